@@ -1,0 +1,59 @@
+# Helpers shared by every folder's CMakeLists.txt.
+#
+# Sources are collected per folder, so adding a file to a folder needs no edit here.
+
+# lumtrex_library(<target> [DIR <dir>] [PUBLIC_LIBS ...] [PRIVATE_LIBS ...])
+# A static library from every .cpp of the current folder (not its tests/ or fuzz/ subfolders).
+function(lumtrex_library target)
+  cmake_parse_arguments(ARG "" "" "PUBLIC_LIBS;PRIVATE_LIBS" ${ARGN})
+  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  add_library(${target} STATIC ${srcs})
+  target_include_directories(${target} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}
+                                               ${PROJECT_BINARY_DIR}/generated)
+  target_link_libraries(${target} PUBLIC ${ARG_PUBLIC_LIBS} PRIVATE ${ARG_PRIVATE_LIBS})
+endfunction()
+
+# lumtrex_tests(<target> LIBS ...)
+# One GoogleTest executable <target>_tests from tests/*.cpp, registered with CTest.
+function(lumtrex_tests target)
+  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  if(NOT LUMTREX_TESTS)
+    return()
+  endif()
+  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
+  if(NOT srcs)
+    return()
+  endif()
+  add_executable(${target}_tests ${srcs})
+  target_include_directories(${target}_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests)
+  target_link_libraries(${target}_tests PRIVATE ${target} ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_compile_definitions(${target}_tests PRIVATE
+    TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests/data")
+  gtest_discover_tests(${target}_tests DISCOVERY_MODE PRE_TEST
+                       PROPERTIES TIMEOUT 300
+                       WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+endfunction()
+
+# lumtrex_benchmark(<name> SOURCES ... LIBS ...)
+# A Google Benchmark program; built with the tree, run by hand, never by CTest.
+function(lumtrex_benchmark name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  if(NOT LUMTREX_BENCHMARKS)
+    return()
+  endif()
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} benchmark::benchmark)
+endfunction()
+
+# lumtrex_fuzzer(<name> SOURCES ... LIBS ...)
+# A libFuzzer target, built only with -DLUMTREX_FUZZ=ON and clang.
+function(lumtrex_fuzzer name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  if(NOT LUMTREX_FUZZ)
+    return()
+  endif()
+  add_executable(${name} ${ARG_SOURCES})
+  target_compile_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS})
+endfunction()

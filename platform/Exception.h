@@ -1,0 +1,45 @@
+// The exception classes every layer raises. The message is the system's own text in UTF-8.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+// Base of every failure the system raises.
+class Exception : public std::runtime_error {
+public:
+  explicit Exception(const std::string& message) : std::runtime_error(message) {}
+  // The message text as given.
+  std::string Message() const { return what(); }
+};
+
+// A stream could not be read, written or resized.
+class EStreamError : public Exception {
+public:
+  using Exception::Exception;
+};
+
+// A read found fewer bytes than it needed ("Stream read error").
+class EReadError : public EStreamError {
+public:
+  EReadError() : EStreamError("Stream read error") {}
+  using EStreamError::EStreamError;
+};
+
+// A write could not store all its bytes ("Stream write error").
+class EWriteError : public EStreamError {
+public:
+  EWriteError() : EStreamError("Stream write error") {}
+  using EStreamError::EStreamError;
+};
+
+// A file could not be opened or created.
+class EFOpenError : public EStreamError {
+public:
+  using EStreamError::EStreamError;
+};
+
+// A text could not be turned into the value asked for.
+class EConvertError : public Exception {
+public:
+  using Exception::Exception;
+};

@@ -1,0 +1,200 @@
+#include "NumberText.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+namespace platform {
+namespace {
+
+bool IsBlank(char c) { return static_cast<unsigned char>(c) <= 32; }
+
+std::string_view TrimBlanks(std::string_view s) {
+  while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
+  while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+}  // namespace
+
+// The digits come from printf's correctly rounded "%.*e"; the decision between fixed and
+// scientific follows the decimal exponent E of 0.d1d2... x 10^E: scientific when E > digits or
+// E < -3.
+std::string FloatToStrPrec(double value, int digits) {
+  if (std::isnan(value)) return "NAN";
+  if (std::isinf(value)) return value < 0 ? "-INF" : "INF";
+  if (digits < 1) digits = 1;
+  if (digits > 18) digits = 18;
+  if (value == 0) return "0";
+
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.*e", digits - 1, value);
+  // buf: [-]d.ddddde[+-]xx
+  std::string_view text(buf);
+  bool negative = text.front() == '-';
+  if (negative) text.remove_prefix(1);
+  size_t ePos = text.find('e');
+  int exp10 = std::atoi(text.data() + ePos + 1);
+  std::string mantissa;
+  mantissa.reserve(20);
+  for (char c : text.substr(0, ePos))
+    if (c != '.') mantissa += c;
+  while (mantissa.size() > 1 && mantissa.back() == '0') mantissa.pop_back();
+  if (mantissa == "0") return "0";
+
+  int exponent = exp10 + 1;  // as in 0.d1d2... x 10^exponent
+  std::string out;
+  if (negative) out += '-';
+  if (exponent > digits || exponent < -3) {
+    out += mantissa[0];
+    if (mantissa.size() > 1) {
+      out += '.';
+      out.append(mantissa, 1, std::string::npos);
+    }
+    out += 'E';
+    out += std::to_string(exp10);
+    return out;
+  }
+  if (exponent <= 0) {
+    out += "0.";
+    out.append(static_cast<size_t>(-exponent), '0');
+    out += mantissa;
+  } else if (static_cast<size_t>(exponent) >= mantissa.size()) {
+    out += mantissa;
+    out.append(static_cast<size_t>(exponent) - mantissa.size(), '0');
+  } else {
+    out.append(mantissa, 0, static_cast<size_t>(exponent));
+    out += '.';
+    out.append(mantissa, static_cast<size_t>(exponent), std::string::npos);
+  }
+  return out;
+}
+
+std::string FloatToStr(double value) { return FloatToStrPrec(value, 15); }
+
+// glibc prints the exact decimal expansion of a double; rounding that text at the wanted place
+// with halves going away from zero gives what the platform gives: 0.125 -> "0.13", and 2.675
+// (stored as 2.67499999...) -> "2.67".
+std::string FloatToStrFixed(double value, int decimals) {
+  if (std::isnan(value)) return "NAN";
+  if (std::isinf(value)) return value < 0 ? "-INF" : "INF";
+  if (decimals < 0) decimals = 0;
+  if (decimals > 18) decimals = 18;
+  char buf[512];
+  // 40 extra digits: printf's own rounding at the far end can never reach the first dropped
+  // digit, since a double has no run of 39 nines below its 17 significant digits.
+  constexpr int kExtra = 40;
+  std::snprintf(buf, sizeof buf, "%.*f", decimals + kExtra, std::fabs(value));
+  std::string digits(buf);
+  // Decide on the first dropped digit; a '5' there already means "at least half".
+  char first = digits[digits.size() - kExtra];
+  digits.resize(digits.size() - kExtra);
+  if (decimals == 0) digits.pop_back();  // the '.'
+  if (first >= '5') {
+    int i = static_cast<int>(digits.size()) - 1;
+    for (; i >= 0; --i) {
+      if (digits[i] == '.') continue;
+      if (digits[i] == '9') {
+        digits[i] = '0';
+        continue;
+      }
+      ++digits[i];
+      break;
+    }
+    if (i < 0) digits.insert(digits.begin(), '1');
+  }
+  bool zero = digits.find_first_not_of("0.") == std::string::npos;
+  if (value < 0 && !zero) digits.insert(digits.begin(), '-');
+  return digits;
+}
+
+std::optional<double> TryStrToFloat(std::string_view text) {
+  text = TrimBlanks(text);
+  if (text.empty()) return std::nullopt;
+  std::string_view body = text;
+  bool negative = false;
+  if (body.front() == '+' || body.front() == '-') {
+    negative = body.front() == '-';
+    body.remove_prefix(1);
+  }
+  // Validate the shape: digits [. digits] [e [sign] digits], with at least one mantissa digit.
+  size_t i = 0, mantissaDigits = 0;
+  while (i < body.size() && body[i] >= '0' && body[i] <= '9') ++i, ++mantissaDigits;
+  if (i < body.size() && body[i] == '.') {
+    ++i;
+    while (i < body.size() && body[i] >= '0' && body[i] <= '9') ++i, ++mantissaDigits;
+  }
+  if (mantissaDigits == 0) return std::nullopt;
+  if (i < body.size() && (body[i] == 'e' || body[i] == 'E')) {
+    ++i;
+    if (i < body.size() && (body[i] == '+' || body[i] == '-')) ++i;
+    size_t expDigits = 0;
+    while (i < body.size() && body[i] >= '0' && body[i] <= '9') ++i, ++expDigits;
+    if (expDigits == 0) return std::nullopt;
+  }
+  if (i != body.size()) return std::nullopt;
+  std::string plain;
+  if (body.front() == '.') plain = "0";
+  plain.append(body);
+  double value = 0;
+  auto [ptr, ec] = std::from_chars(plain.data(), plain.data() + plain.size(), value);
+  if (ec == std::errc::result_out_of_range) {
+    // Overflow gives infinity, underflow zero, like strtod.
+    value = std::strtod(plain.c_str(), nullptr);
+  } else if (ec != std::errc() || ptr != plain.data() + plain.size()) {
+    return std::nullopt;
+  }
+  return negative ? -value : value;
+}
+
+std::optional<int64_t> TryStrToInt64(std::string_view text) {
+  text = TrimBlanks(text);
+  if (text.empty()) return std::nullopt;
+  bool negative = false;
+  if (text.front() == '+' || text.front() == '-') {
+    negative = text.front() == '-';
+    text.remove_prefix(1);
+  }
+  int base = 10;
+  if (!text.empty() && text.front() == '$') {
+    base = 16;
+    text.remove_prefix(1);
+  } else if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+    base = 16;
+    text.remove_prefix(2);
+  }
+  if (text.empty()) return std::nullopt;
+  uint64_t magnitude = 0;
+  auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), magnitude, base);
+  if (ec != std::errc() || ptr != text.data() + text.size()) return std::nullopt;
+  if (base == 16) {
+    // Hexadecimal texts are bit patterns: "$FFFFFFFFFFFFFFFF" is -1.
+    int64_t v = static_cast<int64_t>(magnitude);
+    return negative ? -v : v;
+  }
+  if (negative) {
+    if (magnitude > uint64_t{1} << 63) return std::nullopt;
+    return static_cast<int64_t>(0 - magnitude);
+  }
+  if (magnitude > static_cast<uint64_t>(INT64_MAX)) return std::nullopt;
+  return static_cast<int64_t>(magnitude);
+}
+
+std::optional<int32_t> TryStrToInt(std::string_view text) {
+  auto v = TryStrToInt64(text);
+  if (!v) return std::nullopt;
+  std::string_view t = TrimBlanks(text);
+  bool hex = t.find('$') != std::string_view::npos || t.find_first_of("xX") != std::string_view::npos;
+  if (hex) {
+    // "$FFFFFFFF" is -1 as a 32-bit value.
+    if (*v > UINT32_MAX || *v < INT32_MIN) return std::nullopt;
+    return static_cast<int32_t>(static_cast<uint32_t>(*v));
+  }
+  if (*v > INT32_MAX || *v < INT32_MIN) return std::nullopt;
+  return static_cast<int32_t>(*v);
+}
+
+std::string IntToStr(int64_t value) { return std::to_string(value); }
+
+}  // namespace platform
