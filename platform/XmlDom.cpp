@@ -1,0 +1,522 @@
+#include "XmlDom.h"
+
+#include <array>
+#include <atomic>
+#include <cstring>
+#include <pugixml.hpp>
+#include <vector>
+
+#include "CodePage.h"
+
+namespace platform {
+namespace {
+
+constexpr unsigned kParseFlags = pugi::parse_full | pugi::parse_ws_pcdata;
+constexpr unsigned kOutputFlags = pugi::format_raw | pugi::format_no_declaration;
+
+pugi::xml_node N(void* p) { return pugi::xml_node(static_cast<pugi::xml_node_struct*>(p)); }
+pugi::xml_attribute A(void* p) {
+  return pugi::xml_attribute(static_cast<pugi::xml_attribute_struct*>(p));
+}
+
+std::string_view View(const char* s) { return s ? std::string_view(s) : std::string_view(); }
+
+char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + ('a' - 'A')) : c; }
+
+bool SameNoCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
+  return true;
+}
+
+uint32_t Hash(std::string_view s) {
+  uint32_t h = 2166136261u;
+  for (char c : s) h = (h ^ static_cast<uint8_t>(c)) * 16777619u;
+  return h;
+}
+
+// -- Name index ------------------------------------------------------------------------------
+// The record readers ask one element for its fields by name, one at a time, and remove each
+// value element they read. A scan per question would cost O(N) per field and O(N^2) per
+// record, worst for the fields that are absent (zero values are not written). Instead the
+// first question builds an index of the element's children (or attributes) by name, and the
+// following ones are answered from it; removing the child that was just found keeps the index
+// in step. Any other change to any document invalidates every index (a global change
+// counter), so an index never outlives the nodes it points to: a node's memory can only be
+// reused by a change that goes through this file. Indexes are kept per thread, a few at a
+// time (nested records read an outer and an inner element in turn).
+
+std::atomic<uint64_t> gChangeCount{1};
+
+void NoteChange() noexcept { gChangeCount.fetch_add(1, std::memory_order_relaxed); }
+uint64_t ChangeCount() noexcept { return gChangeCount.load(std::memory_order_relaxed); }
+
+enum class IndexKind : uint8_t { ChildrenNoCase, Attributes };
+
+struct NameIndex {
+  struct Entry {
+    void* item;         // node or attribute
+    uint32_t keyOffset;  // the key's bytes in `keys`
+    uint32_t keyLength;
+    int32_t next;       // next entry with the same key, in document order
+  };
+  struct Slot {
+    uint32_t hash;
+    int32_t key;   // an entry holding the key text; -1 marks an unused slot
+    int32_t head;  // first entry still present; -1 when all were taken
+    int32_t tail;
+  };
+
+  const void* owner = nullptr;
+  IndexKind kind = IndexKind::ChildrenNoCase;
+  uint64_t changeCount = 0;
+  uint64_t lastUse = 0;
+  std::vector<Entry> entries;
+  std::vector<Slot> slots;
+  std::string keys;
+  int32_t lastSlot = -1;  // slot of the last answer, for the removal that usually follows
+
+  std::string_view Key(const Entry& e) const { return {keys.data() + e.keyOffset, e.keyLength}; }
+
+  // Slot for `key`, or the free slot where it would go.
+  size_t Probe(std::string_view key, uint32_t hash) const {
+    size_t mask = slots.size() - 1;
+    for (size_t i = hash & mask;; i = (i + 1) & mask) {
+      const Slot& s = slots[i];
+      if (s.key < 0) return i;
+      if (s.hash == hash && Key(entries[static_cast<size_t>(s.key)]) == key) return i;
+    }
+  }
+
+  void Add(void* item, std::string_view name, bool lower) {
+    Entry e{item, static_cast<uint32_t>(keys.size()), static_cast<uint32_t>(name.size()), -1};
+    if (lower) {
+      for (char c : name) keys.push_back(LowerAscii(c));
+    } else {
+      keys.append(name);
+    }
+    entries.push_back(e);
+  }
+
+  void Build(pugi::xml_node node, IndexKind k) {
+    owner = node.internal_object();
+    kind = k;
+    changeCount = ChangeCount();
+    lastSlot = -1;
+    entries.clear();
+    keys.clear();
+    if (k == IndexKind::ChildrenNoCase) {
+      for (pugi::xml_node c = node.first_child(); c; c = c.next_sibling())
+        if (c.type() == pugi::node_element) Add(c.internal_object(), View(c.name()), true);
+    } else {
+      for (pugi::xml_attribute a = node.first_attribute(); a; a = a.next_attribute())
+        Add(a.internal_object(), View(a.name()), false);
+    }
+    Rehash();
+  }
+
+  // Puts entry `i` at the end of its key's chain.
+  void Link(size_t i) {
+    std::string_view key = Key(entries[i]);
+    uint32_t h = Hash(key);
+    Slot& s = slots[Probe(key, h)];
+    auto idx = static_cast<int32_t>(i);
+    if (s.key < 0) {
+      s = Slot{h, idx, idx, idx};
+    } else {
+      if (s.head < 0) s.head = idx;
+      else entries[static_cast<size_t>(s.tail)].next = idx;
+      s.tail = idx;
+    }
+  }
+
+  void Rehash() {
+    size_t size = 8;
+    while (size < entries.size() * 2) size *= 2;
+    slots.assign(size, Slot{0, -1, -1, -1});
+    for (Entry& e : entries) e.next = -1;
+    for (size_t i = 0; i < entries.size(); ++i)
+      if (entries[i].item) Link(i);
+    lastSlot = -1;
+  }
+
+  // Indexes an item appended to the owner after the index was built; the index then stands
+  // for the owner as changed.
+  void Append(void* item, std::string_view name) {
+    Add(item, name, kind == IndexKind::ChildrenNoCase);
+    if (entries.size() * 2 > slots.size()) Rehash();
+    else Link(entries.size() - 1);
+    changeCount = ChangeCount();
+  }
+
+  void* Find(std::string_view key) {
+    uint32_t h = Hash(key);
+    size_t i = Probe(key, h);
+    const Slot& s = slots[i];
+    if (s.key < 0 || s.head < 0) {
+      lastSlot = -1;
+      return nullptr;
+    }
+    lastSlot = static_cast<int32_t>(i);
+    return entries[static_cast<size_t>(s.head)].item;
+  }
+
+  // Takes `item` out when it is the last answer; false when the index cannot follow.
+  bool TakeLastAnswer(const void* item) {
+    if (lastSlot < 0) return false;
+    Slot& s = slots[static_cast<size_t>(lastSlot)];
+    if (s.head < 0 || entries[static_cast<size_t>(s.head)].item != item) return false;
+    Entry& taken = entries[static_cast<size_t>(s.head)];
+    s.head = taken.next;
+    taken.item = nullptr;
+    lastSlot = -1;
+    return true;
+  }
+};
+
+struct IndexCache {
+  static constexpr size_t kSize = 8;
+  std::array<NameIndex, kSize> indexes;
+  uint64_t clock = 0;
+  std::string query;  // reused buffer for the lower-cased name asked for
+
+  NameIndex* Cached(const void* owner, IndexKind kind) {
+    uint64_t now = ChangeCount();
+    for (NameIndex& ix : indexes)
+      if (ix.owner == owner && ix.kind == kind && ix.changeCount == now) {
+        ix.lastUse = ++clock;
+        return &ix;
+      }
+    return nullptr;
+  }
+
+  NameIndex& For(pugi::xml_node node, IndexKind kind) {
+    if (NameIndex* ix = Cached(node.internal_object(), kind)) return *ix;
+    NameIndex* oldest = &indexes[0];
+    for (NameIndex& ix : indexes)
+      if (ix.lastUse < oldest->lastUse) oldest = &ix;
+    oldest->Build(node, kind);
+    oldest->lastUse = ++clock;
+    return *oldest;
+  }
+};
+
+thread_local IndexCache tIndexCache;
+
+pugi::xml_node_type ToPugi(XmlNodeType t) {
+  switch (t) {
+    case XmlNodeType::Element: return pugi::node_element;
+    case XmlNodeType::Text: return pugi::node_pcdata;
+    case XmlNodeType::CData: return pugi::node_cdata;
+    case XmlNodeType::Comment: return pugi::node_comment;
+    case XmlNodeType::Declaration: return pugi::node_declaration;
+    case XmlNodeType::Instruction: return pugi::node_pi;
+    case XmlNodeType::Doctype: return pugi::node_doctype;
+    default: return pugi::node_null;
+  }
+}
+
+void SetNameOrValue(pugi::xml_node n, std::string_view text) {
+  if (text.empty()) return;
+  std::string s(text);
+  switch (n.type()) {
+    case pugi::node_element:
+    case pugi::node_declaration:
+    case pugi::node_pi: n.set_name(s.c_str()); break;
+    default: n.set_value(s.c_str()); break;
+  }
+}
+
+struct StringWriter : pugi::xml_writer {
+  std::string out;
+  void write(const void* data, size_t size) override { out.append(static_cast<const char*>(data), size); }
+};
+
+// The encoding named by an XML declaration at the start of `bytes`; empty when none.
+std::string_view DeclaredEncoding(std::string_view bytes) {
+  if (bytes.substr(0, 5) != "<?xml") return {};
+  size_t end = bytes.find("?>");
+  std::string_view decl = bytes.substr(0, end == std::string_view::npos ? 0 : end);
+  size_t at = decl.find("encoding");
+  if (at == std::string_view::npos) return {};
+  at = decl.find_first_of("\"'", at);
+  if (at == std::string_view::npos) return {};
+  size_t close = decl.find(decl[at], at + 1);
+  if (close == std::string_view::npos) return {};
+  return decl.substr(at + 1, close - at - 1);
+}
+
+bool IsCp936Name(std::string_view encoding) {
+  return SameNoCase(encoding, "gb2312") || SameNoCase(encoding, "gbk") ||
+         SameNoCase(encoding, "gb18030") || SameNoCase(encoding, "cp936");
+}
+
+std::string Utf16BytesToUtf8(std::string_view bytes, bool bigEndian) {
+  std::u16string units(bytes.size() / 2, u'\0');
+  for (size_t i = 0; i < units.size(); ++i) {
+    auto b0 = static_cast<uint8_t>(bytes[2 * i]), b1 = static_cast<uint8_t>(bytes[2 * i + 1]);
+    units[i] = static_cast<char16_t>(bigEndian ? (b0 << 8) | b1 : (b1 << 8) | b0);
+  }
+  return Utf16ToUtf8(units);
+}
+
+}  // namespace
+
+// -- XmlAttribute -------------------------------------------------------------------------------
+
+std::string_view XmlAttribute::Name() const noexcept { return FAttr ? View(A(FAttr).name()) : ""; }
+std::string_view XmlAttribute::Value() const noexcept { return FAttr ? View(A(FAttr).value()) : ""; }
+XmlAttribute XmlAttribute::Next() const noexcept {
+  return FAttr ? XmlAttribute(A(FAttr).next_attribute().internal_object()) : XmlAttribute();
+}
+
+// -- XmlNode ------------------------------------------------------------------------------------
+
+XmlNodeType XmlNode::Type() const noexcept {
+  switch (N(FNode).type()) {
+    case pugi::node_document: return XmlNodeType::Document;
+    case pugi::node_element: return XmlNodeType::Element;
+    case pugi::node_pcdata: return XmlNodeType::Text;
+    case pugi::node_cdata: return XmlNodeType::CData;
+    case pugi::node_comment: return XmlNodeType::Comment;
+    case pugi::node_declaration: return XmlNodeType::Declaration;
+    case pugi::node_pi: return XmlNodeType::Instruction;
+    case pugi::node_doctype: return XmlNodeType::Doctype;
+    default: return XmlNodeType::Null;
+  }
+}
+
+std::string_view XmlNode::Name() const noexcept { return View(N(FNode).name()); }
+std::string_view XmlNode::Value() const noexcept { return View(N(FNode).value()); }
+
+void XmlNode::SetName(std::string_view name) {
+  if (!FNode) return;
+  NoteChange();
+  N(FNode).set_name(std::string(name).c_str());
+}
+
+void XmlNode::SetValue(std::string_view value) {
+  if (!FNode) return;
+  NoteChange();
+  N(FNode).set_value(std::string(value).c_str());
+}
+
+std::string XmlNode::Text() const {
+  pugi::xml_node node = N(FNode);
+  if (!node) return {};
+  pugi::xml_node_type t = node.type();
+  if (t == pugi::node_pcdata || t == pugi::node_cdata) return std::string(View(node.value()));
+  pugi::xml_node first = node.first_child();
+  // The usual case: one text child.
+  if (first && !first.next_sibling() &&
+      (first.type() == pugi::node_pcdata || first.type() == pugi::node_cdata))
+    return std::string(View(first.value()));
+  std::string out;
+  // Walk the subtree without recursion.
+  for (pugi::xml_node cur = first; cur && cur != node;) {
+    if (cur.type() == pugi::node_pcdata || cur.type() == pugi::node_cdata) out += View(cur.value());
+    if (cur.first_child()) {
+      cur = cur.first_child();
+      continue;
+    }
+    while (cur != node && !cur.next_sibling()) cur = cur.parent();
+    if (cur != node) cur = cur.next_sibling();
+  }
+  return out;
+}
+
+void XmlNode::SetText(std::string_view text) {
+  pugi::xml_node node = N(FNode);
+  if (!node) return;
+  NoteChange();
+  node.remove_children();
+  if (!text.empty()) node.append_child(pugi::node_pcdata).set_value(std::string(text).c_str());
+}
+
+XmlNode XmlNode::Parent() const noexcept { return XmlNode(N(FNode).parent().internal_object()); }
+XmlNode XmlNode::FirstChild() const noexcept { return XmlNode(N(FNode).first_child().internal_object()); }
+XmlNode XmlNode::LastChild() const noexcept { return XmlNode(N(FNode).last_child().internal_object()); }
+XmlNode XmlNode::NextSibling() const noexcept {
+  return XmlNode(N(FNode).next_sibling().internal_object());
+}
+XmlNode XmlNode::PreviousSibling() const noexcept {
+  return XmlNode(N(FNode).previous_sibling().internal_object());
+}
+XmlNode XmlNode::Document() const noexcept { return XmlNode(N(FNode).root().internal_object()); }
+
+XmlNode XmlNode::FindChild(std::string_view name) const {
+  for (pugi::xml_node c = N(FNode).first_child(); c; c = c.next_sibling())
+    if (c.type() == pugi::node_element && View(c.name()) == name) return XmlNode(c.internal_object());
+  return {};
+}
+
+XmlNode XmlNode::FindChildNoCase(std::string_view name) const {
+  pugi::xml_node node = N(FNode);
+  if (!node) return {};
+  IndexCache& cache = tIndexCache;
+  cache.query.clear();
+  for (char c : name) cache.query.push_back(LowerAscii(c));
+  return XmlNode(cache.For(node, IndexKind::ChildrenNoCase).Find(cache.query));
+}
+
+XmlNode XmlNode::AppendChild(XmlNodeType type, std::string_view nameOrValue) {
+  if (!FNode) return {};
+  NoteChange();
+  pugi::xml_node n = N(FNode).append_child(ToPugi(type));
+  SetNameOrValue(n, nameOrValue);
+  return XmlNode(n.internal_object());
+}
+
+XmlNode XmlNode::InsertChildBefore(XmlNodeType type, std::string_view nameOrValue, XmlNode before) {
+  if (!FNode) return {};
+  NoteChange();
+  pugi::xml_node self = N(FNode);
+  pugi::xml_node n = before ? self.insert_child_before(ToPugi(type), N(before.FNode))
+                            : self.prepend_child(ToPugi(type));
+  SetNameOrValue(n, nameOrValue);
+  return XmlNode(n.internal_object());
+}
+
+bool XmlNode::RemoveChild(XmlNode child) {
+  pugi::xml_node node = N(FNode), c = N(child.FNode);
+  if (!node || !c || c.parent() != node) return false;
+  NameIndex* ix = tIndexCache.Cached(FNode, IndexKind::ChildrenNoCase);
+  if (!ix || !ix->TakeLastAnswer(child.FNode)) NoteChange();
+  return node.remove_child(c);
+}
+
+void XmlNode::RemoveChildren() {
+  if (!FNode) return;
+  NoteChange();
+  N(FNode).remove_children();
+}
+
+XmlAttribute XmlNode::FirstAttribute() const noexcept {
+  return XmlAttribute(N(FNode).first_attribute().internal_object());
+}
+
+XmlAttribute XmlNode::FindAttribute(std::string_view name) const {
+  pugi::xml_node node = N(FNode);
+  if (!node || !node.first_attribute()) return {};
+  return XmlAttribute(tIndexCache.For(node, IndexKind::Attributes).Find(name));
+}
+
+void XmlNode::SetAttribute(std::string_view name, std::string_view value) {
+  pugi::xml_node node = N(FNode);
+  if (!node) return;
+  std::string v(value);
+  NameIndex& ix = tIndexCache.For(node, IndexKind::Attributes);
+  if (void* a = ix.Find(name)) {
+    A(a).set_value(v.c_str());
+    return;
+  }
+  NoteChange();
+  pugi::xml_attribute a = node.append_attribute(std::string(name).c_str());
+  a.set_value(v.c_str());
+  ix.Append(a.internal_object(), name);
+}
+
+bool XmlNode::RemoveAttribute(std::string_view name) {
+  XmlAttribute a = FindAttribute(name);
+  if (!a) return false;
+  NoteChange();
+  return N(FNode).remove_attribute(A(a.FAttr));
+}
+
+std::string XmlNode::Xml() const {
+  StringWriter w;
+  N(FNode).print(w, "", kOutputFlags, pugi::encoding_utf8);
+  return std::move(w.out);
+}
+
+// -- XmlDocument --------------------------------------------------------------------------------
+
+struct XmlDocument::Impl {
+  pugi::xml_document doc;
+};
+
+XmlDocument::XmlDocument() : FImpl(std::make_unique<Impl>()) { NoteChange(); }
+XmlDocument::~XmlDocument() { NoteChange(); }
+XmlDocument::XmlDocument(XmlDocument&&) noexcept = default;
+XmlDocument& XmlDocument::operator=(XmlDocument&& other) noexcept {
+  NoteChange();
+  FImpl = std::move(other.FImpl);
+  return *this;
+}
+
+XmlNode XmlDocument::Node() const noexcept {
+  return FImpl ? XmlNode(FImpl->doc.internal_object()) : XmlNode();
+}
+
+XmlNode XmlDocument::DocumentElement() const noexcept {
+  return FImpl ? XmlNode(FImpl->doc.document_element().internal_object()) : XmlNode();
+}
+
+bool XmlDocument::TryLoadText(std::string_view utf8) noexcept {
+  if (!FImpl) FImpl = std::make_unique<Impl>();
+  NoteChange();
+  pugi::xml_parse_result r =
+      FImpl->doc.load_buffer(utf8.data(), utf8.size(), kParseFlags, pugi::encoding_utf8);
+  if (!r) FImpl->doc.reset();
+  return bool(r);
+}
+
+void XmlDocument::LoadText(std::string_view utf8) {
+  if (!FImpl) FImpl = std::make_unique<Impl>();
+  NoteChange();
+  pugi::xml_parse_result r =
+      FImpl->doc.load_buffer(utf8.data(), utf8.size(), kParseFlags, pugi::encoding_utf8);
+  if (!r) {
+    FImpl->doc.reset();
+    throw EXmlParseError(std::string("XML parse error: ") + r.description() + " at offset " +
+                             std::to_string(r.offset),
+                         static_cast<size_t>(r.offset));
+  }
+}
+
+void XmlDocument::LoadBytes(std::string_view bytes) {
+  if (bytes.substr(0, 3) == "\xEF\xBB\xBF") return LoadText(bytes.substr(3));
+  if (bytes.substr(0, 2) == "\xFF\xFE") return LoadText(Utf16BytesToUtf8(bytes.substr(2), false));
+  if (bytes.substr(0, 2) == "\xFE\xFF") return LoadText(Utf16BytesToUtf8(bytes.substr(2), true));
+  if (IsCp936Name(DeclaredEncoding(bytes))) return LoadText(Cp936ToUtf8(bytes));
+  LoadText(bytes);
+}
+
+void XmlDocument::Clear() {
+  NoteChange();
+  if (FImpl) FImpl->doc.reset();
+}
+
+std::string XmlDocument::Text() const { return Node().Xml(); }
+
+std::string XmlDocument::Bytes() const {
+  std::string text = Text();
+  pugi::xml_node decl = FImpl ? FImpl->doc.first_child() : pugi::xml_node();
+  if (decl.type() == pugi::node_declaration && IsCp936Name(View(decl.attribute("encoding").value())))
+    return Utf8ToCp936(text);
+  return text;
+}
+
+void XmlDocument::SetDeclaration(std::string_view encoding) {
+  RemoveDeclaration();
+  NoteChange();
+  pugi::xml_node decl = FImpl->doc.prepend_child(pugi::node_declaration);
+  decl.set_name("xml");
+  decl.append_attribute("version").set_value("1.0");
+  decl.append_attribute("encoding").set_value(std::string(encoding).c_str());
+}
+
+void XmlDocument::RemoveDeclaration() {
+  if (!FImpl) FImpl = std::make_unique<Impl>();
+  for (pugi::xml_node c = FImpl->doc.first_child(); c;) {
+    pugi::xml_node next = c.next_sibling();
+    if (c.type() == pugi::node_declaration) {
+      NoteChange();
+      FImpl->doc.remove_child(c);
+    }
+    c = next;
+  }
+}
+
+}  // namespace platform

@@ -1,0 +1,152 @@
+// The XML document object model the system works on: a thin layer over pugixml that keeps
+// pugixml out of every other header. Text inside is UTF-8; documents declared as gb2312 or GBK
+// are converted to UTF-8 when loaded from bytes and back when saved to bytes.
+//
+// XmlNode and XmlAttribute are handles: copying one copies the reference, not the node. An
+// empty handle answers every query with an empty value and ignores every change. A handle
+// stays valid while its node is in a live document; removing a node invalidates its handles.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "Exception.h"
+
+namespace platform {
+
+// A text that is no well-formed XML. The message names the problem and the byte offset.
+class EXmlParseError : public Exception {
+public:
+  EXmlParseError(const std::string& message, size_t offset) : Exception(message), FOffset(offset) {}
+  // Byte offset in the parsed (UTF-8) text where parsing stopped.
+  size_t Offset() const noexcept { return FOffset; }
+
+private:
+  size_t FOffset;
+};
+
+enum class XmlNodeType { Null, Document, Element, Text, CData, Comment, Declaration, Instruction, Doctype };
+
+class XmlAttribute {
+public:
+  XmlAttribute() = default;
+  explicit operator bool() const noexcept { return FAttr != nullptr; }
+  std::string_view Name() const noexcept;
+  std::string_view Value() const noexcept;
+  // The next attribute of the same element; empty after the last.
+  XmlAttribute Next() const noexcept;
+  friend bool operator==(const XmlAttribute&, const XmlAttribute&) = default;
+
+private:
+  friend class XmlNode;
+  explicit XmlAttribute(void* attr) : FAttr(attr) {}
+  void* FAttr = nullptr;
+};
+
+class XmlNode {
+public:
+  XmlNode() = default;
+  explicit operator bool() const noexcept { return FNode != nullptr; }
+  friend bool operator==(const XmlNode&, const XmlNode&) = default;
+
+  XmlNodeType Type() const noexcept;
+  bool IsElement() const noexcept { return Type() == XmlNodeType::Element; }
+  // The element's (or instruction's) name; empty for other kinds.
+  std::string_view Name() const noexcept;
+  void SetName(std::string_view name);
+  // The value of a text, CDATA, comment or instruction node; empty for other kinds.
+  std::string_view Value() const noexcept;
+  void SetValue(std::string_view value);
+
+  // The text of every text and CDATA node below this node, in document order.
+  std::string Text() const;
+  // Replaces the children of an element by one text node holding `text` (none when empty).
+  void SetText(std::string_view text);
+
+  XmlNode Parent() const noexcept;
+  XmlNode FirstChild() const noexcept;
+  XmlNode LastChild() const noexcept;
+  XmlNode NextSibling() const noexcept;
+  XmlNode PreviousSibling() const noexcept;
+  // The document node this node belongs to.
+  XmlNode Document() const noexcept;
+
+  // The first child element named exactly `name`; empty when none.
+  XmlNode FindChild(std::string_view name) const;
+  // The first child element whose name equals `name` ignoring the case of ASCII letters;
+  // empty when none. Repeated look-ups in one element are answered from an index built once,
+  // so reading N fields of an element costs O(N) in total.
+  XmlNode FindChildNoCase(std::string_view name) const;
+
+  // Appends a new child of the given kind and returns it (empty when this node cannot hold it).
+  XmlNode AppendChild(XmlNodeType type, std::string_view nameOrValue = {});
+  XmlNode AppendElement(std::string_view name) { return AppendChild(XmlNodeType::Element, name); }
+  // Inserts a new child of the given kind before `before` (or first when `before` is empty).
+  XmlNode InsertChildBefore(XmlNodeType type, std::string_view nameOrValue, XmlNode before);
+  // Removes `child` and everything below it; false when it is not a child of this node.
+  bool RemoveChild(XmlNode child);
+  void RemoveChildren();
+
+  XmlAttribute FirstAttribute() const noexcept;
+  // The attribute named exactly `name`; empty when none. Indexed like FindChildNoCase.
+  XmlAttribute FindAttribute(std::string_view name) const;
+  bool HasAttribute(std::string_view name) const { return bool(FindAttribute(name)); }
+  // The attribute's value; empty when absent.
+  std::string_view AttributeValue(std::string_view name) const { return FindAttribute(name).Value(); }
+  // Sets the attribute, replacing one of that name or appending it last.
+  void SetAttribute(std::string_view name, std::string_view value);
+  bool RemoveAttribute(std::string_view name);
+
+  // This node and everything below it as XML text, without indentation.
+  std::string Xml() const;
+
+private:
+  friend class XmlDocument;
+  explicit XmlNode(void* node) : FNode(node) {}
+  void* FNode = nullptr;
+};
+
+// Owns a tree of nodes.
+class XmlDocument {
+public:
+  XmlDocument();
+  ~XmlDocument();
+  XmlDocument(XmlDocument&&) noexcept;
+  XmlDocument& operator=(XmlDocument&&) noexcept;
+
+  // The document node (parent of the declaration, comments and the document element).
+  XmlNode Node() const noexcept;
+  // The first element child of the document node; empty when none.
+  XmlNode DocumentElement() const noexcept;
+
+  // Replaces the content by the parse of a UTF-8 text; a declared encoding is ignored since
+  // the text is already decoded. Whitespace-only text nodes, comments, declarations and
+  // instructions are kept. On failure raises EXmlParseError and leaves the document empty.
+  void LoadText(std::string_view utf8);
+  // As LoadText, answering false instead of raising.
+  bool TryLoadText(std::string_view utf8) noexcept;
+  // Replaces the content by the parse of a file's bytes: a byte-order mark selects UTF-8 or
+  // UTF-16; otherwise a declaration naming gb2312, GBK or GB18030 selects code page 936, and
+  // anything else is read as UTF-8. Raises EXmlParseError as LoadText.
+  void LoadBytes(std::string_view bytes);
+  void Clear();
+
+  // The whole document as UTF-8 XML text, without indentation.
+  std::string Text() const;
+  // The whole document as bytes in the encoding its declaration names (code page 936 for
+  // gb2312 and GBK, where characters without a mapping become "?"), else UTF-8.
+  std::string Bytes() const;
+
+  // Puts `<?xml version="1.0" encoding="...">` first in the document, replacing an existing
+  // declaration.
+  void SetDeclaration(std::string_view encoding);
+  void RemoveDeclaration();
+
+private:
+  struct Impl;
+  std::unique_ptr<Impl> FImpl;
+};
+
+}  // namespace platform

@@ -1,0 +1,170 @@
+#include "Base64.h"
+#include "CodePage.h"
+#include "XmlDom.h"
+
+#include <gtest/gtest.h>
+
+using namespace platform;
+
+TEST(Base64, EncodesWithAndWithoutMimeLines) {
+  EXPECT_EQ(Base64Encode("", false), "");
+  EXPECT_EQ(Base64Encode("f", false), "Zg==");
+  EXPECT_EQ(Base64Encode("fo", false), "Zm8=");
+  EXPECT_EQ(Base64Encode("foo", false), "Zm9v");
+  std::string long_(100, 'x');
+  std::string plain = Base64Encode(long_, false);
+  std::string mime = Base64Encode(long_, true);
+  EXPECT_EQ(plain.find('\r'), std::string::npos);
+  ASSERT_EQ(mime.size(), plain.size() + 2);
+  EXPECT_EQ(mime.substr(76, 2), "\r\n");
+  EXPECT_EQ(Base64Encode(std::string(57, 'x'), true).find('\r'), std::string::npos);  // exactly 76
+}
+
+TEST(Base64, DecoderSkipsWhitespaceAndForeignCharacters) {
+  std::string bytes;
+  for (int i = 0; i < 256; ++i) bytes.push_back(static_cast<char>(i));
+  EXPECT_EQ(Base64Decode(Base64Encode(bytes, true)), bytes);
+  EXPECT_EQ(Base64Decode(" Zm9v\r\n Y\tmFy "), "foobar");
+  EXPECT_EQ(Base64Decode("Zg=="), "f");
+  EXPECT_EQ(Base64Decode("Zg==Zm9v"), "f");  // decoding stops at the padding
+  EXPECT_EQ(Base64Decode("Z"), "");
+  EXPECT_EQ(Base64Decode("!!"), "");
+  std::vector<uint8_t> v;
+  Base64Decode("AAEC", v);
+  EXPECT_EQ(v, (std::vector<uint8_t>{0, 1, 2}));
+}
+
+TEST(XmlDom, BuildsAndSerialisesWithoutIndentation) {
+  XmlDocument doc;
+  XmlNode root = doc.Node().AppendElement("VqDataPacket");
+  root.AppendChild(XmlNodeType::Comment, "Define by Velmoran");
+  root.AppendElement("ID").SetText("7");
+  root.AppendElement("Name").SetText("a<b & \"c\"");
+  root.AppendElement("FDataList");
+  root.SetAttribute("Title", "x\"y\r\nz");
+  EXPECT_EQ(doc.Text(),
+            "<VqDataPacket Title=\"x&quot;y&#13;&#10;z\"><!--Define by Velmoran--><ID>7</ID>"
+            "<Name>a&lt;b &amp; \"c\"</Name><FDataList/></VqDataPacket>");
+  XmlDocument back;
+  back.LoadText(doc.Text());
+  EXPECT_EQ(back.DocumentElement().AttributeValue("Title"), "x\"y\r\nz");
+  EXPECT_EQ(back.DocumentElement().FindChild("Name").Text(), "a<b & \"c\"");
+}
+
+TEST(XmlDom, KeepsWhitespaceNodesAndReadsNestedText) {
+  XmlDocument doc;
+  doc.LoadText("<?xml version=\"1.0\" encoding=\"gb2312\"?><a>\r\n\t<b>x<![CDATA[y]]><c>z</c></b>\r\n</a>");
+  XmlNode a = doc.DocumentElement();
+  EXPECT_EQ(a.Name(), "a");
+  EXPECT_EQ(a.FirstChild().Type(), XmlNodeType::Text);
+  EXPECT_EQ(a.FirstChild().Value(), "\n\t");  // line ends normalised by the parser
+  EXPECT_EQ(a.FindChild("b").Text(), "xyz");
+  EXPECT_EQ(doc.Node().FirstChild().Type(), XmlNodeType::Declaration);
+}
+
+TEST(XmlDom, ParseErrorsRaiseWithOffsetAndLeaveTheDocumentEmpty) {
+  XmlDocument doc;
+  doc.LoadText("<a/>");
+  try {
+    doc.LoadText("<a><b></a>");
+    FAIL();
+  } catch (const EXmlParseError& e) {
+    EXPECT_GT(e.Offset(), 0u);
+  }
+  EXPECT_FALSE(doc.DocumentElement());
+  EXPECT_FALSE(doc.TryLoadText("<"));
+  EXPECT_TRUE(doc.TryLoadText("<ok/>"));
+}
+
+TEST(XmlDom, FindChildNoCaseTakesTheFirstInDocumentOrderAndFollowsRemovals) {
+  XmlDocument doc;
+  doc.LoadText("<r><!--c--><ID>1</ID><Name>n</Name><id>2</id><Other/></r>");
+  XmlNode r = doc.DocumentElement();
+  XmlNode id = r.FindChildNoCase("Id");
+  EXPECT_EQ(id.Text(), "1");
+  EXPECT_TRUE(r.RemoveChild(id));
+  EXPECT_EQ(r.FindChildNoCase("ID").Text(), "2");
+  EXPECT_EQ(r.FindChildNoCase("NAME").Text(), "n");
+  EXPECT_FALSE(r.FindChildNoCase("Missing"));
+  r.RemoveChild(r.FindChildNoCase("id"));
+  EXPECT_FALSE(r.FindChildNoCase("ID"));
+  // A change made another way is seen by the next look-up.
+  r.AppendElement("iD").SetText("3");
+  EXPECT_EQ(r.FindChildNoCase("id").Text(), "3");
+  r.RemoveChild(r.FindChild("Name"));
+  EXPECT_FALSE(r.FindChildNoCase("name"));
+  EXPECT_EQ(r.Xml(), "<r><!--c--><Other/><iD>3</iD></r>");
+}
+
+TEST(XmlDom, IndexesOfSeveralElementsStayCorrectWhenInterleaved) {
+  XmlDocument doc;
+  XmlNode root = doc.Node().AppendElement("root");
+  std::vector<XmlNode> items;
+  for (int i = 0; i < 20; ++i) {
+    XmlNode item = root.AppendElement("Item");
+    for (int f = 0; f < 30; ++f) item.AppendElement("F" + std::to_string(f)).SetText(std::to_string(i * 100 + f));
+    items.push_back(item);
+  }
+  // Read the fields of all items column by column, so every look-up switches elements.
+  for (int f = 29; f >= 0; --f)
+    for (int i = 0; i < 20; ++i) {
+      XmlNode c = items[i].FindChildNoCase("f" + std::to_string(f));
+      ASSERT_EQ(c.Text(), std::to_string(i * 100 + f));
+      items[i].RemoveChild(c);
+    }
+  for (XmlNode item : items) EXPECT_FALSE(item.FirstChild());
+}
+
+TEST(XmlDom, AttributesAreSetReplacedAndRemovedByExactName) {
+  XmlDocument doc;
+  XmlNode e = doc.Node().AppendElement("e");
+  for (int i = 0; i < 50; ++i) e.SetAttribute("A" + std::to_string(i), std::to_string(i));
+  e.SetAttribute("A7", "seven");
+  EXPECT_EQ(e.AttributeValue("A7"), "seven");
+  EXPECT_FALSE(e.HasAttribute("a7"));
+  EXPECT_EQ(e.AttributeValue("A49"), "49");
+  EXPECT_TRUE(e.RemoveAttribute("A0"));
+  EXPECT_FALSE(e.HasAttribute("A0"));
+  EXPECT_EQ(e.FirstAttribute().Name(), "A1");
+  int count = 0;
+  for (XmlAttribute a = e.FirstAttribute(); a; a = a.Next()) ++count;
+  EXPECT_EQ(count, 49);
+}
+
+TEST(XmlDom, LoadsAndSavesBytesInTheDeclaredEncoding) {
+  const std::string chinese = "造价";
+  XmlDocument doc;
+  doc.SetDeclaration("gb2312");
+  doc.Node().AppendElement("r").SetText(chinese);
+  std::string bytes = doc.Bytes();
+  EXPECT_EQ(bytes, "<?xml version=\"1.0\" encoding=\"gb2312\"?><r>" + Utf8ToCp936(chinese) + "</r>");
+  XmlDocument back;
+  back.LoadBytes(bytes);
+  EXPECT_EQ(back.DocumentElement().Text(), chinese);
+
+  back.LoadBytes("\xEF\xBB\xBF<r>" + chinese + "</r>");
+  EXPECT_EQ(back.DocumentElement().Text(), chinese);
+  back.LoadBytes("<?xml version=\"1.0\" encoding=\"UTF-8\"?><r>" + chinese + "</r>");
+  EXPECT_EQ(back.DocumentElement().Text(), chinese);
+  std::u16string u = u"<r>造</r>";
+  std::string le("\xFF\xFE");
+  for (char16_t c : u) { le.push_back(char(c & 0xFF)); le.push_back(char(c >> 8)); }
+  back.LoadBytes(le);
+  EXPECT_EQ(back.DocumentElement().Text(), "造");
+
+  doc.SetDeclaration("utf-8");
+  EXPECT_EQ(doc.Bytes(), "<?xml version=\"1.0\" encoding=\"utf-8\"?><r>" + chinese + "</r>");
+  doc.RemoveDeclaration();
+  EXPECT_EQ(doc.Text(), "<r>" + chinese + "</r>");
+}
+
+TEST(XmlDom, EmptyHandlesAnswerEmpty) {
+  XmlNode none;
+  EXPECT_EQ(none.Type(), XmlNodeType::Null);
+  EXPECT_EQ(none.Text(), "");
+  EXPECT_FALSE(none.FindChildNoCase("x"));
+  EXPECT_FALSE(none.AppendElement("x"));
+  EXPECT_FALSE(none.RemoveChild(none));
+  none.SetAttribute("a", "b");
+  EXPECT_EQ(none.AttributeValue("a"), "");
+}
