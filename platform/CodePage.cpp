@@ -71,8 +71,7 @@ void AppendUtf8(std::string& out, char32_t cp) {
 // Runs iconv over the whole input. At an unconvertible or invalid input sequence it writes "?"
 // and skips `skip(in, left)` bytes of input.
 template <typename Skip>
-std::string Convert(iconv_t cd, std::string_view input, Skip skip) {
-  std::string out;
+void Convert(iconv_t cd, std::string_view input, std::string& out, Skip skip) {
   out.resize(input.size() * 3 / 2 + 16);
   iconv(cd, nullptr, nullptr, nullptr, nullptr);  // reset shift state left by an earlier call
   char* in = const_cast<char*>(input.data());
@@ -96,8 +95,15 @@ std::string Convert(iconv_t cd, std::string_view input, Skip skip) {
     inLeft -= n;
   }
   out.resize(used);
-  return out;
 }
+
+size_t SkipUtf8Sequence(const char* in, size_t left) {
+  char32_t cp;
+  size_t n = DecodeUtf8(std::string_view(in, left), 0, cp);
+  return n == 0 ? size_t{1} : n;
+}
+
+size_t SkipOneByte(const char*, size_t) { return 1; }
 
 }  // namespace
 
@@ -124,20 +130,34 @@ size_t Utf8Length(std::string_view utf8) noexcept {
   return count;
 }
 
-std::string Utf8ToCp936(std::string_view utf8) {
-  if (IsAscii(utf8)) return std::string(utf8);
+void Utf8ToCp936(std::string_view utf8, std::string& out) {
+  if (IsAscii(utf8)) {
+    out.assign(utf8);
+    return;
+  }
   thread_local IconvHandle cd("CP936", "UTF-8");
-  return Convert(cd.get(), utf8, [](const char* in, size_t left) {
-    char32_t cp;
-    size_t n = DecodeUtf8(std::string_view(in, left), 0, cp);
-    return n == 0 ? size_t{1} : n;
-  });
+  Convert(cd.get(), utf8, out, SkipUtf8Sequence);
+}
+
+void Cp936ToUtf8(std::string_view cp936, std::string& out) {
+  if (IsAscii(cp936)) {
+    out.assign(cp936);
+    return;
+  }
+  thread_local IconvHandle cd("UTF-8", "CP936");
+  Convert(cd.get(), cp936, out, SkipOneByte);
+}
+
+std::string Utf8ToCp936(std::string_view utf8) {
+  std::string out;
+  Utf8ToCp936(utf8, out);
+  return out;
 }
 
 std::string Cp936ToUtf8(std::string_view cp936) {
-  if (IsAscii(cp936)) return std::string(cp936);
-  thread_local IconvHandle cd("UTF-8", "CP936");
-  return Convert(cd.get(), cp936, [](const char*, size_t) { return size_t{1}; });
+  std::string out;
+  Cp936ToUtf8(cp936, out);
+  return out;
 }
 
 std::u16string Utf8ToUtf16(std::string_view utf8) {

@@ -13,6 +13,11 @@ std::string Utf8ToCp936(std::string_view utf8);
 // Code page 936 to UTF-8. Bytes that are no valid GBK sequence become "?".
 std::string Cp936ToUtf8(std::string_view cp936);
 
+// The same two conversions into `out`, reusing its memory (hot paths convert field after field
+// into one buffer). `out` must not overlap the input.
+void Utf8ToCp936(std::string_view utf8, std::string& out);
+void Cp936ToUtf8(std::string_view cp936, std::string& out);
+
 // UTF-8 to UTF-16 code units. Bytes that are not UTF-8 become "?".
 std::u16string Utf8ToUtf16(std::string_view utf8);
 

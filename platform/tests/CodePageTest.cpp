@@ -36,3 +36,14 @@ TEST(CodePage, LengthsAndValidity) {
   EXPECT_FALSE(IsValidUtf8("\xE9\x80"));
   EXPECT_FALSE(IsValidUtf8("\xED\xA0\x80"));  // encoded surrogate
 }
+
+TEST(CodePage, ConversionsIntoABufferReuseIt) {
+  std::string out = "old contents that are longer than the result";
+  Utf8ToCp936("工程", out);
+  EXPECT_EQ(out, "\xB9\xA4\xB3\xCC");
+  std::string back = "x";
+  Cp936ToUtf8(out, back);
+  EXPECT_EQ(back, "工程");
+  Cp936ToUtf8("abc", out);
+  EXPECT_EQ(out, "abc");
+}

@@ -1,0 +1,15 @@
+// Records the largest single heap request made by this thread while a probe is alive, so a
+// test can show that a reader did not allocate what a bogus length asked for.
+#pragma once
+
+#include <cstddef>
+
+class TAllocationProbe {
+public:
+  TAllocationProbe();
+  ~TAllocationProbe();
+  TAllocationProbe(const TAllocationProbe&) = delete;
+  TAllocationProbe& operator=(const TAllocationProbe&) = delete;
+  // The largest request seen so far, in bytes.
+  size_t Largest() const;
+};

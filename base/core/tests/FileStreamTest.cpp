@@ -1,0 +1,106 @@
+#include "FileStream.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "MemoryStreams.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class FileStreamTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    FDir = fs::temp_directory_path() /
+           ("lumtrex_filestream_" + std::to_string(::getpid()) + "_" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(FDir);
+    fs::create_directories(FDir);
+  }
+  void TearDown() override { fs::remove_all(FDir); }
+  std::string Path(const std::string& name) const { return (FDir / name).string(); }
+  static std::string Contents(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  fs::path FDir;
+};
+
+}  // namespace
+
+TEST_F(FileStreamTest, WritesAndReadsBackTheSameBytes) {
+  {
+    TFileStream out(Path("a.bin"), fmCreate);
+    StreamWriteInt(out, 42);
+    StreamWriteStr(out, "工程");
+    EXPECT_EQ(out.Size(), 4 + 2 + 4 + 1);
+  }
+  TFileStream in(Path("a.bin"), fmOpenRead | fmShareDenyWrite);
+  int32_t v = 0;
+  std::string text;
+  StreamReadInt(in, v);
+  StreamReadStr(in, text);
+  EXPECT_EQ(v, 42);
+  EXPECT_EQ(text, "工程");
+  EXPECT_THROW(StreamReadInt(in, v), EReadError);
+  EXPECT_EQ(v, 42);
+}
+
+TEST_F(FileStreamTest, AcceptsBackslashesAndSetsSize) {
+  std::string path = Path("b.bin");
+  std::string stored = path;
+  for (char& c : stored)
+    if (c == '/') c = '\\';
+  {
+    TFileStream out(stored, fmCreate);
+    StreamWriteInt64(out, 1);
+    out.SetSize(3);
+    EXPECT_EQ(out.Position(), 3);
+  }
+  EXPECT_EQ(fs::file_size(path), 3u);
+  TFileStream rw(path, fmOpenReadWrite);
+  rw.Seek(0, TSeekOrigin::soEnd);
+  StreamWriteByte(rw, 9);
+  EXPECT_EQ(rw.Size(), 4);
+}
+
+TEST_F(FileStreamTest, MissingFileRaisesTheOpenError) {
+  try {
+    TFileStream in(Path("missing.bin"), fmOpenRead);
+    FAIL();
+  } catch (const EFOpenError& e) {
+    EXPECT_EQ(std::string(e.what()).rfind("Cannot open file \"" + Path("missing.bin") + "\". ", 0),
+              0u)
+        << e.what();
+  }
+  EXPECT_THROW(TFileStream(Path("no/such/dir.bin"), fmCreate), EFOpenError);
+}
+
+TEST_F(FileStreamTest, MemoryStreamSavesAsideAndLoads) {
+  std::string path = Path("m.bin");
+  {
+    std::ofstream old(path, std::ios::binary);
+    old << "previous";
+  }
+  TMemoryStream s;
+  StreamWriteAnsiStr(s, "new contents");
+  s.SaveToFile(path);
+  EXPECT_EQ(Contents(path), std::string("\x0C\0new contents\0", 15));
+
+  TMemoryStream back;
+  back.LoadFromFile(path);
+  EXPECT_EQ(back.View(), s.View());
+  EXPECT_EQ(std::distance(fs::directory_iterator(FDir), fs::directory_iterator()), 1);
+}
+
+TEST_F(FileStreamTest, AFailedSaveKeepsTheOldFileAndLeavesNoTemporary) {
+  // The target is a folder: the rename fails after the new bytes were written aside.
+  fs::create_directory(FDir / "target");
+  EXPECT_THROW(SaveFileAside(Path("target"), "data"), EWriteError);
+  EXPECT_TRUE(fs::is_directory(FDir / "target"));
+  EXPECT_EQ(std::distance(fs::directory_iterator(FDir), fs::directory_iterator()), 1);
+  EXPECT_THROW(SaveFileAside(Path("none/x.bin"), "data"), EFOpenError);
+}

@@ -1,0 +1,100 @@
+#include "MemoryStreams.h"
+
+#include <gtest/gtest.h>
+
+TEST(TMyMemoryStream, GrowsInStepsFromTheSize) {
+  TMyMemoryStream s;
+  s.WriteBuffer(std::string(100, 'a').data(), 100);
+  s.WriteBuffer(std::string(100, 'b').data(), 100);
+  // 100 bytes growing to 200: step 65536, (200 + 65535) with the low 16 bits cleared.
+  EXPECT_EQ(s.Capacity(), 65536);
+
+  TMyMemoryStream big;
+  big.SetSize(100000);
+  big.SetPosition(100000);
+  std::string more(100001, 'c');
+  big.WriteBuffer(more.data(), more.size());
+  // Step (2 x 100000) & ~0xFFFF = 196608; (200001 + 196607) & -196608 = 262144.
+  EXPECT_EQ(big.Capacity(), 262144);
+  EXPECT_EQ(big.Size(), 200001);
+}
+
+TEST(TMyMemoryStream, StepIsCappedAt32MiB) {
+  TMyMemoryStream s;
+  s.SetSize(40 << 20);  // from empty: step 64 KiB, capacity exactly 40 MiB
+  EXPECT_EQ(s.Capacity(), 40 << 20);
+  // At 40 MiB the step would be 80 MiB and is cut to 32 MiB: (40 MiB + 32 MiB) & -32 MiB.
+  s.SetSize((40 << 20) + 1);
+  EXPECT_EQ(s.Capacity(), 64 << 20);
+}
+
+TEST(TMemoryStream, CapacityRisesIn8KiBSteps) {
+  TMemoryStream s;
+  StreamWriteInt(s, 1);
+  EXPECT_EQ(s.Capacity(), 8192);
+  s.SetSize(8193);
+  EXPECT_EQ(s.Capacity(), 16384);
+  // Setting the size to itself trims the block to it.
+  s.SetSize(8193);
+  EXPECT_EQ(s.Capacity(), 8193);
+  s.Clear();
+  EXPECT_EQ(s.Capacity(), 0);
+  EXPECT_EQ(s.Size(), 0);
+  EXPECT_EQ(s.Position(), 0);
+}
+
+TEST(TMemoryStream, RefusedMemoryIsTheStreamError) {
+  TMemoryStream s;
+  StreamWriteInt(s, 7);
+  try {
+    s.SetSize(int64_t{1} << 50);
+    FAIL();
+  } catch (const EStreamError& e) {
+    EXPECT_STREQ(e.what(), "Out of memory while expanding memory stream");
+  }
+  EXPECT_EQ(s.Size(), 4);  // unchanged
+}
+
+TEST(TMemoryStream, SeekPastTheEndThenWriteFillsZeros) {
+  TMemoryStream s;
+  StreamWriteByte(s, 1);
+  s.SetPosition(4);
+  EXPECT_EQ(s.Size(), 1);
+  uint8_t b;
+  EXPECT_THROW(StreamReadByte(s, b), EReadError);
+  StreamWriteByte(s, 2);
+  EXPECT_EQ(s.View(), std::string("\x01\0\0\0\x02", 5));
+  EXPECT_THROW(s.Seek(-1, TSeekOrigin::soBeginning), EStreamError);
+  EXPECT_EQ(s.Seek(-2, TSeekOrigin::soEnd), 3);
+}
+
+TEST(TMemoryStream, SetSizeZerosNewBytesAndKeepsThePositionInside) {
+  TMemoryStream s;
+  StreamWriteInt(s, -1);
+  s.SetSize(6);
+  EXPECT_EQ(s.View(), std::string("\xFF\xFF\xFF\xFF\0\0", 6));
+  EXPECT_EQ(s.Position(), 4);
+  s.SetSize(2);
+  EXPECT_EQ(s.Position(), 2);
+}
+
+TEST(TMemoryStream, LoadFromStreamTakesEverything) {
+  TReadOnlyMemoryStream source("abcdef");
+  source.SetPosition(3);
+  TMemoryStream s;
+  s.LoadFromStream(source);
+  EXPECT_EQ(s.View(), "abcdef");
+  EXPECT_EQ(s.Position(), 0);
+}
+
+TEST(TReadOnlyMemoryStream, ReadsBorrowedBytesAndRefusesWrites) {
+  std::string bytes("\x05\0\0\0", 4);
+  TReadOnlyMemoryStream s(bytes);
+  EXPECT_EQ(s.Size(), 4);
+  EXPECT_THROW(StreamWriteInt(s, 1), EWriteError);
+  int32_t v = 0;
+  StreamReadInt(s, v);
+  EXPECT_EQ(v, 5);
+  EXPECT_EQ(bytes, std::string("\x05\0\0\0", 4));
+  EXPECT_EQ(s.Read(&v, 4), 0u);
+}
