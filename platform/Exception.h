@@ -43,3 +43,10 @@ class EConvertError : public Exception {
 public:
   using Exception::Exception;
 };
+
+// A list operation that cannot be done: an index out of bounds ("List index out of bounds
+// (%d)"), a duplicate key ("Duplicates not allowed").
+class EListError : public Exception {
+public:
+  using Exception::Exception;
+};

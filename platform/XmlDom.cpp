@@ -498,23 +498,19 @@ std::string XmlDocument::Bytes() const {
   return text;
 }
 
-void XmlDocument::SetDeclaration(std::string_view encoding) {
-  RemoveDeclaration();
-  NoteChange();
-  pugi::xml_node decl = FImpl->doc.prepend_child(pugi::node_declaration);
-  decl.set_name("xml");
-  decl.append_attribute("version").set_value("1.0");
-  decl.append_attribute("encoding").set_value(std::string(encoding).c_str());
+void SetXmlDeclaration(XmlNode anyNode, std::string_view encoding) {
+  RemoveXmlDeclaration(anyNode);
+  XmlNode doc = anyNode.Document();
+  XmlNode decl = doc.InsertChildBefore(XmlNodeType::Declaration, "xml", doc.FirstChild());
+  decl.SetAttribute("version", "1.0");
+  decl.SetAttribute("encoding", encoding);
 }
 
-void XmlDocument::RemoveDeclaration() {
-  if (!FImpl) FImpl = std::make_unique<Impl>();
-  for (pugi::xml_node c = FImpl->doc.first_child(); c;) {
-    pugi::xml_node next = c.next_sibling();
-    if (c.type() == pugi::node_declaration) {
-      NoteChange();
-      FImpl->doc.remove_child(c);
-    }
+void RemoveXmlDeclaration(XmlNode anyNode) {
+  XmlNode doc = anyNode.Document();
+  for (XmlNode c = doc.FirstChild(); c;) {
+    XmlNode next = c.NextSibling();
+    if (c.Type() == XmlNodeType::Declaration) doc.RemoveChild(c);
     c = next;
   }
 }

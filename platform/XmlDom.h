@@ -139,14 +139,15 @@ public:
   // gb2312 and GBK, where characters without a mapping become "?"), else UTF-8.
   std::string Bytes() const;
 
-  // Puts `<?xml version="1.0" encoding="...">` first in the document, replacing an existing
-  // declaration.
-  void SetDeclaration(std::string_view encoding);
-  void RemoveDeclaration();
-
 private:
   struct Impl;
   std::unique_ptr<Impl> FImpl;
 };
+
+// Puts `<?xml version="1.0" encoding="...">` first in the document of `anyNode`, replacing
+// an existing declaration.
+void SetXmlDeclaration(XmlNode anyNode, std::string_view encoding);
+// Removes every declaration from the document of `anyNode`.
+void RemoveXmlDeclaration(XmlNode anyNode);
 
 }  // namespace platform

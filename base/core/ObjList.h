@@ -1,4 +1,4 @@
-// The root of the system's object classes and the list that owns such objects.
+// The list that owns objects of the system's classes (TObject, platform/ClassInfo.h).
 #pragma once
 
 #include <cstddef>
@@ -6,12 +6,7 @@
 #include <type_traits>
 #include <vector>
 
-// Root of every class an owning list may hold (records, tables, layout items): gives them a
-// virtual destructor, so a list frees each item as what it really is.
-class TObject {
-public:
-  virtual ~TObject() = default;
-};
+#include "ClassInfo.h"  // TObject, the root with a virtual destructor and class identity
 
 // A list of objects it owns. Clear (and the destructor) frees every item, from the last to
 // the first; Delete and Extract only take an item out of the list.
