@@ -72,6 +72,11 @@ public:
   // after seeking the source to its start, as the platform does); returns the bytes copied.
   int64_t CopyFrom(TStream& source, int64_t count);
 
+  // Buffered streams load their next bytes into memory at hand when none are left there;
+  // false when there are none (or the stream has no such memory).
+  virtual bool FillDirect() { return false; }
+  // How many of the next bytes lie in memory at hand (TryReadDirect serves up to that many).
+  size_t DirectAvailable() const { return FDirectPos < FDirectEnd ? FDirectEnd - FDirectPos : 0; }
   // The next `count` bytes when they lie in memory at hand, consumed; nullptr otherwise (the
   // position is then unchanged). Lets readers take texts without an intermediate copy.
   const uint8_t* TryReadDirect(size_t count) {
