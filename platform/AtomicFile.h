@@ -1,0 +1,55 @@
+// Files that several processes share (settings stores, INI files): a whole-file reader, a
+// writer that never leaves a half-written file, a stamp that tells whether a cached copy is
+// still current, and an advisory lock between processes.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <sys/types.h>
+
+namespace platform {
+
+struct FileStamp;
+
+// The whole content of a file; nullopt when it does not exist or cannot be read. When `stamp`
+// is given it receives the stamp of the version that was read.
+std::optional<std::string> ReadWholeFile(const std::string& path, FileStamp* stamp = nullptr);
+
+// Replaces the file at `path` by `bytes`: writes a temporary file in the same folder, flushes
+// it to disk and renames it over the old one, so readers see either the old or the new
+// content. A symbolic link is followed and its target replaced. An existing file keeps its
+// permission bits; a new one gets `newFileMode`. Returns false on failure (the old file is
+// left as it was, and errno tells why).
+bool WriteFileAtomic(const std::string& path, std::string_view bytes, mode_t newFileMode = 0644);
+
+// What identifies one version of a file: a save by WriteFileAtomic always changes the inode.
+struct FileStamp {
+  dev_t Device = 0;
+  ino_t Inode = 0;
+  off_t Size = -1;
+  int64_t ModifiedNs = 0;
+  friend bool operator==(const FileStamp&, const FileStamp&) = default;
+};
+
+// The stamp of the file now; a default stamp (Size -1) when it does not exist.
+FileStamp StampOf(const std::string& path);
+
+// An exclusive advisory lock (flock) between processes on `lockPath`, which is created when
+// missing; a folder may be given, to lock without a separate file. Held until destruction.
+// When the lock file cannot be opened, Held() is false and nothing is locked.
+class FileLock {
+public:
+  explicit FileLock(const std::string& lockPath);
+  ~FileLock();
+  FileLock(const FileLock&) = delete;
+  FileLock& operator=(const FileLock&) = delete;
+  // True while the lock is held.
+  bool Held() const noexcept { return FFd >= 0; }
+
+private:
+  int FFd = -1;
+};
+
+}  // namespace platform

@@ -1,0 +1,390 @@
+#include "IniFile.h"
+
+#include <filesystem>
+#include <list>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <unordered_map>
+
+#include "AtomicFile.h"
+#include "CodePage.h"
+#include "FileLookup.h"
+#include "NumberText.h"
+
+namespace platform {
+namespace fs = std::filesystem;
+namespace {
+
+// The platform reads a value into a buffer of 2048 characters, so longer values are cut.
+constexpr size_t kMaxValueUnits = 2047;
+constexpr size_t kCachedFiles = 32;
+constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
+
+std::string Fold(std::string_view name) {
+  std::string folded(name);
+  for (char& c : folded)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+  return folded;
+}
+
+std::string_view Trim(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+  return s;
+}
+
+// Cuts a UTF-8 text to at most `units` UTF-16 code units, never inside a character.
+void CutToUtf16Units(std::string& text, size_t units) {
+  size_t used = 0;
+  for (size_t i = 0; i < text.size();) {
+    auto c = static_cast<unsigned char>(text[i]);
+    size_t length = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+    size_t width = length == 4 ? 2 : 1;
+    if (used + width > units) {
+      text.resize(i);
+      return;
+    }
+    used += width;
+    i += length;
+  }
+}
+
+enum class LineKind { Other, Section, Key };
+
+struct IniLine {
+  std::string Raw;  // the bytes of the line as in the file, without the line end
+  LineKind Kind = LineKind::Other;
+  std::string Name;   // section or key name, UTF-8, trimmed
+  std::string Value;  // key value, UTF-8, trimmed and unquoted
+  bool HasValue = false;
+};
+
+struct SectionInfo {
+  std::string Name;
+  std::vector<size_t> KeyLines;                    // first line of each key name, file order
+  std::unordered_map<std::string, size_t> KeyLine;  // folded key name -> line
+  size_t InsertAt = 0;                             // where a new key of the section goes
+};
+
+struct IniDoc {
+  std::vector<IniLine> Lines;
+  bool Utf8 = false;
+  bool Bom = false;
+  std::string Eol = "\r\n";
+  std::vector<SectionInfo> Sections;
+  std::unordered_map<std::string, size_t> SectionIndex;  // folded name -> Sections
+
+  std::string Decode(std::string_view raw) const {
+    return Utf8 || IsAscii(raw) ? std::string(raw) : Cp936ToUtf8(raw);
+  }
+  std::string Encode(std::string_view text) const {
+    return Utf8 || IsAscii(text) ? std::string(text) : Utf8ToCp936(text);
+  }
+
+  const SectionInfo* Find(std::string_view section) const {
+    auto it = SectionIndex.find(Fold(section));
+    return it == SectionIndex.end() ? nullptr : &Sections[it->second];
+  }
+  const IniLine* FindKey(std::string_view section, std::string_view ident) const {
+    const SectionInfo* info = Find(section);
+    if (!info) return nullptr;
+    auto it = info->KeyLine.find(Fold(ident));
+    return it == info->KeyLine.end() ? nullptr : &Lines[it->second];
+  }
+
+  void Classify(IniLine& line) const {
+    std::string text = Decode(line.Raw);
+    std::string_view s = Trim(text);
+    line.Kind = LineKind::Other;
+    line.HasValue = false;
+    line.Name.clear();
+    line.Value.clear();
+    if (s.empty() || s[0] == ';') return;
+    if (s[0] == '[') {
+      size_t close = s.find(']');
+      line.Kind = LineKind::Section;
+      line.Name = Trim(s.substr(1, close == std::string_view::npos ? s.npos : close - 1));
+      return;
+    }
+    line.Kind = LineKind::Key;
+    size_t eq = s.find('=');
+    line.Name = Trim(s.substr(0, eq));
+    if (eq == std::string_view::npos) return;
+    std::string_view value = Trim(s.substr(eq + 1));
+    if (value.size() >= 2 && (value[0] == '"' || value[0] == '\'') && value.back() == value[0])
+      value = value.substr(1, value.size() - 2);
+    line.Value = value;
+    line.HasValue = true;
+  }
+
+  // Rebuilds the section and key index from the lines.
+  void Index() {
+    Sections.clear();
+    SectionIndex.clear();
+    SectionInfo* current = nullptr;
+    bool firstBlock = false;
+    for (size_t i = 0; i < Lines.size(); ++i) {
+      const IniLine& line = Lines[i];
+      if (line.Kind == LineKind::Section) {
+        auto [it, added] = SectionIndex.try_emplace(Fold(line.Name), Sections.size());
+        if (added) Sections.push_back({line.Name, {}, {}, i + 1});
+        current = &Sections[it->second];
+        firstBlock = added;
+      } else if (line.Kind == LineKind::Key && current) {
+        if (current->KeyLine.try_emplace(Fold(line.Name), i).second) current->KeyLines.push_back(i);
+        if (firstBlock) current->InsertAt = i + 1;
+      }
+    }
+  }
+
+  void Load(std::string_view bytes) {
+    Lines.clear();
+    Bom = bytes.substr(0, kUtf8Bom.size()) == kUtf8Bom;
+    if (Bom) bytes.remove_prefix(kUtf8Bom.size());
+    Utf8 = Bom || (!IsAscii(bytes) && IsValidUtf8(bytes));
+    Eol = bytes.find("\r\n") != std::string_view::npos ? "\r\n"
+          : bytes.find('\n') != std::string_view::npos ? "\n"
+                                                        : "\r\n";
+    size_t start = 0;
+    while (start < bytes.size()) {
+      size_t end = bytes.find('\n', start);
+      if (end == std::string_view::npos) end = bytes.size();
+      std::string_view raw = bytes.substr(start, end - start);
+      if (!raw.empty() && raw.back() == '\r') raw.remove_suffix(1);
+      IniLine line;
+      line.Raw = raw;
+      Classify(line);
+      Lines.push_back(std::move(line));
+      start = end + 1;
+    }
+    Index();
+  }
+
+  std::string Save() const {
+    std::string out;
+    if (Bom) out += kUtf8Bom;
+    for (const IniLine& line : Lines) {
+      out += line.Raw;
+      out += Eol;
+    }
+    return out;
+  }
+
+  IniLine MakeLine(const std::string& text) const {
+    IniLine line;
+    line.Raw = Encode(text);
+    Classify(line);
+    return line;
+  }
+
+  void SetValue(std::string_view section, std::string_view ident, std::string_view value) {
+    const SectionInfo* info = Find(section);
+    if (!info) {
+      if (!Lines.empty() && !Trim(Lines.back().Raw).empty()) Lines.push_back(MakeLine(""));
+      Lines.push_back(MakeLine("[" + std::string(section) + "]"));
+      Lines.push_back(MakeLine(std::string(ident) + "=" + std::string(value)));
+    } else if (auto it = info->KeyLine.find(Fold(ident)); it != info->KeyLine.end()) {
+      Lines[it->second] = MakeLine(Lines[it->second].Name + "=" + std::string(value));
+    } else {
+      Lines.insert(Lines.begin() + static_cast<ptrdiff_t>(info->InsertAt),
+                   MakeLine(std::string(ident) + "=" + std::string(value)));
+    }
+    Index();
+  }
+
+  // Removes every block of the section: its header and the lines up to the next header.
+  bool EraseSection(std::string_view section) {
+    std::string folded = Fold(section);
+    std::vector<IniLine> kept;
+    kept.reserve(Lines.size());
+    bool inside = false, erased = false;
+    for (IniLine& line : Lines) {
+      if (line.Kind == LineKind::Section) inside = Fold(line.Name) == folded;
+      if (inside) {
+        erased = true;
+        continue;
+      }
+      kept.push_back(std::move(line));
+    }
+    Lines = std::move(kept);
+    Index();
+    return erased;
+  }
+
+  bool DeleteKey(std::string_view section, std::string_view ident) {
+    std::string folded = Fold(section), key = Fold(ident);
+    bool inside = false, erased = false;
+    std::vector<IniLine> kept;
+    kept.reserve(Lines.size());
+    for (IniLine& line : Lines) {
+      if (line.Kind == LineKind::Section) inside = Fold(line.Name) == folded;
+      if (inside && line.Kind == LineKind::Key && Fold(line.Name) == key) {
+        erased = true;
+        continue;
+      }
+      kept.push_back(std::move(line));
+    }
+    Lines = std::move(kept);
+    Index();
+    return erased;
+  }
+};
+
+// One cached file: the parsed lines and the stamp of the version they came from.
+struct CachedIni {
+  std::mutex Mutex;
+  bool Loaded = false;
+  FileStamp Stamp;
+  IniDoc Doc;
+
+  void Refresh(const std::string& path) {
+    if (Loaded && StampOf(path) == Stamp) return;
+    FileStamp read;
+    auto bytes = ReadWholeFile(path, &read);
+    Doc.Load(bytes ? *bytes : std::string());
+    Stamp = bytes ? read : FileStamp{};
+    Loaded = true;
+  }
+};
+
+// The process-wide cache, most recently used first, of at most kCachedFiles files.
+std::shared_ptr<CachedIni> CacheEntry(const std::string& path) {
+  static std::mutex mutex;
+  static std::list<std::pair<std::string, std::shared_ptr<CachedIni>>> entries;
+  std::lock_guard<std::mutex> guard(mutex);
+  for (auto it = entries.begin(); it != entries.end(); ++it)
+    if (it->first == path) {
+      entries.splice(entries.begin(), entries, it);
+      return it->second;
+    }
+  entries.emplace_front(path, std::make_shared<CachedIni>());
+  if (entries.size() > kCachedFiles) entries.pop_back();
+  return entries.front().second;
+}
+
+bool HasLineBreak(std::string_view text) { return text.find_first_of("\r\n") != text.npos; }
+
+// Runs a change on the current content of the file and saves it, under the folder lock that
+// all processes share; raises "Unable to write to <file>" when it cannot be saved.
+template <class F>
+void ChangeFile(const std::string& path, F&& change) {
+  auto entry = CacheEntry(path);
+  std::lock_guard<std::mutex> guard(entry->Mutex);
+  std::string folder = fs::path(path).parent_path().string();
+  FileLock lock(folder.empty() ? "." : folder);
+  bool saved = false;
+  if (lock.Held()) {
+    entry->Refresh(path);
+    if (!change(entry->Doc)) return;
+    saved = WriteFileAtomic(path, entry->Doc.Save(), 0644);
+  }
+  if (!saved) {
+    entry->Loaded = false;
+    throw EIniFileException("Unable to write to " + path);
+  }
+  entry->Stamp = StampOf(path);
+}
+
+template <class F>
+auto ReadFile(const std::string& path, F&& read) {
+  auto entry = CacheEntry(path);
+  std::lock_guard<std::mutex> guard(entry->Mutex);
+  entry->Refresh(path);
+  return read(static_cast<const IniDoc&>(entry->Doc));
+}
+
+}  // namespace
+
+IniFile::IniFile(std::string_view fileName) {
+  std::error_code ec;
+  fs::path path = ResolvePathNoCase(fileName);
+  fs::path absolute = fs::absolute(path, ec);
+  FFileName = (ec ? path : absolute).lexically_normal().string();
+}
+
+std::string IniFile::ReadString(std::string_view section, std::string_view ident,
+                                std::string_view def) {
+  std::string value = ReadFile(FFileName, [&](const IniDoc& doc) {
+    const IniLine* line = doc.FindKey(section, ident);
+    return line && line->HasValue ? line->Value : std::string(def);
+  });
+  CutToUtf16Units(value, kMaxValueUnits);
+  return value;
+}
+
+void IniFile::WriteString(std::string_view section, std::string_view ident,
+                          std::string_view value) {
+  if (HasLineBreak(section) || HasLineBreak(ident) || HasLineBreak(value))
+    throw EIniFileException("Unable to write to " + FFileName);
+  ChangeFile(FFileName, [&](IniDoc& doc) {
+    const IniLine* line = doc.FindKey(section, ident);
+    if (line && line->HasValue && line->Value == value) return false;
+    doc.SetValue(section, ident, value);
+    return true;
+  });
+}
+
+int32_t IniFile::ReadInteger(std::string_view section, std::string_view ident, int32_t def) {
+  return TryStrToInt(ReadString(section, ident, "")).value_or(def);
+}
+
+void IniFile::WriteInteger(std::string_view section, std::string_view ident, int32_t value) {
+  WriteString(section, ident, IntToStr(value));
+}
+
+bool IniFile::ReadBool(std::string_view section, std::string_view ident, bool def) {
+  return ReadInteger(section, ident, def ? 1 : 0) != 0;
+}
+
+void IniFile::WriteBool(std::string_view section, std::string_view ident, bool value) {
+  WriteInteger(section, ident, value ? 1 : 0);
+}
+
+void IniFile::ReadSection(std::string_view section, std::vector<std::string>& names) {
+  names = ReadFile(FFileName, [&](const IniDoc& doc) {
+    std::vector<std::string> found;
+    if (const SectionInfo* info = doc.Find(section))
+      for (size_t line : info->KeyLines) found.push_back(doc.Lines[line].Name);
+    return found;
+  });
+}
+
+void IniFile::ReadSections(std::vector<std::string>& names) {
+  names = ReadFile(FFileName, [&](const IniDoc& doc) {
+    std::vector<std::string> found;
+    for (const SectionInfo& info : doc.Sections) found.push_back(info.Name);
+    return found;
+  });
+}
+
+void IniFile::ReadSectionValues(std::string_view section, std::vector<std::string>& lines) {
+  lines = ReadFile(FFileName, [&](const IniDoc& doc) {
+    std::vector<std::string> found;
+    if (const SectionInfo* info = doc.Find(section))
+      for (size_t index : info->KeyLines) {
+        const IniLine& line = doc.Lines[index];
+        found.push_back(line.Name + "=" + line.Value);
+      }
+    return found;
+  });
+}
+
+void IniFile::EraseSection(std::string_view section) {
+  ChangeFile(FFileName, [&](IniDoc& doc) { return doc.EraseSection(section); });
+}
+
+void IniFile::DeleteKey(std::string_view section, std::string_view ident) {
+  ChangeFile(FFileName, [&](IniDoc& doc) { return doc.DeleteKey(section, ident); });
+}
+
+bool IniFile::SectionExists(std::string_view section) {
+  return ReadFile(FFileName, [&](const IniDoc& doc) { return doc.Find(section) != nullptr; });
+}
+
+bool IniFile::ValueExists(std::string_view section, std::string_view ident) {
+  return ReadFile(FFileName,
+                  [&](const IniDoc& doc) { return doc.FindKey(section, ident) != nullptr; });
+}
+
+}  // namespace platform

@@ -1,0 +1,72 @@
+// INI files with the semantics of the platform's profile functions, which the system's
+// settings rely on:
+// - "[Section]" lines open sections; "Key=Value" lines belong to the section above them;
+//   lines starting with ";" are comments. Section and key names ignore the case of ASCII
+//   letters. Blanks around names and values are dropped, and one pair of matching quotes
+//   ("..." or '...') around a value is removed. A key line without "=" is listed as a key
+//   but reads as missing.
+// - Every write goes to the file at once: the file is rewritten aside and renamed over the
+//   old one, under a lock on its folder shared by all processes. Lines the write does not
+//   touch keep their bytes; a missing file is created, a missing section is added at the end,
+//   a missing key after the last key of its section.
+// - Text is code page 936 unless the file starts with a UTF-8 byte order mark or is already
+//   valid UTF-8 holding non-ASCII text; new lines are written in the file's encoding and
+//   with its line ends (CR LF for a new file).
+// - Parsed files are cached for the whole process and reloaded when they change on disk, so
+//   opening and closing an IniFile per access costs no parsing.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "Exception.h"
+
+namespace platform {
+
+// An INI file could not be written ("Unable to write to <file>").
+class EIniFileException : public Exception {
+public:
+  using Exception::Exception;
+};
+
+// One INI file. Cheap to create; the parsed content is shared through the process-wide cache.
+// A name with "\" separators is taken as a local path, and its parts are found ignoring case.
+class IniFile {
+public:
+  explicit IniFile(std::string_view fileName);
+
+  // The path of the file.
+  const std::string& FileName() const noexcept { return FFileName; }
+
+  // The value, or `def` when the section or key is missing (also when the file is missing).
+  std::string ReadString(std::string_view section, std::string_view ident, std::string_view def);
+  // Writes the value at once; raises EIniFileException "Unable to write to <file>" when the
+  // file cannot be written or a name or value holds a line break.
+  void WriteString(std::string_view section, std::string_view ident, std::string_view value);
+  // The value as an integer: decimal, or hexadecimal with "0x", "0X" or "$"; `def` when
+  // missing or not such a number (also "12abc").
+  int32_t ReadInteger(std::string_view section, std::string_view ident, int32_t def);
+  void WriteInteger(std::string_view section, std::string_view ident, int32_t value);
+  // ReadInteger with 1 or 0 as default, true when not 0.
+  bool ReadBool(std::string_view section, std::string_view ident, bool def);
+  void WriteBool(std::string_view section, std::string_view ident, bool value);
+  // The key names of a section in file order (each name once); empty when missing.
+  void ReadSection(std::string_view section, std::vector<std::string>& names);
+  // The section names in file order (each name once).
+  void ReadSections(std::vector<std::string>& names);
+  // "Key=Value" per key of the section, in file order.
+  void ReadSectionValues(std::string_view section, std::vector<std::string>& lines);
+  // Deletes the section with its keys (every block of that name); raises as WriteString.
+  void EraseSection(std::string_view section);
+  // Deletes one key; raises as WriteString.
+  void DeleteKey(std::string_view section, std::string_view ident);
+  bool SectionExists(std::string_view section);
+  bool ValueExists(std::string_view section, std::string_view ident);
+
+private:
+  std::string FFileName;
+};
+
+}  // namespace platform

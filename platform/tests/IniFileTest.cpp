@@ -1,0 +1,196 @@
+#include "IniFile.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <thread>
+
+#include "AtomicFile.h"
+#include "CodePage.h"
+#include "TestFolders.h"
+
+using namespace platform;
+using namespace testing_support;
+
+namespace {
+
+class IniFileTest : public ::testing::Test {
+protected:
+  TempFolder FDir;
+  std::string FPath = FDir / "Prog.INI";
+};
+
+}  // namespace
+
+TEST_F(IniFileTest, ValuesFollowTheProfileParsingRules) {
+  WriteTextFile(FPath,
+                "; comment\r\n"
+                "[System]\r\n"
+                "  Plain = some text  \r\n"
+                "Quoted=\"  kept blanks  \"\r\n"
+                "Single='x'\r\n"
+                "Half=\"x\r\n"
+                "Hex=0x1F\r\n"
+                "HEX2=0X10\r\n"
+                "Dollar=$20\r\n"
+                "Bad=12abc\r\n"
+                "Neg= -5 \r\n"
+                "Big=4294967296\r\n"
+                "NoEquals\r\n"
+                "Empty=\r\n"
+                "Plain=second\r\n"
+                "\r\n"
+                "[ Other ]\r\n"
+                "A=1\r\n");
+  IniFile ini(FPath);
+  EXPECT_EQ(ini.ReadString("system", "PLAIN", "d"), "some text");
+  EXPECT_EQ(ini.ReadString("System", "Quoted", "d"), "  kept blanks  ");
+  EXPECT_EQ(ini.ReadString("System", "Single", "d"), "x");
+  EXPECT_EQ(ini.ReadString("System", "Half", "d"), "\"x");
+  EXPECT_EQ(ini.ReadString("System", "NoEquals", "d"), "d");
+  EXPECT_EQ(ini.ReadString("System", "Empty", "d"), "");
+  EXPECT_EQ(ini.ReadString("System", "Missing", "d"), "d");
+  EXPECT_EQ(ini.ReadString("Other", "A", "d"), "1");
+  EXPECT_EQ(ini.ReadString("Missing", "A", "d"), "d");
+  struct {
+    const char* key;
+    int32_t value;
+  } integers[] = {{"Hex", 31},   {"HEX2", 16}, {"Dollar", 32}, {"Bad", -1},
+                  {"Neg", -5},   {"Big", -1},  {"Plain", -1},  {"Missing", -1}};
+  for (const auto& c : integers) EXPECT_EQ(ini.ReadInteger("System", c.key, -1), c.value) << c.key;
+  EXPECT_TRUE(ini.ReadBool("System", "Hex", false));
+  EXPECT_FALSE(ini.ReadBool("System", "Bad", false));
+  EXPECT_TRUE(ini.ValueExists("System", "NoEquals"));
+  EXPECT_TRUE(ini.SectionExists("OTHER"));
+}
+
+TEST_F(IniFileTest, SectionsAndKeysComeInFileOrder) {
+  WriteTextFile(FPath, "[B]\nz=1\na=2\nA=3\n[a]\nk=v\n[b]\nm=4\n");
+  IniFile ini(FPath);
+  std::vector<std::string> list;
+  ini.ReadSections(list);
+  EXPECT_EQ(list, (std::vector<std::string>{"B", "a"}));
+  ini.ReadSection("b", list);
+  EXPECT_EQ(list, (std::vector<std::string>{"z", "a", "m"}));
+  ini.ReadSectionValues("B", list);
+  EXPECT_EQ(list, (std::vector<std::string>{"z=1", "a=2", "m=4"}));
+  ini.ReadSection("none", list);
+  EXPECT_TRUE(list.empty());
+}
+
+TEST_F(IniFileTest, WritesKeepEveryOtherLineByteForByte) {
+  // A GBK comment and a stray byte that is no valid GBK survive untouched.
+  std::string gbkComment = "; " + Utf8ToCp936("中文注释") + " \x80";
+  WriteTextFile(FPath, gbkComment + "\r\n[A]\r\nx=1\r\n\r\n[B]\r\ny=2\r\n");
+  IniFile ini(FPath);
+  ini.WriteString("A", "new", "n");
+  ini.WriteString("a", "X", "9");
+  ini.WriteString("C", "z", "3");
+  EXPECT_EQ(ReadTextFile(FPath), gbkComment +
+                                     "\r\n[A]\r\nx=9\r\nnew=n\r\n\r\n[B]\r\ny=2\r\n\r\n[C]\r\nz=3\r\n");
+}
+
+TEST_F(IniFileTest, TextIsCodePage936UnlessTheFileIsUtf8) {
+  IniFile ini(FPath);
+  ini.WriteString("用户", "名字", "张三");
+  EXPECT_EQ(ReadTextFile(FPath), Utf8ToCp936("[用户]\r\n名字=张三\r\n"));
+  EXPECT_EQ(ini.ReadString("用户", "名字", ""), "张三");
+
+  std::string utf8Path = FDir / "Utf8.ini";
+  WriteTextFile(utf8Path, "\xEF\xBB\xBF[A]\nk=值\n");
+  IniFile utf8(utf8Path);
+  EXPECT_EQ(utf8.ReadString("A", "k", ""), "值");
+  utf8.WriteString("A", "j", "新");
+  EXPECT_EQ(ReadTextFile(utf8Path), "\xEF\xBB\xBF[A]\nk=值\nj=新\n");
+
+  std::string plain = FDir / "Plain.ini";
+  WriteTextFile(plain, "[A]\nk=值\n");
+  EXPECT_EQ(IniFile(plain).ReadString("A", "k", ""), "值");
+}
+
+TEST_F(IniFileTest, LongValuesAreCutTo2047Characters) {
+  IniFile ini(FPath);
+  ini.WriteString("S", "ascii", std::string(3000, 'a'));
+  EXPECT_EQ(ini.ReadString("S", "ascii", ""), std::string(2047, 'a'));
+  std::string wide;
+  for (int i = 0; i < 2100; ++i) wide += "字";
+  ini.WriteString("S", "wide", wide);
+  EXPECT_EQ(ini.ReadString("S", "wide", ""), wide.substr(0, 2047 * 3));
+}
+
+TEST_F(IniFileTest, RoundTripsEveryValueKind) {
+  {
+    IniFile ini(FPath);
+    ini.WriteString("S", "Text", "a=b; c");
+    ini.WriteInteger("S", "Int", -42);
+    ini.WriteBool("S", "Yes", true);
+    ini.WriteBool("S", "No", false);
+  }
+  IniFile again(FDir / "prog.ini");  // the name is found ignoring case
+  EXPECT_EQ(again.FileName(), FPath);
+  EXPECT_EQ(again.ReadString("S", "Text", ""), "a=b; c");
+  EXPECT_EQ(again.ReadInteger("S", "Int", 0), -42);
+  EXPECT_EQ(again.ReadString("S", "Yes", ""), "1");
+  EXPECT_TRUE(again.ReadBool("S", "Yes", false));
+  EXPECT_FALSE(again.ReadBool("S", "No", true));
+}
+
+TEST_F(IniFileTest, SectionsAndKeysAreDeleted) {
+  WriteTextFile(FPath, "[A]\nx=1\n[B]\ny=2\ny=3\nz=4\n[a]\nw=5\n");
+  IniFile ini(FPath);
+  ini.DeleteKey("b", "Y");
+  EXPECT_EQ(ini.ReadString("B", "y", "gone"), "gone");
+  ini.EraseSection("A");
+  EXPECT_EQ(ReadTextFile(FPath), "[B]\nz=4\n");
+  ini.EraseSection("Missing");
+}
+
+TEST_F(IniFileTest, WriteFailuresRaiseAndLeaveTheFile) {
+  IniFile missingFolder(FDir / "no/such/folder/x.ini");
+  try {
+    missingFolder.WriteString("S", "k", "v");
+    ADD_FAILURE();
+  } catch (const EIniFileException& e) {
+    EXPECT_EQ(std::string(e.what()), "Unable to write to " + FDir / "no/such/folder/x.ini");
+  }
+  WriteTextFile(FPath, "[S]\nk=v\n");
+  IniFile ini(FPath);
+  EXPECT_THROW(ini.WriteString("S", "k", "two\nlines"), EIniFileException);
+  EXPECT_THROW(ini.WriteString("S\r", "k", "v"), EIniFileException);
+  EXPECT_EQ(ReadTextFile(FPath), "[S]\nk=v\n");
+}
+
+TEST_F(IniFileTest, AChangedFileIsReloaded) {
+  IniFile ini(FPath);
+  ini.WriteString("S", "k", "old");
+  EXPECT_EQ(ini.ReadString("S", "k", ""), "old");
+  ASSERT_TRUE(WriteFileAtomic(FPath, "[S]\r\nk=new\r\n"));
+  EXPECT_EQ(ini.ReadString("S", "k", ""), "new");
+}
+
+TEST_F(IniFileTest, TwoThreadsAndTwoProcessesWritingLoseNothing) {
+  constexpr int kKeys = 60;
+  auto write = [&](const std::string& prefix) {
+    IniFile ini(FPath);
+    for (int i = 0; i < kKeys; ++i) ini.WriteInteger("S", prefix + std::to_string(i), i);
+  };
+  pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    int status = 0;
+    try {
+      write("c");
+    } catch (...) {
+      status = 1;
+    }
+    ::_exit(status);
+  }
+  std::thread a(write, "a"), b(write, "b");
+  a.join();
+  b.join();
+  int status = -1;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  std::vector<std::string> keys;
+  IniFile(FPath).ReadSection("S", keys);
+  EXPECT_EQ(keys.size(), 3u * kKeys);
+}

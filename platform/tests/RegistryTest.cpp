@@ -1,0 +1,305 @@
+#include "Registry.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+
+#include "AtomicFile.h"
+#include "TestFolders.h"
+
+using namespace platform;
+using namespace testing_support;
+
+namespace {
+
+class RegistryTest : public ::testing::Test {
+protected:
+  TempUserFolders FFolders;
+
+  std::string UserStoreFile() const { return FFolders.Root / "config/Velmoran/registry.conf"; }
+
+  // A second process-wide store object over the same files: the user configuration folder
+  // reached through a symbolic link, so nothing is shared with the first one's cache.
+  std::unique_ptr<ScopedEnv> ThroughLink() {
+    std::string link = FFolders.Root / "config-link";
+    std::filesystem::create_directory_symlink(FFolders.Root / "config", link);
+    return std::make_unique<ScopedEnv>("XDG_CONFIG_HOME", link);
+  }
+};
+
+}  // namespace
+
+TEST_F(RegistryTest, EveryValueKindSurvivesANewStoreOnTheSameFolders) {
+  const std::string awkward = "张三 \"quoted\" back\\slash\nline\ttab\x01";
+  const std::string binary("\x00\xff\x10 a", 5);
+  {
+    Registry reg;
+    ASSERT_TRUE(reg.OpenKey("\\Software\\Velmoran\\LumtrexPrinter\\System", true));
+    reg.WriteString("Text", awkward);
+    reg.WriteExpandString("Path", "$HOME/bin");
+    reg.WriteInteger("LogLevel", 1);
+    reg.WriteInteger("Negative", -2);
+    reg.WriteInteger("High", static_cast<int32_t>(0xFFFFFFFFu));
+    reg.WriteBinaryData("Data", binary);
+    reg.WriteString("", "default value");
+    reg.WriteString("odd \"name\"\\", "x");
+  }
+  auto link = ThroughLink();
+  Registry reg;
+  ASSERT_TRUE(reg.OpenKeyReadOnly("Software\\Velmoran\\LumtrexPrinter\\System"));
+  EXPECT_EQ(reg.ReadString("Text"), awkward);
+  EXPECT_EQ(reg.GetDataType("Path"), RegDataType::ExpandString);
+  EXPECT_EQ(reg.ReadString("Path"), "$HOME/bin");
+  EXPECT_EQ(reg.ReadInteger("LogLevel"), 1);
+  EXPECT_EQ(reg.ReadInteger("Negative"), -2);
+  EXPECT_EQ(reg.ReadInteger("High"), -1);
+  EXPECT_EQ(reg.ReadBinaryData("Data"), binary);
+  EXPECT_EQ(reg.ReadString(""), "default value");
+  EXPECT_EQ(reg.ReadString("odd \"name\"\\"), "x");
+  EXPECT_EQ(reg.GetValueNames(),
+            (std::vector<std::string>{"Text", "Path", "LogLevel", "Negative", "High", "Data", "",
+                                      "odd \"name\"\\"}));
+}
+
+TEST_F(RegistryTest, TheFileIsTheDocumentedTextForm) {
+  Registry reg;
+  ASSERT_TRUE(reg.OpenKey("\\Software\\Velmoran\\P\\System", true));
+  reg.WriteString("SYSDIR", "/opt/p/Sys/");
+  reg.WriteInteger("LogLevel", 1);
+  reg.WriteBinaryData("Data", std::string("\x0a\xff", 2));
+  std::string text = ReadTextFile(UserStoreFile());
+  EXPECT_NE(text.find("[Software\\Velmoran\\P\\System]\n"
+                      "\"SYSDIR\"=sz:\"/opt/p/Sys/\"\n"
+                      "\"LogLevel\"=dword:1\n"
+                      "\"Data\"=hex:0a,ff\n"),
+            std::string::npos)
+      << text;
+  struct stat st {};
+  ASSERT_EQ(::stat(UserStoreFile().c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  for (const auto& entry : std::filesystem::directory_iterator(FFolders.Root / "config/Velmoran"))
+    EXPECT_TRUE(entry.path().filename() == "registry.conf" ||
+                entry.path().filename() == "registry.conf.lock")
+        << entry.path();
+}
+
+TEST_F(RegistryTest, AnOperatorWrittenFileIsRead) {
+  std::filesystem::create_directories(FFolders.Root / "machine");
+  WriteTextFile(FFolders.Root / "machine/registry.conf",
+                "# written by hand\r\n"
+                "; another comment\r\n"
+                "\r\n"
+                "  [Software\\Velmoran\\VqNewsMgrsvr\\System]  \r\n"
+                "\"VqNewsServerURL\" = sz: \"http://news.example/\"\r\n"
+                "\"THDVqNewsTime\"=sz:\"5\"\r\n"
+                "\"LogLevel\"=dword:0x1F\r\n"
+                "\"Bytes\"=hex: 01, 02 ,03\r\n"
+                "\"Empty\"=hex:\r\n");
+  EXPECT_EQ(ReadRegSz(RegHive::LocalMachine, "Software\\Velmoran\\VqNewsMgrsvr\\System",
+                      "VqNewsServerURL", "-"),
+            "http://news.example/");
+  EXPECT_EQ(ReadRegDWord(RegHive::LocalMachine, "software\\velmoran\\vqnewsmgrsvr\\SYSTEM",
+                         "loglevel", 0),
+            31);
+  Registry reg(RegHive::LocalMachine, true);
+  ASSERT_TRUE(reg.OpenKeyReadOnly("Software\\Velmoran\\VqNewsMgrsvr\\System"));
+  EXPECT_EQ(reg.ReadBinaryData("Bytes"), "\x01\x02\x03");
+  EXPECT_EQ(reg.ReadBinaryData("Empty"), "");
+}
+
+TEST_F(RegistryTest, NamesIgnoreLetterCaseAndKeepTheirFirstSpelling) {
+  Registry reg;
+  ASSERT_TRUE(reg.OpenKey("\\Software\\Velmoran\\P\\SYSTEM", true));
+  reg.WriteString("Name", "one");
+  ASSERT_TRUE(reg.OpenKey("\\software\\VELMORAN\\p\\System", true));
+  reg.WriteString("NAME", "two");
+  EXPECT_EQ(reg.ReadString("name"), "two");
+  EXPECT_EQ(reg.GetValueNames(), std::vector<std::string>{"Name"});
+  ASSERT_TRUE(reg.OpenKey("\\Software\\Velmoran\\P", false));
+  reg.CreateKey("beta");
+  reg.CreateKey("Alpha");
+  reg.CreateKey("system");
+  EXPECT_EQ(reg.GetKeyNames(), (std::vector<std::string>{"Alpha", "beta", "SYSTEM"}));
+}
+
+TEST_F(RegistryTest, WrongValueTypesAreRefused) {
+  Registry reg;
+  ASSERT_TRUE(reg.OpenKey("\\K", true));
+  reg.WriteInteger("Int", 5);
+  reg.WriteString("Text", "5");
+  reg.WriteBinaryData("Bin", "x");
+  EXPECT_THROW(reg.ReadString("Int"), ERegistryException);
+  EXPECT_THROW(reg.ReadString("Bin"), ERegistryException);
+  EXPECT_THROW(reg.ReadInteger("Text"), ERegistryException);
+  EXPECT_THROW(reg.ReadInteger("Missing"), ERegistryException);
+  EXPECT_THROW(reg.ReadBinaryData("Text"), ERegistryException);
+  EXPECT_EQ(reg.ReadString("Missing"), "");
+  try {
+    reg.ReadString("Int");
+  } catch (const ERegistryException& e) {
+    EXPECT_STREQ(e.what(), "Invalid data type for 'Int'");
+  }
+  EXPECT_EQ(ReadRegDWord(RegHive::CurrentUser, "K", "Text", 7), 7);
+  EXPECT_EQ(ReadRegSz(RegHive::CurrentUser, "K", "Int", "d"), "d");
+  reg.WriteExpandString("Expand", "x");
+  EXPECT_EQ(ReadRegSz(RegHive::CurrentUser, "K", "Expand", "d"), "d");
+  EXPECT_EQ(ReadRegDWord(RegHive::CurrentUser, "Missing\\Key", "Int", 9), 9);
+}
+
+TEST_F(RegistryTest, BrokenLinesNameFileAndLine) {
+  const char* broken[] = {
+      "\"a\"=dword:abc",     "\"a\"=dword:4294967296", "\"a\"=sz:\"unterminated",
+      "[Key",                "\"a\"=bogus:1",          "\"a\"=hex:0g",
+      "\"a\"=sz:\"x\" more", "\"a\"=sz:\"\\q\"",       "\"a\"=sz:\"\\x4\"",
+      "a=sz:\"x\"",          "\"a\" sz:\"x\"",         "\"a\"=sz",
+  };
+  std::filesystem::create_directories(FFolders.Root / "config/Velmoran");
+  for (const char* line : broken) {
+    WriteTextFile(UserStoreFile(), std::string("[K]\n") + line + "\n");
+    Registry reg;
+    try {
+      reg.KeyExists("K");
+      ADD_FAILURE() << "accepted: " << line;
+    } catch (const ERegistryException& e) {
+      EXPECT_NE(std::string(e.what()).find(UserStoreFile() + " line 2: "), std::string::npos)
+          << e.what();
+    }
+  }
+  WriteTextFile(UserStoreFile(), "\"a\"=sz:\"x\"\n");
+  EXPECT_THROW(Registry().KeyExists("K"), ERegistryException);
+  // The readers of single values never raise.
+  EXPECT_EQ(ReadRegDWord(RegHive::CurrentUser, "K", "a", 4), 4);
+  EXPECT_EQ(ReadRegSz(RegHive::CurrentUser, "K", "a", "d"), "d");
+}
+
+TEST_F(RegistryTest, AChangedFileIsReloaded) {
+  Registry reg;
+  ASSERT_TRUE(reg.OpenKey("\\K", true));
+  reg.WriteString("A", "old");
+  EXPECT_EQ(reg.ReadString("A"), "old");
+  ASSERT_TRUE(WriteFileAtomic(UserStoreFile(), "[K]\n\"A\"=sz:\"new\"\n"));
+  EXPECT_EQ(reg.ReadString("A"), "new");
+}
+
+TEST_F(RegistryTest, KeysAndValuesAreDeleted) {
+  Registry reg;
+  ASSERT_TRUE(reg.OpenKey("\\A\\B\\C", true));
+  reg.WriteString("V", "1");
+  reg.WriteString("W", "2");
+  EXPECT_TRUE(reg.DeleteValue("v"));
+  EXPECT_FALSE(reg.DeleteValue("v"));
+  EXPECT_EQ(reg.GetValueNames(), std::vector<std::string>{"W"});
+  reg.CloseKey();
+  EXPECT_TRUE(reg.KeyExists("A\\B\\C"));
+  EXPECT_TRUE(reg.DeleteKey("a\\b"));
+  EXPECT_FALSE(reg.KeyExists("A\\B\\C"));
+  EXPECT_TRUE(reg.KeyExists("A"));
+  EXPECT_FALSE(reg.DeleteKey("A\\B"));
+}
+
+TEST_F(RegistryTest, ReadOnlyHandlesAndUnwritableStoresRefuseWrites) {
+  Registry reader(RegHive::CurrentUser, true);
+  EXPECT_FALSE(reader.OpenKey("\\New", true));
+  EXPECT_THROW(reader.WriteString("x", "y"), ERegistryException);
+
+  // A machine folder that cannot exist: its parent is a file.
+  WriteTextFile(FFolders.Root / "blocker", "");
+  ScopedEnv machine("VELMORAN_MACHINE_DIR", FFolders.Root / "blocker/velmoran");
+  Registry writer(RegHive::LocalMachine);
+  EXPECT_FALSE(writer.OpenKey("\\Software\\X", true));
+  EXPECT_THROW(writer.WriteString("x", "y"), ERegistryException);
+  EXPECT_EQ(ReadRegSz(RegHive::LocalMachine, "Software\\X", "x", "d"), "d");
+}
+
+TEST_F(RegistryTest, ControlCharactersInKeyNamesAreRefused) {
+  Registry reg;
+  EXPECT_FALSE(reg.OpenKey("\\Bad\nName", true));
+  EXPECT_FALSE(reg.KeyExists("Bad\nName"));
+}
+
+TEST_F(RegistryTest, TwoThreadsWritingLoseNothing) {
+  constexpr int kValues = 150;
+  auto writer = [](const std::string& prefix) {
+    Registry reg;
+    reg.OpenKey("\\Shared", true);
+    for (int i = 0; i < kValues; ++i) reg.WriteString(prefix + std::to_string(i), prefix);
+  };
+  std::thread a(writer, "a"), b(writer, "b");
+  a.join();
+  b.join();
+  auto link = ThroughLink();
+  Registry reg;
+  ASSERT_TRUE(reg.OpenKeyReadOnly("Shared"));
+  EXPECT_EQ(reg.GetValueNames().size(), 2u * kValues);
+}
+
+TEST_F(RegistryTest, TwoProcessesWritingLoseNothing) {
+  constexpr int kValues = 100;
+  auto write = [](const char* prefix) {
+    Registry reg;
+    reg.OpenKey("\\Shared", true);
+    for (int i = 0; i < kValues; ++i) reg.WriteInteger(prefix + std::to_string(i), i);
+  };
+  pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    int status = 0;
+    try {
+      write("child");
+    } catch (...) {
+      status = 1;
+    }
+    ::_exit(status);
+  }
+  write("parent");
+  int status = -1;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  Registry reg;
+  ASSERT_TRUE(reg.OpenKeyReadOnly("Shared"));
+  EXPECT_EQ(reg.GetValueNames().size(), 2u * kValues);
+  EXPECT_EQ(reg.ReadInteger("child99"), 99);
+  EXPECT_EQ(reg.ReadInteger("parent42"), 42);
+}
+
+TEST_F(RegistryTest, RegIniFileKeepsIntegersAsText) {
+  RegIniFile ini("\\Software\\Velmoran\\P");
+  ini.WriteInteger("System", "Count", 12);
+  ini.WriteBool("System", "Flag", true);
+  ini.WriteString("System", "Bad", "12abc");
+  ini.WriteString("System", "Hex", "0x1F");
+  EXPECT_EQ(ini.ReadString("SYSTEM", "count", "d"), "12");
+  EXPECT_EQ(ini.ReadString("System", "Flag", "d"), "1");
+  EXPECT_EQ(ini.ReadInteger("System", "Count", 0), 12);
+  EXPECT_EQ(ini.ReadInteger("System", "Bad", 7), 7);
+  EXPECT_EQ(ini.ReadInteger("System", "Hex", 7), 7);
+  EXPECT_EQ(ini.ReadInteger("System", "Missing", 7), 7);
+  EXPECT_TRUE(ini.ReadBool("System", "Flag", false));
+  EXPECT_EQ(ini.ReadString("Nowhere", "x", "dflt"), "dflt");
+
+  Registry raw;
+  ASSERT_TRUE(raw.OpenKeyReadOnly("Software\\Velmoran\\P\\System"));
+  EXPECT_EQ(raw.GetDataType("Count"), RegDataType::String);
+  raw.CloseKey();
+
+  ini.WriteString("", "Own", "value of the key itself");
+  EXPECT_EQ(ini.ReadString("", "Own", ""), "value of the key itself");
+  std::vector<std::string> list;
+  ini.ReadSection("System", list);
+  EXPECT_EQ(list, (std::vector<std::string>{"Count", "Flag", "Bad", "Hex"}));
+  ini.ReadSections(list);
+  EXPECT_EQ(list, std::vector<std::string>{"System"});
+  Registry dword;
+  ASSERT_TRUE(dword.OpenKey("\\Software\\Velmoran\\P\\System", false));
+  dword.WriteInteger("Level", 3);
+  EXPECT_THROW(ini.ReadInteger("System", "Level", 0), ERegistryException);
+  ini.ReadSectionValues("System", list);
+  EXPECT_EQ(list, (std::vector<std::string>{"Count=12", "Flag=1", "Bad=12abc", "Hex=0x1F",
+                                            "Level=3"}));
+  ini.DeleteKey("System", "bad");
+  EXPECT_FALSE(ini.ValueExists("System", "Bad"));
+  ini.EraseSection("system");
+  EXPECT_FALSE(ini.SectionExists("System"));
+  EXPECT_EQ(ini.ReadString("System", "Count", "gone"), "gone");
+}
