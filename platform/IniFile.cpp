@@ -193,41 +193,37 @@ struct IniDoc {
     Index();
   }
 
-  // Removes every block of the section: its header and the lines up to the next header.
-  bool EraseSection(std::string_view section) {
+  // Removes the lines of the section (every block of that name) that `drop` selects; true
+  // when one was removed.
+  template <class Pred>
+  bool RemoveLines(std::string_view section, Pred drop) {
     std::string folded = Fold(section);
     std::vector<IniLine> kept;
     kept.reserve(Lines.size());
-    bool inside = false, erased = false;
+    bool inside = false, removed = false;
     for (IniLine& line : Lines) {
       if (line.Kind == LineKind::Section) inside = Fold(line.Name) == folded;
-      if (inside) {
-        erased = true;
+      if (inside && drop(line)) {
+        removed = true;
         continue;
       }
       kept.push_back(std::move(line));
     }
     Lines = std::move(kept);
     Index();
-    return erased;
+    return removed;
+  }
+
+  // Removes the header and every line up to the next header, for each block of the section.
+  bool EraseSection(std::string_view section) {
+    return RemoveLines(section, [](const IniLine&) { return true; });
   }
 
   bool DeleteKey(std::string_view section, std::string_view ident) {
-    std::string folded = Fold(section), key = Fold(ident);
-    bool inside = false, erased = false;
-    std::vector<IniLine> kept;
-    kept.reserve(Lines.size());
-    for (IniLine& line : Lines) {
-      if (line.Kind == LineKind::Section) inside = Fold(line.Name) == folded;
-      if (inside && line.Kind == LineKind::Key && Fold(line.Name) == key) {
-        erased = true;
-        continue;
-      }
-      kept.push_back(std::move(line));
-    }
-    Lines = std::move(kept);
-    Index();
-    return erased;
+    std::string key = Fold(ident);
+    return RemoveLines(section, [&](const IniLine& line) {
+      return line.Kind == LineKind::Key && Fold(line.Name) == key;
+    });
   }
 };
 
