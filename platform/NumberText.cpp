@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <locale.h>
+#include <stdlib.h>
 
 namespace platform {
 namespace {
@@ -29,13 +31,18 @@ std::string FloatToStrPrec(double value, int digits) {
   if (value == 0) return "0";
 
   char buf[64];
-  std::snprintf(buf, sizeof buf, "%.*e", digits - 1, value);
+  // to_chars is printf's correctly rounded form in the C locale, whatever the process locale.
+  auto written = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific,
+                               digits - 1);
   // buf: [-]d.ddddde[+-]xx
-  std::string_view text(buf);
+  std::string_view text(buf, static_cast<size_t>(written.ptr - buf));
   bool negative = text.front() == '-';
   if (negative) text.remove_prefix(1);
   size_t ePos = text.find('e');
-  int exp10 = std::atoi(text.data() + ePos + 1);
+  int exp10 = 0;
+  std::string_view expText = text.substr(ePos + 1);
+  if (!expText.empty() && expText.front() == '+') expText.remove_prefix(1);
+  std::from_chars(expText.data(), expText.data() + expText.size(), exp10);
   std::string mantissa;
   mantissa.reserve(20);
   for (char c : text.substr(0, ePos))
@@ -85,8 +92,9 @@ std::string FloatToStrFixed(double value, int decimals) {
   // 40 extra digits: printf's own rounding at the far end can never reach the first dropped
   // digit, since a double has no run of 39 nines below its 17 significant digits.
   constexpr int kExtra = 40;
-  std::snprintf(buf, sizeof buf, "%.*f", decimals + kExtra, std::fabs(value));
-  std::string digits(buf);
+  auto written = std::to_chars(buf, buf + sizeof buf, std::fabs(value), std::chars_format::fixed,
+                               decimals + kExtra);
+  std::string digits(buf, written.ptr);
   // Decide on the first dropped digit; a '5' there already means "at least half".
   char first = digits[digits.size() - kExtra];
   digits.resize(digits.size() - kExtra);
@@ -140,8 +148,9 @@ std::optional<double> TryStrToFloat(std::string_view text) {
   double value = 0;
   auto [ptr, ec] = std::from_chars(plain.data(), plain.data() + plain.size(), value);
   if (ec == std::errc::result_out_of_range) {
-    // Overflow gives infinity, underflow zero, like strtod.
-    value = std::strtod(plain.c_str(), nullptr);
+    // Overflow gives infinity, underflow zero, like strtod (in the C locale).
+    static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", nullptr);
+    value = strtod_l(plain.c_str(), nullptr, cLocale);
   } else if (ec != std::errc() || ptr != plain.data() + plain.size()) {
     return std::nullopt;
   }

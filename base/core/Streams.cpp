@@ -4,6 +4,10 @@
 #include <climits>
 
 #include "CodePage.h"
+#include "DateTime.h"
+#include "NumberText.h"
+#include "TextHelpers.h"
+#include "Variant.h"
 
 namespace {
 
@@ -170,6 +174,57 @@ void WriteTextList(TStream& s, const std::vector<std::string>& v) {
   for (const std::string& item : v) StreamWriteStr(s, item);
 }
 
+// The text of a variant in the variant form, by its type.
+std::string VariantText(const Variant& v) {
+  switch (v.VarType()) {
+    case varSmallint:
+    case varInteger:
+    case varShortInt:
+    case varByte:
+    case varWord:
+    case varLongWord:
+    case varInt64:
+      return platform::IntToStr(v.AsInt64());
+    case varSingle:
+    case varDouble:
+    case varCurrency:
+      return platform::FloatToStr(v.AsDouble());
+    case varDate:
+      return platform::DateTimeToStr(v.AsDateTime());
+    case varBoolean:
+      return BoolToStrEx(v.AsBoolean());
+    case varNull:
+      return {};
+    default:
+      return v.AsString();
+  }
+}
+
+// The value a stored type and text read back as; bad texts give 0, unknown types a text.
+Variant VariantFromText(TVarType type, std::string text) {
+  switch (type) {
+    case varSmallint:
+    case varInteger:
+    case varShortInt:
+    case varLongWord:
+    case varInt64:
+      return Variant(platform::TryStrToInt64(text).value_or(0));
+    case varByte:
+    case varWord:
+      return Variant(platform::TryStrToInt(text).value_or(0));
+    case varSingle:
+    case varDouble:
+    case varCurrency:
+      return Variant(platform::TryStrToFloat(text).value_or(0.0));
+    case varDate:
+      return Variant::FromDate(platform::TryStrToDateTime(text).value_or(0.0));
+    case varBoolean:
+      return Variant(StrToBoolEx(text));
+    default:
+      return Variant(std::move(text));
+  }
+}
+
 }  // namespace
 
 // -- TStream ----------------------------------------------------------------------------------
@@ -278,4 +333,45 @@ void CopyIntArray(const std::vector<int32_t>& source, std::vector<int32_t>& dest
 void CopyByteArray(const TBytes& source, TBytes& dest) { dest = source; }
 void CopyStrArray(const std::vector<std::string>& source, std::vector<std::string>& dest) {
   dest = source;
+}
+
+// -- Variants ---------------------------------------------------------------------------------
+
+void StreamWriteVariant(TStream& s, const Variant& v) {
+  TVarType type = v.VarType();
+  if (type == varEmpty) {
+    StreamWriteWord(s, varEmpty);
+    return;
+  }
+  std::u16string text = platform::Utf8ToUtf16(VariantText(v));
+  if (text.size() > static_cast<size_t>(INT32_MAX) - 1) throw EWriteError();
+  StreamWriteWord(s, type);
+  StreamWriteInt(s, static_cast<int32_t>(text.size()));
+  if (text.empty()) return;
+  // UTF-16 code units lie in memory little-endian already; the zero unit ends the text.
+  s.WriteBuffer(text.c_str(), (text.size() + 1) * sizeof(char16_t));
+}
+
+void StreamReadVariant(TStream& s, Variant& v) {
+  uint16_t type = 0;
+  StreamReadWord(s, type);
+  if (type == varEmpty) return;
+  int32_t count = 0;
+  StreamReadInt(s, count);
+  if (count < 0) throw EReadError();
+  std::u16string units;
+  if (count > 0) {
+    size_t bytes = (static_cast<size_t>(count) + 1) * sizeof(char16_t);
+    if (const uint8_t* p = s.TryReadDirect(bytes)) {
+      units.resize(static_cast<size_t>(count));
+      std::memcpy(units.data(), p, units.size() * sizeof(char16_t));
+    } else {
+      thread_local std::string scratch;
+      ReadBounded(s, bytes, scratch);
+      units.resize(static_cast<size_t>(count));
+      std::memcpy(units.data(), scratch.data(), units.size() * sizeof(char16_t));
+      ReleaseIfLarge(scratch);
+    }
+  }
+  v = VariantFromText(type, platform::Utf16ToUtf8(units));
 }

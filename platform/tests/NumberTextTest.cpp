@@ -1,7 +1,10 @@
 #include "NumberText.h"
 
 #include <clocale>
+#include <cmath>
 #include <gtest/gtest.h>
+
+#include "CommaLocale.h"
 
 using namespace platform;
 
@@ -20,14 +23,16 @@ TEST(NumberText, GeneralFormWith15Digits) {
 }
 
 TEST(NumberText, IgnoresTheProcessLocale) {
-  const char* old = std::setlocale(LC_NUMERIC, nullptr);
-  std::string saved = old ? old : "C";
-  if (std::setlocale(LC_NUMERIC, "de_DE.UTF-8") || std::setlocale(LC_NUMERIC, "fr_FR.UTF-8")) {
-    EXPECT_EQ(FloatToStr(2.5), "2.5");
-    EXPECT_EQ(FloatToStrFixed(2.5, 2), "2.50");
-    EXPECT_EQ(TryStrToFloat("2.5").value_or(0), 2.5);
-  }
-  std::setlocale(LC_NUMERIC, saved.c_str());
+  TCommaLocale comma;
+  ASSERT_TRUE(comma.Active()) << "no locale with a decimal comma could be made";
+  EXPECT_EQ(FloatToStr(2.5), "2.5");
+  EXPECT_EQ(FloatToStr(1.5e-7), "1.5E-7");
+  EXPECT_EQ(FloatToStrFixed(2.5, 2), "2.50");
+  EXPECT_EQ(FloatToStrFixed(0.125, 2), "0.13");
+  EXPECT_EQ(TryStrToFloat("2.5").value_or(0), 2.5);
+  EXPECT_EQ(TryStrToFloat("1.5e999").value_or(0), HUGE_VAL);
+  EXPECT_EQ(TryStrToFloat("-1.5e999").value_or(0), -HUGE_VAL);
+  EXPECT_EQ(TryStrToFloat("1.5e-999").value_or(1), 0.0);
 }
 
 TEST(NumberText, FixedRoundsHalfAwayFromZeroOnTheStoredValue) {
