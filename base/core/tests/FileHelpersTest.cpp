@@ -8,26 +8,17 @@
 
 #include "BuildInfo.h"
 #include "Exception.h"
+#include "TempFolder.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-class FileHelpersTest : public ::testing::Test {
+class FileHelpersTest : public TempFolderTest {
 protected:
-  void SetUp() override {
-    FDir = fs::temp_directory_path() /
-           ("lumtrex_filehelpers_" + std::to_string(::getpid()) + "_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(FDir);
-    fs::create_directories(FDir);
-  }
-  void TearDown() override { fs::remove_all(FDir); }
   void Touch(const std::string& name, size_t size = 0) {
     std::ofstream(FDir / name, std::ios::binary) << std::string(size, 'x');
   }
-  std::string Dir() const { return FDir.string() + "/"; }
-  fs::path FDir;
 };
 
 // Sets an environment variable for the scope.

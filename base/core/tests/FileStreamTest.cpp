@@ -6,27 +6,19 @@
 #include <fstream>
 
 #include "MemoryStreams.h"
+#include "TempFolder.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-class FileStreamTest : public ::testing::Test {
+class FileStreamTest : public TempFolderTest {
 protected:
-  void SetUp() override {
-    FDir = fs::temp_directory_path() /
-           ("lumtrex_filestream_" + std::to_string(::getpid()) + "_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(FDir);
-    fs::create_directories(FDir);
-  }
-  void TearDown() override { fs::remove_all(FDir); }
   std::string Path(const std::string& name) const { return (FDir / name).string(); }
   static std::string Contents(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
   }
-  fs::path FDir;
 };
 
 }  // namespace
