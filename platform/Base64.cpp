@@ -1,31 +1,20 @@
 #include "Base64.h"
 
-#include <array>
-
 namespace platform {
 namespace {
 
-constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 constexpr size_t kMimeLine = 76;
-
-constexpr std::array<int8_t, 256> MakeDecodeTable() {
-  std::array<int8_t, 256> t{};
-  for (auto& v : t) v = -1;
-  for (int i = 0; i < 64; ++i) t[static_cast<uint8_t>(kAlphabet[i])] = static_cast<int8_t>(i);
-  return t;
-}
-constexpr auto kDecode = MakeDecodeTable();
 
 // Appends the decoded bytes of `text` to `out` (a std::string or a byte vector).
 template <class Out>
-void DecodeInto(std::string_view text, Out& out) {
+void DecodeInto(std::string_view text, Out& out, const Base64Alphabet& alphabet) {
   out.clear();
   out.reserve(text.size() / 4 * 3 + 3);
   uint32_t acc = 0;
   int bits = 0;
   for (char ch : text) {
     if (ch == '=') break;
-    int v = kDecode[static_cast<uint8_t>(ch)];
+    int v = alphabet.Value(ch);
     if (v < 0) continue;
     acc = (acc << 6) | static_cast<uint32_t>(v);
     bits += 6;
@@ -38,7 +27,8 @@ void DecodeInto(std::string_view text, Out& out) {
 
 }  // namespace
 
-std::string Base64Encode(const void* data, size_t size, bool mimeLines) {
+std::string Base64Encode(const void* data, size_t size, bool mimeLines,
+                         const Base64Alphabet& alphabet) {
   const auto* p = static_cast<const uint8_t*>(data);
   size_t chars = (size + 2) / 3 * 4;
   std::string out;
@@ -55,33 +45,36 @@ std::string Base64Encode(const void* data, size_t size, bool mimeLines) {
   size_t i = 0;
   for (; i + 3 <= size; i += 3) {
     uint32_t v = (uint32_t(p[i]) << 16) | (uint32_t(p[i + 1]) << 8) | p[i + 2];
-    put(kAlphabet[v >> 18]);
-    put(kAlphabet[(v >> 12) & 63]);
-    put(kAlphabet[(v >> 6) & 63]);
-    put(kAlphabet[v & 63]);
+    put(alphabet.Char(v >> 18));
+    put(alphabet.Char(v >> 12));
+    put(alphabet.Char(v >> 6));
+    put(alphabet.Char(v));
   }
   if (size - i == 1) {
     uint32_t v = uint32_t(p[i]) << 16;
-    put(kAlphabet[v >> 18]);
-    put(kAlphabet[(v >> 12) & 63]);
+    put(alphabet.Char(v >> 18));
+    put(alphabet.Char(v >> 12));
     put('=');
     put('=');
   } else if (size - i == 2) {
     uint32_t v = (uint32_t(p[i]) << 16) | (uint32_t(p[i + 1]) << 8);
-    put(kAlphabet[v >> 18]);
-    put(kAlphabet[(v >> 12) & 63]);
-    put(kAlphabet[(v >> 6) & 63]);
+    put(alphabet.Char(v >> 18));
+    put(alphabet.Char(v >> 12));
+    put(alphabet.Char(v >> 6));
     put('=');
   }
   return out;
 }
 
-std::string Base64Decode(std::string_view text) {
+std::string Base64Decode(std::string_view text, const Base64Alphabet& alphabet) {
   std::string out;
-  DecodeInto(text, out);
+  DecodeInto(text, out, alphabet);
   return out;
 }
 
-void Base64Decode(std::string_view text, std::vector<uint8_t>& bytes) { DecodeInto(text, bytes); }
+void Base64Decode(std::string_view text, std::vector<uint8_t>& bytes,
+                  const Base64Alphabet& alphabet) {
+  DecodeInto(text, bytes, alphabet);
+}
 
 }  // namespace platform
