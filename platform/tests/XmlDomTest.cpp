@@ -34,6 +34,18 @@ TEST(Base64, DecoderSkipsWhitespaceAndForeignCharacters) {
   EXPECT_EQ(v, (std::vector<uint8_t>{0, 1, 2}));
 }
 
+TEST(Base64, CodesOverAnotherAlphabet) {
+  // The standard alphabet reversed: each character stands for 63 minus its standard value.
+  constexpr Base64Alphabet reversed{
+      "/+9876543210zyxwvutsrqponmlkjihgfedcbaZYXWVUTSRQPONMLKJIHGFEDCBA"};
+  EXPECT_EQ(Base64Encode("foo", false, reversed), "mZCQ");
+  EXPECT_EQ(Base64Encode("f", false, reversed), "mf==");
+  EXPECT_EQ(Base64Decode("mZCQ", reversed), "foo");
+  std::string bytes;
+  for (int i = 0; i < 256; ++i) bytes.push_back(static_cast<char>(i));
+  EXPECT_EQ(Base64Decode(Base64Encode(bytes, false, reversed), reversed), bytes);
+}
+
 TEST(XmlDom, BuildsAndSerialisesWithoutIndentation) {
   XmlDocument doc;
   XmlNode root = doc.Node().AppendElement("VqDataPacket");
