@@ -197,13 +197,20 @@ constexpr uint32_t kInitialS[4][256] = {
     },
 };
 
-uint32_t LoadLE(const uint8_t* p) {
-  uint32_t v;
-  std::memcpy(&v, p, 4);
-  return v;
+// Calls `transform` (left word, right word) on each whole 8-byte block of the buffer: the
+// halves are read as little-endian words and written back the same way.
+template <class Transform>
+void ForEachBlock(void* buffer, size_t length, Transform transform) {
+  auto* p = static_cast<uint8_t*>(buffer);
+  for (size_t n = length / 8; n > 0; --n, p += 8) {
+    uint32_t l, r;
+    std::memcpy(&l, p, 4);
+    std::memcpy(&r, p + 4, 4);
+    transform(l, r);
+    std::memcpy(p, &l, 4);
+    std::memcpy(p + 4, &r, 4);
+  }
 }
-
-void StoreLE(uint8_t* p, uint32_t v) { std::memcpy(p, &v, 4); }
 
 }  // namespace
 
@@ -280,46 +287,30 @@ bool TBlowfish::HasWeakSBox() const {
 }
 
 void TBlowfish::ECBEncrypt(void* buffer, size_t length) const {
-  auto* p = static_cast<uint8_t*>(buffer);
-  for (size_t n = length / 8; n > 0; --n, p += 8) {
-    uint32_t l = LoadLE(p), r = LoadLE(p + 4);
-    EncryptBlock(l, r);
-    StoreLE(p, l);
-    StoreLE(p + 4, r);
-  }
+  ForEachBlock(buffer, length, [this](uint32_t& l, uint32_t& r) { EncryptBlock(l, r); });
 }
 
 void TBlowfish::ECBDecrypt(void* buffer, size_t length) const {
-  auto* p = static_cast<uint8_t*>(buffer);
-  for (size_t n = length / 8; n > 0; --n, p += 8) {
-    uint32_t l = LoadLE(p), r = LoadLE(p + 4);
-    DecryptBlock(l, r);
-    StoreLE(p, l);
-    StoreLE(p + 4, r);
-  }
+  ForEachBlock(buffer, length, [this](uint32_t& l, uint32_t& r) { DecryptBlock(l, r); });
 }
 
 void TBlowfish::CBCEncrypt(void* buffer, size_t length, uint32_t& right, uint32_t& left) const {
-  auto* p = static_cast<uint8_t*>(buffer);
-  for (size_t n = length / 8; n > 0; --n, p += 8) {
-    uint32_t l = LoadLE(p) ^ left, r = LoadLE(p + 4) ^ right;
+  ForEachBlock(buffer, length, [&](uint32_t& l, uint32_t& r) {
+    l ^= left;
+    r ^= right;
     EncryptBlock(l, r);
-    StoreLE(p, l);
-    StoreLE(p + 4, r);
     left = l;
     right = r;
-  }
+  });
 }
 
 void TBlowfish::CBCDecrypt(void* buffer, size_t length, uint32_t& right, uint32_t& left) const {
-  auto* p = static_cast<uint8_t*>(buffer);
-  for (size_t n = length / 8; n > 0; --n, p += 8) {
-    uint32_t cl = LoadLE(p), cr = LoadLE(p + 4);
-    uint32_t l = cl, r = cr;
+  ForEachBlock(buffer, length, [&](uint32_t& l, uint32_t& r) {
+    uint32_t cipherL = l, cipherR = r;
     DecryptBlock(l, r);
-    StoreLE(p, l ^ left);
-    StoreLE(p + 4, r ^ right);
-    left = cl;
-    right = cr;
-  }
+    l ^= left;
+    r ^= right;
+    left = cipherL;
+    right = cipherR;
+  });
 }

@@ -98,44 +98,39 @@ int TTcpConnection::Timeout() const { return FImpl->TimeoutMs; }
 
 void TTcpConnection::SetTimeout(int timeoutMs) { FImpl->TimeoutMs = std::max(timeoutMs, 1); }
 
-void TTcpConnection::ReadExact(void* buffer, size_t count) {
-  if (count == 0) return;
+// Runs one transfer of the whole buffer (asio::async_read or asio::async_write) within the
+// connection's time-out.
+template <class Op>
+void TTcpConnection::Transfer(Op transfer, const char* timeoutMessage) {
   FImpl->CheckOpen();
   std::error_code result;
   bool done = false;
-  asio::async_read(FImpl->Socket, asio::buffer(buffer, count),
-                   [&](const std::error_code& ec, size_t) {
-                     result = ec;
-                     done = true;
-                   });
+  transfer(FImpl->Socket, [&](const std::error_code& ec, size_t) {
+    result = ec;
+    done = true;
+  });
   bool inTime = RunWithTimeout(FImpl->Io, done, FImpl->TimeoutMs, [&] {
     std::error_code ignored;
     FImpl->Socket.cancel(ignored);
   });
   if (result) {
-    if (!inTime) throw ESocketError("Read timed out");
+    if (!inTime) throw ESocketError(timeoutMessage);
     RaiseSocketError(result);
   }
 }
 
+void TTcpConnection::ReadExact(void* buffer, size_t count) {
+  if (count == 0) return;
+  Transfer([&](auto& socket, auto handler) {
+    asio::async_read(socket, asio::buffer(buffer, count), handler);
+  }, "Read timed out");
+}
+
 void TTcpConnection::WriteAll(const void* buffer, size_t count) {
   if (count == 0) return;
-  FImpl->CheckOpen();
-  std::error_code result;
-  bool done = false;
-  asio::async_write(FImpl->Socket, asio::buffer(buffer, count),
-                    [&](const std::error_code& ec, size_t) {
-                      result = ec;
-                      done = true;
-                    });
-  bool inTime = RunWithTimeout(FImpl->Io, done, FImpl->TimeoutMs, [&] {
-    std::error_code ignored;
-    FImpl->Socket.cancel(ignored);
-  });
-  if (result) {
-    if (!inTime) throw ESocketError("Write timed out");
-    RaiseSocketError(result);
-  }
+  Transfer([&](auto& socket, auto handler) {
+    asio::async_write(socket, asio::buffer(buffer, count), handler);
+  }, "Write timed out");
 }
 
 size_t TTcpConnection::DiscardPending() {

@@ -56,6 +56,8 @@ public:
 private:
   struct TImpl;
   explicit TTcpConnection(std::unique_ptr<TImpl> impl);
+  template <class Op>
+  void Transfer(Op transfer, const char* timeoutMessage);
   friend class TTcpListener;
   std::unique_ptr<TImpl> FImpl;
 };

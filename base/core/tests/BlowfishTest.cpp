@@ -5,10 +5,9 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <unistd.h>
 
 #include "FileStream.h"
+#include "TestFolders.h"
 
 namespace fs = std::filesystem;
 
@@ -209,23 +208,12 @@ TEST(EncryptBase, CreateKeyRefusesAnAbstractClass) {
 
 class EncipheredFileTest : public ::testing::Test {
 protected:
-  void SetUp() override {
-    FDir = fs::temp_directory_path() /
-           ("lumtrex_encfile_" + std::to_string(::getpid()) + "_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(FDir);
-    fs::create_directories(FDir);
-  }
-  void TearDown() override { fs::remove_all(FDir); }
-  std::string Path(const std::string& name) const { return (FDir / name).string(); }
-  static std::string Contents(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
+  std::string Path(const std::string& name) const { return FDir / name; }
+  static std::string Contents(const std::string& path) { return testing_support::ReadTextFile(path); }
   static void Put(const std::string& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
+    testing_support::WriteTextFile(path, bytes);
   }
-  fs::path FDir;
+  testing_support::TempFolder FDir;
 };
 
 TEST_F(EncipheredFileTest, RoundTripsFilesOfEverySizeWithAnExactHead) {
