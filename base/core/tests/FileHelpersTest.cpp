@@ -8,37 +8,19 @@
 
 #include "BuildInfo.h"
 #include "Exception.h"
-#include "TempFolder.h"
+#include "TestFolders.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-class FileHelpersTest : public TempFolderTest {
+class FileHelpersTest : public ::testing::Test {
 protected:
   void Touch(const std::string& name, size_t size = 0) {
-    std::ofstream(FDir / name, std::ios::binary) << std::string(size, 'x');
+    testing_support::WriteTextFile(FDir / name, std::string(size, 'x'));
   }
-};
-
-// Sets an environment variable for the scope.
-class TEnvGuard {
-public:
-  TEnvGuard(const char* name, const std::string& value) : FName(name) {
-    if (const char* old = getenv(name)) FOld = old, FHad = true;
-    setenv(name, value.c_str(), 1);
-  }
-  ~TEnvGuard() {
-    if (FHad)
-      setenv(FName, FOld.c_str(), 1);
-    else
-      unsetenv(FName);
-  }
-
-private:
-  const char* FName;
-  std::string FOld;
-  bool FHad = false;
+  std::string Dir() const { return FDir.Path() + "/"; }
+  testing_support::TempFolder FDir;
 };
 
 }  // namespace
@@ -120,7 +102,7 @@ TEST_F(FileHelpersTest, FolderNames) {
 }
 
 TEST_F(FileHelpersTest, SystemFoldersAndTemporaryFiles) {
-  TEnvGuard tmp("TMPDIR", FDir.string());
+  testing_support::ScopedEnv tmp("TMPDIR", FDir.Path());
   EXPECT_EQ(GetSysTempPath(), Dir());
   std::string name = GetTempFileNameEx("zz");
   EXPECT_EQ(name.rfind(Dir() + "zz", 0), 0u);
@@ -130,7 +112,7 @@ TEST_F(FileHelpersTest, SystemFoldersAndTemporaryFiles) {
   EXPECT_NE(GetTempFileNameEx("zz"), name);
   EXPECT_EQ(GetWindowsDir(), "/etc/");
   EXPECT_EQ(GetSystemDir(), "/usr/lib/");
-  TEnvGuard missing("TMPDIR", Dir() + "missing");
+  testing_support::ScopedEnv missing("TMPDIR", Dir() + "missing");
   try {
     GetSysTempPath();
     FAIL();
@@ -142,13 +124,13 @@ TEST_F(FileHelpersTest, SystemFoldersAndTemporaryFiles) {
 
 TEST_F(FileHelpersTest, OdbcCallsFailCleanlyWithoutTheDriver) {
   // Keep unixODBC away from the real configuration files.
-  TEnvGuard home("HOME", FDir.string());
-  TEnvGuard sys("ODBCSYSINI", FDir.string());
-  TEnvGuard ini("ODBCINI", (FDir / "odbc.ini").string());
+  testing_support::ScopedEnv home("HOME", FDir.Path());
+  testing_support::ScopedEnv sys("ODBCSYSINI", FDir.Path());
+  testing_support::ScopedEnv ini("ODBCINI", FDir / "odbc.ini");
   Touch("odbcinst.ini");
   EXPECT_FALSE(SetupAccessDSN("dsn", "/tmp/db.mdb", "user", "pw"));
   EXPECT_FALSE(SetupOdbcDSN(nullptr, kOdbcAddDsn, "No Such Driver", "dsn", std::string("A=1\0", 4)));
   EXPECT_FALSE(SetupOdbcDSN(nullptr, kOdbcAddDsn, "No Such Driver", std::string("d\0B=2", 5), ""));
   EXPECT_FALSE(SetupAccessDSN(std::string("d\0DBQ=/etc/x", 12), "", "", ""));
-  EXPECT_FALSE(fs::exists(FDir / "odbc.ini") && fs::file_size(FDir / "odbc.ini") > 0);
+  EXPECT_EQ(testing_support::ReadTextFile(FDir / "odbc.ini"), "");
 }

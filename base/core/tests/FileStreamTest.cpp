@@ -6,19 +6,20 @@
 #include <fstream>
 
 #include "MemoryStreams.h"
-#include "TempFolder.h"
+#include "TestFolders.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-class FileStreamTest : public TempFolderTest {
+class FileStreamTest : public ::testing::Test {
 protected:
-  std::string Path(const std::string& name) const { return (FDir / name).string(); }
-  static std::string Contents(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
+  std::string Path(const std::string& name) const { return FDir / name; }
+  size_t Entries() const {
+    return static_cast<size_t>(
+        std::distance(fs::directory_iterator(FDir.Path()), fs::directory_iterator()));
   }
+  testing_support::TempFolder FDir;
 };
 
 }  // namespace
@@ -73,26 +74,23 @@ TEST_F(FileStreamTest, MissingFileRaisesTheOpenError) {
 
 TEST_F(FileStreamTest, MemoryStreamSavesAsideAndLoads) {
   std::string path = Path("m.bin");
-  {
-    std::ofstream old(path, std::ios::binary);
-    old << "previous";
-  }
+  testing_support::WriteTextFile(path, "previous");
   TMemoryStream s;
   StreamWriteAnsiStr(s, "new contents");
   s.SaveToFile(path);
-  EXPECT_EQ(Contents(path), std::string("\x0C\0new contents\0", 15));
+  EXPECT_EQ(testing_support::ReadTextFile(path), std::string("\x0C\0new contents\0", 15));
 
   TMemoryStream back;
   back.LoadFromFile(path);
   EXPECT_EQ(back.View(), s.View());
-  EXPECT_EQ(std::distance(fs::directory_iterator(FDir), fs::directory_iterator()), 1);
+  EXPECT_EQ(Entries(), 1u);
 }
 
 TEST_F(FileStreamTest, AFailedSaveKeepsTheOldFileAndLeavesNoTemporary) {
   // The target is a folder: the rename fails after the new bytes were written aside.
-  fs::create_directory(FDir / "target");
+  fs::create_directory(Path("target"));
   EXPECT_THROW(SaveFileAside(Path("target"), "data"), EWriteError);
-  EXPECT_TRUE(fs::is_directory(FDir / "target"));
-  EXPECT_EQ(std::distance(fs::directory_iterator(FDir), fs::directory_iterator()), 1);
+  EXPECT_TRUE(fs::is_directory(Path("target")));
+  EXPECT_EQ(Entries(), 1u);
   EXPECT_THROW(SaveFileAside(Path("none/x.bin"), "data"), EFOpenError);
 }

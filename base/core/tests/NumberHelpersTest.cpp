@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "../../../platform/tests/CommaLocale.h"
+#include "CommaLocale.h"
 
 TEST(NumberHelpers, ZeroPadInt) {
   EXPECT_EQ(ZeroPadInt(42, 5), "00042");

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "../../../platform/tests/CommaLocale.h"
+#include "CommaLocale.h"
 #include "MemoryStreams.h"
 #include "Streams.h"
 #include "TestStreams.h"
