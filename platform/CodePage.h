@@ -24,6 +24,9 @@ std::u16string Utf8ToUtf16(std::string_view utf8);
 // UTF-16 code units to UTF-8. A lone surrogate becomes "?".
 std::string Utf16ToUtf8(std::u16string_view utf16);
 
+// UTF-16 bytes (little-endian unless `bigEndian`) to UTF-8; an odd last byte is dropped.
+std::string Utf16BytesToUtf8(std::string_view bytes, bool bigEndian);
+
 // True when every byte is below 0x80 (the text reads the same in every encoding here).
 bool IsAscii(std::string_view text) noexcept;
 

@@ -252,15 +252,6 @@ bool IsCp936Name(std::string_view encoding) {
          SameNoCase(encoding, "gb18030") || SameNoCase(encoding, "cp936");
 }
 
-std::string Utf16BytesToUtf8(std::string_view bytes, bool bigEndian) {
-  std::u16string units(bytes.size() / 2, u'\0');
-  for (size_t i = 0; i < units.size(); ++i) {
-    auto b0 = static_cast<uint8_t>(bytes[2 * i]), b1 = static_cast<uint8_t>(bytes[2 * i + 1]);
-    units[i] = static_cast<char16_t>(bigEndian ? (b0 << 8) | b1 : (b1 << 8) | b0);
-  }
-  return Utf16ToUtf8(units);
-}
-
 }  // namespace
 
 // -- XmlAttribute -------------------------------------------------------------------------------

@@ -28,14 +28,9 @@ int32_t PackedStatus(int32_t packed) { return static_cast<int32_t>(static_cast<u
 // anything else is code page 936.
 std::string DecodeTextFile(std::string_view bytes) {
   if (bytes.substr(0, 3) == "\xEF\xBB\xBF") return std::string(bytes.substr(3));
-  bool le = bytes.substr(0, 2) == "\xFF\xFE", be = bytes.substr(0, 2) == "\xFE\xFF";
-  if (!le && !be) return platform::Cp936ToUtf8(bytes);
-  std::u16string units((bytes.size() - 2) / 2, u'\0');
-  for (size_t i = 0; i < units.size(); ++i) {
-    auto b0 = static_cast<uint8_t>(bytes[2 + 2 * i]), b1 = static_cast<uint8_t>(bytes[3 + 2 * i]);
-    units[i] = static_cast<char16_t>(le ? (b1 << 8) | b0 : (b0 << 8) | b1);
-  }
-  return platform::Utf16ToUtf8(units);
+  if (bytes.substr(0, 2) == "\xFF\xFE") return platform::Utf16BytesToUtf8(bytes.substr(2), false);
+  if (bytes.substr(0, 2) == "\xFE\xFF") return platform::Utf16BytesToUtf8(bytes.substr(2), true);
+  return platform::Cp936ToUtf8(bytes);
 }
 
 }  // namespace
