@@ -7,9 +7,12 @@
 #include <string>
 
 #include "ClassInfo.h"
+#include "Interface.h"
 
-class TInterfaceBase : public TObject {
-  LUMTREX_CLASS(TInterfaceBase, TObject)
+// Answers IInterface queries from its class's interface table but counts no references:
+// interface pointers never free it; whoever created it does.
+class TInterfaceBase : public TObject, public virtual IInterface {
+  LUMTREX_CLASS(TInterfaceBase, TObject, IInterface)
 public:
   TInterfaceBase() = default;
   explicit TInterfaceBase(TInterfaceBase* owner) : FOwner(owner) {}
@@ -25,9 +28,12 @@ public:
   // A notification from `sender` about `item`; the base does nothing.
   virtual void DispatchNotify(TObject* sender, int32_t action, TObject* item);
 
-  // The object as the interface `iid` when its class declares it, else none. No reference is
-  // counted: the object is freed only by whoever created it.
-  void* QueryInterface(const TGUID& iid) { return GetInterface(iid); }
+  // The object as the interface `iid` when its class declares it (S_OK), else nullptr and
+  // E_NOINTERFACE. No reference is counted.
+  HRESULT QueryInterface(const TGUID& iid, void** obj) noexcept override;
+  // Count nothing: -1.
+  int32_t _AddRef() noexcept override { return -1; }
+  int32_t _Release() noexcept override { return -1; }
 
 protected:
   TInterfaceBase* FOwner = nullptr;
@@ -55,10 +61,11 @@ private:
 // The description of a class (one with LUMTREX_CLASS) or an interface (LUMTREX_INTERFACE).
 template <class T>
 TRttiType RttiGetType() {
-  if constexpr (requires { T::StaticInterface(); }) {
-    return TRttiType(T::StaticInterface());
-  } else {
+  // A class that implements interfaces inherits their StaticInterface, so ask for the class first.
+  if constexpr (requires { T::StaticClass(); }) {
     return TRttiType(T::StaticClass());
+  } else {
+    return TRttiType(T::StaticInterface());
   }
 }
 

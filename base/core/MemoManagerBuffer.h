@@ -3,14 +3,14 @@
 // buffers (TDataPacket::CopyMemoBuffer); the document layer implements it.
 #pragma once
 
-#include "ClassInfo.h"
 #include "Guid.h"
+#include "Interface.h"
 
 class TStream;
 
-class IMemoManagerBuffer {
+class IMemoManagerBuffer : public virtual IInterface {
 public:
-  LUMTREX_INTERFACE(IMemoManagerBuffer, void, "{5204E3BC-158A-47D5-81B9-8CC4D4D64628}")
+  LUMTREX_INTERFACE(IMemoManagerBuffer, IInterface, "{5204E3BC-158A-47D5-81B9-8CC4D4D64628}")
 
   // Writes the data held for `ownerID` to `stream`.
   virtual void SaveOwner(const TGUID& ownerID, TStream& stream) = 0;
@@ -21,5 +21,5 @@ public:
   virtual void LoadAll(TStream& stream) = 0;
 
 protected:
-  virtual ~IMemoManagerBuffer() = default;
+  ~IMemoManagerBuffer() = default;
 };

@@ -276,7 +276,8 @@ public:
   int seenDepth = 0;
 };
 
-class TFakeMemoBuffer : public IMemoManagerBuffer {
+class TFakeMemoBuffer : public TInterfacedObject, public IMemoManagerBuffer {
+  LUMTREX_CLASS(TFakeMemoBuffer, TInterfacedObject, IMemoManagerBuffer)
 public:
   void SaveOwner(const TGUID& owner, TStream& s) override {
     saved = owner;
