@@ -80,6 +80,13 @@ bool ForceDirectories(std::string_view folder) {
 bool IsFolderWritable(std::string_view folder) {
   std::string probe = ToLocalPath(folder);
   if (probe.empty()) probe = ".";
+  std::error_code ec;
+  fs::path existing = fs::path(probe).lexically_normal();
+  while (!fs::exists(existing, ec) && existing.has_relative_path())
+    existing = existing.parent_path();
+  if (existing.empty()) existing = ".";
+  if (!fs::is_directory(existing, ec)) return false;
+  probe = existing.string();
   if (probe.back() != '/') probe += '/';
   static thread_local std::mt19937_64 random{std::random_device{}()};
   probe += ".write-probe-" + std::to_string(getpid()) + "-" + std::to_string(random());

@@ -47,6 +47,9 @@ TEST(AppPaths, WritableFoldersAreProbed) {
   EXPECT_TRUE(IsFolderWritable(dir.Path()));
   WriteTextFile(dir / "file", "");
   EXPECT_FALSE(IsFolderWritable(dir / "file/below"));
+  EXPECT_FALSE(IsFolderWritable(dir / "file"));
+  EXPECT_TRUE(IsFolderWritable(dir / "not/yet"));
+  EXPECT_FALSE(std::filesystem::exists(dir / "not"));
   EXPECT_FALSE(ForceDirectories(dir / "file/below"));
   EXPECT_TRUE(ForceDirectories(dir / "a\\b/c"));
   EXPECT_TRUE(std::filesystem::is_directory(dir / "a/b/c"));

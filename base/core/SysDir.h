@@ -1,0 +1,60 @@
+// The program's folders: the system folder with its data, template and JGB folders, the work
+// folder, the temporary folder and the GJ and ANS folders below the work folder. Each can be
+// moved by a setting in section "System" (registry first, then the INI file); without one it
+// lies in a fixed place below the root (the program folder). Every folder ends with "/".
+//
+// Linux: when the root cannot be written (an installed program), the work folder defaults to
+// $XDG_DATA_HOME/Velmoran/<program>/ and the temporary folder to
+// $XDG_CACHE_HOME/Velmoran/<program>/; the system folder defaults to root + "Sys/" when that
+// folder exists, else to the installed share folder (<root>/../share/lumtrex/), else to the
+// share folder of the source tree, else to root + "Sys/".
+#pragma once
+
+#include <string>
+#include <string_view>
+
+class TSysIni;
+class TRegSysIni;
+
+class TSysDir {
+public:
+  // The root is the folder of `fn` (at start-up the program's own path); the settings come
+  // from the given stores, by default the shared ones.
+  explicit TSysDir(std::string_view fn);
+  TSysDir(std::string_view fn, TRegSysIni& registry, TSysIni& ini);
+
+  // Work folder. Writing replaces the text as given.
+  const std::string& Work() const noexcept { return sWork; }
+  void SetWork(std::string value) { sWork = std::move(value); }
+  // System folder (configuration, templates, macro libraries).
+  const std::string& System() const noexcept { return sSYS; }
+  void SetSystem(std::string value) { sSYS = std::move(value); }
+  // System data folder.
+  const std::string& SysDBF() const noexcept { return sDBF; }
+  void SetSysDBF(std::string value) { sDBF = std::move(value); }
+  // Template folder.
+  const std::string& MbDef() const noexcept { return sMB; }
+  void SetMbDef(std::string value) { sMB = std::move(value); }
+  // JGB folder.
+  const std::string& Jgb() const noexcept { return sJGB; }
+  // The temporary folder; every read creates it with its missing parents (a failure to create
+  // it is not reported).
+  const std::string& Tmp() const;
+  const std::string& GetTmp() const { return Tmp(); }
+  // GJ and ANS folders.
+  const std::string& SysGj() const noexcept { return sGj; }
+  const std::string& SysAns() const noexcept { return sAns; }
+  // The root folder; setting it recomputes every folder from the settings.
+  const std::string& RootPath() const noexcept { return FRootPath; }
+  void SetRootPath(std::string_view root);
+
+private:
+  TRegSysIni& FRegistry;
+  TSysIni& FIni;
+  std::string FProgram;  // the program name of `fn`, for the per-user folders
+  std::string sWork, sSYS, sDBF, sMB, sJGB, sTmp, sGj, sAns, FRootPath;
+};
+
+// The process's shared instance, created at first use from the running program's path (after
+// the shared settings stores).
+TSysDir& SysDir();

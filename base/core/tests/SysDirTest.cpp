@@ -1,0 +1,134 @@
+#include "SysDir.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "../../../platform/tests/TestFolders.h"
+#include "AppPaths.h"
+#include "SysIni.h"
+
+using namespace testing_support;
+namespace fs = std::filesystem;
+
+namespace {
+
+// A program P in <temp>/App/ with its Sys folder, and private settings stores.
+class SysDirTest : public ::testing::Test {
+protected:
+  SysDirTest() {
+    fs::create_directories(FApp + "Sys");
+    FReg.IniFileName = "\\Software\\Velmoran\\P";
+    FIni.IniFileName = FApp + "P.INI";
+  }
+
+  TSysDir Make() { return TSysDir(FApp + "P", FReg, FIni); }
+  std::string User(const std::string& kind) const {
+    return FFolders.Root / (kind + "/Velmoran/P/");
+  }
+
+  TempUserFolders FFolders;
+  std::string FApp = FFolders.Root / "App/";
+  TRegSysIni FReg;
+  TSysIni FIni;
+};
+
+}  // namespace
+
+TEST_F(SysDirTest, WithoutSettingsEverythingLiesBelowTheProgramFolder) {
+  TSysDir dir = Make();
+  EXPECT_EQ(dir.RootPath(), FApp);
+  EXPECT_EQ(dir.System(), FApp + "Sys/");
+  EXPECT_EQ(dir.SysDBF(), FApp + "Sys/");
+  EXPECT_EQ(dir.MbDef(), FApp + "Sys/");
+  EXPECT_EQ(dir.Jgb(), FApp + "Sys/");
+  EXPECT_EQ(dir.Work(), FApp);
+  EXPECT_EQ(dir.Tmp(), FApp + "Temp/");
+  EXPECT_EQ(dir.SysGj(), FApp + "GJ/");
+  EXPECT_EQ(dir.SysAns(), FApp + "ANS/");
+}
+
+TEST_F(SysDirTest, TheWorkFolderSettingMovesTheFoldersBelowIt) {
+  FReg.WriteString("System", "WORKDIR", FFolders.Root / "Work");
+  TSysDir dir = Make();
+  std::string work = FFolders.Root / "Work/";
+  EXPECT_EQ(dir.Work(), work);
+  EXPECT_EQ(dir.Tmp(), work + "Temp/");
+  EXPECT_EQ(dir.SysGj(), work + "GJ/");
+  EXPECT_EQ(dir.SysAns(), work + "ANS/");
+  EXPECT_EQ(dir.System(), FApp + "Sys/");
+}
+
+TEST_F(SysDirTest, TheSystemFolderFromTheIniFileCarriesItsChildren) {
+  FIni.WriteString("System", "SYSDIR", FFolders.Root / "Shared");
+  TSysDir dir = Make();
+  std::string sys = FFolders.Root / "Shared/";
+  EXPECT_EQ(dir.System(), sys);
+  EXPECT_EQ(dir.SysDBF(), sys);
+  EXPECT_EQ(dir.MbDef(), sys);
+  EXPECT_EQ(dir.Jgb(), sys);
+}
+
+TEST_F(SysDirTest, TheRegistryWinsAndSomeSettingsAreReadFromItOnly) {
+  FIni.WriteString("System", "MBDIR", FFolders.Root / "IniMb");
+  FReg.WriteString("System", "MBDIR", FFolders.Root / "RegMb");
+  FIni.WriteString("System", "DBFDIR", FFolders.Root / "IniDbf");
+  FIni.WriteString("System", "GJDIR", FFolders.Root / "IniGj");
+  FIni.WriteString("System", "ANSDIR", FFolders.Root / "IniAns");
+  FReg.WriteString("System", "JGBDIR", "jgb");  // relative: against the current folder
+  FReg.WriteString("System", "TMPDIR", FFolders.Root / "T");
+  TSysDir dir = Make();
+  EXPECT_EQ(dir.MbDef(), FFolders.Root / "RegMb/");
+  EXPECT_EQ(dir.SysDBF(), FFolders.Root / "IniDbf/");
+  EXPECT_EQ(dir.SysGj(), FApp + "GJ/");
+  EXPECT_EQ(dir.SysAns(), FApp + "ANS/");
+  EXPECT_EQ(dir.Jgb(), fs::current_path().string() + "/jgb/");
+  EXPECT_EQ(dir.Tmp(), FFolders.Root / "T/");
+
+  FReg.WriteString("System", "GJDIR", FFolders.Root / "RegGj");
+  dir.SetRootPath(FApp);
+  EXPECT_EQ(dir.SysGj(), FFolders.Root / "RegGj/");
+}
+
+TEST_F(SysDirTest, TmpCreatesItsFolderAtEveryRead) {
+  TSysDir dir = Make();
+  EXPECT_FALSE(fs::exists(FApp + "Temp"));
+  std::string first = dir.Tmp();
+  EXPECT_TRUE(fs::is_directory(FApp + "Temp"));
+  fs::remove(FApp + "Temp");
+  EXPECT_EQ(dir.Tmp(), first);
+  EXPECT_TRUE(fs::is_directory(FApp + "Temp"));
+}
+
+TEST_F(SysDirTest, WritingAFolderOnlyReplacesTheText) {
+  TSysDir dir = Make();
+  dir.SetWork("relative\\w");
+  dir.SetSystem("s");
+  EXPECT_EQ(dir.Work(), "relative\\w");
+  EXPECT_EQ(dir.System(), "s");
+  EXPECT_EQ(dir.SysGj(), FApp + "GJ/");
+  dir.SetRootPath(FFolders.Root / "Else");
+  EXPECT_EQ(dir.Work(), FFolders.Root / "Else/");
+  EXPECT_EQ(dir.RootPath(), FFolders.Root / "Else/");
+}
+
+TEST_F(SysDirTest, AReadOnlyRootSendsWritableFoldersToTheUsersPlaces) {
+  WriteTextFile(FFolders.Root / "blocker", "");
+  TSysDir dir(FFolders.Root / "blocker/App/P", FReg, FIni);
+  EXPECT_EQ(dir.Work(), User("data"));
+  EXPECT_EQ(dir.SysGj(), User("data") + "GJ/");
+  EXPECT_EQ(dir.SysAns(), User("data") + "ANS/");
+  EXPECT_EQ(dir.Tmp(), User("cache"));
+  EXPECT_TRUE(fs::is_directory(User("cache")));
+
+  // An explicit work folder stays what the setting says.
+  FReg.WriteString("System", "WORKDIR", FFolders.Root / "W");
+  dir.SetRootPath(FFolders.Root / "blocker/App");
+  EXPECT_EQ(dir.Work(), FFolders.Root / "W/");
+  EXPECT_EQ(dir.Tmp(), FFolders.Root / "W/Temp/");
+}
+
+TEST(SysDir, TheSharedInstanceIsRootedAtTheProgram) {
+  TempUserFolders folders;
+  EXPECT_EQ(&SysDir(), &SysDir());
+  EXPECT_EQ(SysDir().RootPath(), platform::ProgramFolder());
+}

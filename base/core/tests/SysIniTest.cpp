@@ -1,0 +1,217 @@
+#include "SysIni.h"
+
+#include <algorithm>
+#include <gtest/gtest.h>
+#include <thread>
+
+#include "../../../platform/tests/TestFolders.h"
+#include "AppPaths.h"
+
+using namespace testing_support;
+
+namespace {
+
+// Private stores over temporary places: the INI store over a file of a temporary folder, the
+// registry store over a key of the temporary user store.
+struct IniStore {
+  TempFolder Dir;
+  TSysIni Store;
+  IniStore() { Store.IniFileName = Dir / "P.INI"; }
+  std::string OtherPlace() { return Dir / "Other.INI"; }
+};
+
+struct RegStore {
+  TempUserFolders Folders;
+  TRegSysIni Store;
+  RegStore() { Store.IniFileName = "\\Software\\Velmoran\\P"; }
+  std::string OtherPlace() { return "\\Software\\Velmoran\\P\\Installed Library"; }
+};
+
+template <class T>
+class SettingsStoreTest : public ::testing::Test {
+protected:
+  T F;
+};
+
+using Stores = ::testing::Types<IniStore, RegStore>;
+TYPED_TEST_SUITE(SettingsStoreTest, Stores);
+
+}  // namespace
+
+TYPED_TEST(SettingsStoreTest, EveryValueKindRoundTripsAsText) {
+  auto& s = this->F.Store;
+  s.WriteString("System", "Text", "张三 and more");
+  s.WriteEnString("System", "Secret", "kept as written");
+  s.WriteInteger("System", "Int", -42);
+  s.WriteBoolean("System", "Flag", true);
+  s.WriteBoolean("System", "Off", false);
+  s.WriteReal("System", "Real", 0.1 + 0.2);
+  s.WriteReal("System", "Tiny", 1e-7);
+
+  EXPECT_EQ(s.ReadString("SYSTEM", "text", ""), "张三 and more");
+  EXPECT_EQ(s.ReadEnString("System", "Secret", ""), "kept as written");
+  EXPECT_EQ(s.ReadString("System", "Secret", ""), "kept as written");
+  EXPECT_EQ(s.ReadInteger("System", "Int", 0), -42);
+  EXPECT_EQ(s.ReadString("System", "Int", ""), "-42");
+  EXPECT_TRUE(s.ReadBoolean("System", "Flag", false));
+  EXPECT_EQ(s.ReadString("System", "Flag", ""), "1");
+  EXPECT_FALSE(s.ReadBoolean("System", "Off", true));
+  EXPECT_EQ(s.ReadString("System", "Real", ""), "0.3");
+  EXPECT_DOUBLE_EQ(s.ReadReal("System", "Real", 0), 0.3);
+  EXPECT_DOUBLE_EQ(s.ReadReal("System", "Tiny", 0), 1e-7);
+
+  // Values survive a new store over the same place.
+  auto again = std::make_unique<std::remove_reference_t<decltype(s)>>();
+  again->IniFileName = s.IniFileName;
+  EXPECT_EQ(again->ReadInteger("System", "Int", 0), -42);
+}
+
+TYPED_TEST(SettingsStoreTest, MissingOrMalformedValuesGiveTheDefault) {
+  auto& s = this->F.Store;
+  EXPECT_EQ(s.ReadString("Never", "Written", "dflt"), "dflt");
+  EXPECT_EQ(s.ReadInteger("Never", "Written", 7), 7);
+  EXPECT_TRUE(s.ReadBoolean("Never", "Written", true));
+  EXPECT_DOUBLE_EQ(s.ReadReal("Never", "Written", 2.5), 2.5);
+  s.WriteString("System", "Bad", "12abc");
+  EXPECT_EQ(s.ReadInteger("System", "Bad", 7), 7);
+  EXPECT_TRUE(s.ReadBoolean("System", "Bad", true));
+  EXPECT_THROW(s.ReadReal("System", "Bad", 0), EConvertError);
+}
+
+TYPED_TEST(SettingsStoreTest, SectionsAreListedAndErased) {
+  auto& s = this->F.Store;
+  s.WriteString("Sec", "A", "value-of-A");
+  s.WriteString("Sec", "B", "value-of-B");
+  s.WriteString("Other", "C", "c");
+  std::vector<std::string> list;
+  s.ReadSection("Sec", list);
+  EXPECT_EQ(list, (std::vector<std::string>{"A", "B"}));
+  s.ReadSectionValues("Sec", list);
+  EXPECT_EQ(list, (std::vector<std::string>{"A=value-of-A", "B=value-of-B"}));
+  s.ReadSections(list);
+  std::sort(list.begin(), list.end());
+  EXPECT_EQ(list, (std::vector<std::string>{"Other", "Sec"}));
+  s.EraseSection("SEC");
+  s.ReadSection("Sec", list);
+  EXPECT_TRUE(list.empty());
+  EXPECT_EQ(s.ReadString("Other", "C", ""), "c");
+}
+
+TYPED_TEST(SettingsStoreTest, WindowStatesAreStoredAsNumbers) {
+  auto& s = this->F.Store;
+  s.WriteWindowState("MainForm", TWindowState::wsMinimized);
+  EXPECT_EQ(s.ReadInteger("WINSTATUS", "MainForm", -1), 2);
+  EXPECT_EQ(s.ReadWindowState("MainForm"), TWindowState::wsMinimized);
+  s.WriteWindowState("MainForm", TWindowState::wsMaximized);
+  EXPECT_EQ(s.ReadInteger("WINSTATUS", "MainForm", -1), 1);
+  EXPECT_EQ(s.ReadWindowState("MainForm"), TWindowState::wsMaximized);
+  s.WriteWindowState("MainForm", TWindowState::wsNormal);
+  EXPECT_EQ(s.ReadInteger("WINSTATUS", "MainForm", -1), 0);
+  s.WriteInteger("WINSTATUS", "Odd", 5);
+  EXPECT_EQ(s.ReadWindowState("Odd"), TWindowState::wsNormal);
+  EXPECT_EQ(s.ReadWindowState("Never"), TWindowState::wsNormal);
+}
+
+TYPED_TEST(SettingsStoreTest, OpenFileRedirectsOnlyTheCallingThread) {
+  auto& s = this->F.Store;
+  s.WriteString("S", "Where", "default");
+  auto& other = s.OpenFile(this->F.OtherPlace());
+  (void)other;
+  s.WriteString("S", "Where", "other");
+  EXPECT_EQ(s.ReadString("S", "Where", ""), "other");
+  std::string seenByAnotherThread;
+  std::thread([&] { seenByAnotherThread = s.ReadString("S", "Where", ""); }).join();
+  EXPECT_EQ(seenByAnotherThread, "default");
+  s.Close();
+  EXPECT_EQ(s.ReadString("S", "Where", ""), "default");
+  s.Open();
+  EXPECT_EQ(s.ReadString("S", "Where", ""), "default");
+  s.Close();
+}
+
+TYPED_TEST(SettingsStoreTest, OperationsWaitForTheStoreAndNestWithoutDeadlock) {
+  auto& s = this->F.Store;
+  std::string seen;
+  s.Lock().lock();                   // as if inside an operation of the store
+  s.WriteString("S", "K", "first");  // the same thread enters again
+  std::thread reader([&] { seen = s.ReadString("S", "K", ""); });
+  s.WriteString("S", "K", "second");  // the reader cannot have read before this
+  s.Lock().unlock();
+  reader.join();
+  EXPECT_EQ(seen, "second");
+}
+
+TYPED_TEST(SettingsStoreTest, TwoThreadsWritingLoseNothing) {
+  auto& s = this->F.Store;
+  auto write = [&](const std::string& prefix) {
+    for (int i = 0; i < 40; ++i) s.WriteInteger("S", prefix + std::to_string(i), i);
+  };
+  std::thread a(write, "a"), b(write, "b");
+  a.join();
+  b.join();
+  std::vector<std::string> keys;
+  s.ReadSection("S", keys);
+  EXPECT_EQ(keys.size(), 80u);
+}
+
+TEST(SysIni, TheIniStoreReadsHexadecimal) {
+  IniStore f;
+  f.Store.WriteString("S", "Hex", "0x1F");
+  EXPECT_EQ(f.Store.ReadInteger("S", "Hex", 0), 31);
+  f.Store.WriteString("S", "Long", std::string(3000, 'x'));
+  EXPECT_EQ(f.Store.ReadString("S", "Long", "").size(), 2047u);
+}
+
+TEST(SysIni, TheRegistryStoreKeepsTextAndRefusesOtherTypes) {
+  RegStore f;
+  f.Store.WriteBoolean("System", "Flag", true);
+  f.Store.WriteString("System", "Hex", "0x1F");
+  EXPECT_EQ(f.Store.ReadInteger("System", "Hex", 0), 0);
+  platform::Registry raw;
+  ASSERT_TRUE(raw.OpenKey("\\Software\\Velmoran\\P\\System", false));
+  EXPECT_EQ(raw.GetDataType("Flag"), platform::RegDataType::String);
+  EXPECT_EQ(raw.ReadString("Flag"), "1");
+  raw.WriteInteger("Dword", 4);
+  EXPECT_THROW(f.Store.ReadString("System", "Dword", ""), platform::ERegistryException);
+  EXPECT_THROW(f.Store.ReadEnString("System", "Dword", ""), platform::ERegistryException);
+  EXPECT_THROW(f.Store.ReadInteger("System", "Dword", 0), platform::ERegistryException);
+  EXPECT_THROW(f.Store.ReadBoolean("System", "Dword", false), platform::ERegistryException);
+  // "SYSTEM" and "System" are one key.
+  EXPECT_EQ(f.Store.ReadString("SYSTEM", "flag", ""), "1");
+}
+
+TEST(SysIni, SharedStoresHaveTheProgramDefaults) {
+  EXPECT_EQ(&SysIni(), &SysIni());
+  EXPECT_EQ(&RegSysIni(), &RegSysIni());
+  EXPECT_EQ(RegSysIni().IniFileName, "\\Software\\Velmoran\\base_core_tests");
+  EXPECT_EQ(SysIni().IniFileName, platform::ProgramFolder() + "base_core_tests.INI");
+}
+
+TEST(SysIni, MachineWideValuesAreTypedAndNeverRaise) {
+  TempUserFolders folders;
+  WriteHKLMInteger("C:\\Prog\\Mod.exe", "System", "Count", 12);
+  WriteHKLMString("Mod", "System", "Url", "http://x/");
+  EXPECT_EQ(ReadHKLMInteger("Mod", "System", "Count", 0), 12);
+  EXPECT_EQ(ReadHKLMString("/opt/Mod.bin", "System", "Url", ""), "http://x/");
+  EXPECT_EQ(ReadHKLMInteger("Mod", "System", "Url", 5), 5);
+  EXPECT_EQ(ReadHKLMString("Mod", "System", "Count", "d"), "d");
+  EXPECT_EQ(ReadHKLMString("Mod", "Missing", "Url", "d"), "d");
+
+  WriteAppHKLMInteger("System", "Level", 2);
+  WriteAppHKLMString("System", "Name", "n");
+  EXPECT_EQ(ReadAppHKLMInteger("System", "Level", 0), 2);
+  EXPECT_EQ(ReadAppHKLMString("System", "Name", ""), "n");
+  EXPECT_EQ(ReadHKLMInteger("base_core_tests", "System", "Level", 0), 2);
+
+  // The current user's store keeps integers as text: not interchangeable.
+  TRegSysIni user;
+  user.IniFileName = "\\Software\\Velmoran\\Mod";
+  user.WriteInteger("System", "AsText", 3);
+  EXPECT_EQ(ReadHKLMInteger("Mod", "System", "AsText", -1), -1);
+
+  WriteTextFile(folders.Root / "blocker", "");
+  ScopedEnv machine("VELMORAN_MACHINE_DIR", folders.Root / "blocker/m");
+  EXPECT_NO_THROW(WriteHKLMString("Mod", "System", "Url", "y"));
+  EXPECT_NO_THROW(WriteHKLMInteger("Mod", "System", "Count", 1));
+  EXPECT_EQ(ReadHKLMString("Mod", "System", "Url", "d"), "d");
+}
