@@ -5,6 +5,7 @@
 
 #include "AppPaths.h"
 #include "BuildInfo.h"
+#include "FileHelpers.h"
 #include "FileLookup.h"
 #include "SysIni.h"
 
@@ -13,18 +14,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* kSection = "System";
-
-// A trailing "/" added and the path made absolute (a relative path against the current
-// folder); the empty text stays empty.
-std::string ExpandFolder(const std::string& dir) {
-  if (dir.empty()) return dir;
-  std::error_code ec;
-  fs::path path(platform::ToLocalPath(dir));
-  fs::path full = fs::absolute(path, ec);
-  std::string text = (ec ? path : full).lexically_normal().string();
-  if (text.empty() || text.back() != '/') text += '/';
-  return text;
-}
 
 bool FolderExists(const std::string& folder) {
   std::error_code ec;
@@ -76,7 +65,7 @@ void TSysDir::SetRootPath(std::string_view root) {
   sMB = either(setting("MBDIR"), sSYS);
   sJGB = either(setting("JGBDIR"), sSYS);
   sWork = either(setting("WORKDIR"), sWork);
-  std::string work = ExpandFolder(sWork);
+  std::string work = ExpandDirName(sWork);
   std::string defaultTmp = sWork == userWork && !rootWritable
                                ? platform::XdgCacheHome() + "/Velmoran/" + FProgram + "/"
                                : work + "Temp/";
@@ -84,7 +73,7 @@ void TSysDir::SetRootPath(std::string_view root) {
   sGj = FRegistry.ReadString(kSection, "GJDIR", work + "GJ/");
   sAns = FRegistry.ReadString(kSection, "ANSDIR", work + "ANS/");
   for (std::string* folder : {&sWork, &sSYS, &sDBF, &sMB, &sJGB, &sTmp, &sGj, &sAns})
-    *folder = ExpandFolder(*folder);
+    *folder = ExpandDirName(*folder);
 }
 
 TSysDir& SysDir() {

@@ -17,6 +17,7 @@
 
 #include "IniFile.h"
 #include "Registry.h"
+#include "RunLocked.h"
 
 // How a window was shown. Stored in section "WINSTATUS" as 0 normal, 1 maximised, 2 minimised.
 enum class TWindowState { wsNormal, wsMinimized, wsMaximized };
@@ -127,11 +128,12 @@ protected:
   // Runs `body` on the calling thread's open accessor, or on one opened for this call alone.
   template <class F>
   auto Access(F&& body) {
-    std::lock_guard<std::recursive_mutex> guard(FLock);
-    for (auto& [thread, accessor] : FOpen)
-      if (thread == std::this_thread::get_id()) return body(*accessor);
-    auto accessor = NewAccessor(IniFileName);
-    return body(*accessor);
+    return RunLocked(FLock, [&] {
+      for (auto& [thread, accessor] : FOpen)
+        if (thread == std::this_thread::get_id()) return body(*accessor);
+      auto accessor = NewAccessor(IniFileName);
+      return body(*accessor);
+    });
   }
 
 private:
