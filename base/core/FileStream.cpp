@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -85,6 +86,13 @@ int64_t TFileStream::Size() {
   struct stat st;
   if (::fstat(FHandle, &st) != 0) throw EStreamError(SystemReason(errno));
   return st.st_size;
+}
+
+bool TFileStream::TryLock(bool exclusive) {
+  for (;;) {
+    if (::flock(FHandle, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) == 0) return true;
+    if (errno != EINTR) return false;
+  }
 }
 
 void TFileStream::SetSize(int64_t newSize) {

@@ -38,6 +38,9 @@ public:
   void SetSize(int64_t newSize) override;
   // The name as given.
   const std::string& FileName() const { return FFileName; }
+  // Takes an advisory lock on the file (flock) without waiting: shared, or exclusive; false
+  // when a lock of another holder is in the way. The lock ends with the stream.
+  bool TryLock(bool exclusive);
 
 private:
   std::string FFileName;

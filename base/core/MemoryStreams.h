@@ -42,6 +42,9 @@ public:
   // Frees the block: size, capacity and position 0.
   void Clear();
   int64_t Capacity() const { return static_cast<int64_t>(FDirectCap); }
+  // The bytes, writable in place (owned by the stream; valid until it is resized or freed).
+  uint8_t* Memory() { return FDirect; }
+  using TCustomMemoryStream::Memory;
   // Asks for a capacity (rounded by RoundCapacity); raises EStreamError "Out of memory while
   // expanding memory stream" when the memory cannot be had.
   void SetCapacity(int64_t newCapacity);

@@ -94,3 +94,29 @@ TEST_F(FileStreamTest, AFailedSaveKeepsTheOldFileAndLeavesNoTemporary) {
   EXPECT_EQ(Entries(), 1u);
   EXPECT_THROW(SaveFileAside(Path("none/x.bin"), "data"), EFOpenError);
 }
+
+TEST_F(FileStreamTest, AdvisoryLocksShareOrExclude) {
+  std::string path = Dir() + "locked.bin";
+  { TFileStream create(path, fmCreate); }
+  TFileStream a(path, fmOpenRead);
+  TFileStream b(path, fmOpenRead);
+  EXPECT_TRUE(a.TryLock(false));
+  EXPECT_TRUE(b.TryLock(false));  // readers share
+  TFileStream c(path, fmOpenRead);
+  EXPECT_FALSE(c.TryLock(true));
+  {
+    TFileStream d(path, fmOpenReadWrite);
+    EXPECT_FALSE(d.TryLock(true));
+  }
+}
+
+TEST_F(FileStreamTest, AnExclusiveLockKeepsOthersOutUntilClosed) {
+  std::string path = Dir() + "locked.bin";
+  { TFileStream create(path, fmCreate); }
+  auto holder = std::make_unique<TFileStream>(path, fmOpenReadWrite);
+  ASSERT_TRUE(holder->TryLock(true));
+  TFileStream other(path, fmOpenRead);
+  EXPECT_FALSE(other.TryLock(false));
+  holder.reset();
+  EXPECT_TRUE(other.TryLock(false));
+}
