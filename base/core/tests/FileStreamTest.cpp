@@ -96,7 +96,7 @@ TEST_F(FileStreamTest, AFailedSaveKeepsTheOldFileAndLeavesNoTemporary) {
 }
 
 TEST_F(FileStreamTest, AdvisoryLocksShareOrExclude) {
-  std::string path = Dir() + "locked.bin";
+  std::string path = Path("locked.bin");
   { TFileStream create(path, fmCreate); }
   TFileStream a(path, fmOpenRead);
   TFileStream b(path, fmOpenRead);
@@ -111,7 +111,7 @@ TEST_F(FileStreamTest, AdvisoryLocksShareOrExclude) {
 }
 
 TEST_F(FileStreamTest, AnExclusiveLockKeepsOthersOutUntilClosed) {
-  std::string path = Dir() + "locked.bin";
+  std::string path = Path("locked.bin");
   { TFileStream create(path, fmCreate); }
   auto holder = std::make_unique<TFileStream>(path, fmOpenReadWrite);
   ASSERT_TRUE(holder->TryLock(true));

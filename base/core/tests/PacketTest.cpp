@@ -6,24 +6,17 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 
 #include "FileStream.h"
 #include "RecordingUiServices.h"
-#include "TempFolder.h"
+#include "TestFolders.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-std::string Contents(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void Put(const std::string& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
+using testing_support::ReadTextFile;
+using testing_support::WriteTextFile;
 
 std::string StreamText(TStream* s) {
   auto* m = static_cast<TMemoryStream*>(s);
@@ -41,17 +34,18 @@ std::string MessageOf(F action) {
   return "";
 }
 
-class PacketTest : public TempFolderTest {
+class PacketTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    TempFolderTest::SetUp();
     fs::create_directories(FDir / "src");
-    Put(Src("Logo.BMP"), std::string("BM\0\x01picture", 11));
-    Put(Src("Title.Txt"), "墨岚软件\r\n5.0\r\n");
-    Put(Src("empty.ico"), "");
+    WriteTextFile(Src("Logo.BMP"), std::string("BM\0\x01picture", 11));
+    WriteTextFile(Src("Title.Txt"), "墨岚软件\r\n5.0\r\n");
+    WriteTextFile(Src("empty.ico"), "");
   }
   std::string Src(const std::string& name) const { return Dir() + "src/" + name; }
   std::string Pak() const { return Dir() + "OEM.PAK"; }
+  std::string Dir() const { return FDir.Path() + "/"; }
+  testing_support::TempFolder FDir;
 
   // Packs the three files into OEM.PAK with the given form and closes the packet.
   void PackThree(bool encode, bool storePath = false) {
@@ -93,7 +87,7 @@ TEST_P(PacketFormTest, PacksThreeFilesAndReadsThemBackIgnoringCase) {
 TEST_P(PacketFormTest, WritesTheDocumentedLayout) {
   const bool encode = GetParam();
   PackThree(encode);
-  std::string bytes = Contents(Pak());
+  std::string bytes = ReadTextFile(Pak());
   TReadOnlyMemoryStream s(bytes);
   bool storePath = true, encoded = !encode;
   int32_t count = 0;
@@ -104,7 +98,7 @@ TEST_P(PacketFormTest, WritesTheDocumentedLayout) {
   EXPECT_EQ(encoded, encode);
   ASSERT_EQ(count, 3);
   const char* names[] = {"Logo.BMP", "Title.Txt", "empty.ico"};
-  std::string plain[] = {Contents(Src("Logo.BMP")), Contents(Src("Title.Txt")), ""};
+  std::string plain[] = {ReadTextFile(Src("Logo.BMP")), ReadTextFile(Src("Title.Txt")), ""};
   int32_t expectedPos = 2 + 4 + (2 + 8 + 1 + 8) + (2 + 9 + 1 + 8) + (2 + 9 + 1 + 8);
   for (int i = 0; i < 3; ++i) {
     std::string name;
@@ -232,7 +226,7 @@ TEST_F(PacketTest, EntriesOfAnEarlierOpeningArePackedAgain) {
   p.SetPacketFile(Pak());
   p.SetActive(true);
   p.SetActive(false);
-  Put(Src("new.txt"), "new");
+  WriteTextFile(Src("new.txt"), "new");
   p.SetPacketFile(Dir() + "second.pak");
   p.CreatePacket({Src("new.txt")});
   ASSERT_EQ(p.Entries().size(), 4u);
@@ -242,7 +236,7 @@ TEST_F(PacketTest, EntriesOfAnEarlierOpeningArePackedAgain) {
 
 TEST_F(PacketTest, RefusesADamagedMemberListAndKeepsItsState) {
   PackThree(false);
-  const std::string good = Contents(Pak());
+  const std::string good = ReadTextFile(Pak());
   TPacket p;
   p.SetPacketFile(Pak());
   p.SetActive(true);
@@ -250,7 +244,7 @@ TEST_F(PacketTest, RefusesADamagedMemberListAndKeepsItsState) {
   const size_t headerEnd = 2 + 4 + 19 + 20 + 20;
   for (size_t n = 0; n < headerEnd; ++n) {
     SCOPED_TRACE(n);
-    Put(Pak(), good.substr(0, n));
+    WriteTextFile(Pak(), good.substr(0, n));
     EXPECT_THROW(p.SetActive(true), EReadError);
     EXPECT_FALSE(p.Active());
     EXPECT_EQ(p.Entries().size(), 3u);
@@ -261,17 +255,17 @@ TEST_F(PacketTest, RefusesADamagedMemberListAndKeepsItsState) {
   huge[3] = '\xFF';
   huge[4] = '\xFF';
   huge[5] = '\x7F';
-  Put(Pak(), huge);
+  WriteTextFile(Pak(), huge);
   EXPECT_THROW(p.SetActive(true), EReadError);
   std::string negative = good;
   negative[5] = '\x80';
-  Put(Pak(), negative);
+  WriteTextFile(Pak(), negative);
   EXPECT_THROW(p.SetActive(true), EReadError);
 
   // A member that lies outside the file.
   std::string outside = good;
   outside[2 + 4 + 2 + 8 + 1 + 4] = '\x7F';  // Len of the first member
-  Put(Pak(), outside);
+  WriteTextFile(Pak(), outside);
   p.SetActive(true);
   EXPECT_THROW(p.GetFileStream("logo.bmp"), EReadError);
   EXPECT_EQ(StreamText(p.GetFileStream("title.txt")), "墨岚软件\r\n5.0\r\n");
@@ -279,10 +273,10 @@ TEST_F(PacketTest, RefusesADamagedMemberListAndKeepsItsState) {
 
 TEST_F(PacketTest, AFailedPackLeavesTheOldFile) {
   PackThree(false);
-  const std::string before = Contents(Pak());
+  const std::string before = ReadTextFile(Pak());
   TPacket p;
   p.SetPacketFile(Dir() + "no-such-folder/OEM.PAK");
   EXPECT_THROW(p.CreatePacket({Src("Logo.BMP")}), EFOpenError);
   EXPECT_FALSE(p.Active());
-  EXPECT_EQ(Contents(Pak()), before);
+  EXPECT_EQ(ReadTextFile(Pak()), before);
 }
