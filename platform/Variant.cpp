@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "CodePage.h"
+#include "Interface.h"
 #include "NumberText.h"
 
 struct Variant::TArrayData {
@@ -288,11 +289,11 @@ Variant Variant::FromAnsi(std::string cp936) noexcept {
   return v;
 }
 
-Variant Variant::FromObject(IAutoObject* object, TVarType kind) noexcept {
+Variant Variant::FromObject(IInterface* object, TVarType kind) noexcept {
   Variant v;
   v.FType = kind == varUnknown ? varUnknown : varDispatch;
   v.FObject = object;
-  if (object) object->AddRef();
+  if (object) object->_AddRef();
   return v;
 }
 
@@ -327,7 +328,7 @@ Variant Variant::FromBytes(const std::vector<uint8_t>& bytes) {
 
 void Variant::CopyHook() {
   if (IsObject()) {
-    if (FObject) FObject->AddRef();
+    if (FObject) FObject->_AddRef();
   } else {
     FArray = new TArrayData(*FArray);
   }
@@ -335,7 +336,7 @@ void Variant::CopyHook() {
 
 void Variant::FreeHook() noexcept {
   if (IsObject()) {
-    if (FObject) FObject->Release();
+    if (FObject) FObject->_Release();
   } else {
     delete FArray;
   }

@@ -51,19 +51,7 @@ public:
   using Exception::Exception;
 };
 
-// An automation object a variant can hold. The variant counts its references: it calls AddRef
-// when it takes or copies the object and Release when it lets it go. The automation layer's
-// interfaces derive from this.
-class IAutoObject {
-public:
-  // Adds a reference; returns the new count.
-  virtual uint32_t AddRef() noexcept = 0;
-  // Drops a reference (the object frees itself at 0); returns the new count.
-  virtual uint32_t Release() noexcept = 0;
-
-protected:
-  virtual ~IAutoObject() = default;
-};
+class IInterface;  // Interface.h: the reference-counted root of automation objects
 
 // Result of comparing two values.
 enum class TVariantRelationship { vrEqual, vrLessThan, vrGreaterThan };
@@ -95,9 +83,10 @@ public:
   static Variant FromError(int32_t code) noexcept;
   // A byte text (varString) from bytes in code page 936, taken as they are.
   static Variant FromAnsi(std::string cp936) noexcept;
-  // An object reference (varDispatch or varUnknown); adds a reference. A null pointer gives an
-  // object variant holding nothing.
-  static Variant FromObject(IAutoObject* object, TVarType kind = varDispatch) noexcept;
+  // An object reference (varDispatch or varUnknown); the variant holds a counted reference
+  // (added here, released when the variant lets the object go). A null pointer gives an object
+  // variant holding nothing.
+  static Variant FromObject(IInterface* object, TVarType kind = varDispatch) noexcept;
   // A one-dimensional array of `elementType` (varVariant or varByte) with bounds low..high,
   // every element empty or 0. Raises EVariantError for another element kind or high < low - 1.
   static Variant CreateArray(int32_t low, int32_t high, TVarType elementType);
@@ -166,7 +155,7 @@ public:
   // The value in currency units of 1/10000.
   int64_t AsCurrencyUnits() const;
   // The object held (not owned; no reference added), or nullptr for a non-object value.
-  IAutoObject* AsObject() const noexcept { return IsObject() ? FObject : nullptr; }
+  IInterface* AsObject() const noexcept { return IsObject() ? FObject : nullptr; }
   // The raw text of a text kind: UTF-8 for varOleStr, code page 936 bytes for varString; the
   // empty text for other kinds.
   const std::string& TextRef() const noexcept { return FText; }
@@ -193,7 +182,7 @@ private:
   union {
     int64_t FInt;          // integer kinds, boolean (0/1), currency units, error code
     double FDouble;        // single, double, date
-    IAutoObject* FObject;  // varDispatch, varUnknown (one reference held)
+    IInterface* FObject;   // varDispatch, varUnknown (one reference held)
     TArrayData* FArray;    // arrays (owned)
   };
   std::string FText;  // the text kinds

@@ -5,6 +5,7 @@
 #include "FileLookup.h"
 #include "MemoManagerBuffer.h"
 #include "MemoryStreams.h"
+#include "TextHelpers.h"
 #include "ValueText_p.h"
 #include "Variant.h"
 #include "XmlValues.h"
@@ -280,7 +281,7 @@ void TDataPacket::LoadFromXMLFile(const std::string& fileName) {
 }
 
 void TDataPacket::SaveToXMLFile(const std::string& fileName) {
-  std::string text = value_text::JoinLines(value_text::SplitLines(GetXMLText()));
+  std::string text = value_text::JoinLines(SplitLines(GetXMLText()));
   SaveFileAside(fileName, platform::Utf8ToCp936(text));
 }
 

@@ -2,6 +2,7 @@
 
 #include "Base64.h"
 #include "NumberText.h"
+#include "TextHelpers.h"
 #include "ValueText_p.h"
 
 using namespace value_text;

@@ -30,6 +30,8 @@ std::string FetchToken(std::string& text, char separator);
 // are kept, a separator at the very end adds no empty part, an empty text gives no part.
 // The separator is an ASCII character.
 void SplitStrToList(std::vector<std::string>& list, std::string_view text, char separator);
+// The lines of a text split at CR LF, LF or CR; a line break at the very end adds no empty line.
+std::vector<std::string> SplitLines(std::string_view text);
 // Every occurrence of `from` replaced by `to`, letter case significant (`from` empty: text).
 std::string ReplaceAllStr(std::string_view text, std::string_view from, std::string_view to);
 // Walks the text and replaces, at each place, the first of `words` (in list order, ASCII

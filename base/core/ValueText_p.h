@@ -11,13 +11,10 @@ namespace value_text {
 
 // True for "TRUE", "T" or "是" in any letter case.
 bool TextToBool(std::string_view text) noexcept;
-// The text without characters below 32 other than tab, LF and CR.
-std::string RemoveCtrlChars(std::string_view text);
 // Every line break (CR LF, CR, LF) as CR LF.
 std::string AdjustLineBreaks(std::string_view text);
-// Lines each ended by CR LF, and back (a final line break adds no empty line).
+// Lines each ended by CR LF (SplitLines of TextHelpers.h reads them back).
 std::string JoinLines(const std::vector<std::string>& lines);
-std::vector<std::string> SplitLines(std::string_view text);
 // "yyyy-M-d hh:mm:ss" (the date alone at midnight), and back; the reader raises
 // EConvertError ("'<text>' is not a valid date and time") for a malformed text.
 std::string DateTimeToText(TDateTime value);

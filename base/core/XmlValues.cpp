@@ -12,6 +12,7 @@
 #include "ObjList.h"
 #include "PacketItems_p.h"
 #include "PacketSwitches.h"
+#include "TextHelpers.h"
 #include "ValueText_p.h"
 #include "Variant.h"
 
@@ -29,14 +30,6 @@ constexpr const char* kDataFormatError = "数据格式错误";
 
 bool TextToBool(std::string_view text) noexcept {
   return platform::SameTextAscii(text, "TRUE") || platform::SameTextAscii(text, "T") || text == "是";
-}
-
-std::string RemoveCtrlChars(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (char c : text)
-    if (static_cast<unsigned char>(c) >= 32 || c == '\t' || c == '\n' || c == '\r') out.push_back(c);
-  return out;
 }
 
 std::string AdjustLineBreaks(std::string_view text) {
@@ -62,19 +55,6 @@ std::string JoinLines(const std::vector<std::string>& lines) {
     out += "\r\n";
   }
   return out;
-}
-
-std::vector<std::string> SplitLines(std::string_view text) {
-  std::vector<std::string> lines;
-  size_t start = 0;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] != '\r' && text[i] != '\n') continue;
-    lines.emplace_back(text.substr(start, i - start));
-    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-    start = i + 1;
-  }
-  if (start < text.size()) lines.emplace_back(text.substr(start));
-  return lines;
 }
 
 std::string DateTimeToText(TDateTime value) { return platform::DateTimeToStr(value); }

@@ -4,6 +4,7 @@
 
 #include "CodePage.h"
 #include "DateTime.h"
+#include "Interface.h"
 
 namespace {
 
@@ -11,12 +12,17 @@ namespace {
 const std::string kZhong = "\xD6\xD0";
 const std::string kZhongWenUtf8 = "中文";
 
-class CountedObject : public IAutoObject {
+class CountedObject final : public IInterface {
 public:
   explicit CountedObject(int* freed) : FFreed(freed) {}
-  uint32_t AddRef() noexcept override { return ++FCount; }
-  uint32_t Release() noexcept override {
-    uint32_t n = --FCount;
+  virtual ~CountedObject() = default;
+  HRESULT QueryInterface(const TGUID&, void** obj) noexcept override {
+    *obj = nullptr;
+    return E_NOINTERFACE;
+  }
+  int32_t _AddRef() noexcept override { return ++FCount; }
+  int32_t _Release() noexcept override {
+    int32_t n = --FCount;
     if (n == 0) {
       ++*FFreed;
       delete this;
@@ -25,7 +31,7 @@ public:
   }
 
 private:
-  uint32_t FCount = 0;
+  int32_t FCount = 0;
   int* FFreed;
 };
 
@@ -287,6 +293,7 @@ TEST(Variant, ObjectSlotCountsReferences) {
   {
     Variant a = Variant::FromObject(obj);
     EXPECT_EQ(a.AsObject(), obj);
+    EXPECT_EQ(a.VarType(), varDispatch);
     Variant b = a;
     Variant c = std::move(b);
     EXPECT_TRUE(b.IsEmpty());

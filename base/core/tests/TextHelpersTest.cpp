@@ -162,3 +162,12 @@ TEST(TextHelpers, ShowTipBoxAsksTheMessageBoxService) {
   EXPECT_EQ(calls[0].Caption, "提示");
   EXPECT_EQ(calls[0].Buttons, TMsgDlgButtons::mbOK);
 }
+
+TEST(TextHelpers, SplitLinesAtEveryKindOfLineBreak) {
+  using Lines = std::vector<std::string>;
+  EXPECT_EQ(SplitLines("a\r\nb\nc\rd"), (Lines{"a", "b", "c", "d"}));
+  EXPECT_EQ(SplitLines("a\r\n"), (Lines{"a"}));
+  EXPECT_EQ(SplitLines("a\n\nb"), (Lines{"a", "", "b"}));
+  EXPECT_EQ(SplitLines("\n"), (Lines{""}));
+  EXPECT_EQ(SplitLines(""), Lines{});
+}

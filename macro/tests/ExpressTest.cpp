@@ -1,0 +1,334 @@
+#include "Express.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+
+#include "MacroFile.h"
+
+namespace {
+
+// An engine with a few variables: X holds "3*", S holds "1+2", E is empty, N is null, the
+// variable SELF inserts itself.
+class TTestExpress : public TExpress {
+public:
+  std::map<std::string, Variant> vars = {
+      {"X", Variant("3*")},    {"S", Variant("1+2")},   {"E", Variant()},
+      {"N", Variant::Null()},  {"SELF", Variant("&SELF")}, {"A", Variant(2.0)},
+      {"B", Variant(3.0)},     {"PI", Variant(7.0)},
+  };
+  bool GetVarValue(const std::string& name, Variant& value) override {
+    auto it = vars.find(name);
+    if (it != vars.end()) {
+      value = it->second;
+      return true;
+    }
+    return TExpress::GetVarValue(name, value);
+  }
+};
+
+struct Result {
+  int32_t error;
+  std::string text;
+  TVarType type;
+};
+
+Result Eval(TExpress& e, std::string_view text) {
+  Variant v;
+  e.Cal(text, v);
+  std::string s;
+  try {
+    s = v.AsString();
+  } catch (const Exception&) {
+    s = "<no text>";
+  }
+  return {e.ErrorNum(), s, v.VarType()};
+}
+
+TEST(Express, ValueTable) {
+  TExpress e;
+  struct Case {
+    const char* expr;
+    const char* text;
+  } cases[] = {
+      {"2+3*4", "14"},
+      {"(2+3)*4", "20"},
+      {"2^3^2", "64"},
+      {"-2^2", "4"},
+      {"2*-3", "-6"},
+      {"2--3", "5"},
+      {"2^(-3)", "0.125"},
+      {"10-4-3", "3"},
+      {"100/10/5", "2"},
+      {"1 = 1 AND 2 > 1", "True"},
+      {"NOT 1 = 2", "True"},
+      {"TRUE AND (NOT FALSE)", "True"},
+      {"TRUE OR FALSE AND FALSE", "False"},
+      {"3 XOR 5", "6"},
+      {"\"ab\" + \"cd\"", "abcd"},
+      {"\"1\" + 2", "3"},
+      {"\"abc\" = \"ABC\"", "False"},
+      {"\"abc\" < \"abd\"", "True"},
+      {"1 <> 2", "True"},
+      {"2 >= 2", "True"},
+      {"2 <= 1", "False"},
+      {"0^0", "0"},
+      {"(-2)^3", "-8"},
+      {"10/4", "2.5"},
+      {"7 MOD 3", "1"},
+      {"-7 MOD 3", "-1"},
+      {"SIN(30)", "0.5"},
+      {"ASIN(1)", "90"},
+      {"COS(60)", "0.5"},
+      {"TAN(45)", "1"},
+      {"SQRT(16)", "4"},
+      {"INT(-2.7)", "-2"},
+      {"LOG(1000)", "3"},
+      {"LN(EXP(2))", "2"},
+      {"ROUND(2.5)", "3"},
+      {"ROUND(-2.5)", "-2"},
+      {"ROUND(-2.6)", "-2"},
+      {"LEN(\"中文\")", "4"},
+      {"LENW(\"中文\")", "2"},
+      {"LEN(\"abc\")", "3"},
+      {"LEFT(\"中文\", 2)", "中"},
+      {"RIGHT(\"中文\", 2)", "文"},
+      {"RIGHT(\"abc\", 5)", "abc"},
+      {"RIGHT(\"abc\", 0)", ""},
+      {"COPY(\"中文字\", 3, 2)", "文"},
+      {"COPY(\"abcdef\", 0, 2)", "ab"},
+      {"COPY(\"abc\", 5, 2)", ""},
+      {"LEN(LEFT(\"中文\", 1))", "1"},
+      {"LEN(LEFT(\"中文\", 1) + RIGHT(LEFT(\"中文\", 2), 1))", "2"},
+      {"LEFT(\"中文\", 1) + RIGHT(LEFT(\"中文\", 2), 1)", "中"},
+      {"POS(\"文\", \"中文\")", "3"},
+      {"POSW(\"文\", \"中文\")", "2"},
+      {"POS(\"x\", \"abc\")", "0"},
+      {"COPYW(\"中文字\", 2, 1)", "文"},
+      {"LEFTW(\"中文字\", 2)", "中文"},
+      {"RIGHTW(\"中文字\", 1)", "字"},
+      {"UPPER(\"abcé\")", "ABCé"},
+      {"LOWER(\"ABC\")", "abc"},
+      {"TRIM(\"  a  \") + \"|\"", "  a|"},
+      {"TRIMLEFT(\"  a  \") + \"|\"", "a  |"},
+      {"CHR(321)", "A"},
+      {"ASC(\"A\")", "65"},
+      {"ASC(\"中\")", "20013"},
+      {"MAX(1, 2)", "2"},
+      {"MIN(1, 2)", "1"},
+      {"ABS(-3)", "3"},
+      {"IIF(1 > 2, \"y\", \"n\")", "n"},
+      {"IIF(\"true\", 1, 2)", "1"},
+      {"STR(0.1 + 0.2)", "0.3"},
+      {"VAL(\"\")", "0"},
+      {"VAL(\"12.5\")", "12.5"},
+      {"VAL(\"abc\")", "0"},
+      {"VAL(7)", "7"},
+      {"TRUNC(-2.7)", "-2"},
+      {"RANDOM(1)", "0"},
+      {"VALUEFROMSTR(\"A = 1, B = -2\", \"b\")", "-2"},
+      {"VALUEFROMSTR(\"A = 1\", \"C\")", ""},
+      {"PI", "3.14159265358979"},
+      {"CRLF = CHR(13) + CHR(10)", "True"},
+      {"NULL = NULL", "True"},
+      {"NULL < 1", "True"},
+      {"1 + NULL = NULL", "True"},
+      {"TIMETICK() >= 0", "True"},
+      {"(((((1)))))", "1"},
+      {"[1+2]*2", "6"},
+      {"(1+2]*2", "6"},
+      {"LIKE(\"abcdef\", \"a%d%f\")", "True"},
+      {"LIKE(\"abcdef\", \"b%\")", "False"},
+      {"REMOVESPACE(\" a b \")", "ab"},
+      {"ROUNDN(2.345, 2)", "2.35"},
+      {"ROUNDN(-2.345, 2)", "-2.35"},
+      {"REPLACE(\"aXbX\", \"X\", \"y\")", "ayby"},
+      {"STRN(0, 2)", "0.00"},
+      {"STRN(3.14159, 2)", "3.14"},
+      {"STRN1(0, 2)", ""},
+      {"STRN1(1.5, 2)", "1.50"},
+      {"STRN2(2.50, 4)", "2.5"},
+      {"STRN2(100, 4)", "100"},
+      {"RMB(10.5)", "壹拾圆伍角整"},
+      {"RMB(0)", "零圆整"},
+  };
+  for (const auto& c : cases) {
+    Result r = Eval(e, c.expr);
+    EXPECT_EQ(r.error, 0) << c.expr << " " << e.ErrorMessage();
+    EXPECT_EQ(r.text, c.text) << c.expr;
+  }
+}
+
+TEST(Express, ResultKinds) {
+  TExpress e;
+  EXPECT_EQ(Eval(e, "1").type, varDouble);  // a number written in an expression is a real
+  EXPECT_EQ(Eval(e, "LEN(\"ab\")").type, varInteger);
+  EXPECT_EQ(Eval(e, "LEFT(\"ab\", 1)").type, varString);
+  EXPECT_EQ(Eval(e, "COPY(\"ab\", 1, 1)").type, varString);
+  EXPECT_EQ(Eval(e, "RIGHT(\"ab\", 1)").type, varString);
+  EXPECT_EQ(Eval(e, "LEFTW(\"ab\", 1)").type, varOleStr);
+  EXPECT_EQ(Eval(e, "TRUNC(2.5)").type, varInt64);
+  EXPECT_EQ(Eval(e, "1 = 1").type, varBoolean);
+  EXPECT_EQ(Eval(e, "\"x\"").type, varOleStr);
+}
+
+TEST(Express, FailuresGiveError11) {
+  TExpress e;
+  const char* cases[] = {
+      "2^-3",  "--3",      "TRUE AND NOT FALSE", "\"a\" + 2",   "(-8)^(1/3)",
+      "1/0",   "ASC(\"\")", "MAX(1)",            "MAX(1,2,3)", "(1+2",
+      "1+2)",  "1,2",      "",                   "   ",        "TIMETICK",
+      "UNKNOWN", "F(1)",   "A[1]",               "IF",         "1 ; comment",
+      "1 2",   "(",        "SIN(",               "F(",         "#",
+      "\"abc", "1 +",      "*",                  "SQRT(-1)",   "LN(0)",
+      "EXP(1000)", "\"abc\" < 1",
+  };
+  for (const char* expr : cases) {
+    Result r = Eval(e, expr);
+    EXPECT_EQ(r.error, kExpressionError) << expr;
+    EXPECT_EQ(r.type, varEmpty) << expr;
+  }
+  EXPECT_EQ(MacroErrorText(e.ErrorNum()), "表达式错误");
+}
+
+TEST(Express, ErrorMessageKeepsTheLastCaughtFailure) {
+  TExpress e;
+  Eval(e, "\"a\" + 2");
+  EXPECT_EQ(e.ErrorMessage(), "Could not convert variant of type (OleStr) into type (Double)");
+  Eval(e, "(-8)^(1/3)");
+  EXPECT_EQ(e.ErrorMessage(), "OverFlow");
+  Eval(e, "1/0");
+  EXPECT_EQ(e.ErrorMessage(), "Division by zero");
+  // A successful evaluation and a syntax failure leave it as it is.
+  EXPECT_EQ(Eval(e, "1+1").error, 0);
+  EXPECT_EQ(Eval(e, "(1").error, kExpressionError);
+  EXPECT_EQ(e.ErrorMessage(), "Division by zero");
+}
+
+TEST(Express, IndirectEvaluation) {
+  TTestExpress e;
+  EXPECT_EQ(Eval(e, "&X 4").text, "12");
+  EXPECT_EQ(Eval(e, "(&S)*2").text, "6");
+  EXPECT_EQ(Eval(e, "&S*2").text, "5");
+  EXPECT_EQ(Eval(e, "&A").text, "2");
+  EXPECT_EQ(Eval(e, "&").error, kExpressionError);
+  EXPECT_EQ(Eval(e, "&(1)").error, kExpressionError);
+  EXPECT_EQ(Eval(e, "&N").error, kExpressionError);  // null has no text
+  // A variable that inserts itself ends with an error instead of running forever.
+  EXPECT_EQ(Eval(e, "&SELF").error, kExpressionError);
+}
+
+TEST(Express, VariablesAndConstants) {
+  TTestExpress e;
+  EXPECT_EQ(Eval(e, "A * B").text, "6");
+  // A variable of a constant's name hides the constant.
+  EXPECT_EQ(Eval(e, "PI").text, "7");
+  // An empty argument of a named function is taken for the start of the arguments.
+  EXPECT_EQ(Eval(e, "F(E)").error, kExpressionError);
+  // Empty and null values take part in operations by the value rules.
+  EXPECT_EQ(Eval(e, "E + 1").text, "1");
+  EXPECT_EQ(Eval(e, "E = 0").text, "True");
+  EXPECT_EQ(Eval(e, "N = NULL").text, "True");
+}
+
+TEST(Express, EventsResolveNames) {
+  TExpress e;
+  std::vector<std::string> calls;
+  e.SetOnGetValue([](TExpress&, const std::string& name, Variant& value, bool& exist) {
+    if (name == "Q") {
+      value = Variant(5.0);
+      exist = true;
+    }
+  });
+  e.SetOnGetFunc([&](TExpress& sender, const std::string& name, TVarList& para, Variant& value,
+                     bool& exist) {
+    std::string call = name + "(";
+    for (const Variant& v : para) call += v.AsString() + ";";
+    calls.push_back(call + ")#" + std::to_string(sender.ParsCount()));
+    if (name == "SUM") {
+      double s = 0;
+      for (const Variant& v : para) s += v.AsDouble();
+      value = Variant(s);
+      exist = true;
+    }
+    if (name == "EMPTY") exist = true;  // answers with the empty value
+  });
+  int errors = 0;
+  e.SetOnError([&](TExpress&) { ++errors; });
+  EXPECT_EQ(Eval(e, "Q * 2").text, "10");
+  EXPECT_EQ(Eval(e, "SUM(1, (2+3), Q) * 2").text, "22");
+  EXPECT_EQ(Eval(e, "SUM(SUM(1,2), 3)").text, "6");
+  EXPECT_EQ(calls[0], "SUM(1;5;5;)#3");
+  EXPECT_EQ(calls[1], "SUM(1;2;)#2");
+  EXPECT_EQ(e.ParsCount(), 0);  // emptied after each call
+  EXPECT_EQ(errors, 0);
+  EXPECT_EQ(Eval(e, "NOBODY(1)").error, kExpressionError);
+  EXPECT_EQ(Eval(e, "EMPTY()").error, kExpressionError);
+  EXPECT_EQ(Eval(e, "R").error, kExpressionError);
+  EXPECT_EQ(errors, 3);
+  // Nobody answers array elements in a plain engine.
+  EXPECT_EQ(Eval(e, "T[1]").error, kExpressionError);
+}
+
+TEST(Express, ExceptionsInResolversBecomeError11) {
+  TExpress e;
+  e.SetOnGetFunc([](TExpress&, const std::string&, TVarList&, Variant&, bool&) {
+    throw EConvertError("bad date");
+  });
+  EXPECT_EQ(Eval(e, "F(1)").error, kExpressionError);
+  EXPECT_EQ(e.ErrorMessage(), "bad date");
+}
+
+TEST(Express, NestedEvaluationOnTheSameEngine) {
+  TExpress e;
+  e.SetOnGetFunc([](TExpress& sender, const std::string& name, TVarList& para, Variant& value,
+                    bool& exist) {
+    if (name != "EVAL") return;
+    std::string text = para.at(0).AsString();
+    sender.Cal(text, value);
+    exist = sender.ErrorNum() == 0;
+  });
+  EXPECT_EQ(Eval(e, "1 + EVAL(\"2*3\") * 2").text, "13");
+  EXPECT_EQ(Eval(e, "EVAL(\"EVAL(\\'1\\')\")").text, "1");
+  // Unbounded self-evaluation stops at the nesting limit.
+  e.SetOnGetFunc([](TExpress& sender, const std::string&, TVarList&, Variant& value, bool& exist) {
+    sender.Cal("F(1)", value);
+    exist = !value.IsEmpty();
+  });
+  EXPECT_EQ(Eval(e, "F(1)").error, kExpressionError);
+}
+
+TEST(Express, AngleSetting) {
+  TExpress e;
+  e.SetAngleType(TAngle::atRadian);
+  EXPECT_EQ(Eval(e, "SIN(0)").text, "0");
+  EXPECT_EQ(Eval(e, "ROUNDN(ASIN(1), 4)").text, "1.5708");
+  EXPECT_EQ(e.Version(), "VqMacro V1.10");
+  e.SetVersion("other");
+  EXPECT_EQ(e.Version(), "VqMacro V1.10");
+}
+
+TEST(Express, DeepNestingFailsWithoutCrashing) {
+  TExpress e;
+  std::string deep(10000, '(');
+  deep += "1";
+  deep += std::string(10000, ')');
+  EXPECT_EQ(Eval(e, deep).error, kExpressionError);
+  std::string unary;
+  for (int i = 0; i < 10000; ++i) unary += "-(";
+  EXPECT_EQ(Eval(e, unary + "1").error, kExpressionError);
+  std::string values;
+  for (int i = 0; i < 300; ++i) values += "1+(";
+  EXPECT_EQ(Eval(e, values).error, kExpressionError);
+  // Within the stack sizes nesting works.
+  std::string ok(90, '(');
+  ok += "2";
+  ok += std::string(90, ')');
+  EXPECT_EQ(Eval(e, ok).text, "2");
+  std::string calls;
+  for (int i = 0; i < 2000; ++i) calls += "F(";
+  EXPECT_EQ(Eval(e, calls).error, kExpressionError);
+}
+
+}  // namespace
