@@ -217,14 +217,21 @@ pugi::xml_node_type ToPugi(XmlNodeType t) {
   }
 }
 
+// `text` with a terminating zero, in a buffer reused by the thread (pugixml takes names as
+// zero-terminated texts).
+const char* Terminated(std::string_view text) {
+  thread_local std::string buffer;
+  buffer.assign(text);
+  return buffer.c_str();
+}
+
 void SetNameOrValue(pugi::xml_node n, std::string_view text) {
   if (text.empty()) return;
-  std::string s(text);
   switch (n.type()) {
     case pugi::node_element:
     case pugi::node_declaration:
-    case pugi::node_pi: n.set_name(s.c_str()); break;
-    default: n.set_value(s.c_str()); break;
+    case pugi::node_pi: n.set_name(Terminated(text)); break;
+    default: n.set_value(text.data(), text.size()); break;
   }
 }
 
@@ -284,13 +291,13 @@ std::string_view XmlNode::Value() const noexcept { return View(N(FNode).value())
 void XmlNode::SetName(std::string_view name) {
   if (!FNode) return;
   NoteChange();
-  N(FNode).set_name(std::string(name).c_str());
+  N(FNode).set_name(Terminated(name));
 }
 
 void XmlNode::SetValue(std::string_view value) {
   if (!FNode) return;
   NoteChange();
-  N(FNode).set_value(std::string(value).c_str());
+  N(FNode).set_value(value.data(), value.size());
 }
 
 std::string XmlNode::Text() const {
@@ -322,7 +329,7 @@ void XmlNode::SetText(std::string_view text) {
   if (!node) return;
   NoteChange();
   node.remove_children();
-  if (!text.empty()) node.append_child(pugi::node_pcdata).set_value(std::string(text).c_str());
+  if (!text.empty()) node.append_child(pugi::node_pcdata).set_value(text.data(), text.size());
 }
 
 XmlNode XmlNode::Parent() const noexcept { return XmlNode(N(FNode).parent().internal_object()); }
@@ -396,15 +403,14 @@ XmlAttribute XmlNode::FindAttribute(std::string_view name) const {
 void XmlNode::SetAttribute(std::string_view name, std::string_view value) {
   pugi::xml_node node = N(FNode);
   if (!node) return;
-  std::string v(value);
   NameIndex& ix = tIndexCache.For(node, IndexKind::Attributes);
   if (void* a = ix.Find(name)) {
-    A(a).set_value(v.c_str());
+    A(a).set_value(value.data(), value.size());
     return;
   }
   NoteChange();
-  pugi::xml_attribute a = node.append_attribute(std::string(name).c_str());
-  a.set_value(v.c_str());
+  pugi::xml_attribute a = node.append_attribute(Terminated(name));
+  a.set_value(value.data(), value.size());
   ix.Append(a.internal_object(), name);
 }
 
