@@ -87,7 +87,7 @@ void TSysUtils::FromString(std::string_view text, uint16_t& value) {
 void TSysUtils::FromString(std::string_view text, uint8_t& value) {
   value = static_cast<uint8_t>(TextToInt64(text));
 }
-void TSysUtils::FromString(std::string_view text, bool& value) { value = TextToBool(text); }
+void TSysUtils::FromString(std::string_view text, bool& value) { value = StrToBoolEx(text); }
 void TSysUtils::FromString(std::string_view text, std::string& value) { value = text; }
 void TSysUtils::FromString(std::string_view text, double& value) { value = TextToFloat(text); }
 void TSysUtils::FromString(std::string_view text, TGUID& value) {

@@ -9,8 +9,6 @@
 
 namespace value_text {
 
-// True for "TRUE", "T" or "是" in any letter case.
-bool TextToBool(std::string_view text) noexcept;
 // Every line break (CR LF, CR, LF) as CR LF.
 std::string AdjustLineBreaks(std::string_view text);
 // Lines each ended by CR LF (SplitLines of TextHelpers.h reads them back).

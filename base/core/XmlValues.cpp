@@ -28,10 +28,6 @@ constexpr size_t kMissingItemsAllowed = 65536;
 constexpr const char* kDataFormatError = "数据格式错误";
 }  // namespace
 
-bool TextToBool(std::string_view text) noexcept {
-  return platform::SameTextAscii(text, "TRUE") || platform::SameTextAscii(text, "T") || text == "是";
-}
-
 std::string AdjustLineBreaks(std::string_view text) {
   if (text.find_first_of("\r\n") == std::string_view::npos) return std::string(text);
   std::string out;
@@ -174,7 +170,7 @@ Variant TextToVariant(std::string_view type, const std::string& text) {
     return Variant(*d);
   }
   if (type == "date") return Variant::FromDate(TextToDateTime(text));
-  if (type == "boolean") return Variant(TextToBool(text));
+  if (type == "boolean") return Variant(StrToBoolEx(text));
   return Variant(text);
 }
 
@@ -302,7 +298,7 @@ void XmlWriteBool(XmlNode node, std::string_view name, bool value) {
   if (value || WriteDefaults()) AddText(node, name, BoolText(value));
 }
 void XmlReadBool(XmlNode node, std::string_view name, bool& value) {
-  value = TextToBool(TakeChildTextOrEmpty(node, name));
+  value = StrToBoolEx(TakeChildTextOrEmpty(node, name));
 }
 
 void XmlWriteStrings(XmlNode node, std::string_view name, const std::vector<std::string>& value) {
@@ -475,7 +471,7 @@ void XmlWriteAttrBool(XmlNode node, std::string_view name, bool value) {
   SetAttrIf(node, name, value, BoolText(value));
 }
 void XmlReadAttrBool(XmlNode node, std::string_view name, bool& value) {
-  value = TextToBool(node.AttributeValue(name));
+  value = StrToBoolEx(node.AttributeValue(name));
 }
 void XmlWriteAttrBytes(XmlNode node, std::string_view name, const TBytes& value) {
   SetAttrIf(node, name, !value.empty(), platform::Base64Encode(value.data(), value.size(), false));
@@ -509,7 +505,7 @@ double XmlGetNodeFloat(XmlNode node) { return TextToFloat(node.Text()); }
 void XmlSetNodeBool(XmlNode node, bool value) {
   if (value || WriteDefaults()) node.SetText(BoolText(value));
 }
-bool XmlGetNodeBool(XmlNode node) { return TextToBool(node.Text()); }
+bool XmlGetNodeBool(XmlNode node) { return StrToBoolEx(node.Text()); }
 
 // -- Base64 -----------------------------------------------------------------------------------
 
