@@ -5,6 +5,7 @@
 
 #include <future>
 
+#include "ExceptionText.h"
 #include "Blowfish.h"
 #include "CodePage.h"
 #include "IOHandlerStream.h"
@@ -38,15 +39,6 @@ public:
   }
 };
 
-template <class F>
-std::string MessageOf(F action) {
-  try {
-    action();
-  } catch (const Exception& e) {
-    return e.Message();
-  }
-  return "";
-}
 
 }  // namespace
 

@@ -5,6 +5,7 @@
 
 #include <random>
 
+#include "ExceptionText.h"
 #include "Blowfish.h"
 #include "CodePage.h"
 #include "MimeEx.h"
@@ -58,15 +59,6 @@ std::string Counted(std::string_view data) {
   return std::string(s.View());
 }
 
-template <class F>
-std::string MessageOf(F action) {
-  try {
-    action();
-  } catch (const Exception& e) {
-    return e.Message();
-  }
-  return "";
-}
 
 }  // namespace
 

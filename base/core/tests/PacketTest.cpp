@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "ExceptionText.h"
 #include "FileStream.h"
 #include "RecordingUiServices.h"
 #include "TestFolders.h"
@@ -24,15 +25,6 @@ std::string StreamText(TStream* s) {
 }
 
 // Runs `action` and returns the message of the Exception it raises ("" when none).
-template <class F>
-std::string MessageOf(F action) {
-  try {
-    action();
-  } catch (const Exception& e) {
-    return e.Message();
-  }
-  return "";
-}
 
 class PacketTest : public ::testing::Test {
 protected:
