@@ -2,6 +2,7 @@
 // every call; pure ASCII takes a copy-only fast path and UTF-8 <-> UTF-16 is done by hand.
 #include "CodePage.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <iconv.h>
 
@@ -206,6 +207,119 @@ std::string Utf16ToUtf8(std::u16string_view utf16) {
     }
     AppendUtf8(out, c);
   }
+  return out;
+}
+
+}  // namespace platform
+
+namespace platform {
+namespace {
+
+// Names of the encodings handled without the converter.
+struct KnownName {
+  std::string_view Name;
+  int Kind;  // 0 UTF-8, 1 code page 936, 2 UTF-16LE, 3 UTF-16BE
+};
+constexpr KnownName kKnownNames[] = {
+    {"utf-8", 0},   {"utf8", 0},        {"gb2312", 1},      {"gbk", 1},
+    {"cp936", 1},   {"x-gbk", 1},       {"windows-936", 1}, {"ms936", 1},
+    {"utf-16", 2},  {"utf-16le", 2},    {"unicode", 2},     {"utf-16be", 3},
+    {"unicodefffe", 3},
+};
+
+// Lower case, without surrounding blanks and quotes.
+std::string NormalizeEncodingName(std::string_view name) {
+  auto isTrim = [](char c) { return c == ' ' || c == '\t' || c == '"' || c == '\''; };
+  while (!name.empty() && isTrim(name.front())) name.remove_prefix(1);
+  while (!name.empty() && isTrim(name.back())) name.remove_suffix(1);
+  std::string out(name);
+  std::transform(out.begin(), out.end(), out.begin(),
+                 [](unsigned char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c); });
+  return out;
+}
+
+// A plain charset name: letters, digits and . _ : - only (no converter options).
+bool IsPlainEncodingName(std::string_view name) {
+  if (name.empty() || name.size() > 40) return false;
+  return std::all_of(name.begin(), name.end(), [](unsigned char c) {
+    return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' || c == '_' ||
+           c == ':' || c == '-';
+  });
+}
+
+// UTF-8 with every invalid sequence replaced by "?".
+std::string SanitizeUtf8(std::string_view text) {
+  if (IsValidUtf8(text)) return std::string(text);
+  std::string out;
+  out.reserve(text.size());
+  char32_t cp;
+  for (size_t i = 0; i < text.size();) {
+    size_t n = DecodeUtf8(text, i, cp);
+    if (n == 0) {
+      out += '?';
+      ++i;
+    } else {
+      out.append(text.substr(i, n));
+      i += n;
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+TextEncoding TextEncoding::Cp936() {
+  return TextEncoding(Kind::Cp936, "gb2312", "");
+}
+
+TextEncoding TextEncoding::FromName(std::string_view name) {
+  std::string key = NormalizeEncodingName(name);
+  for (const auto& known : kKnownNames) {
+    if (known.Name != key) continue;
+    static constexpr Kind kKinds[] = {Kind::Utf8, Kind::Cp936, Kind::Utf16LE, Kind::Utf16BE};
+    return TextEncoding(kKinds[known.Kind], key, "");
+  }
+  if (IsPlainEncodingName(key)) {
+    IconvHandle probe("UTF-8", key.c_str());
+    if (probe.get() != reinterpret_cast<iconv_t>(-1)) return TextEncoding(Kind::Other, key, key);
+  }
+  throw EEncodingError("Unknown encoding: " + std::string(name));
+}
+
+std::string TextEncoding::GetBytes(std::string_view utf8) const {
+  switch (FKind) {
+    case Kind::Utf8: return SanitizeUtf8(utf8);
+    case Kind::Cp936: return Utf8ToCp936(utf8);
+    case Kind::Utf16LE:
+    case Kind::Utf16BE: {
+      std::u16string units = Utf8ToUtf16(utf8);
+      std::string out(units.size() * 2, '\0');
+      bool be = FKind == Kind::Utf16BE;
+      for (size_t i = 0; i < units.size(); ++i) {
+        out[2 * i + (be ? 1 : 0)] = static_cast<char>(units[i] & 0xFF);
+        out[2 * i + (be ? 0 : 1)] = static_cast<char>(units[i] >> 8);
+      }
+      return out;
+    }
+    case Kind::Other: break;
+  }
+  std::string out;
+  IconvHandle cd(FConverterName.c_str(), "UTF-8");
+  Convert(cd.get(), utf8, out, SkipUtf8Sequence);
+  return out;
+}
+
+std::string TextEncoding::GetString(std::string_view bytes) const {
+  switch (FKind) {
+    case Kind::Utf8: return SanitizeUtf8(bytes);
+    case Kind::Cp936: return Cp936ToUtf8(bytes);
+    case Kind::Utf16LE: return Utf16BytesToUtf8(bytes, false);
+    case Kind::Utf16BE: return Utf16BytesToUtf8(bytes, true);
+    case Kind::Other: break;
+  }
+  std::string out;
+  IconvHandle cd("UTF-8", FConverterName.c_str());
+  Convert(cd.get(), bytes, out, SkipOneByte);
   return out;
 }
 

@@ -1,9 +1,12 @@
 // The one place that converts text between UTF-8 (inside the program) and the encodings of
-// the system's files and messages: Windows code page 936 (GBK) and UTF-16LE.
+// the system's files and messages: Windows code page 936 (GBK) and UTF-16LE, and encodings
+// chosen by name (TextEncoding) for the bodies of web requests and answers.
 #pragma once
 
 #include <string>
 #include <string_view>
+
+#include "Exception.h"
 
 namespace platform {
 
@@ -35,5 +38,43 @@ bool IsValidUtf8(std::string_view text) noexcept;
 
 // The number of characters (code points) of a UTF-8 text.
 size_t Utf8Length(std::string_view utf8) noexcept;
+
+// An encoding name that is not known here.
+class EEncodingError : public Exception {
+public:
+  using Exception::Exception;
+};
+
+// A text encoding chosen by name. Copies are cheap.
+class TextEncoding {
+public:
+  // UTF-8.
+  TextEncoding() = default;
+  static TextEncoding Utf8() { return TextEncoding(); }
+  // Code page 936 (what the names "gb2312" and "GBK" stand for on the system's platform).
+  static TextEncoding Cp936();
+  // The encoding called `name`, ignoring case and surrounding blanks and quotes: "utf-8",
+  // "gb2312", "gbk", "cp936", "utf-16" ("unicode"), "utf-16be", and every other name the
+  // system's converter knows ("gb18030", "iso-8859-1", "big5", ...). Raises EEncodingError
+  // "Unknown encoding: <name>" for any other name, the empty one included.
+  static TextEncoding FromName(std::string_view name);
+
+  // The name the encoding was chosen by, in lower case ("utf-8" for the default).
+  const std::string& Name() const noexcept { return FName; }
+  bool IsUtf8() const noexcept { return FKind == Kind::Utf8; }
+  // The bytes of a UTF-8 text; characters without a mapping become "?".
+  std::string GetBytes(std::string_view utf8) const;
+  // The UTF-8 text of bytes in this encoding; invalid sequences become "?".
+  std::string GetString(std::string_view bytes) const;
+
+private:
+  enum class Kind { Utf8, Cp936, Utf16LE, Utf16BE, Other };
+  TextEncoding(Kind kind, std::string name, std::string converterName)
+      : FKind(kind), FName(std::move(name)), FConverterName(std::move(converterName)) {}
+
+  Kind FKind = Kind::Utf8;
+  std::string FName = "utf-8";
+  std::string FConverterName;  // iconv's name of an Other encoding
+};
 
 }  // namespace platform

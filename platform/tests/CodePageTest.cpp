@@ -47,3 +47,48 @@ TEST(CodePage, ConversionsIntoABufferReuseIt) {
   Cp936ToUtf8("abc", out);
   EXPECT_EQ(out, "abc");
 }
+
+TEST(TextEncoding, NamesSelectTheEncodingIgnoringCaseBlanksAndQuotes) {
+  const struct {
+    const char* Name;
+    const char* Utf8;
+    std::string Bytes;
+  } cases[] = {
+      {"utf-8", "张", "\xE5\xBC\xA0"},
+      {" UTF8 ", "张", "\xE5\xBC\xA0"},
+      {"gb2312", "张", "\xD5\xC5"},
+      {"GBK", "张", "\xD5\xC5"},
+      {"\"cp936\"", "张", "\xD5\xC5"},
+      {"unicode", "张a", std::string("\x20\x5F\x61\x00", 4)},
+      {"UTF-16BE", "张a", std::string("\x5F\x20\x00\x61", 4)},
+      {"ISO-8859-1", "é", "\xE9"},
+      {"gb18030", "\xF0\x9F\x98\x80", "\x94\x39\xFC\x36"},  // beyond code page 936
+      {"big5", "中", "\xA4\xA4"},
+  };
+  for (const auto& c : cases) {
+    TextEncoding e = TextEncoding::FromName(c.Name);
+    EXPECT_EQ(e.GetBytes(c.Utf8), c.Bytes) << c.Name;
+    EXPECT_EQ(e.GetString(c.Bytes), c.Utf8) << c.Name;
+  }
+  EXPECT_EQ(TextEncoding::FromName("GBK").Name(), "gbk");
+  EXPECT_TRUE(TextEncoding().IsUtf8());
+  EXPECT_EQ(TextEncoding().Name(), "utf-8");
+}
+
+TEST(TextEncoding, UnknownNamesRaise) {
+  for (const char* name : {"", "no-such-charset", "utf-8//TRANSLIT", "../x", "gbk;x"}) {
+    try {
+      TextEncoding::FromName(name);
+      ADD_FAILURE() << name;
+    } catch (const EEncodingError& e) {
+      EXPECT_EQ(e.Message(), std::string("Unknown encoding: ") + name);
+    }
+  }
+}
+
+TEST(TextEncoding, BadBytesAndUnmappableCharactersBecomeQuestionMarks) {
+  EXPECT_EQ(TextEncoding::Utf8().GetString("a\xC3(b\xF0"), "a?(b?");
+  EXPECT_EQ(TextEncoding::Cp936().GetBytes("a\xF0\x9F\x98\x80"), "a?");
+  EXPECT_EQ(TextEncoding::FromName("iso-8859-1").GetBytes("a张b"), "a?b");
+  EXPECT_EQ(TextEncoding::FromName("ascii").GetString("a\xFF" "b"), "a?b");
+}
