@@ -9,7 +9,6 @@
 #include "NumberText.h"
 #include "TextHelpers.h"
 #include "ValueText_p.h"
-#include "XmlValues.h"
 
 namespace {
 
@@ -132,7 +131,7 @@ int32_t THttpClientbase::SendCommand(std::string_view meth, std::vector<std::str
 
 bool THttpClientbase::DecodeElement(std::string_view ans, std::string_view name,
                                     const std::function<void(platform::XmlNode)>& read) {
-  platform::XmlDocument doc = NewXMLDocument();
+  platform::XmlDocument doc = NewXmlDocument();
   if (!doc.TryLoadText(ans)) return false;
   for (platform::XmlNode node = doc.Node().FirstChild(); node; node = node.NextSibling()) {
     if (node.IsElement() && platform::SameTextAscii(node.Name(), name)) {

@@ -24,6 +24,7 @@
 #include "Interface.h"
 #include "ResultCodes.h"
 #include "XmlDom.h"
+#include "XmlValues.h"
 
 // A service that tells its version.
 class IApplication : public virtual IInterface {
@@ -97,6 +98,9 @@ protected:
 // stay as they are. One line gives that line; more lines are each followed by "&". Blanks and
 // control characters at both ends are trimmed. No lines give the empty body.
 std::string EncodeFormData(std::vector<std::string>& postdata, const platform::TextEncoding& encoding);
+
+// A new, empty XML document for an answer (the same as NewXMLDocument of the records).
+inline platform::XmlDocument NewXmlDocument() { return NewXMLDocument(); }
 
 // The value of the parameter `name` in the query of `url`: after the "?", behind the first
 // "<name>=" (any case, anywhere in the query), up to the next "&" or the end. Empty when the

@@ -4,6 +4,7 @@
 
 #include <chrono>
 
+#include "ExceptionText.h"
 #include "LevelRecordingLog.h"
 #include "LogServer.h"
 #include "TestHttpServer.h"
@@ -18,12 +19,8 @@ using TRequest = TTestHttpServer::TRequest;
 // DecodeIntResult of `ans` must raise the service error `message`.
 void ExpectServiceError(const std::string& ans, const std::string& message) {
   int32_t value = 0;
-  try {
-    THttpClientbase::DecodeIntResult(ans, value);
-    ADD_FAILURE() << "no error";
-  } catch (const VqNetSrvException& e) {
-    EXPECT_EQ(e.Message(), message);
-  }
+  EXPECT_THROW(THttpClientbase::DecodeIntResult(ans, value), VqNetSrvException);
+  EXPECT_EQ(MessageOf([&] { THttpClientbase::DecodeIntResult(ans, value); }), message);
 }
 
 TReply XmlReply(std::string body) {
@@ -66,12 +63,8 @@ TEST(HttpClientbase, CreateAppendsTheSlashAndChoosesTheEncoding) {
 }
 
 TEST(HttpClientbase, CreateRefusesAMissingAddressAndAnUnknownEncoding) {
-  try {
-    THttpClientbase client("");
-    ADD_FAILURE() << "no error";
-  } catch (const VqNetSrvException& e) {
-    EXPECT_EQ(e.Message(), "未指定服务地址.");
-  }
+  EXPECT_THROW(THttpClientbase(""), VqNetSrvException);
+  EXPECT_EQ(MessageOf([] { THttpClientbase(""); }), "未指定服务地址.");
   EXPECT_THROW(THttpClientbase("http://host/", "no-such-encoding"), platform::EEncodingError);
 }
 

@@ -4,6 +4,7 @@
 
 #include <limits>
 
+#include "ExceptionText.h"
 #include "HttpClientBase.h"
 
 TEST(ResultCodes, MessagesByAbsoluteValue) {
@@ -42,11 +43,7 @@ TEST(ResultCodes, MessagesByAbsoluteValue) {
 
 TEST(ResultCodes, CheckErrorCodeRaisesTheTablesMessage) {
   EXPECT_NO_THROW(THttpClientbase::CheckErrorCode(0));
-  try {
-    THttpClientbase::CheckErrorCode(-3);
-    ADD_FAILURE() << "no error";
-  } catch (const VqNetSrvException& e) {
-    EXPECT_EQ(e.Message(), "用户未登陆");
-  }
+  EXPECT_THROW(THttpClientbase::CheckErrorCode(-3), VqNetSrvException);
+  EXPECT_EQ(MessageOf([] { THttpClientbase::CheckErrorCode(-3); }), "用户未登陆");
   EXPECT_THROW(THttpClientbase::CheckErrorCode(12345), VqNetSrvException);
 }

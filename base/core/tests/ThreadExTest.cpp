@@ -453,9 +453,10 @@ TEST_F(BackGroundThreadTest, AnAutoFreeJobCallsBackOnceAndFreesItself) {
       },
       true, 2000, 1);
   job->OnDestroyed = [&] {
-    EXPECT_FALSE(Pump.Dispatcher().IsMainThread());
+    auto dispatcher = MainThreadDispatcher();  // kept alive until the wake is given
+    EXPECT_FALSE(dispatcher->IsMainThread());
     destroyed = true;
-    Pump.Dispatcher().Wake();
+    dispatcher->Wake();
   };
   EXPECT_TRUE(job->FreeOnTerminate());
   job->Start(&Data);
