@@ -1,0 +1,345 @@
+#include "NetServerBase.h"
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <future>
+#include <vector>
+
+#include "ServerTestSupport.h"
+#include "WindsorContainer.h"
+
+using news_test::TLogCapture;
+using news_test::TRawClient;
+
+namespace {
+
+constexpr const char* kTestWork = "NetServerTest.Work";
+
+// Command 1 echoes (P5 = P1 + 1, Sp5 = "echo:" + Sp1), command 2 fails inside the handler,
+// command 3 writes a text line to the connection before answering; others go to the base.
+class TTestWork : public TNetBinServer {
+  LUMTREX_CLASS(TTestWork, TNetBinServer)
+public:
+  int32_t ExecCmd(uint16_t Cmd, const std::string& PeerIP, TTcpConnection& IOHandler,
+                  TCmdMessage& message, IMsgLog* MsgLog) override {
+    switch (Cmd) {
+      case 1: {
+        int32_t p1 = message.P1();
+        std::string sp1 = message.Sp1();
+        message.EmptyPara();
+        message.SetP5(p1 + 1);
+        message.SetSp5("echo:" + sp1);
+        return 0;
+      }
+      case 2:
+        message.SetP5(77);
+        throw Exception("handler failed");
+      default:
+        return TNetBinServer::ExecCmd(Cmd, PeerIP, IOHandler, message, MsgLog);
+    }
+  }
+};
+
+class TLinesLog : public TInterfacedObject, public IMsgLog {
+  LUMTREX_CLASS(TLinesLog, TInterfacedObject, IMsgLog)
+public:
+  void WriteLine(std::string_view text) override {
+    std::lock_guard lock(FLock);
+    Lines.emplace_back(text);
+  }
+  std::vector<std::string> Lines;
+
+private:
+  std::mutex FLock;
+};
+
+class TCountingHost : public TInterfacedObject, public ICliHost {
+  LUMTREX_CLASS(TCountingHost, TInterfacedObject, ICliHost)
+public:
+  void CliConnected(TCli& cli) override {
+    std::lock_guard lock(FLock);
+    ++FCount;
+    Peers.push_back(cli.IP());
+    EXPECT_GT(cli.OnlineTime, 0);
+  }
+  void CliDisconnected(TCli&) override {
+    std::lock_guard lock(FLock);
+    --FCount;
+    FChanged.notify_all();
+  }
+  // Waits until at most `count` connections are held; false when not within 10 s.
+  bool WaitForCount(int32_t count) {
+    std::unique_lock lock(FLock);
+    return FChanged.wait_for(lock, std::chrono::seconds(10), [&] { return FCount <= count; });
+  }
+  int32_t CliCount() override {
+    std::lock_guard lock(FLock);
+    return FCount;
+  }
+  std::vector<std::string> Peers;
+
+private:
+  std::mutex FLock;
+  std::condition_variable FChanged;
+  int32_t FCount = 0;
+};
+
+void RegisterTestWork() {
+  static bool done = [] {
+    WindsorContainer().AddComponent(kTestWork, IServerWork::StaticInterface(),
+                                    TTestWork::StaticClass(), lsTransient);
+    return true;
+  }();
+  (void)done;
+}
+
+std::unique_ptr<TCmdMessage> Request(uint16_t cmd, int32_t p1 = 0, std::string_view sp1 = {}) {
+  auto m = std::make_unique<TCmdMessage>();
+  m->SetCmd(cmd);
+  m->SetP1(p1);
+  m->SetSp1(sp1);
+  return m;
+}
+
+// A server for the test work on an ephemeral port, switched on.
+class NetServer : public ::testing::Test {
+protected:
+  void SetUp() override { RegisterTestWork(); }
+  void Start(TNetServerOptions options = {}) {
+    Server->SetOptions(options);
+    Server->SetActive(true);
+    ASSERT_TRUE(Server->GetActive()) << Server->LastError();
+    Port = Server->BoundPort();
+  }
+  // Serves a fresh client while the test's other connections misbehave.
+  void ExpectServed(int32_t p1) {
+    TRawClient other(Port);
+    auto m = Request(1, p1, "x");
+    ASSERT_EQ(other.Exchange(*m), 0);
+    EXPECT_EQ(m->P5(), p1 + 1);
+  }
+
+  TLogCapture Logs;
+  ComPtr<TNetServerBase> Server{new TNetServerBase(0, kTestWork)};
+  int32_t Port = 0;
+};
+
+}  // namespace
+
+TEST_F(NetServer, AnswersRequestsInOrderOnOneConnection) {
+  Start();
+  EXPECT_EQ(Server->Protocol(), "TCPBIN");
+  EXPECT_TRUE(Logs.Has(llInfo, "", "服务启动成功"));
+  TRawClient client(Port);
+  auto first = Request(1, 41, "a");
+  auto second = Request(1, 9, "工程");
+  client.Send(TRawClient::Wire(*first) + TRawClient::Wire(*second));  // both before any reply
+  TCmdMessage reply;
+  client.Receive(reply);
+  EXPECT_EQ(reply.ResCode(), 0);
+  EXPECT_EQ(reply.P5(), 42);
+  EXPECT_EQ(reply.Sp5(), "echo:a");
+  client.Receive(reply);
+  EXPECT_EQ(reply.P5(), 10);
+  EXPECT_EQ(reply.Sp5(), "echo:工程");
+}
+
+TEST_F(NetServer, ReplyKeepsTheRequestHead) {
+  Start();
+  TRawClient client(Port);
+  auto m = Request(1, 1, std::string(3000, 'z'));
+  m->SetUTag("client-7");
+  m->SetCompressType(1);
+  ASSERT_EQ(client.Exchange(*m), 0);
+  EXPECT_EQ(m->UTag(), "client-7");
+  EXPECT_EQ(m->CompressType(), 1);
+  EXPECT_LT(m->MsgLen(), 1000);  // the echoed text came back compressed
+  EXPECT_EQ(m->Sp5(), "echo:" + std::string(3000, 'z'));
+}
+
+TEST_F(NetServer, UnknownCommandAndHandlerFailure) {
+  auto log = ComPtr<TLinesLog>(new TLinesLog);
+  Start();
+  TRawClient client(Port);
+  auto unknown = Request(15, 3, "abc");
+  unknown->SetP2(5);
+  EXPECT_EQ(client.Exchange(*unknown), kCmdUnknown);
+  EXPECT_EQ(unknown->Cmd(), 15);
+  EXPECT_EQ(unknown->P1(), 3);
+  EXPECT_EQ(unknown->P2(), 5);
+  EXPECT_EQ(unknown->Sp1(), "abc");
+
+  auto failing = Request(2, 3, "abc");
+  EXPECT_EQ(client.Exchange(*failing), -1);
+  EXPECT_EQ(failing->Cmd(), 0);  // the message is emptied after a failure
+  EXPECT_EQ(failing->P5(), 0);
+  EXPECT_EQ(failing->Sp1(), "");
+  EXPECT_TRUE(Logs.Has(llInfo, "Command", "handler failed"));
+  ExpectServed(1);
+
+  // The base writes its line only to a message log that is set.
+  Server->SetActive(false);
+  Server->SetMsgLog(log);
+  Start();
+  TRawClient logged(Port);
+  auto again = Request(15, 3, "abc");
+  EXPECT_EQ(logged.Exchange(*again), kCmdUnknown);
+  EXPECT_EQ(log->Lines, std::vector<std::string>{"Cmd=15 p1=3 sp1=abc"});
+}
+
+TEST_F(NetServer, NoProcessorLeavesTheServerOff) {
+  auto server = ComPtr<TNetServerBase>(new TNetServerBase(0, "NetServerTest.Missing"));
+  server->SetActive(true);
+  EXPECT_FALSE(server->GetActive());
+  EXPECT_EQ(server->LastError(), "CmdService not found");
+  EXPECT_TRUE(Logs.Has(llError, "Create", "CmdService not found"));
+  EXPECT_TRUE(Logs.Has(llInfo, "", "服务关闭"));
+}
+
+TEST_F(NetServer, PortInUseLeavesTheServerOff) {
+  Start();
+  auto second = ComPtr<TNetServerBase>(new TNetServerBase(Port, kTestWork));
+  second->SetActive(true);
+  EXPECT_FALSE(second->GetActive());
+  EXPECT_FALSE(second->LastError().empty());
+  EXPECT_TRUE(Logs.Has(llError, "服务启动出错"));
+  ExpectServed(5);
+}
+
+TEST_F(NetServer, TruncatedBodyGetsNoReplyAndOthersAreServed) {
+  Start();
+  {
+    TRawClient client(Port);
+    auto m = Request(1, 1, "abcdef");
+    std::string wire = TRawClient::Wire(*m);
+    client.Send(wire.substr(0, wire.size() - 5));
+    ExpectServed(2);
+    client.Socket().Close();
+  }
+  // The server notices the close and logs it.
+  EXPECT_TRUE(Logs.WaitFor(llInfo, "Command", "Connection closed by peer"));
+  ExpectServed(3);
+}
+
+TEST_F(NetServer, RefusedLengthsAnswerMinusOneAndClose) {
+  TNetServerOptions options;
+  options.MaxMsgLen = 1000;
+  Start(options);
+  for (int32_t msgLen : {-1, 0, 1001, 0x7FFFFFFF}) {
+    TRawClient client(Port);
+    client.Send(TRawClient::RawRequest(msgLen, "garbage that follows"));
+    TCmdMessage reply;
+    client.Receive(reply);
+    EXPECT_EQ(reply.ResCode(), -1) << msgLen;
+    EXPECT_EQ(reply.Cmd(), 0);
+    EXPECT_TRUE(client.ClosedByServer()) << msgLen;
+    ExpectServed(msgLen & 0xFF);
+  }
+  EXPECT_TRUE(Logs.Has(llInfo, "Command", "length out of range: 2147483647"));
+}
+
+TEST_F(NetServer, UndecodableBodiesAnswerMinusOneAndKeepTheConnection) {
+  Start();
+  auto good = Request(1, 1, "abc");
+  std::string body = TRawClient::Wire(*good).substr(sizeof(TcpHead));
+  // A counted string claiming more bytes than the body holds.
+  std::string refused = body;
+  size_t at = refused.find(std::string("\x03\x00" "abc", 5));
+  ASSERT_NE(at, std::string::npos);
+  refused[at] = '\xFF';
+  refused[at + 1] = '\xFF';
+  std::string zlibGarbage = "\x78\x9C not a deflate stream at all";
+
+  struct Case {
+    const char* name;
+    std::string request;
+  } cases[] = {
+      {"refused string length", TRawClient::RawRequest(int32_t(refused.size()), refused)},
+      {"zlib garbage", TRawClient::RawRequest(int32_t(zlibGarbage.size()), zlibGarbage, 1)},
+      {"short body", TRawClient::RawRequest(10, std::string(10, '\0'))},
+  };
+  TRawClient client(Port);
+  for (const Case& c : cases) {
+    client.Send(c.request);
+    TCmdMessage reply;
+    client.Receive(reply);
+    EXPECT_EQ(reply.ResCode(), -1) << c.name;
+    EXPECT_EQ(reply.CompressType(), 0) << c.name;  // the emptied head goes uncompressed
+    // The connection goes on with the next request.
+    auto next = Request(1, 20);
+    EXPECT_EQ(client.Exchange(*next), 0) << c.name;
+    EXPECT_EQ(next->P5(), 21);
+  }
+}
+
+TEST_F(NetServer, IdleConnectionsAreClosedAndDoNotBlockOthers) {
+  TNetServerOptions options;
+  options.ReadTimeoutMs = 200;
+  Start(options);
+  TRawClient idle(Port);
+  TRawClient halfHead(Port);
+  halfHead.Send(std::string(20, '\0'));
+  ExpectServed(7);
+  EXPECT_TRUE(idle.ClosedByServer());
+  EXPECT_TRUE(halfHead.ClosedByServer());
+  EXPECT_TRUE(Logs.Has(llInfo, "Command", "Read timed out"));
+  ExpectServed(8);
+}
+
+TEST_F(NetServer, ConnectionsBeyondTheCapAreClosed) {
+  TNetServerOptions options;
+  options.MaxConnections = 2;
+  Start(options);
+  auto host = ComPtr<TCountingHost>(new TCountingHost);
+  Server->SetActive(false);
+  Server->SetCliHost(host);
+  Start(options);
+  auto first = std::make_unique<TRawClient>(Port);
+  TRawClient second(Port);
+  // Both are being served once each has had an answer.
+  auto m = Request(1, 1);
+  ASSERT_EQ(first->Exchange(*m), 0);
+  ASSERT_EQ(second.Exchange(*m), 0);
+  EXPECT_EQ(host->CliCount(), 2);
+  EXPECT_EQ(host->Peers.front(), "127.0.0.1");
+  TRawClient third(Port);
+  EXPECT_TRUE(third.ClosedByServer());
+  EXPECT_TRUE(Logs.Has(llInfo, "Connect", "Too many connections"));
+  // A slot frees when a client leaves.
+  first.reset();
+  EXPECT_TRUE(host->WaitForCount(1));
+  ExpectServed(4);
+}
+
+TEST_F(NetServer, SwitchingOffClosesOpenConnections) {
+  Start();
+  TRawClient client(Port);
+  auto m = Request(1, 1);
+  ASSERT_EQ(client.Exchange(*m), 0);
+  Server->SetActive(false);
+  EXPECT_FALSE(Server->GetActive());
+  EXPECT_EQ(Server->BoundPort(), 0);
+  EXPECT_EQ(Server->ConnectionCount(), 0);
+  EXPECT_TRUE(client.ClosedByServer());
+  EXPECT_TRUE(Logs.Has(llInfo, "", "服务关闭"));
+  EXPECT_THROW(TRawClient{Port}, ESocketError);
+  Start();  // and on again
+  ExpectServed(1);
+}
+
+TEST_F(NetServer, ManyClientsAtOnce) {
+  Start();
+  std::vector<std::future<int>> clients;
+  for (int t = 0; t < 8; ++t)
+    clients.push_back(std::async(std::launch::async, [this, t] {
+      int good = 0;
+      for (int i = 0; i < 50; ++i) {
+        TRawClient client(Port);
+        auto m = Request(1, t * 1000 + i);
+        if (client.Exchange(*m) == 0 && m->P5() == t * 1000 + i + 1) ++good;
+      }
+      return good;
+    }));
+  for (auto& c : clients) EXPECT_EQ(c.get(), 50);
+}

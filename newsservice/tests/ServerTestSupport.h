@@ -1,0 +1,119 @@
+// Helpers of the news service tests: a raw command-protocol client that can also send what a
+// well-behaved client never would, and a logger swap for the duration of a test.
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+#include <memory>
+#include <string>
+
+#include "CmdMessage.h"
+#include "IOHandlerStream.h"
+#include "LevelRecordingLog.h"
+#include "LogServer.h"
+#include "MemoryStreams.h"
+#include "TcpConnection.h"
+
+namespace news_test {
+
+// A recording logger that wakes whoever waits for an entry.
+class TWaitableLog : public TLevelRecordingLog {
+public:
+  void Log(int32_t level, std::string_view u, std::string_view a, std::string_view m) override {
+    TLevelRecordingLog::Log(level, u, a, m);
+    std::lock_guard lock(FLock);
+    FChanged.notify_all();
+  }
+  // True when an entry of that level and action exists whose message contains `text`.
+  bool Has(int32_t level, const std::string& action, const std::string& text = "") const {
+    for (const auto& e : Entries())
+      if (e.Level == level && e.Action == action && e.Msg.find(text) != std::string::npos)
+        return true;
+    return false;
+  }
+  // Waits until Has(...) holds; false when it does not within 10 s.
+  bool WaitFor(int32_t level, const std::string& action, const std::string& text = "") {
+    std::unique_lock lock(FLock);
+    return FChanged.wait_for(lock, std::chrono::seconds(10),
+                             [&] { return Has(level, action, text); });
+  }
+
+private:
+  std::mutex FLock;
+  std::condition_variable FChanged;
+};
+
+// Makes a waitable recording logger the process-wide one until destruction.
+class TLogCapture {
+public:
+  TLogCapture() : FOld(GetLogServer()), FLog(new TWaitableLog) { SetLogServer(FLog); }
+  ~TLogCapture() { SetLogServer(FOld); }
+  TWaitableLog& Log() { return *FLog; }
+  bool Has(int32_t level, const std::string& action, const std::string& text = "") const {
+    return FLog->Has(level, action, text);
+  }
+  bool WaitFor(int32_t level, const std::string& action, const std::string& text = "") {
+    return FLog->WaitFor(level, action, text);
+  }
+
+private:
+  ComPtr<ILogServer> FOld;
+  ComPtr<TWaitableLog> FLog;
+};
+
+// One open connection to a server on the loopback address.
+class TRawClient {
+public:
+  explicit TRawClient(int32_t port, int timeoutMs = 10000)
+      : FSocket(TTcpConnection::Connect("127.0.0.1", static_cast<uint16_t>(port), timeoutMs)) {
+    FSocket->SetTimeout(timeoutMs);
+  }
+
+  // The head and body of `message` as the client of the protocol sends them.
+  static std::string Wire(TCmdMessage& message) {
+    TMemoryStream stream;
+    message.SaveCmdToStream(stream);
+    return std::string(stream.View());
+  }
+  // A head with `msgLen` and `compressType`, followed by `body` as given.
+  static std::string RawRequest(int32_t msgLen, std::string_view body, uint16_t compressType = 0) {
+    TcpHead head{};
+    head.MsgLen = msgLen;
+    head.CompressType = compressType;
+    std::string wire(reinterpret_cast<const char*>(&head), sizeof head);
+    wire.append(body);
+    return wire;
+  }
+
+  void Send(std::string_view bytes) { FSocket->WriteAll(bytes.data(), bytes.size()); }
+  // Reads one reply into `reply`; raises the connection's errors.
+  void Receive(TCmdMessage& reply) {
+    TIOHandlerStream stream(*FSocket);
+    reply.LoadResFromStream(stream);
+  }
+  // Sends the message and reads the reply into it; returns the reply's ResCode.
+  int32_t Exchange(TCmdMessage& message) {
+    Send(Wire(message));
+    Receive(message);
+    return message.ResCode();
+  }
+  // True when the server closed the connection (rather than sending anything) within the
+  // connection's time-out.
+  bool ClosedByServer() {
+    char c;
+    try {
+      FSocket->ReadExact(&c, 1);
+    } catch (const ESocketError& e) {
+      return std::string(e.what()) == "Connection closed by peer";
+    }
+    return false;
+  }
+  TTcpConnection& Socket() { return *FSocket; }
+
+private:
+  std::unique_ptr<TTcpConnection> FSocket;
+};
+
+}  // namespace news_test
