@@ -100,7 +100,7 @@ int TExpress::ParsCount() const noexcept {
   return static_cast<int>(st->ParaList.size());
 }
 
-void TExpress::Cal(std::string_view text, Variant& value) {
+bool TExpress::Cal(std::string_view text, Variant& value) {
   value.Clear();
   FErrorNum = 0;
   bool ok = false;
@@ -124,11 +124,11 @@ void TExpress::Cal(std::string_view text, Variant& value) {
     FActive = outer;
     --FDepth;
   }
-  if (!ok) {
-    FErrorNum = kExpressionError;
-    value.Clear();
-  }
+  // A nested evaluation that failed inside a resolver does not make this one fail.
+  FErrorNum = ok ? 0 : kExpressionError;
+  if (!ok) value.Clear();
   if (FErrorNum != 0 && FOnError) FOnError(*this);
+  return ok;
 }
 
 // The evaluation loop: operator precedence over two fixed stacks, tokens read once from left

@@ -44,8 +44,8 @@ public:
 
   // Evaluates `text`; `value` is the result, empty on failure. Afterwards raises OnError when
   // ErrorNum is not 0. A resolver or handler may evaluate again on the same engine (nested
-  // evaluations up to a fixed depth).
-  void Cal(std::string_view text, Variant& value);
+  // evaluations up to a fixed depth). Returns true when the evaluation succeeded.
+  bool Cal(std::string_view text, Variant& value);
   // 0 after a successful evaluation, 11 after a failed one.
   int32_t ErrorNum() const noexcept { return FErrorNum; }
   // The message of the last failure caught inside an operation or function; an evaluation

@@ -48,13 +48,6 @@ int CompareNoCase(std::string_view a, std::string_view b) noexcept {
   return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
 }
 
-std::string UpperAscii(std::string_view s) {
-  std::string out(s);
-  for (char& c : out)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-  return out;
-}
-
 // The file's name without folder and extension; "\" and "/" both separate folders.
 std::string BareName(std::string_view path) {
   size_t slash = path.find_last_of("\\/");
@@ -663,7 +656,7 @@ void TMacroFile::LoadFromStream(TStream& stream) {
     int32_t line = 0;
     StreamReadStr(stream, func);
     StreamReadInt(stream, line);
-    entries.Add(UpperAscii(func), line);
+    entries.Add(UpperCaseAscii(func), line);
   }
   std::vector<TMacroLine> lines(static_cast<size_t>(ReadCount(stream, kMinLineBytes)));
   for (TMacroLine& line : lines) {

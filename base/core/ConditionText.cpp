@@ -5,13 +5,6 @@
 
 namespace {
 
-std::string UpperAscii(std::string_view text) {
-  std::string out(text);
-  for (char& c : out)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-  return out;
-}
-
 bool IsBlankByte(char c) { return static_cast<unsigned char>(c) <= 32; }
 
 }  // namespace
@@ -53,7 +46,7 @@ std::string MakeRangeCondition(std::string_view text, std::string_view separator
 }
 
 std::string JoinConditionParts(std::string_view keyword, std::string_view text) {
-  std::string rest = UpperAscii(text);
+  std::string rest = UpperCaseAscii(text);
   std::string result = "(" + FetchTokenStr(rest, keyword) + ")";
   for (std::string token = FetchTokenStr(rest, keyword); !token.empty();
        token = FetchTokenStr(rest, keyword))

@@ -45,3 +45,74 @@ bool TMainThreadPumpGuard::PumpUntil(const std::function<bool()>& done,
   }
   return true;
 }
+
+namespace {
+
+// A progress window whose every change goes to its recorded state (GUI thread only, like the
+// windows it stands for).
+class TRecordedRunMsgWindow : public IRunMsgWindow {
+public:
+  explicit TRecordedRunMsgWindow(std::shared_ptr<TRecordingRunMsgWindows::TState> state)
+      : FState(std::move(state)) {}
+  ~TRecordedRunMsgWindow() override {
+    FState->Freed = true;
+    FState->Visible = false;
+  }
+  void SetName(const std::string& caption) override { FState->Name = caption; }
+  void SetMax(int32_t maximum) override { FState->Max = maximum; }
+  void SetProgress(int32_t position) override { FState->Progress = position; }
+  void SetMsg(const std::string& text) override {
+    FState->Msgs.push_back(text);
+    ProcessPendingEvents();
+  }
+  void Show() override {
+    ++FState->ShowCount;
+    FState->Visible = true;
+  }
+  bool Visible() const override { return FState->Visible; }
+
+private:
+  std::shared_ptr<TRecordingRunMsgWindows::TState> FState;
+};
+
+}  // namespace
+
+std::unique_ptr<IRunMsgWindow> TRecordingRunMsgWindows::CreateRunMsgWindow() {
+  std::lock_guard<std::mutex> lock(FLock);
+  FWindows.push_back(std::make_shared<TState>());
+  return std::make_unique<TRecordedRunMsgWindow>(FWindows.back());
+}
+
+std::vector<std::shared_ptr<TRecordingRunMsgWindows::TState>> TRecordingRunMsgWindows::Windows() const {
+  std::lock_guard<std::mutex> lock(FLock);
+  return FWindows;
+}
+
+void TRecordingRunMsgWindows::ClickCancel(size_t index) {
+  std::shared_ptr<TState> state;
+  {
+    std::lock_guard<std::mutex> lock(FLock);
+    if (index < FWindows.size()) state = FWindows[index];
+  }
+  if (state) state->Visible = false;
+}
+
+void TRecordingProcessEvents::ProcessPendingEvents() {
+  std::function<void()> action;
+  {
+    std::lock_guard<std::mutex> lock(FLock);
+    ++FCount;
+    action = FAction;
+  }
+  if (action) action();
+}
+
+void TRecordingProcessEvents::SetAction(std::function<void()> action) {
+  std::lock_guard<std::mutex> lock(FLock);
+  FAction = std::move(action);
+}
+
+int TRecordingProcessEvents::Count() const {
+  std::lock_guard<std::mutex> lock(FLock);
+  return FCount;
+}

@@ -75,3 +75,78 @@ private:
   std::shared_ptr<TEventLoopDispatcher> FPump;
   std::shared_ptr<IMainThreadDispatcher> FPreviousDispatcher;
 };
+
+// Records the progress windows created, with everything set on them; a test presses a
+// window's stop button with ClickCancel.
+class TRecordingRunMsgWindows : public IRunMsgWindowService {
+public:
+  // What was done to one window; it stays readable after the window is freed.
+  struct TState {
+    std::string Name;
+    int32_t Max = 100;
+    int32_t Progress = 0;
+    std::vector<std::string> Msgs;  // every message line, oldest first
+    int ShowCount = 0;
+    bool Visible = false;
+    bool Freed = false;
+  };
+
+  std::unique_ptr<IRunMsgWindow> CreateRunMsgWindow() override;
+  // The windows created so far, oldest first.
+  std::vector<std::shared_ptr<TState>> Windows() const;
+  // Presses the stop button of window `index` (from 0): the window hides.
+  void ClickCancel(size_t index);
+
+private:
+  mutable std::mutex FLock;
+  std::vector<std::shared_ptr<TState>> FWindows;
+};
+
+// Installs recording progress windows for the lifetime of the guard.
+class TRecordingRunMsgWindowsGuard {
+public:
+  TRecordingRunMsgWindowsGuard()
+      : FFake(std::make_shared<TRecordingRunMsgWindows>()), FPrevious(RunMsgWindowService()) {
+    SetRunMsgWindowService(FFake);
+  }
+  ~TRecordingRunMsgWindowsGuard() { SetRunMsgWindowService(FPrevious); }
+  TRecordingRunMsgWindowsGuard(const TRecordingRunMsgWindowsGuard&) = delete;
+  TRecordingRunMsgWindowsGuard& operator=(const TRecordingRunMsgWindowsGuard&) = delete;
+  TRecordingRunMsgWindows* operator->() const { return FFake.get(); }
+
+private:
+  std::shared_ptr<TRecordingRunMsgWindows> FFake;
+  std::shared_ptr<IRunMsgWindowService> FPrevious;
+};
+
+// A fake "process pending events": counts the calls and runs the test's action at each one,
+// as if a window event had arrived (a debugger button pressed while a macro waits).
+class TRecordingProcessEvents : public IProcessEventsService {
+public:
+  void ProcessPendingEvents() override;
+  // The action of every later call (none: the call only counts).
+  void SetAction(std::function<void()> action);
+  // The number of calls so far.
+  int Count() const;
+
+private:
+  mutable std::mutex FLock;
+  std::function<void()> FAction;
+  int FCount = 0;
+};
+
+// Installs a recording "process pending events" for the lifetime of the guard and removes it
+// after.
+class TRecordingProcessEventsGuard {
+public:
+  TRecordingProcessEventsGuard() : FFake(std::make_shared<TRecordingProcessEvents>()) {
+    SetProcessEventsService(FFake);
+  }
+  ~TRecordingProcessEventsGuard() { SetProcessEventsService(nullptr); }
+  TRecordingProcessEventsGuard(const TRecordingProcessEventsGuard&) = delete;
+  TRecordingProcessEventsGuard& operator=(const TRecordingProcessEventsGuard&) = delete;
+  TRecordingProcessEvents* operator->() const { return FFake.get(); }
+
+private:
+  std::shared_ptr<TRecordingProcessEvents> FFake;
+};

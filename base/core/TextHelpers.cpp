@@ -41,12 +41,6 @@ bool ContainsNoCase(std::string_view text, std::string_view word) {
   return false;
 }
 
-std::string UpperAsciiStr(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = UpperAscii(c);
-  return out;
-}
-
 bool MatchCodePattern(std::string_view pattern, std::string_view code) {
   size_t tilde = pattern.find('~');
   if (tilde == std::string_view::npos) return code.substr(0, pattern.size()) == pattern;
@@ -56,6 +50,12 @@ bool MatchCodePattern(std::string_view pattern, std::string_view code) {
 }
 
 }  // namespace
+
+std::string UpperCaseAscii(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = UpperAscii(c);
+  return out;
+}
 
 std::string TrimLeftStr(std::string_view text) {
   size_t i = 0;
@@ -197,7 +197,9 @@ std::string JoinLinesStripBrackets(std::string_view text) {
       inLineRun = false;
     }
   }
-  if (!out.empty() && out.back() == '+') out.pop_back();
+  // Only the "+" of final line breaks goes: a "+" written at the end stays, so "1+" stays an
+  // incomplete formula.
+  if (inLineRun && !out.empty()) out.pop_back();
   return out;
 }
 
@@ -298,7 +300,7 @@ bool MatchCodeList(std::string_view codes, std::string_view code) {
   for (size_t start = 0; start <= codes.size() && tried < kMaxCodePatterns; ++tried) {
     size_t at = codes.find(separator, start);
     if (at == std::string_view::npos) at = codes.size();
-    std::string pattern = UpperAsciiStr(codes.substr(start, at - start));
+    std::string pattern = UpperCaseAscii(codes.substr(start, at - start));
     if (!pattern.empty() && MatchCodePattern(pattern, code)) return true;
     start = at + 1;
   }

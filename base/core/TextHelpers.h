@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+// The text with the letters "a" to "z" changed to upper case (no other character changes).
+std::string UpperCaseAscii(std::string_view text);
 // Without leading blanks.
 std::string TrimLeftStr(std::string_view text);
 // Without leading and trailing blanks.
@@ -41,7 +43,8 @@ std::string ReplaceAllStr(std::string_view text, std::string_view from, std::str
 std::string ReplaceWordsByList(std::string_view text, const std::vector<std::string>& words,
                                const std::vector<std::string>& replacements);
 // Drops every "[...]" part and every blank but line feeds; each run of line feeds between
-// kept characters becomes one "+"; a "+" at the very end is dropped.
+// kept characters becomes one "+"; the "+" of line feeds at the very end is dropped (a "+"
+// written there stays).
 std::string JoinLinesStripBrackets(std::string_view text);
 
 // A double quote becomes backslash and apostrophe; a backslash becomes two backslashes.

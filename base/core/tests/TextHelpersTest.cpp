@@ -74,6 +74,10 @@ TEST(TextHelpers, JoinLinesStripBrackets) {
   EXPECT_EQ(JoinLinesStripBrackets("A[x]\nB\n\nC\n"), "A+B+C");
   EXPECT_EQ(JoinLinesStripBrackets("\nA \t B[c\nd]\n"), "+AB");
   EXPECT_EQ(JoinLinesStripBrackets("A[open"), "A");
+  // A "+" written at the end is the formula's own and stays.
+  EXPECT_EQ(JoinLinesStripBrackets("1+"), "1+");
+  EXPECT_EQ(JoinLinesStripBrackets("1+\r\n"), "1+");
+  EXPECT_EQ(JoinLinesStripBrackets("\n"), "");
 }
 
 TEST(TextHelpers, EscapeQuotesRoundTrips) {

@@ -1,0 +1,683 @@
+// The interpreter's run loop, its commands, its variables and arrays, and its messages.
+#include "Macro.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <exception>
+#include <thread>
+#include <utility>
+
+#include "FileHelpers.h"
+#include "FileLookup.h"
+#include "Macro_p.h"
+#include "MainThreadDispatcher.h"
+#include "TextHelpers.h"
+#include "UiServices.h"
+
+using namespace macro_detail;
+
+namespace {
+
+// Calls in progress beyond this depth fail with error 4: a runaway recursion would otherwise
+// grow the call stack until memory runs out.
+constexpr size_t kMaxCallDepth = 100000;
+// The largest array DIM creates; a larger size fails with error 14 instead of allocating it.
+constexpr int32_t kMaxArraySize = 1 << 20;
+// How long the pause loop sleeps between two rounds of event processing.
+constexpr std::chrono::milliseconds kPauseSleep(5);
+// PRINT writes each value right-aligned in a field of this many characters.
+constexpr size_t kPrintField = 20;
+
+constexpr std::string_view kResultSuffix = "_RESULT";
+
+// Compares `full` with prefix + "_" + name (with `name` alone when the prefix is empty) in
+// byte order, without building the composed name.
+int CompareFullName(std::string_view full, std::string_view prefix, std::string_view name) noexcept {
+  if (prefix.empty()) return full.compare(name);
+  size_t n = std::min(full.size(), prefix.size());
+  if (int c = std::memcmp(full.data(), prefix.data(), n)) return c;
+  if (full.size() < prefix.size()) return -1;
+  full.remove_prefix(prefix.size());
+  if (full.empty()) return -1;
+  if (full[0] != '_') return static_cast<unsigned char>(full[0]) < '_' ? -1 : 1;
+  return full.substr(1).compare(name);
+}
+
+// Whether `full` equals prefix + "_" + name (name alone for an empty prefix), ASCII letter
+// case ignored.
+bool SameFullNameNoCase(std::string_view full, std::string_view prefix, std::string_view name) noexcept {
+  if (prefix.empty()) return platform::SameTextAscii(full, name);
+  if (full.size() != prefix.size() + 1 + name.size()) return false;
+  return full[prefix.size()] == '_' && platform::SameTextAscii(full.substr(0, prefix.size()), prefix) &&
+         platform::SameTextAscii(full.substr(prefix.size() + 1), name);
+}
+
+// The number of UTF-16 code units of a UTF-8 text: the width the output window gives it.
+size_t Utf16Units(std::string_view text) noexcept {
+  size_t units = 0;
+  for (unsigned char c : text) {
+    if ((c & 0xC0) != 0x80) ++units;  // a lead byte or ASCII starts a character
+    if (c >= 0xF0) ++units;           // four-byte sequences take a surrogate pair
+  }
+  return units;
+}
+
+// Splits an argument text: the outermost bracket pair holds the arguments, separated by the
+// commas of its first level. Tokens are joined without blanks (string literals in source
+// form). Returns 0, 2 for a list that is not closed or is followed by more than a comment, or
+// 3 for a keyword or an unknown token.
+int32_t SplitArguments(std::string_view text, std::vector<std::string>& args) {
+  args.clear();
+  TParser p;
+  p.SetBuf(text);
+  std::string item;
+  int level = 0;
+  bool opened = false;
+  for (;;) {
+    TWordType t = p.GetWord();
+    if (t == wtNone || t == wtRem) return opened ? meSyntax : meNone;
+    if (t == wtKeyWord || t == wtUnKnown) return meRunTime;
+    if (level == 0 && (opened || t != wtOption)) return meSyntax;
+    if (t != wtOption) {
+      item += t == wtString ? p.AsStringEx() : p.AsString();
+      continue;
+    }
+    uint16_t op = p.AsWord();
+    if (op == opOpen || op == opOpenBracket) {
+      if (level++ == 0) {
+        opened = true;
+        continue;
+      }
+    } else if (op == opClose || op == opCloseBracket) {
+      if (--level == 0) {
+        if (!item.empty() || !args.empty()) args.push_back(std::move(item));
+        TWordType after = p.GetWord();
+        return after == wtNone || after == wtRem ? meNone : meSyntax;
+      }
+    } else if (op == opComma && level == 1) {
+      args.push_back(std::move(item));
+      item.clear();
+      continue;
+    } else if (level == 0) {
+      return meSyntax;
+    }
+    item += p.AsString();
+  }
+}
+
+}  // namespace
+
+TMacro::TMacro() { FMacroList.push_back(std::make_unique<TLoadedFile>(std::make_unique<TMacroFile>())); }
+
+TMacro::~TMacro() = default;
+
+// -- Running -------------------------------------------------------------------------------------
+
+bool TMacro::Run() {
+  if (!BeginRun()) return false;
+  FCurMacroNum = 1;
+  if (FAutoClearGlobe) ClearVarTable();
+  if (FAutoClearLib) ClearLib();
+  FCurProcName = kMainProcName;
+  return RunFrom(1);
+}
+
+bool TMacro::RunFunc(Variant& value) {
+  value.Clear();
+  if (!Run()) return false;
+  return ReadResult(std::string(kMainProcName) + std::string(kResultSuffix), value);
+}
+
+bool TMacro::CallFunc(std::string_view name, std::span<const Variant> args, Variant& value) {
+  value.Clear();
+  if (!BeginRun()) return false;
+  std::string proc = UpperCaseAscii(name);
+  ParaList.assign(args.begin(), args.end());
+  FCurProcName = proc;
+  int32_t start = GetFuncEnter(proc);
+  if (start == 0) FErrorNum = meProcNotFound;
+  if (!RunFrom(start)) return false;
+  return ReadResult(proc + std::string(kResultSuffix), value);
+}
+
+// A second run while one is in progress is refused; otherwise the error state is reset.
+bool TMacro::BeginRun() {
+  if (FRuning) {
+    FErrorNum = meReentry;
+    FErrLineNum = 0;
+    RaiseMacError();
+    return false;
+  }
+  FErrorNum = meNone;
+  FErrorMessage.clear();
+  FErrLineNum = 0;
+  IPStack.Initial();
+  return true;
+}
+
+// Runs from `start` (0: no line runs) until the outermost RETURN, an error or a stop, then
+// reports the outcome. A failure raised out of a line (a value that does not convert, an
+// error of a host's handler) ends the run as a run-time error with the failure's message.
+bool TMacro::RunFrom(int32_t start) {
+  IPStack.Push(0, FCurProcName);
+  FCurRunPos = 0;
+  FStepCount = 1;
+  FRuning = true;
+  FTrace = false;
+  CurRunLine = start;
+  bool raised = false;
+  try {
+    if (FDebug && start > 0 && IsBreakPosition(WithFile(start))) FPause = true;
+    RunLoop();
+  } catch (const std::exception& e) {
+    FErrorMessage = e.what();
+    raised = true;
+  }
+  FRuning = false;
+  if (raised) FErrorNum = meRunTime;
+  else if (FErrorNum == meNone && CurRunLine != 0) FErrorNum = meNesting;
+  if (FErrorNum != meNone) {
+    if (const TMacroLine* line = LineAt(FCurRunFile, FCurRunPos)) FErrLineNum = line->LineNum;
+    RaiseMacError();
+  }
+  if (FOnRunEnd) FOnRunEnd(*this);
+  FreeRunObjects();
+  FRetired.clear();
+  return FErrorNum == meNone;
+}
+
+bool TMacro::ReadResult(const std::string& resultName, Variant& value) {
+  if (const TVarRec* v = FindVarExact({}, resultName); v && !v->v.IsEmpty()) {
+    value = v->v;
+    return true;
+  }
+  FErrorNum = meNoResult;
+  FErrLineNum = 0;
+  RaiseMacError();
+  return false;
+}
+
+void TMacro::RaiseMacError() {
+  if (FOnMacError) FOnMacError(*this);
+}
+
+// The run loop: one compiled line per round, with the debugger's checks around it.
+void TMacro::RunLoop() {
+  while (CurRunLine > 0) {
+    int32_t fileNum = FileOf(CurRunLine);
+    if (fileNum != 0 && fileNum != FCurMacroNum) {
+      if (fileNum > MacroFileCount()) {
+        FErrorNum = meUnknown;
+        return;
+      }
+      FCurMacroNum = fileNum;
+    }
+    CurRunLine = PositionOf(CurRunLine);
+    TLoadedFile& file = *FMacroList[FCurMacroNum - 1];
+    const std::vector<TMacroLine>& lines = file.File->Macro();
+    if (CurRunLine == 0 || CurRunLine > static_cast<int32_t>(lines.size())) return;
+    const TMacroLine& line = lines[CurRunLine - 1];
+    FCurRunFile = FCurMacroNum;
+    FCurRunPos = CurRunLine;
+    if (FDebug && FTraceOver) TraceOverCheck(line);
+    if (!(FDebug && FPause)) {
+      if (int32_t err = ExecuteLine(line, file.Cache[CurRunLine - 1])) {
+        FErrorNum = err;
+        return;
+      }
+      // What a handler did inside the line (a refused second run, a failed evaluation of its
+      // own) is not this line's error.
+      FErrorNum = meNone;
+      if (FStepCount % FOnRunInv == 0 && FOnRuning) FOnRuning(*this, line.LineNum);
+      ++FStepCount;
+    }
+    // Checked also when no line ran, so a stopped run that stays paused still ends.
+    if (!FRuning) {
+      if (FOnStop) FOnStop(*this, line.LineNum);
+      return;
+    }
+    if (FDebug) AfterLineChecks();
+    if (FPause && CurRunLine > 0) WaitWhilePaused(line.LineNum);
+  }
+}
+
+// Keeps the events flowing while the run is paused.
+void TMacro::WaitWhilePaused(int32_t lineNum) {
+  FBreakPoint = -1;
+  if (FOnPause) FOnPause(*this, lineNum);
+  while (FPause) {
+    ProcessPendingEvents();
+    if (!FPause) break;
+    if (!FRuning) {
+      if (FOnStop) FOnStop(*this, lineNum);
+      break;
+    }
+    std::this_thread::sleep_for(kPauseSleep);
+  }
+  // A pause begins only when no error stands; what ran meanwhile (a refused second run, an
+  // evaluation of the debugger) leaves this run's error state as it was.
+  FErrorNum = meNone;
+}
+
+int32_t TMacro::ExecuteLine(const TMacroLine& line, TLineCache& cache) {
+  switch (line.cmd) {
+    case cmdAssign: return ExecAssign(line);
+    case cmdIf:
+    case cmdWhile: return ExecTest(line);
+    case cmdJump:
+    case cmdLoop:
+    case cmdBreak:
+      if (line.Int1 < 1) return meRunTime;
+      CurRunLine = line.Int1;
+      return meNone;
+    case cmdCall: return ExecCall(line, cache);
+    case cmdPrint: return ExecPrint(line, cache);
+    case cmdDim: return ExecDim(line);
+    case cmdReturn: return ExecReturn(line);
+    case cmdGlobe:
+    case cmdPrivate: return ExecDeclare(line);
+    case cmdParam:
+      if (line.Int1 < 1 || line.Int1 > static_cast<int32_t>(ParaList.size())) return meParamDef;
+      SetVar(line.Str1, ParaList[line.Int1 - 1]);
+      ++CurRunLine;
+      return meNone;
+    case cmdUses:
+      FErrorNum = meNone;
+      LoadMacro(line.Str1);
+      if (FErrorNum != meNone) return FErrorNum;
+      ++CurRunLine;
+      return meNone;
+    case cmdPause:
+      FPause = true;
+      ++CurRunLine;
+      return meNone;
+    case cmdWith:
+    case cmdEndWith: return ExecWith(line);
+    case cmdArrayIndex: return ExecArrayIndex(line);
+    case cmdArrayAssign: return ExecArrayAssign(line);
+    default: return meRunTime;
+  }
+}
+
+// NAME := expression; a name not yet known becomes private to the running procedure.
+int32_t TMacro::ExecAssign(const TMacroLine& line) {
+  Variant value;
+  if (!Cal(line.Str2, value)) return meExpression;
+  if (TVarRec* v = LookupVar(line.Str1)) v->v = std::move(value);
+  else InsertVar(FCurProcName, line.Str1, std::move(value));
+  ++CurRunLine;
+  return meNone;
+}
+
+// The test of IF, ELSEIF, WHILE and FOR: on to the next line when true, else to Int1.
+int32_t TMacro::ExecTest(const TMacroLine& line) {
+  if (line.Int1 < 1) return meRunTime;
+  Variant value;
+  bool ok = Cal(line.Str1, value);
+  if (ok && value.AsBoolean()) {
+    ++CurRunLine;
+    return meNone;
+  }
+  CurRunLine = line.Int1;
+  return ok ? meNone : meExpression;
+}
+
+// A call of a user function (pushed on the call stack) or of a library or host function.
+int32_t TMacro::ExecCall(const TMacroLine& line, TLineCache& cache) {
+  int32_t entry = cache.Entry;
+  if (entry == 0) {
+    entry = GetFuncEnter(line.Str1);
+    // An entry in the line's own file cannot change while the file is loaded.
+    if (entry > 0 && FileOf(entry) == 0) cache.Entry = entry;
+  }
+  if (!cache.Ready) PrepareArguments(cache, line.Str2);
+  if (int32_t err = EvalArguments(cache)) return err;
+  if (entry > 0) {
+    if (IPStack.Count() >= kMaxCallDepth) return meNesting;
+    IPStack.Push(MakePosition(FCurMacroNum, CurRunLine + 1), FCurProcName);
+    FCurProcName = line.Str1;
+    CurRunLine = entry;
+    return meNone;
+  }
+  Variant value;
+  try {
+    GetFuncValue(line.Str1, ParaList, value);
+  } catch (const std::exception&) {
+    ParaList.clear();
+    return meRunTime;
+  }
+  ParaList.clear();
+  if (value.IsEmpty()) return meProcNotFound;
+  ++CurRunLine;
+  return meNone;
+}
+
+void TMacro::PrepareArguments(TLineCache& cache, std::string_view text) {
+  cache.Error = SplitArguments(text, cache.Args);
+  cache.Ready = true;
+}
+
+// Evaluates the line's argument texts, in the caller's context, into the argument list.
+int32_t TMacro::EvalArguments(const TLineCache& cache) {
+  ParaList.clear();
+  if (cache.Error != meNone) return cache.Error;
+  for (const std::string& text : cache.Args) {
+    Variant value;
+    if (!Cal(text, value)) return meExpression;
+    ParaList.push_back(std::move(value));
+  }
+  return meNone;
+}
+
+// PRINT: one line of the output window; each value right-aligned in 20 characters (after two
+// blanks when longer), a byte text after two blanks; empty texts add nothing.
+int32_t TMacro::ExecPrint(const TMacroLine& line, TLineCache& cache) {
+  if (FMemo) {
+    if (!cache.Ready) PrepareArguments(cache, "(" + line.Str1 + ")");
+    if (EvalArguments(cache) != meNone) return meParamDef;
+    std::string out;
+    for (const Variant& value : ParaList) {
+      std::string text = value.AsString();
+      if (value.VarType() == varString) {
+        out += "  ";
+      } else if (text.empty()) {
+        continue;
+      } else {
+        size_t width = Utf16Units(text);
+        if (width >= kPrintField) out += "  ";
+        else out.append(kPrintField - width, ' ');
+      }
+      out += text;
+    }
+    ParaList.clear();
+    FMemo->AddLine(out);
+  }
+  ++CurRunLine;
+  return meNone;
+}
+
+// DIM: creates or resizes the array (global with "G", else private), and sets the variable of
+// its full name to that name, so the array can be passed on by name.
+int32_t TMacro::ExecDim(const TMacroLine& line) {
+  if (line.Int1 < 0 || line.Int1 > kMaxArraySize) return meArrayBounds;
+  std::string full = UpperCaseAscii(line.Str2 == "G" ? line.Str1 : FCurProcName + "_" + line.Str1);
+  size_t count = static_cast<size_t>(line.Int1);
+  if (TVarList* items = FindArrayRec({}, full)) items->resize(count);
+  else ArrayTable.push_back(TArrayRec{full, std::make_unique<TVarList>(count)});
+  SetVar(full, Variant(full));
+  ++CurRunLine;
+  return meNone;
+}
+
+// RETURN [expression]: sets the procedure's result, drops its privates when asked to, and
+// goes back to the caller (the outermost RETURN ends the run).
+int32_t TMacro::ExecReturn(const TMacroLine& line) {
+  if (!line.Str1.empty()) {
+    Variant value;
+    if (!Cal(line.Str1, value)) return meExpression;
+    FNameBuf.assign(FCurProcName).append(kResultSuffix);
+    SetVar(FNameBuf, std::move(value));
+  }
+  if (FAutoClearPrivate) RemovePrivates(FCurProcName);
+  int32_t ret = 0;
+  if (!IPStack.Pop(ret, FCurProcName)) return meNesting;
+  CurRunLine = ret;
+  return meNone;
+}
+
+// GLOBE and PRIVATE: each listed variable is set to false.
+int32_t TMacro::ExecDeclare(const TMacroLine& line) {
+  TParser p;
+  p.SetBuf(line.Str1);
+  for (;;) {
+    if (p.GetWord() != wtVarName) return meSyntax;
+    if (line.cmd == cmdGlobe) {
+      SetVar(p.AsString(), Variant(false));
+    } else {
+      FNameBuf.assign(FCurProcName).append("_").append(p.AsString());
+      SetVar(FNameBuf, Variant(false));
+    }
+    TWordType t = p.GetWord();
+    if (t == wtNone || t == wtRem) break;
+    if (t != wtOption || p.AsWord() != opComma) return meSyntax;
+  }
+  ++CurRunLine;
+  return meNone;
+}
+
+// WITH and ENDWITH: the host opens and closes the object; without a handler nothing happens.
+int32_t TMacro::ExecWith(const TMacroLine& line) {
+  if (line.cmd == cmdWith && FOnWith) {
+    Variant value;
+    bool ok = Cal(line.Str1, value);
+    bool sucess = false;
+    FOnWith(*this, ok ? value.AsString() : std::string(), sucess);
+    if (!sucess) return meRunTime;
+    if (!ok) return meExpression;
+  } else if (line.cmd == cmdEndWith && FOnEndWith) {
+    bool sucess = false;
+    FOnEndWith(*this, sucess);
+    if (!sucess) return meRunTime;
+  }
+  ++CurRunLine;
+  return meNone;
+}
+
+int32_t TMacro::ExecArrayIndex(const TMacroLine& line) {
+  if (line.Int1 < 1 || line.Int1 > static_cast<int32_t>(FReg.size())) return meRunTime;
+  if (!Cal(line.Str1, FReg[line.Int1 - 1])) return meExpression;
+  ++CurRunLine;
+  return meNone;
+}
+
+// NAME[index] := value. With two indexes nothing is stored.
+int32_t TMacro::ExecArrayAssign(const TMacroLine& line) {
+  Variant value;
+  if (!Cal(line.Str2, value)) return meExpression;
+  if (line.Int1 == 1) {
+    Variant* element = Element(line.Str1, FReg[0]);
+    if (!element) return meArrayBounds;
+    *element = std::move(value);
+  }
+  ++CurRunLine;
+  return meNone;
+}
+
+// -- Variables -----------------------------------------------------------------------------------
+
+// The variable named prefix + "_" + name (name alone for an empty prefix), found by halving.
+const TVarRec* TMacro::FindVarExact(std::string_view prefix, std::string_view name) const {
+  auto it = std::upper_bound(VarTable.begin(), VarTable.end(), 0,
+                             [&](int, const TVarRec& v) { return CompareFullName(v.fname, prefix, name) > 0; });
+  if (it == VarTable.begin()) return nullptr;
+  --it;
+  return CompareFullName(it->fname, prefix, name) == 0 ? &*it : nullptr;
+}
+
+// The running procedure's private variable of that name, else the plain one.
+const TVarRec* TMacro::LookupVar(std::string_view name) const {
+  if (const TVarRec* v = FindVarExact(FCurProcName, name)) return v;
+  return FindVarExact({}, name);
+}
+
+TVarRec* TMacro::LookupVar(std::string_view name) {
+  return const_cast<TVarRec*>(std::as_const(*this).LookupVar(name));
+}
+
+// Inserts the variable prefix + "_" + name in order; new entries go after equal names.
+void TMacro::InsertVar(std::string_view prefix, std::string_view name, Variant value) {
+  std::string full;
+  if (!prefix.empty()) full.append(prefix).append("_");
+  full.append(name);
+  auto it = std::upper_bound(VarTable.begin(), VarTable.end(), full,
+                             [](const std::string& n, const TVarRec& v) { return n < v.fname; });
+  VarTable.insert(it, TVarRec{std::move(full), std::move(value)});
+}
+
+// Sets the variable the lookup finds, or creates the plain one.
+void TMacro::SetVar(std::string_view name, Variant value) {
+  if (TVarRec* v = LookupVar(name)) v->v = std::move(value);
+  else InsertVar({}, name, std::move(value));
+}
+
+// Removes the procedure's private variables (but its result) and private arrays.
+void TMacro::RemovePrivates(std::string_view proc) {
+  std::string prefix = std::string(proc) + "_";
+  std::string result = std::string(proc) + std::string(kResultSuffix);
+  std::erase_if(VarTable, [&](const TVarRec& v) { return v.fname.starts_with(prefix) && v.fname != result; });
+  std::erase_if(ArrayTable, [&](const TArrayRec& a) { return StartsTextEx(prefix, a.fname); });
+}
+
+void TMacro::AddGloabVar(std::string_view name, const Variant& value) {
+  SetVar(UpperCaseAscii(name), value);
+}
+
+void TMacro::UpdatePrivateVar(std::string_view name, const Variant& value) {
+  if (!FRuning) return;
+  SetVar(FCurProcName + "_" + UpperCaseAscii(name), value);
+}
+
+Variant TMacro::GetGloabVar(std::string_view name) const {
+  const TVarRec* v = FindVarExact({}, UpperCaseAscii(name));
+  return v ? v->v : Variant();
+}
+
+Variant TMacro::GetPrivateVar(std::string_view name) const {
+  if (!FRuning) return Variant();
+  const TVarRec* v = FindVarExact(FCurProcName, UpperCaseAscii(name));
+  return v ? v->v : Variant();
+}
+
+void TMacro::ClearVarTable() {
+  VarTable.clear();
+  ArrayTable.clear();
+}
+
+void TMacro::GetGloabVarList(std::vector<std::string>&) const {}
+
+void TMacro::GetPrivateVarList(std::vector<std::string>&) const {}
+
+bool TMacro::GetVarValue(const std::string& name, Variant& value) {
+  if (const TVarRec* v = LookupVar(name)) {
+    value = v->v;
+    return true;
+  }
+  return TExpress::GetVarValue(name, value);
+}
+
+// -- Arrays --------------------------------------------------------------------------------------
+
+TVarList* TMacro::FindArrayRec(std::string_view prefix, std::string_view name) {
+  for (TArrayRec& a : ArrayTable)
+    if (SameFullNameNoCase(a.fname, prefix, name)) return a.items.get();
+  return nullptr;
+}
+
+TVarList* TMacro::FindArray(std::string_view name) {
+  std::string upper = UpperCaseAscii(name);
+  if (TVarList* items = FindArrayRec(FCurProcName, upper)) return items;
+  return FindArrayRec({}, upper);
+}
+
+// The array an element access names: the private array, the plain one, or the array whose
+// full name the private variable of that name holds (an array passed by name).
+TVarList* TMacro::ElementArray(std::string_view name) {
+  if (TVarList* items = FindArrayRec(FCurProcName, name)) return items;
+  if (TVarList* items = FindArrayRec({}, name)) return items;
+  const TVarRec* ref = FindVarExact(FCurProcName, name);
+  if (!ref || !ref->v.IsText()) return nullptr;
+  return FindArrayRec({}, ref->v.AsString());
+}
+
+// The element at an index read as an integer (from 1); nullptr when there is none.
+Variant* TMacro::Element(std::string_view name, const Variant& index) {
+  TVarList* items = ElementArray(name);
+  if (!items) return nullptr;
+  int32_t i = index.AsInteger();
+  if (i < 1 || i > static_cast<int32_t>(items->size())) return nullptr;
+  return &(*items)[static_cast<size_t>(i) - 1];
+}
+
+void TMacro::GetArrayValue(const std::string& name, TVarList& para, Variant& value) {
+  value.Clear();
+  if (para.size() != 1) return;
+  if (const Variant* element = Element(name, para[0])) value = *element;
+}
+
+bool TMacro::AddArray(std::string_view name, int32_t count) {
+  if (!FindArray(name))
+    ArrayTable.push_back(TArrayRec{UpperCaseAscii(name),
+                                   std::make_unique<TVarList>(static_cast<size_t>(std::max(count, 0)))});
+  return true;
+}
+
+int32_t TMacro::SetArrayList(std::string_view name, const std::vector<std::string>& list) {
+  TVarList* items = FindArray(name);
+  if (!items) return -1;
+  items->assign(list.begin(), list.end());
+  return static_cast<int32_t>(items->size());
+}
+
+int32_t TMacro::GetArrayList(std::string_view name, std::vector<std::string>& list) {
+  TVarList* items = FindArray(name);
+  if (!items) return -1;
+  list.clear();
+  for (const Variant& v : *items) list.push_back(v.AsString());
+  return static_cast<int32_t>(list.size());
+}
+
+// -- Messages and extension points ---------------------------------------------------------------
+
+std::string TMacro::MacroMessage(const std::string& msg, const std::string& buttons,
+                                 const std::string& title, int32_t helpCount) {
+  if (FOnMessage) {
+    bool done = false;
+    std::string retCode;
+    FOnMessage(*this, msg, buttons, title, helpCount, done, retCode);
+    if (done) return retCode;
+  }
+  std::string set = UpperCaseAscii(buttons);
+  TMsgDlgButtons kind = set == "OC"    ? TMsgDlgButtons::mbOKCancel
+                        : set == "YN"  ? TMsgDlgButtons::mbYesNo
+                        : set == "YNC" ? TMsgDlgButtons::mbYesNoCancel
+                        : set == "ARI" ? TMsgDlgButtons::mbAbortRetryIgnore
+                        : set == "RC"  ? TMsgDlgButtons::mbRetryCancel
+                                       : TMsgDlgButtons::mbOK;
+  std::string caption = title.empty() ? std::string(kDefaultMsgTitle) : title;
+  switch (MessageBoxService()->MessageBox(msg, caption, kind, TMsgDlgType::mtCustom)) {
+    case TModalResult::mrOk: return "O";
+    case TModalResult::mrCancel: return "C";
+    case TModalResult::mrAbort: return "A";
+    case TModalResult::mrRetry: return "R";
+    case TModalResult::mrIgnore: return "I";
+    case TModalResult::mrYes: return "Y";
+    case TModalResult::mrNo: return "N";
+    default: return {};
+  }
+}
+
+void TMacro::MsgBox(const std::string& message, const std::string& title) {
+  MacroMessage(message, "O", title, 0);
+}
+
+void TMacro::GetMacroVersion(std::string& version) { version = "1.1.0"; }
+
+void TMacro::FreeRunObjects() {
+  FTableList.clear();
+  FFileList.clear();
+  FXmlTableList.clear();
+}
+
+std::string TMacro::ErrorMessage() const {
+  const TMacroFile* file = CurMacroFile();
+  const TMacroLine* line = LineAt(FCurRunFile, FCurRunPos);
+  return (file ? file->FileName() : std::string()) + " Error(" +
+         std::to_string(line ? line->LineNum : FErrLineNum) + "): " + MacroErrorText(FErrorNum) + "\r\n" +
+         TExpress::ErrorMessage();
+}
+
+void TMacro::SetLibdir(std::string_view dir) {
+  FLibdir = IncludeBackslash(dir);
+  for (auto& loaded : FMacroList) loaded->File->SetLibdir(FLibdir);
+}

@@ -1,0 +1,45 @@
+// Inside the macro folder only: what the interpreter keeps beside each loaded file, and the
+// name helpers its two source files share.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "Macro.h"
+
+// What a line's argument text splits into; worked out the first time the line runs, since a
+// compiled line never changes while its file is loaded.
+struct TMacro::TLineCache {
+  bool Ready = false;
+  int32_t Error = 0;               // the split's error (2 or 3), 0 when it split
+  std::vector<std::string> Args;   // the argument texts
+  int32_t Entry = 0;               // a call's entry in the line's own file, once found there
+};
+
+// One loaded compiled macro with a cache entry per line.
+struct TMacro::TLoadedFile {
+  explicit TLoadedFile(std::unique_ptr<TMacroFile> file)
+      : File(std::move(file)), Cache(File->Macro().size()) {}
+  std::unique_ptr<TMacroFile> File;
+  std::vector<TLineCache> Cache;
+};
+
+namespace macro_detail {
+
+// Positions: the line position in the low 16 bits, the file number in the high 16 bits.
+constexpr int32_t kFileShift = 16;
+constexpr int32_t kPositionMask = 0xFFFF;
+
+inline int32_t FileOf(int32_t position) noexcept {
+  return static_cast<int32_t>(static_cast<uint32_t>(position) >> kFileShift);
+}
+inline int32_t PositionOf(int32_t position) noexcept { return position & kPositionMask; }
+inline int32_t MakePosition(int32_t file, int32_t pos) noexcept {
+  return static_cast<int32_t>((static_cast<uint32_t>(file) << kFileShift) |
+                              static_cast<uint32_t>(pos & kPositionMask));
+}
+
+}  // namespace macro_detail

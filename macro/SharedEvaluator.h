@@ -1,0 +1,19 @@
+// The shared evaluator: one expression engine for the whole program, without variables or
+// event handlers, through which tables, bid data and reports evaluate quantity formulas and
+// plain expressions. GUI thread only: an evaluation and the CalHasError after it must not be
+// separated by another evaluation.
+#pragma once
+
+#include <string_view>
+
+#include "Variant.h"
+
+// Evaluates a quantity formula: text in square brackets (notes) and every character at or
+// below the blank but the line feed are dropped, line breaks join the lines with "+". Returns
+// the value as a real (the empty value reads as 0), 0 when the evaluation failed. A value that
+// does not read as a number (a text) raises EConvertError.
+double CalFormula(std::string_view text);
+// Evaluates the text; the integer 0 when the evaluation failed.
+Variant CalExpression(std::string_view text);
+// True when the last evaluation of the shared evaluator failed.
+bool CalHasError();
