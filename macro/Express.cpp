@@ -68,6 +68,9 @@ struct TExpress::TEvalState {
   int insertions = 0;
   TVarList ParaList;
   TParser WordPharser;
+  bool fromTokens = false;                      // reading tokens read before, not the text
+  const TExprTokens::TToken* token = nullptr;   // the next of those tokens
+  const TExprTokens::TToken* tokenEnd = nullptr;
 
   bool PushOp(uint16_t op) {
     if (pOpStack >= kOpStackSize) return false;
@@ -100,7 +103,24 @@ int TExpress::ParsCount() const noexcept {
   return static_cast<int>(st->ParaList.size());
 }
 
-bool TExpress::Cal(std::string_view text, Variant& value) {
+TExprTokens::TExprTokens(std::string_view text) : FText(text) {
+  TParser p;
+  p.SetBuf(FText);
+  for (TWordType t = p.GetWord(); t != wtNone; t = p.GetWord()) {
+    if (t == wtOption && p.AsWord() == opInsert) FByText = true;
+    uint16_t code = t == wtFunName ? FindBuiltIn(p.AsString()) : p.AsWord();
+    FTokens.push_back(TToken{t, code, t == wtFloat ? p.AsFloat() : 0.0, p.AsString()});
+  }
+  if (FByText) FTokens.clear();
+}
+
+bool TExpress::Cal(std::string_view text, Variant& value) { return CalFrom(text, nullptr, value); }
+
+bool TExpress::Cal(const TExprTokens& tokens, Variant& value) {
+  return CalFrom(tokens.FText, tokens.FByText ? nullptr : &tokens, value);
+}
+
+bool TExpress::CalFrom(std::string_view text, const TExprTokens* tokens, Variant& value) {
   value.Clear();
   FErrorNum = 0;
   bool ok = false;
@@ -115,7 +135,7 @@ bool TExpress::Cal(std::string_view text, Variant& value) {
     FActive = st;
     ++FDepth;
     try {
-      ok = Evaluate(*st, text, value);
+      ok = Evaluate(*st, text, tokens, value);
     } catch (const std::exception& e) {
       FErrorMessage = e.what();
       ok = false;
@@ -133,8 +153,15 @@ bool TExpress::Cal(std::string_view text, Variant& value) {
 
 // The evaluation loop: operator precedence over two fixed stacks, tokens read once from left
 // to right. Returns false on any failure (the caller sets error 11).
-bool TExpress::Evaluate(TEvalState& st, std::string_view text, Variant& value) {
-  st.WordPharser.SetBuf(text);
+bool TExpress::Evaluate(TEvalState& st, std::string_view text, const TExprTokens* tokens,
+                        Variant& value) {
+  st.fromTokens = tokens != nullptr;
+  if (tokens) {
+    st.token = tokens->FTokens.data();
+    st.tokenEnd = st.token + tokens->FTokens.size();
+  } else {
+    st.WordPharser.SetBuf(text);
+  }
   bool prevIsStart = true;   // nothing read yet
   uint16_t prevOp = 0;       // the previous item's operator code; 0 when it was a value
   for (;;) {
@@ -201,41 +228,58 @@ bool TExpress::Evaluate(TEvalState& st, std::string_view text, Variant& value) {
   return true;
 }
 
-// Reads one item: a value into parVal, or an operator code (a function or array call leaves
-// its name in parVal).
+// Reads one item, from the text or from the tokens read before: a value into parVal, or an
+// operator code (a function or array call leaves its name in parVal).
 TExpress::TItem TExpress::ReadItem(TEvalState& st, uint16_t& op) {
-  TParser& p = st.WordPharser;
-  switch (p.GetWord()) {
+  TWordType type;
+  uint16_t code;
+  double number = 0;
+  const std::string* text;
+  if (st.fromTokens) {
+    if (st.token == st.tokenEnd) return TItem::End;
+    const TExprTokens::TToken& t = *st.token++;
+    type = t.type;
+    code = t.code;
+    number = t.number;
+    text = &t.text;
+  } else {
+    TParser& p = st.WordPharser;
+    type = p.GetWord();
+    code = type == wtFunName ? FindBuiltIn(p.AsString()) : p.AsWord();
+    if (type == wtFloat) number = p.AsFloat();
+    text = &p.AsString();
+  }
+  switch (type) {
     case wtNone:
       return TItem::End;
     case wtFunName:
-      op = FindBuiltIn(p.AsString());
+      op = code;
       if (op == 0) {
         op = opFunc;
-        st.parVal = Variant(p.AsString());
+        st.parVal = Variant(*text);
       }
       return TItem::Operator;
     case wtAryName:
       op = opArray;
-      st.parVal = Variant(p.AsString());
+      st.parVal = Variant(*text);
       return TItem::Operator;
     case wtVarName: {
-      if (GetVarValue(p.AsString(), st.parVal)) return TItem::Value;
+      if (GetVarValue(*text, st.parVal)) return TItem::Value;
       if (FOnGetValue) {
         bool exist = false;
-        FOnGetValue(*this, p.AsString(), st.parVal, exist);
+        FOnGetValue(*this, *text, st.parVal, exist);
         if (exist) return TItem::Value;
       }
       return TItem::Bad;
     }
     case wtFloat:
-      st.parVal = Variant(p.AsFloat());
+      st.parVal = Variant(number);
       return TItem::Value;
     case wtString:
-      st.parVal = Variant(p.AsString());
+      st.parVal = Variant(*text);
       return TItem::Value;
     case wtOption:
-      op = p.AsWord();
+      op = code;
       return TItem::Operator;
     default:  // keywords, comments, unknown tokens
       return TItem::Bad;

@@ -20,6 +20,28 @@ using TVarList = std::vector<Variant>;
 
 enum class TAngle { atDegree, atRadian };
 
+// An expression text read into tokens once, for a text that is evaluated again and again (the
+// lines of a running macro): evaluating it gives what evaluating the text gives, without
+// reading the text each time.
+class TExprTokens {
+public:
+  TExprTokens() = default;
+  explicit TExprTokens(std::string_view text);
+  const std::string& Text() const noexcept { return FText; }
+
+private:
+  friend class TExpress;
+  struct TToken {
+    TWordType type;      // the token's kind
+    uint16_t code;       // operator code; for a function name its built-in code or 0
+    double number;       // a number's value
+    std::string text;    // a name or a string literal's value
+  };
+  std::string FText;
+  std::vector<TToken> FTokens;
+  bool FByText = false;  // it holds "&", which changes the text while it is read
+};
+
 // Error number of a failed evaluation ("表达式错误").
 constexpr int32_t kExpressionError = 11;
 
@@ -46,6 +68,8 @@ public:
   // ErrorNum is not 0. A resolver or handler may evaluate again on the same engine (nested
   // evaluations up to a fixed depth). Returns true when the evaluation succeeded.
   bool Cal(std::string_view text, Variant& value);
+  // The same for an expression read into tokens before.
+  bool Cal(const TExprTokens& tokens, Variant& value);
   // 0 after a successful evaluation, 11 after a failed one.
   int32_t ErrorNum() const noexcept { return FErrorNum; }
   // The message of the last failure caught inside an operation or function; an evaluation
@@ -84,7 +108,8 @@ private:
   struct TEvalState;
   enum class TItem : uint8_t;
 
-  bool Evaluate(TEvalState& st, std::string_view text, Variant& value);
+  bool CalFrom(std::string_view text, const TExprTokens* tokens, Variant& value);
+  bool Evaluate(TEvalState& st, std::string_view text, const TExprTokens* tokens, Variant& value);
   TItem ReadItem(TEvalState& st, uint16_t& op);
   bool Apply(TEvalState& st);
   bool CallNamed(TEvalState& st, uint16_t op);

@@ -31,17 +31,26 @@ constexpr size_t kPrintField = 20;
 
 constexpr std::string_view kResultSuffix = "_RESULT";
 
-// Compares `full` with prefix + "_" + name (with `name` alone when the prefix is empty) in
-// byte order, without building the composed name.
-int CompareFullName(std::string_view full, std::string_view prefix, std::string_view name) noexcept {
-  if (prefix.empty()) return full.compare(name);
-  size_t n = std::min(full.size(), prefix.size());
-  if (int c = std::memcmp(full.data(), prefix.data(), n)) return c;
-  if (full.size() < prefix.size()) return -1;
-  full.remove_prefix(prefix.size());
-  if (full.empty()) return -1;
-  if (full[0] != '_') return static_cast<unsigned char>(full[0]) < '_' ? -1 : 1;
-  return full.substr(1).compare(name);
+// FNV-1a over the bytes of a name, continued from `hash`.
+constexpr uint32_t kHashBasis = 2166136261u;
+inline uint32_t HashAdd(uint32_t hash, std::string_view text) noexcept {
+  for (unsigned char c : text) hash = (hash ^ c) * 16777619u;
+  return hash;
+}
+
+// Whether the bytes are equal; names are short, so a plain loop beats a call of memcmp.
+inline bool SameBytes(const char* a, const char* b, size_t n) noexcept {
+  for (size_t i = 0; i < n; ++i)
+    if (a[i] != b[i]) return false;
+  return true;
+}
+
+// Whether `full` is prefix + "_" + name (name alone for an empty prefix).
+inline bool IsFullName(std::string_view full, std::string_view prefix, std::string_view name) noexcept {
+  if (prefix.empty()) return full.size() == name.size() && SameBytes(full.data(), name.data(), name.size());
+  return full.size() == prefix.size() + 1 + name.size() && full[prefix.size()] == '_' &&
+         SameBytes(full.data() + prefix.size() + 1, name.data(), name.size()) &&
+         SameBytes(full.data(), prefix.data(), prefix.size());
 }
 
 // Whether `full` equals prefix + "_" + name (name alone for an empty prefix), ASCII letter
@@ -119,7 +128,7 @@ bool TMacro::Run() {
   FCurMacroNum = 1;
   if (FAutoClearGlobe) ClearVarTable();
   if (FAutoClearLib) ClearLib();
-  FCurProcName = kMainProcName;
+  SetCurProcName(std::string(kMainProcName));
   return RunFrom(1);
 }
 
@@ -134,7 +143,7 @@ bool TMacro::CallFunc(std::string_view name, std::span<const Variant> args, Vari
   if (!BeginRun()) return false;
   std::string proc = UpperCaseAscii(name);
   ParaList.assign(args.begin(), args.end());
-  FCurProcName = proc;
+  SetCurProcName(proc);
   int32_t start = GetFuncEnter(proc);
   if (start == 0) FErrorNum = meProcNotFound;
   if (!RunFrom(start)) return false;
@@ -262,9 +271,9 @@ void TMacro::WaitWhilePaused(int32_t lineNum) {
 
 int32_t TMacro::ExecuteLine(const TMacroLine& line, TLineCache& cache) {
   switch (line.cmd) {
-    case cmdAssign: return ExecAssign(line);
+    case cmdAssign: return ExecAssign(line, cache);
     case cmdIf:
-    case cmdWhile: return ExecTest(line);
+    case cmdWhile: return ExecTest(line, cache);
     case cmdJump:
     case cmdLoop:
     case cmdBreak:
@@ -274,7 +283,7 @@ int32_t TMacro::ExecuteLine(const TMacroLine& line, TLineCache& cache) {
     case cmdCall: return ExecCall(line, cache);
     case cmdPrint: return ExecPrint(line, cache);
     case cmdDim: return ExecDim(line);
-    case cmdReturn: return ExecReturn(line);
+    case cmdReturn: return ExecReturn(line, cache);
     case cmdGlobe:
     case cmdPrivate: return ExecDeclare(line);
     case cmdParam:
@@ -293,17 +302,17 @@ int32_t TMacro::ExecuteLine(const TMacroLine& line, TLineCache& cache) {
       ++CurRunLine;
       return meNone;
     case cmdWith:
-    case cmdEndWith: return ExecWith(line);
-    case cmdArrayIndex: return ExecArrayIndex(line);
-    case cmdArrayAssign: return ExecArrayAssign(line);
+    case cmdEndWith: return ExecWith(line, cache);
+    case cmdArrayIndex: return ExecArrayIndex(line, cache);
+    case cmdArrayAssign: return ExecArrayAssign(line, cache);
     default: return meRunTime;
   }
 }
 
 // NAME := expression; a name not yet known becomes private to the running procedure.
-int32_t TMacro::ExecAssign(const TMacroLine& line) {
+int32_t TMacro::ExecAssign(const TMacroLine& line, TLineCache& cache) {
   Variant value;
-  if (!Cal(line.Str2, value)) return meExpression;
+  if (!Cal(cache.Expr(line.Str2), value)) return meExpression;
   if (TVarRec* v = LookupVar(line.Str1)) v->v = std::move(value);
   else InsertVar(FCurProcName, line.Str1, std::move(value));
   ++CurRunLine;
@@ -311,10 +320,10 @@ int32_t TMacro::ExecAssign(const TMacroLine& line) {
 }
 
 // The test of IF, ELSEIF, WHILE and FOR: on to the next line when true, else to Int1.
-int32_t TMacro::ExecTest(const TMacroLine& line) {
+int32_t TMacro::ExecTest(const TMacroLine& line, TLineCache& cache) {
   if (line.Int1 < 1) return meRunTime;
   Variant value;
-  bool ok = Cal(line.Str1, value);
+  bool ok = Cal(cache.Expr(line.Str1), value);
   if (ok && value.AsBoolean()) {
     ++CurRunLine;
     return meNone;
@@ -336,7 +345,7 @@ int32_t TMacro::ExecCall(const TMacroLine& line, TLineCache& cache) {
   if (entry > 0) {
     if (IPStack.Count() >= kMaxCallDepth) return meNesting;
     IPStack.Push(MakePosition(FCurMacroNum, CurRunLine + 1), FCurProcName);
-    FCurProcName = line.Str1;
+    SetCurProcName(line.Str1);
     CurRunLine = entry;
     return meNone;
   }
@@ -354,7 +363,10 @@ int32_t TMacro::ExecCall(const TMacroLine& line, TLineCache& cache) {
 }
 
 void TMacro::PrepareArguments(TLineCache& cache, std::string_view text) {
-  cache.Error = SplitArguments(text, cache.Args);
+  std::vector<std::string> args;
+  cache.Error = SplitArguments(text, args);
+  cache.Args.clear();
+  for (const std::string& arg : args) cache.Args.emplace_back(arg);
   cache.Ready = true;
 }
 
@@ -362,9 +374,9 @@ void TMacro::PrepareArguments(TLineCache& cache, std::string_view text) {
 int32_t TMacro::EvalArguments(const TLineCache& cache) {
   ParaList.clear();
   if (cache.Error != meNone) return cache.Error;
-  for (const std::string& text : cache.Args) {
+  for (const TExprTokens& arg : cache.Args) {
     Variant value;
-    if (!Cal(text, value)) return meExpression;
+    if (!Cal(arg, value)) return meExpression;
     ParaList.push_back(std::move(value));
   }
   return meNone;
@@ -412,16 +424,18 @@ int32_t TMacro::ExecDim(const TMacroLine& line) {
 
 // RETURN [expression]: sets the procedure's result, drops its privates when asked to, and
 // goes back to the caller (the outermost RETURN ends the run).
-int32_t TMacro::ExecReturn(const TMacroLine& line) {
+int32_t TMacro::ExecReturn(const TMacroLine& line, TLineCache& cache) {
   if (!line.Str1.empty()) {
     Variant value;
-    if (!Cal(line.Str1, value)) return meExpression;
+    if (!Cal(cache.Expr(line.Str1), value)) return meExpression;
     FNameBuf.assign(FCurProcName).append(kResultSuffix);
     SetVar(FNameBuf, std::move(value));
   }
   if (FAutoClearPrivate) RemovePrivates(FCurProcName);
   int32_t ret = 0;
-  if (!IPStack.Pop(ret, FCurProcName)) return meNesting;
+  std::string caller;
+  if (!IPStack.Pop(ret, caller)) return meNesting;
+  SetCurProcName(std::move(caller));
   CurRunLine = ret;
   return meNone;
 }
@@ -447,10 +461,10 @@ int32_t TMacro::ExecDeclare(const TMacroLine& line) {
 }
 
 // WITH and ENDWITH: the host opens and closes the object; without a handler nothing happens.
-int32_t TMacro::ExecWith(const TMacroLine& line) {
+int32_t TMacro::ExecWith(const TMacroLine& line, TLineCache& cache) {
   if (line.cmd == cmdWith && FOnWith) {
     Variant value;
-    bool ok = Cal(line.Str1, value);
+    bool ok = Cal(cache.Expr(line.Str1), value);
     bool sucess = false;
     FOnWith(*this, ok ? value.AsString() : std::string(), sucess);
     if (!sucess) return meRunTime;
@@ -464,17 +478,17 @@ int32_t TMacro::ExecWith(const TMacroLine& line) {
   return meNone;
 }
 
-int32_t TMacro::ExecArrayIndex(const TMacroLine& line) {
+int32_t TMacro::ExecArrayIndex(const TMacroLine& line, TLineCache& cache) {
   if (line.Int1 < 1 || line.Int1 > static_cast<int32_t>(FReg.size())) return meRunTime;
-  if (!Cal(line.Str1, FReg[line.Int1 - 1])) return meExpression;
+  if (!Cal(cache.Expr(line.Str1), FReg[line.Int1 - 1])) return meExpression;
   ++CurRunLine;
   return meNone;
 }
 
 // NAME[index] := value. With two indexes nothing is stored.
-int32_t TMacro::ExecArrayAssign(const TMacroLine& line) {
+int32_t TMacro::ExecArrayAssign(const TMacroLine& line, TLineCache& cache) {
   Variant value;
-  if (!Cal(line.Str2, value)) return meExpression;
+  if (!Cal(cache.Expr(line.Str2), value)) return meExpression;
   if (line.Int1 == 1) {
     Variant* element = Element(line.Str1, FReg[0]);
     if (!element) return meArrayBounds;
@@ -486,13 +500,43 @@ int32_t TMacro::ExecArrayAssign(const TMacroLine& line) {
 
 // -- Variables -----------------------------------------------------------------------------------
 
-// The variable named prefix + "_" + name (name alone for an empty prefix), found by halving.
+// Variables are kept in name order (derived interpreters walk them so) with a hash index
+// beside, so that a lookup costs one hash of the name and one comparison.
+
+void TMacro::SetCurProcName(std::string name) {
+  FCurProcName = std::move(name);
+  FProcHash = HashAdd(HashAdd(kHashBasis, FCurProcName), "_");
+}
+
+void TMacro::RebuildVarSlots() {
+  size_t size = 16;
+  while (size < VarTable.size() * 2) size *= 2;
+  FVarSlots.assign(size, -1);
+  for (size_t i = 0; i < VarTable.size(); ++i) AddVarSlot(static_cast<int32_t>(i));
+}
+
+void TMacro::AddVarSlot(int32_t index) {
+  size_t mask = FVarSlots.size() - 1;
+  size_t slot = HashAdd(kHashBasis, VarTable[static_cast<size_t>(index)].fname) & mask;
+  while (FVarSlots[slot] >= 0) slot = (slot + 1) & mask;
+  FVarSlots[slot] = index;
+}
+
+// The variable named prefix + "_" + name (name alone for an empty prefix).
 const TVarRec* TMacro::FindVarExact(std::string_view prefix, std::string_view name) const {
-  auto it = std::upper_bound(VarTable.begin(), VarTable.end(), 0,
-                             [&](int, const TVarRec& v) { return CompareFullName(v.fname, prefix, name) > 0; });
-  if (it == VarTable.begin()) return nullptr;
-  --it;
-  return CompareFullName(it->fname, prefix, name) == 0 ? &*it : nullptr;
+  if (FVarSlots.empty()) return nullptr;
+  uint32_t hash = kHashBasis;
+  if (!prefix.empty())
+    hash = prefix.data() == FCurProcName.data() && prefix.size() == FCurProcName.size()
+               ? FProcHash  // the running procedure's, worked out when it changed
+               : HashAdd(HashAdd(kHashBasis, prefix), "_");
+  size_t mask = FVarSlots.size() - 1;
+  for (size_t slot = HashAdd(hash, name) & mask;; slot = (slot + 1) & mask) {
+    int32_t index = FVarSlots[slot];
+    if (index < 0) return nullptr;
+    const TVarRec& v = VarTable[static_cast<size_t>(index)];
+    if (IsFullName(v.fname, prefix, name)) return &v;
+  }
 }
 
 // The running procedure's private variable of that name, else the plain one.
@@ -512,7 +556,20 @@ void TMacro::InsertVar(std::string_view prefix, std::string_view name, Variant v
   full.append(name);
   auto it = std::upper_bound(VarTable.begin(), VarTable.end(), full,
                              [](const std::string& n, const TVarRec& v) { return n < v.fname; });
+  int32_t at = static_cast<int32_t>(it - VarTable.begin());
   VarTable.insert(it, TVarRec{std::move(full), std::move(value)});
+  if (FVarSlots.size() < VarTable.size() * 2) {
+    RebuildVarSlots();
+    return;
+  }
+  for (int32_t& index : FVarSlots)
+    if (index >= at) ++index;
+  AddVarSlot(at);
+}
+
+void TMacro::DeleteVar(int32_t index) {
+  VarTable.erase(VarTable.begin() + index);
+  RebuildVarSlots();
 }
 
 // Sets the variable the lookup finds, or creates the plain one.
@@ -525,7 +582,8 @@ void TMacro::SetVar(std::string_view name, Variant value) {
 void TMacro::RemovePrivates(std::string_view proc) {
   std::string prefix = std::string(proc) + "_";
   std::string result = std::string(proc) + std::string(kResultSuffix);
-  std::erase_if(VarTable, [&](const TVarRec& v) { return v.fname.starts_with(prefix) && v.fname != result; });
+  if (std::erase_if(VarTable, [&](const TVarRec& v) { return v.fname.starts_with(prefix) && v.fname != result; }))
+    RebuildVarSlots();
   std::erase_if(ArrayTable, [&](const TArrayRec& a) { return StartsTextEx(prefix, a.fname); });
 }
 
@@ -551,6 +609,7 @@ Variant TMacro::GetPrivateVar(std::string_view name) const {
 
 void TMacro::ClearVarTable() {
   VarTable.clear();
+  FVarSlots.clear();
   ArrayTable.clear();
 }
 

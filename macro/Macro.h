@@ -269,8 +269,12 @@ protected:
     std::unique_ptr<TVarList> items;  // the elements, from 1
   };
 
-  // The variables, sorted by name in byte order (found by halving).
-  std::vector<TVarRec> VarTable;
+  // The variables in name order (bytes): their number, the one at a position (from 0), and
+  // removing one (its value is released).
+  int32_t VarCount() const noexcept { return static_cast<int32_t>(VarTable.size()); }
+  const TVarRec& VarAt(int32_t index) const { return VarTable[static_cast<size_t>(index)]; }
+  void DeleteVar(int32_t index);
+
   // The arrays; names compared ignoring case.
   std::vector<TArrayRec> ArrayTable;
   // What the function libraries open during a run; closed by FreeRunObjects.
@@ -289,6 +293,9 @@ private:
   void InsertVar(std::string_view prefix, std::string_view name, Variant value);
   void SetVar(std::string_view name, Variant value);
   void RemovePrivates(std::string_view proc);
+  void SetCurProcName(std::string name);
+  void RebuildVarSlots();
+  void AddVarSlot(int32_t index);
   TVarList* FindArrayRec(std::string_view prefix, std::string_view name);
   TVarList* ElementArray(std::string_view name);
   Variant* Element(std::string_view name, const Variant& index);
@@ -301,16 +308,16 @@ private:
   void RunLoop();
   void WaitWhilePaused(int32_t lineNum);
   int32_t ExecuteLine(const TMacroLine& line, TLineCache& cache);
-  int32_t ExecAssign(const TMacroLine& line);
-  int32_t ExecTest(const TMacroLine& line);
+  int32_t ExecAssign(const TMacroLine& line, TLineCache& cache);
+  int32_t ExecTest(const TMacroLine& line, TLineCache& cache);
   int32_t ExecCall(const TMacroLine& line, TLineCache& cache);
   int32_t ExecPrint(const TMacroLine& line, TLineCache& cache);
   int32_t ExecDim(const TMacroLine& line);
-  int32_t ExecReturn(const TMacroLine& line);
+  int32_t ExecReturn(const TMacroLine& line, TLineCache& cache);
   int32_t ExecDeclare(const TMacroLine& line);
-  int32_t ExecWith(const TMacroLine& line);
-  int32_t ExecArrayIndex(const TMacroLine& line);
-  int32_t ExecArrayAssign(const TMacroLine& line);
+  int32_t ExecWith(const TMacroLine& line, TLineCache& cache);
+  int32_t ExecArrayIndex(const TMacroLine& line, TLineCache& cache);
+  int32_t ExecArrayAssign(const TMacroLine& line, TLineCache& cache);
   static void PrepareArguments(TLineCache& cache, std::string_view text);
   int32_t EvalArguments(const TLineCache& cache);
 
@@ -330,6 +337,9 @@ private:
   void TraceOverCheck(const TMacroLine& line);
   void AfterLineChecks();
 
+  std::vector<TVarRec> VarTable;  // the variables, sorted by name in byte order
+  std::vector<int32_t> FVarSlots; // hash index into VarTable by name (-1: free), power-of-2 size
+  uint32_t FProcHash = 0;         // the name hash of CurProcName followed by "_"
   TStackN IPStack;             // call stack: (return line, caller's procedure name)
   TVarList ParaList;           // the arguments of the call being made
   int32_t CurRunLine = 0;      // next line: position in the low, file number in the high 16 bits

@@ -13,9 +13,20 @@
 // What a line's argument text splits into; worked out the first time the line runs, since a
 // compiled line never changes while its file is loaded.
 struct TMacro::TLineCache {
-  bool Ready = false;
+  // The line's expression (a line has one at most), read into tokens.
+  const TExprTokens& Expr(const std::string& text) {
+    if (!ExprReady) {
+      Tokens = TExprTokens(text);
+      ExprReady = true;
+    }
+    return Tokens;
+  }
+
+  bool ExprReady = false;
+  TExprTokens Tokens;
+  bool Ready = false;              // the argument list is split
   int32_t Error = 0;               // the split's error (2 or 3), 0 when it split
-  std::vector<std::string> Args;   // the argument texts
+  std::vector<TExprTokens> Args;   // the arguments
   int32_t Entry = 0;               // a call's entry in the line's own file, once found there
 };
 
