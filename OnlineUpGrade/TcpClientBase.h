@@ -16,12 +16,11 @@
 
 class TCmdMessage;
 
-// Result codes of the command protocol (the reply's ResCode, or the client's own -9).
+// Result codes of the command protocol (the reply's ResCode, or the client's own -9); a
+// server answers -24 for a command number it does not know.
 inline constexpr int32_t kCmdResultOk = 0;
 // The command failed inside the server.
 inline constexpr int32_t kCmdResultFailed = -1;
-// The server does not know the command number.
-inline constexpr int32_t kCmdResultUnknownCmd = -24;
 // No exchange took place: no connection, or it broke or timed out before a whole reply.
 inline constexpr int32_t kCmdResultNoExchange = -9;
 

@@ -83,7 +83,7 @@ TEST(TcpClientBase, ExchangeLeavesTheReplyInTheMessage) {
 }
 
 TEST(TcpClientBase, ReplyResultCodesComeBackAsTheyAre) {
-  for (int32_t code : {kCmdResultFailed, kCmdResultUnknownCmd, 7}) {
+  for (int32_t code : {kCmdResultFailed, -24, 7}) {  // -24: unknown command
     TFakeCmdServer server([code](TCmdMessage& m) {
       m.SetResCode(code);
       return TAction::Reply;
