@@ -20,8 +20,8 @@ std::string HomeFolder() {
   return "/tmp";
 }
 
-// The value of an XDG variable when it holds an absolute path (the specification of these
-// variables says relative ones are to be ignored), else $HOME + fallback.
+// The value of an XDG variable when it holds an absolute path (the XDG base directory rules
+// say relative ones are to be ignored), else $HOME + fallback.
 std::string XdgFolder(const char* variable, const char* fallback) {
   if (const char* value = std::getenv(variable); value && value[0] == '/') {
     std::string folder = value;
