@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstring>
 #include <exception>
 #include <thread>
 #include <utility>
@@ -74,44 +73,39 @@ size_t Utf16Units(std::string_view text) noexcept {
 
 // Splits an argument text: the outermost bracket pair holds the arguments, separated by the
 // commas of its first level. Tokens are joined without blanks (string literals in source
-// form). Returns 0, 2 for a list that is not closed or is followed by more than a comment, or
-// 3 for a keyword or an unknown token.
+// form). Returns 0; 2 for text before the list, a list that is not closed or more than a
+// comment after it; 3 for a keyword or an unknown token.
 int32_t SplitArguments(std::string_view text, std::vector<std::string>& args) {
   args.clear();
   TParser p;
   p.SetBuf(text);
   std::string item;
   int level = 0;
-  bool opened = false;
   for (;;) {
     TWordType t = p.GetWord();
-    if (t == wtNone || t == wtRem) return opened ? meSyntax : meNone;
+    if (t == wtNone || t == wtRem) return level == 0 ? meNone : meSyntax;
     if (t == wtKeyWord || t == wtUnKnown) return meRunTime;
-    if (level == 0 && (opened || t != wtOption)) return meSyntax;
-    if (t != wtOption) {
-      item += t == wtString ? p.AsStringEx() : p.AsString();
+    uint16_t op = t == wtOption ? p.AsWord() : 0;
+    bool opening = op == opOpen || op == opOpenBracket;
+    bool closing = op == opClose || op == opCloseBracket;
+    if (level == 0) {  // only the list's opening bracket may come first
+      if (!opening) return meSyntax;
+      level = 1;
       continue;
     }
-    uint16_t op = p.AsWord();
-    if (op == opOpen || op == opOpenBracket) {
-      if (level++ == 0) {
-        opened = true;
-        continue;
-      }
-    } else if (op == opClose || op == opCloseBracket) {
-      if (--level == 0) {
-        if (!item.empty() || !args.empty()) args.push_back(std::move(item));
-        TWordType after = p.GetWord();
-        return after == wtNone || after == wtRem ? meNone : meSyntax;
-      }
-    } else if (op == opComma && level == 1) {
+    if (level == 1 && closing) {
+      if (!item.empty() || !args.empty()) args.push_back(std::move(item));  // "()": none
+      TWordType after = p.GetWord();
+      return after == wtNone || after == wtRem ? meNone : meSyntax;
+    }
+    if (level == 1 && op == opComma) {
       args.push_back(std::move(item));
       item.clear();
       continue;
-    } else if (level == 0) {
-      return meSyntax;
     }
-    item += p.AsString();
+    if (opening) ++level;
+    if (closing) --level;
+    item += t == wtString ? p.AsStringEx() : p.AsString();
   }
 }
 
@@ -223,7 +217,12 @@ void TMacro::RunLoop() {
       FCurMacroNum = fileNum;
     }
     CurRunLine = PositionOf(CurRunLine);
-    TLoadedFile& file = *FMacroList[FCurMacroNum - 1];
+    TLoadedFile* loaded = LoadedFile(FCurMacroNum);
+    if (!loaded) {
+      FErrorNum = meUnknown;
+      return;
+    }
+    TLoadedFile& file = *loaded;
     const std::vector<TMacroLine>& lines = file.File->Macro();
     if (CurRunLine == 0 || CurRunLine > static_cast<int32_t>(lines.size())) return;
     const TMacroLine& line = lines[CurRunLine - 1];

@@ -138,7 +138,7 @@ void TMacro::SetMacros(const std::vector<std::string>& lines) {
 }
 
 void TMacro::SetMacroName(std::string_view name) {
-  LoadedFile(FCurMacroNum)->File->SetFileName(UpperCaseAscii(name));
+  if (TLoadedFile* file = LoadedFile(FCurMacroNum)) file->File->SetFileName(UpperCaseAscii(name));
 }
 
 // Compiled before source, the library folder before the name as given: NAME.MAC, then

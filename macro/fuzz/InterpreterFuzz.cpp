@@ -48,6 +48,19 @@ public:
 
 std::shared_ptr<TPausePump> gPump;
 
+// An expression read into tokens must evaluate as its text does (RANDOM and TIMETICK aside,
+// which differ from one evaluation to the next).
+void CheckTokens(TExpress& engine, const std::string& text) {
+  std::string upper = UpperCaseAscii(text);
+  if (upper.find("RANDOM") != std::string::npos || upper.find("TIMETICK") != std::string::npos) return;
+  Variant byText, byTokens;
+  bool okText = engine.Cal(text, byText);
+  bool okTokens = engine.Cal(TExprTokens(text), byTokens);
+  if (okText != okTokens || byText.VarType() != byTokens.VarType()) __builtin_trap();
+  if (!okText || byText.IsNull() || byText.IsObject()) return;
+  if (byText.AsString() != byTokens.AsString()) __builtin_trap();
+}
+
 }  // namespace
 
 // Huge values make an allocation fail (caught by the interpreter) instead of ending the run.
@@ -70,6 +83,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   uint8_t flags = data[0];
   std::string_view text(reinterpret_cast<const char*>(data) + 1, size - 1);
   std::vector<std::string> lines = SplitLines(text);
+  static TExpress engine;
+  for (const std::string& line : lines) CheckTokens(engine, line);
 
   TMacro macro;
   TDiscard out;

@@ -299,6 +299,35 @@ TEST(Express, NestedEvaluationOnTheSameEngine) {
   EXPECT_EQ(Eval(e, "F(1)").error, kExpressionError);
 }
 
+// An expression read into tokens once evaluates as its text does, again and again.
+TEST(Express, TokensEvaluateAsTheText) {
+  TTestExpress e;
+  const char* cases[] = {
+      "2+3*4",      "-2^2",          "2*-3",        "\"ab\" + \"cd\"", "LEFT(\"中文\", 2)",
+      "A * B",      "PI",            "&X 4",        "(&S)*2",          "&SELF",
+      "SIN(30)",    "TIMETICK()",    "\"a\" + 2",   "1/0",             "MAX(1,2,3)",
+      "(1+2",       "1+2)",          "1,2",         "",                "   ",
+      "UNKNOWN",    "F(1)",          "A[1]",        "IF",              "1 ; comment",
+      "#",          "\"abc",         "1E-5 + 1",    "E + 1",           "N = NULL",
+      "NOT 1 = 2",  "TRUE AND NOT FALSE",
+  };
+  for (const char* text : cases) {
+    TExprTokens tokens(text);
+    EXPECT_EQ(tokens.Text(), text);
+    Result byText = Eval(e, text);
+    for (int round = 0; round < 2; ++round) {
+      Variant v;
+      bool ok = e.Cal(tokens, v);
+      EXPECT_EQ(ok, byText.error == 0) << text;
+      EXPECT_EQ(e.ErrorNum(), byText.error) << text;
+      EXPECT_EQ(v.VarType(), byText.type) << text;
+      if (ok && std::string_view(text) != "TIMETICK()") {
+        EXPECT_EQ(v.AsString(), byText.text) << text;
+      }
+    }
+  }
+}
+
 TEST(Express, AngleSetting) {
   TExpress e;
   e.SetAngleType(TAngle::atRadian);

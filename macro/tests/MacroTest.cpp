@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "MemoryStreams.h"
 #include "RecordingUiServices.h"
+#include "Streams.h"
 #include "TestFolders.h"
 
 namespace {
@@ -98,6 +100,9 @@ TEST(Macro, ProgramTable) {
       {"failing condition", {"IF 1/0 THEN", "X := 1", "ENDIF", "RETURN 1"}, 11, 1, ""},
       {"GLOBE list with a number", {"GLOBE A, 5", "RETURN 1"}, 2, 1, ""},
       {"runaway recursion", {"DO F()", "RETURN 1", "FUNCTION F()", "DO F()", "RETURN 1"}, 4, 4, ""},
+      {"argument list not closed", {"F(1, 2", "RETURN 1", "FUNCTION F(A, B)", "RETURN A"}, 2, 1, ""},
+      {"text after the argument list", {"F(1)(2)", "RETURN 1", "FUNCTION F(A)", "RETURN A"}, 2, 1, ""},
+      {"empty last argument", {"DO F(1,)", "RETURN 1", "FUNCTION F(A, B)", "RETURN A"}, 11, 1, ""},
       {"condition that is no boolean", {"IF \"abc\" THEN", "X := 1", "ENDIF", "RETURN 1"}, 3, 1, ""},
       {"null written by PRINT is no failure without an output window", {"PRINT NULL", "RETURN 1"}, 0, 0, "1"},
   };
@@ -402,6 +407,58 @@ TEST(Macro, VersionAndRunObjects) {
   EXPECT_EQ(RunMain(m, {"H := OPENIT()", "OPENIT()", "RETURN H"}).result, "1");
   EXPECT_EQ(aliveAtEnd, 2);
   EXPECT_EQ(m.Alive, 0);
+}
+
+// A compiled macro named CRAFT with the lines as given (as a damaged or foreign .MAC file may
+// hold them) and the entry ENTRY at its first line.
+TMacroFile Crafted(const std::vector<TMacroLine>& lines) {
+  TMemoryStream s;
+  StreamWriteStr(s, kMacroFileHeader);
+  StreamWriteStr(s, "CRAFT");
+  StreamWriteInt(s, 1);
+  StreamWriteStr(s, "ENTRY");
+  StreamWriteInt(s, 1);
+  StreamWriteInt(s, static_cast<int32_t>(lines.size()));
+  for (const TMacroLine& l : lines) {
+    StreamWriteInt(s, l.cmd);
+    StreamWriteInt(s, l.LineNum);
+    StreamWriteInt(s, l.Int1);
+    StreamWriteStr(s, l.Str1);
+    StreamWriteStr(s, l.Str2);
+  }
+  s.SetPosition(0);
+  TMacroFile file;
+  file.LoadFromStream(s);
+  return file;
+}
+
+// Lines no compiler writes end the run with an error, never with a crash.
+TEST(Macro, ForeignCompiledLines) {
+  struct Case {
+    const char* name;
+    TMacroLine line;
+    int32_t error;
+  } cases[] = {
+      {"keyword in an argument list", {cmdCall, 1, 0, "F", "(IF)"}, meRunTime},
+      {"text before an argument list", {cmdCall, 1, 0, "F", "X(1)"}, meSyntax},
+      {"unknown command", {99, 1, 0, "", ""}, meRunTime},
+      {"jump into a file not loaded", {cmdJump, 1, (3 << 16) | 1, "", ""}, meUnknown},
+      {"jump past the end of the main file", {cmdJump, 1, (1 << 16) | 500, "", ""}, meNesting},
+      {"jump to a negative line", {cmdJump, 1, -5, "", ""}, meRunTime},
+      {"test without target", {cmdIf, 1, 0, "TRUE", ""}, meRunTime},
+      {"parameter 0", {cmdParam, 1, 0, "ENTRY_A", ""}, meParamDef},
+      {"third index register", {cmdArrayIndex, 1, 3, "1", ""}, meRunTime},
+      {"negative array size", {cmdDim, 1, -1, "A", ""}, meArrayBounds},
+      {"empty declaration list", {cmdGlobe, 1, 0, "", ""}, meSyntax},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TMacro m;
+    m.AppendMacroFile(Crafted({c.line, {cmdReturn, 2, 0, "1", ""}}));
+    Variant value;
+    EXPECT_FALSE(m.CallFunc("ENTRY", {}, value));
+    EXPECT_EQ(m.ErrorNum(), c.error);
+  }
 }
 
 // -- Loading --------------------------------------------------------------------------------------
