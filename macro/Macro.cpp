@@ -180,13 +180,20 @@ bool TMacro::RunFrom(int32_t start) {
   FRuning = false;
   if (raised) FErrorNum = meRunTime;
   else if (FErrorNum == meNone && CurRunLine != 0) FErrorNum = meNesting;
-  if (FErrorNum != meNone) {
-    if (const TMacroLine* line = LineAt(FCurRunFile, FCurRunPos)) FErrLineNum = line->LineNum;
-    RaiseMacError();
+  try {
+    if (FErrorNum != meNone) {
+      if (const TMacroLine* line = LineAt(FCurRunFile, FCurRunPos)) FErrLineNum = line->LineNum;
+      RaiseMacError();
+    }
+    if (FOnRunEnd) FOnRunEnd(*this);
+  } catch (...) {
+    // What the run opened is closed also when a host's handler fails.
+    FRetired.clear();
+    FreeRunObjects();
+    throw;
   }
-  if (FOnRunEnd) FOnRunEnd(*this);
-  FreeRunObjects();
   FRetired.clear();
+  FreeRunObjects();
   return FErrorNum == meNone;
 }
 
@@ -509,16 +516,17 @@ void TMacro::SetCurProcName(std::string name) {
 
 void TMacro::RebuildVarSlots() {
   size_t size = 16;
-  while (size < VarTable.size() * 2) size *= 2;
-  FVarSlots.assign(size, -1);
+  while (size < VarTable.size() * 4) size *= 2;
+  FVarSlots.assign(size, TVarSlot{});
   for (size_t i = 0; i < VarTable.size(); ++i) AddVarSlot(static_cast<int32_t>(i));
 }
 
 void TMacro::AddVarSlot(int32_t index) {
   size_t mask = FVarSlots.size() - 1;
-  size_t slot = HashAdd(kHashBasis, VarTable[static_cast<size_t>(index)].fname) & mask;
-  while (FVarSlots[slot] >= 0) slot = (slot + 1) & mask;
-  FVarSlots[slot] = index;
+  uint32_t hash = HashAdd(kHashBasis, VarTable[static_cast<size_t>(index)].fname);
+  size_t slot = hash & mask;
+  while (FVarSlots[slot].index >= 0) slot = (slot + 1) & mask;
+  FVarSlots[slot] = TVarSlot{index, hash};
 }
 
 // The variable named prefix + "_" + name (name alone for an empty prefix).
@@ -529,11 +537,13 @@ const TVarRec* TMacro::FindVarExact(std::string_view prefix, std::string_view na
     hash = prefix.data() == FCurProcName.data() && prefix.size() == FCurProcName.size()
                ? FProcHash  // the running procedure's, worked out when it changed
                : HashAdd(HashAdd(kHashBasis, prefix), "_");
+  hash = HashAdd(hash, name);
   size_t mask = FVarSlots.size() - 1;
-  for (size_t slot = HashAdd(hash, name) & mask;; slot = (slot + 1) & mask) {
-    int32_t index = FVarSlots[slot];
-    if (index < 0) return nullptr;
-    const TVarRec& v = VarTable[static_cast<size_t>(index)];
+  for (size_t slot = hash & mask;; slot = (slot + 1) & mask) {
+    const TVarSlot& s = FVarSlots[slot];
+    if (s.index < 0) return nullptr;
+    if (s.hash != hash) continue;
+    const TVarRec& v = VarTable[static_cast<size_t>(s.index)];
     if (IsFullName(v.fname, prefix, name)) return &v;
   }
 }
@@ -561,8 +571,8 @@ void TMacro::InsertVar(std::string_view prefix, std::string_view name, Variant v
     RebuildVarSlots();
     return;
   }
-  for (int32_t& index : FVarSlots)
-    if (index >= at) ++index;
+  for (TVarSlot& s : FVarSlots)
+    if (s.index >= at) ++s.index;
   AddVarSlot(at);
 }
 

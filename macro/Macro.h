@@ -72,7 +72,9 @@ public:
   // -- Running ---------------------------------------------------------------------------------
 
   // Runs the main program from its first line; true when it ended without error. While another
-  // run of this interpreter is in progress: error 13 and false.
+  // run of this interpreter is in progress: error 13 and false. A failure raised inside a line
+  // (a value that does not convert, a host handler's error) ends the run with error 3 and its
+  // message; only a failure of the OnMacError or OnRunEnd handler itself reaches the caller.
   bool Run();
   // Run, then the value of "$MAIN$_RESULT". False and `value` empty when the run failed; error
   // 1 when it succeeded without a result.
@@ -338,7 +340,11 @@ private:
   void AfterLineChecks();
 
   std::vector<TVarRec> VarTable;  // the variables, sorted by name in byte order
-  std::vector<int32_t> FVarSlots; // hash index into VarTable by name (-1: free), power-of-2 size
+  struct TVarSlot {
+    int32_t index = -1;  // into VarTable; -1: free
+    uint32_t hash = 0;   // of the variable's name
+  };
+  std::vector<TVarSlot> FVarSlots;  // hash index into VarTable by name, a power-of-2 size
   uint32_t FProcHash = 0;         // the name hash of CurProcName followed by "_"
   TStackN IPStack;             // call stack: (return line, caller's procedure name)
   TVarList ParaList;           // the arguments of the call being made

@@ -275,6 +275,32 @@ TEST(Macro, PrivateVariablesOfTheRunningProcedure) {
   EXPECT_TRUE(m.GetGloabVar("$MAIN$_Z").IsEmpty());
 }
 
+// Many variables, created in no particular order and removed again, stay findable and sorted.
+TEST(Macro, ManyVariables) {
+  class TWalker : public TMacro {
+  public:
+    using TMacro::DeleteVar;
+    using TMacro::VarAt;
+    using TMacro::VarCount;
+  } m;
+  constexpr int kCount = 3000;
+  for (int i = 0; i < kCount; ++i) {
+    int k = (i * 7919) % kCount;  // a permutation of 0..kCount-1
+    m.AddGloabVar("v" + std::to_string(k), Variant(static_cast<int32_t>(k)));
+  }
+  ASSERT_EQ(m.VarCount(), kCount);
+  for (int i = 1; i < m.VarCount(); ++i) EXPECT_LT(m.VarAt(i - 1).fname, m.VarAt(i).fname);
+  for (int k = 0; k < kCount; ++k) ASSERT_EQ(m.GetGloabVar("V" + std::to_string(k)).AsInteger(), k);
+  // Remove every variable whose number is odd, walking from the last to the first.
+  for (int i = m.VarCount() - 1; i >= 0; --i)
+    if (m.VarAt(i).v.AsInteger() % 2) m.DeleteVar(i);
+  EXPECT_EQ(m.VarCount(), kCount / 2);
+  for (int k = 0; k < kCount; ++k) EXPECT_EQ(m.GetGloabVar("V" + std::to_string(k)).IsEmpty(), k % 2 == 1) << k;
+  // A macro sees them next to its own.
+  m.SetAutoClearGlobe(false);
+  EXPECT_EQ(RunMain(m, {"X := V10 + V2998", "RETURN X"}).result, "3008");
+}
+
 TEST(Macro, AutoClearPrivate) {
   TMacro m;
   m.SetAutoClearPrivate(true);
@@ -407,6 +433,13 @@ TEST(Macro, VersionAndRunObjects) {
   EXPECT_EQ(RunMain(m, {"H := OPENIT()", "OPENIT()", "RETURN H"}).result, "1");
   EXPECT_EQ(aliveAtEnd, 2);
   EXPECT_EQ(m.Alive, 0);
+  // A host handler that fails at the end passes its failure on; the run's objects are closed.
+  m.SetOnRunEnd([](TMacro&) { throw Exception("host failed"); });
+  m.SetMacros({"OPENIT()", "RETURN 1"});
+  Variant value;
+  EXPECT_THROW(m.RunFunc(value), Exception);
+  EXPECT_EQ(m.Alive, 0);
+  EXPECT_FALSE(m.Runing());
 }
 
 // A compiled macro named CRAFT with the lines as given (as a damaged or foreign .MAC file may
