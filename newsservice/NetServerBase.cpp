@@ -264,6 +264,8 @@ void TNetServerBase::SetActive(bool value) {
         d.LastError = "CmdService not found";
         TLogUtils::Error(kLogUser, "Create", d.LastError);
       } else {
+        if (d.Port < 0 || d.Port > 65535)
+          throw ESocketError("Socket error: invalid port " + std::to_string(d.Port));
         d.Listener = std::make_unique<TTcpListener>(static_cast<uint16_t>(d.Port),
                                                     d.Options.BindAddress);
         {

@@ -7,6 +7,8 @@
 #include <locale.h>
 #include <stdlib.h>
 
+#include "Exception.h"
+
 namespace platform {
 namespace {
 
@@ -202,6 +204,11 @@ std::optional<int32_t> TryStrToInt(std::string_view text) {
   }
   if (*v > INT32_MAX || *v < INT32_MIN) return std::nullopt;
   return static_cast<int32_t>(*v);
+}
+
+int32_t StrToInt(std::string_view text) {
+  if (auto v = TryStrToInt(text)) return *v;
+  throw EConvertError("'" + std::string(text) + "' is not a valid integer value");
 }
 
 std::string IntToStr(int64_t value) { return std::to_string(value); }

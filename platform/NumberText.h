@@ -30,6 +30,9 @@ std::optional<int64_t> TryStrToInt64(std::string_view text);
 
 // As TryStrToInt64, but the value must fit 32 bits.
 std::optional<int32_t> TryStrToInt(std::string_view text);
+// TryStrToInt's value; raises EConvertError "'<text>' is not a valid integer value" when there
+// is none.
+int32_t StrToInt(std::string_view text);
 
 // Decimal text of an integer.
 std::string IntToStr(int64_t value);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "CommaLocale.h"
+#include "Exception.h"
 
 using namespace platform;
 
@@ -60,6 +61,13 @@ TEST(NumberText, ReadsIntegers) {
   EXPECT_EQ(TryStrToInt(" -42 "), -42);
   EXPECT_EQ(TryStrToInt("$FFFFFFFF"), -1);
   EXPECT_FALSE(TryStrToInt("12abc").has_value());
+  EXPECT_EQ(StrToInt(" 5 "), 5);
+  try {
+    StrToInt("5 min");
+    ADD_FAILURE() << "no error";
+  } catch (const EConvertError& e) {
+    EXPECT_STREQ(e.what(), "'5 min' is not a valid integer value");
+  }
   EXPECT_FALSE(TryStrToInt("2147483648").has_value());
   EXPECT_EQ(TryStrToInt64("-9223372036854775808"), INT64_MIN);
   EXPECT_FALSE(TryStrToInt64("9223372036854775808").has_value());

@@ -1,0 +1,114 @@
+#include "VqNewsManagerThread.h"
+
+#include <algorithm>
+
+#include "LogServer.h"
+#include "VqNewsManager.h"
+#include "VqNewsRecords.h"
+#include "VqNewsSettings.h"
+
+namespace {
+
+constexpr const char* kAction = "VqNewsManagerThread";
+
+// Runs one step; an error of the request, the decoding or the upstream service counts as a
+// failed step and changes nothing.
+template <class Step>
+bool Quietly(Step step) {
+  try {
+    return step();
+  } catch (const std::exception& e) {
+    TLogUtils::Debug("", kAction, e.what());
+    return false;
+  }
+}
+
+}  // namespace
+
+uint32_t VqNewsRefreshIntervalMs(int32_t minutes) {
+  constexpr int64_t kMaxMs = INFINITE - 1;
+  int64_t ms = int64_t(std::max(minutes, 1)) * 60000;
+  return static_cast<uint32_t>(std::min(ms, kMaxMs));
+}
+
+TVqNewsManagerThread::TVqNewsManagerThread(TVqNewsManager& cache) : FCache(cache) {
+  SetLogServer(GetLogServer());
+  SetInterval(VqNewsRefreshIntervalMs(ReadVqNewsRefreshMinutes()));
+  ConnectNoteServer();
+}
+
+TVqNewsManagerThread::~TVqNewsManagerThread() {
+  TerminateAndWait();
+  FVqNewsNoteSever.Reset();
+}
+
+void TVqNewsManagerThread::ConnectNoteServer() {
+  std::string url = ReadVqNewsServerURL();
+  if (url.empty()) {
+    FVqNewsNoteSever.Reset();
+    TLogUtils::Info("", kAction, "未指定Url.");
+    return;
+  }
+  FVqNewsNoteSever = ComPtr<IVqNewsNoteSever>(new TVqNewsNoteSever(url, "UTF-8"));
+}
+
+bool TVqNewsManagerThread::SyncAreas() {
+  return Quietly([&] {
+    auto list = std::make_unique<TVqNewsAreaList>();
+    if (FVqNewsNoteSever->GetVqNewsAreaList(FCache.VqNewsAreaVer(), 0, *list) != 0) return false;
+    return FCache.ReplaceVqAreaes(list);
+  });
+}
+
+bool TVqNewsManagerThread::SyncClassifys() {
+  return Quietly([&] {
+    auto list = std::make_unique<TVqNewsClassifyList>();
+    if (FVqNewsNoteSever->GetVqNewsClassifyList(FCache.NewsClassifyVer(), 0, *list) != 0)
+      return false;
+    return FCache.ReplaceVqNewsClassifys(list);
+  });
+}
+
+bool TVqNewsManagerThread::SyncTypes() {
+  return Quietly([&] {
+    auto list = std::make_unique<TVqNewsTypeList>();
+    if (FVqNewsNoteSever->GetVqNewsTypeList(FCache.NewsTypeVer(), 0, *list) != 0) return false;
+    return FCache.ReplaceVqNewsTypes(list);
+  });
+}
+
+bool TVqNewsManagerThread::SyncViewSorts() {
+  return Quietly([&] {
+    std::string text;
+    if (FVqNewsNoteSever->GetVqNewsViewASorts(FCache.GetVqNewsIDs(), 0, text) != 0) return false;
+    FCache.UpdateVqNewsViewSorts(text);
+    return true;
+  });
+}
+
+bool TVqNewsManagerThread::SyncNewses() {
+  return Quietly([&] {
+    TVqNewsList list;
+    if (FVqNewsNoteSever->GetVqNewsList(FCache.MaxNewsID(), 0, list) != 0) return false;
+    FCache.AppendVqNewses(list);
+    return true;
+  });
+}
+
+int32_t TVqNewsManagerThread::DoExecute() {
+  if (Terminated() || !FVqNewsNoteSever) return -1;
+  for (bool (TVqNewsManagerThread::*step)() :
+       {&TVqNewsManagerThread::SyncAreas, &TVqNewsManagerThread::SyncClassifys,
+        &TVqNewsManagerThread::SyncTypes, &TVqNewsManagerThread::SyncViewSorts,
+        &TVqNewsManagerThread::SyncNewses}) {
+    if (Terminated()) break;
+    (this->*step)();
+  }
+  try {
+    FCache.SaveData();
+  } catch (const std::exception& e) {
+    TLogUtils::Error("", "SaveData", e.what());
+    return -1;
+  }
+  return 0;
+}

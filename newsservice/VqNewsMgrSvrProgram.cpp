@@ -1,0 +1,168 @@
+#include "VqNewsMgrSvrProgram.h"
+
+#include <pthread.h>
+#include <signal.h>
+
+#include <atomic>
+#include <cstdio>
+#include <iostream>
+#include <memory>
+#include <thread>
+
+#include "AppPaths.h"
+#include "LogServer.h"
+#include "MainThreadDispatcher.h"
+#include "SystemdUnit.h"
+#include "VqNewsService.h"
+#include "VqNewsSvrfrmMain.h"
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: VqNewsMgrSvr [--install [folder] | --uninstall [folder] | --help]\n"
+    "  (no option)          run the news service until SIGTERM or SIGINT\n"
+    "  --install [folder]   write the systemd unit (default /etc/systemd/system)\n"
+    "  --uninstall [folder] remove the systemd unit\n";
+
+std::string UnitFileName() { return std::string(TVqNewsSvrfrmMain::Name) + ".service"; }
+
+int Install(const std::string& folder) {
+  std::string text = SystemdUnitText(platform::ProgramFilePath(), TVqNewsSvrfrmMain::DisplayName);
+  std::string path = InstallSystemdUnit(folder, UnitFileName(), text);
+  std::cout << "Installed " << path << "\nThen: systemctl daemon-reload && systemctl enable --now "
+            << UnitFileName() << std::endl;
+  return 0;
+}
+
+int Uninstall(const std::string& folder) {
+  std::string unit = UnitFileName();
+  if (!UninstallSystemdUnit(folder, unit)) {
+    std::cout << unit << " is not installed in " << folder << std::endl;
+    return 0;
+  }
+  std::cout << "Removed " << unit << " from " << folder << "\nThen: systemctl daemon-reload"
+            << std::endl;
+  return 0;
+}
+
+// Waits on its own thread for SIGTERM or SIGINT (blocked in every thread, so only this one
+// takes them) and ends the main loop.
+class TSignalWaiter {
+public:
+  explicit TSignalWaiter(std::shared_ptr<TEventLoopDispatcher> loop)
+      : FThread([this, loop] {
+          const timespec poll{0, 200 * 1000 * 1000};
+          while (!FDone.load()) {
+            if (sigtimedwait(&Signals(), nullptr, &poll) > 0) {
+              loop->Quit();
+              return;
+            }
+          }
+        }) {}
+  ~TSignalWaiter() {
+    FDone = true;
+    FThread.join();
+  }
+  // The signals that stop the service; blocked before any other thread starts.
+  static const sigset_t& Signals() {
+    static const sigset_t set = [] {
+      sigset_t s;
+      sigemptyset(&s);
+      sigaddset(&s, SIGTERM);
+      sigaddset(&s, SIGINT);
+      return s;
+    }();
+    return set;
+  }
+
+private:
+  std::atomic<bool> FDone{false};
+  std::thread FThread;
+};
+
+int Run() {
+  pthread_sigmask(SIG_BLOCK, &TSignalWaiter::Signals(), nullptr);
+  InitLogServer("", -1);
+  RegisterVqNewsService();
+  auto loop = std::make_shared<TEventLoopDispatcher>();
+  SetMainThreadDispatcher(loop);
+  struct TUninstall {
+    ~TUninstall() { SetMainThreadDispatcher(nullptr); }
+  } uninstall;
+
+  TVqNewsSvrfrmMain module;
+  module.ServiceCreate();
+  if (!module.ServiceStart()) {
+    std::cerr << "VqNewsMgrSvr: cannot listen on " << module.StartError() << std::endl;
+    module.ServiceDestroy();
+    return 1;
+  }
+  std::cout << "VqNewsMgrSvr listening on " << module.ListenAddress() << ":"
+            << module.ListenPort() << std::endl;
+  {
+    TSignalWaiter waiter(loop);
+    for (;;) {
+      try {
+        loop->Run();
+        break;
+      } catch (const std::exception& e) {
+        TLogUtils::Error("", "Run", e.what());
+      }
+    }
+  }
+  module.ServiceStop();
+  module.ServiceDestroy();
+  return 0;
+}
+
+}  // namespace
+
+TVqNewsCommandLine ParseVqNewsCommandLine(const std::vector<std::string>& args) {
+  TVqNewsCommandLine line;
+  if (args.empty()) return line;
+  const std::string& option = args[0];
+  if (option == "--help" || option == "-h") {
+    line.Action = TVqNewsCommandLine::caHelp;
+  } else if (option == "--install" || option == "--uninstall") {
+    line.Action = option == "--install" ? TVqNewsCommandLine::caInstall
+                                        : TVqNewsCommandLine::caUninstall;
+    line.UnitFolder = args.size() > 1 ? args[1] : std::string(kSystemdUnitFolder);
+    if (args.size() > 2 || line.UnitFolder.empty()) {
+      line.Action = TVqNewsCommandLine::caError;
+      line.Error = "bad arguments for " + option;
+    }
+    return line;
+  } else {
+    line.Action = TVqNewsCommandLine::caError;
+    line.Error = "unknown option " + option;
+  }
+  if (args.size() > 1) {
+    line.Action = TVqNewsCommandLine::caError;
+    line.Error = "unexpected argument " + args[1];
+  }
+  return line;
+}
+
+int RunVqNewsMgrSvr(int argc, char** argv) {
+  TVqNewsCommandLine line = ParseVqNewsCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+  try {
+    switch (line.Action) {
+      case TVqNewsCommandLine::caHelp:
+        std::cout << kUsage;
+        return 0;
+      case TVqNewsCommandLine::caError:
+        std::cerr << "VqNewsMgrSvr: " << line.Error << "\n" << kUsage;
+        return 2;
+      case TVqNewsCommandLine::caInstall:
+        return Install(line.UnitFolder);
+      case TVqNewsCommandLine::caUninstall:
+        return Uninstall(line.UnitFolder);
+      case TVqNewsCommandLine::caRun:
+        return Run();
+    }
+  } catch (const std::exception& e) {
+    std::cerr << "VqNewsMgrSvr: " << e.what() << std::endl;
+    TLogUtils::Error("", "VqNewsMgrSvr", e.what());
+  }
+  return 1;
+}

@@ -1,0 +1,23 @@
+// The program body of the daemon VqNewsMgrSvr:
+//   VqNewsMgrSvr                      runs the service until SIGTERM or SIGINT
+//   VqNewsMgrSvr --install [folder]   writes its systemd unit (default /etc/systemd/system)
+//   VqNewsMgrSvr --uninstall [folder] removes it
+// Running, it prints "VqNewsMgrSvr listening on <address>:<port>" once the server listens.
+// Exit codes: 0 done, 1 failure (the reason on standard error), 2 bad command line.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct TVqNewsCommandLine {
+  enum TAction { caRun, caInstall, caUninstall, caHelp, caError };
+  TAction Action = caRun;
+  std::string UnitFolder;  // for install and uninstall
+  std::string Error;       // for caError
+};
+
+// Reads the arguments after the program name.
+TVqNewsCommandLine ParseVqNewsCommandLine(const std::vector<std::string>& args);
+
+// The program: parses the command line and installs, uninstalls or runs the service.
+int RunVqNewsMgrSvr(int argc, char** argv);

@@ -1,0 +1,37 @@
+// The machine-wide settings of the news service: text values of section "System" under the
+// service's key "Software\Velmoran\VqNewsMgrsvr" of the machine store (ServiceRegistry.h).
+//
+//   "THDVqNewsTime"    refresh interval in minutes (whole number, default "5"; below 1 counts
+//                      as 1)
+//   "VqNewsServerURL"  address of the upstream news service (default the placeholder
+//                      kDefaultVqNewsServerURL, which never answers; an empty value means
+//                      "no upstream": the cache file alone is served)
+//   "ListenAddress"    local address the TCP server listens on (default "127.0.0.1")
+//   "ListenPort"       its port (default "65012")
+//   "MaxConnections"   connections served at once (default "64")
+//   "ReadTimeout"      ms a connection may stay silent inside or between requests ("30000")
+//   "MaxMsgLen"        largest request body in bytes (default "4194304")
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "NetServerBase.h"
+
+// The name the service reads its settings under, whatever its own file is called.
+inline constexpr std::string_view kVqNewsRegName = "VqNewsMgrsvr";
+inline constexpr std::string_view kVqNewsRegSection = "System";
+
+// A placeholder upstream address (the reserved ".invalid" domain never resolves); a real
+// installation sets "VqNewsServerURL".
+inline constexpr std::string_view kDefaultVqNewsServerURL = "http://vqnews-upstream.invalid/VqNewsSvr/";
+inline constexpr int32_t kDefaultVqNewsPort = 65012;
+
+// "VqNewsServerURL".
+std::string ReadVqNewsServerURL();
+// "THDVqNewsTime" in minutes. Raises EConvertError when it is not a whole number.
+int32_t ReadVqNewsRefreshMinutes();
+// The TCP server's port and options from the settings. Raises EConvertError when a number is
+// not a whole number.
+TNetServerOptions ReadVqNewsServerOptions(int32_t& port);

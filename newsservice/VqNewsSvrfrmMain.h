@@ -1,0 +1,59 @@
+// The service module of VqNewsMgrSvr: it owns the news cache, the refresh thread and the TCP
+// server, and takes them through the service's life: created (cache loaded, thread running,
+// server off) -> started (server listening) -> stopped (server off, thread still refreshing)
+// -> destroyed (thread ended, cache saved).
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "NetServerBase.h"
+
+class TVqNewsManager;
+class TVqNewsManagerThread;
+
+class TVqNewsSvrfrmMain {
+public:
+  // The service's name, its display name, and whether it can be paused.
+  static constexpr std::string_view Name = "VqNewsSvrfrmMain";
+  static constexpr std::string_view DisplayName = "墨岚软件-新闻服务程序";
+  static constexpr bool AllowPause = false;
+
+  TVqNewsSvrfrmMain();
+  // ServiceDestroy when it has not run; a failure is logged.
+  ~TVqNewsSvrfrmMain();
+  TVqNewsSvrfrmMain(const TVqNewsSvrfrmMain&) = delete;
+  TVqNewsSvrfrmMain& operator=(const TVqNewsSvrfrmMain&) = delete;
+
+  // Creates the cache and loads it from its file (a damaged file is logged at Error with
+  // action "LoadData", kept aside as "<file>.bad", and the cache starts empty), makes it the
+  // process's cache, creates the refresh thread and resumes it, and creates the TCP server
+  // (off) for "VqNewsService" with the port and limits of the settings. Raises EConvertError
+  // when a numeric setting is not a whole number.
+  void ServiceCreate();
+  // Switches the server on; true when it listens (else StartError tells why).
+  bool ServiceStart();
+  // Switches the server off.
+  void ServiceStop();
+  // Frees the refresh thread, saves the cache to its file and frees it. Raises the save's
+  // EFOpenError / EWriteError (the cache is freed all the same).
+  void ServiceDestroy();
+
+  // The server (none before ServiceCreate and after ServiceDestroy).
+  INetServerHost* Server() const { return FSvr.Get(); }
+  // The address and port listened on while started.
+  const std::string& ListenAddress() const { return FListenAddress; }
+  int32_t ListenPort() const;
+  // Why the last ServiceStart failed.
+  std::string StartError() const;
+  // The cache and the refresh thread (none outside ServiceCreate..ServiceDestroy).
+  TVqNewsManager* Cache() const { return FCache.get(); }
+  TVqNewsManagerThread* Thread() const { return FVqNewsManagerThread.get(); }
+
+private:
+  std::unique_ptr<TVqNewsManager> FCache;
+  std::unique_ptr<TVqNewsManagerThread> FVqNewsManagerThread;
+  ComPtr<TNetServerBase> FSvr;
+  std::string FListenAddress;
+};

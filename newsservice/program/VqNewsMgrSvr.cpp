@@ -1,0 +1,4 @@
+// The news service daemon.
+#include "VqNewsMgrSvrProgram.h"
+
+int main(int argc, char** argv) { return RunVqNewsMgrSvr(argc, argv); }
