@@ -3,7 +3,8 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstring>
-#include <list>
+#include <deque>
+#include <vector>
 #include <mutex>
 #include <thread>
 
@@ -119,7 +120,7 @@ void TCli::PostCmd(std::string_view S, const platform::TextEncoding* encoding) {
   FConnection.WriteAll(line.data(), line.size());
 }
 
-// What the accept loop hands every connection, fixed at switch-on.
+// What the accept loop and the workers hand every connection, fixed at switch-on.
 struct TNetServerBase::TAcceptSettings {
   TNetServerOptions Options;
   ComPtr<IServerWork> Work;
@@ -127,18 +128,17 @@ struct TNetServerBase::TAcceptSettings {
   ComPtr<ICliHost> CliHost;
 };
 
+// One connection being served.
 struct TNetServerBase::TConnection {
-  std::unique_ptr<TTcpConnection> Socket;
+  TTcpConnection& Socket;
+  const TAcceptSettings& Settings;
   std::unique_ptr<TCli> Cli;
-  ComPtr<IServerWork> Work;
-  ComPtr<IMsgLog> MsgLog;
-  ComPtr<ICliHost> CliHost;
-  int32_t MaxMsgLen = 0;
-  std::thread Thread;
-  std::atomic<bool> Open{true};       // counts against MaxConnections
-  std::atomic<bool> Finished{false};  // the thread has done its work and may be joined
 };
 
+// Connections are served by worker threads, one connection per worker at a time: the accept
+// loop queues each accepted connection and starts a worker when no idle one is left, and a
+// worker that has closed its connection waits for the next one. Workers live until the server
+// is switched off, so a busy server does not make and end a thread per connection.
 struct TNetServerBase::TImpl {
   std::mutex StateLock;  // SetActive and the properties
   int32_t Port = 0;
@@ -149,28 +149,20 @@ struct TNetServerBase::TImpl {
   ComPtr<IServerWork> CmdService;
   std::unique_ptr<TTcpListener> Listener;
   std::string LastError;
+  std::unique_ptr<TAcceptSettings> Settings;
   std::thread AcceptThread;
 
-  std::mutex ConnLock;  // Connections, Stopping
-  std::condition_variable StopSignal;
+  std::mutex ConnLock;                // everything below
+  std::condition_variable WorkReady;  // a connection was queued, or Stopping
+  std::condition_variable SlotFreed;  // a connection ended, or Stopping
   bool Stopping = false;
-  std::list<std::unique_ptr<TConnection>> Connections;
+  std::deque<std::unique_ptr<TTcpConnection>> Pending;  // accepted, waiting for a worker
+  std::vector<TTcpConnection*> Serving;                 // being served by a worker
+  size_t Idle = 0;                                      // workers waiting for a connection
+  std::vector<std::thread> Workers;
 
-  // Joins and drops the connections whose threads have ended; returns how many are open.
-  size_t ReapFinished() {
-    std::lock_guard lock(ConnLock);
-    size_t open = 0;
-    for (auto it = Connections.begin(); it != Connections.end();) {
-      if ((*it)->Finished.load()) {
-        (*it)->Thread.join();
-        it = Connections.erase(it);
-      } else {
-        open += (*it)->Open.load() ? 1 : 0;
-        ++it;
-      }
-    }
-    return open;
-  }
+  // Connections accepted and not yet closed.
+  size_t Busy() const { return Pending.size() + Serving.size(); }
 };
 
 TNetServerBase::TNetServerBase(int32_t Port, std::string_view CmdPrcId)
@@ -239,10 +231,7 @@ int32_t TNetServerBase::BoundPort() {
 
 int32_t TNetServerBase::ConnectionCount() {
   std::lock_guard lock(FImpl->ConnLock);
-  int32_t count = 0;
-  for (auto& connection : FImpl->Connections)
-    if (connection->Open.load()) ++count;
-  return count;
+  return static_cast<int32_t>(FImpl->Busy());
 }
 
 std::string TNetServerBase::LastError() {
@@ -272,8 +261,8 @@ void TNetServerBase::SetActive(bool value) {
           std::lock_guard connLock(d.ConnLock);
           d.Stopping = false;
         }
-        TAcceptSettings settings{d.Options, d.CmdService, d.MsgLog, d.CliHost};
-        d.AcceptThread = std::thread([this, settings] { AcceptLoop(settings); });
+        d.Settings.reset(new TAcceptSettings{d.Options, d.CmdService, d.MsgLog, d.CliHost});
+        d.AcceptThread = std::thread([this] { AcceptLoop(); });
       }
     } else {
       StopListening();
@@ -287,35 +276,51 @@ void TNetServerBase::SetActive(bool value) {
   TLogUtils::Info(kLogUser, "", d.Listener ? "服务启动成功" : "服务关闭");
 }
 
-// Stops accepting, wakes every connection's thread by shutting its socket down and waits for
-// all of them. Called with StateLock held.
+// Stops accepting, closes the queued connections, wakes every worker (shutting its socket
+// down ends a read in progress) and waits for all of them. Called with StateLock held.
 void TNetServerBase::StopListening() {
   TImpl& d = *FImpl;
   {
     std::lock_guard connLock(d.ConnLock);
     d.Stopping = true;
   }
-  d.StopSignal.notify_all();
+  d.SlotFreed.notify_all();
   if (d.AcceptThread.joinable()) d.AcceptThread.join();
-  std::list<std::unique_ptr<TConnection>> connections;
+  std::vector<std::thread> workers;
   {
     std::lock_guard connLock(d.ConnLock);
-    for (auto& connection : d.Connections) connection->Socket->Shutdown();
-    connections.swap(d.Connections);
+    d.Pending.clear();
+    for (TTcpConnection* socket : d.Serving) socket->Shutdown();
+    workers.swap(d.Workers);
   }
-  for (auto& connection : connections) connection->Thread.join();
+  d.WorkReady.notify_all();
+  for (std::thread& worker : workers) worker.join();
   d.Listener.reset();
+  d.Settings.reset();
 }
 
-void TNetServerBase::AcceptLoop(const TAcceptSettings& settings) {
+// At the connection limit the loop stops accepting until a connection ends: clients that
+// connect meanwhile wait in the listen queue (and are served in turn) instead of being
+// turned away.
+void TNetServerBase::AcceptLoop() {
   TImpl& d = *FImpl;
-  const TNetServerOptions& options = settings.Options;
+  const TNetServerOptions& options = d.Settings->Options;
+  const size_t limit = static_cast<size_t>(std::max(options.MaxConnections, 1));
+  bool atLimit = false;
   for (;;) {
     {
-      std::lock_guard connLock(d.ConnLock);
+      std::unique_lock connLock(d.ConnLock);
       if (d.Stopping) return;
+      if (d.Busy() >= limit) {
+        if (!atLimit)
+          TLogUtils::Info(kLogUser, "Connect",
+                          "Connection limit reached (" + std::to_string(limit) + ")");
+        atLimit = true;
+        d.SlotFreed.wait(connLock, [&] { return d.Stopping || d.Busy() < limit; });
+        continue;
+      }
     }
-    d.ReapFinished();
+    atLimit = false;
     std::unique_ptr<TTcpConnection> socket;
     try {
       socket = d.Listener->Accept(kAcceptPollMs);
@@ -323,34 +328,49 @@ void TNetServerBase::AcceptLoop(const TAcceptSettings& settings) {
       // Out of descriptors and the like: say so and try again a little later.
       TLogUtils::Error(kLogUser, "Accept", e.what());
       std::unique_lock connLock(d.ConnLock);
-      d.StopSignal.wait_for(connLock, std::chrono::milliseconds(kAcceptPollMs),
-                            [&] { return d.Stopping; });
+      d.SlotFreed.wait_for(connLock, std::chrono::milliseconds(kAcceptPollMs),
+                           [&] { return d.Stopping; });
       continue;
     }
     if (!socket) continue;
-    if (d.ReapFinished() >= static_cast<size_t>(std::max(options.MaxConnections, 1))) {
-      TLogUtils::Info(kLogUser, "Connect",
-                      "Too many connections, refused " + socket->PeerIP() + ":" +
-                          std::to_string(socket->PeerPort()));
-      continue;  // the socket closes here
-    }
     socket->SetTimeout(options.ReadTimeoutMs);
-    auto connection = std::make_unique<TConnection>();
-    connection->Socket = std::move(socket);
-    connection->Work = settings.Work;
-    connection->MsgLog = settings.MsgLog;
-    connection->CliHost = settings.CliHost;
-    connection->MaxMsgLen = std::max(options.MaxMsgLen, 1);
-    TConnection& started = *connection;
     std::lock_guard connLock(d.ConnLock);
     if (d.Stopping) return;
-    try {
-      started.Thread = std::thread([this, &started] { ConnectionLoop(started); });
-    } catch (const std::exception& e) {
-      TLogUtils::Error(kLogUser, "Connect", e.what());
-      continue;
+    d.Pending.push_back(std::move(socket));
+    if (d.Pending.size() > d.Idle) {
+      try {
+        d.Workers.emplace_back([this] { WorkerLoop(); });
+      } catch (const std::exception& e) {
+        TLogUtils::Error(kLogUser, "Connect", e.what());
+        if (d.Workers.empty()) d.Pending.clear();  // nobody would ever serve it
+      }
     }
-    d.Connections.push_back(std::move(connection));
+    d.WorkReady.notify_one();
+  }
+}
+
+void TNetServerBase::WorkerLoop() {
+  TImpl& d = *FImpl;
+  for (;;) {
+    std::unique_ptr<TTcpConnection> socket;
+    {
+      std::unique_lock connLock(d.ConnLock);
+      ++d.Idle;
+      d.WorkReady.wait(connLock, [&] { return d.Stopping || !d.Pending.empty(); });
+      --d.Idle;
+      if (d.Stopping) return;
+      socket = std::move(d.Pending.front());
+      d.Pending.pop_front();
+      d.Serving.push_back(socket.get());
+    }
+    TConnection connection{*socket, *d.Settings, nullptr};
+    ConnectionLoop(connection);
+    socket->Close();
+    {
+      std::lock_guard connLock(d.ConnLock);
+      std::erase(d.Serving, socket.get());
+    }
+    d.SlotFreed.notify_all();
   }
 }
 
@@ -365,19 +385,18 @@ void TNetServerBase::ConnectionLoop(TConnection& connection) {
   } catch (const std::exception& e) {
     TLogUtils::Error(kLogUser, "Connect", e.what());
   }
-  connection.Socket->Close();
-  connection.Open = false;
+  connection.Socket.Close();
   try {
-    if (connection.CliHost && connection.Cli) connection.CliHost->CliDisconnected(*connection.Cli);
+    if (connection.Settings.CliHost && connection.Cli)
+      connection.Settings.CliHost->CliDisconnected(*connection.Cli);
   } catch (const std::exception& e) {
     TLogUtils::Error(kLogUser, "Close", e.what());
   }
-  connection.Finished = true;
 }
 
 void TNetServerBase::ServerConnect(TConnection& connection) {
-  connection.Cli = std::make_unique<TCli>(*connection.Socket, platform::Now());
-  if (connection.CliHost) connection.CliHost->CliConnected(*connection.Cli);
+  connection.Cli = std::make_unique<TCli>(connection.Socket, platform::Now());
+  if (connection.Settings.CliHost) connection.Settings.CliHost->CliConnected(*connection.Cli);
 }
 
 // One request: read it, let the processor handle it, reply. A failure while reading or
@@ -386,11 +405,12 @@ void TNetServerBase::ServerConnect(TConnection& connection) {
 // announced end (a refused length) the reply is sent and the connection closed, as the bytes
 // that follow cannot be told apart from the next request.
 bool TNetServerBase::ServerExecute(TConnection& connection) {
-  TTcpConnection& socket = *connection.Socket;
+  TTcpConnection& socket = connection.Socket;
+  IServerWork& work = *connection.Settings.Work;
   std::unique_ptr<TDataPacket> holder;
   ICmdMessage* message = nullptr;
   try {
-    connection.Work->CreateMessage(holder);
+    work.CreateMessage(holder);
     message = &CmdMessageOf(holder.get());
   } catch (const std::exception& e) {
     try {
@@ -402,7 +422,7 @@ bool TNetServerBase::ServerExecute(TConnection& connection) {
     return false;
   }
 
-  TRequestStream request(socket, connection.MaxMsgLen);
+  TRequestStream request(socket, std::max(connection.Settings.Options.MaxMsgLen, 1));
   bool keepOpen = true;
   try {
     if (message->GetHeadSize() != 0) {
@@ -414,8 +434,8 @@ bool TNetServerBase::ServerExecute(TConnection& connection) {
       line.SetPosition(0);
       message->LoadCmdFromStream(line);
     }
-    connection.Work->Process(*message, socket.PeerIP(), socket, connection.MsgLog.Get(),
-                             socket.PeerPort());
+    work.Process(*message, socket.PeerIP(), socket, connection.Settings.MsgLog.Get(),
+                 socket.PeerPort());
   } catch (const ESocketError& e) {
     if (request.Started() || std::string_view(e.what()) != "Connection closed by peer")
       TLogUtils::Info(kLogUser, "Command", e.what());

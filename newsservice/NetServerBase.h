@@ -1,12 +1,14 @@
 // The server half of the TCP command protocol. TNetServerBase listens on a TCP port, reads one
-// command message per request from each connection (each connection on a thread of its own),
+// command message per request from each connection (each connection served by a worker thread
+// of its own, workers kept for the next connection),
 // hands it to the command processor registered in the service container under the server's
 // processor name, and writes the reply back on the same connection.
 //
 // Limits, so that no peer can wedge or exhaust the server: it listens on the loopback address
-// unless told otherwise, takes at most MaxConnections connections at once (further ones are
-// closed at once), refuses a request body above MaxMsgLen before reading it, and gives each
-// read and write ReadTimeoutMs (a connection idle that long is closed).
+// unless told otherwise, serves at most MaxConnections connections at once (further clients
+// wait in the listen queue until one ends), refuses a request body above MaxMsgLen before
+// reading it, and gives each read and write ReadTimeoutMs (a connection idle that long is
+// closed).
 #pragma once
 
 #include <cstdint>
@@ -125,7 +127,8 @@ private:
   struct TImpl;
   struct TConnection;
   struct TAcceptSettings;
-  void AcceptLoop(const TAcceptSettings& settings);
+  void AcceptLoop();
+  void WorkerLoop();
   void ConnectionLoop(TConnection& connection);
   // Handles one request of a connection; false when the connection is to be closed.
   bool ServerExecute(TConnection& connection);

@@ -2,28 +2,11 @@
 
 #include <mutex>
 
+#include "VqNewsClient.h"
 #include "VqNewsManager.h"
 #include "WindsorContainer.h"
 
 namespace {
-
-// The commands of the news protocol.
-enum TVqNewsCmd : uint16_t {
-  cmdClassifys = 1,
-  cmdTypes = 2,
-  cmdTypesInSoft = 3,
-  cmdNewses = 4,
-  cmdAreaes = 5,
-  cmdLastNewses = 6,
-  cmdViewNums = 7,
-  cmdSearch = 8,
-  cmdSearchItems = 9,
-  cmdUpdateSearchItem = 10,
-  cmdMaxNewsID = 11,
-  cmdClassifyVer = 12,
-  cmdTypeVer = 13,
-  cmdAreaVer = 14,
-};
 
 TVqNewsManager& Cache() {
   TVqNewsManager* cache = VqNewsManager();
@@ -45,49 +28,49 @@ void AnswerNumber(TCmdMessage& message, int32_t value) {
 
 int32_t Run(TVqNewsManager& cache, uint16_t cmd, TCmdMessage& m) {
   switch (cmd) {
-    case cmdClassifys: {
+    case vncGetVqNewsClassifys: {
       TVqNewsClassifyList list;
       cache.GetVqNewsClassifys(m.Sp1(), list, m.P1());
       AnswerText(m, list);
       break;
     }
-    case cmdTypes: {
+    case vncGetVqNewsTypes: {
       TVqNewsClassifyrec rec;
       rec.SetXMLText(m.Sp2());
       cache.GetVqNewsTypes(m.Sp1(), rec, m.P1());
       AnswerText(m, rec);
       break;
     }
-    case cmdTypesInSoft: {
+    case vncGetVqNewsTypesInSoft: {
       TVqNewsClassifyrec rec;
       rec.SetXMLText(m.Sp1());
       cache.GetVqNewsTypesInSoft(rec, m.P1());
       AnswerText(m, rec);
       break;
     }
-    case cmdNewses: {
+    case vncGetVqNewses: {
       TVqNewsTypeRec rec;
       rec.SetXMLText(m.Sp1());
       cache.GetVqNewses(rec);
       AnswerText(m, rec);
       break;
     }
-    case cmdAreaes: {
+    case vncGetVqNewsAreaes: {
       TVqNewsAreaList list;
       cache.GetVqNewsAreaes(list);
       AnswerText(m, list);
       break;
     }
-    case cmdLastNewses: {
+    case vncGetLastVqNewses: {
       TVqNewsList list;
       cache.GetLastVqNewses(m.Sp1(), m.P1(), list);
       AnswerText(m, list);
       break;
     }
-    case cmdViewNums:
+    case vncAppendNewsViewNums:
       AnswerNumber(m, cache.AppendNewsViewNums(m.P1()) ? 1 : 0);
       break;
-    case cmdSearch: {
+    case vncSearchVqNewses: {
       TVqNewsList list;
       int32_t isViewNums = 0;
       cache.SearchVqNewses(m.Sp1(), m.P1(), m.Sp2(), list, isViewNums);
@@ -95,27 +78,27 @@ int32_t Run(TVqNewsManager& cache, uint16_t cmd, TCmdMessage& m) {
       m.SetP5(isViewNums);
       break;
     }
-    case cmdSearchItems: {
+    case vncGetSearchItems: {
       TVqNewsSearchList list;
       cache.GetSearchItems(list);
       AnswerText(m, list);
       break;
     }
-    case cmdUpdateSearchItem:
+    case vncUpdateSearchItem:
       // P5 is 1 once the text is recorded.
       cache.UpdateSearchItem(m.Sp1());
       AnswerNumber(m, 1);
       break;
-    case cmdMaxNewsID:
+    case vncGetMaxVqNewsID:
       AnswerNumber(m, cache.MaxNewsID());
       break;
-    case cmdClassifyVer:
+    case vncGetNewsClassifyVer:
       AnswerNumber(m, cache.NewsClassifyVer());
       break;
-    case cmdTypeVer:
+    case vncGetVqNewsTypeVer:
       AnswerNumber(m, cache.NewsTypeVer());
       break;
-    case cmdAreaVer:
+    case vncGetVqNewsAreaVer:
       AnswerNumber(m, cache.VqNewsAreaVer());
       break;
   }
@@ -126,7 +109,7 @@ int32_t Run(TVqNewsManager& cache, uint16_t cmd, TCmdMessage& m) {
 
 int32_t TVqNewsService::ExecCmd(uint16_t Cmd, const std::string&, TTcpConnection&,
                                 TCmdMessage& message, IMsgLog*) {
-  if (Cmd < cmdClassifys || Cmd > cmdAreaVer) return kCmdUnknown;
+  if (Cmd < vncGetVqNewsClassifys || Cmd > vncGetVqNewsAreaVer) return kCmdUnknown;
   try {
     return Run(Cache(), Cmd, message);
   } catch (const std::exception&) {

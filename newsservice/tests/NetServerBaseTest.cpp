@@ -287,12 +287,10 @@ TEST_F(NetServer, IdleConnectionsAreClosedAndDoNotBlockOthers) {
   ExpectServed(8);
 }
 
-TEST_F(NetServer, ConnectionsBeyondTheCapAreClosed) {
+TEST_F(NetServer, ConnectionsBeyondTheCapWaitForASlot) {
   TNetServerOptions options;
   options.MaxConnections = 2;
-  Start(options);
   auto host = ComPtr<TCountingHost>(new TCountingHost);
-  Server->SetActive(false);
   Server->SetCliHost(host);
   Start(options);
   auto first = std::make_unique<TRawClient>(Port);
@@ -302,14 +300,18 @@ TEST_F(NetServer, ConnectionsBeyondTheCapAreClosed) {
   ASSERT_EQ(first->Exchange(*m), 0);
   ASSERT_EQ(second.Exchange(*m), 0);
   EXPECT_EQ(host->CliCount(), 2);
+  EXPECT_EQ(Server->ConnectionCount(), 2);
   EXPECT_EQ(host->Peers.front(), "127.0.0.1");
-  TRawClient third(Port);
-  EXPECT_TRUE(third.ClosedByServer());
-  EXPECT_TRUE(Logs.Has(llInfo, "Connect", "Too many connections"));
-  // A slot frees when a client leaves.
+  // A third client is taken only when one of the two leaves.
+  auto third = std::async(std::launch::async, [this] {
+    TRawClient client(Port);
+    auto request = Request(1, 30);
+    return client.Exchange(*request) == 0 ? request->P5() : -1;
+  });
+  EXPECT_TRUE(Logs.WaitFor(llInfo, "Connect", "Connection limit reached (2)"));
+  EXPECT_EQ(third.wait_for(std::chrono::milliseconds(300)), std::future_status::timeout);
   first.reset();
-  EXPECT_TRUE(host->WaitForCount(1));
-  ExpectServed(4);
+  EXPECT_EQ(third.get(), 31);
 }
 
 TEST_F(NetServer, SwitchingOffClosesOpenConnections) {
