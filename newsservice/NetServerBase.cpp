@@ -26,8 +26,9 @@ constexpr int kAcceptPollMs = 100;  // how soon the accept loop notices a switch
 // server's limit as soon as the head has passed, before the message reads the body.
 class TRequestStream final : public TStream {
 public:
-  TRequestStream(TTcpConnection& connection, int32_t maxLen)
-      : FConnection(connection), FMaxLen(maxLen) {}
+  // `binaryHead`: the request starts with a TcpHead whose MsgLen is checked.
+  TRequestStream(TTcpConnection& connection, int32_t maxLen, bool binaryHead)
+      : FConnection(connection), FMaxLen(maxLen), FBinaryHead(binaryHead) {}
 
   size_t Read(void* buffer, size_t count) override {
     if (count == 0) return 0;
@@ -77,7 +78,7 @@ public:
 
 private:
   void CheckHead() {
-    if (FChecked || FRead < offsetof(TcpHead, MsgLen) + sizeof(int32_t)) return;
+    if (!FBinaryHead || FChecked || FRead < offsetof(TcpHead, MsgLen) + sizeof(int32_t)) return;
     std::memcpy(&FMsgLen, FHead + offsetof(TcpHead, MsgLen), sizeof FMsgLen);
     FChecked = true;
     if (FMsgLen > FMaxLen)
@@ -87,6 +88,7 @@ private:
 
   TTcpConnection& FConnection;
   int32_t FMaxLen;
+  bool FBinaryHead;
   uint8_t FHead[sizeof(TcpHead)] = {};
   size_t FRead = 0;
   int32_t FMsgLen = 0;
@@ -422,10 +424,11 @@ bool TNetServerBase::ServerExecute(TConnection& connection) {
     return false;
   }
 
-  TRequestStream request(socket, std::max(connection.Settings.Options.MaxMsgLen, 1));
+  bool binaryHead = message->GetHeadSize() != 0;
+  TRequestStream request(socket, std::max(connection.Settings.Options.MaxMsgLen, 1), binaryHead);
   bool keepOpen = true;
   try {
-    if (message->GetHeadSize() != 0) {
+    if (binaryHead) {
       message->LoadCmdFromStream(request);
     } else {
       TMemoryStream line;
@@ -453,6 +456,9 @@ bool TNetServerBase::ServerExecute(TConnection& connection) {
     socket.DiscardPending();
     TLogUtils::Info(kLogUser, "SendCmdTo", e.what());
   }
+  // What is left of a request that was not read to its end is thrown away, so that closing
+  // does not reset the connection before the peer has read the reply.
+  if (!keepOpen) socket.DiscardPending();
   return keepOpen;
 }
 

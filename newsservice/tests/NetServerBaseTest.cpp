@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <cstdio>
 #include <future>
 #include <vector>
 
+#include "CodePage.h"
 #include "ServerTestSupport.h"
 #include "WindsorContainer.h"
 
@@ -15,9 +17,10 @@ using news_test::TRawClient;
 namespace {
 
 constexpr const char* kTestWork = "NetServerTest.Work";
+constexpr const char* kLineWork = "NetServerTest.LineWork";
 
-// Command 1 echoes (P5 = P1 + 1, Sp5 = "echo:" + Sp1), command 2 fails inside the handler,
-// command 3 writes a text line to the connection before answering; others go to the base.
+// Command 1 echoes (P5 = P1 + 1, Sp5 = "echo:" + Sp1), command 2 fails inside the handler;
+// others go to the base.
 class TTestWork : public TNetBinServer {
   LUMTREX_CLASS(TTestWork, TNetBinServer)
 public:
@@ -41,6 +44,34 @@ public:
   }
 };
 
+// A message without binary head: the request is one text line "<cmd> <p1>", the reply the
+// line "<ResCode> <P5>".
+class TLineMessage : public TCmdMessage {
+  LUMTREX_CLASS(TLineMessage, TCmdMessage)
+public:
+  int32_t GetHeadSize() override { return 0; }
+  void LoadCmdFromStream(TStream& stream) override {
+    std::string text(static_cast<size_t>(stream.Size()), '\0');
+    stream.ReadBuffer(text.data(), text.size());
+    int cmd = 0, p1 = 0;
+    if (std::sscanf(text.c_str(), "%d %d", &cmd, &p1) != 2) throw Exception("bad line");
+    SetCmd(static_cast<uint16_t>(cmd));
+    SetP1(p1);
+  }
+  void SaveResToStream(TStream& stream) override {
+    std::string line = std::to_string(ResCode()) + " " + std::to_string(P5()) + "\r\n";
+    stream.WriteBuffer(line.data(), line.size());
+  }
+};
+
+class TLineWork : public TTestWork {
+  LUMTREX_CLASS(TLineWork, TTestWork)
+public:
+  void CreateMessage(std::unique_ptr<TDataPacket>& message) override {
+    message = std::make_unique<TLineMessage>();
+  }
+};
+
 class TLinesLog : public TInterfacedObject, public IMsgLog {
   LUMTREX_CLASS(TLinesLog, TInterfacedObject, IMsgLog)
 public:
@@ -58,11 +89,18 @@ class TCountingHost : public TInterfacedObject, public ICliHost {
   LUMTREX_CLASS(TCountingHost, TInterfacedObject, ICliHost)
 public:
   void CliConnected(TCli& cli) override {
-    std::lock_guard lock(FLock);
-    ++FCount;
-    Peers.push_back(cli.IP());
-    EXPECT_GT(cli.OnlineTime, 0);
+    {
+      std::lock_guard lock(FLock);
+      ++FCount;
+      Peers.push_back(cli.IP());
+      EXPECT_GT(cli.OnlineTime, 0);
+      EXPECT_GT(cli.Port(), 0);
+    }
+    if (!Greeting.empty()) cli.PostCmd(Greeting, Encoding.get());
   }
+  // A line written to every new connection, in Encoding (none: UTF-8).
+  std::string Greeting;
+  std::unique_ptr<platform::TextEncoding> Encoding;
   void CliDisconnected(TCli&) override {
     std::lock_guard lock(FLock);
     --FCount;
@@ -89,6 +127,8 @@ void RegisterTestWork() {
   static bool done = [] {
     WindsorContainer().AddComponent(kTestWork, IServerWork::StaticInterface(),
                                     TTestWork::StaticClass(), lsTransient);
+    WindsorContainer().AddComponent(kLineWork, IServerWork::StaticInterface(),
+                                    TLineWork::StaticClass(), lsTransient);
     return true;
   }();
   (void)done;
@@ -344,4 +384,43 @@ TEST_F(NetServer, ManyClientsAtOnce) {
       return good;
     }));
   for (auto& c : clients) EXPECT_EQ(c.get(), 50);
+}
+
+TEST_F(NetServer, TextLineMessages) {
+  auto server = ComPtr<TNetServerBase>(new TNetServerBase(0, kLineWork));
+  TNetServerOptions options;
+  options.MaxMsgLen = 100;
+  server->SetOptions(options);
+  server->SetActive(true);
+  ASSERT_TRUE(server->GetActive());
+  TRawClient client(server->BoundPort());
+  client.Send("1 41\r\n");
+  EXPECT_EQ(client.ReadLine(), "0 42\r");
+  client.Send("15 3\n");
+  EXPECT_EQ(client.ReadLine(), "-24 0\r");
+  client.Send("garbage\n");  // a line that does not decode: -1, and the connection goes on
+  EXPECT_EQ(client.ReadLine(), "-1 0\r");
+  client.Send("1 1\n");
+  EXPECT_EQ(client.ReadLine(), "0 2\r");
+  client.Send(std::string(200, 'x'));  // a line beyond the limit: -1, then closed
+  EXPECT_EQ(client.ReadLine(), "-1 0\r");
+  EXPECT_TRUE(client.ClosedByServer());
+  EXPECT_TRUE(Logs.Has(llInfo, "Command", "Command line too long"));
+}
+
+TEST_F(NetServer, HostGetsEachConnectionAndCanWriteToIt) {
+  auto host = ComPtr<TCountingHost>(new TCountingHost);
+  host->Greeting = "欢迎";
+  host->Encoding = std::make_unique<platform::TextEncoding>(platform::TextEncoding::Cp936());
+  Server->SetCliHost(host);
+  EXPECT_EQ(Server->GetCliHost(), ComPtr<ICliHost>(host));
+  Start();
+  {
+    TRawClient client(Port);
+    EXPECT_EQ(client.ReadLine(), platform::Utf8ToCp936("欢迎") + "\r");
+    auto m = Request(1, 1);
+    EXPECT_EQ(client.Exchange(*m), 0);
+    EXPECT_EQ(host->CliCount(), 1);
+  }
+  EXPECT_TRUE(host->WaitForCount(0));
 }

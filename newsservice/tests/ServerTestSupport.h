@@ -110,6 +110,16 @@ public:
     }
     return false;
   }
+  // One line up to LF (which is not returned).
+  std::string ReadLine() {
+    std::string line;
+    char c = 0;
+    for (;;) {
+      FSocket->ReadExact(&c, 1);
+      if (c == '\n') return line;
+      line += c;
+    }
+  }
   TTcpConnection& Socket() { return *FSocket; }
 
 private:

@@ -1,0 +1,75 @@
+#include "ServiceRegistry.h"
+
+#include <gtest/gtest.h>
+
+#include "NewsFixture.h"
+#include "Registry.h"
+#include "VqNewsSettings.h"
+
+using platform::RegHive;
+using platform::Registry;
+
+TEST(ServiceRegistry, KeyOfTheProgramsSection) {
+  EXPECT_FALSE(IsWow64Native());
+  EXPECT_EQ(ServiceRegKey("VqNewsMgrsvr", "System", false), "Software\\Velmoran\\VqNewsMgrsvr\\System");
+  EXPECT_EQ(ServiceRegKey("/usr/bin/VqNewsMgrSvr", "System", true),
+            "Software\\WOW6432Node\\Velmoran\\VqNewsMgrSvr\\System");
+  EXPECT_EQ(ServiceRegKey("C:\\svc\\VqNewsMgrSvr.exe", "A", false),
+            "Software\\Velmoran\\VqNewsMgrSvr\\A");
+}
+
+TEST(ServiceRegistry, OnlyTextValuesAreRead) {
+  testing_support::TempUserFolders folders;
+  Registry reg(RegHive::LocalMachine);
+  ASSERT_TRUE(reg.OpenKey("\\Software\\Velmoran\\Svc\\System", true));
+  reg.WriteString("Url", "http://x/");
+  reg.WriteInteger("Number", 5);
+  reg.WriteExpandString("Expand", "$HOME");
+  reg.WriteString("Minutes", " 7 ");
+  reg.WriteString("Bad", "7 min");
+  struct Case {
+    const char* name;
+    const char* value;
+  } cases[] = {
+      {"Url", "http://x/"}, {"Number", "def"}, {"Expand", "def"}, {"Missing", "def"},
+  };
+  for (const Case& c : cases) {
+    std::string value = "old";
+    ReadServiceRegString("/opt/Svc", "System", c.name, value, "def");
+    EXPECT_EQ(value, c.value) << c.name;
+  }
+  std::string value;
+  ReadServiceRegString("Other", "System", "Url", value, "def");
+  EXPECT_EQ(value, "def");
+  EXPECT_EQ(ReadServiceRegInteger("Svc", "System", "Minutes", "5"), 7);
+  EXPECT_EQ(ReadServiceRegInteger("Svc", "System", "Missing", "5"), 5);
+  EXPECT_THROW(ReadServiceRegInteger("Svc", "System", "Bad", "5"), EConvertError);
+  EXPECT_THROW(ReadServiceRegInteger("Svc", "System", "Number", "x"), EConvertError);
+}
+
+TEST(VqNewsSettings, DefaultsAndStoredValues) {
+  testing_support::TempUserFolders folders;
+  EXPECT_EQ(ReadVqNewsServerURL(), kDefaultVqNewsServerURL);
+  EXPECT_EQ(ReadVqNewsRefreshMinutes(), 5);
+  int32_t port = 0;
+  TNetServerOptions options = ReadVqNewsServerOptions(port);
+  EXPECT_EQ(port, 65012);
+  EXPECT_EQ(options.BindAddress, "127.0.0.1");
+  EXPECT_EQ(options.MaxConnections, 64);
+  EXPECT_EQ(options.ReadTimeoutMs, 30000);
+  EXPECT_EQ(options.MaxMsgLen, 4 << 20);
+
+  news_test::TServiceSettings settings;  // writes an empty address
+  EXPECT_EQ(ReadVqNewsServerURL(), "");
+  settings.Set("ListenAddress", "0.0.0.0");
+  settings.Set("ListenPort", "7000");
+  settings.Set("MaxConnections", "8");
+  settings.Set("ReadTimeout", "500");
+  settings.Set("MaxMsgLen", "1000");
+  options = ReadVqNewsServerOptions(port);
+  EXPECT_EQ(port, 7000);
+  EXPECT_EQ(options.BindAddress, "0.0.0.0");
+  EXPECT_EQ(options.MaxConnections, 8);
+  EXPECT_EQ(options.ReadTimeoutMs, 500);
+  EXPECT_EQ(options.MaxMsgLen, 1000);
+}
