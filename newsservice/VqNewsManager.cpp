@@ -423,28 +423,31 @@ void TVqNewsManager::UpdateVqNewsViewNums(int32_t NewsID) {
   }
 }
 
+// The list and its cached version take `source` and its version when that is newer (the lock
+// held by the caller).
+template <class TList>
+bool TVqNewsManager::TakeNewer(std::unique_ptr<TList>& cached, int32_t& cachedVersion,
+                               std::unique_ptr<TList>& source, int32_t TList::*version) {
+  if (!source || (*source).*version <= cachedVersion) return false;
+  cached.swap(source);
+  cachedVersion = (*cached).*version;
+  return true;
+}
+
 bool TVqNewsManager::ReplaceVqAreaes(std::unique_ptr<TVqNewsAreaList>& source) {
   std::unique_lock lock(FLock);
-  if (!source || source->VqNewsAreaVer <= FVqNewsAreaVer) return false;
-  FVqAreaes.swap(source);
-  FVqNewsAreaVer = FVqAreaes->VqNewsAreaVer;
-  return true;
+  return TakeNewer(FVqAreaes, FVqNewsAreaVer, source, &TVqNewsAreaList::VqNewsAreaVer);
 }
 
 bool TVqNewsManager::ReplaceVqNewsClassifys(std::unique_ptr<TVqNewsClassifyList>& source) {
   std::unique_lock lock(FLock);
-  if (!source || source->VqNewsClassifyVer <= FNewsClassifyVer) return false;
-  FVqNewsClassifys.swap(source);
-  FNewsClassifyVer = FVqNewsClassifys->VqNewsClassifyVer;
-  return true;
+  return TakeNewer(FVqNewsClassifys, FNewsClassifyVer, source,
+                   &TVqNewsClassifyList::VqNewsClassifyVer);
 }
 
 bool TVqNewsManager::ReplaceVqNewsTypes(std::unique_ptr<TVqNewsTypeList>& source) {
   std::unique_lock lock(FLock);
-  if (!source || source->VqNewsTypeVer <= FNewsTypeVer) return false;
-  FVqNewsTypes.swap(source);
-  FNewsTypeVer = FVqNewsTypes->VqNewsTypeVer;
-  return true;
+  return TakeNewer(FVqNewsTypes, FNewsTypeVer, source, &TVqNewsTypeList::VqNewsTypeVer);
 }
 
 void TVqNewsManager::AppendVqNewses(TVqNewsList& source) {

@@ -133,6 +133,9 @@ private:
                   int32_t Option) const;
   int32_t NewsOf(TVqNewsTypeRec& rec) const;
   void SortNews();
+  template <class TList>
+  static bool TakeNewer(std::unique_ptr<TList>& cached, int32_t& cachedVersion,
+                        std::unique_ptr<TList>& source, int32_t TList::*version);
 
   mutable std::shared_mutex FLock;
   std::mutex FSaveLock;  // one save at a time

@@ -52,29 +52,31 @@ void TVqNewsManagerThread::ConnectNoteServer() {
   FVqNewsNoteSever = ComPtr<IVqNewsNoteSever>(new TVqNewsNoteSever(url, "UTF-8"));
 }
 
-bool TVqNewsManagerThread::SyncAreas() {
+// One list step: ask for the list newer than the cached version, replace the cached one.
+template <class TList>
+bool TVqNewsManagerThread::SyncList(
+    int32_t (IVqNewsNoteSever::*ask)(int32_t, int32_t, TList&), int32_t cachedVersion,
+    bool (TVqNewsManager::*replace)(std::unique_ptr<TList>&)) {
   return Quietly([&] {
-    auto list = std::make_unique<TVqNewsAreaList>();
-    if (FVqNewsNoteSever->GetVqNewsAreaList(FCache.VqNewsAreaVer(), 0, *list) != 0) return false;
-    return FCache.ReplaceVqAreaes(list);
+    auto list = std::make_unique<TList>();
+    if (((*FVqNewsNoteSever).*ask)(cachedVersion, 0, *list) != 0) return false;
+    return (FCache.*replace)(list);
   });
+}
+
+bool TVqNewsManagerThread::SyncAreas() {
+  return SyncList(&IVqNewsNoteSever::GetVqNewsAreaList, FCache.VqNewsAreaVer(),
+                  &TVqNewsManager::ReplaceVqAreaes);
 }
 
 bool TVqNewsManagerThread::SyncClassifys() {
-  return Quietly([&] {
-    auto list = std::make_unique<TVqNewsClassifyList>();
-    if (FVqNewsNoteSever->GetVqNewsClassifyList(FCache.NewsClassifyVer(), 0, *list) != 0)
-      return false;
-    return FCache.ReplaceVqNewsClassifys(list);
-  });
+  return SyncList(&IVqNewsNoteSever::GetVqNewsClassifyList, FCache.NewsClassifyVer(),
+                  &TVqNewsManager::ReplaceVqNewsClassifys);
 }
 
 bool TVqNewsManagerThread::SyncTypes() {
-  return Quietly([&] {
-    auto list = std::make_unique<TVqNewsTypeList>();
-    if (FVqNewsNoteSever->GetVqNewsTypeList(FCache.NewsTypeVer(), 0, *list) != 0) return false;
-    return FCache.ReplaceVqNewsTypes(list);
-  });
+  return SyncList(&IVqNewsNoteSever::GetVqNewsTypeList, FCache.NewsTypeVer(),
+                  &TVqNewsManager::ReplaceVqNewsTypes);
 }
 
 bool TVqNewsManagerThread::SyncViewSorts() {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "ThreadEx.h"
 #include "VqNewsNoteSever.h"
@@ -44,6 +45,10 @@ protected:
   int32_t DoExecute() override;
 
 private:
+  template <class TList>
+  bool SyncList(int32_t (IVqNewsNoteSever::*ask)(int32_t, int32_t, TList&), int32_t cachedVersion,
+                bool (TVqNewsManager::*replace)(std::unique_ptr<TList>&));
+
   TVqNewsManager& FCache;
   ComPtr<IVqNewsNoteSever> FVqNewsNoteSever;
 };
