@@ -40,6 +40,7 @@ void TVqNewsSvrfrmMain::ServiceCreate() {
   int32_t port = 0;
   TNetServerOptions options = ReadVqNewsServerOptions(port);
   auto cache = std::make_unique<TVqNewsManager>();
+  if (!CacheFile.empty()) cache->SetDefFile(CacheFile);
   LoadCache(*cache);
   auto thread = std::make_unique<TVqNewsManagerThread>(*cache);
   FCache = std::move(cache);

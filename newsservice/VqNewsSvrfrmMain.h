@@ -26,6 +26,9 @@ public:
   TVqNewsSvrfrmMain(const TVqNewsSvrfrmMain&) = delete;
   TVqNewsSvrfrmMain& operator=(const TVqNewsSvrfrmMain&) = delete;
 
+  // The cache file; empty (the default) for the cache's own, in the work folder.
+  std::string CacheFile;
+
   // Creates the cache and loads it from its file (a damaged file is logged at Error with
   // action "LoadData", kept aside as "<file>.bad", and the cache starts empty), makes it the
   // process's cache, creates the refresh thread and resumes it, and creates the TCP server
