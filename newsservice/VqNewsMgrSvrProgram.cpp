@@ -82,6 +82,7 @@ private:
 
 int Run() {
   pthread_sigmask(SIG_BLOCK, &TSignalWaiter::Signals(), nullptr);
+  signal(SIGPIPE, SIG_IGN);  // a peer that went away is an error of that write, not the end
   InitLogServer("", -1);
   RegisterVqNewsService();
   auto loop = std::make_shared<TEventLoopDispatcher>();
