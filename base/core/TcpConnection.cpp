@@ -67,19 +67,29 @@ std::unique_ptr<TTcpConnection> TTcpConnection::Connect(const std::string& host,
   tcp::resolver resolver(impl->Io);
   std::error_code result;
   bool done = false, cancelled = false;
-  resolver.async_resolve(host, std::to_string(port),
-                         [&](const std::error_code& ec, tcp::resolver::results_type endpoints) {
-                           if (ec || cancelled) {
-                             result = ec ? ec : asio::error::operation_aborted;
-                             done = true;
-                             return;
-                           }
-                           asio::async_connect(impl->Socket, endpoints,
-                                               [&](const std::error_code& ec2, const tcp::endpoint&) {
-                                                 result = ec2;
-                                                 done = true;
-                                               });
-                         });
+  // A numeric address needs no resolver (which would start a resolver thread per connect).
+  std::error_code notNumeric;
+  asio::ip::address address = asio::ip::make_address(host, notNumeric);
+  if (!notNumeric) {
+    impl->Socket.async_connect(tcp::endpoint(address, port), [&](const std::error_code& ec) {
+      result = ec;
+      done = true;
+    });
+  } else {
+    resolver.async_resolve(host, std::to_string(port),
+                           [&](const std::error_code& ec, tcp::resolver::results_type endpoints) {
+                             if (ec || cancelled) {
+                               result = ec ? ec : asio::error::operation_aborted;
+                               done = true;
+                               return;
+                             }
+                             asio::async_connect(impl->Socket, endpoints,
+                                                 [&](const std::error_code& ec2, const tcp::endpoint&) {
+                                                   result = ec2;
+                                                   done = true;
+                                                 });
+                           });
+  }
   bool inTime = RunWithTimeout(impl->Io, done, timeoutMs, [&] {
     cancelled = true;
     resolver.cancel();

@@ -132,6 +132,18 @@ TEST(TcpConnection, ConnectAndAcceptFailCleanly) {
   EXPECT_THROW(TTcpListener(0, "not an address"), ESocketError);
 }
 
+TEST(TcpConnection, ConnectsByNameAndByNumericAddress) {
+  TTcpListener listener(0);
+  for (const char* host : {"localhost", "127.0.0.1"}) {
+    auto accepted = std::async(std::launch::async, [&] { return listener.Accept(10000); });
+    auto client = TTcpConnection::Connect(host, listener.Port(), 10000);
+    auto server = accepted.get();
+    ASSERT_NE(server, nullptr) << host;
+    client->WriteAll("hi", 2);
+    EXPECT_EQ(ReadText(*server, 2), "hi") << host;
+  }
+}
+
 TEST(IOHandlerStream, ReadsFromTheConnectionAndRefusesTheRest) {
   TLoopbackPair pair;
   TIOHandlerStream stream(*pair.Server);
