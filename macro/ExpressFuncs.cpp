@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <numbers>
 #include <random>
 
 #include "CodePage.h"
@@ -24,8 +25,6 @@ enum : uint16_t {
   fnEnd
 };
 static_assert(fnEnd - kFirstBuiltIn == kBuiltInCount);
-
-constexpr double kPi = 3.141592653589793;
 
 double Finite(double value) {
   if (std::isnan(value)) throw EVariantError("Invalid floating point operation");
@@ -82,9 +81,16 @@ std::mt19937& RandomGenerator() {
   return generator;
 }
 
-// Degrees to radians for the angle setting, and back for the inverse functions.
-double AngleIn(const TExpress& e, double x) { return e.AngleType() == TAngle::atDegree ? x * kPi / 180 : x; }
-double AngleOut(const TExpress& e, double x) { return e.AngleType() == TAngle::atDegree ? x * 180 / kPi : x; }
+// Degrees to radians for the angle setting, and back for the inverse functions. Angles are
+// worked out in extended precision, so that SIN(30) is 0.5 and ASIN(0.5) is 30.
+constexpr long double kPiExtended = std::numbers::pi_v<long double>;
+long double AngleIn(const TExpress& e, double x) {
+  return e.AngleType() == TAngle::atDegree ? x * kPiExtended / 180 : x;
+}
+double AngleOut(const TExpress& e, long double x) {
+  return static_cast<double>(e.AngleType() == TAngle::atDegree ? x * 180 / kPiExtended : x);
+}
+long double Extended(const Variant& v) { return static_cast<long double>(v.AsDouble()); }
 
 }  // namespace
 
@@ -120,15 +126,15 @@ uint16_t FindBuiltIn(std::string_view name) noexcept {
 Variant TExpress::CallBuiltIn(uint16_t code, Variant* a) {
   switch (code) {
     case fnSqrt: return Variant(Finite(std::sqrt(a[0].AsDouble())));
-    case fnSin: return Variant(Finite(std::sin(AngleIn(*this, a[0].AsDouble()))));
-    case fnCos: return Variant(Finite(std::cos(AngleIn(*this, a[0].AsDouble()))));
+    case fnSin: return Variant(Finite(static_cast<double>(std::sin(AngleIn(*this, a[0].AsDouble())))));
+    case fnCos: return Variant(Finite(static_cast<double>(std::cos(AngleIn(*this, a[0].AsDouble())))));
     case fnTan: {
-      double x = AngleIn(*this, a[0].AsDouble());
-      return VarDiv(Variant(std::sin(x)), Variant(std::cos(x)));
+      long double x = AngleIn(*this, a[0].AsDouble());
+      return Variant(Finite(static_cast<double>(std::sin(x) / std::cos(x))));
     }
-    case fnASin: return Variant(AngleOut(*this, Finite(std::asin(a[0].AsDouble()))));
-    case fnACos: return Variant(AngleOut(*this, Finite(std::acos(a[0].AsDouble()))));
-    case fnATan: return Variant(AngleOut(*this, Finite(std::atan(a[0].AsDouble()))));
+    case fnASin: return Variant(Finite(AngleOut(*this, std::asin(Extended(a[0])))));
+    case fnACos: return Variant(Finite(AngleOut(*this, std::acos(Extended(a[0])))));
+    case fnATan: return Variant(Finite(AngleOut(*this, std::atan(Extended(a[0])))));
     case fnInt: return Variant(std::trunc(a[0].AsDouble()));
     case fnLog: return Variant(Finite(std::log10(a[0].AsDouble())));
     case fnLn: return Variant(Finite(std::log(a[0].AsDouble())));

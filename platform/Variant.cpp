@@ -629,17 +629,18 @@ Variant VarPower(const Variant& a, const Variant& b) {
   if (a.IsNull() || b.IsNull()) return Variant::Null();
   if (IsObjectLike(a) || IsObjectLike(b)) ThrowInvalidOp();
   double x = NumAsDouble(ToNum(a)), y = NumAsDouble(ToNum(b));
-  double r;
+  // Worked out in extended precision, so that whole powers (2^3, 10^2) come out whole.
+  long double r;
   if (x > 0) {
-    r = std::exp(y * std::log(x));
+    r = std::exp(static_cast<long double>(y) * std::log(static_cast<long double>(x)));
   } else if (x == 0) {
     r = 0;
   } else {
     if (y != std::trunc(y)) throw EVariantError("OverFlow");
-    r = std::exp(y * std::log(-x));
+    r = std::exp(static_cast<long double>(y) * std::log(-static_cast<long double>(x)));
     if (std::fmod(y, 2.0) != 0) r = -r;
   }
-  return Variant(CheckReal(r));
+  return Variant(CheckReal(static_cast<double>(r)));
 }
 
 Variant VarNeg(const Variant& a) {

@@ -160,6 +160,23 @@ TEST(Express, ValueTable) {
   }
 }
 
+// Powers and angles in degrees are worked out with more precision than a double holds, so
+// whole results come out whole and compare equal to the number written.
+TEST(Express, WholePowersAndDegreeAnglesAreExact) {
+  TExpress e;
+  const char* cases[] = {
+      "2^3 = 8",         "(-2)^3 = -8",     "3^2 = 9",         "10^2 = 100",
+      "10^15 = 1000000000000000",           "9^0.5 = 3",       "(-3)^4 = 81",
+      "SIN(30) = 0.5",   "COS(60) = 0.5",   "TAN(45) = 1",     "ASIN(0.5) = 30",
+      "ACOS(0.5) = 60",  "ATAN(1) = 45",    "ASIN(1) = 90",    "SIN(150) = 0.5",
+  };
+  for (const char* expr : cases) {
+    Result r = Eval(e, expr);
+    EXPECT_EQ(r.error, 0) << expr;
+    EXPECT_EQ(r.text, "True") << expr;
+  }
+}
+
 TEST(Express, ResultKinds) {
   TExpress e;
   EXPECT_EQ(Eval(e, "1").type, varDouble);  // a number written in an expression is a real

@@ -217,6 +217,15 @@ TEST(Variant, Arithmetic) {
   }
 }
 
+// Whole powers are exact values, not just values whose text looks whole.
+TEST(Variant, WholePowersAreExact) {
+  struct Case {
+    double a, b, result;
+  } cases[] = {{2, 3, 8}, {-2, 3, -8}, {3, 2, 9}, {10, 2, 100}, {10, 15, 1e15}, {9, 0.5, 3}, {-3, 4, 81}};
+  for (const Case& c : cases)
+    EXPECT_EQ(VarPower(Variant(c.a), Variant(c.b)).AsDouble(), c.result) << c.a << "^" << c.b;
+}
+
 TEST(Variant, ArithmeticWithNullGivesNull) {
   Variant n = Variant::Null();
   EXPECT_TRUE(VarAdd(n, Variant(1.0)).IsNull());
