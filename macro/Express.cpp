@@ -171,8 +171,10 @@ bool TExpress::Evaluate(TEvalState& st, std::string_view text, const TExprTokens
     while (item == TItem::Operator && op == opInsert) {
       if (ReadItem(st, op) != TItem::Value) return false;
       std::string inserted = st.parVal.AsString();
+      // The text becomes the inserted text and the unread rest.
+      size_t rest = st.WordPharser.TextSize() - st.WordPharser.Position();
       if (++st.insertions > kMaxInsertions || inserted.size() > kMaxInsertedText ||
-          st.WordPharser.Position() > kMaxInsertedText)
+          rest > kMaxInsertedText - inserted.size())
         return false;
       st.WordPharser.InsertMacro(inserted);
       item = ReadItem(st, op);

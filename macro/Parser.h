@@ -83,6 +83,8 @@ public:
   void InsertMacro(std::string_view text);
   // The read position: a byte offset into the text.
   size_t Position() const noexcept { return pWord; }
+  // The length of the text in bytes.
+  size_t TextSize() const noexcept { return FBuffer.size(); }
   void SetPosition(size_t position) noexcept;
 
   // The current token's text: names and keywords upper-cased (ASCII letters only), ":=" empty,

@@ -5,6 +5,7 @@
 #include <map>
 #include <string>
 
+#include "AllocationProbe.h"
 #include "MacroFile.h"
 
 namespace {
@@ -234,6 +235,18 @@ TEST(Express, IndirectEvaluation) {
   EXPECT_EQ(Eval(e, "&N").error, kExpressionError);  // null has no text
   // A variable that inserts itself ends with an error instead of running forever.
   EXPECT_EQ(Eval(e, "&SELF").error, kExpressionError);
+}
+
+// Insertions that each add to the text stop once the text would pass its limit (1 MB), before
+// the text grows with every insertion.
+TEST(Express, InsertionsDoNotGrowTheTextWithoutLimit) {
+  TTestExpress e;
+  std::string grows;
+  for (int i = 0; i < 1000; ++i) grows += "&GROW ";  // each insertion adds about 6 KB
+  e.vars["GROW"] = Variant(grows);
+  TAllocationProbe probe;
+  EXPECT_EQ(Eval(e, "&GROW").error, kExpressionError);
+  EXPECT_LT(probe.Largest(), size_t{2} << 20);
 }
 
 TEST(Express, VariablesAndConstants) {
