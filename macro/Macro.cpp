@@ -122,7 +122,7 @@ bool TMacro::Run() {
   FCurMacroNum = 1;
   if (FAutoClearGlobe) ClearVarTable();
   if (FAutoClearLib) ClearLib();
-  SetCurProcName(std::string(kMainProcName));
+  SetCurProcName(kMainProcName);
   return RunFrom(1);
 }
 
@@ -291,7 +291,7 @@ int32_t TMacro::ExecuteLine(const TMacroLine& line, TLineCache& cache) {
     case cmdDim: return ExecDim(line);
     case cmdReturn: return ExecReturn(line, cache);
     case cmdGlobe:
-    case cmdPrivate: return ExecDeclare(line);
+    case cmdPrivate: return ExecDeclare(line, cache);
     case cmdParam:
       if (line.Int1 < 1 || line.Int1 > static_cast<int32_t>(ParaList.size())) return meParamDef;
       SetVar(line.Str1, ParaList[line.Int1 - 1]);
@@ -439,31 +439,46 @@ int32_t TMacro::ExecReturn(const TMacroLine& line, TLineCache& cache) {
   }
   if (FAutoClearPrivate) RemovePrivates(FCurProcName);
   int32_t ret = 0;
-  std::string caller;
-  if (!IPStack.Pop(ret, caller)) return meNesting;
-  SetCurProcName(std::move(caller));
+  if (!IPStack.Pop(ret, FCurProcName)) return meNesting;  // the caller's name, in place
+  ProcNameChanged();
   CurRunLine = ret;
   return meNone;
 }
 
-// GLOBE and PRIVATE: each listed variable is set to false.
-int32_t TMacro::ExecDeclare(const TMacroLine& line) {
-  TParser p;
-  p.SetBuf(line.Str1);
-  for (;;) {
-    if (p.GetWord() != wtVarName) return meSyntax;
+// GLOBE and PRIVATE: each listed variable is set to false; anything else in the list fails
+// after the names before it are set.
+int32_t TMacro::ExecDeclare(const TMacroLine& line, TLineCache& cache) {
+  if (!cache.Ready) PrepareNames(cache, line.Str1);
+  for (const std::string& name : cache.Names) {
     if (line.cmd == cmdGlobe) {
-      SetVar(p.AsString(), Variant(false));
+      SetVar(name, Variant(false));
     } else {
-      FNameBuf.assign(FCurProcName).append("_").append(p.AsString());
+      FNameBuf.assign(FCurProcName).append("_").append(name);
       SetVar(FNameBuf, Variant(false));
     }
-    TWordType t = p.GetWord();
-    if (t == wtNone || t == wtRem) break;
-    if (t != wtOption || p.AsWord() != opComma) return meSyntax;
   }
+  if (cache.Error != meNone) return cache.Error;
   ++CurRunLine;
   return meNone;
+}
+
+// Reads a declaration's names once: names separated by commas, up to the end or a comment.
+void TMacro::PrepareNames(TLineCache& cache, std::string_view text) {
+  TParser p;
+  p.SetBuf(text);
+  cache.Names.clear();
+  cache.Error = meSyntax;
+  for (;;) {
+    if (p.GetWord() != wtVarName) break;
+    cache.Names.push_back(p.AsString());
+    TWordType t = p.GetWord();
+    if (t == wtNone || t == wtRem) {
+      cache.Error = meNone;
+      break;
+    }
+    if (t != wtOption || p.AsWord() != opComma) break;
+  }
+  cache.Ready = true;
 }
 
 // WITH and ENDWITH: the host opens and closes the object; without a handler nothing happens.
@@ -509,8 +524,14 @@ int32_t TMacro::ExecArrayAssign(const TMacroLine& line, TLineCache& cache) {
 // Variables are kept in name order (derived interpreters walk them so) with a hash index
 // beside, so that a lookup costs one hash of the name and one comparison.
 
-void TMacro::SetCurProcName(std::string name) {
-  FCurProcName = std::move(name);
+// The name is copied into the buffer the running procedure's name already has, so calls and
+// returns do not allocate.
+void TMacro::SetCurProcName(std::string_view name) {
+  FCurProcName.assign(name);
+  ProcNameChanged();
+}
+
+void TMacro::ProcNameChanged() noexcept {
   FProcHash = HashAdd(HashAdd(kHashBasis, FCurProcName), "_");
 }
 

@@ -295,7 +295,8 @@ private:
   void InsertVar(std::string_view prefix, std::string_view name, Variant value);
   void SetVar(std::string_view name, Variant value);
   void RemovePrivates(std::string_view proc);
-  void SetCurProcName(std::string name);
+  void SetCurProcName(std::string_view name);
+  void ProcNameChanged() noexcept;
   void RebuildVarSlots();
   void AddVarSlot(int32_t index);
   TVarList* FindArrayRec(std::string_view prefix, std::string_view name);
@@ -316,11 +317,12 @@ private:
   int32_t ExecPrint(const TMacroLine& line, TLineCache& cache);
   int32_t ExecDim(const TMacroLine& line);
   int32_t ExecReturn(const TMacroLine& line, TLineCache& cache);
-  int32_t ExecDeclare(const TMacroLine& line);
+  int32_t ExecDeclare(const TMacroLine& line, TLineCache& cache);
   int32_t ExecWith(const TMacroLine& line, TLineCache& cache);
   int32_t ExecArrayIndex(const TMacroLine& line, TLineCache& cache);
   int32_t ExecArrayAssign(const TMacroLine& line, TLineCache& cache);
   static void PrepareArguments(TLineCache& cache, std::string_view text);
+  static void PrepareNames(TLineCache& cache, std::string_view text);
   int32_t EvalArguments(const TLineCache& cache);
 
   // Files and positions.

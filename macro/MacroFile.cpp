@@ -74,29 +74,38 @@ int32_t ReadCount(TStream& s, int64_t minItemBytes) {
 
 void TStackN::Initial() {
   FStack.clear();
+  FCount = 0;
   FStatus = stsNormal;
 }
 
+// Entries above the count keep their text buffers for the next pushes, so that a call stack
+// that goes up and down does not allocate.
 bool TStackN::Push(int32_t value, std::string_view text) {
-  FStack.emplace_back(std::string(text), value);
+  if (FCount < FStack.size()) {
+    FStack[FCount].first.assign(text);
+    FStack[FCount].second = value;
+  } else {
+    FStack.emplace_back(std::string(text), value);
+  }
+  ++FCount;
   FStatus = stsNormal;
   return true;
 }
 
 bool TStackN::Check(int32_t& value, std::string& text) {
-  if (FStack.empty()) {
+  if (FCount == 0) {
     FStatus = stsOverFlow;
     return false;
   }
   FStatus = stsNormal;
-  text = FStack.back().first;
-  value = FStack.back().second;
+  text = FStack[FCount - 1].first;
+  value = FStack[FCount - 1].second;
   return true;
 }
 
 bool TStackN::Pop(int32_t& value, std::string& text) {
   if (!Check(value, text)) return false;
-  FStack.pop_back();
+  --FCount;
   return true;
 }
 

@@ -92,10 +92,11 @@ public:
   bool Pop(int32_t& value, std::string& text);
   bool OverFlow() const noexcept { return FStatus != stsNormal; }
   TSatckStatus Status() const noexcept { return FStatus; }
-  size_t Count() const noexcept { return FStack.size(); }
+  size_t Count() const noexcept { return FCount; }
 
 private:
   std::vector<std::pair<std::string, int32_t>> FStack;
+  size_t FCount = 0;  // entries in use, from the bottom of FStack
   TSatckStatus FStatus = stsNormal;
 };
 

@@ -24,9 +24,10 @@ struct TMacro::TLineCache {
 
   bool ExprReady = false;
   TExprTokens Tokens;
-  bool Ready = false;              // the argument list is split
+  bool Ready = false;              // the argument or name list is split
   int32_t Error = 0;               // the split's error (2 or 3), 0 when it split
   std::vector<TExprTokens> Args;   // the arguments
+  std::vector<std::string> Names;  // the names a GLOBE or PRIVATE line declares
   int32_t Entry = 0;               // a call's entry in the line's own file, once found there
 };
 

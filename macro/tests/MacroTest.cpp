@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "AllocationProbe.h"
 #include "MemoryStreams.h"
 #include "RecordingUiServices.h"
 #include "Streams.h"
@@ -273,6 +274,37 @@ TEST(Macro, PrivateVariablesOfTheRunningProcedure) {
   m.UpdatePrivateVar("Z", Variant(1.0));
   EXPECT_TRUE(m.GetPrivateVar("A").IsEmpty());
   EXPECT_TRUE(m.GetGloabVar("$MAIN$_Z").IsEmpty());
+}
+
+// A loop's lines allocate nothing once the loop runs: declarations are read once, and calls
+// and returns of procedures with long names reuse the buffers of the names.
+TEST(Macro, LoopStepsDoNotAllocate) {
+  auto allocations = [](int iterations) {
+    TMacro m;
+    m.SetMacros({"DIM A[10]", "S := 0",
+                 "FOR I := 1 TO " + std::to_string(iterations) + " DO",
+                 "  A[I MOD 10 + 1] := I",
+                 "  IF I MOD 2 = 0 THEN",
+                 "    S := S + A[I MOD 10 + 1]",
+                 "  ENDIF",
+                 "  X := ALONGPROCEDURENAME(I)",
+                 "NEXT",
+                 "RETURN S",
+                 "FUNCTION ALONGPROCEDURENAME(PARAMETERWITHALONGNAME)",
+                 "  GLOBE GLOBALWITHALONGNAME, ANOTHERGLOBALNAME",
+                 "  PRIVATE PRIVATEWITHALONGNAME, ANOTHERPRIVATENAME",
+                 "  DO ANOTHERLONGPROCEDURENAME()",
+                 "  RETURN PARAMETERWITHALONGNAME",
+                 "PROCEDURE ANOTHERLONGPROCEDURENAME()",
+                 "  RETURN"});
+    EXPECT_EQ(m.ErrorNum(), 0);
+    Variant value;
+    TAllocationProbe probe;
+    EXPECT_TRUE(m.RunFunc(value)) << m.ErrorMessage();
+    return probe.Count();
+  };
+  size_t few = allocations(10), many = allocations(1010);
+  EXPECT_LT(many - few, size_t{100});  // 1000 more rounds, no allocation in each
 }
 
 // Many variables, created in no particular order and removed again, stay findable and sorted.

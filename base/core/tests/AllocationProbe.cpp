@@ -7,9 +7,13 @@
 namespace {
 thread_local bool gProbing = false;
 thread_local size_t gLargest = 0;
+thread_local size_t gCount = 0;
 
 void* Allocate(size_t size) {
-  if (gProbing && size > gLargest) gLargest = size;
+  if (gProbing) {
+    ++gCount;
+    if (size > gLargest) gLargest = size;
+  }
   if (void* p = std::malloc(size ? size : 1)) return p;
   throw std::bad_alloc();
 }
@@ -18,9 +22,11 @@ void* Allocate(size_t size) {
 TAllocationProbe::TAllocationProbe() {
   gProbing = true;
   gLargest = 0;
+  gCount = 0;
 }
 TAllocationProbe::~TAllocationProbe() { gProbing = false; }
 size_t TAllocationProbe::Largest() const { return gLargest; }
+size_t TAllocationProbe::Count() const { return gCount; }
 
 void* operator new(size_t size) { return Allocate(size); }
 void* operator new[](size_t size) { return Allocate(size); }
