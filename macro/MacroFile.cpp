@@ -456,8 +456,8 @@ int32_t TMacroFile::CompileElse(int32_t lineNum, bool elseIf) {
 }
 
 // ENDIF: closes the blocks down to the IF; the tests and jumps still open go to the next line.
+// The blocks are checked before what is left on the line.
 int32_t TMacroFile::CompileEndIf() {
-  if (int32_t err = CheckEnd()) return err;
   bool elseSeen = false;
   for (;;) {
     int32_t pos = 0;
@@ -468,7 +468,7 @@ int32_t TMacroFile::CompileEndIf() {
       elseSeen = true;
     } else if (block == kElseIfBlock || block == kIfBlock) {
       if (!elseSeen) FMacro[pos - 1].Int1 = NextLine();
-      if (block == kIfBlock) return meNone;
+      if (block == kIfBlock) return CheckEnd();
     } else {
       return meIfMismatch;
     }

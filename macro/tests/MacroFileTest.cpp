@@ -188,6 +188,9 @@ TEST(MacroFile, ErrorTable) {
       {{"FOR I := 1 TO 2 DO", "ENDDO"}, meWhileMismatch, 2},
       {{"ENDWITH"}, meWithMismatch, 1},
       {{"ENDIF"}, meIfMismatch, 1},
+      {{"ENDIF X"}, meIfMismatch, 1},  // the block is checked before what is left over
+      {{"WHILE A DO", "ENDIF 1"}, meIfMismatch, 2},
+      {{"IF A THEN", "ENDIF X"}, meSyntax, 2},
       {{"ELSE"}, meIfMismatch, 1},
       {{"IF A THEN", "ELSE", "ELSE"}, meIfMismatch, 3},
       {{"WHILE A DO", "ENDIF"}, meIfMismatch, 2},
