@@ -5,6 +5,7 @@
 #include "FileLookup.h"
 #include "MemoManagerBuffer.h"
 #include "MemoryStreams.h"
+#include "PacketCipher_p.h"
 #include "TextHelpers.h"
 #include "ValueText_p.h"
 #include "Variant.h"
@@ -258,13 +259,14 @@ void TDataPacket::SaveToStreamXML(TStream& stream) {
   stream.WriteBuffer(bytes.data(), bytes.size());
 }
 
+// The bytes are taken as they arrive (a forward-only stream cannot tell how many remain), so
+// a bogus length ends in a read error without being allocated.
 void TDataPacket::LoadFromStreamXML(TStream& stream) {
   int32_t length = 0;
   StreamReadInt(stream, length);
-  if (length < 0 || length > stream.Remaining()) throw EReadError();
-  std::string bytes(static_cast<size_t>(length), '\0');
-  stream.ReadBuffer(bytes.data(), bytes.size());
-  SetXMLText(platform::Cp936ToUtf8(bytes));
+  TMemoryStream bytes;
+  ReadStreamBytes(stream, bytes, length);
+  SetXMLText(platform::Cp936ToUtf8(bytes.View()));
 }
 
 void TDataPacket::LoadFromXMLFile(TStream& stream) {

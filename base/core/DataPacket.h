@@ -127,8 +127,8 @@ public:
   std::string XMLText() { return GetXMLText(); }
   // int32 byte length of the XML text in code page 936, then those bytes.
   void SaveToStreamXML(TStream& stream);
-  // Reads that form and sets the XML text. Raises EReadError for a negative or too long
-  // length, before allocating anything.
+  // Reads that form and sets the XML text. Raises EReadError for a negative length or one
+  // past the end of the stream, without allocating what the length claims.
   void LoadFromStreamXML(TStream& stream);
   // The whole stream, from its start, taken as code page 936 text into SetXMLText.
   void LoadFromXMLFile(TStream& stream);

@@ -12,6 +12,7 @@
 #include "MemoryStreams.h"
 #include "TestRecords.h"
 #include "TestStreams.h"
+#include "ZStreams.h"
 
 namespace fs = std::filesystem;
 
@@ -428,6 +429,36 @@ TEST(TDataPacket, StreamXmlFormRoundTripsAndRefusesBadLengths) {
     EXPECT_LT(probe.Largest(), 1u << 20);
   }
   EXPECT_EQ(back.FName, "甲乙");
+}
+
+// A forward-only stream (here a decompressor) knows only the bytes it has buffered: an XML
+// form longer than that must still be read whole.
+TEST(TDataPacket, StreamXmlFormReadsThroughAForwardOnlyStream) {
+  TTestItem item(3, std::string(200000, 'x'), 1.5);
+  TMemoryStream packed;
+  {
+    TZCompressionStream zip(packed, zcFastest);
+    item.SaveToStreamXML(zip);
+    zip.Finish();
+  }
+  packed.SetPosition(0);
+  TZDecompressionStream unzip(packed);
+  TTestItem back;
+  back.LoadFromStreamXML(unzip);
+  EXPECT_EQ(back.ID(), 3);
+  EXPECT_EQ(back.FName.size(), 200000u);
+  EXPECT_EQ(back.FValue, 1.5);
+
+  // A length beyond what the forward-only stream can give is still a read error.
+  TMemoryStream shortForm;
+  StreamWriteInt(shortForm, 1 << 30);
+  shortForm.WriteBuffer("<VqDataPacket/>", 15);
+  shortForm.SetPosition(0);
+  TForwardReadStream forward(shortForm);
+  TAllocationProbe probe;
+  EXPECT_THROW(back.LoadFromStreamXML(forward), EReadError);
+  EXPECT_LT(probe.Largest(), 4u << 20);
+  EXPECT_EQ(back.ID(), 3);
 }
 
 TEST(TDataPacket, XmlFilesRoundTripChineseInEveryEncoding) {
