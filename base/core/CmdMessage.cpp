@@ -101,9 +101,11 @@ TEncryptBase* TCmdMessage::Cliper() const { return FCipher->Cliper(); }
 
 void TCmdMessage::SetCliper(TEncryptBase* cipher) { FCipher->SetCliper(cipher); }
 
+// The head now says 1 and the cipher may differ, so a body built before is stale.
 void TCmdMessage::CreateDefaultCliper(const TClassInfo* cipherClass) {
   FHead.EnCodeType = 1;
   FCipher->CreateDefault(cipherClass ? cipherClass : CliperClassOf(1));
+  FChanged = true;
 }
 
 // -- Fields -------------------------------------------------------------------------------------

@@ -175,7 +175,8 @@ public:
   TEncryptBase* Cliper() const;
   void SetCliper(TEncryptBase* cipher);
   // Sets EnCodeType 1 and makes a cipher of `cipherClass` (none: CliperClassOf(1)) keyed by
-  // DesKey the Cliper, owned by the message; an earlier default cipher is freed.
+  // DesKey the Cliper, owned by the message; an earlier default cipher is freed. The body is
+  // stale afterwards.
   void CreateDefaultCliper(const TClassInfo* cipherClass = nullptr);
 
   // The body as sent: rebuilt when stale (compressed at the fastest level when CompressType

@@ -331,6 +331,28 @@ TEST(CmdMessage, DefaultCipherAndTextForm) {
   EXPECT_EQ(in.Sp1(), "via the default cipher");
 }
 
+// Turning the cipher on after a plain body was sent must not send that plain body again under
+// a head that says it is enciphered.
+TEST(CmdMessage, DefaultCipherMadeAfterASendEnciphersTheNextSend) {
+  TCmdMessage m;
+  m.SetDesKey("late");
+  m.SetCmd(5);
+  m.SetSp1("sent plain first");
+  std::string plain = Wire(m);
+  m.CreateDefaultCliper();
+  std::string wire = Wire(m);
+  EXPECT_NE(wire.substr(TCmdMessage::kHeadSize, 48), plain.substr(TCmdMessage::kHeadSize, 48));
+  TMemoryStream s;
+  s.WriteBuffer(wire.data(), wire.size());
+  s.SetPosition(0);
+  TCmdMessage in;
+  in.SetDesKey("late");
+  in.LoadCmdFromStream(s);
+  EXPECT_EQ(in.EnCodeType(), 1);
+  EXPECT_EQ(in.Cmd(), 5);
+  EXPECT_EQ(in.Sp1(), "sent plain first");
+}
+
 // One request and its answer over a loopback connection, compressed and enciphered, the way
 // the news client and service exchange them.
 TEST(CmdMessage, ExchangesARequestAndAnAnswerOverLoopback) {
