@@ -16,7 +16,7 @@ int32_t ReadNumber(std::string_view name, int32_t def) {
 
 }  // namespace
 
-std::string ReadVqNewsServerURL() { return ReadText("VqNewsServerURL", kDefaultVqNewsServerURL); }
+std::string ReadVqNewsServerURL() { return ReadText("VqNewsServerURL", ""); }
 
 int32_t ReadVqNewsRefreshMinutes() { return ReadNumber("THDVqNewsTime", 5); }
 

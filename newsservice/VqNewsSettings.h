@@ -3,9 +3,8 @@
 //
 //   "THDVqNewsTime"    refresh interval in minutes (whole number, default "5"; below 1 counts
 //                      as 1)
-//   "VqNewsServerURL"  address of the upstream news service (default the placeholder
-//                      kDefaultVqNewsServerURL, which never answers; an empty value means
-//                      "no upstream": the cache file alone is served)
+//   "VqNewsServerURL"  address of the upstream news service (default empty: no upstream,
+//                      the cache file alone is served)
 //   "ListenAddress"    local address the TCP server listens on (default "127.0.0.1")
 //   "ListenPort"       its port (default "65012")
 //   "MaxConnections"   connections served at once (default "64")
@@ -23,12 +22,9 @@
 inline constexpr std::string_view kVqNewsRegName = "VqNewsMgrsvr";
 inline constexpr std::string_view kVqNewsRegSection = "System";
 
-// A placeholder upstream address (the reserved ".invalid" domain never resolves); a real
-// installation sets "VqNewsServerURL".
-inline constexpr std::string_view kDefaultVqNewsServerURL = "http://vqnews-upstream.invalid/VqNewsSvr/";
 inline constexpr int32_t kDefaultVqNewsPort = 65012;
 
-// "VqNewsServerURL".
+// "VqNewsServerURL"; empty when not set.
 std::string ReadVqNewsServerURL();
 // "THDVqNewsTime" in minutes. Raises EConvertError when it is not a whole number.
 int32_t ReadVqNewsRefreshMinutes();

@@ -49,7 +49,8 @@ TEST(ServiceRegistry, OnlyTextValuesAreRead) {
 
 TEST(VqNewsSettings, DefaultsAndStoredValues) {
   testing_support::TempUserFolders folders;
-  EXPECT_EQ(ReadVqNewsServerURL(), kDefaultVqNewsServerURL);
+  // No stored address means no upstream: the service serves its cache file alone.
+  EXPECT_EQ(ReadVqNewsServerURL(), "");
   EXPECT_EQ(ReadVqNewsRefreshMinutes(), 5);
   int32_t port = 0;
   TNetServerOptions options = ReadVqNewsServerOptions(port);
@@ -59,8 +60,9 @@ TEST(VqNewsSettings, DefaultsAndStoredValues) {
   EXPECT_EQ(options.ReadTimeoutMs, 30000);
   EXPECT_EQ(options.MaxMsgLen, 4 << 20);
 
-  news_test::TServiceSettings settings;  // writes an empty address
-  EXPECT_EQ(ReadVqNewsServerURL(), "");
+  news_test::TServiceSettings settings;
+  settings.Set("VqNewsServerURL", "http://news.example/VqNewsSvr/");
+  EXPECT_EQ(ReadVqNewsServerURL(), "http://news.example/VqNewsSvr/");
   settings.Set("ListenAddress", "0.0.0.0");
   settings.Set("ListenPort", "7000");
   settings.Set("MaxConnections", "8");

@@ -167,6 +167,17 @@ TEST_F(VqNewsRefresh, WithoutAnAddressEveryCycleReturnsAtOnce) {
   EXPECT_FALSE(std::filesystem::exists(Cache->DefFile()));
 }
 
+TEST(VqNewsRefreshSettings, NoStoredAddressMeansNoUpstream) {
+  testing_support::TempUserFolders folders;  // no service settings at all
+  testing_support::TempFolder folder;
+  auto cache = news_test::MakeFixture(folder.Path());
+  news_test::TLogCapture logs;
+  TVqNewsManagerThread thread(*cache);
+  EXPECT_FALSE(thread.NoteSever());
+  EXPECT_TRUE(logs.Has(llInfo, "VqNewsManagerThread", "未指定Url."));
+  EXPECT_FALSE(cache->AppendNewsViewNums(1));
+}
+
 TEST_F(VqNewsRefresh, IntervalFromTheSettings) {
   struct Case {
     const char* minutes;
