@@ -156,7 +156,11 @@ int32_t TFileLogServer::Add(std::string_view UserID, std::string_view Action,
                             std::string_view Msg) {
   std::lock_guard<std::recursive_mutex> guard(FLock);
   TDateTime now = FClock ? FClock() : platform::Now();
-  std::string line = platform::DateTimeToStr(now);
+  // The time is left out when hours, minutes and seconds are 0, whatever the milliseconds.
+  platform::DateParts parts = platform::DecodeDateTime(now);
+  std::string line = parts.hour == 0 && parts.minute == 0 && parts.second == 0
+                         ? platform::DateToStr(now)
+                         : platform::DateTimeToStr(now);
   line.append(", ").append(UserID).append(", ").append(Action).append(", ").append(Msg);
   line += "\r\n";
   std::string bytes = platform::IsAscii(line) ? line : platform::Utf8ToCp936(line);

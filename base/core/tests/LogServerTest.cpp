@@ -53,10 +53,13 @@ TEST_F(FileLogTest, WritesTheDayFileAndLineExactly) {
   EXPECT_EQ(log->Add("TZivLoadSjdataThread(812)", "DoExecute", "中文"), 0);
   log->SetClock([] { return At(2026, 3, 5, 0, 0, 0); });
   EXPECT_EQ(log->AddEntry("u", "a", "m"), 0);
+  // Milliseconds past midnight: hours, minutes and seconds are 0, so the time is left out.
+  log->SetClock([] { return At(2026, 3, 5, 0, 0, 0) + 0.5 / 86400; });
+  EXPECT_EQ(log->Add("u", "b", "n"), 0);
   EXPECT_EQ(ReadTextFile(FDir / "logs/LumtrexPrinter2026-3-5.log"),
             "2026-3-5 09:07:02, , Start, \r\n" +
                 platform::Utf8ToCp936("2026-3-5 09:07:02, TZivLoadSjdataThread(812), DoExecute, 中文\r\n") +
-                "2026-3-5, u, a, m\r\n");
+                "2026-3-5, u, a, m\r\n2026-3-5, u, b, n\r\n");
 }
 
 TEST_F(FileLogTest, EntriesAroundMidnightGoToTwoFiles) {
