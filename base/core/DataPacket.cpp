@@ -269,10 +269,13 @@ void TDataPacket::LoadFromStreamXML(TStream& stream) {
   SetXMLText(platform::Cp936ToUtf8(bytes.View()));
 }
 
+// Read until the stream gives no more: a forward-only stream knows its size only up to what it
+// has buffered.
 void TDataPacket::LoadFromXMLFile(TStream& stream) {
   stream.SetPosition(0);
   TMemoryStream memory;
-  memory.CopyFrom(stream, stream.Size());
+  char buffer[16384];
+  while (size_t n = stream.Read(buffer, sizeof buffer)) memory.WriteBuffer(buffer, n);
   SetXMLText(platform::Cp936ToUtf8(memory.View()));
 }
 

@@ -509,6 +509,13 @@ TEST(TDataPacket, XmlFilesRoundTripChineseInEveryEncoding) {
   TTestItem fromStream;
   fromStream.LoadFromXMLFile(raw);
   EXPECT_EQ(fromStream.FName, item.FName);
+  // A forward-only stream at its start is read to its end too, not only what it has buffered.
+  raw.SetPosition(0);
+  TForwardReadStream forward(raw);
+  TTestItem fromForward;
+  fromForward.LoadFromXMLFile(forward);
+  EXPECT_EQ(fromForward.ID(), item.ID());
+  EXPECT_EQ(fromForward.FName, item.FName);
 }
 
 TEST(TDataPacket, IndentedFileLayout) {
