@@ -224,6 +224,12 @@ void TMacro::RunLoop() {
       FCurMacroNum = fileNum;
     }
     CurRunLine = PositionOf(CurRunLine);
+    // High bits over a zero position: the line counter ran past the 16-bit positions (a file
+    // joined from others beyond 65535 lines). That run cannot go on, and it did not end well.
+    if (CurRunLine == 0) {
+      FErrorNum = meRunTime;
+      return;
+    }
     TLoadedFile* loaded = LoadedFile(FCurMacroNum);
     if (!loaded) {
       FErrorNum = meUnknown;

@@ -217,6 +217,7 @@ int32_t TMacroFile::AnsysMacro(const std::vector<std::string>& lines) {
     int32_t lineNum = static_cast<int32_t>(std::min<size_t>(i + 1, INT32_MAX));
     WordPharser.SetBuf(lines[i]);
     int32_t err = CompileLine(lineNum);
+    if (err == meNone && FMacro.size() > static_cast<size_t>(kMaxMacroLines)) err = meSyntax;
     if (err != meNone) {
       FErrLineNum = lineNum;
       FErrorNum = err;
@@ -667,7 +668,9 @@ void TMacroFile::LoadFromStream(TStream& stream) {
     StreamReadInt(stream, line);
     entries.Add(UpperCaseAscii(func), line);
   }
-  std::vector<TMacroLine> lines(static_cast<size_t>(ReadCount(stream, kMinLineBytes)));
+  int32_t lineCount = ReadCount(stream, kMinLineBytes);
+  if (lineCount > kMaxMacroLines) throw EReadError("宏文件类型错误");
+  std::vector<TMacroLine> lines(static_cast<size_t>(lineCount));
   for (TMacroLine& line : lines) {
     StreamReadInt(stream, line.cmd);
     StreamReadInt(stream, line.LineNum);

@@ -74,6 +74,9 @@ extern const std::array<std::string_view, 16> MacroErrorTexts;
 // The text of error numbers 0 to 15; any other number in decimal followed by ": UnKnown".
 std::string MacroErrorText(int32_t number);
 
+// The most lines a compiled macro holds: the interpreter addresses a line by a 16-bit position.
+constexpr int32_t kMaxMacroLines = 0xFFFF;
+
 // The header text of compiled macro files.
 inline constexpr std::string_view kMacroFileHeader = "Velmoran Macro V1.0";
 
@@ -122,7 +125,8 @@ public:
 
   // Compiles the source lines (UTF-8) into this object, replacing its table and entries.
   // Returns the error number (0 on success) and sets ErrorNum and, for a failing line,
-  // ErrorLineNum. Never raises.
+  // ErrorLineNum. A source whose table would pass kMaxMacroLines fails with error 2 at the line
+  // that passes it. Never raises.
   int32_t AnsysMacro(const std::vector<std::string>& lines);
   // No list given: empties the table and entries and returns 0.
   int32_t AnsysMacro(std::nullptr_t);
@@ -133,8 +137,9 @@ public:
   // The compiled form (header, name, entries in name order, lines). Raise the stream's errors.
   void SaveToStream(TStream& stream) const;
   // Reads the compiled form, replacing name, entries and lines. Raises EReadError
-  // "宏文件类型错误" when the header is wrong, and the stream's errors (or EReadError) on a
-  // truncated or damaged form; this object is then unchanged.
+  // "宏文件类型错误" when the header is wrong or the form holds more than kMaxMacroLines lines,
+  // and the stream's errors (or EReadError) on a truncated or damaged form; this object is then
+  // unchanged.
   void LoadFromStream(TStream& stream);
   // Writes the compiled form to the file (aside, then renamed over it); failures are swallowed
   // and reported only by the result.

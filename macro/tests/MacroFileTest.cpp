@@ -284,6 +284,28 @@ TEST(MacroFile, LineNumbersAreHeldTo16Bits) {
   EXPECT_EQ(lines[0].LineNum, 70000 & 0xFFFF);
 }
 
+// The interpreter addresses lines by 16-bit positions: a table cannot pass 65535 lines, neither
+// compiled nor read from a stream.
+TEST(MacroFile, AtMost65535Lines) {
+  Lines source(kMaxMacroLines, "X := 1");
+  TMacroFile m;
+  EXPECT_EQ(m.AnsysMacro(source), 0);
+  EXPECT_EQ(m.Macro().size(), static_cast<size_t>(kMaxMacroLines));
+  source.insert(source.begin() + 10, "");
+  source.push_back("X := 2");
+  source.push_back("X := 3");
+  EXPECT_EQ(m.AnsysMacro(source), meSyntax);
+  EXPECT_EQ(m.ErrorLineNum(), kMaxMacroLines + 2);
+
+  TMacroFile big;
+  ASSERT_EQ(big.AnsysMacro(Lines(40000, "X := 1")), 0);
+  big.Append(big);  // 80000 lines, as no compiler writes them
+  TMemoryStream s;
+  big.SaveToStream(s);
+  s.SetPosition(0);
+  EXPECT_THROW(m.LoadFromStream(s), EReadError);
+}
+
 TEST(MacroFile, StackN) {
   TStackN s;
   int32_t v = 0;

@@ -526,6 +526,27 @@ TEST(Macro, ForeignCompiledLines) {
   }
 }
 
+// A file joined from others beyond 65535 lines cannot be run past its 65535th line; the run
+// fails there instead of stopping as if it had returned.
+TEST(Macro, RunPastThe16BitPositionsFails) {
+  TMacroFile head, tail;
+  Lines first(40000, "X := 1");
+  first.front() = "FUNCTION ENTRY";
+  Lines second(40000, "X := 2");
+  second.back() = "RETURN 5";
+  ASSERT_EQ(head.AnsysMacro(first), 0);
+  ASSERT_EQ(tail.AnsysMacro(second), 0);
+  head.Append(tail);
+  head.SetFileName("BIG");
+  TMacro m;
+  m.AppendMacroFile(head);
+  m.AddGloabVar("ENTRY_RESULT", Variant(7.0));  // left by an earlier call
+  Variant value;
+  EXPECT_FALSE(m.CallFunc("ENTRY", {}, value));
+  EXPECT_EQ(m.ErrorNum(), meRunTime);
+  EXPECT_EQ(m.ErrorLineNum(), 25536);  // line 65535 of the joined file is line 25536 of the second
+}
+
 // -- Loading --------------------------------------------------------------------------------------
 
 // Makes a folder the current one for the lifetime of the guard.
