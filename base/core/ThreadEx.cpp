@@ -39,8 +39,10 @@ void TThreadEx::StartEvent() {
   if (Terminated()) return;
   LogEntry(llDebug, "StartEvent");
   FExecuteFinished = false;
-  FEvent.SetEvent();
+  // Busy goes up before the signal: a cycle that ends before this call returns must be able
+  // to set it down again, or the idle thread would report Busy for ever.
   FBusy = true;
+  FEvent.SetEvent();
   if (Suspended()) Resume();
 }
 

@@ -34,7 +34,7 @@ public:
   // Terminates the thread (which wakes it), waits for its end and logs "Destroy".
   ~TThreadEx() override;
 
-  // Asks for a cycle: logs "StartEvent", clears ExecuteFinished, signals the event, sets Busy
+  // Asks for a cycle: logs "StartEvent", clears ExecuteFinished, sets Busy, signals the event
   // and resumes the thread when still suspended. Nothing once the thread is terminated.
   void StartEvent();
   // Logs "StopEvent" and sets Stoping, which the running cycle may poll to stop early.

@@ -547,3 +547,18 @@ TEST_F(BackGroundThreadTest, RestartingAfterSuccessRunsTheJobAgain) {
   EXPECT_EQ(Tries, 2);
   EXPECT_EQ(Trace.Success, 2);
 }
+
+// A cycle that ends before StartEvent returns must still leave the thread idle: Busy is set
+// before the event is signalled, so the cycle's end always comes after it. Without a main-thread
+// dispatcher the cycle's end runs on the worker itself, which makes the window easy to hit.
+TEST(ThreadExRace, ACycleEndingBeforeStartEventReturnsLeavesTheThreadIdle) {
+  TCountingThread t;
+  constexpr int kRounds = 3000;
+  for (int i = 1; i <= kRounds; ++i) {
+    t.StartEvent();
+    auto deadline = Clock::now() + 5s;
+    while ((t.Cycles.load() < i || t.Busy()) && Clock::now() < deadline) std::this_thread::yield();
+    ASSERT_EQ(t.Cycles.load(), i);
+    ASSERT_FALSE(t.Busy()) << "round " << i;
+  }
+}
