@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 
 #include "CodePage.h"
 #include "FileLookup.h"
@@ -202,6 +203,15 @@ int32_t TMacroFile::AnsysMacro(std::nullptr_t) {
 }
 
 int32_t TMacroFile::AnsysMacro(const std::vector<std::string>& lines) {
+  if (FUsedLibraries) return CompileLines(lines);  // a library of a compilation in progress
+  std::map<std::string, TUsedLibrary> used;
+  FUsedLibraries = &used;
+  int32_t err = CompileLines(lines);
+  FUsedLibraries = nullptr;
+  return err;
+}
+
+int32_t TMacroFile::CompileLines(const std::vector<std::string>& lines) {
   ClearTable();
   FErrorNum = meNone;
   // First pass: the names of the user functions, so calls to them compile as calls.
@@ -606,24 +616,34 @@ int32_t TMacroFile::UseLibrary(const std::string& name) {
     if (!FLibdir.empty()) return platform::FindFileNoCase(libdir, name + ext);
     return std::nullopt;
   };
-  TMacroFile scratch;
-  if (auto mac = find(".MAC")) {
-    scratch.LoadFromFile(mac->string());
-  } else if (auto mas = find(".MAS")) {
-    if (FUsesDepth >= kMaxUsesDepth) return meNesting;
-    scratch.SetLibdir(FLibdir);
-    scratch.FUsesDepth = FUsesDepth + 1;
-    int32_t err = meFileNotFound;
-    try {
-      err = scratch.LoadFromSourceFile(mas->string());
-    } catch (const std::exception&) {
-      err = meFileNotFound;
+  std::optional<std::filesystem::path> path = find(".MAC");
+  bool compiled = path.has_value();
+  if (!compiled) path = find(".MAS");
+  if (!path) return meFileNotFound;
+  // Each library is read once per compilation, however many libraries use it.
+  auto used = FUsedLibraries->find(path->string());
+  if (used == FUsedLibraries->end()) {
+    TMacroFile scratch;
+    int32_t err = meNone;
+    if (compiled) {
+      scratch.LoadFromFile(path->string());
+    } else {
+      if (FUsesDepth >= kMaxUsesDepth) return meNesting;
+      scratch.SetLibdir(FLibdir);
+      scratch.FUsesDepth = FUsesDepth + 1;
+      scratch.FUsedLibraries = FUsedLibraries;
+      try {
+        err = scratch.LoadFromSourceFile(path->string());
+      } catch (const std::exception&) {
+        err = meFileNotFound;
+      }
     }
-    if (err != meNone) return err;
-  } else {
-    return meFileNotFound;
+    TUsedLibrary library{err, {}};
+    for (const auto& entry : scratch.FFuncEnter.Items()) library.names.push_back(entry.first);
+    used = FUsedLibraries->emplace(path->string(), std::move(library)).first;
   }
-  for (const auto& entry : scratch.FFuncEnter.Items()) FuncName.Add(entry.first, 0);
+  if (used->second.error != meNone) return used->second.error;
+  for (const std::string& function : used->second.names) FuncName.Add(function, 0);
   return meNone;
 }
 

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -172,6 +173,13 @@ public:
 private:
   struct TExprText;
 
+  // A library read for USES: its error number and function names.
+  struct TUsedLibrary {
+    int32_t error = 0;
+    std::vector<std::string> names;
+  };
+
+  int32_t CompileLines(const std::vector<std::string>& lines);
   int32_t CompileLine(int32_t lineNum);
   int32_t CompileKeyword(int32_t lineNum);
   int32_t CompileAssign(int32_t lineNum, std::string name);
@@ -203,5 +211,7 @@ private:
   int32_t FErrorNum = 0;
   std::vector<int32_t> FPendingBreaks;  // BREAK lines not bound to a loop yet
   int FUsesDepth = 0;               // nesting of libraries compiled through USES
+  // The libraries read during the compilation in progress, by path; null between compilations.
+  std::map<std::string, TUsedLibrary>* FUsedLibraries = nullptr;
   TParser WordPharser;
 };

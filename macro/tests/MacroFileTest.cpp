@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "CodePage.h"
+#include "AllocationProbe.h"
 #include "MemoryStreams.h"
 
 namespace fs = std::filesystem;
@@ -478,6 +479,29 @@ TEST(MacroFile, UsesLibraries) {
   TMacroFile empty;
   empty.SetLibdir("");
   EXPECT_EQ(empty.Libdir(), "");
+}
+
+// A library that several libraries use is read once per compilation, however often it is
+// named: 14 levels that each use the next one twice would otherwise read the last 8192 times.
+TEST(MacroFile, UsesReadsEachLibraryOnce) {
+  TempDir dir;
+  constexpr int kLevels = 14;
+  for (int i = 1; i < kLevels; ++i) {
+    std::string next = "LEVEL" + std::to_string(i + 1);
+    dir.File("LEVEL" + std::to_string(i) + ".MAS", "USES " + next + ", " + next + "\nFUNCTION F" +
+                                                     std::to_string(i) + "\nRETURN 1\n");
+  }
+  dir.File("LEVEL" + std::to_string(kLevels) + ".MAS", "FUNCTION LAST\nRETURN 1\n");
+  TMacroFile m;
+  m.SetLibdir(dir.path().string());
+  TAllocationProbe probe;
+  ASSERT_EQ(m.AnsysMacro({"USES LEVEL1", "X := F1()", "RETURN X"}), 0);
+  EXPECT_LT(probe.Count(), size_t{20000});
+  EXPECT_EQ(m.Macro()[1], L(cmdCall, 2, 0, "F1", "()"));
+  // A broken library deep down fails every compilation that uses it, also when read once.
+  dir.File("LEVEL" + std::to_string(kLevels) + ".MAS", "ENDDO\n");
+  EXPECT_EQ(m.AnsysMacro({"RETURN 1", "USES LEVEL1"}), meWhileMismatch);
+  EXPECT_EQ(m.ErrorLineNum(), 2);
 }
 
 TEST(MacroFile, AssignAndAppend) {
