@@ -125,11 +125,12 @@ bool TExpress::CalFrom(std::string_view text, const TExprTokens* tokens, Variant
   FErrorNum = 0;
   bool ok = false;
   if (FDepth < kMaxNesting) {
-    std::unique_ptr<TEvalState> nested;
+    // A nested evaluation uses the stacks of its level, made the first time that level is used.
     TEvalState* st = FState.get();
     if (FActive) {
-      nested = std::make_unique<TEvalState>();
-      st = nested.get();
+      size_t level = static_cast<size_t>(FDepth) - 1;
+      if (FNested.size() <= level) FNested.push_back(std::make_unique<TEvalState>());
+      st = FNested[level].get();
     }
     TEvalState* outer = FActive;
     FActive = st;

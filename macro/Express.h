@@ -116,6 +116,7 @@ private:
   Variant CallBuiltIn(uint16_t code, Variant* args);
 
   std::unique_ptr<TEvalState> FState;  // the stacks, tokenizer and argument list of Cal
+  std::vector<std::unique_ptr<TEvalState>> FNested;  // the same for each level of nested Cal
   TEvalState* FActive = nullptr;       // the evaluation in progress, nullptr when idle
   int FDepth = 0;                      // nesting of Cal calls in progress
 };

@@ -329,6 +329,24 @@ TEST(Express, NestedEvaluationOnTheSameEngine) {
   EXPECT_EQ(Eval(e, "F(1)").error, kExpressionError);
 }
 
+// A resolver that evaluates again on the same engine reuses the stacks of its nesting level.
+TEST(Express, NestedEvaluationsDoNotAllocateEachTime) {
+  TExpress e;
+  e.SetOnGetFunc([](TExpress& sender, const std::string& name, TVarList& para, Variant& value,
+                    bool& exist) {
+    if (name != "EVAL") return;
+    sender.Cal(para.at(0).AsString(), value);
+    exist = sender.ErrorNum() == 0;
+  });
+  EXPECT_EQ(Eval(e, "EVAL(\"1+EVAL(\\'2\\')\")").text, "3");
+  TAllocationProbe probe;
+  for (int i = 0; i < 100; ++i) {
+    Variant v;
+    e.Cal("EVAL(\"1+EVAL(\\'2\\')\")", v);
+  }
+  EXPECT_LT(probe.Count(), size_t{100});
+}
+
 // An expression read into tokens once evaluates as its text does, again and again.
 TEST(Express, TokensEvaluateAsTheText) {
   TTestExpress e;
