@@ -208,7 +208,11 @@ std::optional<int32_t> TryStrToInt(std::string_view text) {
 
 int32_t StrToInt(std::string_view text) {
   if (auto v = TryStrToInt(text)) return *v;
-  throw EConvertError("'" + std::string(text) + "' is not a valid integer value");
+  throw InvalidIntegerError(text);
+}
+
+EConvertError InvalidIntegerError(std::string_view text) {
+  return EConvertError("'" + std::string(text) + "' is not a valid integer value");
 }
 
 std::string IntToStr(int64_t value) { return std::to_string(value); }

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "Exception.h"
+
 namespace platform {
 
 // The general form with 15 significant digits: fixed-point while the decimal exponent lies
@@ -33,6 +35,9 @@ std::optional<int32_t> TryStrToInt(std::string_view text);
 // TryStrToInt's value; raises EConvertError "'<text>' is not a valid integer value" when there
 // is none.
 int32_t StrToInt(std::string_view text);
+
+// The EConvertError "'<text>' is not a valid integer value", for readers with rules of their own.
+EConvertError InvalidIntegerError(std::string_view text);
 
 // Decimal text of an integer.
 std::string IntToStr(int64_t value);

@@ -85,7 +85,7 @@ void DecodeInteger(std::string_view ans, std::string_view name, T& value, Parse 
   THttpClientbase::DecodeElement(ans, name, [&](platform::XmlNode node) {
     std::string text = node.Text();
     auto parsed = parse(text);
-    if (!parsed) throw EConvertError("'" + text + "' is not a valid integer value");
+    if (!parsed) throw platform::InvalidIntegerError(text);
     value = *parsed;
   });
 }

@@ -57,7 +57,7 @@ TUrlParts SplitUrl(std::string_view url) {
     std::string_view port = host.substr(colon + 1);
     auto value = platform::TryStrToInt(port);
     if (!value || port.empty() || port.find_first_not_of("0123456789") != std::string_view::npos)
-      throw EConvertError("'" + std::string(port) + "' is not a valid integer value");
+      throw platform::InvalidIntegerError(port);
     parts.Port = *value;
     host = host.substr(0, colon);
   }
