@@ -1,16 +1,16 @@
-#include "TcpClientBase.h"
+#include "OnlineUpGrade/TcpClientBase.h"
 
 #include <algorithm>
 #include <chrono>
 #include <exception>
 #include <thread>
 
-#include "CmdMessage.h"
-#include "IOHandlerStream.h"
-#include "LogServer.h"
-#include "MemoryStreams.h"
-#include "NumberText.h"
-#include "TcpConnection.h"
+#include "base/core/net/CmdMessage.h"
+#include "base/core/net/IOHandlerStream.h"
+#include "base/core/services/LogServer.h"
+#include "base/core/streams/MemoryStreams.h"
+#include "platform/NumberText.h"
+#include "base/core/net/TcpConnection.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
-#include "VqNewsClient.h"
+#include "OnlineUpGrade/VqNewsClient.h"
 
 #include <exception>
 #include <memory>
 
-#include "CmdMessage.h"
+#include "base/core/net/CmdMessage.h"
 
 namespace {
 

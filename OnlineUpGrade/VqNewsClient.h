@@ -20,8 +20,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "TcpClientBase.h"
-#include "VqNewsRecords.h"
+#include "OnlineUpGrade/TcpClientBase.h"
+#include "OnlineUpGrade/VqNewsRecords.h"
 
 // The port the news service listens on, on the local machine.
 inline constexpr int32_t kVqNewsServicePort = 65012;

@@ -1,8 +1,8 @@
-#include "VqNewsRecords.h"
+#include "OnlineUpGrade/VqNewsRecords.h"
 
 #include <utility>
 
-#include "XmlValues.h"
+#include "base/core/records/XmlValues.h"
 
 namespace {
 

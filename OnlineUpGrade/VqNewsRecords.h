@@ -26,8 +26,8 @@
 #include <string>
 #include <string_view>
 
-#include "DataList.h"
-#include "DateTime.h"
+#include "base/core/records/DataList.h"
+#include "platform/DateTime.h"
 
 // One news item.
 class TVqNewsRec : public TDataPacket {

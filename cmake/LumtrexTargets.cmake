@@ -2,13 +2,30 @@
 #
 # Sources are collected per folder, so adding a file to a folder needs no edit here.
 
-# lumtrex_library(<target> [DIR <dir>] [PUBLIC_LIBS ...] [PRIVATE_LIBS ...])
-# A static library from every .cpp of the current folder (not its tests/ or fuzz/ subfolders).
+# lumtrex_library(<target> [SUBDIRS ...] [PUBLIC_LIBS ...] [PRIVATE_LIBS ...])
+# A static library from every .cpp of the current folder and of the named subfolders (not
+# tests/, fuzz/ or bench/). Code includes headers by their path from the project root, so the
+# root is the only public include folder.
 function(lumtrex_library target)
-  cmake_parse_arguments(ARG "" "" "PUBLIC_LIBS;PRIVATE_LIBS" ${ARGN})
-  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  cmake_parse_arguments(ARG "" "" "SUBDIRS;PUBLIC_LIBS;PRIVATE_LIBS" ${ARGN})
+  set(globs ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  foreach(sub IN LISTS ARG_SUBDIRS)
+    list(APPEND globs ${CMAKE_CURRENT_SOURCE_DIR}/${sub}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/${sub}/*.h)
+  endforeach()
+  file(GLOB srcs CONFIGURE_DEPENDS ${globs})
+  list(FILTER srcs INCLUDE REGEX "\\.cpp$")
+  if(NOT srcs)
+    # A folder with headers only (or none yet): its users still get the include folder and
+    # the libraries it names.
+    add_library(${target} INTERFACE)
+    target_include_directories(${target} INTERFACE ${PROJECT_SOURCE_DIR}
+                                                   ${PROJECT_BINARY_DIR}/generated)
+    target_link_libraries(${target} INTERFACE ${ARG_PUBLIC_LIBS})
+    return()
+  endif()
+  file(GLOB srcs CONFIGURE_DEPENDS ${globs})
   add_library(${target} STATIC ${srcs})
-  target_include_directories(${target} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}
+  target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR}
                                                ${PROJECT_BINARY_DIR}/generated)
   target_link_libraries(${target} PUBLIC ${ARG_PUBLIC_LIBS} PRIVATE ${ARG_PRIVATE_LIBS})
 endfunction()
@@ -26,11 +43,11 @@ function(lumtrex_tests target)
   endif()
   add_executable(${target}_tests ${srcs})
   target_include_directories(${target}_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests)
-  target_link_libraries(${target}_tests PRIVATE ${target} ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_link_libraries(${target}_tests PRIVATE ${target} ${ARG_LIBS} testsupport GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_definitions(${target}_tests PRIVATE
     TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests/data")
   gtest_discover_tests(${target}_tests DISCOVERY_MODE PRE_TEST
-                       PROPERTIES TIMEOUT 300
+                       PROPERTIES TIMEOUT 300 ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
                        WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
 endfunction()
 
@@ -42,7 +59,7 @@ function(lumtrex_benchmark name)
     return()
   endif()
   add_executable(${name} ${ARG_SOURCES})
-  target_link_libraries(${name} PRIVATE ${ARG_LIBS} benchmark::benchmark)
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} testsupport benchmark::benchmark)
 endfunction()
 
 # lumtrex_fuzzer(<name> SOURCES ... LIBS ...)

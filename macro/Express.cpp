@@ -1,4 +1,4 @@
-#include "Express.h"
+#include "macro/Express.h"
 
 #include <exception>
 

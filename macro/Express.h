@@ -12,8 +12,8 @@
 #include <string_view>
 #include <vector>
 
-#include "Parser.h"
-#include "Variant.h"
+#include "macro/Parser.h"
+#include "platform/Variant.h"
 
 // A list of values: the arguments of a call, in source order.
 using TVarList = std::vector<Variant>;

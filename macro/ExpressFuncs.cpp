@@ -5,13 +5,13 @@
 #include <numbers>
 #include <random>
 
-#include "CodePage.h"
-#include "Express.h"
+#include "platform/CodePage.h"
+#include "macro/Express.h"
 #include "Express_p.h"
-#include "NumberHelpers.h"
-#include "NumberText.h"
-#include "ParserHelpers.h"
-#include "TextHelpers.h"
+#include "base/core/text/NumberHelpers.h"
+#include "platform/NumberText.h"
+#include "macro/ParserHelpers.h"
+#include "base/core/text/TextHelpers.h"
 
 namespace {
 

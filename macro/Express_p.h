@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "Parser.h"
+#include "macro/Parser.h"
 
 // First built-in function code (SQRT); code = kFirstBuiltIn + position in ExpFuncNames.
 constexpr uint16_t kFirstBuiltIn = kMacroOperatorCount + 1;

@@ -1,5 +1,5 @@
 // The interpreter's run loop, its commands, its variables and arrays, and its messages.
-#include "Macro.h"
+#include "macro/Macro.h"
 
 #include <algorithm>
 #include <chrono>
@@ -7,12 +7,12 @@
 #include <thread>
 #include <utility>
 
-#include "FileHelpers.h"
-#include "FileLookup.h"
+#include "base/core/files/FileHelpers.h"
+#include "platform/FileLookup.h"
 #include "Macro_p.h"
-#include "MainThreadDispatcher.h"
-#include "TextHelpers.h"
-#include "UiServices.h"
+#include "base/core/threads/MainThreadDispatcher.h"
+#include "base/core/text/TextHelpers.h"
+#include "base/core/services/UiServices.h"
 
 using namespace macro_detail;
 

@@ -19,9 +19,9 @@
 #include <string_view>
 #include <vector>
 
-#include "Express.h"
-#include "MacroFile.h"
-#include "Variant.h"
+#include "macro/Express.h"
+#include "macro/MacroFile.h"
+#include "platform/Variant.h"
 
 // One macro variable: its full upper-case name and its value.
 struct TVarRec {

@@ -6,10 +6,10 @@
 #include <filesystem>
 #include <system_error>
 
-#include "FileLookup.h"
-#include "Macro.h"
+#include "platform/FileLookup.h"
+#include "macro/Macro.h"
 #include "Macro_p.h"
-#include "TextHelpers.h"
+#include "base/core/text/TextHelpers.h"
 
 using namespace macro_detail;
 

@@ -1,14 +1,14 @@
-#include "MacroFile.h"
+#include "macro/MacroFile.h"
 
 #include <algorithm>
 #include <filesystem>
 #include <map>
 
-#include "CodePage.h"
-#include "FileLookup.h"
-#include "MemoryStreams.h"
-#include "Streams.h"
-#include "TextHelpers.h"
+#include "platform/CodePage.h"
+#include "platform/FileLookup.h"
+#include "base/core/streams/MemoryStreams.h"
+#include "base/core/streams/Streams.h"
+#include "base/core/text/TextHelpers.h"
 
 // ORDER: TMacroError.
 const std::array<std::string_view, 16> MacroErrorTexts = {

@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "Parser.h"
+#include "macro/Parser.h"
 
 class TStream;
 

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "Macro.h"
+#include "macro/Macro.h"
 
 // What a line's argument text splits into; worked out the first time the line runs, since a
 // compiled line never changes while its file is loaded.

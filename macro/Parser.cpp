@@ -1,9 +1,9 @@
-#include "Parser.h"
+#include "macro/Parser.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "NumberText.h"
+#include "platform/NumberText.h"
 
 static_assert(kwDownTo == kMacroKeyWordCount && opColon == kMacroOperatorCount);
 

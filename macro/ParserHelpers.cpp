@@ -1,6 +1,6 @@
-#include "ParserHelpers.h"
+#include "macro/ParserHelpers.h"
 
-#include "Parser.h"
+#include "macro/Parser.h"
 
 bool FindAssignedValue(std::string_view name, std::string_view text, std::string& value) {
   std::string wanted(name);

@@ -1,7 +1,7 @@
-#include "SharedEvaluator.h"
+#include "macro/SharedEvaluator.h"
 
-#include "Express.h"
-#include "TextHelpers.h"
+#include "macro/Express.h"
+#include "base/core/text/TextHelpers.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "NetBinServer.h"
+#include "newsservice/NetBinServer.h"
 
 void TNetBinServer::CreateMessage(std::unique_ptr<TDataPacket>& message) {
   message = std::make_unique<TCmdMessage>();

@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "CmdMessage.h"
-#include "Interface.h"
+#include "base/core/net/CmdMessage.h"
+#include "platform/Interface.h"
 
 class TTcpConnection;
 

@@ -1,4 +1,4 @@
-#include "NetServerBase.h"
+#include "newsservice/NetServerBase.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -8,12 +8,12 @@
 #include <mutex>
 #include <thread>
 
-#include "CodePage.h"
-#include "IOHandlerStream.h"
-#include "LogServer.h"
-#include "MemoryStreams.h"
-#include "TcpConnection.h"
-#include "WindsorContainer.h"
+#include "platform/CodePage.h"
+#include "base/core/net/IOHandlerStream.h"
+#include "base/core/services/LogServer.h"
+#include "base/core/streams/MemoryStreams.h"
+#include "base/core/net/TcpConnection.h"
+#include "base/core/services/WindsorContainer.h"
 
 namespace {
 

@@ -16,8 +16,8 @@
 #include <string>
 #include <string_view>
 
-#include "DateTime.h"
-#include "NetBinServer.h"
+#include "platform/DateTime.h"
+#include "newsservice/NetBinServer.h"
 
 class TCli;
 

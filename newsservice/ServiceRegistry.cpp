@@ -1,8 +1,8 @@
-#include "ServiceRegistry.h"
+#include "newsservice/ServiceRegistry.h"
 
-#include "AppPaths.h"
-#include "NumberText.h"
-#include "Registry.h"
+#include "platform/AppPaths.h"
+#include "platform/NumberText.h"
+#include "platform/Registry.h"
 
 bool IsWow64Native() { return false; }
 

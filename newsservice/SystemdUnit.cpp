@@ -1,12 +1,12 @@
-#include "SystemdUnit.h"
+#include "newsservice/SystemdUnit.h"
 
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 
-#include "AppPaths.h"
-#include "AtomicFile.h"
-#include "Exception.h"
+#include "platform/AppPaths.h"
+#include "platform/AtomicFile.h"
+#include "platform/Exception.h"
 
 namespace {
 

@@ -1,17 +1,17 @@
-#include "VqNewsManager.h"
+#include "newsservice/VqNewsManager.h"
 
 #include <atomic>
 #include <unordered_map>
 
-#include "FileLookup.h"
-#include "NumberText.h"
-#include "PyCode.h"
-#include "Streams.h"
-#include "SysDir.h"
-#include "TextHelpers.h"
-#include "VqNewsNoteSever.h"
-#include "VqNewsSettings.h"
-#include "XmlValues.h"
+#include "platform/FileLookup.h"
+#include "platform/NumberText.h"
+#include "base/core/text/PyCode.h"
+#include "base/core/streams/Streams.h"
+#include "base/core/settings/SysDir.h"
+#include "base/core/text/TextHelpers.h"
+#include "newsservice/VqNewsNoteSever.h"
+#include "newsservice/VqNewsSettings.h"
+#include "base/core/records/XmlValues.h"
 
 #include <filesystem>
 

@@ -12,8 +12,8 @@
 #include <string>
 #include <string_view>
 
-#include "DataPacket.h"
-#include "VqNewsRecords.h"
+#include "base/core/records/DataPacket.h"
+#include "OnlineUpGrade/VqNewsRecords.h"
 
 class TVqNewsManager : public TDataPacket {
   LUMTREX_CLASS(TVqNewsManager, TDataPacket)

@@ -1,11 +1,11 @@
-#include "VqNewsManagerThread.h"
+#include "newsservice/VqNewsManagerThread.h"
 
 #include <algorithm>
 
-#include "LogServer.h"
-#include "VqNewsManager.h"
-#include "VqNewsRecords.h"
-#include "VqNewsSettings.h"
+#include "base/core/services/LogServer.h"
+#include "newsservice/VqNewsManager.h"
+#include "OnlineUpGrade/VqNewsRecords.h"
+#include "newsservice/VqNewsSettings.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "ThreadEx.h"
-#include "VqNewsNoteSever.h"
+#include "base/core/threads/ThreadEx.h"
+#include "newsservice/VqNewsNoteSever.h"
 
 class TVqNewsManager;
 

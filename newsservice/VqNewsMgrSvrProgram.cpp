@@ -1,4 +1,4 @@
-#include "VqNewsMgrSvrProgram.h"
+#include "newsservice/VqNewsMgrSvrProgram.h"
 
 #include <pthread.h>
 #include <signal.h>
@@ -9,12 +9,12 @@
 #include <memory>
 #include <thread>
 
-#include "AppPaths.h"
-#include "LogServer.h"
-#include "MainThreadDispatcher.h"
-#include "SystemdUnit.h"
-#include "VqNewsService.h"
-#include "VqNewsSvrfrmMain.h"
+#include "platform/AppPaths.h"
+#include "base/core/services/LogServer.h"
+#include "base/core/threads/MainThreadDispatcher.h"
+#include "newsservice/SystemdUnit.h"
+#include "newsservice/VqNewsService.h"
+#include "newsservice/VqNewsSvrfrmMain.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
-#include "VqNewsNoteSever.h"
+#include "newsservice/VqNewsNoteSever.h"
 
-#include "VqNewsRecords.h"
-#include "TextHelpers.h"
+#include "OnlineUpGrade/VqNewsRecords.h"
+#include "base/core/text/TextHelpers.h"
 
 TVqNewsNoteSever::TVqNewsNoteSever(std::string_view url, std::string_view encode)
     : THttpClientbase(url, kRequestTimeoutMs, encode) {}

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "HttpClientBase.h"
+#include "base/core/net/HttpClientBase.h"
 
 class TVqNewsAreaList;
 class TVqNewsClassifyList;

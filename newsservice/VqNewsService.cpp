@@ -1,10 +1,10 @@
-#include "VqNewsService.h"
+#include "newsservice/VqNewsService.h"
 
 #include <mutex>
 
-#include "VqNewsClient.h"
-#include "VqNewsManager.h"
-#include "WindsorContainer.h"
+#include "OnlineUpGrade/VqNewsClient.h"
+#include "newsservice/VqNewsManager.h"
+#include "base/core/services/WindsorContainer.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "NetBinServer.h"
+#include "newsservice/NetBinServer.h"
 
 // The name the processor is registered under in the service container.
 inline constexpr std::string_view kVqNewsServiceName = "VqNewsService";

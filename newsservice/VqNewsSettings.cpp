@@ -1,6 +1,6 @@
-#include "VqNewsSettings.h"
+#include "newsservice/VqNewsSettings.h"
 
-#include "ServiceRegistry.h"
+#include "newsservice/ServiceRegistry.h"
 
 namespace {
 

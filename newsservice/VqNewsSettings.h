@@ -16,7 +16,7 @@
 #include <string>
 #include <string_view>
 
-#include "NetServerBase.h"
+#include "newsservice/NetServerBase.h"
 
 // The name the service reads its settings under, whatever its own file is called.
 inline constexpr std::string_view kVqNewsRegName = "VqNewsMgrsvr";

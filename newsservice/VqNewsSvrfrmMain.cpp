@@ -1,12 +1,12 @@
-#include "VqNewsSvrfrmMain.h"
+#include "newsservice/VqNewsSvrfrmMain.h"
 
 #include <filesystem>
 
-#include "LogServer.h"
-#include "VqNewsManager.h"
-#include "VqNewsManagerThread.h"
-#include "VqNewsService.h"
-#include "VqNewsSettings.h"
+#include "base/core/services/LogServer.h"
+#include "newsservice/VqNewsManager.h"
+#include "newsservice/VqNewsManagerThread.h"
+#include "newsservice/VqNewsService.h"
+#include "newsservice/VqNewsSettings.h"
 
 namespace {
 

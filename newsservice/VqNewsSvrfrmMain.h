@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "NetServerBase.h"
+#include "newsservice/NetServerBase.h"
 
 class TVqNewsManager;
 class TVqNewsManagerThread;

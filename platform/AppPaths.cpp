@@ -1,4 +1,4 @@
-#include "AppPaths.h"
+#include "platform/AppPaths.h"
 
 #include <cstdlib>
 #include <fcntl.h>
@@ -8,7 +8,7 @@
 #include <system_error>
 #include <unistd.h>
 
-#include "FileLookup.h"
+#include "platform/FileLookup.h"
 
 namespace platform {
 namespace fs = std::filesystem;

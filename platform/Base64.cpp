@@ -1,4 +1,4 @@
-#include "Base64.h"
+#include "platform/Base64.h"
 
 namespace platform {
 namespace {

@@ -1,4 +1,4 @@
-#include "ClassInfo.h"
+#include "platform/ClassInfo.h"
 
 TInterfaceInfo::TInterfaceInfo(std::string_view name, std::string_view iidText,
                                const TInterfaceInfo* parent)

@@ -16,8 +16,8 @@
 #include <type_traits>
 #include <vector>
 
-#include "Exception.h"
-#include "Guid.h"
+#include "platform/Exception.h"
+#include "platform/Guid.h"
 
 class TObject;
 

@@ -1,6 +1,6 @@
 // Conversions run through iconv with one descriptor per direction and thread, reused for
 // every call; pure ASCII takes a copy-only fast path and UTF-8 <-> UTF-16 is done by hand.
-#include "CodePage.h"
+#include "platform/CodePage.h"
 
 #include <algorithm>
 #include <cerrno>

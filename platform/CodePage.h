@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "Exception.h"
+#include "platform/Exception.h"
 
 namespace platform {
 

@@ -1,4 +1,4 @@
-#include "IniFile.h"
+#include "platform/IniFile.h"
 
 #include <filesystem>
 #include <list>
@@ -7,10 +7,10 @@
 #include <mutex>
 #include <unordered_map>
 
-#include "AtomicFile.h"
-#include "CodePage.h"
-#include "FileLookup.h"
-#include "NumberText.h"
+#include "platform/AtomicFile.h"
+#include "platform/CodePage.h"
+#include "platform/FileLookup.h"
+#include "platform/NumberText.h"
 
 namespace platform {
 namespace fs = std::filesystem;

@@ -21,7 +21,7 @@
 #include <string_view>
 #include <vector>
 
-#include "Exception.h"
+#include "platform/Exception.h"
 
 namespace platform {
 

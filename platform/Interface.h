@@ -22,7 +22,7 @@
 #include <type_traits>
 #include <utility>
 
-#include "ClassInfo.h"
+#include "platform/ClassInfo.h"
 
 using HRESULT = int32_t;
 

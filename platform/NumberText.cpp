@@ -1,4 +1,4 @@
-#include "NumberText.h"
+#include "platform/NumberText.h"
 
 #include <charconv>
 #include <cmath>
@@ -7,7 +7,7 @@
 #include <locale.h>
 #include <stdlib.h>
 
-#include "Exception.h"
+#include "platform/Exception.h"
 
 namespace platform {
 namespace {

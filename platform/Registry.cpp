@@ -1,14 +1,14 @@
-#include "Registry.h"
+#include "platform/Registry.h"
 
 #include <map>
 #include <mutex>
 #include <unistd.h>
 #include <unordered_map>
 
-#include "AppPaths.h"
-#include "AtomicFile.h"
-#include "CodePage.h"
-#include "NumberText.h"
+#include "platform/AppPaths.h"
+#include "platform/AtomicFile.h"
+#include "platform/CodePage.h"
+#include "platform/NumberText.h"
 
 namespace platform {
 namespace {

@@ -1,11 +1,11 @@
-#include "Variant.h"
+#include "platform/Variant.h"
 
 #include <cmath>
 #include <limits>
 
-#include "CodePage.h"
-#include "Interface.h"
-#include "NumberText.h"
+#include "platform/CodePage.h"
+#include "platform/Interface.h"
+#include "platform/NumberText.h"
 
 struct Variant::TArrayData {
   int32_t Low = 0;

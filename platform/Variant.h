@@ -15,8 +15,8 @@
 #include <string_view>
 #include <vector>
 
-#include "DateTime.h"
-#include "Exception.h"
+#include "platform/DateTime.h"
+#include "platform/Exception.h"
 
 using TVarType = uint16_t;
 

@@ -1,4 +1,4 @@
-#include "XmlDom.h"
+#include "platform/XmlDom.h"
 
 #include <array>
 #include <atomic>
@@ -6,7 +6,7 @@
 #include <pugixml.hpp>
 #include <vector>
 
-#include "CodePage.h"
+#include "platform/CodePage.h"
 
 namespace platform {
 namespace {

@@ -10,10 +10,10 @@
 #include <thread>
 #include <vector>
 
-#include "CmdMessage.h"
-#include "LogServer.h"
-#include "MemoryStreams.h"
-#include "TcpConnection.h"
+#include "base/core/net/CmdMessage.h"
+#include "base/core/services/LogServer.h"
+#include "base/core/streams/MemoryStreams.h"
+#include "base/core/net/TcpConnection.h"
 
 // One request per connection. The script sees the decoded request and turns it into the reply
 // in place, or asks the server to hang (read until the client goes away), to close at once,

@@ -1,4 +1,4 @@
-#include "TcpClientBase.h"
+#include "OnlineUpGrade/TcpClientBase.h"
 
 #include <gtest/gtest.h>
 

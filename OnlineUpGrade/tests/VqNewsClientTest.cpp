@@ -1,4 +1,4 @@
-#include "VqNewsClient.h"
+#include "OnlineUpGrade/VqNewsClient.h"
 
 #include <gtest/gtest.h>
 

@@ -1,13 +1,13 @@
-#include "VqNewsRecords.h"
+#include "OnlineUpGrade/VqNewsRecords.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <memory>
 
-#include "CmdMessage.h"
-#include "DateTime.h"
-#include "MemoryStreams.h"
+#include "base/core/net/CmdMessage.h"
+#include "platform/DateTime.h"
+#include "base/core/streams/MemoryStreams.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "Macro.h"
+#include "macro/Macro.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "Express.h"
-#include "MacroFile.h"
+#include "macro/Express.h"
+#include "macro/MacroFile.h"
 
 namespace {
 

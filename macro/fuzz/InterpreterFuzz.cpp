@@ -12,9 +12,9 @@
 #include <string_view>
 #include <vector>
 
-#include "Macro.h"
-#include "MainThreadDispatcher.h"
-#include "TextHelpers.h"
+#include "macro/Macro.h"
+#include "base/core/threads/MainThreadDispatcher.h"
+#include "base/core/text/TextHelpers.h"
 
 namespace {
 

@@ -6,11 +6,11 @@
 #include <string_view>
 #include <vector>
 
-#include "CodePage.h"
-#include "Express.h"
-#include "MacroFile.h"
-#include "MemoryStreams.h"
-#include "ParserHelpers.h"
+#include "platform/CodePage.h"
+#include "macro/Express.h"
+#include "macro/MacroFile.h"
+#include "base/core/streams/MemoryStreams.h"
+#include "macro/ParserHelpers.h"
 
 namespace {
 

@@ -1,12 +1,12 @@
-#include "Express.h"
+#include "macro/Express.h"
 
 #include <gtest/gtest.h>
 
 #include <map>
 #include <string>
 
-#include "AllocationProbe.h"
-#include "MacroFile.h"
+#include "testsupport/AllocationProbe.h"
+#include "macro/MacroFile.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "MacroFile.h"
+#include "macro/MacroFile.h"
 
 #include <gtest/gtest.h>
 
@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "CodePage.h"
-#include "AllocationProbe.h"
-#include "MemoryStreams.h"
+#include "platform/CodePage.h"
+#include "testsupport/AllocationProbe.h"
+#include "base/core/streams/MemoryStreams.h"
 
 namespace fs = std::filesystem;
 

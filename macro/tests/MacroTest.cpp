@@ -1,4 +1,4 @@
-#include "Macro.h"
+#include "macro/Macro.h"
 
 #include <gtest/gtest.h>
 
@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "AllocationProbe.h"
-#include "MemoryStreams.h"
-#include "RecordingUiServices.h"
-#include "Streams.h"
-#include "TestFolders.h"
+#include "testsupport/AllocationProbe.h"
+#include "base/core/streams/MemoryStreams.h"
+#include "testsupport/RecordingUiServices.h"
+#include "base/core/streams/Streams.h"
+#include "testsupport/TestFolders.h"
 
 namespace {
 

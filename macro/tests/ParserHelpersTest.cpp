@@ -1,4 +1,4 @@
-#include "ParserHelpers.h"
+#include "macro/ParserHelpers.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "Parser.h"
+#include "macro/Parser.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "SharedEvaluator.h"
+#include "macro/SharedEvaluator.h"
 
 #include <gtest/gtest.h>
 

@@ -3,10 +3,10 @@
 //   build/newsservice/newsservice_bench --benchmark_counters_tabular=true
 #include <benchmark/benchmark.h>
 
-#include "NetServerBase.h"
-#include "VqNewsClient.h"
-#include "VqNewsManager.h"
-#include "VqNewsService.h"
+#include "newsservice/NetServerBase.h"
+#include "OnlineUpGrade/VqNewsClient.h"
+#include "newsservice/VqNewsManager.h"
+#include "newsservice/VqNewsService.h"
 
 namespace {
 

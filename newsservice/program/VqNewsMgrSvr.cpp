@@ -1,4 +1,4 @@
 // The news service daemon.
-#include "VqNewsMgrSvrProgram.h"
+#include "newsservice/VqNewsMgrSvrProgram.h"
 
 int main(int argc, char** argv) { return RunVqNewsMgrSvr(argc, argv); }

@@ -1,4 +1,4 @@
-#include "NetServerBase.h"
+#include "newsservice/NetServerBase.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -7,9 +7,9 @@
 #include <future>
 #include <vector>
 
-#include "CodePage.h"
+#include "platform/CodePage.h"
 #include "ServerTestSupport.h"
-#include "WindsorContainer.h"
+#include "base/core/services/WindsorContainer.h"
 
 using news_test::TLogCapture;
 using news_test::TRawClient;

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "VqNewsManager.h"
+#include "newsservice/VqNewsManager.h"
 
 namespace news_test {
 
@@ -113,9 +113,9 @@ inline std::unique_ptr<TVqNewsManager> MakeFixture(const std::string& folder = "
 
 }  // namespace news_test
 
-#include "SysIni.h"
-#include "TestFolders.h"
-#include "VqNewsSettings.h"
+#include "base/core/settings/SysIni.h"
+#include "testsupport/TestFolders.h"
+#include "newsservice/VqNewsSettings.h"
 
 namespace news_test {
 

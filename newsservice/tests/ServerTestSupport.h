@@ -9,12 +9,12 @@
 #include <memory>
 #include <string>
 
-#include "CmdMessage.h"
-#include "IOHandlerStream.h"
-#include "LevelRecordingLog.h"
-#include "LogServer.h"
-#include "MemoryStreams.h"
-#include "TcpConnection.h"
+#include "base/core/net/CmdMessage.h"
+#include "base/core/net/IOHandlerStream.h"
+#include "testsupport/LevelRecordingLog.h"
+#include "base/core/services/LogServer.h"
+#include "base/core/streams/MemoryStreams.h"
+#include "base/core/net/TcpConnection.h"
 
 namespace news_test {
 

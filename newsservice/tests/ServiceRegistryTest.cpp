@@ -1,10 +1,10 @@
-#include "ServiceRegistry.h"
+#include "newsservice/ServiceRegistry.h"
 
 #include <gtest/gtest.h>
 
 #include "NewsFixture.h"
-#include "Registry.h"
-#include "VqNewsSettings.h"
+#include "platform/Registry.h"
+#include "newsservice/VqNewsSettings.h"
 
 using platform::RegHive;
 using platform::Registry;

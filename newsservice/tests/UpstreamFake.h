@@ -6,8 +6,8 @@
 #include <mutex>
 #include <string>
 
-#include "DataPacket.h"
-#include "TestHttpServer.h"
+#include "base/core/records/DataPacket.h"
+#include "testsupport/TestHttpServer.h"
 
 namespace news_test {
 

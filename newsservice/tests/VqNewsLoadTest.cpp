@@ -8,12 +8,12 @@
 #include <iostream>
 #include <thread>
 
-#include "NetServerBase.h"
+#include "newsservice/NetServerBase.h"
 #include "NewsFixture.h"
 #include "UpstreamFake.h"
-#include "VqNewsClient.h"
-#include "VqNewsManagerThread.h"
-#include "VqNewsService.h"
+#include "OnlineUpGrade/VqNewsClient.h"
+#include "newsservice/VqNewsManagerThread.h"
+#include "newsservice/VqNewsService.h"
 
 using news_test::UpstreamString;
 using news_test::UpstreamXml;

@@ -1,10 +1,10 @@
-#include "VqNewsManager.h"
+#include "newsservice/VqNewsManager.h"
 
 #include <gtest/gtest.h>
 
 #include "NewsFixture.h"
-#include "SysDir.h"
-#include "TestHttpServer.h"
+#include "base/core/settings/SysDir.h"
+#include "testsupport/TestHttpServer.h"
 
 using news_test::ClassifyIds;
 using news_test::MakeFixture;

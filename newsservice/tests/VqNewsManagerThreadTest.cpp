@@ -1,4 +1,4 @@
-#include "VqNewsManagerThread.h"
+#include "newsservice/VqNewsManagerThread.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "VqNewsMgrSvrProgram.h"
+#include "newsservice/VqNewsMgrSvrProgram.h"
 
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -10,9 +10,9 @@
 #include <filesystem>
 
 #include "NewsFixture.h"
-#include "SystemdUnit.h"
-#include "TcpConnection.h"
-#include "VqNewsClient.h"
+#include "newsservice/SystemdUnit.h"
+#include "base/core/net/TcpConnection.h"
+#include "OnlineUpGrade/VqNewsClient.h"
 
 extern char** environ;
 

@@ -1,14 +1,14 @@
-#include "VqNewsService.h"
+#include "newsservice/VqNewsService.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
 
-#include "NetServerBase.h"
+#include "newsservice/NetServerBase.h"
 #include "NewsFixture.h"
 #include "ServerTestSupport.h"
-#include "TestHttpServer.h"
-#include "VqNewsClient.h"
+#include "testsupport/TestHttpServer.h"
+#include "OnlineUpGrade/VqNewsClient.h"
 
 using news_test::ClassifyIds;
 using news_test::NewsIds;

@@ -1,12 +1,12 @@
-#include "VqNewsSvrfrmMain.h"
+#include "newsservice/VqNewsSvrfrmMain.h"
 
 #include <gtest/gtest.h>
 
 #include "NewsFixture.h"
 #include "ServerTestSupport.h"
-#include "TcpConnection.h"
-#include "VqNewsClient.h"
-#include "VqNewsManagerThread.h"
+#include "base/core/net/TcpConnection.h"
+#include "OnlineUpGrade/VqNewsClient.h"
+#include "newsservice/VqNewsManagerThread.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
-#include "AppPaths.h"
+#include "platform/AppPaths.h"
 
 #include <gtest/gtest.h>
 
-#include "TestFolders.h"
+#include "testsupport/TestFolders.h"
 
 using namespace platform;
 using namespace testing_support;

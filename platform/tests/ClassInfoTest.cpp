@@ -1,4 +1,4 @@
-#include "ClassInfo.h"
+#include "platform/ClassInfo.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "FileLookup.h"
-#include "Guid.h"
+#include "platform/FileLookup.h"
+#include "platform/Guid.h"
 
 #include <fstream>
 #include <gtest/gtest.h>

@@ -1,12 +1,12 @@
-#include "IniFile.h"
+#include "platform/IniFile.h"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <thread>
 
-#include "AtomicFile.h"
-#include "CodePage.h"
-#include "TestFolders.h"
+#include "platform/AtomicFile.h"
+#include "platform/CodePage.h"
+#include "testsupport/TestFolders.h"
 
 using namespace platform;
 using namespace testing_support;

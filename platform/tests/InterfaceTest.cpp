@@ -1,4 +1,4 @@
-#include "Interface.h"
+#include "platform/Interface.h"
 
 #include <gtest/gtest.h>
 

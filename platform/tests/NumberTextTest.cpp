@@ -1,11 +1,11 @@
-#include "NumberText.h"
+#include "platform/NumberText.h"
 
 #include <clocale>
 #include <cmath>
 #include <gtest/gtest.h>
 
-#include "CommaLocale.h"
-#include "Exception.h"
+#include "testsupport/CommaLocale.h"
+#include "platform/Exception.h"
 
 using namespace platform;
 

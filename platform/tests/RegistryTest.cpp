@@ -1,12 +1,12 @@
-#include "Registry.h"
+#include "platform/Registry.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 
-#include "AtomicFile.h"
-#include "TestFolders.h"
+#include "platform/AtomicFile.h"
+#include "testsupport/TestFolders.h"
 
 using namespace platform;
 using namespace testing_support;

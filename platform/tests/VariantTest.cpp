@@ -1,10 +1,10 @@
-#include "Variant.h"
+#include "platform/Variant.h"
 
 #include <gtest/gtest.h>
 
-#include "CodePage.h"
-#include "DateTime.h"
-#include "Interface.h"
+#include "platform/CodePage.h"
+#include "platform/DateTime.h"
+#include "platform/Interface.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
-#include "Base64.h"
-#include "CodePage.h"
-#include "XmlDom.h"
+#include "platform/Base64.h"
+#include "platform/CodePage.h"
+#include "platform/XmlDom.h"
 
 #include <gtest/gtest.h>
 

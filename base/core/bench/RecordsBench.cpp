@@ -1,9 +1,9 @@
 // Binary and XML forms of a list of 100,000 records of 20 fields each.
 #include <benchmark/benchmark.h>
 
-#include "DataList.h"
-#include "MemoryStreams.h"
-#include "XmlValues.h"
+#include "base/core/records/DataList.h"
+#include "base/core/streams/MemoryStreams.h"
+#include "base/core/records/XmlValues.h"
 
 namespace {
 

@@ -2,9 +2,9 @@
 // primitives over a memory stream, and through zlib at the fastest level.
 #include <benchmark/benchmark.h>
 
-#include "MemoryStreams.h"
-#include "Streams.h"
-#include "ZStreams.h"
+#include "base/core/streams/MemoryStreams.h"
+#include "base/core/streams/Streams.h"
+#include "base/core/streams/ZStreams.h"
 
 namespace {
 

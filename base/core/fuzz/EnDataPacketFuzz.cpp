@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "Blowfish.h"
-#include "EnDataPacket.h"
+#include "base/core/crypto/Blowfish.h"
+#include "base/core/crypto/EnDataPacket.h"
 
 namespace {
 

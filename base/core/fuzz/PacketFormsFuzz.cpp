@@ -4,10 +4,10 @@
 #include <cstdint>
 #include <string_view>
 
-#include "DataList.h"
-#include "MemoryStreams.h"
-#include "Variant.h"
-#include "XmlValues.h"
+#include "base/core/records/DataList.h"
+#include "base/core/streams/MemoryStreams.h"
+#include "platform/Variant.h"
+#include "base/core/records/XmlValues.h"
 
 namespace {
 

@@ -8,7 +8,7 @@ the rest get "-" (no initial: the character is kept as it is).
 
 Run by hand when the table should change; the build uses the committed output:
     python3 base/core/gen/make_pycode_table.py \
-        [/usr/share/unicode/Unihan_Readings.txt.bz2] [base/core/PyCodeTable.inc]
+        [/usr/share/unicode/Unihan_Readings.txt.bz2] [base/core/text/PyCodeTable.inc]
 """
 import bz2
 import os
@@ -55,7 +55,7 @@ def read_initials(path):
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
     source = sys.argv[1] if len(sys.argv) > 1 else "/usr/share/unicode/Unihan_Readings.txt.bz2"
-    target = sys.argv[2] if len(sys.argv) > 2 else os.path.join(here, "..", "PyCodeTable.inc")
+    target = sys.argv[2] if len(sys.argv) > 2 else os.path.join(here, "..", "text", "PyCodeTable.inc")
     table = read_initials(source)
     letters = "".join(table.get(cp, "-") for cp in range(FIRST, LAST + 1))
     with open(target, "w", encoding="ascii", newline="\n") as out:

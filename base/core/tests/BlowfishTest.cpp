@@ -1,4 +1,4 @@
-#include "Blowfish.h"
+#include "base/core/crypto/Blowfish.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 #include <cstring>
 #include <filesystem>
 
-#include "FileStream.h"
-#include "TestFolders.h"
+#include "base/core/streams/FileStream.h"
+#include "testsupport/TestFolders.h"
 
 namespace fs = std::filesystem;
 

@@ -1,4 +1,4 @@
-#include "ChsNumerals.h"
+#include "base/core/text/ChsNumerals.h"
 
 #include <gtest/gtest.h>
 

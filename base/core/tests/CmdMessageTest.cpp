@@ -1,15 +1,15 @@
-#include "CmdMessage.h"
+#include "base/core/net/CmdMessage.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
 
 #include <future>
 
-#include "ExceptionText.h"
-#include "Blowfish.h"
-#include "CodePage.h"
-#include "IOHandlerStream.h"
-#include "TcpConnection.h"
+#include "testsupport/ExceptionText.h"
+#include "base/core/crypto/Blowfish.h"
+#include "platform/CodePage.h"
+#include "base/core/net/IOHandlerStream.h"
+#include "base/core/net/TcpConnection.h"
 
 namespace {
 

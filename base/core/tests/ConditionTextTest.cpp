@@ -1,4 +1,4 @@
-#include "ConditionText.h"
+#include "base/core/text/ConditionText.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "CryptString.h"
+#include "base/core/crypto/CryptString.h"
 
 #include <gtest/gtest.h>
 

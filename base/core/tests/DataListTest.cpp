@@ -1,10 +1,10 @@
-#include "DataList.h"
+#include "base/core/records/DataList.h"
 
 #include <gtest/gtest.h>
 
-#include "AllocationProbe.h"
-#include "MemoryStreams.h"
-#include "ObjList.h"
+#include "testsupport/AllocationProbe.h"
+#include "base/core/streams/MemoryStreams.h"
+#include "base/core/streams/ObjList.h"
 #include "TestRecords.h"
 
 namespace {

@@ -1,18 +1,18 @@
-#include "DataPacket.h"
+#include "base/core/records/DataPacket.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <unistd.h>
 
-#include "AllocationProbe.h"
-#include "CodePage.h"
-#include "MemoManagerBuffer.h"
-#include "NumberText.h"
-#include "MemoryStreams.h"
+#include "testsupport/AllocationProbe.h"
+#include "platform/CodePage.h"
+#include "base/core/records/MemoManagerBuffer.h"
+#include "platform/NumberText.h"
+#include "base/core/streams/MemoryStreams.h"
 #include "TestRecords.h"
 #include "TestStreams.h"
-#include "ZStreams.h"
+#include "base/core/streams/ZStreams.h"
 
 namespace fs = std::filesystem;
 

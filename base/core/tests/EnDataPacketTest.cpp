@@ -1,14 +1,14 @@
-#include "EnDataPacket.h"
+#include "base/core/crypto/EnDataPacket.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
 
 #include <random>
 
-#include "ExceptionText.h"
-#include "Blowfish.h"
-#include "CodePage.h"
-#include "MimeEx.h"
+#include "testsupport/ExceptionText.h"
+#include "base/core/crypto/Blowfish.h"
+#include "platform/CodePage.h"
+#include "base/core/crypto/MimeEx.h"
 #include "TestRecords.h"
 #include "TestStreams.h"
 

@@ -1,9 +1,9 @@
-#include "ErrorResult.h"
+#include "base/core/net/ErrorResult.h"
 
 #include <gtest/gtest.h>
 
-#include "MemoryStreams.h"
-#include "XmlValues.h"
+#include "base/core/streams/MemoryStreams.h"
+#include "base/core/records/XmlValues.h"
 
 namespace {
 

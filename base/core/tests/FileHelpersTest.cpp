@@ -1,4 +1,4 @@
-#include "FileHelpers.h"
+#include "base/core/files/FileHelpers.h"
 
 #include <gtest/gtest.h>
 
@@ -7,8 +7,8 @@
 #include <fstream>
 
 #include "BuildInfo.h"
-#include "Exception.h"
-#include "TestFolders.h"
+#include "platform/Exception.h"
+#include "testsupport/TestFolders.h"
 
 namespace fs = std::filesystem;
 

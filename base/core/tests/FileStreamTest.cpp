@@ -1,12 +1,12 @@
-#include "FileStream.h"
+#include "base/core/streams/FileStream.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 
-#include "MemoryStreams.h"
-#include "TestFolders.h"
+#include "base/core/streams/MemoryStreams.h"
+#include "testsupport/TestFolders.h"
 
 namespace fs = std::filesystem;
 

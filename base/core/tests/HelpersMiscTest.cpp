@@ -4,10 +4,10 @@
 
 #include <thread>
 
-#include "DateHelpers.h"
-#include "RecordingUiServices.h"
-#include "RunLocked.h"
-#include "StringBuilderEx.h"
+#include "base/core/text/DateHelpers.h"
+#include "testsupport/RecordingUiServices.h"
+#include "base/core/threads/RunLocked.h"
+#include "base/core/streams/StringBuilderEx.h"
 
 TEST(DateHelpers, ChineseFormatSettings) {
   TFormatSettings fs = GetChsFormatSettings();

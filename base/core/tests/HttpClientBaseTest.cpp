@@ -1,13 +1,13 @@
-#include "HttpClientBase.h"
+#include "base/core/net/HttpClientBase.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 
-#include "ExceptionText.h"
-#include "LevelRecordingLog.h"
-#include "LogServer.h"
-#include "TestHttpServer.h"
+#include "testsupport/ExceptionText.h"
+#include "testsupport/LevelRecordingLog.h"
+#include "base/core/services/LogServer.h"
+#include "testsupport/TestHttpServer.h"
 #include "TestRecords.h"
 
 namespace {

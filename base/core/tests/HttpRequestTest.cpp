@@ -1,8 +1,8 @@
-#include "HttpRequest.h"
+#include "base/core/net/HttpRequest.h"
 
 #include <gtest/gtest.h>
 
-#include "TestHttpServer.h"
+#include "testsupport/TestHttpServer.h"
 
 namespace {
 

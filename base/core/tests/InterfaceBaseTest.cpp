@@ -1,8 +1,8 @@
-#include "InterfaceBase.h"
+#include "base/core/records/InterfaceBase.h"
 
 #include <gtest/gtest.h>
 
-#include "DataPacket.h"
+#include "base/core/records/DataPacket.h"
 
 namespace {
 

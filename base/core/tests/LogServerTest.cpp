@@ -1,14 +1,14 @@
-#include "LogServer.h"
+#include "base/core/services/LogServer.h"
 
 #include <gtest/gtest.h>
 #include <sstream>
 #include <thread>
 #include <vector>
 
-#include "../../../platform/tests/TestFolders.h"
-#include "AppPaths.h"
-#include "CodePage.h"
-#include "Registry.h"
+#include "testsupport/TestFolders.h"
+#include "platform/AppPaths.h"
+#include "platform/CodePage.h"
+#include "platform/Registry.h"
 
 using namespace testing_support;
 

@@ -1,4 +1,4 @@
-#include "MainThreadDispatcher.h"
+#include "base/core/threads/MainThreadDispatcher.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "RecordingUiServices.h"
+#include "testsupport/RecordingUiServices.h"
 
 namespace {
 

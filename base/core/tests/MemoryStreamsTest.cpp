@@ -1,4 +1,4 @@
-#include "MemoryStreams.h"
+#include "base/core/streams/MemoryStreams.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
-#include "MimeEx.h"
+#include "base/core/crypto/MimeEx.h"
 
 #include <gtest/gtest.h>
 
-#include "Base64.h"
-#include "MemoryStreams.h"
+#include "platform/Base64.h"
+#include "base/core/streams/MemoryStreams.h"
 
 TEST(MimeEx, RoundTripsEveryLengthWithTheSystemsOwnAlphabet) {
   std::string bytes;

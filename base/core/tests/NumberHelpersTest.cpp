@@ -1,8 +1,8 @@
-#include "NumberHelpers.h"
+#include "base/core/text/NumberHelpers.h"
 
 #include <gtest/gtest.h>
 
-#include "CommaLocale.h"
+#include "testsupport/CommaLocale.h"
 
 TEST(NumberHelpers, ZeroPadInt) {
   EXPECT_EQ(ZeroPadInt(42, 5), "00042");

@@ -1,4 +1,4 @@
-#include "ObjList.h"
+#include "base/core/streams/ObjList.h"
 
 #include <gtest/gtest.h>
 

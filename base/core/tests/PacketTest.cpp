@@ -1,4 +1,4 @@
-#include "Packet.h"
+#include "base/core/crypto/Packet.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -7,10 +7,10 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "ExceptionText.h"
-#include "FileStream.h"
-#include "RecordingUiServices.h"
-#include "TestFolders.h"
+#include "testsupport/ExceptionText.h"
+#include "base/core/streams/FileStream.h"
+#include "testsupport/RecordingUiServices.h"
+#include "testsupport/TestFolders.h"
 
 namespace fs = std::filesystem;
 

@@ -1,4 +1,4 @@
-#include "PyCode.h"
+#include "base/core/text/PyCode.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
-#include "ResultCodes.h"
+#include "base/core/net/ResultCodes.h"
 
 #include <gtest/gtest.h>
 
 #include <limits>
 
-#include "ExceptionText.h"
-#include "HttpClientBase.h"
+#include "testsupport/ExceptionText.h"
+#include "base/core/net/HttpClientBase.h"
 
 TEST(ResultCodes, MessagesByAbsoluteValue) {
   const struct {

@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
-#include "CommaLocale.h"
-#include "MemoryStreams.h"
-#include "Streams.h"
+#include "testsupport/CommaLocale.h"
+#include "base/core/streams/MemoryStreams.h"
+#include "base/core/streams/Streams.h"
 #include "TestStreams.h"
-#include "Variant.h"
+#include "platform/Variant.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
-#include "Streams.h"
+#include "base/core/streams/Streams.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
 
-#include "AllocationProbe.h"
-#include "MemoryStreams.h"
+#include "testsupport/AllocationProbe.h"
+#include "base/core/streams/MemoryStreams.h"
 #include "TestStreams.h"
 
 namespace {

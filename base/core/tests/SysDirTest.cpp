@@ -1,11 +1,11 @@
-#include "SysDir.h"
+#include "base/core/settings/SysDir.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include "../../../platform/tests/TestFolders.h"
-#include "AppPaths.h"
-#include "SysIni.h"
+#include "testsupport/TestFolders.h"
+#include "platform/AppPaths.h"
+#include "base/core/settings/SysIni.h"
 
 using namespace testing_support;
 namespace fs = std::filesystem;

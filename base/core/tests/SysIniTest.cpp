@@ -1,11 +1,11 @@
-#include "SysIni.h"
+#include "base/core/settings/SysIni.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>
 #include <thread>
 
-#include "../../../platform/tests/TestFolders.h"
-#include "AppPaths.h"
+#include "testsupport/TestFolders.h"
+#include "platform/AppPaths.h"
 
 using namespace testing_support;
 

@@ -1,8 +1,8 @@
-#include "SysUtils.h"
+#include "base/core/records/SysUtils.h"
 
 #include <gtest/gtest.h>
 
-#include "Base64.h"
+#include "platform/Base64.h"
 
 TEST(TSysUtils, ScalarsToTextAndBack) {
   EXPECT_EQ(TSysUtils::ToString(int32_t{-5}), "-5");

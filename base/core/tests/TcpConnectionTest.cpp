@@ -1,4 +1,4 @@
-#include "TcpConnection.h"
+#include "base/core/net/TcpConnection.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <future>
 #include <thread>
 
-#include "IOHandlerStream.h"
+#include "base/core/net/IOHandlerStream.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "DataList.h"
-#include "Variant.h"
-#include "XmlValues.h"
+#include "base/core/records/DataList.h"
+#include "platform/Variant.h"
+#include "base/core/records/XmlValues.h"
 
 // A small record: a name and a value, version 1001 (Value appeared in 1001).
 class TTestItem : public TDataPacket {

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "Streams.h"
+#include "base/core/streams/Streams.h"
 
 // Reads from and appends to a string, at most `piece` bytes per call, forward and back.
 class TChunkedStream : public TStream {

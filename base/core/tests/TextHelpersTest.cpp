@@ -1,9 +1,9 @@
-#include "TextHelpers.h"
+#include "base/core/text/TextHelpers.h"
 
 #include <gtest/gtest.h>
 
-#include "Guid.h"
-#include "RecordingUiServices.h"
+#include "platform/Guid.h"
+#include "testsupport/RecordingUiServices.h"
 
 TEST(TextHelpers, TrimmingAndBlanks) {
   EXPECT_EQ(TrimLeftStr(" \t\x01" "a b \n"), "a b \n");

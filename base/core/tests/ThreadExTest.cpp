@@ -1,4 +1,4 @@
-#include "ThreadEx.h"
+#include "base/core/threads/ThreadEx.h"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +8,8 @@
 #include <thread>
 #include <vector>
 
-#include "LevelRecordingLog.h"
-#include "RecordingUiServices.h"
+#include "testsupport/LevelRecordingLog.h"
+#include "testsupport/RecordingUiServices.h"
 #include "TestRecords.h"
 
 namespace {

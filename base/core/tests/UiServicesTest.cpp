@@ -1,9 +1,9 @@
-#include "UiServices.h"
+#include "base/core/services/UiServices.h"
 
 #include <gtest/gtest.h>
 
-#include "MainThreadDispatcher.h"
-#include "RecordingUiServices.h"
+#include "base/core/threads/MainThreadDispatcher.h"
+#include "testsupport/RecordingUiServices.h"
 
 namespace {
 

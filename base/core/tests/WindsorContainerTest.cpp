@@ -1,4 +1,4 @@
-#include "WindsorContainer.h"
+#include "base/core/services/WindsorContainer.h"
 
 #include <atomic>
 #include <condition_variable>

@@ -1,14 +1,14 @@
-#include "XmlValues.h"
+#include "base/core/records/XmlValues.h"
 
 #include <gtest/gtest.h>
 
-#include "AllocationProbe.h"
-#include "Base64.h"
-#include "CodePage.h"
-#include "MemoryStreams.h"
-#include "PacketSwitches.h"
+#include "testsupport/AllocationProbe.h"
+#include "platform/Base64.h"
+#include "platform/CodePage.h"
+#include "base/core/streams/MemoryStreams.h"
+#include "base/core/records/PacketSwitches.h"
 #include "TestRecords.h"
-#include "Variant.h"
+#include "platform/Variant.h"
 
 namespace {
 

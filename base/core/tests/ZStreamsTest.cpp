@@ -1,11 +1,11 @@
-#include "ZStreams.h"
+#include "base/core/streams/ZStreams.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
 
 #include <random>
 
-#include "MemoryStreams.h"
+#include "base/core/streams/MemoryStreams.h"
 #include "TestStreams.h"
 
 namespace {

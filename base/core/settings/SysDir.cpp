@@ -1,0 +1,82 @@
+#include "base/core/settings/SysDir.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "platform/AppPaths.h"
+#include "BuildInfo.h"
+#include "base/core/files/FileHelpers.h"
+#include "platform/FileLookup.h"
+#include "base/core/settings/SysIni.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kSection = "System";
+
+bool FolderExists(const std::string& folder) {
+  std::error_code ec;
+  return !folder.empty() && fs::is_directory(folder, ec);
+}
+
+// The system folder when no setting names one.
+std::string DefaultSystemFolder(const std::string& root) {
+  std::string own = root + "Sys/";
+  if (FolderExists(own)) return own;
+  std::string installed = root + "../share/lumtrex/";
+  if (FolderExists(installed)) return installed;
+  if (FolderExists(LUMTREX_SOURCE_SHARE_DIR)) return std::string(LUMTREX_SOURCE_SHARE_DIR) + "/";
+  return own;
+}
+
+}  // namespace
+
+TSysDir::TSysDir(std::string_view fn) : TSysDir(fn, RegSysIni(), SysIni()) {}
+
+TSysDir::TSysDir(std::string_view fn, TRegSysIni& registry, TSysIni& ini)
+    : FRegistry(registry), FIni(ini), FProgram(platform::ModuleBaseName(fn)) {
+  std::string local = platform::ToLocalPath(fn);
+  SetRootPath(local.substr(0, local.find_last_of('/') + 1));
+}
+
+const std::string& TSysDir::Tmp() const {
+  platform::ForceDirectories(sTmp);
+  return sTmp;
+}
+
+void TSysDir::SetRootPath(std::string_view root) {
+  auto setting = [&](const char* name) {
+    std::string value = FRegistry.ReadString(kSection, name, "");
+    return value.empty() ? FIni.ReadString(kSection, name, "") : value;
+  };
+  auto either = [](std::string value, const std::string& def) {
+    return value.empty() ? def : value;
+  };
+
+  FRootPath = platform::ToLocalPath(root);
+  if (!FRootPath.empty() && FRootPath.back() != '/') FRootPath += '/';
+  bool rootWritable = platform::IsFolderWritable(FRootPath.empty() ? "." : FRootPath);
+
+  std::string userWork = platform::XdgDataHome() + "/Velmoran/" + FProgram + "/";
+  sWork = rootWritable ? FRootPath : userWork;
+  sSYS = either(setting("SYSDIR"), DefaultSystemFolder(FRootPath));
+  sDBF = either(setting("DBFDIR"), sSYS);
+  sMB = either(setting("MBDIR"), sSYS);
+  sJGB = either(setting("JGBDIR"), sSYS);
+  sWork = either(setting("WORKDIR"), sWork);
+  std::string work = ExpandDirName(sWork);
+  std::string defaultTmp = sWork == userWork && !rootWritable
+                               ? platform::XdgCacheHome() + "/Velmoran/" + FProgram + "/"
+                               : work + "Temp/";
+  sTmp = either(setting("TMPDIR"), defaultTmp);
+  sGj = FRegistry.ReadString(kSection, "GJDIR", work + "GJ/");
+  sAns = FRegistry.ReadString(kSection, "ANSDIR", work + "ANS/");
+  for (std::string* folder : {&sWork, &sSYS, &sDBF, &sMB, &sJGB, &sTmp, &sGj, &sAns})
+    *folder = ExpandDirName(*folder);
+}
+
+TSysDir& SysDir() {
+  static TSysDir instance(platform::ProgramFilePath());
+  return instance;
+}

@@ -1,0 +1,154 @@
+#include "base/core/settings/SysIni.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "platform/AppPaths.h"
+#include "platform/NumberText.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kWinStatusSection = "WINSTATUS";
+
+}  // namespace
+
+template <class TAccessor>
+void TSettingsStore<TAccessor>::WriteReal(std::string_view section, std::string_view key,
+                                          double value) {
+  WriteString(section, key, platform::FloatToStr(value));
+}
+
+template <class TAccessor>
+double TSettingsStore<TAccessor>::ReadReal(std::string_view section, std::string_view key,
+                                           double def) {
+  std::string text = ReadString(section, key, platform::FloatToStr(def));
+  auto value = platform::TryStrToFloat(text);
+  if (!value) throw EConvertError("'" + text + "' is not a valid floating point value");
+  return *value;
+}
+
+template <class TAccessor>
+TWindowState TSettingsStore<TAccessor>::ReadWindowState(std::string_view windowName) {
+  switch (ReadInteger(kWinStatusSection, windowName, 0)) {
+    case 1: return TWindowState::wsMaximized;
+    case 2: return TWindowState::wsMinimized;
+    default: return TWindowState::wsNormal;
+  }
+}
+
+template <class TAccessor>
+void TSettingsStore<TAccessor>::WriteWindowState(std::string_view windowName,
+                                                 TWindowState state) {
+  int32_t stored = state == TWindowState::wsMinimized   ? 2
+                   : state == TWindowState::wsMaximized ? 1
+                                                        : 0;
+  WriteInteger(kWinStatusSection, windowName, stored);
+}
+
+template class TSettingsStore<platform::IniFile>;
+template class TSettingsStore<platform::RegIniFile>;
+
+// -- TSysIni ------------------------------------------------------------------------------------
+
+TSysIni::TSysIni() : TSettingsStore(platform::ProgramFolder() + platform::ProgramName() + ".INI") {
+  std::lock_guard<std::recursive_mutex> guard(Lock());
+  if (platform::IsFolderWritable(platform::ProgramFolder())) return;
+  FInstalledFile = IniFileName;
+  IniFileName = platform::XdgDataHome() + "/Velmoran/" + platform::ProgramName() + "/" +
+                platform::ProgramName() + ".INI";
+}
+
+std::unique_ptr<platform::IniFile> TSysIni::NewAccessor(const std::string& fileName) {
+  // The user's copy of an installed INI file starts as a copy of it.
+  std::error_code ec;
+  if (!FInstalledFile.empty() && fileName == IniFileName && !fs::exists(fileName, ec) &&
+      fs::exists(FInstalledFile, ec)) {
+    fs::create_directories(fs::path(fileName).parent_path(), ec);
+    fs::copy_file(FInstalledFile, fileName, fs::copy_options::skip_existing, ec);
+  }
+  return std::make_unique<platform::IniFile>(fileName);
+}
+
+// -- TRegSysIni ---------------------------------------------------------------------------------
+
+TRegSysIni::TRegSysIni() : TSettingsStore("\\Software\\Velmoran\\" + platform::ProgramName()) {}
+
+std::unique_ptr<platform::RegIniFile> TRegSysIni::NewAccessor(const std::string& fileName) {
+  return std::make_unique<platform::RegIniFile>(fileName, platform::RegHive::CurrentUser);
+}
+
+// -- Shared instances ---------------------------------------------------------------------------
+
+TSysIni& SysIni() {
+  static TSysIni instance;
+  return instance;
+}
+
+TRegSysIni& RegSysIni() {
+  static TRegSysIni instance;
+  return instance;
+}
+
+// -- Machine-wide values ------------------------------------------------------------------------
+
+std::string VelmoranModuleKey(std::string_view moduleFile, std::string_view section) {
+  return "Software\\Velmoran\\" + platform::ModuleBaseName(moduleFile) + "\\" +
+         std::string(section);
+}
+
+int32_t ReadHKLMInteger(std::string_view moduleFile, std::string_view section,
+                        std::string_view name, int32_t def) {
+  return platform::ReadRegDWord(platform::RegHive::LocalMachine,
+                                VelmoranModuleKey(moduleFile, section), name, def);
+}
+
+std::string ReadHKLMString(std::string_view moduleFile, std::string_view section,
+                           std::string_view name, std::string_view def) {
+  return platform::ReadRegSz(platform::RegHive::LocalMachine,
+                             VelmoranModuleKey(moduleFile, section), name, def);
+}
+
+namespace {
+
+// Opens the machine-wide key for writing, creating it; false when that is not allowed.
+bool OpenHKLMForWrite(platform::Registry& reg, std::string_view moduleFile,
+                      std::string_view section) {
+  try {
+    return reg.OpenKey("\\" + VelmoranModuleKey(moduleFile, section), true);
+  } catch (const platform::ERegistryException&) {
+    return false;
+  }
+}
+
+}  // namespace
+
+void WriteHKLMString(std::string_view moduleFile, std::string_view section, std::string_view name,
+                     std::string_view value) {
+  platform::Registry reg(platform::RegHive::LocalMachine);
+  if (OpenHKLMForWrite(reg, moduleFile, section)) reg.WriteString(name, value);
+}
+
+void WriteHKLMInteger(std::string_view moduleFile, std::string_view section,
+                      std::string_view name, int32_t value) {
+  platform::Registry reg(platform::RegHive::LocalMachine);
+  if (OpenHKLMForWrite(reg, moduleFile, section)) reg.WriteInteger(name, value);
+}
+
+int32_t ReadAppHKLMInteger(std::string_view section, std::string_view name, int32_t def) {
+  return ReadHKLMInteger(platform::ProgramFilePath(), section, name, def);
+}
+
+std::string ReadAppHKLMString(std::string_view section, std::string_view name,
+                              std::string_view def) {
+  return ReadHKLMString(platform::ProgramFilePath(), section, name, def);
+}
+
+void WriteAppHKLMString(std::string_view section, std::string_view name, std::string_view value) {
+  WriteHKLMString(platform::ProgramFilePath(), section, name, value);
+}
+
+void WriteAppHKLMInteger(std::string_view section, std::string_view name, int32_t value) {
+  WriteHKLMInteger(platform::ProgramFilePath(), section, name, value);
+}

@@ -1,0 +1,204 @@
+// The program's settings: TSysIni over the program's INI file and TRegSysIni over the
+// program's key of the current user's registry offer the same operations; a section is an INI
+// section or a sub-key. Both store every value as text (integers in decimal, booleans as 1 or
+// 0, reals in the general form with 15 digits). One shared instance of each serves the whole
+// process; every operation runs under the instance's own re-entrant lock, so any thread may
+// use them. The machine-wide functions read and write HKEY_LOCAL_MACHINE values, integers as
+// DWords.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "platform/IniFile.h"
+#include "platform/Registry.h"
+#include "base/core/threads/RunLocked.h"
+
+// How a window was shown. Stored in section "WINSTATUS" as 0 normal, 1 maximised, 2 minimised.
+enum class TWindowState { wsNormal, wsMinimized, wsMaximized };
+
+// The operations both stores share, over an accessor of type TAccessor (platform::IniFile or
+// platform::RegIniFile). Each operation uses the accessor the calling thread opened with Open
+// or OpenFile; without one it opens the store named by IniFileName for that operation alone.
+// An accessor opened by one thread is not seen by the others, so redirecting a shared store
+// with OpenFile never leaks into the operations of other threads.
+template <class TAccessor>
+class TSettingsStore {
+public:
+  virtual ~TSettingsStore() = default;
+  TSettingsStore(const TSettingsStore&) = delete;
+  TSettingsStore& operator=(const TSettingsStore&) = delete;
+
+  // The file (TSysIni) or key path below HKEY_CURRENT_USER (TRegSysIni) of the store. Assign
+  // it before the first operation of a private instance.
+  std::string IniFileName;
+
+  // Opens the store named by IniFileName for the calling thread, replacing an accessor it had
+  // open; returns it (owned by the store, valid until Close).
+  TAccessor& Open() { return OpenFile(IniFileName); }
+  // As Open, over another file or key; IniFileName is not changed.
+  TAccessor& OpenFile(const std::string& fileName) {
+    std::lock_guard<std::recursive_mutex> guard(FLock);
+    auto accessor = NewAccessor(fileName);
+    TAccessor& result = *accessor;
+    Slot() = std::move(accessor);
+    return result;
+  }
+  // Frees the calling thread's accessor.
+  void Close() {
+    std::lock_guard<std::recursive_mutex> guard(FLock);
+    for (auto it = FOpen.begin(); it != FOpen.end(); ++it)
+      if (it->first == std::this_thread::get_id()) {
+        FOpen.erase(it);
+        return;
+      }
+  }
+
+  void WriteString(std::string_view section, std::string_view key, std::string_view value) {
+    Access([&](TAccessor& a) { a.WriteString(section, key, value); });
+  }
+  // The value, or `def` when it is missing.
+  std::string ReadString(std::string_view section, std::string_view key, std::string_view def) {
+    return Access([&](TAccessor& a) { return a.ReadString(section, key, def); });
+  }
+  // Store and read the text exactly as WriteString and ReadString do (no transformation: stored
+  // files of the system hold these values as plain text).
+  void WriteEnString(std::string_view section, std::string_view key, std::string_view value) {
+    WriteString(section, key, value);
+  }
+  std::string ReadEnString(std::string_view section, std::string_view key, std::string_view def) {
+    return ReadString(section, key, def);
+  }
+  // Writes the decimal text.
+  void WriteInteger(std::string_view section, std::string_view key, int32_t value) {
+    Access([&](TAccessor& a) { a.WriteInteger(section, key, value); });
+  }
+  // The decimal text as an integer; `def` when missing or not a number (the INI store also
+  // takes "0x" hexadecimal).
+  int32_t ReadInteger(std::string_view section, std::string_view key, int32_t def) {
+    return Access([&](TAccessor& a) { return a.ReadInteger(section, key, def); });
+  }
+  void WriteBoolean(std::string_view section, std::string_view key, bool value) {
+    WriteInteger(section, key, value ? 1 : 0);
+  }
+  bool ReadBoolean(std::string_view section, std::string_view key, bool def) {
+    return ReadInteger(section, key, def ? 1 : 0) != 0;
+  }
+  // The real in the general form with 15 significant digits.
+  void WriteReal(std::string_view section, std::string_view key, double value);
+  // The stored text as a real, `def` when missing; raises EConvertError when the text is not
+  // a number.
+  double ReadReal(std::string_view section, std::string_view key, double def);
+  // Deletes the section (INI section, or sub-key with everything below it).
+  void EraseSection(std::string_view section) {
+    Access([&](TAccessor& a) { a.EraseSection(section); });
+  }
+  // The key (value) names of the section.
+  void ReadSection(std::string_view section, std::vector<std::string>& list) {
+    Access([&](TAccessor& a) { a.ReadSection(section, list); });
+  }
+  // The key names as ReadSection, each line then replaced by key + "=" + its value.
+  void ReadSectionValues(std::string_view section, std::vector<std::string>& list) {
+    Access([&](TAccessor& a) {
+      a.ReadSection(section, list);
+      for (std::string& line : list) line += "=" + a.ReadString(section, line, "");
+    });
+  }
+  // The section names (INI sections, or the sub-keys of the store's key).
+  void ReadSections(std::vector<std::string>& list) {
+    Access([&](TAccessor& a) { a.ReadSections(list); });
+  }
+  // The state stored under the window's name in section "WINSTATUS" (default normal).
+  TWindowState ReadWindowState(std::string_view windowName);
+  void WriteWindowState(std::string_view windowName, TWindowState state);
+
+  // The store's re-entrant lock; every operation holds it.
+  std::recursive_mutex& Lock() { return FLock; }
+
+protected:
+  explicit TSettingsStore(std::string fileName) : IniFileName(std::move(fileName)) {}
+  // A new accessor over a file or key.
+  virtual std::unique_ptr<TAccessor> NewAccessor(const std::string& fileName) = 0;
+
+  // Runs `body` on the calling thread's open accessor, or on one opened for this call alone.
+  template <class F>
+  auto Access(F&& body) {
+    return RunLocked(FLock, [&] {
+      for (auto& [thread, accessor] : FOpen)
+        if (thread == std::this_thread::get_id()) return body(*accessor);
+      auto accessor = NewAccessor(IniFileName);
+      return body(*accessor);
+    });
+  }
+
+private:
+  std::unique_ptr<TAccessor>& Slot() {
+    for (auto& [thread, accessor] : FOpen)
+      if (thread == std::this_thread::get_id()) return accessor;
+    return FOpen.emplace_back(std::this_thread::get_id(), nullptr).second;
+  }
+
+  std::recursive_mutex FLock;
+  std::vector<std::pair<std::thread::id, std::unique_ptr<TAccessor>>> FOpen;
+};
+
+// The settings in an INI file; by default the program's own INI file.
+class TSysIni : public TSettingsStore<platform::IniFile> {
+public:
+  // IniFileName = program folder + program name + ".INI". When the program folder cannot be
+  // written (an installed program), the user's copy in $XDG_DATA_HOME/Velmoran/<program>/ is
+  // used instead; it starts as a copy of the installed file when one exists.
+  TSysIni();
+
+protected:
+  std::unique_ptr<platform::IniFile> NewAccessor(const std::string& fileName) override;
+
+private:
+  std::string FInstalledFile;  // the file the user's copy starts from; empty when not in use
+};
+
+// The settings under a registry key of the current user; by default
+// "\Software\Velmoran\" + program name. Reading a value of another type than text raises
+// platform::ERegistryException.
+class TRegSysIni : public TSettingsStore<platform::RegIniFile> {
+public:
+  TRegSysIni();
+
+protected:
+  std::unique_ptr<platform::RegIniFile> NewAccessor(const std::string& fileName) override;
+};
+
+// The process's shared stores, created at first use and freed at the end of the process.
+TSysIni& SysIni();
+TRegSysIni& RegSysIni();
+
+// "Software\Velmoran\" + the module's file name without folder and extension + "\" + section.
+std::string VelmoranModuleKey(std::string_view moduleFile, std::string_view section);
+
+// Machine-wide values under HKEY_LOCAL_MACHINE, key VelmoranModuleKey(moduleFile, section).
+// Readers open the key read-only and give `def` when the key or value is missing or the value
+// has another type (a DWord for the integer reader, a String for the text reader). Writers
+// create the key when missing and write a String or DWord; when the key cannot be opened for
+// writing (no rights), nothing is written and nothing is reported.
+int32_t ReadHKLMInteger(std::string_view moduleFile, std::string_view section,
+                        std::string_view name, int32_t def);
+std::string ReadHKLMString(std::string_view moduleFile, std::string_view section,
+                           std::string_view name, std::string_view def);
+void WriteHKLMString(std::string_view moduleFile, std::string_view section, std::string_view name,
+                     std::string_view value);
+void WriteHKLMInteger(std::string_view moduleFile, std::string_view section,
+                      std::string_view name, int32_t value);
+// The four above with the running program as module.
+int32_t ReadAppHKLMInteger(std::string_view section, std::string_view name, int32_t def);
+std::string ReadAppHKLMString(std::string_view section, std::string_view name,
+                              std::string_view def);
+void WriteAppHKLMString(std::string_view section, std::string_view name, std::string_view value);
+void WriteAppHKLMInteger(std::string_view section, std::string_view name, int32_t value);
+
+extern template class TSettingsStore<platform::IniFile>;
+extern template class TSettingsStore<platform::RegIniFile>;

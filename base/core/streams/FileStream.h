@@ -1,0 +1,53 @@
+// Files as streams, and the save-aside helper every writer of a whole file uses.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "base/core/streams/Streams.h"
+
+// Open modes of TFileStream, as the platform numbers them. The share flags are accepted for
+// the callers' sake and do not lock anything here.
+enum : uint16_t {
+  fmOpenRead = 0x0000,
+  fmOpenWrite = 0x0001,
+  fmOpenReadWrite = 0x0002,
+  fmShareCompat = 0x0000,
+  fmShareExclusive = 0x0010,
+  fmShareDenyWrite = 0x0020,
+  fmShareDenyRead = 0x0030,
+  fmShareDenyNone = 0x0040,
+  fmCreate = 0xFF00,
+};
+
+// An unbuffered stream over a file. Paths may use "\" or "/". For reading field by field,
+// load the file into a TMemoryStream (or wrap it in a TForwardReadStream) instead.
+class TFileStream : public TStream {
+public:
+  // fmCreate creates or empties the file for reading and writing; the open modes need an
+  // existing file. Raises EFOpenError ("Cannot create file "..."" / "Cannot open file
+  // "..."" followed by the system's reason).
+  TFileStream(const std::string& fileName, uint16_t mode);
+  ~TFileStream() override;
+
+  size_t Read(void* buffer, size_t count) override;
+  size_t Write(const void* buffer, size_t count) override;
+  int64_t Seek(int64_t offset, TSeekOrigin origin) override;
+  int64_t Size() override;
+  // Cuts or extends the file; raises EStreamError when the system refuses.
+  void SetSize(int64_t newSize) override;
+  // The name as given.
+  const std::string& FileName() const { return FFileName; }
+  // Takes an advisory lock on the file (flock) without waiting: shared, or exclusive; false
+  // when a lock of another holder is in the way. The lock ends with the stream.
+  bool TryLock(bool exclusive);
+
+private:
+  std::string FFileName;
+  int FHandle = -1;
+};
+
+// Writes `bytes` to a new file beside `fileName`, flushes it and renames it over `fileName`,
+// so an existing file is replaced only by a complete one. Raises EFOpenError or EWriteError
+// (the temporary file is removed then).
+void SaveFileAside(const std::string& fileName, std::string_view bytes);
