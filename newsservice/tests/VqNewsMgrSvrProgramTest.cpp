@@ -362,6 +362,10 @@ TEST_F(VqNewsMgrSvr, InflatingRequestsAreRefusedWithinBoundedMemory) {
   watch.join();
 
   const int64_t peakKb = ProcStatus(pid, "VmHWM");
+  RecordProperty("idle_KiB", std::to_string(idleKb));
+  RecordProperty("peak_KiB", std::to_string(peakKb));
+  RecordProperty("threads_idle", std::to_string(idleThreads));
+  RecordProperty("threads_most", std::to_string(mostThreads.load()));
   EXPECT_LT(peakKb, idleKb + 64 * 4096) << "idle " << idleKb << " KiB";
   EXPECT_LE(mostThreads.load(), idleThreads);
   EXPECT_EQ(TVqNewsClient("127.0.0.1", port, 10000).GetMaxVqNewsID(), 0);
