@@ -267,3 +267,4 @@ TEST(RecContainer, CarriesOneRecord) {
   EXPECT_EQ(MessageOf([&] { box.SetInnerRec(&unknown); }), "未注册数据类型：0");
   EXPECT_NE(box.InnerRec(), nullptr);
 }
+
