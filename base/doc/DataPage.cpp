@@ -14,6 +14,7 @@
 #include "base/core/text/TextHelpers.h"
 #include "base/doc/Doc.h"
 #include "base/doc/ObjManager.h"
+#include "macro/Express.h"
 #include "macro/Macro.h"
 #include "platform/FileLookup.h"
 
@@ -237,10 +238,21 @@ bool TDataPageBase::GetAnsText(std::string&) { return false; }
 bool TDataPageBase::GetSouText(std::string&) { return false; }
 
 bool TDataPageBase::GetExpText(std::string& text) {
-  // Expression evaluation on a page arrives with the page calculator; without one the text
-  // cannot be evaluated.
-  (void)text;
-  return false;
+  Variant value;
+  if (GetExpValueEx(text, value) != 0) return false;
+  text = value.AsString();
+  return true;
+}
+
+bool TDataPageBase::ExpGetValue(const std::string&, Variant&) { return false; }
+
+int32_t TDataPageBase::GetExpValueEx(std::string_view text, Variant& value) {
+  TExpress engine;
+  engine.SetOnGetValue([this](TExpress&, const std::string& name, Variant& v, bool& exist) {
+    exist = ExpGetValue(name, v);
+  });
+  engine.Cal(JoinLinesStripBrackets(text), value);
+  return engine.ErrorNum();
 }
 
 void TDataPageBase::AfterLoadHeader() {}
@@ -253,6 +265,13 @@ void TDataPageBase::CompileMacroList() {
   FMacro->SetMacros(FMacroList);
   FMacroLoaded = FMacro->ErrorNum() == 0;
   FHaveMessageMacro = FMacroLoaded && FMacro->GetFuncEnter("OnMessage") != 0;
+}
+
+bool TDataPageBase::UpdateMacroList() {
+  if (FMacro->Runing()) return false;
+  CompileMacroList();
+  if (FMacroLoaded) RunMacroIfPresent("AFTERCHANGEMACRO");
+  return true;
 }
 
 bool TDataPageBase::RunMacroIfPresent(std::string_view name) {

@@ -118,6 +118,8 @@ public:
   virtual bool GetAnsText(std::string& text);
   virtual bool GetExpText(std::string& text);
   virtual bool GetSouText(std::string& text);
+  // A value the page's scripts and expressions know by name; none in the base.
+  virtual bool ExpGetValue(const std::string& name, Variant& value);
   virtual void AfterLoadHeader();
   virtual int32_t GetCalcLevel() const;
   virtual void SetCalcLevel(int32_t value);
@@ -205,6 +207,13 @@ public:
   void CompileMacroList();
   // Calls a macro function with no arguments when the macro is loaded, not running and has it.
   bool RunMacroIfPresent(std::string_view name);
+  // Compiles the macro list again and, when it compiles, runs "AFTERCHANGEMACRO"; false while
+  // the page's interpreter is running.
+  bool UpdateMacroList();
+  // Evaluates an expression on the page (square-bracket remarks and blanks removed, lines
+  // joined with "+") in an engine of its own, so evaluations may nest; answers the engine's
+  // error number (0 on success).
+  int32_t GetExpValueEx(std::string_view text, Variant& value);
 
   // -- Messages -------------------------------------------------------------------------------
   int32_t SendMsgTo(int32_t tagType, TDocMessage& message);

@@ -322,3 +322,37 @@ TEST(PageRecord, BrokenRecordsRaise) {
   StreamReadInt(padded, after);
   EXPECT_EQ(after, 77);
 }
+
+TEST(DataPage, TextMessagesEvaluateOnThePage) {
+  TTestDoc doc;
+  TTestPage* a = doc.AddTestPage("A");
+  doc.AddTestPage("B");
+  TDocMessage m;
+  m.msg = DM_EXPTEXT;
+  m.sp1 = "1 + [remark] 2\n+3";
+  EXPECT_EQ(a->SendMsgToName("B", m), 0);
+  EXPECT_EQ(m.sp1, "6");
+  EXPECT_EQ(m.p1, 1);
+  TDocMessage bad;
+  bad.msg = DM_EXPTEXT;
+  bad.sp1 = "(1 +";
+  a->SendMsgToName("B", bad);
+  EXPECT_EQ(bad.p1, 0);
+  EXPECT_EQ(bad.sp1, "(1 +");
+  // Answer and source texts: nothing in the base page.
+  TDocMessage ans;
+  ans.msg = DM_ANSTEXT;
+  a->SendMsgToName("B", ans);
+  EXPECT_EQ(ans.p1, 0);
+}
+
+TEST(DataPage, UpdateMacroListRunsTheChangeHook) {
+  TTestDoc doc;
+  TTestPage page(&doc);
+  page.SetMacroList({"FUNCTION AFTERCHANGEMACRO()", "GLOBE N", "N := 3", "RETURN 1"});
+  EXPECT_TRUE(page.UpdateMacroList());
+  EXPECT_EQ(page.Macro().GetGloabVar("N").AsInteger(), 3);
+  page.SetMacroList({"FUNCTION F(", "RETURN 1"});
+  EXPECT_FALSE(page.MacroLoaded());
+  EXPECT_FALSE(page.HaveMessageMacro());
+}
