@@ -85,7 +85,7 @@ public:
   bool HasOption(TGridOptions option) const noexcept { return (FOptions & option) != 0; }
   void SetOptions(TGridOptions value);
   bool EditorMode() const noexcept { return FEditorMode; }
-  void SetEditorMode(bool value);
+  virtual void SetEditorMode(bool value);
   TGridState GridState() const noexcept { return FGridState; }
   // Whether the editor may change the cell text (the editor's answer to its contents).
   bool CanEditModify() const noexcept { return FCanEditModify; }
