@@ -306,33 +306,38 @@ void TCanvas::Ellipse(const TRect& r) {
   FPainter->drawEllipse(OutlineBox(r, FPen.Width));
 }
 
-void TCanvas::Arc(const TRect& r, TPoint start, TPoint end) {
-  QRectF box = OutlineBox(r, FPen.Width);
+namespace {
+// Start and sweep of an arc in Qt's sixteenths of a degree: counter-clockwise from the ray
+// through `start` to the ray through `end`.
+std::pair<int, int> ArcAngles(const QRectF& box, TPoint start, TPoint end) {
   double a0 = AngleOf(box, start), a1 = AngleOf(box, end);
   double span = a1 - a0;
   if (span <= 0) span += 360;
+  return {int(std::lround(a0 * 16)), int(std::lround(span * 16))};
+}
+}  // namespace
+
+void TCanvas::Arc(const TRect& r, TPoint start, TPoint end) {
+  QRectF box = OutlineBox(r, FPen.Width);
+  auto [a0, span] = ArcAngles(box, start, end);
   ApplyPen(false);
-  FPainter->drawArc(box, int(std::lround(a0 * 16)), int(std::lround(span * 16)));
+  FPainter->drawArc(box, a0, span);
 }
 
 void TCanvas::Chord(const TRect& r, TPoint start, TPoint end) {
   QRectF box = OutlineBox(r, FPen.Width);
-  double a0 = AngleOf(box, start), a1 = AngleOf(box, end);
-  double span = a1 - a0;
-  if (span <= 0) span += 360;
+  auto [a0, span] = ArcAngles(box, start, end);
   ApplyPen(false);
   ApplyBrush();
-  FPainter->drawChord(box, int(std::lround(a0 * 16)), int(std::lround(span * 16)));
+  FPainter->drawChord(box, a0, span);
 }
 
 void TCanvas::Pie(const TRect& r, TPoint start, TPoint end) {
   QRectF box = OutlineBox(r, FPen.Width);
-  double a0 = AngleOf(box, start), a1 = AngleOf(box, end);
-  double span = a1 - a0;
-  if (span <= 0) span += 360;
+  auto [a0, span] = ArcAngles(box, start, end);
   ApplyPen(false);
   ApplyBrush();
-  FPainter->drawPie(box, int(std::lround(a0 * 16)), int(std::lround(span * 16)));
+  FPainter->drawPie(box, a0, span);
 }
 
 void TCanvas::DrawFocusRect(const TRect& r) {
