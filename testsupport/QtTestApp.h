@@ -4,7 +4,10 @@
 #pragma once
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QImage>
+#include <QTimer>
+#include <functional>
 #include <QString>
 #include <QWidget>
 
@@ -22,6 +25,9 @@ inline QApplication& EnsureQtApp() {
   return *app;
 }
 
+// Where tests write the PNGs of what they draw (the test's working folder).
+inline QString PngPath(const QString& name) { return name + QStringLiteral(".png"); }
+
 // Renders `widget` (shown or not) into a PNG at `path` for a look with an image viewer;
 // returns whether the file was written.
 inline bool RenderToPng(QWidget& widget, const QString& path) {
@@ -29,4 +35,21 @@ inline bool RenderToPng(QWidget& widget, const QString& path) {
   image.fill(Qt::white);
   widget.render(&image);
   return image.save(path, "PNG");
+}
+
+// Runs `action` on the next modal dialog that opens (polling every 10 ms, for at most 10 s), so
+// a test can drive a dialog shown with exec(): fill it in, check it, close it.
+inline void WhenModal(std::function<void(QWidget*)> action) {
+  auto* timer = new QTimer(qApp);
+  auto* clock = new QElapsedTimer;
+  clock->start();
+  QObject::connect(timer, &QTimer::timeout, timer, [timer, clock, action] {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (!modal && clock->elapsed() < 10000) return;
+    timer->stop();
+    timer->deleteLater();
+    delete clock;
+    if (modal) action(modal);
+  });
+  timer->start(10);
 }

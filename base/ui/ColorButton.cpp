@@ -118,6 +118,7 @@ void TSubColorButton::paintEvent(QPaintEvent*) {
   initStyleOption(&option);
   if (FPairedHot && isEnabled()) option.state |= QStyle::State_MouseOver | QStyle::State_Raised;
   painter.drawComplexControl(QStyle::CC_ToolButton, option);
+  if (!ShowsColor) return;
 
   const bool flat = autoRaise();
   const bool down = isDown() || isChecked();
@@ -295,6 +296,7 @@ TColorButton::TColorButton(QWidget* parent) : QWidget(parent) {
   FOtherButton = new TSubColorButton(FDropDown);
   FOtherButton->setText(QStringLiteral("其它颜色..."));
   FOtherButton->Tag = kOtherTag;
+  FOtherButton->ShowsColor = false;
   for (TSubColorButton* button : FDropDown->findChildren<TSubColorButton*>()) {
     button->setAutoRaise(true);
     button->setToolButtonStyle(Qt::ToolButtonTextOnly);

@@ -29,6 +29,8 @@ public:
   void SetPairedHot(bool hot);
   bool PairedHot() const { return FPairedHot; }
   int Tag = 0;
+  // False for a plain button (the other-colours button): no colour mark.
+  bool ShowsColor = true;
 
 signals:
   void MouseEntered();

@@ -88,14 +88,21 @@ std::unique_ptr<QFileDialog> CreateFileDialog(const TFileDialogOptions& options,
   return dialog;
 }
 
+// With the filter details hidden the dialog names the selected filter without its patterns.
+int SelectedFilterIndex(const QFileDialog& dialog) {
+  const QString selected = dialog.selectedNameFilter();
+  const QStringList filters = dialog.nameFilters();
+  for (int i = 0; i < filters.size(); ++i)
+    if (filters[i] == selected || filters[i].startsWith(selected + QStringLiteral(" ("))) return i + 1;
+  return 1;
+}
+
 TFileDialogResult RunFileDialog(QFileDialog& dialog) {
   TFileDialogResult result;
-  result.FilterIndex = static_cast<int32_t>(dialog.nameFilters().indexOf(dialog.selectedNameFilter())) + 1;
-  if (result.FilterIndex < 1) result.FilterIndex = 1;
+  result.FilterIndex = SelectedFilterIndex(dialog);
   if (dialog.exec() != QDialog::Accepted) return result;
   for (const QString& file : dialog.selectedFiles()) result.Files.push_back(file.toStdString());
-  int chosen = static_cast<int>(dialog.nameFilters().indexOf(dialog.selectedNameFilter()));
-  if (chosen >= 0) result.FilterIndex = chosen + 1;
+  result.FilterIndex = SelectedFilterIndex(dialog);
   result.Ok = !result.Files.empty();
   return result;
 }

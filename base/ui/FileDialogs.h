@@ -25,6 +25,8 @@ QString QtMaskPatterns(const std::string& mask);
 // owns the dialog.
 std::unique_ptr<QFileDialog> CreateFileDialog(const TFileDialogOptions& options, bool save,
                                               QWidget* parent = nullptr);
+// The number (from 1) of the dialog's selected filter.
+int SelectedFilterIndex(const QFileDialog& dialog);
 // Shows the dialog modally and collects what was chosen (the selected filter's number from 1).
 TFileDialogResult RunFileDialog(QFileDialog& dialog);
 // A folder chooser that starts in `initialDir`; the caller owns it.
