@@ -5,6 +5,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "base/core/services/UiServices.h"
 #include "base/core/settings/SysIni.h"
 #include "platform/Exception.h"
 
@@ -69,6 +70,17 @@ bool VirtualPrinterEnabled() {
 
 void SetVirtualPrinterEnabled(bool enabled) {
   RegSysIni().WriteBoolean(kPrintSection, kVirtualPrinterValue, enabled);
+}
+
+bool OfferVirtualPrinter() {
+  if (HasDefaultPrinter()) return true;
+  if (!PrinterInfoService()->Printers().empty()) return false;
+  if (MessageBoxService()->MessageBox(kOfferVirtualPrinter, kCaptionConfirm,
+                                      TMsgDlgButtons::mbYesNo, TMsgDlgType::mtConfirmation) !=
+      TModalResult::mrYes)
+    return false;
+  SetVirtualPrinterEnabled(true);
+  return HasDefaultPrinter();
 }
 
 TPrinterPageInfo VirtualPrinterPageInfo() {

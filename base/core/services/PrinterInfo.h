@@ -65,6 +65,13 @@ bool HasDefaultPrinter();
 bool VirtualPrinterEnabled();
 // Stores the per-user setting (the environment variable still wins when it is set).
 void SetVirtualPrinterEnabled(bool enabled);
+// When there is no default printer and no printer at all, asks the user (through the
+// message box service) whether to use the virtual printer, and turns its setting on when the
+// answer is yes. Returns whether a default printer exists afterwards.
+bool OfferVirtualPrinter();
+// The question OfferVirtualPrinter asks.
+inline constexpr const char* kOfferVirtualPrinter =
+    "没有安装打印机。是否使用虚拟打印机(A4纸, 600 dpi)进行预览和输出PDF、Excel文件?";
 // The page of the virtual printer: A4 (210 × 297 mm) at 600 dpi, portrait, 4961 × 7016 dots,
 // with a margin of 100 dots (about 4.2 mm) on every side that it cannot print on.
 TPrinterPageInfo VirtualPrinterPageInfo();
