@@ -100,9 +100,9 @@ const TSupperFunc kComFuncs[] = {
     {"ISOBJ", 1, 1, IsObj},
     {"CREATEOBJ", 1, 1, CreateObj},
     {"GETACTIVEOBJ", 1, 1, GetActiveObj},
-    {"GETOBJPROPERTY", 2, -1, GetObjProperty},
-    {"SETOBJPROPERTY", 3, -1, SetObjProperty},
-    {"DOOBJMETHOD", 2, -1, DoObjMethod},
+    {"GETOBJPROPERTY", 2, kAnyArgs, GetObjProperty},
+    {"SETOBJPROPERTY", 3, kAnyArgs, SetObjProperty},
+    {"DOOBJMETHOD", 2, kAnyArgs, DoObjMethod},
 };
 
 }  // namespace

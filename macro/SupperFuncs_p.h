@@ -4,10 +4,10 @@
 
 #include <span>
 
-#include "macro/FuncLibrary.h"
+#include "macro/FuncLib_p.h"
 #include "macro/SupperMacro.h"
 
-using TSupperFunc = TMacroFunc<TSupperMacro>;
+using TSupperFunc = TMacroFuncEntry<TSupperMacro>;
 
 // Automation objects: ISOBJ, CREATEOBJ, GETACTIVEOBJ and the late-bound calls (ComFuncs.cpp).
 std::span<const TSupperFunc> ComFuncs();

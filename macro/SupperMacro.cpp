@@ -20,10 +20,10 @@ void RouteComLog() {
 }
 
 // The libraries of TSupperMacro, in the order its resolver compares them.
-const TMacroFuncIndex<TSupperMacro>& SupperFuncIndex() {
-  static const TMacroFuncIndex<TSupperMacro> index{ComFuncs(), ZipFuncs(), XmlFuncs(), WebFuncs(),
+const TMacroFuncTable<TSupperMacro>& SupperFuncTable() {
+  static const TMacroFuncTable<TSupperMacro> table{ComFuncs(), ZipFuncs(), XmlFuncs(), WebFuncs(),
                                                    Base64Funcs()};
-  return index;
+  return table;
 }
 
 }  // namespace
@@ -36,13 +36,12 @@ TSupperMacro::TSupperMacro() {
 TSupperMacro::~TSupperMacro() = default;
 
 void TSupperMacro::GetFuncValue(const std::string& name, TVarList& para, Variant& value) {
-  TSupperMacroBase::GetFuncValue(name, para, value);
-  if (!value.IsEmpty()) return;
-  if (const TMacroFunc<TSupperMacro>* f = SupperFuncIndex().Find(name, para.size())) f->Run(*this, para, value);
+  TAdvMacro::GetFuncValue(name, para, value);
+  if (value.IsEmpty()) SupperFuncTable().Call(*this, name, para, value);
 }
 
 void TSupperMacro::FreeRunObjects() {
-  TSupperMacroBase::FreeRunObjects();
+  TAdvMacro::FreeRunObjects();
   for (int32_t i = VarCount() - 1; i >= 0; --i)
     if (VarAt(i).v.VarType() == varDispatch) DeleteVar(i);
 }

@@ -7,14 +7,11 @@
 
 #include <string>
 
-#include "macro/Macro.h"
+#include "macro/AdvMacro.h"
 #include "macro/XmlManager.h"
 #include "platform/com/Dispatch.h"
 
-// The interpreter TSupperMacro extends; its resolver runs before TSupperMacro's.
-using TSupperMacroBase = TMacro;
-
-class TSupperMacro : public TSupperMacroBase {
+class TSupperMacro : public TAdvMacro {
 public:
   // Constructs the base, then resolves the XML cache from the service container (registering
   // it first when this is the first interpreter of the process).

@@ -345,7 +345,7 @@ const TSupperFunc kXmlFuncs[] = {
     {"XMLFORMAT", 1, 1, XmlFormatNode},
     {"XMLSAVETOFILE", 2, 3, XmlSaveToFile},
     {"XMLGETNODE", 2, 2, XmlGetNode},
-    {"XMLGETCHILDNODE", 2, 2, XmlGetChildNode},
+    {"XMLGETCHILDNODE", 2, 3, XmlGetChildNode},  // also the form with an index
     {"XMLNEWCHILDNODE", 2, 2, XmlNewChildNode},
     {"XMLWRITE", 3, 4, XmlWrite},
     {"XMLREAD", 2, 3, XmlRead},
@@ -356,7 +356,6 @@ const TSupperFunc kXmlFuncs[] = {
     {"XMLGETCHILDCOUNT", 1, 1, XmlGetChildCount},
     {"XMLGETCHILD", 2, 2, XmlGetChild},
     {"XMLGETCHILDNODECOUNT", 2, 2, XmlGetChildNodeCount},
-    {"XMLGETCHILDNODE", 3, 3, XmlGetChildNode},
     {"XMLGETNODENAME", 1, 1, XmlGetNodeName},
 };
 
