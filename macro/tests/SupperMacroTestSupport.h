@@ -25,7 +25,7 @@ struct TSupperRun {
     std::string globals;
     for (const std::string& line : lines) {
       size_t assign = line.find(" := ");
-      if (assign == std::string::npos || line.find_first_of("(\"") < assign) continue;
+      if (assign == std::string::npos || line.find_first_of("(\"[") < assign) continue;
       if (globals.find(" " + line.substr(0, assign) + ",") != std::string::npos) continue;
       globals += " " + line.substr(0, assign) + ",";
     }
