@@ -37,19 +37,7 @@ void EncodingRequest(TSupperMacro&, TVarList& args, Variant& result) {
 }
 
 void UrlEncode(TSupperMacro&, TVarList& args, Variant& result) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string text = args[0].AsString(), out;
-  out.reserve(text.size() * 3);
-  for (unsigned char c : text) {
-    if (KeptInUrl(c)) {
-      out += static_cast<char>(c);
-    } else {
-      out += '%';
-      out += kHex[c >> 4];
-      out += kHex[c & 15];
-    }
-  }
-  result = Variant(out);
+  result = Variant(PercentEncodeBytes(args[0].AsString(), KeptInUrl));
 }
 
 // "%XX" becomes its byte; a "%" without two hexadecimal digits stays as it is. The bytes are

@@ -31,21 +31,7 @@ bool IsUnreserved(unsigned char c) {
          c == '-' || c == '.' || c == '_' || c == '~';
 }
 
-std::string PercentEncode(std::string_view bytes) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  out.reserve(bytes.size() * 3);
-  for (unsigned char c : bytes) {
-    if (IsUnreserved(c)) {
-      out += static_cast<char>(c);
-    } else {
-      out += '%';
-      out += kHex[c >> 4];
-      out += kHex[c & 0x0F];
-    }
-  }
-  return out;
-}
+std::string PercentEncode(std::string_view bytes) { return PercentEncodeBytes(bytes, IsUnreserved); }
 
 std::string LowerAscii(std::string_view text) {
   std::string lower(text);
@@ -190,6 +176,22 @@ std::string EncodeFormData(std::vector<std::string>& postdata,
     if (postdata.size() > 1) body += '&';
   }
   return TrimStr(body);
+}
+
+std::string PercentEncodeBytes(std::string_view bytes, bool (*keep)(unsigned char c)) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(bytes.size() * 3);
+  for (unsigned char c : bytes) {
+    if (keep(c)) {
+      out += static_cast<char>(c);
+    } else {
+      out += '%';
+      out += kHex[c >> 4];
+      out += kHex[c & 0x0F];
+    }
+  }
+  return out;
 }
 
 std::string MaskSecretFormValues(std::string_view form) {
