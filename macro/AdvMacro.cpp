@@ -4,7 +4,7 @@
 #include <chrono>
 #include <thread>
 
-#include "base/core/services/DialogServices.h"
+#include "base/core/services/UiServices.h"
 #include "base/core/services/LogServer.h"
 #include "base/core/services/ProgramLauncher.h"
 #include "base/core/settings/SysIni.h"
@@ -19,7 +19,6 @@ using namespace macro_lib;
 namespace {
 
 // The filter of the file dialogs when the macro gives none.
-constexpr std::string_view kAllFilesFilter = "全部文件(*.*)|*.*";
 // What RUNCUSTOMDLG reports until custom dialogs are built: "打开文件: " + file + " 失败".
 constexpr std::string_view kOpenFileFailed = "打开文件: ";
 constexpr std::string_view kFailed = " 失败";
@@ -251,9 +250,9 @@ struct TAdvFuncLib {
   // -- File dialogs -------------------------------------------------------------------------------
 
   static void SelectFile(M&, TVarList& a, Variant& r) {
-    TFileDialogResult chosen;
-    bool ok = FileDialogService()->OpenFileDialog(DialogOptions(ArgText(a, 0), ArgText(a, 1)), chosen);
-    r = Variant(ok && !chosen.Files.empty() ? chosen.Files.front() : std::string());
+    TFileDialogResult chosen =
+        FileDialogService()->OpenFileDialog(DialogOptions(ArgText(a, 0), ArgText(a, 1)));
+    r = Variant(chosen.Ok && !chosen.Files.empty() ? chosen.Files.front() : std::string());
   }
 
   // SELECTSAVEFILE(filter, file name): a name typed without extension gets the extension of the
@@ -262,8 +261,8 @@ struct TAdvFuncLib {
     TFileDialogOptions options = DialogOptions(ArgText(a, 0), ArgText(a, 1));
     options.OverwritePrompt = true;
     std::vector<std::string> exts = MaskExtensions(options.Filter);
-    TFileDialogResult chosen;
-    if (!FileDialogService()->SaveFileDialog(options, chosen) || chosen.Files.empty()) {
+    TFileDialogResult chosen = FileDialogService()->SaveFileDialog(options);
+    if (!chosen.Ok || chosen.Files.empty()) {
       r = Variant("");
       return;
     }
@@ -284,8 +283,8 @@ struct TAdvFuncLib {
     options.Filter = filter.empty() ? std::string(kAllFilesFilter) : filter;
     options.InitialDir = ArgText(a, 2);
     options.MultiSelect = true;
-    TFileDialogResult chosen;
-    if (!FileDialogService()->OpenFileDialog(options, chosen)) {
+    TFileDialogResult chosen = FileDialogService()->OpenFileDialog(options);
+    if (!chosen.Ok) {
       r = Variant(-1);
       return;
     }
