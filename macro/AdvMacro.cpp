@@ -294,11 +294,13 @@ struct TAdvFuncLib {
 
   // -- Texts, dialogs, waiting --------------------------------------------------------------------
 
-  // VALUEFROMSTR(name, text): the quoted value assigned to the name, escapes undone.
+  // VALUEFROMSTR(name, text): the quoted value assigned to the name. Reading the quoted value
+  // already undoes the escapes of EscapeQuotes ("\\" and "\'"); undoing them a second time
+  // would change values holding backslashes, so a value a custom dialog wrote comes back exactly.
   static void ValueFromStr(M&, TVarList& a, Variant& r) {
     std::string value;
     if (!FindAssignedValue(ArgText(a, 0), ArgText(a, 1), value)) value.clear();
-    r = Variant(UnescapeQuotes(value));
+    r = Variant(std::move(value));
   }
 
   // RUNCUSTOMDLG(dialog file, values): custom dialogs are not available in this build: the
