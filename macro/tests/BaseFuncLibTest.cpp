@@ -15,38 +15,18 @@
 #include "testsupport/RecordingDialogServices.h"
 #include "testsupport/RecordingUiServices.h"
 #include "testsupport/TestFolders.h"
+#include "MacroRunner.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using Lines = std::vector<std::string>;
+using macro_testing::Lines;
+using macro_testing::RunMacro;
+using macro_testing::TOutcome;
 using testing_support::ReadTextFile;
 using testing_support::ScopedEnv;
 using testing_support::TempFolder;
 using testing_support::WriteTextFile;
-
-struct TOutcome {
-  int32_t error;
-  std::string result;  // the text of the main program's result
-  std::string message;
-};
-
-std::string Replace(std::string text, const std::string& from, const std::string& to) {
-  for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-    text.replace(at, from.size(), to);
-  return text;
-}
-
-// Runs the source with "$DIR" standing for `dir`.
-TOutcome RunMacro(TMacro& m, const Lines& source, const std::string& dir = {}) {
-  Lines lines;
-  for (const std::string& line : source) lines.push_back(Replace(line, "$DIR", dir));
-  m.SetMacros(lines);
-  EXPECT_EQ(m.ErrorNum(), 0) << "compiling: " << m.ErrorMessage();
-  Variant value;
-  m.RunFunc(value);
-  return {m.ErrorNum(), value.IsEmpty() ? std::string() : value.AsString(), m.TExpress::ErrorMessage()};
-}
 
 // A table file NAME (string) and QTY (integer) with three records, one QTY null.
 void WriteTable(const std::string& file, TDataPacketFormat format) {
