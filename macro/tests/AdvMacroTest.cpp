@@ -239,11 +239,11 @@ TEST_F(AdvMacro, SleepKeepsEventsFlowing) {
 TEST_F(AdvMacro, FileDialogs) {
   TRecordingFileDialogsGuard dialogs;
   using R = TFileDialogResult;
-  dialogs->QueueAnswer(R{{"/home/u/abc"}, 1});
-  dialogs->QueueAnswer(R{{"/home/u/abc"}, 2});
-  dialogs->QueueAnswer(R{{"/home/u/abc.txt"}, 1});
+  dialogs->QueueAnswer(R{true, {"/home/u/abc"}, 1});
+  dialogs->QueueAnswer(R{true, {"/home/u/abc"}, 2});
+  dialogs->QueueAnswer(R{true, {"/home/u/abc.txt"}, 1});
   dialogs->QueueAnswer(std::nullopt);
-  dialogs->QueueAnswer(R{{"/home/u/abc"}, 3});
+  dialogs->QueueAnswer(R{true, {"/home/u/abc"}, 3});
   TOutcome out = RunMacro(m, {"F := \"表格(*.xls)|*.xls|全部(*.*)|*.*\"", "A := SELECTSAVEFILE(F, \"C:\\out\\book.xls\")",
                               "B := SELECTSAVEFILE(F, \"\")", "C := SELECTSAVEFILE(F, \"\")", "D := SELECTSAVEFILE(F, \"\")",
                               "E := SELECTSAVEFILE(F, \"\")", "RETURN A + \",\" + B + \",\" + C + \",[\" + D + \"],\" + E"});
@@ -256,9 +256,9 @@ TEST_F(AdvMacro, FileDialogs) {
   EXPECT_EQ(calls[0].Options.InitialDir, "C:\\out\\");
   EXPECT_EQ(calls[0].Options.FileName, "book.xls");
 
-  dialogs->QueueAnswer(R{{"/d/a.txt"}, 1});
-  dialogs->QueueAnswer(R{{"/d/a.txt", "/d/b.txt"}, 1});
-  dialogs->QueueAnswer(R{{"/d/a.txt"}, 1});
+  dialogs->QueueAnswer(R{true, {"/d/a.txt"}, 1});
+  dialogs->QueueAnswer(R{true, {"/d/a.txt", "/d/b.txt"}, 1});
+  dialogs->QueueAnswer(R{true, {"/d/a.txt"}, 1});
   dialogs->QueueAnswer(std::nullopt);
   out = RunMacro(m, {"A := SELECTFILE(\"\", \"/d/x.txt\")", "DIM L[0]", "N := SELECTFILELIST(\"L\", \"\", \"/d\")",
                      "M := SELECTFILELIST(\"NOSUCH\", \"\", \"/d\")", "C := SELECTFILELIST(\"L\", \"\", \"/d\")",
