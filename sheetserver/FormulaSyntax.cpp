@@ -202,6 +202,27 @@ private:
       else break;
     }
     if (FPos == start) Fail("a name or reference is missing");
+    std::string_view word = F.substr(start, FPos - start);
+    if (word.find('$') != std::string_view::npos && !IsAbsoluteReference(word)) {
+      FPos = start;
+      Fail("a reference is malformed");
+    }
+  }
+  // $A$1, A$1, $A1, $A (a column) or $1 (a row).
+  static bool IsAbsoluteReference(std::string_view w) {
+    size_t i = 0;
+    if (i < w.size() && w[i] == '$') ++i;
+    size_t letters = 0;
+    while (i < w.size() && std::isalpha(static_cast<unsigned char>(w[i]))) ++i, ++letters;
+    if (letters > 3) return false;
+    bool rowMarked = i < w.size() && w[i] == '$';
+    if (rowMarked) {
+      if (letters == 0) return false;
+      ++i;
+    }
+    size_t digits = 0;
+    while (i < w.size() && std::isdigit(static_cast<unsigned char>(w[i]))) ++i, ++digits;
+    return i == w.size() && letters + digits > 0 && (!rowMarked || digits > 0);
   }
   void Text() {
     ++FPos;

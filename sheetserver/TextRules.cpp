@@ -171,6 +171,7 @@ std::string AdjustLineBreaks(std::string_view text, bool crlf) {
 // Greedy match with one back-track point: after a "%", the rest of the pattern is tried at
 // every later start until it fits. Linear in the usual case, text × pattern at worst.
 bool MatchWildcard(std::string_view text, std::string_view pattern) {
+  if (pattern.empty()) return true;
   std::u32string t = Decode(text), p = Decode(pattern);
   size_t ti = 0, pi = 0, starP = std::u32string::npos, starT = 0;
   while (ti < t.size()) {
