@@ -84,7 +84,7 @@ check("D1 fmt", ws["D1"].number_format, "0_ ")
 check("A2", ws["A2"].value, True)
 check("B2", ws["B2"].value, 1.0/3)
 check("C2", ws["C2"].value, "=B2*3")
-check("D2", ws["D2"].value[:13], "a & <b> \"c\" ")
+check("D2", ws["D2"].value[:12], "a & <b> \"c\" ")
 import zipfile
 raw = zipfile.ZipFile(sys.argv[1]).read("xl/sharedStrings.xml").decode()
 check("D2 raw", "<t xml:space=\"preserve\">a &amp; &lt;b&gt; \"c\" _x005F_x0041_ _x0001_ end </t>" in raw, True)
