@@ -13,6 +13,7 @@
 #include "platform/Exception.h"
 #include "print/PageInfo.h"
 #include "platform/gfx/Canvas.h"
+#include "testsupport/GuiApp.h"
 
 #include <QImage>
 #include "testsupport/TestFolders.h"
@@ -423,6 +424,7 @@ TEST(TransPrnStr, RemoveBareLF) {
 }
 
 TEST(PageSetupFile, PageRangeOfACanvasUsesItsResolution) {
+  EnsureGuiApp();
   // A 300 dpi image; QImage's resolution is set in dots per metre.
   QImage image(100, 100, QImage::Format_RGB32);
   image.setDotsPerMeterX(11811);
