@@ -384,9 +384,13 @@ void TStructuredStorage::WriteTree(const std::string& path) {
     gsf_output_set_error(sink.Out, 0, "aborted");
     throw;
   }
+  // Closing the compound file closes (and so renames) the sink too.
   bool ok = gsf_output_close(outfile.Out) && !Failed(outfile.Out);
-  if (!ok) gsf_output_set_error(sink.Out, 0, "aborted");
-  ok = gsf_output_close(sink.Out) && !Failed(sink.Out) && ok;
+  if (!gsf_output_is_closed(sink.Out)) {
+    if (!ok) gsf_output_set_error(sink.Out, 0, "aborted");
+    ok = gsf_output_close(sink.Out) && ok;
+  }
+  ok = ok && !Failed(sink.Out);
   if (!ok) throw EStreamError("不能保存文件 " + path + ": 写文件出错");
 }
 
