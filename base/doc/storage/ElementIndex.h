@@ -59,6 +59,33 @@ private:
   TStorageFileBase& FOwner;
 };
 
+// The operations on elements kept by number, for a container class that has Index() and the
+// by-name OpenCreateStream; both container kinds offer them alike.
+template <class Container>
+class TNumberedElements {
+public:
+  uint32_t NewDoc() { return Idx().NewDoc(); }
+  uint32_t NewDocEx(const std::string& name, const std::string& memo) { return Idx().NewDocEx(name, memo); }
+  bool SetDocAttr(uint32_t id, const std::string& name, const std::string& memo) { return Idx().SetDocAttr(id, name, memo); }
+  bool DeleteDoc(uint32_t id) { return Idx().DeleteDoc(id); }
+  uint32_t AppendFile(const std::string& path) { return Idx().AppendFile(path); }
+  uint32_t AppendStream(TStream& stream) { return Idx().AppendStream(stream); }
+  bool ReadToFile(uint32_t id, const std::string& path) { return Idx().ReadToFile(id, path); }
+  bool ReadToStream(uint32_t id, TStream& stream) { return Idx().ReadToStream(id, stream); }
+  bool SaveFromFile(uint32_t id, const std::string& path) { return Idx().SaveFromFile(id, path); }
+  bool SaveFromStream(uint32_t id, TStream& stream) { return Idx().SaveFromStream(id, stream); }
+  std::unique_ptr<TElementStream> OpenStream(uint32_t id, int32_t mode) { return Idx().OpenStream(id, mode); }
+  std::unique_ptr<TElementStream> CreateStream(uint32_t id) { return Idx().CreateStream(id); }
+  std::unique_ptr<TElementStream> OpenCreateStream(uint32_t id, int32_t mode) {
+    return static_cast<Container*>(this)->OpenCreateStream(IndexedElementName(id), mode);
+  }
+  // Does nothing.
+  void Pack() {}
+
+private:
+  TElementIndex& Idx() { return static_cast<Container*>(this)->Index(); }
+};
+
 // Copies the whole element into `target`, emptied first.
 void ReadElementTo(IStorageFile& container, const std::string& name, TStream& target);
 // Creates the element and copies the whole `source`, from its start, into it.

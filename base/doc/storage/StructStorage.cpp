@@ -32,9 +32,14 @@ bool ValidName(const std::string& name) {
   return platform::Utf8ToUtf16(name).size() <= kMaxNameUnits;
 }
 
+// libgsf reports damaged files on stderr as well; they reach the caller as errors already.
+void QuietGsfLog(const gchar*, GLogLevelFlags, const gchar*, gpointer) {}
+
 void EnsureGsf() {
   static const bool initialised = [] {
     gsf_init();
+    for (const char* domain : {"libgsf", "libgsf:msole"})
+      g_log_set_handler(domain, static_cast<GLogLevelFlags>(G_LOG_LEVEL_CRITICAL | G_LOG_LEVEL_WARNING | G_LOG_LEVEL_MESSAGE), QuietGsfLog, nullptr);
     return true;
   }();
   (void)initialised;

@@ -126,7 +126,7 @@ private:
   TStorageFile& FOwner;
 };
 
-class TStorageFile : public TStorageFileBase {
+class TStorageFile : public TStorageFileBase, public TNumberedElements<TStorageFile> {
   LUMTREX_CLASS(TStorageFile, TStorageFileBase)
 public:
   TStorageFile() : FIndex(*this) {}
@@ -164,23 +164,11 @@ public:
   TElementIndex& Index() noexcept { return FIndex; }
   const std::vector<std::unique_ptr<TIndexRec>>& IndexList() const noexcept { return FIndex.FIndexList; }
 
-  uint32_t NewDoc() { return FIndex.NewDoc(); }
-  uint32_t NewDocEx(const std::string& name, const std::string& memo) { return FIndex.NewDocEx(name, memo); }
-  bool SetDocAttr(uint32_t id, const std::string& name, const std::string& memo) { return FIndex.SetDocAttr(id, name, memo); }
-  bool DeleteDoc(uint32_t id) { return FIndex.DeleteDoc(id); }
-  uint32_t AppendFile(const std::string& path) { return FIndex.AppendFile(path); }
-  uint32_t AppendStream(TStream& stream) { return FIndex.AppendStream(stream); }
-  bool ReadToFile(uint32_t id, const std::string& path) { return FIndex.ReadToFile(id, path); }
-  bool ReadToStream(uint32_t id, TStream& stream) { return FIndex.ReadToStream(id, stream); }
-  bool SaveFromFile(uint32_t id, const std::string& path) { return FIndex.SaveFromFile(id, path); }
-  bool SaveFromStream(uint32_t id, TStream& stream) { return FIndex.SaveFromStream(id, stream); }
-  std::unique_ptr<TElementStream> OpenStream(uint32_t id, int32_t mode) { return FIndex.OpenStream(id, mode); }
-  std::unique_ptr<TElementStream> CreateStream(uint32_t id) { return FIndex.CreateStream(id); }
-  std::unique_ptr<TElementStream> OpenCreateStream(uint32_t id, int32_t mode) {
-    return OpenCreateStream(IndexedElementName(id), mode);
-  }
-  // Does nothing.
-  void Pack() {}
+  using TNumberedElements::CreateStream;
+  using TNumberedElements::OpenCreateStream;
+  using TNumberedElements::OpenStream;
+  using TNumberedElements::ReadToStream;
+  using TNumberedElements::SaveFromStream;
 
 private:
   friend class TOleStreamEx;

@@ -91,7 +91,7 @@ protected:
   std::recursive_mutex FLock;
 };
 
-class TZipStorageFile : public TZipFile {
+class TZipStorageFile : public TZipFile, public TNumberedElements<TZipStorageFile> {
   LUMTREX_CLASS(TZipStorageFile, TZipFile)
 public:
   TZipStorageFile() : FIndex(*this) {}
@@ -103,24 +103,16 @@ public:
   TElementIndex& Index() noexcept { return FIndex; }
   const std::vector<std::unique_ptr<TIndexRec>>& IndexList() const noexcept { return FIndex.FIndexList; }
 
-  uint32_t NewDoc() { return FIndex.NewDoc(); }
-  uint32_t NewDocEx(const std::string& name, const std::string& memo) { return FIndex.NewDocEx(name, memo); }
-  bool SetDocAttr(uint32_t id, const std::string& name, const std::string& memo) { return FIndex.SetDocAttr(id, name, memo); }
-  bool DeleteDoc(uint32_t id) { return FIndex.DeleteDoc(id); }
-  uint32_t AppendFile(const std::string& path) { return FIndex.AppendFile(path); }
-  uint32_t AppendStream(TStream& stream) { return FIndex.AppendStream(stream); }
-  bool ReadToFile(uint32_t id, const std::string& path) { return FIndex.ReadToFile(id, path); }
-  bool ReadToStream(uint32_t id, TStream& stream) { return FIndex.ReadToStream(id, stream); }
-  bool SaveFromFile(uint32_t id, const std::string& path) { return FIndex.SaveFromFile(id, path); }
-  bool SaveFromStream(uint32_t id, TStream& stream) { return FIndex.SaveFromStream(id, stream); }
-  std::unique_ptr<TElementStream> OpenStream(uint32_t id, int32_t mode) { return FIndex.OpenStream(id, mode); }
-  std::unique_ptr<TElementStream> CreateStream(uint32_t id) { return FIndex.CreateStream(id); }
+    using TNumberedElements::CreateStream;
+  using TNumberedElements::OpenCreateStream;
+  using TNumberedElements::OpenStream;
+  using TNumberedElements::ReadToStream;
+  using TNumberedElements::SaveFromStream;
   using TZipFile::CreateStream;
+  using TZipFile::OpenCreateStream;
   using TZipFile::OpenStream;
   using TZipFile::ReadToStream;
   using TZipFile::SaveFromStream;
-  // Does nothing.
-  void Pack() {}
 
 protected:
   void AfterOpen() override;
