@@ -126,6 +126,7 @@ public:
   void Clear() override;
   void XMLEnCode(platform::XmlNode element) override;
   void XMLDecode(platform::XmlNode element) override;
+  // "Path".
   std::string ToString() const override { return Path; }
 
   std::string Path;

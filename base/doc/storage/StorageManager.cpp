@@ -8,6 +8,7 @@
 
 #include "base/core/services/WindsorContainer.h"
 #include "base/core/threads/MainThreadDispatcher.h"
+#include "base/doc/ObjManager.h"
 #include "base/doc/storage/RemoteFile.h"
 #include "base/doc/storage/StructStorage.h"
 #include "base/doc/storage/ZipStorage.h"
@@ -258,4 +259,6 @@ void RegisterStorageServices(IWindsorContainer& container) {
   add("DocStorageManager", IDocStorageManager::StaticInterface(), TDocStorageManager::StaticClass(), lsSingleton);
   if (!container.HasService(IAutherFactory::StaticInterface().Name()))
     container.AddComponent(IAutherFactory::StaticInterface(), TUserAutherHost::StaticClass(), lsSingleton);
+  // The remote file service's parameter packets are created by class name.
+  for (const TClassInfo* cls : RFSParamPacketClasses()) GlobalClassManager().RegisterClass(*cls);
 }

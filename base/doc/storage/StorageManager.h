@@ -108,5 +108,6 @@ private:
 };
 
 // The storage layer's registrations: the zip, compound-file and remote containers, both
-// managers and the identity factory. Registrations already present are kept.
+// managers and the identity factory in the service container, and the remote file service's
+// parameter packets in the class-name registry. Registrations already present are kept.
 void RegisterStorageServices(IWindsorContainer& container);

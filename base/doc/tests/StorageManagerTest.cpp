@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "base/core/services/WindsorContainer.h"
+#include "base/doc/ObjManager.h"
 #include "base/doc/storage/StorageManager.h"
 #include "base/doc/storage/StructStorage.h"
 #include "base/doc/storage/ZipStorage.h"
@@ -151,4 +152,6 @@ TEST_F(StorageManagerTest, ProjectStoragesByPath) {
   EXPECT_TRUE(singleton);
   EXPECT_TRUE(singleton == WindsorContainer().Resolve<IStorageFileManager>());
   EXPECT_TRUE(WindsorContainer().Resolve<IAutherFactory>());
+  auto packet = GlobalClassManager().FindClass("tparputfile").Create();
+  EXPECT_EQ(packet->ClassName(), "TParPutFile");
 }
