@@ -179,9 +179,9 @@ TStructuredStorage::TStgNode* TStructuredStorage::Find(TStgNode* parent, const s
   return nullptr;
 }
 
-bool TStructuredStorage::CreateSubStorage(const std::string& name, int32_t flags, TStgNode*& sub,
-                                          TStgNode* parent) {
-  sub = nullptr;
+bool TStructuredStorage::AddNode(TStgNode* parent, const std::string& name, int32_t flags,
+                                 bool isStorage, TStgNode*& added) {
+  added = nullptr;
   if (!parent || !parent->IsStorage) return Fail(STG_E_FILENOTFOUND);
   if (!FWritable || !WritableFlags(flags)) return Fail(STG_E_ACCESSDENIED);
   if (!ValidName(name)) return Fail(STG_E_INVALIDNAME);
@@ -191,54 +191,44 @@ bool TStructuredStorage::CreateSubStorage(const std::string& name, int32_t flags
   }
   auto node = std::make_unique<TStgNode>();
   node->Name = name;
-  node->IsStorage = true;
-  sub = node.get();
+  node->IsStorage = isStorage;
+  if (!isStorage) node->Data = std::make_shared<const std::string>();
+  added = node.get();
   parent->Children.push_back(std::move(node));
   FDirty = true;
   hr = S_OK;
   return true;
+}
+
+bool TStructuredStorage::OpenNode(TStgNode* parent, const std::string& name, int32_t flags,
+                                  bool isStorage, TStgNode*& found) {
+  found = nullptr;
+  TStgNode* node = Find(parent, name);
+  if (!node || node->IsStorage != isStorage) return Fail(STG_E_FILENOTFOUND);
+  if (WritableFlags(flags) && !FWritable) return Fail(STG_E_ACCESSDENIED);
+  found = node;
+  hr = S_OK;
+  return true;
+}
+
+bool TStructuredStorage::CreateSubStorage(const std::string& name, int32_t flags, TStgNode*& sub,
+                                          TStgNode* parent) {
+  return AddNode(parent, name, flags, true, sub);
 }
 
 bool TStructuredStorage::OpenSubStorage(const std::string& name, int32_t flags, TStgNode*& sub,
                                         TStgNode* parent) {
-  sub = nullptr;
-  TStgNode* node = Find(parent, name);
-  if (!node || !node->IsStorage) return Fail(STG_E_FILENOTFOUND);
-  if (WritableFlags(flags) && !FWritable) return Fail(STG_E_ACCESSDENIED);
-  sub = node;
-  hr = S_OK;
-  return true;
+  return OpenNode(parent, name, flags, true, sub);
 }
 
 bool TStructuredStorage::CreateStream(TStgNode* parent, const std::string& name, TStgNode*& stream,
                                       int32_t flags) {
-  stream = nullptr;
-  if (!parent || !parent->IsStorage) return Fail(STG_E_FILENOTFOUND);
-  if (!FWritable || !WritableFlags(flags)) return Fail(STG_E_ACCESSDENIED);
-  if (!ValidName(name)) return Fail(STG_E_INVALIDNAME);
-  if (TStgNode* old = Find(parent, name)) {
-    if (!(flags & STGM_CREATE)) return Fail(STG_E_FILEALREADYEXISTS);
-    DestroyElement(parent, old->Name);
-  }
-  auto node = std::make_unique<TStgNode>();
-  node->Name = name;
-  node->Data = std::make_shared<const std::string>();
-  stream = node.get();
-  parent->Children.push_back(std::move(node));
-  FDirty = true;
-  hr = S_OK;
-  return true;
+  return AddNode(parent, name, flags, false, stream);
 }
 
 bool TStructuredStorage::OpenStream(TStgNode* parent, const std::string& name, TStgNode*& stream,
                                     int32_t flags) {
-  stream = nullptr;
-  TStgNode* node = Find(parent, name);
-  if (!node || node->IsStorage) return Fail(STG_E_FILENOTFOUND);
-  if (WritableFlags(flags) && !FWritable) return Fail(STG_E_ACCESSDENIED);
-  stream = node;
-  hr = S_OK;
-  return true;
+  return OpenNode(parent, name, flags, false, stream);
 }
 
 bool TStructuredStorage::OpenCreateStream(TStgNode* parent, const std::string& name,

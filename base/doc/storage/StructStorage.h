@@ -99,6 +99,8 @@ private:
   bool Load(const std::string& path);
   void WriteTree(const std::string& path);
   TStgNode* Find(TStgNode* parent, const std::string& name) const;
+  bool AddNode(TStgNode* parent, const std::string& name, int32_t flags, bool isStorage, TStgNode*& added);
+  bool OpenNode(TStgNode* parent, const std::string& name, int32_t flags, bool isStorage, TStgNode*& found);
   bool Fail(HRESULT code) {
     hr = code;
     return false;

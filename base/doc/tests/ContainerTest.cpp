@@ -425,3 +425,38 @@ TEST(ZipContainer, DamagedIndexOpensEmpty) {
   EXPECT_TRUE(c.IndexList().empty());
   EXPECT_EQ(c.NewDoc(), 1u);
 }
+
+TEST(CompoundFile, SubStoragesSurviveCommitAndCopy) {
+  TempFolder dir;
+  std::string path = dir / "tree.stg";
+  TStructuredStorage stg;
+  ASSERT_TRUE(stg.CreateStorageFile(path, STGM_CREATE | STGM_READWRITE));
+  TStructuredStorage::TStgNode *sub = nullptr, *stream = nullptr;
+  ASSERT_TRUE(stg.CreateSubStorage("Sub", STGM_READWRITE, sub, stg.StorageFile()));
+  EXPECT_FALSE(stg.CreateSubStorage("sub", STGM_READWRITE, sub, stg.StorageFile()));
+  EXPECT_EQ(stg.hr, STG_E_FILEALREADYEXISTS);
+  ASSERT_TRUE(stg.CreateSubStorage("Sub", STGM_CREATE | STGM_READWRITE, sub, stg.StorageFile()));
+  ASSERT_TRUE(stg.CreateStream(sub, "Inner", stream, STGM_READWRITE));
+  stg.WriteStream(stream, "inner bytes");
+  stg.Commit();
+  std::string copy = dir / "copy.stg";
+  ASSERT_TRUE(stg.CopyTo(copy));
+  EXPECT_FALSE(stg.CopyTo(dir / "missing-folder/x.stg"));
+
+  for (const std::string& file : {path, copy}) {
+    TStructuredStorage read;
+    ASSERT_TRUE(read.OpenStorageFile(file, STGM_SHARE_DENY_WRITE)) << file;
+    std::vector<TStructuredStorage::TStatElement> list;
+    read.EnumElements(read.StorageFile(), list);
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_TRUE(list[0].IsStorage);
+    ASSERT_TRUE(read.OpenSubStorage("SUB", STGM_READ, sub, read.StorageFile()));
+    ASSERT_TRUE(read.OpenStream(sub, "inner", stream, kOpenStgRead));
+    EXPECT_FALSE(read.OpenStream(sub, "inner", stream, kOpenStgReadWrite));
+    EXPECT_EQ(read.hr, STG_E_ACCESSDENIED);
+    ASSERT_TRUE(read.OpenStream(sub, "inner", stream, kOpenStgRead));
+    std::string bytes;
+    read.ReadStream(stream, [&](const char* d, size_t n) { bytes.append(d, n); });
+    EXPECT_EQ(bytes, "inner bytes");
+  }
+}
