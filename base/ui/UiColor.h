@@ -7,22 +7,16 @@
 #include <QPalette>
 #include <cstdint>
 
-using TColor = int32_t;
+#include "platform/gfx/GdiTypes.h"
 
-inline constexpr TColor clBlack = 0x000000;
-inline constexpr TColor clWhite = 0xFFFFFF;
-inline constexpr TColor clNone = 0x1FFFFFFF;
+// TColor, the plain colours and the system colours are the canvas's (platform/gfx); these are
+// the ones only windows use.
 inline constexpr TColor clDefault = 0x20000000;
-inline constexpr TColor clWindow = static_cast<TColor>(0xFF000005);
-inline constexpr TColor clBtnFace = static_cast<TColor>(0xFF00000F);
-inline constexpr TColor clActiveCaption = static_cast<TColor>(0xFF000002);
-inline constexpr TColor clInactiveCaption = static_cast<TColor>(0xFF000003);
-inline constexpr TColor clGray = 0x808080;
+inline constexpr TColor clActiveCaption = clSystemColor | 2;
+inline constexpr TColor clInactiveCaption = clSystemColor | 3;
 
 // The colour of red, green and blue parts.
-inline constexpr TColor RGBColor(int r, int g, int b) {
-  return static_cast<TColor>((b & 0xFF) << 16 | (g & 0xFF) << 8 | (r & 0xFF));
-}
+inline constexpr TColor RGBColor(int r, int g, int b) { return RGB(r, g, b); }
 
 // The colour a value stands for; clDefault and clNone give `fallback`, system colours the
 // palette's colour.
