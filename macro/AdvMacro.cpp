@@ -4,7 +4,7 @@
 #include <chrono>
 #include <thread>
 
-#include "base/core/services/DialogServices.h"
+#include "base/core/services/UiServices.h"
 #include "base/core/services/LogServer.h"
 #include "base/core/services/ProgramLauncher.h"
 #include "base/core/settings/SysIni.h"
@@ -19,7 +19,6 @@ using namespace macro_lib;
 namespace {
 
 // The filter of the file dialogs when the macro gives none.
-constexpr std::string_view kAllFilesFilter = "全部文件(*.*)|*.*";
 // What RUNCUSTOMDLG reports until custom dialogs are built: "打开文件: " + file + " 失败".
 constexpr std::string_view kOpenFileFailed = "打开文件: ";
 constexpr std::string_view kFailed = " 失败";
@@ -133,17 +132,6 @@ struct TAdvFuncLib {
     m.ini.reset();
     r = Variant(true);
   }
-  static void IniRead(M& m, TVarList& a, Variant& r) {
-    r = Variant(m.ini ? m.ini->ReadString(ArgText(a, 0), ArgText(a, 1), ArgText(a, 2)) : std::string());
-  }
-  static void IniWrite(M& m, TVarList& a, Variant& r) {
-    if (m.ini) m.ini->WriteString(ArgText(a, 0), ArgText(a, 1), ArgText(a, 2));
-    r = Variant(m.ini != nullptr);
-  }
-  static void IniEraseSect(M& m, TVarList& a, Variant& r) {
-    if (m.ini) m.ini->EraseSection(ArgText(a, 0));
-    r = Variant(m.ini != nullptr);
-  }
   static void IniReadSects(M& m, TVarList& a, Variant& r) {
     if (m.ini) {
       std::vector<std::string> names;
@@ -152,13 +140,35 @@ struct TAdvFuncLib {
     }
     r = Variant(m.ini != nullptr);
   }
-  static void IniReadSectVals(M& m, TVarList& a, Variant& r) {
-    if (m.ini) {
+  // What the INI file and the registry store answer alike; `Store` is the member holding
+  // either. Without an open store: the empty text or false.
+  template <auto Store>
+  static void StoreRead(M& m, TVarList& a, Variant& r) {
+    const auto& store = m.*Store;
+    r = Variant(store ? store->ReadString(ArgText(a, 0), ArgText(a, 1), ArgText(a, 2)) : std::string());
+  }
+  template <auto Store>
+  static void StoreWrite(M& m, TVarList& a, Variant& r) {
+    const auto& store = m.*Store;
+    if (store) store->WriteString(ArgText(a, 0), ArgText(a, 1), ArgText(a, 2));
+    r = Variant(store != nullptr);
+  }
+  template <auto Store>
+  static void StoreEraseSect(M& m, TVarList& a, Variant& r) {
+    const auto& store = m.*Store;
+    if (store) store->EraseSection(ArgText(a, 0));
+    r = Variant(store != nullptr);
+  }
+  // One line "name=value" per value of the section into the array (true also without array).
+  template <auto Store>
+  static void StoreReadSectVals(M& m, TVarList& a, Variant& r) {
+    const auto& store = m.*Store;
+    if (store) {
       std::vector<std::string> lines;
-      m.ini->ReadSectionValues(ArgText(a, 0), lines);
+      store->ReadSectionValues(ArgText(a, 0), lines);
       m.SetArrayList(ArgText(a, 1), lines);
     }
-    r = Variant(m.ini != nullptr);
+    r = Variant(store != nullptr);
   }
 
   // -- Registry store -----------------------------------------------------------------------------
@@ -181,22 +191,11 @@ struct TAdvFuncLib {
     m.reg.reset();
     r = Variant(true);
   }
-  static void RegRead(M& m, TVarList& a, Variant& r) {
-    r = Variant(m.reg ? m.reg->ReadString(ArgText(a, 0), ArgText(a, 1), ArgText(a, 2)) : std::string());
-  }
-  static void RegWrite(M& m, TVarList& a, Variant& r) {
-    if (m.reg) m.reg->WriteString(ArgText(a, 0), ArgText(a, 1), ArgText(a, 2));
-    r = Variant(m.reg != nullptr);
-  }
   static void RegReadInt(M& m, TVarList& a, Variant& r) {
     r = Variant(m.reg ? m.reg->ReadInt(ArgText(a, 0), ArgText(a, 1), ArgInt(a, 2)) : 0);
   }
   static void RegWriteInt(M& m, TVarList& a, Variant& r) {
     if (m.reg) m.reg->WriteInt(ArgText(a, 0), ArgText(a, 1), ArgInt(a, 2));
-    r = Variant(m.reg != nullptr);
-  }
-  static void RegEraseSect(M& m, TVarList& a, Variant& r) {
-    if (m.reg) m.reg->EraseSection(ArgText(a, 0));
     r = Variant(m.reg != nullptr);
   }
   static void RegDeleteKey(M& m, TVarList& a, Variant& r) {
@@ -212,15 +211,6 @@ struct TAdvFuncLib {
     }
     r = Variant(m.reg != nullptr);
   }
-  static void RegReadSectVals(M& m, TVarList& a, Variant& r) {
-    if (m.reg) {
-      std::vector<std::string> lines;
-      m.reg->ReadSectionValues(ArgText(a, 0), lines);
-      m.SetArrayList(ArgText(a, 1), lines);
-    }
-    r = Variant(m.reg != nullptr);
-  }
-
   // -- Programs -----------------------------------------------------------------------------------
 
   // WINEXECUTE(file [, parameters [, folder]]): opens the file as the desktop does; the result
@@ -251,9 +241,9 @@ struct TAdvFuncLib {
   // -- File dialogs -------------------------------------------------------------------------------
 
   static void SelectFile(M&, TVarList& a, Variant& r) {
-    TFileDialogResult chosen;
-    bool ok = FileDialogService()->OpenFileDialog(DialogOptions(ArgText(a, 0), ArgText(a, 1)), chosen);
-    r = Variant(ok && !chosen.Files.empty() ? chosen.Files.front() : std::string());
+    TFileDialogResult chosen =
+        FileDialogService()->OpenFileDialog(DialogOptions(ArgText(a, 0), ArgText(a, 1)));
+    r = Variant(chosen.Ok && !chosen.Files.empty() ? chosen.Files.front() : std::string());
   }
 
   // SELECTSAVEFILE(filter, file name): a name typed without extension gets the extension of the
@@ -262,8 +252,8 @@ struct TAdvFuncLib {
     TFileDialogOptions options = DialogOptions(ArgText(a, 0), ArgText(a, 1));
     options.OverwritePrompt = true;
     std::vector<std::string> exts = MaskExtensions(options.Filter);
-    TFileDialogResult chosen;
-    if (!FileDialogService()->SaveFileDialog(options, chosen) || chosen.Files.empty()) {
+    TFileDialogResult chosen = FileDialogService()->SaveFileDialog(options);
+    if (!chosen.Ok || chosen.Files.empty()) {
       r = Variant("");
       return;
     }
@@ -284,8 +274,8 @@ struct TAdvFuncLib {
     options.Filter = filter.empty() ? std::string(kAllFilesFilter) : filter;
     options.InitialDir = ArgText(a, 2);
     options.MultiSelect = true;
-    TFileDialogResult chosen;
-    if (!FileDialogService()->OpenFileDialog(options, chosen)) {
+    TFileDialogResult chosen = FileDialogService()->OpenFileDialog(options);
+    if (!chosen.Ok) {
       r = Variant(-1);
       return;
     }
@@ -294,11 +284,13 @@ struct TAdvFuncLib {
 
   // -- Texts, dialogs, waiting --------------------------------------------------------------------
 
-  // VALUEFROMSTR(name, text): the quoted value assigned to the name, escapes undone.
+  // VALUEFROMSTR(name, text): the quoted value assigned to the name. Reading the quoted value
+  // already undoes the escapes of EscapeQuotes ("\\" and "\'"); undoing them a second time
+  // would change values holding backslashes, so a value a custom dialog wrote comes back exactly.
   static void ValueFromStr(M&, TVarList& a, Variant& r) {
     std::string value;
     if (!FindAssignedValue(ArgText(a, 0), ArgText(a, 1), value)) value.clear();
-    r = Variant(UnescapeQuotes(value));
+    r = Variant(std::move(value));
   }
 
   // RUNCUSTOMDLG(dialog file, values): custom dialogs are not available in this build: the
@@ -342,64 +334,6 @@ struct TAdvFuncLib {
   static const TMacroFuncTable<M>& WordTable();
 };
 
-namespace {
-
-using E = TMacroFuncEntry<TAdvMacro>;
-using L = TAdvFuncLib;
-const E kFuncs[] = {
-    {"RUNMSGOPEN", 1, 2, L::RunMsgOpen},
-    {"RUNMSGMAX", 1, 1, L::RunMsgMax},
-    {"RUNMSG", 1, 1, L::RunMsg},
-    {"RUNMSGPOS", 1, 1, L::RunMsgPos},
-    {"RUNMSGCLOSE", 0, 0, L::RunMsgClose},
-    {"RUNMSGBREAK", 0, 0, L::RunMsgBreak},
-    {"LOGERROR", 2, 2, L::LogError},
-    {"LOGINFO", 2, 2, L::LogInfo},
-    {"INIOPEN", 0, 1, L::IniOpen},
-    {"INICLOSE", 0, 0, L::IniClose},
-    {"INIREAD", 3, 3, L::IniRead},
-    {"INIWRITE", 3, 3, L::IniWrite},
-    {"INIERASESECT", 1, 1, L::IniEraseSect},
-    {"INIREADSECTS", 1, 1, L::IniReadSects},
-    {"INIREADSECTVALS", 2, 2, L::IniReadSectVals},
-    {"REGOPEN", 0, 2, L::RegOpen},
-    {"REGFILENAME", 0, 0, L::RegFileName},
-    {"REGCLOSE", 0, 0, L::RegClose},
-    {"REGREAD", 3, 3, L::RegRead},
-    {"REGWRITE", 3, 3, L::RegWrite},
-    {"REGREADINT", 3, 3, L::RegReadInt},
-    {"REGWRITEINT", 3, 3, L::RegWriteInt},
-    {"REGERASESECT", 1, 1, L::RegEraseSect},
-    {"REGDELETEKEY", 2, 2, L::RegDeleteKey},
-    {"REGREADSECTS", 1, 1, L::RegReadSects},
-    {"REGREADSECTVALS", 2, 2, L::RegReadSectVals},
-    {"WINEXECUTE", 1, 3, L::WinExecute},
-    {"WINEXECUTEWAIT", 1, 3, L::WinExecuteWait},
-    {"SELECTFILE", 2, 2, L::SelectFile},
-    {"SELECTSAVEFILE", 2, 2, L::SelectSaveFile},
-    {"SELECTFILELIST", 3, 3, L::SelectFileList},
-    {"VALUEFROMSTR", 2, 2, L::ValueFromStr},
-    {"RUNCUSTOMDLG", 2, 2, L::RunCustomDlg},
-    {"SLEEP", 1, 1, L::Sleep},
-};
-// Asked only when the functions above, the base library and the host gave no value.
-const E kWordFuncs[] = {
-    {"WORDOPEN", 0, 0, L::WordOpen},
-    {"WORDCLOSE", 0, 0, L::WordClose},
-};
-
-}  // namespace
-
-const TMacroFuncTable<TAdvMacro>& TAdvFuncLib::Table() {
-  static const TMacroFuncTable<TAdvMacro> table{std::span<const E>(kFuncs)};
-  return table;
-}
-
-const TMacroFuncTable<TAdvMacro>& TAdvFuncLib::WordTable() {
-  static const TMacroFuncTable<TAdvMacro> table{std::span<const E>(kWordFuncs)};
-  return table;
-}
-
 TAdvMacro::TAdvMacro() = default;
 
 TAdvMacro::~TAdvMacro() { FWordIntf.reset(); }
@@ -417,4 +351,60 @@ void TAdvMacro::FreeRunObjects() {
   reg.reset();
   FWordIntf.reset();
   TMacro::FreeRunObjects();
+}
+
+// -- The table ----------------------------------------------------------------------------------
+
+using E = TMacroFuncEntry<TAdvMacro>;
+
+const TMacroFuncTable<TAdvMacro>& TAdvFuncLib::Table() {
+  using L = TAdvFuncLib;
+  static const E funcs[] = {
+      {"RUNMSGOPEN", 1, 2, L::RunMsgOpen},
+      {"RUNMSGMAX", 1, 1, L::RunMsgMax},
+      {"RUNMSG", 1, 1, L::RunMsg},
+      {"RUNMSGPOS", 1, 1, L::RunMsgPos},
+      {"RUNMSGCLOSE", 0, 0, L::RunMsgClose},
+      {"RUNMSGBREAK", 0, 0, L::RunMsgBreak},
+      {"LOGERROR", 2, 2, L::LogError},
+      {"LOGINFO", 2, 2, L::LogInfo},
+      {"INIOPEN", 0, 1, L::IniOpen},
+      {"INICLOSE", 0, 0, L::IniClose},
+      {"INIREAD", 3, 3, L::StoreRead<&M::ini>},
+      {"INIWRITE", 3, 3, L::StoreWrite<&M::ini>},
+      {"INIERASESECT", 1, 1, L::StoreEraseSect<&M::ini>},
+      {"INIREADSECTS", 1, 1, L::IniReadSects},
+      {"INIREADSECTVALS", 2, 2, L::StoreReadSectVals<&M::ini>},
+      {"REGOPEN", 0, 2, L::RegOpen},
+      {"REGFILENAME", 0, 0, L::RegFileName},
+      {"REGCLOSE", 0, 0, L::RegClose},
+      {"REGREAD", 3, 3, L::StoreRead<&M::reg>},
+      {"REGWRITE", 3, 3, L::StoreWrite<&M::reg>},
+      {"REGREADINT", 3, 3, L::RegReadInt},
+      {"REGWRITEINT", 3, 3, L::RegWriteInt},
+      {"REGERASESECT", 1, 1, L::StoreEraseSect<&M::reg>},
+      {"REGDELETEKEY", 2, 2, L::RegDeleteKey},
+      {"REGREADSECTS", 1, 1, L::RegReadSects},
+      {"REGREADSECTVALS", 2, 2, L::StoreReadSectVals<&M::reg>},
+      {"WINEXECUTE", 1, 3, L::WinExecute},
+      {"WINEXECUTEWAIT", 1, 3, L::WinExecuteWait},
+      {"SELECTFILE", 2, 2, L::SelectFile},
+      {"SELECTSAVEFILE", 2, 2, L::SelectSaveFile},
+      {"SELECTFILELIST", 3, 3, L::SelectFileList},
+      {"VALUEFROMSTR", 2, 2, L::ValueFromStr},
+      {"RUNCUSTOMDLG", 2, 2, L::RunCustomDlg},
+      {"SLEEP", 1, 1, L::Sleep},
+  };
+  static const TMacroFuncTable<TAdvMacro> table{std::span<const E>(funcs)};
+  return table;
+}
+
+// Asked only when the functions above, the base library and the host gave no value.
+const TMacroFuncTable<TAdvMacro>& TAdvFuncLib::WordTable() {
+  static const E funcs[] = {
+      {"WORDOPEN", 0, 0, TAdvFuncLib::WordOpen},
+      {"WORDCLOSE", 0, 0, TAdvFuncLib::WordClose},
+  };
+  static const TMacroFuncTable<TAdvMacro> table{std::span<const E>(funcs)};
+  return table;
 }

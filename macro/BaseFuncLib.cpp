@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "base/core/files/FileHelpers.h"
-#include "base/core/services/DialogServices.h"
+#include "base/core/services/UiServices.h"
 #include "base/core/text/TextHelpers.h"
 #include "platform/DateTime.h"
 

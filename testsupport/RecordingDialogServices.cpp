@@ -21,23 +21,25 @@ std::vector<TRecordingInputBox::TCall> TRecordingInputBox::Calls() const {
   return FCalls;
 }
 
-bool TRecordingFileDialogs::Answer(bool save, const TFileDialogOptions& options, TFileDialogResult& result) {
+TFileDialogResult TRecordingFileDialogs::Answer(bool save, const TFileDialogOptions& options) {
   std::lock_guard<std::mutex> lock(FLock);
   FCalls.push_back({save, options});
-  if (FAnswers.empty()) return false;
+  TFileDialogResult result;
+  if (FAnswers.empty()) return result;
   std::optional<TFileDialogResult> answer = std::move(FAnswers.front());
   FAnswers.pop_front();
-  if (!answer) return false;
+  if (!answer) return result;
   result = *answer;
-  return true;
+  result.Ok = true;
+  return result;
 }
 
-bool TRecordingFileDialogs::OpenFileDialog(const TFileDialogOptions& options, TFileDialogResult& result) {
-  return Answer(false, options, result);
+TFileDialogResult TRecordingFileDialogs::OpenFileDialog(const TFileDialogOptions& options) {
+  return Answer(false, options);
 }
 
-bool TRecordingFileDialogs::SaveFileDialog(const TFileDialogOptions& options, TFileDialogResult& result) {
-  return Answer(true, options, result);
+TFileDialogResult TRecordingFileDialogs::SaveFileDialog(const TFileDialogOptions& options) {
+  return Answer(true, options);
 }
 
 void TRecordingFileDialogs::QueueAnswer(std::optional<TFileDialogResult> answer) {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "base/core/services/DialogServices.h"
+#include "base/core/services/UiServices.h"
 #include "base/core/services/ProgramLauncher.h"
 
 class TRecordingInputBox : public IInputBoxService {
@@ -21,6 +21,10 @@ public:
     std::string Value;  // the text proposed
   };
   bool InputQuery(const std::string& caption, const std::string& prompt, std::string& value) override;
+  // Password boxes are recorded and answered like input boxes.
+  bool PasswordQuery(const std::string& caption, const std::string& prompt, std::string& value) override {
+    return InputQuery(caption, prompt, value);
+  }
   // The next answer: a text entered and confirmed, or nullopt for Cancel.
   void QueueAnswer(std::optional<std::string> answer);
   std::vector<TCall> Calls() const;
@@ -37,14 +41,16 @@ public:
     bool Save;
     TFileDialogOptions Options;
   };
-  bool OpenFileDialog(const TFileDialogOptions& options, TFileDialogResult& result) override;
-  bool SaveFileDialog(const TFileDialogOptions& options, TFileDialogResult& result) override;
+  TFileDialogResult OpenFileDialog(const TFileDialogOptions& options) override;
+  TFileDialogResult SaveFileDialog(const TFileDialogOptions& options) override;
+  // Folder choices are not recorded: cancelled.
+  std::string SelectFolder(const std::string&, const std::string&) override { return {}; }
   // The next answer of either dialog: the choice, or nullopt for Cancel.
   void QueueAnswer(std::optional<TFileDialogResult> answer);
   std::vector<TCall> Calls() const;
 
 private:
-  bool Answer(bool save, const TFileDialogOptions& options, TFileDialogResult& result);
+  TFileDialogResult Answer(bool save, const TFileDialogOptions& options);
   mutable std::mutex FLock;
   std::vector<TCall> FCalls;
   std::deque<std::optional<TFileDialogResult>> FAnswers;
