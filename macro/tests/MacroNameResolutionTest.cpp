@@ -207,7 +207,7 @@ const TScenario kScenarios[] = {
      [](THostMacro& m, const TempFolder&) {
        return RunMain(m, {"N := \"MISSING\"", "X := 1", "X := &N + 1", "RETURN X"});
      },
-     "failed 11@3 [ Error(3): \xE8\xA1\xA8\xE8\xBE\xBE\xE5\xBC\x8F\xE9\x94\x99\xE8\xAF\xAF\r\n]"},
+     "failed 11@3 [ Error(3): 表达式错误\r\n]"},
 
     // -- USES ------------------------------------------------------------------------------------
     {"library functions beside the main file's, loaded by USES",
@@ -251,7 +251,7 @@ const TScenario kScenarios[] = {
        out += " | " + Call(m, "p", {});
        return out + " | " + Global(m, "V") + " " + Global(m, "P_V") + " " + Global(m, "Q_V");
      },
-     "failed 11@4 [ Error(4): \xE8\xA1\xA8\xE8\xBE\xBE\xE5\xBC\x8F\xE9\x94\x99\xE8\xAF\xAF\r\n] | ok 0@0 15 | ok 0@0 11 | ok 0@0 21 | ok 0@0 11 | 11 <none> <none>"},
+     "failed 11@4 [ Error(4): 表达式错误\r\n] | ok 0@0 15 | ok 0@0 11 | ok 0@0 21 | ok 0@0 11 | 11 <none> <none>"},
     {"the main program run into a function's body, then the function called",
      [](THostMacro& m, const TempFolder&) {
        m.SetAutoClearGlobe(false);
@@ -260,7 +260,7 @@ const TScenario kScenarios[] = {
        out += " | " + Call(m, "F", {});
        return out + " | " + Global(m, "$MAIN$_W") + " " + Global(m, "F_W") + " " + Global(m, "$MAIN$_RESULT");
      },
-     "ok 0@0 6 | failed 11@3 [ Error(3): \xE8\xA1\xA8\xE8\xBE\xBE\xE5\xBC\x8F\xE9\x94\x99\xE8\xAF\xAF\r\n] | failed 11@3 [ Error(3): \xE8\xA1\xA8\xE8\xBE\xBE\xE5\xBC\x8F\xE9\x94\x99\xE8\xAF\xAF\r\n] | 6 <none> 6"},
+     "ok 0@0 6 | failed 11@3 [ Error(3): 表达式错误\r\n] | failed 11@3 [ Error(3): 表达式错误\r\n] | 6 <none> 6"},
     {"recursion shares the variables of every instance",
      [](THostMacro& m, const TempFolder&) {
        m.SetMacros({"FUNCTION FACT(N)", "IF N <= 1 THEN", "  RETURN 1", "ENDIF", "X := FACT(N - 1)",
@@ -272,7 +272,7 @@ const TScenario kScenarios[] = {
        out += " | " + Call(m, "SUM", {});
        return out + " | " + Global(m, "FACT_N");
      },
-     "ok 0@0 3 | ok 0@0 10 | ok 0@0 6 | failed 8@7 [ Error(7): \xE5\x8F\x82\xE6\x95\xB0\xE5\xAE\x9A\xE4\xB9\x89\xE9\x94\x99\r\n] | 1"},
+     "ok 0@0 3 | ok 0@0 10 | ok 0@0 6 | failed 8@7 [ Error(7): 参数定义错\r\n] | 1"},
     {"the host removes, adds and shadows variables in the middle of a loop",
      [](THostMacro& m, const TempFolder&) {
        return RunMain(m, {"A := 1", "B := 2", "C := 3", "S := \"\"",
