@@ -1,8 +1,23 @@
 #include "macro/Express.h"
 
+#include <cmath>
 #include <exception>
 
 #include "Express_p.h"
+
+// How an evaluation works. The text is read once from left to right; operators wait on an
+// operator stack until one of lower priority (or the end) comes, values on a value stack.
+// Translate does the reading and the operator stack; what it decides is a sequence of steps
+// (push a value, push a named call's name and marker, apply an operator) given to a sink. The
+// running sink takes each step at once (the text form, needed for "&" insertions, which change
+// the text as it is read); the recording sink keeps the steps of a prepared expression, which
+// RunSteps takes later. Since the steps depend only on the text, both ways do the same.
+//
+// Values on the stack are held as they come: a number, integer or boolean as itself (most
+// arithmetic needs no conversion), a constant of a prepared expression or a variable of the
+// resolver by reference (nothing is copied to read it), anything else as a Variant. A
+// reference to a resolver's storage never outlives a call into a resolver or a handler: before
+// such a call every such reference is turned into a value of its own.
 
 namespace {
 
@@ -12,6 +27,10 @@ constexpr int kMaxNesting = 32;
 // variable that inserts itself would otherwise never end).
 constexpr int kMaxInsertions = 1000;
 constexpr size_t kMaxInsertedText = 1 << 20;
+// Constant parts of a prepared expression are worked out beforehand only when it has at most
+// this many tokens: its values (at most two per token) cannot then fill the value stack, so
+// saving a step never lets an evaluation pass that would have failed for lack of room.
+constexpr int kMaxFoldTokens = (TExpress::kValStackSize - 1) / 2;
 
 constexpr int kOperatorCodes = kFirstBuiltIn + kBuiltInCount;
 
@@ -39,11 +58,19 @@ constexpr std::array<OpInfo, kOperatorCodes> MakeOpInfo() {
   return t;
 }
 
+constexpr auto kOpInfo = MakeOpInfo();
+
 inline bool IsOpening(uint16_t op) { return op == opOpen || op == opOpenBracket; }
 inline bool IsClosing(uint16_t op) { return op == opClose || op == opCloseBracket; }
+// Brackets, commas and "&" are never applied.
+inline bool IsApplied(uint16_t op) { return !(op >= opOpen && op <= opComma) && op != opInsert; }
+// Operators whose result depends on nothing but their operands.
+inline bool IsPure(uint16_t op) {
+  return (op >= opAdd && op <= opPower) || op == opNeg || op == opPos || (op >= opEq && op <= opNot) ||
+         op == opMod;
+}
 
-bool Compare(uint16_t op, const Variant& a, const Variant& b) {
-  TVariantRelationship r = VarCompare(a, b);
+bool Compare(uint16_t op, TVariantRelationship r) {
   switch (op) {
     case opEq: return r == TVariantRelationship::vrEqual;
     case opNe: return r != TVariantRelationship::vrEqual;
@@ -54,45 +81,513 @@ bool Compare(uint16_t op, const Variant& a, const Variant& b) {
   }
 }
 
+template <class T>
+TVariantRelationship Order(T x, T y) {
+  return x < y ? TVariantRelationship::vrLessThan
+               : y < x ? TVariantRelationship::vrGreaterThan : TVariantRelationship::vrEqual;
+}
+
+// -- Values on the stack ---------------------------------------------------------------------
+
+enum class TKind : uint8_t {
+  Value,    // var
+  Number,   // num: a real
+  Integer,  // i: a 32-bit integer
+  Boolean,  // b
+  Const,    // ref: a constant of the prepared expression being run
+  Ref,      // ref: a variable or array element of the resolver
+};
+
+struct TValue {
+  TKind kind = TKind::Value;
+  union {
+    double num;
+    int32_t i;
+    bool b;
+    const Variant* ref;
+  };
+  Variant var;  // empty unless kind is Value
+  TValue() noexcept : num(0) {}
+};
+
+inline void Drop(TValue& v) noexcept {
+  if (!v.var.IsEmpty()) v.var.Clear();
+}
+inline void SetNumber(TValue& v, double d) noexcept {
+  Drop(v);
+  v.kind = TKind::Number;
+  v.num = d;
+}
+inline void SetInteger(TValue& v, int32_t i) noexcept {
+  Drop(v);
+  v.kind = TKind::Integer;
+  v.i = i;
+}
+inline void SetBoolean(TValue& v, bool b) noexcept {
+  Drop(v);
+  v.kind = TKind::Boolean;
+  v.b = b;
+}
+inline void SetRef(TValue& v, TKind kind, const Variant* ref) noexcept {
+  Drop(v);
+  v.kind = kind;
+  v.ref = ref;
+}
+inline void SetValue(TValue& v, Variant&& value) noexcept {
+  v.var = std::move(value);
+  v.kind = TKind::Value;
+}
+
+inline bool IsEmptyValue(const TValue& v) noexcept {
+  switch (v.kind) {
+    case TKind::Value: return v.var.IsEmpty();
+    case TKind::Const:
+    case TKind::Ref: return v.ref->IsEmpty();
+    default: return false;
+  }
+}
+
+// The value as a Variant, without a copy where it is held as one.
+const Variant& View(const TValue& v, Variant& scratch) {
+  switch (v.kind) {
+    case TKind::Value: return v.var;
+    case TKind::Const:
+    case TKind::Ref: return *v.ref;
+    case TKind::Number: scratch = Variant(v.num); return scratch;
+    case TKind::Integer: scratch = Variant(v.i); return scratch;
+    case TKind::Boolean: scratch = Variant(v.b); return scratch;
+  }
+  return v.var;
+}
+
+// The value as a Variant of its own (a held value is moved out).
+Variant Take(TValue& v) {
+  switch (v.kind) {
+    case TKind::Value: return std::move(v.var);
+    case TKind::Const:
+    case TKind::Ref: return *v.ref;
+    case TKind::Number: return Variant(v.num);
+    case TKind::Integer: return Variant(v.i);
+    case TKind::Boolean: return Variant(v.b);
+  }
+  return Variant();
+}
+
+inline bool IsNumber(const TValue& v) noexcept { return v.kind == TKind::Number || v.kind == TKind::Integer; }
+inline double RealOf(const TValue& v) noexcept { return v.kind == TKind::Number ? v.num : v.i; }
+
+// A number read as a 32-bit integer as the value rules read it (a half to the even
+// neighbour); false when it does not fit, for the general path to fail with its message.
+inline bool IntegerOf(const TValue& v, int32_t& out) noexcept {
+  if (v.kind == TKind::Integer) {
+    out = v.i;
+    return true;
+  }
+  double r = std::nearbyint(v.num);
+  if (!(r >= -2147483648.0 && r <= 2147483647.0)) return false;
+  out = static_cast<int32_t>(r);
+  return true;
+}
+
+// A stored value (variable, array element) on the stack: numbers and booleans as themselves,
+// anything else by reference.
+void SetStored(TValue& v, const Variant& stored, bool& refs) {
+  switch (stored.VarType()) {
+    case varDouble: SetNumber(v, stored.AsDouble()); break;
+    case varInteger: SetInteger(v, stored.AsInteger()); break;
+    case varBoolean: SetBoolean(v, stored.AsBoolean()); break;
+    default:
+      SetRef(v, TKind::Ref, &stored);
+      refs = true;
+  }
+}
+
+// The operators on numbers, integers and booleans held as themselves, worked out as the value
+// rules do. False when the operands are of other kinds, or when the result would fail or leave
+// those kinds: the general path then works it out (and raises the failure).
+bool FastOperator(uint16_t op, TValue* a) noexcept {
+  switch (op) {
+    case opAdd:
+    case opSub:
+    case opMul: {
+      if (!IsNumber(a[0]) || !IsNumber(a[1])) return false;
+      if (a[0].kind == TKind::Integer && a[1].kind == TKind::Integer) {
+        int64_t x = a[0].i, y = a[1].i;
+        int64_t r = op == opAdd ? x + y : op == opSub ? x - y : x * y;
+        if (r < INT32_MIN || r > INT32_MAX) return false;  // a 64-bit integer
+        SetInteger(a[0], static_cast<int32_t>(r));
+        return true;
+      }
+      double x = RealOf(a[0]), y = RealOf(a[1]);
+      double r = op == opAdd ? x + y : op == opSub ? x - y : x * y;
+      if (!std::isfinite(r)) return false;
+      SetNumber(a[0], r);
+      return true;
+    }
+    case opDiv: {
+      if (!IsNumber(a[0]) || !IsNumber(a[1])) return false;
+      double x = RealOf(a[0]), y = RealOf(a[1]);
+      if (y == 0) return false;
+      double r = x / y;
+      if (!std::isfinite(r)) return false;
+      SetNumber(a[0], r);
+      return true;
+    }
+    case opMod: {
+      int32_t x, y;
+      if (!IsNumber(a[0]) || !IsNumber(a[1]) || !IntegerOf(a[0], x) || !IntegerOf(a[1], y) || y == 0)
+        return false;
+      SetInteger(a[0], y == -1 ? 0 : x % y);
+      return true;
+    }
+    case opNeg:
+      if (a[0].kind == TKind::Number) {
+        SetNumber(a[0], -a[0].num);
+        return true;
+      }
+      if (a[0].kind == TKind::Integer && a[0].i != INT32_MIN) {
+        SetInteger(a[0], -a[0].i);
+        return true;
+      }
+      return false;
+    case opPos:
+      return true;
+    case opEq: case opGt: case opGe: case opLt: case opLe: case opNe: {
+      if (!IsNumber(a[0]) || !IsNumber(a[1])) return false;
+      TVariantRelationship r = a[0].kind == TKind::Integer && a[1].kind == TKind::Integer
+                                   ? Order<int64_t>(a[0].i, a[1].i)
+                                   : Order<double>(RealOf(a[0]), RealOf(a[1]));
+      SetBoolean(a[0], Compare(op, r));
+      return true;
+    }
+    case opAnd:
+    case opOr:
+    case opXor:
+      if (a[0].kind == TKind::Boolean && a[1].kind == TKind::Boolean) {
+        bool x = a[0].b, y = a[1].b;
+        SetBoolean(a[0], op == opAnd ? (x && y) : op == opOr ? (x || y) : (x != y));
+        return true;
+      }
+      if (a[0].kind == TKind::Integer && a[1].kind == TKind::Integer) {
+        int32_t x = a[0].i, y = a[1].i;
+        SetInteger(a[0], op == opAnd ? (x & y) : op == opOr ? (x | y) : (x ^ y));
+        return true;
+      }
+      return false;
+    case opNot:
+      if (a[0].kind == TKind::Boolean) {
+        SetBoolean(a[0], !a[0].b);
+        return true;
+      }
+      if (a[0].kind == TKind::Integer) {
+        SetInteger(a[0], ~a[0].i);
+        return true;
+      }
+      return false;
+    default:
+      return false;
+  }
+}
+
+// Any operator but the named calls and the built-in functions, by the value rules of the
+// platform's variants; raises what they raise.
+void GeneralOperator(uint16_t op, TValue* a, int n) {
+  Variant s0, s1;
+  const Variant& x = View(a[0], s0);
+  const Variant& y = n > 1 ? View(a[1], s1) : x;
+  Variant result;
+  switch (op) {
+    case opAdd: result = VarAdd(x, y); break;
+    case opSub: result = VarSub(x, y); break;
+    case opMul: result = VarMul(x, y); break;
+    case opDiv: result = VarDiv(x, y); break;
+    case opMod: result = VarMod(x, y); break;
+    case opPower: result = VarPower(x, y); break;
+    case opNeg: result = VarNeg(x); break;
+    case opPos: result = x; break;
+    case opAnd: result = VarAnd(x, y); break;
+    case opOr: result = VarOr(x, y); break;
+    case opXor: result = VarXor(x, y); break;
+    case opNot: result = VarNot(x); break;
+    case opColon: break;  // two operands, the empty value
+    default: result = Variant(Compare(op, VarCompare(x, y))); break;  // comparisons
+  }
+  SetValue(a[0], std::move(result));
+}
+
 }  // namespace
 
-enum class TExpress::TItem : uint8_t { End, Value, Operator, Bad };
+// -- The evaluation state --------------------------------------------------------------------
 
 struct TExpress::TEvalState {
-  Variant parVal;  // the current item's value, or the name of a function or array
-  std::array<uint16_t, kOpStackSize> opStack{};
-  std::array<Variant, kValStackSize> valStack;
-  int pOpStack = 0;
+  std::array<TValue, kValStackSize> valStack;
   int pValStack = 0;
-  int valHigh = 0;  // values above this index were never used in this evaluation
+  int valHigh = 0;      // entries above this index were never used in this evaluation
   int insertions = 0;
+  bool refs = false;    // a Ref entry may be on the stack
+  const TExprTokens* steps = nullptr;  // the prepared expression being run
   TVarList ParaList;
   TParser WordPharser;
-  bool fromTokens = false;                      // reading tokens read before, not the text
-  const TExprTokens::TToken* token = nullptr;   // the next of those tokens
-  const TExprTokens::TToken* tokenEnd = nullptr;
 
-  bool PushOp(uint16_t op) {
-    if (pOpStack >= kOpStackSize) return false;
-    opStack[pOpStack++] = op;
+  bool Room() const noexcept { return pValStack < kValStackSize; }
+  // The next entry; the caller made sure there is room.
+  TValue& Push() noexcept {
+    TValue& v = valStack[pValStack++];
+    if (pValStack > valHigh) valHigh = pValStack;
+    return v;
+  }
+  bool PushValue(Variant&& value) {
+    if (!Room()) return false;
+    SetValue(Push(), std::move(value));
     return true;
   }
-  bool PushVal(Variant&& v) {
-    if (pValStack >= kValStackSize) return false;
-    valStack[pValStack++] = std::move(v);
-    if (pValStack > valHigh) valHigh = pValStack;
-    return true;
+  // Every reference to a resolver's storage becomes a value of its own, before a call that
+  // may change that storage.
+  void HoldRefs() {
+    if (!refs) return;
+    for (int i = 0; i < pValStack; ++i)
+      if (valStack[i].kind == TKind::Ref) SetValue(valStack[i], Variant(*valStack[i].ref));
+    refs = false;
   }
   // Lets go of every value the evaluation left behind (objects are released here).
-  void Reset() {
-    for (int i = 0; i < valHigh; ++i) valStack[i].Clear();
-    pOpStack = pValStack = valHigh = insertions = 0;
-    parVal.Clear();
+  void Reset() noexcept {
+    for (int i = 0; i < valHigh; ++i) {
+      Drop(valStack[i]);
+      valStack[i].kind = TKind::Value;
+    }
+    pValStack = valHigh = insertions = 0;
+    refs = false;
+    steps = nullptr;
     ParaList.clear();
   }
 };
 
-static constexpr auto kOpInfo = MakeOpInfo();
+// -- Reading a text into steps ---------------------------------------------------------------
+
+// Reads the text with the operator stack and gives the steps to the sink. A sink returns false
+// to stop: the running sink when a step failed, the recording sink after a step that cannot
+// be taken (recorded as Fail). Returns false when stopped, else the sink's End.
+template <class Sink>
+bool TExpress::Translate(TParser& p, Sink& sink) {
+  std::array<uint16_t, kOpStackSize> ops;
+  int nOps = 0;
+  bool prevIsStart = true;  // nothing read yet
+  uint16_t prevOp = 0;      // the previous item's operator code; 0 when it was a value
+  for (;;) {
+    TWordType type = p.GetWord();
+    uint16_t op = 0;
+    bool value = true;
+    switch (type) {
+      case wtNone:
+        break;
+      case wtFunName:
+        op = FindBuiltIn(p.AsString());
+        if (op == 0) op = opFunc;
+        value = false;
+        break;
+      case wtAryName:
+        op = opArray;
+        value = false;
+        break;
+      case wtVarName:
+        if (!sink.Var(p.AsString())) return false;
+        break;
+      case wtFloat:
+        if (!sink.Number(p.AsFloat())) return false;
+        break;
+      case wtString:
+        if (!sink.Text(p.AsString())) return false;
+        break;
+      case wtOption:
+        op = p.AsWord();
+        // "&": the next item's text is read in place of the two; it is no item itself.
+        if (op == opInsert) {
+          if (!sink.Insert(p)) return false;
+          continue;
+        }
+        value = false;
+        break;
+      default:  // keywords, comments, unknown tokens
+        return sink.Fail();
+    }
+    if (type == wtNone) break;
+    if (value) {
+      prevIsStart = false;
+      prevOp = 0;
+      continue;
+    }
+    // An operator. A sign after the start or after an operator other than a closing bracket
+    // is unary.
+    if (prevIsStart || (prevOp != 0 && !IsClosing(prevOp))) {
+      if (op == opSub) op = opNeg;
+      else if (op == opAdd) op = opPos;
+    }
+    if (IsOpening(op)) {
+      if (nOps >= kOpStackSize) return sink.Fail();
+      ops[nOps++] = op;
+    } else if (IsClosing(op) || op == opComma) {
+      // Apply down to the opening bracket (either kind closes either kind); ")" pops it.
+      for (;;) {
+        if (nOps == 0) return sink.Fail();
+        if (IsOpening(ops[nOps - 1])) break;
+        if (!sink.Apply(ops[--nOps])) return false;
+      }
+      if (op != opComma) --nOps;
+    } else if (op == opFunc || op == opArray) {
+      // The operator, the name, and an empty value marking where the arguments begin.
+      if (nOps >= kOpStackSize) return sink.Fail();
+      ops[nOps++] = op;
+      if (!sink.Call(op, p.AsString())) return false;
+    } else {
+      int prio = kOpInfo[op].priority;
+      while (nOps > 0) {
+        uint16_t top = ops[nOps - 1];
+        if (IsOpening(top) || kOpInfo[top].priority < prio) break;
+        if (!sink.Apply(ops[--nOps])) return false;
+      }
+      if (nOps >= kOpStackSize) return sink.Fail();
+      ops[nOps++] = op;
+    }
+    prevIsStart = false;
+    prevOp = op;
+  }
+  // The end: apply what is left. A bracket still open is unbalanced.
+  while (nOps > 0) {
+    if (IsOpening(ops[nOps - 1])) return sink.Fail();
+    if (!sink.Apply(ops[--nOps])) return false;
+  }
+  return sink.End();
+}
+
+// Takes each step at once.
+struct TExpress::TRunSink {
+  TExpress& engine;
+  TEvalState& st;
+  Variant& result;
+
+  bool Number(double d) {
+    if (!st.Room()) return false;
+    SetNumber(st.Push(), d);
+    return true;
+  }
+  bool Text(const std::string& text) { return st.PushValue(Variant(text)); }
+  bool Var(const std::string& name) { return engine.PushVariable(st, name, nullptr); }
+  bool Call(uint16_t, const std::string& name) { return st.PushValue(Variant(name)) && st.PushValue(Variant()); }
+  bool Apply(uint16_t op) { return engine.Apply(st, op); }
+  bool Fail() { return false; }
+  // The next item must be a value; its text goes in front of the unread text.
+  bool Insert(TParser& p) {
+    Variant value;
+    TWordType type = p.GetWord();
+    if (type == wtVarName) {
+      if (!engine.ReadVariable(st, p.AsString(), value)) return false;
+    } else if (type == wtFloat) {
+      value = Variant(p.AsFloat());
+    } else if (type == wtString) {
+      value = Variant(p.AsString());
+    } else {
+      return false;
+    }
+    std::string inserted = value.AsString();
+    size_t rest = p.TextSize() - p.Position();
+    if (++st.insertions > kMaxInsertions || inserted.size() > kMaxInsertedText ||
+        rest > kMaxInsertedText - inserted.size())
+      return false;
+    p.InsertMacro(inserted);
+    return true;
+  }
+  bool End() {
+    if (st.pValStack != 1) return false;
+    result = Take(st.valStack[0]);
+    st.pValStack = 0;
+    return true;
+  }
+};
+
+// Keeps the steps of a prepared expression; works out operators of constant operands.
+struct TExprRecorder {
+  TExprTokens& t;
+  bool fold;
+
+  using Code = TExprTokens::TStepCode;
+  uint32_t AddConst(Variant value) {
+    t.FConsts.push_back(std::move(value));
+    return static_cast<uint32_t>(t.FConsts.size() - 1);
+  }
+  void Step(Code code, uint16_t op, uint32_t index, double number = 0) {
+    t.FSteps.push_back(TExprTokens::TStep{code, op, index, number});
+  }
+  bool Number(double d) {
+    Step(Code::Number, 0, 0, d);
+    return true;
+  }
+  bool Text(const std::string& text) {
+    Step(Code::Const, 0, AddConst(Variant(text)));
+    return true;
+  }
+  bool Var(const std::string& name) {
+    Step(Code::Var, 0, AddConst(Variant(name)));
+    return true;
+  }
+  bool Call(uint16_t op, const std::string& name) {
+    Step(Code::Call, op, AddConst(Variant(name)));
+    return true;
+  }
+  bool Apply(uint16_t op) {
+    if (!fold || !Fold(op)) Step(Code::Apply, op, 0);
+    return true;
+  }
+  bool Fail() {
+    Step(Code::Fail, 0, 0);
+    return false;
+  }
+  bool Insert(TParser&) {
+    t.FByText = true;
+    return false;
+  }
+  bool End() { return true; }
+
+  // An operator applied to constants just pushed becomes the constant it gives, unless that
+  // fails (the failure then comes when the expression runs, with its message).
+  bool Fold(uint16_t op) {
+    if (!IsPure(op)) return false;
+    size_t n = static_cast<size_t>(kOpInfo[op].operands);
+    if (t.FSteps.size() < n) return false;
+    TValue a[2];
+    for (size_t i = 0; i < n; ++i) {
+      const TExprTokens::TStep& s = t.FSteps[t.FSteps.size() - n + i];
+      if (s.code == Code::Number) SetNumber(a[i], s.number);
+      else if (s.code == Code::Const) SetRef(a[i], TKind::Const, &t.FConsts[s.index]);
+      else return false;
+    }
+    try {
+      if (!FastOperator(op, a)) GeneralOperator(op, a, static_cast<int>(n));
+    } catch (...) {
+      return false;
+    }
+    t.FSteps.resize(t.FSteps.size() - n);
+    if (a[0].kind == TKind::Number) Number(a[0].num);
+    else Step(Code::Const, 0, AddConst(Take(a[0])));
+    return true;
+  }
+};
+
+TExprTokens::TExprTokens(std::string_view text) : FText(text) {
+  TParser p;
+  p.SetBuf(FText);
+  int tokens = 0;
+  for (TWordType t = p.GetWord(); t != wtNone; t = p.GetWord()) {
+    ++tokens;
+    if (t == wtOption && p.AsWord() == opInsert) FByText = true;
+  }
+  if (FByText) return;
+  p.SetBuf(FText);
+  TExprRecorder recorder{*this, tokens <= kMaxFoldTokens};
+  TExpress::Translate(p, recorder);
+  FSlots.resize(FConsts.size());
+}
+
+// -- Evaluation ------------------------------------------------------------------------------
 
 TExpress::TExpress() : FState(std::make_unique<TEvalState>()) {}
 
@@ -101,17 +596,6 @@ TExpress::~TExpress() = default;
 int TExpress::ParsCount() const noexcept {
   const TEvalState* st = FActive ? FActive : FState.get();
   return static_cast<int>(st->ParaList.size());
-}
-
-TExprTokens::TExprTokens(std::string_view text) : FText(text) {
-  TParser p;
-  p.SetBuf(FText);
-  for (TWordType t = p.GetWord(); t != wtNone; t = p.GetWord()) {
-    if (t == wtOption && p.AsWord() == opInsert) FByText = true;
-    uint16_t code = t == wtFunName ? FindBuiltIn(p.AsString()) : p.AsWord();
-    FTokens.push_back(TToken{t, code, t == wtFloat ? p.AsFloat() : 0.0, p.AsString()});
-  }
-  if (FByText) FTokens.clear();
 }
 
 bool TExpress::Cal(std::string_view text, Variant& value) { return CalFrom(text, nullptr, value); }
@@ -136,7 +620,7 @@ bool TExpress::CalFrom(std::string_view text, const TExprTokens* tokens, Variant
     FActive = st;
     ++FDepth;
     try {
-      ok = Evaluate(*st, text, tokens, value);
+      ok = tokens ? RunSteps(*st, *tokens, value) : EvaluateText(*st, text, value);
     } catch (const std::exception& e) {
       FErrorMessage = e.what();
       ok = false;
@@ -152,198 +636,141 @@ bool TExpress::CalFrom(std::string_view text, const TExprTokens* tokens, Variant
   return ok;
 }
 
-// The evaluation loop: operator precedence over two fixed stacks, tokens read once from left
-// to right. Returns false on any failure (the caller sets error 11).
-bool TExpress::Evaluate(TEvalState& st, std::string_view text, const TExprTokens* tokens,
-                        Variant& value) {
-  st.fromTokens = tokens != nullptr;
-  if (tokens) {
-    st.token = tokens->FTokens.data();
-    st.tokenEnd = st.token + tokens->FTokens.size();
-  } else {
-    st.WordPharser.SetBuf(text);
-  }
-  bool prevIsStart = true;   // nothing read yet
-  uint16_t prevOp = 0;       // the previous item's operator code; 0 when it was a value
-  for (;;) {
-    uint16_t op = 0;
-    TItem item = ReadItem(st, op);
-    // "&": the next item must be a value; its text is read in place of the two.
-    while (item == TItem::Operator && op == opInsert) {
-      if (ReadItem(st, op) != TItem::Value) return false;
-      std::string inserted = st.parVal.AsString();
-      // The text becomes the inserted text and the unread rest.
-      size_t rest = st.WordPharser.TextSize() - st.WordPharser.Position();
-      if (++st.insertions > kMaxInsertions || inserted.size() > kMaxInsertedText ||
-          rest > kMaxInsertedText - inserted.size())
+bool TExpress::EvaluateText(TEvalState& st, std::string_view text, Variant& value) {
+  st.WordPharser.SetBuf(text);
+  TRunSink sink{*this, st, value};
+  return Translate(st.WordPharser, sink);
+}
+
+// Takes the steps of a prepared expression; returns false on any failure.
+bool TExpress::RunSteps(TEvalState& st, const TExprTokens& tokens, Variant& value) {
+  using Code = TExprTokens::TStepCode;
+  st.steps = &tokens;
+  for (const TExprTokens::TStep& s : tokens.FSteps) {
+    switch (s.code) {
+      case Code::Number:
+        if (!st.Room()) return false;
+        SetNumber(st.Push(), s.number);
+        break;
+      case Code::Const:
+        if (!st.Room()) return false;
+        SetRef(st.Push(), TKind::Const, &tokens.FConsts[s.index]);
+        break;
+      case Code::Var:
+        if (!PushVariable(st, tokens.FConsts[s.index].TextRef(), &tokens.FSlots[s.index])) return false;
+        break;
+      case Code::Call:
+        if (!st.Room()) return false;
+        SetRef(st.Push(), TKind::Const, &tokens.FConsts[s.index]);
+        if (!st.PushValue(Variant())) return false;
+        break;
+      case Code::Apply:
+        if (!Apply(st, s.op)) return false;
+        break;
+      case Code::Fail:
         return false;
-      st.WordPharser.InsertMacro(inserted);
-      item = ReadItem(st, op);
     }
-    if (item == TItem::End) break;
-    if (item == TItem::Bad) return false;
-    if (item == TItem::Value) {
-      if (!st.PushVal(std::move(st.parVal))) return false;
-      prevIsStart = false;
-      prevOp = 0;
-      continue;
-    }
-    // An operator. A sign after the start or after an operator other than a closing bracket
-    // is unary.
-    if (prevIsStart || (prevOp != 0 && !IsClosing(prevOp))) {
-      if (op == opSub) op = opNeg;
-      else if (op == opAdd) op = opPos;
-    }
-    if (IsOpening(op)) {
-      if (!st.PushOp(op)) return false;
-    } else if (IsClosing(op) || op == opComma) {
-      // Apply down to the opening bracket (either kind closes either kind); ")" pops it.
-      for (;;) {
-        if (st.pOpStack == 0) return false;
-        if (IsOpening(st.opStack[st.pOpStack - 1])) break;
-        if (!Apply(st)) return false;
-      }
-      if (op != opComma) --st.pOpStack;
-    } else if (op == opFunc || op == opArray) {
-      // The operator, the name, and an empty value marking where the arguments begin.
-      if (!st.PushOp(op) || !st.PushVal(std::move(st.parVal)) || !st.PushVal(Variant()))
-        return false;
-    } else {
-      int prio = kOpInfo[op].priority;
-      while (st.pOpStack > 0) {
-        uint16_t top = st.opStack[st.pOpStack - 1];
-        if (IsOpening(top) || kOpInfo[top].priority < prio) break;
-        if (!Apply(st)) return false;
-      }
-      if (!st.PushOp(op)) return false;
-    }
-    prevIsStart = false;
-    prevOp = op;
-  }
-  // The end: apply what is left. A bracket still open is unbalanced.
-  while (st.pOpStack > 0) {
-    if (IsOpening(st.opStack[st.pOpStack - 1])) return false;
-    if (!Apply(st)) return false;
   }
   if (st.pValStack != 1) return false;
-  value = std::move(st.valStack[0]);
+  value = Take(st.valStack[0]);
   st.pValStack = 0;
   return true;
 }
 
-// Reads one item, from the text or from the tokens read before: a value into parVal, or an
-// operator code (a function or array call leaves its name in parVal).
-TExpress::TItem TExpress::ReadItem(TEvalState& st, uint16_t& op) {
-  TWordType type;
-  uint16_t code;
-  double number = 0;
-  const std::string* text;
-  if (st.fromTokens) {
-    if (st.token == st.tokenEnd) return TItem::End;
-    const TExprTokens::TToken& t = *st.token++;
-    type = t.type;
-    code = t.code;
-    number = t.number;
-    text = &t.text;
-  } else {
-    TParser& p = st.WordPharser;
-    type = p.GetWord();
-    code = type == wtFunName ? FindBuiltIn(p.AsString()) : p.AsWord();
-    if (type == wtFloat) number = p.AsFloat();
-    text = &p.AsString();
+// A variable through the resolvers: GetVarValue, then OnGetValue.
+bool TExpress::ReadVariable(TEvalState& st, const std::string& name, Variant& value) {
+  st.HoldRefs();
+  if (GetVarValue(name, value)) return true;
+  if (FOnGetValue) {
+    bool exist = false;
+    FOnGetValue(*this, name, value, exist);
+    if (exist) return true;
   }
-  switch (type) {
-    case wtNone:
-      return TItem::End;
-    case wtFunName:
-      op = code;
-      if (op == 0) {
-        op = opFunc;
-        st.parVal = Variant(*text);
-      }
-      return TItem::Operator;
-    case wtAryName:
-      op = opArray;
-      st.parVal = Variant(*text);
-      return TItem::Operator;
-    case wtVarName: {
-      if (GetVarValue(*text, st.parVal)) return TItem::Value;
-      if (FOnGetValue) {
-        bool exist = false;
-        FOnGetValue(*this, *text, st.parVal, exist);
-        if (exist) return TItem::Value;
-      }
-      return TItem::Bad;
-    }
-    case wtFloat:
-      st.parVal = Variant(number);
-      return TItem::Value;
-    case wtString:
-      st.parVal = Variant(*text);
-      return TItem::Value;
-    case wtOption:
-      op = code;
-      return TItem::Operator;
-    default:  // keywords, comments, unknown tokens
-      return TItem::Bad;
-  }
+  return false;
 }
 
-bool TExpress::Apply(TEvalState& st) {
-  uint16_t op = st.opStack[--st.pOpStack];
+// Pushes a variable's value: from the engine's own storage when it has the variable (found
+// through `slot`), else through the resolvers. An unknown name fails.
+bool TExpress::PushVariable(TEvalState& st, const std::string& name, TNameSlot* slot) {
+  if (slot) {
+    if (const Variant* stored = FindVarSlot(name, *slot)) {
+      if (!st.Room()) return false;
+      SetStored(st.Push(), *stored, st.refs);
+      return true;
+    }
+  }
+  Variant value;
+  if (!ReadVariable(st, name, value)) return false;
+  return st.PushValue(std::move(value));
+}
+
+// Pops the operator's operands (the first popped is the last operand) and pushes its result.
+bool TExpress::Apply(TEvalState& st, uint16_t op) {
   if (op == opFunc || op == opArray) return CallNamed(st, op);
   int n = kOpInfo[op].operands;
   if (st.pValStack < n) return false;
   if (n == 0 && st.pValStack >= kValStackSize) return false;
-  Variant* args = &st.valStack[st.pValStack - n];
-  Variant result;
-  switch (op) {
-    case opAdd: result = VarAdd(args[0], args[1]); break;
-    case opSub: result = VarSub(args[0], args[1]); break;
-    case opMul: result = VarMul(args[0], args[1]); break;
-    case opDiv: result = VarDiv(args[0], args[1]); break;
-    case opMod: result = VarMod(args[0], args[1]); break;
-    case opPower: result = VarPower(args[0], args[1]); break;
-    case opNeg: result = VarNeg(args[0]); break;
-    case opPos: result = std::move(args[0]); break;
-    case opAnd: result = VarAnd(args[0], args[1]); break;
-    case opOr: result = VarOr(args[0], args[1]); break;
-    case opXor: result = VarXor(args[0], args[1]); break;
-    case opNot: result = VarNot(args[0]); break;
-    case opColon: break;  // two operands, the empty value
-    case opEq: case opGt: case opGe: case opLt: case opLe: case opNe:
-      result = Variant(Compare(op, args[0], args[1]));
-      break;
-    default:
-      if (op < kFirstBuiltIn) return false;  // "&" and brackets are never applied
-      result = CallBuiltIn(op, args);
-      break;
+  if (!IsApplied(op)) return false;
+  TValue* a = &st.valStack[st.pValStack - n];
+  if (op >= kFirstBuiltIn) {
+    Variant args[3];
+    for (int i = 0; i < n; ++i) args[i] = Take(a[i]);
+    Variant result = CallBuiltIn(op, args);
+    if (n == 0) return st.PushValue(std::move(result));
+    SetValue(a[0], std::move(result));
+  } else if (!FastOperator(op, a)) {
+    GeneralOperator(op, a, n);
   }
-  for (int i = 1; i < n; ++i) args[i].Clear();
-  st.pValStack -= n;
-  return st.PushVal(std::move(result));
+  for (int i = 1; i < n; ++i) Drop(a[i]);
+  st.pValStack -= n - 1;
+  return true;
 }
 
 // A named function or array: the values above the empty marker are the arguments, the value
 // below it the name.
 bool TExpress::CallNamed(TEvalState& st, uint16_t op) {
   int marker = st.pValStack - 1;
-  while (marker >= 0 && !st.valStack[marker].IsEmpty()) --marker;
+  while (marker >= 0 && !IsEmptyValue(st.valStack[marker])) --marker;
   if (marker < 1) return false;
+  TValue& name = st.valStack[marker - 1];
+  // An element of an array the engine keeps, with one index, is read in place.
+  if (op == opArray && st.steps && marker == st.pValStack - 2 && name.kind == TKind::Const &&
+      name.ref->IsText() && IsNumber(st.valStack[marker + 1])) {
+    int32_t index;
+    if (IntegerOf(st.valStack[marker + 1], index)) {
+      TNameSlot& slot = st.steps->FSlots[static_cast<size_t>(name.ref - st.steps->FConsts.data())];
+      const Variant* element = FindElementSlot(name.ref->TextRef(), slot, index);
+      if (element && !element->IsEmpty()) {
+        st.pValStack = marker - 1;
+        SetStored(st.Push(), *element, st.refs);
+        return true;
+      }
+    }
+  }
   st.ParaList.clear();
-  for (int i = marker + 1; i < st.pValStack; ++i) st.ParaList.push_back(std::move(st.valStack[i]));
+  for (int i = marker + 1; i < st.pValStack; ++i) st.ParaList.push_back(Take(st.valStack[i]));
   st.pValStack = marker - 1;
-  Variant name = std::move(st.valStack[marker - 1]);
-  if (!name.IsText()) return false;
+  Variant held;
+  const Variant* nameValue = &held;
+  if (name.kind == TKind::Const) nameValue = name.ref;
+  else held = Take(name);
+  if (!nameValue->IsText()) return false;
+  st.HoldRefs();
   Variant result;
   if (op == opFunc)
-    GetFuncValue(name.TextRef(), st.ParaList, result);
+    GetFuncValue(nameValue->TextRef(), st.ParaList, result);
   else
-    GetArrayValue(name.TextRef(), st.ParaList, result);
+    GetArrayValue(nameValue->TextRef(), st.ParaList, result);
   st.ParaList.clear();
   if (result.IsEmpty()) return false;
-  return st.PushVal(std::move(result));
+  return st.PushValue(std::move(result));
 }
+
+// -- Resolvers -------------------------------------------------------------------------------
+
+const Variant* TExpress::FindVarSlot(const std::string&, TNameSlot&) { return nullptr; }
+
+const Variant* TExpress::FindElementSlot(const std::string&, TNameSlot&, int32_t) { return nullptr; }
 
 bool TExpress::GetVarValue(const std::string& name, Variant& value) {
   if (name == "PI") {

@@ -20,9 +20,19 @@ using TVarList = std::vector<Variant>;
 
 enum class TAngle { atDegree, atRadian };
 
-// An expression text read into tokens once, for a text that is evaluated again and again (the
-// lines of a running macro): evaluating it gives what evaluating the text gives, without
-// reading the text each time.
+// Where a resolver found a name the last time: the interpreter remembers in it which variable
+// or array a name of a prepared expression or line stands for, and when that was.
+struct TNameSlot {
+  uint32_t Gen = 0;    // the resolver's generation when found; 0: never
+  int32_t Owner = 0;   // the resolver's scope when found (the running procedure)
+  int32_t Index = -1;  // what was found; -1: nothing
+};
+
+// An expression text prepared once for a text that is evaluated again and again (the lines of
+// a running macro, formulas of the shared evaluator): the text is read into the steps the
+// evaluator takes for it, with constant parts worked out and every name given a slot for its
+// resolver. Evaluating it gives what evaluating the text gives. A text with "&" insertions,
+// which change the text while it is read, is evaluated as text.
 class TExprTokens {
 public:
   TExprTokens() = default;
@@ -31,15 +41,26 @@ public:
 
 private:
   friend class TExpress;
-  struct TToken {
-    TWordType type;      // the token's kind
-    uint16_t code;       // operator code; for a function name its built-in code or 0
-    double number;       // a number's value
-    std::string text;    // a name or a string literal's value
+  friend struct TExprRecorder;
+  enum class TStepCode : uint8_t {
+    Number,  // push the number `number`
+    Const,   // push the constant `index`
+    Var,     // push the value of the variable named by the constant `index`
+    Call,    // push the name `index` of a function (op 1) or array (op 2) and the argument marker
+    Apply,   // apply the operator `op`
+    Fail,    // the text cannot be evaluated from here on
+  };
+  struct TStep {
+    TStepCode code;
+    uint16_t op = 0;
+    uint32_t index = 0;
+    double number = 0;
   };
   std::string FText;
-  std::vector<TToken> FTokens;
-  bool FByText = false;  // it holds "&", which changes the text while it is read
+  std::vector<TStep> FSteps;
+  std::vector<Variant> FConsts;            // texts, names and worked-out constants
+  mutable std::vector<TNameSlot> FSlots;   // one per constant, for the names among them
+  bool FByText = false;  // it holds "&": evaluated as text
 };
 
 // Error number of a failed evaluation ("表达式错误").
@@ -96,6 +117,15 @@ public:
   virtual void GetFuncValue(const std::string& name, TVarList& para, Variant& value);
 
 protected:
+  // Fast resolvers for prepared expressions. FindVarSlot gives the storage of a variable the
+  // engine keeps itself, found through `slot` (which the override may fill to find it faster
+  // next time); nullptr when it keeps no variable of that name, and GetVarValue and OnGetValue
+  // are asked as usual. FindElementSlot gives element `index` (from 1) of an array the engine
+  // keeps itself; nullptr when there is none, and GetArrayValue is asked as usual. The
+  // storage is read at once and never kept past a call of a resolver or a handler. Base: none.
+  virtual const Variant* FindVarSlot(const std::string& name, TNameSlot& slot);
+  virtual const Variant* FindElementSlot(const std::string& name, TNameSlot& slot, int32_t index);
+
   int32_t FErrorNum = 0;
   std::string FErrorMessage;
   TAngle FAngleType = TAngle::atDegree;
@@ -106,12 +136,17 @@ protected:
 
 private:
   struct TEvalState;
-  enum class TItem : uint8_t;
+  friend class TExprTokens;
+  template <class Sink>
+  static bool Translate(TParser& parser, Sink& sink);
+  struct TRunSink;
 
   bool CalFrom(std::string_view text, const TExprTokens* tokens, Variant& value);
-  bool Evaluate(TEvalState& st, std::string_view text, const TExprTokens* tokens, Variant& value);
-  TItem ReadItem(TEvalState& st, uint16_t& op);
-  bool Apply(TEvalState& st);
+  bool EvaluateText(TEvalState& st, std::string_view text, Variant& value);
+  bool RunSteps(TEvalState& st, const TExprTokens& tokens, Variant& value);
+  bool ReadVariable(TEvalState& st, const std::string& name, Variant& value);
+  bool PushVariable(TEvalState& st, const std::string& name, TNameSlot* slot);
+  bool Apply(TEvalState& st, uint16_t op);
   bool CallNamed(TEvalState& st, uint16_t op);
   Variant CallBuiltIn(uint16_t code, Variant* args);
 

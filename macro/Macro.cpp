@@ -111,7 +111,10 @@ int32_t SplitArguments(std::string_view text, std::vector<std::string>& args) {
 
 }  // namespace
 
-TMacro::TMacro() { FMacroList.push_back(std::make_unique<TLoadedFile>(std::make_unique<TMacroFile>())); }
+TMacro::TMacro() {
+  FMacroList.push_back(std::make_unique<TLoadedFile>(std::make_unique<TMacroFile>()));
+  EnterProc(ProcId({}));  // no procedure runs yet
+}
 
 TMacro::~TMacro() = default;
 
@@ -155,7 +158,7 @@ bool TMacro::BeginRun() {
   FErrorNum = meNone;
   FErrorMessage.clear();
   FErrLineNum = 0;
-  IPStack.Initial();
+  FCalls.clear();
   return true;
 }
 
@@ -163,9 +166,10 @@ bool TMacro::BeginRun() {
 // reports the outcome. A failure raised out of a line (a value that does not convert, an
 // error of a host's handler) ends the run as a run-time error with the failure's message.
 bool TMacro::RunFrom(int32_t start) {
-  IPStack.Push(0, FCurProcName);
+  FCalls.push_back(TCallFrame{0, FCurProcId});
   FCurRunPos = 0;
   FStepCount = 1;
+  FNextRuningStep = FOnRunInv;
   FRuning = true;
   FTrace = false;
   CurRunLine = start;
@@ -250,7 +254,10 @@ void TMacro::RunLoop() {
       // What a handler did inside the line (a refused second run, a failed evaluation of its
       // own) is not this line's error.
       FErrorNum = meNone;
-      if (FStepCount % FOnRunInv == 0 && FOnRuning) FOnRuning(*this, line.LineNum);
+      if (FStepCount >= FNextRuningStep) {
+        if (FStepCount % FOnRunInv == 0 && FOnRuning) FOnRuning(*this, line.LineNum);
+        FNextRuningStep = (FStepCount / FOnRunInv + 1) * FOnRunInv;
+      }
       ++FStepCount;
     }
     // Checked also when no line ran, so a stopped run that stays paused still ends.
@@ -300,7 +307,7 @@ int32_t TMacro::ExecuteLine(const TMacroLine& line, TLineCache& cache) {
     case cmdPrivate: return ExecDeclare(line, cache);
     case cmdParam:
       if (line.Int1 < 1 || line.Int1 > static_cast<int32_t>(ParaList.size())) return meParamDef;
-      SetVar(line.Str1, ParaList[line.Int1 - 1]);
+      SetVar(line.Str1, cache.Target, ParaList[line.Int1 - 1]);
       ++CurRunLine;
       return meNone;
     case cmdUses:
@@ -325,7 +332,8 @@ int32_t TMacro::ExecuteLine(const TMacroLine& line, TLineCache& cache) {
 int32_t TMacro::ExecAssign(const TMacroLine& line, TLineCache& cache) {
   Variant value;
   if (!Cal(cache.Expr(line.Str2), value)) return meExpression;
-  if (TVarRec* v = LookupVar(line.Str1)) v->v = std::move(value);
+  int32_t index = VarIndex(line.Str1, cache.Target);
+  if (index >= 0) VarTable[static_cast<size_t>(index)].v = std::move(value);
   else InsertVar(FCurProcName, line.Str1, std::move(value));
   ++CurRunLine;
   return meNone;
@@ -355,9 +363,10 @@ int32_t TMacro::ExecCall(const TMacroLine& line, TLineCache& cache) {
   if (!cache.Ready) PrepareArguments(cache, line.Str2);
   if (int32_t err = EvalArguments(cache)) return err;
   if (entry > 0) {
-    if (IPStack.Count() >= kMaxCallDepth) return meNesting;
-    IPStack.Push(MakePosition(FCurMacroNum, CurRunLine + 1), FCurProcName);
-    SetCurProcName(line.Str1);
+    if (FCalls.size() >= kMaxCallDepth) return meNesting;
+    if (cache.Callee < 0) cache.Callee = ProcId(line.Str1);
+    FCalls.push_back(TCallFrame{MakePosition(FCurMacroNum, CurRunLine + 1), FCurProcId});
+    EnterProc(cache.Callee);
     CurRunLine = entry;
     return meNone;
   }
@@ -427,8 +436,12 @@ int32_t TMacro::ExecDim(const TMacroLine& line) {
   if (line.Int1 < 0 || line.Int1 > kMaxArraySize) return meArrayBounds;
   std::string full = UpperCaseAscii(line.Str2 == "G" ? line.Str1 : FCurProcName + "_" + line.Str1);
   size_t count = static_cast<size_t>(line.Int1);
-  if (TVarList* items = FindArrayRec({}, full)) items->resize(count);
-  else ArrayTable.push_back(TArrayRec{full, std::make_unique<TVarList>(count)});
+  if (TVarList* items = FindArrayRec({}, full)) {
+    items->resize(count);
+  } else {
+    ArrayTable.push_back(TArrayRec{full, std::make_unique<TVarList>(count)});
+    NamesChanged();
+  }
   SetVar(full, Variant(full));
   ++CurRunLine;
   return meNone;
@@ -441,13 +454,14 @@ int32_t TMacro::ExecReturn(const TMacroLine& line, TLineCache& cache) {
     Variant value;
     if (!Cal(cache.Expr(line.Str1), value)) return meExpression;
     FNameBuf.assign(FCurProcName).append(kResultSuffix);
-    SetVar(FNameBuf, std::move(value));
+    SetVar(FNameBuf, cache.Target, std::move(value));
   }
   if (FAutoClearPrivate) RemovePrivates(FCurProcName);
-  int32_t ret = 0;
-  if (!IPStack.Pop(ret, FCurProcName)) return meNesting;  // the caller's name, in place
-  ProcNameChanged();
-  CurRunLine = ret;
+  if (FCalls.empty()) return meNesting;
+  TCallFrame caller = FCalls.back();
+  FCalls.pop_back();
+  EnterProc(caller.proc);
+  CurRunLine = caller.ret;
   return meNone;
 }
 
@@ -455,12 +469,12 @@ int32_t TMacro::ExecReturn(const TMacroLine& line, TLineCache& cache) {
 // after the names before it are set.
 int32_t TMacro::ExecDeclare(const TMacroLine& line, TLineCache& cache) {
   if (!cache.Ready) PrepareNames(cache, line.Str1);
-  for (const std::string& name : cache.Names) {
+  for (size_t i = 0; i < cache.Names.size(); ++i) {
     if (line.cmd == cmdGlobe) {
-      SetVar(name, Variant(false));
+      SetVar(cache.Names[i], cache.NameSlots[i], Variant(false));
     } else {
-      FNameBuf.assign(FCurProcName).append("_").append(name);
-      SetVar(FNameBuf, Variant(false));
+      FNameBuf.assign(FCurProcName).append("_").append(cache.Names[i]);
+      SetVar(FNameBuf, cache.NameSlots[i], Variant(false));
     }
   }
   if (cache.Error != meNone) return cache.Error;
@@ -484,6 +498,7 @@ void TMacro::PrepareNames(TLineCache& cache, std::string_view text) {
     }
     if (t != wtOption || p.AsWord() != opComma) break;
   }
+  cache.NameSlots.assign(cache.Names.size(), TNameSlot{});
   cache.Ready = true;
 }
 
@@ -517,9 +532,11 @@ int32_t TMacro::ExecArrayAssign(const TMacroLine& line, TLineCache& cache) {
   Variant value;
   if (!Cal(cache.Expr(line.Str2), value)) return meExpression;
   if (line.Int1 == 1) {
-    Variant* element = Element(line.Str1, FReg[0]);
-    if (!element) return meArrayBounds;
-    *element = std::move(value);
+    TVarList* items = ArrayFor(line.Str1, cache.Target);
+    if (!items) return meArrayBounds;
+    int32_t i = FReg[0].AsInteger();
+    if (i < 1 || i > static_cast<int32_t>(items->size())) return meArrayBounds;
+    (*items)[static_cast<size_t>(i) - 1] = std::move(value);
   }
   ++CurRunLine;
   return meNone;
@@ -530,15 +547,49 @@ int32_t TMacro::ExecArrayAssign(const TMacroLine& line, TLineCache& cache) {
 // Variables are kept in name order (derived interpreters walk them so) with a hash index
 // beside, so that a lookup costs one hash of the name and one comparison.
 
-// The name is copied into the buffer the running procedure's name already has, so calls and
-// returns do not allocate.
-void TMacro::SetCurProcName(std::string_view name) {
-  FCurProcName.assign(name);
-  ProcNameChanged();
+void TMacro::SetCurProcName(std::string_view name) { EnterProc(ProcId(name)); }
+
+// The number of a procedure name, given when the name is first seen.
+int32_t TMacro::ProcId(std::string_view name) {
+  if (auto it = FProcIds.find(name); it != FProcIds.end()) return it->second;
+  auto id = static_cast<int32_t>(FProcNames.size());
+  FProcNames.push_back(TProcName{std::string(name), HashAdd(HashAdd(kHashBasis, name), "_")});
+  FProcIds.emplace(std::string(name), id);
+  return id;
 }
 
-void TMacro::ProcNameChanged() noexcept {
-  FProcHash = HashAdd(HashAdd(kHashBasis, FCurProcName), "_");
+// The name is copied into the buffer the running procedure's name already has, so calls and
+// returns do not allocate.
+void TMacro::EnterProc(int32_t id) {
+  const TProcName& proc = FProcNames[static_cast<size_t>(id)];
+  FCurProcId = id;
+  FCurProcName.assign(proc.name);
+  FProcHash = proc.hash;
+}
+
+void TMacro::NamesChanged() noexcept {
+  if (++FNamesGen == 0) FNamesGen = 1;
+}
+
+// The position in VarTable of the variable a name stands for in the running procedure (its
+// private one, else the plain one); -1 when there is none. Remembered in the slot.
+int32_t TMacro::VarIndex(std::string_view name, TNameSlot& slot) {
+  if (SlotValid(slot)) return slot.Index;
+  const TVarRec* v = LookupVar(name);
+  slot = TNameSlot{FNamesGen, FCurProcId, v ? static_cast<int32_t>(v - VarTable.data()) : -1};
+  return slot.Index;
+}
+
+// SetVar through a slot.
+void TMacro::SetVar(std::string_view name, TNameSlot& slot, Variant value) {
+  int32_t index = VarIndex(name, slot);
+  if (index >= 0) VarTable[static_cast<size_t>(index)].v = std::move(value);
+  else InsertVar({}, name, std::move(value));
+}
+
+const Variant* TMacro::FindVarSlot(const std::string& name, TNameSlot& slot) {
+  int32_t index = VarIndex(name, slot);
+  return index >= 0 ? &VarTable[static_cast<size_t>(index)].v : nullptr;
 }
 
 void TMacro::RebuildVarSlots() {
@@ -594,6 +645,7 @@ void TMacro::InsertVar(std::string_view prefix, std::string_view name, Variant v
                              [](const std::string& n, const TVarRec& v) { return n < v.fname; });
   int32_t at = static_cast<int32_t>(it - VarTable.begin());
   VarTable.insert(it, TVarRec{std::move(full), std::move(value)});
+  NamesChanged();
   if (FVarSlots.size() < VarTable.size() * 2) {
     RebuildVarSlots();
     return;
@@ -605,6 +657,7 @@ void TMacro::InsertVar(std::string_view prefix, std::string_view name, Variant v
 
 void TMacro::DeleteVar(int32_t index) {
   VarTable.erase(VarTable.begin() + index);
+  NamesChanged();
   RebuildVarSlots();
 }
 
@@ -618,9 +671,12 @@ void TMacro::SetVar(std::string_view name, Variant value) {
 void TMacro::RemovePrivates(std::string_view proc) {
   std::string prefix = std::string(proc) + "_";
   std::string result = std::string(proc) + std::string(kResultSuffix);
-  if (std::erase_if(VarTable, [&](const TVarRec& v) { return v.fname.starts_with(prefix) && v.fname != result; }))
+  if (std::erase_if(VarTable, [&](const TVarRec& v) { return v.fname.starts_with(prefix) && v.fname != result; })) {
     RebuildVarSlots();
-  std::erase_if(ArrayTable, [&](const TArrayRec& a) { return StartsTextEx(prefix, a.fname); });
+    NamesChanged();
+  }
+  if (std::erase_if(ArrayTable, [&](const TArrayRec& a) { return StartsTextEx(prefix, a.fname); }))
+    NamesChanged();
 }
 
 void TMacro::AddGloabVar(std::string_view name, const Variant& value) {
@@ -647,6 +703,7 @@ void TMacro::ClearVarTable() {
   VarTable.clear();
   FVarSlots.clear();
   ArrayTable.clear();
+  NamesChanged();
 }
 
 void TMacro::GetGloabVarList(std::vector<std::string>&) const {}
@@ -669,6 +726,14 @@ TVarList* TMacro::FindArrayRec(std::string_view prefix, std::string_view name) {
   return nullptr;
 }
 
+// The position in ArrayTable of the array prefix + "_" + name (name alone for an empty
+// prefix); -1 for none.
+int32_t TMacro::ArrayIndex(std::string_view prefix, std::string_view name) const {
+  for (size_t i = 0; i < ArrayTable.size(); ++i)
+    if (SameFullNameNoCase(ArrayTable[i].fname, prefix, name)) return static_cast<int32_t>(i);
+  return -1;
+}
+
 TVarList* TMacro::FindArray(std::string_view name) {
   std::string upper = UpperCaseAscii(name);
   if (TVarList* items = FindArrayRec(FCurProcName, upper)) return items;
@@ -683,6 +748,27 @@ TVarList* TMacro::ElementArray(std::string_view name) {
   const TVarRec* ref = FindVarExact(FCurProcName, name);
   if (!ref || !ref->v.IsText()) return nullptr;
   return FindArrayRec({}, ref->v.AsString());
+}
+
+// ElementArray through a slot. The private or plain array found is remembered; an array
+// reached through a variable is looked up each time, since the variable may change.
+TVarList* TMacro::ArrayFor(std::string_view name, TNameSlot& slot) {
+  if (!SlotValid(slot)) {
+    int32_t index = ArrayIndex(FCurProcName, name);
+    if (index < 0) index = ArrayIndex({}, name);
+    slot = TNameSlot{FNamesGen, FCurProcId, index};
+  }
+  if (slot.Index >= 0 && slot.Index < static_cast<int32_t>(ArrayTable.size()))
+    return ArrayTable[static_cast<size_t>(slot.Index)].items.get();
+  const TVarRec* ref = FindVarExact(FCurProcName, name);
+  if (!ref || !ref->v.IsText()) return nullptr;
+  return FindArrayRec({}, ref->v.AsString());
+}
+
+const Variant* TMacro::FindElementSlot(const std::string& name, TNameSlot& slot, int32_t index) {
+  TVarList* items = ArrayFor(name, slot);
+  if (!items || index < 1 || index > static_cast<int32_t>(items->size())) return nullptr;
+  return &(*items)[static_cast<size_t>(index) - 1];
 }
 
 // The element at an index read as an integer (from 1); nullptr when there is none.
@@ -701,10 +787,17 @@ void TMacro::GetArrayValue(const std::string& name, TVarList& para, Variant& val
 }
 
 bool TMacro::AddArray(std::string_view name, int32_t count) {
-  if (!FindArray(name))
+  if (!FindArray(name)) {
     ArrayTable.push_back(TArrayRec{UpperCaseAscii(name),
                                    std::make_unique<TVarList>(static_cast<size_t>(std::max(count, 0)))});
+    NamesChanged();
+  }
   return true;
+}
+
+void TMacro::SetOnRunInv(int32_t value) noexcept {
+  FOnRunInv = value < 1 ? 1 : value;
+  FNextRuningStep = (FStepCount + FOnRunInv - 1) / FOnRunInv * FOnRunInv;
 }
 
 int32_t TMacro::SetArrayList(std::string_view name, const std::vector<std::string>& list) {

@@ -28,7 +28,10 @@ struct TMacro::TLineCache {
   int32_t Error = 0;               // the split's error (2 or 3), 0 when it split
   std::vector<TExprTokens> Args;   // the arguments
   std::vector<std::string> Names;  // the names a GLOBE or PRIVATE line declares
+  std::vector<TNameSlot> NameSlots;  // where those names were found
   int32_t Entry = 0;               // a call's entry in the line's own file, once found there
+  int32_t Callee = -1;             // the number of the procedure a call enters, once known
+  TNameSlot Target;                // the variable or array the line sets
 };
 
 // One loaded compiled macro with a cache entry per line.
