@@ -183,7 +183,10 @@ inline bool IntegerOf(const TValue& v, int32_t& out) noexcept {
     out = v.i;
     return true;
   }
-  double r = std::nearbyint(v.num);
+  // rint rounds as nearbyint does (it may also raise the inexact flag, which nobody reads)
+  // and is much cheaper.
+  if (!(v.num > -2147483649.0 && v.num < 2147483648.0)) return false;
+  double r = std::rint(v.num);
   if (!(r >= -2147483648.0 && r <= 2147483647.0)) return false;
   out = static_cast<int32_t>(r);
   return true;
@@ -315,6 +318,25 @@ void GeneralOperator(uint16_t op, TValue* a, int n) {
   SetValue(a[0], std::move(result));
 }
 
+// The common case of two reals, worked out in place; false for anything else.
+inline bool RealOperator(uint16_t op, TValue* a) noexcept {
+  if (a[0].kind != TKind::Number || a[1].kind != TKind::Number) return false;
+  double x = a[0].num, y = a[1].num, r;
+  switch (op) {
+    case opAdd: r = x + y; break;
+    case opSub: r = x - y; break;
+    case opMul: r = x * y; break;
+    case opEq: case opGt: case opGe: case opLt: case opLe: case opNe:
+      a[0].kind = TKind::Boolean;
+      a[0].b = Compare(op, Order<double>(x, y));
+      return true;
+    default: return false;
+  }
+  if (!std::isfinite(r)) return false;
+  a[0].num = r;
+  return true;
+}
+
 }  // namespace
 
 // -- The evaluation state --------------------------------------------------------------------
@@ -339,6 +361,17 @@ struct TExpress::TEvalState {
   bool PushValue(Variant&& value) {
     if (!Room()) return false;
     SetValue(Push(), std::move(value));
+    return true;
+  }
+  // Applies an operator that is no function to the top `n` entries (n from 1 to 2).
+  bool Operate(uint16_t op, int n) {
+    if (pValStack < n) return false;
+    TValue* a = &valStack[pValStack - n];
+    if (!(n == 2 && RealOperator(op, a)) && !FastOperator(op, a)) GeneralOperator(op, a, n);
+    if (n == 2) {
+      Drop(a[1]);
+      --pValStack;
+    }
     return true;
   }
   // Every reference to a resolver's storage becomes a value of its own, before a call that
@@ -515,7 +548,7 @@ struct TExprRecorder {
     return static_cast<uint32_t>(t.FConsts.size() - 1);
   }
   void Step(Code code, uint16_t op, uint32_t index, double number = 0) {
-    t.FSteps.push_back(TExprTokens::TStep{code, op, index, number});
+    t.FSteps.push_back(TExprTokens::TStep{code, 0, op, index, number});
   }
   bool Number(double d) {
     Step(Code::Number, 0, 0, d);
@@ -534,7 +567,29 @@ struct TExprRecorder {
     return true;
   }
   bool Apply(uint16_t op) {
-    if (!fold || !Fold(op)) Step(Code::Apply, op, 0);
+    if (fold && Fold(op)) return true;
+    auto n = static_cast<uint8_t>(kOpInfo[op].operands);
+    if (op == opFunc || op == opArray) {
+      Step(Code::Named, op, 0);
+    } else if (op >= kFirstBuiltIn) {
+      Step(Code::BuiltIn, op, 0);
+      t.FSteps.back().operands = n;
+    } else if (!IsApplied(op)) {
+      Step(Code::Fail, 0, 0);
+      return false;
+    } else if (n == 2 && !t.FSteps.empty() && t.FSteps.back().code == Code::Number) {
+      // The right operand just pushed: one step for both.
+      t.FSteps.back().code = Code::NumberOperate;
+      t.FSteps.back().op = op;
+      t.FSteps.back().operands = n;
+    } else if (n == 2 && !t.FSteps.empty() && t.FSteps.back().code == Code::Var) {
+      t.FSteps.back().code = Code::VarOperate;
+      t.FSteps.back().op = op;
+      t.FSteps.back().operands = n;
+    } else {
+      Step(Code::Operate, op, 0);
+      t.FSteps.back().operands = n;
+    }
     return true;
   }
   bool Fail() {
@@ -605,7 +660,7 @@ bool TExpress::Cal(const TExprTokens& tokens, Variant& value) {
 }
 
 bool TExpress::CalFrom(std::string_view text, const TExprTokens* tokens, Variant& value) {
-  value.Clear();
+  if (!value.IsEmpty()) value.Clear();
   FErrorNum = 0;
   bool ok = false;
   if (FDepth < kMaxNesting) {
@@ -657,15 +712,35 @@ bool TExpress::RunSteps(TEvalState& st, const TExprTokens& tokens, Variant& valu
         SetRef(st.Push(), TKind::Const, &tokens.FConsts[s.index]);
         break;
       case Code::Var:
-        if (!PushVariable(st, tokens.FConsts[s.index].TextRef(), &tokens.FSlots[s.index])) return false;
+      case Code::VarOperate: {
+        TNameSlot& slot = tokens.FSlots[s.index];
+        if (SlotValid(slot) && slot.Value) {
+          if (!st.Room()) return false;
+          SetStored(st.Push(), *slot.Value, st.refs);
+        } else if (!PushVariable(st, tokens.FConsts[s.index].TextRef(), &slot)) {
+          return false;
+        }
+        if (s.code == Code::VarOperate && !st.Operate(s.op, s.operands)) return false;
+        break;
+      }
+      case Code::NumberOperate:
+        if (!st.Room()) return false;
+        SetNumber(st.Push(), s.number);
+        if (!st.Operate(s.op, s.operands)) return false;
+        break;
+      case Code::Operate:
+        if (!st.Operate(s.op, s.operands)) return false;
         break;
       case Code::Call:
         if (!st.Room()) return false;
         SetRef(st.Push(), TKind::Const, &tokens.FConsts[s.index]);
         if (!st.PushValue(Variant())) return false;
         break;
-      case Code::Apply:
-        if (!Apply(st, s.op)) return false;
+      case Code::BuiltIn:
+        if (!ApplyBuiltIn(st, s.op, s.operands)) return false;
+        break;
+      case Code::Named:
+        if (!CallNamed(st, s.op)) return false;
         break;
       case Code::Fail:
         return false;
@@ -693,7 +768,7 @@ bool TExpress::ReadVariable(TEvalState& st, const std::string& name, Variant& va
 // through `slot`), else through the resolvers. An unknown name fails.
 bool TExpress::PushVariable(TEvalState& st, const std::string& name, TNameSlot* slot) {
   if (slot) {
-    if (const Variant* stored = FindVarSlot(name, *slot)) {
+    if (const Variant* stored = SlotValid(*slot) ? slot->Value : FindVarSlot(name, *slot)) {
       if (!st.Room()) return false;
       SetStored(st.Push(), *stored, st.refs);
       return true;
@@ -708,19 +783,20 @@ bool TExpress::PushVariable(TEvalState& st, const std::string& name, TNameSlot* 
 bool TExpress::Apply(TEvalState& st, uint16_t op) {
   if (op == opFunc || op == opArray) return CallNamed(st, op);
   int n = kOpInfo[op].operands;
+  if (op >= kFirstBuiltIn) return ApplyBuiltIn(st, op, n);
+  if (st.pValStack < n || !IsApplied(op)) return false;
+  return st.Operate(op, n);
+}
+
+bool TExpress::ApplyBuiltIn(TEvalState& st, uint16_t op, int n) {
   if (st.pValStack < n) return false;
   if (n == 0 && st.pValStack >= kValStackSize) return false;
-  if (!IsApplied(op)) return false;
   TValue* a = &st.valStack[st.pValStack - n];
-  if (op >= kFirstBuiltIn) {
-    Variant args[3];
-    for (int i = 0; i < n; ++i) args[i] = Take(a[i]);
-    Variant result = CallBuiltIn(op, args);
-    if (n == 0) return st.PushValue(std::move(result));
-    SetValue(a[0], std::move(result));
-  } else if (!FastOperator(op, a)) {
-    GeneralOperator(op, a, n);
-  }
+  Variant args[3];
+  for (int i = 0; i < n; ++i) args[i] = Take(a[i]);
+  Variant result = CallBuiltIn(op, args);
+  if (n == 0) return st.PushValue(std::move(result));
+  SetValue(a[0], std::move(result));
   for (int i = 1; i < n; ++i) Drop(a[i]);
   st.pValStack -= n - 1;
   return true;

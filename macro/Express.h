@@ -21,11 +21,13 @@ using TVarList = std::vector<Variant>;
 enum class TAngle { atDegree, atRadian };
 
 // Where a resolver found a name the last time: the interpreter remembers in it which variable
-// or array a name of a prepared expression or line stands for, and when that was.
+// or array a name of a prepared expression or line stands for. It stays valid while the
+// engine's slot generation and scope are those it was filled under (TExpress::SlotValid).
 struct TNameSlot {
-  uint32_t Gen = 0;    // the resolver's generation when found; 0: never
-  int32_t Owner = 0;   // the resolver's scope when found (the running procedure)
-  int32_t Index = -1;  // what was found; -1: nothing
+  uint32_t Gen = 0;          // the engine's slot generation when filled; 0: never
+  int32_t Owner = 0;         // the engine's slot scope when filled (the running procedure)
+  int32_t Index = -1;        // what was found (a variable's or array's position); -1: nothing
+  Variant* Value = nullptr;  // a variable's storage, when one was found
 };
 
 // An expression text prepared once for a text that is evaluated again and again (the lines of
@@ -43,15 +45,20 @@ private:
   friend class TExpress;
   friend struct TExprRecorder;
   enum class TStepCode : uint8_t {
-    Number,  // push the number `number`
-    Const,   // push the constant `index`
-    Var,     // push the value of the variable named by the constant `index`
-    Call,    // push the name `index` of a function (op 1) or array (op 2) and the argument marker
-    Apply,   // apply the operator `op`
-    Fail,    // the text cannot be evaluated from here on
+    Number,         // push the number `number`
+    Const,          // push the constant `index`
+    Var,            // push the value of the variable named by the constant `index`
+    Call,           // push the name `index` of a function (op 1) or array (op 2) and a marker
+    Operate,        // apply the operator `op` of `operands` operands (no function)
+    NumberOperate,  // Number, then Operate
+    VarOperate,     // Var, then Operate
+    BuiltIn,        // apply the built-in function `op` of `operands` arguments
+    Named,          // apply the named call `op` (1 or 2)
+    Fail,           // the text cannot be evaluated from here on
   };
   struct TStep {
     TStepCode code;
+    uint8_t operands = 0;
     uint16_t op = 0;
     uint32_t index = 0;
     double number = 0;
@@ -125,6 +132,14 @@ protected:
   // storage is read at once and never kept past a call of a resolver or a handler. Base: none.
   virtual const Variant* FindVarSlot(const std::string& name, TNameSlot& slot);
   virtual const Variant* FindElementSlot(const std::string& name, TNameSlot& slot, int32_t index);
+  // A slot filled while FSlotGen and FSlotScope had their present values. A resolver that
+  // fills slots changes FSlotGen whenever what slots point at moves or goes, and FSlotScope
+  // whenever names start to mean other things (another procedure runs).
+  bool SlotValid(const TNameSlot& slot) const noexcept {
+    return slot.Gen == FSlotGen && slot.Owner == FSlotScope;
+  }
+  uint32_t FSlotGen = 1;
+  int32_t FSlotScope = 0;
 
   int32_t FErrorNum = 0;
   std::string FErrorMessage;
@@ -147,6 +162,7 @@ private:
   bool ReadVariable(TEvalState& st, const std::string& name, Variant& value);
   bool PushVariable(TEvalState& st, const std::string& name, TNameSlot* slot);
   bool Apply(TEvalState& st, uint16_t op);
+  bool ApplyBuiltIn(TEvalState& st, uint16_t op, int n);
   bool CallNamed(TEvalState& st, uint16_t op);
   Variant CallBuiltIn(uint16_t code, Variant* args);
 

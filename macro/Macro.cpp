@@ -166,7 +166,7 @@ bool TMacro::BeginRun() {
 // reports the outcome. A failure raised out of a line (a value that does not convert, an
 // error of a host's handler) ends the run as a run-time error with the failure's message.
 bool TMacro::RunFrom(int32_t start) {
-  FCalls.push_back(TCallFrame{0, FCurProcId});
+  FCalls.push_back(TCallFrame{0, FSlotScope});
   FCurRunPos = 0;
   FStepCount = 1;
   FNextRuningStep = FOnRunInv;
@@ -332,8 +332,7 @@ int32_t TMacro::ExecuteLine(const TMacroLine& line, TLineCache& cache) {
 int32_t TMacro::ExecAssign(const TMacroLine& line, TLineCache& cache) {
   Variant value;
   if (!Cal(cache.Expr(line.Str2), value)) return meExpression;
-  int32_t index = VarIndex(line.Str1, cache.Target);
-  if (index >= 0) VarTable[static_cast<size_t>(index)].v = std::move(value);
+  if (VarIndex(line.Str1, cache.Target) >= 0) *cache.Target.Value = std::move(value);
   else InsertVar(FCurProcName, line.Str1, std::move(value));
   ++CurRunLine;
   return meNone;
@@ -365,7 +364,7 @@ int32_t TMacro::ExecCall(const TMacroLine& line, TLineCache& cache) {
   if (entry > 0) {
     if (FCalls.size() >= kMaxCallDepth) return meNesting;
     if (cache.Callee < 0) cache.Callee = ProcId(line.Str1);
-    FCalls.push_back(TCallFrame{MakePosition(FCurMacroNum, CurRunLine + 1), FCurProcId});
+    FCalls.push_back(TCallFrame{MakePosition(FCurMacroNum, CurRunLine + 1), FSlotScope});
     EnterProc(cache.Callee);
     CurRunLine = entry;
     return meNone;
@@ -562,13 +561,13 @@ int32_t TMacro::ProcId(std::string_view name) {
 // returns do not allocate.
 void TMacro::EnterProc(int32_t id) {
   const TProcName& proc = FProcNames[static_cast<size_t>(id)];
-  FCurProcId = id;
+  FSlotScope = id;
   FCurProcName.assign(proc.name);
   FProcHash = proc.hash;
 }
 
 void TMacro::NamesChanged() noexcept {
-  if (++FNamesGen == 0) FNamesGen = 1;
+  if (++FSlotGen == 0) FSlotGen = 1;
 }
 
 // The position in VarTable of the variable a name stands for in the running procedure (its
@@ -576,20 +575,20 @@ void TMacro::NamesChanged() noexcept {
 int32_t TMacro::VarIndex(std::string_view name, TNameSlot& slot) {
   if (SlotValid(slot)) return slot.Index;
   const TVarRec* v = LookupVar(name);
-  slot = TNameSlot{FNamesGen, FCurProcId, v ? static_cast<int32_t>(v - VarTable.data()) : -1};
+  slot = TNameSlot{FSlotGen, FSlotScope, v ? static_cast<int32_t>(v - VarTable.data()) : -1,
+                   v ? &VarTable[static_cast<size_t>(v - VarTable.data())].v : nullptr};
   return slot.Index;
 }
 
 // SetVar through a slot.
 void TMacro::SetVar(std::string_view name, TNameSlot& slot, Variant value) {
-  int32_t index = VarIndex(name, slot);
-  if (index >= 0) VarTable[static_cast<size_t>(index)].v = std::move(value);
+  if (VarIndex(name, slot) >= 0) *slot.Value = std::move(value);
   else InsertVar({}, name, std::move(value));
 }
 
 const Variant* TMacro::FindVarSlot(const std::string& name, TNameSlot& slot) {
-  int32_t index = VarIndex(name, slot);
-  return index >= 0 ? &VarTable[static_cast<size_t>(index)].v : nullptr;
+  VarIndex(name, slot);
+  return slot.Value;
 }
 
 void TMacro::RebuildVarSlots() {
@@ -756,7 +755,7 @@ TVarList* TMacro::ArrayFor(std::string_view name, TNameSlot& slot) {
   if (!SlotValid(slot)) {
     int32_t index = ArrayIndex(FCurProcName, name);
     if (index < 0) index = ArrayIndex({}, name);
-    slot = TNameSlot{FNamesGen, FCurProcId, index};
+    slot = TNameSlot{FSlotGen, FSlotScope, index, nullptr};
   }
   if (slot.Index >= 0 && slot.Index < static_cast<int32_t>(ArrayTable.size()))
     return ArrayTable[static_cast<size_t>(slot.Index)].items.get();

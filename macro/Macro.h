@@ -310,12 +310,9 @@ private:
   TVarList* ElementArray(std::string_view name);
   Variant* Element(std::string_view name, const Variant& index);
 
-  // Names remembered in slots: valid while no variable or array was added or removed and the
-  // same procedure runs.
+  // Names remembered in slots: valid while no variable or array was added or removed
+  // (FSlotGen) and the same procedure runs (FSlotScope is its number).
   void NamesChanged() noexcept;
-  bool SlotValid(const TNameSlot& slot) const noexcept {
-    return slot.Gen == FNamesGen && slot.Owner == FCurProcId;
-  }
   int32_t VarIndex(std::string_view name, TNameSlot& slot);
   void SetVar(std::string_view name, TNameSlot& slot, Variant value);
   TVarList* ArrayFor(std::string_view name, TNameSlot& slot);
@@ -371,7 +368,6 @@ private:
   };
   std::vector<TVarSlot> FVarSlots;  // hash index into VarTable by name, a power-of-2 size
   uint32_t FProcHash = 0;         // the name hash of CurProcName followed by "_"
-  uint32_t FNamesGen = 1;         // changes whenever a variable or array is added or removed
   struct TProcName {
     std::string name;
     uint32_t hash;  // of the name followed by "_"
@@ -382,7 +378,6 @@ private:
   };
   std::vector<TProcName> FProcNames;  // by procedure number
   std::unordered_map<std::string, int32_t, TNameHash, std::equal_to<>> FProcIds;
-  int32_t FCurProcId = 0;      // the running procedure's number
   struct TCallFrame {
     int32_t ret;   // the line to go back to, with its file number
     int32_t proc;  // the caller's procedure number
