@@ -186,6 +186,11 @@ inline bool IntegerOf(const TValue& v, int32_t& out) noexcept {
   // rint rounds as nearbyint does (it may also raise the inexact flag, which nobody reads)
   // and is much cheaper.
   if (!(v.num > -2147483649.0 && v.num < 2147483648.0)) return false;
+  auto whole = static_cast<int32_t>(v.num);
+  if (whole == v.num) {
+    out = whole;
+    return true;
+  }
   double r = std::rint(v.num);
   if (!(r >= -2147483648.0 && r <= 2147483647.0)) return false;
   out = static_cast<int32_t>(r);
@@ -194,7 +199,7 @@ inline bool IntegerOf(const TValue& v, int32_t& out) noexcept {
 
 // A stored value (variable, array element) on the stack: numbers and booleans as themselves,
 // anything else by reference.
-void SetStored(TValue& v, const Variant& stored, bool& refs) {
+inline void SetStored(TValue& v, const Variant& stored, bool& refs) {
   switch (stored.VarType()) {
     case varDouble: SetNumber(v, stored.AsDouble()); break;
     case varInteger: SetInteger(v, stored.AsInteger()); break;
@@ -294,7 +299,7 @@ bool FastOperator(uint16_t op, TValue* a) noexcept {
 
 // Any operator but the named calls and the built-in functions, by the value rules of the
 // platform's variants; raises what they raise.
-void GeneralOperator(uint16_t op, TValue* a, int n) {
+Variant GeneralOperator(uint16_t op, const TValue* a, int n) {
   Variant s0, s1;
   const Variant& x = View(a[0], s0);
   const Variant& y = n > 1 ? View(a[1], s1) : x;
@@ -315,7 +320,7 @@ void GeneralOperator(uint16_t op, TValue* a, int n) {
     case opColon: break;  // two operands, the empty value
     default: result = Variant(Compare(op, VarCompare(x, y))); break;  // comparisons
   }
-  SetValue(a[0], std::move(result));
+  return result;
 }
 
 // The common case of two reals, worked out in place; false for anything else.
@@ -347,6 +352,7 @@ struct TExpress::TEvalState {
   int valHigh = 0;      // entries above this index were never used in this evaluation
   int insertions = 0;
   bool refs = false;    // a Ref entry may be on the stack
+  bool held = false;    // an entry may hold a value of its own
   const TExprTokens* steps = nullptr;  // the prepared expression being run
   TVarList ParaList;
   TParser WordPharser;
@@ -358,16 +364,32 @@ struct TExpress::TEvalState {
     if (pValStack > valHigh) valHigh = pValStack;
     return v;
   }
+  // An entry takes a value of its own; Reset lets it go.
+  void Store(TValue& v, Variant&& value) noexcept {
+    SetValue(v, std::move(value));
+    held = true;
+  }
   bool PushValue(Variant&& value) {
     if (!Room()) return false;
-    SetValue(Push(), std::move(value));
+    Store(Push(), std::move(value));
     return true;
   }
-  // Applies an operator that is no function to the top `n` entries (n from 1 to 2).
+  // The empty value that marks where the arguments of a named call begin.
+  bool PushMarker() {
+    if (!Room()) return false;
+    SetValue(Push(), Variant());
+    return true;
+  }
+  // Applies an operator that is no function to the top `n` entries (n from 1 to 2). Quick,
+  // only on numbers, integers and booleans (false for anything else, nothing changed).
+  template <bool Quick = false>
   bool Operate(uint16_t op, int n) {
     if (pValStack < n) return false;
     TValue* a = &valStack[pValStack - n];
-    if (!(n == 2 && RealOperator(op, a)) && !FastOperator(op, a)) GeneralOperator(op, a, n);
+    if (!(n == 2 && RealOperator(op, a)) && !FastOperator(op, a)) {
+      if (Quick) return false;
+      Store(a[0], GeneralOperator(op, a, n));
+    }
     if (n == 2) {
       Drop(a[1]);
       --pValStack;
@@ -379,14 +401,14 @@ struct TExpress::TEvalState {
   void HoldRefs() {
     if (!refs) return;
     for (int i = 0; i < pValStack; ++i)
-      if (valStack[i].kind == TKind::Ref) SetValue(valStack[i], Variant(*valStack[i].ref));
+      if (valStack[i].kind == TKind::Ref) Store(valStack[i], Variant(*valStack[i].ref));
     refs = false;
   }
   // Lets go of every value the evaluation left behind (objects are released here).
   void Reset() noexcept {
-    for (int i = 0; i < valHigh; ++i) {
-      Drop(valStack[i]);
-      valStack[i].kind = TKind::Value;
+    if (held) {
+      for (int i = 0; i < valHigh; ++i) Drop(valStack[i]);
+      held = false;
     }
     pValStack = valHigh = insertions = 0;
     refs = false;
@@ -505,7 +527,7 @@ struct TExpress::TRunSink {
   }
   bool Text(const std::string& text) { return st.PushValue(Variant(text)); }
   bool Var(const std::string& name) { return engine.PushVariable(st, name, nullptr); }
-  bool Call(uint16_t, const std::string& name) { return st.PushValue(Variant(name)) && st.PushValue(Variant()); }
+  bool Call(uint16_t, const std::string& name) { return st.PushValue(Variant(name)) && st.PushMarker(); }
   bool Apply(uint16_t op) { return engine.Apply(st, op); }
   bool Fail() { return false; }
   // The next item must be a value; its text goes in front of the unread text.
@@ -616,7 +638,7 @@ struct TExprRecorder {
       else return false;
     }
     try {
-      if (!FastOperator(op, a)) GeneralOperator(op, a, static_cast<int>(n));
+      if (!FastOperator(op, a)) SetValue(a[0], GeneralOperator(op, a, static_cast<int>(n)));
     } catch (...) {
       return false;
     }
@@ -656,7 +678,25 @@ int TExpress::ParsCount() const noexcept {
 bool TExpress::Cal(std::string_view text, Variant& value) { return CalFrom(text, nullptr, value); }
 
 bool TExpress::Cal(const TExprTokens& tokens, Variant& value) {
-  return CalFrom(tokens.FText, tokens.FByText ? nullptr : &tokens, value);
+  if (tokens.FByText) return CalFrom(tokens.FText, nullptr, value);
+  // Most expressions of a running macro need nothing but numbers and variables: taken quick
+  // on the idle stacks, they need none of the set-up of a full evaluation.
+  if (!FActive) {
+    TEvalState& st = *FState;
+    TRunResult r = TRunResult::kMore;
+    try {
+      r = RunSteps<true>(st, tokens);
+      if (r == TRunResult::kDone) value = Take(st.valStack[0]);
+    } catch (const std::exception&) {
+      r = TRunResult::kMore;  // the full evaluation meets it again and reports it
+    }
+    st.Reset();
+    if (r == TRunResult::kDone) {
+      FErrorNum = 0;
+      return true;
+    }
+  }
+  return CalFrom(tokens.FText, &tokens, value);
 }
 
 bool TExpress::CalFrom(std::string_view text, const TExprTokens* tokens, Variant& value) {
@@ -675,7 +715,12 @@ bool TExpress::CalFrom(std::string_view text, const TExprTokens* tokens, Variant
     FActive = st;
     ++FDepth;
     try {
-      ok = tokens ? RunSteps(*st, *tokens, value) : EvaluateText(*st, text, value);
+      if (!tokens) {
+        ok = EvaluateText(*st, text, value);
+      } else if (RunSteps<false>(*st, *tokens) == TRunResult::kDone) {
+        value = Take(st->valStack[0]);
+        ok = true;
+      }
     } catch (const std::exception& e) {
       FErrorMessage = e.what();
       ok = false;
@@ -697,59 +742,65 @@ bool TExpress::EvaluateText(TEvalState& st, std::string_view text, Variant& valu
   return Translate(st.WordPharser, sink);
 }
 
-// Takes the steps of a prepared expression; returns false on any failure.
-bool TExpress::RunSteps(TEvalState& st, const TExprTokens& tokens, Variant& value) {
+// Takes the steps of a prepared expression, leaving the result on the stack: kDone, or
+// kFailed on any failure. Quick, it takes them only while it neither calls out of the engine
+// (resolvers, handlers, built-in functions) nor makes values of its own: numbers, integers and
+// booleans as themselves, constants and stored values by reference. Anything more gives kMore
+// with nothing changed but the stack and the slots, and the full evaluation takes over.
+template <bool Quick>
+TExpress::TRunResult TExpress::RunSteps(TEvalState& st, const TExprTokens& tokens) {
   using Code = TExprTokens::TStepCode;
+  constexpr TRunResult kCannot = Quick ? TRunResult::kMore : TRunResult::kFailed;
   st.steps = &tokens;
   for (const TExprTokens::TStep& s : tokens.FSteps) {
     switch (s.code) {
       case Code::Number:
-        if (!st.Room()) return false;
+        if (!st.Room()) return kCannot;
         SetNumber(st.Push(), s.number);
         break;
       case Code::Const:
-        if (!st.Room()) return false;
+        if (!st.Room()) return kCannot;
         SetRef(st.Push(), TKind::Const, &tokens.FConsts[s.index]);
         break;
       case Code::Var:
       case Code::VarOperate: {
         TNameSlot& slot = tokens.FSlots[s.index];
-        if (SlotValid(slot) && slot.Value) {
-          if (!st.Room()) return false;
-          SetStored(st.Push(), *slot.Value, st.refs);
-        } else if (!PushVariable(st, tokens.FConsts[s.index].TextRef(), &slot)) {
-          return false;
+        const std::string& name = tokens.FConsts[s.index].TextRef();
+        const Variant* stored = SlotValid(slot) ? slot.Value : FindVarSlot(name, slot);
+        if (stored) {
+          if (!st.Room()) return kCannot;
+          SetStored(st.Push(), *stored, st.refs);
+        } else if (Quick || !PushVariable(st, name, nullptr)) {
+          return kCannot;
         }
-        if (s.code == Code::VarOperate && !st.Operate(s.op, s.operands)) return false;
+        if (s.code == Code::VarOperate && !st.template Operate<Quick>(s.op, s.operands)) return kCannot;
         break;
       }
       case Code::NumberOperate:
-        if (!st.Room()) return false;
+        if (!st.Room()) return kCannot;
         SetNumber(st.Push(), s.number);
-        if (!st.Operate(s.op, s.operands)) return false;
+        if (!st.template Operate<Quick>(s.op, s.operands)) return kCannot;
         break;
       case Code::Operate:
-        if (!st.Operate(s.op, s.operands)) return false;
+        if (!st.template Operate<Quick>(s.op, s.operands)) return kCannot;
         break;
       case Code::Call:
-        if (!st.Room()) return false;
+        if (!st.Room()) return kCannot;
         SetRef(st.Push(), TKind::Const, &tokens.FConsts[s.index]);
-        if (!st.PushValue(Variant())) return false;
+        if (!st.PushMarker()) return kCannot;
         break;
       case Code::BuiltIn:
-        if (!ApplyBuiltIn(st, s.op, s.operands)) return false;
+        if (Quick || !ApplyBuiltIn(st, s.op, s.operands)) return kCannot;
         break;
       case Code::Named:
-        if (!CallNamed(st, s.op)) return false;
+        if (s.op == opArray && ReadElement(st)) break;
+        if (Quick || !CallNamed(st, s.op)) return kCannot;
         break;
       case Code::Fail:
-        return false;
+        return kCannot;
     }
   }
-  if (st.pValStack != 1) return false;
-  value = Take(st.valStack[0]);
-  st.pValStack = 0;
-  return true;
+  return st.pValStack == 1 ? TRunResult::kDone : kCannot;
 }
 
 // A variable through the resolvers: GetVarValue, then OnGetValue.
@@ -796,9 +847,28 @@ bool TExpress::ApplyBuiltIn(TEvalState& st, uint16_t op, int n) {
   for (int i = 0; i < n; ++i) args[i] = Take(a[i]);
   Variant result = CallBuiltIn(op, args);
   if (n == 0) return st.PushValue(std::move(result));
-  SetValue(a[0], std::move(result));
+  st.Store(a[0], std::move(result));
   for (int i = 1; i < n; ++i) Drop(a[i]);
   st.pValStack -= n - 1;
+  return true;
+}
+
+// An element, with one index, of an array the engine keeps, read in place: the top entries
+// are the array's name, the marker and a number. False when it is not that (nothing changed).
+bool TExpress::ReadElement(TEvalState& st) {
+  int top = st.pValStack - 1;
+  if (top < 2) return false;
+  const TValue& index = st.valStack[top];
+  const TValue& name = st.valStack[top - 2];
+  int32_t i;
+  if (!IsNumber(index) || !IsEmptyValue(st.valStack[top - 1]) || name.kind != TKind::Const ||
+      !name.ref->IsText() || !IntegerOf(index, i))
+    return false;
+  TNameSlot& slot = st.steps->FSlots[static_cast<size_t>(name.ref - st.steps->FConsts.data())];
+  const Variant* element = FindElementSlot(name.ref->TextRef(), slot, i);
+  if (!element || element->IsEmpty()) return false;
+  st.pValStack = top - 2;
+  SetStored(st.Push(), *element, st.refs);
   return true;
 }
 
@@ -809,20 +879,6 @@ bool TExpress::CallNamed(TEvalState& st, uint16_t op) {
   while (marker >= 0 && !IsEmptyValue(st.valStack[marker])) --marker;
   if (marker < 1) return false;
   TValue& name = st.valStack[marker - 1];
-  // An element of an array the engine keeps, with one index, is read in place.
-  if (op == opArray && st.steps && marker == st.pValStack - 2 && name.kind == TKind::Const &&
-      name.ref->IsText() && IsNumber(st.valStack[marker + 1])) {
-    int32_t index;
-    if (IntegerOf(st.valStack[marker + 1], index)) {
-      TNameSlot& slot = st.steps->FSlots[static_cast<size_t>(name.ref - st.steps->FConsts.data())];
-      const Variant* element = FindElementSlot(name.ref->TextRef(), slot, index);
-      if (element && !element->IsEmpty()) {
-        st.pValStack = marker - 1;
-        SetStored(st.Push(), *element, st.refs);
-        return true;
-      }
-    }
-  }
   st.ParaList.clear();
   for (int i = marker + 1; i < st.pValStack; ++i) st.ParaList.push_back(Take(st.valStack[i]));
   st.pValStack = marker - 1;

@@ -158,11 +158,14 @@ private:
 
   bool CalFrom(std::string_view text, const TExprTokens* tokens, Variant& value);
   bool EvaluateText(TEvalState& st, std::string_view text, Variant& value);
-  bool RunSteps(TEvalState& st, const TExprTokens& tokens, Variant& value);
+  enum class TRunResult { kDone, kFailed, kMore };
+  template <bool Quick>
+  TRunResult RunSteps(TEvalState& st, const TExprTokens& tokens);
   bool ReadVariable(TEvalState& st, const std::string& name, Variant& value);
   bool PushVariable(TEvalState& st, const std::string& name, TNameSlot* slot);
   bool Apply(TEvalState& st, uint16_t op);
   bool ApplyBuiltIn(TEvalState& st, uint16_t op, int n);
+  bool ReadElement(TEvalState& st);
   bool CallNamed(TEvalState& st, uint16_t op);
   Variant CallBuiltIn(uint16_t code, Variant* args);
 

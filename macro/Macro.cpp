@@ -239,15 +239,13 @@ void TMacro::RunLoop() {
       FErrorNum = meUnknown;
       return;
     }
-    TLoadedFile& file = *loaded;
-    const std::vector<TMacroLine>& lines = file.File->Macro();
-    if (CurRunLine == 0 || CurRunLine > static_cast<int32_t>(lines.size())) return;
-    const TMacroLine& line = lines[CurRunLine - 1];
+    if (CurRunLine > loaded->Count) return;
+    const TMacroLine& line = loaded->Lines[CurRunLine - 1];
     FCurRunFile = FCurMacroNum;
     FCurRunPos = CurRunLine;
     if (FDebug && FTraceOver) TraceOverCheck(line);
     if (!(FDebug && FPause)) {
-      if (int32_t err = ExecuteLine(line, file.Cache[CurRunLine - 1])) {
+      if (int32_t err = ExecuteLine(line, loaded->Cache[static_cast<size_t>(CurRunLine) - 1])) {
         FErrorNum = err;
         return;
       }
@@ -333,9 +331,14 @@ int32_t TMacro::ExecAssign(const TMacroLine& line, TLineCache& cache) {
   Variant value;
   if (!Cal(cache.Expr(line.Str2), value)) return meExpression;
   if (VarIndex(line.Str1, cache.Target) >= 0) *cache.Target.Value = std::move(value);
-  else InsertVar(FCurProcName, line.Str1, std::move(value));
+  else InsertVar(FCurProc->name, line.Str1, std::move(value));
   ++CurRunLine;
   return meNone;
+}
+
+void TMacro::TLineCache::PrepareExpr(const std::string& text) {
+  Tokens = TExprTokens(text);
+  ExprReady = true;
 }
 
 // The test of IF, ELSEIF, WHILE and FOR: on to the next line when true, else to Int1.
@@ -433,7 +436,7 @@ int32_t TMacro::ExecPrint(const TMacroLine& line, TLineCache& cache) {
 // its full name to that name, so the array can be passed on by name.
 int32_t TMacro::ExecDim(const TMacroLine& line) {
   if (line.Int1 < 0 || line.Int1 > kMaxArraySize) return meArrayBounds;
-  std::string full = UpperCaseAscii(line.Str2 == "G" ? line.Str1 : FCurProcName + "_" + line.Str1);
+  std::string full = UpperCaseAscii(line.Str2 == "G" ? line.Str1 : FCurProc->name + "_" + line.Str1);
   size_t count = static_cast<size_t>(line.Int1);
   if (TVarList* items = FindArrayRec({}, full)) {
     items->resize(count);
@@ -452,10 +455,14 @@ int32_t TMacro::ExecReturn(const TMacroLine& line, TLineCache& cache) {
   if (!line.Str1.empty()) {
     Variant value;
     if (!Cal(cache.Expr(line.Str1), value)) return meExpression;
-    FNameBuf.assign(FCurProcName).append(kResultSuffix);
-    SetVar(FNameBuf, cache.Target, std::move(value));
+    if (SlotValid(cache.Target) && cache.Target.Value) {
+      *cache.Target.Value = std::move(value);
+    } else {
+      FNameBuf.assign(FCurProc->name).append(kResultSuffix);
+      SetVar(FNameBuf, cache.Target, std::move(value));
+    }
   }
-  if (FAutoClearPrivate) RemovePrivates(FCurProcName);
+  if (FAutoClearPrivate) RemovePrivates(FCurProc->name);
   if (FCalls.empty()) return meNesting;
   TCallFrame caller = FCalls.back();
   FCalls.pop_back();
@@ -472,7 +479,7 @@ int32_t TMacro::ExecDeclare(const TMacroLine& line, TLineCache& cache) {
     if (line.cmd == cmdGlobe) {
       SetVar(cache.Names[i], cache.NameSlots[i], Variant(false));
     } else {
-      FNameBuf.assign(FCurProcName).append("_").append(cache.Names[i]);
+      FNameBuf.assign(FCurProc->name).append("_").append(cache.Names[i]);
       SetVar(FNameBuf, cache.NameSlots[i], Variant(false));
     }
   }
@@ -557,13 +564,9 @@ int32_t TMacro::ProcId(std::string_view name) {
   return id;
 }
 
-// The name is copied into the buffer the running procedure's name already has, so calls and
-// returns do not allocate.
 void TMacro::EnterProc(int32_t id) {
-  const TProcName& proc = FProcNames[static_cast<size_t>(id)];
   FSlotScope = id;
-  FCurProcName.assign(proc.name);
-  FProcHash = proc.hash;
+  FCurProc = &FProcNames[static_cast<size_t>(id)];
 }
 
 void TMacro::NamesChanged() noexcept {
@@ -611,8 +614,8 @@ const TVarRec* TMacro::FindVarExact(std::string_view prefix, std::string_view na
   if (FVarSlots.empty()) return nullptr;
   uint32_t hash = kHashBasis;
   if (!prefix.empty())
-    hash = prefix.data() == FCurProcName.data() && prefix.size() == FCurProcName.size()
-               ? FProcHash  // the running procedure's, worked out when it changed
+    hash = prefix.data() == FCurProc->name.data() && prefix.size() == FCurProc->name.size()
+               ? FCurProc->hash  // the running procedure's, worked out when it was first seen
                : HashAdd(HashAdd(kHashBasis, prefix), "_");
   hash = HashAdd(hash, name);
   size_t mask = FVarSlots.size() - 1;
@@ -627,7 +630,7 @@ const TVarRec* TMacro::FindVarExact(std::string_view prefix, std::string_view na
 
 // The running procedure's private variable of that name, else the plain one.
 const TVarRec* TMacro::LookupVar(std::string_view name) const {
-  if (const TVarRec* v = FindVarExact(FCurProcName, name)) return v;
+  if (const TVarRec* v = FindVarExact(FCurProc->name, name)) return v;
   return FindVarExact({}, name);
 }
 
@@ -684,7 +687,7 @@ void TMacro::AddGloabVar(std::string_view name, const Variant& value) {
 
 void TMacro::UpdatePrivateVar(std::string_view name, const Variant& value) {
   if (!FRuning) return;
-  SetVar(FCurProcName + "_" + UpperCaseAscii(name), value);
+  SetVar(FCurProc->name + "_" + UpperCaseAscii(name), value);
 }
 
 Variant TMacro::GetGloabVar(std::string_view name) const {
@@ -694,7 +697,7 @@ Variant TMacro::GetGloabVar(std::string_view name) const {
 
 Variant TMacro::GetPrivateVar(std::string_view name) const {
   if (!FRuning) return Variant();
-  const TVarRec* v = FindVarExact(FCurProcName, UpperCaseAscii(name));
+  const TVarRec* v = FindVarExact(FCurProc->name, UpperCaseAscii(name));
   return v ? v->v : Variant();
 }
 
@@ -735,16 +738,16 @@ int32_t TMacro::ArrayIndex(std::string_view prefix, std::string_view name) const
 
 TVarList* TMacro::FindArray(std::string_view name) {
   std::string upper = UpperCaseAscii(name);
-  if (TVarList* items = FindArrayRec(FCurProcName, upper)) return items;
+  if (TVarList* items = FindArrayRec(FCurProc->name, upper)) return items;
   return FindArrayRec({}, upper);
 }
 
 // The array an element access names: the private array, the plain one, or the array whose
 // full name the private variable of that name holds (an array passed by name).
 TVarList* TMacro::ElementArray(std::string_view name) {
-  if (TVarList* items = FindArrayRec(FCurProcName, name)) return items;
+  if (TVarList* items = FindArrayRec(FCurProc->name, name)) return items;
   if (TVarList* items = FindArrayRec({}, name)) return items;
-  const TVarRec* ref = FindVarExact(FCurProcName, name);
+  const TVarRec* ref = FindVarExact(FCurProc->name, name);
   if (!ref || !ref->v.IsText()) return nullptr;
   return FindArrayRec({}, ref->v.AsString());
 }
@@ -753,13 +756,13 @@ TVarList* TMacro::ElementArray(std::string_view name) {
 // reached through a variable is looked up each time, since the variable may change.
 TVarList* TMacro::ArrayFor(std::string_view name, TNameSlot& slot) {
   if (!SlotValid(slot)) {
-    int32_t index = ArrayIndex(FCurProcName, name);
+    int32_t index = ArrayIndex(FCurProc->name, name);
     if (index < 0) index = ArrayIndex({}, name);
     slot = TNameSlot{FSlotGen, FSlotScope, index, nullptr};
   }
   if (slot.Index >= 0 && slot.Index < static_cast<int32_t>(ArrayTable.size()))
     return ArrayTable[static_cast<size_t>(slot.Index)].items.get();
-  const TVarRec* ref = FindVarExact(FCurProcName, name);
+  const TVarRec* ref = FindVarExact(FCurProc->name, name);
   if (!ref || !ref->v.IsText()) return nullptr;
   return FindArrayRec({}, ref->v.AsString());
 }

@@ -12,6 +12,7 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <span>
@@ -241,7 +242,7 @@ public:
   IMacroOutWindow* OutWindow() const noexcept { return FMemo; }
   void SetOutWindow(IMacroOutWindow* window) noexcept { FMemo = window; }
   // The running procedure's name.
-  const std::string& CurProcName() const noexcept { return FCurProcName; }
+  const std::string& CurProcName() const noexcept { return FCurProc->name; }
 
   // Events.
   const TOnRunEvent& OnRuning() const noexcept { return FOnRuning; }
@@ -367,7 +368,6 @@ private:
     uint32_t hash = 0;   // of the variable's name
   };
   std::vector<TVarSlot> FVarSlots;  // hash index into VarTable by name, a power-of-2 size
-  uint32_t FProcHash = 0;         // the name hash of CurProcName followed by "_"
   struct TProcName {
     std::string name;
     uint32_t hash;  // of the name followed by "_"
@@ -376,7 +376,8 @@ private:
     using is_transparent = void;
     size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
   };
-  std::vector<TProcName> FProcNames;  // by procedure number
+  std::deque<TProcName> FProcNames;   // by procedure number; entries never move
+  const TProcName* FCurProc = nullptr; // the running procedure's
   std::unordered_map<std::string, int32_t, TNameHash, std::equal_to<>> FProcIds;
   struct TCallFrame {
     int32_t ret;   // the line to go back to, with its file number
@@ -388,7 +389,6 @@ private:
   int32_t FErrLineNum = 0;
   std::vector<std::unique_ptr<TLoadedFile>> FMacroList;  // main file, then libraries
   std::vector<std::unique_ptr<TLoadedFile>> FRetired;    // unloaded during a run, freed after it
-  std::string FCurProcName;
   int32_t FCurMacroNum = 1;    // number of the current file, from 1
   int64_t FStepCount = 0;      // lines run in this run, from 1
   int64_t FNextRuningStep = 0; // no step before it is a multiple of OnRunInv
