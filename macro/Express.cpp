@@ -161,7 +161,7 @@ const Variant& View(const TValue& v, Variant& scratch) {
 }
 
 // The value as a Variant of its own (a held value is moved out).
-Variant Take(TValue& v) {
+inline Variant Take(TValue& v) {
   switch (v.kind) {
     case TKind::Value: return std::move(v.var);
     case TKind::Const:
@@ -210,44 +210,59 @@ inline void SetStored(TValue& v, const Variant& stored, bool& refs) {
   }
 }
 
-// The operators on numbers, integers and booleans held as themselves, worked out as the value
-// rules do. False when the operands are of other kinds, or when the result would fail or leave
-// those kinds: the general path then works it out (and raises the failure).
-bool FastOperator(uint16_t op, TValue* a) noexcept {
+// The binary operators on two numbers (reals or integers) held as themselves, worked out as
+// the value rules do. False when the result would fail or leave those kinds: the general path
+// then works it out (and raises the failure).
+bool NumberOperator(uint16_t op, TValue* a) noexcept {
+  bool integers = a[0].kind == TKind::Integer && a[1].kind == TKind::Integer;
   switch (op) {
     case opAdd:
     case opSub:
     case opMul: {
-      if (!IsNumber(a[0]) || !IsNumber(a[1])) return false;
-      if (a[0].kind == TKind::Integer && a[1].kind == TKind::Integer) {
+      if (integers) {
         int64_t x = a[0].i, y = a[1].i;
         int64_t r = op == opAdd ? x + y : op == opSub ? x - y : x * y;
         if (r < INT32_MIN || r > INT32_MAX) return false;  // a 64-bit integer
-        SetInteger(a[0], static_cast<int32_t>(r));
+        a[0].i = static_cast<int32_t>(r);
         return true;
       }
       double x = RealOf(a[0]), y = RealOf(a[1]);
       double r = op == opAdd ? x + y : op == opSub ? x - y : x * y;
       if (!std::isfinite(r)) return false;
-      SetNumber(a[0], r);
+      a[0].kind = TKind::Number;
+      a[0].num = r;
       return true;
     }
     case opDiv: {
-      if (!IsNumber(a[0]) || !IsNumber(a[1])) return false;
       double x = RealOf(a[0]), y = RealOf(a[1]);
       if (y == 0) return false;
       double r = x / y;
       if (!std::isfinite(r)) return false;
-      SetNumber(a[0], r);
+      a[0].kind = TKind::Number;
+      a[0].num = r;
       return true;
     }
     case opMod: {
       int32_t x, y;
-      if (!IsNumber(a[0]) || !IsNumber(a[1]) || !IntegerOf(a[0], x) || !IntegerOf(a[1], y) || y == 0)
-        return false;
-      SetInteger(a[0], y == -1 ? 0 : x % y);
+      if (!IntegerOf(a[0], x) || !IntegerOf(a[1], y) || y == 0) return false;
+      a[0].kind = TKind::Integer;
+      a[0].i = y == -1 ? 0 : x % y;
       return true;
     }
+    case opEq: case opGt: case opGe: case opLt: case opLe: case opNe: {
+      TVariantRelationship r = integers ? Order<int64_t>(a[0].i, a[1].i) : Order<double>(RealOf(a[0]), RealOf(a[1]));
+      a[0].kind = TKind::Boolean;
+      a[0].b = Compare(op, r);
+      return true;
+    }
+    default:
+      return false;
+  }
+}
+
+// The unary operators and the logic of booleans and integers held as themselves.
+bool OtherOperator(uint16_t op, TValue* a) noexcept {
+  switch (op) {
     case opNeg:
       if (a[0].kind == TKind::Number) {
         SetNumber(a[0], -a[0].num);
@@ -260,14 +275,6 @@ bool FastOperator(uint16_t op, TValue* a) noexcept {
       return false;
     case opPos:
       return true;
-    case opEq: case opGt: case opGe: case opLt: case opLe: case opNe: {
-      if (!IsNumber(a[0]) || !IsNumber(a[1])) return false;
-      TVariantRelationship r = a[0].kind == TKind::Integer && a[1].kind == TKind::Integer
-                                   ? Order<int64_t>(a[0].i, a[1].i)
-                                   : Order<double>(RealOf(a[0]), RealOf(a[1]));
-      SetBoolean(a[0], Compare(op, r));
-      return true;
-    }
     case opAnd:
     case opOr:
     case opXor:
@@ -297,6 +304,31 @@ bool FastOperator(uint16_t op, TValue* a) noexcept {
   }
 }
 
+// An operator of `n` operands that is no function, on numbers, integers and booleans held as
+// themselves; false when the general path must work it out.
+inline bool FastOperator(uint16_t op, TValue* a, int n) noexcept {
+  if (n != 2) return OtherOperator(op, a);
+  // The commonest case, two reals, in place.
+  if (a[0].kind == TKind::Number && a[1].kind == TKind::Number) {
+    double x = a[0].num, y = a[1].num, r;
+    switch (op) {
+      case opAdd: r = x + y; break;
+      case opSub: r = x - y; break;
+      case opMul: r = x * y; break;
+      case opEq: case opGt: case opGe: case opLt: case opLe: case opNe:
+        a[0].kind = TKind::Boolean;
+        a[0].b = Compare(op, Order<double>(x, y));
+        return true;
+      default: return NumberOperator(op, a);
+    }
+    if (!std::isfinite(r)) return false;
+    a[0].num = r;
+    return true;
+  }
+  if (IsNumber(a[0]) && IsNumber(a[1])) return NumberOperator(op, a);
+  return OtherOperator(op, a);
+}
+
 // Any operator but the named calls and the built-in functions, by the value rules of the
 // platform's variants; raises what they raise.
 Variant GeneralOperator(uint16_t op, const TValue* a, int n) {
@@ -321,25 +353,6 @@ Variant GeneralOperator(uint16_t op, const TValue* a, int n) {
     default: result = Variant(Compare(op, VarCompare(x, y))); break;  // comparisons
   }
   return result;
-}
-
-// The common case of two reals, worked out in place; false for anything else.
-inline bool RealOperator(uint16_t op, TValue* a) noexcept {
-  if (a[0].kind != TKind::Number || a[1].kind != TKind::Number) return false;
-  double x = a[0].num, y = a[1].num, r;
-  switch (op) {
-    case opAdd: r = x + y; break;
-    case opSub: r = x - y; break;
-    case opMul: r = x * y; break;
-    case opEq: case opGt: case opGe: case opLt: case opLe: case opNe:
-      a[0].kind = TKind::Boolean;
-      a[0].b = Compare(op, Order<double>(x, y));
-      return true;
-    default: return false;
-  }
-  if (!std::isfinite(r)) return false;
-  a[0].num = r;
-  return true;
 }
 
 }  // namespace
@@ -386,7 +399,7 @@ struct TExpress::TEvalState {
   bool Operate(uint16_t op, int n) {
     if (pValStack < n) return false;
     TValue* a = &valStack[pValStack - n];
-    if (!(n == 2 && RealOperator(op, a)) && !FastOperator(op, a)) {
+    if (!FastOperator(op, a, n)) {
       if (Quick) return false;
       Store(a[0], GeneralOperator(op, a, n));
     }
@@ -638,7 +651,7 @@ struct TExprRecorder {
       else return false;
     }
     try {
-      if (!FastOperator(op, a)) SetValue(a[0], GeneralOperator(op, a, static_cast<int>(n)));
+      if (!FastOperator(op, a, static_cast<int>(n))) SetValue(a[0], GeneralOperator(op, a, static_cast<int>(n)));
     } catch (...) {
       return false;
     }
@@ -678,25 +691,53 @@ int TExpress::ParsCount() const noexcept {
 bool TExpress::Cal(std::string_view text, Variant& value) { return CalFrom(text, nullptr, value); }
 
 bool TExpress::Cal(const TExprTokens& tokens, Variant& value) {
-  if (tokens.FByText) return CalFrom(tokens.FText, nullptr, value);
-  // Most expressions of a running macro need nothing but numbers and variables: taken quick
-  // on the idle stacks, they need none of the set-up of a full evaluation.
-  if (!FActive) {
-    TEvalState& st = *FState;
-    TRunResult r = TRunResult::kMore;
-    try {
-      r = RunSteps<true>(st, tokens);
-      if (r == TRunResult::kDone) value = Take(st.valStack[0]);
-    } catch (const std::exception&) {
-      r = TRunResult::kMore;  // the full evaluation meets it again and reports it
-    }
-    st.Reset();
-    if (r == TRunResult::kDone) {
-      FErrorNum = 0;
-      return true;
-    }
+  if (QuickRun(tokens)) {
+    value = Take(FState->valStack[0]);
+    FState->Reset();
+    FErrorNum = 0;
+    return true;
   }
-  return CalFrom(tokens.FText, &tokens, value);
+  return CalFrom(tokens.FText, tokens.FByText ? nullptr : &tokens, value);
+}
+
+bool TExpress::CalBoolean(const TExprTokens& tokens, bool& truth) {
+  Variant value;
+  if (QuickRun(tokens)) {
+    TValue& v = FState->valStack[0];
+    bool known = true;
+    switch (v.kind) {
+      case TKind::Boolean: truth = v.b; break;
+      case TKind::Number: truth = v.num != 0; break;
+      case TKind::Integer: truth = v.i != 0; break;
+      default: known = false; value = Take(v); break;
+    }
+    FState->Reset();
+    FErrorNum = 0;
+    if (!known) truth = value.AsBoolean();
+    return true;
+  }
+  if (!CalFrom(tokens.FText, tokens.FByText ? nullptr : &tokens, value)) {
+    truth = false;
+    return false;
+  }
+  truth = value.AsBoolean();
+  return true;
+}
+
+// Most expressions of a running macro need nothing but numbers and variables: taken quick on
+// the idle stacks, they need none of the set-up of a full evaluation. True when it was taken
+// so: its value is the one entry of the stacks (the caller takes it, then resets them); false
+// with nothing changed otherwise.
+bool TExpress::QuickRun(const TExprTokens& tokens) {
+  if (tokens.FByText || FActive) return false;
+  TEvalState& st = *FState;
+  try {
+    if (RunSteps<true>(st, tokens) == TRunResult::kDone) return true;
+  } catch (const std::exception&) {
+    // The full evaluation meets it again and reports it.
+  }
+  st.Reset();
+  return false;
 }
 
 bool TExpress::CalFrom(std::string_view text, const TExprTokens* tokens, Variant& value) {

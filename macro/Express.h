@@ -141,6 +141,10 @@ protected:
   uint32_t FSlotGen = 1;
   int32_t FSlotScope = 0;
 
+  // Cal, then the value read as a boolean into `truth` (false after a failed evaluation); a
+  // value that does not read as one raises EConvertError, from outside the evaluation.
+  bool CalBoolean(const TExprTokens& tokens, bool& truth);
+
   int32_t FErrorNum = 0;
   std::string FErrorMessage;
   TAngle FAngleType = TAngle::atDegree;
@@ -157,6 +161,7 @@ private:
   struct TRunSink;
 
   bool CalFrom(std::string_view text, const TExprTokens* tokens, Variant& value);
+  bool QuickRun(const TExprTokens& tokens);
   bool EvaluateText(TEvalState& st, std::string_view text, Variant& value);
   enum class TRunResult { kDone, kFailed, kMore };
   template <bool Quick>

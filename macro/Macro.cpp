@@ -344,9 +344,9 @@ void TMacro::TLineCache::PrepareExpr(const std::string& text) {
 // The test of IF, ELSEIF, WHILE and FOR: on to the next line when true, else to Int1.
 int32_t TMacro::ExecTest(const TMacroLine& line, TLineCache& cache) {
   if (line.Int1 < 1) return meRunTime;
-  Variant value;
-  bool ok = Cal(cache.Expr(line.Str1), value);
-  if (ok && value.AsBoolean()) {
+  bool truth = false;
+  bool ok = CalBoolean(cache.Expr(line.Str1), truth);
+  if (ok && truth) {
     ++CurRunLine;
     return meNone;
   }
