@@ -19,6 +19,36 @@
 // reference to a resolver's storage never outlives a call into a resolver or a handler: before
 // such a call every such reference is turned into a value of its own.
 
+namespace express_detail {
+
+// -- Values on the stack ---------------------------------------------------------------------
+
+enum class TKind : uint8_t {
+  Value,    // var
+  Number,   // num: a real
+  Integer,  // i: a 32-bit integer
+  Boolean,  // b
+  Const,    // ref: a constant of the prepared expression being run
+  Ref,      // ref: a variable or array element of the resolver
+};
+
+struct TValue {
+  TKind kind = TKind::Value;
+  union {
+    double num;
+    int32_t i;
+    bool b;
+    const Variant* ref;
+  };
+  Variant var;  // empty unless kind is Value
+  TValue() noexcept : num(0) {}
+};
+
+}  // namespace express_detail
+
+using express_detail::TKind;
+using express_detail::TValue;
+
 namespace {
 
 // Nested evaluations on one engine (a resolver evaluating again) beyond this depth fail.
@@ -86,29 +116,6 @@ TVariantRelationship Order(T x, T y) {
   return x < y ? TVariantRelationship::vrLessThan
                : y < x ? TVariantRelationship::vrGreaterThan : TVariantRelationship::vrEqual;
 }
-
-// -- Values on the stack ---------------------------------------------------------------------
-
-enum class TKind : uint8_t {
-  Value,    // var
-  Number,   // num: a real
-  Integer,  // i: a 32-bit integer
-  Boolean,  // b
-  Const,    // ref: a constant of the prepared expression being run
-  Ref,      // ref: a variable or array element of the resolver
-};
-
-struct TValue {
-  TKind kind = TKind::Value;
-  union {
-    double num;
-    int32_t i;
-    bool b;
-    const Variant* ref;
-  };
-  Variant var;  // empty unless kind is Value
-  TValue() noexcept : num(0) {}
-};
 
 inline void Drop(TValue& v) noexcept {
   if (!v.var.IsEmpty()) v.var.Clear();
@@ -584,6 +591,7 @@ struct TExprRecorder {
   }
   void Step(Code code, uint16_t op, uint32_t index, double number = 0) {
     t.FSteps.push_back(TExprTokens::TStep{code, 0, op, index, number});
+    t.FPushes += code == Code::Call ? 2 : code == Code::Number || code == Code::Const || code == Code::Var ? 1 : 0;
   }
   bool Number(double d) {
     Step(Code::Number, 0, 0, d);
@@ -693,7 +701,6 @@ bool TExpress::Cal(std::string_view text, Variant& value) { return CalFrom(text,
 bool TExpress::Cal(const TExprTokens& tokens, Variant& value) {
   if (QuickRun(tokens)) {
     value = Take(FState->valStack[0]);
-    FState->Reset();
     FErrorNum = 0;
     return true;
   }
@@ -703,20 +710,15 @@ bool TExpress::Cal(const TExprTokens& tokens, Variant& value) {
 bool TExpress::CalBoolean(const TExprTokens& tokens, bool& truth) {
   Variant value;
   if (QuickRun(tokens)) {
-    TValue& v = FState->valStack[0];
-    bool known = true;
-    switch (v.kind) {
-      case TKind::Boolean: truth = v.b; break;
-      case TKind::Number: truth = v.num != 0; break;
-      case TKind::Integer: truth = v.i != 0; break;
-      default: known = false; value = Take(v); break;
-    }
-    FState->Reset();
     FErrorNum = 0;
-    if (!known) truth = value.AsBoolean();
-    return true;
-  }
-  if (!CalFrom(tokens.FText, tokens.FByText ? nullptr : &tokens, value)) {
+    const TValue& v = FState->valStack[0];
+    switch (v.kind) {
+      case TKind::Boolean: truth = v.b; return true;
+      case TKind::Number: truth = v.num != 0; return true;
+      case TKind::Integer: truth = v.i != 0; return true;
+      default: value = Take(FState->valStack[0]); break;
+    }
+  } else if (!CalFrom(tokens.FText, tokens.FByText ? nullptr : &tokens, value)) {
     truth = false;
     return false;
   }
@@ -726,18 +728,14 @@ bool TExpress::CalBoolean(const TExprTokens& tokens, bool& truth) {
 
 // Most expressions of a running macro need nothing but numbers and variables: taken quick on
 // the idle stacks, they need none of the set-up of a full evaluation. True when it was taken
-// so: its value is the one entry of the stacks (the caller takes it, then resets them); false
-// with nothing changed otherwise.
-bool TExpress::QuickRun(const TExprTokens& tokens) {
-  if (tokens.FByText || FActive) return false;
-  TEvalState& st = *FState;
+// so, with the value in the first entry of the stacks.
+inline bool TExpress::QuickRun(const TExprTokens& tokens) {
+  if (tokens.FPushes >= kValStackSize || FActive) return false;
   try {
-    if (RunSteps<true>(st, tokens) == TRunResult::kDone) return true;
+    return QuickSteps(*FState, tokens);
   } catch (const std::exception&) {
-    // The full evaluation meets it again and reports it.
+    return false;  // the full evaluation meets it again and reports it
   }
-  st.Reset();
-  return false;
 }
 
 bool TExpress::CalFrom(std::string_view text, const TExprTokens* tokens, Variant& value) {
@@ -758,7 +756,7 @@ bool TExpress::CalFrom(std::string_view text, const TExprTokens* tokens, Variant
     try {
       if (!tokens) {
         ok = EvaluateText(*st, text, value);
-      } else if (RunSteps<false>(*st, *tokens) == TRunResult::kDone) {
+      } else if (RunSteps(*st, *tokens)) {
         value = Take(st->valStack[0]);
         ok = true;
       }
@@ -783,24 +781,19 @@ bool TExpress::EvaluateText(TEvalState& st, std::string_view text, Variant& valu
   return Translate(st.WordPharser, sink);
 }
 
-// Takes the steps of a prepared expression, leaving the result on the stack: kDone, or
-// kFailed on any failure. Quick, it takes them only while it neither calls out of the engine
-// (resolvers, handlers, built-in functions) nor makes values of its own: numbers, integers and
-// booleans as themselves, constants and stored values by reference. Anything more gives kMore
-// with nothing changed but the stack and the slots, and the full evaluation takes over.
-template <bool Quick>
-TExpress::TRunResult TExpress::RunSteps(TEvalState& st, const TExprTokens& tokens) {
+// Takes the steps of a prepared expression, leaving the value as the one entry of the stack;
+// false on any failure.
+bool TExpress::RunSteps(TEvalState& st, const TExprTokens& tokens) {
   using Code = TExprTokens::TStepCode;
-  constexpr TRunResult kCannot = Quick ? TRunResult::kMore : TRunResult::kFailed;
   st.steps = &tokens;
   for (const TExprTokens::TStep& s : tokens.FSteps) {
     switch (s.code) {
       case Code::Number:
-        if (!st.Room()) return kCannot;
+        if (!st.Room()) return false;
         SetNumber(st.Push(), s.number);
         break;
       case Code::Const:
-        if (!st.Room()) return kCannot;
+        if (!st.Room()) return false;
         SetRef(st.Push(), TKind::Const, &tokens.FConsts[s.index]);
         break;
       case Code::Var:
@@ -809,39 +802,111 @@ TExpress::TRunResult TExpress::RunSteps(TEvalState& st, const TExprTokens& token
         const std::string& name = tokens.FConsts[s.index].TextRef();
         const Variant* stored = SlotValid(slot) ? slot.Value : FindVarSlot(name, slot);
         if (stored) {
-          if (!st.Room()) return kCannot;
+          if (!st.Room()) return false;
           SetStored(st.Push(), *stored, st.refs);
-        } else if (Quick || !PushVariable(st, name, nullptr)) {
-          return kCannot;
+        } else if (!PushVariable(st, name, nullptr)) {
+          return false;
         }
-        if (s.code == Code::VarOperate && !st.template Operate<Quick>(s.op, s.operands)) return kCannot;
+        if (s.code == Code::VarOperate && !st.Operate(s.op, s.operands)) return false;
         break;
       }
       case Code::NumberOperate:
-        if (!st.Room()) return kCannot;
+        if (!st.Room()) return false;
         SetNumber(st.Push(), s.number);
-        if (!st.template Operate<Quick>(s.op, s.operands)) return kCannot;
+        if (!st.Operate(s.op, s.operands)) return false;
         break;
       case Code::Operate:
-        if (!st.template Operate<Quick>(s.op, s.operands)) return kCannot;
+        if (!st.Operate(s.op, s.operands)) return false;
         break;
       case Code::Call:
-        if (!st.Room()) return kCannot;
+        if (!st.Room()) return false;
         SetRef(st.Push(), TKind::Const, &tokens.FConsts[s.index]);
-        if (!st.PushMarker()) return kCannot;
+        if (!st.PushMarker()) return false;
         break;
       case Code::BuiltIn:
-        if (Quick || !ApplyBuiltIn(st, s.op, s.operands)) return kCannot;
+        if (!ApplyBuiltIn(st, s.op, s.operands)) return false;
         break;
       case Code::Named:
-        if (s.op == opArray && ReadElement(st)) break;
-        if (Quick || !CallNamed(st, s.op)) return kCannot;
+        if (s.op == opArray) {
+          TValue* top = &st.valStack[st.pValStack - 1];
+          if (const Variant* element = st.pValStack >= 3 ? FindElement(tokens, top) : nullptr) {
+            st.pValStack -= 2;
+            SetStored(top[-2], *element, st.refs);
+            break;
+          }
+        }
+        if (!CallNamed(st, s.op)) return false;
         break;
       case Code::Fail:
-        return kCannot;
+        return false;
     }
   }
-  return st.pValStack == 1 ? TRunResult::kDone : kCannot;
+  return st.pValStack == 1;
+}
+
+// Takes the steps of a prepared expression only while they neither call out of the engine
+// (resolvers, handlers, built-in functions) nor make values of their own: numbers, integers
+// and booleans as themselves, constants and stored values by reference. The stacks are idle
+// and every value in them empty, and the expression cannot fill them (FPushes). True with the
+// value in the first entry; false when it needs more, with nothing changed but that entry and
+// the slots: the full evaluation then takes over.
+bool TExpress::QuickSteps(TEvalState& st, const TExprTokens& tokens) {
+  using Code = TExprTokens::TStepCode;
+  TValue* const base = st.valStack.data();
+  TValue* sp = base;  // the next free entry
+  auto operate = [&](uint16_t op, int n) {
+    if (sp - base < n) return false;
+    TValue* a = sp - n;
+    if (!FastOperator(op, a, n)) return false;
+    sp -= n - 1;
+    return true;
+  };
+  for (const TExprTokens::TStep& s : tokens.FSteps) {
+    switch (s.code) {
+      case Code::Number:
+      case Code::NumberOperate:
+        sp->kind = TKind::Number;
+        sp->num = s.number;
+        ++sp;
+        if (s.code == Code::NumberOperate && !operate(s.op, s.operands)) return false;
+        break;
+      case Code::Const:
+        sp->kind = TKind::Const;
+        sp->ref = &tokens.FConsts[s.index];
+        ++sp;
+        break;
+      case Code::Var:
+      case Code::VarOperate: {
+        TNameSlot& slot = tokens.FSlots[s.index];
+        const Variant* stored = SlotValid(slot) ? slot.Value : FindVarSlot(tokens.FConsts[s.index].TextRef(), slot);
+        if (!stored) return false;
+        bool refs = false;
+        SetStored(*sp++, *stored, refs);
+        if (s.code == Code::VarOperate && !operate(s.op, s.operands)) return false;
+        break;
+      }
+      case Code::Operate:
+        if (!operate(s.op, s.operands)) return false;
+        break;
+      case Code::Call:
+        sp->kind = TKind::Const;
+        sp->ref = &tokens.FConsts[s.index];
+        sp[1].kind = TKind::Value;  // the marker: an empty value
+        sp += 2;
+        break;
+      case Code::Named: {
+        const Variant* element = s.op == opArray && sp - base >= 3 ? FindElement(tokens, sp - 1) : nullptr;
+        if (!element) return false;
+        sp -= 2;
+        bool refs = false;
+        SetStored(sp[-1], *element, refs);
+        break;
+      }
+      default:  // built-in functions, failures
+        return false;
+    }
+  }
+  return sp - base == 1;
 }
 
 // A variable through the resolvers: GetVarValue, then OnGetValue.
@@ -894,23 +959,17 @@ bool TExpress::ApplyBuiltIn(TEvalState& st, uint16_t op, int n) {
   return true;
 }
 
-// An element, with one index, of an array the engine keeps, read in place: the top entries
-// are the array's name, the marker and a number. False when it is not that (nothing changed).
-bool TExpress::ReadElement(TEvalState& st) {
-  int top = st.pValStack - 1;
-  if (top < 2) return false;
-  const TValue& index = st.valStack[top];
-  const TValue& name = st.valStack[top - 2];
-  int32_t i;
-  if (!IsNumber(index) || !IsEmptyValue(st.valStack[top - 1]) || name.kind != TKind::Const ||
-      !name.ref->IsText() || !IntegerOf(index, i))
-    return false;
-  TNameSlot& slot = st.steps->FSlots[static_cast<size_t>(name.ref - st.steps->FConsts.data())];
-  const Variant* element = FindElementSlot(name.ref->TextRef(), slot, i);
-  if (!element || element->IsEmpty()) return false;
-  st.pValStack = top - 2;
-  SetStored(st.Push(), *element, st.refs);
-  return true;
+// An element, with one index, of an array the engine keeps: `top` and the two entries below
+// it are the array's name, the marker and a number. nullptr when it is not that.
+const Variant* TExpress::FindElement(const TExprTokens& tokens, const TValue* top) {
+  const TValue& name = top[-2];
+  int32_t index;
+  if (!IsNumber(*top) || !IsEmptyValue(top[-1]) || name.kind != TKind::Const || !name.ref->IsText() ||
+      !IntegerOf(*top, index))
+    return nullptr;
+  TNameSlot& slot = tokens.FSlots[static_cast<size_t>(name.ref - tokens.FConsts.data())];
+  const Variant* element = FindElementSlot(name.ref->TextRef(), slot, index);
+  return element && !element->IsEmpty() ? element : nullptr;
 }
 
 // A named function or array: the values above the empty marker are the arguments, the value

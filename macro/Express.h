@@ -15,6 +15,10 @@
 #include "macro/Parser.h"
 #include "platform/Variant.h"
 
+namespace express_detail {
+struct TValue;  // an entry of the evaluation stack (Express.cpp)
+}
+
 // A list of values: the arguments of a call, in source order.
 using TVarList = std::vector<Variant>;
 
@@ -68,6 +72,7 @@ private:
   std::vector<Variant> FConsts;            // texts, names and worked-out constants
   mutable std::vector<TNameSlot> FSlots;   // one per constant, for the names among them
   bool FByText = false;  // it holds "&": evaluated as text
+  int FPushes = 0;       // values the steps push at most, so the most they can leave on the stack
 };
 
 // Error number of a failed evaluation ("表达式错误").
@@ -163,14 +168,13 @@ private:
   bool CalFrom(std::string_view text, const TExprTokens* tokens, Variant& value);
   bool QuickRun(const TExprTokens& tokens);
   bool EvaluateText(TEvalState& st, std::string_view text, Variant& value);
-  enum class TRunResult { kDone, kFailed, kMore };
-  template <bool Quick>
-  TRunResult RunSteps(TEvalState& st, const TExprTokens& tokens);
+  bool RunSteps(TEvalState& st, const TExprTokens& tokens);
+  bool QuickSteps(TEvalState& st, const TExprTokens& tokens);
   bool ReadVariable(TEvalState& st, const std::string& name, Variant& value);
   bool PushVariable(TEvalState& st, const std::string& name, TNameSlot* slot);
   bool Apply(TEvalState& st, uint16_t op);
   bool ApplyBuiltIn(TEvalState& st, uint16_t op, int n);
-  bool ReadElement(TEvalState& st);
+  const Variant* FindElement(const TExprTokens& tokens, const express_detail::TValue* top);
   bool CallNamed(TEvalState& st, uint16_t op);
   Variant CallBuiltIn(uint16_t code, Variant* args);
 
