@@ -216,6 +216,47 @@ void TMacro::RaiseMacError() {
   if (FOnMacError) FOnMacError(*this);
 }
 
+// Inlined into the run loop: it runs once per line.
+[[gnu::always_inline]] inline int32_t TMacro::ExecuteLine(const TMacroLine& line, TLineCache& cache) {
+  switch (line.cmd) {
+    case cmdAssign: return ExecAssign(line, cache);
+    case cmdIf:
+    case cmdWhile: return ExecTest(line, cache);
+    case cmdJump:
+    case cmdLoop:
+    case cmdBreak:
+      if (line.Int1 < 1) return meRunTime;
+      CurRunLine = line.Int1;
+      return meNone;
+    case cmdCall: return ExecCall(line, cache);
+    case cmdPrint: return ExecPrint(line, cache);
+    case cmdDim: return ExecDim(line);
+    case cmdReturn: return ExecReturn(line, cache);
+    case cmdGlobe:
+    case cmdPrivate: return ExecDeclare(line, cache);
+    case cmdParam:
+      if (line.Int1 < 1 || line.Int1 > static_cast<int32_t>(ParaList.size())) return meParamDef;
+      SetVar(line.Str1, cache.Target, ParaList[line.Int1 - 1]);
+      ++CurRunLine;
+      return meNone;
+    case cmdUses:
+      FErrorNum = meNone;
+      LoadMacro(line.Str1);
+      if (FErrorNum != meNone) return FErrorNum;
+      ++CurRunLine;
+      return meNone;
+    case cmdPause:
+      FPause = true;
+      ++CurRunLine;
+      return meNone;
+    case cmdWith:
+    case cmdEndWith: return ExecWith(line, cache);
+    case cmdArrayIndex: return ExecArrayIndex(line, cache);
+    case cmdArrayAssign: return ExecArrayAssign(line, cache);
+    default: return meRunTime;
+  }
+}
+
 // The run loop: one compiled line per round, with the debugger's checks around it.
 void TMacro::RunLoop() {
   while (CurRunLine > 0) {
@@ -284,46 +325,6 @@ void TMacro::WaitWhilePaused(int32_t lineNum) {
   // A pause begins only when no error stands; what ran meanwhile (a refused second run, an
   // evaluation of the debugger) leaves this run's error state as it was.
   FErrorNum = meNone;
-}
-
-int32_t TMacro::ExecuteLine(const TMacroLine& line, TLineCache& cache) {
-  switch (line.cmd) {
-    case cmdAssign: return ExecAssign(line, cache);
-    case cmdIf:
-    case cmdWhile: return ExecTest(line, cache);
-    case cmdJump:
-    case cmdLoop:
-    case cmdBreak:
-      if (line.Int1 < 1) return meRunTime;
-      CurRunLine = line.Int1;
-      return meNone;
-    case cmdCall: return ExecCall(line, cache);
-    case cmdPrint: return ExecPrint(line, cache);
-    case cmdDim: return ExecDim(line);
-    case cmdReturn: return ExecReturn(line, cache);
-    case cmdGlobe:
-    case cmdPrivate: return ExecDeclare(line, cache);
-    case cmdParam:
-      if (line.Int1 < 1 || line.Int1 > static_cast<int32_t>(ParaList.size())) return meParamDef;
-      SetVar(line.Str1, cache.Target, ParaList[line.Int1 - 1]);
-      ++CurRunLine;
-      return meNone;
-    case cmdUses:
-      FErrorNum = meNone;
-      LoadMacro(line.Str1);
-      if (FErrorNum != meNone) return FErrorNum;
-      ++CurRunLine;
-      return meNone;
-    case cmdPause:
-      FPause = true;
-      ++CurRunLine;
-      return meNone;
-    case cmdWith:
-    case cmdEndWith: return ExecWith(line, cache);
-    case cmdArrayIndex: return ExecArrayIndex(line, cache);
-    case cmdArrayAssign: return ExecArrayAssign(line, cache);
-    default: return meRunTime;
-  }
 }
 
 // NAME := expression; a name not yet known becomes private to the running procedure.
