@@ -698,6 +698,9 @@ int TExpress::ParsCount() const noexcept {
 
 bool TExpress::Cal(std::string_view text, Variant& value) { return CalFrom(text, nullptr, value); }
 
+// The value a quick run left.
+void TExpress::TakeQuickValue(Variant& value) { value = Take(FState->valStack[0]); }
+
 bool TExpress::Cal(const TExprTokens& tokens, Variant& value) {
   if (QuickRun(tokens)) {
     value = Take(FState->valStack[0]);
@@ -729,13 +732,17 @@ bool TExpress::CalBoolean(const TExprTokens& tokens, bool& truth) {
 // Most expressions of a running macro need nothing but numbers and variables: taken quick on
 // the idle stacks, they need none of the set-up of a full evaluation. True when it was taken
 // so, with the value in the first entry of the stacks.
-inline bool TExpress::QuickRun(const TExprTokens& tokens) {
+bool TExpress::QuickRun(const TExprTokens& tokens) {
   if (tokens.FPushes >= kValStackSize || FActive) return false;
   try {
-    return QuickSteps(*FState, tokens);
+    if (!QuickSteps(*FState, tokens)) return false;
   } catch (const std::exception&) {
     return false;  // the full evaluation meets it again and reports it
   }
+  // A stored value becomes a value of its own: the caller may add variables before taking it.
+  TValue& v = FState->valStack[0];
+  if (v.kind == TKind::Ref) SetValue(v, Variant(*v.ref));
+  return true;
 }
 
 bool TExpress::CalFrom(std::string_view text, const TExprTokens* tokens, Variant& value) {

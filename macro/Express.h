@@ -149,6 +149,20 @@ protected:
   // Cal, then the value read as a boolean into `truth` (false after a failed evaluation); a
   // value that does not read as one raises EConvertError, from outside the evaluation.
   bool CalBoolean(const TExprTokens& tokens, bool& truth);
+  // Cal for a value that goes where `target` says once it is known: after a successful
+  // evaluation `target` is called once, and the Variant it returns takes the value.
+  template <class Target>
+  bool CalInto(const TExprTokens& tokens, Target&& target) {
+    if (QuickRun(tokens)) {
+      FErrorNum = 0;
+      TakeQuickValue(target());
+      return true;
+    }
+    Variant value;
+    if (!CalFrom(tokens.FText, tokens.FByText ? nullptr : &tokens, value)) return false;
+    target() = std::move(value);
+    return true;
+  }
 
   int32_t FErrorNum = 0;
   std::string FErrorMessage;
@@ -167,6 +181,7 @@ private:
 
   bool CalFrom(std::string_view text, const TExprTokens* tokens, Variant& value);
   bool QuickRun(const TExprTokens& tokens);
+  void TakeQuickValue(Variant& value);
   bool EvaluateText(TEvalState& st, std::string_view text, Variant& value);
   bool RunSteps(TEvalState& st, const TExprTokens& tokens);
   bool QuickSteps(TEvalState& st, const TExprTokens& tokens);

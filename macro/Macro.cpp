@@ -113,7 +113,7 @@ int32_t SplitArguments(std::string_view text, std::vector<std::string>& args) {
 
 TMacro::TMacro() {
   FMacroList.push_back(std::make_unique<TLoadedFile>(std::make_unique<TMacroFile>()));
-  EnterProc(ProcId({}));  // no procedure runs yet
+  EnterProc(Proc({}));  // no procedure runs yet
 }
 
 TMacro::~TMacro() = default;
@@ -166,7 +166,7 @@ bool TMacro::BeginRun() {
 // reports the outcome. A failure raised out of a line (a value that does not convert, an
 // error of a host's handler) ends the run as a run-time error with the failure's message.
 bool TMacro::RunFrom(int32_t start) {
-  FCalls.push_back(TCallFrame{0, FSlotScope});
+  FCalls.push_back(TCallFrame{0, FCurProc});
   FCurRunPos = 0;
   FStepCount = 1;
   FNextRuningStep = FOnRunInv;
@@ -329,10 +329,11 @@ void TMacro::WaitWhilePaused(int32_t lineNum) {
 
 // NAME := expression; a name not yet known becomes private to the running procedure.
 int32_t TMacro::ExecAssign(const TMacroLine& line, TLineCache& cache) {
-  Variant value;
-  if (!Cal(cache.Expr(line.Str2), value)) return meExpression;
-  if (VarIndex(line.Str1, cache.Target) >= 0) *cache.Target.Value = std::move(value);
-  else InsertVar(FCurProc->name, line.Str1, std::move(value));
+  bool ok = CalInto(cache.Expr(line.Str2), [&]() -> Variant& {
+    if (VarIndex(line.Str1, cache.Target) >= 0) return *cache.Target.Value;
+    return InsertVar(FCurProc->name, line.Str1, Variant());
+  });
+  if (!ok) return meExpression;
   ++CurRunLine;
   return meNone;
 }
@@ -367,8 +368,8 @@ int32_t TMacro::ExecCall(const TMacroLine& line, TLineCache& cache) {
   if (int32_t err = EvalArguments(cache)) return err;
   if (entry > 0) {
     if (FCalls.size() >= kMaxCallDepth) return meNesting;
-    if (cache.Callee < 0) cache.Callee = ProcId(line.Str1);
-    FCalls.push_back(TCallFrame{MakePosition(FCurMacroNum, CurRunLine + 1), FSlotScope});
+    if (!cache.Callee) cache.Callee = Proc(line.Str1);
+    FCalls.push_back(TCallFrame{MakePosition(FCurMacroNum, CurRunLine + 1), FCurProc});
     EnterProc(cache.Callee);
     CurRunLine = entry;
     return meNone;
@@ -454,14 +455,14 @@ int32_t TMacro::ExecDim(const TMacroLine& line) {
 // goes back to the caller (the outermost RETURN ends the run).
 int32_t TMacro::ExecReturn(const TMacroLine& line, TLineCache& cache) {
   if (!line.Str1.empty()) {
-    Variant value;
-    if (!Cal(cache.Expr(line.Str1), value)) return meExpression;
-    if (SlotValid(cache.Target) && cache.Target.Value) {
-      *cache.Target.Value = std::move(value);
-    } else {
-      FNameBuf.assign(FCurProc->name).append(kResultSuffix);
-      SetVar(FNameBuf, cache.Target, std::move(value));
-    }
+    bool ok = CalInto(cache.Expr(line.Str1), [&]() -> Variant& {
+      if (!SlotValid(cache.Target) || !cache.Target.Value) {
+        FNameBuf.assign(FCurProc->name).append(kResultSuffix);
+        if (VarIndex(FNameBuf, cache.Target) < 0) return InsertVar({}, FNameBuf, Variant());
+      }
+      return *cache.Target.Value;
+    });
+    if (!ok) return meExpression;
   }
   if (FAutoClearPrivate) RemovePrivates(FCurProc->name);
   if (FCalls.empty()) return meNesting;
@@ -554,20 +555,20 @@ int32_t TMacro::ExecArrayAssign(const TMacroLine& line, TLineCache& cache) {
 // Variables are kept in name order (derived interpreters walk them so) with a hash index
 // beside, so that a lookup costs one hash of the name and one comparison.
 
-void TMacro::SetCurProcName(std::string_view name) { EnterProc(ProcId(name)); }
+void TMacro::SetCurProcName(std::string_view name) { EnterProc(Proc(name)); }
 
-// The number of a procedure name, given when the name is first seen.
-int32_t TMacro::ProcId(std::string_view name) {
-  if (auto it = FProcIds.find(name); it != FProcIds.end()) return it->second;
+// A procedure name with its number, given when the name is first seen.
+const TMacro::TProcName* TMacro::Proc(std::string_view name) {
+  if (auto it = FProcIds.find(name); it != FProcIds.end()) return &FProcNames[static_cast<size_t>(it->second)];
   auto id = static_cast<int32_t>(FProcNames.size());
-  FProcNames.push_back(TProcName{std::string(name), HashAdd(HashAdd(kHashBasis, name), "_")});
+  FProcNames.push_back(TProcName{std::string(name), HashAdd(HashAdd(kHashBasis, name), "_"), id});
   FProcIds.emplace(std::string(name), id);
-  return id;
+  return &FProcNames.back();
 }
 
-void TMacro::EnterProc(int32_t id) {
-  FSlotScope = id;
-  FCurProc = &FProcNames[static_cast<size_t>(id)];
+void TMacro::EnterProc(const TProcName* proc) noexcept {
+  FSlotScope = proc->id;
+  FCurProc = proc;
 }
 
 void TMacro::NamesChanged() noexcept {
@@ -640,7 +641,7 @@ TVarRec* TMacro::LookupVar(std::string_view name) {
 }
 
 // Inserts the variable prefix + "_" + name in order; new entries go after equal names.
-void TMacro::InsertVar(std::string_view prefix, std::string_view name, Variant value) {
+Variant& TMacro::InsertVar(std::string_view prefix, std::string_view name, Variant value) {
   std::string full;
   if (!prefix.empty()) full.append(prefix).append("_");
   full.append(name);
@@ -651,11 +652,12 @@ void TMacro::InsertVar(std::string_view prefix, std::string_view name, Variant v
   NamesChanged();
   if (FVarSlots.size() < VarTable.size() * 2) {
     RebuildVarSlots();
-    return;
+  } else {
+    for (TVarSlot& s : FVarSlots)
+      if (s.index >= at) ++s.index;
+    AddVarSlot(at);
   }
-  for (TVarSlot& s : FVarSlots)
-    if (s.index >= at) ++s.index;
-  AddVarSlot(at);
+  return VarTable[static_cast<size_t>(at)].v;
 }
 
 void TMacro::DeleteVar(int32_t index) {

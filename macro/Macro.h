@@ -301,7 +301,7 @@ private:
   TVarRec* LookupVar(std::string_view name);
   const TVarRec* LookupVar(std::string_view name) const;
   const TVarRec* FindVarExact(std::string_view prefix, std::string_view name) const;
-  void InsertVar(std::string_view prefix, std::string_view name, Variant value);
+  Variant& InsertVar(std::string_view prefix, std::string_view name, Variant value);
   void SetVar(std::string_view name, Variant value);
   void RemovePrivates(std::string_view proc);
   void RebuildVarSlots();
@@ -320,8 +320,9 @@ private:
 
   // Procedures by number: the running procedure is entered by its number, so calls and returns
   // neither look names up nor allocate.
-  int32_t ProcId(std::string_view name);
-  void EnterProc(int32_t id);
+  struct TProcName;
+  const TProcName* Proc(std::string_view name);
+  void EnterProc(const TProcName* proc) noexcept;
   void SetCurProcName(std::string_view name);
 
   // Running.
@@ -371,6 +372,7 @@ private:
   struct TProcName {
     std::string name;
     uint32_t hash;  // of the name followed by "_"
+    int32_t id;     // the procedure's number
   };
   struct TNameHash {
     using is_transparent = void;
@@ -381,7 +383,7 @@ private:
   std::unordered_map<std::string, int32_t, TNameHash, std::equal_to<>> FProcIds;
   struct TCallFrame {
     int32_t ret;   // the line to go back to, with its file number
-    int32_t proc;  // the caller's procedure number
+    const TProcName* proc;  // the caller
   };
   std::vector<TCallFrame> FCalls;  // call stack
   TVarList ParaList;           // the arguments of the call being made

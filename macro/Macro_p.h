@@ -28,7 +28,7 @@ struct TMacro::TLineCache {
   std::vector<std::string> Names;  // the names a GLOBE or PRIVATE line declares
   std::vector<TNameSlot> NameSlots;  // where those names were found
   int32_t Entry = 0;               // a call's entry in the line's own file, once found there
-  int32_t Callee = -1;             // the number of the procedure a call enters, once known
+  const TProcName* Callee = nullptr;  // the procedure a call enters, once known
   TNameSlot Target;                // the variable or array the line sets
 };
 
