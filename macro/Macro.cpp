@@ -399,11 +399,8 @@ void TMacro::PrepareArguments(TLineCache& cache, std::string_view text) {
 int32_t TMacro::EvalArguments(const TLineCache& cache) {
   ParaList.clear();
   if (cache.Error != meNone) return cache.Error;
-  for (const TExprTokens& arg : cache.Args) {
-    Variant value;
-    if (!Cal(arg, value)) return meExpression;
-    ParaList.push_back(std::move(value));
-  }
+  for (const TExprTokens& arg : cache.Args)
+    if (!CalInto(arg, [this]() -> Variant& { return ParaList.emplace_back(); })) return meExpression;
   return meNone;
 }
 
