@@ -3,7 +3,9 @@
 // MiniMacro loop to the Lua loop is printed.
 #include <benchmark/benchmark.h>
 
+#include <sys/resource.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -43,11 +45,26 @@ constexpr const char* kLuaLoop =
 
 constexpr const char* kExpectedSum = "53500000";
 
-// Seconds per run of each side of the comparison, for the ratio printed at the end.
-double gMacroSeconds = 0;
-double gLuaSeconds = 0;
+// Seconds per run of each side of the comparison, wall clock and processor time, for the
+// ratios printed at the end (processor time is steadier on a busy machine).
+double gMacroSeconds = 0, gMacroCpuSeconds = 0;
+double gLuaSeconds = 0, gLuaCpuSeconds = 0;
 
 double Seconds(std::chrono::steady_clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+double ThreadCpuSeconds() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
+// Processor time of the child processes that ended so far.
+double ChildrenCpuSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_CHILDREN, &usage);
+  auto seconds = [](const timeval& tv) { return static_cast<double>(tv.tv_sec) + static_cast<double>(tv.tv_usec) * 1e-6; };
+  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
 
 void BM_MacroVsLua_MiniMacro(benchmark::State& state) {
   TMacro macro;
@@ -55,6 +72,7 @@ void BM_MacroVsLua_MiniMacro(benchmark::State& state) {
   Variant value;
   auto total = std::chrono::steady_clock::duration::zero();
   int64_t runs = 0;
+  double cpuStart = ThreadCpuSeconds();
   for (auto _ : state) {
     auto start = std::chrono::steady_clock::now();
     if (!macro.RunFunc(value)) {
@@ -69,7 +87,10 @@ void BM_MacroVsLua_MiniMacro(benchmark::State& state) {
     state.SkipWithError(("wrong sum " + value.AsString()).c_str());
     return;
   }
-  if (runs) gMacroSeconds = Seconds(total) / static_cast<double>(runs);
+  if (runs) {
+    gMacroSeconds = Seconds(total) / static_cast<double>(runs);
+    gMacroCpuSeconds = (ThreadCpuSeconds() - cpuStart) / static_cast<double>(runs);
+  }
 }
 BENCHMARK(BM_MacroVsLua_MiniMacro)->Iterations(5)->UseRealTime()->Unit(benchmark::kMillisecond);
 
@@ -116,6 +137,7 @@ void BM_MacroVsLua_Lua54(benchmark::State& state) {
   auto total = std::chrono::steady_clock::duration::zero();
   int64_t runs = 0;
   std::string printed;
+  double cpuStart = ChildrenCpuSeconds();
   for (auto _ : state) {
     auto start = std::chrono::steady_clock::now();
     printed = RunLua(lua, script.string());
@@ -127,7 +149,10 @@ void BM_MacroVsLua_Lua54(benchmark::State& state) {
     state.SkipWithError(("lua5.4 printed " + printed).c_str());
     return;
   }
-  if (runs) gLuaSeconds = Seconds(total) / static_cast<double>(runs);
+  if (runs) {
+    gLuaSeconds = Seconds(total) / static_cast<double>(runs);
+    gLuaCpuSeconds = (ChildrenCpuSeconds() - cpuStart) / static_cast<double>(runs);
+  }
 }
 BENCHMARK(BM_MacroVsLua_Lua54)->Iterations(5)->UseRealTime()->Unit(benchmark::kMillisecond);
 
@@ -167,8 +192,12 @@ int main(int argc, char** argv) {
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  if (gMacroSeconds > 0 && gLuaSeconds > 0)
-    std::printf("MiniMacro / lua5.4 on the same loop: %.2f (%.1f ms / %.1f ms)\n", gMacroSeconds / gLuaSeconds,
-                gMacroSeconds * 1000, gLuaSeconds * 1000);
+  if (gMacroSeconds > 0 && gLuaSeconds > 0) {
+    std::printf("MiniMacro / lua5.4 on the same loop, wall clock: %.2f (%.1f ms / %.1f ms)\n",
+                gMacroSeconds / gLuaSeconds, gMacroSeconds * 1000, gLuaSeconds * 1000);
+    if (gLuaCpuSeconds > 0)
+      std::printf("MiniMacro / lua5.4 on the same loop, processor time: %.2f (%.1f ms / %.1f ms)\n",
+                  gMacroCpuSeconds / gLuaCpuSeconds, gMacroCpuSeconds * 1000, gLuaCpuSeconds * 1000);
+  }
   return 0;
 }
