@@ -313,11 +313,12 @@ bool OtherOperator(uint16_t op, TValue* a) noexcept {
 
 // An operator of `n` operands that is no function, on numbers, integers and booleans held as
 // themselves; false when the general path must work it out.
-inline bool FastOperator(uint16_t op, TValue* a, int n) noexcept {
+[[gnu::always_inline]] inline bool FastOperator(uint16_t op, TValue* a, int n) noexcept {
   if (n != 2) return OtherOperator(op, a);
-  // The commonest case, two reals, in place.
-  if (a[0].kind == TKind::Number && a[1].kind == TKind::Number) {
-    double x = a[0].num, y = a[1].num, r;
+  if (!IsNumber(a[0]) || !IsNumber(a[1])) return OtherOperator(op, a);
+  // The commonest cases, reals with reals or integers, in place.
+  if (a[0].kind == TKind::Number || a[1].kind == TKind::Number) {
+    double x = RealOf(a[0]), y = RealOf(a[1]), r;
     switch (op) {
       case opAdd: r = x + y; break;
       case opSub: r = x - y; break;
@@ -329,11 +330,11 @@ inline bool FastOperator(uint16_t op, TValue* a, int n) noexcept {
       default: return NumberOperator(op, a);
     }
     if (!std::isfinite(r)) return false;
+    a[0].kind = TKind::Number;
     a[0].num = r;
     return true;
   }
-  if (IsNumber(a[0]) && IsNumber(a[1])) return NumberOperator(op, a);
-  return OtherOperator(op, a);
+  return NumberOperator(op, a);
 }
 
 // Any operator but the named calls and the built-in functions, by the value rules of the
@@ -698,7 +699,6 @@ int TExpress::ParsCount() const noexcept {
 
 bool TExpress::Cal(std::string_view text, Variant& value) { return CalFrom(text, nullptr, value); }
 
-// The value a quick run left.
 void TExpress::TakeQuickValue(Variant& value) { value = Take(FState->valStack[0]); }
 
 bool TExpress::Cal(const TExprTokens& tokens, Variant& value) {
@@ -731,17 +731,17 @@ bool TExpress::CalBoolean(const TExprTokens& tokens, bool& truth) {
 
 // Most expressions of a running macro need nothing but numbers and variables: taken quick on
 // the idle stacks, they need none of the set-up of a full evaluation. True when it was taken
-// so, with the value in the first entry of the stacks.
-bool TExpress::QuickRun(const TExprTokens& tokens) {
+// so, with the value in the first entry of the stacks (`hold`: not in a variable).
+bool TExpress::QuickRun(const TExprTokens& tokens, bool hold) {
   if (tokens.FPushes >= kValStackSize || FActive) return false;
   try {
     if (!QuickSteps(*FState, tokens)) return false;
   } catch (const std::exception&) {
     return false;  // the full evaluation meets it again and reports it
   }
-  // A stored value becomes a value of its own: the caller may add variables before taking it.
+  // A stored value becomes one of its own, when the caller may add variables before taking it.
   TValue& v = FState->valStack[0];
-  if (v.kind == TKind::Ref) SetValue(v, Variant(*v.ref));
+  if (hold && v.kind == TKind::Ref) SetValue(v, Variant(*v.ref));
   return true;
 }
 
@@ -857,11 +857,11 @@ bool TExpress::RunSteps(TEvalState& st, const TExprTokens& tokens) {
 // and every value in them empty, and the expression cannot fill them (FPushes). True with the
 // value in the first entry; false when it needs more, with nothing changed but that entry and
 // the slots: the full evaluation then takes over.
-bool TExpress::QuickSteps(TEvalState& st, const TExprTokens& tokens) {
+[[gnu::always_inline]] inline bool TExpress::QuickSteps(TEvalState& st, const TExprTokens& tokens) {
   using Code = TExprTokens::TStepCode;
   TValue* const base = st.valStack.data();
   TValue* sp = base;  // the next free entry
-  auto operate = [&](uint16_t op, int n) {
+  auto operate = [&](uint16_t op, int n) __attribute__((always_inline)) {
     if (sp - base < n) return false;
     TValue* a = sp - n;
     if (!FastOperator(op, a, n)) return false;

@@ -153,7 +153,7 @@ protected:
   // evaluation `target` is called once, and the Variant it returns takes the value.
   template <class Target>
   bool CalInto(const TExprTokens& tokens, Target&& target) {
-    if (QuickRun(tokens)) {
+    if (QuickRun(tokens, true)) {
       FErrorNum = 0;
       TakeQuickValue(target());
       return true;
@@ -180,7 +180,7 @@ private:
   struct TRunSink;
 
   bool CalFrom(std::string_view text, const TExprTokens* tokens, Variant& value);
-  bool QuickRun(const TExprTokens& tokens);
+  bool QuickRun(const TExprTokens& tokens, bool hold = false);
   void TakeQuickValue(Variant& value);
   bool EvaluateText(TEvalState& st, std::string_view text, Variant& value);
   bool RunSteps(TEvalState& st, const TExprTokens& tokens);

@@ -768,7 +768,9 @@ TVarList* TMacro::ArrayFor(std::string_view name, TNameSlot& slot) {
 }
 
 const Variant* TMacro::FindElementSlot(const std::string& name, TNameSlot& slot, int32_t index) {
-  TVarList* items = ArrayFor(name, slot);
+  TVarList* items = SlotValid(slot) && slot.Index >= 0 && slot.Index < static_cast<int32_t>(ArrayTable.size())
+                        ? ArrayTable[static_cast<size_t>(slot.Index)].items.get()
+                        : ArrayFor(name, slot);
   if (!items || index < 1 || index > static_cast<int32_t>(items->size())) return nullptr;
   return &(*items)[static_cast<size_t>(index) - 1];
 }
