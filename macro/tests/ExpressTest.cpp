@@ -497,6 +497,18 @@ TTrace Trace(TLoggingExpress& e, bool ok, const Variant& v) {
   return t;
 }
 
+// The same outcome; the same questions to the resolvers, those for variables only when
+// `variables`.
+void ExpectSameTrace(const TTrace& got, const TTrace& want, bool variables) {
+  EXPECT_EQ(got.ok, want.ok);
+  EXPECT_EQ(got.error, want.error);
+  EXPECT_EQ(got.type, want.type);
+  EXPECT_EQ(got.text, want.text);
+  EXPECT_EQ(got.message, want.message);
+  if (variables) EXPECT_EQ(got.log, want.log);
+  else EXPECT_EQ(WithoutVariables(got.log), WithoutVariables(want.log));
+}
+
 // A prepared expression (steps, worked-out constants, numbers held as themselves, the quick
 // path) asks the resolvers the same questions in the same order and gives the same value, kind,
 // error and message as the text read as it is evaluated; also when a function changes a
@@ -506,7 +518,8 @@ TEST(Express, PreparedExpressionsDoWhatTheTextDoes) {
       "R + I",          "I + I",           "BIG + 1",          "BIG * BIG",        "MIN - 1",
       "-MIN",           "-I",              "-R",               "R - I * 2",        "I / 2",
       "I / 0",          "0 / 0",           "R MOD 2",          "3.5 MOD 2",        "2.5 MOD 2",
-      "-2.5 MOD 2",     "F MOD 4",         "I MOD F",          "-F MOD I",         "I MOD 0",         "I MOD -1",         "1E10 MOD 3",       "HUGE * 10",
+      "-2.5 MOD 2",     "F MOD 4",         "I MOD F",          "-F MOD I",         "I MOD 0",
+      "I MOD -1",       "1E10 MOD 3",      "HUGE * 10",
       "HUGE + HUGE",    "-HUGE - HUGE",    "R < I",            "I = 7",            "I <> 7.0",
       "T AND I > 1",    "NOT T",           "NOT I",            "I AND 3",          "I XOR 3 OR 8",
       "S + I",          "S + S",           "N12 + 1",          "N12 * 2",          "E + 1",
@@ -514,7 +527,8 @@ TEST(Express, PreparedExpressionsDoWhatTheTextDoes) {
       "2 * 3 + R",      "(2 + 3) * (4 - 1)", "\"a\" + \"b\" + S", "1 / 0 + R",     "2 ^ 10 - I",
       "-2 ^ 2",         "2 ^ -3",          "--3",              "1 : 2",            "(1 : 2)",
       "SUM(1, R, I)",   "SUM(SET(\"I\", 100), I)",              "I + SUM(SET(\"I\", 1))",
-      "S + G() + S",    "S + G(SET(\"S\", \"zz\")) + S",      "SUM(E)",          "SUM(1, E)",        "G(\"x\", E)",      "ARR[I]",
+      "S + G() + S",    "S + G(SET(\"S\", \"zz\")) + S",      "SUM(E)",           "SUM(1, E)",
+      "G(\"x\", E)",     "ARR[I]",
       "ARR[1, 2]",      "ARR[R] + 1",      "NOARR[1]",         "ARR[E]",           "ARR[G(), E]",
       "SIN(30) + I",    "LEN(S) * BIG",    "IIF(T, I, R)",     "TRUNC(R) + 1",     "UNKNOWN + 1",
       "1 +",            "(1",              "1)",               "1,2",              "I R",
@@ -532,25 +546,13 @@ TEST(Express, PreparedExpressionsDoWhatTheTextDoes) {
     for (int round = 0; round < 2; ++round) {
       e.vars = vars;
       ok = e.Cal(tokens, v);
-      TTrace byTokens = Trace(e, ok, v);
-      EXPECT_EQ(byTokens.ok, byText.ok);
-      EXPECT_EQ(byTokens.error, byText.error);
-      EXPECT_EQ(byTokens.type, byText.type);
-      EXPECT_EQ(byTokens.text, byText.text);
-      EXPECT_EQ(byTokens.message, byText.message);
-      EXPECT_EQ(byTokens.log, byText.log);
+      ExpectSameTrace(Trace(e, ok, v), byText, true);
     }
     e.vars = vars;
     // Variables read in place: numbers by the fast operators, the rest as stored.
     slots.vars = vars;
     ok = slots.Cal(tokens, v);
-    TTrace inPlace = Trace(slots, ok, v);
-    EXPECT_EQ(inPlace.ok, byText.ok);
-    EXPECT_EQ(inPlace.error, byText.error);
-    EXPECT_EQ(inPlace.type, byText.type);
-    EXPECT_EQ(inPlace.text, byText.text);
-    EXPECT_EQ(inPlace.message, byText.message);
-    EXPECT_EQ(WithoutVariables(inPlace.log), WithoutVariables(byText.log));
+    ExpectSameTrace(Trace(slots, ok, v), byText, false);
   }
 }
 
