@@ -168,7 +168,7 @@ const Variant& View(const TValue& v, Variant& scratch) {
 }
 
 // The value as a Variant of its own (a held value is moved out).
-inline Variant Take(TValue& v) {
+[[gnu::always_inline]] inline Variant Take(TValue& v) {
   switch (v.kind) {
     case TKind::Value: return std::move(v.var);
     case TKind::Const:

@@ -134,7 +134,8 @@ protected:
   // next time); nullptr when it keeps no variable of that name, and GetVarValue and OnGetValue
   // are asked as usual. FindElementSlot gives element `index` (from 1) of an array the engine
   // keeps itself; nullptr when there is none, and GetArrayValue is asked as usual. The
-  // storage is read at once and never kept past a call of a resolver or a handler. Base: none.
+  // storage is read at once and never kept past a call of a resolver or a handler. Overrides
+  // change nothing but the slot (they run in the middle of an evaluation). Base: none.
   virtual const Variant* FindVarSlot(const std::string& name, TNameSlot& slot);
   virtual const Variant* FindElementSlot(const std::string& name, TNameSlot& slot, int32_t index);
   // A slot filled while FSlotGen and FSlotScope had their present values. A resolver that

@@ -299,6 +299,8 @@ void TMacro::RunLoop() {
       }
       ++FStepCount;
     }
+    // The common case: running on, no debugging, no pause.
+    if (FRuning & !FDebug & !FPause) continue;
     // Checked also when no line ran, so a stopped run that stays paused still ends.
     if (!FRuning) {
       if (FOnStop) FOnStop(*this, line.LineNum);
