@@ -710,23 +710,20 @@ bool TExpress::Cal(const TExprTokens& tokens, Variant& value) {
   return CalFrom(tokens.FText, tokens.FByText ? nullptr : &tokens, value);
 }
 
-bool TExpress::CalBoolean(const TExprTokens& tokens, bool& truth) {
-  Variant value;
+bool TExpress::CalCondition(const TExprTokens& tokens, Variant& value, int& truth) {
+  truth = -1;
   if (QuickRun(tokens)) {
     FErrorNum = 0;
     const TValue& v = FState->valStack[0];
     switch (v.kind) {
-      case TKind::Boolean: truth = v.b; return true;
-      case TKind::Number: truth = v.num != 0; return true;
-      case TKind::Integer: truth = v.i != 0; return true;
+      case TKind::Boolean: truth = v.b ? 1 : 0; break;
+      case TKind::Number: truth = v.num != 0 ? 1 : 0; break;
+      case TKind::Integer: truth = v.i != 0 ? 1 : 0; break;
       default: value = Take(FState->valStack[0]); break;
     }
-  } else if (!CalFrom(tokens.FText, tokens.FByText ? nullptr : &tokens, value)) {
-    truth = false;
-    return false;
+    return true;
   }
-  truth = value.AsBoolean();
-  return true;
+  return CalFrom(tokens.FText, tokens.FByText ? nullptr : &tokens, value);
 }
 
 // Most expressions of a running macro need nothing but numbers and variables: taken quick on

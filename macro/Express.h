@@ -147,9 +147,9 @@ protected:
   uint32_t FSlotGen = 1;
   int32_t FSlotScope = 0;
 
-  // Cal, then the value read as a boolean into `truth` (false after a failed evaluation); a
-  // value that does not read as one raises EConvertError, from outside the evaluation.
-  bool CalBoolean(const TExprTokens& tokens, bool& truth);
+  // Cal for a condition: `truth` is 1 or 0 when the value is a number or a boolean (read as a
+  // boolean), else -1 and `value` holds the value.
+  bool CalCondition(const TExprTokens& tokens, Variant& value, int& truth);
   // Cal for a value that goes where `target` says once it is known: after a successful
   // evaluation `target` is called once, and the Variant it returns takes the value.
   template <class Target>

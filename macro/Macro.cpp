@@ -348,9 +348,20 @@ void TMacro::TLineCache::PrepareExpr(const std::string& text) {
 // The test of IF, ELSEIF, WHILE and FOR: on to the next line when true, else to Int1.
 int32_t TMacro::ExecTest(const TMacroLine& line, TLineCache& cache) {
   if (line.Int1 < 1) return meRunTime;
-  bool truth = false;
-  bool ok = CalBoolean(cache.Expr(line.Str1), truth);
-  if (ok && truth) {
+  Variant value;
+  int known = -1;
+  bool ok = CalCondition(cache.Expr(line.Str1), value, known);
+  bool truth = known == 1;
+  if (ok && known < 0) {
+    // A condition that is no boolean ends the run with error 4 at its line, with the reason.
+    try {
+      truth = value.AsBoolean();
+    } catch (const std::exception& e) {
+      FErrorMessage = e.what();
+      return meNesting;
+    }
+  }
+  if (truth) {
     ++CurRunLine;
     return meNone;
   }

@@ -16,6 +16,7 @@
 #include "base/doc/ObjManager.h"
 #include "macro/Express.h"
 #include "macro/Macro.h"
+#include "macro/SupperMacro.h"
 #include "platform/FileLookup.h"
 
 namespace {
@@ -48,7 +49,7 @@ void SetPageMacroFactory(TPageMacroFactory factory) {
 std::unique_ptr<TMacro> NewPageMacro() {
   std::lock_guard<std::mutex> guard(gMacroFactoryLock);
   if (MacroFactory()) return MacroFactory()();
-  return std::make_unique<TMacro>();
+  return std::make_unique<TSupperMacro>();
 }
 
 // -- Construction -----------------------------------------------------------------------------
