@@ -1,8 +1,53 @@
 #include "macro/Express.h"
 
+#include <cmath>
 #include <exception>
 
 #include "Express_p.h"
+
+// How an evaluation works. The text is read once from left to right; operators wait on an
+// operator stack until one of lower priority (or the end) comes, values on a value stack.
+// Translate does the reading and the operator stack; what it decides is a sequence of steps
+// (push a value, push a named call's name and marker, apply an operator) given to a sink. The
+// running sink takes each step at once (the text form, needed for "&" insertions, which change
+// the text as it is read); the recording sink keeps the steps of a prepared expression, which
+// RunSteps takes later. Since the steps depend only on the text, both ways do the same.
+//
+// Values on the stack are held as they come: a number, integer or boolean as itself (most
+// arithmetic needs no conversion), a constant of a prepared expression or a variable of the
+// resolver by reference (nothing is copied to read it), anything else as a Variant. A
+// reference to a resolver's storage never outlives a call into a resolver or a handler: before
+// such a call every such reference is turned into a value of its own.
+
+namespace express_detail {
+
+// -- Values on the stack ---------------------------------------------------------------------
+
+enum class TKind : uint8_t {
+  Value,    // var
+  Number,   // num: a real
+  Integer,  // i: a 32-bit integer
+  Boolean,  // b
+  Const,    // ref: a constant of the prepared expression being run
+  Ref,      // ref: a variable or array element of the resolver
+};
+
+struct TValue {
+  TKind kind = TKind::Value;
+  union {
+    double num;
+    int32_t i;
+    bool b;
+    const Variant* ref;
+  };
+  Variant var;  // empty unless kind is Value
+  TValue() noexcept : num(0) {}
+};
+
+}  // namespace express_detail
+
+using express_detail::TKind;
+using express_detail::TValue;
 
 namespace {
 
@@ -12,6 +57,10 @@ constexpr int kMaxNesting = 32;
 // variable that inserts itself would otherwise never end).
 constexpr int kMaxInsertions = 1000;
 constexpr size_t kMaxInsertedText = 1 << 20;
+// Constant parts of a prepared expression are worked out beforehand only when it has at most
+// this many tokens: its values (at most two per token) cannot then fill the value stack, so
+// saving a step never lets an evaluation pass that would have failed for lack of room.
+constexpr int kMaxFoldTokens = (TExpress::kValStackSize - 1) / 2;
 
 constexpr int kOperatorCodes = kFirstBuiltIn + kBuiltInCount;
 
@@ -39,11 +88,19 @@ constexpr std::array<OpInfo, kOperatorCodes> MakeOpInfo() {
   return t;
 }
 
+constexpr auto kOpInfo = MakeOpInfo();
+
 inline bool IsOpening(uint16_t op) { return op == opOpen || op == opOpenBracket; }
 inline bool IsClosing(uint16_t op) { return op == opClose || op == opCloseBracket; }
+// Brackets, commas and "&" are never applied.
+inline bool IsApplied(uint16_t op) { return !(op >= opOpen && op <= opComma) && op != opInsert; }
+// Operators whose result depends on nothing but their operands.
+inline bool IsPure(uint16_t op) {
+  return (op >= opAdd && op <= opPower) || op == opNeg || op == opPos || (op >= opEq && op <= opNot) ||
+         op == opMod;
+}
 
-bool Compare(uint16_t op, const Variant& a, const Variant& b) {
-  TVariantRelationship r = VarCompare(a, b);
+bool Compare(uint16_t op, TVariantRelationship r) {
   switch (op) {
     case opEq: return r == TVariantRelationship::vrEqual;
     case opNe: return r != TVariantRelationship::vrEqual;
@@ -54,45 +111,582 @@ bool Compare(uint16_t op, const Variant& a, const Variant& b) {
   }
 }
 
+template <class T>
+TVariantRelationship Order(T x, T y) {
+  return x < y ? TVariantRelationship::vrLessThan
+               : y < x ? TVariantRelationship::vrGreaterThan : TVariantRelationship::vrEqual;
+}
+
+inline void Drop(TValue& v) noexcept {
+  if (!v.var.IsEmpty()) v.var.Clear();
+}
+inline void SetNumber(TValue& v, double d) noexcept {
+  Drop(v);
+  v.kind = TKind::Number;
+  v.num = d;
+}
+inline void SetInteger(TValue& v, int32_t i) noexcept {
+  Drop(v);
+  v.kind = TKind::Integer;
+  v.i = i;
+}
+inline void SetBoolean(TValue& v, bool b) noexcept {
+  Drop(v);
+  v.kind = TKind::Boolean;
+  v.b = b;
+}
+inline void SetRef(TValue& v, TKind kind, const Variant* ref) noexcept {
+  Drop(v);
+  v.kind = kind;
+  v.ref = ref;
+}
+inline void SetValue(TValue& v, Variant&& value) noexcept {
+  v.var = std::move(value);
+  v.kind = TKind::Value;
+}
+
+inline bool IsEmptyValue(const TValue& v) noexcept {
+  switch (v.kind) {
+    case TKind::Value: return v.var.IsEmpty();
+    case TKind::Const:
+    case TKind::Ref: return v.ref->IsEmpty();
+    default: return false;
+  }
+}
+
+// The value as a Variant, without a copy where it is held as one.
+const Variant& View(const TValue& v, Variant& scratch) {
+  switch (v.kind) {
+    case TKind::Value: return v.var;
+    case TKind::Const:
+    case TKind::Ref: return *v.ref;
+    case TKind::Number: scratch = Variant(v.num); return scratch;
+    case TKind::Integer: scratch = Variant(v.i); return scratch;
+    case TKind::Boolean: scratch = Variant(v.b); return scratch;
+  }
+  return v.var;
+}
+
+// The value as a Variant of its own (a held value is moved out).
+[[gnu::always_inline]] inline Variant Take(TValue& v) {
+  switch (v.kind) {
+    case TKind::Value: return std::move(v.var);
+    case TKind::Const:
+    case TKind::Ref: return *v.ref;
+    case TKind::Number: return Variant(v.num);
+    case TKind::Integer: return Variant(v.i);
+    case TKind::Boolean: return Variant(v.b);
+  }
+  return Variant();
+}
+
+inline bool IsNumber(const TValue& v) noexcept { return v.kind == TKind::Number || v.kind == TKind::Integer; }
+inline double RealOf(const TValue& v) noexcept { return v.kind == TKind::Number ? v.num : v.i; }
+
+// A number read as a 32-bit integer as the value rules read it (a half to the even
+// neighbour); false when it does not fit, for the general path to fail with its message.
+inline bool IntegerOf(const TValue& v, int32_t& out) noexcept {
+  if (v.kind == TKind::Integer) {
+    out = v.i;
+    return true;
+  }
+  // rint rounds as nearbyint does (it may also raise the inexact flag, which nobody reads)
+  // and is much cheaper.
+  if (!(v.num > -2147483649.0 && v.num < 2147483648.0)) return false;
+  auto whole = static_cast<int32_t>(v.num);
+  if (whole == v.num) {
+    out = whole;
+    return true;
+  }
+  double r = std::rint(v.num);
+  if (!(r >= -2147483648.0 && r <= 2147483647.0)) return false;
+  out = static_cast<int32_t>(r);
+  return true;
+}
+
+// A stored value (variable, array element) on the stack: numbers and booleans as themselves,
+// anything else by reference.
+inline void SetStored(TValue& v, const Variant& stored, bool& refs) {
+  switch (stored.VarType()) {
+    case varDouble: SetNumber(v, stored.AsDouble()); break;
+    case varInteger: SetInteger(v, stored.AsInteger()); break;
+    case varBoolean: SetBoolean(v, stored.AsBoolean()); break;
+    default:
+      SetRef(v, TKind::Ref, &stored);
+      refs = true;
+  }
+}
+
+// The binary operators on two numbers (reals or integers) held as themselves, worked out as
+// the value rules do. False when the result would fail or leave those kinds: the general path
+// then works it out (and raises the failure).
+bool NumberOperator(uint16_t op, TValue* a) noexcept {
+  bool integers = a[0].kind == TKind::Integer && a[1].kind == TKind::Integer;
+  switch (op) {
+    case opAdd:
+    case opSub:
+    case opMul: {
+      if (integers) {
+        int64_t x = a[0].i, y = a[1].i;
+        int64_t r = op == opAdd ? x + y : op == opSub ? x - y : x * y;
+        if (r < INT32_MIN || r > INT32_MAX) return false;  // a 64-bit integer
+        a[0].i = static_cast<int32_t>(r);
+        return true;
+      }
+      double x = RealOf(a[0]), y = RealOf(a[1]);
+      double r = op == opAdd ? x + y : op == opSub ? x - y : x * y;
+      if (!std::isfinite(r)) return false;
+      a[0].kind = TKind::Number;
+      a[0].num = r;
+      return true;
+    }
+    case opDiv: {
+      double x = RealOf(a[0]), y = RealOf(a[1]);
+      if (y == 0) return false;
+      double r = x / y;
+      if (!std::isfinite(r)) return false;
+      a[0].kind = TKind::Number;
+      a[0].num = r;
+      return true;
+    }
+    case opMod: {
+      int32_t x, y;
+      if (!IntegerOf(a[0], x) || !IntegerOf(a[1], y) || y == 0) return false;
+      a[0].kind = TKind::Integer;
+      a[0].i = y == -1 ? 0 : x % y;
+      return true;
+    }
+    case opEq: case opGt: case opGe: case opLt: case opLe: case opNe: {
+      TVariantRelationship r = integers ? Order<int64_t>(a[0].i, a[1].i) : Order<double>(RealOf(a[0]), RealOf(a[1]));
+      a[0].kind = TKind::Boolean;
+      a[0].b = Compare(op, r);
+      return true;
+    }
+    default:
+      return false;
+  }
+}
+
+// The unary operators and the logic of booleans and integers held as themselves.
+bool OtherOperator(uint16_t op, TValue* a) noexcept {
+  switch (op) {
+    case opNeg:
+      if (a[0].kind == TKind::Number) {
+        SetNumber(a[0], -a[0].num);
+        return true;
+      }
+      if (a[0].kind == TKind::Integer && a[0].i != INT32_MIN) {
+        SetInteger(a[0], -a[0].i);
+        return true;
+      }
+      return false;
+    case opPos:
+      return true;
+    case opAnd:
+    case opOr:
+    case opXor:
+      if (a[0].kind == TKind::Boolean && a[1].kind == TKind::Boolean) {
+        bool x = a[0].b, y = a[1].b;
+        SetBoolean(a[0], op == opAnd ? (x && y) : op == opOr ? (x || y) : (x != y));
+        return true;
+      }
+      if (a[0].kind == TKind::Integer && a[1].kind == TKind::Integer) {
+        int32_t x = a[0].i, y = a[1].i;
+        SetInteger(a[0], op == opAnd ? (x & y) : op == opOr ? (x | y) : (x ^ y));
+        return true;
+      }
+      return false;
+    case opNot:
+      if (a[0].kind == TKind::Boolean) {
+        SetBoolean(a[0], !a[0].b);
+        return true;
+      }
+      if (a[0].kind == TKind::Integer) {
+        SetInteger(a[0], ~a[0].i);
+        return true;
+      }
+      return false;
+    default:
+      return false;
+  }
+}
+
+// An operator of `n` operands that is no function, on numbers, integers and booleans held as
+// themselves; false when the general path must work it out.
+[[gnu::always_inline]] inline bool FastOperator(uint16_t op, TValue* a, int n) noexcept {
+  if (n != 2) return OtherOperator(op, a);
+  if (!IsNumber(a[0]) || !IsNumber(a[1])) return OtherOperator(op, a);
+  // The commonest cases, reals with reals or integers, in place.
+  if (a[0].kind == TKind::Number || a[1].kind == TKind::Number) {
+    double x = RealOf(a[0]), y = RealOf(a[1]), r;
+    switch (op) {
+      case opAdd: r = x + y; break;
+      case opSub: r = x - y; break;
+      case opMul: r = x * y; break;
+      case opEq: case opGt: case opGe: case opLt: case opLe: case opNe:
+        a[0].kind = TKind::Boolean;
+        a[0].b = Compare(op, Order<double>(x, y));
+        return true;
+      default: return NumberOperator(op, a);
+    }
+    if (!std::isfinite(r)) return false;
+    a[0].kind = TKind::Number;
+    a[0].num = r;
+    return true;
+  }
+  return NumberOperator(op, a);
+}
+
+// Any operator but the named calls and the built-in functions, by the value rules of the
+// platform's variants; raises what they raise.
+Variant GeneralOperator(uint16_t op, const TValue* a, int n) {
+  Variant s0, s1;
+  const Variant& x = View(a[0], s0);
+  const Variant& y = n > 1 ? View(a[1], s1) : x;
+  Variant result;
+  switch (op) {
+    case opAdd: result = VarAdd(x, y); break;
+    case opSub: result = VarSub(x, y); break;
+    case opMul: result = VarMul(x, y); break;
+    case opDiv: result = VarDiv(x, y); break;
+    case opMod: result = VarMod(x, y); break;
+    case opPower: result = VarPower(x, y); break;
+    case opNeg: result = VarNeg(x); break;
+    case opPos: result = x; break;
+    case opAnd: result = VarAnd(x, y); break;
+    case opOr: result = VarOr(x, y); break;
+    case opXor: result = VarXor(x, y); break;
+    case opNot: result = VarNot(x); break;
+    case opColon: break;  // two operands, the empty value
+    default: result = Variant(Compare(op, VarCompare(x, y))); break;  // comparisons
+  }
+  return result;
+}
+
 }  // namespace
 
-enum class TExpress::TItem : uint8_t { End, Value, Operator, Bad };
+// -- The evaluation state --------------------------------------------------------------------
 
 struct TExpress::TEvalState {
-  Variant parVal;  // the current item's value, or the name of a function or array
-  std::array<uint16_t, kOpStackSize> opStack{};
-  std::array<Variant, kValStackSize> valStack;
-  int pOpStack = 0;
+  std::array<TValue, kValStackSize> valStack;
   int pValStack = 0;
-  int valHigh = 0;  // values above this index were never used in this evaluation
+  int valHigh = 0;      // entries above this index were never used in this evaluation
   int insertions = 0;
+  bool refs = false;    // a Ref entry may be on the stack
+  bool held = false;    // an entry may hold a value of its own
+  const TExprTokens* steps = nullptr;  // the prepared expression being run
   TVarList ParaList;
   TParser WordPharser;
-  bool fromTokens = false;                      // reading tokens read before, not the text
-  const TExprTokens::TToken* token = nullptr;   // the next of those tokens
-  const TExprTokens::TToken* tokenEnd = nullptr;
 
-  bool PushOp(uint16_t op) {
-    if (pOpStack >= kOpStackSize) return false;
-    opStack[pOpStack++] = op;
+  bool Room() const noexcept { return pValStack < kValStackSize; }
+  // The next entry; the caller made sure there is room.
+  TValue& Push() noexcept {
+    TValue& v = valStack[pValStack++];
+    if (pValStack > valHigh) valHigh = pValStack;
+    return v;
+  }
+  // An entry takes a value of its own; Reset lets it go.
+  void Store(TValue& v, Variant&& value) noexcept {
+    SetValue(v, std::move(value));
+    held = true;
+  }
+  bool PushValue(Variant&& value) {
+    if (!Room()) return false;
+    Store(Push(), std::move(value));
     return true;
   }
-  bool PushVal(Variant&& v) {
-    if (pValStack >= kValStackSize) return false;
-    valStack[pValStack++] = std::move(v);
-    if (pValStack > valHigh) valHigh = pValStack;
+  // The empty value that marks where the arguments of a named call begin.
+  bool PushMarker() {
+    if (!Room()) return false;
+    SetValue(Push(), Variant());
     return true;
+  }
+  // Applies an operator that is no function to the top `n` entries (n from 1 to 2). Quick,
+  // only on numbers, integers and booleans (false for anything else, nothing changed).
+  template <bool Quick = false>
+  bool Operate(uint16_t op, int n) {
+    if (pValStack < n) return false;
+    TValue* a = &valStack[pValStack - n];
+    if (!FastOperator(op, a, n)) {
+      if (Quick) return false;
+      Store(a[0], GeneralOperator(op, a, n));
+    }
+    if (n == 2) {
+      Drop(a[1]);
+      --pValStack;
+    }
+    return true;
+  }
+  // Every reference to a resolver's storage becomes a value of its own, before a call that
+  // may change that storage.
+  void HoldRefs() {
+    if (!refs) return;
+    for (int i = 0; i < pValStack; ++i)
+      if (valStack[i].kind == TKind::Ref) Store(valStack[i], Variant(*valStack[i].ref));
+    refs = false;
   }
   // Lets go of every value the evaluation left behind (objects are released here).
-  void Reset() {
-    for (int i = 0; i < valHigh; ++i) valStack[i].Clear();
-    pOpStack = pValStack = valHigh = insertions = 0;
-    parVal.Clear();
+  void Reset() noexcept {
+    if (held) {
+      for (int i = 0; i < valHigh; ++i) Drop(valStack[i]);
+      held = false;
+    }
+    pValStack = valHigh = insertions = 0;
+    refs = false;
+    steps = nullptr;
     ParaList.clear();
   }
 };
 
-static constexpr auto kOpInfo = MakeOpInfo();
+// -- Reading a text into steps ---------------------------------------------------------------
+
+// Reads the text with the operator stack and gives the steps to the sink. A sink returns false
+// to stop: the running sink when a step failed, the recording sink after a step that cannot
+// be taken (recorded as Fail). Returns false when stopped, else the sink's End.
+template <class Sink>
+bool TExpress::Translate(TParser& p, Sink& sink) {
+  std::array<uint16_t, kOpStackSize> ops;
+  int nOps = 0;
+  bool prevIsStart = true;  // nothing read yet
+  uint16_t prevOp = 0;      // the previous item's operator code; 0 when it was a value
+  for (;;) {
+    TWordType type = p.GetWord();
+    uint16_t op = 0;
+    bool value = true;
+    switch (type) {
+      case wtNone:
+        break;
+      case wtFunName:
+        op = FindBuiltIn(p.AsString());
+        if (op == 0) op = opFunc;
+        value = false;
+        break;
+      case wtAryName:
+        op = opArray;
+        value = false;
+        break;
+      case wtVarName:
+        if (!sink.Var(p.AsString())) return false;
+        break;
+      case wtFloat:
+        if (!sink.Number(p.AsFloat())) return false;
+        break;
+      case wtString:
+        if (!sink.Text(p.AsString())) return false;
+        break;
+      case wtOption:
+        op = p.AsWord();
+        // "&": the next item's text is read in place of the two; it is no item itself.
+        if (op == opInsert) {
+          if (!sink.Insert(p)) return false;
+          continue;
+        }
+        value = false;
+        break;
+      default:  // keywords, comments, unknown tokens
+        return sink.Fail();
+    }
+    if (type == wtNone) break;
+    if (value) {
+      prevIsStart = false;
+      prevOp = 0;
+      continue;
+    }
+    // An operator. A sign after the start or after an operator other than a closing bracket
+    // is unary.
+    if (prevIsStart || (prevOp != 0 && !IsClosing(prevOp))) {
+      if (op == opSub) op = opNeg;
+      else if (op == opAdd) op = opPos;
+    }
+    if (IsOpening(op)) {
+      if (nOps >= kOpStackSize) return sink.Fail();
+      ops[nOps++] = op;
+    } else if (IsClosing(op) || op == opComma) {
+      // Apply down to the opening bracket (either kind closes either kind); ")" pops it.
+      for (;;) {
+        if (nOps == 0) return sink.Fail();
+        if (IsOpening(ops[nOps - 1])) break;
+        if (!sink.Apply(ops[--nOps])) return false;
+      }
+      if (op != opComma) --nOps;
+    } else if (op == opFunc || op == opArray) {
+      // The operator, the name, and an empty value marking where the arguments begin.
+      if (nOps >= kOpStackSize) return sink.Fail();
+      ops[nOps++] = op;
+      if (!sink.Call(op, p.AsString())) return false;
+    } else {
+      int prio = kOpInfo[op].priority;
+      while (nOps > 0) {
+        uint16_t top = ops[nOps - 1];
+        if (IsOpening(top) || kOpInfo[top].priority < prio) break;
+        if (!sink.Apply(ops[--nOps])) return false;
+      }
+      if (nOps >= kOpStackSize) return sink.Fail();
+      ops[nOps++] = op;
+    }
+    prevIsStart = false;
+    prevOp = op;
+  }
+  // The end: apply what is left. A bracket still open is unbalanced.
+  while (nOps > 0) {
+    if (IsOpening(ops[nOps - 1])) return sink.Fail();
+    if (!sink.Apply(ops[--nOps])) return false;
+  }
+  return sink.End();
+}
+
+// Takes each step at once.
+struct TExpress::TRunSink {
+  TExpress& engine;
+  TEvalState& st;
+  Variant& result;
+
+  bool Number(double d) {
+    if (!st.Room()) return false;
+    SetNumber(st.Push(), d);
+    return true;
+  }
+  bool Text(const std::string& text) { return st.PushValue(Variant(text)); }
+  bool Var(const std::string& name) { return engine.PushVariable(st, name, nullptr); }
+  bool Call(uint16_t, const std::string& name) { return st.PushValue(Variant(name)) && st.PushMarker(); }
+  bool Apply(uint16_t op) { return engine.Apply(st, op); }
+  bool Fail() { return false; }
+  // The next item must be a value; its text goes in front of the unread text.
+  bool Insert(TParser& p) {
+    Variant value;
+    TWordType type = p.GetWord();
+    if (type == wtVarName) {
+      if (!engine.ReadVariable(st, p.AsString(), value)) return false;
+    } else if (type == wtFloat) {
+      value = Variant(p.AsFloat());
+    } else if (type == wtString) {
+      value = Variant(p.AsString());
+    } else {
+      return false;
+    }
+    std::string inserted = value.AsString();
+    size_t rest = p.TextSize() - p.Position();
+    if (++st.insertions > kMaxInsertions || inserted.size() > kMaxInsertedText ||
+        rest > kMaxInsertedText - inserted.size())
+      return false;
+    p.InsertMacro(inserted);
+    return true;
+  }
+  bool End() {
+    if (st.pValStack != 1) return false;
+    result = Take(st.valStack[0]);
+    st.pValStack = 0;
+    return true;
+  }
+};
+
+// Keeps the steps of a prepared expression; works out operators of constant operands.
+struct TExprRecorder {
+  TExprTokens& t;
+  bool fold;
+
+  using Code = TExprTokens::TStepCode;
+  uint32_t AddConst(Variant value) {
+    t.FConsts.push_back(std::move(value));
+    return static_cast<uint32_t>(t.FConsts.size() - 1);
+  }
+  void Step(Code code, uint16_t op, uint32_t index, double number = 0) {
+    t.FSteps.push_back(TExprTokens::TStep{code, 0, op, index, number});
+    t.FPushes += code == Code::Call ? 2 : code == Code::Number || code == Code::Const || code == Code::Var ? 1 : 0;
+  }
+  bool Number(double d) {
+    Step(Code::Number, 0, 0, d);
+    return true;
+  }
+  bool Text(const std::string& text) {
+    Step(Code::Const, 0, AddConst(Variant(text)));
+    return true;
+  }
+  bool Var(const std::string& name) {
+    Step(Code::Var, 0, AddConst(Variant(name)));
+    return true;
+  }
+  bool Call(uint16_t op, const std::string& name) {
+    Step(Code::Call, op, AddConst(Variant(name)));
+    return true;
+  }
+  bool Apply(uint16_t op) {
+    if (fold && Fold(op)) return true;
+    auto n = static_cast<uint8_t>(kOpInfo[op].operands);
+    if (op == opFunc || op == opArray) {
+      Step(Code::Named, op, 0);
+    } else if (op >= kFirstBuiltIn) {
+      Step(Code::BuiltIn, op, 0);
+      t.FSteps.back().operands = n;
+    } else if (!IsApplied(op)) {
+      Step(Code::Fail, 0, 0);
+      return false;
+    } else if (n == 2 && !t.FSteps.empty() && t.FSteps.back().code == Code::Number) {
+      // The right operand just pushed: one step for both.
+      t.FSteps.back().code = Code::NumberOperate;
+      t.FSteps.back().op = op;
+      t.FSteps.back().operands = n;
+    } else if (n == 2 && !t.FSteps.empty() && t.FSteps.back().code == Code::Var) {
+      t.FSteps.back().code = Code::VarOperate;
+      t.FSteps.back().op = op;
+      t.FSteps.back().operands = n;
+    } else {
+      Step(Code::Operate, op, 0);
+      t.FSteps.back().operands = n;
+    }
+    return true;
+  }
+  bool Fail() {
+    Step(Code::Fail, 0, 0);
+    return false;
+  }
+  bool Insert(TParser&) {
+    t.FByText = true;
+    return false;
+  }
+  bool End() { return true; }
+
+  // An operator applied to constants just pushed becomes the constant it gives, unless that
+  // fails (the failure then comes when the expression runs, with its message).
+  bool Fold(uint16_t op) {
+    if (!IsPure(op)) return false;
+    size_t n = static_cast<size_t>(kOpInfo[op].operands);
+    if (t.FSteps.size() < n) return false;
+    TValue a[2];
+    for (size_t i = 0; i < n; ++i) {
+      const TExprTokens::TStep& s = t.FSteps[t.FSteps.size() - n + i];
+      if (s.code == Code::Number) SetNumber(a[i], s.number);
+      else if (s.code == Code::Const) SetRef(a[i], TKind::Const, &t.FConsts[s.index]);
+      else return false;
+    }
+    try {
+      if (!FastOperator(op, a, static_cast<int>(n))) SetValue(a[0], GeneralOperator(op, a, static_cast<int>(n)));
+    } catch (...) {
+      return false;
+    }
+    t.FSteps.resize(t.FSteps.size() - n);
+    if (a[0].kind == TKind::Number) Number(a[0].num);
+    else Step(Code::Const, 0, AddConst(Take(a[0])));
+    return true;
+  }
+};
+
+TExprTokens::TExprTokens(std::string_view text) : FText(text) {
+  TParser p;
+  p.SetBuf(FText);
+  int tokens = 0;
+  for (TWordType t = p.GetWord(); t != wtNone; t = p.GetWord()) {
+    ++tokens;
+    if (t == wtOption && p.AsWord() == opInsert) FByText = true;
+  }
+  if (FByText) return;
+  p.SetBuf(FText);
+  TExprRecorder recorder{*this, tokens <= kMaxFoldTokens};
+  TExpress::Translate(p, recorder);
+  FSlots.resize(FConsts.size());
+}
+
+// -- Evaluation ------------------------------------------------------------------------------
 
 TExpress::TExpress() : FState(std::make_unique<TEvalState>()) {}
 
@@ -103,25 +697,53 @@ int TExpress::ParsCount() const noexcept {
   return static_cast<int>(st->ParaList.size());
 }
 
-TExprTokens::TExprTokens(std::string_view text) : FText(text) {
-  TParser p;
-  p.SetBuf(FText);
-  for (TWordType t = p.GetWord(); t != wtNone; t = p.GetWord()) {
-    if (t == wtOption && p.AsWord() == opInsert) FByText = true;
-    uint16_t code = t == wtFunName ? FindBuiltIn(p.AsString()) : p.AsWord();
-    FTokens.push_back(TToken{t, code, t == wtFloat ? p.AsFloat() : 0.0, p.AsString()});
-  }
-  if (FByText) FTokens.clear();
-}
-
 bool TExpress::Cal(std::string_view text, Variant& value) { return CalFrom(text, nullptr, value); }
 
+void TExpress::TakeQuickValue(Variant& value) { value = Take(FState->valStack[0]); }
+
 bool TExpress::Cal(const TExprTokens& tokens, Variant& value) {
+  if (QuickRun(tokens)) {
+    value = Take(FState->valStack[0]);
+    FErrorNum = 0;
+    return true;
+  }
   return CalFrom(tokens.FText, tokens.FByText ? nullptr : &tokens, value);
 }
 
+bool TExpress::CalCondition(const TExprTokens& tokens, Variant& value, int& truth) {
+  truth = -1;
+  if (QuickRun(tokens)) {
+    FErrorNum = 0;
+    const TValue& v = FState->valStack[0];
+    switch (v.kind) {
+      case TKind::Boolean: truth = v.b ? 1 : 0; break;
+      case TKind::Number: truth = v.num != 0 ? 1 : 0; break;
+      case TKind::Integer: truth = v.i != 0 ? 1 : 0; break;
+      default: value = Take(FState->valStack[0]); break;
+    }
+    return true;
+  }
+  return CalFrom(tokens.FText, tokens.FByText ? nullptr : &tokens, value);
+}
+
+// Most expressions of a running macro need nothing but numbers and variables: taken quick on
+// the idle stacks, they need none of the set-up of a full evaluation. True when it was taken
+// so, with the value in the first entry of the stacks (`hold`: not in a variable).
+bool TExpress::QuickRun(const TExprTokens& tokens, bool hold) {
+  if (tokens.FPushes >= kValStackSize || FActive) return false;
+  try {
+    if (!QuickSteps(*FState, tokens)) return false;
+  } catch (const std::exception&) {
+    return false;  // the full evaluation meets it again and reports it
+  }
+  // A stored value becomes one of its own, when the caller may add variables before taking it.
+  TValue& v = FState->valStack[0];
+  if (hold && v.kind == TKind::Ref) SetValue(v, Variant(*v.ref));
+  return true;
+}
+
 bool TExpress::CalFrom(std::string_view text, const TExprTokens* tokens, Variant& value) {
-  value.Clear();
+  if (!value.IsEmpty()) value.Clear();
   FErrorNum = 0;
   bool ok = false;
   if (FDepth < kMaxNesting) {
@@ -136,7 +758,12 @@ bool TExpress::CalFrom(std::string_view text, const TExprTokens* tokens, Variant
     FActive = st;
     ++FDepth;
     try {
-      ok = Evaluate(*st, text, tokens, value);
+      if (!tokens) {
+        ok = EvaluateText(*st, text, value);
+      } else if (RunSteps(*st, *tokens)) {
+        value = Take(st->valStack[0]);
+        ok = true;
+      }
     } catch (const std::exception& e) {
       FErrorMessage = e.what();
       ok = false;
@@ -152,198 +779,234 @@ bool TExpress::CalFrom(std::string_view text, const TExprTokens* tokens, Variant
   return ok;
 }
 
-// The evaluation loop: operator precedence over two fixed stacks, tokens read once from left
-// to right. Returns false on any failure (the caller sets error 11).
-bool TExpress::Evaluate(TEvalState& st, std::string_view text, const TExprTokens* tokens,
-                        Variant& value) {
-  st.fromTokens = tokens != nullptr;
-  if (tokens) {
-    st.token = tokens->FTokens.data();
-    st.tokenEnd = st.token + tokens->FTokens.size();
-  } else {
-    st.WordPharser.SetBuf(text);
-  }
-  bool prevIsStart = true;   // nothing read yet
-  uint16_t prevOp = 0;       // the previous item's operator code; 0 when it was a value
-  for (;;) {
-    uint16_t op = 0;
-    TItem item = ReadItem(st, op);
-    // "&": the next item must be a value; its text is read in place of the two.
-    while (item == TItem::Operator && op == opInsert) {
-      if (ReadItem(st, op) != TItem::Value) return false;
-      std::string inserted = st.parVal.AsString();
-      // The text becomes the inserted text and the unread rest.
-      size_t rest = st.WordPharser.TextSize() - st.WordPharser.Position();
-      if (++st.insertions > kMaxInsertions || inserted.size() > kMaxInsertedText ||
-          rest > kMaxInsertedText - inserted.size())
-        return false;
-      st.WordPharser.InsertMacro(inserted);
-      item = ReadItem(st, op);
-    }
-    if (item == TItem::End) break;
-    if (item == TItem::Bad) return false;
-    if (item == TItem::Value) {
-      if (!st.PushVal(std::move(st.parVal))) return false;
-      prevIsStart = false;
-      prevOp = 0;
-      continue;
-    }
-    // An operator. A sign after the start or after an operator other than a closing bracket
-    // is unary.
-    if (prevIsStart || (prevOp != 0 && !IsClosing(prevOp))) {
-      if (op == opSub) op = opNeg;
-      else if (op == opAdd) op = opPos;
-    }
-    if (IsOpening(op)) {
-      if (!st.PushOp(op)) return false;
-    } else if (IsClosing(op) || op == opComma) {
-      // Apply down to the opening bracket (either kind closes either kind); ")" pops it.
-      for (;;) {
-        if (st.pOpStack == 0) return false;
-        if (IsOpening(st.opStack[st.pOpStack - 1])) break;
-        if (!Apply(st)) return false;
+bool TExpress::EvaluateText(TEvalState& st, std::string_view text, Variant& value) {
+  st.WordPharser.SetBuf(text);
+  TRunSink sink{*this, st, value};
+  return Translate(st.WordPharser, sink);
+}
+
+// Takes the steps of a prepared expression, leaving the value as the one entry of the stack;
+// false on any failure.
+bool TExpress::RunSteps(TEvalState& st, const TExprTokens& tokens) {
+  using Code = TExprTokens::TStepCode;
+  st.steps = &tokens;
+  for (const TExprTokens::TStep& s : tokens.FSteps) {
+    switch (s.code) {
+      case Code::Number:
+        if (!st.Room()) return false;
+        SetNumber(st.Push(), s.number);
+        break;
+      case Code::Const:
+        if (!st.Room()) return false;
+        SetRef(st.Push(), TKind::Const, &tokens.FConsts[s.index]);
+        break;
+      case Code::Var:
+      case Code::VarOperate: {
+        TNameSlot& slot = tokens.FSlots[s.index];
+        const std::string& name = tokens.FConsts[s.index].TextRef();
+        const Variant* stored = SlotValid(slot) ? slot.Value : FindVarSlot(name, slot);
+        if (stored) {
+          if (!st.Room()) return false;
+          SetStored(st.Push(), *stored, st.refs);
+        } else if (!PushVariable(st, name, nullptr)) {
+          return false;
+        }
+        if (s.code == Code::VarOperate && !st.Operate(s.op, s.operands)) return false;
+        break;
       }
-      if (op != opComma) --st.pOpStack;
-    } else if (op == opFunc || op == opArray) {
-      // The operator, the name, and an empty value marking where the arguments begin.
-      if (!st.PushOp(op) || !st.PushVal(std::move(st.parVal)) || !st.PushVal(Variant()))
+      case Code::NumberOperate:
+        if (!st.Room()) return false;
+        SetNumber(st.Push(), s.number);
+        if (!st.Operate(s.op, s.operands)) return false;
+        break;
+      case Code::Operate:
+        if (!st.Operate(s.op, s.operands)) return false;
+        break;
+      case Code::Call:
+        if (!st.Room()) return false;
+        SetRef(st.Push(), TKind::Const, &tokens.FConsts[s.index]);
+        if (!st.PushMarker()) return false;
+        break;
+      case Code::BuiltIn:
+        if (!ApplyBuiltIn(st, s.op, s.operands)) return false;
+        break;
+      case Code::Named:
+        if (s.op == opArray) {
+          TValue* top = &st.valStack[st.pValStack - 1];
+          if (const Variant* element = st.pValStack >= 3 ? FindElement(tokens, top) : nullptr) {
+            st.pValStack -= 2;
+            SetStored(top[-2], *element, st.refs);
+            break;
+          }
+        }
+        if (!CallNamed(st, s.op)) return false;
+        break;
+      case Code::Fail:
         return false;
-    } else {
-      int prio = kOpInfo[op].priority;
-      while (st.pOpStack > 0) {
-        uint16_t top = st.opStack[st.pOpStack - 1];
-        if (IsOpening(top) || kOpInfo[top].priority < prio) break;
-        if (!Apply(st)) return false;
-      }
-      if (!st.PushOp(op)) return false;
     }
-    prevIsStart = false;
-    prevOp = op;
   }
-  // The end: apply what is left. A bracket still open is unbalanced.
-  while (st.pOpStack > 0) {
-    if (IsOpening(st.opStack[st.pOpStack - 1])) return false;
-    if (!Apply(st)) return false;
+  return st.pValStack == 1;
+}
+
+// Takes the steps of a prepared expression only while they neither call out of the engine
+// (resolvers, handlers, built-in functions) nor make values of their own: numbers, integers
+// and booleans as themselves, constants and stored values by reference. The stacks are idle
+// and every value in them empty, and the expression cannot fill them (FPushes). True with the
+// value in the first entry; false when it needs more, with nothing changed but that entry and
+// the slots: the full evaluation then takes over.
+[[gnu::always_inline]] inline bool TExpress::QuickSteps(TEvalState& st, const TExprTokens& tokens) {
+  using Code = TExprTokens::TStepCode;
+  TValue* const base = st.valStack.data();
+  TValue* sp = base;  // the next free entry
+  auto operate = [&](uint16_t op, int n) __attribute__((always_inline)) {
+    if (sp - base < n) return false;
+    TValue* a = sp - n;
+    if (!FastOperator(op, a, n)) return false;
+    sp -= n - 1;
+    return true;
+  };
+  for (const TExprTokens::TStep& s : tokens.FSteps) {
+    switch (s.code) {
+      case Code::Number:
+      case Code::NumberOperate:
+        sp->kind = TKind::Number;
+        sp->num = s.number;
+        ++sp;
+        if (s.code == Code::NumberOperate && !operate(s.op, s.operands)) return false;
+        break;
+      case Code::Const:
+        sp->kind = TKind::Const;
+        sp->ref = &tokens.FConsts[s.index];
+        ++sp;
+        break;
+      case Code::Var:
+      case Code::VarOperate: {
+        TNameSlot& slot = tokens.FSlots[s.index];
+        const Variant* stored = SlotValid(slot) ? slot.Value : FindVarSlot(tokens.FConsts[s.index].TextRef(), slot);
+        if (!stored) return false;
+        bool refs = false;
+        SetStored(*sp++, *stored, refs);
+        if (s.code == Code::VarOperate && !operate(s.op, s.operands)) return false;
+        break;
+      }
+      case Code::Operate:
+        if (!operate(s.op, s.operands)) return false;
+        break;
+      case Code::Call:
+        sp->kind = TKind::Const;
+        sp->ref = &tokens.FConsts[s.index];
+        sp[1].kind = TKind::Value;  // the marker: an empty value
+        sp += 2;
+        break;
+      case Code::Named: {
+        const Variant* element = s.op == opArray && sp - base >= 3 ? FindElement(tokens, sp - 1) : nullptr;
+        if (!element) return false;
+        sp -= 2;
+        bool refs = false;
+        SetStored(sp[-1], *element, refs);
+        break;
+      }
+      default:  // built-in functions, failures
+        return false;
+    }
   }
-  if (st.pValStack != 1) return false;
-  value = std::move(st.valStack[0]);
-  st.pValStack = 0;
+  return sp - base == 1;
+}
+
+// A variable through the resolvers: GetVarValue, then OnGetValue.
+bool TExpress::ReadVariable(TEvalState& st, const std::string& name, Variant& value) {
+  st.HoldRefs();
+  if (GetVarValue(name, value)) return true;
+  if (FOnGetValue) {
+    bool exist = false;
+    FOnGetValue(*this, name, value, exist);
+    if (exist) return true;
+  }
+  return false;
+}
+
+// Pushes a variable's value: from the engine's own storage when it has the variable (found
+// through `slot`), else through the resolvers. An unknown name fails.
+bool TExpress::PushVariable(TEvalState& st, const std::string& name, TNameSlot* slot) {
+  if (slot) {
+    if (const Variant* stored = SlotValid(*slot) ? slot->Value : FindVarSlot(name, *slot)) {
+      if (!st.Room()) return false;
+      SetStored(st.Push(), *stored, st.refs);
+      return true;
+    }
+  }
+  Variant value;
+  if (!ReadVariable(st, name, value)) return false;
+  return st.PushValue(std::move(value));
+}
+
+// Pops the operator's operands (the first popped is the last operand) and pushes its result.
+bool TExpress::Apply(TEvalState& st, uint16_t op) {
+  if (op == opFunc || op == opArray) return CallNamed(st, op);
+  int n = kOpInfo[op].operands;
+  if (op >= kFirstBuiltIn) return ApplyBuiltIn(st, op, n);
+  if (st.pValStack < n || !IsApplied(op)) return false;
+  return st.Operate(op, n);
+}
+
+bool TExpress::ApplyBuiltIn(TEvalState& st, uint16_t op, int n) {
+  if (st.pValStack < n) return false;
+  if (n == 0 && st.pValStack >= kValStackSize) return false;
+  TValue* a = &st.valStack[st.pValStack - n];
+  Variant args[3];
+  for (int i = 0; i < n; ++i) args[i] = Take(a[i]);
+  Variant result = CallBuiltIn(op, args);
+  if (n == 0) return st.PushValue(std::move(result));
+  st.Store(a[0], std::move(result));
+  for (int i = 1; i < n; ++i) Drop(a[i]);
+  st.pValStack -= n - 1;
   return true;
 }
 
-// Reads one item, from the text or from the tokens read before: a value into parVal, or an
-// operator code (a function or array call leaves its name in parVal).
-TExpress::TItem TExpress::ReadItem(TEvalState& st, uint16_t& op) {
-  TWordType type;
-  uint16_t code;
-  double number = 0;
-  const std::string* text;
-  if (st.fromTokens) {
-    if (st.token == st.tokenEnd) return TItem::End;
-    const TExprTokens::TToken& t = *st.token++;
-    type = t.type;
-    code = t.code;
-    number = t.number;
-    text = &t.text;
-  } else {
-    TParser& p = st.WordPharser;
-    type = p.GetWord();
-    code = type == wtFunName ? FindBuiltIn(p.AsString()) : p.AsWord();
-    if (type == wtFloat) number = p.AsFloat();
-    text = &p.AsString();
-  }
-  switch (type) {
-    case wtNone:
-      return TItem::End;
-    case wtFunName:
-      op = code;
-      if (op == 0) {
-        op = opFunc;
-        st.parVal = Variant(*text);
-      }
-      return TItem::Operator;
-    case wtAryName:
-      op = opArray;
-      st.parVal = Variant(*text);
-      return TItem::Operator;
-    case wtVarName: {
-      if (GetVarValue(*text, st.parVal)) return TItem::Value;
-      if (FOnGetValue) {
-        bool exist = false;
-        FOnGetValue(*this, *text, st.parVal, exist);
-        if (exist) return TItem::Value;
-      }
-      return TItem::Bad;
-    }
-    case wtFloat:
-      st.parVal = Variant(number);
-      return TItem::Value;
-    case wtString:
-      st.parVal = Variant(*text);
-      return TItem::Value;
-    case wtOption:
-      op = code;
-      return TItem::Operator;
-    default:  // keywords, comments, unknown tokens
-      return TItem::Bad;
-  }
-}
-
-bool TExpress::Apply(TEvalState& st) {
-  uint16_t op = st.opStack[--st.pOpStack];
-  if (op == opFunc || op == opArray) return CallNamed(st, op);
-  int n = kOpInfo[op].operands;
-  if (st.pValStack < n) return false;
-  if (n == 0 && st.pValStack >= kValStackSize) return false;
-  Variant* args = &st.valStack[st.pValStack - n];
-  Variant result;
-  switch (op) {
-    case opAdd: result = VarAdd(args[0], args[1]); break;
-    case opSub: result = VarSub(args[0], args[1]); break;
-    case opMul: result = VarMul(args[0], args[1]); break;
-    case opDiv: result = VarDiv(args[0], args[1]); break;
-    case opMod: result = VarMod(args[0], args[1]); break;
-    case opPower: result = VarPower(args[0], args[1]); break;
-    case opNeg: result = VarNeg(args[0]); break;
-    case opPos: result = std::move(args[0]); break;
-    case opAnd: result = VarAnd(args[0], args[1]); break;
-    case opOr: result = VarOr(args[0], args[1]); break;
-    case opXor: result = VarXor(args[0], args[1]); break;
-    case opNot: result = VarNot(args[0]); break;
-    case opColon: break;  // two operands, the empty value
-    case opEq: case opGt: case opGe: case opLt: case opLe: case opNe:
-      result = Variant(Compare(op, args[0], args[1]));
-      break;
-    default:
-      if (op < kFirstBuiltIn) return false;  // "&" and brackets are never applied
-      result = CallBuiltIn(op, args);
-      break;
-  }
-  for (int i = 1; i < n; ++i) args[i].Clear();
-  st.pValStack -= n;
-  return st.PushVal(std::move(result));
+// An element, with one index, of an array the engine keeps: `top` and the two entries below
+// it are the array's name, the marker and a number. nullptr when it is not that.
+const Variant* TExpress::FindElement(const TExprTokens& tokens, const TValue* top) {
+  const TValue& name = top[-2];
+  int32_t index;
+  if (!IsNumber(*top) || !IsEmptyValue(top[-1]) || name.kind != TKind::Const || !name.ref->IsText() ||
+      !IntegerOf(*top, index))
+    return nullptr;
+  TNameSlot& slot = tokens.FSlots[static_cast<size_t>(name.ref - tokens.FConsts.data())];
+  const Variant* element = FindElementSlot(name.ref->TextRef(), slot, index);
+  return element && !element->IsEmpty() ? element : nullptr;
 }
 
 // A named function or array: the values above the empty marker are the arguments, the value
 // below it the name.
 bool TExpress::CallNamed(TEvalState& st, uint16_t op) {
   int marker = st.pValStack - 1;
-  while (marker >= 0 && !st.valStack[marker].IsEmpty()) --marker;
+  while (marker >= 0 && !IsEmptyValue(st.valStack[marker])) --marker;
   if (marker < 1) return false;
+  TValue& name = st.valStack[marker - 1];
   st.ParaList.clear();
-  for (int i = marker + 1; i < st.pValStack; ++i) st.ParaList.push_back(std::move(st.valStack[i]));
+  for (int i = marker + 1; i < st.pValStack; ++i) st.ParaList.push_back(Take(st.valStack[i]));
   st.pValStack = marker - 1;
-  Variant name = std::move(st.valStack[marker - 1]);
-  if (!name.IsText()) return false;
+  Variant held;
+  const Variant* nameValue = &held;
+  if (name.kind == TKind::Const) nameValue = name.ref;
+  else held = Take(name);
+  if (!nameValue->IsText()) return false;
+  st.HoldRefs();
   Variant result;
   if (op == opFunc)
-    GetFuncValue(name.TextRef(), st.ParaList, result);
+    GetFuncValue(nameValue->TextRef(), st.ParaList, result);
   else
-    GetArrayValue(name.TextRef(), st.ParaList, result);
+    GetArrayValue(nameValue->TextRef(), st.ParaList, result);
   st.ParaList.clear();
   if (result.IsEmpty()) return false;
-  return st.PushVal(std::move(result));
+  return st.PushValue(std::move(result));
 }
+
+// -- Resolvers -------------------------------------------------------------------------------
+
+const Variant* TExpress::FindVarSlot(const std::string&, TNameSlot&) { return nullptr; }
+
+const Variant* TExpress::FindElementSlot(const std::string&, TNameSlot&, int32_t) { return nullptr; }
 
 bool TExpress::GetVarValue(const std::string& name, Variant& value) {
   if (name == "PI") {

@@ -15,14 +15,30 @@
 #include "macro/Parser.h"
 #include "platform/Variant.h"
 
+namespace express_detail {
+struct TValue;  // an entry of the evaluation stack (Express.cpp)
+}
+
 // A list of values: the arguments of a call, in source order.
 using TVarList = std::vector<Variant>;
 
 enum class TAngle { atDegree, atRadian };
 
-// An expression text read into tokens once, for a text that is evaluated again and again (the
-// lines of a running macro): evaluating it gives what evaluating the text gives, without
-// reading the text each time.
+// Where a resolver found a name the last time: the interpreter remembers in it which variable
+// or array a name of a prepared expression or line stands for. It stays valid while the
+// engine's slot generation and scope are those it was filled under (TExpress::SlotValid).
+struct TNameSlot {
+  uint32_t Gen = 0;          // the engine's slot generation when filled; 0: never
+  int32_t Owner = 0;         // the engine's slot scope when filled (the running procedure)
+  int32_t Index = -1;        // what was found (a variable's or array's position); -1: nothing
+  Variant* Value = nullptr;  // a variable's storage, when one was found
+};
+
+// An expression text prepared once for a text that is evaluated again and again (the lines of
+// a running macro, formulas of the shared evaluator): the text is read into the steps the
+// evaluator takes for it, with constant parts worked out and every name given a slot for its
+// resolver. Evaluating it gives what evaluating the text gives. A text with "&" insertions,
+// which change the text while it is read, is evaluated as text.
 class TExprTokens {
 public:
   TExprTokens() = default;
@@ -31,15 +47,32 @@ public:
 
 private:
   friend class TExpress;
-  struct TToken {
-    TWordType type;      // the token's kind
-    uint16_t code;       // operator code; for a function name its built-in code or 0
-    double number;       // a number's value
-    std::string text;    // a name or a string literal's value
+  friend struct TExprRecorder;
+  enum class TStepCode : uint8_t {
+    Number,         // push the number `number`
+    Const,          // push the constant `index`
+    Var,            // push the value of the variable named by the constant `index`
+    Call,           // push the name `index` of a function (op 1) or array (op 2) and a marker
+    Operate,        // apply the operator `op` of `operands` operands (no function)
+    NumberOperate,  // Number, then Operate
+    VarOperate,     // Var, then Operate
+    BuiltIn,        // apply the built-in function `op` of `operands` arguments
+    Named,          // apply the named call `op` (1 or 2)
+    Fail,           // the text cannot be evaluated from here on
+  };
+  struct TStep {
+    TStepCode code;
+    uint8_t operands = 0;
+    uint16_t op = 0;
+    uint32_t index = 0;
+    double number = 0;
   };
   std::string FText;
-  std::vector<TToken> FTokens;
-  bool FByText = false;  // it holds "&", which changes the text while it is read
+  std::vector<TStep> FSteps;
+  std::vector<Variant> FConsts;            // texts, names and worked-out constants
+  mutable std::vector<TNameSlot> FSlots;   // one per constant, for the names among them
+  bool FByText = false;  // it holds "&": evaluated as text
+  int FPushes = 0;       // values the steps push at most, so the most they can leave on the stack
 };
 
 // Error number of a failed evaluation ("表达式错误").
@@ -96,6 +129,42 @@ public:
   virtual void GetFuncValue(const std::string& name, TVarList& para, Variant& value);
 
 protected:
+  // Fast resolvers for prepared expressions. FindVarSlot gives the storage of a variable the
+  // engine keeps itself, found through `slot` (which the override may fill to find it faster
+  // next time); nullptr when it keeps no variable of that name, and GetVarValue and OnGetValue
+  // are asked as usual. FindElementSlot gives element `index` (from 1) of an array the engine
+  // keeps itself; nullptr when there is none, and GetArrayValue is asked as usual. The
+  // storage is read at once and never kept past a call of a resolver or a handler. Overrides
+  // change nothing but the slot (they run in the middle of an evaluation). Base: none.
+  virtual const Variant* FindVarSlot(const std::string& name, TNameSlot& slot);
+  virtual const Variant* FindElementSlot(const std::string& name, TNameSlot& slot, int32_t index);
+  // A slot filled while FSlotGen and FSlotScope had their present values. A resolver that
+  // fills slots changes FSlotGen whenever what slots point at moves or goes, and FSlotScope
+  // whenever names start to mean other things (another procedure runs).
+  bool SlotValid(const TNameSlot& slot) const noexcept {
+    return slot.Gen == FSlotGen && slot.Owner == FSlotScope;
+  }
+  uint32_t FSlotGen = 1;
+  int32_t FSlotScope = 0;
+
+  // Cal for a condition: `truth` is 1 or 0 when the value is a number or a boolean (read as a
+  // boolean), else -1 and `value` holds the value.
+  bool CalCondition(const TExprTokens& tokens, Variant& value, int& truth);
+  // Cal for a value that goes where `target` says once it is known: after a successful
+  // evaluation `target` is called once, and the Variant it returns takes the value.
+  template <class Target>
+  bool CalInto(const TExprTokens& tokens, Target&& target) {
+    if (QuickRun(tokens, true)) {
+      FErrorNum = 0;
+      TakeQuickValue(target());
+      return true;
+    }
+    Variant value;
+    if (!CalFrom(tokens.FText, tokens.FByText ? nullptr : &tokens, value)) return false;
+    target() = std::move(value);
+    return true;
+  }
+
   int32_t FErrorNum = 0;
   std::string FErrorMessage;
   TAngle FAngleType = TAngle::atDegree;
@@ -106,12 +175,22 @@ protected:
 
 private:
   struct TEvalState;
-  enum class TItem : uint8_t;
+  friend class TExprTokens;
+  template <class Sink>
+  static bool Translate(TParser& parser, Sink& sink);
+  struct TRunSink;
 
   bool CalFrom(std::string_view text, const TExprTokens* tokens, Variant& value);
-  bool Evaluate(TEvalState& st, std::string_view text, const TExprTokens* tokens, Variant& value);
-  TItem ReadItem(TEvalState& st, uint16_t& op);
-  bool Apply(TEvalState& st);
+  bool QuickRun(const TExprTokens& tokens, bool hold = false);
+  void TakeQuickValue(Variant& value);
+  bool EvaluateText(TEvalState& st, std::string_view text, Variant& value);
+  bool RunSteps(TEvalState& st, const TExprTokens& tokens);
+  bool QuickSteps(TEvalState& st, const TExprTokens& tokens);
+  bool ReadVariable(TEvalState& st, const std::string& name, Variant& value);
+  bool PushVariable(TEvalState& st, const std::string& name, TNameSlot* slot);
+  bool Apply(TEvalState& st, uint16_t op);
+  bool ApplyBuiltIn(TEvalState& st, uint16_t op, int n);
+  const Variant* FindElement(const TExprTokens& tokens, const express_detail::TValue* top);
   bool CallNamed(TEvalState& st, uint16_t op);
   Variant CallBuiltIn(uint16_t code, Variant* args);
 

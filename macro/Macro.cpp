@@ -111,7 +111,10 @@ int32_t SplitArguments(std::string_view text, std::vector<std::string>& args) {
 
 }  // namespace
 
-TMacro::TMacro() { FMacroList.push_back(std::make_unique<TLoadedFile>(std::make_unique<TMacroFile>())); }
+TMacro::TMacro() {
+  FMacroList.push_back(std::make_unique<TLoadedFile>(std::make_unique<TMacroFile>()));
+  EnterProc(Proc({}));  // no procedure runs yet
+}
 
 TMacro::~TMacro() = default;
 
@@ -155,7 +158,7 @@ bool TMacro::BeginRun() {
   FErrorNum = meNone;
   FErrorMessage.clear();
   FErrLineNum = 0;
-  IPStack.Initial();
+  FCalls.clear();
   return true;
 }
 
@@ -163,9 +166,10 @@ bool TMacro::BeginRun() {
 // reports the outcome. A failure raised out of a line (a value that does not convert, an
 // error of a host's handler) ends the run as a run-time error with the failure's message.
 bool TMacro::RunFrom(int32_t start) {
-  IPStack.Push(0, FCurProcName);
+  FCalls.push_back(TCallFrame{0, FCurProc});
   FCurRunPos = 0;
   FStepCount = 1;
+  FNextRuningStep = FOnRunInv;
   FRuning = true;
   FTrace = false;
   CurRunLine = start;
@@ -212,6 +216,47 @@ void TMacro::RaiseMacError() {
   if (FOnMacError) FOnMacError(*this);
 }
 
+// Inlined into the run loop: it runs once per line.
+[[gnu::always_inline]] inline int32_t TMacro::ExecuteLine(const TMacroLine& line, TLineCache& cache) {
+  switch (line.cmd) {
+    case cmdAssign: return ExecAssign(line, cache);
+    case cmdIf:
+    case cmdWhile: return ExecTest(line, cache);
+    case cmdJump:
+    case cmdLoop:
+    case cmdBreak:
+      if (line.Int1 < 1) return meRunTime;
+      CurRunLine = line.Int1;
+      return meNone;
+    case cmdCall: return ExecCall(line, cache);
+    case cmdPrint: return ExecPrint(line, cache);
+    case cmdDim: return ExecDim(line);
+    case cmdReturn: return ExecReturn(line, cache);
+    case cmdGlobe:
+    case cmdPrivate: return ExecDeclare(line, cache);
+    case cmdParam:
+      if (line.Int1 < 1 || line.Int1 > static_cast<int32_t>(ParaList.size())) return meParamDef;
+      SetVar(line.Str1, cache.Target, ParaList[line.Int1 - 1]);
+      ++CurRunLine;
+      return meNone;
+    case cmdUses:
+      FErrorNum = meNone;
+      LoadMacro(line.Str1);
+      if (FErrorNum != meNone) return FErrorNum;
+      ++CurRunLine;
+      return meNone;
+    case cmdPause:
+      FPause = true;
+      ++CurRunLine;
+      return meNone;
+    case cmdWith:
+    case cmdEndWith: return ExecWith(line, cache);
+    case cmdArrayIndex: return ExecArrayIndex(line, cache);
+    case cmdArrayAssign: return ExecArrayAssign(line, cache);
+    default: return meRunTime;
+  }
+}
+
 // The run loop: one compiled line per round, with the debugger's checks around it.
 void TMacro::RunLoop() {
   while (CurRunLine > 0) {
@@ -235,24 +280,27 @@ void TMacro::RunLoop() {
       FErrorNum = meUnknown;
       return;
     }
-    TLoadedFile& file = *loaded;
-    const std::vector<TMacroLine>& lines = file.File->Macro();
-    if (CurRunLine == 0 || CurRunLine > static_cast<int32_t>(lines.size())) return;
-    const TMacroLine& line = lines[CurRunLine - 1];
+    if (CurRunLine > loaded->Count) return;
+    const TMacroLine& line = loaded->Lines[CurRunLine - 1];
     FCurRunFile = FCurMacroNum;
     FCurRunPos = CurRunLine;
     if (FDebug && FTraceOver) TraceOverCheck(line);
     if (!(FDebug && FPause)) {
-      if (int32_t err = ExecuteLine(line, file.Cache[CurRunLine - 1])) {
+      if (int32_t err = ExecuteLine(line, loaded->Cache[static_cast<size_t>(CurRunLine) - 1])) {
         FErrorNum = err;
         return;
       }
       // What a handler did inside the line (a refused second run, a failed evaluation of its
       // own) is not this line's error.
       FErrorNum = meNone;
-      if (FStepCount % FOnRunInv == 0 && FOnRuning) FOnRuning(*this, line.LineNum);
+      if (FStepCount >= FNextRuningStep) {
+        if (FStepCount % FOnRunInv == 0 && FOnRuning) FOnRuning(*this, line.LineNum);
+        FNextRuningStep = (FStepCount / FOnRunInv + 1) * FOnRunInv;
+      }
       ++FStepCount;
     }
+    // The common case: running on, no debugging, no pause.
+    if (FRuning & !FDebug & !FPause) continue;
     // Checked also when no line ran, so a stopped run that stays paused still ends.
     if (!FRuning) {
       if (FOnStop) FOnStop(*this, line.LineNum);
@@ -281,63 +329,30 @@ void TMacro::WaitWhilePaused(int32_t lineNum) {
   FErrorNum = meNone;
 }
 
-int32_t TMacro::ExecuteLine(const TMacroLine& line, TLineCache& cache) {
-  switch (line.cmd) {
-    case cmdAssign: return ExecAssign(line, cache);
-    case cmdIf:
-    case cmdWhile: return ExecTest(line, cache);
-    case cmdJump:
-    case cmdLoop:
-    case cmdBreak:
-      if (line.Int1 < 1) return meRunTime;
-      CurRunLine = line.Int1;
-      return meNone;
-    case cmdCall: return ExecCall(line, cache);
-    case cmdPrint: return ExecPrint(line, cache);
-    case cmdDim: return ExecDim(line);
-    case cmdReturn: return ExecReturn(line, cache);
-    case cmdGlobe:
-    case cmdPrivate: return ExecDeclare(line, cache);
-    case cmdParam:
-      if (line.Int1 < 1 || line.Int1 > static_cast<int32_t>(ParaList.size())) return meParamDef;
-      SetVar(line.Str1, ParaList[line.Int1 - 1]);
-      ++CurRunLine;
-      return meNone;
-    case cmdUses:
-      FErrorNum = meNone;
-      LoadMacro(line.Str1);
-      if (FErrorNum != meNone) return FErrorNum;
-      ++CurRunLine;
-      return meNone;
-    case cmdPause:
-      FPause = true;
-      ++CurRunLine;
-      return meNone;
-    case cmdWith:
-    case cmdEndWith: return ExecWith(line, cache);
-    case cmdArrayIndex: return ExecArrayIndex(line, cache);
-    case cmdArrayAssign: return ExecArrayAssign(line, cache);
-    default: return meRunTime;
-  }
-}
-
 // NAME := expression; a name not yet known becomes private to the running procedure.
 int32_t TMacro::ExecAssign(const TMacroLine& line, TLineCache& cache) {
-  Variant value;
-  if (!Cal(cache.Expr(line.Str2), value)) return meExpression;
-  if (TVarRec* v = LookupVar(line.Str1)) v->v = std::move(value);
-  else InsertVar(FCurProcName, line.Str1, std::move(value));
+  bool ok = CalInto(cache.Expr(line.Str2), [&]() -> Variant& {
+    if (VarIndex(line.Str1, cache.Target) >= 0) return *cache.Target.Value;
+    return InsertVar(FCurProc->name, line.Str1, Variant());
+  });
+  if (!ok) return meExpression;
   ++CurRunLine;
   return meNone;
+}
+
+void TMacro::TLineCache::PrepareExpr(const std::string& text) {
+  Tokens = TExprTokens(text);
+  ExprReady = true;
 }
 
 // The test of IF, ELSEIF, WHILE and FOR: on to the next line when true, else to Int1.
 int32_t TMacro::ExecTest(const TMacroLine& line, TLineCache& cache) {
   if (line.Int1 < 1) return meRunTime;
   Variant value;
-  bool ok = Cal(cache.Expr(line.Str1), value);
-  bool truth = false;
-  if (ok) {
+  int known = -1;
+  bool ok = CalCondition(cache.Expr(line.Str1), value, known);
+  bool truth = known == 1;
+  if (ok && known < 0) {
     // A condition that is no boolean ends the run with error 4 at its line, with the reason.
     try {
       truth = value.AsBoolean();
@@ -365,9 +380,10 @@ int32_t TMacro::ExecCall(const TMacroLine& line, TLineCache& cache) {
   if (!cache.Ready) PrepareArguments(cache, line.Str2);
   if (int32_t err = EvalArguments(cache)) return err;
   if (entry > 0) {
-    if (IPStack.Count() >= kMaxCallDepth) return meNesting;
-    IPStack.Push(MakePosition(FCurMacroNum, CurRunLine + 1), FCurProcName);
-    SetCurProcName(line.Str1);
+    if (FCalls.size() >= kMaxCallDepth) return meNesting;
+    if (!cache.Callee) cache.Callee = Proc(line.Str1);
+    FCalls.push_back(TCallFrame{MakePosition(FCurMacroNum, CurRunLine + 1), FCurProc});
+    EnterProc(cache.Callee);
     CurRunLine = entry;
     return meNone;
   }
@@ -396,11 +412,8 @@ void TMacro::PrepareArguments(TLineCache& cache, std::string_view text) {
 int32_t TMacro::EvalArguments(const TLineCache& cache) {
   ParaList.clear();
   if (cache.Error != meNone) return cache.Error;
-  for (const TExprTokens& arg : cache.Args) {
-    Variant value;
-    if (!Cal(arg, value)) return meExpression;
-    ParaList.push_back(std::move(value));
-  }
+  for (const TExprTokens& arg : cache.Args)
+    if (!CalInto(arg, [this]() -> Variant& { return ParaList.emplace_back(); })) return meExpression;
   return meNone;
 }
 
@@ -435,10 +448,14 @@ int32_t TMacro::ExecPrint(const TMacroLine& line, TLineCache& cache) {
 // its full name to that name, so the array can be passed on by name.
 int32_t TMacro::ExecDim(const TMacroLine& line) {
   if (line.Int1 < 0 || line.Int1 > kMaxArraySize) return meArrayBounds;
-  std::string full = UpperCaseAscii(line.Str2 == "G" ? line.Str1 : FCurProcName + "_" + line.Str1);
+  std::string full = UpperCaseAscii(line.Str2 == "G" ? line.Str1 : FCurProc->name + "_" + line.Str1);
   size_t count = static_cast<size_t>(line.Int1);
-  if (TVarList* items = FindArrayRec({}, full)) items->resize(count);
-  else ArrayTable.push_back(TArrayRec{full, std::make_unique<TVarList>(count)});
+  if (TVarList* items = FindArrayRec({}, full)) {
+    items->resize(count);
+  } else {
+    ArrayTable.push_back(TArrayRec{full, std::make_unique<TVarList>(count)});
+    NamesChanged();
+  }
   SetVar(full, Variant(full));
   ++CurRunLine;
   return meNone;
@@ -448,16 +465,21 @@ int32_t TMacro::ExecDim(const TMacroLine& line) {
 // goes back to the caller (the outermost RETURN ends the run).
 int32_t TMacro::ExecReturn(const TMacroLine& line, TLineCache& cache) {
   if (!line.Str1.empty()) {
-    Variant value;
-    if (!Cal(cache.Expr(line.Str1), value)) return meExpression;
-    FNameBuf.assign(FCurProcName).append(kResultSuffix);
-    SetVar(FNameBuf, std::move(value));
+    bool ok = CalInto(cache.Expr(line.Str1), [&]() -> Variant& {
+      if (!SlotValid(cache.Target) || !cache.Target.Value) {
+        FNameBuf.assign(FCurProc->name).append(kResultSuffix);
+        if (VarIndex(FNameBuf, cache.Target) < 0) return InsertVar({}, FNameBuf, Variant());
+      }
+      return *cache.Target.Value;
+    });
+    if (!ok) return meExpression;
   }
-  if (FAutoClearPrivate) RemovePrivates(FCurProcName);
-  int32_t ret = 0;
-  if (!IPStack.Pop(ret, FCurProcName)) return meNesting;  // the caller's name, in place
-  ProcNameChanged();
-  CurRunLine = ret;
+  if (FAutoClearPrivate) RemovePrivates(FCurProc->name);
+  if (FCalls.empty()) return meNesting;
+  TCallFrame caller = FCalls.back();
+  FCalls.pop_back();
+  EnterProc(caller.proc);
+  CurRunLine = caller.ret;
   return meNone;
 }
 
@@ -465,12 +487,12 @@ int32_t TMacro::ExecReturn(const TMacroLine& line, TLineCache& cache) {
 // after the names before it are set.
 int32_t TMacro::ExecDeclare(const TMacroLine& line, TLineCache& cache) {
   if (!cache.Ready) PrepareNames(cache, line.Str1);
-  for (const std::string& name : cache.Names) {
+  for (size_t i = 0; i < cache.Names.size(); ++i) {
     if (line.cmd == cmdGlobe) {
-      SetVar(name, Variant(false));
+      SetVar(cache.Names[i], cache.NameSlots[i], Variant(false));
     } else {
-      FNameBuf.assign(FCurProcName).append("_").append(name);
-      SetVar(FNameBuf, Variant(false));
+      FNameBuf.assign(FCurProc->name).append("_").append(cache.Names[i]);
+      SetVar(FNameBuf, cache.NameSlots[i], Variant(false));
     }
   }
   if (cache.Error != meNone) return cache.Error;
@@ -494,6 +516,7 @@ void TMacro::PrepareNames(TLineCache& cache, std::string_view text) {
     }
     if (t != wtOption || p.AsWord() != opComma) break;
   }
+  cache.NameSlots.assign(cache.Names.size(), TNameSlot{});
   cache.Ready = true;
 }
 
@@ -527,9 +550,11 @@ int32_t TMacro::ExecArrayAssign(const TMacroLine& line, TLineCache& cache) {
   Variant value;
   if (!Cal(cache.Expr(line.Str2), value)) return meExpression;
   if (line.Int1 == 1) {
-    Variant* element = Element(line.Str1, FReg[0]);
-    if (!element) return meArrayBounds;
-    *element = std::move(value);
+    TVarList* items = ArrayFor(line.Str1, cache.Target);
+    if (!items) return meArrayBounds;
+    int32_t i = FReg[0].AsInteger();
+    if (i < 1 || i > static_cast<int32_t>(items->size())) return meArrayBounds;
+    (*items)[static_cast<size_t>(i) - 1] = std::move(value);
   }
   ++CurRunLine;
   return meNone;
@@ -540,15 +565,45 @@ int32_t TMacro::ExecArrayAssign(const TMacroLine& line, TLineCache& cache) {
 // Variables are kept in name order (derived interpreters walk them so) with a hash index
 // beside, so that a lookup costs one hash of the name and one comparison.
 
-// The name is copied into the buffer the running procedure's name already has, so calls and
-// returns do not allocate.
-void TMacro::SetCurProcName(std::string_view name) {
-  FCurProcName.assign(name);
-  ProcNameChanged();
+void TMacro::SetCurProcName(std::string_view name) { EnterProc(Proc(name)); }
+
+// A procedure name with its number, given when the name is first seen.
+const TMacro::TProcName* TMacro::Proc(std::string_view name) {
+  if (auto it = FProcIds.find(name); it != FProcIds.end()) return &FProcNames[static_cast<size_t>(it->second)];
+  auto id = static_cast<int32_t>(FProcNames.size());
+  FProcNames.push_back(TProcName{std::string(name), HashAdd(HashAdd(kHashBasis, name), "_"), id});
+  FProcIds.emplace(std::string(name), id);
+  return &FProcNames.back();
 }
 
-void TMacro::ProcNameChanged() noexcept {
-  FProcHash = HashAdd(HashAdd(kHashBasis, FCurProcName), "_");
+void TMacro::EnterProc(const TProcName* proc) noexcept {
+  FSlotScope = proc->id;
+  FCurProc = proc;
+}
+
+void TMacro::NamesChanged() noexcept {
+  if (++FSlotGen == 0) FSlotGen = 1;
+}
+
+// The position in VarTable of the variable a name stands for in the running procedure (its
+// private one, else the plain one); -1 when there is none. Remembered in the slot.
+int32_t TMacro::VarIndex(std::string_view name, TNameSlot& slot) {
+  if (SlotValid(slot)) return slot.Index;
+  const TVarRec* v = LookupVar(name);
+  slot = TNameSlot{FSlotGen, FSlotScope, v ? static_cast<int32_t>(v - VarTable.data()) : -1,
+                   v ? &VarTable[static_cast<size_t>(v - VarTable.data())].v : nullptr};
+  return slot.Index;
+}
+
+// SetVar through a slot.
+void TMacro::SetVar(std::string_view name, TNameSlot& slot, Variant value) {
+  if (VarIndex(name, slot) >= 0) *slot.Value = std::move(value);
+  else InsertVar({}, name, std::move(value));
+}
+
+const Variant* TMacro::FindVarSlot(const std::string& name, TNameSlot& slot) {
+  VarIndex(name, slot);
+  return slot.Value;
 }
 
 void TMacro::RebuildVarSlots() {
@@ -571,8 +626,8 @@ const TVarRec* TMacro::FindVarExact(std::string_view prefix, std::string_view na
   if (FVarSlots.empty()) return nullptr;
   uint32_t hash = kHashBasis;
   if (!prefix.empty())
-    hash = prefix.data() == FCurProcName.data() && prefix.size() == FCurProcName.size()
-               ? FProcHash  // the running procedure's, worked out when it changed
+    hash = prefix.data() == FCurProc->name.data() && prefix.size() == FCurProc->name.size()
+               ? FCurProc->hash  // the running procedure's, worked out when it was first seen
                : HashAdd(HashAdd(kHashBasis, prefix), "_");
   hash = HashAdd(hash, name);
   size_t mask = FVarSlots.size() - 1;
@@ -587,7 +642,7 @@ const TVarRec* TMacro::FindVarExact(std::string_view prefix, std::string_view na
 
 // The running procedure's private variable of that name, else the plain one.
 const TVarRec* TMacro::LookupVar(std::string_view name) const {
-  if (const TVarRec* v = FindVarExact(FCurProcName, name)) return v;
+  if (const TVarRec* v = FindVarExact(FCurProc->name, name)) return v;
   return FindVarExact({}, name);
 }
 
@@ -596,7 +651,7 @@ TVarRec* TMacro::LookupVar(std::string_view name) {
 }
 
 // Inserts the variable prefix + "_" + name in order; new entries go after equal names.
-void TMacro::InsertVar(std::string_view prefix, std::string_view name, Variant value) {
+Variant& TMacro::InsertVar(std::string_view prefix, std::string_view name, Variant value) {
   std::string full;
   if (!prefix.empty()) full.append(prefix).append("_");
   full.append(name);
@@ -604,17 +659,20 @@ void TMacro::InsertVar(std::string_view prefix, std::string_view name, Variant v
                              [](const std::string& n, const TVarRec& v) { return n < v.fname; });
   int32_t at = static_cast<int32_t>(it - VarTable.begin());
   VarTable.insert(it, TVarRec{std::move(full), std::move(value)});
+  NamesChanged();
   if (FVarSlots.size() < VarTable.size() * 2) {
     RebuildVarSlots();
-    return;
+  } else {
+    for (TVarSlot& s : FVarSlots)
+      if (s.index >= at) ++s.index;
+    AddVarSlot(at);
   }
-  for (TVarSlot& s : FVarSlots)
-    if (s.index >= at) ++s.index;
-  AddVarSlot(at);
+  return VarTable[static_cast<size_t>(at)].v;
 }
 
 void TMacro::DeleteVar(int32_t index) {
   VarTable.erase(VarTable.begin() + index);
+  NamesChanged();
   RebuildVarSlots();
 }
 
@@ -628,9 +686,12 @@ void TMacro::SetVar(std::string_view name, Variant value) {
 void TMacro::RemovePrivates(std::string_view proc) {
   std::string prefix = std::string(proc) + "_";
   std::string result = std::string(proc) + std::string(kResultSuffix);
-  if (std::erase_if(VarTable, [&](const TVarRec& v) { return v.fname.starts_with(prefix) && v.fname != result; }))
+  if (std::erase_if(VarTable, [&](const TVarRec& v) { return v.fname.starts_with(prefix) && v.fname != result; })) {
     RebuildVarSlots();
-  std::erase_if(ArrayTable, [&](const TArrayRec& a) { return StartsTextEx(prefix, a.fname); });
+    NamesChanged();
+  }
+  if (std::erase_if(ArrayTable, [&](const TArrayRec& a) { return StartsTextEx(prefix, a.fname); }))
+    NamesChanged();
 }
 
 void TMacro::AddGloabVar(std::string_view name, const Variant& value) {
@@ -639,7 +700,7 @@ void TMacro::AddGloabVar(std::string_view name, const Variant& value) {
 
 void TMacro::UpdatePrivateVar(std::string_view name, const Variant& value) {
   if (!FRuning) return;
-  SetVar(FCurProcName + "_" + UpperCaseAscii(name), value);
+  SetVar(FCurProc->name + "_" + UpperCaseAscii(name), value);
 }
 
 Variant TMacro::GetGloabVar(std::string_view name) const {
@@ -649,7 +710,7 @@ Variant TMacro::GetGloabVar(std::string_view name) const {
 
 Variant TMacro::GetPrivateVar(std::string_view name) const {
   if (!FRuning) return Variant();
-  const TVarRec* v = FindVarExact(FCurProcName, UpperCaseAscii(name));
+  const TVarRec* v = FindVarExact(FCurProc->name, UpperCaseAscii(name));
   return v ? v->v : Variant();
 }
 
@@ -657,6 +718,7 @@ void TMacro::ClearVarTable() {
   VarTable.clear();
   FVarSlots.clear();
   ArrayTable.clear();
+  NamesChanged();
 }
 
 void TMacro::GetGloabVarList(std::vector<std::string>&) const {}
@@ -679,20 +741,51 @@ TVarList* TMacro::FindArrayRec(std::string_view prefix, std::string_view name) {
   return nullptr;
 }
 
+// The position in ArrayTable of the array prefix + "_" + name (name alone for an empty
+// prefix); -1 for none.
+int32_t TMacro::ArrayIndex(std::string_view prefix, std::string_view name) const {
+  for (size_t i = 0; i < ArrayTable.size(); ++i)
+    if (SameFullNameNoCase(ArrayTable[i].fname, prefix, name)) return static_cast<int32_t>(i);
+  return -1;
+}
+
 TVarList* TMacro::FindArray(std::string_view name) {
   std::string upper = UpperCaseAscii(name);
-  if (TVarList* items = FindArrayRec(FCurProcName, upper)) return items;
+  if (TVarList* items = FindArrayRec(FCurProc->name, upper)) return items;
   return FindArrayRec({}, upper);
 }
 
 // The array an element access names: the private array, the plain one, or the array whose
 // full name the private variable of that name holds (an array passed by name).
 TVarList* TMacro::ElementArray(std::string_view name) {
-  if (TVarList* items = FindArrayRec(FCurProcName, name)) return items;
+  if (TVarList* items = FindArrayRec(FCurProc->name, name)) return items;
   if (TVarList* items = FindArrayRec({}, name)) return items;
-  const TVarRec* ref = FindVarExact(FCurProcName, name);
+  const TVarRec* ref = FindVarExact(FCurProc->name, name);
   if (!ref || !ref->v.IsText()) return nullptr;
   return FindArrayRec({}, ref->v.AsString());
+}
+
+// ElementArray through a slot. The private or plain array found is remembered; an array
+// reached through a variable is looked up each time, since the variable may change.
+TVarList* TMacro::ArrayFor(std::string_view name, TNameSlot& slot) {
+  if (!SlotValid(slot)) {
+    int32_t index = ArrayIndex(FCurProc->name, name);
+    if (index < 0) index = ArrayIndex({}, name);
+    slot = TNameSlot{FSlotGen, FSlotScope, index, nullptr};
+  }
+  if (slot.Index >= 0 && slot.Index < static_cast<int32_t>(ArrayTable.size()))
+    return ArrayTable[static_cast<size_t>(slot.Index)].items.get();
+  const TVarRec* ref = FindVarExact(FCurProc->name, name);
+  if (!ref || !ref->v.IsText()) return nullptr;
+  return FindArrayRec({}, ref->v.AsString());
+}
+
+const Variant* TMacro::FindElementSlot(const std::string& name, TNameSlot& slot, int32_t index) {
+  TVarList* items = SlotValid(slot) && slot.Index >= 0 && slot.Index < static_cast<int32_t>(ArrayTable.size())
+                        ? ArrayTable[static_cast<size_t>(slot.Index)].items.get()
+                        : ArrayFor(name, slot);
+  if (!items || index < 1 || index > static_cast<int32_t>(items->size())) return nullptr;
+  return &(*items)[static_cast<size_t>(index) - 1];
 }
 
 // The element at an index read as an integer (from 1); nullptr when there is none.
@@ -711,10 +804,17 @@ void TMacro::GetArrayValue(const std::string& name, TVarList& para, Variant& val
 }
 
 bool TMacro::AddArray(std::string_view name, int32_t count) {
-  if (!FindArray(name))
+  if (!FindArray(name)) {
     ArrayTable.push_back(TArrayRec{UpperCaseAscii(name),
                                    std::make_unique<TVarList>(static_cast<size_t>(std::max(count, 0)))});
+    NamesChanged();
+  }
   return true;
+}
+
+void TMacro::SetOnRunInv(int32_t value) noexcept {
+  FOnRunInv = value < 1 ? 1 : value;
+  FNextRuningStep = (FStepCount + FOnRunInv - 1) / FOnRunInv * FOnRunInv;
 }
 
 int32_t TMacro::SetArrayList(std::string_view name, const std::vector<std::string>& list) {

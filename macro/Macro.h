@@ -12,11 +12,13 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "macro/Express.h"
@@ -225,7 +227,7 @@ public:
   void SetDebug(bool value) noexcept { FDebug = value; }
   int32_t OnRunInv() const noexcept { return FOnRunInv; }
   // Values below 1 are stored as 1.
-  void SetOnRunInv(int32_t value) noexcept { FOnRunInv = value < 1 ? 1 : value; }
+  void SetOnRunInv(int32_t value) noexcept;
   bool AutoClearGlobe() const noexcept { return FAutoClearGlobe; }
   void SetAutoClearGlobe(bool value) noexcept { FAutoClearGlobe = value; }
   bool AutoClearPrivate() const noexcept { return FAutoClearPrivate; }
@@ -242,7 +244,7 @@ public:
   IMacroOutWindow* OutWindow() const noexcept { return FMemo; }
   void SetOutWindow(IMacroOutWindow* window) noexcept { FMemo = window; }
   // The running procedure's name.
-  const std::string& CurProcName() const noexcept { return FCurProcName; }
+  const std::string& CurProcName() const noexcept { return FCurProc->name; }
 
   // Events.
   const TOnRunEvent& OnRuning() const noexcept { return FOnRuning; }
@@ -281,8 +283,15 @@ protected:
   const TVarRec& VarAt(int32_t index) const { return VarTable[static_cast<size_t>(index)]; }
   void DeleteVar(int32_t index);
 
-  // The arrays; names compared ignoring case.
+  // The arrays; names compared ignoring case. Code that adds or removes entries here directly
+  // calls ArraysChanged afterwards, so that lines find their arrays anew.
   std::vector<TArrayRec> ArrayTable;
+  void ArraysChanged() noexcept { NamesChanged(); }
+
+  // The interpreter's own variables and arrays for prepared expressions (see TExpress).
+  // Overrides of GetVarValue and GetArrayValue are asked for the names these do not find.
+  const Variant* FindVarSlot(const std::string& name, TNameSlot& slot) override;
+  const Variant* FindElementSlot(const std::string& name, TNameSlot& slot, int32_t index) override;
   // What the function libraries open during a run; closed by FreeRunObjects.
   TRunObjectList FTableList;
   TRunObjectList FFileList;
@@ -296,16 +305,29 @@ private:
   TVarRec* LookupVar(std::string_view name);
   const TVarRec* LookupVar(std::string_view name) const;
   const TVarRec* FindVarExact(std::string_view prefix, std::string_view name) const;
-  void InsertVar(std::string_view prefix, std::string_view name, Variant value);
+  Variant& InsertVar(std::string_view prefix, std::string_view name, Variant value);
   void SetVar(std::string_view name, Variant value);
   void RemovePrivates(std::string_view proc);
-  void SetCurProcName(std::string_view name);
-  void ProcNameChanged() noexcept;
   void RebuildVarSlots();
   void AddVarSlot(int32_t index);
   TVarList* FindArrayRec(std::string_view prefix, std::string_view name);
+  int32_t ArrayIndex(std::string_view prefix, std::string_view name) const;
   TVarList* ElementArray(std::string_view name);
   Variant* Element(std::string_view name, const Variant& index);
+
+  // Names remembered in slots: valid while no variable or array was added or removed
+  // (FSlotGen) and the same procedure runs (FSlotScope is its number).
+  void NamesChanged() noexcept;
+  int32_t VarIndex(std::string_view name, TNameSlot& slot);
+  void SetVar(std::string_view name, TNameSlot& slot, Variant value);
+  TVarList* ArrayFor(std::string_view name, TNameSlot& slot);
+
+  // Procedures by number: the running procedure is entered by its number, so calls and returns
+  // neither look names up nor allocate.
+  struct TProcName;
+  const TProcName* Proc(std::string_view name);
+  void EnterProc(const TProcName* proc) noexcept;
+  void SetCurProcName(std::string_view name);
 
   // Running.
   bool BeginRun();
@@ -351,16 +373,31 @@ private:
     uint32_t hash = 0;   // of the variable's name
   };
   std::vector<TVarSlot> FVarSlots;  // hash index into VarTable by name, a power-of-2 size
-  uint32_t FProcHash = 0;         // the name hash of CurProcName followed by "_"
-  TStackN IPStack;             // call stack: (return line, caller's procedure name)
+  struct TProcName {
+    std::string name;
+    uint32_t hash;  // of the name followed by "_"
+    int32_t id;     // the procedure's number
+  };
+  struct TNameHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
+  };
+  std::deque<TProcName> FProcNames;   // by procedure number; entries never move
+  const TProcName* FCurProc = nullptr; // the running procedure's
+  std::unordered_map<std::string, int32_t, TNameHash, std::equal_to<>> FProcIds;
+  struct TCallFrame {
+    int32_t ret;   // the line to go back to, with its file number
+    const TProcName* proc;  // the caller
+  };
+  std::vector<TCallFrame> FCalls;  // call stack
   TVarList ParaList;           // the arguments of the call being made
   int32_t CurRunLine = 0;      // next line: position in the low, file number in the high 16 bits
   int32_t FErrLineNum = 0;
   std::vector<std::unique_ptr<TLoadedFile>> FMacroList;  // main file, then libraries
   std::vector<std::unique_ptr<TLoadedFile>> FRetired;    // unloaded during a run, freed after it
-  std::string FCurProcName;
   int32_t FCurMacroNum = 1;    // number of the current file, from 1
   int64_t FStepCount = 0;      // lines run in this run, from 1
+  int64_t FNextRuningStep = 0; // no step before it is a multiple of OnRunInv
   int32_t FCurRunFile = 0;     // file number and position of the line being run (or last run);
   int32_t FCurRunPos = 0;      // FCurRunPos 0: none since the run began or the last compilation
   std::vector<int32_t> FBreaks;

@@ -40,11 +40,6 @@ std::string_view WithoutExtension(std::string_view name) {
 
 // -- Files and positions ---------------------------------------------------------------------------
 
-TMacro::TLoadedFile* TMacro::LoadedFile(int32_t number) const noexcept {
-  if (number < 1 || number > MacroFileCount()) return nullptr;
-  return FMacroList[static_cast<size_t>(number) - 1].get();
-}
-
 const TMacroFile* TMacro::MacroFile(int32_t number) const noexcept {
   const TLoadedFile* loaded = LoadedFile(number);
   return loaded ? loaded->File.get() : nullptr;

@@ -13,14 +13,12 @@
 // What a line's argument text splits into; worked out the first time the line runs, since a
 // compiled line never changes while its file is loaded.
 struct TMacro::TLineCache {
-  // The line's expression (a line has one at most), read into tokens.
+  // The line's expression (a line has one at most), prepared the first time.
   const TExprTokens& Expr(const std::string& text) {
-    if (!ExprReady) {
-      Tokens = TExprTokens(text);
-      ExprReady = true;
-    }
+    if (!ExprReady) PrepareExpr(text);
     return Tokens;
   }
+  void PrepareExpr(const std::string& text);
 
   bool ExprReady = false;
   TExprTokens Tokens;
@@ -28,16 +26,27 @@ struct TMacro::TLineCache {
   int32_t Error = 0;               // the split's error (2 or 3), 0 when it split
   std::vector<TExprTokens> Args;   // the arguments
   std::vector<std::string> Names;  // the names a GLOBE or PRIVATE line declares
+  std::vector<TNameSlot> NameSlots;  // where those names were found
   int32_t Entry = 0;               // a call's entry in the line's own file, once found there
+  const TProcName* Callee = nullptr;  // the procedure a call enters, once known
+  TNameSlot Target;                // the variable or array the line sets
 };
 
 // One loaded compiled macro with a cache entry per line.
 struct TMacro::TLoadedFile {
   explicit TLoadedFile(std::unique_ptr<TMacroFile> file)
-      : File(std::move(file)), Cache(File->Macro().size()) {}
+      : File(std::move(file)), Cache(File->Macro().size()), Lines(File->Macro().data()),
+        Count(static_cast<int32_t>(File->Macro().size())) {}
   std::unique_ptr<TMacroFile> File;
   std::vector<TLineCache> Cache;
+  const TMacroLine* Lines;  // File's lines, which do not change while it is loaded
+  int32_t Count;
 };
+
+inline TMacro::TLoadedFile* TMacro::LoadedFile(int32_t number) const noexcept {
+  if (number < 1 || number > MacroFileCount()) return nullptr;
+  return FMacroList[static_cast<size_t>(number) - 1].get();
+}
 
 namespace macro_detail {
 

@@ -1,5 +1,10 @@
 #include "macro/SharedEvaluator.h"
 
+#include <list>
+#include <string>
+#include <unordered_map>
+#include <utility>
+
 #include "macro/Express.h"
 #include "base/core/text/TextHelpers.h"
 
@@ -11,17 +16,57 @@ TExpress& SharedEvaluator() {
   return evaluator;
 }
 
+// Texts prepared for the shared evaluator, by the text the caller gave, so that a formula
+// evaluated again is not read again. Holds the most recently used kCapacity texts.
+class TPreparedTexts {
+public:
+  static constexpr size_t kCapacity = 512;
+
+  // The prepared form of `text`; `prepare` makes the text to prepare from it when it is new.
+  template <class Prepare>
+  const TExprTokens& Get(std::string_view text, Prepare prepare) {
+    if (auto it = FIndex.find(text); it != FIndex.end()) {
+      FEntries.splice(FEntries.begin(), FEntries, it->second);
+      return it->second->second;
+    }
+    if (FEntries.size() >= kCapacity) {
+      FIndex.erase(FEntries.back().first);
+      FEntries.pop_back();
+    }
+    FEntries.emplace_front(std::string(text), TExprTokens(prepare(text)));
+    FIndex.emplace(FEntries.front().first, FEntries.begin());
+    return FEntries.front().second;
+  }
+
+private:
+  using TEntry = std::pair<std::string, TExprTokens>;
+  std::list<TEntry> FEntries;  // the most recently used first; nodes never move
+  std::unordered_map<std::string_view, std::list<TEntry>::iterator> FIndex;  // keys point into FEntries
+};
+
+TPreparedTexts& Formulas() {
+  static TPreparedTexts cache;
+  return cache;
+}
+
+TPreparedTexts& Expressions() {
+  static TPreparedTexts cache;
+  return cache;
+}
+
 }  // namespace
 
 double CalFormula(std::string_view text) {
+  const TExprTokens& formula = Formulas().Get(text, [](std::string_view t) { return JoinLinesStripBrackets(t); });
   Variant value;
-  if (!SharedEvaluator().Cal(JoinLinesStripBrackets(text), value)) return 0;
+  if (!SharedEvaluator().Cal(formula, value)) return 0;
   return value.AsDouble();
 }
 
 Variant CalExpression(std::string_view text) {
+  const TExprTokens& expression = Expressions().Get(text, [](std::string_view t) { return std::string(t); });
   Variant value;
-  if (!SharedEvaluator().Cal(text, value)) return Variant(int32_t{0});
+  if (!SharedEvaluator().Cal(expression, value)) return Variant(int32_t{0});
   return value;
 }
 

@@ -79,6 +79,9 @@ TEST(Express, ValueTable) {
       {"10/4", "2.5"},
       {"7 MOD 3", "1"},
       {"-7 MOD 3", "-1"},
+      {"5.5 MOD 4", "2"},  // operands rounded, a half to the even neighbour
+      {"4.5 MOD 4", "0"},
+      {"3.7 MOD 2", "0"},
       {"SIN(30)", "0.5"},
       {"ASIN(1)", "90"},
       {"COS(60)", "0.5"},
@@ -406,6 +409,151 @@ TEST(Express, DeepNestingFailsWithoutCrashing) {
   std::string calls;
   for (int i = 0; i < 2000; ++i) calls += "F(";
   EXPECT_EQ(Eval(e, calls).error, kExpressionError);
+}
+
+}  // namespace
+
+namespace {
+
+// An engine that answers variables, functions and array elements and logs every question, so
+// that two evaluations can be compared by what they asked, in which order, and what they gave.
+class TLoggingExpress : public TExpress {
+public:
+  std::string Log;
+  std::map<std::string, Variant> vars = {
+      {"R", Variant(2.5)},         {"I", Variant(int32_t{7})}, {"F", Variant(5.5)}, {"BIG", Variant(int32_t{2147483647})},
+      {"MIN", Variant(int32_t{-2147483647 - 1})},             {"T", Variant(true)},
+      {"S", Variant("txt")},       {"N12", Variant("12")},     {"E", Variant()},
+      {"NUL", Variant::Null()},    {"W", Variant(int64_t{5})}, {"HUGE", Variant(1e308)},
+  };
+  bool GetVarValue(const std::string& name, Variant& value) override {
+    Log += "v:" + name + ";";
+    auto it = vars.find(name);
+    if (it == vars.end()) return TExpress::GetVarValue(name, value);
+    value = it->second;
+    return true;
+  }
+  void GetFuncValue(const std::string& name, TVarList& para, Variant& value) override {
+    Log += "f:" + name + "(";
+    for (const Variant& v : para) Log += (v.IsEmpty() ? std::string("<e>") : v.AsString()) + ",";
+    Log += ");";
+    if (name == "SUM") {
+      double s = 0;
+      for (const Variant& v : para) s += v.AsDouble();
+      value = Variant(s);
+    } else if (name == "SET") {
+      vars[para.at(0).AsString()] = para.at(1);  // a function that changes a variable
+      value = Variant(true);
+    } else if (name == "G") {
+      value = Variant("g");
+    }
+  }
+  void GetArrayValue(const std::string& name, TVarList& para, Variant& value) override {
+    Log += "a:" + name + "[" + std::to_string(para.size()) + "];";
+    if (name == "ARR" && para.size() == 1) value = Variant(para[0].AsDouble() * 10);
+  }
+};
+
+struct TTrace {
+  bool ok;
+  int32_t error;
+  TVarType type;
+  std::string text;
+  std::string message;
+  std::string log;
+};
+
+// The same engine with its variables also in slots, as the interpreter keeps its own: prepared
+// expressions read them in place (numbers unboxed, texts by reference) without asking
+// GetVarValue.
+class TSlotExpress : public TLoggingExpress {
+protected:
+  const Variant* FindVarSlot(const std::string& name, TNameSlot&) override {
+    auto it = vars.find(name);
+    return it == vars.end() ? nullptr : &it->second;
+  }
+};
+
+// The log without the variables asked for.
+std::string WithoutVariables(const std::string& log) {
+  std::string out;
+  for (size_t at = 0; at < log.size();) {
+    size_t end = log.find(';', at);
+    if (log.compare(at, 2, "v:") != 0) out += log.substr(at, end + 1 - at);
+    at = end + 1;
+  }
+  return out;
+}
+
+TTrace Trace(TLoggingExpress& e, bool ok, const Variant& v) {
+  std::string text;
+  try {
+    text = v.AsString();
+  } catch (const Exception&) {
+    text = "<no text>";
+  }
+  TTrace t{ok, e.ErrorNum(), v.VarType(), text, e.ErrorMessage(), e.Log};
+  e.Log.clear();
+  return t;
+}
+
+// The same outcome; the same questions to the resolvers, those for variables only when
+// `variables`.
+void ExpectSameTrace(const TTrace& got, const TTrace& want, bool variables) {
+  EXPECT_EQ(got.ok, want.ok);
+  EXPECT_EQ(got.error, want.error);
+  EXPECT_EQ(got.type, want.type);
+  EXPECT_EQ(got.text, want.text);
+  EXPECT_EQ(got.message, want.message);
+  if (variables) EXPECT_EQ(got.log, want.log);
+  else EXPECT_EQ(WithoutVariables(got.log), WithoutVariables(want.log));
+}
+
+// A prepared expression (steps, worked-out constants, numbers held as themselves, the quick
+// path) asks the resolvers the same questions in the same order and gives the same value, kind,
+// error and message as the text read as it is evaluated; also when a function changes a
+// variable the expression reads, and in the odd cases of empty arguments.
+TEST(Express, PreparedExpressionsDoWhatTheTextDoes) {
+  const char* cases[] = {
+      "R + I",          "I + I",           "BIG + 1",          "BIG * BIG",        "MIN - 1",
+      "-MIN",           "-I",              "-R",               "R - I * 2",        "I / 2",
+      "I / 0",          "0 / 0",           "R MOD 2",          "3.5 MOD 2",        "2.5 MOD 2",
+      "-2.5 MOD 2",     "F MOD 4",         "I MOD F",          "-F MOD I",         "I MOD 0",
+      "I MOD -1",       "1E10 MOD 3",      "HUGE * 10",
+      "HUGE + HUGE",    "-HUGE - HUGE",    "R < I",            "I = 7",            "I <> 7.0",
+      "T AND I > 1",    "NOT T",           "NOT I",            "I AND 3",          "I XOR 3 OR 8",
+      "S + I",          "S + S",           "N12 + 1",          "N12 * 2",          "E + 1",
+      "E = 0",          "NUL + 1",         "W + 1",            "W MOD 2",          "T + 1",
+      "2 * 3 + R",      "(2 + 3) * (4 - 1)", "\"a\" + \"b\" + S", "1 / 0 + R",     "2 ^ 10 - I",
+      "-2 ^ 2",         "2 ^ -3",          "--3",              "1 : 2",            "(1 : 2)",
+      "SUM(1, R, I)",   "SUM(SET(\"I\", 100), I)",              "I + SUM(SET(\"I\", 1))",
+      "S + G() + S",    "S + G(SET(\"S\", \"zz\")) + S",      "SUM(E)",           "SUM(1, E)",
+      "G(\"x\", E)",     "ARR[I]",
+      "ARR[1, 2]",      "ARR[R] + 1",      "NOARR[1]",         "ARR[E]",           "ARR[G(), E]",
+      "SIN(30) + I",    "LEN(S) * BIG",    "IIF(T, I, R)",     "TRUNC(R) + 1",     "UNKNOWN + 1",
+      "1 +",            "(1",              "1)",               "1,2",              "I R",
+      "",               "MAX(1)",          "PI * 2",           "TRUE = T",         "NULL = NUL",
+  };
+  TLoggingExpress e;
+  TSlotExpress slots;
+  for (const char* text : cases) {
+    SCOPED_TRACE(text);
+    auto vars = e.vars;
+    Variant v;
+    bool ok = e.Cal(text, v);
+    TTrace byText = Trace(e, ok, v);
+    TExprTokens tokens(text);
+    for (int round = 0; round < 2; ++round) {
+      e.vars = vars;
+      ok = e.Cal(tokens, v);
+      ExpectSameTrace(Trace(e, ok, v), byText, true);
+    }
+    e.vars = vars;
+    // Variables read in place: numbers by the fast operators, the rest as stored.
+    slots.vars = vars;
+    ok = slots.Cal(tokens, v);
+    ExpectSameTrace(Trace(slots, ok, v), byText, false);
+  }
 }
 
 }  // namespace

@@ -224,6 +224,29 @@ TEST(Macro, OnRuningEveryOnRunInvLines) {
   EXPECT_EQ(lines, (std::vector<int32_t>{1, 2}));
 }
 
+// OnRuning follows OnRunInv as it stands at each line, also when a handler or a host function
+// changes it during the run: it is raised for the lines whose step count is a multiple of it.
+TEST(Macro, OnRunInvChangedDuringARun) {
+  Lines source;
+  for (int i = 1; i <= 20; ++i) source.push_back(i == 9 ? "SETINV()" : "X := " + std::to_string(i));
+  source.push_back("RETURN X");
+  TMacro m;
+  std::vector<int32_t> lines;
+  m.SetOnRunInv(3);
+  m.SetOnRuning([&](TMacro& sender, int32_t line) {
+    lines.push_back(line);
+    if (line == 3) sender.SetOnRunInv(2);  // steps 4, 6, 8 next
+  });
+  m.SetOnGetFunc([&](TExpress&, const std::string& name, TVarList&, Variant& value, bool& exist) {
+    if (name != "SETINV") return;
+    m.SetOnRunInv(5);  // during step 9: steps 10, 15, 20 next
+    value = Variant(true);
+    exist = true;
+  });
+  EXPECT_TRUE(RunMain(m, source).ok);
+  EXPECT_EQ(lines, (std::vector<int32_t>{3, 4, 6, 8, 10, 15, 20}));
+}
+
 TEST(Macro, StopByClearingRuning) {
   TMacro m;
   int stops = 0;

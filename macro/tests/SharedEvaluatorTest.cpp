@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
+#include "testsupport/AllocationProbe.h"
+
 namespace {
 
 TEST(SharedEvaluator, CalFormula) {
@@ -48,6 +52,36 @@ TEST(SharedEvaluator, CalExpression) {
   // The next evaluation resets the error state.
   CalExpression("1");
   EXPECT_FALSE(CalHasError());
+}
+
+}  // namespace
+
+namespace {
+
+// A formula evaluated again is not read again: the second evaluation allocates nothing. Many
+// different formulas in between (more than are kept) change no result.
+TEST(SharedEvaluator, FormulasAreReadOnce) {
+  const std::string formula = "2*[length]3.5\n(1+2)*4\n10/4 - 2.5";
+  EXPECT_DOUBLE_EQ(CalFormula(formula), 19);
+  EXPECT_DOUBLE_EQ(CalExpression("SIN(30) * 4").AsDouble(), 2);
+  {
+    TAllocationProbe probe;
+    EXPECT_DOUBLE_EQ(CalFormula(formula), 19);
+    EXPECT_DOUBLE_EQ(CalExpression("SIN(30) * 4").AsDouble(), 2);
+    EXPECT_EQ(probe.Count(), size_t{0});
+  }
+  for (int i = 0; i < 2000; ++i) {
+    std::string text = std::to_string(i) + "+1";
+    ASSERT_DOUBLE_EQ(CalFormula(text), i + 1);
+    ASSERT_EQ(CalExpression(text).AsInteger(), i + 1);
+  }
+  EXPECT_DOUBLE_EQ(CalFormula(formula), 19);
+  EXPECT_EQ(CalFormula("1+"), 0);
+  EXPECT_TRUE(CalHasError());
+  EXPECT_EQ(CalFormula("1+"), 0);  // a failing formula kept fails again
+  EXPECT_TRUE(CalHasError());
+  EXPECT_THROW(CalFormula("\"abc\""), EConvertError);
+  EXPECT_THROW(CalFormula("\"abc\""), EConvertError);
 }
 
 }  // namespace
