@@ -9,7 +9,7 @@
 
 #include "base/core/services/PrinterInfo.h"
 #include "platform/Exception.h"
-#include "platform/gfx/tests/GuiApp.h"
+#include "testsupport/GuiApp.h"
 #include "print/PdfDevice.h"
 #include "testsupport/TestFolders.h"
 

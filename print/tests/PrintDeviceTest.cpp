@@ -4,7 +4,7 @@
 #include <QPainter>
 
 #include "platform/Exception.h"
-#include "platform/gfx/tests/GuiApp.h"
+#include "testsupport/GuiApp.h"
 #include "print/PrintDevice.h"
 
 namespace {
