@@ -1,0 +1,221 @@
+#include "print/PdfDevice.h"
+
+#include <QDateTime>
+#include <QPageLayout>
+#include <QPainter>
+#include <QPdfWriter>
+#include <cstdio>
+#include <filesystem>
+// qpdf 11: its shared pointers are std::shared_ptr.
+#define POINTERHOLDER_TRANSITION 4
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFObjectHandle.hh>
+#include <qpdf/QPDFWriter.hh>
+
+#include "base/core/services/LogServer.h"
+#include "base/core/services/PrinterInfo.h"
+#include "platform/Exception.h"
+#include "print/PrintUnits.h"
+
+namespace {
+
+std::string CannotWrite(const std::string& fileName) {
+  std::string text = kPdfCannotWrite;
+  text.replace(text.find("%s"), 2, fileName);
+  return text;
+}
+
+void RemoveQuietly(const std::string& path) {
+  std::error_code ec;
+  std::filesystem::remove(path, ec);
+}
+
+}  // namespace
+
+struct TPdfEmfDevice::Writer {
+  explicit Writer(const std::string& path) : Pdf(QString::fromStdString(path)) {}
+  QPdfWriter Pdf;
+  QPainter Painter;
+  std::unique_ptr<TCanvas> Canvas;
+};
+
+TPdfEmfDevice::TPdfEmfDevice(std::string pdfFileName)
+    : FFileName(std::move(pdfFileName)), FDrawnFile(FFileName + ".drawing") {
+  TPrinterPageInfo page = PrinterInfoService()->PageInfo("");
+  FPageWidth = static_cast<int32_t>(print_units::Round(double(page.PageWidth) * kPdfResolution / page.DpiX));
+  FPageHeight = static_cast<int32_t>(print_units::Round(double(page.PageHeight) * kPdfResolution / page.DpiY));
+  FPrinterOrientation = FOrientation =
+      page.Orientation == TPrinterOrientation::poLandscape ? kLandscape : kPortrait;
+  FWriter = std::make_unique<Writer>(FDrawnFile);
+  FWriter->Pdf.setResolution(kPdfResolution);
+  FWriter->Pdf.setCreator(kPdfCreator);
+  ApplyPageGeometry();
+}
+
+TPdfEmfDevice::~TPdfEmfDevice() {
+  if (!FClosed) {
+    TLogUtils::Warn("", "PDF", "PDF文件未完成即释放, 已删除: " + FFileName);
+    Discard();
+  }
+}
+
+void TPdfEmfDevice::ApplyPageGeometry() {
+  int32_t w = FPageWidth, h = FPageHeight;
+  if (FOrientation != FPrinterOrientation) std::swap(w, h);
+  const double toPoints = 72.0 / kPdfResolution;
+  QSizeF portrait(std::min(w, h) * toPoints, std::max(w, h) * toPoints);
+  QPageLayout layout(QPageSize(portrait, QPageSize::Point, QString(), QPageSize::ExactMatch),
+                     w > h ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF());
+  FWriter->Pdf.setPageLayout(layout);
+}
+
+TCanvas* TPdfEmfDevice::GetCanvas() {
+  if (FClosed) throw Exception(CannotWrite(FFileName));
+  if (!FWriter->Canvas) {
+    if (!FWriter->Painter.begin(&FWriter->Pdf)) throw Exception(CannotWrite(FFileName));
+    FWriter->Canvas = std::make_unique<TCanvas>(FWriter->Painter);
+    FPageCount = 1;
+  }
+  return FWriter->Canvas.get();
+}
+
+void TPdfEmfDevice::NewPage() {
+  GetCanvas();
+  ApplyPageGeometry();
+  if (!FWriter->Pdf.newPage()) throw Exception(CannotWrite(FFileName));
+  ++FPageCount;
+}
+
+int32_t TPdfEmfDevice::GetPageWidth() {
+  return FOrientation == FPrinterOrientation ? FPageWidth : FPageHeight;
+}
+
+int32_t TPdfEmfDevice::GetPageHeight() {
+  return FOrientation == FPrinterOrientation ? FPageHeight : FPageWidth;
+}
+
+void TPdfEmfDevice::SetOrientation(int32_t orientation) {
+  FOrientation = orientation == kPortrait ? kPortrait : kLandscape;
+  // The page being drawn keeps its size once drawing started; the next pages take the new one.
+  ApplyPageGeometry();
+}
+
+int32_t TPdfEmfDevice::AddOutline(std::string_view title, int32_t page, int32_t parent) {
+  if (parent < -1 || parent >= static_cast<int32_t>(FOutlines.size()))
+    throw Exception(kPdfBadOutlinePage);
+  FOutlines.push_back({std::string(title), page, parent});
+  return static_cast<int32_t>(FOutlines.size()) - 1;
+}
+
+void TPdfEmfDevice::Discard() noexcept {
+  FClosed = true;
+  if (FWriter) {
+    FWriter->Canvas.reset();
+    if (FWriter->Painter.isActive()) FWriter->Painter.end();
+    FWriter.reset();
+  }
+  RemoveQuietly(FDrawnFile);
+}
+
+void TPdfEmfDevice::Abort() {
+  if (!FClosed) Discard();
+}
+
+void TPdfEmfDevice::Finish() {
+  if (FClosed) return;
+  std::string finished = FFileName + ".writing";
+  try {
+    GetCanvas();  // a document without drawing still has its first page
+    FWriter->Canvas.reset();
+    if (!FWriter->Painter.end()) throw Exception(CannotWrite(FFileName));
+    FWriter.reset();
+    for (const TOutline& entry : FOutlines)
+      if (entry.Page < 1 || entry.Page > FPageCount) throw Exception(kPdfBadOutlinePage);
+    PostProcess(FDrawnFile, finished);
+    std::error_code ec;
+    std::filesystem::rename(finished, FFileName, ec);
+    if (ec) throw Exception(CannotWrite(FFileName));
+  } catch (const std::exception& e) {
+    Discard();
+    RemoveQuietly(finished);
+    if (dynamic_cast<const Exception*>(&e)) throw;
+    throw Exception(CannotWrite(FFileName) + ": " + e.what());
+  }
+  RemoveQuietly(FDrawnFile);
+  FClosed = true;
+}
+
+void TPdfEmfDevice::PostProcess(const std::string& from, const std::string& to) {
+  QPDF pdf;
+  pdf.processFile(from.c_str());
+  QPDFObjectHandle root = pdf.getRoot();
+  root.replaceKey("/PageMode", QPDFObjectHandle::newName("/UseOutlines"));
+  root.replaceKey("/PageLayout", QPDFObjectHandle::newName("/SinglePage"));
+
+  QPDFObjectHandle trailer = pdf.getTrailer();
+  QPDFObjectHandle info = trailer.getKey("/Info");
+  if (!info.isDictionary()) {
+    info = pdf.makeIndirectObject(QPDFObjectHandle::newDictionary());
+    trailer.replaceKey("/Info", info);
+  }
+  auto text = [](const std::string& s) { return QPDFObjectHandle::newUnicodeString(s); };
+  info.replaceKey("/Creator", text(kPdfCreator));
+  info.replaceKey("/Producer", text(kPdfProducer));
+  info.replaceKey("/Title", text(FTitle));
+  info.replaceKey("/Keywords", text(""));
+  info.replaceKey("/Author", text(""));
+  info.replaceKey("/CreationDate", QPDFObjectHandle::newString(
+      QDateTime::currentDateTime().toString("'D:'yyyyMMddHHmmss").toStdString()));
+
+  if (!FOutlines.empty()) {
+    const std::vector<QPDFObjectHandle>& pages = pdf.getAllPages();
+    std::vector<QPDFObjectHandle> items;
+    items.reserve(FOutlines.size());
+    for (const TOutline& entry : FOutlines) {
+      QPDFObjectHandle item = pdf.makeIndirectObject(QPDFObjectHandle::newDictionary());
+      item.replaceKey("/Title", text(entry.Title));
+      QPDFObjectHandle dest = QPDFObjectHandle::newArray();
+      dest.appendItem(pages.at(entry.Page - 1));
+      dest.appendItem(QPDFObjectHandle::newName("/Fit"));
+      item.replaceKey("/Dest", dest);
+      items.push_back(item);
+    }
+    QPDFObjectHandle outlines = pdf.makeIndirectObject(QPDFObjectHandle::newDictionary());
+    outlines.replaceKey("/Type", QPDFObjectHandle::newName("/Outlines"));
+    // Links each parent to its children in order; every entry is shown open, so a count is
+    // the number of all entries below.
+    std::vector<int64_t> below(FOutlines.size(), 0);
+    for (size_t i = FOutlines.size(); i-- > 0;)
+      if (FOutlines[i].Parent >= 0) below[FOutlines[i].Parent] += below[i] + 1;
+    std::vector<std::vector<size_t>> children(FOutlines.size() + 1);  // [0]: the top level
+    for (size_t i = 0; i < FOutlines.size(); ++i) children[FOutlines[i].Parent + 1].push_back(i);
+    auto link = [&](QPDFObjectHandle parent, int32_t parentIndex) {
+      const std::vector<size_t>& list = children[parentIndex + 1];
+      for (size_t k = 0; k < list.size(); ++k) {
+        QPDFObjectHandle item = items[list[k]];
+        item.replaceKey("/Parent", parent);
+        if (k > 0) {
+          items[list[k - 1]].replaceKey("/Next", item);
+          item.replaceKey("/Prev", items[list[k - 1]]);
+        }
+      }
+      if (!list.empty()) {
+        parent.replaceKey("/First", items[list.front()]);
+        parent.replaceKey("/Last", items[list.back()]);
+      }
+    };
+    link(outlines, -1);
+    int64_t total = 0;
+    for (size_t i = 0; i < FOutlines.size(); ++i) {
+      link(items[i], static_cast<int32_t>(i));
+      if (below[i] > 0) items[i].replaceKey("/Count", QPDFObjectHandle::newInteger(below[i]));
+      if (FOutlines[i].Parent < 0) total += below[i] + 1;
+    }
+    outlines.replaceKey("/Count", QPDFObjectHandle::newInteger(total));
+    root.replaceKey("/Outlines", outlines);
+  }
+
+  QPDFWriter writer(pdf, to.c_str());
+  writer.setCompressStreams(true);
+  writer.write();
+}

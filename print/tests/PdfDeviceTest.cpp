@@ -1,0 +1,199 @@
+#include <gtest/gtest.h>
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <filesystem>
+#include <fstream>
+
+#include "base/core/services/PrinterInfo.h"
+#include "platform/Exception.h"
+#include "testsupport/GuiApp.h"
+#include "print/PdfDevice.h"
+#include "testsupport/TestFolders.h"
+
+namespace {
+
+std::string RunTool(const QString& program, const QStringList& args) {
+  QProcess process;
+  process.start(program, args);
+  EXPECT_TRUE(process.waitForFinished(30000)) << program.toStdString();
+  return process.readAllStandardOutput().toStdString();
+}
+
+// The virtual printer's page turned to landscape.
+class TLandscapePrinter : public IPrinterInfo {
+public:
+  std::vector<std::string> Printers() override { return {kVirtualPrinterName}; }
+  std::string DefaultPrinterName() override { return kVirtualPrinterName; }
+  TPrinterPageInfo PageInfo(const std::string&) override {
+    TPrinterPageInfo page = VirtualPrinterPageInfo();
+    std::swap(page.PageWidth, page.PageHeight);
+    page.Orientation = TPrinterOrientation::poLandscape;
+    return page;
+  }
+};
+
+class PdfDevice : public ::testing::Test {
+protected:
+  void SetUp() override { EnsureGuiApp(); }
+  void TearDown() override { SetPrinterInfoService(nullptr); }
+  // Draws `pages` pages, each with a Chinese line and a table line.
+  static void DrawPages(IPrintDevice& device, int pages) {
+    device.SetTitle("工程量清单报表");
+    device.BeginDoc();
+    for (int p = 1; p <= pages; ++p) {
+      if (p > 1) device.NewPage();
+      device.SetFont("", 0, -100);
+      device.TextOut(300, 300, "分部分项工程量清单第" + std::to_string(p) + "页");
+      device.MoveTo(300, 500);
+      device.LineTo(3000, 500);
+    }
+    device.EndDoc();
+  }
+  testing_support::TempFolder FFolder;
+};
+
+TEST_F(PdfDevice, WritesPagesInfoOutlineAndEmbeddedFonts) {
+  std::string file = FFolder / "报表.pdf";
+  ComPtr<TPdfEmfDevice> device(new TPdfEmfDevice(file));
+  EXPECT_EQ(device->GetDeviceName(), "PDF");
+  EXPECT_EQ(device->GetPageWidth(), 4961);
+  EXPECT_EQ(device->GetPageHeight(), 7016);
+  DrawPages(*device, 3);
+  EXPECT_EQ(device->PageCount(), 3);
+  EXPECT_FALSE(std::filesystem::exists(file)) << "EndDoc does not finish the file";
+  int chapter = device->AddOutline("第一章 建筑工程", 1);
+  device->AddOutline("土方工程", 2, chapter);
+  device->AddOutline("砌筑工程", 3, chapter);
+  device->AddOutline("第二章 安装工程", 3);
+  device->Finish();
+  ASSERT_TRUE(std::filesystem::exists(file));
+  EXPECT_FALSE(std::filesystem::exists(file + ".drawing"));
+
+  QString path = QString::fromStdString(file);
+  std::string info = RunTool("pdfinfo", {path});
+  EXPECT_NE(info.find("Pages:           3"), std::string::npos) << info;
+  EXPECT_NE(info.find("595 x 842 pts"), std::string::npos) << info;
+  EXPECT_NE(info.find("Creator:         Velmoran Wvk.Net"), std::string::npos) << info;
+  EXPECT_NE(info.find("Producer:        Velmoran PDF Printer"), std::string::npos) << info;
+  EXPECT_NE(info.find("Title:           工程量清单报表"), std::string::npos) << info;
+
+  std::string text = RunTool("pdftotext", {path, "-"});
+  EXPECT_NE(text.find("分部分项工程量清单第2页"), std::string::npos) << text;
+  // The CJK face is embedded: the "emb" column of its line says yes.
+  std::string fonts = RunTool("pdffonts", {path});
+  size_t ming = fonts.find("Ming");
+  ASSERT_NE(ming, std::string::npos) << fonts;
+  std::string line = fonts.substr(ming, fonts.find('\n', ming) - ming);
+  EXPECT_NE(line.find("Identity-H       yes"), std::string::npos) << line;
+
+  // The outline: two top entries, the first with two children, each going to its page.
+  QJsonObject json = QJsonDocument::fromJson(QByteArray::fromStdString(
+      RunTool("qpdf", {"--json", "--json-key=outlines", "--json-key=pages", path}))).object();
+  QJsonArray top = json["outlines"].toArray();
+  ASSERT_EQ(top.size(), 2);
+  EXPECT_EQ(top[0].toObject()["title"].toString(), "第一章 建筑工程");
+  EXPECT_EQ(top[1].toObject()["title"].toString(), "第二章 安装工程");
+  QJsonArray kids = top[0].toObject()["kids"].toArray();
+  ASSERT_EQ(kids.size(), 2);
+  EXPECT_EQ(kids[0].toObject()["title"].toString(), "土方工程");
+  EXPECT_EQ(kids[1].toObject()["title"].toString(), "砌筑工程");
+  EXPECT_TRUE(top[1].toObject()["kids"].toArray().isEmpty());
+  std::vector<int> targets;
+  for (QJsonValue entry : {top[0], kids[0], kids[1], top[1]})
+    targets.push_back(entry.toObject()["destpageposfrom1"].toInt());
+  EXPECT_EQ(targets, (std::vector<int>{1, 2, 3, 3}));
+
+  std::ifstream in(file, std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(bytes.find("/PageMode /UseOutlines"), std::string::npos);
+  EXPECT_NE(bytes.find("/PageLayout /SinglePage"), std::string::npos);
+}
+
+TEST_F(PdfDevice, LandscapeFromThePrinterOrFromTheJob) {
+  std::string file = FFolder / "landscape.pdf";
+  SetPrinterInfoService(std::make_shared<TLandscapePrinter>());
+  ComPtr<TPdfEmfDevice> device(new TPdfEmfDevice(file));
+  EXPECT_EQ(device->GetPageWidth(), 7016);
+  DrawPages(*device, 2);
+  device->Finish();
+  std::string info = RunTool("pdfinfo", {"-f", "1", "-l", "2", QString::fromStdString(file)});
+  EXPECT_NE(info.find("Page    1 size:  842 x 595 pts"), std::string::npos) << info;
+  EXPECT_NE(info.find("Page    2 size:  842 x 595 pts"), std::string::npos) << info;
+
+  SetPrinterInfoService(nullptr);
+  std::string turned = FFolder / "turned.pdf";
+  ComPtr<TPdfEmfDevice> job(new TPdfEmfDevice(turned));
+  job->SetOrientation(kLandscape);
+  EXPECT_EQ(job->GetPageWidth(), 7016);
+  EXPECT_EQ(job->GetPageHeight(), 4961);
+  DrawPages(*job, 2);
+  job->Finish();
+  info = RunTool("pdfinfo", {"-f", "1", "-l", "2", QString::fromStdString(turned)});
+  EXPECT_NE(info.find("Page    1 size:  842 x 595 pts"), std::string::npos) << info;
+  EXPECT_NE(info.find("Page    2 size:  842 x 595 pts"), std::string::npos) << info;
+}
+
+TEST_F(PdfDevice, AbortAndReleaseWithoutFinishLeaveNoFile) {
+  std::string file = FFolder / "aborted.pdf";
+  {
+    ComPtr<TPdfEmfDevice> device(new TPdfEmfDevice(file));
+    DrawPages(*device, 2);
+    device->Abort();
+    device->Finish();
+  }
+  {
+    ComPtr<TPdfEmfDevice> device(new TPdfEmfDevice(file));
+    DrawPages(*device, 1);
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(FFolder.Path()));
+}
+
+TEST_F(PdfDevice, FailuresReachTheCallerAndLeaveNoFile) {
+  std::string file = FFolder / "missing/out.pdf";
+  ComPtr<TPdfEmfDevice> device(new TPdfEmfDevice(file));
+  EXPECT_THROW(DrawPages(*device, 1), Exception);
+  EXPECT_THROW(device->Finish(), Exception);
+
+  std::string bad = FFolder / "outline.pdf";
+  ComPtr<TPdfEmfDevice> outline(new TPdfEmfDevice(bad));
+  DrawPages(*outline, 2);
+  outline->AddOutline("第三页", 3);
+  EXPECT_THROW(outline->Finish(), Exception);
+  EXPECT_TRUE(std::filesystem::is_empty(FFolder.Path()));
+}
+
+}  // namespace
+
+namespace {
+
+using PrinterDevice = PdfDevice;
+
+TEST_F(PrinterDevice, PrintsAJobAndKeepsItsOrientationWhilePrinting) {
+  ComPtr<TPrinterDevice> printer(new TPrinterDevice);
+  EXPECT_EQ(printer->GetPageWidth(), 4961);
+  EXPECT_EQ(printer->GetPageHeight(), 7016);
+  EXPECT_THROW(printer->BeginDoc(), Exception) << "the virtual printer prints no paper";
+  EXPECT_FALSE(printer->Printing());
+
+  std::string file = FFolder / "job.pdf";
+  printer->SetOutputFile(file);
+  printer->SetOrientation(kLandscape);
+  EXPECT_EQ(printer->GetPageWidth(), 7016);
+  printer->BeginDoc();
+  EXPECT_TRUE(printer->Printing());
+  printer->SetOrientation(kPortrait);
+  printer->NewPage();
+  printer->SetFont("", 0, -100);
+  printer->TextOut(200, 200, "第二页");
+  EXPECT_GT(printer->GetPageWidth(), printer->GetPageHeight()) << "still landscape";
+  printer->EndDoc();
+  EXPECT_FALSE(printer->Printing());
+  std::string info = RunTool("pdfinfo", {QString::fromStdString(file)});
+  EXPECT_NE(info.find("Pages:           2"), std::string::npos) << info;
+  EXPECT_NE(RunTool("pdftotext", {QString::fromStdString(file), "-"}).find("第二页"), std::string::npos);
+}
+
+}  // namespace

@@ -1,0 +1,229 @@
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QPainter>
+
+#include "platform/Exception.h"
+#include "testsupport/GuiApp.h"
+#include "print/PrintDevice.h"
+
+namespace {
+
+QImage PageImage(int w, int h, int dpi) {
+  EnsureGuiApp();
+  QImage image(w, h, QImage::Format_RGB32);
+  image.fill(Qt::white);
+  image.setDotsPerMeterX(qRound(dpi / 0.0254));
+  image.setDotsPerMeterY(qRound(dpi / 0.0254));
+  return image;
+}
+
+struct TDrawn {
+  int X, Y;
+  std::string Text;
+  int Height;
+  bool operator==(const TDrawn&) const = default;
+};
+
+// A device that lays out with fixed widths: every character is |font height| / 3 wide, so the
+// layout does not depend on the fonts installed. It records what it draws.
+class TFixedDevice : public TPrintDeviceBase {
+public:
+  explicit TFixedDevice(std::vector<std::string> families = {})
+      : TPrintDeviceBase(families), FImage(PageImage(200, 200, 600)), FCanvas(FImage) {
+    FCanvas.Font().Height = -30;
+  }
+  TCanvas* GetCanvas() override { return &FCanvas; }
+  std::vector<TDrawn> Drawn;
+
+protected:
+  int32_t MeasureRun(std::string_view text) override {
+    int chars = 0;
+    for (unsigned char c : text) chars += (c & 0xC0) != 0x80;
+    return chars * std::abs(FCanvas.Font().Height) / 3;
+  }
+  void DrawRun(int32_t x, int32_t y, std::string_view text) override {
+    Drawn.push_back({x, y, std::string(text), FCanvas.Font().Height});
+  }
+
+private:
+  QImage FImage;
+  TCanvas FCanvas;
+};
+
+TEST(PrintDeviceBase, TextOutRaisesSquareAndCubicMetreDigits) {
+  struct Case {
+    std::string text;
+    std::vector<TDrawn> drawn;
+    int right;
+  };
+  // Normal characters are 10 wide, the small digit (height -20) 6 wide.
+  std::vector<Case> cases = {
+      {"10m2", {{5, 7, "10m", -30}, {35, 7, "2", -20}}, 41},
+      {"mm2", {{5, 7, "mm", -30}, {25, 7, "2", -20}}, 31},
+      {"m2m3", {{5, 7, "m", -30}, {15, 7, "2", -20}, {21, 7, "m", -30}, {31, 7, "3", -20}}, 37},
+      {"am", {{5, 7, "am", -30}}, 25},
+      {"m4", {{5, 7, "m4", -30}}, 25},
+      {"面积m2", {{5, 7, "面积m", -30}, {35, 7, "2", -20}}, 41},
+      {"", {}, 5},
+  };
+  for (const Case& c : cases) {
+    ComPtr<TFixedDevice> device(new TFixedDevice);
+    device->GetBrush().Style = bsSolid;
+    EXPECT_EQ(device->TextOut(5, 7, c.text), c.right) << c.text;
+    EXPECT_EQ(device->Drawn, c.drawn) << c.text;
+    EXPECT_EQ(device->GetBrush().Style, bsSolid) << "brush style restored";
+    EXPECT_EQ(device->GetFont().Height, -30);
+  }
+}
+
+TEST(PrintDeviceBase, WrapTextBreaksAtDollarLineFeedAndWidth) {
+  struct Case {
+    std::string text;
+    int width;
+    bool wrap;
+    std::vector<std::string> lines;
+  };
+  std::vector<Case> cases = {
+      {"a$b", 100, false, {"a", "b"}},
+      {"a\r\nb", 100, false, {"a", "b"}},
+      {"a\rb", 100, false, {"a\rb"}},
+      {"", 100, true, {}},
+      {"abcdefg", 30, false, {"abcdefg"}},
+      {"abcdefg", 30, true, {"abc", "def", "g"}},
+      {"abc$defgh", 40, true, {"abc", "defg", "h"}},
+      // Not even one character fits: the piece stays whole, the next piece wraps again.
+      {"abc$de", 5, true, {"abc", "de"}},
+      {"工程量清单", 25, true, {"工程", "量清", "单"}},
+  };
+  for (const Case& c : cases) {
+    ComPtr<TFixedDevice> device(new TFixedDevice);
+    std::vector<std::string> lines{"old"};
+    EXPECT_EQ(device->WrapText(c.width, c.text, c.wrap, lines), static_cast<int>(c.lines.size()))
+        << c.text;
+    EXPECT_EQ(lines, c.lines) << c.text;
+  }
+}
+
+TEST(PrintDeviceBase, SplitAtWidthKeepsTheLongestFittingHead) {
+  ComPtr<TFixedDevice> device(new TFixedDevice);
+  std::string head, rest;
+  device->SplitAtWidth("abcd", 25, head, rest);
+  EXPECT_EQ(head, "ab");
+  EXPECT_EQ(rest, "cd");
+  device->SplitAtWidth("abcd", 40, head, rest);
+  EXPECT_EQ(head, "abcd");
+  EXPECT_EQ(rest, "");
+  device->SplitAtWidth("abcd", 9, head, rest);
+  EXPECT_EQ(head, "");
+  EXPECT_EQ(rest, "abcd");
+}
+
+TEST(PrintDeviceBase, TextRectAlignsWithQuarterLineMargins) {
+  // Box 300 x 60, line height 30: margin r = 7; one line "abc" is 30 wide.
+  const TRect box{100, 200, 399, 259};
+  struct Case {
+    std::string text;
+    TFieldAlign h, v;
+    std::vector<std::pair<int, int>> at;
+  };
+  std::vector<Case> cases = {
+      {"abc", ftLeft, ftTop, {{107, 207}}},
+      {"abc", ftMid, ftTop, {{235, 207}}},
+      {"abc", ftRight, ftBottom, {{363, 223}}},
+      // Centre: u = (60 - 30) / 2 = 15 > 7, so 15 / 4 = 3; t = (60 - 30) / 2 = 15; other
+      // horizontal values indent by a quarter of the pitch 33.
+      {"abc", ftCenter, ftCenter, {{108, 215}}},
+      {"abc", ftMid, ftCenter, {{235, 215}}},
+      // Two lines fill the box: no gap, t = 0, pitch 30.
+      {"a$bb", ftRight, ftCenter, {{383, 200}, {373, 230}}},
+  };
+  for (const Case& c : cases) {
+    ComPtr<TFixedDevice> device(new TFixedDevice);
+    device->GetPen().Width = 5;
+    device->TextRect(c.text, box, c.h, c.v, true, false);
+    ASSERT_EQ(device->Drawn.size(), c.at.size()) << c.text;
+    for (size_t i = 0; i < c.at.size(); ++i) {
+      EXPECT_EQ(device->Drawn[i].X, c.at[i].first) << c.text << " line " << i;
+      EXPECT_EQ(device->Drawn[i].Y, c.at[i].second) << c.text << " line " << i;
+    }
+    EXPECT_EQ(device->GetPen().Width, 0);
+  }
+}
+
+TEST(PrintDeviceBase, TextRectWrapsAtWidthLessHalfALine) {
+  // Width 100, wrap width 100 - 15 = 85: eight characters of 10 per line.
+  ComPtr<TFixedDevice> device(new TFixedDevice);
+  device->TextRect("0123456789", {0, 0, 99, 99}, ftLeft, ftTop, true, false);
+  ASSERT_EQ(device->Drawn.size(), 2u);
+  EXPECT_EQ(device->Drawn[0].Text, "01234567");
+  EXPECT_EQ(device->Drawn[1].Text, "89");
+  EXPECT_EQ(device->Drawn[1].Y, 37);
+}
+
+TEST(PrintDeviceBase, PenWidthFromOneHundredEightiethsOfAnInch) {
+  ComPtr<TFixedDevice> device(new TFixedDevice);
+  ASSERT_EQ(device->GetPixelsPerInch(), 600);
+  for (auto [width, px] : std::vector<std::pair<double, int>>{{0, 1}, {3, 10}, {1, 4}, {4.5, 16}}) {
+    device->SetPenWidth(width);
+    EXPECT_EQ(device->GetPen().Width, px) << width;
+  }
+}
+
+TEST(PrintDeviceBase, FontNamesTranslateToTheInstalledSpelling) {
+  ComPtr<TFixedDevice> oldOnly(new TFixedDevice({"仿宋_GB2312", "Arial"}));
+  EXPECT_EQ(oldOnly->TranslateFontName("仿宋"), "仿宋_GB2312");
+  EXPECT_EQ(oldOnly->TranslateFontName("仿宋_GB2312"), "仿宋_GB2312");
+  EXPECT_EQ(oldOnly->TranslateFontName("宋体"), "宋体");
+  ComPtr<TFixedDevice> both(new TFixedDevice({"仿宋", "仿宋_GB2312", "黑体"}));
+  EXPECT_EQ(both->TranslateFontName("仿宋_GB2312"), "仿宋");
+  EXPECT_EQ(both->TranslateFontName("仿宋"), "仿宋");
+  EXPECT_EQ(both->TranslateFontName("黑体_GB2312"), "黑体");
+  EXPECT_EQ(both->TranslateFontName("黑体_gb2312"), "黑体_gb2312") << "exact match only";
+  ComPtr<TFixedDevice> none(new TFixedDevice(std::vector<std::string>{}));
+  EXPECT_TRUE(none->FontNameTable().empty());
+}
+
+TEST(PrintDeviceBase, SetFontUsesSongtiWithStyleAndHeight) {
+  ComPtr<TFixedDevice> device(new TFixedDevice);
+  device->SetFont("黑体", fsBold | fsItalic, -48);
+  EXPECT_EQ(device->GetFontName(), "宋体");
+  EXPECT_EQ(device->GetFontStyle(), fsBold | fsItalic);
+  EXPECT_EQ(device->GetFontHeight(), 48);
+}
+
+TEST(CanvasDevice, DrawsOnTheGivenCanvasAndReportsItsSize) {
+  QImage image = PageImage(400, 120, 96);
+  TCanvas canvas(image);
+  ComPtr<IPrintDevice> device(new TCanvasDevice(&canvas, 400, 120));
+  EXPECT_EQ(device->GetPageWidth(), 400);
+  EXPECT_EQ(device->GetPageHeight(), 120);
+  EXPECT_EQ(device->GetDeviceName(), "");
+  device->SetFont("", 0, -40);
+  int plain = canvas.TextWidth("10m");
+  canvas.Font().Height = -26;
+  int small = canvas.TextWidth("2");
+  canvas.Font().Height = -40;
+  EXPECT_EQ(device->TextOut(10, 10, "10m2"), 10 + plain + small);
+  device->MoveTo(0, 100);
+  device->LineTo(400, 100);
+  canvas.Painter().end();
+  EXPECT_EQ(image.pixelColor(200, 100), QColor(Qt::black));
+  bool inked = false;
+  for (int x = 10; x < 10 + plain && !inked; ++x)
+    for (int y = 10; y < 50 && !inked; ++y) inked = image.pixelColor(x, y) != QColor(Qt::white);
+  EXPECT_TRUE(inked);
+}
+
+class TNoCanvasDevice : public TPrintDeviceBase {
+public:
+  TNoCanvasDevice() : TPrintDeviceBase(std::vector<std::string>{}) {}
+  TCanvas* GetCanvas() override { return nullptr; }
+};
+
+TEST(PrintDeviceBase, DrawingWithoutACanvasRaises) {
+  ComPtr<IPrintDevice> device(new TNoCanvasDevice);
+  EXPECT_THROW(device->TextOut(0, 0, "x"), Exception);
+}
+
+}  // namespace
