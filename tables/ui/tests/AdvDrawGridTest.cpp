@@ -144,4 +144,75 @@ TEST_F(AdvDrawGridTest, EditorTopFollowsTheVerticalAlignment) {
   }
 }
 
+TEST_F(AdvDrawGridTest, PaintsBordersByKindAndBlocksWhole) {
+  // A double line between (4, 1) and (4, 2), a hidden line right of (1, 6), and text per cell.
+  styles[{4, 1}].BBottom = grid::btDouble;
+  styles[{4, 2}].BTop = grid::btDouble;
+  styles[{1, 6}].BRight = grid::btNone;
+  styles[{2, 6}].BLeft = grid::btNone;
+  std::map<std::pair<int, int>, int> drawnAt;
+  grid->OnDrawCell = [&](TObject*, int c, int r, const TRect& rect, TGridDrawState) {
+    ++drawnAt[{c, r}];
+    TRect box = rect.Inflate(-2, 0);
+    grid->Canvas()->Brush().Style = bsClear;
+    grid->Canvas()->DrawText(c == 2 && r == 3 ? "合并单元格" : std::to_string(c) + "," + std::to_string(r),
+                             box, DT_SINGLELINE | DT_VCENTER | DT_CENTER);
+  };
+  QImage image = Render();
+  image.save(PngPath("AdvDrawGrid"));
+  // The block is drawn once, at its origin, with no call for its covered cells.
+  EXPECT_EQ(drawnAt[std::make_pair(2, 3)], 1);
+  EXPECT_EQ(drawnAt.count({3, 4}), 0u);
+  EXPECT_EQ(drawnAt.count({2, 5}), 0u);
+
+  auto isBlack = [&](int x, int y) { return image.pixel(x, y) == qRgb(0, 0, 0); };
+  // The double line: exactly two black rows where the cells meet.
+  const TRect upper = grid->CellRect(4, 1);
+  const int x = (upper.Left + upper.Right) / 2;
+  int blackRows = 0;
+  for (int y = upper.Bottom - 3; y <= upper.Bottom + 3; ++y) blackRows += isBlack(x, y);
+  EXPECT_EQ(blackRows, 2);
+  // Plain body lines are silver, one pixel.
+  const TRect plain = grid->CellRect(1, 2);
+  EXPECT_EQ(image.pixel((plain.Left + plain.Right) / 2, plain.Bottom), qRgb(0xC0, 0xC0, 0xC0));
+  // Fixed-area lines are black.
+  const TRect header = grid->CellRect(3, 0);
+  EXPECT_TRUE(isBlack((header.Left + header.Right) / 2, header.Bottom));
+  EXPECT_TRUE(isBlack(header.Right, (header.Top + header.Bottom) / 2));
+  // btNone is white; no grid line runs through the inside of the block.
+  const TRect hidden = grid->CellRect(1, 6);
+  EXPECT_EQ(image.pixel(hidden.Right, (hidden.Top + hidden.Bottom) / 2), qRgb(255, 255, 255));
+  const TRect inner = grid->CellRect(2, 4);
+  EXPECT_EQ(image.pixel((inner.Left + inner.Right) / 2 + 10, inner.Bottom), qRgb(255, 255, 255));
+  EXPECT_EQ(image.pixel(inner.Right, inner.Top + 5), qRgb(255, 255, 255));
+  grid->OnDrawCell = nullptr;
+}
+
+TEST_F(AdvDrawGridTest, ScrolledOutOriginShowsOnlyWithMergeDisplay) {
+  grid->SetRowCount(60);
+  grid->SetTopRow(4);  // rows 4 and 5 of the block are visible, its origin row 3 is not
+  int originDraws = 0;
+  grid->OnDrawCell = [&](TObject*, int c, int r, const TRect&, TGridDrawState) {
+    if (c == 2 && r == 3) ++originDraws;
+  };
+  Render();
+  EXPECT_EQ(originDraws, 0);
+  grid->EnabledMergeDisp = true;
+  QImage image = Render();
+  EXPECT_GT(originDraws, 0);
+  // Clipped to the body: the header row keeps its black lines.
+  const TRect header = grid->CellRect(2, 0);
+  EXPECT_EQ(image.pixel((header.Left + header.Right) / 2, header.Bottom), qRgb(0, 0, 0));
+  grid->OnDrawCell = nullptr;
+}
+
+TEST_F(AdvDrawGridTest, PaintAsksOnlyForVisibleCells) {
+  styles.clear();
+  grid->SetRowCount(100000);
+  styleCalls = 0;
+  Render();
+  EXPECT_GT(styleCalls, 0);
+  EXPECT_LT(styleCalls, 6 * 20);
+}
+
 }  // namespace
