@@ -206,6 +206,16 @@ TEST_F(AdvDrawGridTest, ScrolledOutOriginShowsOnlyWithMergeDisplay) {
   grid->OnDrawCell = nullptr;
 }
 
+TEST_F(AdvDrawGridTest, FirstColumnWithoutFirstHorzLineShowsNoRowLines) {
+  styles.clear();
+  grid->SetFirstHorzLine(false);
+  grid->SetFixedCols(0);
+  QImage image = Render();
+  const TRect first = grid->CellRect(0, 2), second = grid->CellRect(1, 2);
+  EXPECT_EQ(image.pixel((first.Left + first.Right) / 2, first.Bottom), qRgb(255, 255, 255));
+  EXPECT_EQ(image.pixel((second.Left + second.Right) / 2, second.Bottom), qRgb(0xC0, 0xC0, 0xC0));
+}
+
 TEST_F(AdvDrawGridTest, PaintAsksOnlyForVisibleCells) {
   styles.clear();
   grid->SetRowCount(100000);
