@@ -283,6 +283,11 @@ TRect TCustomGrid::FocusRectOf(int ACol, int ARow, TRect rect) {
   return rect;
 }
 
+void TCustomGrid::SelectedColors(TColor& back, TColor& font) const {
+  back = clHighlight;
+  font = clHighlightText;
+}
+
 void TCustomGrid::DrawOneCell(int ACol, int ARow, const TRect& where, TColor color,
                               TGridDrawState state) {
   TCanvas& canvas = *FCanvas;
@@ -304,8 +309,7 @@ void TCustomGrid::DrawOneCell(int ACol, int ARow, const TRect& where, TColor col
     } else {
       const bool fixedRow = ARow < FixedRows();
       if (OnGetFocusRect && !fixedRow) canvas.FillRect(where);
-      canvas.Brush().Color = clHighlight;
-      canvas.Font().Color = clHighlightText;
+      SelectedColors(canvas.Brush().Color, canvas.Font().Color);
       canvas.FillRect(OnGetFocusRect && !fixedRow ? FocusRectOf(ACol, ARow, where) : where);
     }
   }

@@ -118,6 +118,8 @@ protected:
                  TGridDrawState includeState, const TGridDrawInfo& info);
   // Draws one cell as the base control does: background, DrawCell, 3-D edges, focus frame.
   void DrawOneCell(int ACol, int ARow, const TRect& where, TColor color, TGridDrawState state);
+  // The background and font colours of selected cells (the highlight system colours here).
+  virtual void SelectedColors(TColor& back, TColor& font) const;
   // The focus rectangle of the current cell: the cell rectangle through OnGetFocusRect.
   TRect FocusRectOf(int ACol, int ARow, TRect rect);
 
