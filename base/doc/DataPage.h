@@ -56,6 +56,11 @@ enum TDocMessageCode : int32_t {
 // Page status bits (bits 0 to 23 of the status word).
 enum TPageStatusBit { psIsHide = 0, psIsDisVisible = 1, psEnPreLoad = 2, psIsSelected = 3 };
 
+// Free attributes as "NAME=value" lines: the name is upper-cased on writing and found ignoring
+// letter case; an empty value removes the line; a missing name reads as empty.
+void SetAttribLine(std::vector<std::string>& lines, std::string_view name, std::string_view value);
+std::string GetAttribLine(const std::vector<std::string>& lines, std::string_view name);
+
 // The version every page writes at least.
 inline constexpr int32_t kPageMinVersion = 2000;
 // The file tag of the base page.
