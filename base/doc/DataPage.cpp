@@ -14,6 +14,7 @@
 #include "base/core/text/TextHelpers.h"
 #include "base/doc/Doc.h"
 #include "base/doc/ObjManager.h"
+#include "base/doc/PageSaver.h"
 #include "macro/Express.h"
 #include "macro/Macro.h"
 #include "platform/FileLookup.h"
@@ -126,6 +127,32 @@ void TDataPageBase::SetAttrib(std::string_view name, std::string_view value) {
 
 std::string TDataPageBase::GetAttrib(std::string_view name) const {
   return GetAttribLine(FBgAttribs, name);
+}
+
+// -- Undo -------------------------------------------------------------------------------------
+
+void TDataPageBase::AddUndo(const std::string& hint) { AddUndo(hint, nullptr); }
+
+void TDataPageBase::AddUndo(const std::string& hint, const TDataPacket* record) {
+  if (!FParentDoc) return;
+  TPageSaver& saver = FParentDoc->PageSaver();
+  if (record)
+    saver.AddUndo(*this, hint, record);
+  else
+    saver.AddUndo(*this, hint);
+  saver.ClearRedo();
+  FParentDoc->PostMessageToForm(WM_UNDOCHANGED, 0, 0);
+}
+
+void TDataPageBase::RemoveUndo() {
+  if (!FParentDoc) return;
+  FParentDoc->PageSaver().RemoveUndoTop();
+  FParentDoc->PostMessageToForm(WM_UNDOCHANGED, 0, 0);
+}
+
+void TDataPageBase::AfterUndoRedo() {
+  SetCalculated(false);
+  ReCalc();
 }
 
 // -- Base behaviour of the virtual operations -------------------------------------------------

@@ -17,6 +17,7 @@
 
 #include "base/core/streams/MemoryStreams.h"
 #include "base/doc/PageList.h"
+#include "base/doc/PageSaver.h"
 
 class TAllDoc;
 class TDoc;
@@ -142,6 +143,9 @@ public:
   std::function<void(TDoc*)> OnDocChanged;
   TLoadErrorEvent OnLoadError;
 
+  // The undo store of the document's pages.
+  TPageSaver& PageSaver() noexcept { return *FPageSaver; }
+
   virtual std::string TranslateName(std::string_view name) { return std::string(name); }
   // The document's own managers when set, else the project's.
   virtual IMemoManager* GetMemoManager();
@@ -190,6 +194,7 @@ protected:
   void SaveInnerData();
 
   TManageObjList FTables;
+  std::unique_ptr<TPageSaver> FPageSaver = std::make_unique<TPageSaverMemory>();
   std::vector<std::unique_ptr<TDataPageBase>> FAltPages;
   bool FChanged = false;
   int32_t FLoadingVer = 0;
