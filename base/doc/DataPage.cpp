@@ -14,6 +14,7 @@
 #include "base/core/text/TextHelpers.h"
 #include "base/doc/Doc.h"
 #include "base/doc/ObjManager.h"
+#include "base/doc/PageSaver.h"
 #include "macro/Express.h"
 #include "macro/Macro.h"
 #include "macro/SupperMacro.h"
@@ -100,25 +101,59 @@ size_t FindAttrib(const std::vector<std::string>& lines, std::string_view name) 
 
 }  // namespace
 
-void TDataPageBase::SetAttrib(std::string_view name, std::string_view value) {
+void SetAttribLine(std::vector<std::string>& lines, std::string_view name, std::string_view value) {
   const std::string key = UpperCaseAscii(name);
-  size_t at = FindAttrib(FBgAttribs, key);
+  size_t at = FindAttrib(lines, key);
   if (value.empty()) {
-    if (at != std::string::npos) FBgAttribs.erase(FBgAttribs.begin() + static_cast<ptrdiff_t>(at));
+    if (at != std::string::npos) lines.erase(lines.begin() + static_cast<ptrdiff_t>(at));
     return;
   }
   std::string line = key + "=" + std::string(value);
   if (at != std::string::npos)
-    FBgAttribs[at] = std::move(line);
+    lines[at] = std::move(line);
   else
-    FBgAttribs.push_back(std::move(line));
+    lines.push_back(std::move(line));
+}
+
+std::string GetAttribLine(const std::vector<std::string>& lines, std::string_view name) {
+  size_t at = FindAttrib(lines, name);
+  if (at == std::string::npos) return {};
+  const std::string& line = lines[at];
+  return line.substr(line.find('=') + 1);
+}
+
+void TDataPageBase::SetAttrib(std::string_view name, std::string_view value) {
+  SetAttribLine(FBgAttribs, name, value);
 }
 
 std::string TDataPageBase::GetAttrib(std::string_view name) const {
-  size_t at = FindAttrib(FBgAttribs, name);
-  if (at == std::string::npos) return {};
-  const std::string& line = FBgAttribs[at];
-  return line.substr(line.find('=') + 1);
+  return GetAttribLine(FBgAttribs, name);
+}
+
+// -- Undo -------------------------------------------------------------------------------------
+
+void TDataPageBase::AddUndo(const std::string& hint) { AddUndo(hint, nullptr); }
+
+void TDataPageBase::AddUndo(const std::string& hint, const TDataPacket* record) {
+  if (!FParentDoc) return;
+  TPageSaver& saver = FParentDoc->PageSaver();
+  if (record)
+    saver.AddUndo(*this, hint, record);
+  else
+    saver.AddUndo(*this, hint);
+  saver.ClearRedo();
+  FParentDoc->PostMessageToForm(WM_UNDOCHANGED, 0, 0);
+}
+
+void TDataPageBase::RemoveUndo() {
+  if (!FParentDoc) return;
+  FParentDoc->PageSaver().RemoveUndoTop();
+  FParentDoc->PostMessageToForm(WM_UNDOCHANGED, 0, 0);
+}
+
+void TDataPageBase::AfterUndoRedo() {
+  SetCalculated(false);
+  ReCalc();
 }
 
 // -- Base behaviour of the virtual operations -------------------------------------------------

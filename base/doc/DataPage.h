@@ -56,6 +56,11 @@ enum TDocMessageCode : int32_t {
 // Page status bits (bits 0 to 23 of the status word).
 enum TPageStatusBit { psIsHide = 0, psIsDisVisible = 1, psEnPreLoad = 2, psIsSelected = 3 };
 
+// Free attributes as "NAME=value" lines: the name is upper-cased on writing and found ignoring
+// letter case; an empty value removes the line; a missing name reads as empty.
+void SetAttribLine(std::vector<std::string>& lines, std::string_view name, std::string_view value);
+std::string GetAttribLine(const std::vector<std::string>& lines, std::string_view name);
+
 // The version every page writes at least.
 inline constexpr int32_t kPageMinVersion = 2000;
 // The file tag of the base page.
@@ -214,6 +219,18 @@ public:
   // joined with "+") in an engine of its own, so evaluations may nest; answers the engine's
   // error number (0 on success).
   int32_t GetExpValueEx(std::string_view text, Variant& value);
+
+  // -- Undo -----------------------------------------------------------------------------------
+  // A step of the whole page (or of one record) in the document's undo store; the redo side is
+  // emptied and the document's views are told (3129, no page pointer: a queued message must
+  // not carry an object that may be gone). Nothing without a document.
+  void AddUndo(const std::string& hint);
+  void AddUndo(const std::string& hint, const TDataPacket* record);
+  // Drops the newest undo step.
+  void RemoveUndo();
+  virtual void BeforeUndoRedo() {}
+  // Recalculates the page after it was restored.
+  virtual void AfterUndoRedo();
 
   // -- Messages -------------------------------------------------------------------------------
   int32_t SendMsgTo(int32_t tagType, TDocMessage& message);

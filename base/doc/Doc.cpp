@@ -2,24 +2,537 @@
 
 #include <algorithm>
 
-#include "base/core/text/TextHelpers.h"
+#include <filesystem>
 
-TDoc::TDoc() = default;
+#include "base/core/crypto/PacketCipher.h"
+#include "base/core/records/PacketSwitches.h"
+#include "base/core/services/UiServices.h"
+#include "base/core/services/WindsorContainer.h"
+#include "base/core/streams/FileStream.h"
+#include "base/core/streams/ZStreams.h"
+#include "base/core/text/TextHelpers.h"
+#include "base/core/text/ValueText.h"
+#include "base/core/threads/RunLocked.h"
+#include "base/doc/MemoManager.h"
+#include "base/doc/ObjManager.h"
+#include "base/doc/Project.h"
+#include "platform/Exception.h"
+#include "platform/FileLookup.h"
+
+namespace {
+
+// Versions of the document stream at which fields were added.
+constexpr int32_t kVerRecordSize = 110;
+constexpr int32_t kVerStatus = 120;
+constexpr int32_t kVerAttribs = 121;
+constexpr int32_t kVerCompress = 122;
+constexpr int32_t kVerGuid = 999;
+constexpr int32_t kDocMinVersion = 1000;
+
+constexpr const char* kWrongFileType = "错误的文件类型";
+
+int ZLevelOf(int32_t compressType) {
+  switch (compressType) {
+    case 1: return zcFastest;
+    case 2: return zcDefault;
+    case 3: return zcMax;
+    default: return -1;
+  }
+}
+
+}  // namespace
+
+
+
+TDoc::TDoc(TAllDoc* owner) : FParent(owner) {
+  Head.FileID = "DEFVQ";
+  Head.Version = kDocMinVersion;
+  Head.Name = "分项工程";
+  Filter = "分项工程文件[*.FGC]|*.FGC";
+  DefaultExt = ".FGC";
+  FTables.OnNeedLoad = [this](TManageObjList&) { MountData(); };
+}
+
 TDoc::~TDoc() = default;
 
-TDataPageBase* TDoc::AddPage(std::unique_ptr<TDataPageBase> page) {
+TObject* TDoc::CreateInstance(TObject* owner) { return new TDoc(ObjectAs<TAllDoc>(owner)); }
+
+// -- Pages ------------------------------------------------------------------------------------
+
+TDataPageBase* TDoc::AddTable(std::unique_ptr<TDataPageBase> page) {
   TDataPageBase* raw = page.get();
   raw->SetTableName(UpperCaseAscii(raw->TableName));
   raw->SetParentDoc(this);
-  FPages.Add(std::move(page));
+  FTables.Add(std::move(page));
+  SetChanged(true);
   return raw;
+}
+
+int32_t TDoc::DeleteTable(TDataPageBase* page) {
+  if (!page) return -1;
+  const int32_t at = FTables.IndexOf(page);
+  if (at >= 0) FTables.Delete(at);
+  return at;
+}
+
+void TDoc::ClearTables() {
+  for (int i = FTables.LoadedCount(); i-- > 0;) FTables.Delete(i);
+}
+
+int32_t TDoc::TableCount() {
+  if (!FLoadedTables) MountData();
+  return FTables.Count();
+}
+
+TDataPageBase* TDoc::GetTable(int32_t index) {
+  if (index < 0 || index >= FTables.Count()) return nullptr;
+  return FTables.Item(index);
+}
+
+TDataPageBase* TDoc::TableByName(std::string_view name) {
+  const int count = FTables.Count();
+  for (int i = 0; i < count; ++i) {
+    TDataPageBase* page = FTables.Item(i);
+    if (page && platform::SameTextAscii(page->TableName, name)) return page;
+  }
+  return nullptr;
+}
+
+TDataPageBase* TDoc::TableByNameEx(std::string_view name) {
+  const size_t at = name.find('@');
+  if (at == std::string_view::npos) return TableByName(name);
+  TDataPageBase* page = TableByName(name.substr(0, at));
+  return page ? page->TableByName(name.substr(at + 1)) : nullptr;
+}
+
+TDataPageBase* TDoc::TableByType(int32_t type) {
+  const int count = FTables.Count();
+  for (int i = 0; i < count; ++i)
+    if (TDataPageBase* page = FTables.Item(i); page && page->TableType() == type) return page;
+  return nullptr;
+}
+
+TDataPageBase* TDoc::TableByTypeEx(int32_t type) {
+  if (TDataPageBase* page = TableByType(type)) return page;
+  const int count = FTables.Count();
+  for (int i = 0; i < count; ++i)
+    if (TDataPageBase* page = FTables.Item(i); page && page->TableTypeSub() == type) return page;
+  return nullptr;
+}
+
+std::unique_ptr<TDataPageBase> TDoc::CreateTable(int32_t classID) {
+  return GlobalObjManager().CreateTable(classID, this);
+}
+
+// -- Copies -----------------------------------------------------------------------------------
+
+void TDoc::AssignFrom(const TDoc& source) {
+  if (&source == this) return;
+  Head = source.Head;
+  Level = source.Level;
+  CurPageNo = source.CurPageNo;
+  CurGroupNo = source.CurGroupNo;
+  FStatusSet = source.FStatusSet;
+  FIncludeTables = source.FIncludeTables;
+  FShowStatus = source.FShowStatus;
+  FAttribs = source.FAttribs;
+  FRemi = source.FRemi;
+  FLoadedTables = true;
+  if (PacketSwitches.CloneDepth > 0) FUniqID = source.FUniqID;
+  ClearTables();
+  auto& from = const_cast<TDoc&>(source).FTables;
+  const int count = from.Count();
+  for (int i = 0; i < count; ++i) {
+    const TDataPageBase* page = from.Item(i);
+    if (!page) continue;
+    std::unique_ptr<TObject> made = page->ClassType().Create(nullptr);
+    std::unique_ptr<TDataPageBase> copy(ObjectAs<TDataPageBase>(made.get()));
+    if (!copy) continue;
+    made.release();
+    copy->AssignFrom(page);
+    TDataPageBase* added = AddTable(std::move(copy));
+    if (!added->Initial())
+      MessageBoxService()->MessageBox("初始化失败：" + added->TableName, kCaptionError,
+                                      TMsgDlgButtons::mbOK, TMsgDlgType::mtError);
+  }
+}
+
+void TDoc::CloneFrom(const TDoc& source) {
+  TCloneDepthScope depth;
+  AssignFrom(source);
+}
+
+std::unique_ptr<TDoc> TDoc::Clone() {
+  std::unique_ptr<TObject> made = ClassType().Create(FParent);
+  std::unique_ptr<TDoc> copy(ObjectAs<TDoc>(made.get()));
+  if (!copy) return nullptr;
+  made.release();
+  copy->CloneFrom(*this);
+  return copy;
+}
+
+// -- State ------------------------------------------------------------------------------------
+
+void TDoc::SetLoadedTables(bool value) {
+  FTables.ClearPart();
+  FLoadedTables = value;
+}
+
+void TDoc::SetStatusSetBit(int bit, bool value) noexcept {
+  const uint32_t mask = 1u << (static_cast<unsigned>(bit) & 31u);
+  FStatusSet = value ? (FStatusSet | mask) : (FStatusSet & ~mask);
+}
+
+bool TDoc::GetStatusSetBit(int bit) const noexcept {
+  return (FStatusSet >> (static_cast<unsigned>(bit) & 31u)) & 1u;
+}
+
+bool TDoc::GetReadOnly() const {
+  return (FParent && FParent->GetReadOnly()) || GetStatusSetBit(1) || RunningReadOnly;
+}
+
+void TDoc::SetChanged(bool changed) {
+  FChanged = FChanged || changed;
+  if (!changed) return;
+  if (FParent) FParent->SetChanged(true);
+  if (OnDocChanged) OnDocChanged(this);
+}
+
+IMemoManager* TDoc::GetMemoManager() {
+  if (FManagers[0]) return FManagers[0].Get();
+  return FParent ? FParent->GetMemoManager() : nullptr;
+}
+
+IMemoManager* TDoc::GetAttribManager() {
+  if (FManagers[1]) return FManagers[1].Get();
+  return FParent ? FParent->GetAttribManager() : nullptr;
+}
+
+IMemoManager* TDoc::GetModifyManager() {
+  if (FManagers[2]) return FManagers[2].Get();
+  return FParent ? FParent->GetModifyManager() : nullptr;
+}
+
+// -- Stream form ------------------------------------------------------------------------------
+
+void TDoc::SaveToStream(TStream& s) const {
+  auto& self = const_cast<TDoc&>(*this);
+  StreamWriteStr(s, Head.FileID);
+  StreamWriteInt(s, std::max(Head.Version, kDocMinVersion));
+  StreamWriteStr(s, Head.Name);
+  StreamWriteInt(s, Head.Attrib);
+  StreamWriteInt(s, Level);
+  StreamWriteWord(s, CurPageNo);
+  StreamWriteWord(s, CurGroupNo);
+  StreamWriteInt(s, FID);
+  StreamWriteInt(s, static_cast<int32_t>(FStatusSet));
+  StreamWriteBool(s, FIncludeTables);
+  StreamWriteInt(s, FShowStatus);
+  StreamWriteStr(s, value_text::JoinLines(FAttribs));
+  StreamWriteInt(s, FRemi);
+  StreamWriteInt(s, FCompressType);
+  StreamWriteStr(s, self.UniqIDStr());
+  StreamWriteStr(s, FRems);
+  const int32_t count = self.FTables.Count();
+  StreamWriteInt(s, count);
+  std::vector<const TDataPageBase*> written;
+  if (FIncludeTables) {
+    for (int32_t i = 0; i < count; ++i) written.push_back(self.FTables.Item(i));
+  } else {
+    for (const auto& page : FTables.Loaded())
+      if (page->StatusBit(psEnPreLoad)) written.push_back(page.get());
+  }
+  StreamWriteInt(s, static_cast<int32_t>(written.size()));
+  const int level = ZLevelOf(FCompressType);
+  for (const TDataPageBase* page : written) {
+    TMemoryStream body;
+    page->SaveToStream(body);
+    std::string bytes(body.View());
+    if (level >= 0) bytes = ZCompressBytes(bytes, level);
+    StreamWriteInt(s, page->TableType());
+    StreamWriteInt(s, static_cast<int32_t>(bytes.size()));
+    s.WriteBuffer(bytes.data(), bytes.size());
+  }
+  // The managers keep their indexes beside the document stream.
+  for (const auto& manager : FManagers)
+    if (manager) manager->SaveIndex();
+}
+
+namespace {
+
+// What LoadFromStream reads before it replaces the document's state.
+struct TDocHeader {
+  TTableHead head;
+  int32_t level = 0;
+  uint16_t curPageNo = 0, curGroupNo = 0;
+  int32_t id = 0;
+  uint32_t statusSet = 0;
+  bool includeTables = true;
+  int32_t showStatus = 0;
+  std::vector<std::string> attribs;
+  int32_t remi = 0;
+  int32_t compressType = 0;
+  std::string guid, rems;
+  int32_t count = -1;
+};
+
+}  // namespace
+
+void TDoc::LoadFromStream(TStream& s) {
+  TPacketSwitchGuard switches;
+  PacketSwitches.PacketVersionInStream = false;
+  const int64_t start = s.Position();
+  TDocHeader h;
+  StreamReadStr(s, h.head.FileID);
+  if (h.head.FileID != Head.FileID) {
+    s.SetPosition(start);
+    throw EReadError(kWrongFileType);
+  }
+  StreamReadInt(s, h.head.Version);
+  StreamReadStr(s, h.head.Name);
+  StreamReadInt(s, h.head.Attrib);
+  const int32_t ver = h.head.Version;
+  PacketSwitches.PacketVersionInStream = ver > 100;
+  StreamReadInt(s, h.level);
+  StreamReadWord(s, h.curPageNo);
+  StreamReadWord(s, h.curGroupNo);
+  if (ver >= kVerStatus) {
+    StreamReadInt(s, h.id);
+    int32_t status = 0;
+    StreamReadInt(s, status);
+    h.statusSet = static_cast<uint32_t>(status);
+    StreamReadBool(s, h.includeTables);
+  }
+  if (ver >= kVerAttribs) {
+    StreamReadInt(s, h.showStatus);
+    std::string text;
+    StreamReadStr(s, text);
+    h.attribs = SplitLines(text);
+    StreamReadInt(s, h.remi);
+  }
+  if (ver >= kVerCompress) StreamReadInt(s, h.compressType);
+  if (ver >= kVerGuid) {
+    StreamReadStr(s, h.guid);
+    StreamReadStr(s, h.rems);
+    StreamReadInt(s, h.count);
+    if (h.count < -1 || h.count > kMaxDocPages) throw EReadError(kWrongFileType);
+  }
+
+  std::vector<std::unique_ptr<TDataPageBase>> pages;
+  bool partly = false;
+  if (h.includeTables || ver > kVerGuid) {
+    int32_t n = 0;
+    StreamReadInt(s, n);
+    if (n < 0 || n > kMaxDocPages || (h.count >= 0 && n > h.count)) throw EReadError(kWrongFileType);
+    const int zlevel = ZLevelOf(h.compressType);
+    for (int32_t i = 0; i < n; ++i) {
+      std::unique_ptr<TDataPageBase> page;
+      try {
+        int32_t classID = 0, size = 0;
+        StreamReadInt(s, classID);
+        if (ver >= kVerRecordSize) StreamReadInt(s, size);
+        if (size > s.Size() - s.Position()) throw EReadError(kWrongFileType);
+        try {
+          page = CreateTable(classID);
+        } catch (const std::exception& e) {
+          MessageBoxService()->MessageBox(
+              "创建表格" + std::to_string(classID) + "失败:" + e.what(), kCaptionError,
+              TMsgDlgButtons::mbOK, TMsgDlgType::mtError);
+        }
+        if (size < 1) {
+          // Old records carry no size: only a known class can read itself.
+          if (!page) throw EReadError(kWrongFileType);
+          page->LoadFromStream(s);
+        } else {
+          // The record is read within its stated size, so a page that reads too little or
+          // too much cannot move the stream off the next record.
+          TMemoryStream raw;
+          ReadStreamBytes(s, raw, size);
+          raw.SetPosition(0);
+          TMemoryStream inflated;
+          TStream* body = &raw;
+          if (zlevel >= 0) {
+            ZDecompressStream(raw, inflated, kDefaultInflateLimit);
+            inflated.SetPosition(0);
+            body = &inflated;
+          }
+          if (page) {
+            page->LoadFromStream(*body);
+          } else {
+            auto rawPage = std::make_unique<TSaveDataPage>(this);
+            rawPage->LoadDataStream(*body, body->Size());
+            page = std::move(rawPage);
+          }
+        }
+        pages.push_back(std::move(page));
+      } catch (const std::exception& e) {
+        TFileLoadErrorAction action = flaException;
+        if (OnLoadError) OnLoadError(this, page.get(), e, action);
+        if (action == flaException) throw;
+        partly = true;
+        if (action == flaAbort) break;
+        if (page) pages.push_back(std::move(page));
+        if (zlevel < 0) break;
+      }
+    }
+  }
+
+  // Everything read: the document takes the new state.
+  FLoadingVer = ver;
+  Head.Version = ver;
+  Head.Name = std::move(h.head.Name);
+  Head.Attrib = h.head.Attrib;
+  Level = h.level;
+  CurPageNo = h.curPageNo;
+  CurGroupNo = h.curGroupNo;
+  FID = h.id;
+  FStatusSet = h.statusSet;
+  FIncludeTables = h.includeTables;
+  FShowStatus = h.showStatus;
+  FAttribs = std::move(h.attribs);
+  FRemi = h.remi;
+  FCompressType = h.compressType;
+  FUniqID = std::move(h.guid);
+  FRems = std::move(h.rems);
+  FTables.Clear();
+  for (auto& page : pages) {
+    page->SetTableName(UpperCaseAscii(page->TableName));
+    page->SetParentDoc(this);
+    FTables.Add(std::move(page));
+  }
+  FLoadedTables = h.includeTables;
+  FTables.SetCount(h.includeTables || h.count < 0 ? FTables.LoadedCount() : h.count);
+  FTables.SetLoadedAll(h.includeTables);
+  FPartlyLoaded = partly;
+  if (partly) {
+    RunningReadOnly = true;
+    MessageBoxService()->MessageBox("文档未能完整调入，已按只读方式打开", kCaptionTip,
+                                    TMsgDlgButtons::mbOK, TMsgDlgType::mtWarning);
+  }
+  FChanged = false;
+}
+
+bool TDoc::SaveToAloneFile(const std::string& fileName) {
+  try {
+    if (FPartlyLoaded) throw Exception("文档未能完整调入");
+    TMemoryStream memory;
+    SaveToStream(memory);
+    SaveFileAside(fileName, memory.View());
+    return true;
+  } catch (const std::exception&) {
+    MessageBoxService()->MessageBox("文档保存失败", kCaptionError, TMsgDlgButtons::mbOK,
+                                    TMsgDlgType::mtError);
+    return false;
+  }
+}
+
+bool TDoc::LoadFromAloneFile(const std::string& fileName) {
+  std::error_code ec;
+  if (!std::filesystem::exists(fileName, ec)) return false;
+  try {
+    TMemoryStream memory;
+    memory.LoadFromFile(fileName);
+    LoadFromStream(memory);
+    return true;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+// -- Mounting ---------------------------------------------------------------------------------
+
+namespace {
+
+void SaveThroughSaver(TStream& stream, const TData& data) {
+  if (WindsorContainer().HasService(IDataSaver::StaticInterface()))
+    WindsorContainer().Resolve<IDataSaver>()->SaveData(stream, data);
+  else
+    data.SaveToStream(stream);
+}
+
+void LoadThroughSaver(TStream& stream, TData& data) {
+  if (WindsorContainer().HasService(IDataSaver::StaticInterface()))
+    WindsorContainer().Resolve<IDataSaver>()->LoadData(stream, data);
+  else
+    data.LoadFromStream(stream);
+}
+
+}  // namespace
+
+void TDoc::MountData() {
+  RunLocked(FLock, [&] {
+    if (FLoadedTables) return;
+    FLoadedTables = true;
+    // Mounting fills in pages; it does not change how the document is written.
+    const bool include = FIncludeTables;
+    const int32_t compress = FCompressType;
+    const bool changed = FChanged;
+    try {
+      if (FInnerData) {
+        LoadInnerData();
+      } else {
+        if (!FParent) throw Exception("Error in Reload Document(no AllDoc)");
+        bool loaded = false;
+        FParent->NeedLoadDoc(this, loaded);
+      }
+    } catch (...) {
+      FIncludeTables = include;
+      FCompressType = compress;
+      FLoadedTables = true;
+      throw;
+    }
+    FIncludeTables = include;
+    FCompressType = compress;
+    FChanged = changed;
+    FLoadedTables = true;
+    FTables.SetLoadedAll(true);
+  });
+}
+
+void TDoc::UnMountData() {
+  RunLocked(FLock, [&] {
+    if (!FLoadedTables) return;
+    SaveInnerData();
+    FLoadedTables = false;
+    FTables.SetCount(FTables.Count());
+    FTables.ClearPart();
+  });
+}
+
+void TDoc::LoadInnerData() {
+  if (!FInnerData) throw Exception("Assertion failed (base\\datapage)");
+  FInnerData->SetPosition(0);
+  std::unique_ptr<TMemoryStream> inner = std::move(FInnerData);
+  try {
+    LoadThroughSaver(*inner, *this);
+  } catch (...) {
+    FInnerData = std::move(inner);  // kept, so the pages are not lost
+    throw;
+  }
+}
+
+void TDoc::SaveInnerData() {
+  if (FInnerData) throw Exception("Assertion failed (base\\datapage)");
+  // The memory copy holds every page, whatever the document's own stream would carry:
+  // mounting it again must give back the pages that are dropped now.
+  auto inner = std::make_unique<TMemoryStream>();
+  const bool include = FIncludeTables;
+  FIncludeTables = true;
+  try {
+    SaveThroughSaver(*inner, *this);
+  } catch (...) {
+    FIncludeTables = include;
+    throw;
+  }
+  FIncludeTables = include;
+  FInnerData = std::move(inner);
 }
 
 template <class F>
 void TDoc::ForEachPage(F&& body) {
-  const int count = FPages.Count();
+  const int count = FTables.Count();
   for (int i = 0; i < count; ++i)
-    if (TDataPageBase* page = FPages.Item(i)) body(page);
+    if (TDataPageBase* page = FTables.Item(i)) body(page);
   for (const auto& page : FAltPages) body(page.get());
 }
 
@@ -59,15 +572,15 @@ int32_t TDoc::SendMsgToName(TDataPageBase* sender, std::string_view tableName, T
 
 int32_t TDoc::DispatchMsg(TDataPageBase*, TDocMessage& m) {
   if (m.msg != DM_DOCQUERY) return 0;
-  m.p1 = (FDocStatus & 1) ? 1 : 0;
+  m.p1 = (FStatusSet & 1) ? 1 : 0;
   return DM_DOCQUERY;
 }
 
 int32_t TDoc::GetCalcList(std::vector<TDataPageBase*>& list, int32_t level) {
   list.clear();
-  const int count = FPages.Count();
+  const int count = FTables.Count();
   for (int i = 0; i < count; ++i) {
-    TDataPageBase* page = FPages.Item(i);
+    TDataPageBase* page = FTables.Item(i);
     if (!page) continue;
     const int32_t own = page->CalcLevel();
     if (own < 0 || own >= level) continue;

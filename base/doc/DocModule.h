@@ -4,7 +4,8 @@
 
 #include <string>
 
-// Registers the memory data saver under IDataSaver in the service container and reads the
+// Registers the document classes (5000 and 8000 TDoc, 10000 and 12000 TAllDoc, then the memo
+// record classes), the memory data saver under IDataSaver in the service container and reads the
 // current user's name ("UserName" of the program's "System" settings). Calling it again does
 // nothing.
 void InitializeDataPages();

@@ -56,6 +56,8 @@ public:
   void SetCount(int count) noexcept { FCount = count; }
   int LoadedCount() const noexcept { return static_cast<int>(FList.size()); }
   bool LoadedAll() const noexcept { return FLoadedAll; }
+  // Marks the list complete or partly loaded without freeing anything.
+  void SetLoadedAll(bool value) noexcept { FLoadedAll = value; }
   // The loaded pages as they are, without loading anything.
   const std::vector<std::unique_ptr<TDataPageBase>>& Loaded() const noexcept { return FList; }
 

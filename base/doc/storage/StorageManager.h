@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "base/doc/DocumentStorage.h"
 #include "base/doc/storage/StorageFile.h"
 
 class IWindsorContainer;
@@ -75,12 +76,6 @@ private:
   std::vector<TStorageFileItem> FServerList;
   std::shared_ptr<TCache> FCache;
   std::unique_ptr<TSweepTimer> FTimer;
-};
-
-// A project file as documents see it. Its own operations come with the project storages.
-class IDocumentStorage : public virtual IStorageFile {
-public:
-  LUMTREX_INTERFACE(IDocumentStorage, IStorageFile, "{B1537D52-7665-44D4-A9AB-36D388FA64B8}")
 };
 
 class IDocStorageManager : public virtual IInterface {

@@ -8,6 +8,7 @@
 #include "base/core/records/DataPacket.h"
 #include "base/doc/Doc.h"
 #include "base/doc/ObjManager.h"
+#include "base/doc/Project.h"
 
 // A page with one record after the base fields, so tests see how records inside a page are
 // read.
@@ -60,13 +61,12 @@ public:
   int32_t GetTableCount() override { return static_cast<int32_t>(Subs.size()); }
 };
 
-// A document with the page list and messaging only; its own stream form is not needed here.
+// A document with a helper that adds test pages.
 class TTestDoc : public TDoc {
   LUMTREX_CLASS(TTestDoc, TDoc)
 public:
-  static TObject* CreateInstance(TObject*) { return new TTestDoc(); }
-  void SaveToStream(TStream&) const override {}
-  void LoadFromStream(TStream&) override {}
+  explicit TTestDoc(TAllDoc* owner = nullptr) : TDoc(owner) {}
+  static TObject* CreateInstance(TObject* owner) { return new TTestDoc(ObjectAs<TAllDoc>(owner)); }
   TTestPage* AddTestPage(const std::string& name, int32_t level = -1) {
     auto page = std::make_unique<TTestPage>(this);
     page->TableName = name;

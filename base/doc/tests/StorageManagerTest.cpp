@@ -106,15 +106,36 @@ TEST_F(StorageManagerTest, FreeFunctionsGoThroughTheRegisteredManager) {
 
 namespace {
 
+// The project operations of the stand-ins below: the manager never calls them.
+class TNoProjectOps : public virtual IDocumentStorage {
+public:
+  bool AttachStorage(ComPtr<IStorageFile>) override { throw Exception("unused"); }
+  void LoadDoc(TDoc&) override { throw Exception("unused"); }
+  void SaveDoc(TDoc&) override { throw Exception("unused"); }
+  bool DeleteDoc(TDoc&) override { throw Exception("unused"); }
+  void LoadAllDoc(TAllDoc&) override { throw Exception("unused"); }
+  void SaveAllDoc(TAllDoc&) override { throw Exception("unused"); }
+  void LoadAllDoc(TAllDoc&, std::string&) override { throw Exception("unused"); }
+  void SaveAllDoc(TAllDoc&, const std::string&) override { throw Exception("unused"); }
+  bool LockDoc(TDoc&) override { throw Exception("unused"); }
+  bool UnLockDoc(TDoc&) override { throw Exception("unused"); }
+  void SetFileName(const std::string&) override { throw Exception("unused"); }
+  int32_t SaveFile(std::string&, const TStorageCheckCallback&) override { throw Exception("unused"); }
+  int32_t SaveAsFile(const std::string&, std::string&, const TStorageCheckCallback&) override {
+    throw Exception("unused");
+  }
+  uint8_t StorageLevel() override { return 2; }
+};
+
 // Stand-ins for the two project storage kinds: local files (type 3, every local path) and
 // files on the remote service (type 4).
-class TTestLocalDoc : public TZipStorageFile, public IDocumentStorage {
+class TTestLocalDoc : public TZipStorageFile, public TNoProjectOps {
   LUMTREX_CLASS(TTestLocalDoc, TZipStorageFile, IDocumentStorage)
 public:
   static int32_t ClassTypeId() { return kStorageTypeDocument; }
   static bool IsStorageFile(const std::string& path) { return !IsHttpUri(path); }
 };
-class TTestNetDoc : public TZipStorageFile, public IDocumentStorage {
+class TTestNetDoc : public TZipStorageFile, public TNoProjectOps {
   LUMTREX_CLASS(TTestNetDoc, TZipStorageFile, IDocumentStorage)
 public:
   static int32_t ClassTypeId() { return kStorageTypeRemote; }

@@ -1,0 +1,45 @@
+// Feeds arbitrary bytes to the document and project stream readers. Any outcome but a clean
+// result or a raised exception is a finding.
+#include <cstddef>
+#include <cstdint>
+#include <exception>
+
+#include "base/core/streams/MemoryStreams.h"
+#include "base/doc/DocModule.h"
+#include "base/doc/ObjManager.h"
+#include "base/doc/Project.h"
+
+namespace {
+
+bool Registered() {
+  InitializeDataPages();
+  GlobalObjManager().RegisterObj<TDataPageBase>(90001, 0);
+  return true;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static const bool registered = Registered();
+  (void)registered;
+  for (int which = 0; which < 2; ++which) {
+    TMemoryStream s;
+    s.WriteBuffer(data, size);
+    s.SetPosition(0);
+    try {
+      if (which == 0) {
+        TDoc doc;
+        doc.OnLoadError = [](TObject*, TObject*, const std::exception&, TFileLoadErrorAction& a) {
+          a = flaIgnore;
+        };
+        doc.LoadFromStream(s);
+        doc.TableCount();
+      } else {
+        TAllDoc project;
+        project.LoadFromStream(s);
+      }
+    } catch (const std::exception&) {
+    }
+  }
+  return 0;
+}
