@@ -1,8 +1,11 @@
 #include "platform/ZipArchive.h"
 
 #include <zip.h>
+#include <zlib.h>
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -134,12 +137,99 @@ private:
 
 }  // namespace
 
+// The bytes of a pending entry. Commit deflates them (on several threads at once) and then
+// keeps only the deflated form, which libzip copies into the archive as it is.
+struct ZipArchive::PendingData {
+  std::string Raw;
+  std::string Deflated;
+  uint64_t Size = 0;
+  uint32_t Crc = 0;
+  bool Compressed = false;
+  std::time_t MTime = std::time(nullptr);
+};
+
+namespace {
+
+struct SourceState {
+  std::shared_ptr<ZipArchive::PendingData> Data;
+  size_t Pos = 0;
+};
+
+// A libzip source over pending data: raw bytes, or deflated ones once Commit compressed them.
+zip_int64_t PendingSource(void* state, void* data, zip_uint64_t length, zip_source_cmd_t command) {
+  auto* s = static_cast<SourceState*>(state);
+  const ZipArchive::PendingData& d = *s->Data;
+  const std::string& bytes = d.Compressed ? d.Deflated : d.Raw;
+  switch (command) {
+    case ZIP_SOURCE_OPEN:
+      s->Pos = 0;
+      return 0;
+    case ZIP_SOURCE_READ: {
+      size_t n = static_cast<size_t>(std::min<zip_uint64_t>(length, bytes.size() - s->Pos));
+      if (n) std::memcpy(data, bytes.data() + s->Pos, n);
+      s->Pos += n;
+      return static_cast<zip_int64_t>(n);
+    }
+    case ZIP_SOURCE_CLOSE:
+      return 0;
+    case ZIP_SOURCE_STAT: {
+      auto* st = static_cast<zip_stat_t*>(data);
+      zip_stat_init(st);
+      st->valid = ZIP_STAT_SIZE | ZIP_STAT_MTIME;
+      st->size = d.Size;
+      st->mtime = d.MTime;
+      if (d.Compressed) {
+        st->valid |= ZIP_STAT_COMP_SIZE | ZIP_STAT_COMP_METHOD | ZIP_STAT_CRC;
+        st->comp_size = d.Deflated.size();
+        st->comp_method = ZIP_CM_DEFLATE;
+        st->crc = d.Crc;
+      }
+      return sizeof(*st);
+    }
+    case ZIP_SOURCE_ERROR:  // never failed: no error to report
+      if (length >= 2 * sizeof(int)) std::memset(data, 0, 2 * sizeof(int));
+      return 2 * sizeof(int);
+    case ZIP_SOURCE_FREE:
+      delete s;
+      return 0;
+    case ZIP_SOURCE_SUPPORTS:
+      return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE,
+                                            ZIP_SOURCE_STAT, ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
+    default:
+      return -1;
+  }
+}
+
+// Raw deflate of the entry at `level`, with its CRC, replacing the raw bytes; false (nothing
+// changed) when the result would not be smaller.
+bool Deflate(ZipArchive::PendingData& d, int level) {
+  z_stream zs{};
+  if (deflateInit2(&zs, level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) return false;
+  std::string out(deflateBound(&zs, static_cast<uLong>(d.Raw.size())), '\0');
+  zs.next_in = reinterpret_cast<Bytef*>(d.Raw.data());
+  zs.avail_in = static_cast<uInt>(d.Raw.size());
+  zs.next_out = reinterpret_cast<Bytef*>(out.data());
+  zs.avail_out = static_cast<uInt>(out.size());
+  int rc = deflate(&zs, Z_FINISH);
+  out.resize(zs.total_out);
+  deflateEnd(&zs);
+  if (rc != Z_STREAM_END || out.size() >= d.Raw.size()) return false;
+  d.Crc = static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(d.Raw.data()), static_cast<uInt>(d.Raw.size())));
+  d.Deflated.assign(out.data(), out.size());  // the exact size, not the bound
+  // From now on the entry lives in its deflated form only.
+  d.Compressed = true;
+  std::string().swap(d.Raw);
+  return true;
+}
+
+}  // namespace
+
 struct ZipArchive::Slot {
   std::string Name;      // UTF-8
   bool Deleted = false;
   bool IsLink = false;
   bool NameIsUtf8 = false;
-  std::shared_ptr<const std::string> Data;  // new bytes of a pending entry
+  std::shared_ptr<PendingData> Data;        // new bytes of a pending entry
   std::string FilePath;                     // or the local file they come from
   bool Pending() const { return Data || !FilePath.empty(); }
 };
@@ -243,8 +333,8 @@ ZipEntryInfo ZipArchive::Info(size_t index) const {
   info.IsLink = slot.IsLink;
   info.NameIsUtf8 = slot.NameIsUtf8;
   if (slot.Data) {
-    info.Size = slot.Data->size();
-    info.ModifiedTime = std::time(nullptr);
+    info.Size = slot.Data->Size;
+    info.ModifiedTime = slot.Data->MTime;
   } else if (!slot.FilePath.empty()) {
     struct stat st {};
     if (::stat(slot.FilePath.c_str(), &st) == 0) {
@@ -276,15 +366,21 @@ void ZipArchive::RaiseEntryError(const Slot& slot, std::string_view reason) cons
   throw EZipError("读压缩文件 " + FPath + " 中的 " + slot.Name + " 出错: " + std::string(reason));
 }
 
+void ZipArchive::RaiseTooLong(const Slot& slot, uint64_t maxBytes) const {
+  throw EZipError("压缩文件 " + FPath + " 中的 " + slot.Name + " 解压后超过 " +
+                  std::to_string(maxBytes) + " 字节");
+}
+
 void ZipArchive::ReadSlot(const Slot& slot, const ZipSink& sink, uint64_t maxBytes) const {
-  auto tooLong = [&] {
-    throw EZipError("压缩文件 " + FPath + " 中的 " + slot.Name + " 解压后超过 " +
-                    std::to_string(maxBytes) + " 字节");
-  };
+  auto tooLong = [&] { RaiseTooLong(slot, maxBytes); };
   if (slot.Data) {
-    if (slot.Data->size() > maxBytes) tooLong();
-    for (size_t at = 0; at < slot.Data->size(); at += kChunk)
-      sink(slot.Data->data() + at, std::min(kChunk, slot.Data->size() - at));
+    if (slot.Data->Size > maxBytes) tooLong();
+    if (slot.Data->Compressed) {
+      InflatePending(slot, sink, maxBytes);
+      return;
+    }
+    const std::string& raw = slot.Data->Raw;
+    for (size_t at = 0; at < raw.size(); at += kChunk) sink(raw.data() + at, std::min(kChunk, raw.size() - at));
     return;
   }
   std::string buffer(kChunk, '\0');
@@ -332,7 +428,7 @@ void ZipArchive::ReadSlot(const Slot& slot, const ZipSink& sink, uint64_t maxByt
 std::string ZipArchive::Read(size_t index, uint64_t maxBytes) const {
   const Slot& slot = LiveSlot(index);
   std::string out;
-  if (slot.Data && slot.Data->size() <= maxBytes) return *slot.Data;
+  if (slot.Data && !slot.Data->Compressed && slot.Data->Size <= maxBytes) return slot.Data->Raw;
   ReadSlot(slot, [&](const char* data, size_t size) { out.append(data, size); }, maxBytes);
   return out;
 }
@@ -415,12 +511,18 @@ void ZipArchive::ExtractAll(const std::string& folder, uint64_t maxEntryBytes,
   }
 }
 
-size_t ZipArchive::Place(std::string_view name, std::shared_ptr<const std::string> data,
+size_t ZipArchive::Place(std::string_view name, std::shared_ptr<PendingData> data,
                          std::string filePath, bool ignoreCase) {
   RequireWritable();
   zip_t* zip = FHandle->Zip;
-  zip_source_t* source = data ? zip_source_buffer(zip, data->data(), data->size(), 0)
-                              : zip_source_file(zip, filePath.c_str(), 0, -1);
+  zip_source_t* source = nullptr;
+  if (data) {
+    auto* state = new SourceState{data};
+    source = zip_source_function(zip, PendingSource, state);
+    if (!source) delete state;
+  } else {
+    source = zip_source_file(zip, filePath.c_str(), 0, -1);
+  }
   if (!source)
     throw EZipError("不能写入压缩文件 " + FPath + " 中的 " + std::string(name) + ": " +
                     ReasonOf(zip_get_error(zip)));
@@ -468,7 +570,10 @@ size_t ZipArchive::Place(std::string_view name, std::shared_ptr<const std::strin
 }
 
 size_t ZipArchive::Add(std::string_view name, std::string data, bool ignoreCase) {
-  return Place(name, std::make_shared<const std::string>(std::move(data)), {}, ignoreCase);
+  auto pending = std::make_shared<PendingData>();
+  pending->Size = data.size();
+  pending->Raw = std::move(data);
+  return Place(name, std::move(pending), {}, ignoreCase);
 }
 
 size_t ZipArchive::AddFile(std::string_view name, const std::string& path, bool ignoreCase) {
@@ -531,6 +636,55 @@ void ZipArchive::Rename(size_t index, std::string_view newName) {
   FChanged = true;
 }
 
+void ZipArchive::InflatePending(const Slot& slot, const ZipSink& sink, uint64_t maxBytes) const {
+  const std::string& in = slot.Data->Deflated;
+  z_stream zs{};
+  if (inflateInit2(&zs, -15) != Z_OK) RaiseEntryError(slot, ReasonOfCode(ZIP_ER_MEMORY));
+  struct End {
+    z_stream* zs;
+    ~End() { inflateEnd(zs); }
+  } end{&zs};
+  zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.data()));
+  zs.avail_in = static_cast<uInt>(in.size());
+  std::string buffer(kChunk, '\0');
+  uint64_t total = 0;
+  int rc = Z_OK;
+  while (rc != Z_STREAM_END) {
+    zs.next_out = reinterpret_cast<Bytef*>(buffer.data());
+    zs.avail_out = static_cast<uInt>(buffer.size());
+    rc = inflate(&zs, Z_NO_FLUSH);
+    if (rc != Z_OK && rc != Z_STREAM_END) RaiseEntryError(slot, ReasonOfCode(ZIP_ER_COMPRESSED_DATA));
+    size_t n = buffer.size() - zs.avail_out;
+    total += n;
+    if (total > maxBytes) RaiseTooLong(slot, maxBytes);
+    if (n) sink(buffer.data(), n);
+  }
+}
+
+// Deflates the pending entries on several threads; libzip then only copies them. Entries that
+// do not get smaller are stored.
+void ZipArchive::CompressPending() {
+  if (FLevel == 0) return;
+  std::vector<size_t> work;
+  for (size_t i = 0; i < FSlots.size(); ++i)
+    if (!FSlots[i].Deleted && FSlots[i].Data && !FSlots[i].Data->Compressed) work.push_back(i);
+  if (work.empty()) return;
+  int level = FLevel > 0 ? std::min(FLevel, 9) : Z_DEFAULT_COMPRESSION;
+  std::vector<char> smaller(work.size(), 0);
+  std::atomic<size_t> next{0};
+  auto run = [&] {
+    for (size_t k; (k = next++) < work.size();) smaller[k] = Deflate(*FSlots[work[k]].Data, level);
+  };
+  size_t threads = std::min<size_t>({std::max(1u, std::thread::hardware_concurrency()), 8, work.size()});
+  std::vector<std::thread> pool;
+  for (size_t t = 1; t < threads; ++t) pool.emplace_back(run);
+  run();
+  for (auto& t : pool) t.join();
+  for (size_t k = 0; k < work.size(); ++k) {
+    if (!smaller[k]) zip_set_file_compression(FHandle->Zip, work[k], ZIP_CM_STORE, 0);
+  }
+}
+
 void ZipArchive::Commit() {
   RequireWritable();
   if (!FChanged) return;
@@ -538,7 +692,7 @@ void ZipArchive::Commit() {
     // libzip removes an archive left without entries; the system keeps an empty archive.
     if (!WriteFileAtomic(FPath, std::string_view(kEmptyArchive, sizeof kEmptyArchive)))
       throw EZipError("不能保存压缩文件 " + FPath + ": " + std::strerror(errno));
-  } else if (zip_close(FHandle->Zip) != 0) {
+  } else if (CompressPending(), zip_close(FHandle->Zip) != 0) {
     throw EZipError("不能保存压缩文件 " + FPath + ": " + ReasonOf(zip_get_error(FHandle->Zip)));
   } else {
     FHandle->Zip = nullptr;

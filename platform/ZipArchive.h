@@ -116,7 +116,8 @@ public:
   // Renames entry `index`. Raises EZipError when another entry has that name already.
   void Rename(size_t index, std::string_view newName);
   // Compression level of entries added from now on: 0 stores them, 1 (fastest) to 9 (best);
-  // -1 (the default) is libzip's own choice.
+  // -1 (the default) is zlib's default level. Commit deflates the new entries on several
+  // threads at once; an entry that would not get smaller is stored.
   void SetCompressionLevel(int level) noexcept { FLevel = level; }
   // True when changes are pending.
   bool Changed() const noexcept { return FChanged; }
@@ -127,6 +128,9 @@ public:
 
   // True when the file exists and begins with the two bytes "PK"; false on any failure.
   static bool HasZipSignature(const std::string& path) noexcept;
+
+  // The bytes of an entry added since the last Commit (internal).
+  struct PendingData;
 
 private:
   struct Slot;
@@ -139,10 +143,13 @@ private:
   void UnindexKey(size_t slot);
   void RequireWritable() const;
   const Slot& LiveSlot(size_t index) const;
-  size_t Place(std::string_view name, std::shared_ptr<const std::string> data,
+  size_t Place(std::string_view name, std::shared_ptr<PendingData> data,
                std::string filePath, bool ignoreCase);
+  void CompressPending();
+  void InflatePending(const Slot& slot, const ZipSink& sink, uint64_t maxBytes) const;
   void ReadSlot(const Slot& slot, const ZipSink& sink, uint64_t maxBytes) const;
   [[noreturn]] void RaiseEntryError(const Slot& slot, std::string_view reason) const;
+  [[noreturn]] void RaiseTooLong(const Slot& slot, uint64_t maxBytes) const;
 
   std::string FPath;
   ZipOpenMode FMode;

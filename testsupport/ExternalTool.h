@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <string>
 #include <sys/resource.h>
+#include <unistd.h>
 #include <vector>
 
 namespace testing_support {
@@ -31,10 +32,13 @@ inline std::string ShellQuote(const std::string& text) {
   return out + "'";
 }
 
-// Runs python3 with `script` and the arguments; returns its exit status and stdout.
+// Runs the system's python3 (the one Debian packages such as python3-olefile install into;
+// another python3 on PATH is the fallback) with `script` and the arguments; returns its exit
+// status and stdout.
 inline int RunPython(const std::string& script, const std::vector<std::string>& args,
                      std::string& output) {
-  std::string command = "python3 -c " + ShellQuote(script);
+  std::string python = ::access("/usr/bin/python3", X_OK) == 0 ? "/usr/bin/python3" : "python3";
+  std::string command = python + " -c " + ShellQuote(script);
   for (const auto& a : args) command += " " + ShellQuote(a);
   return RunCommand(command, output);
 }

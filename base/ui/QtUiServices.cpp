@@ -148,12 +148,12 @@ std::unique_ptr<QMessageBox> CreateMessageBox(const std::string& text, const std
   box->setTextFormat(Qt::PlainText);
   box->setIcon(IconOf(type));
   QPushButton* first = nullptr;
-  for (const TButtonSpec& spec : ButtonsOf(buttons)) {
-    QPushButton* button = box->addButton(QString::fromUtf8(spec.Caption), RoleOf(spec.Answer));
-    button->setProperty(kAnswerProperty, static_cast<int>(spec.Answer));
+  for (const TButtonSpec& entry : ButtonsOf(buttons)) {
+    QPushButton* button = box->addButton(QString::fromUtf8(entry.Caption), RoleOf(entry.Answer));
+    button->setProperty(kAnswerProperty, static_cast<int>(entry.Answer));
     if (!first) first = button;
-    if (spec.Answer == TModalResult::mrCancel ||
-        (buttons == TMsgDlgButtons::mbOK && spec.Answer == TModalResult::mrOk))
+    if (entry.Answer == TModalResult::mrCancel ||
+        (buttons == TMsgDlgButtons::mbOK && entry.Answer == TModalResult::mrOk))
       box->setEscapeButton(button);
   }
   box->setDefaultButton(first);

@@ -252,9 +252,12 @@ TEST_F(ZipArchiveTest, AFailedCommitLeavesTheOldFileAndThePendingChanges) {
     zip.Commit();
   }
   const std::string before = ReadTextFile(FPath);
+  // Sixteen symbols at random: deflated to about half, still far above the limit below.
+  std::string big(2 << 20, '\0');
+  uint32_t seed = 7;
+  for (char& c : big) c = "0123456789abcdef"[(seed = seed * 1103515245 + 12345) >> 28];
   ZipArchive zip(FPath, ZipOpenMode::ReadWrite);
-  zip.SetCompressionLevel(0);
-  zip.Add("Big", std::string(2 << 20, 'b'));
+  zip.Add("Big", big);
   {
     FileSizeLimit full(64 * 1024);
     std::string message = MessageOf([&] { zip.Commit(); });
@@ -263,8 +266,10 @@ TEST_F(ZipArchiveTest, AFailedCommitLeavesTheOldFileAndThePendingChanges) {
   EXPECT_EQ(ReadTextFile(FPath), before);
   EXPECT_EQ(ZipArchive(FPath, ZipOpenMode::ReadOnly).Read(0), "old content");
   EXPECT_TRUE(zip.Changed());
+  EXPECT_EQ(zip.Read(*zip.Find("Big")), big) << "the pending entry reads back from its deflated form";
   zip.Commit();
   EXPECT_EQ(ListWithPython(FPath), "0|Old|11\n0|Big|2097152\n");
+  EXPECT_LT(std::filesystem::file_size(FPath), big.size());
 }
 
 TEST_F(ZipArchiveTest, ReadOnlyArchivesRefuseChanges) {

@@ -5,7 +5,7 @@
 #include <QImage>
 #include <QPainter>
 
-#include "GuiApp.h"
+#include "testsupport/GuiApp.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 inline void EnsureGuiApp() {
   static int argc = 1;
-  static char name[] = "platform_gfx_tests";
+  static char name[] = "gui_tests";
   static char* argv[] = {name, nullptr};
   static QGuiApplication* app = QGuiApplication::instance() ? nullptr : new QGuiApplication(argc, argv);
   (void)app;
