@@ -1,0 +1,144 @@
+#include "base/core/settings/SettingsFuncs.h"
+
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+
+#include "base/core/settings/SysDir.h"
+#include "base/core/settings/SysIni.h"
+#include "base/core/streams/MemoryStreams.h"
+#include "base/core/streams/ZStreams.h"
+#include "base/core/text/TextHelpers.h"
+#include "platform/Base64.h"
+#include "platform/FileLookup.h"
+#include "platform/IniFile.h"
+
+namespace {
+constexpr const char* kDialogSection = "User\\DialogPath\\";
+std::mutex gProbeLock;
+std::function<int64_t()> gProbe;
+
+int64_t OwnWorkingSetKB() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("VmRSS:", 0) == 0) return std::stoll(line.substr(6));
+  return -1;
+}
+
+int64_t MeasureOwn() {
+  std::function<int64_t()> probe;
+  {
+    std::lock_guard lock(gProbeLock);
+    probe = gProbe;
+  }
+  return probe ? probe() : OwnWorkingSetKB();
+}
+
+bool OverLimit(int32_t limitMB, int32_t fromSettings, const char* key) {
+  if (limitMB == fromSettings) limitMB = RegSysIni().ReadInteger("SYSTEM\\MemoryMgr", key, fromSettings);
+  if (limitMB < 501) return false;
+  return GetProcessWorkingSetKB(OwnExecutableName()) >= int64_t{limitMB} * 1024;
+}
+}  // namespace
+
+std::string GetDialogPath(const std::string& dialogId, bool checkExists, const std::string& def) {
+  const std::string fallback = def.empty() ? SysDir().Work() : def;
+  const std::string stored = RegSysIni().ReadString(kDialogSection, dialogId, "");
+  if (stored.empty()) return fallback;
+  if (checkExists) {
+    std::error_code ec;
+    const std::filesystem::path folder = std::filesystem::path(stored).parent_path();
+    if (!std::filesystem::is_directory(folder.empty() ? std::filesystem::path(stored) : folder, ec))
+      return fallback;
+  }
+  return stored;
+}
+
+void SetDialogPath(const std::string& dialogId, const std::string& folder) {
+  RegSysIni().WriteString(kDialogSection, dialogId, folder);
+}
+
+void ReadPrintDefList(const std::string& iniFile, std::string section, std::vector<std::string>& keys,
+                      std::vector<std::string>& values, bool skip) {
+  keys.clear();
+  values.clear();
+  if (section.empty()) section = "PRINTDEF";
+  platform::IniFile ini(iniFile);
+  std::vector<std::string> names;
+  ini.ReadSection(section, names);
+  for (const std::string& key : names) {
+    if (skip) {
+      const std::string head = UpperCaseAscii(key.substr(0, 7));
+      if (head == "SUBMENU" || head == "ENDSUBM") continue;
+    }
+    keys.push_back(key);
+    values.push_back(ini.ReadString(section, key, ""));
+  }
+}
+
+std::string GetFooterText() {
+  std::vector<std::string> lines;
+  SysIni().ReadSection("FOOTER", lines);
+  std::string text;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    if (i) text += '\n';
+    text += SysIni().ReadString("FOOTER", lines[i], "");
+  }
+  return text;
+}
+
+int32_t GetPrintLabelRight() { return SysIni().ReadBoolean("SYSTEM", "PrintLabelRight", false) ? 2 : 0; }
+bool GetPrintLabel() { return SysIni().ReadBoolean("SYSTEM", "PrintLabel", false); }
+int32_t GetTbrRightWid() { return SysIni().ReadInteger("SYSTEM", "TBRRIGHTWID", 12); }
+std::string GetLclOwnerName() { return {}; }
+
+std::string OwnExecutableName() {
+  std::error_code ec;
+  return std::filesystem::read_symlink("/proc/self/exe", ec).filename().string();
+}
+
+int64_t GetProcessWorkingSetKB(const std::string& exeName) {
+  if (!platform::SameTextAscii(exeName, OwnExecutableName())) return -1;
+  return MeasureOwn();
+}
+
+void SetWorkingSetProbe(std::function<int64_t()> probe) {
+  std::lock_guard lock(gProbeLock);
+  gProbe = std::move(probe);
+}
+
+bool IsMemoryOverLimit(int32_t limitMB) { return OverLimit(limitMB, 1000, "MaxMrySize"); }
+bool IsPrintMemoryOverLimit(int32_t limitMB) { return OverLimit(limitMB, 900, "PrnMaxMrySize"); }
+
+std::string StreamToZipText(TStream& stream) {
+  const int64_t size = stream.Size();
+  if (size <= 0) return {};
+  std::string bytes(static_cast<size_t>(size), '\0');
+  stream.SetPosition(0);
+  stream.ReadBuffer(bytes.data(), bytes.size());
+  std::string packed(4, '\0');
+  const int32_t n = static_cast<int32_t>(size);
+  std::memcpy(packed.data(), &n, 4);
+  packed += ZCompressBytes(bytes, zcFastest);
+  return platform::Base64Encode(packed, true);
+}
+
+void ZipTextToStream(const std::string& text, TStream& stream) {
+  const std::string packed = platform::Base64Decode(text);
+  if (packed.empty()) return;
+  int32_t n = 0;
+  if (packed.size() < 4) throw EReadError();
+  std::memcpy(&n, packed.data(), 4);
+  if (n < 0) throw EReadError();
+  const std::string bytes = ZDecompressBytes(std::string_view(packed).substr(4), n);
+  if (bytes.size() < static_cast<size_t>(n)) throw EReadError();
+  // The target ends after the unpacked bytes: stale bytes of a longer earlier content would
+  // otherwise read as part of the data.
+  stream.SetSize(0);
+  stream.SetPosition(0);
+  stream.WriteBuffer(bytes.data(), bytes.size());
+}

@@ -1,0 +1,40 @@
+// The name dialog ("输入表格名称"): a name typed or picked from a list, for report and
+// print-definition windows that name what they save. Also the Qt form of a table's popup menu.
+#pragma once
+
+#include <QDialog>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class QComboBox;
+class QLabel;
+class QMenu;
+class QPushButton;
+class TTablePopupMenu;
+
+class TInNameDlgExt : public QDialog {
+  Q_OBJECT
+public:
+  explicit TInNameDlgExt(QWidget* parent = nullptr);
+
+  QLabel* Label1 = nullptr;
+  QComboBox* CBox1 = nullptr;
+  QPushButton* OkButton = nullptr;
+  QPushButton* CancelButton = nullptr;
+  QPushButton* HelpButton = nullptr;
+  int HelpContext = 0;
+};
+
+// Shows the dialog modally; the combo box's text as it stands on OK, "" on any other close.
+// An empty caption or prompt keeps the dialog's own.
+std::string InputTableName(const std::string& caption, const std::string& prompt,
+                           const std::string& def, const std::vector<std::string>* items,
+                           int helpContext);
+// The hook tests use to act on the dialog once it is shown (none: the user decides).
+void SetInNameDlgShownHook(std::function<void(TInNameDlgExt&)> hook);
+
+// Fills `menu` from the table's popup menu: a caption "-" becomes a separator; clicks reach
+// the items' handlers; the table's popup handler runs before the menu shows.
+void BuildQtPopupMenu(TTablePopupMenu& source, QMenu& menu);

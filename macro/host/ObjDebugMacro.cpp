@@ -1,0 +1,367 @@
+#include "macro/host/ObjDebugMacro.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <mutex>
+
+#include "base/core/services/UiServices.h"
+#include "base/core/settings/SysDir.h"
+#include "base/core/text/TextHelpers.h"
+#include "base/doc/BaseTable.h"
+#include "macro/SupperMacro.h"
+#include "platform/FileLookup.h"
+
+namespace {
+
+std::mutex gLock;
+THostProjectLinks gLinks;
+TObjDebugMacro::TMacroFactory gDefaultMacroClass;
+
+THostProjectLinks Links() {
+  std::lock_guard lock(gLock);
+  return gLinks;
+}
+
+template <class T>
+T* TopNonEmpty(const std::vector<T*>& stack) {
+  for (auto it = stack.rbegin(); it != stack.rend(); ++it)
+    if (*it) return *it;
+  return nullptr;
+}
+
+bool PageFunc(TDataPageBase* page, TMacro* macro, const std::string& name, TVarList& para,
+              Variant& value) {
+  page->SetCalculatingMacro(macro);
+  auto* table = ObjectAs<TBaseTable>(page);
+  return table && table->ExpGetFunc(name, para, value);
+}
+
+}  // namespace
+
+void SetHostProjectLinks(THostProjectLinks links) {
+  std::lock_guard lock(gLock);
+  gLinks = std::move(links);
+}
+
+void TObjDebugMacro::SetDefaultMacroClass(TMacroFactory factory) {
+  std::lock_guard lock(gLock);
+  gDefaultMacroClass = std::move(factory);
+}
+
+TObjDebugMacro::TObjDebugMacro() = default;
+
+TObjDebugMacro::~TObjDebugMacro() { SetMacro(nullptr); }
+
+void TObjDebugMacro::SetMacro(TMacro* macro) {
+  if (macro == FMacro) return;
+  if (FMacro) {
+    FMacro->SetOnWith(nullptr);
+    FMacro->SetOnEndWith(nullptr);
+    FMacro->SetOnGetValue(nullptr);
+    FMacro->SetOnGetFunc(nullptr);
+    FMacro->SetOnDoFunc(nullptr);
+    FMacro->SetOnMacError(nullptr);
+    FMacro->SetOnRunEnd(nullptr);
+    FMacro->SetOnMessage(nullptr);
+  }
+  FMacro = macro;
+  if (!macro) return;
+  macro->SetOnWith([this](TMacro& m, const std::string& n, bool& s) { DoWith(m, n, s); });
+  macro->SetOnEndWith([this](TMacro& m, bool& s) { DoEndWith(m, s); });
+  macro->SetOnGetValue([this](TExpress& m, const std::string& n, Variant& v, bool& e) { DoGetValue(m, n, v, e); });
+  auto func = [this](TExpress& m, const std::string& n, TVarList& p, Variant& v, bool& e) {
+    DoGetFuncValue(m, n, p, v, e);
+  };
+  macro->SetOnGetFunc(func);
+  macro->SetOnDoFunc(func);
+  macro->SetOnMacError([this](TMacro& m) { DoMacError(m); });
+  macro->SetOnRunEnd([this](TMacro& m) { DoRunEnd(m); });
+  macro->SetOnMessage([this](TMacro& m, const std::string& msg, const std::string& b, const std::string& t,
+                             int32_t h, bool& d, std::string& r) { DoMessage(m, msg, b, t, h, d, r); });
+}
+
+void TObjDebugMacro::CreateDefaultMacro() {
+  if (FDefaultMacro) return;
+  TMacroFactory factory;
+  {
+    std::lock_guard lock(gLock);
+    factory = gDefaultMacroClass;
+  }
+  FDefaultMacro = factory ? factory() : std::make_unique<TSupperMacro>();
+  FDefaultMacro->SetLibdir(SysDir().System());
+  SetMacro(FDefaultMacro.get());
+}
+
+bool TObjDebugMacro::SetLibary(const std::string& fileName) {
+  if (!FMacro) return false;
+  FMacro->ClearLib();
+  bool ok = FMacro->LoadMacro(fileName);
+  if (ok && FMacro->GetFuncEnter("Initial") > 0) {
+    Variant result;
+    ok = FMacro->CallFunc("Initial", {}, result);
+  }
+  return ok;
+}
+
+TMacro* TObjDebugMacro::GetMacro() { return FMacro; }
+
+bool TObjDebugMacro::SetObject(TData* object) {
+  if (FMacro && FMacro->Runing()) return false;
+  FAllDoc = nullptr, FDoc = nullptr, FTable = nullptr;
+  FCurAllDoc = nullptr, FCurDoc = nullptr, FCurTable = nullptr;
+  FAllDocStack.clear(), FDocStack.clear(), FTableStack.clear();
+  const THostProjectLinks links = Links();
+  auto projectOf = [&](TDoc* doc) -> TData* { return doc && links.ProjectOf ? links.ProjectOf(doc) : nullptr; };
+  if (auto* page = ObjectAs<TDataPageBase>(object)) {
+    FTable = page;
+    FDoc = page->ParentDoc();
+    FAllDoc = projectOf(FDoc);
+  } else if (auto* doc = ObjectAs<TDoc>(object)) {
+    FDoc = doc;
+    FAllDoc = projectOf(doc);
+  } else if (object && links.IsProject && links.IsProject(object)) {
+    FAllDoc = object;
+  }
+  FAllDocStack.push_back(FAllDoc), FDocStack.push_back(FDoc), FTableStack.push_back(FTable);
+  FCurAllDoc = FAllDoc, FCurDoc = FDoc, FCurTable = FTable;
+  return true;
+}
+
+bool TObjDebugMacro::RunMacro(const std::string& funcName) {
+  bool ok = false;
+  try {
+    Variant result;
+    ok = FMacro && FMacro->CallFunc(funcName, {}, result) && result.AsInteger() == 0;
+  } catch (...) {
+    AfterRunMacro();
+    throw;
+  }
+  AfterRunMacro();
+  return ok;
+}
+
+bool TObjDebugMacro::CallFunc(const std::string& funcName, std::span<const Variant> args, Variant& result) {
+  return FMacro && FMacro->CallFunc(funcName, args, result);
+}
+
+bool TObjDebugMacro::GetFuncValue(TMacro& macro, const std::string& funName, Variant& value, TVarList& para) {
+  bool exist = false;
+  DoGetFuncValue(macro, UpperCaseAscii(funName), para, value, exist);
+  return exist;
+}
+
+void TObjDebugMacro::AfterRunMacro() {}
+
+void TObjDebugMacro::DoMessage(TMacro&, const std::string&, const std::string&, const std::string&, int32_t,
+                               bool&, std::string&) {}
+
+void TObjDebugMacro::DoMacError(TMacro& sender) {
+  MessageBoxService()->MessageBox("运行错误:" + sender.ErrorMessage(), kCaptionError, TMsgDlgButtons::mbOK,
+                                  TMsgDlgType::mtError);
+}
+
+void TObjDebugMacro::DoRunEnd(TMacro&) {}
+
+// -- References -------------------------------------------------------------------------------
+
+void TObjDebugMacro::ParseReference(const std::string& text, bool forWith) {
+  FAllDocName.clear(), FDocName.clear(), FTableName.clear(), FVarName.clear();
+  std::string rest = text;
+  if (!rest.empty() && rest[0] == '[') {
+    if (size_t close = rest.find(']'); close != std::string::npos) {
+      FAllDocName = rest.substr(1, close - 1);
+      rest = rest.substr(close + 1);
+    }
+  }
+  if (!rest.empty() && rest[0] == '{') {
+    if (size_t close = rest.find('}'); close != std::string::npos) {
+      FDocName = rest.substr(1, close - 1);
+      rest = rest.substr(close + 1);
+    }
+  }
+  if (size_t dollar = rest.find('$'); dollar != std::string::npos) {
+    FTableName = rest.substr(0, dollar);
+    FVarName = rest.substr(dollar + 1);
+  } else if (forWith) {
+    FTableName = rest;
+  } else {
+    FVarName = rest;
+  }
+}
+
+TData* TObjDebugMacro::ProjectByName() const {
+  if (!FAllDocName.empty())
+    if (TData* extra = FindAddAllDoc(FAllDocName)) return extra;
+  return FAllDoc;
+}
+
+TDataPageBase* TObjDebugMacro::AliasPage(const std::string& name) const {
+  for (const auto& [alias, page] : FAlias)
+    if (platform::SameTextAscii(alias, name)) return page;
+  return nullptr;
+}
+
+TDataPageBase* TObjDebugMacro::PageOfDoc(TDoc* doc, const std::string& name) {
+  if (!doc) return nullptr;
+  for (int i = 0; i < doc->PageCount(); ++i)
+    if (TDataPageBase* page = doc->Page(i); page && platform::SameTextAscii(page->TableName, name)) return page;
+  return nullptr;
+}
+
+void TObjDebugMacro::DoWith(TMacro&, const std::string& objName, bool& sucess) {
+  ParseReference(objName, true);
+  const THostProjectLinks links = Links();
+  TData* project = ProjectByName();
+  TDoc* doc = nullptr;
+  if (!FDocName.empty() && project) {
+    if (links.DocByName) doc = links.DocByName(project, FDocName);
+    if (!doc && platform::SameTextAscii(FDocName, "_@SysDoc_") && links.SysDoc) doc = links.SysDoc(project);
+  }
+  TDataPageBase* page = nullptr;
+  if (!FTableName.empty()) {
+    if (!FDocName.empty())
+      page = PageOfDoc(doc, FTableName);
+    else if (!(page = AliasPage(FTableName)))
+      page = PageOfDoc(CurDoc(), FTableName);
+  }
+  bool ok = !FAllDocName.empty() ||
+            !((!FTableName.empty() && !page) || (!FDocName.empty() && !doc));
+  if (ok) {
+    FAllDocStack.push_back(project), FDocStack.push_back(doc), FTableStack.push_back(page);
+    FCurAllDoc = project, FCurDoc = doc, FCurTable = page;
+  }
+  sucess = ok;
+}
+
+void TObjDebugMacro::DoEndWith(TMacro&, bool& sucess) {
+  if (!FAllDocStack.empty()) FAllDocStack.pop_back();
+  if (!FDocStack.empty()) FDocStack.pop_back();
+  if (!FTableStack.empty()) FTableStack.pop_back();
+  FCurAllDoc = FAllDocStack.empty() ? nullptr : FAllDocStack.back();
+  FCurDoc = FDocStack.empty() ? nullptr : FDocStack.back();
+  FCurTable = FTableStack.empty() ? nullptr : FTableStack.back();
+  sucess = true;
+}
+
+TData* TObjDebugMacro::CurAllDoc() const { return TopNonEmpty(FAllDocStack); }
+TDoc* TObjDebugMacro::CurDoc() const { return TopNonEmpty(FDocStack); }
+TDataPageBase* TObjDebugMacro::CurTable() const { return TopNonEmpty(FTableStack); }
+
+TDataPageBase* TObjDebugMacro::PageByReference(const std::string& text) {
+  ParseReference(text, false);
+  if (FDocName.empty() && FTableName.empty()) return CurTable();
+  if (FDocName.empty()) {
+    if (TDataPageBase* page = AliasPage(FTableName)) return page;
+    return PageOfDoc(CurDoc(), FTableName);
+  }
+  if (FTableName.empty()) return nullptr;
+  const THostProjectLinks links = Links();
+  TData* project = FAllDocName.empty() ? CurAllDoc() : ProjectByName();
+  TDoc* doc = project && links.DocByName ? links.DocByName(project, FDocName) : nullptr;
+  return PageOfDoc(doc, FTableName);
+}
+
+void TObjDebugMacro::DoGetValue(TExpress&, const std::string& varName, Variant& value, bool& exist) {
+  TDataPageBase* page = PageByReference(varName);
+  exist = page && page->ExpGetValue(FVarName, value);
+}
+
+bool TObjDebugMacro::HostFunc(const std::string& name, TVarList& para, Variant& value) {
+  const TSysDir& dirs = SysDir();
+  const THostProjectLinks links = Links();
+  if (para.empty()) {
+    if (name == "WORKDIR") return value = Variant(dirs.Work()), true;
+    if (name == "SYSDIR") return value = Variant(dirs.System()), true;
+    if (name == "DBFDIR") return value = Variant(dirs.SysDBF()), true;
+    if (name == "MBDIR") return value = Variant(dirs.MbDef()), true;
+    if (name == "TMPDIR") {
+      std::error_code ec;
+      std::filesystem::create_directories(dirs.Tmp(), ec);
+      return value = Variant(dirs.Tmp()), true;
+    }
+    if (name == "JGBDIR") return value = Variant(dirs.Jgb()), true;
+    if (name == "CURRENTTABLE") return value = Variant(FTable ? FTable->TableName : std::string()), true;
+    if (name == "CURRENTTABLENAME") return value = Variant(FTable ? FTable->Head.Name : std::string()), true;
+    if (name == "CURRENTDOC")
+      return value = Variant(FAllDoc && links.FileName ? links.FileName(FAllDoc) : std::string()), true;
+  }
+  if (name == "CURRENTGC" && para.size() <= 1) {
+    std::string text;
+    if (FDoc) {
+      const bool flag = para.size() == 1 && para[0].AsBoolean();
+      if (flag && FAllDoc && links.DocNameID)
+        text = links.DocNameID(FAllDoc, FDoc, true);
+      else if (links.DocName)
+        text = links.DocName(FDoc);
+    }
+    value = Variant(text);
+    return true;
+  }
+  return false;
+}
+
+void TObjDebugMacro::DoGetFuncValue(TExpress& sender, const std::string& funName, TVarList& para,
+                                    Variant& value, bool& exist) {
+  exist = false;
+  const THostProjectLinks links = Links();
+  if (TDataPageBase* page = PageByReference(funName)) exist = PageFunc(page, FMacro, FVarName, para, value);
+  const std::string name = FVarName;
+  if (!exist)
+    if (TDoc* doc = CurDoc(); doc && links.DocFunc) {
+      doc->SetCalculatingMacro(FMacro);
+      exist = links.DocFunc(doc, name, para, value);
+    }
+  if (!exist)
+    if (TData* project = CurAllDoc(); project && links.ProjectFunc) {
+      project->SetCalculatingMacro(FMacro);
+      exist = links.ProjectFunc(project, name, para, value);
+    }
+  if (!exist) exist = HostFunc(funName, para, value);
+  if (!exist) exist = GetExtFunc(dynamic_cast<TMacro*>(&sender), name, para, value);
+}
+
+bool TObjDebugMacro::GetExtFunc(TMacro*, const std::string& funName, TVarList& para, Variant& value) {
+  if (!OnGetFunc) return false;
+  bool exist = false;
+  OnGetFunc(FMacro, funName, para, value, exist);
+  return exist;
+}
+
+// -- Aliases and extra projects ---------------------------------------------------------------
+
+void TObjDebugMacro::AddAlias(const std::string& alias, TDataPageBase* page) {
+  if (page) FAlias.emplace_back(alias, page);
+}
+
+void TObjDebugMacro::AddAllDoc(TData* project, const std::string& name) {
+  if (name.empty() || !project) return;
+  for (const auto& [n, p] : FAddAllDocList)
+    if (platform::SameTextAscii(n, name) || p == project) return;
+  FAddAllDocList.emplace_back(name, project);
+}
+
+void TObjDebugMacro::RemoveAllDoc(const std::string& name) {
+  auto it = std::find_if(FAddAllDocList.begin(), FAddAllDocList.end(),
+                         [&](const auto& e) { return platform::SameTextAscii(e.first, name); });
+  if (it != FAddAllDocList.end()) FAddAllDocList.erase(it);
+}
+
+TData* TObjDebugMacro::GetAddAllDoc(int index) const {
+  return index >= 0 && index < AddAlldocCount() ? FAddAllDocList[static_cast<size_t>(index)].second : nullptr;
+}
+
+TData* TObjDebugMacro::FindAddAllDoc(const std::string& name) const {
+  for (const auto& [n, p] : FAddAllDocList)
+    if (n == name) return p;
+  return nullptr;
+}
+
+void TObjDebugMacro::RemoveDocRef(TDoc* doc) {
+  std::replace(FDocStack.begin(), FDocStack.end(), doc, static_cast<TDoc*>(nullptr));
+  if (FCurDoc == doc) FCurDoc = nullptr;
+}
+
+void TObjDebugMacro::RemoveTableRef(TDataPageBase* page) {
+  std::replace(FTableStack.begin(), FTableStack.end(), page, static_cast<TDataPageBase*>(nullptr));
+  if (FCurTable == page) FCurTable = nullptr;
+}

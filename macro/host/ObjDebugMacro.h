@@ -1,0 +1,127 @@
+// TObjDebugMacro, the host through which the system runs macros against its data: it binds
+// one interpreter to a page, a document or a project, answers the interpreter's questions
+// about names the language does not know (values and functions of pages, documents and
+// projects, the program's folders), resolves references of the form [project]{document}page$name,
+// keeps the stacks of objects WITH blocks open, and holds page aliases and extra projects.
+// Projects are seen through THostProjectLinks, which the project layer installs.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "base/doc/DataPage.h"
+#include "base/doc/Doc.h"
+#include "macro/Macro.h"
+
+// What the host asks of documents and projects beyond pages. A project is a TData.
+struct THostProjectLinks {
+  std::function<bool(TData*)> IsProject;
+  std::function<TData*(TDoc*)> ProjectOf;
+  std::function<TDoc*(TData* project, const std::string& name)> DocByName;
+  std::function<TDoc*(TData* project)> SysDoc;
+  std::function<std::string(TDoc*)> DocName;  // the document's Head name
+  std::function<std::string(TData* project, TDoc*, bool flag)> DocNameID;
+  std::function<std::string(TData* project)> FileName;
+  std::function<bool(TDoc*, const std::string&, TVarList&, Variant&)> DocFunc;
+  std::function<bool(TData* project, const std::string&, TVarList&, Variant&)> ProjectFunc;
+};
+void SetHostProjectLinks(THostProjectLinks links);
+
+class TObjDebugMacro {
+public:
+  using TGetFuncValueEvent =
+      std::function<void(TMacro* sender, const std::string& funName, TVarList& para, Variant& value, bool& exist)>;
+  using TMacroFactory = std::function<std::unique_ptr<TMacro>()>;
+
+  TObjDebugMacro();
+  virtual ~TObjDebugMacro();
+  TObjDebugMacro(const TObjDebugMacro&) = delete;
+  TObjDebugMacro& operator=(const TObjDebugMacro&) = delete;
+
+  // -- Virtual operations, in slot order ------------------------------------------------------
+  virtual void DoWith(TMacro& sender, const std::string& objName, bool& sucess);
+  virtual void DoEndWith(TMacro& sender, bool& sucess);
+  virtual void DoGetFuncValue(TExpress& sender, const std::string& funName, TVarList& para,
+                              Variant& value, bool& exist);
+  virtual void DoGetValue(TExpress& sender, const std::string& varName, Variant& value, bool& exist);
+  virtual void DoMacError(TMacro& sender);
+  virtual void DoRunEnd(TMacro& sender);
+  virtual bool GetExtFunc(TMacro* sender, const std::string& funName, TVarList& para, Variant& value);
+  virtual void AfterRunMacro();
+  virtual TMacro* GetMacro();
+  virtual void DoMessage(TMacro& sender, const std::string& msg, const std::string& buttons,
+                         const std::string& title, int32_t helpCount, bool& done, std::string& retCode);
+  // Binds a page, document or project (anything else binds nothing); false while a run is on.
+  virtual bool SetObject(TData* object);
+  // True when the function ran and answered 0.
+  virtual bool RunMacro(const std::string& funcName);
+  virtual bool CallFunc(const std::string& funcName, std::span<const Variant> args, Variant& result);
+
+  // -- Interpreter ----------------------------------------------------------------------------
+  TMacro* Macro() const noexcept { return FMacro; }
+  // Binds the interpreter (not owned) and routes its events to this host.
+  void SetMacro(TMacro* macro);
+  // Makes the host's own interpreter of the default class, once.
+  void CreateDefaultMacro();
+  // The class CreateDefaultMacro makes (the fullest interpreter by default).
+  static void SetDefaultMacroClass(TMacroFactory factory);
+  // Replaces the libraries with the file and calls its "Initial" when it has one.
+  bool SetLibary(const std::string& fileName);
+  // Lends this host's resolver: the upper-cased name through DoGetFuncValue.
+  bool GetFuncValue(TMacro& macro, const std::string& funName, Variant& value, TVarList& para);
+  TGetFuncValueEvent OnGetFunc;
+
+  // -- Aliases and extra projects -------------------------------------------------------------
+  void AddAlias(const std::string& alias, TDataPageBase* page);
+  void ClearAlias() { FAlias.clear(); }
+  void AddAllDoc(TData* project, const std::string& name);
+  void RemoveAllDoc(const std::string& name);
+  void ClearAllDocs() { FAddAllDocList.clear(); }
+  TData* GetAddAllDoc(int index) const;
+  // Exact (case-sensitive) name.
+  TData* FindAddAllDoc(const std::string& name) const;
+  int AddAlldocCount() const noexcept { return static_cast<int>(FAddAllDocList.size()); }
+  void RemoveDocRef(TDoc* doc);
+  void RemoveTableRef(TDataPageBase* page);
+
+  // -- Bound and current objects --------------------------------------------------------------
+  TData* OriAllDoc() const noexcept { return FAllDoc; }
+  TDoc* OriDoc() const noexcept { return FDoc; }
+  TDataPageBase* OriTable() const noexcept { return FTable; }
+  TData* CurAllDoc() const;
+  TDoc* CurDoc() const;
+  TDataPageBase* CurTable() const;
+  // The parts of the reference parsed last.
+  const std::string& AllDocName() const noexcept { return FAllDocName; }
+  const std::string& DocName() const noexcept { return FDocName; }
+  const std::string& TableName() const noexcept { return FTableName; }
+  const std::string& VarName() const noexcept { return FVarName; }
+  // Splits "[P]{D}T$X"; a WITH reference's page is the whole rest when there is no "$".
+  void ParseReference(const std::string& text, bool forWith);
+
+protected:
+  TData* ProjectByName() const;
+  TDataPageBase* PageByReference(const std::string& text);
+  TDataPageBase* AliasPage(const std::string& name) const;
+  static TDataPageBase* PageOfDoc(TDoc* doc, const std::string& name);
+  bool HostFunc(const std::string& name, TVarList& para, Variant& value);
+
+  TMacro* FMacro = nullptr;
+  std::unique_ptr<TMacro> FDefaultMacro;
+  TData* FAllDoc = nullptr;
+  TDoc* FDoc = nullptr;
+  TDataPageBase* FTable = nullptr;
+  TData* FCurAllDoc = nullptr;
+  TDoc* FCurDoc = nullptr;
+  TDataPageBase* FCurTable = nullptr;
+  std::string FAllDocName, FDocName, FTableName, FVarName;
+  std::vector<std::pair<std::string, TDataPageBase*>> FAlias;
+  std::vector<std::pair<std::string, TData*>> FAddAllDocList;
+  std::vector<TData*> FAllDocStack;
+  std::vector<TDoc*> FDocStack;
+  std::vector<TDataPageBase*> FTableStack;
+};

@@ -1,0 +1,216 @@
+#include "macro/host/ObjDebugMacro.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "base/doc/BaseTable.h"
+#include "base/doc/tests/DocTestSupport.h"
+#include "testsupport/RecordingUiServices.h"
+#include "testsupport/TestFolders.h"
+
+namespace {
+
+// A page that knows the value X (its table name and the name part asked).
+class TValuePage : public TBaseTable {
+public:
+  using TBaseTable::TBaseTable;
+  bool ExpGetValue(const std::string& name, Variant& value) override {
+    if (name != "X") return false;
+    value = Variant(TableName + ".X");
+    return true;
+  }
+};
+
+// A project of named documents and a system document, installed through the links.
+struct TFakeProject : TTestDoc {
+  std::vector<std::pair<std::string, TTestDoc*>> Docs;
+  TTestDoc System;
+};
+
+struct World {
+  TFakeProject project;
+  TTestDoc doc, other;
+  TValuePage* t;
+  World() {
+    t = Add(doc, "T");
+    Add(other, "T2");
+    Add(project.System, "T");
+    project.Docs = {{"D", &doc}, {"E", &other}};
+    THostProjectLinks links;
+    links.IsProject = [this](TData* d) { return d == &project; };
+    links.ProjectOf = [this](TDoc* d) -> TData* { return d == &doc || d == &other ? &project : nullptr; };
+    links.DocByName = [](TData* p, const std::string& name) -> TDoc* {
+      for (auto& [n, d] : static_cast<TFakeProject*>(p)->Docs)
+        if (n == name) return d;
+      return nullptr;
+    };
+    links.SysDoc = [](TData* p) -> TDoc* { return &static_cast<TFakeProject*>(p)->System; };
+    links.DocName = [this](TDoc* d) { return std::string(d == &doc ? "单位工程" : "其它"); };
+    links.DocNameID = [](TData*, TDoc*, bool) { return std::string("KEY-1"); };
+    SetHostProjectLinks(links);
+  }
+  ~World() { SetHostProjectLinks({}); }
+  static TValuePage* Add(TTestDoc& d, const std::string& name) {
+    auto page = std::make_unique<TValuePage>(&d);
+    page->TableName = name;
+    return static_cast<TValuePage*>(d.AddPage(std::move(page)));
+  }
+};
+
+Variant RunF(TObjDebugMacro& host, TMacro& m, const std::vector<std::string>& lines, bool* ok = nullptr) {
+  m.SetMacros(lines);
+  EXPECT_EQ(m.ErrorNum(), 0) << m.ErrorMessage();
+  Variant v;
+  const bool done = m.CallFunc("F", {}, v);
+  if (ok) *ok = done;
+  else EXPECT_TRUE(done) << m.ErrorMessage();
+  (void)host;
+  return v;
+}
+
+}  // namespace
+
+TEST(ObjHost, ReferencesAreTakenApart) {
+  TObjDebugMacro host;
+  struct Case {
+    const char* text;
+    bool with;
+    const char *project, *doc, *page, *name;
+  };
+  for (Case c : {Case{"[P]{D}T", true, "P", "D", "T", ""}, Case{"{D}T$X", false, "", "D", "T", "X"},
+                 Case{"X", false, "", "", "", "X"}, Case{"T", true, "", "", "T", ""},
+                 Case{"[P", true, "", "", "[P", ""}, Case{"A$B$C", false, "", "", "A", "B$C"}}) {
+    host.ParseReference(c.text, c.with);
+    EXPECT_EQ(host.AllDocName(), c.project) << c.text;
+    EXPECT_EQ(host.DocName(), c.doc) << c.text;
+    EXPECT_EQ(host.TableName(), c.page) << c.text;
+    EXPECT_EQ(host.VarName(), c.name) << c.text;
+  }
+}
+
+TEST(ObjHost, WithPushesWhatItFinds) {
+  World w;
+  TMacro m;
+  TObjDebugMacro host;
+  host.SetMacro(&m);
+  ASSERT_TRUE(host.SetObject(w.t));
+  EXPECT_EQ(host.OriDoc(), &w.doc);
+  EXPECT_EQ(host.OriAllDoc(), &w.project);
+
+  // The system document and its page T, then the page's value through the stacks.
+  EXPECT_EQ(RunF(host, m, {"FUNCTION F()", "WITH \"{_@SysDoc_}T\" DO", "GLOBE V", "V := X", "ENDWITH",
+                          "RETURN V"}).AsString(),
+            "T.X");
+  EXPECT_EQ(host.CurTable(), w.t);  // popped again
+  // An unknown project name falls back to the bound project and succeeds without the page.
+  bool ok = false;
+  RunF(host, m, {"FUNCTION F()", "WITH \"[Unknown]NOPAGE\" DO", "ENDWITH", "RETURN 1"}, &ok);
+  EXPECT_TRUE(ok) << m.ErrorMessage();
+  // A page that is neither an alias nor in the current document fails the line.
+  RunF(host, m, {"FUNCTION F()", "WITH \"NOPAGE\" DO", "ENDWITH", "RETURN 1"}, &ok);
+  EXPECT_FALSE(ok);
+  // Another document's page by {doc}page.
+  EXPECT_EQ(RunF(host, m, {"FUNCTION F()", "RETURN {E}T2$X"}).AsString(), "T2.X");
+}
+
+TEST(ObjHost, AliasesAndStackRemoval) {
+  World w;
+  TMacro m;
+  TObjDebugMacro host;
+  host.SetMacro(&m);
+  host.SetObject(&w.doc);
+  TValuePage alias(&w.other);
+  alias.TableName = "ALIASED";
+  host.AddAlias("_DATATABLE", &alias);
+  host.AddAlias("_DATATABLE", w.t);  // the first wins
+  EXPECT_EQ(RunF(host, m, {"FUNCTION F()", "RETURN _DATATABLE$X"}).AsString(), "ALIASED.X");
+  EXPECT_EQ(RunF(host, m, {"FUNCTION F()", "RETURN _datatable$X"}).AsString(), "ALIASED.X");
+
+  bool s = false;
+  host.DoWith(m, "T", s);
+  ASSERT_TRUE(s);
+  host.DoWith(m, "{E}T2", s);
+  ASSERT_TRUE(s);
+  EXPECT_EQ(host.CurDoc(), &w.other);
+  host.RemoveTableRef(host.CurTable());
+  EXPECT_EQ(host.CurTable(), w.t);
+  host.RemoveDocRef(&w.other);
+  EXPECT_EQ(host.CurDoc(), &w.doc);
+}
+
+TEST(ObjHost, HostNamesAndExtensionFunctions) {
+  World w;
+  TMacro m;
+  TObjDebugMacro host;
+  host.SetMacro(&m);
+  host.SetObject(nullptr);
+  EXPECT_EQ(RunF(host, m, {"FUNCTION F()", "RETURN CURRENTGC()"}).AsString(), "");
+  host.SetObject(w.t);
+  EXPECT_EQ(RunF(host, m, {"FUNCTION F()", "RETURN CURRENTGC() + CURRENTGC(TRUE) + CURRENTTABLE()"}).AsString(),
+            "单位工程KEY-1T");
+  std::vector<std::string> asked;
+  host.OnGetFunc = [&](TMacro*, const std::string& name, TVarList& para, Variant& value, bool& exist) {
+    asked.push_back(name + "/" + std::to_string(para.size()));
+    value = Variant(7);
+    exist = true;
+  };
+  EXPECT_EQ(RunF(host, m, {"FUNCTION F()", "RETURN WORKDIR(1)"}).AsInteger(), 7);
+  EXPECT_EQ(asked, std::vector<std::string>{"WORKDIR/1"});
+  EXPECT_NE(RunF(host, m, {"FUNCTION F()", "RETURN WORKDIR()"}).AsString(), "7");
+  // The current page's own functions come first.
+  EXPECT_EQ(RunF(host, m, {"FUNCTION F()", "SETVIEWRATE(150)", "RETURN 1"}).AsInteger(), 1);
+  EXPECT_EQ(w.t->GetViewRate(), 150);
+}
+
+TEST(ObjHost, RunMacroSetObjectAndLibraries) {
+  World w;
+  TMacro m;
+  TObjDebugMacro host;
+  host.SetMacro(&m);
+  m.SetMacros({"FUNCTION ONE()", "RETURN 1", "FUNCTION ZERO()", "RETURN 0", "FUNCTION NONE()", "X := 1"});
+  EXPECT_FALSE(host.RunMacro("ONE"));
+  EXPECT_TRUE(host.RunMacro("ZERO"));
+  EXPECT_FALSE(host.RunMacro("NONE"));
+
+  testing_support::TempFolder dir;
+  const auto lib = std::filesystem::path(dir.Path()) / "LIBA.MAS";
+  {
+    std::ofstream f(lib);
+    f << "FUNCTION Initial()\r\nGLOBE INITED\r\nINITED := 5\r\nRETURN 1\r\n";
+  }
+  EXPECT_TRUE(host.SetLibary(lib.string()));
+  EXPECT_EQ(m.GetGloabVar("INITED").AsInteger(), 5);
+  {
+    std::ofstream f(lib);
+    f << "FUNCTION Other()\r\nRETURN 1\r\n";
+  }
+  TMacro fresh;
+  host.SetMacro(&fresh);
+  EXPECT_TRUE(host.SetLibary(lib.string()));
+  EXPECT_FALSE(host.SetLibary((std::filesystem::path(dir.Path()) / "missing.mas").string()));
+  EXPECT_EQ(m.OnWith(), nullptr);  // the earlier interpreter was let go
+
+  TObjDebugMacro other;
+  TData* p = &w.project;
+  other.AddAllDoc(p, "Main");
+  other.AddAllDoc(&w.doc, "main");  // same name ignoring case: kept out
+  other.AddAllDoc(p, "Again");      // same project: kept out
+  EXPECT_EQ(other.AddAlldocCount(), 1);
+  EXPECT_EQ(other.FindAddAllDoc("MAIN"), nullptr);
+  EXPECT_EQ(other.FindAddAllDoc("Main"), p);
+  other.RemoveAllDoc("MAIN");
+  EXPECT_EQ(other.AddAlldocCount(), 0);
+}
+
+TEST(ObjHost, RunErrorsAreShown) {
+  TRecordingMessageBoxGuard box;
+  TMacro m;
+  TObjDebugMacro host;
+  host.SetMacro(&m);
+  host.DoMacError(m);
+  ASSERT_EQ(box->Calls().size(), 1u);
+  EXPECT_EQ(box->Calls()[0].Text.rfind("运行错误:", 0), 0u);
+  EXPECT_EQ(box->Calls()[0].Caption, "错误");
+}
