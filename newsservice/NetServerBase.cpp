@@ -529,20 +529,30 @@ void TSession::Process() {
 void TSession::SendReply() {
   TMemoryStream& buffer = Loop.Reply;
   size_t length = 0;
-  try {
+  auto save = [&] {
     buffer.SetPosition(0);
     Message->SaveResToStream(buffer);
     length = static_cast<size_t>(buffer.Position());
+  };
+  try {
     // No client takes a body beyond the protocol's limit: such an answer becomes a failure.
-    if (length > sizeof(TcpHead) + static_cast<size_t>(kCmdMessageMaxLen)) {
-      TLogUtils::Info(kLogUser, "SendCmdTo", LengthRefused(static_cast<int32_t>(std::min<size_t>(
-                                                 length - sizeof(TcpHead), INT32_MAX)),
-                                             kCmdMessageMaxLen));
+    // A binary body is encoded first, so that one too long is refused before it is copied.
+    const size_t maxBody = static_cast<size_t>(kCmdMessageMaxLen);
+    size_t body = 0;
+    TCmdMessage* binary =
+        Message->GetHeadSize() == TCmdMessage::kHeadSize ? BinaryMessageOf(*Message) : nullptr;
+    if (binary) body = static_cast<size_t>(binary->EnCodeStream().Size());
+    if (body <= maxBody) {
+      save();
+      body = length > sizeof(TcpHead) ? length - sizeof(TcpHead) : 0;
+    }
+    if (body > maxBody) {
+      TLogUtils::Info(kLogUser, "SendCmdTo",
+                      LengthRefused(static_cast<int32_t>(std::min<size_t>(body, INT32_MAX)),
+                                    kCmdMessageMaxLen));
       Message->Clear();
       Message->SetResCode(-1);
-      buffer.SetPosition(0);
-      Message->SaveResToStream(buffer);
-      length = static_cast<size_t>(buffer.Position());
+      save();
     }
   } catch (const std::exception& e) {
     TLogUtils::Info(kLogUser, "SendCmdTo", e.what());
