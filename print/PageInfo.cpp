@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/Exception.h"
+#include "platform/gfx/Canvas.h"
 #include "print/PrintUnits.h"
 
 namespace {
@@ -150,6 +151,12 @@ TPageRange TPageInfo::GetPageRange(int pixelsPerInch) const {
   r.rate = static_cast<int>(print_units::Round(Rate));
   r.ori = Orientation();
   return r;
+}
+
+TPageRange LoadPageRange(TCanvas& canvas, int n) {
+  (void)canvas.TextHeight("墨");
+  (void)canvas.TextWidth("墨");
+  return LoadPageRange(canvas.Font().PixelsPerInch, n);
 }
 
 TPageRange LoadPageRange(int pixelsPerInch, int n) {

@@ -11,6 +11,8 @@
 
 #include "print/PageRecords.h"
 
+class TCanvas;
+
 // One entry of the paper list: its caption and size in cm.
 struct TPageSize {
   std::string_view ID;
@@ -70,5 +72,9 @@ public:
   TPageRange GetPageRange(int pixelsPerInch) const;
 };
 
-// Loads page setup n into a temporary TPageInfo and returns its GetPageRange.
+// Loads page setup n into a temporary TPageInfo and returns its GetPageRange at `pixelsPerInch`.
 TPageRange LoadPageRange(int pixelsPerInch, int n);
+// As above for a canvas: the sample character "墨" is measured first (the values are not kept;
+// this puts the canvas in use before its font resolution is read), then its font's resolution
+// is used.
+TPageRange LoadPageRange(TCanvas& canvas, int n);

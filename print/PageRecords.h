@@ -17,14 +17,10 @@
 #include "base/core/settings/SysIni.h"
 #include "platform/DateTime.h"
 #include "platform/Interface.h"
+#include "platform/gfx/Canvas.h"
 
-// Bits of TFontEx::FontStyle.
-enum TFontStyleBit : uint8_t {
-  fsBold = 1,
-  fsItalic = 2,
-  fsUnderline = 4,
-  fsStrikeOut = 8,
-};
+// The bits of TFontEx::FontStyle are the canvas font styles (fsBold, fsItalic, fsUnderline,
+// fsStrikeOut).
 
 // One font: face name, size in points, Windows colour value and style bits.
 class TFontEx : public TDataPacket {

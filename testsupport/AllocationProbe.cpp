@@ -9,12 +9,16 @@ thread_local bool gProbing = false;
 thread_local size_t gLargest = 0;
 thread_local size_t gCount = 0;
 
-void* Allocate(size_t size) {
+void* TryAllocate(size_t size) noexcept {
   if (gProbing) {
     ++gCount;
     if (size > gLargest) gLargest = size;
   }
-  if (void* p = std::malloc(size ? size : 1)) return p;
+  return std::malloc(size ? size : 1);
+}
+
+void* Allocate(size_t size) {
+  if (void* p = TryAllocate(size)) return p;
   throw std::bad_alloc();
 }
 }  // namespace
@@ -34,3 +38,9 @@ void operator delete(void* p) noexcept { std::free(p); }
 void operator delete[](void* p) noexcept { std::free(p); }
 void operator delete(void* p, size_t) noexcept { std::free(p); }
 void operator delete[](void* p, size_t) noexcept { std::free(p); }
+// The nothrow forms too (the standard library's temporary buffers use them), so every block
+// this file frees was allocated here.
+void* operator new(size_t size, const std::nothrow_t&) noexcept { return TryAllocate(size); }
+void* operator new[](size_t size, const std::nothrow_t&) noexcept { return TryAllocate(size); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }

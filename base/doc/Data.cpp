@@ -33,14 +33,6 @@ TViewTable& Views() {
 
 constexpr std::string_view kXmlDeclaration = "<?xml version=\"1.0\" encoding=\"gb2312\"?>";
 
-// A text file's bytes as UTF-8: a byte-order mark selects UTF-8 or UTF-16, anything else is
-// code page 936.
-std::string DecodeText(std::string_view bytes) {
-  if (bytes.substr(0, 3) == "\xEF\xBB\xBF") return std::string(bytes.substr(3));
-  if (bytes.substr(0, 2) == "\xFF\xFE") return platform::Utf16BytesToUtf8(bytes.substr(2), false);
-  if (bytes.substr(0, 2) == "\xFE\xFF") return platform::Utf16BytesToUtf8(bytes.substr(2), true);
-  return platform::Cp936ToUtf8(bytes);
-}
 
 }  // namespace
 
@@ -147,7 +139,7 @@ void TData::SaveToXMLFile(const std::string& fileName) const {
 void TData::LoadFromXMLFile(const std::string& fileName) {
   TMemoryStream memory;
   memory.LoadFromFile(fileName);
-  SetXMLText(DecodeText(memory.View()));
+  SetXMLText(DecodeTextFile(memory.View()));
 }
 
 void TData::SaveToXmlFileEx(const std::string& fileName, bool format,

@@ -16,6 +16,7 @@
 #include "base/doc/ObjManager.h"
 #include "macro/Express.h"
 #include "macro/Macro.h"
+#include "macro/SupperMacro.h"
 #include "platform/FileLookup.h"
 
 namespace {
@@ -48,7 +49,7 @@ void SetPageMacroFactory(TPageMacroFactory factory) {
 std::unique_ptr<TMacro> NewPageMacro() {
   std::lock_guard<std::mutex> guard(gMacroFactoryLock);
   if (MacroFactory()) return MacroFactory()();
-  return std::make_unique<TMacro>();
+  return std::make_unique<TSupperMacro>();
 }
 
 // -- Construction -----------------------------------------------------------------------------
@@ -436,6 +437,29 @@ void TDataPageBase::SendCalcDoneMsg() {
 
 // -- Stream form ------------------------------------------------------------------------------
 
+namespace {
+
+// Fields 1 to 10 of the page stream form, as stored.
+struct TPageStreamHead {
+  std::string FileID, Name, TableName, PrintFile;
+  int32_t Version = 0, Attrib = 0, Status = 0, Type = 0, Sub = 0, PrintNum = 0;
+
+  // Reads fields 2 to 10 (after the tag); raises EReadError when the stream ends early.
+  void ReadAfterTag(TStream& s) {
+    StreamReadInt(s, Version);
+    StreamReadStr(s, Name);
+    StreamReadInt(s, Attrib);
+    StreamReadStr(s, TableName);
+    StreamReadInt(s, Status);
+    StreamReadInt(s, Type);
+    StreamReadInt(s, Sub);
+    StreamReadStr(s, PrintFile);
+    StreamReadInt(s, PrintNum);
+  }
+};
+
+}  // namespace
+
 void TDataPageBase::SaveToStream(TStream& s) const {
   StreamWriteStr(s, Head.FileID);
   StreamWriteInt(s, std::max(FVersion, Head.Version));
@@ -465,17 +489,9 @@ void TDataPageBase::LoadFromStream(TStream& s) {
     s.SetPosition(start);
     throw EReadError("错误的文件类型");
   }
-  int32_t version = 0, attrib = 0, type = 0, sub = 0, printNum = 0, status = 0;
-  std::string name, tableName, printFile;
-  StreamReadInt(s, version);
-  StreamReadStr(s, name);
-  StreamReadInt(s, attrib);
-  StreamReadStr(s, tableName);
-  StreamReadInt(s, status);
-  StreamReadInt(s, type);  // the class decides its own type: read and dropped
-  StreamReadInt(s, sub);
-  StreamReadStr(s, printFile);
-  StreamReadInt(s, printNum);
+  TPageStreamHead head;
+  head.ReadAfterTag(s);  // the class decides its own type: the stored one is dropped
+  const int32_t version = head.Version;
   int32_t tag32 = FTag, viewRate = FViewRate;
   std::vector<std::string> attribs = FBgAttribs;
   if (version > kVersionWithAttribs) {
@@ -486,12 +502,12 @@ void TDataPageBase::LoadFromStream(TStream& s) {
     StreamReadInt(s, viewRate);
   }
   FLoadingVer = version;
-  Head.Name = std::move(name);
-  Head.Attrib = attrib;
-  TableName = std::move(tableName);
-  FStatus = static_cast<uint32_t>(status);
-  FPrintFile = std::move(printFile);
-  FPrintNum = printNum;
+  Head.Name = std::move(head.Name);
+  Head.Attrib = head.Attrib;
+  TableName = std::move(head.TableName);
+  FStatus = static_cast<uint32_t>(head.Status);
+  FPrintFile = std::move(head.PrintFile);
+  FPrintNum = head.PrintNum;
   FTag = tag32;
   FBgAttribs = std::move(attribs);
   FViewRate = viewRate;
@@ -617,30 +633,21 @@ void TSaveDataPage::LoadDataStream(TStream& stream, int64_t dataSize) {
   TMemoryStream kept;
   ReadStreamBytes(stream, kept, dataSize);
   kept.SetPosition(0);
-  std::string fileID, name, tableName, printFile;
-  int32_t version = 0, attrib = 0, status = 0, type = 0, sub = 0, printNum = 0;
-  StreamReadStr(kept, fileID);
-  StreamReadInt(kept, version);
-  StreamReadStr(kept, name);
-  StreamReadInt(kept, attrib);
-  StreamReadStr(kept, tableName);
-  StreamReadInt(kept, status);
-  StreamReadInt(kept, type);
-  StreamReadInt(kept, sub);
-  StreamReadStr(kept, printFile);
-  StreamReadInt(kept, printNum);
+  TPageStreamHead head;
+  StreamReadStr(kept, head.FileID);
+  head.ReadAfterTag(kept);
   DataStream.Clear();
   DataStream.WriteBuffer(kept.View().data(), kept.View().size());
-  Head.FileID = std::move(fileID);
-  Head.Version = version;
-  Head.Name = std::move(name);
-  Head.Attrib = attrib;
-  TableName = std::move(tableName);
-  FStatus = static_cast<uint32_t>(status);
-  FTableType = type;
-  FTableTypeSub = sub;
-  FPrintFile = std::move(printFile);
-  FPrintNum = printNum;
+  Head.FileID = std::move(head.FileID);
+  Head.Version = head.Version;
+  Head.Name = std::move(head.Name);
+  Head.Attrib = head.Attrib;
+  TableName = std::move(head.TableName);
+  FStatus = static_cast<uint32_t>(head.Status);
+  FTableType = head.Type;
+  FTableTypeSub = head.Sub;
+  FPrintFile = std::move(head.PrintFile);
+  FPrintNum = head.PrintNum;
 }
 
 void TSaveDataPage::SaveToStream(TStream& stream) const {

@@ -61,8 +61,8 @@ inline constexpr int32_t kPageMinVersion = 2000;
 // The file tag of the base page.
 inline constexpr std::string_view kPageFileID = "DEFVQ";
 
-// Makes the interpreter a new page owns. A plain interpreter until the module that provides the
-// fullest one installs its factory at start-up.
+// Makes the interpreter a new page owns: the fullest interpreter (TSupperMacro) unless a host
+// installs another factory at start-up.
 using TPageMacroFactory = std::function<std::unique_ptr<TMacro>()>;
 void SetPageMacroFactory(TPageMacroFactory factory);
 std::unique_ptr<TMacro> NewPageMacro();

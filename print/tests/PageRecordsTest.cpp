@@ -12,6 +12,10 @@
 #include "platform/DateTime.h"
 #include "platform/Exception.h"
 #include "print/PageInfo.h"
+#include "platform/gfx/Canvas.h"
+#include "testsupport/GuiApp.h"
+
+#include <QImage>
 #include "testsupport/TestFolders.h"
 
 using namespace testing_support;
@@ -417,4 +421,22 @@ TEST(TransPrnStr, UserNamesDatesAndTime) {
 TEST(TransPrnStr, RemoveBareLF) {
   TTransPrnStr t;
   EXPECT_EQ(t.RemoveBareLF("\na\r\nb\nc\r"), "a\r\nbc\r");
+}
+
+TEST(PageSetupFile, PageRangeOfACanvasUsesItsResolution) {
+  EnsureGuiApp();
+  // A 300 dpi image; QImage's resolution is set in dots per metre.
+  QImage image(100, 100, QImage::Format_RGB32);
+  image.setDotsPerMeterX(11811);
+  image.setDotsPerMeterY(11811);
+  TCanvas canvas(image);
+  TempFolder dir;
+  const std::string file = dir / "X_PD.ini";
+  TPageInfo p;
+  p.LoadFromFile(file, 77);  // defaults: margins 1.5 cm, header at 1 cm
+  EXPECT_EQ(p.GetPageRange(canvas.Font().PixelsPerInch).top,
+            std::nearbyint(1.5 * canvas.PixelsPerInch() / 2.541));
+  EXPECT_EQ(canvas.PixelsPerInch(), 300);
+  // The page-setup file beside the program INI file has no section 987654: defaults again.
+  EXPECT_EQ(LoadPageRange(canvas, 987654).left, std::nearbyint(1.5 * 300 / 2.541));
 }

@@ -26,14 +26,6 @@ int32_t PackedID(int32_t packed) {
 
 int32_t PackedStatus(int32_t packed) { return static_cast<int32_t>(static_cast<uint32_t>(packed) >> 24); }
 
-// A text file's bytes as UTF-8: a byte-order mark selects UTF-8 or UTF-16 (either order),
-// anything else is code page 936.
-std::string DecodeTextFile(std::string_view bytes) {
-  if (bytes.substr(0, 3) == "\xEF\xBB\xBF") return std::string(bytes.substr(3));
-  if (bytes.substr(0, 2) == "\xFF\xFE") return platform::Utf16BytesToUtf8(bytes.substr(2), false);
-  if (bytes.substr(0, 2) == "\xFE\xFF") return platform::Utf16BytesToUtf8(bytes.substr(2), true);
-  return platform::Cp936ToUtf8(bytes);
-}
 
 }  // namespace
 

@@ -326,3 +326,10 @@ void ShowTipBox(const std::string& text) {
   MessageBoxService()->MessageBox(text, kCaptionTip, TMsgDlgButtons::mbOK,
                                   TMsgDlgType::mtInformation);
 }
+
+std::string DecodeTextFile(std::string_view bytes) {
+  if (bytes.substr(0, 3) == "\xEF\xBB\xBF") return std::string(bytes.substr(3));
+  if (bytes.substr(0, 2) == "\xFF\xFE") return platform::Utf16BytesToUtf8(bytes.substr(2), false);
+  if (bytes.substr(0, 2) == "\xFE\xFF") return platform::Utf16BytesToUtf8(bytes.substr(2), true);
+  return platform::Cp936ToUtf8(bytes);
+}

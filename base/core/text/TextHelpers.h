@@ -34,6 +34,9 @@ std::string FetchToken(std::string& text, char separator);
 void SplitStrToList(std::vector<std::string>& list, std::string_view text, char separator);
 // The lines of a text split at CR LF, LF or CR; a line break at the very end adds no empty line.
 std::vector<std::string> SplitLines(std::string_view text);
+// A text file's bytes as UTF-8: a byte-order mark selects UTF-8 or UTF-16 (either order),
+// anything else is code page 936.
+std::string DecodeTextFile(std::string_view bytes);
 // Every occurrence of `from` replaced by `to`, letter case significant (`from` empty: text).
 std::string ReplaceAllStr(std::string_view text, std::string_view from, std::string_view to);
 // Walks the text and replaces, at each place, the first of `words` (in list order, ASCII

@@ -10,6 +10,7 @@
 #include "base/core/streams/ZStreams.h"
 #include "base/core/threads/MainThreadDispatcher.h"
 #include "macro/Macro.h"
+#include "macro/SupperMacro.h"
 #include "testsupport/ExceptionText.h"
 #include "testsupport/RecordingUiServices.h"
 #include "testsupport/TestFolders.h"
@@ -94,6 +95,8 @@ TEST(DataPage, StatusGroupAndReadOnly) {
   p->SetReadOnly(false);
   EXPECT_EQ(p->Head.Attrib, 2);
   EXPECT_TRUE(p->ReadOnly());  // the document still is
+  // A page owns the fullest interpreter.
+  EXPECT_NE(dynamic_cast<TSupperMacro*>(&p->Macro()), nullptr);
   EXPECT_EQ(p->UniqIDStr().size(), 36u);
   EXPECT_EQ(p->UniqIDStr(), p->UniqIDStr());
   p->SetAttrib("k", "v");
