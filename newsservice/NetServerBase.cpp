@@ -138,6 +138,9 @@ struct TLoop {
   asio::io_context Io{1};
   asio::executor_work_guard<asio::io_context::executor_type> Work{Io.get_executor()};
   asio::steady_timer Sweep{Io};
+  // Set on the loop's thread when the server stops: the sweep no longer re-arms. Cancelling
+  // the timer alone does not do that, since its handler may already be queued with success.
+  bool Stopping = false;
   std::list<TSession*> Sessions;  // open connections of this loop
   TMemoryStream Reply;            // replies are built here, one after the other
   std::thread Thread;
@@ -224,7 +227,11 @@ struct TSession : std::enable_shared_from_this<TSession> {
   void Refuse(const std::string& reason);
   void FreeBody();
   void ReleaseRequest();
-  void Touch() { Deadline = Clock::now() + Run.Timeout; }
+  // Bytes moved, or a transfer starts: a new deadline, and no time-out is pending.
+  void Touch() {
+    Deadline = Clock::now() + Run.Timeout;
+    TimedOut = false;
+  }
 };
 
 void TRun::StartAccept() {
@@ -285,16 +292,19 @@ void TRun::Closed() {
 }
 
 // Closes the loop's connections that stayed silent past their deadline. The check runs a few
-// times per time-out, so a connection is closed at most an eighth of the time-out late.
+// times per time-out, so a connection is closed at most an eighth of the time-out late. A
+// cancel that comes after the transfer has already completed finds nothing to end, so a
+// connection still past its deadline is cancelled again at the next check.
 void TRun::SweepLater(TLoop& loop) {
+  if (loop.Stopping) return;
   auto interval = std::clamp(Timeout / 8, std::chrono::milliseconds(5),
                              std::chrono::milliseconds(250));
   loop.Sweep.expires_after(interval);
   loop.Sweep.async_wait([this, &loop](const std::error_code& ec) {
-    if (ec) return;
+    if (ec || loop.Stopping) return;
     Clock::time_point now = Clock::now();
     for (TSession* session : loop.Sessions) {
-      if (session->Deadline > now || session->TimedOut) continue;
+      if (session->Deadline > now) continue;
       session->TimedOut = true;
       std::error_code ignored;
       session->Socket.cancel(ignored);  // the waiting read or write ends with the time-out
@@ -519,20 +529,30 @@ void TSession::Process() {
 void TSession::SendReply() {
   TMemoryStream& buffer = Loop.Reply;
   size_t length = 0;
-  try {
+  auto save = [&] {
     buffer.SetPosition(0);
     Message->SaveResToStream(buffer);
     length = static_cast<size_t>(buffer.Position());
+  };
+  try {
     // No client takes a body beyond the protocol's limit: such an answer becomes a failure.
-    if (length > sizeof(TcpHead) + static_cast<size_t>(kCmdMessageMaxLen)) {
-      TLogUtils::Info(kLogUser, "SendCmdTo", LengthRefused(static_cast<int32_t>(std::min<size_t>(
-                                                 length - sizeof(TcpHead), INT32_MAX)),
-                                             kCmdMessageMaxLen));
+    // A binary body is encoded first, so that one too long is refused before it is copied.
+    const size_t maxBody = static_cast<size_t>(kCmdMessageMaxLen);
+    size_t body = 0;
+    TCmdMessage* binary =
+        Message->GetHeadSize() == TCmdMessage::kHeadSize ? BinaryMessageOf(*Message) : nullptr;
+    if (binary) body = static_cast<size_t>(binary->EnCodeStream().Size());
+    if (body <= maxBody) {
+      save();
+      body = length > sizeof(TcpHead) ? length - sizeof(TcpHead) : 0;
+    }
+    if (body > maxBody) {
+      TLogUtils::Info(kLogUser, "SendCmdTo",
+                      LengthRefused(static_cast<int32_t>(std::min<size_t>(body, INT32_MAX)),
+                                    kCmdMessageMaxLen));
       Message->Clear();
       Message->SetResCode(-1);
-      buffer.SetPosition(0);
-      Message->SaveResToStream(buffer);
-      length = static_cast<size_t>(buffer.Position());
+      save();
     }
   } catch (const std::exception& e) {
     TLogUtils::Info(kLogUser, "SendCmdTo", e.what());
@@ -775,6 +795,7 @@ void TNetServerBase::StopListening() {
   for (auto& loop : r->Loops) {
     TLoop* l = loop.get();
     asio::post(l->Io, [l] {
+      l->Stopping = true;
       l->Sweep.cancel();
       while (!l->Sessions.empty()) l->Sessions.front()->Close();
     });

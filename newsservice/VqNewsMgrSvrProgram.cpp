@@ -111,10 +111,12 @@ int Run() {
     module.ServiceDestroy();
     return 1;
   }
-  std::cout << "VqNewsMgrSvr listening on " << module.ListenAddress() << ":"
-            << module.ListenPort() << std::endl;
   {
+    // Every thread of the service runs before it says it listens, so that whoever waits for
+    // that line finds the service whole.
     TSignalWaiter waiter(loop);
+    std::cout << "VqNewsMgrSvr listening on " << module.ListenAddress() << ":"
+              << module.ListenPort() << std::endl;
     for (;;) {
       try {
         loop->Run();

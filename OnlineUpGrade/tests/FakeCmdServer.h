@@ -2,6 +2,11 @@
 // system picks) and a logger that records its lines.
 #pragma once
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <cstring>
 #include <functional>
@@ -146,8 +151,31 @@ private:
   ComPtr<TRecordingLog> FLog;
 };
 
-// A port on 127.0.0.1 with nobody listening (taken from the system, then let go).
-inline uint16_t ClosedPort() {
-  TTcpListener listener(0);
-  return listener.Port();
-}
+// A port on 127.0.0.1 that refuses connections while the object lives: it stays bound without
+// listening, so no other program on the machine can start listening on it meanwhile.
+class TClosedPort {
+public:
+  TClosedPort() : FFd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (FFd < 0 || ::bind(FFd, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+        ::getsockname(FFd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+      std::string reason = std::strerror(errno);
+      if (FFd >= 0) ::close(FFd);
+      throw ESocketError("Socket error: " + reason);
+    }
+    FPort = ntohs(address.sin_port);
+  }
+  ~TClosedPort() {
+    if (FFd >= 0) ::close(FFd);
+  }
+  TClosedPort(const TClosedPort&) = delete;
+  TClosedPort& operator=(const TClosedPort&) = delete;
+  uint16_t Port() const { return FPort; }
+
+private:
+  int FFd;
+  uint16_t FPort = 0;
+};

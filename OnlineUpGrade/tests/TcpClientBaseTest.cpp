@@ -133,7 +133,8 @@ TEST(TcpClientBase, EmptyTagSendsAnAllZeroUid) {
 
 TEST(TcpClientBase, NoListenerGivesMinus9AfterThreeTriesWithoutLogging) {
   TLogCapture log;
-  TQuickClient q(ClosedPort());
+  TClosedPort closed;
+  TQuickClient q(closed.Port());
   auto m = q.Client.CreateMessage();
   m->SetCmd(11);
   m->SetP1(5);
@@ -144,7 +145,8 @@ TEST(TcpClientBase, NoListenerGivesMinus9AfterThreeTriesWithoutLogging) {
 }
 
 TEST(TcpClientBase, DefaultWaitsSleepBetweenTheTries) {
-  TTcpClientBase client("127.0.0.1", ClosedPort(), 1000);
+  TClosedPort closed;
+  TTcpClientBase client("127.0.0.1", closed.Port(), 1000);
   auto m = client.CreateMessage();
   auto start = Clock::now();
   EXPECT_EQ(client.SendMessage(*m), kCmdResultNoExchange);

@@ -269,7 +269,8 @@ TEST_P(VqNewsClientOps, ResultsForEveryKindOfReply) {
   EXPECT_EQ(op.Run(client), op.Failed) << "failed reply";
   EXPECT_EQ(service.Server.Requests().size(), 3u);
 
-  TVqNewsClient stopped("127.0.0.1", ClosedPort(), 10000);
+  TClosedPort closed;
+  TVqNewsClient stopped("127.0.0.1", closed.Port(), 10000);
   int waits = 0;
   stopped.SetConnectWait([&](int32_t) { ++waits; });
   EXPECT_EQ(op.Run(stopped), op.Failed) << "no service";

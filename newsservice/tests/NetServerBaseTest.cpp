@@ -490,6 +490,28 @@ TEST_F(NetServer, SwitchingOffClosesOpenConnections) {
   ExpectServed(1);
 }
 
+// The idle sweep runs every 5 ms here, so switching off often meets a sweep that is already
+// due. Switching off must still end: a bounded wait, so that a regression fails, not hangs.
+TEST_F(NetServer, SwitchingOffWhileTheIdleSweepIsDueEnds) {
+  TNetServerOptions options;
+  options.ReadTimeoutMs = 1;
+  options.WorkerThreads = 4;
+  Server->SetOptions(options);
+  auto stopped = std::make_shared<std::promise<void>>();
+  auto done = stopped->get_future();
+  std::thread([server = Server, stopped] {
+    for (int i = 0; i < 300; ++i) {
+      server->SetActive(true);
+      std::this_thread::sleep_for(std::chrono::microseconds(i * 37 % 6000));
+      server->SetActive(false);
+    }
+    stopped->set_value();
+  }).detach();
+  ASSERT_EQ(done.wait_for(std::chrono::seconds(60)), std::future_status::ready)
+      << "switching off waits forever";
+  EXPECT_FALSE(Server->GetActive());
+}
+
 TEST_F(NetServer, ManyClientsAtOnce) {
   Start();
   std::vector<std::future<int>> clients;

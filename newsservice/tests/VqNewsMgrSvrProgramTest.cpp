@@ -346,6 +346,16 @@ TEST_F(VqNewsMgrSvr, InflatingRequestsAreRefusedWithinBoundedMemory) {
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
   });
+  // A sender that raises fails the test; the watcher must still be stopped, or the whole
+  // test program aborts.
+  struct TStopWatch {
+    std::atomic<bool>& Done;
+    std::thread& Watch;
+    ~TStopWatch() {
+      Done = true;
+      if (Watch.joinable()) Watch.join();
+    }
+  } stopWatch{done, watch};
   std::vector<std::future<int32_t>> senders;
   for (int i = 0; i < 64; ++i)
     senders.push_back(std::async(std::launch::async, [&] {
