@@ -8,6 +8,7 @@
 #include "base/core/net/CmdMessage.h"
 #include "platform/DateTime.h"
 #include "base/core/streams/MemoryStreams.h"
+#include "testsupport/GoldenFile.h"
 
 namespace {
 
@@ -558,4 +559,22 @@ TEST(VqNewsRecords, PictureCountAndDeepCopies) {
   copy.AssignFrom(&area);
   EXPECT_EQ(copy.ID(), 3);
   EXPECT_EQ(copy.ClassifyName, "kept");
+}
+
+// The stream and XML bytes of every record and list, kept as golden data, so that a change in
+// how records are written shows as a difference (regenerate: see testsupport/GoldenFile.h).
+TEST(VqNewsRecords, FormsMatchTheGoldenBytes) {
+  std::string text;
+  for (const TRoundTripCase& c : RoundTripCases()) {
+    auto packet = c.Make();
+    text += "== " + std::string(c.Name) + " stream\n" + testsupport::GoldenHex(StreamBytes(*packet));
+    text += "== " + std::string(c.Name) + " xml\n" + testsupport::GoldenLine(packet->XMLText());
+    TPacketSwitchGuard switches;
+    PacketSwitches.PacketVersionInStream = false;
+    PacketSwitches.XmlNoDefault = true;
+    text += "== " + std::string(c.Name) + " stream without version\n" +
+            testsupport::GoldenHex(StreamBytes(*packet));
+    text += "== " + std::string(c.Name) + " xml with defaults\n" + testsupport::GoldenLine(packet->XMLText());
+  }
+  EXPECT_TRUE(testsupport::MatchesGoldenFile(TEST_DATA_DIR "/news_records.golden", text));
 }

@@ -4,6 +4,7 @@
 
 #include "NewsFixture.h"
 #include "base/core/settings/SysDir.h"
+#include "testsupport/GoldenFile.h"
 #include "testsupport/TestHttpServer.h"
 
 using news_test::ClassifyIds;
@@ -387,4 +388,14 @@ TEST(VqNewsManager, ViewCountGoesUpstreamFirst) {
   answer = "<Error_Result><Code>-3</Code><Msg>no</Msg></Error_Result>";
   EXPECT_FALSE(m->AppendNewsViewNums(1));
   EXPECT_EQ(m->GetVqNewsRec(1)->ViewNums, 2);
+}
+
+// The cache's stream and XML bytes kept as golden data (regenerate: testsupport/GoldenFile.h).
+TEST(VqNewsManager, FormsMatchTheGoldenBytes) {
+  auto m = MakeFixture();
+  m->SetID(3);
+  m->SetUniqIDStr("{6F9619FF-8B86-D011-B42D-00CF4FC964FF}");
+  std::string text = "== stream\n" + testsupport::GoldenHex(StreamBytes(*m));
+  text += "== xml\n" + testsupport::GoldenLine(m->XMLText());
+  EXPECT_TRUE(testsupport::MatchesGoldenFile(TEST_DATA_DIR "/news_manager.golden", text));
 }
