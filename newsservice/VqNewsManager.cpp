@@ -93,7 +93,7 @@ void TVqNewsManager::Clear() {
   FMaxNewsID = FNewsClassifyVer = FNewsTypeVer = FVqNewsAreaVer = FMaxSortSearchXh = 0;
 }
 
-void TVqNewsManager::SaveToStream(TStream& stream) {
+void TVqNewsManager::SaveToStream(TStream& stream) const {
   std::shared_lock lock(FLock);
   TDataPacket::SaveToStream(stream);
   FVqNewsClassifys->SaveToStream(stream);
@@ -146,7 +146,7 @@ void TVqNewsManager::TakeContent(TContent& read) {
 void TVqNewsManager::AssignFrom(const TDataPacket* source) {
   if (source == this) return;
   TDataPacket::AssignFrom(source);
-  auto* from = ObjectAs<TVqNewsManager>(const_cast<TDataPacket*>(source));
+  const auto* from = ObjectAs<TVqNewsManager>(source);
   if (!from) return;
   std::shared_lock sourceLock(from->FLock);
   std::unique_lock lock(FLock);
@@ -162,7 +162,7 @@ void TVqNewsManager::AssignFrom(const TDataPacket* source) {
   FMaxSortSearchXh = from->FMaxSortSearchXh;
 }
 
-void TVqNewsManager::XMLEnCode(platform::XmlNode element) {
+void TVqNewsManager::XMLEnCode(platform::XmlNode element) const {
   TDataPacket::XMLEnCode(element);
   std::shared_lock lock(FLock);
   XmlWritePacket(element, "VqNewsClassifys", *FVqNewsClassifys);

@@ -48,7 +48,7 @@ void ReadStreamBytes(TStream& source, TMemoryStream& dest, int64_t count) {
   dest.SetPosition(0);
 }
 
-void WritePacketBody(TDataPacket& packet, TStream& dest, bool compress, bool xml) {
+void WritePacketBody(const TDataPacket& packet, TStream& dest, bool compress, bool xml) {
   auto write = [&](TStream& s) {
     if (xml) packet.SaveToStreamXML(s);
     else packet.SaveToStream(s);

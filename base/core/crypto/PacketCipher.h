@@ -45,4 +45,4 @@ void ReadStreamBytes(TStream& source, TMemoryStream& dest, int64_t count);
 // Writes the binary form of `packet` (SaveToStream), or with `xml` its XML text form
 // (SaveToStreamXML), to `dest` at its position, through zlib at the fastest level when
 // `compress`.
-void WritePacketBody(TDataPacket& packet, TStream& dest, bool compress, bool xml = false);
+void WritePacketBody(const TDataPacket& packet, TStream& dest, bool compress, bool xml = false);

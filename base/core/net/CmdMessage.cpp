@@ -23,7 +23,7 @@ TCmdMessage::~TCmdMessage() = default;
 
 // -- Record protocol ----------------------------------------------------------------------------
 
-void TCmdMessage::SaveToStream(TStream& stream) {
+void TCmdMessage::SaveToStream(TStream& stream) const {
   TDataPacket::SaveToStream(stream);
   StreamWriteWord(stream, FCmd);
   StreamWriteInt(stream, FResCode);

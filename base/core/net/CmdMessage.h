@@ -83,7 +83,7 @@ public:
   // -- The record protocol --------------------------------------------------------------------
   // Packet header, u16 Cmd, int32 ResCode, P1..P5, Sp1..Sp5 (counted strings, code page 936),
   // int32 CRC32.
-  void SaveToStream(TStream& stream) override;
+  void SaveToStream(TStream& stream) const override;
   // As written; P4 and P5 only from stored version 210. Nothing is cleared first.
   void LoadFromStream(TStream& stream) override;
   // Marks the body stale; from a TCmdMessage copies the head, Cmd, ResCode, parameters and

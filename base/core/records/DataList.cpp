@@ -122,7 +122,7 @@ void TDataList::AppendFrom(const TDataList* source) {
   }
 }
 
-void TDataList::SaveToStream(TStream& stream) {
+void TDataList::SaveToStream(TStream& stream) const {
   TDataPacket::SaveToStream(stream);
   StreamWriteInt(stream, FMaxID);
   StreamWriteInt(stream, Count());
@@ -158,24 +158,29 @@ void TDataList::AssignFrom(const TDataPacket* source) {
   TDataPacket::AssignFrom(source);
 }
 
+void TDataList::SwapContent(TDataPacket& fresh) noexcept {
+  TDataPacket::SwapContent(fresh);
+  std::swap(FMaxID, static_cast<TDataList&>(fresh).FMaxID);
+}
+
 void TDataList::Clear() {
   TDataPacket::Clear();
   FMaxID = 0;
   ClearItems();
 }
 
-void TDataList::XMLEnCode(platform::XmlNode element) {
+void TDataList::XMLEnCode(platform::XmlNode element) const {
   TDataPacket::XMLEnCode(element);
   XMLEnCodeEx(element, 0, -1);
 }
 
-void TDataList::XMLEnCodeEx(platform::XmlNode element, int32_t start, int32_t count) {
+void TDataList::XMLEnCodeEx(platform::XmlNode element, int32_t start, int32_t count) const {
   XmlWriteInt(element, kMaxIDElement, FMaxID);
   XmlNode container = element.AppendElement(kDataListElement);
   int32_t first = std::max(start, 0);
   int32_t last = count < 0 ? Count() - 1 : static_cast<int32_t>(std::min<int64_t>(int64_t(first) + count, Count()) - 1);
   for (int32_t i = first; i <= last; ++i) {
-    TDataPacket* item = GetItem(i);
+    const TDataPacket* item = GetItem(i);
     item->XMLEnCode(container.AppendElement(item->ClassName()));
   }
 }
@@ -196,6 +201,11 @@ void TDataList::XMLDecode(platform::XmlNode element) {
 // -- TNorDataList -----------------------------------------------------------------------------
 
 TNorDataList::~TNorDataList() { TNorDataList::ClearItems(); }
+
+void TNorDataList::SwapContent(TDataPacket& fresh) noexcept {
+  TDataList::SwapContent(fresh);
+  FList.swap(static_cast<TNorDataList&>(fresh).FList);
+}
 
 void TNorDataList::CheckIndex(int32_t index) const {
   if (index < 0 || index >= Count()) RaiseIndex(index);
@@ -276,6 +286,11 @@ TDataPacket* TNorDataList::FindItemByID(int32_t id) const {
 }
 
 // -- TNorDataListEx ---------------------------------------------------------------------------
+
+void TNorDataListEx::SwapContent(TDataPacket& fresh) noexcept {
+  TNorDataList::SwapContent(fresh);
+  FIndex.swap(static_cast<TNorDataListEx&>(fresh).FIndex);
+}
 
 void TNorDataListEx::IndexItem(TDataPacket* item) {
   if (!FIndex.try_emplace(GetKey(item), item).second) RaiseDuplicate();

@@ -41,7 +41,7 @@ TDataPacket::~TDataPacket() = default;
 
 // -- Binary form ----------------------------------------------------------------------------
 
-void TDataPacket::SaveToStream(TStream& stream) {
+void TDataPacket::SaveToStream(TStream& stream) const {
   if (PacketSwitches.PacketVersionInStream) StreamWriteInt(stream, FVersion);
   StreamWriteInt(stream, FID);
   StreamWriteInt(stream, FStatus);
@@ -95,6 +95,13 @@ void TDataPacket::AssignFrom(const TDataPacket* source) {
 void TDataPacket::Clear() {
   FID = 0;
   FPUniqID.reset();
+}
+
+void TDataPacket::SwapContent(TDataPacket& fresh) noexcept {
+  std::swap(FLoadVersion, fresh.FLoadVersion);
+  std::swap(FID, fresh.FID);
+  std::swap(FStatus, fresh.FStatus);
+  FPUniqID.swap(fresh.FPUniqID);
 }
 
 int TDataPacket::Compare(const TDataPacket*) const { return 0; }
@@ -155,14 +162,14 @@ void TDataPacket::SetPUniqID(const TGUID* guid) {
   }
 }
 
-const TGUID& TDataPacket::UniqID() {
+const TGUID& TDataPacket::UniqID() const {
   if (!FPUniqID) FPUniqID = std::make_unique<TGUID>(platform::NewGuid());
   return *FPUniqID;
 }
 
 void TDataPacket::SetUniqID(const TGUID& guid) { SetPUniqID(&guid); }
 
-std::string TDataPacket::UniqIDStr() { return platform::GuidToString(UniqID()); }
+std::string TDataPacket::UniqIDStr() const { return platform::GuidToString(UniqID()); }
 
 void TDataPacket::SetUniqIDStr(std::string_view text) {
   if (text.empty()) {
@@ -178,7 +185,7 @@ void TDataPacket::SetUniqIDStr(std::string_view text) {
 
 // -- Files and byte arrays --------------------------------------------------------------------
 
-void TDataPacket::SaveToFile(const std::string& fileName) {
+void TDataPacket::SaveToFile(const std::string& fileName) const {
   TMemoryStream memory;
   SaveToStream(memory);
   SaveFileAside(fileName, memory.View());
@@ -191,7 +198,7 @@ void TDataPacket::LoadFromFile(const std::string& fileName) {
   LoadFromStream(memory);
 }
 
-void TDataPacket::SaveToSafeArray(Variant& array) {
+void TDataPacket::SaveToSafeArray(Variant& array) const {
   TMemoryStream memory;
   SaveToStream(memory);
   TBytes bytes(memory.Memory(), memory.Memory() + memory.Size());
@@ -215,7 +222,7 @@ void TDataPacket::XMLDecode(platform::XmlNode element) {
   SetUniqIDStr(guid);
 }
 
-void TDataPacket::XMLEnCode(platform::XmlNode element) {
+void TDataPacket::XMLEnCode(platform::XmlNode element) const {
   XmlWriteInt(element, "ID", FID);
   XmlWriteInt(element, "DataStatus", FStatus);
   if (FPUniqID) XmlWriteStr(element, "UniqueID", platform::GuidToString(*FPUniqID));
@@ -223,7 +230,7 @@ void TDataPacket::XMLEnCode(platform::XmlNode element) {
 
 std::string TDataPacket::GetXMLRootName() const { return std::string(kPacketXmlRoot); }
 
-std::string TDataPacket::BuildXmlBody(std::string_view rootName, bool indent) {
+std::string TDataPacket::BuildXmlBody(std::string_view rootName, bool indent) const {
   XmlDocument doc;
   XmlNode root = doc.Node().AppendElement(rootName);
   root.AppendChild(platform::XmlNodeType::Comment, kPacketXmlComment);
@@ -232,7 +239,7 @@ std::string TDataPacket::BuildXmlBody(std::string_view rootName, bool indent) {
   return doc.Text();
 }
 
-std::string TDataPacket::GetXMLText() { return kXmlDeclaration + BuildXmlBody(GetXMLRootName(), false); }
+std::string TDataPacket::GetXMLText() const { return kXmlDeclaration + BuildXmlBody(GetXMLRootName(), false); }
 
 void TDataPacket::SetXMLText(std::string_view text) {
   TPacketSwitchGuard switches;
@@ -253,7 +260,7 @@ void TDataPacket::SetXMLText(std::string_view text) {
   }
 }
 
-void TDataPacket::SaveToStreamXML(TStream& stream) {
+void TDataPacket::SaveToStreamXML(TStream& stream) const {
   std::string bytes = platform::Utf8ToCp936(GetXMLText());
   StreamWriteInt(stream, static_cast<int32_t>(bytes.size()));
   stream.WriteBuffer(bytes.data(), bytes.size());
@@ -285,12 +292,12 @@ void TDataPacket::LoadFromXMLFile(const std::string& fileName) {
   SetXMLText(DecodeTextFile(memory.View()));
 }
 
-void TDataPacket::SaveToXMLFile(const std::string& fileName) {
+void TDataPacket::SaveToXMLFile(const std::string& fileName) const {
   std::string text = value_text::JoinLines(SplitLines(GetXMLText()));
   SaveFileAside(fileName, platform::Utf8ToCp936(text));
 }
 
-void TDataPacket::SaveToXmlFileEx(const std::string& fileName, bool indent, std::string_view encoding) {
+void TDataPacket::SaveToXmlFileEx(const std::string& fileName, bool indent, std::string_view encoding) const {
   bool utf8 = platform::SameTextAscii(encoding, "utf-8");
   if (!utf8 && !encoding.empty() && !platform::SameTextAscii(encoding, "gbk") &&
       !platform::SameTextAscii(encoding, "gb2312"))

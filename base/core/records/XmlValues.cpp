@@ -192,7 +192,7 @@ template <class ForEach>
 void WriteList(XmlNode node, std::string_view name, size_t count, ForEach forEach) {
   if (count == 0) return;
   XmlNode container = node.AppendElement(name);
-  forEach([&](TDataPacket& item) { item.XMLEnCode(container.AppendElement(item.ClassName())); });
+  forEach([&](const TDataPacket& item) { item.XMLEnCode(container.AppendElement(item.ClassName())); });
 }
 
 }  // namespace
@@ -385,8 +385,20 @@ void XmlReadVariantArray(XmlNode node, std::string_view name, Variant& value) {
 
 // -- Nested packets and packet lists --------------------------------------------------------
 
-void XmlWritePacket(XmlNode node, std::string_view name, TDataPacket& packet) {
+void XmlWritePacket(XmlNode node, std::string_view name, const TDataPacket& packet) {
   packet.XMLEnCode(node.AppendElement(name));
+}
+
+// Written whole and taken back out when it holds no more than the empty item container, so
+// the rule follows whatever the list's own XMLEnCode writes.
+void XmlWriteNestedList(XmlNode node, std::string_view name, const TDataList& list) {
+  XmlWritePacket(node, name, list);
+  if (list.Count() != 0) return;
+  XmlNode written = node.LastChild();
+  XmlNode only = written.FirstChild();
+  if (!written.FirstAttribute() && only && !only.NextSibling() && !only.FirstChild() &&
+      !only.FirstAttribute())
+    node.RemoveChild(written);
 }
 
 void XmlReadPacket(XmlNode node, std::string_view name, TDataPacket& packet) {

@@ -100,7 +100,11 @@ void XmlReadVariantArray(XmlNode node, std::string_view name, Variant& value);
 
 // -- Nested packets and packet lists --------------------------------------------------------
 // An element `name` holding the packet's XMLEnCode (always written).
-void XmlWritePacket(XmlNode node, std::string_view name, TDataPacket& packet);
+void XmlWritePacket(XmlNode node, std::string_view name, const TDataPacket& packet);
+// As XmlWritePacket for a nested list, but left out when the list holds nothing but its empty
+// item container (no items, every other value at its default), like every empty value.
+// XmlReadPacket reads both alike: a missing element clears the list.
+void XmlWriteNestedList(XmlNode node, std::string_view name, const TDataList& list);
 // XMLDecode of the element `name` (left in place); the packet is cleared when it is absent.
 void XmlReadPacket(XmlNode node, std::string_view name, TDataPacket& packet);
 // A container element `name` with one child per item, named by the item's class name and
