@@ -440,7 +440,8 @@ bool TNetServerBase::ServerExecute(TConnection& connection) {
     work.Process(*message, socket.PeerIP(), socket, connection.Settings.MsgLog.Get(),
                  socket.PeerPort());
   } catch (const ESocketError& e) {
-    if (request.Started() || std::string_view(e.what()) != "Connection closed by peer")
+    // A client that closes between requests has simply finished; anything else is logged.
+    if (request.Started() || !dynamic_cast<const EConnectionClosed*>(&e))
       TLogUtils::Info(kLogUser, "Command", e.what());
     return false;
   } catch (const std::exception& e) {

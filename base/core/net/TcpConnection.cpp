@@ -29,7 +29,7 @@ bool RunWithTimeout(asio::io_context& io, const bool& done, int timeoutMs, Cance
 
 [[noreturn]] void RaiseSocketError(const std::error_code& ec) {
   if (ec == asio::error::eof || ec == asio::error::connection_reset)
-    throw ESocketError("Connection closed by peer");
+    throw EConnectionClosed();
   throw ESocketError("Socket error: " + ec.message());
 }
 

@@ -321,9 +321,7 @@ public:
   void AssignFrom(const TDataPacket* source) override {
     TBase::AssignFrom(source);
     const TRec* from = ObjectAs<TRec>(source);
-    if (!from || from == this) return;
-    record_fields::TCopier<TRec> v(AsRec(), *from);
-    TRec::Fields(v);
+    if (from && from != this) CopyFields(*from);
   }
 
   void Clear() override {
@@ -352,6 +350,12 @@ protected:
   }
 
 private:
+  // Kept out of line: inlined into a caller that passes a packet of a base class, the compiler
+  // would warn about field reads that the class test above never lets happen.
+  [[gnu::noinline]] void CopyFields(const TRec& from) {
+    record_fields::TCopier<TRec> v(AsRec(), from);
+    TRec::Fields(v);
+  }
   TRec& AsRec() { return static_cast<TRec&>(*this); }
   const TRec& AsRec() const { return static_cast<const TRec&>(*this); }
 };
