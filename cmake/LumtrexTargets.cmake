@@ -46,8 +46,19 @@ function(lumtrex_tests target)
   target_link_libraries(${target}_tests PRIVATE ${target} ${ARG_LIBS} testsupport GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_definitions(${target}_tests PRIVATE
     TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests/data")
+  # Tests of the folders that draw or show windows (ui/, the canvas) need Qt Gui; the others
+  # form `nongui_tests`, labelled "nongui", which the sanitizer build runs.
+  if(CMAKE_CURRENT_SOURCE_DIR MATCHES "/(ui|gfx)$")
+    set(label gui)
+  else()
+    set(label nongui)
+    if(NOT TARGET nongui_tests)
+      add_custom_target(nongui_tests)
+    endif()
+    add_dependencies(nongui_tests ${target}_tests)
+  endif()
   gtest_discover_tests(${target}_tests DISCOVERY_MODE PRE_TEST
-                       PROPERTIES TIMEOUT 300 ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
+                       PROPERTIES TIMEOUT 300 LABELS ${label} ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
                        WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
 endfunction()
 
