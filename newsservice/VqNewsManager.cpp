@@ -11,7 +11,7 @@
 #include "base/core/text/TextHelpers.h"
 #include "newsservice/VqNewsNoteSever.h"
 #include "newsservice/VqNewsSettings.h"
-#include "base/core/records/XmlValues.h"
+#include "base/core/records/PacketXml.h"
 
 #include <filesystem>
 

@@ -6,6 +6,7 @@
 #include <pugixml.hpp>
 #include <vector>
 
+#include "platform/AsciiCase.h"
 #include "platform/CodePage.h"
 
 namespace platform {
@@ -21,14 +22,6 @@ pugi::xml_attribute A(void* p) {
 
 std::string_view View(const char* s) { return s ? std::string_view(s) : std::string_view(); }
 
-char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + ('a' - 'A')) : c; }
-
-bool SameNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
-  return true;
-}
 
 uint32_t Hash(std::string_view s) {
   uint32_t h = 2166136261u;
@@ -273,8 +266,8 @@ std::string_view DeclaredEncoding(std::string_view bytes) {
 }
 
 bool IsCp936Name(std::string_view encoding) {
-  return SameNoCase(encoding, "gb2312") || SameNoCase(encoding, "gbk") ||
-         SameNoCase(encoding, "gb18030") || SameNoCase(encoding, "cp936");
+  return SameTextAscii(encoding, "gb2312") || SameTextAscii(encoding, "gbk") ||
+         SameTextAscii(encoding, "gb18030") || SameTextAscii(encoding, "cp936");
 }
 
 }  // namespace

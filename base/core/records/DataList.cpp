@@ -4,12 +4,9 @@
 
 #include "base/core/streams/ObjList.h"
 #include "PacketItems_p.h"
-#include "base/core/records/XmlValues.h"
 
 namespace {
 
-constexpr const char* kDataListElement = "FDataList";
-constexpr const char* kMaxIDElement = "MaxID";
 
 [[noreturn]] void RaiseIndex(int32_t index) {
   throw EListError("List index out of bounds (" + std::to_string(index) + ")");
@@ -55,11 +52,6 @@ bool TDataPacketEnumerator::MoveNext() {
 TDataPacket* TDataPacketEnumerator::Current() const { return FList->GetItem(FIndex); }
 
 // -- TDataList --------------------------------------------------------------------------------
-
-struct TDataList::THeaderSnapshot {
-  int32_t loadVersion, id, status, maxID;
-  std::unique_ptr<TGUID> guid;
-};
 
 TDataList::THeaderSnapshot TDataList::SaveHeader() const {
   return {FLoadVersion, FID, FStatus, FMaxID, FPUniqID ? std::make_unique<TGUID>(*FPUniqID) : nullptr};
@@ -167,35 +159,6 @@ void TDataList::Clear() {
   TDataPacket::Clear();
   FMaxID = 0;
   ClearItems();
-}
-
-void TDataList::XMLEnCode(platform::XmlNode element) const {
-  TDataPacket::XMLEnCode(element);
-  XMLEnCodeEx(element, 0, -1);
-}
-
-void TDataList::XMLEnCodeEx(platform::XmlNode element, int32_t start, int32_t count) const {
-  XmlWriteInt(element, kMaxIDElement, FMaxID);
-  XmlNode container = element.AppendElement(kDataListElement);
-  int32_t first = std::max(start, 0);
-  int32_t last = count < 0 ? Count() - 1 : static_cast<int32_t>(std::min<int64_t>(int64_t(first) + count, Count()) - 1);
-  for (int32_t i = first; i <= last; ++i) {
-    const TDataPacket* item = GetItem(i);
-    item->XMLEnCode(container.AppendElement(item->ClassName()));
-  }
-}
-
-void TDataList::XMLDecode(platform::XmlNode element) {
-  THeaderSnapshot saved = SaveHeader();
-  try {
-    TDataPacket::XMLDecode(element);
-    XmlReadInt(element, kMaxIDElement, FMaxID);
-    auto items = DecodePacketItems(XmlFindChild(element, kDataListElement), FNewRecordClass);
-    ReplaceItems(items);
-  } catch (...) {
-    RestoreHeader(std::move(saved));
-    throw;
-  }
 }
 
 // -- TNorDataList -----------------------------------------------------------------------------

@@ -39,7 +39,7 @@
 #include <vector>
 
 #include "base/core/records/DataList.h"
-#include "base/core/records/XmlValues.h"
+#include "base/core/records/PacketXml.h"
 #include "platform/Variant.h"
 
 namespace record_fields {

@@ -151,3 +151,18 @@ TReadOnlyMemoryStream::TReadOnlyMemoryStream(const void* data, size_t size) {
 }
 
 size_t TReadOnlyMemoryStream::Write(const void*, size_t) { return 0; }
+
+// -- Readers into memory ----------------------------------------------------------------------
+
+void ReadStreamBytes(TStream& source, TMemoryStream& dest, int64_t count) {
+  constexpr int64_t kStep = int64_t{64} << 10;
+  if (count < 0) throw EReadError();
+  dest.SetSize(0);
+  for (int64_t have = 0; have < count;) {
+    int64_t n = std::min(count - have, std::max(have, kStep));  // doubles, from 64 KiB
+    dest.SetSize(have + n);
+    source.ReadBuffer(dest.Memory() + have, static_cast<size_t>(n));
+    have += n;
+  }
+  dest.SetPosition(0);
+}

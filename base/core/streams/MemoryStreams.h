@@ -87,3 +87,8 @@ public:
   // Writing is refused: returns 0, so WriteBuffer raises EWriteError.
   size_t Write(const void* buffer, size_t count) override;
 };
+
+// Replaces the content of `dest` by exactly `count` bytes read from `source`. The memory grows
+// as the bytes arrive, so a count the source cannot give raises its read error without the
+// count ever being allocated. Raises EReadError for a negative count.
+void ReadStreamBytes(TStream& source, TMemoryStream& dest, int64_t count);

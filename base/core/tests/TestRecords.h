@@ -7,7 +7,7 @@
 
 #include "base/core/records/RecordFields.h"
 #include "platform/Variant.h"
-#include "base/core/records/XmlValues.h"
+#include "base/core/records/PacketXml.h"
 
 // A small record: a name and a value, version 1001 (Value appeared in 1001).
 class TTestItem : public TFieldRecord<TTestItem> {
