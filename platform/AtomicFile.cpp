@@ -75,7 +75,19 @@ std::optional<std::string> ReadWholeFile(const std::string& path, FileStamp* sta
   return content;
 }
 
-bool WriteFileAtomic(const std::string& path, std::string_view bytes, mode_t newFileMode) {
+// Read from the process status, since umask() itself can only be read by changing it.
+mode_t ModeUnderUmask(mode_t requested) {
+  mode_t mask = 022;
+  if (std::optional<std::string> status = ReadWholeFile("/proc/self/status")) {
+    size_t at = status->find("\nUmask:");
+    if (at != std::string::npos) mask = static_cast<mode_t>(std::strtoul(status->c_str() + at + 7, nullptr, 8));
+  }
+  return requested & ~mask & 07777;
+}
+
+bool WriteFileAtomic(const std::string& path, std::string_view bytes, mode_t newFileMode,
+                     bool* tempCreated) {
+  if (tempCreated) *tempCreated = false;
   std::string target = FinalTarget(path);
   mode_t mode = newFileMode;
   struct stat st {};
@@ -83,6 +95,7 @@ bool WriteFileAtomic(const std::string& path, std::string_view bytes, mode_t new
   std::string temp = target + ".XXXXXX";
   int fd = ::mkostemp(temp.data(), O_CLOEXEC);
   if (fd < 0) return false;
+  if (tempCreated) *tempCreated = true;
   bool ok = WriteAll(fd, bytes) && ::fchmod(fd, mode) == 0 && ::fsync(fd) == 0;
   int saved = errno;
   if (::close(fd) != 0 && ok) {
