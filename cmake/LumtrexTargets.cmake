@@ -58,8 +58,12 @@ function(lumtrex_tests target)
     endif()
     add_dependencies(nongui_tests ${target}_tests)
   endif()
+  # Every test runs offscreen and with the virtual default printer (A4, 600 dpi), so output
+  # code works on machines without printers.
   gtest_discover_tests(${target}_tests DISCOVERY_MODE PRE_TEST
-                       PROPERTIES TIMEOUT 300 LABELS ${label} ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
+                       PROPERTIES TIMEOUT 300 LABELS ${label}
+                       ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
+                       ENVIRONMENT_MODIFICATION "LUMTREX_VIRTUAL_PRINTER=set:1"
                        WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
 endfunction()
 

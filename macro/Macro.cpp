@@ -336,7 +336,17 @@ int32_t TMacro::ExecTest(const TMacroLine& line, TLineCache& cache) {
   if (line.Int1 < 1) return meRunTime;
   Variant value;
   bool ok = Cal(cache.Expr(line.Str1), value);
-  if (ok && value.AsBoolean()) {
+  bool truth = false;
+  if (ok) {
+    // A condition that is no boolean ends the run with error 4 at its line, with the reason.
+    try {
+      truth = value.AsBoolean();
+    } catch (const std::exception& e) {
+      FErrorMessage = e.what();
+      return meNesting;
+    }
+  }
+  if (truth) {
     ++CurRunLine;
     return meNone;
   }

@@ -201,6 +201,8 @@ public:
   bool GetVarValue(const std::string& name, Variant& value) override;
   // The element of a macro array (exactly one index, from 1); empty when there is none.
   void GetArrayValue(const std::string& name, TVarList& para, Variant& value) override;
+  // The base function library (BaseFuncLib.h), then the inherited OnGetFunc.
+  void GetFuncValue(const std::string& name, TVarList& para, Variant& value) override;
   // The interpreter's version: "1.1.0".
   virtual void GetMacroVersion(std::string& version);
   // Called after every run: closes and frees what the run left open. Overrides call it.
@@ -266,6 +268,8 @@ public:
   const TGetFuncValueEvent& OnGetFunc() const noexcept { return FOnGetFunc; }
 
 protected:
+  friend class TMacroLibAccess;  // the base function library's way to its lists and variables
+
   struct TArrayRec {
     std::string fname;                // full upper-case name
     std::unique_ptr<TVarList> items;  // the elements, from 1

@@ -1,15 +1,21 @@
 #include "newsservice/NetServerBase.h"
 
+#include <sys/socket.h>
+
+#include <algorithm>
 #include <atomic>
-#include <condition_variable>
+#include <chrono>
 #include <cstring>
 #include <deque>
-#include <vector>
+#include <functional>
+#include <list>
 #include <mutex>
 #include <thread>
+#include <vector>
+
+#include <asio.hpp>
 
 #include "platform/CodePage.h"
-#include "base/core/net/IOHandlerStream.h"
 #include "base/core/services/LogServer.h"
 #include "base/core/streams/MemoryStreams.h"
 #include "base/core/net/TcpConnection.h"
@@ -17,83 +23,55 @@
 
 namespace {
 
+using tcp = asio::ip::tcp;
+using Clock = std::chrono::steady_clock;
+
 constexpr std::string_view kLogUser = "NetServer";
-constexpr int kAcceptPollMs = 100;  // how soon the accept loop notices a switch-off
+constexpr int kAcceptRetryMs = 100;         // after a failed accept (out of descriptors...)
+constexpr size_t kSmallBody = 64 << 10;     // bodies up to this size need no share of the budget
+constexpr int64_t kKeptReplyBuffer = 1 << 20;  // a worker keeps a reply buffer up to this size
+constexpr int kMaxDefaultWorkers = 8;
 
-// The request as it arrives on a connection: reads exactly what the message asks for, waits
-// for the first byte of a request on its own (so a peer that closes between requests is told
-// apart from one that closes inside a request), and checks the head's MsgLen against the
-// server's limit as soon as the head has passed, before the message reads the body.
-class TRequestStream final : public TStream {
+// A counted resource handed out first come, first served: processing slots, and the bytes of
+// large bodies. Whoever cannot have its amount at once waits in line; `resume` is called (on
+// the thread that gives back) once the amount has been taken for it.
+class TGate {
 public:
-  // `binaryHead`: the request starts with a TcpHead whose MsgLen is checked.
-  TRequestStream(TTcpConnection& connection, int32_t maxLen, bool binaryHead)
-      : FConnection(connection), FMaxLen(maxLen), FBinaryHead(binaryHead) {}
+  explicit TGate(int64_t capacity) : FFree(capacity) {}
 
-  size_t Read(void* buffer, size_t count) override {
-    if (count == 0) return 0;
-    auto* out = static_cast<uint8_t*>(buffer);
-    size_t done = 0;
-    if (FRead == 0) {
-      FConnection.ReadExact(out, 1);
-      done = 1;
+  bool Take(int64_t amount, std::function<void()> resume) {
+    std::lock_guard lock(FLock);
+    if (FWaiters.empty() && amount <= FFree) {
+      FFree -= amount;
+      return true;
     }
-    if (count > done) FConnection.ReadExact(out + done, count - done);
-    for (size_t i = 0; i < count && FRead + i < sizeof FHead; ++i) FHead[FRead + i] = out[i];
-    FRead += count;
-    CheckHead();
-    return count;
+    FWaiters.emplace_back(amount, std::move(resume));
+    return false;
   }
-  size_t Write(const void*, size_t) override { throw EStreamError("不支持Write"); }
-  int64_t Seek(int64_t offset, TSeekOrigin origin) override {
-    if (offset == 0 && origin == TSeekOrigin::soCurrent) return static_cast<int64_t>(FRead);
-    throw EStreamError("不支持Seek");
-  }
-  int64_t Size() override { return static_cast<int64_t>(FRead); }
-
-  // One text line in UTF-8 up to LF (a CR before it is dropped), at most MaxLen bytes.
-  std::string ReadLine() {
-    std::string line;
-    char c = 0;
-    for (;;) {
-      Read(&c, 1);
-      if (c == '\n') break;
-      if (line.size() >= static_cast<size_t>(FMaxLen))
-        throw ECmdMessageError("Command line too long (more than " + std::to_string(FMaxLen) +
-                               " bytes)");
-      line += c;
+  void Give(int64_t amount) {
+    std::vector<std::function<void()>> resumed;
+    {
+      std::lock_guard lock(FLock);
+      FFree += amount;
+      while (!FWaiters.empty() && FWaiters.front().first <= FFree) {
+        FFree -= FWaiters.front().first;
+        resumed.push_back(std::move(FWaiters.front().second));
+        FWaiters.pop_front();
+      }
     }
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    FLineDone = true;
-    return line;
+    for (auto& resume : resumed) resume();
   }
-
-  // True once a byte of the request has arrived.
-  bool Started() const { return FRead > 0; }
-  // True when the request was read to its announced end, so the next one starts cleanly.
-  bool Complete() const {
-    return FLineDone ||
-           (FChecked && FMsgLen > 0 && FRead == sizeof FHead + static_cast<size_t>(FMsgLen));
+  // Drops the waiters (when the server stops).
+  void Clear() {
+    std::deque<std::pair<int64_t, std::function<void()>>> dropped;
+    std::lock_guard lock(FLock);
+    dropped.swap(FWaiters);
   }
 
 private:
-  void CheckHead() {
-    if (!FBinaryHead || FChecked || FRead < offsetof(TcpHead, MsgLen) + sizeof(int32_t)) return;
-    std::memcpy(&FMsgLen, FHead + offsetof(TcpHead, MsgLen), sizeof FMsgLen);
-    FChecked = true;
-    if (FMsgLen > FMaxLen)
-      throw ECmdMessageError("Command message length out of range: " + std::to_string(FMsgLen) +
-                             " (1 to " + std::to_string(FMaxLen) + ")");
-  }
-
-  TTcpConnection& FConnection;
-  int32_t FMaxLen;
-  bool FBinaryHead;
-  uint8_t FHead[sizeof(TcpHead)] = {};
-  size_t FRead = 0;
-  int32_t FMsgLen = 0;
-  bool FChecked = false;
-  bool FLineDone = false;
+  std::mutex FLock;
+  int64_t FFree;
+  std::deque<std::pair<int64_t, std::function<void()>>> FWaiters;
 };
 
 // The request message's ICmdMessage (no reference is kept: the holder owns the object).
@@ -107,7 +85,35 @@ ICmdMessage& CmdMessageOf(TDataPacket* message) {
   return *result;
 }
 
+// The message object behind `message` when it is a TCmdMessage; none otherwise.
+TCmdMessage* BinaryMessageOf(ICmdMessage& message) {
+  void* out = nullptr;
+  if (message.QueryInterface(ICmdMessageBin::StaticInterface().IID(), &out) != S_OK || !out)
+    return nullptr;
+  auto bin = ComPtr<ICmdMessageBin>::Attach(static_cast<ICmdMessageBin*>(out));
+  return bin->GetCmdMessage();
+}
+
+std::string LengthRefused(int32_t msgLen, int32_t maxLen) {
+  return "Command message length out of range: " + std::to_string(msgLen) + " (1 to " +
+         std::to_string(maxLen) + ")";
+}
+
+// The connection's wording of a failed transfer.
+std::string TransferError(const std::error_code& ec, bool timedOut, const char* timeoutText) {
+  if (timedOut) return timeoutText;
+  if (ec == asio::error::eof || ec == asio::error::connection_reset ||
+      ec == asio::error::broken_pipe)
+    return "Connection closed by peer";
+  return "Socket error: " + ec.message();
+}
+
 }  // namespace
+
+int32_t DefaultWorkerThreads() {
+  unsigned processors = std::thread::hardware_concurrency();
+  return std::clamp(static_cast<int32_t>(processors), 1, kMaxDefaultWorkers);
+}
 
 TCli::TCli(TTcpConnection& connection, TDateTime onlineTime)
     : OnlineTime(onlineTime), FConnection(connection) {}
@@ -122,25 +128,474 @@ void TCli::PostCmd(std::string_view S, const platform::TextEncoding* encoding) {
   FConnection.WriteAll(line.data(), line.size());
 }
 
-// What the accept loop and the workers hand every connection, fixed at switch-on.
-struct TNetServerBase::TAcceptSettings {
+namespace {
+
+struct TRun;
+struct TSession;
+
+// One worker thread and its event loop, with the connections it serves.
+struct TLoop {
+  asio::io_context Io{1};
+  asio::executor_work_guard<asio::io_context::executor_type> Work{Io.get_executor()};
+  asio::steady_timer Sweep{Io};
+  std::list<TSession*> Sessions;  // open connections of this loop
+  TMemoryStream Reply;            // replies are built here, one after the other
+  std::thread Thread;
+};
+
+// Everything one switch-on of the server uses; made at switch-on, dropped at switch-off.
+struct TRun {
   TNetServerOptions Options;
   ComPtr<IServerWork> Work;
   ComPtr<IMsgLog> MsgLog;
   ComPtr<ICliHost> CliHost;
+  std::chrono::milliseconds Timeout{0};
+  std::vector<std::unique_ptr<TLoop>> Loops;
+  TLoop AcceptLoop;        // accepts only, so a busy worker never delays a new client
+  tcp::acceptor Acceptor;
+  asio::steady_timer AcceptRetry;
+  size_t NextLoop = 0;
+  TGate Slots;        // requests processed at once
+  TGate LargeBodies;  // bytes of large bodies arriving at once
+
+  std::mutex OpenLock;  // the two below
+  int32_t Open = 0;
+  bool AcceptPaused = false;
+  std::atomic<int32_t> OpenNow{0};
+
+  TRun(const TNetServerOptions& options, std::vector<std::unique_ptr<TLoop>> loops)
+      : Options(options),
+        Timeout(std::max(options.ReadTimeoutMs, 1)),
+        Loops(std::move(loops)),
+        Acceptor(AcceptLoop.Io),
+        AcceptRetry(AcceptLoop.Io),
+        Slots(std::max(options.MaxConnections, 1)),
+        LargeBodies(int64_t{std::max(options.MaxConnections, 1)} * std::max(options.MaxMsgLen, 1)) {}
+
+  void StartAccept();
+  void Accepted(TLoop& loop, tcp::socket socket);
+  void Closed();
+  void SweepLater(TLoop& loop);
 };
 
-// One connection being served.
-struct TNetServerBase::TConnection {
-  TTcpConnection& Socket;
-  const TAcceptSettings& Settings;
+// One open connection: reads a request, waits for a processing slot, runs the processor,
+// writes the reply, and starts over, every step a callback on its loop.
+struct TSession : std::enable_shared_from_this<TSession> {
+  TSession(TRun& run, TLoop& loop, tcp::socket socket)
+      : Run(run), Loop(loop), Socket(std::move(socket)) {}
+
+  TRun& Run;
+  TLoop& Loop;
+  tcp::socket Socket;
+  std::list<TSession*>::iterator InLoop;
+  Clock::time_point Deadline = Clock::time_point::max();
+  bool TimedOut = false;
+  bool IsClosed = false;
+  std::unique_ptr<TTcpConnection> Handler;  // the socket as the processor and the host see it
   std::unique_ptr<TCli> Cli;
+
+  // The request being served.
+  std::unique_ptr<TDataPacket> Holder;
+  ICmdMessage* Message = nullptr;
+  TcpHead Head{};
+  std::unique_ptr<uint8_t[]> Bytes;  // head and body of a binary request
+  size_t Length = 0;                 // their size
+  int64_t Reserved = 0;              // share of the large-body budget held
+  bool HoldsSlot = false;
+  std::string Line;                  // text arrived for a line request
+  bool KeepOpen = true;
+  std::string Unsent;                // what a slow reader has not yet taken of a reply
+
+  void Start();
+  void Close();
+  void ReadRequest();
+  void ReadHead();
+  void HeadArrived();
+  void ReadBody();
+  void ReadLine();
+  void RequestArrived();
+  void Process();
+  void SendReply();
+  void ReplySent();
+  // Reads that refresh the deadline whenever bytes arrive.
+  template <class Buffers, class Done>
+  void ReadAll(Buffers buffers, Done done);
+  void ReadFailed(const std::error_code& ec, bool started);
+  void Refuse(const std::string& reason);
+  void FreeBody();
+  void ReleaseRequest();
+  void Touch() { Deadline = Clock::now() + Run.Timeout; }
 };
 
-// Connections are served by worker threads, one connection per worker at a time: the accept
-// loop queues each accepted connection and starts a worker when no idle one is left, and a
-// worker that has closed its connection waits for the next one. Workers live until the server
-// is switched off, so a busy server does not make and end a thread per connection.
+void TRun::StartAccept() {
+  {
+    std::lock_guard lock(OpenLock);
+    if (Open >= std::max(Options.MaxOpenConnections, 1)) {
+      if (!AcceptPaused)
+        TLogUtils::Info(kLogUser, "Connect",
+                        "Connection limit reached (" +
+                            std::to_string(std::max(Options.MaxOpenConnections, 1)) + ")");
+      AcceptPaused = true;
+      return;
+    }
+  }
+  TLoop& loop = *Loops[NextLoop];
+  NextLoop = (NextLoop + 1) % Loops.size();
+  Acceptor.async_accept(loop.Io, [this, &loop](const std::error_code& ec, tcp::socket socket) {
+    if (ec == asio::error::operation_aborted || !Acceptor.is_open()) return;
+    if (ec) {
+      // Out of descriptors and the like: say so and try again a little later.
+      TLogUtils::Error(kLogUser, "Accept", ec.message());
+      AcceptRetry.expires_after(std::chrono::milliseconds(kAcceptRetryMs));
+      AcceptRetry.async_wait([this](const std::error_code& waited) {
+        if (!waited) StartAccept();
+      });
+      return;
+    }
+    {
+      std::lock_guard lock(OpenLock);
+      ++Open;
+      OpenNow = Open;
+    }
+    asio::post(loop.Io, [this, &loop, s = std::make_shared<tcp::socket>(std::move(socket))] {
+      Accepted(loop, std::move(*s));
+    });
+    StartAccept();
+  });
+}
+
+void TRun::Accepted(TLoop& loop, tcp::socket socket) {
+  auto session = std::make_shared<TSession>(*this, loop, std::move(socket));
+  session->Start();
+}
+
+// A connection ended: take the next client from the listen queue when accepting had paused.
+void TRun::Closed() {
+  bool resume = false;
+  {
+    std::lock_guard lock(OpenLock);
+    --Open;
+    OpenNow = Open;
+    if (AcceptPaused && Open < std::max(Options.MaxOpenConnections, 1)) {
+      AcceptPaused = false;
+      resume = true;
+    }
+  }
+  if (resume) asio::post(AcceptLoop.Io, [this] { StartAccept(); });
+}
+
+// Closes the loop's connections that stayed silent past their deadline. The check runs a few
+// times per time-out, so a connection is closed at most an eighth of the time-out late.
+void TRun::SweepLater(TLoop& loop) {
+  auto interval = std::clamp(Timeout / 8, std::chrono::milliseconds(5),
+                             std::chrono::milliseconds(250));
+  loop.Sweep.expires_after(interval);
+  loop.Sweep.async_wait([this, &loop](const std::error_code& ec) {
+    if (ec) return;
+    Clock::time_point now = Clock::now();
+    for (TSession* session : loop.Sessions) {
+      if (session->Deadline > now || session->TimedOut) continue;
+      session->TimedOut = true;
+      std::error_code ignored;
+      session->Socket.cancel(ignored);  // the waiting read or write ends with the time-out
+    }
+    SweepLater(loop);
+  });
+}
+
+void TSession::Start() {
+  InLoop = Loop.Sessions.insert(Loop.Sessions.end(), this);
+  Handler = TTcpConnection::Borrow(Socket.native_handle());
+  Handler->SetTimeout(static_cast<int>(Run.Timeout.count()));
+  try {
+    Cli = std::make_unique<TCli>(*Handler, platform::Now());
+    if (Run.CliHost) Run.CliHost->CliConnected(*Cli);
+  } catch (const std::exception& e) {
+    TLogUtils::Error(kLogUser, "Connect", e.what());
+    Close();
+    return;
+  }
+  ReadRequest();
+}
+
+void TSession::Close() {
+  if (IsClosed) return;
+  IsClosed = true;
+  Loop.Sessions.erase(InLoop);
+  std::error_code ignored;
+  Socket.close(ignored);
+  ReleaseRequest();
+  try {
+    if (Run.CliHost && Cli) Run.CliHost->CliDisconnected(*Cli);
+  } catch (const std::exception& e) {
+    TLogUtils::Error(kLogUser, "Close", e.what());
+  }
+  Handler->Close();
+  Run.Closed();
+}
+
+// The request's bytes are no longer needed once decoded: they and their share of the budget go.
+void TSession::FreeBody() {
+  Bytes.reset();
+  Length = 0;
+  if (Reserved > 0) Run.LargeBodies.Give(std::exchange(Reserved, 0));
+}
+
+// Gives back what the request held: its bytes, its share of the budget, its slot.
+void TSession::ReleaseRequest() {
+  FreeBody();
+  if (HoldsSlot) {
+    HoldsSlot = false;
+    Run.Slots.Give(1);
+  }
+}
+
+template <class Buffers, class Done>
+void TSession::ReadAll(Buffers buffers, Done done) {
+  Touch();
+  asio::async_read(
+      Socket, buffers,
+      [this](const std::error_code& ec, size_t) -> size_t {
+        if (ec) return 0;
+        Touch();
+        return 65536;
+      },
+      [self = shared_from_this(), done](const std::error_code& ec, size_t transferred) {
+        if (self->IsClosed) return;
+        done(ec, transferred);
+      });
+}
+
+// A new request starts with a new message from the processor.
+void TSession::ReadRequest() {
+  KeepOpen = true;
+  Message = nullptr;
+  Holder.reset();
+  try {
+    Run.Work->CreateMessage(Holder);
+    Message = &CmdMessageOf(Holder.get());
+  } catch (const std::exception& e) {
+    TLogUtils::Error(kLogUser, "Command", e.what());
+    Handler->DiscardPending();
+    Close();
+    return;
+  }
+  if (Message->GetHeadSize() != 0)
+    ReadHead();
+  else
+    ReadLine();
+}
+
+void TSession::ReadHead() {
+  ReadAll(asio::buffer(&Head, sizeof Head), [this](const std::error_code& ec, size_t n) {
+    if (ec) return ReadFailed(ec, n > 0);
+    HeadArrived();
+  });
+}
+
+// The announced length is checked before any of the body is read; a large body first waits
+// for its share of the budget.
+void TSession::HeadArrived() {
+  const int32_t maxLen = std::max(Run.Options.MaxMsgLen, 1);
+  if (Head.MsgLen < 1 || Head.MsgLen > maxLen) {
+    KeepOpen = false;  // what follows cannot be told apart from a next request
+    return Refuse(LengthRefused(Head.MsgLen, maxLen));
+  }
+  if (static_cast<size_t>(Head.MsgLen) > kSmallBody) {
+    Deadline = Clock::time_point::max();  // waiting for the budget is not the peer's silence
+    auto self = shared_from_this();
+    auto resume = [self] {
+      asio::post(self->Loop.Io, [self] {
+        if (self->IsClosed) return self->Run.LargeBodies.Give(self->Head.MsgLen);
+        self->Reserved = self->Head.MsgLen;
+        self->ReadBody();
+      });
+    };
+    if (!Run.LargeBodies.Take(Head.MsgLen, resume)) return;
+    Reserved = Head.MsgLen;
+  }
+  ReadBody();
+}
+
+// The body goes behind a copy of the head, so the message reads both from one block. The block
+// is not cleared: its pages cost memory only as the bytes arrive.
+void TSession::ReadBody() {
+  Length = sizeof Head + static_cast<size_t>(Head.MsgLen);
+  Bytes.reset(new uint8_t[Length]);
+  std::memcpy(Bytes.get(), &Head, sizeof Head);
+  ReadAll(asio::buffer(Bytes.get() + sizeof Head, Length - sizeof Head),
+          [this](const std::error_code& ec, size_t) {
+            if (ec) return ReadFailed(ec, true);
+            RequestArrived();
+          });
+}
+
+// A request without binary head is one UTF-8 text line up to LF (a CR before it is dropped),
+// at most MaxMsgLen bytes.
+void TSession::ReadLine() {
+  const size_t maxLen = static_cast<size_t>(std::max(Run.Options.MaxMsgLen, 1));
+  Touch();
+  asio::async_read_until(
+      Socket, asio::dynamic_buffer(Line, maxLen + 1), '\n',
+      [self = shared_from_this(), maxLen](const std::error_code& ec, size_t) {
+        if (self->IsClosed) return;
+        if (ec == asio::error::not_found) {
+          self->KeepOpen = false;
+          return self->Refuse("Command line too long (more than " + std::to_string(maxLen) +
+                              " bytes)");
+        }
+        if (ec) return self->ReadFailed(ec, !self->Line.empty());
+        self->RequestArrived();
+      });
+}
+
+// A peer that closes between requests is let go quietly; one that closes or stays silent
+// inside a request is logged. Neither gets a reply.
+void TSession::ReadFailed(const std::error_code& ec, bool started) {
+  if (started)
+    TLogUtils::Info(kLogUser, "Command", TransferError(ec, TimedOut, "Read timed out"));
+  Close();
+}
+
+// A request refused before it was read whole: an empty message with ResCode -1.
+void TSession::Refuse(const std::string& reason) {
+  Message->Clear();
+  Message->SetResCode(-1);
+  TLogUtils::Info(kLogUser, "Command", reason);
+  SendReply();
+}
+
+void TSession::RequestArrived() {
+  Deadline = Clock::time_point::max();  // the rest is the server's own time
+  auto self = shared_from_this();
+  auto resume = [self] {
+    asio::post(self->Loop.Io, [self] {
+      if (self->IsClosed) return self->Run.Slots.Give(1);
+      self->HoldsSlot = true;
+      self->Process();
+    });
+  };
+  if (!Run.Slots.Take(1, resume)) return;
+  HoldsSlot = true;
+  Process();
+}
+
+// Decodes the request (inflating no further than MaxMsgLen), lets the processor handle it,
+// and replies. A failure answers an empty message with ResCode -1; a failure of the
+// connection itself (the processor wrote to it) closes it without a reply.
+void TSession::Process() {
+  try {
+    if (Bytes) {
+      if (TCmdMessage* binary = BinaryMessageOf(*Message))
+        binary->SetMaxLen(std::max(Run.Options.MaxMsgLen, 1));
+      TReadOnlyMemoryStream request(Bytes.get(), Length);
+      Message->LoadCmdFromStream(request);
+      FreeBody();
+    } else {
+      size_t end = Line.find('\n');
+      size_t length = end > 0 && Line[end - 1] == '\r' ? end - 1 : end;
+      TMemoryStream line;
+      line.WriteBuffer(Line.data(), length);
+      Line.erase(0, end + 1);
+      line.SetPosition(0);
+      Message->LoadCmdFromStream(line);
+    }
+    Run.Work->Process(*Message, Handler->PeerIP(), *Handler, Run.MsgLog.Get(),
+                      Handler->PeerPort());
+  } catch (const ESocketError& e) {
+    TLogUtils::Info(kLogUser, "Command", e.what());
+    return Close();
+  } catch (const std::exception& e) {
+    FreeBody();
+    Message->Clear();
+    Message->SetResCode(-1);
+    TLogUtils::Info(kLogUser, "Command", e.what());
+  }
+  SendReply();
+}
+
+// The reply is built in the worker's one buffer and sent at once; only what a slow reader does
+// not take at once is copied aside and written as the reader takes it.
+void TSession::SendReply() {
+  TMemoryStream& buffer = Loop.Reply;
+  size_t length = 0;
+  try {
+    buffer.SetPosition(0);
+    Message->SaveResToStream(buffer);
+    length = static_cast<size_t>(buffer.Position());
+    // No client takes a body beyond the protocol's limit: such an answer becomes a failure.
+    if (length > sizeof(TcpHead) + static_cast<size_t>(kCmdMessageMaxLen)) {
+      TLogUtils::Info(kLogUser, "SendCmdTo", LengthRefused(static_cast<int32_t>(std::min<size_t>(
+                                                 length - sizeof(TcpHead), INT32_MAX)),
+                                             kCmdMessageMaxLen));
+      Message->Clear();
+      Message->SetResCode(-1);
+      buffer.SetPosition(0);
+      Message->SaveResToStream(buffer);
+      length = static_cast<size_t>(buffer.Position());
+    }
+  } catch (const std::exception& e) {
+    TLogUtils::Info(kLogUser, "SendCmdTo", e.what());
+    Handler->DiscardPending();
+    return ReplySent();
+  }
+  size_t sent = 0;
+  while (sent < length) {
+    ssize_t n = ::send(Socket.native_handle(), buffer.Memory() + sent, length - sent,
+                       MSG_DONTWAIT | MSG_NOSIGNAL);
+    if (n > 0) {
+      sent += static_cast<size_t>(n);
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else {
+      break;
+    }
+  }
+  if (sent < length && errno != EAGAIN && errno != EWOULDBLOCK) {
+    TLogUtils::Info(kLogUser, "SendCmdTo",
+                    TransferError(std::error_code(errno, std::generic_category()), false, ""));
+    Handler->DiscardPending();
+    return Close();
+  }
+  if (sent < length) Unsent.assign(reinterpret_cast<const char*>(buffer.Memory()) + sent, length - sent);
+  if (buffer.Capacity() > kKeptReplyBuffer) buffer.Clear();
+  if (Unsent.empty()) return ReplySent();
+
+  Touch();
+  asio::async_write(
+      Socket, asio::buffer(Unsent),
+      [this](const std::error_code& ec, size_t) -> size_t {
+        if (ec) return 0;
+        Touch();
+        return 65536;
+      },
+      [self = shared_from_this()](const std::error_code& ec, size_t) {
+        if (self->IsClosed) return;
+        std::string().swap(self->Unsent);
+        if (ec) {
+          TLogUtils::Info(kLogUser, "SendCmdTo", TransferError(ec, self->TimedOut, "Write timed out"));
+          self->Handler->DiscardPending();
+          return self->Close();
+        }
+        self->ReplySent();
+      });
+}
+
+// After a request that was not read to its announced end, what is left of it is thrown away
+// and the connection closed, so that closing does not reset it before the peer has read the
+// reply.
+void TSession::ReplySent() {
+  ReleaseRequest();
+  if (!KeepOpen) {
+    Handler->DiscardPending();
+    ::shutdown(Socket.native_handle(), SHUT_WR);
+    return Close();
+  }
+  ReadRequest();
+}
+
+}  // namespace
+
 struct TNetServerBase::TImpl {
   std::mutex StateLock;  // SetActive and the properties
   int32_t Port = 0;
@@ -149,22 +604,9 @@ struct TNetServerBase::TImpl {
   ComPtr<IMsgLog> MsgLog;
   ComPtr<ICliHost> CliHost;
   ComPtr<IServerWork> CmdService;
-  std::unique_ptr<TTcpListener> Listener;
   std::string LastError;
-  std::unique_ptr<TAcceptSettings> Settings;
-  std::thread AcceptThread;
-
-  std::mutex ConnLock;                // everything below
-  std::condition_variable WorkReady;  // a connection was queued, or Stopping
-  std::condition_variable SlotFreed;  // a connection ended, or Stopping
-  bool Stopping = false;
-  std::deque<std::unique_ptr<TTcpConnection>> Pending;  // accepted, waiting for a worker
-  std::vector<TTcpConnection*> Serving;                 // being served by a worker
-  size_t Idle = 0;                                      // workers waiting for a connection
-  std::vector<std::thread> Workers;
-
-  // Connections accepted and not yet closed.
-  size_t Busy() const { return Pending.size() + Serving.size(); }
+  std::unique_ptr<TRun> Run;
+  int32_t BoundPort = 0;
 };
 
 TNetServerBase::TNetServerBase(int32_t Port, std::string_view CmdPrcId)
@@ -193,7 +635,7 @@ void TNetServerBase::SetPort(int32_t value) {
 
 bool TNetServerBase::GetActive() {
   std::lock_guard lock(FImpl->StateLock);
-  return FImpl->Listener != nullptr;
+  return FImpl->Run != nullptr;
 }
 
 ComPtr<IMsgLog> TNetServerBase::GetMsgLog() {
@@ -228,12 +670,17 @@ void TNetServerBase::SetOptions(const TNetServerOptions& options) {
 
 int32_t TNetServerBase::BoundPort() {
   std::lock_guard lock(FImpl->StateLock);
-  return FImpl->Listener ? FImpl->Listener->Port() : 0;
+  return FImpl->Run ? FImpl->BoundPort : 0;
 }
 
 int32_t TNetServerBase::ConnectionCount() {
-  std::lock_guard lock(FImpl->ConnLock);
-  return static_cast<int32_t>(FImpl->Busy());
+  std::lock_guard lock(FImpl->StateLock);
+  return FImpl->Run ? FImpl->Run->OpenNow.load() : 0;
+}
+
+int32_t TNetServerBase::WorkerCount() {
+  std::lock_guard lock(FImpl->StateLock);
+  return FImpl->Run ? static_cast<int32_t>(FImpl->Run->Loops.size()) + 1 : 0;
 }
 
 std::string TNetServerBase::LastError() {
@@ -246,7 +693,7 @@ std::string TNetServerBase::LastError() {
 void TNetServerBase::SetActive(bool value) {
   std::lock_guard lock(FImpl->StateLock);
   TImpl& d = *FImpl;
-  if (value == (d.Listener != nullptr)) return;
+  if (value == (d.Run != nullptr)) return;
   try {
     if (value) {
       d.LastError.clear();
@@ -257,14 +704,48 @@ void TNetServerBase::SetActive(bool value) {
       } else {
         if (d.Port < 0 || d.Port > 65535)
           throw ESocketError("Socket error: invalid port " + std::to_string(d.Port));
-        d.Listener = std::make_unique<TTcpListener>(static_cast<uint16_t>(d.Port),
-                                                    d.Options.BindAddress);
-        {
-          std::lock_guard connLock(d.ConnLock);
-          d.Stopping = false;
+        std::vector<std::unique_ptr<TLoop>> loops;
+        int32_t workers = d.Options.WorkerThreads > 0 ? d.Options.WorkerThreads
+                                                      : DefaultWorkerThreads();
+        for (int32_t i = 0; i < workers; ++i) loops.push_back(std::make_unique<TLoop>());
+        auto run = std::make_unique<TRun>(d.Options, std::move(loops));
+        run->Work = d.CmdService;
+        run->MsgLog = d.MsgLog;
+        run->CliHost = d.CliHost;
+        std::error_code ec;
+        asio::ip::address address = asio::ip::make_address(d.Options.BindAddress, ec);
+        if (ec) throw ESocketError("Socket error: " + d.Options.BindAddress + ": " + ec.message());
+        tcp::endpoint endpoint(address, static_cast<uint16_t>(d.Port));
+        auto check = [&] {
+          if (ec) throw ESocketError("Socket error: " + ec.message());
+        };
+        run->Acceptor.open(endpoint.protocol(), ec);
+        check();
+        run->Acceptor.set_option(tcp::acceptor::reuse_address(true), ec);
+        check();
+        run->Acceptor.bind(endpoint, ec);
+        check();
+        run->Acceptor.listen(asio::socket_base::max_listen_connections, ec);
+        check();
+        d.BoundPort = run->Acceptor.local_endpoint(ec).port();
+        TRun& r = *run;
+        asio::post(r.AcceptLoop.Io, [&r] { r.StartAccept(); });
+        for (auto& loop : r.Loops) r.SweepLater(*loop);
+        std::vector<TLoop*> threads{&r.AcceptLoop};
+        for (auto& loop : r.Loops) threads.push_back(loop.get());
+        for (TLoop* loop : threads) {
+          loop->Thread = std::thread([&io = loop->Io] {
+            for (;;) {
+              try {
+                io.run();
+                return;
+              } catch (const std::exception& e) {
+                TLogUtils::Error(kLogUser, "Command", e.what());
+              }
+            }
+          });
         }
-        d.Settings.reset(new TAcceptSettings{d.Options, d.CmdService, d.MsgLog, d.CliHost});
-        d.AcceptThread = std::thread([this] { AcceptLoop(); });
+        d.Run = std::move(run);
       }
     } else {
       StopListening();
@@ -274,197 +755,36 @@ void TNetServerBase::SetActive(bool value) {
     TLogUtils::Error(kLogUser, "服务启动出错", e.what());
     StopListening();
   }
-  if (!d.Listener) d.CmdService.Reset();
-  TLogUtils::Info(kLogUser, "", d.Listener ? "服务启动成功" : "服务关闭");
+  if (!d.Run) d.CmdService.Reset();
+  TLogUtils::Info(kLogUser, "", d.Run ? "服务启动成功" : "服务关闭");
 }
 
-// Stops accepting, closes the queued connections, wakes every worker (shutting its socket
-// down ends a read in progress) and waits for all of them. Called with StateLock held.
+// Stops accepting, closes every connection on its own loop and waits for the worker threads.
+// Called with StateLock held.
 void TNetServerBase::StopListening() {
-  TImpl& d = *FImpl;
-  {
-    std::lock_guard connLock(d.ConnLock);
-    d.Stopping = true;
+  std::unique_ptr<TRun> run = std::move(FImpl->Run);
+  if (!run) return;
+  TRun* r = run.get();
+  asio::post(r->AcceptLoop.Io, [r] {
+    std::error_code ignored;
+    r->Acceptor.close(ignored);
+    r->AcceptRetry.cancel();
+  });
+  r->AcceptLoop.Work.reset();
+  if (r->AcceptLoop.Thread.joinable()) r->AcceptLoop.Thread.join();
+  for (auto& loop : r->Loops) {
+    TLoop* l = loop.get();
+    asio::post(l->Io, [l] {
+      l->Sweep.cancel();
+      while (!l->Sessions.empty()) l->Sessions.front()->Close();
+    });
+    l->Work.reset();
   }
-  d.SlotFreed.notify_all();
-  if (d.AcceptThread.joinable()) d.AcceptThread.join();
-  std::vector<std::thread> workers;
-  {
-    std::lock_guard connLock(d.ConnLock);
-    d.Pending.clear();
-    for (TTcpConnection* socket : d.Serving) socket->Shutdown();
-    workers.swap(d.Workers);
-  }
-  d.WorkReady.notify_all();
-  for (std::thread& worker : workers) worker.join();
-  d.Listener.reset();
-  d.Settings.reset();
-}
-
-// At the connection limit the loop stops accepting until a connection ends: clients that
-// connect meanwhile wait in the listen queue (and are served in turn) instead of being
-// turned away.
-void TNetServerBase::AcceptLoop() {
-  TImpl& d = *FImpl;
-  const TNetServerOptions& options = d.Settings->Options;
-  const size_t limit = static_cast<size_t>(std::max(options.MaxConnections, 1));
-  bool atLimit = false;
-  for (;;) {
-    {
-      std::unique_lock connLock(d.ConnLock);
-      if (d.Stopping) return;
-      if (d.Busy() >= limit) {
-        if (!atLimit)
-          TLogUtils::Info(kLogUser, "Connect",
-                          "Connection limit reached (" + std::to_string(limit) + ")");
-        atLimit = true;
-        d.SlotFreed.wait(connLock, [&] { return d.Stopping || d.Busy() < limit; });
-        continue;
-      }
-    }
-    atLimit = false;
-    std::unique_ptr<TTcpConnection> socket;
-    try {
-      socket = d.Listener->Accept(kAcceptPollMs);
-    } catch (const std::exception& e) {
-      // Out of descriptors and the like: say so and try again a little later.
-      TLogUtils::Error(kLogUser, "Accept", e.what());
-      std::unique_lock connLock(d.ConnLock);
-      d.SlotFreed.wait_for(connLock, std::chrono::milliseconds(kAcceptPollMs),
-                           [&] { return d.Stopping; });
-      continue;
-    }
-    if (!socket) continue;
-    socket->SetTimeout(options.ReadTimeoutMs);
-    std::lock_guard connLock(d.ConnLock);
-    if (d.Stopping) return;
-    d.Pending.push_back(std::move(socket));
-    if (d.Pending.size() > d.Idle) {
-      try {
-        d.Workers.emplace_back([this] { WorkerLoop(); });
-      } catch (const std::exception& e) {
-        TLogUtils::Error(kLogUser, "Connect", e.what());
-        if (d.Workers.empty()) d.Pending.clear();  // nobody would ever serve it
-      }
-    }
-    d.WorkReady.notify_one();
-  }
-}
-
-void TNetServerBase::WorkerLoop() {
-  TImpl& d = *FImpl;
-  for (;;) {
-    std::unique_ptr<TTcpConnection> socket;
-    {
-      std::unique_lock connLock(d.ConnLock);
-      ++d.Idle;
-      d.WorkReady.wait(connLock, [&] { return d.Stopping || !d.Pending.empty(); });
-      --d.Idle;
-      if (d.Stopping) return;
-      socket = std::move(d.Pending.front());
-      d.Pending.pop_front();
-      d.Serving.push_back(socket.get());
-    }
-    TConnection connection{*socket, *d.Settings, nullptr};
-    ConnectionLoop(connection);
-    socket->Close();
-    {
-      std::lock_guard connLock(d.ConnLock);
-      std::erase(d.Serving, socket.get());
-    }
-    d.SlotFreed.notify_all();
-  }
-}
-
-void TNetServerBase::ConnectionLoop(TConnection& connection) {
-  try {
-    ServerConnect(connection);
-    bool stopping = false;
-    while (!stopping && ServerExecute(connection)) {
-      std::lock_guard connLock(FImpl->ConnLock);
-      stopping = FImpl->Stopping;
-    }
-  } catch (const std::exception& e) {
-    TLogUtils::Error(kLogUser, "Connect", e.what());
-  }
-  connection.Socket.Close();
-  try {
-    if (connection.Settings.CliHost && connection.Cli)
-      connection.Settings.CliHost->CliDisconnected(*connection.Cli);
-  } catch (const std::exception& e) {
-    TLogUtils::Error(kLogUser, "Close", e.what());
-  }
-}
-
-void TNetServerBase::ServerConnect(TConnection& connection) {
-  connection.Cli = std::make_unique<TCli>(connection.Socket, platform::Now());
-  if (connection.Settings.CliHost) connection.Settings.CliHost->CliConnected(*connection.Cli);
-}
-
-// One request: read it, let the processor handle it, reply. A failure while reading or
-// processing answers an empty message with ResCode -1; a connection that closed or stayed idle
-// past the time-out is closed without a reply; after a request that was not read to its
-// announced end (a refused length) the reply is sent and the connection closed, as the bytes
-// that follow cannot be told apart from the next request.
-bool TNetServerBase::ServerExecute(TConnection& connection) {
-  TTcpConnection& socket = connection.Socket;
-  IServerWork& work = *connection.Settings.Work;
-  std::unique_ptr<TDataPacket> holder;
-  ICmdMessage* message = nullptr;
-  try {
-    work.CreateMessage(holder);
-    message = &CmdMessageOf(holder.get());
-  } catch (const std::exception& e) {
-    try {
-      socket.DiscardPending();
-    } catch (const std::exception& discard) {
-      TLogUtils::Info(kLogUser, "DiscardAll", discard.what());
-    }
-    TLogUtils::Error(kLogUser, "Command", e.what());
-    return false;
-  }
-
-  bool binaryHead = message->GetHeadSize() != 0;
-  TRequestStream request(socket, std::max(connection.Settings.Options.MaxMsgLen, 1), binaryHead);
-  bool keepOpen = true;
-  try {
-    if (binaryHead) {
-      message->LoadCmdFromStream(request);
-    } else {
-      TMemoryStream line;
-      std::string text = request.ReadLine();
-      line.WriteBuffer(text.data(), text.size());
-      line.SetPosition(0);
-      message->LoadCmdFromStream(line);
-    }
-    work.Process(*message, socket.PeerIP(), socket, connection.Settings.MsgLog.Get(),
-                 socket.PeerPort());
-  } catch (const ESocketError& e) {
-    // A client that closes between requests has simply finished; anything else is logged.
-    if (request.Started() || !dynamic_cast<const EConnectionClosed*>(&e))
-      TLogUtils::Info(kLogUser, "Command", e.what());
-    return false;
-  } catch (const std::exception& e) {
-    keepOpen = request.Complete();
-    message->Clear();
-    message->SetResCode(-1);
-    TLogUtils::Info(kLogUser, "Command", e.what());
-  }
-
-  try {
-    SendReply(*message, socket);
-  } catch (const std::exception& e) {
-    socket.DiscardPending();
-    TLogUtils::Info(kLogUser, "SendCmdTo", e.what());
-  }
-  // What is left of a request that was not read to its end is thrown away, so that closing
-  // does not reset the connection before the peer has read the reply.
-  if (!keepOpen) socket.DiscardPending();
-  return keepOpen;
-}
-
-void TNetServerBase::SendReply(ICmdMessage& message, TTcpConnection& connection) {
-  TMemoryStream buffer;
-  message.SaveResToStream(buffer);
-  connection.WriteAll(buffer.Memory(), static_cast<size_t>(buffer.Size()));
+  for (auto& loop : r->Loops)
+    if (loop->Thread.joinable()) loop->Thread.join();
+  r->Slots.Clear();
+  r->LargeBodies.Clear();
+  // Handlers left in the loops (sessions that waited for a slot) go with the loops.
+  for (auto& loop : r->Loops) loop->Io.stop();
+  run.reset();
 }

@@ -1,14 +1,23 @@
 // The server half of the TCP command protocol. TNetServerBase listens on a TCP port, reads one
-// command message per request from each connection (each connection served by a worker thread
-// of its own, workers kept for the next connection),
-// hands it to the command processor registered in the service container under the server's
-// processor name, and writes the reply back on the same connection.
+// command message per request from each connection, hands it to the command processor
+// registered in the service container under the server's processor name, and writes the reply
+// back on the same connection.
+//
+// Connections are served asynchronously by a fixed set of worker threads, each running one
+// event loop of its own for all its connections, and one more thread that only accepts them: a
+// connection that is idle, or sends or reads slowly, holds no thread, only its socket. A
+// worker runs the processor for each request that has arrived whole and writes its reply
+// without waiting for a slow reader. The server's threads are WorkerThreads + 1, however many
+// clients come.
 //
 // Limits, so that no peer can wedge or exhaust the server: it listens on the loopback address
-// unless told otherwise, serves at most MaxConnections connections at once (further clients
-// wait in the listen queue until one ends), refuses a request body above MaxMsgLen before
-// reading it, and gives each read and write ReadTimeoutMs (a connection idle that long is
-// closed).
+// unless told otherwise; MaxConnections requests are processed at once (from the moment the
+// request has arrived until its reply is written; further requests wait their turn);
+// MaxOpenConnections connections are open at once (further clients wait in the listen queue);
+// a request body above MaxMsgLen is refused before it is read, and one that inflates beyond it
+// is refused; bodies above 64 KiB share a budget of MaxConnections x MaxMsgLen bytes while
+// they arrive; each connection may stay silent ReadTimeoutMs inside or between requests, and a
+// reader of a reply as long, before it is closed.
 #pragma once
 
 #include <cstdint>
@@ -26,7 +35,7 @@ class TextEncoding;
 }
 
 // A host that keeps a list of the open connections; the server tells it of each connection
-// that opens and closes, on that connection's thread.
+// that opens and closes, on the worker thread that serves the connection.
 class ICliHost : public virtual IInterface {
 public:
   LUMTREX_INTERFACE(ICliHost, IInterface, "{D00D74B0-0BE1-4C9E-A7F1-63734BEC295E}")
@@ -75,7 +84,8 @@ public:
   const std::string& IP() const;
   int32_t Port() const;
   // Writes `S` and CR LF to the connection, in `encoding` or, without one, in UTF-8. Call it
-  // on the connection's own thread (from the processor). Raises ESocketError.
+  // on the thread serving the connection (from the processor or the host's CliConnected).
+  // Raises ESocketError.
   void PostCmd(std::string_view S, const platform::TextEncoding* encoding = nullptr);
 
 private:
@@ -85,10 +95,15 @@ private:
 // Limits and address of a server.
 struct TNetServerOptions {
   std::string BindAddress = "127.0.0.1";  // local address listened on
-  int32_t MaxConnections = 64;            // connections served at once
-  int32_t ReadTimeoutMs = 30000;          // per read and write; an idle connection is closed
+  int32_t MaxConnections = 64;            // requests processed at once
+  int32_t MaxOpenConnections = 4096;      // connections open at once
+  int32_t ReadTimeoutMs = 30000;          // silence allowed to a peer; then it is closed
   int32_t MaxMsgLen = 4 << 20;            // largest request body accepted, in bytes
+  int32_t WorkerThreads = 0;              // 0: DefaultWorkerThreads()
 };
+
+// The worker threads of a server whose options give none: one per processor, at most 8.
+int32_t DefaultWorkerThreads();
 
 class TNetServerBase : public TInterfacedObject, public INetServerHost {
   LUMTREX_CLASS(TNetServerBase, TInterfacedObject, INetServerHost)
@@ -96,7 +111,7 @@ public:
   // An inactive server for `Port` (0: a free port the system picks at switch-on) whose
   // processor is registered in the service container under `CmdPrcId` for IServerWork.
   TNetServerBase(int32_t Port, std::string_view CmdPrcId);
-  // Switches off (waits for every connection's thread); a failure is logged ("Close").
+  // Switches off (waits for the worker threads); a failure is logged ("Close").
   ~TNetServerBase() override;
 
   std::string Protocol() override { return "TCPBIN"; }
@@ -105,8 +120,8 @@ public:
   bool GetActive() override;
   // On: resolves the processor ("CmdService not found" at Error and the server stays off when
   // none is registered) and listens; a failure to listen is logged ("服务启动出错") and leaves
-  // the server off. Off: stops listening, closes every connection, waits for their threads and
-  // releases the processor. Logs "服务启动成功" or "服务关闭" at Info afterwards. Never raises.
+  // the server off. Off: stops listening, closes every connection, waits for the worker threads
+  // and releases the processor. Logs "服务启动成功" or "服务关闭" at Info afterwards. Never raises.
   void SetActive(bool value) override;
   ComPtr<IMsgLog> GetMsgLog() override;
   void SetMsgLog(ComPtr<IMsgLog> value) override;
@@ -120,20 +135,13 @@ public:
   int32_t BoundPort();
   // The connections open now.
   int32_t ConnectionCount();
+  // The threads running now: the workers and the accepting one (0 when off).
+  int32_t WorkerCount();
   // The text of the last failure to switch on; empty after a successful start.
   std::string LastError();
 
 private:
   struct TImpl;
-  struct TConnection;
-  struct TAcceptSettings;
-  void AcceptLoop();
-  void WorkerLoop();
-  void ConnectionLoop(TConnection& connection);
-  // Handles one request of a connection; false when the connection is to be closed.
-  bool ServerExecute(TConnection& connection);
-  void ServerConnect(TConnection& connection);
-  void SendReply(ICmdMessage& message, TTcpConnection& connection);
   void StopListening();
   std::unique_ptr<TImpl> FImpl;
 };

@@ -1,6 +1,8 @@
 #include "newsservice/VqNewsManager.h"
 
+#include <algorithm>
 #include <atomic>
+#include <vector>
 #include <unordered_map>
 
 #include "platform/FileLookup.h"
@@ -51,6 +53,21 @@ void CopyList(TList& target, const TList& source) {
 }
 
 int32_t NumberOr0(std::string_view text) { return platform::TryStrToInt(text).value_or(0); }
+
+// The number of characters of a UTF-8 text (bytes that do not start a sequence not counted).
+size_t CharCount(std::string_view text) {
+  size_t count = 0;
+  for (unsigned char c : text) count += (c & 0xC0) != 0x80;
+  return count;
+}
+
+// The index of the history item searched least recently (the smallest SortXh).
+int32_t LeastRecent(TVqNewsSearchList& history) {
+  int32_t oldest = 0;
+  for (int32_t i = 1; i < history.Count(); ++i)
+    if (history.Item(i)->SortXh < history.Item(oldest)->SortXh) oldest = i;
+  return oldest;
+}
 
 }  // namespace
 
@@ -358,12 +375,15 @@ std::string TVqNewsManager::GetVqNewsIDs() {
 // -- Changes -----------------------------------------------------------------------------------
 
 int32_t TVqNewsManager::UpdateSearchItem(std::string_view ItemName) {
+  if (CharCount(ItemName) > kMaxSearchTextChars) return 0;
   std::unique_lock lock(FLock);
   TVqNewsSearchRec* item = nullptr;
   for (int32_t i = 0; i < FVqNewsSearchs->Count() && !item; ++i)
     if (platform::SameTextAscii(FVqNewsSearchs->Item(i)->ItemName, ItemName))
       item = FVqNewsSearchs->Item(i);
   if (!item) {
+    if (FVqNewsSearchs->Count() >= kMaxSearchItems)
+      FVqNewsSearchs->Delete(LeastRecent(*FVqNewsSearchs));
     auto added = std::make_unique<TVqNewsSearchRec>();
     added->ItemName = ItemName;
     item = added.get();
@@ -469,7 +489,51 @@ void TVqNewsManager::SortNews() { FVqNewses->Sort(FVqNewses->SortCompare()); }
 void TVqNewsManager::LoadData() {
   std::string file = DefFile();
   std::error_code ec;
-  if (std::filesystem::exists(file, ec)) LoadFromFile(file);
+  if (!std::filesystem::exists(file, ec)) return;
+  LoadFromFile(file);
+  std::unique_lock lock(FLock);
+  BoundSearchHistory();
+}
+
+// A history written before it had bounds keeps its texts that fit and, of those, the
+// kMaxSearchItems searched most recently (the lock held by the caller).
+void TVqNewsManager::BoundSearchHistory() {
+  TVqNewsSearchList& history = *FVqNewsSearchs;
+  for (int32_t i = history.Count() - 1; i >= 0; --i)
+    if (CharCount(history.Item(i)->ItemName) > kMaxSearchTextChars) history.Delete(i);
+  if (history.Count() <= kMaxSearchItems) return;
+  std::vector<int32_t> sorts;
+  for (int32_t i = 0; i < history.Count(); ++i) sorts.push_back(history.Item(i)->SortXh);
+  auto cut = sorts.end() - kMaxSearchItems;
+  std::nth_element(sorts.begin(), cut, sorts.end());
+  int32_t lowestKept = *cut;
+  int32_t toDrop = history.Count() - kMaxSearchItems;
+  for (int32_t i = history.Count() - 1; i >= 0 && toDrop > 0; --i)
+    if (history.Item(i)->SortXh < lowestKept) {
+      history.Delete(i);
+      --toDrop;
+    }
+  for (int32_t i = history.Count() - 1; i >= 0 && toDrop > 0; --i)
+    if (history.Item(i)->SortXh == lowestKept) {
+      history.Delete(i);
+      --toDrop;
+    }
+}
+
+// A save writes "<file>.~<process>_<n>" and renames it over the file; one killed half-way
+// leaves it behind.
+int32_t TVqNewsManager::RemoveStaleTempFiles() {
+  std::filesystem::path file(platform::ToLocalPath(DefFile()));
+  std::string prefix = file.filename().string() + ".~";
+  std::error_code ec;
+  int32_t removed = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(file.parent_path(), ec)) {
+    std::string name = entry.path().filename().string();
+    if (name.rfind(prefix, 0) == 0 && entry.is_regular_file(ec) &&
+        std::filesystem::remove(entry.path(), ec))
+      ++removed;
+  }
+  return removed;
 }
 
 void TVqNewsManager::SaveData() {

@@ -15,6 +15,12 @@
 #include "base/core/records/DataPacket.h"
 #include "OnlineUpGrade/VqNewsRecords.h"
 
+// Bounds of the search history, so that no peer can grow it without end: a text longer than
+// the news panel's search box holds is not recorded, and beyond the item limit the item
+// searched least recently goes first.
+inline constexpr size_t kMaxSearchTextChars = 200;
+inline constexpr int32_t kMaxSearchItems = 10000;
+
 class TVqNewsManager : public TDataPacket {
   LUMTREX_CLASS(TVqNewsManager, TDataPacket)
 public:
@@ -80,7 +86,9 @@ public:
 
   // -- Changes --------------------------------------------------------------------------------
   // Records a search: the history item of that name (ASCII letter case ignored; appended when
-  // absent) gets the next SortXh, which is returned.
+  // absent, after dropping the item with the smallest SortXh when the history holds
+  // kMaxSearchItems) gets the next SortXh, which is returned. A text of more than
+  // kMaxSearchTextChars characters is not recorded: 0 then.
   int32_t UpdateSearchItem(std::string_view ItemName);
   // Applies "id=views,sort;id=views,sort;..." (up to the first empty item; a missing or
   // malformed number counts 0) to the news with those IDs, then sorts the news.
@@ -102,9 +110,12 @@ public:
   void AppendVqNewses(TVqNewsList& source);
 
   // -- Cache file -----------------------------------------------------------------------------
-  // Reads the cache from DefFile when the file exists. Raises the read errors of a damaged
-  // file (the cache then as it was).
+  // Reads the cache from DefFile when the file exists, and brings its search history within
+  // its bounds. Raises the read errors of a damaged file (the cache then as it was).
   void LoadData();
+  // Removes what saves killed half-way left beside DefFile (its temporary files); returns how
+  // many. Only while no other process saves this cache.
+  int32_t RemoveStaleTempFiles();
   // Writes the cache to DefFile, replacing the file only by a complete new one. Raises
   // EFOpenError / EWriteError.
   void SaveData();
@@ -133,6 +144,7 @@ private:
                   int32_t Option) const;
   int32_t NewsOf(TVqNewsTypeRec& rec) const;
   void SortNews();
+  void BoundSearchHistory();
   template <class TList>
   static bool TakeNewer(std::unique_ptr<TList>& cached, int32_t& cachedVersion,
                         std::unique_ptr<TList>& source, int32_t TList::*version);

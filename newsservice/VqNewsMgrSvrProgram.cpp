@@ -2,6 +2,7 @@
 
 #include <pthread.h>
 #include <signal.h>
+#include <sys/resource.h>
 
 #include <atomic>
 #include <cstdio>
@@ -80,6 +81,15 @@ private:
   std::thread FThread;
 };
 
+// Each open connection costs a descriptor: the soft limit rises to the hard one, so that the
+// connection limit of the settings, not the shell's default of 1024, is what holds.
+void RaiseDescriptorLimit() {
+  rlimit limit{};
+  if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur >= limit.rlim_max) return;
+  limit.rlim_cur = limit.rlim_max;
+  setrlimit(RLIMIT_NOFILE, &limit);
+}
+
 int Run() {
   pthread_sigmask(SIG_BLOCK, &TSignalWaiter::Signals(), nullptr);
   signal(SIGPIPE, SIG_IGN);  // a peer that went away is an error of that write, not the end
@@ -91,8 +101,11 @@ int Run() {
     ~TUninstall() { SetMainThreadDispatcher(nullptr); }
   } uninstall;
 
+  RaiseDescriptorLimit();
   TVqNewsSvrfrmMain module;
   module.ServiceCreate();
+  for (const std::string& problem : module.SettingsProblems())
+    std::cerr << "VqNewsMgrSvr: " << problem << std::endl;
   if (!module.ServiceStart()) {
     std::cerr << "VqNewsMgrSvr: cannot listen on " << module.StartError() << std::endl;
     module.ServiceDestroy();

@@ -85,9 +85,8 @@ int32_t Run(TVqNewsManager& cache, uint16_t cmd, TCmdMessage& m) {
       break;
     }
     case vncUpdateSearchItem:
-      // P5 is 1 once the text is recorded.
-      cache.UpdateSearchItem(m.Sp1());
-      AnswerNumber(m, 1);
+      // P5 is 1 once the text is recorded, 0 for a text too long to be kept.
+      AnswerNumber(m, cache.UpdateSearchItem(m.Sp1()) != 0 ? 1 : 0);
       break;
     case vncGetMaxVqNewsID:
       AnswerNumber(m, cache.MaxNewsID());

@@ -2,6 +2,9 @@
 
 #include "newsservice/ServiceRegistry.h"
 
+#include "base/core/services/LogServer.h"
+#include "platform/Registry.h"
+
 namespace {
 
 std::string ReadText(std::string_view name, std::string_view def) {
@@ -20,12 +23,36 @@ std::string ReadVqNewsServerURL() { return ReadText("VqNewsServerURL", ""); }
 
 int32_t ReadVqNewsRefreshMinutes() { return ReadNumber("THDVqNewsTime", 5); }
 
-TNetServerOptions ReadVqNewsServerOptions(int32_t& port) {
+TNetServerOptions ReadVqNewsServerOptions(int32_t& port, std::vector<std::string>* problems) {
+  auto report = [&](const std::string& text) {
+    TLogUtils::Error("", "Settings", text);
+    if (problems) problems->push_back(text);
+  };
+  // Reading the store's text values falls back to the defaults when the file does not parse;
+  // opening the key says why.
+  try {
+    platform::Registry store(platform::RegHive::LocalMachine, true);
+    store.OpenKeyReadOnly(ServiceRegKey(kVqNewsRegName, kVqNewsRegSection, IsWow64Native()));
+  } catch (const std::exception& e) {
+    report(std::string("Machine-wide settings not read, defaults used: ") + e.what());
+  }
+  // The number named `name`, or `def` when it lies outside min..max.
+  auto number = [&](std::string_view name, int32_t def, int32_t min, int32_t max) {
+    int32_t value = ReadNumber(name, def);
+    if (value >= min && value <= max) return value;
+    report("Setting \"" + std::string(name) + "\" = " + std::to_string(value) +
+           " is out of range (" + std::to_string(min) + " to " + std::to_string(max) + "); " +
+           std::to_string(def) + " is used");
+    return def;
+  };
   TNetServerOptions options;
-  port = ReadNumber("ListenPort", kDefaultVqNewsPort);
+  port = number("ListenPort", kDefaultVqNewsPort, 0, 65535);
   options.BindAddress = ReadText("ListenAddress", options.BindAddress);
-  options.MaxConnections = ReadNumber("MaxConnections", options.MaxConnections);
-  options.ReadTimeoutMs = ReadNumber("ReadTimeout", options.ReadTimeoutMs);
-  options.MaxMsgLen = ReadNumber("MaxMsgLen", options.MaxMsgLen);
+  options.MaxConnections = number("MaxConnections", options.MaxConnections, 1, 1 << 20);
+  options.MaxOpenConnections =
+      number("MaxOpenConnections", options.MaxOpenConnections, 1, 1 << 20);
+  options.ReadTimeoutMs = number("ReadTimeout", options.ReadTimeoutMs, 1, 24 * 3600 * 1000);
+  options.MaxMsgLen = number("MaxMsgLen", options.MaxMsgLen, 1, kCmdMessageMaxLen);
+  options.WorkerThreads = number("WorkerThreads", options.WorkerThreads, 0, 256);
   return options;
 }

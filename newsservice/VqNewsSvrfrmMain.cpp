@@ -1,6 +1,15 @@
 #include "newsservice/VqNewsSvrfrmMain.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
+
+#include "platform/FileLookup.h"
+#include "base/core/streams/FileStream.h"
 
 #include "base/core/services/LogServer.h"
 #include "newsservice/VqNewsManager.h"
@@ -26,6 +35,39 @@ void LoadCache(TVqNewsManager& cache) {
 
 }  // namespace
 
+// An exclusive lock (flock) on "VqNewsMgrSvr.lock" in the cache folder, held for the module's
+// life; the file names the process that holds it. The system drops the lock when the process
+// ends, however it ends.
+class TVqNewsSvrfrmMain::TFolderLock {
+public:
+  explicit TFolderLock(const std::string& cacheFile) {
+    std::filesystem::path folder =
+        std::filesystem::path(platform::ToLocalPath(cacheFile)).parent_path();
+    if (folder.empty()) folder = ".";
+    std::string path = (folder / "VqNewsMgrSvr.lock").string();
+    FFd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (FFd < 0)
+      throw EFOpenError("Cannot create file \"" + path + "\". " + std::strerror(errno));
+    if (::flock(FFd, LOCK_EX | LOCK_NB) != 0) {
+      char holder[32] = {};
+      ssize_t n = ::pread(FFd, holder, sizeof holder - 1, 0);
+      std::string pid = n > 0 ? std::string(holder, static_cast<size_t>(n)) : "";
+      while (!pid.empty() && (pid.back() == '\n' || pid.back() == ' ')) pid.pop_back();
+      ::close(FFd);
+      throw EServiceFolderLocked("The work folder " + folder.string() +
+                                 " is in use by another news service" +
+                                 (pid.empty() ? "" : " (process " + pid + ")") + " (" + path +
+                                 " is locked)");
+    }
+    std::string pid = std::to_string(::getpid()) + "\n";
+    if (::ftruncate(FFd, 0) == 0) (void)!::pwrite(FFd, pid.data(), pid.size(), 0);
+  }
+  ~TFolderLock() { ::close(FFd); }
+
+private:
+  int FFd = -1;
+};
+
 TVqNewsSvrfrmMain::TVqNewsSvrfrmMain() = default;
 
 TVqNewsSvrfrmMain::~TVqNewsSvrfrmMain() {
@@ -38,10 +80,17 @@ TVqNewsSvrfrmMain::~TVqNewsSvrfrmMain() {
 
 void TVqNewsSvrfrmMain::ServiceCreate() {
   int32_t port = 0;
-  TNetServerOptions options = ReadVqNewsServerOptions(port);
+  FSettingsProblems.clear();
+  TNetServerOptions options = ReadVqNewsServerOptions(port, &FSettingsProblems);
   auto cache = std::make_unique<TVqNewsManager>();
   if (!CacheFile.empty()) cache->SetDefFile(CacheFile);
+  auto folderLock = std::make_unique<TFolderLock>(cache->DefFile());
+  if (int32_t removed = cache->RemoveStaleTempFiles())
+    TLogUtils::Info("", "LoadData",
+                    std::to_string(removed) + " unfinished save(s) of " + cache->DefFile() +
+                        " removed");
   LoadCache(*cache);
+  FFolderLock = std::move(folderLock);
   auto thread = std::make_unique<TVqNewsManagerThread>(*cache);
   FCache = std::move(cache);
   SetVqNewsManager(FCache.get());
@@ -74,6 +123,10 @@ void TVqNewsSvrfrmMain::ServiceDestroy() {
       if (VqNewsManager() == Cache) SetVqNewsManager(nullptr);
     }
   } release{cache.get()};
+  struct TUnlock {
+    std::unique_ptr<TFolderLock>& Lock;
+    ~TUnlock() { Lock.reset(); }
+  } unlock{FFolderLock};
   cache->SaveData();
 }
 

@@ -7,10 +7,17 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "newsservice/NetServerBase.h"
 
 class TVqNewsManager;
+
+// Another service process works on the same cache folder.
+class EServiceFolderLocked : public Exception {
+public:
+  using Exception::Exception;
+};
 class TVqNewsManagerThread;
 
 class TVqNewsSvrfrmMain {
@@ -29,18 +36,20 @@ public:
   // The cache file; empty (the default) for the cache's own, in the work folder.
   std::string CacheFile;
 
-  // Creates the cache and loads it from its file (a damaged file is logged at Error with
-  // action "LoadData", kept aside as "<file>.bad", and the cache starts empty), makes it the
-  // process's cache, creates the refresh thread and resumes it, and creates the TCP server
-  // (off) for "VqNewsService" with the port and limits of the settings. Raises EConvertError
-  // when a numeric setting is not a whole number.
+  // Takes the cache file's folder for this process (a lock no other service may hold at the
+  // same time), removes the temporary files interrupted saves left there, creates the cache
+  // and loads it from its file (a damaged file is logged at Error with action "LoadData", kept
+  // aside as "<file>.bad", and the cache starts empty), makes it the process's cache, creates
+  // the refresh thread and resumes it, and creates the TCP server (off) for "VqNewsService"
+  // with the port and limits of the settings. Raises EServiceFolderLocked when another
+  // service holds the folder, EConvertError when a numeric setting is not a whole number.
   void ServiceCreate();
   // Switches the server on; true when it listens (else StartError tells why).
   bool ServiceStart();
   // Switches the server off.
   void ServiceStop();
-  // Frees the refresh thread, saves the cache to its file and frees it. Raises the save's
-  // EFOpenError / EWriteError (the cache is freed all the same).
+  // Frees the refresh thread, saves the cache to its file and frees it, then lets the folder
+  // go. Raises the save's EFOpenError / EWriteError (the cache is freed all the same).
   void ServiceDestroy();
 
   // The server (none before ServiceCreate and after ServiceDestroy).
@@ -50,11 +59,16 @@ public:
   int32_t ListenPort() const;
   // Why the last ServiceStart failed.
   std::string StartError() const;
+  // The settings that could not be taken as stored (see ReadVqNewsServerOptions).
+  const std::vector<std::string>& SettingsProblems() const { return FSettingsProblems; }
   // The cache and the refresh thread (none outside ServiceCreate..ServiceDestroy).
   TVqNewsManager* Cache() const { return FCache.get(); }
   TVqNewsManagerThread* Thread() const { return FVqNewsManagerThread.get(); }
 
 private:
+  class TFolderLock;
+  std::unique_ptr<TFolderLock> FFolderLock;
+  std::vector<std::string> FSettingsProblems;
   std::unique_ptr<TVqNewsManager> FCache;
   std::unique_ptr<TVqNewsManagerThread> FVqNewsManagerThread;
   ComPtr<TNetServerBase> FSvr;

@@ -352,9 +352,9 @@ private:
 // file, reload, change and save, so concurrent writers of several processes lose nothing.
 class RegistryStore {
 public:
-  RegistryStore(std::string folder, mode_t fileMode)
+  RegistryStore(std::string folder, std::string_view fileName, mode_t fileMode)
       : FFolder(std::move(folder)),
-        FFile(FFolder + "/" + kStoreFileName),
+        FFile(FFolder + "/" + std::string(fileName)),
         FLockFile(FFile + ".lock"),
         FFileMode(fileMode) {}
 
@@ -418,21 +418,34 @@ std::string StoreFolder(RegHive hive) {
   return hive == RegHive::CurrentUser ? XdgConfigHome() + "/Velmoran" : MachineSettingsFolder();
 }
 
-// One store object per folder in the process, so all handles share one cache and one lock.
+// The machine-wide hives other than the local machine's keep stores of their own beside it.
+std::string_view StoreFileName(RegHive hive) {
+  switch (hive) {
+    case RegHive::ClassesRoot: return "registry-classes.conf";
+    case RegHive::CurrentConfig: return "registry-config.conf";
+    case RegHive::Users: return "registry-users.conf";
+    default: return kStoreFileName;
+  }
+}
+
+// One store object per file in the process, so all handles share one cache and one lock.
 std::shared_ptr<RegistryStore> StoreOf(RegHive hive) {
   static std::mutex mutex;
   static std::map<std::string, std::shared_ptr<RegistryStore>> stores;
   std::string folder = StoreFolder(hive);
   std::lock_guard<std::mutex> guard(mutex);
-  auto& store = stores[folder];
+  auto& store = stores[folder + "/" + std::string(StoreFileName(hive))];
   if (!store)
-    store = std::make_shared<RegistryStore>(folder, hive == RegHive::CurrentUser ? 0600 : 0644);
+    store = std::make_shared<RegistryStore>(folder, StoreFileName(hive),
+                                            hive == RegHive::CurrentUser ? 0600 : 0644);
   return store;
 }
 
 }  // namespace
 
-std::string RegistryStoreFile(RegHive hive) { return StoreFolder(hive) + "/" + kStoreFileName; }
+std::string RegistryStoreFile(RegHive hive) {
+  return StoreFolder(hive) + "/" + std::string(StoreFileName(hive));
+}
 
 // -- Registry -----------------------------------------------------------------------------------
 

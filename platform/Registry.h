@@ -6,7 +6,9 @@
 // Where the stores live (read at every access, so tests can move them):
 //   current user  $XDG_CONFIG_HOME/Velmoran/registry.conf (default ~/.config/Velmoran/...)
 //   machine       $VELMORAN_MACHINE_DIR/registry.conf     (default /etc/velmoran/...)
-// Beside each store, "registry.conf.lock" serialises writers of all processes (flock). Every
+//   classes root, current configuration, users: registry-classes.conf, registry-config.conf
+//                 and registry-users.conf in the machine's folder
+// Beside each store, its file name + ".lock" serialises writers of all processes (flock). Every
 // change is saved at once by writing a new file aside and renaming it over the old one, so a
 // reader always sees a complete file; a process reloads its cached copy whenever the file on
 // disk changed.
@@ -44,8 +46,10 @@
 
 namespace platform {
 
-// The two roots: HKEY_CURRENT_USER and HKEY_LOCAL_MACHINE.
-enum class RegHive { CurrentUser, LocalMachine };
+// The roots: HKEY_CURRENT_USER and HKEY_LOCAL_MACHINE, and the further machine-wide roots
+// HKEY_CLASSES_ROOT, HKEY_CURRENT_CONFIG and HKEY_USERS, each a store of its own beside the
+// machine's ("registry-classes.conf", "registry-config.conf", "registry-users.conf").
+enum class RegHive { CurrentUser, LocalMachine, ClassesRoot, CurrentConfig, Users };
 
 // Value types, numbered as the platform numbers them.
 enum class RegDataType : uint32_t { None = 0, String = 1, ExpandString = 2, Binary = 3, DWord = 4 };

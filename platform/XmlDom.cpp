@@ -446,6 +446,69 @@ std::string XmlNode::Xml() const {
   return std::move(w.out);
 }
 
+namespace {
+
+pugi::xpath_query CompileXPath(std::string_view xpath) {
+  try {
+    return pugi::xpath_query(std::string(xpath).c_str());
+  } catch (const pugi::xpath_exception& e) {
+    throw EXmlXPathError(std::string("Invalid XPath \"") + std::string(xpath) + "\": " +
+                         e.result().description());
+  }
+}
+
+}  // namespace
+
+XmlXPathItem XmlNode::ItemOf(const void* xpathNode) {
+  const auto& x = *static_cast<const pugi::xpath_node*>(xpathNode);
+  XmlXPathItem item;
+  if (x.attribute()) {
+    item.Attribute = XmlAttribute(x.attribute().internal_object());
+    item.Parent = XmlNode(x.parent().internal_object());
+  } else {
+    item.Node = XmlNode(x.node().internal_object());
+  }
+  return item;
+}
+
+std::vector<XmlXPathItem> XmlNode::SelectNodes(std::string_view xpath) const {
+  pugi::xpath_query query = CompileXPath(xpath);
+  std::vector<XmlXPathItem> items;
+  if (!FNode) return items;
+  pugi::xpath_node_set set = query.evaluate_node_set(N(FNode));
+  set.sort();
+  items.reserve(set.size());
+  for (const pugi::xpath_node& x : set) items.push_back(ItemOf(&x));
+  return items;
+}
+
+XmlXPathItem XmlNode::SelectSingleNode(std::string_view xpath) const {
+  pugi::xpath_query query = CompileXPath(xpath);
+  if (!FNode) return {};
+  pugi::xpath_node_set set = query.evaluate_node_set(N(FNode));
+  if (set.empty()) return {};
+  pugi::xpath_node first = set.first();
+  return ItemOf(&first);
+}
+
+bool XmlNode::AppendMove(XmlNode child) {
+  pugi::xml_node self = N(FNode), c = N(child.FNode);
+  if (!self || !c || self.root() != c.root() || c.type() == pugi::node_document) return false;
+  for (pugi::xml_node a = self; a; a = a.parent())
+    if (a == c) return false;
+  NoteChange();
+  return bool(self.append_move(c));
+}
+
+XmlNode XmlNode::AppendCopy(XmlNode source) {
+  pugi::xml_node self = N(FNode), src = N(source.FNode);
+  if (!self || !src || src.type() == pugi::node_document) return {};
+  for (pugi::xml_node a = self; a; a = a.parent())
+    if (a == src) return {};  // copying a node into its own subtree would never end
+  NoteChange();
+  return XmlNode(self.append_copy(src).internal_object());
+}
+
 // -- XmlDocument --------------------------------------------------------------------------------
 
 struct XmlDocument::Impl {

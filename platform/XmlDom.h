@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/Exception.h"
 
@@ -25,6 +26,12 @@ public:
 
 private:
   size_t FOffset;
+};
+
+// An XPath expression that cannot be compiled. The message names the problem.
+class EXmlXPathError : public Exception {
+public:
+  using Exception::Exception;
 };
 
 enum class XmlNodeType { Null, Document, Element, Text, CData, Comment, Declaration, Instruction, Doctype };
@@ -44,6 +51,8 @@ private:
   explicit XmlAttribute(void* attr) : FAttr(attr) {}
   void* FAttr = nullptr;
 };
+
+struct XmlXPathItem;
 
 class XmlNode {
 public:
@@ -102,10 +111,37 @@ public:
   // This node and everything below it as XML text, without indentation.
   std::string Xml() const;
 
+  // The nodes and attributes `xpath` selects with this node as context, in document order.
+  // Raises EXmlXPathError for an expression that does not compile; an empty handle selects
+  // nothing.
+  std::vector<XmlXPathItem> SelectNodes(std::string_view xpath) const;
+  // The first of them; an empty item when there is none.
+  XmlXPathItem SelectSingleNode(std::string_view xpath) const;
+
+  // Moves `child`, a node of the same document that is neither this node nor one of its
+  // ancestors, to the end of this node's children (handles to it stay valid); false when it
+  // cannot be moved there.
+  bool AppendMove(XmlNode child);
+  // Appends a deep copy of `source`, a node of any document but no document node, and returns
+  // it; empty when this node cannot hold it.
+  XmlNode AppendCopy(XmlNode source);
+
+  // What identifies the node: equal for every handle to one node (for hashing).
+  const void* Identity() const noexcept { return FNode; }
+
 private:
   friend class XmlDocument;
   explicit XmlNode(void* node) : FNode(node) {}
+  static XmlXPathItem ItemOf(const void* xpathNode);
   void* FNode = nullptr;
+};
+
+// One result of an XPath selection: a node, or an attribute with the element that holds it.
+struct XmlXPathItem {
+  XmlNode Node;
+  XmlAttribute Attribute;
+  XmlNode Parent;  // the element of an attribute
+  explicit operator bool() const noexcept { return Node || Attribute; }
 };
 
 // Owns a tree of nodes.

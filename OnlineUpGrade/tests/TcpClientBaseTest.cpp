@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <future>
 
 #include "FakeCmdServer.h"
@@ -198,4 +199,34 @@ TEST(TcpClientBase, OneClientServesSeveralThreads) {
     }));
   for (auto& call : calls) EXPECT_TRUE(call.get());
   EXPECT_EQ(server.Requests().size(), 20u);
+}
+
+// Event-loop descriptors of the process (epoll, eventfd, timerfd).
+int EventDescriptors() {
+  int count = 0;
+  std::error_code ec;
+  for (const auto& fd : std::filesystem::directory_iterator("/proc/self/fd", ec)) {
+    std::string target = std::filesystem::read_symlink(fd.path(), ec).string();
+    if (target.find("eventpoll") != std::string::npos ||
+        target.find("eventfd") != std::string::npos || target.find("timerfd") != std::string::npos)
+      ++count;
+  }
+  return count;
+}
+
+TEST(TcpClientBase, AnExchangeMakesNoEventLoop) {
+  int before = -1, during = -1;
+  TFakeCmdServer server([&](TCmdMessage& m) {
+    during = EventDescriptors();  // the client waits for this reply meanwhile
+    return Echo(m);
+  });
+  TTcpClientBase client("127.0.0.1", server.Port(), 10000);
+  for (int i = 0; i < 3; ++i) {
+    before = EventDescriptors();
+    auto m = client.CreateMessage();
+    m->SetCmd(1);
+    ASSERT_EQ(client.SendMessage(*m), 0);
+    EXPECT_EQ(during, before) << i;
+  }
+  EXPECT_EQ(EventDescriptors(), before);
 }

@@ -8,7 +8,7 @@
 #include "base/core/net/CmdMessage.h"
 #include "platform/DateTime.h"
 #include "base/core/streams/MemoryStreams.h"
-#include "testsupport/GoldenFile.h"
+#include "testsupport/GoldenPacket.h"
 
 namespace {
 
@@ -565,16 +565,6 @@ TEST(VqNewsRecords, PictureCountAndDeepCopies) {
 // how records are written shows as a difference (regenerate: see testsupport/GoldenFile.h).
 TEST(VqNewsRecords, FormsMatchTheGoldenBytes) {
   std::string text;
-  for (const TRoundTripCase& c : RoundTripCases()) {
-    auto packet = c.Make();
-    text += "== " + std::string(c.Name) + " stream\n" + testsupport::GoldenHex(StreamBytes(*packet));
-    text += "== " + std::string(c.Name) + " xml\n" + testsupport::GoldenLine(packet->XMLText());
-    TPacketSwitchGuard switches;
-    PacketSwitches.PacketVersionInStream = false;
-    PacketSwitches.XmlNoDefault = true;
-    text += "== " + std::string(c.Name) + " stream without version\n" +
-            testsupport::GoldenHex(StreamBytes(*packet));
-    text += "== " + std::string(c.Name) + " xml with defaults\n" + testsupport::GoldenLine(packet->XMLText());
-  }
+  for (const TRoundTripCase& c : RoundTripCases()) text += testsupport::GoldenPacketForms(c.Name, *c.Make());
   EXPECT_TRUE(testsupport::MatchesGoldenFile(TEST_DATA_DIR "/news_records.golden", text));
 }

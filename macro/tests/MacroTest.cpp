@@ -104,7 +104,8 @@ TEST(Macro, ProgramTable) {
       {"argument list not closed", {"F(1, 2", "RETURN 1", "FUNCTION F(A, B)", "RETURN A"}, 2, 1, ""},
       {"text after the argument list", {"F(1)(2)", "RETURN 1", "FUNCTION F(A)", "RETURN A"}, 2, 1, ""},
       {"empty last argument", {"DO F(1,)", "RETURN 1", "FUNCTION F(A, B)", "RETURN A"}, 11, 1, ""},
-      {"condition that is no boolean", {"IF \"abc\" THEN", "X := 1", "ENDIF", "RETURN 1"}, 3, 1, ""},
+      {"condition that is no boolean", {"IF \"abc\" THEN", "X := 1", "ENDIF", "RETURN 1"}, 4, 1, ""},
+      {"WHILE condition that is no boolean", {"WHILE \"abc\" DO", "ENDDO", "RETURN 1"}, 4, 1, ""},
       {"null written by PRINT is no failure without an output window", {"PRINT NULL", "RETURN 1"}, 0, 0, "1"},
   };
   for (const Case& c : cases) {
@@ -160,11 +161,13 @@ TEST(Macro, EventsAtEndOfRun) {
   std::vector<std::string> events;
   m.SetOnMacError([&](TMacro& sender) { events.push_back("error " + std::to_string(sender.ErrorNum())); });
   m.SetOnRunEnd([&](TMacro&) { events.push_back("end"); });
-  // A value that cannot be read as a boolean ends the run; nothing escapes to the caller.
-  TOutcome out = RunMain(m, {"IF \"abc\" THEN", "X := 1", "ENDIF", "RETURN 1"});
+  // A condition that cannot be read as a boolean ends the run with error 4 at its line, with
+  // the conversion's message; nothing escapes to the caller.
+  TOutcome out = RunMain(m, {"X := 1", "IF \"abc\" THEN", "X := 1", "ENDIF", "RETURN 1"});
   EXPECT_FALSE(out.ok);
-  EXPECT_EQ(events, (std::vector<std::string>{"error 3", "end"}));
-  EXPECT_NE(m.ErrorMessage().find("运行时错误"), std::string::npos);
+  EXPECT_EQ(out.line, 2);
+  EXPECT_EQ(events, (std::vector<std::string>{"error 4", "end"}));
+  EXPECT_NE(m.ErrorMessage().find("子程序嵌套错"), std::string::npos);
   EXPECT_NE(m.ErrorMessage().find("Could not convert"), std::string::npos) << m.ErrorMessage();
 
   events.clear();

@@ -1,7 +1,29 @@
 // Exchanges per second between the news client and the news service on the loopback address
 // (one connection per exchange, as the client makes them), and the cache's search alone.
+// BM_DaemonBesideRedis runs the daemon VqNewsMgrSvr as a process of its own and, in the same
+// run, redis-benchmark against a redis-server on a loopback port, both with 16 clients and a new
+// connection per request; it reports both rates, the daemon's most threads during its run
+// beside their bound, and its resident memory idle and after the run (skipped when redis is
+// not installed).
 //   build/newsservice/newsservice_bench --benchmark_counters_tabular=true
+//   build/newsservice/newsservice_bench --benchmark_filter=Redis
 #include <benchmark/benchmark.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+#include <vector>
+
+#include "base/core/net/TcpConnection.h"
+#include "testsupport/TestFolders.h"
 
 #include "newsservice/NetServerBase.h"
 #include "OnlineUpGrade/VqNewsClient.h"
@@ -100,6 +122,173 @@ void BM_SearchInCache(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kNews);
 }
 BENCHMARK(BM_SearchInCache);
+
+// -- The daemon beside redis ---------------------------------------------------------------------
+
+extern "C" char** environ;
+
+constexpr int kClients = 16;
+constexpr int kRequests = 100000;
+constexpr int kDaemonWorkers = 8;
+// The daemon's threads besides the workers: main, signal waiter, refresh thread, acceptor.
+constexpr int kDaemonFixedThreads = 4;
+
+// A child process with its standard output in a pipe.
+struct TChild {
+  pid_t Pid = 0;
+  int Out = -1;
+  TChild(const std::vector<std::string>& args, const std::vector<std::string>& env = {}) {
+    int pipeFds[2];
+    if (pipe(pipeFds) != 0) return;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
+    posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
+    std::vector<std::string> argStore(args), envStore(env);
+    for (char** e = environ; *e; ++e) envStore.emplace_back(*e);
+    std::vector<char*> argv, envp;
+    for (auto& a : argStore) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    for (auto& e : envStore) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    if (posix_spawnp(&Pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) Pid = 0;
+    posix_spawn_file_actions_destroy(&actions);
+    close(pipeFds[1]);
+    Out = pipeFds[0];
+  }
+  ~TChild() {
+    if (Pid > 0) {
+      kill(Pid, SIGTERM);
+      waitpid(Pid, nullptr, 0);
+    }
+    if (Out >= 0) close(Out);
+  }
+  std::string ReadLine() {
+    std::string line;
+    char c;
+    while (read(Out, &c, 1) == 1 && c != '\n') line += c;
+    return line;
+  }
+  std::string ReadAll() {
+    std::string text;
+    char buffer[4096];
+    ssize_t n;
+    while ((n = read(Out, buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<size_t>(n));
+    return text;
+  }
+};
+
+int64_t ProcStatus(pid_t pid, const std::string& field) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(in, line))
+    if (line.rfind(field + ":", 0) == 0) return std::stoll(line.substr(field.size() + 1));
+  return -1;
+}
+
+uint16_t FreePort() {
+  TTcpListener probe(0);
+  return probe.Port();
+}
+
+// The higher of redis-benchmark's PING rates ("PING_INLINE: 123.45 requests per second").
+double RedisPingRate(uint16_t port) {
+  TChild bench({"redis-benchmark", "-q", "-n", std::to_string(kRequests), "-k", "0", "-c",
+                std::to_string(kClients), "-t", "ping", "-p", std::to_string(port)});
+  std::string text = bench.ReadAll();
+  double best = 0;
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line, '\n');) {
+    size_t cr = line.rfind('\r');
+    if (cr != std::string::npos) line = line.substr(cr + 1);
+    size_t colon = line.find("PING");
+    if (colon == std::string::npos || (colon = line.find(": ", colon)) == std::string::npos)
+      continue;
+    best = std::max(best, std::atof(line.c_str() + colon + 2));
+  }
+  return best;
+}
+
+void BM_DaemonBesideRedis(benchmark::State& state) {
+  if (system("command -v redis-server >/dev/null && command -v redis-benchmark >/dev/null") != 0) {
+    state.SkipWithError("redis-server or redis-benchmark is not installed");
+    return;
+  }
+  testing_support::TempFolder root;
+  std::filesystem::create_directories(root / "bin");
+  std::filesystem::create_directories(root / "machine");
+  std::filesystem::copy_file(VQNEWSMGRSVR_PATH, root / "bin/VqNewsMgrSvr");
+  testing_support::WriteTextFile(
+      root / "machine/registry.conf",
+      "[Software\\Velmoran\\VqNewsMgrsvr\\System]\n\"ListenPort\"=sz:\"0\"\n"
+      "\"WorkerThreads\"=sz:\"" + std::to_string(kDaemonWorkers) + "\"\n");
+  for (auto _ : state) {
+    TChild daemon({root / "bin/VqNewsMgrSvr"},
+                  {"XDG_CONFIG_HOME=" + (root / "config"), "XDG_STATE_HOME=" + (root / "state"),
+                   "XDG_DATA_HOME=" + (root / "data"), "XDG_CACHE_HOME=" + (root / "cache"),
+                   "VELMORAN_MACHINE_DIR=" + (root / "machine")});
+    std::string line = daemon.ReadLine();
+    size_t colon = line.rfind(':');
+    if (colon == std::string::npos) {
+      state.SkipWithError(("the daemon did not start: " + line).c_str());
+      return;
+    }
+    int32_t port = std::stoi(line.substr(colon + 1));
+    TVqNewsClient(("127.0.0.1"), port, 10000).GetMaxVqNewsID();
+    const int64_t idleKb = ProcStatus(daemon.Pid, "VmRSS");
+
+    std::atomic<bool> running{true};
+    std::atomic<int64_t> mostThreads{0};
+    std::thread watch([&] {
+      while (running) {
+        mostThreads = std::max(mostThreads.load(), ProcStatus(daemon.Pid, "Threads"));
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      }
+    });
+    std::atomic<int> failed{0};
+    auto start = std::chrono::steady_clock::now();
+    std::vector<std::thread> clients;
+    for (int c = 0; c < kClients; ++c)
+      clients.emplace_back([&, c] {
+        TVqNewsClient client("127.0.0.1", port, 10000);
+        for (int i = c; i < kRequests; i += kClients) {
+          auto m = client.CreateMessage();
+          m->SetCmd(vncGetMaxVqNewsID);
+          if (client.SendMessage(*m) != 0) ++failed;
+        }
+      });
+    for (auto& c : clients) c.join();
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    running = false;
+    watch.join();
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const int64_t afterKb = ProcStatus(daemon.Pid, "VmRSS");
+
+    uint16_t redisPort = FreePort();
+    TChild redis({"redis-server", "--port", std::to_string(redisPort), "--bind", "127.0.0.1",
+                  "--save", "", "--appendonly", "no", "--daemonize", "no"});
+    for (int i = 0; i < 100; ++i) {  // until it listens
+      try {
+        TTcpConnection::Connect("127.0.0.1", redisPort, 100);
+        break;
+      } catch (const std::exception&) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      }
+    }
+    double redisRate = RedisPingRate(redisPort);
+    double newsRate = kRequests / seconds;
+    state.counters["news/s"] = newsRate;
+    state.counters["redis/s"] = redisRate;
+    state.counters["ratio"] = redisRate > 0 ? newsRate / redisRate : 0;
+    state.counters["failed"] = failed.load();
+    state.counters["threads_max"] = double(mostThreads.load());
+    state.counters["threads_bound"] = kDaemonWorkers + kDaemonFixedThreads;
+    state.counters["rss_idle_KiB"] = double(idleKb);
+    state.counters["rss_after_KiB"] = double(afterKb);
+    state.counters["rss_x_idle"] = idleKb > 0 ? double(afterKb) / double(idleKb) : 0;
+  }
+}
+BENCHMARK(BM_DaemonBesideRedis)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 }  // namespace
 

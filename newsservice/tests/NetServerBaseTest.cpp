@@ -1,10 +1,14 @@
 #include "newsservice/NetServerBase.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <zlib.h>
 
 #include <cstdio>
+#include <atomic>
+#include <condition_variable>
 #include <future>
+#include <thread>
 #include <vector>
 
 #include "platform/CodePage.h"
@@ -19,11 +23,41 @@ namespace {
 constexpr const char* kTestWork = "NetServerTest.Work";
 constexpr const char* kLineWork = "NetServerTest.LineWork";
 
+// A gate command 3 waits at while it is closed.
+struct THold {
+  std::mutex Lock;
+  std::condition_variable Changed;
+  bool Closed = false;
+  int Entered = 0;
+  void Close() {
+    std::lock_guard lock(Lock);
+    Closed = true;
+    Entered = 0;
+  }
+  void Open() {
+    std::lock_guard lock(Lock);
+    Closed = false;
+    Changed.notify_all();
+  }
+  void Enter() {
+    std::unique_lock lock(Lock);
+    ++Entered;
+    Changed.notify_all();
+    Changed.wait_for(lock, std::chrono::seconds(10), [&] { return !Closed; });
+  }
+  bool WaitEntered() {
+    std::unique_lock lock(Lock);
+    return Changed.wait_for(lock, std::chrono::seconds(10), [&] { return Entered > 0; });
+  }
+};
+THold Hold;
+
 // Command 1 echoes (P5 = P1 + 1, Sp5 = "echo:" + Sp1), command 2 fails inside the handler;
 // others go to the base.
 class TTestWork : public TNetBinServer {
   LUMTREX_CLASS(TTestWork, TNetBinServer)
 public:
+
   int32_t ExecCmd(uint16_t Cmd, const std::string& PeerIP, TTcpConnection& IOHandler,
                   TCmdMessage& message, IMsgLog* MsgLog) override {
     switch (Cmd) {
@@ -38,6 +72,14 @@ public:
       case 2:
         message.SetP5(77);
         throw Exception("handler failed");
+      case 3:  // holds its worker until the test lets it go
+        Hold.Enter();
+        message.EmptyPara();
+        return 0;
+      case 4:  // an answer one byte beyond what the protocol carries
+        message.EmptyPara();
+        message.SetSp5(std::string(kCmdMessageMaxLen + 1, 'a'));
+        return 0;
       default:
         return TNetBinServer::ExecCmd(Cmd, PeerIP, IOHandler, message, MsgLog);
     }
@@ -327,15 +369,15 @@ TEST_F(NetServer, IdleConnectionsAreClosedAndDoNotBlockOthers) {
   ExpectServed(8);
 }
 
-TEST_F(NetServer, ConnectionsBeyondTheCapWaitForASlot) {
+TEST_F(NetServer, ConnectionsBeyondTheOpenCapWaitForASlot) {
   TNetServerOptions options;
-  options.MaxConnections = 2;
+  options.MaxOpenConnections = 2;
   auto host = ComPtr<TCountingHost>(new TCountingHost);
   Server->SetCliHost(host);
   Start(options);
   auto first = std::make_unique<TRawClient>(Port);
   TRawClient second(Port);
-  // Both are being served once each has had an answer.
+  // Both are open once each has had an answer.
   auto m = Request(1, 1);
   ASSERT_EQ(first->Exchange(*m), 0);
   ASSERT_EQ(second.Exchange(*m), 0);
@@ -352,6 +394,84 @@ TEST_F(NetServer, ConnectionsBeyondTheCapWaitForASlot) {
   EXPECT_EQ(third.wait_for(std::chrono::milliseconds(300)), std::future_status::timeout);
   first.reset();
   EXPECT_EQ(third.get(), 31);
+}
+
+TEST_F(NetServer, RequestsBeyondMaxConnectionsWaitTheirTurn) {
+  TNetServerOptions options;
+  options.MaxConnections = 1;
+  options.WorkerThreads = 2;
+  Start(options);
+  EXPECT_EQ(Server->WorkerCount(), 3);  // and the accepting thread
+  Hold.Close();
+  auto held = std::async(std::launch::async, [this] {
+    TRawClient client(Port);
+    auto request = Request(3, 5);
+    return client.Exchange(*request);
+  });
+  ASSERT_TRUE(Hold.WaitEntered());
+  // Open connections are not limited by it: this one is taken, but its request waits.
+  auto waiting = std::async(std::launch::async, [this] {
+    TRawClient client(Port);
+    auto request = Request(1, 8);
+    return client.Exchange(*request) == 0 ? request->P5() : -1;
+  });
+  EXPECT_EQ(waiting.wait_for(std::chrono::milliseconds(300)), std::future_status::timeout);
+  EXPECT_GE(Server->ConnectionCount(), 2);
+  Hold.Open();
+  EXPECT_EQ(held.get(), 0);
+  EXPECT_EQ(waiting.get(), 9);
+}
+
+TEST_F(NetServer, SilentAndSlowPeersDoNotDelayALegitimateClient) {
+  // Some 2,200 descriptors: both ends of every connection live in this process.
+  rlimit limit{};
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &limit), 0);
+  if (limit.rlim_cur < 4096 && limit.rlim_max > limit.rlim_cur) {
+    limit.rlim_cur = std::min<rlim_t>(limit.rlim_max, 8192);
+    setrlimit(RLIMIT_NOFILE, &limit);
+  }
+  if (limit.rlim_cur < 2400) GTEST_SKIP() << "too few descriptors: " << limit.rlim_cur;
+  Start();  // the defaults: 64 requests at once, 30 s of silence allowed
+  std::vector<std::unique_ptr<TTcpConnection>> silent, slow;
+  for (int i = 0; i < 1000; ++i)
+    silent.push_back(TTcpConnection::Connect("127.0.0.1", static_cast<uint16_t>(Port), 10000));
+  // Slow peers: half send a head a byte at a time, half a whole head and then its body a byte
+  // at a time.
+  const std::string request = TRawClient::RawRequest(1000, std::string(1000, 'x'));
+  std::vector<size_t> sent(64, 0);
+  for (int i = 0; i < 64; ++i) {
+    slow.push_back(TTcpConnection::Connect("127.0.0.1", static_cast<uint16_t>(Port), 10000));
+    if (i % 2) {
+      slow.back()->WriteAll(request.data(), sizeof(TcpHead));
+      sent[i] = sizeof(TcpHead);
+    }
+  }
+  std::atomic<bool> done{false};
+  std::thread trickle([&] {
+    while (!done) {
+      for (size_t i = 0; i < slow.size(); ++i) slow[i]->WriteAll(&request[sent[i]++], 1);
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+  });
+  for (int round = 0; round < 5; ++round) {
+    auto start = std::chrono::steady_clock::now();
+    ExpectServed(round);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1)) << round;
+  }
+  done = true;
+  trickle.join();
+  EXPECT_GE(Server->ConnectionCount(), 1064);
+}
+
+TEST_F(NetServer, AnswersBeyondTheProtocolLimitBecomeFailures) {
+  Start();
+  TRawClient client(Port);
+  auto huge = Request(4);
+  EXPECT_EQ(client.Exchange(*huge), -1);
+  EXPECT_EQ(huge->Sp5(), "");
+  EXPECT_TRUE(Logs.Has(llInfo, "SendCmdTo", "length out of range"));
+  auto next = Request(1, 2);
+  EXPECT_EQ(client.Exchange(*next), 0);
 }
 
 TEST_F(NetServer, SwitchingOffClosesOpenConnections) {

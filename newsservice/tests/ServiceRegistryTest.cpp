@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "NewsFixture.h"
+#include "ServerTestSupport.h"
 #include "platform/Registry.h"
 #include "newsservice/VqNewsSettings.h"
 
@@ -74,4 +77,57 @@ TEST(VqNewsSettings, DefaultsAndStoredValues) {
   EXPECT_EQ(options.MaxConnections, 8);
   EXPECT_EQ(options.ReadTimeoutMs, 500);
   EXPECT_EQ(options.MaxMsgLen, 1000);
+}
+
+TEST(VqNewsSettings, OutOfRangeNumbersAreLoggedAndTheDefaultsUsed) {
+  news_test::TLogCapture logs;
+  news_test::TServiceSettings settings;
+  struct Case {
+    const char* name;
+    const char* stored;
+    int32_t TNetServerOptions::*field;
+    int32_t expected;
+  } cases[] = {
+      {"MaxConnections", "-5", &TNetServerOptions::MaxConnections, 64},
+      {"MaxOpenConnections", "0", &TNetServerOptions::MaxOpenConnections, 4096},
+      {"ReadTimeout", "0", &TNetServerOptions::ReadTimeoutMs, 30000},
+      {"MaxMsgLen", "-1", &TNetServerOptions::MaxMsgLen, 4 << 20},
+      {"MaxMsgLen", "67108865", &TNetServerOptions::MaxMsgLen, 4 << 20},
+      {"WorkerThreads", "-2", &TNetServerOptions::WorkerThreads, 0},
+  };
+  for (const Case& c : cases) {
+    settings.Set(c.name, c.stored);
+    int32_t port = 0;
+    std::vector<std::string> problems;
+    TNetServerOptions options = ReadVqNewsServerOptions(port, &problems);
+    EXPECT_EQ(options.*c.field, c.expected) << c.name;
+    std::string text = std::string("Setting \"") + c.name + "\" = " + c.stored;
+    ASSERT_EQ(problems.size(), 1u) << c.name;
+    EXPECT_EQ(problems[0].rfind(text, 0), 0u) << problems[0];
+    EXPECT_TRUE(logs.Has(llError, "Settings", text)) << c.name;
+    settings.Set(c.name, std::to_string(c.expected));
+  }
+  settings.Set("ListenPort", "70000");
+  int32_t port = 0;
+  ReadVqNewsServerOptions(port);
+  EXPECT_EQ(port, 65012);
+  EXPECT_TRUE(logs.Has(llError, "Settings", "\"ListenPort\" = 70000 is out of range"));
+}
+
+TEST(VqNewsSettings, AStoreThatDoesNotParseIsLoggedWithItsFileAndLine) {
+  news_test::TLogCapture logs;
+  news_test::TServiceSettings settings;
+  settings.Set("MaxConnections", "8");
+  std::string file = platform::RegistryStoreFile(platform::RegHive::LocalMachine);
+  std::string text = testing_support::ReadTextFile(file);
+  testing_support::WriteTextFile(file, text + "this line is no value\n");
+  int lines = static_cast<int>(std::count(text.begin(), text.end(), '\n')) + 1;
+  int32_t port = 0;
+  std::vector<std::string> problems;
+  TNetServerOptions options = ReadVqNewsServerOptions(port, &problems);
+  EXPECT_EQ(options.MaxConnections, 64);  // the defaults
+  ASSERT_EQ(problems.size(), 1u);
+  EXPECT_NE(problems[0].find(file + " line " + std::to_string(lines)), std::string::npos)
+      << problems[0];
+  EXPECT_TRUE(logs.Has(llError, "Settings", file + " line "));
 }

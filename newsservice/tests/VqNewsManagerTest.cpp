@@ -390,6 +390,65 @@ TEST(VqNewsManager, ViewCountGoesUpstreamFirst) {
   EXPECT_EQ(m->GetVqNewsRec(1)->ViewNums, 2);
 }
 
+TEST(VqNewsManager, SearchHistoryIsBounded) {
+  auto m = MakeFixture();  // holds "造价" with SortXh 1
+  std::string longest, tooLong;
+  for (size_t i = 0; i < kMaxSearchTextChars; ++i) longest += "价";
+  tooLong = longest + "a";
+  EXPECT_EQ(m->UpdateSearchItem(tooLong), 0);  // not recorded
+  EXPECT_EQ(m->UpdateSearchItem(longest), 2);
+  EXPECT_EQ(m->VqNewsSearchs().Count(), 2);
+
+  // At the limit, the item searched least recently goes first.
+  for (int32_t i = 2; i < kMaxSearchItems; ++i) m->UpdateSearchItem("key " + std::to_string(i));
+  ASSERT_EQ(m->VqNewsSearchs().Count(), kMaxSearchItems);
+  m->UpdateSearchItem("造价");  // searched again: now the most recent
+  m->UpdateSearchItem("one more");
+  EXPECT_EQ(m->VqNewsSearchs().Count(), kMaxSearchItems);
+  EXPECT_NE(m->GetSearchItem("造价"), nullptr);
+  EXPECT_EQ(m->GetSearchItem(longest), nullptr);  // the oldest left
+  EXPECT_NE(m->GetSearchItem("one more"), nullptr);
+  m->UpdateSearchItem("and another");
+  EXPECT_EQ(m->GetSearchItem("key 2"), nullptr);
+  EXPECT_NE(m->GetSearchItem("key 3"), nullptr);
+}
+
+TEST(VqNewsManager, LoadingBringsAnOldHistoryWithinItsBounds) {
+  testing_support::TempFolder folder;
+  TVqNewsManager old;
+  old.SetDefFile(folder / "vqNewsManager.DTA");
+  // A history written before it had bounds: 10,005 items, three of them too long.
+  for (int32_t i = 0; i < kMaxSearchItems + 5; ++i) {
+    auto* item = static_cast<TVqNewsSearchRec*>(old.VqNewsSearchs().AddNew());
+    item->ItemName = i % 5000 == 1 ? std::string(300, 'x') + std::to_string(i)
+                                   : "item " + std::to_string(i);
+    item->SortXh = kMaxSearchItems + 5 - i;  // the first is the newest
+  }
+  old.SaveData();
+  TVqNewsManager m;
+  m.SetDefFile(old.DefFile());
+  m.LoadData();
+  EXPECT_EQ(m.VqNewsSearchs().Count(), kMaxSearchItems);
+  EXPECT_NE(m.GetSearchItem("item 0"), nullptr);
+  EXPECT_NE(m.GetSearchItem("item 10002"), nullptr);
+  EXPECT_EQ(m.GetSearchItem("item 10003"), nullptr);  // the oldest went
+  EXPECT_EQ(m.GetSearchItem("item 10004"), nullptr);
+}
+
+TEST(VqNewsManager, StaleTemporaryFilesOfTheCacheAreRemoved) {
+  testing_support::TempFolder folder;
+  TVqNewsManager m;
+  m.SetDefFile(folder / "vqNewsManager.DTA");
+  testing_support::WriteTextFile(folder / "vqNewsManager.DTA.~4242_0", "half a save");
+  testing_support::WriteTextFile(folder / "vqNewsManager.DTA.~4242_1", "");
+  testing_support::WriteTextFile(folder / "vqNewsManager.DTA", "kept");
+  testing_support::WriteTextFile(folder / "other.DTA.~1_0", "not ours");
+  EXPECT_EQ(m.RemoveStaleTempFiles(), 2);
+  EXPECT_FALSE(std::filesystem::exists(folder / "vqNewsManager.DTA.~4242_0"));
+  EXPECT_TRUE(std::filesystem::exists(folder / "vqNewsManager.DTA"));
+  EXPECT_TRUE(std::filesystem::exists(folder / "other.DTA.~1_0"));
+}
+
 // The cache's stream and XML bytes kept as golden data (regenerate: testsupport/GoldenFile.h).
 TEST(VqNewsManager, FormsMatchTheGoldenBytes) {
   auto m = MakeFixture();

@@ -7,10 +7,17 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <zlib.h>
+
+#include <atomic>
 #include <filesystem>
+#include <future>
+#include <thread>
 
 #include "NewsFixture.h"
 #include "newsservice/SystemdUnit.h"
+#include "base/core/net/CmdMessage.h"
+#include "base/core/net/IOHandlerStream.h"
 #include "base/core/net/TcpConnection.h"
 #include "OnlineUpGrade/VqNewsClient.h"
 
@@ -66,6 +73,7 @@ public:
     return line;
   }
   void Signal(int sig) { kill(FPid, sig); }
+  pid_t Pid() const { return FPid; }
   // Waits for the end (standard output closes first) and returns the exit code; -1 when it
   // did not end within 20 s or ended by a signal.
   int Wait() {
@@ -99,6 +107,36 @@ private:
   pid_t FPid = 0;
   int FOut = -1, FErr = -1;
 };
+
+// A number of the process's /proc status ("VmRSS", "VmHWM" in KiB, "Threads"); -1 when absent.
+int64_t ProcStatus(pid_t pid, const std::string& field) {
+  std::string status = ReadTextFile("/proc/" + std::to_string(pid) + "/status");
+  size_t at = status.find("\n" + field + ":");
+  if (at == std::string::npos) return -1;
+  return std::stoll(status.substr(at + field.size() + 2));
+}
+
+// A zlib stream of `size` zero bytes at the best compression: about a thousandth of the size.
+std::string ZeroBomb(int64_t size) {
+  z_stream z{};
+  EXPECT_EQ(deflateInit(&z, Z_BEST_COMPRESSION), Z_OK);
+  std::vector<unsigned char> zeros(1 << 20, 0), out(1 << 20);
+  std::string result;
+  for (int64_t left = size; left >= 0; left -= static_cast<int64_t>(zeros.size())) {
+    z.next_in = zeros.data();
+    z.avail_in = static_cast<uInt>(std::min<int64_t>(left, zeros.size()));
+    int flush = left <= static_cast<int64_t>(zeros.size()) ? Z_FINISH : Z_NO_FLUSH;
+    do {
+      z.next_out = out.data();
+      z.avail_out = static_cast<uInt>(out.size());
+      deflate(&z, flush);
+      result.append(reinterpret_cast<char*>(out.data()), out.size() - z.avail_out);
+    } while (z.avail_out == 0);
+    if (flush == Z_FINISH) break;
+  }
+  deflateEnd(&z);
+  return result;
+}
 
 // The daemon's own copy in a temporary folder, which is then its program folder and work
 // folder: its cache file and logs go there. Settings in temporary user and machine folders.
@@ -246,4 +284,91 @@ TEST_F(VqNewsMgrSvr, BadSettingsFailTheStart) {
   TDaemon daemon(Exe);
   EXPECT_EQ(daemon.Wait(), 1);
   EXPECT_NE(daemon.Errors().find("'five' is not a valid integer value"), std::string::npos);
+}
+
+TEST_F(VqNewsMgrSvr, ASecondServiceOnTheSameFolderExitsWithTheReason) {
+  WriteTextFile(CacheFile + ".~999_0", "a save killed half-way");
+  std::unique_ptr<TDaemon> first;
+  int32_t port = Start(first);
+  ASSERT_NE(port, 0);
+  EXPECT_FALSE(fs::exists(CacheFile + ".~999_0"));  // removed at start
+  TDaemon second(Exe);
+  EXPECT_EQ(second.Wait(), 1);
+  std::string errors = second.Errors();
+  EXPECT_NE(errors.find("is in use by another news service (process " +
+                        std::to_string(first->Pid()) + ")"),
+            std::string::npos)
+      << errors;
+  EXPECT_EQ(TVqNewsClient("127.0.0.1", port, 10000).GetMaxVqNewsID(), 0);  // still serving
+  first->Signal(SIGTERM);
+  EXPECT_EQ(first->Wait(), 0);
+}
+
+TEST_F(VqNewsMgrSvr, SettingsOutOfRangeAreReportedAndTheDefaultsUsed) {
+  Settings.Set("MaxConnections", "-5");
+  std::unique_ptr<TDaemon> daemon;
+  int32_t port = Start(daemon);
+  ASSERT_NE(port, 0);
+  EXPECT_EQ(TVqNewsClient("127.0.0.1", port, 10000).GetMaxVqNewsID(), 0);
+  daemon->Signal(SIGTERM);
+  EXPECT_EQ(daemon->Wait(), 0);
+  EXPECT_NE(daemon->Errors().find("Setting \"MaxConnections\" = -5 is out of range"),
+            std::string::npos);
+}
+
+// 64 requests at once whose bodies inflate towards 1 GiB each: every one is refused once it
+// passes MaxMsgLen, the daemon's memory stays within 64 x MaxMsgLen of its idle figure, and
+// its thread count does not grow.
+TEST_F(VqNewsMgrSvr, InflatingRequestsAreRefusedWithinBoundedMemory) {
+  Settings.Set("WorkerThreads", "4");
+  static const std::string bomb = ZeroBomb(int64_t{1} << 30);
+  ASSERT_LT(bomb.size(), size_t{4} << 20);
+  TcpHead head{};
+  head.CompressType = 1;
+  head.MsgLen = static_cast<int32_t>(bomb.size());
+  std::string request(reinterpret_cast<const char*>(&head), sizeof head);
+  request += bomb;
+
+  std::unique_ptr<TDaemon> daemon;
+  int32_t port = Start(daemon);
+  ASSERT_NE(port, 0);
+  ASSERT_EQ(TVqNewsClient("127.0.0.1", port, 10000).GetMaxVqNewsID(), 0);
+  const pid_t pid = daemon->Pid();
+  const int64_t idleKb = ProcStatus(pid, "VmRSS");
+  const int64_t idleThreads = ProcStatus(pid, "Threads");
+  ASSERT_GT(idleKb, 0);
+
+  std::atomic<bool> done{false};
+  std::atomic<int64_t> mostThreads{0};
+  std::thread watch([&] {
+    while (!done) {
+      mostThreads = std::max(mostThreads.load(), ProcStatus(pid, "Threads"));
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  });
+  std::vector<std::future<int32_t>> senders;
+  for (int i = 0; i < 64; ++i)
+    senders.push_back(std::async(std::launch::async, [&] {
+      auto socket = TTcpConnection::Connect("127.0.0.1", static_cast<uint16_t>(port), 10000);
+      socket->SetTimeout(30000);
+      socket->WriteAll(request.data(), request.size());
+      TCmdMessage reply;
+      TIOHandlerStream in(*socket);
+      reply.LoadResFromStream(in);
+      return reply.ResCode();
+    }));
+  for (auto& s : senders) EXPECT_EQ(s.get(), -1);
+  done = true;
+  watch.join();
+
+  const int64_t peakKb = ProcStatus(pid, "VmHWM");
+  RecordProperty("idle_KiB", std::to_string(idleKb));
+  RecordProperty("peak_KiB", std::to_string(peakKb));
+  RecordProperty("threads_idle", std::to_string(idleThreads));
+  RecordProperty("threads_most", std::to_string(mostThreads.load()));
+  EXPECT_LT(peakKb, idleKb + 64 * 4096) << "idle " << idleKb << " KiB";
+  EXPECT_LE(mostThreads.load(), idleThreads);
+  EXPECT_EQ(TVqNewsClient("127.0.0.1", port, 10000).GetMaxVqNewsID(), 0);
+  daemon->Signal(SIGTERM);
+  EXPECT_EQ(daemon->Wait(), 0);
 }

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <filesystem>
 #include <functional>
+#include <thread>
 
 #include "newsservice/NetServerBase.h"
 #include "NewsFixture.h"
@@ -227,4 +230,47 @@ TEST_F(VqNewsService, ViewCountThroughTheUpstream) {
   type.NewsTypeID = 15;
   EXPECT_EQ(Client->GetVqNewses(type), 1);
   EXPECT_EQ(type.LastNewsNums, 0);
+}
+
+// Long texts are scaled down from 4 MiB to 16 KiB per request: any text beyond the search
+// box's 200 characters takes the same path, and 10,000 of them stay a quick test.
+TEST_F(VqNewsService, SearchHistoryStaysWithinItsBoundsUnderAFlood) {
+  std::vector<std::thread> senders;
+  std::atomic<int> recorded{0}, refused{0};
+  for (int t = 0; t < 8; ++t)
+    senders.emplace_back([&, t] {
+      TVqNewsClient client("127.0.0.1", Server->BoundPort(), 10000);
+      std::string text(16 << 10, 'q');
+      for (int i = t; i < 10000; i += 8) {
+        std::string id = std::to_string(i);
+        text.replace(0, id.size(), id);
+        (client.UpdateSearchItem(text) ? recorded : refused)++;
+      }
+      // Then distinct texts of the longest size recorded, beyond the item limit.
+      for (int i = t; i < kMaxSearchItems + 200; i += 8) {
+        std::string item = "搜索" + std::to_string(i);
+        item.resize(kMaxSearchTextChars + 2 * 2, '&');  // 200 characters, "&" escaped in XML
+        (client.UpdateSearchItem(item) ? recorded : refused)++;
+      }
+    });
+  for (auto& s : senders) s.join();
+  EXPECT_EQ(refused, 10000);
+  EXPECT_EQ(recorded, kMaxSearchItems + 200);
+
+  TVqNewsSearchList history;
+  TCmdMessage m;
+  m.SetCmd(vncGetSearchItems);
+  ASSERT_EQ(Exchange(m), 0);
+  EXPECT_LE(m.MsgLen(), kCmdMessageMaxLen);
+  history.SetXMLText(m.Sp5());
+  EXPECT_EQ(history.Count(), kMaxSearchItems);
+  EXPECT_EQ(Cache->VqNewsSearchs().Count(), kMaxSearchItems);
+
+  testing_support::TempFolder folder;
+  Cache->SetDefFile(folder / "vqNewsManager.DTA");
+  Cache->SaveData();
+  // Each item: a counted string of at most 200 two-byte characters and a number.
+  auto size = std::filesystem::file_size(folder / "vqNewsManager.DTA");
+  EXPECT_LT(size, (64u << 10) /* the rest of the fixture */ +
+                      uint64_t(kMaxSearchItems) * (2 * kMaxSearchTextChars + 64));
 }

@@ -303,3 +303,18 @@ TEST_F(RegistryTest, RegIniFileKeepsIntegersAsText) {
   EXPECT_FALSE(ini.SectionExists("System"));
   EXPECT_EQ(ini.ReadString("System", "Count", "gone"), "gone");
 }
+
+TEST_F(RegistryTest, FurtherHivesKeepStoresOfTheirOwnBesideTheMachines) {
+  const RegHive hives[] = {RegHive::LocalMachine, RegHive::ClassesRoot, RegHive::CurrentConfig, RegHive::Users};
+  for (RegHive hive : hives) {
+    Registry reg(hive);
+    ASSERT_TRUE(reg.OpenKey("K", true));
+    reg.WriteInteger("Hive", static_cast<int32_t>(hive));
+  }
+  for (RegHive hive : hives) {
+    EXPECT_EQ(ReadRegDWord(hive, "K", "Hive", -1), static_cast<int32_t>(hive));
+    EXPECT_EQ(std::filesystem::path(RegistryStoreFile(hive)).parent_path(), std::filesystem::path(FFolders.Root / "machine"));
+    EXPECT_TRUE(std::filesystem::exists(RegistryStoreFile(hive)));
+  }
+  EXPECT_EQ(ReadRegDWord(RegHive::CurrentUser, "K", "Hive", -1), -1);
+}

@@ -180,3 +180,39 @@ TEST(XmlDom, EmptyHandlesAnswerEmpty) {
   none.SetAttribute("a", "b");
   EXPECT_EQ(none.AttributeValue("a"), "");
 }
+
+namespace {
+
+TEST(XmlDomXPath, SelectsNodesAndAttributesRelativeToTheContextInDocumentOrder) {
+  platform::XmlDocument doc;
+  doc.LoadText(R"(<r><Items><Item id="a">1</Item><Item id="b">2</Item></Items><Item>x</Item></r>)");
+  platform::XmlNode items = doc.DocumentElement().FirstChild();
+  auto found = items.SelectNodes("Item");
+  ASSERT_EQ(found.size(), 2u);
+  EXPECT_EQ(found[1].Node.Text(), "2");
+  auto attr = items.SelectSingleNode("Item[2]/@id");
+  ASSERT_TRUE(attr && attr.Attribute);
+  EXPECT_EQ(attr.Attribute.Value(), "b");
+  EXPECT_EQ(attr.Parent, found[1].Node);
+  EXPECT_FALSE(items.SelectSingleNode("Nothing"));
+  EXPECT_THROW(items.SelectNodes("Item["), platform::EXmlXPathError);
+  EXPECT_TRUE(platform::XmlNode().SelectNodes("a").empty());
+}
+
+TEST(XmlDomXPath, MoveKeepsHandlesAndRefusesCyclesCopyCrossesDocuments) {
+  platform::XmlDocument doc, other;
+  doc.LoadText("<r><a><b/></a><c/></r>");
+  other.LoadText("<o/>");
+  platform::XmlNode r = doc.DocumentElement(), a = r.FirstChild(), b = a.FirstChild();
+  EXPECT_FALSE(b.AppendMove(a)) << "an ancestor cannot move below its descendant";
+  EXPECT_FALSE(other.DocumentElement().AppendMove(a)) << "moves stay inside one document";
+  ASSERT_TRUE(r.AppendMove(b));
+  EXPECT_EQ(doc.Text(), "<r><a/><c/><b/></r>");
+  EXPECT_EQ(b.Parent(), r);
+  platform::XmlNode copy = other.DocumentElement().AppendCopy(a);
+  EXPECT_EQ(other.Text(), "<o><a/></o>");
+  EXPECT_NE(copy, a);
+  EXPECT_FALSE(a.AppendCopy(r)) << "no copy into its own subtree";
+}
+
+}  // namespace

@@ -155,9 +155,9 @@ void TCmdMessage::SetEnCodeStream(TStream& stream) {
   }
   body->SetPosition(0);
   if (FHead.CompressType == 1) {
-    // Inflated whole first, within the body cap: the readers then see the true size left.
+    // Inflated whole first, within the reader's cap: the readers then see the true size left.
     TMemoryStream plain;
-    ZDecompressStream(*body, plain, kCmdMessageMaxLen);
+    ZDecompressStream(*body, plain, FMaxLen);
     plain.SetPosition(0);
     LoadFromStream(plain);
   } else {
@@ -176,9 +176,9 @@ void TCmdMessage::SaveResToStream(TStream& stream) {
 void TCmdMessage::LoadResFromStream(TStream& stream) {
   TcpHead head;
   stream.ReadBuffer(&head, sizeof head);
-  if (head.MsgLen < 1 || head.MsgLen > kCmdMessageMaxLen)
+  if (head.MsgLen < 1 || head.MsgLen > FMaxLen)
     throw ECmdMessageError("Command message length out of range: " + std::to_string(head.MsgLen) +
-                           " (1 to " + std::to_string(kCmdMessageMaxLen) + ")");
+                           " (1 to " + std::to_string(FMaxLen) + ")");
   FChanged = true;
   if (!FStream) FStream = std::make_unique<TMemoryStream>();
   ReadStreamBytes(stream, *FStream, head.MsgLen);

@@ -4,6 +4,7 @@
 // receipt the body is deciphered first, then decompressed.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -32,10 +33,11 @@ static_assert(sizeof(TcpHead) == 48 && offsetof(TcpHead, EnCodeType) == 32 &&
               offsetof(TcpHead, CompressType) == 34 && offsetof(TcpHead, MsgLen) == 36 &&
               offsetof(TcpHead, OemApp) == 40);
 
-// The largest body a reader takes, on the wire and after decompression: 64 MiB.
+// The largest body of the protocol, on the wire and after decompression: 64 MiB. A reader may
+// take less (TCmdMessage::SetMaxLen).
 inline constexpr int32_t kCmdMessageMaxLen = 64 << 20;
 
-// A head that announces no body or one beyond kCmdMessageMaxLen.
+// A head that announces no body or one beyond the reader's limit.
 class ECmdMessageError : public EReadError {
 public:
   using EReadError::EReadError;
@@ -115,16 +117,23 @@ public:
   void SaveCmdToStream(TStream& stream) override { SaveResToStream(stream); }
   // Both read the 48-byte head and exactly MsgLen body bytes (never more than that; the memory
   // grows as the bytes arrive), then decode the body into the fields; the received head
-  // replaces the message's. Raise ECmdMessageError for a MsgLen below 1 or above
-  // kCmdMessageMaxLen (before reading the body; the message is then unchanged), the stream's
-  // errors for a short head or body (a connection's time-out or close), and the errors of a
-  // body that does not decode (another key: string, stream or zlib errors).
+  // replaces the message's. Raise ECmdMessageError for a MsgLen below 1 or above MaxLen
+  // (before reading the body; the message is then unchanged), the stream's errors for a short
+  // head or body (a connection's time-out or close), the zlib error of a body that inflates
+  // beyond MaxLen, and the errors of a body that does not decode (another key: string,
+  // stream or zlib errors).
   void LoadResFromStream(TStream& stream) override;
   void LoadCmdFromStream(TStream& stream) override { LoadResFromStream(stream); }
   int32_t GetResCode() override { return FResCode; }
   void SetResCode(int32_t code) override;
   int32_t GetHeadSize() override { return kHeadSize; }
   TCmdMessage* GetCmdMessage() override { return this; }
+
+  // The largest body this message reads, on the wire and inflated (1 to kCmdMessageMaxLen;
+  // kCmdMessageMaxLen unless set). A server sets its own request limit here, so that a small
+  // compressed request cannot inflate beyond it.
+  int32_t MaxLen() const { return FMaxLen; }
+  void SetMaxLen(int32_t value) { FMaxLen = std::clamp(value, int32_t{1}, kCmdMessageMaxLen); }
 
   // -- Fields ---------------------------------------------------------------------------------
   // The head all zeros, Cmd and ResCode 0, then EmptyPara.
@@ -207,6 +216,7 @@ private:
   std::array<int32_t, 5> FP{};
   std::array<std::string, 5> FSp;
   int32_t FCRC32 = 0;
+  int32_t FMaxLen = kCmdMessageMaxLen;
   bool FChanged = true;  // the cached body is stale (hides the packet's NeedUpdate flag)
   std::unique_ptr<TPacketCipher> FCipher;
   std::unique_ptr<TMemoryStream> FStream;

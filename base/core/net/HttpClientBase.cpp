@@ -32,21 +32,7 @@ bool IsUnreserved(unsigned char c) {
          c == '-' || c == '.' || c == '_' || c == '~';
 }
 
-std::string PercentEncode(std::string_view bytes) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  out.reserve(bytes.size() * 3);
-  for (unsigned char c : bytes) {
-    if (IsUnreserved(c)) {
-      out += static_cast<char>(c);
-    } else {
-      out += '%';
-      out += kHex[c >> 4];
-      out += kHex[c & 0x0F];
-    }
-  }
-  return out;
-}
+std::string PercentEncode(std::string_view bytes) { return PercentEncodeBytes(bytes, IsUnreserved); }
 
 // Parameter names whose values are secrets: a Debug entry masks them.
 bool IsSecretName(std::string_view name) {
@@ -58,17 +44,19 @@ bool IsSecretName(std::string_view name) {
   return false;
 }
 
+// One name=value pair for the log: the value of a secret name masked.
+std::string MaskedPair(std::string_view pair) {
+  size_t eq = pair.find('=');
+  if (eq != std::string_view::npos && IsSecretName(pair.substr(0, eq)))
+    return std::string(pair.substr(0, eq + 1)) + std::string(kMaskedValue);
+  return std::string(pair);
+}
+
 // The parameter lines as one text for the log, values of secret names masked.
 std::string LoggedParams(const std::vector<std::string>& postdata) {
   std::vector<std::string> lines;
   lines.reserve(postdata.size());
-  for (const std::string& line : postdata) {
-    size_t eq = line.find('=');
-    if (eq != std::string::npos && IsSecretName(std::string_view(line).substr(0, eq)))
-      lines.push_back(line.substr(0, eq + 1) + std::string(kMaskedValue));
-    else
-      lines.push_back(line);
-  }
+  for (const std::string& line : postdata) lines.push_back(MaskedPair(line));
   return value_text::JoinLines(lines);
 }
 
@@ -182,6 +170,34 @@ std::string EncodeFormData(std::vector<std::string>& postdata,
     if (postdata.size() > 1) body += '&';
   }
   return TrimStr(body);
+}
+
+std::string PercentEncodeBytes(std::string_view bytes, bool (*keep)(unsigned char c)) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(bytes.size() * 3);
+  for (unsigned char c : bytes) {
+    if (keep(c)) {
+      out += static_cast<char>(c);
+    } else {
+      out += '%';
+      out += kHex[c >> 4];
+      out += kHex[c & 0x0F];
+    }
+  }
+  return out;
+}
+
+std::string MaskSecretFormValues(std::string_view form) {
+  std::string out;
+  out.reserve(form.size());
+  for (;;) {
+    size_t amp = form.find('&');
+    out += MaskedPair(form.substr(0, amp));
+    if (amp == std::string_view::npos) return out;
+    out += '&';
+    form.remove_prefix(amp + 1);
+  }
 }
 
 std::string GetUrlParamValue(std::string_view name, std::string_view url) {

@@ -102,6 +102,13 @@ std::string EncodeFormData(std::vector<std::string>& postdata, const platform::T
 // A new, empty XML document for an answer (the same as NewXMLDocument of the records).
 inline platform::XmlDocument NewXmlDocument() { return NewXMLDocument(); }
 
+// The bytes with every byte for which `keep` is false written as "%XX" (upper-case hex).
+std::string PercentEncodeBytes(std::string_view bytes, bool (*keep)(unsigned char c));
+
+// A form text of "&"-separated name=value pairs as a log may show it: the values of secret
+// names (passwords, keys, tokens, credentials) replaced by "***".
+std::string MaskSecretFormValues(std::string_view form);
+
 // The value of the parameter `name` in the query of `url`: after the "?", behind the first
 // "<name>=" (any case, anywhere in the query), up to the next "&" or the end. Empty when the
 // name is empty, the URL has no "?" or the name does not occur.

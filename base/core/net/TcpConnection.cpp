@@ -1,58 +1,137 @@
 #include "base/core/net/TcpConnection.h"
 
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <mutex>
 
-#include <asio.hpp>
-
-using asio::ip::tcp;
+// A connection waits on its own socket with poll(), on the calling thread: no event-loop
+// object (epoll, eventfd, timerfd) is made per connection or per exchange, and every wait has
+// the connection's time-out.
 
 namespace {
 
-// Runs `io` until the started operation has called back or `timeoutMs` has passed. On time-out
-// the operation is cancelled and its handler run; returns false then (the handler may still
-// have seen success when the operation ended just in time, so callers look at its result).
-// Every blocking step of this file goes through here, so none waits without a limit.
-template <class Cancel>
-bool RunWithTimeout(asio::io_context& io, const bool& done, int timeoutMs, Cancel cancel) {
-  io.restart();
-  io.run_for(std::chrono::milliseconds(timeoutMs));
-  if (done) return true;
-  cancel();
-  io.restart();
-  io.run();
+using Clock = std::chrono::steady_clock;
+
+[[noreturn]] void RaiseErrno(int error) {
+  if (error == ECONNRESET || error == EPIPE) throw EConnectionClosed();
+  throw ESocketError("Socket error: " + std::string(std::strerror(error)));
+}
+
+// Milliseconds left until `deadline` (0 when it has passed).
+int LeftMs(Clock::time_point deadline) {
+  auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+  return static_cast<int>(std::clamp<int64_t>(left.count(), 0, INT32_MAX));
+}
+
+// Waits for `events` on `fd` until `deadline`; false when the time passed first.
+bool WaitFor(int fd, short events, Clock::time_point deadline) {
+  for (;;) {
+    pollfd p{fd, events, 0};
+    int n = ::poll(&p, 1, LeftMs(deadline));
+    if (n > 0) return true;
+    if (n == 0) {
+      if (Clock::now() >= deadline) return false;
+      continue;
+    }
+    if (errno != EINTR) RaiseErrno(errno);
+  }
+}
+
+// The address and port of a socket address as text and number.
+void PeerOf(const sockaddr_storage& address, std::string& ip, uint16_t& port) {
+  char text[INET6_ADDRSTRLEN] = {};
+  if (address.ss_family == AF_INET) {
+    const auto& a = reinterpret_cast<const sockaddr_in&>(address);
+    ::inet_ntop(AF_INET, &a.sin_addr, text, sizeof text);
+    port = ntohs(a.sin_port);
+  } else if (address.ss_family == AF_INET6) {
+    const auto& a = reinterpret_cast<const sockaddr_in6&>(address);
+    ::inet_ntop(AF_INET6, &a.sin6_addr, text, sizeof text);
+    port = ntohs(a.sin6_port);
+  }
+  ip = text;
+}
+
+// A numeric address, or none when `host` is no numeric address.
+bool NumericAddress(const std::string& host, uint16_t port, sockaddr_storage& out,
+                    socklen_t& length) {
+  std::memset(&out, 0, sizeof out);
+  auto& v4 = reinterpret_cast<sockaddr_in&>(out);
+  if (::inet_pton(AF_INET, host.c_str(), &v4.sin_addr) == 1) {
+    v4.sin_family = AF_INET;
+    v4.sin_port = htons(port);
+    length = sizeof v4;
+    return true;
+  }
+  auto& v6 = reinterpret_cast<sockaddr_in6&>(out);
+  if (::inet_pton(AF_INET6, host.c_str(), &v6.sin6_addr) == 1) {
+    v6.sin6_family = AF_INET6;
+    v6.sin6_port = htons(port);
+    length = sizeof v6;
+    return true;
+  }
   return false;
 }
 
-[[noreturn]] void RaiseSocketError(const std::error_code& ec) {
-  if (ec == asio::error::eof || ec == asio::error::connection_reset)
-    throw EConnectionClosed();
-  throw ESocketError("Socket error: " + ec.message());
+// One connect try to `address` within `deadline`; the open socket, or -1 with `error` set
+// (ETIMEDOUT when the time passed).
+int ConnectTo(const sockaddr* address, socklen_t length, Clock::time_point deadline, int& error) {
+  int fd = ::socket(address->sa_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  if (fd < 0) {
+    error = errno;
+    return -1;
+  }
+  int one = 1;
+  ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+  if (::connect(fd, address, length) == 0) return fd;
+  error = errno;
+  if (error == EINPROGRESS) {
+    try {
+      if (!WaitFor(fd, POLLOUT, deadline)) {
+        error = ETIMEDOUT;
+      } else {
+        socklen_t size = sizeof error;
+        if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) != 0) error = errno;
+        if (error == 0) return fd;
+      }
+    } catch (const ESocketError&) {
+      error = EIO;
+    }
+  }
+  ::close(fd);
+  return -1;
 }
 
 }  // namespace
 
 struct TTcpConnection::TImpl {
-  asio::io_context Io{1};
-  tcp::socket Socket{Io};
+  int Fd = -1;
+  bool Owned = true;  // Close closes the socket; a borrowed one is only let go
   int TimeoutMs = kTcpDefaultTimeoutMs;
   std::string PeerIP;
   uint16_t PeerPort = 0;
   std::mutex CloseLock;  // orders Shutdown against Close
 
   void TakePeer() {
-    std::error_code ec;
-    tcp::endpoint peer = Socket.remote_endpoint(ec);
-    if (!ec) {
-      PeerIP = peer.address().to_string();
-      PeerPort = peer.port();
-    }
+    sockaddr_storage peer{};
+    socklen_t length = sizeof peer;
+    if (::getpeername(Fd, reinterpret_cast<sockaddr*>(&peer), &length) == 0)
+      PeerOf(peer, PeerIP, PeerPort);
   }
   void CheckOpen() const {
-    if (!Socket.is_open()) throw ESocketError("Socket error: connection is closed");
+    if (Fd < 0) throw ESocketError("Socket error: connection is closed");
   }
 };
 
@@ -62,44 +141,38 @@ TTcpConnection::~TTcpConnection() { Close(); }
 
 std::unique_ptr<TTcpConnection> TTcpConnection::Connect(const std::string& host, uint16_t port,
                                                         int timeoutMs) {
+  const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(std::max(timeoutMs, 1));
   auto impl = std::make_unique<TImpl>();
-  timeoutMs = std::max(timeoutMs, 1);
-  tcp::resolver resolver(impl->Io);
-  std::error_code result;
-  bool done = false, cancelled = false;
-  // A numeric address needs no resolver (which would start a resolver thread per connect).
-  std::error_code notNumeric;
-  asio::ip::address address = asio::ip::make_address(host, notNumeric);
-  if (!notNumeric) {
-    impl->Socket.async_connect(tcp::endpoint(address, port), [&](const std::error_code& ec) {
-      result = ec;
-      done = true;
-    });
+  int error = 0;
+  sockaddr_storage numeric;
+  socklen_t length = 0;
+  if (NumericAddress(host, port, numeric, length)) {
+    impl->Fd = ConnectTo(reinterpret_cast<sockaddr*>(&numeric), length, deadline, error);
   } else {
-    resolver.async_resolve(host, std::to_string(port),
-                           [&](const std::error_code& ec, tcp::resolver::results_type endpoints) {
-                             if (ec || cancelled) {
-                               result = ec ? ec : asio::error::operation_aborted;
-                               done = true;
-                               return;
-                             }
-                             asio::async_connect(impl->Socket, endpoints,
-                                                 [&](const std::error_code& ec2, const tcp::endpoint&) {
-                                                   result = ec2;
-                                                   done = true;
-                                                 });
-                           });
+    // A name is looked up by the system's resolver, within its own time-outs.
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    int status = ::getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &found);
+    if (status != 0)
+      throw ESocketError("Socket error: " + host + ": " + ::gai_strerror(status));
+    for (addrinfo* a = found; a && impl->Fd < 0 && Clock::now() < deadline; a = a->ai_next)
+      impl->Fd = ConnectTo(a->ai_addr, a->ai_addrlen, deadline, error);
+    ::freeaddrinfo(found);
   }
-  bool inTime = RunWithTimeout(impl->Io, done, timeoutMs, [&] {
-    cancelled = true;
-    resolver.cancel();
-    std::error_code ignored;
-    impl->Socket.close(ignored);
-  });
-  if (result) {
-    if (!inTime) throw ESocketError("Connect timed out");
-    throw ESocketError("Socket error: " + result.message());
+  if (impl->Fd < 0) {
+    if (error == ETIMEDOUT || error == 0) throw ESocketError("Connect timed out");
+    RaiseErrno(error);
   }
+  impl->TakePeer();
+  return std::unique_ptr<TTcpConnection>(new TTcpConnection(std::move(impl)));
+}
+
+std::unique_ptr<TTcpConnection> TTcpConnection::Borrow(int handle) {
+  auto impl = std::make_unique<TImpl>();
+  impl->Fd = handle;
+  impl->Owned = false;
   impl->TakePeer();
   return std::unique_ptr<TTcpConnection>(new TTcpConnection(std::move(impl)));
 }
@@ -108,122 +181,119 @@ int TTcpConnection::Timeout() const { return FImpl->TimeoutMs; }
 
 void TTcpConnection::SetTimeout(int timeoutMs) { FImpl->TimeoutMs = std::max(timeoutMs, 1); }
 
-// Runs one transfer of the whole buffer (asio::async_read or asio::async_write) within the
-// connection's time-out.
-template <class Op>
-void TTcpConnection::Transfer(Op transfer, const char* timeoutMessage) {
+void TTcpConnection::ReadExact(void* buffer, size_t count) {
   FImpl->CheckOpen();
-  std::error_code result;
-  bool done = false;
-  transfer(FImpl->Socket, [&](const std::error_code& ec, size_t) {
-    result = ec;
-    done = true;
-  });
-  bool inTime = RunWithTimeout(FImpl->Io, done, FImpl->TimeoutMs, [&] {
-    std::error_code ignored;
-    FImpl->Socket.cancel(ignored);
-  });
-  if (result) {
-    if (!inTime) throw ESocketError(timeoutMessage);
-    RaiseSocketError(result);
+  const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(FImpl->TimeoutMs);
+  auto* out = static_cast<char*>(buffer);
+  while (count > 0) {
+    ssize_t n = ::recv(FImpl->Fd, out, count, MSG_DONTWAIT);
+    if (n > 0) {
+      out += n;
+      count -= static_cast<size_t>(n);
+    } else if (n == 0) {
+      throw EConnectionClosed();
+    } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
+      if (!WaitFor(FImpl->Fd, POLLIN, deadline)) throw ESocketError("Read timed out");
+    } else if (errno != EINTR) {
+      RaiseErrno(errno);
+    }
   }
 }
 
-void TTcpConnection::ReadExact(void* buffer, size_t count) {
-  if (count == 0) return;
-  Transfer([&](auto& socket, auto handler) {
-    asio::async_read(socket, asio::buffer(buffer, count), handler);
-  }, "Read timed out");
-}
-
 void TTcpConnection::WriteAll(const void* buffer, size_t count) {
-  if (count == 0) return;
-  Transfer([&](auto& socket, auto handler) {
-    asio::async_write(socket, asio::buffer(buffer, count), handler);
-  }, "Write timed out");
+  FImpl->CheckOpen();
+  const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(FImpl->TimeoutMs);
+  auto* in = static_cast<const char*>(buffer);
+  while (count > 0) {
+    ssize_t n = ::send(FImpl->Fd, in, count, MSG_DONTWAIT | MSG_NOSIGNAL);
+    if (n >= 0) {
+      in += n;
+      count -= static_cast<size_t>(n);
+    } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
+      if (!WaitFor(FImpl->Fd, POLLOUT, deadline)) throw ESocketError("Write timed out");
+    } else if (errno != EINTR) {
+      RaiseErrno(errno);
+    }
+  }
 }
 
 size_t TTcpConnection::DiscardPending() {
-  if (!FImpl->Socket.is_open()) return 0;
+  if (FImpl->Fd < 0) return 0;
   size_t total = 0;
   char sink[4096];
   for (;;) {
-    std::error_code ec;
-    size_t available = FImpl->Socket.available(ec);
-    if (ec || available == 0) return total;
-    size_t n = FImpl->Socket.read_some(asio::buffer(sink, std::min(available, sizeof sink)), ec);
-    if (ec) return total;
-    total += n;
+    ssize_t n = ::recv(FImpl->Fd, sink, sizeof sink, MSG_DONTWAIT);
+    if (n <= 0) return total;
+    total += static_cast<size_t>(n);
   }
 }
 
 void TTcpConnection::Shutdown() noexcept {
   std::lock_guard lock(FImpl->CloseLock);
-  // The system call on the handle is safe beside a read waiting in another thread, and wakes it.
-  if (FImpl->Socket.is_open()) ::shutdown(FImpl->Socket.native_handle(), SHUT_RDWR);
+  // Safe beside a wait in another thread, and wakes it.
+  if (FImpl->Fd >= 0) ::shutdown(FImpl->Fd, SHUT_RDWR);
 }
 
 void TTcpConnection::Close() noexcept {
   std::lock_guard lock(FImpl->CloseLock);
-  std::error_code ignored;
-  FImpl->Socket.close(ignored);
+  if (FImpl->Fd >= 0 && FImpl->Owned) ::close(FImpl->Fd);
+  FImpl->Fd = -1;
 }
 
-bool TTcpConnection::Connected() const { return FImpl->Socket.is_open(); }
+bool TTcpConnection::Connected() const { return FImpl->Fd >= 0; }
 
 const std::string& TTcpConnection::PeerIP() const { return FImpl->PeerIP; }
 
 uint16_t TTcpConnection::PeerPort() const { return FImpl->PeerPort; }
 
 struct TTcpListener::TImpl {
-  asio::io_context Io{1};
-  tcp::acceptor Acceptor{Io};
+  int Fd = -1;
+  ~TImpl() {
+    if (Fd >= 0) ::close(Fd);
+  }
 };
 
 TTcpListener::TTcpListener(uint16_t port, const std::string& address)
     : FImpl(std::make_unique<TImpl>()) {
-  std::error_code ec;
-  asio::ip::address ip = asio::ip::make_address(address, ec);
-  if (ec) throw ESocketError("Socket error: " + address + ": " + ec.message());
-  tcp::endpoint endpoint(ip, port);
-  auto& acceptor = FImpl->Acceptor;
-  auto check = [&] {
-    if (ec) throw ESocketError("Socket error: " + ec.message());
+  sockaddr_storage local;
+  socklen_t length = 0;
+  if (!NumericAddress(address, port, local, length))
+    throw ESocketError("Socket error: " + address + ": not an address");
+  auto check = [](bool ok) {
+    if (!ok) throw ESocketError("Socket error: " + std::string(std::strerror(errno)));
   };
-  acceptor.open(endpoint.protocol(), ec);
-  check();
-  acceptor.set_option(tcp::acceptor::reuse_address(true), ec);
-  check();
-  acceptor.bind(endpoint, ec);
-  check();
-  acceptor.listen(asio::socket_base::max_listen_connections, ec);
-  check();
+  FImpl->Fd = ::socket(local.ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  check(FImpl->Fd >= 0);
+  int one = 1;
+  check(::setsockopt(FImpl->Fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one) == 0);
+  check(::bind(FImpl->Fd, reinterpret_cast<sockaddr*>(&local), length) == 0);
+  check(::listen(FImpl->Fd, SOMAXCONN) == 0);
 }
 
 TTcpListener::~TTcpListener() = default;
 
 uint16_t TTcpListener::Port() const {
-  std::error_code ec;
-  return FImpl->Acceptor.local_endpoint(ec).port();
+  sockaddr_storage local{};
+  socklen_t length = sizeof local;
+  if (::getsockname(FImpl->Fd, reinterpret_cast<sockaddr*>(&local), &length) != 0) return 0;
+  std::string ip;
+  uint16_t port = 0;
+  PeerOf(local, ip, port);
+  return port;
 }
 
 std::unique_ptr<TTcpConnection> TTcpListener::Accept(int timeoutMs) {
-  auto impl = std::make_unique<TTcpConnection::TImpl>();
-  std::error_code result;
-  bool done = false;
-  FImpl->Acceptor.async_accept(impl->Io, [&](const std::error_code& ec, tcp::socket socket) {
-    result = ec;
-    if (!ec) impl->Socket = std::move(socket);
-    done = true;
-  });
-  bool inTime = RunWithTimeout(FImpl->Io, done, std::max(timeoutMs, 1), [&] {
-    std::error_code ignored;
-    FImpl->Acceptor.cancel(ignored);
-  });
-  if (result) {
-    if (!inTime) return nullptr;
-    throw ESocketError("Socket error: " + result.message());
+  const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(std::max(timeoutMs, 1));
+  for (;;) {
+    int fd = ::accept4(FImpl->Fd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+    if (fd >= 0) {
+      auto impl = std::make_unique<TTcpConnection::TImpl>();
+      impl->Fd = fd;
+      impl->TakePeer();
+      return std::unique_ptr<TTcpConnection>(new TTcpConnection(std::move(impl)));
+    }
+    if (errno == EINTR || errno == ECONNABORTED) continue;
+    if (errno != EAGAIN && errno != EWOULDBLOCK) RaiseErrno(errno);
+    if (!WaitFor(FImpl->Fd, POLLIN, deadline)) return nullptr;
   }
-  impl->TakePeer();
-  return std::unique_ptr<TTcpConnection>(new TTcpConnection(std::move(impl)));
 }

@@ -1,6 +1,8 @@
 // TCP connections of the command protocol: a connection with exact-length reads and whole
 // writes, each bounded by a time-out, and a listener that hands out accepted connections.
-// The TCP client and server build on these; the socket library stays inside the .cpp.
+// A connection waits on its own socket on the calling thread, so making one creates no event
+// loop (no epoll, eventfd or timerfd): a client that opens a connection per exchange costs one
+// socket per exchange and nothing more.
 #pragma once
 
 #include <cstdint>
@@ -32,6 +34,10 @@ public:
   // result. Raises ESocketError ("Connect timed out", or the system's reason).
   static std::unique_ptr<TTcpConnection> Connect(const std::string& host, uint16_t port,
                                                  int timeoutMs = kTcpDefaultTimeoutMs);
+  // A connection over the open socket `handle` that somebody else owns (an asynchronous
+  // server's session): reads and writes wait as on any connection, Close lets the socket go
+  // without closing it. The socket must outlive the result.
+  static std::unique_ptr<TTcpConnection> Borrow(int handle);
   ~TTcpConnection();
   TTcpConnection(const TTcpConnection&) = delete;
   TTcpConnection& operator=(const TTcpConnection&) = delete;
@@ -51,7 +57,8 @@ public:
   // Shuts the connection down in both directions, so a read or write waiting in another
   // thread ends at once with an error. Safe to call from any thread.
   void Shutdown() noexcept;
-  // Closes the socket; later reads and writes raise ESocketError.
+  // Closes the socket (a borrowed one is only let go); later reads and writes raise
+  // ESocketError.
   void Close() noexcept;
   // True until Close.
   bool Connected() const;
@@ -63,8 +70,6 @@ public:
 private:
   struct TImpl;
   explicit TTcpConnection(std::unique_ptr<TImpl> impl);
-  template <class Op>
-  void Transfer(Op transfer, const char* timeoutMessage);
   friend class TTcpListener;
   std::unique_ptr<TImpl> FImpl;
 };

@@ -12,6 +12,12 @@ struct TPacketSwitches {
   bool XmlNoDefault = false;
   // Above 0 while a CloneFrom runs: copies then take GUIDs and memo data too.
   int CloneDepth = 0;
+  // The last project header read carried the alternative magic: records inside its pages
+  // carry their versions whatever the page's own version says.
+  bool AltHeaderMagic = false;
+  // Pages read meanwhile do not run their INITIAL macro function (templates, clipboard data,
+  // stored values: data never becomes code).
+  bool SuppressPageInitial = false;
 };
 
 // The switches of the calling thread.

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 // Button sets of a message box.
 enum class TMsgDlgButtons { mbOK, mbOKCancel, mbYesNo, mbYesNoCancel, mbRetryCancel, mbAbortRetryIgnore };
@@ -75,3 +76,140 @@ void SetRunMsgWindowService(std::shared_ptr<IRunMsgWindowService> service);
 // The installed service, or the default whose windows nobody sees: they become visible when
 // shown and are never stopped; setting the message line processes pending events.
 std::shared_ptr<IRunMsgWindowService> RunMsgWindowService();
+
+// -- Input and password boxes ----------------------------------------------------------------
+
+// One-line text prompts.
+class IInputBoxService {
+public:
+  virtual ~IInputBoxService() = default;
+  // Asks for a line of text under `caption` with the label `prompt`, the edit starting with
+  // `value`; true and the typed text in `value` when the user confirmed, false (`value` as it
+  // was) when the box was cancelled.
+  virtual bool InputQuery(const std::string& caption, const std::string& prompt,
+                          std::string& value) = 0;
+  // As InputQuery with an edit that shows "*" for every character and starts empty.
+  virtual bool PasswordQuery(const std::string& caption, const std::string& prompt,
+                             std::string& value) = 0;
+};
+
+// Installs the process-wide input boxes (nullptr restores the default, which declines every
+// box). Thread-safe.
+void SetInputBoxService(std::shared_ptr<IInputBoxService> service);
+std::shared_ptr<IInputBoxService> InputBoxService();
+// The text the user entered, or `def` when the box was cancelled.
+std::string InputBox(const std::string& caption, const std::string& prompt, const std::string& def);
+
+// -- File and folder dialogs -----------------------------------------------------------------
+
+// What a file dialog starts with. `Filter` has the form "description|mask|description|mask",
+// a mask may list several patterns separated by ";" ("*.xls;*.xlsx"); empty means
+// kAllFilesFilter.
+struct TFileDialogOptions {
+  std::string Title;
+  std::string Filter;
+  int32_t FilterIndex = 1;  // the filter selected at first, from 1
+  std::string InitialDir;
+  std::string FileName;     // the proposed name (a full path or a name alone)
+  std::string DefaultExt;   // added to a typed name without extension (no dot)
+  bool OverwritePrompt = false;  // save dialogs: ask before replacing an existing file
+  bool MultiSelect = false;      // open dialogs: several files may be chosen
+};
+
+// What the user chose.
+struct TFileDialogResult {
+  bool Ok = false;                 // false when the dialog was cancelled
+  std::vector<std::string> Files;  // full paths, at least one when Ok
+  int32_t FilterIndex = 1;         // the filter selected when the dialog closed, from 1
+};
+
+// The filter of a dialog without one.
+inline constexpr const char* kAllFilesFilter = "全部文件(*.*)|*.*";
+
+class IFileDialogService {
+public:
+  virtual ~IFileDialogService() = default;
+  // An open-file dialog over existing files.
+  virtual TFileDialogResult OpenFileDialog(const TFileDialogOptions& options) = 0;
+  // A save-file dialog.
+  virtual TFileDialogResult SaveFileDialog(const TFileDialogOptions& options) = 0;
+  // A folder chooser; the chosen folder, or empty when cancelled.
+  virtual std::string SelectFolder(const std::string& caption, const std::string& initialDir) = 0;
+};
+
+// Installs the process-wide file dialogs (nullptr restores the default, which cancels every
+// dialog). Thread-safe.
+void SetFileDialogService(std::shared_ptr<IFileDialogService> service);
+std::shared_ptr<IFileDialogService> FileDialogService();
+
+// -- Warning boxes ---------------------------------------------------------------------------
+
+// The two warning boxes of the system (caption "警告").
+class IWarningBoxService {
+public:
+  virtual ~IWarningBoxService() = default;
+  // The warning box with an OK and a help button; help shows the topic `helpContext`.
+  virtual void ShowWarningMsg(const std::string& text, int32_t helpContext) = 0;
+  // The warning box with the tick "下次不显示该对话框"; true when the user left it unticked.
+  virtual bool ShowMsgEx(const std::string& text) = 0;
+};
+
+// Installs the process-wide warning boxes (nullptr restores the default, which shows nothing
+// and answers true). Thread-safe.
+void SetWarningBoxService(std::shared_ptr<IWarningBoxService> service);
+std::shared_ptr<IWarningBoxService> WarningBoxService();
+
+// -- Clipboard -------------------------------------------------------------------------------
+
+// The system clipboard: plain text, and binary blocks under formats named by the program
+// ("Velmoran System Clipboard"). Setting one kind of content replaces what the clipboard held.
+class IClipboardService {
+public:
+  virtual ~IClipboardService() = default;
+  virtual void SetText(const std::string& text) = 0;
+  // The clipboard's text, empty when it holds none.
+  virtual std::string GetText() = 0;
+  // True when the clipboard holds a block of the named format.
+  virtual bool HasFormat(const std::string& format) = 0;
+  // Puts `data` on the clipboard under the named format.
+  virtual void SetData(const std::string& format, const std::string& data) = 0;
+  // The block of the named format; false (and `data` untouched) when there is none.
+  virtual bool GetData(const std::string& format, std::string& data) = 0;
+  virtual void Clear() = 0;
+};
+
+// Installs the process-wide clipboard (nullptr restores the default: a clipboard in the
+// process's memory). Thread-safe.
+void SetClipboardService(std::shared_ptr<IClipboardService> service);
+std::shared_ptr<IClipboardService> ClipboardService();
+
+// -- Busy cursor and beep --------------------------------------------------------------------
+
+// The desktop's small signals.
+class IDesktopService {
+public:
+  virtual ~IDesktopService() = default;
+  // Shows the busy (hourglass) cursor over every window until the matching EndBusyCursor;
+  // calls nest.
+  virtual void BeginBusyCursor() = 0;
+  virtual void EndBusyCursor() = 0;
+  // The system's warning sound.
+  virtual void Beep() = 0;
+};
+
+// Installs the process-wide desktop service (nullptr restores the default, which does
+// nothing). Thread-safe.
+void SetDesktopService(std::shared_ptr<IDesktopService> service);
+std::shared_ptr<IDesktopService> DesktopService();
+
+// Shows the busy cursor for its lifetime (also when the guarded code raises).
+class TBusyCursor {
+public:
+  TBusyCursor() : FService(DesktopService()) { FService->BeginBusyCursor(); }
+  ~TBusyCursor() { FService->EndBusyCursor(); }
+  TBusyCursor(const TBusyCursor&) = delete;
+  TBusyCursor& operator=(const TBusyCursor&) = delete;
+
+private:
+  std::shared_ptr<IDesktopService> FService;
+};

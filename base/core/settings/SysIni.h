@@ -49,6 +49,12 @@ public:
     Slot() = std::move(accessor);
     return result;
   }
+  // A new accessor over the store named by IniFileName, owned by the caller and used by no
+  // operation of the store (an interpreter's own INI file or registry store).
+  std::unique_ptr<TAccessor> NewOwnAccessor() {
+    std::lock_guard<std::recursive_mutex> guard(FLock);
+    return NewAccessor(IniFileName);
+  }
   // Frees the calling thread's accessor.
   void Close() {
     std::lock_guard<std::recursive_mutex> guard(FLock);

@@ -10,6 +10,7 @@
 #include "platform/CodePage.h"
 #include "base/core/net/IOHandlerStream.h"
 #include "base/core/net/TcpConnection.h"
+#include "base/core/streams/ZStreams.h"
 
 namespace {
 
@@ -244,6 +245,42 @@ TEST(CmdMessage, RefusesBadLengthsAndShortInputLeavingTheMessage) {
   TCmdMessage m;
   TReadOnlyMemoryStream s(longer);
   EXPECT_THROW(m.LoadCmdFromStream(s), EReadError);
+}
+
+TEST(CmdMessage, AReadersLimitHoldsOnTheWireAndWhenInflating) {
+  TCmdMessage source;
+  source.SetCmd(4);
+  source.SetSp2(std::string(5000, 'z'));  // compresses to a few dozen bytes
+  source.SetCompressType(1);
+  const std::string wire = Wire(source);
+  ASSERT_LT(wire.size(), 200u);
+
+  TCmdMessage m;
+  EXPECT_EQ(m.MaxLen(), kCmdMessageMaxLen);
+  m.SetMaxLen(1000);
+  m.SetCmd(77);
+  TReadOnlyMemoryStream inflating(wire);
+  EXPECT_THROW(m.LoadCmdFromStream(inflating), EZDecompressionError);
+  EXPECT_EQ(m.Sp2(), "");
+
+  std::string announced = wire;
+  int32_t len = 1001;
+  std::memcpy(announced.data() + 36, &len, 4);
+  TReadOnlyMemoryStream tooLong(announced);
+  try {
+    m.LoadCmdFromStream(tooLong);
+    ADD_FAILURE() << "no error";
+  } catch (const ECmdMessageError& e) {
+    EXPECT_EQ(e.Message(), "Command message length out of range: 1001 (1 to 1000)");
+  }
+  m.SetMaxLen(6000);
+  TReadOnlyMemoryStream fits(wire);
+  m.LoadCmdFromStream(fits);
+  EXPECT_EQ(m.Sp2(), std::string(5000, 'z'));
+  m.SetMaxLen(0);  // kept within 1 to the protocol's limit
+  EXPECT_EQ(m.MaxLen(), 1);
+  m.SetMaxLen(kCmdMessageMaxLen + 1);
+  EXPECT_EQ(m.MaxLen(), kCmdMessageMaxLen);
 }
 
 TEST(CmdMessage, OlderVersionsCarryNoP4AndP5) {

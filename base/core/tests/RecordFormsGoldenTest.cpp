@@ -11,7 +11,7 @@
 #include "base/core/net/CmdMessage.h"
 #include "base/core/net/ErrorResult.h"
 #include "base/core/streams/MemoryStreams.h"
-#include "testsupport/GoldenFile.h"
+#include "testsupport/GoldenPacket.h"
 
 namespace {
 
@@ -73,12 +73,6 @@ struct TGoldenCase {
   std::function<std::unique_ptr<TDataPacket>()> Make;
 };
 
-std::string StreamBytes(TDataPacket& p) {
-  TMemoryStream s;
-  p.SaveToStream(s);
-  return std::string(s.View());
-}
-
 }  // namespace
 
 TEST(RecordForms, MatchTheGoldenBytes) {
@@ -92,16 +86,6 @@ TEST(RecordForms, MatchTheGoldenBytes) {
       {"TextContainer", TextContainer},
   };
   std::string text;
-  for (const TGoldenCase& c : cases) {
-    auto packet = c.Make();
-    text += "== " + std::string(c.Name) + " stream\n" + testsupport::GoldenHex(StreamBytes(*packet));
-    text += "== " + std::string(c.Name) + " xml\n" + testsupport::GoldenLine(packet->XMLText());
-    TPacketSwitchGuard switches;
-    PacketSwitches.PacketVersionInStream = false;
-    PacketSwitches.XmlNoDefault = true;
-    text += "== " + std::string(c.Name) + " stream without version\n" +
-            testsupport::GoldenHex(StreamBytes(*packet));
-    text += "== " + std::string(c.Name) + " xml with defaults\n" + testsupport::GoldenLine(packet->XMLText());
-  }
+  for (const TGoldenCase& c : cases) text += testsupport::GoldenPacketForms(c.Name, *c.Make());
   EXPECT_TRUE(testsupport::MatchesGoldenFile(TEST_DATA_DIR "/record_forms.golden", text));
 }

@@ -2,60 +2,101 @@
 
 #include <gtest/gtest.h>
 
-#include "base/core/threads/MainThreadDispatcher.h"
-#include "testsupport/RecordingUiServices.h"
+#include <stdexcept>
+
+#include "base/core/services/PrinterInfo.h"
+#include "platform/Exception.h"
+#include "testsupport/TestFolders.h"
+
+using testing_support::ScopedEnv;
+using testing_support::TempUserFolders;
+
+TEST(UiServicesDefaults, DialogsDeclineWithoutAnInstalledService) {
+  std::string value = "keep";
+  EXPECT_FALSE(InputBoxService()->InputQuery("c", "p", value));
+  EXPECT_EQ(value, "keep");
+  EXPECT_EQ(InputBox("c", "p", "默认"), "默认");
+  TFileDialogOptions options;
+  options.FilterIndex = 2;
+  auto result = FileDialogService()->SaveFileDialog(options);
+  EXPECT_FALSE(result.Ok);
+  EXPECT_TRUE(result.Files.empty());
+  EXPECT_EQ(result.FilterIndex, 2);
+  EXPECT_EQ(FileDialogService()->SelectFolder("c", "/tmp"), "");
+  EXPECT_TRUE(WarningBoxService()->ShowMsgEx("表格计算失败"));
+}
+
+TEST(UiServicesDefaults, TheMemoryClipboardHoldsOneContent) {
+  auto clip = ClipboardService();
+  clip->SetData("Velmoran System Clipboard", std::string("\0\1\2", 3));
+  EXPECT_TRUE(clip->HasFormat("Velmoran System Clipboard"));
+  EXPECT_FALSE(clip->HasFormat("Velmoran Doc Clipboard"));
+  std::string data = "untouched";
+  EXPECT_FALSE(clip->GetData("Velmoran Doc Clipboard", data));
+  EXPECT_EQ(data, "untouched");
+  ASSERT_TRUE(clip->GetData("Velmoran System Clipboard", data));
+  EXPECT_EQ(data, std::string("\0\1\2", 3));
+  clip->SetText("文本");  // replaces the block
+  EXPECT_FALSE(clip->HasFormat("Velmoran System Clipboard"));
+  EXPECT_EQ(clip->GetText(), "文本");
+  clip->Clear();
+  EXPECT_EQ(clip->GetText(), "");
+}
 
 namespace {
 
-TEST(RunMsgWindow, DefaultWindowNobodySees) {
-  std::unique_ptr<IRunMsgWindow> window = RunMsgWindowService()->CreateRunMsgWindow();
-  ASSERT_NE(window, nullptr);
-  window->SetName("正在运行");
-  window->SetMax(10);
-  window->SetProgress(3);
-  EXPECT_FALSE(window->Visible());  // created hidden
-  window->Show();
-  EXPECT_TRUE(window->Visible());   // and never stopped
-  // Setting the message line processes pending events.
-  TRecordingProcessEventsGuard pump;
-  window->SetMsg("已经完成");
-  EXPECT_EQ(pump->Count(), 1);
-}
-
-TEST(RunMsgWindow, RecordingWindows) {
-  TRecordingRunMsgWindowsGuard windows;
-  TRecordingProcessEventsGuard pump;
-  {
-    std::unique_ptr<IRunMsgWindow> window = RunMsgWindowService()->CreateRunMsgWindow();
-    window->SetName("导出");
-    window->SetMax(5);
-    window->Show();
-    window->SetProgress(2);
-    window->SetMsg("第一步");
-    window->SetMsg("第二步");
-    EXPECT_TRUE(window->Visible());
-    windows->ClickCancel(0);  // the stop button hides the window
-    EXPECT_FALSE(window->Visible());
-  }
-  auto states = windows->Windows();
-  ASSERT_EQ(states.size(), 1u);
-  EXPECT_EQ(states[0]->Name, "导出");
-  EXPECT_EQ(states[0]->Max, 5);
-  EXPECT_EQ(states[0]->Progress, 2);
-  EXPECT_EQ(states[0]->Msgs, (std::vector<std::string>{"第一步", "第二步"}));
-  EXPECT_EQ(states[0]->ShowCount, 1);
-  EXPECT_TRUE(states[0]->Freed);
-  EXPECT_EQ(pump->Count(), 2);
-}
-
-TEST(ProcessEvents, RecordingPumpRunsItsAction) {
-  TRecordingProcessEventsGuard pump;
-  int runs = 0;
-  pump->SetAction([&] { ++runs; });
-  ProcessPendingEvents();
-  ProcessPendingEvents();
-  EXPECT_EQ(runs, 2);
-  EXPECT_EQ(pump->Count(), 2);
-}
+class TCountingDesktop : public IDesktopService {
+public:
+  void BeginBusyCursor() override { ++Depth; }
+  void EndBusyCursor() override { --Depth; }
+  void Beep() override {}
+  int Depth = 0;
+};
 
 }  // namespace
+
+TEST(UiServicesDefaults, BusyCursorIsRestoredWhenTheGuardedCodeRaises) {
+  auto desktop = std::make_shared<TCountingDesktop>();
+  SetDesktopService(desktop);
+  try {
+    TBusyCursor busy;
+    EXPECT_EQ(desktop->Depth, 1);
+    throw std::runtime_error("failed");
+  } catch (const std::runtime_error&) {
+  }
+  EXPECT_EQ(desktop->Depth, 0);
+  SetDesktopService(nullptr);
+}
+
+TEST(PrinterInfo, VirtualPrinterIsA4At600DpiAndFollowsItsSetting) {
+  TempUserFolders folders;
+  {
+    ScopedEnv on("LUMTREX_VIRTUAL_PRINTER", "1");
+    EXPECT_TRUE(HasDefaultPrinter());
+    TPrinterPageInfo page = PrinterInfoService()->PageInfo("");
+    EXPECT_EQ(page.PrinterName, kVirtualPrinterName);
+    EXPECT_EQ(page.PaperName, "A4");
+    EXPECT_EQ(page.DpiX, 600);
+    EXPECT_EQ(page.DpiY, 600);
+    EXPECT_EQ(page.PageWidth, 4961);   // 210 mm at 600 dpi
+    EXPECT_EQ(page.PageHeight, 7016);  // 297 mm
+    EXPECT_EQ(page.Orientation, TPrinterOrientation::poPortrait);
+    EXPECT_EQ(page.PrintableLeft + page.PrintableWidth + 100, page.PageWidth);
+    EXPECT_EQ(PrinterInfoService()->Printers(), std::vector<std::string>{kVirtualPrinterName});
+  }
+  {
+    ScopedEnv unset("LUMTREX_VIRTUAL_PRINTER", std::nullopt);
+    EXPECT_FALSE(VirtualPrinterEnabled());  // the setting defaults to off
+    EXPECT_FALSE(HasDefaultPrinter());
+    try {
+      PrinterInfoService()->PageInfo("");
+      ADD_FAILURE() << "no error";
+    } catch (const Exception& e) {
+      EXPECT_EQ(e.Message(), kNoDefaultPrinter);
+    }
+    SetVirtualPrinterEnabled(true);
+    EXPECT_TRUE(HasDefaultPrinter());
+    ScopedEnv off("LUMTREX_VIRTUAL_PRINTER", "0");  // the environment wins over the setting
+    EXPECT_FALSE(HasDefaultPrinter());
+  }
+}

@@ -1,0 +1,13 @@
+// Start-up of the document framework's page layer. The program and the tests call it once,
+// before any page is read; nothing registers itself from a static initialiser.
+#pragma once
+
+#include <string>
+
+// Registers the memory data saver under IDataSaver in the service container and reads the
+// current user's name ("UserName" of the program's "System" settings). Calling it again does
+// nothing.
+void InitializeDataPages();
+
+// The user name the modification records carry.
+const std::string& CurrentUserName();

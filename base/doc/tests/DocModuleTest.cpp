@@ -1,0 +1,26 @@
+// Kept apart from the macro tests: the service container's argument record and the
+// interpreter's variable list share the name TVarRec.
+#include <gtest/gtest.h>
+
+#include "DocTestSupport.h"
+#include "base/core/services/WindsorContainer.h"
+#include "base/doc/DocModule.h"
+
+TEST(DocModule, TheDataSaverIsAServiceThatWritesAndReadsPages) {
+  InitializeDataPages();
+  InitializeDataPages();  // a second call changes nothing
+  ComPtr<IDataSaver> saver = WindsorContainer().Resolve<IDataSaver>();
+  ASSERT_TRUE(saver);
+  EXPECT_EQ(saver.Get(), WindsorContainer().Resolve<IDataSaver>().Get());  // one instance
+  TTestDoc doc;
+  TTestPage page(&doc);
+  page.TableName = "SAVED";
+  page.Marker = 5;
+  TMemoryStream s;
+  saver->SaveData(s, page);
+  s.SetPosition(0);
+  TTestPage read(&doc);
+  saver->LoadData(s, read);
+  EXPECT_EQ(read.TableName, "SAVED");
+  EXPECT_EQ(read.Marker, 5);
+}

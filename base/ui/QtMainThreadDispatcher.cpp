@@ -1,0 +1,97 @@
+#include "base/ui/QtMainThreadDispatcher.h"
+
+#include <QCoreApplication>
+#include <QThread>
+#include <condition_variable>
+#include <exception>
+#include <mutex>
+
+#include "base/core/services/LogServer.h"
+
+TQtMainThreadDispatcher::TQtMainThreadDispatcher()
+    : FQueue(std::make_unique<TEventLoopDispatcher>()) {}
+
+// The queue's destructor runs the calls that senders still wait for.
+TQtMainThreadDispatcher::~TQtMainThreadDispatcher() = default;
+
+bool TQtMainThreadDispatcher::IsMainThread() const {
+  return QThread::currentThread() == thread();
+}
+
+void TQtMainThreadDispatcher::Post(TMainThreadCall call) {
+  FQueue->Post(std::move(call));
+  RequestDrain();
+}
+
+// A send is a posted call that reports back: the queue and the drain request are in place
+// before the sender starts to wait, so no wake-up is lost.
+void TQtMainThreadDispatcher::Send(TMainThreadCall call) {
+  if (IsMainThread()) {
+    call();
+    return;
+  }
+  struct TState {
+    std::mutex Lock;
+    std::condition_variable Done;
+    bool Finished = false;
+    std::exception_ptr Error;
+  };
+  auto state = std::make_shared<TState>();
+  Post([state, call = std::move(call)] {
+    std::exception_ptr error;
+    try {
+      call();
+    } catch (...) {
+      error = std::current_exception();
+    }
+    {
+      std::lock_guard<std::mutex> lock(state->Lock);
+      state->Error = error;
+      state->Finished = true;
+    }
+    state->Done.notify_all();
+  });
+  std::unique_lock<std::mutex> lock(state->Lock);
+  state->Done.wait(lock, [&] { return state->Finished; });
+  if (state->Error) std::rethrow_exception(state->Error);
+}
+
+size_t TQtMainThreadDispatcher::ProcessPendingCalls(std::chrono::milliseconds maxWait) {
+  return FQueue->ProcessPendingCalls(maxWait);
+}
+
+void TQtMainThreadDispatcher::Wake() { FQueue->Wake(); }
+
+void TQtMainThreadDispatcher::ProcessPendingEvents() {
+  if (!IsMainThread()) return;
+  QCoreApplication::processEvents(QEventLoop::AllEvents);
+  Drain();
+}
+
+void TQtMainThreadDispatcher::RequestDrain() {
+  if (FDrainRequested.exchange(true)) return;
+  QMetaObject::invokeMethod(this, [this] { Drain(); }, Qt::QueuedConnection);
+}
+
+// Runs what is queued. A posted call's error is logged (nobody else is left to see it) and
+// the calls behind it run at the next request.
+void TQtMainThreadDispatcher::Drain() {
+  FDrainRequested = false;
+  try {
+    // Calls queued by the ones that run here asked for a drain of their own.
+    FQueue->ProcessPendingCalls(std::chrono::milliseconds(0));
+  } catch (const std::exception& e) {
+    TLogUtils::Error("", "MainThreadCall", e.what());
+    RequestDrain();
+  } catch (...) {
+    TLogUtils::Error("", "MainThreadCall", "Unknown error");
+    RequestDrain();
+  }
+}
+
+std::shared_ptr<TQtMainThreadDispatcher> InstallQtMainThreadDispatcher() {
+  auto dispatcher = std::make_shared<TQtMainThreadDispatcher>();
+  SetMainThreadDispatcher(dispatcher);
+  SetProcessEventsService(dispatcher);
+  return dispatcher;
+}

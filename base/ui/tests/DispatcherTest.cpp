@@ -1,0 +1,126 @@
+#include "base/ui/QtMainThreadDispatcher.h"
+
+#include <gtest/gtest.h>
+
+#include <QEventLoop>
+#include <QThread>
+#include <QTimer>
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "base/core/threads/ThreadEx.h"
+#include "testsupport/QtTestApp.h"
+
+namespace {
+
+// Installs a Qt dispatcher for one test.
+class QtDispatcherTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    EnsureQtApp();
+    FPrevious = MainThreadDispatcher();
+    FDispatcher = InstallQtMainThreadDispatcher();
+  }
+  void TearDown() override {
+    SetProcessEventsService(nullptr);
+    SetMainThreadDispatcher(FPrevious);
+  }
+  // Spins the Qt event loop until `done` or 10 s.
+  bool SpinUntil(const std::function<bool()>& done) {
+    QEventLoop loop;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+      if (done()) loop.quit();
+    });
+    QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+    poll.start(5);
+    loop.exec();
+    return done();
+  }
+  std::shared_ptr<TQtMainThreadDispatcher> FDispatcher;
+  std::shared_ptr<IMainThreadDispatcher> FPrevious;
+};
+
+// A worker whose cycle signals when its work is done, just before it sends CmdFinished.
+class TSignallingThread : public TThreadEx {
+public:
+  std::atomic<bool> WorkDone{false};
+
+protected:
+  int32_t DoExecute() override {
+    WorkDone = true;
+    return 7;
+  }
+};
+
+}  // namespace
+
+TEST_F(QtDispatcherTest, PostedAndSentCallsRunOnTheGuiThreadInsideTheEventLoop) {
+  const QThread* gui = QThread::currentThread();
+  std::atomic<int> ran{0};
+  std::atomic<bool> onGui{true};
+  std::atomic<bool> workerDone{false};
+  std::thread worker([&] {
+    EXPECT_FALSE(FDispatcher->IsMainThread());
+    FDispatcher->Post([&] {
+      onGui = onGui && QThread::currentThread() == gui;
+      ++ran;
+    });
+    SendToMainThread([&] {
+      onGui = onGui && QThread::currentThread() == gui;
+      ++ran;
+    });
+    EXPECT_EQ(ran.load(), 2);  // the send returned after both ran, in order
+    try {
+      SendToMainThread([] { throw std::runtime_error("raised on the GUI thread"); });
+      ADD_FAILURE() << "no error";
+    } catch (const std::runtime_error& e) {
+      EXPECT_STREQ(e.what(), "raised on the GUI thread");
+    }
+    workerDone = true;
+  });
+  EXPECT_TRUE(SpinUntil([&] { return workerDone.load(); }));
+  worker.join();
+  EXPECT_TRUE(onGui);
+}
+
+TEST_F(QtDispatcherTest, AWorkersRunAndWaitCallRunsOnTheGuiThread) {
+  const QThread* gui = QThread::currentThread();
+  TThreadEx thread;
+  std::atomic<bool> finished{false};
+  const QThread* ranOn = nullptr;
+  thread.SetOnCmdFinished([&](TObject*) {
+    ranOn = QThread::currentThread();
+    finished = true;
+  });
+  thread.StartEvent();
+  EXPECT_TRUE(SpinUntil([&] { return finished.load(); }));
+  EXPECT_EQ(ranOn, gui);
+  EXPECT_TRUE(thread.ExecuteFinished());
+}
+
+TEST_F(QtDispatcherTest, DestroyingTheThreadWhileItWaitsForTheGuiDoesNotDeadlock) {
+  auto* thread = new TSignallingThread;
+  bool finishedRan = false;
+  thread->SetOnCmdFinished([&](TObject*) { finishedRan = true; });
+  thread->StartEvent();
+  while (!thread->WorkDone) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  // The worker now sits in its send to the GUI thread, which has not spun its loop: the
+  // destructor's wait must run that call itself.
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  auto start = std::chrono::steady_clock::now();
+  delete thread;
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  EXPECT_TRUE(finishedRan);
+  QCoreApplication::processEvents();  // the stale drain request finds nothing
+}
+
+TEST_F(QtDispatcherTest, ProcessPendingEventsHandlesQtEventsAndQueuedCalls) {
+  bool timerFired = false, callRan = false;
+  QTimer::singleShot(0, [&] { timerFired = true; });
+  std::thread([&] { FDispatcher->Post([&] { callRan = true; }); }).join();
+  ProcessPendingEvents();
+  EXPECT_TRUE(timerFired);
+  EXPECT_TRUE(callRan);
+}

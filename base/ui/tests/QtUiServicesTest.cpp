@@ -1,0 +1,249 @@
+#include "base/ui/QtUiServices.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QEventLoop>
+#include <QInputDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
+#include <QThread>
+#include <QTimer>
+#include <thread>
+
+#include "base/ui/QtMainThreadDispatcher.h"
+#include "base/ui/RunMsgDlg.h"
+#include "base/ui/WarningBoxes.h"
+#include "testsupport/QtTestApp.h"
+
+namespace {
+
+QStringList ButtonCaptions(const QMessageBox& box) {
+  QStringList captions;
+  for (QAbstractButton* button : box.buttons()) captions << button->text();
+  captions.sort();
+  return captions;
+}
+
+QPushButton* ButtonWithText(QWidget* dialog, const QString& text) {
+  for (auto* button : dialog->findChildren<QPushButton*>())
+    if (button->text() == text) return button;
+  return nullptr;
+}
+
+}  // namespace
+
+TEST(QtMessageBox, ButtonSetsHaveTheSystemsCaptionsAndAnswers) {
+  EnsureQtApp();
+  struct Case {
+    TMsgDlgButtons Buttons;
+    QStringList Captions;
+    bool EscapeCloses;
+  } cases[] = {
+      {TMsgDlgButtons::mbOK, {"确定"}, true},
+      {TMsgDlgButtons::mbOKCancel, {"取消", "确定"}, true},
+      {TMsgDlgButtons::mbYesNo, {"否(&N)", "是(&Y)"}, false},
+      {TMsgDlgButtons::mbYesNoCancel, {"取消", "否(&N)", "是(&Y)"}, true},
+      {TMsgDlgButtons::mbRetryCancel, {"取消", "重试(&R)"}, true},
+      {TMsgDlgButtons::mbAbortRetryIgnore, {"中止(&A)", "忽略(&I)", "重试(&R)"}, false},
+  };
+  for (const Case& c : cases) {
+    auto box = CreateMessageBox("文本", kCaptionConfirm, c.Buttons, TMsgDlgType::mtConfirmation);
+    QStringList expected = c.Captions;
+    expected.sort();
+    EXPECT_EQ(ButtonCaptions(*box), expected);
+    EXPECT_EQ(box->windowTitle(), QStringLiteral("确认"));
+    EXPECT_EQ(box->escapeButton() != nullptr, c.EscapeCloses) << static_cast<int>(c.Buttons);
+  }
+  auto box = CreateMessageBox("t", "c", TMsgDlgButtons::mbYesNoCancel, TMsgDlgType::mtError);
+  EXPECT_EQ(box->defaultButton()->text(), QStringLiteral("是(&Y)"));  // the first button
+  EXPECT_EQ(box->icon(), QMessageBox::Critical);
+}
+
+TEST(QtMessageBox, TheServiceAnswersTheButtonPressedAlsoFromAWorker) {
+  EnsureQtApp();
+  auto previous = MainThreadDispatcher();
+  auto dispatcher = InstallQtMainThreadDispatcher();
+  TQtMessageBox service;
+  WhenModal([](QWidget* modal) { ButtonWithText(modal, QStringLiteral("否(&N)"))->click(); });
+  EXPECT_EQ(service.MessageBox("继续?", kCaptionConfirm, TMsgDlgButtons::mbYesNo,
+                               TMsgDlgType::mtConfirmation),
+            TModalResult::mrNo);
+
+  // Escape answers Cancel where the set has one.
+  WhenModal([](QWidget* modal) { QTest::keyClick(modal, Qt::Key_Escape); });
+  EXPECT_EQ(service.MessageBox("保存?", kCaptionConfirm, TMsgDlgButtons::mbYesNoCancel,
+                               TMsgDlgType::mtConfirmation),
+            TModalResult::mrCancel);
+
+  // From a worker the box still opens on the GUI thread.
+  std::atomic<TModalResult> answer{TModalResult::mrNone};
+  const QThread* shownOn = nullptr;
+  WhenModal([&](QWidget* modal) {
+    shownOn = QThread::currentThread();
+    ButtonWithText(modal, QStringLiteral("重试(&R)"))->click();
+  });
+  std::thread worker([&] {
+    answer = service.MessageBox("失败", kCaptionError, TMsgDlgButtons::mbRetryCancel,
+                                TMsgDlgType::mtError);
+  });
+  QEventLoop loop;
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+    if (answer != TModalResult::mrNone) loop.quit();
+  });
+  poll.start(5);
+  QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+  loop.exec();
+  worker.join();
+  EXPECT_EQ(answer.load(), TModalResult::mrRetry);
+  EXPECT_EQ(shownOn, qApp->thread());
+  SetProcessEventsService(nullptr);
+  SetMainThreadDispatcher(previous);
+}
+
+TEST(QtInputBoxes, InputAndPasswordQueries) {
+  EnsureQtApp();
+  TQtInputBoxes boxes;
+  WhenModal([](QWidget* modal) {
+    auto* dialog = qobject_cast<QInputDialog*>(modal);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->labelText(), QStringLiteral("数量"));
+    EXPECT_EQ(dialog->textValue(), QStringLiteral("12"));
+    dialog->setTextValue(QStringLiteral("24"));
+    dialog->accept();
+  });
+  std::string value = "12";
+  EXPECT_TRUE(boxes.InputQuery("输入表格行数", "数量", value));
+  EXPECT_EQ(value, "24");
+
+  WhenModal([](QWidget* modal) { qobject_cast<QDialog*>(modal)->reject(); });
+  EXPECT_FALSE(boxes.InputQuery("c", "p", value));
+  EXPECT_EQ(value, "24");
+
+  WhenModal([](QWidget* modal) {
+    auto* edit = modal->findChild<QLineEdit*>();
+    EXPECT_EQ(edit->echoMode(), QLineEdit::Password);
+    EXPECT_TRUE(edit->text().isEmpty());
+    edit->insert(QStringLiteral("口令"));
+    QTest::keyClicks(edit, QStringLiteral("abc"));
+    QTest::keyClick(edit, Qt::Key_Return);
+  });
+  std::string password = "old";
+  EXPECT_TRUE(boxes.PasswordQuery("输入口令", "口令:", password));
+  EXPECT_EQ(password, "口令abc");
+}
+
+TEST(QtRunMsgWindow, LaidOutAsDesignedAndTheStopButtonHidesIt) {
+  EnsureQtApp();
+  TRunMsgDlg dialog;
+  EXPECT_EQ(dialog.windowTitle(), QStringLiteral("正在运行"));
+  EXPECT_EQ(dialog.size(), QSize(347, 106));
+  EXPECT_EQ(dialog.Gauge1->geometry(), QRect(16, 36, 317, 21));
+  EXPECT_EQ(dialog.CancelBtn->geometry(), QRect(140, 72, 70, 24));
+  EXPECT_EQ(dialog.CancelBtn->text(), QStringLiteral("中断"));
+
+  TQtRunMsgWindows windows;
+  auto window = windows.CreateRunMsgWindow();
+  EXPECT_FALSE(window->Visible());
+  window->SetName("计算报表");
+  window->SetMax(10);
+  window->SetProgress(4);
+  window->Show();
+  EXPECT_TRUE(window->Visible());
+  window->SetMsg("第4页");
+  TRunMsgDlg* shown = nullptr;
+  for (QWidget* top : QApplication::topLevelWidgets())
+    if (auto* dlg = qobject_cast<TRunMsgDlg*>(top); dlg && dlg->isVisible()) shown = dlg;
+  ASSERT_NE(shown, nullptr);
+  EXPECT_EQ(shown->windowTitle(), QStringLiteral("计算报表"));
+  EXPECT_EQ(shown->Gauge1->value(), 4);
+  EXPECT_EQ(shown->Label1->text(), QStringLiteral("第4页"));
+  EXPECT_TRUE(RenderToPng(*shown, PngPath(QStringLiteral("RunMsgDlg"))));
+  QTest::mouseClick(shown->CancelBtn, Qt::LeftButton);
+  EXPECT_FALSE(window->Visible());
+  window.reset();  // frees the window
+}
+
+TEST(QtClipboard, TextAndNamedBlocksRoundTrip) {
+  EnsureQtApp();
+  TQtClipboard clip;
+  const std::string block("\x00\x01\xff" "数据", 9);
+  clip.SetData("Velmoran System Clipboard", block);
+  EXPECT_TRUE(clip.HasFormat("Velmoran System Clipboard"));
+  EXPECT_FALSE(clip.HasFormat("Velmoran Doc Clipboard"));
+  std::string read;
+  ASSERT_TRUE(clip.GetData("Velmoran System Clipboard", read));
+  EXPECT_EQ(read, block);
+  clip.SetText("单元格");
+  EXPECT_EQ(clip.GetText(), "单元格");
+  EXPECT_FALSE(clip.HasFormat("Velmoran System Clipboard"));
+  read = "kept";
+  EXPECT_FALSE(clip.GetData("Velmoran System Clipboard", read));
+  EXPECT_EQ(read, "kept");
+}
+
+TEST(QtDesktop, BusyCursorNestsAndComesBack) {
+  EnsureQtApp();
+  TQtDesktop desktop;
+  desktop.BeginBusyCursor();
+  desktop.BeginBusyCursor();
+  ASSERT_NE(QApplication::overrideCursor(), nullptr);
+  EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+  desktop.EndBusyCursor();
+  EXPECT_NE(QApplication::overrideCursor(), nullptr);
+  desktop.EndBusyCursor();
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+  desktop.Beep();
+}
+
+TEST(WarningBoxes, ShowMsgExWidensToALongMessageAndAnswersTheTick) {
+  EnsureQtApp();
+  TShowMsgExDlg small(QStringLiteral("表格计算失败"));
+  small.show();
+  EXPECT_EQ(small.width(), 386);  // a short message keeps the designed width
+  EXPECT_EQ(small.Label1->x(), 32);
+  EXPECT_EQ(small.height(), small.Label1->height() + 133 - TShowMsgExDlg::kFrameHeight);
+  EXPECT_EQ(small.OKBtn->x(), (386 - 65) / 2);
+  EXPECT_EQ(small.height() - small.ShowNext->y(), 111 - 88);  // the tick keeps to the bottom
+  EXPECT_TRUE(small.OKBtn->hasFocus() || !small.isActiveWindow());
+
+  const QString longText(QStringLiteral("自动保存失败\r\n") + QString(60, QChar(u'长')));
+  TShowMsgExDlg wide(longText);
+  wide.show();
+  const int labelWidth = wide.Label1->width();
+  ASSERT_GT(labelWidth, 386);
+  EXPECT_EQ(wide.width() + TShowMsgExDlg::kFrameWidth, labelWidth + 30);
+  EXPECT_EQ(wide.Label1->x(), (wide.width() - labelWidth) / 2);
+  EXPECT_EQ(wide.OKBtn->x(), (wide.width() - wide.OKBtn->width()) / 2);
+  EXPECT_TRUE(RenderToPng(wide, PngPath(QStringLiteral("ShowMsgExDlg"))));
+
+  WhenModal([](QWidget* modal) {
+    modal->findChild<QCheckBox*>()->setChecked(true);
+    qobject_cast<QDialog*>(modal)->accept();
+  });
+  EXPECT_FALSE(ShowMsgEx(QStringLiteral("只读文件不能运行宏")));
+  WhenModal([](QWidget* modal) { QTest::keyClick(modal, Qt::Key_Return); });
+  EXPECT_TRUE(ShowMsgEx(QStringLiteral("错误: 文件不存在")));
+}
+
+TEST(WarningBoxes, HelpButtonShowsTheTopicOfTheContext) {
+  EnsureQtApp();
+  int shownTopic = -1;
+  SetHelpHandler([&](int32_t context) { shownTopic = context; });
+  TShowMsgDlg box(QStringLiteral("致命错误, 立即退出程序"), 1102);
+  box.show();
+  EXPECT_EQ(box.windowTitle(), QStringLiteral("警告"));
+  EXPECT_EQ(box.Label1->x(), (box.width() - box.Label1->width()) / 2);
+  QTest::mouseClick(box.HelpBtn, Qt::LeftButton);
+  EXPECT_EQ(shownTopic, 1102);
+  SetHelpHandler(nullptr);
+  TShowMsgDlg without(QStringLiteral("x"), 5);
+  EXPECT_FALSE(without.HelpBtn->isEnabled());
+  EXPECT_TRUE(RenderToPng(box, PngPath(QStringLiteral("ShowMsgDlg"))));
+}

@@ -1,0 +1,563 @@
+#include "platform/ZipArchive.h"
+
+#include <zip.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/AtomicFile.h"
+#include "platform/CodePage.h"
+#include "platform/FileLookup.h"
+
+namespace platform {
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr size_t kChunk = 64 * 1024;
+// The end-of-central-directory record of an archive without entries.
+constexpr char kEmptyArchive[22] = {'P', 'K', 5, 6};
+
+std::string LowerKey(std::string_view name) {
+  std::string key(name);
+  for (char& c : key)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+  return key;
+}
+
+// The reason of a libzip error in the system's words.
+std::string ReasonOf(zip_error_t* error) {
+  const char* text = nullptr;
+  switch (zip_error_code_zip(error)) {
+    case ZIP_ER_NOZIP: text = "不是压缩文件"; break;
+    case ZIP_ER_INCONS: text = "压缩文件已损坏"; break;
+    case ZIP_ER_EOF: text = "压缩文件不完整"; break;
+    case ZIP_ER_CRC: text = "数据校验错"; break;
+    case ZIP_ER_ZLIB:
+    case ZIP_ER_COMPRESSED_DATA: text = "压缩数据已损坏"; break;
+    case ZIP_ER_NOENT: text = "文件不存在"; break;
+    case ZIP_ER_OPEN: text = "无法打开文件"; break;
+    case ZIP_ER_READ:
+    case ZIP_ER_SEEK:
+    case ZIP_ER_TELL: text = "读文件出错"; break;
+    case ZIP_ER_WRITE:
+    case ZIP_ER_CLOSE:
+    case ZIP_ER_RENAME:
+    case ZIP_ER_TMPOPEN:
+    case ZIP_ER_REMOVE: text = "写文件出错"; break;
+    case ZIP_ER_MEMORY: text = "内存不足"; break;
+    case ZIP_ER_COMPNOTSUPP: text = "不支持的压缩方式"; break;
+    case ZIP_ER_ENCRNOTSUPP:
+    case ZIP_ER_NOPASSWD:
+    case ZIP_ER_WRONGPASSWD: text = "文件已加密"; break;
+    case ZIP_ER_MULTIDISK: text = "不支持分卷压缩文件"; break;
+    case ZIP_ER_EXISTS: text = "文件已存在"; break;
+    default: break;
+  }
+  std::string reason = text ? text : zip_error_strerror(error);
+  if (text && zip_error_system_type(error) == ZIP_ET_SYS && zip_error_code_system(error) != 0)
+    reason += std::string(" (") + std::strerror(zip_error_code_system(error)) + ")";
+  return reason;
+}
+
+std::string ReasonOfCode(int code, int systemError = 0) {
+  zip_error_t error;
+  zip_error_init(&error);
+  zip_error_set(&error, code, systemError);
+  std::string reason = ReasonOf(&error);
+  zip_error_fini(&error);
+  return reason;
+}
+
+// The bytes and flags a name is stored with: code page 936 without the UTF-8 flag when that
+// keeps the name, else UTF-8 with the flag.
+struct StoredName {
+  std::string Bytes;
+  zip_flags_t Flags;
+};
+StoredName StoreName(std::string_view name) {
+  if (IsAscii(name)) return {std::string(name), ZIP_FL_ENC_CP437};
+  std::string cp936 = Utf8ToCp936(name);
+  if (Cp936ToUtf8(cp936) == name) return {std::move(cp936), ZIP_FL_ENC_CP437};
+  return {std::string(name), ZIP_FL_ENC_UTF_8};
+}
+
+bool EndsWithSeparator(std::string_view name) {
+  return !name.empty() && (name.back() == '/' || name.back() == '\\');
+}
+
+// Writes pieces to a new file beside `path` and renames it over `path` when complete.
+class AsideFile {
+public:
+  explicit AsideFile(const std::string& path) : FPath(path), FTemp(path + ".XXXXXX") {
+    FFd = ::mkstemp(FTemp.data());
+    if (FFd < 0) throw EZipError("不能创建文件 " + path + ": " + std::strerror(errno));
+  }
+  ~AsideFile() {
+    if (FFd >= 0) ::close(FFd);
+    if (!FDone) ::unlink(FTemp.c_str());
+  }
+  void Write(const char* data, size_t size) {
+    while (size > 0) {
+      ssize_t n = ::write(FFd, data, size);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) throw EZipError("不能写文件 " + FPath + ": " + std::strerror(errno));
+      data += n;
+      size -= static_cast<size_t>(n);
+    }
+  }
+  void Finish() {
+    ::fchmod(FFd, 0644 & ~CurrentUmask());
+    int rc = ::close(FFd);
+    FFd = -1;
+    if (rc != 0 || ::rename(FTemp.c_str(), FPath.c_str()) != 0)
+      throw EZipError("不能写文件 " + FPath + ": " + std::strerror(errno));
+    FDone = true;
+  }
+
+private:
+  static mode_t CurrentUmask() {
+    mode_t mask = ::umask(0);
+    ::umask(mask);
+    return mask;
+  }
+  std::string FPath;
+  std::string FTemp;
+  int FFd = -1;
+  bool FDone = false;
+};
+
+}  // namespace
+
+struct ZipArchive::Slot {
+  std::string Name;      // UTF-8
+  bool Deleted = false;
+  bool IsLink = false;
+  bool NameIsUtf8 = false;
+  std::shared_ptr<const std::string> Data;  // new bytes of a pending entry
+  std::string FilePath;                     // or the local file they come from
+  bool Pending() const { return Data || !FilePath.empty(); }
+};
+
+struct ZipArchive::Handle {
+  zip_t* Zip = nullptr;
+  ~Handle() {
+    if (Zip) zip_discard(Zip);
+  }
+};
+
+ZipArchive::ZipArchive(const std::string& path, ZipOpenMode mode) : FPath(path), FMode(mode) {
+  std::error_code ec;
+  bool exists = fs::exists(path, ec);
+  FTruncate = mode == ZipOpenMode::Create;
+  OpenHandle(FTruncate);
+  LoadSlots();
+  // A new archive replaces an existing file even when nothing is added to it.
+  FChanged = FTruncate && exists;
+}
+
+ZipArchive::~ZipArchive() = default;
+
+void ZipArchive::OpenHandle(bool truncate) {
+  int flags = 0;
+  if (FMode == ZipOpenMode::ReadOnly) flags = ZIP_RDONLY;
+  else flags = ZIP_CREATE | (truncate ? ZIP_TRUNCATE : 0);
+  int code = 0;
+  zip_t* zip = zip_open(FPath.c_str(), flags, &code);
+  if (!zip) {
+    int systemError = errno;
+    throw EZipError("不能打开压缩文件 " + FPath + ": " + ReasonOfCode(code, systemError));
+  }
+  FHandle = std::make_unique<Handle>();
+  FHandle->Zip = zip;
+}
+
+void ZipArchive::LoadSlots() {
+  FSlots.clear();
+  FByKey.clear();
+  zip_int64_t count = zip_get_num_entries(FHandle->Zip, 0);
+  FSlots.resize(count > 0 ? static_cast<size_t>(count) : 0);
+  for (size_t i = 0; i < FSlots.size(); ++i) {
+    Slot& slot = FSlots[i];
+    const char* raw = zip_get_name(FHandle->Zip, i, ZIP_FL_ENC_RAW);
+    const char* strict = zip_get_name(FHandle->Zip, i, ZIP_FL_ENC_STRICT);
+    if (!raw || !strict)
+      throw EZipError("不能打开压缩文件 " + FPath + ": " + ReasonOf(zip_get_error(FHandle->Zip)));
+    // Without the UTF-8 flag libzip turns a non-ASCII name into UTF-8 from code page 437, so
+    // the two forms differ exactly for names that are code page 936 here.
+    slot.NameIsUtf8 = std::strcmp(raw, strict) == 0;
+    slot.Name = slot.NameIsUtf8 ? std::string(raw) : Cp936ToUtf8(raw);
+    zip_uint8_t system = 0;
+    zip_uint32_t attributes = 0;
+    if (zip_file_get_external_attributes(FHandle->Zip, i, 0, &system, &attributes) == 0)
+      slot.IsLink = system == ZIP_OPSYS_UNIX && ((attributes >> 16) & S_IFMT) == S_IFLNK;
+    IndexKey(i);
+  }
+  RebuildLive();
+}
+
+void ZipArchive::RebuildLive() {
+  FLive.clear();
+  FLiveOf.assign(FSlots.size(), 0);
+  for (size_t i = 0; i < FSlots.size(); ++i) {
+    if (FSlots[i].Deleted) continue;
+    FLiveOf[i] = FLive.size();
+    FLive.push_back(i);
+  }
+}
+
+void ZipArchive::IndexKey(size_t slot) {
+  auto& slots = FByKey[LowerKey(FSlots[slot].Name)];
+  slots.insert(std::lower_bound(slots.begin(), slots.end(), slot), slot);
+}
+
+void ZipArchive::UnindexKey(size_t slot) {
+  auto it = FByKey.find(LowerKey(FSlots[slot].Name));
+  if (it == FByKey.end()) return;
+  std::erase(it->second, slot);
+  if (it->second.empty()) FByKey.erase(it);
+}
+
+void ZipArchive::RequireWritable() const {
+  if (ReadOnly()) throw EZipError("压缩文件以只读方式打开: " + FPath);
+}
+
+const ZipArchive::Slot& ZipArchive::LiveSlot(size_t index) const {
+  if (index >= FLive.size())
+    throw EZipError("压缩文件条目序号越界: " + std::to_string(index));
+  return FSlots[FLive[index]];
+}
+
+const std::string& ZipArchive::Name(size_t index) const { return LiveSlot(index).Name; }
+
+ZipEntryInfo ZipArchive::Info(size_t index) const {
+  const Slot& slot = LiveSlot(index);
+  ZipEntryInfo info;
+  info.Name = slot.Name;
+  info.IsDirectory = EndsWithSeparator(slot.Name);
+  info.IsLink = slot.IsLink;
+  info.NameIsUtf8 = slot.NameIsUtf8;
+  if (slot.Data) {
+    info.Size = slot.Data->size();
+    info.ModifiedTime = std::time(nullptr);
+  } else if (!slot.FilePath.empty()) {
+    struct stat st {};
+    if (::stat(slot.FilePath.c_str(), &st) == 0) {
+      info.Size = static_cast<uint64_t>(st.st_size);
+      info.ModifiedTime = st.st_mtime;
+    }
+  } else {
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (zip_stat_index(FHandle->Zip, FLive[index], 0, &st) != 0) RaiseEntryError(slot, ReasonOf(zip_get_error(FHandle->Zip)));
+    if (st.valid & ZIP_STAT_SIZE) info.Size = st.size;
+    if (st.valid & ZIP_STAT_COMP_SIZE) info.CompressedSize = st.comp_size;
+    if (st.valid & ZIP_STAT_MTIME) info.ModifiedTime = st.mtime;
+  }
+  return info;
+}
+
+std::optional<size_t> ZipArchive::Find(std::string_view name, bool ignoreCase) const {
+  auto it = FByKey.find(LowerKey(name));
+  if (it == FByKey.end()) return std::nullopt;
+  for (size_t slot : it->second) {
+    const Slot& s = FSlots[slot];
+    if (!s.Deleted && (ignoreCase || s.Name == name)) return FLiveOf[slot];
+  }
+  return std::nullopt;
+}
+
+void ZipArchive::RaiseEntryError(const Slot& slot, std::string_view reason) const {
+  throw EZipError("读压缩文件 " + FPath + " 中的 " + slot.Name + " 出错: " + std::string(reason));
+}
+
+void ZipArchive::ReadSlot(const Slot& slot, const ZipSink& sink, uint64_t maxBytes) const {
+  auto tooLong = [&] {
+    throw EZipError("压缩文件 " + FPath + " 中的 " + slot.Name + " 解压后超过 " +
+                    std::to_string(maxBytes) + " 字节");
+  };
+  if (slot.Data) {
+    if (slot.Data->size() > maxBytes) tooLong();
+    for (size_t at = 0; at < slot.Data->size(); at += kChunk)
+      sink(slot.Data->data() + at, std::min(kChunk, slot.Data->size() - at));
+    return;
+  }
+  std::string buffer(kChunk, '\0');
+  uint64_t total = 0;
+  if (!slot.FilePath.empty()) {
+    int fd = ::open(slot.FilePath.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) RaiseEntryError(slot, std::strerror(errno));
+    struct Closer {
+      int fd;
+      ~Closer() { ::close(fd); }
+    } closer{fd};
+    for (;;) {
+      ssize_t n = ::read(fd, buffer.data(), buffer.size());
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) RaiseEntryError(slot, std::strerror(errno));
+      if (n == 0) return;
+      total += static_cast<uint64_t>(n);
+      if (total > maxBytes) tooLong();
+      sink(buffer.data(), static_cast<size_t>(n));
+    }
+  }
+  size_t index = static_cast<size_t>(&slot - FSlots.data());
+  zip_stat_t st;
+  zip_stat_init(&st);
+  if (zip_stat_index(FHandle->Zip, index, 0, &st) == 0 && (st.valid & ZIP_STAT_SIZE) &&
+      st.size > maxBytes)
+    tooLong();
+  zip_file_t* file = zip_fopen_index(FHandle->Zip, index, 0);
+  if (!file) RaiseEntryError(slot, ReasonOf(zip_get_error(FHandle->Zip)));
+  struct FileCloser {
+    zip_file_t* f;
+    ~FileCloser() { zip_fclose(f); }
+  } closer{file};
+  for (;;) {
+    zip_int64_t n = zip_fread(file, buffer.data(), buffer.size());
+    if (n < 0) RaiseEntryError(slot, ReasonOf(zip_file_get_error(file)));
+    if (n == 0) return;
+    total += static_cast<uint64_t>(n);
+    // Counted as it comes: the size in the directory may lie.
+    if (total > maxBytes) tooLong();
+    sink(buffer.data(), static_cast<size_t>(n));
+  }
+}
+
+std::string ZipArchive::Read(size_t index, uint64_t maxBytes) const {
+  const Slot& slot = LiveSlot(index);
+  std::string out;
+  if (slot.Data && slot.Data->size() <= maxBytes) return *slot.Data;
+  ReadSlot(slot, [&](const char* data, size_t size) { out.append(data, size); }, maxBytes);
+  return out;
+}
+
+void ZipArchive::Read(size_t index, const ZipSink& sink, uint64_t maxBytes) const {
+  ReadSlot(LiveSlot(index), sink, maxBytes);
+}
+
+void ZipArchive::ExtractToFile(size_t index, const std::string& path, uint64_t maxBytes) const {
+  const Slot& slot = LiveSlot(index);
+  AsideFile file(path);
+  ReadSlot(slot, [&](const char* data, size_t size) { file.Write(data, size); }, maxBytes);
+  file.Finish();
+}
+
+std::string ZipArchive::SafeExtractPath(const std::string& folder, std::string_view entryName) {
+  auto refuse = [&] { throw EZipError("拒绝解压到目标文件夹以外: " + std::string(entryName)); };
+  std::string name = ToLocalPath(entryName);
+  if (name.empty() || name.front() == '/') refuse();
+  if (name.size() >= 2 && name[1] == ':') refuse();
+  std::string relative;
+  size_t at = 0;
+  while (at <= name.size()) {
+    size_t end = name.find('/', at);
+    if (end == std::string::npos) end = name.size();
+    std::string_view part(name.data() + at, end - at);
+    if (part == "..") refuse();
+    if (!part.empty() && part != ".") {
+      if (!relative.empty()) relative += '/';
+      relative += part;
+    }
+    at = end + 1;
+  }
+  if (relative.empty()) refuse();
+  std::string base = ToLocalPath(folder);
+  if (!base.empty() && base.back() != '/') base += '/';
+  return base + relative;
+}
+
+void ZipArchive::ExtractAll(const std::string& folder, uint64_t maxEntryBytes,
+                            uint64_t maxTotalBytes) const {
+  std::vector<std::string> targets;
+  targets.reserve(FLive.size());
+  for (size_t i = 0; i < FLive.size(); ++i) {
+    const Slot& slot = FSlots[FLive[i]];
+    if (slot.IsLink) throw EZipError("拒绝解压链接: " + slot.Name);
+    targets.push_back(SafeExtractPath(folder, slot.Name));
+  }
+  std::error_code ec;
+  fs::create_directories(ToLocalPath(folder), ec);
+  if (ec) throw EZipError("不能创建文件夹 " + folder + ": " + ec.message());
+  const fs::path root = fs::canonical(ToLocalPath(folder), ec);
+  if (ec) throw EZipError("不能创建文件夹 " + folder + ": " + ec.message());
+  uint64_t total = 0;
+  for (size_t i = 0; i < FLive.size(); ++i) {
+    const Slot& slot = FSlots[FLive[i]];
+    fs::path target(targets[i]);
+    bool isDir = EndsWithSeparator(slot.Name);
+    fs::path dir = isDir ? target : target.parent_path();
+    fs::create_directories(dir, ec);
+    if (ec) throw EZipError("不能创建文件夹 " + dir.string() + ": " + ec.message());
+    // A folder or file that already existed may be a link leading elsewhere.
+    fs::path real = fs::canonical(dir, ec);
+    auto rel = real.lexically_relative(root);
+    bool outside = ec || rel.empty() || *rel.begin() == "..";
+    if (outside || (!isDir && fs::is_symlink(fs::symlink_status(target, ec))))
+      throw EZipError("拒绝解压到目标文件夹以外: " + slot.Name);
+    if (isDir) continue;
+    uint64_t cap = std::min(maxEntryBytes, maxTotalBytes - total);
+    uint64_t written = 0;
+    {
+      AsideFile file(target.string());
+      ReadSlot(slot, [&](const char* data, size_t size) {
+        written += size;
+        file.Write(data, size);
+      }, cap);
+      file.Finish();
+    }
+    total += written;
+  }
+}
+
+size_t ZipArchive::Place(std::string_view name, std::shared_ptr<const std::string> data,
+                         std::string filePath, bool ignoreCase) {
+  RequireWritable();
+  zip_t* zip = FHandle->Zip;
+  zip_source_t* source = data ? zip_source_buffer(zip, data->data(), data->size(), 0)
+                              : zip_source_file(zip, filePath.c_str(), 0, -1);
+  if (!source)
+    throw EZipError("不能写入压缩文件 " + FPath + " 中的 " + std::string(name) + ": " +
+                    ReasonOf(zip_get_error(zip)));
+  StoredName stored = StoreName(name);
+  auto fail = [&] {
+    std::string reason = ReasonOf(zip_get_error(zip));
+    throw EZipError("不能写入压缩文件 " + FPath + " 中的 " + std::string(name) + ": " + reason);
+  };
+  size_t slotIndex;
+  if (auto existing = Find(name, ignoreCase)) {
+    slotIndex = FLive[*existing];
+    if (zip_file_replace(zip, slotIndex, source, 0) != 0) {
+      zip_source_free(source);
+      fail();
+    }
+    if (FSlots[slotIndex].Name != name) {
+      if (zip_file_rename(zip, slotIndex, stored.Bytes.c_str(), stored.Flags) != 0) fail();
+      UnindexKey(slotIndex);
+      FSlots[slotIndex].Name = std::string(name);
+      FSlots[slotIndex].NameIsUtf8 = stored.Flags == ZIP_FL_ENC_UTF_8 || IsAscii(name);
+      IndexKey(slotIndex);
+    }
+  } else {
+    zip_int64_t added = zip_file_add(zip, stored.Bytes.c_str(), source, stored.Flags);
+    if (added < 0) {
+      zip_source_free(source);
+      fail();
+    }
+    slotIndex = static_cast<size_t>(added);
+    FSlots.resize(std::max(FSlots.size(), slotIndex + 1));
+    FSlots[slotIndex].Name = std::string(name);
+    FSlots[slotIndex].NameIsUtf8 = stored.Flags == ZIP_FL_ENC_UTF_8 || IsAscii(name);
+    IndexKey(slotIndex);
+    RebuildLive();
+  }
+  Slot& slot = FSlots[slotIndex];
+  slot.Deleted = false;
+  slot.IsLink = false;
+  slot.Data = std::move(data);
+  slot.FilePath = std::move(filePath);
+  if (FLevel == 0) zip_set_file_compression(zip, slotIndex, ZIP_CM_STORE, 0);
+  else if (FLevel > 0) zip_set_file_compression(zip, slotIndex, ZIP_CM_DEFLATE, static_cast<zip_uint32_t>(std::min(FLevel, 9)));
+  FChanged = true;
+  return FLiveOf[slotIndex];
+}
+
+size_t ZipArchive::Add(std::string_view name, std::string data, bool ignoreCase) {
+  return Place(name, std::make_shared<const std::string>(std::move(data)), {}, ignoreCase);
+}
+
+size_t ZipArchive::AddFile(std::string_view name, const std::string& path, bool ignoreCase) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+    throw EZipError("不能打开文件 " + path);
+  return Place(name, nullptr, path, ignoreCase);
+}
+
+size_t ZipArchive::AddDirectory(std::string_view name) {
+  RequireWritable();
+  std::string dirName(name);
+  if (!EndsWithSeparator(dirName)) dirName += '/';
+  if (auto existing = Find(dirName, true)) return *existing;
+  StoredName stored = StoreName(dirName);
+  zip_int64_t added = zip_dir_add(FHandle->Zip, stored.Bytes.c_str(), stored.Flags);
+  if (added < 0)
+    throw EZipError("不能写入压缩文件 " + FPath + " 中的 " + dirName + ": " +
+                    ReasonOf(zip_get_error(FHandle->Zip)));
+  size_t slotIndex = static_cast<size_t>(added);
+  FSlots.resize(std::max(FSlots.size(), slotIndex + 1));
+  FSlots[slotIndex].Name = dirName;
+  FSlots[slotIndex].NameIsUtf8 = stored.Flags == ZIP_FL_ENC_UTF_8 || IsAscii(dirName);
+  IndexKey(slotIndex);
+  RebuildLive();
+  FChanged = true;
+  return FLiveOf[slotIndex];
+}
+
+void ZipArchive::Delete(size_t index) {
+  RequireWritable();
+  LiveSlot(index);
+  size_t slotIndex = FLive[index];
+  if (zip_delete(FHandle->Zip, slotIndex) != 0)
+    throw EZipError("不能删除压缩文件 " + FPath + " 中的 " + FSlots[slotIndex].Name + ": " +
+                    ReasonOf(zip_get_error(FHandle->Zip)));
+  Slot& slot = FSlots[slotIndex];
+  slot.Deleted = true;
+  slot.Data.reset();
+  slot.FilePath.clear();
+  RebuildLive();
+  FChanged = true;
+}
+
+void ZipArchive::Rename(size_t index, std::string_view newName) {
+  RequireWritable();
+  LiveSlot(index);
+  size_t slotIndex = FLive[index];
+  if (FSlots[slotIndex].Name == newName) return;
+  if (auto other = Find(newName, true); other && *other != index)
+    throw EZipError("压缩文件 " + FPath + " 中已有 " + std::string(newName));
+  StoredName stored = StoreName(newName);
+  if (zip_file_rename(FHandle->Zip, slotIndex, stored.Bytes.c_str(), stored.Flags) != 0)
+    throw EZipError("不能改名压缩文件 " + FPath + " 中的 " + FSlots[slotIndex].Name + ": " +
+                    ReasonOf(zip_get_error(FHandle->Zip)));
+  UnindexKey(slotIndex);
+  FSlots[slotIndex].Name = std::string(newName);
+  FSlots[slotIndex].NameIsUtf8 = stored.Flags == ZIP_FL_ENC_UTF_8 || IsAscii(newName);
+  IndexKey(slotIndex);
+  FChanged = true;
+}
+
+void ZipArchive::Commit() {
+  RequireWritable();
+  if (!FChanged) return;
+  if (FLive.empty()) {
+    // libzip removes an archive left without entries; the system keeps an empty archive.
+    if (!WriteFileAtomic(FPath, std::string_view(kEmptyArchive, sizeof kEmptyArchive)))
+      throw EZipError("不能保存压缩文件 " + FPath + ": " + std::strerror(errno));
+  } else if (zip_close(FHandle->Zip) != 0) {
+    throw EZipError("不能保存压缩文件 " + FPath + ": " + ReasonOf(zip_get_error(FHandle->Zip)));
+  } else {
+    FHandle->Zip = nullptr;
+  }
+  FHandle.reset();
+  FSlots.clear();
+  FTruncate = false;
+  FChanged = false;
+  OpenHandle(false);
+  LoadSlots();
+}
+
+bool ZipArchive::HasZipSignature(const std::string& path) noexcept {
+  int fd = ::open(ToLocalPath(path).c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  char head[2] = {};
+  ssize_t n = ::read(fd, head, 2);
+  ::close(fd);
+  return n == 2 && head[0] == 'P' && head[1] == 'K';
+}
+
+}  // namespace platform

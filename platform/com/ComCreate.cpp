@@ -1,0 +1,135 @@
+#include "platform/com/ComCreate.h"
+
+#include <dlfcn.h>
+
+#include <map>
+#include <mutex>
+
+#include "platform/com/ComHost_p.h"
+#include "platform/com/ComRegistry.h"
+#include "platform/com/ComServer.h"
+
+namespace platform::com {
+namespace {
+
+std::mutex gLibrariesLock;
+// Loaded server libraries by path; never closed (objects may live until the process ends).
+std::map<std::string, TDllGetClassObject> gLibraries;
+
+std::string HexCode(HRESULT hr) {
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%08X", static_cast<unsigned>(hr));
+  return buf;
+}
+
+// The entry point of the library, loading it on first use.
+HRESULT EntryOf(const std::string& library, TDllGetClassObject* entry) {
+  std::lock_guard<std::mutex> guard(gLibrariesLock);
+  auto it = gLibraries.find(library);
+  if (it != gLibraries.end()) {
+    *entry = it->second;
+    return S_OK;
+  }
+  if (library.empty() || library.front() != '/') {
+    detail::Log(kComLogError, "Class library \"" + library + "\" refused: the path is not absolute");
+    return CO_E_DLLNOTFOUND;
+  }
+  std::string why;
+  if (!IsTrustedFile(library, why)) {
+    detail::Log(kComLogError, "Class library " + library + " refused: it " + why);
+    return CO_E_DLLNOTFOUND;
+  }
+  void* handle = ::dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (!handle) {
+    const char* err = ::dlerror();
+    detail::Log(kComLogError, "Class library " + library + " cannot be loaded: " + (err ? err : ""));
+    return CO_E_DLLNOTFOUND;
+  }
+  auto get = reinterpret_cast<TDllGetClassObject>(::dlsym(handle, kDllGetClassObjectName));
+  if (!get) {
+    detail::Log(kComLogError, "Class library " + library + " has no " + kDllGetClassObjectName);
+    return CO_E_ERRORINDLL;
+  }
+  if (auto attach = reinterpret_cast<TComServerAttach>(::dlsym(handle, kComServerAttachName)))
+    attach(&detail::OwnServices());
+  gLibraries.emplace(library, get);
+  *entry = get;
+  return S_OK;
+}
+
+}  // namespace
+
+HRESULT CLSIDFromProgID(std::string_view progId, CLSID* clsid) noexcept {
+  if (!clsid) return E_POINTER;
+  try {
+    if (!progId.empty() && progId.front() == '{') {
+      if (std::optional<TGUID> g = StringToGuid(progId)) {
+        *clsid = *g;
+        return S_OK;
+      }
+      return CO_E_CLASSSTRING;
+    }
+    std::optional<TClassRegistration> reg = FindClassByProgID(progId);
+    if (!reg) return CO_E_CLASSSTRING;
+    *clsid = reg->Clsid;
+    return S_OK;
+  } catch (...) {
+    return E_OUTOFMEMORY;
+  }
+}
+
+HRESULT CoGetClassObject(const CLSID& clsid, const IID& iid, void** out) noexcept {
+  if (!out) return E_POINTER;
+  *out = nullptr;
+  try {
+    std::optional<TClassRegistration> reg = FindClassByClsid(clsid);
+    if (!reg) return REGDB_E_CLASSNOTREG;
+    TDllGetClassObject entry = nullptr;
+    HRESULT hr = EntryOf(reg->Library, &entry);
+    if (FAILED(hr)) return hr;
+    hr = entry(&clsid, &iid, out);
+    if (SUCCEEDED(hr) && !*out) return E_UNEXPECTED;
+    return hr;
+  } catch (...) {
+    return E_OUTOFMEMORY;
+  }
+}
+
+HRESULT CoCreateInstance(const CLSID& clsid, IUnknown* outer, const IID& iid, void** out) noexcept {
+  if (!out) return E_POINTER;
+  *out = nullptr;
+  void* raw = nullptr;
+  HRESULT hr = CoGetClassObject(clsid, IClassFactory::StaticInterface().IID(), &raw);
+  if (FAILED(hr)) return hr;
+  ComPtr<IClassFactory> factory = ComPtr<IClassFactory>::Attach(static_cast<IClassFactory*>(raw));
+  hr = factory->CreateInstance(outer, iid, out);
+  if (SUCCEEDED(hr) && !*out) return E_UNEXPECTED;
+  return hr;
+}
+
+ComPtr<IDispatch> CreateOleObject(std::string_view progId) {
+  CLSID clsid{};
+  HRESULT hr = CLSIDFromProgID(progId, &clsid);
+  void* raw = nullptr;
+  if (SUCCEEDED(hr)) hr = CoCreateInstance(clsid, nullptr, IDispatch::StaticInterface().IID(), &raw);
+  if (FAILED(hr))
+    throw EComError(hr, "Cannot create the object of class \"" + std::string(progId) +
+                            "\" (error " + HexCode(hr) + ")");
+  return ComPtr<IDispatch>::Attach(static_cast<IDispatch*>(raw));
+}
+
+ComPtr<IDispatch> GetActiveOleObject(std::string_view progId) {
+  CLSID clsid{};
+  HRESULT hr = CLSIDFromProgID(progId, &clsid);
+  IUnknown* raw = nullptr;
+  if (SUCCEEDED(hr)) hr = GetActiveObject(clsid, &raw);
+  if (FAILED(hr))
+    throw EComError(hr, "No running object of class \"" + std::string(progId) + "\"");
+  ComPtr<IUnknown> object = ComPtr<IUnknown>::Attach(raw);
+  ComPtr<IDispatch> dispatch = QueryAs<IDispatch>(object.Get());
+  if (!dispatch) throw EComError(E_NOINTERFACE, "The running object of class \"" + std::string(progId) +
+                                                    "\" has no late binding");
+  return dispatch;
+}
+
+}  // namespace platform::com

@@ -1,0 +1,809 @@
+#include "platform/gfx/Canvas.h"
+
+#include <QFont>
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QPaintEngine>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPalette>
+#include <QPolygon>
+#include <cmath>
+#include <mutex>
+#include <optional>
+
+namespace {
+
+QColor ToQColor(TColor color) {
+  TColor c = ColorToRGB(color);
+  return QColor(GetRValue(c), GetGValue(c), GetBValue(c));
+}
+
+// The platform's classic scheme, used when no GUI application gives a palette.
+TColor ClassicSystemColor(uint32_t index) {
+  switch (index) {
+    case 5: return clWhite;
+    case 8: case 18: case 23: return clBlack;
+    case 13: return RGB(0, 120, 215);
+    case 14: return clWhite;
+    case 15: return RGB(240, 240, 240);
+    case 16: case 17: return RGB(160, 160, 160);
+    case 20: return clWhite;
+    case 21: return RGB(105, 105, 105);
+    case 22: return RGB(227, 227, 227);
+    case 24: return RGB(255, 255, 225);
+    default: return clBlack;
+  }
+}
+
+std::optional<QPalette::ColorRole> PaletteRole(uint32_t index) {
+  switch (index) {
+    case 5: return QPalette::Base;
+    case 8: return QPalette::Text;
+    case 13: return QPalette::Highlight;
+    case 14: return QPalette::HighlightedText;
+    case 15: return QPalette::Button;
+    case 16: return QPalette::Dark;
+    case 18: return QPalette::ButtonText;
+    case 20: return QPalette::Light;
+    case 21: return QPalette::Shadow;
+    case 22: return QPalette::Midlight;
+    case 23: return QPalette::ToolTipText;
+    case 24: return QPalette::ToolTipBase;
+    default: return std::nullopt;
+  }
+}
+
+// Family names the documents use, served by the CJK faces a Linux desktop has.
+void InstallFontSubstitutes() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    const QStringList ming{"AR PL UMing CN", "AR PL UMing TW", "Noto Serif CJK SC",
+                           "WenQuanYi Zen Hei"};
+    const QStringList hei{"WenQuanYi Zen Hei", "Noto Sans CJK SC", "AR PL UMing CN"};
+    for (const char* name : {"宋体", "宋体_GB2312", "SimSun", "新宋体", "NSimSun", "仿宋",
+                             "仿宋_GB2312", "FangSong", "楷体", "楷体_GB2312", "KaiTi"}) {
+      QFont::insertSubstitutions(QString::fromUtf8(name), ming);
+    }
+    for (const char* name : {"黑体", "黑体_GB2312", "SimHei", "微软雅黑", "Microsoft YaHei"}) {
+      QFont::insertSubstitutions(QString::fromUtf8(name), hei);
+    }
+  });
+}
+
+// Dash patterns of the platform's pens, in pixels for 1-pixel pens and in pen widths for
+// wider ones.
+QVector<qreal> DashPattern(TPenStyle style, bool thin) {
+  switch (style) {
+    case psDash: return thin ? QVector<qreal>{18, 6} : QVector<qreal>{3, 1};
+    case psDot: return thin ? QVector<qreal>{3, 3} : QVector<qreal>{1, 1};
+    case psDashDot: return thin ? QVector<qreal>{9, 6, 3, 6} : QVector<qreal>{3, 1, 1, 1};
+    case psDashDotDot:
+      return thin ? QVector<qreal>{9, 3, 3, 3, 3, 3} : QVector<qreal>{3, 1, 1, 1, 1, 1};
+    default: return {};
+  }
+}
+
+bool IsCjk(QChar c) {
+  ushort u = c.unicode();
+  return (u >= 0x2E80 && u <= 0x9FFF) || (u >= 0xF900 && u <= 0xFAFF) ||
+         (u >= 0xFF00 && u <= 0xFFEF) || c.isSurrogate();
+}
+
+double AngleOf(const QRectF& box, TPoint p) {
+  QPointF c = box.center();
+  return std::atan2(-(p.Y - c.y()), p.X - c.x()) * 180.0 / M_PI;
+}
+
+}  // namespace
+
+TColor ColorToRGB(TColor color) {
+  if ((color & 0xFF000000) != clSystemColor) return color & 0x00FFFFFF;
+  uint32_t index = color & 0xFF;
+  if (auto role = PaletteRole(index); role && QGuiApplication::instance()) {
+    QColor c = QGuiApplication::palette().color(QPalette::Active, *role);
+    return RGB(c.red(), c.green(), c.blue());
+  }
+  if (index == 17 && QGuiApplication::instance()) {
+    QColor c = QGuiApplication::palette().color(QPalette::Disabled, QPalette::Text);
+    return RGB(c.red(), c.green(), c.blue());
+  }
+  return ClassicSystemColor(index);
+}
+
+int TFont::Size() const noexcept {
+  return int(std::lround(-double(Height) * 72.0 / (PixelsPerInch > 0 ? PixelsPerInch : 96)));
+}
+
+void TFont::SetSize(int points) noexcept {
+  Height = -int(std::lround(double(points) * (PixelsPerInch > 0 ? PixelsPerInch : 96) / 72.0));
+}
+
+// The Qt font of the canvas font and its metrics, rebuilt when the font changes.
+struct TCanvas::FontCache {
+  TFont Key;
+  QFont Font;
+  std::optional<QFontMetrics> Metrics;
+  bool Valid = false;
+};
+
+struct TCanvas::SavedState {
+  TFont Font;
+  TPen Pen;
+  TBrush Brush;
+  TPoint PenPos;
+  TMapMode MapMode;
+  TPoint WindowOrg, ViewportOrg;
+  TSize WindowExt, ViewportExt;
+  int MirrorWidth;
+};
+
+TCanvas::TCanvas(QPainter& painter) : FPainter(&painter) { Init(); }
+
+TCanvas::TCanvas(QPaintDevice& device) : FOwnedPainter(std::make_unique<QPainter>(&device)) {
+  FPainter = FOwnedPainter.get();
+  Init();
+}
+
+TCanvas::~TCanvas() = default;
+
+void TCanvas::Init() {
+  InstallFontSubstitutes();
+  FFontCache = std::make_unique<FontCache>();
+  FBaseTransform = FPainter->worldTransform();
+  if (QPaintDevice* device = FPainter->device()) FPixelsPerInch = device->logicalDpiY();
+  FFont.PixelsPerInch = FPixelsPerInch;
+  FPainter->setRenderHint(QPainter::Antialiasing, false);
+}
+
+void TCanvas::SetFont(const TFont& font) {
+  FFont = font;
+  FFont.PixelsPerInch = FPixelsPerInch;
+}
+
+const TCanvas::FontCache& TCanvas::Fonts() {
+  FontCache& cache = *FFontCache;
+  TFont key = FFont;
+  key.Color = 0;
+  if (cache.Valid && cache.Key == key) return cache;
+  QFont font(QString::fromUtf8(FFont.Name.data(), int(FFont.Name.size())));
+  font.setBold(FFont.Style & fsBold);
+  font.setItalic(FFont.Style & fsItalic);
+  font.setUnderline(FFont.Style & fsUnderline);
+  font.setStrikeOut(FFont.Style & fsStrikeOut);
+  font.setHintingPreference(QFont::PreferFullHinting);
+  int height = FFont.Height == 0 ? -12 : FFont.Height;
+  if (height < 0) {
+    font.setPixelSize(-height);
+  } else {
+    // A cell height: find the character height whose ascent + descent gives it.
+    font.setPixelSize(height);
+    int cell = QFontMetrics(font, FPainter->device()).height();
+    if (cell > 0) font.setPixelSize(std::max(1, int(std::lround(double(height) * height / cell))));
+  }
+  cache.Key = key;
+  cache.Font = font;
+  cache.Metrics.emplace(font, FPainter->device());
+  cache.Valid = true;
+  return cache;
+}
+
+void TCanvas::ApplyPen(bool forText) {
+  bool rasterOps = FPainter->paintEngine() &&
+                   FPainter->paintEngine()->hasFeature(QPaintEngine::RasterOpModes);
+  QPainter::CompositionMode mode = QPainter::CompositionMode_SourceOver;
+  if (rasterOps && !forText) {
+    switch (FPen.Mode) {
+      case pmXor: mode = QPainter::RasterOp_SourceXorDestination; break;
+      case pmNot: mode = QPainter::RasterOp_NotDestination; break;
+      case pmNotXor: mode = QPainter::RasterOp_NotSourceXorDestination; break;
+      case pmCopy: break;
+    }
+  }
+  FPainter->setCompositionMode(mode);
+  if (forText) {
+    FPainter->setPen(ToQColor(FFont.Color));
+    return;
+  }
+  if (FPen.Style == psClear) {
+    FPainter->setPen(Qt::NoPen);
+    return;
+  }
+  bool thin = FPen.Width <= 1;
+  QPen pen(ToQColor(FPen.Color));
+  pen.setWidth(thin ? 0 : FPen.Width);
+  pen.setCapStyle(Qt::FlatCap);
+  pen.setJoinStyle(Qt::MiterJoin);
+  QVector<qreal> dashes = DashPattern(FPen.Style, thin);
+  if (!dashes.isEmpty()) pen.setDashPattern(dashes);
+  FPainter->setPen(pen);
+}
+
+void TCanvas::ApplyBrush() {
+  static constexpr Qt::BrushStyle styles[] = {Qt::SolidPattern, Qt::NoBrush, Qt::HorPattern,
+                                              Qt::VerPattern,   Qt::FDiagPattern, Qt::BDiagPattern,
+                                              Qt::CrossPattern, Qt::DiagCrossPattern};
+  FPainter->setBrush(QBrush(ToQColor(FBrush.Color), styles[FBrush.Style]));
+}
+
+void TCanvas::LineTo(int x, int y) { Line(FPenPos.X, FPenPos.Y, x, y); }
+
+void TCanvas::Line(int x1, int y1, int x2, int y2) {
+  FPenPos = {x2, y2};
+  ApplyPen(false);
+  QPoint a(x1, y1), b(x2, y2);
+  if (a == b) return;
+  // A flat-capped thin line leaves out its last pixel, as the platform's lines do.
+  FPainter->drawLine(a, b);
+}
+
+void TCanvas::Polyline(std::span<const TPoint> points) {
+  for (size_t i = 1; i < points.size(); ++i) {
+    Line(points[i - 1].X, points[i - 1].Y, points[i].X, points[i].Y);
+  }
+}
+
+void TCanvas::PolyPolyline(std::span<const TPoint> points, std::span<const int> counts) {
+  size_t at = 0;
+  for (int count : counts) {
+    if (count < 0 || at + size_t(count) > points.size()) break;
+    Polyline(points.subspan(at, size_t(count)));
+    at += size_t(count);
+  }
+}
+
+void TCanvas::Polygon(std::span<const TPoint> points) {
+  if (points.empty()) return;
+  QPolygon polygon;
+  polygon.reserve(int(points.size()));
+  for (const TPoint& p : points) polygon << QPoint(p.X, p.Y);
+  ApplyPen(false);
+  ApplyBrush();
+  FPainter->drawPolygon(polygon);
+}
+
+namespace {
+// The box a shape's outline runs along, so that the outline stays inside `r`.
+QRectF OutlineBox(const TRect& r, int penWidth) {
+  if (penWidth <= 1) return QRectF(r.Left, r.Top, r.Width() - 1, r.Height() - 1);
+  double half = penWidth / 2.0;
+  return QRectF(r.Left + half, r.Top + half, r.Width() - penWidth, r.Height() - penWidth);
+}
+}  // namespace
+
+void TCanvas::Rectangle(const TRect& r) {
+  if (r.IsEmpty()) return;
+  ApplyPen(false);
+  ApplyBrush();
+  if (FPen.Style == psClear) {
+    FPainter->fillRect(QRect(r.Left, r.Top, r.Width(), r.Height()), FPainter->brush());
+    return;
+  }
+  FPainter->drawRect(OutlineBox(r, FPen.Width));
+}
+
+void TCanvas::FillRect(const TRect& r) {
+  if (r.IsEmpty() || FBrush.Style == bsClear) return;
+  ApplyBrush();
+  FPainter->setCompositionMode(QPainter::CompositionMode_SourceOver);
+  FPainter->fillRect(QRect(r.Left, r.Top, r.Width(), r.Height()), FPainter->brush());
+}
+
+void TCanvas::FrameRect(const TRect& r) {
+  if (r.IsEmpty()) return;
+  QColor c = ToQColor(FBrush.Color);
+  FPainter->setCompositionMode(QPainter::CompositionMode_SourceOver);
+  FPainter->fillRect(QRect(r.Left, r.Top, r.Width(), 1), c);
+  FPainter->fillRect(QRect(r.Left, r.Bottom - 1, r.Width(), 1), c);
+  FPainter->fillRect(QRect(r.Left, r.Top, 1, r.Height()), c);
+  FPainter->fillRect(QRect(r.Right - 1, r.Top, 1, r.Height()), c);
+}
+
+void TCanvas::Ellipse(const TRect& r) {
+  if (r.IsEmpty()) return;
+  ApplyPen(false);
+  ApplyBrush();
+  FPainter->drawEllipse(OutlineBox(r, FPen.Width));
+}
+
+namespace {
+// Start and sweep of an arc in Qt's sixteenths of a degree: counter-clockwise from the ray
+// through `start` to the ray through `end`.
+std::pair<int, int> ArcAngles(const QRectF& box, TPoint start, TPoint end) {
+  double a0 = AngleOf(box, start), a1 = AngleOf(box, end);
+  double span = a1 - a0;
+  if (span <= 0) span += 360;
+  return {int(std::lround(a0 * 16)), int(std::lround(span * 16))};
+}
+}  // namespace
+
+void TCanvas::Arc(const TRect& r, TPoint start, TPoint end) {
+  QRectF box = OutlineBox(r, FPen.Width);
+  auto [a0, span] = ArcAngles(box, start, end);
+  ApplyPen(false);
+  FPainter->drawArc(box, a0, span);
+}
+
+void TCanvas::Chord(const TRect& r, TPoint start, TPoint end) {
+  QRectF box = OutlineBox(r, FPen.Width);
+  auto [a0, span] = ArcAngles(box, start, end);
+  ApplyPen(false);
+  ApplyBrush();
+  FPainter->drawChord(box, a0, span);
+}
+
+void TCanvas::Pie(const TRect& r, TPoint start, TPoint end) {
+  QRectF box = OutlineBox(r, FPen.Width);
+  auto [a0, span] = ArcAngles(box, start, end);
+  ApplyPen(false);
+  ApplyBrush();
+  FPainter->drawPie(box, a0, span);
+}
+
+void TCanvas::DrawFocusRect(const TRect& r) {
+  if (r.IsEmpty()) return;
+  // Every other pixel of the frame, inverted: drawn twice it is gone again.
+  QVector<QPoint> points;
+  points.reserve(2 * (r.Width() + r.Height()));
+  auto add = [&](int x, int y) {
+    if (((x + y) & 1) == 0) points.push_back(QPoint(x, y));
+  };
+  for (int x = r.Left; x < r.Right; ++x) {
+    add(x, r.Top);
+    if (r.Bottom - 1 > r.Top) add(x, r.Bottom - 1);
+  }
+  for (int y = r.Top + 1; y < r.Bottom - 1; ++y) {
+    add(r.Left, y);
+    if (r.Right - 1 > r.Left) add(r.Right - 1, y);
+  }
+  bool rasterOps = FPainter->paintEngine() &&
+                   FPainter->paintEngine()->hasFeature(QPaintEngine::RasterOpModes);
+  FPainter->setCompositionMode(rasterOps ? QPainter::RasterOp_SourceXorDestination
+                                         : QPainter::CompositionMode_SourceOver);
+  QPen pen(rasterOps ? QColor(Qt::white) : QColor(Qt::black));
+  pen.setWidth(0);
+  FPainter->setPen(pen);
+  FPainter->drawPoints(points.data(), int(points.size()));
+  FPainter->setCompositionMode(QPainter::CompositionMode_SourceOver);
+}
+
+void TCanvas::DrawEdge(const TRect& r, uint32_t edge, uint32_t sides) {
+  if (r.IsEmpty()) return;
+  FPainter->setCompositionMode(QPainter::CompositionMode_SourceOver);
+  // One ring of the edge: top-left colour, bottom-right colour.
+  auto ring = [&](const TRect& b, TColor topLeft, TColor bottomRight) {
+    QColor tl = ToQColor(topLeft), br = ToQColor(bottomRight);
+    if (sides & BF_TOP) FPainter->fillRect(QRect(b.Left, b.Top, b.Width(), 1), tl);
+    if (sides & BF_LEFT) FPainter->fillRect(QRect(b.Left, b.Top, 1, b.Height()), tl);
+    if (sides & BF_BOTTOM) FPainter->fillRect(QRect(b.Left, b.Bottom - 1, b.Width(), 1), br);
+    if (sides & BF_RIGHT) FPainter->fillRect(QRect(b.Right - 1, b.Top, 1, b.Height()), br);
+  };
+  TRect outer = r;
+  if (edge & BDR_RAISEDOUTER) ring(outer, cl3DLight, cl3DDkShadow);
+  if (edge & BDR_SUNKENOUTER) ring(outer, clBtnShadow, clBtnHighlight);
+  TRect inner = outer;
+  if (edge & (BDR_RAISEDOUTER | BDR_SUNKENOUTER)) {
+    if (sides & BF_LEFT) ++inner.Left;
+    if (sides & BF_TOP) ++inner.Top;
+    if (sides & BF_RIGHT) --inner.Right;
+    if (sides & BF_BOTTOM) --inner.Bottom;
+  }
+  if (inner.IsEmpty()) return;
+  if (edge & BDR_RAISEDINNER) ring(inner, clBtnHighlight, clBtnShadow);
+  if (edge & BDR_SUNKENINNER) ring(inner, cl3DDkShadow, cl3DLight);
+}
+
+void TCanvas::DrawTextLine(const TRect& box, int x, int y, const QString& text, int underlineAt) {
+  const FontCache& fonts = Fonts();
+  const QFontMetrics& fm = *fonts.Metrics;
+  int width = fm.horizontalAdvance(text);
+  int left = x;
+  if (FMirrorWidth > 0) {
+    // The text reads left to right inside its mirrored box.
+    left = FMirrorWidth - (x + width);
+    FPainter->save();
+    FPainter->setWorldTransform(FBaseTransform);
+  }
+  if (FBrush.Style != bsClear && !box.IsEmpty()) {
+    TRect b = box;
+    if (FMirrorWidth > 0) b = {FMirrorWidth - box.Right, box.Top, FMirrorWidth - box.Left, box.Bottom};
+    FPainter->setCompositionMode(QPainter::CompositionMode_SourceOver);
+    FPainter->fillRect(QRect(b.Left, b.Top, b.Width(), b.Height()), ToQColor(FBrush.Color));
+  }
+  FPainter->setFont(fonts.Font);
+  ApplyPen(true);
+  FPainter->drawText(QPoint(left, y + fm.ascent()), text);
+  if (underlineAt >= 0 && underlineAt < text.size()) {
+    int ux = left + fm.horizontalAdvance(text.left(underlineAt));
+    int uw = fm.horizontalAdvance(text.at(underlineAt));
+    FPainter->fillRect(QRect(ux, y + fm.ascent() + 1, uw, 1), ToQColor(FFont.Color));
+  }
+  if (FMirrorWidth > 0) FPainter->restore();
+}
+
+void TCanvas::TextOut(int x, int y, std::string_view text) {
+  QString s = QString::fromUtf8(text.data(), int(text.size()));
+  const FontCache& fonts = Fonts();
+  int width = fonts.Metrics->horizontalAdvance(s);
+  int height = fonts.Metrics->height();
+  if (FFont.Orientation % 3600 != 0) {
+    FPainter->save();
+    FPainter->translate(x, y);
+    FPainter->rotate(-FFont.Orientation / 10.0);
+    if (FBrush.Style != bsClear) FPainter->fillRect(QRect(0, 0, width, height), ToQColor(FBrush.Color));
+    FPainter->setFont(fonts.Font);
+    ApplyPen(true);
+    FPainter->drawText(QPoint(0, fonts.Metrics->ascent()), s);
+    FPainter->restore();
+  } else {
+    DrawTextLine(TRect{x, y, x + width, y + height}, x, y, s, -1);
+  }
+  FPenPos = {x + width, y};
+}
+
+void TCanvas::TextRect(const TRect& r, int x, int y, std::string_view text) {
+  QString s = QString::fromUtf8(text.data(), int(text.size()));
+  FPainter->save();
+  QRect clip(r.Left, r.Top, r.Width(), r.Height());
+  if (FMirrorWidth > 0) clip.moveLeft(FMirrorWidth - r.Right);
+  if (FMirrorWidth > 0) FPainter->setWorldTransform(FBaseTransform);
+  FPainter->setClipRect(clip, Qt::IntersectClip);
+  if (FMirrorWidth > 0) ApplyTransform();
+  DrawTextLine(r, x, y, s, -1);
+  FPainter->restore();
+}
+
+int TCanvas::TextWidth(std::string_view text) {
+  return Fonts().Metrics->horizontalAdvance(QString::fromUtf8(text.data(), int(text.size())));
+}
+
+int TCanvas::TextHeight(std::string_view) { return Fonts().Metrics->height(); }
+
+TSize TCanvas::TextExtent(std::string_view text) { return {TextWidth(text), TextHeight(text)}; }
+
+namespace {
+
+struct TextLine {
+  QString Text;
+  int Underline = -1;
+};
+
+// Removes the "&" markers of a line: "&&" stays one "&", "&x" marks x for underlining.
+TextLine StripPrefix(const QString& s) {
+  TextLine line;
+  line.Text.reserve(s.size());
+  for (int i = 0; i < s.size(); ++i) {
+    if (s[i] == u'&' && i + 1 < s.size()) {
+      ++i;
+      if (s[i] != u'&' && line.Underline < 0) line.Underline = int(line.Text.size());
+    }
+    line.Text += s[i];
+  }
+  return line;
+}
+
+QString ExpandTabs(const QString& s) {
+  QString out;
+  for (QChar c : s) {
+    if (c == u'\t') {
+      do out += u' '; while (out.size() % 8 != 0);
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+// Cuts one paragraph into lines no wider than `width`: after blanks and around CJK
+// characters; a word longer than the width is cut at a character only with `breakWords`.
+void WrapParagraph(const TextLine& para, int width, bool breakWords, const QFontMetrics& fm,
+                   std::vector<TextLine>& lines) {
+  const QString& s = para.Text;
+  int n = int(s.size());
+  if (n == 0) {
+    lines.push_back(para);
+    return;
+  }
+  std::vector<int> advance(size_t(n) + 1, 0);  // advance[i]: width of s[0..i)
+  for (int i = 0; i < n; ++i) {
+    int step = s[i].isHighSurrogate() && i + 1 < n ? 2 : 1;
+    int w = fm.horizontalAdvance(s.mid(i, step));
+    advance[size_t(i) + 1] = advance[size_t(i)] + w;
+    if (step == 2) {
+      advance[size_t(i) + 2] = advance[size_t(i) + 1];
+      ++i;
+    }
+  }
+  auto widthOf = [&](int from, int to) { return advance[size_t(to)] - advance[size_t(from)]; };
+  auto canBreakBefore = [&](int i) {
+    if (i <= 0 || i >= n) return i == n;
+    if (s[i].isLowSurrogate()) return false;
+    return s[i - 1] == u' ' || IsCjk(s[i]) || IsCjk(s[i - 1]);
+  };
+  auto addLine = [&](int from, int to) {
+    int end = to;
+    while (end > from && s[end - 1] == u' ') --end;
+    TextLine line{s.mid(from, end - from), -1};
+    if (para.Underline >= from && para.Underline < end) line.Underline = para.Underline - from;
+    lines.push_back(std::move(line));
+  };
+  int start = 0;
+  while (start < n) {
+    int lastFit = -1;
+    int i = start + 1;
+    for (; i <= n; ++i) {
+      if (!canBreakBefore(i)) continue;
+      int end = i;
+      while (end > start && s[end - 1] == u' ') --end;
+      if (widthOf(start, end) <= width || end == start) {
+        lastFit = i;
+      } else {
+        break;
+      }
+    }
+    int cut = lastFit;
+    if (cut < 0) {
+      // Not even the first word fits.
+      int wordEnd = start + 1;
+      while (wordEnd < n && !canBreakBefore(wordEnd)) ++wordEnd;
+      if (breakWords) {
+        cut = start + 1;
+        while (cut < wordEnd && widthOf(start, cut + 1) <= width) ++cut;
+        if (cut < n && s[cut].isLowSurrogate()) ++cut;
+      } else {
+        cut = wordEnd;
+      }
+    }
+    addLine(start, cut);
+    start = cut;
+    while (start < n && s[start] == u' ') ++start;
+  }
+}
+
+// Shortens a line with "..." so it fits `width`: at its end, or (path) before its last part.
+void Ellipsize(TextLine& line, int width, bool path, const QFontMetrics& fm) {
+  if (fm.horizontalAdvance(line.Text) <= width) return;
+  const QString dots = QStringLiteral("...");
+  QString tail;
+  QString head = line.Text;
+  if (path) {
+    int sep = int(std::max(head.lastIndexOf(u'\\'), head.lastIndexOf(u'/')));
+    if (sep >= 0) {
+      tail = head.mid(sep);
+      head = head.left(sep);
+    }
+  }
+  while (!head.isEmpty() && fm.horizontalAdvance(head + dots + tail) > width) head.chop(1);
+  line.Text = head + dots + tail;
+  if (line.Underline >= head.size()) line.Underline = -1;
+}
+
+}  // namespace
+
+int TCanvas::DrawText(std::string_view text, TRect& r, uint32_t flags) {
+  const FontCache& fonts = Fonts();
+  const QFontMetrics& fm = *fonts.Metrics;
+  QString s = QString::fromUtf8(text.data(), int(text.size()));
+  if (flags & DT_EXPANDTABS) s = ExpandTabs(s);
+
+  std::vector<QString> paragraphs;
+  if (flags & DT_SINGLELINE) {
+    s.remove(u'\r');
+    s.remove(u'\n');
+    paragraphs.push_back(s);
+  } else {
+    int from = 0;
+    for (int i = 0; i < s.size(); ++i) {
+      if (s[i] == u'\r' || s[i] == u'\n') {
+        paragraphs.push_back(s.mid(from, i - from));
+        if (s[i] == u'\r' && i + 1 < s.size() && s[i + 1] == u'\n') ++i;
+        from = i + 1;
+      }
+    }
+    paragraphs.push_back(s.mid(from));
+  }
+
+  std::vector<TextLine> lines;
+  const int width = r.Width();
+  const bool wrap = (flags & DT_WORDBREAK) && !(flags & DT_SINGLELINE);
+  for (const QString& p : paragraphs) {
+    TextLine para = (flags & DT_NOPREFIX) ? TextLine{p, -1} : StripPrefix(p);
+    if (wrap) {
+      WrapParagraph(para, width, flags & DT_EDITCONTROL, fm, lines);
+    } else {
+      lines.push_back(std::move(para));
+    }
+  }
+  if (flags & DT_HIDEPREFIX) {
+    for (TextLine& line : lines) line.Underline = -1;
+  }
+
+  const int lineHeight = fm.height();
+  const bool calc = flags & DT_CALCRECT;
+  const uint32_t ellipsis = flags & (DT_END_ELLIPSIS | DT_WORD_ELLIPSIS | DT_PATH_ELLIPSIS);
+  if (!calc && wrap && (flags & DT_EDITCONTROL)) {
+    // An edit control shows no partly visible last line.
+    size_t visible = size_t(std::max(1, r.Height() / std::max(1, lineHeight)));
+    if (lines.size() > visible) {
+      lines.resize(visible);
+      if (ellipsis) {
+        TextLine& last = lines.back();
+        last.Text += QStringLiteral("...");
+        Ellipsize(last, width, false, fm);
+        if (fm.horizontalAdvance(last.Text) <= width && !last.Text.endsWith(QStringLiteral("...")))
+          last.Text += QStringLiteral("...");
+      }
+    }
+  }
+  if (ellipsis && !calc) {
+    for (TextLine& line : lines) Ellipsize(line, width, flags & DT_PATH_ELLIPSIS, fm);
+  }
+
+  const int total = lineHeight * int(lines.size());
+  if (calc) {
+    int widest = 0;
+    for (const TextLine& line : lines) widest = std::max(widest, fm.horizontalAdvance(line.Text));
+    r.Right = r.Left + widest;
+    r.Bottom = r.Top + total;
+    return total;
+  }
+
+  int y = r.Top;
+  if (flags & DT_SINGLELINE) {
+    if (flags & DT_VCENTER) {
+      y = r.Top + (r.Height() - lineHeight) / 2;
+    } else if (flags & DT_BOTTOM) {
+      y = r.Bottom - lineHeight;
+    }
+  }
+  const int result = (flags & DT_SINGLELINE) && (flags & (DT_VCENTER | DT_BOTTOM))
+                         ? y - r.Top + total
+                         : total;
+  FPainter->save();
+  if (!(flags & DT_NOCLIP)) {
+    QRect clip(r.Left, r.Top, r.Width(), r.Height());
+    if (FMirrorWidth > 0) {
+      clip.moveLeft(FMirrorWidth - r.Right);
+      FPainter->setWorldTransform(FBaseTransform);
+    }
+    FPainter->setClipRect(clip, Qt::IntersectClip);
+    if (FMirrorWidth > 0) ApplyTransform();
+  }
+  for (const TextLine& line : lines) {
+    int w = fm.horizontalAdvance(line.Text);
+    int x = r.Left;
+    if (flags & DT_CENTER) {
+      x = r.Left + (width - w) / 2;
+    } else if (flags & DT_RIGHT) {
+      x = r.Right - w;
+    }
+    DrawTextLine(TRect{x, y, x + w, y + lineHeight}, x, y, line.Text, line.Underline);
+    y += lineHeight;
+  }
+  FPainter->restore();
+  return result;
+}
+
+void TCanvas::Draw(int x, int y, const QImage& image) {
+  if (image.isNull()) return;
+  FPainter->setCompositionMode(QPainter::CompositionMode_SourceOver);
+  FPainter->drawImage(QPoint(x, y), image);
+}
+
+void TCanvas::StretchDraw(const TRect& r, const QImage& image) {
+  if (image.isNull() || r.IsEmpty()) return;
+  FPainter->setCompositionMode(QPainter::CompositionMode_SourceOver);
+  FPainter->setRenderHint(QPainter::SmoothPixmapTransform, true);
+  FPainter->drawImage(QRect(r.Left, r.Top, r.Width(), r.Height()), image);
+  FPainter->setRenderHint(QPainter::SmoothPixmapTransform, false);
+}
+
+TRect TCanvas::ClipRect() const {
+  QRect b;
+  if (FPainter->hasClipping()) {
+    b = FPainter->clipBoundingRect().toAlignedRect();
+  } else if (QPaintDevice* device = FPainter->device()) {
+    b = FPainter->worldTransform().inverted().mapRect(QRect(0, 0, device->width(), device->height()));
+  }
+  return {b.left(), b.top(), b.left() + b.width(), b.top() + b.height()};
+}
+
+void TCanvas::SetClipRect(const TRect& r) {
+  FPainter->setClipRect(QRect(r.Left, r.Top, r.Width(), r.Height()), Qt::ReplaceClip);
+}
+
+void TCanvas::IntersectClipRect(const TRect& r) {
+  FPainter->setClipRect(QRect(r.Left, r.Top, r.Width(), r.Height()),
+                        FPainter->hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
+}
+
+void TCanvas::ExcludeClipRect(const TRect& r) {
+  QRegion region = FPainter->hasClipping() ? FPainter->clipRegion() : QRegion(QRect(
+      ClipRect().Left, ClipRect().Top, ClipRect().Width(), ClipRect().Height()));
+  FPainter->setClipRegion(region.subtracted(QRegion(r.Left, r.Top, r.Width(), r.Height())));
+}
+
+void TCanvas::ClearClipRect() { FPainter->setClipping(false); }
+
+bool TCanvas::RectVisible(const TRect& r) const {
+  if (r.IsEmpty()) return false;
+  if (!FPainter->hasClipping()) return !IntersectRect(r, ClipRect()).IsEmpty();
+  return FPainter->clipRegion().intersects(QRect(r.Left, r.Top, r.Width(), r.Height()));
+}
+
+void TCanvas::SaveState() {
+  FSaved.push_back(SavedState{FFont, FPen, FBrush, FPenPos, FMapMode, FWindowOrg, FViewportOrg,
+                              FWindowExt, FViewportExt, FMirrorWidth});
+  FPainter->save();
+}
+
+void TCanvas::RestoreState() {
+  if (FSaved.empty()) return;
+  const SavedState& s = FSaved.back();
+  FFont = s.Font;
+  FPen = s.Pen;
+  FBrush = s.Brush;
+  FPenPos = s.PenPos;
+  FMapMode = s.MapMode;
+  FWindowOrg = s.WindowOrg;
+  FViewportOrg = s.ViewportOrg;
+  FWindowExt = s.WindowExt;
+  FViewportExt = s.ViewportExt;
+  FMirrorWidth = s.MirrorWidth;
+  FSaved.pop_back();
+  FPainter->restore();
+}
+
+void TCanvas::ApplyTransform() {
+  double sx = 1, sy = 1;
+  if (FMapMode != mmText && FWindowExt.cx != 0 && FWindowExt.cy != 0) {
+    sx = double(FViewportExt.cx) / FWindowExt.cx;
+    sy = double(FViewportExt.cy) / FWindowExt.cy;
+    if (FMapMode == mmIsotropic) {
+      double m = std::min(std::abs(sx), std::abs(sy));
+      sx = sx < 0 ? -m : m;
+      sy = sy < 0 ? -m : m;
+    }
+  }
+  QTransform t;
+  if (FMirrorWidth > 0) t = QTransform(-1, 0, 0, 1, FMirrorWidth, 0);
+  QTransform mapping(sx, 0, 0, sy, FViewportOrg.X - FWindowOrg.X * sx,
+                     FViewportOrg.Y - FWindowOrg.Y * sy);
+  FPainter->setWorldTransform(mapping * t * FBaseTransform);
+}
+
+void TCanvas::SetMapMode(TMapMode mode) {
+  FMapMode = mode;
+  ApplyTransform();
+}
+void TCanvas::SetWindowOrg(int x, int y) {
+  FWindowOrg = {x, y};
+  ApplyTransform();
+}
+void TCanvas::SetWindowExt(int cx, int cy) {
+  FWindowExt = {cx, cy};
+  ApplyTransform();
+}
+void TCanvas::SetViewportOrg(int x, int y) {
+  FViewportOrg = {x, y};
+  ApplyTransform();
+}
+void TCanvas::SetViewportExt(int cx, int cy) {
+  FViewportExt = {cx, cy};
+  ApplyTransform();
+}
+
+TPoint TCanvas::LPtoDP(TPoint p) const {
+  QPoint d = (FPainter->worldTransform() * FBaseTransform.inverted()).map(QPoint(p.X, p.Y));
+  return {d.x(), d.y()};
+}
+
+TPoint TCanvas::DPtoLP(TPoint p) const {
+  QPoint l = (FPainter->worldTransform() * FBaseTransform.inverted()).inverted().map(QPoint(p.X, p.Y));
+  return {l.x(), l.y()};
+}
+
+void TCanvas::SetMirrored(int width) {
+  FMirrorWidth = std::max(0, width);
+  ApplyTransform();
+}

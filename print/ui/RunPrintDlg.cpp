@@ -1,0 +1,36 @@
+#include "print/ui/RunPrintDlg.h"
+
+#include <QGuiApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QVBoxLayout>
+
+TRunPrintDlg::TRunPrintDlg(QWidget* parent) : QDialog(parent) {
+  setWindowTitle("打印");
+  setWindowFlags(windowFlags() | Qt::WindowStaysOnTopHint);
+  FLabel = new QLabel(this);
+  FLabel->setMinimumWidth(260);
+  FLabel->setAlignment(Qt::AlignCenter);
+  FStop = new QPushButton("中断", this);
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(FLabel);
+  layout->addWidget(FStop, 0, Qt::AlignHCenter);
+  connect(FStop, &QPushButton::clicked, this, [this] {
+    FStopped = true;
+    setResult(QDialog::Rejected);
+    hide();
+  });
+  adjustSize();
+  if (QScreen* screen = QGuiApplication::primaryScreen())
+    move(screen->availableGeometry().center() - rect().center());
+}
+
+void TRunPrintDlg::SetPageNum(int n) {
+  FLabel->setText(QString::fromStdString(PrintProgressText(n, FPageCount)));
+  FLabel->repaint();
+}
+
+void TRunPrintDlg::SetName(std::string_view name) {
+  setWindowTitle(QString::fromStdString(PrintProgressCaption(name)));
+}

@@ -1,0 +1,143 @@
+// The interfaces of the spreadsheet object ExcelFile of libTabulex.so, as callers hold them:
+// IExcelFile (cells, formats, sheets, search), IExcelFile2 (page header and footer),
+// IExcelFile3 (pictures), IExcelFile4 (hyperlinks, extended font, defined names). Each extends
+// the one before, the members in their fixed order. Callers create the object by its CLSID
+// through platform/com and reach the later interfaces by QueryInterface; they never link the
+// library.
+//
+// Every member returns an HRESULT: S_OK, or E_UNEXPECTED with the thread's error info holding
+// the failure's message (source "Tabulex.ExcelFile", GUID of IExcelFile4). Texts are UTF-8;
+// VARIANT_BOOL is -1 for true; rows and columns are 1-based, sheet numbers 0-based.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/Variant.h"
+#include "platform/com/Dispatch.h"
+
+using VARIANT_BOOL = int16_t;
+inline constexpr VARIANT_BOOL VARIANT_TRUE = -1;
+inline constexpr VARIANT_BOOL VARIANT_FALSE = 0;
+
+// The class and its ProgID.
+inline constexpr const char* kExcelFileClsid = "{54100C33-4919-4C67-AA72-277668772396}";
+inline constexpr const char* kExcelFileProgID = "Tabulex.ExcelFile";
+
+class IExcelFile : public IDispatch {
+public:
+  LUMTREX_INTERFACE(IExcelFile, IDispatch, "{28CEE312-0F76-4E14-A78D-EB250B258418}")
+public:
+  virtual HRESULT Open(const std::string& FName, int32_t* ret) noexcept = 0;
+  virtual HRESULT Close(int32_t* ret) noexcept = 0;
+  virtual HRESULT Clear() noexcept = 0;
+  virtual HRESULT SetColAlign(int32_t Col, int32_t HAlign, int32_t VAlign) noexcept = 0;
+  virtual HRESULT InitPageSetup(int32_t PageOri, int32_t PageLeft, int32_t PageRight, int32_t PageTop,
+                                int32_t PageBottom, int32_t RZoom = 100) noexcept = 0;
+  virtual HRESULT SetPageBreak(int32_t SRow, int32_t SCol) noexcept = 0;
+  virtual HRESULT SetMergeCell(int32_t SRow1, int32_t SCol1, int32_t SRow2, int32_t SCol2) noexcept = 0;
+  virtual HRESULT PutStr(int32_t row, int32_t Col, const std::string& txt, VARIANT_BOOL Wrap = VARIANT_FALSE,
+                         int32_t HAlign = 0, int32_t VAlign = 0) noexcept = 0;
+  virtual HRESULT SetCellAlign(int32_t row, int32_t Col, int32_t HAlign, int32_t VAlign) noexcept = 0;
+  virtual HRESULT SetCellFont(int32_t row, int32_t Col, const std::string& FName, double Size,
+                              VARIANT_BOOL Blod = VARIANT_FALSE, int32_t HAlign = 0, int32_t VAlign = 0) noexcept = 0;
+  virtual HRESULT SetCellBorder(int32_t row, int32_t Col, int32_t bdtTop, int32_t bdtLeft, int32_t bdtBottom,
+                                int32_t bdtRight, VARIANT_BOOL Side) noexcept = 0;
+  virtual HRESULT SetRangeBorder(int32_t row1, int32_t col1, int32_t row2, int32_t col2, int32_t bdtTop,
+                                 int32_t bdtLeft, int32_t bdtBottom, int32_t bdtRight, int32_t InHorz,
+                                 int32_t InVert, VARIANT_BOOL Side) noexcept = 0;
+  virtual HRESULT AddSheet(const std::string& Name, VARIANT_BOOL* ret) noexcept = 0;
+  virtual HRESULT SelectSheet(const std::string& Name, VARIANT_BOOL* ret) noexcept = 0;
+  virtual HRESULT SelectSheetNum(int32_t n, VARIANT_BOOL* Value) noexcept = 0;
+  virtual HRESULT FindSheet(const std::string& Name, VARIANT_BOOL* ret) noexcept = 0;
+  virtual HRESULT AdjTextBreak(const std::string& s, int32_t Style, std::string* Value) noexcept = 0;
+  virtual HRESULT FindText(const std::string& txt, int32_t Mode, VARIANT_BOOL* Value) noexcept = 0;
+  virtual HRESULT FindNext(VARIANT_BOOL* Value) noexcept = 0;
+  virtual HRESULT get_FileName(std::string* Value) noexcept = 0;
+  virtual HRESULT put_FileName(const std::string& Value) noexcept = 0;
+  virtual HRESULT get_RowHeights(int32_t row, double* Value) noexcept = 0;
+  virtual HRESULT put_RowHeights(int32_t row, double Value) noexcept = 0;
+  virtual HRESULT get_RowVAligns(int32_t row, uint32_t* Value) noexcept = 0;
+  virtual HRESULT put_RowVAligns(int32_t row, uint32_t Value) noexcept = 0;
+  virtual HRESULT get_RowWrapTexts(int32_t row, VARIANT_BOOL* Value) noexcept = 0;
+  virtual HRESULT put_RowWrapTexts(int32_t row, VARIANT_BOOL Value) noexcept = 0;
+  virtual HRESULT get_ColWidths(int32_t Col, double* Value) noexcept = 0;
+  virtual HRESULT put_ColWidths(int32_t Col, double Value) noexcept = 0;
+  virtual HRESULT get_SheetNames(int32_t n, std::string* Value) noexcept = 0;
+  virtual HRESULT put_SheetNames(int32_t n, const std::string& Value) noexcept = 0;
+  virtual HRESULT get_SheetCount(int32_t* Value) noexcept = 0;
+  virtual HRESULT get_Cells(int32_t row, int32_t Col, std::string* Value) noexcept = 0;
+  virtual HRESULT put_Cells(int32_t row, int32_t Col, const std::string& Value) noexcept = 0;
+  virtual HRESULT get_VariantCells(int32_t row, int32_t Col, Variant* Value) noexcept = 0;
+  virtual HRESULT put_VariantCells(int32_t row, int32_t Col, const Variant& Value) noexcept = 0;
+  virtual HRESULT get_Formula(int32_t row, int32_t Col, std::string* Value) noexcept = 0;
+  virtual HRESULT put_Formula(int32_t row, int32_t Col, const std::string& Value) noexcept = 0;
+  virtual HRESULT get_RichText(int32_t row, int32_t Col, std::string* Value) noexcept = 0;
+  virtual HRESULT put_RichText(int32_t row, int32_t Col, const std::string& Value) noexcept = 0;
+  virtual HRESULT get_FoundRow(int32_t* Value) noexcept = 0;
+  virtual HRESULT put_FoundRow(int32_t Value) noexcept = 0;
+  virtual HRESULT get_FoundCol(int32_t* Value) noexcept = 0;
+  virtual HRESULT put_FoundCol(int32_t Value) noexcept = 0;
+  virtual HRESULT get_FirstRow(int32_t* Value) noexcept = 0;
+  virtual HRESULT get_LastRow(int32_t* Value) noexcept = 0;
+  virtual HRESULT get_FirstCol(int32_t* Value) noexcept = 0;
+  virtual HRESULT get_LastCol(int32_t* Value) noexcept = 0;
+  virtual HRESULT GetMergeCell(int32_t row, int32_t Col, std::string* Value) noexcept = 0;
+  virtual HRESULT GetMergeCellEx(int32_t row, int32_t Col, int32_t* SRow1, int32_t* SCol1, int32_t* SRow2,
+                                 int32_t* SCol2, int32_t* Value) noexcept = 0;
+  virtual HRESULT get_NumberFormat(int32_t row, int32_t Col, std::string* Value) noexcept = 0;
+  virtual HRESULT put_NumberFormat(int32_t row, int32_t Col, const std::string& Value) noexcept = 0;
+  virtual HRESULT get_CellsEx(int32_t row, int32_t Col, std::string* Value) noexcept = 0;
+  virtual HRESULT put_CellsEx(int32_t row, int32_t Col, const std::string& Value) noexcept = 0;
+
+protected:
+  ~IExcelFile() = default;
+};
+
+class IExcelFile2 : public IExcelFile {
+public:
+  LUMTREX_INTERFACE(IExcelFile2, IExcelFile, "{6C124679-0B6C-4E6F-BF12-0A964F8570CC}")
+public:
+  virtual HRESULT get_PageHeader(std::string* Value) noexcept = 0;
+  virtual HRESULT put_PageHeader(const std::string& Value) noexcept = 0;
+  virtual HRESULT get_PageFooter(std::string* Value) noexcept = 0;
+  virtual HRESULT put_PageFooter(const std::string& Value) noexcept = 0;
+  virtual HRESULT get_HeaderMargin(double* Value) noexcept = 0;
+  virtual HRESULT put_HeaderMargin(double Value) noexcept = 0;
+  virtual HRESULT get_FooterMargin(double* Value) noexcept = 0;
+  virtual HRESULT put_FooterMargin(double Value) noexcept = 0;
+
+protected:
+  ~IExcelFile2() = default;
+};
+
+class IExcelFile3 : public IExcelFile2 {
+public:
+  LUMTREX_INTERFACE(IExcelFile3, IExcelFile2, "{2C2A8DEF-78A1-41DA-9B49-6E9BF5264490}")
+public:
+  virtual HRESULT InsertPicture(int32_t StartRow, int32_t StartCol, int32_t EndRow, int32_t EndCol,
+                                const std::string& PictureName) noexcept = 0;
+  // Buf: a byte array (varArray | varByte) with lower bound 0.
+  virtual HRESULT InsertPicBuf(int32_t StartRow, int32_t StartCol, int32_t EndRow, int32_t EndCol, int32_t PicType,
+                               const Variant& Buf, int32_t* Value) noexcept = 0;
+  virtual HRESULT AddPicBuf(int32_t PicType, const Variant& Buf, int32_t* Value) noexcept = 0;
+  virtual HRESULT InsertPicId(int32_t StartRow, int32_t StartCol, int32_t EndRow, int32_t EndCol,
+                              int32_t PicId) noexcept = 0;
+
+protected:
+  ~IExcelFile3() = default;
+};
+
+class IExcelFile4 : public IExcelFile3 {
+public:
+  LUMTREX_INTERFACE(IExcelFile4, IExcelFile3, "{FA1B3EC3-ED07-4A54-B101-74548282E757}")
+public:
+  virtual HRESULT get_AsHyperlink(int32_t row, int32_t Col, std::string* Value) noexcept = 0;
+  virtual HRESULT put_AsHyperlink(int32_t row, int32_t Col, const std::string& Value) noexcept = 0;
+  virtual HRESULT SetCellFontEx(int32_t row, int32_t Col, const std::string& FontName, double FontSize,
+                                int32_t FontStyle, int32_t FontColor, int32_t BgColor) noexcept = 0;
+  virtual HRESULT AddInName(int32_t row, int32_t Col, const std::string& InName, const std::string& Define) noexcept = 0;
+
+protected:
+  ~IExcelFile4() = default;
+};

@@ -1,0 +1,93 @@
+// The entry points of libTabulex.so: the class object of ExcelFile, whether the library may be
+// unloaded, and its registration in the user's class registration file.
+#include <atomic>
+#include <dlfcn.h>
+
+#include "platform/com/ComRegistry.h"
+#include "platform/com/ComServer.h"
+#include "sheetserver/ExcelFile.h"
+
+namespace sheetserver {
+namespace {
+
+std::atomic<int32_t> gLocks{0};
+
+// The class object: a new, independent ExcelFile per CreateInstance; LockServer counts.
+class TExcelFileFactory : public TInterfacedObject, public IClassFactory {
+  LUMTREX_CLASS(TExcelFileFactory, TInterfacedObject, IClassFactory)
+public:
+  HRESULT CreateInstance(IUnknown* outer, const IID& iid, void** out) noexcept override {
+    if (!out) return E_POINTER;
+    *out = nullptr;
+    if (outer) return CLASS_E_NOAGGREGATION;
+    try {
+      ComPtr<TExcelFile> object(new TExcelFile());
+      return object->QueryInterface(iid, out);
+    } catch (...) {
+      return E_OUTOFMEMORY;
+    }
+  }
+  HRESULT LockServer(bool lock) noexcept override {
+    if (lock) ++gLocks;
+    else --gLocks;
+    return S_OK;
+  }
+};
+
+const CLSID& ExcelFileClsid() {
+  static const CLSID clsid = *platform::StringToGuid(kExcelFileClsid);
+  return clsid;
+}
+
+// The full path of this library.
+std::string OwnLibraryPath() {
+  Dl_info info{};
+  if (::dladdr(reinterpret_cast<void*>(&OwnLibraryPath), &info) == 0 || !info.dli_fname) return {};
+  char resolved[4096];
+  return ::realpath(info.dli_fname, resolved) ? std::string(resolved) : std::string(info.dli_fname);
+}
+
+}  // namespace
+}  // namespace sheetserver
+
+using namespace sheetserver;
+
+LUMTREX_COM_EXPORT HRESULT DllGetClassObject(const CLSID* clsid, const IID* iid, void** out) {
+  if (!out) return E_POINTER;
+  *out = nullptr;
+  if (!clsid || !iid) return E_POINTER;
+  if (*clsid != ExcelFileClsid()) return CLASS_E_CLASSNOTAVAILABLE;
+  try {
+    ComPtr<IClassFactory> factory(new TExcelFileFactory());
+    return factory->QueryInterface(*iid, out);
+  } catch (...) {
+    return E_OUTOFMEMORY;
+  }
+}
+
+LUMTREX_COM_EXPORT HRESULT DllCanUnloadNow() {
+  return TExcelFile::LiveObjects() == 0 && gLocks.load() == 0 ? S_OK : S_FALSE;
+}
+
+// Registers ExcelFile with this library's path in the user's registration file.
+LUMTREX_COM_EXPORT HRESULT DllRegisterServer() {
+  try {
+    std::string path = OwnLibraryPath();
+    if (path.empty()) return E_FAIL;
+    platform::com::TClassRegistration entry{ExcelFileClsid(), kExcelFileProgID, path};
+    return platform::com::WriteClassRegistration(platform::com::UserRegistrationFile(), entry) ? S_OK : E_FAIL;
+  } catch (...) {
+    return E_FAIL;
+  }
+}
+
+LUMTREX_COM_EXPORT HRESULT DllUnregisterServer() {
+  try {
+    return platform::com::RemoveClassRegistration(platform::com::UserRegistrationFile(), ExcelFileClsid()) ? S_OK
+                                                                                                          : E_FAIL;
+  } catch (...) {
+    return E_FAIL;
+  }
+}
+
+LUMTREX_COM_SERVER_ATTACH()

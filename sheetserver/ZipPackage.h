@@ -1,0 +1,53 @@
+// A zip package being written: parts given whole or produced piece by piece while the archive
+// is compressed, so a large part never sits in memory whole. The archive is written aside and
+// renamed over the file at Commit; a package dropped before (or a failed Commit) leaves no file
+// and an existing file untouched.
+#pragma once
+
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+typedef struct zip zip_t;
+typedef struct zip_source zip_source_t;
+
+namespace sheetserver {
+
+// Makes the text of one part in pieces.
+class TPartProducer {
+public:
+  virtual ~TPartProducer() = default;
+  // Appends the next piece to `out` (at least some bytes unless the part is complete); false
+  // once the whole part has been produced. May raise; the package then fails.
+  virtual bool Produce(std::string& out) = 0;
+};
+
+class TZipPackage {
+public:
+  // Raises ESheetError when the archive cannot be started.
+  explicit TZipPackage(const std::string& fileName);
+  ~TZipPackage();
+  TZipPackage(const TZipPackage&) = delete;
+  TZipPackage& operator=(const TZipPackage&) = delete;
+
+  void AddPart(const std::string& name, std::string content);
+  void AddPart(const std::string& name, std::unique_ptr<TPartProducer> producer);
+  // Writes the archive; raises ESheetError (naming the cause) when it cannot be completed.
+  void Commit();
+
+  // The deflate level of every part.
+  static constexpr int kDeflateLevel = 6;
+
+  struct TStream;
+
+private:
+  void Add(const std::string& name, zip_source_t* source);
+
+  std::string FFileName;
+  zip_t* FZip = nullptr;
+  std::deque<std::string> FTexts;                // kept until the archive is written
+  std::vector<std::unique_ptr<TStream>> FStreams;
+};
+
+}  // namespace sheetserver

@@ -1,0 +1,490 @@
+// libTabulex.so as a caller meets it: registered in a temporary registration file, created by
+// CLSID through the COM layer, used through its interfaces and by late binding, and the
+// workbook it writes read back with openpyxl.
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+#include <filesystem>
+#include <fstream>
+
+#include "platform/com/ComCreate.h"
+#include "platform/com/ComRegistry.h"
+#include "platform/com/ComServer.h"
+#include "platform/com/ErrorInfo.h"
+#include "sheetserver/ExcelFileIntf.h"
+#include "testsupport/TestFolders.h"
+#include "XlsxCheck.h"
+
+using sheetserver_test::RunPythonOn;
+using testing_support::TempFolder;
+using testing_support::TempUserFolders;
+namespace fs = std::filesystem;
+
+namespace {
+
+const CLSID& Clsid() {
+  static const CLSID c = *platform::StringToGuid(kExcelFileClsid);
+  return c;
+}
+
+// The library as loaded by the test (the COM layer loads the same one).
+struct TLibrary {
+  void* Handle = ::dlopen(TABULEX_LIBRARY_PATH, RTLD_NOW);
+  template <class F>
+  F Entry(const char* name) const {
+    return reinterpret_cast<F>(::dlsym(Handle, name));
+  }
+};
+
+const TLibrary& Library() {
+  static TLibrary lib;
+  return lib;
+}
+
+// A registered library and a new object from it, through IExcelFile4.
+class ComServer : public ::testing::Test {
+protected:
+  void SetUp() override {
+    ASSERT_NE(Library().Handle, nullptr) << ::dlerror();
+    auto reg = Library().Entry<HRESULT (*)()>("DllRegisterServer");
+    ASSERT_NE(reg, nullptr);
+    ASSERT_EQ(reg(), S_OK);
+  }
+  ComPtr<IExcelFile4> Create() {
+    void* out = nullptr;
+    HRESULT hr = platform::com::CoCreateInstance(Clsid(), nullptr, IExcelFile4::StaticInterface().IID(), &out);
+    EXPECT_EQ(hr, S_OK);
+    return ComPtr<IExcelFile4>::Attach(static_cast<IExcelFile4*>(out));
+  }
+  static DISPID IdOf(IDispatch& d, const std::string& name) {
+    DISPID id = DISPID_UNKNOWN;
+    d.GetIDsOfNames(IID_NULL, &name, 1, 0, &id);
+    return id;
+  }
+  // Calls a member by name with the arguments in source order.
+  static HRESULT Call(IDispatch& d, const std::string& name, uint16_t kind, std::vector<Variant> args,
+                      Variant* result = nullptr, EXCEPINFO* info = nullptr) {
+    std::reverse(args.begin(), args.end());
+    DISPID put = DISPID_PROPERTYPUT;
+    DISPPARAMS params{args.data(), kind == DISPATCH_PROPERTYPUT ? &put : nullptr, static_cast<uint32_t>(args.size()),
+                      kind == DISPATCH_PROPERTYPUT ? 1u : 0u};
+    return d.Invoke(IdOf(d, name), IID_NULL, 0, kind, &params, result, info, nullptr);
+  }
+
+  TempUserFolders FFolders;
+};
+
+std::string ReadEntry(const std::string& file, const std::string& entry) {
+  std::string out;
+  RunPythonOn("import sys, zipfile\nsys.stdout.write(zipfile.ZipFile(sys.argv[1]).read('" + entry + "').decode())",
+              file, out);
+  return out;
+}
+
+}  // namespace
+
+TEST_F(ComServer, CreatedByClsidWithOneIdentityForItsInterfaces) {
+  auto unload = Library().Entry<HRESULT (*)()>("DllCanUnloadNow");
+  ASSERT_NE(unload, nullptr);
+  {
+    ComPtr<IExcelFile4> object = Create();
+    ASSERT_TRUE(object);
+    EXPECT_EQ(unload(), S_FALSE);
+    void* seen[4];
+    const IID* iids[4] = {&IExcelFile::StaticInterface().IID(), &IExcelFile2::StaticInterface().IID(),
+                          &IExcelFile3::StaticInterface().IID(), &IExcelFile4::StaticInterface().IID()};
+    for (int i = 0; i < 4; ++i) {
+      ASSERT_EQ(object->QueryInterface(*iids[i], &seen[i]), S_OK);
+      static_cast<IUnknown*>(static_cast<IExcelFile*>(seen[i]))->_Release();
+    }
+    EXPECT_EQ(seen[0], static_cast<void*>(static_cast<IExcelFile*>(object.Get())));
+    for (int i = 1; i < 4; ++i) EXPECT_EQ(seen[i], seen[0]);
+    // references through any of them count on the one object
+    IExcelFile* first = static_cast<IExcelFile*>(seen[0]);
+    EXPECT_EQ(first->_AddRef(), 2);
+    EXPECT_EQ(object->_Release(), 1);
+    EXPECT_EQ(first->_AddRef(), 2);
+    first->_Release();
+    void* unknown = nullptr;
+    EXPECT_EQ(object->QueryInterface(*platform::StringToGuid("{11111111-2222-3333-4444-555555555555}"), &unknown),
+              E_NOINTERFACE);
+    EXPECT_EQ(unknown, nullptr);
+  }
+  EXPECT_EQ(unload(), S_OK);
+
+  // the class object: an unknown class is refused with a null pointer; locks keep the library
+  auto getClass = Library().Entry<TDllGetClassObject>("DllGetClassObject");
+  void* out = reinterpret_cast<void*>(1);
+  CLSID other = *platform::StringToGuid("{00000000-1111-2222-3333-444444444444}");
+  EXPECT_EQ(getClass(&other, &IClassFactory::StaticInterface().IID(), &out), CLASS_E_CLASSNOTAVAILABLE);
+  EXPECT_EQ(out, nullptr);
+  ASSERT_EQ(getClass(&Clsid(), &IClassFactory::StaticInterface().IID(), &out), S_OK);
+  auto factory = ComPtr<IClassFactory>::Attach(static_cast<IClassFactory*>(out));
+  factory->LockServer(true);
+  EXPECT_EQ(unload(), S_FALSE);
+  factory->LockServer(false);
+  EXPECT_EQ(unload(), S_OK);
+  void* two[2];
+  ASSERT_EQ(factory->CreateInstance(nullptr, IExcelFile::StaticInterface().IID(), &two[0]), S_OK);
+  ASSERT_EQ(factory->CreateInstance(nullptr, IExcelFile::StaticInterface().IID(), &two[1]), S_OK);
+  EXPECT_NE(two[0], two[1]);  // independent objects
+  for (void* p : two) static_cast<IExcelFile*>(p)->_Release();
+}
+
+TEST_F(ComServer, RegistrationNamesTheLibraryAndUnregistrationRemovesIt) {
+  auto found = platform::com::FindClassByProgID(kExcelFileProgID);
+  ASSERT_TRUE(found);
+  EXPECT_EQ(found->Clsid, Clsid());
+  EXPECT_EQ(fs::canonical(found->Library), fs::canonical(TABULEX_LIBRARY_PATH));
+  EXPECT_EQ(Library().Entry<HRESULT (*)()>("DllUnregisterServer")(), S_OK);
+  EXPECT_FALSE(platform::com::FindClassByClsid(Clsid()));
+  void* out = nullptr;
+  EXPECT_EQ(platform::com::CoCreateInstance(Clsid(), nullptr, IID_IUnknown(), &out), REGDB_E_CLASSNOTREG);
+}
+
+TEST_F(ComServer, LibraryLinksNoOtherDeliverable) {
+  std::string out;
+  ASSERT_EQ(RunPythonOn("import sys, subprocess\n"
+                        "print(subprocess.run(['ldd', sys.argv[1]], capture_output=True, text=True).stdout)\n"
+                        "print(subprocess.run(['nm', '-D', '--defined-only', sys.argv[1]], capture_output=True, text=True).stdout)\n"
+                        "print(subprocess.run(['nm', '-C', sys.argv[1]], capture_output=True, text=True).stdout)",
+                        TABULEX_LIBRARY_PATH, out),
+            0);
+  for (const char* foreign : {"base_core", "libmacro", "libprint", "Qt6", "TDataPacket", "TMacro", "TPrintTable",
+                              "TLogUtils", "TSysIni", "TGridTable", "TSjDoc"})
+    EXPECT_EQ(out.find(foreign), std::string::npos) << foreign;
+  // exported: the entry points only
+  size_t exports = 0;
+  for (const char* name : {" T DllGetClassObject", " T DllCanUnloadNow", " T DllRegisterServer",
+                           " T DllUnregisterServer", " T ComServerAttach"}) {
+    EXPECT_NE(out.find(name), std::string::npos) << name;
+    ++exports;
+  }
+  EXPECT_EQ(exports, 5u);
+}
+
+TEST_F(ComServer, FailuresReturnUnexpectedWithTheMessage) {
+  ComPtr<IExcelFile4> x = Create();
+  EXPECT_EQ(x->PutStr(1, 1, ".", VARIANT_FALSE, 0, 0), E_UNEXPECTED);
+  IErrorInfo* raw = nullptr;
+  ASSERT_EQ(platform::com::GetErrorInfo(0, &raw), S_OK);
+  auto info = ComPtr<IErrorInfo>::Attach(raw);
+  std::string text, source;
+  TGUID guid{};
+  info->GetDescription(&text);
+  info->GetSource(&source);
+  info->GetGUID(&guid);
+  EXPECT_EQ(text, "'.' is not a valid floating point value");
+  EXPECT_EQ(source, "Tabulex.ExcelFile");
+  EXPECT_EQ(guid, IExcelFile4::StaticInterface().IID());
+
+  std::string value = "kept";
+  EXPECT_EQ(x->get_SheetNames(5, &value), E_UNEXPECTED);
+  EXPECT_EQ(value, "kept");  // outputs keep what they held
+  EXPECT_EQ(x->get_RichText(1, 1, &value), E_UNEXPECTED);
+  EXPECT_NE(platform::com::TakeErrorDescription().find("Rich text"), std::string::npos);
+  int32_t ret = 0;
+  EXPECT_EQ(x->Close(&ret), S_OK);  // Close reports failures by its result
+  EXPECT_EQ(ret, -1);
+  EXPECT_EQ(x->get_Formula(1, 1, &value), S_OK);
+  EXPECT_EQ(value, "");
+}
+
+TEST_F(ComServer, LateBindingReachesEveryMember) {
+  ComPtr<IExcelFile4> x = Create();
+  ComPtr<IDispatch> d = x.As<IDispatch>();
+  ASSERT_TRUE(d);
+  TempFolder dir;
+  std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n', 0, 0};
+  const uint16_t M = DISPATCH_METHOD, G = DISPATCH_PROPERTYGET, P = DISPATCH_PROPERTYPUT;
+  struct Entry {
+    const char* name;  // spelled in another case, as callers may
+    DISPID id;
+    uint16_t kind;
+    std::vector<Variant> args;
+  };
+  // ORDER: the 70 members of the vtable.
+  std::vector<Entry> members = {
+      {"OPEN", 0xC9, M, {Variant(dir / "none.xlsx")}},
+      {"close", 0xCA, M, {}},
+      {"clear", 0xCB, M, {}},
+      {"setcolalign", 0xCC, M, {Variant(2), Variant(-4131), Variant(0)}},
+      {"InitPAGESetup", 0xCD, M, {Variant(1), Variant(36), Variant(36), Variant(72), Variant(72)}},
+      {"setpagebreak", 0xCE, M, {Variant(10), Variant(2)}},
+      {"setmergecell", 0xCF, M, {Variant(1), Variant(1), Variant(2), Variant(2)}},
+      {"putstr", 0xD0, M, {Variant(3), Variant(3), Variant("12.50")}},
+      {"setcellalign", 0xD1, M, {Variant(3), Variant(3), Variant(0), Variant(0)}},
+      {"setcellfont", 0xD2, M, {Variant(3), Variant(3), Variant("宋体"), Variant(10.0)}},
+      {"setcellborder", 0xD3, M, {Variant(3), Variant(3), Variant(2), Variant(2), Variant(2), Variant(2), Variant(false)}},
+      {"setrangeborder", 0xD4, M, {Variant(4), Variant(4), Variant(5), Variant(5), Variant(2), Variant(2), Variant(2),
+                                   Variant(2), Variant(1), Variant(1), Variant(false)}},
+      {"addsheet", 0xD5, M, {Variant("目录")}},
+      {"selectsheet", 0xD6, M, {Variant("Sheet1")}},
+      {"selectsheetnum", 0xD7, M, {Variant(0)}},
+      {"findsheet", 0xD8, M, {Variant("目录")}},
+      {"adjtextbreak", 0xD9, M, {Variant("a\r\nb"), Variant(0)}},
+      {"findtext", 0xDA, M, {Variant("12.5")}},
+      {"findnext", 0xDB, M, {}},
+      {"filename", 0x12D, G, {}},
+      {"filename", 0x12D, P, {Variant(dir / "late.xlsx")}},
+      {"rowheights", 0x12E, G, {Variant(3)}},
+      {"rowheights", 0x12E, P, {Variant(3), Variant(20.0)}},
+      {"rowvaligns", 0x12F, G, {Variant(3)}},
+      {"rowvaligns", 0x12F, P, {Variant(3), Variant::FromLongWord(static_cast<uint32_t>(-4160))}},
+      {"rowwraptexts", 0x130, G, {Variant(3)}},
+      {"rowwraptexts", 0x130, P, {Variant(3), Variant(true)}},
+      {"colwidths", 0x131, G, {Variant(2)}},
+      {"colwidths", 0x131, P, {Variant(2), Variant(12.5)}},
+      {"sheetnames", 0x132, G, {Variant(1)}},
+      {"sheetnames", 0x132, P, {Variant(1), Variant("内容")}},
+      {"sheetcount", 0x133, G, {}},
+      {"cells", 0x134, G, {Variant(3), Variant(3)}},
+      {"cells", 0x134, P, {Variant(6), Variant(1), Variant("text")}},
+      {"variantcells", 0x135, G, {Variant(3), Variant(3)}},
+      {"variantcells", 0x135, P, {Variant(6), Variant(2), Variant(2.5)}},
+      {"formula", 0x136, G, {Variant(6), Variant(3)}},
+      {"formula", 0x136, P, {Variant(6), Variant(3), Variant("=B6*2")}},
+      {"richtext", 0x137, G, {Variant(6), Variant(3)}},
+      {"richtext", 0x137, P, {Variant(6), Variant(3), Variant("{\\rtf1 x}")}},
+      {"foundrow", 0x138, G, {}},
+      {"foundrow", 0x138, P, {Variant(1)}},
+      {"foundcol", 0x139, G, {}},
+      {"foundcol", 0x139, P, {Variant(1)}},
+      {"firstrow", 0x13A, G, {}},
+      {"lastrow", 0x13B, G, {}},
+      {"firstcol", 0x13C, G, {}},
+      {"lastcol", 0x13D, G, {}},
+      {"getmergecell", 0xDC, M, {Variant(2), Variant(2)}},
+      {"getmergecellex", 0xDD, M, {Variant(2), Variant(2), Variant(0), Variant(0), Variant(0), Variant(0)}},
+      {"numberformat", 0xDE, G, {Variant(3), Variant(3)}},
+      {"numberformat", 0xDE, P, {Variant(6), Variant(2), Variant("0.000")}},
+      {"cellsex", 0xDF, G, {Variant(6), Variant(1)}},
+      {"cellsex", 0xDF, P, {Variant(7), Variant(1), Variant("ex")}},
+      {"pageheader", 0x13E, G, {}},
+      {"pageheader", 0x13E, P, {Variant("&C&P")}},
+      {"pagefooter", 0x13F, G, {}},
+      {"pagefooter", 0x13F, P, {Variant("&C&N")}},
+      {"headermargin", 0x140, G, {}},
+      {"headermargin", 0x140, P, {Variant(0.4)}},
+      {"footermargin", 0x141, G, {}},
+      {"footermargin", 0x141, P, {Variant(0.4)}},
+      {"insertpicture", 0xE6, M, {Variant(8), Variant(1), Variant(10), Variant(3), Variant(TEST_DATA_DIR "/red.png")}},
+      {"insertpicbuf", 0xE7, M, {Variant(8), Variant(4), Variant(10), Variant(6), Variant(4), Variant::FromBytes(png)}},
+      {"addpicbuf", 0xE8, M, {Variant(4), Variant::FromBytes(png)}},
+      {"insertpicid", 0xE9, M, {Variant(12), Variant(1), Variant(14), Variant(3), Variant(1)}},
+      {"ashyperlink", 0x1F5, G, {Variant(3), Variant(1)}},
+      {"ashyperlink", 0x1F5, P, {Variant(3), Variant(1), Variant("www.example.com")}},
+      {"setcellfontex", 0x1F6, M, {Variant(3), Variant(1), Variant("Arial"), Variant(9.0), Variant(1), Variant(255), Variant(13)}},
+      {"addinname", 0x1F7, M, {Variant(0), Variant(0), Variant("Total"), Variant("'内容'!$A$1")}},
+  };
+  ASSERT_EQ(members.size(), 70u);
+  for (Entry& e : members) {
+    EXPECT_EQ(IdOf(*d, e.name), e.id) << e.name;
+    Variant result;
+    EXCEPINFO info;
+    HRESULT hr = Call(*d, e.name, e.kind, e.args, &result, &info);
+    bool richText = std::string(e.name) == "richtext";
+    EXPECT_EQ(hr, richText ? DISP_E_EXCEPTION : S_OK) << e.name << " " << info.bstrDescription;
+  }
+  DISPID id = 0;
+  std::string unknown = "NoSuchMember";
+  EXPECT_EQ(d->GetIDsOfNames(IID_NULL, &unknown, 1, 0, &id), DISP_E_UNKNOWNNAME);
+  // what the calls did
+  std::string text;
+  x->get_Cells(3, 3, &text);
+  EXPECT_EQ(text, "12.5");
+  x->get_SheetNames(1, &text);
+  EXPECT_EQ(text, "内容");
+  double width = 0;
+  x->get_ColWidths(2, &width);
+  EXPECT_DOUBLE_EQ(width, 12.5);
+  int32_t ret = -1;
+  EXPECT_EQ(x->Close(&ret), S_OK);
+  EXPECT_EQ(ret, 0);
+  EXPECT_TRUE(fs::exists(dir / "late.xlsx"));
+}
+
+TEST_F(ComServer, LateBoundCallsFillDefaultsAndCheckCounts) {
+  TempFolder dir;
+  ComPtr<IExcelFile4> early = Create(), late = Create();
+  ComPtr<IDispatch> d = late.As<IDispatch>();
+  // PutStr by name equals the vtable call with Wrap false, HAlign 0, VAlign 0
+  late->SetCellAlign(2, 2, -4152, -4160);
+  early->SetCellAlign(2, 2, -4152, -4160);
+  late->put_RowWrapTexts(2, VARIANT_TRUE);
+  early->put_RowWrapTexts(2, VARIANT_TRUE);
+  for (const char* text : {"12.50", "007", "a\r\nb", "x"}) {
+    ASSERT_EQ(Call(*d, "PutStr", DISPATCH_METHOD, {Variant(2), Variant(2), Variant(text)}), S_OK);
+    ASSERT_EQ(early->PutStr(2, 2, text, VARIANT_FALSE, 0, 0), S_OK);
+  }
+  // InitPageSetup without RZoom prints at 100 percent
+  early->InitPageSetup(1, 36, 36, 72, 72, 50);
+  late->InitPageSetup(1, 36, 36, 72, 72, 50);
+  early->InitPageSetup(1, 36, 36, 72, 72, 100);
+  ASSERT_EQ(Call(*d, "InitPageSetup", DISPATCH_METHOD, {Variant(1), Variant(36), Variant(36), Variant(72), Variant(72)}),
+            S_OK);
+  int32_t ret = -1;
+  early->put_FileName(dir / "early.xlsx");
+  late->put_FileName(dir / "late.xlsx");
+  ASSERT_EQ(early->Close(&ret), S_OK);
+  ASSERT_EQ(ret, 0);
+  ASSERT_EQ(late->Close(&ret), S_OK);
+  ASSERT_EQ(ret, 0);
+  for (const char* part : {"xl/worksheets/sheet1.xml", "xl/styles.xml", "xl/sharedStrings.xml"})
+    EXPECT_EQ(ReadEntry(dir / "early.xlsx", part), ReadEntry(dir / "late.xlsx", part)) << part;
+  EXPECT_NE(ReadEntry(dir / "late.xlsx", "xl/worksheets/sheet1.xml").find("scale=\"100\""), std::string::npos);
+
+  // wrong counts and kinds give DISP_E_ results
+  EXPECT_EQ(Call(*d, "PutStr", DISPATCH_METHOD, {Variant(1), Variant(1)}), DISP_E_BADPARAMCOUNT);
+  EXPECT_EQ(Call(*d, "PutStr", DISPATCH_METHOD, std::vector<Variant>(7, Variant(1))), DISP_E_BADPARAMCOUNT);
+  EXPECT_EQ(Call(*d, "Cells", DISPATCH_PROPERTYGET, {Variant(1)}), DISP_E_BADPARAMCOUNT);
+  EXPECT_EQ(Call(*d, "Cells", DISPATCH_PROPERTYPUT, {Variant(1), Variant(1), Variant(1), Variant("x")}),
+            DISP_E_BADPARAMCOUNT);
+  EXPECT_EQ(Call(*d, "SheetCount", DISPATCH_PROPERTYPUT, {Variant(3)}), DISP_E_MEMBERNOTFOUND);
+  EXCEPINFO info;
+  EXPECT_EQ(Call(*d, "PutStr", DISPATCH_METHOD, {Variant("row"), Variant(1), Variant("x")}, nullptr, &info),
+            DISP_E_EXCEPTION);
+  EXPECT_EQ(Call(*d, "PutStr", DISPATCH_METHOD, {Variant(1), Variant(1), Variant(".")}, nullptr, &info),
+            DISP_E_EXCEPTION);
+  EXPECT_EQ(info.bstrDescription, "'.' is not a valid floating point value");
+  EXPECT_EQ(info.bstrSource, "Tabulex.ExcelFile");
+  DISPPARAMS bad{nullptr, nullptr, 3, 0};
+  EXPECT_NE(d->Invoke(IdOf(*d, "PutStr"), IID_NULL, 0, DISPATCH_METHOD, &bad, nullptr, nullptr, nullptr), S_OK);
+
+  // GetMergeCellEx hands its bounds back through the argument block
+  late->SetMergeCell(2, 3, 4, 5);
+  std::vector<Variant> args = {Variant(-1), Variant(-1), Variant(-1), Variant(-1), Variant(5), Variant(3)};
+  DISPPARAMS params{args.data(), nullptr, 6, 0};  // source order reversed: Col 5, row 3
+  std::swap(args[4], args[5]);
+  args = {Variant(-1), Variant(-1), Variant(-1), Variant(-1), Variant(4), Variant(3)};
+  params.rgvarg = args.data();
+  Variant result;
+  ASSERT_EQ(d->Invoke(IdOf(*d, "GetMergeCellEx"), IID_NULL, 0, DISPATCH_METHOD, &params, &result, nullptr, nullptr),
+            S_OK);
+  EXPECT_EQ(result.AsInteger(), 0);
+  EXPECT_EQ(args[3].AsInteger(), 1);  // SRow1
+  EXPECT_EQ(args[2].AsInteger(), 2);  // SCol1
+  EXPECT_EQ(args[1].AsInteger(), 3);  // SRow2
+  EXPECT_EQ(args[0].AsInteger(), 4);  // SCol2
+}
+
+TEST_F(ComServer, ReleasingWithoutCloseLeavesNoFile) {
+  TempFolder dir;
+  {
+    ComPtr<IExcelFile4> x = Create();
+    x->put_FileName(dir / "never.xlsx");
+    x->PutStr(1, 1, "x", VARIANT_FALSE, 0, 0);
+  }
+  EXPECT_TRUE(fs::is_empty(dir.Path()));
+  ComPtr<IExcelFile4> x = Create();
+  x->PutStr(1, 1, "x", VARIANT_FALSE, 0, 0);
+  x->put_FileName(dir / "no/such/folder/t.xlsx");
+  int32_t ret = 0;
+  EXPECT_EQ(x->Close(&ret), S_OK);
+  EXPECT_EQ(ret, -1);
+  EXPECT_TRUE(fs::is_empty(dir.Path()));
+}
+
+// The fixture workbook, built only through the interfaces and read back with openpyxl.
+TEST_F(ComServer, FixtureWorkbookReadsBackWhole) {
+  TempFolder dir;
+  ComPtr<IExcelFile4> x = Create();
+  VARIANT_BOOL ok = VARIANT_FALSE;
+  ASSERT_EQ(x->AddSheet("目录", &ok), S_OK);
+  ASSERT_EQ(x->AddSheet("报表", &ok), S_OK);
+  ASSERT_EQ(x->SelectSheet("报表", &ok), S_OK);
+  ASSERT_EQ(ok, VARIANT_TRUE);
+  x->PutStr(1, 1, "工程量清单", VARIANT_FALSE, -4108, -4108);
+  x->SetCellFont(1, 1, "黑体", 16, VARIANT_TRUE, -4108, -4108);
+  x->SetMergeCell(1, 1, 1, 4);
+  x->PutStr(2, 1, "序号", VARIANT_TRUE, 0, 0);
+  x->PutStr(2, 2, "12.50", VARIANT_FALSE, -4152, 0);
+  x->PutStr(2, 3, "007", VARIANT_FALSE, 0, 0);
+  x->SetCellFontEx(2, 4, "Arial", 10, 2 | 8, 0x0000FF, 13);
+  x->SetRangeBorder(5, 2, 6, 3, 2, 2, 1, 2, 2, 0, VARIANT_FALSE);
+  x->SetMergeCell(7, 1, 8, 2);
+  x->put_ColWidths(2, 15.5);
+  x->put_RowHeights(2, 30);
+  x->InitPageSetup(1, 36, 36, 72, 54, 85);
+  x->put_PageHeader("&C&\"宋体,加粗\"工程量清单");
+  x->put_PageFooter("&L第&P页&R共&N页");
+  x->put_HeaderMargin(0.3);
+  x->put_FooterMargin(0.25);
+  x->SetPageBreak(10, 2);
+  x->put_AsHyperlink(3, 1, "http://www.example.com/a?b=1&c=2");
+  x->put_AsHyperlink(4, 1, "'目录'!B1");
+  ASSERT_EQ(x->AddInName(0, 0, "合计", "'报表'!$B$2"), S_OK);
+  ASSERT_EQ(x->InsertPicture(10, 1, 14, 3, TEST_DATA_DIR "/red.png"), S_OK);
+  std::ifstream in(TEST_DATA_DIR "/blue.jpg", std::ios::binary);
+  std::string jpeg((std::istreambuf_iterator<char>(in)), {});
+  int32_t id = 0;
+  ASSERT_EQ(x->InsertPicBuf(-(1024 * 16 + 250), -(1024 * 2 + 500), -(1024 * 20), -(1024 * 4 + 1000), 5,
+                            Variant::FromBytes(std::vector<uint8_t>(jpeg.begin(), jpeg.end())), &id),
+            S_OK);
+  EXPECT_EQ(id, 2);
+  ASSERT_EQ(x->InsertPicId(22, 1, 25, 2, 1), S_OK);  // the PNG once more
+  x->put_FileName(dir / "t.XLSX");
+  int32_t ret = -1;
+  ASSERT_EQ(x->Close(&ret), S_OK);
+  ASSERT_EQ(ret, 0);
+
+  const char* script = R"PY(
+import sys, openpyxl
+wb = openpyxl.load_workbook(sys.argv[1])
+errors = []
+def check(what, got, want):
+    if got != want: errors.append("%s: %r != %r" % (what, got, want))
+check("sheets", wb.sheetnames, ["Sheet1", "目录", "报表"])
+names = {n.name: n.attr_text for n in wb.defined_names.definedName}
+check("names", names, {"_TAG1": "'目录'!$A$1", "_TAG2": "'报表'!$A$1", "合计": "'报表'!$B$2"})
+ws = wb["报表"]
+check("A1", ws["A1"].value, "工程量清单")
+check("A1 font", (ws["A1"].font.name, ws["A1"].font.sz, ws["A1"].font.b), ("黑体", 16, True))
+check("A1 align", (ws["A1"].alignment.horizontal, ws["A1"].alignment.vertical), ("center", "center"))
+check("A2 wrap", ws["A2"].alignment.wrap_text, True)
+check("B2", (ws["B2"].value, ws["B2"].number_format, ws["B2"].alignment.horizontal), (12.5, "0.00_ ", "right"))
+check("C2", (ws["C2"].value, ws["C2"].number_format), ("007", "@"))
+f = ws["D2"].font
+check("D2 font", (f.name, f.sz, f.i, f.u, f.color.indexed, ws["D2"].fill.fgColor.indexed), ("Arial", 10, True, "single", 10, 13))
+def sides(c):
+    b = ws[c].border
+    return (b.top.style, b.left.style, b.bottom.style, b.right.style)
+check("B5", sides("B5"), ("thin", "thin", "thin", None))
+check("C5", sides("C5"), ("thin", None, "thin", "thin"))
+check("B6", sides("B6"), ("thin", "thin", "double", None))
+check("C6", sides("C6"), ("thin", None, "double", "thin"))
+check("merges", sorted(str(r) for r in ws.merged_cells.ranges), ["A1:D1", "A7:B8"])
+check("width", ws.column_dimensions["B"].width, 15.5)
+check("height", ws.row_dimensions[2].height, 30)
+ps = ws.page_setup
+check("page", (ps.orientation, int(ps.paperSize), int(ps.scale), int(ps.horizontalDpi)), ("landscape", 9, 85, 600))
+pm = ws.page_margins
+check("margins", (pm.left, pm.right, pm.top, pm.bottom, pm.header, pm.footer), (0.5, 0.5, 1.0, 0.75, 0.3, 0.25))
+check("header", (ws.oddHeader.center.text, ws.oddHeader.center.font), ("工程量清单", "宋体,加粗"))
+check("footer", (ws.oddFooter.left.text, ws.oddFooter.right.text), ("第&P页", "共&N页"))
+check("break", [(b.id, b.man) for b in ws.row_breaks.brk], [(9, True)])
+check("url", ws["A3"].hyperlink.target, "http://www.example.com/a?b=1&c=2")
+check("place", (ws["A4"].hyperlink.location, ws["A4"].hyperlink.tooltip), ("'目录'!B1", "#'目录'!B1"))
+imgs = ws._images
+check("pictures", [i.format for i in imgs], ["png", "jpeg", "png"])
+def corner(m): return (m.row, m.col, m.rowOff, m.colOff)
+a = [i.anchor for i in imgs]
+check("png from", corner(a[0]._from), (9, 0, round(0.05 * 12.75 * 12700), round(0.05 * 78 * 9525)))
+check("png to", corner(a[0].to), (13, 2, 0, 0))
+check("png edit", a[0].editAs, "twoCell")
+check("jpeg from", corner(a[1]._from), (15, 1, round(0.25 * 12.75 * 12700), round(0.5 * 124 * 9525)))
+check("jpeg to", corner(a[1].to), (19, 3, 0, round(1.0 * 78 * 9525)))
+check("jpeg edit", a[1].editAs, "oneCell")
+check("again", (corner(a[2]._from)[:2], corner(a[2].to)[:2]), ((21, 0), (24, 1)))
+print("\n".join(errors) if errors else "OK")
+)PY";
+  std::string out;
+  EXPECT_EQ(RunPythonOn(script, dir / "t.XLSX", out), 0) << out;
+  EXPECT_EQ(out, "OK\n");
+  // the PNG is stored once though it is placed twice
+  EXPECT_EQ(ReadEntry(dir / "t.XLSX", "[Content_Types].xml").find("jpeg") != std::string::npos, true);
+  std::string listing;
+  RunPythonOn("import sys, zipfile\nprint(sorted(n for n in zipfile.ZipFile(sys.argv[1]).namelist() if 'media' in n))",
+              dir / "t.XLSX", listing);
+  EXPECT_EQ(listing, "['xl/media/image1.png', 'xl/media/image2.jpeg']\n");
+}

@@ -1,0 +1,55 @@
+// The QApplication of GUI tests (they run with QT_QPA_PLATFORM=offscreen): made at the first
+// call, kept for the whole test program, with the CJK font aliases registered. Tests of
+// widgets call EnsureQtApp() first (a fixture's SetUp, or the test's first line).
+#pragma once
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QTimer>
+#include <functional>
+#include <QString>
+#include <QWidget>
+
+#include "base/ui/CjkFonts.h"
+
+inline QApplication& EnsureQtApp() {
+  static int argc = 1;
+  static char name[] = "lumtrex-tests";
+  static char* argv[] = {name, nullptr};
+  static QApplication* app = [] {
+    auto* created = new QApplication(argc, argv);
+    InstallCjkFontAliases();
+    return created;
+  }();
+  return *app;
+}
+
+// Where tests write the PNGs of what they draw (the test's working folder).
+inline QString PngPath(const QString& name) { return name + QStringLiteral(".png"); }
+
+// Renders `widget` (shown or not) into a PNG at `path` for a look with an image viewer;
+// returns whether the file was written.
+inline bool RenderToPng(QWidget& widget, const QString& path) {
+  QImage image(widget.size(), QImage::Format_ARGB32);
+  image.fill(Qt::white);
+  widget.render(&image);
+  return image.save(path, "PNG");
+}
+
+// Runs `action` on the next modal dialog that opens (polling every 10 ms, for at most 10 s), so
+// a test can drive a dialog shown with exec(): fill it in, check it, close it.
+inline void WhenModal(std::function<void(QWidget*)> action) {
+  auto* timer = new QTimer(qApp);
+  auto* clock = new QElapsedTimer;
+  clock->start();
+  QObject::connect(timer, &QTimer::timeout, timer, [timer, clock, action] {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (!modal && clock->elapsed() < 10000) return;
+    timer->stop();
+    timer->deleteLater();
+    delete clock;
+    if (modal) action(modal);
+  });
+  timer->start(10);
+}
