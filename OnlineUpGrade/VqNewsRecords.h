@@ -3,8 +3,8 @@
 // command messages; the news service keeps them in its cache file in the stream form and
 // sends them back as XML. Both sides compile these classes.
 //
-// Every record follows the packet protocol of TDataPacket: each operation runs the inherited
-// one and then handles the record's own fields in the order they are declared here.
+// Every record follows the packet protocol of TDataPacket through its field list (Fields, in
+// stream order; RecordFields.h): each operation runs the inherited one and then the fields.
 //   Stream form: int32 little-endian, counted strings in code page 936 (characters outside it
 //   become "?"), date-times as 8-byte reals, Booleans as one byte, byte arrays as an int32
 //   count and the bytes; a nested list in its own stream form.
@@ -26,22 +26,34 @@
 #include <string>
 #include <string_view>
 
-#include "base/core/records/DataList.h"
+#include "base/core/records/RecordFields.h"
 #include "platform/DateTime.h"
 
 // One news item.
-class TVqNewsRec : public TDataPacket {
+class TVqNewsRec : public TFieldRecord<TVqNewsRec> {
   LUMTREX_CLASS(TVqNewsRec, TDataPacket)
 public:
-  void SaveToStream(TStream& stream) override;
-  // Raises EReadError for a short stream.
-  void LoadFromStream(TStream& stream) override;
-  // From a TVqNewsRec copies every field; then the packet fields.
-  void AssignFrom(const TDataPacket* source) override;
-  void Clear() override;
-  void XMLEnCode(platform::XmlNode element) override;
-  // Raises EConvertError for a malformed "DscrDate".
-  void XMLDecode(platform::XmlNode element) override;
+  // A malformed "DscrDate" raises EConvertError on reading.
+  template <class V>
+  static void Fields(V& v) {
+    v.Attr("NewsId", &Self::NewsId);
+    v.Attr("Title", &Self::Title);
+    v.Attr("Describe", &Self::Describe);
+    v.Attr("ViewNums", &Self::ViewNums);
+    v.AttrDate("DscrDate", &Self::DscrDate);
+    v.Attr("NewsUrl", &Self::NewsUrl);
+    v.Attr("Oprater", &Self::Oprater);
+    v.Attr("Auther", &Self::Auther);
+    v.Attr("PictureStr", &Self::PictureStr);
+    v.Attr("ClassifyID", &Self::ClassifyID);
+    v.Attr("AddClassifyIDs", &Self::AddClassifyIDs);
+    v.Attr("NewsTypeID", &Self::NewsTypeID);
+    v.Attr("AreaCode", &Self::AreaCode);
+    v.Attr("ExclusiveName", &Self::ExclusiveName);
+    v.Attr("IsView", &Self::IsView);
+    v.Attr("Sort", &Self::Sort);
+    v.Attr("CollectSort", &Self::CollectSort);
+  }
 
   int32_t NewsId = 0;          // identity given by the upstream service; rising with age
   std::string Title;           // headline
@@ -73,17 +85,21 @@ public:
 };
 
 // One news type with its counts and, when asked for, its news.
-class TVqNewsTypeRec : public TDataPacket {
+class TVqNewsTypeRec : public TFieldRecord<TVqNewsTypeRec> {
   LUMTREX_CLASS(TVqNewsTypeRec, TDataPacket)
 public:
-  void SaveToStream(TStream& stream) override;
-  void LoadFromStream(TStream& stream) override;
-  // From a TVqNewsTypeRec copies every field and replaces NewsList by copies of its items.
-  void AssignFrom(const TDataPacket* source) override;
-  // Empties the fields and NewsList.
-  void Clear() override;
-  void XMLEnCode(platform::XmlNode element) override;
-  void XMLDecode(platform::XmlNode element) override;
+  template <class V>
+  static void Fields(V& v) {
+    v.Attr("ClassifyID", &Self::ClassifyID);
+    v.Attr("AddClassifyIDs", &Self::AddClassifyIDs);
+    v.Attr("NewsTypeID", &Self::NewsTypeID);
+    v.Attr("TypeName", &Self::TypeName);
+    v.Attr("AreaCode", &Self::AreaCode);
+    v.Attr("Sort", &Self::Sort);
+    v.Attr("LastNewsNums", &Self::LastNewsNums);
+    v.Attr("NewsNums", &Self::NewsNums);
+    v.List("NewsList", &Self::NewsList);
+  }
 
   int32_t ClassifyID = 0;      // classify the type belongs to
   std::string AddClassifyIDs;  // further classify IDs, separated by ","
@@ -93,25 +109,20 @@ public:
   int32_t Sort = 0;            // order key
   int32_t LastNewsNums = 0;    // number of news not yet viewed
   int32_t NewsNums = 0;        // number of news
-  TVqNewsList NewsList;        // the type's news; XML child element "NewsList"
+  TVqNewsList NewsList;        // the type's news
 };
 
 // News types with the list version VqNewsTypeVer (stream: after the list form; XML: a child
 // element "VqNewsTypeVer"); its sort order puts the smaller Sort first.
-class TVqNewsTypeList : public TNorDataList {
+class TVqNewsTypeList : public TFieldRecord<TVqNewsTypeList, TNorDataList> {
   LUMTREX_CLASS(TVqNewsTypeList, TNorDataList)
 public:
   TVqNewsTypeList();
 
-  void SaveToStream(TStream& stream) override;
-  // The list form, then the version; on a failure the list is as it was.
-  void LoadFromStream(TStream& stream) override;
-  // The list copy; the version too from a TVqNewsTypeList.
-  void AssignFrom(const TDataPacket* source) override;
-  // The list's Clear and version 0.
-  void Clear() override;
-  void XMLEnCode(platform::XmlNode element) override;
-  void XMLDecode(platform::XmlNode element) override;
+  template <class V>
+  static void Fields(V& v) {
+    v.Elem("VqNewsTypeVer", &Self::VqNewsTypeVer);
+  }
 
   TVqNewsTypeRec* Item(int32_t index) const { return ItemAs<TVqNewsTypeRec>(index); }
   // The first record with that NewsTypeID (owned by the list), or none.
@@ -121,24 +132,23 @@ public:
   TVqNewsTypeRec* AddRecByNewsTypeID(int32_t NewsTypeID, std::string_view TypeName);
 
   int32_t VqNewsTypeVer = 0;   // raised by the upstream service whenever the list changes
-
-private:
-  template <class TList>
-  friend void LoadVersionedList(TList& list, TStream& stream, int32_t TList::*version);
 };
 
 // One classify with its types.
-class TVqNewsClassifyrec : public TDataPacket {
+class TVqNewsClassifyrec : public TFieldRecord<TVqNewsClassifyrec> {
   LUMTREX_CLASS(TVqNewsClassifyrec, TDataPacket)
 public:
-  void SaveToStream(TStream& stream) override;
-  void LoadFromStream(TStream& stream) override;
-  // From a TVqNewsClassifyrec copies every field and replaces NewsTypeList by copies.
-  void AssignFrom(const TDataPacket* source) override;
-  // Empties the fields, the picture and NewsTypeList.
-  void Clear() override;
-  void XMLEnCode(platform::XmlNode element) override;
-  void XMLDecode(platform::XmlNode element) override;
+  template <class V>
+  static void Fields(V& v) {
+    v.Attr("ClassifyID", &Self::ClassifyID);
+    v.Attr("ClassifyName", &Self::ClassifyName);
+    v.Attr("AreaCode", &Self::AreaCode);
+    v.Attr("Sort", &Self::Sort);
+    v.Attr("LastNewsNums", &Self::LastNewsNums);
+    v.Attr("NewsNums", &Self::NewsNums);
+    v.Attr("PictureStr", &Self::PictureStr);
+    v.List("NewsTypeList", &Self::NewsTypeList);
+  }
 
   // The length of PictureStr; setting it resizes the bytes (new bytes 0; below 0 empties).
   int32_t PictureStrCount() const { return static_cast<int32_t>(PictureStr.size()); }
@@ -151,43 +161,37 @@ public:
   int32_t LastNewsNums = 0;       // number of news not yet viewed
   int32_t NewsNums = 0;           // number of news
   TBytes PictureStr;              // picture data (PNG in the panel)
-  TVqNewsTypeList NewsTypeList;   // the classify's types; XML child element "NewsTypeList"
+  TVqNewsTypeList NewsTypeList;   // the classify's types
 };
 
 // Classifies with the list version VqNewsClassifyVer (stream: after the list form; XML: an
 // attribute of the list's own element); its sort order puts the smaller Sort first.
-class TVqNewsClassifyList : public TNorDataList {
+class TVqNewsClassifyList : public TFieldRecord<TVqNewsClassifyList, TNorDataList> {
   LUMTREX_CLASS(TVqNewsClassifyList, TNorDataList)
 public:
   TVqNewsClassifyList();
 
-  void SaveToStream(TStream& stream) override;
-  // The list form, then the version; on a failure the list is as it was.
-  void LoadFromStream(TStream& stream) override;
-  void AssignFrom(const TDataPacket* source) override;
-  void Clear() override;
-  void XMLEnCode(platform::XmlNode element) override;
-  void XMLDecode(platform::XmlNode element) override;
+  template <class V>
+  static void Fields(V& v) {
+    v.Attr("VqNewsClassifyVer", &Self::VqNewsClassifyVer);
+  }
 
   TVqNewsClassifyrec* Item(int32_t index) const { return ItemAs<TVqNewsClassifyrec>(index); }
 
   int32_t VqNewsClassifyVer = 0;
-
-private:
-  template <class TList>
-  friend void LoadVersionedList(TList& list, TStream& stream, int32_t TList::*version);
 };
 
 // One area.
-class TVqNewsAreaRec : public TDataPacket {
+class TVqNewsAreaRec : public TFieldRecord<TVqNewsAreaRec> {
   LUMTREX_CLASS(TVqNewsAreaRec, TDataPacket)
 public:
-  void SaveToStream(TStream& stream) override;
-  void LoadFromStream(TStream& stream) override;
-  void AssignFrom(const TDataPacket* source) override;
-  void Clear() override;
-  void XMLEnCode(platform::XmlNode element) override;
-  void XMLDecode(platform::XmlNode element) override;
+  template <class V>
+  static void Fields(V& v) {
+    v.Attr("AreaCode", &Self::AreaCode);
+    v.Attr("AreaName", &Self::AreaName);
+    v.Attr("Deep", &Self::Deep);
+    v.Attr("Sort", &Self::Sort);
+  }
 
   std::string AreaCode;  // area code
   std::string AreaName;  // caption
@@ -197,38 +201,30 @@ public:
 
 // Areas with the list version VqNewsAreaVer (stream: after the list form; XML: an attribute of
 // the list's own element); no sort order is set.
-class TVqNewsAreaList : public TNorDataList {
+class TVqNewsAreaList : public TFieldRecord<TVqNewsAreaList, TNorDataList> {
   LUMTREX_CLASS(TVqNewsAreaList, TNorDataList)
 public:
   TVqNewsAreaList();
 
-  void SaveToStream(TStream& stream) override;
-  // The list form, then the version; on a failure the list is as it was.
-  void LoadFromStream(TStream& stream) override;
-  void AssignFrom(const TDataPacket* source) override;
-  void Clear() override;
-  void XMLEnCode(platform::XmlNode element) override;
-  void XMLDecode(platform::XmlNode element) override;
+  template <class V>
+  static void Fields(V& v) {
+    v.Attr("VqNewsAreaVer", &Self::VqNewsAreaVer);
+  }
 
   TVqNewsAreaRec* Item(int32_t index) const { return ItemAs<TVqNewsAreaRec>(index); }
 
   int32_t VqNewsAreaVer = 0;
-
-private:
-  template <class TList>
-  friend void LoadVersionedList(TList& list, TStream& stream, int32_t TList::*version);
 };
 
 // One search-history item.
-class TVqNewsSearchRec : public TDataPacket {
+class TVqNewsSearchRec : public TFieldRecord<TVqNewsSearchRec> {
   LUMTREX_CLASS(TVqNewsSearchRec, TDataPacket)
 public:
-  void SaveToStream(TStream& stream) override;
-  void LoadFromStream(TStream& stream) override;
-  void AssignFrom(const TDataPacket* source) override;
-  void Clear() override;
-  void XMLEnCode(platform::XmlNode element) override;
-  void XMLDecode(platform::XmlNode element) override;
+  template <class V>
+  static void Fields(V& v) {
+    v.Attr("ItemName", &Self::ItemName);
+    v.Attr("SortXh", &Self::SortXh);
+  }
 
   std::string ItemName;  // the search text
   int32_t SortXh = 0;    // order number; the most recent search has the largest

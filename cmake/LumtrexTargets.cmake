@@ -25,6 +25,7 @@ function(lumtrex_library target)
   endif()
   file(GLOB srcs CONFIGURE_DEPENDS ${globs})
   add_library(${target} STATIC ${srcs})
+  set_property(GLOBAL APPEND PROPERTY LUMTREX_PRODUCTION_LIBRARIES ${target})
   target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR}
                                                ${PROJECT_BINARY_DIR}/generated)
   target_link_libraries(${target} PUBLIC ${ARG_PUBLIC_LIBS} PRIVATE ${ARG_PRIVATE_LIBS})
@@ -46,10 +47,21 @@ function(lumtrex_tests target)
   target_link_libraries(${target}_tests PRIVATE ${target} ${ARG_LIBS} testsupport GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_definitions(${target}_tests PRIVATE
     TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests/data")
+  # Tests of the folders that draw or show windows (ui/, the canvas) need Qt Gui; the others
+  # form `nongui_tests`, labelled "nongui", which the sanitizer build runs.
+  if(CMAKE_CURRENT_SOURCE_DIR MATCHES "/(ui|gfx)$")
+    set(label gui)
+  else()
+    set(label nongui)
+    if(NOT TARGET nongui_tests)
+      add_custom_target(nongui_tests)
+    endif()
+    add_dependencies(nongui_tests ${target}_tests)
+  endif()
   # Every test runs offscreen and with the virtual default printer (A4, 600 dpi), so output
   # code works on machines without printers.
   gtest_discover_tests(${target}_tests DISCOVERY_MODE PRE_TEST
-                       PROPERTIES TIMEOUT 300
+                       PROPERTIES TIMEOUT 300 LABELS ${label}
                        ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
                        ENVIRONMENT_MODIFICATION "LUMTREX_VIRTUAL_PRINTER=set:1"
                        WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
@@ -77,4 +89,40 @@ function(lumtrex_fuzzer name)
   target_compile_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
   target_link_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS})
+endfunction()
+
+# lumtrex_structure_tests()
+# Checks of the layout itself, registered with CTest under the label "structure": no
+# test-support symbol in a production library (nm), no private header included from another
+# folder; and that each check fails when the rule is broken on purpose.
+function(lumtrex_structure_tests)
+  if(NOT LUMTREX_TESTS OR NOT TARGET testsupport)
+    return()
+  endif()
+  get_property(libraries GLOBAL PROPERTY LUMTREX_PRODUCTION_LIBRARIES)
+  set(files "")
+  foreach(library IN LISTS libraries)
+    list(APPEND files $<TARGET_FILE:${library}>)
+  endforeach()
+  set(script ${PROJECT_SOURCE_DIR}/cmake/CheckNoTestSupport.cmake)
+  add_test(NAME Structure.ProductionLibrariesHoldNoTestSupport
+           COMMAND ${CMAKE_COMMAND} -DNM=${CMAKE_NM} -DTESTSUPPORT=$<TARGET_FILE:testsupport>
+                   "-DLIBRARIES=${files}" -P ${script})
+  # The test-support library itself posing as a product must be caught.
+  add_test(NAME Structure.NmCheckCatchesTestSupportInAProduct
+           COMMAND ${CMAKE_COMMAND} -DNM=${CMAKE_NM} -DTESTSUPPORT=$<TARGET_FILE:testsupport>
+                   -DLIBRARIES=$<TARGET_FILE:testsupport> -P ${script})
+  set(private ${PROJECT_SOURCE_DIR}/cmake/CheckPrivateIncludes.cmake)
+  add_test(NAME Structure.PrivateHeaderCheckCatchesAForeignInclude
+           COMMAND ${CMAKE_COMMAND} -DROOT=${PROJECT_SOURCE_DIR}/cmake/testdata/private_include/bad
+                   -P ${private})
+  add_test(NAME Structure.PrivateHeaderCheckAllowsTheOwnFolder
+           COMMAND ${CMAKE_COMMAND} -DROOT=${PROJECT_SOURCE_DIR}/cmake/testdata/private_include/good
+                   -P ${private})
+  set_tests_properties(Structure.NmCheckCatchesTestSupportInAProduct
+                       Structure.PrivateHeaderCheckCatchesAForeignInclude PROPERTIES WILL_FAIL TRUE)
+  set_tests_properties(Structure.ProductionLibrariesHoldNoTestSupport
+                       Structure.NmCheckCatchesTestSupportInAProduct
+                       Structure.PrivateHeaderCheckCatchesAForeignInclude
+                       Structure.PrivateHeaderCheckAllowsTheOwnFolder PROPERTIES LABELS structure)
 endfunction()

@@ -152,7 +152,8 @@ bool TMacro::LoadMacro(std::string_view name) {
       int32_t err = meFileNotFound;
       try {
         err = file->LoadFromSourceFile(*path);
-      } catch (const std::exception&) {
+      } catch (const std::exception& e) {
+        FErrorMessage = e.what();  // why the source could not be read, for ErrorMessage
       }
       FErrorNum = err;
       if (err != meNone) return false;

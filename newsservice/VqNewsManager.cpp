@@ -13,7 +13,7 @@
 #include "base/core/text/TextHelpers.h"
 #include "newsservice/VqNewsNoteSever.h"
 #include "newsservice/VqNewsSettings.h"
-#include "base/core/records/XmlValues.h"
+#include "base/core/records/PacketXml.h"
 
 #include <filesystem>
 
@@ -110,7 +110,7 @@ void TVqNewsManager::Clear() {
   FMaxNewsID = FNewsClassifyVer = FNewsTypeVer = FVqNewsAreaVer = FMaxSortSearchXh = 0;
 }
 
-void TVqNewsManager::SaveToStream(TStream& stream) {
+void TVqNewsManager::SaveToStream(TStream& stream) const {
   std::shared_lock lock(FLock);
   TDataPacket::SaveToStream(stream);
   FVqNewsClassifys->SaveToStream(stream);
@@ -163,7 +163,7 @@ void TVqNewsManager::TakeContent(TContent& read) {
 void TVqNewsManager::AssignFrom(const TDataPacket* source) {
   if (source == this) return;
   TDataPacket::AssignFrom(source);
-  auto* from = ObjectAs<TVqNewsManager>(const_cast<TDataPacket*>(source));
+  const auto* from = ObjectAs<TVqNewsManager>(source);
   if (!from) return;
   std::shared_lock sourceLock(from->FLock);
   std::unique_lock lock(FLock);
@@ -179,7 +179,7 @@ void TVqNewsManager::AssignFrom(const TDataPacket* source) {
   FMaxSortSearchXh = from->FMaxSortSearchXh;
 }
 
-void TVqNewsManager::XMLEnCode(platform::XmlNode element) {
+void TVqNewsManager::XMLEnCode(platform::XmlNode element) const {
   TDataPacket::XMLEnCode(element);
   std::shared_lock lock(FLock);
   XmlWritePacket(element, "VqNewsClassifys", *FVqNewsClassifys);

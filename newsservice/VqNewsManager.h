@@ -33,7 +33,7 @@ public:
   void Clear() override;
   // Header, classify, type, news, area and search lists, then int32 MaxNewsID,
   // NewsClassifyVer, NewsTypeVer, VqNewsAreaVer and MaxSortSearchXh.
-  void SaveToStream(TStream& stream) override;
+  void SaveToStream(TStream& stream) const override;
   // Reads that form. The cache changes only when everything was read: on a failure
   // (EReadError and the lists' errors) it is as it was. The news are not re-sorted.
   void LoadFromStream(TStream& stream) override;
@@ -42,7 +42,7 @@ public:
   // Child elements "VqNewsClassifys", "VqNewsTypes", "VqNewses", "VqAreaes", "VqNewsSearchs"
   // and the attributes "MaxNewsID", "NewsClassifyVer", "NewsTypeVer", "VqNewsAreaVer",
   // "MaxSortSearchXh" (left out when 0).
-  void XMLEnCode(platform::XmlNode element) override;
+  void XMLEnCode(platform::XmlNode element) const override;
   // Reads that form and sorts the news.
   void XMLDecode(platform::XmlNode element) override;
 

@@ -1,5 +1,6 @@
 #include "platform/AtomicFile.h"
 
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -75,14 +76,30 @@ std::optional<std::string> ReadWholeFile(const std::string& path, FileStamp* sta
   return content;
 }
 
-bool WriteFileAtomic(const std::string& path, std::string_view bytes, mode_t newFileMode) {
+// Read from the process status, since umask() itself can only be read by changing it.
+mode_t ModeUnderUmask(mode_t requested) {
+  mode_t mask = 022;
+  if (std::optional<std::string> status = ReadWholeFile("/proc/self/status")) {
+    size_t at = status->find("\nUmask:");
+    if (at != std::string::npos) mask = static_cast<mode_t>(std::strtoul(status->c_str() + at + 7, nullptr, 8));
+  }
+  return requested & ~mask & 07777;
+}
+
+bool WriteFileAtomic(const std::string& path, std::string_view bytes, mode_t newFileMode,
+                     bool* tempCreated) {
+  if (tempCreated) *tempCreated = false;
   std::string target = FinalTarget(path);
   mode_t mode = newFileMode;
   struct stat st {};
   if (::stat(target.c_str(), &st) == 0) mode = st.st_mode & 07777;
-  std::string temp = target + ".XXXXXX";
-  int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+  // Named after the process and a counter ("<name>.~<pid>_<n>"), created exclusively, so two
+  // writers never share it and a cleaner can recognise what a killed save left behind.
+  static std::atomic<unsigned> counter{0};
+  std::string temp = target + ".~" + std::to_string(::getpid()) + "_" + std::to_string(counter.fetch_add(1));
+  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
   if (fd < 0) return false;
+  if (tempCreated) *tempCreated = true;
   bool ok = WriteAll(fd, bytes) && ::fchmod(fd, mode) == 0 && ::fsync(fd) == 0;
   int saved = errno;
   if (::close(fd) != 0 && ok) {

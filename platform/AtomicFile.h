@@ -21,8 +21,12 @@ std::optional<std::string> ReadWholeFile(const std::string& path, FileStamp* sta
 // it to disk and renames it over the old one, so readers see either the old or the new
 // content. A symbolic link is followed and its target replaced. An existing file keeps its
 // permission bits; a new one gets `newFileMode`. Returns false on failure (the old file is
-// left as it was, and errno tells why).
-bool WriteFileAtomic(const std::string& path, std::string_view bytes, mode_t newFileMode = 0644);
+// left as it was, and errno tells why); `tempCreated`, when given, tells whether the failure
+// came after the temporary file could be created (a write failure) or before (no file).
+bool WriteFileAtomic(const std::string& path, std::string_view bytes, mode_t newFileMode = 0644,
+                     bool* tempCreated = nullptr);
+// The mode a new file gets from `requested` under the process's umask.
+mode_t ModeUnderUmask(mode_t requested);
 
 // What identifies one version of a file: a save by WriteFileAtomic always changes the inode.
 struct FileStamp {

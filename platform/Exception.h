@@ -50,3 +50,9 @@ class EListError : public Exception {
 public:
   using Exception::Exception;
 };
+
+// Memory for a value could not be had ("Out of memory").
+class EOutOfMemory : public Exception {
+public:
+  EOutOfMemory() : Exception("Out of memory") {}
+};

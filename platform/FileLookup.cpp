@@ -6,8 +6,6 @@ namespace platform {
 namespace fs = std::filesystem;
 namespace {
 
-char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
-
 // One path component inside a folder: exact name first, then a scan ignoring case.
 std::optional<fs::path> FindEntry(const fs::path& folder, std::string_view part) {
   std::error_code ec;
@@ -23,13 +21,6 @@ std::optional<fs::path> FindEntry(const fs::path& folder, std::string_view part)
 }
 
 }  // namespace
-
-bool SameTextAscii(std::string_view a, std::string_view b) noexcept {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
-  return true;
-}
 
 std::string ToLocalPath(std::string_view path) {
   std::string out(path);

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/AsciiCase.h"
+
 namespace platform {
 
 // Turns "\" into "/" so a stored Windows-style path can be used locally.
@@ -22,8 +24,5 @@ std::optional<std::filesystem::path> FindFileNoCase(const std::filesystem::path&
 // Returns the path unchanged (with "/" separators) when nothing better is found, so it can be
 // used for files about to be created.
 std::filesystem::path ResolvePathNoCase(std::string_view path);
-
-// Compares two UTF-8 texts ignoring the case of ASCII letters.
-bool SameTextAscii(std::string_view a, std::string_view b) noexcept;
 
 }  // namespace platform

@@ -6,6 +6,7 @@
 #include <pugixml.hpp>
 #include <vector>
 
+#include "platform/AsciiCase.h"
 #include "platform/CodePage.h"
 
 namespace platform {
@@ -21,14 +22,6 @@ pugi::xml_attribute A(void* p) {
 
 std::string_view View(const char* s) { return s ? std::string_view(s) : std::string_view(); }
 
-char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + ('a' - 'A')) : c; }
-
-bool SameNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
-  return true;
-}
 
 uint32_t Hash(std::string_view s) {
   uint32_t h = 2166136261u;
@@ -225,13 +218,31 @@ const char* Terminated(std::string_view text) {
   return buffer.c_str();
 }
 
+// pugixml reports a failed allocation by a false result or an empty handle; a document that
+// silently lost a name, a value or a node would go out incomplete, so each is checked.
+template <class T>
+T Checked(T result) {
+  if (!result) throw EOutOfMemory();
+  return result;
+}
+
 void SetNameOrValue(pugi::xml_node n, std::string_view text) {
   if (text.empty()) return;
   switch (n.type()) {
     case pugi::node_element:
     case pugi::node_declaration:
-    case pugi::node_pi: n.set_name(Terminated(text)); break;
-    default: n.set_value(text.data(), text.size()); break;
+    case pugi::node_pi: Checked(n.set_name(Terminated(text))); break;
+    default: Checked(n.set_value(text.data(), text.size())); break;
+  }
+}
+
+// SetNameOrValue on a node just added; a node that could not take its text is taken out again.
+void NameNewNode(pugi::xml_node n, std::string_view text) {
+  try {
+    SetNameOrValue(n, text);
+  } catch (...) {
+    n.parent().remove_child(n);
+    throw;
   }
 }
 
@@ -255,8 +266,8 @@ std::string_view DeclaredEncoding(std::string_view bytes) {
 }
 
 bool IsCp936Name(std::string_view encoding) {
-  return SameNoCase(encoding, "gb2312") || SameNoCase(encoding, "gbk") ||
-         SameNoCase(encoding, "gb18030") || SameNoCase(encoding, "cp936");
+  return SameTextAscii(encoding, "gb2312") || SameTextAscii(encoding, "gbk") ||
+         SameTextAscii(encoding, "gb18030") || SameTextAscii(encoding, "cp936");
 }
 
 }  // namespace
@@ -291,13 +302,18 @@ std::string_view XmlNode::Value() const noexcept { return View(N(FNode).value())
 void XmlNode::SetName(std::string_view name) {
   if (!FNode) return;
   NoteChange();
-  N(FNode).set_name(Terminated(name));
+  Checked(N(FNode).set_name(Terminated(name)));
 }
 
 void XmlNode::SetValue(std::string_view value) {
   if (!FNode) return;
   NoteChange();
-  N(FNode).set_value(value.data(), value.size());
+  pugi::xml_node node = N(FNode);
+  // Elements, documents and declarations carry no value: setting one does nothing.
+  bool ok = node.set_value(value.data(), value.size());
+  pugi::xml_node_type t = node.type();
+  if (!ok && t != pugi::node_element && t != pugi::node_document && t != pugi::node_declaration)
+    throw EOutOfMemory();
 }
 
 std::string XmlNode::Text() const {
@@ -329,7 +345,7 @@ void XmlNode::SetText(std::string_view text) {
   if (!node) return;
   NoteChange();
   node.remove_children();
-  if (!text.empty()) node.append_child(pugi::node_pcdata).set_value(text.data(), text.size());
+  if (!text.empty()) NameNewNode(Checked(node.append_child(pugi::node_pcdata)), text);
 }
 
 XmlNode XmlNode::Parent() const noexcept { return XmlNode(N(FNode).parent().internal_object()); }
@@ -361,8 +377,8 @@ XmlNode XmlNode::FindChildNoCase(std::string_view name) const {
 XmlNode XmlNode::AppendChild(XmlNodeType type, std::string_view nameOrValue) {
   if (!FNode) return {};
   NoteChange();
-  pugi::xml_node n = N(FNode).append_child(ToPugi(type));
-  SetNameOrValue(n, nameOrValue);
+  pugi::xml_node n = Checked(N(FNode).append_child(ToPugi(type)));
+  NameNewNode(n, nameOrValue);
   return XmlNode(n.internal_object());
 }
 
@@ -370,9 +386,9 @@ XmlNode XmlNode::InsertChildBefore(XmlNodeType type, std::string_view nameOrValu
   if (!FNode) return {};
   NoteChange();
   pugi::xml_node self = N(FNode);
-  pugi::xml_node n = before ? self.insert_child_before(ToPugi(type), N(before.FNode))
-                            : self.prepend_child(ToPugi(type));
-  SetNameOrValue(n, nameOrValue);
+  pugi::xml_node n = Checked(before ? self.insert_child_before(ToPugi(type), N(before.FNode))
+                                    : self.prepend_child(ToPugi(type)));
+  NameNewNode(n, nameOrValue);
   return XmlNode(n.internal_object());
 }
 
@@ -405,13 +421,16 @@ void XmlNode::SetAttribute(std::string_view name, std::string_view value) {
   if (!node) return;
   NameIndex& ix = tIndexCache.For(node, IndexKind::Attributes);
   if (void* a = ix.Find(name)) {
-    A(a).set_value(value.data(), value.size());
+    Checked(A(a).set_value(value.data(), value.size()));
     return;
   }
   NoteChange();
-  pugi::xml_attribute a = node.append_attribute(Terminated(name));
-  a.set_value(value.data(), value.size());
+  pugi::xml_attribute a = Checked(node.append_attribute(Terminated(name)));
   ix.Append(a.internal_object(), name);
+  if (!a.set_value(value.data(), value.size())) {
+    RemoveAttribute(name);
+    throw EOutOfMemory();
+  }
 }
 
 bool XmlNode::RemoveAttribute(std::string_view name) {

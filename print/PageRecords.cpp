@@ -34,7 +34,7 @@ uint8_t FontStyleFromLetters(std::string_view text) {
   return style;
 }
 
-void TFontEx::SaveToStream(TStream& s) {
+void TFontEx::SaveToStream(TStream& s) const {
   TDataPacket::SaveToStream(s);
   StreamWriteStr(s, FontName);
   StreamWriteInt(s, FontSize);
@@ -76,7 +76,7 @@ void TFontEx::XMLDecode(platform::XmlNode e) {
   FontStyle = FontStyleFromLetters(XmlReadAttr(e, "FontStyle"));
 }
 
-void TFontEx::XMLEnCode(platform::XmlNode e) {
+void TFontEx::XMLEnCode(platform::XmlNode e) const {
   TDataPacket::XMLEnCode(e);
   XmlWriteAttr(e, "FontName", FontName);
   XmlWriteAttrInt(e, "FontSize", FontSize);
@@ -88,7 +88,7 @@ void TFontEx::XMLEnCode(platform::XmlNode e) {
 
 TPageHeadFootBase::TPageHeadFootBase() = default;
 
-void TPageHeadFootBase::SaveToStream(TStream& s) {
+void TPageHeadFootBase::SaveToStream(TStream& s) const {
   TDataPacket::SaveToStream(s);
   StreamWriteBool(s, Enabled);
   StreamWriteInt(s, Pos);
@@ -181,7 +181,7 @@ void TPageHeadFootBase::XMLDecode(platform::XmlNode e) {
   XmlReadAttr(e, "ImageFileRight", ImageFileRight);
 }
 
-void TPageHeadFootBase::XMLEnCode(platform::XmlNode e) {
+void TPageHeadFootBase::XMLEnCode(platform::XmlNode e) const {
   TDataPacket::XMLEnCode(e);
   XmlWriteAttrBool(e, "Enabled", Enabled);
   XmlWriteAttrInt(e, "Pos", Pos);
@@ -253,7 +253,7 @@ void TPageHeadFootBase::WriteToInf(TSysIni& ini, std::string_view section,
 
 TPageInfoBase::TPageInfoBase() { SetMinVersion(kPageInfoVersion); }
 
-void TPageInfoBase::SaveToStream(TStream& s) {
+void TPageInfoBase::SaveToStream(TStream& s) const {
   TDataPacket::SaveToStream(s);
   for (double v : {Top, Left, Bottom, Right, Rate}) StreamWriteDouble(s, v);
   StreamWriteBool(s, IsPortrait);
@@ -423,7 +423,7 @@ void TPageInfoBase::XMLDecode(platform::XmlNode e) {
   XmlReadAttrInt(e, "ExcelPageRate", ExcelPageRate);
 }
 
-void TPageInfoBase::XMLEnCode(platform::XmlNode e) {
+void TPageInfoBase::XMLEnCode(platform::XmlNode e) const {
   TDataPacket::XMLEnCode(e);
   XmlWriteAttrFloat(e, "Top", Top);
   XmlWriteAttrFloat(e, "Left", Left);
@@ -460,7 +460,7 @@ void TPageInfoBase::XMLEnCode(platform::XmlNode e) {
 
 // -- TDataBindDef -----------------------------------------------------------------------------
 
-void TDataBindDef::SaveToStream(TStream& s) {
+void TDataBindDef::SaveToStream(TStream& s) const {
   TDataPacket::SaveToStream(s);
   StreamWriteStr(s, PropPath);
   StreamWriteStr(s, Source);
@@ -532,7 +532,7 @@ void TDataBindDef::XMLDecode(platform::XmlNode e) {
   XmlReadAttr(e, "UserAttribs", UserAttribs);
 }
 
-void TDataBindDef::XMLEnCode(platform::XmlNode e) {
+void TDataBindDef::XMLEnCode(platform::XmlNode e) const {
   TDataPacket::XMLEnCode(e);
   XmlWriteAttr(e, "PropPath", PropPath);
   XmlWriteAttr(e, "Source", Source);

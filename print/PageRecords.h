@@ -31,12 +31,12 @@ public:
   int32_t FontColor = 0;
   uint8_t FontStyle = 0;
 
-  void SaveToStream(TStream& stream) override;
+  void SaveToStream(TStream& stream) const override;
   void LoadFromStream(TStream& stream) override;
   void AssignFrom(const TDataPacket* source) override;
   void Clear() override;
   void XMLDecode(platform::XmlNode element) override;
-  void XMLEnCode(platform::XmlNode element) override;
+  void XMLEnCode(platform::XmlNode element) const override;
 };
 
 // The style bits as letters "B", "I", "U", "S" in that order; and back, each bit set when its
@@ -58,12 +58,12 @@ public:
   TFontEx FontLeft, FontMid, FontRight;
   std::string ImageFileLeft, ImageFileMid, ImageFileRight;
 
-  void SaveToStream(TStream& stream) override;
+  void SaveToStream(TStream& stream) const override;
   void LoadFromStream(TStream& stream) override;
   void AssignFrom(const TDataPacket* source) override;
   void Clear() override;
   void XMLDecode(platform::XmlNode element) override;
-  void XMLEnCode(platform::XmlNode element) override;
+  void XMLEnCode(platform::XmlNode element) const override;
 
   // The INI form: every key is `prefix` followed by its name, in `section` of the store
   // (already pointed at the right file by the caller). Font colours and styles have no INI
@@ -111,12 +111,12 @@ public:
   int32_t HeadFontRate = 0;
   int32_t ExcelXRate = 0, ExcelYRate = 0, ExcelPageRate = 0;
 
-  void SaveToStream(TStream& stream) override;
+  void SaveToStream(TStream& stream) const override;
   void LoadFromStream(TStream& stream) override;
   void AssignFrom(const TDataPacket* source) override;
   void Clear() override;
   void XMLDecode(platform::XmlNode element) override;
-  void XMLEnCode(platform::XmlNode element) override;
+  void XMLEnCode(platform::XmlNode element) const override;
 };
 
 // How one report cell binds to the report data tree; the user-defined reports give the fields
@@ -135,12 +135,12 @@ public:
   std::string Right;
   std::string UserAttribs;
 
-  void SaveToStream(TStream& stream) override;
+  void SaveToStream(TStream& stream) const override;
   void LoadFromStream(TStream& stream) override;
   void AssignFrom(const TDataPacket* source) override;
   void Clear() override;
   void XMLDecode(platform::XmlNode element) override;
-  void XMLEnCode(platform::XmlNode element) override;
+  void XMLEnCode(platform::XmlNode element) const override;
 };
 
 // Expands the placeholders of header and footer texts.

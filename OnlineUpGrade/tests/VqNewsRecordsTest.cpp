@@ -8,6 +8,7 @@
 #include "base/core/net/CmdMessage.h"
 #include "platform/DateTime.h"
 #include "base/core/streams/MemoryStreams.h"
+#include "testsupport/GoldenPacket.h"
 
 namespace {
 
@@ -558,4 +559,12 @@ TEST(VqNewsRecords, PictureCountAndDeepCopies) {
   copy.AssignFrom(&area);
   EXPECT_EQ(copy.ID(), 3);
   EXPECT_EQ(copy.ClassifyName, "kept");
+}
+
+// The stream and XML bytes of every record and list, kept as golden data, so that a change in
+// how records are written shows as a difference (regenerate: see testsupport/GoldenFile.h).
+TEST(VqNewsRecords, FormsMatchTheGoldenBytes) {
+  std::string text;
+  for (const TRoundTripCase& c : RoundTripCases()) text += testsupport::GoldenPacketForms(c.Name, *c.Make());
+  EXPECT_TRUE(testsupport::MatchesGoldenFile(TEST_DATA_DIR "/news_records.golden", text));
 }

@@ -660,6 +660,17 @@ TEST_F(MacroLoading, FailuresLeaveNothingLoaded) {
   EXPECT_EQ(m.MacroFileCount(), 1);
 }
 
+// A source file found but not readable (here: a sparse file larger than memory may hold): the
+// reason stays in ErrorMessage instead of being dropped.
+TEST_F(MacroLoading, AnUnreadableSourceKeepsTheReasonInTheErrorMessage) {
+  WriteTextFile(Lib("HUGE.MAS"), "");
+  std::filesystem::resize_file(Lib("HUGE.MAS"), uintmax_t{1} << 41);
+  EXPECT_FALSE(m.LoadMacro("HUGE"));
+  EXPECT_EQ(m.ErrorNum(), meFileNotFound);
+  EXPECT_NE(m.ErrorMessage().find("\r\nOut of memory while expanding memory stream"), std::string::npos)
+      << m.ErrorMessage();
+}
+
 TEST_F(MacroLoading, MainMacro) {
   m.SetMacros({"RETURN 7"});
   WriteCompiled(Lib("LIB.MAC"), {"FUNCTION F()", "RETURN 1"});

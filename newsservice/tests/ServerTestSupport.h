@@ -105,8 +105,9 @@ public:
     char c;
     try {
       FSocket->ReadExact(&c, 1);
-    } catch (const ESocketError& e) {
-      return std::string(e.what()) == "Connection closed by peer";
+    } catch (const EConnectionClosed&) {
+      return true;
+    } catch (const ESocketError&) {
     }
     return false;
   }

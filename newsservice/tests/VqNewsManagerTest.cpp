@@ -4,6 +4,7 @@
 
 #include "NewsFixture.h"
 #include "base/core/settings/SysDir.h"
+#include "testsupport/GoldenFile.h"
 #include "testsupport/TestHttpServer.h"
 
 using news_test::ClassifyIds;
@@ -446,4 +447,14 @@ TEST(VqNewsManager, StaleTemporaryFilesOfTheCacheAreRemoved) {
   EXPECT_FALSE(std::filesystem::exists(folder / "vqNewsManager.DTA.~4242_0"));
   EXPECT_TRUE(std::filesystem::exists(folder / "vqNewsManager.DTA"));
   EXPECT_TRUE(std::filesystem::exists(folder / "other.DTA.~1_0"));
+}
+
+// The cache's stream and XML bytes kept as golden data (regenerate: testsupport/GoldenFile.h).
+TEST(VqNewsManager, FormsMatchTheGoldenBytes) {
+  auto m = MakeFixture();
+  m->SetID(3);
+  m->SetUniqIDStr("{6F9619FF-8B86-D011-B42D-00CF4FC964FF}");
+  std::string text = "== stream\n" + testsupport::GoldenHex(StreamBytes(*m));
+  text += "== xml\n" + testsupport::GoldenLine(m->XMLText());
+  EXPECT_TRUE(testsupport::MatchesGoldenFile(TEST_DATA_DIR "/news_manager.golden", text));
 }

@@ -1,7 +1,7 @@
 // Binary and XML forms of a list of 100,000 records of 20 fields each.
 #include <benchmark/benchmark.h>
 
-#include "base/core/records/DataList.h"
+#include "base/core/records/RecordFields.h"
 #include "base/core/streams/MemoryStreams.h"
 #include "base/core/records/XmlValues.h"
 
@@ -9,40 +9,16 @@ namespace {
 
 constexpr int kRecords = 100000;
 
-class TBenchRec : public TDataPacket {
+class TBenchRec : public TFieldRecord<TBenchRec> {
   LUMTREX_CLASS(TBenchRec, TDataPacket)
 public:
-  void SaveToStream(TStream& s) override {
-    TDataPacket::SaveToStream(s);
-    for (int32_t v : FInts) StreamWriteInt(s, v);
-    for (const std::string& v : FTexts) StreamWriteStr(s, v);
-    for (double v : FReals) StreamWriteDouble(s, v);
-    StreamWriteDouble(s, FDate);
-    StreamWriteBool(s, FFlag);
-  }
-  void LoadFromStream(TStream& s) override {
-    TDataPacket::LoadFromStream(s);
-    for (int32_t& v : FInts) StreamReadInt(s, v);
-    for (std::string& v : FTexts) StreamReadStr(s, v);
-    for (double& v : FReals) StreamReadDouble(s, v);
-    StreamReadDouble(s, FDate);
-    StreamReadBool(s, FFlag);
-  }
-  void XMLEnCode(XmlNode e) override {
-    TDataPacket::XMLEnCode(e);
-    for (size_t i = 0; i < 6; ++i) XmlWriteInt(e, kIntNames[i], FInts[i]);
-    for (size_t i = 0; i < 6; ++i) XmlWriteStr(e, kTextNames[i], FTexts[i]);
-    for (size_t i = 0; i < 6; ++i) XmlWriteFloat(e, kRealNames[i], FReals[i]);
-    XmlWriteDateTime(e, "Date", FDate);
-    XmlWriteBool(e, "Flag", FFlag);
-  }
-  void XMLDecode(XmlNode e) override {
-    TDataPacket::XMLDecode(e);
-    for (size_t i = 0; i < 6; ++i) XmlReadInt(e, kIntNames[i], FInts[i]);
-    for (size_t i = 0; i < 6; ++i) XmlReadStr(e, kTextNames[i], FTexts[i]);
-    for (size_t i = 0; i < 6; ++i) XmlReadFloat(e, kRealNames[i], FReals[i]);
-    XmlReadDateTime(e, "Date", FDate);
-    XmlReadBool(e, "Flag", FFlag);
+  template <class V>
+  static void Fields(V& v) {
+    for (size_t i = 0; i < 6; ++i) v.Elem(kIntNames[i], At(&Self::FInts, i));
+    for (size_t i = 0; i < 6; ++i) v.Elem(kTextNames[i], At(&Self::FTexts, i));
+    for (size_t i = 0; i < 6; ++i) v.Elem(kRealNames[i], At(&Self::FReals, i));
+    v.ElemDate("Date", &Self::FDate);
+    v.Elem("Flag", &Self::FFlag);
   }
 
   // 6 + 6 + 6 + 2 = 20 fields besides the header.

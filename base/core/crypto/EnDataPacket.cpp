@@ -206,7 +206,7 @@ void TEnDataContainer::SetDataClass(TDataPacketClass cls) {
   FDataRec = FMyDataRec.get();
 }
 
-void TEnDataContainer::SaveToStream(TStream& stream) {
+void TEnDataContainer::SaveToStream(TStream& stream) const {
   if (FDataRec) FDataRec->SaveToStream(stream);
   else StreamWriteAnsiStr(stream, FDataStr);
 }
@@ -216,7 +216,7 @@ void TEnDataContainer::LoadFromStream(TStream& stream) {
   else StreamReadAnsiStr(stream, FDataStr);
 }
 
-void TEnDataContainer::XMLEnCode(platform::XmlNode element) {
+void TEnDataContainer::XMLEnCode(platform::XmlNode element) const {
   if (FDataRec) FDataRec->XMLEnCode(element);
   else XmlWriteStr(element, "DataStr", platform::Cp936ToUtf8(FDataStr));
 }

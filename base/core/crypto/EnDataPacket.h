@@ -118,10 +118,10 @@ public:
   ~TEnDataContainer() override;
 
   // The inner record's binary form when Data is set, else DataStr as a counted narrow string.
-  void SaveToStream(TStream& stream) override;
+  void SaveToStream(TStream& stream) const override;
   void LoadFromStream(TStream& stream) override;
   // The inner record's XML when Data is set, else one element "DataStr".
-  void XMLEnCode(platform::XmlNode element) override;
+  void XMLEnCode(platform::XmlNode element) const override;
   void XMLDecode(platform::XmlNode element) override;
   // The base copy, then the inner record from the source's inner record (or from the source
   // itself when it is no container), or DataStr from a source container.

@@ -6,7 +6,6 @@
 #include "platform/FileLookup.h"
 #include "base/core/streams/FileStream.h"
 #include "base/core/streams/ForwardReadStream.h"
-#include "base/core/services/UiServices.h"
 
 namespace {
 
@@ -132,7 +131,7 @@ TMemoryStream* TPacket::GetFileStream(std::string_view fn) {
   return &FContent;
 }
 
-void TPacket::CreatePacket(const std::vector<std::string>& fileList) {
+std::vector<std::string> TPacket::CreatePacket(const std::vector<std::string>& fileList) {
   if (FFile) throw Exception(kActivePacket);
   for (const std::string& fn : fileList) FEntries.push_back(TPacketRec{fn, 0, 0});
 
@@ -153,6 +152,7 @@ void TPacket::CreatePacket(const std::vector<std::string>& fileList) {
   TMemoryStream out;
   writeHeader(out);
   TMemoryStream member;
+  std::vector<std::string> unread;
   for (TPacketRec& rec : FEntries) {
     rec.Pos = static_cast<int32_t>(out.Position());
     try {
@@ -160,8 +160,7 @@ void TPacket::CreatePacket(const std::vector<std::string>& fileList) {
       if (member.Size() > std::numeric_limits<int32_t>::max() - out.Position()) throw EReadError();
     } catch (const EStreamError&) {
       member.Clear();
-      MessageBoxService()->MessageBox(kCannotRead + rec.FileName, kCaptionError,
-                                      TMsgDlgButtons::mbOK, TMsgDlgType::mtError);
+      unread.push_back(kCannotRead + rec.FileName);
     }
     rec.Len = static_cast<int32_t>(member.Size());
     if (FEnCode) Scramble(member.Memory(), static_cast<size_t>(rec.Len), FEnCodeSeed);
@@ -171,4 +170,5 @@ void TPacket::CreatePacket(const std::vector<std::string>& fileList) {
   writeHeader(out);
   out.SaveToFile(FPacketFile);
   FFile = OpenForReading(FPacketFile);
+  return unread;
 }

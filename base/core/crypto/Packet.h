@@ -63,10 +63,11 @@ public:
   TMemoryStream* GetFileStream(std::string_view fn);
   // Appends one entry per file and writes the packed file (aside, then renamed over
   // PacketFile) with every entry, then stays active on it. A file that cannot be read is
-  // reported by a message box "不能读入文件" + name and packed empty. Raises Exception
+  // packed empty; the result holds a message "不能读入文件" + name for each, in entry order,
+  // for the caller to show (an error box in the program). Raises Exception
   // "不能在活动的Packet上执行该操作" when active; EFOpenError / EWriteError when the packed
   // file cannot be written (the old one is then left as it was).
-  void CreatePacket(const std::vector<std::string>& fileList);
+  [[nodiscard]] std::vector<std::string> CreatePacket(const std::vector<std::string>& fileList);
 
   // The entries in file order.
   const std::vector<TPacketRec>& Entries() const { return FEntries; }

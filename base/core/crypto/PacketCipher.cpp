@@ -35,20 +35,7 @@ void TPacketCipher::Apply(void* buffer, size_t length, const TClassInfo* cipherC
 
 std::string CipherKeyBytes(std::string_view key) { return platform::Utf8ToCp936(key); }
 
-void ReadStreamBytes(TStream& source, TMemoryStream& dest, int64_t count) {
-  constexpr int64_t kStep = int64_t{64} << 10;
-  if (count < 0) throw EReadError();
-  dest.SetSize(0);
-  for (int64_t have = 0; have < count;) {
-    int64_t n = std::min(count - have, std::max(have, kStep));  // doubles, from 64 KiB
-    dest.SetSize(have + n);
-    source.ReadBuffer(dest.Memory() + have, static_cast<size_t>(n));
-    have += n;
-  }
-  dest.SetPosition(0);
-}
-
-void WritePacketBody(TDataPacket& packet, TStream& dest, bool compress, bool xml) {
+void WritePacketBody(const TDataPacket& packet, TStream& dest, bool compress, bool xml) {
   auto write = [&](TStream& s) {
     if (xml) packet.SaveToStreamXML(s);
     else packet.SaveToStream(s);

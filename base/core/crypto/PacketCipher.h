@@ -37,12 +37,7 @@ private:
 // The bytes of `key` the ciphers take: the text in code page 936.
 std::string CipherKeyBytes(std::string_view key);
 
-// Replaces the content of `dest` by exactly `count` bytes read from `source`. The memory grows
-// as the bytes arrive, so a count the source cannot give raises its read error without the
-// count ever being allocated. Raises EReadError for a negative count.
-void ReadStreamBytes(TStream& source, TMemoryStream& dest, int64_t count);
-
 // Writes the binary form of `packet` (SaveToStream), or with `xml` its XML text form
 // (SaveToStreamXML), to `dest` at its position, through zlib at the fastest level when
 // `compress`.
-void WritePacketBody(TDataPacket& packet, TStream& dest, bool compress, bool xml = false);
+void WritePacketBody(const TDataPacket& packet, TStream& dest, bool compress, bool xml = false);

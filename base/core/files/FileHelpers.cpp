@@ -75,11 +75,6 @@ std::string TempFolder() {
 
 bool HasWildcards(std::string_view name) { return name.find_first_of("*?") != std::string_view::npos; }
 
-std::string LowerAscii(std::string text) {
-  for (char& c : text)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-  return text;
-}
 
 // The entries of a mask's folder whose names match its last part, sorted by name. A mask
 // without wildcards names one entry, looked up ignoring case.
@@ -169,7 +164,7 @@ void ListFilesByMask(const std::string& mask, std::vector<std::string>& list, bo
     std::error_code ec;
     std::string name = entry.path().filename().string();
     if (name.empty() || name[0] == '.' || entry.is_directory(ec)) continue;
-    if (lowerCase) name = LowerAscii(name);
+    if (lowerCase) name = platform::LowerCaseAscii(name);
     if (!namesOnly) {
       list.push_back(folder + name);
       continue;

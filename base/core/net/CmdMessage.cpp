@@ -10,51 +10,21 @@
 #include "base/core/crypto/PacketCipher.h"
 #include "base/core/streams/ZStreams.h"
 
-namespace {
-
-// The version from which P4 and P5 are stored.
-constexpr int32_t kVersionWithP4P5 = 210;
-
-}  // namespace
-
 TCmdMessage::TCmdMessage() : FCipher(std::make_unique<TPacketCipher>()) { Empty(); }
 
 TCmdMessage::~TCmdMessage() = default;
 
 // -- Record protocol ----------------------------------------------------------------------------
 
-void TCmdMessage::SaveToStream(TStream& stream) {
-  TDataPacket::SaveToStream(stream);
-  StreamWriteWord(stream, FCmd);
-  StreamWriteInt(stream, FResCode);
-  for (int32_t p : FP) StreamWriteInt(stream, p);
-  for (const std::string& sp : FSp) StreamWriteStr(stream, sp);
-  StreamWriteInt(stream, FCRC32);
-}
-
-void TCmdMessage::LoadFromStream(TStream& stream) {
-  TDataPacket::LoadFromStream(stream);
-  StreamReadWord(stream, FCmd);
-  StreamReadInt(stream, FResCode);
-  const size_t ints = LoadVersion() >= kVersionWithP4P5 ? 5 : 3;
-  for (size_t i = 0; i < ints; ++i) StreamReadInt(stream, FP[i]);
-  for (std::string& sp : FSp) StreamReadStr(stream, sp);
-  StreamReadInt(stream, FCRC32);
-}
-
 void TCmdMessage::AssignFrom(const TDataPacket* source) {
   FChanged = true;
   if (const auto* other = ObjectAs<TCmdMessage>(source)) {
     FHead = other->FHead;
-    FCmd = other->FCmd;
-    FResCode = other->FResCode;
-    FP = other->FP;
-    FSp = other->FSp;
-    FCRC32 = other->FCRC32;
   }
-  TDataPacket::AssignFrom(source);
+  TFieldRecord::AssignFrom(source);
 }
 
+// Not the field list's clear: CRC32 is carried as it is.
 void TCmdMessage::Clear() {
   TDataPacket::Clear();
   Empty();

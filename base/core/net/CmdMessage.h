@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "base/core/records/DataPacket.h"
+#include "base/core/records/RecordFields.h"
 #include "base/core/crypto/EncryptBase.h"
 #include "platform/Interface.h"
 #include "base/core/streams/MemoryStreams.h"
@@ -72,22 +72,31 @@ protected:
   ~ICmdMessageBin() = default;
 };
 
-class TCmdMessage : public TDataPacket, public ICmdMessageBin {
+class TCmdMessage : public TFieldRecord<TCmdMessage>, public ICmdMessageBin {
   LUMTREX_CLASS(TCmdMessage, TDataPacket, ICmdMessage, ICmdMessageBin)
 
 public:
   static constexpr int32_t kHeadSize = sizeof(TcpHead);
+  // The stored version from which P4 and P5 are in the stream form.
+  static constexpr int32_t kVersionWithP4P5 = 210;
 
   // An empty message: zero head, no key, no cached body; it writes version 1000.
   TCmdMessage();
   ~TCmdMessage() override;
 
   // -- The record protocol --------------------------------------------------------------------
-  // Packet header, u16 Cmd, int32 ResCode, P1..P5, Sp1..Sp5 (counted strings, code page 936),
-  // int32 CRC32.
-  void SaveToStream(TStream& stream) override;
-  // As written; P4 and P5 only from stored version 210. Nothing is cleared first.
-  void LoadFromStream(TStream& stream) override;
+  // The stream form: packet header, u16 Cmd, int32 ResCode, P1..P5, Sp1..Sp5 (counted
+  // strings, code page 936), int32 CRC32; a reader takes P4 and P5 only from stored version
+  // 210 and clears nothing first. None of them is in the XML form.
+  template <class V>
+  static void Fields(V& v) {
+    v.Bin(&Self::FCmd);
+    v.Bin(&Self::FResCode);
+    for (size_t i = 0; i < 5; ++i)
+      if (i < 3 || v.Version() >= kVersionWithP4P5) v.Bin(At(&Self::FP, i));
+    for (size_t i = 0; i < 5; ++i) v.Bin(At(&Self::FSp, i));
+    v.Bin(&Self::FCRC32);
+  }
   // Marks the body stale; from a TCmdMessage copies the head, Cmd, ResCode, parameters and
   // CRC32 (not DesKey nor the ciphers); then the packet fields.
   void AssignFrom(const TDataPacket* source) override;

@@ -4,23 +4,21 @@
 
 #include <string>
 
-#include "base/core/records/DataPacket.h"
+#include "base/core/records/RecordFields.h"
 
 // The name of the error element in an answer.
 inline constexpr std::string_view kErrorResultElement = "Error_Result";
 
-class TError_Result : public TDataPacket {
+class TError_Result : public TFieldRecord<TError_Result> {
   LUMTREX_CLASS(TError_Result, TDataPacket)
 public:
-  // The packet header, then Code and Msg as counted strings.
-  void SaveToStream(TStream& stream) override;
-  void LoadFromStream(TStream& stream) override;
-  // Copies Code and Msg from another TError_Result, then the base fields.
-  void AssignFrom(const TDataPacket* source) override;
-  void Clear() override;
-  // Code as the attribute "Code", Msg as the child element "Msg" (empty values left out).
-  void XMLEnCode(platform::XmlNode element) override;
-  void XMLDecode(platform::XmlNode element) override;
+  // Stream: the packet header, then Code and Msg as counted strings. XML: Code as the
+  // attribute "Code", Msg as the child element "Msg" (empty values left out).
+  template <class V>
+  static void Fields(V& v) {
+    v.Attr("Code", &Self::Code);
+    v.Elem("Msg", &Self::Msg);
+  }
 
   std::string Code;
   std::string Msg;

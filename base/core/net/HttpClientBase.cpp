@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "platform/AsciiCase.h"
 #include "base/core/net/ErrorResult.h"
 #include "platform/FileLookup.h"
 #include "base/core/net/HttpRequest.h"
@@ -33,18 +34,11 @@ bool IsUnreserved(unsigned char c) {
 
 std::string PercentEncode(std::string_view bytes) { return PercentEncodeBytes(bytes, IsUnreserved); }
 
-std::string LowerAscii(std::string_view text) {
-  std::string lower(text);
-  for (char& c : lower)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-  return lower;
-}
-
 // Parameter names whose values are secrets: a Debug entry masks them.
 bool IsSecretName(std::string_view name) {
   static constexpr std::array<std::string_view, 8> kParts = {
       "pass", "pwd", "key", "token", "secret", "auth", "utag", "cred"};
-  std::string lower = LowerAscii(name);
+  std::string lower = platform::LowerCaseAscii(name);
   for (std::string_view part : kParts)
     if (lower.find(part) != std::string::npos) return true;
   return false;
@@ -211,8 +205,8 @@ std::string GetUrlParamValue(std::string_view name, std::string_view url) {
   size_t question = url.find('?');
   if (question == std::string_view::npos) return {};
   std::string_view query = url.substr(question + 1);
-  std::string lowerQuery = LowerAscii(query);
-  size_t at = lowerQuery.find(LowerAscii(name) + "=");
+  std::string lowerQuery = platform::LowerCaseAscii(query);
+  size_t at = lowerQuery.find(platform::LowerCaseAscii(name) + "=");
   if (at == std::string::npos) return {};
   std::string_view value = query.substr(at + name.size() + 1);
   return std::string(value.substr(0, value.find('&')));

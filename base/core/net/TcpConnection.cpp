@@ -25,7 +25,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 [[noreturn]] void RaiseErrno(int error) {
-  if (error == ECONNRESET || error == EPIPE) throw ESocketError("Connection closed by peer");
+  if (error == ECONNRESET || error == EPIPE) throw EConnectionClosed();
   throw ESocketError("Socket error: " + std::string(std::strerror(error)));
 }
 
@@ -191,7 +191,7 @@ void TTcpConnection::ReadExact(void* buffer, size_t count) {
       out += n;
       count -= static_cast<size_t>(n);
     } else if (n == 0) {
-      throw ESocketError("Connection closed by peer");
+      throw EConnectionClosed();
     } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
       if (!WaitFor(FImpl->Fd, POLLIN, deadline)) throw ESocketError("Read timed out");
     } else if (errno != EINTR) {

@@ -17,6 +17,13 @@ public:
   using EStreamError::EStreamError;
 };
 
+// The peer closed the connection ("Connection closed by peer"): an end of the conversation
+// more than a failure, so callers can tell it from the other socket errors by its type.
+class EConnectionClosed : public ESocketError {
+public:
+  EConnectionClosed() : ESocketError("Connection closed by peer") {}
+};
+
 // The time-out of connects, reads and writes unless the caller sets another: 30 s.
 inline constexpr int kTcpDefaultTimeoutMs = 30000;
 

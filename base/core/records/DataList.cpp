@@ -4,12 +4,9 @@
 
 #include "base/core/streams/ObjList.h"
 #include "PacketItems_p.h"
-#include "base/core/records/XmlValues.h"
 
 namespace {
 
-constexpr const char* kDataListElement = "FDataList";
-constexpr const char* kMaxIDElement = "MaxID";
 
 [[noreturn]] void RaiseIndex(int32_t index) {
   throw EListError("List index out of bounds (" + std::to_string(index) + ")");
@@ -55,11 +52,6 @@ bool TDataPacketEnumerator::MoveNext() {
 TDataPacket* TDataPacketEnumerator::Current() const { return FList->GetItem(FIndex); }
 
 // -- TDataList --------------------------------------------------------------------------------
-
-struct TDataList::THeaderSnapshot {
-  int32_t loadVersion, id, status, maxID;
-  std::unique_ptr<TGUID> guid;
-};
 
 TDataList::THeaderSnapshot TDataList::SaveHeader() const {
   return {FLoadVersion, FID, FStatus, FMaxID, FPUniqID ? std::make_unique<TGUID>(*FPUniqID) : nullptr};
@@ -122,7 +114,7 @@ void TDataList::AppendFrom(const TDataList* source) {
   }
 }
 
-void TDataList::SaveToStream(TStream& stream) {
+void TDataList::SaveToStream(TStream& stream) const {
   TDataPacket::SaveToStream(stream);
   StreamWriteInt(stream, FMaxID);
   StreamWriteInt(stream, Count());
@@ -158,44 +150,25 @@ void TDataList::AssignFrom(const TDataPacket* source) {
   TDataPacket::AssignFrom(source);
 }
 
+void TDataList::SwapContent(TDataPacket& fresh) noexcept {
+  TDataPacket::SwapContent(fresh);
+  std::swap(FMaxID, static_cast<TDataList&>(fresh).FMaxID);
+}
+
 void TDataList::Clear() {
   TDataPacket::Clear();
   FMaxID = 0;
   ClearItems();
 }
 
-void TDataList::XMLEnCode(platform::XmlNode element) {
-  TDataPacket::XMLEnCode(element);
-  XMLEnCodeEx(element, 0, -1);
-}
-
-void TDataList::XMLEnCodeEx(platform::XmlNode element, int32_t start, int32_t count) {
-  XmlWriteInt(element, kMaxIDElement, FMaxID);
-  XmlNode container = element.AppendElement(kDataListElement);
-  int32_t first = std::max(start, 0);
-  int32_t last = count < 0 ? Count() - 1 : static_cast<int32_t>(std::min<int64_t>(int64_t(first) + count, Count()) - 1);
-  for (int32_t i = first; i <= last; ++i) {
-    TDataPacket* item = GetItem(i);
-    item->XMLEnCode(container.AppendElement(item->ClassName()));
-  }
-}
-
-void TDataList::XMLDecode(platform::XmlNode element) {
-  THeaderSnapshot saved = SaveHeader();
-  try {
-    TDataPacket::XMLDecode(element);
-    XmlReadInt(element, kMaxIDElement, FMaxID);
-    auto items = DecodePacketItems(XmlFindChild(element, kDataListElement), FNewRecordClass);
-    ReplaceItems(items);
-  } catch (...) {
-    RestoreHeader(std::move(saved));
-    throw;
-  }
-}
-
 // -- TNorDataList -----------------------------------------------------------------------------
 
 TNorDataList::~TNorDataList() { TNorDataList::ClearItems(); }
+
+void TNorDataList::SwapContent(TDataPacket& fresh) noexcept {
+  TDataList::SwapContent(fresh);
+  FList.swap(static_cast<TNorDataList&>(fresh).FList);
+}
 
 void TNorDataList::CheckIndex(int32_t index) const {
   if (index < 0 || index >= Count()) RaiseIndex(index);
@@ -276,6 +249,11 @@ TDataPacket* TNorDataList::FindItemByID(int32_t id) const {
 }
 
 // -- TNorDataListEx ---------------------------------------------------------------------------
+
+void TNorDataListEx::SwapContent(TDataPacket& fresh) noexcept {
+  TNorDataList::SwapContent(fresh);
+  FIndex.swap(static_cast<TNorDataListEx&>(fresh).FIndex);
+}
 
 void TNorDataListEx::IndexItem(TDataPacket* item) {
   if (!FIndex.try_emplace(GetKey(item), item).second) RaiseDuplicate();

@@ -75,10 +75,10 @@ public:
   virtual void AppendFrom(const TDataList* source);
   // "MaxID" and an "FDataList" with the items start .. start+count-1 (to the end for a
   // negative count, never past the last item); the packet's own elements are not written.
-  virtual void XMLEnCodeEx(platform::XmlNode element, int32_t start, int32_t count);
+  virtual void XMLEnCodeEx(platform::XmlNode element, int32_t start, int32_t count) const;
 
   // -- Packet protocol --------------------------------------------------------------------------
-  void SaveToStream(TStream& stream) override;
+  void SaveToStream(TStream& stream) const override;
   // Reads header, MaxID, count and the items (of NewRecordClass). The new items replace the
   // old ones only when all were read: on a failure (EReadError for a short stream or a
   // negative count) the list is as it was.
@@ -87,7 +87,7 @@ public:
   void AssignFrom(const TDataPacket* source) override;
   // ID 0, no GUID, MaxID 0, no items.
   void Clear() override;
-  void XMLEnCode(platform::XmlNode element) override;
+  void XMLEnCode(platform::XmlNode element) const override;
   // Replaces the items by one of NewRecordClass per element child of "FDataList" (names not
   // checked); on a failure the list is as it was.
   void XMLDecode(platform::XmlNode element) override;
@@ -147,6 +147,7 @@ protected:
   void RestoreHeader(THeaderSnapshot&& saved);
   // Replaces the items by `items` (ClearItems, then AddItem each).
   void ReplaceItems(std::vector<std::unique_ptr<TDataPacket>>& items);
+  void SwapContent(TDataPacket& fresh) noexcept override;
 
   int32_t FMaxID = 0;
   bool FAutoGenID = false;
@@ -177,6 +178,7 @@ public:
   TDataPacket* FindItemByID(int32_t id) const;
 
 protected:
+  void SwapContent(TDataPacket& fresh) noexcept override;
   // Raises EListError "List index out of bounds (<index>)" unless 0 <= index < Count.
   void CheckIndex(int32_t index) const;
 
@@ -213,6 +215,7 @@ protected:
     using is_transparent = void;
     size_t operator()(std::string_view key) const noexcept { return std::hash<std::string_view>()(key); }
   };
+  void SwapContent(TDataPacket& fresh) noexcept override;
   void IndexItem(TDataPacket* item);
   void UnindexItem(const TDataPacket* item);
 

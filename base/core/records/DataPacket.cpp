@@ -5,15 +5,11 @@
 #include "platform/FileLookup.h"
 #include "base/core/records/MemoManagerBuffer.h"
 #include "base/core/streams/MemoryStreams.h"
-#include "base/core/crypto/PacketCipher.h"
 #include "base/core/text/TextHelpers.h"
 #include "base/core/text/ValueText.h"
 #include "platform/Variant.h"
-#include "base/core/records/XmlValues.h"
 
 namespace {
-
-constexpr const char* kXmlDeclaration = "<?xml version=\"1.0\" encoding=\"gb2312\"?>";
 
 // Versions whose header packs ID (low 24 bits, signed) and DataStatus (high 8 bits) in one int32.
 bool IsPackedVersion(int32_t v) { return v == 10 || (v >= 200 && v <= 999); }
@@ -33,7 +29,7 @@ TDataPacket::~TDataPacket() = default;
 
 // -- Binary form ----------------------------------------------------------------------------
 
-void TDataPacket::SaveToStream(TStream& stream) {
+void TDataPacket::SaveToStream(TStream& stream) const {
   if (PacketSwitches.PacketVersionInStream) StreamWriteInt(stream, FVersion);
   StreamWriteInt(stream, FID);
   StreamWriteInt(stream, FStatus);
@@ -87,6 +83,13 @@ void TDataPacket::AssignFrom(const TDataPacket* source) {
 void TDataPacket::Clear() {
   FID = 0;
   FPUniqID.reset();
+}
+
+void TDataPacket::SwapContent(TDataPacket& fresh) noexcept {
+  std::swap(FLoadVersion, fresh.FLoadVersion);
+  std::swap(FID, fresh.FID);
+  std::swap(FStatus, fresh.FStatus);
+  FPUniqID.swap(fresh.FPUniqID);
 }
 
 int TDataPacket::Compare(const TDataPacket*) const { return 0; }
@@ -147,14 +150,14 @@ void TDataPacket::SetPUniqID(const TGUID* guid) {
   }
 }
 
-const TGUID& TDataPacket::UniqID() {
+const TGUID& TDataPacket::UniqID() const {
   if (!FPUniqID) FPUniqID = std::make_unique<TGUID>(platform::NewGuid());
   return *FPUniqID;
 }
 
 void TDataPacket::SetUniqID(const TGUID& guid) { SetPUniqID(&guid); }
 
-std::string TDataPacket::UniqIDStr() { return platform::GuidToString(UniqID()); }
+std::string TDataPacket::UniqIDStr() const { return platform::GuidToString(UniqID()); }
 
 void TDataPacket::SetUniqIDStr(std::string_view text) {
   if (text.empty()) {
@@ -170,7 +173,7 @@ void TDataPacket::SetUniqIDStr(std::string_view text) {
 
 // -- Files and byte arrays --------------------------------------------------------------------
 
-void TDataPacket::SaveToFile(const std::string& fileName) {
+void TDataPacket::SaveToFile(const std::string& fileName) const {
   TMemoryStream memory;
   SaveToStream(memory);
   SaveFileAside(fileName, memory.View());
@@ -183,7 +186,7 @@ void TDataPacket::LoadFromFile(const std::string& fileName) {
   LoadFromStream(memory);
 }
 
-void TDataPacket::SaveToSafeArray(Variant& array) {
+void TDataPacket::SaveToSafeArray(Variant& array) const {
   TMemoryStream memory;
   SaveToStream(memory);
   TBytes bytes(memory.Memory(), memory.Memory() + memory.Size());
@@ -195,103 +198,6 @@ void TDataPacket::LoadFromSafeArray(const Variant& array) {
   TReadOnlyMemoryStream memory(bytes.data(), bytes.size());
   TPacketSwitchGuard switches;
   LoadFromStream(memory);
-}
-
-// -- XML form ---------------------------------------------------------------------------------
-
-void TDataPacket::XMLDecode(platform::XmlNode element) {
-  XmlReadInt(element, "ID", FID);
-  XmlReadInt(element, "DataStatus", FStatus);
-  std::string guid;
-  XmlReadStr(element, "UniqueID", guid);
-  SetUniqIDStr(guid);
-}
-
-void TDataPacket::XMLEnCode(platform::XmlNode element) {
-  XmlWriteInt(element, "ID", FID);
-  XmlWriteInt(element, "DataStatus", FStatus);
-  if (FPUniqID) XmlWriteStr(element, "UniqueID", platform::GuidToString(*FPUniqID));
-}
-
-std::string TDataPacket::GetXMLRootName() const { return std::string(kPacketXmlRoot); }
-
-std::string TDataPacket::BuildXmlBody(std::string_view rootName, bool indent) {
-  XmlDocument doc;
-  XmlNode root = doc.Node().AppendElement(rootName);
-  root.AppendChild(platform::XmlNodeType::Comment, kPacketXmlComment);
-  XMLEnCode(root);
-  if (indent) XmlFormat(root);
-  return doc.Text();
-}
-
-std::string TDataPacket::GetXMLText() { return kXmlDeclaration + BuildXmlBody(GetXMLRootName(), false); }
-
-void TDataPacket::SetXMLText(std::string_view text) {
-  TPacketSwitchGuard switches;
-  XmlDocument doc;
-  bool parsed = doc.TryLoadText(text);
-  Clear();
-  if (!parsed) return;
-  std::string rootName = GetXMLRootName();
-  for (XmlNode top = doc.Node().FirstChild(); top; top = top.NextSibling()) {
-    if (!top.IsElement() || top.Name() != rootName) continue;
-    try {
-      XMLDecode(top);
-    } catch (...) {
-      Clear();
-      throw;
-    }
-    return;
-  }
-}
-
-void TDataPacket::SaveToStreamXML(TStream& stream) {
-  std::string bytes = platform::Utf8ToCp936(GetXMLText());
-  StreamWriteInt(stream, static_cast<int32_t>(bytes.size()));
-  stream.WriteBuffer(bytes.data(), bytes.size());
-}
-
-// The bytes are taken as they arrive (a forward-only stream cannot tell how many remain), so
-// a bogus length ends in a read error without being allocated.
-void TDataPacket::LoadFromStreamXML(TStream& stream) {
-  int32_t length = 0;
-  StreamReadInt(stream, length);
-  TMemoryStream bytes;
-  ReadStreamBytes(stream, bytes, length);
-  SetXMLText(platform::Cp936ToUtf8(bytes.View()));
-}
-
-// Read until the stream gives no more: a forward-only stream knows its size only up to what it
-// has buffered.
-void TDataPacket::LoadFromXMLFile(TStream& stream) {
-  stream.SetPosition(0);
-  TMemoryStream memory;
-  char buffer[16384];
-  while (size_t n = stream.Read(buffer, sizeof buffer)) memory.WriteBuffer(buffer, n);
-  SetXMLText(platform::Cp936ToUtf8(memory.View()));
-}
-
-void TDataPacket::LoadFromXMLFile(const std::string& fileName) {
-  TMemoryStream memory;
-  memory.LoadFromFile(fileName);
-  SetXMLText(DecodeTextFile(memory.View()));
-}
-
-void TDataPacket::SaveToXMLFile(const std::string& fileName) {
-  std::string text = value_text::JoinLines(SplitLines(GetXMLText()));
-  SaveFileAside(fileName, platform::Utf8ToCp936(text));
-}
-
-void TDataPacket::SaveToXmlFileEx(const std::string& fileName, bool indent, std::string_view encoding) {
-  bool utf8 = platform::SameTextAscii(encoding, "utf-8");
-  if (!utf8 && !encoding.empty() && !platform::SameTextAscii(encoding, "gbk") &&
-      !platform::SameTextAscii(encoding, "gb2312"))
-    throw Exception("不支持的格式: " + std::string(encoding));
-  std::string text = "<?xml version=\"1.0\" encoding=\"" +
-                     std::string(encoding.empty() ? std::string_view("gb2312") : encoding) + "\"?>";
-  if (indent) text += "\r\n";
-  text += BuildXmlBody(kPacketXmlRoot, indent);
-  SaveFileAside(fileName, utf8 ? "\xEF\xBB\xBF" + text : platform::Utf8ToCp936(text));
 }
 
 std::unique_ptr<TDataPacket> CreatePacket(TDataPacketClass cls) {

@@ -1,18 +1,28 @@
 // TDataPacket: the base of every persistent or transmitted record. It carries an ID, 32 status
 // bits, an optional GUID and a stream version, and one protocol that every subclass extends
 // the same way: Clear, SaveToStream, LoadFromStream, AssignFrom, XMLEnCode, XMLDecode. Each
-// override calls the inherited operation first and then handles its own fields in a fixed
+// operation runs the inherited one first and then handles the class's own fields in a fixed
 // order; a reader takes a newer field only when LoadVersion() is high enough.
 //
-//   class TVqNewsRec : public TDataPacket {
+// A record states its fields once, and TFieldRecord (RecordFields.h) derives the six
+// operations from that list:
+//
+//   class TVqNewsRec : public TFieldRecord<TVqNewsRec> {       // or <TRec, TNorDataList>...
 //     LUMTREX_CLASS(TVqNewsRec, TDataPacket)
 //   public:
-//     void SaveToStream(TStream& s) override { TDataPacket::SaveToStream(s); StreamWriteInt(s, FNewsId); }
+//     template <class V> static void Fields(V& v) {
+//       v.Attr("NewsId", &Self::NewsId);                       // stream int32, XML attribute
+//       v.Elem("Title", &Self::Title);                         // counted text, child element
+//       v.AttrDate("DscrDate", &Self::DscrDate);
+//       if (v.Version() >= 1001) v.Attr("Sort", &Self::Sort);  // in streams from 1001 on
+//     }
+//     int32_t NewsId = 0;
 //     ...
 //
 // The class name given to LUMTREX_CLASS is the XML element name of the record's items in
-// lists. Binary form: PacketSwitches.PacketVersionInStream (PacketSwitches.h) decides whether
-// the version is written and read; XML form: XmlValues.h.
+// lists. Saving never changes the packet (the operations are const). Binary form:
+// PacketSwitches.PacketVersionInStream (PacketSwitches.h) decides whether the version is
+// written and read; XML form: XmlValues.h.
 #pragma once
 
 #include <cstdint>
@@ -26,6 +36,10 @@
 #include "platform/XmlDom.h"
 
 class IMemoManagerBuffer;
+namespace record_fields {
+template <class R>
+class TSwapper;
+}
 
 // The version every packet writes unless a subclass raises it.
 inline constexpr int32_t kPacketBaseVersion = 1000;
@@ -43,7 +57,7 @@ public:
   // -- The protocol, in slot order ------------------------------------------------------------
   // Writes the packet header: [int32 version,] int32 ID, int32 DataStatus, u16 GUID flag
   // [, 16 GUID bytes].
-  virtual void SaveToStream(TStream& stream);
+  virtual void SaveToStream(TStream& stream) const;
   // Reads the header by the version rules; nothing is cleared first. Raises EReadError when
   // the stream ends early; the packet is then unchanged.
   virtual void LoadFromStream(TStream& stream);
@@ -54,7 +68,7 @@ public:
   // Reads "ID", "DataStatus" and "UniqueID" from the element's children.
   virtual void XMLDecode(platform::XmlNode element);
   // Writes "ID", "DataStatus" and, when a GUID is set, "UniqueID".
-  virtual void XMLEnCode(platform::XmlNode element);
+  virtual void XMLEnCode(platform::XmlNode element) const;
   // Order of two packets for sorting; 0 in the base.
   virtual int Compare(const TDataPacket* other) const;
   // Moves the memo data stored under this packet's GUID from `source` to `dest`, under a new
@@ -66,7 +80,7 @@ public:
   virtual void CloneFrom(const TDataPacket* source);
   // The whole packet as XML text: the gb2312 declaration, the root element GetXMLRootName()
   // with the comment "Define by Velmoran" and the XMLEnCode output.
-  virtual std::string GetXMLText();
+  virtual std::string GetXMLText() const;
   // Clears the packet and decodes the first top-level element named GetXMLRootName()
   // (letter case significant). A text that does not parse or lacks that element leaves the
   // packet cleared without an error. Should XMLDecode raise, the packet is cleared and the
@@ -102,10 +116,10 @@ public:
   // Copies the GUID pointed to; none drops the GUID.
   void SetPUniqID(const TGUID* guid);
   // The GUID; a new random one is made and kept first when none is set.
-  const TGUID& UniqID();
+  const TGUID& UniqID() const;
   void SetUniqID(const TGUID& guid);
   // The GUID as "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}" (made first when none is set).
-  std::string UniqIDStr();
+  std::string UniqIDStr() const;
   // The empty text drops the GUID; a text without a leading "{" is wrapped in braces first.
   // Raises EConvertError for a malformed text; the GUID is then unchanged.
   void SetUniqIDStr(std::string_view text);
@@ -115,18 +129,18 @@ public:
   std::unique_ptr<TDataPacket> NewCopy() const;
   // The binary form into a file, built in memory first and put in place only when complete.
   // Raises EFOpenError / EWriteError.
-  void SaveToFile(const std::string& fileName);
+  void SaveToFile(const std::string& fileName) const;
   // Reads the file whole and then LoadFromStream. Raises EFOpenError, or the read errors.
   void LoadFromFile(const std::string& fileName);
   // The binary form as a byte array variant with bounds 0..size-1.
-  void SaveToSafeArray(Variant& array);
+  void SaveToSafeArray(Variant& array) const;
   // Reads the binary form from a byte array variant. Raises EVariantError for another value.
   void LoadFromSafeArray(const Variant& array);
 
   // Read of the XMLText property (GetXMLText); its write is SetXMLText.
-  std::string XMLText() { return GetXMLText(); }
+  std::string XMLText() const { return GetXMLText(); }
   // int32 byte length of the XML text in code page 936, then those bytes.
-  void SaveToStreamXML(TStream& stream);
+  void SaveToStreamXML(TStream& stream) const;
   // Reads that form and sets the XML text. Raises EReadError for a negative length or one
   // past the end of the stream, without allocating what the length claims.
   void LoadFromStreamXML(TStream& stream);
@@ -137,21 +151,29 @@ public:
   void LoadFromXMLFile(const std::string& fileName);
   // The XML text as a code page 936 file, lines ended by CR LF. Raises EFOpenError /
   // EWriteError; an existing file is replaced only by a complete one.
-  void SaveToXMLFile(const std::string& fileName);
+  void SaveToXMLFile(const std::string& fileName) const;
   // The XML form under the root "VqDataPacket", indented when `indent`, in UTF-8 with a
   // byte-order mark for "utf-8" (any case), in code page 936 for "gbk", "gb2312" or "".
   // Raises Exception "不支持的格式: <name>" for any other encoding (no file is written).
-  void SaveToXmlFileEx(const std::string& fileName, bool indent, std::string_view encoding);
+  void SaveToXmlFileEx(const std::string& fileName, bool indent, std::string_view encoding) const;
 
 protected:
   // The XML document text of this packet under `rootName` (no declaration).
-  std::string BuildXmlBody(std::string_view rootName, bool indent);
+  std::string BuildXmlBody(std::string_view rootName, bool indent) const;
+  // Swaps the content with `fresh`, a packet of the same class that a load has just filled:
+  // reads that must leave the packet as it was on a failure read into a fresh one and take it
+  // over only when complete. Each class that adds content swaps it after the inherited part.
+  virtual void SwapContent(TDataPacket& fresh) noexcept;
+  template <class R>
+  friend class record_fields::TSwapper;
 
   int32_t FLoadVersion = 0;
   int32_t FVersion = kPacketBaseVersion;
   int32_t FID = 0;
   int32_t FStatus = 0;
-  std::unique_ptr<TGUID> FPUniqID;
+  // Made on first use by UniqID, also on a const packet: a packet's identity exists from the
+  // moment it is asked for.
+  mutable std::unique_ptr<TGUID> FPUniqID;
   bool FChanged = false;
 };
 

@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "base/core/records/DataPacket.h"
+#include "base/core/records/DataList.h"
 
 // An int32 count, then that many packets of `packetClass` read by LoadFromStream. Raises
 // EReadError for a negative count, or for a count beyond the bytes left when an item reads
@@ -16,3 +16,9 @@ std::vector<std::unique_ptr<TDataPacket>> ReadPacketItems(TStream& stream, const
 // Exception when there is an element child but no class.
 std::vector<std::unique_ptr<TDataPacket>> DecodePacketItems(platform::XmlNode container,
                                                             const TClassInfo* packetClass);
+
+// The packet header fields and MaxID of a list, kept to put it back after a failed load.
+struct TDataList::THeaderSnapshot {
+  int32_t loadVersion, id, status, maxID;
+  std::unique_ptr<TGUID> guid;
+};

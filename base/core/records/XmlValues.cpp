@@ -4,13 +4,9 @@
 
 #include "platform/Base64.h"
 #include "platform/CodePage.h"
-#include "base/core/records/DataList.h"
-#include "base/core/records/DataPacket.h"
 #include "platform/FileLookup.h"
 #include "base/core/streams/MemoryStreams.h"
 #include "platform/NumberText.h"
-#include "base/core/streams/ObjList.h"
-#include "PacketItems_p.h"
 #include "base/core/records/PacketSwitches.h"
 #include "base/core/text/TextHelpers.h"
 #include "base/core/text/ValueText.h"
@@ -180,34 +176,7 @@ Variant NodeToVariant(XmlNode item) {
   return Variant(std::string(item.Value()));
 }
 
-// -- Packet lists -----------------------------------------------------------------------------
-
-TDataPacket& PacketOf(TObject* item) {
-  auto* packet = ObjectAs<TDataPacket>(item);
-  if (!packet) throw Exception("Invalid class typecast: " + item->ClassName() + " is no TDataPacket");
-  return *packet;
-}
-
-template <class ForEach>
-void WriteList(XmlNode node, std::string_view name, size_t count, ForEach forEach) {
-  if (count == 0) return;
-  XmlNode container = node.AppendElement(name);
-  forEach([&](TDataPacket& item) { item.XMLEnCode(container.AppendElement(item.ClassName())); });
-}
-
 }  // namespace
-
-std::vector<std::unique_ptr<TDataPacket>> DecodePacketItems(XmlNode container,
-                                                            const TClassInfo* packetClass) {
-  std::vector<std::unique_ptr<TDataPacket>> items;
-  for (XmlNode c = container.FirstChild(); c; c = c.NextSibling()) {
-    if (!c.IsElement()) continue;
-    if (!packetClass) throw Exception("No record class set for reading list items");
-    items.push_back(CreatePacket(packetClass));
-    items.back()->XMLDecode(c);
-  }
-  return items;
-}
 
 // -- Document helpers -----------------------------------------------------------------------
 
@@ -381,43 +350,6 @@ void XmlReadVariantArray(XmlNode node, std::string_view name, Variant& value) {
   Variant result = Variant::CreateArray(0, static_cast<int32_t>(items.size()) - 1, varVariant);
   for (size_t i = 0; i < items.size(); ++i) result.SetElement(static_cast<int32_t>(i), items[i]);
   value = std::move(result);
-}
-
-// -- Nested packets and packet lists --------------------------------------------------------
-
-void XmlWritePacket(XmlNode node, std::string_view name, TDataPacket& packet) {
-  packet.XMLEnCode(node.AppendElement(name));
-}
-
-void XmlReadPacket(XmlNode node, std::string_view name, TDataPacket& packet) {
-  if (XmlNode child = node.FindChildNoCase(name))
-    packet.XMLDecode(child);
-  else
-    packet.Clear();
-}
-
-void XmlWriteObjList(XmlNode node, std::string_view name, const TObjList& list) {
-  WriteList(node, name, list.Count(), [&](auto&& encode) {
-    for (TObject* item : list) encode(PacketOf(item));
-  });
-}
-
-void XmlWriteObjList(XmlNode node, std::string_view name, const TDataList& list) {
-  WriteList(node, name, static_cast<size_t>(list.Count()), [&](auto&& encode) {
-    for (int32_t i = 0; i < list.Count(); ++i) encode(*list.GetItem(i));
-  });
-}
-
-void XmlReadObjList(XmlNode node, std::string_view name, TObjList& list, const TClassInfo& packetClass) {
-  auto items = DecodePacketItems(node.FindChildNoCase(name), &packetClass);
-  list.Clear();
-  for (auto& item : items) list.Add(std::move(item));
-}
-
-void XmlReadObjList(XmlNode node, std::string_view name, TDataList& list, const TClassInfo& packetClass) {
-  auto items = DecodePacketItems(node.FindChildNoCase(name), &packetClass);
-  list.ClearItems();
-  for (auto& item : items) list.AddItem(std::move(item));
 }
 
 // -- Attributes -------------------------------------------------------------------------------

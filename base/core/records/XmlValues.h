@@ -18,10 +18,6 @@
 #include "base/core/streams/Streams.h"
 #include "platform/XmlDom.h"
 
-class TDataPacket;
-class TDataList;
-class TObjList;
-class TClassInfo;
 class TMemoryStream;
 class Variant;
 
@@ -97,22 +93,6 @@ void XmlReadVariant(XmlNode node, std::string_view name, Variant& value);
 // gives an empty array.
 void XmlWriteVariantArray(XmlNode node, std::string_view name, const Variant& value);
 void XmlReadVariantArray(XmlNode node, std::string_view name, Variant& value);
-
-// -- Nested packets and packet lists --------------------------------------------------------
-// An element `name` holding the packet's XMLEnCode (always written).
-void XmlWritePacket(XmlNode node, std::string_view name, TDataPacket& packet);
-// XMLDecode of the element `name` (left in place); the packet is cleared when it is absent.
-void XmlReadPacket(XmlNode node, std::string_view name, TDataPacket& packet);
-// A container element `name` with one child per item, named by the item's class name and
-// holding its XMLEnCode; nothing for an empty list. Items must be packets.
-void XmlWriteObjList(XmlNode node, std::string_view name, const TObjList& list);
-void XmlWriteObjList(XmlNode node, std::string_view name, const TDataList& list);
-// Replaces the items by one new packet of `packetClass` per element child of the container
-// (names not checked), each read by XMLDecode; the list is emptied when the container is
-// absent. The new items are handed over only when all were read: a failure leaves the list
-// as it was. The container stays in place.
-void XmlReadObjList(XmlNode node, std::string_view name, TObjList& list, const TClassInfo& packetClass);
-void XmlReadObjList(XmlNode node, std::string_view name, TDataList& list, const TClassInfo& packetClass);
 
 // -- Attributes of the element itself (exact names; readers remove nothing) ----------------
 void XmlWriteAttr(XmlNode node, std::string_view name, std::string_view value);

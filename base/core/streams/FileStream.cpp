@@ -1,6 +1,5 @@
 #include "base/core/streams/FileStream.h"
 
-#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -8,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/AtomicFile.h"
 #include "platform/FileLookup.h"
 
 namespace {
@@ -24,20 +24,6 @@ int OpenFlags(uint16_t mode) {
     case fmOpenReadWrite: return O_RDWR;
     default: return O_RDONLY;
   }
-}
-
-// Writes all bytes to a descriptor; false with errno set when the system refuses.
-bool WriteAll(int fd, const char* p, size_t count) {
-  while (count > 0) {
-    ssize_t n = ::write(fd, p, count);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    p += n;
-    count -= static_cast<size_t>(n);
-  }
-  return true;
 }
 
 }  // namespace
@@ -101,28 +87,13 @@ void TFileStream::SetSize(int64_t newSize) {
   if (Position() > newSize) SetPosition(newSize);
 }
 
-// The temporary name carries the process id and a counter, and is created exclusively, so
-// two writers never share it; the mode follows the umask like any new file.
+// The platform's atomic write; a new file's mode follows the umask like any new file.
 void SaveFileAside(const std::string& fileName, std::string_view bytes) {
-  static std::atomic<unsigned> counter{0};
-  std::string target = platform::ToLocalPath(fileName);
-  std::string temp = target + ".~" + std::to_string(::getpid()) + "_" +
-                     std::to_string(counter.fetch_add(1));
-  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (fd < 0)
-    throw EFOpenError("Cannot create file \"" + fileName + "\". " + SystemReason(errno));
-  bool ok = WriteAll(fd, bytes.data(), bytes.size()) && ::fsync(fd) == 0;
+  bool created = false;
+  if (platform::WriteFileAtomic(platform::ToLocalPath(fileName), bytes, platform::ModeUnderUmask(0666),
+                                &created))
+    return;
   int error = errno;
-  if (::close(fd) != 0 && ok) {
-    ok = false;
-    error = errno;
-  }
-  if (ok && ::rename(temp.c_str(), target.c_str()) != 0) {
-    ok = false;
-    error = errno;
-  }
-  if (!ok) {
-    ::unlink(temp.c_str());
-    throw EWriteError("Cannot write file \"" + fileName + "\". " + SystemReason(error));
-  }
+  if (!created) throw EFOpenError("Cannot create file \"" + fileName + "\". " + SystemReason(error));
+  throw EWriteError("Cannot write file \"" + fileName + "\". " + SystemReason(error));
 }

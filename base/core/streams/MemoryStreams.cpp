@@ -56,16 +56,25 @@ size_t TMemoryStream::RoundCapacity(size_t wanted) {
   return (wanted + (kMemoryDelta - 1)) & ~(kMemoryDelta - 1);
 }
 
+// The capacity the stream reports moves in its small steps, but the block underneath grows to
+// at least twice its size, so many small writes copy the bytes O(log n) times instead of once
+// per step. A smaller capacity gives the memory back at once.
 void TMemoryStream::Reallocate(size_t capacity) {
   if (capacity == FDirectCap) return;
   if (capacity == 0) {
     std::free(FDirect);
     FDirect = nullptr;
-  } else {
+    FAllocated = 0;
+  } else if (capacity > FAllocated || capacity < FDirectCap) {
     if (capacity > kMaxCapacity) OutOfMemory();
-    void* p = std::realloc(FDirect, capacity);
+    size_t allocate = capacity;
+    if (capacity > FAllocated && FAllocated != 0)
+      allocate = std::max(capacity, std::min(2 * FAllocated, kMaxCapacity));
+    void* p = std::realloc(FDirect, allocate);
+    if (p == nullptr && allocate > capacity) p = std::realloc(FDirect, allocate = capacity);
     if (p == nullptr) OutOfMemory();
     FDirect = static_cast<uint8_t*>(p);
+    FAllocated = allocate;
   }
   FDirectCap = capacity;
   if (FDirectEnd > capacity) FDirectEnd = capacity;
@@ -142,3 +151,18 @@ TReadOnlyMemoryStream::TReadOnlyMemoryStream(const void* data, size_t size) {
 }
 
 size_t TReadOnlyMemoryStream::Write(const void*, size_t) { return 0; }
+
+// -- Readers into memory ----------------------------------------------------------------------
+
+void ReadStreamBytes(TStream& source, TMemoryStream& dest, int64_t count) {
+  constexpr int64_t kStep = int64_t{64} << 10;
+  if (count < 0) throw EReadError();
+  dest.SetSize(0);
+  for (int64_t have = 0; have < count;) {
+    int64_t n = std::min(count - have, std::max(have, kStep));  // doubles, from 64 KiB
+    dest.SetSize(have + n);
+    source.ReadBuffer(dest.Memory() + have, static_cast<size_t>(n));
+    have += n;
+  }
+  dest.SetPosition(0);
+}

@@ -30,7 +30,7 @@ public:
 };
 
 // A growable memory block. The capacity rises in steps of 8 KiB (RoundCapacity); subclasses
-// choose other steps.
+// choose other steps. The block underneath grows geometrically, ahead of the capacity.
 class TMemoryStream : public TCustomMemoryStream {
 public:
   TMemoryStream() = default;
@@ -42,6 +42,8 @@ public:
   // Frees the block: size, capacity and position 0.
   void Clear();
   int64_t Capacity() const { return static_cast<int64_t>(FDirectCap); }
+  // The bytes reserved underneath: at least Capacity, grown geometrically.
+  int64_t AllocatedSize() const { return static_cast<int64_t>(FAllocated); }
   // The bytes, writable in place (owned by the stream; valid until it is resized or freed).
   uint8_t* Memory() { return FDirect; }
   using TCustomMemoryStream::Memory;
@@ -59,6 +61,8 @@ protected:
 
 private:
   void Reallocate(size_t capacity);
+
+  size_t FAllocated = 0;
 };
 
 // The memory stream of the storage code: the step grows with the size (see RoundCapacity).
@@ -83,3 +87,8 @@ public:
   // Writing is refused: returns 0, so WriteBuffer raises EWriteError.
   size_t Write(const void* buffer, size_t count) override;
 };
+
+// Replaces the content of `dest` by exactly `count` bytes read from `source`. The memory grows
+// as the bytes arrive, so a count the source cannot give raises its read error without the
+// count ever being allocated. Raises EReadError for a negative count.
+void ReadStreamBytes(TStream& source, TMemoryStream& dest, int64_t count);

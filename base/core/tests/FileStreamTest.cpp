@@ -120,3 +120,16 @@ TEST_F(FileStreamTest, AnExclusiveLockKeepsOthersOutUntilClosed) {
   holder.reset();
   EXPECT_TRUE(other.TryLock(false));
 }
+
+// A save replaces the content, not the file's access: an existing file keeps its permission
+// bits, a new one gets the usual mode under the umask.
+TEST_F(FileStreamTest, ASaveKeepsTheModeOfTheFileItReplaces) {
+  SaveFileAside(Path("kept.bin"), "old");
+  fs::permissions(Path("kept.bin"), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  SaveFileAside(Path("kept.bin"), "new");
+  EXPECT_EQ(fs::status(Path("kept.bin")).permissions(),
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  SaveFileAside(Path("fresh.bin"), "x");
+  EXPECT_TRUE((fs::status(Path("fresh.bin")).permissions() & fs::perms::owner_write) != fs::perms::none);
+  EXPECT_EQ(Entries(), 2u);
+}

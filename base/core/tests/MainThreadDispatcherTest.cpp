@@ -148,11 +148,15 @@ TEST(MainThreadDispatcher, ProcessPendingEventsUsesTheServiceOrTheDispatchersQue
   EXPECT_EQ(service->Calls, 1);
 }
 
-TEST(MainThreadDispatcher, DestroyingTheLoopRunsCallsStillQueued) {
+// At shutdown posted calls are dropped unrun (what they refer to may be gone, as with a call
+// that posts itself again from a function that no longer exists), and what they hold is freed.
+TEST(MainThreadDispatcher, DestroyingTheLoopDropsAPostedCallUnrun) {
   bool ran = false;
+  auto held = std::make_shared<int>(1);
   {
     TEventLoopDispatcher loop;
-    loop.Post([&] { ran = true; });
+    loop.Post([&ran, held] { ran = true; });
   }
-  EXPECT_TRUE(ran);
+  EXPECT_FALSE(ran);
+  EXPECT_EQ(held.use_count(), 1);
 }

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+#include <string>
+
 TEST(TMyMemoryStream, GrowsInStepsFromTheSize) {
   TMyMemoryStream s;
   s.WriteBuffer(std::string(100, 'a').data(), 100);
@@ -97,4 +100,24 @@ TEST(TReadOnlyMemoryStream, ReadsBorrowedBytesAndRefusesWrites) {
   EXPECT_EQ(v, 5);
   EXPECT_EQ(bytes, std::string("\x05\0\0\0", 4));
   EXPECT_EQ(s.Read(&v, 4), 0u);
+}
+
+// Many small writes: the reported capacity still follows the 8 KiB steps, but the block
+// underneath is reallocated only a logarithmic number of times (a 1 MiB inflate used to copy
+// the buffer at every step).
+TEST(TMemoryStream, GrowsTheBlockGeometricallyUnderTheReportedCapacity) {
+  TMemoryStream s;
+  const std::string chunk(100, 'c');
+  std::set<int64_t> blockSizes;
+  while (s.Size() < (1 << 20)) {
+    s.WriteBuffer(chunk.data(), chunk.size());
+    EXPECT_EQ(s.Capacity(), (s.Size() + 0x1FFF) / 0x2000 * 0x2000);
+    ASSERT_GE(s.AllocatedSize(), s.Capacity());
+    blockSizes.insert(s.AllocatedSize());
+  }
+  EXPECT_LE(blockSizes.size(), 10u);
+  // Trimming to the size gives the memory back.
+  s.SetCapacity(s.Size());
+  EXPECT_EQ(s.AllocatedSize(), s.Size());
+  EXPECT_EQ(std::string(s.View().substr(0, 100)), chunk);
 }

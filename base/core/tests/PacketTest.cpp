@@ -45,7 +45,7 @@ protected:
     p.SetPacketFile(Pak());
     p.SetEnCode(encode);
     p.SetStorePath(storePath);
-    p.CreatePacket({Src("Logo.BMP"), Src("Title.Txt"), Src("empty.ico")});
+    EXPECT_TRUE(p.CreatePacket({Src("Logo.BMP"), Src("Title.Txt"), Src("empty.ico")}).empty());
     EXPECT_TRUE(p.Active());
   }
 };
@@ -154,7 +154,7 @@ TEST_F(PacketTest, ReportsAClosedPacketAndPackingWhileActive) {
   EXPECT_EQ(MessageOf([&] { p.FileExists("logo.bmp"); }), "不能在关闭的Packet上执行该操作");
   EXPECT_EQ(MessageOf([&] { p.GetFileStream("logo.bmp"); }), "不能在关闭的Packet上执行该操作");
   p.SetActive(true);
-  EXPECT_EQ(MessageOf([&] { p.CreatePacket({Src("Logo.BMP")}); }),
+  EXPECT_EQ(MessageOf([&] { (void)p.CreatePacket({Src("Logo.BMP")}); }),
             "不能在活动的Packet上执行该操作");
   p.SetActive(false);
   EXPECT_EQ(p.Entries().size(), 3u);  // closing keeps the entries
@@ -198,15 +198,14 @@ TEST_F(PacketTest, OpensInAReadOnlyFolderAndFindsTheFileIgnoringCase) {
   ::chmod(Dir().c_str(), 0755);
 }
 
-TEST_F(PacketTest, PacksAnUnreadableFileEmptyAfterAMessage) {
+// The writer shows nothing itself (the core never opens a dialog): it hands the message back.
+TEST_F(PacketTest, PacksAnUnreadableFileEmptyAndReturnsItsMessage) {
   TRecordingMessageBoxGuard box;
   TPacket p;
   p.SetPacketFile(Pak());
-  p.CreatePacket({Src("Logo.BMP"), Src("nothing.bmp")});
-  auto calls = box->Calls();
-  ASSERT_EQ(calls.size(), 1u);
-  EXPECT_EQ(calls[0].Text, "不能读入文件" + Src("nothing.bmp"));
-  EXPECT_EQ(calls[0].Buttons, TMsgDlgButtons::mbOK);
+  std::vector<std::string> unread = p.CreatePacket({Src("Logo.BMP"), Src("nothing.bmp")});
+  EXPECT_EQ(unread, std::vector<std::string>{"不能读入文件" + Src("nothing.bmp")});
+  EXPECT_TRUE(box->Calls().empty());
   EXPECT_TRUE(p.FileExists("nothing.bmp"));
   EXPECT_EQ(StreamText(p.GetFileStream("nothing.bmp")), "");
   EXPECT_EQ(StreamText(p.GetFileStream("logo.bmp")), std::string("BM\0\x01picture", 11));
@@ -220,7 +219,7 @@ TEST_F(PacketTest, EntriesOfAnEarlierOpeningArePackedAgain) {
   p.SetActive(false);
   WriteTextFile(Src("new.txt"), "new");
   p.SetPacketFile(Dir() + "second.pak");
-  p.CreatePacket({Src("new.txt")});
+  EXPECT_TRUE(p.CreatePacket({Src("new.txt")}).empty());
   ASSERT_EQ(p.Entries().size(), 4u);
   EXPECT_EQ(StreamText(p.GetFileStream(Src("logo.bmp"))), std::string("BM\0\x01picture", 11));
   EXPECT_EQ(StreamText(p.GetFileStream(Src("NEW.txt"))), "new");
@@ -268,7 +267,7 @@ TEST_F(PacketTest, AFailedPackLeavesTheOldFile) {
   const std::string before = ReadTextFile(Pak());
   TPacket p;
   p.SetPacketFile(Dir() + "no-such-folder/OEM.PAK");
-  EXPECT_THROW(p.CreatePacket({Src("Logo.BMP")}), EFOpenError);
+  EXPECT_THROW((void)p.CreatePacket({Src("Logo.BMP")}), EFOpenError);
   EXPECT_FALSE(p.Active());
   EXPECT_EQ(ReadTextFile(Pak()), before);
 }

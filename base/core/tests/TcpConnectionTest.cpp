@@ -81,6 +81,8 @@ TEST(TcpConnection, ReportsAPeerThatClosesMidRead) {
   pair.Client->Close();
   EXPECT_FALSE(pair.Client->Connected());
   ExpectSocketError([&] { ReadText(*pair.Server, 10); }, "Connection closed by peer");
+  // Its own type: callers tell a closed connection from a failed one without reading texts.
+  EXPECT_THROW(ReadText(*pair.Server, 1), EConnectionClosed);
   ExpectSocketError([&] { pair.Client->WriteAll("a", 1); },
                     "Socket error: connection is closed");
 }

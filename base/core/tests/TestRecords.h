@@ -5,12 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "base/core/records/DataList.h"
+#include "base/core/records/RecordFields.h"
 #include "platform/Variant.h"
-#include "base/core/records/XmlValues.h"
+#include "base/core/records/PacketXml.h"
 
 // A small record: a name and a value, version 1001 (Value appeared in 1001).
-class TTestItem : public TDataPacket {
+class TTestItem : public TFieldRecord<TTestItem> {
   LUMTREX_CLASS(TTestItem, TDataPacket)
 public:
   TTestItem() { SetMinVersion(1001); }
@@ -20,37 +20,10 @@ public:
     FValue = value;
   }
 
-  void SaveToStream(TStream& s) override {
-    TDataPacket::SaveToStream(s);
-    StreamWriteStr(s, FName);
-    StreamWriteDouble(s, FValue);
-  }
-  void LoadFromStream(TStream& s) override {
-    TDataPacket::LoadFromStream(s);
-    StreamReadStr(s, FName);
-    if (LoadVersion() >= 1001) StreamReadDouble(s, FValue);
-  }
-  void AssignFrom(const TDataPacket* source) override {
-    TDataPacket::AssignFrom(source);
-    if (const auto* s = ObjectAs<TTestItem>(source)) {
-      FName = s->FName;
-      FValue = s->FValue;
-    }
-  }
-  void Clear() override {
-    TDataPacket::Clear();
-    FName.clear();
-    FValue = 0;
-  }
-  void XMLEnCode(XmlNode e) override {
-    TDataPacket::XMLEnCode(e);
-    XmlWriteStr(e, "Name", FName);
-    XmlWriteFloat(e, "Value", FValue);
-  }
-  void XMLDecode(XmlNode e) override {
-    TDataPacket::XMLDecode(e);
-    XmlReadStr(e, "Name", FName);
-    XmlReadFloat(e, "Value", FValue);
+  template <class V>
+  static void Fields(V& v) {
+    v.Elem("Name", &Self::FName);
+    if (v.Version() >= 1001) v.Elem("Value", &Self::FValue);
   }
   int Compare(const TDataPacket* other) const override {
     return FName.compare(static_cast<const TTestItem*>(other)->FName);
@@ -92,7 +65,7 @@ inline void ReadTestVariant(TStream& s, Variant& v) {
 class TEveryKind : public TDataPacket {
   LUMTREX_CLASS(TEveryKind, TDataPacket)
 public:
-  void SaveToStream(TStream& s) override {
+  void SaveToStream(TStream& s) const override {
     TDataPacket::SaveToStream(s);
     StreamWriteStr(s, FText);
     StreamWriteInt(s, FInt);
@@ -153,7 +126,7 @@ public:
     StreamReadDouble(s, FAttrDate);
     StreamReadByteArray(s, FAttrBytes);
   }
-  void XMLEnCode(XmlNode e) override {
+  void XMLEnCode(XmlNode e) const override {
     TDataPacket::XMLEnCode(e);
     XmlWriteStr(e, "Text", FText);
     XmlWriteInt(e, "Int", FInt);

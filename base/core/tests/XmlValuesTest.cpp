@@ -1,3 +1,4 @@
+#include "base/core/records/PacketXml.h"
 #include "base/core/records/XmlValues.h"
 
 #include <gtest/gtest.h>

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "platform/AsciiCase.h"
+
 namespace {
 
 constexpr char32_t kFirstHan = 0x4E00;
@@ -15,15 +17,13 @@ static_assert(sizeof(kInitials) - 1 == kLastHan - kFirstHan + 1);
 
 bool IsContinuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
 
-char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
-
 // Position of `part` in `text` at or after byte `from`; npos when absent.
 size_t FindPart(std::string_view text, std::string_view part, size_t from, bool ignoreCase) {
   if (!ignoreCase) return text.find(part, from);
   if (part.size() > text.size()) return std::string_view::npos;
   for (size_t at = from; at + part.size() <= text.size(); ++at) {
     size_t i = 0;
-    while (i < part.size() && LowerAscii(text[at + i]) == part[i]) ++i;
+    while (i < part.size() && platform::LowerAscii(text[at + i]) == part[i]) ++i;
     if (i == part.size()) return at;
   }
   return std::string_view::npos;
@@ -31,7 +31,7 @@ size_t FindPart(std::string_view text, std::string_view part, size_t from, bool 
 
 bool EqualAt(std::string_view text, size_t at, std::string_view part, bool ignoreCase) {
   for (size_t i = 0; i < part.size(); ++i) {
-    char c = ignoreCase ? LowerAscii(text[at + i]) : text[at + i];
+    char c = ignoreCase ? platform::LowerAscii(text[at + i]) : text[at + i];
     if (c != part[i]) return false;
   }
   return true;
@@ -129,7 +129,7 @@ int MatchTextParts(std::string_view pattern, std::string_view text, char separat
 int MatchTextOrPinyin(std::string_view pattern, std::string_view text, char separator) {
   if (pattern.empty() || text.empty()) return 0;
   std::string key(pattern);
-  for (char& c : key) c = LowerAscii(c);
+  for (char& c : key) c = platform::LowerAscii(c);
   if (int position = MatchParts(key, text, separator, true, true)) return position;
   thread_local std::string initials;
   TPyCode::GetPyStart(text, true, initials);

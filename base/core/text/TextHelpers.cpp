@@ -16,8 +16,6 @@ constexpr size_t kMaxCodePatterns = 501;
 
 bool IsBlank(char c) { return static_cast<unsigned char>(c) <= 32; }
 bool IsContinuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
-char UpperAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
-
 // Byte length of the first n characters of a UTF-8 text (all of it when shorter).
 size_t BytesOfChars(std::string_view text, size_t n) {
   size_t i = 0;
@@ -50,12 +48,6 @@ bool MatchCodePattern(std::string_view pattern, std::string_view code) {
 }
 
 }  // namespace
-
-std::string UpperCaseAscii(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = UpperAscii(c);
-  return out;
-}
 
 std::string TrimLeftStr(std::string_view text) {
   size_t i = 0;

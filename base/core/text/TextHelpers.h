@@ -9,8 +9,10 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/AsciiCase.h"
+
 // The text with the letters "a" to "z" changed to upper case (no other character changes).
-std::string UpperCaseAscii(std::string_view text);
+using platform::UpperCaseAscii;
 // Without leading blanks.
 std::string TrimLeftStr(std::string_view text);
 // Without leading and trailing blanks.

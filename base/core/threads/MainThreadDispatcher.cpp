@@ -59,21 +59,19 @@ struct TEventLoopDispatcher::TSendState {
 
 TEventLoopDispatcher::TEventLoopDispatcher() : FMainThread(std::this_thread::get_id()) {}
 
+// Senders still waiting would wait for ever: their calls run. Posted calls are dropped, as GUI
+// toolkits drop the events of a closing loop: what they refer to may be gone by now.
 TEventLoopDispatcher::~TEventLoopDispatcher() {
-  // Senders still waiting would wait for ever: run their calls, and the calls posted before.
-  // Calls posted meanwhile are dropped, so a call that posts itself again cannot keep us here.
   std::unique_lock<std::mutex> lock(FLock);
-  size_t postedBefore = FQueue.size();
   TQueued item;
   while (TakeNext(item, lock, nullptr)) {
-    bool run = item.Sender || postedBefore > 0;
-    if (postedBefore > 0) --postedBefore;
-    if (!run) continue;
-    try {
-      RunItem(item, lock);
-    } catch (...) {
-      // A posted call's error has nobody left to report to.
+    if (!item.Sender) {
+      lock.unlock();
+      item.Call = nullptr;  // its captures may run destructors that post or send
+      lock.lock();
+      continue;
     }
+    RunItem(item, lock);  // a sent call's error goes back to its sender
   }
 }
 

@@ -71,6 +71,7 @@ void ProcessPendingEvents();
 class TEventLoopDispatcher : public IMainThreadDispatcher, public IProcessEventsService {
 public:
   TEventLoopDispatcher();
+  // Runs the calls of senders still waiting; posted calls still queued are dropped unrun.
   ~TEventLoopDispatcher() override;
   TEventLoopDispatcher(const TEventLoopDispatcher&) = delete;
   TEventLoopDispatcher& operator=(const TEventLoopDispatcher&) = delete;

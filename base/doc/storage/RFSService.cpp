@@ -106,7 +106,7 @@ int32_t TRFSServiceClient::RemoveDir(const std::string& UTag, const std::string&
 
 // -- Parameter packets ------------------------------------------------------------------------
 
-void TParGetFile::SaveToStream(TStream& s) {
+void TParGetFile::SaveToStream(TStream& s) const {
   TDataPacket::SaveToStream(s);
   StreamWriteStr(s, Path);
   StreamWriteInt(s, Start);
@@ -134,7 +134,7 @@ void TParGetFile::Clear() {
   Path.clear();
   Start = Size = DataVar = 0;
 }
-void TParGetFile::XMLEnCode(platform::XmlNode e) {
+void TParGetFile::XMLEnCode(platform::XmlNode e) const {
   TDataPacket::XMLEnCode(e);
   XmlWriteAttr(e, "Path", Path);
   XmlWriteAttrInt(e, "Start", Start);
@@ -152,7 +152,7 @@ std::string TParGetFile::ToString() const {
   return Path + ", " + std::to_string(Start) + ", " + std::to_string(Size) + ", " + std::to_string(DataVar);
 }
 
-void TParGetFileList::SaveToStream(TStream& s) {
+void TParGetFileList::SaveToStream(TStream& s) const {
   TDataPacket::SaveToStream(s);
   StreamWriteStr(s, Path);
   StreamWriteInt(s, DataVar);
@@ -174,7 +174,7 @@ void TParGetFileList::Clear() {
   Path.clear();
   DataVar = 0;
 }
-void TParGetFileList::XMLEnCode(platform::XmlNode e) {
+void TParGetFileList::XMLEnCode(platform::XmlNode e) const {
   TDataPacket::XMLEnCode(e);
   XmlWriteAttr(e, "Path", Path);
   XmlWriteAttrInt(e, "DataVar", DataVar);
@@ -186,7 +186,7 @@ void TParGetFileList::XMLDecode(platform::XmlNode e) {
 }
 std::string TParGetFileList::ToString() const { return Path + ", " + std::to_string(DataVar); }
 
-void TParPutFile::SaveToStream(TStream& s) {
+void TParPutFile::SaveToStream(TStream& s) const {
   TDataPacket::SaveToStream(s);
   StreamWriteStr(s, Path);
   StreamWriteInt(s, Tag);
@@ -216,7 +216,7 @@ void TParPutFile::Clear() {
   Force = false;
   Data.clear();
 }
-void TParPutFile::XMLEnCode(platform::XmlNode e) {
+void TParPutFile::XMLEnCode(platform::XmlNode e) const {
   TDataPacket::XMLEnCode(e);
   XmlWriteAttr(e, "Path", Path);
   XmlWriteAttrInt(e, "Tag", Tag);
@@ -232,7 +232,7 @@ void TParPutFile::XMLDecode(platform::XmlNode e) {
 }
 std::string TParPutFile::ToString() const { return Path + ", " + std::to_string(Data.size()); }
 
-void TParDelFile::SaveToStream(TStream& s) {
+void TParDelFile::SaveToStream(TStream& s) const {
   TDataPacket::SaveToStream(s);
   StreamWriteStr(s, Path);
 }
@@ -248,7 +248,7 @@ void TParDelFile::Clear() {
   TDataPacket::Clear();
   Path.clear();
 }
-void TParDelFile::XMLEnCode(platform::XmlNode e) {
+void TParDelFile::XMLEnCode(platform::XmlNode e) const {
   TDataPacket::XMLEnCode(e);
   XmlWriteAttr(e, "Path", Path);
 }
@@ -257,7 +257,7 @@ void TParDelFile::XMLDecode(platform::XmlNode e) {
   XmlReadAttr(e, "Path", Path);
 }
 
-void TParRenFile::SaveToStream(TStream& s) {
+void TParRenFile::SaveToStream(TStream& s) const {
   TDataPacket::SaveToStream(s);
   StreamWriteStr(s, OldName);
   StreamWriteStr(s, NewName);
@@ -279,7 +279,7 @@ void TParRenFile::Clear() {
   OldName.clear();
   NewName.clear();
 }
-void TParRenFile::XMLEnCode(platform::XmlNode e) {
+void TParRenFile::XMLEnCode(platform::XmlNode e) const {
   TDataPacket::XMLEnCode(e);
   XmlWriteAttr(e, "OldName", OldName);
   XmlWriteAttr(e, "NewName", NewName);

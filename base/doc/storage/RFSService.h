@@ -66,11 +66,11 @@ private:
 class TParGetFile : public TDataPacket {
   LUMTREX_CLASS(TParGetFile, TDataPacket)
 public:
-  void SaveToStream(TStream& stream) override;
+  void SaveToStream(TStream& stream) const override;
   void LoadFromStream(TStream& stream) override;
   void AssignFrom(const TDataPacket* source) override;
   void Clear() override;
-  void XMLEnCode(platform::XmlNode element) override;
+  void XMLEnCode(platform::XmlNode element) const override;
   void XMLDecode(platform::XmlNode element) override;
   // "Path, Start, Size, DataVar".
   std::string ToString() const override;
@@ -84,11 +84,11 @@ public:
 class TParGetFileList : public TDataPacket {
   LUMTREX_CLASS(TParGetFileList, TDataPacket)
 public:
-  void SaveToStream(TStream& stream) override;
+  void SaveToStream(TStream& stream) const override;
   void LoadFromStream(TStream& stream) override;
   void AssignFrom(const TDataPacket* source) override;
   void Clear() override;
-  void XMLEnCode(platform::XmlNode element) override;
+  void XMLEnCode(platform::XmlNode element) const override;
   void XMLDecode(platform::XmlNode element) override;
   // "Path, DataVar".
   std::string ToString() const override;
@@ -100,11 +100,11 @@ public:
 class TParPutFile : public TDataPacket {
   LUMTREX_CLASS(TParPutFile, TDataPacket)
 public:
-  void SaveToStream(TStream& stream) override;
+  void SaveToStream(TStream& stream) const override;
   void LoadFromStream(TStream& stream) override;
   void AssignFrom(const TDataPacket* source) override;
   void Clear() override;
-  void XMLEnCode(platform::XmlNode element) override;
+  void XMLEnCode(platform::XmlNode element) const override;
   void XMLDecode(platform::XmlNode element) override;
   // "Path, <number of data bytes>".
   std::string ToString() const override;
@@ -120,11 +120,11 @@ public:
 class TParDelFile : public TDataPacket {
   LUMTREX_CLASS(TParDelFile, TDataPacket)
 public:
-  void SaveToStream(TStream& stream) override;
+  void SaveToStream(TStream& stream) const override;
   void LoadFromStream(TStream& stream) override;
   void AssignFrom(const TDataPacket* source) override;
   void Clear() override;
-  void XMLEnCode(platform::XmlNode element) override;
+  void XMLEnCode(platform::XmlNode element) const override;
   void XMLDecode(platform::XmlNode element) override;
   // "Path".
   std::string ToString() const override { return Path; }
@@ -135,11 +135,11 @@ public:
 class TParRenFile : public TDataPacket {
   LUMTREX_CLASS(TParRenFile, TDataPacket)
 public:
-  void SaveToStream(TStream& stream) override;
+  void SaveToStream(TStream& stream) const override;
   void LoadFromStream(TStream& stream) override;
   void AssignFrom(const TDataPacket* source) override;
   void Clear() override;
-  void XMLEnCode(platform::XmlNode element) override;
+  void XMLEnCode(platform::XmlNode element) const override;
   void XMLDecode(platform::XmlNode element) override;
   // "OldName, NewName".
   std::string ToString() const override { return OldName + ", " + NewName; }

@@ -6,7 +6,7 @@
 
 // -- TFileAttribRec ---------------------------------------------------------------------------
 
-void TFileAttribRec::SaveToStream(TStream& s) {
+void TFileAttribRec::SaveToStream(TStream& s) const {
   TDataPacket::SaveToStream(s);
   StreamWriteInt(s, DataVer);
   StreamWriteInt(s, DataTag);
@@ -48,7 +48,7 @@ void TFileAttribRec::Clear() {
   RightMask = 0;
 }
 
-void TFileAttribRec::XMLEnCode(platform::XmlNode e) {
+void TFileAttribRec::XMLEnCode(platform::XmlNode e) const {
   TDataPacket::XMLEnCode(e);
   XmlWriteInt(e, "DataVer", DataVer);
   XmlWriteInt(e, "DataTag", DataTag);
@@ -70,7 +70,7 @@ void TFileAttribRec::XMLDecode(platform::XmlNode e) {
 
 // -- TFileRec ---------------------------------------------------------------------------------
 
-void TFileRec::SaveToStream(TStream& s) {
+void TFileRec::SaveToStream(TStream& s) const {
   TFileAttribRec::SaveToStream(s);
   StreamWriteStr(s, Name);
   StreamWriteStr(s, LastName);
@@ -108,7 +108,7 @@ void TFileRec::Clear() {
   HashCode.clear();
 }
 
-void TFileRec::XMLEnCode(platform::XmlNode e) {
+void TFileRec::XMLEnCode(platform::XmlNode e) const {
   TFileAttribRec::XMLEnCode(e);
   XmlWriteStr(e, "Name", Name);
   XmlWriteStr(e, "LastName", LastName);
@@ -128,7 +128,7 @@ void TFileRec::XMLDecode(platform::XmlNode e) {
 
 // -- TFileRecList -----------------------------------------------------------------------------
 
-void TFileRecList::SaveToStream(TStream& s) {
+void TFileRecList::SaveToStream(TStream& s) const {
   RunLocked(FMonitor, [&] {
     TNorDataList::SaveToStream(s);
     StreamWriteInt(s, DataVer);
@@ -166,7 +166,7 @@ void TFileRecList::Clear() {
   });
 }
 
-void TFileRecList::XMLEnCode(platform::XmlNode e) {
+void TFileRecList::XMLEnCode(platform::XmlNode e) const {
   RunLocked(FMonitor, [&] {
     TNorDataList::XMLEnCode(e);
     XmlWriteInt(e, "DataVer", DataVer);
@@ -276,7 +276,7 @@ void TFileRecList::RenameElement(const std::string& oldName, const std::string& 
 
 // -- TFileData --------------------------------------------------------------------------------
 
-void TFileData::SaveToStream(TStream& s) {
+void TFileData::SaveToStream(TStream& s) const {
   TDataPacket::SaveToStream(s);
   StreamWriteInt(s, Code);
   StreamWriteInt(s, Version);
@@ -310,7 +310,7 @@ void TFileData::Clear() {
   Data.clear();
 }
 
-void TFileData::XMLEnCode(platform::XmlNode e) {
+void TFileData::XMLEnCode(platform::XmlNode e) const {
   TDataPacket::XMLEnCode(e);
   XmlWriteAttrInt(e, "Code", Code);
   XmlWriteAttrInt(e, "Version", Version);
@@ -328,7 +328,7 @@ void TFileData::XMLDecode(platform::XmlNode e) {
 
 // -- TFilePutCode -----------------------------------------------------------------------------
 
-void TFilePutCode::SaveToStream(TStream& s) {
+void TFilePutCode::SaveToStream(TStream& s) const {
   TDataPacket::SaveToStream(s);
   StreamWriteInt(s, Code);
   StreamWriteInt(s, DataVer);
@@ -354,7 +354,7 @@ void TFilePutCode::Clear() {
   DataVer = 0;
 }
 
-void TFilePutCode::XMLEnCode(platform::XmlNode e) {
+void TFilePutCode::XMLEnCode(platform::XmlNode e) const {
   TDataPacket::XMLEnCode(e);
   XmlWriteAttrInt(e, "Code", Code);
   XmlWriteAttrInt(e, "DataVer", DataVer);

@@ -16,11 +16,11 @@ class TFileAttribRec : public TDataPacket {
 public:
   // Header, then int32 DataVer, int32 DataTag, counted LastModi, counted LastLock, double
   // ModiDate, int32 RightMask.
-  void SaveToStream(TStream& stream) override;
+  void SaveToStream(TStream& stream) const override;
   void LoadFromStream(TStream& stream) override;
   void AssignFrom(const TDataPacket* source) override;
   void Clear() override;
-  void XMLEnCode(platform::XmlNode element) override;
+  void XMLEnCode(platform::XmlNode element) const override;
   void XMLDecode(platform::XmlNode element) override;
 
   int32_t DataVer = 0;    // the file's version on the service
@@ -36,11 +36,11 @@ class TFileRec : public TFileAttribRec {
 public:
   // The attributes, then counted Name, counted LastName, int32 Size, int32 Deep, counted
   // HashCode.
-  void SaveToStream(TStream& stream) override;
+  void SaveToStream(TStream& stream) const override;
   void LoadFromStream(TStream& stream) override;
   void AssignFrom(const TDataPacket* source) override;
   void Clear() override;
-  void XMLEnCode(platform::XmlNode element) override;
+  void XMLEnCode(platform::XmlNode element) const override;
   void XMLDecode(platform::XmlNode element) override;
 
   // Status bits.
@@ -65,7 +65,7 @@ public:
   std::string HashCode;
 
 private:
-  std::recursive_mutex FMonitor;
+  mutable std::recursive_mutex FMonitor;
 };
 
 // One folder. Every operation below runs under the list's lock; a name is found by the first
@@ -76,13 +76,13 @@ public:
   TFileRecList() { SetNewRecordClass<TFileRec>(); }
 
   // The list's form, then int32 DataVer, counted LastLock, int32 RightMask.
-  void SaveToStream(TStream& stream) override;
+  void SaveToStream(TStream& stream) const override;
   void LoadFromStream(TStream& stream) override;
   void AssignFrom(const TDataPacket* source) override;
   // Also resets DataVer, LastLock and RightMask.
   void Clear() override;
   // The items, then "DataVer", "LastLock" and "RightMask".
-  void XMLEnCode(platform::XmlNode element) override;
+  void XMLEnCode(platform::XmlNode element) const override;
   void XMLDecode(platform::XmlNode element) override;
 
   bool Find(const std::string& name);
@@ -116,7 +116,7 @@ public:
 
 private:
   TFileRec* FindLive(const std::string& name) const;
-  std::recursive_mutex FMonitor;
+  mutable std::recursive_mutex FMonitor;
 };
 
 // The answer to reading a file.
@@ -124,12 +124,12 @@ class TFileData : public TDataPacket {
   LUMTREX_CLASS(TFileData, TDataPacket)
 public:
   // Header, int32 Code, int32 Version, int32 Tag, int32 count and the Data bytes.
-  void SaveToStream(TStream& stream) override;
+  void SaveToStream(TStream& stream) const override;
   void LoadFromStream(TStream& stream) override;
   void AssignFrom(const TDataPacket* source) override;
   void Clear() override;
   // Code, Version and Tag as attributes, Data as a base64 child element "Data".
-  void XMLEnCode(platform::XmlNode element) override;
+  void XMLEnCode(platform::XmlNode element) const override;
   void XMLDecode(platform::XmlNode element) override;
 
   int32_t DataCount() const noexcept { return static_cast<int32_t>(Data.size()); }
@@ -146,11 +146,11 @@ class TFilePutCode : public TDataPacket {
   LUMTREX_CLASS(TFilePutCode, TDataPacket)
 public:
   // Header, int32 Code, int32 DataVer; in XML both as attributes.
-  void SaveToStream(TStream& stream) override;
+  void SaveToStream(TStream& stream) const override;
   void LoadFromStream(TStream& stream) override;
   void AssignFrom(const TDataPacket* source) override;
   void Clear() override;
-  void XMLEnCode(platform::XmlNode element) override;
+  void XMLEnCode(platform::XmlNode element) const override;
   void XMLDecode(platform::XmlNode element) override;
 
   int32_t Code = 0;

@@ -17,7 +17,7 @@ class TClipBaseRec : public TDataPacket {
   LUMTREX_CLASS(TClipBaseRec, TDataPacket)
 public:
   std::string Text;
-  void SaveToStream(TStream& s) override {
+  void SaveToStream(TStream& s) const override {
     TDataPacket::SaveToStream(s);
     StreamWriteStr(s, Text);
   }

@@ -11,7 +11,7 @@ class TRowRec : public TDataPacket {
 public:
   static TObject* CreateInstance(TObject*) { return new TRowRec(); }
   int32_t Value = 0;
-  void SaveToStream(TStream& s) override {
+  void SaveToStream(TStream& s) const override {
     TDataPacket::SaveToStream(s);
     StreamWriteInt(s, Value);
   }

@@ -28,7 +28,7 @@ class TPastedRec : public TDataPacket {
   LUMTREX_CLASS(TPastedRec, TDataPacket)
 public:
   int32_t Value = 0;
-  void SaveToStream(TStream& s) override {
+  void SaveToStream(TStream& s) const override {
     TDataPacket::SaveToStream(s);
     StreamWriteInt(s, Value);
   }

@@ -1,0 +1,31 @@
+// The XML form of packets and lists in one place: TDataPacket's and TDataList's XML
+// operations (defined in PacketXml.cpp) and the writers and readers of nested packets and
+// packet lists. The value writers and readers they build on are in XmlValues.h.
+#pragma once
+
+#include <string_view>
+
+#include "base/core/records/DataList.h"
+#include "base/core/records/XmlValues.h"
+
+class TObjList;
+
+// -- Nested packets and packet lists --------------------------------------------------------
+// An element `name` holding the packet's XMLEnCode (always written).
+void XmlWritePacket(XmlNode node, std::string_view name, const TDataPacket& packet);
+// As XmlWritePacket for a nested list, but left out when the list holds nothing but its empty
+// item container (no items, every other value at its default), like every empty value.
+// XmlReadPacket reads both alike: a missing element clears the list.
+void XmlWriteNestedList(XmlNode node, std::string_view name, const TDataList& list);
+// XMLDecode of the element `name` (left in place); the packet is cleared when it is absent.
+void XmlReadPacket(XmlNode node, std::string_view name, TDataPacket& packet);
+// A container element `name` with one child per item, named by the item's class name and
+// holding its XMLEnCode; nothing for an empty list. Items must be packets.
+void XmlWriteObjList(XmlNode node, std::string_view name, const TObjList& list);
+void XmlWriteObjList(XmlNode node, std::string_view name, const TDataList& list);
+// Replaces the items by one new packet of `packetClass` per element child of the container
+// (names not checked), each read by XMLDecode; the list is emptied when the container is
+// absent. The new items are handed over only when all were read: a failure leaves the list
+// as it was. The container stays in place.
+void XmlReadObjList(XmlNode node, std::string_view name, TObjList& list, const TClassInfo& packetClass);
+void XmlReadObjList(XmlNode node, std::string_view name, TDataList& list, const TClassInfo& packetClass);

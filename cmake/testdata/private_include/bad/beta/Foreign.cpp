@@ -1,0 +1,2 @@
+// Includes the private header of another folder: refused by the check.
+#include "alpha/Hidden_p.h"

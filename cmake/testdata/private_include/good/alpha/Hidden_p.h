@@ -1,0 +1,2 @@
+// A header private to alpha/.
+#pragma once

@@ -1,0 +1,2 @@
+// Includes its own folder's private header: allowed.
+#include "alpha/Hidden_p.h"
