@@ -105,6 +105,8 @@ std::vector<std::string> LoadSearchHistory() {
 void SaveSearchHistory(const std::vector<std::string>& items) {
   const size_t n = std::min(items.size(), size_t(kSearchHistoryMax));
   for (size_t i = 0; i < n; ++i) RegSysIni().WriteString(kHistorySection, "TJ" + std::to_string(i), items[i]);
+  // Reading stops at the first empty entry, so older entries stored beyond stay unread.
+  if (n < size_t(kSearchHistoryMax)) RegSysIni().WriteString(kHistorySection, "TJ" + std::to_string(n), "");
 }
 
 void SetGridSearchDialog(TGridSearchDialog dialog) {
