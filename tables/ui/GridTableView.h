@@ -44,6 +44,7 @@ public:
   using TCoreGridView::SetRow;
   using TCoreGridView::Col;
   using TCoreGridView::SetCol;
+  using TCoreGridView::SetCurrentCell;
   using TCoreGridView::TopRow;
   using TCoreGridView::SetTopRow;
   using TCoreGridView::LeftCol;
