@@ -554,6 +554,12 @@ void TRecordTableT<kSecond>::ClearAll() {
 }
 
 template <bool kSecond>
+void TRecordTableT<kSecond>::SetData(TDataPacket* value) {
+  TGridTable::SetData(value);
+  RowsChanged();
+}
+
+template <bool kSecond>
 void TRecordTableT<kSecond>::CopyMemoBuffer(IMemoManagerBuffer* dest, IMemoManagerBuffer* source, bool newIds) {
   TGridTable::CopyMemoBuffer(dest, source, newIds);
   for (int32_t i = 0; i < List().Count(); ++i)

@@ -96,6 +96,8 @@ public:
   int32_t UnSelectAll() override;
   bool HaveSelected() override;
   void ClearAll() override;
+  // The inherited setter, then the row lookups start afresh.
+  void SetData(TDataPacket* value) override;
   void CopyMemoBuffer(IMemoManagerBuffer* dest, IMemoManagerBuffer* source, bool newIds) override;
   int32_t DispatchMsg(TDataPageBase* sender, TDocMessage& message) override;
   bool Insert() override;

@@ -36,7 +36,14 @@ std::unique_ptr<TStrRec> TTreeTableT<TBase>::NewRecord() {
 template <class TBase>
 TDataShow TTreeTableT<TBase>::TogExpandStatus(TStrRec* rec) {
   const int32_t at = this->RecIndex(rec);
-  if (at < 0) return dsNone;
+  return at < 0 ? dsNone : ToggleAt(at);
+}
+
+// Hide and Show mark the row index stale, so callers that toggle many records in one walk
+// pass the position they already know instead of asking the index for it each time.
+template <class TBase>
+TDataShow TTreeTableT<TBase>::ToggleAt(int32_t at) {
+  TStrRec* rec = this->RecByIndex(at);
   const bool collapse = rec->status == dsExpand;
   for (int32_t i = at + 1; i < this->List().Count(); ++i) {
     TStrRec* next = this->RecByIndex(i);
@@ -114,9 +121,9 @@ void TTreeTableT<TBase>::ShowLevel(int32_t n) {
       TStrRec* rec = this->RecByIndex(i);
       if (!rec) continue;
       if (rec->deep < n && rec->status != dsExpand)
-        TogExpandStatus(rec);
+        ToggleAt(i);
       else if (rec->deep >= n && rec->status == dsExpand)
-        TogExpandStatus(rec);
+        ToggleAt(i);
     }
   }
   this->FormView();

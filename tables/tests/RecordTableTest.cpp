@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "base/core/records/XmlValues.h"
 #include "base/core/services/UiServices.h"
 #include "base/core/streams/MemoryStreams.h"
@@ -541,6 +543,66 @@ TEST(RecordTables, XmlFormRoundTrip) {
   back.XMLDecode(node);
   ASSERT_EQ(back.recs()->Count(), 2);
   EXPECT_EQ(RecAt(back.recs(), 1)->deep, 2);
+}
+
+}  // namespace
+
+namespace {
+
+// Every prefix of a table's stream, and forged record counts, raise and leave the table as it
+// was, in both generations.
+template <class T>
+void ExpectBrokenStreamsRefused(std::initializer_list<int> levels) {
+  auto source = MakeTree<T>();
+  Fill(*source, levels);
+  TMemoryStream s;
+  source->SaveToStream(s);
+  const std::string good(s.View());
+  auto loadInto = [](T& target, const std::string& bytes) {
+    TReadOnlyMemoryStream in(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    target.LoadFromStream(in);
+  };
+  for (size_t n = 0; n < good.size(); n += 3) {
+    auto target = MakeTree<T>();
+    Fill(*target, {1, 2});
+    EXPECT_ANY_THROW(loadInto(*target, good.substr(0, n))) << n;
+    ASSERT_EQ(Names(target->recs()), "ab") << n;
+    EXPECT_EQ(target->RowCount(), 2) << n;
+  }
+  auto target = MakeTree<T>();
+  loadInto(*target, good);
+  EXPECT_EQ(Names(target->recs()), Names(source->recs()));
+}
+
+TEST(RecordTables, TruncatedStreamsLeaveTheTableUnchanged) {
+  ExpectBrokenStreamsRefused<TNamedTree>({1, 2, 1});
+  ExpectBrokenStreamsRefused<TNamedTreeN>({1, 2, 1});
+}
+
+TEST(RecordTables, NegativeAndOversizeRecordCountsAreRefused) {
+  TStrTable source(nullptr);
+  source.AppendNewLine();
+  TMemoryStream s;
+  source.SaveToStream(s);
+  std::string good(s.View());
+  // The record count is the int32 before the one record's stream form.
+  TMemoryStream one;
+  source.RecByIndex(0)->SaveToStream(one);
+  const size_t countAt = good.size() - one.View().size() - 4;
+  for (int32_t forged : {-1, 0x7FFFFFFF}) {
+    std::string bad = good;
+    std::memcpy(bad.data() + countAt, &forged, 4);
+    TStrTable target(nullptr);
+    target.Insert();
+    target.Insert();
+    TReadOnlyMemoryStream in(reinterpret_cast<const uint8_t*>(bad.data()), bad.size());
+    const std::string message = MessageOf([&] { target.LoadFromStream(in); });
+    EXPECT_FALSE(message.empty()) << forged;
+    if (forged < 0) {
+      EXPECT_EQ(message, "记录数错误: -1");
+    }
+    EXPECT_EQ(target.recs()->Count(), 1) << forged;
+  }
 }
 
 }  // namespace
