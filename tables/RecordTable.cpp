@@ -187,16 +187,22 @@ std::string TRecordTableT<kSecond>::GetRecTypeStr(const TStrRec* rec) {
 }
 
 template <bool kSecond>
+void TRecordTableT<kSecond>::HideOrShowFrom(int32_t at, bool hide) {
+  TStrRec* rec = RecByIndex(at);
+  for (int32_t i = at + 1; i < List().Count(); ++i) {
+    TStrRec* next = RecByIndex(i);
+    if (!next || next->deep <= rec->deep) break;
+    hide ? next->Hide() : next->Show();
+  }
+  RowsChanged();
+}
+
+template <bool kSecond>
 bool TRecordTableT<kSecond>::HideRec(TStrRec* rec) {
   const int32_t at = RecIndex(rec);
   if (at < 0) return false;
   rec->Hide();
-  for (int32_t i = at + 1; i < List().Count(); ++i) {
-    TStrRec* next = RecByIndex(i);
-    if (!next || next->deep <= rec->deep) break;
-    next->Hide();
-  }
-  RowsChanged();
+  HideOrShowFrom(at, true);
   return true;
 }
 
@@ -205,12 +211,7 @@ bool TRecordTableT<kSecond>::ShowRec(TStrRec* rec) {
   const int32_t at = RecIndex(rec);
   if (at < 0) return false;
   rec->Show();
-  for (int32_t i = at + 1; i < List().Count(); ++i) {
-    TStrRec* next = RecByIndex(i);
-    if (!next || next->deep <= rec->deep) break;
-    next->Show();
-  }
-  RowsChanged();
+  HideOrShowFrom(at, false);
   return true;
 }
 

@@ -142,6 +142,9 @@ public:
 protected:
   // A record is about to be freed by a delete.
   virtual void FreeingRecord(TStrRec* rec);
+  // Hide (or Show) on the sub-records of the record at list position `at`: the following
+  // records deeper than it.
+  void HideOrShowFrom(int32_t at, bool hide);
   // Removes and frees the record at list position i (FreeingRecord first).
   void DeleteAt(int32_t i);
   // Removes and frees the records from..to-1 in one pass (FreeingRecord first on each).

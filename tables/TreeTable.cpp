@@ -45,16 +45,8 @@ template <class TBase>
 TDataShow TTreeTableT<TBase>::ToggleAt(int32_t at) {
   TStrRec* rec = this->RecByIndex(at);
   const bool collapse = rec->status == dsExpand;
-  for (int32_t i = at + 1; i < this->List().Count(); ++i) {
-    TStrRec* next = this->RecByIndex(i);
-    if (!next || next->deep <= rec->deep) break;
-    if (collapse)
-      next->Hide();
-    else
-      next->Show();
-  }
+  this->HideOrShowFrom(at, collapse);
   rec->status = collapse ? dsClose : dsExpand;
-  this->RowsChanged();
   return rec->status;
 }
 
@@ -470,24 +462,25 @@ void TTreeTableT<TBase>::SetVirtualLine(bool value) {
 }
 
 template <class TBase>
-void TTreeTableT<TBase>::SetExpandIndex(int32_t image) {
-  FExpandIndexs.fill(image);
+void TTreeTableT<TBase>::SetAllLevels(TLevelImages& images, int32_t& single, int32_t image) {
+  images.fill(image);
   Repaint();
-  FExpandIndex = image;
+  single = image;
+}
+
+template <class TBase>
+void TTreeTableT<TBase>::SetExpandIndex(int32_t image) {
+  SetAllLevels(FExpandIndexs, FExpandIndex, image);
 }
 
 template <class TBase>
 void TTreeTableT<TBase>::SetCloseIndex(int32_t image) {
-  FCloseIndexs.fill(image);
-  Repaint();
-  FCloseIndex = image;
+  SetAllLevels(FCloseIndexs, FCloseIndex, image);
 }
 
 template <class TBase>
 void TTreeTableT<TBase>::SetNoChildIndex(int32_t image) {
-  FNoChildIndexs.fill(image);
-  Repaint();
-  FNoChildIndex = image;
+  SetAllLevels(FNoChildIndexs, FNoChildIndex, image);
 }
 
 namespace {

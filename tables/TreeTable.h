@@ -171,6 +171,8 @@ protected:
   int32_t AppendSubRecFrom(TStrRec* rec, const TStrRec* tpl);
   // A new dtData record of `level`, copied from tpl first when given.
   std::unique_ptr<TStrRec> NewTreeRecord(int32_t level, const TStrRec* tpl);
+  // Writes `image` into every level's entry, repaints, then keeps it as the single value.
+  void SetAllLevels(TLevelImages& images, int32_t& single, int32_t image);
   // TogExpandStatus of the record at list position `at`.
   TDataShow ToggleAt(int32_t at);
   // Whether a record's check box is hit-tested (the first generation asks EnDrawCheckBox).
