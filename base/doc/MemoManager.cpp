@@ -429,9 +429,14 @@ int32_t TStorageMemoManager::ReadMemoText(const TGUID& ownerID, int32_t index, s
                                           int32_t& format) {
   text.clear();
   TMemoIndexsRec* rec = FindOwner(ownerID);
+  if (!rec || !rec->FindIndex(index, format)) return kMemoMissing;
+  return ReadElementText(*this, ownerID, index, text);
+}
+
+int32_t TStorageMemoManager::ReadElementText(TMemoManagerBase& manager, const TGUID& ownerID,
+                                             int32_t index, std::string& text) {
   std::string bytes;
-  if (!rec || !rec->FindIndex(index, format) || !ReadElement(MemoElementName(ownerID, index), bytes))
-    return kMemoMissing;
+  if (!manager.ReadElement(MemoElementName(ownerID, index), bytes)) return kMemoMissing;
   TMemoryStream s;
   s.WriteBuffer(bytes.data(), bytes.size());
   s.SetPosition(0);
@@ -506,6 +511,8 @@ int32_t TMemoryMemoManager::ReadMemoText(const TGUID& ownerID, int32_t index, st
   TDataPacket* data = nullptr;
   if (!rec || !rec->FindIndex(index, format, data)) return kMemoMissing;
   if (const auto* field = ObjectAs<TStdMemoField>(data)) text = field->Memo;
+  // A text that came from a storage manager (moved or pasted) stays in its element.
+  if (!data) return TStorageMemoManager::ReadElementText(*this, ownerID, index, text);
   return 0;
 }
 
@@ -532,10 +539,20 @@ int32_t TMemoryMemoManager::ReadMemoRec(const TGUID& ownerID, int32_t index, TDa
   TMemoIndexsRec* owner = FindOwner(ownerID);
   TDataPacket* data = nullptr;
   if (!owner || !owner->FindIndex(index, format, data)) return kMemoMissing;
-  if (data)
+  if (data) {
     rec.AssignFrom(data);
-  else
+    return 0;
+  }
+  // A record that came from a storage manager stays in its element.
+  std::string bytes;
+  if (!ReadElement(MemoElementName(ownerID, index), bytes)) {
     rec.Clear();
+    return 0;
+  }
+  TMemoryStream s;
+  s.WriteBuffer(bytes.data(), bytes.size());
+  s.SetPosition(0);
+  rec.LoadFromStream(s);
   return 0;
 }
 

@@ -80,6 +80,7 @@ std::unique_ptr<TData> ReadMemoObject(TStream& stream);
 // memos always; every memo of the storage manager) and the owner and full blocks.
 class TMemoManagerBase : public TInterfacedObject, public IMemoManager {
   LUMTREX_CLASS(TMemoManagerBase, TInterfacedObject, IMemoManager)
+  friend class TStorageMemoManager;
 public:
   // The container must stay open while the manager lives; `indexName` names its index element.
   TMemoManagerBase(ComPtr<IStorageFile> storage, std::string indexName);
@@ -161,6 +162,10 @@ public:
   int32_t ReadMemoRec(const TGUID& ownerID, int32_t index, TDataPacket& rec,
                       int32_t& format) override;
 
+  // The counted text held in a memo's element; kMemoMissing without the element.
+  static int32_t ReadElementText(TMemoManagerBase& manager, const TGUID& ownerID, int32_t index,
+                                 std::string& text);
+
 protected:
   // Memos a block brings as packets (from a memory manager) move into elements of their own.
   void AdoptRecord(TMemoIndexsRec& rec) override;
@@ -179,7 +184,9 @@ public:
                        int32_t& format) override;
   int32_t WriteMemoRec(const TGUID& ownerID, int32_t index, const TDataPacket& rec,
                        int32_t format) override;
-  // Rec takes the kept copy's content, or is cleared when the memo holds no packet.
+  // Texts as ReadMemoRec: the memo field's, or the element's for a memo kept in one.
+  // Rec takes the kept copy's content. A memo kept in an element (one that came from a
+  // storage manager) is read from it; without the element Rec is cleared.
   int32_t ReadMemoRec(const TGUID& ownerID, int32_t index, TDataPacket& rec,
                       int32_t& format) override;
 };
