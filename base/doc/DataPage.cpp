@@ -132,8 +132,6 @@ std::string TDataPageBase::GetAttrib(std::string_view name) const {
 
 // -- Undo -------------------------------------------------------------------------------------
 
-void TDataPageBase::AddUndo(const std::string& hint) { AddUndo(hint, nullptr); }
-
 void TDataPageBase::AddUndo(const std::string& hint, const TDataPacket* record) {
   if (!FParentDoc) return;
   TPageSaver& saver = FParentDoc->PageSaver();
