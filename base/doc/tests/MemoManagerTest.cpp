@@ -60,6 +60,8 @@ std::string Bytes(const TMemoryStream& s) { return std::string(s.View()); }
 
 }  // namespace
 
+void RegisterTestStorageServices() { RegisterStorageServices(WindsorContainer()); }
+
 class MemoManagerTest : public ::testing::Test {
 protected:
   void SetUp() override {
@@ -447,7 +449,7 @@ TEST_F(MemoManagerTest, AddModifySkipsARepeatedValue) {
 }
 
 TEST_F(MemoManagerTest, BufferMovesTheThreeManagersInOrder) {
-  RegisterStorageServices(WindsorContainer());
+  RegisterTestStorageServices();
   ComPtr<TMemoManagerCliper> clip(new TMemoManagerCliper());
   const std::string file = clip->FileName();
   EXPECT_NE(std::filesystem::path(file).filename().string().find("clip"), std::string::npos);
