@@ -453,6 +453,15 @@ void TAllDoc::CommitDoc(TDoc& doc) {
   doc.SetLoadedTables(false);
 }
 
+std::string TProjectMemLimit::DocAttrib(TData* doc, std::string_view name) {
+  auto* d = ObjectAs<TDoc>(doc);
+  return d ? d->GetAttrib(name) : std::string();
+}
+
+void TProjectMemLimit::CommitDoc(TData* doc) {
+  if (auto* d = ObjectAs<TDoc>(doc)) FProject.CommitDoc(*d);
+}
+
 void CreateDocumentStorage(const std::string& path, int32_t type, ComPtr<IDocumentStorage>& storage) {
   ComPtr<IDocStorageManager> manager = WindsorContainer().Resolve<IDocStorageManager>();
   if (!manager) throw Exception("存储服务未找到!");

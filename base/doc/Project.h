@@ -13,6 +13,7 @@
 
 #include "base/doc/Doc.h"
 #include "base/doc/DocumentStorage.h"
+#include "base/doc/MemLimit.h"
 #include "base/doc/MemoManager.h"
 
 // The class ID of TAllDoc.
@@ -182,6 +183,20 @@ protected:
   ComPtr<IDocumentStorage> FStorageFile;
   ComPtr<IMemoManager> FManagers[3];
   int32_t FTypeID = kProjectClassID;
+};
+
+// The project as the memory-limit functions see it: its documents in order, their attributes,
+// and CommitDoc of the project (which raises "非结构化存储！" without a storage).
+class TProjectMemLimit : public IMemLimitProject {
+public:
+  explicit TProjectMemLimit(TAllDoc& project) : FProject(project) {}
+  int DocCount() override { return FProject.Count(); }
+  TData* Doc(int index) override { return FProject.DocByIndex(index); }
+  std::string DocAttrib(TData* doc, std::string_view name) override;
+  void CommitDoc(TData* doc) override;
+
+private:
+  TAllDoc& FProject;
 };
 
 // Project storages from the storage manager service: a new unopened one (type 0: chosen by

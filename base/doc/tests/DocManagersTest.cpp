@@ -2,6 +2,7 @@
 
 #include "DocTestSupport.h"
 #include "base/core/records/XmlValues.h"
+#include "base/core/settings/SettingsFuncs.h"
 #include "base/core/streams/MemoryStreams.h"
 #include "base/doc/DocModule.h"
 #include "base/doc/MemoManager.h"
@@ -198,4 +199,27 @@ TEST_F(DocManagersTest, DocumentAndProjectXmlForms) {
   target.Head.Name = "原样";
   EXPECT_THROW(target.SetXMLText(forged), Exception);
   EXPECT_EQ(target.Head.Name, "原样");
+}
+
+TEST_F(DocManagersTest, MemoryLimitCommitsDocumentsIntoTheStorage) {
+  TAllDoc project;
+  project.SetStorageFile(ComPtr<IDocumentStorage>(FStorage));
+  project.SetUseStorage(true);
+  project.SetIncludeTables(false);
+  TDoc* kept = AddDocWithRecord(project, Guid(1));
+  TDoc* related = AddDocWithRecord(project, Guid(2));
+  TDoc* other = AddDocWithRecord(project, Guid(3));
+  kept->SetAttrib("RELATEDOCGUID", related->UniqIDStr());
+  TProjectMemLimit limit(project);
+  EXPECT_EQ(limit.DocAttrib(kept, "relatedocguid"), related->UniqIDStr());
+  SetWorkingSetProbe([] { return int64_t{1} << 40; });
+  CommitDocsOnMemLimit(limit, kept, nullptr, 0);
+  SetWorkingSetProbe(nullptr);
+  EXPECT_TRUE(kept->LoadedTables());
+  EXPECT_TRUE(related->LoadedTables());  // the kept document relates to it
+  EXPECT_FALSE(other->LoadedTables());
+  EXPECT_TRUE(FStorage->ElementExists(TAllDoc::IdToFileName(other->ID())));
+  // The committed document mounts again from its element.
+  ASSERT_EQ(other->TableCount(), 1);
+  EXPECT_EQ(ObjectAs<TRecordXmlPage>(other->GetTable(0))->Record.UniqID(), Guid(3));
 }
