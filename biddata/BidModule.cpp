@@ -4,6 +4,7 @@
 #include "biddata/BidClassIDs.h"
 #include "biddata/BidRecords.h"
 #include "biddata/DicTableManager.h"
+#include "biddata/GenTblBase.h"
 
 void RegisterBidRecordTypes(TObjManager& registry) {
   registry.RegisterObj<TGenTblBaseRec>(kRecGenTblBase, 0);
@@ -13,8 +14,9 @@ void RegisterBidRecordTypes(TObjManager& registry) {
   registry.RegisterObj<TClflRec>(kRecClfl, 0);
 }
 
-void InitBidDataModule(TObjManager& /*registry*/) {
+void InitBidDataModule(TObjManager& registry) {
   CreateDicTableManager();
+  registry.RegisterObj<TGenTblBase>(kTblGenTblBase, 1);
 }
 
 void FinalizeBidDataModule() { FreeDicTableManager(); }
