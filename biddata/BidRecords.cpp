@@ -30,66 +30,38 @@ constexpr double kSamePriceTolerance = 0.01;
 
 void TClflRec::BuildPropTable(TRecPropTable& table) { table.AddFields<TClflRec>(0); }
 
-std::string TClflRec::GetValue(int32_t col) const {
-  std::string text = TGenTblBaseRec::GetValue(col);
-  GetFieldText(col, text);
-  return text;
-}
+std::string TClflRec::GetValue(int32_t col) const { return CellThenFieldValue(col); }
 
-std::string TClflRec::GetDspValue(int32_t col) const {
-  std::string text = TGenTblBaseRec::GetDspValue(col);
-  GetFieldText(col, text);
-  return text;
-}
+std::string TClflRec::GetDspValue(int32_t col) const { return CellThenFieldDspValue(col); }
 
-void TClflRec::SetValue(int32_t col, const std::string& text) {
-  TGenTblBaseRec::SetValue(col, text);
-  SetFieldText(col, text);
-}
+void TClflRec::SetValue(int32_t col, const std::string& text) { CellThenFieldSetValue(col, text); }
 
 // -- TPbMxbRec ----------------------------------------------------------------------------------
 
 void TPbMxbRec::BuildPropTable(TRecPropTable& table) { table.AddFields<TPbMxbRec>(1); }
 
 std::string TPbMxbRec::GetValue(int32_t col) const {
-  std::string text = TGenTblBaseRec::GetValue(col);
-  if (col == 0) return std::to_string(row);
-  GetFieldText(col, text);
-  return text;
+  return col == 0 ? std::to_string(row) : CellThenFieldValue(col);
 }
 
 std::string TPbMxbRec::GetDspValue(int32_t col) const {
-  std::string text = TGenTblBaseRec::GetDspValue(col);
-  if (col == 0) return std::to_string(row);
-  GetFieldText(col, text);
-  return text;
+  return col == 0 ? std::to_string(row) : CellThenFieldDspValue(col);
 }
 
 void TPbMxbRec::SetValue(int32_t col, const std::string& text) {
-  TGenTblBaseRec::SetValue(col, text);
-  if (col != 0) SetFieldText(col, text);
+  if (col == 0) TGenTblBaseRec::SetValue(col, text);  // the line number ignores writes
+  else CellThenFieldSetValue(col, text);
 }
 
 // -- TRcjRec ------------------------------------------------------------------------------------
 
 void TRcjRec::BuildPropTable(TRecPropTable& table) { table.AddFields<TRcjRec>(0); }
 
-std::string TRcjRec::GetValue(int32_t col) const {
-  std::string text = TGenTblBaseRec::GetValue(col);
-  GetFieldText(col, text);
-  return text;
-}
+std::string TRcjRec::GetValue(int32_t col) const { return CellThenFieldValue(col); }
 
-std::string TRcjRec::GetDspValue(int32_t col) const {
-  std::string text = TGenTblBaseRec::GetDspValue(col);
-  GetFieldText(col, text);
-  return text;
-}
+std::string TRcjRec::GetDspValue(int32_t col) const { return CellThenFieldDspValue(col); }
 
-void TRcjRec::SetValue(int32_t col, const std::string& text) {
-  TGenTblBaseRec::SetValue(col, text);
-  SetFieldText(col, text);
-}
+void TRcjRec::SetValue(int32_t col, const std::string& text) { CellThenFieldSetValue(col, text); }
 
 std::unique_ptr<TStrRec> TRcjRec::NewChild() const {
   auto child = std::make_unique<TPbMxbRec>();

@@ -12,6 +12,7 @@
 #include <cmath>
 
 #include "base/core/settings/SysIni.h"
+#include "base/core/streams/ForwardReadStream.h"
 #include "base/core/text/NumberHelpers.h"
 #include "base/doc/ClipperBoard.h"
 #include "base/doc/Doc.h"
@@ -652,7 +653,43 @@ void TGenTblBase::SaveToStream(TStream& stream) const {
   TotalCols.SaveToStream(stream);
 }
 
+namespace {
+
+// The table type a page stream stores in its header, when the stream starts with `fileID`;
+// the stream is put back where it was. False when the header is not there to read, and for a
+// forward-only stream, which cannot be put back.
+bool PeekStoredTableType(TStream& stream, const std::string& fileID, int32_t& type) {
+  if (dynamic_cast<TForwardReadStream*>(&stream)) return false;
+  const int64_t start = stream.Position();
+  bool found = false;
+  try {
+    std::string text;
+    int32_t number = 0;
+    StreamReadStr(stream, text);
+    if (text == fileID) {
+      StreamReadInt(stream, number);  // version
+      StreamReadStr(stream, text);    // page name
+      StreamReadInt(stream, number);  // attribute
+      StreamReadStr(stream, text);    // table name
+      StreamReadInt(stream, number);  // status bits
+      StreamReadInt(stream, type);
+      found = true;
+    }
+  } catch (const EReadError&) {
+    found = false;
+  }
+  stream.SetPosition(start);
+  return found;
+}
+
+}  // namespace
+
 void TGenTblBase::LoadFromStream(TStream& stream) {
+  // Several bid table classes share one FileID, so the tag cannot tell their files apart; the
+  // table type each stores can. Another class's file is refused before anything is read.
+  int32_t storedType = 0;
+  if (PeekStoredTableType(stream, Head.FileID, storedType) && storedType != TableType())
+    throw EReadError("错误的文件类型");
   TAdvStrTblN::LoadFromStream(stream);
   // The table's own part is read into temporaries and taken over only when complete.
   std::unique_ptr<TStrRec> made = NewRecord();

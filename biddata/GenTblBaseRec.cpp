@@ -89,6 +89,23 @@ bool TGenTblBaseRec::SetFieldText(int32_t col, const std::string& text) {
   return true;
 }
 
+std::string TGenTblBaseRec::CellThenFieldValue(int32_t col) const {
+  std::string text = TGenTblBaseRec::GetValue(col);
+  GetFieldText(col, text);
+  return text;
+}
+
+std::string TGenTblBaseRec::CellThenFieldDspValue(int32_t col) const {
+  std::string text = TGenTblBaseRec::GetDspValue(col);
+  GetFieldText(col, text);
+  return text;
+}
+
+void TGenTblBaseRec::CellThenFieldSetValue(int32_t col, const std::string& text) {
+  TGenTblBaseRec::SetValue(col, text);
+  SetFieldText(col, text);
+}
+
 // -- Cells and attribute entries ------------------------------------------------------------------
 
 TParaCell* TGenTblBaseRec::GetVarCell(int32_t col) const {

@@ -88,6 +88,11 @@ protected:
   bool GetFieldText(int32_t col, std::string& text) const;
   // Stores `text` into the field of column `col`; false when no field has it.
   bool SetFieldText(int32_t col, const std::string& text);
+  // The column operations of rows whose fields follow their variable cells: the cell's answer
+  // first, then the field of the column (when one has it) answers or is written.
+  std::string CellThenFieldValue(int32_t col) const;
+  std::string CellThenFieldDspValue(int32_t col) const;
+  void CellThenFieldSetValue(int32_t col, const std::string& text);
   void SwapContent(TDataPacket& fresh) noexcept override;
 
 private:

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "base/core/settings/SysIni.h"
+#include "base/core/streams/ForwardReadStream.h"
 #include "base/core/streams/MemoryStreams.h"
 #include "base/doc/Doc.h"
 #include "base/doc/ObjManager.h"
@@ -158,6 +159,15 @@ TEST(GenTblBase, StreamFormKeepsTheTotalRowSwitchesAndTotalColumns) {
   EXPECT_EQ(back.TotalCols, table.TotalCols);
   EXPECT_EQ(back.GetTotalValue(kZhhj), "11");
   EXPECT_EQ(Saved(back), bytes);
+
+  // A forward-only stream loads the same (nothing is peeked that cannot be put back).
+  TMemoryStream source;
+  source.WriteBuffer(bytes.data(), bytes.size());
+  source.SetPosition(0);
+  TForwardReadStream forward(source);
+  TTestBidTable fromForward;
+  fromForward.LoadFromStream(forward);
+  EXPECT_EQ(Saved(fromForward), bytes);
 
   // A page of version 2001 does not restore the total columns.
   std::string old = bytes;
@@ -442,6 +452,51 @@ TEST(GenTblBase, AttributeEntriesGiveColoursAndHints) {
   EXPECT_EQ(table.CellFontSize(), 14);
   EXPECT_EQ(table.OnGetHintsStr(1, 3), "来源：招标文件");
   EXPECT_EQ(table.OnGetHintsStr(1, 2), "");
+}
+
+}  // namespace
+
+namespace {
+
+// Another bid table class with the same FileID but its own table type.
+class TOtherBidTable : public TTestBidTable {
+public:
+  TOtherBidTable() { SetTableType(kTblGenFyb); }
+};
+
+TEST(GenTblBase, AnotherClassesFileIsRefusedAndChangesNothing) {
+  TOtherBidTable other;
+  other.Add(1, "5");
+  const std::string bytes = Saved(other);
+
+  TTestBidTable table;
+  table.Add(1, "1");
+  table.Add(1, "2");
+  table.TableName = "Q_MINE";
+  ASSERT_EQ(table.Head.FileID, other.Head.FileID);
+  TMemoryStream stream;
+  stream.WriteBuffer(bytes.data(), bytes.size());
+  stream.SetPosition(0);
+  try {
+    table.LoadFromStream(stream);
+    FAIL() << "loaded another class's file";
+  } catch (const EReadError& e) {
+    EXPECT_EQ(e.Message(), "错误的文件类型");
+  }
+  EXPECT_EQ(stream.Position(), 0);
+  EXPECT_EQ(table.RecCount(), 2);
+  EXPECT_EQ(table.TableName, "Q_MINE");
+
+  // Every prefix of a good file fails with a read error, never a crash.
+  TTestBidTable source;
+  source.Add(1, "1");
+  source.Add(2, "2");
+  source.TotalCols.Add("15");
+  const std::string good = Saved(source);
+  for (size_t n = 0; n < good.size(); n += 5) {
+    TTestBidTable target;
+    EXPECT_THROW(LoadInto(target, good.substr(0, n)), EStreamError) << n;
+  }
 }
 
 }  // namespace
