@@ -41,6 +41,11 @@ void TAdvStrTblN::MouseMoveWithState(TShiftState shift, int x, int y, bool sizin
   OnMouseMove(shift, x, y);
 }
 
+void TAdvStrTblN::OnMouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) {
+  TAdvStrtblN::OnMouseUp(Button, Shift, X, Y);
+  if (FShowGrid) FShowGrid->Invalidate();
+}
+
 bool TAdvStrTblN::MouseWheelDown() {
   if (!FEnMouseWheelCurRow || !FShowGrid || !FShowGrid->Focused()) return false;
   FShowGrid->Perform(WM_VSCROLL, SB_LINEDOWN, 0);

@@ -37,6 +37,8 @@ public:
   // With the left button held, notes whether the grid is sizing or moving (`sizing`, as the
   // view reports its state), then the grid table's handling.
   void MouseMoveWithState(TShiftState shift, int x, int y, bool sizing);
+  // The grid table's handling, then the grid repaints.
+  void OnMouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override;
   // Mouse wheel: with EnMouseWheelCurRow on and the grid focused, one line down (up); true
   // when handled.
   bool MouseWheelDown();

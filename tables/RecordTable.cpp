@@ -345,8 +345,10 @@ bool TRecordTableT<kSecond>::SetCurPos(int row, int col) {
     const int old = FCurRow;
     CurRec = GetRowRec(row);
     FCurRow = row;
-    RefreshRow(row);
-    RefreshRow(old);
+    // Only rows the grid has: the old row may be -1 or lie past a shrunken grid.
+    const int gridRows = FShowGrid ? FShowGrid->RowCount() : 0;
+    if (row >= 0 && row < gridRows) RefreshRow(row);
+    if (old >= 0 && old < gridRows && old != row) RefreshRow(old);
     changed = true;
   }
   if (col != FCurCol) {

@@ -14,6 +14,9 @@ TObject* TStrTableN::CreateInstance(TObject* owner) { return new TStrTableN(Obje
 void TStrTableN::SetRecs(std::shared_ptr<TDataList> list) {
   if (list && list->NewRecordClass() && !list->NewRecordClass()->InheritsFrom(TStrRec::StaticClass()))
     throw Exception("记录类型错误: " + list->NewRecordClass()->Name());
+  if (list)
+    for (int32_t i = 0; i < list->Count(); ++i)
+      if (!list->ItemAs<TStrRec>(i)) throw Exception("记录类型错误: " + list->GetItem(i)->ClassName());
   FRecs = std::move(list);
   CurRec = nullptr;
   FCurRow = -1;

@@ -19,8 +19,9 @@ public:
   // The list shown: the outside list when set, else the inner one.
   TDataList* recs() const override { return FRecs ? FRecs.get() : FInnerRecs.get(); }
   // Shows `list` without copying its records (none: back to the inner list); empties the row
-  // caches and renumbers the lines. Raises Exception when the list's record class is set and
-  // is no row record.
+  // caches and renumbers the lines. Raises Exception "记录类型错误: <class>" when the list's
+  // record class is set and is no row record, or it holds an item that is none; the table
+  // then shows what it showed before.
   void SetRecs(std::shared_ptr<TDataList> list);
   // The outside list, none while the inner list is shown.
   const std::shared_ptr<TDataList>& SharedRecs() const noexcept { return FRecs; }

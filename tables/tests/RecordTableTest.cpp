@@ -497,7 +497,8 @@ TEST(StrTableN, DisAutoLineNumKeepsRowsButStillDerivesKinds) {
 template <class T>
 struct OnGrid {
   TRecordingGridView view;
-  T table;
+  std::unique_ptr<T> owned = MakeTree<T>();
+  T& table = *owned;
   OnGrid() {
     for (int i = 0; i < 3; ++i) table.AddField(10, "F" + std::to_string(i), "列" + std::to_string(i), tdaLeft);
     view.SetRowCount(20);
@@ -603,6 +604,71 @@ TEST(RecordTables, NegativeAndOversizeRecordCountsAreRefused) {
     }
     EXPECT_EQ(target.recs()->Count(), 1) << forged;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A style-drawn table whose selected range a test can set.
+class TRangeTable : public TAdvStrTblN {
+  LUMTREX_CLASS(TRangeTable, TAdvStrTblN)
+public:
+  TRangeTable() : TAdvStrTblN(nullptr) { InnerRecs()->SetNewRecordClass<TNamedRec>(); }
+  void SetRange(int left, int top, int right, int bottom) {
+    FRangeCol1 = left, FRangeRow1 = top, FRangeCol2 = right, FRangeRow2 = bottom;
+  }
+};
+
+TEST(AdvStrTblN, StyledTableDefaultsRangeTintAndWheel) {
+  OnGrid<TRangeTable> g;
+  TRangeTable& t = g.table;
+  EXPECT_TRUE(t.DisRangeMove());
+  EXPECT_EQ(t.ChBoxSize(), 13);
+  EXPECT_TRUE(t.EnMouseWheelCurRow());
+  EXPECT_FALSE(t.UseTreeTheme());
+  EXPECT_TRUE(t.EnDrawCheckBox(nullptr));
+  EXPECT_TRUE(t.EnDrawCellCheckBox(1, 1));
+  EXPECT_EQ(g.view.DefaultRowHeight(), kStyledRowHeight);
+  EXPECT_EQ(g.view.FixedCols(), 0);
+  EXPECT_EQ(g.view.RowCount(), 2000);
+  Fill(t, {1, 1, 1});
+  // Cells inside the selected range, except its first cell, take the tint.
+  t.SetEnabledRangeEdit(true);
+  t.SetRange(0, 1, 2, 2);
+  TColor font = 0, back = 0;
+  ASSERT_TRUE(t.GetDisplayColor(3, 1, font, back));
+  EXPECT_EQ(back, clWindow);  // outside the range: the window colour
+  ASSERT_TRUE(t.GetDisplayColor(1, 0, font, back));
+  EXPECT_EQ(back, clWindow);  // the range's first cell
+  ASSERT_TRUE(t.GetDisplayColor(2, 1, font, back));
+  EXPECT_EQ(back, static_cast<TColor>(ColorToRGB(clWindow) & kRangeTint));
+  t.RecByIndex(0)->rtype = dtTotal;
+  t.ColorDef() = {{"合计", 0xFFFFFF}};
+  ASSERT_TRUE(t.GetDisplayColor(1, 1, font, back));
+  EXPECT_EQ(back, 0xFFDBB7);
+  // Sizing guard: no drag while the left button sizes a column.
+  t.MouseMoveWithState(ssLeft, 5, 5, true);
+  EXPECT_FALSE(t.EnableDrag());
+  t.MouseMoveWithState(0, 5, 5, false);
+  EXPECT_FALSE(t.EnableDrag());  // keeps its last value while the button is up
+  t.MouseMoveWithState(ssLeft, 5, 5, false);
+  EXPECT_TRUE(t.EnableDrag());
+  // The wheel scrolls by line only while the grid has the focus.
+  EXPECT_FALSE(t.MouseWheelDown());
+  g.view.SetFocus();
+  EXPECT_TRUE(t.MouseWheelDown());
+  t.SetEnMouseWheelCurRow(false);
+  EXPECT_FALSE(t.MouseWheelUp());
+}
+
+TEST(StrTableN, ListWithAForeignItemIsRefused) {
+  auto list = std::make_shared<TNorDataList>();
+  list->AddItem(std::make_unique<TNamedRec>());
+  list->AddItem(std::make_unique<TParaCell>());
+  TStrTableN t(nullptr);
+  EXPECT_EQ(MessageOf([&] { t.SetRecs(list); }), "记录类型错误: TParaCell");
+  EXPECT_EQ(t.recs(), t.InnerRecs());
 }
 
 }  // namespace
