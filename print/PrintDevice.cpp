@@ -200,11 +200,11 @@ void TPrintDeviceBase::TextRect(std::string_view text, const TRect& rect, TField
 void TPrintDeviceBase::LineTo(int32_t x, int32_t y) { Canvas().LineTo(x, y); }
 void TPrintDeviceBase::MoveTo(int32_t x, int32_t y) { Canvas().MoveTo(x, y); }
 
-void TPrintDeviceBase::StretchDraw(const TRect& rect, const QImage& graphic) {
-  Canvas().StretchDraw(rect, graphic);
+void TPrintDeviceBase::StretchDraw(const TRect& rect, const TGraphic& graphic) {
+  if (!graphic.Empty()) Canvas().StretchDraw(rect, graphic.Image());
 }
 
-void TPrintDeviceBase::DrawNamedImage(std::string_view, const TRect& rect, const QImage& graphic) {
+void TPrintDeviceBase::DrawNamedImage(std::string_view, const TRect& rect, const TGraphic& graphic) {
   StretchDraw(rect, graphic);
 }
 
