@@ -69,9 +69,6 @@ int32_t Anchor(int32_t cell, double fraction) {
   return -(cell * 1024 + std::min(k, 1000));
 }
 
-int32_t HorzCode(TFieldAlign a) { return a == ftLeft ? xlHAlignLeft : a == ftMid ? xlHAlignCenter : xlHAlignRight; }
-int32_t VertCode(TFieldAlign a) { return a == ftTop ? xlVAlignTop : a == ftCenter ? xlVAlignCenter : xlVAlignBottom; }
-
 // The header or footer text of the spreadsheet: each non-empty section with its font codes.
 std::string HeadFootCode(const TPageHeadFootBase& r) {
   struct TSection {
@@ -113,21 +110,23 @@ private:
   std::set<int32_t> FEdges;
 };
 
+TOrgDrawCell& TOrgPage::Add(int32_t type, int32_t left, int32_t top, int32_t right, int32_t bottom) {
+  TOrgDrawCell& c = FCells.emplace_back();
+  c.DrawType = type;
+  c.Position = {left, top, right, bottom};
+  return c;
+}
+
 void TOrgPage::AddLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t width) {
   if (x1 == x2 && y1 > y2) std::swap(y1, y2);
   else if (y1 == y2 && x1 > x2) std::swap(x1, x2);
-  TOrgDrawCell& c = FCells.emplace_back();
-  c.DrawType = dtLine;
-  c.Position = {x1, y1, x2, y2};
-  c.LineWidth = width;
+  Add(dtLine, x1, y1, x2, y2).LineWidth = width;
 }
 
 void TOrgPage::AddText(std::string_view txt, int32_t left, int32_t top, int32_t right, int32_t bottom,
                        TFieldAlign AlignH, TFieldAlign AlignV, int32_t FontSize, std::string_view FontName, bool Wrap,
                        bool DefaultFmt, TFontStyles FontStyles) {
-  TOrgDrawCell& c = FCells.emplace_back();
-  c.DrawType = dtText;
-  c.Position = {left, top, right, bottom};
+  TOrgDrawCell& c = Add(dtText, left, top, right, bottom);
   c.Value = txt;
   c.FontSize = FontSize;
   c.FontName = FontName;
@@ -140,9 +139,7 @@ void TOrgPage::AddText(std::string_view txt, int32_t left, int32_t top, int32_t 
 
 void TOrgPage::AddImage(int32_t typ, std::string_view name, const std::string& image, int32_t left, int32_t top,
                         int32_t right, int32_t bottom) {
-  TOrgDrawCell& c = FCells.emplace_back();
-  c.DrawType = typ;
-  c.Position = {left, top, right, bottom};
+  TOrgDrawCell& c = Add(typ, left, top, right, bottom);
   c.Value = image;
   c.FontName = name;
   c.AlignH = ftMid;
@@ -350,7 +347,7 @@ int32_t TExcelDevice::WritePage(const TOrgPage& page, int32_t a) {
     const int32_t col = ExcelCol + (c.AlignH == ftRight && !c.Wrap ? sx.Hi : sx.Lo);
     if (c.Wrap && (sx.Hi > sx.Lo || sy.Hi > sy.Lo))
       Check(FXLS->SetMergeCell(a + sy.Lo, ExcelCol + sx.Lo, a + sy.Hi, ExcelCol + sx.Hi));
-    const int32_t h = HorzCode(c.AlignH), v = VertCode(c.AlignV);
+    const int32_t h = ExcelHAlign(c.AlignH), v = ExcelVAlign(c.AlignV);
     Check(FXLS->SetCellFont(row, col, c.FontName, c.FontSize * FFontRate,
                             (c.FontStyles & fsBold) ? VARIANT_TRUE : VARIANT_FALSE, h, v));
     std::string text;

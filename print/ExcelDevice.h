@@ -62,6 +62,7 @@ public:
   const std::vector<TOrgDrawCell>& Cells() const noexcept { return FCells; }
 
 private:
+  TOrgDrawCell& Add(int32_t type, int32_t left, int32_t top, int32_t right, int32_t bottom);
   std::vector<TOrgDrawCell> FCells;
 };
 

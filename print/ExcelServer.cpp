@@ -5,10 +5,12 @@
 
 #include "base/core/services/LogServer.h"
 #include "platform/AsciiCase.h"
+#include "platform/CodePage.h"
 #include "platform/Exception.h"
 #include "platform/Guid.h"
 #include "platform/com/ComCreate.h"
 #include "platform/com/ErrorInfo.h"
+#include "print/Utf8Char_p.h"
 
 std::string ExcelSaveFailed(std::string_view fileName) {
   return "保存文件: " + std::string(fileName) + " 失败";
@@ -24,24 +26,13 @@ std::string HexCode(HRESULT hr) {
   return text;
 }
 
-// Byte length of the UTF-8 character that starts at text[i] (1 for stray bytes).
-size_t CharLen(std::string_view text, size_t i) {
-  auto c = static_cast<unsigned char>(text[i]);
-  size_t n = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 1;
-  return std::min(n, text.size() - i);
-}
+using print_text::CharLen;
 
 // The first `chars` characters of a UTF-8 text.
 std::string_view HeadChars(std::string_view text, size_t chars) {
   size_t i = 0;
   for (; i < text.size() && chars > 0; --chars) i += CharLen(text, i);
   return text.substr(0, i);
-}
-
-size_t CountChars(std::string_view text) {
-  size_t n = 0;
-  for (size_t i = 0; i < text.size(); i += CharLen(text, i)) ++n;
-  return n;
 }
 
 }  // namespace
@@ -100,7 +91,7 @@ std::string CleanSheetName(std::string_view name, const std::vector<std::string>
   if (!taken(clean)) return clean;
   for (int n = 2;; ++n) {
     std::string suffix = " (" + std::to_string(n) + ")";
-    std::string candidate = std::string(HeadChars(clean, kMaxSheetNameChars - CountChars(suffix))) + suffix;
+    std::string candidate = std::string(HeadChars(clean, kMaxSheetNameChars - platform::Utf8Length(suffix))) + suffix;
     if (!taken(candidate)) return candidate;
   }
 }

@@ -11,6 +11,14 @@ VARIANT_BOOL Flag(bool on) { return on ? VARIANT_TRUE : VARIANT_FALSE; }
 
 }  // namespace
 
+int32_t ExcelHAlign(TFieldAlign a) noexcept {
+  return a == ftLeft ? sheetserver::xlLeft : a == ftMid ? sheetserver::xlCenter : sheetserver::xlRight;
+}
+
+int32_t ExcelVAlign(TFieldAlign a) noexcept {
+  return a == ftTop ? sheetserver::xlTop : a == ftCenter ? sheetserver::xlCenter : sheetserver::xlBottom;
+}
+
 void TOutToExcelBase::SetRangeBorder(int32_t row1, int32_t col1, int32_t row2, int32_t col2, TBoundType bdtTop,
                                      TBoundType bdtLeft, TBoundType bdtBottom, TBoundType bdtRight,
                                      TBoundType InHorz, TBoundType InVert) {
@@ -80,8 +88,7 @@ bool TOutToExcelXLSRW2::GetRowWrapTexts(int32_t row) {
 void TOutToExcelXLSRW2::SetRowWrapTexts(int32_t row, bool wrap) { Check(FXLS->put_RowWrapTexts(row, Flag(wrap))); }
 
 void TOutToExcelXLSRW2::SetColAlign(int32_t col, TFieldAlign align) {
-  int32_t h = align == ftLeft ? xlHAlignLeft : align == ftMid ? xlHAlignCenter : xlHAlignRight;
-  Check(FXLS->SetColAlign(col, h, 0));
+  Check(FXLS->SetColAlign(col, ExcelHAlign(align), 0));
 }
 
 void TOutToExcelXLSRW2::InitPageSetup(int32_t PageOri, int32_t PageLeft, int32_t PageRight, int32_t PageTop,

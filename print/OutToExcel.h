@@ -13,19 +13,15 @@
 
 #include "print/ExcelServer.h"
 #include "print/PrintDevice.h"
+#include "sheetserver/SheetTypes.h"
 
 // Border kinds of print tables.
 enum TBoundType : int32_t { btNone = 0, btDouble = 1, btSingle = 2, btNoChange = 3 };
 
-// The spreadsheet's alignment codes.
-enum : int32_t {
-  xlHAlignLeft = -4131,
-  xlHAlignCenter = -4108,
-  xlHAlignRight = -4152,
-  xlVAlignTop = -4160,
-  xlVAlignCenter = -4108,
-  xlVAlignBottom = -4107,
-};
+// The spreadsheet's alignment codes of a field alignment: ftLeft left, ftMid centre, any other
+// right; ftTop top, ftCenter centre, any other bottom.
+int32_t ExcelHAlign(TFieldAlign align) noexcept;
+int32_t ExcelVAlign(TFieldAlign align) noexcept;
 
 class TOutToExcelBase {
 public:

@@ -34,6 +34,14 @@ TGraphic PngPicture() {
   return TGraphic::FromBytes(bytes.toStdString());
 }
 
+// The leading bytes of an enhanced metafile: the header record with its signature.
+std::string MetafileBytes() {
+  std::string emf(64, '\0');
+  emf[0] = 1;
+  emf.replace(40, 4, " EMF");
+  return emf;
+}
+
 // Two pages in printer dots (600 dpi): page 1 a wrapped title over two columns, "A$B", a
 // right-aligned "0012" whose left edge is 3 dots off a column edge, a right-aligned total over
 // two columns, a text 6 dots right of an edge, a thin top line, a thick bottom line, a vertical
@@ -172,9 +180,12 @@ TEST_F(ExcelDevice, NumberFormatForcedOnTextsOrReset) {
   };
   for (const Case& c : cases) {
     FXls->Calls.clear();
-    ComPtr<TExcelDevice> device = RecordingDevice(true);
+    ComPtr<IPrintDevice> device(RecordingDevice(true).Get());
     device->BeginDoc();
-    device->SetNumDefaultFmt(c.fmt);
+    // batch printing finds the setting through the device's spreadsheet interface
+    ComPtr<IExcelPrintDevice> excel = platform::com::QueryAs<IExcelPrintDevice>(device.Get());
+    ASSERT_TRUE(excel);
+    excel->SetNumDefaultFmt(c.fmt);
     device->TextRect("0012", {0, 0, 99, 99}, ftLeft, ftCenter, false, c.defaultFmt);
     device->EndDoc();
     auto put = std::find_if(FXls->Calls.begin(), FXls->Calls.end(), [](auto& s) { return s.rfind("PutStr", 0) == 0; });
@@ -220,6 +231,21 @@ TEST_F(ExcelDevice, PagesWithoutTextsTakeNoRowsAndDropTheirLines) {
   EXPECT_EQ(FXls->CallsOf("PutStr"), Calls{"PutStr(1,2,'表',0,-4131,-4160)"});
 }
 
+// A right-aligned text narrower than the tolerance ends before the edge it starts on; it stays
+// in the column it starts in (rather than the one to its left) and merges nothing.
+TEST_F(ExcelDevice, TextNarrowerThanTheToleranceStaysInItsColumn) {
+  ComPtr<TExcelDevice> device = RecordingDevice(true);
+  device->BeginDoc();
+  device->TextRect("甲", {100, 0, 599, 99}, ftLeft, ftTop, false, false);
+  device->TextRect("乙", {1000, 0, 1099, 99}, ftLeft, ftTop, false, false);
+  device->TextRect("1", {600, 0, 602, 99}, ftRight, ftTop, false, false);
+  device->TextRect("2", {600, 0, 602, 99}, ftLeft, ftTop, true, false);
+  device->EndDoc();
+  EXPECT_EQ(FXls->CallsOf("PutStr"), (Calls{"PutStr(1,2,'甲',0,-4131,-4160)", "PutStr(1,4,'乙',0,-4131,-4160)",
+                                            "PutStr(1,3,'1',0,-4152,-4160)", "PutStr(1,3,'2',-1,-4131,-4160)"}));
+  EXPECT_TRUE(FXls->CallsOf("SetMergeCell").empty());
+}
+
 TEST_F(ExcelDevice, RecordsLinesInOrderAndPictureKinds) {
   TOrgPage page;
   page.AddLine(5, 90, 5, 10, 1);   // vertical: smaller y first
@@ -234,9 +260,7 @@ TEST_F(ExcelDevice, RecordsLinesInOrderAndPictureKinds) {
   }
 
   ComPtr<TExcelDevice> device = RecordingDevice();
-  std::string emf(64, '\0');
-  emf[0] = 1;
-  emf.replace(40, 4, " EMF");
+  std::string emf = MetafileBytes();
   device->DrawNamedImage("图", {0, 0, 9, 9}, TGraphic::FromBytes(emf));
   device->StretchDraw({0, 0, 9, 9}, PngPicture());
   device->StretchDraw({0, 0, 9, 9}, TGraphic());
@@ -292,9 +316,7 @@ TEST(Graphic, KindFromLeadingBytes) {
     image.save(&buffer, format);
     return bytes.toStdString();
   };
-  std::string emf(44, '\0');
-  emf[0] = 1;
-  emf.replace(40, 4, " EMF");
+  std::string emf = MetafileBytes();
   struct Case {
     std::string bytes;
     TGraphicKind kind;

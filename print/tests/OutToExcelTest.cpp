@@ -27,14 +27,14 @@ protected:
 TEST_F(OutToExcel, OperationsMapOntoTheServer) {
   FWriter.SetRowHeights(3, 15.5);
   FWriter.SetColWidths(2, 8.25);
-  FWriter.SetRowVAligns(3, xlVAlignTop);
+  FWriter.SetRowVAligns(3, sheetserver::xlTop);
   FWriter.SetRowWrapTexts(3, true);
   FWriter.InitPageSetup(1, 36, 36, 72, 72, 90);
   FWriter.SetPageBreak(20, 1);
   FWriter.SetMergeCell(1, 1, 2, 4);
-  FWriter.PutStr(1, 1, "工程名称", true, xlHAlignCenter, xlVAlignCenter);
-  FWriter.SetCellAlign(2, 2, 0, xlVAlignBottom);
-  FWriter.SetCellFont(1, 1, "黑体", 1.5, true, xlHAlignCenter, 0);
+  FWriter.PutStr(1, 1, "工程名称", true, sheetserver::xlCenter, sheetserver::xlCenter);
+  FWriter.SetCellAlign(2, 2, 0, sheetserver::xlBottom);
+  FWriter.SetCellFont(1, 1, "黑体", 1.5, true, sheetserver::xlCenter, 0);
   FWriter.SetCellFont(2, 1, "宋体", 0.75, false, 0, 0);
   FWriter.SetCellBorder(2, 2, btSingle, btDouble, btNone, btNoChange);
   FWriter.AddSheet("汇总");
@@ -167,10 +167,10 @@ TEST(OutToExcelOverTabulex, FramedBlockReadsBackWithOpenpyxl) {
     writer.SetColWidths(1, 12);
     writer.SetRowHeights(1, 20);
     writer.SetMergeCell(1, 1, 1, 3);
-    writer.PutStr(1, 1, "分部分项工程量清单", false, xlHAlignCenter, xlVAlignCenter);
-    writer.SetCellFont(1, 1, "黑体", 1.5, true, xlHAlignCenter, xlVAlignCenter);
-    writer.PutStr(2, 1, "序号", false, xlHAlignCenter, 0);
-    writer.PutStr(2, 3, "12.50", false, xlHAlignRight, 0);
+    writer.PutStr(1, 1, "分部分项工程量清单", false, sheetserver::xlCenter, sheetserver::xlCenter);
+    writer.SetCellFont(1, 1, "黑体", 1.5, true, sheetserver::xlCenter, sheetserver::xlCenter);
+    writer.PutStr(2, 1, "序号", false, sheetserver::xlCenter, 0);
+    writer.PutStr(2, 3, "12.50", false, sheetserver::xlRight, 0);
     writer.SetCacheSetBoard(true);
     writer.SetRangeBorder(2, 1, 2, 3, btNoChange, btNoChange, btDouble, btNoChange, btNoChange, btNoChange);
     writer.SetPageEndBorder(3, 2, 1, 3);
