@@ -110,28 +110,29 @@ private:
   std::set<int32_t> FEdges;
 };
 
-TOrgDrawCell& TOrgPage::Add(int32_t type, int32_t left, int32_t top, int32_t right, int32_t bottom) {
+TOrgDrawCell& TOrgPage::Add(int32_t type, const TRect& position, std::string_view value, std::string_view name,
+                           TFieldAlign alignH, TFieldAlign alignV) {
   TOrgDrawCell& c = FCells.emplace_back();
   c.DrawType = type;
-  c.Position = {left, top, right, bottom};
+  c.Position = position;
+  c.Value = value;
+  c.FontName = name;
+  c.AlignH = alignH;
+  c.AlignV = alignV;
   return c;
 }
 
 void TOrgPage::AddLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t width) {
   if (x1 == x2 && y1 > y2) std::swap(y1, y2);
   else if (y1 == y2 && x1 > x2) std::swap(x1, x2);
-  Add(dtLine, x1, y1, x2, y2).LineWidth = width;
+  Add(dtLine, {x1, y1, x2, y2}, {}, {}, ftLeft, ftTop).LineWidth = width;
 }
 
 void TOrgPage::AddText(std::string_view txt, int32_t left, int32_t top, int32_t right, int32_t bottom,
                        TFieldAlign AlignH, TFieldAlign AlignV, int32_t FontSize, std::string_view FontName, bool Wrap,
                        bool DefaultFmt, TFontStyles FontStyles) {
-  TOrgDrawCell& c = Add(dtText, left, top, right, bottom);
-  c.Value = txt;
+  TOrgDrawCell& c = Add(dtText, {left, top, right, bottom}, txt, FontName, AlignH, AlignV);
   c.FontSize = FontSize;
-  c.FontName = FontName;
-  c.AlignH = AlignH;
-  c.AlignV = AlignV;
   c.Wrap = Wrap;
   c.DefaultFmt = DefaultFmt;
   c.FontStyles = FontStyles;
@@ -139,11 +140,7 @@ void TOrgPage::AddText(std::string_view txt, int32_t left, int32_t top, int32_t 
 
 void TOrgPage::AddImage(int32_t typ, std::string_view name, const std::string& image, int32_t left, int32_t top,
                         int32_t right, int32_t bottom) {
-  TOrgDrawCell& c = Add(typ, left, top, right, bottom);
-  c.Value = image;
-  c.FontName = name;
-  c.AlignH = ftMid;
-  c.AlignV = ftCenter;
+  Add(typ, {left, top, right, bottom}, image, name, ftMid, ftCenter);
 }
 
 TExcelDevice::TExcelDevice(std::string FileName, bool NoPaged)

@@ -62,7 +62,8 @@ public:
   const std::vector<TOrgDrawCell>& Cells() const noexcept { return FCells; }
 
 private:
-  TOrgDrawCell& Add(int32_t type, int32_t left, int32_t top, int32_t right, int32_t bottom);
+  TOrgDrawCell& Add(int32_t type, const TRect& position, std::string_view value, std::string_view name,
+                    TFieldAlign alignH, TFieldAlign alignV);
   std::vector<TOrgDrawCell> FCells;
 };
 
