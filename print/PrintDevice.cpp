@@ -6,15 +6,11 @@
 
 #include "platform/Exception.h"
 #include "print/PrintUnits.h"
+#include "print/Utf8Char_p.h"
 
 namespace {
 
-// Byte length of the UTF-8 character that starts at text[i] (1 for stray bytes).
-size_t CharLen(std::string_view text, size_t i) {
-  auto c = static_cast<unsigned char>(text[i]);
-  size_t n = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 1;
-  return std::min(n, text.size() - i);
-}
+using print_text::CharLen;
 
 std::vector<std::string> InstalledFamilies() {
   std::vector<std::string> out;
@@ -200,11 +196,11 @@ void TPrintDeviceBase::TextRect(std::string_view text, const TRect& rect, TField
 void TPrintDeviceBase::LineTo(int32_t x, int32_t y) { Canvas().LineTo(x, y); }
 void TPrintDeviceBase::MoveTo(int32_t x, int32_t y) { Canvas().MoveTo(x, y); }
 
-void TPrintDeviceBase::StretchDraw(const TRect& rect, const QImage& graphic) {
-  Canvas().StretchDraw(rect, graphic);
+void TPrintDeviceBase::StretchDraw(const TRect& rect, const TGraphic& graphic) {
+  if (!graphic.Empty()) Canvas().StretchDraw(rect, graphic.Image());
 }
 
-void TPrintDeviceBase::DrawNamedImage(std::string_view, const TRect& rect, const QImage& graphic) {
+void TPrintDeviceBase::DrawNamedImage(std::string_view, const TRect& rect, const TGraphic& graphic) {
   StretchDraw(rect, graphic);
 }
 

@@ -17,6 +17,7 @@
 
 #include "platform/Interface.h"
 #include "platform/gfx/Canvas.h"
+#include "print/Graphic.h"
 
 class TPageHeadFootBase;
 
@@ -48,8 +49,10 @@ public:
   virtual void SetPenStyle(TPenStyle style) = 0;
   // Pen width in device pixels from a width in 1/180 inch.
   virtual void SetPenWidth(double width) = 0;
-  virtual void StretchDraw(const TRect& rect, const QImage& graphic) = 0;
-  virtual void DrawNamedImage(std::string_view name, const TRect& rect, const QImage& graphic) = 0;
+  // Draws the picture stretched into `rect`; a metafile raises kUnsupportedGraphic.
+  virtual void StretchDraw(const TRect& rect, const TGraphic& graphic) = 0;
+  // As StretchDraw; the spreadsheet device stores a picture drawn under one name only once.
+  virtual void DrawNamedImage(std::string_view name, const TRect& rect, const TGraphic& graphic) = 0;
   virtual int32_t GetPixelsPerInch() = 0;
   virtual std::string GetDeviceName() = 0;
   virtual std::string TranslateFontName(std::string_view name) = 0;
@@ -76,7 +79,7 @@ public:
   virtual TBrush& GetBrush() = 0;
 };
 
-class TPrintDeviceBase : public TInterfacedObject, public IPrintDevice {
+class TPrintDeviceBase : public TInterfacedObject, public virtual IPrintDevice {
   LUMTREX_CLASS(TPrintDeviceBase, TInterfacedObject, IPrintDevice)
 public:
   // Builds the font-name table from the installed font families.
@@ -101,8 +104,8 @@ public:
                 bool wrap, bool defaultFmt) override;
   void LineTo(int32_t x, int32_t y) override;
   void MoveTo(int32_t x, int32_t y) override;
-  void StretchDraw(const TRect& rect, const QImage& graphic) override;
-  void DrawNamedImage(std::string_view name, const TRect& rect, const QImage& graphic) override;
+  void StretchDraw(const TRect& rect, const TGraphic& graphic) override;
+  void DrawNamedImage(std::string_view name, const TRect& rect, const TGraphic& graphic) override;
   std::string GetDeviceName() override { return {}; }
   std::string TranslateFontName(std::string_view name) override;
   void NewPage() override {}

@@ -221,6 +221,27 @@ public:
   TCanvas* GetCanvas() override { return nullptr; }
 };
 
+TEST(CanvasDevice, PicturesAreStretchedAndMetafilesRefused) {
+  QImage image = PageImage(40, 40, 96);
+  TCanvas canvas(image);
+  ComPtr<IPrintDevice> device(new TCanvasDevice(&canvas, 40, 40));
+  QImage red(2, 2, QImage::Format_RGB32);
+  red.fill(Qt::red);
+  device->DrawNamedImage("红", {10, 10, 29, 29}, red);
+  std::string emf(44, '\0');
+  emf[0] = 1;
+  emf.replace(40, 4, " EMF");
+  try {
+    device->StretchDraw({0, 0, 9, 9}, TGraphic::FromBytes(emf));
+    ADD_FAILURE() << "a metafile was drawn";
+  } catch (const Exception& e) {
+    EXPECT_EQ(e.Message(), "不支持的图片格式");
+  }
+  canvas.Painter().end();
+  EXPECT_EQ(image.pixelColor(20, 20), QColor(Qt::red));
+  EXPECT_EQ(image.pixelColor(5, 5), QColor(Qt::white));
+}
+
 TEST(PrintDeviceBase, DrawingWithoutACanvasRaises) {
   ComPtr<IPrintDevice> device(new TNoCanvasDevice);
   EXPECT_THROW(device->TextOut(0, 0, "x"), Exception);

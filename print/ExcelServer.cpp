@@ -1,0 +1,99 @@
+#include "print/ExcelServer.h"
+
+#include <cstdio>
+#include <filesystem>
+
+#include "base/core/services/LogServer.h"
+#include "platform/AsciiCase.h"
+#include "platform/CodePage.h"
+#include "platform/Exception.h"
+#include "platform/Guid.h"
+#include "platform/com/ComCreate.h"
+#include "platform/com/ErrorInfo.h"
+#include "print/Utf8Char_p.h"
+
+std::string ExcelSaveFailed(std::string_view fileName) {
+  return "保存文件: " + std::string(fileName) + " 失败";
+}
+
+namespace excel_server {
+
+namespace {
+
+std::string HexCode(HRESULT hr) {
+  char text[16];
+  std::snprintf(text, sizeof text, "0x%08X", static_cast<uint32_t>(hr));
+  return text;
+}
+
+using print_text::CharLen;
+
+// The first `chars` characters of a UTF-8 text.
+std::string_view HeadChars(std::string_view text, size_t chars) {
+  size_t i = 0;
+  for (; i < text.size() && chars > 0; --chars) i += CharLen(text, i);
+  return text.substr(0, i);
+}
+
+}  // namespace
+
+ComPtr<IExcelFile> CreateExcelFile(const char* failure) {
+  static const CLSID clsid = *platform::StringToGuid(kExcelFileClsid);
+  void* out = nullptr;
+  HRESULT hr = platform::com::CoCreateInstance(clsid, nullptr, IExcelFile::StaticInterface().IID(), &out);
+  if (hr != S_OK || !out) {
+    TLogUtils::Error("", "Excel", std::string(failure) + " (" + kExcelFileClsid + ", " + HexCode(hr) + ")");
+    throw Exception(failure);
+  }
+  return ComPtr<IExcelFile>::Attach(static_cast<IExcelFile*>(out));
+}
+
+void Check(HRESULT hr) {
+  if (SUCCEEDED(hr)) return;
+  std::string why = platform::com::TakeErrorDescription();
+  throw Exception(why.empty() ? std::string(kExcelCallFailed) + " (" + HexCode(hr) + ")" : why);
+}
+
+void Save(IExcelFile& xls, const std::string& fileName) {
+  namespace fs = std::filesystem;
+  fs::path target(fileName);
+  fs::path aside = target;
+  aside.replace_filename(target.stem().string() + ".~saving" + target.extension().string());
+  std::error_code ec;
+  int32_t result = -1;
+  std::string why;
+  if (FAILED(xls.put_FileName(aside.string())) || FAILED(xls.Close(&result)))
+    why = platform::com::TakeErrorDescription();
+  if (result == 0) {
+    fs::rename(aside, target, ec);
+    if (!ec) return;
+    why = ec.message();
+  }
+  fs::remove(aside, ec);
+  TLogUtils::Error("", "Excel", ExcelSaveFailed(fileName) + (why.empty() ? "" : ": " + why));
+  throw Exception(ExcelSaveFailed(fileName));
+}
+
+std::string CleanSheetName(std::string_view name, const std::vector<std::string>& used) {
+  std::string clean;
+  for (size_t i = 0; i < name.size(); i += CharLen(name, i)) {
+    auto c = static_cast<unsigned char>(name[i]);
+    if (c < 0x20 || c == 0x7F || std::string_view(":\\/?*[]").find(name[i]) != std::string_view::npos) continue;
+    clean.append(name.substr(i, CharLen(name, i)));
+  }
+  if (clean.empty()) clean = "Sheet";
+  clean = HeadChars(clean, kMaxSheetNameChars);
+  auto taken = [&](std::string_view candidate) {
+    for (const std::string& u : used)
+      if (platform::SameTextAscii(u, candidate)) return true;
+    return false;
+  };
+  if (!taken(clean)) return clean;
+  for (int n = 2;; ++n) {
+    std::string suffix = " (" + std::to_string(n) + ")";
+    std::string candidate = std::string(HeadChars(clean, kMaxSheetNameChars - platform::Utf8Length(suffix))) + suffix;
+    if (!taken(candidate)) return candidate;
+  }
+}
+
+}  // namespace excel_server

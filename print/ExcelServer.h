@@ -1,0 +1,44 @@
+// What the spreadsheet writers share about the spreadsheet server: creating its ExcelFile
+// object late-bound by class identifier (the registered library, Tabulex by default), turning
+// failing calls into exceptions, saving the workbook aside and renaming it, and the one
+// sanitiser of sheet names.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/com/Com.h"
+#include "sheetserver/ExcelFileIntf.h"
+
+// Failure texts of the spreadsheet writers.
+inline constexpr const char* kNoTabulexClass = "没有注册类别Tabulex";
+inline constexpr const char* kNoExcelClass = "没有注册类别\"ClassID\"";
+inline constexpr const char* kExcelCallFailed = "电子表格组件调用失败";
+// "保存文件: " + file name + " 失败".
+std::string ExcelSaveFailed(std::string_view fileName);
+
+// The longest sheet name the spreadsheet accepts.
+inline constexpr size_t kMaxSheetNameChars = 31;
+
+namespace excel_server {
+
+// A new ExcelFile object of the registered class, as IExcelFile. Raises Exception `failure`
+// when the class is not registered, its library cannot be loaded or the object lacks the
+// interface (the cause goes to the log).
+ComPtr<IExcelFile> CreateExcelFile(const char* failure);
+
+// Raises Exception with the server's error description (or kExcelCallFailed) when `hr` fails.
+void Check(HRESULT hr);
+
+// Writes the workbook to `fileName`: into a file beside it (same extension, so the server picks
+// the same format), renamed over the target when complete. Raises ExcelSaveFailed(fileName)
+// and leaves no partial file when it cannot be written.
+void Save(IExcelFile& xls, const std::string& fileName);
+
+// `name` as a sheet name: the characters : \ / ? * [ ] and control characters removed, at most
+// kMaxSheetNameChars characters, "Sheet" when nothing is left. With `used`, a name equal to
+// one of them ignoring case gets " (2)", " (3)", ... (shortened to fit).
+std::string CleanSheetName(std::string_view name, const std::vector<std::string>& used = {});
+
+}  // namespace excel_server

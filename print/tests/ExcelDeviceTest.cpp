@@ -1,0 +1,425 @@
+// The spreadsheet device: what it writes through IExcelFile for recorded pages (a recording
+// object shows every call), and the workbook the real spreadsheet server writes from the same
+// drawing, read back with openpyxl.
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QImage>
+#include <filesystem>
+
+#include "base/core/services/LogServer.h"
+#include "platform/Base64.h"
+#include "platform/Exception.h"
+#include "platform/com/ComRegistry.h"
+#include "print/ExcelDevice.h"
+#include "print/PageRecords.h"
+#include "testsupport/ExternalTool.h"
+#include "testsupport/GuiApp.h"
+#include "testsupport/LevelRecordingLog.h"
+#include "testsupport/TestFolders.h"
+#include "RecordingExcelFile.h"
+
+namespace fs = std::filesystem;
+using Calls = std::vector<std::string>;
+
+namespace {
+
+TGraphic PngPicture() {
+  QImage image(4, 4, QImage::Format_RGB32);
+  image.fill(Qt::red);
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  image.save(&buffer, "PNG");
+  return TGraphic::FromBytes(bytes.toStdString());
+}
+
+// The leading bytes of an enhanced metafile: the header record with its signature.
+std::string MetafileBytes() {
+  std::string emf(64, '\0');
+  emf[0] = 1;
+  emf.replace(40, 4, " EMF");
+  return emf;
+}
+
+// Two pages in printer dots (600 dpi): page 1 a wrapped title over two columns, "A$B", a
+// right-aligned "0012" whose left edge is 3 dots off a column edge, a right-aligned total over
+// two columns, a text 6 dots right of an edge, a thin top line, a thick bottom line, a vertical
+// line, a line off every edge and a named picture; page 2 one text, the named picture again
+// and an unnamed one.
+void DrawTwoPages(IPrintDevice& device, const TGraphic& picture) {
+  device.SetPageLayout(kLandscape, 600, 600, 300, 300, 100);
+  TPageHeadFootBase header, footer;
+  header.Mid = "第%页码%页";
+  header.FontMid.FontName = "宋体";
+  header.FontMid.FontSize = 10;
+  header.Pos = 100;
+  footer.Right = "共%总页数%页\r\n";
+  footer.FontRight.FontName = "黑体";
+  footer.FontRight.FontSize = 9;
+  footer.Pos = 200;
+  EXPECT_EQ(device.SetHeaderFooter(header, footer), 1);
+  device.BeginDoc();
+  device.BeginSheet("分部分项");
+  device.SetFont("", fsBold, -100);
+  device.TextRect("标题", {100, 100, 1099, 199}, ftMid, ftCenter, true, false);
+  device.SetFont("", 0, -50);
+  device.TextRect("A$B", {100, 200, 599, 299}, ftLeft, ftTop, false, false);
+  device.TextRect("0012", {603, 200, 1099, 299}, ftRight, ftBottom, false, true);
+  device.TextRect("合计", {100, 300, 1099, 399}, ftRight, ftCenter, false, false);
+  device.TextRect("x", {1106, 300, 1299, 399}, ftLeft, ftCenter, true, false);
+  device.SetPenWidth(0);
+  device.MoveTo(100, 100);
+  device.LineTo(1100, 100);
+  device.SetPenWidth(3);
+  device.MoveTo(1100, 400);
+  device.LineTo(100, 400);
+  device.SetPenWidth(0);
+  device.MoveTo(600, 400);
+  device.LineTo(600, 200);
+  device.MoveTo(50, 50);
+  device.LineTo(50, 400);
+  device.DrawNamedImage("logo", {350, 150, 849, 349}, picture);
+  device.NewPage();
+  device.TextRect("第二页", {100, 100, 599, 199}, ftLeft, ftCenter, false, false);
+  device.DrawNamedImage("logo", {350, 150, 849, 349}, picture);
+  device.StretchDraw({100, 100, 599, 199}, picture);
+  device.EndDoc();
+}
+
+class ExcelDevice : public ::testing::Test {
+protected:
+  void SetUp() override {
+    EnsureGuiApp();
+    SetLogServer(FLog);
+  }
+  void TearDown() override { SetLogServer(nullptr); }
+  ComPtr<TExcelDevice> RecordingDevice(bool noPaged = false) {
+    return ComPtr<TExcelDevice>(new TExcelDevice(FFolder / "报表.xlsx", noPaged, ComPtr<IExcelFile>(FXls.Get())));
+  }
+  bool Logged(const std::string& part) const {
+    for (const std::string& line : FLog->Lines())
+      if (line.find(part) != std::string::npos) return true;
+    return false;
+  }
+
+  testing_support::TempUserFolders FUser;
+  testing_support::TempFolder FFolder;
+  ComPtr<TRecordingExcelFile> FXls{new TRecordingExcelFile};
+  ComPtr<TLevelRecordingLog> FLog{new TLevelRecordingLog};
+};
+
+TEST_F(ExcelDevice, TwoRecordedPagesBecomeCellsBordersPicturesAndBreaks) {
+  ComPtr<TExcelDevice> device = RecordingDevice();
+  EXPECT_EQ(device->GetDeviceName(), "Excel");
+  EXPECT_EQ(device->GetPageWidth(), 4961);  // the virtual A4 printer at 600 dpi
+  EXPECT_EQ(device->GetPageHeight(), 7016);
+  EXPECT_EQ(device->GetPixelsPerInch(), 600);
+  EXPECT_EQ(device->PosEpsilon(), 5);
+  TGraphic picture = PngPicture();
+  const std::string bytes = "<" + std::to_string(picture.StreamBytes().size()) + " bytes>";
+  DrawTwoPages(*device, picture);
+  EXPECT_EQ(device->GetPageWidth(), 7016) << "landscape";
+  const Calls expected = {
+      "InitPageSetup(1,72,72,36,36,98)",
+      "put_PageHeader('&C&\"宋体\"&10 第&P页')",
+      "put_PageFooter('&R&\"黑体\"&9 共&N页')",
+      "put_HeaderMargin(0.393546)",
+      "put_FooterMargin(0.787092)",
+      "put_SheetNames(0,'分部分项')",
+      // columns from the texts of both pages: edges 100, 600 (603 within 5), 1100, 1106, 1300
+      "put_ColWidths(1,1)",
+      "put_ColWidths(2,10)",
+      "put_ColWidths(3,10)",
+      "put_ColWidths(4,0.12)",
+      "put_ColWidths(5,3.88)",
+      "put_ColWidths(6,1)",
+      // page 1: rows from 100, 200, 300, 400
+      "put_RowHeights(1,12)",
+      "put_RowHeights(2,12)",
+      "put_RowHeights(3,12)",
+      "SetMergeCell(1,2,1,3)",
+      "SetCellFont(1,2,'宋体',12,-1,-4108,-4108)",
+      "PutStr(1,2,'标题',-1,-4108,-4108)",
+      "SetCellFont(2,2,'宋体',6,0,-4131,-4160)",
+      "PutStr(2,2,'A\\r\\nB',0,-4131,-4160)",
+      "SetCellFont(2,3,'宋体',6,0,-4152,-4107)",
+      "PutStr(2,3,'0012',0,-4152,-4107)",
+      "put_NumberFormat(2,3,'')",
+      "SetCellFont(3,3,'宋体',6,0,-4152,-4108)",  // right-aligned: the last column of its span
+      "PutStr(3,3,'合计',0,-4152,-4108)",
+      "SetCellFont(3,5,'宋体',6,0,-4131,-4108)",
+      "PutStr(3,5,'x',-1,-4131,-4108)",
+      "SetRangeBorder(1,2,1,3,2,3,3,3,3,3,-1)",  // thin top line: top of row 1
+      "SetRangeBorder(3,2,3,3,3,3,1,3,3,3,-1)",  // thick bottom line: bottom of row 3
+      "SetRangeBorder(2,3,3,3,3,2,3,3,3,3,-1)",  // vertical line: left of column 3
+      "InsertPicBuf(-1524,-2548,-3562,-3570,4," + bytes + ")",
+      "SetPageBreak(4,2)",
+      // page 2 from row 4
+      "put_RowHeights(4,12)",
+      "SetCellFont(4,2,'宋体',6,0,-4131,-4108)",
+      "PutStr(4,2,'第二页',0,-4131,-4108)",
+      "InsertPicId(-4596,-2548,-5120,-3570,1)",
+      "InsertPicBuf(-4096,-2048,-5086,-3046,4," + bytes + ")",
+      "SetPageBreak(5,2)",
+  };
+  EXPECT_EQ(FXls->Calls, expected);
+}
+
+TEST_F(ExcelDevice, NumberFormatForcedOnTextsOrReset) {
+  struct Case {
+    std::string fmt;
+    bool defaultFmt;
+    Calls tail;
+  };
+  const std::vector<Case> cases = {
+      {"@", false, {"PutStr(1,2,'0012',0,-4131,-4108)", "put_CellsEx(1,2,'0012')", "put_NumberFormat(1,2,'@')"}},
+      {"@", true, {"PutStr(1,2,'0012',0,-4131,-4108)", "put_CellsEx(1,2,'0012')", "put_NumberFormat(1,2,'@')"}},
+      {"", true, {"PutStr(1,2,'0012',0,-4131,-4108)", "put_NumberFormat(1,2,'')"}},
+      {"", false, {"PutStr(1,2,'0012',0,-4131,-4108)"}},
+  };
+  for (const Case& c : cases) {
+    FXls->Calls.clear();
+    ComPtr<IPrintDevice> device(RecordingDevice(true).Get());
+    device->BeginDoc();
+    // batch printing finds the setting through the device's spreadsheet interface
+    ComPtr<IExcelPrintDevice> excel = platform::com::QueryAs<IExcelPrintDevice>(device.Get());
+    ASSERT_TRUE(excel);
+    excel->SetNumDefaultFmt(c.fmt);
+    device->TextRect("0012", {0, 0, 99, 99}, ftLeft, ftCenter, false, c.defaultFmt);
+    device->EndDoc();
+    auto put = std::find_if(FXls->Calls.begin(), FXls->Calls.end(), [](auto& s) { return s.rfind("PutStr", 0) == 0; });
+    EXPECT_EQ(Calls(put, FXls->Calls.end()), c.tail) << c.fmt << c.defaultFmt;
+  }
+}
+
+TEST_F(ExcelDevice, SheetsStartAtRowOneAndRepeatedNamesAreLogged) {
+  ComPtr<TExcelDevice> device = RecordingDevice(true);
+  auto page = [&](const std::string& text) {
+    device->TextRect(text, {0, 0, 99, 99}, ftLeft, ftTop, false, false);
+  };
+  device->BeginDoc();
+  device->BeginSheet("清单:1/[2]");
+  page("一");
+  device->EndSheet();
+  device->BeginSheet("汇总");
+  page("二");
+  device->EndSheet();
+  device->BeginSheet("汇总");
+  page("三");
+  device->EndDoc();
+  EXPECT_EQ(FXls->CallsOf("put_SheetNames"), Calls{"put_SheetNames(0,'清单12')"});
+  EXPECT_EQ(FXls->CallsOf("AddSheet"), Calls{"AddSheet('汇总')"});
+  EXPECT_EQ(FXls->CallsOf("SelectSheet"), (Calls{"SelectSheet('汇总')", "SelectSheet('汇总')"}));
+  EXPECT_EQ(FXls->CallsOf("PutStr"), (Calls{"PutStr(1,2,'一',0,-4131,-4160)", "PutStr(1,2,'二',0,-4131,-4160)",
+                                            "PutStr(1,2,'三',0,-4131,-4160)"}));
+  EXPECT_TRUE(Logged("清单:1/[2]")) << "a changed name is logged";
+  EXPECT_TRUE(Logged("汇总再次输出")) << "a repeated sheet is logged";
+  EXPECT_TRUE(device->Pages().size() == 1 && device->Pages()[0].Cells().size() == 1);
+}
+
+TEST_F(ExcelDevice, PagesWithoutTextsTakeNoRowsAndDropTheirLines) {
+  ComPtr<TExcelDevice> device = RecordingDevice();
+  device->BeginDoc();
+  device->MoveTo(0, 0);
+  device->LineTo(500, 0);
+  device->NewPage();
+  device->TextRect("表", {0, 0, 99, 99}, ftLeft, ftTop, false, false);
+  device->EndDoc();
+  EXPECT_TRUE(FXls->CallsOf("SetRangeBorder").empty());
+  EXPECT_EQ(FXls->CallsOf("SetPageBreak"), (Calls{"SetPageBreak(1,2)", "SetPageBreak(2,2)"}));
+  EXPECT_EQ(FXls->CallsOf("PutStr"), Calls{"PutStr(1,2,'表',0,-4131,-4160)"});
+}
+
+// A right-aligned text narrower than the tolerance ends before the edge it starts on; it stays
+// in the column it starts in (rather than the one to its left) and merges nothing.
+TEST_F(ExcelDevice, TextNarrowerThanTheToleranceStaysInItsColumn) {
+  ComPtr<TExcelDevice> device = RecordingDevice(true);
+  device->BeginDoc();
+  device->TextRect("甲", {100, 0, 599, 99}, ftLeft, ftTop, false, false);
+  device->TextRect("乙", {1000, 0, 1099, 99}, ftLeft, ftTop, false, false);
+  device->TextRect("1", {600, 0, 602, 99}, ftRight, ftTop, false, false);
+  device->TextRect("2", {600, 0, 602, 99}, ftLeft, ftTop, true, false);
+  device->EndDoc();
+  EXPECT_EQ(FXls->CallsOf("PutStr"), (Calls{"PutStr(1,2,'甲',0,-4131,-4160)", "PutStr(1,4,'乙',0,-4131,-4160)",
+                                            "PutStr(1,3,'1',0,-4152,-4160)", "PutStr(1,3,'2',-1,-4131,-4160)"}));
+  EXPECT_TRUE(FXls->CallsOf("SetMergeCell").empty());
+}
+
+TEST_F(ExcelDevice, RecordsLinesInOrderAndPictureKinds) {
+  TOrgPage page;
+  page.AddLine(5, 90, 5, 10, 1);   // vertical: smaller y first
+  page.AddLine(90, 7, 10, 7, 1);   // horizontal: smaller x first
+  page.AddLine(90, 70, 10, 7, 1);  // slanted: as given
+  const std::vector<TRect> kept = {{5, 10, 5, 90}, {10, 7, 90, 7}, {90, 70, 10, 7}};
+  for (size_t i = 0; i < kept.size(); ++i) {
+    EXPECT_EQ(page.Cells()[i].Position.Left, kept[i].Left);
+    EXPECT_EQ(page.Cells()[i].Position.Top, kept[i].Top);
+    EXPECT_EQ(page.Cells()[i].Position.Right, kept[i].Right);
+    EXPECT_EQ(page.Cells()[i].Position.Bottom, kept[i].Bottom);
+  }
+
+  ComPtr<TExcelDevice> device = RecordingDevice();
+  std::string emf = MetafileBytes();
+  device->DrawNamedImage("图", {0, 0, 9, 9}, TGraphic::FromBytes(emf));
+  device->StretchDraw({0, 0, 9, 9}, PngPicture());
+  device->StretchDraw({0, 0, 9, 9}, TGraphic());
+  const auto& cells = device->Pages().back().Cells();
+  ASSERT_EQ(cells.size(), 3u);
+  EXPECT_EQ(cells[0].DrawType, gkMetafile);
+  EXPECT_EQ(cells[0].FontName, "图");
+  EXPECT_EQ(cells[0].Value, platform::Base64Encode(emf, false)) << "the metafile's bytes pass through";
+  EXPECT_EQ(cells[1].DrawType, gkPng);
+  EXPECT_EQ(cells[1].AlignH, ftMid);
+  EXPECT_EQ(cells[1].AlignV, ftCenter);
+  EXPECT_TRUE(cells[2].Value.empty());
+}
+
+TEST_F(ExcelDevice, FailuresReachTheCallerAndLeaveNoFile) {
+  {  // a failing server call
+    FXls->FailOn = {"PutStr"};
+    ComPtr<TExcelDevice> device = RecordingDevice();
+    device->BeginDoc();
+    device->TextRect("a", {0, 0, 99, 99}, ftLeft, ftTop, false, false);
+    EXPECT_THROW(device->EndDoc(), Exception);
+  }
+  {  // the server cannot write the workbook
+    FXls->FailOn.clear();
+    FXls->CloseResult = -1;
+    ComPtr<TExcelDevice> device = RecordingDevice();
+    try {
+      device->Save();
+      ADD_FAILURE() << "no exception";
+    } catch (const Exception& e) {
+      EXPECT_EQ(e.Message(), "保存文件: " + FFolder / "报表.xlsx" + " 失败");
+    }
+    EXPECT_TRUE(fs::is_empty(FFolder.Path()));
+  }
+  {  // no registered class
+    try {
+      ComPtr<TExcelDevice> device(new TExcelDevice(FFolder / "a.xlsx", false));
+      ADD_FAILURE() << "no exception";
+    } catch (const Exception& e) {
+      EXPECT_EQ(e.Message(), "没有注册类别Tabulex");
+    }
+  }
+}
+
+TEST(Graphic, KindFromLeadingBytes) {
+  EnsureGuiApp();
+  QImage image(3, 2, QImage::Format_RGB32);
+  image.fill(Qt::blue);
+  auto encoded = [&](const char* format) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format);
+    return bytes.toStdString();
+  };
+  std::string emf = MetafileBytes();
+  struct Case {
+    std::string bytes;
+    TGraphicKind kind;
+    bool drawable;
+  };
+  for (const Case& c : std::vector<Case>{{encoded("PNG"), gkPng, true},
+                                         {encoded("JPEG"), gkJpeg, true},
+                                         {encoded("BMP"), gkBitmap, true},
+                                         {emf, gkMetafile, false}}) {
+    TGraphic g = TGraphic::FromBytes(c.bytes);
+    EXPECT_EQ(g.Kind(), c.kind);
+    EXPECT_EQ(g.StreamBytes(), c.bytes) << "bytes kept as given";
+    if (c.drawable) EXPECT_EQ(g.Image().size(), QSize(3, 2));
+    else EXPECT_THROW(g.Image(), Exception);
+  }
+  EXPECT_TRUE(TGraphic::FromBytes("").Empty());
+  for (std::string bad : {std::string("GIF89a"), std::string("\x89PNG\r\n\x1a\nbroken"), std::string("BMxx")}) {
+    try {
+      TGraphic::FromBytes(bad);
+      ADD_FAILURE() << "accepted " << bad;
+    } catch (const Exception& e) {
+      EXPECT_EQ(e.Message(), "不支持的图片格式");
+    }
+  }
+  TGraphic fromImage(image);
+  EXPECT_EQ(fromImage.Kind(), gkBitmap);
+  EXPECT_EQ(TGraphic::FromBytes(fromImage.StreamBytes()).Image().size(), QSize(3, 2)) << "a BMP stream";
+}
+
+// -- The same drawing through the real spreadsheet server ------------------------------------
+
+class ExcelDeviceOverTabulex : public ExcelDevice {
+protected:
+  void SetUp() override {
+    ExcelDevice::SetUp();
+    platform::com::TClassRegistration entry{*platform::StringToGuid(kExcelFileClsid), kExcelFileProgID,
+                                            TABULEX_LIBRARY_PATH};
+    ASSERT_TRUE(platform::com::WriteClassRegistration(platform::com::UserRegistrationFile(), entry));
+  }
+};
+
+TEST_F(ExcelDeviceOverTabulex, WorkbookReadsBackWithOpenpyxl) {
+  std::string file = FFolder / "报表.xlsx";
+  {
+    ComPtr<TExcelDevice> device(new TExcelDevice(file, false));
+    device->SetNumDefaultFmt("@");
+    DrawTwoPages(*device, PngPicture());
+    device->Save();
+  }
+  ASSERT_TRUE(fs::exists(file));
+  EXPECT_EQ(std::distance(fs::directory_iterator(FFolder.Path()), fs::directory_iterator()), 1) << "no aside file";
+  std::string out;
+  ASSERT_EQ(testing_support::RunPython(R"(
+import sys, zipfile, openpyxl
+wb = openpyxl.load_workbook(sys.argv[1])
+ws = wb.active
+print(wb.sheetnames)
+print(repr(ws['B1'].value), ws['B1'].font.b, ws['B1'].alignment.horizontal, ws['B1'].alignment.wrap_text)
+print(sorted(str(r) for r in ws.merged_cells.ranges))
+print(repr(ws['B2'].value))
+print(repr(ws['C2'].value), ws['C2'].number_format, ws['C2'].alignment.horizontal)
+print(repr(ws['C3'].value), ws['C3'].alignment.horizontal)
+print(ws['B1'].border.top.style, ws['C3'].border.bottom.style, ws['C2'].border.left.style)
+print(ws.column_dimensions['B'].width, ws.row_dimensions[1].height)
+print([b.id for b in ws.row_breaks.brk])
+print(ws.oddHeader.center.text, ws.page_setup.orientation, ws.page_setup.scale)
+z = zipfile.ZipFile(sys.argv[1])
+print(len([n for n in z.namelist() if n.startswith('xl/media/')]))
+print(sum(z.read(n).count(b'<xdr:pic>') for n in z.namelist() if n.startswith('xl/drawings/drawing')))
+)",
+                                       {file}, out),
+            0);
+  EXPECT_EQ(out,
+            "['分部分项']\n"
+            "'标题' True center True\n"
+            "['B1:C1']\n"
+            "'A\\nB'\n"
+            "'0012' @ right\n"
+            "'合计' right\n"
+            "thin double thin\n"
+            "10.0 12.0\n"
+            "[3, 4]\n"
+            "第&P页 landscape 98\n"
+            "2\n"
+            "3\n");
+}
+
+TEST_F(ExcelDeviceOverTabulex, UnwritableTargetRaisesAndLeavesNoFile) {
+  fs::create_directory(FFolder / "taken.xlsx");
+  for (const std::string& file : {FFolder / "missing/报表.xlsx", FFolder / "taken.xlsx"}) {
+    ComPtr<TExcelDevice> device(new TExcelDevice(file, false));
+    device->BeginDoc();
+    device->TextRect("a", {0, 0, 99, 99}, ftLeft, ftTop, false, false);
+    device->EndDoc();
+    try {
+      device->Save();
+      ADD_FAILURE() << "no exception for " << file;
+    } catch (const Exception& e) {
+      EXPECT_EQ(e.Message(), "保存文件: " + file + " 失败");
+    }
+    EXPECT_EQ(std::distance(fs::directory_iterator(FFolder.Path()), fs::directory_iterator()), 1) << file;
+    EXPECT_TRUE(fs::is_empty(FFolder / "taken.xlsx"));
+  }
+}
+
+}  // namespace
