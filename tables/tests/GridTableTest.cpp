@@ -564,3 +564,38 @@ TEST(GridTable, ScriptHooksForChangesAndEditing) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(GridTable, DragTimerScrollsTowardTheCursorAfterADelayTick) {
+  BoundTable b;
+  IGridTimer* timer = b.view.TimerOf(50);
+  ASSERT_NE(timer, nullptr);
+  b.view.SetTopRow(10);
+  const int last = b.view.TopRow() + b.view.VisibleRowCount();
+  const TRect below = b.view.CellRect(1, last);
+  // Below the last fully visible row: the timer starts, waits one tick, then scrolls down.
+  b.view.Cursor = {below.Left + 2, below.Top + 2};
+  b.table.DragOverScroll(nullptr, b.view.Cursor.X, b.view.Cursor.Y);
+  EXPECT_TRUE(timer->Enabled());
+  b.view.FireTimers();
+  EXPECT_EQ(b.view.TopRow(), 10);
+  b.view.FireTimers();
+  EXPECT_EQ(b.view.TopRow(), 11);
+  // Over the title row it scrolls up; in the middle of the grid it stops.
+  b.view.Cursor = {below.Left + 2, 3};
+  b.view.FireTimers();
+  EXPECT_EQ(b.view.TopRow(), 10);
+  const TRect middle = b.view.CellRect(1, 15);
+  b.view.Cursor = {middle.Left + 2, middle.Top + 2};
+  b.view.FireTimers();
+  EXPECT_FALSE(timer->Enabled());
+  b.table.DragOverScroll(nullptr, middle.Left + 2, middle.Top + 2);
+  EXPECT_FALSE(timer->Enabled());
+  // Ending the drag stops it.
+  b.table.DragOverScroll(nullptr, below.Left + 2, below.Top + 2);
+  b.table.OnEndDrag();
+  EXPECT_FALSE(timer->Enabled());
+}
+
+}  // namespace
