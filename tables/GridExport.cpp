@@ -1,9 +1,9 @@
 // The grid table's exports: an HTML page and delimited text of the visible columns.
 #include <cstdio>
+#include <filesystem>
 
 #include "base/core/services/LogServer.h"
-#include "base/core/streams/MemoryStreams.h"
-#include "platform/AtomicFile.h"
+#include "base/core/streams/FileStream.h"
 #include "base/core/text/TextHelpers.h"
 #include "platform/CodePage.h"
 #include "tables/GridTable.h"
@@ -33,6 +33,13 @@ void AppendHexColor(std::string& out, TColor color) {
   out += buffer;
 }
 
+// Rows are collected and converted in blocks of about 64 KB: few writes, one pass.
+void FlushWhenFull(TStream& stream, std::string& pending) {
+  if (pending.size() < 65536) return;
+  StreamWriteText(stream, pending);
+  pending.clear();
+}
+
 const char* AlignAttribute(TDataAlign align) {
   switch (align) {
     case tdaMid: return " align=center>";
@@ -41,19 +48,25 @@ const char* AlignAttribute(TDataAlign align) {
   }
 }
 
-// Writes the export into memory and then replaces the file as a whole, so a failure never
-// leaves a half-written file; the failure is logged and answered false.
+// Writes the export into a file beside the target and renames it over the target only when
+// complete, so a failure never leaves a half-written file; the failure is logged and answered
+// false.
 bool ExportToFile(const std::string& fileName, const char* action,
                   const std::function<void(TStream&)>& write) {
+  const std::string aside = fileName + ".~tmp";
+  std::error_code ec;
   try {
-    TMemoryStream memory;
-    write(memory);
-    const std::string_view bytes(reinterpret_cast<const char*>(memory.Memory()), size_t(memory.Size()));
-    if (platform::WriteFileAtomic(fileName, bytes)) return true;
-    if (auto log = GetLogServer()) log->Error("", action, "无法写入文件 " + fileName);
+    {
+      TFileStream file(aside, fmCreate);
+      write(file);
+    }
+    std::filesystem::rename(aside, fileName, ec);
+    if (!ec) return true;
+    if (auto log = GetLogServer()) log->Error("", action, "无法写入文件 " + fileName + ": " + ec.message());
   } catch (const std::exception& e) {
     if (auto log = GetLogServer()) log->Error("", action, fileName + ": " + e.what());
   }
+  std::filesystem::remove(aside, ec);
   return false;
 }
 
@@ -86,8 +99,8 @@ void TGridTable::Contents2HTML(TStream& stream) {
   std::vector<std::string> widths;
   for (const TTableField* f : shown) widths.push_back("<td width=\"" + std::to_string(f->Width) + "\"");
   const int rows = RowCount();
+  out.clear();
   for (int r = 0; r <= rows; ++r) {
-    out.clear();
     if (r == 0) {
       out += " <tr bgcolor=\"#CCCCFF\">\r\n";
     } else {
@@ -113,9 +126,10 @@ void TGridTable::Contents2HTML(TStream& stream) {
       out += "</td>\r\n";
     }
     out += " </tr>\r\n";
-    StreamWriteText(stream, out);
+    FlushWhenFull(stream, out);
   }
-  StreamWriteText(stream, "</table>\r\n</body>\r\n</html>\r\n");
+  out += "</table>\r\n</body>\r\n</html>\r\n";
+  StreamWriteText(stream, out);
 }
 
 bool TGridTable::ExportToHTML(const std::string& fileName) {
@@ -127,7 +141,6 @@ void TGridTable::Contents2CSV(TStream& stream, char separator) {
   const int rows = RowCount();
   std::string line;
   for (int r = 0; r <= rows; ++r) {
-    line.clear();
     for (int i = 0; i < cols; ++i) {
       const std::string text = GetDisplayData(r, i);
       if (text.find_first_of(std::string{separator, ',', '\r', '\n', '"'}) == std::string::npos) {
@@ -143,8 +156,9 @@ void TGridTable::Contents2CSV(TStream& stream, char separator) {
       line += separator;
     }
     line += "\r\n";
-    StreamWriteText(stream, line);
+    FlushWhenFull(stream, line);
   }
+  StreamWriteText(stream, line);
 }
 
 bool TGridTable::ExportToCSV(const std::string& fileName, char separator) {

@@ -705,7 +705,8 @@ void TGridTable::OnMouseDown(TMouseButton Button, TShiftState Shift, int X, int 
     if (col < FShowGrid->ColCount()) FShowGrid->SetCol(col);
   }
   FShowGrid->SetFocus();
-  CellClick(FMouseRow, FMouseCol, Shift);
+  // The pressed button counts as held, whatever the window system reports with the press.
+  CellClick(FMouseRow, FMouseCol, Button == mbLeft ? TShiftState(Shift | ssLeft) : Shift);
 }
 
 void TGridTable::OnMouseMove(TShiftState Shift, int X, int Y) {
@@ -725,7 +726,29 @@ void TGridTable::OnDblClick() {
 
 bool TGridTable::DrawRangeFocusRect(int, int) { return !FEnabledRangeEdit; }
 
-void TGridTable::OnDragOver(TObject*, int, int, bool& Accept) { Accept = false; }
+// The shared drag state of row dragging decides which sources may drop; without it only the
+// table's own AcceptDrag does.
+void TGridTable::OnDragOver(TObject* Source, int X, int Y, bool& Accept) {
+  Accept = !ReadOnly() && AcceptDrag(Source, X, Y);
+  if (Accept) DragOverScroll(Source, X, Y);
+}
+
+void TGridTable::DragOverScroll(TObject*, int X, int Y) {
+  if (!FDragTimer || !FShowGrid) return;
+  int col = -1, row = -1;
+  FShowGrid->MouseToCell(X, Y, col, row);
+  FDragTimer->Tag = 1;
+  const int top = FShowGrid->TopRow();
+  if (row <= top && Y > -5) {
+    GridScrollUp = true;
+    FDragTimer->SetEnabled(true);
+  } else if (row >= top + FShowGrid->VisibleRowCount() && Y < FShowGrid->ClientHeight() + 12) {
+    GridScrollUp = false;
+    FDragTimer->SetEnabled(true);
+  } else {
+    FDragTimer->SetEnabled(false);
+  }
+}
 void TGridTable::OnDragDrop(TObject*, int, int) {}
 
 void TGridTable::OnEndDrag() {
@@ -733,7 +756,32 @@ void TGridTable::OnEndDrag() {
 }
 
 void TGridTable::OnDragTimer() {
-  if (FDragTimer) FDragTimer->SetEnabled(false);
+  if (!FDragTimer) return;
+  if (FDragTimer->Tag > 0) {
+    --FDragTimer->Tag;
+    return;
+  }
+  if (!FShowGrid) {
+    FDragTimer->SetEnabled(false);
+    return;
+  }
+  IGridView& g = *FShowGrid;
+  const TPoint p = g.CursorPos();
+  int col = -1, row = -1;
+  g.MouseToCell(p.X, p.Y, col, row);
+  if (row >= 0 && row < g.FixedRows()) {
+    if (g.TopRow() > g.FixedRows()) {
+      g.SetTopRow(g.TopRow() - 1);
+      g.Invalidate();
+    }
+  } else if ((row < 0 ? p.Y > 0 : row >= g.TopRow() + g.VisibleRowCount()) && p.Y < g.ClientHeight() + 12) {
+    if (g.TopRow() < g.RowCount() - 2) {
+      g.SetTopRow(g.TopRow() + 1);
+      g.Invalidate();
+    }
+  } else {
+    FDragTimer->SetEnabled(false);
+  }
 }
 
 void TGridTable::OnTopLeftChanged() {

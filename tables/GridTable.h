@@ -53,7 +53,8 @@ inline constexpr uint32_t WM_GRIDFOCUSED = 0xB029;
 inline constexpr uint32_t kStatusInAmendment = 1u << 4;
 inline constexpr uint32_t kStatusAttribForDspColor = 1u << 5;
 
-// The title and bottom-line colours, and the selection colours of data cells.
+// The default current-cell colour and the highlight of the fixed cells on the current row
+// and column.
 inline constexpr TColor kDefaultCurrentCellColor = 0xFFA000;
 inline constexpr TColor kDefaultCurFixedColor = 0x6FC0FF;
 
@@ -200,7 +201,11 @@ public:
   virtual void OnDragOver(TObject* Source, int X, int Y, bool& Accept);
   virtual void OnDragDrop(TObject* Source, int X, int Y);
   virtual void OnEndDrag();
+  // A drag timer tick: after the delay ticks, scrolls one row toward the cursor while it is
+  // over the title rows or below the last visible row.
   virtual void OnDragTimer();
+  // Starts, points or stops the drag timer for a drag over (X, Y).
+  virtual void DragOverScroll(TObject* Source, int X, int Y);
   virtual void OnTopLeftChanged();
   virtual void OnRowSized();
   virtual void OnColSized();

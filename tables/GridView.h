@@ -115,6 +115,8 @@ public:
   // Hit test and cell rectangle, in client pixels.
   virtual void MouseToCell(int X, int Y, int& ACol, int& ARow) const = 0;
   virtual TRect CellRect(int ACol, int ARow) const = 0;
+  // The mouse cursor in client pixels (it may lie outside the client area).
+  virtual TPoint CursorPos() const = 0;
 
   // A timer of `interval` ms whose ticks call `tick`; the caller owns it and may free it at
   // any time, also after the view.

@@ -77,6 +77,7 @@ public:
     TCoreGridView::InvalidateRange(range);
   }
   void InvalidateCell(int ACol, int ARow) override { InvalidateRange(TGridRect{ACol, ARow, ACol, ARow}); }
+  TPoint CursorPos() const override { return Cursor; }
   std::unique_ptr<IGridTimer> CreateTimer(int interval, std::function<void()> tick) override {
     return std::make_unique<TManualTimer>(FTimers, interval, std::move(tick));
   }
@@ -116,6 +117,7 @@ public:
   std::vector<TGridRect> Ranges;
   std::vector<uint32_t> Messages;
   ITableView* Site = nullptr;
+  TPoint Cursor;  // what CursorPos answers
   bool Ctl3D = true;
   bool ShowHint = false;
   bool CanFocus = true;

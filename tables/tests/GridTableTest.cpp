@@ -5,6 +5,7 @@
 #include "TestGridTable.h"
 #include "base/core/records/XmlValues.h"
 #include "base/core/streams/MemoryStreams.h"
+#include "macro/Macro.h"
 #include "testsupport/ExceptionText.h"
 #include "testsupport/RecordingGridView.h"
 
@@ -514,6 +515,87 @@ TEST(GridTable, RowColoursGoThroughTheProgramSettingsFile) {
   other.LoadColorDef();
   EXPECT_EQ(other.ColorDef(), (TColorDefList{{"自动", 0xFFFFFF}}));
   SysIni().IniFileName = old;
+}
+
+}  // namespace
+
+namespace {
+
+TEST(GridTable, ResetCellRepaintsTheHighlightedFixedCells) {
+  BoundTable b;
+  b.table.SetFixCols(1, 1, false);
+  b.view.SetFocus();
+  b.view.ClearRecords();
+  b.table.DoResetCell();
+  const int top = b.view.TopRow(), bottom = top + b.view.VisibleRowCount() + 1;
+  ASSERT_EQ(b.view.Ranges.size(), 2u);
+  EXPECT_EQ(b.view.Ranges[0], (TGridRect{0, top - 1, 0, bottom}));
+  EXPECT_EQ(b.view.Ranges[1], (TGridRect{0, 0, 4, 0}));  // the grey title row, clipped to the grid
+  // Without the focus nothing is highlighted, so nothing is repainted.
+  b.view.LoseFocus();
+  b.view.ClearRecords();
+  b.table.DoResetCell();
+  EXPECT_TRUE(b.view.Ranges.empty());
+}
+
+TEST(GridTable, TitleRowsSetFixedAndGreyRows) {
+  BoundTable b;
+  b.table.SetAddTitleRows(1);
+  b.table.SetTitleRows(3);
+  EXPECT_EQ(b.view.FixedRows(), 3);
+  EXPECT_EQ(b.view.ShowGrayRows(), 2);
+}
+
+TEST(GridTable, ScriptHooksForChangesAndEditing) {
+  TTestGridTable t;
+  t.SetMacroList({"FUNCTION ONCHANGED(R, C)", "SETSTATUSTEXT(STR(R * 100 + C))", "RETURN 1",
+                  "FUNCTION ENABLEEDIT(R, C, D)", "RETURN C <> 2"});
+  ASSERT_TRUE(t.MacroLoaded()) << t.Macro().ErrorMessage();
+  t.SetCalculated(true);
+  t.DataChanged(3, 4);
+  EXPECT_FALSE(t.Calculated());
+  EXPECT_EQ(t.StatusBarText(), "304");
+  t.HideOrgField(0);  // display column 1 is column ID 2
+  EXPECT_FALSE(t.EnableEditByScript(1, 1, true));
+  EXPECT_TRUE(t.EnableEditByScript(1, 2, false));
+  TTestGridTable plain;
+  EXPECT_TRUE(plain.EnableEditByScript(1, 1, true));
+  EXPECT_FALSE(plain.EnableEditByScript(1, 1, false));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(GridTable, DragTimerScrollsTowardTheCursorAfterADelayTick) {
+  BoundTable b;
+  IGridTimer* timer = b.view.TimerOf(50);
+  ASSERT_NE(timer, nullptr);
+  b.view.SetTopRow(10);
+  const int last = b.view.TopRow() + b.view.VisibleRowCount();
+  const TRect below = b.view.CellRect(1, last);
+  // Below the last fully visible row: the timer starts, waits one tick, then scrolls down.
+  b.view.Cursor = {below.Left + 2, below.Top + 2};
+  b.table.DragOverScroll(nullptr, b.view.Cursor.X, b.view.Cursor.Y);
+  EXPECT_TRUE(timer->Enabled());
+  b.view.FireTimers();
+  EXPECT_EQ(b.view.TopRow(), 10);
+  b.view.FireTimers();
+  EXPECT_EQ(b.view.TopRow(), 11);
+  // Over the title row it scrolls up; in the middle of the grid it stops.
+  b.view.Cursor = {below.Left + 2, 3};
+  b.view.FireTimers();
+  EXPECT_EQ(b.view.TopRow(), 10);
+  const TRect middle = b.view.CellRect(1, 15);
+  b.view.Cursor = {middle.Left + 2, middle.Top + 2};
+  b.view.FireTimers();
+  EXPECT_FALSE(timer->Enabled());
+  b.table.DragOverScroll(nullptr, middle.Left + 2, middle.Top + 2);
+  EXPECT_FALSE(timer->Enabled());
+  // Ending the drag stops it.
+  b.table.DragOverScroll(nullptr, below.Left + 2, below.Top + 2);
+  b.table.OnEndDrag();
+  EXPECT_FALSE(timer->Enabled());
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "tables/ui/GridTableView.h"
 
+#include <QCursor>
 #include <QLayout>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -54,6 +55,11 @@ void TGridTableView::DockInto(ITableView* site) {
 
 std::unique_ptr<IGridTimer> TGridTableView::CreateTimer(int interval, std::function<void()> tick) {
   return std::make_unique<TQtGridTimer>(interval, std::move(tick));
+}
+
+TPoint TGridTableView::CursorPos() const {
+  const QPoint p = viewport()->mapFromGlobal(QCursor::pos());
+  return {p.x(), p.y()};
 }
 
 void TGridTableView::Unhook() {

@@ -82,6 +82,7 @@ public:
   void InvalidateRange(const TGridRect& range) override { TGridCore::InvalidateRange(range); }
   void InvalidateCell(int ACol, int ARow) override { TGridCore::InvalidateCell(ACol, ARow); }
   std::unique_ptr<IGridTimer> CreateTimer(int interval, std::function<void()> tick) override;
+  TPoint CursorPos() const override;
 
   bool ShowHint() const noexcept { return FShowHint; }
 

@@ -6,7 +6,9 @@
 #include <QImage>
 #include <QPainter>
 
+#include "tables/GridTable.h"
 #include "tables/ui/CustomGrid.h"
+#include "tables/ui/GridTableView.h"
 
 namespace {
 
@@ -48,6 +50,52 @@ void BM_PaintFullScreen(benchmark::State& state) {
   state.counters["cells/paint"] = double(cells) / double(state.iterations());
 }
 BENCHMARK(BM_PaintFullScreen)->Unit(benchmark::kMillisecond);
+
+// A grid table of 10^5 rows by 20 columns on its Qt view: one paint of a full screen after
+// scrolling a page, and how many cells the table is asked for per paint.
+class TPaintTable : public TGridTable {
+public:
+  TPaintTable() : TGridTable(nullptr) {
+    for (int i = 0; i < 20; ++i) AddField(12, "F" + std::to_string(i), "列" + std::to_string(i), tdaRight);
+  }
+  bool SetCurPos(int row, int col) override {
+    FCurRow = row;
+    FCurCol = col;
+    return true;
+  }
+  bool EnableEdit(int, int) override { return false; }
+  bool UpdataCell(int, int, const std::string&) override { return false; }
+  std::string GetOrgData(int row, int col) override { return GetDisplayData(row, col); }
+  std::string GetDisplayData(int row, int col) override {
+    ++Asked;
+    if (row < TitleRows()) return TGridTable::GetDisplayData(row, col);
+    return std::to_string(row) + "." + std::to_string(col) + " 单价";
+  }
+  int GetRowCount() override { return 100000; }
+  long Asked = 0;
+};
+
+void BM_PaintGridTable(benchmark::State& state) {
+  App();
+  TPaintTable table;
+  TGridTableView view;
+  view.SetBorderStyle(bsNone);
+  view.SetScrollBars(ssNone);
+  view.SetRowCount(100001);
+  view.resize(1920, 1080);
+  table.SetView(&view);
+  QImage image(1920, 1080, QImage::Format_ARGB32_Premultiplied);
+  int page = 0;
+  table.Asked = 0;
+  for (auto _ : state) {
+    view.SetTopRow(1 + (page++ % 1000) * 40);
+    view.viewport()->render(&image);
+    benchmark::DoNotOptimize(image.bits());
+  }
+  state.counters["cells asked/paint"] = double(table.Asked) / double(state.iterations());
+  table.SetView(nullptr);
+}
+BENCHMARK(BM_PaintGridTable)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

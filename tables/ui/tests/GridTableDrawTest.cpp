@@ -113,7 +113,9 @@ TEST_F(GridTableDrawTest, CheckColumnsDrawBoxesAndCaptions) {
     Draw(2, 6);
     const int grey = Count(qRgb(0x80, 0x80, 0x80)), black = Count(qRgb(0, 0, 0));
     EXPECT_EQ(grey > 0, c.box) << c.text;
-    if (!c.box) EXPECT_EQ(black, 0) << c.text;
+    if (!c.box) {
+      EXPECT_EQ(black, 0) << c.text;
+    }
   }
   // With a caption the box sits at the left, without one in the middle.
   table.SetCell(6, 2, "T,已审核");
