@@ -17,6 +17,7 @@
 #include "platform/CodePage.h"
 #include "platform/FileLookup.h"
 #include "platform/Guid.h"
+#include "platform/NumberText.h"
 
 // -- Views ------------------------------------------------------------------------------------
 
@@ -200,5 +201,24 @@ bool TData::ReadAloneFile(const std::string& fileName, const std::function<void(
     return true;
   } catch (const std::exception&) {
     return false;
+  }
+}
+
+// -- Typed lists in XML -------------------------------------------------------------------------
+
+XmlNode AddTypedElement(XmlNode list, std::string_view typeTag, int32_t type, std::string_view name) {
+  XmlAddChild(list, typeTag).SetText(std::to_string(type));
+  return XmlAddChild(list, name);
+}
+
+void ForEachTypedElement(XmlNode list, std::string_view typeTag,
+                         const std::function<void(int32_t, XmlNode)>& body) {
+  for (XmlNode n = list.FirstChild(); n; n = n.NextSibling()) {
+    if (!n.IsElement() || n.Name() != typeTag) continue;
+    XmlNode element = n.NextSibling();
+    while (element && !element.IsElement()) element = element.NextSibling();
+    if (!element) return;
+    body(platform::TryStrToInt(n.Text()).value_or(0), element);
+    n = element;
   }
 }

@@ -46,6 +46,14 @@ enum TDocWindowMessage : int32_t {
 // The root element of the XML text of pages, documents and projects.
 inline constexpr std::string_view kDataXmlRoot = "VqData";
 
+// Lists of typed objects in XML forms: per object a `typeTag` element holding its class ID,
+// then an element named `name` for the object's form (answered).
+platform::XmlNode AddTypedElement(platform::XmlNode list, std::string_view typeTag, int32_t type,
+                                  std::string_view name);
+// Calls `body`(class ID, element) for each such pair of `list`, in order.
+void ForEachTypedElement(platform::XmlNode list, std::string_view typeTag,
+                         const std::function<void(int32_t, platform::XmlNode)>& body);
+
 class TData : public TInterfaceBase {
   LUMTREX_CLASS(TData, TInterfaceBase)
 public:

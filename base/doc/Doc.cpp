@@ -21,7 +21,6 @@
 #include "base/doc/Project.h"
 #include "platform/Exception.h"
 #include "platform/FileLookup.h"
-#include "platform/NumberText.h"
 
 namespace {
 
@@ -302,9 +301,7 @@ void TDoc::XMLEnCode(platform::XmlNode e) const {
   XmlNode tables = XmlAddChild(e, "ChildTables");
   for (int32_t i = 0; i < self.TableCount(); ++i) {
     TDataPageBase* page = self.GetTable(i);
-    XmlNode type = XmlAddChild(tables, "TableType");
-    type.SetText(std::to_string(page->TableType()));
-    page->XMLEnCode(XmlAddChild(tables, page->TableName));
+    page->XMLEnCode(AddTypedElement(tables, "TableType", page->TableType(), page->TableName));
   }
 }
 
@@ -312,18 +309,12 @@ void TDoc::XMLDecode(platform::XmlNode e) {
   // The pages are made and decoded first, so a failure leaves the document as it was.
   std::vector<std::unique_ptr<TDataPageBase>> pages;
   if (XmlNode tables = XmlFindChild(e, "ChildTables")) {
-    for (XmlNode n = tables.FirstChild(); n; n = n.NextSibling()) {
-      if (!n.IsElement() || n.Name() != "TableType") continue;
-      XmlNode body = n.NextSibling();
-      while (body && !body.IsElement()) body = body.NextSibling();
-      if (!body) break;
-      const int32_t type = platform::TryStrToInt(n.Text()).value_or(0);
+    ForEachTypedElement(tables, "TableType", [&](int32_t type, XmlNode body) {
       std::unique_ptr<TDataPageBase> page = CreateTable(type);
       if (!page) throw Exception("创建表格" + std::to_string(type) + "失败:" + kWrongFileType);
       page->XMLDecode(body);
       pages.push_back(std::move(page));
-      n = body;
-    }
+    });
   }
   XmlReadStr(e, "FileID", Head.FileID);
   XmlReadInt(e, "Version", Head.Version);

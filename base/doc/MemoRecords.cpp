@@ -262,57 +262,6 @@ void TStdMemoField::XMLDecode(platform::XmlNode e) {
   XmlReadStr(e, "Memo", Memo);
 }
 
-// -- TModifyRec -------------------------------------------------------------------------------
-
-void TModifyRec::SaveToStream(TStream& s) const {
-  TDataPacket::SaveToStream(s);
-  StreamWriteStr(s, Value);
-  StreamWriteStr(s, Modify);
-  StreamWriteDouble(s, ModifyTime);
-}
-
-void TModifyRec::LoadFromStream(TStream& s) {
-  TModifyRec fresh;
-  fresh.TDataPacket::LoadFromStream(s);
-  StreamReadStr(s, fresh.Value);
-  StreamReadStr(s, fresh.Modify);
-  StreamReadDouble(s, fresh.ModifyTime);
-  TDataPacket::SwapContent(fresh);
-  Value.swap(fresh.Value);
-  Modify.swap(fresh.Modify);
-  ModifyTime = fresh.ModifyTime;
-}
-
-void TModifyRec::AssignFrom(const TDataPacket* source) {
-  TDataPacket::AssignFrom(source);
-  if (const auto* from = ObjectAs<TModifyRec>(source); from && from != this) {
-    Value = from->Value;
-    Modify = from->Modify;
-    ModifyTime = from->ModifyTime;
-  }
-}
-
-void TModifyRec::Clear() {
-  TDataPacket::Clear();
-  Value.clear();
-  Modify.clear();
-  ModifyTime = 0;
-}
-
-void TModifyRec::XMLEnCode(platform::XmlNode e) const {
-  TDataPacket::XMLEnCode(e);
-  XmlWriteStr(e, "Value", Value);
-  XmlWriteStr(e, "Modify", Modify);
-  XmlWriteDateTime(e, "ModifyTime", ModifyTime);
-}
-
-void TModifyRec::XMLDecode(platform::XmlNode e) {
-  TDataPacket::XMLDecode(e);
-  XmlReadStr(e, "Value", Value);
-  XmlReadStr(e, "Modify", Modify);
-  XmlReadDateTime(e, "ModifyTime", ModifyTime);
-}
-
 // -- TModifyRecList ---------------------------------------------------------------------------
 
 TModifyRecList::TModifyRecList() { SetNewRecordClass<TModifyRec>(); }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/core/records/DataList.h"
+#include "base/core/records/RecordFields.h"
 #include "platform/DateTime.h"
 
 // Class IDs of the memo records in the class registry.
@@ -97,17 +98,17 @@ protected:
 };
 
 // One value of a cell with the user who set it and when.
-class TModifyRec : public TDataPacket {
+class TModifyRec : public TFieldRecord<TModifyRec> {
   LUMTREX_CLASS(TModifyRec, TDataPacket)
 public:
-  // Header, counted Value, counted Modify, double ModifyTime.
-  void SaveToStream(TStream& stream) const override;
-  void LoadFromStream(TStream& stream) override;
-  void AssignFrom(const TDataPacket* source) override;
-  void Clear() override;
-  // "Value", "Modify", "ModifyTime".
-  void XMLEnCode(platform::XmlNode element) const override;
-  void XMLDecode(platform::XmlNode element) override;
+  // Header, counted Value, counted Modify, double ModifyTime; XML "Value", "Modify",
+  // "ModifyTime".
+  template <class V>
+  static void Fields(V& v) {
+    v.Elem("Value", &Self::Value);
+    v.Elem("Modify", &Self::Modify);
+    v.ElemDate("ModifyTime", &Self::ModifyTime);
+  }
 
   std::string Value;
   std::string Modify;

@@ -16,7 +16,6 @@
 #include "base/doc/storage/StorageManager.h"
 #include "platform/Exception.h"
 #include "platform/FileLookup.h"
-#include "platform/NumberText.h"
 
 namespace {
 
@@ -519,25 +518,19 @@ void TAllDoc::XMLEnCode(platform::XmlNode e) const {
   const bool include = IncludeTables();
   for (const auto& doc : FDocs) {
     doc->SetIncludeTables(include);
-    XmlAddChild(docs, "DocType").SetText(std::to_string(doc->DocType()));
-    doc->XMLEnCode(XmlAddChild(docs, doc->Head.Name));
+    doc->XMLEnCode(AddTypedElement(docs, "DocType", doc->DocType(), doc->Head.Name));
   }
 }
 
 void TAllDoc::XMLDecode(platform::XmlNode e) {
   std::vector<std::unique_ptr<TDoc>> docs;
   if (XmlNode list = XmlFindChild(e, "ChildDocs")) {
-    for (XmlNode n = list.FirstChild(); n; n = n.NextSibling()) {
-      if (!n.IsElement() || n.Name() != "DocType") continue;
-      XmlNode body = n.NextSibling();
-      while (body && !body.IsElement()) body = body.NextSibling();
-      if (!body) break;
-      std::unique_ptr<TDoc> doc = CreateDoc(platform::TryStrToInt(n.Text()).value_or(0));
+    ForEachTypedElement(list, "DocType", [&](int32_t type, XmlNode body) {
+      std::unique_ptr<TDoc> doc = CreateDoc(type);
       if (!doc) throw EReadError(kWrongFileType);
       doc->XMLDecode(body);
       docs.push_back(std::move(doc));
-      n = body;
-    }
+    });
   }
   XmlReadStrings(e, "Attribs", FAttribs);
   FDocs.clear();

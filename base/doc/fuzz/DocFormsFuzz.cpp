@@ -1,4 +1,4 @@
-// Feeds arbitrary bytes to the document and project stream readers. Any outcome but a clean
+// Feeds arbitrary bytes to the document, project and memo index record stream readers. Any outcome but a clean
 // result or a raised exception is a finding.
 #include <cstddef>
 #include <cstdint>
@@ -6,6 +6,8 @@
 
 #include "base/core/streams/MemoryStreams.h"
 #include "base/doc/DocModule.h"
+#include "base/doc/MemoManager.h"
+#include "base/doc/MemoRecords.h"
 #include "base/doc/ObjManager.h"
 #include "base/doc/Project.h"
 
@@ -22,7 +24,7 @@ bool Registered() {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const bool registered = Registered();
   (void)registered;
-  for (int which = 0; which < 2; ++which) {
+  for (int which = 0; which < 4; ++which) {
     TMemoryStream s;
     s.WriteBuffer(data, size);
     s.SetPosition(0);
@@ -34,9 +36,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         };
         doc.LoadFromStream(s);
         doc.TableCount();
-      } else {
+      } else if (which == 1) {
         TAllDoc project;
         project.LoadFromStream(s);
+      } else if (which == 2) {
+        TMemoIndexsRec rec;
+        rec.LoadFromStream(s);
+      } else {
+        ReadMemoObject(s);
       }
     } catch (const std::exception&) {
     }
