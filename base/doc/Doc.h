@@ -147,6 +147,9 @@ public:
   TPageSaver& PageSaver() noexcept { return *FPageSaver; }
 
   virtual std::string TranslateName(std::string_view name) { return std::string(name); }
+  // Script values ("PAGE$NAME" asks the page) and functions of the document.
+  virtual bool ExpGetValue(const std::string& name, Variant& value);
+  virtual bool ExpGetFunc(const std::string& name, TVarList& params, Variant& value);
   // The document's own managers when set, else the project's.
   virtual IMemoManager* GetMemoManager();
   virtual IMemoManager* GetAttribManager();

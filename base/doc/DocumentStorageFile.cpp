@@ -14,12 +14,18 @@
 #include "base/core/services/WindsorContainer.h"
 #include "base/core/settings/SysIni.h"
 #include "base/doc/Doc.h"
+#include "base/doc/PathText_p.h"
 #include "base/doc/Project.h"
 #include "base/doc/storage/StorageManager.h"
 #include "platform/AppPaths.h"
 #include "platform/FileLookup.h"
 
 namespace {
+
+using doc_paths::ExtOf;
+using doc_paths::FolderOf;
+using doc_paths::NameOf;
+std::string WithoutExt(const std::string& name) { return doc_paths::BaseNameOf(name); }
 
 std::mutex gClockLock;
 std::function<std::time_t()> gClock;
@@ -35,28 +41,6 @@ std::string SystemText(int error) { return std::strerror(error); }
 bool PathExists(const std::string& path) {
   struct stat st;
   return ::lstat(path.c_str(), &st) == 0;
-}
-
-std::string FolderOf(const std::string& path) {
-  size_t slash = path.find_last_of('/');
-  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
-
-std::string NameOf(const std::string& path) {
-  size_t slash = path.find_last_of('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-// The extension with its dot ("" when none).
-std::string ExtOf(const std::string& path) {
-  std::string name = NameOf(path);
-  size_t dot = name.rfind('.');
-  return dot == std::string::npos || dot == 0 ? std::string() : name.substr(dot);
-}
-
-std::string WithoutExt(const std::string& name) {
-  size_t dot = name.rfind('.');
-  return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
 }
 
 // Copies `source` into the open descriptor `fd`; errno tells why it failed.
@@ -159,7 +143,7 @@ void BackupIntoFolder(const std::string& project, int32_t count) {
 // The backups beside the project (P.BAK1 to P.BAKn), used when the backup folder is missing.
 void BackupBeside(const std::string& project) {
   int32_t count = RegSysIni().ReadInteger("System", "MaxbackupFileCnt", 3);
-  std::string stem = WithoutExt(project);
+  std::string stem = FolderOf(project) + WithoutExt(project);
   auto bak = [&](int32_t k) { return stem + ".BAK" + std::to_string(k); };
   try {
     if (::unlink(bak(count).c_str()) != 0 && errno != ENOENT)
