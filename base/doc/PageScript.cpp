@@ -309,6 +309,17 @@ TDoc* QualifiedDoc(const TAllDoc& project, const std::string& name, std::string&
   return project.DocByName(name.substr(1, close - 1));
 }
 
+// Writes the XML text with the pages included for the moment, as file name + ".XML".
+void SaveXmlWithTables(TData& object, bool& includeTables, const std::string& fileName) {
+  struct TRestore {
+    bool& Flag;
+    bool Kept;
+    ~TRestore() { Flag = Kept; }
+  } restore{includeTables, includeTables};
+  includeTables = true;
+  object.SaveToXMLFile(fileName + ".XML");
+}
+
 }  // namespace
 
 bool TDoc::ExpGetValue(const std::string& name, Variant& value) {
@@ -368,15 +379,7 @@ bool TDoc::ExpGetFunc(const std::string& name, TVarList& p, Variant& value) {
     return true;
   }
   if (n == 1 && f == "SAVEDOCXML") {
-    const bool kept = FIncludeTables;
-    FIncludeTables = true;
-    try {
-      SaveToXMLFile(p[0].AsString() + ".XML");
-    } catch (...) {
-      FIncludeTables = kept;
-      throw;
-    }
-    FIncludeTables = kept;
+    SaveXmlWithTables(*this, FIncludeTables, p[0].AsString());
     return value = Variant(true), true;
   }
   if (n == 1 && f == "SETDOCREADONLY") {
@@ -431,15 +434,7 @@ bool TAllDoc::ExpGetFunc(const std::string& name, TVarList& p, Variant& value) {
     return doc && doc->ExpGetValue(platform::UpperCaseAscii(p[1].AsString()), value);
   }
   if (n == 1 && f == "SAVEFILEXML") {
-    const bool kept = FIncludeTables;
-    FIncludeTables = true;
-    try {
-      SaveToXMLFile(p[0].AsString() + ".XML");
-    } catch (...) {
-      FIncludeTables = kept;
-      throw;
-    }
-    FIncludeTables = kept;
+    SaveXmlWithTables(*this, FIncludeTables, p[0].AsString());
     return value = Variant(true), true;
   }
   if (n == 1 && f == "DOCEXISTS") return value = Variant(DocByName(p[0].AsString()) != nullptr), true;

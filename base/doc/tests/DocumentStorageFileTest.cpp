@@ -415,3 +415,24 @@ TEST_F(DocumentStorageFileTest, ProxyForwardsAndRenames) {
   EXPECT_EQ(MessageOf([&] { reader->SetFileName(FProject); }), "只读模式不能改变Uri.");
   EXPECT_EQ(reader->GetUri(), renamed);
 }
+
+TEST_F(DocumentStorageFileTest, NetStorageTakesTheCurrentOrTheGivenIdentity) {
+  ComPtr<IUserAuther> mine(new TLocalUserAuther("S-1", "me"));
+  ComPtr<IUserAuther> before = GetUserAuther();
+  InstallUserAuther(mine);
+  ComPtr<TDocumentStorageNetFile> current(new TDocumentStorageNetFile());
+  EXPECT_TRUE(current->Auther() == mine);
+  ComPtr<IUserAuther> other(new TLocalUserAuther("S-2", "you"));
+  ComPtr<TDocumentStorageNetFile> given(new TDocumentStorageNetFile(other));
+  EXPECT_TRUE(given->Auther() == other);
+  InstallUserAuther(before);
+  EXPECT_EQ(given->TypeId(), kStorageTypeRemote);
+  EXPECT_TRUE(TDocumentStorageNetFile::IsStorageFile("HTTPS://host/p"));
+  EXPECT_FALSE(TDocumentStorageNetFile::IsStorageFile(FProject));
+  EXPECT_FALSE(given->GetActive());
+  TTestDoc doc(nullptr);
+  EXPECT_FALSE(given->DeleteDoc(doc)) << "no container";
+  std::string message;
+  EXPECT_EQ(given->SaveFile(message, {}), -1);
+  EXPECT_EQ(message, "不能在关闭文件上操作");
+}
