@@ -5,6 +5,7 @@
 #include "base/core/services/WindsorContainer.h"
 #include "base/core/settings/SysDir.h"
 #include "base/core/settings/SysIni.h"
+#include "base/doc/MemoRecords.h"
 #include "base/doc/ObjManager.h"
 #include "base/doc/PageList.h"
 #include "base/doc/PageScript.h"
@@ -26,6 +27,7 @@ void InitializeDataPages() {
     objects.RegisterObj<TAllDoc>(kProjectClassID);
     objects.RegisterObj<TAllDoc>(12000);
     RegisterProjectDocSet();
+    RegisterMemoRecords();
     if (!WindsorContainer().HasService(IDataSaver::StaticInterface()))
       WindsorContainer().AddComponent(IDataSaver::StaticInterface(),
                                       TDataSaverMemory::StaticClass(), lsSingleton);
