@@ -182,15 +182,9 @@ std::string TMenuActions::GetActionByNameID(const std::string& tblName, int32_t 
 TBaseTable::TBaseTable(TDoc* doc)
     : TDataPageBase(doc), FMonComponent(std::make_unique<TMonComponent>()) {
   FViewRate = 100;
-  // The table's own macro reaches the table's script functions.
-  FMacro->SetOnGetFunc([this](TExpress&, const std::string& name, TVarList& para, Variant& value,
-                              bool& exist) { exist = ExpGetFunc(name, para, value); });
 }
 
-TBaseTable::~TBaseTable() {
-  FreeView();
-  FMacro->SetOnGetFunc(nullptr);
-}
+TBaseTable::~TBaseTable() { FreeView(); }
 
 TObject* TBaseTable::CreateInstance(TObject* owner) { return new TBaseTable(ObjectAs<TDoc>(owner)); }
 
@@ -609,5 +603,5 @@ bool TBaseTable::ExpGetFunc(const std::string& name, TVarList& p, Variant& value
     item->Visible = p[3].AsBoolean();
     return true;
   }
-  return false;
+  return TDataPageBase::ExpGetFunc(name, p, value);
 }

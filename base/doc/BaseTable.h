@@ -262,8 +262,8 @@ public:
   virtual bool GetInView();
   ITableView* ToolBar() { return GetToolBarControl(); }
 
-  // The table's script functions, then (in descendants) the page's; true when handled.
-  virtual bool ExpGetFunc(const std::string& name, TVarList& params, Variant& value);
+  // The table's script functions, then the page's; true when handled.
+  bool ExpGetFunc(const std::string& name, TVarList& params, Variant& value) override;
   void DoAfterReCalc() override;
 
   // -- Views and menus ------------------------------------------------------------------------

@@ -16,6 +16,7 @@
 #include "base/doc/ObjManager.h"
 #include "base/doc/PageSaver.h"
 #include "macro/Express.h"
+#include "base/doc/PageScript.h"
 #include "macro/Macro.h"
 #include "macro/SupperMacro.h"
 #include "platform/FileLookup.h"
@@ -56,6 +57,12 @@ std::unique_ptr<TMacro> NewPageMacro() {
 // -- Construction -----------------------------------------------------------------------------
 
 TDataPageBase::TDataPageBase(TDoc* doc) : FParentDoc(doc), FMacro(NewPageMacro()) {
+  // The page's macro finds unknown names through the page, its document and its project.
+  FMacro->SetOnGetFunc([this](TExpress&, const std::string& name, TVarList& params, Variant& value,
+                              bool& exist) { exist = ResolveFunc(name, params, value); });
+  FMacro->SetOnGetValue([this](TExpress&, const std::string& name, Variant& value, bool& exist) {
+    exist = ResolveValue(name, value);
+  });
   Head.FileID = std::string(kPageFileID);
   SetMinVersion(kPageMinVersion);
 }
@@ -280,14 +287,6 @@ bool TDataPageBase::GetExpText(std::string& text) {
 
 bool TDataPageBase::ExpGetValue(const std::string&, Variant&) { return false; }
 
-int32_t TDataPageBase::GetExpValueEx(std::string_view text, Variant& value) {
-  TExpress engine;
-  engine.SetOnGetValue([this](TExpress&, const std::string& name, Variant& v, bool& exist) {
-    exist = ExpGetValue(name, v);
-  });
-  engine.Cal(JoinLinesStripBrackets(text), value);
-  return engine.ErrorNum();
-}
 
 void TDataPageBase::AfterLoadHeader() {}
 int32_t TDataPageBase::GetCalcLevel() const { return FCalcLevel; }

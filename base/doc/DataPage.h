@@ -9,17 +9,20 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "base/core/streams/MemoryStreams.h"
 #include "base/doc/Data.h"
+#include "macro/Express.h"
 #include "platform/Interface.h"
 
 class TDoc;
 class TDataPacket;
 class IMemoManager;
+class TTblExpCalc;
 
 // Header of pages and documents.
 struct TTableHead {
@@ -125,6 +128,8 @@ public:
   virtual bool GetSouText(std::string& text);
   // A value the page's scripts and expressions know by name; none in the base.
   virtual bool ExpGetValue(const std::string& name, Variant& value);
+  // The page's script functions; a name answers only for the argument counts it takes.
+  virtual bool ExpGetFunc(const std::string& name, TVarList& params, Variant& value);
   virtual void AfterLoadHeader();
   virtual int32_t GetCalcLevel() const;
   virtual void SetCalcLevel(int32_t value);
@@ -219,6 +224,26 @@ public:
   // joined with "+") in an engine of its own, so evaluations may nest; answers the engine's
   // error number (0 on success).
   int32_t GetExpValueEx(std::string_view text, Variant& value);
+  // The same in the page's own engine / in a new engine; an evaluation error gives 0.
+  Variant GetValue(std::string_view text);
+  Variant GetExpValue(std::string_view text);
+  // The page's own expression engine.
+  TTblExpCalc& Calc();
+  // Names the page's engines do not know: functions go page, document, project ("T$X" skips
+  // the page, "{D}X" skips page and document); values go page, document, project.
+  bool ResolveFunc(const std::string& name, TVarList& params, Variant& value);
+  bool ResolveValue(const std::string& name, Variant& value);
+  // Reads macro lines from a file; false (page unchanged) when they do not compile, the file
+  // cannot be read or the interpreter is running.
+  bool LoadMacro(const std::string& fileName);
+  // A function of the page's macro, when the macro is loaded.
+  bool CallMacro(std::string_view name, std::span<const Variant> args, Variant& value);
+  bool RunMacro(std::string_view name);
+  // The function run in a separate interpreter that resolves names as the page does, so it
+  // may run while the page's own interpreter is busy.
+  bool CallMacroEx(std::string_view name, std::span<const Variant> args, Variant& value);
+  // That separate interpreter, owned by the caller.
+  std::unique_ptr<TMacro> CreateMacroCopy();
 
   // -- Undo -----------------------------------------------------------------------------------
   // A step of the whole page (or of one record) in the document's undo store; the redo side is
@@ -274,6 +299,7 @@ protected:
   bool FForceCalc = false;
   bool FMacroLoaded = false;
   bool FHaveMessageMacro = false;
+  std::unique_ptr<TTblExpCalc> FCalc;
   IMemoManager* FMemoManager = nullptr;
   IMemoManager* FAttribManager = nullptr;
   IMemoManager* FModifyManager = nullptr;

@@ -148,6 +148,9 @@ public:
   TPageSaver& PageSaver() noexcept { return *FPageSaver; }
 
   virtual std::string TranslateName(std::string_view name) { return std::string(name); }
+  // Script values ("PAGE$NAME" asks the page) and functions of the document.
+  virtual bool ExpGetValue(const std::string& name, Variant& value);
+  virtual bool ExpGetFunc(const std::string& name, TVarList& params, Variant& value);
   // The document's own managers, made on first use over the project's storage (index element
   // prefix + ID as six or more hexadecimal digits); the first time an index element is
   // missing, the memos of the document's records move there from the project's managers.

@@ -3,11 +3,14 @@
 #include <mutex>
 
 #include "base/core/services/WindsorContainer.h"
+#include "base/core/settings/SysDir.h"
 #include "base/core/settings/SysIni.h"
 #include "base/doc/MemoRecords.h"
 #include "base/doc/ObjManager.h"
 #include "base/doc/PageList.h"
+#include "base/doc/PageScript.h"
 #include "base/doc/Project.h"
+#include "base/doc/SjDoc.h"
 
 namespace {
 
@@ -23,11 +26,14 @@ void InitializeDataPages() {
     objects.RegisterObj<TDoc>(kDocClassID);
     objects.RegisterObj<TAllDoc>(kProjectClassID);
     objects.RegisterObj<TAllDoc>(12000);
+    RegisterProjectDocSet();
     RegisterMemoRecords();
     if (!WindsorContainer().HasService(IDataSaver::StaticInterface()))
       WindsorContainer().AddComponent(IDataSaver::StaticInterface(),
                                       TDataSaverMemory::StaticClass(), lsSingleton);
     gCurrentUserName = RegSysIni().ReadString("System", "UserName", "");
+    // The pages' shared function library; a missing one is tolerated.
+    LoadFuncLib(SysDir().System());
   });
 }
 

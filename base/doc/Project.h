@@ -44,8 +44,12 @@ public:
   virtual std::unique_ptr<TDoc> CreateDoc(int32_t classID);
   // Frees the system document and every document; status := bit 1 only; no attributes.
   virtual void ClearAll();
-  // Documents from templates come with the project document set; none here.
+  // Documents from templates come with the project document set; none here. The document is
+  // made for this project but not added: the caller owns it.
   virtual TDoc* CreateNewDoc(const std::string& fileName, bool useMB);
+  // Script values ("{DOC}NAME" asks the document) and functions of the project.
+  virtual bool ExpGetValue(const std::string& name, Variant& value);
+  virtual bool ExpGetFunc(const std::string& name, TVarList& params, Variant& value);
   virtual void SetChanged(bool value);
   // False, unless the project was read only in part.
   virtual bool GetReadOnly() const { return FPartlyLoaded; }
@@ -168,6 +172,8 @@ protected:
   // when the name designates no document.
   int32_t WalkStart(std::string_view docName, int32_t& childLevel) const;
   IMemoManager* Manager(int kind);
+  // CREATEDOC: a document from a template placed by a reference document.
+  void CreateDocByScript(TVarList& params, Variant& value);
 
   int32_t FVersion = 1000;
   uint32_t FStatusSet = 0;

@@ -40,6 +40,13 @@ const THostProjectLinks& ProjectLinks() {
       auto* project = ObjectAs<TAllDoc>(p);
       return project ? project->FileName() : std::string();
     };
+    l.DocFunc = [](TDoc* d, const std::string& name, TVarList& para, Variant& value) {
+      return d && d->ExpGetFunc(name, para, value);
+    };
+    l.ProjectFunc = [](TData* p, const std::string& name, TVarList& para, Variant& value) {
+      auto* project = ObjectAs<TAllDoc>(p);
+      return project && project->ExpGetFunc(name, para, value);
+    };
     return l;
   }();
   return links;
@@ -59,6 +66,8 @@ THostProjectLinks Links() {
   if (!links.DocName) links.DocName = own.DocName;
   if (!links.DocNameID) links.DocNameID = own.DocNameID;
   if (!links.FileName) links.FileName = own.FileName;
+  if (!links.DocFunc) links.DocFunc = own.DocFunc;
+  if (!links.ProjectFunc) links.ProjectFunc = own.ProjectFunc;
   return links;
 }
 

@@ -1,5 +1,7 @@
 #include "base/doc/storage/StorageManager.h"
 
+#include "base/doc/DocumentStorageFile.h"
+
 #include <chrono>
 #include <condition_variable>
 #include <map>
@@ -257,6 +259,7 @@ void RegisterStorageServices(IWindsorContainer& container) {
   add("RemoteFile", IStorageFile::StaticInterface(), TRemoteFile::StaticClass(), lsTransient);
   add("StorageFileManager", IStorageFileManager::StaticInterface(), TStorageFileManager::StaticClass(), lsSingleton);
   add("DocStorageManager", IDocStorageManager::StaticInterface(), TDocStorageManager::StaticClass(), lsSingleton);
+  RegisterDocumentStorages(container);
   if (!container.HasService(IAutherFactory::StaticInterface().Name()))
     container.AddComponent(IAutherFactory::StaticInterface(), TUserAutherHost::StaticClass(), lsSingleton);
   // The remote file service's parameter packets are created by class name.

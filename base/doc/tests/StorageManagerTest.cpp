@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "base/core/services/WindsorContainer.h"
+#include "base/doc/DocumentStorageFile.h"
 #include "base/doc/ObjManager.h"
 #include "base/doc/storage/StorageManager.h"
 #include "base/doc/storage/StructStorage.h"
@@ -104,45 +105,6 @@ TEST_F(StorageManagerTest, FreeFunctionsGoThroughTheRegisteredManager) {
             "不能打开压缩文件 " + (FDir / "none.zip") + ": 文件不存在");
 }
 
-namespace {
-
-// The project operations of the stand-ins below: the manager never calls them.
-class TNoProjectOps : public virtual IDocumentStorage {
-public:
-  bool AttachStorage(ComPtr<IStorageFile>) override { throw Exception("unused"); }
-  void LoadDoc(TDoc&) override { throw Exception("unused"); }
-  void SaveDoc(TDoc&) override { throw Exception("unused"); }
-  bool DeleteDoc(TDoc&) override { throw Exception("unused"); }
-  void LoadAllDoc(TAllDoc&) override { throw Exception("unused"); }
-  void SaveAllDoc(TAllDoc&) override { throw Exception("unused"); }
-  void LoadAllDoc(TAllDoc&, std::string&) override { throw Exception("unused"); }
-  void SaveAllDoc(TAllDoc&, const std::string&) override { throw Exception("unused"); }
-  bool LockDoc(TDoc&) override { throw Exception("unused"); }
-  bool UnLockDoc(TDoc&) override { throw Exception("unused"); }
-  void SetFileName(const std::string&) override { throw Exception("unused"); }
-  int32_t SaveFile(std::string&, const TStorageCheckCallback&) override { throw Exception("unused"); }
-  int32_t SaveAsFile(const std::string&, std::string&, const TStorageCheckCallback&) override {
-    throw Exception("unused");
-  }
-  uint8_t StorageLevel() override { return 2; }
-};
-
-// Stand-ins for the two project storage kinds: local files (type 3, every local path) and
-// files on the remote service (type 4).
-class TTestLocalDoc : public TZipStorageFile, public TNoProjectOps {
-  LUMTREX_CLASS(TTestLocalDoc, TZipStorageFile, IDocumentStorage)
-public:
-  static int32_t ClassTypeId() { return kStorageTypeDocument; }
-  static bool IsStorageFile(const std::string& path) { return !IsHttpUri(path); }
-};
-class TTestNetDoc : public TZipStorageFile, public TNoProjectOps {
-  LUMTREX_CLASS(TTestNetDoc, TZipStorageFile, IDocumentStorage)
-public:
-  static int32_t ClassTypeId() { return kStorageTypeRemote; }
-  static bool IsStorageFile(const std::string& path) { return IsHttpUri(path); }
-};
-
-}  // namespace
 
 TEST_F(StorageManagerTest, ProjectStoragesByPath) {
   ComPtr<IDocumentStorage> storage;
@@ -153,21 +115,17 @@ TEST_F(StorageManagerTest, ProjectStoragesByPath) {
       EXPECT_EQ(MessageOf([&] { none->CreateStorage(FDir / "x", 0, storage); }), "存储服务未找到!");
     }
   }
-  RegisterStorageClass<TTestLocalDoc>();
-  RegisterStorageClass<TTestNetDoc>();
-  for (auto [key, cls] : {std::pair{"TestLocalDoc", &TTestLocalDoc::StaticClass()},
-                          std::pair{"TestNetDoc", &TTestNetDoc::StaticClass()}})
-    if (!WindsorContainer().HasService(key))
-      WindsorContainer().AddComponent(key, IDocumentStorage::StaticInterface(), *cls, lsTransient);
+  // The registered project storages: local files (type 3) and the remote service (type 4).
   ComPtr<TDocStorageManager> manager(new TDocStorageManager());
   EXPECT_EQ(manager->TypeOf(FDir / "missing.prj"), 3);
   EXPECT_EQ(manager->TypeOf("https://host/Proj"), 4);
   manager->CreateStorage("http://host/Proj", 0, storage);
   EXPECT_FALSE(storage->GetActive());
-  EXPECT_EQ(storage.As<IStorageFile>()->TypeId(), kStorageTypeZip);
-  EXPECT_TRUE(ObjectAs<TTestNetDoc>(dynamic_cast<TObject*>(storage.Get())));
+  EXPECT_EQ(storage.As<IStorageFile>()->TypeId(), kStorageTypeRemote);
+  EXPECT_TRUE(ObjectAs<TDocumentStorageNetFile>(dynamic_cast<TObject*>(storage.Get())));
   manager->CreateStorage(FDir / "p.prj", 0, storage);
-  EXPECT_TRUE(ObjectAs<TTestLocalDoc>(dynamic_cast<TObject*>(storage.Get())));
+  EXPECT_EQ(storage->TypeId(), kStorageTypeDocument);
+  EXPECT_TRUE(ObjectAs<TDocumentStorageFile>(dynamic_cast<TObject*>(storage.Get())));
 
   auto singleton = WindsorContainer().Resolve<IStorageFileManager>("StorageFileManager");
   EXPECT_TRUE(singleton);
