@@ -646,6 +646,7 @@ bool TGenTblBase::ExpGetValue(const std::string& name, Variant& value) {
 
 void TGenTblBase::SaveToStream(TStream& stream) const {
   TAdvStrTblN::SaveToStream(stream);
+  // The total row is made on first use by the most derived NewRecord; saving makes it too.
   const_cast<TGenTblBase*>(this)->TotalRec()->SaveToStream(stream);
   StreamWriteBool(stream, ShowTotalRow);
   StreamWriteBool(stream, AutoCalcTotal);
