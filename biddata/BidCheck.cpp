@@ -52,12 +52,11 @@ bool ModeAccepts(int32_t mode, int32_t type) {
 }
 
 void ErrorBox(const std::string& text) {
-  MessageBoxService()->MessageBox(text, kCaptionError, TMsgDlgButtons::mbOK, TMsgDlgType::mtError);
+  BidMessageBox(text, kCaptionError, TMsgDlgType::mtError);
 }
 
 void InfoBox(const std::string& text) {
-  MessageBoxService()->MessageBox(text, kCaptionTip, TMsgDlgButtons::mbOK,
-                                  TMsgDlgType::mtInformation);
+  BidMessageBox(text, kCaptionTip, TMsgDlgType::mtInformation);
 }
 
 std::string BaseName(const std::string& path) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/core/services/UiServices.h"
+#include "base/core/threads/MainThreadDispatcher.h"
 #include "base/doc/Doc.h"
 #include "base/doc/Project.h"
 #include "platform/ZipArchive.h"
@@ -59,6 +60,13 @@ bool DeleteTree(const std::string& folder, int depth) {
 
 }  // namespace
 
+TModalResult BidMessageBox(const std::string& text, const std::string& caption,
+                           TMsgDlgType type, TMsgDlgButtons buttons) {
+  TModalResult result = DefaultMessageBoxAnswer(buttons);
+  SendToMainThread([&] { result = MessageBoxService()->MessageBox(text, caption, buttons, type); });
+  return result;
+}
+
 std::string GetAttrText(platform::XmlNode element, std::string_view name) {
   if (name.empty() || !element) return {};
   return std::string(element.AttributeValue(name));
@@ -81,8 +89,7 @@ void SetActiveChildDocFunc(std::function<TDoc*()> func) {
 bool UnZipToDir(const std::string& ZipFile, const std::string& Folder,
                 const std::string& Password, int32_t OverwriteMode, std::string* error) {
   if (!ForceDirPath(Folder)) {
-    MessageBoxService()->MessageBox(kForceDirFailedText, "警告", TMsgDlgButtons::mbOK,
-                                    TMsgDlgType::mtWarning);
+    BidMessageBox(kForceDirFailedText, "警告", TMsgDlgType::mtWarning);
     if (error) *error = kForceDirFailedText;
     return false;
   }

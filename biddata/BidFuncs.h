@@ -9,9 +9,14 @@
 #include <string>
 #include <string_view>
 
+#include "base/core/services/UiServices.h"
 #include "platform/XmlDom.h"
 
 class TDoc;
+
+// A message box shown on the GUI thread (the caller waits for it), from any thread.
+TModalResult BidMessageBox(const std::string& text, const std::string& caption,
+                           TMsgDlgType type, TMsgDlgButtons buttons = TMsgDlgButtons::mbOK);
 
 // The attribute's text; empty when `name` is empty or the element has no such attribute.
 std::string GetAttrText(platform::XmlNode element, std::string_view name);

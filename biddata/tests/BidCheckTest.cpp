@@ -192,7 +192,9 @@ TEST(CheckBidFile, BrokenVariantsAreRefusedWithTheSystemsText) {
     EXPECT_EQ(calls[0].Caption, c.Caption);
     EXPECT_EQ(calls[0].Type, c.Icon);
     EXPECT_EQ(calls[0].Buttons, TMsgDlgButtons::mbOK);
-    if (c.Mode != 0) EXPECT_EQ(BidOpenMode(), c.Mode) << "only mode 0 is changed";
+    if (c.Mode != 0) {
+      EXPECT_EQ(BidOpenMode(), c.Mode) << "only mode 0 is changed";
+    }
   }
   SetBidOpenMode(0);
 }

@@ -222,7 +222,7 @@ void WriteSystemFolder(const std::string& sysFolder) {
   WriteFile(dir + "XMLFileInfor.ini", CaptionsIniBytes());
   WriteFile(dir + "工程总项目.MBDX", "Q_XMXX=25012\nQ_GCHZB=25008\nQ_ZHDJJSB=25034\n");
   WriteFile(dir + "单项工程.MBDX", "Q_XMXX=25012\n");
-  WriteFile(dir + "单位工程.MBDX", "Q_JJB=25002\nQ_CLB=25004\nQ_GFB=25008\n");
+  WriteFile(dir + "单位工程.MBDX", "Q_XMXX=25011\nQ_JJB=25002\nQ_CLB=25004\nQ_GFB=25008\n");
 }
 
 int64_t BuildLargeBidFile(const std::string& path, int64_t targetBytes, int unitCount) {

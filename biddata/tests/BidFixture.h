@@ -47,7 +47,8 @@ std::string CaptionsIniBytes();
 std::string BuildBidFile(const TBidOptions& options = {});
 
 // Writes the dictionary, the captions file and the templates "工程总项目", "单项工程" and
-// "单位工程" (".MBDX": one line per table, "NAME=TYPE") into `sysFolder` (made when missing).
+// "单位工程" (".MBDX": one line per table, "NAME=TYPE"; the unit document has the project
+// feature table "Q_XMXX" of type 25011) into `sysFolder` (made when missing).
 void WriteSystemFolder(const std::string& sysFolder);
 
 // A synthetic bid file of about `targetBytes` of unit-project XML (GB2312) spread over
