@@ -4,6 +4,7 @@
 // template text (one "TABLENAME=TYPE" line per page).
 #pragma once
 
+#include <atomic>
 #include <map>
 #include <memory>
 #include <stdexcept>
@@ -123,7 +124,7 @@ class TSjDoc : public TAllDoc {
 public:
   TDoc* CreateNewDoc(const std::string& fileName, bool useMB) override;
   bool ThrowOnCreate = false;
-  int Created = 0;
+  std::atomic<int> Created{0};
 };
 
 // The fake table of a document's page by name; throws when absent.
