@@ -54,10 +54,22 @@ bool FileExists(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-std::string ReadFileBytes(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
+// A whole file, read at once into a buffer that is not cleared first.
+struct TFileBytes {
+  std::unique_ptr<char[]> Data;
+  size_t Size = 0;
+  std::string_view View() const { return {Data.get(), Size}; }
+};
+
+TFileBytes ReadFileBytes(const std::string& path) {
+  std::ifstream f(path, std::ios::binary | std::ios::ate);
   if (!f) throw Exception("不能读取文件 " + path);
-  return {std::istreambuf_iterator<char>(f), {}};
+  TFileBytes bytes;
+  bytes.Size = static_cast<size_t>(f.tellg());
+  bytes.Data.reset(new char[bytes.Size + 1]);
+  f.seekg(0);
+  if (!f.read(bytes.Data.get(), static_cast<std::streamsize>(bytes.Size))) throw Exception("不能读取文件 " + path);
+  return bytes;
 }
 
 std::string FolderOf(const std::string& path) {
@@ -367,7 +379,7 @@ bool TBidLoader::Run(const std::string&, TAllDoc& sjDoc) {
 
   // An unreadable dictionary is an installation fault: the load fails with its reason.
   try {
-    FDictDom.LoadBytes(ReadFileBytes(dictionary));
+    FDictDom.LoadBytes(ReadFileBytes(dictionary).View());
   } catch (const std::exception& e) {
     Note(std::string("节点字典不能读取: ") + e.what());
     BidMessageBox("“" + dictionary + "”不是正确的Xml文件！", kCaptionError, TMsgDlgType::mtError);
@@ -377,7 +389,7 @@ bool TBidLoader::Run(const std::string&, TAllDoc& sjDoc) {
 
   FSjDoc = &sjDoc;
   try {
-    FProjectDom.LoadBytes(ReadFileBytes(FProjectFile));
+    FProjectDom.LoadBytes(ReadFileBytes(FProjectFile).View());
     if (!FProjectDom.DocumentElement()) throw Exception("no document element");
   } catch (const std::exception&) {
     BidMessageBox("“Project”不是正确的Xml文件！", kCaptionError, TMsgDlgType::mtError);
@@ -430,36 +442,55 @@ TNodeSetRec* TBidLoader::BuildNodeSet(XmlNode element, int depth) {
   return entry;
 }
 
-// Depth first, a node before its children, without recursion (bid XML may nest deeply).
+// Depth first, a node before its children, without recursion (bid XML may nest deeply). The
+// detail depth of every node (GetMxDepth) is carried down the walk instead of being counted
+// again from each node up: a node's depth is its parent's, plus one for a TABLEMX entry, and
+// 0 at a TABLE entry.
 void TBidLoader::WalkBidNode(XmlNode root) {
+  std::vector<int32_t> depths;  // detail depth of each node on the path from root
+  auto depthOf = [&](XmlNode node, int32_t parentDepth) {
+    TNodeSetRec* e = node.IsElement() ? FDictionary->FindNode(node.Name()) : nullptr;
+    if (e && e->NodeType == kNodeTable) return std::pair{e, int32_t{0}};
+    return std::pair{e, parentDepth + (e && e->NodeType == kNodeTableMx ? 1 : 0)};
+  };
   XmlNode node = root;
+  int32_t parentDepth = root.Parent() ? GetMxDepth(root.Parent()) : 0;
   while (node) {
     CheckCancel();
-    HandleBidNode(node);
+    auto [entry, depth] = depthOf(node, parentDepth);
+    if (entry) {
+      FCurMxDepth = depth;
+      HandleBidNode(node, *entry);
+    }
     if (XmlNode child = node.FirstChild()) {
+      depths.push_back(parentDepth);
+      parentDepth = depth;
       node = child;
       continue;
     }
-    while (node && node != root && !node.NextSibling()) node = node.Parent();
+    while (node && node != root && !node.NextSibling()) {
+      node = node.Parent();
+      if (!depths.empty()) {
+        parentDepth = depths.back();
+        depths.pop_back();
+      }
+    }
     if (!node || node == root) break;
     node = node.NextSibling();
   }
 }
 
-void TBidLoader::HandleBidNode(XmlNode element) {
-  if (!element.IsElement()) return;
-  TNodeSetRec* entry = FDictionary->FindNode(element.Name());
-  if (!entry) return;
-  switch (entry->NodeType) {
-    case kNodeDoc: HandleDoc(element, *entry); break;
-    case kNodeTable: HandleTable(element, *entry); break;
-    case kNodeTableMx: HandleTableMx(element, *entry); break;
-    case kNodeXmxx: HandleXmxx(element, *entry); break;
-    case kNodeBzsm: HandleBzsm(element, *entry); break;
-    case kNodeAttributes: HandleAttributes(element, *entry); break;
-    case kNodeXmtzMx: HandleFeatureText(element, *entry, true); break;
-    case kNodeGznrMx: HandleFeatureText(element, *entry, false); break;
-    case kNodeChildMx: HandleChildMx(element, *entry); break;
+void TBidLoader::HandleBidNode(XmlNode element, TNodeSetRec& entry) {
+  switch (entry.NodeType) {
+    case kNodeDoc: HandleDoc(element, entry); break;
+    case kNodeTable: HandleTable(element, entry); break;
+    case kNodeTableMx: HandleTableMx(element, entry); break;
+    case kNodeXmxx: HandleXmxx(element, entry); break;
+    case kNodeBzsm: HandleBzsm(element, entry); break;
+    case kNodeAttributes: HandleAttributes(element, entry); break;
+    case kNodeXmtzMx: HandleFeatureText(element, entry, true); break;
+    case kNodeGznrMx: HandleFeatureText(element, entry, false); break;
+    case kNodeChildMx: HandleChildMx(element, entry); break;
     default: break;
   }
 }
@@ -495,7 +526,7 @@ void TBidLoader::HandleDoc(XmlNode element, TNodeSetRec& entry) {
     FCurDoc = doc;
     // Failures of the total project's information leave the document as it is.
     try {
-      FDocXml.LoadBytes(ReadFileBytes(FProjectFile));
+      FDocXml.LoadBytes(ReadFileBytes(FProjectFile).View());
       if (FNeedCheck) {
         if (auto check = BidSchemaCheck()) {
           check->ClearFindings();
@@ -551,7 +582,7 @@ void TBidLoader::HandleDoc(XmlNode element, TNodeSetRec& entry) {
   }
   platform::XmlDocument xml;
   try {
-    xml.LoadBytes(ReadFileBytes(path->string()));
+    xml.LoadBytes(ReadFileBytes(path->string()).View());
   } catch (const std::exception& e) {
     Note(file + ": " + e.what());
     return;
@@ -614,7 +645,7 @@ void TBidLoader::HandleTable(XmlNode element, TNodeSetRec& entry) {
 
 void TBidLoader::HandleTableMx(XmlNode element, TNodeSetRec& entry) {
   if (!FCurTable) return;
-  const int32_t d = GetMxDepth(element);
+  const int32_t d = FCurMxDepth;
   const int32_t type = FCurTable->BidTableType();
   IBidLoadTable* maker = nullptr;
   int32_t level = -1;  // -1: as NewRecord made it
@@ -704,7 +735,7 @@ void TBidLoader::HandleBzsm(XmlNode element, TNodeSetRec& entry) {
 }
 
 void TBidLoader::HandleAttributes(XmlNode element, TNodeSetRec& entry) {
-  IBidLoadRow* row = Slot(GetMxDepth(element) + 1);
+  IBidLoadRow* row = Slot(FCurMxDepth + 1);
   if (!row) return;
   SetRecProps(*row, element, entry);
   FProName = entry.ProName;
@@ -712,7 +743,7 @@ void TBidLoader::HandleAttributes(XmlNode element, TNodeSetRec& entry) {
 
 // XMTZMX (features) and GZNRMX (work content) append a text to the row of their level.
 void TBidLoader::HandleFeatureText(XmlNode element, TNodeSetRec& entry, bool features) {
-  IBidLoadRow* row = Slot(GetMxDepth(element) + 1);
+  IBidLoadRow* row = Slot(FCurMxDepth + 1);
   if (!row || FProName.empty()) return;
   std::string t;
   for (int32_t i = 0; i < entry.ATTRIBUTES.Count(); ++i) {
@@ -733,7 +764,7 @@ void TBidLoader::HandleFeatureText(XmlNode element, TNodeSetRec& entry, bool fea
 
 void TBidLoader::HandleChildMx(XmlNode element, TNodeSetRec& entry) {
   if (!FCurTable) return;
-  const int32_t k = GetMxDepth(element);
+  const int32_t k = FCurMxDepth;
   IBidLoadRow* parent = k > 0 ? Slot(k) : nullptr;
   if (!parent) return;
   IBidLoadTable* maker = nullptr;

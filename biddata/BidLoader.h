@@ -184,7 +184,7 @@ private:
   void BuildDictionary(platform::XmlNode root);
   TNodeSetRec* BuildNodeSet(platform::XmlNode element, int depth);
   void WalkBidNode(platform::XmlNode element);
-  void HandleBidNode(platform::XmlNode element);
+  void HandleBidNode(platform::XmlNode element, TNodeSetRec& entry);
   void HandleDoc(platform::XmlNode element, TNodeSetRec& entry);
   void HandleTable(platform::XmlNode element, TNodeSetRec& entry);
   void HandleTableMx(platform::XmlNode element, TNodeSetRec& entry);
@@ -227,6 +227,7 @@ private:
   std::vector<platform::XmlDocument> FRetiredXml;  // files of nested documents
   int FDocNesting = 0;
   bool FLevelNoted = false;
+  int32_t FCurMxDepth = 0;  // GetMxDepth of the node being handled
   std::unique_ptr<TDoc> FSinglePrototype;
   std::unique_ptr<TDoc> FUnitPrototype;
   std::vector<std::string> FNotes;

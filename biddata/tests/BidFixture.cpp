@@ -210,6 +210,8 @@ std::string BuildBidFile(const TBidOptions& o) {
   entries.push_back(Named(o.UnitEntryName, Encoded(Declared(UnitXmlText(), false), false), o.Utf8Names));
   // A further entry with a Chinese name: unpacked too, and it shows how names are stored.
   entries.push_back(Named("附件说明.txt", Encoded("本文件由测试生成", false), o.Utf8Names));
+  if (o.Stored)
+    for (TRawEntry& e : entries) e.Deflate = false;
   for (const TRawEntry& e : o.Extra) entries.push_back(e);
   return BuildZip(entries);
 }
@@ -250,6 +252,7 @@ int64_t BuildLargeBidFile(const std::string& path, int64_t targetBytes, int unit
                "<定额材料 材料代码=\"C001\" 消耗量=\"0.5\" 数量=\"0.5\"/></定额子目></清单项目>";
         rows += 4;  // item, feature, quota, material
       }
+      xml += "</分部>";
       rows += 1;
     }
     xml += "</分部分项清单></单位工程>";

@@ -29,6 +29,7 @@ struct TBidOptions {
   bool ProjectUtf8 = false;      // "Project" declared and encoded UTF-8, else GB2312
   std::string ProjectXml;        // replaces the standard "Project" text when not empty (UTF-8)
   bool WithProject = true;       // write the "Project" entry
+  bool Stored = false;           // store the entries instead of deflating them
   std::string UnitEntryName = "@_DW1.xml";  // the name the unit file is stored under
   std::vector<TRawEntry> Extra;  // appended as given
 };

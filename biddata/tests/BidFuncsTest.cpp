@@ -9,6 +9,7 @@
 
 #include "BidFixture.h"
 #include "testsupport/RecordingUiServices.h"
+#include "testsupport/ExternalTool.h"
 #include "testsupport/TestFolders.h"
 #include "base/doc/Doc.h"
 #include "base/doc/Project.h"
@@ -183,6 +184,34 @@ TEST(GetActiveChildDoc, AnswersThroughTheInstalledFunction) {
   EXPECT_EQ(GetActiveChildDoc(), &d);
   SetActiveChildDocFunc(nullptr);
   EXPECT_EQ(GetActiveChildDoc(), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// The fixture builder's archives as an independent reader sees them: valid CRCs, names in code
+// page 936 without the flag or in UTF-8 with it.
+TEST(BidFixture, PythonZipfileReadsBothNameEncodings) {
+  TempFolder dir;
+  for (bool utf8 : {false, true}) {
+    SCOPED_TRACE(utf8);
+    bid_fixture::TBidOptions o;
+    o.Utf8Names = utf8;
+    bid_fixture::WriteFile(dir / "a.zwq", bid_fixture::BuildBidFile(o));
+    std::string out;
+    int rc = testing_support::RunCommand(
+        "python3 -c \"import zipfile,sys\n"
+        "z=zipfile.ZipFile(sys.argv[1])\n"
+        "assert z.testzip() is None\n"
+        "print('|'.join((i.filename if i.flag_bits & 0x800 else i.filename.encode('cp437').decode('gbk'))"
+        " + ':' + str(i.flag_bits & 0x800) for i in z.infolist()))\" " +
+            testing_support::ShellQuote(dir / "a.zwq"),
+        out);
+    ASSERT_EQ(rc, 0) << out;
+    std::string flag = utf8 ? "2048" : "0";
+    EXPECT_EQ(out, "Project:0|@_DX1.xml:0|@_DW1.xml:0|附件说明.txt:" + flag + "\n");
+  }
 }
 
 }  // namespace

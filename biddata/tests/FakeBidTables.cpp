@@ -97,7 +97,9 @@ TBidProp TRow::FindProp(std::string_view name) const {
   return {it->second, Class->Props[it->second].second};
 }
 
-void TRow::SetFloatProp(const TBidProp& p, double v) { Values[p.Index] = platform::FloatToStr(v); }
+void TRow::SetFloatProp(const TBidProp& p, double v) {
+  if (!Values.empty()) Values[p.Index] = platform::FloatToStr(v);
+}
 
 void TRow::AddChild(std::unique_ptr<IBidLoadRow> child) {
   Childs.emplace_back(static_cast<TRow*>(child.release()));
@@ -137,7 +139,7 @@ IBidLoadTable* TTable::SubTable(TBidSubTable which) {
 
 std::unique_ptr<IBidLoadRow> TTable::NewRecord() {
   if (!Class) return nullptr;
-  return std::make_unique<TRow>(*Class);
+  return std::make_unique<TRow>(*Class, LeanRows.load());
 }
 
 IBidLoadRow* TTable::AppendRecord(std::unique_ptr<IBidLoadRow> row) {
@@ -159,8 +161,10 @@ void TTable::AddXxData(IBidLoadRow& data) {
   auto& from = static_cast<TRow&>(data);
   auto row = std::make_unique<TRow>(DeepGcxxRec());
   row->Deep = from.Deep;
-  row->Values[0] = from["Mc1"];
-  row->Values[1] = from["Value1"];
+  if (!from.Values.empty()) {
+    row->Values[0] = from["Mc1"];
+    row->Values[1] = from["Value1"];
+  }
   Sub(TBidSubTable::GcxxTbl).Rows.push_back(std::move(row));
 }
 

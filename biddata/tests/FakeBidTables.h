@@ -42,14 +42,24 @@ const TRowClass& PsClHzbRec();      // TPsClHzbRec
 
 class TRow : public IBidLoadRow {
 public:
-  explicit TRow(const TRowClass& cls) : Class(&cls), Values(cls.Props.size()) {}
+  // A lean row (benchmarks) keeps no values: its setters do nothing and it reads empty.
+  explicit TRow(const TRowClass& cls, bool lean = false)
+      : Class(&cls), Values(lean ? 0 : cls.Props.size()) {}
   const void* RowClass() const override { return Class; }
   TBidProp FindProp(std::string_view name) const override;
-  void SetStrProp(const TBidProp& p, std::string_view v) override { Values[p.Index] = std::string(v); }
-  void SetIntProp(const TBidProp& p, int32_t v) override { Values[p.Index] = std::to_string(v); }
+  void SetStrProp(const TBidProp& p, std::string_view v) override {
+    if (!Values.empty()) Values[p.Index] = std::string(v);
+  }
+  void SetIntProp(const TBidProp& p, int32_t v) override {
+    if (!Values.empty()) Values[p.Index] = std::to_string(v);
+  }
   void SetFloatProp(const TBidProp& p, double v) override;
-  void SetBoolProp(const TBidProp& p, bool v) override { Values[p.Index] = v ? "TRUE" : "FALSE"; }
-  std::string GetPropText(const TBidProp& p) const override { return Values[p.Index]; }
+  void SetBoolProp(const TBidProp& p, bool v) override {
+    if (!Values.empty()) Values[p.Index] = v ? "TRUE" : "FALSE";
+  }
+  std::string GetPropText(const TBidProp& p) const override {
+    return Values.empty() ? std::string() : Values[p.Index];
+  }
   int32_t Level() const override { return Deep; }
   void SetLevel(int32_t level) override { Deep = level; }
   void AddChild(std::unique_ptr<IBidLoadRow> child) override;
@@ -90,6 +100,8 @@ public:
   std::string Notes;
   std::map<TBidSubTable, std::unique_ptr<TTable>> Subs;
   int FinishCount = 0;
+  // Rows made from now on are lean (see TRow); set by TSjDoc::LeanRows.
+  static inline std::atomic<bool> LeanRows{false};
 };
 
 // A page of a document carrying a fake table.
