@@ -52,7 +52,7 @@ std::string TZivGcTreeRec::GetValue(int32_t col) const {
   }
 }
 
-void TZivGcTreeRec::SetValue(int32_t col, std::string_view text) {
+void TZivGcTreeRec::SetValue(int32_t col, const std::string& text) {
   switch (col) {
     case 0: GcName = text; break;
     case 1: FileName = text; break;
@@ -61,7 +61,7 @@ void TZivGcTreeRec::SetValue(int32_t col, std::string_view text) {
   }
 }
 
-bool TZivGcTreeRec::EnableEdit(int32_t) const { return false; }
+bool TZivGcTreeRec::EnableEdit(int32_t) { return false; }
 
 TZivGcTree::TZivGcTree() { SetNewRecordClass<TZivGcTreeRec>(); }
 

@@ -12,6 +12,7 @@
 #include "base/core/records/DataList.h"
 #include "base/core/records/RecordFields.h"
 #include "platform/XmlDom.h"
+#include "tables/StrRec.h"
 
 // Kinds of a project-tree entry.
 inline constexpr int32_t kGcTypeTotal = 1;
@@ -21,17 +22,14 @@ inline constexpr int32_t kGcTypeUnit = 3;
 inline constexpr int32_t kGcImageFilePresent = 4;
 inline constexpr int32_t kGcImageFileMissing = 1;
 
-// One entry of the project tree. As a grid row: column 0 GcName, 1 FileName, 2 FileExists as
-// "TRUE"/"FALSE"; no column is editable.
-// Until the tree-table row lands in the table engine, the row's level (`deep`) and image index
-// are kept here in the stream's leading fields.
-class TZivGcTreeRec : public TFieldRecord<TZivGcTreeRec> {
-  LUMTREX_CLASS(TZivGcTreeRec, TDataPacket)
+// One entry of the project tree, a tree-table row: its level (`deep`) is the depth in the tree
+// (1 for the total project), its ImageIndex 4 for a present file and 1 for a missing one. As a
+// grid row: column 0 GcName, 1 FileName, 2 FileExists as "TRUE"/"FALSE"; no column is editable.
+class TZivGcTreeRec : public TFieldRecord<TZivGcTreeRec, TAdvStrRec> {
+  LUMTREX_CLASS(TZivGcTreeRec, TAdvStrRec)
 public:
   template <class V>
   static void Fields(V& v) {
-    v.Elem("deep", &Self::deep);
-    v.Elem("ImageIndex", &Self::ImageIndex);
     v.Elem("GcName", &Self::GcName);
     v.Elem("FileName", &Self::FileName);
     v.Elem("FileExists", &Self::FileExists);
@@ -39,15 +37,13 @@ public:
   }
 
   // The text of a grid column (0 to 2); empty for others.
-  std::string GetValue(int32_t col) const;
+  std::string GetValue(int32_t col) const override;
   // Column 2 takes "TRUE", "T" or "是" in any case as true, anything else as false; columns 0
   // and 1 take the text; others nothing.
-  void SetValue(int32_t col, std::string_view text);
+  void SetValue(int32_t col, const std::string& text) override;
   // Always false: the tree is read only.
-  bool EnableEdit(int32_t col) const;
+  bool EnableEdit(int32_t col) override;
 
-  int32_t deep = 0;         // depth in the tree, 1 for the total project
-  int32_t ImageIndex = 0;   // 4 file present, 1 missing
   std::string GcName;       // the project's name
   std::string FileName;     // the bid file (total project) or the internal file's name
   bool FileExists = false;  // the archive holds the internal file

@@ -339,3 +339,45 @@ TEST(ZivGcTreeRec, GridColumnsReadOnlyWithBooleanTexts) {
 }
 
 }  // namespace
+
+namespace {
+
+// The entry's stream is the tree-row form followed by GcName, FileName, FileExists, GcType.
+TEST(ZivGcTreeRec, StreamFormFollowsTheTreeRow) {
+  TZivGcTreeRec r;
+  r.deep = 3;
+  r.ImageIndex = 4;
+  r.GcName = "1号楼土建";
+  r.FileName = "@_DW1.xml";
+  r.FileExists = true;
+  r.GcType = 3;
+  TMemoryStream whole, head;
+  r.SaveToStream(whole);
+  TAdvStrRec plain;
+  plain.AssignFrom(&r);
+  plain.ImageIndex = r.ImageIndex;
+  plain.SaveToStream(head);
+  ASSERT_GT(whole.Size(), head.Size());
+  whole.SetPosition(head.Size());
+  std::string name, file;
+  bool exists = false;
+  int32_t type = 0;
+  StreamReadStr(whole, name);
+  StreamReadStr(whole, file);
+  StreamReadBool(whole, exists);
+  StreamReadInt(whole, type);
+  EXPECT_EQ(name, "1号楼土建");
+  EXPECT_EQ(file, "@_DW1.xml");
+  EXPECT_TRUE(exists);
+  EXPECT_EQ(type, 3);
+  EXPECT_EQ(whole.Position(), whole.Size());
+  whole.SetPosition(0);
+  TZivGcTreeRec back;
+  back.LoadFromStream(whole);
+  EXPECT_EQ(back.deep, 3);
+  EXPECT_EQ(back.ImageIndex, 4);
+  EXPECT_EQ(back.GcName, r.GcName);
+  EXPECT_EQ(back.GcType, 3);
+}
+
+}  // namespace
