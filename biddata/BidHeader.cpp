@@ -35,10 +35,6 @@ void ForEachInDocumentOrder(XmlNode root, F&& visit) {
   }
 }
 
-void Take(std::string& field, XmlNode node, std::string_view attr) {
-  field = GetAttrText(node, attr);
-}
-
 }  // namespace
 
 // -- TZivGcTreeRec ------------------------------------------------------------------------------
@@ -67,57 +63,67 @@ TZivGcTree::TZivGcTree() { SetNewRecordClass<TZivGcTreeRec>(); }
 
 // -- TPrjInfoMgr --------------------------------------------------------------------------------
 
+namespace {
+
+// Which attribute of an information node fills which field, node by node in the order the
+// header reads them (a later node overwrites an earlier one's field: "结算信息" after "招标信息").
+struct TFieldOfAttr {
+  std::string TPrjInfoMgr::*Field;
+  const char* Attr;
+};
+using TFieldList = std::initializer_list<TFieldOfAttr>;
+using M = TPrjInfoMgr;
+
+const TFieldList kRootFields = {{&M::Xmbh, "项目编号"}, {&M::Xmmc, "项目名称"}, {&M::Bdmc, "标段名称"},
+                                {&M::Jsdw, "建设单位"}, {&M::Gcdd, "工程地点"}, {&M::Gcgm, "工程规模"},
+                                {&M::Bzmc, "标准名称"}, {&M::Bbh, "版本号"},   {&M::Jjbz, "计价标准"},
+                                {&M::Jjlx, "数据类型"}};
+const TFieldList kGeneralFields = {{&M::Qyzzjgdm, "企业组织机构代码"}, {&M::zjzxr, "造价咨询人"},
+                                   {&M::Zjzxfr, "造价咨询法人"},       {&M::Bzr, "编制人"},
+                                   {&M::Fhr, "复核人"},               {&M::Shry, "审核人"},
+                                   {&M::Bzrq, "编制日期"}};
+const TFieldList kTenderFields = {{&M::Zbr, "招标人"}, {&M::Zbfr, "招标法人"}, {&M::Zbdljg, "招标代理机构"},
+                                  {&M::Zbgq, "招标工期"}, {&M::Zbkzj, "招标控制价"}};
+const TFieldList kBidFields = {{&M::Tbr, "投标人"}, {&M::Tbfr, "投标人法定代表人或其授权人"},
+                               {&M::Tbgq, "投标工期"}, {&M::Tbzj, "投标报价"}};
+const TFieldList kSettlementFields = {{&M::Fbr, "发包人"}, {&M::Cbr, "承包人"}, {&M::Zbkzj, "招标控制价"},
+                                      {&M::Tbzj, "合同总价"}, {&M::Jszj, "结算总价"}};
+const TFieldList kHardwareFields = {{&M::Jqm, "机器码"}, {&M::IPdz, "IP地址"}};
+const TFieldList kSoftwareFields = {{&M::Rjmc, "软件名称"}, {&M::Rjbb, "软件版本"}, {&M::Cjsj, "创建时间"},
+                                    {&M::Rjbh, "软件编号"}};
+const TFieldList kTenderParamFields = {
+    {&M::PBBF, "评标办法"},
+    {&M::DJYLBZ, "单价遗漏项总价最高百分比"},
+    {&M::AFBFXBPHBZ, "A类分部分项为不平衡报价百分比"},
+    {&M::BFBFXBPHBZ, "B类分部分项为不平衡报价百分比"},
+    {&M::CSBPHBZ, "措施项目为不平衡报价百分比"},
+    {&M::ZJBPHBZ, "不平衡报价总价最高百分比"},
+    {&M::PCHDBZ, "超过偏差部分的分部分项工程量清单项目单价的偏差幅度"},
+    {&M::ZCBFWJSBZ, "总承包服务费计取方式"},
+    {&M::GFFLJSBZ, "规费计取方式"}};
+const TFieldList kFeeRateFields = {{&M::YLBXFL, "养老保险费"}, {&M::SYeBXFL, "失业保险费"},
+                                   {&M::YiLBXFL, "医疗保险费"}, {&M::GSBXFL, "工伤保险费"},
+                                   {&M::SYuBXFL, "生育保险费"}, {&M::ZFGJJFL, "住房公积金"}};
+
+// Fills the fields of the list from the node's attributes; a missing node changes nothing.
+void TakeAll(TPrjInfoMgr& header, XmlNode node, const TFieldList& fields) {
+  if (!node) return;
+  for (const TFieldOfAttr& f : fields) header.*f.Field = GetAttrText(node, f.Attr);
+}
+
+}  // namespace
+
 void TPrjInfoMgr::SetDataFromXmlNode(XmlNode R, const std::string& fileName) {
-  Take(Xmbh, R, "项目编号");
-  Take(Xmmc, R, "项目名称");
-  Take(Bdmc, R, "标段名称");
-  Take(Jsdw, R, "建设单位");
-  Take(Gcdd, R, "工程地点");
-  Take(Gcgm, R, "工程规模");
-  Take(Bzmc, R, "标准名称");
-  Take(Bbh, R, "版本号");
-  Take(Jjbz, R, "计价标准");
-  Take(Jjlx, R, "数据类型");
+  TakeAll(*this, R, kRootFields);
   if (XmlNode g = R.FindChild("工程总信息")) {
-    Take(Qyzzjgdm, g, "企业组织机构代码");
-    Take(zjzxr, g, "造价咨询人");
-    Take(Zjzxfr, g, "造价咨询法人");
-    Take(Bzr, g, "编制人");
-    Take(Fhr, g, "复核人");
-    Take(Shry, g, "审核人");
-    Take(Bzrq, g, "编制日期");
-    if (XmlNode n = g.FindChild("招标信息")) {
-      Take(Zbr, n, "招标人");
-      Take(Zbfr, n, "招标法人");
-      Take(Zbdljg, n, "招标代理机构");
-      Take(Zbgq, n, "招标工期");
-      Take(Zbkzj, n, "招标控制价");
-    }
-    if (XmlNode n = g.FindChild("投标信息")) {
-      Take(Tbr, n, "投标人");
-      Take(Tbfr, n, "投标人法定代表人或其授权人");
-      Take(Tbgq, n, "投标工期");
-      Take(Tbzj, n, "投标报价");
-    }
-    if (XmlNode n = g.FindChild("结算信息")) {
-      Take(Fbr, n, "发包人");
-      Take(Cbr, n, "承包人");
-      Take(Zbkzj, n, "招标控制价");
-      Take(Tbzj, n, "合同总价");
-      Take(Jszj, n, "结算总价");
-    }
+    TakeAll(*this, g, kGeneralFields);
+    TakeAll(*this, g.FindChild("招标信息"), kTenderFields);
+    TakeAll(*this, g.FindChild("投标信息"), kBidFields);
+    TakeAll(*this, g.FindChild("结算信息"), kSettlementFields);
   }
   if (XmlNode s = R.FindChild("系统信息")) {
-    if (XmlNode n = s.FindChild("硬件信息")) {
-      Take(Jqm, n, "机器码");
-      Take(IPdz, n, "IP地址");
-    }
-    if (XmlNode n = s.FindChild("软件信息")) {
-      Take(Rjmc, n, "软件名称");
-      Take(Rjbb, n, "软件版本");
-      Take(Cjsj, n, "创建时间");
-      Take(Rjbh, n, "软件编号");
-    }
+    TakeAll(*this, s.FindChild("硬件信息"), kHardwareFields);
+    TakeAll(*this, s.FindChild("软件信息"), kSoftwareFields);
   }
   GetGcTreeFromXmlNode(R, fileName);
 }
@@ -144,23 +150,10 @@ void TPrjInfoMgr::TransNodeData(XmlNode N, const std::string& fileName) {
     AddTreeEntry(N, fileName, GetDocLevel(N) + 1, name == kSingleNode ? kGcTypeSingle : kGcTypeUnit,
                  GetAttrText(N, "名称"), file, exists);
   } else if (name == "招标参数") {
-    Take(PBBF, N, "评标办法");
-    Take(DJYLBZ, N, "单价遗漏项总价最高百分比");
-    Take(AFBFXBPHBZ, N, "A类分部分项为不平衡报价百分比");
-    Take(BFBFXBPHBZ, N, "B类分部分项为不平衡报价百分比");
-    Take(CSBPHBZ, N, "措施项目为不平衡报价百分比");
-    Take(ZJBPHBZ, N, "不平衡报价总价最高百分比");
-    Take(PCHDBZ, N, "超过偏差部分的分部分项工程量清单项目单价的偏差幅度");
-    Take(ZCBFWJSBZ, N, "总承包服务费计取方式");
-    Take(GFFLJSBZ, N, "规费计取方式");
+    TakeAll(*this, N, kTenderParamFields);
     GetParam = true;
   } else if (name == "规费费率") {
-    Take(YLBXFL, N, "养老保险费");
-    Take(SYeBXFL, N, "失业保险费");
-    Take(YiLBXFL, N, "医疗保险费");
-    Take(GSBXFL, N, "工伤保险费");
-    Take(SYuBXFL, N, "生育保险费");
-    Take(ZFGJJFL, N, "住房公积金");
+    TakeAll(*this, N, kFeeRateFields);
     GetParam = true;
   }
 }

@@ -388,6 +388,7 @@ bool TBidLoader::Run(const std::string&, TAllDoc& sjDoc) {
   BuildDictionary(FDictDom.DocumentElement());
 
   FSjDoc = &sjDoc;
+  if (FNeedCheck && !BidSchemaCheck()) Note("结构检查不可用");
   try {
     FProjectDom.LoadBytes(ReadFileBytes(FProjectFile).View());
     if (!FProjectDom.DocumentElement()) throw Exception("no document element");

@@ -29,15 +29,12 @@ constexpr int64_t kTargetBytes = int64_t{140} << 20;  // UTF-8 text; about 100 M
 constexpr int kUnits = 8;
 
 struct TBenchFiles {
-  std::string Folder, Bid;
+  std::string Folder = std::filesystem::temp_directory_path() / ("bid-bench-" + std::to_string(::getpid()));
+  bid_fixture::TInstalledSystem Installed{Folder};
+  std::string Bid = Folder + "/large.ZWQ";
   int64_t Rows = 0;
   int64_t XmlBytes = 0;
   TBenchFiles() {
-    Folder = std::filesystem::temp_directory_path() / ("bid-bench-" + std::to_string(::getpid()));
-    bid_fixture::WriteSystemFolder(Folder + "/sys");
-    SetDictionarySetFile(Folder + "/sys/LoadXmlDictionarySet_QD.xml");
-    SetMbDirPath(Folder + "/sys/");
-    Bid = Folder + "/large.ZWQ";
     Rows = bid_fixture::BuildLargeBidFile(Bid, kTargetBytes, kUnits);
     platform::ZipArchive zip(Bid, platform::ZipOpenMode::ReadOnly);
     for (size_t i = 0; i < zip.Count(); ++i) XmlBytes += static_cast<int64_t>(zip.Info(i).Size);
@@ -102,23 +99,11 @@ void BM_Floor(benchmark::State& state) {
 }
 BENCHMARK(BM_Floor)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-void BM_Load(benchmark::State& state) {
+// The whole load into stand-in tables; with `lean` rows keep no values, which leaves the
+// loader's own cost.
+void LoadRuns(benchmark::State& state, bool lean) {
   TBenchFiles& files = Files();
-  ResetPeak();
-  for (auto _ : state) {
-    fake_bid::TSjDoc set;
-    TBidLoader loader;
-    if (!loader.Load(files.Bid, set, false)) state.SkipWithError("load failed");
-    benchmark::DoNotOptimize(set.Count());
-  }
-  Counters(state);
-}
-BENCHMARK(BM_Load)->Unit(benchmark::kMillisecond)->Iterations(3);
-
-// The loader's own cost: the same load into stand-in rows that keep no values.
-void BM_LoadLeanRows(benchmark::State& state) {
-  TBenchFiles& files = Files();
-  fake_bid::TTable::LeanRows = true;
+  fake_bid::TTable::LeanRows = lean;
   ResetPeak();
   for (auto _ : state) {
     fake_bid::TSjDoc set;
@@ -129,6 +114,11 @@ void BM_LoadLeanRows(benchmark::State& state) {
   fake_bid::TTable::LeanRows = false;
   Counters(state);
 }
+
+void BM_Load(benchmark::State& state) { LoadRuns(state, false); }
+BENCHMARK(BM_Load)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_LoadLeanRows(benchmark::State& state) { LoadRuns(state, true); }
 BENCHMARK(BM_LoadLeanRows)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace

@@ -17,15 +17,9 @@
 namespace {
 
 struct TSetup {
-  std::string Folder;
-  std::string Bid;
-  TSetup() {
-    Folder = std::filesystem::temp_directory_path() / ("bid-fuzz-" + std::to_string(::getpid()));
-    bid_fixture::WriteSystemFolder(Folder + "/sys");
-    SetDictionarySetFile(Folder + "/sys/LoadXmlDictionarySet_QD.xml");
-    SetMbDirPath(Folder + "/sys/");
-    Bid = Folder + "/fuzz.ZWQ";
-  }
+  std::string Folder = std::filesystem::temp_directory_path() / ("bid-fuzz-" + std::to_string(::getpid()));
+  bid_fixture::TInstalledSystem Installed{Folder};
+  std::string Bid = Folder + "/fuzz.ZWQ";
   ~TSetup() {
     std::error_code ec;
     std::filesystem::remove_all(Folder, ec);

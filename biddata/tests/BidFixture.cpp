@@ -7,6 +7,7 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "biddata/BidLoader.h"
 #include "platform/CodePage.h"
 
 namespace bid_fixture {
@@ -225,6 +226,17 @@ void WriteSystemFolder(const std::string& sysFolder) {
   WriteFile(dir + "工程总项目.MBDX", "Q_XMXX=25012\nQ_GCHZB=25008\nQ_ZHDJJSB=25034\n");
   WriteFile(dir + "单项工程.MBDX", "Q_XMXX=25012\n");
   WriteFile(dir + "单位工程.MBDX", "Q_XMXX=25011\nQ_JJB=25002\nQ_CLB=25004\nQ_GFB=25008\n");
+}
+
+TInstalledSystem::TInstalledSystem(const std::string& folder) : FSys(folder + "/sys/") {
+  WriteSystemFolder(FSys);
+  SetDictionarySetFile(FSys + "LoadXmlDictionarySet_QD.xml");
+  SetMbDirPath(FSys);
+}
+
+TInstalledSystem::~TInstalledSystem() {
+  SetDictionarySetFile("");
+  SetMbDirPath("");
 }
 
 int64_t BuildLargeBidFile(const std::string& path, int64_t targetBytes, int unitCount) {

@@ -52,6 +52,21 @@ std::string BuildBidFile(const TBidOptions& options = {});
 // feature table "Q_XMXX" of type 25011) into `sysFolder` (made when missing).
 void WriteSystemFolder(const std::string& sysFolder);
 
+// Writes the system folder into `folder` + "/sys/" and installs it as the loader's dictionary
+// and template folder until destruction (the paths are then reset).
+class TInstalledSystem {
+public:
+  explicit TInstalledSystem(const std::string& folder);
+  ~TInstalledSystem();
+  TInstalledSystem(const TInstalledSystem&) = delete;
+  TInstalledSystem& operator=(const TInstalledSystem&) = delete;
+  // The system folder, ending with "/".
+  const std::string& Sys() const noexcept { return FSys; }
+
+private:
+  std::string FSys;
+};
+
 // A synthetic bid file of about `targetBytes` of unit-project XML (GB2312) spread over
 // `unitCount` unit projects; returns the number of item rows written.
 int64_t BuildLargeBidFile(const std::string& path, int64_t targetBytes, int unitCount);

@@ -22,16 +22,6 @@ using testing_support::TempFolder;
 // loader's paths for the test's lifetime.
 class LoaderTest : public ::testing::Test {
 protected:
-  void SetUp() override {
-    Sys = Dir.Path() + "/sys/";
-    bid_fixture::WriteSystemFolder(Sys);
-    SetDictionarySetFile(Sys + "LoadXmlDictionarySet_QD.xml");
-    SetMbDirPath(Sys);
-  }
-  void TearDown() override {
-    SetDictionarySetFile("");
-    SetMbDirPath("");
-  }
   std::string WriteBid(const TBidOptions& o = {}, const std::string& name = "bid.ZWQ") {
     std::string path = Dir / name;
     bid_fixture::WriteFile(path, bid_fixture::BuildBidFile(o));
@@ -50,7 +40,8 @@ protected:
   }
 
   TempFolder Dir;
-  std::string Sys;
+  bid_fixture::TInstalledSystem Installed{Dir.Path()};
+  std::string Sys = Installed.Sys();
 };
 
 TEST_F(LoaderTest, FixtureFillsTheDocumentSet) {
@@ -505,6 +496,45 @@ TEST(NodeSetRec, StreamAndXmlKeepEveryField) {
   EXPECT_EQ(NodeTypeOf("DOCX"), kNodeNone);
   EXPECT_EQ(MxTypeOf("decl"), kMxDecl);
   EXPECT_EQ(MxTypeOf(""), kMxNone);
+}
+
+}  // namespace
+
+namespace {
+
+// Records the schema checks the loader asks for.
+class TRecordingSchemaCheck : public IBidSchemaCheck {
+public:
+  void ClearFindings() override { Calls.push_back("clear"); }
+  bool RunSchemaCheck(const std::string& file, const std::string& name, int32_t kind) override {
+    Calls.push_back(std::filesystem::path(file).filename().string() + "|" + name + "|" + std::to_string(kind));
+    return true;
+  }
+  std::vector<std::string> Calls;
+};
+
+TEST_F(LoaderTest, SchemaCheckRunsPerFileOnlyWhenAskedAndAvailable) {
+  std::string path = WriteBid();
+  {
+    SCOPED_TRACE("not available");
+    fake_bid::TSjDoc set;
+    TBidLoader loader;
+    ASSERT_TRUE(loader.Load(path, set, true));
+    ASSERT_EQ(loader.Notes().size(), 1u);
+    EXPECT_EQ(loader.Notes()[0], "结构检查不可用");
+  }
+  auto check = std::make_shared<TRecordingSchemaCheck>();
+  SetBidSchemaCheck(check);
+  {
+    fake_bid::TSjDoc set;
+    ASSERT_TRUE(LoadBidData(path, nullptr, set, false));
+    EXPECT_TRUE(check->Calls.empty()) << "NeedCheck false runs nothing";
+  }
+  fake_bid::TSjDoc set;
+  ASSERT_TRUE(LoadBidData(path, nullptr, set, true));
+  SetBidSchemaCheck(nullptr);
+  EXPECT_EQ(check->Calls, (std::vector<std::string>{"clear", "Project|某综合楼|0", "@_DX1.xml|1号楼|1",
+                                                    "@_DW1.xml|1号楼土建|2"}));
 }
 
 }  // namespace

@@ -46,10 +46,6 @@ public:
 class LoadThreadTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    Sys = Dir.Path() + "/sys/";
-    bid_fixture::WriteSystemFolder(Sys);
-    SetDictionarySetFile(Sys + "LoadXmlDictionarySet_QD.xml");
-    SetMbDirPath(Sys);
     Bid = Dir / "a.ZWQ";
     bid_fixture::WriteFile(Bid, bid_fixture::BuildBidFile());
     PreviousBox = MessageBoxService();
@@ -59,12 +55,12 @@ protected:
   void TearDown() override {
     SetZivProgressViewFunc(nullptr);
     SetMessageBoxService(PreviousBox);
-    SetDictionarySetFile("");
-    SetMbDirPath("");
   }
 
   TempFolder Dir;
-  std::string Sys, Bid;
+  bid_fixture::TInstalledSystem Installed{Dir.Path()};
+  std::string Sys = Installed.Sys();
+  std::string Bid;
   TMainThreadPumpGuard Pump;
   std::shared_ptr<TThreadRecordingBox> Box = std::make_shared<TThreadRecordingBox>();
   std::shared_ptr<IMessageBoxService> PreviousBox;

@@ -13,6 +13,7 @@
 #include <exception>
 #include <filesystem>
 #include <iostream>
+#include <memory>
 #include <string>
 
 #include "BidFixture.h"
@@ -97,14 +98,15 @@ int main(int argc, char** argv) {
       return 0;
     }
     if (file.empty()) return Usage();
-    std::string tempSys;
+    std::string tempFolder;
+    std::unique_ptr<bid_fixture::TInstalledSystem> installed;
     if (sys.empty()) {
-      tempSys = std::filesystem::temp_directory_path() / ("bid-dump-" + std::to_string(::getpid()));
-      bid_fixture::WriteSystemFolder(tempSys);
-      sys = tempSys;
+      tempFolder = std::filesystem::temp_directory_path() / ("bid-dump-" + std::to_string(::getpid()));
+      installed = std::make_unique<bid_fixture::TInstalledSystem>(tempFolder);
+    } else {
+      SetDictionarySetFile(sys + "/LoadXmlDictionarySet_QD.xml");
+      SetMbDirPath(sys + "/");
     }
-    SetDictionarySetFile(sys + "/LoadXmlDictionarySet_QD.xml");
-    SetMbDirPath(sys + "/");
     SetMessageBoxService(std::make_shared<TPrintingBox>());
     auto loop = std::make_shared<TEventLoopDispatcher>();
     SetMainThreadDispatcher(loop);
@@ -140,7 +142,8 @@ int main(int argc, char** argv) {
       }
     }
     SetMainThreadDispatcher(nullptr);
-    if (!tempSys.empty()) std::filesystem::remove_all(tempSys);
+    installed.reset();
+    if (!tempFolder.empty()) std::filesystem::remove_all(tempFolder);
     return rc;
   } catch (const std::exception& e) {
     std::cerr << "error: " << e.what() << "\n";
