@@ -8,7 +8,9 @@
 #include "testsupport/RecordingUiServices.h"
 #include "testsupport/TestFolders.h"
 #include "base/core/streams/MemoryStreams.h"
+#include "biddata/BidCheck.h"
 #include "biddata/BidLoader.h"
+#include "platform/ZipArchive.h"
 
 namespace {
 
@@ -535,6 +537,37 @@ TEST_F(LoaderTest, SchemaCheckRunsPerFileOnlyWhenAskedAndAvailable) {
   SetBidSchemaCheck(nullptr);
   EXPECT_EQ(check->Calls, (std::vector<std::string>{"clear", "Project|某综合楼|0", "@_DX1.xml|1号楼|1",
                                                     "@_DW1.xml|1号楼土建|2"}));
+}
+
+}  // namespace
+
+namespace {
+
+// Every prefix of a bid file ends the pre-check and the loader cleanly: a refusal, the
+// container's error, or a failed load; never a crash, and no unpacked folder stays behind.
+TEST_F(LoaderTest, EveryTruncationEndsCleanly) {
+  TBidOptions o;
+  o.Stored = true;
+  std::string whole = bid_fixture::BuildBidFile(o);
+  std::string path = Dir / "cut.ZWQ";
+  TRecordingMessageBoxGuard boxes;
+  int refused = 0, raised = 0;
+  for (size_t n = 0; n < whole.size(); ++n) {
+    bid_fixture::WriteFile(path, whole.substr(0, n));
+    try {
+      if (!CheckBidFile(path)) ++refused;
+    } catch (const platform::EZipError&) {
+      ++raised;
+    }
+    if (n % 5 == 0) {
+      fake_bid::TSjDoc set;
+      TBidLoader loader;
+      EXPECT_FALSE(loader.Load(path, set, false)) << n;
+      EXPECT_FALSE(fs::exists(loader.TempFolder())) << n;
+    }
+  }
+  EXPECT_EQ(refused + raised, static_cast<int>(whole.size()));
+  SetBidOpenMode(0);
 }
 
 }  // namespace
