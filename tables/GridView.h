@@ -74,6 +74,8 @@ public:
   virtual void SetRow(int value) = 0;
   virtual int Col() const = 0;
   virtual void SetCol(int value) = 0;
+  // Moves the current cell to (ACol, ARow) in one step (one click for the table).
+  virtual void SetCurrentCell(int ACol, int ARow) = 0;
   virtual int TopRow() const = 0;
   virtual void SetTopRow(int value) = 0;
   virtual int LeftCol() const = 0;
@@ -154,6 +156,7 @@ public:
   void SetRow(int value) override { FCore.SetRow(value); }
   int Col() const override { return FCore.Col(); }
   void SetCol(int value) override { FCore.SetCol(value); }
+  void SetCurrentCell(int ACol, int ARow) override { FCore.FocusCell(ACol, ARow, true); }
   int TopRow() const override { return FCore.TopRow(); }
   void SetTopRow(int value) override { FCore.SetTopRow(value); }
   int LeftCol() const override { return FCore.LeftCol(); }

@@ -470,3 +470,50 @@ TEST(GridTable, ViewGoingAwayFirstLeavesTheTableSafe) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(GridTable, AutomaticRowHeightsFollowTheLineCount) {
+  BoundTable b;
+  b.table.SetAutoSplitCell(true);
+  b.table.SetAutoRowHeight(true);
+  b.table.SetCell(2, 3, "一\r\n二\r\n三");
+  b.table.SetCell(60, 3, "一\r\n二");  // beyond the grid
+  b.table.FormView();
+  b.view.FireTimers();
+  EXPECT_EQ(b.view.RowHeights(2), 3 * (12 + 2) + 3);
+  EXPECT_EQ(b.view.RowHeights(3), b.view.DefaultRowHeight());
+  // Without splitting every text is one line.
+  b.table.SetAutoSplitCell(false);
+  b.table.FormView();
+  b.view.FireTimers();
+  EXPECT_EQ(b.view.RowHeights(2), b.view.DefaultRowHeight());
+}
+
+}  // namespace
+
+#include "base/core/settings/SysIni.h"
+#include "testsupport/TestFolders.h"
+
+namespace {
+
+TEST(GridTable, RowColoursGoThroughTheProgramSettingsFile) {
+  testing_support::TempFolder dir;
+  const std::string old = SysIni().IniFileName;
+  SysIni().IniFileName = dir / "P.INI";
+  TTestGridTable t;
+  t.TableName = "分部";
+  t.ColorDef() = {{"红", 0x0000FF}, {"浅蓝", 0x00FFE0C0}};
+  t.SaveColorDef();
+  t.ColorDef().clear();
+  t.LoadColorDef();
+  EXPECT_EQ(t.ColorDef(), (TColorDefList{{"红", 0x0000FF}, {"浅蓝", 0x00FFE0C0}}));
+  EXPECT_NE(testing_support::ReadTextFile(dir / "P.INI").find("[ColorDef"), std::string::npos);
+  TTestGridTable other;
+  other.TableName = "其他";
+  other.LoadColorDef();
+  EXPECT_EQ(other.ColorDef(), (TColorDefList{{"自动", 0xFFFFFF}}));
+  SysIni().IniFileName = old;
+}
+
+}  // namespace

@@ -15,6 +15,55 @@ public:
   // Tells a bound table that its view is gone.
   ~TGridTableView() override;
 
+  // The grid's own members and the view's share names; the view's (which forward to the
+  // grid) are the ones callers of this class get.
+  using TCoreGridView::RowCount;
+  using TCoreGridView::SetRowCount;
+  using TCoreGridView::ColCount;
+  using TCoreGridView::SetColCount;
+  using TCoreGridView::FixedRows;
+  using TCoreGridView::SetFixedRows;
+  using TCoreGridView::FixedCols;
+  using TCoreGridView::SetFixedCols;
+  using TCoreGridView::ShowGrayRows;
+  using TCoreGridView::SetShowGrayRows;
+  using TCoreGridView::ShowGrayCols;
+  using TCoreGridView::SetShowGrayCols;
+  using TCoreGridView::ShowFixedCols;
+  using TCoreGridView::ShowFixedEdit;
+  using TCoreGridView::SetShowFixedEdit;
+  using TCoreGridView::DefaultRowHeight;
+  using TCoreGridView::SetDefaultRowHeight;
+  using TCoreGridView::ColWidths;
+  using TCoreGridView::SetColWidths;
+  using TCoreGridView::RowHeights;
+  using TCoreGridView::SetRowHeights;
+  using TCoreGridView::ClientWidth;
+  using TCoreGridView::ClientHeight;
+  using TCoreGridView::Row;
+  using TCoreGridView::SetRow;
+  using TCoreGridView::Col;
+  using TCoreGridView::SetCol;
+  using TCoreGridView::SetCurrentCell;
+  using TCoreGridView::TopRow;
+  using TCoreGridView::SetTopRow;
+  using TCoreGridView::LeftCol;
+  using TCoreGridView::SetLeftCol;
+  using TCoreGridView::VisibleRowCount;
+  using TCoreGridView::VisibleColCount;
+  using TCoreGridView::Options;
+  using TCoreGridView::SetOptions;
+  using TCoreGridView::FullRepaint;
+  using TCoreGridView::SetFullRepaint;
+  using TCoreGridView::DblClickEdit;
+  using TCoreGridView::SetDblClickEdit;
+  using TCoreGridView::SetCanModify;
+  using TCoreGridView::EditorMode;
+  using TCoreGridView::SetEditorMode;
+  using TCoreGridView::Perform;
+  using TCoreGridView::MouseToCell;
+  using TCoreGridView::CellRect;
+
   // ITableView
   void SetVisible(bool value) override { setVisible(value); }
   bool Visible() const override { return isVisible(); }
