@@ -1,0 +1,45 @@
+// The pre-check of a ZWQ bid file: the archive must hold the project XML ("Project"), which
+// must name the provincial data standard and its version, be priced by bill of quantities, have
+// a data type that fits the open mode, and list only projects whose internal files are present
+// under well-formed names. The pre-check fills the shared project header on the way and tells
+// the main window that the header is ready. Runs on the main thread.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "base/doc/Data.h"
+
+// The window message sent to the main window once the project header was read (both
+// parameters 0).
+inline constexpr int32_t WM_BIDHEADERREADY = 0x2B25;
+// The message the busy form accepts and ignores.
+inline constexpr int32_t DOWM_SETIMGPROGRASS = 0x2B1D;
+
+// The data standard a bid file must name, and its version.
+inline constexpr const char* kBidStandardName = "四川省建设工程造价电子数据标准";
+inline constexpr const char* kBidStandardVersion = "1.0";
+inline constexpr const char* kBidPricingMode = "清单计价";
+
+// The open mode of the program: 0 derive from the file, 1 bill of quantities, 2 tender control
+// price, 3 bid price, 4 other data (any other value accepts every type).
+int32_t BidOpenMode();
+void SetBidOpenMode(int32_t mode);
+// The open mode a data type gives: 3 -> 1, 4 or 5 -> 2, 6 -> 3, anything else -> 4.
+int32_t BidOpenModeOfDataType(int32_t dataType);
+
+// The name of a data-type code ("1" to "8"); empty for others.
+std::string DataTypeName(std::string_view CodeText);
+// The hint that names the command to open such a file; empty for other codes.
+std::string DataTypeOpenHint(std::string_view CodeText);
+
+// The view that receives the main window's messages (0: none). Set by the main window.
+TViewHandle BidMainWindow();
+void SetBidMainWindow(TViewHandle handle);
+
+// Runs the pre-check on `FileName`; true when the file may be loaded. Failures are shown in
+// message boxes (caption "错误" with the error icon, or "提示" with the information icon, OK
+// only) and give false. A file that is no zip archive raises the container's error.
+bool CheckBidFile(const std::string& FileName);

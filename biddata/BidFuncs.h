@@ -1,0 +1,66 @@
+// Small helpers shared by the bid-file pre-check, the project header, the loader and the bid
+// tables: an XML attribute as text, the document of the active document window, unpacking and
+// probing bid archives, creating and deleting folder trees, and the parent and root of a
+// document in the project tree.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "base/core/services/UiServices.h"
+#include "platform/XmlDom.h"
+
+class TDoc;
+
+// A message box shown on the GUI thread (the caller waits for it), from any thread.
+TModalResult BidMessageBox(const std::string& text, const std::string& caption,
+                           TMsgDlgType type, TMsgDlgButtons buttons = TMsgDlgButtons::mbOK);
+
+// The attribute's text; empty when `name` is empty or the element has no such attribute.
+std::string GetAttrText(platform::XmlNode element, std::string_view name);
+
+// The document shown by the main window's active document window, or none. The shell installs
+// the function that answers it (SetActiveChildDocFunc); without one the answer is none.
+TDoc* GetActiveChildDoc();
+void SetActiveChildDocFunc(std::function<TDoc*()> func);
+
+// Overwrite modes of UnZipToDir.
+inline constexpr int32_t kUnzipOverwriteNever = 0;
+inline constexpr int32_t kUnzipOverwriteAlways = 1;
+
+// The warning of a folder that cannot be made.
+inline constexpr const char* kForceDirFailedText = "创建目录出错，请确认输入的目录中无特殊字符！";
+
+// Unpacks every entry of the archive below `Folder` (made first with ForceDirPath; when that
+// fails the warning box kForceDirFailedText and false). Entries that would land outside the
+// folder (absolute names, "..", links) refuse the whole archive before anything is written.
+// With kUnzipOverwriteNever existing files are kept. False when the archive cannot be read or
+// is refused; the reason then goes to `error` when given. Archives with a password are not
+// supported: a non-empty `Password` gives false.
+bool UnZipToDir(const std::string& ZipFile, const std::string& Folder,
+                const std::string& Password, int32_t OverwriteMode, std::string* error = nullptr);
+
+// True when an entry's name equals `EntryName` ignoring letter case. Reads the directory only;
+// `Folder` and `Password` are accepted for the callers' sake and not needed. Raises
+// platform::EZipError when the archive cannot be read.
+bool ZipHasEntry(const std::string& ZipFile, std::string_view EntryName,
+                 const std::string& Folder = {}, const std::string& Password = {});
+
+// Makes the folder with its missing parents ("\" and "/" both separate); true when it exists
+// afterwards.
+bool ForceDirPath(const std::string& Path);
+
+// Deletes the folder with everything in it. Links are removed as links and never followed, so
+// nothing outside the folder is touched. False at once when the folder cannot be listed (it
+// does not exist); else whether the folder itself was removed.
+bool DeleteDirTree(const std::string& Folder);
+
+// The project-tree parent of a document of a document set: going backwards from its position,
+// the first document of a lower Level; none found (or no set): the document itself when its
+// Level is 0, else none.
+TDoc* GetParentDoc(TDoc* Doc);
+// The total-project document above a document (itself included): going backwards from its
+// position, the first one of Level 0; none when there is none or the document has no set.
+TDoc* GetRootDoc(TDoc* Doc);

@@ -1,0 +1,126 @@
+// Loads a synthetic bid file of about 100 MB of GB2312 XML in its unit files, and measures the
+// floor a load cannot beat in the same run: inflating every entry, converting it from code page
+// 936 to UTF-8, parsing it with the XML layer and touching every attribute. The load fills
+// stand-in tables (tests/FakeBidTables.h) through the loader's table interface.
+// Counters: XML bytes, rows, peak resident memory of the run (VmHWM, reset before it).
+//
+//   build/biddata/bid_load_bench --benchmark_filter=Floor
+//   build/biddata/bid_load_bench --benchmark_filter=Load
+// (run them separately: the peak memory counter is per process).
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "BidFixture.h"
+#include "FakeBidTables.h"
+#include "biddata/BidLoader.h"
+#include "platform/CodePage.h"
+#include "platform/XmlDom.h"
+#include "platform/ZipArchive.h"
+
+namespace {
+
+constexpr int64_t kTargetBytes = int64_t{140} << 20;  // UTF-8 text; about 100 MB in code page 936
+constexpr int kUnits = 8;
+
+struct TBenchFiles {
+  std::string Folder = std::filesystem::temp_directory_path() / ("bid-bench-" + std::to_string(::getpid()));
+  bid_fixture::TInstalledSystem Installed{Folder};
+  std::string Bid = Folder + "/large.ZWQ";
+  int64_t Rows = 0;
+  int64_t XmlBytes = 0;
+  TBenchFiles() {
+    Rows = bid_fixture::BuildLargeBidFile(Bid, kTargetBytes, kUnits);
+    platform::ZipArchive zip(Bid, platform::ZipOpenMode::ReadOnly);
+    for (size_t i = 0; i < zip.Count(); ++i) XmlBytes += static_cast<int64_t>(zip.Info(i).Size);
+  }
+  ~TBenchFiles() {
+    std::error_code ec;
+    std::filesystem::remove_all(Folder, ec);
+  }
+};
+
+TBenchFiles& Files() {
+  static TBenchFiles files;
+  return files;
+}
+
+void ResetPeak() {
+  std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+double PeakMB() {
+  std::ifstream f("/proc/self/status");
+  std::string line;
+  while (std::getline(f, line))
+    if (line.rfind("VmHWM:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
+  return 0;
+}
+
+void Counters(benchmark::State& state) {
+  state.counters["xml_MB"] = static_cast<double>(Files().XmlBytes) / (1 << 20);
+  state.counters["rows"] = static_cast<double>(Files().Rows);
+  state.counters["peak_MB"] = PeakMB();
+  state.SetBytesProcessed(state.iterations() * Files().XmlBytes);
+}
+
+void BM_Floor(benchmark::State& state) {
+  TBenchFiles& files = Files();
+  ResetPeak();
+  for (auto _ : state) {
+    platform::ZipArchive zip(files.Bid, platform::ZipOpenMode::ReadOnly);
+    size_t touched = 0;
+    std::string utf8;
+    for (size_t i = 0; i < zip.Count(); ++i) {
+      std::string bytes = zip.Read(i);
+      platform::Cp936ToUtf8(bytes, utf8);
+      platform::XmlDocument doc;
+      doc.LoadText(utf8);
+      platform::XmlNode root = doc.Node();
+      for (platform::XmlNode n = root; n;) {
+        for (auto a = n.FirstAttribute(); a; a = a.Next()) touched += a.Name().size() + a.Value().size();
+        if (platform::XmlNode c = n.FirstChild()) {
+          n = c;
+          continue;
+        }
+        while (n && n != root && !n.NextSibling()) n = n.Parent();
+        if (!n || n == root) break;
+        n = n.NextSibling();
+      }
+    }
+    benchmark::DoNotOptimize(touched);
+  }
+  Counters(state);
+}
+BENCHMARK(BM_Floor)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The whole load into stand-in tables; with `lean` rows keep no values, which leaves the
+// loader's own cost.
+void LoadRuns(benchmark::State& state, bool lean) {
+  TBenchFiles& files = Files();
+  fake_bid::TTable::LeanRows = lean;
+  ResetPeak();
+  for (auto _ : state) {
+    fake_bid::TSjDoc set;
+    TBidLoader loader;
+    if (!loader.Load(files.Bid, set, false)) state.SkipWithError("load failed");
+    benchmark::DoNotOptimize(set.Count());
+  }
+  fake_bid::TTable::LeanRows = false;
+  Counters(state);
+}
+
+void BM_Load(benchmark::State& state) { LoadRuns(state, false); }
+BENCHMARK(BM_Load)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_LoadLeanRows(benchmark::State& state) { LoadRuns(state, true); }
+BENCHMARK(BM_LoadLeanRows)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,46 @@
+// Fuzz entry: the bytes are a bid archive, run through the pre-check and the loader (with the
+// fixture's dictionary and templates, over stand-in tables). Every input must end in a clean
+// result or a clean exception.
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <exception>
+#include <filesystem>
+#include <string>
+
+#include "BidFixture.h"
+#include "FakeBidTables.h"
+#include "biddata/BidCheck.h"
+#include "biddata/BidLoader.h"
+
+namespace {
+
+struct TSetup {
+  std::string Folder = std::filesystem::temp_directory_path() / ("bid-fuzz-" + std::to_string(::getpid()));
+  bid_fixture::TInstalledSystem Installed{Folder};
+  std::string Bid = Folder + "/fuzz.ZWQ";
+  ~TSetup() {
+    std::error_code ec;
+    std::filesystem::remove_all(Folder, ec);
+  }
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static TSetup setup;
+  bid_fixture::WriteFile(setup.Bid, std::string(reinterpret_cast<const char*>(data), size));
+  try {
+    SetBidOpenMode(0);
+    CheckBidFile(setup.Bid);
+  } catch (const std::exception&) {
+  }
+  try {
+    fake_bid::TSjDoc set;
+    TBidLoader loader;
+    loader.Load(setup.Bid, set, false);
+  } catch (const std::exception&) {
+  }
+  return 0;
+}

@@ -1,0 +1,277 @@
+#include "BidFixture.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+
+#include "biddata/BidLoader.h"
+#include "platform/CodePage.h"
+
+namespace bid_fixture {
+namespace {
+
+void Put16(std::string& s, uint32_t v) {
+  s.push_back(static_cast<char>(v & 0xFF));
+  s.push_back(static_cast<char>((v >> 8) & 0xFF));
+}
+void Put32(std::string& s, uint32_t v) {
+  Put16(s, v & 0xFFFF);
+  Put16(s, v >> 16);
+}
+
+std::string RawDeflate(const std::string& data) {
+  z_stream z{};
+  if (deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+    throw std::runtime_error("deflateInit2");
+  std::string out(deflateBound(&z, data.size()), '\0');
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+  z.avail_in = static_cast<uInt>(data.size());
+  z.next_out = reinterpret_cast<Bytef*>(out.data());
+  z.avail_out = static_cast<uInt>(out.size());
+  deflate(&z, Z_FINISH);
+  out.resize(z.total_out);
+  deflateEnd(&z);
+  return out;
+}
+
+// A name as the producer stores it: code page 936 bytes, or UTF-8 with the flag.
+TRawEntry Named(const std::string& utf8Name, std::string data, bool utf8) {
+  TRawEntry e;
+  e.Name = utf8 ? utf8Name : platform::Utf8ToCp936(utf8Name);
+  e.Utf8Flag = utf8 && !platform::IsAscii(utf8Name);
+  e.Data = std::move(data);
+  return e;
+}
+
+std::string Encoded(const std::string& utf8Xml, bool utf8) {
+  return utf8 ? utf8Xml : platform::Utf8ToCp936(utf8Xml);
+}
+
+std::string Declared(const std::string& body, bool utf8) {
+  return std::string("<?xml version=\"1.0\" encoding=\"") + (utf8 ? "UTF-8" : "GB2312") + "\"?>\n" +
+         body;
+}
+
+}  // namespace
+
+std::string BuildZip(const std::vector<TRawEntry>& entries) {
+  std::string out, central;
+  for (const TRawEntry& e : entries) {
+    uint32_t crc = crc32(0, reinterpret_cast<const Bytef*>(e.Data.data()), static_cast<uInt>(e.Data.size()));
+    bool deflate = e.Deflate && !e.Symlink;
+    std::string stored = deflate ? RawDeflate(e.Data) : e.Data;
+    uint32_t flags = e.Utf8Flag ? 0x0800 : 0;
+    uint32_t offset = static_cast<uint32_t>(out.size());
+    Put32(out, 0x04034b50);
+    Put16(out, 20);
+    Put16(out, flags);
+    Put16(out, deflate ? 8 : 0);
+    Put16(out, 0);
+    Put16(out, 0x5821);  // 2024-01-01
+    Put32(out, crc);
+    Put32(out, static_cast<uint32_t>(stored.size()));
+    Put32(out, static_cast<uint32_t>(e.Data.size()));
+    Put16(out, static_cast<uint32_t>(e.Name.size()));
+    Put16(out, 0);
+    out += e.Name;
+    out += stored;
+
+    Put32(central, 0x02014b50);
+    Put16(central, (3u << 8) | 20);  // made by Unix, so the external attributes carry the mode
+    Put16(central, 20);
+    Put16(central, flags);
+    Put16(central, deflate ? 8 : 0);
+    Put16(central, 0);
+    Put16(central, 0x5821);
+    Put32(central, crc);
+    Put32(central, static_cast<uint32_t>(stored.size()));
+    Put32(central, static_cast<uint32_t>(e.Data.size()));
+    Put16(central, static_cast<uint32_t>(e.Name.size()));
+    Put16(central, 0);
+    Put16(central, 0);
+    Put16(central, 0);
+    Put16(central, 0);
+    Put32(central, (e.Symlink ? 0120777u : 0100644u) << 16);
+    Put32(central, offset);
+    central += e.Name;
+  }
+  uint32_t centralOffset = static_cast<uint32_t>(out.size());
+  out += central;
+  Put32(out, 0x06054b50);
+  Put16(out, 0);
+  Put16(out, 0);
+  Put16(out, static_cast<uint32_t>(entries.size()));
+  Put16(out, static_cast<uint32_t>(entries.size()));
+  Put32(out, static_cast<uint32_t>(central.size()));
+  Put32(out, centralOffset);
+  Put16(out, 0);
+  return out;
+}
+
+void WriteFile(const std::string& path, const std::string& bytes) {
+  std::ofstream f(path, std::ios::binary | std::ios::trunc);
+  f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (!f) throw std::runtime_error("cannot write " + path);
+}
+
+std::string ProjectXmlText() {
+  return R"(<建设项目 项目编号="XM-001" 项目名称="某综合楼" 标段名称="一标段" 建设单位="某公司" 工程地点="成都" 工程规模="5000m2" 标准名称="四川省建设工程造价电子数据标准" 版本号="1.0" 计价方式="清单计价" 计价标准="2015" 数据类型="4">
+  <工程总信息 编制人="张三" 复核人="李四" 编制日期="2024-01-02">
+    <招标信息 招标人="某公司" 招标控制价="1000000"/>
+  </工程总信息>
+  <系统信息><硬件信息 机器码="ABC" IP地址="10.0.0.1"/><软件信息 软件名称="计价软件" 软件版本="1.0" 创建时间="2024-01-02 10:00:00" 软件编号="001"/></系统信息>
+  <招标参数 评标办法="综合评估法"/>
+  <规费费率 养老保险费="3.5"/>
+  <编制说明 内容="本工程说明"/>
+  <工程造价汇总>
+    <汇总行 序号="1" 名称="分部分项工程费" 金额="800000"/>
+    <汇总行 序号="2" 名称="工程费合计" 金额="1000000"/>
+  </工程造价汇总>
+  <综合单价计算程序>
+    <程序分类 编号="P1" 名称="建筑工程"><程序行 费用类别="1" 行代号="A" 项目名称="人工费" 计算基础="RGF" 费率="100"/></程序分类>
+  </综合单价计算程序>
+  <单项工程 名称="1号楼" 文件名称="@_DX1.xml">
+    <单位工程 名称="1号楼土建" 文件名称="@_DW1.xml"/>
+  </单项工程>
+</建设项目>
+)";
+}
+
+std::string SingleXmlText() { return R"(<单项工程 名称="1号楼" 结构类型="1" 建筑面积="3000"/>)"; }
+
+std::string UnitXmlText() {
+  return R"(<单位工程 名称="1号楼土建" 专业="土建">
+  <分部分项清单 合计="250">
+    <分部 编码="0101" 名称="土石方工程" 合价="250">
+      <清单项目 项目编码="010101001001" 项目名称="平整场地" 单位="m2" 工程量="100" 综合单价="2.5" 综合合价="250" 主要清单="1">
+        <清单特征><特征项 特征名称="土壤类别" 特征值="三类土"/><特征项 特征名称="弃土运距" 特征值="5km"/></清单特征>
+        <清单工作内容><内容项 内容="场地找平"/></清单工作内容>
+        <定额子目 定额编号="AA0001" 定额名称="平整场地" 单位="100m2" 工程量="1" 单价构成文件="P1">
+          <定额材料 材料代码="C001" 消耗量="0.5" 数量="0.5"/>
+        </定额子目>
+      </清单项目>
+    </分部>
+  </分部分项清单>
+  <工料机汇总>
+    <工料机 材料代码="C001" 材料名称="水" 单位="m3" 数量="0.5" 定额价="3" 市场价="4.5"><配比明细 材料代码="C002" 数量="0.1"/></工料机>
+  </工料机汇总>
+  <规费税金 社会保险费="1200" 税金="900"/>
+</单位工程>
+)";
+}
+
+std::string DictionaryText() {
+  return R"(<?xml version="1.0" encoding="UTF-8"?>
+<节点字典>
+  <建设项目 TYPE="DOC" MBNAME="工程总项目"/>
+  <单项工程 TYPE="DOC" MBNAME="单项工程"/>
+  <单位工程 TYPE="DOC" MBNAME="单位工程"/>
+  <编制说明 TYPE="BZSM" NAMEATTR="内容"/>
+  <工程造价汇总 TYPE="TABLE" TABLENAME="Q_GCHZB">
+    <汇总行 TYPE="TABLEMX"><ATTRIBUTES 序号="Xh" 名称="Mc1" 金额="Je"/></汇总行>
+  </工程造价汇总>
+  <综合单价计算程序 TYPE="TABLE" TABLENAME="Q_ZHDJJSB">
+    <程序分类 TYPE="TABLEMX"><ATTRIBUTES 编号="FlId" 名称="Mc"/>
+      <程序行 TYPE="CHILDMX"><ATTRIBUTES 费用类别="Fylb" 行代号="Hdh" 项目名称="Xmmc" 计算基础="Jsjc" 费率="Fl"/></程序行>
+    </程序分类>
+  </综合单价计算程序>
+  <分部分项清单 TYPE="TABLE" TABLENAME="Q_JJB">
+    <分部 TYPE="TABLEMX" MXTYPE="QDFB"><ATTRIBUTES 编码="Xmbm" 名称="Xmmc" 合价="Zhhj"/></分部>
+    <清单项目 TYPE="TABLEMX" MXTYPE="QDXM"><ATTRIBUTES 项目编码="Xmbm" 项目名称="Xmmc" 单位="Dw" 工程量="Gcl" 综合单价="Zhdj" 综合合价="Zhhj" 主要清单="IsZy"/></清单项目>
+    <定额子目 TYPE="TABLEMX" MXTYPE="DEZM"><ATTRIBUTES 定额编号="Xmbm" 定额名称="Xmmc" 单位="Dw" 工程量="Gcl" 单价构成文件="Djgcwj"/></定额子目>
+    <定额材料 TYPE="TABLEMX" MXTYPE="DECL"><ATTRIBUTES 材料代码="Xmbm" 消耗量="Xhl" 数量="Gcl"/></定额材料>
+    <清单特征 TYPE="ATTRIBUTES" PRONAME="项目特征"/>
+    <特征项 TYPE="XMTZMX"><ATTRIBUTES 特征名称="-" 特征值="-"/></特征项>
+    <清单工作内容 TYPE="ATTRIBUTES" PRONAME="工作内容"/>
+    <内容项 TYPE="GZNRMX"><ATTRIBUTES 内容="-"/></内容项>
+  </分部分项清单>
+  <工料机汇总 TYPE="TABLE" TABLENAME="Q_CLB">
+    <工料机 TYPE="TABLEMX"><ATTRIBUTES 材料代码="Cldm" 材料名称="Clmc" 规格型号="Gg" 单位="Dw" 数量="Sl" 定额价="Dej" 市场价="Scj" 主要材料="IsZy"/></工料机>
+    <配比明细 TYPE="CHILDMX"><ATTRIBUTES 材料代码="Cldm" 数量="Sl"/></配比明细>
+  </工料机汇总>
+  <规费税金 TYPE="TABLE" TABLENAME="Q_GFB"><ATTRIBUTES 属性名="Mc1" 属性值="Je"/></规费税金>
+</节点字典>
+)";
+}
+
+std::string CaptionsIniBytes() {
+  return platform::Utf8ToCp936("[结构类型]\r\n1=框架\r\n2=砖混\r\n[工程规模]\r\n5000m2=五千平方米\r\n");
+}
+
+std::string BuildBidFile(const TBidOptions& o) {
+  std::vector<TRawEntry> entries;
+  if (o.WithProject) {
+    std::string body = o.ProjectXml.empty() ? ProjectXmlText() : o.ProjectXml;
+    entries.push_back(Named("Project", Encoded(Declared(body, o.ProjectUtf8), o.ProjectUtf8), o.Utf8Names));
+  }
+  entries.push_back(Named("@_DX1.xml", Encoded(Declared(SingleXmlText(), false), false), o.Utf8Names));
+  entries.push_back(Named(o.UnitEntryName, Encoded(Declared(UnitXmlText(), false), false), o.Utf8Names));
+  // A further entry with a Chinese name: unpacked too, and it shows how names are stored.
+  entries.push_back(Named("附件说明.txt", Encoded("本文件由测试生成", false), o.Utf8Names));
+  if (o.Stored)
+    for (TRawEntry& e : entries) e.Deflate = false;
+  for (const TRawEntry& e : o.Extra) entries.push_back(e);
+  return BuildZip(entries);
+}
+
+void WriteSystemFolder(const std::string& sysFolder) {
+  std::filesystem::create_directories(sysFolder);
+  std::string dir = sysFolder;
+  if (dir.back() != '/') dir += '/';
+  WriteFile(dir + "LoadXmlDictionarySet_QD.xml", DictionaryText());
+  WriteFile(dir + "XMLFileInfor.ini", CaptionsIniBytes());
+  WriteFile(dir + "工程总项目.MBDX", "Q_XMXX=25012\nQ_GCHZB=25008\nQ_ZHDJJSB=25034\n");
+  WriteFile(dir + "单项工程.MBDX", "Q_XMXX=25012\n");
+  WriteFile(dir + "单位工程.MBDX", "Q_XMXX=25011\nQ_JJB=25002\nQ_CLB=25004\nQ_GFB=25008\n");
+}
+
+TInstalledSystem::TInstalledSystem(const std::string& folder) : FSys(folder + "/sys/") {
+  WriteSystemFolder(FSys);
+  SetDictionarySetFile(FSys + "LoadXmlDictionarySet_QD.xml");
+  SetMbDirPath(FSys);
+}
+
+TInstalledSystem::~TInstalledSystem() {
+  SetDictionarySetFile("");
+  SetMbDirPath("");
+}
+
+int64_t BuildLargeBidFile(const std::string& path, int64_t targetBytes, int unitCount) {
+  std::string project = R"(<建设项目 项目编号="XM-900" 项目名称="大型项目" 标准名称="四川省建设工程造价电子数据标准" 版本号="1.0" 计价方式="清单计价" 数据类型="4">)";
+  project += "<单项工程 名称=\"大楼\" 文件名称=\"@_DX1.xml\">";
+  for (int u = 0; u < unitCount; ++u)
+    project += "<单位工程 名称=\"单位" + std::to_string(u) + "\" 文件名称=\"@_DW" + std::to_string(u) + ".xml\"/>";
+  project += "</单项工程></建设项目>";
+  std::vector<TRawEntry> entries;
+  entries.push_back(Named("Project", Encoded(Declared(project, false), false), false));
+  entries.push_back(Named("@_DX1.xml", Encoded(Declared(SingleXmlText(), false), false), false));
+  int64_t rows = 0;
+  int64_t perUnit = targetBytes / std::max(unitCount, 1);
+  for (int u = 0; u < unitCount; ++u) {
+    std::string xml = "<单位工程 名称=\"单位" + std::to_string(u) + "\"><分部分项清单 合计=\"0\">";
+    int item = 0;
+    while (static_cast<int64_t>(xml.size()) < perUnit) {
+      std::string n = std::to_string(item++);
+      xml += "<分部 编码=\"01" + n + "\" 名称=\"土石方工程" + n + "\" 合价=\"250\">";
+      for (int q = 0; q < 4; ++q) {
+        xml += "<清单项目 项目编码=\"0101010010" + std::to_string(q) +
+               "\" 项目名称=\"平整场地\" 单位=\"m2\" 工程量=\"100\" 综合单价=\"2.5\" 综合合价=\"250\" 主要清单=\"1\">"
+               "<清单特征><特征项 特征名称=\"土壤类别\" 特征值=\"三类土\"/></清单特征>"
+               "<定额子目 定额编号=\"AA0001\" 定额名称=\"平整场地\" 单位=\"100m2\" 工程量=\"1\" 单价构成文件=\"P1\">"
+               "<定额材料 材料代码=\"C001\" 消耗量=\"0.5\" 数量=\"0.5\"/></定额子目></清单项目>";
+        rows += 4;  // item, feature, quota, material
+      }
+      xml += "</分部>";
+      rows += 1;
+    }
+    xml += "</分部分项清单></单位工程>";
+    entries.push_back(Named("@_DW" + std::to_string(u) + ".xml", Encoded(Declared(xml, false), false), false));
+  }
+  WriteFile(path, BuildZip(entries));
+  return rows;
+}
+
+}  // namespace bid_fixture

@@ -1,0 +1,74 @@
+// Writes bid archives and the installation files the loader reads, for tests, the fuzz target
+// and the command-line tool: the bid file of the fixture set (total project, one single and
+// one unit project), its node dictionary and captions file, and archives with chosen entry
+// names, flags and kinds (links, escaping names) that no well-behaved zipper writes.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace bid_fixture {
+
+// One entry of a raw archive. `Name` is the exact byte sequence stored.
+struct TRawEntry {
+  std::string Name;
+  std::string Data;
+  bool Utf8Flag = false;   // general purpose bit 11
+  bool Symlink = false;    // a Unix symbolic link whose target is Data
+  bool Deflate = true;     // deflated, else stored
+};
+
+// The bytes of a zip archive holding the entries in order.
+std::string BuildZip(const std::vector<TRawEntry>& entries);
+void WriteFile(const std::string& path, const std::string& bytes);
+
+// How the fixture bid file is written.
+struct TBidOptions {
+  bool Utf8Names = false;        // entry names in UTF-8 with the flag, else code page 936
+  bool ProjectUtf8 = false;      // "Project" declared and encoded UTF-8, else GB2312
+  std::string ProjectXml;        // replaces the standard "Project" text when not empty (UTF-8)
+  bool WithProject = true;       // write the "Project" entry
+  bool Stored = false;           // store the entries instead of deflating them
+  std::string UnitEntryName = "@_DW1.xml";  // the name the unit file is stored under
+  std::vector<TRawEntry> Extra;  // appended as given
+};
+
+// The "Project" text of the fixture set (UTF-8, declared GB2312).
+std::string ProjectXmlText();
+// "@_DX1.xml" and "@_DW1.xml" (UTF-8 text, declared GB2312).
+std::string SingleXmlText();
+std::string UnitXmlText();
+// The node dictionary "LoadXmlDictionarySet_QD.xml" (UTF-8).
+std::string DictionaryText();
+// The captions file "XMLFileInfor.ini" (code page 936 bytes).
+std::string CaptionsIniBytes();
+
+// The fixture bid archive's bytes.
+std::string BuildBidFile(const TBidOptions& options = {});
+
+// Writes the dictionary, the captions file and the templates "工程总项目", "单项工程" and
+// "单位工程" (".MBDX": one line per table, "NAME=TYPE"; the unit document has the project
+// feature table "Q_XMXX" of type 25011) into `sysFolder` (made when missing).
+void WriteSystemFolder(const std::string& sysFolder);
+
+// Writes the system folder into `folder` + "/sys/" and installs it as the loader's dictionary
+// and template folder until destruction (the paths are then reset).
+class TInstalledSystem {
+public:
+  explicit TInstalledSystem(const std::string& folder);
+  ~TInstalledSystem();
+  TInstalledSystem(const TInstalledSystem&) = delete;
+  TInstalledSystem& operator=(const TInstalledSystem&) = delete;
+  // The system folder, ending with "/".
+  const std::string& Sys() const noexcept { return FSys; }
+
+private:
+  std::string FSys;
+};
+
+// A synthetic bid file of about `targetBytes` of unit-project XML (GB2312) spread over
+// `unitCount` unit projects; returns the number of item rows written.
+int64_t BuildLargeBidFile(const std::string& path, int64_t targetBytes, int unitCount);
+
+}  // namespace bid_fixture

@@ -1,0 +1,573 @@
+// The loader over the fixture bid file, its dictionary rules one by one, and broken inputs.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "BidFixture.h"
+#include "FakeBidTables.h"
+#include "testsupport/RecordingUiServices.h"
+#include "testsupport/TestFolders.h"
+#include "base/core/streams/MemoryStreams.h"
+#include "biddata/BidCheck.h"
+#include "biddata/BidLoader.h"
+#include "platform/ZipArchive.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using bid_fixture::TBidOptions;
+using fake_bid::TableOf;
+using fake_bid::TTable;
+using testing_support::TempFolder;
+
+// A system folder with the fixture's dictionary, captions and templates, installed as the
+// loader's paths for the test's lifetime.
+class LoaderTest : public ::testing::Test {
+protected:
+  std::string WriteBid(const TBidOptions& o = {}, const std::string& name = "bid.ZWQ") {
+    std::string path = Dir / name;
+    bid_fixture::WriteFile(path, bid_fixture::BuildBidFile(o));
+    return path;
+  }
+  // Replaces the dictionary by `body` (the elements inside the root).
+  void WriteDictionary(const std::string& body) {
+    bid_fixture::WriteFile(Sys + "LoadXmlDictionarySet_QD.xml",
+                           "<?xml version=\"1.0\" encoding=\"UTF-8\"?><节点字典>" + body + "</节点字典>");
+  }
+  // A bid file whose "Project" is `project` (no sub-files needed).
+  std::string WriteProjectOnly(const std::string& project) {
+    std::string path = Dir / "p.ZWQ";
+    bid_fixture::WriteFile(path, bid_fixture::BuildZip({{"Project", project}}));
+    return path;
+  }
+
+  TempFolder Dir;
+  bid_fixture::TInstalledSystem Installed{Dir.Path()};
+  std::string Sys = Installed.Sys();
+};
+
+TEST_F(LoaderTest, FixtureFillsTheDocumentSet) {
+  for (bool utf8 : {false, true}) {
+    SCOPED_TRACE(utf8);
+    TBidOptions o;
+    o.Utf8Names = utf8;
+    o.ProjectUtf8 = utf8;
+    std::string path = WriteBid(o);
+    TRecordingMessageBoxGuard boxes;
+    fake_bid::TSjDoc set;
+    TBidLoader loader;
+    ASSERT_TRUE(loader.Load(path, set, false)) << ::testing::PrintToString(loader.Notes());
+    EXPECT_TRUE(boxes->Calls().empty());
+    EXPECT_TRUE(loader.Notes().empty()) << ::testing::PrintToString(loader.Notes());
+    EXPECT_FALSE(fs::exists(loader.TempFolder())) << "the unpacked folder is removed";
+    SCOPED_TRACE(fake_bid::Dump(set));
+
+    ASSERT_EQ(set.Count(), 3);
+    TDoc& total = *set.DocByIndex(0);
+    TDoc& single = *set.DocByIndex(1);
+    TDoc& unit = *set.DocByIndex(2);
+    EXPECT_EQ(total.Head.Name, "某综合楼");
+    EXPECT_EQ(single.Head.Name, "1号楼");
+    EXPECT_EQ(unit.Head.Name, "1号楼土建");
+    EXPECT_EQ(total.Level, 0);
+    EXPECT_EQ(single.Level, 1);
+    EXPECT_EQ(unit.Level, 2);
+    EXPECT_EQ(unit.CompressType(), 2);
+
+    // Total project: information pairs with captions, notes, cost summary, program lines.
+    TTable& xmxx = TableOf(total, "Q_XMXX");
+    EXPECT_EQ(xmxx.Notes, "本工程说明");
+    const TTable& info = xmxx.Sub(TBidSubTable::GcxxTbl);
+    ASSERT_EQ(info.Rows.size(), 6u);
+    EXPECT_EQ(info.Row(0)["Mc1"], "项目编号");
+    EXPECT_EQ(info.Row(0)["Value1"], "XM-001");
+    EXPECT_EQ(info.Row(0)["Mc2"], "项目名称");
+    EXPECT_EQ(info.Row(0)["Value2"], "某综合楼");
+    EXPECT_EQ(info.Row(2)["Mc2"], "工程规模");
+    EXPECT_EQ(info.Row(2)["Value2"], "五千平方米") << "caption applied";
+    EXPECT_EQ(info.Row(5)["Mc1"], "数据类型");
+    EXPECT_EQ(info.Row(5)["Value1"], "4");
+    EXPECT_EQ(info.Row(5)["Mc2"], "");
+    for (const auto& r : info.Rows) EXPECT_EQ(r->Deep, 2);
+
+    const TTable& gchzb = TableOf(total, "Q_GCHZB");
+    ASSERT_EQ(gchzb.Rows.size(), 2u);
+    EXPECT_EQ(gchzb.Row(0)["Mc1"], "分部分项工程费");
+    EXPECT_EQ(gchzb.Row(1)["Mc1"], "工程费合计");
+    EXPECT_EQ(gchzb.Row(1)["Je"], "1000000");
+    EXPECT_EQ(gchzb.Row(1)["Xh"], "2");
+    EXPECT_EQ(gchzb.Row(1).Deep, 1);
+    EXPECT_EQ(gchzb.FinishCount, 1) << "the total is finished when the single project begins";
+    EXPECT_EQ(gchzb.Row(1).LineNum, 2);
+
+    const TTable& program = TableOf(total, "Q_ZHDJJSB");
+    const TTable& classes = program.Sub(TBidSubTable::Zhdjjsfl);
+    ASSERT_EQ(classes.Rows.size(), 1u);
+    EXPECT_EQ(classes.Row(0)["FlId"], "P1");
+    EXPECT_EQ(classes.Row(0)["Mc"], "建筑工程");
+    ASSERT_EQ(classes.Row(0).Childs.size(), 1u);
+    const fake_bid::TRow& line = *classes.Row(0).Childs[0];
+    EXPECT_EQ(line["Fylb"], "1");
+    EXPECT_EQ(line["Hdh"], "A");
+    EXPECT_EQ(line["Xmmc"], "人工费");
+    EXPECT_EQ(line["Jsjc"], "RGF");
+    EXPECT_EQ(line["Fl"], "100");
+    EXPECT_TRUE(program.Sub(TBidSubTable::Zhdjjsb).Rows.empty()) << "a child line joins no table";
+
+    // Single project: its own attributes as pairs, captions applied.
+    const TTable& sinfo = TableOf(single, "Q_XMXX").Sub(TBidSubTable::GcxxTbl);
+    ASSERT_EQ(sinfo.Rows.size(), 2u);
+    EXPECT_EQ(sinfo.Row(0)["Value1"], "1号楼");
+    EXPECT_EQ(sinfo.Row(0)["Mc2"], "结构类型");
+    EXPECT_EQ(sinfo.Row(0)["Value2"], "框架");
+    EXPECT_EQ(sinfo.Row(1)["Mc1"], "建筑面积");
+    EXPECT_EQ(sinfo.Row(1)["Value1"], "3000");
+
+    // Unit project: the bill of quantities with its total row and four detail levels.
+    TTable& jjb = TableOf(unit, "Q_JJB");
+    EXPECT_EQ(jjb.Attribs["合计"], "250");
+    EXPECT_EQ(jjb.Attribs["TABLESJDATA"], "合计=250,");
+    const TTable& items = jjb.Sub(TBidSubTable::QdmxTable);
+    ASSERT_EQ(items.Rows.size(), 5u);
+    struct TItem {
+      const char* Xmmc;
+      int32_t Level;
+      const char* QdType;
+    } want[] = {{"分部分项清单", 1, "0"}, {"土石方工程", 2, "1"}, {"平整场地", 3, "2"}, {"平整场地", 4, "3"},
+                {"", 5, "4"}};
+    for (size_t i = 0; i < 5; ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_EQ(items.Row(i)["Xmmc"], want[i].Xmmc);
+      EXPECT_EQ(items.Row(i).Deep, want[i].Level);
+      EXPECT_EQ(items.Row(i)["QdType"], want[i].QdType);
+    }
+    EXPECT_EQ(items.Row(0)["Zhhj"], "250");
+    EXPECT_EQ(items.Row(2)["IsZy"], "TRUE");
+    EXPECT_EQ(items.Row(2)["Xmtz"], "土壤类别：三类土\r弃土运距：5km");
+    EXPECT_EQ(items.Row(2)["Gznr"], "场地找平");
+    EXPECT_EQ(items.Row(3)["Djgcwj"], "P1");
+    EXPECT_EQ(items.Row(4)["Xmbm"], "C001");
+    EXPECT_EQ(items.Row(4)["Xhl"], "0.5");
+    EXPECT_EQ(jjb.FinishCount, 0) << "the last document is not finished";
+    EXPECT_EQ(items.Row(0).LineNum, 0);
+
+    const TTable& clb = TableOf(unit, "Q_CLB").Sub(TBidSubTable::Clb);
+    ASSERT_EQ(clb.Rows.size(), 1u);
+    EXPECT_EQ(clb.Row(0)["Cldm"], "C001");
+    EXPECT_EQ(clb.Row(0)["Clmc"], "水");
+    EXPECT_EQ(clb.Row(0)["Scj"], "4.5");
+    EXPECT_EQ(clb.Row(0).Deep, 1);
+    ASSERT_EQ(clb.Row(0).Childs.size(), 1u);
+    EXPECT_EQ(clb.Row(0).Childs[0]->Class->Name, "TPbMxbRec");
+    EXPECT_EQ((*clb.Row(0).Childs[0])["Cldm"], "C002");
+    EXPECT_EQ((*clb.Row(0).Childs[0])["Sl"], "0.1");
+
+    TTable& gfb = TableOf(unit, "Q_GFB");
+    ASSERT_EQ(gfb.Rows.size(), 2u);
+    EXPECT_EQ(gfb.Row(0)["Mc1"], "社会保险费");
+    EXPECT_EQ(gfb.Row(0)["Je"], "1200");
+    EXPECT_EQ(gfb.Row(1)["Mc1"], "税金");
+    EXPECT_EQ(gfb.Row(1)["Je"], "900");
+    EXPECT_EQ(gfb.Attribs["TABLESJDATA"], "社会保险费=1200,税金=900,");
+
+    // The unit project's own attributes go to its 25011 feature table.
+    const TTable& features = TableOf(unit, "Q_XMXX");
+    ASSERT_EQ(features.Rows.size(), 2u);
+    EXPECT_EQ(features.Row(0)["Mc"], "名称");
+    EXPECT_EQ(features.Row(0)["Nr"], "1号楼土建");
+    EXPECT_EQ(features.Row(1)["Nr"], "土建");
+  }
+}
+
+TEST_F(LoaderTest, EntryNamesResolveIgnoringCase) {
+  TBidOptions o;
+  o.UnitEntryName = "@_dw1.XML";
+  std::string path = WriteBid(o);
+  fake_bid::TSjDoc set;
+  ASSERT_TRUE(LoadBidData(path, nullptr, set, false));
+  ASSERT_EQ(set.Count(), 3);
+  EXPECT_EQ(TableOf(*set.DocByIndex(2), "Q_JJB").Sub(TBidSubTable::QdmxTable).Rows.size(), 5u);
+}
+
+TEST_F(LoaderTest, UnsafeArchivesFailCleanlyAndWriteNothingOutside) {
+  struct TCase {
+    const char* Label;
+    bid_fixture::TRawEntry Bad;
+  } cases[] = {{"DotDot", {"../outside.txt", "x"}},
+               {"Absolute", {"/tmp/lumtrex-bid-outside.txt", "x"}},
+               {"Link", {"evil", "/etc", false, true}}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Label);
+    TBidOptions o;
+    o.Extra.push_back(c.Bad);
+    std::string path = WriteBid(o);
+    TRecordingMessageBoxGuard boxes;
+    fake_bid::TSjDoc set;
+    TBidLoader loader;
+    EXPECT_FALSE(loader.Load(path, set, false));
+    ASSERT_EQ(boxes->Calls().size(), 1u);
+    EXPECT_EQ(boxes->Calls()[0].Text, "解压失败！");
+    EXPECT_EQ(boxes->Calls()[0].Caption, "错误");
+    ASSERT_FALSE(loader.Notes().empty());
+    EXPECT_NE(loader.Notes()[0].find("解压失败"), std::string::npos);
+    EXPECT_EQ(set.Count(), 0);
+    EXPECT_FALSE(fs::exists(loader.TempFolder()));
+    EXPECT_FALSE(fs::exists(fs::path(loader.TempFolder()).parent_path().parent_path() / "outside.txt"));
+  }
+  EXPECT_FALSE(fs::exists("/tmp/lumtrex-bid-outside.txt"));
+}
+
+TEST_F(LoaderTest, InternalFileNamedByAPathIsRefused) {
+  std::string project = bid_fixture::ProjectXmlText();
+  project.replace(project.find("文件名称=\"@_DW1.xml\""), std::string("文件名称=\"@_DW1.xml\"").size(),
+                  "文件名称=\"../@_DW1.xml\"");
+  TBidOptions o;
+  o.ProjectXml = project;
+  fake_bid::TSjDoc set;
+  TBidLoader loader;
+  ASSERT_TRUE(loader.Load(WriteBid(o), set, false));
+  ASSERT_EQ(set.Count(), 3);
+  EXPECT_TRUE(TableOf(*set.DocByIndex(2), "Q_JJB").Sub(TBidSubTable::QdmxTable).Rows.empty());
+  ASSERT_EQ(loader.Notes().size(), 1u);
+  EXPECT_EQ(loader.Notes()[0], "拒绝内部文件名称: ../@_DW1.xml");
+}
+
+TEST_F(LoaderTest, MissingPiecesGiveFalseOrEmptyDocuments) {
+  {
+    SCOPED_TRACE("no Project");
+    TBidOptions o;
+    o.WithProject = false;
+    fake_bid::TSjDoc set;
+    TRecordingMessageBoxGuard boxes;
+    EXPECT_FALSE(LoadBidData(WriteBid(o), nullptr, set, false));
+    EXPECT_TRUE(boxes->Calls().empty());
+  }
+  {
+    SCOPED_TRACE("malformed Project");
+    TBidOptions o;
+    o.ProjectXml = "<建设项目 项目名称=\"x\"><单项工程>";
+    fake_bid::TSjDoc set;
+    TRecordingMessageBoxGuard boxes;
+    EXPECT_FALSE(LoadBidData(WriteBid(o), nullptr, set, false));
+    ASSERT_EQ(boxes->Calls().size(), 1u);
+    EXPECT_EQ(boxes->Calls()[0].Text, "“Project”不是正确的Xml文件！");
+    EXPECT_EQ(boxes->Calls()[0].Type, TMsgDlgType::mtError);
+  }
+  {
+    SCOPED_TRACE("missing unit file");
+    TBidOptions o;
+    o.UnitEntryName = "other.xml";
+    fake_bid::TSjDoc set;
+    ASSERT_TRUE(LoadBidData(WriteBid(o), nullptr, set, false));
+    ASSERT_EQ(set.Count(), 3);
+    EXPECT_EQ(set.DocByIndex(2)->Head.Name, "1号楼土建");
+    EXPECT_TRUE(TableOf(*set.DocByIndex(2), "Q_XMXX").Rows.empty());
+  }
+  {
+    SCOPED_TRACE("missing template");
+    fs::remove(Sys + "单项工程.MBDX");
+    fake_bid::TSjDoc set;
+    TRecordingMessageBoxGuard boxes;
+    ASSERT_TRUE(LoadBidData(WriteBid(), nullptr, set, false));
+    ASSERT_EQ(boxes->Calls().size(), 1u);
+    EXPECT_EQ(boxes->Calls()[0].Text, "未找到" + Sys + "单项工程.MBDX");
+    EXPECT_EQ(boxes->Calls()[0].Caption, "提示");
+    EXPECT_EQ(set.Count(), 2) << "the single project is skipped, the unit project still loads";
+  }
+  {
+    SCOPED_TRACE("no dictionary");
+    fs::remove(Sys + "LoadXmlDictionarySet_QD.xml");
+    fake_bid::TSjDoc set;
+    TRecordingMessageBoxGuard boxes;
+    EXPECT_FALSE(LoadBidData(WriteBid(), nullptr, set, false));
+    EXPECT_TRUE(boxes->Calls().empty());
+  }
+}
+
+TEST_F(LoaderTest, PropertyLookupIsCachedPerRowClass) {
+  // One detail entry under two tables whose row classes hold "Mc1" at different places.
+  WriteDictionary(R"(<建设项目 TYPE="DOC" MBNAME="工程总项目"/>
+    <甲 TYPE="TABLE" TABLENAME="Q_GCHZB"><行 TYPE="TABLEMX"><ATTRIBUTES 名="Mc1" 码="Cldm"/></行></甲>
+    <乙 TYPE="TABLE" TABLENAME="Q_RCJ"/>)");
+  bid_fixture::WriteFile(Sys + "工程总项目.MBDX", "Q_GCHZB=25008\nQ_RCJ=25005\n");
+  std::string path = WriteProjectOnly(
+      R"(<建设项目 项目名称="T"><甲><行 名="费" 码="X1"/></甲><乙><行 名="料" 码="C9"/></乙><甲><行 名="费2"/></甲></建设项目>)");
+  fake_bid::TSjDoc set;
+  ASSERT_TRUE(LoadBidData(path, nullptr, set, false));
+  const TTable& fees = TableOf(*set.DocByIndex(0), "Q_GCHZB");
+  const TTable& res = TableOf(*set.DocByIndex(0), "Q_RCJ");
+  ASSERT_EQ(fees.Rows.size(), 2u);
+  ASSERT_EQ(res.Rows.size(), 1u);
+  EXPECT_EQ(fees.Row(0)["Mc1"], "费");
+  EXPECT_EQ(fees.Row(1)["Mc1"], "费2");
+  EXPECT_EQ(res.Row(0)["Mc1"], "料");
+  EXPECT_EQ(res.Row(0)["Cldm"], "C9");
+  EXPECT_EQ(res.Row(0)["Xh"], "") << "a lookup from the first class would hit another field";
+}
+
+TEST_F(LoaderTest, ProNameSlotStartsEmptyOnEveryLoad) {
+  fake_bid::TSjDoc first;
+  TBidLoader loader;
+  ASSERT_TRUE(loader.Load(WriteBid(), first, false));  // ends with the ProName "工作内容"
+  // A feature that follows no ATTRIBUTES node of its item adds nothing.
+  std::string unit = bid_fixture::UnitXmlText();
+  size_t from = unit.find("<清单特征>");
+  size_t to = unit.find("</清单特征>") + std::string("</清单特征>").size();
+  unit.replace(from, to - from, "<特征项 特征名称=\"孤立\" 特征值=\"无\"/>");
+  from = unit.find("<清单工作内容>");
+  to = unit.find("</清单工作内容>") + std::string("</清单工作内容>").size();
+  unit.erase(from, to - from);
+  TBidOptions o;
+  o.Extra.push_back({"@_DW2.xml", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + unit});
+  std::string project = bid_fixture::ProjectXmlText();
+  project.replace(project.find("@_DW1.xml"), 9, "@_DW2.xml");
+  o.ProjectXml = project;
+  fake_bid::TSjDoc second;
+  ASSERT_TRUE(loader.Load(WriteBid(o, "second.ZWQ"), second, false));
+  const TTable& items = TableOf(*second.DocByIndex(2), "Q_JJB").Sub(TBidSubTable::QdmxTable);
+  ASSERT_GE(items.Rows.size(), 3u);
+  EXPECT_EQ(items.Row(2)["Xmtz"], "");
+}
+
+TEST_F(LoaderTest, TableRulesLevelsAndValueKinds) {
+  WriteDictionary(R"(<建设项目 TYPE="DOC" MBNAME="工程总项目"/>
+    <清单 TYPE="TABLE" TABLENAME="Q_QD"><项 TYPE="TABLEMX" MXTYPE="qdxm"><ATTRIBUTES 名="Xmmc"/></项></清单>
+    <框架 TYPE="TABLE" TABLENAME="Q_KJ"/>
+    <费 TYPE="TABLE" TABLENAME="Q_LXXM"><费行 TYPE="TABLEMX"><ATTRIBUTES 名="Mc1" 率="Fl" 号="Bh" 计="IsCount" 色="Color"/></费行></费>
+    <费 TYPE="TABLE" TABLENAME="Q_OTHER"/>
+    <无表 TYPE="TABLE" TABLENAME="Q_NONE"/>
+    <费行 TYPE="TABLEMX"/>)");
+  bid_fixture::WriteFile(Sys + "工程总项目.MBDX", "Q_QD=25003\nQ_KJ=25002\nQ_LXXM=25008\n");
+  std::string deep;
+  for (int i = 0; i < 18; ++i) deep += "<项 名=\"L" + std::to_string(i + 1) + "\">";
+  for (int i = 0; i < 18; ++i) deep += "</项>";
+  std::string path = WriteProjectOnly(
+      "<建设项目 项目名称=\"T\"><清单 合计=\"9\" 甲=\"1\">" + deep +
+      "</清单><框架 合计=\"7\"/><费><费行 率=\"2*3\" 号=\"12\" 计=\"1\" 色=\"red\"/>"
+      "<费行 名=\"已有\" 率=\"2*(\" 号=\"x\" 计=\"false\"/><费行 计=\"maybe\"/></费>"
+      "<无表><项 名=\"丢弃\"/></无表></建设项目>");
+  fake_bid::TSjDoc set;
+  TBidLoader loader;
+  ASSERT_TRUE(loader.Load(path, set, false));
+  TDoc& doc = *set.DocByIndex(0);
+
+  TTable& qd = TableOf(doc, "Q_QD");
+  ASSERT_EQ(qd.Rows.size(), 18u) << "rows above level 16 are still appended";
+  EXPECT_EQ(qd.Row(0).Deep, 1) << "directly under a TABLE in an item table: level 1";
+  EXPECT_EQ(qd.Row(17).Deep, 18);
+  EXPECT_EQ(qd.Row(0)["QdType"], "2");
+  EXPECT_EQ(qd.Attribs["合计"], "9") << "合计 on another type is only an attribute";
+  EXPECT_EQ(qd.Attribs["TABLESJDATA"], "合计=9,甲=1,");
+  ASSERT_EQ(loader.Notes().size(), 2u) << ::testing::PrintToString(loader.Notes());
+  EXPECT_EQ(loader.Notes()[0], "行级次超过16，不登记: 17");
+
+  TTable& kj = TableOf(doc, "Q_KJ");
+  const TTable& kjItems = kj.Sub(TBidSubTable::QdmxTable);
+  ASSERT_EQ(kjItems.Rows.size(), 1u);
+  EXPECT_EQ(kjItems.Row(0)["Xmmc"], "框架");
+  EXPECT_EQ(kjItems.Row(0)["Zhhj"], "7");
+  EXPECT_EQ(kjItems.Row(0)["QdType"], "0");
+
+  const TTable& lx = TableOf(doc, "Q_LXXM");
+  ASSERT_EQ(lx.Rows.size(), 3u);
+  EXPECT_EQ(lx.Row(0)["Mc1"], "费行") << "Q_LXXM names an unnamed row after its element";
+  EXPECT_EQ(lx.Row(0)["Fl"], "6") << "Double takes a formula";
+  EXPECT_EQ(lx.Row(0)["Bh"], "12");
+  EXPECT_EQ(lx.Row(0)["IsCount"], "TRUE");
+  EXPECT_EQ(lx.Row(0)["Color"], "") << "other types are not set";
+  EXPECT_EQ(lx.Row(1)["Mc1"], "已有");
+  EXPECT_EQ(lx.Row(1)["Fl"], "0") << "a malformed formula gives 0";
+  EXPECT_EQ(lx.Row(1)["Bh"], "0") << "a text that is no integer gives 0";
+  EXPECT_EQ(lx.Row(1)["IsCount"], "FALSE");
+  EXPECT_EQ(lx.Row(2)["IsCount"], "") << "a text that is no Boolean leaves the field";
+  EXPECT_EQ(loader.Notes()[1], "“maybe”不是逻辑值: 费行@计");
+}
+
+TEST_F(LoaderTest, InformationNodesOnFramesAndTables) {
+  WriteDictionary(R"(<建设项目 TYPE="DOC" MBNAME="工程总项目"/>
+    <信息 TYPE="XMXX"/>
+    <深信息 TYPE="XMXX" TABLENAME="Q_DEEP"/>
+    <平信息 TYPE="XMXX" TABLENAME="Q_DEEP" NOTOL="1"/>)");
+  bid_fixture::WriteFile(Sys + "工程总项目.MBDX", "Q_XMXX=25012\nQ_DEEP=25013\n");
+  std::string path = WriteProjectOnly(
+      R"(<建设项目><信息 a1="1" a2="2" a3="3" a4="4" 结构类型="2"/><深信息 b1="1" b2="2" b3="3" b4="4" b5="5"/><平信息 c1="1" c2="2" c3="3"/></建设项目>)");
+  fake_bid::TSjDoc set;
+  ASSERT_TRUE(LoadBidData(path, nullptr, set, false));
+  TDoc& doc = *set.DocByIndex(0);
+  const TTable& frame = TableOf(doc, "Q_XMXX").Sub(TBidSubTable::GcxxTbl);
+  ASSERT_EQ(frame.Rows.size(), 4u);
+  EXPECT_EQ(frame.Row(0)["Mc1"], "信息");
+  EXPECT_EQ(frame.Row(0).Deep, 1);
+  EXPECT_EQ(frame.Row(1)["Mc1"], "a1");
+  EXPECT_EQ(frame.Row(1)["Mc2"], "a2");
+  EXPECT_EQ(frame.Row(3)["Mc1"], "结构类型");
+  EXPECT_EQ(frame.Row(3)["Value1"], "砖混");
+  EXPECT_EQ(frame.Row(3).Deep, 2);
+
+  const TTable& deep = TableOf(doc, "Q_DEEP");
+  ASSERT_EQ(deep.Rows.size(), 3u + 1u);
+  EXPECT_EQ(deep.Row(0)["Mc1"], "深信息");
+  EXPECT_EQ(deep.Row(0)["Mc2"], "b1") << "the first attribute fills the heading's second pair";
+  EXPECT_EQ(deep.Row(1)["Mc1"], "b2");
+  EXPECT_EQ(deep.Row(1)["Mc2"], "b3");
+  EXPECT_EQ(deep.Row(2)["Mc1"], "b4");
+  EXPECT_EQ(deep.Row(2)["Mc2"], "b5");
+  // Without a heading the first attribute is not recorded.
+  EXPECT_EQ(deep.Row(3)["Mc1"], "c2");
+  EXPECT_EQ(deep.Row(3)["Mc2"], "c3");
+  EXPECT_EQ(deep.Row(3).Deep, 1);
+}
+
+TEST_F(LoaderTest, DictionaryKeepsTheFirstEntryOfANameAndIgnoresEmptyProName) {
+  WriteDictionary(R"(<建设项目 TYPE="DOC" MBNAME="工程总项目"/>
+    <清单 TYPE="TABLE" TABLENAME="Q_QD">
+      <项 TYPE="TABLEMX" MXTYPE="QDFB"><ATTRIBUTES 名="Xmmc"/></项>
+      <特征 TYPE="ATTRIBUTES"/>
+      <特征项 TYPE="XMTZMX"><ATTRIBUTES 值="-"/></特征项>
+    </清单>
+    <其他 TYPE="TABLE"><项 TYPE="TABLEMX" MXTYPE="DECL"><ATTRIBUTES 名="Xmbm"/></项></其他>
+    <注释 TYPE="unknown"/>)");
+  bid_fixture::WriteFile(Sys + "工程总项目.MBDX", "Q_QD=25003\n");
+  std::string path = WriteProjectOnly(
+      R"(<建设项目><清单><项 名="A"><特征/><特征项 值="x"/></项></清单></建设项目>)");
+  fake_bid::TSjDoc set;
+  ASSERT_TRUE(LoadBidData(path, nullptr, set, false));
+  const TTable& qd = TableOf(*set.DocByIndex(0), "Q_QD");
+  ASSERT_EQ(qd.Rows.size(), 1u);
+  EXPECT_EQ(qd.Row(0)["Xmmc"], "A");
+  EXPECT_EQ(qd.Row(0)["QdType"], "1") << "the first definition of 项 wins";
+  EXPECT_EQ(qd.Row(0)["Xmtz"], "") << "an ATTRIBUTES entry without PRONAME gates features off";
+}
+
+TEST_F(LoaderTest, CancelFlagStopsTheWalk) {
+  std::atomic<bool> cancel{true};
+  fake_bid::TSjDoc set;
+  TBidLoader loader;
+  EXPECT_FALSE(loader.Load(WriteBid(), set, false, &cancel));
+  EXPECT_EQ(loader.Notes().back(), "加载已取消");
+  EXPECT_FALSE(fs::exists(loader.TempFolder()));
+}
+
+TEST_F(LoaderTest, SelfReferencingUnitFileEndsAtTheNestingCap) {
+  std::string unit = R"(<?xml version="1.0" encoding="UTF-8"?><单位工程><单位工程 名称="又" 文件名称="@_DW1.xml"/></单位工程>)";
+  TBidOptions o;
+  o.UnitEntryName = "unused.xml";
+  o.Extra.push_back({"@_DW1.xml", unit});
+  fake_bid::TSjDoc set;
+  TBidLoader loader;
+  ASSERT_TRUE(loader.Load(WriteBid(o), set, false));
+  EXPECT_EQ(set.Count(), 3 + 4);
+  EXPECT_EQ(loader.Notes().back(), "内部文件嵌套过深: @_DW1.xml");
+}
+
+TEST(NodeSetRec, StreamAndXmlKeepEveryField) {
+  TNodeSetRec r;
+  r.NodeName = "清单项目";
+  r.NodeType = kNodeTableMx;
+  r.TableName = "Q_JJB";
+  r.MbName = "m";
+  r.NameAttr = "n";
+  r.MxType = kMxQdxm;
+  r.ProName = "p";
+  r.NoTotal = "1";
+  r.DateAttr = "d";
+  auto pair = std::make_unique<TAttributesRec>();
+  pair->AttrName = "项目编码";
+  pair->AttrValue = "Xmbm";
+  r.ATTRIBUTES.Add(std::move(pair));
+  TMemoryStream s;
+  r.SaveToStream(s);
+  s.SetPosition(0);
+  TNodeSetRec fromStream;
+  fromStream.LoadFromStream(s);
+  TNodeSetRec fromXml;
+  fromXml.SetXMLText(r.GetXMLText());
+  for (const TNodeSetRec* x : {&fromStream, &fromXml}) {
+    EXPECT_EQ(x->NodeName, "清单项目");
+    EXPECT_EQ(x->NodeType, kNodeTableMx);
+    EXPECT_EQ(x->TableName, "Q_JJB");
+    EXPECT_EQ(x->MxType, kMxQdxm);
+    EXPECT_EQ(x->ProName, "p");
+    EXPECT_EQ(x->NoTotal, "1");
+    EXPECT_EQ(x->DateAttr, "d");
+    ASSERT_EQ(x->ATTRIBUTES.Count(), 1);
+    EXPECT_EQ(x->ATTRIBUTES.FindPair("项目编码")->AttrValue, "Xmbm");
+  }
+  EXPECT_EQ(NodeTypeOf("tablemx"), kNodeTableMx);
+  EXPECT_EQ(NodeTypeOf("Doc"), kNodeDoc);
+  EXPECT_EQ(NodeTypeOf("DOCX"), kNodeNone);
+  EXPECT_EQ(MxTypeOf("decl"), kMxDecl);
+  EXPECT_EQ(MxTypeOf(""), kMxNone);
+}
+
+}  // namespace
+
+namespace {
+
+// Records the schema checks the loader asks for.
+class TRecordingSchemaCheck : public IBidSchemaCheck {
+public:
+  void ClearFindings() override { Calls.push_back("clear"); }
+  bool RunSchemaCheck(const std::string& file, const std::string& name, int32_t kind) override {
+    Calls.push_back(std::filesystem::path(file).filename().string() + "|" + name + "|" + std::to_string(kind));
+    return true;
+  }
+  std::vector<std::string> Calls;
+};
+
+TEST_F(LoaderTest, SchemaCheckRunsPerFileOnlyWhenAskedAndAvailable) {
+  std::string path = WriteBid();
+  {
+    SCOPED_TRACE("not available");
+    fake_bid::TSjDoc set;
+    TBidLoader loader;
+    ASSERT_TRUE(loader.Load(path, set, true));
+    ASSERT_EQ(loader.Notes().size(), 1u);
+    EXPECT_EQ(loader.Notes()[0], "结构检查不可用");
+  }
+  auto check = std::make_shared<TRecordingSchemaCheck>();
+  SetBidSchemaCheck(check);
+  {
+    fake_bid::TSjDoc set;
+    ASSERT_TRUE(LoadBidData(path, nullptr, set, false));
+    EXPECT_TRUE(check->Calls.empty()) << "NeedCheck false runs nothing";
+  }
+  fake_bid::TSjDoc set;
+  ASSERT_TRUE(LoadBidData(path, nullptr, set, true));
+  SetBidSchemaCheck(nullptr);
+  EXPECT_EQ(check->Calls, (std::vector<std::string>{"clear", "Project|某综合楼|0", "@_DX1.xml|1号楼|1",
+                                                    "@_DW1.xml|1号楼土建|2"}));
+}
+
+}  // namespace
+
+namespace {
+
+// Every prefix of a bid file ends the pre-check and the loader cleanly: a refusal, the
+// container's error, or a failed load; never a crash, and no unpacked folder stays behind.
+TEST_F(LoaderTest, EveryTruncationEndsCleanly) {
+  TBidOptions o;
+  o.Stored = true;
+  std::string whole = bid_fixture::BuildBidFile(o);
+  std::string path = Dir / "cut.ZWQ";
+  TRecordingMessageBoxGuard boxes;
+  int refused = 0, raised = 0;
+  for (size_t n = 0; n < whole.size(); ++n) {
+    bid_fixture::WriteFile(path, whole.substr(0, n));
+    try {
+      if (!CheckBidFile(path)) ++refused;
+    } catch (const platform::EZipError&) {
+      ++raised;
+    }
+    if (n % 5 == 0) {
+      fake_bid::TSjDoc set;
+      TBidLoader loader;
+      EXPECT_FALSE(loader.Load(path, set, false)) << n;
+      EXPECT_FALSE(fs::exists(loader.TempFolder())) << n;
+    }
+  }
+  EXPECT_EQ(refused + raised, static_cast<int>(whole.size()));
+  SetBidOpenMode(0);
+}
+
+}  // namespace

@@ -1,0 +1,158 @@
+// The load thread: the load runs off the GUI thread, Complete is set whatever happens, boxes
+// reach the GUI thread, and shutdown is bounded.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <mutex>
+#include <thread>
+
+#include "BidFixture.h"
+#include "FakeBidTables.h"
+#include "testsupport/RecordingUiServices.h"
+#include "testsupport/TestFolders.h"
+#include "biddata/BidLoader.h"
+#include "biddata/LoadThread.h"
+
+namespace {
+
+using testing_support::TempFolder;
+using namespace std::chrono_literals;
+
+// A message box that remembers the thread it was shown on.
+class TThreadRecordingBox : public IMessageBoxService {
+public:
+  TModalResult MessageBox(const std::string& text, const std::string&, TMsgDlgButtons,
+                          TMsgDlgType) override {
+    std::lock_guard<std::mutex> guard(Lock);
+    Texts.push_back(text);
+    Threads.push_back(std::this_thread::get_id());
+    return TModalResult::mrOk;
+  }
+  std::mutex Lock;
+  std::vector<std::string> Texts;
+  std::vector<std::thread::id> Threads;
+};
+
+// A document set that remembers which thread made its documents.
+class TThreadSjDoc : public fake_bid::TSjDoc {
+public:
+  TDoc* CreateNewDoc(const std::string& fileName, bool useMB) override {
+    MakerThread = std::this_thread::get_id();
+    return fake_bid::TSjDoc::CreateNewDoc(fileName, useMB);
+  }
+  std::thread::id MakerThread;
+};
+
+class LoadThreadTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    Bid = Dir / "a.ZWQ";
+    bid_fixture::WriteFile(Bid, bid_fixture::BuildBidFile());
+    PreviousBox = MessageBoxService();
+    SetMessageBoxService(Box);
+    SetZivProgressViewFunc([this](bool show, int32_t n) { Progress.emplace_back(show, n); });
+  }
+  void TearDown() override {
+    SetZivProgressViewFunc(nullptr);
+    SetMessageBoxService(PreviousBox);
+  }
+
+  TempFolder Dir;
+  bid_fixture::TInstalledSystem Installed{Dir.Path()};
+  std::string Sys = Installed.Sys();
+  std::string Bid;
+  TMainThreadPumpGuard Pump;
+  std::shared_ptr<TThreadRecordingBox> Box = std::make_shared<TThreadRecordingBox>();
+  std::shared_ptr<IMessageBoxService> PreviousBox;
+  std::vector<std::pair<bool, int32_t>> Progress;
+};
+
+TEST_F(LoadThreadTest, LoadsOnTheWorkerAndShowsTheBusyForm) {
+  TZivLoadSjdataThread thread;
+  EXPECT_FALSE(thread.NeedCheck());
+  TThreadSjDoc set;
+  int child = 0;
+  EXPECT_TRUE(RunBidLoad(thread, Bid, set, &child, 5ms));
+  EXPECT_TRUE(thread.Complete());
+  EXPECT_EQ(thread.ChildForm(), &child);
+  EXPECT_EQ(set.Count(), 3);
+  EXPECT_NE(set.MakerThread, std::this_thread::get_id());
+  EXPECT_EQ(set.MakerThread == std::thread::id(), false);
+  EXPECT_EQ(Progress, (std::vector<std::pair<bool, int32_t>>{{true, 100}, {false, 0}}));
+  // The thread runs any number of cycles.
+  TThreadSjDoc again;
+  EXPECT_TRUE(RunBidLoad(thread, Bid, again, nullptr, 5ms));
+  EXPECT_EQ(again.Count(), 3);
+}
+
+TEST_F(LoadThreadTest, CompleteIsSetWhenTheLoadFailsOrRaises) {
+  TZivLoadSjdataThread thread;
+  {
+    SCOPED_TRACE("missing dictionary");
+    SetDictionarySetFile(Sys + "none.xml");
+    fake_bid::TSjDoc set;
+    EXPECT_FALSE(RunBidLoad(thread, Bid, set, nullptr, 5ms));
+    EXPECT_TRUE(thread.Complete());
+    EXPECT_EQ(set.Count(), 0);
+    ASSERT_FALSE(thread.LoadNotes().empty());
+    SetDictionarySetFile(Sys + "LoadXmlDictionarySet_QD.xml");
+  }
+  {
+    SCOPED_TRACE("loader raises");
+    fake_bid::TSjDoc set;
+    set.ThrowOnCreate = true;
+    EXPECT_FALSE(RunBidLoad(thread, Bid, set, nullptr, 5ms));
+    EXPECT_TRUE(thread.Complete());
+    std::lock_guard<std::mutex> guard(Box->Lock);
+    ASSERT_EQ(Box->Texts.size(), 1u);
+    EXPECT_EQ(Box->Texts[0], "工程文件“" + Bid + "”装入失败：模板文件损坏: " + Sys + "单项工程.MBDX");
+    EXPECT_EQ(Box->Threads[0], std::this_thread::get_id()) << "boxes open on the GUI thread";
+  }
+}
+
+TEST_F(LoadThreadTest, LoaderBoxesReachTheGuiThread) {
+  std::filesystem::remove(Sys + "单项工程.MBDX");
+  TZivLoadSjdataThread thread;
+  fake_bid::TSjDoc set;
+  EXPECT_TRUE(RunBidLoad(thread, Bid, set, nullptr, 5ms));
+  std::lock_guard<std::mutex> guard(Box->Lock);
+  ASSERT_EQ(Box->Texts.size(), 1u);
+  EXPECT_EQ(Box->Texts[0], "未找到" + Sys + "单项工程.MBDX");
+  EXPECT_EQ(Box->Threads[0], std::this_thread::get_id());
+}
+
+TEST_F(LoadThreadTest, ShutdownIsBoundedAndLaterLoadsDoNotWait) {
+  TZivLoadSjdataThread thread;
+  fake_bid::TSjDoc set;
+  EXPECT_TRUE(RunBidLoad(thread, Bid, set, nullptr, 5ms));
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_TRUE(thread.ShutdownAndWait(5s));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
+  fake_bid::TSjDoc after;
+  EXPECT_FALSE(RunBidLoad(thread, Bid, after, nullptr, 5ms));
+  EXPECT_EQ(after.Count(), 0);
+  // A thread that never ran shuts down at once, too.
+  TZivLoadSjdataThread idle;
+  EXPECT_TRUE(idle.ShutdownAndWait(1s));
+}
+
+TEST_F(LoadThreadTest, DestroyingTheThreadDuringALoadCancelsIt) {
+  std::string big = Dir / "big.ZWQ";
+  bid_fixture::BuildLargeBidFile(big, 8 << 20, 4);
+  fake_bid::TSjDoc set;
+  auto start = std::chrono::steady_clock::now();
+  {
+    TZivLoadSjdataThread thread;
+    thread.SetLoadFile(big);
+    thread.SetSjDoc(&set);
+    thread.SetComplete(false);
+    thread.StartEvent();
+    while (set.Created == 0 && std::chrono::steady_clock::now() - start < 10s) {
+      ProcessPendingEvents();
+      std::this_thread::sleep_for(1ms);
+    }
+  }  // the destructor cancels and waits
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 20s);
+}
+
+}  // namespace

@@ -1,0 +1,152 @@
+// A test tool: pre-checks and loads a bid file headless (over stand-in tables) and prints the
+// header, the project tree and the document tree with row counts and totals.
+//
+//   bid_dump [--sys FOLDER] [--rows] FILE.ZWQ
+//   bid_dump --make-fixture OUT.ZWQ [--utf8-names] [--utf8-project] [--stored] [--sys FOLDER]
+//   bid_dump --make-large OUT.ZWQ MEGABYTES UNITS
+//
+// Without --sys a temporary folder gets the fixture's dictionary, captions and templates.
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <filesystem>
+#include <iostream>
+#include <memory>
+#include <string>
+
+#include "BidFixture.h"
+#include "FakeBidTables.h"
+#include "base/core/services/UiServices.h"
+#include "base/core/threads/MainThreadDispatcher.h"
+#include "biddata/BidCheck.h"
+#include "biddata/BidHeader.h"
+#include "biddata/BidLoader.h"
+#include "biddata/LoadThread.h"
+
+namespace {
+
+// Prints every box instead of showing it.
+class TPrintingBox : public IMessageBoxService {
+public:
+  TModalResult MessageBox(const std::string& text, const std::string& caption, TMsgDlgButtons,
+                          TMsgDlgType) override {
+    std::cout << "[" << caption << "] " << text << "\n";
+    return TModalResult::mrOk;
+  }
+};
+
+int Usage() {
+  std::cerr << "usage: bid_dump [--sys FOLDER] [--rows] FILE.ZWQ\n"
+               "       bid_dump --make-fixture OUT.ZWQ [--utf8-names] [--utf8-project] [--stored] [--sys FOLDER]\n"
+               "       bid_dump --make-large OUT.ZWQ MEGABYTES UNITS\n";
+  return 2;
+}
+
+// The summary of one table: rows, and the total rows the loader makes or the fixture names.
+void PrintTable(const fake_bid::TTable& t, int indent) {
+  size_t children = 0;
+  for (const auto& r : t.Rows) children += r->Childs.size();
+  std::cout << std::string(indent, ' ') << t.Name << " (" << t.Type << "): " << t.Rows.size() << " rows";
+  if (children) std::cout << ", " << children << " child lines";
+  for (const auto& r : t.Rows) {
+    auto xmmc = r->FindProp("Xmmc");
+    auto qdType = r->FindProp("QdType");
+    if (qdType && r->GetPropText(qdType) == "0" && xmmc)
+      std::cout << ", total " << r->GetPropText(xmmc) << "=" << (*r)["Zhhj"];
+    auto mc1 = r->FindProp("Mc1");
+    auto je = r->FindProp("Je");
+    if (mc1 && je && r->GetPropText(mc1) == "工程费合计") std::cout << ", 工程费合计=" << r->GetPropText(je);
+  }
+  auto it = t.Attribs.find("TABLESJDATA");
+  if (it != t.Attribs.end()) std::cout << ", TABLESJDATA " << it->second;
+  std::cout << "\n";
+  for (const auto& [which, sub] : t.Subs)
+    if (!sub->Rows.empty()) PrintTable(*sub, indent + 2);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string sys, file, make;
+  bool rows = false, utf8Names = false, utf8Project = false, stored = false;
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    if (a == "--sys" && i + 1 < argc) sys = argv[++i];
+    else if (a == "--rows") rows = true;
+    else if (a == "--utf8-names") utf8Names = true;
+    else if (a == "--utf8-project") utf8Project = true;
+    else if (a == "--stored") stored = true;
+    else if (a == "--make-fixture" && i + 1 < argc) make = argv[++i];
+    else if (a == "--make-large" && i + 3 < argc) {
+      int64_t n = bid_fixture::BuildLargeBidFile(argv[i + 1], std::stoll(argv[i + 2]) << 20, std::stoi(argv[i + 3]));
+      std::cout << "wrote " << argv[i + 1] << " with " << n << " rows\n";
+      return 0;
+    } else if (!a.empty() && a[0] != '-') file = a;
+    else return Usage();
+  }
+  try {
+    if (!make.empty()) {
+      bid_fixture::TBidOptions o;
+      o.Utf8Names = utf8Names;
+      o.ProjectUtf8 = utf8Project;
+      o.Stored = stored;
+      bid_fixture::WriteFile(make, bid_fixture::BuildBidFile(o));
+      if (!sys.empty()) bid_fixture::WriteSystemFolder(sys);
+      std::cout << "wrote " << make << "\n";
+      return 0;
+    }
+    if (file.empty()) return Usage();
+    std::string tempFolder;
+    std::unique_ptr<bid_fixture::TInstalledSystem> installed;
+    if (sys.empty()) {
+      tempFolder = std::filesystem::temp_directory_path() / ("bid-dump-" + std::to_string(::getpid()));
+      installed = std::make_unique<bid_fixture::TInstalledSystem>(tempFolder);
+    } else {
+      SetDictionarySetFile(sys + "/LoadXmlDictionarySet_QD.xml");
+      SetMbDirPath(sys + "/");
+    }
+    SetMessageBoxService(std::make_shared<TPrintingBox>());
+    auto loop = std::make_shared<TEventLoopDispatcher>();
+    SetMainThreadDispatcher(loop);
+
+    SetBidOpenMode(0);
+    bool passed = CheckBidFile(file);
+    const TPrjInfoMgr& h = PrjInfoMgr();
+    std::cout << "pre-check: " << (passed ? "passed" : "refused") << ", open mode " << BidOpenMode() << "\n"
+              << "project " << h.Xmbh << " " << h.Xmmc << ", data type " << h.Jjlx << " "
+              << DataTypeName(h.Jjlx) << ", standard " << h.Bzmc << " " << h.Bbh << "\n";
+    for (int32_t i = 0; i < h.GcTree.Count(); ++i) {
+      const TZivGcTreeRec* r = h.GcTree.Item(i);
+      std::cout << std::string(2 * r->deep, ' ') << r->GcName << " [" << r->FileName << "] "
+                << (r->FileExists ? "present" : "MISSING") << "\n";
+    }
+    fake_bid::TSjDoc set;
+    int rc = 0;
+    {
+      TZivLoadSjdataThread thread;
+      bool loaded = RunBidLoad(thread, file, set, nullptr, std::chrono::milliseconds(10));
+      std::cout << "load: " << (loaded ? "ok" : "failed") << ", " << set.Count() << " documents\n";
+      for (const std::string& n : thread.LoadNotes()) std::cout << "  note: " << n << "\n";
+      rc = loaded ? 0 : 1;
+    }
+    if (rows) {
+      std::cout << fake_bid::Dump(set);
+    } else {
+      for (int32_t i = 0; i < set.Count(); ++i) {
+        TDoc* d = set.DocByIndex(i);
+        std::cout << std::string(2 * d->Level, ' ') << d->Head.Name << " (level " << d->Level << ")\n";
+        for (int p = 0; p < d->PageCount(); ++p)
+          if (auto* page = dynamic_cast<fake_bid::TBidPage*>(d->Page(p))) PrintTable(page->Table(), 2 * d->Level + 2);
+      }
+    }
+    SetMainThreadDispatcher(nullptr);
+    installed.reset();
+    if (!tempFolder.empty()) std::filesystem::remove_all(tempFolder);
+    return rc;
+  } catch (const std::exception& e) {
+    std::cerr << "error: " << e.what() << "\n";
+    return 1;
+  }
+}

@@ -1,0 +1,40 @@
+// The busy form shown while the load thread runs: a small borderless window, on top of the
+// others and centred on the main window, with a turning busy mark and a hidden number label.
+// One form serves the program; it is owned by the main window and made on first use.
+#pragma once
+
+#include <QLabel>
+#include <QTimer>
+#include <QWidget>
+
+#include "base/doc/Data.h"
+
+class TZivProgressViewForm : public QWidget, public IDocView {
+  Q_OBJECT
+public:
+  explicit TZivProgressViewForm(QWidget* owner);
+  ~TZivProgressViewForm() override;
+
+  // Message 0x2B1D (DOWM_SETIMGPROGRASS) is accepted and ignored; others too.
+  void OnDocMessage(int32_t msg, intptr_t wParam, intptr_t lParam) override;
+  // The form's view handle, for the messages posted to it.
+  TViewHandle ViewHandle() const noexcept { return FHandle; }
+
+  QLabel* Label1() const noexcept { return FLabel1; }
+  // The animation's step, 0 after creation.
+  int32_t ImgIndex = 0;
+
+protected:
+  void paintEvent(QPaintEvent* event) override;
+
+private:
+  QLabel* FLabel1;
+  QTimer FAnimation;
+  TViewHandle FHandle = 0;
+};
+
+// Installs the busy form of ShowZivProgressView for the main window `mainForm` (none removes
+// it). The form is made on the first show, centred on the main window.
+void InstallZivProgressView(QWidget* mainForm);
+// The form made so far, or none.
+TZivProgressViewForm* ZivProgressViewForm();
