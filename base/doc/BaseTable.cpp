@@ -6,13 +6,13 @@
 
 #include "platform/FileLookup.h"
 #include "base/doc/Doc.h"
+#include "base/doc/Project.h"
 #include "macro/Macro.h"
 
 namespace {
 
 std::mutex gHooksLock;
 TTableViewFormFactory gFormFactory;
-TTableDocLinks gDocLinks;
 std::function<int32_t()> gClipboardCount;
 std::function<bool(TBaseTable*)> gStyleHook;
 
@@ -29,10 +29,6 @@ constexpr bool RateInRange(int32_t rate) { return rate >= 25 && rate <= 300; }
 void SetTableViewFormFactory(TTableViewFormFactory factory) {
   std::lock_guard lock(gHooksLock);
   gFormFactory = std::move(factory);
-}
-void SetTableDocLinks(TTableDocLinks links) {
-  std::lock_guard lock(gHooksLock);
-  gDocLinks = std::move(links);
 }
 void SetTableClipboardCount(std::function<int32_t()> count) {
   std::lock_guard lock(gHooksLock);
@@ -261,8 +257,7 @@ int32_t TBaseTable::UnSelectAll() { return 0; }
 
 void TBaseTable::SendUndoRequest(int32_t msg) {
   if (!FParentDoc) return;
-  auto project = Copy(gDocLinks.Project);
-  TData* target = project ? project(FParentDoc) : nullptr;
+  TData* target = FParentDoc->Parent();
   if (!target) target = FParentDoc;
   target->SendMessageToForm(msg, 0, 0);
 }
@@ -377,15 +372,9 @@ void TBaseTable::SetVisible(bool value) {
   if (FView) FView->SetVisible(value);
 }
 
-bool TBaseTable::GetCanUndo() {
-  auto count = Copy(gDocLinks.UndoCount);
-  return FParentDoc && count && count(FParentDoc) > 0;
-}
+bool TBaseTable::GetCanUndo() { return FParentDoc && FParentDoc->PageSaver().GetUndoCount() > 0; }
 
-bool TBaseTable::GetCanRedo() {
-  auto count = Copy(gDocLinks.RedoCount);
-  return FParentDoc && count && count(FParentDoc) > 0;
-}
+bool TBaseTable::GetCanRedo() { return FParentDoc && FParentDoc->PageSaver().GetRedoCount() > 0; }
 
 bool TBaseTable::GetCanPaste() {
   auto count = Copy(gClipboardCount);
@@ -393,13 +382,26 @@ bool TBaseTable::GetCanPaste() {
 }
 
 std::string TBaseTable::GetUndoMessage() {
-  auto message = Copy(gDocLinks.UndoMessage);
-  return FParentDoc && message ? message(FParentDoc) : std::string();
+  return FParentDoc ? FParentDoc->PageSaver().GetUndoMessage() : std::string();
 }
 
 std::string TBaseTable::GetRedoMessage() {
-  auto message = Copy(gDocLinks.RedoMessage);
-  return FParentDoc && message ? message(FParentDoc) : std::string();
+  return FParentDoc ? FParentDoc->PageSaver().GetRedoMessage() : std::string();
+}
+
+// A table inside another one is restored with it: its steps snapshot the owner.
+void TBaseTable::AddUndo(const std::string& hint, const TDataPacket* record) {
+  if (FOwnerTable)
+    FOwnerTable->AddUndo(hint, nullptr);
+  else
+    TDataPageBase::AddUndo(hint, record);
+}
+
+void TBaseTable::RemoveUndo() {
+  if (FOwnerTable)
+    FOwnerTable->RemoveUndo();
+  else
+    TDataPageBase::RemoveUndo();
 }
 
 void TBaseTable::DoResetCell() {

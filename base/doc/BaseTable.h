@@ -162,17 +162,6 @@ private:
 
 // -- Documents as the table needs them ---------------------------------------------------------
 
-// What a table asks of its document beyond the page list: the project it belongs to and its
-// undo store. The document layer installs the answers; without them a document has no project
-// and no undo steps.
-struct TTableDocLinks {
-  std::function<TData*(TDoc*)> Project;
-  std::function<int32_t(TDoc*)> UndoCount;
-  std::function<int32_t(TDoc*)> RedoCount;
-  std::function<std::string(TDoc*)> UndoMessage;
-  std::function<std::string(TDoc*)> RedoMessage;
-};
-void SetTableDocLinks(TTableDocLinks links);
 
 // The window messages a table sends to ask the document window for one undo or redo step.
 enum : int32_t { WM_TABLEUNDO = 3132, WM_TABLEREDO = 3133 };
@@ -260,6 +249,10 @@ public:
   virtual bool GetCanPaste();
   virtual std::string GetUndoMessage();
   virtual std::string GetRedoMessage();
+  // With an owner table the step (always of the whole page) is the owner's; else the page's.
+  using TDataPageBase::AddUndo;
+  void AddUndo(const std::string& hint, const TDataPacket* record) override;
+  void RemoveUndo() override;
   virtual void DoResetCell();
   virtual ITableView* GetToolBarControl();
   // 25 to 300; other values are ignored.

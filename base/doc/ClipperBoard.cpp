@@ -9,6 +9,7 @@
 #include "base/core/services/UiServices.h"
 #include "base/core/streams/MemoryStreams.h"
 #include "base/core/streams/ZStreams.h"
+#include "base/doc/MemoManager.h"
 
 namespace {
 
@@ -18,56 +19,6 @@ TClipMemoBufferFactory gMemoFactory;
 std::unique_ptr<TClipperBoard> gClipperBoard;
 
 constexpr uint16_t kFirstFormat = 0xC000;
-
-// The plain memo buffer: every owner's data kept whole under its GUID.
-class TPlainMemoBuffer : public TInterfacedObject, public IMemoManagerBuffer {
-  LUMTREX_CLASS(TPlainMemoBuffer, TInterfacedObject, IMemoManagerBuffer)
-public:
-  void SaveOwner(const TGUID& owner, TStream& stream) override {
-    auto it = FData.find(owner);
-    const std::string& bytes = it == FData.end() ? std::string() : it->second;
-    StreamWriteInt(stream, static_cast<int32_t>(bytes.size()));
-    stream.WriteBuffer(bytes.data(), bytes.size());
-  }
-  void LoadOwner(const TGUID& owner, TStream& stream) override {
-    std::string bytes = ReadBlock(stream);
-    if (bytes.empty())
-      FData.erase(owner);
-    else
-      FData[owner] = std::move(bytes);
-  }
-  void SaveAll(TStream& stream) override {
-    StreamWriteInt(stream, static_cast<int32_t>(FData.size()));
-    for (const auto& [owner, bytes] : FData) {
-      stream.WriteBuffer(&owner, sizeof owner);
-      StreamWriteInt(stream, static_cast<int32_t>(bytes.size()));
-      stream.WriteBuffer(bytes.data(), bytes.size());
-    }
-  }
-  void LoadAll(TStream& stream) override {
-    std::map<TGUID, std::string> data;
-    int32_t count = 0;
-    StreamReadInt(stream, count);
-    if (count < 0 || count > stream.Remaining() / 20) throw EReadError("Invalid data in Clipboard!");
-    for (int32_t i = 0; i < count; ++i) {
-      TGUID owner;
-      stream.ReadBuffer(&owner, sizeof owner);
-      data[owner] = ReadBlock(stream);
-    }
-    FData = std::move(data);
-  }
-
-private:
-  static std::string ReadBlock(TStream& stream) {
-    int32_t size = 0;
-    StreamReadInt(stream, size);
-    if (size < 0 || size > stream.Remaining()) throw EReadError("Invalid data in Clipboard!");
-    std::string bytes(static_cast<size_t>(size), '\0');
-    stream.ReadBuffer(bytes.data(), bytes.size());
-    return bytes;
-  }
-  std::map<TGUID, std::string> FData;
-};
 
 // The clipboard stream of the block on the system clipboard; false when there is none.
 bool ReadSystemBlock(const std::string& format, std::string& stream) {
@@ -117,7 +68,7 @@ ComPtr<IMemoManagerBuffer> NewClipboardMemoBuffer() {
     factory = gMemoFactory;
   }
   if (factory) return factory();
-  return ComPtr<IMemoManagerBuffer>(new TPlainMemoBuffer());
+  return ComPtr<IMemoManagerBuffer>(new TMemoManagerCliper());
 }
 
 TClipperBoard::TClipperBoard() = default;

@@ -39,8 +39,8 @@ uint16_t RegisterClipboardFormat(const std::string& name);
 // The name behind a format number; the default format for 0 and for unknown numbers.
 std::string ClipboardFormatName(uint16_t format);
 
-// Makes the clipboard's own memo buffer; the memo layer installs its clipboard buffer, the
-// default is a plain buffer keyed by owner GUID.
+// Makes the clipboard's own memo buffer: a TMemoManagerCliper (three memory managers over a
+// temporary container) unless a factory is installed (tests install their own).
 using TClipMemoBufferFactory = std::function<ComPtr<IMemoManagerBuffer>()>;
 void SetClipboardMemoBufferFactory(TClipMemoBufferFactory factory);
 ComPtr<IMemoManagerBuffer> NewClipboardMemoBuffer();

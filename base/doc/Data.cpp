@@ -1,12 +1,14 @@
 #include "base/doc/Data.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <mutex>
 #include <unordered_map>
 
 #include "base/core/records/DataPacket.h"
 #include "base/core/records/PacketSwitches.h"
 #include "base/core/records/XmlValues.h"
+#include "base/core/services/UiServices.h"
 #include "base/core/streams/FileStream.h"
 #include "base/core/streams/MemoryStreams.h"
 #include "base/core/text/TextHelpers.h"
@@ -167,4 +169,36 @@ void TData::LoadFromSafeArray(const Variant& array) {
   TReadOnlyMemoryStream memory(bytes.data(), bytes.size());
   TPacketSwitchGuard switches;
   LoadFromStream(memory);
+}
+
+// -- Files of their own -------------------------------------------------------------------------
+
+bool TData::WriteAloneFile(const std::string& fileName, const std::string& failMessage,
+                           const char* refusal) const {
+  try {
+    if (refusal) throw Exception(refusal);
+    TMemoryStream memory;
+    SaveToStream(memory);
+    SaveFileAside(fileName, memory.View());
+    return true;
+  } catch (const std::exception&) {
+    MessageBoxService()->MessageBox(failMessage, kCaptionError, TMsgDlgButtons::mbOK,
+                                    TMsgDlgType::mtError);
+    return false;
+  }
+}
+
+bool TData::ReadAloneFile(const std::string& fileName, const std::function<void()>& after) {
+  std::error_code ec;
+  if (!std::filesystem::exists(fileName, ec)) return false;
+  try {
+    TPacketSwitchGuard switches;
+    TMemoryStream memory;
+    memory.LoadFromFile(fileName);
+    LoadFromStream(memory);
+    if (after) after();
+    return true;
+  } catch (const std::exception&) {
+    return false;
+  }
 }

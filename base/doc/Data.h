@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -95,6 +96,15 @@ public:
   void LoadFromSafeArray(const Variant& array);
 
 protected:
+  // The stream form into the file, built in memory and put in place only when complete; false
+  // after any failure, which is shown as `failMessage`. A `refusal` text refuses the save (the
+  // object was read only in part and must not replace its full file).
+  bool WriteAloneFile(const std::string& fileName, const std::string& failMessage,
+                      const char* refusal = nullptr) const;
+  // LoadFromStream from the whole file, then `after`; false when the file is missing or
+  // anything fails (nothing is shown).
+  bool ReadAloneFile(const std::string& fileName, const std::function<void()>& after = {});
+
   std::vector<TViewHandle> FFormViews;
   std::string FUniqID;
   std::string FRems;

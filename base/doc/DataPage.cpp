@@ -132,8 +132,6 @@ std::string TDataPageBase::GetAttrib(std::string_view name) const {
 
 // -- Undo -------------------------------------------------------------------------------------
 
-void TDataPageBase::AddUndo(const std::string& hint) { AddUndo(hint, nullptr); }
-
 void TDataPageBase::AddUndo(const std::string& hint, const TDataPacket* record) {
   if (!FParentDoc) return;
   TPageSaver& saver = FParentDoc->PageSaver();
@@ -605,31 +603,11 @@ void TDataPageBase::XMLDecode(platform::XmlNode e) {
 // -- Files ------------------------------------------------------------------------------------
 
 bool TDataPageBase::SaveToAloneFile(const std::string& fileName) const {
-  try {
-    TMemoryStream memory;
-    SaveToStream(memory);
-    SaveFileAside(fileName, memory.View());
-    return true;
-  } catch (const std::exception&) {
-    MessageBoxService()->MessageBox("表格保存失败", kCaptionError, TMsgDlgButtons::mbOK,
-                                    TMsgDlgType::mtError);
-    return false;
-  }
+  return WriteAloneFile(fileName, "表格保存失败");
 }
 
 bool TDataPageBase::LoadFromAloneFile(const std::string& fileName) {
-  std::error_code ec;
-  if (!std::filesystem::exists(fileName, ec)) return false;
-  try {
-    TPacketSwitchGuard switches;
-    TMemoryStream memory;
-    memory.LoadFromFile(fileName);
-    LoadFromStream(memory);
-    AfterAloneLoad();
-    return true;
-  } catch (const std::exception&) {
-    return false;
-  }
+  return ReadAloneFile(fileName, [this] { AfterAloneLoad(); });
 }
 
 void TDataPageBase::LoadPageFile(const std::string& fileName) {

@@ -224,10 +224,10 @@ public:
   // A step of the whole page (or of one record) in the document's undo store; the redo side is
   // emptied and the document's views are told (3129, no page pointer: a queued message must
   // not carry an object that may be gone). Nothing without a document.
-  void AddUndo(const std::string& hint);
-  void AddUndo(const std::string& hint, const TDataPacket* record);
+  void AddUndo(const std::string& hint) { AddUndo(hint, nullptr); }
+  virtual void AddUndo(const std::string& hint, const TDataPacket* record);
   // Drops the newest undo step.
-  void RemoveUndo();
+  virtual void RemoveUndo();
   virtual void BeforeUndoRedo() {}
   // Recalculates the page after it was restored.
   virtual void AfterUndoRedo();

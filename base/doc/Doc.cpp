@@ -1,11 +1,13 @@
 #include "base/doc/Doc.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include <filesystem>
 
 #include "base/core/crypto/PacketCipher.h"
 #include "base/core/records/PacketSwitches.h"
+#include "base/core/records/XmlValues.h"
 #include "base/core/services/UiServices.h"
 #include "base/core/services/WindsorContainer.h"
 #include "base/core/streams/FileStream.h"
@@ -15,9 +17,11 @@
 #include "base/core/threads/RunLocked.h"
 #include "base/doc/MemoManager.h"
 #include "base/doc/ObjManager.h"
+#include "base/doc/storage/StorageFile.h"
 #include "base/doc/Project.h"
 #include "platform/Exception.h"
 #include "platform/FileLookup.h"
+#include "platform/NumberText.h"
 
 namespace {
 
@@ -198,19 +202,147 @@ void TDoc::SetChanged(bool changed) {
   if (OnDocChanged) OnDocChanged(this);
 }
 
-IMemoManager* TDoc::GetMemoManager() {
-  if (FManagers[0]) return FManagers[0].Get();
-  return FParent ? FParent->GetMemoManager() : nullptr;
+IMemoManager* TDoc::GetMemoManager() { return DocManager(0); }
+IMemoManager* TDoc::GetAttribManager() { return DocManager(1); }
+IMemoManager* TDoc::GetModifyManager() { return DocManager(2); }
+
+ComPtr<IMemoManagerBuffer> TDoc::MemoManagerBuffer() {
+  return MemoManagerBufferOf(GetMemoManager(), GetAttribManager(), GetModifyManager());
 }
 
-IMemoManager* TDoc::GetAttribManager() {
-  if (FManagers[1]) return FManagers[1].Get();
-  return FParent ? FParent->GetAttribManager() : nullptr;
+void TDoc::CopyMemoBuffer(IMemoManagerBuffer* dest, IMemoManagerBuffer* source, bool newGuids) {
+  for (int32_t i = 0; i < TableCount(); ++i) GetTable(i)->CopyMemoBuffer(dest, source, newGuids);
 }
 
-IMemoManager* TDoc::GetModifyManager() {
-  if (FManagers[2]) return FManagers[2].Get();
-  return FParent ? FParent->GetModifyManager() : nullptr;
+std::string TDoc::ManagerIndexName(int kind) const {
+  const std::string* prefixes[3] = {&kDefaultMemoManIndexElement, &kDefaultAttribManIndexElement,
+                                    &kDefaultModifyManIndexElement};
+  char digits[16];
+  std::snprintf(digits, sizeof digits, "%06X", static_cast<uint32_t>(FID));
+  return *prefixes[kind] + digits;
+}
+
+IMemoManager* TDoc::DocManager(int kind) {
+  if (FManagers[kind]) return FManagers[kind].Get();
+  if (!FParent) return nullptr;
+  IMemoManager* projects[3] = {FParent->GetMemoManager(), FParent->GetAttribManager(),
+                               FParent->GetModifyManager()};
+  IDocumentStorage* storage = FParent->StorageFile();
+  if (!storage || !projects[kind]) return nullptr;
+  const std::string name = ManagerIndexName(kind);
+  if (!FParent->DisTransOldAttrib && !storage->ElementExists(name)) TransOldMemos();
+  ComPtr<IMemoManager> manager(new TMemoryMemoManager(ComPtr<IStorageFile>(storage), name));
+  manager->LoadIndex();
+  FManagers[kind] = manager;
+  return manager.Get();
+}
+
+namespace {
+
+// The GUID texts between "<UniqueID>" and "</UniqueID>" that are 38 characters long, sorted,
+// without duplicates. One pass over the text.
+std::vector<TGUID> CollectRecordGuids(std::string_view xml) {
+  constexpr std::string_view open = "<UniqueID>", close = "</UniqueID>";
+  constexpr size_t kGuidText = 38;
+  std::vector<std::string_view> texts;
+  for (size_t at = xml.find(open); at != std::string_view::npos; at = xml.find(open, at)) {
+    at += open.size();
+    if (xml.size() - at >= kGuidText + close.size() &&
+        xml.substr(at + kGuidText, close.size()) == close)
+      texts.push_back(xml.substr(at, kGuidText));
+  }
+  std::sort(texts.begin(), texts.end());
+  texts.erase(std::unique(texts.begin(), texts.end()), texts.end());
+  std::vector<TGUID> guids;
+  guids.reserve(texts.size());
+  for (std::string_view text : texts)
+    if (auto guid = platform::StringToGuid(text)) guids.push_back(*guid);
+  return guids;
+}
+
+}  // namespace
+
+void TDoc::TransOldMemos() {
+  const std::vector<TGUID> guids = CollectRecordGuids(XMLText());
+  IMemoManager* projects[3] = {FParent->GetMemoManager(), FParent->GetAttribManager(),
+                               FParent->GetModifyManager()};
+  ComPtr<IStorageFile> storage(FParent->StorageFile());
+  for (int kind = 0; kind < 3; ++kind) {
+    ComPtr<IMemoManager> own(new TMemoryMemoManager(storage, ManagerIndexName(kind)));
+    own->LoadIndex();
+    if (IMemoManager* project = projects[kind]) {
+      for (const TGUID& guid : guids) {
+        TMemoryStream block;
+        if (project->SaveOwnerToStream(guid, block) != 0) continue;
+        block.SetPosition(0);
+        own->LoadOwnerFromStream(guid, block);
+      }
+    }
+    own->SaveIndex();
+  }
+}
+
+// -- XML form ---------------------------------------------------------------------------------
+
+void TDoc::XMLEnCode(platform::XmlNode e) const {
+  auto& self = const_cast<TDoc&>(*this);
+  XmlWriteStr(e, "FileID", Head.FileID);
+  XmlWriteInt(e, "Version", Head.Version);
+  XmlWriteStr(e, "Name", Head.Name);
+  XmlWriteInt(e, "Attrib", Head.Attrib);
+  XmlWriteInt(e, "Level", Level);
+  XmlWriteWord(e, "CurPageNo", CurPageNo);
+  XmlWriteWord(e, "CurGroupNo", CurGroupNo);
+  XmlWriteInt(e, "DocID", FID);
+  XmlWriteCardinal(e, "StatusSet", FStatusSet);
+  XmlWriteBool(e, "IncludeTables", FIncludeTables);
+  XmlWriteInt(e, "ShowStatus", FShowStatus);
+  XmlWriteStrings(e, "Attribs", FAttribs);
+  if (!FIncludeTables) return;
+  XmlNode tables = XmlAddChild(e, "ChildTables");
+  for (int32_t i = 0; i < self.TableCount(); ++i) {
+    TDataPageBase* page = self.GetTable(i);
+    XmlNode type = XmlAddChild(tables, "TableType");
+    type.SetText(std::to_string(page->TableType()));
+    page->XMLEnCode(XmlAddChild(tables, page->TableName));
+  }
+}
+
+void TDoc::XMLDecode(platform::XmlNode e) {
+  // The pages are made and decoded first, so a failure leaves the document as it was.
+  std::vector<std::unique_ptr<TDataPageBase>> pages;
+  if (XmlNode tables = XmlFindChild(e, "ChildTables")) {
+    for (XmlNode n = tables.FirstChild(); n; n = n.NextSibling()) {
+      if (!n.IsElement() || n.Name() != "TableType") continue;
+      XmlNode body = n.NextSibling();
+      while (body && !body.IsElement()) body = body.NextSibling();
+      if (!body) break;
+      const int32_t type = platform::TryStrToInt(n.Text()).value_or(0);
+      std::unique_ptr<TDataPageBase> page = CreateTable(type);
+      if (!page) throw Exception("创建表格" + std::to_string(type) + "失败:" + kWrongFileType);
+      page->XMLDecode(body);
+      pages.push_back(std::move(page));
+      n = body;
+    }
+  }
+  XmlReadStr(e, "FileID", Head.FileID);
+  XmlReadInt(e, "Version", Head.Version);
+  XmlReadStr(e, "Name", Head.Name);
+  XmlReadInt(e, "Attrib", Head.Attrib);
+  XmlReadInt(e, "Level", Level);
+  XmlReadWord(e, "CurPageNo", CurPageNo);
+  XmlReadWord(e, "CurGroupNo", CurGroupNo);
+  XmlReadInt(e, "DocID", FID);
+  XmlReadCardinal(e, "StatusSet", FStatusSet);
+  XmlReadBool(e, "IncludeTables", FIncludeTables);
+  XmlReadInt(e, "ShowStatus", FShowStatus);
+  XmlReadStrings(e, "Attribs", FAttribs);
+  if (pages.empty() && !XmlFindChild(e, "ChildTables")) return;
+  ClearTables();
+  for (auto& page : pages) {
+    page->SetParentDoc(this);
+    FTables.Add(std::move(page));
+  }
 }
 
 // -- Stream form ------------------------------------------------------------------------------
@@ -413,31 +545,10 @@ void TDoc::LoadFromStream(TStream& s) {
 }
 
 bool TDoc::SaveToAloneFile(const std::string& fileName) {
-  try {
-    if (FPartlyLoaded) throw Exception("文档未能完整调入");
-    TMemoryStream memory;
-    SaveToStream(memory);
-    SaveFileAside(fileName, memory.View());
-    return true;
-  } catch (const std::exception&) {
-    MessageBoxService()->MessageBox("文档保存失败", kCaptionError, TMsgDlgButtons::mbOK,
-                                    TMsgDlgType::mtError);
-    return false;
-  }
+  return WriteAloneFile(fileName, "文档保存失败", FPartlyLoaded ? "文档未能完整调入" : nullptr);
 }
 
-bool TDoc::LoadFromAloneFile(const std::string& fileName) {
-  std::error_code ec;
-  if (!std::filesystem::exists(fileName, ec)) return false;
-  try {
-    TMemoryStream memory;
-    memory.LoadFromFile(fileName);
-    LoadFromStream(memory);
-    return true;
-  } catch (const std::exception&) {
-    return false;
-  }
-}
+bool TDoc::LoadFromAloneFile(const std::string& fileName) { return ReadAloneFile(fileName); }
 
 // -- Mounting ---------------------------------------------------------------------------------
 

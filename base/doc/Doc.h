@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/core/records/MemoManagerBuffer.h"
 #include "base/core/streams/MemoryStreams.h"
 #include "base/doc/PageList.h"
 #include "base/doc/PageSaver.h"
@@ -147,12 +148,26 @@ public:
   TPageSaver& PageSaver() noexcept { return *FPageSaver; }
 
   virtual std::string TranslateName(std::string_view name) { return std::string(name); }
-  // The document's own managers when set, else the project's.
+  // The document's own managers, made on first use over the project's storage (index element
+  // prefix + ID as six or more hexadecimal digits); the first time an index element is
+  // missing, the memos of the document's records move there from the project's managers.
+  // None without a project, without its storage, or when the project hands out none.
   virtual IMemoManager* GetMemoManager();
   virtual IMemoManager* GetAttribManager();
   virtual IMemoManager* GetModifyManager();
+  // A buffer over the three managers; none when one is missing.
+  ComPtr<IMemoManagerBuffer> MemoManagerBuffer();
+  // CopyMemoBuffer of every page, in order.
+  virtual void CopyMemoBuffer(IMemoManagerBuffer* dest, IMemoManagerBuffer* source, bool newGuids);
+  // The index element of the document's manager of a kind (0 memo, 1 attribute, 2 modification).
+  std::string ManagerIndexName(int kind) const;
 
   // -- Forms ----------------------------------------------------------------------------------
+  // The header fields, "Attribs" and, with IncludeTables, "ChildTables": per page a
+  // "TableType" element with its class ID, then an element named by its table name.
+  void XMLEnCode(platform::XmlNode node) const override;
+  // Reads that form; pages are made from each "TableType" and decode the element after it.
+  void XMLDecode(platform::XmlNode node) override;
   void SaveToStream(TStream& stream) const override;
   // Reads a document stream of any version from 100 on. A failure that is not handled by
   // OnLoadError raises and leaves the document as it was.
@@ -192,6 +207,10 @@ protected:
   void ForEachPage(F&& body);
   void LoadInnerData();
   void SaveInnerData();
+  IMemoManager* DocManager(int kind);
+  // Moves the memos of the records held by the pages from the project's managers into the
+  // document's own index elements.
+  void TransOldMemos();
 
   TManageObjList FTables;
   std::unique_ptr<TPageSaver> FPageSaver = std::make_unique<TPageSaverMemory>();

@@ -4,6 +4,7 @@
 
 #include "base/core/services/WindsorContainer.h"
 #include "base/core/settings/SysIni.h"
+#include "base/doc/MemoRecords.h"
 #include "base/doc/ObjManager.h"
 #include "base/doc/PageList.h"
 #include "base/doc/Project.h"
@@ -22,6 +23,7 @@ void InitializeDataPages() {
     objects.RegisterObj<TDoc>(kDocClassID);
     objects.RegisterObj<TAllDoc>(kProjectClassID);
     objects.RegisterObj<TAllDoc>(12000);
+    RegisterMemoRecords();
     if (!WindsorContainer().HasService(IDataSaver::StaticInterface()))
       WindsorContainer().AddComponent(IDataSaver::StaticInterface(),
                                       TDataSaverMemory::StaticClass(), lsSingleton);

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "base/core/records/PacketSwitches.h"
+#include "base/core/records/XmlValues.h"
 #include "base/core/services/UiServices.h"
 #include "base/core/services/WindsorContainer.h"
 #include "base/core/streams/FileStream.h"
@@ -15,6 +16,7 @@
 #include "base/doc/storage/StorageManager.h"
 #include "platform/Exception.h"
 #include "platform/FileLookup.h"
+#include "platform/NumberText.h"
 
 namespace {
 
@@ -402,31 +404,11 @@ void TAllDoc::LoadFromStream(TStream& s) {
 }
 
 bool TAllDoc::SaveToAloneFile(const std::string& fileName) {
-  try {
-    if (FPartlyLoaded) throw Exception("项目未能完整调入");
-    TMemoryStream memory;
-    SaveToStream(memory);
-    SaveFileAside(fileName, memory.View());
-    return true;
-  } catch (const std::exception&) {
-    MessageBoxService()->MessageBox("项目保存失败,请选择有效驱动器另存项目，否则数据会丢失",
-                                    kCaptionError, TMsgDlgButtons::mbOK, TMsgDlgType::mtError);
-    return false;
-  }
+  return WriteAloneFile(fileName, "项目保存失败,请选择有效驱动器另存项目，否则数据会丢失",
+                        FPartlyLoaded ? "项目未能完整调入" : nullptr);
 }
 
-bool TAllDoc::LoadFromAloneFile(const std::string& fileName) {
-  std::error_code ec;
-  if (!std::filesystem::exists(fileName, ec)) return false;
-  try {
-    TMemoryStream memory;
-    memory.LoadFromFile(fileName);
-    LoadFromStream(memory);
-    return true;
-  } catch (const std::exception&) {
-    return false;
-  }
-}
+bool TAllDoc::LoadFromAloneFile(const std::string& fileName) { return ReadAloneFile(fileName); }
 
 // -- Storage ----------------------------------------------------------------------------------
 
@@ -471,6 +453,15 @@ void TAllDoc::CommitDoc(TDoc& doc) {
   doc.SetLoadedTables(false);
 }
 
+std::string TProjectMemLimit::DocAttrib(TData* doc, std::string_view name) {
+  auto* d = ObjectAs<TDoc>(doc);
+  return d ? d->GetAttrib(name) : std::string();
+}
+
+void TProjectMemLimit::CommitDoc(TData* doc) {
+  if (auto* d = ObjectAs<TDoc>(doc)) FProject.CommitDoc(*d);
+}
+
 void CreateDocumentStorage(const std::string& path, int32_t type, ComPtr<IDocumentStorage>& storage) {
   ComPtr<IDocStorageManager> manager = WindsorContainer().Resolve<IDocStorageManager>();
   if (!manager) throw Exception("存储服务未找到!");
@@ -488,9 +479,73 @@ void OpenDocumentStorage(const std::string& path, int32_t mode, int32_t type,
 IMemoManager* TAllDoc::Manager(int kind) {
   const bool enabled[3] = {EnabledMemoManager, EnabledAttribManager, EnabledModifyManager};
   if (!enabled[kind]) return nullptr;
+  if (!FManagers[kind] && FStorageFile) {
+    ComPtr<IStorageFile> storage(FStorageFile);
+    ComPtr<IMemoManager> manager;
+    if (kind == 0)
+      manager = ComPtr<IMemoManager>(new TStorageMemoManager(storage));
+    else
+      manager = ComPtr<IMemoManager>(new TMemoryMemoManager(
+          storage, kind == 1 ? kDefaultAttribManIndexElement : kDefaultModifyManIndexElement));
+    manager->LoadIndex();
+    FManagers[kind] = manager;
+  }
   return FManagers[kind].Get();
 }
 
 IMemoManager* TAllDoc::GetMemoManager() { return Manager(0); }
 IMemoManager* TAllDoc::GetAttribManager() { return Manager(1); }
 IMemoManager* TAllDoc::GetModifyManager() { return Manager(2); }
+
+ComPtr<IMemoManagerBuffer> TAllDoc::MemoManagerBuffer() {
+  return MemoManagerBufferOf(GetMemoManager(), GetAttribManager(), GetModifyManager());
+}
+
+void TAllDoc::SetStorageFile(ComPtr<IDocumentStorage> storage) {
+  if (storage.Get() != FStorageFile.Get())
+    for (auto& manager : FManagers) manager = nullptr;
+  FStorageFile = std::move(storage);
+}
+
+void TAllDoc::CopyMemoBuffer(IMemoManagerBuffer* dest, IMemoManagerBuffer* source, bool newGuids) {
+  for (const auto& doc : FDocs) doc->CopyMemoBuffer(dest, source, newGuids);
+}
+
+// -- XML form ---------------------------------------------------------------------------------
+
+void TAllDoc::XMLEnCode(platform::XmlNode e) const {
+  XmlWriteStrings(e, "Attribs", FAttribs);
+  XmlNode docs = XmlAddChild(e, "ChildDocs");
+  const bool include = IncludeTables();
+  for (const auto& doc : FDocs) {
+    doc->SetIncludeTables(include);
+    XmlAddChild(docs, "DocType").SetText(std::to_string(doc->DocType()));
+    doc->XMLEnCode(XmlAddChild(docs, doc->Head.Name));
+  }
+}
+
+void TAllDoc::XMLDecode(platform::XmlNode e) {
+  std::vector<std::unique_ptr<TDoc>> docs;
+  if (XmlNode list = XmlFindChild(e, "ChildDocs")) {
+    for (XmlNode n = list.FirstChild(); n; n = n.NextSibling()) {
+      if (!n.IsElement() || n.Name() != "DocType") continue;
+      XmlNode body = n.NextSibling();
+      while (body && !body.IsElement()) body = body.NextSibling();
+      if (!body) break;
+      std::unique_ptr<TDoc> doc = CreateDoc(platform::TryStrToInt(n.Text()).value_or(0));
+      if (!doc) throw EReadError(kWrongFileType);
+      doc->XMLDecode(body);
+      docs.push_back(std::move(doc));
+      n = body;
+    }
+  }
+  XmlReadStrings(e, "Attribs", FAttribs);
+  FDocs.clear();
+  for (auto& doc : docs) {
+    // Documents keep the IDs they carry; missing ones get the next free ID.
+    doc->SetParent(this);
+    FDocs.push_back(std::move(doc));
+  }
+  for (auto& doc : FDocs)
+    if (doc->ID() == 0) doc->SetID(NextID());
+}

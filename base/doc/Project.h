@@ -13,6 +13,7 @@
 
 #include "base/doc/Doc.h"
 #include "base/doc/DocumentStorage.h"
+#include "base/doc/MemLimit.h"
 #include "base/doc/MemoManager.h"
 
 // The class ID of TAllDoc.
@@ -35,6 +36,8 @@ public:
   virtual void AssignFrom(const TAllDoc& source);
   virtual void CloneFrom(const TAllDoc& source);
   virtual std::unique_ptr<TAllDoc> Clone();
+  // CopyMemoBuffer of every document in order.
+  virtual void CopyMemoBuffer(IMemoManagerBuffer* dest, IMemoManagerBuffer* source, bool newGuids);
 
   // A document of the class registered under the ID (10000 reads as 8000) owned by this
   // project, not added; none for an unknown ID or a class that is no document.
@@ -51,10 +54,14 @@ public:
   // Loads a document whose pages are not all in memory: through OnNeedLoadDoc when set, else
   // from the storage ("调入doc错" without one).
   virtual void NeedLoadDoc(TDoc* doc, bool& loaded);
-  // The project's managers, created over the storage on first use when enabled.
+  // The project's managers when the kind is enabled: made over the storage on first use
+  // (memo: TStorageMemoManager; attribute and modification: TMemoryMemoManager on their
+  // index elements) and loaded at once. None without storage.
   virtual IMemoManager* GetMemoManager();
   virtual IMemoManager* GetAttribManager();
   virtual IMemoManager* GetModifyManager();
+  // A buffer over the three managers; none when one is missing.
+  ComPtr<IMemoManagerBuffer> MemoManagerBuffer();
 
   // -- Documents ------------------------------------------------------------------------------
   // Gives the document the next free ID and this project as parent; appends (inserts) it.
@@ -112,7 +119,8 @@ public:
   bool UseStorage() const noexcept { return FUseStorage; }
   void SetUseStorage(bool v) noexcept { FUseStorage = v; }
   IDocumentStorage* StorageFile() const noexcept { return FStorageFile.Get(); }
-  void SetStorageFile(ComPtr<IDocumentStorage> storage) { FStorageFile = std::move(storage); }
+  // Managers made over the previous storage are dropped.
+  void SetStorageFile(ComPtr<IDocumentStorage> storage);
   bool EnabledMemoManager = true;
   bool EnabledAttribManager = true;
   bool EnabledModifyManager = true;
@@ -128,6 +136,12 @@ public:
   std::function<void(TAllDoc*, TDoc*, bool&)> OnNeedLoadDoc;
 
   // -- Forms ----------------------------------------------------------------------------------
+  // "Attribs", then "ChildDocs": per document a "DocType" element with its class ID and an
+  // element named by its caption with its XML form. The system document is left out.
+  void XMLEnCode(platform::XmlNode node) const override;
+  // Reads that form: each document is made from the "DocType" before its element. A failure
+  // leaves the project as it was.
+  void XMLDecode(platform::XmlNode node) override;
   void SaveToStream(TStream& stream) const override;
   // Reads either form; a failure not handled by OnLoadError raises and leaves the project as
   // it was.
@@ -169,6 +183,20 @@ protected:
   ComPtr<IDocumentStorage> FStorageFile;
   ComPtr<IMemoManager> FManagers[3];
   int32_t FTypeID = kProjectClassID;
+};
+
+// The project as the memory-limit functions see it: its documents in order, their attributes,
+// and CommitDoc of the project (which raises "非结构化存储！" without a storage).
+class TProjectMemLimit : public IMemLimitProject {
+public:
+  explicit TProjectMemLimit(TAllDoc& project) : FProject(project) {}
+  int DocCount() override { return FProject.Count(); }
+  TData* Doc(int index) override { return FProject.DocByIndex(index); }
+  std::string DocAttrib(TData* doc, std::string_view name) override;
+  void CommitDoc(TData* doc) override;
+
+private:
+  TAllDoc& FProject;
 };
 
 // Project storages from the storage manager service: a new unopened one (type 0: chosen by

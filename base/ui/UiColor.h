@@ -8,21 +8,16 @@
 #include <cstdint>
 
 #include "platform/gfx/GdiTypes.h"
+#include "platform/gfx/QtColor.h"
 
 // TColor, the plain colours and the system colours are the canvas's (platform/gfx); these are
 // the ones only windows use.
-inline constexpr TColor clDefault = 0x20000000;
 inline constexpr TColor clActiveCaption = clSystemColor | 2;
 inline constexpr TColor clInactiveCaption = clSystemColor | 3;
 
 // The colour of red, green and blue parts.
 inline constexpr TColor RGBColor(int r, int g, int b) { return RGB(r, g, b); }
 
-// The colour a value stands for; clDefault and clNone give `fallback`, system colours the
-// palette's colour.
-QColor ToQColor(TColor color, const QColor& fallback = QColor());
-// The stored value of a plain colour.
-TColor FromQColor(const QColor& color);
 // `color` darkened (negative `steps`) or lightened by steps of luminance on the platform's
 // 0..240 scale, as the platform's shadow and highlight colours are made.
 QColor ShiftLuminance(const QColor& color, int steps);

@@ -8,6 +8,7 @@
 #include "base/core/settings/SysDir.h"
 #include "base/core/text/TextHelpers.h"
 #include "base/doc/BaseTable.h"
+#include "base/doc/Project.h"
 #include "macro/SupperMacro.h"
 #include "platform/FileLookup.h"
 
@@ -17,9 +18,48 @@ std::mutex gLock;
 THostProjectLinks gLinks;
 TObjDebugMacro::TMacroFactory gDefaultMacroClass;
 
+// The answers of the project class itself, for every link not installed.
+const THostProjectLinks& ProjectLinks() {
+  static const THostProjectLinks links = [] {
+    THostProjectLinks l;
+    l.IsProject = [](TData* d) { return ObjectAs<TAllDoc>(d) != nullptr; };
+    l.ProjectOf = [](TDoc* d) -> TData* { return d ? d->Parent() : nullptr; };
+    l.DocByName = [](TData* p, const std::string& name) -> TDoc* {
+      auto* project = ObjectAs<TAllDoc>(p);
+      return project ? project->DocByName(name) : nullptr;
+    };
+    l.SysDoc = [](TData* p) -> TDoc* {
+      auto* project = ObjectAs<TAllDoc>(p);
+      return project ? project->SysDoc() : nullptr;
+    };
+    l.DocName = [](TDoc* d) { return d ? d->Head.Name : std::string(); };
+    l.DocNameID = [](TData*, TDoc* d, bool enID) {
+      return d ? TAllDoc::DocNameID(d, enID) : std::string();
+    };
+    l.FileName = [](TData* p) {
+      auto* project = ObjectAs<TAllDoc>(p);
+      return project ? project->FileName() : std::string();
+    };
+    return l;
+  }();
+  return links;
+}
+
 THostProjectLinks Links() {
-  std::lock_guard lock(gLock);
-  return gLinks;
+  THostProjectLinks links;
+  {
+    std::lock_guard lock(gLock);
+    links = gLinks;
+  }
+  const THostProjectLinks& own = ProjectLinks();
+  if (!links.IsProject) links.IsProject = own.IsProject;
+  if (!links.ProjectOf) links.ProjectOf = own.ProjectOf;
+  if (!links.DocByName) links.DocByName = own.DocByName;
+  if (!links.SysDoc) links.SysDoc = own.SysDoc;
+  if (!links.DocName) links.DocName = own.DocName;
+  if (!links.DocNameID) links.DocNameID = own.DocNameID;
+  if (!links.FileName) links.FileName = own.FileName;
+  return links;
 }
 
 template <class T>

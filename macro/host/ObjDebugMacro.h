@@ -17,7 +17,8 @@
 #include "base/doc/Doc.h"
 #include "macro/Macro.h"
 
-// What the host asks of documents and projects beyond pages. A project is a TData.
+// What the host asks of documents and projects beyond pages. A project is a TData. A link left
+// empty is answered by the project class (TAllDoc) itself.
 struct THostProjectLinks {
   std::function<bool(TData*)> IsProject;
   std::function<TData*(TDoc*)> ProjectOf;

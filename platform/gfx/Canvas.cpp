@@ -1,5 +1,7 @@
 #include "platform/gfx/Canvas.h"
 
+#include "platform/gfx/QtColor.h"
+
 #include <QFont>
 #include <QFontMetrics>
 #include <QGuiApplication>
@@ -13,11 +15,6 @@
 #include <optional>
 
 namespace {
-
-QColor ToQColor(TColor color) {
-  TColor c = ColorToRGB(color);
-  return QColor(GetRValue(c), GetGValue(c), GetBValue(c));
-}
 
 // The platform's classic scheme, used when no GUI application gives a palette.
 TColor ClassicSystemColor(uint32_t index) {
@@ -38,6 +35,8 @@ TColor ClassicSystemColor(uint32_t index) {
 
 std::optional<QPalette::ColorRole> PaletteRole(uint32_t index) {
   switch (index) {
+    case 2: return QPalette::Highlight;
+    case 3: return QPalette::Mid;
     case 5: return QPalette::Base;
     case 8: return QPalette::Text;
     case 13: return QPalette::Highlight;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "DocTestSupport.h"
+#include "base/doc/DocModule.h"
 #include "macro/Macro.h"
 #include "testsupport/ExceptionText.h"
 #include "testsupport/RecordingUiServices.h"
@@ -159,38 +160,72 @@ TEST(BaseTable, DoVerbDispatchesTheCommandNumbers) {
   EXPECT_EQ(table.Calls, (std::vector<std::string>{"copy", "paste", "all", "search"}));
 }
 
+// A table class in the registry, so its snapshots can be restored.
+class TUndoTable : public TBaseTable {
+  LUMTREX_CLASS(TUndoTable, TBaseTable)
+public:
+  static constexpr int32_t kType = 91021;
+  explicit TUndoTable(TDoc* doc) : TBaseTable(doc) { SetTableType(kType); }
+  static TObject* CreateInstance(TObject* owner) { return new TUndoTable(ObjectAs<TDoc>(owner)); }
+  static void Register() {
+    InitializeDataPages();
+    GlobalObjManager().RegisterObj(kType, &StaticClass(), 0);
+  }
+};
+
 TEST(BaseTable, UndoAndRedoAskTheProjectsViews) {
-  TTestDoc doc, project;
+  TUndoTable::Register();
+  TAllDoc project;
+  TTestDoc alone;
   TRecordingDocView docView, projectView;
   const TViewHandle dh = RegisterView(&docView), ph = RegisterView(&projectView);
-  doc.AddFormView(dh);
+  alone.AddFormView(dh);
   project.AddFormView(ph);
-  TBaseTable table(&doc);
+  TBaseTable table(&alone);
 
   table.Undo();  // no project: the document's views
   ASSERT_EQ(docView.Messages.size(), 1u);
   EXPECT_EQ(docView.Messages[0], std::make_tuple(3132, intptr_t{0}, intptr_t{0}));
 
-  TTableDocLinks links;
-  links.Project = [&](TDoc* d) -> TData* { return d == &doc ? &project : nullptr; };
-  links.UndoCount = [](TDoc*) { return 2; };
-  links.RedoCount = [](TDoc*) { return 0; };
-  links.UndoMessage = [](TDoc*) { return std::string("撤消输入"); };
-  SetTableDocLinks(links);
-  table.Undo();
-  table.DoVerb(-8);
+  auto* doc = static_cast<TTestDoc*>(project.AddDoc(std::make_unique<TTestDoc>(&project)));
+  TBaseTable* inProject = static_cast<TBaseTable*>(doc->AddTable(std::make_unique<TUndoTable>(doc)));
+  EXPECT_FALSE(inProject->GetCanUndo());
+  inProject->AddUndo("撤消输入");
+  inProject->AddUndo("撤消删除");
+  inProject->Undo();
+  inProject->DoVerb(-8);
   EXPECT_EQ(projectView.Messages, (std::vector<std::tuple<int32_t, intptr_t, intptr_t>>{
                                       {3132, 0, 0}, {3133, 0, 0}}));
   EXPECT_EQ(docView.Messages.size(), 1u);
-  EXPECT_TRUE(table.GetCanUndo());
-  EXPECT_FALSE(table.GetCanRedo());
-  EXPECT_EQ(table.GetUndoMessage(), "撤消输入");
+  EXPECT_TRUE(inProject->GetCanUndo());
+  EXPECT_FALSE(inProject->GetCanRedo());
+  EXPECT_EQ(inProject->GetUndoMessage(), doc->PageSaver().GetUndoMessage());
+  EXPECT_NE(inProject->GetUndoMessage(), "");
   TBaseTable orphan(nullptr);
   orphan.Undo();  // without a document nothing is sent
   EXPECT_FALSE(orphan.GetCanUndo());
-  SetTableDocLinks({});
   UnregisterView(dh);
   UnregisterView(ph);
+}
+
+TEST(BaseTable, StepsOfAContainedTableSnapshotItsOwner) {
+  TUndoTable::Register();
+  TTestDoc doc;
+  auto* owner = static_cast<TBaseTable*>(doc.AddTable(std::make_unique<TUndoTable>(&doc)));
+  owner->TableName = "OWNER";
+  TBaseTable inner(&doc);
+  inner.TableName = "INNER";
+  inner.SetOwnerTable(owner);
+  TDataPacket record;
+  inner.AddUndo("改单元", &record);
+  ASSERT_EQ(doc.PageSaver().GetUndoCount(), 1);
+  owner->SetAttrib("X", "1");
+  EXPECT_EQ(doc.PageSaver().Undo(doc), "OWNER");  // the owner's whole page came back
+  EXPECT_EQ(static_cast<TBaseTable*>(doc.TableByName("OWNER"))->GetAttrib("X"), "");
+  inner.AddUndo("再改");
+  EXPECT_EQ(doc.PageSaver().GetUndoCount(), 1);
+  inner.RemoveUndo();
+  EXPECT_EQ(doc.PageSaver().GetUndoCount(), 0);
 }
 
 TEST(BaseTable, PasteNeedsClipboardObjectsAndTheButton) {

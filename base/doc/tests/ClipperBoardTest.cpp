@@ -5,6 +5,8 @@
 #include <cstring>
 
 #include "DocTestSupport.h"
+#include "base/doc/DocModule.h"
+#include "base/doc/MemoManager.h"
 #include "base/core/services/LogServer.h"
 #include "base/core/streams/ZStreams.h"
 #include "macro/Macro.h"
@@ -43,6 +45,8 @@ class TClipUnlisted : public TClipBaseRec {
 struct Registered {
   Registered() {
     static bool once = [] {
+      InitializeDataPages();
+      RegisterTestStorageServices();
       GlobalObjManager().RegisterObj(93001, &TClipRecA::StaticClass(), 0);
       GlobalObjManager().RegisterObj(93002, &TClipRecB::StaticClass(), 0);
       GlobalObjManager().RegisterObj<TTestPage>(TTestPage::kType, 0);
@@ -57,6 +61,12 @@ std::unique_ptr<TClipRecA> Rec(const std::string& text) {
   r->Text = text;
   return r;
 }
+
+// The memo manager of a clipboard memo buffer.
+IMemoManager* MemoOf(IMemoManagerBuffer* buffer) {
+  return dynamic_cast<TMemoManagerBuffer&>(*buffer).Memo();
+}
+IMemoManager* MemoOf(const ComPtr<IMemoManagerBuffer>& buffer) { return MemoOf(buffer.Get()); }
 
 // Installs a recording logger for the test.
 struct LogGuard {
@@ -86,8 +96,7 @@ TEST(ClipperBoard, RecordsPageAndMemosMoveBetweenTwoClipboards) {
 
   // The memo of the first record, held by the document's memo buffer.
   ComPtr<IMemoManagerBuffer> docMemos = NewClipboardMemoBuffer();
-  TReadOnlyMemoryStream memo("\x03\0\0\0abc", 7);
-  docMemos->LoadOwner(a->UniqID(), memo);
+  MemoOf(docMemos)->WriteMemoText(a->UniqID(), 2, "abc", 5);
   source.CopyToSysCliperBoard(0, docMemos.Get());
 
   EXPECT_EQ(target.GetObjCount(0), 1);
@@ -102,9 +111,11 @@ TEST(ClipperBoard, RecordsPageAndMemosMoveBetweenTwoClipboards) {
   EXPECT_EQ(pasted->TableName, "SYS");
   EXPECT_EQ(pasted->Macro().GetGloabVar("RAN").AsInteger(), 0);  // its INITIAL did not run
 
-  TMemoryStream out;
-  target.MemoClipboard()->SaveOwner(a->UniqID(), out);
-  EXPECT_EQ(out.View(), std::string_view("\x03\0\0\0abc", 7));
+  std::string text;
+  int32_t format = 0;
+  EXPECT_EQ(MemoOf(target.MemoClipboard())->ReadMemoText(a->UniqID(), 2, text, format), 0);
+  EXPECT_EQ(text, "abc");
+  EXPECT_EQ(format, 5);
 }
 
 TEST(ClipperBoard, StaleMemosAreDroppedOnTheNextCopy) {
@@ -112,20 +123,14 @@ TEST(ClipperBoard, StaleMemosAreDroppedOnTheNextCopy) {
   TClipperBoard board;
   ComPtr<IMemoManagerBuffer> docMemos = NewClipboardMemoBuffer();
   auto first = Rec("1"), second = Rec("2");
-  for (auto* r : {first.get(), second.get()}) {
-    TReadOnlyMemoryStream memo("\x01\0\0\0m", 5);
-    docMemos->LoadOwner(r->UniqID(), memo);
-  }
+  for (auto* r : {first.get(), second.get()}) MemoOf(docMemos)->WriteMemoText(r->UniqID(), 1, "m", 0);
   board.Add(first.get());
   board.CopyToSysCliperBoard(0, docMemos.Get());
   board.Clear();
   board.Add(second.get());
   board.CopyToSysCliperBoard(0, docMemos.Get());
-  TMemoryStream gone, kept;
-  board.MemoClipboard()->SaveOwner(first->UniqID(), gone);
-  board.MemoClipboard()->SaveOwner(second->UniqID(), kept);
-  EXPECT_EQ(gone.Size(), 4);  // empty
-  EXPECT_EQ(kept.Size(), 5);
+  EXPECT_FALSE(MemoOf(board.MemoClipboard())->HasMemos(first->UniqID()));
+  EXPECT_TRUE(MemoOf(board.MemoClipboard())->HasMemos(second->UniqID()));
 }
 
 TEST(ClipperBoard, TextOnlyClipboardGivesNothing) {

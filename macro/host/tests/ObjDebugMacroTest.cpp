@@ -214,3 +214,29 @@ TEST(ObjHost, RunErrorsAreShown) {
   EXPECT_EQ(box->Calls()[0].Text.rfind("运行错误:", 0), 0u);
   EXPECT_EQ(box->Calls()[0].Caption, "错误");
 }
+
+TEST(ObjHost, RealProjectsAnswerWithoutInstalledLinks) {
+  TAllDoc project;
+  auto* doc = static_cast<TTestDoc*>(project.AddDoc(std::make_unique<TTestDoc>(&project)));
+  doc->Head.Name = "单位工程";
+  TValuePage* t = World::Add(*doc, "T");
+  auto sys = std::make_unique<TTestDoc>();
+  World::Add(*sys, "S");
+  project.SetSysDoc(std::move(sys));
+  TMacro m;
+  TObjDebugMacro host;
+  host.SetMacro(&m);
+  ASSERT_TRUE(host.SetObject(t));
+  EXPECT_EQ(host.OriDoc(), doc);
+  EXPECT_EQ(host.OriAllDoc(), &project);
+  EXPECT_EQ(RunF(host, m, {"FUNCTION F()", "WITH \"{单位工程}T\" DO", "GLOBE V", "V := X", "ENDWITH",
+                          "RETURN V"}).AsString(),
+            "T.X");
+  const std::string byGuid = "{@_" + doc->UniqIDStr() + "}T";
+  EXPECT_EQ(RunF(host, m, {"FUNCTION F()", "WITH \"" + byGuid + "\" DO", "GLOBE V", "V := X",
+                          "ENDWITH", "RETURN V"}).AsString(),
+            "T.X");
+  EXPECT_EQ(RunF(host, m, {"FUNCTION F()", "WITH \"{_@SysDoc_}S\" DO", "GLOBE V", "V := X",
+                          "ENDWITH", "RETURN V"}).AsString(),
+            "S.X");
+}

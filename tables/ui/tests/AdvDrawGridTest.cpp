@@ -214,6 +214,16 @@ TEST_F(AdvDrawGridTest, FirstColumnWithoutFirstHorzLineShowsNoRowLines) {
   const TRect first = grid->CellRect(0, 2), second = grid->CellRect(1, 2);
   EXPECT_EQ(image.pixel((first.Left + first.Right) / 2, first.Bottom), qRgb(255, 255, 255));
   EXPECT_EQ(image.pixel((second.Left + second.Right) / 2, second.Bottom), qRgb(0xC0, 0xC0, 0xC0));
+  EXPECT_EQ(image.pixel((first.Left + first.Right) / 2, first.Top - 1), qRgb(255, 255, 255));
+
+  // Painted as a fixed cell, the same column's row lines are black.
+  grid->SetFixedCols(1);
+  grid->SetShowGrayCols(1);
+  ASSERT_TRUE(grid->ShowFixedCols());
+  image = Render();
+  const TRect fixed = grid->CellRect(0, 2);
+  EXPECT_EQ(image.pixel((fixed.Left + fixed.Right) / 2, fixed.Bottom), qRgb(0, 0, 0));
+  EXPECT_EQ(image.pixel((fixed.Left + fixed.Right) / 2, fixed.Top - 1), qRgb(0, 0, 0));
 }
 
 TEST_F(AdvDrawGridTest, PaintAsksOnlyForVisibleCells) {

@@ -1,0 +1,9 @@
+#include "tables/AdvStrtblNew.h"
+
+#include "base/doc/Doc.h"
+
+TAdvStrtblN::TAdvStrtblN(TDoc* doc) : TTreeTableT<TStrTableN>(doc) {}
+
+TAdvStrtblN::~TAdvStrtblN() = default;
+
+TObject* TAdvStrtblN::CreateInstance(TObject* owner) { return new TAdvStrtblN(ObjectAs<TDoc>(owner)); }

@@ -1,0 +1,75 @@
+// A grid table over a plain text matrix for the grid table tests: row 0 is the title row,
+// data rows 1..RowCount hold texts addressed by grid row and column ID. It records the calls
+// the table makes of its descendant.
+#pragma once
+
+#include <map>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "base/doc/Doc.h"
+#include "tables/GridTable.h"
+
+class TTestGridTable : public TGridTable {
+  LUMTREX_CLASS(TTestGridTable, TGridTable)
+public:
+  explicit TTestGridTable(TDoc* doc = nullptr, int columns = 5) : TGridTable(doc) {
+    for (int i = 0; i < columns; ++i) AddField(10, "F" + std::to_string(i), "列" + std::to_string(i), tdaLeft);
+  }
+  static TObject* CreateInstance(TObject* owner) { return new TTestGridTable(ObjectAs<TDoc>(owner), 0); }
+
+  // Texts by (grid row, column ID); missing cells are empty.
+  std::map<std::pair<int, int>, std::string> Cells;
+  int Rows = 0;
+  std::set<int> Selected;
+  std::map<int, TColor> RowColors;
+  std::vector<std::pair<int, int>> CurPosCalls;
+  bool RefuseMoves = false;
+  std::vector<int32_t> Received;  // message codes that reached DispatchMsg
+
+  void SetCell(int row, int id, std::string text) { Cells[{row, id}] = std::move(text); }
+
+  bool SetCurPos(int row, int col) override {
+    CurPosCalls.emplace_back(row, col);
+    if (RefuseMoves) return false;
+    FCurRow = row;
+    FCurCol = col;
+    return true;
+  }
+  bool EnableEdit(int row, int) override { return row >= TitleRows(); }
+  bool UpdataCell(int row, int col, const std::string& text) override {
+    SetCell(row, TransDisplayCol(col), text);
+    return true;
+  }
+  std::string GetOrgData(int row, int col) override {
+    auto it = Cells.find({row, TransDisplayCol(col)});
+    return it == Cells.end() ? std::string() : it->second;
+  }
+  std::string GetDisplayData(int row, int col) override {
+    if (row < TitleRows()) return TGridTable::GetDisplayData(row, col);
+    return GetOrgData(row, col);
+  }
+  bool GetDisplayColor(int row, int, TColor& font, TColor& back) override {
+    auto it = RowColors.find(row);
+    if (it == RowColors.end()) return false;
+    font = clBlack;
+    back = it->second;
+    return true;
+  }
+  int GetRowCount() override { return Rows; }
+  bool EnableSelected(int row, int) override { return row >= 1 && row <= Rows; }
+  void SetSelected(int row, int) override { Selected.insert(row); }
+  bool IsSelected(int row, int) override { return Selected.count(row) > 0; }
+  int32_t UnSelectAll() override {
+    const int32_t n = static_cast<int32_t>(Selected.size());
+    Selected.clear();
+    return n;
+  }
+  bool HaveSelected() override { return !Selected.empty(); }
+  int32_t DispatchMsg(TDataPageBase* sender, TDocMessage& m) override {
+    Received.push_back(m.msg);
+    return TGridTable::DispatchMsg(sender, m);
+  }
+};
