@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "base/core/files/FileHelpers.h"
+#include "base/core/files/OdbcSetup.h"
 #include "base/core/services/UiServices.h"
 #include "base/core/text/TextHelpers.h"
 #include "platform/DateTime.h"

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cctype>
-#include <cstdio>
 #include <optional>
 
 #include "base/core/streams/MemoryStreams.h"
 #include "base/core/streams/Streams.h"
+#include "base/core/text/NumberHelpers.h"
 #include "platform/AtomicFile.h"
 #include "platform/FileLookup.h"
 #include "platform/NumberText.h"
@@ -86,18 +86,12 @@ bool IsKnownType(uint8_t type) {
          type <= static_cast<uint8_t>(TFieldType::ftDateTime);
 }
 
-std::string Digits(int value, int width) {
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "%0*d", width, value);
-  return buf;
-}
-
 std::string DateText(const platform::DateParts& p) {
-  return Digits(p.year, 4) + Digits(p.month, 2) + Digits(p.day, 2);
+  return ZeroPadInt(p.year, 4) + ZeroPadInt(p.month, 2) + ZeroPadInt(p.day, 2);
 }
 
 std::string TimeText(const platform::DateParts& p) {
-  return Digits(p.hour, 2) + ":" + Digits(p.minute, 2) + ":" + Digits(p.second, 2) + Digits(p.msec, 3);
+  return ZeroPadInt(p.hour, 2) + ":" + ZeroPadInt(p.minute, 2) + ":" + ZeroPadInt(p.second, 2) + ZeroPadInt(p.msec, 3);
 }
 
 // The shortest text that reads back as the same double.
@@ -112,7 +106,7 @@ std::string CurrencyText(int64_t units) {
   uint64_t magnitude = negative ? 0 - static_cast<uint64_t>(units) : static_cast<uint64_t>(units);
   std::string text = std::to_string(magnitude / 10000);
   if (uint64_t frac = magnitude % 10000) {
-    std::string digits = Digits(static_cast<int>(frac), 4);
+    std::string digits = ZeroPadInt(static_cast<int>(frac), 4);
     while (digits.back() == '0') digits.pop_back();
     text += "." + digits;
   }
@@ -139,7 +133,7 @@ std::string ValueText(const Variant& value, TFieldType type) {
 }
 
 // Reads `count` decimal digits at `pos`; nullopt when they are not all digits.
-std::optional<int> ReadDigits(std::string_view text, size_t pos, size_t count) {
+std::optional<int> ReadZeroPadInt(std::string_view text, size_t pos, size_t count) {
   if (pos + count > text.size()) return std::nullopt;
   int value = 0;
   for (size_t i = pos; i < pos + count; ++i) {
@@ -150,19 +144,19 @@ std::optional<int> ReadDigits(std::string_view text, size_t pos, size_t count) {
 }
 
 std::optional<TDateTime> ParseDate(std::string_view text) {
-  auto y = ReadDigits(text, 0, 4), m = ReadDigits(text, 4, 2), d = ReadDigits(text, 6, 2);
+  auto y = ReadZeroPadInt(text, 0, 4), m = ReadZeroPadInt(text, 4, 2), d = ReadZeroPadInt(text, 6, 2);
   if (!y || !m || !d) return std::nullopt;
   return platform::TryEncodeDate(*y, *m, *d);
 }
 
 // "hh:mm:ss" with an optional "mmm" (or ".mmm") after the seconds.
 std::optional<TDateTime> ParseTime(std::string_view text) {
-  auto h = ReadDigits(text, 0, 2), mi = ReadDigits(text, 3, 2), s = ReadDigits(text, 6, 2);
+  auto h = ReadZeroPadInt(text, 0, 2), mi = ReadZeroPadInt(text, 3, 2), s = ReadZeroPadInt(text, 6, 2);
   if (!h || !mi || !s || text[2] != ':' || text[5] != ':') return std::nullopt;
   std::string_view rest = text.substr(8);
   if (!rest.empty() && rest[0] == '.') rest.remove_prefix(1);
   std::optional<int> ms = 0;
-  if (!rest.empty()) ms = rest.size() == 3 ? ReadDigits(rest, 0, 3) : std::nullopt;
+  if (!rest.empty()) ms = rest.size() == 3 ? ReadZeroPadInt(rest, 0, 3) : std::nullopt;
   if (!ms) return std::nullopt;
   return platform::TryEncodeTime(*h, *mi, *s, *ms);
 }

@@ -139,7 +139,7 @@ bool TMacro::CallFunc(std::string_view name, std::span<const Variant> args, Vari
   value.Clear();
   if (!BeginRun()) return false;
   std::string proc = UpperCaseAscii(name);
-  ParaList.assign(args.begin(), args.end());
+  FParaList.assign(args.begin(), args.end());
   SetCurProcName(proc);
   int32_t start = GetFuncEnter(proc);
   if (start == 0) FErrorNum = meProcNotFound;
@@ -172,7 +172,7 @@ bool TMacro::RunFrom(int32_t start) {
   FNextRuningStep = FOnRunInv;
   FRuning = true;
   FTrace = false;
-  CurRunLine = start;
+  FCurRunLine = start;
   bool raised = false;
   try {
     if (FDebug && start > 0 && IsBreakPosition(WithFile(start))) FPause = true;
@@ -183,7 +183,7 @@ bool TMacro::RunFrom(int32_t start) {
   }
   FRuning = false;
   if (raised) FErrorNum = meRunTime;
-  else if (FErrorNum == meNone && CurRunLine != 0) FErrorNum = meNesting;
+  else if (FErrorNum == meNone && FCurRunLine != 0) FErrorNum = meNesting;
   try {
     if (FErrorNum != meNone) {
       if (const TMacroLine* line = LineAt(FCurRunFile, FCurRunPos)) FErrLineNum = line->LineNum;
@@ -226,7 +226,7 @@ void TMacro::RaiseMacError() {
     case cmdLoop:
     case cmdBreak:
       if (line.Int1 < 1) return meRunTime;
-      CurRunLine = line.Int1;
+      FCurRunLine = line.Int1;
       return meNone;
     case cmdCall: return ExecCall(line, cache);
     case cmdPrint: return ExecPrint(line, cache);
@@ -235,19 +235,19 @@ void TMacro::RaiseMacError() {
     case cmdGlobe:
     case cmdPrivate: return ExecDeclare(line, cache);
     case cmdParam:
-      if (line.Int1 < 1 || line.Int1 > static_cast<int32_t>(ParaList.size())) return meParamDef;
-      SetVar(line.Str1, cache.Target, ParaList[line.Int1 - 1]);
-      ++CurRunLine;
+      if (line.Int1 < 1 || line.Int1 > static_cast<int32_t>(FParaList.size())) return meParamDef;
+      SetVar(line.Str1, cache.Target, FParaList[line.Int1 - 1]);
+      ++FCurRunLine;
       return meNone;
     case cmdUses:
       FErrorNum = meNone;
       LoadMacro(line.Str1);
       if (FErrorNum != meNone) return FErrorNum;
-      ++CurRunLine;
+      ++FCurRunLine;
       return meNone;
     case cmdPause:
       FPause = true;
-      ++CurRunLine;
+      ++FCurRunLine;
       return meNone;
     case cmdWith:
     case cmdEndWith: return ExecWith(line, cache);
@@ -259,8 +259,8 @@ void TMacro::RaiseMacError() {
 
 // The run loop: one compiled line per round, with the debugger's checks around it.
 void TMacro::RunLoop() {
-  while (CurRunLine > 0) {
-    int32_t fileNum = FileOf(CurRunLine);
+  while (FCurRunLine > 0) {
+    int32_t fileNum = FileOf(FCurRunLine);
     if (fileNum != 0 && fileNum != FCurMacroNum) {
       if (fileNum > MacroFileCount()) {
         FErrorNum = meUnknown;
@@ -268,10 +268,10 @@ void TMacro::RunLoop() {
       }
       FCurMacroNum = fileNum;
     }
-    CurRunLine = PositionOf(CurRunLine);
+    FCurRunLine = PositionOf(FCurRunLine);
     // High bits over a zero position: the line counter ran past the 16-bit positions (a file
     // joined from others beyond 65535 lines). That run cannot go on, and it did not end well.
-    if (CurRunLine == 0) {
+    if (FCurRunLine == 0) {
       FErrorNum = meRunTime;
       return;
     }
@@ -280,13 +280,13 @@ void TMacro::RunLoop() {
       FErrorNum = meUnknown;
       return;
     }
-    if (CurRunLine > loaded->Count) return;
-    const TMacroLine& line = loaded->Lines[CurRunLine - 1];
+    if (FCurRunLine > loaded->Count) return;
+    const TMacroLine& line = loaded->Lines[FCurRunLine - 1];
     FCurRunFile = FCurMacroNum;
-    FCurRunPos = CurRunLine;
+    FCurRunPos = FCurRunLine;
     if (FDebug && FTraceOver) TraceOverCheck(line);
     if (!(FDebug && FPause)) {
-      if (int32_t err = ExecuteLine(line, loaded->Cache[static_cast<size_t>(CurRunLine) - 1])) {
+      if (int32_t err = ExecuteLine(line, loaded->Cache[static_cast<size_t>(FCurRunLine) - 1])) {
         FErrorNum = err;
         return;
       }
@@ -307,7 +307,7 @@ void TMacro::RunLoop() {
       return;
     }
     if (FDebug) AfterLineChecks();
-    if (FPause && CurRunLine > 0) WaitWhilePaused(line.LineNum);
+    if (FPause && FCurRunLine > 0) WaitWhilePaused(line.LineNum);
   }
 }
 
@@ -336,7 +336,7 @@ int32_t TMacro::ExecAssign(const TMacroLine& line, TLineCache& cache) {
     return InsertVar(FCurProc->name, line.Str1, Variant());
   });
   if (!ok) return meExpression;
-  ++CurRunLine;
+  ++FCurRunLine;
   return meNone;
 }
 
@@ -362,10 +362,10 @@ int32_t TMacro::ExecTest(const TMacroLine& line, TLineCache& cache) {
     }
   }
   if (truth) {
-    ++CurRunLine;
+    ++FCurRunLine;
     return meNone;
   }
-  CurRunLine = line.Int1;
+  FCurRunLine = line.Int1;
   return ok ? meNone : meExpression;
 }
 
@@ -382,21 +382,21 @@ int32_t TMacro::ExecCall(const TMacroLine& line, TLineCache& cache) {
   if (entry > 0) {
     if (FCalls.size() >= kMaxCallDepth) return meNesting;
     if (!cache.Callee) cache.Callee = Proc(line.Str1);
-    FCalls.push_back(TCallFrame{MakePosition(FCurMacroNum, CurRunLine + 1), FCurProc});
+    FCalls.push_back(TCallFrame{MakePosition(FCurMacroNum, FCurRunLine + 1), FCurProc});
     EnterProc(cache.Callee);
-    CurRunLine = entry;
+    FCurRunLine = entry;
     return meNone;
   }
   Variant value;
   try {
-    GetFuncValue(line.Str1, ParaList, value);
+    GetFuncValue(line.Str1, FParaList, value);
   } catch (const std::exception&) {
-    ParaList.clear();
+    FParaList.clear();
     return meRunTime;
   }
-  ParaList.clear();
+  FParaList.clear();
   if (value.IsEmpty()) return meProcNotFound;
-  ++CurRunLine;
+  ++FCurRunLine;
   return meNone;
 }
 
@@ -410,10 +410,10 @@ void TMacro::PrepareArguments(TLineCache& cache, std::string_view text) {
 
 // Evaluates the line's argument texts, in the caller's context, into the argument list.
 int32_t TMacro::EvalArguments(const TLineCache& cache) {
-  ParaList.clear();
+  FParaList.clear();
   if (cache.Error != meNone) return cache.Error;
   for (const TExprTokens& arg : cache.Args)
-    if (!CalInto(arg, [this]() -> Variant& { return ParaList.emplace_back(); })) return meExpression;
+    if (!CalInto(arg, [this]() -> Variant& { return FParaList.emplace_back(); })) return meExpression;
   return meNone;
 }
 
@@ -424,7 +424,7 @@ int32_t TMacro::ExecPrint(const TMacroLine& line, TLineCache& cache) {
     if (!cache.Ready) PrepareArguments(cache, "(" + line.Str1 + ")");
     if (EvalArguments(cache) != meNone) return meParamDef;
     std::string out;
-    for (const Variant& value : ParaList) {
+    for (const Variant& value : FParaList) {
       std::string text = value.AsString();
       if (value.VarType() == varString) {
         out += "  ";
@@ -437,10 +437,10 @@ int32_t TMacro::ExecPrint(const TMacroLine& line, TLineCache& cache) {
       }
       out += text;
     }
-    ParaList.clear();
+    FParaList.clear();
     FMemo->AddLine(out);
   }
-  ++CurRunLine;
+  ++FCurRunLine;
   return meNone;
 }
 
@@ -457,7 +457,7 @@ int32_t TMacro::ExecDim(const TMacroLine& line) {
     NamesChanged();
   }
   SetVar(full, Variant(full));
-  ++CurRunLine;
+  ++FCurRunLine;
   return meNone;
 }
 
@@ -479,7 +479,7 @@ int32_t TMacro::ExecReturn(const TMacroLine& line, TLineCache& cache) {
   TCallFrame caller = FCalls.back();
   FCalls.pop_back();
   EnterProc(caller.proc);
-  CurRunLine = caller.ret;
+  FCurRunLine = caller.ret;
   return meNone;
 }
 
@@ -496,7 +496,7 @@ int32_t TMacro::ExecDeclare(const TMacroLine& line, TLineCache& cache) {
     }
   }
   if (cache.Error != meNone) return cache.Error;
-  ++CurRunLine;
+  ++FCurRunLine;
   return meNone;
 }
 
@@ -534,14 +534,14 @@ int32_t TMacro::ExecWith(const TMacroLine& line, TLineCache& cache) {
     FOnEndWith(*this, sucess);
     if (!sucess) return meRunTime;
   }
-  ++CurRunLine;
+  ++FCurRunLine;
   return meNone;
 }
 
 int32_t TMacro::ExecArrayIndex(const TMacroLine& line, TLineCache& cache) {
   if (line.Int1 < 1 || line.Int1 > static_cast<int32_t>(FReg.size())) return meRunTime;
   if (!Cal(cache.Expr(line.Str1), FReg[line.Int1 - 1])) return meExpression;
-  ++CurRunLine;
+  ++FCurRunLine;
   return meNone;
 }
 
@@ -556,7 +556,7 @@ int32_t TMacro::ExecArrayAssign(const TMacroLine& line, TLineCache& cache) {
     if (i < 1 || i > static_cast<int32_t>(items->size())) return meArrayBounds;
     (*items)[static_cast<size_t>(i) - 1] = std::move(value);
   }
-  ++CurRunLine;
+  ++FCurRunLine;
   return meNone;
 }
 
@@ -585,13 +585,13 @@ void TMacro::NamesChanged() noexcept {
   if (++FSlotGen == 0) FSlotGen = 1;
 }
 
-// The position in VarTable of the variable a name stands for in the running procedure (its
+// The position in FVarTable of the variable a name stands for in the running procedure (its
 // private one, else the plain one); -1 when there is none. Remembered in the slot.
 int32_t TMacro::VarIndex(std::string_view name, TNameSlot& slot) {
   if (SlotValid(slot)) return slot.Index;
   const TVarRec* v = LookupVar(name);
-  slot = TNameSlot{FSlotGen, FSlotScope, v ? static_cast<int32_t>(v - VarTable.data()) : -1,
-                   v ? &VarTable[static_cast<size_t>(v - VarTable.data())].v : nullptr};
+  slot = TNameSlot{FSlotGen, FSlotScope, v ? static_cast<int32_t>(v - FVarTable.data()) : -1,
+                   v ? &FVarTable[static_cast<size_t>(v - FVarTable.data())].v : nullptr};
   return slot.Index;
 }
 
@@ -608,21 +608,21 @@ const Variant* TMacro::FindVarSlot(const std::string& name, TNameSlot& slot) {
 
 void TMacro::RebuildVarSlots() {
   size_t size = 16;
-  while (size < VarTable.size() * 4) size *= 2;
+  while (size < FVarTable.size() * 4) size *= 2;
   FVarSlots.assign(size, TVarSlot{});
-  for (size_t i = 0; i < VarTable.size(); ++i) AddVarSlot(static_cast<int32_t>(i));
+  for (size_t i = 0; i < FVarTable.size(); ++i) AddVarSlot(static_cast<int32_t>(i));
 }
 
 void TMacro::AddVarSlot(int32_t index) {
   size_t mask = FVarSlots.size() - 1;
-  uint32_t hash = HashAdd(kHashBasis, VarTable[static_cast<size_t>(index)].fname);
+  uint32_t hash = HashAdd(kHashBasis, FVarTable[static_cast<size_t>(index)].fname);
   size_t slot = hash & mask;
   while (FVarSlots[slot].index >= 0) slot = (slot + 1) & mask;
   FVarSlots[slot] = TVarSlot{index, hash};
 }
 
 // The variable named prefix + "_" + name (name alone for an empty prefix).
-const TVarRec* TMacro::FindVarExact(std::string_view prefix, std::string_view name) const {
+const TMacro::TVarRec* TMacro::FindVarExact(std::string_view prefix, std::string_view name) const {
   if (FVarSlots.empty()) return nullptr;
   uint32_t hash = kHashBasis;
   if (!prefix.empty())
@@ -635,18 +635,18 @@ const TVarRec* TMacro::FindVarExact(std::string_view prefix, std::string_view na
     const TVarSlot& s = FVarSlots[slot];
     if (s.index < 0) return nullptr;
     if (s.hash != hash) continue;
-    const TVarRec& v = VarTable[static_cast<size_t>(s.index)];
+    const TVarRec& v = FVarTable[static_cast<size_t>(s.index)];
     if (IsFullName(v.fname, prefix, name)) return &v;
   }
 }
 
 // The running procedure's private variable of that name, else the plain one.
-const TVarRec* TMacro::LookupVar(std::string_view name) const {
+const TMacro::TVarRec* TMacro::LookupVar(std::string_view name) const {
   if (const TVarRec* v = FindVarExact(FCurProc->name, name)) return v;
   return FindVarExact({}, name);
 }
 
-TVarRec* TMacro::LookupVar(std::string_view name) {
+TMacro::TVarRec* TMacro::LookupVar(std::string_view name) {
   return const_cast<TVarRec*>(std::as_const(*this).LookupVar(name));
 }
 
@@ -655,23 +655,23 @@ Variant& TMacro::InsertVar(std::string_view prefix, std::string_view name, Varia
   std::string full;
   if (!prefix.empty()) full.append(prefix).append("_");
   full.append(name);
-  auto it = std::upper_bound(VarTable.begin(), VarTable.end(), full,
+  auto it = std::upper_bound(FVarTable.begin(), FVarTable.end(), full,
                              [](const std::string& n, const TVarRec& v) { return n < v.fname; });
-  int32_t at = static_cast<int32_t>(it - VarTable.begin());
-  VarTable.insert(it, TVarRec{std::move(full), std::move(value)});
+  int32_t at = static_cast<int32_t>(it - FVarTable.begin());
+  FVarTable.insert(it, TVarRec{std::move(full), std::move(value)});
   NamesChanged();
-  if (FVarSlots.size() < VarTable.size() * 2) {
+  if (FVarSlots.size() < FVarTable.size() * 2) {
     RebuildVarSlots();
   } else {
     for (TVarSlot& s : FVarSlots)
       if (s.index >= at) ++s.index;
     AddVarSlot(at);
   }
-  return VarTable[static_cast<size_t>(at)].v;
+  return FVarTable[static_cast<size_t>(at)].v;
 }
 
 void TMacro::DeleteVar(int32_t index) {
-  VarTable.erase(VarTable.begin() + index);
+  FVarTable.erase(FVarTable.begin() + index);
   NamesChanged();
   RebuildVarSlots();
 }
@@ -686,7 +686,7 @@ void TMacro::SetVar(std::string_view name, Variant value) {
 void TMacro::RemovePrivates(std::string_view proc) {
   std::string prefix = std::string(proc) + "_";
   std::string result = std::string(proc) + std::string(kResultSuffix);
-  if (std::erase_if(VarTable, [&](const TVarRec& v) { return v.fname.starts_with(prefix) && v.fname != result; })) {
+  if (std::erase_if(FVarTable, [&](const TVarRec& v) { return v.fname.starts_with(prefix) && v.fname != result; })) {
     RebuildVarSlots();
     NamesChanged();
   }
@@ -715,7 +715,7 @@ Variant TMacro::GetPrivateVar(std::string_view name) const {
 }
 
 void TMacro::ClearVarTable() {
-  VarTable.clear();
+  FVarTable.clear();
   FVarSlots.clear();
   ArrayTable.clear();
   NamesChanged();

@@ -25,12 +25,6 @@
 #include "macro/MacroFile.h"
 #include "platform/Variant.h"
 
-// One macro variable: its full upper-case name and its value.
-struct TVarRec {
-  std::string fname;
-  Variant v;
-};
-
 // The output window PRINT writes to (a memo control in the GUI).
 class IMacroOutWindow {
 public:
@@ -61,6 +55,12 @@ public:
       std::function<void(TMacro& sender, const std::string& msg, const std::string& buttons,
                          const std::string& title, int32_t helpCount, bool& done, std::string& retCode)>;
   using TMacroNotifyEvent = std::function<void(TMacro& sender)>;
+
+  // One macro variable: its full upper-case name and its value.
+  struct TVarRec {
+    std::string fname;
+    Variant v;
+  };
 
   // The name of the main program's procedure.
   static constexpr std::string_view kMainProcName = "$MAIN$";
@@ -279,8 +279,8 @@ protected:
 
   // The variables in name order (bytes): their number, the one at a position (from 0), and
   // removing one (its value is released).
-  int32_t VarCount() const noexcept { return static_cast<int32_t>(VarTable.size()); }
-  const TVarRec& VarAt(int32_t index) const { return VarTable[static_cast<size_t>(index)]; }
+  int32_t VarCount() const noexcept { return static_cast<int32_t>(FVarTable.size()); }
+  const TVarRec& VarAt(int32_t index) const { return FVarTable[static_cast<size_t>(index)]; }
   void DeleteVar(int32_t index);
 
   // The arrays; names compared ignoring case. Code that adds or removes entries here directly
@@ -367,12 +367,12 @@ private:
   void TraceOverCheck(const TMacroLine& line);
   void AfterLineChecks();
 
-  std::vector<TVarRec> VarTable;  // the variables, sorted by name in byte order
+  std::vector<TVarRec> FVarTable;  // the variables, sorted by name in byte order
   struct TVarSlot {
-    int32_t index = -1;  // into VarTable; -1: free
+    int32_t index = -1;  // into FVarTable; -1: free
     uint32_t hash = 0;   // of the variable's name
   };
-  std::vector<TVarSlot> FVarSlots;  // hash index into VarTable by name, a power-of-2 size
+  std::vector<TVarSlot> FVarSlots;  // hash index into FVarTable by name, a power-of-2 size
   struct TProcName {
     std::string name;
     uint32_t hash;  // of the name followed by "_"
@@ -390,8 +390,8 @@ private:
     const TProcName* proc;  // the caller
   };
   std::vector<TCallFrame> FCalls;  // call stack
-  TVarList ParaList;           // the arguments of the call being made
-  int32_t CurRunLine = 0;      // next line: position in the low, file number in the high 16 bits
+  TVarList FParaList;           // the arguments of the call being made
+  int32_t FCurRunLine = 0;      // next line: position in the low, file number in the high 16 bits
   int32_t FErrLineNum = 0;
   std::vector<std::unique_ptr<TLoadedFile>> FMacroList;  // main file, then libraries
   std::vector<std::unique_ptr<TLoadedFile>> FRetired;    // unloaded during a run, freed after it

@@ -91,7 +91,7 @@ int32_t TMacro::FirstLineOfSource(int32_t number, int32_t sourceLine) const {
 
 void TMacro::ForgetCurrentLine() noexcept {
   FCurRunPos = 0;
-  CurRunLine = 0;
+  FCurRunLine = 0;
 }
 
 // A file that is unloaded while a run is in progress stays alive until the run ends: the line
@@ -107,13 +107,13 @@ void TMacro::ReplaceMainFile(std::unique_ptr<TMacroFile> file) {
 }
 
 int32_t TMacro::RunLineNum() const noexcept {
-  int32_t number = FileOf(CurRunLine);
+  int32_t number = FileOf(FCurRunLine);
   if (number == 0) number = FCurMacroNum;
-  return SourcePosition(number, PositionOf(CurRunLine));
+  return SourcePosition(number, PositionOf(FCurRunLine));
 }
 
 std::string TMacro::RunFileName() const {
-  int32_t number = FileOf(CurRunLine);
+  int32_t number = FileOf(FCurRunLine);
   const TMacroFile* file = MacroFile(number == 0 ? FCurMacroNum : number);
   return file ? file->FileName() : std::string();
 }
@@ -294,9 +294,9 @@ bool TMacro::IsBreakPosition(int32_t position) const noexcept {
 // call (and after the assignment of its result); over any other line it is a trace into.
 void TMacro::TraceOverCheck(const TMacroLine& line) {
   if (line.cmd == cmdCall) {
-    const TMacroLine* after = LineAt(FCurMacroNum, CurRunLine + 1);
+    const TMacroLine* after = LineAt(FCurMacroNum, FCurRunLine + 1);
     int32_t skip = after && after->LineNum == line.LineNum ? 2 : 1;
-    FBreakPoint = MakePosition(FCurMacroNum, CurRunLine + skip);
+    FBreakPoint = MakePosition(FCurMacroNum, FCurRunLine + skip);
   } else {
     FTrace = true;
   }
@@ -305,7 +305,7 @@ void TMacro::TraceOverCheck(const TMacroLine& line) {
 
 // After a line: breakpoints, the run-to target and tracing may pause before the next line.
 void TMacro::AfterLineChecks() {
-  int32_t next = WithFile(CurRunLine);
+  int32_t next = WithFile(FCurRunLine);
   if (IsBreakPosition(next)) FPause = true;
   if (FBreakPoint > 0 && next == FBreakPoint) {
     FPause = true;

@@ -1,8 +1,8 @@
-// The compiler of the MiniMacro language and one compiled macro: source lines become a table of
-// compiled lines (statement structure checked, jumps resolved, expressions kept as normalized
-// text) with the entry lines of the macro's functions. The table is read and written as a
-// ".MAC" / ".BTN" file. Also the error numbers and texts of the language, and TStackN, the
-// stack of named entries used for blocks and calls.
+// One compiled macro of the MiniMacro language: source lines become a table of compiled lines
+// (statement structure checked, jumps resolved, expressions kept as normalized text) with the
+// entry lines of the macro's functions (the compiler: MacroCompiler.cpp). The table is read and
+// written as a ".MAC" / ".BTN" file (MacroFile.cpp). Also TStackN, the stack of named entries
+// used for blocks and calls. The error numbers and texts: MacroErrors.h.
 #pragma once
 
 #include <array>
@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "macro/MacroErrors.h"
 #include "macro/Parser.h"
 
 class TStream;
@@ -49,31 +50,6 @@ struct TMacroLine {
   std::string Str2;
   bool operator==(const TMacroLine&) const = default;
 };
-
-// Error numbers of the compiler and the interpreter. ORDER: MacroErrorTexts.
-enum TMacroError : int32_t {
-  meNone = 0,
-  meNoResult = 1,          // "未定义返回值"
-  meSyntax = 2,            // "语法错误"
-  meRunTime = 3,           // "运行时错误"
-  meNesting = 4,           // "子程序嵌套错"
-  meProcNotFound = 5,      // "子程序未找到"
-  meIfMismatch = 6,        // "IF/ELSE/ENDIF 不配套"
-  meWhileMismatch = 7,     // "WHILE/ENDDO 不配套"
-  meParamDef = 8,          // "参数定义错"
-  meUnknown = 9,           // "未知错误"
-  meFileNotFound = 10,     // "文件不存在"
-  meExpression = 11,       // "表达式错误"
-  meWithMismatch = 12,     // "WITH/ENDWITH 不配套"
-  meReentry = 13,          // "宏运行重入"
-  meArrayBounds = 14,      // "数组不存在或超界"
-  meUnknownCommand = 15,   // "未知命令"
-};
-
-extern const std::array<std::string_view, 16> MacroErrorTexts;
-
-// The text of error numbers 0 to 15; any other number in decimal followed by ": UnKnown".
-std::string MacroErrorText(int32_t number);
 
 // The most lines a compiled macro holds: the interpreter addresses a line by a 16-bit position.
 constexpr int32_t kMaxMacroLines = 0xFFFF;
@@ -201,17 +177,17 @@ private:
   void BindBreaks(int32_t test);
   void ClearTable();
 
-  TStackN IPStack;                  // open blocks while compiling
+  TStackN FIPStack;                 // open blocks while compiling
   std::vector<TMacroLine> FMacro;   // the line table
   TNameList FFuncEnter;             // function name with its entry line
   std::string FLibdir;
   std::string FFileName;
-  TNameList FuncName;               // user functions known while compiling
+  TNameList FFuncName;              // user functions known while compiling
   int32_t FErrLineNum = 0;
   int32_t FErrorNum = 0;
   std::vector<int32_t> FPendingBreaks;  // BREAK lines not bound to a loop yet
   int FUsesDepth = 0;               // nesting of libraries compiled through USES
   // The libraries read during the compilation in progress, by path; null between compilations.
   std::map<std::string, TUsedLibrary>* FUsedLibraries = nullptr;
-  TParser WordPharser;
+  TParser FWordPharser;
 };

@@ -140,29 +140,30 @@ TDateTime Now() {
 
 TDateTime Today() { return std::trunc(Now()); }
 
-std::string DateToStr(TDateTime value) {
-  DateParts p = DecodeDateTime(value);
+namespace {
+
+std::string DateText(const DateParts& p) {
   char buf[32];
   std::snprintf(buf, sizeof buf, "%d-%d-%d", p.year, p.month, p.day);
   return buf;
 }
 
-std::string TimeToStr(TDateTime value) {
-  DateParts p = DecodeDateTime(value);
+std::string TimeText(const DateParts& p) {
   char buf[32];
   std::snprintf(buf, sizeof buf, "%02d:%02d:%02d", p.hour, p.minute, p.second);
   return buf;
 }
 
+}  // namespace
+
+std::string DateToStr(TDateTime value) { return DateText(DecodeDateTime(value)); }
+
+std::string TimeToStr(TDateTime value) { return TimeText(DecodeDateTime(value)); }
+
 std::string DateTimeToStr(TDateTime value) {
-  DateParts p = DecodeDateTime(value);
-  char buf[48];
-  if (p.hour == 0 && p.minute == 0 && p.second == 0 && p.msec == 0)
-    std::snprintf(buf, sizeof buf, "%d-%d-%d", p.year, p.month, p.day);
-  else
-    std::snprintf(buf, sizeof buf, "%d-%d-%d %02d:%02d:%02d", p.year, p.month, p.day, p.hour,
-                  p.minute, p.second);
-  return buf;
+  const DateParts p = DecodeDateTime(value);
+  if (p.hour == 0 && p.minute == 0 && p.second == 0 && p.msec == 0) return DateText(p);
+  return DateText(p) + ' ' + TimeText(p);
 }
 
 std::optional<TDateTime> TryStrToDateTime(std::string_view text) {

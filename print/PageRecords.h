@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "base/core/records/DataPacket.h"
+#include "base/core/records/RecordFields.h"
 #include "base/core/settings/SysIni.h"
 #include "platform/DateTime.h"
 #include "platform/Interface.h"
@@ -23,18 +23,24 @@
 // fsStrikeOut).
 
 // One font: face name, size in points, Windows colour value and style bits.
-class TFontEx : public TDataPacket {
+class TFontEx : public TFieldRecord<TFontEx> {
   LUMTREX_CLASS(TFontEx, TDataPacket)
 public:
+  // FontStyle is a byte in the stream and the attribute "FontStyle" of letters in XML, written
+  // after the fields below.
+  template <class V>
+  static void Fields(V& v) {
+    v.Attr("FontName", &Self::FontName);
+    v.Attr("FontSize", &Self::FontSize);
+    v.Attr("FontColor", &Self::FontColor);
+    v.Bin(&Self::FontStyle);
+  }
+
   std::string FontName;
   int32_t FontSize = 0;
   int32_t FontColor = 0;
   uint8_t FontStyle = 0;
 
-  void SaveToStream(TStream& stream) const override;
-  void LoadFromStream(TStream& stream) override;
-  void AssignFrom(const TDataPacket* source) override;
-  void Clear() override;
   void XMLDecode(platform::XmlNode element) override;
   void XMLEnCode(platform::XmlNode element) const override;
 };
@@ -46,10 +52,24 @@ uint8_t FontStyleFromLetters(std::string_view text);
 
 // One page header or footer: three sections (left, centre, right), each with a text that may
 // hold placeholders, a font and a picture file.
-class TPageHeadFootBase : public TDataPacket {
+class TPageHeadFootBase : public TFieldRecord<TPageHeadFootBase> {
   LUMTREX_CLASS(TPageHeadFootBase, TDataPacket)
 public:
-  TPageHeadFootBase();
+  template <class V>
+  static void Fields(V& v) {
+    v.Attr("Enabled", &Self::Enabled);
+    v.Attr("Pos", &Self::Pos);
+    v.Attr("LineType", &Self::LineType);
+    v.Attr("Left", &Self::Left);
+    v.Attr("Mid", &Self::Mid);
+    v.Attr("Right", &Self::Right);
+    v.Packet("FontLeft", &Self::FontLeft);
+    v.Packet("FontMid", &Self::FontMid);
+    v.Packet("FontRight", &Self::FontRight);
+    v.Attr("ImageFileLeft", &Self::ImageFileLeft);
+    v.Attr("ImageFileMid", &Self::ImageFileMid);
+    v.Attr("ImageFileRight", &Self::ImageFileRight);
+  }
 
   bool Enabled = false;
   int32_t Pos = 0;       // distance from the paper edge in 0.1 mm
@@ -58,12 +78,6 @@ public:
   TFontEx FontLeft, FontMid, FontRight;
   std::string ImageFileLeft, ImageFileMid, ImageFileRight;
 
-  void SaveToStream(TStream& stream) const override;
-  void LoadFromStream(TStream& stream) override;
-  void AssignFrom(const TDataPacket* source) override;
-  void Clear() override;
-  void XMLDecode(platform::XmlNode element) override;
-  void XMLEnCode(platform::XmlNode element) const override;
 
   // The INI form: every key is `prefix` followed by its name, in `section` of the store
   // (already pointed at the right file by the caller). Font colours and styles have no INI
@@ -83,10 +97,51 @@ public:
 inline constexpr int32_t kPageInfoVersion = 1010;
 
 // The page description of one report.
-class TPageInfoBase : public TDataPacket {
+class TPageInfoBase : public TFieldRecord<TPageInfoBase> {
   LUMTREX_CLASS(TPageInfoBase, TDataPacket)
 public:
   TPageInfoBase();
+
+  // Older streams hold the landscape byte in place of IsPortrait, StartPageNum before the
+  // header and footer, and no font names or rates.
+  template <class V>
+  static void Fields(V& v) {
+    const bool current = v.Version() >= kPageInfoVersion;
+    v.Attr("Top", &Self::Top);
+    v.Attr("Left", &Self::Left);
+    v.Attr("Bottom", &Self::Bottom);
+    v.Attr("Right", &Self::Right);
+    v.Attr("Rate", &Self::Rate);
+    v.Attr("IsPortrait", &Self::IsPortrait);
+    v.Attr("Bgmy", &Self::Bgmy);
+    v.Attr("PaperNum", &Self::PaperNum);
+    v.Attr("PaperWidth", &Self::PaperWidth);
+    v.Attr("PaperHeight", &Self::PaperHeight);
+    v.Attr("VPaperWidth", &Self::VPaperWidth);
+    v.Attr("VPaperHeight", &Self::VPaperHeight);
+    v.Attr("RowCnt", &Self::RowCnt);
+    v.Attr("ColCnt", &Self::ColCnt);
+    v.Attr("MergePage", &Self::MergePage);
+    v.Attr("MergeUserDef", &Self::MergeUserDef);
+    v.Attr("MergeWidth", &Self::MergeWidth);
+    v.Attr("EnUserPaper", &Self::EnUserPaper);
+    if (!current) v.Bin(&Self::StartPageNum);
+    v.Packet("PageHead", &Self::PageHead);
+    v.Packet("PageFoot", &Self::PageFoot);
+    if (current) v.Attr("StartPageNum", &Self::StartPageNum);
+    v.Attr("LineHeight", &Self::LineHeight);
+    if (current) {
+      v.Attr("TitleFontName", &Self::TitleFontName);
+      v.Attr("TitleFontRate", &Self::TitleFontRate);
+      v.Attr("FontName", &Self::FontName);
+      v.Attr("FontRate", &Self::FontRate);
+      v.Attr("HeadFontName", &Self::HeadFontName);
+      v.Attr("HeadFontRate", &Self::HeadFontRate);
+    }
+    v.Attr("ExcelXRate", &Self::ExcelXRate);
+    v.Attr("ExcelYRate", &Self::ExcelYRate);
+    v.Attr("ExcelPageRate", &Self::ExcelPageRate);
+  }
 
   double Top = 0, Left = 0, Bottom = 0, Right = 0;  // margins in cm
   double Rate = 0;                                  // print scale in percent
@@ -111,19 +166,32 @@ public:
   int32_t HeadFontRate = 0;
   int32_t ExcelXRate = 0, ExcelYRate = 0, ExcelPageRate = 0;
 
-  void SaveToStream(TStream& stream) const override;
+  // Reads into a copy first, so a stream that ends early leaves the record as it was; fields
+  // an older stream lacks keep their values.
   void LoadFromStream(TStream& stream) override;
-  void AssignFrom(const TDataPacket* source) override;
+  // IsPortrait back to true.
   void Clear() override;
-  void XMLDecode(platform::XmlNode element) override;
-  void XMLEnCode(platform::XmlNode element) const override;
 };
 
 // How one report cell binds to the report data tree; the user-defined reports give the fields
 // their meaning, this record only stores them.
-class TDataBindDef : public TDataPacket {
+class TDataBindDef : public TFieldRecord<TDataBindDef> {
   LUMTREX_CLASS(TDataBindDef, TDataPacket)
 public:
+  template <class V>
+  static void Fields(V& v) {
+    v.Attr("PropPath", &Self::PropPath);
+    v.Attr("Source", &Self::Source);
+    v.Attr("Group", &Self::Group);
+    v.Attr("ValId", &Self::ValId);
+    v.Attr("EnEmpty", &Self::EnEmpty);
+    v.Attr("ChkType", &Self::ChkType);
+    v.Attr("ChkExpr", &Self::ChkExpr);
+    v.Attr("Hint", &Self::Hint);
+    v.Attr("Right", &Self::Right);
+    v.Attr("UserAttribs", &Self::UserAttribs);
+  }
+
   std::string PropPath;
   std::string Source;
   std::string Group;
@@ -134,13 +202,6 @@ public:
   std::string Hint;
   std::string Right;
   std::string UserAttribs;
-
-  void SaveToStream(TStream& stream) const override;
-  void LoadFromStream(TStream& stream) override;
-  void AssignFrom(const TDataPacket* source) override;
-  void Clear() override;
-  void XMLDecode(platform::XmlNode element) override;
-  void XMLEnCode(platform::XmlNode element) const override;
 };
 
 // Expands the placeholders of header and footer texts.

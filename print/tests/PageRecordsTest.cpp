@@ -16,6 +16,7 @@
 #include "testsupport/GuiApp.h"
 
 #include <QImage>
+#include "testsupport/GoldenPacket.h"
 #include "testsupport/TestFolders.h"
 
 using namespace testing_support;
@@ -238,6 +239,41 @@ TEST(PageRecords, DataBindDefRoundTrips) {
   x.Clear();
   EXPECT_FALSE(x.EnEmpty);
   EXPECT_TRUE(x.Hint.empty());
+}
+
+// The stream and XML bytes of every page record, fully populated, kept as golden data: a
+// change in how a record is written shows as a difference here (regenerate: GoldenFile.h).
+TEST(PageRecords, MatchTheGoldenBytes) {
+  TFontEx font, emptyFont;
+  FillFont(font, "宋体", 9);
+  TPageHeadFootBase headFoot;
+  FillHeadFoot(headFoot, "页眉");
+  headFoot.SetID(3);
+  TPageHeadFoot defaultHead;
+  TPageInfoBase page;
+  FillPageInfo(page);
+  TPageInfoBase emptyPage;
+  TDataBindDef bind;
+  bind.SetID(2);
+  bind.PropPath = "a\\b";
+  bind.Source = "src";
+  bind.Group = "组";
+  bind.ValId = "v";
+  bind.EnEmpty = true;
+  bind.ChkType = 3;
+  bind.ChkExpr = "x>0 & y<1";
+  bind.Hint = "提示\r\n第二行";
+  bind.Right = "r";
+  bind.UserAttribs = "u=\"1\"";
+  const std::pair<const char*, const TDataPacket*> cases[] = {
+      {"FontEx", &font},           {"EmptyFontEx", &emptyFont},
+      {"PageHeadFoot", &headFoot}, {"DefaultPageHeadFoot", &defaultHead},
+      {"PageInfo", &page},         {"EmptyPageInfo", &emptyPage},
+      {"DataBindDef", &bind},
+  };
+  std::string text;
+  for (const auto& [name, packet] : cases) text += testsupport::GoldenPacketForms(name, *packet);
+  EXPECT_TRUE(testsupport::MatchesGoldenFile(TEST_DATA_DIR "/page_records.golden", text));
 }
 
 // -- INI forms and the page-setup file --------------------------------------------------------

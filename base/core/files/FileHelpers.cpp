@@ -1,7 +1,6 @@
 #include "base/core/files/FileHelpers.h"
 
 #include <fnmatch.h>
-#include <odbcinst.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -19,8 +18,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-constexpr const char* kAccessDriver = "Microsoft Access Driver (*.mdb)";
 
 struct TVersionParts {
   int64_t part[4] = {0, 0, 0, 0};
@@ -75,7 +72,6 @@ std::string TempFolder() {
 
 bool HasWildcards(std::string_view name) { return name.find_first_of("*?") != std::string_view::npos; }
 
-
 // The entries of a mask's folder whose names match its last part, sorted by name. A mask
 // without wildcards names one entry, looked up ignoring case.
 std::vector<fs::directory_entry> EntriesByMask(const std::string& mask, std::string& folder) {
@@ -100,15 +96,6 @@ std::vector<fs::directory_entry> EntriesByMask(const std::string& mask, std::str
   });
   return found;
 }
-
-bool ConfigDataSource(int request, const std::string& driver, std::string attributes) {
-  if (attributes.empty() || attributes.back() != '\0') attributes += '\0';
-  // c_str() adds the second zero that ends the list.
-  return SQLConfigDataSource(nullptr, static_cast<WORD>(request), driver.c_str(),
-                             attributes.c_str()) != 0;
-}
-
-bool HasZero(std::string_view text) { return text.find('\0') != std::string_view::npos; }
 
 }  // namespace
 
@@ -210,25 +197,4 @@ std::string GetTempFileNameEx(std::string_view prefix) {
   if (fd < 0) throw Exception("Error in GetTempFileName\r\n" + SystemReason(errno));
   close(fd);
   return name;
-}
-
-bool SetupOdbcDSN(void*, int request, const std::string& driver, const std::string& name,
-                  std::string_view attributes) {
-  if (HasZero(name)) return false;
-  std::string list = "DSN=" + name;
-  list += '\0';
-  list.append(attributes);
-  return ConfigDataSource(request, driver, std::move(list));
-}
-
-bool SetupAccessDSN(const std::string& dsn, const std::string& databaseFile,
-                    const std::string& user, const std::string& password) {
-  if (HasZero(dsn) || HasZero(databaseFile) || HasZero(user) || HasZero(password)) return false;
-  std::string list;
-  for (const std::string& pair : {"DSN=" + dsn, "DBQ=" + databaseFile, "UID=" + user,
-                                  "PWD=" + password, std::string("FIL=MS Access")}) {
-    list += pair;
-    list += '\0';
-  }
-  return ConfigDataSource(kOdbcAddDsn, kAccessDriver, std::move(list));
 }

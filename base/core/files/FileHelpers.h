@@ -1,5 +1,5 @@
-// Versions, file lists and sizes, folder and system-path helpers, ODBC data sources. Paths may
-// use "\" or "/"; paths these helpers return use "/".
+// Versions, file lists and sizes, folder and system-path helpers. Paths may use "\" or "/";
+// paths these helpers return use "/". ODBC data sources: OdbcSetup.h.
 #pragma once
 
 #include <cstdint>
@@ -49,22 +49,3 @@ std::string GetSystemDir();
 // Creates a new empty file named prefix + a unique part + ".tmp" in the temporary folder and
 // returns its path; failure raises Exception("Error in GetTempFileName", CR LF, the reason).
 std::string GetTempFileNameEx(std::string_view prefix);
-
-// Requests of the ODBC installer call.
-inline constexpr int kOdbcAddDsn = 1;
-inline constexpr int kOdbcConfigDsn = 2;
-inline constexpr int kOdbcRemoveDsn = 3;
-inline constexpr int kOdbcAddSysDsn = 4;
-inline constexpr int kOdbcConfigSysDsn = 5;
-inline constexpr int kOdbcRemoveSysDsn = 6;
-// Adds, changes or removes a data source through unixODBC's installer (SQLConfigDataSource)
-// with the attributes "DSN=" + name, a zero character, then `attributes` (zero-separated
-// pairs); returns the call's result. `window` is accepted for the callers' sake and unused.
-// A name holding a zero character is refused (false): it would add attributes of its own.
-bool SetupOdbcDSN(void* window, int request, const std::string& driver, const std::string& name,
-                  std::string_view attributes);
-// Adds a data source of the driver "Microsoft Access Driver (*.mdb)" with DSN, DBQ, UID, PWD
-// and "FIL=MS Access". That driver does not exist on Linux, so this answers false unless an
-// installed driver of that name says otherwise. Values holding a zero character are refused.
-bool SetupAccessDSN(const std::string& dsn, const std::string& databaseFile,
-                    const std::string& user, const std::string& password);

@@ -23,16 +23,6 @@ enum TLifeStyle { lsSingleton = 0, lsTransient = 1 };
 // enumeration type, char, bool, a floating-point type or std::string).
 using TSvcArguments = std::vector<std::any>;
 
-// One constant of a registration's argument list; text constants become std::string.
-struct TVarRec {
-  template <class T>
-    requires(std::is_arithmetic_v<T> || std::is_enum_v<T>)
-  TVarRec(T value) : Value(value) {}
-  TVarRec(const char* value) : Value(std::string(value)) {}
-  TVarRec(std::string value) : Value(std::move(value)) {}
-  std::any Value;
-};
-
 // A constructor a class offers to the container: the types of its parameters, in order, and
 // how to call it with the arguments of its simple parameters.
 struct TSvcConstructor {
@@ -103,6 +93,16 @@ struct TServiceItem {
 class IWindsorContainer : public virtual IInterface {
 public:
   LUMTREX_INTERFACE(IWindsorContainer, IInterface, "{8BC27133-3994-439F-862B-F0AAC88A8A1E}")
+
+  // One constant of a registration's argument list; text constants become std::string.
+  struct TVarRec {
+    template <class T>
+      requires(std::is_arithmetic_v<T> || std::is_enum_v<T>)
+    TVarRec(T value) : Value(value) {}
+    TVarRec(const char* value) : Value(std::string(value)) {}
+    TVarRec(std::string value) : Value(std::move(value)) {}
+    std::any Value;
+  };
 
   // Registers under the service's type name ("IDataSaver"). Every AddComponent raises
   // Exception "Component has added" when the key is registered already.

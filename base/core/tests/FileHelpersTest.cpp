@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "BuildInfo.h"
+#include "base/core/files/OdbcSetup.h"
 #include "platform/Exception.h"
 #include "testsupport/TestFolders.h"
 

@@ -1,7 +1,6 @@
 #include "base/core/text/DateHelpers.h"
 
-#include <ctime>
-#include <sys/time.h>
+#include "platform/DateTime.h"
 
 TFormatSettings GetChsFormatSettings() {
   TFormatSettings fs;
@@ -16,9 +15,6 @@ TFormatSettings GetChsFormatSettings() {
 }
 
 int32_t GetTimeMSec() {
-  struct timeval tv;
-  gettimeofday(&tv, nullptr);
-  struct tm local;
-  localtime_r(&tv.tv_sec, &local);
-  return local.tm_min * 60000 + local.tm_sec * 1000 + static_cast<int32_t>(tv.tv_usec / 1000);
+  const platform::DateParts now = platform::DecodeDateTime(platform::Now());
+  return now.minute * 60000 + now.second * 1000 + now.msec;
 }

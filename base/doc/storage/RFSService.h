@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/core/net/HttpClientBase.h"
+#include "base/core/records/RecordFields.h"
 #include "base/doc/storage/RemoteFileRecs.h"
 
 class IRFSService : public IApplication {
@@ -63,15 +64,16 @@ private:
 
 // -- Parameter packets: the requests as records (stream form: header, then the fields; XML:
 // every field as an attribute). --------------------------------------------------------------
-class TParGetFile : public TDataPacket {
+class TParGetFile : public TFieldRecord<TParGetFile> {
   LUMTREX_CLASS(TParGetFile, TDataPacket)
 public:
-  void SaveToStream(TStream& stream) const override;
-  void LoadFromStream(TStream& stream) override;
-  void AssignFrom(const TDataPacket* source) override;
-  void Clear() override;
-  void XMLEnCode(platform::XmlNode element) const override;
-  void XMLDecode(platform::XmlNode element) override;
+  template <class V>
+  static void Fields(V& v) {
+    v.Attr("Path", &Self::Path);
+    v.Attr("Start", &Self::Start);
+    v.Attr("Size", &Self::Size);
+    v.Attr("DataVar", &Self::DataVar);
+  }
   // "Path, Start, Size, DataVar".
   std::string ToString() const override;
 
@@ -81,15 +83,14 @@ public:
   int32_t DataVar = 0;
 };
 
-class TParGetFileList : public TDataPacket {
+class TParGetFileList : public TFieldRecord<TParGetFileList> {
   LUMTREX_CLASS(TParGetFileList, TDataPacket)
 public:
-  void SaveToStream(TStream& stream) const override;
-  void LoadFromStream(TStream& stream) override;
-  void AssignFrom(const TDataPacket* source) override;
-  void Clear() override;
-  void XMLEnCode(platform::XmlNode element) const override;
-  void XMLDecode(platform::XmlNode element) override;
+  template <class V>
+  static void Fields(V& v) {
+    v.Attr("Path", &Self::Path);
+    v.Attr("DataVar", &Self::DataVar);
+  }
   // "Path, DataVar".
   std::string ToString() const override;
 
@@ -97,15 +98,16 @@ public:
   int32_t DataVar = 0;
 };
 
-class TParPutFile : public TDataPacket {
+class TParPutFile : public TFieldRecord<TParPutFile> {
   LUMTREX_CLASS(TParPutFile, TDataPacket)
 public:
-  void SaveToStream(TStream& stream) const override;
-  void LoadFromStream(TStream& stream) override;
-  void AssignFrom(const TDataPacket* source) override;
-  void Clear() override;
-  void XMLEnCode(platform::XmlNode element) const override;
-  void XMLDecode(platform::XmlNode element) override;
+  template <class V>
+  static void Fields(V& v) {
+    v.Attr("Path", &Self::Path);
+    v.Attr("Tag", &Self::Tag);
+    v.Attr("Force", &Self::Force);
+    v.Attr("Data", &Self::Data);
+  }
   // "Path, <number of data bytes>".
   std::string ToString() const override;
   int32_t DataCount() const noexcept { return static_cast<int32_t>(Data.size()); }
@@ -117,30 +119,27 @@ public:
   TBytes Data;
 };
 
-class TParDelFile : public TDataPacket {
+class TParDelFile : public TFieldRecord<TParDelFile> {
   LUMTREX_CLASS(TParDelFile, TDataPacket)
 public:
-  void SaveToStream(TStream& stream) const override;
-  void LoadFromStream(TStream& stream) override;
-  void AssignFrom(const TDataPacket* source) override;
-  void Clear() override;
-  void XMLEnCode(platform::XmlNode element) const override;
-  void XMLDecode(platform::XmlNode element) override;
+  template <class V>
+  static void Fields(V& v) {
+    v.Attr("Path", &Self::Path);
+  }
   // "Path".
   std::string ToString() const override { return Path; }
 
   std::string Path;
 };
 
-class TParRenFile : public TDataPacket {
+class TParRenFile : public TFieldRecord<TParRenFile> {
   LUMTREX_CLASS(TParRenFile, TDataPacket)
 public:
-  void SaveToStream(TStream& stream) const override;
-  void LoadFromStream(TStream& stream) override;
-  void AssignFrom(const TDataPacket* source) override;
-  void Clear() override;
-  void XMLEnCode(platform::XmlNode element) const override;
-  void XMLDecode(platform::XmlNode element) override;
+  template <class V>
+  static void Fields(V& v) {
+    v.Attr("OldName", &Self::OldName);
+    v.Attr("NewName", &Self::NewName);
+  }
   // "OldName, NewName".
   std::string ToString() const override { return OldName + ", " + NewName; }
 

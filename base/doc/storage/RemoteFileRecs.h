@@ -8,20 +8,21 @@
 #include <string>
 #include <vector>
 
-#include "base/core/records/DataList.h"
+#include "base/core/records/RecordFields.h"
 #include "platform/DateTime.h"
 
-class TFileAttribRec : public TDataPacket {
+class TFileAttribRec : public TFieldRecord<TFileAttribRec> {
   LUMTREX_CLASS(TFileAttribRec, TDataPacket)
 public:
-  // Header, then int32 DataVer, int32 DataTag, counted LastModi, counted LastLock, double
-  // ModiDate, int32 RightMask.
-  void SaveToStream(TStream& stream) const override;
-  void LoadFromStream(TStream& stream) override;
-  void AssignFrom(const TDataPacket* source) override;
-  void Clear() override;
-  void XMLEnCode(platform::XmlNode element) const override;
-  void XMLDecode(platform::XmlNode element) override;
+  template <class V>
+  static void Fields(V& v) {
+    v.Elem("DataVer", &Self::DataVer);
+    v.Elem("DataTag", &Self::DataTag);
+    v.Elem("LastModi", &Self::LastModi);
+    v.Elem("LastLock", &Self::LastLock);
+    v.ElemDate("ModiDate", &Self::ModiDate);
+    v.Elem("RightMask", &Self::RightMask);
+  }
 
   int32_t DataVer = 0;    // the file's version on the service
   int32_t DataTag = 0;
@@ -31,17 +32,18 @@ public:
   int32_t RightMask = 0;
 };
 
-class TFileRec : public TFileAttribRec {
+class TFileRec : public TFieldRecord<TFileRec, TFileAttribRec> {
   LUMTREX_CLASS(TFileRec, TFileAttribRec)
 public:
-  // The attributes, then counted Name, counted LastName, int32 Size, int32 Deep, counted
-  // HashCode.
-  void SaveToStream(TStream& stream) const override;
-  void LoadFromStream(TStream& stream) override;
-  void AssignFrom(const TDataPacket* source) override;
-  void Clear() override;
-  void XMLEnCode(platform::XmlNode element) const override;
-  void XMLDecode(platform::XmlNode element) override;
+  // After the attributes.
+  template <class V>
+  static void Fields(V& v) {
+    v.Elem("Name", &Self::Name);
+    v.Elem("LastName", &Self::LastName);
+    v.Elem("Size", &Self::Size);
+    v.Elem("Deep", &Self::Deep);
+    v.Elem("HashCode", &Self::HashCode);
+  }
 
   // Status bits.
   bool Modified() const noexcept { return GetStatusFlag(1); }
@@ -70,18 +72,24 @@ private:
 
 // One folder. Every operation below runs under the list's lock; a name is found by the first
 // entry not marked Deleted whose Name equals it ignoring ASCII case.
-class TFileRecList : public TNorDataList {
+class TFileRecList : public TFieldRecord<TFileRecList, TNorDataList> {
   LUMTREX_CLASS(TFileRecList, TNorDataList)
 public:
   TFileRecList() { SetNewRecordClass<TFileRec>(); }
 
-  // The list's form, then int32 DataVer, counted LastLock, int32 RightMask.
+  // After the list's form (in XML after the items).
+  template <class V>
+  static void Fields(V& v) {
+    v.Elem("DataVer", &Self::DataVer);
+    v.Elem("LastLock", &Self::LastLock);
+    v.Elem("RightMask", &Self::RightMask);
+  }
+
+  // The forms of the fields above, each under the list's lock.
   void SaveToStream(TStream& stream) const override;
   void LoadFromStream(TStream& stream) override;
   void AssignFrom(const TDataPacket* source) override;
-  // Also resets DataVer, LastLock and RightMask.
   void Clear() override;
-  // The items, then "DataVer", "LastLock" and "RightMask".
   void XMLEnCode(platform::XmlNode element) const override;
   void XMLDecode(platform::XmlNode element) override;
 
@@ -120,17 +128,17 @@ private:
 };
 
 // The answer to reading a file.
-class TFileData : public TDataPacket {
+class TFileData : public TFieldRecord<TFileData> {
   LUMTREX_CLASS(TFileData, TDataPacket)
 public:
-  // Header, int32 Code, int32 Version, int32 Tag, int32 count and the Data bytes.
-  void SaveToStream(TStream& stream) const override;
-  void LoadFromStream(TStream& stream) override;
-  void AssignFrom(const TDataPacket* source) override;
-  void Clear() override;
-  // Code, Version and Tag as attributes, Data as a base64 child element "Data".
-  void XMLEnCode(platform::XmlNode element) const override;
-  void XMLDecode(platform::XmlNode element) override;
+  // Data: in the stream an int32 count and the bytes, in XML a base64 child element.
+  template <class V>
+  static void Fields(V& v) {
+    v.Attr("Code", &Self::Code);
+    v.Attr("Version", &Self::Version);
+    v.Attr("Tag", &Self::Tag);
+    v.Elem("Data", &Self::Data);
+  }
 
   int32_t DataCount() const noexcept { return static_cast<int32_t>(Data.size()); }
   void SetDataCount(int32_t count) { Data.resize(count > 0 ? static_cast<size_t>(count) : 0); }
@@ -142,16 +150,14 @@ public:
 };
 
 // The answer to storing a file.
-class TFilePutCode : public TDataPacket {
+class TFilePutCode : public TFieldRecord<TFilePutCode> {
   LUMTREX_CLASS(TFilePutCode, TDataPacket)
 public:
-  // Header, int32 Code, int32 DataVer; in XML both as attributes.
-  void SaveToStream(TStream& stream) const override;
-  void LoadFromStream(TStream& stream) override;
-  void AssignFrom(const TDataPacket* source) override;
-  void Clear() override;
-  void XMLEnCode(platform::XmlNode element) const override;
-  void XMLDecode(platform::XmlNode element) override;
+  template <class V>
+  static void Fields(V& v) {
+    v.Attr("Code", &Self::Code);
+    v.Attr("DataVer", &Self::DataVer);
+  }
 
   int32_t Code = 0;
   int32_t DataVer = 0;

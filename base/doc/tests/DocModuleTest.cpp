@@ -1,5 +1,4 @@
-// Kept apart from the macro tests: the service container's argument record and the
-// interpreter's variable list share the name TVarRec.
+// The data saver as a service of the container.
 #include <gtest/gtest.h>
 
 #include "DocTestSupport.h"
