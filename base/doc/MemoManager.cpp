@@ -12,7 +12,9 @@
 #include "base/doc/MemoRecords.h"
 #include "base/doc/ObjManager.h"
 #include "base/doc/Project.h"
+#include "base/core/services/WindsorContainer.h"
 #include "base/doc/storage/StorageFile.h"
+#include "base/doc/storage/ZipStorage.h"
 #include "platform/Exception.h"
 
 namespace {
@@ -591,7 +593,14 @@ void TMemoManagerBuffer::LoadAll(TStream& s) {
 TMemoManagerCliper::TMemoManagerCliper() {
   FFileName = GetTempFileNameEx("clip");
   try {
-    OpenStorageFile(FFileName, kOpenCreate, FStorage, {}, 0);
+    // Without the container services (a program part that never registered them) the
+    // default kind, a zip container, is opened directly.
+    if (WindsorContainer().HasService(IStorageFileManager::StaticInterface())) {
+      OpenStorageFile(FFileName, kOpenCreate, FStorage, {}, 0);
+    } else {
+      FStorage = ComPtr<IStorageFile>(new TZipStorageFile());
+      FStorage->Open(FFileName, kOpenCreate);
+    }
     FMemo = ComPtr<IMemoManager>(new TMemoryMemoManager(FStorage, kDefaultMemoManIndexElement));
     FAttrib = ComPtr<IMemoManager>(new TMemoryMemoManager(FStorage, kDefaultAttribManIndexElement));
     FModify = ComPtr<IMemoManager>(new TMemoryMemoManager(FStorage, kDefaultModifyManIndexElement));
