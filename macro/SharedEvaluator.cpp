@@ -7,6 +7,7 @@
 
 #include "macro/Express.h"
 #include "base/core/text/TextHelpers.h"
+#include "platform/Exception.h"
 
 namespace {
 
@@ -54,20 +55,34 @@ TPreparedTexts& Expressions() {
   return cache;
 }
 
+// Set when the last CalFormulaOrZero met a value that is not a number; every evaluation clears it.
+bool gConversionFailed = false;
+
 }  // namespace
 
 double CalFormula(std::string_view text) {
+  gConversionFailed = false;
   const TExprTokens& formula = Formulas().Get(text, [](std::string_view t) { return JoinLinesStripBrackets(t); });
   Variant value;
   if (!SharedEvaluator().Cal(formula, value)) return 0;
   return value.AsDouble();
 }
 
+double CalFormulaOrZero(std::string_view text) {
+  try {
+    return CalFormula(text);
+  } catch (const EConvertError&) {
+    gConversionFailed = true;
+    return 0;
+  }
+}
+
 Variant CalExpression(std::string_view text) {
+  gConversionFailed = false;
   const TExprTokens& expression = Expressions().Get(text, [](std::string_view t) { return std::string(t); });
   Variant value;
   if (!SharedEvaluator().Cal(expression, value)) return Variant(int32_t{0});
   return value;
 }
 
-bool CalHasError() { return SharedEvaluator().ErrorNum() != 0; }
+bool CalHasError() { return gConversionFailed || SharedEvaluator().ErrorNum() != 0; }

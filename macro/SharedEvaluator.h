@@ -13,6 +13,9 @@
 // the value as a real (the empty value reads as 0), 0 when the evaluation failed. A value that
 // does not read as a number (a text) raises EConvertError.
 double CalFormula(std::string_view text);
+// CalFormula for values that read as 0 on any error: a value that does not read as a number
+// gives 0 too, and CalHasError then answers true. Never raises.
+double CalFormulaOrZero(std::string_view text);
 // Evaluates the text; the integer 0 when the evaluation failed.
 Variant CalExpression(std::string_view text);
 // True when the last evaluation of the shared evaluator failed.

@@ -40,6 +40,28 @@ TEST(SharedEvaluator, CalFormulaFailures) {
   EXPECT_FALSE(CalHasError());
 }
 
+// Values read as "0 on error" never raise: a text value gives 0 and reports the failure; a
+// good value afterwards clears the report.
+TEST(SharedEvaluator, CalFormulaOrZero) {
+  struct Case {
+    const char* text;
+    double value;
+    bool error;
+  } cases[] = {
+      {"\"abc\"", 0, true}, {"1+", 0, true}, {"2.5", 2.5, false}, {"\"12\"", 12, false}, {"", 0, true},  // an empty formula is an evaluation failure
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    double v = -1;
+    EXPECT_NO_THROW(v = CalFormulaOrZero(c.text));
+    EXPECT_DOUBLE_EQ(v, c.value);
+    EXPECT_EQ(CalHasError(), c.error);
+  }
+  CalFormulaOrZero("\"abc\"");
+  EXPECT_DOUBLE_EQ(CalFormula("3"), 3);
+  EXPECT_FALSE(CalHasError());
+}
+
 TEST(SharedEvaluator, CalExpression) {
   Variant v = CalExpression("SIN(90)");
   EXPECT_FALSE(CalHasError());
