@@ -359,7 +359,9 @@ TEST(GenTblBase, RegisteredUnderItsTableType) {
   ASSERT_NE(page, nullptr);
   EXPECT_EQ(page->ClassName(), "TGenTblBase");
   EXPECT_EQ(page->TableType(), kTblGenTblBase);
-  const int position = registry.lastIndex();
+  int position = 0;
+  while (position < registry.lastIndex() && registry.GetByIndex(position) != &TGenTblBase::StaticClass()) ++position;
+  ASSERT_EQ(registry.GetByIndex(position), &TGenTblBase::StaticClass());
   EXPECT_EQ(registry.GetStatusByIndex(position), 1);
   EXPECT_FALSE(registry.RegisterObj<TGenTblBase>(kTblGenTblBase, 0));  // only the status changes
   EXPECT_EQ(registry.GetStatusByIndex(position), 0);
