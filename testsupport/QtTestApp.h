@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QTimer>
@@ -25,8 +26,14 @@ inline QApplication& EnsureQtApp() {
   return *app;
 }
 
-// Where tests write the PNGs of what they draw (the test's working folder).
-inline QString PngPath(const QString& name) { return name + QStringLiteral(".png"); }
+// Where tests write the PNGs of what they draw: the folder LUMTREX_PNG_DIR names, else
+// "lumtrex-test-png" in the temporary folder, so a run from the source tree leaves nothing there.
+inline QString PngPath(const QString& name) {
+  QString folder = qEnvironmentVariable("LUMTREX_PNG_DIR");
+  if (folder.isEmpty()) folder = QDir::temp().filePath(QStringLiteral("lumtrex-test-png"));
+  QDir().mkpath(folder);
+  return QDir(folder).filePath(name + QStringLiteral(".png"));
+}
 
 // Renders `widget` (shown or not) into a PNG at `path` for a look with an image viewer;
 // returns whether the file was written.
