@@ -144,6 +144,22 @@ std::vector<TTreeStroke> TreeGlyphStrokes(const TRect& box, bool first, int32_t 
   return out;
 }
 
+std::vector<TTreeStroke> TreeCheckBoxStrokes(const TRect& box, int32_t state) {
+  std::vector<TTreeStroke> out;
+  if (state < 0) return out;
+  const int h = box.Height();
+  const int e = (h - 15) / 2;
+  out.push_back({TTreeStroke::Frame, box.Left + 2, box.Top + e + 2, box.Right - 5, box.Top + e + 13, 0, false,
+                 kTreeLineColor, 1});
+  if (state == 1) {
+    const int midX = box.Left + (box.Width() - 5) / 2;
+    const int midY = box.Top + h / 2 + 2;
+    out.push_back({TTreeStroke::Line, box.Left + 4, box.Top + h / 2 - 1, midX, midY, 0, false, 0x000000, 2});
+    out.push_back({TTreeStroke::Line, midX, midY, box.Right - 8, box.Top + e + 4, 0, false, 0x000000, 2});
+  }
+  return out;
+}
+
 namespace {
 
 constexpr int kHlsMax = 240;

@@ -69,11 +69,16 @@ struct TTreeStroke {
   int Length = 0;
   bool Horizontal = false;
   TColor Color = kTreeLineColor;
+  int PenWidth = 1;
   bool operator==(const TTreeStroke&) const = default;
 };
 
 // The strokes of one level column `box` (the cell's height) for the flags.
 std::vector<TTreeStroke> TreeGlyphStrokes(const TRect& box, bool first, int32_t flags, bool virtualLine);
+
+// The strokes of a record's check box in `box` (state -1: none, 0: empty, 1: ticked): an
+// 11 x 11 grey frame and a tick two pixels wide.
+std::vector<TTreeStroke> TreeCheckBoxStrokes(const TRect& box, int32_t state);
 
 // The pixels a dotted line sets: offsets 1, 3, 5, ... below length from the start.
 template <class F>

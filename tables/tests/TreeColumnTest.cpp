@@ -214,6 +214,18 @@ TEST(TreeGlyphStrokes, DotsEverySecondPixel) {
   EXPECT_EQ(ys, (std::vector<int>{0, 2, 4, 6}));
 }
 
+TEST(TreeCheckBoxStrokes, EmptyTickedAndNone) {
+  const TRect slot{36, 20, 54, 38};  // 18 x 18: e 1
+  EXPECT_TRUE(TreeCheckBoxStrokes(slot, -1).empty());
+  const TTreeStroke frame{TTreeStroke::Frame, 38, 23, 49, 34, 0, false, kTreeLineColor, 1};
+  EXPECT_EQ(TreeCheckBoxStrokes(slot, 0), std::vector<TTreeStroke>{frame});
+  const auto ticked = TreeCheckBoxStrokes(slot, 1);
+  ASSERT_EQ(ticked.size(), 3u);
+  EXPECT_EQ(ticked[0], frame);
+  EXPECT_EQ(ticked[1], (TTreeStroke{TTreeStroke::Line, 40, 28, 42, 31, 0, false, 0x000000, 2}));
+  EXPECT_EQ(ticked[2], (TTreeStroke{TTreeStroke::Line, 42, 31, 46, 25, 0, false, 0x000000, 2}));
+}
+
 // -- Hit tests and images through the tables -------------------------------------------------
 
 // The mouse position is the grid's; tests set it directly.
