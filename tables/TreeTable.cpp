@@ -387,10 +387,44 @@ bool TTreeTableT<TBase>::HitExpandCell(const TStrRec* rec, const TRect& cell, in
   int start = left + CHWIDTH;
   if constexpr (!kSecond) {
     if (!CheckBoxShown(rec)) return false;
-    if (FImageList && ObjectAs<TAdvStrRec>(rec) && static_cast<const TAdvStrRec*>(rec)->ImageIndex >= 0)
-      start += FImageList->Width;
+    if (FImageList) {
+      int32_t index = -1;
+      start += GetRecImage(rec, index);
+    }
   }
   return start < x && x < start + CHWIDTH && top < y && y < top + CHWIDTH;
+}
+
+template <class TBase>
+int32_t TTreeTableT<TBase>::GetRecImage(const TStrRec* rec, int32_t& index) {
+  index = -1;
+  if (!rec || !FImageList) return 0;
+  const auto* adv = ObjectAs<TAdvStrRec>(rec);
+  if (adv && adv->ImageIndex >= 0 && adv->ImageIndex < FImageList->Count) {
+    index = adv->ImageIndex;
+    return FImageList->Width;
+  }
+  bool chosen = rec == this->CurRec;
+  if (chosen) {
+    if (rec->rtype == dtData) index = CurDataIndex;
+    else if (rec->status == dsExpand) index = CurOpenIndex;
+    else if (rec->status == dsClose) index = CurCloseIndex;
+    else chosen = false;
+  }
+  if (!chosen) {
+    const int level = std::clamp(rec->deep, 1, kTreeLevels);
+    if (rec->status == dsExpand) index = FExpandIndexs[level - 1];
+    else if (rec->status == dsClose) index = FCloseIndexs[level - 1];
+    else index = FNoChildIndexs[level - 1];
+  }
+  if (index < 0 || index >= FImageList->Count) return 0;
+  return FImageList->Width;
+}
+
+template <class TBase>
+void TTreeTableT<TBase>::BuildLevelInfo(TTreeLevelInfo& info) {
+  TDataList* list = this->recs();
+  info.Build(list ? list->Count() : 0, [this](int32_t i) -> const TStrRec* { return this->RecByIndex(i); });
 }
 
 template <class TBase>

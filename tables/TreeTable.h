@@ -17,6 +17,7 @@
 
 #include "tables/StrTable.h"
 #include "tables/StrTableN.h"
+#include "tables/TreeColumn.h"
 
 // The images of the records as the table needs them (the view owns the pictures).
 struct TTreeImageList {
@@ -131,6 +132,12 @@ public:
   // The hit areas of the expand column's glyph (checkBox false) and check box (true) for a
   // click at (x, y) in the cell rectangle of the record's row.
   virtual bool HitExpandCell(const TStrRec* rec, const TRect& cell, int x, int y, bool checkBox);
+  // The image a record shows in the expand column: its own ImageIndex when the image list
+  // holds it, else the current record's image by kind, else the per-level image by status
+  // (levels clamped to 1..15). The image's width, 0 for none; `index` the chosen image.
+  int32_t GetRecImage(const TStrRec* rec, int32_t& index);
+  // The tree information of the whole list for one paint of the expand column.
+  void BuildLevelInfo(TTreeLevelInfo& info);
   // The level tool bar's buttons (made by CreateToolBar), and a click on one of them.
   const std::vector<TTreeToolButton>& ToolButtons() const noexcept { return FToolButtons; }
   void ToolButtonClick(int32_t tag);
