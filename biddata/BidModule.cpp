@@ -5,6 +5,7 @@
 #include "biddata/BidRecords.h"
 #include "biddata/DicTableManager.h"
 #include "biddata/GenTblBase.h"
+#include "biddata/QdXmmxb.h"
 
 void RegisterBidRecordTypes(TObjManager& registry) {
   registry.RegisterObj<TGenTblBaseRec>(kRecGenTblBase, 0);
@@ -17,6 +18,7 @@ void RegisterBidRecordTypes(TObjManager& registry) {
 void InitBidDataModule(TObjManager& registry) {
   CreateDicTableManager();
   registry.RegisterObj<TGenTblBase>(kTblGenTblBase, 1);
+  registry.RegisterObj<TQdXmmxb>(kTblQdXmmxb, 1);
 }
 
 void FinalizeBidDataModule() { FreeDicTableManager(); }

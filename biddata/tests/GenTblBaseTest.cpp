@@ -359,7 +359,9 @@ TEST(GenTblBase, RegisteredUnderItsTableType) {
   ASSERT_NE(page, nullptr);
   EXPECT_EQ(page->ClassName(), "TGenTblBase");
   EXPECT_EQ(page->TableType(), kTblGenTblBase);
-  const int position = registry.lastIndex();
+  int position = registry.lastIndex();
+  while (position >= 0 && registry.GetByIndex(position) != &TGenTblBase::StaticClass()) --position;
+  ASSERT_GE(position, 0);
   EXPECT_EQ(registry.GetStatusByIndex(position), 1);
   EXPECT_FALSE(registry.RegisterObj<TGenTblBase>(kTblGenTblBase, 0));  // only the status changes
   EXPECT_EQ(registry.GetStatusByIndex(position), 0);
