@@ -298,6 +298,19 @@ std::string TQdXmmxb::RecGetDecldm(int32_t index, int32_t i) const {
   return entry ? entry->Xmbm : std::string();
 }
 
+std::string TQdXmmxb::DeclResourceText(int32_t index, int32_t i, std::string_view prop) {
+  const TQdbRec* rec = QdRec(index);
+  if (!rec || i < 0 || i >= rec->Clmx().Count()) return {};
+  const auto* entry = rec->Clmx().ItemAs<TQdbRec>(i);
+  TGenTblBaseRec* r = entry ? GetRelatedClRec(*entry) : nullptr;
+  const TRecProp* p = r ? r->PropTable().Find(prop) : nullptr;
+  return p ? p->GetText(*r) : std::string();
+}
+
+std::string TQdXmmxb::RecGetDeclmc(int32_t index, int32_t i) { return DeclResourceText(index, i, "Clmc"); }
+std::string TQdXmmxb::RecGetDecldw(int32_t index, int32_t i) { return DeclResourceText(index, i, "Dw"); }
+std::string TQdXmmxb::RecGetDecllx(int32_t index, int32_t i) { return DeclResourceText(index, i, "Fylb"); }
+
 int32_t TQdXmmxb::HandleByMc(std::string_view name) const {
   for (int32_t i = 0; i < RecCount(); ++i)
     if (const TQdbRec* rec = QdRec(i); rec && rec->Xmmc == name) return i;
@@ -348,6 +361,10 @@ bool TQdXmmxb::ExpGetFunc(const std::string& name, TVarList& params, Variant& va
     value = Variant(RecGetDeclCount(params[0].AsInteger()));
   } else if (name == "RECGETDECLDM" && n == 2) {
     value = Variant(RecGetDecldm(params[0].AsInteger(), params[1].AsInteger()));
+  } else if (name == "RECGETDECLMC" && n == 2) {
+    value = Variant(RecGetDeclmc(params[0].AsInteger(), params[1].AsInteger()));
+  } else if (name == "RECGETDECLDW" && n == 2) {
+    value = Variant(RecGetDecldw(params[0].AsInteger(), params[1].AsInteger()));
   } else {
     return TGenTblBase::ExpGetFunc(name, params, value);
   }

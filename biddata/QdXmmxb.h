@@ -66,6 +66,10 @@ public:
   // The material list of the row at index: its size, and entry i's code.
   int32_t RecGetDeclCount(int32_t index) const;
   std::string RecGetDecldm(int32_t index, int32_t i) const;
+  // Clmc, Dw and Fylb of the resource of "Q_CLB" that entry i's code names; empty when none.
+  std::string RecGetDeclmc(int32_t index, int32_t i);
+  std::string RecGetDecldw(int32_t index, int32_t i);
+  std::string RecGetDecllx(int32_t index, int32_t i);
   // Drops the index maps; the next lookup rebuilds them.
   void InvalidateLookups();
 
@@ -86,6 +90,8 @@ private:
   };
   TGenTblBaseRec* Lookup(TRowIndex& index, TDataPageBase* page, std::string_view prop, const std::string& key);
   double ProjectCostTotal();
+  // The text of a property of the resource entry i of row index's material list names.
+  std::string DeclResourceText(int32_t index, int32_t i, std::string_view prop);
 
   std::vector<std::string> FBcclList;
   TRowIndex FClbIndex;

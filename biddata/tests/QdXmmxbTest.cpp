@@ -150,6 +150,28 @@ TEST(QdXmmxb, MaterialRowsShowTheResourceOrThatItIsMissing) {
   EXPECT_EQ(p.Show(0, 2), "自有名称");
 }
 
+TEST(QdXmmxb, MaterialListEntriesAnswerTheirResource) {
+  TProjectFixture p;
+  TRcjRec& cement = p.AddResource("C1", "水泥", "", "t", "480");
+  cement.Fylb = "材料";
+  AddQd(*p.bill, 1, 2, "Q1", "清单");
+  AddQd(*p.bill, 2, 3, "D1", "定额");
+  AddQd(*p.bill, 3, 4, "C1", "", "2");
+  AddQd(*p.bill, 3, 4, "C7", "", "1");
+  p.bill->ReFormClData();
+  struct TCase { const char* fn; int i; std::string expect; };
+  const TCase cases[] = {{"RECGETDECLMC", 0, "水泥"}, {"RECGETDECLDW", 0, "t"}, {"RECGETDECLMC", 1, ""},
+                         {"RECGETDECLDW", 1, ""},     {"RECGETDECLMC", 2, ""},  {"RECGETDECLDM", 1, "C7"}};
+  for (const TCase& c : cases) {
+    TVarList args{Variant(0), Variant(c.i)};
+    Variant out;
+    ASSERT_TRUE(p.bill->ExpGetFunc(c.fn, args, out)) << c.fn;
+    EXPECT_EQ(out.AsString(), c.expect) << c.fn << " " << c.i;
+  }
+  EXPECT_EQ(p.bill->RecGetDecllx(0, 0), "材料");
+  EXPECT_EQ(p.bill->RecGetDecllx(5, 0), "");
+}
+
 TEST(QdXmmxb, ABillItemShowsItsShareOfTheProjectCost) {
   TProjectFixture p;
   AddQd(*p.bill, 1, 2, "010101001", "挖土方").Zhhj = "2500";
@@ -162,6 +184,7 @@ TEST(QdXmmxb, ABillItemShowsItsShareOfTheProjectCost) {
   total.Mc1 = "工程费合计", total.Je = "10000";
   EXPECT_EQ(p.Show(0, kQdShareCol), "25.00%");
   EXPECT_EQ(p.Show(1, kQdShareCol), "");  // unreadable amount
+  EXPECT_EQ(p.Show(0, 2), "挖土方");  // other columns of an item as stored
   total.Je = "";
   EXPECT_EQ(p.Show(0, kQdShareCol), "");
 }
