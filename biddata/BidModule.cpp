@@ -7,6 +7,7 @@
 #include "biddata/GenFyb.h"
 #include "biddata/GenTblBase.h"
 #include "biddata/ProjectInfoTables.h"
+#include "biddata/QdXmmxb.h"
 
 void RegisterBidRecordTypes(TObjManager& registry) {
   registry.RegisterObj<TGenTblBaseRec>(kRecGenTblBase, 0);
@@ -23,6 +24,7 @@ void InitBidDataModule(TObjManager& registry) {
   CreateDicTableManager();
   registry.RegisterObj<TGenTblBase>(kTblGenTblBase, 1);
   registry.RegisterObj<TGenFyb>(kTblGenFyb, 1);
+  registry.RegisterObj<TQdXmmxb>(kTblQdXmmxb, 1);
   registry.RegisterObj<TGcTzb>(kTblGcTzb, 1);
   registry.RegisterObj<TDeepGcxx>(kTblDeepGcxx, 1);
 }

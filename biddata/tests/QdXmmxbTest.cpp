@@ -1,0 +1,301 @@
+// The bill-of-quantities item table: columns, material rows shown from the resource summary,
+// a bill item's share of the project cost, numbering, levels, material lists, script
+// functions, the stream form and the registry entry.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "base/core/streams/MemoryStreams.h"
+#include "base/doc/Doc.h"
+#include "base/doc/ObjManager.h"
+#include "base/doc/Project.h"
+#include "biddata/BidModule.h"
+#include "biddata/BidRecords.h"
+#include "biddata/GenFyb.h"
+#include "biddata/ProjectInfoTables.h"
+#include "biddata/QdXmmxb.h"
+
+namespace {
+
+// A fee line with a name and an amount, as the project summary holds them.
+class TFeeLine : public TFieldRecord<TFeeLine, TGenTblBaseRec> {
+  LUMTREX_CLASS(TFeeLine, TGenTblBaseRec)
+  LUMTREX_REC_PROPS(TFeeLine, TGenTblBaseRec)
+public:
+  template <class V>
+  static void Fields(V& v) {
+    v.Elem("Mc1", &Self::Mc1);
+    v.Elem("Je", &Self::Je);
+  }
+  std::string Mc1;
+  std::string Je;
+
+private:
+  static void BuildPropTable(TRecPropTable& table) { table.AddFields<TFeeLine>(0); }
+};
+
+template <class TRec>
+TRec& AddRow(TGenTblBase& table) {
+  auto rec = std::make_unique<TRec>();
+  TRec* raw = rec.get();
+  table.recs()->Add(std::move(rec));
+  table.RowsChanged();
+  return *raw;
+}
+
+TQdbRec& AddQd(TQdXmmxb& table, int deep, int type, const std::string& code, const std::string& name = {},
+               const std::string& gcl = {}) {
+  TQdbRec& rec = AddRow<TQdbRec>(table);
+  rec.deep = deep;
+  rec.QdType = type;
+  rec.Xmbm = code;
+  rec.Xmmc = name;
+  rec.Gcl = gcl;
+  return rec;
+}
+
+// A project: total document (level 0) with "Q_GCHZB", unit document with "Q_CLB" and the bill.
+struct TProjectFixture {
+  TAllDoc set;
+  TDoc* root;
+  TDoc* unit;
+  TGenTblBase* gchzb;
+  TGenTblBase* clb;
+  TQdXmmxb* bill;
+  TProjectFixture() {
+    auto add = [&](int32_t level) {
+      auto d = std::make_unique<TDoc>();
+      d->Level = level;
+      return set.AddDoc(std::move(d));
+    };
+    root = add(0);
+    unit = add(2);
+    auto fee = std::make_unique<TGenTblBase>(root);
+    fee->SetTableName("Q_GCHZB");
+    gchzb = static_cast<TGenTblBase*>(root->AddTable(std::move(fee)));
+    auto res = std::make_unique<TGenTblBase>(unit);
+    res->SetTableName("Q_CLB");
+    clb = static_cast<TGenTblBase*>(unit->AddTable(std::move(res)));
+    auto qd = std::make_unique<TQdXmmxb>(unit);
+    qd->SetTableName("QDMX");
+    bill = static_cast<TQdXmmxb*>(unit->AddTable(std::move(qd)));
+  }
+  TRcjRec& AddResource(const std::string& code, const std::string& name, const std::string& gg,
+                       const std::string& dw, const std::string& scj) {
+    TRcjRec& r = AddRow<TRcjRec>(*clb);
+    r.Cldm = code, r.Clmc = name, r.Gg = gg, r.Dw = dw, r.Scj = scj;
+    return r;
+  }
+  // The display text of row i's data column col (the grid shows the rows from row 1 on).
+  std::string Show(int i, int col) {
+    return bill->GetDisplayData(bill->GetRecRow(bill->RecByIndex(i)), bill->GetDisplayNum(col));
+  }
+};
+
+TEST(QdXmmxb, ColumnsLabelsWidthsAndHiddenColumns) {
+  TQdXmmxb table(nullptr);
+  EXPECT_EQ(table.TableType(), kTblQdXmmxb);
+  EXPECT_EQ(table.Head.FileID, ".");
+  EXPECT_EQ(table.Filter, "数据文件[*.]|*.");
+  ASSERT_EQ(table.ColCount(), 98);
+  struct TCase { int col; const char* label; int width; TDataAlign align; bool hidden; bool check; };
+  const TCase cases[] = {
+      {0, "序号", 5, tdaMid, false, false},        {1, "项目编码", 18, tdaLeft, false, false},
+      {2, "项目名称", 30, tdaLeft, false, false},  {7, "取费基数金额", 10, tdaRight, true, false},
+      {11, "费率", 8, tdaRight, true, false},      {16, "主要清单", 6, tdaMid, false, true},
+      {22, "项目特征", 20, tdaLeft, true, false},  {23, "工作内容", 20, tdaLeft, true, false},
+      {30, "材料不计价", 6, tdaMid, false, true},  {34, "定额人工费", 8, tdaRight, false, false},
+      {93, "调整后金额", 8, tdaRight, false, false}, {94, "规格型号", 8, tdaLeft, false, false},
+      {96, "按费率计取", 6, tdaMid, true, true},   {97, "占总价比", 8, tdaRight, false, false},
+  };
+  for (const TCase& c : cases) {
+    const TTableField* f = table.GetFieldByID(c.col);
+    ASSERT_NE(f, nullptr) << c.col;
+    EXPECT_EQ(f->Displaylabel, c.label) << c.col;
+    EXPECT_EQ(f->Width, c.width * 8) << c.col;
+    EXPECT_EQ(f->Align, c.align) << c.col;
+    EXPECT_EQ(table.GetDisplayNum(c.col) < 0, c.hidden) << c.col;
+    EXPECT_EQ(f->DisplayType == dstCheck, c.check) << c.col;
+  }
+  EXPECT_TRUE(table.ShowTotalRow);
+  EXPECT_TRUE(table.AutoCalcTotal);
+  EXPECT_EQ(static_cast<TQdbRec*>(table.TotalRec())->Xmmc, "合计");
+  EXPECT_EQ(table.NewRecord()->ClassName(), "TQdbRec");
+  EXPECT_EQ(table.BcclList().size(), 6u);
+  EXPECT_EQ(table.BcclList().front(), "SC2015_BCJX");
+  EXPECT_EQ(table.BcclList().back(), "SC2009_BCRG");
+}
+
+TEST(QdXmmxb, MaterialRowsShowTheResourceOrThatItIsMissing) {
+  TProjectFixture p;
+  p.AddResource("C1", "水泥", "P.O42.5", "t", "480");
+  AddQd(*p.bill, 1, 4, "C1");
+  AddQd(*p.bill, 1, 4, "C9");
+  p.bill->ReSetLineNum();
+  EXPECT_EQ(p.Show(0, 2), "  水泥 P.O42.5");
+  EXPECT_EQ(p.Show(0, 3), "t");
+  EXPECT_EQ(p.Show(0, 14), "480");
+  EXPECT_EQ(p.Show(0, 1), "");  // HideCldm
+  EXPECT_EQ(p.Show(1, 2), "材料未找到");
+  EXPECT_EQ(p.Show(1, 3), "");
+  EXPECT_EQ(p.Show(1, 14), "");
+  // A resource added later is found: the index follows its source.
+  p.AddResource("C9", "砂", "", "m3", "90");
+  EXPECT_EQ(p.Show(1, 2), "  砂 ");
+  // An edited code is found under its new code, no longer under the old one.
+  static_cast<TRcjRec*>(p.clb->RecByIndex(0))->Cldm = "C2";
+  EXPECT_EQ(p.Show(0, 2), "材料未找到");
+  p.bill->HideCldm = false;
+  EXPECT_EQ(p.Show(0, 1), "C1");
+  p.bill->ClFromClb = false;
+  p.bill->RecByIndex(0)->SetValue(2, "自有名称");
+  EXPECT_EQ(p.Show(0, 2), "自有名称");
+}
+
+TEST(QdXmmxb, MaterialListEntriesAnswerTheirResource) {
+  TProjectFixture p;
+  TRcjRec& cement = p.AddResource("C1", "水泥", "", "t", "480");
+  cement.Fylb = "材料";
+  AddQd(*p.bill, 1, 2, "Q1", "清单");
+  AddQd(*p.bill, 2, 3, "D1", "定额");
+  AddQd(*p.bill, 3, 4, "C1", "", "2");
+  AddQd(*p.bill, 3, 4, "C7", "", "1");
+  p.bill->ReFormClData();
+  struct TCase { const char* fn; int i; std::string expect; };
+  const TCase cases[] = {{"RECGETDECLMC", 0, "水泥"}, {"RECGETDECLDW", 0, "t"}, {"RECGETDECLMC", 1, ""},
+                         {"RECGETDECLDW", 1, ""},     {"RECGETDECLMC", 2, ""},  {"RECGETDECLDM", 1, "C7"}};
+  for (const TCase& c : cases) {
+    TVarList args{Variant(0), Variant(c.i)};
+    Variant out;
+    ASSERT_TRUE(p.bill->ExpGetFunc(c.fn, args, out)) << c.fn;
+    EXPECT_EQ(out.AsString(), c.expect) << c.fn << " " << c.i;
+  }
+  EXPECT_EQ(p.bill->RecGetDecllx(0, 0), "材料");
+  EXPECT_EQ(p.bill->RecGetDecllx(5, 0), "");
+}
+
+TEST(QdXmmxb, ABillItemShowsItsShareOfTheProjectCost) {
+  TProjectFixture p;
+  AddQd(*p.bill, 1, 2, "010101001", "挖土方").Zhhj = "2500";
+  AddQd(*p.bill, 1, 2, "010101002", "回填").Zhhj = "abc";
+  p.bill->ReSetLineNum();
+  EXPECT_EQ(p.Show(0, kQdShareCol), "");  // no "工程费合计" yet
+  TFeeLine& other = AddRow<TFeeLine>(*p.gchzb);
+  other.Mc1 = "其他", other.Je = "1";
+  TFeeLine& total = AddRow<TFeeLine>(*p.gchzb);
+  total.Mc1 = "工程费合计", total.Je = "10000";
+  EXPECT_EQ(p.Show(0, kQdShareCol), "25.00%");
+  EXPECT_EQ(p.Show(1, kQdShareCol), "");  // unreadable amount
+  EXPECT_EQ(p.Show(0, 2), "挖土方");  // other columns of an item as stored
+  total.Je = "";
+  EXPECT_EQ(p.Show(0, kQdShareCol), "");
+}
+
+TEST(QdXmmxb, NumberingLevelsAndMaterialLists) {
+  TQdXmmxb table(nullptr);
+  AddQd(table, 1, 1, "A", "分部一").Xh = "一";
+  AddQd(table, 2, 2, "Q1", "清单一");
+  AddQd(table, 3, 3, "D1", "定额一");
+  AddQd(table, 4, 4, "C1", "", "1.5");
+  AddQd(table, 3, 3, "D2", "定额二");
+  AddQd(table, 4, 4, "C1", "", "2.25");
+  AddQd(table, 4, 4, "C2", "", "1");
+  AddQd(table, 2, 2, "Q2", "清单一");
+  AddQd(table, 1, 1, "B", "分部二").Xh = "二";
+  AddQd(table, 2, 2, "Q3", "清单三");
+  table.ReSetLineNum();
+  auto row = [&](int i) { return table.QdRec(i); };
+  EXPECT_EQ(row(1)->Xh, "1");
+  EXPECT_EQ(row(7)->Xh, "2");
+  EXPECT_EQ(row(9)->Xh, "3");
+  EXPECT_EQ(row(0)->Xh, "一");
+  EXPECT_EQ(row(8)->Xh, "二");
+
+  table.SetShowLevel(3);
+  EXPECT_EQ(row(0)->status, dsExpand);
+  EXPECT_EQ(row(1)->status, dsExpand);
+  EXPECT_EQ(row(2)->status, dsClose);
+  EXPECT_EQ(row(4)->status, dsClose);
+  EXPECT_TRUE(row(2)->Showable());
+  EXPECT_FALSE(row(3)->Showable());
+
+  EXPECT_EQ(table.RecGetDeclCount(1), 0);  // nothing before the lists are made
+  TVarList none;
+  Variant v;
+  ASSERT_TRUE(table.ExpGetFunc("REFORMCLDATA", none, v));
+  ASSERT_EQ(table.RecGetDeclCount(1), 2);
+  EXPECT_EQ(table.RecGetDecldm(1, 0), "C1");
+  EXPECT_EQ(row(1)->Clmx().ItemAs<TQdbRec>(0)->Gcl, "3.75");
+  EXPECT_EQ(table.RecGetDecldm(1, 1), "C2");
+  EXPECT_EQ(table.RecGetDeclCount(2), 1);
+  EXPECT_EQ(row(2)->Clmx().ItemAs<TQdbRec>(0)->Gcl, "1.5");
+  EXPECT_EQ(row(3)->Gcl, "1.5");  // the rows themselves are not changed
+  EXPECT_EQ(table.RecGetDeclCount(4), 2);
+  EXPECT_EQ(table.RecGetDeclCount(99), 0);
+  EXPECT_EQ(table.RecGetDecldm(1, 5), "");
+
+  struct TCall { const char* name; std::vector<Variant> args; std::string expect; };
+  const TCall calls[] = {
+      {"RECBYMC", {Variant("清单一")}, "1"},       {"RECBYMC", {Variant("没有")}, "-1"},
+      {"RECLINESTATUS", {Variant(-1)}, ""},       {"RECLINESTATUS", {Variant(0)}, "QDFB"},
+      {"RECLINESTATUS", {Variant(1)}, "QDXM"},    {"RECLINESTATUS", {Variant(2)}, "DESJ"},
+      {"RECLINESTATUS", {Variant(3)}, "CLSJ"},    {"RECGETDECLCOUNT", {Variant(1)}, "2"},
+      {"RECGETDECLDM", {Variant(1), Variant(1)}, "C2"},
+  };
+  for (const TCall& c : calls) {
+    TVarList args(c.args.begin(), c.args.end());
+    Variant out;
+    ASSERT_TRUE(table.ExpGetFunc(c.name, args, out)) << c.name;
+    EXPECT_EQ(out.AsString(), c.expect) << c.name;
+  }
+  EXPECT_EQ(table.GetParentRec(*row(3), 0), row(2));
+  EXPECT_EQ(table.GetParentRec(*row(3), 2), row(1));
+  EXPECT_EQ(table.GetParentRec(*row(0), 0), nullptr);
+  EXPECT_EQ(table.GetChildCount(*row(1)), 2);
+  EXPECT_EQ(table.GetChildCount(*row(0)), 2);
+}
+
+TEST(QdXmmxb, StreamFormAndCopiesKeepTheSwitches) {
+  TQdXmmxb table(nullptr);
+  table.HideCldm = false;
+  table.ClFromClb = false;
+  table.HideTool = true;
+  AddQd(table, 1, 2, "Q1", "清单");
+  TMemoryStream stream;
+  table.SaveToStream(stream);
+  stream.SetPosition(0);
+  TQdXmmxb back(nullptr);
+  back.LoadFromStream(stream);
+  EXPECT_FALSE(back.HideCldm);
+  EXPECT_FALSE(back.ClFromClb);
+  EXPECT_FALSE(back.HideTool);  // not stored
+  ASSERT_EQ(back.RecCount(), 1);
+  EXPECT_EQ(back.QdRec(0)->Xmmc, "清单");
+  TQdXmmxb copy(nullptr);
+  copy.AssignFrom(&table);
+  EXPECT_FALSE(copy.HideCldm);
+  EXPECT_FALSE(copy.ClFromClb);
+}
+
+TEST(QdXmmxb, RegisteredUnderItsTableType) {
+  TObjManager registry;
+  InitBidDataModule(registry);
+  auto page = registry.CreateTable(kTblQdXmmxb, nullptr);
+  ASSERT_NE(page, nullptr);
+  EXPECT_EQ(page->ClassName(), "TQdXmmxb");
+  EXPECT_EQ(page->TableType(), kTblQdXmmxb);
+  // The start-up's fixed order: 25000, 25008, 25003, 25011, 25013 among those that have joined.
+  auto positionOf = [&](const auto& cls) {
+    for (int i = 0; i <= registry.lastIndex(); ++i)
+      if (registry.GetByIndex(i) == &cls) return i;
+    return -1;
+  };
+  const int order[] = {positionOf(TGenTblBase::StaticClass()), positionOf(TGenFyb::StaticClass()),
+                       positionOf(TQdXmmxb::StaticClass()), positionOf(TGcTzb::StaticClass()),
+                       positionOf(TDeepGcxx::StaticClass())};
+  EXPECT_GE(order[0], 0);
+  for (size_t i = 1; i < std::size(order); ++i) EXPECT_EQ(order[i], order[i - 1] + 1) << i;
+  FinalizeBidDataModule();
+}
+
+}  // namespace
