@@ -1,6 +1,7 @@
 // Range editing of a grid table: fill, move, the clipboard as tab-separated text and the
 // range statistics on the status line.
 #include <algorithm>
+#include <cstdlib>
 
 #include "base/core/services/UiServices.h"
 #include "platform/NumberText.h"
@@ -211,4 +212,24 @@ std::string TGridTable::RangeStatisticsText() {
 void TGridTable::ReportRangeStatistics() {
   const std::string text = RangeStatisticsText();
   if (!text.empty()) SendMessageToForm(WM_RANGESTATISTICS, 0, reinterpret_cast<intptr_t>(text.c_str()));
+}
+
+// R runs from the top-left of the range's first cell to the bottom-right of its last; "near"
+// is within 2 pixels.
+TMouseCurType TGridTable::RangeHitTest(int X, int Y) {
+  if (!FShowGrid || FRangeRow1 < 0) return mcrDefault;
+  const TRect a = FShowGrid->CellRect(FRangeCol1, FRangeRow1);
+  const TRect b = FShowGrid->CellRect(FRangeCol2, FRangeRow2);
+  const TRect r{a.Left, a.Top, b.Right, b.Bottom};
+  auto near = [](int v, int edge) { return std::abs(v - edge) <= 2; };
+  TMouseCurType type = mcrDefault;
+  if (near(X, r.Right) && near(Y, r.Bottom))
+    type = mcrExtendCell;
+  else if (X > r.Left && X < r.Right && (near(Y, r.Top) || near(Y, r.Bottom)))
+    type = mcrMoveCell;
+  else if (Y > r.Top && Y < r.Bottom)
+    type = (near(X, r.Left) || near(X, r.Right)) ? mcrMoveCell : (X > r.Left && X < r.Right ? mcrSelectCell : mcrDefault);
+  if (type == mcrMoveCell && FDisRangeMove) type = mcrDefault;
+  if (type == mcrExtendCell && ReadOnly()) type = mcrDefault;
+  return type;
 }

@@ -46,6 +46,9 @@ enum TGridTableMessage : int32_t {
   GTM_SYNROWHEIGHT = 1069   // p1 grid row, p2 height in pixels
 };
 
+// What a press at a point of the range grabs.
+enum TMouseCurType { mcrDefault, mcrSelectCell, mcrExtendCell, mcrMoveCell };
+
 // The message carrying the range statistics text (long parameter: its address) to the views.
 inline constexpr int32_t WM_RANGESTATISTICS = 1901;
 
@@ -282,6 +285,9 @@ public:
   // "平均值：…  计数：…  合计：…" (or "计数：…" with a sum of 0) over the range's shown texts;
   // empty when no cell holds text.
   std::string RangeStatisticsText();
+  // What a press at (X, Y) grabs: the fill handle, the border (move) or the inside of the range.
+  TMouseCurType RangeHitTest(int X, int Y);
+  TMouseCurType MouseType() const noexcept { return FMouseType; }
   // Sends the statistics text to the page's view windows (message 1901), when there is one.
   void ReportRangeStatistics();
   void SetMouseRange1(const TGridRect& range);
@@ -440,4 +446,5 @@ protected:
   bool FInView = false;
   bool FBeforeBeginDrag = false;
   bool FDisRangeMove = false;
+  TMouseCurType FMouseType = mcrDefault;
 };

@@ -223,3 +223,100 @@ TEST(GridRangeStatistics, CountsSumsAndAverages) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(GridRangeMouse, HitTestFindsHandleBorderAndInside) {
+  RangeTable t;
+  t.table.SetMouseRange1({1, 2, 2, 3});
+  const TRect a = t.view.CellRect(1, 2), b = t.view.CellRect(2, 3);
+  const int midX = (a.Left + b.Right) / 2, midY = (a.Top + b.Bottom) / 2;
+  struct TCase {
+    const char* name;
+    int x, y;
+    TMouseCurType expected;
+  };
+  const std::vector<TCase> cases = {
+      {"handle", b.Right, b.Bottom, mcrExtendCell},
+      {"handle, 2 px off", b.Right - 2, b.Bottom + 2, mcrExtendCell},
+      {"top border", midX, a.Top + 1, mcrMoveCell},
+      {"left border", a.Left, midY, mcrMoveCell},
+      {"inside", midX, midY, mcrSelectCell},
+      {"outside", b.Right + 20, midY, mcrDefault},
+  };
+  for (const TCase& c : cases) EXPECT_EQ(t.table.RangeHitTest(c.x, c.y), c.expected) << c.name;
+  t.table.SetDisRangeMove(true);
+  EXPECT_EQ(t.table.RangeHitTest(midX, a.Top + 1), mcrDefault);
+}
+
+TEST(GridRangeMouse, ReleasingTheHandleAsksAndFills) {
+  for (TModalResult answer : {TModalResult::mrYes, TModalResult::mrNo}) {
+    TRecordingMessageBoxGuard box;
+    box->QueueAnswer(answer);
+    RangeTable t;
+    t.table.SetCell(2, 1, "v");
+    t.table.SetMouseRange1({1, 2, 1, 2});
+    const TRect cell = t.view.CellRect(1, 2), target = t.view.CellRect(1, 4);
+    bool handled = false;
+    t.table.OnMouseLeftDown(mbLeft, ssLeft, cell.Right, cell.Bottom, handled);
+    EXPECT_TRUE(handled);
+    EXPECT_EQ(t.table.MouseType(), mcrExtendCell);
+    t.table.OnMouseUp(mbLeft, 0, (target.Left + target.Right) / 2, (target.Top + target.Bottom) / 2);
+    ASSERT_EQ(box->Calls().size(), 1u);
+    EXPECT_EQ(box->Calls()[0].Text, "是否填充目标单元格？");
+    const bool filled = answer == TModalResult::mrYes;
+    EXPECT_EQ(t.At(4, 1), filled ? "v" : "");
+    EXPECT_EQ(t.table.MouseRange1().Bottom, filled ? 4 : 2);
+    EXPECT_EQ(t.table.MouseType(), mcrDefault);
+  }
+}
+
+TEST(GridRangeMouse, DraggingTheBorderMovesTheRange) {
+  RangeTable t;
+  t.table.SetCell(2, 1, "m");
+  t.table.SetMouseRange1({1, 2, 1, 2});
+  const TRect cell = t.view.CellRect(1, 2), target = t.view.CellRect(3, 5);
+  bool handled = false;
+  t.table.OnMouseLeftDown(mbLeft, ssLeft, (cell.Left + cell.Right) / 2, cell.Top + 1, handled);
+  EXPECT_TRUE(handled);
+  t.table.OnMouseUp(mbLeft, 0, (target.Left + target.Right) / 2, (target.Top + target.Bottom) / 2);
+  EXPECT_EQ(t.At(2, 1), "");
+  EXPECT_EQ(t.At(5, 3), "m");
+}
+
+TEST(GridRangeKeys, CtrlKeysReachTheClipboardExceptCutAndPasteWhenReadOnly) {
+  RangeTable t;
+  t.table.SetCell(1, 0, "k");
+  t.table.SetMouseRange1({0, 1, 0, 1});
+  ClipboardService()->SetText("");
+  uint16_t key = 'C';
+  t.table.OnKeyDown(key, ssCtrl);
+  EXPECT_EQ(ClipboardService()->GetText(), "\"k\"");
+  t.table.SetMouseRange1({0, 3, 0, 3});
+  key = 'V';
+  t.table.OnKeyDown(key, ssCtrl);
+  EXPECT_EQ(t.At(3, 0), "k");
+  t.table.SetMouseRange1({0, 1, 0, 1});
+  key = 'X';
+  t.table.OnKeyDown(key, ssCtrl);
+  EXPECT_EQ(t.At(1, 0), "");
+
+  // A read-only page copies but neither cuts nor pastes, and its fill handle cannot be grabbed.
+  t.table.SetCell(1, 0, "ro");
+  t.table.SetReadOnly(true);
+  ASSERT_TRUE(t.table.ReadOnly());
+  key = 'X';
+  t.table.OnKeyDown(key, ssCtrl);
+  EXPECT_EQ(t.At(1, 0), "ro");
+  ClipboardService()->SetText("new");
+  key = 'V';
+  t.table.OnKeyDown(key, ssCtrl);
+  EXPECT_EQ(t.At(1, 0), "ro");
+  key = 'C';
+  t.table.OnKeyDown(key, ssCtrl);
+  EXPECT_EQ(ClipboardService()->GetText(), "\"ro\"");
+  const TRect cell = t.view.CellRect(0, 1);
+  EXPECT_EQ(t.table.RangeHitTest(cell.Right, cell.Bottom), mcrDefault);
+}
+
+}  // namespace
