@@ -117,7 +117,7 @@ public:
   void SetValue(int32_t col, const std::string& text) override;
   // A new TPbMxbRec owned by the caller, this row its owner.
   std::unique_ptr<TStrRec> NewChild() const override;
-  // The same resource: codes, name joined with specification, and units equal after dropping
+  // The same resource: codes, name joined with its model and size, and units equal after dropping
   // every character at or below the blank and ignoring letter case; market prices (read as
   // reals, unreadable as 0) less than 0.01 apart.
   bool CheckIsSame(const TRcjRec& other) const;

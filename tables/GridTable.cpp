@@ -1022,7 +1022,8 @@ void CopyColumns(TGridTable& self, const TGridTable& source, TTableFieldList& in
 
 }  // namespace
 
-void TGridTable::AssignFrom(const TDataPageBase* source) {
+// The columns and StatusSet of another grid table, copied before the base part.
+void TGridTable::CopyLayoutFrom(const TDataPageBase* source) {
   SaveColumnWidths();
   if (const auto* grid = dynamic_cast<const TGridTable*>(source)) {
     TTableFieldList fields;
@@ -1030,17 +1031,15 @@ void TGridTable::AssignFrom(const TDataPageBase* source) {
     FFields.Swap(fields);
     FStatusSet = grid->FStatusSet;
   }
+}
+
+void TGridTable::AssignFrom(const TDataPageBase* source) {
+  CopyLayoutFrom(source);
   TBaseTable::AssignFrom(source);
 }
 
 void TGridTable::AssignStyle(const TDataPageBase* source) {
-  SaveColumnWidths();
-  if (const auto* grid = dynamic_cast<const TGridTable*>(source)) {
-    TTableFieldList fields;
-    CopyColumns(*this, *grid, fields);
-    FFields.Swap(fields);
-    FStatusSet = grid->FStatusSet;
-  }
+  CopyLayoutFrom(source);
   TBaseTable::AssignStyle(source);
 }
 

@@ -391,6 +391,8 @@ public:
   static void ReadStartupSettings();
 
 protected:
+  // The columns and StatusSet of another grid table (AssignFrom and AssignStyle share it).
+  void CopyLayoutFrom(const TDataPageBase* source);
   // Sends a pairing message while pairing is on.
   void SendToSynTable(TDocMessage& message);
   // Runs a pairing message's reaction with this table's own sending switched off.
