@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "base/core/records/XmlValues.h"
+#include "base/core/services/UiServices.h"
 #include "base/core/settings/SysIni.h"
 #include "base/core/streams/Streams.h"
 #include "base/core/text/DateHelpers.h"
@@ -678,6 +679,11 @@ void TGridTable::OnKeyDown(uint16_t& key, uint32_t shift) {
     if (OnSelectCell) OnSelectCell(this, -1, -1);
     return;
   }
+  if (FEnabledRangeEdit && (shift & ssCtrl) && !(FShowGrid && FShowGrid->EditorMode())) {
+    if (key == 'V' && !ReadOnly()) return PasteRangeClick();
+    if (key == 'C') return CopyRangeClick();
+    if (key == 'X' && !ReadOnly()) return CutRangeClick();
+  }
   TBaseTable::OnKeyDown(key, shift);
 }
 
@@ -715,8 +721,26 @@ void TGridTable::OnMouseMove(TShiftState Shift, int X, int Y) {
   if (std::abs(X - MouseX) > 3 || std::abs(Y - MouseY) > 3) SelectRange = true;
 }
 
-void TGridTable::OnMouseLeftDown(TMouseButton, TShiftState, int, int, bool&) {}
-void TGridTable::OnMouseUp(TMouseButton, TShiftState, int, int) {}
+void TGridTable::OnMouseLeftDown(TMouseButton, TShiftState, int X, int Y, bool& Handle) {
+  if (!FEnabledRangeEdit || !FShowGrid) return;
+  FMouseType = RangeHitTest(X, Y);
+  FShowGrid->MouseToCell(X, Y, FRefCellCol, FRefCellRow);
+  if (FMouseType == mcrExtendCell || FMouseType == mcrMoveCell) Handle = true;
+}
+
+void TGridTable::OnMouseUp(TMouseButton, TShiftState Shift, int X, int Y) {
+  FBeforeBeginDrag = false;
+  if (!FEnabledRangeEdit) return;
+  const TMouseCurType type = FMouseType;
+  FMouseType = mcrDefault;
+  if (type == mcrExtendCell) {
+    if (MessageBoxService()->MessageBox("是否填充目标单元格？", "警告", TMsgDlgButtons::mbYesNo,
+                                        TMsgDlgType::mtWarning) == TModalResult::mrYes)
+      CheckExtendCell(Shift, X, Y);
+  } else if (type == mcrMoveCell) {
+    CheckMoveCell(Shift, X, Y);
+  }
+}
 
 void TGridTable::OnDblClick() {
   if (ReadOnly()) return;

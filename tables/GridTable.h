@@ -46,6 +46,12 @@ enum TGridTableMessage : int32_t {
   GTM_SYNROWHEIGHT = 1069   // p1 grid row, p2 height in pixels
 };
 
+// What a press at a point of the range grabs.
+enum TMouseCurType { mcrDefault, mcrSelectCell, mcrExtendCell, mcrMoveCell };
+
+// The message carrying the range statistics text (long parameter: its address) to the views.
+inline constexpr int32_t WM_RANGESTATISTICS = 1901;
+
 // The message a grid gets after the table gave it the focus.
 inline constexpr uint32_t WM_GRIDFOCUSED = 0xB029;
 
@@ -251,6 +257,45 @@ public:
   // MemoCol := col.
   virtual TDataPacket* GetAmendRec(int row, int col, int& MemoCol);
 
+  // -- Ranges and the clipboard (range editing mode) ------------------------------------------
+  // Writes a cell with the batch flag set, through UpdataCell when EnableEdit allows it.
+  void SetRangeCell(int row, int col, const std::string& text);
+  virtual void CopyRangeCell(int SrcCol, int SrcRow, int DstCol, int DstRow);
+  // Called before a fill; true when a descendant has done the fill itself.
+  virtual bool BeforeExtendCell1(const TGridRect& source, const TGridRect& target);
+  // Fills the cells `target` adds to the range from the range's rows or columns (stepping on
+  // through the block with ExtendRangeIncSou); the range becomes `target`.
+  void ExtendRangeTo(const TGridRect& target);
+  // Writes the range's stored texts into `target`; a move (copy false) asks before replacing
+  // non-empty cells and erases the source cells outside `target`. A target reaching outside
+  // the table changes nothing. The range stays where it was.
+  void MoveRangeTo(const TGridRect& target, bool copy);
+  // The fill and move of a mouse release at (X, Y).
+  virtual void CheckExtendCell(TShiftState Shift, int X, int Y);
+  virtual void CheckMoveCell(TShiftState Shift, int X, int Y);
+  // The range grown toward the cell under (X, Y), and the range shifted by that cell minus the
+  // reference cell (the range itself when the point is over no cell).
+  TGridRect ExtendTarget(int X, int Y);
+  TGridRect MoveTarget(int X, int Y);
+  virtual void CopyRangeClick();
+  virtual void CutRangeClick();
+  // Pastes the clipboard text from the range's top-left cell, clipped to the table.
+  virtual void PasteRangeClick();
+  virtual void EraseRange();
+  // "平均值：…  计数：…  合计：…" (or "计数：…" with a sum of 0) over the range's shown texts;
+  // empty when no cell holds text.
+  std::string RangeStatisticsText();
+  // What a press at (X, Y) grabs: the fill handle, the border (move) or the inside of the range.
+  TMouseCurType RangeHitTest(int X, int Y);
+  TMouseCurType MouseType() const noexcept { return FMouseType; }
+  // Sends the statistics text to the page's view windows (message 1901), when there is one.
+  void ReportRangeStatistics();
+  void SetMouseRange1(const TGridRect& range);
+  void SetRefCell(int col, int row) noexcept {
+    FRefCellCol = col;
+    FRefCellRow = row;
+  }
+
   // -- Export and find ------------------------------------------------------------------------
   // The visible columns of rows 0 .. RowCount as an HTML page (texts escaped).
   virtual void Contents2HTML(TStream& stream);
@@ -403,4 +448,5 @@ protected:
   bool FInView = false;
   bool FBeforeBeginDrag = false;
   bool FDisRangeMove = false;
+  TMouseCurType FMouseType = mcrDefault;
 };
