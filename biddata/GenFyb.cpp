@@ -8,9 +8,6 @@
 
 namespace {
 
-constexpr std::string_view kSubtotalClosedSign = "＋";
-constexpr std::string_view kSubtotalExpandedSign = "－";
-
 struct TFybColumn {
   const char* Name;
   const char* Caption;
@@ -62,10 +59,7 @@ std::string TGenFybRec::GetValue(int32_t col) const {
 }
 
 std::string TGenFybRec::GetDspValue(int32_t col) const {
-  if (col == 0 && rtype == dtTotal) {
-    if (status == dsClose) return std::string(kSubtotalClosedSign);
-    if (status == dsExpand) return std::string(kSubtotalExpandedSign);
-  }
+  if (col == 0 && !SubtotalSign().empty()) return std::string(SubtotalSign());
   return GetValue(col);
 }
 

@@ -150,11 +150,15 @@ void TGenTblBaseRec::SetValue(int32_t col, const std::string& text) {
   if (TParaCell* cell = GetVarCell(col)) cell->Express = text;
 }
 
+std::string_view TGenTblBaseRec::SubtotalSign() const {
+  if (rtype != dtTotal) return {};
+  if (status == dsClose) return kClosedSign;
+  if (status == dsExpand) return kExpandedSign;
+  return {};
+}
+
 std::string TGenTblBaseRec::GetDspValue(int32_t col) const {
-  if (col == 0 && rtype == dtTotal) {
-    if (status == dsClose) return std::string(kClosedSign);
-    if (status == dsExpand) return std::string(kExpandedSign);
-  }
+  if (col == 0 && !SubtotalSign().empty()) return std::string(SubtotalSign());
   const TParaCell* cell = GetVarCell(col);
   if (!cell) return {};
   switch (cell->DType()) {

@@ -61,6 +61,8 @@ public:
   // Column 0 of a subtotal row: "＋" closed, "－" expanded. A variable cell by its type: a
   // real in the column's decimals (empty for 0), a Boolean "TRUE" or "FALSE", else its text.
   std::string GetDspValue(int32_t col) const override;
+  // The sign column 0 of a subtotal row shows: "＋" closed, "－" expanded, else empty.
+  std::string_view SubtotalSign() const;
 
   // -- Packet protocol --------------------------------------------------------------------------------
   // After the tree row: bool IsCount, int32 n, n cells, int32 m, m attribute entries.

@@ -9,8 +9,6 @@
 
 namespace {
 
-constexpr std::string_view kSubtotalClosedSign = "＋";
-constexpr std::string_view kSubtotalExpandedSign = "－";
 constexpr int kDeepGcxxRowHeight = 18;
 
 // The common set-up of the information tables after the bid table's own.
@@ -54,12 +52,7 @@ std::string TDeepGcxxRec::GetValue(int32_t col) const {
 }
 
 std::string TDeepGcxxRec::GetDspValue(int32_t col) const {
-  if (col == 0) {
-    if (rtype != dtTotal) return {};
-    if (status == dsClose) return std::string(kSubtotalClosedSign);
-    if (status == dsExpand) return std::string(kSubtotalExpandedSign);
-    return {};
-  }
+  if (col == 0) return std::string(SubtotalSign());
   return GetValue(col);
 }
 
