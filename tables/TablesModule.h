@@ -4,5 +4,6 @@
 
 class TObjManager;
 
-// Registers TSysDoc under class ID 7 with status 0.
+// Registers TSysDoc under class ID 7 with status 0 and the tabbed group under 4008 with status
+// 1 (a container: not offered as a plain table type).
 void RegisterTablePages(TObjManager& registry);
