@@ -66,3 +66,38 @@ using TGroupPageControlFactory = std::function<std::unique_ptr<IGroupPageControl
 // The window side installs it at start-up; without one a tabbed group makes no view.
 void SetGroupPageControlFactory(TGroupPageControlFactory factory);
 std::unique_ptr<IGroupPageControl> NewGroupPageControl(ITableView* owner);
+
+class TGroupTreeNode;
+class TGroupTreeNodes;
+
+// The tree group's view: a panel with the tree on the left, a splitter, and the area where the
+// current child table's view shows. The tree shows the group's nodes as they stand.
+class IGroupTreeView : public IGroupViewBase {
+public:
+  // The nodes changed (added, removed, moved, renamed, expanded or selected): show them again.
+  virtual void TreeChanged(const TGroupTreeNodes& nodes) = 0;
+  virtual void SetTreeWidth(int width) = 0;
+  // The area beside the tree, the parent of the child tables' views.
+  virtual ITableView* ChildSite() = 0;
+  // Shows this child view above the others.
+  virtual void BringToFront(ITableView* view) = 0;
+  // Starts editing the node's caption; the edited text comes back through OnEdited.
+  virtual void EditNode(TGroupTreeNode* node) = 0;
+  // The menu of the tree.
+  virtual void SetPopupMenu(TTablePopupMenu* menu) = 0;
+
+  // The user selected a node.
+  std::function<void(TGroupTreeNode* node)> OnChange;
+  // The user finished editing a caption.
+  std::function<void(TGroupTreeNode* node, const std::string& text)> OnEdited;
+  // A mouse button went up over a node (none: over no node).
+  std::function<void(TGroupTreeNode* node)> OnMouseUp;
+  // Whether a node dragged inside the tree may be dropped on `target`.
+  std::function<bool(TGroupTreeNode* dragged, TGroupTreeNode* target)> OnDragOver;
+  std::function<void(TGroupTreeNode* dragged, TGroupTreeNode* target)> OnDragDrop;
+};
+
+using TGroupTreeViewFactory = std::function<std::unique_ptr<IGroupTreeView>(ITableView* owner)>;
+// The window side installs it at start-up; without one a tree group makes no view.
+void SetGroupTreeViewFactory(TGroupTreeViewFactory factory);
+std::unique_ptr<IGroupTreeView> NewGroupTreeView(ITableView* owner);

@@ -2,6 +2,7 @@
 
 #include "base/doc/ObjManager.h"
 #include "tables/GroupTabSheet.h"
+#include "tables/GroupTree.h"
 #include "tables/InfoSet.h"
 
 namespace {
@@ -12,4 +13,5 @@ constexpr int32_t kContainerStatus = 1;
 void RegisterTablePages(TObjManager& registry) {
   registry.RegisterObj<TSysDoc>(TSysDoc::kTableType);
   registry.RegisterObj<TGroupTabSheet>(TGroupTabSheet::kTableType, kContainerStatus);
+  registry.RegisterObj<TGroupTree>(TGroupTree::kTableType, kContainerStatus);
 }

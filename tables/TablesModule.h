@@ -4,6 +4,6 @@
 
 class TObjManager;
 
-// Registers TSysDoc under class ID 7 with status 0 and the tabbed group under 4008 with status
-// 1 (a container: not offered as a plain table type).
+// Registers TSysDoc under class ID 7 with status 0, the tabbed group under 4008 and the tree
+// group under 4009, both with status 1 (containers: not offered as plain table types).
 void RegisterTablePages(TObjManager& registry);

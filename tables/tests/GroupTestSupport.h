@@ -234,3 +234,36 @@ private:
 };
 
 }  // namespace group_test
+
+namespace group_test {
+
+// A tree view in memory: it keeps a copy of what it was last told to show.
+class TFakeTreeView : public IGroupTreeView {
+public:
+  bool Parent = true;
+  int Width = 0;
+  int Shows = 0;
+  TFakeView Site;
+  ITableView* Front = nullptr;
+  TGroupTreeNode* Editing = nullptr;
+  TTablePopupMenu* Menu = nullptr;
+  TTablePopupMenu* GroupMenu = nullptr;
+
+  void SetVisible(bool visible) override { FVisible = visible; }
+  bool Visible() const override { return FVisible; }
+  void Invalidate() override {}
+  void DockInto(ITableView*) override {}
+  bool HasParent() const override { return Parent; }
+  void SetGroupMenu(TTablePopupMenu* menu) override { GroupMenu = menu; }
+  void TreeChanged(const TGroupTreeNodes&) override { ++Shows; }
+  void SetTreeWidth(int width) override { Width = width; }
+  ITableView* ChildSite() override { return &Site; }
+  void BringToFront(ITableView* view) override { Front = view; }
+  void EditNode(TGroupTreeNode* node) override { Editing = node; }
+  void SetPopupMenu(TTablePopupMenu* menu) override { Menu = menu; }
+
+private:
+  bool FVisible = false;
+};
+
+}  // namespace group_test
