@@ -6,11 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QWheelEvent>
 #include <map>
 
 #include "tables/AdvStrTbl.h"
 #include "tables/AdvStrTblNStyled.h"
 #include "tables/StyleStrTable.h"
+#include "tables/tests/TestGridTable.h"
+#include "tables/ui/GridTableView.h"
 #include "tables/ui/TableTheme.h"
 #include "testsupport/QtTestApp.h"
 #include "testsupport/RecordingGridView.h"
@@ -360,6 +363,74 @@ TEST_F(StyleDrawTest, ThemedPartsComeFromTheApplicationStyle) {
   EXPECT_EQ(CountIn(TRect{14, 14, 23, 23}, kGrey), 0) << "no plain box under the themed glyph";
 }
 
+// The text edge DrawExpandCell returns and where it puts image and check box, for both
+// generations: a level-2 data row (or space row) in a cell at x 10.
+TEST_F(StyleDrawTest, ImagesAndCheckBoxesBeforeTheTextByGeneration) {
+  TTreeImageList images;
+  images.Width = images.Height = 16;
+  QImage red(16, 16, QImage::Format_RGB32);
+  red.fill(Qt::red);
+  for (int i = 0; i < 4; ++i) images.Add(red);
+  struct Case {
+    bool second;
+    bool withImages;
+    bool withCheck;
+    TDataType kind;
+    int edge;
+    int imageAt;  // left edge of the drawn picture, -1 for none
+    int boxAt;    // left edge of the check box frame, -1 for none
+  } cases[] = {
+      {false, false, false, dtData, 46, -1, -1},  {false, true, false, dtData, 62, 46, -1},
+      {false, true, true, dtData, 80, 46, 64},    {false, true, true, dtSpace, 46, -1, -1},
+      {true, false, false, dtData, 46, -1, -1},   {true, false, true, dtData, 64, -1, 48},
+      {true, true, true, dtData, 80, 64, 48},     {true, true, true, dtSpace, 80, 64, -1},
+  };
+  for (const Case& c : cases) {
+    TAdvStrtbl first(nullptr);
+    TStyledTree second;
+    auto run = [&](auto& table) {
+      table.AddField(20, "Name", "名称", tdaLeft);
+      table.SetExpandCol(0);
+      table.SetImageList(c.withImages ? &images : nullptr);
+      table.SetHasCheckBox(c.withCheck);
+      table.SetNoChildIndexs(1, 2);
+      for (int deep : {1, 2}) {
+        auto rec = std::make_unique<TValueRec>();
+        rec->deep = deep;
+        table.recs()->Add(std::move(rec));
+      }
+      table.ReSetLineNum();
+      table.RecByIndex(1)->rtype = c.kind;
+      table.RowsChanged();
+      image = QImage(240, 60, QImage::Format_RGB32);
+      image.fill(Qt::white);
+      TCanvas canvas(image);
+      return table.DrawExpandCell(canvas, kCell, table.RecByIndex(1), 2, 0);
+    };
+    const int edge = c.second ? run(second) : run(first);
+    const std::string what = std::string(c.second ? "second" : "first") + (c.withImages ? " images" : "") +
+                             (c.withCheck ? " check" : "") + (c.kind == dtSpace ? " space" : "");
+    EXPECT_EQ(edge, c.edge) << what;
+    const int reds = CountIn(TRect{10, 10, 210, 27}, qRgb(255, 0, 0));
+    EXPECT_EQ(reds, c.imageAt < 0 ? 0 : 16 * 16) << what;
+    if (c.imageAt >= 0) {
+      EXPECT_EQ(At(c.imageAt, 11), qRgb(255, 0, 0)) << what;
+      EXPECT_EQ(At(c.imageAt + 15, 26), qRgb(255, 0, 0)) << what;
+    }
+    if (c.boxAt >= 0) EXPECT_EQ(At(c.boxAt + 2, 13), kGrey) << what;
+    else EXPECT_EQ(CountIn(TRect{46, 10, 90, 27}, kGrey), 0) << what;
+  }
+  // Without a record the first generation leaves the edge, the second passes one level and the
+  // check box.
+  TAdvStrtbl first(nullptr);
+  TStyledTree second;
+  second.SetHasCheckBox(true);
+  image = QImage(240, 60, QImage::Format_RGB32);
+  TCanvas canvas(image);
+  EXPECT_EQ(first.DrawExpandCell(canvas, kCell, nullptr, 2, 0), 10);
+  EXPECT_EQ(second.DrawExpandCell(canvas, kCell, nullptr, 2, 0), 10 + 18 + 18);
+}
+
 TEST_F(StyleDrawTest, APaintedScreenOfATreeTable) {
   MakeTree({{1, "一、土石方工程"},
             {2, "挖一般土方", "TRUE", "TRUE,已核"},
@@ -389,6 +460,47 @@ TEST_F(StyleDrawTest, APaintedScreenOfATreeTable) {
   Save("tree_screen");
   // Row 2 (挖一般土方) hangs below the first group: its level-1 column carries the group's line.
   EXPECT_EQ(image.pixel(1 + 8, 18 * 2 + 1), kGrey);
+}
+
+// On the Qt grid: the wheel scrolls a styled table by one line per step while the grid has the
+// focus, and a tree table moves the focus rectangle (the grid's event is hooked only for it).
+TEST_F(StyleDrawTest, TheQtGridHandsWheelAndFocusRectangleToTheTable) {
+  MakeTree({});
+  for (int i = 0; i < 60; ++i) AddRows(tree, {{1, "行" + std::to_string(i)}});
+  tree.ReSetLineNum();
+  TGridTableView grid;
+  grid.resize(400, 200);
+  tree.SetView(&grid);
+  tree.SetViewTitle();
+  grid.SetRowCount(61);
+  grid.show();
+  grid.activateWindow();
+  grid.setFocus();
+  QApplication::processEvents();
+  ASSERT_TRUE(grid.OnGetFocusRect != nullptr);
+  TRect focus{0, 0, 100, 17};
+  grid.OnGetFocusRect(&grid, 0, 3, focus);
+  EXPECT_EQ(focus.Left, 18);
+  auto wheel = [&](int steps) {
+    QWheelEvent event(QPointF(50, 50), grid.mapToGlobal(QPointF(50, 50)), QPoint(), QPoint(0, 120 * steps),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(grid.viewport(), &event);
+  };
+  if (!grid.Focused()) GTEST_SKIP() << "the offscreen platform gave the grid no focus";
+  const int top = grid.TopRow(), row = grid.Row();
+  wheel(-2);
+  EXPECT_EQ(grid.TopRow(), top + 2);
+  EXPECT_EQ(grid.Row(), row);  // the current row stays
+  tree.SetEnMouseWheelCurRow(false);
+  wheel(-1);
+  EXPECT_EQ(grid.Row(), row + 3);  // unhandled: the grid moves its current row by three
+  tree.SetView(nullptr);
+
+  TTestGridTable plain(nullptr, 3);
+  TGridTableView plainGrid;
+  plain.SetView(&plainGrid);
+  EXPECT_TRUE(plainGrid.OnGetFocusRect == nullptr);
+  plain.SetView(nullptr);
 }
 
 }  // namespace
