@@ -112,14 +112,6 @@ void TAdvStrTblN::OnMouseUp(TMouseButton Button, TShiftState Shift, int X, int Y
   if (FShowGrid) FShowGrid->Invalidate();
 }
 
-bool TAdvStrTblN::MouseWheelDown() {
-  if (!FEnMouseWheelCurRow || !FShowGrid || !FShowGrid->Focused()) return false;
-  FShowGrid->Perform(WM_VSCROLL, SB_LINEDOWN, 0);
-  return true;
-}
+bool TAdvStrTblN::MouseWheelDown() { return WheelScrollLine(FShowGrid, FEnMouseWheelCurRow, true); }
 
-bool TAdvStrTblN::MouseWheelUp() {
-  if (!FEnMouseWheelCurRow || !FShowGrid || !FShowGrid->Focused()) return false;
-  FShowGrid->Perform(WM_VSCROLL, SB_LINEUP, 0);
-  return true;
-}
+bool TAdvStrTblN::MouseWheelUp() { return WheelScrollLine(FShowGrid, FEnMouseWheelCurRow, false); }

@@ -80,18 +80,12 @@ void TStyleStrTable::OnDrawCell(TCanvas& Canvas, int Col, int Row, const TRect& 
   Canvas.Pen().Width = 1;
 }
 
-bool TStyleStrTable::WheelLine(bool down) {
-  if (!FEnMouseWheelCurRow || !FShowGrid || !FShowGrid->Focused()) return false;
-  FShowGrid->Perform(WM_VSCROLL, down ? SB_LINEDOWN : SB_LINEUP, 0);
-  return true;
-}
-
 void TStyleStrTable::OnMouseWheelDown(TShiftState, TPoint, bool& Handled) {
-  if (WheelLine(true)) Handled = true;
+  if (WheelScrollLine(FShowGrid, FEnMouseWheelCurRow, true)) Handled = true;
 }
 
 void TStyleStrTable::OnMouseWheelUp(TShiftState, TPoint, bool& Handled) {
-  if (WheelLine(false)) Handled = true;
+  if (WheelScrollLine(FShowGrid, FEnMouseWheelCurRow, false)) Handled = true;
 }
 
 // The text is drawn in the column less FOffSetH on each side, so the height is measured at

@@ -68,8 +68,4 @@ protected:
   int32_t FOffsetV = 4;
   int32_t FMaxRowHeight = 0;
   int32_t FCacheRow = 0;
-
-private:
-  // Scrolls the focused grid one line (down or up) while EnMouseWheelCurRow is on.
-  bool WheelLine(bool down);
 };

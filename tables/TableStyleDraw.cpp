@@ -114,6 +114,12 @@ bool TintRangeCell(const TGridTable& table, int row, int col, TColor& back) {
   return true;
 }
 
+bool WheelScrollLine(IGridView* grid, bool enabled, bool down) {
+  if (!enabled || !grid || !grid->Focused()) return false;
+  grid->Perform(WM_VSCROLL, down ? SB_LINEDOWN : SB_LINEUP, 0);
+  return true;
+}
+
 void DrawStyledFixedCell(TGridTable& table, TCanvas& canvas, int col, int row, const TRect& rect) {
   std::string text = table.GetDisplayData(row, col);
   const TTableField* field = table.GetFieldByID(table.TransDisplayCol(col));

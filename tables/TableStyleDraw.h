@@ -54,6 +54,10 @@ void DrawCheckBoxText(TCanvas& canvas, const TRect& rect, bool ticked, TRect& bo
 // range's first cell: ANDed with kRangeTint. False, `back` untouched, for other cells.
 bool TintRangeCell(const TGridTable& table, int row, int col, TColor& back);
 
+// One mouse-wheel step of a style-drawn table: with `enabled` (EnMouseWheelCurRow) and the
+// grid focused, the grid scrolls one line down (or up); true when the step was handled.
+bool WheelScrollLine(IGridView* grid, bool enabled, bool down);
+
 // A title or fixed cell of a style-drawn table: its displayed text (emptied in a check-box
 // column when it starts with "TRUE" or "FALSE"), highlighted on the current row or column
 // while IdCurFixedCell is on and the current cell is a data cell.
