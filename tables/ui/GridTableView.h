@@ -62,6 +62,7 @@ public:
   using TCoreGridView::DblClickEdit;
   using TCoreGridView::SetDblClickEdit;
   using TCoreGridView::SetCanModify;
+  using TCoreGridView::GridState;
   using TCoreGridView::EditorMode;
   using TCoreGridView::SetEditorMode;
   using TCoreGridView::Perform;
@@ -101,6 +102,7 @@ public:
   std::unique_ptr<IGridPickCalendar> CreatePickCalendar() override;
   TPoint ClientToParent(TPoint p) const override;
   TSize ParentClientSize() const override;
+  TColor FixedColor() const override { return TCustomGrid::FixedColor(); }
 
   bool ShowHint() const noexcept { return FShowHint; }
   THintExtend* HintExt() const noexcept { return FHintExt; }
