@@ -8,6 +8,9 @@
 #include "biddata/GenTblBase.h"
 #include "biddata/ProjectInfoTables.h"
 #include "biddata/QdXmmxb.h"
+#include "biddata/ResourceTables.h"
+#include "biddata/SummaryTables.h"
+#include "biddata/UnitPriceTables.h"
 
 void RegisterBidRecordTypes(TObjManager& registry) {
   registry.RegisterObj<TGenTblBaseRec>(kRecGenTblBase, 0);
@@ -18,14 +21,24 @@ void RegisterBidRecordTypes(TObjManager& registry) {
   registry.RegisterObj<TDeepGcxxRec>(kRecDeepGcxx, 0);
   registry.RegisterObj<TGcTzbRec>(kRecGcTzb, 0);
   registry.RegisterObj<TGenFybRec>(kRecGenFyb, 0);
+  registry.RegisterObj<TPsClHzbRec>(kRecPsClHzb, 0);
+  registry.RegisterObj<TZhdjJsflTblRec>(kRecZhdjJsflTbl, 0);
+  registry.RegisterObj<TZyQdHzbRec>(kRecZyQdHzb, 0);
 }
 
 void InitBidDataModule(TObjManager& registry) {
   CreateDicTableManager();
   registry.RegisterObj<TGenTblBase>(kTblGenTblBase, 1);
-  registry.RegisterObj<TGenFyb>(kTblGenFyb, 1);
+  registry.RegisterObj<TRcjhzb>(kTblRcjhzb, 0);
+  registry.RegisterObj<TPbMxb>(kTblPbMxb, 1);
+  registry.RegisterObj<TRcjfl>(kTblRcjfl, 1);
+  registry.RegisterObj<TZhdjJsflTbl>(kTblZhdjJsflTbl, 1);
+  registry.RegisterObj<TZhdjjsbTbl>(kTblZhdjjsbTbl, 1);
+  registry.RegisterObj<TGenFyb>(kTblGenFyb, 0);
   registry.RegisterObj<TQdXmmxb>(kTblQdXmmxb, 1);
-  registry.RegisterObj<TGcTzb>(kTblGcTzb, 1);
+  registry.RegisterObj<TZyQdHzb>(kTblZyQdHzb, 0);
+  registry.RegisterObj<TPsClHzb>(kTblPsClHzb, 0);
+  registry.RegisterObj<TGcTzb>(kTblGcTzb, 0);
   registry.RegisterObj<TDeepGcxx>(kTblDeepGcxx, 1);
 }
 

@@ -381,6 +381,21 @@ std::string TGenTblBase::GetTotalValue(int col) {
 
 int32_t TGenTblBase::GetRecEndPos(int32_t index) { return BidRecEndPos(BidRows(), index); }
 
+void TGenTblBase::TakeChildCopies(const TStrRec* parent) {
+  TRecList fresh;
+  if (parent) {
+    fresh.reserve(parent->childs.size());
+    for (const std::unique_ptr<TStrRec>& child : parent->childs) {
+      std::unique_ptr<TDataPacket> copy = child->Clone();
+      if (auto* rec = ObjectAs<TStrRec>(copy.get())) {
+        copy.release();
+        fresh.emplace_back(rec);
+      }
+    }
+  }
+  ReplaceRecords(fresh, 0);
+}
+
 // -- Drawing ---------------------------------------------------------------------------------------
 
 namespace {

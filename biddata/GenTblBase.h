@@ -183,6 +183,9 @@ protected:
   void DrawFixedCell(TCanvas& canvas, IGridView& grid, int col, int row, const TRect& rect);
   // The height one word-wrapped cell asks for (the rules of CalcAutoRowHeight).
   int MeasureCellHeight(int row, int col);
+  // The rows become copies (Clone) of the child rows of `parent`, in order; no rows without
+  // one. The current record is dropped with the old rows.
+  void TakeChildCopies(const TStrRec* parent);
 
 private:
   int32_t FLiveID = 0;

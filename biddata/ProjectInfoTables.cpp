@@ -29,12 +29,7 @@ void TGcTzbRec::BuildPropTable(TRecPropTable& table) {
   table.AddFields<TGcTzbRec>(0, {"Xh"});
 }
 
-std::string TGcTzbRec::GetValue(int32_t col) const {
-  if (col == 0) return std::to_string(row);
-  std::string text;
-  GetFieldText(col, text);
-  return text;
-}
+std::string TGcTzbRec::GetValue(int32_t col) const { return NumberThenFieldValue(col); }
 
 void TGcTzbRec::SetValue(int32_t col, const std::string& text) {
   if (col == 0) Xh = text;
