@@ -237,3 +237,8 @@ void TDeepGcxx::LoadFromStream(TStream& stream) {
   StreamReadBool(stream, show);
   ShowXhCol = show;
 }
+
+void TDeepGcxx::AssignFrom(const TDataPageBase* source) {
+  TGenTblBase::AssignFrom(source);
+  if (const auto* other = ObjectAs<TDeepGcxx>(source)) ShowXhCol = other->ShowXhCol;
+}

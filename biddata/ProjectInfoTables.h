@@ -132,6 +132,8 @@ public:
   // The base form, then ShowXhCol.
   void SaveToStream(TStream& stream) const override;
   void LoadFromStream(TStream& stream) override;
+  // The bid table's copy, then ShowXhCol (copies of template documents keep it).
+  void AssignFrom(const TDataPageBase* source) override;
 
   bool ShowXhCol = false;
 

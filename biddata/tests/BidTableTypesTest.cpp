@@ -49,6 +49,7 @@ public:
 
 TEST(BidTableTypes, EveryTypeIsCreatedWithItsIdentityAndColumns) {
   const TTypeCase cases[] = {
+      {25004, "TClInfoFrame", 0, "材料表框架", "101", "材料信息框架表", "CLINFOFRAME", -1, {}},
       {25005, "TRcjhzb", 0, "人材机汇总表", ".", "", "", 36, {}},
       {25006, "TRcjfl", 1, "材料分类表", "CLFL", "材料分类表", "CLFLB", 1, {}},
       {25007, "TPbMxb", 1, "配比明细表", ".", "配比明细表", "PBMXB", 7, {}},
@@ -56,11 +57,13 @@ TEST(BidTableTypes, EveryTypeIsCreatedWithItsIdentityAndColumns) {
       {25009, "TZyQdHzb", 0, "主要清单汇总表", "*.ZYQDHZB", "主要清单汇总表", "ZYQDHZB", 8, {}},
       {25010, "TPsClHzb", 0, "评审材料汇总表", "*.PSCLHZB", "评审材料汇总表", "PSCLHZB", 6, {}},
       {25011, "TGcTzb", 0, "工程特征表", ".", "", "", 4, {}},
+      {25012, "TDeepGcxxFrame", 0, "层次工程信息框架", "101", "层次工程信息框架表", "DEEPGCXXFRAME", -1, {}},
       {25013, "TDeepGcxx", 1, "工程信息表（带级别）", ".", "工程信息明细", "GCXXMX", 5, {}},
       {25032, "TZhdjJsflTbl", 1, "综合单价计算程序分类", ".综合单价计算程序分类", "综合单价计算程序分类",
        "综合单价计算程序分类", 4, {}},
       {25033, "TZhdjjsbTbl", 1, "综合单价计算程序", ".综合单价计算程序", "综合单价计算程序", "综合单价计算程序", 8,
        {}},
+      {25034, "TZhdjjsbFrame", 0, "综合单价计算表", "101", "综合单价计算表", "ZHDJJSBRAME", -1, {}},
   };
   TBidRegistry bid;
   for (const TTypeCase& c : cases) {

@@ -11,6 +11,9 @@
 #include "base/doc/Project.h"
 #include "biddata/BidModule.h"
 #include "biddata/BidRecords.h"
+#include "biddata/ClInfoFrame.h"
+#include "biddata/DeepGcxxFrame.h"
+#include "biddata/ZhdjjsbFrame.h"
 #include "biddata/GenFyb.h"
 #include "biddata/ProjectInfoTables.h"
 #include "biddata/QdXmmxb.h"
@@ -298,7 +301,8 @@ TEST(QdXmmxb, RegisteredUnderItsTableType) {
                        positionOf(TZhdjJsflTbl::StaticClass()), positionOf(TZhdjjsbTbl::StaticClass()),
                        positionOf(TGenFyb::StaticClass()),     positionOf(TQdXmmxb::StaticClass()),
                        positionOf(TZyQdHzb::StaticClass()),    positionOf(TPsClHzb::StaticClass()),
-                       positionOf(TGcTzb::StaticClass()),      positionOf(TDeepGcxx::StaticClass())};
+                       positionOf(TGcTzb::StaticClass()),      positionOf(TDeepGcxx::StaticClass()),
+                       positionOf(TDeepGcxxFrame::StaticClass())};
   EXPECT_GE(order[0], 0);
   for (size_t i = 1; i < std::size(order); ++i) EXPECT_GT(order[i], order[i - 1]) << i;
   FinalizeBidDataModule();
