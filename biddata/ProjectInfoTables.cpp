@@ -125,6 +125,8 @@ TDeepGcxx::TDeepGcxx(TDoc* doc) : TGenTblBase(doc) {
   AddField(20, "Value1", "", tdaLeft);
   AddField(20, "Mc2", "", tdaMid);
   AddField(20, "Value2", "", tdaLeft);
+  // The columns have no captions (an empty label would show the column's name).
+  for (int col = 0; col < kColumnCount; ++col) SetFieldLabel(col, "");
   LoadColorDef();
   StatusNames().emplace_back("显示折叠列");
   StatusNames().emplace_back("显示编制说明");
