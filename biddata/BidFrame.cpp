@@ -22,3 +22,7 @@ void TBidFrame::LoadFromStream(TStream& stream) {
     throw EReadError("错误的文件类型");
   TFrameBase::LoadFromStream(stream);
 }
+
+void TBidFrame::FinishLoad() {
+  if (TGenTblBase* table = LoadFinishedTable()) table->FinishLoad();
+}

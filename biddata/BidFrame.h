@@ -28,12 +28,26 @@ private:
   }
 };
 
-class TBidFrame : public TFrameBase {
+class TBidFrame : public TFrameBase, public IBidLoadTable {
   LUMTREX_CLASS(TBidFrame, TFrameBase)
 public:
   explicit TBidFrame(TDoc* doc);
   ~TBidFrame() override;
   static TObject* CreateInstance(TObject*) { return nullptr; }
+
+  // -- The loader's table: a frame holds no rows of its own ------------------------------------
+  int32_t BidTableType() const override { return TableType(); }
+  std::string BidTableName() const override { return TableName; }
+  IBidLoadTable* SubTable(TBidSubTable) override { return nullptr; }
+  std::unique_ptr<IBidLoadRow> NewLoadRow() override { return nullptr; }
+  // A row handed to the frame itself is dropped.
+  IBidLoadRow* AppendLoadRow(std::unique_ptr<IBidLoadRow>) override { return nullptr; }
+  void SetTableAttrib(std::string_view name, std::string_view value) override { SetAttrib(name, value); }
+  void SetNotes(std::string_view) override {}
+  std::unique_ptr<IBidLoadRow> NewLoadXxData() override { return nullptr; }
+  void AddLoadXxData(IBidLoadRow&) override {}
+  // The end of the document's load for the frame's main table (LoadFinishedTable), if any.
+  void FinishLoad() override;
 
   // 1 answers the frame; 2087 posts WM_SHOWTABLE with the frame's ID to the views of its
   // document; every other message goes to the page's handler.
@@ -46,6 +60,8 @@ public:
   int32_t LiveID() const noexcept { return FLiveID; }
 
 protected:
+  // The sub-table the end of a load clears and renumbers; none here.
+  virtual TGenTblBase* LoadFinishedTable() { return nullptr; }
   // Makes `table` a sub-table of this frame: its owner table is the frame.
   template <class T>
   T* OwnSubTable(T* table) {

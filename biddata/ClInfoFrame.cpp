@@ -34,6 +34,14 @@ TDataPageBase* TClInfoFrame::GetSubTable(int index) {
   }
 }
 
+IBidLoadTable* TClInfoFrame::SubTable(TBidSubTable which) {
+  switch (which) {
+    case TBidSubTable::Clb: return FClb.get();
+    case TBidSubTable::Pbmxb: return FPbmxb.get();
+    default: return nullptr;
+  }
+}
+
 std::unique_ptr<ITableView> TClInfoFrame::CreateView(ITableView* owner) {
   return TClInfoViewFactory::Make(owner);
 }

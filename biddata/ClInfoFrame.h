@@ -42,6 +42,8 @@ public:
   // Sub-table 0 the resource table, 1 the mix table.
   TDataPageBase* GetSubTable(int index) override;
   int32_t GetTableCount() override { return 2; }
+  // The loader's sub-tables: Clb and Pbmxb.
+  IBidLoadTable* SubTable(TBidSubTable which) override;
 
   // A TFrmClInfo made through the installed factory; none without one.
   std::unique_ptr<ITableView> CreateView(ITableView* owner) override;
@@ -66,6 +68,10 @@ public:
   TPbMxb* Pbmxb() const noexcept { return FPbmxb.get(); }
   // The number of rows of the resource table.
   int32_t ClmxCount() const { return FClb->RecCount(); }
+
+protected:
+  // The end of a load clears and renumbers the resource table.
+  TGenTblBase* LoadFinishedTable() override { return FClb.get(); }
 
 private:
   std::unique_ptr<TRcjhzb> FClb;

@@ -126,3 +126,7 @@ void TDeepGcxxFrame::AssignFrom(const TDataPageBase* source) {
 void TDeepGcxxFrame::NotesEdited(const std::string& text, bool memoEnabled) {
   if (memoEnabled && RegSysIni().ReadBoolean("SYSTEM", "DEVELOPE", false)) Bzsm = text;
 }
+
+void TDeepGcxxFrame::AddLoadXxData(IBidLoadRow& data) {
+  if (auto* item = dynamic_cast<TDeepXxData*>(&data)) FGcxxTbl->AddXxData(*item);
+}

@@ -46,6 +46,14 @@ public:
 
   TDataPageBase* GetSubTable(int index) override { return index == 0 ? FGcxxTbl.get() : nullptr; }
   int32_t GetTableCount() override { return 1; }
+  // The loader's side: the information table, the note, and items paired into the table.
+  IBidLoadTable* SubTable(TBidSubTable which) override {
+    return which == TBidSubTable::GcxxTbl ? FGcxxTbl.get() : nullptr;
+  }
+  void SetNotes(std::string_view text) override { Bzsm = text; }
+  std::unique_ptr<IBidLoadRow> NewLoadXxData() override { return std::make_unique<TDeepXxData>(); }
+  // Hands a TDeepXxData to the information table's AddXxData; anything else is ignored.
+  void AddLoadXxData(IBidLoadRow& data) override;
 
   std::unique_ptr<ITableView> CreateView(ITableView* owner) override;
   // The frame's binding; a form gets its back link and shows the note panel exactly when
@@ -76,6 +84,10 @@ public:
   TDeepGcxx* GcxxTbl() const noexcept { return FGcxxTbl.get(); }
   bool HasBzsm = true;
   std::string Bzsm;
+
+protected:
+  // The end of a load clears and renumbers the information table.
+  TGenTblBase* LoadFinishedTable() override { return FGcxxTbl.get(); }
 
 private:
   std::unique_ptr<TDeepGcxx> FGcxxTbl;

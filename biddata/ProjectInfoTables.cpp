@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/core/streams/Streams.h"
+#include "base/core/text/NumberHelpers.h"
 #include "platform/AsciiCase.h"
 #include "base/doc/Doc.h"
 #include "platform/Variant.h"
@@ -53,6 +54,29 @@ std::string TDeepGcxxRec::GetDspValue(int32_t col) const {
 
 void TDeepGcxxRec::SetValue(int32_t col, const std::string& text) {
   if (col >= 1) SetFieldText(col, text);
+}
+
+// -- TDeepXxData --------------------------------------------------------------------------------
+
+TBidProp TDeepXxData::FindProp(std::string_view name) const {
+  if (platform::SameTextAscii(name, "Mc")) return {0, TBidPropKind::String};
+  if (platform::SameTextAscii(name, "Value")) return {1, TBidPropKind::String};
+  return {};
+}
+
+void TDeepXxData::SetStrProp(const TBidProp& prop, std::string_view value) {
+  if (prop.Index == 0) Mc = value;
+  else if (prop.Index == 1) Value = value;
+}
+
+void TDeepXxData::SetIntProp(const TBidProp& prop, int32_t value) { SetStrProp(prop, std::to_string(value)); }
+
+void TDeepXxData::SetFloatProp(const TBidProp& prop, double value) { SetStrProp(prop, FloatToStrDef(value)); }
+
+void TDeepXxData::SetBoolProp(const TBidProp& prop, bool value) { SetStrProp(prop, value ? "TRUE" : "FALSE"); }
+
+std::string TDeepXxData::GetPropText(const TBidProp& prop) const {
+  return prop.Index == 0 ? Mc : prop.Index == 1 ? Value : std::string();
 }
 
 // -- TGcTzb -------------------------------------------------------------------------------------

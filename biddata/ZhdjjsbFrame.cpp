@@ -46,6 +46,14 @@ TDataPageBase* TZhdjjsbFrame::GetSubTable(int index) {
   }
 }
 
+IBidLoadTable* TZhdjjsbFrame::SubTable(TBidSubTable which) {
+  switch (which) {
+    case TBidSubTable::Zhdjjsfl: return FZhdjjsfl.get();
+    case TBidSubTable::Zhdjjsb: return FZhdjjsb.get();
+    default: return nullptr;
+  }
+}
+
 std::unique_ptr<ITableView> TZhdjjsbFrame::CreateView(ITableView* owner) {
   return TZhdjjsbViewFactory::Make(owner);
 }

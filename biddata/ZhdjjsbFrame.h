@@ -43,6 +43,8 @@ public:
   // Sub-table 0 the class table, 1 the program table.
   TDataPageBase* GetSubTable(int index) override;
   int32_t GetTableCount() override { return 2; }
+  // The loader's sub-tables: Zhdjjsfl and Zhdjjsb.
+  IBidLoadTable* SubTable(TBidSubTable which) override;
 
   std::unique_ptr<ITableView> CreateView(ITableView* owner) override;
   void SetView(ITableView* view) override;

@@ -413,3 +413,55 @@ TEST(BidFrames, LocateBringsTheFrameToTheFront) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(BidFrames, AreTheLoadersTargets) {
+  TClInfoFrame cl(nullptr);
+  TZhdjjsbFrame zh(nullptr);
+  TDeepGcxxFrame gx(nullptr);
+  struct Case {
+    IBidLoadTable* Frame;
+    TBidSubTable Which;
+    TDataPageBase* Expected;
+  };
+  const Case cases[] = {{&cl, TBidSubTable::Clb, cl.Clb()},
+                        {&cl, TBidSubTable::Pbmxb, cl.Pbmxb()},
+                        {&cl, TBidSubTable::GcxxTbl, nullptr},
+                        {&zh, TBidSubTable::Zhdjjsfl, zh.Zhdjjsfl()},
+                        {&zh, TBidSubTable::Zhdjjsb, zh.Zhdjjsb()},
+                        {&gx, TBidSubTable::GcxxTbl, gx.GcxxTbl()},
+                        {&gx, TBidSubTable::QdmxTable, nullptr}};
+  for (const Case& c : cases)
+    EXPECT_EQ(dynamic_cast<TDataPageBase*>(c.Frame->SubTable(c.Which)), c.Expected) << static_cast<int>(c.Which);
+  EXPECT_EQ(cl.BidTableType(), 25004);
+  EXPECT_EQ(gx.BidTableName(), "DEEPGCXXFRAME");
+  EXPECT_EQ(cl.NewLoadRow(), nullptr);
+
+  // Information items are filled by name and paired into the information table.
+  for (const char* name : {"A", "B", "C"}) {
+    std::unique_ptr<IBidLoadRow> item = gx.NewLoadXxData();
+    ASSERT_NE(item, nullptr);
+    item->SetLevel(2);
+    item->SetStrProp(item->FindProp("mc"), name);
+    item->SetStrProp(item->FindProp("VALUE"), std::string("v") + name);
+    EXPECT_FALSE(item->FindProp("Other"));
+    gx.AddLoadXxData(*item);
+  }
+  ASSERT_EQ(gx.GcxxTbl()->RecCount(), 2);
+  EXPECT_EQ(gx.GcxxTbl()->InfoRec(0)->Mc2, "B");
+  EXPECT_EQ(gx.GcxxTbl()->InfoRec(1)->Value1, "vC");
+  gx.SetNotes("编制说明");
+  EXPECT_EQ(gx.Bzsm, "编制说明");
+
+  // The end of the load clears the attributes of the resource table's rows and numbers them.
+  TRcjRec* rec = AddResource(*cl.Clb(), "C1", 0);
+  rec->SetCellCount(3);
+  rec->GetCellAttribs(1)->BackColor = 0x123456;
+  rec->Xh = "stale";
+  cl.FinishLoad();
+  EXPECT_EQ(rec->GetCellAttribs(1)->BackColor, 0xFFFFFF);
+  EXPECT_EQ(rec->Xh, "1");
+}
+
+}  // namespace
