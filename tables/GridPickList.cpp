@@ -116,18 +116,17 @@ std::unique_ptr<IGridPickWindow> TGridTable::CreatePickWin(IGridView& grid) {
   return list;
 }
 
+// A pick closes its window and reaches the data only through the script's PickedItem; only an
+// entry the script stored is a change.
 void TGridTable::PickListClick() {
   auto* list = dynamic_cast<IGridPickList*>(FPickWin.get());
   if (!FShowGrid || !list) return;
-  const int row = FShowGrid->Row(), col = FShowGrid->Col();
-  const int id = TransDisplayCol(col);
   list->SetVisible(false);
-  FEditOldText = GetOrgData(row, col);
   const int index = list->ItemIndex();
   if (index >= 0 && index < list->Count()) {
-    const std::string item = list->Item(index);
-    // The script stores the entry; only a stored entry is a change.
-    if (PickedItem(item, index, row, id)) AfterPostCell(row, id, item, FEditOldText);
+    CommitPick(list->Item(index), index);
+  } else {
+    FEditOldText = GetOrgData(FShowGrid->Row(), FShowGrid->Col());
   }
   if (FShowGrid) FShowGrid->SetFocus();
 }
@@ -135,13 +134,16 @@ void TGridTable::PickListClick() {
 void TGridTable::PickDateClick() {
   auto* calendar = dynamic_cast<IGridPickCalendar*>(FPickWin.get());
   if (!FShowGrid || !calendar) return;
+  calendar->SetVisible(false);
+  CommitPick(platform::DateToStr(calendar->Date()), 0);
+  if (FShowGrid) FShowGrid->SetFocus();
+}
+
+void TGridTable::CommitPick(const std::string& item, int index) {
   const int row = FShowGrid->Row(), col = FShowGrid->Col();
   const int id = TransDisplayCol(col);
-  calendar->SetVisible(false);
   FEditOldText = GetOrgData(row, col);
-  const std::string text = platform::DateToStr(calendar->Date());
-  if (PickedItem(text, 0, row, id)) AfterPostCell(row, id, text, FEditOldText);
-  if (FShowGrid) FShowGrid->SetFocus();
+  if (PickedItem(item, index, row, id)) AfterPostCell(row, id, item, FEditOldText);
 }
 
 // -- Script functions ---------------------------------------------------------------------------------

@@ -524,6 +524,7 @@ private:
   void BindInteraction(IGridView* grid);
   void ReleaseInteraction();
   void FreePickWin();
+  void CommitPick(const std::string& item, int index);
   void StatTimerTick();
   void SetDragTimerForRange(int row, int Y);
   TGridRect ClampToVisible(int col1, int row1, int col2, int row2) const;
