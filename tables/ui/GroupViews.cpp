@@ -281,7 +281,25 @@ void TGroupTreeWidget::dropEvent(QDropEvent* event) {
   if (event->source() == this && Owner && Owner->OnDragDrop) Owner->OnDragDrop(dragged, target);
 }
 
+void TGroupTreeWidget::mousePressEvent(QMouseEvent* event) {
+  QTreeWidget::mousePressEvent(event);
+  FPressed = event->button() == Qt::LeftButton;
+  FPressPos = event->position().toPoint();
+}
+
+// A selected node starts dragging once the mouse moved three pixels with the left button down.
+void TGroupTreeWidget::mouseMoveEvent(QMouseEvent* event) {
+  if (FPressed && (event->buttons() & Qt::LeftButton) && currentItem() &&
+      (event->position().toPoint() - FPressPos).manhattanLength() >= kDragThreshold) {
+    FPressed = false;
+    startDrag(Qt::MoveAction);
+    return;
+  }
+  QTreeWidget::mouseMoveEvent(event);
+}
+
 void TGroupTreeWidget::mouseReleaseEvent(QMouseEvent* event) {
+  FPressed = false;
   QTreeWidget::mouseReleaseEvent(event);
   if (Owner && Owner->OnMouseUp) Owner->OnMouseUp(NodeAt(event->position().toPoint()));
 }

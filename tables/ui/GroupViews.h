@@ -100,11 +100,17 @@ public:
 protected:
   void dragMoveEvent(QDragMoveEvent* event) override;
   void dropEvent(QDropEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void contextMenuEvent(QContextMenuEvent* event) override;
 
 public:
   TTablePopupMenu* Menu = nullptr;
+
+private:
+  QPoint FPressPos;
+  bool FPressed = false;
 };
 
 class TGroupTreePanel : public QWidget, public IGroupTreeView {
