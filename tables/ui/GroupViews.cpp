@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 
 #include "base/ui/InNameDlg.h"
+#include "tables/ui/ViewDocking.h"
 
 namespace {
 
@@ -22,22 +23,6 @@ QString Q(const std::string& s) { return QString::fromStdString(s); }
 // The mime type of a tab dragged inside one page control.
 constexpr const char* kTabMime = "application/x-lumtrex-group-tab";
 constexpr int kDragThreshold = 3;
-
-// Docks `widget` into the site's widget, filling it.
-void DockWidget(QWidget* widget, ITableView* site) {
-  auto* parent = dynamic_cast<QWidget*>(site);
-  if (!parent) {
-    widget->setParent(nullptr);
-    return;
-  }
-  QLayout* layout = parent->layout();
-  if (!layout) {
-    layout = new QVBoxLayout(parent);
-    layout->setContentsMargins(0, 0, 0, 0);
-  }
-  widget->setParent(parent);
-  layout->addWidget(widget);
-}
 
 void PopupMenuAt(TTablePopupMenu* source, const QPoint& globalPos) {
   if (!source) return;
@@ -68,7 +53,7 @@ TViewSite::~TViewSite() {
   }
 }
 
-void TViewSite::DockInto(ITableView* site) { DockWidget(this, site); }
+void TViewSite::DockInto(ITableView* site) { DockWidgetInto(this, site); }
 
 void TViewSite::BringToFront(QWidget* view) {
   if (FStack && view && FStack->indexOf(view) >= 0) FStack->setCurrentWidget(view);
@@ -102,7 +87,7 @@ void TGroupPageControlView::Silently(F&& change) {
   FSilent = was;
 }
 
-void TGroupPageControlView::DockInto(ITableView* site) { DockWidget(this, site); }
+void TGroupPageControlView::DockInto(ITableView* site) { DockWidgetInto(this, site); }
 
 TViewSite* TGroupPageControlView::Site(int index) const { return qobject_cast<TViewSite*>(widget(index)); }
 
@@ -342,7 +327,7 @@ TGroupTreePanel::~TGroupTreePanel() {
   OnEdited = nullptr;
 }
 
-void TGroupTreePanel::DockInto(ITableView* site) { DockWidget(this, site); }
+void TGroupTreePanel::DockInto(ITableView* site) { DockWidgetInto(this, site); }
 
 void TGroupTreePanel::SetTreeWidth(int width) {
   const int total = std::max(FSplitter->width(), width + 200);

@@ -3,13 +3,12 @@
 #pragma once
 
 #include <QLabel>
-#include <QLayout>
-#include <QVBoxLayout>
 
 #include "base/core/streams/Streams.h"
 #include "base/doc/BaseTable.h"
 #include "base/doc/Doc.h"
 #include "base/doc/ObjManager.h"
+#include "tables/ui/ViewDocking.h"
 
 class TLabelView : public QLabel, public ITableView {
 public:
@@ -20,17 +19,7 @@ public:
   void SetVisible(bool visible) override { setVisible(visible); }
   bool Visible() const override { return isVisible(); }
   void Invalidate() override { update(); }
-  void DockInto(ITableView* site) override {
-    auto* parent = dynamic_cast<QWidget*>(site);
-    if (!parent) return;
-    QLayout* layout = parent->layout();
-    if (!layout) {
-      layout = new QVBoxLayout(parent);
-      layout->setContentsMargins(0, 0, 0, 0);
-    }
-    setParent(parent);
-    layout->addWidget(this);
-  }
+  void DockInto(ITableView* site) override { DockWidgetInto(this, site); }
 };
 
 class TLabelTable : public TBaseTable {
