@@ -14,6 +14,7 @@
 #include "tables/GridTable.h"
 #include "tables/ui/HintExtend.h"
 #include "tables/ui/PickListBox.h"
+#include "tables/ui/ViewDocking.h"
 #include "tables/ui/TableTheme.h"
 
 namespace {
@@ -52,15 +53,7 @@ TGridTableView::~TGridTableView() {
 }
 
 void TGridTableView::DockInto(ITableView* site) {
-  auto* parent = dynamic_cast<QWidget*>(site);
-  if (!parent) return;
-  QLayout* layout = parent->layout();
-  if (!layout) {
-    layout = new QVBoxLayout(parent);
-    layout->setContentsMargins(0, 0, 0, 0);
-  }
-  setParent(parent);
-  layout->addWidget(this);
+  if (dynamic_cast<QWidget*>(site)) DockWidgetInto(this, site);
 }
 
 std::unique_ptr<IGridTimer> TGridTableView::CreateTimer(int interval, std::function<void()> tick) {
