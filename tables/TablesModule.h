@@ -4,5 +4,5 @@
 
 class TObjManager;
 
-// Registers TSysDoc under class ID 7 with status 0.
+// Registers TSysDoc under class ID 7 with status 0 and TFrame under 4005 with status 1.
 void RegisterTablePages(TObjManager& registry);
