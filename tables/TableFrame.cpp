@@ -1,6 +1,7 @@
 #include "tables/TableFrame.h"
 
 #include <mutex>
+#include <unordered_set>
 #include <utility>
 
 #include "base/core/records/PacketSwitches.h"
@@ -522,13 +523,23 @@ void TFrame::SelectSubTable(IFramePanel* sender) { SetCurTable(sender ? sender->
 
 bool TFrame::AppendTable(std::unique_ptr<TDataPageBase> table) {
   if (!table || TableByName(table->TableName)) return false;
+  AdoptTable(std::move(table));
+  return true;
+}
+
+bool TFrame::AppendNewName(std::unique_ptr<TDataPageBase> table, std::unordered_set<std::string>& names) {
+  if (!names.insert(platform::UpperCaseAscii(table->TableName)).second) return false;
+  AdoptTable(std::move(table));
+  return true;
+}
+
+void TFrame::AdoptTable(std::unique_ptr<TDataPageBase> table) {
   TDataPageBase* added = table.get();
   FTables.Add(std::move(table));
   added->SetParentDoc(FParentDoc);
   added->ClearFormView();
   added->AppendFormView(*this);
   SetChanged(true);
-  return true;
 }
 
 bool TFrame::AddSplit(int32_t parentID, int32_t id1, int32_t id2, int32_t size, TPanelAlign align,
@@ -700,7 +711,7 @@ int32_t ReadCount(TStream& stream, int64_t minBytes) {
 
 // Each record is read from its own bounded copy, so a sub-table cannot read into the next one;
 // it must use up exactly its stated size.
-void TFrame::ReadSubTable(TStream& stream, TFrame& into) {
+void TFrame::ReadSubTable(TStream& stream, TFrame& into, std::unordered_set<std::string>& names) {
   int32_t type = 0, size = 0;
   StreamReadInt(stream, type);
   StreamReadInt(stream, size);
@@ -723,7 +734,7 @@ void TFrame::ReadSubTable(TStream& stream, TFrame& into) {
     raw->LoadDataStream(body, size);
     table = std::move(raw);
   }
-  into.AppendTable(std::move(table));
+  into.AppendNewName(std::move(table), names);
 }
 
 void TFrame::LoadFromStream(TStream& stream) {
@@ -737,7 +748,8 @@ void TFrame::LoadFromStream(TStream& stream) {
     PacketSwitches.SuppressPageInitial = !runInitial;
     fresh.LoadCurTableName(stream);
     const int32_t tables = ReadCount(stream, 8);
-    for (int32_t i = 0; i < tables; ++i) ReadSubTable(stream, fresh);
+    std::unordered_set<std::string> names;
+    for (int32_t i = 0; i < tables; ++i) ReadSubTable(stream, fresh, names);
     const int32_t splits = ReadCount(stream, 1);
     for (int32_t i = 0; i < splits; ++i) {
       auto split = std::make_unique<TSplitParam>();
@@ -785,6 +797,7 @@ void TFrame::AssignFrom(const TDataPageBase* source) {
   if (const auto* other = ObjectAs<TFrame>(source); other && other != this) {
     DetachTables();
     FTables.Clear();
+    std::unordered_set<std::string> names;
     for (TObject* item : other->FTables) {
       const auto* sub = static_cast<const TDataPageBase*>(item);
       std::unique_ptr<TDataPageBase> copy = CreateTableOfType(sub->TableType());
@@ -792,7 +805,7 @@ void TFrame::AssignFrom(const TDataPageBase* source) {
       if (!copy && ObjectAs<TSaveDataPage>(sub)) copy = std::make_unique<TSaveDataPage>(FParentDoc);
       if (!copy) continue;
       copy->AssignFrom(sub);
-      AppendTable(std::move(copy));
+      AppendNewName(std::move(copy), names);
     }
     FPanels.Clear();
     for (TObject* item : other->FPanels) {

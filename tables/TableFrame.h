@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_set>
 
 #include "base/core/records/RecordFields.h"
 #include "base/core/streams/ObjList.h"
@@ -323,8 +324,12 @@ public:
   void AssignFrom(const TDataPageBase* source) override;
 
 private:
-  // Reads one sub-table record into `into`.
-  static void ReadSubTable(TStream& stream, TFrame& into);
+  // Reads one sub-table record into `into`; `names` holds the upper-cased names read so far.
+  static void ReadSubTable(TStream& stream, TFrame& into, std::unordered_set<std::string>& names);
+  // AppendTable for many tables at once: the names appended so far are looked up in `names`
+  // instead of the list, so adding n tables stays linear.
+  bool AppendNewName(std::unique_ptr<TDataPageBase> table, std::unordered_set<std::string>& names);
+  void AdoptTable(std::unique_ptr<TDataPageBase> table);
   // Takes the page fields, sub-tables and splits of a frame just read.
   void TakeOver(TFrame& fresh);
   // Unbinds the current sub-table and the panels from the sub-tables, which are about to go.
