@@ -1,11 +1,19 @@
 #include "tables/TablesModule.h"
 
 #include "base/doc/ObjManager.h"
+#include "tables/GroupTabSheet.h"
+#include "tables/GroupTree.h"
 #include "tables/InfoSet.h"
 #include "tables/TableFrame.h"
 
+namespace {
+// The status word of container types (frames and groups).
+constexpr int32_t kContainerStatus = 1;
+}  // namespace
+
 void RegisterTablePages(TObjManager& registry) {
   registry.RegisterObj<TSysDoc>(TSysDoc::kTableType);
-  // Status bit 0 marks a container, which the table-type dialog leaves out.
-  registry.RegisterObj<TFrame>(TFrame::kTableType, 1);
+  registry.RegisterObj<TFrame>(TFrame::kTableType, kContainerStatus);
+  registry.RegisterObj<TGroupTabSheet>(TGroupTabSheet::kTableType, kContainerStatus);
+  registry.RegisterObj<TGroupTree>(TGroupTree::kTableType, kContainerStatus);
 }

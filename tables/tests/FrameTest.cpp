@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -78,7 +79,7 @@ TEST_F(FrameTest, NewFrameAndItsRegistration) {
   std::vector<TClassRef> classes;
   std::vector<int32_t> ids;
   registry.GetClassListEx(TDataPageBase::StaticClass(), classes, ids, 1);
-  EXPECT_EQ(ids, std::vector<int32_t>{4005});
+  EXPECT_NE(std::find(ids.begin(), ids.end(), 4005), ids.end()) << "a container carries status bit 0";
   auto made = registry.CreateTable(4005, nullptr);
   ASSERT_NE(made, nullptr);
   EXPECT_TRUE(made->Is<TFrame>());
