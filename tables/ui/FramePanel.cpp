@@ -88,23 +88,32 @@ TFramePanel::~TFramePanel() {
   for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) ReleaseTableView(child);
 }
 
+void TFramePanel::SetVisible(bool visible) {
+  if (parentWidget()) {
+    setVisible(visible);
+    return;
+  }
+  FVisibleUndocked = visible;
+  if (!visible) hide();
+}
+
 bool TFramePanel::Visible() const {
+  if (!parentWidget()) return FVisibleUndocked;
   return !(testAttribute(Qt::WA_WState_ExplicitShowHide) && testAttribute(Qt::WA_WState_Hidden));
 }
 
 void TFramePanel::DockInto(ITableView* site) {
   auto* parent = dynamic_cast<QWidget*>(site);
   if (!parent) return;
+  const bool visible = Visible();
   setParent(parent);
-  if (auto* aligned = dynamic_cast<TAlignLayout*>(parent->layout())) {
+  if (auto* aligned = dynamic_cast<TAlignLayout*>(parent->layout()))
     aligned->AddAligned(this, paClient);
-    return;
-  }
-  QLayout* layout = parent->layout();
-  if (!layout) {
-    layout = new TAlignLayout(parent);
-  }
-  layout->addWidget(this);
+  else if (QLayout* layout = parent->layout())
+    layout->addWidget(this);
+  else
+    (new TAlignLayout(parent))->AddAligned(this, paClient);
+  setVisible(visible);
 }
 
 IFramePanel* TFramePanel::CreatePanel(TPanelAlign align, int32_t size) {

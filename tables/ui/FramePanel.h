@@ -46,7 +46,9 @@ public:
   ~TFramePanel() override;
 
   // ITableView
-  void SetVisible(bool visible) override { setVisible(visible); }
+  // A panel without parent would become a window of its own: it only keeps the wish then and
+  // follows it when docked.
+  void SetVisible(bool visible) override;
   // Whether the panel is not hidden itself (its parents may be).
   bool Visible() const override;
   void Invalidate() override { update(); }
@@ -65,6 +67,7 @@ public:
 private:
   void FocusChanged(QWidget* old, QWidget* now);
   TAlignLayout* FLayout;
+  bool FVisibleUndocked = true;
 };
 
 // Makes TFramePanel the view of every frame (SetFramePanelFactory).

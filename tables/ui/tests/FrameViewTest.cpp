@@ -191,6 +191,25 @@ TEST_F(FrameViewTest, SplitOfALaterPanelIsReportedThroughTheMessageBox) {
   EXPECT_EQ(Widget(frame->FindPanel(2))->geometry(), QRect(0, 107, 300, 93));
 }
 
+// A view placed before it is docked stays out of sight rather than opening a window of its own.
+TEST_F(FrameViewTest, AViewBeforeDockingNeverShowsAsAWindow) {
+  frame = std::make_unique<TFrame>(nullptr);
+  frame->AddSplit(0, 1, 2, 60, paLeft, true, "", "");
+  ITableView* view = frame->GetView(nullptr);
+  frame->SetView(view);
+  auto* widget = dynamic_cast<QWidget*>(view);
+  ASSERT_NE(widget, nullptr);
+  EXPECT_TRUE(view->Visible());
+  EXPECT_FALSE(widget->isVisible());
+  window.resize(200, 100);
+  frame->DockToWindow(&window, true);
+  window.show();
+  QApplication::processEvents();
+  EXPECT_TRUE(widget->isVisible());
+  EXPECT_EQ(widget->parentWidget(), &window);
+  EXPECT_EQ(Widget(frame->FindPanel(1))->width(), 60);
+}
+
 // Freeing the frame's view leaves the tables' grids to their tables, and a table going away
 // first leaves the panels intact.
 TEST_F(FrameViewTest, ViewsAreFreedOnceInEitherOrder) {
