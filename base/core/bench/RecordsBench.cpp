@@ -5,6 +5,7 @@
 #include "base/core/records/RecordFields.h"
 #include "base/core/streams/MemoryStreams.h"
 #include "base/core/records/XmlValues.h"
+#include "base/core/text/TextHelpers.h"
 
 namespace {
 
@@ -109,6 +110,14 @@ std::unique_ptr<TList> MakeList() {
 template <class TList, class TRec>
 void BM_BinarySaveLoad(benchmark::State& state) {
   auto list = MakeList<TList, TRec>();
+  {
+    // One untimed round first, so the first timed one does not pay for the heap's growth.
+    TMemoryStream warm;
+    list->SaveToStream(warm);
+    warm.SetPosition(0);
+    TList back;
+    back.LoadFromStream(warm);
+  }
   for (auto _ : state) {
     TMemoryStream s;
     list->SaveToStream(s);
@@ -159,7 +168,9 @@ void BM_FormsAgree(benchmark::State& state) {
     described->SaveToStream(a);
     hand->SaveToStream(b);
     if (a.View() != b.View()) state.SkipWithError("stream forms differ");
-    if (described->XMLText() != hand->XMLText()) state.SkipWithError("XML forms differ");
+    // The record elements carry their class names, which are all that may differ.
+    if (described->XMLText() != ReplaceAllStr(hand->XMLText(), "THandRec", "TBenchRec"))
+      state.SkipWithError("XML forms differ");
   }
 }
 BENCHMARK(BM_FormsAgree)->Unit(benchmark::kMillisecond)->Iterations(1);
