@@ -2,7 +2,6 @@
 
 #include <array>
 
-#include "base/core/settings/SysIni.h"
 #include "base/core/streams/Streams.h"
 #include "base/core/text/NumberHelpers.h"
 #include "base/doc/Doc.h"
@@ -107,23 +106,7 @@ TQdbRec* TQdXmmxb::QdRec(int32_t i) const {
 
 // -- Supplementary materials -----------------------------------------------------------------
 
-void TQdXmmxb::InitBcclList() {
-  FBcclList.clear();
-  std::vector<std::string> keys;
-  SysIni().ReadSection("BCCLDM", keys);
-  for (const std::string& key : keys) {
-    std::string code = SysIni().ReadString("BCCLDM", key, "");
-    if (!code.empty()) FBcclList.push_back(std::move(code));
-  }
-  if (!FBcclList.empty()) return;
-  std::string_view rest = kDefaultBcclCodes;
-  while (!rest.empty()) {
-    const size_t comma = rest.find(',');
-    const std::string_view piece = rest.substr(0, comma);
-    if (!piece.empty()) FBcclList.emplace_back(piece);
-    rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
-  }
-}
+void TQdXmmxb::InitBcclList() { FBcclList = ReadBcclCodes(); }
 
 bool TQdXmmxb::CheckRecIsBccl(const TQdbRec& row) const {
   if (row.QdType != 4) return false;

@@ -12,14 +12,12 @@
 #include <unordered_map>
 #include <vector>
 
+#include "biddata/BcclCodes.h"
 #include "biddata/BidRecords.h"
 #include "biddata/GenTblBase.h"
 
 // The column shown beyond the record fields: a bill item's share of the project cost.
 inline constexpr int32_t kQdShareCol = 97;
-// The supplementary material codes used when the settings name none.
-inline constexpr std::string_view kDefaultBcclCodes =
-    "SC2015_BCJX,SC2015_BCCL,SC2015_BCRG,SC2009_BCJX,SC2009_BCCL,SC2009_BCRG";
 
 class TQdXmmxb : public TGenTblBase {
   LUMTREX_CLASS(TQdXmmxb, TGenTblBase)
