@@ -16,11 +16,30 @@ int32_t TBidFrame::DispatchMsg(TDataPageBase* sender, TDocMessage& message) {
   }
 }
 
+void TBidFrame::SaveToStream(TStream& stream) const {
+  TFrameBase::SaveToStream(stream);
+  auto& self = const_cast<TBidFrame&>(*this);
+  for (int32_t i = 0; i < self.GetTableCount(); ++i)
+    if (const TDataPageBase* sub = self.GetSubTable(i)) sub->SaveToStream(stream);
+}
+
 void TBidFrame::LoadFromStream(TStream& stream) {
   int32_t storedType = 0;
   if (PeekStoredTableType(stream, Head.FileID, storedType) && storedType != TableType())
     throw EReadError("错误的文件类型");
   TFrameBase::LoadFromStream(stream);
+  for (int32_t i = 0; i < GetTableCount(); ++i)
+    if (TDataPageBase* sub = GetSubTable(i)) sub->LoadFromStream(stream);
+}
+
+void TBidFrame::AssignFrom(const TDataPageBase* source) {
+  TFrameBase::AssignFrom(source);
+  auto* other = const_cast<TBidFrame*>(ObjectAs<TBidFrame>(source));
+  if (!other || other == this || &other->ClassType() != &ClassType()) return;
+  for (int32_t i = 0; i < GetTableCount(); ++i) {
+    TDataPageBase* mine = GetSubTable(i);
+    if (mine) mine->AssignFrom(other->GetSubTable(i));
+  }
 }
 
 void TBidFrame::FinishLoad() {

@@ -52,9 +52,15 @@ public:
   // 1 answers the frame; 2087 posts WM_SHOWTABLE with the frame's ID to the views of its
   // document; every other message goes to the page's handler.
   int32_t DispatchMsg(TDataPageBase* sender, TDocMessage& message) override;
+  // The frame base's form, then every sub-table's form in sub-table order.
+  void SaveToStream(TStream& stream) const override;
   // Refuses, before reading anything, the file of another frame with the same FileID
-  // ("错误的文件类型"); then the frame base's form.
+  // ("错误的文件类型"); then the frame base's form and every sub-table's.
   void LoadFromStream(TStream& stream) override;
+  // The frame base's copy; from a frame of the same class also every sub-table, each from the
+  // other frame's sub-table at the same place (a loaded project is made from copies of its
+  // template's documents, so the tables have to come along).
+  void AssignFrom(const TDataPageBase* source) override;
 
   // The ID window messages carry in place of the frame (FindBidPageByID finds it).
   int32_t LiveID() const noexcept { return FLiveID; }

@@ -73,23 +73,3 @@ void TClInfoFrame::ReCalcTable() {
   TBidFrame::ReCalcTable();
   FClb->ReCalc();
 }
-
-void TClInfoFrame::SaveToStream(TStream& stream) const {
-  TBidFrame::SaveToStream(stream);
-  FClb->SaveToStream(stream);
-  FPbmxb->SaveToStream(stream);
-}
-
-void TClInfoFrame::LoadFromStream(TStream& stream) {
-  TBidFrame::LoadFromStream(stream);
-  FClb->LoadFromStream(stream);
-  FPbmxb->LoadFromStream(stream);
-}
-
-void TClInfoFrame::AssignFrom(const TDataPageBase* source) {
-  TBidFrame::AssignFrom(source);
-  const auto* other = ObjectAs<TClInfoFrame>(source);
-  if (!other || other == this) return;
-  FClb->AssignFrom(other->FClb.get());
-  FPbmxb->AssignFrom(other->FPbmxb.get());
-}

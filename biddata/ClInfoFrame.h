@@ -58,11 +58,6 @@ public:
   int32_t DispatchMsg(TDataPageBase* sender, TDocMessage& message) override;
   // The page's step, then the resource table is recalculated.
   void ReCalcTable() override;
-  // The frame's form, then the resource table's, then the mix table's.
-  void SaveToStream(TStream& stream) const override;
-  void LoadFromStream(TStream& stream) override;
-  // The frame's part, then both sub-tables from another material information frame.
-  void AssignFrom(const TDataPageBase* source) override;
 
   TRcjhzb* Clb() const noexcept { return FClb.get(); }
   TPbMxb* Pbmxb() const noexcept { return FPbmxb.get(); }

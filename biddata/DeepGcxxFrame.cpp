@@ -98,14 +98,12 @@ bool TDeepGcxxFrame::ExpGetFunc(const std::string& name, TVarList& params, Varia
 
 void TDeepGcxxFrame::SaveToStream(TStream& stream) const {
   TBidFrame::SaveToStream(stream);
-  FGcxxTbl->SaveToStream(stream);
   StreamWriteBool(stream, HasBzsm);
   StreamWriteStr(stream, Bzsm);
 }
 
 void TDeepGcxxFrame::LoadFromStream(TStream& stream) {
   TBidFrame::LoadFromStream(stream);
-  FGcxxTbl->LoadFromStream(stream);
   bool hasBzsm = true;
   std::string bzsm;
   StreamReadBool(stream, hasBzsm);
@@ -118,7 +116,6 @@ void TDeepGcxxFrame::AssignFrom(const TDataPageBase* source) {
   TBidFrame::AssignFrom(source);
   const auto* other = ObjectAs<TDeepGcxxFrame>(source);
   if (!other || other == this) return;
-  FGcxxTbl->AssignFrom(other->FGcxxTbl.get());
   HasBzsm = other->HasBzsm;
   Bzsm = other->Bzsm;
 }

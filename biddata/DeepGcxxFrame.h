@@ -69,11 +69,11 @@ public:
   // "GETXX"(name): the information table's value of the name ("0" when none); "BZSM"(): the
   // note; else the frame base's functions.
   bool ExpGetFunc(const std::string& name, TVarList& params, Variant& value) override;
-  // The frame's form, the information table's, HasBzsm, Bzsm.
+  // The frame's form with the information table's, then HasBzsm and Bzsm.
   void SaveToStream(TStream& stream) const override;
   void LoadFromStream(TStream& stream) override;
-  // The frame's part, the information table, HasBzsm and Bzsm (a loaded project is made from
-  // copies of its template's documents, so all of it has to come along).
+  // The frame's copy with the information table, then HasBzsm and Bzsm (a loaded project is
+  // made from copies of its template's documents, so the note has to come along too).
   void AssignFrom(const TDataPageBase* source) override;
 
   // The memo lost the focus: the note takes its text when the memo is enabled and the

@@ -86,23 +86,3 @@ void TZhdjjsbFrame::ReCalcTable() {
   TBidFrame::ReCalcTable();
   FZhdjjsfl->ReCalc();
 }
-
-void TZhdjjsbFrame::SaveToStream(TStream& stream) const {
-  TBidFrame::SaveToStream(stream);
-  FZhdjjsfl->SaveToStream(stream);
-  FZhdjjsb->SaveToStream(stream);
-}
-
-void TZhdjjsbFrame::LoadFromStream(TStream& stream) {
-  TBidFrame::LoadFromStream(stream);
-  FZhdjjsfl->LoadFromStream(stream);
-  FZhdjjsb->LoadFromStream(stream);
-}
-
-void TZhdjjsbFrame::AssignFrom(const TDataPageBase* source) {
-  TBidFrame::AssignFrom(source);
-  const auto* other = ObjectAs<TZhdjjsbFrame>(source);
-  if (!other || other == this) return;
-  FZhdjjsfl->AssignFrom(other->FZhdjjsfl.get());
-  FZhdjjsb->AssignFrom(other->FZhdjjsb.get());
-}

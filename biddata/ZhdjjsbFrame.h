@@ -58,11 +58,6 @@ public:
   int32_t DispatchMsg(TDataPageBase* sender, TDocMessage& message) override;
   // The page's step, then the class table is recalculated.
   void ReCalcTable() override;
-  // The frame's form, then the class table's, then the program table's.
-  void SaveToStream(TStream& stream) const override;
-  void LoadFromStream(TStream& stream) override;
-  // The frame's part, then both sub-tables from another unit-price calculation frame.
-  void AssignFrom(const TDataPageBase* source) override;
 
   TZhdjJsflTbl* Zhdjjsfl() const noexcept { return FZhdjjsfl.get(); }
   TZhdjjsbTbl* Zhdjjsb() const noexcept { return FZhdjjsb.get(); }

@@ -6,6 +6,7 @@
 #include <random>
 
 #include "platform/CodePage.h"
+#include "platform/AsciiCase.h"
 #include "macro/Express.h"
 #include "Express_p.h"
 #include "base/core/text/NumberHelpers.h"
@@ -33,10 +34,8 @@ double Finite(double value) {
 }
 
 std::string AsciiCase(std::string text, bool upper) {
-  for (char& c : text) {
-    if (upper && c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-    if (!upper && c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-  }
+  if (upper) platform::MakeUpperAscii(text);
+  else platform::MakeLowerAscii(text);
   return text;
 }
 

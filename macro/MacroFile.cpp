@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "platform/AsciiCase.h"
 #include "platform/FileLookup.h"
 #include "base/core/streams/MemoryStreams.h"
 #include "base/core/streams/Streams.h"
@@ -10,17 +11,6 @@
 #include "macro/MacroFile_p.h"
 
 namespace {
-
-int CompareNoCase(std::string_view a, std::string_view b) noexcept {
-  size_t n = std::min(a.size(), b.size());
-  for (size_t i = 0; i < n; ++i) {
-    unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
-    if (x >= 'a' && x <= 'z') x -= 32;
-    if (y >= 'a' && y <= 'z') y -= 32;
-    if (x != y) return x < y ? -1 : 1;
-  }
-  return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
-}
 
 // The lowest byte counts a compiled line and a function entry can take in the stored form.
 constexpr int64_t kMinLineBytes = 4 * 3 + 2 + 2;
@@ -78,16 +68,20 @@ bool TStackN::Pop(int32_t& value, std::string& text) {
 
 bool TNameList::Add(std::string_view name, int32_t value) {
   auto it = std::lower_bound(FItems.begin(), FItems.end(), name,
-                             [](const auto& item, std::string_view n) { return CompareNoCase(item.first, n) < 0; });
-  if (it != FItems.end() && CompareNoCase(it->first, name) == 0) return false;
+                             [](const auto& item, std::string_view n) {
+                               return platform::CompareTextAscii(item.first, n) < 0;
+                             });
+  if (it != FItems.end() && platform::CompareTextAscii(it->first, name) == 0) return false;
   FItems.insert(it, {std::string(name), value});
   return true;
 }
 
 const std::pair<std::string, int32_t>* TNameList::Find(std::string_view name) const {
   auto it = std::lower_bound(FItems.begin(), FItems.end(), name,
-                             [](const auto& item, std::string_view n) { return CompareNoCase(item.first, n) < 0; });
-  return it != FItems.end() && CompareNoCase(it->first, name) == 0 ? &*it : nullptr;
+                             [](const auto& item, std::string_view n) {
+                               return platform::CompareTextAscii(item.first, n) < 0;
+                             });
+  return it != FItems.end() && platform::CompareTextAscii(it->first, name) == 0 ? &*it : nullptr;
 }
 
 // -- Stored form ------------------------------------------------------------------------------

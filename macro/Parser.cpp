@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/NumberText.h"
+#include "platform/AsciiCase.h"
 
 static_assert(kwDownTo == kMacroKeyWordCount && opColon == kMacroOperatorCount);
 
@@ -273,8 +274,7 @@ void TParser::ReadName(const char*& p) {
   ++p;
   while (IsNameChar(p)) ++p;
   FPar.assign(start, static_cast<size_t>(p - start));
-  for (char& ch : FPar)
-    if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 32);
+  platform::MakeUpperAscii(FPar);
   if (const NamedCode* w = FindWord(FPar)) {
     FType = w->type;
     OpType = w->code;
@@ -311,6 +311,5 @@ int32_t TParser::AsInteger() const noexcept {
 }
 
 bool TParser::AsBoolean() const noexcept {
-  return FPar.size() == 4 && (FPar[0] | 0x20) == 't' && (FPar[1] | 0x20) == 'r' &&
-         (FPar[2] | 0x20) == 'u' && (FPar[3] | 0x20) == 'e';
+  return platform::SameTextAscii(FPar, "true");
 }

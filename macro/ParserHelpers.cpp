@@ -1,11 +1,10 @@
 #include "macro/ParserHelpers.h"
 
 #include "macro/Parser.h"
+#include "platform/AsciiCase.h"
 
 bool FindAssignedValue(std::string_view name, std::string_view text, std::string& value) {
-  std::string wanted(name);
-  for (char& c : wanted)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+  const std::string wanted = platform::UpperCaseAscii(name);
   TParser p;
   p.SetBuf(text);
   for (;;) {

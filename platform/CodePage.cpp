@@ -1,6 +1,7 @@
 // Conversions run through iconv with one descriptor per direction and thread, reused for
 // every call; pure ASCII takes a copy-only fast path and UTF-8 <-> UTF-16 is done by hand.
 #include "platform/CodePage.h"
+#include "platform/AsciiCase.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -232,10 +233,7 @@ std::string NormalizeEncodingName(std::string_view name) {
   auto isTrim = [](char c) { return c == ' ' || c == '\t' || c == '"' || c == '\''; };
   while (!name.empty() && isTrim(name.front())) name.remove_prefix(1);
   while (!name.empty() && isTrim(name.back())) name.remove_suffix(1);
-  std::string out(name);
-  std::transform(out.begin(), out.end(), out.begin(),
-                 [](unsigned char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c); });
-  return out;
+  return LowerCaseAscii(name);
 }
 
 // A plain charset name: letters, digits and . _ : - only (no converter options).

@@ -1,5 +1,6 @@
 #include "platform/IniFile.h"
 
+#include "platform/AsciiCase.h"
 #include <filesystem>
 #include <list>
 #include <map>
@@ -21,12 +22,7 @@ constexpr size_t kMaxValueUnits = 2047;
 constexpr size_t kCachedFiles = 32;
 constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 
-std::string Fold(std::string_view name) {
-  std::string folded(name);
-  for (char& c : folded)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-  return folded;
-}
+std::string Fold(std::string_view name) { return LowerCaseAscii(name); }
 
 std::string_view Trim(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);

@@ -1,5 +1,6 @@
 #include "platform/Registry.h"
 
+#include "platform/AsciiCase.h"
 #include <map>
 #include <mutex>
 #include <unistd.h>
@@ -15,12 +16,7 @@ namespace {
 
 constexpr const char* kStoreFileName = "registry.conf";
 
-std::string Fold(std::string_view name) {
-  std::string folded(name);
-  for (char& c : folded)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-  return folded;
-}
+std::string Fold(std::string_view name) { return LowerCaseAscii(name); }
 
 struct RegValue {
   std::string Name;

@@ -1,5 +1,6 @@
 #include "platform/Variant.h"
 
+#include "platform/AsciiCase.h"
 #include <cmath>
 #include <limits>
 
@@ -59,17 +60,6 @@ double TextToDouble(const Variant& v, TVarType to) {
   if (auto d = platform::TryStrToFloat(text)) return *d;
   if (auto i = platform::TryStrToInt64(text)) return static_cast<double>(*i);
   ThrowCast(v.VarType(), to);
-}
-
-bool EqualsNoCaseAscii(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 32);
-    if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 32);
-    if (x != y) return false;
-  }
-  return true;
 }
 
 // Reals to integers round to the nearest, a half to the even neighbour.
@@ -449,8 +439,8 @@ bool Variant::AsBoolean() const {
     case varOleStr:
     case varString: {
       std::string text = TextAsUtf8(*this);
-      if (EqualsNoCaseAscii(text, "TRUE")) return true;
-      if (EqualsNoCaseAscii(text, "FALSE")) return false;
+      if (platform::SameTextAscii(text, "TRUE")) return true;
+      if (platform::SameTextAscii(text, "FALSE")) return false;
       if (auto d = platform::TryStrToFloat(text)) return *d != 0;
       ThrowCast(FType, varBoolean);
     }
@@ -678,7 +668,7 @@ Variant VarNot(const Variant& a) {
   if (a.VarType() == varBoolean) return Variant(!a.AsBoolean());
   if (a.IsText()) {
     std::string text = TextAsUtf8(a);
-    if (EqualsNoCaseAscii(text, "TRUE") || EqualsNoCaseAscii(text, "FALSE"))
+    if (platform::SameTextAscii(text, "TRUE") || platform::SameTextAscii(text, "FALSE"))
       return Variant(!a.AsBoolean());
   }
   if (IsWideInt(a)) return Variant(~a.AsInt64());

@@ -1,5 +1,6 @@
 #include "platform/ZipArchive.h"
 
+#include "platform/AsciiCase.h"
 #include <zip.h>
 #include <zlib.h>
 
@@ -26,12 +27,7 @@ constexpr size_t kChunk = 64 * 1024;
 // The end-of-central-directory record of an archive without entries.
 constexpr char kEmptyArchive[22] = {'P', 'K', 5, 6};
 
-std::string LowerKey(std::string_view name) {
-  std::string key(name);
-  for (char& c : key)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-  return key;
-}
+std::string LowerKey(std::string_view name) { return LowerCaseAscii(name); }
 
 // The reason of a libzip error in the system's words.
 std::string ReasonOf(zip_error_t* error) {

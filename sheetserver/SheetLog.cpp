@@ -1,12 +1,12 @@
 #include "sheetserver/SheetLog.h"
 
 #include <cstdio>
-#include <ctime>
 #include <mutex>
 #include <string>
 #include <unistd.h>
 
 #include "platform/AppPaths.h"
+#include "platform/DateTime.h"
 
 namespace sheetserver {
 
@@ -15,14 +15,11 @@ std::string LogFolder() { return platform::XdgStateHome() + "/Velmoran/Tabulex/l
 void LogWarning(std::string_view action, std::string_view message) {
   static std::mutex lock;
   try {
-    std::time_t now = std::time(nullptr);
-    std::tm t{};
-    localtime_r(&now, &t);
-    char day[48], stamp[96];
-    std::snprintf(day, sizeof day, "%d-%d-%d", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday);
-    std::snprintf(stamp, sizeof stamp, "%s %02d:%02d:%02d", day, t.tm_hour, t.tm_min, t.tm_sec);
+    // The time is written also at midnight, so the two halves are formatted apart.
+    const TDateTime now = platform::Now();
+    const std::string day = platform::DateToStr(now);
     std::string folder = LogFolder();
-    std::string line = std::string(stamp) + ", " + std::to_string(::getuid()) + ", " +
+    std::string line = day + " " + platform::TimeToStr(now) + ", " + std::to_string(::getuid()) + ", " +
                        std::string(action) + ", " + std::string(message) + "\n";
     std::lock_guard<std::mutex> guard(lock);
     if (!platform::ForceDirectories(folder)) return;

@@ -1,10 +1,15 @@
 #include "tables/TableFrame.h"
 
 #include <mutex>
+#include <unordered_set>
+#include <utility>
 
+#include "base/core/records/PacketSwitches.h"
 #include "base/core/services/UiServices.h"
+#include "base/core/streams/MemoryStreams.h"
 #include "base/doc/Doc.h"
 #include "base/doc/ObjManager.h"
+#include "platform/AsciiCase.h"
 
 namespace {
 
@@ -459,4 +464,356 @@ void TFrameBase::LoadFromStream(TStream& stream) {
 void TFrameBase::AssignFrom(const TDataPageBase* source) {
   if (const auto* other = ObjectAs<TFrameBase>(source)) FCurTableName = other->FCurTableName;
   TBaseTable::AssignFrom(source);
+}
+
+// -- The general frame -----------------------------------------------------------------------------
+
+namespace {
+
+constexpr std::string_view kWrongFileType = "错误的文件类型";
+
+// The side a SPLITWIN text names: "T" top, "B" bottom, "R" right, anything else left.
+TPanelAlign SideOf(const std::string& side) {
+  if (side == "T") return paTop;
+  if (side == "B") return paBottom;
+  if (side == "R") return paRight;
+  return paLeft;
+}
+
+}  // namespace
+
+TFrame::TFrame(TDoc* doc) : TFrameBase(doc) {
+  Filter = "通用表格框架[*.FRM]|*.FRM";
+  DefaultExt = ".FRM";
+  Head.FileID = "FRAME";
+  Head.Version = 101;
+  Head.Name = "通用表格框架";
+  TableName = "FRAME";
+  SetTableType(kTableType);
+}
+
+// The views go first, while the sub-tables still exist.
+TFrame::~TFrame() { FreeView(); }
+
+TObject* TFrame::CreateInstance(TObject* owner) { return new TFrame(ObjectAs<TDoc>(owner)); }
+
+TDataPageBase* TFrame::GetSubTable(int index) {
+  if (index < 0 || static_cast<size_t>(index) >= FTables.Count()) return nullptr;
+  return static_cast<TDataPageBase*>(FTables[static_cast<size_t>(index)]);
+}
+
+int32_t TFrame::GetTableCount() { return static_cast<int32_t>(FTables.Count()); }
+
+std::unique_ptr<TDataPageBase> TFrame::AddSubTable(const std::string& name, const std::string& typeName,
+                                                   const std::string& label, const std::string& printFile,
+                                                   bool visible) {
+  if (TableByName(name)) return nullptr;
+  TClassRef cls = GlobalObjManager().GetByName(typeName);
+  if (!cls || !cls->CanCreate() || !cls->InheritsFrom(TDataPageBase::StaticClass())) return nullptr;
+  std::unique_ptr<TDataPageBase> table = cls->CreateAs<TDataPageBase>(nullptr);
+  if (!table) return nullptr;
+  if (!visible) table->SetStatusBit(psIsHide, true);
+  table->TableName = name;
+  if (!label.empty()) table->Head.Name = label;
+  if (!printFile.empty()) table->SetPrintFile(printFile);
+  return table;
+}
+
+void TFrame::SelectSubTable(IFramePanel* sender) { SetCurTable(sender ? sender->Tag : nullptr); }
+
+bool TFrame::AppendTable(std::unique_ptr<TDataPageBase> table) {
+  if (!table || TableByName(table->TableName)) return false;
+  AdoptTable(std::move(table));
+  return true;
+}
+
+bool TFrame::AppendNewName(std::unique_ptr<TDataPageBase> table, std::unordered_set<std::string>& names) {
+  if (!names.insert(platform::UpperCaseAscii(table->TableName)).second) return false;
+  AdoptTable(std::move(table));
+  return true;
+}
+
+void TFrame::AdoptTable(std::unique_ptr<TDataPageBase> table) {
+  TDataPageBase* added = table.get();
+  FTables.Add(std::move(table));
+  added->SetParentDoc(FParentDoc);
+  added->ClearFormView();
+  added->AppendFormView(*this);
+  SetChanged(true);
+}
+
+bool TFrame::AddSplit(int32_t parentID, int32_t id1, int32_t id2, int32_t size, TPanelAlign align,
+                      bool sizeable, const std::string& table1, const std::string& table2) {
+  auto split = std::make_unique<TSplitParam>();
+  split->FParentID = parentID;
+  split->FID1 = id1;
+  split->FID2 = id2;
+  split->FAlign = align;
+  split->FSize = size;
+  split->FSizeable = sizeable;
+  split->FTable1 = platform::UpperCaseAscii(table1);
+  split->FTable2 = platform::UpperCaseAscii(table2);
+  FPanels.Add(std::move(split));
+  SetChanged(true);
+  return true;
+}
+
+bool TFrame::SetPanelTable(int32_t id, const std::string& name) {
+  for (int32_t i = 0; i < SplitCount(); ++i) {
+    TSplitParam* split = Split(i);
+    std::string* target = split->FID1 == id ? &split->FTable1 : split->FID2 == id ? &split->FTable2 : nullptr;
+    if (!target) continue;
+    *target = platform::UpperCaseAscii(name);
+    SetChanged(true);
+    return true;
+  }
+  return false;
+}
+
+IFramePanel* TFrame::FindPanel(int32_t id) const {
+  for (int32_t i = 0; i < SplitCount(); ++i) {
+    const TSplitParam* split = Split(i);
+    if (split->FID1 == id) return split->FPanel1;
+    if (split->FID2 == id) return split->FPanel2;
+  }
+  return nullptr;
+}
+
+void TFrame::RefreshPanels() {
+  if (!FView) return;
+  CreatePanels(FView);
+  ArrangeSubViews(FView);
+}
+
+void TFrame::CreatePanels(ITableView* view) {
+  auto* root = dynamic_cast<IFramePanel*>(view);
+  if (!root) return;
+  ForEachSubTable([](TBaseTable& sub) { sub.FreeView(); });
+  root->FreeChildren();
+  for (int32_t i = 0; i < SplitCount(); ++i) Split(i)->FPanel1 = Split(i)->FPanel2 = nullptr;
+  root->DisableAlign();
+  struct Resume {
+    IFramePanel* panel;
+    ~Resume() { panel->EnableAlign(); }
+  } resume{root};
+  for (int32_t i = 0; i < SplitCount(); ++i) {
+    TSplitParam* split = Split(i);
+    IFramePanel* host = split->FParentID == 0 ? root : FindPanel(split->FParentID);
+    if (!host) {
+      ShowMessage("Error Create Site Panel");
+      continue;
+    }
+    split->FPanel1 = host->CreatePanel(split->Align(), split->FSize);
+    if (split->FSizeable) host->CreateSplitter(split->FPanel1);
+    split->FPanel2 = host->CreatePanel(paClient, 0);
+  }
+}
+
+void TFrame::BindPanel(IFramePanel* panel, TBaseTable* table) {
+  panel->Tag = table;
+  panel->OnEnter = table ? [this](IFramePanel* sender) { SelectSubTable(sender); } : std::function<void(IFramePanel*)>();
+}
+
+void TFrame::ArrangeSubViews(ITableView* view) {
+  if (!view) return;
+  const bool visible = view->Visible();
+  view->SetVisible(false);
+  struct Restore {
+    ITableView* view;
+    bool visible;
+    ~Restore() { view->SetVisible(visible); }
+  } restore{view, visible};
+  for (int32_t i = 0; i < SplitCount(); ++i) {
+    TSplitParam* split = Split(i);
+    for (auto [name, panel] : {std::pair{&split->FTable1, split->FPanel1}, std::pair{&split->FTable2, split->FPanel2}}) {
+      if (name->empty() || !panel) continue;
+      auto* table = ObjectAs<TBaseTable>(TableByName(*name));
+      if (!table) continue;
+      ShowTableIn(panel, table);
+      BindPanel(panel, table);
+    }
+  }
+}
+
+void TFrame::FreeView() {
+  TFrameBase::FreeView();
+  for (int32_t i = 0; i < SplitCount(); ++i) Split(i)->FPanel1 = Split(i)->FPanel2 = nullptr;
+}
+
+void TFrame::DetachTables() {
+  ForgetCurTable();
+  for (int32_t i = 0; i < SplitCount(); ++i)
+    for (IFramePanel* panel : {Split(i)->FPanel1, Split(i)->FPanel2})
+      if (panel) BindPanel(panel, nullptr);
+}
+
+void TFrame::ClearAll() {
+  DetachTables();
+  FTables.Clear();
+  FPanels.Clear();
+}
+
+// -- Script functions ------------------------------------------------------------------------------
+
+bool TFrame::ExpGetFunc(const std::string& name, TVarList& p, Variant& value) {
+  const size_t n = p.size();
+  if (name == "SPLITWIN" && (n == 6 || n == 8)) {
+    AddSplit(p[0].AsInteger(), p[1].AsInteger(), p[2].AsInteger(), p[3].AsInteger(), SideOf(p[4].AsString()),
+             p[5].AsBoolean(), n == 8 ? p[6].AsString() : std::string(), n == 8 ? p[7].AsString() : std::string());
+    value = Variant(true);
+    return true;
+  }
+  if (name == "SETTABLE" && n == 2) {
+    value = Variant(SetPanelTable(p[0].AsInteger(), p[1].AsString()));
+    return true;
+  }
+  if (name == "ADDTABLE" && n == 2) {
+    std::unique_ptr<TDataPageBase> made = AddSubTable(p[0].AsString(), p[1].AsString(), "", "", true);
+    TDataPageBase* table = made.get();
+    const bool added = AppendTable(std::move(made));
+    if (added) {
+      table->Initial();
+      table->FisrtAppend();
+    }
+    value = Variant(added);
+    return true;
+  }
+  if (name == "REFRESH" && n == 0) {
+    RefreshPanels();
+    value = Variant(true);
+    return true;
+  }
+  return TFrameBase::ExpGetFunc(name, p, value);
+}
+
+// -- Stream form -----------------------------------------------------------------------------------
+
+void TFrame::SaveToStream(TStream& stream) const {
+  TFrameBase::SaveToStream(stream);
+  StreamWriteStr(stream, FCurTableName);
+  StreamWriteInt(stream, static_cast<int32_t>(FTables.Count()));
+  for (TObject* table : FTables) WriteDataPageToStream(stream, static_cast<TDataPageBase*>(table), false);
+  StreamWriteInt(stream, static_cast<int32_t>(FPanels.Count()));
+  for (TObject* split : FPanels) static_cast<TSplitParam*>(split)->SaveToStream(stream);
+}
+
+namespace {
+
+// A count read from a stream: at most one item per `minBytes` of what is left.
+int32_t ReadCount(TStream& stream, int64_t minBytes) {
+  int32_t count = 0;
+  StreamReadInt(stream, count);
+  if (count < 0 || count > (stream.Size() - stream.Position()) / minBytes) throw EReadError(std::string(kWrongFileType));
+  return count;
+}
+
+}  // namespace
+
+// Each record is read from its own bounded copy, so a sub-table cannot read into the next one;
+// it must use up exactly its stated size.
+void TFrame::ReadSubTable(TStream& stream, TFrame& into, std::unordered_set<std::string>& names) {
+  int32_t type = 0, size = 0;
+  StreamReadInt(stream, type);
+  StreamReadInt(stream, size);
+  if (size < 0 || size > stream.Size() - stream.Position()) throw EReadError(std::string(kWrongFileType));
+  std::unique_ptr<TDataPageBase> table = into.CreateTableOfType(type);
+  if (!table && size <= 0) throw EReadError(std::string(kWrongFileType));
+  TMemoryStream body;
+  ReadStreamBytes(stream, body, size);
+  body.SetPosition(0);
+  if (table) {
+    TPacketSwitchGuard switches;  // the sub-table's version rules end with it
+    try {
+      table->LoadFromStream(body);
+    } catch (const EStreamError&) {
+      throw EReadError(std::string(kWrongFileType));
+    }
+    if (body.Position() != body.Size()) throw EReadError(std::string(kWrongFileType));
+  } else {
+    auto raw = std::make_unique<TSaveDataPage>(nullptr);
+    raw->LoadDataStream(body, size);
+    table = std::move(raw);
+  }
+  into.AppendNewName(std::move(table), names);
+}
+
+void TFrame::LoadFromStream(TStream& stream) {
+  const bool runInitial = !PacketSwitches.SuppressPageInitial;
+  // Read into a frame without document, so nothing outside it hears of the reading.
+  TFrame fresh(nullptr);
+  {
+    TPacketSwitchGuard switches;
+    PacketSwitches.SuppressPageInitial = true;
+    fresh.TFrameBase::LoadFromStream(stream);
+    PacketSwitches.SuppressPageInitial = !runInitial;
+    fresh.LoadCurTableName(stream);
+    const int32_t tables = ReadCount(stream, 8);
+    std::unordered_set<std::string> names;
+    for (int32_t i = 0; i < tables; ++i) ReadSubTable(stream, fresh, names);
+    const int32_t splits = ReadCount(stream, 1);
+    for (int32_t i = 0; i < splits; ++i) {
+      auto split = std::make_unique<TSplitParam>();
+      split->LoadFromStream(stream);
+      fresh.FPanels.Add(std::move(split));
+    }
+  }
+  TakeOver(fresh);
+  if (runInitial) TBaseTable::Initial();
+}
+
+void TFrame::TakeOver(TFrame& fresh) {
+  DetachTables();
+  FTables.Clear();
+  while (!fresh.FTables.Empty()) {
+    std::unique_ptr<TObject> table = fresh.FTables.Extract(0);
+    auto* page = static_cast<TDataPageBase*>(table.get());
+    FTables.Add(std::move(table));
+    page->SetParentDoc(FParentDoc);
+    page->ClearFormView();
+    page->AppendFormView(*this);
+  }
+  FPanels.Clear();
+  while (!fresh.FPanels.Empty()) FPanels.Add(fresh.FPanels.Extract(0));
+  Head.Name = fresh.Head.Name;
+  Head.Attrib = fresh.Head.Attrib;
+  TableName = fresh.TableName;
+  FStatus = fresh.FStatus;
+  FPrintFile = fresh.FPrintFile;
+  FPrintNum = fresh.FPrintNum;
+  FTag = fresh.FTag;
+  FBgAttribs = fresh.FBgAttribs;
+  FViewRate = fresh.FViewRate;
+  FUniqID = fresh.FUniqID;
+  FRems = fresh.FRems;
+  FLoadingVer = fresh.FLoadingVer;
+  FCurTableName = fresh.FCurTableName;
+  SetMacroList(fresh.FMacroList);
+  FCalculated = false;
+  FChanged = false;
+  RefreshPanels();
+}
+
+void TFrame::AssignFrom(const TDataPageBase* source) {
+  if (const auto* other = ObjectAs<TFrame>(source); other && other != this) {
+    DetachTables();
+    FTables.Clear();
+    std::unordered_set<std::string> names;
+    for (TObject* item : other->FTables) {
+      const auto* sub = static_cast<const TDataPageBase*>(item);
+      std::unique_ptr<TDataPageBase> copy = CreateTableOfType(sub->TableType());
+      // A page of an unregistered type is copied as its raw bytes.
+      if (!copy && ObjectAs<TSaveDataPage>(sub)) copy = std::make_unique<TSaveDataPage>(FParentDoc);
+      if (!copy) continue;
+      copy->AssignFrom(sub);
+      AppendNewName(std::move(copy), names);
+    }
+    FPanels.Clear();
+    for (TObject* item : other->FPanels) {
+      auto split = std::make_unique<TSplitParam>();
+      split->AssignFrom(static_cast<const TSplitParam*>(item));
+      FPanels.Add(std::move(split));
+    }
+  }
+  TFrameBase::AssignFrom(source);
+  if (ObjectAs<TFrame>(source)) RefreshPanels();
 }

@@ -5,6 +5,8 @@
 // the script functions of every frame. It leaves open where the sub-tables live (GetSubTable,
 // GetTableCount) and how the view is cut up (CreatePanels, ArrangeSubViews).
 //
+// TFrame is the general frame document (".FRM", type 4005) that scripts build from splits.
+//
 // The frame's view is a tree of IFramePanel controls that the window side makes (through the
 // factory it installs, SetFramePanelFactory); the core never touches a widget.
 #pragma once
@@ -13,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_set>
 
 #include "base/core/records/RecordFields.h"
 #include "base/core/streams/ObjList.h"
@@ -218,4 +221,122 @@ private:
   // Set while the frame's own recalculation marks it calculated: the sub-tables are then
   // recalculated by the frame, not marked.
   bool FInOwnReCalc = false;
+};
+
+// One split of a panel into a sized panel and a client panel beside it.
+class TSplitParam : public TFieldRecord<TSplitParam> {
+  LUMTREX_CLASS(TSplitParam, TDataPacket)
+public:
+  template <class V>
+  static void Fields(V& v) {
+    v.Elem("ParentID", &Self::FParentID);
+    v.Elem("ID1", &Self::FID1);
+    v.Elem("ID2", &Self::FID2);
+    v.Elem("Align", &Self::FAlign);
+    v.Elem("Size", &Self::FSize);
+    v.Elem("Sizeable", &Self::FSizeable);
+    v.Elem("Table1", &Self::FTable1);
+    v.Elem("Table2", &Self::FTable2);
+  }
+
+  TPanelAlign Align() const noexcept { return static_cast<TPanelAlign>(FAlign); }
+
+  int32_t FParentID = 0;  // the panel split; 0 = the frame's own view
+  int32_t FID1 = 0;       // ID of the sized panel
+  int32_t FID2 = 0;       // ID of the client panel
+  uint8_t FAlign = paNone;  // TPanelAlign of the sized panel
+  int32_t FSize = 0;      // its height (top, bottom) or width (other sides) in pixels
+  bool FSizeable = false;  // a splitter beside the sized panel
+  std::string FTable1;    // upper-cased TableName shown in the sized panel; empty: none
+  std::string FTable2;    // the same for the client panel
+  // The two panels CreatePanels made; view state, not stored.
+  IFramePanel* FPanel1 = nullptr;
+  IFramePanel* FPanel2 = nullptr;
+};
+
+// The general frame document (".FRM"): a list of sub-tables and a list of splits that cut its
+// view into panels, each showing the sub-table named for it. Scripts build it with SPLITWIN,
+// SETTABLE, ADDTABLE and REFRESH.
+class TFrame : public TFrameBase {
+  LUMTREX_CLASS(TFrame, TFrameBase)
+public:
+  // The table type and class ID of the frame.
+  static constexpr int32_t kTableType = 4005;
+
+  explicit TFrame(TDoc* doc);
+  ~TFrame() override;
+  static TObject* CreateInstance(TObject* owner);
+  static std::string_view StaticTableTypeName() { return "通用表格框架"; }
+  static const TClassInfo* StaticDependTable() { return nullptr; }
+
+  // The i-th sub-table; none outside 0 .. count - 1.
+  TDataPageBase* GetSubTable(int index) override;
+  int32_t GetTableCount() override;
+  int32_t SplitCount() const noexcept { return static_cast<int32_t>(FPanels.Count()); }
+  // The i-th split (0 .. SplitCount() - 1).
+  TSplitParam* Split(int32_t index) const { return static_cast<TSplitParam*>(FPanels[static_cast<size_t>(index)]); }
+
+  // A new page of the registered class whose type name is `typeName`, named `name`, hidden
+  // unless `visible`, with `label` as display name and `printFile` when they are not empty.
+  // Not yet added to the frame. None when the frame has a sub-table of that name (any case)
+  // or no page class has that type name.
+  virtual std::unique_ptr<TDataPageBase> AddSubTable(const std::string& name, const std::string& typeName,
+                                                     const std::string& label, const std::string& printFile,
+                                                     bool visible);
+  // Makes current the table shown in the panel `sender` (its Tag).
+  virtual void SelectSubTable(IFramePanel* sender);
+  // Takes the table over (document, views) and marks the frame changed; false (and the table
+  // freed) when the frame already has a sub-table of its name.
+  bool AppendTable(std::unique_ptr<TDataPageBase> table);
+  // Appends a split (names upper-cased) and marks the frame changed; true.
+  bool AddSplit(int32_t parentID, int32_t id1, int32_t id2, int32_t size, TPanelAlign align, bool sizeable,
+                const std::string& table1, const std::string& table2);
+  // Names the table of the first split panel with that ID (its sized panel tested first);
+  // false when no split has the ID.
+  bool SetPanelTable(int32_t id, const std::string& name);
+  // The panel made for the ID: the first split whose FID1 or FID2 it is; none when none.
+  IFramePanel* FindPanel(int32_t id) const;
+  // Cuts the view again and places the sub-tables, when there is a view.
+  void RefreshPanels();
+
+  // Builds the panels and splitters of the splits in `view` (an IFramePanel); a split whose
+  // parent panel does not exist (yet) is reported ("Error Create Site Panel") and skipped.
+  void CreatePanels(ITableView* view) override;
+  // Shows each named sub-table in its panel; entering the panel makes it current.
+  void ArrangeSubViews(ITableView* view) override;
+  // Also forgets the panels, which went with the view.
+  void FreeView() override;
+  // Empties both lists.
+  void ClearAll() override;
+
+  // SPLITWIN, SETTABLE, ADDTABLE and REFRESH, then the functions of every frame.
+  bool ExpGetFunc(const std::string& name, TVarList& params, Variant& value) override;
+
+  // The frame's stream form (".FRM"): the page header, the current sub-table's name twice,
+  // the sub-table records (type, size, the table's own stream) and the splits.
+  void SaveToStream(TStream& stream) const override;
+  // Reads a complete frame before anything changes: a bad record (a sub-table that reads more
+  // or less than its stated size, an unregistered type without bytes) raises EReadError
+  // "错误的文件类型" and leaves the frame as it was. Sub-tables of unregistered types are kept
+  // as raw pages and written back unchanged; a second sub-table of a name is dropped.
+  void LoadFromStream(TStream& stream) override;
+  // From another TFrame: copies of its sub-tables and splits, then the frame's fields.
+  void AssignFrom(const TDataPageBase* source) override;
+
+private:
+  // Reads one sub-table record into `into`; `names` holds the upper-cased names read so far.
+  static void ReadSubTable(TStream& stream, TFrame& into, std::unordered_set<std::string>& names);
+  // AppendTable for many tables at once: the names appended so far are looked up in `names`
+  // instead of the list, so adding n tables stays linear.
+  bool AppendNewName(std::unique_ptr<TDataPageBase> table, std::unordered_set<std::string>& names);
+  void AdoptTable(std::unique_ptr<TDataPageBase> table);
+  // Takes the page fields, sub-tables and splits of a frame just read.
+  void TakeOver(TFrame& fresh);
+  // Unbinds the current sub-table and the panels from the sub-tables, which are about to go.
+  void DetachTables();
+  // The panel's Tag and OnEnter for `table`.
+  void BindPanel(IFramePanel* panel, TBaseTable* table);
+
+  TObjList FTables;  // the sub-tables, owned
+  TObjList FPanels;  // the TSplitParam items, owned, in the order added
 };

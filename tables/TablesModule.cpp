@@ -4,6 +4,7 @@
 #include "tables/GroupTabSheet.h"
 #include "tables/GroupTree.h"
 #include "tables/InfoSet.h"
+#include "tables/TableFrame.h"
 
 namespace {
 // The status word of container types (frames and groups).
@@ -12,6 +13,7 @@ constexpr int32_t kContainerStatus = 1;
 
 void RegisterTablePages(TObjManager& registry) {
   registry.RegisterObj<TSysDoc>(TSysDoc::kTableType);
+  registry.RegisterObj<TFrame>(TFrame::kTableType, kContainerStatus);
   registry.RegisterObj<TGroupTabSheet>(TGroupTabSheet::kTableType, kContainerStatus);
   registry.RegisterObj<TGroupTree>(TGroupTree::kTableType, kContainerStatus);
 }

@@ -4,6 +4,7 @@
 
 class TObjManager;
 
-// Registers TSysDoc under class ID 7 with status 0, the tabbed group under 4008 and the tree
-// group under 4009, both with status 1 (containers: not offered as plain table types).
+// Registers TSysDoc under class ID 7 with status 0, and the containers, each with status 1 (not
+// offered as plain table types): the frame under 4005, the tabbed group under 4008 and the tree
+// group under 4009.
 void RegisterTablePages(TObjManager& registry);

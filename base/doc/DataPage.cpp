@@ -7,6 +7,7 @@
 #include "base/core/crypto/PacketCipher.h"
 #include "base/core/records/DataPacket.h"
 #include "base/core/records/PacketSwitches.h"
+#include "base/core/records/RecordFields.h"
 #include "base/core/records/XmlValues.h"
 #include "base/core/services/UiServices.h"
 #include "base/core/streams/FileStream.h"
@@ -565,38 +566,33 @@ void TDataPageBase::LoadFromStream(TStream& s) {
 
 // -- XML form ---------------------------------------------------------------------------------
 
+template <class V>
+void TDataPageBase::XmlFields(V& v) {
+  using Self = TDataPageBase;
+  v.Elem("FileID", Nested(&Self::Head, &TTableHead::FileID));
+  v.Elem("Version", &Self::FVersion);
+  v.Elem("Name", Nested(&Self::Head, &TTableHead::Name));
+  v.Elem("Attrib", Nested(&Self::Head, &TTableHead::Attrib));
+  v.Elem("TableName", &Self::TableName);
+  v.Elem("Status", &Self::FStatus);
+  v.Elem("TableType", &Self::FTableType);
+  v.Elem("TableTypeSub", &Self::FTableTypeSub);
+  v.Elem("PrintFile", &Self::FPrintFile);
+  v.Elem("PrintNum", &Self::FPrintNum);
+  v.Elem("MacroList", &Self::FMacroList);
+  v.Elem("Tag", &Self::FTag);
+  v.Elem("Attribs", &Self::FBgAttribs);
+  v.Elem("ViewRate", &Self::FViewRate);
+}
+
 void TDataPageBase::XMLEnCode(platform::XmlNode e) const {
-  XmlWriteStr(e, "FileID", Head.FileID);
-  XmlWriteInt(e, "Version", FVersion);
-  XmlWriteStr(e, "Name", Head.Name);
-  XmlWriteInt(e, "Attrib", Head.Attrib);
-  XmlWriteStr(e, "TableName", TableName);
-  XmlWriteCardinal(e, "Status", FStatus);
-  XmlWriteInt(e, "TableType", FTableType);
-  XmlWriteInt(e, "TableTypeSub", FTableTypeSub);
-  XmlWriteStr(e, "PrintFile", FPrintFile);
-  XmlWriteInt(e, "PrintNum", FPrintNum);
-  XmlWriteStrings(e, "MacroList", FMacroList);
-  XmlWriteInt(e, "Tag", FTag);
-  XmlWriteStrings(e, "Attribs", FBgAttribs);
-  XmlWriteInt(e, "ViewRate", FViewRate);
+  record_fields::TXmlWriter<TDataPageBase> v(*this, e);
+  XmlFields(v);
 }
 
 void TDataPageBase::XMLDecode(platform::XmlNode e) {
-  XmlReadStr(e, "FileID", Head.FileID);
-  XmlReadInt(e, "Version", FVersion);
-  XmlReadStr(e, "Name", Head.Name);
-  XmlReadInt(e, "Attrib", Head.Attrib);
-  XmlReadStr(e, "TableName", TableName);
-  XmlReadCardinal(e, "Status", FStatus);
-  XmlReadInt(e, "TableType", FTableType);
-  XmlReadInt(e, "TableTypeSub", FTableTypeSub);
-  XmlReadStr(e, "PrintFile", FPrintFile);
-  XmlReadInt(e, "PrintNum", FPrintNum);
-  XmlReadStrings(e, "MacroList", FMacroList);
-  XmlReadInt(e, "Tag", FTag);
-  XmlReadStrings(e, "Attribs", FBgAttribs);
-  XmlReadInt(e, "ViewRate", FViewRate);
+  record_fields::TXmlReader<TDataPageBase> v(*this, e);
+  XmlFields(v);
 }
 
 // -- Files ------------------------------------------------------------------------------------

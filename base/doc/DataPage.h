@@ -141,8 +141,13 @@ public:
   // tag is not the page's own. Leaves PacketVersionInStream as the page's version says for the
   // descendant's records (callers hold a TPacketSwitchGuard around a top-level load).
   void LoadFromStream(TStream& stream) override;
+  // The XML form: the fields of XmlFields.
   void XMLEnCode(platform::XmlNode node) const override;
   void XMLDecode(platform::XmlNode node) override;
+  // The page's own fields in their XML order (the stream form, which depends on the version it
+  // carries, is written out in SaveToStream and LoadFromStream).
+  template <class V>
+  static void XmlFields(V& v);
   // Writes the page alone into a file (aside, then renamed); false after a failure, which is
   // reported through the message box service ("表格保存失败").
   bool SaveToAloneFile(const std::string& fileName) const;

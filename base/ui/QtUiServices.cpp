@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QInputDialog>
-#include <QLineEdit>
 #include <QMimeData>
 #include <QPushButton>
 #include <QThread>
@@ -11,10 +10,13 @@
 #include <type_traits>
 
 #include "base/ui/CjkFonts.h"
+#include "base/doc/SjDoc.h"
 #include "base/ui/FileDialogs.h"
+#include "base/ui/InPassWordDlg.h"
 #include "base/ui/QtMainThreadDispatcher.h"
 #include "base/ui/QtPrinterInfo.h"
 #include "base/ui/RunMsgDlg.h"
+#include "base/ui/SaveAsMbDlg.h"
 #include "base/ui/WarningBoxes.h"
 
 namespace {
@@ -78,8 +80,7 @@ QMessageBox::Icon IconOf(TMsgDlgType type) {
 
 QString Q(const std::string& text) { return QString::fromStdString(text); }
 
-bool RunInputDialog(const std::string& caption, const std::string& prompt, std::string& value,
-                    bool password) {
+bool RunInputDialog(const std::string& caption, const std::string& prompt, std::string& value) {
   QInputDialog dialog(QApplication::activeWindow());
   dialog.setFont(DialogFont());
   dialog.setWindowTitle(Q(caption));
@@ -87,12 +88,7 @@ bool RunInputDialog(const std::string& caption, const std::string& prompt, std::
   dialog.setOkButtonText(QStringLiteral("确定"));
   dialog.setCancelButtonText(QStringLiteral("取消"));
   dialog.setInputMode(QInputDialog::TextInput);
-  if (password) {
-    dialog.setTextEchoMode(QLineEdit::Password);
-    dialog.setStyleSheet(QStringLiteral("QLineEdit { lineedit-password-character: 42; }"));
-  } else {
-    dialog.setTextValue(Q(value));
-  }
+  dialog.setTextValue(Q(value));
   if (dialog.exec() != QDialog::Accepted) return false;
   value = dialog.textValue().toStdString();
   return true;
@@ -180,12 +176,12 @@ TModalResult TQtMessageBox::MessageBox(const std::string& text, const std::strin
 
 bool TQtInputBoxes::InputQuery(const std::string& caption, const std::string& prompt,
                                std::string& value) {
-  return OnGuiThread([&] { return RunInputDialog(caption, prompt, value, false); });
+  return OnGuiThread([&] { return RunInputDialog(caption, prompt, value); });
 }
 
 bool TQtInputBoxes::PasswordQuery(const std::string& caption, const std::string& prompt,
                                   std::string& value) {
-  return OnGuiThread([&] { return RunInputDialog(caption, prompt, value, true); });
+  return OnGuiThread([&] { return RunInPassWordDlg(caption, prompt, value); });
 }
 
 TFileDialogResult TQtFileDialogs::OpenFileDialog(const TFileDialogOptions& options) {
@@ -284,5 +280,8 @@ std::shared_ptr<TQtMainThreadDispatcher> InstallQtUiServices() {
   SetClipboardService(std::make_shared<TQtClipboard>());
   SetDesktopService(std::make_shared<TQtDesktop>());
   SetPrinterInfoService(std::make_shared<TQtPrinterInfo>());
+  SetTemplateNameQuery([](std::string& name, std::string& description) {
+    return OnGuiThread([&] { return QueryTemplateName(name, description); });
+  });
   return dispatcher;
 }

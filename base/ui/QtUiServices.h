@@ -31,6 +31,8 @@ public:
                           TMsgDlgButtons buttons, TMsgDlgType type) override;
 };
 
+// InputQuery is a Qt input dialog ("确定", "取消"); PasswordQuery is the password dialog
+// TInPassWordDlg ("确认", "放弃").
 class TQtInputBoxes : public IInputBoxService {
 public:
   bool InputQuery(const std::string& caption, const std::string& prompt,
@@ -77,6 +79,6 @@ public:
   void Beep() override;
 };
 
-// Installs the dispatcher, every service above, the printer information and the CJK font
-// aliases; returns the dispatcher (the caller keeps it for the program's life).
+// Installs the dispatcher, every service above, the printer information, the CJK font aliases
+// and the template dialog as the document layer's template-name query; returns the dispatcher (the caller keeps it for the program's life).
 std::shared_ptr<TQtMainThreadDispatcher> InstallQtUiServices();

@@ -17,6 +17,7 @@ namespace {
 std::mutex gLock;
 THostProjectLinks gLinks;
 TObjDebugMacro::TMacroFactory gDefaultMacroClass;
+TDebugFormFactory gDebugFormFactory;
 
 // The answers of the project class itself, for every link not installed.
 const THostProjectLinks& ProjectLinks() {
@@ -92,6 +93,11 @@ void SetHostProjectLinks(THostProjectLinks links) {
   gLinks = std::move(links);
 }
 
+void SetDebugFormFactory(TDebugFormFactory factory) {
+  std::lock_guard lock(gLock);
+  gDebugFormFactory = std::move(factory);
+}
+
 void TObjDebugMacro::SetDefaultMacroClass(TMacroFactory factory) {
   std::lock_guard lock(gLock);
   gDefaultMacroClass = std::move(factory);
@@ -99,7 +105,12 @@ void TObjDebugMacro::SetDefaultMacroClass(TMacroFactory factory) {
 
 TObjDebugMacro::TObjDebugMacro() = default;
 
-TObjDebugMacro::~TObjDebugMacro() { SetMacro(nullptr); }
+TObjDebugMacro::~TObjDebugMacro() {
+  CloseSourceDebug();
+  if (FDebugForm) FDebugForm->SetMacro(nullptr);  // a run was in progress: the window goes anyway
+  FDebugForm.reset();
+  SetMacro(nullptr);
+}
 
 void TObjDebugMacro::SetMacro(TMacro* macro) {
   if (macro == FMacro) return;
@@ -179,6 +190,7 @@ bool TObjDebugMacro::SetObject(TData* object) {
 bool TObjDebugMacro::RunMacro(const std::string& funcName) {
   bool ok = false;
   try {
+    ArmBreakpoints();
     Variant result;
     ok = FMacro && FMacro->CallFunc(funcName, {}, result) && result.AsInteger() == 0;
   } catch (...) {
@@ -190,6 +202,7 @@ bool TObjDebugMacro::RunMacro(const std::string& funcName) {
 }
 
 bool TObjDebugMacro::CallFunc(const std::string& funcName, std::span<const Variant> args, Variant& result) {
+  ArmBreakpoints();
   return FMacro && FMacro->CallFunc(funcName, args, result);
 }
 
@@ -209,7 +222,48 @@ void TObjDebugMacro::DoMacError(TMacro& sender) {
                                   TMsgDlgType::mtError);
 }
 
-void TObjDebugMacro::DoRunEnd(TMacro&) {}
+void TObjDebugMacro::DoRunEnd(TMacro&) { HideDebugForm(); }
+
+// -- Debugger window --------------------------------------------------------------------------
+
+void TObjDebugMacro::ArmBreakpoints() {
+  if (FDebugForm) FDebugForm->SetBreak();
+}
+
+void TObjDebugMacro::ActiveSourceDebug() {
+  if (!FDebugForm) {
+    TDebugFormFactory factory;
+    {
+      std::lock_guard lock(gLock);
+      factory = gDebugFormFactory;
+    }
+    if (!factory) return;
+    FDebugForm = factory();
+    if (!FDebugForm) return;
+  }
+  if (Running()) return;
+  FDebugForm->Close();
+  FDebugForm->SetMacro(FMacro);
+}
+
+void TObjDebugMacro::ShowDebugForm(const std::string& fileName) {
+  if (!FDebugForm) ActiveSourceDebug();
+  if (!FDebugForm) return;
+  FDebugForm->Show();
+  if (!fileName.empty()) FDebugForm->LoadMasFromFile(fileName);
+}
+
+void TObjDebugMacro::HideDebugForm() {
+  if (!FDebugForm) return;
+  if (FMacro && FMacro->ErrorNum() != 0) FDebugForm->Show();
+  else if (FDebugForm->Visible()) FDebugForm->Close();
+}
+
+void TObjDebugMacro::CloseSourceDebug() {
+  if (!FDebugForm || Running()) return;
+  FDebugForm->SetMacro(nullptr);
+  FDebugForm.reset();
+}
 
 // -- References -------------------------------------------------------------------------------
 

@@ -32,6 +32,29 @@ struct THostProjectLinks {
 };
 void SetHostProjectLinks(THostProjectLinks links);
 
+// The macro editor and debugger window as a host sees it. The window is a Qt form of a ui/
+// target, which installs its factory at start-up; without one a host has no window and its
+// debugger operations do nothing.
+class IDebugForm {
+public:
+  virtual ~IDebugForm() = default;
+  // Attaches the interpreter (the window then shows its runs); nullptr only detaches.
+  virtual void SetMacro(TMacro* macro) = 0;
+  virtual TMacro* Macro() const = 0;
+  // Replaces the interpreter's breakpoints with the marks of every editor.
+  virtual void SetBreak() = 0;
+  // Loads a source file into the current editor; a failure is told to the user.
+  virtual void LoadMasFromFile(const std::string& fileName) = 0;
+  virtual void Show() = 0;
+  // Hides the window (it keeps its editors).
+  virtual void Close() = 0;
+  virtual bool Visible() const = 0;
+};
+// Makes a new hidden window without owner; the caller owns it.
+using TDebugFormFactory = std::function<std::unique_ptr<IDebugForm>()>;
+// Installs the factory (an empty one: hosts get no window). Thread-safe.
+void SetDebugFormFactory(TDebugFormFactory factory);
+
 class TObjDebugMacro {
 public:
   using TGetFuncValueEvent =
@@ -76,6 +99,20 @@ public:
   bool GetFuncValue(TMacro& macro, const std::string& funName, Variant& value, TVarList& para);
   TGetFuncValueEvent OnGetFunc;
 
+  // -- Debugger window ------------------------------------------------------------------------
+  // The window, or none before the first ActiveSourceDebug or ShowDebugForm.
+  IDebugForm* ActiveDebugForm() const noexcept { return FDebugForm.get(); }
+  // Makes the window when there is none; when no run is in progress hides it and attaches the
+  // bound interpreter (during a run the window is made but not attached).
+  void ActiveSourceDebug();
+  // Shows the window (made first when needed) with the source file, when one is named, in its
+  // current editor.
+  void ShowDebugForm(const std::string& fileName);
+  // After a run: a run that ended in error leaves the window visible, otherwise it is hidden.
+  void HideDebugForm();
+  // Detaches the interpreter from the window and frees it; nothing during a run.
+  void CloseSourceDebug();
+
   // -- Aliases and extra projects -------------------------------------------------------------
   void AddAlias(const std::string& alias, TDataPageBase* page);
   void ClearAlias() { FAlias.clear(); }
@@ -111,8 +148,13 @@ protected:
   static TDataPageBase* PageOfDoc(TDoc* doc, const std::string& name);
   bool HostFunc(const std::string& name, TVarList& para, Variant& value);
 
+  // Arms the window's breakpoints before a call.
+  void ArmBreakpoints();
+  bool Running() const noexcept { return FMacro && FMacro->Runing(); }
+
   TMacro* FMacro = nullptr;
   std::unique_ptr<TMacro> FDefaultMacro;
+  std::unique_ptr<IDebugForm> FDebugForm;
   TData* FAllDoc = nullptr;
   TDoc* FDoc = nullptr;
   TDataPageBase* FTable = nullptr;

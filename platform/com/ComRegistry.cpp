@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "platform/AppPaths.h"
+#include "platform/AsciiCase.h"
 #include "platform/AtomicFile.h"
 #include "platform/com/ComHost_p.h"
 
@@ -16,15 +17,6 @@ namespace {
 
 std::mutex gLogLock;
 TComLogHandler gLogHandler;
-
-char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
-
-bool SameNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
-  return true;
-}
 
 std::string_view Trim(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\r')) s.remove_prefix(1);
@@ -75,8 +67,8 @@ std::vector<TClassRegistration> ParseRegistration(std::string_view text, const s
     }
     std::string_view key = Trim(line.substr(0, eq));
     std::string_view value = Trim(line.substr(eq + 1));
-    if (SameNoCase(key, "ProgID")) current->ProgID = value;
-    else if (SameNoCase(key, "Library")) current->Library = value;
+    if (SameTextAscii(key, "ProgID")) current->ProgID = value;
+    else if (SameTextAscii(key, "Library")) current->Library = value;
   }
   return entries;
 }
@@ -196,7 +188,7 @@ std::optional<TClassRegistration> FindClassByClsid(const CLSID& clsid) {
 
 std::optional<TClassRegistration> FindClassByProgID(std::string_view progId) {
   if (progId.empty()) return std::nullopt;
-  return FindClass([&](const TClassRegistration& e) { return SameNoCase(e.ProgID, progId); });
+  return FindClass([&](const TClassRegistration& e) { return SameTextAscii(e.ProgID, progId); });
 }
 
 bool WriteClassRegistration(const std::string& path, const TClassRegistration& entry) {

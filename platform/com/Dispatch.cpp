@@ -1,17 +1,9 @@
 #include "platform/com/Dispatch.h"
 
+#include "platform/AsciiCase.h"
 #include <new>
 
 namespace {
-
-char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
-
-bool SameNameNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
-  return true;
-}
 
 void FillException(EXCEPINFO* info, HRESULT code, const std::string& source,
                    const std::string& description) {
@@ -51,7 +43,7 @@ HRESULT TDispatchObject::GetIDsOfNames(const IID& riid, const std::string* names
   for (uint32_t i = 0; i < count; ++i) dispIds[i] = DISPID_UNKNOWN;
   // Members take no named parameters: only the member name itself can be known.
   for (const TDispMember& m : DispMembers()) {
-    if (SameNameNoCase(m.Name, names[0])) {
+    if (platform::SameTextAscii(m.Name, names[0])) {
       dispIds[0] = m.Id;
       return count == 1 ? S_OK : DISP_E_UNKNOWNNAME;
     }

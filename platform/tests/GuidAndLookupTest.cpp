@@ -48,3 +48,34 @@ TEST(FileLookup, FindsNamesIgnoringCase) {
   EXPECT_FALSE(SameTextAscii("System", "Systems"));
   fs::remove_all(root);
 }
+
+TEST(AsciiCase, OrderingFoldsLettersToUpperCaseAndKeepsOtherBytes) {
+  struct Case {
+    const char* a;
+    const char* b;
+    int sign;
+  };
+  const Case cases[] = {
+      {"abc", "ABC", 0},
+      {"abc", "ABD", -1},
+      {"Zeta", "alpha", 1},
+      {"A_B", "AAB", 1},        // "_" (0x5F) sorts after every letter, as upper case gives
+      {"a_b", "aZb", 1},
+      {"ab", "abc", -1},         // a text before every longer text it begins
+      {"", "", 0},
+      {"\xE5\xB7\xA5", "a", 1},  // bytes above 0x7F compare unsigned and unfolded
+      {"\xC3\x84", "\xC3\xA4", -1},
+  };
+  for (const Case& c : cases) {
+    const int got = CompareTextAscii(c.a, c.b);
+    EXPECT_EQ((got > 0) - (got < 0), c.sign) << c.a << " vs " << c.b;
+    const int back = CompareTextAscii(c.b, c.a);
+    EXPECT_EQ((back > 0) - (back < 0), -c.sign) << c.b << " vs " << c.a;
+  }
+  std::string text = "Mixed 工程 Case";
+  MakeUpperAscii(text);
+  EXPECT_EQ(text, "MIXED 工程 CASE");
+  MakeLowerAscii(text);
+  EXPECT_EQ(text, "mixed 工程 case");
+  static_assert(CompareTextAscii("a", "B") < 0);
+}

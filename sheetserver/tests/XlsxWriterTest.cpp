@@ -7,9 +7,13 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <regex>
+#include <sstream>
+#include <unistd.h>
 #include <sys/resource.h>
 
 #include "platform/AppPaths.h"
+#include "platform/DateTime.h"
 #include "sheetserver/ExcelBook.h"
 #include "sheetserver/SheetLog.h"
 #include "testsupport/TestFolders.h"
@@ -239,4 +243,24 @@ TEST(XlsxWriter, UnwritableFolderFailsCleanly) {
   book.SetFileName(locked + "/t.xlsx");
   EXPECT_EQ(book.Close(), -1);
   EXPECT_TRUE(FilesIn(locked).empty());
+}
+
+TEST(SheetLog, OneFileADayAndEveryLineStartsWithDateAndTime) {
+  TempFolder state;
+  ScopedEnv env("XDG_STATE_HOME", state.Path());
+  const std::string before = platform::DateToStr(platform::Today());
+  LogWarning("Close", "第一行");
+  LogWarning("Save", "second");
+  const std::string after = platform::DateToStr(platform::Today());
+  const std::vector<std::string> files = FilesIn(LogFolder());
+  ASSERT_GE(files.size(), 1u);
+  for (const std::string& name : files)
+    EXPECT_TRUE(name == "Tabulex" + before + ".log" || name == "Tabulex" + after + ".log") << name;
+  const std::string uid = std::to_string(::getuid());
+  const std::regex line("\\d{4}-\\d{1,2}-\\d{1,2} \\d{2}:\\d{2}:\\d{2}, " + uid +
+                        ", (Close, 第一行|Save, second)");
+  std::istringstream lines(LogText());
+  int count = 0;
+  for (std::string text; std::getline(lines, text); ++count) EXPECT_TRUE(std::regex_match(text, line)) << text;
+  EXPECT_EQ(count, 2);
 }

@@ -1,9 +1,11 @@
-// Binary and XML forms of a list of 100,000 records of 20 fields each.
+// Binary and XML forms of a list of 100,000 records of 20 fields each, the records described
+// by their field list (TFieldRecord) and, for comparison, the same record written by hand.
 #include <benchmark/benchmark.h>
 
 #include "base/core/records/RecordFields.h"
 #include "base/core/streams/MemoryStreams.h"
 #include "base/core/records/XmlValues.h"
+#include "base/core/text/TextHelpers.h"
 
 namespace {
 
@@ -32,17 +34,67 @@ public:
   bool FFlag = false;
 };
 
+// The same fields and forms written out by hand, as records were before field lists.
+class THandRec : public TDataPacket {
+  LUMTREX_CLASS(THandRec, TDataPacket)
+public:
+  void SaveToStream(TStream& s) const override {
+    TDataPacket::SaveToStream(s);
+    for (int32_t v : FInts) StreamWriteInt(s, v);
+    for (const std::string& v : FTexts) StreamWriteStr(s, v);
+    for (double v : FReals) StreamWriteDouble(s, v);
+    StreamWriteDouble(s, FDate);
+    StreamWriteBool(s, FFlag);
+  }
+  void LoadFromStream(TStream& s) override {
+    TDataPacket::LoadFromStream(s);
+    for (int32_t& v : FInts) StreamReadInt(s, v);
+    for (std::string& v : FTexts) StreamReadStr(s, v);
+    for (double& v : FReals) StreamReadDouble(s, v);
+    StreamReadDouble(s, FDate);
+    StreamReadBool(s, FFlag);
+  }
+  void XMLEnCode(platform::XmlNode e) const override {
+    TDataPacket::XMLEnCode(e);
+    for (size_t i = 0; i < 6; ++i) XmlWriteInt(e, TBenchRec::kIntNames[i], FInts[i]);
+    for (size_t i = 0; i < 6; ++i) XmlWriteStr(e, TBenchRec::kTextNames[i], FTexts[i]);
+    for (size_t i = 0; i < 6; ++i) XmlWriteFloat(e, TBenchRec::kRealNames[i], FReals[i]);
+    XmlWriteDateTime(e, "Date", FDate);
+    XmlWriteBool(e, "Flag", FFlag);
+  }
+  void XMLDecode(platform::XmlNode e) override {
+    TDataPacket::XMLDecode(e);
+    for (size_t i = 0; i < 6; ++i) XmlReadInt(e, TBenchRec::kIntNames[i], FInts[i]);
+    for (size_t i = 0; i < 6; ++i) XmlReadStr(e, TBenchRec::kTextNames[i], FTexts[i]);
+    for (size_t i = 0; i < 6; ++i) XmlReadFloat(e, TBenchRec::kRealNames[i], FReals[i]);
+    XmlReadDateTime(e, "Date", FDate);
+    XmlReadBool(e, "Flag", FFlag);
+  }
+  int32_t FInts[6] = {};
+  std::string FTexts[6];
+  double FReals[6] = {};
+  TDateTime FDate = 0;
+  bool FFlag = false;
+};
+
 class TBenchList : public TNorDataList {
   LUMTREX_CLASS(TBenchList, TNorDataList)
 public:
   TBenchList() { SetNewRecordClass<TBenchRec>(); }
 };
 
-std::unique_ptr<TBenchList> MakeList() {
-  auto list = std::make_unique<TBenchList>();
+class THandList : public TNorDataList {
+  LUMTREX_CLASS(THandList, TNorDataList)
+public:
+  THandList() { SetNewRecordClass<THandRec>(); }
+};
+
+template <class TList = TBenchList, class TRec = TBenchRec>
+std::unique_ptr<TList> MakeList() {
+  auto list = std::make_unique<TList>();
   list->SetAutoGenID(true);
   for (int i = 0; i < kRecords; ++i) {
-    auto rec = std::make_unique<TBenchRec>();
+    auto rec = std::make_unique<TRec>();
     for (int f = 0; f < 6; ++f) {
       rec->FInts[f] = i * 7 + f;
       rec->FTexts[f] = "项目" + std::to_string(i) + "-" + std::to_string(f);
@@ -55,23 +107,34 @@ std::unique_ptr<TBenchList> MakeList() {
   return list;
 }
 
+template <class TList, class TRec>
 void BM_BinarySaveLoad(benchmark::State& state) {
-  auto list = MakeList();
+  auto list = MakeList<TList, TRec>();
+  {
+    // One untimed round first, so the first timed one does not pay for the heap's growth.
+    TMemoryStream warm;
+    list->SaveToStream(warm);
+    warm.SetPosition(0);
+    TList back;
+    back.LoadFromStream(warm);
+  }
   for (auto _ : state) {
     TMemoryStream s;
     list->SaveToStream(s);
     s.SetPosition(0);
-    TBenchList back;
+    TList back;
     back.LoadFromStream(s);
     benchmark::DoNotOptimize(back.Count());
     state.counters["bytes"] = static_cast<double>(s.Size());
   }
   state.SetItemsProcessed(state.iterations() * kRecords);
 }
-BENCHMARK(BM_BinarySaveLoad)->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(BM_BinarySaveLoad, TBenchList, TBenchRec)->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(BM_BinarySaveLoad, THandList, THandRec)->Unit(benchmark::kMillisecond);
 
+template <class TList, class TRec>
 void BM_XmlSave(benchmark::State& state) {
-  auto list = MakeList();
+  auto list = MakeList<TList, TRec>();
   for (auto _ : state) {
     std::string xml = list->XMLText();
     benchmark::DoNotOptimize(xml.data());
@@ -79,18 +142,38 @@ void BM_XmlSave(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * kRecords);
 }
-BENCHMARK(BM_XmlSave)->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(BM_XmlSave, TBenchList, TBenchRec)->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(BM_XmlSave, THandList, THandRec)->Unit(benchmark::kMillisecond);
 
+template <class TList, class TRec>
 void BM_XmlLoad(benchmark::State& state) {
-  std::string xml = MakeList()->XMLText();
+  std::string xml = MakeList<TList, TRec>()->XMLText();
   for (auto _ : state) {
-    TBenchList back;
+    TList back;
     back.SetXMLText(xml);
     if (back.Count() != kRecords) state.SkipWithError("lost records");
   }
   state.SetItemsProcessed(state.iterations() * kRecords);
 }
-BENCHMARK(BM_XmlLoad)->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(BM_XmlLoad, TBenchList, TBenchRec)->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(BM_XmlLoad, THandList, THandRec)->Unit(benchmark::kMillisecond);
+
+// Both forms written by one list read back by the other kind: the two record classes must
+// agree byte for byte, or the comparison above measures different work.
+void BM_FormsAgree(benchmark::State& state) {
+  auto described = MakeList<TBenchList, TBenchRec>();
+  auto hand = MakeList<THandList, THandRec>();
+  for (auto _ : state) {
+    TMemoryStream a, b;
+    described->SaveToStream(a);
+    hand->SaveToStream(b);
+    if (a.View() != b.View()) state.SkipWithError("stream forms differ");
+    // The record elements carry their class names, which are all that may differ.
+    if (described->XMLText() != ReplaceAllStr(hand->XMLText(), "THandRec", "TBenchRec"))
+      state.SkipWithError("XML forms differ");
+  }
+}
+BENCHMARK(BM_FormsAgree)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // One record of N fields read in the reverse of their order: the time per field stays flat
 // as N grows when look-ups are answered from the name index.

@@ -11,8 +11,9 @@
 //   }
 //
 // Each call names the field's XML name and its member (or `At(&Self::FArray, i)` for an
-// element of an array member); the member's C++ type picks the value form (int32_t, uint8_t,
-// uint16_t, uint32_t, int64_t, double, bool, std::string, TBytes, std::vector<int32_t>,
+// element of an array member, `Nested(&Self::Head, &THead::Name)` for a member of a member
+// struct); the member's C++ type picks the value form (int32_t, uint8_t, uint16_t, uint32_t,
+// int64_t, double, bool, std::string, TBytes, std::vector<int32_t>, std::vector<std::string>,
 // Variant). The kinds:
 //   Attr, AttrDate   an attribute of the record's element
 //   Elem, ElemDate   a child element (the writers of XmlValues.h, with their default rule)
@@ -53,6 +54,13 @@ struct TIndexed {
   size_t Index;
 };
 
+// A member of a member struct.
+template <class O, class M>
+struct TNested {
+  O Outer;
+  M Inner;
+};
+
 template <class R, class M>
 decltype(auto) Ref(R& rec, M member) {
   return (rec.*member);
@@ -60,6 +68,10 @@ decltype(auto) Ref(R& rec, M member) {
 template <class R, class M>
 decltype(auto) Ref(R& rec, TIndexed<M> field) {
   return (rec.*(field.Member))[field.Index];
+}
+template <class R, class O, class M>
+decltype(auto) Ref(R& rec, TNested<O, M> field) {
+  return ((rec.*(field.Outer)).*(field.Inner));
 }
 
 // -- Value forms by C++ type ------------------------------------------------------------------
@@ -73,6 +85,7 @@ inline void WriteValue(TStream& s, bool v) { StreamWriteBool(s, v); }
 inline void WriteValue(TStream& s, const std::string& v) { StreamWriteStr(s, v); }
 inline void WriteValue(TStream& s, const TBytes& v) { StreamWriteByteArray(s, v); }
 inline void WriteValue(TStream& s, const std::vector<int32_t>& v) { StreamWriteIntArray(s, v); }
+inline void WriteValue(TStream& s, const std::vector<std::string>& v) { StreamWriteStrings(s, v); }
 inline void WriteValue(TStream& s, const Variant& v) { StreamWriteVariant(s, v); }
 
 inline void ReadValue(TStream& s, int32_t& v) { StreamReadInt(s, v); }
@@ -89,6 +102,7 @@ inline void ReadValue(TStream& s, bool& v) { StreamReadBool(s, v); }
 inline void ReadValue(TStream& s, std::string& v) { StreamReadStr(s, v); }
 inline void ReadValue(TStream& s, TBytes& v) { StreamReadByteArray(s, v); }
 inline void ReadValue(TStream& s, std::vector<int32_t>& v) { StreamReadIntArray(s, v); }
+inline void ReadValue(TStream& s, std::vector<std::string>& v) { StreamReadStrings(s, v); }
 inline void ReadValue(TStream& s, Variant& v) { StreamReadVariant(s, v); }
 
 inline void WriteElem(XmlNode e, std::string_view n, int32_t v) { XmlWriteInt(e, n, v); }
@@ -101,6 +115,7 @@ inline void WriteElem(XmlNode e, std::string_view n, bool v) { XmlWriteBool(e, n
 inline void WriteElem(XmlNode e, std::string_view n, const std::string& v) { XmlWriteStr(e, n, v); }
 inline void WriteElem(XmlNode e, std::string_view n, const TBytes& v) { XmlWriteBytes(e, n, v); }
 inline void WriteElem(XmlNode e, std::string_view n, const std::vector<int32_t>& v) { XmlWriteIntArray(e, n, v); }
+inline void WriteElem(XmlNode e, std::string_view n, const std::vector<std::string>& v) { XmlWriteStrings(e, n, v); }
 inline void WriteElem(XmlNode e, std::string_view n, const Variant& v) { XmlWriteVariant(e, n, v); }
 
 inline void ReadElem(XmlNode e, std::string_view n, int32_t& v) { XmlReadInt(e, n, v); }
@@ -113,6 +128,7 @@ inline void ReadElem(XmlNode e, std::string_view n, bool& v) { XmlReadBool(e, n,
 inline void ReadElem(XmlNode e, std::string_view n, std::string& v) { XmlReadStr(e, n, v); }
 inline void ReadElem(XmlNode e, std::string_view n, TBytes& v) { XmlReadBytes(e, n, v); }
 inline void ReadElem(XmlNode e, std::string_view n, std::vector<int32_t>& v) { XmlReadIntArray(e, n, v); }
+inline void ReadElem(XmlNode e, std::string_view n, std::vector<std::string>& v) { XmlReadStrings(e, n, v); }
 inline void ReadElem(XmlNode e, std::string_view n, Variant& v) { XmlReadVariant(e, n, v); }
 
 inline void WriteAttr(XmlNode e, std::string_view n, int32_t v) { XmlWriteAttrInt(e, n, v); }
@@ -290,6 +306,12 @@ private:
 template <class M>
 record_fields::TIndexed<M> At(M member, size_t index) {
   return {member, index};
+}
+
+// `Nested(&Self::Head, &TTableHead::Name)` names the member Name of the struct member Head.
+template <class O, class M>
+record_fields::TNested<O, M> Nested(O outer, M inner) {
+  return {outer, inner};
 }
 
 template <class TRec, class TBase = TDataPacket>

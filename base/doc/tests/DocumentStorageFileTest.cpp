@@ -5,16 +5,20 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <mutex>
 #include <random>
 
 #include "DocTestSupport.h"
+#include "FakeFileService.h"
 #include "base/core/services/WindsorContainer.h"
 #include "base/core/settings/SysIni.h"
 #include "base/doc/DocModule.h"
 #include "base/doc/DocStorageProxy.h"
 #include "base/doc/DocumentStorageFile.h"
 #include "base/doc/storage/StorageManager.h"
+#include "base/doc/storage/UserAuther.h"
 #include "base/doc/storage/ZipStorage.h"
 #include "testsupport/ExceptionText.h"
 #include "testsupport/TestFolders.h"
@@ -414,6 +418,60 @@ TEST_F(DocumentStorageFileTest, ProxyForwardsAndRenames) {
   ComPtr<TDocStorageFileProxy> reader(new TDocStorageFileProxy(renamed, kOpenRead));
   EXPECT_EQ(MessageOf([&] { reader->SetFileName(FProject); }), "只读模式不能改变Uri.");
   EXPECT_EQ(reader->GetUri(), renamed);
+}
+
+// A project moved by the proxy from a local file to the remote file service and back: each
+// move copies every element into a storage of the other type, which then takes the old one's
+// place; the file left behind stays as it was.
+TEST_F(DocumentStorageFileTest, ProxyCopiesTheProjectAcrossStorageTypes) {
+  TFakeFileService service;
+  ComPtr<IUserAuther> before = GetUserAuther();
+  InstallUserAuther(ComPtr<IUserAuther>(new TLocalUserAuther("S-1-5-21-9", "李四@pc")));
+  ComPtr<TDocStorageFileProxy> proxy(new TDocStorageFileProxy(FProject, kOpenReadWrite));
+  std::string message;
+  ASSERT_EQ(WriteAndSave(*proxy, 7, message), 0) << message;
+  std::vector<std::string> localNames;
+  proxy->EnumElements(localNames);
+  std::sort(localNames.begin(), localNames.end());
+  ASSERT_FALSE(localNames.empty());
+
+  const std::string url = service.FolderUrl("工程");
+  IDocumentStorage* local = proxy->Storage().Get();
+  proxy->SetFileName(url);
+  EXPECT_NE(proxy->Storage().Get(), local);
+  EXPECT_TRUE(dynamic_cast<TDocumentStorageNetFile*>(proxy->Storage().Get()));
+  EXPECT_EQ(proxy->TypeId(), kStorageTypeRemote);
+  EXPECT_EQ(proxy->GetUri(), url);
+  EXPECT_EQ(proxy->Mode(), kOpenReadWrite);
+  std::vector<std::string> remoteNames;
+  proxy->EnumElements(remoteNames);
+  std::sort(remoteNames.begin(), remoteNames.end());
+  EXPECT_EQ(remoteNames, localNames);
+  {
+    std::lock_guard<std::mutex> guard(service.Lock);
+    EXPECT_EQ(service.Files.size(), localNames.size());
+  }
+  EXPECT_EQ(MarkerIn(url), 7);
+  // From now on the project is written to the service; the local file keeps the old content.
+  ASSERT_EQ(WriteAndSave(*proxy, 8, message), 0) << message;
+  EXPECT_EQ(MarkerIn(url), 8);
+  EXPECT_EQ(MarkerIn(FProject), 7);
+
+  // Back to a new local file.
+  const std::string back = FDir / "取回.zbx";
+  proxy->SetFileName(back);
+  EXPECT_TRUE(dynamic_cast<TDocumentStorageFile*>(proxy->Storage().Get()));
+  EXPECT_EQ(proxy->GetUri(), back);
+  ASSERT_EQ(proxy->SaveFile(message, {}), 0) << message;
+  EXPECT_EQ(MarkerIn(back), 8);
+
+  // A copy that fails (the service refuses every store) leaves the proxy on its storage.
+  IDocumentStorage* kept = proxy->Storage().Get();
+  service.RefusePut = true;
+  EXPECT_FALSE(MessageOf([&] { proxy->SetFileName(service.FolderUrl("拒绝")); }).empty());
+  EXPECT_EQ(proxy->Storage().Get(), kept);
+  EXPECT_EQ(proxy->GetUri(), back);
+  InstallUserAuther(before);
 }
 
 TEST_F(DocumentStorageFileTest, NetStorageTakesTheCurrentOrTheGivenIdentity) {

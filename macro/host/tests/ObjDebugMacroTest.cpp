@@ -4,6 +4,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <utility>
+#include <vector>
 
 #include "base/doc/BaseTable.h"
 #include "base/doc/tests/DocTestSupport.h"
@@ -239,4 +241,122 @@ TEST(ObjHost, RealProjectsAnswerWithoutInstalledLinks) {
   EXPECT_EQ(RunF(host, m, {"FUNCTION F()", "WITH \"{_@SysDoc_}S\" DO", "GLOBE V", "V := X",
                           "ENDWITH", "RETURN V"}).AsString(),
             "S.X");
+}
+
+namespace {
+
+// A debugger window that records what the host asks of it.
+struct TFakeDebugForm : IDebugForm {
+  std::vector<std::string>* Log;
+  bool* Freed;
+  TMacro* Attached = nullptr;
+  bool Shown = false;
+  TFakeDebugForm(std::vector<std::string>* log, bool* freed) : Log(log), Freed(freed) {}
+  ~TFakeDebugForm() override { *Freed = true; }
+  void SetMacro(TMacro* macro) override {
+    Attached = macro;
+    Log->push_back(macro ? "attach" : "detach");
+  }
+  TMacro* Macro() const override { return Attached; }
+  void SetBreak() override { Log->push_back(Attached && Attached->Runing() ? "break(running)" : "break"); }
+  void LoadMasFromFile(const std::string& fileName) override { Log->push_back("load " + fileName); }
+  void Show() override {
+    Shown = true;
+    Log->push_back("show");
+  }
+  void Close() override {
+    Shown = false;
+    Log->push_back("close");
+  }
+  bool Visible() const override { return Shown; }
+};
+
+struct DebugFormFactoryGuard {
+  std::vector<std::string> log;
+  bool freed = false;
+  int made = 0;
+  DebugFormFactoryGuard() {
+    SetDebugFormFactory([this] {
+      ++made;
+      freed = false;
+      return std::make_unique<TFakeDebugForm>(&log, &freed);
+    });
+  }
+  ~DebugFormFactoryGuard() { SetDebugFormFactory(nullptr); }
+  std::vector<std::string> Take() { return std::exchange(log, {}); }
+};
+
+}  // namespace
+
+TEST(ObjHostDebugger, WithoutAWindowFactoryTheDebuggerOperationsDoNothing) {
+  TMacro m;
+  TObjDebugMacro host;
+  host.SetMacro(&m);
+  host.ShowDebugForm("x.mas");
+  host.ActiveSourceDebug();
+  host.HideDebugForm();
+  host.CloseSourceDebug();
+  EXPECT_EQ(host.ActiveDebugForm(), nullptr);
+  m.SetMacros({"FUNCTION ZERO()", "RETURN 0"});
+  EXPECT_TRUE(host.RunMacro("ZERO"));
+}
+
+TEST(ObjHostDebugger, TheWindowIsMadeOnDemandAttachedArmedAndHiddenAfterGoodRuns) {
+  DebugFormFactoryGuard factory;
+  TMacro m;
+  TObjDebugMacro host;
+  host.SetMacro(&m);
+  m.SetMacros({"FUNCTION ZERO()", "RETURN 0", "FUNCTION BAD()", "RETURN NOSUCHFUNC(1)"});
+
+  host.ShowDebugForm("lib\\A.MAS");
+  ASSERT_NE(host.ActiveDebugForm(), nullptr);
+  EXPECT_EQ(factory.Take(), (std::vector<std::string>{"close", "attach", "show", "load lib\\A.MAS"}));
+  EXPECT_EQ(host.ActiveDebugForm()->Macro(), &m);
+  host.ShowDebugForm("");  // the same window again, nothing loaded
+  EXPECT_EQ(factory.made, 1);
+  EXPECT_EQ(factory.Take(), std::vector<std::string>{"show"});
+
+  // Breakpoints are armed before the call; a run without error closes the visible window.
+  EXPECT_TRUE(host.RunMacro("ZERO"));
+  EXPECT_EQ(factory.Take(), (std::vector<std::string>{"break", "close"}));
+  EXPECT_FALSE(host.ActiveDebugForm()->Visible());
+  Variant result;
+  EXPECT_FALSE(host.CallFunc("BAD", {}, result));  // a run error: the window shows
+  EXPECT_EQ(factory.Take(), (std::vector<std::string>{"break", "show"}));
+  EXPECT_TRUE(host.ActiveDebugForm()->Visible());
+
+  host.CloseSourceDebug();
+  EXPECT_TRUE(factory.freed);
+  EXPECT_EQ(host.ActiveDebugForm(), nullptr);
+  EXPECT_EQ(factory.Take(), std::vector<std::string>{"detach"});
+  host.ActiveSourceDebug();  // a new window, hidden and attached
+  EXPECT_EQ(factory.made, 2);
+  EXPECT_EQ(factory.Take(), (std::vector<std::string>{"close", "attach"}));
+}
+
+TEST(ObjHostDebugger, DuringARunTheWindowIsMadeButNeitherAttachedNorClosed) {
+  DebugFormFactoryGuard factory;
+  TMacro m;
+  TObjDebugMacro host;
+  host.SetMacro(&m);
+  std::vector<std::string> seen;
+  host.OnGetFunc = [&](TMacro*, const std::string& name, TVarList&, Variant& value, bool& exist) {
+    if (name == "OPENDEBUG") host.ActiveSourceDebug();
+    if (name == "CLOSEDEBUG") host.CloseSourceDebug();
+    seen.push_back(host.ActiveDebugForm() ? "window" : "none");
+    value = Variant(0);
+    exist = true;
+  };
+  m.SetMacros({"FUNCTION F()", "X := OPENDEBUG()", "X := CLOSEDEBUG()", "RETURN 0"});
+  EXPECT_TRUE(host.RunMacro("F"));
+  EXPECT_EQ(seen, (std::vector<std::string>{"window", "window"}));  // closing refused while running
+  EXPECT_EQ(host.ActiveDebugForm()->Macro(), nullptr);
+  EXPECT_FALSE(factory.freed);
+  {
+    TObjDebugMacro other;
+    other.SetMacro(&m);
+    other.ActiveSourceDebug();
+    EXPECT_FALSE(factory.freed);
+  }
+  EXPECT_TRUE(factory.freed);  // the host's end frees its window
 }

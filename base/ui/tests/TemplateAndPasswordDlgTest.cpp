@@ -1,0 +1,187 @@
+// The password dialog and the template dialog: captions, keys and tab order, what they answer,
+// and the document layer asking through them (a project password, a template's name).
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTextEdit>
+#include <filesystem>
+#include <memory>
+#include <vector>
+
+#include "base/core/settings/SysDir.h"
+#include "base/doc/SjDoc.h"
+#include "base/doc/tests/DocTestSupport.h"
+#include "base/ui/InPassWordDlg.h"
+#include "base/ui/QtUiServices.h"
+#include "base/ui/SaveAsMbDlg.h"
+#include "testsupport/QtTestApp.h"
+#include "testsupport/TestFolders.h"
+
+namespace {
+
+// The widgets Tab visits from the focused one, in order, until focus comes back round.
+std::vector<QWidget*> TabChain(QWidget& window, QWidget* start, int steps) {
+  window.show();
+  window.activateWindow();
+  EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
+  start->setFocus();
+  std::vector<QWidget*> chain{QApplication::focusWidget()};
+  for (int i = 0; i < steps; ++i) {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    chain.push_back(QApplication::focusWidget());
+  }
+  return chain;
+}
+
+struct InputBoxesGuard {
+  InputBoxesGuard() { SetInputBoxService(std::make_shared<TQtInputBoxes>()); }
+  ~InputBoxesGuard() { SetInputBoxService(nullptr); }
+};
+
+}  // namespace
+
+TEST(InPassWordDlg, CaptionsMaskedEditAndTabOrder) {
+  EnsureQtApp();
+  TInPassWordDlg dlg;
+  EXPECT_EQ(dlg.windowTitle(), QStringLiteral("输入口令"));
+  EXPECT_EQ(dlg.Label1->text(), QStringLiteral("口令:"));
+  EXPECT_EQ(dlg.OKBtn->text(), QStringLiteral("确认"));
+  EXPECT_EQ(dlg.CancelBtn->text(), QStringLiteral("放弃"));
+  EXPECT_EQ(dlg.Password->echoMode(), QLineEdit::Password);
+  EXPECT_TRUE(dlg.OKBtn->isDefault());
+  EXPECT_EQ(dlg.Label1->buddy(), dlg.Password);
+  dlg.Password->setText(QStringLiteral("秘密"));
+  dlg.adjustSize();
+  EXPECT_TRUE(RenderToPng(dlg, PngPath(QStringLiteral("InPassWordDlg"))));
+  const auto chain = TabChain(dlg, dlg.Password, 3);
+  EXPECT_EQ(chain, (std::vector<QWidget*>{dlg.Password, dlg.OKBtn, dlg.CancelBtn, dlg.Password}));
+  dlg.hide();
+}
+
+TEST(InPassWordDlg, ReturnConfirmsEscapeCancels) {
+  EnsureQtApp();
+  QString title, label;
+  WhenModal([&](QWidget* modal) {
+    auto* dlg = qobject_cast<TInPassWordDlg*>(modal);
+    ASSERT_NE(dlg, nullptr);
+    title = dlg->windowTitle();
+    label = dlg->Label1->text();
+    EXPECT_TRUE(dlg->Password->text().isEmpty());
+    QTest::keyClicks(dlg->Password, QStringLiteral("ab c"));
+    QTest::keyClick(dlg->Password, Qt::Key_Return);
+  });
+  std::string value = "old";
+  EXPECT_TRUE(RunInPassWordDlg("输入口令-工程一", "", value));
+  EXPECT_EQ(value, "ab c");  // as typed, blanks kept
+  EXPECT_EQ(title, QStringLiteral("输入口令-工程一"));
+  EXPECT_EQ(label, QStringLiteral("口令:"));
+
+  WhenModal([](QWidget* modal) {
+    auto* dlg = qobject_cast<TInPassWordDlg*>(modal);
+    ASSERT_NE(dlg, nullptr);
+    QTest::keyClicks(dlg->Password, QStringLiteral("zzz"));
+    QTest::keyClick(dlg->Password, Qt::Key_Escape);
+  });
+  EXPECT_FALSE(RunInPassWordDlg("", "", value));
+  EXPECT_EQ(value, "ab c");
+}
+
+TEST(InPassWordDlg, AProjectPasswordIsAskedInItAndScrambled) {
+  EnsureQtApp();
+  InputBoxesGuard boxes;
+  QString title;
+  WhenModal([&](QWidget* modal) {
+    auto* dlg = qobject_cast<TInPassWordDlg*>(modal);
+    ASSERT_NE(dlg, nullptr);
+    title = dlg->windowTitle();
+    QTest::keyClicks(dlg->Password, QStringLiteral("abc"));
+    QTest::mouseClick(dlg->OKBtn, Qt::LeftButton);
+  });
+  EXPECT_EQ(InputPassword("输入修改权限口令-a.gcx"), ScramblePassword("abc"));
+  EXPECT_EQ(title, QStringLiteral("输入修改权限口令-a.gcx"));
+  WhenModal([](QWidget* modal) { QTest::mouseClick(qobject_cast<TInPassWordDlg*>(modal)->CancelBtn, Qt::LeftButton); });
+  EXPECT_EQ(InputPassword(""), "");
+}
+
+TEST(SaveAsMbDlg, CaptionsTabOrderAndLook) {
+  EnsureQtApp();
+  TSaveAsMbDlg dlg;
+  EXPECT_EQ(dlg.windowTitle(), QStringLiteral("保存为模板"));
+  EXPECT_EQ(dlg.Label1->text(), QStringLiteral("模板名称"));
+  EXPECT_EQ(dlg.Label2->text(), QStringLiteral("模板说明"));
+  EXPECT_EQ(dlg.OKBtn->text(), QStringLiteral("确认"));
+  EXPECT_EQ(dlg.CancelBtn->text(), QStringLiteral("放弃"));
+  EXPECT_EQ(dlg.HelpBtn->text(), QStringLiteral("&帮助"));
+  EXPECT_EQ(TSaveAsMbDlg::kHelpContext, 420);
+  dlg.EdName->setText(QStringLiteral("住宅楼土建"));
+  dlg.MemoSM->setPlainText(QStringLiteral("适用于六层以下砖混结构\n含基础与主体"));
+  dlg.adjustSize();
+  EXPECT_TRUE(RenderToPng(dlg, PngPath(QStringLiteral("SaveAsMbDlg"))));
+  // Tab leaves the description instead of typing a tab into it; the disabled help button is
+  // skipped while no help is installed.
+  const auto chain = TabChain(dlg, dlg.EdName, 4);
+  std::vector<QWidget*> expected{dlg.EdName, dlg.MemoSM, dlg.OKBtn, dlg.CancelBtn};
+  expected.push_back(dlg.HelpBtn->isEnabled() ? static_cast<QWidget*>(dlg.HelpBtn) : dlg.EdName);
+  EXPECT_EQ(chain, expected);
+  EXPECT_EQ(dlg.MemoSM->toPlainText(), QStringLiteral("适用于六层以下砖混结构\n含基础与主体"));
+  dlg.hide();
+}
+
+TEST(SaveAsMbDlg, ConfirmStaysOpenWithoutANameAndTrimsIt) {
+  EnsureQtApp();
+  struct Case {
+    QString typed;
+    bool accepted;
+    std::string name;
+  };
+  const Case cases[] = {
+      {QString(), false, ""},
+      {QStringLiteral("   "), false, ""},
+      {QStringLiteral(" \t\x01"), false, ""},
+      {QStringLiteral("  钢结构 厂房\t"), true, "钢结构 厂房"},
+      {QStringLiteral("a"), true, "a"},
+  };
+  for (const Case& c : cases) {
+    TSaveAsMbDlg dlg;
+    dlg.show();
+    dlg.EdName->setText(c.typed);
+    dlg.MemoSM->setPlainText(QStringLiteral("第一行\n第二行"));
+    QTest::mouseClick(dlg.OKBtn, Qt::LeftButton);
+    EXPECT_EQ(dlg.result() == QDialog::Accepted, c.accepted) << c.typed.toStdString();
+    EXPECT_EQ(dlg.isVisible(), !c.accepted) << c.typed.toStdString();
+    EXPECT_EQ(dlg.MBFileName, c.name);
+    EXPECT_EQ(dlg.MBSM, c.accepted ? "第一行\n第二行" : "");
+  }
+}
+
+TEST(SaveAsMbDlg, SavingATemplateAsksForItsNameInTheDialog) {
+  EnsureQtApp();
+  testing_support::TempFolder dir;
+  const std::string previous = SysDir().MbDef();
+  SysDir().SetMbDef(dir.Path() + "/");
+  SetTemplateNameQuery(QueryTemplateName);
+  TTestDoc doc;
+  TTestPage* page = doc.AddTestPage("QD");
+  WhenModal([](QWidget* modal) {
+    auto* dlg = qobject_cast<TSaveAsMbDlg*>(modal);
+    ASSERT_NE(dlg, nullptr);
+    dlg->EdName->insert(QStringLiteral(" 清单模板 "));  // typed through the input method
+    dlg->MemoSM->setPlainText(QStringLiteral("说明文字"));
+    QTest::mouseClick(dlg->OKBtn, Qt::LeftButton);
+  });
+  EXPECT_TRUE(SaveAsTemplate(page, ""));
+  const std::string file = dir.Path() + "/清单模板.MBT";
+  std::string description;
+  EXPECT_EQ(ReadTemplateHeader(file, description), page->TableType());
+  EXPECT_EQ(description, "说明文字");
+
+  WhenModal([](QWidget* modal) { qobject_cast<QDialog*>(modal)->reject(); });
+  EXPECT_FALSE(SaveAsTemplate(page, ".MBX"));
+  EXPECT_FALSE(std::filesystem::exists(dir.Path() + "/清单模板.MBX"));
+  SetTemplateNameQuery(nullptr);
+  SysDir().SetMbDef(previous);
+}
