@@ -146,7 +146,6 @@ std::string TGridTable::GetDisplayData(int row, int col) {
 }
 
 bool TGridTable::GetDisplayColor(int, int, TColor&, TColor&) { return false; }
-bool TGridTable::GetDisplayColorEx(int, int, TColor&, TColor&) { return false; }
 
 bool TGridTable::IsBottomLineRow(int row) const {
   return FShowGrid && FEnabledBottomLine &&
@@ -323,9 +322,6 @@ void TGridTable::OnDrawCell(TCanvas& Canvas, int Col, int Row, const TRect& Rect
   }
   if (HasRemark(Row, id)) DrawRemarkMark(Canvas, Rect);
 }
-
-bool TGridTable::HasRemark(int, int) { return false; }
-int TGridTable::AmendmentCount(int, int) { return 0; }
 
 // -- Repaint and refresh -------------------------------------------------------------------------------
 
@@ -881,7 +877,10 @@ void TGridTable::CellChange(int, int) {}
 
 void TGridTable::AfterEditPost() { AfterPostCell(FEditRow, TransDisplayCol(FEditCol), FEditText, FEditOldText); }
 
+// Callers come here only after the new text was stored, so the amendment log holds stored
+// values only.
 void TGridTable::AfterPostCell(int row, int col, const std::string& NewText, const std::string& OldText) {
+  RecordAmendment(row, col, NewText, OldText, true);
   if (OnAfterPostCell) OnAfterPostCell(this, row, col, NewText, OldText);
 }
 
@@ -900,8 +899,8 @@ void TGridTable::PostCell() {
   try {
     if (FEditing) {
       FEditOldText = GetOrgData(FEditRow, FEditCol);
-      UpdataCell(FEditRow, FEditCol, FEditText);
-      AfterEditPost();
+      // An edit the descendant refused is no posted change.
+      if (UpdataCell(FEditRow, FEditCol, FEditText)) AfterEditPost();
       FEditing = false;
     }
   } catch (...) {
