@@ -476,4 +476,60 @@ TEST_F(GridMemoTest, AttributesKeepTheirPartsAndColourCellsWhenShown) {
   EXPECT_EQ(bare.Recs[1]->PUniqID(), nullptr);
 }
 
+
+// -- Script functions over the stores ---------------------------------------------------------------
+
+TEST_F(GridMemoTest, ScriptFunctionsReachTheStoresWithTheirArgumentCounts) {
+  TMemoGridTable& t = *table;
+  Dialog(true, [](TBaseTable& page) { static_cast<TRemarkSheet&>(page).Answer = "8"; });
+  ASSERT_EQ(t.EditRemark(1, t.GetDisplayNum(2), true, &TRemarkSheet::StaticClass()), kMemoOk);
+  t.SetCell(3, 1, "a");
+
+  auto call = [&](const char* name, TVarList args) {
+    Variant value;
+    EXPECT_TRUE(t.ExpGetFunc(name, args, value)) << name;
+    return value.AsString();
+  };
+  auto attrib = [&] {
+    std::string memo;
+    int32_t cf = 0, cb = 0;
+    return t.GetAttrib(3, 1, memo, cf, cb) == kMemoOk ? memo + "|" + std::to_string(cf) + "|" + std::to_string(cb)
+                                                      : std::string("none");
+  };
+  using V = Variant;
+  struct Case {
+    const char* Name;
+    TVarList Args;
+    std::string Result, After;  // the answer, then the cell's attribute
+  } cases[] = {
+      {"SETATTRIBVAL", {V(3), V(1), V("甲")}, "0", "甲|0|0"},
+      {"SETATTRIBVAL", {V(3), V(1), V(255), V(-1)}, "0", "甲|255|-1"},
+      {"SETATTRIBVAL", {V(3), V(1), V("乙")}, "0", "乙|255|-1"},
+      {"GETATTRIBVAL", {V(3), V(1)}, "乙", "乙|255|-1"},
+      {"SETATTRIBVAL", {V(3), V(1), V("丙"), V(1), V(2)}, "0", "丙|1|2"},
+      {"CLEARATTRIB", {V(3), V(1)}, "0", "none"},
+      {"CLEARATTRIB", {V(3), V(1)}, "-4", "none"},
+      {"SETATTRIBVAL", {V(0), V(1), V("x")}, "-4", "none"},
+      {"GETMEMOVAL", {V(1), V(2)}, "8", "none"},
+      {"GETMEMOTXT", {V(1), V(2)}, "2.5*5", "none"},
+      {"GETMEMOEXP", {V(1), V(2), V("2*3")}, "6", "none"},
+      {"GETMEMOEXP", {V(1), V(2), V("2*")}, "", "none"},
+      {"GETMEMOVAL", {V(2), V(2)}, "", "none"},
+      {"SETAMENDMENT", {V(true)}, "False", "none"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.Name) + "/" + std::to_string(c.Args.size()));
+    EXPECT_EQ(call(c.Name, c.Args), c.Result);
+    EXPECT_EQ(attrib(), c.After);
+  }
+
+  t.Edit(3, 1, "b");
+  EXPECT_EQ(Lines(call("GETAMENDMENTTEXT", {V(3), V(1)})).size(), 2u);
+  Variant cleared;
+  TVarList none;
+  ASSERT_TRUE(t.ExpGetFunc("CLEARAMENDMENT", none, cleared));
+  EXPECT_TRUE(cleared.AsBoolean());
+  EXPECT_EQ(t.AmendmentCount(3, 1), -1);
+}
+
 }  // namespace
