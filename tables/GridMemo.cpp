@@ -5,8 +5,6 @@
 // deleting one kind never orphans the others; asking never creates one.
 #include "tables/GridMemo.h"
 
-#include <mutex>
-
 #include "base/core/services/UiServices.h"
 #include "base/doc/Doc.h"
 #include "base/doc/DocModule.h"
@@ -16,11 +14,11 @@
 #include "platform/AsciiCase.h"
 #include "platform/DateTime.h"
 #include "tables/GridTable.h"
+#include "tables/InstalledHook_p.h"
 
 namespace {
 
-std::mutex gRemarkDialogLock;
-TRemarkDialog gRemarkDialog;
+TInstalledHook<TRemarkDialog> gRemarkDialog;
 
 // The format the grid's memos are stored with (the stores only keep it).
 constexpr int32_t kGridMemoFormat = 0;
@@ -61,15 +59,9 @@ bool Holds(IMemoManager* store, const TGUID& key) { return store && store->HasMe
 
 }  // namespace
 
-void SetRemarkDialog(TRemarkDialog dialog) {
-  std::lock_guard lock(gRemarkDialogLock);
-  gRemarkDialog = std::move(dialog);
-}
+void SetRemarkDialog(TRemarkDialog dialog) { gRemarkDialog.Set(std::move(dialog)); }
 
-TRemarkDialog RemarkDialog() {
-  std::lock_guard lock(gRemarkDialogLock);
-  return gRemarkDialog;
-}
+TRemarkDialog RemarkDialog() { return gRemarkDialog.Get(); }
 
 // -- Keys ------------------------------------------------------------------------------------------
 
