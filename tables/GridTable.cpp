@@ -323,6 +323,11 @@ void TGridTable::OnDrawCell(TCanvas& Canvas, int Col, int Row, const TRect& Rect
   if (HasRemark(Row, id)) DrawRemarkMark(Canvas, Rect);
 }
 
+bool TGridTable::HasFocusRectEvent() { return false; }
+void TGridTable::OnGetFocusRect(int, int, TRect&) {}
+void TGridTable::OnMouseWheelDown(TShiftState, TPoint, bool&) {}
+void TGridTable::OnMouseWheelUp(TShiftState, TPoint, bool&) {}
+
 // -- Repaint and refresh -------------------------------------------------------------------------------
 
 void TGridTable::RefreshRange(int row1, int col1, int row2, int col2) {
