@@ -153,7 +153,8 @@ const std::unordered_map<std::string_view, TGridFuncs>& GridFuncs() {
       v = Variant(int32_t(t.SetFieldAlignText(Int(p, 0), Str(p, 1))));
     });
     def("SETFIELDDEC", 2, [](TGridTable& t, TVarList& p, Variant& v) {
-      v = Variant(int32_t(t.SetFieldDec(Int(p, 0), Int(p, 1))));
+      // Decimals are kept in 16 bits; a larger count must not wrap round.
+      v = Variant(int32_t(t.SetFieldDec(Int(p, 0), std::clamp(Int(p, 1), -32768, 32767))));
     });
     def("MOVEFIELD", 2, [](TGridTable& t, TVarList& p, Variant& v) { v = Variant(t.MoveLogicField(Int(p, 0), Int(p, 1))); });
 

@@ -340,9 +340,10 @@ public:
   int GetRemarkText(int row, int col, std::string& text, const std::string& expression);
   // The page's answer (messages 7, 8, 9 by the expression), else the expression evaluated.
   int GetRemarkValue(TDataPageBase& page, const std::string& expression, std::string& text);
-  // Edits the remark of the cell at (row, display column) in the remark dialog; a new page is
-  // made of `cls` (or of the first class registered for remarks). The confirmed answer goes into
-  // the cell after asking when the cell holds data.
+  // Edits the remark of the cell at (row, display column) in the remark dialog: the stored page,
+  // else a new page of `cls` (without a class nothing is shown and the answer is -9). The
+  // confirmed page is stored and its answer goes into the cell, after asking when the cell holds
+  // data; -5 without remark store (no dialog, since nothing confirmed could be kept).
   int EditRemark(int row, int col, bool byClass, const TClassInfo* cls);
   // Shows `page` (made of `cls` with `doc` as owner when none) in the remark dialog; true on OK.
   // A page made here is freed again when the dialog is cancelled.

@@ -123,6 +123,8 @@ TEST(GridScript, FunctionsAnswerWithTheirArgumentCountsAndPassOtherwise) {
       {"SETFIELDALIGN", {V(1), V("r")}, V(0)},
       {"SETFIELDALIGN", {V(1), V("M")}, V(2)},
       {"SETFIELDDEC", {V(1), V(4)}, V(2)},
+      {"SETFIELDDEC", {V(1), V(70000)}, V(4)},
+      {"SETFIELDDEC", {V(1), V(2)}, V(32767)},
       {"SETFIELDDEC", {V(9), V(4)}, V(-1)},
       {"MOVEFIELD", {V(0), V(1)}, V(true), [&] { EXPECT_EQ(t.GetDisplayNum(0), 1); }},
       {"GETMEMOVAL", {V(1), V(1)}, V("")},
