@@ -1,16 +1,15 @@
 #include "tables/GridFind.h"
 
 #include <algorithm>
-#include <mutex>
 
 #include "base/core/settings/SysIni.h"
 #include "base/core/text/TextHelpers.h"
 #include "tables/GridTable.h"
+#include "tables/InstalledHook_p.h"
 
 namespace {
 
-std::mutex gDialogLock;
-TGridSearchDialog gSearchDialog;
+TInstalledHook<TGridSearchDialog> gSearchDialog;
 
 constexpr const char* kHistorySection = "History\\Search";
 
@@ -109,15 +108,9 @@ void SaveSearchHistory(const std::vector<std::string>& items) {
   if (n < size_t(kSearchHistoryMax)) RegSysIni().WriteString(kHistorySection, "TJ" + std::to_string(n), "");
 }
 
-void SetGridSearchDialog(TGridSearchDialog dialog) {
-  std::lock_guard lock(gDialogLock);
-  gSearchDialog = std::move(dialog);
-}
+void SetGridSearchDialog(TGridSearchDialog dialog) { gSearchDialog.Set(std::move(dialog)); }
 
-TGridSearchDialog GridSearchDialog() {
-  std::lock_guard lock(gDialogLock);
-  return gSearchDialog;
-}
+TGridSearchDialog GridSearchDialog() { return gSearchDialog.Get(); }
 
 void TGridTable::SearchClick() {
   if (TGridSearchDialog dialog = GridSearchDialog()) dialog(*this);

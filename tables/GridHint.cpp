@@ -19,7 +19,14 @@ void TGridTable::GetCellHint(int X, int Y, std::string& HintStr, int& ShowID) {
   FShowGrid->MouseToCell(X, Y, col, row);
   if (ShowID == 0) {
     try {
-      HintStr = OnGetHintsStr(row, TransDisplayCol(col));
+      const int id = TransDisplayCol(col);
+      HintStr = OnGetHintsStr(row, id);
+      // Without a script hint: the cell's amendments while they are recorded, else the source
+      // text of its remark.
+      if (HintStr.empty()) {
+        if (InAmendment()) HintStr = AmendmentText(row, id);
+        else if (GetRemarkText(row, id, HintStr, "GetSouText()") != kMemoOk) HintStr.clear();
+      }
     } catch (const std::exception&) {
       HintStr.clear();
     }

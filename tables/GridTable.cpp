@@ -152,7 +152,6 @@ std::string TGridTable::GetDisplayData(int row, int col) {
 }
 
 bool TGridTable::GetDisplayColor(int, int, TColor&, TColor&) { return false; }
-bool TGridTable::GetDisplayColorEx(int, int, TColor&, TColor&) { return false; }
 
 bool TGridTable::IsBottomLineRow(int row) const {
   return FShowGrid && FEnabledBottomLine &&
@@ -334,9 +333,6 @@ bool TGridTable::HasFocusRectEvent() { return false; }
 void TGridTable::OnGetFocusRect(int, int, TRect&) {}
 void TGridTable::OnMouseWheelDown(TShiftState, TPoint, bool&) {}
 void TGridTable::OnMouseWheelUp(TShiftState, TPoint, bool&) {}
-
-bool TGridTable::HasRemark(int, int) { return false; }
-int TGridTable::AmendmentCount(int, int) { return 0; }
 
 // -- Repaint and refresh -------------------------------------------------------------------------------
 
@@ -801,7 +797,10 @@ void TGridTable::CellChange(int, int) {}
 
 void TGridTable::AfterEditPost() { AfterPostCell(FEditRow, TransDisplayCol(FEditCol), FEditText, FEditOldText); }
 
+// Callers come here only after the new text was stored, so the amendment log holds stored
+// values only.
 void TGridTable::AfterPostCell(int row, int col, const std::string& NewText, const std::string& OldText) {
+  RecordAmendment(row, col, NewText, OldText, true);
   if (OnAfterPostCell) OnAfterPostCell(this, row, col, NewText, OldText);
 }
 

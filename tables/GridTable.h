@@ -23,6 +23,8 @@
 #include "tables/TableField.h"
 
 class TDataPacket;
+class TModifyRecList;
+struct TGUID;
 
 // Writes `text` in the system's ANSI code page (936), all its bytes, without length or end mark.
 void StreamWriteText(TStream& stream, std::string_view text);
@@ -59,6 +61,13 @@ inline constexpr uint32_t WM_GRIDFOCUSED = 0xB029;
 // The page Status bits of a grid table.
 inline constexpr uint32_t kStatusInAmendment = 1u << 4;
 inline constexpr uint32_t kStatusAttribForDspColor = 1u << 5;
+
+// Result codes of the remark, amendment and attribute operations (also script results).
+inline constexpr int kMemoOk = 0;
+inline constexpr int kMemoNoRecord = -4;    // no record behind the cell, or nothing stored
+inline constexpr int kMemoNoKey = -5;       // the record has no unique ID, or no such store
+inline constexpr int kMemoEvalFailed = -6;  // the remark's expression could not be evaluated
+inline constexpr int kMemoCancelled = -9;   // the remark dialog was cancelled
 
 // The default current-cell colour and the highlight of the fixed cells on the current row
 // and column.
@@ -369,6 +378,58 @@ public:
   bool ExportToCSV(const std::string& fileName, char separator);
   // Opens the find dialog the window side installed (SetGridSearchDialog).
   void SearchClick() override;
+
+  // -- Remarks, amendments and cell attributes (GridMemo.cpp) ----------------------------------
+  // Cells are addressed by grid row and column ID unless said otherwise; the codes are
+  // kMemoOk, kMemoNoRecord (-4), kMemoNoKey (-5), kMemoEvalFailed (-6), kMemoCancelled (-9).
+  // The remark key: -4 without record, -5 when the record has no unique ID or the page no
+  // remark store. Never creates a unique ID.
+  int GetRemarkKey(int row, int col, int& MemoCol, TGUID& ID);
+  // The attribute key: -4 without record, -5 without attribute store; takes (and so creates)
+  // the record's unique ID.
+  int GetAttribKey(int row, int col, int& MemoCol, TGUID& ID);
+  // The answer text of the cell's remark page, or `expression` evaluated on it.
+  int GetRemarkText(int row, int col, std::string& text, const std::string& expression);
+  // The page's answer (messages 7, 8, 9 by the expression), else the expression evaluated.
+  int GetRemarkValue(TDataPageBase& page, const std::string& expression, std::string& text);
+  // Edits the remark of the cell at (row, display column) in the remark dialog: the stored page,
+  // else a new page of `cls` (without a class nothing is shown and the answer is -9). The
+  // confirmed page is stored and its answer goes into the cell, after asking when the cell holds
+  // data; -5 without remark store (no dialog, since nothing confirmed could be kept).
+  int EditRemark(int row, int col, bool byClass, const TClassInfo* cls);
+  // Shows `page` (made of `cls` with `doc` as owner when none) in the remark dialog; true on OK.
+  // A page made here is freed again when the dialog is cancelled.
+  bool EditRemarkPage(std::unique_ptr<TBaseTable>& page, TDoc* doc, const TClassInfo* cls);
+  int DeleteRemark(int row, int col);
+  // Records a changed text of the cell in its amendment list (with the old text first, without
+  // author, when the list is empty). Called only after the new text was stored.
+  void RecordAmendment(int row, int ID, const std::string& NewText, const std::string& OldText,
+                       bool skipUnchanged);
+  void RecordAmendmentRec(TDataPacket& rec, int MemoCol, const std::string& NewText,
+                          const std::string& OldText, bool skipUnchanged);
+  // -5 without amendment store or record, -4 when nothing is recorded.
+  int GetAmendmentList(int row, int col, TModifyRecList& list);
+  // The newest ten changes, newest first, one line each; empty when there are none.
+  std::string AmendmentText(int row, int col);
+  int DeleteAmendment(int row, int col);
+  using TDataPageBase::GetAttrib;
+  using TDataPageBase::SetAttrib;
+  int GetAttrib(int row, int col, std::string& Memo, int32_t& IVal1, int32_t& IVal2);
+  int SetAttribMemo(int row, int col, const std::string& text);
+  int SetAttribColors(int row, int col, int32_t IVal1, int32_t IVal2);
+  int SetAttrib(int row, int col, const std::string& text, int32_t IVal1, int32_t IVal2);
+  int ClearAttrib(int row, int col);
+  // Appends the remark items on the first popup and enables them for the current cell.
+  void BeforeMenuPopup(TTablePopupMenu* sender) override;
+  static void RemoveMemoMenu(TTablePopupMenu* menu);
+  void EditRemarkClick(TTableMenuItem* sender);
+  void AddRemarkClick(TTableMenuItem* sender);
+  void AddRemarkOfClass(TTableMenuItem* item);
+  void DeleteRemarkClick(TTableMenuItem* sender);
+  void DeleteAmendmentClick(TTableMenuItem* sender);
+
+  // -- Script functions (GridScript.cpp) -------------------------------------------------------
+  bool ExpGetFunc(const std::string& name, TVarList& params, Variant& value) override;
 
   // -- Page overrides -------------------------------------------------------------------------
   void SaveToStream(TStream& stream) const override;

@@ -830,6 +830,12 @@ bool TRecordTableT<kSecond>::ExpGetFunc(const std::string& name, TVarList& p, Va
       value = Variant(int32_t(0));
       return true;
     }
+    if (!kSecond && name == "RECAPDAMENDMENT" && (n == 4 || n == 5)) {
+      TStrRec* rec = recAt(0);
+      if (rec) RecordAmendmentRec(*rec, p[1].AsInteger(), p[2].AsString(), p[3].AsString(), n == 5 ? p[4].AsBoolean() : true);
+      value = Variant(rec != nullptr);
+      return true;
+    }
     if (name == "RECFORMULAS" && n == 2) {
       TStrRec* rec = recAt(0);
       value = Variant(rec ? rec->GetValue(p[1].AsInteger()) : std::string());

@@ -57,6 +57,13 @@ TTableMenuItem* TTableMenuItem::Insert(int index, std::unique_ptr<TTableMenuItem
   return FItems.insert(FItems.begin() + index, std::move(item))->get();
 }
 
+bool TTableMenuItem::Remove(const TTableMenuItem* item) {
+  const int at = IndexOf(item);
+  if (at < 0) return false;
+  FItems.erase(FItems.begin() + at);
+  return true;
+}
+
 TTableMenuItem* TTableMenuItem::FindByTag(int32_t tag) {
   for (auto& item : FItems) {
     if (item->Tag == tag) return item.get();

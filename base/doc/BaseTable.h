@@ -71,6 +71,8 @@ public:
   int IndexOf(const TTableMenuItem* item) const;
   TTableMenuItem* Add(std::unique_ptr<TTableMenuItem> item);
   TTableMenuItem* Insert(int index, std::unique_ptr<TTableMenuItem> item);
+  // Frees a direct child item with its own items; false when it is not a child.
+  bool Remove(const TTableMenuItem* item);
   // The item with the tag at any depth below this one, depth first in menu order.
   TTableMenuItem* FindByTag(int32_t tag);
   // Calls `body` for every item below this one, depth first.

@@ -6,13 +6,17 @@
 #include "base/core/services/UiServices.h"
 #include "base/core/streams/MemoryStreams.h"
 #include "base/doc/ClipperBoard.h"
+#include "base/doc/MemoManager.h"
+#include "base/doc/MemoRecords.h"
 #include "base/doc/ObjManager.h"
+#include "base/doc/storage/ZipStorage.h"
 #include "tables/AdvStrTbl.h"
 #include "tables/AdvStrTblNStyled.h"
 #include "tables/AdvStrtblNew.h"
 #include "tables/ParaCell.h"
 #include "testsupport/ExceptionText.h"
 #include "testsupport/RecordingGridView.h"
+#include "testsupport/TestFolders.h"
 
 namespace {
 
@@ -396,6 +400,44 @@ TEST(StrTable, ScriptFunctionsOnRecords) {
   // The second generation has no RECDELETE: it goes on to the grid table, which knows none.
   TNamedTreeN n;
   EXPECT_FALSE(n.ExpGetFunc("RECDELETE", del, v));
+}
+
+// RECAPDAMENDMENT records into the page's amendment store under the record's unique ID.
+TEST(StrTable, ScriptRecordsAnAmendmentOfARecordsColumn) {
+  class TAmendTree : public TNamedTree {
+  public:
+    explicit TAmendTree(IMemoManager* modify) { FModifyManager = modify; }
+  };
+  testing_support::TempFolder dir;
+  ComPtr<IStorageFile> container(new TZipStorageFile());
+  container->Open(dir / "memos.zip", kOpenCreate);
+  ComPtr<IMemoManager> modify(new TMemoryMemoManager(container, "\x05TestModify"));
+  TAmendTree t(modify.Get());
+  Fill(t, {1, 1});
+  t.SetInAmendment(true);
+  auto call = [&](TVarList args) {
+    Variant v;
+    EXPECT_TRUE(t.ExpGetFunc("RECAPDAMENDMENT", args, v));
+    return v.AsBoolean();
+  };
+  using V = Variant;
+  EXPECT_TRUE(call({V(int32_t(1)), V(int32_t(2)), V("12"), V("10")}));
+  EXPECT_TRUE(call({V(int32_t(1)), V(int32_t(2)), V("12"), V("12")}));          // unchanged: skipped
+  EXPECT_TRUE(call({V(int32_t(1)), V(int32_t(2)), V("15"), V("12"), V(false)}));  // recorded as given
+  EXPECT_FALSE(call({V(int32_t(7)), V(int32_t(2)), V("1"), V("0")}));
+  TModifyRecList list;
+  int32_t format = 0;
+  ASSERT_EQ(modify->ReadMemoRec(t.RecByIndex(1)->UniqID(), 2, list, format), 0);
+  ASSERT_EQ(list.Count(), 3);
+  EXPECT_EQ(list.Item(0)->Value + list.Item(1)->Value + list.Item(2)->Value, "101215");
+  EXPECT_EQ(t.RecByIndex(0)->PUniqID(), nullptr);
+  // Three arguments, and the second generation, leave the name to the grid table.
+  Variant v;
+  TVarList three{V(int32_t(1)), V(int32_t(2)), V("1")};
+  EXPECT_FALSE(t.ExpGetFunc("RECAPDAMENDMENT", three, v));
+  TNamedTreeN n;
+  TVarList four{V(int32_t(0)), V(int32_t(2)), V("1"), V("0")};
+  EXPECT_FALSE(n.ExpGetFunc("RECAPDAMENDMENT", four, v));
 }
 
 TEST(StrTable, EditingThroughTheRowRecord) {
