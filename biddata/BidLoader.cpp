@@ -618,11 +618,11 @@ void TBidLoader::HandleTable(XmlNode element, TNodeSetRec& entry) {
       std::string p1 = GetAttrText(map, "属性名");
       std::string p2 = GetAttrText(map, "属性值");
       for (auto a = element.FirstAttribute(); a; a = a.Next()) {
-        std::unique_ptr<IBidLoadRow> row = FCurTable->NewRecord();
+        std::unique_ptr<IBidLoadRow> row = FCurTable->NewLoadRow();
         if (!row) break;
         SetRecProp(*row, p1, a.Name());
         SetRecProp(*row, p2, a.Value());
-        RegisterRow(FCurTable->AppendRecord(std::move(row)));
+        RegisterRow(FCurTable->AppendLoadRow(std::move(row)));
       }
     }
   }
@@ -632,13 +632,13 @@ void TBidLoader::HandleTable(XmlNode element, TNodeSetRec& entry) {
     FCurTable->SetTableAttrib(a.Name(), a.Value());
     if (a.Name() == "合计" && type == kBidTblGcsjFrame) {
       IBidLoadTable* items = FCurTable->SubTable(TBidSubTable::QdmxTable);
-      std::unique_ptr<IBidLoadRow> row = items ? items->NewRecord() : nullptr;
+      std::unique_ptr<IBidLoadRow> row = items ? items->NewLoadRow() : nullptr;
       if (!row) continue;
       SetRecProp(*row, "Xmmc", element.Name());
       SetRecProp(*row, "Zhhj", a.Value());
       row->SetLevel(1);
       SetRecProp(*row, "QdType", "0");
-      RegisterRow(items->AppendRecord(std::move(row)));
+      RegisterRow(items->AppendLoadRow(std::move(row)));
     }
   }
   if (!s.empty()) FCurTable->SetTableAttrib("TABLESJDATA", s);
@@ -663,24 +663,24 @@ void TBidLoader::HandleTableMx(XmlNode element, TNodeSetRec& entry) {
     case kBidTblZhdjjsbFrame: maker = FCurTable->SubTable(TBidSubTable::Zhdjjsfl); level = d; break;
     case kBidTblPsqdclFrame: maker = FCurTable->SubTable(TBidSubTable::QdmxTable); level = d; qdType = true; break;
     case kBidTblDeepGcxxFrame: {
-      std::unique_ptr<IBidLoadRow> data = FCurTable->NewXxData();
+      std::unique_ptr<IBidLoadRow> data = FCurTable->NewLoadXxData();
       if (!data) return;
       data->SetLevel(2);
       SetRecProps(*data, element, entry);
-      FCurTable->AddXxData(*data);
+      FCurTable->AddLoadXxData(*data);
       return;
     }
     default: return;
   }
   if (!maker) return;
-  std::unique_ptr<IBidLoadRow> row = maker->NewRecord();
+  std::unique_ptr<IBidLoadRow> row = maker->NewLoadRow();
   if (!row) return;
   SetRecProps(*row, element, entry);
   if (level >= 0) row->SetLevel(level);
   if (qdType) SetRecProp(*row, "QdType", std::to_string(entry.MxType));
   if (type == kBidTblGenFyb && FCurTable->BidTableName() == "Q_LXXM" && PropText(*row, "Mc1").empty())
     SetRecProp(*row, "Mc1", element.Name());
-  RegisterRow(maker->AppendRecord(std::move(row)));
+  RegisterRow(maker->AppendLoadRow(std::move(row)));
 }
 
 void TBidLoader::HandleXmxx(XmlNode element, TNodeSetRec& entry) {
@@ -694,10 +694,10 @@ void TBidLoader::HandleXmxx(XmlNode element, TNodeSetRec& entry) {
                               : type == kBidTblDeepGcxx     ? FCurTable
                                                             : nullptr;
       auto newRow = [&](int32_t level) -> IBidLoadRow* {
-        std::unique_ptr<IBidLoadRow> row = target->NewRecord();
+        std::unique_ptr<IBidLoadRow> row = target->NewLoadRow();
         if (!row) return nullptr;
         row->SetLevel(level);
-        return target->AppendRecord(std::move(row));
+        return target->AppendLoadRow(std::move(row));
       };
       if (target) {
         IBidLoadRow* filling = nullptr;
@@ -775,10 +775,10 @@ void TBidLoader::HandleChildMx(XmlNode element, TNodeSetRec& entry) {
     case kBidTblPsqdclFrame: maker = FCurTable->SubTable(TBidSubTable::ClmxTable); break;
     default: return;
   }
-  std::unique_ptr<IBidLoadRow> child = maker ? maker->NewRecord() : nullptr;
+  std::unique_ptr<IBidLoadRow> child = maker ? maker->NewLoadRow() : nullptr;
   if (!child) return;
   SetRecProps(*child, element, entry);
-  parent->AddChild(std::move(child));
+  parent->AddLoadChild(std::move(child));
 }
 
 int32_t TBidLoader::GetMxDepth(XmlNode element) const {
@@ -846,13 +846,13 @@ void TBidLoader::FillXmxxFromAttrs(XmlNode element, TDoc& doc) {
   for (auto a = element.FirstAttribute(); a; a = a.Next(), ++i) {
     std::string caption = Caption(a.Name(), a.Value());
     if (i % 2 == 0) {
-      std::unique_ptr<IBidLoadRow> made = info->NewRecord();
+      std::unique_ptr<IBidLoadRow> made = info->NewLoadRow();
       row = nullptr;
       if (!made) continue;
       made->SetLevel(2);
       SetRecProp(*made, "Mc1", a.Name());
       SetRecProp(*made, "Value1", caption);
-      row = info->AppendRecord(std::move(made));
+      row = info->AppendLoadRow(std::move(made));
     } else if (row) {
       SetRecProp(*row, "Mc2", a.Name());
       SetRecProp(*row, "Value2", caption);
@@ -867,11 +867,11 @@ void TBidLoader::FillXtxxFromAttrs(XmlNode element, TDoc& doc) {
   if (!table || table->BidTableType() != kBidTblGcTzb) table = TableOf(&doc, "Q_XMXX");
   if (!table || table->BidTableType() != kBidTblGcTzb) return;
   for (auto a = element.FirstAttribute(); a; a = a.Next()) {
-    std::unique_ptr<IBidLoadRow> row = table->NewRecord();
+    std::unique_ptr<IBidLoadRow> row = table->NewLoadRow();
     if (!row) return;
     SetRecProp(*row, "Mc", a.Name());
     SetRecProp(*row, "Nr", Caption(a.Name(), a.Value()));
-    table->AppendRecord(std::move(row));
+    table->AppendLoadRow(std::move(row));
   }
 }
 

@@ -1,7 +1,8 @@
 // What the bid-file loader needs of the bid tables and rows it fills. The loader knows no table
 // layout: it creates rows through a table's own NewRecord and sets their published properties
-// by name. Bid tables (pages of a document) and their rows implement these interfaces; the
-// loader finds a page's interface with dynamic_cast.
+// by name. Bid tables (pages of a document) and their rows implement these interfaces (the
+// names keep clear of the table engine's own NewRecord and AddChild); the loader finds a page's
+// interface with dynamic_cast.
 #pragma once
 
 #include <cstdint>
@@ -46,7 +47,8 @@ public:
   virtual ~IBidLoadRow() = default;
   // The identity of the row's class: equal for all rows of one class.
   virtual const void* RowClass() const = 0;
-  // The published property named `name` on the row's class (exact name); none when absent.
+  // The published property named `name` on the row's class (the letter case of ASCII letters
+  // is ignored, as for published properties); none when absent.
   virtual TBidProp FindProp(std::string_view name) const = 0;
   // Setters by property; the kind is the one FindProp answered.
   virtual void SetStrProp(const TBidProp& prop, std::string_view value) = 0;
@@ -59,7 +61,7 @@ public:
   virtual int32_t Level() const = 0;
   virtual void SetLevel(int32_t level) = 0;
   // Appends a child line to the row's `childs`; the row owns it.
-  virtual void AddChild(std::unique_ptr<IBidLoadRow> child) = 0;
+  virtual void AddLoadChild(std::unique_ptr<IBidLoadRow> child) = 0;
 };
 
 // The sub-tables of frames the loader addresses.
@@ -84,17 +86,17 @@ public:
   // A sub-table of a frame; none when the table has no such part.
   virtual IBidLoadTable* SubTable(TBidSubTable which) = 0;
   // A new row of the table's own row class (not yet added).
-  virtual std::unique_ptr<IBidLoadRow> NewRecord() = 0;
+  virtual std::unique_ptr<IBidLoadRow> NewLoadRow() = 0;
   // Appends the row to the table's records and returns it (owned by the table).
-  virtual IBidLoadRow* AppendRecord(std::unique_ptr<IBidLoadRow> row) = 0;
+  virtual IBidLoadRow* AppendLoadRow(std::unique_ptr<IBidLoadRow> row) = 0;
   // Sets a table attribute; the name is upper-cased.
   virtual void SetTableAttrib(std::string_view name, std::string_view value) = 0;
   // 25012 frames: the notes text `Bzsm`.
   virtual void SetNotes(std::string_view text) = 0;
   // 25012 frames: a new information item (`TDeepXxData`), and handing a filled one to the
   // information table (`TDeepGcxx.AddXxData`); the caller frees it afterwards.
-  virtual std::unique_ptr<IBidLoadRow> NewXxData() = 0;
-  virtual void AddXxData(IBidLoadRow& data) = 0;
+  virtual std::unique_ptr<IBidLoadRow> NewLoadXxData() = 0;
+  virtual void AddLoadXxData(IBidLoadRow& data) = 0;
   // The end of a document's load: every row's cell attributes back to their defaults, then the
   // row numbers (ReSetLineNum). A frame does it for the table named in the loader's rules.
   virtual void FinishLoad() = 0;

@@ -70,7 +70,7 @@ class TGenTblBase;
 // The live bid table with that ID (what WM_SHOWTABLE carries); none after it was freed.
 TGenTblBase* FindBidTableByID(int32_t id);
 
-class TGenTblBase : public TAdvStrTblN {
+class TGenTblBase : public TAdvStrTblN, public IBidLoadTable {
   LUMTREX_CLASS(TGenTblBase, TAdvStrTblN)
 public:
   explicit TGenTblBase(TDoc* doc);
@@ -96,6 +96,21 @@ public:
   virtual void ReCalcRecs();
   // For each row that is not a subtotal row during CalcLevelTotals; nothing here.
   virtual void BeforeSumRec(TGenTblBaseRec* rec);
+
+  // -- The loader's table ------------------------------------------------------------------------
+  // A plain bid table: no sub-tables, no notes, no information items; rows of its own class.
+  int32_t BidTableType() const override { return TableType(); }
+  std::string BidTableName() const override { return TableName; }
+  IBidLoadTable* SubTable(TBidSubTable) override { return nullptr; }
+  std::unique_ptr<IBidLoadRow> NewLoadRow() override;
+  // Appends a bid row to the records (any other row is refused with Exception).
+  IBidLoadRow* AppendLoadRow(std::unique_ptr<IBidLoadRow> row) override;
+  void SetTableAttrib(std::string_view name, std::string_view value) override { SetAttrib(name, value); }
+  void SetNotes(std::string_view) override {}
+  std::unique_ptr<IBidLoadRow> NewLoadXxData() override { return nullptr; }
+  void AddLoadXxData(IBidLoadRow&) override {}
+  // Every row's cell attributes back to their defaults, then the row numbers.
+  void FinishLoad() override;
 
   // -- Table engine overrides -----------------------------------------------------------------
   std::unique_ptr<TStrRec> NewRecord() override;

@@ -2,7 +2,8 @@
 // (one TParaCell per variable column), per-column display attributes (TCellAttribs), a flag
 // kept with the row and a switch that hides the row whatever its level state. It is also
 // the root of the by-name property table of the bid rows (RecProps.h): the loader fills rows
-// through PropTable(), the grid reads and writes them by column.
+// through PropTable() (the row is the loader's IBidLoadRow), the grid reads and writes them
+// by column.
 #pragma once
 
 #include <cstdint>
@@ -11,12 +12,13 @@
 #include <string_view>
 #include <vector>
 
+#include "biddata/BidLoaderTargets.h"
 #include "biddata/CellAttribs.h"
 #include "biddata/RecProps.h"
 #include "tables/ParaCell.h"
 #include "tables/StrRec.h"
 
-class TGenTblBaseRec : public TAdvStrRec {
+class TGenTblBaseRec : public TAdvStrRec, public IBidLoadRow {
   LUMTREX_CLASS(TGenTblBaseRec, TAdvStrRec)
 public:
   TGenTblBaseRec();
@@ -31,6 +33,20 @@ public:
   std::string GetValueByName(std::string_view name) const;
   // Sets the property `name` by the text rules of TRecProp::SetText; false when there is none.
   bool SetValueByName(std::string_view name, std::string_view text);
+
+  // -- The loader's row ----------------------------------------------------------------------------
+  // The class identity is the class's property table; properties are found ignoring case.
+  const void* RowClass() const override { return &PropTable(); }
+  TBidProp FindProp(std::string_view name) const override;
+  void SetStrProp(const TBidProp& prop, std::string_view value) override;
+  void SetIntProp(const TBidProp& prop, int32_t value) override;
+  void SetFloatProp(const TBidProp& prop, double value) override;
+  void SetBoolProp(const TBidProp& prop, bool value) override;
+  std::string GetPropText(const TBidProp& prop) const override;
+  int32_t Level() const override { return deep; }
+  void SetLevel(int32_t level) override { deep = level; }
+  // Takes over a bid row as a child line (any other row is refused with Exception).
+  void AddLoadChild(std::unique_ptr<IBidLoadRow> child) override;
 
   // -- Operations introduced by the bid row -------------------------------------------------------
   // The last column held in fixed fields; later columns are variable cells. -1 here.

@@ -101,7 +101,7 @@ void TRow::SetFloatProp(const TBidProp& p, double v) {
   if (!Values.empty()) Values[p.Index] = platform::FloatToStr(v);
 }
 
-void TRow::AddChild(std::unique_ptr<IBidLoadRow> child) {
+void TRow::AddLoadChild(std::unique_ptr<IBidLoadRow> child) {
   Childs.emplace_back(static_cast<TRow*>(child.release()));
 }
 
@@ -137,12 +137,12 @@ IBidLoadTable* TTable::SubTable(TBidSubTable which) {
   return it == Subs.end() ? nullptr : it->second.get();
 }
 
-std::unique_ptr<IBidLoadRow> TTable::NewRecord() {
+std::unique_ptr<IBidLoadRow> TTable::NewLoadRow() {
   if (!Class) return nullptr;
   return std::make_unique<TRow>(*Class, LeanRows.load());
 }
 
-IBidLoadRow* TTable::AppendRecord(std::unique_ptr<IBidLoadRow> row) {
+IBidLoadRow* TTable::AppendLoadRow(std::unique_ptr<IBidLoadRow> row) {
   Rows.emplace_back(static_cast<TRow*>(row.release()));
   return Rows.back().get();
 }
@@ -151,13 +151,13 @@ void TTable::SetTableAttrib(std::string_view name, std::string_view value) {
   Attribs[platform::UpperCaseAscii(name)] = std::string(value);
 }
 
-std::unique_ptr<IBidLoadRow> TTable::NewXxData() {
+std::unique_ptr<IBidLoadRow> TTable::NewLoadXxData() {
   if (Type != kBidTblDeepGcxxFrame) return nullptr;
   return std::make_unique<TRow>(DeepXxData());
 }
 
 // The information table keeps a copy of the handed item as one of its rows.
-void TTable::AddXxData(IBidLoadRow& data) {
+void TTable::AddLoadXxData(IBidLoadRow& data) {
   auto& from = static_cast<TRow&>(data);
   auto row = std::make_unique<TRow>(DeepGcxxRec());
   row->Deep = from.Deep;

@@ -62,7 +62,7 @@ public:
   }
   int32_t Level() const override { return Deep; }
   void SetLevel(int32_t level) override { Deep = level; }
-  void AddChild(std::unique_ptr<IBidLoadRow> child) override;
+  void AddLoadChild(std::unique_ptr<IBidLoadRow> child) override;
 
   // The value of a property by name; throws for an unknown name.
   const std::string& operator[](const std::string& name) const;
@@ -81,12 +81,12 @@ public:
   int32_t BidTableType() const override { return Type; }
   std::string BidTableName() const override { return Name; }
   IBidLoadTable* SubTable(TBidSubTable which) override;
-  std::unique_ptr<IBidLoadRow> NewRecord() override;
-  IBidLoadRow* AppendRecord(std::unique_ptr<IBidLoadRow> row) override;
+  std::unique_ptr<IBidLoadRow> NewLoadRow() override;
+  IBidLoadRow* AppendLoadRow(std::unique_ptr<IBidLoadRow> row) override;
   void SetTableAttrib(std::string_view name, std::string_view value) override;
   void SetNotes(std::string_view text) override { Notes = std::string(text); }
-  std::unique_ptr<IBidLoadRow> NewXxData() override;
-  void AddXxData(IBidLoadRow& data) override;
+  std::unique_ptr<IBidLoadRow> NewLoadXxData() override;
+  void AddLoadXxData(IBidLoadRow& data) override;
   void FinishLoad() override;
 
   TRow& Row(size_t i) const { return *Rows.at(i); }
@@ -116,12 +116,12 @@ public:
   int32_t BidTableType() const override { return FTable->Type; }
   std::string BidTableName() const override { return FTable->Name; }
   IBidLoadTable* SubTable(TBidSubTable which) override { return FTable->SubTable(which); }
-  std::unique_ptr<IBidLoadRow> NewRecord() override { return FTable->NewRecord(); }
-  IBidLoadRow* AppendRecord(std::unique_ptr<IBidLoadRow> row) override { return FTable->AppendRecord(std::move(row)); }
+  std::unique_ptr<IBidLoadRow> NewLoadRow() override { return FTable->NewLoadRow(); }
+  IBidLoadRow* AppendLoadRow(std::unique_ptr<IBidLoadRow> row) override { return FTable->AppendLoadRow(std::move(row)); }
   void SetTableAttrib(std::string_view n, std::string_view v) override { FTable->SetTableAttrib(n, v); }
   void SetNotes(std::string_view text) override { FTable->SetNotes(text); }
-  std::unique_ptr<IBidLoadRow> NewXxData() override { return FTable->NewXxData(); }
-  void AddXxData(IBidLoadRow& data) override { FTable->AddXxData(data); }
+  std::unique_ptr<IBidLoadRow> NewLoadXxData() override { return FTable->NewLoadXxData(); }
+  void AddLoadXxData(IBidLoadRow& data) override { FTable->AddLoadXxData(data); }
   void FinishLoad() override { FTable->FinishLoad(); }
 
   TTable& Table() const { return *FTable; }

@@ -1,0 +1,221 @@
+// Table frames: pages that hold tables of their own (sub-tables) and show them together in one
+// view. TFrameBase is the container logic every frame shares: one current sub-table to which the
+// document window's requests go and whose events come back out as the frame's, the operations
+// that reach every sub-table, the placing of a sub-table's view into a control (ShowTableIn) and
+// the script functions of every frame. It leaves open where the sub-tables live (GetSubTable,
+// GetTableCount) and how the view is cut up (CreatePanels, ArrangeSubViews).
+//
+// The frame's view is a tree of IFramePanel controls that the window side makes (through the
+// factory it installs, SetFramePanelFactory); the core never touches a widget.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "base/core/records/RecordFields.h"
+#include "base/core/streams/ObjList.h"
+#include "base/doc/BaseTable.h"
+
+// The page message sent to every sub-table when a frame's current sub-table changed; `obj` is
+// the previous current sub-table (or none).
+inline constexpr int32_t kMsgCurTableChanged = 1026;
+// The window message that asks a document's windows for the popup menu of a table type: wParam
+// the type, lParam the address of a TTablePopupMenu pointer the answer goes into.
+inline constexpr int32_t kWmTablePopupMenu = 3138;
+
+// The side of its host a panel keeps to; one byte in streams, the platform's alignment values.
+enum TPanelAlign : uint8_t { paNone = 0, paTop = 1, paBottom = 2, paLeft = 3, paRight = 4, paClient = 5 };
+
+// A panel of a frame's view as the core sees it: a control that hosts child panels, splitters
+// and table views. The panels below a frame's own view belong to that view.
+class IFramePanel : public ITableView {
+public:
+  // The table whose view the panel shows (not owned), and what runs when the focus enters the
+  // panel or a control inside it.
+  TBaseTable* Tag = nullptr;
+  std::function<void(IFramePanel* sender)> OnEnter;
+
+  // A new child panel without caption or bevel, aligned by `align`; `size` is its height when
+  // the alignment is top or bottom, else its width. The panel belongs to the frame's view.
+  virtual IFramePanel* CreatePanel(TPanelAlign align, int32_t size) = 0;
+  // A splitter with a bevel beside `panel` (a child of this panel), with the panel's alignment,
+  // docked between the panel and the rest of this panel; dragging it resizes `panel`.
+  virtual void CreateSplitter(IFramePanel* panel) = 0;
+  // Frees every child control, last first. Table views inside are left to their tables.
+  virtual void FreeChildren() = 0;
+  // Alignment of the children is suspended from DisableAlign to EnableAlign (which aligns).
+  virtual void DisableAlign() = 0;
+  virtual void EnableAlign() = 0;
+};
+
+// Makes the panel that is a frame's own view; the window side installs it at start-up. Without
+// one a frame makes no view.
+using TFramePanelFactory = std::function<std::unique_ptr<IFramePanel>(ITableView* owner)>;
+void SetFramePanelFactory(TFramePanelFactory factory);
+std::unique_ptr<IFramePanel> NewFramePanel(ITableView* owner);
+
+class TFrameBase : public TBaseTable {
+  LUMTREX_CLASS(TFrameBase, TBaseTable)
+public:
+  explicit TFrameBase(TDoc* doc);
+  // Frees the frame's own view. A descendant that owns sub-tables calls FreeView in its own
+  // destructor, while they still exist.
+  ~TFrameBase() override;
+  // The container alone cannot be created.
+  static TObject* CreateInstance(TObject*) { return nullptr; }
+
+  // -- The current sub-table -------------------------------------------------------------------
+  TBaseTable* CurTable() const noexcept { return FCurTable; }
+  // Makes `table` current (none: no current sub-table): the old one is left and unbound, 1026
+  // goes to every sub-table, the new one is bound to the frame, entered, recalculated ("表格计
+  // 算失败" when that raises) and repainted; always fires the frame's OnResetCell. Nothing
+  // while tab changes are disabled.
+  virtual void SetCurTable(TBaseTable* table);
+  const std::string& CurTableName() const noexcept { return FCurTableName; }
+  bool EnableTabChange() const noexcept { return FEnableTabChange; }
+  void SetEnableTabChange(bool value) noexcept { FEnableTabChange = value; }
+
+  // -- The view --------------------------------------------------------------------------------
+  // Puts each sub-table's view into its place inside `view` (nothing for none).
+  virtual void ArrangeSubViews(ITableView* view) = 0;
+  // Cuts `view` into the panels the sub-tables are shown in (nothing for none).
+  virtual void CreatePanels(ITableView* view) = 0;
+  // Puts the table's view into `parent`, filling it, binds it as the table's view, shows it,
+  // gives the table the popup menu the document's windows offer for its type (else its own),
+  // runs its Initial and repaints it. Raises "致命错误, 立即退出程序" when Initial answers
+  // false. Nothing when `parent` or `table` is none.
+  void ShowTableIn(ITableView* parent, TBaseTable* table);
+  // A new page of the class registered under `typeID`, with the frame's document as owner;
+  // none when the ID is unknown or not a page class.
+  std::unique_ptr<TDataPageBase> CreateTableOfType(int32_t typeID) const;
+
+  // -- Relays of the current sub-table's events: each fires the frame's event of that name,
+  // when assigned, with the arguments unchanged ------------------------------------------------
+  virtual void SubDisableEdit(TBaseTable* sender);
+  virtual void SubEnableEdit(TBaseTable* sender);
+  virtual void SubResetCell(TBaseTable* sender);
+  virtual void SubSelectCell(TBaseTable* sender, int32_t row, int32_t col);
+  virtual void SubAfterPostCell(TBaseTable* sender, int32_t row, int32_t col,
+                                const std::string& value, const std::string& oldValue);
+  virtual void SubBeforeMenuClick(TTableMenuItem* sender, bool& done);
+  virtual void SubPopMenuPopup(TBaseTable* sender);
+  virtual void SubKeyDown(TBaseTable* sender, uint16_t& key, uint32_t shift);
+  virtual void SubBeforeMenuClickEx(TBaseTable* sender, TTableMenuItem* item, bool& done);
+  virtual void SubPopMenuPopupEx(TBaseTable* sender, TTablePopupMenu* menu, bool& done);
+  virtual void SubChanged(TDataPageBase* sender);
+  virtual void SubAfterReCalc(TBaseTable* sender);
+  void SubTextChange(TBaseTable* sender, const std::string& value);
+
+  // -- Passed to the current sub-table (nothing, false, 0 or empty without one) ----------------
+  bool SetStyle() override;
+  // The frame's own handler first, then the current sub-table's.
+  void OnEnter() override;
+  void OnExit() override;
+  void OnPageChanged() override;
+  bool BtnEnabled(uint8_t btn) override;
+  void CopyClick() override;
+  void PasteClick() override;
+  void CutClick() override;
+  void DelSelectClick() override;
+  void CopyToClipboard() override;
+  void SearchClick() override;
+  int32_t SelectAll() override;
+  int32_t UnSelectAll() override;
+  void Undo() override;
+  void ReDo() override;
+  void UnChange() override;
+  bool EnUnChange() override;
+  bool Insert() override;
+  bool Delete() override;
+  bool HaveSelected() override;
+  void PopMenuClick(TTableMenuItem* sender) override;
+  void MenuPopup(TTablePopupMenu* sender) override;
+  void EditCell(const std::string& txt) override;
+  void PostCell() override;
+  std::string GetStatusStr() override;
+  void DoVerb(int32_t verb) override;
+  bool DoPrint() override;
+  bool DoPreView() override;
+  // The current sub-table's toolbar; without one the frame's own.
+  ITableView* GetToolBarControl() override;
+  // The current sub-table's print file and number; without one the frame's own.
+  std::string GetPrintFile() const override;
+  int32_t GetPrintNum() const override;
+
+  // -- Applied to every sub-table, in list order -----------------------------------------------
+  // The frame's own first, then each sub-table's while all answered true; the last answer.
+  bool Initial() override;
+  // The frame's own, then every sub-table's; true when all answered true.
+  bool FisrtAppend() override;
+  void SetParentDoc(TDoc* doc) override;
+  void ReCalc() override;
+  void SetCalculated(bool value) override;
+  void CopyMemoBuffer(IMemoManagerBuffer* dest, IMemoManagerBuffer* source, bool newGuids) override;
+  // Registers the view with the frame and with every sub-table.
+  void AddFormView(TViewHandle handle) override;
+  // Every sub-table first, then the frame.
+  void AppIdle() override;
+  // These three reach the sub-tables only; the frame's own list stays.
+  void RemoveFormView(TViewHandle handle) override;
+  void ClearFormView() override;
+  void AppendFormView(const TData& source) override;
+  // Every sub-table only.
+  void SetViewTitle() override;
+  void FormView() override;
+  void UpToView() override;
+  void DownFromView() override;
+  void FreeViewEnvent() override;
+  void SetData(TDataPacket* value) override;
+  // Unbinds and forgets the current sub-table, frees every sub-table's view, then the own.
+  void FreeView() override;
+  // From another frame: each of its sub-tables styles this frame's sub-table of the same name
+  // and type; then the page's own style.
+  void AssignStyle(const TDataPageBase* source) override;
+
+  // -- Own behaviour ---------------------------------------------------------------------------
+  // Binds the view, then places the sub-tables' views into it.
+  void SetView(ITableView* view) override;
+  // A client-aligned panel whose entering fires OnViewEnter with the frame, cut by
+  // CreatePanels; none without a panel factory.
+  std::unique_ptr<ITableView> CreateView(ITableView* owner) override;
+  // Entering the frame's view: OnViewEnter with the frame as sender.
+  void ViewEnter();
+
+  // SUBCOUNT, SUBNAME (index), the table's functions, "table@FUNC" for a sub-table, then each
+  // sub-table in order.
+  bool ExpGetFunc(const std::string& name, TVarList& params, Variant& value) override;
+  // "table@NAME" reads a sub-table's variable; else the page's, then each sub-table's.
+  bool ExpGetValue(const std::string& name, Variant& value) override;
+
+  // The page header and fields, then the current sub-table's name.
+  void SaveToStream(TStream& stream) const override;
+  void LoadFromStream(TStream& stream) override;
+  void AssignFrom(const TDataPageBase* source) override;
+
+protected:
+  // The sub-table at `index` when it is a TBaseTable.
+  TBaseTable* SubBaseTable(int32_t index);
+  // Calls `body` for every sub-table, in list order.
+  void ForEachSub(const std::function<void(TDataPageBase&)>& body);
+  // Calls `body` for every sub-table that is a TBaseTable, in list order.
+  void ForEachSubTable(const std::function<void(TBaseTable&)>& body);
+  // Clears the handlers the frame bound on the current sub-table and forgets it (no OnExit,
+  // no messages; the name stays). For sub-tables that are about to go away.
+  void ForgetCurTable();
+  // Reads the current sub-table's name after the page header.
+  void LoadCurTableName(TStream& stream) { StreamReadStr(stream, FCurTableName); }
+
+  std::string FCurTableName;
+
+private:
+  void BindSubEvents(TBaseTable& table);
+  static void UnbindSubEvents(TBaseTable& table);
+
+  TBaseTable* FCurTable = nullptr;
+  bool FEnableTabChange = true;
+  // Set while the frame's own recalculation marks it calculated: the sub-tables are then
+  // recalculated by the frame, not marked.
+  bool FInOwnReCalc = false;
+};
