@@ -5,6 +5,7 @@
 #include "biddata/BidRecords.h"
 #include "biddata/DicTableManager.h"
 #include "biddata/GenFyb.h"
+#include "biddata/GcsjFrame.h"
 #include "biddata/GenTblBase.h"
 #include "biddata/ProjectInfoTables.h"
 #include "biddata/QdXmmxb.h"
@@ -25,6 +26,7 @@ void InitBidDataModule(TObjManager& registry) {
   registry.RegisterObj<TGenTblBase>(kTblGenTblBase, 1);
   registry.RegisterObj<TGenFyb>(kTblGenFyb, 1);
   registry.RegisterObj<TQdXmmxb>(kTblQdXmmxb, 1);
+  registry.RegisterObj<TGcsjFrame>(kTblGcsjFrame, 0);
   registry.RegisterObj<TGcTzb>(kTblGcTzb, 1);
   registry.RegisterObj<TDeepGcxx>(kTblDeepGcxx, 1);
 }

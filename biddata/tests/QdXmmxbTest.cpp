@@ -11,6 +11,7 @@
 #include "base/doc/Project.h"
 #include "biddata/BidModule.h"
 #include "biddata/BidRecords.h"
+#include "biddata/GcsjFrame.h"
 #include "biddata/GenFyb.h"
 #include "biddata/ProjectInfoTables.h"
 #include "biddata/QdXmmxb.h"
@@ -578,14 +579,16 @@ TEST(QdXmmxb, RegisteredUnderItsTableType) {
   ASSERT_NE(page, nullptr);
   EXPECT_EQ(page->ClassName(), "TQdXmmxb");
   EXPECT_EQ(page->TableType(), kTblQdXmmxb);
-  // The start-up's fixed order: 25000, 25008, 25003, 25011, 25013 among those that have joined.
+  // The start-up's fixed order: 25000, 25008, 25003, 25002, 25011, 25013 among those that have
+  // joined.
   auto positionOf = [&](const auto& cls) {
     for (int i = 0; i <= registry.lastIndex(); ++i)
       if (registry.GetByIndex(i) == &cls) return i;
     return -1;
   };
   const int order[] = {positionOf(TGenTblBase::StaticClass()), positionOf(TGenFyb::StaticClass()),
-                       positionOf(TQdXmmxb::StaticClass()), positionOf(TGcTzb::StaticClass()),
+                       positionOf(TQdXmmxb::StaticClass()), positionOf(TGcsjFrame::StaticClass()),
+                       positionOf(TGcTzb::StaticClass()),
                        positionOf(TDeepGcxx::StaticClass())};
   EXPECT_GE(order[0], 0);
   for (size_t i = 1; i < std::size(order); ++i) EXPECT_EQ(order[i], order[i - 1] + 1) << i;
