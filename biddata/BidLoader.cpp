@@ -16,7 +16,7 @@
 #include "base/doc/Doc.h"
 #include "base/doc/Project.h"
 #include "biddata/BidFuncs.h"
-#include "macro/SharedEvaluator.h"
+#include "macro/Express.h"
 #include "platform/AsciiCase.h"
 #include "platform/FileLookup.h"
 #include "platform/IniFile.h"
@@ -102,11 +102,16 @@ bool PlainNumber(std::string_view text, double& value) {
   return true;
 }
 
+// The loader runs on the load thread, so its formulas go through an evaluator of that thread
+// and never through the program's shared one, which belongs to the GUI thread.
 double FormulaValue(std::string_view text) {
   double value = 0;
   if (PlainNumber(text, value)) return value;
+  thread_local TExpress evaluator;
   try {
-    return CalFormula(text);
+    Variant result;
+    if (!evaluator.Cal(TExprTokens(JoinLinesStripBrackets(text)), result)) return 0;
+    return result.AsDouble();
   } catch (const std::exception&) {
     return 0;
   }

@@ -6,11 +6,7 @@
 #pragma once
 
 #include "tables/AdvStrtblNew.h"
-
-// The tint the selected range's cells get: their background ANDed with it.
-inline constexpr TColor kRangeTint = 0xFFDBB7;
-// The default row height of style-drawn tables.
-inline constexpr int kStyledRowHeight = 17;
+#include "tables/TableStyleDraw.h"
 
 class TAdvStrTblN : public TAdvStrtblN {
   LUMTREX_CLASS(TAdvStrTblN, TAdvStrtblN)
@@ -29,6 +25,20 @@ public:
   // -- Overrides ------------------------------------------------------------------------------
   // The tree table's set-up, then the grid's default row height 17.
   void SetViewTitle() override;
+  // Fixed cells as gradient titles, check-box columns as check boxes, the rest by the tree
+  // table; with UseTreeTheme the expand column's cells of records drawn themed on top.
+  void OnDrawCell(TCanvas& Canvas, int Col, int Row, const TRect& Rect, TGridDrawState State) override;
+  // With the left button held, notes whether the grid is sizing rows or columns or moving a
+  // column; then the grid table's handling.
+  void OnMouseMove(TShiftState Shift, int X, int Y) override;
+  void OnMouseWheelDown(TShiftState Shift, TPoint MousePos, bool& Handled) override;
+  void OnMouseWheelUp(TShiftState Shift, TPoint MousePos, bool& Handled) override;
+  // The themed tree cell of a record: glyph box, check-box slot (18 pixels, after the image or,
+  // with imageAfterCheck, directly after the glyph), the text area filled with the canvas's
+  // brush, the theme's tree glyph for a group, the record's check box (edge 13) and the text on
+  // one line from 3 pixels inside the text area.
+  void DrawTreeNodeCell(TCanvas& canvas, const TStrRec* rec, std::string_view text, bool imageAfterCheck,
+                        bool withCheck, const TTreeImageList* imageList, const TRect& rect, int col, int row);
   // The tree table's colours; inside the selected range (range editing on), except its first
   // cell, the background ANDed with 0xFFDBB7.
   bool GetDisplayColor(int row, int col, TColor& font, TColor& back) override;

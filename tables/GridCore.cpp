@@ -889,6 +889,16 @@ int32_t TGridCore::Perform(uint32_t msg, uint32_t wParam) {
       return int32_t((uint32_t(FCurrent.Y) << 16) | (uint32_t(FCurrent.X) & 0xFFFF));
     case GM_GETSIZE:
       return int32_t((uint32_t(FRowCount) << 16) | (uint32_t(FColCount) & 0xFFFF));
+    case WM_VSCROLL:
+      // One line up or down; the top row stays where the last row can still fill the grid.
+      if (wParam == SB_LINEUP || wParam == SB_LINEDOWN) {
+        TGridDrawInfo info;
+        CalcDrawInfo(info);
+        const int maxTop = CalcMaxTopLeft({FColCount - 1, FRowCount - 1}, info).Y;
+        const int top = FTopLeft.Y + (wParam == SB_LINEDOWN ? 1 : -1);
+        MoveTopLeft(FTopLeft.X, Clamp(top, FFixedRows, std::max(FFixedRows, maxTop)));
+      }
+      return 0;
     default:
       return 0;
   }

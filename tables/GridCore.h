@@ -28,8 +28,10 @@ enum : uint32_t {
   GM_GETEDITTEXT = 0xAF34,     // window text := edit text of the cell; result its length
   GM_FOCUSCELL = 0xAF35,       // FocusCell(column, row, anchor too); result 0
   GM_GETCURRENT = 0xAF36,      // result: Row << 16 | Col
-  GM_GETSIZE = 0xAF37          // result: RowCount << 16 | ColCount
+  GM_GETSIZE = 0xAF37,         // result: RowCount << 16 | ColCount
+  WM_VSCROLL = 0x0115          // wParam SB_LINEUP / SB_LINEDOWN: scroll one row; result 0
 };
+enum : uint32_t { SB_LINEUP = 0, SB_LINEDOWN = 1 };
 
 class TGridCore : public TObject {
 public:

@@ -324,6 +324,11 @@ void TGridTable::OnDrawCell(TCanvas& Canvas, int Col, int Row, const TRect& Rect
   if (HasRemark(Row, id)) DrawRemarkMark(Canvas, Rect);
 }
 
+bool TGridTable::HasFocusRectEvent() { return false; }
+void TGridTable::OnGetFocusRect(int, int, TRect&) {}
+void TGridTable::OnMouseWheelDown(TShiftState, TPoint, bool&) {}
+void TGridTable::OnMouseWheelUp(TShiftState, TPoint, bool&) {}
+
 bool TGridTable::HasRemark(int, int) { return false; }
 int TGridTable::AmendmentCount(int, int) { return 0; }
 

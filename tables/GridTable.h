@@ -204,6 +204,16 @@ public:
   virtual void OnDrawCell(TCanvas& Canvas, int Col, int Row, const TRect& Rect, TGridDrawState State);
   // Whether the grid draws its focus rectangle (only with range editing off).
   virtual bool DrawRangeFocusRect(int ACol, int ARow);
+  // Whether the table moves the grid's focus rectangle (OnGetFocusRect); the view asks once,
+  // when the table is bound. False here.
+  virtual bool HasFocusRectEvent();
+  // The grid's focus-rectangle event: may move the rectangle of the focused cell and with it
+  // the in-place editor. Nothing here.
+  virtual void OnGetFocusRect(int ACol, int ARow, TRect& Rect);
+  // One step of the mouse wheel toward the end (Down) or the start (Up); Handled true keeps
+  // the grid from moving its current row. Nothing here.
+  virtual void OnMouseWheelDown(TShiftState Shift, TPoint MousePos, bool& Handled);
+  virtual void OnMouseWheelUp(TShiftState Shift, TPoint MousePos, bool& Handled);
   virtual void OnDragOver(TObject* Source, int X, int Y, bool& Accept);
   virtual void OnDragDrop(TObject* Source, int X, int Y);
   virtual void OnEndDrag();

@@ -99,6 +99,11 @@ public:
   // Whether the grid lets the editor change the current cell.
   virtual void SetCanModify(bool value) = 0;
 
+  // What the mouse is doing to the grid (sizing or moving rows and columns, selecting).
+  virtual TGridState GridState() const = 0;
+  // The background of the fixed cells.
+  virtual TColor FixedColor() const { return clBtnFace; }
+
   // The in-place editor: closing it (false) keeps what it holds unposted.
   virtual bool EditorMode() const = 0;
   virtual void SetEditorMode(bool value) = 0;
@@ -172,6 +177,7 @@ public:
   bool DblClickEdit() const override { return FCore.DblClickEdit(); }
   void SetDblClickEdit(bool value) override { FCore.SetDblClickEdit(value); }
   void SetCanModify(bool value) override { FCore.SetCanModify(value); }
+  TGridState GridState() const override { return FCore.GridState(); }
   bool EditorMode() const override { return FCore.EditorMode(); }
   void SetEditorMode(bool value) override { FCore.SetEditorMode(value); }
   int32_t Perform(uint32_t msg, uint32_t wParam, intptr_t) override { return FCore.Perform(msg, wParam); }

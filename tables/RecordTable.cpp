@@ -91,6 +91,7 @@ template <bool kSecond>
 void TRecordTableT<kSecond>::RowsChanged() noexcept {
   FIndex.Invalidate();
   FIdIndexValid = false;
+  ++FRowsVersion;
 }
 
 template <bool kSecond>

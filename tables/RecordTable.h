@@ -138,6 +138,8 @@ public:
   // The rows changed (records added, removed, moved, hidden or shown by a caller that went
   // past the table's own operations): the row index is rebuilt on the next lookup.
   void RowsChanged() noexcept;
+  // Counts the RowsChanged calls, so caches over the list see that it changed.
+  uint64_t RowsVersion() const noexcept { return FRowsVersion; }
 
 protected:
   // A record is about to be freed by a delete.
@@ -182,6 +184,7 @@ protected:
   bool FDisAutoLineNum = false;
   std::vector<TStrRec*> FOptionList;
   TRowIndex FIndex;
+  uint64_t FRowsVersion = 0;
   // First record per ID, built on demand for the synchronised tables' lookups.
   std::unordered_map<int32_t, TStrRec*> FIdIndex;
   bool FIdIndexValid = false;

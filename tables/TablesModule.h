@@ -4,5 +4,6 @@
 
 class TObjManager;
 
-// Registers TSysDoc under class ID 7 with status 0.
+// Registers TSysDoc under class ID 7 with status 0, the tabbed group under 4008 and the tree
+// group under 4009, both with status 1 (containers: not offered as plain table types).
 void RegisterTablePages(TObjManager& registry);

@@ -4,6 +4,8 @@
 #include <array>
 #include <climits>
 
+#include "platform/gfx/Canvas.h"
+
 void TTreeLevelInfo::Build(int32_t count, const std::function<const TStrRec*(int32_t)>& recAt) {
   const int32_t n = std::max(count, 0);
   FLevel.assign(n, 1);
@@ -158,6 +160,47 @@ std::vector<TTreeStroke> TreeCheckBoxStrokes(const TRect& box, int32_t state) {
     out.push_back({TTreeStroke::Line, midX, midY, box.Right - 8, box.Top + e + 4, 0, false, 0x000000, 2});
   }
   return out;
+}
+
+void DrawTreeStrokes(TCanvas& canvas, const std::vector<TTreeStroke>& strokes) {
+  const TPen pen = canvas.Pen();
+  const TBrush brush = canvas.Brush();
+  for (const TTreeStroke& s : strokes) {
+    switch (s.Kind) {
+      case TTreeStroke::Dotted:
+        canvas.Brush() = TBrush{s.Color, bsSolid};
+        ForEachDot(s, [&](int x, int y) { canvas.FillRect(TRect{x, y, x + 1, y + 1}); });
+        canvas.Brush() = brush;
+        break;
+      case TTreeStroke::Line:
+        canvas.Pen() = TPen{s.Color, s.PenWidth, psSolid, pmCopy};
+        canvas.Line(s.X1, s.Y1, s.X2, s.Y2);
+        break;
+      case TTreeStroke::Frame:
+        canvas.Pen() = TPen{s.Color, s.PenWidth, psSolid, pmCopy};
+        canvas.Rectangle(TRect{s.X1, s.Y1, s.X2, s.Y2});
+        break;
+    }
+  }
+  canvas.Pen() = pen;
+  canvas.Brush() = brush;
+}
+
+void DrawDottedLine(TCanvas& canvas, int x, int y, int length, bool horizontal) {
+  TTreeStroke s;
+  s.X1 = x;
+  s.Y1 = y;
+  s.Length = length;
+  s.Horizontal = horizontal;
+  DrawTreeStrokes(canvas, {s});
+}
+
+void DrawTreeGlyph(TCanvas& canvas, const TRect& box, bool first, int32_t flags, bool virtualLine) {
+  DrawTreeStrokes(canvas, TreeGlyphStrokes(box, first, flags, virtualLine));
+}
+
+void DrawTreeCheckBox(TCanvas& canvas, const TRect& box, int32_t state) {
+  DrawTreeStrokes(canvas, TreeCheckBoxStrokes(box, state));
 }
 
 namespace {

@@ -11,6 +11,8 @@
 #include "platform/gfx/GdiTypes.h"
 #include "tables/StrRec.h"
 
+class TCanvas;
+
 // Glyph flags of one level column.
 inline constexpr int32_t kGlyphGroup = 1;     // group row: a box with plus or minus
 inline constexpr int32_t kGlyphLast = 2;      // the last sibling
@@ -88,6 +90,17 @@ void ForEachDot(const TTreeStroke& s, F&& set) {
     else set(s.X1, s.Y1 + d);
   }
 }
+
+// Drawing of the strokes on a canvas. Dotted lines set their pixels grey one by one; lines
+// and frames use a pen of the stroke's colour and width, frames fill with the canvas's brush.
+// The canvas's pen and brush come back as they were.
+void DrawTreeStrokes(TCanvas& canvas, const std::vector<TTreeStroke>& strokes);
+// A dotted line from (x, y): the pixels at offsets 1, 3, 5, ... below `length`.
+void DrawDottedLine(TCanvas& canvas, int x, int y, int length, bool horizontal);
+// One 18-pixel level column `box` of the expand column: its tree lines and glyph.
+void DrawTreeGlyph(TCanvas& canvas, const TRect& box, bool first, int32_t flags, bool virtualLine);
+// A record's check box in `box` (state -1: nothing, 0: empty, 1: ticked).
+void DrawTreeCheckBox(TCanvas& canvas, const TRect& box, int32_t state);
 
 // Colours as hue, luminance and saturation, each 0..240 (hue 160 for greys).
 struct THls {

@@ -373,14 +373,21 @@ void TTreeTableT<TBase>::SetViewTitle() {
   }
 }
 
+// A click left of the tested area's right edge ends the grid's in-place editing first, so the
+// toggle that follows does not leave an editor over a changed row.
 template <class TBase>
 bool TTreeTableT<TBase>::HitExpandCell(const TStrRec* rec, const TRect& cell, int x, int y, bool checkBox) {
   if (!rec) return false;
   const int level = std::clamp(rec->deep, 1, kTreeLevels);
   const int left = cell.Left + kTreeLevelWidth * (level - 1);
   const int top = cell.Top + (cell.Height() - 16) / 2;
+  auto endEditingLeftOf = [&](int right) {
+    if (x < right)
+      if (IGridView* grid = this->ShowGrid(); grid && grid->EditorMode()) grid->SetEditorMode(false);
+  };
   if (!checkBox) {
     if (rec->rtype != dtSubTotal && rec->rtype != dtTotal) return false;
+    endEditingLeftOf(left + 18);
     return left < x && x < left + 18 && top < y && y < top + 18;
   }
   if (!HasCheckBox()) return false;
@@ -392,6 +399,7 @@ bool TTreeTableT<TBase>::HitExpandCell(const TStrRec* rec, const TRect& cell, in
       start += GetRecImage(rec, index);
     }
   }
+  endEditingLeftOf(start + CHWIDTH);
   return start < x && x < start + CHWIDTH && top < y && y < top + CHWIDTH;
 }
 
@@ -411,14 +419,147 @@ int32_t TTreeTableT<TBase>::GetRecImage(const TStrRec* rec, int32_t& index) {
     else if (rec->status == dsClose) index = CurCloseIndex;
     else chosen = false;
   }
-  if (!chosen) {
-    const int level = std::clamp(rec->deep, 1, kTreeLevels);
-    if (rec->status == dsExpand) index = FExpandIndexs[level - 1];
-    else if (rec->status == dsClose) index = FCloseIndexs[level - 1];
-    else index = FNoChildIndexs[level - 1];
-  }
+  if (!chosen) index = LevelImageIndex(rec);
   if (index < 0 || index >= FImageList->Count) return 0;
   return FImageList->Width;
+}
+
+template <class TBase>
+int32_t TTreeTableT<TBase>::LevelImageIndex(const TStrRec* rec) const {
+  const int level = std::clamp(rec->deep, 1, kTreeLevels);
+  if (rec->status == dsExpand) return FExpandIndexs[level - 1];
+  if (rec->status == dsClose) return FCloseIndexs[level - 1];
+  return FNoChildIndexs[level - 1];
+}
+
+template <class TBase>
+const TTreeLevelInfo& TTreeTableT<TBase>::LevelInfo() {
+  const TDataList* list = this->recs();
+  const int32_t count = list ? list->Count() : 0;
+  const uint64_t epoch = RowLayoutEpoch.load(std::memory_order_relaxed);
+  if (list != FLevelInfoList || count != FLevelInfoCount || epoch != FLevelInfoEpoch ||
+      this->RowsVersion() != FLevelInfoVersion) {
+    BuildLevelInfo(FLevelInfo);
+    FLevelInfoList = list;
+    FLevelInfoCount = count;
+    FLevelInfoEpoch = epoch;
+    FLevelInfoVersion = this->RowsVersion();
+  }
+  return FLevelInfo;
+}
+
+template <class TBase>
+int32_t TTreeTableT<TBase>::CountShownAbove(const TStrRec* rec) {
+  const int32_t at = this->RecIndex(rec);
+  return at < 0 ? 0 : LevelInfo().CountShownAbove(at);
+}
+
+template <class TBase>
+bool TTreeTableT<TBase>::IsLastSibling(const TStrRec* rec) {
+  const int32_t at = this->RecIndex(rec);
+  return at >= 0 && LevelInfo().IsLastSibling(at);
+}
+
+template <class TBase>
+bool TTreeTableT<TBase>::LevelLineGoesOn(const TStrRec* rec, int32_t k) {
+  const int32_t at = this->RecIndex(rec);
+  return at >= 0 && LevelInfo().LevelLineGoesOn(at, k);
+}
+
+template <class TBase>
+void TTreeTableT<TBase>::DrawRecImage(TCanvas& canvas, const TRect& rect, int x, int32_t index) {
+  if (const QImage* picture = FImageList ? FImageList->Picture(index) : nullptr)
+    canvas.Draw(x, rect.Top + (rect.Height() - FImageList->Height + 1) / 2, *picture);
+}
+
+// The background is the row's display colour (white when there is none), blue for a selected
+// record; then the level columns from the cached tree information, then check box and image in
+// the order of the generation.
+template <class TBase>
+int32_t TTreeTableT<TBase>::DrawExpandCell(TCanvas& canvas, const TRect& rect, TStrRec* rec, int row, int col) {
+  int32_t level = 1;
+  const int32_t at = rec ? this->RecIndex(rec) : -1;
+  if (at < 0 || !GetRecLevel(row, rec, level)) {
+    if constexpr (kSecond) return rect.Left + kTreeLevelWidth + CHWIDTH + ImageWid;
+    else return rect.Left;
+  }
+  level = std::clamp(level, 1, kTreeLevels);
+  const TTreeLevelInfo& info = LevelInfo();
+  const TBrush brush = canvas.Brush();
+  TColor font = clBlack, back = clWhite;
+  this->GetDisplayColor(row, col, font, back);
+  canvas.Brush() = TBrush{rec->Selected ? clBlue : back != 0 ? back : clWhite, bsSolid};
+  canvas.FillRect(rect);
+  auto levelBox = [&](int32_t k) {
+    return TRect{rect.Left + kTreeLevelWidth * (k - 1), rect.Top, rect.Left + kTreeLevelWidth * k, rect.Bottom};
+  };
+  for (const TTreeGlyph& g : TreeCellGlyphs(info, at, rec->rtype, rec->status))
+    DrawTreeGlyph(canvas, levelBox(g.Column), g.First, g.Flags, FVirtualLine);
+
+  const auto* adv = ObjectAs<TAdvStrRec>(rec);
+  const int32_t checkState = adv ? (adv->CheckBox ? 1 : 0) : -1;
+  const int slot = rect.Left + kTreeLevelWidth * level;
+  int32_t edge;
+  if constexpr (!kSecond) {
+    ImageWid = 0;
+    if (rec->rtype != dtSpace && FImageList) {
+      int32_t index = -1;
+      ImageWid = GetRecImage(rec, index);
+      if (ImageWid > 0) DrawRecImage(canvas, rect, slot, index);
+    }
+    edge = slot + ImageWid;
+    if (HasCheckBox() && CheckBoxShown(rec)) {
+      DrawTreeCheckBox(canvas, TRect{edge, rect.Top, edge + CHWIDTH, rect.Bottom}, checkState);
+      edge += CHWIDTH;
+    }
+  } else {
+    if (rec->rtype != dtSpace) ImageWid = 0;
+    if (HasCheckBox() && rec->rtype > dtSpace)
+      DrawTreeCheckBox(canvas, TRect{slot, rect.Top, slot + CHWIDTH, rect.Bottom}, checkState);
+    if (!(level == 1 && rec->rtype == dtSpace) && FImageList) {
+      int32_t index = -1;
+      ImageWid = GetRecImage(rec, index);
+      if (ImageWid > 0) DrawRecImage(canvas, rect, slot + CHWIDTH, index);
+    }
+    edge = slot + CHWIDTH + ImageWid;
+  }
+  canvas.Brush() = brush;
+  return edge;
+}
+
+template <class TBase>
+void TTreeTableT<TBase>::OnDrawCell(TCanvas& Canvas, int Col, int Row, const TRect& Rect, TGridDrawState State) {
+  const bool treeRow = kSecond ? Row > 0 : Row >= this->TitleRows();
+  if (FExpandCol < 0 || !treeRow || this->TransDisplayCol(Col) != FExpandCol)
+    return TBase::OnDrawCell(Canvas, Col, Row, Rect, State);
+  TRect text = Rect;
+  text.Left = std::min(DrawExpandCell(Canvas, Rect, this->GetRowRec(Row), Row, Col), Rect.Right);
+  TBase::OnDrawCell(Canvas, Col, Row, text, State);
+}
+
+template <class TBase>
+void TTreeTableT<TBase>::GetExpandFocusRect(int ACol, int ARow, TRect& Rect) {
+  IGridView* grid = this->ShowGrid();
+  if (grid && grid->EditorMode()) return;
+  ImageWid = 0;
+  if (ARow <= 0 || FExpandCol < 0 || this->TransDisplayCol(ACol) != FExpandCol) return;
+  TStrRec* rec = this->GetRowRec(ARow);
+  if (!rec) {
+    Rect.Left += kTreeLevelWidth + CHWIDTH + ImageWid;
+    return;
+  }
+  int32_t level = 1;
+  GetRecLevel(ARow, rec, level);
+  level = std::clamp(level, 1, kTreeLevels);
+  if (FImageList) {
+    const auto* adv = ObjectAs<TAdvStrRec>(rec);
+    const int32_t index = adv && adv->ImageIndex >= 0 && adv->ImageIndex < FImageList->Count
+                              ? adv->ImageIndex
+                              : LevelImageIndex(rec);
+    if (index >= 0 && index < FImageList->Count) ImageWid = FImageList->Width;
+  }
+  Rect.Left += kTreeLevelWidth * level + ImageWid;
+  if (kSecond || (HasCheckBox() && CheckBoxShown(rec))) Rect.Left += CHWIDTH;
 }
 
 template <class TBase>
@@ -732,13 +873,19 @@ bool TTreeTableT<TBase>::ExpGetFunc(const std::string& name, TVarList& p, Varian
         const int32_t count = this->List().Count();
         const int32_t pos = AddRecAfter(count > 0 ? this->RecByIndex(count - 1) : nullptr);
         if (n == 1)
-          if (TStrRec* rec = this->RecByIndex(pos)) rec->deep = p[0].AsInteger();
+          if (TStrRec* rec = this->RecByIndex(pos)) {
+            rec->deep = p[0].AsInteger();
+            this->RowsChanged();
+          }
         return done(Variant(pos));
       }
       if (name == "RECINSERTAFTER" && (n == 1 || n == 2)) {
         const int32_t pos = AddRecAfter(recAt(0));
         if (n == 2)
-          if (TStrRec* rec = this->RecByIndex(pos)) rec->deep = p[1].AsInteger();
+          if (TStrRec* rec = this->RecByIndex(pos)) {
+            rec->deep = p[1].AsInteger();
+            this->RowsChanged();
+          }
         return done(Variant(pos));
       }
       if (name == "RECINSERTAFTERSUB" && n == 1) return done(Variant(AddSubRec(recAt(0))));

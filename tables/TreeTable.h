@@ -15,15 +15,30 @@
 #include <type_traits>
 #include <vector>
 
+#include <QImage>
+
+#include "platform/gfx/Canvas.h"
 #include "tables/StrTable.h"
 #include "tables/StrTableN.h"
 #include "tables/TreeColumn.h"
 
-// The images of the records as the table needs them (the view owns the pictures).
+// The images of the records: their size, how many the list holds and, where the window side
+// loaded them, the pictures (fewer pictures than Count draw nothing for the missing ones).
 struct TTreeImageList {
   int32_t Width = 16;
   int32_t Height = 16;
   int32_t Count = 0;
+  std::vector<QImage> Pictures;
+
+  // Appends a picture and counts it.
+  void Add(const QImage& picture) {
+    Pictures.push_back(picture);
+    Count = static_cast<int32_t>(Pictures.size());
+  }
+  // The picture of image i; none when it was not loaded.
+  const QImage* Picture(int32_t i) const {
+    return i >= 0 && i < static_cast<int32_t>(Pictures.size()) ? &Pictures[static_cast<size_t>(i)] : nullptr;
+  }
 };
 
 // One button of the level tool bar; the window side makes the real buttons.
@@ -94,6 +109,11 @@ public:
   void PopMenuClick(TTableMenuItem* sender) override;
   void MenuPopup(TTablePopupMenu* sender) override;
   std::unique_ptr<TTablePopupMenu> CreatePopMenu() override;
+  // Cells of the expand column (first generation: from the title rows on; second: below row 0)
+  // draw the tree part with DrawExpandCell and the text in the rest of the cell.
+  void OnDrawCell(TCanvas& Canvas, int Col, int Row, const TRect& Rect, TGridDrawState State) override;
+  bool HasFocusRectEvent() override { return true; }
+  void OnGetFocusRect(int ACol, int ARow, TRect& Rect) override { GetExpandFocusRect(ACol, ARow, Rect); }
   ITableView* GetToolBarControl() override;
   bool ExpGetFunc(const std::string& name, TVarList& params, Variant& value) override;
   // The record table's form, then ExpandIndex, CloseIndex, NoChildIndex, the level count 15,
@@ -136,8 +156,27 @@ public:
   // holds it, else the current record's image by kind, else the per-level image by status
   // (levels clamped to 1..15). The image's width, 0 for none; `index` the chosen image.
   int32_t GetRecImage(const TStrRec* rec, int32_t& index);
-  // The tree information of the whole list for one paint of the expand column.
+  // The tree information of the whole list, built afresh into `info`.
   void BuildLevelInfo(TTreeLevelInfo& info);
+  // The tree information of the whole list, kept between paints: rebuilt only after the list
+  // changed (RowsChanged, another list or size, a record hidden or shown). Who changes a
+  // record's deep or rtype past the table's operations calls RowsChanged (or FormView).
+  const TTreeLevelInfo& LevelInfo();
+  // The predicates of the tree lines over the kept tree information (a record not in the list:
+  // false, 0). Visible records in the list; visible records before rec at its level or above;
+  // whether no visible sibling follows rec (space rows between do not count); whether the line
+  // of rec's ancestor at level k goes on past rec.
+  int32_t CountShownRecs() { return LevelInfo().CountShownRecs(); }
+  int32_t CountShownAbove(const TStrRec* rec);
+  bool IsLastSibling(const TStrRec* rec);
+  bool LevelLineGoesOn(const TStrRec* rec, int32_t k);
+  // Draws the tree part of an expand-column cell of grid `row` (display column `col`) for
+  // `rec` (none: nothing drawn): background, level columns, check box and image. Returns the
+  // left edge of the cell's text.
+  int32_t DrawExpandCell(TCanvas& canvas, const TRect& rect, TStrRec* rec, int row, int col);
+  // The grid's focus-rectangle event: moves the left edge of an expand-column cell's focus
+  // rectangle (and so the in-place editor) past the tree part; nothing in editor mode.
+  void GetExpandFocusRect(int ACol, int ARow, TRect& Rect);
   // The level tool bar's buttons (made by CreateToolBar), and a click on one of them.
   const std::vector<TTreeToolButton>& ToolButtons() const noexcept { return FToolButtons; }
   void ToolButtonClick(int32_t tag);
@@ -204,6 +243,17 @@ protected:
   TLevelImages FExpandIndexs{};
   TLevelImages FCloseIndexs{};
   TLevelImages FNoChildIndexs{};
+
+private:
+  // The per-level image of a record by status (levels clamped to 1..15).
+  int32_t LevelImageIndex(const TStrRec* rec) const;
+  void DrawRecImage(TCanvas& canvas, const TRect& rect, int x, int32_t index);
+
+  TTreeLevelInfo FLevelInfo;
+  const TDataList* FLevelInfoList = nullptr;
+  int32_t FLevelInfoCount = -1;
+  uint64_t FLevelInfoEpoch = 0;
+  uint64_t FLevelInfoVersion = 0;
 };
 
 extern template class TTreeTableT<TStrTable>;

@@ -107,6 +107,8 @@ public:
     const TRect r = CellRect(ACol, ARow);
     if (FTable) FTable->RangeMouseDown(mbLeft, shift, r.Left + 1, r.Top + 1);
   }
+  // What the mouse is doing to the grid, as the widget would set it during a press.
+  void SetGridState(TGridState state) { FGrid.SetState(state); }
   void ClearRecords() {
     WholeRepaints = 0;
     Ranges.clear();
@@ -127,6 +129,7 @@ private:
   class TCore : public TGridCore {
   public:
     TRecordingGridView* Owner = nullptr;
+    void SetState(TGridState state) { SetGridState(state); }
 
   protected:
     void Click() override {

@@ -7,16 +7,31 @@
 
 // -- TManageObjList ---------------------------------------------------------------------------
 
+TManageObjList::~TManageObjList() {
+  OnNeedLoad = nullptr;
+  Clear();
+}
+
+// Pages go last first, each taken out of the list before it is freed, so a page whose
+// destructor looks at its document's pages (a group releasing its children) sees only live ones.
 void TManageObjList::Clear() {
-  FList.clear();
   FLoadedAll = true;
   FCount = 0;
+  while (!FList.empty()) {
+    std::unique_ptr<TDataPageBase> page = std::move(FList.back());
+    FList.pop_back();
+    page.reset();
+  }
 }
 
 void TManageObjList::ClearPart() {
   if (!FLoadedAll) return;
-  for (size_t i = FList.size(); i-- > 0;)
-    if (!FList[i]->StatusBit(psEnPreLoad)) FList.erase(FList.begin() + static_cast<ptrdiff_t>(i));
+  for (size_t i = FList.size(); i-- > 0;) {
+    if (FList[i]->StatusBit(psEnPreLoad)) continue;
+    std::unique_ptr<TDataPageBase> page = std::move(FList[i]);
+    FList.erase(FList.begin() + static_cast<ptrdiff_t>(i));
+    page.reset();  // freed once it is out of the list
+  }
   FLoadedAll = false;
 }
 

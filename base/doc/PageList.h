@@ -32,10 +32,12 @@ public:
 class TManageObjList {
 public:
   TManageObjList() = default;
+  // Frees every page as Clear does.
+  ~TManageObjList();
   TManageObjList(const TManageObjList&) = delete;
   TManageObjList& operator=(const TManageObjList&) = delete;
 
-  // Frees every page; all loaded, count 0.
+  // Frees every page, last first, each out of the list before it is freed; all loaded, count 0.
   void Clear();
   // When all pages are loaded: frees every page without the EnPreLoad flag (last first) and
   // marks the list as partly loaded. Nothing otherwise.

@@ -1,7 +1,9 @@
 // The loader over the fixture bid file, its dictionary rules one by one, and broken inputs.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
+#include <thread>
 
 #include "BidFixture.h"
 #include "FakeBidTables.h"
@@ -10,6 +12,7 @@
 #include "base/core/streams/MemoryStreams.h"
 #include "biddata/BidCheck.h"
 #include "biddata/BidLoader.h"
+#include "macro/SharedEvaluator.h"
 #include "platform/ZipArchive.h"
 
 namespace {
@@ -381,6 +384,36 @@ TEST_F(LoaderTest, TableRulesLevelsAndValueKinds) {
   EXPECT_EQ(lx.Row(1)["IsCount"], "FALSE");
   EXPECT_EQ(lx.Row(2)["IsCount"], "") << "a text that is no Boolean leaves the field";
   EXPECT_EQ(loader.Notes()[1], "“maybe”不是逻辑值: 费行@计");
+}
+
+// The load thread evaluates its formulas on its own evaluator: the GUI thread may use the shared
+// one at the same time, and both get their own results.
+TEST_F(LoaderTest, FormulasOnTheLoadThreadDoNotShareTheGuiEvaluator) {
+  WriteDictionary(R"(<建设项目 TYPE="DOC" MBNAME="工程总项目"/>
+    <费 TYPE="TABLE" TABLENAME="Q_LXXM"><费行 TYPE="TABLEMX"><ATTRIBUTES 率="Fl"/></费行></费>)");
+  bid_fixture::WriteFile(Sys + "工程总项目.MBDX", "Q_LXXM=25008\n");
+  constexpr int kRows = 3000;
+  std::string rows;
+  for (int i = 0; i < kRows; ++i) rows += "<费行 率=\"" + std::to_string(i) + "*3+(1)\"/>";
+  std::string path = WriteProjectOnly("<建设项目><费>" + rows + "</费></建设项目>");
+
+  fake_bid::TSjDoc set;
+  std::atomic<bool> done{false};
+  bool loaded = false;
+  std::thread load([&] {
+    TBidLoader loader;
+    loaded = loader.Load(path, set, false);
+    done = true;
+  });
+  int wrong = 0;
+  for (int i = 0; !done || i < 100; ++i)
+    if (CalFormula(std::to_string(i) + "*2+(1)") != i * 2 + 1) ++wrong;
+  load.join();
+  EXPECT_EQ(wrong, 0);
+  ASSERT_TRUE(loaded);
+  const TTable& lx = TableOf(*set.DocByIndex(0), "Q_LXXM");
+  ASSERT_EQ(lx.Rows.size(), static_cast<size_t>(kRows));
+  for (int i = 0; i < kRows; i += 97) EXPECT_EQ(lx.Row(i)["Fl"], std::to_string(i * 3 + 1)) << i;
 }
 
 TEST_F(LoaderTest, InformationNodesOnFramesAndTables) {

@@ -353,6 +353,169 @@ TEST(TreeHitTests, TheTablesLevelInformationFollowsItsList) {
   EXPECT_EQ(info.CountShownAbove(3), 1);
 }
 
+TEST(TreeHitTests, TheLevelInformationIsKeptUntilTheListChanges) {
+  StyledOnGrid g({1, 2, 2, 1});
+  TClickTable& t = g.table;
+  const TTreeLevelInfo& info = t.LevelInfo();
+  ASSERT_EQ(info.Count(), 4);
+  EXPECT_EQ(info.CountShownRecs(), 4);
+  // The table's predicates answer by record.
+  EXPECT_EQ(t.CountShownRecs(), 4);
+  EXPECT_TRUE(t.IsLastSibling(t.RecByIndex(2)));
+  EXPECT_FALSE(t.IsLastSibling(t.RecByIndex(1)));
+  EXPECT_EQ(t.CountShownAbove(t.RecByIndex(3)), 1);
+  EXPECT_TRUE(t.LevelLineGoesOn(t.RecByIndex(1), 1));
+  TAdvStrRec stranger;
+  EXPECT_FALSE(t.IsLastSibling(&stranger));
+  EXPECT_EQ(t.CountShownAbove(&stranger), 0);
+  // A change the table does not hear of leaves the kept information as it was...
+  t.RecByIndex(3)->deep = 2;
+  EXPECT_TRUE(t.LevelInfo().IsLastSibling(2));
+  EXPECT_EQ(t.LevelInfo().Level(3), 1);
+  // ...until the rows are reported changed.
+  t.RowsChanged();
+  EXPECT_EQ(t.LevelInfo().Level(3), 2);
+  EXPECT_TRUE(t.LevelInfo().IsLastSibling(3));
+  t.RecByIndex(3)->deep = 1;
+  t.FormView();
+  // Collapsing (records hidden), inserting and deleting are noticed on their own.
+  t.TogExpandStatus(t.RecByIndex(0));
+  EXPECT_EQ(t.LevelInfo().CountShownRecs(), 2);
+  t.TogExpandStatus(t.RecByIndex(0));
+  t.AddSubRec(t.RecByIndex(2));
+  ASSERT_EQ(t.LevelInfo().Count(), 5);
+  EXPECT_EQ(t.LevelInfo().Level(3), 3);
+  TVarList params{Variant(int32_t(4))};
+  Variant value;
+  ASSERT_TRUE(t.ExpGetFunc("RECAPPEND", params, value));
+  EXPECT_EQ(t.LevelInfo().Level(value.AsInteger()), 4);
+  t.CurRec = t.RecByIndex(1);
+  ASSERT_TRUE(t.Delete());
+  EXPECT_EQ(t.LevelInfo().Count(), 5);
+  // Another list.
+  auto other = std::make_shared<TNorDataList>();
+  other->SetNewRecordClass<TAdvStrRec>();
+  other->AddItem(std::make_unique<TAdvStrRec>());
+  t.SetRecs(other);
+  EXPECT_EQ(t.LevelInfo().Count(), 1);
+}
+
+TEST(TreeHitTests, AClickOnTheTreePartEndsEditingFirst) {
+  StyledOnGrid g({1, 2, 1});
+  TClickTable& t = g.table;
+  t.SetHasCheckBox(true);
+  const TRect cell = g.view.CellRect(0, 1);
+  struct Case {
+    int x;
+    bool checkBox;
+    bool endsEditing;
+  } cases[] = {{cell.Left + 5, false, true}, {cell.Left + 17, false, true}, {cell.Left + 18, false, false},
+               {cell.Left + 30, true, true},  {cell.Left + 35, true, true},  {cell.Left + 36, true, false}};
+  for (const Case& c : cases) {
+    g.view.SetEditorMode(true);
+    ASSERT_TRUE(g.view.EditorMode());
+    t.HitExpandCell(t.RecByIndex(0), cell, c.x, cell.Top + 8, c.checkBox);
+    EXPECT_EQ(!g.view.EditorMode(), c.endsEditing) << c.x << " " << c.checkBox;
+  }
+  // A leaf row has no glyph area: its glyph position leaves the editor alone.
+  g.view.SetEditorMode(true);
+  t.HitExpandCell(t.RecByIndex(1), g.view.CellRect(0, 2), cell.Left + 20, cell.Top + 8, false);
+  EXPECT_TRUE(g.view.EditorMode());
+}
+
+// A first-generation tree whose space rows show no check box.
+class TFirstTree : public TAdvStrtbl {
+public:
+  TFirstTree() : TAdvStrtbl(nullptr) {}
+};
+
+TEST(TreeFocusRect, MovesPastTheTreePartByGeneration) {
+  StyledOnGrid g({1, 2, 1});
+  TClickTable& t = g.table;
+  TTreeImageList images;
+  images.Count = 4;
+  images.Width = 20;
+  auto shifted = [](auto& table, int col, int row) {
+    TRect r{100, 20, 300, 37};
+    table.GetExpandFocusRect(col, row, r);
+    return r.Left - 100;
+  };
+  struct Case {
+    bool checkBoxes;
+    bool imageList;
+    int row;
+    int shift;
+  } second[] = {
+      {false, false, 1, 18},       // level 1
+      {false, false, 2, 36},       // level 2
+      {true, false, 2, 36 + 18},   // always CHWIDTH in the second generation
+      {true, true, 2, 36 + 18},    // the level's no-child image is -1: no image width
+      {true, false, 9, 18 + 18},   // no record: one level and the check box
+      {false, false, 0, 0},        // the title row
+  };
+  t.SetNoChildIndexs(1, -1);
+  for (const Case& c : second) {
+    t.SetHasCheckBox(c.checkBoxes);
+    t.SetImageList(c.imageList ? &images : nullptr);
+    EXPECT_EQ(shifted(t, 0, c.row), c.shift) << c.row;
+  }
+  // A level-2 leaf with its own image.
+  t.SetHasCheckBox(true);
+  t.SetImageList(&images);
+  static_cast<TAdvStrRec*>(t.RecByIndex(1))->ImageIndex = 3;
+  EXPECT_EQ(shifted(t, 0, 2), 36 + 18 + 20);
+  EXPECT_EQ(t.ImageWid, 20);
+  EXPECT_EQ(shifted(t, 1, 2), 0);  // not the expand column
+  g.view.SetEditorMode(true);
+  EXPECT_EQ(shifted(t, 0, 2), 0);  // the editor is open: nothing moves
+  g.view.SetEditorMode(false);
+
+  // First generation: the check box only where EnDrawCheckBox allows it.
+  TFirstTree first;
+  first.AddField(10, "F0", "列0", tdaLeft);
+  first.SetExpandCol(0);
+  for (TDataType kind : {dtData, dtSpace}) {
+    auto rec = std::make_unique<TAdvStrRec>();
+    rec->rtype = kind;
+    first.recs()->Add(std::move(rec));
+  }
+  first.RowsChanged();
+  first.SetHasCheckBox(true);
+  EXPECT_EQ(shifted(first, 0, 1), 18 + 18);
+  EXPECT_EQ(shifted(first, 0, 2), 18);
+}
+
+TEST(StyledTables, WheelScrollsByLineAndSizingKeepsRecordsFromBeingDragged) {
+  StyledOnGrid g({1, 1, 1});
+  TClickTable& t = g.table;
+  g.view.SetRowCount(200);
+  ASSERT_EQ(g.view.TopRow(), 1);
+  bool handled = false;
+  t.OnMouseWheelDown(0, TPoint{}, handled);
+  EXPECT_FALSE(handled);  // the grid has no focus: the grid moves its current row itself
+  g.view.SetFocus();
+  t.OnMouseWheelDown(0, TPoint{}, handled);
+  EXPECT_TRUE(handled);
+  EXPECT_EQ(g.view.TopRow(), 2);
+  handled = false;
+  t.OnMouseWheelUp(0, TPoint{}, handled);
+  t.OnMouseWheelUp(0, TPoint{}, handled);
+  EXPECT_TRUE(handled);
+  EXPECT_EQ(g.view.TopRow(), 1);  // not above the first scrolling row
+
+  struct Case {
+    TGridState state;
+    TShiftState shift;
+    bool drag;
+  } cases[] = {{gsColSizing, ssLeft, false}, {gsNormal, 0, false}, {gsNormal, ssLeft, true},
+               {gsRowSizing, ssLeft, false}, {gsSelecting, ssLeft, true}, {gsColMoving, ssLeft, false}};
+  for (const Case& c : cases) {
+    g.view.SetGridState(c.state);
+    t.OnMouseMove(c.shift, 5, 5);
+    EXPECT_EQ(t.EnableDrag(), c.drag) << int(c.state);
+  }
+}
+
 // -- Colours on the 0..240 scale -------------------------------------------------------------
 
 TEST(ColorLuma, HlsConversionsAndLuminanceSteps) {

@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 
 #include "tables/GridTable.h"
+#include "tables/ui/TableTheme.h"
 
 namespace {
 
@@ -83,6 +84,9 @@ void TGridTableView::Unhook() {
   OnMouseLeftDown = nullptr;
   OnMouseUp = nullptr;
   OnDrawFocusRect = nullptr;
+  OnGetFocusRect = nullptr;
+  OnMouseWheelDown = nullptr;
+  OnMouseWheelUp = nullptr;
   OnShowEditor = nullptr;
   OnHideEditor = nullptr;
   OnBeforeExit = nullptr;
@@ -122,6 +126,10 @@ void TGridTableView::BindTable(TGridTable* table) {
   OnDrawFocusRect = [table](TObject*, TCanvas* canvas, int c, int r, TRect& rect) {
     if (canvas && table->DrawRangeFocusRect(c, r)) canvas->DrawFocusRect(rect);
   };
+  if (table->HasFocusRectEvent())
+    OnGetFocusRect = [table](TObject*, int c, int r, TRect& rect) { table->OnGetFocusRect(c, r, rect); };
+  OnMouseWheelDown = [table](TObject*, TShiftState s, TPoint p, bool& handled) { table->OnMouseWheelDown(s, p, handled); };
+  OnMouseWheelUp = [table](TObject*, TShiftState s, TPoint p, bool& handled) { table->OnMouseWheelUp(s, p, handled); };
   OnShowEditor = [table](TObject*, TInplaceEdit*, const TRect&) { table->OnShowEditor(); };
   OnHideEditor = [table](TObject*) { table->OnHideEditor(); };
   OnBeforeExit = [table](TObject*, bool& canExit) { table->OnBeforeExit(canExit); };
@@ -131,6 +139,7 @@ void TGridTableView::BindTable(TGridTable* table) {
 }
 
 void InstallGridTableViews() {
+  InstallTableTheme();
   SetGridViewFactory([](ITableView* owner) -> std::unique_ptr<IGridView> {
     return std::make_unique<TGridTableView>(dynamic_cast<QWidget*>(owner));
   });

@@ -58,6 +58,7 @@ public:
   using TCoreGridView::DblClickEdit;
   using TCoreGridView::SetDblClickEdit;
   using TCoreGridView::SetCanModify;
+  using TCoreGridView::GridState;
   using TCoreGridView::EditorMode;
   using TCoreGridView::SetEditorMode;
   using TCoreGridView::Perform;
@@ -83,6 +84,7 @@ public:
   void InvalidateCell(int ACol, int ARow) override { TGridCore::InvalidateCell(ACol, ARow); }
   std::unique_ptr<IGridTimer> CreateTimer(int interval, std::function<void()> tick) override;
   TPoint CursorPos() const override;
+  TColor FixedColor() const override { return TCustomGrid::FixedColor(); }
 
   bool ShowHint() const noexcept { return FShowHint; }
 
