@@ -9,6 +9,7 @@
 #include "biddata/GenTblBase.h"
 #include "biddata/ProjectInfoTables.h"
 #include "biddata/QdXmmxb.h"
+#include "biddata/ZivGroup.h"
 
 void RegisterBidRecordTypes(TObjManager& registry) {
   registry.RegisterObj<TGenTblBaseRec>(kRecGenTblBase, 0);
@@ -29,6 +30,7 @@ void InitBidDataModule(TObjManager& registry) {
   registry.RegisterObj<TGcsjFrame>(kTblGcsjFrame, 0);
   registry.RegisterObj<TGcTzb>(kTblGcTzb, 1);
   registry.RegisterObj<TDeepGcxx>(kTblDeepGcxx, 1);
+  registry.RegisterObj<TZivGroup>(kTblZivGroup, 0);
 }
 
 void FinalizeBidDataModule() { FreeDicTableManager(); }
