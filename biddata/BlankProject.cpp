@@ -16,9 +16,6 @@
 
 namespace {
 
-// The message that shows or hides a levelled information frame's compilation-note panel.
-constexpr int32_t kMsgShowBzsm = 11007;
-
 // A column or a run of columns (both ends included).
 struct TCols {
   TCols(int col) : From(col), To(col) {}  // NOLINT: a single column reads as a number
@@ -193,7 +190,7 @@ TDoc* CreateSingleProjectDoc(TAllDoc& SjDoc, TDoc* Parent) {
   TDataPageBase* info = pages.Add("Q_XMXX", kTblDeepGcxxFrame, "单项工程信息");
   if (info) {
     TDocMessage hideNote;
-    hideNote.msg = kMsgShowBzsm;
+    hideNote.msg = BTM_SHOWNOTES;
     hideNote.p1 = 0;
     info->DispatchMsg(nullptr, hideNote);
   }

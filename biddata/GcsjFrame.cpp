@@ -1,24 +1,10 @@
 #include "biddata/GcsjFrame.h"
 
-#include <mutex>
-
 #include "base/core/streams/Streams.h"
 #include "base/doc/Doc.h"
 #include "biddata/BidFrames.h"
 
-namespace {
-
-std::mutex gFormFactoryLock;
-TFrmQdInfoFactory gFormFactory;
-
-}  // namespace
-
-void SetFrmQdInfoFactory(TFrmQdInfoFactory factory) {
-  std::lock_guard lock(gFormFactoryLock);
-  gFormFactory = std::move(factory);
-}
-
-TGcsjFrame::TGcsjFrame(TDoc* doc) : TFrameBase(doc) {
+TGcsjFrame::TGcsjFrame(TDoc* doc) : TBidFrame(doc) {
   Filter = "清单项目框表[*.GCSJFRAME]|*.GCSJFRAME";
   DefaultExt = ".GCSJFRAME";
   Head.FileID = "101";
@@ -26,9 +12,8 @@ TGcsjFrame::TGcsjFrame(TDoc* doc) : TFrameBase(doc) {
   Head.Name = "清单项目框架表";
   SetTableName("GCSJFRAME");
   SetTableType(kTblGcsjFrame);
-  FQdmxTable = std::make_unique<TQdXmmxb>(doc);
+  FQdmxTable.reset(OwnSubTable(new TQdXmmxb(doc)));
   FQdmxTable->SetTableName("QDMX");
-  FQdmxTable->SetOwnerTable(this);
 }
 
 TGcsjFrame::~TGcsjFrame() {
@@ -41,16 +26,13 @@ TObject* TGcsjFrame::CreateInstance(TObject* owner) { return new TGcsjFrame(Obje
 
 TDataPageBase* TGcsjFrame::GetSubTable(int index) { return index == 0 ? FQdmxTable.get() : nullptr; }
 
+IBidLoadTable* TGcsjFrame::SubTable(TBidSubTable which) {
+  return which == TBidSubTable::QdmxTable ? FQdmxTable.get() : nullptr;
+}
+
 // -- View ----------------------------------------------------------------------------------------
 
-std::unique_ptr<ITableView> TGcsjFrame::CreateView(ITableView* owner) {
-  TFrmQdInfoFactory factory;
-  {
-    std::lock_guard lock(gFormFactoryLock);
-    factory = gFormFactory;
-  }
-  return factory ? factory(owner) : nullptr;
-}
+std::unique_ptr<ITableView> TGcsjFrame::CreateView(ITableView* owner) { return TFrmQdInfoFactory::Make(owner); }
 
 void TGcsjFrame::ArrangeSubViews(ITableView* view) {
   auto* form = dynamic_cast<IFrmQdInfo*>(view);
@@ -60,7 +42,7 @@ void TGcsjFrame::ArrangeSubViews(ITableView* view) {
 }
 
 void TGcsjFrame::SetView(ITableView* view) {
-  TFrameBase::SetView(view);
+  TBidFrame::SetView(view);
   if (auto* form = dynamic_cast<IFrmQdInfo*>(view)) form->SetTable(this);
 }
 
@@ -73,7 +55,7 @@ void TGcsjFrame::FormDestroyed(ITableView* form) {
 }
 
 void TGcsjFrame::FormView() {
-  TFrameBase::FormView();
+  TBidFrame::FormView();
   if (IFrmQdInfo* form = Form()) {
     form->SetGznrVisible(ViewGznr);
     form->SetSplitter2BtnStatus(ViewGznr);
@@ -84,44 +66,39 @@ void TGcsjFrame::FormView() {
 }
 
 void TGcsjFrame::ReCalcTable() {
-  TFrameBase::ReCalcTable();
+  TBidFrame::ReCalcTable();
   FQdmxTable->ReCalc();
 }
 
 // -- Messages and script -------------------------------------------------------------------------
 
 int32_t TGcsjFrame::DispatchMsg(TDataPageBase* sender, TDocMessage& message) {
-  switch (message.msg) {
-    case DM_WHOAMI: message.obj = this; return 0;
-    case BTM_LOCATE: PostShowFrame(*this, FQdmxTable->LiveID()); return 0;
-    case BTM_QDROWCHANGED:
-      if (IFrmQdInfo* form = Form()) {
-        const auto* row = ObjectAs<TQdbRec>(message.obj);
-        form->SetXmtzText(row ? row->Xmtz : std::string());
-        form->SetGznrText(row ? row->Gznr : std::string());
-      }
-      return 0;
-    default: return TFrameBase::DispatchMsg(sender, message);
+  if (message.msg != BTM_QDROWCHANGED) return TBidFrame::DispatchMsg(sender, message);
+  if (IFrmQdInfo* form = Form()) {
+    const auto* row = ObjectAs<TQdbRec>(message.obj);
+    form->SetXmtzText(row ? row->Xmtz : std::string());
+    form->SetGznrText(row ? row->Gznr : std::string());
   }
+  return 0;
 }
 
 bool TGcsjFrame::ExpGetFunc(const std::string& name, TVarList& params, Variant& value) {
   if ((name == "RECBYMC" || name == "RECLINESTATUS") && params.size() == 1)
     return FQdmxTable->ExpGetFunc(name, params, value);
-  return TFrameBase::ExpGetFunc(name, params, value);
+  return TBidFrame::ExpGetFunc(name, params, value);
 }
 
 // -- Stream form and copies ----------------------------------------------------------------------
 
 void TGcsjFrame::SaveToStream(TStream& stream) const {
-  TFrameBase::SaveToStream(stream);
+  TBidFrame::SaveToStream(stream);
   FQdmxTable->SaveToStream(stream);
   StreamWriteBool(stream, ViewXmtz);
   StreamWriteBool(stream, ViewGznr);
 }
 
 void TGcsjFrame::LoadParts(TStream& stream) {
-  TFrameBase::LoadFromStream(stream);
+  TBidFrame::LoadFromStream(stream);
   FQdmxTable->LoadFromStream(stream);
   bool xmtz = false, gznr = false;
   StreamReadBool(stream, xmtz);
@@ -135,7 +112,7 @@ void TGcsjFrame::LoadFromStream(TStream& stream) {
 }
 
 void TGcsjFrame::AssignFrom(const TDataPageBase* source) {
-  TFrameBase::AssignFrom(source);
+  TBidFrame::AssignFrom(source);
   if (const auto* other = ObjectAs<TGcsjFrame>(source)) {
     FQdmxTable->AssignFrom(other->FQdmxTable.get());
     ViewXmtz = other->ViewXmtz;

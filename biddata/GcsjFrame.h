@@ -9,8 +9,8 @@
 #include <memory>
 #include <string>
 
+#include "biddata/BidFrame.h"
 #include "biddata/QdXmmxb.h"
-#include "tables/TableFrame.h"
 
 class TGcsjFrame;
 
@@ -33,11 +33,11 @@ public:
   virtual void SetXmtzText(const std::string& text) = 0;
   virtual void SetGznrText(const std::string& text) = 0;
 };
-using TFrmQdInfoFactory = std::function<std::unique_ptr<IFrmQdInfo>(ITableView* owner)>;
-void SetFrmQdInfoFactory(TFrmQdInfoFactory factory);
+// Installed by the window side; without it the frame makes no view.
+using TFrmQdInfoFactory = TBidViewFactory<IFrmQdInfo>;
 
-class TGcsjFrame : public TFrameBase {
-  LUMTREX_CLASS(TGcsjFrame, TFrameBase)
+class TGcsjFrame : public TBidFrame {
+  LUMTREX_CLASS(TGcsjFrame, TBidFrame)
 public:
   explicit TGcsjFrame(TDoc* doc);
   // Frees the view while the item table exists, then the item table.
@@ -59,6 +59,8 @@ public:
   // One sub-table: 0 is the item table; others none.
   TDataPageBase* GetSubTable(int index) override;
   int32_t GetTableCount() override { return 1; }
+  // The loader's sub-table: QdmxTable.
+  IBidLoadTable* SubTable(TBidSubTable which) override;
   // A TFrmQdInfo (none without a factory).
   std::unique_ptr<ITableView> CreateView(ITableView* owner) override;
   // The item table's view into Panel1 of a TFrmQdInfo; the item table becomes current.
@@ -71,8 +73,8 @@ public:
   void FormView() override;
   // The page's own recalculation step, then the item table's.
   void ReCalcTable() override;
-  // 1 answers the frame; 2087 brings it to the front; 11000 fills the memos from obj (a
-  // TQdbRec) or empties them; others go to the page's handler.
+  // 11000 fills the memos from obj (a TQdbRec) or empties them and answers 0; others as every
+  // bid frame.
   int32_t DispatchMsg(TDataPageBase* sender, TDocMessage& message) override;
   // "RECBYMC" and "RECLINESTATUS" (one argument) as the item table answers them.
   bool ExpGetFunc(const std::string& name, TVarList& params, Variant& value) override;
@@ -85,6 +87,10 @@ public:
 
   bool ViewXmtz = false;
   bool ViewGznr = false;
+
+protected:
+  // The end of a load clears and renumbers the item table.
+  TGenTblBase* LoadFinishedTable() override { return FQdmxTable.get(); }
 
 private:
   void LoadParts(TStream& stream);

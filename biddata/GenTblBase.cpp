@@ -28,7 +28,7 @@ namespace {
 // message arriving after its table was freed finds nothing.
 struct TLiveTables {
   std::mutex Lock;
-  std::unordered_map<int32_t, TGenTblBase*> ByID;
+  std::unordered_map<int32_t, TBaseTable*> ByID;
   int32_t Next = 0;
 };
 TLiveTables& LiveTables() {
@@ -66,12 +66,28 @@ void SetBidMainWindowHook(TBidMainWindowHook hook) noexcept { gMainWindowHook = 
 
 bool BidDevelopeMode() { return RegSysIni().ReadBoolean("System", "Develope", false); }
 
-TGenTblBase* FindBidTableByID(int32_t id) {
+int32_t RegisterBidPage(TBaseTable* page) {
+  TLiveTables& live = LiveTables();
+  std::lock_guard lock(live.Lock);
+  const int32_t id = ++live.Next;
+  live.ByID.emplace(id, page);
+  return id;
+}
+
+void UnregisterBidPage(int32_t id) {
+  TLiveTables& live = LiveTables();
+  std::lock_guard lock(live.Lock);
+  live.ByID.erase(id);
+}
+
+TBaseTable* FindBidPageByID(int32_t id) {
   TLiveTables& live = LiveTables();
   std::lock_guard lock(live.Lock);
   auto it = live.ByID.find(id);
   return it == live.ByID.end() ? nullptr : it->second;
 }
+
+TGenTblBase* FindBidTableByID(int32_t id) { return ObjectAs<TGenTblBase>(FindBidPageByID(id)); }
 
 // -- Construction -------------------------------------------------------------------------------
 
@@ -89,17 +105,10 @@ TGenTblBase::TGenTblBase(TDoc* doc) : TAdvStrTblN(doc) {
   SetEnabledRangeEdit(true);
   SetDisRangeMove(false);
   InnerRecs()->SetNewRecordClass<TGenTblBaseRec>();
-  TLiveTables& live = LiveTables();
-  std::lock_guard lock(live.Lock);
-  FLiveID = ++live.Next;
-  live.ByID.emplace(FLiveID, this);
+  FLiveID = RegisterBidPage(this);
 }
 
-TGenTblBase::~TGenTblBase() {
-  TLiveTables& live = LiveTables();
-  std::lock_guard lock(live.Lock);
-  live.ByID.erase(FLiveID);
-}
+TGenTblBase::~TGenTblBase() { UnregisterBidPage(FLiveID); }
 
 TObject* TGenTblBase::CreateInstance(TObject* owner) { return new TGenTblBase(ObjectAs<TDoc>(owner)); }
 
@@ -381,6 +390,21 @@ std::string TGenTblBase::GetTotalValue(int col) {
 
 int32_t TGenTblBase::GetRecEndPos(int32_t index) { return BidRecEndPos(BidRows(), index); }
 
+void TGenTblBase::TakeChildCopies(const TStrRec* parent) {
+  TRecList fresh;
+  if (parent) {
+    fresh.reserve(parent->childs.size());
+    for (const std::unique_ptr<TStrRec>& child : parent->childs) {
+      std::unique_ptr<TDataPacket> copy = child->Clone();
+      if (auto* rec = ObjectAs<TStrRec>(copy.get())) {
+        copy.release();
+        fresh.emplace_back(rec);
+      }
+    }
+  }
+  ReplaceRecords(fresh, 0);
+}
+
 // -- Drawing ---------------------------------------------------------------------------------------
 
 namespace {
@@ -654,11 +678,6 @@ void TGenTblBase::SaveToStream(TStream& stream) const {
   TotalCols.SaveToStream(stream);
 }
 
-namespace {
-
-// The table type a page stream stores in its header, when the stream starts with `fileID`;
-// the stream is put back where it was. False when the header is not there to read, and for a
-// forward-only stream, which cannot be put back.
 bool PeekStoredTableType(TStream& stream, const std::string& fileID, int32_t& type) {
   if (dynamic_cast<TForwardReadStream*>(&stream)) return false;
   const int64_t start = stream.Position();
@@ -683,7 +702,6 @@ bool PeekStoredTableType(TStream& stream, const std::string& fileID, int32_t& ty
   return found;
 }
 
-}  // namespace
 
 void TGenTblBase::LoadFromStream(TStream& stream) {
   // Several bid table classes share one FileID, so the tag cannot tell their files apart; the

@@ -66,8 +66,20 @@ void SetBidMainWindowHook(TBidMainWindowHook hook) noexcept;
 // letter case of sections and keys, so "SYSTEM"/"DEVELOPE" is the same setting).
 bool BidDevelopeMode();
 
+// The table type a page stream stores in its header when the stream starts with `fileID`; the
+// stream is put back where it was. False when the header is not there to read, and for a
+// forward-only stream, which cannot be put back. Several bid classes share one FileID: the
+// stored type tells their files apart.
+bool PeekStoredTableType(TStream& stream, const std::string& fileID, int32_t& type);
+
 class TGenTblBase;
-// The live bid table with that ID (what WM_SHOWTABLE carries); none after it was freed.
+// Bid tables and frames are known by an ID while they live, which window messages such as
+// WM_SHOWTABLE carry in place of a pointer: a new page's ID, the end of its life, and the live
+// page with an ID (none after it was freed).
+int32_t RegisterBidPage(TBaseTable* page);
+void UnregisterBidPage(int32_t id);
+TBaseTable* FindBidPageByID(int32_t id);
+// The live bid table with that ID; none after it was freed or for a frame.
 TGenTblBase* FindBidTableByID(int32_t id);
 
 class TGenTblBase : public TAdvStrTblN, public IBidLoadTable {
@@ -198,6 +210,9 @@ protected:
   void DrawFixedCell(TCanvas& canvas, IGridView& grid, int col, int row, const TRect& rect);
   // The height one word-wrapped cell asks for (the rules of CalcAutoRowHeight).
   int MeasureCellHeight(int row, int col);
+  // The rows become copies (Clone) of the child rows of `parent`, in order; no rows without
+  // one. The current record is dropped with the old rows.
+  void TakeChildCopies(const TStrRec* parent);
 
 private:
   int32_t FLiveID = 0;

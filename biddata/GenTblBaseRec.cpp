@@ -89,6 +89,13 @@ bool TGenTblBaseRec::SetFieldText(int32_t col, const std::string& text) {
   return true;
 }
 
+std::string TGenTblBaseRec::NumberThenFieldValue(int32_t col) const {
+  if (col == 0) return std::to_string(row);
+  std::string text;
+  GetFieldText(col, text);
+  return text;
+}
+
 std::string TGenTblBaseRec::CellThenFieldValue(int32_t col) const {
   std::string text = TGenTblBaseRec::GetValue(col);
   GetFieldText(col, text);

@@ -111,6 +111,9 @@ protected:
   std::string CellThenFieldValue(int32_t col) const;
   std::string CellThenFieldDspValue(int32_t col) const;
   void CellThenFieldSetValue(int32_t col, const std::string& text);
+  // Column 0 the row's line number (`row`) as decimal text, any other column its field's text
+  // (empty when no field has it): the rows whose first column numbers them.
+  std::string NumberThenFieldValue(int32_t col) const;
   void SwapContent(TDataPacket& fresh) noexcept override;
 
 private:

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/core/streams/Streams.h"
+#include "base/core/text/NumberHelpers.h"
 #include "platform/AsciiCase.h"
 #include "base/doc/Doc.h"
 #include "platform/Variant.h"
@@ -29,12 +30,7 @@ void TGcTzbRec::BuildPropTable(TRecPropTable& table) {
   table.AddFields<TGcTzbRec>(0, {"Xh"});
 }
 
-std::string TGcTzbRec::GetValue(int32_t col) const {
-  if (col == 0) return std::to_string(row);
-  std::string text;
-  GetFieldText(col, text);
-  return text;
-}
+std::string TGcTzbRec::GetValue(int32_t col) const { return NumberThenFieldValue(col); }
 
 void TGcTzbRec::SetValue(int32_t col, const std::string& text) {
   if (col == 0) Xh = text;
@@ -58,6 +54,29 @@ std::string TDeepGcxxRec::GetDspValue(int32_t col) const {
 
 void TDeepGcxxRec::SetValue(int32_t col, const std::string& text) {
   if (col >= 1) SetFieldText(col, text);
+}
+
+// -- TDeepXxData --------------------------------------------------------------------------------
+
+TBidProp TDeepXxData::FindProp(std::string_view name) const {
+  if (platform::SameTextAscii(name, "Mc")) return {0, TBidPropKind::String};
+  if (platform::SameTextAscii(name, "Value")) return {1, TBidPropKind::String};
+  return {};
+}
+
+void TDeepXxData::SetStrProp(const TBidProp& prop, std::string_view value) {
+  if (prop.Index == 0) Mc = value;
+  else if (prop.Index == 1) Value = value;
+}
+
+void TDeepXxData::SetIntProp(const TBidProp& prop, int32_t value) { SetStrProp(prop, std::to_string(value)); }
+
+void TDeepXxData::SetFloatProp(const TBidProp& prop, double value) { SetStrProp(prop, FloatToStrDef(value)); }
+
+void TDeepXxData::SetBoolProp(const TBidProp& prop, bool value) { SetStrProp(prop, value ? "TRUE" : "FALSE"); }
+
+std::string TDeepXxData::GetPropText(const TBidProp& prop) const {
+  return prop.Index == 0 ? Mc : prop.Index == 1 ? Value : std::string();
 }
 
 // -- TGcTzb -------------------------------------------------------------------------------------
@@ -130,6 +149,8 @@ TDeepGcxx::TDeepGcxx(TDoc* doc) : TGenTblBase(doc) {
   AddField(20, "Value1", "", tdaLeft);
   AddField(20, "Mc2", "", tdaMid);
   AddField(20, "Value2", "", tdaLeft);
+  // The columns have no captions (an empty label would show the column's name).
+  for (int col = 0; col < kColumnCount; ++col) SetFieldLabel(col, "");
   LoadColorDef();
   StatusNames().emplace_back("显示折叠列");
   StatusNames().emplace_back("显示编制说明");
@@ -241,4 +262,9 @@ void TDeepGcxx::LoadFromStream(TStream& stream) {
   bool show = false;
   StreamReadBool(stream, show);
   ShowXhCol = show;
+}
+
+void TDeepGcxx::AssignFrom(const TDataPageBase* source) {
+  TGenTblBase::AssignFrom(source);
+  if (const auto* other = ObjectAs<TDeepGcxx>(source)) ShowXhCol = other->ShowXhCol;
 }

@@ -66,10 +66,23 @@ private:
   static void BuildPropTable(TRecPropTable& table);
 };
 
-// A transient name/value item on level `deep`, handed to TDeepGcxx::AddXxData.
-class TDeepXxData : public TFieldRecord<TDeepXxData, TAdvStrRec> {
+// A transient name/value item on level `deep`, handed to TDeepGcxx::AddXxData. The loader fills
+// its two texts "Mc" and "Value" by name (any letter case).
+class TDeepXxData : public TFieldRecord<TDeepXxData, TAdvStrRec>, public IBidLoadRow {
   LUMTREX_CLASS(TDeepXxData, TAdvStrRec)
 public:
+  const void* RowClass() const override { return &StaticClass(); }
+  TBidProp FindProp(std::string_view name) const override;
+  void SetStrProp(const TBidProp& prop, std::string_view value) override;
+  void SetIntProp(const TBidProp& prop, int32_t value) override;
+  void SetFloatProp(const TBidProp& prop, double value) override;
+  void SetBoolProp(const TBidProp& prop, bool value) override;
+  std::string GetPropText(const TBidProp& prop) const override;
+  int32_t Level() const override { return deep; }
+  void SetLevel(int32_t level) override { deep = level; }
+  // An item has no children: a child is dropped.
+  void AddLoadChild(std::unique_ptr<IBidLoadRow>) override {}
+
   template <class V>
   static void Fields(V& v) {
     v.Elem("Mc", &Self::Mc);
@@ -132,6 +145,8 @@ public:
   // The base form, then ShowXhCol.
   void SaveToStream(TStream& stream) const override;
   void LoadFromStream(TStream& stream) override;
+  // The bid table's copy, then ShowXhCol (copies of template documents keep it).
+  void AssignFrom(const TDataPageBase* source) override;
 
   bool ShowXhCol = false;
 

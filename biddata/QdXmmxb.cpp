@@ -9,6 +9,7 @@
 #include "base/doc/Doc.h"
 #include "biddata/BidFuncs.h"
 #include "biddata/BidLevels.h"
+#include "biddata/ClInfoFrame.h"
 #include "platform/NumberText.h"
 
 namespace {
@@ -126,23 +127,7 @@ TQdbRec* TQdXmmxb::QdRec(int32_t i) const {
 
 // -- Supplementary materials -----------------------------------------------------------------
 
-void TQdXmmxb::InitBcclList() {
-  FBcclList.clear();
-  std::vector<std::string> keys;
-  SysIni().ReadSection("BCCLDM", keys);
-  for (const std::string& key : keys) {
-    std::string code = SysIni().ReadString("BCCLDM", key, "");
-    if (!code.empty()) FBcclList.push_back(std::move(code));
-  }
-  if (!FBcclList.empty()) return;
-  std::string_view rest = kDefaultBcclCodes;
-  while (!rest.empty()) {
-    const size_t comma = rest.find(',');
-    const std::string_view piece = rest.substr(0, comma);
-    if (!piece.empty()) FBcclList.emplace_back(piece);
-    rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
-  }
-}
+void TQdXmmxb::InitBcclList() { FBcclList = ReadBcclCodes(); }
 
 bool TQdXmmxb::CheckRecIsBccl(const TQdbRec& row) const {
   if (row.QdType != 4) return false;
@@ -318,7 +303,6 @@ bool TQdXmmxb::EnWordBreak(int32_t) { return false; }
 // -- Lookups -------------------------------------------------------------------------------------
 
 void TQdXmmxb::InvalidateLookups() {
-  FClbIndex.Reset();
   FGchzbIndex.Reset();
   FDjjsbIndex.Reset();
 }
@@ -350,9 +334,10 @@ TGenTblBaseRec* TQdXmmxb::Lookup(TRowIndex& index, TDataPageBase* page, std::str
 }
 
 TGenTblBaseRec* TQdXmmxb::GetRelatedClRec(const TQdbRec& row) {
-  TDoc* doc = ParentDoc();
-  if (!doc) return nullptr;
-  return Lookup(FClbIndex, doc->TableByName("Q_CLB"), "Cldm", row.Xmbm);
+  TDataPageBase* page = ParentDoc() ? ParentDoc()->TableByName("Q_CLB") : nullptr;
+  TRcjhzb* resources = ObjectAs<TRcjhzb>(page);
+  if (auto* frame = ObjectAs<TClInfoFrame>(page)) resources = frame->Clb();
+  return resources ? resources->GetRcjRecByCldm(row.Xmbm) : nullptr;
 }
 
 TDataPageBase* TQdXmmxb::ProgramClassTable() {

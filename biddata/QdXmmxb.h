@@ -14,21 +14,17 @@
 #include <unordered_map>
 #include <vector>
 
+#include "biddata/BcclCodes.h"
 #include "biddata/BidRecords.h"
 #include "biddata/GenTblBase.h"
+#include "biddata/ResourceTables.h"
 
 // The column shown beyond the record fields: a bill item's share of the project cost.
 inline constexpr int32_t kQdShareCol = 97;
 // The column of a quota row that shows the name of its unit-price calculation program.
 inline constexpr int32_t kQdProgramCol = 24;
-// The document message an item table sends its owner table and the owner's sub-tables when
-// its current row changed: obj the row's TQdbRec, none when the grid row shows no record.
-inline constexpr int32_t BTM_QDROWCHANGED = 11000;
 // Row backgrounds (0x00BBGGRR) by QdType 0 to 3: total line, division, bill item, quota item.
 inline constexpr TColor kQdKindBackColors[4] = {0xC2CDFE, 0xFDFBD8, 0xFFECF5, 0xE1FFE1};
-// The supplementary material codes used when the settings name none.
-inline constexpr std::string_view kDefaultBcclCodes =
-    "SC2015_BCJX,SC2015_BCCL,SC2015_BCRG,SC2009_BCJX,SC2009_BCCL,SC2009_BCRG";
 
 class TQdXmmxb;
 
@@ -95,7 +91,8 @@ public:
   // Renumbers, then expands every row of a kind below `kind` and collapses the rows of that
   // kind; nothing but the numbering for kind 0 or less.
   void SetShowLevel(int32_t kind);
-  // The resource of "Q_CLB" whose material code is the row's Xmbm; none when absent.
+  // The level-1 resource of "Q_CLB" (a resource summary or the resource table of a material
+  // information frame) whose material code is the row's Xmbm; none when absent.
   TGenTblBaseRec* GetRelatedClRec(const TQdbRec& row);
   // The unit-price program class row whose FlId is the row's Djgcwj, in the class table of
   // the frame "Q_ZHDJJSB" of the table's document, else of its grandparent and the documents
@@ -171,7 +168,6 @@ private:
   TDataPageBase* ProgramClassTable();
 
   std::vector<std::string> FBcclList;
-  TRowIndex FClbIndex;
   TRowIndex FGchzbIndex;
   TRowIndex FDjjsbIndex;
 };

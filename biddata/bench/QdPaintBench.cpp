@@ -13,6 +13,7 @@
 #include "biddata/BidRecords.h"
 #include "biddata/GenFyb.h"
 #include "biddata/QdXmmxb.h"
+#include "biddata/ResourceTables.h"
 
 namespace {
 
@@ -74,7 +75,7 @@ struct TBenchProject {
     }
     top->AddTable(std::move(frame));
 
-    auto clb = std::make_unique<TGenTblBase>(unit);
+    auto clb = std::make_unique<TRcjhzb>(unit);
     clb->SetTableName("Q_CLB");
     for (int i = 0; i < kResources; ++i) {
       auto r = std::make_unique<TRcjRec>();

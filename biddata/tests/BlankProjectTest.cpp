@@ -129,7 +129,8 @@ TEST_F(BlankProjectTest, GroupsHoldTheirTablesAtLevelOne) {
   const TCase cases[] = {
       {1, "Q_XXGROUP", {"Q_FXGCTZ", "Q_GCGK"}},
       {2, "Q_CSGROUP", {"Q_CSB1", "Q_CSB2"}},
-      {2, "Q_QTXM", {"Q_ZLXM", "Q_ZYZGB", "Q_LXXM", "Q_ZCBFWF", "Q_SPB", "Q_QZB", "Q_QTF"}},
+      {2, "Q_QTXM", {"Q_ZLXM", "Q_ZGCLB", "Q_ZYZGB", "Q_LXXM", "Q_ZCBFWF", "Q_SPB", "Q_QZB", "Q_QTF"}},
+      {2, "Q_CBRZYCLSB", {"Q_CBRZYCLSB_ZJXXCE", "Q_CBRZYCLSB_JGZSCE"}},
   };
   for (const TCase& c : cases) {
     auto* group = ObjectAs<TZivGroup>(set.DocByIndex(c.doc)->TableByName(c.group));

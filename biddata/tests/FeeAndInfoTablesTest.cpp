@@ -233,6 +233,7 @@ TEST(DeepGcxx, ConstructionNamesTheTable) {
   EXPECT_EQ(table.TableName, "GCXXMX");
   EXPECT_EQ(table.Head.Name, "工程信息明细");
   EXPECT_EQ(table.ColCount(), 5);
+  for (int col = 0; col < 5; ++col) EXPECT_EQ(table.GetDisplayData(0, col), "") << col;  // no captions
   ASSERT_GE(table.StatusNames().size(), 5u);
   EXPECT_EQ(table.StatusNames()[2], "显示折叠列");
   EXPECT_EQ(table.StatusNames()[3], "显示编制说明");

@@ -11,10 +11,18 @@
 #include "base/doc/Project.h"
 #include "biddata/BidModule.h"
 #include "biddata/BidRecords.h"
+#include "biddata/ClInfoFrame.h"
+#include "biddata/DeepGcxxFrame.h"
 #include "biddata/GcsjFrame.h"
 #include "biddata/GenFyb.h"
 #include "biddata/ProjectInfoTables.h"
+#include "biddata/PsqdclFrame.h"
 #include "biddata/QdXmmxb.h"
+#include "biddata/ResourceTables.h"
+#include "biddata/SummaryTables.h"
+#include "biddata/UnitPriceTables.h"
+#include "biddata/ZhdjjsbFrame.h"
+#include "biddata/ZivGroup.h"
 #include "base/core/settings/SysIni.h"
 #include "testsupport/RecordingGridView.h"
 #include "testsupport/TestFolders.h"
@@ -129,7 +137,7 @@ struct TProjectFixture {
   TDoc* root;
   TDoc* unit;
   TGenTblBase* gchzb;
-  TGenTblBase* clb;
+  TRcjhzb* clb;
   TQdXmmxb* bill;
   TProjectFixture() {
     auto add = [&](int32_t level) {
@@ -142,9 +150,9 @@ struct TProjectFixture {
     auto fee = std::make_unique<TGenTblBase>(root);
     fee->SetTableName("Q_GCHZB");
     gchzb = static_cast<TGenTblBase*>(root->AddTable(std::move(fee)));
-    auto res = std::make_unique<TGenTblBase>(unit);
+    auto res = std::make_unique<TRcjhzb>(unit);
     res->SetTableName("Q_CLB");
-    clb = static_cast<TGenTblBase*>(unit->AddTable(std::move(res)));
+    clb = static_cast<TRcjhzb*>(unit->AddTable(std::move(res)));
     auto qd = std::make_unique<TQdXmmxb>(unit);
     qd->SetTableName("QDMX");
     bill = static_cast<TQdXmmxb*>(unit->AddTable(std::move(qd)));
@@ -579,19 +587,22 @@ TEST(QdXmmxb, RegisteredUnderItsTableType) {
   ASSERT_NE(page, nullptr);
   EXPECT_EQ(page->ClassName(), "TQdXmmxb");
   EXPECT_EQ(page->TableType(), kTblQdXmmxb);
-  // The start-up's fixed order: 25000, 25008, 25003, 25002, 25011, 25013 among those that have
-  // joined.
+  // The start-up's fixed order among the tables that have joined.
   auto positionOf = [&](const auto& cls) {
     for (int i = 0; i <= registry.lastIndex(); ++i)
       if (registry.GetByIndex(i) == &cls) return i;
     return -1;
   };
-  const int order[] = {positionOf(TGenTblBase::StaticClass()), positionOf(TGenFyb::StaticClass()),
-                       positionOf(TQdXmmxb::StaticClass()), positionOf(TGcsjFrame::StaticClass()),
-                       positionOf(TGcTzb::StaticClass()),
-                       positionOf(TDeepGcxx::StaticClass())};
+  const int order[] = {positionOf(TGenTblBase::StaticClass()), positionOf(TRcjhzb::StaticClass()),
+                       positionOf(TPbMxb::StaticClass()),      positionOf(TRcjfl::StaticClass()),
+                       positionOf(TZhdjJsflTbl::StaticClass()), positionOf(TZhdjjsbTbl::StaticClass()),
+                       positionOf(TGenFyb::StaticClass()),     positionOf(TQdXmmxb::StaticClass()),
+                       positionOf(TGcsjFrame::StaticClass()),  positionOf(TZyQdHzb::StaticClass()),
+                       positionOf(TPsClHzb::StaticClass()),    positionOf(TGcTzb::StaticClass()),
+                       positionOf(TDeepGcxx::StaticClass()),   positionOf(TDeepGcxxFrame::StaticClass()),
+                       positionOf(TPsqdclFrame::StaticClass()), positionOf(TZivGroup::StaticClass())};
   EXPECT_GE(order[0], 0);
-  for (size_t i = 1; i < std::size(order); ++i) EXPECT_EQ(order[i], order[i - 1] + 1) << i;
+  for (size_t i = 1; i < std::size(order); ++i) EXPECT_GT(order[i], order[i - 1]) << i;
   FinalizeBidDataModule();
 }
 

@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 
 #include "base/ui/SplitterEx.h"
+#include "biddata/ui/BidFrameForms.h"
 #include "biddata/ui/QdXmmxbView.h"
 
 namespace {
@@ -51,7 +52,7 @@ TFrmQdInfo::TFrmQdInfo(QWidget* parent) : QWidget(parent) {
   setFont(font);
   auto* layout = ColumnLayout(this);
 
-  FPanel1 = new TBidPanel(this, "Panel1", kPanelColor);
+  FPanel1 = NewBidPanel(this, "Panel1", kPanelColor);
   layout->addWidget(FPanel1, 1);
 
   FSplitterEx1 = new TSplitterEx(this);
@@ -141,7 +142,7 @@ void TFrmQdInfo::SplitterEx2SizeBtnClick() {
 }
 
 void InstallFrmQdInfoViews() {
-  SetFrmQdInfoFactory([](ITableView* owner) -> std::unique_ptr<IFrmQdInfo> {
+  TFrmQdInfoFactory::Set([](ITableView* owner) -> std::unique_ptr<IFrmQdInfo> {
     return std::make_unique<TFrmQdInfo>(dynamic_cast<QWidget*>(owner));
   });
 }

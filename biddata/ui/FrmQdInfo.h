@@ -10,7 +10,7 @@
 
 class QLabel;
 class QPlainTextEdit;
-class TBidPanel;
+class TBidViewPanel;
 class TSplitterEx;
 
 class TFrmQdInfo : public QWidget, public IFrmQdInfo {
@@ -49,7 +49,7 @@ public:
 
 private:
   TGcsjFrame* FTbl = nullptr;
-  TBidPanel* FPanel1;
+  TBidViewPanel* FPanel1;
   TSplitterEx* FSplitterEx1;
   QWidget* FPnlBot;
   TSplitterEx* FSplitterEx2;

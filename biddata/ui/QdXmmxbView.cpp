@@ -5,6 +5,7 @@
 #include <QVBoxLayout>
 
 #include "base/ui/UiColor.h"
+#include "biddata/ui/BidFrameForms.h"
 
 namespace {
 
@@ -42,12 +43,12 @@ void DockWidgetInto(QWidget* widget, ITableView* site) {
   layout->addWidget(widget);
 }
 
-TBidPanel::TBidPanel(QWidget* parent, const QString& name, TColor color) : QWidget(parent) {
-  setObjectName(name);
-  PaintBackground(*this, color);
+TBidViewPanel* NewBidPanel(QWidget* parent, const char* name, TColor color) {
+  auto* panel = new TBidViewPanel(parent);
+  panel->setObjectName(QString::fromUtf8(name));
+  panel->SetColor(color);
+  return panel;
 }
-
-void TBidPanel::DockInto(ITableView* site) { DockWidgetInto(this, site); }
 
 TQdXmmxbView::TQdXmmxbView(QWidget* parent, TQdXmmxb& table) : QWidget(parent), FTable(&table) {
   setObjectName("tpanel");
@@ -56,8 +57,9 @@ TQdXmmxbView::TQdXmmxbView(QWidget* parent, TQdXmmxb& table) : QWidget(parent), 
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
 
-  FToolPnl = new TBidPanel(this, "ToolPanel", kPanelColor);
+  FToolPnl = NewBidPanel(this, "ToolPanel", kPanelColor);
   FToolPnl->setFixedHeight(kToolPanelHeight);
+  delete FToolPnl->layout();  // the buttons go in a row
   auto* buttons = new QHBoxLayout(FToolPnl);
   buttons->setContentsMargins(0, 0, 0, 0);
   buttons->setSpacing(0);

@@ -6,24 +6,15 @@
 #include <QWidget>
 
 #include "biddata/QdXmmxb.h"
+#include "biddata/ui/BidFrameForms.h"
 
 class QToolButton;
-
-// A plain panel as a table view: no bevel, a solid background, its children laid out by the
-// owner. Docking makes the site its parent and fills the site.
-class TBidPanel : public QWidget, public ITableView {
-public:
-  TBidPanel(QWidget* parent, const QString& name, TColor color);
-  void SetVisible(bool visible) override { setVisible(visible); }
-  // The panel's own visibility flag (not whether its window is on screen).
-  bool Visible() const override { return !isHidden(); }
-  void Invalidate() override { update(); }
-  void DockInto(ITableView* site) override;
-};
 
 // Puts `widget` into the site's widget, filling it (a vertical layout without margins is made
 // when the site has none).
 void DockWidgetInto(QWidget* widget, ITableView* site);
+// A panel without bevel of that name and background (0x00BBGGRR).
+TBidViewPanel* NewBidPanel(QWidget* parent, const char* name, TColor color);
 
 class TQdXmmxbView : public QWidget, public IQdXmmxbView {
 public:
@@ -46,7 +37,7 @@ public:
 
 private:
   TQdXmmxb* FTable;
-  TBidPanel* FToolPnl;
+  TBidViewPanel* FToolPnl;
   IGridView* FGrid = nullptr;
 };
 

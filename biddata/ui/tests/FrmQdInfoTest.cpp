@@ -10,6 +10,7 @@
 #include "base/ui/SplitterEx.h"
 #include "biddata/GcsjFrame.h"
 #include "biddata/ui/FrmQdInfo.h"
+#include "biddata/ui/BidFrameForms.h"
 #include "biddata/ui/QdXmmxbView.h"
 #include "tables/ui/GridTableView.h"
 #include "testsupport/QtTestApp.h"
@@ -40,7 +41,7 @@ protected:
     AddItem(items, 1, 1, "土石方工程", "", "");
     AddItem(items, 2, 2, "挖一般土方", "1.土壤类别:三类土\n2.挖土深度:2m内", "1.排地表水\n2.土方开挖");
     AddItem(items, 2, 2, "回填方", "密实度要求:满足设计", "回填、夯实");
-    window = std::make_unique<TBidPanel>(nullptr, "window", 0xFFFFFF);
+    window = std::make_unique<TBidViewPanel>();
     window->resize(760, 420);
     frame->DockToWindow(window.get(), true);
     window->show();
@@ -50,14 +51,14 @@ protected:
   void TearDown() override {
     frame.reset();
     window.reset();
-    SetFrmQdInfoFactory(nullptr);
+    TFrmQdInfoFactory::Set(nullptr);
     SetQdXmmxbViewFactory(nullptr);
     SetGridViewFactory(nullptr);
   }
 
   TDoc doc;
   std::unique_ptr<TGcsjFrame> frame;
-  std::unique_ptr<TBidPanel> window;
+  std::unique_ptr<TBidViewPanel> window;
   TFrmQdInfo* form = nullptr;
 };
 

@@ -9,6 +9,7 @@
 #include "base/doc/Doc.h"
 #include "biddata/BidRecords.h"
 #include "biddata/QdXmmxb.h"
+#include "biddata/ui/BidFrameForms.h"
 #include "biddata/ui/QdXmmxbView.h"
 #include "tables/ui/GridTableView.h"
 #include "testsupport/QtTestApp.h"
@@ -47,7 +48,7 @@ protected:
   }
   // The table's view in a window of its own, bound and formed as a document window does it.
   TQdXmmxbView* Show() {
-    window = std::make_unique<TBidPanel>(nullptr, "window", 0xFFFFFF);
+    window = std::make_unique<TBidViewPanel>();
     window->resize(760, 300);
     table->DockToWindow(window.get(), true);
     window->show();
@@ -56,7 +57,7 @@ protected:
   }
 
   std::unique_ptr<TQdXmmxb> table;
-  std::unique_ptr<TBidPanel> window;
+  std::unique_ptr<TBidViewPanel> window;
 };
 
 TEST_F(QdXmmxbViewTest, TheLevelButtonsSitAboveTheGridAndShowTheirLevel) {

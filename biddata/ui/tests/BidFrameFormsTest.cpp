@@ -1,0 +1,177 @@
+// The bid frames in their Qt forms, drawn offscreen: the sub-tables' grids in their panels, the
+// mix panel and the note panel following the messages, the class column filling its panel and
+// the note memo handing its text to the frame.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QSplitterHandle>
+
+#include "base/core/settings/SysIni.h"
+#include "biddata/ui/BidFrameForms.h"
+#include "tables/ui/GridTableView.h"
+#include "testsupport/QtTestApp.h"
+
+namespace {
+
+class TFormsInstalled {
+public:
+  TFormsInstalled() {
+    EnsureQtApp();
+    InstallGridTableViews();
+    InstallBidFrameForms();
+  }
+};
+
+template <class TForm, class TFrame>
+TForm* ShowFrame(TFrame& frame) {
+  ITableView* view = frame.GetView(nullptr);
+  frame.SetView(view);
+  auto* form = dynamic_cast<TForm*>(view);
+  if (!form) return nullptr;
+  form->show();
+  frame.SetViewTitle();
+  frame.FormView();
+  QApplication::processEvents();
+  return form;
+}
+
+TEST(BidFrameForms, MaterialFrameShowsTheMixPanelOnlyForAResourceWithLines) {
+  TFormsInstalled installed;
+  TClInfoFrame frame(nullptr);
+  const char* names[][3] = {{"C001", "普通硅酸盐水泥", "t"}, {"C002", "中砂", "m3"}, {"P001", "C30混凝土", "m3"}};
+  for (auto& n : names) {
+    auto rec = std::make_unique<TRcjRec>();
+    rec->Cldm = n[0];
+    rec->Clmc = n[1];
+    rec->Dw = n[2];
+    rec->Scj = "100";
+    frame.Clb()->recs()->Add(std::move(rec));
+  }
+  auto* concrete = frame.Clb()->RcjRec(2);
+  for (const char* code : {"C001", "C002"}) {
+    auto line = std::make_unique<TPbMxbRec>();
+    line->Cldm = code;
+    line->Sl = "0.35";
+    concrete->AddChild(std::move(line));
+  }
+  frame.Clb()->RowsChanged();
+  frame.Clb()->ReCalcTable();
+  auto* form = ShowFrame<TFrmClInfo>(frame);
+  ASSERT_NE(form, nullptr);
+  EXPECT_EQ(form->Table(), &frame);
+  EXPECT_TRUE(form->windowFlags() & Qt::FramelessWindowHint);
+  auto* clbGrid = dynamic_cast<QWidget*>(frame.Clb()->ShowGrid());
+  ASSERT_NE(clbGrid, nullptr);
+  EXPECT_EQ(clbGrid->parentWidget(), form->pnl1);
+  EXPECT_EQ(dynamic_cast<QWidget*>(frame.Pbmxb()->ShowGrid())->parentWidget(), form->pnlPbmx);
+
+  frame.Clb()->SetCurPos(3, 2);
+  QApplication::processEvents();
+  EXPECT_EQ(frame.Pbmxb()->RecCount(), 2);
+  EXPECT_FALSE(form->pnlPbmx->isHidden());
+  EXPECT_FALSE(form->Splitter1->handle(1)->isHidden());
+  EXPECT_EQ(frame.Pbmxb()->GetDisplayData(1, 2), "普通硅酸盐水泥 ");
+  EXPECT_TRUE(RenderToPng(*form, PngPath("bid-material-frame")));
+
+  frame.Clb()->SetCurPos(1, 2);
+  QApplication::processEvents();
+  EXPECT_EQ(frame.Pbmxb()->RecCount(), 0);
+  EXPECT_TRUE(form->pnlPbmx->isHidden());
+  EXPECT_TRUE(form->Splitter1->handle(1)->isHidden());
+  EXPECT_TRUE(RenderToPng(*form, PngPath("bid-material-frame-no-mix")));
+  frame.FreeView();
+}
+
+TEST(BidFrameForms, UnitPriceFrameShowsTheLinesOfTheCurrentClass) {
+  TFormsInstalled installed;
+  TZhdjjsbFrame frame(nullptr);
+  const char* classes[][2] = {{"1", "建筑工程"}, {"2", "安装工程"}};
+  for (auto& c : classes) {
+    auto rec = std::make_unique<TZhdjJsflTblRec>();
+    rec->FlId = c[0];
+    rec->Mc = c[1];
+    frame.Zhdjjsfl()->recs()->Add(std::move(rec));
+  }
+  const char* lines[][4] = {{"1", "A", "人工费", "RGF"}, {"2", "B", "材料费", "CLF"}, {"3", "C", "管理费", "(A+B)*费率"}};
+  auto* first = frame.Zhdjjsfl()->ClassRec(0);
+  for (auto& l : lines) {
+    std::unique_ptr<TStrRec> child = first->NewChild();
+    auto& line = static_cast<TZhdjjsbTblRec&>(*child);
+    line.Fylb = l[0];
+    line.Hdh = l[1];
+    line.Xmmc = l[2];
+    line.Jsjc = l[3];
+    first->AddChild(std::move(child));
+  }
+  frame.Zhdjjsfl()->RowsChanged();
+  auto* form = ShowFrame<TfrmZhdjjsb>(frame);
+  ASSERT_NE(form, nullptr);
+  EXPECT_EQ(form->pnlZhdjjsfl->width(), 367);
+  frame.Zhdjjsfl()->SetCurPos(1, 2);
+  QApplication::processEvents();
+  ASSERT_EQ(frame.Zhdjjsb()->RecCount(), 3);
+  EXPECT_EQ(frame.Zhdjjsb()->GetDisplayData(3, 3), "管理费");
+  // The class table's last column fills what its panel leaves.
+  form->resize(1100, 500);
+  form->Splitter1->setSizes({420, 600});
+  QApplication::processEvents();
+  IGridView* grid = frame.Zhdjjsfl()->ShowGrid();
+  int total = 0;
+  for (int col = 0; col < grid->ColCount(); ++col) total += grid->ColWidths(col);
+  EXPECT_EQ(total, form->pnlZhdjjsfl->contentsRect().width() - 5);
+  EXPECT_TRUE(RenderToPng(*form, PngPath("bid-unit-price-frame")));
+  frame.FreeView();
+}
+
+TEST(BidFrameForms, InformationFrameNotePanelFollowsTheStyleAndKeepsDeveloperEdits) {
+  TFormsInstalled installed;
+  TDeepGcxxFrame frame(nullptr);
+  const std::pair<int, std::pair<const char*, const char*>> items[] = {
+      {1, {"工程概况", ""}}, {2, {"工程名称", "某市第一中学教学楼"}}, {2, {"建设单位", "某市教育局"}},
+      {2, {"结构类型", "框架结构"}}, {2, {"建筑面积", "12500平方米"}}};
+  for (const auto& [deep, pair] : items) {
+    TDeepXxData item;
+    item.deep = deep;
+    item.Mc = pair.first;
+    item.Value = pair.second;
+    frame.GcxxTbl()->AddXxData(item);
+  }
+  frame.GcxxTbl()->ReCalcTable();
+  frame.Bzsm = "1. 本工程依据施工图编制。\n2. 材料价格按当期信息价计取。";
+  auto* form = ShowFrame<TfrmGcxxInfo>(frame);
+  ASSERT_NE(form, nullptr);
+  EXPECT_FALSE(form->pnlBzsm->isHidden());
+  EXPECT_EQ(form->mmoBzsm->toPlainText().toStdString(), frame.Bzsm);
+  EXPECT_EQ(form->pnl1->text(), QStringLiteral("编制说明："));
+  // The value columns share the panel's width.
+  form->resize(721, 502);
+  QApplication::processEvents();
+  IGridView* grid = frame.GcxxTbl()->ShowGrid();
+  ASSERT_NE(grid, nullptr);
+  int total = 0;
+  for (int col = 0; col < grid->ColCount(); ++col) total += grid->ColWidths(col);
+  EXPECT_EQ(total, form->pnlGcxx->contentsRect().width() - 8);
+  EXPECT_TRUE(RenderToPng(*form, PngPath("bid-information-frame")));
+
+  // Edits in the memo survive leaving it only in developer mode.
+  for (bool developer : {false, true}) {
+    RegSysIni().WriteBoolean("SYSTEM", "DEVELOPE", developer);
+    form->mmoBzsm->setPlainText(QStringLiteral("改过的说明"));
+    form->mmoBzsmExit();
+    frame.FormView();
+    EXPECT_EQ(form->mmoBzsm->toPlainText() == QStringLiteral("改过的说明"), developer) << developer;
+  }
+  RegSysIni().WriteBoolean("SYSTEM", "DEVELOPE", false);
+
+  // The style dialog cleared "显示编制说明": the panel goes.
+  frame.GcxxTbl()->SetStatusSetBit(3, false);
+  TDocMessage style;
+  style.msg = 11006;
+  frame.GcxxTbl()->DispatchMsg(nullptr, style);
+  QApplication::processEvents();
+  EXPECT_TRUE(form->pnlBzsm->isHidden());
+  EXPECT_TRUE(RenderToPng(*form, PngPath("bid-information-frame-no-note")));
+  frame.FreeView();
+}
+
+}  // namespace
