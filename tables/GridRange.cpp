@@ -13,13 +13,7 @@ namespace {
 constexpr const char* kReplaceTargetQuestion = "是否替换目标单元格内容？";
 constexpr const char* kCaptionWarning = "警告";
 
-bool SameRect(const TGridRect& a, const TGridRect& b) {
-  return a.Left == b.Left && a.Top == b.Top && a.Right == b.Right && a.Bottom == b.Bottom;
-}
-
-bool Contains(const TGridRect& r, int col, int row) {
-  return col >= r.Left && col <= r.Right && row >= r.Top && row <= r.Bottom;
-}
+bool Contains(const TGridRect& r, int col, int row) { return r.Contains(col, row); }
 
 // How many cells `v` lies before `lo` or after `hi`; 0 between them.
 int DistanceOutside(int v, int lo, int hi) { return v < lo ? lo - v : (v > hi ? v - hi : 0); }
@@ -29,6 +23,7 @@ int DistanceOutside(int v, int lo, int hi) { return v < lo ? lo - v : (v > hi ? 
 void TGridTable::SetRangeCell(int row, int col, const std::string& text) {
   const bool was = FInBatchUpdate;
   FInBatchUpdate = true;
+  FStatRange = {-1, -1, -1, -1};
   try {
     if (EnableEdit(row, col)) UpdataCell(row, col, text);
   } catch (...) {
@@ -80,7 +75,7 @@ void TGridTable::ExtendRangeTo(const TGridRect& target) {
 void TGridTable::MoveRangeTo(const TGridRect& target, bool copy) {
   if (FRangeRow1 < 0) return;
   const TGridRect r = MouseRange1();
-  if (SameRect(r, target)) return;
+  if (r == target) return;
   if (target.Top < FTitleRows || target.Left < 0 || target.Bottom >= FTitleRows + GetRowCount() ||
       target.Right >= CountFields(false))
     return;
@@ -232,4 +227,76 @@ TMouseCurType TGridTable::RangeHitTest(int X, int Y) {
   if (type == mcrMoveCell && FDisRangeMove) type = mcrDefault;
   if (type == mcrExtendCell && ReadOnly()) type = mcrDefault;
   return type;
+}
+
+// -- Range cursors ----------------------------------------------------------------------------------
+
+// A column left of the grid's left column becomes the left column (the first white column when
+// the grid is not scrolled sideways), one beyond the last visible column the last visible one;
+// rows likewise.
+TGridRect TGridTable::ClampToVisible(int col1, int row1, int col2, int row2) const {
+  const IGridView& g = *FShowGrid;
+  const int lowCol = g.LeftCol() == g.FixedCols() ? g.ShowGrayCols() : g.LeftCol();
+  const int lowRow = g.TopRow() == g.FixedRows() ? g.ShowGrayRows() : g.TopRow();
+  const int highCol = std::max(lowCol, std::min(g.LeftCol() + g.VisibleColCount(), g.ColCount() - 1));
+  const int highRow = std::max(lowRow, std::min(g.TopRow() + g.VisibleRowCount(), g.RowCount() - 1));
+  return {std::clamp(col1, lowCol, highCol), std::clamp(row1, lowRow, highRow), std::clamp(col2, lowCol, highCol),
+          std::clamp(row2, lowRow, highRow)};
+}
+
+// One pixel outside the cells, all round.
+TRect TGridTable::CursorRect(const TGridRect& cells) const {
+  const TRect a = FShowGrid->CellRect(cells.Left, cells.Top);
+  const TRect b = FShowGrid->CellRect(cells.Right, cells.Bottom);
+  return {a.Left - 1, a.Top - 1, b.Right + 1, b.Bottom + 1};
+}
+
+// The statistics wait until the frame has rested for a tick of the statistics timer, and are
+// worked out again only for another range or changed cells: dragging a selection over a large
+// range, or repainting it, does not sum every cell on every mouse move.
+void TGridTable::ShowSelectCursor(int col1, int row1, int col2, int row2) {
+  if (!FShowGrid || !FRectCursor) return;
+  const TRect r = CursorRect(ClampToVisible(col1, row1, col2, row2));
+  FRectCursor->Show(r.Left, r.Top, r.Right, r.Bottom);
+  const TGridRect range = MouseRange1();
+  if (range == FStatRange) return;
+  FStatRange = range;
+  if (FStatTimer) {
+    FStatTimer->SetEnabled(false);
+    FStatTimer->SetEnabled(true);
+  } else {
+    ReportRangeStatistics();
+  }
+}
+
+void TGridTable::StatTimerTick() {
+  if (FStatTimer) FStatTimer->SetEnabled(false);
+  ReportRangeStatistics();
+}
+
+void TGridTable::ShowExtendCursor(int col1, int row1, int col2, int row2) {
+  if (!FShowGrid || !FExtendCursor) return;
+  const TRect r = CursorRect(ClampToVisible(col1, row1, col2, row2));
+  FExtendCursor->Show(r.Left, r.Top, r.Right, r.Bottom);
+}
+
+void TGridTable::SetRangeCursorShape(TMouseCurType mode) {
+  if (!FShowGrid) return;
+  FShowGrid->SetCursorShape(mode == mcrExtendCell ? crExtendCell : mode == mcrMoveCell ? crMoveCell : crSelectCell);
+}
+
+// -- The grid selection -------------------------------------------------------------------------------
+
+void TGridTable::CopyToClipboard() {
+  if (!FShowGrid) return;
+  const TGridRect sel = FShowGrid->Selection();
+  std::string text;
+  for (int row = sel.Top; row <= sel.Bottom; ++row) {
+    if (row > sel.Top) text += '\r';
+    for (int col = sel.Left; col <= sel.Right; ++col) {
+      if (col > sel.Left) text += '\t';
+      text += GetDisplayData(row, col);
+    }
+  }
+  ClipboardService()->SetText(text);
 }

@@ -10,6 +10,7 @@
 #include "base/core/streams/Streams.h"
 #include "base/core/text/DateHelpers.h"
 #include "base/doc/Doc.h"
+#include "base/doc/DragState.h"
 
 namespace {
 
@@ -71,7 +72,12 @@ TGridTable::TGridTable(TDoc* doc) : TBaseTable(doc) {
 TGridTable::~TGridTable() {
   // The view goes with the base class; it must not call back into this half-destroyed table.
   if (FShowGrid) FShowGrid->BindTable(nullptr);
+  ReleaseInteraction();
   FShowGrid = nullptr;
+  if (DragTable == this) {
+    DragTable = nullptr;
+    DragSource = nullptr;
+  }
 }
 
 TObject* TGridTable::CreateInstance(TObject* owner) { return new TGridTable(ObjectAs<TDoc>(owner)); }
@@ -347,6 +353,7 @@ void TGridTable::RefreshRow(int row) {
 void TGridTable::SetStatus() {}
 
 void TGridTable::FormView() {
+  FStatRange = {-1, -1, -1, -1};  // the cells may have changed: statistics are due again
   if (!FInBatchUpdate) DelayRepaint();
 }
 
@@ -566,6 +573,7 @@ void TGridTable::SetShowGrid(IGridView* grid) {
   if (FShowGrid) {
     FShowGrid->SetEditorMode(false);
     FShowGrid->BindTable(nullptr);
+    ReleaseInteraction();
     FShowTimer.reset();
     FDragTimer.reset();
     FTimer = nullptr;
@@ -578,6 +586,7 @@ void TGridTable::SetShowGrid(IGridView* grid) {
   FDragTimer = grid->CreateTimer(50, [this] { OnDragTimer(); });
   FTimer = FDragTimer.get();
   grid->BindTable(this);
+  BindInteraction(grid);
 
   // Rows are sized by the table (or its script), not by the user; a new default height
   // resets every row.
@@ -590,6 +599,7 @@ void TGridTable::SetShowGrid(IGridView* grid) {
 
 void TGridTable::GridViewDestroyed(IGridView* view) {
   if (!view || view != FShowGrid) return;
+  ReleaseInteraction();
   FShowTimer.reset();
   FDragTimer.reset();
   FTimer = nullptr;
@@ -605,22 +615,36 @@ void TGridTable::FocusGrid() {
 }
 
 void TGridTable::FreeView() {
+  ReleaseInteraction();
   TBaseTable::FreeView();
   FDragTimer.reset();
   FShowTimer.reset();
   FTimer = nullptr;
 }
 
-void TGridTable::FreeViewEnvent() { TBaseTable::FreeViewEnvent(); }
+void TGridTable::FreeViewEnvent() {
+  TBaseTable::FreeViewEnvent();
+  DisabledPickList();
+}
 
 bool TGridTable::BtnEnabled(uint8_t btn) { return btn == 10 || TBaseTable::BtnEnabled(btn); }
 
 void TGridTable::SetHintStyle(THintStyle value) {
   TBaseTable::SetHintStyle(value);
-  if (FShowGrid) FShowGrid->SetShowHint(value != THintStyle::hsDisable);
+  if (!FShowGrid) return;
+  const bool on = value != THintStyle::hsDisable;
+  FShowGrid->SetShowHint(on);
+  if (on) {
+    FShowGrid->SetHintCheck([this](int X, int Y, std::string& hint, int& id) { GetCellHint(X, Y, hint, id); });
+  } else {
+    FShowGrid->SetHintCheck(nullptr);
+  }
 }
 
-void TGridTable::SetVisible(bool value) { TBaseTable::SetVisible(value); }
+void TGridTable::SetVisible(bool value) {
+  TBaseTable::SetVisible(value);
+  if (FPickWin) FPickWin->SetVisible(false);
+}
 
 void TGridTable::OnEnter() {
   TBaseTable::OnEnter();
@@ -642,6 +666,12 @@ void TGridTable::OnColumnMoved(int FromIndex, int ToIndex) {
 
 void TGridTable::OnClick() {
   if (!FShowGrid) return;
+  // A press inside a range of several cells keeps the range (it may start a new selection).
+  if (FEnabledRangeEdit && FMouseType == mcrSelectCell && FRangeRow1 >= 0 &&
+      (FRangeCol1 != FRangeCol2 || FRangeRow1 != FRangeRow2)) {
+    SetStatus();
+    return;
+  }
   const int row = FShowGrid->Row(), col = FShowGrid->Col();
   if (!SetCurPos(row, col)) return;
   if (OnTextChange) OnTextChange(this, GetOrgData(row, col));
@@ -655,6 +685,7 @@ void TGridTable::OnClick() {
   PostCell();
   DoResetCell();
   SetStatus();
+  if (FPickBtn && (FPickCell.X != col || FPickCell.Y != row)) FPickBtn->SetVisible(false);
 }
 
 void TGridTable::OnGetDisplayText(int ACol, int ARow, std::string& Value) { Value = GetCellText(ARow, ACol); }
@@ -695,125 +726,11 @@ void TGridTable::OnKeyDown(uint16_t& key, uint32_t shift) {
 void TGridTable::OnKeyPress(char32_t&) {}
 void TGridTable::OnKeyUp(uint16_t&, TShiftState) {}
 
-void TGridTable::RangeMouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
-  OnMouseDown(Button, Shift, X, Y);
-}
-
-void TGridTable::RangeMouseMove(TShiftState Shift, int X, int Y) { OnMouseMove(Shift, X, Y); }
-
-void TGridTable::OnMouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
-  MouseDownTime = GetTimeMSec();
-  SelectRange = false;
-  MouseX = X;
-  MouseY = Y;
-  LastMouseCol = FMouseCol;
-  LastMouseRow = FMouseRow;
-  if (!FShowGrid) return;
-  FShowGrid->MouseToCell(X, Y, FMouseCol, FMouseRow);
-  if (Button == mbRight && FMouseRow > 0 && FMouseCol >= FShowGrid->ShowGrayCols()) {
-    FShowGrid->SetRow(FMouseRow);
-    const int col = FShowGrid->ShowFixedEdit() ? FMouseCol : std::max(FMouseCol, FShowGrid->FixedCols());
-    if (col < FShowGrid->ColCount()) FShowGrid->SetCol(col);
-  }
-  FShowGrid->SetFocus();
-  // The pressed button counts as held, whatever the window system reports with the press.
-  CellClick(FMouseRow, FMouseCol, Button == mbLeft ? TShiftState(Shift | ssLeft) : Shift);
-}
-
-void TGridTable::OnMouseMove(TShiftState Shift, int X, int Y) {
-  FMouseShift = Shift;
-  if (!(Shift & ssLeft)) return;
-  if (std::abs(X - MouseX) > 3 || std::abs(Y - MouseY) > 3) SelectRange = true;
-}
-
-void TGridTable::OnMouseLeftDown(TMouseButton, TShiftState, int X, int Y, bool& Handle) {
-  if (!FEnabledRangeEdit || !FShowGrid) return;
-  FMouseType = RangeHitTest(X, Y);
-  FShowGrid->MouseToCell(X, Y, FRefCellCol, FRefCellRow);
-  if (FMouseType == mcrExtendCell || FMouseType == mcrMoveCell) Handle = true;
-}
-
-void TGridTable::OnMouseUp(TMouseButton, TShiftState Shift, int X, int Y) {
-  FBeforeBeginDrag = false;
-  if (!FEnabledRangeEdit) return;
-  const TMouseCurType type = FMouseType;
-  FMouseType = mcrDefault;
-  if (type == mcrExtendCell) {
-    if (MessageBoxService()->MessageBox("是否填充目标单元格？", "警告", TMsgDlgButtons::mbYesNo,
-                                        TMsgDlgType::mtWarning) == TModalResult::mrYes)
-      CheckExtendCell(Shift, X, Y);
-  } else if (type == mcrMoveCell) {
-    CheckMoveCell(Shift, X, Y);
-  }
-}
-
-void TGridTable::OnDblClick() {
-  if (ReadOnly()) return;
-  if (FShowGrid && !FShowGrid->DblClickEdit()) FShowGrid->SetEditorMode(false);
-  DoubleClick(FMouseRow, FMouseCol);
-}
-
 bool TGridTable::DrawRangeFocusRect(int, int) { return !FEnabledRangeEdit; }
 
-// The shared drag state of row dragging decides which sources may drop; without it only the
-// table's own AcceptDrag does.
-void TGridTable::OnDragOver(TObject* Source, int X, int Y, bool& Accept) {
-  Accept = !ReadOnly() && AcceptDrag(Source, X, Y);
-  if (Accept) DragOverScroll(Source, X, Y);
-}
-
-void TGridTable::DragOverScroll(TObject*, int X, int Y) {
-  if (!FDragTimer || !FShowGrid) return;
-  int col = -1, row = -1;
-  FShowGrid->MouseToCell(X, Y, col, row);
-  FDragTimer->Tag = 1;
-  const int top = FShowGrid->TopRow();
-  if (row <= top && Y > -5) {
-    GridScrollUp = true;
-    FDragTimer->SetEnabled(true);
-  } else if (row >= top + FShowGrid->VisibleRowCount() && Y < FShowGrid->ClientHeight() + 12) {
-    GridScrollUp = false;
-    FDragTimer->SetEnabled(true);
-  } else {
-    FDragTimer->SetEnabled(false);
-  }
-}
-void TGridTable::OnDragDrop(TObject*, int, int) {}
-
-void TGridTable::OnEndDrag() {
-  if (FDragTimer) FDragTimer->SetEnabled(false);
-}
-
-void TGridTable::OnDragTimer() {
-  if (!FDragTimer) return;
-  if (FDragTimer->Tag > 0) {
-    --FDragTimer->Tag;
-    return;
-  }
-  if (!FShowGrid) {
-    FDragTimer->SetEnabled(false);
-    return;
-  }
-  IGridView& g = *FShowGrid;
-  const TPoint p = g.CursorPos();
-  int col = -1, row = -1;
-  g.MouseToCell(p.X, p.Y, col, row);
-  if (row >= 0 && row < g.FixedRows()) {
-    if (g.TopRow() > g.FixedRows()) {
-      g.SetTopRow(g.TopRow() - 1);
-      g.Invalidate();
-    }
-  } else if ((row < 0 ? p.Y > 0 : row >= g.TopRow() + g.VisibleRowCount()) && p.Y < g.ClientHeight() + 12) {
-    if (g.TopRow() < g.RowCount() - 2) {
-      g.SetTopRow(g.TopRow() + 1);
-      g.Invalidate();
-    }
-  } else {
-    FDragTimer->SetEnabled(false);
-  }
-}
-
 void TGridTable::OnTopLeftChanged() {
+  if (FPickBtn && FPickBtn->Visible()) PlacePickWin();
+  if (FExtendCursor) FExtendCursor->hide();
   if (FEnabledBottomLine && FShowGrid) FShowGrid->Invalidate();
   SynScrollPos();
 }
@@ -834,8 +751,6 @@ void TGridTable::GridExit() {
   if (OnViewExit) OnViewExit(this);
 }
 
-void TGridTable::OnBeforePaint() {}
-void TGridTable::OnAfterPaint() {}
 void TGridTable::OnShowEditor() {}
 void TGridTable::OnHideEditor() {}
 void TGridTable::OnBeforeExit(bool&) {}
@@ -905,8 +820,10 @@ void TGridTable::PostCell() {
   try {
     if (FEditing) {
       FEditOldText = GetOrgData(FEditRow, FEditCol);
-      UpdataCell(FEditRow, FEditCol, FEditText);
-      AfterEditPost();
+      // A refused store is no change: nothing is reported or recorded for it.
+      const bool stored = UpdataCell(FEditRow, FEditCol, FEditText);
+      FStatRange = {-1, -1, -1, -1};
+      if (stored) AfterEditPost();
       FEditing = false;
     }
   } catch (...) {

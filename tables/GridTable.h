@@ -18,6 +18,7 @@
 #include "platform/Keys.h"
 #include "tables/CellDisplay.h"
 #include "tables/ColorDef.h"
+#include "tables/GridCursor.h"
 #include "tables/GridView.h"
 #include "tables/TableField.h"
 
@@ -305,6 +306,57 @@ public:
     FRefCellCol = col;
     FRefCellRow = row;
   }
+  // The range frame around the cells (col1, row1)..(col2, row2), clamped to the visible
+  // part of the grid; the range statistics follow once the frame rests.
+  void ShowSelectCursor(int col1, int row1, int col2, int row2);
+  // The outline of the cells a fill or move would reach, clamped alike.
+  void ShowExtendCursor(int col1, int row1, int col2, int row2);
+  // The grid's mouse cursor for a range hit.
+  void SetRangeCursorShape(TMouseCurType mode);
+  // Paints the shown range cursors over the cells (the view calls it after each paint).
+  void DrawRangeCursors(TCanvas& canvas);
+  TRectCursor* RangeCursor() const noexcept { return FRectCursor.get(); }
+  TExtendCursor* ExtendCursor() const noexcept { return FExtendCursor.get(); }
+  // The grid's selected cells as text: displayed texts, TAB between cells, CR between rows.
+  void CopyToClipboard() override;
+
+  // -- Pick lists -----------------------------------------------------------------------------
+  // The list a pick of type 1 shows: font "宋体" 9 points, item height 15.
+  virtual std::unique_ptr<IGridPickList> DoCreatePickWindow(IGridView& grid);
+  // A calendar for type 2, else the list filled from GetPickItems and sized to its texts.
+  virtual std::unique_ptr<IGridPickWindow> CreatePickWin(IGridView& grid);
+  // Puts the pick button on the current cell's right edge and the pick window below the cell
+  // (above it, or aligned to its right edge, where the parent has no room).
+  void PlacePickWin();
+  // The pick button's click: a dialog pick (type 3) stores its answer; a list or calendar opens.
+  void SeleBtnClick();
+  // An entry of the list, or a day of the calendar, was picked.
+  void PickListClick();
+  void PickDateClick();
+  // The script's GetPickItems fills "PickItems"; the number of items (0 without the script).
+  virtual int GetPickItems(std::vector<std::string>& Items, int Row, int Col);
+  // The script's PickedItem stores a picked entry; false when it did not run.
+  virtual bool PickedItem(const std::string& Item, int num, int Row, int Col);
+  // The script's PickDialogs, run in a copy of the page's engine; its answer comes back in the
+  // global "PickDialogs_ret$".
+  virtual bool PickDialogs(int Row, int Col, std::string& ans);
+  virtual bool EnabledPickList(int Row, int Col);
+  // 1 list, 2 calendar, 3 dialog; 0 without the script.
+  virtual int PickWinType(int Row, int Col);
+  // Hides the pick button and the pick window.
+  void DisabledPickList();
+  IGridPickButton* PickButton() const noexcept { return FPickBtn.get(); }
+  IGridPickWindow* PickWindow() const noexcept { return FPickWin.get(); }
+  int CurPickWinType() const noexcept { return FCurPickWinType; }
+  int PickListMinWidth() const noexcept { return FPickListMinWidth; }
+  void SetPickListMinWidth(int v) noexcept { FPickListMinWidth = v; }
+
+  // -- Hints ----------------------------------------------------------------------------------
+  // The script's GETHINTS (row, column ID) unless HintStyle is hsDefault; empty otherwise.
+  virtual std::string OnGetHintsStr(int Row, int Col);
+  // The hint check of the grid: with ShowID 0 fills HintStr for the cell at (X, Y); always
+  // answers in ShowID the hint region of the point (0: no hint).
+  void GetCellHint(int X, int Y, std::string& HintStr, int& ShowID);
 
   // -- Export and find ------------------------------------------------------------------------
   // The visible columns of rows 0 .. RowCount as an HTML page (texts escaped).
@@ -459,4 +511,22 @@ protected:
   bool FBeforeBeginDrag = false;
   bool FDisRangeMove = false;
   TMouseCurType FMouseType = mcrDefault;
+  // Interaction state of the bound grid: pick controls, range cursors, statistics throttle.
+  std::unique_ptr<IGridPickButton> FPickBtn;
+  std::unique_ptr<IGridPickWindow> FPickWin;
+  TGridCoord FPickCell{-1, -1};
+  std::unique_ptr<TRectCursor> FRectCursor;
+  std::unique_ptr<TExtendCursor> FExtendCursor;
+  std::unique_ptr<IGridTimer> FStatTimer;
+  TGridRect FStatRange{-1, -1, -1, -1};
+
+private:
+  void BindInteraction(IGridView* grid);
+  void ReleaseInteraction();
+  void FreePickWin();
+  void CommitPick(const std::string& item, int index);
+  void StatTimerTick();
+  void SetDragTimerForRange(int row, int Y);
+  TGridRect ClampToVisible(int col1, int row1, int col2, int row2) const;
+  TRect CursorRect(const TGridRect& cells) const;
 };

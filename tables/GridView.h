@@ -16,9 +16,17 @@
 #include "base/doc/BaseTable.h"
 #include "platform/gfx/Canvas.h"
 #include "tables/GridCore.h"
+#include "tables/GridPick.h"
 #include "tables/GridTypes.h"
 
 class TGridTable;
+class TTablePopupMenu;
+
+// The mouse cursors of range editing: over a range, over its fill handle, over its border.
+enum : int { crSelectCell = 900, crExtendCell = 901, crMoveCell = 902 };
+
+// The hint check a grid calls on mouse moves (see TGridTable::GetCellHint).
+using TGridHintCheck = std::function<void(int X, int Y, std::string& HintStr, int& ShowID)>;
 
 // A repeating timer of the view's thread. Disabled when made.
 class IGridTimer {
@@ -126,6 +134,36 @@ public:
   // A timer of `interval` ms whose ticks call `tick`; the caller owns it and may free it at
   // any time, also after the view.
   virtual std::unique_ptr<IGridTimer> CreateTimer(int interval, std::function<void()> tick) = 0;
+
+  // -- Interaction. The defaults do nothing, for views without a window. -------------------
+  // The grid as the source of a row drag (what DragSource holds).
+  virtual TObject* Control() { return nullptr; }
+  // The grid's selected cells.
+  virtual TGridRect Selection() const { return {Col(), Row(), Col(), Row()}; }
+  // Starts a row drag at once: the drag-over and drop events reach the grid under the mouse
+  // until the button is released.
+  virtual void BeginDrag() {}
+  // The mouse cursor over the cells: 0 the default arrow, or crSelectCell, crExtendCell,
+  // crMoveCell.
+  virtual void SetCursorShape(int cursor) { (void)cursor; }
+  // Repaints a part of the client area (pixels).
+  virtual void InvalidateRect(const TRect& r) { (void)r; Invalidate(); }
+  // Takes input or not (the grid is disabled during a drop).
+  virtual void SetEnabled(bool value) { (void)value; }
+  // The Shift and Ctrl keys held now.
+  virtual TShiftState KeyboardShift() const { return 0; }
+  // Opens the popup menu at the client point (X, Y).
+  virtual void PopupMenuAt(TTablePopupMenu& menu, int X, int Y) { (void)menu, (void)X, (void)Y; }
+  // The hint check the grid calls while it shows hints; none stops hints.
+  virtual void SetHintCheck(TGridHintCheck check) { (void)check; }
+  // Pick controls, owned by the caller (none when the view makes no widgets); the button
+  // lies on the grid, the windows on the grid's parent.
+  virtual std::unique_ptr<IGridPickButton> CreatePickButton() { return nullptr; }
+  virtual std::unique_ptr<IGridPickList> CreatePickList() { return nullptr; }
+  virtual std::unique_ptr<IGridPickCalendar> CreatePickCalendar() { return nullptr; }
+  // Where a client point of the grid lies on its parent, and the parent's client size.
+  virtual TPoint ClientToParent(TPoint p) const { return p; }
+  virtual TSize ParentClientSize() const { return {ClientWidth(), ClientHeight()}; }
 };
 
 // What every view does the same way over the grid rules of TGridCore.
@@ -185,6 +223,8 @@ public:
   void InvalidateCell(int ACol, int ARow) override { FCore.InvalidateCell(ACol, ARow); }
   void MouseToCell(int X, int Y, int& ACol, int& ARow) const override { FCore.MouseToCell(X, Y, ACol, ARow); }
   TRect CellRect(int ACol, int ARow) const override { return FCore.CellRect(ACol, ARow); }
+  TObject* Control() override { return &FCore; }
+  TGridRect Selection() const override { return FCore.Selection(); }
 
 protected:
   TGridCore& FCore;

@@ -42,6 +42,87 @@ public:
     bool FEnabled = false;
   };
 
+  // Pick controls that only keep what the table set. The view remembers the last one made
+  // of each kind (cleared when it is freed).
+  class TFakePickButton : public IGridPickButton {
+  public:
+    explicit TFakePickButton(TFakePickButton** last) : FLast(last) { *FLast = this; }
+    ~TFakePickButton() override {
+      if (*FLast == this) *FLast = nullptr;
+    }
+    void SetBounds(const TRect& r) override { FBounds = r; }
+    TRect Bounds() const override { return FBounds; }
+    void SetVisible(bool value) override { FVisible = value; }
+    bool Visible() const override { return FVisible; }
+    void SetGlyph(const std::string& name) override {
+      Glyph = name;
+      ++GlyphLoads;
+    }
+    std::string Glyph;
+    int GlyphLoads = 0;
+
+  private:
+    TFakePickButton** FLast;
+    TRect FBounds;
+    bool FVisible = false;
+  };
+  template <class Base>
+  class TFakePickWindow : public Base {
+  public:
+    void SetBounds(const TRect& r) override { FBounds = r; }
+    TRect Bounds() const override { return FBounds; }
+    void SetVisible(bool value) override { FVisible = value; }
+    bool Visible() const override { return FVisible; }
+    void SetFocus() override { Focused = true; }
+    bool Focused = false;
+
+  private:
+    TRect FBounds;
+    bool FVisible = false;
+  };
+  // Every character (byte) of a text is 6 pixels wide.
+  class TFakePickList : public TFakePickWindow<IGridPickList> {
+  public:
+    explicit TFakePickList(TFakePickList** last) : FLast(last) { *FLast = this; }
+    ~TFakePickList() override {
+      if (*FLast == this) *FLast = nullptr;
+    }
+    void SetFont(const std::string& name, int size) override {
+      FontName = name;
+      FontSize = size;
+    }
+    void SetItemHeight(int value) override { FItemHeight = value; }
+    int ItemHeight() const override { return FItemHeight; }
+    void SetItems(const std::vector<std::string>& items) override { Items = items; }
+    int Count() const override { return static_cast<int>(Items.size()); }
+    std::string Item(int index) const override { return Items.at(static_cast<size_t>(index)); }
+    int TextWidth(const std::string& text) const override { return 6 * static_cast<int>(text.size()); }
+    int ItemIndex() const override { return FIndex; }
+    void SetItemIndex(int value) override { FIndex = value; }
+    std::vector<std::string> Items;
+    std::string FontName;
+    int FontSize = 0;
+
+  private:
+    TFakePickList** FLast;
+    int FItemHeight = 13;
+    int FIndex = -1;
+  };
+  class TFakePickCalendar : public TFakePickWindow<IGridPickCalendar> {
+  public:
+    explicit TFakePickCalendar(TFakePickCalendar** last) : FLast(last) { *FLast = this; }
+    ~TFakePickCalendar() override {
+      if (*FLast == this) *FLast = nullptr;
+    }
+    double Date() const override { return FDate; }
+    void SetDate(double value) override { FDate = value; }
+    TSize ContentSize() const override { return {220, 160}; }
+
+  private:
+    TFakePickCalendar** FLast;
+    double FDate = 0;
+  };
+
   // A grid of 800 x 600 pixels.
   TRecordingGridView() : TCoreGridView(FGrid) {
     FGrid.Owner = this;
@@ -81,6 +162,22 @@ public:
   std::unique_ptr<IGridTimer> CreateTimer(int interval, std::function<void()> tick) override {
     return std::make_unique<TManualTimer>(FTimers, interval, std::move(tick));
   }
+  void BeginDrag() override { ++Drags; }
+  void SetCursorShape(int cursor) override { CursorShape = cursor; }
+  void InvalidateRect(const TRect& r) override { InvalidRects.push_back(r); }
+  void SetEnabled(bool value) override { Enabled = value; }
+  TShiftState KeyboardShift() const override { return HeldKeys; }
+  void PopupMenuAt(TTablePopupMenu&, int X, int Y) override { Popups.push_back({X, Y}); }
+  void SetHintCheck(TGridHintCheck check) override { HintCheck = std::move(check); }
+  std::unique_ptr<IGridPickButton> CreatePickButton() override {
+    return std::make_unique<TFakePickButton>(&LastPickButton);
+  }
+  std::unique_ptr<IGridPickList> CreatePickList() override { return std::make_unique<TFakePickList>(&LastPickList); }
+  std::unique_ptr<IGridPickCalendar> CreatePickCalendar() override {
+    return std::make_unique<TFakePickCalendar>(&LastPickCalendar);
+  }
+  TPoint ClientToParent(TPoint p) const override { return {p.X + ParentOffset.X, p.Y + ParentOffset.Y}; }
+  TSize ParentClientSize() const override { return ParentSize; }
 
   // Test controls.
   TGridCore& Core() noexcept { return FGrid; }
@@ -111,10 +208,23 @@ public:
   void SetGridState(TGridState state) { FGrid.SetState(state); }
   void ClearRecords() {
     WholeRepaints = 0;
+    InvalidRects.clear();
     Ranges.clear();
     Messages.clear();
   }
 
+  int Drags = 0;                 // BeginDrag calls
+  int CursorShape = 0;           // the last cursor set
+  std::vector<TRect> InvalidRects;
+  bool Enabled = true;
+  TShiftState HeldKeys = 0;      // what KeyboardShift answers
+  std::vector<TPoint> Popups;    // where popup menus opened
+  TGridHintCheck HintCheck;
+  TFakePickButton* LastPickButton = nullptr;
+  TFakePickList* LastPickList = nullptr;
+  TFakePickCalendar* LastPickCalendar = nullptr;
+  TPoint ParentOffset;           // where the client area lies on the parent
+  TSize ParentSize{800, 600};
   int WholeRepaints = 0;
   std::vector<TGridRect> Ranges;
   std::vector<uint32_t> Messages;

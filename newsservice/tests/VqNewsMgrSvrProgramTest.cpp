@@ -376,7 +376,10 @@ TEST_F(VqNewsMgrSvr, InflatingRequestsAreRefusedWithinBoundedMemory) {
   RecordProperty("peak_KiB", std::to_string(peakKb));
   RecordProperty("threads_idle", std::to_string(idleThreads));
   RecordProperty("threads_most", std::to_string(mostThreads.load()));
+#ifndef __SANITIZE_ADDRESS__
+  // The address sanitizer keeps freed memory in quarantine, so the peak says nothing there.
   EXPECT_LT(peakKb, idleKb + 64 * 4096) << "idle " << idleKb << " KiB";
+#endif
   EXPECT_LE(mostThreads.load(), idleThreads);
   EXPECT_EQ(TVqNewsClient("127.0.0.1", port, 10000).GetMaxVqNewsID(), 0);
   daemon->Signal(SIGTERM);

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/core/text/DateHelpers.h"
 #include "base/doc/Doc.h"
 #include "tables/GridTable.h"
 
@@ -27,6 +28,19 @@ public:
   std::map<int, TColor> RowColors;
   std::vector<std::pair<int, int>> CurPosCalls;
   bool RefuseMoves = false;
+  bool RefuseStores = false;     // UpdataCell answers false and stores nothing
+  int DisplayCalls = 0;          // GetDisplayData calls for data rows
+  bool DragEnabled = true;       // what EnableDrag answers
+  bool AcceptDrops = true;       // what AcceptDrag answers
+  struct TDrop {
+    TObject* Source;
+    int X, Y;
+    uint32_t Shift;
+  };
+  std::vector<TDrop> Drops;      // DragDrop calls (each answers AcceptDrops)
+  int PickType = -1;             // PickWinType's answer; -1 asks the script
+  bool UsePickItems = false;     // GetPickItems answers PickItems instead of asking the script
+  std::vector<std::string> PickItems;
   std::vector<int32_t> Received;  // message codes that reached DispatchMsg
 
   void SetCell(int row, int id, std::string text) { Cells[{row, id}] = std::move(text); }
@@ -40,6 +54,7 @@ public:
   }
   bool EnableEdit(int row, int) override { return row >= TitleRows(); }
   bool UpdataCell(int row, int col, const std::string& text) override {
+    if (RefuseStores) return false;
     SetCell(row, TransDisplayCol(col), text);
     return true;
   }
@@ -49,6 +64,7 @@ public:
   }
   std::string GetDisplayData(int row, int col) override {
     if (row < TitleRows()) return TGridTable::GetDisplayData(row, col);
+    ++DisplayCalls;
     return GetOrgData(row, col);
   }
   bool GetDisplayColor(int row, int, TColor& font, TColor& back) override {
@@ -68,6 +84,21 @@ public:
     return n;
   }
   bool HaveSelected() override { return !Selected.empty(); }
+  bool EnableDrag() override { return DragEnabled; }
+  bool AcceptDrag(TObject*, int32_t, int32_t) override { return AcceptDrops; }
+  bool DragDrop(TObject* source, int32_t x, int32_t y, uint32_t shift) override {
+    Drops.push_back({source, x, y, shift});
+    return AcceptDrops;
+  }
+  int PickWinType(int row, int col) override { return PickType >= 0 ? PickType : TGridTable::PickWinType(row, col); }
+  int GetPickItems(std::vector<std::string>& items, int row, int col) override {
+    if (!UsePickItems) return TGridTable::GetPickItems(items, row, col);
+    items = PickItems;
+    return static_cast<int>(items.size());
+  }
+  // The last press happened `ms` milliseconds ago.
+  void PressedAgo(int ms) { MouseDownTime = GetTimeMSec() - ms; }
+  using TGridTable::FEditing;
   int32_t DispatchMsg(TDataPageBase* sender, TDocMessage& m) override {
     Received.push_back(m.msg);
     return TGridTable::DispatchMsg(sender, m);

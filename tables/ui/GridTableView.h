@@ -5,8 +5,12 @@
 // table creates.
 #pragma once
 
+#include <QPointer>
+
 #include "tables/GridView.h"
 #include "tables/ui/AdvDrawGrid.h"
+
+class THintExtend;
 
 class TGridTableView : public TAdvDrawGrid, public TCoreGridView {
   Q_OBJECT
@@ -64,6 +68,7 @@ public:
   using TCoreGridView::Perform;
   using TCoreGridView::MouseToCell;
   using TCoreGridView::CellRect;
+  using TCoreGridView::Selection;
 
   // ITableView
   void SetVisible(bool value) override { setVisible(value); }
@@ -84,15 +89,56 @@ public:
   void InvalidateCell(int ACol, int ARow) override { TGridCore::InvalidateCell(ACol, ARow); }
   std::unique_ptr<IGridTimer> CreateTimer(int interval, std::function<void()> tick) override;
   TPoint CursorPos() const override;
+  TObject* Control() override { return static_cast<TGridCore*>(this); }
+  void BeginDrag() override;
+  void SetCursorShape(int cursor) override;
+  void InvalidateRect(const TRect& r) override;
+  void SetEnabled(bool value) override { setEnabled(value); }
+  TShiftState KeyboardShift() const override;
+  void PopupMenuAt(TTablePopupMenu& menu, int X, int Y) override;
+  void SetHintCheck(TGridHintCheck check) override;
+  std::unique_ptr<IGridPickButton> CreatePickButton() override;
+  std::unique_ptr<IGridPickList> CreatePickList() override;
+  std::unique_ptr<IGridPickCalendar> CreatePickCalendar() override;
+  TPoint ClientToParent(TPoint p) const override;
+  TSize ParentClientSize() const override;
   TColor FixedColor() const override { return TCustomGrid::FixedColor(); }
 
   bool ShowHint() const noexcept { return FShowHint; }
+  THintExtend* HintExt() const noexcept { return FHintExt; }
+
+  // A row drag started by BeginDrag, as the mouse moves it: over `target` (none: over no
+  // grid) at the target's client point; the target table decides whether it accepts and the
+  // accepting grid marks the row the drop lands on.
+  bool Dragging() const noexcept { return FDragging; }
+  void DragOver(TGridTableView* target, TPoint local);
+  // The drag ends: a drop on the last accepting target, or none when cancelled.
+  void EndDrag(bool drop);
+  // The drop marker painted over the cells (empty when none).
+  TRect DropMarker() const noexcept { return FDropMarker; }
+
+protected:
+  void paintEvent(QPaintEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
 
 private:
   void Unhook();
+  void SetDropMarker(const TRect& r);
+  QWidget* PickParent() const;
   bool FCtl3D = true;
   bool FShowHint = false;
+  THintExtend* FHintExt = nullptr;
+  bool FDragging = false;
+  bool FDragAccept = false;
+  TPoint FDragPoint;
+  QPointer<TGridTableView> FDragTarget;
+  TRect FDropMarker;
 };
+
+// The cursor of a range-editing cursor id (crSelectCell, crExtendCell, crMoveCell), made once.
+QCursor RangeEditCursor(int id);
 
 // Makes TGridTableView the view of every grid table (SetGridViewFactory).
 void InstallGridTableViews();
