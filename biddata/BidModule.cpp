@@ -7,13 +7,16 @@
 #include "biddata/DeepGcxxFrame.h"
 #include "biddata/DicTableManager.h"
 #include "biddata/GenFyb.h"
+#include "biddata/GcsjFrame.h"
 #include "biddata/GenTblBase.h"
 #include "biddata/ProjectInfoTables.h"
+#include "biddata/PsqdclFrame.h"
 #include "biddata/QdXmmxb.h"
 #include "biddata/ResourceTables.h"
 #include "biddata/SummaryTables.h"
 #include "biddata/UnitPriceTables.h"
 #include "biddata/ZhdjjsbFrame.h"
+#include "biddata/ZivGroup.h"
 
 void RegisterBidRecordTypes(TObjManager& registry) {
   registry.RegisterObj<TGenTblBaseRec>(kRecGenTblBase, 0);
@@ -41,11 +44,14 @@ void InitBidDataModule(TObjManager& registry) {
   registry.RegisterObj<TZhdjjsbFrame>(kTblZhdjjsbFrame, 0);
   registry.RegisterObj<TGenFyb>(kTblGenFyb, 0);
   registry.RegisterObj<TQdXmmxb>(kTblQdXmmxb, 1);
+  registry.RegisterObj<TGcsjFrame>(kTblGcsjFrame, 0);
   registry.RegisterObj<TZyQdHzb>(kTblZyQdHzb, 0);
   registry.RegisterObj<TPsClHzb>(kTblPsClHzb, 0);
   registry.RegisterObj<TGcTzb>(kTblGcTzb, 0);
   registry.RegisterObj<TDeepGcxx>(kTblDeepGcxx, 1);
   registry.RegisterObj<TDeepGcxxFrame>(kTblDeepGcxxFrame, 0);
+  registry.RegisterObj<TPsqdclFrame>(kTblPsqdclFrame, 0);
+  registry.RegisterObj<TZivGroup>(kTblZivGroup, 0);
 }
 
 void FinalizeBidDataModule() { FreeDicTableManager(); }

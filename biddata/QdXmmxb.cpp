@@ -1,12 +1,15 @@
 #include "biddata/QdXmmxb.h"
 
 #include <array>
+#include <mutex>
 
+#include "base/core/settings/SysIni.h"
 #include "base/core/streams/Streams.h"
 #include "base/core/text/NumberHelpers.h"
 #include "base/doc/Doc.h"
 #include "biddata/BidFuncs.h"
 #include "biddata/BidLevels.h"
+#include "biddata/ClInfoFrame.h"
 #include "platform/NumberText.h"
 
 namespace {
@@ -63,7 +66,20 @@ TGenTblBase* BidTableOf(TDataPageBase* page) {
   return nullptr;
 }
 
+std::mutex gViewFactoryLock;
+TQdXmmxbViewFactory gViewFactory;
+
+TQdXmmxbViewFactory ViewFactory() {
+  std::lock_guard lock(gViewFactoryLock);
+  return gViewFactory;
+}
+
 }  // namespace
+
+void SetQdXmmxbViewFactory(TQdXmmxbViewFactory factory) {
+  std::lock_guard lock(gViewFactoryLock);
+  gViewFactory = std::move(factory);
+}
 
 TQdXmmxb::TQdXmmxb(TDoc* doc) : TGenTblBase(doc) {
   Filter = "数据文件[*.]|*.";
@@ -91,6 +107,11 @@ TQdXmmxb::TQdXmmxb(TDoc* doc) : TGenTblBase(doc) {
   InitBcclList();
 }
 
+TQdXmmxb::~TQdXmmxb() {
+  if (auto* own = dynamic_cast<IQdXmmxbView*>(FMyView.get())) own->ReleaseTable();
+  if (auto* shown = dynamic_cast<IQdXmmxbView*>(View())) shown->ReleaseTable();
+}
+
 TObject* TQdXmmxb::CreateInstance(TObject* owner) { return new TQdXmmxb(ObjectAs<TDoc>(owner)); }
 
 std::unique_ptr<TStrRec> TQdXmmxb::NewRecord() {
@@ -115,6 +136,90 @@ bool TQdXmmxb::CheckRecIsBccl(const TQdbRec& row) const {
   return false;
 }
 
+// -- View --------------------------------------------------------------------------------------
+
+bool TQdXmmxb::Initial() {
+  const bool result = TGenTblBase::Initial();
+  SetShowLevel(4);
+  SetShowLevel(3);
+  SetShowLevel(2);
+  return result;
+}
+
+std::unique_ptr<ITableView> TQdXmmxb::CreateView(ITableView* owner) {
+  TQdXmmxbViewFactory factory = ViewFactory();
+  std::unique_ptr<IQdXmmxbView> panel = factory ? factory(owner, *this) : nullptr;
+  if (!panel) return TGenTblBase::CreateView(owner);
+  std::unique_ptr<ITableView> made = TGenTblBase::CreateView(panel.get());
+  if (auto* grid = dynamic_cast<IGridView*>(made.get())) {
+    (void)made.release();
+    panel->AdoptGrid(std::unique_ptr<IGridView>(grid));
+  }
+  return panel;
+}
+
+void TQdXmmxb::SetView(ITableView* view) {
+  auto* panel = dynamic_cast<IQdXmmxbView*>(view);
+  FToolPnl = panel ? panel->ToolPanel() : nullptr;
+  FGrid = panel ? panel->Grid() : dynamic_cast<IGridView*>(view);
+  TGenTblBase::SetView(view);
+  if (panel) SetShowGrid(FGrid);
+  if (FToolPnl) FToolPnl->SetVisible(!HideTool);
+}
+
+void TQdXmmxb::ViewDestroyed(ITableView* view) {
+  if (!view) return;
+  if (View() == view) SetView(nullptr);
+  if (FMyView.get() == view) (void)FMyView.release();
+}
+
+void TQdXmmxb::SetViewTitle() {
+  TGenTblBase::SetViewTitle();
+  SetFixCols(3, true, true);
+}
+
+void TQdXmmxb::FormView() {
+  InvalidateLookups();
+  const bool showBccl = RegSysIni().ReadBoolean("system", "ShowBccl", false);
+  for (int32_t i = 0; i < RecCount(); ++i)
+    if (TQdbRec* rec = QdRec(i); rec && CheckRecIsBccl(*rec)) rec->HideRec = !showBccl;
+  TGenTblBase::FormView();
+  if (IGridView* grid = ShowGrid()) grid->SetRowCount(std::max(RowCount() + 2, 20));
+}
+
+bool TQdXmmxb::SetCurPos(int row, int col) {
+  const bool result = TGenTblBase::SetCurPos(row, col);
+  if (auto* owner = OwnerTable()) {
+    TDocMessage message;
+    message.msg = BTM_QDROWCHANGED;
+    message.obj = ObjectAs<TQdbRec>(GetRowRec(row));
+    SendMsgToTable(owner, message);
+  }
+  return result;
+}
+
+bool TQdXmmxb::GetDisplayColor(int row, int col, TColor& font, TColor& back) {
+  bool answer;
+  const auto* rec = ObjectAs<TQdbRec>(GetRowRec(row));
+  const bool highlighted = col >= 1 && ShowCurrentRow() && row == CurRow();
+  if (rec && !highlighted && rec->QdType >= 0 && rec->QdType < int32_t(std::size(kQdKindBackColors))) {
+    font = clBlack;
+    back = kQdKindBackColors[rec->QdType];
+    answer = true;
+  } else {
+    answer = TGenTblBase::GetDisplayColor(row, col, font, back);
+  }
+  return GetCustomDisplayColor(row, col, answer, back, font);
+}
+
+// The colour query has no canvas: the bold font of the current row (while current-row
+// highlighting is off) is set here, before the cell is drawn.
+void TQdXmmxb::OnDrawCell(TCanvas& canvas, int col, int row, const TRect& rect, TGridDrawState state) {
+  if (!(state & gdFixed) && col >= 1 && !ShowCurrentRow() && row == CurRow() && GetRowRec(row))
+    canvas.Font().Style |= fsBold;
+  TGenTblBase::OnDrawCell(canvas, col, row, rect, state);
+}
+
 // -- Numbering and levels ----------------------------------------------------------------------
 
 void TQdXmmxb::ReSetLineNum() {
@@ -124,14 +229,44 @@ void TQdXmmxb::ReSetLineNum() {
     if (TQdbRec* rec = QdRec(i); rec && rec->QdType == 2) rec->Xh = std::to_string(++n);
 }
 
+// Renumbering derives a parent's open or closed state from whether its next row is shown, so a
+// parent hidden inside a closed ancestor reads as closed although its own rows were never
+// closed. Opening such an ancestor shows them all again. So rows of a lower kind are opened
+// first, top-down, each judged by its children once its ancestors are open; then rows of the
+// kind itself are closed bottom-up when their rows show. From a tree whose rows are all
+// reachable this is the same as visiting the rows once from the last to the first.
 void TQdXmmxb::SetShowLevel(int32_t kind) {
   ReSetLineNum();
   if (kind <= 0) return;
-  for (int32_t i = RecCount() - 1; i >= 0; --i) {
+  const int32_t count = RecCount();
+  auto childShown = [&](int32_t i, const TQdbRec& rec) -> int {
+    const TQdbRec* next = QdRec(i + 1);
+    if (!next || next->deep <= rec.deep) return -1;  // no rows of its own
+    return next->Showable() ? 1 : 0;
+  };
+  for (int32_t i = 0; i < count; ++i) {
     TQdbRec* rec = QdRec(i);
-    if (!rec) continue;
-    if ((rec->QdType < kind && rec->status == dsClose) || (rec->QdType == kind && rec->status == dsExpand))
+    if (!rec || rec->QdType >= kind) continue;
+    const int shown = childShown(i, *rec);
+    if (shown < 0) continue;
+    if (shown) {
+      rec->status = dsExpand;
+    } else {
+      rec->status = dsClose;
       TogExpandStatus(rec);
+    }
+  }
+  for (int32_t i = count - 1; i >= 0; --i) {
+    TQdbRec* rec = QdRec(i);
+    if (!rec || rec->QdType != kind) continue;
+    const int shown = childShown(i, *rec);
+    if (shown < 0) continue;
+    if (shown) {
+      rec->status = dsExpand;
+      TogExpandStatus(rec);
+    } else {
+      rec->status = dsClose;
+    }
   }
   FormView();
 }
@@ -168,8 +303,8 @@ bool TQdXmmxb::EnWordBreak(int32_t) { return false; }
 // -- Lookups -------------------------------------------------------------------------------------
 
 void TQdXmmxb::InvalidateLookups() {
-  FClbIndex.Reset();
   FGchzbIndex.Reset();
+  FDjjsbIndex.Reset();
 }
 
 TGenTblBaseRec* TQdXmmxb::Lookup(TRowIndex& index, TDataPageBase* page, std::string_view prop, const std::string& key) {
@@ -199,9 +334,41 @@ TGenTblBaseRec* TQdXmmxb::Lookup(TRowIndex& index, TDataPageBase* page, std::str
 }
 
 TGenTblBaseRec* TQdXmmxb::GetRelatedClRec(const TQdbRec& row) {
+  TDataPageBase* page = ParentDoc() ? ParentDoc()->TableByName("Q_CLB") : nullptr;
+  TRcjhzb* resources = ObjectAs<TRcjhzb>(page);
+  if (auto* frame = ObjectAs<TClInfoFrame>(page)) resources = frame->Clb();
+  return resources ? resources->GetRcjRecByCldm(row.Xmbm) : nullptr;
+}
+
+TDataPageBase* TQdXmmxb::ProgramClassTable() {
+  // The frame is known by its table type, which only the unit-price program frame takes; its
+  // class table is its sub-table 0.
+  auto classesIn = [](TDoc* doc) -> TDataPageBase* {
+    TDataPageBase* page = doc ? doc->TableByName("Q_ZHDJJSB") : nullptr;
+    return page && page->TableType() == kTblZhdjjsbFrame ? page->GetSubTable(0) : nullptr;
+  };
   TDoc* doc = ParentDoc();
   if (!doc) return nullptr;
-  return Lookup(FClbIndex, doc->TableByName("Q_CLB"), "Cldm", row.Xmbm);
+  if (TDataPageBase* own = classesIn(doc)) return own;
+  // The parent itself is not searched: the search starts at the grandparent.
+  TDoc* parent = GetParentDoc(doc);
+  if (!parent || parent == doc) return nullptr;
+  TDoc* at = GetParentDoc(parent);
+  if (at == parent) return nullptr;
+  // Each step goes to a lower level, so the walk ends; the guard keeps a broken tree finite.
+  for (int steps = 0; at && steps <= kMaxRecDeep + 1; ++steps) {
+    if (TDataPageBase* found = classesIn(at)) return found;
+    if (at->Level <= 0) break;
+    TDoc* next = GetParentDoc(at);
+    if (next == at) break;
+    at = next;
+  }
+  return nullptr;
+}
+
+TGenTblBaseRec* TQdXmmxb::GetRelatedDjjsbRec(const TQdbRec& row) {
+  TDataPageBase* classes = ProgramClassTable();
+  return classes ? Lookup(FDjjsbIndex, classes, "FlId", row.Djgcwj) : nullptr;
 }
 
 double TQdXmmxb::ProjectCostTotal() {
@@ -230,6 +397,10 @@ std::string TQdXmmxb::GetDisplayData(int row, int col) {
       if (dataCol == 2) return r ? "  " + field("Clmc") + " " + field("Gg") : std::string("材料未找到");
       return field(dataCol == 3 ? "Dw" : "Scj");
     }
+  }
+  if (rec->QdType == 3 && dataCol == kQdProgramCol) {
+    if (TGenTblBaseRec* program = GetRelatedDjjsbRec(*rec)) return program->GetValueByName("Mc");
+    return TGenTblBase::GetDisplayData(row, col);
   }
   if (rec->QdType == 2 && dataCol == kQdShareCol) {
     const double total = ProjectCostTotal();
@@ -274,20 +445,58 @@ int32_t TQdXmmxb::RecGetDeclCount(int32_t index) const {
   return rec ? rec->Clmx().Count() : 0;
 }
 
-std::string TQdXmmxb::RecGetDecldm(int32_t index, int32_t i) const {
+const TQdbRec* TQdXmmxb::DeclEntry(int32_t index, int32_t i) const {
   const TQdbRec* rec = QdRec(index);
-  if (!rec || i < 0 || i >= rec->Clmx().Count()) return {};
-  const auto* entry = rec->Clmx().ItemAs<TQdbRec>(i);
+  if (!rec || i < 0 || i >= rec->Clmx().Count()) return nullptr;
+  return rec->Clmx().ItemAs<TQdbRec>(i);
+}
+
+std::string TQdXmmxb::RecGetDecldm(int32_t index, int32_t i) const {
+  const TQdbRec* entry = DeclEntry(index, i);
   return entry ? entry->Xmbm : std::string();
 }
 
 std::string TQdXmmxb::DeclResourceText(int32_t index, int32_t i, std::string_view prop) {
-  const TQdbRec* rec = QdRec(index);
-  if (!rec || i < 0 || i >= rec->Clmx().Count()) return {};
-  const auto* entry = rec->Clmx().ItemAs<TQdbRec>(i);
+  const TQdbRec* entry = DeclEntry(index, i);
   TGenTblBaseRec* r = entry ? GetRelatedClRec(*entry) : nullptr;
   const TRecProp* p = r ? r->PropTable().Find(prop) : nullptr;
   return p ? p->GetText(*r) : std::string();
+}
+
+double TQdXmmxb::EvalReal(const std::string& text) {
+  if (text.empty()) return 0;
+  try {
+    return GetExpValue(text).AsDouble();
+  } catch (const std::exception&) {
+    return 0;  // a result that is no number counts as 0
+  }
+}
+
+double TQdXmmxb::RecGetDeclsl(int32_t index, int32_t i) {
+  const TQdbRec* entry = DeclEntry(index, i);
+  return entry ? EvalReal(entry->Gcl) : 0;
+}
+
+double TQdXmmxb::RecGetDeclhl(int32_t index, int32_t i) {
+  const TQdbRec* entry = DeclEntry(index, i);
+  return entry ? EvalReal(entry->Xhl) : 0;
+}
+
+double TQdXmmxb::RecGetDecldej(int32_t index, int32_t i) { return EvalReal(DeclResourceText(index, i, "Dej")); }
+double TQdXmmxb::RecGetDeclysj(int32_t index, int32_t i) { return EvalReal(DeclResourceText(index, i, "Ysj")); }
+
+int32_t TQdXmmxb::RecFjfyCount(int32_t index) {
+  const TQdbRec* rec = QdRec(index);
+  const TGenTblBaseRec* program = rec ? GetRelatedDjjsbRec(*rec) : nullptr;
+  return program ? static_cast<int32_t>(program->childs.size()) : 0;
+}
+
+std::string TQdXmmxb::RecFjfyRHDLCells(int32_t index, int32_t line, int32_t col) {
+  const TQdbRec* rec = QdRec(index);
+  const TGenTblBaseRec* program = rec ? GetRelatedDjjsbRec(*rec) : nullptr;
+  if (!program || line < 0 || line >= static_cast<int32_t>(program->childs.size())) return {};
+  const TStrRec* lineRec = program->childs[static_cast<size_t>(line)].get();
+  return lineRec ? lineRec->GetValue(col) : std::string();
 }
 
 std::string TQdXmmxb::RecGetDeclmc(int32_t index, int32_t i) { return DeclResourceText(index, i, "Clmc"); }
@@ -348,6 +557,18 @@ bool TQdXmmxb::ExpGetFunc(const std::string& name, TVarList& params, Variant& va
     value = Variant(RecGetDeclmc(params[0].AsInteger(), params[1].AsInteger()));
   } else if (name == "RECGETDECLDW" && n == 2) {
     value = Variant(RecGetDecldw(params[0].AsInteger(), params[1].AsInteger()));
+  } else if (name == "RECGETDECLSL" && n == 2) {
+    value = Variant(RecGetDeclsl(params[0].AsInteger(), params[1].AsInteger()));
+  } else if (name == "RECGETDECLHL" && n == 2) {
+    value = Variant(RecGetDeclhl(params[0].AsInteger(), params[1].AsInteger()));
+  } else if (name == "RECGETDECLDEJ" && n == 2) {
+    value = Variant(RecGetDecldej(params[0].AsInteger(), params[1].AsInteger()));
+  } else if (name == "RECGETDECLYSJ" && n == 2) {
+    value = Variant(RecGetDeclysj(params[0].AsInteger(), params[1].AsInteger()));
+  } else if (name == "RECFJFYCOUNT" && n == 1) {
+    value = Variant(RecFjfyCount(params[0].AsInteger()));
+  } else if (name == "RECFJFYRHDLCELLS" && n == 3) {
+    value = Variant(RecFjfyRHDLCells(params[0].AsInteger(), params[1].AsInteger(), params[2].AsInteger()));
   } else {
     return TGenTblBase::ExpGetFunc(name, params, value);
   }

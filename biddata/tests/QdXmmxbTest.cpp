@@ -13,15 +13,23 @@
 #include "biddata/BidRecords.h"
 #include "biddata/ClInfoFrame.h"
 #include "biddata/DeepGcxxFrame.h"
-#include "biddata/ZhdjjsbFrame.h"
+#include "biddata/GcsjFrame.h"
 #include "biddata/GenFyb.h"
 #include "biddata/ProjectInfoTables.h"
+#include "biddata/PsqdclFrame.h"
 #include "biddata/QdXmmxb.h"
 #include "biddata/ResourceTables.h"
 #include "biddata/SummaryTables.h"
 #include "biddata/UnitPriceTables.h"
+#include "biddata/ZhdjjsbFrame.h"
+#include "biddata/ZivGroup.h"
+#include "base/core/settings/SysIni.h"
+#include "testsupport/RecordingGridView.h"
+#include "testsupport/TestFolders.h"
 
 namespace {
+
+using testing_support::TempUserFolders;
 
 // A fee line with a name and an amount, as the project summary holds them.
 class TFeeLine : public TFieldRecord<TFeeLine, TGenTblBaseRec> {
@@ -38,6 +46,69 @@ public:
 
 private:
   static void BuildPropTable(TRecPropTable& table) { table.AddFields<TFeeLine>(0); }
+};
+
+// A unit-price program class with its identifier and name; its program lines are its children.
+class TProgramClass : public TFieldRecord<TProgramClass, TGenTblBaseRec> {
+  LUMTREX_CLASS(TProgramClass, TGenTblBaseRec)
+  LUMTREX_REC_PROPS(TProgramClass, TGenTblBaseRec)
+public:
+  template <class V>
+  static void Fields(V& v) {
+    v.Elem("FlId", &Self::FlId);
+    v.Elem("Mc", &Self::Mc);
+  }
+  std::string FlId;
+  std::string Mc;
+  // A program line whose columns 1 and 2 hold the texts.
+  void AddLine(const std::string& a, const std::string& b) {
+    auto line = std::make_unique<TGenTblBaseRec>();
+    line->SetColCount(3);
+    line->SetValue(1, a);
+    line->SetValue(2, b);
+    childs.push_back(std::move(line));
+  }
+
+private:
+  static void BuildPropTable(TRecPropTable& table) { table.AddFields<TProgramClass>(0); }
+};
+
+// A page of the unit-price program frame's table type holding its class table as sub-table 0.
+class TProgramFrame : public TGenTblBase {
+  LUMTREX_CLASS(TProgramFrame, TGenTblBase)
+public:
+  explicit TProgramFrame(TDoc* doc) : TGenTblBase(doc), Classes(std::make_unique<TGenTblBase>(doc)) {
+    SetTableType(kTblZhdjjsbFrame);
+    SetTableName("Q_ZHDJJSB");
+  }
+  static TObject* CreateInstance(TObject* owner) { return new TProgramFrame(ObjectAs<TDoc>(owner)); }
+  TDataPageBase* GetSubTable(int index) override { return index == 0 ? Classes.get() : nullptr; }
+  int32_t GetTableCount() override { return 1; }
+  TProgramClass& AddClass(const std::string& id, const std::string& name) {
+    auto rec = std::make_unique<TProgramClass>();
+    rec->FlId = id, rec->Mc = name;
+    TProgramClass* raw = rec.get();
+    Classes->recs()->Add(std::move(rec));
+    Classes->RowsChanged();
+    return *raw;
+  }
+  std::unique_ptr<TGenTblBase> Classes;
+};
+
+// An owner table that records the messages it and its sub-table hear.
+class TRecordingOwner : public TGenTblBase {
+  LUMTREX_CLASS(TRecordingOwner, TGenTblBase)
+public:
+  TRecordingOwner() : TGenTblBase(nullptr) {}
+  static TObject* CreateInstance(TObject*) { return new TRecordingOwner(); }
+  int32_t DispatchMsg(TDataPageBase*, TDocMessage& message) override {
+    Heard.emplace_back(message.msg, message.obj);
+    return 0;
+  }
+  TDataPageBase* GetSubTable(int index) override { return index == 0 ? Sub : nullptr; }
+  int32_t GetTableCount() override { return Sub ? 1 : 0; }
+  std::vector<std::pair<int32_t, TObject*>> Heard;
+  TDataPageBase* Sub = nullptr;
 };
 
 template <class TRec>
@@ -66,7 +137,7 @@ struct TProjectFixture {
   TDoc* root;
   TDoc* unit;
   TGenTblBase* gchzb;
-  TGenTblBase* clb;
+  TRcjhzb* clb;
   TQdXmmxb* bill;
   TProjectFixture() {
     auto add = [&](int32_t level) {
@@ -79,9 +150,9 @@ struct TProjectFixture {
     auto fee = std::make_unique<TGenTblBase>(root);
     fee->SetTableName("Q_GCHZB");
     gchzb = static_cast<TGenTblBase*>(root->AddTable(std::move(fee)));
-    auto res = std::make_unique<TGenTblBase>(unit);
+    auto res = std::make_unique<TRcjhzb>(unit);
     res->SetTableName("Q_CLB");
-    clb = static_cast<TGenTblBase*>(unit->AddTable(std::move(res)));
+    clb = static_cast<TRcjhzb*>(unit->AddTable(std::move(res)));
     auto qd = std::make_unique<TQdXmmxb>(unit);
     qd->SetTableName("QDMX");
     bill = static_cast<TQdXmmxb*>(unit->AddTable(std::move(qd)));
@@ -261,6 +332,232 @@ TEST(QdXmmxb, NumberingLevelsAndMaterialLists) {
   EXPECT_EQ(table.GetChildCount(*row(0)), 2);
 }
 
+// A project of three levels: the total document holds the program frame the unit's quota rows
+// name; the single-project document between them may hold one of its own.
+struct TProgramFixture {
+  TAllDoc set;
+  TDoc* root;
+  TDoc* single;
+  TDoc* unit;
+  TQdXmmxb* bill;
+  TProgramFixture() {
+    auto add = [&](int32_t level) {
+      auto d = std::make_unique<TDoc>();
+      d->Level = level;
+      return set.AddDoc(std::move(d));
+    };
+    root = add(0);
+    single = add(1);
+    unit = add(2);
+    auto qd = std::make_unique<TQdXmmxb>(unit);
+    qd->SetTableName("QDMX");
+    bill = static_cast<TQdXmmxb*>(unit->AddTable(std::move(qd)));
+  }
+  TProgramFrame& Frame(TDoc* doc) {
+    return *static_cast<TProgramFrame*>(doc->AddTable(std::make_unique<TProgramFrame>(doc)));
+  }
+  std::string Show(int i, int col) {
+    return bill->GetDisplayData(bill->GetRecRow(bill->RecByIndex(i)), bill->GetDisplayNum(col));
+  }
+};
+
+TEST(QdXmmxb, AQuotaRowShowsItsProgramClassFoundUpTheProjectTree) {
+  TProgramFixture p;
+  AddQd(*p.bill, 1, 3, "D1", "定额").Djgcwj = "2";
+  AddQd(*p.bill, 1, 3, "D2", "定额").Djgcwj = "x";
+  AddQd(*p.bill, 1, 2, "Q1", "清单").Djgcwj = "2";
+  p.bill->ReSetLineNum();
+  EXPECT_EQ(p.Show(0, kQdProgramCol), "2");  // no frame anywhere: the stored value
+  TProgramFrame& top = p.Frame(p.root);
+  top.AddClass("1", "建筑工程");
+  TProgramClass& second = top.AddClass("2", "装饰工程");
+  top.AddClass("2", "重复");
+  second.AddLine("人工费", "RGF");
+  second.AddLine("材料费", "CLF");
+  EXPECT_EQ(p.Show(0, kQdProgramCol), "装饰工程");  // the first class of that identifier
+  EXPECT_EQ(p.Show(1, kQdProgramCol), "x");          // identifier not found
+  EXPECT_EQ(p.Show(2, kQdProgramCol), "2");          // only quota rows look it up
+  // The single-project document (the parent) is not searched; the unit's own frame wins.
+  p.Frame(p.single).AddClass("2", "单项的");
+  EXPECT_EQ(p.Show(0, kQdProgramCol), "装饰工程");
+  p.Frame(p.unit).AddClass("2", "本工程的");
+  EXPECT_EQ(p.Show(0, kQdProgramCol), "本工程的");
+  p.unit->DeleteTable(p.unit->TableByName("Q_ZHDJJSB"));
+  p.bill->InvalidateLookups();
+
+  // The program lines of the row's class, through the script functions.
+  struct TCall { const char* name; std::vector<Variant> args; std::string expect; };
+  const TCall calls[] = {
+      {"RECFJFYCOUNT", {Variant(0)}, "2"},
+      {"RECFJFYCOUNT", {Variant(1)}, "0"},
+      {"RECFJFYCOUNT", {Variant(9)}, "0"},
+      {"RECFJFYRHDLCELLS", {Variant(0), Variant(1), Variant(1)}, "材料费"},
+      {"RECFJFYRHDLCELLS", {Variant(0), Variant(0), Variant(2)}, "RGF"},
+      {"RECFJFYRHDLCELLS", {Variant(0), Variant(2), Variant(1)}, ""},
+      {"RECFJFYRHDLCELLS", {Variant(1), Variant(0), Variant(1)}, ""},
+  };
+  for (const TCall& c : calls) {
+    TVarList args(c.args.begin(), c.args.end());
+    Variant out;
+    ASSERT_TRUE(p.bill->ExpGetFunc(c.name, args, out)) << c.name;
+    EXPECT_EQ(out.AsString(), c.expect) << c.name << " " << c.args[0].AsString();
+  }
+  // Identifiers are compared exactly.
+  TQdbRec& lower = AddQd(*p.bill, 1, 3, "D3", "定额");
+  lower.Djgcwj = "A";
+  top.AddClass("a", "小写");
+  EXPECT_EQ(p.bill->GetRelatedDjjsbRec(lower), nullptr);
+  // A wrong argument count goes to the inherited functions, which do not know the name.
+  TVarList one{Variant(0)};
+  Variant out;
+  EXPECT_FALSE(p.bill->ExpGetFunc("RECFJFYRHDLCELLS", one, out));
+}
+
+TEST(QdXmmxb, MaterialQuantitiesAndPricesEvaluateAsExpressions) {
+  TProjectFixture p;
+  TRcjRec& cement = p.AddResource("C1", "水泥", "", "t", "480");
+  cement.Dej = "10+5";
+  cement.Ysj = "不是数";
+  AddQd(*p.bill, 1, 2, "Q1", "清单");
+  AddQd(*p.bill, 2, 3, "D1", "定额");
+  AddQd(*p.bill, 3, 4, "C1", "", "1.5").Xhl = "2*3";
+  AddQd(*p.bill, 2, 3, "D2", "定额");
+  AddQd(*p.bill, 3, 4, "C1", "", "2.25");
+  AddQd(*p.bill, 3, 4, "C8", "", "abc");
+  p.bill->ReFormClData();
+  struct TCase { const char* fn; int index; int i; double expect; };
+  const TCase cases[] = {
+      {"RECGETDECLSL", 0, 0, 3.75}, {"RECGETDECLSL", 1, 0, 1.5},  {"RECGETDECLHL", 1, 0, 6},
+      {"RECGETDECLDEJ", 0, 0, 15},  {"RECGETDECLYSJ", 0, 0, 0},   {"RECGETDECLDEJ", 0, 1, 0},
+      {"RECGETDECLSL", 0, 1, 0},    {"RECGETDECLSL", 0, 2, 0},    {"RECGETDECLSL", -1, 0, 0},
+  };
+  for (const TCase& c : cases) {
+    TVarList args{Variant(c.index), Variant(c.i)};
+    Variant out;
+    ASSERT_TRUE(p.bill->ExpGetFunc(c.fn, args, out)) << c.fn;
+    EXPECT_DOUBLE_EQ(out.AsDouble(), c.expect) << c.fn << " " << c.index << " " << c.i;
+  }
+}
+
+TEST(QdXmmxb, RowKindsGiveTheirColoursUnderTheCellAttributes) {
+  TQdXmmxb table(nullptr);
+  for (int kind = 0; kind <= 4; ++kind) AddQd(table, 1, kind, "K" + std::to_string(kind));
+  table.ReSetLineNum();
+  auto colour = [&](int i, int col, TColor& font, TColor& back) {
+    font = 0x123456, back = 0x654321;
+    return table.GetDisplayColor(table.GetRecRow(table.RecByIndex(i)), col, font, back);
+  };
+  const TColor expected[] = {0xC2CDFE, 0xFDFBD8, 0xFFECF5, 0xE1FFE1};
+  TColor font, back;
+  for (int kind = 0; kind < 4; ++kind) {
+    EXPECT_TRUE(colour(kind, 2, font, back)) << kind;
+    EXPECT_EQ(back, expected[kind]) << kind;
+    EXPECT_EQ(font, clBlack) << kind;
+  }
+  colour(4, 2, font, back);  // a material row keeps the bid table's colours
+  for (TColor c : expected) EXPECT_NE(back, c);
+  // Current-row highlighting wins from column 1 on; column 0 keeps the kind's colour.
+  table.SetShowCurrentRow(true);
+  table.SetCurPos(table.GetRecRow(table.RecByIndex(1)), 2);
+  EXPECT_TRUE(colour(1, 2, font, back));
+  EXPECT_EQ(back, kBidCurrentRowBackColor);
+  EXPECT_EQ(font, 0xFFFFFFu);
+  colour(1, 0, font, back);
+  EXPECT_EQ(back, expected[1]);
+  // A cell attribute is applied last.
+  table.QdRec(2)->SetCellCount(98);
+  table.QdRec(2)->GetCellAttribs(3)->BackColor = 0x0000FF;
+  EXPECT_TRUE(colour(2, table.GetDisplayNum(3), font, back));
+  EXPECT_EQ(back, 0x0000FFu);
+  EXPECT_EQ(font, clBlack);
+}
+
+TEST(QdXmmxb, TheCurrentRowIsAnnouncedToTheOwnerAndItsSubTables) {
+  TRecordingOwner owner;
+  TQdXmmxb table(nullptr);
+  owner.Sub = &table;
+  table.SetOwnerTable(&owner);
+  TQdbRec& item = AddQd(table, 1, 2, "Q1", "清单");
+  table.ReSetLineNum();
+  table.SetCurPos(table.GetRecRow(&item), 2);
+  ASSERT_EQ(owner.Heard.size(), 1u);
+  EXPECT_EQ(owner.Heard[0], (std::pair<int32_t, TObject*>{BTM_QDROWCHANGED, &item}));
+  table.SetCurPos(table.RowCount() + 5, 2);  // a grid row without a record
+  ASSERT_EQ(owner.Heard.size(), 2u);
+  EXPECT_EQ(owner.Heard[1].second, nullptr);
+  table.SetOwnerTable(nullptr);
+  table.SetCurPos(1, 1);  // without an owner nothing is sent
+  EXPECT_EQ(owner.Heard.size(), 2u);
+}
+
+TEST(QdXmmxb, FormingTheViewHidesSupplementaryMaterialsUnlessTheSettingShowsThem) {
+  TempUserFolders folders;
+  TRecordingGridView view;
+  TQdXmmxb table(nullptr);
+  AddQd(table, 1, 2, "Q1", "清单");
+  AddQd(table, 2, 4, "SC2015_BCCL");
+  AddQd(table, 2, 4, "C1");
+  AddQd(table, 2, 3, "SC2015_BCCL");  // not a material row: never hidden
+  table.SetView(&view);
+  table.Initial();
+  table.SetShowLevel(4);
+  EXPECT_TRUE(table.QdRec(1)->HideRec);
+  EXPECT_FALSE(table.QdRec(2)->HideRec);
+  EXPECT_FALSE(table.QdRec(3)->HideRec);
+  EXPECT_EQ(table.RowCount(), 3);
+  EXPECT_EQ(view.RowCount(), 20);  // at least 20 grid rows
+  RegSysIni().WriteBoolean("SYSTEM", "SHOWBCCL", true);
+  table.FormView();
+  EXPECT_FALSE(table.QdRec(1)->HideRec);
+  EXPECT_EQ(table.RowCount(), 4);
+  for (int i = 0; i < 30; ++i) AddQd(table, 1, 2, "Q" + std::to_string(i));
+  table.FormView();
+  EXPECT_EQ(view.RowCount(), table.RowCount() + 2);
+  table.SetViewTitle();
+  EXPECT_EQ(view.FixedCols(), 3);
+  table.SetView(nullptr);
+}
+
+TEST(QdXmmxb, InitialShowsDivisionsAndCollapsedBillItems) {
+  TQdXmmxb table(nullptr);
+  AddQd(table, 1, 1, "A", "分部");
+  AddQd(table, 2, 2, "Q1", "清单");
+  AddQd(table, 3, 3, "D1", "定额");
+  AddQd(table, 4, 4, "C1");
+  table.ReSetLineNum();
+  table.SetShowLevel(0);  // only renumbers
+  for (int i = 0; i < 3; ++i) EXPECT_NE(table.QdRec(i)->status, dsClose) << i;
+  EXPECT_TRUE(table.Initial());
+  EXPECT_EQ(table.QdRec(0)->status, dsExpand);
+  EXPECT_EQ(table.QdRec(1)->status, dsClose);
+  EXPECT_TRUE(table.QdRec(1)->Showable());
+  EXPECT_FALSE(table.QdRec(2)->Showable());
+}
+
+// A quota row left open inside a closed division reads as closed after renumbering; opening the
+// division for the quota level must still leave its materials hidden.
+TEST(QdXmmxb, ShowingALevelAfterACoarserOneClosesTheLevelsRows) {
+  TQdXmmxb table(nullptr);
+  AddQd(table, 1, 1, "A", "分部");
+  AddQd(table, 2, 2, "Q1", "清单");
+  AddQd(table, 3, 3, "D1", "定额");
+  AddQd(table, 4, 4, "C1");
+  AddQd(table, 2, 2, "Q2", "清单");
+  AddQd(table, 1, 1, "B", "分部");
+  AddQd(table, 2, 2, "Q3", "清单");
+  table.Initial();
+  struct TStep { int kind; int rows; };
+  const TStep steps[] = {{4, 7}, {1, 2}, {3, 6}, {2, 5}, {4, 7}, {2, 5}, {1, 2}, {4, 7}};
+  for (const TStep& step : steps) {
+    table.SetShowLevel(step.kind);
+    EXPECT_EQ(table.RowCount(), step.rows) << "level " << step.kind;
+    for (int i = 0; i < table.RecCount(); ++i) {
+      const TQdbRec* rec = table.QdRec(i);
+      EXPECT_EQ(rec->Showable(), rec->QdType <= step.kind) << "level " << step.kind << " row " << i;
+    }
+  }
+}
+
 TEST(QdXmmxb, StreamFormAndCopiesKeepTheSwitches) {
   TQdXmmxb table(nullptr);
   table.HideCldm = false;
@@ -300,9 +597,10 @@ TEST(QdXmmxb, RegisteredUnderItsTableType) {
                        positionOf(TPbMxb::StaticClass()),      positionOf(TRcjfl::StaticClass()),
                        positionOf(TZhdjJsflTbl::StaticClass()), positionOf(TZhdjjsbTbl::StaticClass()),
                        positionOf(TGenFyb::StaticClass()),     positionOf(TQdXmmxb::StaticClass()),
-                       positionOf(TZyQdHzb::StaticClass()),    positionOf(TPsClHzb::StaticClass()),
-                       positionOf(TGcTzb::StaticClass()),      positionOf(TDeepGcxx::StaticClass()),
-                       positionOf(TDeepGcxxFrame::StaticClass())};
+                       positionOf(TGcsjFrame::StaticClass()),  positionOf(TZyQdHzb::StaticClass()),
+                       positionOf(TPsClHzb::StaticClass()),    positionOf(TGcTzb::StaticClass()),
+                       positionOf(TDeepGcxx::StaticClass()),   positionOf(TDeepGcxxFrame::StaticClass()),
+                       positionOf(TPsqdclFrame::StaticClass()), positionOf(TZivGroup::StaticClass())};
   EXPECT_GE(order[0], 0);
   for (size_t i = 1; i < std::size(order); ++i) EXPECT_GT(order[i], order[i - 1]) << i;
   FinalizeBidDataModule();
