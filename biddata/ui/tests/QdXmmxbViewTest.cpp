@@ -100,7 +100,9 @@ TEST_F(QdXmmxbViewTest, TheLevelButtonsSitAboveTheGridAndShowTheirLevel) {
   image.save(PngPath(QStringLiteral("QdXmmxbView")));
   auto pixel = [&](int row) {
     const TRect r = gridView->CellRect(4, row);
-    return image.pixelColor(grid->geometry().left() + r.Left + 3, grid->geometry().top() + r.Top + 3);
+    // The middle of the cell: the current column's range frame runs along its left edge.
+    return image.pixelColor(grid->geometry().left() + (r.Left + r.Right) / 2,
+                            grid->geometry().top() + r.Top + 3);
   };
   EXPECT_EQ(pixel(5), Rgb(0xFDFBD8));
   EXPECT_EQ(pixel(2), Rgb(0xFFECF5));

@@ -169,6 +169,7 @@ TEST(ObjHost, HostNamesAndExtensionFunctions) {
 TEST(ObjHost, RunMacroSetObjectAndLibraries) {
   World w;
   TMacro m;
+  TMacro fresh;  // outlives the host, which lets go of its interpreter when it goes
   TObjDebugMacro host;
   host.SetMacro(&m);
   m.SetMacros({"FUNCTION ONE()", "RETURN 1", "FUNCTION ZERO()", "RETURN 0", "FUNCTION NONE()", "X := 1"});
@@ -188,7 +189,6 @@ TEST(ObjHost, RunMacroSetObjectAndLibraries) {
     std::ofstream f(lib);
     f << "FUNCTION Other()\r\nRETURN 1\r\n";
   }
-  TMacro fresh;
   host.SetMacro(&fresh);
   EXPECT_TRUE(host.SetLibary(lib.string()));
   EXPECT_FALSE(host.SetLibary((std::filesystem::path(dir.Path()) / "missing.mas").string()));

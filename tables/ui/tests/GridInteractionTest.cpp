@@ -24,12 +24,12 @@ namespace {
 
 // A grid table of 5 columns and 20 data rows in a host window, the grid filling the host.
 struct HostedTable {
+  QApplication& app = EnsureQtApp();  // before the first widget member
   QWidget host;
   TGridTableView* view;
   TTestGridTable table;
   std::vector<std::string> posted;
   explicit HostedTable(bool rangeEdit = false, QSize size = {460, 300}) {
-    EnsureQtApp();
     host.resize(size);
     view = new TGridTableView(&host);
     view->setGeometry(0, 0, size.width(), size.height());
