@@ -12,6 +12,7 @@
 #include "base/doc/MemoRecords.h"
 #include "base/doc/ObjManager.h"
 #include "base/doc/storage/ZipStorage.h"
+#include "testsupport/RecordingGridView.h"
 #include "testsupport/RecordingUiServices.h"
 #include "testsupport/TestFolders.h"
 
@@ -530,6 +531,38 @@ TEST_F(GridMemoTest, ScriptFunctionsReachTheStoresWithTheirArgumentCounts) {
   ASSERT_TRUE(t.ExpGetFunc("CLEARAMENDMENT", none, cleared));
   EXPECT_TRUE(cleared.AsBoolean());
   EXPECT_EQ(t.AmendmentCount(3, 1), -1);
+}
+
+}  // namespace
+
+namespace {
+
+// Without a script hint a cell's hint is its amendment text while amendments are recorded.
+TEST_F(GridMemoTest, HintsFallBackToTheCellsAmendments) {
+  TMemoGridTable& t = *table;
+  t.SetCell(2, 1, "10");
+  t.SetInAmendment(true);
+  t.Edit(2, 1, "12");
+  ASSERT_EQ(t.AmendmentCount(2, 1), 2);
+  TRecordingGridView view;
+  view.SetRowCount(8);
+  t.SetView(&view);
+  t.SetHintStyle(THintStyle::hsRowCol);
+  const int col = t.GetDisplayNum(1);
+  const TRect r = view.CellRect(col, 2);
+  std::string hint;
+  int id = 0;
+  t.GetCellHint(r.Left + 2, r.Top + 2, hint, id);
+  EXPECT_FALSE(hint.empty());
+  EXPECT_EQ(hint, t.AmendmentText(2, 1));
+
+  // Outside amendment mode a cell without a remark has no hint.
+  t.SetInAmendment(false);
+  hint = "old";
+  id = 0;
+  t.GetCellHint(r.Left + 2, r.Top + 2, hint, id);
+  EXPECT_EQ(hint, "");
+  t.SetView(nullptr);
 }
 
 }  // namespace
