@@ -59,7 +59,7 @@ public:
   // The rows become copies of the child lines of the table's data object, in order.
   void ReformData();
   // A line whose code names a level-1 resource of RelatedClb shows that resource's name and
-  // specification (grid column 2), unit (3) and market price (4).
+  // model and size (grid column 2), unit (3) and market price (4).
   std::string GetDisplayData(int row, int col) override;
   bool GetDisplayColor(int row, int col, TColor& font, TColor& back) override;
   void SetViewTitle() override;
