@@ -100,7 +100,7 @@ TEST_F(QdXmmxbViewTest, TheLevelButtonsSitAboveTheGridAndShowTheirLevel) {
   image.save(PngPath(QStringLiteral("QdXmmxbView")));
   auto pixel = [&](int row) {
     const TRect r = gridView->CellRect(4, row);
-    // The middle of the cell: the current column's range frame runs along its left edge.
+    // The middle of the cell: the line after the fixed columns runs along the left edge.
     return image.pixelColor(grid->geometry().left() + (r.Left + r.Right) / 2,
                             grid->geometry().top() + r.Top + 3);
   };
