@@ -242,3 +242,19 @@ TEST_F(BlankProjectTest, TemplatesReadBackAsTheSameDocumentsAndMatchTheCommitted
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(BlankProjectTest, TheResourceSummaryHidesItsColumnsAndRelabelsCodeAndPrice) {
+  TGenTblBase* clb = Table("Q_CLB", 0);
+  ASSERT_NE(clb, nullptr);
+  EXPECT_EQ(clb->Head.Name, "工料机汇总");
+  EXPECT_EQ(clb->GetFieldByID(1)->Displaylabel, "代码");
+  EXPECT_EQ(clb->GetFieldByID(7)->Displaylabel, "材料单价");
+  std::vector<int> hidden = {8, 9, 10, 11, 12, 14, 20, 21};
+  for (int c : Range(30, 35)) hidden.push_back(c);
+  for (int c : hidden) EXPECT_LT(clb->GetDisplayNum(c), 0) << c;
+  for (int c : {1, 2, 7, 13, 15}) EXPECT_GE(clb->GetDisplayNum(c), 0) << c;
+}
+
+}  // namespace
