@@ -45,3 +45,11 @@ void TBidFrame::AssignFrom(const TDataPageBase* source) {
 void TBidFrame::FinishLoad() {
   if (TGenTblBase* table = LoadFinishedTable()) table->FinishLoad();
 }
+
+void TBidFrame::FormDestroyed(ITableView* form) {
+  if (!form) return;
+  if (FMyView.get() == form) (void)FMyView.release();
+  if (View() != form) return;
+  SetView(nullptr);
+  FreeView();
+}

@@ -35,6 +35,9 @@ public:
   ~TBidFrame() override;
   static TObject* CreateInstance(TObject*) { return nullptr; }
 
+  // A form the window side made is going away: the frame lets go of it and of its sub-views.
+  void FormDestroyed(ITableView* form);
+
   // -- The loader's table: a frame holds no rows of its own ------------------------------------
   int32_t BidTableType() const override { return TableType(); }
   std::string BidTableName() const override { return TableName; }

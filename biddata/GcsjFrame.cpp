@@ -46,14 +46,6 @@ void TGcsjFrame::SetView(ITableView* view) {
   if (auto* form = dynamic_cast<IFrmQdInfo*>(view)) form->SetTable(this);
 }
 
-void TGcsjFrame::FormDestroyed(ITableView* form) {
-  if (!form) return;
-  if (FMyView.get() == form) (void)FMyView.release();
-  if (View() != form) return;
-  SetView(nullptr);
-  FreeView();
-}
-
 void TGcsjFrame::FormView() {
   TBidFrame::FormView();
   if (IFrmQdInfo* form = Form()) {

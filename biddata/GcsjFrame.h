@@ -53,8 +53,6 @@ public:
   TQdbRec* GetQdmxRec(int32_t i) const { return FQdmxTable->QdRec(i); }
   // The form, when the frame's view is one.
   IFrmQdInfo* Form() const { return dynamic_cast<IFrmQdInfo*>(View()); }
-  // A form the window side made is going away: the frame lets go of it and of its sub-views.
-  void FormDestroyed(ITableView* form);
 
   // One sub-table: 0 is the item table; others none.
   TDataPageBase* GetSubTable(int index) override;

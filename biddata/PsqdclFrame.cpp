@@ -68,14 +68,6 @@ void TPsqdclFrame::SetView(ITableView* view) {
   if (auto* form = dynamic_cast<IFrmPsqdclb*>(view)) form->SetTable(this);
 }
 
-void TPsqdclFrame::FormDestroyed(ITableView* form) {
-  if (!form) return;
-  if (FMyView.get() == form) (void)FMyView.release();
-  if (View() != form) return;
-  SetView(nullptr);
-  FreeView();
-}
-
 void TPsqdclFrame::FormView() {
   TBidFrame::FormView();
   FQdmxTable->ReSetLineNum();

@@ -50,8 +50,6 @@ public:
   void SetClmxTable(std::unique_ptr<TRcjhzb> table);
   int32_t QdmxCount() const { return FQdmxTable->RecCount(); }
   IFrmPsqdclb* Form() const { return dynamic_cast<IFrmPsqdclb*>(View()); }
-  // A form the window side made is going away: the frame lets go of it and of its sub-views.
-  void FormDestroyed(ITableView* form);
 
   // Sub-table 0 the item table, 1 the material table; others none.
   TDataPageBase* GetSubTable(int index) override;
