@@ -228,8 +228,13 @@ void WriteSystemFolder(const std::string& sysFolder) {
   WriteFile(dir + "单位工程.MBDX", "Q_XMXX=25011\nQ_JJB=25002\nQ_CLB=25004\nQ_GFB=25008\n");
 }
 
-TInstalledSystem::TInstalledSystem(const std::string& folder) : FSys(folder + "/sys/") {
+TInstalledSystem::TInstalledSystem(const std::string& folder, const std::string& templateFolder)
+    : FSys(folder + "/sys/") {
   WriteSystemFolder(FSys);
+  if (!templateFolder.empty())
+    for (const char* name : {"工程总项目.MBDX", "单项工程.MBDX", "单位工程.MBDX"})
+      std::filesystem::copy_file(std::filesystem::path(templateFolder) / name, FSys + name,
+                                 std::filesystem::copy_options::overwrite_existing);
   SetDictionarySetFile(FSys + "LoadXmlDictionarySet_QD.xml");
   SetMbDirPath(FSys);
 }

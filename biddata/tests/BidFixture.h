@@ -53,10 +53,12 @@ std::string BuildBidFile(const TBidOptions& options = {});
 void WriteSystemFolder(const std::string& sysFolder);
 
 // Writes the system folder into `folder` + "/sys/" and installs it as the loader's dictionary
-// and template folder until destruction (the paths are then reset).
+// and template folder until destruction (the paths are then reset). With `templateFolder` the
+// three ".MBDX" templates are copied from there (the installation's share/ folder) in place of
+// the simple ones.
 class TInstalledSystem {
 public:
-  explicit TInstalledSystem(const std::string& folder);
+  explicit TInstalledSystem(const std::string& folder, const std::string& templateFolder = {});
   ~TInstalledSystem();
   TInstalledSystem(const TInstalledSystem&) = delete;
   TInstalledSystem& operator=(const TInstalledSystem&) = delete;

@@ -1,0 +1,188 @@
+// The fixture bid file loaded the way the program loads it: the real document set makes the
+// documents from the installation's ".MBDX" templates, the bid tables and frames take the rows,
+// and the loaded tables answer their displayed texts.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "BidFixture.h"
+#include "testsupport/RecordingUiServices.h"
+#include "testsupport/TestFolders.h"
+#include "base/doc/Doc.h"
+#include "base/doc/DocModule.h"
+#include "base/doc/ObjManager.h"
+#include "base/doc/SjDoc.h"
+#include "biddata/BidClassIDs.h"
+#include "biddata/BidLoader.h"
+#include "biddata/BidModule.h"
+#include "biddata/BidRecords.h"
+#include "biddata/ClInfoFrame.h"
+#include "biddata/DeepGcxxFrame.h"
+#include "biddata/GcsjFrame.h"
+#include "biddata/GenFyb.h"
+#include "biddata/QdXmmxb.h"
+#include "biddata/ZhdjjsbFrame.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class BidLoadEndToEnd : public ::testing::Test {
+protected:
+  void SetUp() override {
+    InitializeDataPages();
+    InitBidDataModule(GlobalObjManager());
+  }
+  void TearDown() override { FinalizeBidDataModule(); }
+
+  template <class T>
+  static T& Page(TDoc& doc, const char* name) {
+    auto* page = ObjectAs<T>(doc.TableByName(name));
+    if (!page) throw std::runtime_error(std::string("no page ") + name);
+    return *page;
+  }
+  // The text of a row's property.
+  static std::string Value(TStrRec* rec, const char* name) {
+    auto* row = ObjectAs<TGenTblBaseRec>(rec);
+    return row ? row->GetValueByName(name) : "<no bid row>";
+  }
+
+  testing_support::TempFolder Dir;
+  bid_fixture::TInstalledSystem Installed{Dir.Path(), LUMTREX_SHARE_DIR};
+};
+
+TEST_F(BidLoadEndToEnd, FixtureFillsTheStandardDocuments) {
+  std::string path = Dir / "bid.ZWQ";
+  bid_fixture::WriteFile(path, bid_fixture::BuildBidFile());
+  TRecordingMessageBoxGuard boxes;
+  TSjDoc set;
+  TBidLoader loader;
+  ASSERT_TRUE(loader.Load(path, set, false)) << ::testing::PrintToString(loader.Notes());
+  EXPECT_TRUE(boxes->Calls().empty());
+  EXPECT_TRUE(loader.Notes().empty()) << ::testing::PrintToString(loader.Notes());
+  EXPECT_FALSE(fs::exists(loader.TempFolder()));
+
+  ASSERT_EQ(set.Count(), 3);
+  TDoc& total = *set.DocByIndex(0);
+  TDoc& single = *set.DocByIndex(1);
+  TDoc& unit = *set.DocByIndex(2);
+  struct TDocCase { TDoc* doc; const char* name; int level; const char* kind; };
+  for (const TDocCase& c : {TDocCase{&total, "某综合楼", 0, "ZGC"}, TDocCase{&single, "1号楼", 1, "DXGC"},
+                            TDocCase{&unit, "1号楼土建", 2, "DWGC"}}) {
+    EXPECT_EQ(c.doc->Head.Name, c.name);
+    EXPECT_EQ(c.doc->Level, c.level) << c.name;
+    EXPECT_EQ(c.doc->GetAttrib("MBLB"), c.kind) << "the template's document: " << c.name;
+  }
+
+  // Total project: the root's attributes as information pairs with captions, the note.
+  auto& xmxx = Page<TDeepGcxxFrame>(total, "Q_XMXX");
+  EXPECT_EQ(xmxx.Bzsm, "本工程说明");
+  TGenTblBase& info = *ObjectAs<TGenTblBase>(xmxx.GetSubTable(0));
+  ASSERT_EQ(info.RecCount(), 6);
+  EXPECT_EQ(Value(info.RecByIndex(0), "Mc1"), "项目编号");
+  EXPECT_EQ(Value(info.RecByIndex(0), "Value1"), "XM-001");
+  EXPECT_EQ(Value(info.RecByIndex(2), "Value2"), "五千平方米") << "caption applied";
+  EXPECT_EQ(Value(info.RecByIndex(5), "Mc1"), "数据类型");
+  EXPECT_EQ(Value(info.RecByIndex(5), "Mc2"), "");
+  for (int i = 0; i < info.RecCount(); ++i) EXPECT_EQ(info.RecByIndex(i)->deep, 2) << i;
+
+  // The cost summary, finished when the single project began: numbered again.
+  auto& gchzb = Page<TGenFyb>(total, "Q_GCHZB");
+  ASSERT_EQ(gchzb.RecCount(), 2);
+  EXPECT_EQ(gchzb.RecByIndex(0)->ClassName(), "TGenFybRec");
+  EXPECT_EQ(Value(gchzb.RecByIndex(0), "Mc1"), "分部分项工程费");
+  EXPECT_EQ(Value(gchzb.RecByIndex(1), "Je"), "1000000");
+  EXPECT_EQ(Value(gchzb.RecByIndex(0), "Xh"), "1");
+  EXPECT_EQ(Value(gchzb.RecByIndex(1), "Xh"), "2");
+  EXPECT_EQ(gchzb.RecByIndex(1)->deep, 1);
+
+  // The unit-price program: one class with its line as a child line.
+  auto& program = Page<TZhdjjsbFrame>(total, "Q_ZHDJJSB");
+  ASSERT_EQ(program.Zhdjjsfl()->RecCount(), 1);
+  TStrRec* cls = program.Zhdjjsfl()->RecByIndex(0);
+  EXPECT_EQ(Value(cls, "FlId"), "P1");
+  EXPECT_EQ(Value(cls, "Mc"), "建筑工程");
+  ASSERT_EQ(cls->childs.size(), 1u);
+  TStrRec* line = cls->childs[0].get();
+  EXPECT_EQ(line->ClassName(), "TZhdjjsbTblRec");
+  for (auto [prop, want] : {std::pair{"Fylb", "1"}, {"Hdh", "A"}, {"Xmmc", "人工费"}, {"Jsjc", "RGF"}, {"Fl", "100"}})
+    EXPECT_EQ(Value(line, prop), want) << prop;
+
+  // Single project: its own attributes as pairs, captions applied.
+  TGenTblBase& sinfo = *ObjectAs<TGenTblBase>(Page<TDeepGcxxFrame>(single, "Q_XMXX").GetSubTable(0));
+  ASSERT_EQ(sinfo.RecCount(), 2);
+  EXPECT_EQ(Value(sinfo.RecByIndex(0), "Value1"), "1号楼");
+  EXPECT_EQ(Value(sinfo.RecByIndex(0), "Mc2"), "结构类型");
+  EXPECT_EQ(Value(sinfo.RecByIndex(0), "Value2"), "框架");
+  EXPECT_EQ(Value(sinfo.RecByIndex(1), "Value1"), "3000");
+
+  // Unit project: the bill of quantities, its total row and four detail levels.
+  auto& jjb = Page<TGcsjFrame>(unit, "Q_JJB");
+  EXPECT_EQ(jjb.GetAttrib("合计"), "250");
+  EXPECT_EQ(jjb.GetAttrib("TABLESJDATA"), "合计=250,");
+  TQdXmmxb& items = *jjb.QdmxTable();
+  ASSERT_EQ(items.RecCount(), 5);
+  struct TItem { const char* Xmmc; int32_t Level; int QdType; };
+  const TItem want[] = {{"分部分项清单", 1, 0}, {"土石方工程", 2, 1}, {"平整场地", 3, 2}, {"平整场地", 4, 3}, {"", 5, 4}};
+  for (int i = 0; i < 5; ++i) {
+    auto* row = ObjectAs<TQdbRec>(items.RecByIndex(i));
+    ASSERT_NE(row, nullptr) << i;
+    EXPECT_EQ(row->Xmmc, want[i].Xmmc) << i;
+    EXPECT_EQ(row->deep, want[i].Level) << i;
+    EXPECT_EQ(row->QdType, want[i].QdType) << i;
+  }
+  auto* bill = ObjectAs<TQdbRec>(items.RecByIndex(2));
+  EXPECT_EQ(Value(items.RecByIndex(0), "Zhhj"), "250");
+  EXPECT_TRUE(bill->IsZy);
+  EXPECT_EQ(bill->Xmtz, "土壤类别：三类土\r弃土运距：5km");
+  EXPECT_EQ(bill->Gznr, "场地找平");
+  EXPECT_EQ(Value(items.RecByIndex(3), "Djgcwj"), "P1");
+  EXPECT_EQ(Value(items.RecByIndex(4), "Xmbm"), "C001");
+  EXPECT_EQ(Value(items.RecByIndex(4), "Xhl"), "0.5");
+
+  // Displayed texts that reach other tables: the quota row's program from the total project,
+  // the material's name from the unit's resources, the item's share of the project cost.
+  items.SetShowLevel(4);
+  auto shown = [&](int i, int dataCol) {
+    int row = items.GetRecRow(items.RecByIndex(i));
+    EXPECT_GE(row, 0) << "row " << i << " is shown";
+    return items.GetDisplayData(row, items.GetDisplayNum(dataCol));
+  };
+  EXPECT_EQ(shown(3, kQdProgramCol), "建筑工程");
+  EXPECT_EQ(shown(4, 2), "  水 ");
+  EXPECT_EQ(shown(2, kQdShareCol), "0.03%");
+
+  // Unit resources: the material with its mix line.
+  auto& clInfo = Page<TClInfoFrame>(unit, "Q_CLB");
+  ASSERT_EQ(clInfo.Clb()->RecCount(), 1);
+  TStrRec* water = clInfo.Clb()->RecByIndex(0);
+  EXPECT_EQ(Value(water, "Cldm"), "C001");
+  EXPECT_EQ(Value(water, "Clmc"), "水");
+  EXPECT_EQ(Value(water, "Scj"), "4.5");
+  EXPECT_EQ(water->deep, 1);
+  ASSERT_EQ(water->childs.size(), 1u);
+  EXPECT_EQ(water->childs[0]->ClassName(), "TPbMxbRec");
+  EXPECT_EQ(Value(water->childs[0].get(), "Cldm"), "C002");
+  EXPECT_EQ(Value(water->childs[0].get(), "Sl"), "0.1");
+
+  // Unit fees: one row per attribute, the attributes kept as the table's data.
+  auto& gfb = Page<TGenFyb>(unit, "Q_GFB");
+  ASSERT_EQ(gfb.RecCount(), 2);
+  EXPECT_EQ(Value(gfb.RecByIndex(0), "Mc1"), "社会保险费");
+  EXPECT_EQ(Value(gfb.RecByIndex(0), "Je"), "1200");
+  EXPECT_EQ(Value(gfb.RecByIndex(1), "Mc1"), "税金");
+  EXPECT_EQ(Value(gfb.RecByIndex(1), "Je"), "900");
+  EXPECT_EQ(gfb.GetAttrib("TABLESJDATA"), "社会保险费=1200,税金=900,");
+
+  // The unit project's own attributes go to its project-information table.
+  auto& features = Page<TGenTblBase>(unit, "Q_XMXX");
+  EXPECT_EQ(features.TableType(), kTblGcTzb);
+  ASSERT_EQ(features.RecCount(), 2);
+  EXPECT_EQ(Value(features.RecByIndex(0), "Mc"), "名称");
+  EXPECT_EQ(Value(features.RecByIndex(0), "Nr"), "1号楼土建");
+  EXPECT_EQ(Value(features.RecByIndex(1), "Mc"), "专业");
+  EXPECT_EQ(Value(features.RecByIndex(1), "Nr"), "土建");
+}
+
+}  // namespace
