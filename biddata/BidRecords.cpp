@@ -81,7 +81,7 @@ TClmx::TClmx() { SetNewRecordClass<TQdbRec>(); }
 
 std::string TClmx::GetKey(const TDataPacket* packet) const {
   const auto* rec = ObjectAs<TQdbRec>(packet);
-  return rec ? rec->Xmbm : std::string();
+  return rec ? rec->Xmbm.str() : std::string();
 }
 
 // -- TQdbRec ------------------------------------------------------------------------------------

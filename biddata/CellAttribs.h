@@ -28,6 +28,11 @@ public:
 
   // Back to the defaults, hint emptied.
   void Clear() override;
+  // True when the entry is as a new one is: default colours, size and style, no hint, no
+  // packet ID, status or unique ID.
+  bool IsDefault() const noexcept;
+  // The shared entry that stands for every default one (rows keep no default entries).
+  static const TCellAttribs& Default();
 
   int32_t BackColor = kNoBackColor;  // background; kNoBackColor keeps the grid's
   int32_t FontColor = kNoFontColor;  // font colour; kNoFontColor keeps the grid's

@@ -68,8 +68,8 @@ int32_t TGcsjFrame::DispatchMsg(TDataPageBase* sender, TDocMessage& message) {
   if (message.msg != BTM_QDROWCHANGED) return TBidFrame::DispatchMsg(sender, message);
   if (IFrmQdInfo* form = Form()) {
     const auto* row = ObjectAs<TQdbRec>(message.obj);
-    form->SetXmtzText(row ? row->Xmtz : std::string());
-    form->SetGznrText(row ? row->Gznr : std::string());
+    form->SetXmtzText(row ? row->Xmtz.str() : std::string());
+    form->SetGznrText(row ? row->Gznr.str() : std::string());
   }
   return 0;
 }

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <mutex>
 #include <unordered_map>
+#include <utility>
 
 #include <QGuiApplication>
 #include <QImage>
@@ -310,7 +311,7 @@ bool TGenTblBase::GetCustomDisplayColor(int row, int col, bool answer, TColor& b
   auto* rec = ObjectAs<TGenTblBaseRec>(GetRowRec(row));
   if (!rec || col < 0) return answer;
   if (rec->CellCount() < col + 1) rec->SetCellCount(col + 1);
-  const TCellAttribs* attribs = rec->GetCellAttribs(TransDisplayCol(col));
+  const TCellAttribs* attribs = std::as_const(*rec).GetCellAttribs(TransDisplayCol(col));
   if (!attribs) return answer;
   bool changed = false;
   if (attribs->BackColor != kNoBackColor) {
@@ -497,7 +498,8 @@ void TGenTblBase::DrawFixedCell(TCanvas& canvas, IGridView& grid, int col, int r
 std::string TGenTblBase::OnGetHintsStr(int row, int col) {
   std::string hint;
   if (auto* rec = ObjectAs<TGenTblBaseRec>(GetRowRec(row)))
-    if (const TCellAttribs* attribs = rec->GetCellAttribs(TransDisplayCol(col)); attribs && !attribs->HintStr.empty())
+    if (const TCellAttribs* attribs = std::as_const(*rec).GetCellAttribs(TransDisplayCol(col));
+        attribs && !attribs->HintStr.empty())
       hint = attribs->HintStr;
   return hint;
 }

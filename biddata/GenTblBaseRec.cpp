@@ -1,6 +1,9 @@
 #include "biddata/GenTblBaseRec.h"
 
+#include <algorithm>
+
 #include "base/core/records/XmlValues.h"
+#include "base/core/streams/MemoryStreams.h"
 #include "base/core/text/NumberHelpers.h"
 #include "base/core/text/TextHelpers.h"
 #include "platform/AsciiCase.h"
@@ -121,8 +124,18 @@ TParaCell* TGenTblBaseRec::GetVarCell(int32_t col) const {
   return FCols[static_cast<size_t>(col - last - 1)].get();
 }
 
-TCellAttribs* TGenTblBaseRec::GetCellAttribs(int32_t i) const {
-  return i >= 0 && i < CellCount() ? FCellAttrs[static_cast<size_t>(i)].get() : nullptr;
+const TCellAttribs* TGenTblBaseRec::GetCellAttribs(int32_t i) const {
+  if (i < 0 || i >= FCellCount) return nullptr;
+  const auto index = static_cast<size_t>(i);
+  return index < FCellAttrs.size() && FCellAttrs[index] ? FCellAttrs[index].get() : &TCellAttribs::Default();
+}
+
+TCellAttribs* TGenTblBaseRec::GetCellAttribs(int32_t i) {
+  if (i < 0 || i >= FCellCount) return nullptr;
+  const auto index = static_cast<size_t>(i);
+  if (index >= FCellAttrs.size()) FCellAttrs.resize(index + 1);
+  if (!FCellAttrs[index]) FCellAttrs[index] = std::make_unique<TCellAttribs>();
+  return FCellAttrs[index].get();
 }
 
 void TGenTblBaseRec::SetColCount(int32_t n) {
@@ -133,15 +146,25 @@ void TGenTblBaseRec::SetColCount(int32_t n) {
 }
 
 void TGenTblBaseRec::SetCellCount(int32_t n) {
-  if (n < 0) n = 0;
-  FCellAttrs.resize(static_cast<size_t>(n));
-  for (auto& entry : FCellAttrs)
-    if (!entry) entry = std::make_unique<TCellAttribs>();
+  FCellCount = std::max(n, 0);
+  if (FCellAttrs.size() > static_cast<size_t>(FCellCount)) FCellAttrs.resize(static_cast<size_t>(FCellCount));
 }
 
-void TGenTblBaseRec::ClearAttrs() {
-  for (auto& entry : FCellAttrs) entry->Clear();
+void TGenTblBaseRec::ClearAttrs() { FCellAttrs.clear(); }
+
+namespace {
+
+// The stream form of a default attribute entry, written for every entry a row does not keep.
+const std::string& DefaultAttribBytes() {
+  static const std::string bytes = [] {
+    TMemoryStream s;
+    TCellAttribs::Default().SaveToStream(s);
+    return std::string(reinterpret_cast<const char*>(s.Memory()), static_cast<size_t>(s.Size()));
+  }();
+  return bytes;
 }
+
+}  // namespace
 
 // -- Row operations -----------------------------------------------------------------------------
 
@@ -186,7 +209,12 @@ void TGenTblBaseRec::SaveToStream(TStream& stream) const {
   StreamWriteInt(stream, ColCount());
   for (const auto& cell : FCols) cell->SaveToStream(stream);
   StreamWriteInt(stream, CellCount());
-  for (const auto& entry : FCellAttrs) entry->SaveToStream(stream);
+  const std::string& defaultBytes = DefaultAttribBytes();
+  for (int32_t i = 0; i < FCellCount; ++i) {
+    const auto index = static_cast<size_t>(i);
+    if (index < FCellAttrs.size() && FCellAttrs[index]) FCellAttrs[index]->SaveToStream(stream);
+    else stream.WriteBuffer(defaultBytes.data(), defaultBytes.size());
+  }
 }
 
 void TGenTblBaseRec::LoadFromStream(TStream& stream) {
@@ -198,15 +226,20 @@ void TGenTblBaseRec::LoadFromStream(TStream& stream) {
     cell = std::make_unique<TParaCell>();
     cell->LoadFromStream(stream);
   }
-  std::vector<std::unique_ptr<TCellAttribs>> entries(
-      static_cast<size_t>(ReadCount(stream, kMinAttribBytes, "单元属性")));
-  for (auto& entry : entries) {
-    entry = std::make_unique<TCellAttribs>();
-    entry->LoadFromStream(stream);
+  const int32_t entryCount = ReadCount(stream, kMinAttribBytes, "单元属性");
+  std::vector<std::unique_ptr<TCellAttribs>> entries;
+  auto read = std::make_unique<TCellAttribs>();
+  for (int32_t i = 0; i < entryCount; ++i) {
+    read->LoadFromStream(stream);
+    if (read->IsDefault()) continue;
+    entries.resize(static_cast<size_t>(i) + 1);
+    entries.back() = std::move(read);
+    read = std::make_unique<TCellAttribs>();
   }
   IsCount = isCount;
   FCols.swap(cells);
   FCellAttrs.swap(entries);
+  FCellCount = entryCount;
 }
 
 void TGenTblBaseRec::AssignFrom(const TDataPacket* source) {
@@ -215,7 +248,13 @@ void TGenTblBaseRec::AssignFrom(const TDataPacket* source) {
     IsCount = from->IsCount;
     SetCellCount(from->CellCount());
     for (size_t i = 0; i < FCols.size(); ++i) FCols[i]->AssignFrom(from->FCols[i].get());
-    for (size_t i = 0; i < FCellAttrs.size(); ++i) FCellAttrs[i]->AssignFrom(from->FCellAttrs[i].get());
+    FCellAttrs.clear();
+    FCellAttrs.resize(from->FCellAttrs.size());
+    for (size_t i = 0; i < FCellAttrs.size(); ++i)
+      if (const TCellAttribs* entry = from->FCellAttrs[i].get()) {
+        FCellAttrs[i] = std::make_unique<TCellAttribs>();
+        FCellAttrs[i]->AssignFrom(entry);
+      }
   }
   TAdvStrRec::AssignFrom(source);
 }
@@ -271,4 +310,5 @@ void TGenTblBaseRec::SwapContent(TDataPacket& fresh) noexcept {
   std::swap(HideRec, other.HideRec);
   FCols.swap(other.FCols);
   FCellAttrs.swap(other.FCellAttrs);
+  std::swap(FCellCount, other.FCellCount);
 }

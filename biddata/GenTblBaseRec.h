@@ -55,13 +55,15 @@ public:
   // The variable cell of data column `col`; none outside GetLastFixedCol()+1 ..
   // GetLastFixedCol()+ColCount().
   TParaCell* GetVarCell(int32_t col) const;
-  // The attribute entry `i`; none outside 0..CellCount()-1.
-  TCellAttribs* GetCellAttribs(int32_t i) const;
+  // The attribute entry `i`; none outside 0..CellCount()-1. An entry still at its defaults is
+  // not kept: reading answers the shared default entry, asking for a writable one makes it.
+  const TCellAttribs* GetCellAttribs(int32_t i) const;
+  TCellAttribs* GetCellAttribs(int32_t i);
   int32_t ColCount() const noexcept { return static_cast<int32_t>(FCols.size()); }
   // Exactly `n` variable cells (a negative n counts as 0): empty cells are appended, or cells
   // freed from the end.
   void SetColCount(int32_t n);
-  int32_t CellCount() const noexcept { return static_cast<int32_t>(FCellAttrs.size()); }
+  int32_t CellCount() const noexcept { return FCellCount; }
   // Exactly `n` attribute entries: default entries appended, or entries freed from the end.
   void SetCellCount(int32_t n);
   // Every attribute entry back to its defaults; the number of entries stays.
@@ -120,5 +122,9 @@ private:
   static void BuildPropTable(TRecPropTable& table);
 
   std::vector<std::unique_ptr<TParaCell>> FCols;
+  // The first entries up to the last one made; a missing entry is at its defaults. A bill of
+  // quantities has close to a hundred columns and hundreds of thousands of rows, of which a
+  // few cells carry attributes.
   std::vector<std::unique_ptr<TCellAttribs>> FCellAttrs;
+  int32_t FCellCount = 0;
 };

@@ -116,7 +116,7 @@ TObject* TQdXmmxb::CreateInstance(TObject* owner) { return new TQdXmmxb(ObjectAs
 
 std::unique_ptr<TStrRec> TQdXmmxb::NewRecord() {
   auto rec = std::make_unique<TQdbRec>();
-  rec->SetColCount(ColCount());
+  rec->SetCellCount(ColCount());
   return rec;
 }
 
@@ -453,7 +453,7 @@ const TQdbRec* TQdXmmxb::DeclEntry(int32_t index, int32_t i) const {
 
 std::string TQdXmmxb::RecGetDecldm(int32_t index, int32_t i) const {
   const TQdbRec* entry = DeclEntry(index, i);
-  return entry ? entry->Xmbm : std::string();
+  return entry ? entry->Xmbm.str() : std::string();
 }
 
 std::string TQdXmmxb::DeclResourceText(int32_t index, int32_t i, std::string_view prop) {

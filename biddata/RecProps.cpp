@@ -48,9 +48,20 @@ const void* TRecProp::Field(const TDataPacket& rec) const {
   return FAddr(*this, const_cast<TDataPacket&>(rec));
 }
 
+std::string_view TRecProp::TextOf(const TDataPacket& rec) const {
+  const void* field = Field(rec);
+  return FFieldStr ? static_cast<const TFieldStr*>(field)->view() : std::string_view(*static_cast<const std::string*>(field));
+}
+
+void TRecProp::StoreText(TDataPacket& rec, std::string_view text) const {
+  void* field = Field(rec);
+  if (FFieldStr) *static_cast<TFieldStr*>(field) = text;
+  else static_cast<std::string*>(field)->assign(text);
+}
+
 std::string TRecProp::GetText(const TDataPacket& rec) const {
   switch (FKind) {
-    case TPropKind::String: return *static_cast<const std::string*>(Field(rec));
+    case TPropKind::String: return std::string(TextOf(rec));
     case TPropKind::Integer: return std::to_string(GetInteger(rec));
     case TPropKind::Double: return platform::FloatToStr(GetDouble(rec));
     case TPropKind::Boolean: return BoolToStrEx(GetBoolean(rec));
@@ -60,7 +71,7 @@ std::string TRecProp::GetText(const TDataPacket& rec) const {
 
 void TRecProp::SetText(TDataPacket& rec, std::string_view text) const {
   switch (FKind) {
-    case TPropKind::String: static_cast<std::string*>(Field(rec))->assign(text); return;
+    case TPropKind::String: StoreText(rec, text); return;
     case TPropKind::Integer: SetInteger(rec, TextToInt(text)); return;
     case TPropKind::Double: SetDouble(rec, StrToFloatSafe(text)); return;
     case TPropKind::Boolean: SetBoolean(rec, StrToBoolEx(text)); return;
@@ -78,7 +89,7 @@ void TRecProp::SetInteger(TDataPacket& rec, int32_t value) const {
     return;
   }
   switch (FKind) {
-    case TPropKind::String: *static_cast<std::string*>(Field(rec)) = std::to_string(value); return;
+    case TPropKind::String: StoreText(rec, std::to_string(value)); return;
     case TPropKind::Double: *static_cast<double*>(Field(rec)) = value; return;
     case TPropKind::Boolean: *static_cast<bool*>(Field(rec)) = value != 0; return;
     case TPropKind::Integer: return;
@@ -87,7 +98,7 @@ void TRecProp::SetInteger(TDataPacket& rec, int32_t value) const {
 
 void TRecProp::SetDouble(TDataPacket& rec, double value) const {
   switch (FKind) {
-    case TPropKind::String: *static_cast<std::string*>(Field(rec)) = platform::FloatToStr(value); return;
+    case TPropKind::String: StoreText(rec, platform::FloatToStr(value)); return;
     case TPropKind::Integer: SetInteger(rec, RealToInt(value)); return;
     case TPropKind::Double: *static_cast<double*>(Field(rec)) = value; return;
     case TPropKind::Boolean: *static_cast<bool*>(Field(rec)) = value != 0; return;
@@ -96,7 +107,7 @@ void TRecProp::SetDouble(TDataPacket& rec, double value) const {
 
 void TRecProp::SetBoolean(TDataPacket& rec, bool value) const {
   switch (FKind) {
-    case TPropKind::String: *static_cast<std::string*>(Field(rec)) = BoolToStrEx(value); return;
+    case TPropKind::String: StoreText(rec, BoolToStrEx(value)); return;
     case TPropKind::Integer: SetInteger(rec, value ? 1 : 0); return;
     case TPropKind::Double: *static_cast<double*>(Field(rec)) = value ? 1 : 0; return;
     case TPropKind::Boolean: *static_cast<bool*>(Field(rec)) = value; return;
@@ -105,7 +116,7 @@ void TRecProp::SetBoolean(TDataPacket& rec, bool value) const {
 
 int32_t TRecProp::GetInteger(const TDataPacket& rec) const {
   switch (FKind) {
-    case TPropKind::String: return TextToInt(*static_cast<const std::string*>(Field(rec)));
+    case TPropKind::String: return TextToInt(TextOf(rec));
     case TPropKind::Integer:
       if (FGetInt) {
         CheckClass(rec);
@@ -120,7 +131,7 @@ int32_t TRecProp::GetInteger(const TDataPacket& rec) const {
 
 double TRecProp::GetDouble(const TDataPacket& rec) const {
   switch (FKind) {
-    case TPropKind::String: return StrToFloatSafe(*static_cast<const std::string*>(Field(rec)));
+    case TPropKind::String: return StrToFloatSafe(TextOf(rec));
     case TPropKind::Integer: return GetInteger(rec);
     case TPropKind::Double: return *static_cast<const double*>(Field(rec));
     case TPropKind::Boolean: return *static_cast<const bool*>(Field(rec)) ? 1 : 0;
@@ -130,7 +141,7 @@ double TRecProp::GetDouble(const TDataPacket& rec) const {
 
 bool TRecProp::GetBoolean(const TDataPacket& rec) const {
   switch (FKind) {
-    case TPropKind::String: return StrToBoolEx(*static_cast<const std::string*>(Field(rec)));
+    case TPropKind::String: return StrToBoolEx(TextOf(rec));
     case TPropKind::Integer: return GetInteger(rec) != 0;
     case TPropKind::Double: return *static_cast<const double*>(Field(rec)) != 0;
     case TPropKind::Boolean: return *static_cast<const bool*>(Field(rec));

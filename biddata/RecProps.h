@@ -85,9 +85,14 @@ private:
   void CheckClass(const TDataPacket& rec) const;
   void* Field(TDataPacket& rec) const;
   const void* Field(const TDataPacket& rec) const;
+  // The text of a String property, and storing one (the field is a std::string or a
+  // TFieldStr).
+  std::string_view TextOf(const TDataPacket& rec) const;
+  void StoreText(TDataPacket& rec, std::string_view text) const;
 
   std::string FName;
   TPropKind FKind = TPropKind::String;
+  bool FFieldStr = false;  // a String property kept in a TFieldStr
   int32_t FColumn = -1;
   const TClassInfo* FOwner = nullptr;
   TRawMember FMember = nullptr;
@@ -126,7 +131,7 @@ public:
   template <class TRec>
   void AddFields(int32_t firstColumn, std::initializer_list<std::string_view> withoutColumn = {});
   // One member of TRec (or of a base of TRec) as a property of TRec shown in `column`
-  // (-1: none). The member is a std::string, int32_t, double or bool.
+  // (-1: none). The member is a std::string, TFieldStr, int32_t, double or bool.
   template <class TRec, class M>
   void AddMember(std::string_view name, M member, int32_t column = -1);
   // An Integer property whose value lives behind accessor methods.
@@ -205,7 +210,7 @@ private:
 namespace rec_props {
 template <class T>
 constexpr TPropKind KindOf() {
-  if constexpr (std::is_same_v<T, std::string>) return TPropKind::String;
+  if constexpr (std::is_same_v<T, std::string> || std::is_same_v<T, TFieldStr>) return TPropKind::String;
   else if constexpr (std::is_same_v<T, int32_t>) return TPropKind::Integer;
   else if constexpr (std::is_same_v<T, double>) return TPropKind::Double;
   else if constexpr (std::is_same_v<T, bool>) return TPropKind::Boolean;
@@ -220,6 +225,7 @@ void TRecPropTable::AddMember(std::string_view name, M member, int32_t column) {
   TRecProp prop;
   prop.FName = std::string(name);
   prop.FKind = rec_props::KindOf<TValue>();
+  prop.FFieldStr = std::is_same_v<TValue, TFieldStr>;
   prop.FColumn = column;
   prop.FOwner = &TRec::StaticClass();
   prop.FMember = reinterpret_cast<TRecProp::TRawMember>(member);

@@ -211,7 +211,7 @@ TRcjRec* TRcjhzb::FindLevel1(std::string_view code, bool foldCase) {
   };
   if (FIndex.Source != recs() || FIndex.Count != recs()->Count()) BuildIndex();
   TRcjRec* found = lookup();
-  if (found && found->deep == 1 && (foldCase ? FoldCase(found->Cldm) : found->Cldm) == key) return found;
+  if (found && found->deep == 1 && (foldCase ? FoldCase(found->Cldm) : found->Cldm.str()) == key) return found;
   if (!found) return nullptr;
   // The row changed since the index was made: make it again.
   BuildIndex();

@@ -1,11 +1,13 @@
 // Loads a synthetic bid file of about 100 MB of GB2312 XML in its unit files, and measures the
 // floor a load cannot beat in the same run: inflating every entry, converting it from code page
-// 936 to UTF-8, parsing it with the XML layer and touching every attribute. The load fills
-// stand-in tables (tests/FakeBidTables.h) through the loader's table interface.
+// 936 to UTF-8, parsing it with the XML layer and touching every attribute. BM_Load fills the
+// standard documents made from the installed ".MBDX" templates (the program's own tables and
+// rows); BM_LoadStandIn and BM_LoadLeanRows fill stand-in tables (tests/FakeBidTables.h), which
+// leaves the loader's own cost.
 // Counters: XML bytes, rows, peak resident memory of the run (VmHWM, reset before it).
 //
 //   build/biddata/bid_load_bench --benchmark_filter=Floor
-//   build/biddata/bid_load_bench --benchmark_filter=Load
+//   build/biddata/bid_load_bench --benchmark_filter=BM_Load$
 // (run them separately: the peak memory counter is per process).
 #include <benchmark/benchmark.h>
 
@@ -14,23 +16,28 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 
 #include "BidFixture.h"
 #include "FakeBidTables.h"
+#include "base/doc/DocModule.h"
+#include "base/doc/ObjManager.h"
+#include "base/doc/SjDoc.h"
 #include "biddata/BidLoader.h"
+#include "biddata/BidModule.h"
 #include "platform/CodePage.h"
 #include "platform/XmlDom.h"
 #include "platform/ZipArchive.h"
 
 namespace {
 
-constexpr int64_t kTargetBytes = int64_t{140} << 20;  // UTF-8 text; about 100 MB in code page 936
+constexpr int64_t kTargetBytes = int64_t{128} << 20;  // UTF-8 text; about 100 MB in code page 936
 constexpr int kUnits = 8;
 
 struct TBenchFiles {
   std::string Folder = std::filesystem::temp_directory_path() / ("bid-bench-" + std::to_string(::getpid()));
-  bid_fixture::TInstalledSystem Installed{Folder};
+  bid_fixture::TInstalledSystem Installed{Folder, LUMTREX_SHARE_DIR};
   std::string Bid = Folder + "/large.ZWQ";
   int64_t Rows = 0;
   int64_t XmlBytes = 0;
@@ -99,8 +106,28 @@ void BM_Floor(benchmark::State& state) {
 }
 BENCHMARK(BM_Floor)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// The whole load into stand-in tables; with `lean` rows keep no values, which leaves the
-// loader's own cost.
+// The whole load into the program's tables.
+void BM_Load(benchmark::State& state) {
+  TBenchFiles& files = Files();
+  InitializeDataPages();
+  InitBidDataModule(GlobalObjManager());
+  ResetPeak();
+  for (auto _ : state) {
+    auto set = std::make_unique<TSjDoc>();
+    TBidLoader loader;
+    if (!loader.Load(files.Bid, *set, false)) state.SkipWithError("load failed");
+    benchmark::DoNotOptimize(set->Count());
+    // Closing the project is not part of the load.
+    state.PauseTiming();
+    set.reset();
+    state.ResumeTiming();
+  }
+  Counters(state);
+  FinalizeBidDataModule();
+}
+BENCHMARK(BM_Load)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The whole load into stand-in tables; with `lean` rows keep no values.
 void LoadRuns(benchmark::State& state, bool lean) {
   TBenchFiles& files = Files();
   fake_bid::TTable::LeanRows = lean;
@@ -115,8 +142,8 @@ void LoadRuns(benchmark::State& state, bool lean) {
   Counters(state);
 }
 
-void BM_Load(benchmark::State& state) { LoadRuns(state, false); }
-BENCHMARK(BM_Load)->Unit(benchmark::kMillisecond)->Iterations(3);
+void BM_LoadStandIn(benchmark::State& state) { LoadRuns(state, false); }
+BENCHMARK(BM_LoadStandIn)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_LoadLeanRows(benchmark::State& state) { LoadRuns(state, true); }
 BENCHMARK(BM_LoadLeanRows)->Unit(benchmark::kMillisecond)->Iterations(3);

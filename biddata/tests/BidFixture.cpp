@@ -255,24 +255,51 @@ int64_t BuildLargeBidFile(const std::string& path, int64_t targetBytes, int unit
   entries.push_back(Named("@_DX1.xml", Encoded(Declared(SingleXmlText(), false), false), false));
   int64_t rows = 0;
   int64_t perUnit = targetBytes / std::max(unitCount, 1);
+  // Rows as the producing programs write them: every amount of the price build-up on the bill
+  // items and quota items (most of them not in the node dictionary), features and work content
+  // in words, two quota items of one material each, and a resource summary.
+  const std::string money = R"( 人工费="1234.56" 材料费="2345.67" 机械费="345.78" 管理费="123.45" 利润="98.76" 风险费="12.34" 暂估价="0" 规费="45.67" 税金="89.01")";
   for (int u = 0; u < unitCount; ++u) {
-    std::string xml = "<单位工程 名称=\"单位" + std::to_string(u) + "\"><分部分项清单 合计=\"0\">";
+    std::string xml = "<单位工程 名称=\"单位" + std::to_string(u) + "\" 专业=\"土建\"><分部分项清单 合计=\"0\">";
     int item = 0;
     while (static_cast<int64_t>(xml.size()) < perUnit) {
       std::string n = std::to_string(item++);
-      xml += "<分部 编码=\"01" + n + "\" 名称=\"土石方工程" + n + "\" 合价=\"250\">";
+      xml += "<分部 编码=\"01" + n + "\" 名称=\"土石方工程" + n + "\" 合价=\"2500.00\" 备注=\"\">";
+      rows += 1;
       for (int q = 0; q < 4; ++q) {
-        xml += "<清单项目 项目编码=\"0101010010" + std::to_string(q) +
-               "\" 项目名称=\"平整场地\" 单位=\"m2\" 工程量=\"100\" 综合单价=\"2.5\" 综合合价=\"250\" 主要清单=\"1\">"
-               "<清单特征><特征项 特征名称=\"土壤类别\" 特征值=\"三类土\"/></清单特征>"
-               "<定额子目 定额编号=\"AA0001\" 定额名称=\"平整场地\" 单位=\"100m2\" 工程量=\"1\" 单价构成文件=\"P1\">"
-               "<定额材料 材料代码=\"C001\" 消耗量=\"0.5\" 数量=\"0.5\"/></定额子目></清单项目>";
-        rows += 4;  // item, feature, quota, material
+        std::string code = "01010100" + std::to_string(1000 + item % 1000) + std::to_string(q);
+        xml += "<清单项目 项目编码=\"" + code +
+               "\" 项目名称=\"挖一般土方\" 单位=\"m3\" 工程量=\"1523.45\" 综合单价=\"25.37\" 综合合价=\"38649.93\" "
+               "主要清单=\"1\" 最高限价=\"26.00\" 计量规则=\"按设计图示尺寸以体积计算\"" + money + ">"
+               "<清单特征><特征项 特征名称=\"土壤类别\" 特征值=\"三类土\"/>"
+               "<特征项 特征名称=\"挖土深度\" 特征值=\"2m以内\"/>"
+               "<特征项 特征名称=\"弃土运距\" 特征值=\"由投标人根据施工现场实际情况自行考虑\"/></清单特征>"
+               "<清单工作内容><内容项 内容=\"排地表水\"/><内容项 内容=\"土方开挖\"/><内容项 内容=\"场内运输\"/></清单工作内容>";
+        rows += 1;
+        for (int d = 0; d < 2; ++d) {
+          xml += "<定额子目 定额编号=\"AA000" + std::to_string(d + 1) +
+                 "\" 定额名称=\"挖一般土方 机械\" 单位=\"100m3\" 工程量=\"15.2345\" 单价构成文件=\"P1\" 综合单价=\"1268.50\" 综合合价=\"19324.97\"" +
+                 money + ">";
+          rows += 1;
+          for (int m = 0; m < 1; ++m) {
+            xml += "<定额材料 材料代码=\"C00" + std::to_string(m + 1) +
+                   "\" 材料名称=\"水\" 单位=\"m3\" 消耗量=\"0.125\" 数量=\"1.904\" 单价=\"4.50\" 合价=\"8.57\"/>";
+            rows += 1;
+          }
+          xml += "</定额子目>";
+        }
+        xml += "</清单项目>";
       }
       xml += "</分部>";
+    }
+    xml += "</分部分项清单><工料机汇总>";
+    for (int r = 0; r < 500; ++r) {
+      xml += "<工料机 材料代码=\"C" + std::to_string(r) + "\" 材料名称=\"材料" + std::to_string(r) +
+             "\" 规格型号=\"P.O 42.5\" 单位=\"t\" 数量=\"12.5\" 定额价=\"300\" 市场价=\"420\" 主要材料=\"1\">"
+             "<配比明细 材料代码=\"C0\" 数量=\"0.1\"/></工料机>";
       rows += 1;
     }
-    xml += "</分部分项清单></单位工程>";
+    xml += "</工料机汇总></单位工程>";
     entries.push_back(Named("@_DW" + std::to_string(u) + ".xml", Encoded(Declared(xml, false), false), false));
   }
   WriteFile(path, BuildZip(entries));

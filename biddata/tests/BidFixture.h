@@ -69,8 +69,9 @@ private:
   std::string FSys;
 };
 
-// A synthetic bid file of about `targetBytes` of unit-project XML (GB2312) spread over
-// `unitCount` unit projects; returns the number of item rows written.
+// A synthetic bid file of about `targetBytes` of unit-project XML (UTF-8 size; about 0.7 of it
+// in GB2312) spread over `unitCount` unit projects; returns the number of table rows written
+// (divisions, bill items, quota items, materials and resources).
 int64_t BuildLargeBidFile(const std::string& path, int64_t targetBytes, int unitCount);
 
 }  // namespace bid_fixture

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <set>
+#include <utility>
 
 #include "base/core/streams/MemoryStreams.h"
 #include "base/doc/ObjManager.h"
@@ -180,6 +181,34 @@ TEST(BidRecords, VariableCellsAndTheirDisplay) {
   EXPECT_EQ(row.GetDspValue(0), "－");
   row.SetColCount(-4);
   EXPECT_EQ(row.ColCount(), 0);
+}
+
+// A row keeps only entries that were asked for writing; the others read as the default entry
+// and still take their place in the stream, so the stream form does not depend on which
+// entries were made.
+TEST(BidRecords, DefaultAttributeEntriesStreamLikeMadeOnes) {
+  TGenTblBaseRec lazy, made;
+  lazy.SetCellCount(98);
+  made.SetCellCount(98);
+  for (int i = 0; i < 98; ++i) made.GetCellAttribs(i);
+  const TGenTblBaseRec& reader = lazy;
+  ASSERT_NE(reader.GetCellAttribs(97), nullptr);
+  EXPECT_EQ(reader.GetCellAttribs(97)->BackColor, 0xFFFFFF);
+  EXPECT_EQ(reader.GetCellAttribs(98), nullptr);
+  TMemoryStream a, b;
+  lazy.SaveToStream(a);
+  made.SaveToStream(b);
+  EXPECT_EQ(a.View(), b.View());
+
+  made.GetCellAttribs(60)->HintStr = "单价";
+  auto back = Streamed(made);
+  ASSERT_EQ(back->CellCount(), 98);
+  EXPECT_EQ(std::as_const(*back).GetCellAttribs(60)->HintStr, "单价");
+  EXPECT_EQ(std::as_const(*back).GetCellAttribs(61)->HintStr, "");
+  TMemoryStream c, d;
+  made.SaveToStream(c);
+  back->SaveToStream(d);
+  EXPECT_EQ(c.View(), d.View());
 }
 
 TEST(BidRecords, AttributeEntriesKeepAndDefault) {

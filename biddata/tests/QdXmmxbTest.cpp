@@ -203,6 +203,17 @@ TEST(QdXmmxb, ColumnsLabelsWidthsAndHiddenColumns) {
   EXPECT_EQ(table.BcclList().back(), "SC2009_BCRG");
 }
 
+// A new row has one attribute entry per column and no variable cells: every column of the
+// item table is a field of the row.
+TEST(QdXmmxb, NewRowsHaveAnAttributeEntryPerColumn) {
+  TQdXmmxb table(nullptr);
+  std::unique_ptr<TStrRec> made = table.NewRecord();
+  auto* rec = ObjectAs<TQdbRec>(made.get());
+  ASSERT_NE(rec, nullptr);
+  EXPECT_EQ(rec->CellCount(), table.ColCount());
+  EXPECT_EQ(rec->ColCount(), 0);
+}
+
 TEST(QdXmmxb, MaterialRowsShowTheResourceOrThatItIsMissing) {
   TProjectFixture p;
   p.AddResource("C1", "水泥", "P.O42.5", "t", "480");

@@ -40,6 +40,7 @@
 #include <vector>
 
 #include "base/core/records/DataList.h"
+#include "base/core/records/FieldStr.h"
 #include "base/core/records/PacketXml.h"
 #include "platform/Variant.h"
 
@@ -83,6 +84,7 @@ inline void WriteValue(TStream& s, int64_t v) { StreamWriteInt64(s, v); }
 inline void WriteValue(TStream& s, double v) { StreamWriteDouble(s, v); }
 inline void WriteValue(TStream& s, bool v) { StreamWriteBool(s, v); }
 inline void WriteValue(TStream& s, const std::string& v) { StreamWriteStr(s, v); }
+inline void WriteValue(TStream& s, const TFieldStr& v) { StreamWriteStr(s, v.view()); }
 inline void WriteValue(TStream& s, const TBytes& v) { StreamWriteByteArray(s, v); }
 inline void WriteValue(TStream& s, const std::vector<int32_t>& v) { StreamWriteIntArray(s, v); }
 inline void WriteValue(TStream& s, const std::vector<std::string>& v) { StreamWriteStrings(s, v); }
@@ -100,6 +102,11 @@ inline void ReadValue(TStream& s, int64_t& v) { StreamReadInt64(s, v); }
 inline void ReadValue(TStream& s, double& v) { StreamReadDouble(s, v); }
 inline void ReadValue(TStream& s, bool& v) { StreamReadBool(s, v); }
 inline void ReadValue(TStream& s, std::string& v) { StreamReadStr(s, v); }
+inline void ReadValue(TStream& s, TFieldStr& v) {
+  std::string text;
+  StreamReadStr(s, text);
+  v = text;
+}
 inline void ReadValue(TStream& s, TBytes& v) { StreamReadByteArray(s, v); }
 inline void ReadValue(TStream& s, std::vector<int32_t>& v) { StreamReadIntArray(s, v); }
 inline void ReadValue(TStream& s, std::vector<std::string>& v) { StreamReadStrings(s, v); }
@@ -113,6 +120,7 @@ inline void WriteElem(XmlNode e, std::string_view n, int64_t v) { XmlWriteInt64(
 inline void WriteElem(XmlNode e, std::string_view n, double v) { XmlWriteFloat(e, n, v); }
 inline void WriteElem(XmlNode e, std::string_view n, bool v) { XmlWriteBool(e, n, v); }
 inline void WriteElem(XmlNode e, std::string_view n, const std::string& v) { XmlWriteStr(e, n, v); }
+inline void WriteElem(XmlNode e, std::string_view n, const TFieldStr& v) { XmlWriteStr(e, n, v.view()); }
 inline void WriteElem(XmlNode e, std::string_view n, const TBytes& v) { XmlWriteBytes(e, n, v); }
 inline void WriteElem(XmlNode e, std::string_view n, const std::vector<int32_t>& v) { XmlWriteIntArray(e, n, v); }
 inline void WriteElem(XmlNode e, std::string_view n, const std::vector<std::string>& v) { XmlWriteStrings(e, n, v); }
@@ -126,6 +134,11 @@ inline void ReadElem(XmlNode e, std::string_view n, int64_t& v) { XmlReadInt64(e
 inline void ReadElem(XmlNode e, std::string_view n, double& v) { XmlReadFloat(e, n, v); }
 inline void ReadElem(XmlNode e, std::string_view n, bool& v) { XmlReadBool(e, n, v); }
 inline void ReadElem(XmlNode e, std::string_view n, std::string& v) { XmlReadStr(e, n, v); }
+inline void ReadElem(XmlNode e, std::string_view n, TFieldStr& v) {
+  std::string text = v;
+  XmlReadStr(e, n, text);
+  v = text;
+}
 inline void ReadElem(XmlNode e, std::string_view n, TBytes& v) { XmlReadBytes(e, n, v); }
 inline void ReadElem(XmlNode e, std::string_view n, std::vector<int32_t>& v) { XmlReadIntArray(e, n, v); }
 inline void ReadElem(XmlNode e, std::string_view n, std::vector<std::string>& v) { XmlReadStrings(e, n, v); }
@@ -138,6 +151,7 @@ inline void WriteAttr(XmlNode e, std::string_view n, int64_t v) { XmlWriteAttrIn
 inline void WriteAttr(XmlNode e, std::string_view n, double v) { XmlWriteAttrFloat(e, n, v); }
 inline void WriteAttr(XmlNode e, std::string_view n, bool v) { XmlWriteAttrBool(e, n, v); }
 inline void WriteAttr(XmlNode e, std::string_view n, const std::string& v) { XmlWriteAttr(e, n, v); }
+inline void WriteAttr(XmlNode e, std::string_view n, const TFieldStr& v) { XmlWriteAttr(e, n, v.view()); }
 inline void WriteAttr(XmlNode e, std::string_view n, const TBytes& v) { XmlWriteAttrBytes(e, n, v); }
 
 inline void ReadAttr(XmlNode e, std::string_view n, int32_t& v) { XmlReadAttrInt(e, n, v); }
@@ -147,6 +161,11 @@ inline void ReadAttr(XmlNode e, std::string_view n, int64_t& v) { XmlReadAttrInt
 inline void ReadAttr(XmlNode e, std::string_view n, double& v) { XmlReadAttrFloat(e, n, v); }
 inline void ReadAttr(XmlNode e, std::string_view n, bool& v) { XmlReadAttrBool(e, n, v); }
 inline void ReadAttr(XmlNode e, std::string_view n, std::string& v) { XmlReadAttr(e, n, v); }
+inline void ReadAttr(XmlNode e, std::string_view n, TFieldStr& v) {
+  std::string text = v;
+  XmlReadAttr(e, n, text);
+  v = text;
+}
 inline void ReadAttr(XmlNode e, std::string_view n, TBytes& v) { XmlReadAttrBytes(e, n, v); }
 
 // -- Visitors ---------------------------------------------------------------------------------
