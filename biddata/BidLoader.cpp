@@ -586,6 +586,9 @@ void TBidLoader::HandleDoc(XmlNode element, TNodeSetRec& entry) {
     Note("内部文件嵌套过深: " + file);
     return;
   }
+  // The previous document's XML is done with once a document of the project tree begins; it
+  // goes before the next file is read, so two large files are never held at once.
+  if (FDocNesting == 0) FDocXml.Clear();
   platform::XmlDocument xml;
   try {
     xml.LoadBytes(ReadFileBytes(path->string()).View());

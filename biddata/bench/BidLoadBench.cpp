@@ -4,7 +4,8 @@
 // standard documents made from the installed ".MBDX" templates (the program's own tables and
 // rows); BM_LoadStandIn and BM_LoadLeanRows fill stand-in tables (tests/FakeBidTables.h), which
 // leaves the loader's own cost.
-// Counters: XML bytes, rows, peak resident memory of the run (VmHWM, reset before it).
+// Counters: XML bytes, rows, peak resident memory of the run (VmHWM, reset before it), the
+// resident memory when it began and the difference (what the run itself added).
 //
 //   build/biddata/bid_load_bench --benchmark_filter=Floor
 //   build/biddata/bid_load_bench --benchmark_filter=BM_Load$
@@ -14,6 +15,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -57,22 +59,32 @@ TBenchFiles& Files() {
   return files;
 }
 
-void ResetPeak() {
-  std::ofstream("/proc/self/clear_refs") << "5";
-}
-
-double PeakMB() {
+// A line of /proc/self/status in MB ("VmHWM:", "VmRSS:").
+double StatusMB(const char* key) {
   std::ifstream f("/proc/self/status");
   std::string line;
   while (std::getline(f, line))
-    if (line.rfind("VmHWM:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
+    if (line.rfind(key, 0) == 0) return std::stod(line.substr(std::strlen(key))) / 1024.0;
   return 0;
 }
+
+// The resident memory before the measured runs: the program, its libraries and what the
+// fixture's writing left with the allocator.
+double gBaselineMB = 0;
+
+void ResetPeak() {
+  std::ofstream("/proc/self/clear_refs") << "5";
+  gBaselineMB = StatusMB("VmRSS:");
+}
+
+double PeakMB() { return StatusMB("VmHWM:"); }
 
 void Counters(benchmark::State& state) {
   state.counters["xml_MB"] = static_cast<double>(Files().XmlBytes) / (1 << 20);
   state.counters["rows"] = static_cast<double>(Files().Rows);
   state.counters["peak_MB"] = PeakMB();
+  state.counters["base_MB"] = gBaselineMB;
+  state.counters["added_MB"] = PeakMB() - gBaselineMB;
   state.SetBytesProcessed(state.iterations() * Files().XmlBytes);
 }
 
