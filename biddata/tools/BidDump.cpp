@@ -1,11 +1,13 @@
-// A test tool: pre-checks and loads a bid file headless (over stand-in tables) and prints the
-// header, the project tree and the document tree with row counts and totals.
+// A test tool: pre-checks and loads a bid file headless into the program's own documents and
+// tables (made from the ".MBDX" templates) and prints the header, the project tree and the
+// document tree with row counts and totals.
 //
 //   bid_dump [--sys FOLDER] [--rows] FILE.ZWQ
 //   bid_dump --make-fixture OUT.ZWQ [--utf8-names] [--utf8-project] [--stored] [--sys FOLDER]
 //   bid_dump --make-large OUT.ZWQ MEGABYTES UNITS
 //
-// Without --sys a temporary folder gets the fixture's dictionary, captions and templates.
+// Without --sys a temporary folder gets the fixture's dictionary and captions and the
+// installation's templates from share/. --rows prints every row's filled properties.
 #include <unistd.h>
 
 #include <cstdio>
@@ -17,12 +19,18 @@
 #include <string>
 
 #include "BidFixture.h"
-#include "FakeBidTables.h"
 #include "base/core/services/UiServices.h"
 #include "base/core/threads/MainThreadDispatcher.h"
+#include "base/doc/Doc.h"
+#include "base/doc/DocModule.h"
+#include "base/doc/ObjManager.h"
+#include "base/doc/SjDoc.h"
 #include "biddata/BidCheck.h"
 #include "biddata/BidHeader.h"
 #include "biddata/BidLoader.h"
+#include "biddata/BidModule.h"
+#include "biddata/BidRecords.h"
+#include "biddata/GenTblBase.h"
 #include "biddata/LoadThread.h"
 
 namespace {
@@ -44,26 +52,45 @@ int Usage() {
   return 2;
 }
 
-// The summary of one table: rows, and the total rows the loader makes or the fixture names.
-void PrintTable(const fake_bid::TTable& t, int indent) {
-  size_t children = 0;
-  for (const auto& r : t.Rows) children += r->Childs.size();
-  std::cout << std::string(indent, ' ') << t.Name << " (" << t.Type << "): " << t.Rows.size() << " rows";
-  if (children) std::cout << ", " << children << " child lines";
-  for (const auto& r : t.Rows) {
-    auto xmmc = r->FindProp("Xmmc");
-    auto qdType = r->FindProp("QdType");
-    if (qdType && r->GetPropText(qdType) == "0" && xmmc)
-      std::cout << ", total " << r->GetPropText(xmmc) << "=" << (*r)["Zhhj"];
-    auto mc1 = r->FindProp("Mc1");
-    auto je = r->FindProp("Je");
-    if (mc1 && je && r->GetPropText(mc1) == "工程费合计") std::cout << ", 工程费合计=" << r->GetPropText(je);
+// One row's filled properties.
+void PrintRow(const TGenTblBaseRec& rec, int indent) {
+  std::cout << std::string(indent, ' ') << "[" << rec.deep << "]";
+  for (const TRecProp& p : rec.PropTable()) {
+    std::string v = p.GetText(rec);
+    if (!v.empty() && v != "0" && v != "FALSE") std::cout << " " << p.Name() << "=" << v;
   }
-  auto it = t.Attribs.find("TABLESJDATA");
-  if (it != t.Attribs.end()) std::cout << ", TABLESJDATA " << it->second;
   std::cout << "\n";
-  for (const auto& [which, sub] : t.Subs)
-    if (!sub->Rows.empty()) PrintTable(*sub, indent + 2);
+}
+
+// The summary of a page or sub-table: rows, child lines, the bill's total rows, the cost
+// summary's grand total and the table's bid attributes; then its sub-tables.
+void PrintTable(TDataPageBase& page, int indent, bool rows) {
+  std::cout << std::string(indent, ' ') << page.TableName << " (" << page.TableType() << ")";
+  if (auto* table = ObjectAs<TGenTblBase>(&page)) {
+    size_t children = 0;
+    for (int32_t i = 0; i < table->RecCount(); ++i) children += table->RecByIndex(i)->childs.size();
+    std::cout << ": " << table->RecCount() << " rows";
+    if (children) std::cout << ", " << children << " child lines";
+    for (int32_t i = 0; i < table->RecCount(); ++i) {
+      auto* rec = ObjectAs<TGenTblBaseRec>(table->RecByIndex(i));
+      if (auto* qd = ObjectAs<TQdbRec>(rec); qd && qd->QdType == 0)
+        std::cout << ", total " << qd->Xmmc << "=" << qd->Zhhj;
+      if (rec && rec->GetValueByName("Mc1") == "工程费合计")
+        std::cout << ", 工程费合计=" << rec->GetValueByName("Je");
+    }
+  }
+  if (std::string data = page.GetAttrib("TABLESJDATA"); !data.empty()) std::cout << ", TABLESJDATA " << data;
+  std::cout << "\n";
+  if (rows)
+    if (auto* table = ObjectAs<TGenTblBase>(&page))
+      for (int32_t i = 0; i < table->RecCount(); ++i) {
+        auto* rec = ObjectAs<TGenTblBaseRec>(table->RecByIndex(i));
+        if (!rec) continue;
+        PrintRow(*rec, indent + 2);
+        for (const auto& child : rec->childs)
+          if (auto* line = ObjectAs<TGenTblBaseRec>(child.get())) PrintRow(*line, indent + 4);
+      }
+  for (int i = 0; TDataPageBase* sub = page.GetSubTable(i); ++i) PrintTable(*sub, indent + 2, rows);
 }
 
 }  // namespace
@@ -102,12 +129,14 @@ int main(int argc, char** argv) {
     std::unique_ptr<bid_fixture::TInstalledSystem> installed;
     if (sys.empty()) {
       tempFolder = std::filesystem::temp_directory_path() / ("bid-dump-" + std::to_string(::getpid()));
-      installed = std::make_unique<bid_fixture::TInstalledSystem>(tempFolder);
+      installed = std::make_unique<bid_fixture::TInstalledSystem>(tempFolder, LUMTREX_SHARE_DIR);
     } else {
       SetDictionarySetFile(sys + "/LoadXmlDictionarySet_QD.xml");
       SetMbDirPath(sys + "/");
     }
     SetMessageBoxService(std::make_shared<TPrintingBox>());
+    InitializeDataPages();
+    InitBidDataModule(GlobalObjManager());
     auto loop = std::make_shared<TEventLoopDispatcher>();
     SetMainThreadDispatcher(loop);
 
@@ -122,7 +151,7 @@ int main(int argc, char** argv) {
       std::cout << std::string(2 * r->deep, ' ') << r->GcName << " [" << r->FileName << "] "
                 << (r->FileExists ? "present" : "MISSING") << "\n";
     }
-    fake_bid::TSjDoc set;
+    TSjDoc set;
     int rc = 0;
     {
       TZivLoadSjdataThread thread;
@@ -131,15 +160,10 @@ int main(int argc, char** argv) {
       for (const std::string& n : thread.LoadNotes()) std::cout << "  note: " << n << "\n";
       rc = loaded ? 0 : 1;
     }
-    if (rows) {
-      std::cout << fake_bid::Dump(set);
-    } else {
-      for (int32_t i = 0; i < set.Count(); ++i) {
-        TDoc* d = set.DocByIndex(i);
-        std::cout << std::string(2 * d->Level, ' ') << d->Head.Name << " (level " << d->Level << ")\n";
-        for (int p = 0; p < d->PageCount(); ++p)
-          if (auto* page = dynamic_cast<fake_bid::TBidPage*>(d->Page(p))) PrintTable(page->Table(), 2 * d->Level + 2);
-      }
+    for (int32_t i = 0; i < set.Count(); ++i) {
+      TDoc* d = set.DocByIndex(i);
+      std::cout << std::string(2 * d->Level, ' ') << d->Head.Name << " (level " << d->Level << ")\n";
+      for (int32_t p = 0; p < d->TableCount(); ++p) PrintTable(*d->GetTable(p), 2 * d->Level + 2, rows);
     }
     SetMainThreadDispatcher(nullptr);
     installed.reset();

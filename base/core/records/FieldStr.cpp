@@ -1,6 +1,7 @@
 #include "base/core/records/FieldStr.h"
 
 #include <limits>
+#include <ostream>
 #include <stdexcept>
 
 namespace {
@@ -46,3 +47,5 @@ TFieldStr& TFieldStr::operator+=(std::string_view text) {
   FRaw = block;
   return *this;
 }
+
+std::ostream& operator<<(std::ostream& os, const TFieldStr& t) { return os << t.view(); }

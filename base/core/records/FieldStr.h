@@ -9,6 +9,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <iosfwd>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -110,3 +111,4 @@ private:
 };
 
 inline std::string& operator+=(std::string& s, const TFieldStr& t) { return s.append(t.view()); }
+std::ostream& operator<<(std::ostream& os, const TFieldStr& t);
