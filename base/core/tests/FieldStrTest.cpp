@@ -59,15 +59,19 @@ TEST(FieldStr, AppendsAndTakesItsOwnText) {
   EXPECT_NE(TFieldStr("a"), "ab");
 }
 
+// The fields of the two records below, one with compact texts and one with plain ones.
+template <class R, class V>
+void TextFields(V& v) {
+  v.Elem("Short", &R::Short);
+  v.Elem("Long", &R::Long);
+  v.Attr("Empty", &R::Empty);
+}
+
 class TSlimRec : public TFieldRecord<TSlimRec> {
   LUMTREX_CLASS(TSlimRec, TDataPacket)
 public:
   template <class V>
-  static void Fields(V& v) {
-    v.Elem("Short", &Self::Short);
-    v.Elem("Long", &Self::Long);
-    v.Attr("Empty", &Self::Empty);
-  }
+  static void Fields(V& v) { TextFields<Self>(v); }
   TFieldStr Short;
   TFieldStr Long;
   TFieldStr Empty;
@@ -77,11 +81,7 @@ class TPlainRec : public TFieldRecord<TPlainRec> {
   LUMTREX_CLASS(TPlainRec, TDataPacket)
 public:
   template <class V>
-  static void Fields(V& v) {
-    v.Elem("Short", &Self::Short);
-    v.Elem("Long", &Self::Long);
-    v.Attr("Empty", &Self::Empty);
-  }
+  static void Fields(V& v) { TextFields<Self>(v); }
   std::string Short, Long, Empty;
 };
 
