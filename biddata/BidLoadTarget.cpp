@@ -20,7 +20,10 @@ TBidPropKind LoadKind(TPropKind kind) {
 // The bid row behind a loader row; anything else is a programming error of the caller.
 std::unique_ptr<TGenTblBaseRec> TakeBidRow(std::unique_ptr<IBidLoadRow> row) {
   auto* rec = dynamic_cast<TGenTblBaseRec*>(row.get());
-  if (!rec) throw Exception(std::string("记录类型错误: ") + (row ? typeid(*row).name() : "null"));
+  if (!rec) {
+    const IBidLoadRow* given = row.get();
+    throw Exception(std::string("记录类型错误: ") + (given ? typeid(*given).name() : "null"));
+  }
   row.release();
   return std::unique_ptr<TGenTblBaseRec>(rec);
 }

@@ -141,7 +141,7 @@ public:
   // while drawing a cell falls back to the inherited drawing, never out of the paint.
   void OnDrawCell(TCanvas& canvas, int col, int row, const TRect& rect, TGridDrawState state) override;
   // The inherited hint, replaced by the row's attribute hint of the column when it has one.
-  virtual std::string OnGetHintsStr(int row, int col);
+  std::string OnGetHintsStr(int row, int col) override;
   std::unique_ptr<TTablePopupMenu> CreatePopMenu() override;
   void MenuPopup(TTablePopupMenu* sender) override;
   void PopMenuClick(TTableMenuItem* sender) override;
