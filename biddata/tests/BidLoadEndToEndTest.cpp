@@ -52,9 +52,40 @@ protected:
   bid_fixture::TInstalledSystem Installed{Dir.Path(), LUMTREX_SHARE_DIR};
 };
 
-TEST_F(BidLoadEndToEnd, FixtureFillsTheStandardDocuments) {
+// Memory relief puts a loaded document's pages into its memory copy and mounting brings them
+// back: the bill keeps its rows, texts, levels and program names.
+TEST_F(BidLoadEndToEnd, UnmountedDocumentComesBackWhole) {
   std::string path = Dir / "bid.ZWQ";
   bid_fixture::WriteFile(path, bid_fixture::BuildBidFile());
+  TSjDoc set;
+  ASSERT_TRUE(LoadBidData(path, nullptr, set, false));
+  TDoc& unit = *set.DocByIndex(2);
+  unit.UnMountData();
+  ASSERT_FALSE(unit.LoadedTables());
+  unit.MountData();
+  ASSERT_TRUE(unit.LoadedTables());
+  TQdXmmxb& items = *Page<TGcsjFrame>(unit, "Q_JJB").QdmxTable();
+  ASSERT_EQ(items.RecCount(), 5);
+  auto* bill = ObjectAs<TQdbRec>(items.RecByIndex(2));
+  EXPECT_EQ(bill->Xmtz, "土壤类别：三类土\r弃土运距：5km");
+  EXPECT_EQ(bill->deep, 3);
+  EXPECT_EQ(bill->CellCount(), items.ColCount());
+  items.SetShowLevel(4);
+  EXPECT_EQ(items.GetDisplayData(items.GetRecRow(items.RecByIndex(3)), items.GetDisplayNum(kQdProgramCol)), "建筑工程");
+  auto& clInfo = Page<TClInfoFrame>(unit, "Q_CLB");
+  ASSERT_EQ(clInfo.Clb()->RecCount(), 1);
+  EXPECT_EQ(clInfo.Clb()->RecByIndex(0)->childs.size(), 1u);
+}
+
+// Entry names in code page 936 and "Project" in GB2312, or both in UTF-8.
+class BidLoadEndToEndVariants : public BidLoadEndToEnd, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(BidLoadEndToEndVariants, FixtureFillsTheStandardDocuments) {
+  bid_fixture::TBidOptions options;
+  options.Utf8Names = GetParam();
+  options.ProjectUtf8 = GetParam();
+  std::string path = Dir / "bid.ZWQ";
+  bid_fixture::WriteFile(path, bid_fixture::BuildBidFile(options));
   TRecordingMessageBoxGuard boxes;
   TSjDoc set;
   TBidLoader loader;
@@ -184,5 +215,8 @@ TEST_F(BidLoadEndToEnd, FixtureFillsTheStandardDocuments) {
   EXPECT_EQ(Value(features.RecByIndex(1), "Mc"), "专业");
   EXPECT_EQ(Value(features.RecByIndex(1), "Nr"), "土建");
 }
+
+INSTANTIATE_TEST_SUITE_P(Encodings, BidLoadEndToEndVariants, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "Utf8" : "Cp936"; });
 
 }  // namespace
