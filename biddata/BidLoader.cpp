@@ -3,6 +3,7 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstring>
 #include <exception>
 #include <fstream>
@@ -259,14 +260,29 @@ void TNodeSetRec::Clear() {
   TFieldRecord::Clear();
   SetNode = {};
   ChildNodes.clear();
+  FPairIndex.clear();
 }
 
 void TNodeSetRec::AssignFrom(const TDataPacket* source) {
   TFieldRecord::AssignFrom(source);
+  FPairIndex.clear();
   if (const auto* from = ObjectAs<TNodeSetRec>(source); from && from != this) {
     SetNode = from->SetNode;
     ChildNodes = from->ChildNodes;
   }
+}
+
+TAttributesRec* TNodeSetRec::PairOf(std::string_view name) {
+  if (FPairIndex.size() != static_cast<size_t>(ATTRIBUTES.Count())) {
+    FPairIndex.clear();
+    for (int32_t i = 0; i < ATTRIBUTES.Count(); ++i) {
+      TAttributesRec* pair = ATTRIBUTES.Item(i);
+      FPairIndex.emplace_back(pair->AttrName, pair);
+    }
+  }
+  for (const auto& [known, pair] : FPairIndex)
+    if (known.size() == name.size() && known == name) return pair;
+  return nullptr;
 }
 
 // -- Settings -----------------------------------------------------------------------------------
@@ -316,6 +332,7 @@ bool TBidLoader::Load(const std::string& FileName, TAllDoc& SjDoc, bool NeedChec
   FCancel = cancel;
   FNotes.clear();
   FProName.clear();  // each load starts with an empty ProName slot
+  FXmtzProp = FGznrProp = {};
   EmptySlots();
   FCurDoc = nullptr;
   FCurTable = nullptr;
@@ -754,21 +771,33 @@ void TBidLoader::HandleAttributes(XmlNode element, TNodeSetRec& entry) {
 void TBidLoader::HandleFeatureText(XmlNode element, TNodeSetRec& entry, bool features) {
   IBidLoadRow* row = Slot(FCurMxDepth + 1);
   if (!row || FProName.empty()) return;
+  // Runs for every feature and work-content line: the texts are viewed in the XML, and the
+  // property is looked up once per row class.
+  auto notBlank = [](std::string_view v) {
+    return std::any_of(v.begin(), v.end(), [](char c) { return static_cast<unsigned char>(c) > 32; });
+  };
   std::string t;
   for (int32_t i = 0; i < entry.ATTRIBUTES.Count(); ++i) {
-    std::string v = GetAttrText(element, entry.ATTRIBUTES.Item(i)->AttrName);
+    const std::string& name = entry.ATTRIBUTES.Item(i)->AttrName;
+    std::string_view v = name.empty() ? std::string_view() : element.AttributeValue(name);
     if (!features) {
       t += v;
-    } else if (!RemoveBlanks(v).empty()) {
-      t = t.empty() ? v : t + "：" + v;
+    } else if (notBlank(v)) {
+      if (!t.empty()) t += "：";
+      t += v;
     }
   }
   if (t.empty()) return;
-  const char* field = features ? "Xmtz" : "Gznr";
-  TBidProp prop = row->FindProp(field);
+  TFeatureProp& cached = features ? FXmtzProp : FGznrProp;
+  if (cached.RowClass != row->RowClass()) cached = {row->RowClass(), row->FindProp(features ? "Xmtz" : "Gznr")};
+  const TBidProp& prop = cached.Prop;
   if (!prop) return;
   std::string old = row->GetPropText(prop);
-  row->SetStrProp(prop, old.empty() ? t : old + "\r" + t);
+  if (!old.empty()) {
+    old += '\r';
+    t.insert(0, old);
+  }
+  row->SetStrProp(prop, t);
 }
 
 void TBidLoader::HandleChildMx(XmlNode element, TNodeSetRec& entry) {
@@ -813,7 +842,7 @@ void TBidLoader::SetRecProps(IBidLoadRow& row, XmlNode element, TNodeSetRec& ent
   for (auto a = element.FirstAttribute(); a; a = a.Next()) {
     std::string_view text = a.Value();
     if (text.empty()) continue;
-    TAttributesRec* pair = entry.ATTRIBUTES.FindPair(a.Name());
+    TAttributesRec* pair = entry.PairOf(a.Name());
     if (!pair) continue;
     TBidProp prop = pair->Rp(row);
     if (!prop) continue;

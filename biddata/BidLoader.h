@@ -122,6 +122,9 @@ public:
   void Clear() override;
   // Copies every field; SetNode and the child entries by reference.
   void AssignFrom(const TDataPacket* source) override;
+  // ATTRIBUTES.FindPair through a flat table of the names, made again when the number of pairs
+  // changed: an entry maps a handful of names, looked up for every attribute of every element.
+  TAttributesRec* PairOf(std::string_view name);
 
   platform::XmlNode SetNode;             // the dictionary element (not stored)
   std::string NodeName;
@@ -135,6 +138,9 @@ public:
   std::vector<TNodeSetRec*> ChildNodes;  // not owned
   std::string NoTotal;                   // "NOTOL"
   std::string DateAttr;
+
+private:
+  std::vector<std::pair<std::string_view, TAttributesRec*>> FPairIndex;  // not stored
 };
 
 // The schema check the loader can run on every XML file. Until one is installed the check is
@@ -228,6 +234,12 @@ private:
   int FDocNesting = 0;
   bool FLevelNoted = false;
   int32_t FCurMxDepth = 0;  // GetMxDepth of the node being handled
+  // The feature and work-content properties of the row class seen last.
+  struct TFeatureProp {
+    const void* RowClass = nullptr;
+    TBidProp Prop;
+  };
+  TFeatureProp FXmtzProp, FGznrProp;
   std::unique_ptr<TDoc> FSinglePrototype;
   std::unique_ptr<TDoc> FUnitPrototype;
   std::vector<std::string> FNotes;
