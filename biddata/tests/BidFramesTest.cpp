@@ -163,7 +163,7 @@ TEST(ClInfoFrame, SelectingAResourceFillsTheMixTableAndShowsItsPanel) {
   frame.DispatchMsg(nullptr, message);
   EXPECT_FALSE(form.MixPanelVisible());
   (void)plain;
-  frame.FreeView();
+  frame.FormDestroyed(&form);  // the form goes before the frame, as a closed window does
 }
 
 // -- Unit-price calculation frame -------------------------------------------------------------------
@@ -216,7 +216,7 @@ TEST(ZhdjjsbFrame, SelectingAClassFillsTheProgramTable) {
   for (int col = 0; col + 1 < grid->ColCount(); ++col) others += grid->ColWidths(col);
   FitLastGridColumn(*frame.Zhdjjsfl(), 600);
   EXPECT_EQ(grid->ColWidths(grid->ColCount() - 1), 600 - others - 5);
-  frame.FreeView();
+  frame.FormDestroyed(&form);  // the form goes before the frame, as a closed window does
 }
 
 // -- Levelled project information frame ------------------------------------------------------------
@@ -257,7 +257,7 @@ TEST(DeepGcxxFrame, StyleMessageOfTheTableShowsOrHidesTheNotePanel) {
   table.DispatchMsg(nullptr, style);
   EXPECT_TRUE(frame.HasBzsm);
   EXPECT_TRUE(form.NotesShown);
-  frame.FreeView();
+  frame.FormDestroyed(&form);  // the form goes before the frame, as a closed window does
 }
 
 TEST(DeepGcxxFrame, ScriptFunctionsAndTheNoteMemo) {
