@@ -370,8 +370,10 @@ void TDoc::SaveToStream(TStream& s) const {
   for (const TDataPageBase* page : written) {
     TMemoryStream body;
     page->SaveToStream(body);
-    std::string bytes(body.View());
-    if (level >= 0) bytes = ZCompressBytes(bytes, level);
+    // A large page's stream is written as it is or compressed from the stream, not copied.
+    std::string compressed;
+    std::string_view bytes = body.View();
+    if (level >= 0) bytes = compressed = ZCompressBytes(bytes, level);
     StreamWriteInt(s, page->TableType());
     StreamWriteInt(s, static_cast<int32_t>(bytes.size()));
     s.WriteBuffer(bytes.data(), bytes.size());
