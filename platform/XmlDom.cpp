@@ -513,6 +513,13 @@ XmlNode XmlNode::AppendCopy(XmlNode source) {
 
 struct XmlDocument::Impl {
   pugi::xml_document doc;
+  // The decoded text a document converted from another encoding was parsed in; its names and
+  // values point into it.
+  std::string text;
+  void Reset() {
+    doc.reset();
+    std::string().swap(text);
+  }
 };
 
 XmlDocument::XmlDocument() : FImpl(std::make_unique<Impl>()) { NoteChange(); }
@@ -532,9 +539,19 @@ XmlNode XmlDocument::DocumentElement() const noexcept {
   return FImpl ? XmlNode(FImpl->doc.document_element().internal_object()) : XmlNode();
 }
 
+namespace {
+
+[[noreturn]] void RaiseParseError(const pugi::xml_parse_result& r) {
+  throw EXmlParseError(std::string("XML parse error: ") + r.description() + " at offset " + std::to_string(r.offset),
+                       static_cast<size_t>(r.offset));
+}
+
+}  // namespace
+
 bool XmlDocument::TryLoadText(std::string_view utf8) noexcept {
   if (!FImpl) FImpl = std::make_unique<Impl>();
   NoteChange();
+  FImpl->Reset();
   pugi::xml_parse_result r =
       FImpl->doc.load_buffer(utf8.data(), utf8.size(), kParseFlags, pugi::encoding_utf8);
   if (!r) FImpl->doc.reset();
@@ -544,27 +561,41 @@ bool XmlDocument::TryLoadText(std::string_view utf8) noexcept {
 void XmlDocument::LoadText(std::string_view utf8) {
   if (!FImpl) FImpl = std::make_unique<Impl>();
   NoteChange();
+  FImpl->Reset();
   pugi::xml_parse_result r =
       FImpl->doc.load_buffer(utf8.data(), utf8.size(), kParseFlags, pugi::encoding_utf8);
   if (!r) {
     FImpl->doc.reset();
-    throw EXmlParseError(std::string("XML parse error: ") + r.description() + " at offset " +
-                             std::to_string(r.offset),
-                         static_cast<size_t>(r.offset));
+    RaiseParseError(r);
+  }
+}
+
+// A converted text is already a copy of its own: the parse works in it instead of copying it
+// once more (a large bid file's unit files are tens of megabytes).
+void XmlDocument::LoadOwnedText(std::string&& utf8) {
+  if (!FImpl) FImpl = std::make_unique<Impl>();
+  NoteChange();
+  FImpl->Reset();
+  FImpl->text = std::move(utf8);
+  pugi::xml_parse_result r = FImpl->doc.load_buffer_inplace(FImpl->text.data(), FImpl->text.size(), kParseFlags,
+                                                            pugi::encoding_utf8);
+  if (!r) {
+    FImpl->Reset();
+    RaiseParseError(r);
   }
 }
 
 void XmlDocument::LoadBytes(std::string_view bytes) {
   if (bytes.substr(0, 3) == "\xEF\xBB\xBF") return LoadText(bytes.substr(3));
-  if (bytes.substr(0, 2) == "\xFF\xFE") return LoadText(Utf16BytesToUtf8(bytes.substr(2), false));
-  if (bytes.substr(0, 2) == "\xFE\xFF") return LoadText(Utf16BytesToUtf8(bytes.substr(2), true));
-  if (IsCp936Name(DeclaredEncoding(bytes))) return LoadText(Cp936ToUtf8(bytes));
+  if (bytes.substr(0, 2) == "\xFF\xFE") return LoadOwnedText(Utf16BytesToUtf8(bytes.substr(2), false));
+  if (bytes.substr(0, 2) == "\xFE\xFF") return LoadOwnedText(Utf16BytesToUtf8(bytes.substr(2), true));
+  if (IsCp936Name(DeclaredEncoding(bytes))) return LoadOwnedText(Cp936ToUtf8(bytes));
   LoadText(bytes);
 }
 
 void XmlDocument::Clear() {
   NoteChange();
-  if (FImpl) FImpl->doc.reset();
+  if (FImpl) FImpl->Reset();
 }
 
 std::string XmlDocument::Text() const { return Node().Xml(); }

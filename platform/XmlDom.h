@@ -176,6 +176,9 @@ public:
   std::string Bytes() const;
 
 private:
+  // LoadText over a decoded text the document keeps and parses in place.
+  void LoadOwnedText(std::string&& utf8);
+
   struct Impl;
   std::unique_ptr<Impl> FImpl;
 };

@@ -170,6 +170,27 @@ TEST(XmlDom, LoadsAndSavesBytesInTheDeclaredEncoding) {
   EXPECT_EQ(doc.Text(), "<r>" + chinese + "</r>");
 }
 
+// A converted document is parsed in its converted text: it edits, saves, fails and loads again
+// like any other.
+TEST(XmlDom, ConvertedDocumentsEditFailAndReload) {
+  const std::string head = "<?xml version=\"1.0\" encoding=\"GB2312\"?>";
+  XmlDocument doc;
+  doc.LoadBytes(head + Utf8ToCp936("<清单 名称=\"平整场地\"><特征>三类土</特征></清单>"));
+  XmlNode root = doc.DocumentElement();
+  root.SetAttribute("名称", "挖一般土方（机械）");
+  root.SetAttribute("单位", "m3");
+  root.FirstChild().SetText("土");
+  EXPECT_EQ(doc.Text(), head + "<清单 名称=\"挖一般土方（机械）\" 单位=\"m3\"><特征>土</特征></清单>");
+  EXPECT_THROW(doc.LoadBytes(head + Utf8ToCp936("<清单><特征></清单>")), EXmlParseError);
+  EXPECT_FALSE(doc.DocumentElement());
+  doc.LoadBytes(head + Utf8ToCp936("<甲/>"));
+  EXPECT_EQ(doc.DocumentElement().Name(), "甲");
+  XmlDocument moved = std::move(doc);
+  EXPECT_EQ(moved.DocumentElement().Name(), "甲");
+  moved.Clear();
+  EXPECT_FALSE(moved.DocumentElement());
+}
+
 TEST(XmlDom, EmptyHandlesAnswerEmpty) {
   XmlNode none;
   EXPECT_EQ(none.Type(), XmlNodeType::Null);
