@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/core/records/PacketSwitches.h"
 #include "base/core/records/XmlValues.h"
 #include "base/core/streams/MemoryStreams.h"
 #include "base/core/text/NumberHelpers.h"
@@ -154,14 +155,19 @@ void TGenTblBaseRec::ClearAttrs() { FCellAttrs.clear(); }
 
 namespace {
 
-// The stream form of a default attribute entry, written for every entry a row does not keep.
+std::string DefaultAttribBytesFor(bool withVersion) {
+  TPacketSwitchGuard guard;
+  PacketSwitches.PacketVersionInStream = withVersion;
+  TMemoryStream s;
+  TCellAttribs::Default().SaveToStream(s);
+  return std::string(reinterpret_cast<const char*>(s.Memory()), static_cast<size_t>(s.Size()));
+}
+
+// The stream form of a default attribute entry, written for every entry a row does not keep;
+// packet streams carry their version or not as the calling thread's switch says.
 const std::string& DefaultAttribBytes() {
-  static const std::string bytes = [] {
-    TMemoryStream s;
-    TCellAttribs::Default().SaveToStream(s);
-    return std::string(reinterpret_cast<const char*>(s.Memory()), static_cast<size_t>(s.Size()));
-  }();
-  return bytes;
+  static const std::string bytes[2] = {DefaultAttribBytesFor(false), DefaultAttribBytesFor(true)};
+  return bytes[PacketSwitches.PacketVersionInStream ? 1 : 0];
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <set>
 #include <utility>
 
+#include "base/core/records/PacketSwitches.h"
 #include "base/core/streams/MemoryStreams.h"
 #include "base/doc/ObjManager.h"
 #include "biddata/BidClassIDs.h"
@@ -195,10 +196,15 @@ TEST(BidRecords, DefaultAttributeEntriesStreamLikeMadeOnes) {
   ASSERT_NE(reader.GetCellAttribs(97), nullptr);
   EXPECT_EQ(reader.GetCellAttribs(97)->BackColor, 0xFFFFFF);
   EXPECT_EQ(reader.GetCellAttribs(98), nullptr);
-  TMemoryStream a, b;
-  lazy.SaveToStream(a);
-  made.SaveToStream(b);
-  EXPECT_EQ(a.View(), b.View());
+  for (bool withVersion : {true, false, true}) {
+    SCOPED_TRACE(withVersion);
+    TPacketSwitchGuard guard;
+    PacketSwitches.PacketVersionInStream = withVersion;
+    TMemoryStream a, b;
+    lazy.SaveToStream(a);
+    made.SaveToStream(b);
+    EXPECT_EQ(a.View(), b.View());
+  }
 
   made.GetCellAttribs(60)->HintStr = "单价";
   auto back = Streamed(made);
