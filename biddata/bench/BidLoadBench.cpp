@@ -8,7 +8,7 @@
 // resident memory when it began and the difference (what the run itself added).
 //
 //   build/biddata/bid_load_bench --benchmark_filter=Floor
-//   build/biddata/bid_load_bench --benchmark_filter=BM_Load$
+//   build/biddata/bid_load_bench --benchmark_filter=BM_Load/
 // (run them separately: the peak memory counter is per process).
 #include <benchmark/benchmark.h>
 
