@@ -12,6 +12,7 @@
 #include "base/doc/ObjManager.h"
 #include "base/doc/SjDoc.h"
 #include "platform/Exception.h"
+#include "tables/SubTableEvents_p.h"
 #include "tables/TableDialogs.h"
 
 namespace {
@@ -60,38 +61,13 @@ TBaseTable* TTrunTable::CurTable() { return Child(); }
 void TTrunTable::SetCurTable(TBaseTable* table) { SetCurTableEx(table, false); }
 
 void TTrunTable::UnbindChild(TBaseTable* t) {
-  t->OnTextChange = nullptr;
-  t->OnEnableEdit = nullptr;
-  t->OnDisableEdit = nullptr;
-  t->OnResetCell = nullptr;
-  t->OnAfterPostCell = nullptr;
-  t->OnSelectCell = nullptr;
-  t->OnBeforeMenuClick = nullptr;
-  t->OnPopMenuPopup = nullptr;
-  t->OnBeforeMenuClickEx = nullptr;
-  t->OnPopMenuPopupEx = nullptr;
-  t->OnFormKeyDown = nullptr;
+  ClearSubTableEvents(*t);
   t->OnViewEnter = nullptr;
-  t->OnAfterReCalc = nullptr;
 }
 
 void TTrunTable::BindChild(TBaseTable* t) {
-  t->OnTextChange = [this](TBaseTable* s, const std::string& v) { SubTextChange(s, v); };
-  t->OnEnableEdit = [this](TBaseTable* s) { SubEnableEdit(s); };
-  t->OnDisableEdit = [this](TBaseTable* s) { SubDisableEdit(s); };
-  t->OnResetCell = [this](TBaseTable* s) { SubResetCell(s); };
-  t->OnAfterPostCell = [this](TBaseTable* s, int32_t r, int32_t c, const std::string& v, const std::string& o) {
-    SubAfterPostCell(s, r, c, v, o);
-  };
-  t->OnSelectCell = [this](TBaseTable* s, int32_t r, int32_t c) { SubSelectCell(s, r, c); };
-  t->OnBeforeMenuClick = [this](TTableMenuItem* i, bool& done) { SubBeforeMenuClick(i, done); };
-  t->OnPopMenuPopup = [this](TBaseTable* s) { SubPopMenuPopup(s); };
-  t->OnBeforeMenuClickEx = [this](TBaseTable* s, TTableMenuItem* i, bool& done) { SubBeforeMenuClickEx(s, i, done); };
-  t->OnPopMenuPopupEx = [this](TBaseTable* s, TTablePopupMenu* m, bool& done) { SubPopMenuPopupEx(s, m, done); };
-  t->OnFormKeyDown = [this](TBaseTable* s, uint16_t& key, uint32_t shift) { SubKeyDown(s, key, shift); };
+  RelaySubTableEvents(*this, *t);
   t->OnViewEnter = [this](TBaseTable* s) { SubViewEnter(s); };
-  t->OnAfterReCalc = [this](TBaseTable* s) { SubAfterReCalc(s); };
-  t->OnChanged = [this](TDataPageBase* s) { SubChanged(s); };
 }
 
 void TTrunTable::SetCurTableEx(TBaseTable* table, bool quiet) {

@@ -10,6 +10,7 @@
 #include "base/doc/Doc.h"
 #include "base/doc/ObjManager.h"
 #include "platform/AsciiCase.h"
+#include "tables/SubTableEvents_p.h"
 
 namespace {
 
@@ -66,41 +67,9 @@ std::unique_ptr<TDataPageBase> TFrameBase::CreateTableOfType(int32_t typeID) con
 
 // -- The current sub-table -------------------------------------------------------------------------
 
-void TFrameBase::UnbindSubEvents(TBaseTable& table) {
-  table.OnTextChange = nullptr;
-  table.OnEnableEdit = nullptr;
-  table.OnDisableEdit = nullptr;
-  table.OnResetCell = nullptr;
-  table.OnAfterPostCell = nullptr;
-  table.OnSelectCell = nullptr;
-  table.OnBeforeMenuClick = nullptr;
-  table.OnPopMenuPopup = nullptr;
-  table.OnBeforeMenuClickEx = nullptr;
-  table.OnPopMenuPopupEx = nullptr;
-  table.OnFormKeyDown = nullptr;
-  table.OnAfterReCalc = nullptr;
-}
+void TFrameBase::UnbindSubEvents(TBaseTable& table) { ClearSubTableEvents(table); }
 
-void TFrameBase::BindSubEvents(TBaseTable& t) {
-  t.OnTextChange = [this](TBaseTable* s, const std::string& v) { SubTextChange(s, v); };
-  t.OnDisableEdit = [this](TBaseTable* s) { SubDisableEdit(s); };
-  t.OnEnableEdit = [this](TBaseTable* s) { SubEnableEdit(s); };
-  t.OnResetCell = [this](TBaseTable* s) { SubResetCell(s); };
-  t.OnSelectCell = [this](TBaseTable* s, int32_t r, int32_t c) { SubSelectCell(s, r, c); };
-  t.OnAfterPostCell = [this](TBaseTable* s, int32_t r, int32_t c, const std::string& v,
-                             const std::string& o) { SubAfterPostCell(s, r, c, v, o); };
-  t.OnBeforeMenuClick = [this](TTableMenuItem* s, bool& done) { SubBeforeMenuClick(s, done); };
-  t.OnPopMenuPopup = [this](TBaseTable* s) { SubPopMenuPopup(s); };
-  t.OnFormKeyDown = [this](TBaseTable* s, uint16_t& key, uint32_t shift) { SubKeyDown(s, key, shift); };
-  t.OnBeforeMenuClickEx = [this](TBaseTable* s, TTableMenuItem* i, bool& done) {
-    SubBeforeMenuClickEx(s, i, done);
-  };
-  t.OnPopMenuPopupEx = [this](TBaseTable* s, TTablePopupMenu* m, bool& done) {
-    SubPopMenuPopupEx(s, m, done);
-  };
-  t.OnChanged = [this](TDataPageBase* s) { SubChanged(s); };
-  t.OnAfterReCalc = [this](TBaseTable* s) { SubAfterReCalc(s); };
-}
+void TFrameBase::BindSubEvents(TBaseTable& t) { RelaySubTableEvents(*this, t); }
 
 void TFrameBase::SetCurTable(TBaseTable* table) {
   if (!FEnableTabChange) return;
