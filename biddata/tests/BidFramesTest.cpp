@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "FakeViews.h"
 #include "base/core/settings/SysIni.h"
 #include "base/core/streams/MemoryStreams.h"
 #include "base/doc/Doc.h"
@@ -19,23 +20,10 @@
 namespace {
 
 // A control that remembers where it was docked.
-class TFakeControl : public ITableView {
-public:
-  void SetVisible(bool visible) override { Shown = visible; }
-  bool Visible() const override { return Shown; }
-  void Invalidate() override {}
-  void DockInto(ITableView* site) override { Site = site; }
-  bool Shown = true;
-  ITableView* Site = nullptr;
-};
+using TFakeControl = TFakeView<>;
 
-class TFakeClInfoForm : public IClInfoView {
+class TFakeClInfoForm : public TFakeView<IClInfoView> {
 public:
-  void SetVisible(bool v) override { Shown = v; }
-  bool Visible() const override { return Shown; }
-  void Invalidate() override {}
-  void DockInto(ITableView*) override {}
-  bool Shown = true;
   void SetTable(TClInfoFrame* frame) override { Frame = frame; }
   ITableView* ResourcePanel() override { return &Pnl1; }
   ITableView* MixPanel() override { return &PnlPbmx; }
@@ -46,13 +34,8 @@ public:
   bool SplitterShown = true;
 };
 
-class TFakeZhdjjsbForm : public IZhdjjsbView {
+class TFakeZhdjjsbForm : public TFakeView<IZhdjjsbView> {
 public:
-  void SetVisible(bool v) override { Shown = v; }
-  bool Visible() const override { return Shown; }
-  void Invalidate() override {}
-  void DockInto(ITableView*) override {}
-  bool Shown = true;
   void SetTable(TZhdjjsbFrame* frame) override { Frame = frame; }
   ITableView* ClassPanel() override { return &Left; }
   ITableView* ProgramPanel() override { return &Right; }
@@ -60,13 +43,8 @@ public:
   TFakeControl Left, Right;
 };
 
-class TFakeGcxxForm : public IGcxxInfoView {
+class TFakeGcxxForm : public TFakeView<IGcxxInfoView> {
 public:
-  void SetVisible(bool v) override { Shown = v; }
-  bool Visible() const override { return Shown; }
-  void Invalidate() override {}
-  void DockInto(ITableView*) override {}
-  bool Shown = true;
   void SetTable(TDeepGcxxFrame* frame) override { Frame = frame; }
   ITableView* InfoPanel() override { return &PnlGcxx; }
   void SetNotesPanelVisible(bool visible) override { NotesShown = visible; }

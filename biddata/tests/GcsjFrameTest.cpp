@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "FakeViews.h"
 #include "base/core/streams/MemoryStreams.h"
 #include "base/doc/Doc.h"
 #include "base/doc/ObjManager.h"
@@ -15,20 +16,9 @@
 namespace {
 
 // A form in memory that records what the frame set.
-class TFakeQdForm : public IFrmQdInfo {
+class TFakeQdForm : public TFakeView<IFrmQdInfo> {
 public:
-  class TPanel : public ITableView {
-  public:
-    void SetVisible(bool visible) override { Shown = visible; }
-    bool Visible() const override { return Shown; }
-    void Invalidate() override {}
-    void DockInto(ITableView*) override {}
-    bool Shown = true;
-  };
-  void SetVisible(bool visible) override { Shown = visible; }
-  bool Visible() const override { return Shown; }
-  void Invalidate() override {}
-  void DockInto(ITableView*) override {}
+  using TPanel = TFakeView<>;
   void SetTable(TGcsjFrame* frame) override { Frame = frame; }
   ITableView* Panel1() override { return &Panel; }
   bool BotVisible() const override { return Bot; }
@@ -42,7 +32,7 @@ public:
 
   TGcsjFrame* Frame = nullptr;
   TPanel Panel;
-  bool Shown = true, Bot = true, Gznr = true, Btn1 = true, Btn2 = true;
+  bool Bot = true, Gznr = true, Btn1 = true, Btn2 = true;
   std::string Xmtz = "?", GznrText = "?";
 };
 

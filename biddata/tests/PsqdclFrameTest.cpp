@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "FakeViews.h"
 #include "base/core/streams/MemoryStreams.h"
 #include "base/doc/Doc.h"
 #include "base/doc/ObjManager.h"
@@ -16,20 +17,9 @@
 namespace {
 
 // A form in memory: the panels' and the splitter's states.
-class TFakePsForm : public IFrmPsqdclb {
+class TFakePsForm : public TFakeView<IFrmPsqdclb> {
 public:
-  class TPanel : public ITableView {
-  public:
-    void SetVisible(bool visible) override { Shown = visible; }
-    bool Visible() const override { return Shown; }
-    void Invalidate() override {}
-    void DockInto(ITableView*) override {}
-    bool Shown = true;
-  };
-  void SetVisible(bool visible) override { Shown = visible; }
-  bool Visible() const override { return Shown; }
-  void Invalidate() override {}
-  void DockInto(ITableView*) override {}
+  using TPanel = TFakeView<>;
   void SetTable(TPsqdclFrame* frame) override { Frame = frame; }
   ITableView* Panel1() override { return &Top; }
   ITableView* PnlBot() override { return &Bottom; }
@@ -42,7 +32,7 @@ public:
 
   TPsqdclFrame* Frame = nullptr;
   TPanel Top, Bottom;
-  bool Shown = true, Bot = true, Splitter = true, Btn = true;
+  bool Bot = true, Splitter = true, Btn = true;
 };
 
 // An item with `materials` child resources, as the loader hangs them under it.
