@@ -46,6 +46,16 @@ void TBidFrame::FinishLoad() {
   if (TGenTblBase* table = LoadFinishedTable()) table->FinishLoad();
 }
 
+void TBidFrame::SetBillFrameIdentity(int32_t tableType) {
+  Filter = "清单项目框表[*.GCSJFRAME]|*.GCSJFRAME";
+  DefaultExt = ".GCSJFRAME";
+  Head.FileID = "101";
+  Head.Version = 101;
+  Head.Name = "清单项目框架表";
+  SetTableName("GCSJFRAME");
+  SetTableType(tableType);
+}
+
 void TBidFrame::FormDestroyed(ITableView* form) {
   if (!form) return;
   if (FMyView.get() == form) (void)FMyView.release();

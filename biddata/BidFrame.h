@@ -77,6 +77,9 @@ protected:
     table->SetOwnerTable(this);
     return table;
   }
+  // The file identity the bill-of-quantities frames (25002, 25037) share: ".GCSJFRAME" files
+  // of table name "GCSJFRAME"; the table type tells them apart.
+  void SetBillFrameIdentity(int32_t tableType);
 
 private:
   int32_t FLiveID = 0;

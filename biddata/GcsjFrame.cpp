@@ -5,13 +5,7 @@
 #include "biddata/BidFrames.h"
 
 TGcsjFrame::TGcsjFrame(TDoc* doc) : TBidFrame(doc) {
-  Filter = "清单项目框表[*.GCSJFRAME]|*.GCSJFRAME";
-  DefaultExt = ".GCSJFRAME";
-  Head.FileID = "101";
-  Head.Version = 101;
-  Head.Name = "清单项目框架表";
-  SetTableName("GCSJFRAME");
-  SetTableType(kTblGcsjFrame);
+  SetBillFrameIdentity(kTblGcsjFrame);
   FQdmxTable.reset(OwnSubTable(new TQdXmmxb(doc)));
   FQdmxTable->SetTableName("QDMX");
 }
