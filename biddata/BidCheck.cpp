@@ -4,7 +4,7 @@
 #include <exception>
 
 #include "base/core/services/UiServices.h"
-#include "base/doc/storage/ZipStorage.h"
+#include "doc/storage/ZipStorage.h"
 #include "biddata/BidFuncs.h"
 #include "biddata/BidHeader.h"
 #include "platform/NumberText.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "base/doc/Data.h"
+#include "doc/Data.h"
 
 // The window message sent to the main window once the project header was read (both
 // parameters 0).

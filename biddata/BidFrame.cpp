@@ -1,6 +1,6 @@
 #include "biddata/BidFrame.h"
 
-#include "base/doc/Doc.h"
+#include "doc/Doc.h"
 
 TBidFrame::TBidFrame(TDoc* doc) : TFrameBase(doc), FLiveID(RegisterBidPage(this)) {}
 

@@ -1,7 +1,7 @@
 #include "biddata/BidFrames.h"
 
 #include "base/core/streams/MemoryStreams.h"
-#include "base/doc/DataPage.h"
+#include "doc/DataPage.h"
 
 void LoadFrameKeepingOnFailure(TStream& stream, TDataPageBase& page, const std::function<void(TStream&)>& load) {
   TMemoryStream before;

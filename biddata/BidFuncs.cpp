@@ -11,8 +11,8 @@
 
 #include "base/core/services/UiServices.h"
 #include "base/core/threads/MainThreadDispatcher.h"
-#include "base/doc/Doc.h"
-#include "base/doc/Project.h"
+#include "doc/Doc.h"
+#include "doc/Project.h"
 #include "platform/ZipArchive.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include "biddata/BidModule.h"
 
-#include "base/doc/ObjManager.h"
+#include "doc/ObjManager.h"
 #include "biddata/BidClassIDs.h"
 #include "biddata/BidRecords.h"
 #include "biddata/ClInfoFrame.h"

@@ -4,9 +4,9 @@
 #include <initializer_list>
 #include <memory>
 
-#include "base/doc/Doc.h"
-#include "base/doc/Project.h"
-#include "base/doc/SjDoc.h"
+#include "doc/Doc.h"
+#include "doc/Project.h"
+#include "doc/SjDoc.h"
 #include "biddata/BidClassIDs.h"
 #include "biddata/BidFuncs.h"
 #include "biddata/GenFyb.h"

@@ -1,6 +1,6 @@
 #include "biddata/ClInfoFrame.h"
 
-#include "base/doc/Doc.h"
+#include "doc/Doc.h"
 
 #include <utility>
 

@@ -1,6 +1,6 @@
 #include "biddata/DeepGcxxFrame.h"
 
-#include "base/doc/Doc.h"
+#include "doc/Doc.h"
 
 #include <cmath>
 #include <utility>

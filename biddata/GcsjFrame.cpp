@@ -1,7 +1,7 @@
 #include "biddata/GcsjFrame.h"
 
 #include "base/core/streams/Streams.h"
-#include "base/doc/Doc.h"
+#include "doc/Doc.h"
 #include "biddata/BidFrames.h"
 
 TGcsjFrame::TGcsjFrame(TDoc* doc) : TBidFrame(doc) {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 
-#include "base/doc/Doc.h"
+#include "doc/Doc.h"
 #include "platform/Variant.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <thread>
 
 #include "base/core/threads/MainThreadDispatcher.h"
-#include "base/doc/Project.h"
+#include "doc/Project.h"
 #include "biddata/BidFuncs.h"
 #include "biddata/BidLoader.h"
 

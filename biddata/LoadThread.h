@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "base/core/threads/ThreadEx.h"
-#include "base/doc/Data.h"
+#include "doc/Data.h"
 
 class TAllDoc;
 

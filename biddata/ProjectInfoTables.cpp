@@ -5,7 +5,7 @@
 #include "base/core/streams/Streams.h"
 #include "base/core/text/NumberHelpers.h"
 #include "platform/AsciiCase.h"
-#include "base/doc/Doc.h"
+#include "doc/Doc.h"
 #include "platform/Variant.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #include "biddata/PsqdclFrame.h"
 
 #include "base/core/streams/Streams.h"
-#include "base/doc/Doc.h"
+#include "doc/Doc.h"
 #include "biddata/BidFrames.h"
 
 TPsqdclFrame::TPsqdclFrame(TDoc* doc) : TBidFrame(doc) {

@@ -6,7 +6,7 @@
 #include "base/core/settings/SysIni.h"
 #include "base/core/streams/Streams.h"
 #include "base/core/text/NumberHelpers.h"
-#include "base/doc/Doc.h"
+#include "doc/Doc.h"
 #include "biddata/BidFuncs.h"
 #include "biddata/BidLevels.h"
 #include "biddata/ClInfoFrame.h"

@@ -4,7 +4,7 @@
 #include <array>
 
 #include "base/core/settings/SysIni.h"
-#include "base/doc/Doc.h"
+#include "doc/Doc.h"
 #include "biddata/BcclCodes.h"
 #include "biddata/BidListColors_p.h"
 #include "platform/AsciiCase.h"

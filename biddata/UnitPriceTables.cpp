@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "base/doc/Doc.h"
+#include "doc/Doc.h"
 #include "biddata/BidListColors_p.h"
 #include "platform/gfx/Canvas.h"
 

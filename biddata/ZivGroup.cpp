@@ -1,6 +1,6 @@
 #include "biddata/ZivGroup.h"
 
-#include "base/doc/Doc.h"
+#include "doc/Doc.h"
 #include "biddata/BidClassIDs.h"
 #include "biddata/GenTblBase.h"
 

@@ -1,6 +1,6 @@
 #include "tables/AdvStrTbl.h"
 
-#include "base/doc/Doc.h"
+#include "doc/Doc.h"
 
 TAdvStrtbl::TAdvStrtbl(TDoc* doc) : TTreeTableT<TStrTable>(doc) {}
 

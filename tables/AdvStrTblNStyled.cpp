@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "base/doc/Doc.h"
+#include "doc/Doc.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "tables/AdvStrtblNew.h"
 
-#include "base/doc/Doc.h"
+#include "doc/Doc.h"
 
 TAdvStrtblN::TAdvStrtblN(TDoc* doc) : TTreeTableT<TStrTableN>(doc) {}
 

@@ -6,7 +6,7 @@
 
 #include "base/core/services/UiServices.h"
 #include "base/core/text/DateHelpers.h"
-#include "base/doc/DragState.h"
+#include "doc/DragState.h"
 #include "tables/GridTable.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "base/doc/MemoManager.h"
+#include "doc/MemoManager.h"
 #include "platform/AsciiCase.h"
 #include "tables/GridTable.h"
 

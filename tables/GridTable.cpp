@@ -9,8 +9,8 @@
 #include "base/core/settings/SysIni.h"
 #include "base/core/streams/Streams.h"
 #include "base/core/text/DateHelpers.h"
-#include "base/doc/Doc.h"
-#include "base/doc/DragState.h"
+#include "doc/Doc.h"
+#include "doc/DragState.h"
 
 namespace {
 

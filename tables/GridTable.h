@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "base/doc/BaseTable.h"
+#include "doc/BaseTable.h"
 #include "platform/Exception.h"
 #include "platform/Keys.h"
 #include "tables/CellDisplay.h"

@@ -13,7 +13,7 @@
 #include <functional>
 #include <memory>
 
-#include "base/doc/BaseTable.h"
+#include "doc/BaseTable.h"
 #include "platform/gfx/Canvas.h"
 #include "tables/GridCore.h"
 #include "tables/GridPick.h"

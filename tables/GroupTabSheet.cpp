@@ -5,7 +5,7 @@
 
 #include "base/core/services/UiServices.h"
 #include "base/core/text/TextHelpers.h"
-#include "base/doc/Doc.h"
+#include "doc/Doc.h"
 #include "tables/TableDialogs.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <mutex>
 
 #include "base/core/services/UiServices.h"
-#include "base/doc/Doc.h"
+#include "doc/Doc.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "base/doc/BaseTable.h"
+#include "doc/BaseTable.h"
 
 // A view that may sit inside another window.
 class IGroupViewBase : public ITableView {

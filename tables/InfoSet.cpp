@@ -7,7 +7,7 @@
 #include "base/core/settings/SysIni.h"
 #include "base/core/streams/Streams.h"
 #include "base/core/text/TextHelpers.h"
-#include "base/doc/Doc.h"
+#include "doc/Doc.h"
 #include "macro/SharedEvaluator.h"
 #include "platform/DateTime.h"
 #include "platform/Exception.h"

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "base/doc/BaseTable.h"
+#include "doc/BaseTable.h"
 
 enum TValueType : uint8_t { tvtString = 0, tvtDouble = 1, tvtInteger = 2, tvtDate = 3 };
 

@@ -6,8 +6,8 @@
 #include "base/core/records/XmlValues.h"
 #include "base/core/services/UiServices.h"
 #include "base/core/streams/MemoryStreams.h"
-#include "base/doc/ClipperBoard.h"
-#include "base/doc/MemoManager.h"
+#include "doc/ClipperBoard.h"
+#include "doc/MemoManager.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "tables/StrTable.h"
 
-#include "base/doc/Doc.h"
+#include "doc/Doc.h"
 
 TStrTable::TStrTable(TDoc* doc) : TRecordTableT<false>(doc), FRecs(std::make_unique<TNorDataList>()) {
   FRecs->SetNewRecordClass<TStrRec>();

@@ -1,6 +1,6 @@
 #include "tables/StrTableN.h"
 
-#include "base/doc/Doc.h"
+#include "doc/Doc.h"
 
 TStrTableN::TStrTableN(TDoc* doc) : TRecordTableT<true>(doc), FInnerRecs(std::make_unique<TNorDataList>()) {
   FInnerRecs->SetNewRecordClass<TStrRec>();

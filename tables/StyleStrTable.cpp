@@ -4,7 +4,7 @@
 #include <QImage>
 #include <algorithm>
 
-#include "base/doc/Doc.h"
+#include "doc/Doc.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "base/doc/BaseTable.h"
+#include "doc/BaseTable.h"
 
 template <class TOwner>
 void RelaySubTableEvents(TOwner& owner, TBaseTable& t) {

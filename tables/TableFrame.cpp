@@ -7,8 +7,8 @@
 #include "base/core/records/PacketSwitches.h"
 #include "base/core/services/UiServices.h"
 #include "base/core/streams/MemoryStreams.h"
-#include "base/doc/Doc.h"
-#include "base/doc/ObjManager.h"
+#include "doc/Doc.h"
+#include "doc/ObjManager.h"
 #include "platform/AsciiCase.h"
 #include "tables/SubTableEvents_p.h"
 

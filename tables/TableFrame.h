@@ -19,7 +19,7 @@
 
 #include "base/core/records/RecordFields.h"
 #include "base/core/streams/ObjList.h"
-#include "base/doc/BaseTable.h"
+#include "doc/BaseTable.h"
 
 // The page message sent to every sub-table when a frame's current sub-table changed; `obj` is
 // the previous current sub-table (or none).

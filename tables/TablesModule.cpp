@@ -1,6 +1,6 @@
 #include "tables/TablesModule.h"
 
-#include "base/doc/ObjManager.h"
+#include "doc/ObjManager.h"
 #include "tables/GroupTabSheet.h"
 #include "tables/GroupTree.h"
 #include "tables/InfoSet.h"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "base/doc/ClipperBoard.h"
+#include "doc/ClipperBoard.h"
 #include "base/core/streams/MemoryStreams.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <QTimer>
 #include <functional>
 
-#include "base/doc/BaseTable.h"
+#include "doc/BaseTable.h"
 
 namespace {
 std::function<void(TInNameDlgExt&)> gShownHook;

@@ -10,7 +10,7 @@
 #include <type_traits>
 
 #include "base/ui/CjkFonts.h"
-#include "base/doc/SjDoc.h"
+#include "doc/SjDoc.h"
 #include "base/ui/FileDialogs.h"
 #include "base/ui/InPassWordDlg.h"
 #include "base/ui/QtMainThreadDispatcher.h"

@@ -23,9 +23,9 @@
 
 #include "BidFixture.h"
 #include "FakeBidTables.h"
-#include "base/doc/DocModule.h"
-#include "base/doc/ObjManager.h"
-#include "base/doc/SjDoc.h"
+#include "doc/DocModule.h"
+#include "doc/ObjManager.h"
+#include "doc/SjDoc.h"
 #include "biddata/BidLoader.h"
 #include "biddata/BidModule.h"
 #include "platform/CodePage.h"

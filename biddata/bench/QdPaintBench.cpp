@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "base/doc/Doc.h"
-#include "base/doc/Project.h"
+#include "doc/Doc.h"
+#include "doc/Project.h"
 #include "biddata/BidRecords.h"
 #include "biddata/GenFyb.h"
 #include "biddata/QdXmmxb.h"

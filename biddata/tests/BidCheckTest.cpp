@@ -8,7 +8,7 @@
 #include "testsupport/RecordingUiServices.h"
 #include "testsupport/TestFolders.h"
 #include "base/core/streams/MemoryStreams.h"
-#include "base/doc/Data.h"
+#include "doc/Data.h"
 #include "biddata/BidCheck.h"
 #include "biddata/BidHeader.h"
 #include "platform/ZipArchive.h"

@@ -10,7 +10,7 @@
 #include "FakeViews.h"
 #include "base/core/settings/SysIni.h"
 #include "base/core/streams/MemoryStreams.h"
-#include "base/doc/Doc.h"
+#include "doc/Doc.h"
 #include "biddata/ClInfoFrame.h"
 #include "biddata/DeepGcxxFrame.h"
 #include "biddata/ZhdjjsbFrame.h"

@@ -11,8 +11,8 @@
 #include "testsupport/RecordingUiServices.h"
 #include "testsupport/ExternalTool.h"
 #include "testsupport/TestFolders.h"
-#include "base/doc/Doc.h"
-#include "base/doc/Project.h"
+#include "doc/Doc.h"
+#include "doc/Project.h"
 #include "biddata/BidFuncs.h"
 #include "platform/ZipArchive.h"
 

@@ -10,7 +10,7 @@
 
 #include "base/core/records/PacketSwitches.h"
 #include "base/core/streams/MemoryStreams.h"
-#include "base/doc/ObjManager.h"
+#include "doc/ObjManager.h"
 #include "biddata/BidClassIDs.h"
 #include "biddata/BidModule.h"
 #include "biddata/BidRecords.h"

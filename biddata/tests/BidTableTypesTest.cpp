@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "base/doc/ObjManager.h"
+#include "doc/ObjManager.h"
 #include "biddata/BidModule.h"
 #include "tables/GridTable.h"
 

@@ -9,10 +9,10 @@
 #include <iterator>
 #include <vector>
 
-#include "base/doc/Doc.h"
-#include "base/doc/DocModule.h"
-#include "base/doc/ObjManager.h"
-#include "base/doc/SjDoc.h"
+#include "doc/Doc.h"
+#include "doc/DocModule.h"
+#include "doc/ObjManager.h"
+#include "doc/SjDoc.h"
 #include "biddata/BidModule.h"
 #include "biddata/BlankProject.h"
 #include "biddata/GcsjFrame.h"

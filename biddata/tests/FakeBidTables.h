@@ -12,9 +12,9 @@
 #include <unordered_map>
 #include <vector>
 
-#include "base/doc/DataPage.h"
-#include "base/doc/Doc.h"
-#include "base/doc/Project.h"
+#include "doc/DataPage.h"
+#include "doc/Doc.h"
+#include "doc/Project.h"
 #include "biddata/BidLoaderTargets.h"
 
 namespace fake_bid {

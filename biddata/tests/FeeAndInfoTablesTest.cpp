@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "base/core/streams/MemoryStreams.h"
-#include "base/doc/ObjManager.h"
+#include "doc/ObjManager.h"
 #include "biddata/BidModule.h"
 #include "biddata/GenFyb.h"
 #include "biddata/ProjectInfoTables.h"

@@ -7,8 +7,8 @@
 
 #include "FakeViews.h"
 #include "base/core/streams/MemoryStreams.h"
-#include "base/doc/Doc.h"
-#include "base/doc/ObjManager.h"
+#include "doc/Doc.h"
+#include "doc/ObjManager.h"
 #include "biddata/BidModule.h"
 #include "biddata/GcsjFrame.h"
 #include "biddata/PsqdclFrame.h"

@@ -6,9 +6,9 @@
 #include <memory>
 
 #include "base/core/streams/MemoryStreams.h"
-#include "base/doc/Doc.h"
-#include "base/doc/ObjManager.h"
-#include "base/doc/Project.h"
+#include "doc/Doc.h"
+#include "doc/ObjManager.h"
+#include "doc/Project.h"
 #include "biddata/BidModule.h"
 #include "biddata/BidRecords.h"
 #include "biddata/ClInfoFrame.h"

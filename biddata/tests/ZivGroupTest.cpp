@@ -4,8 +4,8 @@
 
 #include "base/core/settings/SysIni.h"
 #include "base/core/streams/MemoryStreams.h"
-#include "base/doc/Doc.h"
-#include "base/doc/ObjManager.h"
+#include "doc/Doc.h"
+#include "doc/ObjManager.h"
 #include "biddata/BidModule.h"
 #include "biddata/GenFyb.h"
 #include "biddata/ZivGroup.h"

@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <string>
 
-#include "base/doc/DocModule.h"
-#include "base/doc/ObjManager.h"
+#include "doc/DocModule.h"
+#include "doc/ObjManager.h"
 #include "biddata/BidModule.h"
 #include "biddata/BlankProject.h"
 

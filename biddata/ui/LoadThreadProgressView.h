@@ -7,7 +7,7 @@
 #include <QTimer>
 #include <QWidget>
 
-#include "base/doc/Data.h"
+#include "doc/Data.h"
 
 class TZivProgressViewForm : public QWidget, public IDocView {
   Q_OBJECT

@@ -7,8 +7,8 @@
 #include "base/core/services/UiServices.h"
 #include "base/core/settings/SysDir.h"
 #include "base/core/text/TextHelpers.h"
-#include "base/doc/BaseTable.h"
-#include "base/doc/Project.h"
+#include "doc/BaseTable.h"
+#include "doc/Project.h"
 #include "macro/SupperMacro.h"
 #include "platform/FileLookup.h"
 

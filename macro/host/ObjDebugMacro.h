@@ -13,8 +13,8 @@
 #include <utility>
 #include <vector>
 
-#include "base/doc/DataPage.h"
-#include "base/doc/Doc.h"
+#include "doc/DataPage.h"
+#include "doc/Doc.h"
 #include "macro/Macro.h"
 
 // What the host asks of documents and projects beyond pages. A project is a TData. A link left

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "base/core/streams/MemoryStreams.h"
-#include "base/doc/Doc.h"
+#include "doc/Doc.h"
 #include "tables/TableFrame.h"
 #include "tables/tests/FrameTestSupport.h"
 #include "testsupport/ExceptionText.h"

@@ -6,7 +6,7 @@
 
 #include "base/core/streams/MemoryStreams.h"
 #include "base/core/streams/Streams.h"
-#include "base/doc/ObjManager.h"
+#include "doc/ObjManager.h"
 #include "tables/TableFrame.h"
 #include "tables/TablesModule.h"
 #include "tables/tests/FrameTestSupport.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "base/core/streams/Streams.h"
-#include "base/doc/Doc.h"
+#include "doc/Doc.h"
 #include "tables/TableFrame.h"
 
 namespace frame_test {

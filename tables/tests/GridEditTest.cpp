@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "TestGridTable.h"
-#include "base/doc/DragState.h"
+#include "doc/DragState.h"
 #include "macro/Macro.h"
 #include "platform/DateTime.h"
 #include "tables/GridTable.h"

@@ -8,7 +8,7 @@
 
 #include "TestGridTable.h"
 #include "base/core/services/UiServices.h"
-#include "base/doc/Data.h"
+#include "doc/Data.h"
 #include "tables/GridTable.h"
 #include "testsupport/RecordingGridView.h"
 #include "testsupport/RecordingUiServices.h"

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "base/core/streams/MemoryStreams.h"
-#include "base/doc/Doc.h"
-#include "base/doc/ObjManager.h"
+#include "doc/Doc.h"
+#include "doc/ObjManager.h"
 #include "tables/TableDialogs.h"
 #include "tables/TablesModule.h"
 #include "tables/tests/GroupTestSupport.h"

@@ -13,8 +13,8 @@
 
 #include "base/core/services/UiServices.h"
 #include "base/core/streams/Streams.h"
-#include "base/doc/Doc.h"
-#include "base/doc/ObjManager.h"
+#include "doc/Doc.h"
+#include "doc/ObjManager.h"
 #include "tables/GroupViews.h"
 
 namespace group_test {

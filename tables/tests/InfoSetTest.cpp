@@ -10,7 +10,7 @@
 #include "base/core/settings/SysIni.h"
 #include "base/core/streams/MemoryStreams.h"
 #include "base/core/streams/Streams.h"
-#include "base/doc/ObjManager.h"
+#include "doc/ObjManager.h"
 #include "platform/DateTime.h"
 #include "tables/TablesModule.h"
 #include "testsupport/ExceptionText.h"

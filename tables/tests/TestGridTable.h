@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "base/core/text/DateHelpers.h"
-#include "base/doc/Doc.h"
+#include "doc/Doc.h"
 #include "tables/GridTable.h"
 
 class TTestGridTable : public TGridTable {

@@ -7,7 +7,7 @@
 #include <QDialog>
 #include <QWidget>
 
-#include "base/doc/BaseTable.h"
+#include "doc/BaseTable.h"
 
 class QPushButton;
 

@@ -11,9 +11,9 @@
 #include <QTest>
 
 #include "base/core/records/DataPacket.h"
-#include "base/doc/BaseTable.h"
-#include "base/doc/ClipperBoard.h"
-#include "base/doc/ObjManager.h"
+#include "doc/BaseTable.h"
+#include "doc/ClipperBoard.h"
+#include "doc/ObjManager.h"
 #include "base/ui/QtUiServices.h"
 #include "testsupport/QtTestApp.h"
 

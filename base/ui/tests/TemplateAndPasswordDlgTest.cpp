@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "base/core/settings/SysDir.h"
-#include "base/doc/SjDoc.h"
-#include "base/doc/tests/DocTestSupport.h"
+#include "doc/SjDoc.h"
+#include "doc/tests/DocTestSupport.h"
 #include "base/ui/InPassWordDlg.h"
 #include "base/ui/QtUiServices.h"
 #include "base/ui/SaveAsMbDlg.h"

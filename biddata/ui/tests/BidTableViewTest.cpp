@@ -6,8 +6,8 @@
 #include <QMenu>
 
 #include "base/core/settings/SysIni.h"
-#include "base/doc/BaseTable.h"
-#include "base/doc/Doc.h"
+#include "doc/BaseTable.h"
+#include "doc/Doc.h"
 #include "base/ui/InNameDlg.h"
 #include "biddata/BidRecords.h"
 #include "biddata/GenTblBase.h"

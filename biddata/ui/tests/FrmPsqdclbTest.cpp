@@ -4,7 +4,7 @@
 
 #include <QTest>
 
-#include "base/doc/Doc.h"
+#include "doc/Doc.h"
 #include "base/ui/SplitterEx.h"
 #include "biddata/PsqdclFrame.h"
 #include "biddata/ui/FrmPsqdclb.h"

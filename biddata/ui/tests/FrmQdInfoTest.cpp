@@ -6,7 +6,7 @@
 #include <QPlainTextEdit>
 #include <QTest>
 
-#include "base/doc/Doc.h"
+#include "doc/Doc.h"
 #include "base/ui/SplitterEx.h"
 #include "biddata/GcsjFrame.h"
 #include "biddata/ui/FrmQdInfo.h"

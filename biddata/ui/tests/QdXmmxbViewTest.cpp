@@ -6,7 +6,7 @@
 #include <QTest>
 #include <QToolButton>
 
-#include "base/doc/Doc.h"
+#include "doc/Doc.h"
 #include "biddata/BidRecords.h"
 #include "biddata/QdXmmxb.h"
 #include "biddata/ui/BidFrameForms.h"

@@ -7,8 +7,8 @@
 #include <utility>
 #include <vector>
 
-#include "base/doc/BaseTable.h"
-#include "base/doc/tests/DocTestSupport.h"
+#include "doc/BaseTable.h"
+#include "doc/tests/DocTestSupport.h"
 #include "testsupport/RecordingUiServices.h"
 #include "testsupport/TestFolders.h"
 

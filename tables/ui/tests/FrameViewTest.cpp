@@ -7,7 +7,7 @@
 #include <QTest>
 #include <algorithm>
 
-#include "base/doc/ObjManager.h"
+#include "doc/ObjManager.h"
 #include "base/ui/SplitterEx.h"
 #include "tables/TableFrame.h"
 #include "tables/tests/TestGridTable.h"

@@ -9,7 +9,7 @@
 #include <QToolButton>
 #include <QToolTip>
 
-#include "base/doc/DragState.h"
+#include "doc/DragState.h"
 #include "macro/Macro.h"
 #include "tables/tests/TestGridTable.h"
 #include "tables/ui/GridTableView.h"

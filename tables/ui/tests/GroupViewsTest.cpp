@@ -8,8 +8,8 @@
 #include <QTabBar>
 #include <QVBoxLayout>
 
-#include "base/doc/Doc.h"
-#include "base/doc/ObjManager.h"
+#include "doc/Doc.h"
+#include "doc/ObjManager.h"
 #include "base/ui/InNameDlg.h"
 #include "tables/GroupTabSheet.h"
 #include "tables/GroupTree.h"

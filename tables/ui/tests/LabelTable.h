@@ -5,9 +5,9 @@
 #include <QLabel>
 
 #include "base/core/streams/Streams.h"
-#include "base/doc/BaseTable.h"
-#include "base/doc/Doc.h"
-#include "base/doc/ObjManager.h"
+#include "doc/BaseTable.h"
+#include "doc/Doc.h"
+#include "doc/ObjManager.h"
 #include "tables/ui/ViewDocking.h"
 
 class TLabelView : public QLabel, public ITableView {

@@ -5,9 +5,9 @@
 #include <QPushButton>
 
 #include "base/core/settings/SysIni.h"
-#include "base/doc/MemoManager.h"
-#include "base/doc/ObjManager.h"
-#include "base/doc/storage/ZipStorage.h"
+#include "doc/MemoManager.h"
+#include "doc/ObjManager.h"
+#include "doc/storage/ZipStorage.h"
 #include "tables/GridMemo.h"
 #include "tables/tests/TestGridTable.h"
 #include "tables/ui/GridTableView.h"

@@ -9,9 +9,9 @@
 #include <set>
 
 #include "base/core/settings/SysDir.h"
-#include "base/doc/Doc.h"
-#include "base/doc/ObjManager.h"
-#include "base/doc/SjDoc.h"
+#include "doc/Doc.h"
+#include "doc/ObjManager.h"
+#include "doc/SjDoc.h"
 #include "tables/GroupTabSheet.h"
 #include "tables/TableDialogs.h"
 #include "tables/TablesModule.h"

@@ -1,0 +1,614 @@
+#include "doc/BaseTable.h"
+
+#include <algorithm>
+#include <cmath>
+#include <mutex>
+
+#include "platform/FileLookup.h"
+#include "doc/Doc.h"
+#include "doc/Project.h"
+#include "macro/Macro.h"
+
+namespace {
+
+std::mutex gHooksLock;
+TTableViewFormFactory gFormFactory;
+std::function<int32_t()> gClipboardCount;
+std::function<bool(TBaseTable*)> gStyleHook;
+
+template <class T>
+T Copy(const T& value) {
+  std::lock_guard lock(gHooksLock);
+  return value;
+}
+
+constexpr bool RateInRange(int32_t rate) { return rate >= 25 && rate <= 300; }
+
+}  // namespace
+
+void SetTableViewFormFactory(TTableViewFormFactory factory) {
+  std::lock_guard lock(gHooksLock);
+  gFormFactory = std::move(factory);
+}
+void SetTableClipboardCount(std::function<int32_t()> count) {
+  std::lock_guard lock(gHooksLock);
+  gClipboardCount = std::move(count);
+}
+void TBaseTable::SetStyleHook(std::function<bool(TBaseTable*)> hook) {
+  std::lock_guard lock(gHooksLock);
+  gStyleHook = std::move(hook);
+}
+
+// -- Menu items ---------------------------------------------------------------------------------
+
+int TTableMenuItem::IndexOf(const TTableMenuItem* item) const {
+  for (size_t i = 0; i < FItems.size(); ++i)
+    if (FItems[i].get() == item) return static_cast<int>(i);
+  return -1;
+}
+
+TTableMenuItem* TTableMenuItem::Add(std::unique_ptr<TTableMenuItem> item) {
+  return Insert(Count(), std::move(item));
+}
+
+TTableMenuItem* TTableMenuItem::Insert(int index, std::unique_ptr<TTableMenuItem> item) {
+  item->FParent = this;
+  index = std::clamp(index, 0, Count());
+  return FItems.insert(FItems.begin() + index, std::move(item))->get();
+}
+
+bool TTableMenuItem::Remove(const TTableMenuItem* item) {
+  const int at = IndexOf(item);
+  if (at < 0) return false;
+  FItems.erase(FItems.begin() + at);
+  return true;
+}
+
+TTableMenuItem* TTableMenuItem::FindByTag(int32_t tag) {
+  for (auto& item : FItems) {
+    if (item->Tag == tag) return item.get();
+    if (TTableMenuItem* found = item->FindByTag(tag)) return found;
+  }
+  return nullptr;
+}
+
+void TTableMenuItem::ForEach(const std::function<void(TTableMenuItem&)>& body) {
+  for (auto& item : FItems) {
+    body(*item);
+    item->ForEach(body);
+  }
+}
+
+// -- Component monitor ---------------------------------------------------------------------------
+
+TMonitoredComponent::~TMonitoredComponent() {
+  // A monitor may drop itself while it is told, so work on a copy.
+  const std::vector<TMonComponent*> monitors = FMonitors;
+  for (TMonComponent* monitor : monitors) monitor->Notification(this);
+}
+
+void TMonitoredComponent::FreeNotification(TMonComponent* monitor) {
+  if (std::find(FMonitors.begin(), FMonitors.end(), monitor) == FMonitors.end())
+    FMonitors.push_back(monitor);
+}
+
+void TMonitoredComponent::RemoveFreeNotification(TMonComponent* monitor) {
+  std::erase(FMonitors, monitor);
+}
+
+TMonComponent::~TMonComponent() {
+  for (TMonitoredComponent** ref : FMonComponentList)
+    if (*ref) (*ref)->RemoveFreeNotification(this);
+}
+
+void TMonComponent::AddMonComponent(TMonitoredComponent*& component) {
+  if (std::find(FMonComponentList.begin(), FMonComponentList.end(), &component) !=
+      FMonComponentList.end())
+    return;
+  FMonComponentList.push_back(&component);
+  if (component) component->FreeNotification(this);
+}
+
+void TMonComponent::Notification(TMonitoredComponent* component) {
+  auto it = std::find_if(FMonComponentList.begin(), FMonComponentList.end(),
+                         [component](TMonitoredComponent** ref) { return *ref == component; });
+  if (it != FMonComponentList.end()) {
+    **it = nullptr;
+    FMonComponentList.erase(it);
+  }
+  if (OnComponentFree) OnComponentFree(component);
+}
+
+// -- Menu actions --------------------------------------------------------------------------------
+
+void TMenuActions::Add(int32_t id, const std::string& caption, const std::string& action,
+                       bool visible, int32_t tp, const std::string& tblName) {
+  Actions.push_back({id, caption, action, visible, tp, tblName});
+}
+
+void TMenuActions::AddByDef(int32_t id, const std::string& def, const std::string& tblName) {
+  std::string caption, action;
+  int32_t tp = 0;
+  const size_t first = def.find(',');
+  if (first != std::string::npos) {
+    caption = def.substr(0, first);
+    const size_t second = def.find(',', first + 1);
+    if (second == std::string::npos) {
+      action = def.substr(first + 1);
+    } else {
+      const std::string type = def.substr(first + 1, second - first - 1);
+      try {
+        size_t used = 0;
+        const long n = std::stol(type, &used);
+        if (used == type.size()) tp = static_cast<int32_t>(n);
+      } catch (const std::exception&) {
+        tp = 0;
+      }
+      action = def.substr(second + 1);
+    }
+  }
+  Add(id, caption, action, !caption.empty() || !action.empty(), tp, tblName);
+}
+
+const TMenuAction* TMenuActions::Lookup(const std::string* tblName, int32_t id) const {
+  for (const TMenuAction& a : Actions) {
+    if (a.ID != id) continue;
+    if (tblName ? platform::SameTextAscii(a.TableName, *tblName) : a.TableName.empty()) return &a;
+  }
+  return nullptr;
+}
+
+bool TMenuActions::Find(int32_t id, std::string& caption, std::string& action, bool& visible,
+                        int32_t& tp) const {
+  const TMenuAction* a = Lookup(nullptr, id);
+  if (!a) return false;
+  caption = a->Caption, action = a->Action, visible = a->Visible, tp = a->MType;
+  return true;
+}
+
+std::string TMenuActions::GetAction(int32_t id) const {
+  const TMenuAction* a = Lookup(nullptr, id);
+  return a ? a->Action : std::string();
+}
+
+bool TMenuActions::FindByNameID(const std::string& tblName, int32_t id, std::string& caption,
+                                std::string& action, bool& visible, int32_t& tp) const {
+  const TMenuAction* a = Lookup(&tblName, id);
+  if (!a) return false;
+  caption = a->Caption, action = a->Action, visible = a->Visible, tp = a->MType;
+  return true;
+}
+
+std::string TMenuActions::GetActionByNameID(const std::string& tblName, int32_t id) const {
+  const TMenuAction* a = Lookup(&tblName, id);
+  return a ? a->Action : std::string();
+}
+
+// -- The table -----------------------------------------------------------------------------------
+
+TBaseTable::TBaseTable(TDoc* doc)
+    : TDataPageBase(doc), FMonComponent(std::make_unique<TMonComponent>()) {
+  FViewRate = 100;
+}
+
+TBaseTable::~TBaseTable() { FreeView(); }
+
+TObject* TBaseTable::CreateInstance(TObject* owner) { return new TBaseTable(ObjectAs<TDoc>(owner)); }
+
+bool TBaseTable::CallMacroHook(std::string_view name, std::span<const Variant> args,
+                               Variant& result) {
+  if (!FMacroLoaded || FMacro->Runing() || FMacro->GetFuncEnter(name) == 0) return false;
+  return FMacro->CallFunc(name, args, result);
+}
+
+void TBaseTable::UpdataSys() {}
+bool TBaseTable::EnUnChange() { return false; }
+void TBaseTable::UnChange() {}
+
+bool TBaseTable::SetStyle() {
+  auto hook = Copy(gStyleHook);
+  return hook ? hook(this) : false;
+}
+
+void TBaseTable::OnEnter() { RunMacroIfPresent("ONENTER"); }
+void TBaseTable::OnExit() { RunMacroIfPresent("ONEXIT"); }
+void TBaseTable::OnPageChanged() {}
+
+void TBaseTable::FreeView() {
+  if (FView) FView->SetVisible(false);
+  if (FMyView) {
+    SetView(nullptr);
+    FMyView.reset();
+  }
+  FreeMenu();
+}
+
+void TBaseTable::SetViewTitle() {}
+
+void TBaseTable::FormView() {
+  if (FView) FView->Invalidate();
+}
+
+void TBaseTable::UpToView() {}
+void TBaseTable::DownFromView() {}
+bool TBaseTable::BtnEnabled(uint8_t) { return true; }
+
+void TBaseTable::FreeViewEnvent() {
+  if (FView) FView->SetVisible(false);
+  SetPopupMenu(nullptr);
+  OnTextChange = nullptr;
+  OnEnableEdit = nullptr;
+  OnDisableEdit = nullptr;
+  OnResetCell = nullptr;
+  OnAfterPostCell = nullptr;
+  OnSelectCell = nullptr;
+  OnBeforeMenuClick = nullptr;
+  OnPopMenuPopup = nullptr;
+  OnBeforeMenuClickEx = nullptr;
+  OnPopMenuPopupEx = nullptr;
+  OnAfterReCalc = nullptr;
+}
+
+void TBaseTable::CopyClick() {}
+void TBaseTable::PasteClick() {}
+void TBaseTable::CutClick() {}
+void TBaseTable::DelSelectClick() {}
+int32_t TBaseTable::SelectAll() { return 0; }
+int32_t TBaseTable::UnSelectAll() { return 0; }
+
+void TBaseTable::SendUndoRequest(int32_t msg) {
+  if (!FParentDoc) return;
+  TData* target = FParentDoc->Parent();
+  if (!target) target = FParentDoc;
+  target->SendMessageToForm(msg, 0, 0);
+}
+
+void TBaseTable::Undo() { SendUndoRequest(WM_TABLEUNDO); }
+void TBaseTable::ReDo() { SendUndoRequest(WM_TABLEREDO); }
+bool TBaseTable::Insert() { return false; }
+bool TBaseTable::Delete() { return false; }
+bool TBaseTable::AppendLine() { return true; }
+bool TBaseTable::HaveSelected() { return false; }
+void TBaseTable::PopMenuClick(TTableMenuItem*) {}
+void TBaseTable::MenuPopup(TTablePopupMenu*) {}
+void TBaseTable::BeforeMenuPopup(TTablePopupMenu*) {}
+void TBaseTable::CopyToClipboard() {}
+void TBaseTable::SearchClick() {}
+
+void TBaseTable::DoVerb(int32_t verb) {
+  switch (verb) {
+    case -1: CopyClick(); break;
+    case -2: PasteClick(); break;
+    case -3: CutClick(); break;
+    case -4: DelSelectClick(); break;
+    case -5: SelectAll(); break;
+    case -6: UnSelectAll(); break;
+    case -7: Undo(); break;
+    case -8: ReDo(); break;
+    case -9: Insert(); break;
+    case -10: Delete(); break;
+    case -11: SearchClick(); break;
+    default: break;
+  }
+}
+
+void TBaseTable::EditCell(const std::string&) {}
+void TBaseTable::PostCell() {}
+
+std::string TBaseTable::GetStatusStr() {
+  if (!FStatusBarText.empty()) return FStatusBarText;
+  Variant result;
+  if (CallMacroHook("GetStatusStr", {}, result)) return result.AsString();
+  return {};
+}
+
+bool TBaseTable::DoPrint() { return false; }
+bool TBaseTable::DoPreView() { return false; }
+
+int32_t TBaseTable::ShowViewAsForm(const std::string& title, int32_t width, int32_t height) {
+  auto factory = Copy(gFormFactory);
+  std::unique_ptr<ITableViewForm> form = factory ? factory() : nullptr;
+  int32_t result = 0;
+  try {
+    if (form) {
+      form->SetClientSize(width, height);
+      form->SetCaption(title);
+      DockToWindow(form.get(), false);
+      OnEnter();
+      if (width == 0 && height == 0) form->Maximize();
+      result = form->ShowModal();
+    }
+  } catch (...) {
+    FreeView();
+    throw;
+  }
+  FreeView();
+  return result;
+}
+
+bool TBaseTable::EnableDrag() { return false; }
+bool TBaseTable::AcceptDrag(TObject*, int32_t, int32_t) { return false; }
+bool TBaseTable::DragDrop(TObject*, int32_t, int32_t, uint32_t) { return false; }
+void TBaseTable::DragOverView(TObject*, int32_t, int32_t) {}
+void TBaseTable::SetView(ITableView* view) { FView = view; }
+std::unique_ptr<ITableView> TBaseTable::CreateView(ITableView*) { return nullptr; }
+
+void TBaseTable::SetPopupMenu(TTablePopupMenu* menu) {
+  FPopupMenu = menu;
+  if (menu) menu->AutoHotkeys = false;
+}
+
+void TBaseTable::MenuItemClick(TTableMenuItem* sender) {
+  bool done = false;
+  if (OnBeforeMenuClickEx) OnBeforeMenuClickEx(this, sender, done);
+  if (!done && OnBeforeMenuClick) OnBeforeMenuClick(sender, done);
+  if (!done) {
+    Variant result;
+    const Variant args[] = {Variant(sender ? sender->Tag : 0)};
+    done = CallMacroHook("OnPopMenuClick", args, result) && result.AsBoolean();
+  }
+  if (!done) PopMenuClick(sender);
+}
+
+void TBaseTable::PopupMenuPopup(TTablePopupMenu* sender) {
+  MenuPopup(sender);
+  RunMacroIfPresent("OnMenuPopup");
+  bool done = false;
+  if (OnPopMenuPopupEx) OnPopMenuPopupEx(this, sender, done);
+  if (!done && OnPopMenuPopup) OnPopMenuPopup(this);
+  BeforeMenuPopup(sender);
+}
+
+std::unique_ptr<TTablePopupMenu> TBaseTable::CreatePopMenu() { return nullptr; }
+void TBaseTable::SetHintStyle(THintStyle value) { FHintStyle = value; }
+
+void TBaseTable::OnKeyDown(uint16_t& key, uint32_t shift) {
+  if (OnFormKeyDown) OnFormKeyDown(this, key, shift);
+}
+
+void TBaseTable::SetData(TDataPacket* value) { FData = value; }
+bool TBaseTable::GetVisible() { return FView && FView->Visible(); }
+
+void TBaseTable::SetVisible(bool value) {
+  if (FView) FView->SetVisible(value);
+}
+
+bool TBaseTable::GetCanUndo() { return FParentDoc && FParentDoc->PageSaver().GetUndoCount() > 0; }
+
+bool TBaseTable::GetCanRedo() { return FParentDoc && FParentDoc->PageSaver().GetRedoCount() > 0; }
+
+bool TBaseTable::GetCanPaste() {
+  auto count = Copy(gClipboardCount);
+  return count && count() > 0 && BtnEnabled(2);
+}
+
+std::string TBaseTable::GetUndoMessage() {
+  return FParentDoc ? FParentDoc->PageSaver().GetUndoMessage() : std::string();
+}
+
+std::string TBaseTable::GetRedoMessage() {
+  return FParentDoc ? FParentDoc->PageSaver().GetRedoMessage() : std::string();
+}
+
+// A table inside another one is restored with it: its steps snapshot the owner.
+void TBaseTable::AddUndo(const std::string& hint, const TDataPacket* record) {
+  if (FOwnerTable)
+    FOwnerTable->AddUndo(hint, nullptr);
+  else
+    TDataPageBase::AddUndo(hint, record);
+}
+
+void TBaseTable::RemoveUndo() {
+  if (FOwnerTable)
+    FOwnerTable->RemoveUndo();
+  else
+    TDataPageBase::RemoveUndo();
+}
+
+void TBaseTable::DoResetCell() {
+  if (OnResetCell) OnResetCell(this);
+}
+
+ITableView* TBaseTable::GetToolBarControl() { return nullptr; }
+
+void TBaseTable::SetViewRate(int32_t value) {
+  if (RateInRange(value)) FViewRate = value;
+}
+
+int32_t TBaseTable::GetViewRate() { return RateInRange(FViewRate) ? FViewRate : 100; }
+bool TBaseTable::GetInView() { return false; }
+
+void TBaseTable::DoAfterReCalc() {
+  TDataPageBase::DoAfterReCalc();
+  if (OnAfterReCalc) OnAfterReCalc(this);
+}
+
+// -- Views and menus ----------------------------------------------------------------------------
+
+ITableView* TBaseTable::GetView(ITableView* owner) {
+  if (!FMyView) FMyView = CreateView(owner);
+  // The own menu becomes the menu in use directly, without SetPopupMenu.
+  FPopupMenu = MyMenu();
+  return FMyView.get();
+}
+
+void TBaseTable::DockToWindow(ITableView* site, bool refresh) {
+  ITableView* view = GetView(site);
+  if (view) {
+    view->DockInto(site);
+    if (view->IsForm()) view->RemoveBorder();
+  }
+  SetView(view);
+  if (view) view->SetVisible(true);
+  if (!Initial()) throw Exception("致命错误, 立即退出程序");
+  if (refresh) {
+    SetViewTitle();
+    FormView();
+  }
+}
+
+TTablePopupMenu* TBaseTable::MyMenu() {
+  if (!FMenuMade) {
+    FMenuMade = true;
+    FMyMenu = CreatePopMenu();
+    RunMacroIfPresent("CreatePopMenu");
+    if (FMyMenu) FMyMenu->OnPopup = [this](TTablePopupMenu* menu) { PopupMenuPopup(menu); };
+  }
+  return FMyMenu.get();
+}
+
+void TBaseTable::FreeMenu() {
+  // The menu in use must not name the freed menu.
+  if (FPopupMenu == FMyMenu.get()) FPopupMenu = nullptr;
+  FMyMenu.reset();
+  FMenuMade = false;
+}
+
+TTableMenuItem* TBaseTable::FindMenuItem(int32_t id) {
+  return FPopupMenu ? FPopupMenu->Items.FindByTag(id) : nullptr;
+}
+
+TTableMenuItem* TBaseTable::AddSubMenuItem(TTableMenuItem* parent, int32_t id,
+                                           const std::string& caption, bool visible) {
+  TTableMenuItem* item = parent->FindByTag(id);
+  if (!item) item = parent->Add(std::make_unique<TTableMenuItem>());
+  item->Caption = caption;
+  item->Tag = id;
+  item->OnClick = [this](TTableMenuItem* sender) { MenuItemClick(sender); };
+  item->Visible = visible;
+  return item;
+}
+
+TTableMenuItem* TBaseTable::AddMenuItem(TTablePopupMenu* menu, int32_t id,
+                                        const std::string& caption, bool visible) {
+  return AddSubMenuItem(&menu->Items, id, caption, visible);
+}
+
+void TBaseTable::SetAllMenuVisible(bool value) {
+  if (FPopupMenu) FPopupMenu->Items.ForEach([value](TTableMenuItem& i) { i.Visible = value; });
+}
+
+void TBaseTable::SetAllMenuEnabled(bool value) {
+  if (!FPopupMenu) return;
+  for (int i = 0; i < FPopupMenu->Items.Count(); ++i) FPopupMenu->Items.Item(i)->Enabled = value;
+}
+
+void TBaseTable::SetMenuItemVisible(int32_t id, bool value) {
+  if (TTableMenuItem* item = FindMenuItem(id)) item->Visible = value;
+}
+void TBaseTable::SetMenuItemEnabled(int32_t id, bool value) {
+  if (TTableMenuItem* item = FindMenuItem(id)) item->Enabled = value;
+}
+void TBaseTable::SetMenuItemChecked(int32_t id, bool value) {
+  if (TTableMenuItem* item = FindMenuItem(id)) item->Checked = value;
+}
+
+void TBaseTable::CreateMonComponent(const std::function<TMonitoredComponent*()>& make,
+                                    TMonitoredComponent*& ref) {
+  ref = nullptr;
+  try {
+    ref = make();
+  } catch (...) {
+    ref = nullptr;
+    throw;
+  }
+  FMonComponent->AddMonComponent(ref);
+}
+
+int32_t TBaseTable::GetDefaultRowHeight() const {
+  if (!RateInRange(FViewRate)) return 16;
+  return static_cast<int32_t>(std::nearbyint(FViewRate * 16.0 / 100 + 0.5));
+}
+
+int32_t TBaseTable::GetDefaultFontHeight() const {
+  if (!RateInRange(FViewRate)) return -12;
+  return -static_cast<int32_t>(std::nearbyint(FViewRate * 12.0 / 100));
+}
+
+// -- Script functions ---------------------------------------------------------------------------
+
+bool TBaseTable::ExpGetFunc(const std::string& name, TVarList& p, Variant& value) {
+  const size_t n = p.size();
+  auto done = [&value]() {
+    value = Variant(true);
+    return true;
+  };
+  if (n == 0) {
+    if (name == "CLPCOPY") return CopyClick(), done();
+    if (name == "CLPPASTE") return PasteClick(), done();
+    if (name == "CLPCUT") return CutClick(), done();
+    if (name == "DELSELECTED") return DelSelectClick(), done();
+    if (name == "SELECTALL") return SelectAll(), done();
+    if (name == "UNSELECTALL") return UnSelectAll(), done();
+    if (name == "DISPLAY") return FormView(), done();
+    if (name == "SETVIEWTITLE") return SetViewTitle(), done();
+  } else if (n == 1) {
+    if (name == "SETHINTSTYLE") {
+      const int32_t style = p[0].AsInteger();
+      if (style >= 0 && style <= static_cast<int32_t>(THintStyle::hsRowCol))
+        SetHintStyle(static_cast<THintStyle>(style));
+      return done();
+    }
+    if (name == "SETSTATUSTEXT") {
+      value = Variant(FStatusBarText);
+      FStatusBarText = p[0].AsString();
+      return true;
+    }
+    if (name == "STATUSNAME") {
+      const int32_t i = p[0].AsInteger();
+      value = Variant(i >= 0 && i < static_cast<int32_t>(FStatusNames.size())
+                          ? FStatusNames[static_cast<size_t>(i)]
+                          : std::string());
+      return true;
+    }
+    if (name == "VISIBLEALLMENUITEM") return SetAllMenuVisible(p[0].AsBoolean()), done();
+    if (name == "ENABLEDALLMENUITEM") return SetAllMenuEnabled(p[0].AsBoolean()), done();
+    if (name == "FINDMENUITEM") {
+      value = Variant(FindMenuItem(p[0].AsInteger()) != nullptr);
+      return true;
+    }
+    if (name == "SETVIEWRATE") return SetViewRate(p[0].AsInteger()), done();
+  } else if (n == 2) {
+    if (name == "VISIBLEMENUITEM") return SetMenuItemVisible(p[0].AsInteger(), p[1].AsBoolean()), done();
+    if (name == "ENABLEDMENUITEM") return SetMenuItemEnabled(p[0].AsInteger(), p[1].AsBoolean()), done();
+    if (name == "CHECKEDMENUITEM") return SetMenuItemChecked(p[0].AsInteger(), p[1].AsBoolean()), done();
+  } else if (n == 3) {
+    if (name == "SETMENUITEM") {
+      if (TTableMenuItem* item = FindMenuItem(p[0].AsInteger())) {
+        item->Caption = p[1].AsString();
+        item->Visible = true;
+        item->Enabled = p[2].AsBoolean();
+      }
+      return done();
+    }
+    if (name == "CREATEMENUITEM") {
+      TTablePopupMenu* menu = FPopupMenu ? FPopupMenu : FMyMenu.get();
+      if (menu) AddMenuItem(menu, p[0].AsInteger(), p[1].AsString(), p[2].AsBoolean());
+      value = Variant(menu != nullptr);
+      return true;
+    }
+  }
+  if (name == "INSERTMENUITEM" && (n == 4 || n == 5)) {
+    TTablePopupMenu* menu = FPopupMenu ? FPopupMenu : FMyMenu.get();
+    value = Variant(menu != nullptr);
+    if (!menu) return true;
+    const int32_t anchorID = p[0].AsInteger(), id = p[1].AsInteger();
+    TTableMenuItem* item = menu->Items.FindByTag(id);
+    if (!item) {
+      auto made = std::make_unique<TTableMenuItem>();
+      TTableMenuItem* anchor = menu->Items.FindByTag(anchorID);
+      if (!anchor)
+        item = menu->Items.Add(std::move(made));
+      else if (n == 5 && p[4].AsBoolean())
+        item = anchor->Add(std::move(made));
+      else
+        item = anchor->Parent()->Insert(anchor->Parent()->IndexOf(anchor), std::move(made));
+    }
+    item->Caption = p[2].AsString();
+    item->Tag = id;
+    item->OnClick = [this](TTableMenuItem* sender) { MenuItemClick(sender); };
+    item->Visible = p[3].AsBoolean();
+    return true;
+  }
+  return TDataPageBase::ExpGetFunc(name, p, value);
+}

@@ -1,0 +1,224 @@
+#include "doc/Data.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <mutex>
+#include <unordered_map>
+
+#include "base/core/records/DataPacket.h"
+#include "base/core/records/PacketSwitches.h"
+#include "base/core/records/XmlValues.h"
+#include "base/core/services/UiServices.h"
+#include "base/core/streams/FileStream.h"
+#include "base/core/streams/MemoryStreams.h"
+#include "base/core/text/TextHelpers.h"
+#include "base/core/text/ValueText.h"
+#include "base/core/threads/MainThreadDispatcher.h"
+#include "platform/CodePage.h"
+#include "platform/FileLookup.h"
+#include "platform/Guid.h"
+#include "platform/NumberText.h"
+
+// -- Views ------------------------------------------------------------------------------------
+
+namespace {
+
+struct TViewTable {
+  std::mutex Lock;
+  std::unordered_map<TViewHandle, IDocView*> Views;
+  TViewHandle Next = 1;
+};
+
+TViewTable& Views() {
+  static TViewTable table;
+  return table;
+}
+
+constexpr std::string_view kXmlDeclaration = "<?xml version=\"1.0\" encoding=\"gb2312\"?>";
+
+
+}  // namespace
+
+TViewHandle RegisterView(IDocView* view) {
+  TViewTable& t = Views();
+  std::lock_guard<std::mutex> guard(t.Lock);
+  TViewHandle handle = t.Next++;
+  t.Views.emplace(handle, view);
+  return handle;
+}
+
+void UnregisterView(TViewHandle handle) {
+  TViewTable& t = Views();
+  std::lock_guard<std::mutex> guard(t.Lock);
+  t.Views.erase(handle);
+}
+
+bool DeliverToView(TViewHandle handle, int32_t msg, intptr_t wParam, intptr_t lParam) {
+  IDocView* view = nullptr;
+  {
+    TViewTable& t = Views();
+    std::lock_guard<std::mutex> guard(t.Lock);
+    auto it = t.Views.find(handle);
+    if (it == t.Views.end()) return false;
+    view = it->second;
+  }
+  view->OnDocMessage(msg, wParam, lParam);
+  return true;
+}
+
+// -- TData ------------------------------------------------------------------------------------
+
+TData::~TData() = default;
+
+void TData::AddFormView(TViewHandle handle) {
+  if (std::find(FFormViews.begin(), FFormViews.end(), handle) == FFormViews.end())
+    FFormViews.push_back(handle);
+}
+
+void TData::RemoveFormView(TViewHandle handle) {
+  auto it = std::find(FFormViews.begin(), FFormViews.end(), handle);
+  if (it != FFormViews.end()) FFormViews.erase(it);
+}
+
+void TData::ClearFormView() { FFormViews.clear(); }
+
+void TData::AppendFormView(const TData& source) {
+  for (TViewHandle h : source.FFormViews) AddFormView(h);
+}
+
+void TData::XMLDecode(platform::XmlNode) {}
+void TData::XMLEnCode(platform::XmlNode) const {}
+
+bool TData::PostMessageToForm(int32_t msg, intptr_t wParam, intptr_t lParam) const {
+  // Only handles and numbers travel: a view destroyed meanwhile simply gets nothing.
+  for (TViewHandle h : FFormViews)
+    PostToMainThread([h, msg, wParam, lParam] { DeliverToView(h, msg, wParam, lParam); });
+  return true;
+}
+
+bool TData::SendMessageToForm(int32_t msg, intptr_t wParam, intptr_t lParam) const {
+  for (TViewHandle h : FFormViews)
+    SendToMainThread([h, msg, wParam, lParam] { DeliverToView(h, msg, wParam, lParam); });
+  return true;
+}
+
+const std::string& TData::UniqIDStr() {
+  if (FUniqID.empty()) FUniqID = platform::GuidToString(platform::NewGuid(), false);
+  return FUniqID;
+}
+
+namespace {
+
+// The document of `data` under "VqData" with the comment, indented when `indent`.
+std::string XmlBody(const TData& data, bool indent) {
+  XmlDocument doc;
+  XmlNode root = doc.Node().AppendElement(kDataXmlRoot);
+  root.AppendChild(platform::XmlNodeType::Comment, kPacketXmlComment);
+  data.XMLEnCode(root);
+  if (indent) XmlFormat(root);
+  return doc.Text();
+}
+
+}  // namespace
+
+std::string TData::XMLText() const { return std::string(kXmlDeclaration) + XmlBody(*this, false); }
+
+void TData::SetXMLText(std::string_view text) {
+  TPacketSwitchGuard switches;
+  XmlDocument doc;
+  if (!doc.TryLoadText(text)) return;
+  for (XmlNode top = doc.Node().FirstChild(); top; top = top.NextSibling())
+    if (top.IsElement() && top.Name() == kDataXmlRoot) {
+      XMLDecode(top);
+      return;
+    }
+}
+
+void TData::SaveToXMLFile(const std::string& fileName) const {
+  std::string text = value_text::JoinLines(SplitLines(XMLText()));
+  SaveFileAside(fileName, platform::Utf8ToCp936(text));
+}
+
+void TData::LoadFromXMLFile(const std::string& fileName) {
+  TMemoryStream memory;
+  memory.LoadFromFile(fileName);
+  SetXMLText(DecodeTextFile(memory.View()));
+}
+
+void TData::SaveToXmlFileEx(const std::string& fileName, bool format,
+                            std::string_view encoding) const {
+  bool utf8 = platform::SameTextAscii(encoding, "utf-8");
+  if (!utf8 && !encoding.empty() && !platform::SameTextAscii(encoding, "gbk") &&
+      !platform::SameTextAscii(encoding, "gb2312"))
+    throw Exception("不支持的格式: " + std::string(encoding));
+  std::string text = "<?xml version=\"1.0\" encoding=\"" +
+                     std::string(encoding.empty() ? std::string_view("gb2312") : encoding) + "\"?>";
+  if (format) text += "\r\n";
+  text += XmlBody(*this, format);
+  SaveFileAside(fileName, utf8 ? "\xEF\xBB\xBF" + text : platform::Utf8ToCp936(text));
+}
+
+Variant TData::SaveToSafeArray() const {
+  TMemoryStream memory;
+  SaveToStream(memory);
+  TBytes bytes(memory.Memory(), memory.Memory() + memory.Size());
+  return Variant::FromBytes(bytes);
+}
+
+void TData::LoadFromSafeArray(const Variant& array) {
+  const TBytes& bytes = array.ArrayBytes();
+  TReadOnlyMemoryStream memory(bytes.data(), bytes.size());
+  TPacketSwitchGuard switches;
+  LoadFromStream(memory);
+}
+
+// -- Files of their own -------------------------------------------------------------------------
+
+bool TData::WriteAloneFile(const std::string& fileName, const std::string& failMessage,
+                           const char* refusal) const {
+  try {
+    if (refusal) throw Exception(refusal);
+    TMemoryStream memory;
+    SaveToStream(memory);
+    SaveFileAside(fileName, memory.View());
+    return true;
+  } catch (const std::exception&) {
+    MessageBoxService()->MessageBox(failMessage, kCaptionError, TMsgDlgButtons::mbOK,
+                                    TMsgDlgType::mtError);
+    return false;
+  }
+}
+
+bool TData::ReadAloneFile(const std::string& fileName, const std::function<void()>& after) {
+  std::error_code ec;
+  if (!std::filesystem::exists(fileName, ec)) return false;
+  try {
+    TPacketSwitchGuard switches;
+    TMemoryStream memory;
+    memory.LoadFromFile(fileName);
+    LoadFromStream(memory);
+    if (after) after();
+    return true;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+// -- Typed lists in XML -------------------------------------------------------------------------
+
+XmlNode AddTypedElement(XmlNode list, std::string_view typeTag, int32_t type, std::string_view name) {
+  XmlAddChild(list, typeTag).SetText(std::to_string(type));
+  return XmlAddChild(list, name);
+}
+
+void ForEachTypedElement(XmlNode list, std::string_view typeTag,
+                         const std::function<void(int32_t, XmlNode)>& body) {
+  for (XmlNode n = list.FirstChild(); n; n = n.NextSibling()) {
+    if (!n.IsElement() || n.Name() != typeTag) continue;
+    XmlNode element = n.NextSibling();
+    while (element && !element.IsElement()) element = element.NextSibling();
+    if (!element) return;
+    body(platform::TryStrToInt(n.Text()).value_or(0), element);
+    n = element;
+  }
+}

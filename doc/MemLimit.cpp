@@ -1,0 +1,38 @@
+#include "doc/MemLimit.h"
+
+#include "base/core/settings/SettingsFuncs.h"
+#include "doc/Data.h"
+
+namespace {
+constexpr const char* kRelateGuid = "RELATEDOCGUID";
+
+bool OverLimit(int32_t mode) { return mode == 1 ? IsPrintMemoryOverLimit(900) : IsMemoryOverLimit(1000); }
+}  // namespace
+
+TData* FindDocByRelateGuid(const std::string& guid, IMemLimitProject& project) {
+  for (int i = project.DocCount() - 1; i >= 0; --i)
+    if (TData* doc = project.Doc(i); doc && project.DocAttrib(doc, kRelateGuid) == guid) return doc;
+  return nullptr;
+}
+
+void CommitDocsOnMemLimit(IMemLimitProject& project, TData* kept, TData* kept2, int32_t mode) {
+  if (!OverLimit(mode)) return;
+  const std::string keptRelate = kept ? project.DocAttrib(kept, kRelateGuid) : std::string();
+  // Committing unloads documents, not the list, so the count holds during the walk.
+  for (int i = 0; i < project.DocCount(); ++i) {
+    TData* doc = project.Doc(i);
+    if (!doc) continue;
+    if (kept && (doc == kept || (kept2 && doc == kept2) || keptRelate == doc->UniqIDStr())) continue;
+    TData* related = FindDocByRelateGuid(doc->UniqIDStr(), project);
+    if (kept2 && related == kept2) continue;
+    if (related) project.CommitDoc(related);
+    project.CommitDoc(doc);
+  }
+}
+
+void CommitDocOnMemLimit(IMemLimitProject& project, TData* doc, TData* kept, int32_t mode) {
+  if (!doc || !kept || doc == kept || !OverLimit(mode)) return;
+  if (project.DocAttrib(kept, kRelateGuid) == doc->UniqIDStr()) return;
+  if (TData* related = FindDocByRelateGuid(doc->UniqIDStr(), project)) project.CommitDoc(related);
+  project.CommitDoc(doc);
+}

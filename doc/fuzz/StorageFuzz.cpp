@@ -1,0 +1,73 @@
+// Feeds arbitrary bytes, as a file, to the zip archive reader and to both local container
+// kinds opened read-only: every element and the summary are read. A clean run raises only
+// the system's own exceptions; crashes, hangs, leaks and overruns are findings.
+#include <cstddef>
+#include <cstdint>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+
+#include "doc/storage/StructStorage.h"
+#include "doc/storage/ZipStorage.h"
+#include "platform/ZipArchive.h"
+
+namespace {
+
+constexpr uint64_t kCap = 4 << 20;
+
+const std::string& InputPath() {
+  static const std::string path = "/tmp/storage-fuzz-" + std::to_string(::getpid()) + ".bin";
+  return path;
+}
+
+void ReadContainer(IStorageFile& c) {
+  std::vector<std::string> names;
+  c.EnumElements(names);
+  for (const auto& name : names) {
+    try {
+      auto stream = c.OpenStream(name, kOpenRead);
+      (void)stream->Size();
+    } catch (const std::exception&) {
+    }
+  }
+  TSummerInfo info;
+  try {
+    ReadSummaryInfo(c, info);
+  } catch (const std::exception&) {
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  {
+    std::ofstream out(InputPath(), std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+  }
+  try {
+    platform::ZipArchive zip(InputPath(), platform::ZipOpenMode::ReadOnly);
+    for (size_t i = 0; i < zip.Count(); ++i) {
+      try {
+        zip.Read(i, [](const char*, size_t) {}, kCap);
+        (void)platform::ZipArchive::SafeExtractPath("/x", zip.Name(i));
+      } catch (const std::exception&) {
+      }
+    }
+  } catch (const std::exception&) {
+  }
+  try {
+    TZipStorageFile c;
+    c.Open(InputPath(), kOpenRead);
+    ReadContainer(c);
+  } catch (const std::exception&) {
+  }
+  try {
+    TStorageFile c;
+    if (TStorageFile::IsStorageFile(InputPath())) {
+      c.Open(InputPath(), kOpenRead);
+      ReadContainer(c);
+    }
+  } catch (const std::exception&) {
+  }
+  return 0;
+}

@@ -1,0 +1,60 @@
+#include "doc/MemLimit.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "DocTestSupport.h"
+#include "base/core/settings/SettingsFuncs.h"
+
+namespace {
+
+class TFakeProject : public IMemLimitProject {
+public:
+  std::vector<std::unique_ptr<TTestDoc>> Docs;
+  std::map<TData*, std::string> Relate;
+  std::vector<TData*> Committed;
+  TTestDoc* Add() { return Docs.emplace_back(std::make_unique<TTestDoc>()).get(); }
+  int DocCount() override { return static_cast<int>(Docs.size()); }
+  TData* Doc(int i) override { return Docs[static_cast<size_t>(i)].get(); }
+  std::string DocAttrib(TData* d, std::string_view) override { return Relate[d]; }
+  void CommitDoc(TData* d) override { Committed.push_back(d); }
+};
+
+struct Over {
+  explicit Over(bool over) { SetWorkingSetProbe([over] { return over ? int64_t{1} << 40 : 1; }); }
+  ~Over() { SetWorkingSetProbe(nullptr); }
+};
+
+}  // namespace
+
+TEST(MemLimit, CommitSkipsTheKeptDocumentsAndTheirRelations) {
+  TFakeProject p;
+  TTestDoc *a = p.Add(), *b = p.Add(), *bRel = p.Add(), *c = p.Add(), *cRel = p.Add();
+  p.Relate[bRel] = b->UniqIDStr();  // bRel relates to b
+  p.Relate[cRel] = c->UniqIDStr();
+  p.Relate[a] = c->UniqIDStr();     // a (kept) relates to c: c is kept too
+  {
+    Over over(false);
+    CommitDocsOnMemLimit(p, a, nullptr, 0);
+    EXPECT_TRUE(p.Committed.empty());
+  }
+  Over over(true);
+  EXPECT_EQ(FindDocByRelateGuid(c->UniqIDStr(), p), cRel);  // searched from the last
+  CommitDocsOnMemLimit(p, a, bRel, 0);
+  // b is skipped because its related document is the second kept one; bRel is kept; c is
+  // related to by a; cRel is committed.
+  EXPECT_EQ(p.Committed, std::vector<TData*>{cRel});
+
+  p.Committed.clear();
+  CommitDocsOnMemLimit(p, nullptr, nullptr, 1);  // no kept document: everything
+  EXPECT_EQ(p.Committed.size(), 7u);             // b and c twice (as related and as themselves)
+
+  p.Committed.clear();
+  CommitDocOnMemLimit(p, b, a, 0);
+  EXPECT_EQ(p.Committed, (std::vector<TData*>{bRel, b}));
+  p.Committed.clear();
+  CommitDocOnMemLimit(p, c, a, 0);  // a relates to c
+  CommitDocOnMemLimit(p, a, a, 0);
+  EXPECT_TRUE(p.Committed.empty());
+}
