@@ -1,4 +1,4 @@
-#include "macro/host/ObjDebugMacro.h"
+#include "host/ObjDebugMacro.h"
 
 #include <algorithm>
 #include <filesystem>
