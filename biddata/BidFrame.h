@@ -10,7 +10,7 @@
 #include <utility>
 
 #include "biddata/GenTblBase.h"
-#include "tables/TableFrame.h"
+#include "tables/groups/TableFrame.h"
 
 // The factory of one kind of frame view form, installed by the window side at start-up; without
 // one the frames of that kind make no view.

@@ -12,7 +12,7 @@
 #include "base/core/records/DataList.h"
 #include "base/core/records/RecordFields.h"
 #include "platform/XmlDom.h"
-#include "tables/StrRec.h"
+#include "tables/records/StrRec.h"
 
 // Kinds of a project-tree entry.
 inline constexpr int32_t kGcTypeTotal = 1;

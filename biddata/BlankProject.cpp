@@ -12,7 +12,7 @@
 #include "biddata/GenFyb.h"
 #include "biddata/ProjectInfoTables.h"
 #include "biddata/QdXmmxb.h"
-#include "tables/GroupBase.h"
+#include "tables/groups/GroupBase.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include "biddata/DicDisplayCache.h"
 #include "biddata/GenTblBaseRec.h"
 #include "biddata/TotalCols.h"
-#include "tables/AdvStrTblNStyled.h"
+#include "tables/records/AdvStrTblNStyled.h"
 
 // The status name of status-set bit 1: the total row is shown.
 inline constexpr std::string_view kShowTotalRowStatus = "显示合计行";

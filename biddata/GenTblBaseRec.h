@@ -15,8 +15,8 @@
 #include "biddata/BidLoaderTargets.h"
 #include "biddata/CellAttribs.h"
 #include "biddata/RecProps.h"
-#include "tables/ParaCell.h"
-#include "tables/StrRec.h"
+#include "tables/records/ParaCell.h"
+#include "tables/records/StrRec.h"
 
 class TGenTblBaseRec : public TAdvStrRec, public IBidLoadRow {
   LUMTREX_CLASS(TGenTblBaseRec, TAdvStrRec)

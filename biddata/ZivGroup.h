@@ -6,7 +6,7 @@
 
 #include <string_view>
 
-#include "tables/GroupTabSheet.h"
+#include "tables/groups/GroupTabSheet.h"
 
 class TZivGroup : public TGroupTabSheet {
   LUMTREX_CLASS(TZivGroup, TGroupTabSheet)

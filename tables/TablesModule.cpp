@@ -1,10 +1,10 @@
 #include "tables/TablesModule.h"
 
 #include "doc/ObjManager.h"
-#include "tables/GroupTabSheet.h"
-#include "tables/GroupTree.h"
+#include "tables/groups/GroupTabSheet.h"
+#include "tables/groups/GroupTree.h"
 #include "tables/InfoSet.h"
-#include "tables/TableFrame.h"
+#include "tables/groups/TableFrame.h"
 
 namespace {
 // The status word of container types (frames and groups).

@@ -11,8 +11,8 @@
 #include <utility>
 #include <vector>
 
-#include "tables/GridTable.h"
-#include "tables/GridView.h"
+#include "tables/grid/GridTable.h"
+#include "tables/grid/GridView.h"
 
 class TRecordingGridView : public TCoreGridView {
 public:

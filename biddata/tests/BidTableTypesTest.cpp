@@ -9,7 +9,7 @@
 
 #include "doc/ObjManager.h"
 #include "biddata/BidModule.h"
-#include "tables/GridTable.h"
+#include "tables/grid/GridTable.h"
 
 namespace {
 

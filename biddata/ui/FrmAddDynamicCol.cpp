@@ -13,7 +13,7 @@
 #include <QVBoxLayout>
 #include <string>
 
-#include "tables/TableField.h"
+#include "tables/grid/TableField.h"
 
 namespace {
 

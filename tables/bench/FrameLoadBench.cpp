@@ -7,7 +7,7 @@
 
 #include "base/core/streams/MemoryStreams.h"
 #include "base/core/streams/Streams.h"
-#include "tables/TableFrame.h"
+#include "tables/groups/TableFrame.h"
 
 namespace {
 

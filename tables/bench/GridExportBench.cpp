@@ -5,7 +5,7 @@
 #include <filesystem>
 
 #include "base/core/streams/MemoryStreams.h"
-#include "tables/GridTable.h"
+#include "tables/grid/GridTable.h"
 
 namespace {
 

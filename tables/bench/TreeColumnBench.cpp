@@ -8,8 +8,8 @@
 #include <QGuiApplication>
 #include <QImage>
 
-#include "tables/AdvStrtblNew.h"
-#include "tables/TreeColumn.h"
+#include "tables/records/AdvStrtblNew.h"
+#include "tables/records/TreeColumn.h"
 
 namespace {
 

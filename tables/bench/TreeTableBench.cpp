@@ -6,7 +6,7 @@
 
 #include <random>
 
-#include "tables/AdvStrtblNew.h"
+#include "tables/records/AdvStrtblNew.h"
 
 namespace {
 

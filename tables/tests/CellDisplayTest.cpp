@@ -1,4 +1,4 @@
-#include "tables/CellDisplay.h"
+#include "tables/grid/CellDisplay.h"
 
 #include <gtest/gtest.h>
 

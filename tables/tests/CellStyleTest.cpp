@@ -1,4 +1,4 @@
-#include "tables/CellStyle.h"
+#include "tables/grid/CellStyle.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "tables/ColorDef.h"
+#include "tables/grid/ColorDef.h"
 
 #include <gtest/gtest.h>
 

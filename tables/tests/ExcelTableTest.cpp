@@ -1,4 +1,4 @@
-#include "tables/ExcelTable.h"
+#include "tables/grid/ExcelTable.h"
 
 #include <gtest/gtest.h>
 

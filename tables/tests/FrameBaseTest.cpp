@@ -6,7 +6,7 @@
 
 #include "base/core/streams/MemoryStreams.h"
 #include "doc/Doc.h"
-#include "tables/TableFrame.h"
+#include "tables/groups/TableFrame.h"
 #include "tables/tests/FrameTestSupport.h"
 #include "testsupport/ExceptionText.h"
 #include "testsupport/RecordingUiServices.h"

@@ -11,7 +11,7 @@
 
 #include "base/core/streams/Streams.h"
 #include "doc/Doc.h"
-#include "tables/TableFrame.h"
+#include "tables/groups/TableFrame.h"
 
 namespace frame_test {
 

@@ -1,4 +1,4 @@
-#include "tables/GridCore.h"
+#include "tables/grid/GridCore.h"
 
 #include <gtest/gtest.h>
 

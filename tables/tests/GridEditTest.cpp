@@ -8,7 +8,7 @@
 #include "doc/DragState.h"
 #include "macro/Macro.h"
 #include "platform/DateTime.h"
-#include "tables/GridTable.h"
+#include "tables/grid/GridTable.h"
 #include "testsupport/RecordingGridView.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "tables/GridFind.h"
+#include "tables/grid/GridFind.h"
 
 #include <gtest/gtest.h>
 

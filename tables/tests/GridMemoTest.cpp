@@ -1,4 +1,4 @@
-#include "tables/GridMemo.h"
+#include "tables/grid/GridMemo.h"
 
 #include <gtest/gtest.h>
 

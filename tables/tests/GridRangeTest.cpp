@@ -5,7 +5,7 @@
 
 #include "TestGridTable.h"
 #include "base/core/services/UiServices.h"
-#include "tables/GridTable.h"
+#include "tables/grid/GridTable.h"
 #include "testsupport/RecordingGridView.h"
 #include "testsupport/RecordingUiServices.h"
 

@@ -1,4 +1,4 @@
-#include "tables/GridTable.h"
+#include "tables/grid/GridTable.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "tables/GroupTabSheet.h"
+#include "tables/groups/GroupTabSheet.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include "base/core/streams/MemoryStreams.h"
 #include "doc/Doc.h"
 #include "doc/ObjManager.h"
-#include "tables/TableDialogs.h"
+#include "tables/groups/TableDialogs.h"
 #include "tables/TablesModule.h"
 #include "tables/tests/GroupTestSupport.h"
 #include "testsupport/ExceptionText.h"

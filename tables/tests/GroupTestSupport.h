@@ -15,7 +15,7 @@
 #include "base/core/streams/Streams.h"
 #include "doc/Doc.h"
 #include "doc/ObjManager.h"
-#include "tables/GroupViews.h"
+#include "tables/groups/GroupViews.h"
 
 namespace group_test {
 

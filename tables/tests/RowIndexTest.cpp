@@ -1,4 +1,4 @@
-#include "tables/RowIndex.h"
+#include "tables/records/RowIndex.h"
 
 #include <gtest/gtest.h>
 

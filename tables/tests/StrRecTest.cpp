@@ -1,10 +1,10 @@
-#include "tables/StrRec.h"
+#include "tables/records/StrRec.h"
 
 #include <gtest/gtest.h>
 
 #include "base/core/records/XmlValues.h"
 #include "base/core/streams/MemoryStreams.h"
-#include "tables/ParaCell.h"
+#include "tables/records/ParaCell.h"
 #include "testsupport/ExceptionText.h"
 #include "testsupport/GoldenFile.h"
 #include "testsupport/GoldenPacket.h"

@@ -1,6 +1,6 @@
 // The style-drawn record table without a window system: its defaults, the range tint, the
 // wheel and the row heights it keeps when nothing can be measured.
-#include "tables/StyleStrTable.h"
+#include "tables/records/StyleStrTable.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "tables/TableField.h"
+#include "tables/grid/TableField.h"
 
 #include <gtest/gtest.h>
 

@@ -11,7 +11,7 @@
 
 #include "base/core/text/DateHelpers.h"
 #include "doc/Doc.h"
-#include "tables/GridTable.h"
+#include "tables/grid/GridTable.h"
 
 class TTestGridTable : public TGridTable {
   LUMTREX_CLASS(TTestGridTable, TGridTable)

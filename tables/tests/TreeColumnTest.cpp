@@ -1,4 +1,4 @@
-#include "tables/TreeColumn.h"
+#include "tables/records/TreeColumn.h"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +8,8 @@
 #include <memory>
 #include <vector>
 
-#include "tables/AdvStrTbl.h"
-#include "tables/AdvStrTblNStyled.h"
+#include "tables/records/AdvStrTbl.h"
+#include "tables/records/AdvStrTblNStyled.h"
 #include "testsupport/RecordingGridView.h"
 
 namespace {

@@ -9,7 +9,7 @@
 
 #include <functional>
 
-#include "tables/CellStyle.h"
+#include "tables/grid/CellStyle.h"
 #include "tables/ui/CustomGrid.h"
 #include "tables/ui/InplaceEdit.h"
 

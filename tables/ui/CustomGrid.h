@@ -17,7 +17,7 @@
 #include "base/core/records/NotifyEvent.h"
 #include "platform/Keys.h"
 #include "platform/gfx/Canvas.h"
-#include "tables/GridCore.h"
+#include "tables/grid/GridCore.h"
 
 class TInplaceEdit;
 

@@ -9,7 +9,7 @@
 #include <QList>
 #include <QWidget>
 
-#include "tables/TableFrame.h"
+#include "tables/groups/TableFrame.h"
 
 // The layout of aligned children. A top or bottom child is as high as its maximum height, a
 // left or right one as wide as its maximum width (the sizes a splitter sets); hidden children

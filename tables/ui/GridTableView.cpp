@@ -11,7 +11,7 @@
 #include <QVBoxLayout>
 
 #include "base/ui/InNameDlg.h"
-#include "tables/GridTable.h"
+#include "tables/grid/GridTable.h"
 #include "tables/ui/HintExtend.h"
 #include "tables/ui/PickListBox.h"
 #include "tables/ui/ViewDocking.h"

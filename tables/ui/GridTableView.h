@@ -7,7 +7,7 @@
 
 #include <QPointer>
 
-#include "tables/GridView.h"
+#include "tables/grid/GridView.h"
 #include "tables/ui/AdvDrawGrid.h"
 
 class THintExtend;

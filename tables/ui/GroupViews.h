@@ -11,8 +11,8 @@
 #include <QWidget>
 
 #include "base/ui/PageControl.h"
-#include "tables/GroupTreeNodes.h"
-#include "tables/GroupViews.h"
+#include "tables/groups/GroupTreeNodes.h"
+#include "tables/groups/GroupViews.h"
 
 class QSplitter;
 class QStackedLayout;

@@ -6,7 +6,7 @@
 #include <QTimer>
 
 #include "base/ui/CjkFonts.h"
-#include "tables/TableDialogs.h"
+#include "tables/groups/TableDialogs.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <utility>
 
 #include "base/core/settings/SysIni.h"
-#include "tables/GridMemo.h"
+#include "tables/grid/GridMemo.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <QPointer>
 #include <QWidget>
 
-#include "tables/GridPick.h"
+#include "tables/grid/GridPick.h"
 
 class QCalendarWidget;
 class QToolButton;

@@ -11,8 +11,8 @@
 #include <QVBoxLayout>
 
 #include "base/core/services/UiServices.h"
-#include "tables/GridFind.h"
-#include "tables/GridTable.h"
+#include "tables/grid/GridFind.h"
+#include "tables/grid/GridTable.h"
 
 namespace {
 QString Q(const char* s) { return QString::fromUtf8(s); }

@@ -18,8 +18,8 @@
 #include "doc/ObjManager.h"
 #include "doc/SjDoc.h"
 #include "base/ui/CjkFonts.h"
-#include "tables/GroupBase.h"
-#include "tables/TableDialogs.h"
+#include "tables/groups/GroupBase.h"
+#include "tables/groups/TableDialogs.h"
 #include "tables/ui/GroupViews.h"
 #include "tables/ui/InNameDlg.h"
 

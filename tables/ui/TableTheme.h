@@ -3,7 +3,7 @@
 // the desktop's own controls. InstallGridTableViews installs it.
 #pragma once
 
-#include "tables/TableStyleDraw.h"
+#include "tables/records/TableStyleDraw.h"
 
 class TQStyleTableTheme : public ITableTheme {
 public:

@@ -12,7 +12,7 @@
 #include <QSpinBox>
 #include <QTest>
 
-#include "tables/TableField.h"
+#include "tables/grid/TableField.h"
 #include "testsupport/QtTestApp.h"
 
 namespace {

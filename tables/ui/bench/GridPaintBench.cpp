@@ -6,7 +6,7 @@
 #include <QImage>
 #include <QPainter>
 
-#include "tables/GridTable.h"
+#include "tables/grid/GridTable.h"
 #include "tables/ui/CustomGrid.h"
 #include "tables/ui/GridTableView.h"
 

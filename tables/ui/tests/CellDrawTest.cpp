@@ -2,7 +2,7 @@
 
 #include <QImage>
 
-#include "tables/CellDisplay.h"
+#include "tables/grid/CellDisplay.h"
 #include "testsupport/QtTestApp.h"
 
 namespace {

@@ -9,7 +9,7 @@
 
 #include "doc/ObjManager.h"
 #include "base/ui/SplitterEx.h"
-#include "tables/TableFrame.h"
+#include "tables/groups/TableFrame.h"
 #include "tables/tests/TestGridTable.h"
 #include "tables/ui/GridTableView.h"
 #include "testsupport/QtTestApp.h"

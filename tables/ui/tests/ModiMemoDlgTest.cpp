@@ -8,7 +8,7 @@
 #include "doc/MemoManager.h"
 #include "doc/ObjManager.h"
 #include "doc/storage/ZipStorage.h"
-#include "tables/GridMemo.h"
+#include "tables/grid/GridMemo.h"
 #include "tables/tests/TestGridTable.h"
 #include "tables/ui/GridTableView.h"
 #include "testsupport/QtTestApp.h"

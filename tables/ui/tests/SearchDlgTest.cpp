@@ -7,7 +7,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 
-#include "tables/GridFind.h"
+#include "tables/grid/GridFind.h"
 #include "tables/tests/TestGridTable.h"
 #include "testsupport/QtTestApp.h"
 #include "testsupport/RecordingGridView.h"

@@ -9,9 +9,9 @@
 #include <QWheelEvent>
 #include <map>
 
-#include "tables/AdvStrTbl.h"
-#include "tables/AdvStrTblNStyled.h"
-#include "tables/StyleStrTable.h"
+#include "tables/records/AdvStrTbl.h"
+#include "tables/records/AdvStrTblNStyled.h"
+#include "tables/records/StyleStrTable.h"
 #include "tables/tests/TestGridTable.h"
 #include "tables/ui/GridTableView.h"
 #include "tables/ui/TableTheme.h"

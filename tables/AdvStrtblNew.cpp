@@ -1,9 +1,0 @@
-#include "tables/AdvStrtblNew.h"
-
-#include "doc/Doc.h"
-
-TAdvStrtblN::TAdvStrtblN(TDoc* doc) : TTreeTableT<TStrTableN>(doc) {}
-
-TAdvStrtblN::~TAdvStrtblN() = default;
-
-TObject* TAdvStrtblN::CreateInstance(TObject* owner) { return new TAdvStrtblN(ObjectAs<TDoc>(owner)); }
