@@ -26,7 +26,7 @@
 #include "doc/DocModule.h"
 #include "doc/ObjManager.h"
 #include "doc/SjDoc.h"
-#include "biddata/BidLoader.h"
+#include "biddata/load/BidLoader.h"
 #include "biddata/BidModule.h"
 #include "platform/CodePage.h"
 #include "platform/XmlDom.h"

@@ -10,10 +10,10 @@
 
 #include "doc/Doc.h"
 #include "doc/Project.h"
-#include "biddata/BidRecords.h"
-#include "biddata/GenFyb.h"
-#include "biddata/QdXmmxb.h"
-#include "biddata/ResourceTables.h"
+#include "biddata/model/BidRecords.h"
+#include "biddata/tables/GenFyb.h"
+#include "biddata/tables/QdXmmxb.h"
+#include "biddata/tables/ResourceTables.h"
 
 namespace {
 

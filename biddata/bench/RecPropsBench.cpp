@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "biddata/BidRecords.h"
+#include "biddata/model/BidRecords.h"
 
 namespace {
 

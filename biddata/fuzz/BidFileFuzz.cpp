@@ -11,8 +11,8 @@
 
 #include "BidFixture.h"
 #include "FakeBidTables.h"
-#include "biddata/BidCheck.h"
-#include "biddata/BidLoader.h"
+#include "biddata/load/BidCheck.h"
+#include "biddata/load/BidLoader.h"
 
 namespace {
 

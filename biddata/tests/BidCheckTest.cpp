@@ -9,8 +9,8 @@
 #include "testsupport/TestFolders.h"
 #include "base/core/streams/MemoryStreams.h"
 #include "doc/Data.h"
-#include "biddata/BidCheck.h"
-#include "biddata/BidHeader.h"
+#include "biddata/load/BidCheck.h"
+#include "biddata/load/BidHeader.h"
 #include "platform/ZipArchive.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <fstream>
 #include <stdexcept>
 
-#include "biddata/BidLoader.h"
+#include "biddata/load/BidLoader.h"
 #include "platform/CodePage.h"
 
 namespace bid_fixture {

@@ -11,9 +11,9 @@
 #include "base/core/settings/SysIni.h"
 #include "base/core/streams/MemoryStreams.h"
 #include "doc/Doc.h"
-#include "biddata/ClInfoFrame.h"
-#include "biddata/DeepGcxxFrame.h"
-#include "biddata/ZhdjjsbFrame.h"
+#include "biddata/frames/ClInfoFrame.h"
+#include "biddata/frames/DeepGcxxFrame.h"
+#include "biddata/frames/ZhdjjsbFrame.h"
 #include "platform/Variant.h"
 #include "testsupport/RecordingGridView.h"
 

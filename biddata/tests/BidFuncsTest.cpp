@@ -13,7 +13,7 @@
 #include "testsupport/TestFolders.h"
 #include "doc/Doc.h"
 #include "doc/Project.h"
-#include "biddata/BidFuncs.h"
+#include "biddata/load/BidFuncs.h"
 #include "platform/ZipArchive.h"
 
 namespace {

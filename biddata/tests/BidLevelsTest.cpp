@@ -5,8 +5,8 @@
 #include <memory>
 #include <vector>
 
-#include "biddata/BidLevels.h"
-#include "biddata/BidRecords.h"
+#include "biddata/model/BidLevels.h"
+#include "biddata/model/BidRecords.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 
 #include <memory>
 
-#include "biddata/BidRecords.h"
-#include "biddata/GenFyb.h"
+#include "biddata/model/BidRecords.h"
+#include "biddata/tables/GenFyb.h"
 #include "platform/Exception.h"
 
 namespace {

@@ -10,8 +10,8 @@
 #include "testsupport/RecordingUiServices.h"
 #include "testsupport/TestFolders.h"
 #include "base/core/streams/MemoryStreams.h"
-#include "biddata/BidCheck.h"
-#include "biddata/BidLoader.h"
+#include "biddata/load/BidCheck.h"
+#include "biddata/load/BidLoader.h"
 #include "macro/SharedEvaluator.h"
 #include "platform/ZipArchive.h"
 

@@ -11,9 +11,9 @@
 #include "base/core/records/PacketSwitches.h"
 #include "base/core/streams/MemoryStreams.h"
 #include "doc/ObjManager.h"
-#include "biddata/BidClassIDs.h"
+#include "biddata/model/BidClassIDs.h"
 #include "biddata/BidModule.h"
-#include "biddata/BidRecords.h"
+#include "biddata/model/BidRecords.h"
 
 namespace {
 

@@ -14,10 +14,10 @@
 #include "doc/ObjManager.h"
 #include "doc/SjDoc.h"
 #include "biddata/BidModule.h"
-#include "biddata/BlankProject.h"
-#include "biddata/GcsjFrame.h"
-#include "biddata/GenFyb.h"
-#include "biddata/ZivGroup.h"
+#include "biddata/load/BlankProject.h"
+#include "biddata/frames/GcsjFrame.h"
+#include "biddata/tables/GenFyb.h"
+#include "biddata/frames/ZivGroup.h"
 #include "testsupport/TestFolders.h"
 
 namespace {

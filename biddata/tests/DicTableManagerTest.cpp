@@ -6,7 +6,7 @@
 
 #include "base/core/settings/SysDir.h"
 #include "base/core/streams/MemoryStreams.h"
-#include "biddata/DicTableManager.h"
+#include "biddata/model/DicTableManager.h"
 #include "testsupport/TestFolders.h"
 
 namespace {
@@ -172,7 +172,7 @@ TEST(DicTableManagerStartup, LoadsTheDefaultFileOfTheSystemFolderIgnoringItsCase
 
 }  // namespace
 
-#include "biddata/DicDisplayCache.h"
+#include "biddata/model/DicDisplayCache.h"
 
 namespace {
 

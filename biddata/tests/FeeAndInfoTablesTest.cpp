@@ -8,8 +8,8 @@
 #include "base/core/streams/MemoryStreams.h"
 #include "doc/ObjManager.h"
 #include "biddata/BidModule.h"
-#include "biddata/GenFyb.h"
-#include "biddata/ProjectInfoTables.h"
+#include "biddata/tables/GenFyb.h"
+#include "biddata/tables/ProjectInfoTables.h"
 #include "platform/Variant.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include "doc/Doc.h"
 #include "doc/ObjManager.h"
 #include "biddata/BidModule.h"
-#include "biddata/GcsjFrame.h"
+#include "biddata/frames/GcsjFrame.h"
 #include "testsupport/ExceptionText.h"
 
 namespace {

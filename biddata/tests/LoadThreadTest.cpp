@@ -10,8 +10,8 @@
 #include "FakeBidTables.h"
 #include "testsupport/RecordingUiServices.h"
 #include "testsupport/TestFolders.h"
-#include "biddata/BidLoader.h"
-#include "biddata/LoadThread.h"
+#include "biddata/load/BidLoader.h"
+#include "biddata/load/LoadThread.h"
 
 namespace {
 

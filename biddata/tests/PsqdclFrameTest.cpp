@@ -10,8 +10,8 @@
 #include "doc/Doc.h"
 #include "doc/ObjManager.h"
 #include "biddata/BidModule.h"
-#include "biddata/GcsjFrame.h"
-#include "biddata/PsqdclFrame.h"
+#include "biddata/frames/GcsjFrame.h"
+#include "biddata/frames/PsqdclFrame.h"
 #include "testsupport/ExceptionText.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "base/core/streams/MemoryStreams.h"
-#include "biddata/RecProps.h"
+#include "biddata/model/RecProps.h"
 #include "testsupport/ExceptionText.h"
 
 namespace {

@@ -9,7 +9,7 @@
 
 #include "base/core/settings/SysIni.h"
 #include "base/core/streams/MemoryStreams.h"
-#include "biddata/ResourceTables.h"
+#include "biddata/tables/ResourceTables.h"
 #include "testsupport/RecordingGridView.h"
 
 namespace {

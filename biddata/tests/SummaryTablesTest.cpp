@@ -6,7 +6,7 @@
 #include <string>
 
 #include "base/core/streams/MemoryStreams.h"
-#include "biddata/SummaryTables.h"
+#include "biddata/tables/SummaryTables.h"
 #include "testsupport/RecordingGridView.h"
 
 namespace {

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "base/core/streams/MemoryStreams.h"
-#include "biddata/TotalCols.h"
+#include "biddata/model/TotalCols.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 #include "base/core/settings/SysIni.h"
 #include "base/core/streams/MemoryStreams.h"
-#include "biddata/UnitPriceTables.h"
+#include "biddata/tables/UnitPriceTables.h"
 #include "testsupport/RecordingGridView.h"
 
 namespace {

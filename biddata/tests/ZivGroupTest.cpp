@@ -7,8 +7,8 @@
 #include "doc/Doc.h"
 #include "doc/ObjManager.h"
 #include "biddata/BidModule.h"
-#include "biddata/GenFyb.h"
-#include "biddata/ZivGroup.h"
+#include "biddata/tables/GenFyb.h"
+#include "biddata/frames/ZivGroup.h"
 #include "testsupport/TestFolders.h"
 
 namespace {

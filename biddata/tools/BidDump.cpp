@@ -25,13 +25,13 @@
 #include "doc/DocModule.h"
 #include "doc/ObjManager.h"
 #include "doc/SjDoc.h"
-#include "biddata/BidCheck.h"
-#include "biddata/BidHeader.h"
-#include "biddata/BidLoader.h"
+#include "biddata/load/BidCheck.h"
+#include "biddata/load/BidHeader.h"
+#include "biddata/load/BidLoader.h"
 #include "biddata/BidModule.h"
-#include "biddata/BidRecords.h"
-#include "biddata/GenTblBase.h"
-#include "biddata/LoadThread.h"
+#include "biddata/model/BidRecords.h"
+#include "biddata/model/GenTblBase.h"
+#include "biddata/load/LoadThread.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "doc/DocModule.h"
 #include "doc/ObjManager.h"
 #include "biddata/BidModule.h"
-#include "biddata/BlankProject.h"
+#include "biddata/load/BlankProject.h"
 
 int main(int argc, char** argv) {
   const std::string folder = argc > 1 ? argv[1] : LUMTREX_SHARE_DIR;

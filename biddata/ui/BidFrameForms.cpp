@@ -3,7 +3,7 @@
 #include <QFocusEvent>
 #include <QVBoxLayout>
 
-#include "biddata/BidFrame.h"
+#include "biddata/frames/BidFrame.h"
 
 namespace {
 

@@ -12,9 +12,9 @@
 #include <QWidget>
 #include <functional>
 
-#include "biddata/ClInfoFrame.h"
-#include "biddata/DeepGcxxFrame.h"
-#include "biddata/ZhdjjsbFrame.h"
+#include "biddata/frames/ClInfoFrame.h"
+#include "biddata/frames/DeepGcxxFrame.h"
+#include "biddata/frames/ZhdjjsbFrame.h"
 
 // A panel without bevel that table views and other panels dock into.
 class TBidViewPanel : public QFrame, public ITableView {

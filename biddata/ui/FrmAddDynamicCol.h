@@ -7,7 +7,7 @@
 #include <QDialog>
 #include <functional>
 
-#include "biddata/ColumnPropertyEditor.h"
+#include "biddata/model/ColumnPropertyEditor.h"
 
 class QCheckBox;
 class QComboBox;

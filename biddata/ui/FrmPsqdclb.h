@@ -5,7 +5,7 @@
 
 #include <QWidget>
 
-#include "biddata/PsqdclFrame.h"
+#include "biddata/frames/PsqdclFrame.h"
 
 class TBidViewPanel;
 class TSplitterEx;

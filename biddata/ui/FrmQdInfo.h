@@ -6,7 +6,7 @@
 
 #include <QWidget>
 
-#include "biddata/GcsjFrame.h"
+#include "biddata/frames/GcsjFrame.h"
 
 class QLabel;
 class QPlainTextEdit;

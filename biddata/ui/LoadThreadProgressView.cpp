@@ -3,8 +3,8 @@
 #include <QPainter>
 #include <QPointer>
 
-#include "biddata/BidCheck.h"
-#include "biddata/LoadThread.h"
+#include "biddata/load/BidCheck.h"
+#include "biddata/load/LoadThread.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include <QWidget>
 
-#include "biddata/QdXmmxb.h"
+#include "biddata/tables/QdXmmxb.h"
 #include "biddata/ui/BidFrameForms.h"
 
 class QToolButton;

@@ -6,7 +6,7 @@
 
 #include "doc/Doc.h"
 #include "base/ui/SplitterEx.h"
-#include "biddata/PsqdclFrame.h"
+#include "biddata/frames/PsqdclFrame.h"
 #include "biddata/ui/FrmPsqdclb.h"
 #include "biddata/ui/BidFrameForms.h"
 #include "biddata/ui/QdXmmxbView.h"

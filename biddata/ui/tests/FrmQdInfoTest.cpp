@@ -8,7 +8,7 @@
 
 #include "doc/Doc.h"
 #include "base/ui/SplitterEx.h"
-#include "biddata/GcsjFrame.h"
+#include "biddata/frames/GcsjFrame.h"
 #include "biddata/ui/FrmQdInfo.h"
 #include "biddata/ui/BidFrameForms.h"
 #include "biddata/ui/QdXmmxbView.h"

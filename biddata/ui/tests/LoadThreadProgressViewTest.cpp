@@ -3,8 +3,8 @@
 #include <QImage>
 
 #include "testsupport/QtTestApp.h"
-#include "biddata/BidCheck.h"
-#include "biddata/LoadThread.h"
+#include "biddata/load/BidCheck.h"
+#include "biddata/load/LoadThread.h"
 #include "biddata/ui/LoadThreadProgressView.h"
 
 namespace {

@@ -7,8 +7,8 @@
 #include <QToolButton>
 
 #include "doc/Doc.h"
-#include "biddata/BidRecords.h"
-#include "biddata/QdXmmxb.h"
+#include "biddata/model/BidRecords.h"
+#include "biddata/tables/QdXmmxb.h"
 #include "biddata/ui/BidFrameForms.h"
 #include "biddata/ui/QdXmmxbView.h"
 #include "tables/ui/GridTableView.h"

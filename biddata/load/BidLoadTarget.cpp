@@ -1,0 +1,82 @@
+// The bid tables and rows as the loader's targets: rows set their published properties through
+// their class's property table, tables take the rows into their record list.
+#include <typeinfo>
+
+#include "biddata/model/GenTblBase.h"
+#include "biddata/model/GenTblBaseRec.h"
+
+namespace {
+
+TBidPropKind LoadKind(TPropKind kind) {
+  switch (kind) {
+    case TPropKind::String: return TBidPropKind::String;
+    case TPropKind::Integer: return TBidPropKind::Integer;
+    case TPropKind::Double: return TBidPropKind::Double;
+    case TPropKind::Boolean: return TBidPropKind::Boolean;
+  }
+  return TBidPropKind::Other;
+}
+
+// The bid row behind a loader row; anything else is a programming error of the caller.
+std::unique_ptr<TGenTblBaseRec> TakeBidRow(std::unique_ptr<IBidLoadRow> row) {
+  auto* rec = dynamic_cast<TGenTblBaseRec*>(row.get());
+  if (!rec) {
+    const IBidLoadRow* given = row.get();
+    throw Exception(std::string("记录类型错误: ") + (given ? typeid(*given).name() : "null"));
+  }
+  row.release();
+  return std::unique_ptr<TGenTblBaseRec>(rec);
+}
+
+}  // namespace
+
+TBidProp TGenTblBaseRec::FindProp(std::string_view name) const {
+  const TRecPropTable& props = PropTable();
+  const TRecProp* p = props.Find(name);
+  if (!p) return {};
+  return {static_cast<int32_t>(p - &props[0]), LoadKind(p->Kind())};
+}
+
+void TGenTblBaseRec::SetStrProp(const TBidProp& prop, std::string_view value) {
+  PropTable()[static_cast<size_t>(prop.Index)].SetText(*this, value);
+}
+
+void TGenTblBaseRec::SetIntProp(const TBidProp& prop, int32_t value) {
+  PropTable()[static_cast<size_t>(prop.Index)].SetInteger(*this, value);
+}
+
+void TGenTblBaseRec::SetFloatProp(const TBidProp& prop, double value) {
+  PropTable()[static_cast<size_t>(prop.Index)].SetDouble(*this, value);
+}
+
+void TGenTblBaseRec::SetBoolProp(const TBidProp& prop, bool value) {
+  PropTable()[static_cast<size_t>(prop.Index)].SetBoolean(*this, value);
+}
+
+std::string TGenTblBaseRec::GetPropText(const TBidProp& prop) const {
+  if (!prop) return {};
+  return PropTable()[static_cast<size_t>(prop.Index)].GetText(*this);
+}
+
+void TGenTblBaseRec::AddLoadChild(std::unique_ptr<IBidLoadRow> child) {
+  AddChild(TakeBidRow(std::move(child)));
+}
+
+std::unique_ptr<IBidLoadRow> TGenTblBase::NewLoadRow() {
+  std::unique_ptr<TStrRec> rec = NewRecord();
+  if (!dynamic_cast<TGenTblBaseRec*>(rec.get())) return nullptr;
+  return std::unique_ptr<IBidLoadRow>(static_cast<TGenTblBaseRec*>(rec.release()));
+}
+
+IBidLoadRow* TGenTblBase::AppendLoadRow(std::unique_ptr<IBidLoadRow> row) {
+  std::unique_ptr<TGenTblBaseRec> rec = TakeBidRow(std::move(row));
+  TGenTblBaseRec* added = rec.get();
+  recs()->Add(std::move(rec));
+  return added;
+}
+
+void TGenTblBase::FinishLoad() {
+  for (TGenTblBaseRec* rec : BidRows()) rec->ClearAttrs();
+  RowsChanged();
+  ReSetLineNum();
+}

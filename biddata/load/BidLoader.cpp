@@ -1,0 +1,966 @@
+#include "biddata/load/BidLoader.h"
+
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstring>
+#include <exception>
+#include <fstream>
+#include <mutex>
+
+#include "base/core/services/UiServices.h"
+#include "base/core/settings/SettingsFuncs.h"
+#include "base/core/settings/SysDir.h"
+#include "base/core/text/TextHelpers.h"
+#include "doc/DataPage.h"
+#include "doc/Doc.h"
+#include "doc/Project.h"
+#include "biddata/load/BidFuncs.h"
+#include "macro/Express.h"
+#include "platform/AsciiCase.h"
+#include "platform/FileLookup.h"
+#include "platform/IniFile.h"
+#include "platform/NumberText.h"
+
+namespace {
+
+using platform::XmlNode;
+
+constexpr std::string_view kTotalNode = "建设项目";
+constexpr std::string_view kSingleNode = "单项工程";
+constexpr std::string_view kUnitNode = "单位工程";
+constexpr const char* kDictionaryName = "LoadXmlDictionarySet_QD.xml";
+constexpr const char* kCaptionsName = "XMLFileInfor.ini";
+constexpr const char* kRelateDocGuid = "RELATEDOCGUID";
+// How deep per-document files may lead to further per-document files (a file naming itself
+// would otherwise load for ever).
+constexpr int kMaxDocFileNesting = 4;
+// How deep the dictionary may nest.
+constexpr int kMaxDictionaryDepth = 64;
+// The memory limit of the relief steps, in MB (0 reads the setting).
+constexpr int32_t kReliefLimitMB = 1000;
+
+std::mutex gPathsLock;
+std::string gDictionarySetFile;
+std::string gMbDirPath;
+std::mutex gSchemaLock;
+std::shared_ptr<IBidSchemaCheck> gSchemaCheck;
+
+// The load was cancelled.
+struct TLoadCancelled {};
+
+bool FileExists(const std::string& path) {
+  struct stat st{};
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// A whole file, read at once into a buffer that is not cleared first.
+struct TFileBytes {
+  std::unique_ptr<char[]> Data;
+  size_t Size = 0;
+  std::string_view View() const { return {Data.get(), Size}; }
+};
+
+TFileBytes ReadFileBytes(const std::string& path) {
+  std::ifstream f(path, std::ios::binary | std::ios::ate);
+  if (!f) throw Exception("不能读取文件 " + path);
+  TFileBytes bytes;
+  bytes.Size = static_cast<size_t>(f.tellg());
+  bytes.Data.reset(new char[bytes.Size + 1]);
+  f.seekg(0);
+  if (!f.read(bytes.Data.get(), static_cast<std::streamsize>(bytes.Size))) throw Exception("不能读取文件 " + path);
+  return bytes;
+}
+
+std::string FolderOf(const std::string& path) {
+  std::string p = platform::ToLocalPath(path);
+  size_t slash = p.rfind('/');
+  return slash == std::string::npos ? std::string() : p.substr(0, slash + 1);
+}
+
+std::string WithSlash(std::string folder) {
+  folder = platform::ToLocalPath(folder);
+  if (!folder.empty() && folder.back() != '/') folder += '/';
+  return folder;
+}
+
+// A plain decimal number ("-12.5"): read at once; everything else goes to the formula engine.
+bool PlainNumber(std::string_view text, double& value) {
+  size_t i = (text.size() > 1 && text[0] == '-') ? 1 : 0;
+  bool digits = false, dot = false;
+  for (size_t j = i; j < text.size(); ++j) {
+    char c = text[j];
+    if (c >= '0' && c <= '9') digits = true;
+    else if (c == '.' && !dot) dot = true;
+    else return false;
+  }
+  if (!digits || text.size() > 64) return false;
+  char buffer[72];
+  std::memcpy(buffer, text.data(), text.size());
+  buffer[text.size()] = '\0';
+  value = std::strtod(buffer, nullptr);
+  return true;
+}
+
+// The loader runs on the load thread, so its formulas go through an evaluator of that thread
+// and never through the program's shared one, which belongs to the GUI thread.
+double FormulaValue(std::string_view text) {
+  double value = 0;
+  if (PlainNumber(text, value)) return value;
+  thread_local TExpress evaluator;
+  try {
+    Variant result;
+    if (!evaluator.Cal(TExprTokens(JoinLinesStripBrackets(text)), result)) return 0;
+    return result.AsDouble();
+  } catch (const std::exception&) {
+    return 0;
+  }
+}
+
+// A number (non-zero true) or "True"/"False" in any case; nullopt for anything else.
+std::optional<bool> BoolOf(std::string_view text) {
+  if (auto n = platform::TryStrToInt64(text)) return *n != 0;
+  double d = 0;
+  if (PlainNumber(text, d)) return d != 0;
+  if (platform::SameTextAscii(text, "true")) return true;
+  if (platform::SameTextAscii(text, "false")) return false;
+  return std::nullopt;
+}
+
+// Sets a property by its kind; false when the text does not fit a Boolean.
+bool SetByKind(IBidLoadRow& row, const TBidProp& prop, std::string_view text) {
+  switch (prop.Kind) {
+    case TBidPropKind::String: row.SetStrProp(prop, text); return true;
+    case TBidPropKind::Integer: row.SetIntProp(prop, platform::TryStrToInt(text).value_or(0)); return true;
+    case TBidPropKind::Double: row.SetFloatProp(prop, FormulaValue(text)); return true;
+    case TBidPropKind::Boolean:
+      if (auto b = BoolOf(text)) {
+        row.SetBoolProp(prop, *b);
+        return true;
+      }
+      return false;
+    default: return true;
+  }
+}
+
+// SetRecProp: the property looked up every time; nothing when there is none.
+void SetRecProp(IBidLoadRow& row, std::string_view name, std::string_view text) {
+  if (TBidProp prop = row.FindProp(name)) SetByKind(row, prop, text);
+}
+
+std::string PropText(const IBidLoadRow& row, std::string_view name) {
+  TBidProp prop = row.FindProp(name);
+  return prop ? row.GetPropText(prop) : std::string();
+}
+
+TDoc* FindDocByRelateGuid(TAllDoc& set, const std::string& guid) {
+  for (int32_t i = set.Count() - 1; i >= 0; --i) {
+    TDoc* d = set.DocByIndex(i);
+    if (d && !guid.empty() && d->GetAttrib(kRelateDocGuid) == guid) return d;
+  }
+  return nullptr;
+}
+
+// An "ATTRIBUTES" child of a dictionary entry, found by its upper-cased name.
+bool IsAttributesName(std::string_view name) { return platform::UpperCaseAscii(name) == "ATTRIBUTES"; }
+
+}  // namespace
+
+// -- Codes --------------------------------------------------------------------------------------
+
+uint8_t NodeTypeOf(std::string_view text) {
+  static constexpr std::pair<std::string_view, uint8_t> kTypes[] = {
+      {"DOC", kNodeDoc},       {"TABLE", kNodeTable},   {"TABLEMX", kNodeTableMx},
+      {"XMXX", kNodeXmxx},     {"BZSM", kNodeBzsm},     {"ATTRIBUTES", kNodeAttributes},
+      {"XMTZMX", kNodeXmtzMx}, {"GZNRMX", kNodeGznrMx}, {"CHILDMX", kNodeChildMx}};
+  std::string upper = platform::UpperCaseAscii(text);
+  for (const auto& [name, code] : kTypes)
+    if (upper == name) return code;
+  return kNodeNone;
+}
+
+int32_t MxTypeOf(std::string_view text) {
+  std::string upper = platform::UpperCaseAscii(text);
+  if (upper == "QDFB") return kMxQdfb;
+  if (upper == "QDXM") return kMxQdxm;
+  if (upper == "DEZM") return kMxDezm;
+  if (upper == "DECL") return kMxDecl;
+  return kMxNone;
+}
+
+// -- Dictionary records -------------------------------------------------------------------------
+
+void TAttributesRec::Clear() {
+  TFieldRecord::Clear();
+  FLookups.clear();
+}
+
+// The lookup is made once per (pair, row class): a pair applied to rows of different classes
+// finds each class's own property.
+TBidProp TAttributesRec::Rp(const IBidLoadRow& row) {
+  const void* cls = row.RowClass();
+  for (const auto& [c, prop] : FLookups)
+    if (c == cls) return prop;
+  TBidProp prop = row.FindProp(AttrValue);
+  FLookups.emplace_back(cls, prop);
+  return prop;
+}
+
+TAttributes::TAttributes() { SetNewRecordClass<TAttributesRec>(); }
+std::string TAttributes::GetKey(const TDataPacket* packet) const {
+  const auto* r = ObjectAs<TAttributesRec>(packet);
+  return r ? r->AttrName : std::string();
+}
+
+TCurSetObjList::TCurSetObjList() { SetNewRecordClass<TNodeSetRec>(); }
+std::string TCurSetObjList::GetKey(const TDataPacket* packet) const {
+  const auto* r = ObjectAs<TNodeSetRec>(packet);
+  return r ? r->NodeName : std::string();
+}
+TNodeSetRec* TCurSetObjList::FindNode(std::string_view name) const {
+  return static_cast<TNodeSetRec*>(Find(name));
+}
+
+void TNodeSetRec::SaveToStream(TStream& stream) const {
+  TDataPacket::SaveToStream(stream);
+  StreamWriteStr(stream, NodeName);
+  StreamWriteInt(stream, NodeType);
+  StreamWriteStr(stream, TableName);
+  StreamWriteStr(stream, MbName);
+  StreamWriteStr(stream, NameAttr);
+  StreamWriteInt(stream, MxType);
+  StreamWriteStr(stream, ProName);
+  ATTRIBUTES.SaveToStream(stream);
+  StreamWriteStr(stream, NoTotal);
+  StreamWriteStr(stream, DateAttr);
+}
+
+void TNodeSetRec::LoadFromStream(TStream& stream) {
+  TNodeSetRec fresh;
+  fresh.TDataPacket::LoadFromStream(stream);
+  int32_t type = 0;
+  StreamReadStr(stream, fresh.NodeName);
+  StreamReadInt(stream, type);
+  StreamReadStr(stream, fresh.TableName);
+  StreamReadStr(stream, fresh.MbName);
+  StreamReadStr(stream, fresh.NameAttr);
+  StreamReadInt(stream, fresh.MxType);
+  StreamReadStr(stream, fresh.ProName);
+  fresh.ATTRIBUTES.LoadFromStream(stream);
+  StreamReadStr(stream, fresh.NoTotal);
+  StreamReadStr(stream, fresh.DateAttr);
+  fresh.NodeType = static_cast<uint8_t>(type);
+  AssignFrom(&fresh);
+  SetNode = {};
+  ChildNodes.clear();
+}
+
+void TNodeSetRec::Clear() {
+  TFieldRecord::Clear();
+  SetNode = {};
+  ChildNodes.clear();
+  FPairIndex.clear();
+}
+
+void TNodeSetRec::AssignFrom(const TDataPacket* source) {
+  TFieldRecord::AssignFrom(source);
+  FPairIndex.clear();
+  if (const auto* from = ObjectAs<TNodeSetRec>(source); from && from != this) {
+    SetNode = from->SetNode;
+    ChildNodes = from->ChildNodes;
+  }
+}
+
+TAttributesRec* TNodeSetRec::PairOf(std::string_view name) {
+  if (FPairIndex.size() != static_cast<size_t>(ATTRIBUTES.Count())) {
+    FPairIndex.clear();
+    for (int32_t i = 0; i < ATTRIBUTES.Count(); ++i) {
+      TAttributesRec* pair = ATTRIBUTES.Item(i);
+      FPairIndex.emplace_back(pair->AttrName, pair);
+    }
+  }
+  for (const auto& [known, pair] : FPairIndex)
+    if (known.size() == name.size() && known == name) return pair;
+  return nullptr;
+}
+
+// -- Settings -----------------------------------------------------------------------------------
+
+void SetBidSchemaCheck(std::shared_ptr<IBidSchemaCheck> check) {
+  std::lock_guard<std::mutex> guard(gSchemaLock);
+  gSchemaCheck = std::move(check);
+}
+std::shared_ptr<IBidSchemaCheck> BidSchemaCheck() {
+  std::lock_guard<std::mutex> guard(gSchemaLock);
+  return gSchemaCheck;
+}
+
+const std::string& DictionarySetFile() {
+  std::lock_guard<std::mutex> guard(gPathsLock);
+  if (gDictionarySetFile.empty()) gDictionarySetFile = SysDir().System() + kDictionaryName;
+  return gDictionarySetFile;
+}
+void SetDictionarySetFile(std::string path) {
+  std::lock_guard<std::mutex> guard(gPathsLock);
+  gDictionarySetFile = std::move(path);
+}
+const std::string& MbDirPath() {
+  std::lock_guard<std::mutex> guard(gPathsLock);
+  if (gMbDirPath.empty()) gMbDirPath = SysDir().MbDef();
+  return gMbDirPath;
+}
+void SetMbDirPath(std::string path) {
+  std::lock_guard<std::mutex> guard(gPathsLock);
+  gMbDirPath = WithSlash(std::move(path));
+}
+
+// -- The load -----------------------------------------------------------------------------------
+
+TBidLoader::TBidLoader() = default;
+TBidLoader::~TBidLoader() = default;
+
+void TBidLoader::Note(std::string text) { FNotes.push_back(std::move(text)); }
+
+void TBidLoader::CheckCancel() const {
+  if (FCancel && FCancel->load(std::memory_order_relaxed)) throw TLoadCancelled{};
+}
+
+bool TBidLoader::Load(const std::string& FileName, TAllDoc& SjDoc, bool NeedCheck,
+                      const std::atomic<bool>* cancel) {
+  FNeedCheck = NeedCheck;
+  FCancel = cancel;
+  FNotes.clear();
+  FProName.clear();  // each load starts with an empty ProName slot
+  FXmtzProp = FGznrProp = {};
+  EmptySlots();
+  FCurDoc = nullptr;
+  FCurTable = nullptr;
+
+  // Each load unpacks into a new folder of its own below the temporary folder.
+  std::string base = WithSlash(SysDir().Tmp());
+  ForceDirPath(base);
+  std::string pattern = base + "zwq-XXXXXX";
+  FTempFolder.clear();
+  if (::mkdtemp(pattern.data()) == nullptr) {
+    BidMessageBox(kForceDirFailedText, "警告", TMsgDlgType::mtWarning);
+    BidMessageBox("解压失败！", kCaptionError, TMsgDlgType::mtError);
+    Note("不能创建临时文件夹: " + base);
+    return false;
+  }
+  FTempFolder = pattern + "/";
+  std::string error;
+  if (!UnZipToDir(FileName, FTempFolder, "", kUnzipOverwriteAlways, &error)) {
+    Note("解压失败: " + error);
+    DeleteDirTree(FTempFolder);  // nothing of a refused archive stays behind
+    BidMessageBox("解压失败！", kCaptionError, TMsgDlgType::mtError);
+    return false;
+  }
+  bool result = false;
+  try {
+    result = Run(FileName, SjDoc);
+  } catch (const TLoadCancelled&) {
+    Note("加载已取消");
+    result = false;
+  } catch (...) {
+    ReleaseLoadState();
+    DeleteDirTree(FTempFolder);
+    throw;
+  }
+  ReleaseLoadState();
+  EmptySlots();
+  FCurDoc = nullptr;
+  FCurTable = nullptr;
+  DeleteDirTree(FTempFolder);
+  return result;
+}
+
+// The DOMs, the dictionary and the prototypes live for one load only.
+void TBidLoader::ReleaseLoadState() {
+  FSinglePrototype.reset();
+  FUnitPrototype.reset();
+  FRetiredXml.clear();
+  FDocNesting = 0;
+  FDocXml.Clear();
+  FProjectDom.Clear();
+  FDictDom.Clear();
+  FDictionary.reset();
+  FCurDoc = nullptr;
+  FCurTable = nullptr;
+}
+
+bool TBidLoader::Run(const std::string&, TAllDoc& sjDoc) {
+  auto project = platform::FindFileNoCase(FTempFolder, "Project");
+  std::string dictionary = DictionarySetFile();
+  if (!project || !FileExists(project->string()) || !FileExists(dictionary)) {
+    Note(!project ? "缺少“Project”" : "缺少节点字典 " + dictionary);
+    return false;
+  }
+  FProjectFile = project->string();
+  FCaptionsFile = FolderOf(dictionary) + kCaptionsName;
+
+  // An unreadable dictionary is an installation fault: the load fails with its reason.
+  try {
+    FDictDom.LoadBytes(ReadFileBytes(dictionary).View());
+  } catch (const std::exception& e) {
+    Note(std::string("节点字典不能读取: ") + e.what());
+    BidMessageBox("“" + dictionary + "”不是正确的Xml文件！", kCaptionError, TMsgDlgType::mtError);
+    return false;
+  }
+  BuildDictionary(FDictDom.DocumentElement());
+
+  FSjDoc = &sjDoc;
+  if (FNeedCheck && !BidSchemaCheck()) Note("结构检查不可用");
+  try {
+    FProjectDom.LoadBytes(ReadFileBytes(FProjectFile).View());
+    if (!FProjectDom.DocumentElement()) throw Exception("no document element");
+  } catch (const std::exception&) {
+    BidMessageBox("“Project”不是正确的Xml文件！", kCaptionError, TMsgDlgType::mtError);
+    return false;
+  }
+  FSinglePrototype = CreateFromTemplate(MbDirPath() + std::string(kSingleNode) + ".MBDX");
+  FUnitPrototype = CreateFromTemplate(MbDirPath() + std::string(kUnitNode) + ".MBDX");
+  WalkBidNode(FProjectDom.DocumentElement());
+  FSinglePrototype.reset();
+  FUnitPrototype.reset();
+  return true;
+}
+
+void TBidLoader::BuildDictionary(XmlNode root) {
+  FDictionary = std::make_unique<TCurSetObjList>();
+  for (XmlNode child = root.FirstChild(); child; child = child.NextSibling())
+    if (child.IsElement()) BuildNodeSet(child, 0);
+}
+
+TNodeSetRec* TBidLoader::BuildNodeSet(XmlNode element, int depth) {
+  if (TNodeSetRec* known = FDictionary->FindNode(element.Name())) return known;
+  if (depth > kMaxDictionaryDepth) return nullptr;
+  auto rec = std::make_unique<TNodeSetRec>();
+  rec->SetNode = element;
+  rec->NodeName = element.Name();
+  rec->NodeType = NodeTypeOf(GetAttrText(element, "TYPE"));
+  rec->MbName = GetAttrText(element, "MBNAME");
+  rec->TableName = GetAttrText(element, "TABLENAME");
+  rec->NameAttr = GetAttrText(element, "NAMEATTR");
+  rec->MxType = MxTypeOf(GetAttrText(element, "MXTYPE"));
+  rec->ProName = GetAttrText(element, "PRONAME");
+  rec->NoTotal = GetAttrText(element, "NOTOL");
+  rec->DateAttr = GetAttrText(element, "DATEATTR");
+  TNodeSetRec* entry = rec.get();
+  FDictionary->Add(std::move(rec));  // before the children, so a child of the same name finds it
+  for (XmlNode child = element.FirstChild(); child; child = child.NextSibling()) {
+    if (!child.IsElement()) continue;
+    if (IsAttributesName(child.Name())) {
+      for (auto a = child.FirstAttribute(); a; a = a.Next()) {
+        if (entry->ATTRIBUTES.FindPair(a.Name())) continue;  // a repeated name keeps the first
+        auto pair = std::make_unique<TAttributesRec>();
+        pair->AttrName = a.Name();
+        pair->AttrValue = a.Value();
+        entry->ATTRIBUTES.Add(std::move(pair));
+      }
+    } else if (TNodeSetRec* sub = BuildNodeSet(child, depth + 1)) {
+      entry->ChildNodes.push_back(sub);
+    }
+  }
+  return entry;
+}
+
+// Depth first, a node before its children, without recursion (bid XML may nest deeply). The
+// detail depth of every node (GetMxDepth) is carried down the walk instead of being counted
+// again from each node up: a node's depth is its parent's, plus one for a TABLEMX entry, and
+// 0 at a TABLE entry.
+void TBidLoader::WalkBidNode(XmlNode root) {
+  std::vector<int32_t> depths;  // detail depth of each node on the path from root
+  auto depthOf = [&](XmlNode node, int32_t parentDepth) {
+    TNodeSetRec* e = node.IsElement() ? FDictionary->FindNode(node.Name()) : nullptr;
+    if (e && e->NodeType == kNodeTable) return std::pair{e, int32_t{0}};
+    return std::pair{e, parentDepth + (e && e->NodeType == kNodeTableMx ? 1 : 0)};
+  };
+  XmlNode node = root;
+  int32_t parentDepth = root.Parent() ? GetMxDepth(root.Parent()) : 0;
+  while (node) {
+    CheckCancel();
+    auto [entry, depth] = depthOf(node, parentDepth);
+    if (entry) {
+      FCurMxDepth = depth;
+      HandleBidNode(node, *entry);
+    }
+    if (XmlNode child = node.FirstChild()) {
+      depths.push_back(parentDepth);
+      parentDepth = depth;
+      node = child;
+      continue;
+    }
+    while (node && node != root && !node.NextSibling()) {
+      node = node.Parent();
+      if (!depths.empty()) {
+        parentDepth = depths.back();
+        depths.pop_back();
+      }
+    }
+    if (!node || node == root) break;
+    node = node.NextSibling();
+  }
+}
+
+void TBidLoader::HandleBidNode(XmlNode element, TNodeSetRec& entry) {
+  switch (entry.NodeType) {
+    case kNodeDoc: HandleDoc(element, entry); break;
+    case kNodeTable: HandleTable(element, entry); break;
+    case kNodeTableMx: HandleTableMx(element, entry); break;
+    case kNodeXmxx: HandleXmxx(element, entry); break;
+    case kNodeBzsm: HandleBzsm(element, entry); break;
+    case kNodeAttributes: HandleAttributes(element, entry); break;
+    case kNodeXmtzMx: HandleFeatureText(element, entry, true); break;
+    case kNodeGznrMx: HandleFeatureText(element, entry, false); break;
+    case kNodeChildMx: HandleChildMx(element, entry); break;
+    default: break;
+  }
+}
+
+std::unique_ptr<TDoc> TBidLoader::CreateFromTemplate(const std::string& path) {
+  if (!FileExists(path)) return nullptr;
+  // The document a template gives is the caller's until AddDoc.
+  std::unique_ptr<TDoc> doc(FSjDoc->CreateNewDoc(path, true));
+  if (!doc) Note("模板不能生成文档: " + path);
+  else doc->SetCompressType(2);
+  return doc;
+}
+
+// DOC nodes: the total project from its template; single and unit projects as copies of their
+// prototypes, filled from their own XML files.
+void TBidLoader::HandleDoc(XmlNode element, TNodeSetRec& entry) {
+  std::string_view name = element.Name();
+  std::string tpl = MbDirPath() + entry.MbName + ".MBDX";
+  auto templateMissing = [&] {
+    if (FileExists(tpl)) return false;
+    FCurDoc = nullptr;
+    BidMessageBox("未找到" + tpl, kCaptionTip, TMsgDlgType::mtInformation);
+    return true;
+  };
+  if (name == kTotalNode) {
+    if (templateMissing()) return;
+    std::unique_ptr<TDoc> made = CreateFromTemplate(tpl);
+    FCurDoc = nullptr;
+    if (!made) return;
+    made->Head.Name = GetAttrText(element, "项目名称");
+    made->Level = GetDocNodeLevel(element);
+    TDoc* doc = FSjDoc->AddDoc(std::move(made));
+    FCurDoc = doc;
+    // Failures of the total project's information leave the document as it is.
+    try {
+      FDocXml.LoadBytes(ReadFileBytes(FProjectFile).View());
+      if (FNeedCheck) {
+        if (auto check = BidSchemaCheck()) {
+          check->ClearFindings();
+          check->RunSchemaCheck(FProjectFile, doc->Head.Name, 0);
+        }
+      }
+      FillXmxxFromAttrs(element, *doc);
+    } catch (const TLoadCancelled&) {
+      throw;
+    } catch (const std::exception& e) {
+      Note(std::string("总项目信息: ") + e.what());
+    }
+    return;
+  }
+  if (name != kSingleNode && name != kUnitNode) {
+    FCurDoc = nullptr;
+    return;
+  }
+  bool unit = name == kUnitNode;
+  if (unit) {
+    if (FCurDoc) FinishLoadedDoc(FCurDoc);
+    UnMountOtherDocs(GetActiveChildDoc(), nullptr);
+  }
+  if (templateMissing()) return;
+  if (!unit) {
+    if (FCurDoc) FinishLoadedDoc(FCurDoc);
+    UnMountOtherDocs(GetActiveChildDoc(), nullptr);
+  }
+  TDoc* prototype = entry.MbName == kSingleNode ? FSinglePrototype.get() : FUnitPrototype.get();
+  FCurDoc = nullptr;
+  if (!prototype) {
+    Note("缺少原型模板: " + std::string(entry.MbName == kSingleNode ? kSingleNode : kUnitNode));
+    return;
+  }
+  std::unique_ptr<TDoc> made = prototype->Clone();
+  made->SetCompressType(2);
+  made->Head.Name = GetAttrText(element, "名称");
+  std::string file = GetAttrText(element, "文件名称");
+  made->Level = GetDocNodeLevel(element);
+  TDoc* doc = FSjDoc->AddDoc(std::move(made));
+  FCurDoc = doc;
+
+  // The internal file: a plain name inside the unpacked folder, found ignoring case.
+  if (file.empty() || file.find_first_of("/\\") != std::string::npos || file == "." || file == "..") {
+    if (!file.empty()) Note("拒绝内部文件名称: " + file);
+    return;
+  }
+  auto path = platform::FindFileNoCase(FTempFolder, file);
+  if (!path || !FileExists(path->string())) return;
+  if (FDocNesting >= kMaxDocFileNesting) {
+    Note("内部文件嵌套过深: " + file);
+    return;
+  }
+  // The previous document's XML is done with once a document of the project tree begins; it
+  // goes before the next file is read, so two large files are never held at once.
+  if (FDocNesting == 0) FDocXml.Clear();
+  platform::XmlDocument xml;
+  try {
+    xml.LoadBytes(ReadFileBytes(path->string()).View());
+  } catch (const std::exception& e) {
+    Note(file + ": " + e.what());
+    return;
+  }
+  XmlNode root = xml.DocumentElement();
+  if (FNeedCheck) {
+    if (auto check = BidSchemaCheck()) check->RunSchemaCheck(path->string(), doc->Head.Name, unit ? 2 : 1);
+  }
+  if (unit) FillXtxxFromAttrs(root, *doc);
+  else FillXmxxFromAttrs(root, *doc);
+  ++FDocNesting;
+  struct TNestGuard {
+    int& Depth;
+    ~TNestGuard() { --Depth; }
+  } guard{FDocNesting};
+  for (XmlNode child = root.FirstChild(); child; child = child.NextSibling()) WalkBidNode(child);
+  // The per-document XML stays until the next document begins.
+  if (FDocNesting == 1) FDocXml = std::move(xml);
+  else FRetiredXml.push_back(std::move(xml));
+}
+
+void TBidLoader::HandleTable(XmlNode element, TNodeSetRec& entry) {
+  FCurTable = nullptr;
+  if (!FCurDoc) return;
+  FCurTable = TableOf(FCurDoc, entry.TableName);
+  if (!FCurTable) return;
+  EmptySlots();
+  const int32_t type = FCurTable->BidTableType();
+  // A fee table with a map turns every bid attribute into a row.
+  if (entry.ATTRIBUTES.Count() > 0 && entry.SetNode && type == kBidTblGenFyb) {
+    if (XmlNode map = entry.SetNode.FindChild("ATTRIBUTES")) {
+      std::string p1 = GetAttrText(map, "属性名");
+      std::string p2 = GetAttrText(map, "属性值");
+      for (auto a = element.FirstAttribute(); a; a = a.Next()) {
+        std::unique_ptr<IBidLoadRow> row = FCurTable->NewLoadRow();
+        if (!row) break;
+        SetRecProp(*row, p1, a.Name());
+        SetRecProp(*row, p2, a.Value());
+        RegisterRow(FCurTable->AppendLoadRow(std::move(row)));
+      }
+    }
+  }
+  std::string s;
+  for (auto a = element.FirstAttribute(); a; a = a.Next()) {
+    s.append(a.Name()).append("=").append(a.Value()).append(",");
+    FCurTable->SetTableAttrib(a.Name(), a.Value());
+    if (a.Name() == "合计" && type == kBidTblGcsjFrame) {
+      IBidLoadTable* items = FCurTable->SubTable(TBidSubTable::QdmxTable);
+      std::unique_ptr<IBidLoadRow> row = items ? items->NewLoadRow() : nullptr;
+      if (!row) continue;
+      SetRecProp(*row, "Xmmc", element.Name());
+      SetRecProp(*row, "Zhhj", a.Value());
+      row->SetLevel(1);
+      SetRecProp(*row, "QdType", "0");
+      RegisterRow(items->AppendLoadRow(std::move(row)));
+    }
+  }
+  if (!s.empty()) FCurTable->SetTableAttrib("TABLESJDATA", s);
+}
+
+void TBidLoader::HandleTableMx(XmlNode element, TNodeSetRec& entry) {
+  if (!FCurTable) return;
+  const int32_t d = FCurMxDepth;
+  const int32_t type = FCurTable->BidTableType();
+  IBidLoadTable* maker = nullptr;
+  int32_t level = -1;  // -1: as NewRecord made it
+  bool qdType = false;
+  switch (type) {
+    case kBidTblGcsjFrame: maker = FCurTable->SubTable(TBidSubTable::QdmxTable); level = d + 1; qdType = true; break;
+    case kBidTblQdXmmxb: maker = FCurTable; level = d; qdType = true; break;
+    case kBidTblClInfoFrame: maker = FCurTable->SubTable(TBidSubTable::Clb); level = d; break;
+    case kBidTblRcjhzb:
+    case kBidTblGenFyb: maker = FCurTable; level = d; break;
+    case kBidTblZyQdHzb:
+    case kBidTblPsClHzb:
+    case kBidTblGcTzb: maker = FCurTable; break;
+    case kBidTblZhdjjsbFrame: maker = FCurTable->SubTable(TBidSubTable::Zhdjjsfl); level = d; break;
+    case kBidTblPsqdclFrame: maker = FCurTable->SubTable(TBidSubTable::QdmxTable); level = d; qdType = true; break;
+    case kBidTblDeepGcxxFrame: {
+      std::unique_ptr<IBidLoadRow> data = FCurTable->NewLoadXxData();
+      if (!data) return;
+      data->SetLevel(2);
+      SetRecProps(*data, element, entry);
+      FCurTable->AddLoadXxData(*data);
+      return;
+    }
+    default: return;
+  }
+  if (!maker) return;
+  std::unique_ptr<IBidLoadRow> row = maker->NewLoadRow();
+  if (!row) return;
+  SetRecProps(*row, element, entry);
+  if (level >= 0) row->SetLevel(level);
+  if (qdType) SetRecProp(*row, "QdType", std::to_string(entry.MxType));
+  if (type == kBidTblGenFyb && FCurTable->BidTableName() == "Q_LXXM" && PropText(*row, "Mc1").empty())
+    SetRecProp(*row, "Mc1", element.Name());
+  RegisterRow(maker->AppendLoadRow(std::move(row)));
+}
+
+void TBidLoader::HandleXmxx(XmlNode element, TNodeSetRec& entry) {
+  if (FCurDoc) {
+    FCurTable = TableOf(FCurDoc, entry.TableName.empty() ? "Q_XMXX" : entry.TableName);
+    if (FCurTable) {
+      const bool heading = entry.NoTotal != "1";
+      const int32_t rowLevel = heading ? 2 : 1;
+      const int32_t type = FCurTable->BidTableType();
+      IBidLoadTable* target = type == kBidTblDeepGcxxFrame ? FCurTable->SubTable(TBidSubTable::GcxxTbl)
+                              : type == kBidTblDeepGcxx     ? FCurTable
+                                                            : nullptr;
+      auto newRow = [&](int32_t level) -> IBidLoadRow* {
+        std::unique_ptr<IBidLoadRow> row = target->NewLoadRow();
+        if (!row) return nullptr;
+        row->SetLevel(level);
+        return target->AppendLoadRow(std::move(row));
+      };
+      if (target) {
+        IBidLoadRow* filling = nullptr;
+        if (heading) {
+          IBidLoadRow* head = newRow(1);
+          if (head) SetRecProp(*head, "Mc1", element.Name());
+          if (type == kBidTblDeepGcxx) filling = head;
+        }
+        // 25012 starts a row with every even attribute, 25013 with every odd one (its first
+        // attribute fills the heading row's second pair).
+        const int32_t startParity = type == kBidTblDeepGcxxFrame ? 0 : 1;
+        int32_t i = 0;
+        for (auto a = element.FirstAttribute(); a; a = a.Next(), ++i) {
+          std::string caption = Caption(a.Name(), a.Value());
+          if (i % 2 == startParity) {
+            filling = newRow(rowLevel);
+            if (!filling) continue;
+            SetRecProp(*filling, "Mc1", a.Name());
+            SetRecProp(*filling, "Value1", caption);
+          } else if (filling) {
+            SetRecProp(*filling, "Mc2", a.Name());
+            SetRecProp(*filling, "Value2", caption);
+          }
+        }
+      }
+    }
+  }
+  EmptySlots();
+}
+
+void TBidLoader::HandleBzsm(XmlNode element, TNodeSetRec& entry) {
+  if (!FCurDoc) return;
+  FCurTable = TableOf(FCurDoc, "Q_XMXX");
+  if (FCurTable && FCurTable->BidTableType() == kBidTblDeepGcxxFrame)
+    FCurTable->SetNotes(GetAttrText(element, entry.NameAttr));
+}
+
+void TBidLoader::HandleAttributes(XmlNode element, TNodeSetRec& entry) {
+  IBidLoadRow* row = Slot(FCurMxDepth + 1);
+  if (!row) return;
+  SetRecProps(*row, element, entry);
+  FProName = entry.ProName;
+}
+
+// XMTZMX (features) and GZNRMX (work content) append a text to the row of their level.
+void TBidLoader::HandleFeatureText(XmlNode element, TNodeSetRec& entry, bool features) {
+  IBidLoadRow* row = Slot(FCurMxDepth + 1);
+  if (!row || FProName.empty()) return;
+  // Runs for every feature and work-content line: the texts are viewed in the XML, and the
+  // property is looked up once per row class.
+  auto notBlank = [](std::string_view v) {
+    return std::any_of(v.begin(), v.end(), [](char c) { return static_cast<unsigned char>(c) > 32; });
+  };
+  std::string t;
+  for (int32_t i = 0; i < entry.ATTRIBUTES.Count(); ++i) {
+    const std::string& name = entry.ATTRIBUTES.Item(i)->AttrName;
+    std::string_view v = name.empty() ? std::string_view() : element.AttributeValue(name);
+    if (!features) {
+      t += v;
+    } else if (notBlank(v)) {
+      if (!t.empty()) t += "：";
+      t += v;
+    }
+  }
+  if (t.empty()) return;
+  TFeatureProp& cached = features ? FXmtzProp : FGznrProp;
+  if (cached.RowClass != row->RowClass()) cached = {row->RowClass(), row->FindProp(features ? "Xmtz" : "Gznr")};
+  const TBidProp& prop = cached.Prop;
+  if (!prop) return;
+  std::string old = row->GetPropText(prop);
+  if (!old.empty()) {
+    old += '\r';
+    t.insert(0, old);
+  }
+  row->SetStrProp(prop, t);
+}
+
+void TBidLoader::HandleChildMx(XmlNode element, TNodeSetRec& entry) {
+  if (!FCurTable) return;
+  const int32_t k = FCurMxDepth;
+  IBidLoadRow* parent = k > 0 ? Slot(k) : nullptr;
+  if (!parent) return;
+  IBidLoadTable* maker = nullptr;
+  switch (FCurTable->BidTableType()) {
+    case kBidTblClInfoFrame: maker = FCurTable->SubTable(TBidSubTable::Pbmxb); break;
+    case kBidTblZhdjjsbFrame: maker = FCurTable->SubTable(TBidSubTable::Zhdjjsb); break;
+    case kBidTblPsqdclFrame: maker = FCurTable->SubTable(TBidSubTable::ClmxTable); break;
+    default: return;
+  }
+  std::unique_ptr<IBidLoadRow> child = maker ? maker->NewLoadRow() : nullptr;
+  if (!child) return;
+  SetRecProps(*child, element, entry);
+  parent->AddLoadChild(std::move(child));
+}
+
+int32_t TBidLoader::GetMxDepth(XmlNode element) const {
+  int32_t depth = 0;
+  for (XmlNode n = element; n && n.IsElement(); n = n.Parent()) {
+    TNodeSetRec* e = FDictionary->FindNode(n.Name());
+    if (!e) continue;
+    if (e->NodeType == kNodeTable) break;
+    if (e->NodeType == kNodeTableMx) ++depth;
+  }
+  return depth;
+}
+
+int32_t TBidLoader::GetDocNodeLevel(XmlNode element) const {
+  int32_t level = 0;
+  for (XmlNode n = element.Parent(); n && n.IsElement(); n = n.Parent()) {
+    TNodeSetRec* e = FDictionary->FindNode(n.Name());
+    if (e && e->NodeType == kNodeDoc) ++level;
+  }
+  return level;
+}
+
+void TBidLoader::SetRecProps(IBidLoadRow& row, XmlNode element, TNodeSetRec& entry) {
+  for (auto a = element.FirstAttribute(); a; a = a.Next()) {
+    std::string_view text = a.Value();
+    if (text.empty()) continue;
+    TAttributesRec* pair = entry.PairOf(a.Name());
+    if (!pair) continue;
+    TBidProp prop = pair->Rp(row);
+    if (!prop) continue;
+    if (!SetByKind(row, prop, text))
+      Note("“" + std::string(text) + "”不是逻辑值: " + entry.NodeName + "@" + std::string(a.Name()));
+  }
+}
+
+// Rows above level 16 are kept in their table but have no slot; the load notes them once per
+// table node.
+void TBidLoader::RegisterRow(IBidLoadRow* row) {
+  if (!row) return;
+  int32_t level = row->Level();
+  if (level >= 1 && level <= kLevelSlots) {
+    FSlots[level] = row;
+  } else if (!FLevelNoted) {
+    FLevelNoted = true;
+    Note("行级次超过16，不登记: " + std::to_string(level));
+  }
+}
+
+IBidLoadRow* TBidLoader::Slot(int32_t level) const {
+  return level >= 1 && level <= kLevelSlots ? FSlots[level] : nullptr;
+}
+
+void TBidLoader::EmptySlots() {
+  FSlots.fill(nullptr);
+  FLevelNoted = false;
+}
+
+void TBidLoader::FillXmxxFromAttrs(XmlNode element, TDoc& doc) {
+  IBidLoadTable* frame = TableOf(&doc, "Q_XMXX");
+  if (!frame || frame->BidTableType() != kBidTblDeepGcxxFrame) return;
+  IBidLoadTable* info = frame->SubTable(TBidSubTable::GcxxTbl);
+  if (!info) return;
+  IBidLoadRow* row = nullptr;
+  int32_t i = 0;
+  for (auto a = element.FirstAttribute(); a; a = a.Next(), ++i) {
+    std::string caption = Caption(a.Name(), a.Value());
+    if (i % 2 == 0) {
+      std::unique_ptr<IBidLoadRow> made = info->NewLoadRow();
+      row = nullptr;
+      if (!made) continue;
+      made->SetLevel(2);
+      SetRecProp(*made, "Mc1", a.Name());
+      SetRecProp(*made, "Value1", caption);
+      row = info->AppendLoadRow(std::move(made));
+    } else if (row) {
+      SetRecProp(*row, "Mc2", a.Name());
+      SetRecProp(*row, "Value2", caption);
+    }
+  }
+}
+
+// The unit project's own attributes go to "Q_XTXX" when the document has it, else to its
+// project-feature table "Q_XMXX" (the name the standard unit document gives that table).
+void TBidLoader::FillXtxxFromAttrs(XmlNode element, TDoc& doc) {
+  IBidLoadTable* table = TableOf(&doc, "Q_XTXX");
+  if (!table || table->BidTableType() != kBidTblGcTzb) table = TableOf(&doc, "Q_XMXX");
+  if (!table || table->BidTableType() != kBidTblGcTzb) return;
+  for (auto a = element.FirstAttribute(); a; a = a.Next()) {
+    std::unique_ptr<IBidLoadRow> row = table->NewLoadRow();
+    if (!row) return;
+    SetRecProp(*row, "Mc", a.Name());
+    SetRecProp(*row, "Nr", Caption(a.Name(), a.Value()));
+    table->AppendLoadRow(std::move(row));
+  }
+}
+
+void TBidLoader::FinishLoadedDoc(TDoc* doc) {
+  if (!doc) return;
+  for (int i = 0; i < doc->PageCount(); ++i) {
+    TDataPageBase* page = doc->Page(i);
+    if (!page) continue;
+    page->ReCalc();
+    if (auto* table = dynamic_cast<IBidLoadTable*>(page)) table->FinishLoad();
+  }
+  UnMountDocPair(doc, GetActiveChildDoc());
+}
+
+void TBidLoader::UnMountDocPair(TDoc* doc, TDoc* except) { ::UnMountDocPair(*FSjDoc, doc, except); }
+void TBidLoader::UnMountOtherDocs(TDoc* keep, TDoc* keep2) { ::UnMountOtherDocs(*FSjDoc, keep, keep2); }
+
+std::string TBidLoader::Caption(std::string_view name, std::string_view value) {
+  // A private INI object: settings read meanwhile by other threads are not disturbed.
+  platform::IniFile ini(FCaptionsFile);
+  return ini.ReadString(name, value, value);
+}
+
+IBidLoadTable* TBidLoader::TableOf(TDoc* doc, std::string_view name) const {
+  if (!doc || name.empty()) return nullptr;
+  return dynamic_cast<IBidLoadTable*>(doc->TableByNameEx(name));
+}
+
+// -- Entry points -------------------------------------------------------------------------------
+
+bool LoadBidData(const std::string& FileName, void*, TAllDoc& SjDoc, bool NeedCheck) {
+  TBidLoader loader;
+  return loader.Load(FileName, SjDoc, NeedCheck);
+}
+
+void UnMountDocPair(TAllDoc& DocSet, TDoc* Doc, TDoc* Except) {
+  if (!IsMemoryOverLimit(kReliefLimitMB)) return;
+  if (!Doc || Doc == Except) return;
+  if (TDoc* related = FindDocByRelateGuid(DocSet, Doc->UniqIDStr())) related->UnMountData();
+  Doc->UnMountData();
+}
+
+void UnMountOtherDocs(TAllDoc& DocSet, TDoc* Keep, TDoc* Keep2) {
+  if (!IsMemoryOverLimit(kReliefLimitMB)) return;
+  for (int32_t i = 0; i < DocSet.Count(); ++i) {
+    TDoc* d = DocSet.DocByIndex(i);
+    if (!d) continue;
+    if (Keep && (d == Keep || (Keep2 && d == Keep2) || Keep->GetAttrib(kRelateDocGuid) == d->UniqIDStr()))
+      continue;
+    TDoc* related = FindDocByRelateGuid(DocSet, d->UniqIDStr());
+    if (Keep2 && related == Keep2) continue;
+    if (related) related->UnMountData();
+    d->UnMountData();
+  }
+}

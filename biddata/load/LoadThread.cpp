@@ -1,0 +1,116 @@
+#include "biddata/load/LoadThread.h"
+
+#include <exception>
+#include <thread>
+
+#include "base/core/threads/MainThreadDispatcher.h"
+#include "doc/Project.h"
+#include "biddata/load/BidFuncs.h"
+#include "biddata/load/BidLoader.h"
+
+namespace {
+
+std::mutex gProgressLock;
+std::function<void(bool, int32_t)> gProgressFunc;
+
+// Sets Complete when the cycle ends, however it ends.
+struct TCompleteGuard {
+  TZivLoadSjdataThread& Thread;
+  ~TCompleteGuard() { Thread.SetComplete(true); }
+};
+
+}  // namespace
+
+TZivLoadSjdataThread::TZivLoadSjdataThread() = default;
+
+TZivLoadSjdataThread::~TZivLoadSjdataThread() {
+  FCancel = true;
+  TerminateAndWait();
+}
+
+std::vector<std::string> TZivLoadSjdataThread::LoadNotes() const {
+  std::lock_guard<std::mutex> guard(FNotesLock);
+  return FNotes;
+}
+
+int32_t TZivLoadSjdataThread::DoExecute() {
+  if (Terminated()) return -1;
+  TCompleteGuard complete{*this};
+  SetComplete(false);
+  FResult = false;
+  FCancel = false;
+  std::vector<std::string> notes;
+  TAllDoc* set = FSjDoc.load();
+  if (!set) {
+    notes.push_back("没有要装入的文档集");
+  } else {
+    TBidLoader loader;
+    try {
+      FResult = loader.Load(FLoadFile, *set, FNeedCheck.load(), &FCancel);
+      notes = loader.Notes();
+    } catch (const std::exception& e) {
+      notes = loader.Notes();
+      notes.push_back(e.what());
+      // A failure the loader did not handle is shown on the GUI thread, never dropped.
+      BidMessageBox("工程文件“" + FLoadFile + "”装入失败：" + e.what(), kCaptionError,
+                    TMsgDlgType::mtError);
+    } catch (...) {
+      notes.push_back("未知错误");
+      BidMessageBox("工程文件“" + FLoadFile + "”装入失败！", kCaptionError, TMsgDlgType::mtError);
+    }
+  }
+  {
+    std::lock_guard<std::mutex> guard(FNotesLock);
+    FNotes = std::move(notes);
+  }
+  return 0;
+}
+
+bool TZivLoadSjdataThread::ShutdownAndWait(std::chrono::milliseconds timeout) {
+  FCancel = true;
+  Shutdown();
+  auto deadline = std::chrono::steady_clock::now() + timeout;
+  auto dispatcher = MainThreadDispatcher();
+  while (!Finished() && !Suspended() && std::chrono::steady_clock::now() < deadline) {
+    if (dispatcher && dispatcher->IsMainThread())
+      dispatcher->ProcessPendingCalls(std::chrono::milliseconds(10));
+    else
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return Finished() || Suspended();
+}
+
+bool ShowZivProgressView(bool Show, int32_t Number, int32_t) {
+  std::function<void(bool, int32_t)> func;
+  {
+    std::lock_guard<std::mutex> guard(gProgressLock);
+    func = gProgressFunc;
+  }
+  if (func) func(Show, Number);
+  return true;
+}
+
+void SetZivProgressViewFunc(std::function<void(bool, int32_t)> func) {
+  std::lock_guard<std::mutex> guard(gProgressLock);
+  gProgressFunc = std::move(func);
+}
+
+bool RunBidLoad(TZivLoadSjdataThread& thread, const std::string& file, TAllDoc& set,
+                void* childForm, std::chrono::milliseconds poll) {
+  thread.SetLoadFile(file);
+  thread.SetSjDoc(&set);
+  thread.SetNeedCheck(false);
+  thread.SetChildForm(childForm);
+  if (thread.Terminated() || thread.Finished()) return false;  // no cycle would ever run
+  thread.SetComplete(false);
+  ShowZivProgressView(true, 100, 0);
+  thread.StartEvent();
+  while (true) {
+    ProcessPendingEvents();
+    if (thread.Complete() || thread.Finished()) break;
+    std::this_thread::sleep_for(poll);
+  }
+  thread.StopEvent();
+  ShowZivProgressView(false, 0, 0);
+  return thread.LoadResult();
+}
