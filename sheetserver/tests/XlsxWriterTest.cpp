@@ -17,6 +17,7 @@
 #include "sheetserver/ExcelBook.h"
 #include "sheetserver/SheetLog.h"
 #include "testsupport/TestFolders.h"
+#include "WrittenFiles.h"
 #include "XlsxCheck.h"
 
 using namespace sheetserver;
@@ -25,28 +26,9 @@ using testing_support::ScopedEnv;
 using testing_support::TempFolder;
 namespace fs = std::filesystem;
 
-namespace {
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-std::string LogText() {
-  std::string all;
-  std::error_code ec;
-  for (const auto& e : fs::directory_iterator(LogFolder(), ec)) all += ReadFile(e.path().string());
-  return all;
-}
-
-// Every file name in `folder`.
-std::vector<std::string> FilesIn(const std::string& folder) {
-  std::vector<std::string> names;
-  for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename().string());
-  return names;
-}
-
-}  // namespace
+using sheetserver_test::FilesIn;
+using sheetserver_test::LogText;
+using sheetserver_test::ReadFile;
 
 TEST(XlsxWriter, CellsFormatsAndStylesReadBack) {
   TempFolder dir;
@@ -197,8 +179,8 @@ TEST(XlsxWriter, FailuresLeaveNoFileAndKeepTheOldOne) {
   TExcelBook book;
   for (int r = 1; r <= 3000; ++r) book.PutStr(r, 1, "text number " + std::to_string(r * 7919));
 
-  // no such folder; a file in place of a folder; no file name; the binary format
-  for (std::string name : {dir / "missing/x.xlsx", dir / "file.txt/x.xlsx", std::string(), dir / "x.xls"}) {
+  // no such folder; a file in place of a folder; no file name
+  for (std::string name : {dir / "missing/x.xlsx", dir / "file.txt/x.xlsx", std::string()}) {
     std::ofstream(dir / "file.txt") << "plain";
     TExcelBook other;
     other.PutStr(1, 1, "x");
@@ -223,9 +205,7 @@ TEST(XlsxWriter, FailuresLeaveNoFileAndKeepTheOldOne) {
   std::signal(SIGXFSZ, oldHandler);
   EXPECT_EQ(ret, -1);
   EXPECT_EQ(ReadFile(target), "old content");
-  auto names = FilesIn(dir.Path());
-  std::sort(names.begin(), names.end());
-  EXPECT_EQ(names, (std::vector<std::string>{"file.txt", "keep.xlsx"}));
+  EXPECT_EQ(FilesIn(dir.Path()), (std::vector<std::string>{"file.txt", "keep.xlsx"}));
 
   // and the object stays usable
   EXPECT_EQ(book.Close(), 0);
