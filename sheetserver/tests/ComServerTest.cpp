@@ -16,6 +16,7 @@
 #include "XlsCheck.h"
 #include "XlsxCheck.h"
 
+using sheetserver_test::kPyCheck;
 using sheetserver_test::RunPythonOn;
 using testing_support::TempFolder;
 using testing_support::TempUserFolders;
@@ -71,6 +72,8 @@ protected:
                       kind == DISPATCH_PROPERTYPUT ? 1u : 0u};
     return d.Invoke(IdOf(d, name), IID_NULL, 0, kind, &params, result, info, nullptr);
   }
+  // The fixture workbook (BuildFixtureWorkbook below) saved as `path` by Close.
+  void SaveFixtureWorkbook(const std::string& path);
 
   TempUserFolders FFolders;
 };
@@ -386,6 +389,8 @@ TEST_F(ComServer, ReleasingWithoutCloseLeavesNoFile) {
   EXPECT_TRUE(fs::is_empty(dir.Path()));
 }
 
+namespace {
+
 // The fixture workbook, built only through the interfaces: two more sheets, texts, numbers and
 // a Boolean with their formats, fonts, alignments and borders, merged areas, a column width and
 // a row height, page setup, header, footer and a page break, hyperlinks, a defined name,
@@ -437,22 +442,25 @@ void BuildFixtureWorkbook(IExcelFile4* x) {
   x->put_Formula(30, 5, "=SUM(B2,E2)");
 }
 
-// The fixture workbook read back with openpyxl.
-TEST_F(ComServer, FixtureWorkbookReadsBackWhole) {
-  TempFolder dir;
+}  // namespace
+
+void ComServer::SaveFixtureWorkbook(const std::string& path) {
   ComPtr<IExcelFile4> x = Create();
   ASSERT_NO_FATAL_FAILURE(BuildFixtureWorkbook(x.Get()));
-  x->put_FileName(dir / "t.XLSX");
+  x->put_FileName(path);
   int32_t ret = -1;
   ASSERT_EQ(x->Close(&ret), S_OK);
   ASSERT_EQ(ret, 0);
+}
 
-  const char* script = R"PY(
+// The fixture workbook read back with openpyxl.
+TEST_F(ComServer, FixtureWorkbookReadsBackWhole) {
+  TempFolder dir;
+  ASSERT_NO_FATAL_FAILURE(SaveFixtureWorkbook(dir / "t.XLSX"));
+
+  const std::string script = std::string(kPyCheck) + R"PY(
 import sys, openpyxl
 wb = openpyxl.load_workbook(sys.argv[1])
-errors = []
-def check(what, got, want):
-    if got != want: errors.append("%s: %r != %r" % (what, got, want))
 check("sheets", wb.sheetnames, ["Sheet1", "目录", "报表"])
 names = {n.name: n.attr_text for n in wb.defined_names.definedName}
 check("names", names, {"_TAG1": "'目录'!$A$1", "_TAG2": "'报表'!$A$1", "合计": "'报表'!$B$2"})
@@ -495,7 +503,7 @@ check("jpeg from", corner(a[1]._from), (15, 1, round(0.25 * 12.75 * 12700), roun
 check("jpeg to", corner(a[1].to), (19, 3, 0, round(1.0 * 78 * 9525)))
 check("jpeg edit", a[1].editAs, "oneCell")
 check("again", (corner(a[2]._from)[:2], corner(a[2].to)[:2]), ((21, 0), (24, 1)))
-print("\n".join(errors) if errors else "OK")
+report()
 )PY";
   std::string out;
   EXPECT_EQ(RunPythonOn(script, dir / "t.XLSX", out), 0) << out;
@@ -512,19 +520,11 @@ print("\n".join(errors) if errors else "OK")
 // page setup and the drawings, with a record reader over olefile.
 TEST_F(ComServer, FixtureWorkbookAsXlsReadsBackWhole) {
   TempFolder dir;
-  ComPtr<IExcelFile4> x = Create();
-  ASSERT_NO_FATAL_FAILURE(BuildFixtureWorkbook(x.Get()));
-  x->put_FileName(dir / "t.xls");
-  int32_t ret = -1;
-  ASSERT_EQ(x->Close(&ret), S_OK);
-  ASSERT_EQ(ret, 0);
+  ASSERT_NO_FATAL_FAILURE(SaveFixtureWorkbook(dir / "t.xls"));
 
-  const char* script = R"PY(
+  const std::string script = std::string(kPyCheck) + R"PY(
 import sys, xlrd
 bk = xlrd.open_workbook(sys.argv[1], formatting_info=True)
-errors = []
-def check(what, got, want):
-    if got != want: errors.append("%s: %r != %r" % (what, got, want))
 check("sheets", bk.sheet_names(), ["Sheet1", "目录", "报表"])
 names = {}
 for n in bk.name_obj_list:
@@ -570,18 +570,15 @@ link = ws.hyperlink_map[(3, 0)]
 check("place", (link.type, link.textmark, link.quicktip), ("workbook", "'目录'!B1", "#'目录'!B1"))
 check("formulas", [value((29, c)) for c in range(5)], [(xlrd.XL_CELL_TEXT, "")] * 5)
 check("目录 B2", bk.sheet_by_name("目录").cell_value(1, 1), 10.0)
-print("\n".join(errors) if errors else "OK")
+report()
 )PY";
   std::string out;
   EXPECT_EQ(RunPythonOn(script, dir / "t.xls", out), 0) << out;
   EXPECT_EQ(out, "OK\n");
 
-  const std::string records = std::string(sheetserver_test::kBiffReader) + R"PY(
+  const std::string records = std::string(sheetserver_test::kBiffReader) + kPyCheck + R"PY(
 import sys, struct
 subs = substreams(sys.argv[1])
-errors = []
-def check(what, got, want):
-    if got != want: errors.append("%s: %r != %r" % (what, got, want))
 check("substreams", len(subs), 4)
 sheet = subs[3]
 setup = struct.unpack('<8H2dH', first(sheet, 0x00A1))
@@ -611,7 +608,7 @@ for r, d, p in sheet:
         if at >= 0: anchors.append(struct.unpack_from('<9H', d, at + 8))
 check("anchors", anchors, [(0, 0, 51, 9, 13, 2, 0, 13, 0), (2, 1, 512, 15, 64, 3, 1023, 19, 0), (0, 0, 51, 21, 13, 1, 0, 24, 0)])
 check("objects", sum(1 for r, d, p in sheet if r == 0x5D), 3)
-print("\n".join(errors) if errors else "OK")
+report()
 )PY";
   EXPECT_EQ(RunPythonOn(records, dir / "t.xls", out), 0) << out;
   EXPECT_EQ(out, "OK\n");

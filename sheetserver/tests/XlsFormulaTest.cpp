@@ -3,20 +3,17 @@
 #include <gtest/gtest.h>
 
 #include "sheetserver/XlsFormula.h"
+#include "testsupport/GoldenFile.h"
 
 using namespace sheetserver;
 
 namespace {
 
-std::string Hex(const std::string& bytes) {
-  static const char digits[] = "0123456789ABCDEF";
-  std::string out;
-  for (unsigned char c : bytes) {
-    if (!out.empty()) out += ' ';
-    out += digits[c >> 4];
-    out += digits[c & 15];
-  }
-  return out;
+// The tokens as hex text, as the table below writes them.
+std::string Hex(const std::string& tokens) {
+  std::string hex = testsupport::GoldenHex(tokens);
+  if (!hex.empty()) hex.pop_back();  // the line end
+  return hex;
 }
 
 // A workbook with the sheets "Sheet1" and "目录" and the defined name "合计".
@@ -39,24 +36,24 @@ TEST(XlsFormula, CompilesToTheTokensCheckedByHand) {
     const char* formula;
     const char* tokens;
   } cases[] = {
-      {"=A1+B1", "44 00 00 00 C0 44 00 00 01 C0 03"},
-      {"SUM(A1:A3)", "25 00 00 02 00 00 C0 00 C0 42 01 04 00"},
-      {"IF(A1>0,\"是\",\"否\")", "44 00 00 00 C0 1E 00 00 0D 19 02 09 00 17 01 01 2F 66 19 08 08 00 17 01 01 26 54 42 03 01 00"},
-      {"'目录'!B2*2", "5A 00 00 01 00 01 C0 1E 02 00 05"},
-      {"ROUND(A1/3,2)", "44 00 00 00 C0 1E 03 00 06 1E 02 00 41 1B 00"},
-      {"$A$1*2", "44 00 00 00 00 1E 02 00 05"},
+      {"=A1+B1", "44 00 00 00 c0 44 00 00 01 c0 03"},
+      {"SUM(A1:A3)", "25 00 00 02 00 00 c0 00 c0 42 01 04 00"},
+      {"IF(A1>0,\"是\",\"否\")", "44 00 00 00 c0 1e 00 00 0d 19 02 09 00 17 01 01 2f 66 19 08 08 00 17 01 01 26 54 42 03 01 00"},
+      {"'目录'!B2*2", "5a 00 00 01 00 01 c0 1e 02 00 05"},
+      {"ROUND(A1/3,2)", "44 00 00 00 c0 1e 03 00 06 1e 02 00 41 1b 00"},
+      {"$A$1*2", "44 00 00 00 00 1e 02 00 05"},
       {"B$3&\"x\"", "44 02 00 01 40 17 01 00 78 08"},
-      {"(A1+B1)*2", "44 00 00 00 C0 44 00 00 01 C0 03 15 1E 02 00 05"},
-      {"-A1%", "44 00 00 00 C0 13 14"},
-      {"1.5*a1", "1F 00 00 00 00 00 00 F8 3F 44 00 00 00 C0 05"},
-      {"SUM('目录'!A1:B3)", "3B 00 00 00 00 02 00 00 C0 01 C0 42 01 04 00"},
-      {"SUM(A:A)", "25 00 00 FF FF 00 40 00 40 42 01 04 00"},
-      {"NOT(TRUE)", "1D 01 41 26 00"},
-      {"A1<>#N/A", "44 00 00 00 C0 1C 2A 0E"},
-      {"IF(A1,1)", "44 00 00 00 C0 19 02 07 00 1E 01 00 19 08 03 00 42 02 01 00"},
-      {"NOW()", "19 01 00 00 41 4A 00"},
-      {"合计*2", "43 01 00 00 00 1E 02 00 05"},
-      {"CONCATENATE(\"a\", A1 ,\"b\")", "17 01 00 61 44 00 00 00 C0 17 01 00 62 42 03 50 01"},
+      {"(A1+B1)*2", "44 00 00 00 c0 44 00 00 01 c0 03 15 1e 02 00 05"},
+      {"-A1%", "44 00 00 00 c0 13 14"},
+      {"1.5*a1", "1f 00 00 00 00 00 00 f8 3f 44 00 00 00 c0 05"},
+      {"SUM('目录'!A1:B3)", "3b 00 00 00 00 02 00 00 c0 01 c0 42 01 04 00"},
+      {"SUM(A:A)", "25 00 00 ff ff 00 40 00 40 42 01 04 00"},
+      {"NOT(TRUE)", "1d 01 41 26 00"},
+      {"A1<>#N/A", "44 00 00 00 c0 1c 2a 0e"},
+      {"IF(A1,1)", "44 00 00 00 c0 19 02 07 00 1e 01 00 19 08 03 00 42 02 01 00"},
+      {"NOW()", "19 01 00 00 41 4a 00"},
+      {"合计*2", "43 01 00 00 00 1e 02 00 05"},
+      {"CONCATENATE(\"a\", A1 ,\"b\")", "17 01 00 61 44 00 00 00 c0 17 01 00 62 42 03 50 01"},
   };
   for (const auto& c : cases) {
     TBook b;
@@ -66,8 +63,8 @@ TEST(XlsFormula, CompilesToTheTokensCheckedByHand) {
   // A defined name keeps its references as references.
   TBook b;
   TXlsReferences refs(b.Book);
-  EXPECT_EQ(Hex(CompileXlsFormula("'目录'!$A$1", TFormulaPlace::Name, refs)), "3A 00 00 00 00 00 00");
-  EXPECT_EQ(Hex(CompileXlsFormula("Sheet1!$B$2:$C$3", TFormulaPlace::Name, refs)), "3B 01 00 01 00 02 00 01 00 02 00");
+  EXPECT_EQ(Hex(CompileXlsFormula("'目录'!$A$1", TFormulaPlace::Name, refs)), "3a 00 00 00 00 00 00");
+  EXPECT_EQ(Hex(CompileXlsFormula("Sheet1!$B$2:$C$3", TFormulaPlace::Name, refs)), "3b 01 00 01 00 02 00 01 00 02 00");
   EXPECT_EQ(refs.Entries(), (std::vector<int>{1, 0}));  // one entry per sheet, in the order of first use
 }
 
@@ -80,7 +77,7 @@ TEST(XlsFormula, RefusesWhatTheBinaryFormatCannotHoldNamingTheToken) {
       {"XLOOKUP(A1,B1:B3,C1:C3)", TFormulaPlace::Cell, "the function XLOOKUP is not available"},
       {"CHOOSE(1,A1,A2)", TFormulaPlace::Cell, "the function CHOOSE is not available"},
       {"ROUND(A1)", TFormulaPlace::Cell, "ROUND takes 2 arguments, not 1"},
-      {"A1 B1", TFormulaPlace::Cell, "intersection"},
+      {"a1 b1", TFormulaPlace::Cell, "intersection"},
       {"SUM((A1,B1))", TFormulaPlace::Cell, "union"},
       {"{1,2}", TFormulaPlace::Cell, "array constants"},
       {"'无此表'!A1", TFormulaPlace::Cell, "there is no sheet \"无此表\""},

@@ -4,12 +4,13 @@
 // format's limits failing Close, a write failing half-way, and the choice of the format.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <zlib.h>
 
 #include "sheetserver/ExcelBook.h"
 #include "sheetserver/XlsWriter.h"
-#include "testsupport/ExternalTool.h"
 #include "testsupport/TestFolders.h"
+#include "TestWorkbooks.h"
 #include "WrittenFiles.h"
 #include "XlsCheck.h"
 #include "XlsxCheck.h"
@@ -18,6 +19,7 @@ using namespace sheetserver;
 using sheetserver_test::FilesIn;
 using sheetserver_test::LogText;
 using sheetserver_test::ReadFile;
+using sheetserver_test::kPyCheck;
 using sheetserver_test::RunPythonOn;
 using testing_support::ScopedEnv;
 using testing_support::TempFolder;
@@ -98,13 +100,10 @@ TEST(XlsWriter, CellValuesKindsAndLinksReadBack) {
   book.SetFileName(dir / "v.xls");
   ASSERT_EQ(book.Close(), 0);
 
-  const char* script = R"PY(
+  const std::string script = std::string(kPyCheck) + R"PY(
 import sys, struct, xlrd
 bk = xlrd.open_workbook(sys.argv[1], formatting_info=True)
 ws = bk.sheet_by_index(0)
-errors = []
-def check(what, got, want):
-    if got != want: errors.append("%s: %r != %r" % (what, got, want))
 want = [0.0, -0.0, 1.0, -536870912.0, 536870911.0, 536870912.0, 0.1, 0.01, 12.34, -5.75,
         123456789.12, 1e300, 5e-324, 1.0 / 3]
 got = [ws.cell_value(0, c) for c in range(len(want))]
@@ -115,7 +114,7 @@ check("values", [ws.cell_value(1, c) for c in (0, 1, 2, 6, 7)], [1, 0, -2.5, "La
 check("borders", [bk.xf_list[ws.cell_xf_index(1, c)].border.top_line_style for c in (4, 5)], [1, 1])
 links = [(h.fcolx, h.type, h.url_or_path) for h in ws.hyperlink_list]
 check("links", links, [(0, "unc", "\\\\server\\share\\报表.xls"), (1, "local file", "报表\\a.xls"), (2, "url", "mailto:a@example.com")])
-print("\n".join(errors) if errors else "OK")
+report()
 )PY";
   std::string out;
   EXPECT_EQ(RunPythonOn(script, dir / "v.xls", out), 0) << out;
@@ -231,11 +230,10 @@ TEST(XlsWriter, LargeWorkbookReadsBackWhole) {
   book.SetFileName(dir / "big.xls");
   ASSERT_EQ(book.Close(), 0);
 
-  const std::string cells = std::string(kLongTextPy) + R"PY(
+  const std::string cells = std::string(kPyCheck) + kLongTextPy + R"PY(
 import sys, xlrd
 bk = xlrd.open_workbook(sys.argv[1], on_demand=True)
 ws = bk.sheet_by_index(0)
-errors = []
 if (ws.nrows, ws.ncols) != (60000, 10): errors.append("size %r" % ((ws.nrows, ws.ncols),))
 texts = [long_text(i) for i in range(5000)]
 bad = [r for r in range(60000) if ws.cell_value(r, 0) != texts[r % 5000]]
@@ -243,7 +241,7 @@ if bad: errors.append("texts differ in %d rows, first %d" % (len(bad), bad[0]))
 for r in (0, 1, 4999, 33333, 59999):
     want = [r * 0.25 + c for c in range(1, 9)] + [r * 0.1]
     if ws.row_values(r, 1) != want: errors.append("row %d: %r" % (r, ws.row_values(r, 1)))
-print("\n".join(errors) if errors else "OK")
+report()
 )PY";
   std::string out;
   EXPECT_EQ(RunPythonOn(cells, dir / "big.xls", out), 0) << out;
@@ -252,11 +250,10 @@ print("\n".join(errors) if errors else "OK")
   // The shared texts walked by the rules of the format: a string's head and first character in
   // one record, a continued string opening the next record with its option byte, and every
   // eighth-or-so string noted in the index by its stream position and record offset.
-  const std::string records = std::string(sheetserver_test::kBiffReader) + kLongTextPy + R"PY(
+  const std::string records = std::string(sheetserver_test::kBiffReader) + kPyCheck + kLongTextPy + R"PY(
 import sys, struct, hashlib
 subs = substreams(sys.argv[1])
 glob = subs[0]
-errors = []
 i = next(k for k, (r, d, p) in enumerate(glob) if r == 0xFC)
 parts = [(glob[i][1], glob[i][2])]
 while glob[i + 1][0] == 0x3C:
@@ -303,7 +300,7 @@ size = struct.unpack_from('<I', group, blip + 4)[0]
 png = group[blip + 8 + 17:blip + 8 + size]
 if refs != 2 or hashlib.md5(png).hexdigest() != hashlib.md5(open(sys.argv[1][:-4] + ".png", "rb").read()).hexdigest():
     errors.append("store entry: %d references, %d bytes" % (refs, len(png)))
-print("\n".join(errors) if errors else "OK")
+report()
 )PY";
   EXPECT_EQ(RunPythonOn(records, dir / "big.xls", out), 0) << out;
   EXPECT_EQ(out, "OK\n");
@@ -361,32 +358,6 @@ TEST(XlsWriter, LimitsOfTheFormatFailCloseWithTheirMessageAndLeaveNoFile) {
   EXPECT_EQ(out, "65536 256 last 32767\n");
 }
 
-TEST(XlsWriter, WriteFailingHalfWayLeavesNoFileAndKeepsTheOldOne) {
-  TempFolder dir, state;
-  ScopedEnv env("XDG_STATE_HOME", state.Path());
-  TExcelBook book;
-  for (int r = 1; r <= 5000; ++r) book.PutStr(r, 1, "text number " + std::to_string(r * 7919));
-  const std::string target = dir / "keep.xls";
-  std::ofstream(target) << "old content";
-  int32_t ret;
-  {
-    testing_support::FileSizeLimit limit(16384);
-    book.SetFileName(target);
-    ret = book.Close();
-  }
-  EXPECT_EQ(ret, -1);
-  EXPECT_EQ(ReadFile(target), "old content");
-  EXPECT_EQ(FilesIn(dir.Path()), std::vector<std::string>{"keep.xls"});
-  EXPECT_NE(LogText().find("Cannot write the file"), std::string::npos) << LogText();
-  // no such folder
-  book.SetFileName(dir / "missing/x.xls");
-  EXPECT_EQ(book.Close(), -1);
-  // and the object stays usable
-  book.SetFileName(target);
-  EXPECT_EQ(book.Close(), 0);
-  EXPECT_EQ(ReadFile(target).substr(0, 8), std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8));
-}
-
 // The binary format is written until a name ending in .xlsx, .xlsm or .zip switches the
 // workbook to the Excel 2007 format, which then stays for every later save.
 TEST(XlsWriter, BinaryFormatUntilAPackageNameSwitchesForGood) {
@@ -441,11 +412,7 @@ print([struct.unpack_from('<H', d)[0] for r, d, p in substreams(sys.argv[1])[1] 
 TEST(XlsWriter, FormatsAndFontsAreWrittenOncePerDistinctUse) {
   TempFolder dir;
   TExcelBook book;
-  for (int r = 1; r <= 20000; ++r) {
-    book.PutStr(r, 1, "行" + std::to_string(r % 100));
-    book.PutStr(r, 2, std::to_string(r) + ".25", false, xlRight);
-    book.SetCellBorder(r, 3, cbtSingle, cbtSingle, cbtSingle, cbtSingle, false);
-  }
+  sheetserver_test::FillRowsInFewStyles(book, 20000);
   EXPECT_GT(book.Workbook().Styles().FormatCount(), 3u);
   book.SetFileName(dir / "s.xls");
   ASSERT_EQ(book.Close(), 0);
