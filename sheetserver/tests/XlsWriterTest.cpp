@@ -97,6 +97,9 @@ TEST(XlsWriter, CellValuesKindsAndLinksReadBack) {
   book.SetHyperlink(3, 1, "\\\\server\\share\\报表.xls");
   book.SetHyperlink(3, 2, "..\\报表\\a.xls");
   book.SetHyperlink(3, 3, "mailto:a@example.com");
+  book.SetRowWrapText(5, true);       // a row format
+  book.SetColAlign(10, xlRight, 0);   // a column format
+  book.SetRowHeight(6, 0);            // a row of its own height, 0
   book.SetFileName(dir / "v.xls");
   ASSERT_EQ(book.Close(), 0);
 
@@ -114,6 +117,11 @@ check("values", [ws.cell_value(1, c) for c in (0, 1, 2, 6, 7)], [1, 0, -2.5, "La
 check("borders", [bk.xf_list[ws.cell_xf_index(1, c)].border.top_line_style for c in (4, 5)], [1, 1])
 links = [(h.fcolx, h.type, h.url_or_path) for h in ws.hyperlink_list]
 check("links", links, [(0, "unc", "\\\\server\\share\\报表.xls"), (1, "local file", "报表\\a.xls"), (2, "url", "mailto:a@example.com")])
+row = ws.rowinfo_map[4]
+check("row format", (row.has_default_xf_index, bk.xf_list[row.xf_index].alignment.text_wrapped), (1, 1))
+check("row height", (ws.rowinfo_map[5].height, ws.rowinfo_map[5].height_mismatch), (0, 1))
+col = ws.colinfo_map[9]
+check("column format", (col.width, bk.xf_list[col.xf_index].alignment.hor_align), (2499, 3))
 report()
 )PY";
   std::string out;
