@@ -9,6 +9,7 @@
 #include "sheetserver/Pictures.h"
 #include "sheetserver/SheetLog.h"
 #include "sheetserver/TextRules.h"
+#include "sheetserver/XlsWriter.h"
 #include "sheetserver/XlsxWriter.h"
 
 namespace sheetserver {
@@ -151,9 +152,8 @@ int32_t TExcelBook::Close() {
     if (FBook.FileName.empty()) throw ESheetError("The workbook has no file name");
     std::string ext = LowerExtension(FBook.FileName);
     if (ext == ".xlsx" || ext == ".xlsm" || ext == ".zip") FBook.Xlsx = true;
-    if (!FBook.Xlsx)
-      throw ESheetError("Writing the binary format (.xls) is not available in this build: " + FBook.FileName);
-    WriteXlsx(FBook, FBook.FileName, ext == ".xlsm");
+    if (FBook.Xlsx) WriteXlsx(FBook, FBook.FileName, ext == ".xlsm");
+    else WriteXls(FBook, FBook.FileName);
     return 0;
   } catch (const std::exception& e) {
     LogWarning("Close", e.what());

@@ -23,7 +23,9 @@ public:
   // (raises ESheetError). A missing file leaves the workbook as it is. Returns 0.
   int32_t Open(const std::string& fileName);
   // Writes the workbook to its file name: 0, or -1 when that fails (the reason is logged and
-  // no partial file is left). The Excel 2007 format is chosen for ".xlsx", ".xlsm" and ".zip".
+  // no partial file is left). A name ending in ".xlsx", ".xlsm" or ".zip" switches the
+  // workbook to the Excel 2007 format for this and every later save; until then the binary
+  // format (BIFF8) is written, whatever the name.
   int32_t Close();
   // Empties the workbook and gives it its initial state; file name and format stay.
   void Clear();

@@ -4,10 +4,9 @@
 #include <cmath>
 #include <map>
 #include <set>
-#include <unordered_map>
 
 #include "sheetserver/Pictures.h"
-#include "sheetserver/SheetLog.h"
+#include "sheetserver/SheetParts.h"
 #include "sheetserver/XmlText.h"
 #include "sheetserver/ZipPackage.h"
 
@@ -20,21 +19,11 @@ constexpr const char* kRelNs = "http://schemas.openxmlformats.org/officeDocument
 constexpr const char* kPackageRelNs = "http://schemas.openxmlformats.org/package/2006/relationships";
 constexpr const char* kRelTypeBase = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
 
-// A sheet takes at most this many manual page breaks.
-constexpr size_t kMaxPageBreaks = 1026;
-// Merged areas named one by one in the log before the rest is only counted.
-constexpr size_t kMaxLoggedMerges = 50;
 // Width in pixels of a digit of the default font (宋体 12 points at 96 dpi); turns column widths
 // into the lengths drawings are placed by.
 constexpr int kDigitWidthPx = 8;
 constexpr int64_t kEmuPerPixel = 9525;
 constexpr int64_t kEmuPerTwip = 635;
-
-// Number formats every spreadsheet program knows by number.
-const std::map<std::string, int, std::less<>> kBuiltinNumFmts = {
-    {"", 0},      {"General", 0},       {"0", 1},     {"0.00", 2},         {"#,##0", 3},
-    {"#,##0.00", 4}, {"0%", 9},         {"0.00%", 10}, {"0.00E+00", 11},   {"@", 49},
-};
 
 void Attr(std::string& out, const char* name, std::string_view value) {
   out += ' ';
@@ -110,8 +99,8 @@ std::string StylesPart(const TStyleTable& styles) {
   int custom = 164, customCount = 0;
   for (size_t i = 0; i < styles.NumFmtCount(); ++i) {
     const std::string& text = styles.NumFmt(static_cast<uint32_t>(i));
-    if (auto it = kBuiltinNumFmts.find(text); it != kBuiltinNumFmts.end()) {
-      numFmtIds[i] = it->second;
+    if (int id = BuiltinNumFmtId(text); id >= 0) {
+      numFmtIds[i] = id;
       continue;
     }
     numFmtIds[i] = custom;
@@ -286,71 +275,6 @@ private:
 };
 
 // ---- what a sheet writes besides its cells ---------------------------------------------------
-
-// The merged areas to write: each with its corners ordered; an area that repeats or overlaps
-// an earlier one, or covers a single cell, is left out and logged. Areas are filed by blocks of
-// rows, so each is compared only with those near it.
-std::vector<TCellArea> MergesToWrite(const TSheet& sheet) {
-  constexpr int32_t kBlock = 64;
-  std::vector<TCellArea> kept;
-  std::unordered_map<int32_t, std::vector<size_t>> byBlock;
-  size_t dropped = 0;
-  for (const TCellArea& given : sheet.Merges) {
-    TCellArea a{std::min(given.Row1, given.Row2), std::min(given.Col1, given.Col2),
-                std::max(given.Row1, given.Row2), std::max(given.Col1, given.Col2)};
-    const char* why = nullptr;
-    if (a.Row1 == a.Row2 && a.Col1 == a.Col2) why = "covers a single cell";
-    for (int32_t b = a.Row1 / kBlock; !why && b <= a.Row2 / kBlock; ++b) {
-      auto it = byBlock.find(b);
-      if (it == byBlock.end()) continue;
-      for (size_t k : it->second) {
-        const TCellArea& o = kept[k];
-        if (o == a) {
-          why = "repeats an earlier one";
-          break;
-        }
-        if (a.Row1 <= o.Row2 && o.Row1 <= a.Row2 && a.Col1 <= o.Col2 && o.Col1 <= a.Col2) {
-          why = "overlaps an earlier one";
-          break;
-        }
-      }
-    }
-    if (why) {
-      if (++dropped <= kMaxLoggedMerges) {
-        std::string area;
-        AppendArea(area, a);
-        LogWarning("Close", "Sheet \"" + sheet.Name() + "\": the merged area " + area + " " + why + " and is not written");
-      }
-      continue;
-    }
-    for (int32_t b = a.Row1 / kBlock; b <= a.Row2 / kBlock; ++b) byBlock[b].push_back(kept.size());
-    kept.push_back(a);
-  }
-  if (dropped > kMaxLoggedMerges)
-    LogWarning("Close", "Sheet \"" + sheet.Name() + "\": " + std::to_string(dropped) + " merged areas are not written in all");
-  return kept;
-}
-
-std::vector<TPageBreak> BreaksToWrite(const TSheet& sheet) {
-  std::vector<TPageBreak> breaks;
-  for (const TPageBreak& b : sheet.RowBreaks) {
-    if (b.Row < 0) {
-      LogWarning("Close", "Sheet \"" + sheet.Name() + "\": a page break before the first row is not written");
-      continue;
-    }
-    breaks.push_back(b);
-  }
-  std::stable_sort(breaks.begin(), breaks.end(), [](const TPageBreak& a, const TPageBreak& b) { return a.Row < b.Row; });
-  breaks.erase(std::unique(breaks.begin(), breaks.end(),
-                           [](const TPageBreak& a, const TPageBreak& b) { return a.Row == b.Row; }),
-               breaks.end());
-  if (breaks.size() > kMaxPageBreaks) {
-    LogWarning("Close", "Sheet \"" + sheet.Name() + "\": only the first " + std::to_string(kMaxPageBreaks) + " of " +
-                            std::to_string(breaks.size()) + " page breaks are written");
-    breaks.resize(kMaxPageBreaks);
-  }
-  return breaks;
-}
 
 // Relationships of one sheet: its external hyperlinks and its drawing.
 struct TSheetRels {
@@ -556,11 +480,7 @@ private:
     AttrNum(out, "footer", p.FooterMargin);
     out += "/><pageSetup";
     if (p.PaperSize > 0) Attr(out, "paperSize", p.PaperSize);
-    int32_t scale = std::clamp(p.Scale, 10, 400);
-    if (scale != p.Scale)
-      LogWarning("Close", "Sheet \"" + FSheet.Name() + "\": the print scale " + std::to_string(p.Scale) +
-                              "% is written as " + std::to_string(scale) + "%");
-    Attr(out, "scale", scale);
+    Attr(out, "scale", PrintScaleToWrite(FSheet));
     Attr(out, "orientation", p.Landscape ? "landscape" : "portrait");
     if (p.Resolution > 0) {
       Attr(out, "horizontalDpi", p.Resolution);

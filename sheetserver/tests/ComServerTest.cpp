@@ -13,8 +13,10 @@
 #include "platform/com/ErrorInfo.h"
 #include "sheetserver/ExcelFileIntf.h"
 #include "testsupport/TestFolders.h"
+#include "XlsCheck.h"
 #include "XlsxCheck.h"
 
+using sheetserver_test::kPyCheck;
 using sheetserver_test::RunPythonOn;
 using testing_support::TempFolder;
 using testing_support::TempUserFolders;
@@ -70,6 +72,8 @@ protected:
                       kind == DISPATCH_PROPERTYPUT ? 1u : 0u};
     return d.Invoke(IdOf(d, name), IID_NULL, 0, kind, &params, result, info, nullptr);
   }
+  // The fixture workbook (BuildFixtureWorkbook below) saved as `path` by Close.
+  void SaveFixtureWorkbook(const std::string& path);
 
   TempUserFolders FFolders;
 };
@@ -385,13 +389,18 @@ TEST_F(ComServer, ReleasingWithoutCloseLeavesNoFile) {
   EXPECT_TRUE(fs::is_empty(dir.Path()));
 }
 
-// The fixture workbook, built only through the interfaces and read back with openpyxl.
-TEST_F(ComServer, FixtureWorkbookReadsBackWhole) {
-  TempFolder dir;
-  ComPtr<IExcelFile4> x = Create();
+namespace {
+
+// The fixture workbook, built only through the interfaces: two more sheets, texts, numbers and
+// a Boolean with their formats, fonts, alignments and borders, merged areas, a column width and
+// a row height, page setup, header, footer and a page break, hyperlinks, a defined name,
+// formulas, and three pictures (a PNG placed twice, a JPEG anchored by encoded positions).
+void BuildFixtureWorkbook(IExcelFile4* x) {
   VARIANT_BOOL ok = VARIANT_FALSE;
   ASSERT_EQ(x->AddSheet("目录", &ok), S_OK);
   ASSERT_EQ(x->AddSheet("报表", &ok), S_OK);
+  ASSERT_EQ(x->SelectSheet("目录", &ok), S_OK);
+  x->PutStr(2, 2, "10", VARIANT_FALSE, 0, 0);
   ASSERT_EQ(x->SelectSheet("报表", &ok), S_OK);
   ASSERT_EQ(ok, VARIANT_TRUE);
   x->PutStr(1, 1, "工程量清单", VARIANT_FALSE, -4108, -4108);
@@ -423,17 +432,35 @@ TEST_F(ComServer, FixtureWorkbookReadsBackWhole) {
             S_OK);
   EXPECT_EQ(id, 2);
   ASSERT_EQ(x->InsertPicId(22, 1, 25, 2, 1), S_OK);  // the PNG once more
-  x->put_FileName(dir / "t.XLSX");
+  x->PutStr(2, 5, "42", VARIANT_FALSE, 0, 0);
+  x->SetCellFontEx(2, 6, "宋体", 11, 1 | 16, 0, 0);
+  x->put_VariantCells(3, 2, Variant(true));
+  x->put_Formula(30, 1, "=B2*2");
+  x->put_Formula(30, 2, "=ROUND(B2/3,2)");
+  x->put_Formula(30, 3, "=IF(B2>0,\"是\",\"否\")");
+  x->put_Formula(30, 4, "='目录'!B2*2");
+  x->put_Formula(30, 5, "=SUM(B2,E2)");
+}
+
+}  // namespace
+
+void ComServer::SaveFixtureWorkbook(const std::string& path) {
+  ComPtr<IExcelFile4> x = Create();
+  ASSERT_NO_FATAL_FAILURE(BuildFixtureWorkbook(x.Get()));
+  x->put_FileName(path);
   int32_t ret = -1;
   ASSERT_EQ(x->Close(&ret), S_OK);
   ASSERT_EQ(ret, 0);
+}
 
-  const char* script = R"PY(
+// The fixture workbook read back with openpyxl.
+TEST_F(ComServer, FixtureWorkbookReadsBackWhole) {
+  TempFolder dir;
+  ASSERT_NO_FATAL_FAILURE(SaveFixtureWorkbook(dir / "t.XLSX"));
+
+  const std::string script = std::string(kPyCheck) + R"PY(
 import sys, openpyxl
 wb = openpyxl.load_workbook(sys.argv[1])
-errors = []
-def check(what, got, want):
-    if got != want: errors.append("%s: %r != %r" % (what, got, want))
 check("sheets", wb.sheetnames, ["Sheet1", "目录", "报表"])
 names = {n.name: n.attr_text for n in wb.defined_names.definedName}
 check("names", names, {"_TAG1": "'目录'!$A$1", "_TAG2": "'报表'!$A$1", "合计": "'报表'!$B$2"})
@@ -476,7 +503,7 @@ check("jpeg from", corner(a[1]._from), (15, 1, round(0.25 * 12.75 * 12700), roun
 check("jpeg to", corner(a[1].to), (19, 3, 0, round(1.0 * 78 * 9525)))
 check("jpeg edit", a[1].editAs, "oneCell")
 check("again", (corner(a[2]._from)[:2], corner(a[2].to)[:2]), ((21, 0), (24, 1)))
-print("\n".join(errors) if errors else "OK")
+report()
 )PY";
   std::string out;
   EXPECT_EQ(RunPythonOn(script, dir / "t.XLSX", out), 0) << out;
@@ -487,4 +514,102 @@ print("\n".join(errors) if errors else "OK")
   RunPythonOn("import sys, zipfile\nprint(sorted(n for n in zipfile.ZipFile(sys.argv[1]).namelist() if 'media' in n))",
               dir / "t.XLSX", listing);
   EXPECT_EQ(listing, "['xl/media/image1.png', 'xl/media/image2.jpeg']\n");
+}
+
+// The same workbook saved as .xls, read back with xlrd (formatting information on) and, for the
+// page setup and the drawings, with a record reader over olefile.
+TEST_F(ComServer, FixtureWorkbookAsXlsReadsBackWhole) {
+  TempFolder dir;
+  ASSERT_NO_FATAL_FAILURE(SaveFixtureWorkbook(dir / "t.xls"));
+
+  const std::string script = std::string(kPyCheck) + R"PY(
+import sys, xlrd
+bk = xlrd.open_workbook(sys.argv[1], formatting_info=True)
+check("sheets", bk.sheet_names(), ["Sheet1", "目录", "报表"])
+names = {}
+for n in bk.name_obj_list:
+    sheet, r1, r2, c1, c2 = n.area2d(clipped=False)
+    names[n.name] = (sheet.name, r1, r2, c1, c2)
+check("names", names, {"_TAG1": ("目录", 0, 1, 0, 1), "_TAG2": ("报表", 0, 1, 0, 1), "合计": ("报表", 1, 2, 1, 2)})
+ws = bk.sheet_by_name("报表")
+def xf(c): return bk.xf_list[ws.cell_xf_index(*c)]
+def font(c): return bk.font_list[xf(c).font_index]
+def fmt(c): return bk.format_map[xf(c).format_key].format_str
+def value(c): return (ws.cell_type(*c), ws.cell_value(*c))
+A1, A2, B2, C2, D2, E2, F2, B3 = (0, 0), (1, 0), (1, 1), (1, 2), (1, 3), (1, 4), (1, 5), (2, 1)
+check("A1", value(A1), (xlrd.XL_CELL_TEXT, "工程量清单"))
+f = font(A1)
+check("A1 font", (f.name, f.height, f.bold, f.italic), ("黑体", 320, 1, 0))
+check("A1 align", (xf(A1).alignment.hor_align, xf(A1).alignment.vert_align), (2, 1))
+check("A2", (value(A2), xf(A2).alignment.text_wrapped, fmt(A2)), ((xlrd.XL_CELL_TEXT, "序号"), 1, "General"))
+check("B2", (value(B2), fmt(B2), xf(B2).alignment.hor_align), ((xlrd.XL_CELL_NUMBER, 12.5), "0.00_ ", 3))
+check("C2", (value(C2), fmt(C2)), ((xlrd.XL_CELL_TEXT, "007"), "@"))
+check("E2", (value(E2), fmt(E2)), ((xlrd.XL_CELL_NUMBER, 42.0), "0_ "))
+check("B3", value(B3), (xlrd.XL_CELL_BOOLEAN, 1))
+f = font(D2)
+check("D2 font", (f.name, f.height, f.bold, f.italic, f.underline_type, f.colour_index), ("Arial", 200, 0, 1, 1, 10))
+check("D2 fill", (xf(D2).background.fill_pattern, xf(D2).background.pattern_colour_index), (1, 13))
+f = font(F2)
+check("F2 font", (f.name, f.height, f.bold, f.italic, f.underline_type, f.colour_index), ("宋体", 220, 1, 0, 2, 0x7FFF))
+check("default font", (bk.font_list[0].name, bk.font_list[0].height), ("宋体", 240))
+def sides(c):
+    b = xf(c).border
+    return (b.top_line_style, b.left_line_style, b.bottom_line_style, b.right_line_style)
+check("B5", sides((4, 1)), (1, 1, 1, 0))
+check("C5", sides((4, 2)), (1, 0, 1, 1))
+check("B6", sides((5, 1)), (1, 1, 6, 0))
+check("C6", sides((5, 2)), (1, 0, 6, 1))
+check("border colour", xf((5, 1)).border.bottom_colour_index, 64)
+check("merges", sorted(ws.merged_cells), [(0, 1, 0, 4), (6, 8, 0, 2)])
+check("width", ws.colinfo_map[1].width, 3968)
+check("height", (ws.rowinfo_map[1].height, ws.rowinfo_map[1].height_mismatch), (600, 1))
+check("break", ws.horizontal_page_breaks, [(9, 2, 2)])
+link = ws.hyperlink_map[(2, 0)]
+check("url", (link.type, link.url_or_path), ("url", "http://www.example.com/a?b=1&c=2"))
+link = ws.hyperlink_map[(3, 0)]
+check("place", (link.type, link.textmark, link.quicktip), ("workbook", "'目录'!B1", "#'目录'!B1"))
+check("formulas", [value((29, c)) for c in range(5)], [(xlrd.XL_CELL_TEXT, "")] * 5)
+check("目录 B2", bk.sheet_by_name("目录").cell_value(1, 1), 10.0)
+report()
+)PY";
+  std::string out;
+  EXPECT_EQ(RunPythonOn(script, dir / "t.xls", out), 0) << out;
+  EXPECT_EQ(out, "OK\n");
+
+  const std::string records = std::string(sheetserver_test::kBiffReader) + kPyCheck + R"PY(
+import sys, struct
+subs = substreams(sys.argv[1])
+check("substreams", len(subs), 4)
+sheet = subs[3]
+setup = struct.unpack('<8H2dH', first(sheet, 0x00A1))
+check("setup", setup[:5] + (setup[5] & 0x06,) + setup[6:], (9, 85, 1, 1, 1, 0, 600, 600, 0.3, 0.25, 1))
+margins = [struct.unpack('<d', first(sheet, rid))[0] for rid in (0x26, 0x27, 0x28, 0x29)]
+check("margins", margins, [0.5, 0.5, 1.0, 0.75])
+check("header", xls_text(first(sheet, 0x14), 0)[0], '&C&"宋体,加粗"工程量清单')
+check("footer", xls_text(first(sheet, 0x15), 0)[0], "&L第&P页&R共&N页")
+check("plain sheet", (first(subs[1], 0xA1)[10] & 0x04, len(first(subs[1], 0x14))), (0x04, 0))
+# the drawing group stores the PNG once (placed twice) and the JPEG once
+group = drawing_group(subs[0])
+store = next(at for at, rtype in children(group, 8) if rtype == 0xF001)
+entries = struct.unpack_from('<H', group, store)[0] >> 4
+check("store entries", entries, 2)
+pos, found = store + 8, []
+for i in range(entries):
+    head, rtype, length = struct.unpack_from('<HHI', group, pos)
+    win, mac = group[pos + 8], group[pos + 9]
+    refs = struct.unpack_from('<I', group, pos + 8 + 24)[0]
+    found.append((rtype, win, refs))
+    pos += 8 + length
+check("store", found, [(0xF007, 6, 2), (0xF007, 5, 1)])
+anchors = []
+for r, d, p in sheet:
+    if r == 0xEC:
+        at = d.find(b"\x00\x00\x10\xf0\x12\x00\x00\x00")
+        if at >= 0: anchors.append(struct.unpack_from('<9H', d, at + 8))
+check("anchors", anchors, [(0, 0, 51, 9, 13, 2, 0, 13, 0), (2, 1, 512, 15, 64, 3, 1023, 19, 0), (0, 0, 51, 21, 13, 1, 0, 24, 0)])
+check("objects", sum(1 for r, d, p in sheet if r == 0x5D), 3)
+report()
+)PY";
+  EXPECT_EQ(RunPythonOn(records, dir / "t.xls", out), 0) << out;
+  EXPECT_EQ(out, "OK\n");
 }
