@@ -364,6 +364,10 @@ private:
     printman::TCell* Cell;
     uint32_t Gen;
   };
+  struct TEvalStep {
+    printman::TCell* Cell;
+    bool Expanded;  // the cells it names lie above it on the list
+  };
 
   // -- Evaluation (GenReportCalc.cpp) --
   // Evaluates `target` and, first, the cells its formula names that are not evaluated yet.
@@ -404,6 +408,7 @@ private:
   void ToggleFlag(const char* undoCaption, printman::TCellFlag flag, F&& skip);
   void SetHorz(const char* undoCaption, THorzAlign align);
   void SetVert(const char* undoCaption, TVertAlign align);
+  void UnmergeTouched(const printman::TCellRange& r);
   void SetNeighbourSides(const TGridRect& r, grid::TBoundType left, grid::TBoundType top, grid::TBoundType right,
                          grid::TBoundType bottom);
   void Repaint();
@@ -416,6 +421,9 @@ private:
   bool FDepIndexValid = false;
   size_t FDepLive = 0;
   size_t FDepStale = 0;
+  // The work lists of evaluation and propagation, kept for their capacity.
+  std::vector<TEvalStep> FEvalWork;
+  std::vector<printman::TCellPos> FChangeWork;
 
   std::vector<std::unique_ptr<printman::TCellRow>> CellList;
   int32_t FRowCount = 0;

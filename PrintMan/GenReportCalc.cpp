@@ -93,10 +93,6 @@ void TGenReportBase::RunFormula(TCell& cell) {
 // keeps its old value and sets the repeat-calculation flag. Names only a function call reaches
 // (not a variable of the formula) are evaluated when the engine reads them.
 void TGenReportBase::EvaluateCell(TCell& target) {
-  struct TStep {
-    TCell* Cell;
-    bool Expanded;  // its named cells are on the list above it
-  };
   auto finishPlain = [this](TCell& cell) {
     if (cell.IsDataBind()) {
       // the value was set directly
@@ -113,9 +109,13 @@ void TGenReportBase::EvaluateCell(TCell& target) {
   if (target.Status() == printman::csEvaluated) return;
   if (!needsRun(target)) return finishPlain(target);
 
-  std::vector<TStep> work{{&target, false}};
-  while (!work.empty()) {
-    TStep step = work.back();
+  // One list serves nested evaluations too (a formula whose function reads another cell):
+  // each works above the part it found and leaves the list as it found it.
+  std::vector<TEvalStep>& work = FEvalWork;
+  const size_t base = work.size();
+  work.push_back({&target, false});
+  while (work.size() > base) {
+    const TEvalStep step = work.back();
     TCell& cell = *step.Cell;
     if (step.Expanded) {
       work.pop_back();
@@ -208,8 +208,10 @@ void TGenReportBase::EnsureFormulaIndex() {
 
 void TGenReportBase::CellChange(int row, int col) {
   EnsureFormulaIndex();
-  std::vector<TCellPos> changed{{col, row}};
-  while (!changed.empty()) {
+  std::vector<TCellPos>& changed = FChangeWork;
+  const size_t base = changed.size();
+  changed.push_back({col, row});
+  while (changed.size() > base) {
     const TCellPos pos = changed.back();
     changed.pop_back();
     const auto it = FDependents.find(RefKey(pos.Col, pos.Row));
@@ -490,10 +492,16 @@ std::string TGenReportBase::RewriteFormula(const std::string& text) const {
         return out;
       case wtUnKnown:
       case wtKeyWord:
-      case wtRem:
-        // What the rewrite cannot read is kept as it stands.
-        out.append(text, std::min(start, text.size()));
+      case wtRem: {
+        // What the rewrite cannot read is kept as it stands, one blank apart from what was
+        // rewritten (a number already ends with one).
+        std::string_view rest = std::string_view(text).substr(std::min(start, text.size()));
+        const size_t kept = rest.find_first_not_of(' ');
+        if (kept == std::string_view::npos) return out;
+        if (kept > 0 && !out.empty() && out.back() != ' ') out += ' ';
+        out.append(rest.substr(kept));
         return out;
+      }
       case wtVarName:
         out += RewriteReference(parser.AsString());
         break;

@@ -345,7 +345,7 @@ void TGenReportBase::Combine(TCellRange& r, bool Force) {
   if (r.RowCount() * static_cast<int64_t>(r.ColCount()) > 1) {
     bool merged = RangeHasMerge(r, FRowCount, FColCount);
     if (Force && merged) {
-      UnCombine(r);
+      UnmergeTouched(r);
       merged = false;
     }
     if (merged) {
@@ -391,6 +391,26 @@ void TGenReportBase::UnCombine(const TCellRange& r) {
     SetChanged(true);
   else
     ShowTipBox(kSelectMerge);
+}
+
+// Every merged area with a cell in r is cleared, also one whose origin lies outside r: a
+// forced merge must not leave cells pointing to an area it overlaps.
+void TGenReportBase::UnmergeTouched(const TCellRange& r) {
+  std::vector<TCell*> origins;
+  ForEachRangeCell(r, FRowCount, FColCount, [&](TCell& cell) {
+    TCell* origin = cell.InMerge() ? GetCell(cell.Col + cell.Style().OftLeft, cell.Row + cell.Style().OftTop) : &cell;
+    if (origin && origin->IsExtCell()) origins.push_back(origin);
+  });
+  for (TCell* origin : origins) {
+    const TCellStyle area = origin->Style();
+    for (int row = origin->Row; row <= origin->Row + area.ExtRows; ++row)
+      for (int col = origin->Col; col <= origin->Col + area.ExtCols; ++col)
+        if (TCell* cell = GetCell(col, row)) {
+          TCellStyle& s = cell->Style();
+          s.OftTop = s.OftLeft = s.ExtRows = s.ExtCols = 0;
+        }
+  }
+  SetChanged(true);
 }
 
 void TGenReportBase::UnCombineClick() {
