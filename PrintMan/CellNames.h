@@ -27,6 +27,23 @@ struct TCellPos {
 // and "b1" reads nothing. Values that would not fit an int read as 0.
 TCellPos ReadCellName(std::string_view name);
 
+// Calls `f`(word) for every run of letters "A".."Z" and digits "0".."9" in `text`: the words
+// the dependency test of a formula compares with cell names.
+template <class F>
+void ForEachFormulaWord(std::string_view text, F&& f) {
+  auto isWord = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); };
+  for (size_t i = 0; i < text.size();) {
+    if (!isWord(text[i])) {
+      ++i;
+      continue;
+    }
+    size_t end = i;
+    while (end < text.size() && isWord(text[end])) ++end;
+    f(text.substr(i, end - i));
+    i = end;
+  }
+}
+
 // The reference a name stands for when it is exactly column letters followed by a row number
 // without leading zero ("AB12"); false for anything else ("A01", "B1X", "SUM").
 bool ParseExactCellName(std::string_view name, TCellPos& pos);

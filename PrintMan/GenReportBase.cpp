@@ -220,7 +220,7 @@ void TGenReportBase::InsertRowAt(int index) {
   CellList.insert(CellList.begin() + index, NewRow());
   FRowCount = static_cast<int32_t>(CellList.size());
   if (FShowGrid && FShowGrid->RowCount() < FRowCount + 1) FShowGrid->SetRowCount(FRowCount + 1);
-  ShiftMergesForInsertedRow(index + 1);
+  ShiftMergesForInserted(true, index + 1);
   RenumberCells();
   // The stored heights move with their rows, as the view's do.
   FRowSize.insert(FRowSize.begin() + std::min<ptrdiff_t>(index, ptrdiff_t(FRowSize.size())), kDefaultRowHeight);
@@ -268,33 +268,49 @@ void TGenReportBase::ClipMerges() noexcept {
 // Every covered cell of a merged area points to the area's origin, in every row and column of
 // the area, also after rows and columns come and go inside it.
 
-// Row r is new; the rows below it have moved down already.
-void TGenReportBase::ShiftMergesForInsertedRow(int r) {
+// Line r of the rows (or of the columns) is new; the lines after it have moved already. The
+// rows and columns are the same story with the axes swapped: `along` counts the lines of the
+// change, `across` the other axis.
+void TGenReportBase::ShiftMergesForInserted(bool rows, int r) {
+  auto at = [&](int along, int across) { return rows ? GetCell(across, along) : GetCell(along, across); };
+  int32_t TCellStyle::*const oft = rows ? &TCellStyle::OftTop : &TCellStyle::OftLeft;
+  int32_t TCellStyle::*const oftAcross = rows ? &TCellStyle::OftLeft : &TCellStyle::OftTop;
+  int32_t TCellStyle::*const ext = rows ? &TCellStyle::ExtRows : &TCellStyle::ExtCols;
+  int32_t TCellStyle::*const extAcross = rows ? &TCellStyle::ExtCols : &TCellStyle::ExtRows;
+  const int acrossCount = rows ? FColCount : FRowCount;
   for (int o = 1; o < r; ++o) {
-    for (int c = 1; c <= FColCount; ++c) {
-      TCell* origin = GetCell(c, o);
-      if (!origin || origin->Style().ExtRows < 1 || o + origin->Style().ExtRows < r) continue;
-      const int ext = ++origin->Style().ExtRows;
-      for (int cc = c; cc <= c + origin->Style().ExtCols; ++cc) {
-        if (TCell* added = GetCell(cc, r)) {
-          added->Style().OftTop = o - r;
-          added->Style().OftLeft = c - cc;
+    for (int b = 1; b <= acrossCount; ++b) {
+      TCell* origin = at(o, b);
+      if (!origin || origin->Style().*ext < 1 || o + origin->Style().*ext < r) continue;
+      const int last = o + ++(origin->Style().*ext);
+      for (int bb = b; bb <= b + origin->Style().*extAcross; ++bb) {
+        if (TCell* added = at(r, bb)) {
+          added->Style().*oft = o - r;
+          added->Style().*oftAcross = b - bb;
         }
-        for (int rr = r + 1; rr <= o + ext; ++rr)
-          if (TCell* below = GetCell(cc, rr)) --below->Style().OftTop;
+        for (int rr = r + 1; rr <= last; ++rr)
+          if (TCell* after = at(rr, bb)) --(after->Style().*oft);
       }
     }
   }
-  if (FShowGrid && r < FShowGrid->RowCount()) {
-    for (int v = FShowGrid->RowCount() - 1; v > r; --v) FShowGrid->SetRowHeights(v, FShowGrid->RowHeights(v - 1));
-    FShowGrid->SetRowHeights(r, FShowGrid->DefaultRowHeight());
+  if (FShowGrid) {
+    IGridView& g = *FShowGrid;
+    auto size = [&](int i) { return rows ? g.RowHeights(i) : g.ColWidths(i); };
+    auto setSize = [&](int i, int v) { rows ? g.SetRowHeights(i, v) : g.SetColWidths(i, v); };
+    const int count = rows ? g.RowCount() : g.ColCount();
+    if (r < count) {
+      for (int v = count - 1; v > r; --v) setSize(v, size(v - 1));
+      setSize(r, rows ? g.DefaultRowHeight() : g.DefaultColWidth());
+    }
   }
-  for (int c = 1; c <= FColCount && r > 1; ++c) {
-    TCell* added = GetCell(c, r);
-    const TCell* above = GetCell(c, r - 1);
-    if (!added || !above || added->InMerge()) continue;
-    if (above->InMerge()) above = GetCell(c + above->Style().OftLeft, r - 1 + above->Style().OftTop);
-    if (above) CopyBorders(above->Style(), added->Style());
+  // A new cell outside merged areas takes the borders of the cell before it (of its area's
+  // origin when that cell is covered).
+  for (int b = 1; b <= acrossCount && r > 1; ++b) {
+    TCell* added = at(r, b);
+    const TCell* before = at(r - 1, b);
+    if (!added || !before || added->InMerge()) continue;
+    if (before->InMerge()) before = GetCell(before->Col + before->Style().OftLeft, before->Row + before->Style().OftTop);
+    if (before) CopyBorders(before->Style(), added->Style());
   }
 }
 
@@ -319,36 +335,6 @@ void TGenReportBase::ShiftMergesForDeletedRow(int r) {
   }
   if (FShowGrid) {
     for (int v = r; v < FShowGrid->RowCount() - 1; ++v) FShowGrid->SetRowHeights(v, FShowGrid->RowHeights(v + 1));
-  }
-}
-
-// Column k is new in every row; the columns right of it have moved already.
-void TGenReportBase::ShiftMergesForInsertedCol(int k) {
-  for (int r = 1; r <= FRowCount; ++r) {
-    for (int o = 1; o < k; ++o) {
-      TCell* origin = GetCell(o, r);
-      if (!origin || origin->Style().ExtCols < 1 || o + origin->Style().ExtCols < k) continue;
-      const int ext = ++origin->Style().ExtCols;
-      for (int rr = r; rr <= r + origin->Style().ExtRows; ++rr) {
-        if (TCell* added = GetCell(k, rr)) {
-          added->Style().OftLeft = o - k;
-          added->Style().OftTop = r - rr;
-        }
-        for (int cc = k + 1; cc <= o + ext; ++cc)
-          if (TCell* right = GetCell(cc, rr)) --right->Style().OftLeft;
-      }
-    }
-  }
-  if (FShowGrid && k < FShowGrid->ColCount()) {
-    for (int v = FShowGrid->ColCount() - 1; v > k; --v) FShowGrid->SetColWidths(v, FShowGrid->ColWidths(v - 1));
-    FShowGrid->SetColWidths(k, FShowGrid->DefaultColWidth());
-  }
-  for (int r = 1; r <= FRowCount && k > 1; ++r) {
-    TCell* added = GetCell(k, r);
-    const TCell* left = GetCell(k - 1, r);
-    if (!added || !left || added->InMerge()) continue;
-    if (left->InMerge()) left = GetCell(k - 1 + left->Style().OftLeft, r + left->Style().OftTop);
-    if (left) CopyBorders(left->Style(), added->Style());
   }
 }
 
@@ -388,14 +374,12 @@ bool TGenReportBase::InsertCol() {
     ++FColCount;
     if (FShowGrid && FShowGrid->ColCount() < FColCount + 1) FShowGrid->SetColCount(FColCount + 1);
     for (auto& row : CellList) row->InsertCell(k - 1);
-    ShiftMergesForInsertedCol(k);
+    ShiftMergesForInserted(false, k);
     RenumberCells();
     FColSize.insert(FColSize.begin() + std::min<ptrdiff_t>(k - 1, ptrdiff_t(FColSize.size())), kDefaultColWidth);
     FitSizeArrays();
     RebuildColumnDefs();
-    NoteInsertion(k);
-    RewriteAllFormulas();
-    DataChanged(0, 0);
+    RewriteAfter(true, k);
     return true;
   } catch (const std::exception&) {
     return false;
@@ -417,9 +401,7 @@ bool TGenReportBase::DeleteCol() {
     if (static_cast<size_t>(k - 1) < FColSize.size()) FColSize.erase(FColSize.begin() + (k - 1));
     FitSizeArrays();
     RebuildColumnDefs();
-    NoteDeletion(k);
-    RewriteAllFormulas();
-    DataChanged(0, 0);
+    RewriteAfter(false, k);
     return true;
   } catch (const std::exception&) {
     return false;
@@ -535,19 +517,7 @@ void TGenReportBase::LoadFromStream(TStream& s) {
 }
 
 void TGenReportBase::TakeOverReport(TGenReportBase& fresh) {
-  Head.Name = fresh.Head.Name;
-  Head.Attrib = fresh.Head.Attrib;
-  TableName = fresh.TableName;
-  FStatus = fresh.FStatus;
-  FPrintFile = fresh.FPrintFile;
-  FPrintNum = fresh.FPrintNum;
-  FTag = fresh.FTag;
-  FBgAttribs = fresh.FBgAttribs;
-  FViewRate = fresh.FViewRate;
-  FUniqID = fresh.FUniqID;
-  FRems = fresh.FRems;
-  FLoadingVer = fresh.FLoadingVer;
-  SetMacroList(fresh.FMacroList);
+  TakeOverHeader(fresh);
   FFields.Swap(fresh.FFields);
   FStatusSet = fresh.FStatusSet;
 
@@ -562,8 +532,6 @@ void TGenReportBase::TakeOverReport(TGenReportBase& fresh) {
   FCurCol = fresh.FCurCol;
   InvalidateFormulaIndex();
   RenumberCells();
-  FCalculated = false;
-  FChanged = false;
 }
 
 // -- XML form -------------------------------------------------------------------------------------

@@ -390,10 +390,13 @@ private:
   std::unique_ptr<printman::TCellRow> NewRow();
   void FitSizeArrays();
   void RebuildColumnDefs();
-  void ShiftMergesForInsertedRow(int r);
+  void ShiftMergesForInserted(bool rows, int r);
   void ShiftMergesForDeletedRow(int r);
-  void ShiftMergesForInsertedCol(int k);
   void ShiftMergesForDeletedCol(int k);
+  // Notes line n as inserted or deleted, rewrites every formula and announces the change.
+  void RewriteAfter(bool inserted, int n);
+  // Inserts or deletes the rows of the mouse range with their undo step.
+  bool ChangeSelectedRows(bool insert);
   // Calls `body`(cell) for every existing cell, row by row and column by column.
   template <class F>
   void ForEachCell(F&& body) const {

@@ -30,22 +30,13 @@ uint64_t RefKey(int col, int row) noexcept {
   return (static_cast<uint64_t>(static_cast<uint32_t>(col)) << 32) | static_cast<uint32_t>(row);
 }
 
-// Calls `f`(position) for every run of letters and digits in `formula` that is exactly a cell
-// name: the words the dependency test of a cell looks for.
+// Calls `f`(position) for every word of `formula` that is exactly a cell name.
 template <class F>
 void ForEachNamedCell(std::string_view formula, F&& f) {
-  auto isWord = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); };
-  for (size_t i = 0; i < formula.size();) {
-    if (!isWord(formula[i])) {
-      ++i;
-      continue;
-    }
-    size_t end = i;
-    while (end < formula.size() && isWord(formula[end])) ++end;
+  printman::ForEachFormulaWord(formula, [&](std::string_view word) {
     TCellPos pos;
-    if (printman::ParseExactCellName(formula.substr(i, end - i), pos)) f(pos);
-    i = end;
-  }
+    if (printman::ParseExactCellName(word, pos)) f(pos);
+  });
 }
 
 // Counts nested formula evaluations for the time of a scope.
@@ -469,6 +460,15 @@ void TGenReportBase::NoteInsertion(int n) noexcept {
 void TGenReportBase::NoteDeletion(int n) noexcept {
   insNum = 0;
   delNum = n;
+}
+
+void TGenReportBase::RewriteAfter(bool inserted, int n) {
+  if (inserted)
+    NoteInsertion(n);
+  else
+    NoteDeletion(n);
+  RewriteAllFormulas();
+  DataChanged(0, 0);
 }
 
 void TGenReportBase::RewriteAllFormulas() {

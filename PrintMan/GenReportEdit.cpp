@@ -420,17 +420,22 @@ void TGenReportBase::UnCombineClick() {
 
 // -- Rows and columns ---------------------------------------------------------------------------------
 
-bool TGenReportBase::Insert() {
+bool TGenReportBase::ChangeSelectedRows(bool insert) {
   const TGridRect m = MouseRange1();
   const int top = std::min(m.Top, m.Bottom);
   const int bottom = std::min(std::max(m.Top, m.Bottom), FRowCount);
   if (top < 1 || top > FRowCount) return false;
   try {
-    AddUndo("插入行");
+    AddUndo(insert ? "插入行" : "删除行");
     FChgRlType = 1;
     for (int i = top; i <= bottom; ++i) {
-      InsertRowAt(top - 1);
-      NoteInsertion(top);
+      if (insert) {
+        InsertRowAt(top - 1);
+        NoteInsertion(top);
+      } else {
+        DeleteRowAt(top - 1);
+        NoteDeletion(top);
+      }
       RewriteAllFormulas();
     }
     DataChanged(0, 0);
@@ -440,25 +445,8 @@ bool TGenReportBase::Insert() {
   }
 }
 
-bool TGenReportBase::Delete() {
-  const TGridRect m = MouseRange1();
-  const int top = std::min(m.Top, m.Bottom);
-  const int bottom = std::min(std::max(m.Top, m.Bottom), FRowCount);
-  if (top < 1 || top > FRowCount) return false;
-  try {
-    AddUndo("删除行");
-    FChgRlType = 1;
-    for (int i = top; i <= bottom; ++i) {
-      DeleteRowAt(top - 1);
-      NoteDeletion(top);
-      RewriteAllFormulas();
-    }
-    DataChanged(0, 0);
-    return true;
-  } catch (const std::exception&) {
-    return false;
-  }
-}
+bool TGenReportBase::Insert() { return ChangeSelectedRows(true); }
+bool TGenReportBase::Delete() { return ChangeSelectedRows(false); }
 
 void TGenReportBase::InsertColClick() {
   if (InsertCol()) FormView();
@@ -661,7 +649,8 @@ std::string TGenReportBase::GetDisplayData(int row, int col) {
   if (!cell) return {};
   const std::string& value = cell->Value();
   if (value.empty() || cell->Format().empty() || !IsPlainNumberText(value)) return value;
-  const int decimals = static_cast<int>(cell->Format().size()) - 1;
+  // The fixed-decimals writer takes at most 18 decimals.
+  const int decimals = std::min(static_cast<int>(cell->Format().size()) - 1, 18);
   return FormatFloatZero(15, decimals, StrToFloatSafe(value));
 }
 

@@ -53,18 +53,9 @@ TFontStyles FontStyleOfLetters(std::string_view letters) {
 
 // True when `formula` holds `na` as a whole run of letters and digits.
 bool NamesCell(std::string_view formula, std::string_view na) {
-  auto isWord = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); };
-  for (size_t i = 0; i < formula.size();) {
-    if (!isWord(formula[i])) {
-      ++i;
-      continue;
-    }
-    size_t end = i;
-    while (end < formula.size() && isWord(formula[end])) ++end;
-    if (formula.substr(i, end - i) == na) return true;
-    i = end;
-  }
-  return false;
+  bool found = false;
+  ForEachFormulaWord(formula, [&](std::string_view word) { found = found || word == na; });
+  return found;
 }
 
 }  // namespace

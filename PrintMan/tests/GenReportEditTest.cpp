@@ -268,6 +268,21 @@ TEST_F(GenReportEdit, RowCommandsRewriteReferences) {
   EXPECT_EQ(Entries(*report), "C1==0+A2\nD1==A6\nE1==AB6*2 \nF1==A6+1 ;NOTE\nG1==SUM(A5,\"A4\")\n");
 }
 
+TEST_F(GenReportEdit, OneRowInsertedOrDeletedAtRowThree) {
+  report->SetCellValue(3, 1, "=A3+A2");
+  report->SetCellValue(4, 1, "=A5");
+  Select(1, 3, 1, 3);
+  ASSERT_TRUE(report->Insert());
+  EXPECT_EQ(report->GetCellExpress(3, 1), "=A4+A2");
+  ASSERT_TRUE(report->Delete());
+  ASSERT_TRUE(report->Delete());
+  EXPECT_EQ(report->GetCellExpress(3, 1), "=0+A2") << "the row named went";
+  EXPECT_EQ(report->GetCellExpress(4, 1), "=A4");
+  EXPECT_EQ(report->RowCount(), 19);
+  Select(1, 0, 1, 0);
+  EXPECT_FALSE(report->Insert()) << "no row selected";
+}
+
 TEST_F(GenReportEdit, ColumnCommandsRewriteReferences) {
   report->SetCellValue(1, 1, "=B2+A2");
   report->SetCellValue(1, 2, "=C2");
