@@ -112,11 +112,18 @@ public:
   void ContinuedRecord(uint16_t id, std::string_view data);
 };
 
+// A formatting run of a text: from character `Char` (a UTF-16 unit) on, font number `Font`.
+struct TXlsRun {
+  uint16_t Char = 0;
+  uint16_t Font = 0;
+};
+
 // A text as the format stores it: UTF-16 code units, written in the compressed form (one byte
-// a unit) when every unit is below 0x100.
+// a unit) when every unit is below 0x100; the shared string table also writes its runs.
 struct TXlsText {
   std::u16string Units;
   bool Compressed = true;
+  std::vector<TXlsRun> Runs;
 
   explicit TXlsText(std::string_view utf8);
   size_t Length() const noexcept { return Units.size(); }
@@ -132,7 +139,7 @@ void AppendShortText(TBiffBuffer& out, const TXlsText& text);
 void AppendText(TBiffBuffer& out, const TXlsText& text);
 
 // Appends the shared string table (SST, split into CONTINUE records so that no string head is
-// cut and a cut string goes on with its option byte) and its index (EXTSST). `base` is the
+// cut, a cut string goes on with its option byte, and no run is cut) and its index (EXTSST). `base` is the
 // position of `out` in the stream, which the index records; `total` counts the cells that
 // refer to the table.
 void AppendSharedStrings(TBiffBuffer& out, size_t base, const std::vector<TXlsText>& texts, uint32_t total);

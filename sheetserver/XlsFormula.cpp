@@ -165,14 +165,6 @@ const TFunction* FindFunction(std::string_view name) {
   return nullptr;
 }
 
-struct TErrorLiteral {
-  const char* Text;
-  uint8_t Code;
-};
-constexpr TErrorLiteral kErrorLiterals[] = {{"#NULL!", errNull}, {"#DIV/0!", errDiv0}, {"#VALUE!", errValue},
-                                            {"#REF!", errRef},   {"#NAME?", errName},  {"#NUM!", errNum},
-                                            {"#N/A", errNA}};
-
 // ---- the parsed formula -----------------------------------------------------------------------
 
 // One end of a reference: 0-based row and column (-1 when the form has none), and whether each
@@ -401,13 +393,13 @@ private:
   }
 
   size_t ErrorLiteral() {
-    for (const TErrorLiteral& e : kErrorLiterals) {
-      const size_t length = std::strlen(e.Text);
-      if (F.substr(FPos, length) == e.Text) {
-        FPos += length;
+    for (uint8_t code : kCellErrorCodes) {
+      const std::string_view text = CellErrorText(code);
+      if (F.substr(FPos, text.size()) == text) {
+        FPos += text.size();
         TNode n;
         n.Kind = TNode::nkError;
-        n.Op = e.Code;
+        n.Op = code;
         return Add(std::move(n));
       }
     }

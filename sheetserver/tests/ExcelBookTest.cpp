@@ -468,5 +468,6 @@ TEST(Workbook, ClearKeepsFileNameAndOpenOfAMissingFileSetsIt) {
   EXPECT_EQ(book.CurrentSheetIndex(), 0u);
   EXPECT_TRUE(book.Workbook().Names.empty());
   EXPECT_EQ(book.GetFileName(), "/nonexistent/folder/book.xlsx");
-  EXPECT_THROW(book.Open("/proc/self/status"), ESheetError);  // reading is not available yet
+  EXPECT_EQ(book.Open("/proc/self/status"), -1);  // no workbook: the object stays as it was
+  EXPECT_EQ(book.GetFileName(), "/nonexistent/folder/book.xlsx");
 }
