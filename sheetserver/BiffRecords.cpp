@@ -56,6 +56,17 @@ void TXlsText::AppendUnits(TBiffBuffer& out, size_t from, size_t count) const {
   }
 }
 
+double DecodeRk(uint32_t rk) noexcept {
+  double value;
+  if (rk & 2) {
+    value = static_cast<double>(static_cast<int32_t>(rk) >> 2);
+  } else {
+    const uint64_t bits = static_cast<uint64_t>(rk & 0xFFFFFFFCu) << 32;
+    std::memcpy(&value, &bits, 8);
+  }
+  return (rk & 1) ? value / 100 : value;
+}
+
 void AppendShortText(TBiffBuffer& out, const TXlsText& text) {
   out.U8(static_cast<uint8_t>(text.Length()));
   text.AppendBody(out);

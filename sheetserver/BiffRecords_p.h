@@ -65,6 +65,19 @@ enum : uint16_t {
   rtXf = 0x00E0,
   rtHLinkTooltip = 0x0800,
   rtBof = 0x0809,
+  // read only
+  rtFilePass = 0x002F,
+  rtVerticalPageBreaks = 0x001A,
+  rtNote = 0x001C,
+  rtMulRk = 0x00BD,
+  rtRString = 0x00D6,
+  rtCondFmt = 0x01B0,
+  rtTxo = 0x01B6,
+  rtDval = 0x01B2,
+  rtLabel = 0x0204,
+  rtArray = 0x0221,
+  rtTable = 0x0236,
+  rtShrFmla = 0x04BC,
 };
 }  // namespace biff
 
@@ -133,6 +146,10 @@ struct TXlsText {
   // Appends the units from `from` on, `count` of them, in the text's form.
   void AppendUnits(TBiffBuffer& out, size_t from, size_t count) const;
 };
+
+// The number the RK form of a number stands for (a 30-bit integer or the top 30 bits of a
+// double, either optionally divided by 100).
+double DecodeRk(uint32_t rk) noexcept;
 
 // Appends a text with a one-byte (ShortXLUnicodeString) or two-byte (XLUnicodeString) count.
 void AppendShortText(TBiffBuffer& out, const TXlsText& text);

@@ -6,7 +6,7 @@
 #include <optional>
 
 #include "sheetserver/BiffRecords_p.h"
-#include "sheetserver/CompoundFile_p.h"
+#include "sheetserver/CompoundFile.h"
 #include "sheetserver/SheetParts.h"
 #include "sheetserver/XlsDrawing_p.h"
 #include "sheetserver/XlsFormula.h"
@@ -49,21 +49,9 @@ std::string CellName(int32_t row, int32_t col) {
 
 std::string SheetPrefix(const TSheet& sheet) { return "Sheet \"" + sheet.Name() + "\": "; }
 
-// The RK form of a number (a 30-bit integer or the top 30 bits of a double, either optionally
-// divided by 100), when one gives back exactly the same number.
-double DecodeRk(uint32_t rk) {
-  double value;
-  if (rk & 2) {
-    value = static_cast<double>(static_cast<int32_t>(rk) >> 2);
-  } else {
-    const uint64_t bits = static_cast<uint64_t>(rk & 0xFFFFFFFCu) << 32;
-    std::memcpy(&value, &bits, 8);
-  }
-  return (rk & 1) ? value / 100 : value;
-}
-
 bool SameBits(double a, double b) { return std::memcmp(&a, &b, 8) == 0; }
 
+// The RK form of a number, when one gives back exactly the same number.
 bool EncodeRk(double value, uint32_t& rk) {
   for (int scaled = 0; scaled < 2; ++scaled) {
     const double v = scaled ? value * 100 : value;

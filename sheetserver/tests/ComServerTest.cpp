@@ -11,9 +11,11 @@
 #include "platform/com/ComRegistry.h"
 #include "platform/com/ComServer.h"
 #include "platform/com/ErrorInfo.h"
+#include "sheetserver/ExcelBook.h"
 #include "sheetserver/ExcelFileIntf.h"
 #include "testsupport/TestFolders.h"
 #include "FixtureWorkbook.h"
+#include "WorkbookDump.h"
 #include "XlsCheck.h"
 #include "XlsxCheck.h"
 
@@ -558,4 +560,40 @@ report()
 )PY";
   EXPECT_EQ(RunPythonOn(records, dir / "t.xls", out), 0) << out;
   EXPECT_EQ(out, "OK\n");
+}
+
+// The fixture workbook in both formats, reopened with Open and saved again in its format,
+// reads to the same model: values, formats, merges, page setup, breaks, hyperlinks, names,
+// pictures; and the members answer as the fixture wrote.
+TEST_F(ComServer, FixtureWorkbookReopensAndSavesAgainToTheSameModel) {
+  for (const std::string ext : {".xlsx", ".xls"}) {
+    TempFolder dir;
+    ASSERT_NO_FATAL_FAILURE(SaveFixtureWorkbook(dir / ("t" + ext)));
+    sheetserver::TExcelBook first;
+    ASSERT_EQ(first.Open(dir / ("t" + ext)), 0) << ext;
+    EXPECT_EQ(first.Workbook().Xlsx, ext == ".xlsx");
+    ASSERT_TRUE(first.SelectSheet("报表"));
+    EXPECT_EQ(first.GetCells(1, 1), "工程量清单") << ext;
+    EXPECT_EQ(first.GetCells(2, 3), "007") << ext;
+    EXPECT_EQ(first.GetNumberFormat(2, 2), "0.00_ ") << ext;
+    EXPECT_EQ(first.GetCells(3, 2), "TRUE") << ext;
+    EXPECT_EQ(first.GetMergeCell(1, 3), "0,0:0,3") << ext;
+    EXPECT_EQ(first.GetFormula(30, 2), "ROUND(B2/3,2)") << ext;
+    EXPECT_EQ(first.GetFormula(30, 3), "IF(B2>0,\"是\",\"否\")") << ext;
+    EXPECT_EQ(first.GetFormula(30, 4), "'目录'!B2*2") << ext;
+    EXPECT_EQ(first.GetHyperlink(3, 1), "http://www.example.com/a?b=1&c=2") << ext;
+    EXPECT_EQ(first.GetHyperlink(4, 1), "'目录'!B1") << ext;
+    EXPECT_EQ(first.GetPageFooter(), "&L第&P页&R共&N页") << ext;
+    EXPECT_DOUBLE_EQ(first.GetHeaderMargin(), 0.3) << ext;
+    EXPECT_DOUBLE_EQ(first.GetColWidth(2), 15.5) << ext;
+    EXPECT_DOUBLE_EQ(first.GetRowHeight(2), 30) << ext;
+    EXPECT_EQ(first.Workbook().Sheet(2).Pictures.size(), 3u) << ext;
+    EXPECT_EQ(first.Workbook().Pictures.size(), 2u) << ext;
+    EXPECT_EQ(first.Workbook().Names.size(), 3u) << ext;
+    first.SetFileName(dir / ("again" + ext));
+    ASSERT_EQ(first.Close(), 0) << ext;
+    sheetserver::TExcelBook second;
+    ASSERT_EQ(second.Open(dir / ("again" + ext)), 0) << ext;
+    EXPECT_EQ(sheetserver_test::DumpWorkbook(second.Workbook()), sheetserver_test::DumpWorkbook(first.Workbook())) << ext;
+  }
 }
