@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sys/stat.h>
 
+#include "sheetserver/CellRtf.h"
 #include "sheetserver/FormulaSyntax.h"
 #include "sheetserver/Pictures.h"
 #include "sheetserver/SheetLog.h"
@@ -12,6 +13,7 @@
 #include "sheetserver/WorkbookReader.h"
 #include "sheetserver/XlsWriter.h"
 #include "sheetserver/XlsxWriter.h"
+#include "sheetserver/XmlText.h"
 
 namespace sheetserver {
 namespace {
@@ -519,16 +521,40 @@ void TExcelBook::SetFormula(int32_t row, int32_t col, std::string_view formula) 
   Current().SetFormula(cell, text);
 }
 
+// A cell's text with its runs; the characters before the first run, and every character of a
+// cell that is no text, are in the font of the cell's format.
 std::string TExcelBook::GetRichText(int32_t row, int32_t col) const {
-  RowIndex(row);
-  ColIndex(col);
-  throw ESheetError("Rich text cells are not available in this build");
+  const int32_t r = RowIndex(row), c = ColIndex(col);
+  const TCell* cell = Current().FindCell(r, c);
+  if (!cell) {
+    std::string name;
+    AppendCellRef(name, r, c);
+    throw ESheetError("There is no cell " + name + " to read as rich text");
+  }
+  const TStyleTable& styles = FBook.Styles();
+  std::vector<TRtfRun> runs{TRtfRun{0, styles.Font(styles.Format(cell->Format).Font)}};
+  if (cell->Kind != TCellKind::Text) return WriteCellRtf(CellText(cell), runs);
+  for (const TRichRun& run : Current().RunsOf(*cell)) {
+    if (run.Start == 0) runs.clear();
+    runs.push_back(TRtfRun{run.Start, styles.Font(run.Font)});
+  }
+  return WriteCellRtf(Current().TextOf(*cell), runs);
 }
 
-void TExcelBook::SetRichText(int32_t row, int32_t col, std::string_view) {
+// The document is read before the cell is taken, so malformed RTF leaves the cell alone.
+void TExcelBook::SetRichText(int32_t row, int32_t col, std::string_view rtf) {
   RowIndex(row);
   ColIndex(col);
-  throw ESheetError("Rich text cells are not available in this build");
+  const TCell* existing = Find(row, col);
+  const TXlsFont& base = FBook.Styles().Font(FBook.Styles().Format(existing ? existing->Format : 0).Font);
+  std::string text;
+  std::vector<TRtfRun> parsed;
+  ReadCellRtf(rtf, base, text, parsed);
+  std::vector<TRichRun> runs;
+  runs.reserve(parsed.size());
+  for (const TRtfRun& run : parsed)
+    runs.push_back(TRichRun{static_cast<uint32_t>(run.Start), FBook.Styles().InternFont(run.Font)});
+  Current().SetRichText(Take(row, col), text, std::move(runs));
 }
 
 std::string TExcelBook::GetNumberFormat(int32_t row, int32_t col) {

@@ -86,7 +86,10 @@ public:
   // The formula of the cell, "" when it has none or cannot be read.
   std::string GetFormula(int32_t row, int32_t col) const noexcept;
   void SetFormula(int32_t row, int32_t col, std::string_view formula);
+  // The cell's text with its runs of fonts as an RTF document; a missing cell fails.
   std::string GetRichText(int32_t row, int32_t col) const;
+  // Makes the cell a rich text of the RTF document's text and runs, keeping its format; RTF
+  // that cannot be read fails with "RTF格式错误" and leaves the cell as it was.
   void SetRichText(int32_t row, int32_t col, std::string_view rtf);
   std::string GetNumberFormat(int32_t row, int32_t col);
   void SetNumberFormat(int32_t row, int32_t col, std::string_view format);

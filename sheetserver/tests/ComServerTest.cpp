@@ -189,7 +189,7 @@ TEST_F(ComServer, FailuresReturnUnexpectedWithTheMessage) {
   EXPECT_EQ(x->get_SheetNames(5, &value), E_UNEXPECTED);
   EXPECT_EQ(value, "kept");  // outputs keep what they held
   EXPECT_EQ(x->get_RichText(1, 1, &value), E_UNEXPECTED);
-  EXPECT_NE(platform::com::TakeErrorDescription().find("Rich text"), std::string::npos);
+  EXPECT_EQ(platform::com::TakeErrorDescription(), "There is no cell A1 to read as rich text");
   int32_t ret = 0;
   EXPECT_EQ(x->Close(&ret), S_OK);  // Close reports failures by its result
   EXPECT_EQ(ret, -1);

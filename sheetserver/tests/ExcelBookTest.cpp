@@ -376,12 +376,6 @@ TEST(Cells, Formulas) {
   EXPECT_THROW(book.SetFormula(2, 1, std::string(500, '(') + "1" + std::string(500, ')')), ESheetError);
 }
 
-TEST(Cells, RichTextIsRefusedClearly) {
-  TExcelBook book;
-  EXPECT_THROW(book.GetRichText(1, 1), ESheetError);
-  EXPECT_THROW(book.SetRichText(1, 1, "{\\rtf1 a}"), ESheetError);
-}
-
 TEST(Names, AddedOnceWithReadableDefinitions) {
   TExcelBook book;
   book.AddSheet("目录");
