@@ -251,8 +251,8 @@ TEST_F(ComServer, LateBindingReachesEveryMember) {
       {"variantcells", 0x135, P, {Variant(6), Variant(2), Variant(2.5)}},
       {"formula", 0x136, G, {Variant(6), Variant(3)}},
       {"formula", 0x136, P, {Variant(6), Variant(3), Variant("=B6*2")}},
-      {"richtext", 0x137, G, {Variant(6), Variant(3)}},
       {"richtext", 0x137, P, {Variant(6), Variant(3), Variant("{\\rtf1 x}")}},
+      {"richtext", 0x137, G, {Variant(6), Variant(3)}},
       {"foundrow", 0x138, G, {}},
       {"foundrow", 0x138, P, {Variant(1)}},
       {"foundcol", 0x139, G, {}},
@@ -290,8 +290,7 @@ TEST_F(ComServer, LateBindingReachesEveryMember) {
     Variant result;
     EXCEPINFO info;
     HRESULT hr = Call(*d, e.name, e.kind, e.args, &result, &info);
-    bool richText = std::string(e.name) == "richtext";
-    EXPECT_EQ(hr, richText ? DISP_E_EXCEPTION : S_OK) << e.name << " " << info.bstrDescription;
+    EXPECT_EQ(hr, S_OK) << e.name << " " << info.bstrDescription;
   }
   DISPID id = 0;
   std::string unknown = "NoSuchMember";
