@@ -8,6 +8,7 @@
 #include <map>
 #include <optional>
 #include <tuple>
+#include <unordered_set>
 #include <zlib.h>
 
 #include "platform/CodePage.h"
@@ -618,6 +619,7 @@ private:
   }
 
   void BuildNames() {
+    std::unordered_set<std::string> keys;  // the names kept, upper-cased
     for (const TNameRecord& n : FNames) {
       if (n.Flags & 0x20) {
         FNotes.Note("built-in names (print areas and titles)");
@@ -632,9 +634,7 @@ private:
         FNotes.Note("names the reader cannot take");
         continue;
       }
-      bool known = false;
-      for (const TDefinedName& d : FBook.Names) known = known || SameTextIgnoreCase(d.Name, n.Name);
-      if (!known) FBook.Names.push_back(TDefinedName{n.Name, definition});
+      if (keys.insert(UpperText(n.Name)).second) FBook.Names.push_back(TDefinedName{n.Name, definition});
     }
   }
 
@@ -898,8 +898,9 @@ private:
       text = DecompileXlsFormula(it->second.Tokens, FFormulaNames, p.Row, p.Col);
     } else {
       FNotes.Note("array formulas (values kept)");
+      p.BaseRow = -2;
     }
-    if (text.empty() && p.BaseRow < 0) FNotes.Note("formulas the reader cannot decompile (values kept)");
+    if (text.empty() && p.BaseRow != -2) FNotes.Note("formulas the reader cannot decompile (values kept)");
     TCell& cell = sheet.NewCell(p.Row, p.Col);
     cell.Format = p.Format;
     if (!text.empty()) {

@@ -10,6 +10,7 @@
 #include <memory>
 #include <pugixml.hpp>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "platform/DateTime.h"
 #include "platform/ZipArchive.h"
@@ -32,6 +33,8 @@ constexpr uint64_t kMaxPackageBytes = uint64_t{2} << 30;
 constexpr size_t kMaxCellChars = 32767;
 // Column records a sheet may set in all (each <col> element covers min..max).
 constexpr int64_t kMaxColumnSpans = int64_t{1} << 20;
+// Cells the anchors of one package may walk over to place their pictures.
+constexpr int64_t kMaxWalkedCells = int64_t{1} << 24;
 // The last column a page break reaches, so the workbook can be saved in either format.
 constexpr int32_t kLastBreakCol = 255;
 
@@ -187,11 +190,9 @@ public:
         Fail(workbookPart, "the sheet \"" + name + "\" names no part of the package");
       if (it->second.Type != "worksheet") {
         FNotes.Note(it->second.Type == "chartsheet" ? "chart sheets" : "sheets other than worksheets");
-        FSheetOfFile.push_back(-1);
         return;
       }
       if (name.empty()) Fail(workbookPart, "a sheet has no name");
-      FSheetOfFile.push_back(static_cast<int>(FBook.SheetCount()));
       ReadSheet(FBook.AddSheet(name), it->second.Target);
     });
     if (FBook.SheetCount() == 0) Fail(workbookPart, "the workbook has no worksheet");
@@ -727,13 +728,17 @@ private:
     return p;
   }
 
-  // The corner `cx` by `cy` EMU beyond `from`, walking the columns and rows.
-  static TAnchorPoint Beyond(const TSheet& sheet, TAnchorPoint from, double cx, double cy) {
+  // The corner `cx` by `cy` EMU beyond `from`, walking the columns and rows (within a budget
+  // for the whole package, so huge extents cannot keep the reader walking).
+  TAnchorPoint Beyond(const TSheet& sheet, TAnchorPoint from, double cx, double cy, const std::string& part) {
     TAnchorPoint to = from;
+    auto step = [&] {
+      if (++FWalked > kMaxWalkedCells) Fail(part, "its pictures reach over more cells than a package may place them on");
+    };
     double x = from.ColOffset * static_cast<double>(ColumnEmu(sheet, from.Col)) + std::max(cx, 0.0);
-    for (double w; to.Col < kMaxCols - 1 && x >= (w = static_cast<double>(ColumnEmu(sheet, to.Col))) && w > 0; ++to.Col) x -= w;
+    for (double w; to.Col < kMaxCols - 1 && x >= (w = static_cast<double>(ColumnEmu(sheet, to.Col))) && w > 0; ++to.Col, step()) x -= w;
     double y = from.RowOffset * static_cast<double>(RowEmu(sheet, from.Row)) + std::max(cy, 0.0);
-    for (double h; to.Row < kMaxRows - 1 && y >= (h = static_cast<double>(RowEmu(sheet, to.Row))) && h > 0; ++to.Row) y -= h;
+    for (double h; to.Row < kMaxRows - 1 && y >= (h = static_cast<double>(RowEmu(sheet, to.Row))) && h > 0; ++to.Row, step()) y -= h;
     const double w = static_cast<double>(ColumnEmu(sheet, to.Col)), h = static_cast<double>(RowEmu(sheet, to.Row));
     to.ColOffset = w > 0 ? std::clamp(x / w, 0.0, 1.0) : 0;
     to.RowOffset = h > 0 ? std::clamp(y / h, 0.0, 1.0) : 0;
@@ -770,12 +775,12 @@ private:
                       std::string_view(a.attribute("editAs").value()) == "absolute";
       } else if (kind == "oneCellAnchor") {
         p.From = Corner(sheet, Child(a, "from"));
-        p.To = Beyond(sheet, p.From, cx, cy);
+        p.To = Beyond(sheet, p.From, cx, cy, part);
         p.SizeFixed = true;
       } else {
         const pugi::xml_node pos = Child(a, "pos");
-        p.From = Beyond(sheet, TAnchorPoint{}, std::atof(pos.attribute("x").value()), std::atof(pos.attribute("y").value()));
-        p.To = Beyond(sheet, p.From, cx, cy);
+        p.From = Beyond(sheet, TAnchorPoint{}, std::atof(pos.attribute("x").value()), std::atof(pos.attribute("y").value()), part);
+        p.To = Beyond(sheet, p.From, cx, cy, part);
         p.SizeFixed = true;
       }
       const pugi::xml_node fill = Child(Child(Child(pic, "spPr"), "solidFill"), "srgbClr");
@@ -821,8 +826,7 @@ private:
         FNotes.Note("names the workbook cannot take");
         return;
       }
-      for (const TDefinedName& d : FBook.Names)
-        if (SameTextIgnoreCase(d.Name, name)) return;
+      if (!FNameKeys.insert(UpperText(name)).second) return;
       std::string text;
       AppendUnescaped(text, n.child_value());
       if (!text.empty() && text.front() == '=') text.erase(0, 1);
@@ -839,7 +843,8 @@ private:
   std::vector<uint32_t> FFonts;             // file font -> model font
   std::vector<uint32_t> FFormats;           // file cell format -> model format
   std::vector<uint32_t> FSst;               // shared text -> pool entry (one reference held)
-  std::vector<int> FSheetOfFile;            // file sheet -> model sheet, -1 when left out
+  std::unordered_set<std::string> FNameKeys;  // the names kept, upper-cased
+  int64_t FWalked = 0;                      // cells walked to place pictures
   std::unordered_map<std::string, uint32_t> FPictureOfPart;
 };
 

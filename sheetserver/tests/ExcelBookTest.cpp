@@ -447,7 +447,9 @@ TEST(Pictures, AnchorsIdsAndBuffers) {
   EXPECT_THROW(book.AddPicBuf(4, Variant("not bytes")), ESheetError);
   EXPECT_THROW(book.AddPicBuf(0, Variant::FromBytes({1, 2, 3})), ESheetError);  // no bitmap
   EXPECT_THROW(book.InsertPicture(1, 1, 2, 2, "/nonexistent/picture.png"), ESheetError);
+  EXPECT_THROW(book.InsertPicture(1, 1, 2, 2, TEST_DATA_DIR "/../ExcelBookTest.cpp"), ESheetError);  // no image
   EXPECT_EQ(book.Workbook().Pictures.size(), 2u);
+  EXPECT_EQ(book.Workbook().Sheet(0).Pictures.size(), 2u);
 }
 
 TEST(Workbook, ClearKeepsFileNameAndOpenOfAMissingFileSetsIt) {
