@@ -31,6 +31,10 @@ bool MatchWildcard(std::string_view text, std::string_view pattern);
 // point; bytes that are no UTF-8 stay as they are).
 std::string UpperText(std::string_view text);
 
+// Appends a code point as UTF-8; a value from NextCodePoint's invalid range (above U+10FFFF)
+// gives back the byte it stood for.
+void AppendUtf8(std::string& out, char32_t cp);
+
 // The number of UTF-16 units of a UTF-8 text (what the file formats count as characters).
 size_t Utf16UnitCount(std::string_view utf8) noexcept;
 

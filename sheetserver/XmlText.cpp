@@ -3,6 +3,7 @@
 #include <charconv>
 
 #include "sheetserver/SheetTypes.h"
+#include "sheetserver/TextRules.h"
 
 namespace sheetserver {
 namespace {
@@ -139,23 +140,6 @@ bool EscapeAt(std::string_view t, size_t i, unsigned& unit) {
   return true;
 }
 
-void AppendCodePoint(std::string& out, uint32_t cp) {
-  if (cp < 0x80) {
-    out.push_back(static_cast<char>(cp));
-  } else if (cp < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else if (cp < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  }
-}
 
 }  // namespace
 
@@ -177,7 +161,7 @@ void AppendUnescaped(std::string& out, std::string_view t) {
     } else if (unit >= 0xD800 && unit < 0xE000) {
       cp = 0xFFFD;
     }
-    AppendCodePoint(out, cp);
+    AppendUtf8(out, cp);
     start = i;
   }
   out.append(t.data() + start, t.size() - start);

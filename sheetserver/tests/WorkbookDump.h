@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <string>
 
+#include "sheetserver/ExcelBook.h"
 #include "sheetserver/Workbook.h"
 
 namespace sheetserver_test {
@@ -104,6 +105,16 @@ inline std::string DumpWorkbook(const sheetserver::TWorkbook& book) {
   }
   for (const auto& n : book.Names) out += "name " + n.Name + " = " + n.Definition + "\n";
   return out;
+}
+
+// A book with content of its own and the file name `fileName`, to see that a failed Open
+// leaves it alone.
+inline void FillKeptBook(sheetserver::TExcelBook& book, const std::string& fileName) {
+  book.PutStr(1, 1, "保留");
+  book.PutStr(2, 2, "3.50");
+  book.AddSheet("第二");
+  book.SetMergeCell(1, 1, 2, 2);
+  book.SetFileName(fileName);
 }
 
 }  // namespace sheetserver_test

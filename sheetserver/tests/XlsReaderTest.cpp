@@ -16,6 +16,7 @@
 
 using namespace sheetserver;
 using sheetserver_test::DumpWorkbook;
+using sheetserver_test::FillKeptBook;
 using sheetserver_test::LogText;
 using sheetserver_test::ReadFile;
 using sheetserver_test::RunPythonOn;
@@ -59,12 +60,6 @@ void WriteCompound(const std::string& path, const std::string& streamName, const
   file.Commit();
 }
 
-void FillKeptBook(TExcelBook& book) {
-  book.PutStr(1, 1, "保留");
-  book.PutStr(2, 2, "3.50");
-  book.AddSheet("第二");
-  book.SetFileName("/kept/name.xlsx");
-}
 
 }  // namespace
 
@@ -196,7 +191,7 @@ TEST(XlsReader, EveryPrefixFailsCleanlyAndLeavesTheWorkbook) {
   const std::string bytes = ReadFile(dir / "small.xls");
 
   TExcelBook book;
-  FillKeptBook(book);
+  FillKeptBook(book, "/kept/name.xlsx");
   const std::string before = DumpWorkbook(book.Workbook());
   for (size_t n = 0; n < bytes.size(); n += (n < 1024 ? 1 : 7)) {
     std::ofstream(dir / "cut.xls", std::ios::binary | std::ios::trunc).write(bytes.data(), static_cast<std::streamsize>(n));
@@ -259,7 +254,7 @@ TEST(XlsReader, OlderFormatsEncryptionAndDamagedRecordsAreRefused) {
   for (const auto& c : cases) {
     WriteCompound(dir / "hand.xls", c.streamName, c.stream);
     TExcelBook book;
-    FillKeptBook(book);
+    FillKeptBook(book, "/kept/name.xlsx");
     const std::string before = DumpWorkbook(book.Workbook());
     if (!c.reason) {
       ASSERT_EQ(book.Open(dir / "hand.xls"), 0) << LogText();

@@ -16,6 +16,7 @@
 
 using namespace sheetserver;
 using sheetserver_test::DumpWorkbook;
+using sheetserver_test::FillKeptBook;
 using sheetserver_test::LogText;
 using sheetserver_test::ReadFile;
 using sheetserver_test::RunPythonOn;
@@ -71,14 +72,6 @@ std::vector<std::pair<std::string, std::string>> SmallPackage(const std::string&
   return parts;
 }
 
-// A book with content of its own, to see that a failed Open leaves it alone.
-void FillKeptBook(TExcelBook& book) {
-  book.PutStr(1, 1, "保留");
-  book.PutStr(2, 2, "3.50");
-  book.AddSheet("第二");
-  book.SetMergeCell(1, 1, 2, 2);
-  book.SetFileName("/kept/name.xls");
-}
 
 }  // namespace
 
@@ -248,7 +241,7 @@ TEST(XlsxReader, EveryPrefixOfAPackageFailsCleanlyAndLeavesTheWorkbook) {
   ASSERT_LT(bytes.size(), 8000u);
 
   TExcelBook book;
-  FillKeptBook(book);
+  FillKeptBook(book, "/kept/name.xls");
   const std::string before = DumpWorkbook(book.Workbook());
   for (size_t n = 0; n < bytes.size(); ++n) {
     std::ofstream(dir / "cut.xlsx", std::ios::binary | std::ios::trunc).write(bytes.data(), static_cast<std::streamsize>(n));
@@ -293,7 +286,7 @@ TEST(XlsxReader, HostilePackagesAreRefusedWithTheirReason) {
     if (std::string(c.name) == "escape") parts[2].second.replace(parts[2].second.find("worksheets/sheet1.xml"), 21, "../../../etc/passwd");
     WritePackage(dir / "hostile.xlsx", parts);
     TExcelBook book;
-    FillKeptBook(book);
+    FillKeptBook(book, "/kept/name.xls");
     const std::string before = DumpWorkbook(book.Workbook());
     EXPECT_EQ(book.Open(dir / "hostile.xlsx"), -1) << c.name;
     EXPECT_EQ(DumpWorkbook(book.Workbook()), before) << c.name;
