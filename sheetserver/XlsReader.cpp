@@ -218,6 +218,7 @@ public:
   void Read() {
     size_t pos = 0;
     ReadGlobals(pos);
+    FGlobalsEnd = pos;
     BuildStyles();
     BuildSharedTexts();
     BuildPictureStore();
@@ -651,7 +652,11 @@ private:
     FObjects.clear();
     int nested = 0;
     for (;;) {
+      const size_t at = pos;
       if (!Next(pos, r)) FailAt(pos, "the sheet \"" + sheet.Name() + "\" ends without its EOF record");
+      // the sheets' substreams follow the globals and do not overlap
+      FSheetBytes += pos - at;
+      if (FSheetBytes > F.size() - FGlobalsEnd) FailAt(at, "the sheets' substreams overlap");
       if (nested > 0) {  // an embedded chart's substream
         if (r.Id == biff::rtBof) ++nested;
         if (r.Id == biff::rtEof) --nested;
@@ -1098,6 +1103,8 @@ private:
   std::vector<uint32_t> FStoreIds;    // store entry (pib - 1) -> picture id, 0 when left out
   std::vector<int> FSheetOfFile;
   TXlsFormulaNames FFormulaNames;
+  size_t FGlobalsEnd = 0;  // where the globals' EOF record ends
+  size_t FSheetBytes = 0;  // bytes of all sheet substreams read
   // per sheet
   std::optional<TPendingFormula> FPending;
   std::map<uint32_t, TSharedFormula> FShared;  // by first row << 8 | first column

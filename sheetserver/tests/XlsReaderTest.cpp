@@ -247,6 +247,13 @@ TEST(XlsReader, OlderFormatsEncryptionAndDamagedRecordsAreRefused) {
       {"merges", "Workbook", Stream("", Rec(rtMergedCells, Le({5000, 0, 0, 0, 1}))), "counts more merged areas"},
       {"empty font", "Workbook", Bof(0x0600, 0x0005) + Rec(rtFont, ""), "the record 0x0031 at byte 20 ends early"},
       {"no EOF", "Workbook", Bof(0x0600, 0x0005), "the workbook globals end without their EOF record"},
+      {"sheets overlap", "Workbook", [&] {  // a second sheet on the same substream
+         std::string two = Stream("", cell);
+         const size_t bound = two.find(std::string("\x85\x00\x09\x00", 4));
+         const uint32_t position = static_cast<uint8_t>(two[bound + 4]) + 13;
+         two.replace(bound + 4, 4, Le({position}, 4));
+         return two.insert(bound, two.substr(bound, 13));
+       }(), "the sheets' substreams overlap"},
       {"sheet outside", "Workbook",
        Bof(0x0600, 0x0005) + Rec(rtBoundSheet, std::string("\xFF\xFF\x00\x00\0\0\x01\0S", 9)) + Rec(rtEof, ""),
        "lies outside the stream"},
