@@ -25,14 +25,16 @@ using testing_support::TempFolder;
 
 namespace {
 
-// Writes a zip package of the given parts (name, bytes) with python's zipfile.
+// Writes a zip package of the given parts (name, bytes) with python's zipfile; a part given as
+// "blanks:N" holds N blanks.
 void WritePackage(const std::string& path, const std::vector<std::pair<std::string, std::string>>& parts) {
   std::string script = "import sys, zipfile\nz = zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED)\n";
   for (size_t i = 0; i < parts.size(); ++i) {
     const std::string file = path + ".part" + std::to_string(i);
     std::ofstream(file, std::ios::binary) << parts[i].second;
-    script += "z.writestr(" + sheetserver_test::Quote(parts[i].first) + ", open(" + sheetserver_test::Quote(file) +
-              ", 'rb').read())\n";
+    script += "b = open(" + sheetserver_test::Quote(file) + ", 'rb').read()\n"
+              "if b.startswith(b'blanks:'): b = b' ' * int(b[7:])\n"
+              "z.writestr(" + sheetserver_test::Quote(parts[i].first) + ", b, compresslevel=1)\n";
   }
   std::string out;
   ASSERT_EQ(RunPythonOn(script, path, out), 0) << out;
@@ -257,19 +259,18 @@ TEST(XlsxReader, EveryPrefixOfAPackageFailsCleanlyAndLeavesTheWorkbook) {
 TEST(XlsxReader, HostilePackagesAreRefusedWithTheirReason) {
   TempFolder dir, state;
   ScopedEnv env("XDG_STATE_HOME", state.Path());
-  // 100 MB of blanks deflate to about 100 KB: the styles part inflates past its cap
-  std::string blanks(100 << 20, ' ');
+  // 65 MB of blanks deflate to about 65 KB: the styles part inflates past its cap (python
+  // makes the blanks; the part's text here holds their count)
   auto bomb = SmallPackage("<sheetData/>");
   bomb[2].second.insert(bomb[2].second.find("</Relationships>"),
                         R"(<Relationship Id="rId3" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/styles" Target="styles.xml"/>)");
-  bomb.emplace_back("xl/styles.xml", "<styleSheet>" + blanks + "</styleSheet>");
-  blanks = std::string();
+  bomb.emplace_back("xl/styles.xml", "blanks:" + std::to_string(65 << 20));
   const struct {
     const char* name;
     std::vector<std::pair<std::string, std::string>> parts;
     const char* reason;
   } cases[] = {
-      {"bomb", bomb, "the part \"xl/styles.xml\": it would inflate to 104857625 bytes, more than the 67108864"},
+      {"bomb", bomb, "the part \"xl/styles.xml\": it would inflate to 68157440 bytes, more than the 67108864"},
       {"malformed", SmallPackage("<sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></row></sheetData>"), "is no well-formed XML"},
       {"no workbook", {{"_rels/.rels", kRootRels}}, "the part \"xl/workbook.xml\": it is missing"},
       {"bad shared text", SmallPackage(R"(<sheetData><row r="1"><c r="A1" t="s"><v>5</v></c></row></sheetData>)", "<si><t>a</t></si>"),
