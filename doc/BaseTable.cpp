@@ -8,6 +8,7 @@
 #include "doc/Doc.h"
 #include "doc/Project.h"
 #include "macro/Macro.h"
+#include "platform/ScopeExit.h"
 
 namespace {
 
@@ -308,22 +309,14 @@ bool TBaseTable::DoPreView() { return false; }
 int32_t TBaseTable::ShowViewAsForm(const std::string& title, int32_t width, int32_t height) {
   auto factory = Copy(gFormFactory);
   std::unique_ptr<ITableViewForm> form = factory ? factory() : nullptr;
-  int32_t result = 0;
-  try {
-    if (form) {
-      form->SetClientSize(width, height);
-      form->SetCaption(title);
-      DockToWindow(form.get(), false);
-      OnEnter();
-      if (width == 0 && height == 0) form->Maximize();
-      result = form->ShowModal();
-    }
-  } catch (...) {
-    FreeView();
-    throw;
-  }
-  FreeView();
-  return result;
+  auto freeView = platform::ScopeExit([this] { FreeView(); });
+  if (!form) return 0;
+  form->SetClientSize(width, height);
+  form->SetCaption(title);
+  DockToWindow(form.get(), false);
+  OnEnter();
+  if (width == 0 && height == 0) form->Maximize();
+  return form->ShowModal();
 }
 
 bool TBaseTable::EnableDrag() { return false; }
@@ -506,12 +499,8 @@ void TBaseTable::SetMenuItemChecked(int32_t id, bool value) {
 void TBaseTable::CreateMonComponent(const std::function<TMonitoredComponent*()>& make,
                                     TMonitoredComponent*& ref) {
   ref = nullptr;
-  try {
-    ref = make();
-  } catch (...) {
-    ref = nullptr;
-    throw;
-  }
+  auto forget = platform::ScopeFail([&ref] { ref = nullptr; });
+  ref = make();
   FMonComponent->AddMonComponent(ref);
 }
 

@@ -15,6 +15,7 @@
 #include "platform/AtomicFile.h"
 #include "platform/FileLookup.h"
 #include "platform/NumberText.h"
+#include "platform/ScopeExit.h"
 
 namespace {
 
@@ -311,11 +312,7 @@ TDoc* QualifiedDoc(const TAllDoc& project, const std::string& name, std::string&
 
 // Writes the XML text with the pages included for the moment, as file name + ".XML".
 void SaveXmlWithTables(TData& object, bool& includeTables, const std::string& fileName) {
-  struct TRestore {
-    bool& Flag;
-    bool Kept;
-    ~TRestore() { Flag = Kept; }
-  } restore{includeTables, includeTables};
+  auto restore = platform::ScopeExit([&includeTables, kept = includeTables] { includeTables = kept; });
   includeTables = true;
   object.SaveToXMLFile(fileName + ".XML");
 }

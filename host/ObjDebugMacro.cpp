@@ -11,6 +11,7 @@
 #include "doc/Project.h"
 #include "macro/SupperMacro.h"
 #include "platform/FileLookup.h"
+#include "platform/ScopeExit.h"
 
 namespace {
 
@@ -188,17 +189,10 @@ bool TObjDebugMacro::SetObject(TData* object) {
 }
 
 bool TObjDebugMacro::RunMacro(const std::string& funcName) {
-  bool ok = false;
-  try {
-    ArmBreakpoints();
-    Variant result;
-    ok = FMacro && FMacro->CallFunc(funcName, {}, result) && result.AsInteger() == 0;
-  } catch (...) {
-    AfterRunMacro();
-    throw;
-  }
-  AfterRunMacro();
-  return ok;
+  auto after = platform::ScopeExit([this] { AfterRunMacro(); });
+  ArmBreakpoints();
+  Variant result;
+  return FMacro && FMacro->CallFunc(funcName, {}, result) && result.AsInteger() == 0;
 }
 
 bool TObjDebugMacro::CallFunc(const std::string& funcName, std::span<const Variant> args, Variant& result) {

@@ -17,6 +17,7 @@
 #include "platform/AtomicFile.h"
 #include "platform/CodePage.h"
 #include "platform/FileLookup.h"
+#include "platform/ScopeExit.h"
 
 namespace platform {
 namespace fs = std::filesystem;
@@ -384,10 +385,7 @@ void ZipArchive::ReadSlot(const Slot& slot, const ZipSink& sink, uint64_t maxByt
   if (!slot.FilePath.empty()) {
     int fd = ::open(slot.FilePath.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) RaiseEntryError(slot, std::strerror(errno));
-    struct Closer {
-      int fd;
-      ~Closer() { ::close(fd); }
-    } closer{fd};
+    auto closer = ScopeExit([fd] { ::close(fd); });
     for (;;) {
       ssize_t n = ::read(fd, buffer.data(), buffer.size());
       if (n < 0 && errno == EINTR) continue;
@@ -406,10 +404,7 @@ void ZipArchive::ReadSlot(const Slot& slot, const ZipSink& sink, uint64_t maxByt
     tooLong();
   zip_file_t* file = zip_fopen_index(FHandle->Zip, index, 0);
   if (!file) RaiseEntryError(slot, ReasonOf(zip_get_error(FHandle->Zip)));
-  struct FileCloser {
-    zip_file_t* f;
-    ~FileCloser() { zip_fclose(f); }
-  } closer{file};
+  auto closer = ScopeExit([file] { zip_fclose(file); });
   for (;;) {
     zip_int64_t n = zip_fread(file, buffer.data(), buffer.size());
     if (n < 0) RaiseEntryError(slot, ReasonOf(zip_file_get_error(file)));
@@ -636,10 +631,7 @@ void ZipArchive::InflatePending(const Slot& slot, const ZipSink& sink, uint64_t 
   const std::string& in = slot.Data->Deflated;
   z_stream zs{};
   if (inflateInit2(&zs, -15) != Z_OK) RaiseEntryError(slot, ReasonOfCode(ZIP_ER_MEMORY));
-  struct End {
-    z_stream* zs;
-    ~End() { inflateEnd(zs); }
-  } end{&zs};
+  auto end = ScopeExit([&zs] { inflateEnd(&zs); });
   zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.data()));
   zs.avail_in = static_cast<uInt>(in.size());
   std::string buffer(kChunk, '\0');

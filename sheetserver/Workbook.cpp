@@ -1,3 +1,4 @@
+#include "platform/ScopeExit.h"
 #include "sheetserver/Workbook.h"
 
 #include <algorithm>
@@ -117,11 +118,9 @@ TCell& TSheet::TakeCell(int32_t row, int32_t col) {
   }
   cell.Kind = TCellKind::Text;
   cell.Text = FStrings.Add("");
-  try {
+  {
+    auto release = platform::ScopeFail([&] { FStrings.Release(cell.Text); });
     it = cells.insert(it, cell);
-  } catch (...) {
-    FStrings.Release(cell.Text);
-    throw;
   }
   if (FCellCount++ == 0) {
     FMinRow = FMaxRow = row;

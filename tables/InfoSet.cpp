@@ -12,24 +12,13 @@
 #include "platform/DateTime.h"
 #include "platform/Exception.h"
 #include "platform/Registry.h"
+#include "platform/ScopeExit.h"
 
 namespace {
 
 constexpr const char* kWrongFileType = "错误的文件类型";
 // The shortest stored string: its two-byte length word.
 constexpr int64_t kMinStoredStringSize = 2;
-
-// Clears a flag when the scope ends, also by an exception.
-class TFlagGuard {
-public:
-  explicit TFlagGuard(bool& flag) : FFlag(flag) { FFlag = true; }
-  ~TFlagGuard() { FFlag = false; }
-  TFlagGuard(const TFlagGuard&) = delete;
-  TFlagGuard& operator=(const TFlagGuard&) = delete;
-
-private:
-  bool& FFlag;
-};
 
 // To the nearest integer, halves to the even neighbour whatever the rounding mode; kept inside
 // the int32 range.
@@ -73,7 +62,8 @@ void TInfoSet::SetStrValue(int32_t index, const std::string& text) {
   if (!ValidIndex(index)) return;
   FValues[static_cast<size_t>(index)] = text;
   if (FOnChanging) return;
-  TFlagGuard guard(FOnChanging);
+  FOnChanging = true;
+  auto lower = platform::ScopeExit([this] { FOnChanging = false; });
   SetChanged(true);
   if (OnValueChange) OnValueChange(this, index);
 }

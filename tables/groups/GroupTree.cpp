@@ -5,6 +5,7 @@
 
 #include "base/core/services/UiServices.h"
 #include "doc/Doc.h"
+#include "platform/ScopeExit.h"
 
 namespace {
 
@@ -12,18 +13,6 @@ constexpr const char* kCaptionWarning = "警告";
 
 std::mutex gFactoryLock;
 TGroupTreeViewFactory gTreeViewFactory;
-
-// Sets a flag for the scope, clearing it also when the scope is left by an exception.
-class TFlagScope {
-public:
-  explicit TFlagScope(bool& flag) : FFlag(flag) { FFlag = true; }
-  ~TFlagScope() { FFlag = false; }
-  TFlagScope(const TFlagScope&) = delete;
-  TFlagScope& operator=(const TFlagScope&) = delete;
-
-private:
-  bool& FFlag;
-};
 
 bool Ask(const char* question) {
   return MessageBoxService()->MessageBox(question, kCaptionWarning, TMsgDlgButtons::mbYesNo,
@@ -254,7 +243,8 @@ void TGroupTree::AddNodeTable(int32_t command) {
 }
 
 bool TGroupTree::HideShowTables(const std::string& nameList, const std::string& selectName, bool hide) {
-  TFlagScope scope(FInHideShow);
+  FInHideShow = true;
+  auto lower = platform::ScopeExit([this] { FInHideShow = false; });
   bool found = false;
   size_t start = 0;
   while (start <= nameList.size()) {

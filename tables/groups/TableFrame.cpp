@@ -11,6 +11,7 @@
 #include "doc/ObjManager.h"
 #include "platform/AsciiCase.h"
 #include "tables/groups/SubTableEvents_p.h"
+#include "platform/ScopeExit.h"
 
 namespace {
 
@@ -257,14 +258,11 @@ void TFrameBase::SetParentDoc(TDoc* doc) {
 // The page's own recalculation ends by marking the frame calculated; that mark must not reach
 // the sub-tables before they were recalculated themselves.
 void TFrameBase::ReCalc() {
-  FInOwnReCalc = true;
-  try {
+  {
+    FInOwnReCalc = true;
+    auto lower = platform::ScopeExit([this] { FInOwnReCalc = false; });
     TBaseTable::ReCalc();
-  } catch (...) {
-    FInOwnReCalc = false;
-    throw;
   }
-  FInOwnReCalc = false;
   ForEachSub([](TDataPageBase& sub) { sub.ReCalc(); });
 }
 
@@ -587,11 +585,7 @@ void TFrame::ArrangeSubViews(ITableView* view) {
   if (!view) return;
   const bool visible = view->Visible();
   view->SetVisible(false);
-  struct Restore {
-    ITableView* view;
-    bool visible;
-    ~Restore() { view->SetVisible(visible); }
-  } restore{view, visible};
+  auto restore = platform::ScopeExit([view, visible] { view->SetVisible(visible); });
   for (int32_t i = 0; i < SplitCount(); ++i) {
     TSplitParam* split = Split(i);
     for (auto [name, panel] : {std::pair{&split->FTable1, split->FPanel1}, std::pair{&split->FTable2, split->FPanel2}}) {

@@ -8,6 +8,7 @@
 #include "base/core/streams/MemoryStreams.h"
 #include "doc/ClipperBoard.h"
 #include "doc/MemoManager.h"
+#include "platform/ScopeExit.h"
 
 namespace {
 
@@ -267,16 +268,11 @@ bool TRecordTableT<kSecond>::SynRowRec(int row, TStrRec*& rec) {
 template <bool kSecond>
 void TRecordTableT<kSecond>::DoSynRowRec(TDocMessage& m) {
   FInSynRecRow = true;
-  try {
-    TStrRec* rec = GetRowRec(static_cast<int>(m.p1));
-    m.p2 = 1;
-    m.p3 = 0;
-    m.obj = rec;
-  } catch (...) {
-    FInSynRecRow = false;
-    throw;
-  }
-  FInSynRecRow = false;
+  auto lower = platform::ScopeExit([this] { FInSynRecRow = false; });
+  TStrRec* rec = GetRowRec(static_cast<int>(m.p1));
+  m.p2 = 1;
+  m.p3 = 0;
+  m.obj = rec;
 }
 
 template <bool kSecond>
@@ -293,14 +289,9 @@ int32_t TRecordTableT<kSecond>::SynRecRow(const TStrRec* rec) {
 template <bool kSecond>
 void TRecordTableT<kSecond>::DoSynRecRow(TDocMessage& m) {
   FInSynRecRow = true;
-  try {
-    if (auto* other = ObjectAs<TStrRec>(m.obj))
-      if (TStrRec* found = FindRecBySID(other->ID())) m.p1 = GetRecRow(found);
-  } catch (...) {
-    FInSynRecRow = false;
-    throw;
-  }
-  FInSynRecRow = false;
+  auto lower = platform::ScopeExit([this] { FInSynRecRow = false; });
+  if (auto* other = ObjectAs<TStrRec>(m.obj))
+    if (TStrRec* found = FindRecBySID(other->ID())) m.p1 = GetRecRow(found);
 }
 
 template <bool kSecond>
