@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <mutex>
-#include <unordered_map>
 #include <utility>
 
 #include <QGuiApplication>
@@ -21,19 +19,15 @@
 #include "biddata/model/ColumnPropertyEditor.h"
 #include "biddata/model/DicTableManager.h"
 #include "platform/AsciiCase.h"
+#include "platform/HandleTable.h"
 #include "platform/gfx/Canvas.h"
 
 namespace {
 
 // Live bid tables by the ID that window messages carry in place of a pointer, so that a
 // message arriving after its table was freed finds nothing.
-struct TLiveTables {
-  std::mutex Lock;
-  std::unordered_map<int32_t, TBaseTable*> ByID;
-  int32_t Next = 0;
-};
-TLiveTables& LiveTables() {
-  static TLiveTables live;
+platform::THandleTable<TBaseTable, int32_t>& LiveTables() {
+  static platform::THandleTable<TBaseTable, int32_t> live;
   return live;
 }
 
@@ -67,26 +61,11 @@ void SetBidMainWindowHook(TBidMainWindowHook hook) noexcept { gMainWindowHook = 
 
 bool BidDevelopeMode() { return RegSysIni().ReadBoolean("System", "Develope", false); }
 
-int32_t RegisterBidPage(TBaseTable* page) {
-  TLiveTables& live = LiveTables();
-  std::lock_guard lock(live.Lock);
-  const int32_t id = ++live.Next;
-  live.ByID.emplace(id, page);
-  return id;
-}
+int32_t RegisterBidPage(TBaseTable* page) { return LiveTables().Add(page); }
 
-void UnregisterBidPage(int32_t id) {
-  TLiveTables& live = LiveTables();
-  std::lock_guard lock(live.Lock);
-  live.ByID.erase(id);
-}
+void UnregisterBidPage(int32_t id) { LiveTables().Remove(id); }
 
-TBaseTable* FindBidPageByID(int32_t id) {
-  TLiveTables& live = LiveTables();
-  std::lock_guard lock(live.Lock);
-  auto it = live.ByID.find(id);
-  return it == live.ByID.end() ? nullptr : it->second;
-}
+TBaseTable* FindBidPageByID(int32_t id) { return LiveTables().Find(id); }
 
 TGenTblBase* FindBidTableByID(int32_t id) { return ObjectAs<TGenTblBase>(FindBidPageByID(id)); }
 
