@@ -4,8 +4,6 @@
 #include <atomic>
 #include <utility>
 
-#include <QGuiApplication>
-#include <QImage>
 #include <QLinearGradient>
 #include <QPainter>
 #include <cmath>
@@ -21,6 +19,7 @@
 #include "platform/AsciiCase.h"
 #include "platform/HandleTable.h"
 #include "platform/gfx/Canvas.h"
+#include "platform/gfx/MeasureCanvas.h"
 
 namespace {
 
@@ -36,23 +35,12 @@ constexpr int kMxColWidth = 8;
 
 std::atomic<TBidMainWindowHook> gMainWindowHook{nullptr};
 
-// A canvas for measuring text outside a paint, with the grid's font.
-struct TMeasureCanvas {
-  explicit TMeasureCanvas(const IGridView& grid) : Image(1, 1, QImage::Format_ARGB32), Canvas(Image) {
-    Canvas.SetFont(grid.Font());
-  }
-  QImage Image;
-  TCanvas Canvas;
-};
-
-// Fonts can be measured only while the program's GUI application exists; without one (a
-// table used headless) the font's character height stands in.
-bool CanMeasureText() { return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr; }
-
+// The text's height in the grid's font; without a measuring canvas (a table used headless) the
+// font's character height stands in.
 int TextHeightOf(const IGridView& grid, std::string_view text) {
-  if (!CanMeasureText()) return std::abs(grid.Font().Height == 0 ? 12 : grid.Font().Height);
-  TMeasureCanvas m(grid);
-  return m.Canvas.TextHeight(text);
+  TCanvas* canvas = MeasureCanvas(grid.Font());
+  if (!canvas) return std::abs(grid.Font().Height == 0 ? 12 : grid.Font().Height);
+  return canvas->TextHeight(text);
 }
 
 }  // namespace
@@ -149,12 +137,11 @@ void TGenTblBase::CalcAutoRowHeight(int row) {
 int TGenTblBase::MeasureCellHeight(int row, int col) {
   IGridView* grid = ShowGrid();
   const int def = grid->DefaultRowHeight();
-  if (!CanMeasureText()) return def;
-  TMeasureCanvas m(*grid);
-  m.Canvas.Font().Style = 0;
+  TCanvas* canvas = MeasureCanvas(grid->Font());
+  if (!canvas) return def;
+  canvas->Font().Style = 0;
   TRect r{0, 0, grid->ColWidths(col) + 2 * OffSetH, def};
-  const int measured = m.Canvas.DrawText(GetDisplayData(row, col), r,
-                                         static_cast<uint32_t>(TextFlag) | DT_CALCRECT);
+  const int measured = canvas->DrawText(GetDisplayData(row, col), r, static_cast<uint32_t>(TextFlag) | DT_CALCRECT);
   if (measured <= def) return def;
   if (measured >= grid->ClientHeight() - 20) return grid->ClientHeight() - 20;
   if (measured < MaxRowHeight) return measured + 2 * OffsetV;
