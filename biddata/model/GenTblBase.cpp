@@ -16,6 +16,7 @@
 #include "biddata/model/BidLevels.h"
 #include "biddata/model/ColumnPropertyEditor.h"
 #include "biddata/model/DicTableManager.h"
+#include "macro/FuncTable.h"
 #include "platform/AsciiCase.h"
 #include "platform/HandleTable.h"
 #include "platform/gfx/Canvas.h"
@@ -606,24 +607,20 @@ int32_t TGenTblBase::DispatchMsg(TDataPageBase* sender, TDocMessage& message) {
 }
 
 bool TGenTblBase::ExpGetFunc(const std::string& name, TVarList& params, Variant& value) {
-  if (name == "YOUFUNC1" && params.empty()) {
-    value = Variant(0);
-    return true;
-  }
-  if (name == "SetMxCols" && params.size() == 1) {
-    SetColCount(params[0].AsInteger());  // the table engine's writer does nothing
-    value = Variant(ColCount());
-    return true;
-  }
-  if (name == "GetTotal" && params.size() == 1) {
-    value = Variant(GetTotalValue(params[0].AsInteger()));
-    return true;
-  }
-  if (name == "GETRECENDPOS" && params.size() == 1) {
-    value = Variant(GetRecEndPos(params[0].AsInteger()));
-    return true;
-  }
-  return TAdvStrTblN::ExpGetFunc(name, params, value);
+  using T = TGenTblBase;
+  using E = TMacroFuncEntry<T>;
+  // The names are matched as written.
+  static const E kFuncs[] = {
+      {"YOUFUNC1", 0, 0, [](T&, TVarList&, Variant& v) { v = Variant(0); }},
+      {"SetMxCols", 1, 1, [](T& t, TVarList& p, Variant& v) {
+         t.SetColCount(p[0].AsInteger());  // the table engine's writer does nothing
+         v = Variant(t.ColCount());
+       }},
+      {"GetTotal", 1, 1, [](T& t, TVarList& p, Variant& v) { v = Variant(t.GetTotalValue(p[0].AsInteger())); }},
+      {"GETRECENDPOS", 1, 1, [](T& t, TVarList& p, Variant& v) { v = Variant(t.GetRecEndPos(p[0].AsInteger())); }},
+  };
+  static const TMacroFuncTable<T> kTable{std::span<const E>(kFuncs)};
+  return kTable.Call(*this, name, params, value) || TAdvStrTblN::ExpGetFunc(name, params, value);
 }
 
 bool TGenTblBase::ExpGetValue(const std::string& name, Variant& value) {

@@ -11,6 +11,7 @@
 #include "doc/Doc.h"
 #include "doc/ObjManager.h"
 #include "doc/SjDoc.h"
+#include "macro/FuncTable.h"
 #include "platform/Exception.h"
 #include "tables/groups/SubTableEvents_p.h"
 #include "tables/groups/TableDialogs.h"
@@ -721,56 +722,47 @@ void TGroupBase::FreeViewEnvent() {
 // -- Script functions ------------------------------------------------------------------------------
 
 bool TGroupBase::ExpGetFunc(const std::string& name, TVarList& p, Variant& value) {
-  const size_t n = p.size();
-  if ((n == 2 || n == 3) && name == "ADDTABLE") {
-    std::unique_ptr<TBaseTable> table =
-        CreateChildTable(p[0].AsString(), p[1].AsString(), n == 3 ? p[2].AsString() : std::string(), std::string(), true);
-    bool added = false;
-    if (table) {
-      TBaseTable* raw = table.get();
-      if (AddTable(raw, 0)) {
-        // Taken over by the document; without one the entry names a table nobody keeps.
-        if (FOwnerDoc && FOwnerDoc->IndexOfTable(raw) >= 0) table.release();
-        raw->Initial();
-        raw->FisrtAppend();
-        added = true;
-      }
-    }
-    value = Variant(added);
-    return true;
-  }
-  if (n == 1 && name == "DELTABLE") {
-    TBaseTable* table = ChildTableByName(p[0].AsString());
-    bool deleted = false;
-    if (table) {
-      const intptr_t identity = reinterpret_cast<intptr_t>(table);
-      deleted = DeleteTable(table);
-      if (deleted && FOwnerDoc) FOwnerDoc->SendMessageToForm(WM_TABLEDELETED, 0, identity);
-    }
-    value = Variant(deleted);
-    return true;
-  }
-  if (n == 0 && name == "REFRESH") {
-    RefreshGroupView();
-    value = Variant(true);
-    return true;
-  }
-  if (n == 1 && name == "CHILDTABLENAME") {
-    value = Variant(ChildTableName(p[0].AsInteger()));
-    return true;
-  }
-  if (n == 0 && name == "CHILDTABLECOUNT") {
-    value = Variant(ChildTableCnt());
-    return true;
-  }
-  if (n == 0 && name == "CURRENTCHILDTABLE") {
-    TBaseTable* c = Child();
-    value = Variant(c ? c->TableName : std::string());
-    return true;
-  }
-  if (n == 1 && name == "CHILDTABLELABEL") {
-    value = Variant(ChildTableLabel(p[0].AsString()));
-    return true;
-  }
-  return TTrunTable::ExpGetFunc(name, p, value);
+  using T = TGroupBase;
+  using E = TMacroFuncEntry<T>;
+  static const E kFuncs[] = {
+      {"ADDTABLE", 2, 3, [](T& g, TVarList& p, Variant& v) {
+         std::unique_ptr<TBaseTable> table = g.CreateChildTable(
+             p[0].AsString(), p[1].AsString(), p.size() == 3 ? p[2].AsString() : std::string(), std::string(), true);
+         bool added = false;
+         if (table) {
+           TBaseTable* raw = table.get();
+           if (g.AddTable(raw, 0)) {
+             // Taken over by the document; without one the entry names a table nobody keeps.
+             if (g.FOwnerDoc && g.FOwnerDoc->IndexOfTable(raw) >= 0) table.release();
+             raw->Initial();
+             raw->FisrtAppend();
+             added = true;
+           }
+         }
+         v = Variant(added);
+       }},
+      {"DELTABLE", 1, 1, [](T& g, TVarList& p, Variant& v) {
+         TBaseTable* table = g.ChildTableByName(p[0].AsString());
+         bool deleted = false;
+         if (table) {
+           const intptr_t identity = reinterpret_cast<intptr_t>(table);
+           deleted = g.DeleteTable(table);
+           if (deleted && g.FOwnerDoc) g.FOwnerDoc->SendMessageToForm(WM_TABLEDELETED, 0, identity);
+         }
+         v = Variant(deleted);
+       }},
+      {"REFRESH", 0, 0, [](T& g, TVarList&, Variant& v) {
+         g.RefreshGroupView();
+         v = Variant(true);
+       }},
+      {"CHILDTABLENAME", 1, 1, [](T& g, TVarList& p, Variant& v) { v = Variant(g.ChildTableName(p[0].AsInteger())); }},
+      {"CHILDTABLECOUNT", 0, 0, [](T& g, TVarList&, Variant& v) { v = Variant(g.ChildTableCnt()); }},
+      {"CURRENTCHILDTABLE", 0, 0, [](T& g, TVarList&, Variant& v) {
+         TBaseTable* c = g.Child();
+         v = Variant(c ? c->TableName : std::string());
+       }},
+      {"CHILDTABLELABEL", 1, 1, [](T& g, TVarList& p, Variant& v) { v = Variant(g.ChildTableLabel(p[0].AsString())); }},
+  };
+  static const TMacroFuncTable<T> kTable{std::span<const E>(kFuncs)};
+  return kTable.Call(*this, name, p, value) || TTrunTable::ExpGetFunc(name, p, value);
 }

@@ -5,6 +5,7 @@
 
 #include "base/core/services/UiServices.h"
 #include "doc/Doc.h"
+#include "macro/FuncTable.h"
 #include "platform/ScopeExit.h"
 
 namespace {
@@ -367,17 +368,22 @@ int32_t TGroupTree::DispatchMsg(TDataPageBase* sender, TDocMessage& m) {
 }
 
 bool TGroupTree::ExpGetFunc(const std::string& name, TVarList& p, Variant& value) {
-  const size_t n = p.size();
-  if (n == 1 && name == "SETTREEWIDTH") {
-    value = Variant(FTreeWidth);
-    SetTreeWidth(p[0].AsInteger());
-    return true;
-  }
-  if (n == 2 && (name == "HIDETABLEEXS" || name == "SHOWTABLEEXS")) {
-    value = Variant(HideShowTables(p[0].AsString(), p[1].AsString(), name == "HIDETABLEEXS"));
-    return true;
-  }
-  if (TGroupBase::ExpGetFunc(name, p, value)) return true;
+  using T = TGroupTree;
+  using E = TMacroFuncEntry<T>;
+  static const E kFuncs[] = {
+      {"SETTREEWIDTH", 1, 1, [](T& g, TVarList& p, Variant& v) {
+         v = Variant(g.FTreeWidth);
+         g.SetTreeWidth(p[0].AsInteger());
+       }},
+      {"HIDETABLEEXS", 2, 2, [](T& g, TVarList& p, Variant& v) {
+         v = Variant(g.HideShowTables(p[0].AsString(), p[1].AsString(), true));
+       }},
+      {"SHOWTABLEEXS", 2, 2, [](T& g, TVarList& p, Variant& v) {
+         v = Variant(g.HideShowTables(p[0].AsString(), p[1].AsString(), false));
+       }},
+  };
+  static const TMacroFuncTable<T> kTable{std::span<const E>(kFuncs)};
+  if (kTable.Call(*this, name, p, value) || TGroupBase::ExpGetFunc(name, p, value)) return true;
   TBaseTable* cur = Child();
   return cur && cur->ExpGetFunc(name, p, value);
 }

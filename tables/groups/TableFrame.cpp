@@ -9,6 +9,7 @@
 #include "base/core/streams/MemoryStreams.h"
 #include "doc/Doc.h"
 #include "doc/ObjManager.h"
+#include "macro/FuncTable.h"
 #include "platform/AsciiCase.h"
 #include "tables/groups/SubTableEvents_p.h"
 #include "platform/ScopeExit.h"
@@ -376,17 +377,18 @@ void TFrameBase::ShowTableIn(ITableView* parent, TBaseTable* table) {
 // -- Script functions ------------------------------------------------------------------------------
 
 bool TFrameBase::ExpGetFunc(const std::string& name, TVarList& p, Variant& value) {
-  if (name == "SUBCOUNT" && p.empty()) {
-    value = Variant(GetTableCount());
-    return true;
-  }
-  if (name == "SUBNAME" && p.size() == 1) {
-    const int32_t index = p[0].AsInteger();
-    TDataPageBase* sub = index >= 0 && index < GetTableCount() ? GetSubTable(index) : nullptr;
-    value = Variant(sub ? sub->TableName : std::string());
-    return true;
-  }
-  if (TBaseTable::ExpGetFunc(name, p, value)) return true;
+  using T = TFrameBase;
+  using E = TMacroFuncEntry<T>;
+  static const E kFuncs[] = {
+      {"SUBCOUNT", 0, 0, [](T& f, TVarList&, Variant& v) { v = Variant(f.GetTableCount()); }},
+      {"SUBNAME", 1, 1, [](T& f, TVarList& p, Variant& v) {
+         const int32_t index = p[0].AsInteger();
+         TDataPageBase* sub = index >= 0 && index < f.GetTableCount() ? f.GetSubTable(index) : nullptr;
+         v = Variant(sub ? sub->TableName : std::string());
+       }},
+  };
+  static const TMacroFuncTable<T> kTable{std::span<const E>(kFuncs)};
+  if (kTable.Call(*this, name, p, value) || TBaseTable::ExpGetFunc(name, p, value)) return true;
   TMacro* macro = CalculatingMacro();
   if (const size_t at = name.find('@'); at != std::string::npos) {
     TDataPageBase* sub = TableByName(std::string_view(name).substr(0, at));
@@ -619,34 +621,36 @@ void TFrame::ClearAll() {
 // -- Script functions ------------------------------------------------------------------------------
 
 bool TFrame::ExpGetFunc(const std::string& name, TVarList& p, Variant& value) {
-  const size_t n = p.size();
-  if (name == "SPLITWIN" && (n == 6 || n == 8)) {
-    AddSplit(p[0].AsInteger(), p[1].AsInteger(), p[2].AsInteger(), p[3].AsInteger(), SideOf(p[4].AsString()),
-             p[5].AsBoolean(), n == 8 ? p[6].AsString() : std::string(), n == 8 ? p[7].AsString() : std::string());
-    value = Variant(true);
-    return true;
-  }
-  if (name == "SETTABLE" && n == 2) {
-    value = Variant(SetPanelTable(p[0].AsInteger(), p[1].AsString()));
-    return true;
-  }
-  if (name == "ADDTABLE" && n == 2) {
-    std::unique_ptr<TDataPageBase> made = AddSubTable(p[0].AsString(), p[1].AsString(), "", "", true);
-    TDataPageBase* table = made.get();
-    const bool added = AppendTable(std::move(made));
-    if (added) {
-      table->Initial();
-      table->FisrtAppend();
-    }
-    value = Variant(added);
-    return true;
-  }
-  if (name == "REFRESH" && n == 0) {
-    RefreshPanels();
-    value = Variant(true);
-    return true;
-  }
-  return TFrameBase::ExpGetFunc(name, p, value);
+  using T = TFrame;
+  using E = TMacroFuncEntry<T>;
+  // SPLITWIN(parent, id1, id2, size, side, sizeable [, table1, table2]).
+  static constexpr auto split = [](T& f, TVarList& p, Variant& v) {
+    const bool named = p.size() == 8;
+    f.AddSplit(p[0].AsInteger(), p[1].AsInteger(), p[2].AsInteger(), p[3].AsInteger(), SideOf(p[4].AsString()),
+               p[5].AsBoolean(), named ? p[6].AsString() : std::string(), named ? p[7].AsString() : std::string());
+    v = Variant(true);
+  };
+  static const E kFuncs[] = {
+      {"SPLITWIN", 6, 6, split},
+      {"SPLITWIN", 8, 8, split},
+      {"SETTABLE", 2, 2, [](T& f, TVarList& p, Variant& v) { v = Variant(f.SetPanelTable(p[0].AsInteger(), p[1].AsString())); }},
+      {"ADDTABLE", 2, 2, [](T& f, TVarList& p, Variant& v) {
+         std::unique_ptr<TDataPageBase> made = f.AddSubTable(p[0].AsString(), p[1].AsString(), "", "", true);
+         TDataPageBase* table = made.get();
+         const bool added = f.AppendTable(std::move(made));
+         if (added) {
+           table->Initial();
+           table->FisrtAppend();
+         }
+         v = Variant(added);
+       }},
+      {"REFRESH", 0, 0, [](T& f, TVarList&, Variant& v) {
+         f.RefreshPanels();
+         v = Variant(true);
+       }},
+  };
+  static const TMacroFuncTable<T> kTable{std::span<const E>(kFuncs)};
+  return kTable.Call(*this, name, p, value) || TFrameBase::ExpGetFunc(name, p, value);
 }
 
 // -- Stream form -----------------------------------------------------------------------------------
