@@ -11,7 +11,6 @@
 #include "doc/ObjManager.h"
 #include "macro/FuncTable.h"
 #include "platform/AsciiCase.h"
-#include "tables/groups/SubTableEvents_p.h"
 #include "platform/ScopeExit.h"
 
 namespace {
@@ -41,7 +40,7 @@ std::unique_ptr<IFramePanel> NewFramePanel(ITableView* owner) {
 
 // -- Construction and sub-tables ------------------------------------------------------------------
 
-TFrameBase::TFrameBase(TDoc* doc) : TBaseTable(doc) {}
+TFrameBase::TFrameBase(TDoc* doc) : TSubTableHost(doc) {}
 
 // Only the own view is left at this point: the sub-tables of a descendant are gone with it.
 TFrameBase::~TFrameBase() {
@@ -69,17 +68,13 @@ std::unique_ptr<TDataPageBase> TFrameBase::CreateTableOfType(int32_t typeID) con
 
 // -- The current sub-table -------------------------------------------------------------------------
 
-void TFrameBase::UnbindSubEvents(TBaseTable& table) { ClearSubTableEvents(table); }
-
-void TFrameBase::BindSubEvents(TBaseTable& t) { RelaySubTableEvents(*this, t); }
-
 void TFrameBase::SetCurTable(TBaseTable* table) {
   if (!FEnableTabChange) return;
   TBaseTable* previous = FCurTable;
   if (previous) {
     previous->OnExit();
     // Its OnChanged stays bound: the frame still hears of its changes.
-    UnbindSubEvents(*previous);
+    StopSubEvents(*previous);
   }
   if (table) {
     TDocMessage message;
@@ -90,7 +85,7 @@ void TFrameBase::SetCurTable(TBaseTable* table) {
   FCurTable = table;
   FCurTableName = table ? table->TableName : std::string();
   if (table) {
-    BindSubEvents(*table);
+    RelaySubEvents(*table);
     table->OnEnter();
     SubTextChange(this, std::string());
     try {
@@ -104,51 +99,8 @@ void TFrameBase::SetCurTable(TBaseTable* table) {
 }
 
 void TFrameBase::ForgetCurTable() {
-  if (FCurTable) UnbindSubEvents(*FCurTable);
+  if (FCurTable) StopSubEvents(*FCurTable);
   FCurTable = nullptr;
-}
-
-// -- Relays ----------------------------------------------------------------------------------------
-
-void TFrameBase::SubDisableEdit(TBaseTable* s) {
-  if (OnDisableEdit) OnDisableEdit(s);
-}
-void TFrameBase::SubEnableEdit(TBaseTable* s) {
-  if (OnEnableEdit) OnEnableEdit(s);
-}
-void TFrameBase::SubResetCell(TBaseTable* s) {
-  if (OnResetCell) OnResetCell(s);
-}
-void TFrameBase::SubSelectCell(TBaseTable* s, int32_t row, int32_t col) {
-  if (OnSelectCell) OnSelectCell(s, row, col);
-}
-void TFrameBase::SubAfterPostCell(TBaseTable* s, int32_t row, int32_t col, const std::string& value,
-                                  const std::string& oldValue) {
-  if (OnAfterPostCell) OnAfterPostCell(s, row, col, value, oldValue);
-}
-void TFrameBase::SubBeforeMenuClick(TTableMenuItem* s, bool& done) {
-  if (OnBeforeMenuClick) OnBeforeMenuClick(s, done);
-}
-void TFrameBase::SubPopMenuPopup(TBaseTable* s) {
-  if (OnPopMenuPopup) OnPopMenuPopup(s);
-}
-void TFrameBase::SubKeyDown(TBaseTable* s, uint16_t& key, uint32_t shift) {
-  if (OnFormKeyDown) OnFormKeyDown(s, key, shift);
-}
-void TFrameBase::SubBeforeMenuClickEx(TBaseTable* s, TTableMenuItem* item, bool& done) {
-  if (OnBeforeMenuClickEx) OnBeforeMenuClickEx(s, item, done);
-}
-void TFrameBase::SubPopMenuPopupEx(TBaseTable* s, TTablePopupMenu* menu, bool& done) {
-  if (OnPopMenuPopupEx) OnPopMenuPopupEx(s, menu, done);
-}
-void TFrameBase::SubChanged(TDataPageBase* s) {
-  if (OnChanged) OnChanged(s);
-}
-void TFrameBase::SubAfterReCalc(TBaseTable* s) {
-  if (OnAfterReCalc) OnAfterReCalc(s);
-}
-void TFrameBase::SubTextChange(TBaseTable* s, const std::string& value) {
-  if (OnTextChange) OnTextChange(s, value);
 }
 
 // -- Passed to the current sub-table ---------------------------------------------------------------
@@ -163,76 +115,6 @@ void TFrameBase::OnEnter() {
 void TFrameBase::OnExit() {
   TBaseTable::OnExit();
   if (FCurTable) FCurTable->OnExit();
-}
-
-void TFrameBase::OnPageChanged() {
-  TBaseTable::OnPageChanged();
-  if (FCurTable) FCurTable->OnPageChanged();
-}
-
-bool TFrameBase::BtnEnabled(uint8_t btn) { return FCurTable && FCurTable->BtnEnabled(btn); }
-void TFrameBase::CopyClick() {
-  if (FCurTable) FCurTable->CopyClick();
-}
-void TFrameBase::PasteClick() {
-  if (FCurTable) FCurTable->PasteClick();
-}
-void TFrameBase::CutClick() {
-  if (FCurTable) FCurTable->CutClick();
-}
-void TFrameBase::DelSelectClick() {
-  if (FCurTable) FCurTable->DelSelectClick();
-}
-void TFrameBase::CopyToClipboard() {
-  if (FCurTable) FCurTable->CopyToClipboard();
-}
-void TFrameBase::SearchClick() {
-  if (FCurTable) FCurTable->SearchClick();
-}
-int32_t TFrameBase::SelectAll() { return FCurTable ? FCurTable->SelectAll() : 0; }
-int32_t TFrameBase::UnSelectAll() { return FCurTable ? FCurTable->UnSelectAll() : 0; }
-void TFrameBase::Undo() {
-  if (FCurTable) FCurTable->Undo();
-}
-void TFrameBase::ReDo() {
-  if (FCurTable) FCurTable->ReDo();
-}
-void TFrameBase::UnChange() {
-  if (FCurTable) FCurTable->UnChange();
-}
-bool TFrameBase::EnUnChange() { return FCurTable && FCurTable->EnUnChange(); }
-bool TFrameBase::Insert() { return FCurTable && FCurTable->Insert(); }
-bool TFrameBase::Delete() { return FCurTable && FCurTable->Delete(); }
-bool TFrameBase::HaveSelected() { return FCurTable && FCurTable->HaveSelected(); }
-void TFrameBase::PopMenuClick(TTableMenuItem* sender) {
-  if (FCurTable) FCurTable->PopMenuClick(sender);
-}
-void TFrameBase::MenuPopup(TTablePopupMenu* sender) {
-  if (FCurTable) FCurTable->MenuPopup(sender);
-}
-void TFrameBase::EditCell(const std::string& txt) {
-  if (FCurTable) FCurTable->EditCell(txt);
-}
-void TFrameBase::PostCell() {
-  if (FCurTable) FCurTable->PostCell();
-}
-std::string TFrameBase::GetStatusStr() { return FCurTable ? FCurTable->GetStatusStr() : std::string(); }
-void TFrameBase::DoVerb(int32_t verb) {
-  if (FCurTable) FCurTable->DoVerb(verb);
-}
-bool TFrameBase::DoPrint() { return FCurTable && FCurTable->DoPrint(); }
-bool TFrameBase::DoPreView() { return FCurTable && FCurTable->DoPreView(); }
-
-ITableView* TFrameBase::GetToolBarControl() {
-  return FCurTable ? FCurTable->ToolBar() : TBaseTable::GetToolBarControl();
-}
-
-std::string TFrameBase::GetPrintFile() const {
-  return FCurTable ? FCurTable->GetPrintFile() : TBaseTable::GetPrintFile();
-}
-
-int32_t TFrameBase::GetPrintNum() const {
-  return FCurTable ? FCurTable->GetPrintNum() : TBaseTable::GetPrintNum();
 }
 
 // -- Applied to every sub-table --------------------------------------------------------------------
