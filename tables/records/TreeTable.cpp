@@ -1,11 +1,14 @@
 #include "tables/records/TreeTable.h"
 
+#include <QImage>
 #include <algorithm>
+#include <vector>
 
 #include "doc/ClipperBoard.h"
 #include "base/core/streams/MemoryStreams.h"
 #include "macro/FuncTable.h"
 #include "platform/ScopeExit.h"
+#include "platform/gfx/Canvas.h"
 
 namespace {
 
@@ -31,6 +34,38 @@ std::unique_ptr<TStrRec> TTreeTableT<TBase>::NewRecord() {
   } else {
     return std::make_unique<TAdvStrRec>();
   }
+}
+
+// -- Image list ------------------------------------------------------------------------------
+
+struct TTreeImageList::TPictures {
+  std::vector<QImage> Images;
+};
+
+TTreeImageList::TTreeImageList() : FPictures(std::make_unique<TPictures>()) {}
+TTreeImageList::~TTreeImageList() = default;
+TTreeImageList::TTreeImageList(const TTreeImageList& other)
+    : Width(other.Width), Height(other.Height), Count(other.Count),
+      FPictures(std::make_unique<TPictures>(*other.FPictures)) {}
+
+TTreeImageList& TTreeImageList::operator=(const TTreeImageList& other) {
+  if (this != &other) {
+    Width = other.Width;
+    Height = other.Height;
+    Count = other.Count;
+    *FPictures = *other.FPictures;
+  }
+  return *this;
+}
+
+void TTreeImageList::Add(const QImage& picture) {
+  FPictures->Images.push_back(picture);
+  Count = static_cast<int32_t>(FPictures->Images.size());
+}
+
+const QImage* TTreeImageList::Picture(int32_t i) const {
+  const std::vector<QImage>& images = FPictures->Images;
+  return i >= 0 && i < static_cast<int32_t>(images.size()) ? &images[static_cast<size_t>(i)] : nullptr;
 }
 
 // -- Outline -----------------------------------------------------------------------------------
