@@ -152,6 +152,10 @@ TModalResult DefaultMessageBoxAnswer(TMsgDlgButtons buttons) {
   }
 }
 
+void ShowTipBox(const std::string& text) {
+  MessageBoxService()->MessageBox(text, kCaptionTip, TMsgDlgButtons::mbOK, TMsgDlgType::mtInformation);
+}
+
 void SetMessageBoxService(std::shared_ptr<IMessageBoxService> service) {
   gMessageBox.Set(std::move(service));
 }
