@@ -11,7 +11,7 @@
 #include "base/core/streams/MemoryStreams.h"
 #include "base/core/text/TextHelpers.h"
 #include "base/core/text/ValueText.h"
-#include "base/core/threads/MainThreadDispatcher.h"
+#include "base/core/services/MainThreadDispatcher.h"
 #include "platform/CodePage.h"
 #include "platform/FileLookup.h"
 #include "platform/Guid.h"

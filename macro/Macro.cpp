@@ -10,7 +10,7 @@
 #include "base/core/files/FileHelpers.h"
 #include "platform/FileLookup.h"
 #include "Macro_p.h"
-#include "base/core/threads/MainThreadDispatcher.h"
+#include "base/core/services/MainThreadDispatcher.h"
 #include "base/core/text/TextHelpers.h"
 #include "base/core/services/UiServices.h"
 #include "platform/ScopeExit.h"

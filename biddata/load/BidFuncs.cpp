@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "base/core/services/UiServices.h"
-#include "base/core/threads/MainThreadDispatcher.h"
+#include "base/core/services/MainThreadDispatcher.h"
 #include "doc/Doc.h"
 #include "doc/Project.h"
 #include "platform/ZipArchive.h"

@@ -3,7 +3,7 @@
 #include <exception>
 #include <thread>
 
-#include "base/core/threads/MainThreadDispatcher.h"
+#include "base/core/services/MainThreadDispatcher.h"
 #include "doc/Project.h"
 #include "biddata/load/BidFuncs.h"
 #include "biddata/load/BidLoader.h"

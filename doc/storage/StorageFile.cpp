@@ -7,7 +7,7 @@
 #include "base/core/services/LogServer.h"
 #include "base/core/services/WindsorContainer.h"
 #include "base/core/streams/FileStream.h"
-#include "base/core/threads/MainThreadDispatcher.h"
+#include "base/core/services/MainThreadDispatcher.h"
 #include "doc/storage/StructStorage.h"
 #include "platform/FileLookup.h"
 #include "platform/ScopeExit.h"

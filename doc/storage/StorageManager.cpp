@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "base/core/services/WindsorContainer.h"
-#include "base/core/threads/MainThreadDispatcher.h"
+#include "base/core/services/MainThreadDispatcher.h"
 #include "doc/ObjManager.h"
 #include "doc/storage/RemoteFile.h"
 #include "doc/storage/StructStorage.h"

@@ -2,7 +2,7 @@
 
 #include <mutex>
 
-#include "base/core/threads/MainThreadDispatcher.h"
+#include "base/core/services/MainThreadDispatcher.h"
 
 namespace {
 
