@@ -16,7 +16,7 @@
 #include "doc/Doc.h"
 #include "doc/PathText_p.h"
 #include "doc/Project.h"
-#include "doc/storage/StorageManager.h"
+#include "doc/StorageManager.h"
 #include "platform/AppPaths.h"
 #include "platform/FileLookup.h"
 #include "platform/ScopeExit.h"

@@ -1,4 +1,4 @@
-#include "doc/storage/StorageManager.h"
+#include "doc/StorageManager.h"
 
 #include "doc/DocumentStorageFile.h"
 
