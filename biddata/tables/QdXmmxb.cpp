@@ -7,9 +7,10 @@
 #include "base/core/streams/Streams.h"
 #include "base/core/text/NumberHelpers.h"
 #include "doc/Doc.h"
-#include "biddata/load/BidFuncs.h"
 #include "biddata/model/BidLevels.h"
-#include "biddata/frames/ClInfoFrame.h"
+#include "biddata/model/BidLoaderTargets.h"
+#include "biddata/model/ProjectTree.h"
+#include "biddata/tables/ResourceTables.h"
 #include "macro/FuncTable.h"
 #include "platform/NumberText.h"
 
@@ -337,7 +338,9 @@ TGenTblBaseRec* TQdXmmxb::Lookup(TRowIndex& index, TDataPageBase* page, std::str
 TGenTblBaseRec* TQdXmmxb::GetRelatedClRec(const TQdbRec& row) {
   TDataPageBase* page = ParentDoc() ? ParentDoc()->TableByName("Q_CLB") : nullptr;
   TRcjhzb* resources = ObjectAs<TRcjhzb>(page);
-  if (auto* frame = ObjectAs<TClInfoFrame>(page)) resources = frame->Clb();
+  // The resource frame holds it as its resource sub-table.
+  if (auto* frame = dynamic_cast<IBidLoadTable*>(page); frame && !resources)
+    resources = dynamic_cast<TRcjhzb*>(frame->SubTable(TBidSubTable::Clb));
   return resources ? resources->GetRcjRecByCldm(row.Xmbm) : nullptr;
 }
 
