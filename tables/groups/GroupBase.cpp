@@ -620,5 +620,7 @@ bool TGroupBase::ExpGetFunc(const std::string& name, TVarList& p, Variant& value
       {"CHILDTABLELABEL", 1, 1, [](T& g, TVarList& p, Variant& v) { v = Variant(g.ChildTableLabel(p[0].AsString())); }},
   };
   static const TMacroFuncTable<T> kTable{std::span<const E>(kFuncs)};
-  return kTable.Call(*this, name, p, value) || TTrunTable::ExpGetFunc(name, p, value);
+  if (kTable.Call(*this, name, p, value) || TTrunTable::ExpGetFunc(name, p, value)) return true;
+  TBaseTable* cur = Child();
+  return cur && cur->ExpGetFunc(name, p, value);
 }

@@ -226,6 +226,8 @@ public:
   void SetView(ITableView* view) override;
   void FreeView() override;
   void FreeViewEnvent() override;
+  // The group's functions (ADDTABLE, DELTABLE, REFRESH, CHILDTABLE...), the table's, then the
+  // current child table's.
   bool ExpGetFunc(const std::string& name, TVarList& params, Variant& value) override;
 
 protected:

@@ -406,9 +406,7 @@ bool TGroupTabSheet::ExpGetFunc(const std::string& name, TVarList& p, Variant& v
        }},
   };
   static const TMacroFuncTable<T> kTable{std::span<const E>(kFuncs)};
-  if (kTable.Call(*this, name, p, value) || TGroupBase::ExpGetFunc(name, p, value)) return true;
-  TBaseTable* cur = Child();
-  return cur && cur->ExpGetFunc(name, p, value);
+  return kTable.Call(*this, name, p, value) || TGroupBase::ExpGetFunc(name, p, value);
 }
 
 // -- Forms -----------------------------------------------------------------------------------------

@@ -383,9 +383,7 @@ bool TGroupTree::ExpGetFunc(const std::string& name, TVarList& p, Variant& value
        }},
   };
   static const TMacroFuncTable<T> kTable{std::span<const E>(kFuncs)};
-  if (kTable.Call(*this, name, p, value) || TGroupBase::ExpGetFunc(name, p, value)) return true;
-  TBaseTable* cur = Child();
-  return cur && cur->ExpGetFunc(name, p, value);
+  return kTable.Call(*this, name, p, value) || TGroupBase::ExpGetFunc(name, p, value);
 }
 
 // -- Forms -----------------------------------------------------------------------------------------
