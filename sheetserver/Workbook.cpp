@@ -1,3 +1,4 @@
+#include "platform/ScopeExit.h"
 #include "sheetserver/Workbook.h"
 
 #include <algorithm>
@@ -149,11 +150,11 @@ TCell& TSheet::FindOrInsert(int32_t row, int32_t col, bool asText) {
     cell.Kind = TCellKind::Text;
     cell.Text = FStrings.Add("");
   }
-  try {
+  {
+    auto release = platform::ScopeFail([&] {
+      if (asText) FStrings.Release(cell.Text);
+    });
     it = cells.insert(it, cell);
-  } catch (...) {
-    if (asText) FStrings.Release(cell.Text);
-    throw;
   }
   if (FCellCount++ == 0) {
     FMinRow = FMaxRow = row;

@@ -2,7 +2,7 @@
 
 #include <mutex>
 
-#include "base/core/threads/MainThreadDispatcher.h"
+#include "base/core/services/MainThreadDispatcher.h"
 
 namespace {
 
@@ -150,6 +150,10 @@ TModalResult DefaultMessageBoxAnswer(TMsgDlgButtons buttons) {
     case TMsgDlgButtons::mbAbortRetryIgnore: return TModalResult::mrAbort;
     default: return TModalResult::mrCancel;
   }
+}
+
+void ShowTipBox(const std::string& text) {
+  MessageBoxService()->MessageBox(text, kCaptionTip, TMsgDlgButtons::mbOK, TMsgDlgType::mtInformation);
 }
 
 void SetMessageBoxService(std::shared_ptr<IMessageBoxService> service) {

@@ -42,6 +42,9 @@ std::shared_ptr<IMessageBoxService> MessageBoxService();
 // The default answer of a button set when nobody can be asked.
 TModalResult DefaultMessageBoxAnswer(TMsgDlgButtons buttons);
 
+// A modal message box with the caption "提示", the text and an OK button.
+void ShowTipBox(const std::string& text);
+
 // The progress window of long macro runs (caption "正在运行"): a message line, a gauge and a
 // stop button ("中断"). The stop button hides the window; the run sees that as the user's wish
 // to stop it.

@@ -1,10 +1,11 @@
+#include "print/ui/PrinterDevice.h"
+
 #include <QPageLayout>
 #include <QPainter>
 #include <QPrinter>
 
 #include "base/core/services/PrinterInfo.h"
 #include "platform/Exception.h"
-#include "print/PrintDevice.h"
 
 namespace {
 
