@@ -79,6 +79,17 @@ public:
   virtual TBrush& GetBrush() = 0;
 };
 
+// Devices whose paper can take a user-defined size for the jobs they print (the system
+// printer). Print tables apply the user paper of a page setup to the device printed to only.
+class IUserPaperDevice : public virtual IInterface {
+public:
+  LUMTREX_INTERFACE(IUserPaperDevice, IInterface, "{9DAA5A95-2E66-4A2E-8EA4-6764E8463DA6}")
+public:
+  // Paper `width` x `length` tenths of a millimetre for the next job; 0 x 0 gives the
+  // printer's own paper again.
+  virtual void SetUserPaperSize(int32_t width, int32_t length) = 0;
+};
+
 class TPrintDeviceBase : public TInterfacedObject, public virtual IPrintDevice {
   LUMTREX_CLASS(TPrintDeviceBase, TInterfacedObject, IPrintDevice)
 public:
@@ -154,9 +165,11 @@ private:
 
 // Draws on the system printer through Qt's printing support (CUPS). The printer is one of the
 // printer information's list (SetPrinterIndex), the default one at first; page sizes are its
-// dots. Between BeginDoc and EndDoc a job prints, and orientation changes are ignored.
-class TPrinterDevice : public TPrintDeviceBase {
-  LUMTREX_CLASS(TPrinterDevice, TPrintDeviceBase)
+// dots. Between BeginDoc and EndDoc a job prints, and orientation and paper changes are
+// ignored. A user paper size applies to this device's jobs only; the printer's own setup and
+// the printer information stay as they are.
+class TPrinterDevice : public TPrintDeviceBase, public IUserPaperDevice {
+  LUMTREX_CLASS(TPrinterDevice, TPrintDeviceBase, IUserPaperDevice)
 public:
   TPrinterDevice();
   ~TPrinterDevice() override;
@@ -171,6 +184,7 @@ public:
   int32_t GetPageWidth() override;
   int32_t GetPageHeight() override;
   void SetOrientation(int32_t orientation) override;
+  void SetUserPaperSize(int32_t width, int32_t length) override;
   TCanvas* GetCanvas() override;
   int32_t GetPrinterIndex() override { return FPrinterIndex; }
   void SetPrinterIndex(int32_t index) override;
@@ -181,9 +195,12 @@ public:
 private:
   struct Job;
   std::string PrinterName();
+  TSize PageSize();
   std::unique_ptr<Job> FJob;
   int32_t FPrinterIndex = -1;  // -1: the default printer
   int32_t FOrientation = -1;   // -1: the printer's own
+  int32_t FPaperWidth = 0;     // user paper in 0.1 mm; 0: the printer's own
+  int32_t FPaperLength = 0;
   std::string FOutputFile;
 };
 
