@@ -342,11 +342,11 @@ int32_t TPrintTableBase::TenthMMToPixel(double value) {
 }
 
 int32_t TPrintTableBase::DoublePenWidth() {
-  return FDevice ? PenPixels(FDevice->GetPixelsPerInch(), LineWidths.Double) : 1;
+  return FDevice ? PenPixels(FDevice->GetPixelsPerInch(), DoubleLineWidth) : 1;
 }
 
 int32_t TPrintTableBase::SinglePenWidth() {
-  return FDevice ? PenPixels(FDevice->GetPixelsPerInch(), LineWidths.Single) : 1;
+  return FDevice ? PenPixels(FDevice->GetPixelsPerInch(), SingleLineWidth) : 1;
 }
 
 std::optional<TGraphic> TPrintTableBase::LoadPictureFile(const std::string& fileName) {

@@ -257,8 +257,11 @@ public:
   int32_t Fpage = 0, FSubPage = 0; // not read by the base
   double FRate = 0;                // not read by the base
   std::string FDataTableName;      // the data table's name as script reports it
-  // Line widths of double and single borders, in millimetres; each table has its own.
-  TPrintLineWidths LineWidths;
+  // Line widths of double and single borders, in millimetres; each table has its own (the
+  // batch printing sets them on the tables it makes).
+  double DoubleLineWidth = 0.15;
+  double SingleLineWidth = 0.15;
+  TPrintLineWidths LineWidths() const noexcept { return {DoubleLineWidth, SingleLineWidth}; }
 
 protected:
   // Reads a key of this table's section of the page-setup file.

@@ -110,6 +110,10 @@ TEST_F(PrintTableBaseTest, PageSettingFontsAndSpreadsheetRates) {
   EXPECT_EQ(Device->GetFont().Height, -160);
   // The page setup's own rates (100 by default) replace the registry's.
   EXPECT_DOUBLE_EQ(t.ExcelXRate(), 100);
+  // Pens of the table's line widths: Round(600 x mm / 25.41 + 0.5).
+  EXPECT_EQ(t.SinglePenWidth(), 4);
+  t.DoubleLineWidth = 2 * t.SingleLineWidth;
+  EXPECT_EQ(t.DoublePenWidth(), 8);
 }
 
 TEST_F(PrintTableBaseTest, SheetOfAMergedPageGetsItsOffsetAndCrosses) {
