@@ -49,11 +49,6 @@ protected:
   std::unique_ptr<TPrintTable> Table;
 };
 
-std::string Bytes(const TDataPageBase& page) {
-  TMemoryStream s;
-  page.SaveToStream(s);
-  return std::string(s.View());
-}
 
 }  // namespace
 
@@ -97,14 +92,12 @@ TEST_F(PrintTableScriptTest, AReportScriptBuildsTheTableThatSavesAndLoadsEqual) 
   EXPECT_EQ(t.AddedLineFlags(last - 2) & alfWrapLast, alfWrapLast);
   EXPECT_EQ(t.Total().ColCount(), 1);
 
-  const std::string bytes = Bytes(t);
+  const std::string bytes = print_test::StreamBytes(t);
   TPrintTable back(nullptr);
-  TMemoryStream s;
-  s.WriteBuffer(bytes.data(), bytes.size());
-  s.SetPosition(0);
+  print_test::TBytesStream s(bytes);
   back.LoadFromStream(s);
   EXPECT_EQ(s.Position(), s.Size());
-  EXPECT_EQ(Bytes(back), bytes);
+  EXPECT_EQ(print_test::StreamBytes(back), bytes);
   EXPECT_EQ(back.title2, "(投标报价)");
   ASSERT_EQ(back.Cells.size(), 5u);
   EXPECT_EQ(back.Cells[4]->Caption(), "合计");

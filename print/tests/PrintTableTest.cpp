@@ -34,11 +34,6 @@ struct TCellGeometry {
 
 TCellGeometry Geometry(const TTableCell& c) { return {c.fleft, c.ftop, c.fwidth, c.fheight}; }
 
-std::string Bytes(const TDataPageBase& page) {
-  TMemoryStream s;
-  page.SaveToStream(s);
-  return std::string(s.View());
-}
 
 }  // namespace
 
@@ -245,14 +240,12 @@ TEST_F(PrintTableTest, StreamCopyAndDefinitionCopy) {
   t.topb1 = "工程名称", t.botb2 = "第%页%页";
   t.Cells[1]->FontName = "黑体";
   t.Fields[1]->Visible = false;
-  const std::string bytes = Bytes(t);
+  const std::string bytes = print_test::StreamBytes(t);
 
   TPrintTable back(nullptr);
-  TMemoryStream s;
-  s.WriteBuffer(bytes.data(), bytes.size());
-  s.SetPosition(0);
+  print_test::TBytesStream s(bytes);
   back.LoadFromStream(s);
-  EXPECT_EQ(Bytes(back), bytes);
+  EXPECT_EQ(print_test::StreamBytes(back), bytes);
   EXPECT_EQ(back.Cells[1]->text, "名称");
   EXPECT_FALSE(back.Fields[1]->Visible);
 

@@ -12,6 +12,7 @@
 
 #include "base/core/settings/SysDir.h"
 #include "base/core/settings/SysIni.h"
+#include "base/core/streams/MemoryStreams.h"
 #include "print/PrintDevice.h"
 #include "print/PrintProgress.h"
 #include "platform/CodePage.h"
@@ -142,6 +143,21 @@ public:
 private:
   std::string FOldIni;
   std::string FOldSystem;
+};
+
+// The stream form of a record or page as bytes.
+inline std::string StreamBytes(const auto& item) {
+  TMemoryStream s;
+  item.SaveToStream(s);
+  return std::string(s.View());
+}
+
+// A memory stream holding `bytes`, read from the start.
+struct TBytesStream : TMemoryStream {
+  explicit TBytesStream(const std::string& bytes) {
+    WriteBuffer(bytes.data(), bytes.size());
+    SetPosition(0);
+  }
 };
 
 // A progress box that reports cancelled once it has shown page `CancelAfter`.

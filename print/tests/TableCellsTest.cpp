@@ -8,19 +8,7 @@
 
 namespace {
 
-std::string Bytes(const auto& item) {
-  TMemoryStream s;
-  item.SaveToStream(s);
-  return std::string(s.View());
-}
 
-// A memory stream holding `bytes`, read from the start.
-struct TBytesStream : TMemoryStream {
-  explicit TBytesStream(const std::string& bytes) {
-    WriteBuffer(bytes.data(), bytes.size());
-    SetPosition(0);
-  }
-};
 
 TTableCell SampleCell() {
   TTableCell c = TTableCell::CreateCell(4, -3, 40, 12, "项目$名称");
@@ -37,13 +25,13 @@ TTableCell SampleCell() {
 TEST(DataField, StreamRoundTripAndTheOlderFormWithoutMarker) {
   TDataField f;
   f.Name = "金额", f.FLeft = 20, f.FWidth = 24, f.FNum = 7, f.Align = ftRight, f.Visible = false;
-  const std::string bytes = Bytes(f);
+  const std::string bytes = print_test::StreamBytes(f);
   ASSERT_EQ(bytes.substr(0, 4), std::string("\xF8\xF8\xF8\x00", 4));
 
   TDataField back;
-  TBytesStream s(bytes);
+  print_test::TBytesStream s(bytes);
   back.LoadFromStream(s);
-  EXPECT_EQ(Bytes(back), bytes);
+  EXPECT_EQ(print_test::StreamBytes(back), bytes);
   EXPECT_FALSE(back.Visible);
 
   // The older form has neither marker nor visibility: Visible stays as it was.
@@ -51,7 +39,7 @@ TEST(DataField, StreamRoundTripAndTheOlderFormWithoutMarker) {
   for (bool visible : {true, false}) {
     TDataField o;
     o.Visible = visible;
-    TBytesStream os(old);
+    print_test::TBytesStream os(old);
     o.LoadFromStream(os);
     EXPECT_EQ(o.Name, "金额");
     EXPECT_EQ(o.FLeft, 20);
@@ -65,11 +53,11 @@ TEST(DataField, StreamRoundTripAndTheOlderFormWithoutMarker) {
 
 TEST(TableCell, StreamRoundTripKeepsWhatIsStoredAndEveryPrefixFailsCleanly) {
   const TTableCell cell = SampleCell();
-  const std::string bytes = Bytes(cell);
+  const std::string bytes = print_test::StreamBytes(cell);
   TTableCell back;
-  TBytesStream s(bytes);
+  print_test::TBytesStream s(bytes);
   back.LoadFromStream(s);
-  EXPECT_EQ(Bytes(back), bytes);
+  EXPECT_EQ(print_test::StreamBytes(back), bytes);
   EXPECT_EQ(back.text, "项目$名称");
   EXPECT_TRUE(back.FHide);  // read invisible: hidden
   EXPECT_EQ(back.bdtTop, btSingle);
@@ -78,7 +66,7 @@ TEST(TableCell, StreamRoundTripKeepsWhatIsStoredAndEveryPrefixFailsCleanly) {
   for (size_t n = 0; n < bytes.size(); ++n) {
     TTableCell target;
     target.SetCaption("keep");
-    TBytesStream prefix(bytes.substr(0, n));
+    print_test::TBytesStream prefix(bytes.substr(0, n));
     EXPECT_THROW(target.LoadFromStream(prefix), std::exception) << n;
     EXPECT_EQ(target.ftext, "keep");
     EXPECT_EQ(target.fheight, 12);
@@ -87,7 +75,7 @@ TEST(TableCell, StreamRoundTripKeepsWhatIsStoredAndEveryPrefixFailsCleanly) {
   std::string bad = bytes;
   // bdtBottom stands before Align (1 byte), FontSize (4), FontName "黑体" (2 + 4 + 1) and Visible (1).
   bad[bytes.size() - (1 + 4 + 7 + 1) - 1] = 9;
-  TBytesStream bs(bad);
+  print_test::TBytesStream bs(bad);
   TTableCell target;
   EXPECT_THROW(target.LoadFromStream(bs), EReadError);
 }
