@@ -205,11 +205,15 @@ TEST_F(PrintTableTest, SizeTitleTakesHiddenColumnsOut) {
   EXPECT_TRUE(t.Cells[1]->Visible);
   EXPECT_EQ(t.Cells[3]->width, 800);
 
-  // PAGEWIDTH: the page of 3600 pixels is 180 quarters of 20 pixels.
+  // PAGEWIDTH and PAGEHEIGHT in quarters: a page 40 characters (3200 pixels) wide answers 160.
+  ComPtr<TRecordingDevice> narrow(new TRecordingDevice(4400, 6600, 600));
+  t.SetCanvas(narrow.Get(), 6600, 4400);
   TVarList none;
   Variant v;
   ASSERT_TRUE(t.ExpGetFunc("PAGEWIDTH", none, v));
-  EXPECT_EQ(v.AsInteger(), 180);
+  EXPECT_EQ(v.AsInteger(), 160);
+  ASSERT_TRUE(t.ExpGetFunc("PAGEHEIGHT", none, v));
+  EXPECT_EQ(v.AsInteger(), 270);  // 5400 pixels
 }
 
 TEST_F(PrintTableTest, CellTextAndSplitText) {
