@@ -152,9 +152,10 @@ protected:
   // The canvas, or Exception when the device has none.
   TCanvas& Canvas();
   // Measures and draws one run of text on the canvas; devices that lay out without a real
-  // font (tests) measure and draw here.
+  // font (tests) measure and draw here. DrawRun answers the run's width (the canvas measures
+  // while it draws, so the width comes without a second measurement).
   virtual int32_t MeasureRun(std::string_view text);
-  virtual void DrawRun(int32_t x, int32_t y, std::string_view text);
+  virtual int32_t DrawRun(int32_t x, int32_t y, std::string_view text);
 
   std::string FTitle;
 
