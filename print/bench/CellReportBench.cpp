@@ -3,7 +3,8 @@
 // numbers drawn straight through the canvas. The report's pages are laid out here with a plain
 // fixed-height line layout (head on every page, one line per added line, a grid line under
 // each), so what is measured is the print driver, the page geometry, header and footer
-// translation, head-cell drawing and the device's text in rectangles.
+// translation, head-cell drawing and the device's text in rectangles. On a busy machine compare
+// the two with --benchmark_repetitions=10 --benchmark_enable_random_interleaving=true.
 #include <benchmark/benchmark.h>
 
 #include <QImage>
