@@ -132,11 +132,11 @@ int32_t TPageDef::ParseDefs(std::string_view defs, int32_t& hi) {
     f.Name = item.substr(0, at);
     f.pardef.clear();
     if (at != std::string::npos) {
-      const std::string spec = TrimStr(std::string_view(item).substr(at + 1));
+      const std::string layout = TrimStr(std::string_view(item).substr(at + 1));
       size_t letter = 0;
-      while (letter < spec.size() && !IsAsciiLetter(spec[letter])) ++letter;
-      f.FWidth = platform::TryStrToInt(spec.substr(0, letter)).value_or(0);
-      std::string rest = spec.substr(letter);
+      while (letter < layout.size() && !IsAsciiLetter(layout[letter])) ++letter;
+      f.FWidth = platform::TryStrToInt(layout.substr(0, letter)).value_or(0);
+      std::string rest = layout.substr(letter);
       if (!rest.empty()) {
         switch (rest[0]) {
           case 'L': case 'l': f.Align = ftLeft, rest.erase(0, 1); break;

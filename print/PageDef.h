@@ -8,7 +8,7 @@
 // byte character takes two), Top and Hi count text lines.
 //
 // A definition string holds items separated by "|". An item is a caption, optionally followed
-// by "@" and a specification: a decimal width, then optionally one alignment letter (L, M or R
+// by "@" and its layout: a decimal width, then optionally one alignment letter (L, M or R
 // in either case) and then border letters: "项目名称@40M" is 40 cells wide and centred,
 // "单位@8ME" 8 wide, centred and without borders. Captions may break lines at CR LF, "$" or LF.
 #pragma once

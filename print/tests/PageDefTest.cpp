@@ -40,7 +40,7 @@ TEST(PageDef, ItemsGiveWidthAlignmentAndBorderCode) {
   EXPECT_EQ(f[0].Align, ftMid);
   EXPECT_EQ(f[1].FWidth, 8);
   EXPECT_EQ(f[1].pardef, "E");
-  EXPECT_EQ(f[2].FWidth, 20);  // no specification: a new field's width, left aligned
+  EXPECT_EQ(f[2].FWidth, 20);  // no layout: a new field's width, left aligned
   EXPECT_EQ(f[2].Align, ftLeft);
   EXPECT_EQ(f[3].FWidth, 0);   // "abc": not a number
   EXPECT_EQ(f[3].pardef, "ABC");  // no alignment letter: all letters are the border code
