@@ -81,11 +81,11 @@ T* TopNonEmpty(const std::vector<T*>& stack) {
   return nullptr;
 }
 
+// Every page answers its script functions, also those without a view (print tables).
 bool PageFunc(TDataPageBase* page, TMacro* macro, const std::string& name, TVarList& para,
               Variant& value) {
   page->SetCalculatingMacro(macro);
-  auto* table = ObjectAs<TBaseTable>(page);
-  return table && table->ExpGetFunc(name, para, value);
+  return page->ExpGetFunc(name, para, value);
 }
 
 }  // namespace

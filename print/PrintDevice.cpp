@@ -48,8 +48,10 @@ TCanvas& TPrintDeviceBase::Canvas() {
 
 int32_t TPrintDeviceBase::MeasureRun(std::string_view text) { return Canvas().TextWidth(text); }
 
-void TPrintDeviceBase::DrawRun(int32_t x, int32_t y, std::string_view text) {
-  Canvas().TextOut(x, y, text);
+int32_t TPrintDeviceBase::DrawRun(int32_t x, int32_t y, std::string_view text) {
+  TCanvas& canvas = Canvas();
+  canvas.TextOut(x, y, text);
+  return canvas.PenPos().X - x;
 }
 
 void TPrintDeviceBase::SetFont(std::string_view, TFontStyles style, int32_t height) {
@@ -80,8 +82,7 @@ int32_t TPrintDeviceBase::TextOut(int32_t x, int32_t y, std::string_view text) {
   auto flush = [&](size_t end) {
     if (end > runStart) {
       std::string_view run = text.substr(runStart, end - runStart);
-      DrawRun(x, y, run);
-      x += MeasureRun(run);
+      x += DrawRun(x, y, run);
     }
   };
   for (size_t i = 0; i < text.size(); i += CharLen(text, i)) {
@@ -93,11 +94,9 @@ int32_t TPrintDeviceBase::TextOut(int32_t x, int32_t y, std::string_view text) {
     canvas.Font().Height = height * 2 / 3;
     {
       auto restore = platform::ScopeExit([&canvas, height] { canvas.Font().Height = height; });
-      DrawRun(x, y, digit);
-      x += MeasureRun(digit);
+      x += DrawRun(x, y, digit);
     }
-    ++i;
-  // the digit is drawn
+    ++i;  // the digit is drawn
     runStart = i + 1;
   }
   flush(text.size());

@@ -80,6 +80,17 @@ public:
   virtual TBrush& GetBrush() = 0;
 };
 
+// Devices whose paper can take a user-defined size for the jobs they print (the system
+// printer). Print tables apply the user paper of a page setup to the device printed to only.
+class IUserPaperDevice : public virtual IInterface {
+public:
+  LUMTREX_INTERFACE(IUserPaperDevice, IInterface, "{9DAA5A95-2E66-4A2E-8EA4-6764E8463DA6}")
+public:
+  // Paper `width` x `length` tenths of a millimetre for the next job; 0 x 0 gives the
+  // printer's own paper again.
+  virtual void SetUserPaperSize(int32_t width, int32_t length) = 0;
+};
+
 class TPrintDeviceBase : public TInterfacedObject, public virtual IPrintDevice {
   LUMTREX_CLASS(TPrintDeviceBase, TInterfacedObject, IPrintDevice)
 public:
@@ -142,9 +153,10 @@ protected:
   // The canvas, or Exception when the device has none.
   TCanvas& Canvas();
   // Measures and draws one run of text on the canvas; devices that lay out without a real
-  // font (tests) measure and draw here.
+  // font (tests) measure and draw here. DrawRun answers the run's width (the canvas measures
+  // while it draws, so the width comes without a second measurement).
   virtual int32_t MeasureRun(std::string_view text);
-  virtual void DrawRun(int32_t x, int32_t y, std::string_view text);
+  virtual int32_t DrawRun(int32_t x, int32_t y, std::string_view text);
 
   std::string FTitle;
 
