@@ -9,7 +9,7 @@
 #include "base/core/settings/SysIni.h"
 #include "base/core/streams/Streams.h"
 #include "base/core/text/TextHelpers.h"
-#include "base/core/threads/MainThreadDispatcher.h"
+#include "base/core/services/MainThreadDispatcher.h"
 #include "doc/Doc.h"
 #include "platform/DateTime.h"
 #include "platform/Exception.h"

@@ -188,18 +188,6 @@ TEST_F(PrintDriverTest, PaperAndOrientationGoToThePrintedDeviceOnly) {
   EXPECT_NE(std::find(device->Calls.begin(), device->Calls.end(), "SetUserPaperSize(0,0)"), device->Calls.end());
 }
 
-TEST_F(PrintDriverTest, PrinterDeviceReportsTheUserPaper) {
-  TPrinterDevice printer;  // the virtual printer: A4 at 600 dpi
-  printer.SetUserPaperSize(1000, 2000);
-  EXPECT_EQ(printer.GetPageWidth(), 2362);  // 100 mm at 600 dpi
-  EXPECT_EQ(printer.GetPageHeight(), 4724);
-  printer.SetOrientation(kLandscape);
-  EXPECT_EQ(printer.GetPageWidth(), 4724);
-  printer.SetUserPaperSize(0, 0);
-  printer.SetOrientation(kPortrait);
-  EXPECT_EQ(printer.GetPageWidth(), VirtualPrinterPageInfo().PageWidth);
-}
-
 TEST_F(PrintDriverTest, TotalPagesLayOutOnTheCurrentDevice) {
   ComPtr<IPrintDevice> previous = CurPrintDevice();
   CurPrintDevice() = ComPtr<IPrintDevice>(Device.Get());

@@ -2,6 +2,7 @@
 // but prints to a PDF file when given one, keeping its orientation while a job runs.
 #include <gtest/gtest.h>
 
+#include "base/core/services/PrinterInfo.h"
 #include "platform/Exception.h"
 #include "print/ui/PrinterDevice.h"
 #include "print/ui/tests/PrintUiTestApp.h"
@@ -42,6 +43,19 @@ TEST(PrinterDevice, PrintsAJobAndKeepsItsOrientationWhilePrinting) {
   std::string info = ToolOutput("pdfinfo " + quoted);
   EXPECT_NE(info.find("Pages:           2"), std::string::npos) << info;
   EXPECT_NE(ToolOutput("pdftotext " + quoted + " -").find("第二页"), std::string::npos);
+}
+
+TEST(PrinterDevice, ReportsTheUserPaperOfItsOwnJobs) {
+  App();
+  TPrinterDevice printer;  // the virtual printer: A4 at 600 dpi
+  printer.SetUserPaperSize(1000, 2000);
+  EXPECT_EQ(printer.GetPageWidth(), 2362);  // 100 mm at 600 dpi
+  EXPECT_EQ(printer.GetPageHeight(), 4724);
+  printer.SetOrientation(kLandscape);
+  EXPECT_EQ(printer.GetPageWidth(), 4724);
+  printer.SetUserPaperSize(0, 0);
+  printer.SetOrientation(kPortrait);
+  EXPECT_EQ(printer.GetPageWidth(), VirtualPrinterPageInfo().PageWidth);
 }
 
 }  // namespace
