@@ -52,6 +52,8 @@ public:
   // Stores the number and sets Express to its text with at most 4 decimals, trailing zeros
   // and a trailing point dropped.
   void SetValue(double value);
+  // Stores a computed number and leaves Express (the formula it came from) alone.
+  void SetComputedValue(double value) noexcept { FValue = value; }
   // The data type: the low byte of Type.
   uint8_t DType() const noexcept { return static_cast<uint8_t>(Type & 0xFF); }
   // Replaces the low byte of Type and keeps the flags.
@@ -61,6 +63,9 @@ public:
   // Flag n (taken modulo 8).
   bool TypeFlag(int n) const noexcept { return (Type >> (8 + (n & 7))) & 1u; }
   void SetTypeFlag(int n, bool on) noexcept;
+  // Exchanges the whole content with another cell (rows that read into a fresh row take its
+  // cells over this way).
+  void Swap(TParaCell& other) noexcept { SwapContent(other); }
 
   // Writing Express sets the text alone.
   std::string Express;
