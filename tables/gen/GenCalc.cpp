@@ -69,6 +69,26 @@ void WithRestore(Body&& body, Restore&& restore) {
 
 // -- Levels and positions -----------------------------------------------------------------------
 
+// Levels run 1..15, the first row is at level 1 and a row goes at most one level deeper than
+// the row before it. A row that was deeper than that keeps its place in the tree: it becomes
+// the child of its nearest earlier row that was shallower than it, so rows that were siblings
+// stay siblings (levels 1, 3, 3 become 1, 2, 2, not 1, 2, 3). Levels that already follow the
+// rule do not change.
+void TGenStrtbl::NormaliseLevels() {
+  struct TAncestor {
+    int32_t stored, level;
+  };
+  std::vector<TAncestor> chain;
+  for (int32_t i = 0; i < RecCount(); ++i) {
+    TStrRec* rec = RecByIndex(i);
+    if (!rec) continue;
+    const int32_t stored = std::max(rec->deep, 1);
+    while (!chain.empty() && chain.back().stored >= stored) chain.pop_back();
+    rec->deep = chain.empty() ? 1 : std::min(chain.back().level + 1, kMaxLevel);
+    chain.push_back({stored, rec->deep});
+  }
+}
+
 void TGenStrtbl::ReSetLineNum() {
   FCurRow = -1;
   std::array<int32_t, kMaxLevel + 2> counters{};
@@ -81,18 +101,16 @@ void TGenStrtbl::ReSetLineNum() {
         break;
       }
   }
-  int32_t prev = 0;
+  NormaliseLevels();
   for (int32_t i = 0; i < n; ++i) {
     TGenStrRec* rec = GenRec(i);
     if (!rec) continue;
-    // Levels run 1..15 and go at most one deeper than the row before.
-    const int32_t level = std::clamp<int32_t>(rec->deep, 1, std::min(prev + 1, kMaxLevel));
-    rec->deep = level;
+    const int32_t level = rec->deep;
     ++counters[static_cast<size_t>(level)];
     std::fill(counters.begin() + level + 1, counters.end(), 0);
     rec->srow = counters[static_cast<size_t>(level)];
     const TStrRec* next = RecByIndex(i + 1);
-    const bool total = next && std::clamp<int32_t>(next->deep, 1, std::min(level + 1, kMaxLevel)) > level;
+    const bool total = next && next->deep > level;
     rec->rtype = total ? dtTotal : dtData;
     rec->status = total ? (next->Showable() ? dsExpand : dsClose) : dsNormal;
     int32_t closed = 0;
@@ -101,7 +119,6 @@ void TGenStrtbl::ReSetLineNum() {
     rec->HideCnt = -closed;
     std::fill(lastTotal.begin() + level, lastTotal.end(), nullptr);
     if (total) lastTotal[static_cast<size_t>(level)] = rec;
-    prev = level;
   }
   RowsChanged();
   if (GetStatusSetBit(kGenStatusAutoRenumber)) ReSetTableXH();

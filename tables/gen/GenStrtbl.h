@@ -232,6 +232,8 @@ public:
 
 private:
   int32_t GetMxStartColConst() const { return kGenFirstFreeCol; }
+  // Levels 1..15, each at most one deeper than the row before, siblings kept together.
+  void NormaliseLevels();
   void CompileFyMacro();
   // Gives every row and the style record the table's columns.
   void BindRows();
