@@ -8,7 +8,6 @@
 // walk settle; they stop after as many passes as there are rows.
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 #include "base/core/text/NumberHelpers.h"
 #include "base/core/text/TextHelpers.h"
@@ -20,6 +19,7 @@
 #include "platform/CodePage.h"
 #include "tables/gen/AppMacroHost.h"
 #include "tables/gen/GenStrtbl.h"
+#include "tables/gen/RowNameIndex_p.h"
 
 namespace {
 
@@ -262,7 +262,7 @@ void TGenStrtbl::RunBeforeCalcHook() {
   const bool ignoreFormula = GetStatusSetBit(kGenStatusIgnoreTotalFormula);
   WithRestore(
       [&] {
-        FNames.Reset(true);
+        SetNamesActive(true);
         for (int32_t i = RecCount() - 1; i >= 0; --i) {
           TGenStrRec* rec = GenRec(i);
           if (!rec || rec->HasRowFlag(kRowNotTracked)) continue;
@@ -270,7 +270,7 @@ void TGenStrtbl::RunBeforeCalcHook() {
         }
         CalcColTotal();
       },
-      [&] { FNames.Reset(false); });
+      [&] { SetNamesActive(false); });
   host->SetObject(this);
   const Variant args[] = {Variant(doc->DocNameID()), Variant(TableName), Variant(doc->Head.Name),
                           Variant(doc->Parent()->IndexOfDoc(doc))};
@@ -289,11 +289,16 @@ void TGenStrtbl::ReCalcTable() {
         ReSetLineNum();
         RunBeforeCalcHook();
         const bool ignoreFormula = GetStatusSetBit(kGenStatusIgnoreTotalFormula);
+        // Names are looked up once per pass; the index of the item texts serves every pass
+        // unless the row macro runs, which may change the texts.
+        const bool textsMayChange = RowMacroActive();
+        SetNamesActive(true);
         const int32_t rows = RecCount();
         for (int32_t pass = 0; pass < rows; ++pass) {
           bool stable = true;
           TLevelSums sums{};
-          FNames.Reset(true);
+          if (textsMayChange) FNames->Clear();
+          FNames->ClearAnswers();
           for (int32_t i = RecCount() - 1; i >= 0; --i) {
             TGenStrRec* rec = GenRec(i);
             if (!rec) continue;
@@ -316,7 +321,7 @@ void TGenStrtbl::ReCalcTable() {
         if (GetStatusSetBit(kGenStatusCountRow)) CountTableRec();
         SetCalculated(true);
       },
-      [&] { FNames.Reset(false); });
+      [&] { SetNamesActive(false); });
   ApplyFilters();
   CurCalRec = nullptr;
 }
@@ -396,52 +401,26 @@ void TGenStrtbl::DataChanged(int row, int col) {
 
 // -- Names in formulas --------------------------------------------------------------------------
 
-void TGenStrtbl::TNameIndex::Reset(bool active) {
-  Active = active;
-  Built = false;
-  Texts.clear();
-  Offsets.clear();
-  Exact.clear();
-  Found.clear();
+void TGenStrtbl::SetNamesActive(bool active) {
+  FNamesActive = active;
+  FNames->Clear();
 }
 
-// The first row whose item text contains the name: the first row whose text is the name
-// bounds the search, and the rows before it are searched in one joined text.
+bool TGenStrtbl::RowMacroActive() const {
+  return FFyMacroLoaded && FFyMacro->GetFuncEnter(kRowCalcFunction) > 0;
+}
+
 int32_t TGenStrtbl::NameIndexLookup(const std::string& name) {
-  if (auto it = FNames.Found.find(name); it != FNames.Found.end()) return it->second;
-  const int32_t n = RecCount();
-  if (!FNames.Built) {
-    FNames.Offsets.reserve(static_cast<size_t>(n) + 1);
-    for (int32_t i = 0; i < n; ++i) {
-      FNames.Offsets.push_back(FNames.Texts.size());
-      if (const TGenStrRec* rec = GenRec(i)) FNames.Texts += rec->xmmc1;
-      FNames.Texts += '\0';
+  if (!FNames->Built()) {
+    std::vector<std::string_view> texts;
+    texts.reserve(static_cast<size_t>(RecCount()));
+    for (int32_t i = 0; i < RecCount(); ++i) {
+      const TGenStrRec* rec = GenRec(i);
+      texts.push_back(rec ? std::string_view(rec->xmmc1) : std::string_view());
     }
-    FNames.Offsets.push_back(FNames.Texts.size());
-    FNames.Exact.reserve(static_cast<size_t>(n));
-    for (int32_t i = 0; i < n; ++i) {
-      const size_t from = FNames.Offsets[static_cast<size_t>(i)];
-      const size_t length = FNames.Offsets[static_cast<size_t>(i) + 1] - from - 1;
-      FNames.Exact.emplace(std::string_view(FNames.Texts).substr(from, length), i);
-    }
-    FNames.Built = true;
+    FNames->Build(texts);
   }
-  const int32_t rows = static_cast<int32_t>(FNames.Offsets.size()) - 1;
-  int32_t found = -1;
-  if (name.find('\0') != std::string::npos || name.empty()) {
-    found = FindFyByXM(name);
-  } else {
-    int32_t limit = rows;
-    if (auto exact = FNames.Exact.find(name); exact != FNames.Exact.end()) limit = found = exact->second;
-    const size_t end = FNames.Offsets[static_cast<size_t>(limit)];
-    if (const void* hit = ::memmem(FNames.Texts.data(), end, name.data(), name.size())) {
-      const size_t pos = static_cast<size_t>(static_cast<const char*>(hit) - FNames.Texts.data());
-      found = static_cast<int32_t>(std::upper_bound(FNames.Offsets.begin(), FNames.Offsets.end(), pos) -
-                                   FNames.Offsets.begin()) - 1;
-    }
-  }
-  FNames.Found.emplace(name, found);
-  return found;
+  return FNames->Find(name);
 }
 
 bool TGenStrtbl::ExpGetValue(const std::string& name, Variant& value) {
@@ -454,7 +433,7 @@ bool TGenStrtbl::ExpGetValue(const std::string& name, Variant& value) {
     if (name[0] == 'F' && name[1] >= '0' && name[1] <= '9')
       at = static_cast<int32_t>(std::clamp<int64_t>(StrToIntRound(name.substr(1, 10)), 0, INT32_MAX)) - 1;
     else
-      at = FNames.Active ? NameIndexLookup(name) : FindFyByXM(name);
+      at = FNamesActive ? NameIndexLookup(name) : FindFyByXM(name);
     if (const TGenStrRec* rec = GenRec(at)) {
       value = Variant(rec->zje);
       return true;

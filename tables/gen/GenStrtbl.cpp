@@ -11,6 +11,7 @@
 #include "doc/Doc.h"
 #include "doc/PageScript.h"
 #include "macro/Macro.h"
+#include "tables/gen/RowNameIndex_p.h"
 
 namespace {
 
@@ -55,7 +56,10 @@ std::vector<int32_t> NumberList(const std::string& list) {
 }  // namespace
 
 TGenStrtbl::TGenStrtbl(TDoc* doc)
-    : TStyleStrTable(doc), FFyMacro(NewPageMacro()), FAutoXhPlan(std::make_unique<TAutoxhEdit>()) {
+    : TStyleStrTable(doc),
+      FFyMacro(NewPageMacro()),
+      FAutoXhPlan(std::make_unique<TAutoxhEdit>()),
+      FNames(std::make_unique<TRowNameIndex>()) {
   Filter = "通用行式表文件[*.GEN]|*.GEN";
   DefaultExt = ".GEN";
   Head.FileID = "GEN";

@@ -32,6 +32,7 @@
 #include "tables/records/StyleStrTable.h"
 
 class TTblExpCalc;
+class TRowNameIndex;
 
 // Drop positions of a row drag.
 enum TMoveRecAtr { MoveAdd, MoveAddChild, MoveInsert, MoveNone };
@@ -258,17 +259,11 @@ private:
   std::unique_ptr<TTblExpCalc> FEngine;
   std::unordered_map<std::string, TExprTokens> FPrepared;
   int32_t FEvalDepth = 0;
-  // Row names looked up during one calculation pass: the item texts joined (each ended by a
-  // zero byte) with each row's offset, the first row of each exact text, and the answers.
-  struct TNameIndex {
-    bool Active = false;
-    bool Built = false;
-    std::string Texts;
-    std::vector<size_t> Offsets;
-    std::unordered_map<std::string_view, int32_t> Exact;
-    std::unordered_map<std::string, int32_t> Found;
-    void Reset(bool active);
-  };
-  TNameIndex FNames;
+  // Row names looked up while the table calculates (see GenCalc.cpp); none outside.
+  std::unique_ptr<TRowNameIndex> FNames;
+  bool FNamesActive = false;
+  // Starts (or ends) the use of the row-name index; the index is built at its first use.
+  void SetNamesActive(bool active);
+  bool RowMacroActive() const;
   int32_t NameIndexLookup(const std::string& name);
 };

@@ -131,6 +131,11 @@ TEST(GenCalc, AmountsOfOneTable) {
        {},
        {{1, "XCL01", "4"}, {1, "CL01", "6"}, {1, "Y", "CL01*10"}},
        {4, 6, 40}},
+      {"names of two bytes and Chinese names",
+       {},
+       {{1, "XAB", "3"}, {1, "人工费合计", "5"}, {1, "Y", "AB*2"}, {1, "Z", "人工费+1"}},
+       {3, 5, 6, 6}},
+      {"a name no row holds is no row", {}, {{1, "A1", "1"}, {1, "B", "QQQ+1"}}, {1, 0}},
       {"a row number past the table is no row", {}, {{1, "A", "F9+1"}}, {0}},
       {"earlier rows settle in a further pass", {}, {{1, "A", "5"}, {1, "B", "F1"}}, {5, 5}},
       {"bit 2 walks the table exactly once", {2}, {{1, "A", "5"}, {1, "B", "F1"}}, {5, 0}},
@@ -144,6 +149,21 @@ TEST(GenCalc, AmountsOfOneTable) {
     EXPECT_EQ(Amounts(table), c.amounts) << c.what;
     EXPECT_TRUE(table.Calculated()) << c.what;
     EXPECT_EQ(table.CurCalRec, nullptr) << c.what;
+  }
+}
+
+// Names looked up during a calculation answer what the finder answers outside one.
+TEST(GenCalc, NameLookupsMatchTheFinder) {
+  TGenStrtbl table(nullptr);
+  for (int32_t i = 1; i <= 300; ++i) AddRow(table, {1, "ITEM" + std::to_string(i * 7 % 307), std::to_string(i)});
+  const char* names[] = {"ITEM12", "TEM3", "M29", "ITEM1", "EM2", "ITEM306", "TEM99", "IT", "ITEM0"};
+  for (const char* name : names) AddRow(table, {1, "Q", std::string(name) + "*1"});
+  Recalc(table);
+  for (size_t k = 0; k < std::size(names); ++k) {
+    const int32_t expected = table.FindFyByXM(names[k]);
+    const double value = expected < 0 ? 0 : table.GenRec(expected)->zje;
+    EXPECT_EQ(expected < 0, std::string(names[k]) == "ITEM0");
+    EXPECT_EQ(table.GenRec(300 + static_cast<int32_t>(k))->zje, value) << names[k];
   }
 }
 
