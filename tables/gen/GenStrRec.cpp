@@ -222,21 +222,7 @@ std::vector<std::string> TGenStrRec::StoredAttribs() const {
 // -- Stream form --------------------------------------------------------------------------------
 
 void TGenStrRec::SaveToStream(TStream& stream) const {
-  TStrRec::SaveToStream(stream);
-  StreamWriteInt(stream, FRowType);
-  StreamWriteInt(stream, FIData);
-  StreamWriteDouble(stream, FRData);
-  StreamWriteInt(stream, static_cast<int32_t>(FBkColor));
-  StreamWriteInt(stream, static_cast<int32_t>(FFrColor));
-  StreamWriteInt(stream, srow);
-  StreamWriteStr(stream, xh);
-  StreamWriteStr(stream, xmmc1);
-  StreamWriteStr(stream, xmmc2);
-  StreamWriteStr(stream, jss);
-  StreamWriteDouble(stream, zje);
-  StreamWriteStr(stream, bz);
-  cs1.SaveToStream(stream);
-  cs2.SaveToStream(stream);
+  TFieldRecord::SaveToStream(stream);
   StreamWriteInt(stream, ColCount());
   for (const auto& cell : FCols) cell->SaveToStream(stream);
   // A stream without versions cannot tell a reader about the later fields: they are left out.
@@ -247,24 +233,7 @@ void TGenStrRec::SaveToStream(TStream& stream) const {
 
 void TGenStrRec::LoadFromStream(TStream& stream) {
   TGenStrRec fresh;
-  fresh.TStrRec::LoadFromStream(stream);
-  StreamReadInt(stream, fresh.FRowType);
-  StreamReadInt(stream, fresh.FIData);
-  StreamReadDouble(stream, fresh.FRData);
-  int32_t back = 0, front = 0;
-  StreamReadInt(stream, back);
-  StreamReadInt(stream, front);
-  fresh.FBkColor = static_cast<TColor>(back);
-  fresh.FFrColor = static_cast<TColor>(front);
-  StreamReadInt(stream, fresh.srow);
-  StreamReadStr(stream, fresh.xh);
-  StreamReadStr(stream, fresh.xmmc1);
-  StreamReadStr(stream, fresh.xmmc2);
-  StreamReadStr(stream, fresh.jss);
-  StreamReadDouble(stream, fresh.zje);
-  StreamReadStr(stream, fresh.bz);
-  fresh.cs1.LoadFromStream(stream);
-  fresh.cs2.LoadFromStream(stream);
+  fresh.TFieldRecord::LoadFromStream(stream);
   const int32_t cells = ReadCheckedCount(stream, kMinCellBytes, "单元格数错误: ");
   fresh.SetColCount(cells);
   for (auto& cell : fresh.FCols) cell->LoadFromStream(stream);
@@ -282,23 +251,9 @@ void TGenStrRec::LoadFromStream(TStream& stream) {
 }
 
 void TGenStrRec::SwapContent(TDataPacket& other) noexcept {
-  TStrRec::SwapContent(other);
+  TFieldRecord::SwapContent(other);
   auto& o = static_cast<TGenStrRec&>(other);
-  std::swap(FRowType, o.FRowType);
-  std::swap(FIData, o.FIData);
-  std::swap(FRData, o.FRData);
-  std::swap(srow, o.srow);
-  xh.swap(o.xh);
-  xmmc1.swap(o.xmmc1);
-  xmmc2.swap(o.xmmc2);
-  jss.swap(o.jss);
-  std::swap(zje, o.zje);
-  cs1.Swap(o.cs1);
-  cs2.Swap(o.cs2);
-  bz.swap(o.bz);
   FCols.swap(o.FCols);
-  std::swap(FBkColor, o.FBkColor);
-  std::swap(FFrColor, o.FFrColor);
   std::swap(IsCountRec, o.IsCountRec);
   std::swap(JSSERR, o.JSSERR);
   FAttribs.swap(o.FAttribs);
@@ -308,62 +263,32 @@ void TGenStrRec::SwapContent(TDataPacket& other) noexcept {
 // -- Copies -------------------------------------------------------------------------------------
 
 void TGenStrRec::AssignFrom(const TDataPacket* source) {
+  TFieldRecord::AssignFrom(source);
   const auto* from = ObjectAs<TGenStrRec>(source);
-  if (from && from != this) {
-    FRowType = from->FRowType;
-    FIData = from->FIData;
-    FRData = from->FRData;
-    srow = from->srow;
-    xh = from->xh;
-    xmmc1 = from->xmmc1;
-    xmmc2 = from->xmmc2;
-    jss = from->jss;
-    zje = from->zje;
-    cs1.AssignFrom(&from->cs1);
-    cs2.AssignFrom(&from->cs2);
-    bz = from->bz;
-    SetColCount(from->ColCount());
-    for (int32_t k = 0; k < ColCount(); ++k) FCols[static_cast<size_t>(k)]->AssignFrom(from->FreeCell(k));
-    FBkColor = from->FBkColor;
-    FFrColor = from->FFrColor;
-    IsCountRec = from->IsCountRec;
-    JSSERR = from->JSSERR;
-    FAttribs = from->FAttribs;
-    FColFormulaTransb->AssignFrom(from->FColFormulaTransb.get());
-  }
-  TStrRec::AssignFrom(source);
+  if (!from || from == this) return;
+  SetColCount(from->ColCount());
+  for (int32_t k = 0; k < ColCount(); ++k) FCols[static_cast<size_t>(k)]->AssignFrom(from->FreeCell(k));
+  IsCountRec = from->IsCountRec;
+  JSSERR = from->JSSERR;
+  FAttribs = from->FAttribs;
+  FColFormulaTransb->AssignFrom(from->FColFormulaTransb.get());
 }
 
 void TGenStrRec::Clear() {
-  TStrRec::Clear();
+  TFieldRecord::Clear();
   Empty();
-  FBkColor = FFrColor = 0;
   FColFormulaTransb->Clear();
 }
 
 // -- XML form -----------------------------------------------------------------------------------
 
 void TGenStrRec::XMLEnCode(platform::XmlNode element) const {
-  TStrRec::XMLEnCode(element);
-  XmlWriteInt(element, "RowType", FRowType);
-  XmlWriteInt(element, "IData", FIData);
-  XmlWriteFloat(element, "RData", FRData);
-  XmlWriteInt(element, "Srow", srow);
-  XmlWriteStr(element, "xh", xh);
-  XmlWriteStr(element, "xmmc1", xmmc1);
-  XmlWriteStr(element, "xmmc2", xmmc2);
-  XmlWriteStr(element, "jss", jss);
-  XmlWriteFloat(element, "zje", zje);
-  XmlWritePacket(element, "cs1", cs1);
-  XmlWritePacket(element, "cs2", cs2);
-  XmlWriteStr(element, "bz", bz);
+  TFieldRecord::XMLEnCode(element);
   if (!FCols.empty()) {
     platform::XmlNode cols = XmlAddChild(element, "Cols");
     for (const auto& cell : FCols) cell->XMLEnCode(XmlAddChild(cols, cell->ClassName()));
   }
   XmlWriteInt(element, "ColCount", ColCount());
-  XmlWriteInt(element, "BkColor", static_cast<int32_t>(FBkColor));
-  XmlWriteInt(element, "FrColor", static_cast<int32_t>(FFrColor));
   XmlWriteBool(element, "Count", IsCountRec);
   XmlWriteStrArray(element, "Attribs", FAttribs);
   ColFormulaTransb().XMLEnCodeEx(element, 0, -1);
@@ -371,19 +296,7 @@ void TGenStrRec::XMLEnCode(platform::XmlNode element) const {
 
 void TGenStrRec::XMLDecode(platform::XmlNode element) {
   TGenStrRec fresh;
-  fresh.TStrRec::XMLDecode(element);
-  XmlReadInt(element, "RowType", fresh.FRowType);
-  XmlReadInt(element, "IData", fresh.FIData);
-  XmlReadFloat(element, "RData", fresh.FRData);
-  XmlReadInt(element, "Srow", fresh.srow);
-  XmlReadStr(element, "xh", fresh.xh);
-  XmlReadStr(element, "xmmc1", fresh.xmmc1);
-  XmlReadStr(element, "xmmc2", fresh.xmmc2);
-  XmlReadStr(element, "jss", fresh.jss);
-  XmlReadFloat(element, "zje", fresh.zje);
-  XmlReadPacket(element, "cs1", fresh.cs1);
-  XmlReadPacket(element, "cs2", fresh.cs2);
-  XmlReadStr(element, "bz", fresh.bz);
+  fresh.TFieldRecord::XMLDecode(element);
   // The cells present make the free cells; the stored count is not trusted for more.
   if (platform::XmlNode cols = XmlFindChild(element, "Cols")) {
     for (platform::XmlNode node = cols.FirstChild(); node; node = node.NextSibling()) {
@@ -393,11 +306,6 @@ void TGenStrRec::XMLDecode(platform::XmlNode element) {
       fresh.FCols.push_back(std::move(cell));
     }
   }
-  int32_t back = 0, front = 0;
-  XmlReadInt(element, "BkColor", back);
-  XmlReadInt(element, "FrColor", front);
-  fresh.FBkColor = static_cast<TColor>(back);
-  fresh.FFrColor = static_cast<TColor>(front);
   XmlReadBool(element, "Count", fresh.IsCountRec);
   XmlReadStrArray(element, "Attribs", fresh.FAttribs);
   fresh.FAttribs.resize(kGenRecAttribCount);

@@ -50,12 +50,32 @@ inline constexpr int32_t kGenRecVersionCountRec = 1001;
 // The attribute entries every row has.
 inline constexpr int32_t kGenRecAttribCount = 2;
 
-class TGenStrRec : public TStrRec {
+class TGenStrRec : public TFieldRecord<TGenStrRec, TStrRec> {
   LUMTREX_CLASS(TGenStrRec, TStrRec)
 public:
   // cs1 and cs2 number cells, no free cells, two empty attribute entries.
   TGenStrRec();
   ~TGenStrRec() override;
+
+  // The fields up to the cells, in stream order; the free cells, IsCountRec, the attributes
+  // and the display formulas follow them in each form (see the operations below).
+  template <class V>
+  static void Fields(V& v) {
+    v.Elem("RowType", &Self::FRowType);
+    v.Elem("IData", &Self::FIData);
+    v.Elem("RData", &Self::FRData);
+    v.Elem("BkColor", &Self::FBkColor);
+    v.Elem("FrColor", &Self::FFrColor);
+    v.Elem("Srow", &Self::srow);
+    v.Elem("xh", &Self::xh);
+    v.Elem("xmmc1", &Self::xmmc1);
+    v.Elem("xmmc2", &Self::xmmc2);
+    v.Elem("jss", &Self::jss);
+    v.Elem("zje", &Self::zje);
+    v.Elem("bz", &Self::bz);
+    v.Packet("cs1", &Self::cs1);
+    v.Packet("cs2", &Self::cs2);
+  }
 
   // -- Operation added ------------------------------------------------------------------------
   // The fixed columns after column 0: 8. Free cell k is column GetFixFieldCount() + 1 + k.
@@ -87,9 +107,8 @@ public:
   void AssignFrom(const TDataPacket* source) override;
   // The row record's Clear, Empty, colours 0 and no display formulas.
   void Clear() override;
-  // The row-record elements, then "RowType", "IData", "RData", "Srow", "xh", "xmmc1", "xmmc2",
-  // "jss", "zje", "cs1", "cs2", "bz", "Cols", "ColCount", "BkColor", "FrColor", "Count",
-  // "Attribs" and the display-formula list's "MaxID" and "FDataList".
+  // The row-record elements, the fields, then "Cols" (one "TParaCell" per free cell),
+  // "ColCount", "Count", "Attribs" and the display-formula list's "MaxID" and "FDataList".
   void XMLEnCode(platform::XmlNode element) const override;
   void XMLDecode(platform::XmlNode element) override;
 

@@ -63,9 +63,6 @@ public:
   // Flag n (taken modulo 8).
   bool TypeFlag(int n) const noexcept { return (Type >> (8 + (n & 7))) & 1u; }
   void SetTypeFlag(int n, bool on) noexcept;
-  // Exchanges the whole content with another cell (rows that read into a fresh row take its
-  // cells over this way).
-  void Swap(TParaCell& other) noexcept { SwapContent(other); }
 
   // Writing Express sets the text alone.
   std::string Express;

@@ -9,6 +9,7 @@
 #include "base/core/settings/SysDir.h"
 #include "base/core/settings/SysIni.h"
 #include "base/core/streams/MemoryStreams.h"
+#include "tables/tests/XhSchemeTestSupport.h"
 #include "testsupport/TestFolders.h"
 
 namespace {
@@ -121,26 +122,11 @@ TEST(XhScheme, StreamAndXmlKeepFalseFlagsAndStyleZero) {
   EXPECT_EQ(untouched.Count(), kXhLevels);
 }
 
-// The saved schemes in temporary user and system folders.
+// The saved schemes in temporary user and system folders; the system copy is found ignoring
+// letter case.
 class SavedXhSchemesTest : public ::testing::Test {
 protected:
-  void SetUp() override {
-    FOldSystem = SysDir().System();
-    SysDir().SetSystem(FSystem.Path() + "/");
-    TsmManLst list;
-    for (const char* name : {"系统一", "系统二", "系统三", "自定义"}) {
-      auto scheme = std::make_unique<TAutoxhEdit>();
-      scheme->SchemeName = name;
-      list.AddItem(std::move(scheme));
-    }
-    // The system copy is found ignoring letter case.
-    list.SaveToXMLFile(FSystem / "autoxhplan.XML");
-  }
-  void TearDown() override { SysDir().SetSystem(FOldSystem); }
-
-  testing_support::TempUserFolders FUser;
-  testing_support::TempFolder FSystem;
-  std::string FOldSystem;
+  TSavedSchemeFolders FFolders{{"系统一", "系统二", "系统三", "自定义"}, "autoxhplan.XML"};
 };
 
 TEST_F(SavedXhSchemesTest, SystemSchemesAreProtectedOutsideDeveloperMode) {
@@ -186,7 +172,7 @@ TEST_F(SavedXhSchemesTest, DeveloperModeAndSettings) {
 }
 
 TEST_F(SavedXhSchemesTest, UnreadableFileShowsNothingAndAFailedWriteIsReported) {
-  testing_support::WriteTextFile(FSystem / "autoxhplan.XML", "<VqDataPacket><broken");
+  testing_support::WriteTextFile(FFolders.SystemFile("autoxhplan.XML"), "<VqDataPacket><broken");
   TSavedXhSchemes saved;
   EXPECT_EQ(saved.Count(), 0);
   EXPECT_EQ(saved.SysPlanCount(), 0);

@@ -12,11 +12,10 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "base/core/settings/SysDir.h"
 #include "base/core/settings/SysIni.h"
 #include "testsupport/QtTestApp.h"
 #include "testsupport/RecordingUiServices.h"
-#include "testsupport/TestFolders.h"
+#include "tables/tests/XhSchemeTestSupport.h"
 
 namespace {
 
@@ -33,22 +32,10 @@ class XhFrmTest : public ::testing::Test {
 protected:
   void SetUp() override {
     EnsureQtApp();
-    FOldSystem = SysDir().System();
-    SysDir().SetSystem(FSystem.Path() + "/");
-    TsmManLst list;
-    for (const char* name : {"系统一", "系统二", "系统三", "自定义"}) {
-      auto scheme = std::make_unique<TAutoxhEdit>();
-      scheme->SchemeName = name;
-      list.AddItem(std::move(scheme));
-    }
-    list.Scheme(3)->Level(0)->xhStyle = 1;
-    list.SaveToXMLFile(FSystem / "AutoXHPlan.xml");
+    FFolders.List.Scheme(3)->Level(0)->xhStyle = 1;
+    FFolders.Write("AutoXHPlan.xml");
   }
-  void TearDown() override { SysDir().SetSystem(FOldSystem); }
-
-  testing_support::TempUserFolders FUser;
-  testing_support::TempFolder FSystem;
-  std::string FOldSystem;
+  TSavedSchemeFolders FFolders{{"系统一", "系统二", "系统三", "自定义"}, "AutoXHPlan.xml"};
 };
 
 TEST_F(XhFrmTest, EditsALevelOfATableSchemeAndReturnsIt) {
