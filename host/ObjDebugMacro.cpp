@@ -17,6 +17,7 @@ namespace {
 std::mutex gLock;
 THostProjectLinks gLinks;
 TObjDebugMacro::TMacroFactory gDefaultMacroClass;
+TObjDebugMacro::THostFactory gHostClass;
 TDebugFormFactory gDebugFormFactory;
 
 // The answers of the project class itself, for every link not installed.
@@ -101,6 +102,21 @@ void SetDebugFormFactory(TDebugFormFactory factory) {
 void TObjDebugMacro::SetDefaultMacroClass(TMacroFactory factory) {
   std::lock_guard lock(gLock);
   gDefaultMacroClass = std::move(factory);
+}
+
+void TObjDebugMacro::SetHostClass(THostFactory factory) {
+  std::lock_guard lock(gLock);
+  gHostClass = std::move(factory);
+}
+
+std::unique_ptr<TObjDebugMacro> TObjDebugMacro::CreateHost() {
+  THostFactory factory;
+  {
+    std::lock_guard lock(gLock);
+    factory = gHostClass;
+  }
+  std::unique_ptr<TObjDebugMacro> host = factory ? factory() : nullptr;
+  return host ? std::move(host) : std::make_unique<TObjDebugMacro>();
 }
 
 TObjDebugMacro::TObjDebugMacro() = default;
