@@ -29,9 +29,9 @@ constexpr int kButtonTop = kHeight - 36;
 
 // The state pictures: none, ticked, not ticked, partly ticked, locked (a greyed tick).
 QIcon StatePicture(int state) {
+  if (state == sgsNoBox) return QIcon();
   QPixmap pixmap(16, 16);
   pixmap.fill(Qt::transparent);
-  if (state == sgsNoBox) return QIcon(pixmap);
   QPainter p(&pixmap);
   p.setRenderHint(QPainter::Antialiasing, false);
   const bool locked = state == sgsLocked;
@@ -150,6 +150,7 @@ void TSelectGcDLg::ShowModel() {
                                              : new QTreeWidgetItem(TreeView1);
     item->setText(0, Q(node.Text));
     item->setData(0, Qt::UserRole, i);
+    item->setSizeHint(0, QSize(1, TSelectGcModel::kBoxSize));
     FItems.push_back(item);
   }
   TreeView1->setRootIsDecorated(Model.ShowLines());
@@ -188,8 +189,7 @@ int32_t TSelectGcDLg::NodeOf(const QTreeWidgetItem* item) const {
 }
 
 std::string TSelectGcDLg::ExtraText() const {
-  return TSelectGcModel::ExtraText(Model.CheckShown() && CheckBox1->isChecked(),
-                                   Model.EditShown() ? edt1->text().toStdString() : std::string());
+  return TSelectGcModel::ExtraText(CheckBox1->isChecked(), edt1->text().toStdString());
 }
 
 void TSelectGcDLg::Refresh() {
@@ -219,18 +219,22 @@ bool TSelectGcDLg::MouseOnTree(QEvent* event) {
     return false;
   }
   if (mouse->button() != Qt::LeftButton) return false;
+  const QRect rect = TreeView1->visualItemRect(item);
+  const QPoint at = mouse->position().toPoint();
+  const int x = at.x() - rect.left() + (Model.Node(node).Level + 1) * TSelectGcModel::kIndent;
   if (event->type() == QEvent::MouseButtonDblClick) {
     if (Model.MuchSelect) {
       if (Model.DoubleClick(node)) item->setExpanded(!item->isExpanded());
       Refresh();
-    } else if (Model.OkEnabled()) {
-      accept();
+      return true;
     }
+    // Single choice: the node double-clicked is the one confirmed.
+    TreeView1->setCurrentItem(item);
+    Model.Click(node, x, at.y() - rect.top());
+    Refresh();
+    if (Model.OkEnabled()) accept();
     return true;
   }
-  const QRect rect = TreeView1->visualItemRect(item);
-  const QPoint at = mouse->position().toPoint();
-  const int x = at.x() - rect.left() + (Model.Node(node).Level + 1) * TSelectGcModel::kIndent;
   Model.Click(node, x, at.y() - rect.top());
   Refresh();
   return false;

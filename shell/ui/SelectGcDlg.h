@@ -39,7 +39,7 @@ public:
   // The tree item of a model node, and back (-1 for none).
   QTreeWidgetItem* ItemOf(int32_t node) const;
   int32_t NodeOf(const QTreeWidgetItem* item) const;
-  // The extra input text of the dialog's current input.
+  // The extra input text of the check box and the edit (a hidden one counts as it stands).
   std::string ExtraText() const;
 
   QWidget* Panel3;
