@@ -80,11 +80,12 @@ T* TopNonEmpty(const std::vector<T*>& stack) {
   return nullptr;
 }
 
+// Any page answers its functions, tables and plain pages alike (the global environment page
+// under its alias SYSGLOBE is no table).
 bool PageFunc(TDataPageBase* page, TMacro* macro, const std::string& name, TVarList& para,
               Variant& value) {
   page->SetCalculatingMacro(macro);
-  auto* table = ObjectAs<TBaseTable>(page);
-  return table && table->ExpGetFunc(name, para, value);
+  return page->ExpGetFunc(name, para, value);
 }
 
 }  // namespace
