@@ -6,7 +6,7 @@
 #include "ShellTestSupport.h"
 #include "base/core/records/PacketSwitches.h"
 #include "base/core/settings/SysIni.h"
-#include "doc/storage/ZipStorage.h"
+#include "doc/GlobleEnv.h"
 #include "shell/ShellModule.h"
 #include "shell/SourceDebugFormZivFiler.h"
 #include "shell/ViewMessages.h"
@@ -443,6 +443,18 @@ TEST_F(AppMacroHostTest, ProductHostFunctions) {
   EXPECT_FALSE(PacketSwitches.XmlNoDefault);
   // The application host's table is still there behind the product's two names.
   EXPECT_EQ(Eval(host, "CHECKSTRTYPE(\"0101\")").Result, "4");
+}
+
+TEST_F(AppMacroHostTest, TheGlobalEnvironmentPageIsSysGlobe) {
+  EXPECT_FALSE(Eval(Host, "SYSGLOBE$GETSTATUS(3)").Ok) << "no page: no alias";
+  CreateGlobalEnvPage();
+  {
+    TSourceDebugForm host;
+    TRun run = RunProgram(host, {"OK := SYSGLOBE$SETSTATUS(3, 1)", "RETURN SYSGLOBE$GETSTATUS(3)"});
+    EXPECT_EQ(run.Result, "True") << run.Error;
+  }
+  EXPECT_TRUE(GlobalEnvPage()->GetEnvStatusBit(3));
+  FreeGlobalEnvPage();
 }
 
 TEST_F(AppMacroHostTest, CanRunfunctionOffRunsNothing) {
