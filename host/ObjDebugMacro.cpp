@@ -19,6 +19,7 @@ namespace {
 std::mutex gLock;
 THostProjectLinks gLinks;
 TObjDebugMacro::TMacroFactory gDefaultMacroClass;
+TObjDebugMacro::THostFactory gHostClass;
 TDebugFormFactory gDebugFormFactory;
 
 // The answers of the project class itself, for every link not installed.
@@ -81,7 +82,8 @@ T* TopNonEmpty(const std::vector<T*>& stack) {
   return nullptr;
 }
 
-// Every page answers its script functions, also those without a view (print tables).
+// Every page answers its script functions: tables, pages without a view (print tables) and
+// plain pages alike (the global environment page under its alias SYSGLOBE is no table).
 bool PageFunc(TDataPageBase* page, TMacro* macro, const std::string& name, TVarList& para,
               Variant& value) {
   page->SetCalculatingMacro(macro);
@@ -103,6 +105,21 @@ void SetDebugFormFactory(TDebugFormFactory factory) {
 void TObjDebugMacro::SetDefaultMacroClass(TMacroFactory factory) {
   std::lock_guard lock(gLock);
   gDefaultMacroClass = std::move(factory);
+}
+
+void TObjDebugMacro::SetHostClass(THostFactory factory) {
+  std::lock_guard lock(gLock);
+  gHostClass = std::move(factory);
+}
+
+std::unique_ptr<TObjDebugMacro> TObjDebugMacro::CreateHost() {
+  THostFactory factory;
+  {
+    std::lock_guard lock(gLock);
+    factory = gHostClass;
+  }
+  std::unique_ptr<TObjDebugMacro> host = factory ? factory() : nullptr;
+  return host ? std::move(host) : std::make_unique<TObjDebugMacro>();
 }
 
 TObjDebugMacro::TObjDebugMacro() = default;

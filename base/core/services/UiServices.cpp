@@ -112,6 +112,7 @@ public:
   void BeginBusyCursor() override {}
   void EndBusyCursor() override {}
   void Beep() override {}
+  void RequestQuit() override {}
 };
 
 // One process-wide service: the installed one, or a default made at first use.

@@ -198,10 +198,13 @@ public:
   virtual void EndBusyCursor() = 0;
   // The system's warning sound.
   virtual void Beep() = 0;
+  // Asks the application to quit: the request is queued, so the message loop ends after the
+  // caller (a macro, say) has returned.
+  virtual void RequestQuit() = 0;
 };
 
 // Installs the process-wide desktop service (nullptr restores the default, which does
-// nothing). Thread-safe.
+// nothing, quit requests included). Thread-safe.
 void SetDesktopService(std::shared_ptr<IDesktopService> service);
 std::shared_ptr<IDesktopService> DesktopService();
 
