@@ -17,7 +17,7 @@
 #include "doc/MainFormIntf.h"
 #include "doc/ObjManager.h"
 #include "doc/SjDoc.h"
-#include "doc/storage/StorageManager.h"
+#include "doc/StorageManager.h"
 #include "macro/Macro.h"
 #include "shell/SourceDebugForm.h"
 
