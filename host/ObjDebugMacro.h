@@ -60,6 +60,8 @@ public:
   using TGetFuncValueEvent =
       std::function<void(TMacro* sender, const std::string& funName, TVarList& para, Variant& value, bool& exist)>;
   using TMacroFactory = std::function<std::unique_ptr<TMacro>()>;
+  // Makes a new host of the class every host of the program is created as.
+  using THostFactory = std::function<std::unique_ptr<TObjDebugMacro>()>;
 
   TObjDebugMacro();
   virtual ~TObjDebugMacro();
@@ -93,6 +95,13 @@ public:
   void CreateDefaultMacro();
   // The class CreateDefaultMacro makes (the fullest interpreter by default).
   static void SetDefaultMacroClass(TMacroFactory factory);
+
+  // -- The host class ----------------------------------------------------------------------------
+  // Every host of the program is made by CreateHost, as the class the start-up sets (the
+  // application's macro host); an empty factory restores the plain TObjDebugMacro. Thread-safe.
+  static void SetHostClass(THostFactory factory);
+  // A new host of that class, without interpreter (creators call CreateDefaultMacro or set one).
+  static std::unique_ptr<TObjDebugMacro> CreateHost();
   // Replaces the libraries with the file and calls its "Initial" when it has one.
   bool SetLibary(const std::string& fileName);
   // Lends this host's resolver: the upper-cased name through DoGetFuncValue.

@@ -56,6 +56,17 @@ void TXlsText::AppendUnits(TBiffBuffer& out, size_t from, size_t count) const {
   }
 }
 
+double DecodeRk(uint32_t rk) noexcept {
+  double value;
+  if (rk & 2) {
+    value = static_cast<double>(static_cast<int32_t>(rk) >> 2);
+  } else {
+    const uint64_t bits = static_cast<uint64_t>(rk & 0xFFFFFFFCu) << 32;
+    std::memcpy(&value, &bits, 8);
+  }
+  return (rk & 1) ? value / 100 : value;
+}
+
 void AppendShortText(TBiffBuffer& out, const TXlsText& text) {
   out.U8(static_cast<uint8_t>(text.Length()));
   text.AppendBody(out);
@@ -93,11 +104,13 @@ void AppendSharedStrings(TBiffBuffer& out, size_t base, const std::vector<TXlsTe
   for (size_t i = 0; i < count; ++i) {
     const TXlsText& text = texts[i];
     const size_t charSize = text.CharSize();
-    if (room() < 3 + (text.Length() > 0 ? charSize : 0)) nextRecord();
+    const bool rich = !text.Runs.empty();
+    if (room() < (rich ? 5 : 3) + (text.Length() > 0 ? charSize : 0)) nextRecord();
     if (i % perBucket == 0)
       buckets.push_back({static_cast<uint32_t>(base + out.Size()), static_cast<uint16_t>(out.Size() - record)});
     out.U16(static_cast<uint16_t>(text.Length()));
-    out.U8(text.Compressed ? 0 : 1);
+    out.U8(static_cast<uint8_t>((text.Compressed ? 0 : 1) | (rich ? 0x08 : 0)));
+    if (rich) out.U16(static_cast<uint16_t>(text.Runs.size()));
     for (size_t done = 0;;) {
       const size_t take = std::min(room() / charSize, text.Length() - done);
       text.AppendUnits(out, done, take);
@@ -105,6 +118,11 @@ void AppendSharedStrings(TBiffBuffer& out, size_t base, const std::vector<TXlsTe
       if (done == text.Length()) break;
       nextRecord();
       out.U8(text.Compressed ? 0 : 1);
+    }
+    for (const TXlsRun& run : text.Runs) {
+      if (room() < 4) nextRecord();
+      out.U16(run.Char);
+      out.U16(run.Font);
     }
   }
   out.EndRecord(record);

@@ -65,6 +65,19 @@ enum : uint16_t {
   rtXf = 0x00E0,
   rtHLinkTooltip = 0x0800,
   rtBof = 0x0809,
+  // read only
+  rtFilePass = 0x002F,
+  rtVerticalPageBreaks = 0x001A,
+  rtNote = 0x001C,
+  rtMulRk = 0x00BD,
+  rtRString = 0x00D6,
+  rtCondFmt = 0x01B0,
+  rtTxo = 0x01B6,
+  rtDval = 0x01B2,
+  rtLabel = 0x0204,
+  rtArray = 0x0221,
+  rtTable = 0x0236,
+  rtShrFmla = 0x04BC,
 };
 }  // namespace biff
 
@@ -112,11 +125,18 @@ public:
   void ContinuedRecord(uint16_t id, std::string_view data);
 };
 
+// A formatting run of a text: from character `Char` (a UTF-16 unit) on, font number `Font`.
+struct TXlsRun {
+  uint16_t Char = 0;
+  uint16_t Font = 0;
+};
+
 // A text as the format stores it: UTF-16 code units, written in the compressed form (one byte
-// a unit) when every unit is below 0x100.
+// a unit) when every unit is below 0x100; the shared string table also writes its runs.
 struct TXlsText {
   std::u16string Units;
   bool Compressed = true;
+  std::vector<TXlsRun> Runs;
 
   explicit TXlsText(std::string_view utf8);
   size_t Length() const noexcept { return Units.size(); }
@@ -127,12 +147,16 @@ struct TXlsText {
   void AppendUnits(TBiffBuffer& out, size_t from, size_t count) const;
 };
 
+// The number the RK form of a number stands for (a 30-bit integer or the top 30 bits of a
+// double, either optionally divided by 100).
+double DecodeRk(uint32_t rk) noexcept;
+
 // Appends a text with a one-byte (ShortXLUnicodeString) or two-byte (XLUnicodeString) count.
 void AppendShortText(TBiffBuffer& out, const TXlsText& text);
 void AppendText(TBiffBuffer& out, const TXlsText& text);
 
 // Appends the shared string table (SST, split into CONTINUE records so that no string head is
-// cut and a cut string goes on with its option byte) and its index (EXTSST). `base` is the
+// cut, a cut string goes on with its option byte, and no run is cut) and its index (EXTSST). `base` is the
 // position of `out` in the stream, which the index records; `total` counts the cells that
 // refer to the table.
 void AppendSharedStrings(TBiffBuffer& out, size_t base, const std::vector<TXlsText>& texts, uint32_t total);

@@ -1,5 +1,6 @@
-#include "sheetserver/CompoundFile_p.h"
+#include "sheetserver/CompoundFile.h"
 
+#include <algorithm>
 #include <gsf/gsf.h>
 
 #include "sheetserver/SheetTypes.h"
@@ -90,6 +91,92 @@ void TCompoundFileWriter::Commit() {
     F->Fail("writing failed (is the disk full?)");
   }
   F->Release(false);
+}
+
+namespace {
+
+// Takes ownership of a libgsf object and releases it.
+struct TGsfRef {
+  GObject* Object = nullptr;
+  explicit TGsfRef(void* o) : Object(static_cast<GObject*>(o)) {}
+  ~TGsfRef() {
+    if (Object) g_object_unref(Object);
+  }
+  TGsfRef(const TGsfRef&) = delete;
+  TGsfRef& operator=(const TGsfRef&) = delete;
+};
+
+[[noreturn]] void FailRead(const std::string& fileName, const std::string& why) {
+  throw ESheetError("Cannot read the workbook \"" + fileName + "\": " + why);
+}
+
+// The child of the root named `name`, compared without regard to ASCII case.
+GsfInput* ChildNamed(GsfInfile* root, const char* name) {
+  const int count = gsf_infile_num_children(root);
+  for (int i = 0; i < count; ++i) {
+    const char* n = gsf_infile_name_by_index(root, i);
+    if (n && g_ascii_strcasecmp(n, name) == 0) return gsf_infile_child_by_index(root, i);
+  }
+  return nullptr;
+}
+
+std::string StreamOf(GsfInput* source, const std::string& fileName, uint64_t maxBytes) {
+  GError* error = nullptr;
+  GsfInfile* root = gsf_infile_msole_new(source, &error);
+  if (!root) {
+    std::string why = error && error->message ? error->message : "it is no compound file";
+    if (error) g_error_free(error);
+    FailRead(fileName, "the compound file is damaged (" + why + ")");
+  }
+  TGsfRef rootRef(root);
+  GsfInput* stream = ChildNamed(root, "Workbook");
+  if (!stream) {
+    if (GsfInput* old = ChildNamed(root, "Book")) {
+      g_object_unref(old);
+      FailRead(fileName, "it is a workbook of an older binary format (BIFF5/BIFF7), which is not read");
+    }
+    if (GsfInput* encrypted = ChildNamed(root, "EncryptedPackage")) {
+      g_object_unref(encrypted);
+      FailRead(fileName, "it is encrypted (protected by a password)");
+    }
+    FailRead(fileName, "the compound file holds no workbook stream");
+  }
+  TGsfRef streamRef(stream);
+  const gsf_off_t size = gsf_input_size(stream);
+  if (size < 0 || static_cast<uint64_t>(size) > maxBytes)
+    FailRead(fileName, "the workbook stream of " + std::to_string(size) + " bytes is larger than the " +
+                           std::to_string(maxBytes) + " read");
+  std::string bytes(static_cast<size_t>(size), '\0');
+  for (size_t done = 0; done < bytes.size();) {
+    const size_t n = std::min<size_t>(bytes.size() - done, 1 << 16);
+    if (!gsf_input_read(stream, n, reinterpret_cast<guint8*>(bytes.data() + done)))
+      FailRead(fileName, "the workbook stream ends early (the compound file is damaged)");
+    done += n;
+  }
+  return bytes;
+}
+
+}  // namespace
+
+std::string ReadWorkbookStream(const std::string& fileName, uint64_t maxBytes) {
+  EnsureGsf();
+  GError* error = nullptr;
+  GsfInput* input = gsf_input_stdio_new(fileName.c_str(), &error);
+  if (!input) {
+    std::string why = error && error->message ? error->message : "it cannot be opened";
+    if (error) g_error_free(error);
+    FailRead(fileName, why);
+  }
+  TGsfRef ref(input);
+  return StreamOf(input, fileName, maxBytes);
+}
+
+std::string ReadWorkbookStreamFromBytes(std::string_view bytes, const std::string& fileName, uint64_t maxBytes) {
+  EnsureGsf();
+  GsfInput* input = gsf_input_memory_new(reinterpret_cast<const guint8*>(bytes.data()), static_cast<gsf_off_t>(bytes.size()), FALSE);
+  if (!input) FailRead(fileName, "it cannot be opened");
+  TGsfRef ref(input);
+  return StreamOf(input, fileName, maxBytes);
 }
 
 }  // namespace sheetserver

@@ -1,6 +1,7 @@
 #include "sheetserver/SheetParts.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <unordered_map>
 
@@ -95,18 +96,116 @@ int32_t PrintScaleToWrite(const TSheet& sheet) {
   return scale;
 }
 
+namespace {
+
+struct TBuiltinNumFmt {
+  std::string_view Text;
+  int Id;
+};
+// The number formats both file formats know by number; the first entry of a number is the text
+// it reads as.
+constexpr TBuiltinNumFmt kBuiltinNumFmts[] = {
+    {"", 0},
+    {"General", 0},
+    {"0", 1},
+    {"0.00", 2},
+    {"#,##0", 3},
+    {"#,##0.00", 4},
+    {"0%", 9},
+    {"0.00%", 10},
+    {"0.00E+00", 11},
+    {"# ?/?", 12},
+    {"# ?\?/??", 13},
+    {"mm-dd-yy", 14},
+    {"d-mmm-yy", 15},
+    {"d-mmm", 16},
+    {"mmm-yy", 17},
+    {"h:mm AM/PM", 18},
+    {"h:mm:ss AM/PM", 19},
+    {"h:mm", 20},
+    {"h:mm:ss", 21},
+    {"m/d/yy h:mm", 22},
+    {"#,##0 ;(#,##0)", 37},
+    {"#,##0 ;[Red](#,##0)", 38},
+    {"#,##0.00;(#,##0.00)", 39},
+    {"#,##0.00;[Red](#,##0.00)", 40},
+    {"mm:ss", 45},
+    {"[h]:mm:ss", 46},
+    {"mmss.0", 47},
+    {"##0.0E+0", 48},
+    {"@", 49},
+};
+
+// ORDER: THorzAlign, TVertAlign, TBorderLine.
+constexpr std::string_view kHorzAlignNames[] = {"general", "left",    "center",           "right",
+                                                "fill",    "justify", "centerContinuous", "distributed"};
+constexpr std::string_view kVertAlignNames[] = {"top", "center", "bottom", "justify", "distributed"};
+constexpr std::string_view kBorderLineNames[] = {"", "thin", "double"};
+constexpr uint8_t kBorderLineCodes[] = {0, 1, 6};
+static_assert(std::size(kHorzAlignNames) == static_cast<size_t>(THorzAlign::Distributed) + 1);
+static_assert(std::size(kVertAlignNames) == static_cast<size_t>(TVertAlign::Distributed) + 1);
+static_assert(std::size(kBorderLineNames) == static_cast<size_t>(TBorderLine::Double) + 1);
+static_assert(std::size(kBorderLineCodes) == std::size(kBorderLineNames));
+
+// Width in pixels of a digit of the default font (宋体 12 points at 96 dpi).
+constexpr int kDigitWidthPx = 8;
+constexpr int64_t kEmuPerPixel = 9525;
+constexpr int64_t kEmuPerTwip = 635;
+
+}  // namespace
+
 int BuiltinNumFmtId(std::string_view text) noexcept {
-  struct Entry {
-    std::string_view Text;
-    int Id;
-  };
-  static constexpr Entry kBuiltin[] = {
-      {"", 0},         {"General", 0}, {"0", 1},      {"0.00", 2},      {"#,##0", 3},
-      {"#,##0.00", 4}, {"0%", 9},      {"0.00%", 10}, {"0.00E+00", 11}, {"@", 49},
-  };
-  for (const Entry& e : kBuiltin)
+  for (const TBuiltinNumFmt& e : kBuiltinNumFmts)
     if (e.Text == text) return e.Id;
   return -1;
+}
+
+bool BuiltinNumFmtText(int id, std::string& text) {
+  for (const TBuiltinNumFmt& e : kBuiltinNumFmts)
+    if (e.Id == id) {
+      text = e.Text;
+      return true;
+    }
+  return false;
+}
+
+std::string_view HorzAlignName(THorzAlign a) noexcept { return kHorzAlignNames[static_cast<size_t>(a)]; }
+std::string_view VertAlignName(TVertAlign a) noexcept { return kVertAlignNames[static_cast<size_t>(a)]; }
+
+THorzAlign HorzAlignOfName(std::string_view name, THorzAlign fallback) noexcept {
+  for (size_t i = 0; i < std::size(kHorzAlignNames); ++i)
+    if (kHorzAlignNames[i] == name) return static_cast<THorzAlign>(i);
+  return fallback;
+}
+
+TVertAlign VertAlignOfName(std::string_view name, TVertAlign fallback) noexcept {
+  for (size_t i = 0; i < std::size(kVertAlignNames); ++i)
+    if (kVertAlignNames[i] == name) return static_cast<TVertAlign>(i);
+  return fallback;
+}
+
+uint8_t BorderLineCode(TBorderLine line) noexcept { return kBorderLineCodes[static_cast<size_t>(line)]; }
+
+TBorderLine BorderLineOfCode(uint32_t code) noexcept {
+  return code == 0 ? TBorderLine::None : code == kBorderLineCodes[2] ? TBorderLine::Double : TBorderLine::Thin;
+}
+
+std::string_view BorderLineName(TBorderLine line) noexcept { return kBorderLineNames[static_cast<size_t>(line)]; }
+
+TBorderLine BorderLineOfName(std::string_view name) noexcept {
+  return name.empty() || name == "none" ? TBorderLine::None : name == "double" ? TBorderLine::Double : TBorderLine::Thin;
+}
+
+int64_t ColumnEmu(const TSheet& sheet, int32_t col) {
+  const TColRecord* c = sheet.FindCol(col);
+  int32_t width = c ? c->Width : kDefaultColWidth;
+  int64_t px = static_cast<int64_t>(std::floor((width + 128.0 / kDigitWidthPx) / 256.0 * kDigitWidthPx));
+  return px * kEmuPerPixel;
+}
+
+int64_t RowEmu(const TSheet& sheet, int32_t row) {
+  const TRowRecord* r = sheet.FindRow(row);
+  return static_cast<int64_t>(r ? r->Height : kDefaultRowHeightTwips) * kEmuPerTwip;
 }
 
 }  // namespace sheetserver

@@ -5,8 +5,10 @@
 #include <cmath>
 #include <cstring>
 
+#include "platform/CodePage.h"
 #include "sheetserver/BiffRecords_p.h"
 #include "sheetserver/TextRules.h"
+#include "sheetserver/XmlText.h"
 
 namespace sheetserver {
 
@@ -73,6 +75,24 @@ enum : uint8_t {
   ptgRef3d = 0x1A,
   ptgArea3d = 0x1B,
 };
+// Tokens only read: ptgExp, ptgTbl, ptgIsect, ptgUnion, ptgRange without a class; the rest
+// with one (0x20 added).
+enum : uint8_t { ptgExp = 0x01, ptgTbl = 0x02, ptgIsect = 0x0F, ptgUnion = 0x10, ptgRange = 0x11 };
+enum : uint8_t {
+  ptgArray = 0x00,
+  ptgMemArea = 0x06,
+  ptgMemErr = 0x07,
+  ptgMemNoMem = 0x08,
+  ptgMemFunc = 0x09,
+  ptgRefErr = 0x0A,
+  ptgAreaErr = 0x0B,
+  ptgRefN = 0x0C,
+  ptgAreaN = 0x0D,
+  ptgNameX = 0x19,
+  ptgRefErr3d = 0x1C,
+  ptgAreaErr3d = 0x1D,
+};
+enum : uint8_t { attrChoose = 0x04, attrSum = 0x10 };
 enum : uint8_t { attrVolatile = 0x01, attrIf = 0x02, attrSkip = 0x08 };
 
 // The last 0-based row and column of a sheet in the binary format.
@@ -164,14 +184,6 @@ const TFunction* FindFunction(std::string_view name) {
     if (upper == f.Name) return &f;
   return nullptr;
 }
-
-struct TErrorLiteral {
-  const char* Text;
-  uint8_t Code;
-};
-constexpr TErrorLiteral kErrorLiterals[] = {{"#NULL!", errNull}, {"#DIV/0!", errDiv0}, {"#VALUE!", errValue},
-                                            {"#REF!", errRef},   {"#NAME?", errName},  {"#NUM!", errNum},
-                                            {"#N/A", errNA}};
 
 // ---- the parsed formula -----------------------------------------------------------------------
 
@@ -401,13 +413,13 @@ private:
   }
 
   size_t ErrorLiteral() {
-    for (const TErrorLiteral& e : kErrorLiterals) {
-      const size_t length = std::strlen(e.Text);
-      if (F.substr(FPos, length) == e.Text) {
-        FPos += length;
+    for (uint8_t code : kCellErrorCodes) {
+      const std::string_view text = CellErrorText(code);
+      if (F.substr(FPos, text.size()) == text) {
+        FPos += text.size();
         TNode n;
         n.Kind = TNode::nkError;
-        n.Op = e.Code;
+        n.Op = code;
         return Add(std::move(n));
       }
     }
@@ -722,6 +734,278 @@ private:
 std::string CompileXlsFormula(std::string_view formula, TFormulaPlace place, TXlsReferences& refs) {
   if (!formula.empty() && formula[0] == '=') formula.remove_prefix(1);
   return TCompiler(formula, place, refs).Compile();
+}
+
+namespace {
+
+// The operators by token, ORDER: ptgAdd .. ptgRange.
+constexpr std::string_view kBinaryOperators[] = {"+", "-", "*", "/", "^", "&", "<", "<=", "=", ">=", ">", "<>", " ", ",", ":"};
+static_assert(std::size(kBinaryOperators) == static_cast<size_t>(ptgRange) - static_cast<size_t>(ptgAdd) + 1);
+
+const TFunction* FunctionById(uint16_t id) {
+  static const auto table = [] {
+    std::vector<const TFunction*> byId(512, nullptr);
+    for (const TFunction& f : kFunctions) byId[f.Id] = &f;
+    return byId;
+  }();
+  return id < table.size() ? table[id] : nullptr;
+}
+
+// Reads tokens off the formula's bytes onto a stack of texts; any fault makes Run false.
+class TDecompiler {
+public:
+  TDecompiler(std::string_view tokens, const TXlsFormulaNames& names, int32_t row, int32_t col)
+      : F(tokens), FNames(names), FRow(row), FCol(col) {}
+
+  std::string Run() {
+    while (FPos < F.size())
+      if (!Token()) return "";
+    return FStack.size() == 1 ? FStack.back() : "";
+  }
+
+private:
+  bool Has(size_t n) const { return F.size() - FPos >= n; }
+  uint8_t U8() { return static_cast<uint8_t>(F[FPos++]); }
+  uint16_t U16() {
+    const uint16_t v = static_cast<uint16_t>(static_cast<uint8_t>(F[FPos]) | static_cast<uint8_t>(F[FPos + 1]) << 8);
+    FPos += 2;
+    return v;
+  }
+  bool Pop(std::string& out) {
+    if (FStack.empty()) return false;
+    out = std::move(FStack.back());
+    FStack.pop_back();
+    return true;
+  }
+
+  // One end of a reference: its column and row fields, relative ends moved from the cell when
+  // `offsets` (shared formulas).
+  std::string End(uint16_t rowField, uint16_t colField, bool offsets, bool withRow, bool withCol) const {
+    const bool rowRel = (colField & 0x8000) != 0, colRel = (colField & 0x4000) != 0;
+    int32_t r = rowField, c = colField & 0xFF;
+    if (offsets && rowRel) r = (FRow + static_cast<int16_t>(rowField)) & 0xFFFF;
+    if (offsets && colRel) c = (FCol + static_cast<int8_t>(colField & 0xFF)) & 0xFF;
+    std::string out;
+    if (withCol) {
+      if (!colRel) out += '$';
+      AppendColumnName(out, c);
+    }
+    if (withRow) {
+      if (!rowRel) out += '$';
+      AppendInt(out, int64_t{r} + 1);
+    }
+    return out;
+  }
+
+  std::string Area(uint16_t r1, uint16_t r2, uint16_t c1, uint16_t c2, bool offsets) const {
+    const bool relRows = (c1 & 0x8000) || (c2 & 0x8000);
+    if (!offsets && !relRows && r1 == 0 && r2 == 0xFFFF)  // whole columns
+      return End(r1, c1, false, false, true) + ":" + End(r2, c2, false, false, true);
+    const bool relCols = (c1 & 0x4000) || (c2 & 0x4000);
+    if (!offsets && !relCols && (c1 & 0xFF) == 0 && (c2 & 0xFF) == 0xFF)  // whole rows
+      return End(r1, c1, false, true, false) + ":" + End(r2, c2, false, true, false);
+    return End(r1, c1, offsets, true, true) + ":" + End(r2, c2, offsets, true, true);
+  }
+
+  bool Sheet(uint16_t entry, std::string& prefix) const {
+    if (entry >= FNames.EntrySheets.size() || FNames.EntrySheets[entry].empty()) return false;
+    prefix = QuotedSheetName(FNames.EntrySheets[entry]) + "!";
+    return true;
+  }
+
+  bool Call(const TFunction& f, size_t argc) {
+    if (FStack.size() < argc) return false;
+    std::string text = std::string(f.Name) + "(";
+    for (size_t i = FStack.size() - argc; i < FStack.size(); ++i) {
+      if (i > FStack.size() - argc) text += ',';
+      text += FStack[i];
+    }
+    FStack.resize(FStack.size() - argc);
+    FStack.push_back(text + ")");
+    return true;
+  }
+
+  bool Token() {
+    const uint8_t ptg = U8();
+    if (ptg >= ptgAdd && ptg <= ptgRange) {
+      std::string b, a;
+      if (!Pop(b) || !Pop(a)) return false;
+      FStack.push_back(a + std::string(kBinaryOperators[ptg - ptgAdd]) + b);
+      return true;
+    }
+    if (ptg < 0x20) return Plain(ptg);
+    return Classed(ptg & 0x1F);
+  }
+
+  bool Plain(uint8_t ptg) {
+    std::string a;
+    switch (ptg) {
+      case ptgUplus:
+      case ptgUminus:
+        if (!Pop(a)) return false;
+        FStack.push_back((ptg == ptgUplus ? "+" : "-") + a);
+        return true;
+      case ptgPercent:
+        if (!Pop(a)) return false;
+        FStack.push_back(a + "%");
+        return true;
+      case ptgParen:
+        if (!Pop(a)) return false;
+        FStack.push_back("(" + a + ")");
+        return true;
+      case ptgMissArg:
+        FStack.emplace_back();
+        return true;
+      case ptgStr: {
+        if (!Has(2)) return false;
+        const size_t count = U8();
+        const bool wide = (U8() & 1) != 0;
+        if (!Has(count * (wide ? 2 : 1))) return false;
+        std::u16string units(count, u'\0');
+        for (size_t i = 0; i < count; ++i) units[i] = wide ? U16() : U8();
+        std::string text = "\"";
+        for (char c : platform::Utf16ToUtf8(units)) text += c == '"' ? std::string("\"\"") : std::string(1, c);
+        FStack.push_back(text + "\"");
+        return true;
+      }
+      case ptgAttr: {
+        if (!Has(3)) return false;
+        const uint8_t kind = U8();
+        const uint16_t data = U16();
+        if (kind & attrChoose) {
+          if (!Has(2 * (size_t{data} + 1))) return false;
+          FPos += 2 * (size_t{data} + 1);
+        }
+        if (kind & attrSum) {
+          if (!Pop(a)) return false;
+          FStack.push_back("SUM(" + a + ")");
+        }
+        return true;
+      }
+      case ptgErr:
+      case ptgBool: {
+        if (!Has(1)) return false;
+        const uint8_t v = U8();
+        FStack.push_back(ptg == ptgBool ? (v ? "TRUE" : "FALSE") : CellErrorText(v));
+        return true;
+      }
+      case ptgInt: {
+        if (!Has(2)) return false;
+        std::string text;
+        AppendInt(text, U16());
+        FStack.push_back(text);
+        return true;
+      }
+      case ptgNum: {
+        if (!Has(8)) return false;
+        uint64_t bits = 0;
+        for (int i = 0; i < 8; ++i) bits |= static_cast<uint64_t>(U8()) << (8 * i);
+        double v;
+        std::memcpy(&v, &bits, 8);
+        if (!std::isfinite(v)) return false;
+        std::string text;
+        AppendNumber(text, v);
+        FStack.push_back(text);
+        return true;
+      }
+      default:
+        return false;  // ptgExp, ptgTbl and the extended tokens
+    }
+  }
+
+  bool Classed(uint8_t base) {
+    std::string prefix;
+    switch (base) {
+      case ptgFunc: {
+        if (!Has(2)) return false;
+        const TFunction* f = FunctionById(U16());
+        return f && f->MinArgs == f->MaxArgs && Call(*f, f->MinArgs);
+      }
+      case ptgFuncVar: {
+        if (!Has(3)) return false;
+        const size_t argc = U8() & 0x7F;
+        const uint16_t id = U16();
+        const TFunction* f = (id & 0x8000) ? nullptr : FunctionById(id);
+        return f && argc >= f->MinArgs && argc <= f->MaxArgs && Call(*f, argc);
+      }
+      case ptgName: {
+        if (!Has(4)) return false;
+        const uint16_t index = U16();
+        FPos += 2;
+        if (index == 0 || index > FNames.Names.size() || FNames.Names[index - 1].empty()) return false;
+        FStack.push_back(FNames.Names[index - 1]);
+        return true;
+      }
+      case ptgRef:
+      case ptgRefN: {
+        if (!Has(4)) return false;
+        const uint16_t r = U16(), c = U16();
+        FStack.push_back(End(r, c, base == ptgRefN, true, true));
+        return true;
+      }
+      case ptgArea:
+      case ptgAreaN: {
+        if (!Has(8)) return false;
+        const uint16_t r1 = U16(), r2 = U16(), c1 = U16(), c2 = U16();
+        FStack.push_back(Area(r1, r2, c1, c2, base == ptgAreaN));
+        return true;
+      }
+      case ptgRef3d: {
+        if (!Has(6)) return false;
+        const uint16_t entry = U16(), r = U16(), c = U16();
+        if (!Sheet(entry, prefix)) return false;
+        FStack.push_back(prefix + End(r, c, false, true, true));
+        return true;
+      }
+      case ptgArea3d: {
+        if (!Has(10)) return false;
+        const uint16_t entry = U16(), r1 = U16(), r2 = U16(), c1 = U16(), c2 = U16();
+        if (!Sheet(entry, prefix)) return false;
+        FStack.push_back(prefix + Area(r1, r2, c1, c2, false));
+        return true;
+      }
+      case ptgRefErr:
+      case ptgAreaErr:
+      case ptgRefErr3d:
+      case ptgAreaErr3d: {
+        const size_t size = base == ptgRefErr ? 4 : base == ptgAreaErr ? 8 : base == ptgRefErr3d ? 6 : 10;
+        if (!Has(size)) return false;
+        FPos += size;
+        FStack.emplace_back("#REF!");
+        return true;
+      }
+      case ptgMemArea:
+      case ptgMemErr:
+      case ptgMemNoMem:
+        if (!Has(6)) return false;
+        FPos += 6;  // the sub-expression that follows gives the operand
+        return true;
+      case ptgMemFunc:
+        if (!Has(2)) return false;
+        FPos += 2;
+        return true;
+      default:
+        return false;  // array constants, external names
+    }
+  }
+
+  std::string_view F;
+  size_t FPos = 0;
+  const TXlsFormulaNames& FNames;
+  int32_t FRow, FCol;
+  std::vector<std::string> FStack;
+};
+
+}  // namespace
+
+std::string DecompileXlsFormula(std::string_view tokens, const TXlsFormulaNames& names, int32_t row, int32_t col) {
+  try {
+    return TDecompiler(tokens, names, row, col).Run();
+  } catch (const std::bad_alloc&) {
+    throw;
+  } catch (const std::exception&) {
+    return "";
+  }
 }
 
 }  // namespace sheetserver

@@ -1,7 +1,8 @@
 // Formula texts of the workbook model (the Excel 2007 notation, without "=") compiled to the
-// tokens of the binary format (BIFF8): references (relative and absolute, 3-D to other sheets),
-// numbers, texts, Booleans, error values, the arithmetic, text and comparison operators, unary
-// minus, plus and percent, parentheses, defined names, and a table of common functions.
+// tokens of the binary format (BIFF8), and those tokens decompiled back: references (relative
+// and absolute, 3-D to other sheets), numbers, texts, Booleans, error values, the arithmetic,
+// text and comparison operators, unary minus, plus and percent, parentheses, defined names, and
+// one table of common functions serving both directions.
 #pragma once
 
 #include <cstdint>
@@ -54,5 +55,19 @@ inline constexpr size_t kMaxFormulaTokens = 1800;
 
 // The tokens of `formula`; raises EXlsFormula naming the token the binary format cannot take.
 std::string CompileXlsFormula(std::string_view formula, TFormulaPlace place, TXlsReferences& refs);
+
+// What the tokens of a workbook being read refer to: the sheet of each 3-D reference entry (""
+// for one outside the workbook) and each defined name by its 1-based number ("" for one that
+// is not kept).
+struct TXlsFormulaNames {
+  std::vector<std::string> EntrySheets;
+  std::vector<std::string> Names;
+};
+
+// The formula text (without "=") of BIFF8 tokens; "" when a token lies outside the
+// decompiler's reach (an array constant, an external name, a function outside the table) or
+// the tokens are malformed. The relative references of a shared formula count from the
+// 0-based cell (row, col).
+std::string DecompileXlsFormula(std::string_view tokens, const TXlsFormulaNames& names, int32_t row, int32_t col);
 
 }  // namespace sheetserver

@@ -3,13 +3,15 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <optional>
 
 #include "sheetserver/BiffRecords_p.h"
-#include "sheetserver/CompoundFile_p.h"
+#include "sheetserver/CompoundFile.h"
 #include "sheetserver/SheetParts.h"
 #include "sheetserver/XlsDrawing_p.h"
 #include "sheetserver/XlsFormula.h"
 #include "sheetserver/XlsHyperlinks_p.h"
+#include "sheetserver/TextRules.h"
 #include "sheetserver/XmlText.h"
 
 namespace sheetserver {
@@ -47,21 +49,9 @@ std::string CellName(int32_t row, int32_t col) {
 
 std::string SheetPrefix(const TSheet& sheet) { return "Sheet \"" + sheet.Name() + "\": "; }
 
-// The RK form of a number (a 30-bit integer or the top 30 bits of a double, either optionally
-// divided by 100), when one gives back exactly the same number.
-double DecodeRk(uint32_t rk) {
-  double value;
-  if (rk & 2) {
-    value = static_cast<double>(static_cast<int32_t>(rk) >> 2);
-  } else {
-    const uint64_t bits = static_cast<uint64_t>(rk & 0xFFFFFFFCu) << 32;
-    std::memcpy(&value, &bits, 8);
-  }
-  return (rk & 1) ? value / 100 : value;
-}
-
 bool SameBits(double a, double b) { return std::memcmp(&a, &b, 8) == 0; }
 
+// The RK form of a number, when one gives back exactly the same number.
 bool EncodeRk(double value, uint32_t& rk) {
   for (int scaled = 0; scaled < 2; ++scaled) {
     const double v = scaled ? value * 100 : value;
@@ -83,40 +73,6 @@ bool EncodeRk(double value, uint32_t& rk) {
     }
   }
   return false;
-}
-
-uint8_t LineStyle(TBorderLine line) {
-  switch (line) {
-    case TBorderLine::None: return 0;
-    case TBorderLine::Thin: return 1;
-    case TBorderLine::Double: return 6;
-  }
-  return 0;
-}
-
-uint8_t HorzCode(THorzAlign a) {
-  switch (a) {
-    case THorzAlign::General: return 0;
-    case THorzAlign::Left: return 1;
-    case THorzAlign::Center: return 2;
-    case THorzAlign::Right: return 3;
-    case THorzAlign::Fill: return 4;
-    case THorzAlign::Justify: return 5;
-    case THorzAlign::CenterAcross: return 6;
-    case THorzAlign::Distributed: return 7;
-  }
-  return 0;
-}
-
-uint8_t VertCode(TVertAlign a) {
-  switch (a) {
-    case TVertAlign::Top: return 0;
-    case TVertAlign::Center: return 1;
-    case TVertAlign::Bottom: return 2;
-    case TVertAlign::Justify: return 3;
-    case TVertAlign::Distributed: return 4;
-  }
-  return 2;
 }
 
 void AppendBof(TBiffBuffer& out, uint16_t kind) {
@@ -283,10 +239,14 @@ private:
   uint32_t SstOf(uint32_t text, const TSheet& sheet, int32_t row, int32_t col) {
     uint32_t& index = FSstOf[text];
     if (index != UINT32_MAX) return index;
-    TXlsText xls(FBook.Strings().Text(text));
+    const std::string& utf8 = FBook.Strings().Text(text);
+    TXlsText xls(utf8);
     if (xls.Length() > kMaxCellText)
       throw ESheetError(SheetPrefix(sheet) + "the cell " + CellName(row, col) + " holds a text of " +
                         std::to_string(xls.Length()) + " characters; the binary format (.xls) takes at most 32,767");
+    for (const TRichRun& run : FBook.Strings().Runs(text))
+      xls.Runs.push_back({static_cast<uint16_t>(Utf16UnitCount(std::string_view(utf8).substr(0, run.Start))),
+                          FontOf(run.Font)});
     FSst.push_back(std::move(xls));
     index = static_cast<uint32_t>(FSst.size() - 1);
     return index;
@@ -350,16 +310,30 @@ private:
       throw ESheetError(SheetPrefix(sheet) + "the formula \"=" + text + "\" in cell " + CellName(r, c.Col) +
                         " cannot be written in the binary format (.xls): " + e.what());
     }
+    // The result the formula gave when its file was read, else an empty text; the reading
+    // program calculates it again.
+    const TFormulaResult& result = sheet.FormulaResultOf(c);
+    std::optional<TXlsText> resultText;
+    if (result.Kind == TCellKind::Text) {
+      resultText.emplace(result.Text);
+      if (3 + resultText->Length() * resultText->CharSize() > kMaxRecordData) resultText.emplace("");
+    }
     char* p = CellHead(out, biff::rtFormula, static_cast<uint16_t>(22 + tokens.size()), r, c);
-    // The result: not computed here, so an empty text, recalculated by the reading program.
     std::memcpy(p, "\x00\x00\x00\x00\x00\x00\xFF\xFF", 8);
+    if (result.Kind == TCellKind::Number) {
+      StoreF64(p, result.Number);
+    } else if (result.Kind == TCellKind::Boolean || result.Kind == TCellKind::Error) {
+      p[0] = result.Kind == TCellKind::Boolean ? 1 : 2;
+      p[2] = static_cast<char>(result.Kind == TCellKind::Boolean ? (result.Boolean ? 1 : 0) : result.Error);
+    }
     Store16(p + 8, 0x0001);  // always calculate
     Store32(p + 10, 0);
     Store16(p + 14, static_cast<uint16_t>(tokens.size()));
     std::memcpy(p + 16, tokens.data(), tokens.size());
+    if (result.Kind == TCellKind::Number || result.Kind == TCellKind::Boolean || result.Kind == TCellKind::Error) return;
     const size_t at = out.BeginRecord(biff::rtString);
-    out.U16(0);
-    out.U8(0);
+    if (resultText) AppendText(out, *resultText);
+    else out.Zeros(3);
     out.EndRecord(at);
   }
 
@@ -576,11 +550,11 @@ private:
     out.U16(style ? 0 : FontOf(f.Font));
     out.U16(style ? 0 : NumFmtOf(f.NumFmt));
     out.U16(style ? 0xFFF5 : 0x0001);  // style: locked, a style, no parent; cell: locked, parent 0
-    out.U8(static_cast<uint8_t>(HorzCode(f.HAlign) | (f.Wrap ? 0x08 : 0) | (VertCode(f.VAlign) << 4)));
+    out.U8(static_cast<uint8_t>(static_cast<uint8_t>(f.HAlign) | (f.Wrap ? 0x08 : 0) | (static_cast<uint8_t>(f.VAlign) << 4)));
     out.U8(0);     // rotation
     out.U8(0);     // indent
     out.U8(used);  // which groups of attributes the format sets
-    auto line = [&](TBorderSide s) { return static_cast<uint32_t>(LineStyle(f.Border[s])); };
+    auto line = [&](TBorderSide s) { return static_cast<uint32_t>(BorderLineCode(f.Border[s])); };
     auto color = [&](TBorderSide s) {
       return f.Border[s] == TBorderLine::None ? 0u : static_cast<uint32_t>(f.BorderColor[s] & 0x7F);
     };

@@ -269,6 +269,11 @@ void TQtDesktop::Beep() {
   OnGuiThread([] { QApplication::beep(); });
 }
 
+void TQtDesktop::RequestQuit() {
+  if (QCoreApplication* app = QCoreApplication::instance())
+    QMetaObject::invokeMethod(app, &QCoreApplication::quit, Qt::QueuedConnection);
+}
+
 std::shared_ptr<TQtMainThreadDispatcher> InstallQtUiServices() {
   InstallCjkFontAliases();
   auto dispatcher = InstallQtMainThreadDispatcher();

@@ -3,7 +3,7 @@
 #include "FakeFileService.h"
 #include "base/core/services/WindsorContainer.h"
 #include "doc/storage/RemoteFile.h"
-#include "doc/storage/StorageManager.h"
+#include "doc/StorageManager.h"
 #include "testsupport/ExceptionText.h"
 
 namespace {

@@ -11,8 +11,11 @@
 #include "platform/com/ComRegistry.h"
 #include "platform/com/ComServer.h"
 #include "platform/com/ErrorInfo.h"
+#include "sheetserver/ExcelBook.h"
 #include "sheetserver/ExcelFileIntf.h"
 #include "testsupport/TestFolders.h"
+#include "FixtureWorkbook.h"
+#include "WorkbookDump.h"
 #include "XlsCheck.h"
 #include "XlsxCheck.h"
 
@@ -186,7 +189,7 @@ TEST_F(ComServer, FailuresReturnUnexpectedWithTheMessage) {
   EXPECT_EQ(x->get_SheetNames(5, &value), E_UNEXPECTED);
   EXPECT_EQ(value, "kept");  // outputs keep what they held
   EXPECT_EQ(x->get_RichText(1, 1, &value), E_UNEXPECTED);
-  EXPECT_NE(platform::com::TakeErrorDescription().find("Rich text"), std::string::npos);
+  EXPECT_EQ(platform::com::TakeErrorDescription(), "There is no cell A1 to read as rich text");
   int32_t ret = 0;
   EXPECT_EQ(x->Close(&ret), S_OK);  // Close reports failures by its result
   EXPECT_EQ(ret, -1);
@@ -248,8 +251,8 @@ TEST_F(ComServer, LateBindingReachesEveryMember) {
       {"variantcells", 0x135, P, {Variant(6), Variant(2), Variant(2.5)}},
       {"formula", 0x136, G, {Variant(6), Variant(3)}},
       {"formula", 0x136, P, {Variant(6), Variant(3), Variant("=B6*2")}},
-      {"richtext", 0x137, G, {Variant(6), Variant(3)}},
       {"richtext", 0x137, P, {Variant(6), Variant(3), Variant("{\\rtf1 x}")}},
+      {"richtext", 0x137, G, {Variant(6), Variant(3)}},
       {"foundrow", 0x138, G, {}},
       {"foundrow", 0x138, P, {Variant(1)}},
       {"foundcol", 0x139, G, {}},
@@ -287,8 +290,7 @@ TEST_F(ComServer, LateBindingReachesEveryMember) {
     Variant result;
     EXCEPINFO info;
     HRESULT hr = Call(*d, e.name, e.kind, e.args, &result, &info);
-    bool richText = std::string(e.name) == "richtext";
-    EXPECT_EQ(hr, richText ? DISP_E_EXCEPTION : S_OK) << e.name << " " << info.bstrDescription;
+    EXPECT_EQ(hr, S_OK) << e.name << " " << info.bstrDescription;
   }
   DISPID id = 0;
   std::string unknown = "NoSuchMember";
@@ -389,64 +391,9 @@ TEST_F(ComServer, ReleasingWithoutCloseLeavesNoFile) {
   EXPECT_TRUE(fs::is_empty(dir.Path()));
 }
 
-namespace {
-
-// The fixture workbook, built only through the interfaces: two more sheets, texts, numbers and
-// a Boolean with their formats, fonts, alignments and borders, merged areas, a column width and
-// a row height, page setup, header, footer and a page break, hyperlinks, a defined name,
-// formulas, and three pictures (a PNG placed twice, a JPEG anchored by encoded positions).
-void BuildFixtureWorkbook(IExcelFile4* x) {
-  VARIANT_BOOL ok = VARIANT_FALSE;
-  ASSERT_EQ(x->AddSheet("目录", &ok), S_OK);
-  ASSERT_EQ(x->AddSheet("报表", &ok), S_OK);
-  ASSERT_EQ(x->SelectSheet("目录", &ok), S_OK);
-  x->PutStr(2, 2, "10", VARIANT_FALSE, 0, 0);
-  ASSERT_EQ(x->SelectSheet("报表", &ok), S_OK);
-  ASSERT_EQ(ok, VARIANT_TRUE);
-  x->PutStr(1, 1, "工程量清单", VARIANT_FALSE, -4108, -4108);
-  x->SetCellFont(1, 1, "黑体", 16, VARIANT_TRUE, -4108, -4108);
-  x->SetMergeCell(1, 1, 1, 4);
-  x->PutStr(2, 1, "序号", VARIANT_TRUE, 0, 0);
-  x->PutStr(2, 2, "12.50", VARIANT_FALSE, -4152, 0);
-  x->PutStr(2, 3, "007", VARIANT_FALSE, 0, 0);
-  x->SetCellFontEx(2, 4, "Arial", 10, 2 | 8, 0x0000FF, 13);
-  x->SetRangeBorder(5, 2, 6, 3, 2, 2, 1, 2, 2, 0, VARIANT_FALSE);
-  x->SetMergeCell(7, 1, 8, 2);
-  x->put_ColWidths(2, 15.5);
-  x->put_RowHeights(2, 30);
-  x->InitPageSetup(1, 36, 36, 72, 54, 85);
-  x->put_PageHeader("&C&\"宋体,加粗\"工程量清单");
-  x->put_PageFooter("&L第&P页&R共&N页");
-  x->put_HeaderMargin(0.3);
-  x->put_FooterMargin(0.25);
-  x->SetPageBreak(10, 2);
-  x->put_AsHyperlink(3, 1, "http://www.example.com/a?b=1&c=2");
-  x->put_AsHyperlink(4, 1, "'目录'!B1");
-  ASSERT_EQ(x->AddInName(0, 0, "合计", "'报表'!$B$2"), S_OK);
-  ASSERT_EQ(x->InsertPicture(10, 1, 14, 3, TEST_DATA_DIR "/red.png"), S_OK);
-  std::ifstream in(TEST_DATA_DIR "/blue.jpg", std::ios::binary);
-  std::string jpeg((std::istreambuf_iterator<char>(in)), {});
-  int32_t id = 0;
-  ASSERT_EQ(x->InsertPicBuf(-(1024 * 16 + 250), -(1024 * 2 + 500), -(1024 * 20), -(1024 * 4 + 1000), 5,
-                            Variant::FromBytes(std::vector<uint8_t>(jpeg.begin(), jpeg.end())), &id),
-            S_OK);
-  EXPECT_EQ(id, 2);
-  ASSERT_EQ(x->InsertPicId(22, 1, 25, 2, 1), S_OK);  // the PNG once more
-  x->PutStr(2, 5, "42", VARIANT_FALSE, 0, 0);
-  x->SetCellFontEx(2, 6, "宋体", 11, 1 | 16, 0, 0);
-  x->put_VariantCells(3, 2, Variant(true));
-  x->put_Formula(30, 1, "=B2*2");
-  x->put_Formula(30, 2, "=ROUND(B2/3,2)");
-  x->put_Formula(30, 3, "=IF(B2>0,\"是\",\"否\")");
-  x->put_Formula(30, 4, "='目录'!B2*2");
-  x->put_Formula(30, 5, "=SUM(B2,E2)");
-}
-
-}  // namespace
-
 void ComServer::SaveFixtureWorkbook(const std::string& path) {
   ComPtr<IExcelFile4> x = Create();
-  ASSERT_NO_FATAL_FAILURE(BuildFixtureWorkbook(x.Get()));
+  ASSERT_NO_FATAL_FAILURE(sheetserver_test::BuildFixtureWorkbook(x.Get()));
   x->put_FileName(path);
   int32_t ret = -1;
   ASSERT_EQ(x->Close(&ret), S_OK);
@@ -612,4 +559,40 @@ report()
 )PY";
   EXPECT_EQ(RunPythonOn(records, dir / "t.xls", out), 0) << out;
   EXPECT_EQ(out, "OK\n");
+}
+
+// The fixture workbook in both formats, reopened with Open and saved again in its format,
+// reads to the same model: values, formats, merges, page setup, breaks, hyperlinks, names,
+// pictures; and the members answer as the fixture wrote.
+TEST_F(ComServer, FixtureWorkbookReopensAndSavesAgainToTheSameModel) {
+  for (const std::string ext : {".xlsx", ".xls"}) {
+    TempFolder dir;
+    ASSERT_NO_FATAL_FAILURE(SaveFixtureWorkbook(dir / ("t" + ext)));
+    sheetserver::TExcelBook first;
+    ASSERT_EQ(first.Open(dir / ("t" + ext)), 0) << ext;
+    EXPECT_EQ(first.Workbook().Xlsx, ext == ".xlsx");
+    ASSERT_TRUE(first.SelectSheet("报表"));
+    EXPECT_EQ(first.GetCells(1, 1), "工程量清单") << ext;
+    EXPECT_EQ(first.GetCells(2, 3), "007") << ext;
+    EXPECT_EQ(first.GetNumberFormat(2, 2), "0.00_ ") << ext;
+    EXPECT_EQ(first.GetCells(3, 2), "TRUE") << ext;
+    EXPECT_EQ(first.GetMergeCell(1, 3), "0,0:0,3") << ext;
+    EXPECT_EQ(first.GetFormula(30, 2), "ROUND(B2/3,2)") << ext;
+    EXPECT_EQ(first.GetFormula(30, 3), "IF(B2>0,\"是\",\"否\")") << ext;
+    EXPECT_EQ(first.GetFormula(30, 4), "'目录'!B2*2") << ext;
+    EXPECT_EQ(first.GetHyperlink(3, 1), "http://www.example.com/a?b=1&c=2") << ext;
+    EXPECT_EQ(first.GetHyperlink(4, 1), "'目录'!B1") << ext;
+    EXPECT_EQ(first.GetPageFooter(), "&L第&P页&R共&N页") << ext;
+    EXPECT_DOUBLE_EQ(first.GetHeaderMargin(), 0.3) << ext;
+    EXPECT_DOUBLE_EQ(first.GetColWidth(2), 15.5) << ext;
+    EXPECT_DOUBLE_EQ(first.GetRowHeight(2), 30) << ext;
+    EXPECT_EQ(first.Workbook().Sheet(2).Pictures.size(), 3u) << ext;
+    EXPECT_EQ(first.Workbook().Pictures.size(), 2u) << ext;
+    EXPECT_EQ(first.Workbook().Names.size(), 3u) << ext;
+    first.SetFileName(dir / ("again" + ext));
+    ASSERT_EQ(first.Close(), 0) << ext;
+    sheetserver::TExcelBook second;
+    ASSERT_EQ(second.Open(dir / ("again" + ext)), 0) << ext;
+    EXPECT_EQ(sheetserver_test::DumpWorkbook(second.Workbook()), sheetserver_test::DumpWorkbook(first.Workbook())) << ext;
+  }
 }

@@ -42,6 +42,9 @@ std::shared_ptr<IMessageBoxService> MessageBoxService();
 // The default answer of a button set when nobody can be asked.
 TModalResult DefaultMessageBoxAnswer(TMsgDlgButtons buttons);
 
+// A modal message box with the caption "提示", the text and an OK button.
+void ShowTipBox(const std::string& text);
+
 // The progress window of long macro runs (caption "正在运行"): a message line, a gauge and a
 // stop button ("中断"). The stop button hides the window; the run sees that as the user's wish
 // to stop it.
@@ -195,10 +198,13 @@ public:
   virtual void EndBusyCursor() = 0;
   // The system's warning sound.
   virtual void Beep() = 0;
+  // Asks the application to quit: the request is queued, so the message loop ends after the
+  // caller (a macro, say) has returned.
+  virtual void RequestQuit() = 0;
 };
 
 // Installs the process-wide desktop service (nullptr restores the default, which does
-// nothing). Thread-safe.
+// nothing, quit requests included). Thread-safe.
 void SetDesktopService(std::shared_ptr<IDesktopService> service);
 std::shared_ptr<IDesktopService> DesktopService();
 
