@@ -2,12 +2,13 @@
 // report's script functions and the rewriting of references after row and column changes.
 #include <algorithm>
 #include <string_view>
-#include <unordered_map>
 
 #include "PrintMan/GenReportBase.h"
 #include "base/core/services/UiServices.h"
 #include "base/core/text/TextHelpers.h"
+#include "macro/FuncTable.h"
 #include "macro/Parser.h"
+#include "platform/ScopeExit.h"
 #include "platform/NumberText.h"
 
 using printman::TCell;
@@ -39,18 +40,6 @@ void ForEachNamedCell(std::string_view formula, F&& f) {
   });
 }
 
-// Counts nested formula evaluations for the time of a scope.
-class TEvaluatingScope {
-public:
-  explicit TEvaluatingScope(int& depth) noexcept : FDepth(depth) { ++FDepth; }
-  ~TEvaluatingScope() { --FDepth; }
-  TEvaluatingScope(const TEvaluatingScope&) = delete;
-  TEvaluatingScope& operator=(const TEvaluatingScope&) = delete;
-
-private:
-  int& FDepth;
-};
-
 }  // namespace
 
 // -- Evaluation -----------------------------------------------------------------------------------
@@ -72,7 +61,8 @@ const std::vector<TCellPos>& TGenReportBase::FormulaRefs(TCell& cell) {
 void TGenReportBase::RunFormula(TCell& cell) {
   Variant result;
   {
-    TEvaluatingScope scope(FEvaluating);
+    ++FEvaluating;
+    auto done = platform::ScopeExit([this] { --FEvaluating; });
     result = GetValue(std::string_view(cell.Express()).substr(1));
   }
   cell.FValue = result.AsString();
@@ -304,14 +294,7 @@ void TGenReportBase::CheckStructureUnlocked() const {
 
 namespace {
 
-// One script function of the report: the argument counts it takes and what it does.
-struct TReportFuncEntry {
-  using TFunc = void (*)(TGenReportBase& t, TVarList& p, Variant& v);
-  std::string_view Name;
-  int8_t MinArgs;
-  int8_t MaxArgs;
-  TFunc Func;
-};
+using TReportFuncEntry = TMacroFuncEntry<TGenReportBase>;
 
 int Int(const TVarList& p, size_t i) { return p[i].AsInteger(); }
 
@@ -421,32 +404,15 @@ const TReportFuncEntry kReportFuncs[] = {
      }},
 };
 
-const std::unordered_multimap<std::string_view, const TReportFuncEntry*>& ReportFuncs() {
-  static const auto table = [] {
-    std::unordered_multimap<std::string_view, const TReportFuncEntry*> m;
-    for (const TReportFuncEntry& e : kReportFuncs) m.emplace(e.Name, &e);
-    return m;
-  }();
-  return table;
-}
+const TMacroFuncTable<TGenReportBase> kReportFuncTable{std::span<const TReportFuncEntry>(kReportFuncs)};
 
 }  // namespace
 
 bool TGenReportBase::ExpGetFunc(const std::string& FunName, TVarList& Para, Variant& Value) {
   const bool was = FInMacro;
   FInMacro = true;
-  struct TRestore {
-    bool& Flag;
-    bool Was;
-    ~TRestore() { Flag = Was; }
-  } restore{FInMacro, was};
-  const int count = static_cast<int>(Para.size());
-  for (auto [it, end] = ReportFuncs().equal_range(FunName); it != end; ++it) {
-    const TReportFuncEntry& entry = *it->second;
-    if (count < entry.MinArgs || count > entry.MaxArgs) continue;
-    entry.Func(*this, Para, Value);
-    return true;
-  }
+  auto restore = platform::ScopeExit([&] { FInMacro = was; });
+  if (kReportFuncTable.Call(*this, FunName, Para, Value)) return true;
   return TGridTable::ExpGetFunc(FunName, Para, Value);
 }
 
