@@ -456,19 +456,30 @@ void TGenReportBase::DeleteColClick() {
   if (DeleteCol()) FormView();
 }
 
+namespace {
+
+// The count asked for with the input-name box, read as the nearest whole number; 0 when the
+// answer lies outside 1..limit - 1 or the box was cancelled.
+int AskCount(const char* caption, int current, int32_t helpContext, int limit) {
+  const int64_t n = StrToIntRound(InNameBox(caption, kCountLabel, std::to_string(current), helpContext));
+  return n > 0 && n < limit ? static_cast<int>(n) : 0;
+}
+
+}  // namespace
+
 void TGenReportBase::ChangRowsClick() {
   SaveRowColSize();
-  const int64_t n = StrToIntRound(InNameBox("输入表格行数", kCountLabel, std::to_string(FRowCount), kRowsHelpContext));
-  if (n <= 0 || n >= kRowCountLimit) return;
-  SetRowCount(static_cast<int>(n));
+  const int n = AskCount("输入表格行数", FRowCount, kRowsHelpContext, kRowCountLimit);
+  if (n == 0) return;
+  SetRowCount(n);
   SetViewTitle();
 }
 
 void TGenReportBase::ChangeColsClick() {
   SaveRowColSize();
-  const int64_t n = StrToIntRound(InNameBox("输入表格列数", kCountLabel, std::to_string(FColCount), kColsHelpContext));
-  if (n <= 0 || n >= kColCountLimit) return;
-  SetColCount(static_cast<int>(n));
+  const int n = AskCount("输入表格列数", FColCount, kColsHelpContext, kColCountLimit);
+  if (n == 0) return;
+  SetColCount(n);
   SetViewTitle();
 }
 

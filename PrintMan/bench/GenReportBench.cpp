@@ -5,7 +5,7 @@
 // Floor: the same 1023 x 254 formula texts evaluated once each by the shared evaluator, in the
 // same run. Goal: the recalculation within twice the floor.
 //
-//   build/PrintMan/gen_report_bench --benchmark_min_time=2s
+//   build/PrintMan/gen_report_bench --benchmark_min_time=2
 #include <benchmark/benchmark.h>
 
 #include <memory>
