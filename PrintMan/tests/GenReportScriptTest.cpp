@@ -145,6 +145,7 @@ TEST(GenReportScript, FormulasCallFunctionsButCannotFreeCellsWhileTheyRun) {
   r.SetCellValue(2, 1, "=DELETEROW(1)");
   EXPECT_EQ(r.GetCellValue(2, 1), "0") << "the structural change is refused, the formula fails";
   EXPECT_EQ(r.RowCount(), 20);
+  EXPECT_FALSE(r.InMacro()) << "the script-call flag is put back when the function raised";
   r.SetCellValue(3, 1, "=SETROWCOUNT(2)");
   EXPECT_EQ(r.GetCellValue(3, 1), "0");
   EXPECT_EQ(r.RowCount(), 20);
