@@ -96,9 +96,9 @@ int Run() {
   InitLogServer("", -1);
   RegisterVqNewsService();
   auto loop = std::make_shared<TEventLoopDispatcher>();
-  SetMainThreadDispatcher(loop);
+  Bindings().Bind<BMainThreadDispatcher>(loop);
   struct TUninstall {
-    ~TUninstall() { SetMainThreadDispatcher(nullptr); }
+    ~TUninstall() { Bindings().Unbind<BMainThreadDispatcher>(); }
   } uninstall;
 
   RaiseDescriptorLimit();

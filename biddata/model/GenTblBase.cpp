@@ -1,7 +1,6 @@
 #include "biddata/model/GenTblBase.h"
 
 #include <algorithm>
-#include <atomic>
 #include <mutex>
 #include <unordered_map>
 #include <utility>
@@ -40,8 +39,6 @@ TLiveTables& LiveTables() {
 // Width in characters of a column made by SetMxColCount.
 constexpr int kMxColWidth = 8;
 
-std::atomic<TBidMainWindowHook> gMainWindowHook{nullptr};
-
 // A canvas for measuring text outside a paint, with the grid's font.
 struct TMeasureCanvas {
   explicit TMeasureCanvas(const IGridView& grid) : Image(1, 1, QImage::Format_ARGB32), Canvas(Image) {
@@ -62,8 +59,6 @@ int TextHeightOf(const IGridView& grid, std::string_view text) {
 }
 
 }  // namespace
-
-void SetBidMainWindowHook(TBidMainWindowHook hook) noexcept { gMainWindowHook = hook; }
 
 bool BidDevelopeMode() { return RegSysIni().ReadBoolean("System", "Develope", false); }
 
@@ -270,7 +265,7 @@ bool TGenTblBase::UpdataCell(int row, int col, const std::string& text) {
 bool TGenTblBase::SetCurPos(int row, int col) {
   const bool moved = TAdvStrTblN::SetCurPos(row, col);
   // The main window is told the text of the new current cell; it has no use for it.
-  if (TBidMainWindowHook hook = gMainWindowHook) hook(WM_BIDCURCELL, 1, GetDisplayData(row, col));
+  if (TBidMainWindowHook hook = Bindings().Get<BBidMainWindowHook>()) hook(WM_BIDCURCELL, 1, GetDisplayData(row, col));
   return moved;
 }
 

@@ -134,11 +134,11 @@ int main(int argc, char** argv) {
       SetDictionarySetFile(sys + "/LoadXmlDictionarySet_QD.xml");
       SetMbDirPath(sys + "/");
     }
-    SetMessageBoxService(std::make_shared<TPrintingBox>());
+    Bindings().Bind<BMessageBox>(std::make_shared<TPrintingBox>());
     InitializeDataPages();
     InitBidDataModule(GlobalObjManager());
     auto loop = std::make_shared<TEventLoopDispatcher>();
-    SetMainThreadDispatcher(loop);
+    Bindings().Bind<BMainThreadDispatcher>(loop);
 
     SetBidOpenMode(0);
     bool passed = CheckBidFile(file);
@@ -165,7 +165,7 @@ int main(int argc, char** argv) {
       std::cout << std::string(2 * d->Level, ' ') << d->Head.Name << " (level " << d->Level << ")\n";
       for (int32_t p = 0; p < d->TableCount(); ++p) PrintTable(*d->GetTable(p), 2 * d->Level + 2, rows);
     }
-    SetMainThreadDispatcher(nullptr);
+    Bindings().Unbind<BMainThreadDispatcher>();
     installed.reset();
     if (!tempFolder.empty()) std::filesystem::remove_all(tempFolder);
     return rc;

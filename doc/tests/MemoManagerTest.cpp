@@ -5,6 +5,7 @@
 #include "DocTestSupport.h"
 #include "testsupport/ExceptionText.h"
 #include "testsupport/RecordingUiServices.h"
+#include "testsupport/TestBindings.h"
 #include "testsupport/TestFolders.h"
 #include "base/core/streams/MemoryStreams.h"
 #include "doc/DocModule.h"
@@ -303,7 +304,7 @@ TEST_F(MemoManagerTest, DamagedIndexIsReportedAndNotOverwritten) {
     s->WriteBuffer("\x01\x02\x03", 3);
     s->Commit();
   }
-  TRecordingMessageBoxGuard box;
+  auto box = BindNew<BMessageBox, TRecordingMessageBox>();
   ComPtr<TStorageMemoManager> m(new TStorageMemoManager(FContainer));
   EXPECT_EQ(m->LoadIndex(), kMemoIndexDamaged);
   EXPECT_TRUE(m->IndexDamaged());

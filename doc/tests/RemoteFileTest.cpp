@@ -10,8 +10,7 @@ namespace {
 
 class RemoteFileTest : public ::testing::Test {
 protected:
-  void SetUp() override { InstallUserAuther(ComPtr<IUserAuther>(new TLocalUserAuther("S-1-5-21-7", "张三@pc"))); }
-  void TearDown() override { InstallUserAuther({}); }
+  void SetUp() override { Bindings().Bind<BUserAuther>(ComPtr<IUserAuther>(new TLocalUserAuther("S-1-5-21-7", "张三@pc"))); }
 
   ComPtr<TRemoteFile> OpenFolder(const std::string& folder, int32_t mode = kOpenReadWrite) {
     ComPtr<TRemoteFile> c(new TRemoteFile(GetUserAuther()));
@@ -143,7 +142,7 @@ TEST_F(RemoteFileTest, OpenAnswersFromTheFolderVersionAndRights) {
 }
 
 TEST_F(RemoteFileTest, WithoutAnIdentityTheRequestsCarryAnEmptyTag) {
-  InstallUserAuther({});
+  Bindings().Unbind<BUserAuther>();
   EXPECT_FALSE(GetUserAuther());
   ComPtr<TUserAutherHost> host(new TUserAutherHost());
   ComPtr<IUserAuther> identity;

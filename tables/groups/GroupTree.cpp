@@ -1,7 +1,6 @@
 #include "tables/groups/GroupTree.h"
 
 #include <algorithm>
-#include <mutex>
 
 #include "base/core/services/UiServices.h"
 #include "doc/Doc.h"
@@ -9,9 +8,6 @@
 namespace {
 
 constexpr const char* kCaptionWarning = "警告";
-
-std::mutex gFactoryLock;
-TGroupTreeViewFactory gTreeViewFactory;
 
 // Sets a flag for the scope, clearing it also when the scope is left by an exception.
 class TFlagScope {
@@ -39,17 +35,8 @@ void CollectSubtree(TGroupTreeNode* node, std::vector<TGroupTableRec*>& out) {
 
 }  // namespace
 
-void SetGroupTreeViewFactory(TGroupTreeViewFactory factory) {
-  std::lock_guard lock(gFactoryLock);
-  gTreeViewFactory = std::move(factory);
-}
-
 std::unique_ptr<IGroupTreeView> NewGroupTreeView(ITableView* owner) {
-  TGroupTreeViewFactory factory;
-  {
-    std::lock_guard lock(gFactoryLock);
-    factory = gTreeViewFactory;
-  }
+  TGroupTreeViewFactory factory = Bindings().Get<BGroupTreeViewFactory>();
   return factory ? factory(owner) : nullptr;
 }
 
