@@ -463,14 +463,3 @@ TDocumentStorageNetFile::TDocumentStorageNetFile() {
 }
 
 TDocumentStorageNetFile::TDocumentStorageNetFile(ComPtr<IUserAuther> identity) : FAuther(std::move(identity)) {}
-
-void RegisterDocumentStorages(IWindsorContainer& container) {
-  RegisterStorageClass<TDocumentStorageFile>();
-  RegisterStorageClass<TDocumentStorageNetFile>();
-  if (!container.HasService("DocumentStorageFile"))
-    container.AddComponent("DocumentStorageFile", IDocumentStorage::StaticInterface(),
-                           TDocumentStorageFile::StaticClass(), lsTransient);
-  if (!container.HasService("DocumentStorageNetFile"))
-    container.AddComponent("DocumentStorageNetFile", IDocumentStorage::StaticInterface(),
-                           TDocumentStorageNetFile::StaticClass(), lsTransient);
-}

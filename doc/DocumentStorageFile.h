@@ -147,7 +147,3 @@ public:
 private:
   ComPtr<IUserAuther> FAuther;
 };
-
-// Registers both project storages under IDocumentStorage ("DocumentStorageFile",
-// "DocumentStorageNetFile"); registrations already present are kept.
-void RegisterDocumentStorages(IWindsorContainer& container);

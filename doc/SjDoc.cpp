@@ -396,5 +396,3 @@ int32_t ReadTemplateHeader(const std::string& fileName, std::string& description
     return 0;
   }
 }
-
-void RegisterProjectDocSet() { GlobalObjManager().RegisterObj<TSjDoc>(kSjDocClassID); }

@@ -142,6 +142,3 @@ std::unique_ptr<TObject> LoadTemplateFile(const std::string& fileName);
 TObject* LoadTemplateInto(TObject* object, const std::string& fileName, std::string& description);
 // The stored class ID and description; 0 when the file is no template.
 int32_t ReadTemplateHeader(const std::string& fileName, std::string& description);
-
-// Registers TSjDoc under its class ID.
-void RegisterProjectDocSet();

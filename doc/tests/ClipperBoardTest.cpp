@@ -47,7 +47,6 @@ struct Registered {
   Registered() {
     static bool once = [] {
       InitializeDataPages();
-      RegisterTestStorageServices();
       GlobalObjManager().RegisterObj(93001, &TClipRecA::StaticClass(), 0);
       GlobalObjManager().RegisterObj(93002, &TClipRecB::StaticClass(), 0);
       GlobalObjManager().RegisterObj<TTestPage>(TTestPage::kType, 0);

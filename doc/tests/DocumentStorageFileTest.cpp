@@ -72,7 +72,6 @@ protected:
   void SetUp() override {
     InitializeDataPages();
     GlobalObjManager().RegisterObj<TTestPage>(TTestPage::kType);
-    RegisterStorageServices(WindsorContainer());
     RegSysIni().WriteString("SYSTEM", "BACKUPDIR", FBackup);
     RegSysIni().WriteInteger("System", "MaxbackupFileCnt", 3);
   }

@@ -61,8 +61,6 @@ std::string Bytes(const TMemoryStream& s) { return std::string(s.View()); }
 
 }  // namespace
 
-void RegisterTestStorageServices() { RegisterStorageServices(WindsorContainer()); }
-
 class MemoManagerTest : public ::testing::Test {
 protected:
   void SetUp() override {
@@ -450,7 +448,6 @@ TEST_F(MemoManagerTest, AddModifySkipsARepeatedValue) {
 }
 
 TEST_F(MemoManagerTest, BufferMovesTheThreeManagersInOrder) {
-  RegisterTestStorageServices();
   ComPtr<TMemoManagerCliper> clip(new TMemoManagerCliper());
   const std::string file = clip->FileName();
   EXPECT_NE(std::filesystem::path(file).filename().string().find("clip"), std::string::npos);

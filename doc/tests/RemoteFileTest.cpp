@@ -2,6 +2,7 @@
 
 #include "FakeFileService.h"
 #include "base/core/services/WindsorContainer.h"
+#include "doc/DocModule.h"
 #include "doc/storage/RemoteFile.h"
 #include "doc/storage/StorageManager.h"
 #include "testsupport/ExceptionText.h"
@@ -184,7 +185,7 @@ TEST_F(RemoteFileTest, ClientDecodesTheServiceAnswers) {
 // -- Managers ---------------------------------------------------------------------------------
 
 TEST_F(RemoteFileTest, TheManagerSharesRemoteContainersForFiveMinutes) {
-  RegisterStorageServices(WindsorContainer());
+  InitializeDataPages();
   ComPtr<TStorageFileManager> manager(new TStorageFileManager());
   int32_t now = 1000;
   manager->SetTickClock([&] { return now; });

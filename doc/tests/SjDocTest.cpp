@@ -58,7 +58,6 @@ protected:
     InitializeDataPages();
     GlobalObjManager().RegisterObj<TTestPage>(TTestPage::kType);
     GlobalObjManager().RegisterObj<TTestDoc>(91100);
-    RegisterStorageServices(WindsorContainer());
     SysDir().SetMbDef(FDir.Path() + "/");
   }
   TempUserFolders FUser;

@@ -180,7 +180,7 @@ int32_t ReadHKCUInteger(std::string_view ModuleFile, std::string_view Section,
                                 VelmoranModuleKey(ModuleFile, Section), ValueName, Default);
 }
 
-void InitLogServer(std::string_view ModelName, int32_t Level) {
+void InitLogServer(std::string_view ModelName, int32_t Level, TBindings& bindings) {
   std::string model(ModelName);
   if (Level < 0) {
     if (model.empty()) model = platform::ProgramName();
@@ -188,7 +188,7 @@ void InitLogServer(std::string_view ModelName, int32_t Level) {
   } else {
     model.clear();
   }
-  Bindings().Bind<BLogServer>(TFileLogServer::CreateByModel(model, Level));
+  bindings.Bind<BLogServer>(TFileLogServer::CreateByModel(model, Level));
 }
 
 ComPtr<ILogServer> GetLogServer() { return Bindings().Get<BLogServer>(); }

@@ -127,11 +127,11 @@ private:
 int32_t ReadHKCUInteger(std::string_view ModuleFile, std::string_view Section,
                         std::string_view ValueName, int32_t Default);
 
-// Binds a TFileLogServer as the logger in the current binding set, replacing any earlier one.
-// With a negative level the level is the DWord "LogLevel" of section "System" of the program's
-// key (default 3, the model name or, when empty, the program's name naming the key) and the
-// model is logged; with a level given the running program is logged.
-void InitLogServer(std::string_view ModelName = "", int32_t Level = -1);
+// Binds a TFileLogServer as the logger in `bindings` (the current set by default), replacing
+// any earlier one. With a negative level the level is the DWord "LogLevel" of section "System"
+// of the program's key (default 3, the model name or, when empty, the program's name naming
+// the key) and the model is logged; with a level given the running program is logged.
+void InitLogServer(std::string_view ModelName = "", int32_t Level = -1, TBindings& bindings = Bindings());
 
 // The logger slot: none until InitLogServer or a test binds one.
 struct BLogServer {
