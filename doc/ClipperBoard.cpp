@@ -10,6 +10,7 @@
 #include "base/core/streams/MemoryStreams.h"
 #include "base/core/streams/ZStreams.h"
 #include "doc/MemoManager.h"
+#include "platform/ScopeExit.h"
 
 namespace {
 
@@ -157,6 +158,7 @@ void TClipperBoard::GetFromSysCliperBoard(uint16_t format) {
   if (!FUseSysClipboard) return;
   // What the clipboard held no longer matches the system clipboard after any failure: it is
   // dropped, so a damaged block pastes nothing.
+  auto drop = platform::ScopeFail([this] { Clear(); });
   try {
     std::string bytes;
     if (!ReadSystemBlock(ClipboardFormatName(format), bytes)) {
@@ -167,11 +169,7 @@ void TClipperBoard::GetFromSysCliperBoard(uint16_t format) {
     LoadFromStream(stream);
   } catch (const EReadError&) {
     // A block that inflates but ends early is damaged data as well.
-    Clear();
     throw EBinClipboardError("Invalid data in Clipboard!");
-  } catch (...) {
-    Clear();
-    throw;
   }
 }
 

@@ -20,6 +20,7 @@
 #include "macro/Macro.h"
 #include "macro/SupperMacro.h"
 #include "platform/FileLookup.h"
+#include "platform/ScopeExit.h"
 
 namespace {
 
@@ -415,10 +416,7 @@ TDataPageBase* TDataPageBase::TableByType(int32_t type) {
 void TDataPageBase::ReCalc() {
   if (FCalculating) return;
   FCalculating = true;
-  struct Reset {
-    bool& flag;
-    ~Reset() { flag = false; }
-  } reset{FCalculating};
+  auto reset = platform::ScopeExit([this] { FCalculating = false; });
   if (FCalculated) return;
   BeforeReCalc();
   RunMacroIfPresent("RECALC");

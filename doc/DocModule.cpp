@@ -15,7 +15,7 @@
 #include "doc/SjDoc.h"
 #include "doc/storage/RFSService.h"
 #include "doc/storage/RemoteFile.h"
-#include "doc/storage/StorageManager.h"
+#include "doc/StorageManager.h"
 #include "doc/storage/StructStorage.h"
 #include "doc/storage/UserAuther.h"
 #include "doc/storage/ZipStorage.h"

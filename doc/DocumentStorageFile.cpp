@@ -15,9 +15,10 @@
 #include "doc/Doc.h"
 #include "doc/PathText_p.h"
 #include "doc/Project.h"
-#include "doc/storage/StorageManager.h"
+#include "doc/StorageManager.h"
 #include "platform/AppPaths.h"
 #include "platform/FileLookup.h"
+#include "platform/ScopeExit.h"
 
 namespace {
 
@@ -341,13 +342,8 @@ int32_t TDocumentStorageFileBase::SaveAsFile(const std::string& path, std::strin
                                              const TStorageCheckCallback& check) {
   std::string old = FFileName;
   SetFileName(path);
-  int32_t result;
-  try {
-    result = SaveFile(message, check);
-  } catch (...) {
-    FFileName = old;
-    throw;
-  }
+  auto restore = platform::ScopeFail([&] { FFileName = std::move(old); });
+  const int32_t result = SaveFile(message, check);
   if (result != 0) FFileName = old;
   return result;
 }

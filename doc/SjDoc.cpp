@@ -15,7 +15,7 @@
 #include "doc/DocumentStorageFile.h"
 #include "doc/ObjManager.h"
 #include "doc/PathText_p.h"
-#include "doc/storage/StorageManager.h"
+#include "doc/StorageManager.h"
 #include "platform/AsciiCase.h"
 #include "platform/AtomicFile.h"
 #include "platform/CodePage.h"

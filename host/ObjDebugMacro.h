@@ -73,11 +73,22 @@ struct BDefaultMacroClass {
   static Type Default() { return {}; }
 };
 
+class TObjDebugMacro;
+// The class of every macro host the program makes (TObjDebugMacro::CreateHost); by default none
+// is bound and hosts are plain TObjDebugMacro.
+struct BHostClass {
+  using Type = std::function<std::unique_ptr<TObjDebugMacro>()>;
+  static constexpr std::string_view Name = "HostClass";
+  static Type Default() { return {}; }
+};
+
 class TObjDebugMacro {
 public:
   using TGetFuncValueEvent =
       std::function<void(TMacro* sender, const std::string& funName, TVarList& para, Variant& value, bool& exist)>;
   using TMacroFactory = std::function<std::unique_ptr<TMacro>()>;
+  // Makes a new host of the class every host of the program is created as.
+  using THostFactory = std::function<std::unique_ptr<TObjDebugMacro>()>;
 
   TObjDebugMacro();
   virtual ~TObjDebugMacro();
@@ -109,6 +120,12 @@ public:
   void SetMacro(TMacro* macro);
   // Makes the host's own interpreter of the default class, once.
   void CreateDefaultMacro();
+
+  // -- The host class ----------------------------------------------------------------------------
+  // A new host of the class bound to BHostClass (the application's macro host, bound by the
+  // start-up), else a plain TObjDebugMacro; without interpreter (creators call
+  // CreateDefaultMacro or set one).
+  static std::unique_ptr<TObjDebugMacro> CreateHost();
   // Replaces the libraries with the file and calls its "Initial" when it has one.
   bool SetLibary(const std::string& fileName);
   // Lends this host's resolver: the upper-cased name through DoGetFuncValue.

@@ -12,7 +12,7 @@
 
 #include "platform/AppPaths.h"
 #include "base/core/services/LogServer.h"
-#include "base/core/threads/MainThreadDispatcher.h"
+#include "base/core/services/MainThreadDispatcher.h"
 #include "newsservice/SystemdUnit.h"
 #include "newsservice/VqNewsService.h"
 #include "newsservice/VqNewsSvrfrmMain.h"

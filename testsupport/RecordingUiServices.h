@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "base/core/threads/MainThreadDispatcher.h"
+#include "base/core/services/MainThreadDispatcher.h"
 #include "base/core/services/UiServices.h"
 
 class TRecordingMessageBox : public IMessageBoxService {

@@ -6,7 +6,7 @@
 #include <QThread>
 #include <type_traits>
 
-#include "base/core/threads/MainThreadDispatcher.h"
+#include "base/core/services/MainThreadDispatcher.h"
 
 // Runs `f` on the GUI thread (at once when called there or before the application exists) and
 // gives back its result.

@@ -9,7 +9,7 @@
 #include <atomic>
 #include <memory>
 
-#include "base/core/threads/MainThreadDispatcher.h"
+#include "base/core/services/MainThreadDispatcher.h"
 
 class TQtMainThreadDispatcher : public QObject,
                                 public IMainThreadDispatcher,

@@ -252,3 +252,8 @@ void TQtDesktop::EndBusyCursor() {
 void TQtDesktop::Beep() {
   OnGuiThread([] { QApplication::beep(); });
 }
+
+void TQtDesktop::RequestQuit() {
+  if (QCoreApplication* app = QCoreApplication::instance())
+    QMetaObject::invokeMethod(app, &QCoreApplication::quit, Qt::QueuedConnection);
+}

@@ -69,10 +69,12 @@ public:
   void Clear() override;
 };
 
-// Busy cursor as Qt's override cursor (nested), beep as the desktop's bell.
+// Busy cursor as Qt's override cursor (nested), beep as the desktop's bell, the quit request as
+// a queued QCoreApplication::quit.
 class TQtDesktop : public IDesktopService {
 public:
   void BeginBusyCursor() override;
   void EndBusyCursor() override;
   void Beep() override;
+  void RequestQuit() override;
 };

@@ -8,6 +8,7 @@
 #include "biddata/load/BidFuncs.h"
 #include "biddata/load/BidHeader.h"
 #include "platform/NumberText.h"
+#include "platform/ScopeExit.h"
 #include "platform/XmlDom.h"
 #include "platform/ZipArchive.h"
 
@@ -139,10 +140,7 @@ bool CheckBidFile(const std::string& FileName) {
   std::string name = BaseName(FileName);
   TZipFile zip;
   zip.Open(FileName, kOpenRead);  // a file that is no archive raises the container's error
-  struct TCloser {
-    TZipFile& Zip;
-    ~TCloser() { Zip.Close(); }
-  } closer{zip};
+  auto close = platform::ScopeExit([&zip] { zip.Close(); });
 
   if (!zip.ElementExists("Project")) {
     ErrorBox("工程文件：“" + name +

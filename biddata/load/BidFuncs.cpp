@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "base/core/services/UiServices.h"
-#include "base/core/threads/MainThreadDispatcher.h"
+#include "base/core/services/MainThreadDispatcher.h"
 #include "doc/Doc.h"
 #include "doc/Project.h"
 #include "platform/ZipArchive.h"
@@ -137,26 +137,4 @@ bool DeleteDirTree(const std::string& Folder) {
   // A link given as the folder itself is not followed either: it is no folder to empty.
   if (::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
   return DeleteTree(folder, 0);
-}
-
-TDoc* GetParentDoc(TDoc* Doc) {
-  if (!Doc) return nullptr;
-  if (TAllDoc* set = Doc->Parent()) {
-    int32_t index = set->IndexOfDoc(Doc);
-    for (int32_t i = index - 1; index >= 0 && i >= 0; --i) {
-      TDoc* d = set->DocByIndex(i);
-      if (d && d->Level < Doc->Level) return d;
-    }
-  }
-  return Doc->Level == 0 ? Doc : nullptr;
-}
-
-TDoc* GetRootDoc(TDoc* Doc) {
-  if (!Doc || !Doc->Parent()) return nullptr;
-  TAllDoc* set = Doc->Parent();
-  for (int32_t i = set->IndexOfDoc(Doc); i >= 0; --i) {
-    TDoc* d = set->DocByIndex(i);
-    if (d && d->Level == 0) return d;
-  }
-  return nullptr;
 }

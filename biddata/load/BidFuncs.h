@@ -1,6 +1,6 @@
-// Small helpers shared by the bid-file pre-check, the project header, the loader and the bid
-// tables: an XML attribute as text, the document of the active document window, unpacking and
-// probing bid archives, creating and deleting folder trees, and the parent and root of a
+// Small helpers shared by the bid-file pre-check, the project header and the loader: an XML
+// attribute as text, the document of the active document window, unpacking and probing bid
+// archives, creating and deleting folder trees; and (ProjectTree.h) the parent and root of a
 // document in the project tree.
 #pragma once
 
@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "base/core/services/UiServices.h"
+#include "biddata/model/ProjectTree.h"
 #include "platform/Bindings.h"
 #include "platform/XmlDom.h"
 
@@ -61,11 +62,3 @@ bool ForceDirPath(const std::string& Path);
 // nothing outside the folder is touched. False at once when the folder cannot be listed (it
 // does not exist); else whether the folder itself was removed.
 bool DeleteDirTree(const std::string& Folder);
-
-// The project-tree parent of a document of a document set: going backwards from its position,
-// the first document of a lower Level; none found (or no set): the document itself when its
-// Level is 0, else none.
-TDoc* GetParentDoc(TDoc* Doc);
-// The total-project document above a document (itself included): going backwards from its
-// position, the first one of Level 0; none when there is none or the document has no set.
-TDoc* GetRootDoc(TDoc* Doc);

@@ -22,6 +22,7 @@
 #include "platform/FileLookup.h"
 #include "platform/IniFile.h"
 #include "platform/NumberText.h"
+#include "platform/ScopeExit.h"
 
 namespace {
 
@@ -348,15 +349,17 @@ bool TBidLoader::Load(const std::string& FileName, TAllDoc& SjDoc, bool NeedChec
     return false;
   }
   bool result = false;
-  try {
-    result = Run(FileName, SjDoc);
-  } catch (const TLoadCancelled&) {
-    Note("加载已取消");
-    result = false;
-  } catch (...) {
-    ReleaseLoadState();
-    DeleteDirTree(FTempFolder);
-    throw;
+  {
+    auto cleanup = platform::ScopeFail([this] {
+      ReleaseLoadState();
+      DeleteDirTree(FTempFolder);
+    });
+    try {
+      result = Run(FileName, SjDoc);
+    } catch (const TLoadCancelled&) {
+      Note("加载已取消");
+      result = false;
+    }
   }
   ReleaseLoadState();
   EmptySlots();
@@ -611,10 +614,7 @@ void TBidLoader::HandleDoc(XmlNode element, TNodeSetRec& entry) {
   if (unit) FillXtxxFromAttrs(root, *doc);
   else FillXmxxFromAttrs(root, *doc);
   ++FDocNesting;
-  struct TNestGuard {
-    int& Depth;
-    ~TNestGuard() { --Depth; }
-  } guard{FDocNesting};
+  auto leave = platform::ScopeExit([this] { --FDocNesting; });
   for (XmlNode child = root.FirstChild(); child; child = child.NextSibling()) WalkBidNode(child);
   // The per-document XML stays until the next document begins.
   if (FDocNesting == 1) FDocXml = std::move(xml);

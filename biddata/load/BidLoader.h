@@ -20,7 +20,7 @@
 
 #include "base/core/records/DataList.h"
 #include "base/core/records/RecordFields.h"
-#include "biddata/load/BidLoaderTargets.h"
+#include "biddata/model/BidLoaderTargets.h"
 #include "platform/Bindings.h"
 #include "platform/XmlDom.h"
 

@@ -3,18 +3,14 @@
 #include <exception>
 #include <thread>
 
-#include "base/core/threads/MainThreadDispatcher.h"
+#include "base/core/services/MainThreadDispatcher.h"
 #include "doc/Project.h"
 #include "biddata/load/BidFuncs.h"
 #include "biddata/load/BidLoader.h"
+#include "platform/ScopeExit.h"
 
 namespace {
 
-// Sets Complete when the cycle ends, however it ends.
-struct TCompleteGuard {
-  TZivLoadSjdataThread& Thread;
-  ~TCompleteGuard() { Thread.SetComplete(true); }
-};
 
 }  // namespace
 
@@ -32,7 +28,8 @@ std::vector<std::string> TZivLoadSjdataThread::LoadNotes() const {
 
 int32_t TZivLoadSjdataThread::DoExecute() {
   if (Terminated()) return -1;
-  TCompleteGuard complete{*this};
+  // Complete is set when the cycle ends, however it ends.
+  auto complete = platform::ScopeExit([this] { SetComplete(true); });
   SetComplete(false);
   FResult = false;
   FCancel = false;

@@ -20,7 +20,7 @@
 
 #include "BidFixture.h"
 #include "base/core/services/UiServices.h"
-#include "base/core/threads/MainThreadDispatcher.h"
+#include "base/core/services/MainThreadDispatcher.h"
 #include "doc/Doc.h"
 #include "doc/SjDoc.h"
 #include "biddata/load/BidCheck.h"

@@ -8,7 +8,7 @@
 #include "DocTestSupport.h"
 #include "base/core/records/PacketSwitches.h"
 #include "base/core/streams/ZStreams.h"
-#include "base/core/threads/MainThreadDispatcher.h"
+#include "base/core/services/MainThreadDispatcher.h"
 #include "macro/Macro.h"
 #include "macro/SupperMacro.h"
 #include "testsupport/ExceptionText.h"

@@ -17,7 +17,7 @@
 #include "doc/DocModule.h"
 #include "doc/DocStorageProxy.h"
 #include "doc/DocumentStorageFile.h"
-#include "doc/storage/StorageManager.h"
+#include "doc/StorageManager.h"
 #include "doc/storage/UserAuther.h"
 #include "doc/storage/ZipStorage.h"
 #include "testsupport/ExceptionText.h"

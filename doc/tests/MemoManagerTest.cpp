@@ -11,7 +11,7 @@
 #include "doc/DocModule.h"
 #include "doc/MemoManager.h"
 #include "doc/MemoRecords.h"
-#include "doc/storage/StorageManager.h"
+#include "doc/StorageManager.h"
 #include "doc/storage/ZipStorage.h"
 #include "base/core/services/WindsorContainer.h"
 

@@ -3,7 +3,7 @@
 #include <chrono>
 
 #include "DocTestSupport.h"
-#include "base/core/threads/MainThreadDispatcher.h"
+#include "base/core/services/MainThreadDispatcher.h"
 #include "doc/PageList.h"
 #include "macro/Macro.h"
 #include "testsupport/ExceptionText.h"

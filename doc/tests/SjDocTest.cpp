@@ -8,7 +8,7 @@
 #include "doc/DocModule.h"
 #include "doc/DocumentStorageFile.h"
 #include "doc/SjDoc.h"
-#include "doc/storage/StorageManager.h"
+#include "doc/StorageManager.h"
 #include "platform/CodePage.h"
 #include "testsupport/ExceptionText.h"
 #include "testsupport/RecordingDialogServices.h"

@@ -6,7 +6,7 @@
 #include "doc/DocModule.h"
 #include "doc/DocumentStorageFile.h"
 #include "doc/ObjManager.h"
-#include "doc/storage/StorageManager.h"
+#include "doc/StorageManager.h"
 #include "doc/storage/StructStorage.h"
 #include "doc/storage/ZipStorage.h"
 #include "testsupport/ExceptionText.h"

@@ -167,6 +167,25 @@ TEST(ObjHost, HostNamesAndExtensionFunctions) {
   EXPECT_EQ(w.t->GetViewRate(), 150);
 }
 
+TEST(ObjHost, PagesWithoutAViewAnswerTheirFunctions) {
+  // A plain data page (a print table is one) answers its script functions through the host.
+  struct TPlainPage : TDataPageBase {
+    using TDataPageBase::TDataPageBase;
+    bool ExpGetFunc(const std::string& name, TVarList& p, Variant& value) override {
+      if (name != "TWICE" || p.size() != 1) return TDataPageBase::ExpGetFunc(name, p, value);
+      value = Variant(p[0].AsInteger() * 2);
+      return true;
+    }
+  };
+  TTestDoc doc;
+  TPlainPage page(&doc);
+  TMacro m;
+  TObjDebugMacro host;
+  host.SetMacro(&m);
+  host.SetObject(&page);
+  EXPECT_EQ(RunF(host, m, {"FUNCTION F()", "RETURN TWICE(21)"}).AsInteger(), 42);
+}
+
 TEST(ObjHost, RunMacroSetObjectAndLibraries) {
   World w;
   TMacro m;

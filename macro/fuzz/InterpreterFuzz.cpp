@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "macro/Macro.h"
-#include "base/core/threads/MainThreadDispatcher.h"
+#include "base/core/services/MainThreadDispatcher.h"
 #include "base/core/text/TextHelpers.h"
 
 namespace {

@@ -165,34 +165,3 @@ TEST_F(PdfDevice, FailuresReachTheCallerAndLeaveNoFile) {
 }
 
 }  // namespace
-
-namespace {
-
-using PrinterDevice = PdfDevice;
-
-TEST_F(PrinterDevice, PrintsAJobAndKeepsItsOrientationWhilePrinting) {
-  ComPtr<TPrinterDevice> printer(new TPrinterDevice);
-  EXPECT_EQ(printer->GetPageWidth(), 4961);
-  EXPECT_EQ(printer->GetPageHeight(), 7016);
-  EXPECT_THROW(printer->BeginDoc(), Exception) << "the virtual printer prints no paper";
-  EXPECT_FALSE(printer->Printing());
-
-  std::string file = FFolder / "job.pdf";
-  printer->SetOutputFile(file);
-  printer->SetOrientation(kLandscape);
-  EXPECT_EQ(printer->GetPageWidth(), 7016);
-  printer->BeginDoc();
-  EXPECT_TRUE(printer->Printing());
-  printer->SetOrientation(kPortrait);
-  printer->NewPage();
-  printer->SetFont("", 0, -100);
-  printer->TextOut(200, 200, "第二页");
-  EXPECT_GT(printer->GetPageWidth(), printer->GetPageHeight()) << "still landscape";
-  printer->EndDoc();
-  EXPECT_FALSE(printer->Printing());
-  std::string info = RunTool("pdfinfo", {QString::fromStdString(file)});
-  EXPECT_NE(info.find("Pages:           2"), std::string::npos) << info;
-  EXPECT_NE(RunTool("pdftotext", {QString::fromStdString(file), "-"}).find("第二页"), std::string::npos);
-}
-
-}  // namespace

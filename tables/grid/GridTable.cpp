@@ -11,6 +11,7 @@
 #include "base/core/text/DateHelpers.h"
 #include "doc/Doc.h"
 #include "doc/DragState.h"
+#include "platform/ScopeExit.h"
 
 namespace {
 
@@ -470,13 +471,8 @@ void TGridTable::SendToSynTable(TDocMessage& message) {
 template <class F>
 void TGridTable::ReceiveSyn(F&& reaction) {
   --FEnSynGridCnt;
-  try {
-    reaction();
-  } catch (...) {
-    ++FEnSynGridCnt;
-    throw;
-  }
-  ++FEnSynGridCnt;
+  auto restore = platform::ScopeExit([this] { ++FEnSynGridCnt; });
+  reaction();
 }
 
 // -- Messages ---------------------------------------------------------------------------------------
@@ -804,20 +800,14 @@ void TGridTable::EditCell(const std::string& txt) {
 void TGridTable::PostCell() {
   if (InPostCell) return;
   InPostCell = true;
-  try {
-    if (FEditing) {
-      FEditOldText = GetOrgData(FEditRow, FEditCol);
-      // A refused store is no change: nothing is reported or recorded for it.
-      const bool stored = UpdataCell(FEditRow, FEditCol, FEditText);
-      FStatRange = {-1, -1, -1, -1};
-      if (stored) AfterEditPost();
-      FEditing = false;
-    }
-  } catch (...) {
-    InPostCell = false;
-    throw;
-  }
-  InPostCell = false;
+  auto lower = platform::ScopeExit([this] { InPostCell = false; });
+  if (!FEditing) return;
+  FEditOldText = GetOrgData(FEditRow, FEditCol);
+  // A refused store is no change: nothing is reported or recorded for it.
+  const bool stored = UpdataCell(FEditRow, FEditCol, FEditText);
+  FStatRange = {-1, -1, -1, -1};
+  if (stored) AfterEditPost();
+  FEditing = false;
 }
 
 void TGridTable::DownFromView() {

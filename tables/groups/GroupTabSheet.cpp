@@ -5,6 +5,7 @@
 #include "base/core/services/UiServices.h"
 #include "base/core/text/TextHelpers.h"
 #include "doc/Doc.h"
+#include "macro/FuncTable.h"
 #include "tables/groups/TableDialogs.h"
 
 namespace {
@@ -375,25 +376,24 @@ int32_t TGroupTabSheet::DispatchMsg(TDataPageBase* sender, TDocMessage& m) {
 }
 
 bool TGroupTabSheet::ExpGetFunc(const std::string& name, TVarList& p, Variant& value) {
-  const size_t n = p.size();
-  if (n == 1 && name == "SETHEADPOS") {
-    value = Variant(FHeadPos);
-    SetHeadPos(p[0].AsInteger());
-    return true;
-  }
-  if (n == 1 && name == "SETTABSTYLE") {
-    value = Variant(FTabStyle);
-    SetTabStyle(p[0].AsInteger());
-    return true;
-  }
-  if (n == 0 && name == "DISPLAYHEAD") {
-    if (FPageControl) FPageControl->SetHostTabCaption(Head.Name);
-    value = Variant(true);
-    return true;
-  }
-  if (TGroupBase::ExpGetFunc(name, p, value)) return true;
-  TBaseTable* cur = Child();
-  return cur && cur->ExpGetFunc(name, p, value);
+  using T = TGroupTabSheet;
+  using E = TMacroFuncEntry<T>;
+  static const E kFuncs[] = {
+      {"SETHEADPOS", 1, 1, [](T& g, TVarList& p, Variant& v) {
+         v = Variant(g.FHeadPos);
+         g.SetHeadPos(p[0].AsInteger());
+       }},
+      {"SETTABSTYLE", 1, 1, [](T& g, TVarList& p, Variant& v) {
+         v = Variant(g.FTabStyle);
+         g.SetTabStyle(p[0].AsInteger());
+       }},
+      {"DISPLAYHEAD", 0, 0, [](T& g, TVarList&, Variant& v) {
+         if (g.FPageControl) g.FPageControl->SetHostTabCaption(g.Head.Name);
+         v = Variant(true);
+       }},
+  };
+  static const TMacroFuncTable<T> kTable{std::span<const E>(kFuncs)};
+  return kTable.Call(*this, name, p, value) || TGroupBase::ExpGetFunc(name, p, value);
 }
 
 // -- Forms -----------------------------------------------------------------------------------------

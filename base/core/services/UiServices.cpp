@@ -2,7 +2,7 @@
 
 #include <mutex>
 
-#include "base/core/threads/MainThreadDispatcher.h"
+#include "base/core/services/MainThreadDispatcher.h"
 
 namespace {
 
@@ -112,6 +112,7 @@ public:
   void BeginBusyCursor() override {}
   void EndBusyCursor() override {}
   void Beep() override {}
+  void RequestQuit() override {}
 };
 
 }  // namespace
@@ -123,6 +124,10 @@ TModalResult DefaultMessageBoxAnswer(TMsgDlgButtons buttons) {
     case TMsgDlgButtons::mbAbortRetryIgnore: return TModalResult::mrAbort;
     default: return TModalResult::mrCancel;
   }
+}
+
+void ShowTipBox(const std::string& text) {
+  MessageBoxService()->MessageBox(text, kCaptionTip, TMsgDlgButtons::mbOK, TMsgDlgType::mtInformation);
 }
 
 BMessageBox::Type BMessageBox::Default() { return std::make_shared<TDecliningMessageBox>(); }

@@ -48,6 +48,9 @@ std::shared_ptr<IMessageBoxService> MessageBoxService();
 // The default answer of a button set when nobody can be asked.
 TModalResult DefaultMessageBoxAnswer(TMsgDlgButtons buttons);
 
+// A modal message box with the caption "提示", the text and an OK button.
+void ShowTipBox(const std::string& text);
+
 // The progress window of long macro runs (caption "正在运行"): a message line, a gauge and a
 // stop button ("中断"). The stop button hides the window; the run sees that as the user's wish
 // to stop it.
@@ -216,6 +219,9 @@ public:
   virtual void EndBusyCursor() = 0;
   // The system's warning sound.
   virtual void Beep() = 0;
+  // Asks the application to quit: the request is queued, so the message loop ends after the
+  // caller (a macro, say) has returned.
+  virtual void RequestQuit() = 0;
 };
 
 // The desktop slot; its default does nothing.

@@ -1,3 +1,4 @@
+#include "base/core/services/UiServices.h"
 #include "base/core/text/TextHelpers.h"
 
 #include <gtest/gtest.h>

@@ -50,6 +50,7 @@ public:
   void BeginBusyCursor() override { ++Depth; }
   void EndBusyCursor() override { --Depth; }
   void Beep() override {}
+  void RequestQuit() override {}
   int Depth = 0;
 };
 

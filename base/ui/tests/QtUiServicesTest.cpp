@@ -201,6 +201,18 @@ TEST(QtDesktop, BusyCursorNestsAndComesBack) {
   desktop.Beep();
 }
 
+// The request is queued: the caller returns first, then the running loop ends with 0.
+TEST(QtDesktop, QuitRequestEndsTheEventLoopAfterTheCaller) {
+  EnsureQtApp();
+  TQtDesktop desktop;
+  desktop.RequestQuit();
+  QTimer safety;
+  safety.setSingleShot(true);
+  QObject::connect(&safety, &QTimer::timeout, [] { QCoreApplication::exit(7); });
+  safety.start(5000);
+  EXPECT_EQ(QApplication::exec(), 0) << "7: the quit never came";
+}
+
 TEST(WarningBoxes, ShowMsgExWidensToALongMessageAndAnswersTheTick) {
   EnsureQtApp();
   TShowMsgExDlg small(QStringLiteral("表格计算失败"));

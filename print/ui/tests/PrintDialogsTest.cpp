@@ -2,7 +2,6 @@
 
 #include <memory>
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -20,32 +19,12 @@
 #include "print/ui/SetPageDlg.h"
 #include "print/ui/SpinEditEx.h"
 #include "testsupport/ExceptionText.h"
+#include "print/ui/tests/PrintUiTestApp.h"
 #include "testsupport/TestFolders.h"
 
 using namespace testing_support;
 
 namespace {
-
-// One application object for the whole run, made at the first test and destroyed before the
-// process exits (a function-local static would outlive Qt's own globals).
-class QtApplicationEnvironment : public ::testing::Environment {
-public:
-  void TearDown() override { FApp.reset(); }
-  void Ensure() {
-    static int argc = 1;
-    static char name[] = "print_ui_tests";
-    static char* argv[] = {name, nullptr};
-    if (!FApp) FApp = std::make_unique<QApplication>(argc, argv);
-  }
-
-private:
-  std::unique_ptr<QApplication> FApp;
-};
-
-QtApplicationEnvironment* const gQtEnvironment = static_cast<QtApplicationEnvironment*>(
-    ::testing::AddGlobalTestEnvironment(new QtApplicationEnvironment));
-
-void App() { gQtEnvironment->Ensure(); }
 
 class PrintDialogs : public ::testing::Test {
 protected:

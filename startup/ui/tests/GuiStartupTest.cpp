@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "base/core/services/UiServices.h"
-#include "base/core/threads/MainThreadDispatcher.h"
+#include "base/core/services/MainThreadDispatcher.h"
 #include "base/ui/QtUiServices.h"
 #include "biddata/BidModule.h"
 #include "biddata/frames/ClInfoFrame.h"

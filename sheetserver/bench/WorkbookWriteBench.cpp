@@ -1,6 +1,7 @@
-// Writing 60,000 rows of 10 cells (one text and nine numbers per row) to .xlsx: through the
-// spreadsheet object's members, and with libxlsxwriter for comparison (linked into this
-// program only).
+// Writing 60,000 rows of 10 cells (one text and nine numbers per row): through the spreadsheet
+// object's members and Close to .xlsx and to .xls, and with libxlsxwriter to .xlsx for
+// comparison (linked into this program only). Run all three together, so the ratios compare
+// like with like: sheetserver_bench --benchmark_filter=.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -16,8 +17,9 @@ constexpr int kCols = 10;
 
 std::string BenchFile(const char* name) { return "/tmp/lumtrex-bench-" + std::to_string(::getpid()) + name; }
 
-void TabulexWrite(benchmark::State& state) {
-  std::string file = BenchFile("-tabulex.xlsx");
+// The cells put and the workbook closed to `suffix`, as the program's export does.
+void TabulexWrite(benchmark::State& state, const char* suffix) {
+  std::string file = BenchFile(suffix);
   std::string text;
   for (auto _ : state) {
     sheetserver::TExcelBook book;
@@ -52,6 +54,7 @@ void LibXlsxWriterWrite(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(TabulexWrite)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK_CAPTURE(TabulexWrite, Xlsx, "-tabulex.xlsx")->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK_CAPTURE(TabulexWrite, Xls, "-tabulex.xls")->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(LibXlsxWriterWrite)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK_MAIN();

@@ -1,4 +1,4 @@
-#include "doc/storage/StorageManager.h"
+#include "doc/StorageManager.h"
 
 #include "doc/DocumentStorageFile.h"
 
@@ -9,12 +9,13 @@
 #include <thread>
 
 #include "base/core/services/WindsorContainer.h"
-#include "base/core/threads/MainThreadDispatcher.h"
+#include "base/core/services/MainThreadDispatcher.h"
 #include "doc/ObjManager.h"
 #include "doc/storage/RemoteFile.h"
 #include "doc/storage/StructStorage.h"
 #include "doc/storage/ZipStorage.h"
 #include "platform/FileLookup.h"
+#include "platform/ScopeExit.h"
 
 namespace {
 
@@ -109,18 +110,13 @@ struct TStorageFileManager::TCache {
       std::lock_guard<std::recursive_mutex> guard(Lock);
       if (InTimer) return;
       InTimer = true;
-      try {
-        int32_t now = Clock();
-        for (size_t i = Items.size(); i-- > 0;) {
-          if (!TickAfter(now, Items[i].ValidTime)) continue;
-          dropped.push_back(std::move(Items[i].Value));
-          Items.erase(Items.begin() + static_cast<std::ptrdiff_t>(i));
-        }
-      } catch (...) {
-        InTimer = false;
-        throw;
+      auto restore = platform::ScopeExit([this] { InTimer = false; });
+      int32_t now = Clock();
+      for (size_t i = Items.size(); i-- > 0;) {
+        if (!TickAfter(now, Items[i].ValidTime)) continue;
+        dropped.push_back(std::move(Items[i].Value));
+        Items.erase(Items.begin() + static_cast<std::ptrdiff_t>(i));
       }
-      InTimer = false;
     }
   }
 };

@@ -1,10 +1,12 @@
+#include "print/ui/PrinterDevice.h"
+
 #include <QPageLayout>
+#include <QPageSize>
 #include <QPainter>
 #include <QPrinter>
 
 #include "base/core/services/PrinterInfo.h"
 #include "platform/Exception.h"
-#include "print/PrintDevice.h"
 
 namespace {
 
@@ -50,20 +52,36 @@ void TPrinterDevice::SetOrientation(int32_t orientation) {
   if (!Printing()) FOrientation = orientation == kPortrait ? kPortrait : kLandscape;
 }
 
-int32_t TPrinterDevice::GetPageWidth() {
-  if (Printing()) return FJob->Printer.width();
+void TPrinterDevice::SetUserPaperSize(int32_t width, int32_t length) {
+  if (Printing()) return;
+  const bool user = width > 0 && length > 0;
+  FPaperWidth = user ? width : 0;
+  FPaperLength = user ? length : 0;
+}
+
+// The page size in dots: the user paper when one is set (portrait, turned for landscape), else
+// the printer's page, turned when the orientation asked differs from the printer's.
+TSize TPrinterDevice::PageSize() {
   TPrinterPageInfo page = PrinterInfoService()->PageInfo(PrinterName());
+  if (FPaperWidth > 0) {
+    auto dots = [](int32_t tenthMM, int32_t dpi) { return static_cast<int>(tenthMM * dpi / 254.0 + 0.5); };
+    TSize size{dots(FPaperWidth, page.DpiX), dots(FPaperLength, page.DpiY)};
+    if (FOrientation == kLandscape) std::swap(size.cx, size.cy);
+    return size;
+  }
   bool turned = FOrientation >= 0 &&
                 (FOrientation == kLandscape) != (page.Orientation == TPrinterOrientation::poLandscape);
-  return turned ? page.PageHeight : page.PageWidth;
+  return turned ? TSize{page.PageHeight, page.PageWidth} : TSize{page.PageWidth, page.PageHeight};
+}
+
+int32_t TPrinterDevice::GetPageWidth() {
+  if (Printing()) return FJob->Printer.width();
+  return PageSize().cx;
 }
 
 int32_t TPrinterDevice::GetPageHeight() {
   if (Printing()) return FJob->Printer.height();
-  TPrinterPageInfo page = PrinterInfoService()->PageInfo(PrinterName());
-  bool turned = FOrientation >= 0 &&
-                (FOrientation == kLandscape) != (page.Orientation == TPrinterOrientation::poLandscape);
-  return turned ? page.PageWidth : page.PageHeight;
+  return PageSize().cy;
 }
 
 void TPrinterDevice::BeginDoc() {
@@ -80,6 +98,9 @@ void TPrinterDevice::BeginDoc() {
   }
   printer.setDocName(QString::fromStdString(FTitle));
   printer.setFullPage(true);
+  if (FPaperWidth > 0)
+    printer.setPageSize(QPageSize(QSizeF(FPaperWidth / 10.0, FPaperLength / 10.0), QPageSize::Millimeter,
+                                  QString(), QPageSize::ExactMatch));
   if (FOrientation >= 0)
     printer.setPageOrientation(FOrientation == kLandscape ? QPageLayout::Landscape : QPageLayout::Portrait);
   if (!FJob->Painter.begin(&printer)) {

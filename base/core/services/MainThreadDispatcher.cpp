@@ -1,4 +1,4 @@
-#include "base/core/threads/MainThreadDispatcher.h"
+#include "base/core/services/MainThreadDispatcher.h"
 
 #include <utility>
 
