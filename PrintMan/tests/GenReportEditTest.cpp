@@ -10,6 +10,7 @@
 #include "doc/DocModule.h"
 #include "doc/PageSaver.h"
 #include "tables/groups/TableDialogs.h"
+#include "testsupport/TestBindings.h"
 #include "testsupport/RecordingGridView.h"
 #include "testsupport/RecordingUiServices.h"
 
@@ -42,7 +43,7 @@ std::string Sides(const TCellStyle& s) {
 }  // namespace
 
 TEST_F(GenReportEdit, MergingSetsOffsetsAndMergingAgainUnmergesWithItsUndoStep) {
-  TRecordingMessageBoxGuard boxes;
+  auto boxes = BindNew<BMessageBox, TRecordingMessageBox>();
   Select(1, 1, 3, 2);
   report->CombineClick();
   EXPECT_EQ(UndoCaption(), "基本报表:合并单元格");
@@ -68,7 +69,7 @@ TEST_F(GenReportEdit, MergingSetsOffsetsAndMergingAgainUnmergesWithItsUndoStep) 
 }
 
 TEST_F(GenReportEdit, MergeRefusalsShowTheirTips) {
-  TRecordingMessageBoxGuard boxes;
+  auto boxes = BindNew<BMessageBox, TRecordingMessageBox>();
   Select(1, 1, 2, 2);
   report->Combine(report->GetCellRange(), false);
   Select(2, 2, 3, 3);
@@ -404,7 +405,7 @@ TEST_F(GenReportEdit, PopupMenuListsItsCommandsAndRunsThem) {
                        "8902 修改表格列数  -1"}));
   std::vector<std::string> answers = {"5", "1024", "", "7.6"};
   std::vector<std::string> asked;
-  SetInNameDlgHandler([&](const std::string& caption, const std::string& label, const std::string& def, int32_t help,
+  Bindings().Bind<BInNameDlgHandler>([&](const std::string& caption, const std::string& label, const std::string& def, int32_t help,
                           std::string& text) {
     asked.push_back(caption + "/" + label + "/" + def + "/" + std::to_string(help));
     text = answers.front();
@@ -422,7 +423,7 @@ TEST_F(GenReportEdit, PopupMenuListsItsCommandsAndRunsThem) {
   EXPECT_EQ(report->ColCount(), 8) << "7.6 reads as 8";
   EXPECT_EQ(asked.front(), "输入表格行数/数量/20/1111");
   EXPECT_EQ(asked.back(), "输入表格列数/数量/10/1112");
-  SetInNameDlgHandler(nullptr);
+  Bindings().Unbind<BInNameDlgHandler>();
   Select(1, 2, 1, 3);
   click(8903);
   EXPECT_EQ(report->RowCount(), 7);

@@ -35,20 +35,20 @@ TEST(GenReportFormula, ACellFollowsTheCellItNames) {
 }
 
 TEST(GenReportFormula, ACircleWarnsOnceAndEnds) {
-  TWarningBoxGuard warnings;
+  auto warnings = BindNew<BWarningBoxes, TRecordingWarningBox>();
   TGenReportBase r(nullptr);
   r.SetCellValue(1, 1, "=B1+1");
   r.SetCellValue(2, 1, "2");
   EXPECT_TRUE(r.UpdataCell(1, 2, "=A1"));
-  EXPECT_EQ(warnings.Texts(), std::vector<std::string>{"循环公式调用"});
+  EXPECT_EQ(warnings->Texts, std::vector<std::string>{"循环公式调用"});
   EXPECT_EQ(r.GetCellValue(1, 1), "3");
   EXPECT_EQ(r.GetCellValue(2, 1), "3");
   EXPECT_FALSE(r.UpdataCell(1, 2, "3")) << "the value it already shows is no change";
   EXPECT_TRUE(r.UpdataCell(1, 3, "7"));
-  EXPECT_EQ(warnings.Texts().size(), 1u) << "the flag was cleared";
+  EXPECT_EQ(warnings->Texts.size(), 1u) << "the flag was cleared";
   // A formula naming itself.
   EXPECT_TRUE(r.UpdataCell(2, 1, "=A2+1"));
-  EXPECT_EQ(warnings.Texts().size(), 2u);
+  EXPECT_EQ(warnings->Texts.size(), 2u);
 }
 
 TEST(GenReportFormula, NamesReadAsCellsOnlyInTheirOwnForm) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "testsupport/TestBindings.h"
 #include "PrintMan/GenReportBase.h"
 #include "PrintMan/PrintManModule.h"
 #include "base/core/services/UiServices.h"
@@ -25,19 +26,6 @@ public:
     return true;
   }
   std::vector<std::string> Texts;
-};
-
-// Installs a recording warning box for the lifetime of the guard.
-class TWarningBoxGuard {
-public:
-  TWarningBoxGuard() : FFake(std::make_shared<TRecordingWarningBox>()) { SetWarningBoxService(FFake); }
-  ~TWarningBoxGuard() { SetWarningBoxService(nullptr); }
-  TWarningBoxGuard(const TWarningBoxGuard&) = delete;
-  TWarningBoxGuard& operator=(const TWarningBoxGuard&) = delete;
-  const std::vector<std::string>& Texts() const { return FFake->Texts; }
-
-private:
-  std::shared_ptr<TRecordingWarningBox> FFake;
 };
 
 // Registers the report's class once per test program.
