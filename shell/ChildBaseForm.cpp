@@ -645,9 +645,7 @@ void TMDIChildBaseForm::SaveFile(const std::string& fn) {
   FInSaveClick = true;
   auto done = platform::ScopeExit([&] { FInSaveClick = false; });
   try {
-    std::string filter;
-    const bool isMb = UpperExt(fn) == platform::UpperCaseAscii(DocMbFileExt(filter));
-    SaveModify(isMb, FMbsm);
+    SaveModify(IsTemplateFileName(fn), FMbsm);
     std::string message;
     const int32_t result = FStorageFile->SaveAsFile(
         fn, message, [this](IDocumentStorage* storage, std::string& msg) { return SaveDocToStorage(storage, msg); });
@@ -713,10 +711,12 @@ int32_t TMDIChildBaseForm::SaveDocToStorage(IDocumentStorage*, std::string& msg)
 
 void TMDIChildBaseForm::SaveToFile(const std::string& fn) { SaveToFile(fn, FMbsm); }
 
-void TMDIChildBaseForm::SaveToFile(const std::string& fn, const std::string& mbsm) {
+bool TMDIChildBaseForm::IsTemplateFileName(const std::string& fn) {
   std::string filter;
-  SaveModify(UpperExt(fn) == platform::UpperCaseAscii(DocMbFileExt(filter)), mbsm);
-  FStorageFile->CopyToFile(fn);
+  return UpperExt(fn) == platform::UpperCaseAscii(DocMbFileExt(filter));
+}
+
+void TMDIChildBaseForm::CheckWrittenCopy(const std::string& fn) {
   ComPtr<IDocumentStorage> copy;
   OpenDocumentStorage(fn, kOpenRead, 0, copy);
   std::string message;
@@ -726,20 +726,20 @@ void TMDIChildBaseForm::SaveToFile(const std::string& fn, const std::string& mbs
   if (result != 0) throw Exception("工程保存失败: “" + fn + "\"\r\n" + message);
 }
 
+void TMDIChildBaseForm::SaveToFile(const std::string& fn, const std::string& mbsm) {
+  SaveModify(IsTemplateFileName(fn), mbsm);
+  FStorageFile->CopyToFile(fn);
+  CheckWrittenCopy(fn);
+}
+
 void TMDIChildBaseForm::SaveToFileEx(const std::string& fn) {
-  std::string filter;
-  SaveModify(UpperExt(fn) == platform::UpperCaseAscii(DocMbFileExt(filter)), "");
+  SaveModify(IsTemplateFileName(fn), "");
   ComPtr<IStorageFile> target;
   OpenStorageFile(fn, kOpenReadWrite, target);
   FStorageFile->CopyTo(target.Get());
   target->Close();
   target.Reset();
-  ComPtr<IDocumentStorage> copy;
-  OpenDocumentStorage(fn, kOpenRead, 0, copy);
-  std::string message;
-  const int32_t result = SaveDocToStorage(copy.Get(), message);
-  copy->Close();
-  if (result != 0) throw Exception("工程保存失败: “" + fn + "\"\r\n" + message);
+  CheckWrittenCopy(fn);
 }
 
 std::string TMDIChildBaseForm::CaptionOrEmpty() const { return FWindow ? FWindow->Caption() : ""; }

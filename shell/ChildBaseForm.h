@@ -301,6 +301,10 @@ protected:
   // when it has it and the call did not run.
   static bool RunHook(TObjDebugMacro* host, const std::string& name, std::span<const Variant> args);
   void ReleaseTableViews(TDoc* doc);
+  // Whether `fn` has the template extension of the class.
+  static bool IsTemplateFileName(const std::string& fn);
+  // Hands the written copy to SaveDocToStorage; raises its failure with the copy's name.
+  void CheckWrittenCopy(const std::string& fn);
   void WriteSummary();
   std::string CaptionOrEmpty() const;
 

@@ -1,5 +1,7 @@
 #include "shell/ShellModule.h"
 
+#include "doc/ObjManager.h"
+#include "shell/PrjUserInfoManager.h"
 #include "shell/SourceDebugFormZivFiler.h"
 
 void RegisterAppMacroHost() {
@@ -9,3 +11,5 @@ void RegisterAppMacroHost() {
 void RegisterZivFilerMacroHost() {
   TObjDebugMacro::SetHostClass([] { return std::make_unique<TSourceDebugFormZivFiler>(); });
 }
+
+void RegisterShellPages() { RegisterPrjUserInfoTable(GlobalObjManager()); }

@@ -7,3 +7,5 @@ void RegisterAppMacroHost();
 // The product's macro host (TSourceDebugFormZivFiler) replaces it; the program body calls it
 // after the modules' start-up.
 void RegisterZivFilerMacroHost();
+// The shell's page classes (the project user-info page, type 198) in the class registry.
+void RegisterShellPages();

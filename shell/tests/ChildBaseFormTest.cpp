@@ -12,6 +12,7 @@
 #include "platform/AsciiCase.h"
 #include "shell/ChildBaseForm.h"
 #include "shell/PrjUserInfoManager.h"
+#include "shell/ShellModule.h"
 #include "tables/InfoSet.h"
 #include "testsupport/RecordingUiServices.h"
 #include "testsupport/TestFolders.h"
@@ -118,7 +119,7 @@ protected:
     InitShellTests();
     static std::once_flag once;
     std::call_once(once, [] {
-      RegisterPrjUserInfoTable(GlobalObjManager());
+      RegisterShellPages();
       GlobalObjManager().RegisterObj<TNamePage>(94402);
     });
     SetProductString(kProductStringWVK);
@@ -273,6 +274,36 @@ TEST_F(ChildBaseFormTest, FailingSaveKeepsOldFileAndReportsTheName) {
   EXPECT_EQ(MarkerOf(again->SjDoc()->DocByIndex(0), "T1"), 55);
 }
 
+TEST_F(ChildBaseFormTest, CopiesAreCompleteAndAFailedCheckNamesTheCopy) {
+  const std::string path = SaveTwoDocProject("src.PDT");
+  for (bool full : {false, true}) {
+    SCOPED_TRACE(full ? "SaveToFileEx" : "SaveToFile");
+    auto form = NewForm();
+    form->LoadFromFile(path, false, "", false);
+    const std::string copy = Dir.Path() + (full ? "/full.PDT" : "/copy.PDT");
+    if (full)
+      form->SaveToFileEx(copy);
+    else
+      form->SaveToFile(copy);
+    EXPECT_EQ(form->FileName(), path) << "the window keeps its own file";
+    auto reader = NewForm();
+    reader->LoadFromFile(copy, false, "", false);
+    EXPECT_EQ(reader->CurDoc()->TableName(), "乙");
+    EXPECT_EQ(MarkerOf(reader->CurDoc(), "T2"), 22);
+
+    form->CheckResult = 3;
+    try {
+      if (full)
+        form->SaveToFileEx(copy);
+      else
+        form->SaveToFile(copy);
+      FAIL() << "the check must fail";
+    } catch (const std::exception& e) {
+      EXPECT_EQ(std::string(e.what()), "工程保存失败: “" + copy + "\"\r\n检查失败");
+    }
+  }
+}
+
 TEST_F(ChildBaseFormTest, TemplateLoadLeavesUnnamedProjectWithoutSummary) {
   TSjDoc source;
   auto doc = std::make_unique<TDoc>(&source);
@@ -347,7 +378,7 @@ TEST_F(ChildBaseFormTest, SecondDocumentSwitchDuringOneIsRefused) {
 TEST_F(ChildBaseFormTest, FailingInitialHookShowsItsMessage) {
   const std::string path = SaveTwoDocProject("hook.PDT");
   TSourceDebugForm host;
-  host.Macro()->SetMacros({"FUNCTION INITIALXM()", "X := 1 / \"A\"", "RETURN 1", "ENDFUNC"});
+  host.Macro()->SetMacros({"FUNCTION INITIALXM()", "X := 1 / \"A\"", "RETURN 1"});
   ASSERT_GT(host.Macro()->GetFuncEnter("INITIALXM"), 0) << host.Macro()->ErrorMessage();
   auto form = NewForm();
   form->AppMacroHost = &host;
@@ -615,6 +646,62 @@ TEST_F(ChildBaseFormTest, ClassRegistrationAddsFiltersAliasesAndTemplateExtensio
   const auto& exts = ProjectTemplateExts();
   EXPECT_EQ(std::count(exts.begin(), exts.end(), ".MBG"), 1);
   EXPECT_EQ(ProductString(), "WVK");
+}
+
+// A table with one sub-table "SUB" whose initialisation can fail.
+class TSubTable : public TShellTestTable {
+  LUMTREX_CLASS(TSubTable, TShellTestTable)
+public:
+  explicit TSubTable(TDoc* doc) : TShellTestTable(doc), Sub(std::make_unique<TShellTestTable>(doc)) {
+    Sub->TableName = "SUB";
+  }
+  std::unique_ptr<TShellTestTable> Sub;
+  bool InitialOk = true;
+  TDataPageBase* GetSubTable(int i) override { return i == 0 ? Sub.get() : nullptr; }
+  int32_t GetTableCount() override { return 1; }
+  bool Initial() override { return InitialOk; }
+};
+
+TEST_F(ChildBaseFormTest, MacrosRunOnTheCurrentTableOrItsSubTable) {
+  auto form = NewForm();
+  auto owned = std::make_unique<TSubTable>(form->CurDoc());
+  owned->TableName = "MAIN";
+  auto* table = static_cast<TSubTable*>(form->CurDoc()->AddTable(std::move(owned)));
+  EXPECT_FALSE(form->RunMacro("F")) << "no object macro host: nothing runs";
+
+  TSourceDebugForm host;
+  host.Macro()->SetMacros({"FUNCTION F()", "RETURN 0", "FUNCTION G(A, B)", "RETURN A + B"});
+  form->ObjMacroHost = &host;
+  form->ActivateTable(table);
+  ASSERT_EQ(form->CurTable(), table);
+  struct TCase {
+    const char* Name;
+    TDataPageBase* Object;
+  };
+  const TCase cases[] = {{"F", table}, {"SUB@F", table->Sub.get()}, {"NONE@F", table}};
+  for (const TCase& c : cases) {
+    EXPECT_TRUE(form->RunMacro(c.Name)) << c.Name;
+    EXPECT_EQ(host.OriTable(), c.Object) << c.Name;
+  }
+  EXPECT_FALSE(form->RunMacro("MISSING"));
+  EXPECT_EQ(Warnings->Texts.back(), "命令 MISSING 运行失败");
+
+  Variant answer;
+  EXPECT_TRUE(form->CallTableMacro("G", "(1 + 2, 10)", answer)) << host.Macro()->ErrorMessage();
+  EXPECT_EQ(answer.AsString(), "13");
+  EXPECT_TRUE(form->CallTableMacro("G(2, 3)"));
+
+  form->SjDoc()->SetReadOnly(true);
+  EXPECT_FALSE(form->RunMacro("F"));
+  EXPECT_EQ(Warnings->Texts.back(), "只读文件不能运行宏");
+  form->SjDoc()->SetReadOnly(false);
+
+  // A table that fails to initialise when its view is attached: the message, the window stays.
+  table->InitialOk = false;
+  form->SetTableView(table, nullptr, nullptr);
+  EXPECT_EQ(Warnings->Texts.back(), "致命错误, 立即退出程序");
+  form->ActivateTable(nullptr);
+  EXPECT_EQ(form->CurTable(), nullptr);
 }
 
 TEST_F(ChildBaseFormTest, WindowMessages) {
