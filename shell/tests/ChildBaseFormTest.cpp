@@ -683,6 +683,20 @@ TEST_F(ChildBaseFormTest, MacrosRunOnTheCurrentTableOrItsSubTable) {
     EXPECT_TRUE(form->RunMacro(c.Name)) << c.Name;
     EXPECT_EQ(host.OriTable(), c.Object) << c.Name;
   }
+  // While the host runs a macro the call waits, pumping events; a second call made while it
+  // waits answers false at once.
+  {
+    TRecordingProcessEventsGuard events;
+    bool reentrant = true;
+    host.Macro()->SetRuning(true);
+    events->SetAction([&] {
+      reentrant = form->RunMacro("F");
+      host.Macro()->SetRuning(false);
+    });
+    EXPECT_TRUE(form->RunMacro("F"));
+    EXPECT_FALSE(reentrant);
+    EXPECT_GE(events->Count(), 1);
+  }
   EXPECT_FALSE(form->RunMacro("MISSING"));
   EXPECT_EQ(Warnings->Texts.back(), "命令 MISSING 运行失败");
 
