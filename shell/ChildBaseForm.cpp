@@ -991,6 +991,123 @@ void TMDIChildBaseForm::DealDocRights() {
   }
 }
 
+// -- Exchange of documents and tables ---------------------------------------------------------
+
+namespace {
+
+// One file from the open or save dialog over the temporary folder; empty when cancelled.
+std::string AskFile(bool save, const std::string& filter, const std::string& ext, const std::string& name) {
+  TFileDialogOptions options;
+  options.Filter = filter;
+  options.DefaultExt = !ext.empty() && ext[0] == '.' ? ext.substr(1) : ext;
+  options.InitialDir = SysDir().Tmp();
+  options.FileName = name;
+  options.OverwritePrompt = save;
+  auto dialogs = FileDialogService();
+  const TFileDialogResult result = save ? dialogs->SaveFileDialog(options) : dialogs->OpenFileDialog(options);
+  return result.Ok && !result.Files.empty() ? result.Files.front() : std::string();
+}
+
+}  // namespace
+
+std::string TMDIChildBaseForm::SubExchangeFileName() { return SysDir().Work() + "CLIPSUB.$$$"; }
+
+void TMDIChildBaseForm::GcSaveItemClick(TObject*) {
+  if (!FCurDoc) return;
+  const std::string file = AskFile(true, FCurDoc->Filter, FCurDoc->DefaultExt, FCurDoc->TableName());
+  if (!file.empty()) FCurDoc->SaveToAloneFile(file);
+}
+
+std::unique_ptr<TDoc> TMDIChildBaseForm::LoadDocCopy(const std::string& file) {
+  std::unique_ptr<TObject> made = GlobalObjManager().CreateObject(FCurDoc->DocType(), FSjDoc.get());
+  if (!dynamic_cast<TDoc*>(made.get())) made = std::make_unique<TDoc>(FSjDoc.get());
+  std::unique_ptr<TDoc> doc(static_cast<TDoc*>(made.release()));
+  if (!doc->LoadFromAloneFile(file)) throw Exception("调入文档错");
+  return doc;
+}
+
+void TMDIChildBaseForm::ReplaceCurDocFrom(const std::string& file) {
+  TDoc* cur = FCurDoc;
+  try {
+    std::unique_ptr<TDoc> loaded = LoadDocCopy(file);
+    ReleaseTableViews(cur);
+    FCurDoc = nullptr;
+    FCurTable = nullptr;
+    const std::string name = cur->Head.Name;
+    cur->AssignFrom(*loaded);
+    cur->Head.Name = name;
+    SetCurDoc(cur);
+    AfterAssignDoc(cur);
+  } catch (const std::exception&) {
+    if (!FCurDoc && cur) FCurDoc = cur;
+    WarningBoxService()->ShowWarningMsg("调入分项工程错: " + FilePart(file), 0);
+  }
+}
+
+void TMDIChildBaseForm::GcLoadItemClick(TObject*) {
+  if (!FCurDoc) return;
+  const std::string file = AskFile(false, FCurDoc->Filter, FCurDoc->DefaultExt, "");
+  if (!file.empty()) ReplaceCurDocFrom(file);
+}
+
+void TMDIChildBaseForm::GcSaveMBItemClick(TObject*) {
+  if (FCurDoc) SaveAsTemplate(FCurDoc, kDocTemplateExt);
+}
+
+void TMDIChildBaseForm::tblSaveMBItemClick(TObject*) {
+  if (FCurTable) SaveAsTemplate(FCurTable, kPageTemplateExt);
+}
+
+void TMDIChildBaseForm::TblSaveItemClick(TObject*) {
+  if (!FCurTable) return;
+  const std::string file = AskFile(true, FCurTable->Filter, FCurTable->DefaultExt, FCurTable->TableName);
+  if (!file.empty()) FCurTable->SaveToAloneFile(file);
+}
+
+void TMDIChildBaseForm::TblLoadItemClick(TObject*) {
+  if (!FCurTable || !FCurDoc) return;
+  const std::string file = AskFile(false, FCurTable->Filter, FCurTable->DefaultExt, "");
+  if (file.empty()) return;
+  try {
+    std::unique_ptr<TDataPageBase> loaded = GlobalObjManager().CreateTable(FCurTable->TableType(), FCurDoc);
+    if (!loaded || !loaded->LoadFromAloneFile(file)) throw Exception("调入表格错");
+    const std::string name = FCurTable->TableName;
+    const uint32_t status = FCurTable->StatusWord();
+    FCurTable->AssignFrom(loaded.get());
+    FCurTable->TableName = name;
+    FCurTable->SetStatus(status & 0xFFFFFF);
+    FCurTable->SetGroup(static_cast<int>(status >> 24));
+    FCurTable->Initial();
+    FCurTable->SetCalculated(false);
+    FCurTable->ReCalc();
+    FCurTable->SetViewTitle();
+    FCurTable->FormView();
+    FChanged = true;
+  } catch (const std::exception&) {
+    WarningBoxService()->ShowWarningMsg("调入表格错: " + FilePart(file), 0);
+  }
+}
+
+void TMDIChildBaseForm::SaveSubClick(TObject*) {
+  if (FCurDoc) FCurDoc->SaveToAloneFile(SubExchangeFileName());
+}
+
+void TMDIChildBaseForm::LoadSubClick(TObject*) {
+  if (!FCurDoc) return;
+  const TModalResult answer = MessageBoxService()->MessageBox(
+      "是否复盖当前子项数据?", kCaptionConfirm, TMsgDlgButtons::mbYesNoCancel, TMsgDlgType::mtWarning);
+  if (answer == TModalResult::mrYes) {
+    ReplaceCurDocFrom(SubExchangeFileName());
+  } else if (answer == TModalResult::mrNo) {
+    try {
+      std::unique_ptr<TDoc> loaded = LoadDocCopy(SubExchangeFileName());
+      AfterLoadSub(loaded.get());
+    } catch (const std::exception&) {
+      WarningBoxService()->ShowWarningMsg("调入分项工程错: " + FilePart(SubExchangeFileName()), 0);
+    }
+  }
+}
+
 // -- Window messages ---------------------------------------------------------------------------
 
 intptr_t TMDIChildBaseForm::HandleMessage(int32_t msg, intptr_t wParam, intptr_t lParam) {

@@ -137,8 +137,8 @@ public:
   virtual void GetFocus() {}
   virtual ITableView* MDIToolBar() { return nullptr; }
   virtual void SetMacDefaultTable(const std::string& subTable);
-  virtual void GcSaveItemClick(TObject*) {}
-  virtual void GcLoadItemClick(TObject*) {}
+  virtual void GcSaveItemClick(TObject* sender);
+  virtual void GcLoadItemClick(TObject* sender);
   virtual void SaveAsClick(TObject*) {}
   virtual void SaveClick(TObject* sender);
   virtual void PopMenuClick(TObject*) {}
@@ -225,6 +225,15 @@ public:
   void SetHasProtected(const std::string& pwd);
   bool CheckProtectedPwd(const std::string& pwd) const;
   void ClearRedoUndoMsg();
+  // Exchange of single documents and tables with files (the dialogs start in the temporary
+  // folder); the sub-item exchange file is "CLIPSUB.$$$" in the work folder.
+  void GcSaveMBItemClick(TObject* sender);
+  void TblSaveItemClick(TObject* sender);
+  void TblLoadItemClick(TObject* sender);
+  void tblSaveMBItemClick(TObject* sender);
+  void SaveSubClick(TObject* sender);
+  void LoadSubClick(TObject* sender);
+  static std::string SubExchangeFileName();
   // Document-set lookups.
   int32_t FindDocEndPos(TDoc* doc) const;
   TDoc* FIndDocByGUID(const std::string& docGUID) const;
@@ -303,6 +312,11 @@ protected:
   void ReleaseTableViews(TDoc* doc);
   // Whether `fn` has the template extension of the class.
   static bool IsTemplateFileName(const std::string& fn);
+  // A new document of the current document's class loaded from the file; raises on failure.
+  std::unique_ptr<TDoc> LoadDocCopy(const std::string& file);
+  // The current document takes over the file's content, keeping its name; a failure shows
+  // "调入分项工程错: " and the file part of the name.
+  void ReplaceCurDocFrom(const std::string& file);
   // Hands the written copy to SaveDocToStorage; raises its failure with the copy's name.
   void CheckWrittenCopy(const std::string& fn);
   void WriteSummary();

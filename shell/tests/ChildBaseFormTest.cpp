@@ -14,6 +14,7 @@
 #include "shell/PrjUserInfoManager.h"
 #include "shell/ShellModule.h"
 #include "tables/InfoSet.h"
+#include "testsupport/RecordingDialogServices.h"
 #include "testsupport/RecordingUiServices.h"
 #include "testsupport/TestFolders.h"
 
@@ -77,6 +78,11 @@ public:
   using TMDIChildBaseForm::TMDIChildBaseForm;
   int32_t CheckResult = 0;
   std::function<void()> OnSetDocView;
+  std::vector<int32_t> SubMarkers;  // T1 markers of the documents handed to AfterLoadSub
+  void AfterLoadSub(TDoc* doc) override {
+    auto* t = ObjectAs<TShellTestTable>(doc->TableByName("T1"));
+    SubMarkers.push_back(t ? t->Marker : -1);
+  }
   int32_t SaveDocToStorage(IDocumentStorage* storage, std::string& msg) override {
     if (CheckResult != 0) {
       msg = "检查失败";
@@ -716,6 +722,79 @@ TEST_F(ChildBaseFormTest, MacrosRunOnTheCurrentTableOrItsSubTable) {
   EXPECT_EQ(Warnings->Texts.back(), "致命错误, 立即退出程序");
   form->ActivateTable(nullptr);
   EXPECT_EQ(form->CurTable(), nullptr);
+}
+
+TEST_F(ChildBaseFormTest, DocumentsAndTablesTravelThroughFiles) {
+  auto form = NewForm();
+  TDoc* doc = form->CurDoc();
+  doc->Head.Name = "本项";
+  TShellTestTable* t1 = AddTable(*doc, "T1", 1);
+  form->ActivateTable(t1);
+
+  // The sub-item exchange file: Yes replaces the current document (keeping its name), No hands
+  // a loaded copy to AfterLoadSub, Cancel does nothing.
+  form->SaveSubClick(nullptr);
+  ASSERT_TRUE(std::filesystem::exists(TMDIChildBaseForm::SubExchangeFileName()));
+  struct TCase {
+    TModalResult Answer;
+    int32_t MarkerAfter;
+    size_t SubCalls;
+  };
+  const TCase cases[] = {{TModalResult::mrCancel, 7, 0}, {TModalResult::mrNo, 7, 1}, {TModalResult::mrYes, 1, 0}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.Answer));
+    ObjectAs<TShellTestTable>(form->CurDoc()->TableByName("T1"))->Marker = 7;
+    form->SubMarkers.clear();
+    Box->QueueAnswer(c.Answer);
+    form->LoadSubClick(nullptr);
+    EXPECT_EQ(Box->Calls().back().Text, "是否复盖当前子项数据?");
+    EXPECT_EQ(MarkerOf(form->CurDoc(), "T1"), c.MarkerAfter);
+    ASSERT_EQ(form->SubMarkers.size(), c.SubCalls) << (Warnings->Texts.empty() ? "" : Warnings->Texts.back());
+    if (c.SubCalls) {
+      EXPECT_EQ(form->SubMarkers[0], 1);
+    }
+    EXPECT_EQ(form->CurDoc(), doc);
+    EXPECT_EQ(doc->TableName(), "本项");
+  }
+
+  // A document and a table saved to files through the dialogs and loaded back.
+  TRecordingFileDialogsGuard dialogs;
+  const std::string docFile = Dir.Path() + "/doc.bin";
+  const std::string tblFile = Dir.Path() + "/tbl.bin";
+  dialogs->QueueAnswer(TFileDialogResult{true, {docFile}, 1});
+  form->GcSaveItemClick(nullptr);
+  ASSERT_EQ(dialogs->Calls().size(), 1u);
+  EXPECT_TRUE(dialogs->Calls()[0].Save);
+  EXPECT_EQ(dialogs->Calls()[0].Options.FileName, "本项");
+  EXPECT_EQ(dialogs->Calls()[0].Options.InitialDir, SysDir().Tmp());
+  auto* table = ObjectAs<TShellTestTable>(form->CurDoc()->TableByName("T1"));
+  form->ActivateTable(table);
+  dialogs->QueueAnswer(TFileDialogResult{true, {tblFile}, 1});
+  form->TblSaveItemClick(nullptr);
+
+  table->Marker = 40;
+  form->SetDataChanged(false);
+  dialogs->QueueAnswer(TFileDialogResult{true, {tblFile}, 1});
+  form->TblLoadItemClick(nullptr);
+  EXPECT_EQ(table->Marker, 1);
+  EXPECT_EQ(table->TableName, "T1");
+  EXPECT_TRUE(form->DataChanged());
+
+  ObjectAs<TShellTestTable>(form->CurDoc()->TableByName("T1"))->Marker = 50;
+  dialogs->QueueAnswer(TFileDialogResult{true, {docFile}, 1});
+  form->GcLoadItemClick(nullptr);
+  EXPECT_EQ(MarkerOf(form->CurDoc(), "T1"), 1);
+
+  // Files that do not load: the warning names the file part.
+  std::ofstream(Dir.Path() + "/junk.bin") << "junk";
+  dialogs->QueueAnswer(TFileDialogResult{true, {Dir.Path() + "/junk.bin"}, 1});
+  form->GcLoadItemClick(nullptr);
+  EXPECT_EQ(Warnings->Texts.back(), "调入分项工程错: junk.bin");
+  EXPECT_EQ(form->CurDoc(), doc);
+  form->ActivateTable(ObjectAs<TShellTestTable>(form->CurDoc()->TableByName("T1")));
+  dialogs->QueueAnswer(TFileDialogResult{true, {Dir.Path() + "/junk.bin"}, 1});
+  form->TblLoadItemClick(nullptr);
+  EXPECT_EQ(Warnings->Texts.back(), "调入表格错: junk.bin");
 }
 
 TEST_F(ChildBaseFormTest, WindowMessages) {
