@@ -178,6 +178,8 @@ TMDIChildBaseForm::TMDIChildBaseForm(IChildWindow* window) : FWindow(window) {
 
 TMDIChildBaseForm::~TMDIChildBaseForm() {
   FInDestry = true;
+  // No document message reaches a window that is going away.
+  UnregisterView(FViewHandle);
   ReleaseTableViews(FCurDoc);
   FAutoSaveTag = 0;
   for (const std::string& file : FAutoSaveFiles) {
@@ -187,7 +189,6 @@ TMDIChildBaseForm::~TMDIChildBaseForm() {
   if (FSjDoc) FSjDoc->SetStorageFile({});
   FStorageFile.Reset();
   FSjDoc.reset();
-  UnregisterView(FViewHandle);
 }
 
 void TMDIChildBaseForm::AfterConstruction() {
@@ -485,6 +486,11 @@ void TMDIChildBaseForm::LoadFromFile(const std::string& fn, bool asMB, const std
   }
   TLoadingScope loading(FInLoadingFile, FLoadingError);
   auto ended = platform::ScopeExit([&] { FFileLoaded = true; });
+  // A load that fails leaves the project as it was: its current document comes back.
+  TDoc* previous = FCurDoc;
+  auto failed = platform::ScopeFail([&] {
+    if (!FCurDoc && previous && FSjDoc->IndexOfDoc(previous) >= 0) FCurDoc = previous;
+  });
   ReleaseTableViews(FCurDoc);
   FCurDoc = nullptr;
   FCurTable = nullptr;
@@ -831,7 +837,8 @@ void TMDIChildBaseForm::SetCaptionText(const std::string&) {
 // -- Macros ------------------------------------------------------------------------------------
 
 bool TMDIChildBaseForm::RunHook(TObjDebugMacro* host, const std::string& name, std::span<const Variant> args) {
-  if (!host || !host->Macro() || host->Macro()->GetFuncEnter(name) <= 0) return true;
+  // Function names are kept upper-cased by the compiler.
+  if (!host || !host->Macro() || host->Macro()->GetFuncEnter(platform::UpperCaseAscii(name)) <= 0) return true;
   Variant result;
   return host->CallFunc(name, args, result);
 }

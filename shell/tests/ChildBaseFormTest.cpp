@@ -363,6 +363,27 @@ TEST_F(ChildBaseFormTest, ReadOnlyAndMissingFiles) {
   other->LoadFromFile(Dir.Path() + "/none.PDT", false, "", false);
   EXPECT_EQ(Warnings->Texts.back(), "错误: 文件不存在");
   EXPECT_EQ(other->CurDoc(), shown) << "the window keeps its content";
+
+  // A file that is no project: the load raises the read error and the window keeps its
+  // document; the interactive open shows the error and starts a new project.
+  const std::string junk = Dir.Path() + "/junk.PDT";
+  std::ofstream(junk) << "not a project";
+  try {
+    other->LoadFromFile(junk, false, "", false);
+    FAIL() << "the load must fail";
+  } catch (const EInOutError& e) {
+    EXPECT_EQ(std::string(e.what()).rfind("文件 " + junk + " 调入错误\r\n", 0), 0u) << e.what();
+  }
+  EXPECT_EQ(other->CurDoc(), shown);
+  EXPECT_FALSE(other->InLoadingFile());
+  EXPECT_TRUE(other->FileLoaded());
+  const size_t boxes = Box->Calls().size();
+  other->LoadGcFromFile(junk);
+  ASSERT_EQ(Box->Calls().size(), boxes + 1);
+  EXPECT_EQ(Box->Calls().back().Caption, "错误");
+  ASSERT_NE(other->CurDoc(), nullptr);
+  EXPECT_EQ(other->CurDoc()->TableName(), "新工程");
+  EXPECT_EQ(other->SjDoc()->Count(), 1);
 }
 
 TEST_F(ChildBaseFormTest, SecondDocumentSwitchDuringOneIsRefused) {
@@ -715,6 +736,13 @@ TEST_F(ChildBaseFormTest, MacrosRunOnTheCurrentTableOrItsSubTable) {
   EXPECT_FALSE(form->RunMacro("F"));
   EXPECT_EQ(Warnings->Texts.back(), "只读文件不能运行宏");
   form->SjDoc()->SetReadOnly(false);
+
+  // Entering and leaving documents runs the object host's hooks with the document's name and ID.
+  host.Macro()->SetMacros({"FUNCTION ONENTERDOC(N, ID)", "X := N / 2", "RETURN 1", "FUNCTION ONEXITDOC(N, ID)",
+                           "RETURN 1"});
+  form->SetCurDoc(form->CurDoc());
+  EXPECT_EQ(Warnings->Texts.back(), "命令 OnEnterDoc() 运行失败");
+  EXPECT_EQ(host.OriDoc(), form->CurDoc());
 
   // A table that fails to initialise when its view is attached: the message, the window stays.
   table->InitialOk = false;
