@@ -639,7 +639,6 @@ void TMDIChildBaseForm::SaveClick(TObject* sender) {
   }
   try {
     SaveFile(fn);
-    FSaveFileSucess = true;
   } catch (const std::exception& e) {
     MessageBoxService()->MessageBox(e.what(), kCaptionError, TMsgDlgButtons::mbOK, TMsgDlgType::mtError);
   }
@@ -759,7 +758,8 @@ bool TMDIChildBaseForm::QueryFormClose() {
     const TModalResult r = MessageBoxService()->MessageBox(kMsgDataChanged, caption, TMsgDlgButtons::mbYesNoCancel,
                                                            TMsgDlgType::mtWarning);
     if (r == TModalResult::mrYes) SaveClick(nullptr);
-    answer = r != TModalResult::mrCancel;
+    // A "Yes" whose save failed or wrote nothing keeps the window: closing would lose the edit.
+    answer = r == TModalResult::mrNo || (r == TModalResult::mrYes && !FChanged);
   }
   if (answer && !FileName().empty())
     if (TMainFormIntf* main = MainFormIntf()) main->AddHistroyFile(FileName());

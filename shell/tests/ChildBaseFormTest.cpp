@@ -208,20 +208,23 @@ TEST_F(ChildBaseFormTest, OpensZipProjectOnStoredCurrentDocumentWithSummary) {
 TEST_F(ChildBaseFormTest, CloseQuestionSavesDiscardsOrKeeps) {
   struct TCase {
     TModalResult Answer;
+    int32_t Check;  // result of the save check: not 0 makes the save fail
     bool Result;
     int32_t MarkerOnDisk;
     bool ChangedAfter;
   };
   const TCase cases[] = {
-      {TModalResult::mrYes, true, 99, false},
-      {TModalResult::mrNo, true, 11, true},
-      {TModalResult::mrCancel, false, 11, true},
+      {TModalResult::mrYes, 0, true, 99, false},
+      {TModalResult::mrYes, 4, false, 11, true},  // the failed save keeps the window
+      {TModalResult::mrNo, 0, true, 11, true},
+      {TModalResult::mrCancel, 0, false, 11, true},
   };
   for (const TCase& c : cases) {
-    SCOPED_TRACE(static_cast<int>(c.Answer));
+    SCOPED_TRACE(static_cast<int>(c.Answer) * 10 + c.Check);
     const std::string path = SaveTwoDocProject("q.PDT");
     auto form = NewForm();
     form->LoadFromFile(path, false, "", false);
+    form->CheckResult = c.Check;
     TDoc* first = form->SjDoc()->DocByIndex(0);
     ObjectAs<TShellTestTable>(first->TableByName("T1"))->Marker = 99;
     first->SetChanged(true);
@@ -229,10 +232,13 @@ TEST_F(ChildBaseFormTest, CloseQuestionSavesDiscardsOrKeeps) {
     const size_t before = Box->Calls().size();
     Box->QueueAnswer(c.Answer);
     EXPECT_EQ(form->QueryFormClose(), c.Result);
-    ASSERT_EQ(Box->Calls().size(), before + 1);
-    EXPECT_EQ(Box->Calls().back().Text, "数据已被更改，保存?");
-    EXPECT_EQ(Box->Calls().back().Caption, "q.PDT");
-    EXPECT_EQ(Box->Calls().back().Buttons, TMsgDlgButtons::mbYesNoCancel);
+    ASSERT_EQ(Box->Calls().size(), before + (c.Check ? 2 : 1));
+    EXPECT_EQ(Box->Calls()[before].Text, "数据已被更改，保存?");
+    EXPECT_EQ(Box->Calls()[before].Caption, "q.PDT");
+    EXPECT_EQ(Box->Calls()[before].Buttons, TMsgDlgButtons::mbYesNoCancel);
+    if (c.Check) {
+      EXPECT_EQ(Box->Calls().back().Text.rfind(kMsgSaveFailed, 0), 0u);
+    }
     EXPECT_EQ(form->DataChanged(), c.ChangedAfter);
 
     auto reader = NewForm();
@@ -486,6 +492,34 @@ TEST_F(ChildBaseFormTest, AutoSaveOfRemoteProjectWritesNothingAndFilesGoAway) {
   for (int i = 0; i < 3; ++i) form->AutoSaveTimer();
   EXPECT_TRUE(remote->Written.empty());
   EXPECT_TRUE(form->AutoSaveFiles().empty());
+  EXPECT_EQ(form->AutoSaveTag(), 0);
+}
+
+TEST_F(ChildBaseFormTest, AutoSaveOfUnnamedProjectAsksThenWritesACopy) {
+  TDoc sysHolder;
+  TSysDoc sys(&sysHolder);
+  sys.AutoSaveTime = 1;
+  auto form = NewForm();
+  form->SysConfigDoc = &sys;
+  form->SetDataChanged(true);
+  Box->QueueAnswer(TModalResult::mrYes);
+  for (int i = 0; i < 3; ++i) form->AutoSaveTimer();
+  ASSERT_EQ(Box->Calls().size(), 1u);
+  EXPECT_EQ(Box->Calls()[0].Caption, "保存工程提示");
+  EXPECT_EQ(Box->Calls()[0].Text, "新建工程[窗口]还未保存，是否保存？");
+  // The base has no "save as": the copy goes to the auto-save file named after the caption.
+  ASSERT_EQ(form->AutoSaveFiles().size(), 1u);
+  EXPECT_EQ(form->AutoSaveFiles()[0], SysDir().Work() + "$$AutoSave$$窗口");
+  EXPECT_TRUE(std::filesystem::exists(form->AutoSaveFiles()[0]));
+  EXPECT_TRUE(form->DataChanged()) << "an auto-save copy is no save";
+  EXPECT_EQ(std::count(Window.Calls.begin(), Window.Calls.end(), "timer off 60000"), 1);
+
+  // A failing copy is reported and the ticks go on.
+  form->CheckResult = 9;
+  Box->QueueAnswer(TModalResult::mrNo);
+  for (int i = 0; i < 3; ++i) form->AutoSaveTimer();
+  ASSERT_FALSE(Warnings->Texts.empty());
+  EXPECT_EQ(Warnings->Texts.back().rfind("自动保存失败\r\n工程保存失败: “", 0), 0u) << Warnings->Texts.back();
   EXPECT_EQ(form->AutoSaveTag(), 0);
 }
 
