@@ -345,10 +345,14 @@ ITableView* TMDIChildBaseForm::GetTableView(TBaseTable* table) {
   return table->GetView(FWindow ? FWindow->ViewSite() : nullptr);
 }
 
-void TMDIChildBaseForm::SetTableView(TBaseTable* table, ITableView* parent, TTablePopupMenu*) {
+void TMDIChildBaseForm::SetTableView(TBaseTable* table, ITableView* parent, TTablePopupMenu* menu) {
   if (!table) return;
   ITableView* view = GetTableView(table);
   if (view && view->IsForm()) view->RemoveBorder();
+  if (menu)
+    table->SetPopupMenu(menu);
+  else if (!table->PopupMenu())
+    table->SetPopupMenu(table->MyMenu());
   table->OnTextChange = [this](TBaseTable* t, const std::string& v) { TableTextChange(t, v); };
   table->OnEnableEdit = [this](TBaseTable* t) { TableEnableEdit(t); };
   table->OnDisableEdit = [this](TBaseTable* t) { TableDisableEdit(t); };
@@ -688,6 +692,8 @@ void TMDIChildBaseForm::SaveModify(bool isMb, const std::string& sm) {
   FInSave = true;
   TBusyCursor busy;
   auto done = platform::ScopeExit([&] { FInSave = false; });
+  // The current-format switch holds for this save only.
+  TPacketSwitchGuard switches;
   try {
     auto& attribs = FSjDoc->AttribList();
     std::erase_if(attribs, [](const std::string& line) {
