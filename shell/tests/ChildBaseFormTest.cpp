@@ -14,6 +14,7 @@
 #include "shell/PrjUserInfoManager.h"
 #include "shell/ShellModule.h"
 #include "tables/InfoSet.h"
+#include "testsupport/TestBindings.h"
 #include "testsupport/RecordingDialogServices.h"
 #include "testsupport/RecordingUiServices.h"
 #include "testsupport/TestFolders.h"
@@ -32,16 +33,6 @@ public:
     Texts.push_back(text);
     return true;
   }
-};
-
-class TWarningsGuard {
-public:
-  TWarningsGuard() : FFake(std::make_shared<TRecordingWarnings>()) { SetWarningBoxService(FFake); }
-  ~TWarningsGuard() { SetWarningBoxService(nullptr); }
-  TRecordingWarnings* operator->() const { return FFake.get(); }
-
-private:
-  std::shared_ptr<TRecordingWarnings> FFake;
 };
 
 // The window the core talks to, recorded.
@@ -165,8 +156,8 @@ protected:
   TempUserFolders User;
   TempFolder Dir;
   TRecordingWindow Window;
-  TRecordingMessageBoxGuard Box;
-  TWarningsGuard Warnings;
+  std::shared_ptr<TRecordingMessageBox> Box = BindNew<BMessageBox, TRecordingMessageBox>();
+  std::shared_ptr<TRecordingWarnings> Warnings = BindNew<BWarningBoxes, TRecordingWarnings>();
 };
 
 int32_t MarkerOf(TDoc* doc, const std::string& table) {
@@ -747,7 +738,7 @@ TEST_F(ChildBaseFormTest, MacrosRunOnTheCurrentTableOrItsSubTable) {
   // While the host runs a macro the call waits, pumping events; a second call made while it
   // waits answers false at once.
   {
-    TRecordingProcessEventsGuard events;
+    auto events = BindNew<BProcessEvents, TRecordingProcessEvents>();
     bool reentrant = true;
     host.Macro()->SetRuning(true);
     events->SetAction([&] {
@@ -820,7 +811,7 @@ TEST_F(ChildBaseFormTest, DocumentsAndTablesTravelThroughFiles) {
   }
 
   // A document and a table saved to files through the dialogs and loaded back.
-  TRecordingFileDialogsGuard dialogs;
+  auto dialogs = BindNew<BFileDialogs, TRecordingFileDialogs>();
   const std::string docFile = Dir.Path() + "/doc.bin";
   const std::string tblFile = Dir.Path() + "/tbl.bin";
   dialogs->QueueAnswer(TFileDialogResult{true, {docFile}, 1});

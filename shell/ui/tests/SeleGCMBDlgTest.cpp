@@ -15,6 +15,7 @@
 #include "doc/StorageManager.h"
 #include "doc/SjDoc.h"
 #include "shell/ui/ChildBaseHost.h"
+#include "testsupport/TestBindings.h"
 #include "testsupport/QtTestApp.h"
 #include "testsupport/RecordingUiServices.h"
 #include "testsupport/TestFolders.h"
@@ -115,7 +116,7 @@ TEST_F(SeleGCMBDlgTest, EmptyFolderEscapeAndMasks) {
 }
 
 TEST_F(SeleGCMBDlgTest, HostGivesTheCoreItsTimerCaptionAndCloseQuestion) {
-  TRecordingMessageBoxGuard box;
+  auto box = BindNew<BMessageBox, TRecordingMessageBox>();
   TMDIChildBaseHost host;
   host.resize(400, 300);
   host.SetCore(std::make_unique<TMDIChildBaseForm>());
