@@ -1,5 +1,7 @@
 #include "PrintMan/ui/GenReportView.h"
 
+#include "PrintMan/ui/PrintManUi.h"
+
 #include <QMouseEvent>
 #include <QPaintEvent>
 

@@ -11,7 +11,6 @@
 #include "platform/gfx/Canvas.h"
 #include "tables/ui/GridTableView.h"
 
-class TBindings;
 class TGenReportBase;
 
 namespace printman {
@@ -61,6 +60,3 @@ private:
 
 // The report's view in its owner's widget.
 std::unique_ptr<IGridView> MakeGenReportView(ITableView* owner);
-
-// Binds the window side of the report module: the report's view.
-void InstallPrintManUi(TBindings& bindings);

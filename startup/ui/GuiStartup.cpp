@@ -1,5 +1,6 @@
 #include "startup/ui/GuiStartup.h"
 
+#include "PrintMan/ui/PrintManUi.h"
 #include "base/ui/BaseUi.h"
 #include "biddata/ui/BidDataUi.h"
 #include "doc/ui/DocUi.h"
@@ -16,6 +17,7 @@ constexpr TStartupStep kGuiStartup[] = {
     {"doc_ui", InstallDocUi},
     {"tables_ui", InstallTablesUi},
     {"print_ui", InstallPrintUi},
+    {"PrintMan_ui", InstallPrintManUi},
     {"biddata_ui", InstallBidDataUi},
 };
 
