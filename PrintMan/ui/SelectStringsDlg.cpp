@@ -38,6 +38,8 @@ std::string SelectString(const std::string& caption, const std::vector<std::stri
   TSelectStringsDlg dlg;
   if (!caption.empty()) dlg.setWindowTitle(QString::fromStdString(caption));
   for (const std::string& line : list) dlg.ListBox1->addItem(QString::fromStdString(line));
+  // The first line is current but not selected, as the list shows it when it gets the focus.
+  if (!list.empty()) dlg.ListBox1->setCurrentRow(0, QItemSelectionModel::NoUpdate);
   if (dlg.exec() != QDialog::Accepted) return {};
   const QList<QListWidgetItem*> chosen = dlg.ListBox1->selectedItems();
   return chosen.isEmpty() ? std::string() : chosen.first()->text().toStdString();

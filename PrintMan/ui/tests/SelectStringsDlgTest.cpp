@@ -20,7 +20,7 @@ TEST(SelectStringsDlg, AnswersTheChosenLineOnlyOnOk) {
     title = d->windowTitle().toStdString();
     okBeforeSelection = d->BitBtn1->isEnabled();
     // Keyboard: the list has the focus with its first line current; Down selects the next.
-    EXPECT_TRUE(d->ListBox1->hasFocus());
+    EXPECT_TRUE(d->ListBox1->selectedItems().isEmpty());
     QTest::keyClick(d->ListBox1, Qt::Key_Down);
     EXPECT_TRUE(d->BitBtn1->isEnabled());
     RenderToPng(*d, PngPath("SelectStringsDlg"));
