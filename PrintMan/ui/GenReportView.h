@@ -48,6 +48,9 @@ protected:
   // A size the user drags ends here; only then are sizes taken into the report (the report's
   // own setting of the view's sizes is not a user's change).
   void mouseReleaseEvent(QMouseEvent* event) override;
+  // A click on a row number (column letter) that selects the whole row (column) makes it the
+  // current row (column), so the selection shows at once.
+  void mousePressEvent(QMouseEvent* event) override;
 
 private:
   // The sizes of the view that differ from the stored ones become the report's.
@@ -56,6 +59,7 @@ private:
   TGenReportBase* FReport = nullptr;
   bool FLoggedThisPaint = false;
   TGridState FUserSizing = gsNormal;
+  int FSelBefore[3] = {};
 };
 
 // The report's view in its owner's widget.

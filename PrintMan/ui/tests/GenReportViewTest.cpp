@@ -186,7 +186,7 @@ TEST(GenReportView, CellBackgroundsAndTheSelectedRow) {
   p = h.Center(3, 2) + QPoint(30, 5);
   EXPECT_EQ(image.pixelColor(p), QColor(255, 255, 255));
 
-  QTest::mouseClick(h.view->viewport(), Qt::LeftButton, {}, h.Center(3, 4));
+  QTest::mouseClick(h.view->viewport(), Qt::LeftButton, {}, h.Center(3, 7));
   QTest::mouseClick(h.view->viewport(), Qt::LeftButton, {}, h.Center(0, 4));
   QApplication::processEvents();
   EXPECT_EQ(h.report.SelRlType(), 1);
@@ -195,7 +195,15 @@ TEST(GenReportView, CellBackgroundsAndTheSelectedRow) {
   image = h.Grab();
   for (int c : {1, 5, 10}) EXPECT_EQ(image.pixelColor(h.Center(c, 4) + QPoint(30, 5)), QColor(0, 160, 255)) << c;
   EXPECT_EQ(image.pixelColor(h.Center(5, 5) + QPoint(30, 5)), QColor(255, 255, 255));
+  EXPECT_EQ(image.pixelColor(h.Center(5, 7) + QPoint(30, 5)), QColor(255, 255, 255));
   EXPECT_TRUE(RenderToPng(h.host, PngPath("GenReportSelectedRow")));
+
+  // A column letter selects the column.
+  QTest::mouseClick(h.view->viewport(), Qt::LeftButton, {}, h.Center(6, 0));
+  h.view->viewport()->repaint();
+  image = h.Grab();
+  EXPECT_EQ(h.report.SelRlType(), 2);
+  for (int r : {1, 9, 20}) EXPECT_EQ(image.pixelColor(h.Center(6, r) + QPoint(30, 5)), QColor(0, 160, 255)) << r;
 }
 
 TEST(GenReportView, DeleteErasesOnlyWithoutAnOpenEditor) {
