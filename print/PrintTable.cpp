@@ -253,6 +253,10 @@ void TPrintTable::SizeCells(TCellList& list) {
     c->top = static_cast<int32_t>(Round(d * down));
     c->height = static_cast<int32_t>(Round((d + c->fheight) * down)) - c->top;
   }
+  TrimCellsForHiddenFields(list);
+}
+
+void TPrintTable::TrimCellsForHiddenFields(TCellList& list) {
   for (const auto& f : Fields) {
     if (f->Visible) continue;
     for (auto& c : list) {

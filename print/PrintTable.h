@@ -377,6 +377,10 @@ public:
   std::string DefTempMacName, DefTempMacPar;
 
 protected:
+  // Every hidden field trims the visible cells over it (pixel geometry): cells right of it move
+  // left, cells across it shrink, cells left without width are hidden (FHide).
+  void TrimCellsForHiddenFields(TCellList& list);
+
   bool FAutoSaveTitle = false;
   TTableTotal FTotal;
   int32_t FHeaderAddHeight = 0;
