@@ -109,7 +109,7 @@ int32_t TDrawTable::DrawStringsEx(int32_t top, const std::vector<std::string>& t
                                   std::string_view ctrl) {
   if (FOutExcel) return DrawStringsExcel(top, texts, drawBottom);
   if (!FDevice) return top + LineHi;
-  const int32_t h = LineHeightStr(texts);
+  const int32_t h = BodyLineHeight(texts);
   for (size_t n = 0; n < Fields.size(); ++n) {
     const std::string& text = n < texts.size() ? texts[n] : std::string();
     if (!Fields[n]->Visible || IsMergeText(text)) continue;

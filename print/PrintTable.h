@@ -404,6 +404,23 @@ private:
   enum TAddedKind { alkBody, alkText, alkNewPage };
   static constexpr size_t kNewPageValues = 4;
   TAddedKind AddedKind(int32_t i) const;
+
+protected:
+  // The page-setup values of the title block, head and filler lines, read once by SetCanvas
+  // (font names as stored, sizes bounded).
+  struct TLayoutSetup {
+    std::string TitleName, TitleName2, HeadName;
+    int32_t TitleSize = 100, TitleSize2 = 100, HeadSize = 100;
+    bool FillLines = false;  // "BGMY" is "1"
+  };
+  void ReadLayoutSetup();
+  // The height of a body line: the one ScanTable found for the line being drawn, else measured.
+  int32_t BodyLineHeight(const std::vector<std::string>& texts);
+  TLayoutSetup FLayoutSetup;
+  std::vector<int32_t> FLineHeights;  // by line number, as ScanTable measured them
+  int32_t FCurLineHeight = -1;        // of the added line being drawn; -1 when not known
+
+private:
   int32_t PrintPageLines(int32_t y, int32_t page, int32_t first, int32_t next, bool excel);
   // Pixel geometry of a list of cells (SizeTitle).
   void SizeCells(TCellList& list);

@@ -23,7 +23,6 @@ using print_units::Round;
 constexpr int32_t kAlignCentre = -4108, kAlignLeft = -4131, kAlignRight = -4152;
 constexpr int32_t kFirstExcelCol = 2;
 constexpr double kMarginColWidth = 1.0;
-constexpr int32_t kMinTitleRate = 50, kMaxTitleRate = 200, kDefaultTitleRate = 100;
 
 // Adds `v` to `edges` unless present.
 void AddEdge(std::vector<int32_t>& edges, int32_t v) {
@@ -152,12 +151,8 @@ void TPrintTable::PrintPageExcel(int32_t top, int32_t page, int32_t subPage) {
 
 int32_t TPrintTable::DrawTitleExcel(int32_t top, std::string_view ts, std::string_view ts1) {
   if (FExcelNoPaged && !FIsPrintfirst) return top;
-  TPageSetupFile file;
-  TSysIni& ini = file.Ini();
-  const std::string section = PageSetupSection(PageTypeNum);
-  const std::string fontName = ini.ReadString(section, "TITLENAME", "");
-  const int32_t s = std::clamp(static_cast<int32_t>(ini.ReadInteger(section, "TITLESIZE", kDefaultTitleRate)),
-                               kMinTitleRate, kMaxTitleRate);
+  const std::string& fontName = FLayoutSetup.TitleName;
+  const int32_t s = FLayoutSetup.TitleSize;
   TransCells(Cells);
   int32_t r = 0;
   if (!title.empty()) {
@@ -281,7 +276,7 @@ int32_t TPrintTable::GetFieldColRange(const TDataField& field, int32_t& col1, in
 // -- Lines and page end --------------------------------------------------------------------------
 
 int32_t TPrintTable::DrawStringsExcel(int32_t top, const std::vector<std::string>& texts, bool drawBottom) {
-  const int32_t h = LineHeightStr(texts);
+  const int32_t h = BodyLineHeight(texts);
   for (size_t n = 0; n < Fields.size(); ++n) {
     const std::string text = n < texts.size() ? texts[n] : std::string();
     if (!Fields[n]->Visible || IsMergeText(text)) continue;

@@ -54,6 +54,7 @@ void TPrintTable::SetCanvas(IPrintDevice* device, int32_t pageHeight, int32_t pa
   LineHi = I32(FLineHeight * TextHi / 4);
   MultiPage(1);
   SizeTitle();
+  ReadLayoutSetup();
 }
 
 int32_t TPrintTable::ReadLineHeight() const {
@@ -80,6 +81,20 @@ int32_t TitleRate(TSysIni& ini, const std::string& section, const char* key) {
 }
 
 }  // namespace
+
+void TPrintTable::ReadLayoutSetup() {
+  TPageSetupFile file;
+  TSysIni& ini = file.Ini();
+  const std::string section = PageSetupSection(PageTypeNum);
+  TLayoutSetup& s = FLayoutSetup;
+  s.TitleName = ini.ReadString(section, "TITLENAME", "");
+  s.TitleName2 = ini.ReadString(section, "TITLENAME2", "黑体");
+  s.HeadName = ini.ReadString(section, "HEADNAME", "");
+  s.TitleSize = TitleRate(ini, section, "TITLESIZE");
+  s.TitleSize2 = TitleRate(ini, section, "TITLESIZE2");
+  s.HeadSize = TitleRate(ini, section, "HEADSIZE");
+  s.FillLines = ini.ReadString(section, "BGMY", "") == "1";
+}
 
 void TPrintTable::SplitTopWidths(std::string_view left, std::string_view right, int32_t& wl, int32_t& wr) const {
   wl = MaxLineUnits(left);
@@ -126,9 +141,7 @@ int32_t TPrintTable::DrawTitle(int32_t top, std::string_view, std::string_view) 
   if (!FDevice) return top + TitleHi();
   IPrintDevice& dev = *FDevice;
   TFont& font = dev.GetFont();
-  TPageSetupFile file;
-  TSysIni& ini = file.Ini();
-  const std::string section = PageSetupSection(PageTypeNum);
+  const TLayoutSetup& setup = FLayoutSetup;
   int32_t p = top;
   if (!title.empty()) {
     std::vector<std::string> left, right;
@@ -144,9 +157,9 @@ int32_t TPrintTable::DrawTitle(int32_t top, std::string_view, std::string_view) 
         font.Name = oldName;
         font.Height = -I32(TextHi);
       });
-      std::string name = dev.TranslateFontName(ini.ReadString(section, "TITLENAME", ""));
+      std::string name = dev.TranslateFontName(setup.TitleName);
       font.Name = name.empty() ? "宋体" : name;
-      font.Height = -I32(kTitleFontHeight * TextHi * TitleRate(ini, section, "TITLESIZE") / 100);
+      font.Height = -I32(kTitleFontHeight * TextHi * setup.TitleSize / 100);
       font.Style = fsBold;
       int32_t titleWidth = dev.TextWidth(title);
       const double room = Tablewidth - TextHi;
@@ -160,9 +173,9 @@ int32_t TPrintTable::DrawTitle(int32_t top, std::string_view, std::string_view) 
       Titlerect[0] = TRect{tl, GetPageTop() + top - 2, tl + titleWidth + 4,
                            GetPageTop() + top - 2 + std::abs(font.Height) + 4};
       if (!title2.empty()) {
-        name = dev.TranslateFontName(ini.ReadString(section, "TITLENAME2", "黑体"));
+        name = dev.TranslateFontName(setup.TitleName2);
         font.Name = name.empty() ? "黑体" : name;
-        font.Height = -I32(kTitle2FontHeight * TextHi * TitleRate(ini, section, "TITLESIZE2") / 100);
+        font.Height = -I32(kTitle2FontHeight * TextHi * setup.TitleSize2 / 100);
         font.Style = fsBold;
         DrawTextRect(dev, title2, 0, top + th, Tablewidth, t2, ftMid, ftCenter, true);
       }
@@ -194,12 +207,10 @@ int32_t TPrintTable::DrawTitle(int32_t top, std::string_view, std::string_view) 
     font.Height = oldHeight;
     p += lh * n;
   }
-  std::string headName = dev.TranslateFontName(ini.ReadString(section, "HEADNAME", ""));
+  std::string headName = dev.TranslateFontName(setup.HeadName);
   if (headName.empty()) headName = "宋体";
-  const int32_t headSize = std::clamp(static_cast<int32_t>(ini.ReadInteger(section, "HEADSIZE", kDefaultTitleRate)),
-                                      kMinTitleRate, kMaxTitleRate);
   TransCells(Cells);
-  DrawCells(p, Cells, true, headName, headSize);
+  DrawCells(p, Cells, true, headName, setup.HeadSize);
   if (!title.empty() && DrawEage && !Cells.empty()) {
     int32_t u = FPageHeight, b = 0;
     for (const auto& c : Cells) {
@@ -373,11 +384,17 @@ int32_t TPrintTable::LineHeightStr(const std::vector<std::string>& texts) {
   return twoLines ? LineHi + FontHeight : LineHi;
 }
 
+int32_t TPrintTable::BodyLineHeight(const std::vector<std::string>& texts) {
+  if (FCurLineHeight < 0) return LineHeightStr(texts);
+  for (auto& f : Fields) f->Merged = false;
+  return FCurLineHeight;
+}
+
 int32_t TPrintTable::DrawStringsEx(int32_t top, const std::vector<std::string>& texts, bool drawBottom,
                                    std::string_view ctrl) {
   if (FOutExcel) return DrawStringsExcel(top, texts, drawBottom);
   if (!FDevice) return top + LineHi;
-  const int32_t h = LineHeightStr(texts);
+  const int32_t h = BodyLineHeight(texts);
   for (size_t n = 0; n < Fields.size(); ++n) {
     const std::string& text = TextAt(texts, n);
     if (!Fields[n]->Visible || IsMergeText(text)) continue;
@@ -516,6 +533,8 @@ int32_t TPrintTable::PrintRecLine(int32_t top, int32_t n) {
   });
   const auto& texts = FAddLines[static_cast<size_t>(i)];
   const std::string& ctrl = FAddLinesCtrl[static_cast<size_t>(i)];
+  if (static_cast<size_t>(n) < FLineHeights.size()) FCurLineHeight = FLineHeights[static_cast<size_t>(n)];
+  auto forget = platform::ScopeExit([&] { FCurLineHeight = -1; });
   switch (AddedKind(i)) {
     case alkBody:
       return DrawStringsEx(top, texts, (FAddStatus[static_cast<size_t>(i)] & alfNoBottom) == 0, ctrl);
@@ -550,7 +569,9 @@ int32_t TPrintTable::ScanTable() {
   GotoNum(0);
   int32_t a = t;
   if (total) total->ClearCurLine();
+  FLineHeights.assign(static_cast<size_t>(TotalRecCount) + 1, -1);
   int32_t b = TotalRecCount > 0 ? CalcLineHeight(1, total) : 0;
+  if (TotalRecCount > 0) FLineHeights[1] = b;
   auto myLines = [&](int32_t used) { return LineHi > 0 ? std::max(0, (FPageHeight - used) / LineHi) : 0; };
   for (int32_t i = 1; i <= TotalRecCount; ++i) {
     if (fresh) {
@@ -583,6 +604,7 @@ int32_t TPrintTable::ScanTable() {
     Next();
     const bool forced = b < 0;
     const int32_t c = i < TotalRecCount ? CalcLineHeight(i + 1, total) : 0;
+    if (i < TotalRecCount) FLineHeights[static_cast<size_t>(i + 1)] = c;
     a += b;
     if (FPageHeight < a + c || forced) {
       fresh = true;
@@ -716,7 +738,7 @@ int32_t TPrintTable::PrintPageLines(int32_t y, int32_t page, int32_t first, int3
     Next();
   }
   const bool last = page == PageCount;
-  if (AutoMy && ReadPageSetupString("BGMY", "") == "1") {
+  if (AutoMy && FLayoutSetup.FillLines) {
     if (excel) {
       const int32_t limit = y + PageMyLines[static_cast<size_t>(page - 1)];
       while (y < limit) y = DrawLineFrame(y, LineHi, DrawBgMyBottom);
