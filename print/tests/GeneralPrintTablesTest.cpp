@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "base/core/streams/MemoryStreams.h"
+#include "doc/ObjManager.h"
 #include "platform/Exception.h"
 #include "macro/SupperMacro.h"
 #include "print/GeneralPrintTables.h"
@@ -63,6 +64,11 @@ TEST_F(GeneralPrintTablesTest, DefaultsOfBothTables) {
   EXPECT_EQ(n.CurPage, -1);
   TP_GridTable unbound(nullptr);
   EXPECT_FALSE(unbound.Initial());  // no source table
+  TObjManager registry;
+  RegisterPrintPages(registry);
+  EXPECT_EQ(registry.GetByID(1000), &TP_GridTable::StaticClass());
+  EXPECT_EQ(registry.GetByID(1001), &TP_Normal::StaticClass());
+  EXPECT_EQ(registry.GetByName("通用打印表"), &TP_GridTable::StaticClass());
 }
 
 TEST_F(GeneralPrintTablesTest, GridRowsTotalsAndHiddenColumns) {

@@ -245,3 +245,52 @@ TEST_F(PrintTableLayoutTest, WideTitleShrinksToFit) {
   EXPECT_EQ(it->Height, -(60 * 336 / 360));
   EXPECT_EQ(Device->GetFont().Height, -24);  // restored
 }
+
+// Title font sizes below 50 % are taken as 50 % by the title block (the body font setting of
+// the page takes such a size as 100 %).
+TEST_F(PrintTableLayoutTest, TitleSizeBelowTheMinimumIsTheMinimum) {
+  Setup.Write("PRINTER0", {"TITLESIZE=30", "TITLESIZE2=300"});
+  TLinesTable t;
+  AddColumns(t);
+  t.title2 = "副";
+  Layout(t);
+  Device->ClearDrawing();
+  t.PrintHeader(0);
+  auto heightOf = [&](const std::string& s) {
+    auto it = std::find_if(Device->Texts.begin(), Device->Texts.end(), [&](const auto& x) { return x.Text == s; });
+    return it == Device->Texts.end() ? 0 : it->Height;
+  };
+  EXPECT_EQ(heightOf("工程"), -30);  // 2.5 x 24 x 50 %
+  EXPECT_EQ(heightOf("副"), -84);    // 1.75 x 24 x 200 %
+}
+
+// Page totals on every page, the running total on all but the last, the grand total on the
+// last; %页% carries the sub-page when a page has several.
+TEST_F(PrintTableLayoutTest, TotalsOverTwoPagesAndSubPageNumbers) {
+  TLinesTable t;
+  AddColumns(t);
+  t.Total().AddTotal(2, 1);
+  t.Total().HaveSubTotal = true;
+  t.Total().HaveSubTotal2 = true;
+  t.AddLine("a|b|1", 0, 0, "");
+  t.AddLine("a|b|2", 0, 0, "");
+  t.AddNewPageLine("", "", "", "");
+  t.AddLine("a|b|4", 0, 0, "");
+  Layout(t);
+  ASSERT_EQ(t.ScanTable(), 2);
+  Device->ClearDrawing();
+  t.PrintPage(0, 1, 1);
+  EXPECT_TRUE(DrewText("3.0"));   // page total and running total of page 1
+  EXPECT_FALSE(DrewText("7.0"));
+  Device->ClearDrawing();
+  t.PrintPage(0, 2, 1);
+  EXPECT_TRUE(DrewText("4.0"));   // page total of page 2
+  EXPECT_TRUE(DrewText("7.0"));   // grand total
+  t.SubPageNums[0] = 2;
+  t.PageNum = 1;
+  t.SubPageNum = 2;
+  EXPECT_EQ(t.TransText("第%页%页"), "第1-2/2页");
+  EXPECT_EQ(t.TransText("%原页码%"), "1-2");
+  t.PageNum = 2;
+  EXPECT_EQ(t.TransText("第%页%页"), "第2/2页");
+}
