@@ -422,6 +422,7 @@ protected:
 
 private:
   int32_t PrintPageLines(int32_t y, int32_t page, int32_t first, int32_t next, bool excel);
+  int32_t PrintPageHead(int32_t top, int32_t page);
   // Pixel geometry of a list of cells (SizeTitle).
   void SizeCells(TCellList& list);
   // The one string per field of an added line's text.

@@ -123,24 +123,7 @@ void TPrintTable::PrintPageExcel(int32_t top, int32_t page, int32_t subPage) {
   const auto k = static_cast<size_t>(page - 1);
   const int32_t first = PageStarts[k], next = PageStarts[k + 1];
   if (ReLoadTable(page, subPage)) SizeTitle();
-  {
-    const std::string oldTitle = title, oldTitle2 = title2;
-    auto restore = platform::ScopeExit([&] {
-      title = oldTitle;
-      title2 = oldTitle2;
-    });
-    if (!PageTitles[k].empty()) {
-      const size_t at = PageTitles[k].find('$');
-      title = PageTitles[k].substr(0, at);
-      title2 = at == std::string::npos ? std::string() : PageTitles[k].substr(at + 1);
-    }
-    if (!PageMacNames[k].empty()) {
-      Variant result;
-      const Variant args[] = {Variant(PageMacPars[k])};
-      CallMacroFuncEx(PageMacNames[k], args, result);
-    }
-    ExcelRow = PrintHeader(top);
-  }
+  ExcelRow = PrintPageHead(top, page);
   if (Fields.empty()) return;
   const int32_t row = PrintPageLines(ExcelRow, page, first, next, true);
   PageRealHi = row;

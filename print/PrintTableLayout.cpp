@@ -682,7 +682,6 @@ int32_t TPrintTable::DrawEnd(int32_t top, std::string_view s, std::string_view s
 
 // -- Pages ---------------------------------------------------------------------------------------
 
-// Page `page`'s stored title "T$T2" replaces title and title2 while its head is drawn.
 void TPrintTable::PrintPage(int32_t top, int32_t page, int32_t subPage) {
   if (FDevice) {
     TFont& font = FDevice->GetFont();
@@ -701,30 +700,34 @@ void TPrintTable::PrintPage(int32_t top, int32_t page, int32_t subPage) {
   if (ReLoadTable(page, subPage)) SizeTitle();
   ApplyHeaderFooterDefs();
   if (!FWaterMarkFile.empty()) DrawWaterMark(FWaterMarkX, FWaterMarkY, FWaterMarkFile);
-  int32_t y = 0;
-  {
-    const std::string oldTitle = title, oldTitle2 = title2;
-    auto restore = platform::ScopeExit([&] {
-      title = oldTitle;
-      title2 = oldTitle2;
-    });
-    if (!PageTitles[k].empty()) {
-      const size_t at = PageTitles[k].find('$');
-      title = PageTitles[k].substr(0, at);
-      title2 = at == std::string::npos ? std::string() : PageTitles[k].substr(at + 1);
-    }
-    if (!PageMacNames[k].empty()) {
-      Variant result;
-      const Variant args[] = {Variant(PageMacPars[k])};
-      CallMacroFuncEx(PageMacNames[k], args, result);
-    }
-    y = PrintHeader(top);
-  }
+  int32_t y = PrintPageHead(top, page);
   if (Fields.empty()) return;
   LoadPageSetting();
   y = PrintPageLines(y, page, first, next, false);
   PageRealHi = y;
   DrawEnd(y, TransText(FBotDef1.empty() ? botb1 : FBotDef1), TransText(FBotDef2.empty() ? botb2 : FBotDef2));
+}
+
+// The head of page `page` from `top`: its stored title "T$T2" replaces title and title2 while
+// the head is drawn, and its page macro runs first. Returns the y (or row) below the head.
+int32_t TPrintTable::PrintPageHead(int32_t top, int32_t page) {
+  const auto k = static_cast<size_t>(page - 1);
+  const std::string oldTitle = title, oldTitle2 = title2;
+  auto restore = platform::ScopeExit([&] {
+    title = oldTitle;
+    title2 = oldTitle2;
+  });
+  if (!PageTitles[k].empty()) {
+    const size_t at = PageTitles[k].find('$');
+    title = PageTitles[k].substr(0, at);
+    title2 = at == std::string::npos ? std::string() : PageTitles[k].substr(at + 1);
+  }
+  if (!PageMacNames[k].empty()) {
+    Variant result;
+    const Variant args[] = {Variant(PageMacPars[k])};
+    CallMacroFuncEx(PageMacNames[k], args, result);
+  }
+  return PrintHeader(top);
 }
 
 // The lines first..next - 1 of page `page`, the filler lines and the totals; returns the y (or

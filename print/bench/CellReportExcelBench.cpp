@@ -7,52 +7,30 @@
 #include <benchmark/benchmark.h>
 
 #include <QImage>
-#include <fstream>
 
-#include "base/core/settings/SysDir.h"
-#include "base/core/settings/SysIni.h"
-#include "platform/CodePage.h"
+#include "CellReportSetup.h"
 #include "platform/Guid.h"
 #include "platform/com/ComRegistry.h"
 #include "print/ExcelServer.h"
 #include "print/OutToExcel.h"
 #include "print/PrintTable.h"
-#include "testsupport/TestFolders.h"
 
 namespace {
 
-constexpr int kLines = 10000;
+constexpr int kLines = print_bench::kReportLines;
 constexpr int kDpi = 150;
 constexpr int kPageW = 1240, kPageH = 1754;
 
-const char* const kNames[] = {"挖一般土方", "现浇混凝土矩形柱", "砖基础", "现浇构件钢筋",
-                              "有梁板", "块料楼地面", "墙面一般抹灰", "木质门安装"};
+using print_bench::LineText;
 
-std::string LineText(int i) {
-  return "0101" + std::to_string(100000 + i) + "|" + kNames[i % 8] + "(第" + std::to_string(i % 97) + "段)|" +
-         std::to_string((i * 37) % 100000) + ".25";
-}
-
-class TBenchSetup {
-public:
-  TBenchSetup() : FOldIni(SysIni().IniFileName), FOldSystem(SysDir().System()) {
-    SysIni().IniFileName = FUser.Root / "X.INI";
-    SysDir().SetSystem(FUser.Root.Path() + "/");
-    const std::string text = "[PRINTER0]\r\nTOP=1.5\r\nBOTTOM=1.5\r\nLEFT=1.5\r\nRIGHT=1.5\r\nRATE=100\r\n";
-    std::ofstream(FUser.Root / "X_PD.ini", std::ios::binary) << platform::Utf8ToCp936(text);
+// The page setup, and the spreadsheet server registered for the benchmark's user.
+struct TExcelBenchSetup : print_bench::TBenchSetup {
+  TExcelBenchSetup() {
     platform::com::TClassRegistration entry{*platform::StringToGuid(kExcelFileClsid), kExcelFileProgID,
                                             TABULEX_LIBRARY_PATH};
     Registered = platform::com::WriteClassRegistration(platform::com::UserRegistrationFile(), entry);
   }
-  ~TBenchSetup() {
-    SysIni().IniFileName = FOldIni;
-    SysDir().SetSystem(FOldSystem);
-  }
   bool Registered = false;
-  testing_support::TempUserFolders FUser;
-
-private:
-  std::string FOldIni, FOldSystem;
 };
 
 class TBenchReport : public TPrintTable {
@@ -69,7 +47,7 @@ public:
 };
 
 struct TLaidOut {
-  TBenchSetup Setup;
+  TExcelBenchSetup Setup;
   QImage Image{kPageW, kPageH, QImage::Format_RGB32};
   std::unique_ptr<TCanvas> Canvas;
   ComPtr<TCanvasDevice> Device;
@@ -87,7 +65,7 @@ struct TLaidOut {
 void BM_CellReportPrintExcel(benchmark::State& state) {
   TLaidOut r;
   if (!r.Setup.Registered) return state.SkipWithError("cannot register the spreadsheet server");
-  const std::string file = r.Setup.FUser.Root / "report.xlsx";
+  const std::string file = r.Setup.User.Root / "report.xlsx";
   for (auto _ : state) {
     TOutToExcelXLSRW2 writer;
     writer.SetFileName(file);
@@ -105,7 +83,7 @@ BENCHMARK(BM_CellReportPrintExcel)->Unit(benchmark::kMillisecond)->UseRealTime()
 void BM_CellReportExcelFloor(benchmark::State& state) {
   TLaidOut r;
   if (!r.Setup.Registered) return state.SkipWithError("cannot register the spreadsheet server");
-  const std::string file = r.Setup.FUser.Root / "floor.xlsx";
+  const std::string file = r.Setup.User.Root / "floor.xlsx";
   TBenchReport& t = r.Report;
   std::vector<std::vector<std::string>> lines;
   for (int i = 0; i < kLines; ++i) lines.push_back(t.AddedLine(i));
