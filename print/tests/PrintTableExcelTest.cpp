@@ -12,6 +12,7 @@
 #include "print/OutToExcel.h"
 #include "print/PrintTable.h"
 #include "testsupport/ExternalTool.h"
+#include "LinesTable.h"
 #include "PrintTableTestSupport.h"
 #include "RecordingExcelFile.h"
 
@@ -20,23 +21,13 @@ using Calls = std::vector<std::string>;
 
 namespace {
 
-class TLinesTable : public TPrintTable {
-public:
-  TLinesTable() : TPrintTable(nullptr) {}
-  int32_t GetRecCount() override { return 0; }
-};
+using print_test::TLinesTable;
 
 class PrintTableExcelTest : public ::testing::Test {
 protected:
-  // Three fields, a title, a top-right text, two lines (the second merges its last two columns
-  // right-aligned) and a bottom-left text.
+  // A top-right text and two lines (the second merges its last two columns right-aligned).
   void Build(TPrintTable& t) {
-    t.Add(20, ftLeft, 1, "a", "甲");
-    t.Add(20, ftMid, 0, "b", "乙");
-    t.Add(20, ftRight, 2, "c", "丙");
-    t.title = "工程";
     t.topb2 = "第1页";
-    t.botb1 = "编制";
     t.AddLine("a|b|1", 0, 0, "");
     t.AddLine("x|合并|@R", 0, 0, "");
   }

@@ -6,28 +6,17 @@
 #include <algorithm>
 
 #include "print/PrintTable.h"
+#include "LinesTable.h"
 #include "PrintTableTestSupport.h"
 
 namespace {
 
 using print_test::TRecordingDevice;
 
-// A table without records of its own: only added lines.
-class TLinesTable : public TPrintTable {
-public:
-  TLinesTable() : TPrintTable(nullptr) {}
-  int32_t GetRecCount() override { return 0; }
-};
+using print_test::TLinesTable;
 
 class PrintTableLayoutTest : public ::testing::Test {
 protected:
-  void AddColumns(TPrintTable& t) {
-    t.Add(20, ftLeft, 1, "a", "甲");
-    t.Add(20, ftMid, 0, "b", "乙");
-    t.Add(20, ftRight, 2, "c", "丙");
-    t.title = "工程";
-    t.botb1 = "编制";
-  }
   void Layout(TPrintTable& t) { t.SetCanvas(Device.Get(), Device->GetPageHeight(), Device->GetPageWidth()); }
   bool DrewText(const std::string& text) const {
     return std::any_of(Device->Texts.begin(), Device->Texts.end(), [&](const auto& x) { return x.Text == text; });
@@ -40,7 +29,6 @@ protected:
 
 TEST_F(PrintTableLayoutTest, SizesFromThePageSetup) {
   TLinesTable t;
-  AddColumns(t);
   Layout(t);
   EXPECT_EQ(t.TextHi, 24);
   EXPECT_EQ(t.LineHi, 42);
@@ -70,7 +58,6 @@ TEST_F(PrintTableLayoutTest, LineHeightSettingIsBounded) {
 
 TEST_F(PrintTableLayoutTest, BodyLineHeightAtTheWidthLimit) {
   TLinesTable t;
-  AddColumns(t);
   Layout(t);
   // Column 120 pixels; the limit is 120 - FontHeight div 2; nine characters are 108 pixels.
   struct Case {
@@ -95,7 +82,6 @@ TEST_F(PrintTableLayoutTest, BodyLineHeightAtTheWidthLimit) {
 
 TEST_F(PrintTableLayoutTest, MergedFieldsAndControlTexts) {
   TLinesTable t;
-  AddColumns(t);
   Layout(t);
   const std::vector<std::string> texts{"x", "@R", "@"};
   TDataField f = t.GetMergedField(0, texts);
@@ -125,7 +111,6 @@ TEST_F(PrintTableLayoutTest, MergedFieldsAndControlTexts) {
 // 66 high, so page 1 takes 47 lines; the control line 60 ends page 2; then 48 a page.
 TEST_F(PrintTableLayoutTest, PaginationOfAddedLines) {
   TLinesTable t;
-  AddColumns(t);
   for (int i = 1; i <= 200; ++i) {
     if (i == 10)
       t.AddLine("1234567890|b|c", 0, 0, "");
@@ -168,7 +153,6 @@ TEST_F(PrintTableLayoutTest, PaginationOfAddedLines) {
 
 TEST_F(PrintTableLayoutTest, NoLinesGiveOnePage) {
   TLinesTable t;
-  AddColumns(t);
   Layout(t);
   EXPECT_EQ(t.ScanTable(), 1);
   EXPECT_EQ(t.PageStarts[0], 1);  // the page holds no lines
@@ -181,7 +165,6 @@ TEST_F(PrintTableLayoutTest, NoLinesGiveOnePage) {
 TEST_F(PrintTableLayoutTest, PrintPageDrawsHeadLinesFillersTotalsAndEnd) {
   Setup.Write("PRINTER0", {"BGMY=1"});
   TLinesTable t;
-  AddColumns(t);
   t.topb1 = "左上";
   t.botb2 = "右下";
   t.Total().AddTotal(2, 0);
@@ -213,7 +196,6 @@ TEST_F(PrintTableLayoutTest, PrintPageDrawsHeadLinesFillersTotalsAndEnd) {
 
 TEST_F(PrintTableLayoutTest, SplitTextDrawsTwoHalvesAndARule) {
   TLinesTable t;
-  AddColumns(t);
   Layout(t);
   const int top = t.PageTop(), left = t.PageLeft();
   auto ruleAt = [&](int y) {
@@ -235,7 +217,6 @@ TEST_F(PrintTableLayoutTest, SplitTextDrawsTwoHalvesAndARule) {
 
 TEST_F(PrintTableLayoutTest, WideTitleShrinksToFit) {
   TLinesTable t;
-  AddColumns(t);
   t.title = "一二三四五六七八九十一二";  // 12 characters of 30 pixels: 360 > 360 - 24
   Layout(t);
   Device->ClearDrawing();
@@ -251,7 +232,6 @@ TEST_F(PrintTableLayoutTest, WideTitleShrinksToFit) {
 TEST_F(PrintTableLayoutTest, TitleSizeBelowTheMinimumIsTheMinimum) {
   Setup.Write("PRINTER0", {"TITLESIZE=30", "TITLESIZE2=300"});
   TLinesTable t;
-  AddColumns(t);
   t.title2 = "副";
   Layout(t);
   Device->ClearDrawing();
@@ -268,7 +248,6 @@ TEST_F(PrintTableLayoutTest, TitleSizeBelowTheMinimumIsTheMinimum) {
 // last; %页% carries the sub-page when a page has several.
 TEST_F(PrintTableLayoutTest, TotalsOverTwoPagesAndSubPageNumbers) {
   TLinesTable t;
-  AddColumns(t);
   t.Total().AddTotal(2, 1);
   t.Total().HaveSubTotal = true;
   t.Total().HaveSubTotal2 = true;
