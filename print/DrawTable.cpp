@@ -672,3 +672,9 @@ void TDrawTable::onKeyUp(int key) {
     EditEdCell(*FCurCell);
   if (FPaintBox) FPaintBox->HideEditor();
 }
+
+void TDrawTable::PopMenuClick(int32_t tag, bool& checked) {
+  if (tag != 1) return;
+  checked = !checked;
+  FCanDrag = checked;
+}

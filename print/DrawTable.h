@@ -150,6 +150,9 @@ public:
   void onPaint() { Draw(); }
   // The editor's key: Enter finishes the edit.
   void onKeyUp(int key);
+  // The surface's menu: the item with tag 1 toggles its check mark, and moving cells by drag
+  // (FCanDrag) follows it.
+  void PopMenuClick(int32_t tag, bool& checked);
 
   // -- State ----------------------------------------------------------------------------------
   TTableCell* CurCell() const noexcept { return FCurCell; }

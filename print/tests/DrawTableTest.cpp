@@ -133,6 +133,13 @@ TEST_F(DrawTableTest, DesignOffDisablesTheMouseAndOnMovesCells) {
   EXPECT_EQ(T.Cells[0]->fleft, 5);
   ASSERT_TRUE(SetDesign(7));
   EXPECT_EQ(T.DrawType, dtDrag);
+  bool checked = false;
+  T.PopMenuClick(1, checked);
+  EXPECT_TRUE(checked && T.FCanDrag);
+  T.PopMenuClick(2, checked);  // other items leave it
+  EXPECT_TRUE(checked && T.FCanDrag);
+  T.PopMenuClick(1, checked);
+  EXPECT_FALSE(checked || T.FCanDrag);
 }
 
 TEST_F(DrawTableTest, ColumnSizingByTheRightEdge) {
