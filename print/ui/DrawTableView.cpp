@@ -98,6 +98,14 @@ QImage TDrawTableView::Snapshot() { return grab().toImage(); }
 void TDrawTableView::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.drawImage(0, 0, FImage);
+  // The highlighted column, from below the head to the page end.
+  if (const TDataField* f = FTable.CurField) {
+    const int titleHi = FTable.TitleHi();
+    const int x = FTable.PageLeft() + f->Left + 1, y = FTable.PageTop() + titleHi + 1;
+    p.setPen(QPen(Qt::darkBlue, 1, Qt::DotLine));
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(QRect(QPoint(x, y), QPoint(x + f->Width - 2, y + FTable.PageHeight() - titleHi - 2)));
+  }
   if (!FOutline.isNull()) {
     QPen pen(Qt::black, 1, Qt::DotLine);
     p.setPen(pen);
