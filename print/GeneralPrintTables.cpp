@@ -129,7 +129,8 @@ bool TP_GridTable::Initial() {
     if (!FTotal.empty())
       for (int32_t row = 1; row <= FRowCount; ++row)
         for (TTotalRec& t : FTotal)
-          if (t.tp == tttDouble) t.val += TextNumber(tbl->GetDisplayData(tbl->TitleRows() + row - 1, t.col));
+          if (t.tp == tttDouble && t.col >= 0)
+            t.val += TextNumber(tbl->GetDisplayData(tbl->TitleRows() + row - 1, t.col));
   }
   return result;
 }
@@ -144,7 +145,7 @@ void TP_GridTable::FillLine(int32_t n) {
       const TDataField& f = *Fields[i];
       if (!f.Name.empty() && f.Name[0] == '=')
         slist[i] = GetExpValue(std::string_view(f.Name).substr(1)).AsString();
-      else if (tbl)
+      else if (tbl && f.FCol >= 0)  // a hidden or missing source column prints empty
         slist[i] = tbl->GetDisplayData(tbl->TitleRows() + n - 1, f.FCol);
     }
     return;
@@ -210,7 +211,8 @@ bool TP_GridTable::ExpGetValue(const std::string& name, Variant& value) {
       value = Variant(int32_t{-1});
       return true;
     }
-    value = Variant(tbl ? tbl->GetDisplayData(tbl->TitleRows() + FCurRow - 1, tbl->GetDisplayNum(n)) : std::string());
+    const int32_t col = tbl ? tbl->GetDisplayNum(n) : -1;
+    value = Variant(col >= 0 ? tbl->GetDisplayData(tbl->TitleRows() + FCurRow - 1, col) : std::string());
     return true;
   }
   return TDrawTable::ExpGetValue(name, value);

@@ -106,6 +106,8 @@ TEST_F(GeneralPrintTablesTest, GridRowsTotalsAndHiddenColumns) {
   EXPECT_EQ(col.AsString(), "4");
   ASSERT_TRUE(p.ExpGetValue("COLX", col));
   EXPECT_EQ(col.AsInteger(), -1);
+  ASSERT_TRUE(p.ExpGetValue("COL3", col));  // a hidden column
+  EXPECT_EQ(col.AsString(), "");
 
   p.SetCanvas(Device.Get(), Device->GetPageHeight(), Device->GetPageWidth());
   EXPECT_EQ(p.ScanTable(), 1);
