@@ -24,11 +24,11 @@ bool Empty(const TRect& r) { return r.Right <= r.Left && r.Bottom <= r.Top; }
 
 }  // namespace
 
-void DrawCellFrame(const TTableCell& cell, TCanvas& canvas, bool inFrame, int32_t xof, int32_t yof, bool design) {
+void TTableCell::DrawFrame(TCanvas& canvas, bool inFrame, int32_t xof, int32_t yof, bool design) const {
   if (!design) return;
-  const TRect r{cell.left + xof, cell.top + yof, cell.left + cell.width + xof, cell.top + cell.height + yof};
-  const bool worked = cell.Curing;
-  canvas.Brush().Color = worked ? cell.BackColor : cell.Selected ? clBlue : cell.BackColor;
+  const TRect r{left + xof, top + yof, left + width + xof, top + height + yof};
+  const bool worked = Curing;
+  canvas.Brush().Color = worked ? BackColor : Selected ? clBlue : BackColor;
   canvas.FillRect(r);
   canvas.Brush().Style = bsClear;
   if (inFrame || worked) {
@@ -160,8 +160,9 @@ void TDrawTable::CellPixels(TTableCell& c) const {
 }
 
 TRect TDrawTable::PageRect(const TTableCell& c) const {
-  const int32_t l = c.left + GetPageLeft(), t = c.top + GetPageTop();
-  return TRect{l, t, l + c.width, t + c.height};
+  const TRect r = c.CellRect();
+  const int32_t dx = GetPageLeft(), dy = GetPageTop();
+  return TRect{r.Left + dx, r.Top + dy, r.Right + dx, r.Bottom + dy};
 }
 
 void TDrawTable::Draw() {
@@ -178,7 +179,7 @@ void TDrawTable::Draw() {
 }
 
 void TDrawTable::DrawOneCellOn(IPrintDevice& dev, TTableCell& cell) {
-  if (TCanvas* canvas = dev.GetCanvas()) DrawCellFrame(cell, *canvas, false, GetPageLeft(), GetPageTop(), true);
+  if (TCanvas* canvas = dev.GetCanvas()) cell.DrawFrame(*canvas, false, GetPageLeft(), GetPageTop(), true);
   cell.Draw(dev, GetPageTop(), GetPageLeft(), true, LineWidths());
 }
 
@@ -226,15 +227,14 @@ TTableCell* TDrawTable::GetSelectCell(int32_t x, int32_t y) {
   if (DrawType != dtDesign && DrawType != dtDrag) return nullptr;
   const int32_t px = x - GetPageLeft(), py = y - GetPageTop();
   for (auto& c : Cells)
-    if (c->Visible && px >= c->left && px <= c->left + c->width && py >= c->top && py <= c->top + c->height)
-      return c.get();
+    if (c->Visible && c->Select(px, py)) return c.get();
   return nullptr;
 }
 
 TTableCell* TDrawTable::GetExpandCell(int32_t x, int32_t y) {
   const int32_t px = x - GetPageLeft(), py = y - GetPageTop();
   for (auto& c : Cells) {
-    if (!c->Visible || px < c->left || px > c->left + c->width || py < c->top || py > c->top + c->height) continue;
+    if (!c->Visible || !c->Select(px, py)) continue;
     const bool right = c->left + c->width - px <= kEdgeGrab;
     const bool bottom = c->top + c->height - py <= kEdgeGrab;
     FExpandtype = right && bottom ? 2 : right ? 0 : bottom ? 1 : -1;

@@ -197,8 +197,3 @@ private:
   std::vector<TTableCell*> FSelCells;
   int32_t FMouseX = 0, FMouseY = 0, FOldX = 0, FOldY = 0;
 };
-
-// Draws a cell for the design surface: its background (its back colour when it is the cell
-// worked on, blue when selected) and a black frame inset by 2 pixels (inFrame or the cell
-// worked on) or a grey one on its rectangle, shifted by (xof, yof). Nothing unless `design`.
-void DrawCellFrame(const TTableCell& cell, TCanvas& canvas, bool inFrame, int32_t xof, int32_t yof, bool design);
