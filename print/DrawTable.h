@@ -15,8 +15,8 @@
 
 #include "print/PrintTable.h"
 
-// Interaction modes.
-enum TBaseDrawType : int32_t {
+// Interaction modes (scoped: other subsystems have a dtNone of their own).
+enum class TBaseDrawType : int32_t {
   dtDesign = 0,  // free design: draw new cells, move and resize cells
   dtDrag = 1,    // layout view: select and edit cells, resize columns
   dtNone = 2,    // no interaction
@@ -54,6 +54,7 @@ public:
 class TDrawTable : public TPrintTable {
   LUMTREX_CLASS(TDrawTable, TPrintTable)
 public:
+  using enum TBaseDrawType;
   // dtDrag, nothing selected, rate 1.0, no editor shown.
   explicit TDrawTable(TDoc* doc);
   ~TDrawTable() override;

@@ -7,7 +7,6 @@
 #include "base/core/streams/MemoryStreams.h"
 #include "base/core/streams/Streams.h"
 #include "doc/Doc.h"
-#include "doc/ObjManager.h"
 #include "platform/AtomicFile.h"
 #include "platform/Exception.h"
 #include "print/PrintDevice.h"
@@ -338,9 +337,4 @@ void TP_Normal::LoadFromStream(TStream& s) {
 void TP_Normal::AssignFrom(const TDataPageBase* source) {
   if (const auto* from = ObjectAs<TP_Normal>(source); from && from != this) FFunName = from->FFunName;
   TDrawTable::AssignFrom(source);
-}
-
-void RegisterPrintPages(TObjManager& registry) {
-  registry.RegisterObj<TP_GridTable>(TP_GridTable::kTableType);
-  registry.RegisterObj<TP_Normal>(TP_Normal::kTableType);
 }

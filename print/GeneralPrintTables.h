@@ -14,7 +14,6 @@
 #include "print/TableTotal.h"
 
 class TGridTable;
-class TObjManager;
 
 inline constexpr const char* kPtbFilter = "打印表格定义文件[*.PTB]|*.PTB";
 inline constexpr const char* kPtbExt = ".PTB";
@@ -108,6 +107,3 @@ private:
   // Runs FFunName; true when it ran, the cells then stored as the last page.
   bool RunPageMacro();
 };
-
-// Registers TP_GridTable under 1000 and TP_Normal under 1001.
-void RegisterPrintPages(TObjManager& registry);

@@ -121,7 +121,7 @@ TEST_F(DrawTableTest, CornerResizesEdgesAndInsideMoves) {
 
 TEST_F(DrawTableTest, DesignOffDisablesTheMouseAndOnMovesCells) {
   ASSERT_TRUE(SetDesign(0));
-  EXPECT_EQ(T.DrawType, dtNone);
+  EXPECT_EQ(T.DrawType, TBaseDrawType::dtNone);
   const int left = T.Cells[0]->left;
   Drag(50, 20, 80, 30);
   T.onDblClick();
@@ -132,7 +132,7 @@ TEST_F(DrawTableTest, DesignOffDisablesTheMouseAndOnMovesCells) {
   Drag(50, 20, 80, 30);
   EXPECT_EQ(T.Cells[0]->fleft, 5);
   ASSERT_TRUE(SetDesign(7));
-  EXPECT_EQ(T.DrawType, dtDrag);
+  EXPECT_EQ(T.DrawType, TBaseDrawType::dtDrag);
   bool checked = false;
   T.PopMenuClick(1, checked);
   EXPECT_TRUE(checked && T.FCanDrag);

@@ -9,6 +9,7 @@
 #include "platform/Exception.h"
 #include "macro/SupperMacro.h"
 #include "print/GeneralPrintTables.h"
+#include "print/PrintModule.h"
 #include "tables/tests/TestGridTable.h"
 #include "testsupport/TestFolders.h"
 #include "PrintTableTestSupport.h"
@@ -59,7 +60,7 @@ TEST_F(GeneralPrintTablesTest, DefaultsOfBothTables) {
   TP_Normal n(nullptr);
   EXPECT_EQ(n.Head.FileID, "PGEN");
   EXPECT_EQ(n.TableType(), 1001);
-  EXPECT_EQ(n.DrawType, dtDesign);
+  EXPECT_EQ(n.DrawType, TBaseDrawType::dtDesign);
   EXPECT_TRUE(n.PageType());
   EXPECT_EQ(n.CurPage, -1);
   TP_GridTable unbound(nullptr);
