@@ -650,10 +650,13 @@ bool TPrintTable::CallMacroFunc(const std::string& name) {
 }
 
 bool TPrintTable::CallMacroFuncEx(const std::string& name, std::span<const Variant> args, Variant& result) {
-  if (!FMacroLoad) return false;
+  return FMacroLoad && RunPrintMacro(*FPrintMacro, *FObjMacro, *this, name, args, result);
+}
+
+bool RunPrintMacro(TSupperMacro& macro, TObjDebugMacro& host, TPrintTableBase& table,
+                   const std::string& name, std::span<const Variant> args, Variant& result) {
   const size_t slash = name.find_last_of("\\/");
   const std::string func = slash == std::string::npos ? name : name.substr(slash + 1);
-  TSupperMacro& macro = *FPrintMacro;
   if (macro.GetFuncEnter(func) == 0) {
     macro.LoadMacro(name);
     if (macro.GetFuncEnter(func) == 0) {
@@ -664,12 +667,15 @@ bool TPrintTable::CallMacroFuncEx(const std::string& name, std::span<const Varia
     }
     if (macro.GetFuncEnter(func) == 0) return false;
   }
-  if (!ParentDoc() && FDataTable) SetParentDoc(FDataTable->ParentDoc());
-  FObjMacro->SetObject(this);
-  FObjMacro->ClearAlias();
-  if (FDataTable) FObjMacro->AddAlias("_DATATABLE", FDataTable);
-  return FObjMacro->CallFunc(func, args, result);
+  TDataPageBase* data = table.DataTable();
+  if (!table.ParentDoc() && data) table.SetParentDoc(data->ParentDoc());
+  host.SetObject(&table);
+  host.ClearAlias();
+  if (data) host.AddAlias("_DATATABLE", data);
+  return host.CallFunc(func, args, result);
 }
+
+bool LoadPrintMacroLibrary(TMacro& target, const std::string& folder) { return LoadPrintLibrary(target, folder); }
 
 // -- Spreadsheet and page arrays -----------------------------------------------------------------
 
