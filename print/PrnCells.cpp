@@ -93,24 +93,6 @@ TVertAlign VertAlignOfLetter(std::string_view t) noexcept {
   return valCenter;
 }
 
-std::string FontStyleToLetters(TFontStyles style) {
-  std::string s;
-  if (style & fsBold) s += 'B';
-  if (style & fsItalic) s += 'I';
-  if (style & fsUnderline) s += 'U';
-  if (style & fsStrikeOut) s += 'S';
-  return s;
-}
-
-TFontStyles LettersToFontStyle(std::string_view text) noexcept {
-  TFontStyles s = 0;
-  if (text.find('B') != std::string_view::npos) s |= fsBold;
-  if (text.find('I') != std::string_view::npos) s |= fsItalic;
-  if (text.find('U') != std::string_view::npos) s |= fsUnderline;
-  if (text.find('S') != std::string_view::npos) s |= fsStrikeOut;
-  return s;
-}
-
 // -- TCell ------------------------------------------------------------------------------------
 
 TCell::TCell() { Style.Vert = valCenter; }
@@ -765,6 +747,8 @@ std::string GetTextLines(std::string_view text, int32_t skip, int32_t take) {
   const size_t from = starts[static_cast<size_t>(skip)];
   if (starts.size() <= static_cast<size_t>(skip + take)) return std::string(text.substr(from));
   std::string out(text.substr(from, starts[static_cast<size_t>(skip + take)] - from));
+  // The blanks that lead the next line belong to it.
+  while (!out.empty() && (out.back() == ' ' || out.back() == '\t')) out.pop_back();
   for (int k = 0; k < 2 && !out.empty() && (out.back() == '\r' || out.back() == '\n'); ++k) out.pop_back();
   return out;
 }

@@ -52,10 +52,9 @@ TFieldAlign VertToFieldAlign(TVertAlign a) noexcept;
 int32_t HorzAlignOfLetter(std::string_view text) noexcept;
 // "T" top, "B" bottom, anything else centre; either case.
 TVertAlign VertAlignOfLetter(std::string_view text) noexcept;
-// "B", "I", "U", "S" for each style present, in this order.
-std::string FontStyleToLetters(TFontStyles style);
-// Each of "B", "I", "U", "S" anywhere in the text adds its style.
-TFontStyles LettersToFontStyle(std::string_view text) noexcept;
+// FontStyleToLetters (print/PageRecords.h) gives "B", "I", "U", "S" for each style present;
+// each of these letters anywhere in the text adds its style.
+inline TFontStyles LettersToFontStyle(std::string_view text) { return FontStyleFromLetters(text); }
 
 // Bits of TCell::CellType.
 enum TCellTypeBit : int {

@@ -511,11 +511,9 @@ void TPrnTable::FinishBlock(TPrnPage& block) {
       C[c] += origin ? origin->Height : dlh;
       ended.push_back(c);
       if (C[c] > H[i]) {
-        second = std::max(second, H[i]);
+        second = H[i];  // the maximum it replaces
         H[i] = C[c];
         best = c;
-      } else {
-        second = std::max(second, C[c]);
       }
     }
     if (H[i] > H[i - 1] && best > 0) {
