@@ -16,6 +16,8 @@ using print_units::Round;
 using print_units::Trunc;
 
 constexpr int32_t kPrnTableVersion = 2004;
+// Streams above this version carry the finished pages (a stream of 2002 has none).
+constexpr int32_t kPagesVersion = 2002;
 constexpr const char* kBadTable = "错误的文件类型";
 // Smallest stream forms of a field and a head cell (for checking stored counts).
 constexpr int64_t kMinFieldStreamSize = 15;
@@ -164,7 +166,7 @@ void TPrnTable::SaveToStream(TStream& s) const {
     StreamWriteInt(s, Options);
     StreamWriteInt(s, BottomType);
   }
-  if (version > 2001) Pages.SaveToStream(s);
+  if (version > kPagesVersion) Pages.SaveToStream(s);
 }
 
 void TPrnTable::LoadFromStream(TStream& s) {
@@ -191,7 +193,7 @@ void TPrnTable::LoadFromStream(TStream& s) {
     StreamReadInt(s, fresh.Options);
     StreamReadInt(s, fresh.BottomType);
   }
-  if (version > 2001) fresh.Pages.LoadFromStream(s);
+  if (version > kPagesVersion) fresh.Pages.LoadFromStream(s);
   // Everything was read: take the page part over by reading it once more, then the rest.
   const int64_t end = s.Position();
   s.SetPosition(start);

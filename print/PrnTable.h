@@ -50,7 +50,7 @@ public:
   // PageData, NoEndPagedLine, Options, BottomType, Pages.
   void SaveToStream(TStream& stream) const override;
   // Reads that form by the stored version (AddBottom from 2004, totals from 2003, Options and
-  // BottomType from 2001, Pages from 2002). A bad block or count raises EReadError and leaves
+  // BottomType from 2001, Pages from 2003). A bad block or count raises EReadError and leaves
   // the table as it was.
   void LoadFromStream(TStream& stream) override;
   void XMLEnCode(platform::XmlNode node) const override;
