@@ -179,7 +179,7 @@ int32_t TGenGridPrintTbl::ScanTable() {
   // Pages laid out here for another page size are laid out anew; pages the context brought
   // along (loaded or assigned) are printed as they are.
   const bool laidOutHere = FScanHeight >= 0;
-  const bool stale = laidOutHere && (FScanWidth != width || FScanHeight != height || FScanBgmy != bgmy);
+  const bool stale = laidOutHere && (FScanWidth != width || FScanHeight != height || FScanBgmy != bgmy || FScanNoPaged != FExcelNoPaged);
   if (pages.Count() == 0 || stale) {
     if (FExcelNoPaged) FContext->GetPages(static_cast<int32_t>(width), kOnePageHeight, false);
     else FContext->GetPages(static_cast<int32_t>(width), static_cast<int32_t>(std::clamp<int64_t>(height, 0, kOnePageHeight)), bgmy);
@@ -187,6 +187,7 @@ int32_t TGenGridPrintTbl::ScanTable() {
     FScanWidth = width;
     FScanHeight = height;
     FScanBgmy = bgmy;
+    FScanNoPaged = FExcelNoPaged;
   }
   PageCount = pages.Count();
   return PageCount;

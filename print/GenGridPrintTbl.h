@@ -88,4 +88,5 @@ private:
   // not laid out here.
   int64_t FScanWidth = -1, FScanHeight = -1;
   bool FScanBgmy = false;
+  bool FScanNoPaged = false;
 };
