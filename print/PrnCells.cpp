@@ -479,6 +479,10 @@ void TPrnPage::LoadFromStream(TStream& s) {
   fresh.PageType = static_cast<TPageRangeType>(type);
   fresh.SetColCount(cols);  // rows of another length are made to fit the page
   fresh.FCurRow = std::clamp(curRow, 0, fresh.RowCount());
+  TakeOver(fresh);
+}
+
+void TPrnPage::TakeOver(TPrnPage& fresh) {
   fresh.CheckMerges();
   TDataPacket::SwapContent(fresh);
   CellList.swap(fresh.CellList);
@@ -538,13 +542,7 @@ void TPrnPage::XMLDecode(platform::XmlNode e) {
   fresh.PageType = type >= prtTitle && type <= prtAddBottom ? static_cast<TPageRangeType>(type) : prtBody;
   fresh.SetColCount(std::max(cols, 0));
   fresh.FCurRow = fresh.RowCount();
-  fresh.CheckMerges();
-  TDataPacket::SwapContent(fresh);
-  CellList.swap(fresh.CellList);
-  ColWidths.swap(fresh.ColWidths);
-  FColCount = fresh.FColCount;
-  FCurRow = fresh.FCurRow;
-  PageType = fresh.PageType;
+  TakeOver(fresh);
 }
 
 // -- TPrnPage: merges -------------------------------------------------------------------------

@@ -250,6 +250,8 @@ private:
   void UnmergeRange(int32_t row1, int32_t col1, int32_t row2, int32_t col2);
   // Throws EReadError unless every merge lies inside the grid and points at an origin.
   void CheckMerges() const;
+  // Takes over the content of a page just read (checked first).
+  void TakeOver(TPrnPage& fresh);
   int32_t FColCount = 0;
   int32_t FCurRow = 0;
 };

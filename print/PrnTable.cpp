@@ -8,6 +8,7 @@
 #include "platform/CodePage.h"
 #include "platform/Exception.h"
 #include "print/PrintUnits.h"
+#include "print/StreamItems_p.h"
 #include "print/Utf8Char_p.h"
 
 namespace {
@@ -36,26 +37,8 @@ uint32_t CodePointAt(std::string_view text, size_t i, size_t& len) {
   return cp;
 }
 
-template <class T>
-std::vector<std::unique_ptr<T>> ReadItems(TStream& s, int64_t minSize) {
-  int32_t count = 0;
-  StreamReadInt(s, count);
-  if (count < 0 || count > s.Remaining() / minSize) throw EReadError(kBadTable);
-  std::vector<std::unique_ptr<T>> items;
-  items.reserve(static_cast<size_t>(count));
-  for (int32_t i = 0; i < count; ++i) {
-    auto item = std::make_unique<T>();
-    item->LoadFromStream(s);
-    items.push_back(std::move(item));
-  }
-  return items;
-}
-
-template <class T>
-void WriteItems(TStream& s, const std::vector<std::unique_ptr<T>>& items) {
-  StreamWriteInt(s, static_cast<int32_t>(items.size()));
-  for (const auto& item : items) item->SaveToStream(s);
-}
+using print_stream::ReadItems;
+using print_stream::WriteItems;
 
 void EncodeBlock(platform::XmlNode node, std::string_view name, const TDataPacket& block) {
   block.XMLEnCode(XmlAddChild(node, name));

@@ -84,18 +84,26 @@ int RowsFor1000Pages(TGenGridPrintTbl& probe, IPrintDevice* device) {
   return (perPage - 1) * kTargetPages;  // one row of each page is its total
 }
 
+// The page, canvas, device and the report of 1,000 pages both runs share.
+struct TBench {
+  TBenchSetup Setup;
+  TPage Page;
+  TCanvas Canvas{Page.Image};
+  ComPtr<TCanvasDevice> Device{new TCanvasDevice(&Canvas, kPageW, kPageH)};
+  TGenGridPrintTbl Probe{nullptr};
+  int Rows = RowsFor1000Pages(Probe, Device.Get());
+  TGenGridPrintTbl Report{nullptr};
+  TBench() { BuildReport(Report.Context(), Rows); }
+};
+
 void BM_GridReportToCanvas(benchmark::State& state) {
-  TBenchSetup setup;
-  TPage page;
-  TCanvas canvas(page.Image);
-  ComPtr<TCanvasDevice> device(new TCanvasDevice(&canvas, kPageW, kPageH));
-  TGenGridPrintTbl probe(nullptr);
-  const int rows = RowsFor1000Pages(probe, device.Get());
-  TGenGridPrintTbl report(nullptr);
-  BuildReport(report.Context(), rows);
+  TBench b;
+  TGenGridPrintTbl& report = b.Report;
+  const int rows = b.Rows;
+  IPrintDevice* device = b.Device.Get();
   for (auto _ : state) {
     report.Context().Pages.ClearItems();
-    report.PrintToDevice(device.Get(), false, 0, 0, true);
+    report.PrintToDevice(device, false, 0, 0, true);
   }
   state.counters["pages"] = report.PageCount;
   state.counters["rows"] = rows;
@@ -105,15 +113,12 @@ BENCHMARK(BM_GridReportToCanvas)->Unit(benchmark::kMillisecond)->UseRealTime();
 // The floor: the finished cells drawn straight through the canvas with the geometry the table
 // uses: per cell its borders as lines and its text in its rectangle.
 void BM_GridReportCanvasFloor(benchmark::State& state) {
-  TBenchSetup setup;
-  TPage page;
-  TCanvas canvas(page.Image);
-  ComPtr<TCanvasDevice> device(new TCanvasDevice(&canvas, kPageW, kPageH));
-  TGenGridPrintTbl probe(nullptr);
-  const int rows = RowsFor1000Pages(probe, device.Get());
-  TGenGridPrintTbl report(nullptr);
-  BuildReport(report.Context(), rows);
-  report.SetCanvas(device.Get(), kPageH, kPageW);
+  TBench b;
+  TCanvas& canvas = b.Canvas;
+  TGenGridPrintTbl& report = b.Report;
+  const int rows = b.Rows;
+  IPrintDevice* device = b.Device.Get();
+  report.SetCanvas(device, kPageH, kPageW);
   const int32_t pages = report.ScanTable();
   const double unit = report.TextWid / report.BaseFont();
   const int pen = report.SinglePenWidth(), fontSize = report.FontSize;
