@@ -344,3 +344,69 @@ TEST(PrnTableTest, AddedBottomLineStartsWhereItsAlignmentPutsIt) {
   t.SetAddBottom("", 0, 0);
   EXPECT_EQ(t.AddBottom.RowCount(), 0);
 }
+
+TEST(PrnTableTest, ScriptFunctionsOfDefinitionAndBlocks) {
+  TPrnTable t(nullptr);
+  Call(t, "ADDFIELD", {1, 20, "L", 1, "甲"});
+  Call(t, "ADDFIELD", {2, 30, "m", 2, "乙"});
+  EXPECT_EQ(t.Width, 50);
+  EXPECT_EQ(t.Cells[0]->fheight, 7);
+  EXPECT_EQ(t.Cells[1]->fleft, 20);
+  EXPECT_EQ(t.Cells[1]->bdtRight, btDouble);
+  EXPECT_EQ(t.Cells[1]->bdtLeft, btSingle);
+  EXPECT_EQ(Call(t, "SETFIELDWIDTH", {1, 0}).AsInteger(), 0);
+  EXPECT_EQ(t.Fields[1]->FWidth, 30);
+  EXPECT_EQ(Call(t, "SETFIELDWIDTH", {1, 35}).AsInteger(), 30);
+  EXPECT_EQ(Call(t, "SETFIELDWIDTH", {5, 35}).AsInteger(), 0);
+  EXPECT_EQ(Call(t, "SETFIELDALIGN", {1, "R"}).AsString(), "M");
+  EXPECT_EQ(Call(t, "SETFIELDALIGN", {2, "R"}).AsString(), "");
+  // ADDMERGERDEF without factor: a joined head cell 2 x BaseFontSize high over both cells.
+  Call(t, "SETHEIGHT", {14});
+  EXPECT_EQ(Call(t, "ADDMERGERDEF", {"合并", "0,1"}).AsInteger(), 0);
+  EXPECT_EQ(Call(t, "ADDFIELDDEF", {"x", "R"}).AsInteger(), 1);  // not a number: skipped
+  EXPECT_EQ(Call(t, "ADDFIELDDEF", {0, "M", 24}).AsInteger(), 2);
+  EXPECT_EQ(t.TitleMList[2], "FD|0,M,24");
+  Call(t, "GENUSERMERGER");
+  ASSERT_EQ(t.Cells.size(), 3u);
+  EXPECT_EQ(t.Cells[2]->fheight, 8);
+  EXPECT_EQ(t.Cells[2]->fwidth, 50);
+  EXPECT_EQ(t.Cells[0]->ftop, 8);
+  EXPECT_EQ(t.Cells[0]->bdtTop, btSingle);
+  EXPECT_EQ(t.Fields[0]->FWidth, 24);
+  EXPECT_EQ(t.Fields[0]->Align, ftMid);
+  // A head cell that does not exist leaves the call unhandled.
+  TVarList bad{7, "x"};
+  Variant v;
+  EXPECT_FALSE(t.ExpGetFunc("SETCELL", bad, v));
+
+  Call(t, "STARTPRINT", {false});
+  TPrnPage* body = t.CurPage;
+  Call(t, "STARTBODY");
+  EXPECT_EQ(t.CurPage, body);  // the empty body block is reused
+  EXPECT_EQ(Call(t, "ADDLINE", {"a|b"}).AsInteger(), 1);
+  Call(t, "ADDLINE", {"c|d"});
+  EXPECT_EQ(Call(t, "LINECOUNT").AsInteger(), 2);
+  EXPECT_TRUE(Call(t, "SETBOUND", {1, 1, "DSNN"}).AsBoolean());
+  EXPECT_EQ(body->GetCell(1, 1)->Style.BTop, grid::btDouble);
+  EXPECT_EQ(body->GetCell(1, 1)->Style.BBottom, grid::btSingle);
+  EXPECT_EQ(body->GetCell(1, 1)->Style.BLeft, grid::btNone);
+  EXPECT_TRUE(Call(t, "SETBOUND", {2, 1, 2, 2, "DSNN"}).AsBoolean());
+  EXPECT_EQ(body->GetCell(1, 2)->Style.BTop, grid::btDouble);
+  EXPECT_EQ(body->GetCell(1, 2)->Style.BLeft, grid::btSingle);
+  EXPECT_FALSE(Call(t, "SETALIGN", {9, 1, "R", "T"}).AsBoolean());
+  EXPECT_EQ(Call(t, "SETLINEHEIGHT", {9, 10}).AsInteger(), -1);
+  EXPECT_TRUE(Call(t, "MERGERCELLS", {1, 1, 2, 1, "R"}).AsBoolean());
+  EXPECT_EQ(body->GetCell(1, 1)->Style.Vert, valCenter);
+  EXPECT_EQ(body->GetCell(1, 1)->Style.Horz, halRight);
+  EXPECT_FALSE(Call(t, "MERGERCELLS", {1, 1, 2, 2, "L", "T"}).AsBoolean());  // already merged
+  EXPECT_TRUE(Call(t, "SETFONT", {2, 2, "黑体", 12, "M", "B"}).AsBoolean());
+  EXPECT_EQ(body->GetCell(2, 2)->FontSize, 12);
+  EXPECT_EQ(body->GetCell(2, 2)->Style.Vert, valBottom);
+  EXPECT_EQ(Call(t, "TRANSQDTZ", {"材质:钢\r\n规格:", 2}).AsString(), "\r\n材质:钢");
+  Variant v1;
+  ASSERT_TRUE(t.ExpGetValue("V2", v1));
+  EXPECT_EQ(v1.AsInteger(), 2);
+  Call(t, "CLEAR");
+  EXPECT_TRUE(t.Fields.empty());
+  EXPECT_TRUE(t.PageData.empty());
+}
