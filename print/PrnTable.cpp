@@ -543,6 +543,8 @@ void TPrnTable::EndPrint() {
 
 void TPrnTable::StartPrint(bool build) {
   PageData.clear();
+  // Pages laid out from the blocks just dropped would be printed in place of the new ones.
+  Pages.ClearItems();
   CurPage = nullptr;
   if (build) {
     BuildFixedBlocks();

@@ -85,7 +85,7 @@ public:
   int32_t DefaultLineHi() const noexcept { return FDefaultLineHi; }
 
   // -- Filling ------------------------------------------------------------------------------
-  // Empties PageData; builds the fixed blocks from the definitions when `build` (else empties
+  // Empties PageData and Pages; builds the fixed blocks from the definitions when `build` (else empties
   // them); queues copies of the non-empty fixed blocks and opens a body block.
   void StartPrint(bool build);
   // Starts a block of type `typ` (an empty body block is re-tagged instead); returns it.

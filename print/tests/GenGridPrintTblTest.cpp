@@ -138,6 +138,11 @@ TEST_F(GenGridPrintTblTest, AnotherPageSizeIsPaginatedAnew) {
   TPrnPage* first = t.Context().Pages.Page(0);
   t.PrintToDevice(low.Get(), false, 0, 0, true);
   EXPECT_EQ(t.Context().Pages.Page(0), first);
+  // The script run again drops the pages of its earlier blocks.
+  ASSERT_TRUE(t.Initial());
+  EXPECT_EQ(t.Context().Pages.Count(), 0);
+  t.PrintToDevice(low.Get(), false, 0, 0, true);
+  EXPECT_EQ(t.PageCount, 6);
 }
 
 TEST_F(GenGridPrintTblTest, OnePageForSpreadsheetsAndStoredPagesAsTheyAre) {
