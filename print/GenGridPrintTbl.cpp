@@ -214,8 +214,11 @@ void TGenGridPrintTbl::PrintPage(int32_t top, int32_t page, int32_t subPage) {
   const int32_t rows = p.RowCount(), cols = p.ColCount();
   std::vector<int32_t> Y(static_cast<size_t>(rows) + 1), X(static_cast<size_t>(cols) + 1);
   Y[0] = top + GetPageTop();
+  // A row taller than the page stands alone on its page and is cut at the page's foot (a
+  // report laid out as one page for spreadsheets is not cut).
+  const int32_t foot = FExcelNoPaged ? std::numeric_limits<int32_t>::max() : Y[0] + std::max(FPageHeight, 0);
   for (int32_t i = 1; i <= rows; ++i)
-    Y[i] = Y[i - 1] + static_cast<int32_t>(Round(p.GetRowHeight(i) * TextHi / FBaseFont));
+    Y[i] = std::min(foot, Y[i - 1] + static_cast<int32_t>(Round(p.GetRowHeight(i) * TextHi / FBaseFont)));
   X[0] = GetPageLeft();
   for (int32_t j = 1; j <= cols; ++j)
     X[j] = X[j - 1] + static_cast<int32_t>(Round(p.GetColWidth(j) * TextWid / FBaseFont));

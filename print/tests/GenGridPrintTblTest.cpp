@@ -188,3 +188,25 @@ TEST_F(GenGridPrintTblTest, TableFunctionsBesideTheReportFunctions) {
   Setup.Write("PRINTER5", {"LINEHEIGHT=9"});
   EXPECT_EQ(t.LineHeightSetting(), 20);
 }
+
+TEST_F(GenGridPrintTblTest, ARowTallerThanThePageIsCutAtItsFoot) {
+  TGenGridPrintTbl& t = *Table;
+  TPrnTable& c = t.Context();
+  c.AddNewField(40, ftLeft, "");
+  c.StartPrint(false);
+  c.AddLine("高", 0);
+  c.CurPage->SetRowHeight(1, 1000);
+  c.AddLine("后", 0);
+  c.EndPrint();
+  ComPtr<TRecordingDevice> device(new TRecordingDevice(4800, 6600, 600));
+  t.PrintToDevice(device.Get(), false, 0, 0, true);
+  ASSERT_EQ(t.PageCount, 2);
+  // 1000 units would be 18750 pixels; the cell ends at the page's foot (600 + 5400).
+  device->ClearDrawing();
+  t.PrintPage(0, 1, 1);
+  const int bottom = std::max_element(device->Lines.begin(), device->Lines.end(), [](const auto& a, const auto& b) {
+                       return std::max(a.Y1, a.Y2) < std::max(b.Y1, b.Y2);
+                     })->Y2;
+  EXPECT_EQ(bottom, 6000);
+  EXPECT_TRUE(HasText(*device, "高"));
+}
