@@ -185,24 +185,16 @@ void TPrnTable::LoadFromStream(TStream& s) {
   SwapTable(fresh);
 }
 
-void TPrnTable::SwapTable(TPrnTable& o) noexcept {
-  auto swapPage = [](TPrnPage& a, TPrnPage& b) {
-    a.CellList.swap(b.CellList);
-    a.ColWidths.swap(b.ColWidths);
-    std::swap(a.PageType, b.PageType);
-    std::swap(a.BaseFontSize, b.BaseFontSize);
-  };
+void TPrnTable::AssignBlocks(const TPrnTable& t) {
   TPrnPage* mine[] = {&Title, &Top, &Head, &Body, &PageBottom, &Bottom, &PageTotal, &PageSubTotal, &AddBottom};
-  TPrnPage* theirs[] = {&o.Title, &o.Top, &o.Head, &o.Body, &o.PageBottom, &o.Bottom, &o.PageTotal, &o.PageSubTotal, &o.AddBottom};
-  for (size_t i = 0; i < std::size(mine); ++i) {
-    swapPage(*mine[i], *theirs[i]);
-    // Column counts and current rows follow the rows.
-    const int32_t cols = static_cast<int32_t>(mine[i]->ColWidths.size());
-    mine[i]->SetColCount(cols);
-    mine[i]->SetCurRow(mine[i]->RowCount());
-  }
-  Cmds.ClearItems();
-  Cmds.AssignFrom(&o.Cmds);
+  const TPrnPage* theirs[] = {&t.Title, &t.Top, &t.Head, &t.Body, &t.PageBottom, &t.Bottom, &t.PageTotal, &t.PageSubTotal, &t.AddBottom};
+  for (size_t i = 0; i < std::size(mine); ++i) mine[i]->AssignFrom(theirs[i]);
+  Cmds.AssignFrom(&t.Cmds);
+  Pages.AssignFrom(&t.Pages);
+}
+
+void TPrnTable::SwapTable(TPrnTable& o) {
+  AssignBlocks(o);
   Title1.swap(o.Title1);
   Title2.swap(o.Title2);
   FTop1.swap(o.FTop1);
@@ -216,7 +208,6 @@ void TPrnTable::SwapTable(TPrnTable& o) noexcept {
   std::swap(NoEndPagedLine, o.NoEndPagedLine);
   std::swap(Options, o.Options);
   std::swap(BottomType, o.BottomType);
-  Pages.AssignFrom(&o.Pages);
   CurPage = nullptr;
 }
 
@@ -256,10 +247,7 @@ void TPrnTable::XMLDecode(platform::XmlNode node) {
 
 void TPrnTable::AssignFrom(const TDataPageBase* source) {
   if (const auto* t = ObjectAs<TPrnTable>(source)) {
-    TPrnPage* mine[] = {&Title, &Top, &Head, &Body, &PageBottom, &Bottom, &PageTotal, &PageSubTotal, &AddBottom};
-    const TPrnPage* theirs[] = {&t->Title, &t->Top, &t->Head, &t->Body, &t->PageBottom, &t->Bottom, &t->PageTotal, &t->PageSubTotal, &t->AddBottom};
-    for (size_t i = 0; i < std::size(mine); ++i) mine[i]->AssignFrom(theirs[i]);
-    Cmds.AssignFrom(&t->Cmds);
+    AssignBlocks(*t);
     Title1 = t->Title1;
     Title2 = t->Title2;
     FTop1 = t->FTop1;
@@ -285,7 +273,6 @@ void TPrnTable::AssignFrom(const TDataPageBase* source) {
     Width = t->Width;
     Options = t->Options;
     BottomType = t->BottomType;
-    Pages.AssignFrom(&t->Pages);
   }
   TDataPageBase::AssignFrom(source);
 }

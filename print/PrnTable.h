@@ -143,7 +143,10 @@ private:
   void BuildHead();
   void SetupBlock(TPrnPage& block, TPageRangeType type) const;
   std::vector<int32_t> FieldWidths() const;
-  void SwapTable(TPrnTable& other) noexcept;
+  // Copies of the nine blocks, Cmds and Pages of `t`.
+  void AssignBlocks(const TPrnTable& t);
+  // Takes over everything a load read into `other`.
+  void SwapTable(TPrnTable& other);
 
   int32_t FBaseFontSize = 4;
   int32_t FDefaultLineHi = 6;

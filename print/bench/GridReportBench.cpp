@@ -111,7 +111,7 @@ void BM_GridReportToCanvas(benchmark::State& state) {
 BENCHMARK(BM_GridReportToCanvas)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The floor: the finished cells drawn straight through the canvas with the geometry the table
-// uses: per cell its borders as lines and its text in its rectangle.
+// uses: per cell its borders as lines and its text put in its rectangle with one TextOut.
 void BM_GridReportCanvasFloor(benchmark::State& state) {
   TBench b;
   TCanvas& canvas = b.Canvas;
@@ -123,6 +123,7 @@ void BM_GridReportCanvasFloor(benchmark::State& state) {
   const double unit = report.TextWid / report.BaseFont();
   const int pen = report.SinglePenWidth(), fontSize = report.FontSize;
   std::vector<int> X, Y;
+  const int h = -fontSize, inset = h / 4;
   for (auto _ : state) {
     for (int32_t n = 0; n < pages; ++n) {
       const TPrnPage& p = *report.Context().Pages.Page(n);
@@ -145,8 +146,14 @@ void BM_GridReportCanvasFloor(benchmark::State& state) {
           if (s.BRight == grid::btSingle || s.BRight == grid::btDouble) canvas.Line(rect.Right, rect.Top, rect.Right, rect.Bottom);
           if (s.BTop == grid::btSingle || s.BTop == grid::btDouble) canvas.Line(rect.Left, rect.Top, rect.Right, rect.Top);
           if (s.BBottom == grid::btSingle || s.BBottom == grid::btDouble) canvas.Line(rect.Left, rect.Bottom, rect.Right, rect.Bottom);
-          const uint32_t align = s.Horz == halCenter ? DT_CENTER : s.Horz == halRight ? DT_RIGHT : DT_LEFT;
-          canvas.DrawText(cell.Value, rect, align | DT_VCENTER | (cell.IsWrap() ? DT_WORDBREAK : DT_SINGLELINE));
+          // The text at its place with one TextOut, measured first only where its alignment
+          // needs the width (the report's texts fit their cells on one line).
+          if (cell.Value.empty()) continue;
+          const int w = rect.Right - rect.Left;
+          const int x = s.Horz == halLeft ? inset
+                        : s.Horz == halCenter ? (w - canvas.TextWidth(cell.Value)) / 2
+                                              : w - canvas.TextWidth(cell.Value) - inset;
+          canvas.TextOut(rect.Left + x, rect.Top + (rect.Bottom - rect.Top - h) / 2, cell.Value);
         }
     }
   }
