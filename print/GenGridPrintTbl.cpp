@@ -265,13 +265,25 @@ void TGenGridPrintTbl::DrawCell(IPrintDevice& device, TCell& cell, const TRect& 
 
   TFont& font = device.GetFont();
   const int savedHeight = font.Height;
-  const std::string savedName = font.Name;
+  std::string savedName;
   if (cell.FontSize > 0) font.SetSize(cell.FontSize);
-  if (!cell.FontName.empty()) font.Name = device.TranslateFontName(cell.FontName);
+  if (!cell.FontName.empty()) savedName = std::exchange(font.Name, device.TranslateFontName(cell.FontName));
   font.Style = cell.FontStyle;
-  std::string text = cell.NeedTransStr() ? TransText(TransStrText(cell.Value)) : cell.Value;
-  if (cell.IsWrap()) DropSoftBreaks(text);
-  device.TextRect(text, rect, HorzToFieldAlign(style.Horz), VertToFieldAlign(style.Vert), cell.IsWrap(), false);
+  // Most cells print their text as it is; only translated texts and texts with soft breaks
+  // are rewritten.
+  const bool wrap = cell.IsWrap();
+  std::string rewritten;
+  std::string_view text = cell.Value;
+  if (cell.NeedTransStr()) {
+    rewritten = TransText(TransStrText(cell.Value));
+    text = rewritten;
+  }
+  if (wrap && text.find('\n') != std::string_view::npos) {
+    if (rewritten.empty()) rewritten = text;
+    DropSoftBreaks(rewritten);
+    text = rewritten;
+  }
+  device.TextRect(text, rect, HorzToFieldAlign(style.Horz), VertToFieldAlign(style.Vert), wrap, false);
   font.Height = savedHeight;
-  if (!cell.FontName.empty()) font.Name = savedName;
+  if (!cell.FontName.empty()) font.Name = std::move(savedName);
 }

@@ -380,8 +380,10 @@ int32_t TPrnPage::TotalWid() const noexcept {
 
 // -- TPrnPage: properties ---------------------------------------------------------------------
 
-void TPrnPage::UpdateCellPos() {
-  for (size_t i = 0; i < CellList.size(); ++i) {
+void TPrnPage::UpdateCellPos() { NumberRows(1); }
+
+void TPrnPage::NumberRows(int32_t from) {
+  for (size_t i = static_cast<size_t>(std::max(from, 1) - 1); i < CellList.size(); ++i) {
     auto& cells = CellList[i]->CellRow;
     for (size_t j = 0; j < cells.size(); ++j) {
       cells[j]->Row = static_cast<int32_t>(i + 1);
@@ -406,15 +408,17 @@ void TPrnPage::SetRowCount(int32_t n) {
   n = std::max(n, 0);
   const auto size = static_cast<size_t>(n);
   const bool shrink = CellList.size() > size;
+  const int32_t first = RowCount() + 1;
   if (shrink) CellList.resize(size);
-  CellList.reserve(size);
+  // Rows are added one at a time by scripts: the list grows geometrically, and only the new
+  // rows are numbered.
   while (CellList.size() < size) {
     auto row = std::make_unique<TCellRow>();
     row->SetColCount(FColCount);
     CellList.push_back(std::move(row));
   }
-  UpdateCellPos();
   if (shrink) ClipMerges(*this);
+  else NumberRows(first);
 }
 
 void TPrnPage::SetColCount(int32_t n) {
@@ -817,14 +821,14 @@ void TPrnPage::AppendRange(const TPrnPage& range, int32_t start, int32_t cnt) {
     row->PageType = range.PageType;
     CellList.push_back(std::move(row));
   };
-  CellList.reserve(CellList.size() + static_cast<size_t>(last - start + 1));
+  const int32_t first = RowCount() + 1;
   if (crosses) {
     for (const auto& row : CopyRowsSplit(range, start, last)) add(*row);
   } else {
     for (int32_t i = start; i <= last; ++i) add(*range.GetRow(i));
   }
   FCurRow = RowCount();
-  UpdateCellPos();
+  NumberRows(first);
 }
 
 // -- TPrnPage: borders ------------------------------------------------------------------------

@@ -225,6 +225,8 @@ public:
   void DeleteCol(int32_t n);
   // Cell Row and Col := their positions.
   void UpdateCellPos();
+  // The same for rows `from` to the last.
+  void NumberRows(int32_t from);
   // True when every merge lies inside the grid and every covered cell points at an origin
   // whose span covers it.
   bool MergesValid() const noexcept;

@@ -132,7 +132,6 @@ struct TPrnTable::TLayout {
       }
       r.Height = f.Height;
     }
-    p.UpdateCellPos();
   }
 
   void TotalRows(bool last) {
@@ -173,7 +172,7 @@ struct TPrnTable::TLayout {
           row->SetDataStatus(prfNoTotal);
           p.CellList.push_back(std::move(row));
           p.SetCurRow(p.RowCount());
-          p.UpdateCellPos();
+          p.NumberRows(p.RowCount());
         } else {
           const int32_t row = T.AddValuesRow(p, {}, prfNoTotal, grid::btDouble, grid::btDouble);
           p.GetRow(row)->Height = dlh;
