@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <mutex>
 
 #include "base/core/crypto/PacketCipher.h"
 #include "base/core/records/DataPacket.h"
@@ -25,12 +24,6 @@
 
 namespace {
 
-std::mutex gMacroFactoryLock;
-TPageMacroFactory& MacroFactory() {
-  static TPageMacroFactory factory;
-  return factory;
-}
-
 // Page streams of a version above this carry Tag, attributes and view rate.
 constexpr int32_t kVersionWithAttribs = 221;
 // ... from this on the macro list.
@@ -45,14 +38,8 @@ constexpr int64_t kPageRecordInflateLimit = kDefaultInflateLimit;
 
 }  // namespace
 
-void SetPageMacroFactory(TPageMacroFactory factory) {
-  std::lock_guard<std::mutex> guard(gMacroFactoryLock);
-  MacroFactory() = std::move(factory);
-}
-
 std::unique_ptr<TMacro> NewPageMacro() {
-  std::lock_guard<std::mutex> guard(gMacroFactoryLock);
-  if (MacroFactory()) return MacroFactory()();
+  if (auto factory = Bindings().Get<BPageMacroFactory>()) return factory();
   return std::make_unique<TSupperMacro>();
 }
 
@@ -560,6 +547,24 @@ void TDataPageBase::LoadFromStream(TStream& s) {
   FCalculated = false;
   FChanged = false;
   if (!PacketSwitches.SuppressPageInitial) Initial();
+}
+
+void TDataPageBase::TakeOverHeader(const TDataPageBase& fresh) {
+  Head.Name = fresh.Head.Name;
+  Head.Attrib = fresh.Head.Attrib;
+  TableName = fresh.TableName;
+  FStatus = fresh.FStatus;
+  FPrintFile = fresh.FPrintFile;
+  FPrintNum = fresh.FPrintNum;
+  FTag = fresh.FTag;
+  FBgAttribs = fresh.FBgAttribs;
+  FViewRate = fresh.FViewRate;
+  FUniqID = fresh.FUniqID;
+  FRems = fresh.FRems;
+  FLoadingVer = fresh.FLoadingVer;
+  SetMacroList(fresh.FMacroList);
+  FCalculated = false;
+  FChanged = false;
 }
 
 // -- XML form ---------------------------------------------------------------------------------
