@@ -4,6 +4,7 @@
 #include <array>
 #include <climits>
 #include <optional>
+#include <unordered_map>
 #include <cstring>
 #include <filesystem>
 
@@ -109,18 +110,94 @@ constexpr std::string_view kCatMissing = "缺少数据";
 constexpr std::string_view kCatExtra = "存在多余数据项目";
 constexpr std::string_view kCatAttr = "数据属性错误";
 
-// Case-folded (ASCII) hashing and comparison of texts that live in the checked document.
-struct TNoCaseHash {
-  size_t operator()(std::string_view text) const noexcept {
-    size_t h = 14695981039346656037ull;
-    for (char c : text) h = (h ^ static_cast<unsigned char>(platform::UpperAscii(c))) * 1099511628211ull;
-    return h;
+// Values compared ignoring (ASCII) letter case, seen once: an open-addressing table of views
+// into the checked document. One table per thread serves every constraint of every check, so
+// a large file's table is allocated (and its pages touched) once, not per check.
+class TNoCaseSeenSet {
+public:
+  void Clear() {
+    if (FCount) std::fill(FSlots.begin(), FSlots.end(), TSlot{});
+    FCount = 0;
   }
+  // True when the value was not seen before (it is then remembered).
+  bool Insert(std::string_view value) {
+    if ((FCount + 1) * 2 > FSlots.size()) Grow();
+    const uint32_t hash = Hash(value);
+    for (size_t i = hash & (FSlots.size() - 1);; i = (i + 1) & (FSlots.size() - 1)) {
+      TSlot& slot = FSlots[i];
+      if (!slot.Data) {
+        slot = {value.data(), static_cast<uint32_t>(value.size()), hash};
+        ++FCount;
+        return true;
+      }
+      if (slot.Hash == hash && platform::SameTextAscii({slot.Data, slot.Size}, value)) return false;
+    }
+  }
+
+private:
+  struct TSlot {
+    const char* Data = nullptr;
+    uint32_t Size = 0;
+    uint32_t Hash = 0;
+  };
+  static uint32_t Hash(std::string_view text) noexcept {
+    uint64_t h = 14695981039346656037ull;
+    for (char c : text) h = (h ^ static_cast<unsigned char>(platform::UpperAscii(c))) * 1099511628211ull;
+    return static_cast<uint32_t>(h ^ (h >> 32));
+  }
+  void Grow() {
+    std::vector<TSlot> old = std::move(FSlots);
+    FSlots.assign(old.empty() ? 64 : old.size() * 2, TSlot{});
+    FCount = 0;
+    for (const TSlot& slot : old)
+      if (slot.Data) {
+        size_t i = slot.Hash & (FSlots.size() - 1);
+        while (FSlots[i].Data) i = (i + 1) & (FSlots.size() - 1);
+        FSlots[i] = slot;
+        ++FCount;
+      }
+  }
+  std::vector<TSlot> FSlots;
+  size_t FCount = 0;
 };
-struct TNoCaseEqual {
-  bool operator()(std::string_view a, std::string_view b) const noexcept { return platform::SameTextAscii(a, b); }
+
+// What the check needs of an attribute declaration, worked out once per run.
+struct TPreparedAtt {
+  enum TType : uint8_t { Other, Date, Decimal, Integer, Boolean };
+  struct TMaxLength {
+    size_t Limit;
+    const std::string* Text;  // the limit as written
+  };
+  const TXSDSchemaAtt* Decl = nullptr;
+  TType Type = Other;
+  std::vector<TMaxLength> MaxLengths;     // in list order
+  bool Enumerated = false;
+  std::vector<std::string_view> Allowed;  // the values of every enumeration
 };
-using TNoCaseSet = std::unordered_set<std::string_view, TNoCaseHash, TNoCaseEqual>;
+
+TPreparedAtt Prepare(const TXSDSchemaAtt& d) {
+  TPreparedAtt p;
+  p.Decl = &d;
+  const std::string& t = d.XsdAtt_Type;
+  if (platform::SameTextAscii(t, "xs:date")) p.Type = TPreparedAtt::Date;
+  else if (platform::SameTextAscii(t, "xs:decimal")) p.Type = TPreparedAtt::Decimal;
+  else if (platform::SameTextAscii(t, "xs:integer")) p.Type = TPreparedAtt::Integer;
+  else if (platform::SameTextAscii(t, "xs:boolean")) p.Type = TPreparedAtt::Boolean;
+  for (TDataPacket* item : d.XsdAtt_SimList) {
+    const auto* r = ObjectAs<TXSDSimpleTypeList>(item);
+    if (!r || r->XsdSim_ValueList.empty()) continue;
+    const std::vector<std::string>& values = r->XsdSim_ValueList;
+    if (platform::SameTextAscii(values[0], "xs:maxlength")) {
+      if (values.size() != 2) continue;
+      if (auto limit = platform::TryStrToInt(values[1]))
+        p.MaxLengths.push_back({static_cast<size_t>(std::max(*limit, 0)), &values[1]});
+      continue;
+    }
+    p.Enumerated = true;
+    p.Allowed.insert(p.Allowed.end(), values.begin(), values.end());
+  }
+  return p;
+}
 
 bool IsUnitNode(std::string_view name) {
   return name == "单位工程" || name == "单项工程" || name == "建设项目";
@@ -293,46 +370,85 @@ private:
   }
 
   // -- Attributes ---------------------------------------------------------------------------------
-  void CheckAttributes(XmlNode e, const TXSDSchema& s) {
-    const TXSDAttributeList& decls = s.Xsd_AttList;
-    for (int32_t i = 0; i < decls.Count(); ++i) {
-      const TXSDSchemaAtt* d = decls.Item(i);
-      XmlAttribute attr = e.FindAttribute(d->XsdAtt_Name);
-      if (attr) CheckValue(e, *d, attr.Value());
-      else if (!d->XsdAtt_Use.empty()) Add(Quoted(Place(e)) + "中无“" + d->XsdAtt_Name + "”。", kCatMissing);
-    }
-    for (XmlAttribute attr = e.FirstAttribute(); attr; attr = attr.Next())
-      if (!decls.Find(attr.Name()))
-        Add(Quoted(Place(e)) + "中不能有“" + std::string(attr.Name()) + "”信息。", kCatExtra);
+  // One pass over the element's attributes pairs each with its declaration (attributes usually
+  // come in declaration order, so the search starts after the last match); the findings then
+  // follow the declarations' order, and the undeclared attributes come last.
+  const std::vector<TPreparedAtt>& PreparedAtts(const TXSDSchema& s) {
+    auto it = FPrepared.find(&s);
+    if (it != FPrepared.end()) return it->second;
+    std::vector<TPreparedAtt> atts;
+    for (int32_t i = 0; i < s.Xsd_AttList.Count(); ++i) atts.push_back(Prepare(*s.Xsd_AttList.Item(i)));
+    return FPrepared.emplace(&s, std::move(atts)).first->second;
   }
 
-  void CheckValue(XmlNode e, const TXSDSchemaAtt& d, std::string_view v) {
+  void CheckAttributes(XmlNode e, const TXSDSchema& s) {
+    const std::vector<TPreparedAtt>& decls = PreparedAtts(s);
+    const size_t count = decls.size();
+    FAttrValues.assign(count, std::nullopt);
+    FExtraAttrs.clear();
+    size_t next = 0;
+    for (XmlAttribute attr = e.FirstAttribute(); attr; attr = attr.Next()) {
+      const std::string_view name = attr.Name();
+      bool declared = false;
+      for (size_t tried = 0; tried < count; ++tried, ++next) {
+        if (next == count) next = 0;
+        if (decls[next].Decl->XsdAtt_Name != name) continue;
+        if (!FAttrValues[next]) FAttrValues[next] = attr.Value();
+        declared = true;
+        ++next;
+        break;
+      }
+      if (!declared) FExtraAttrs.push_back(name);
+    }
+    for (size_t i = 0; i < count; ++i) {
+      const TXSDSchemaAtt& d = *decls[i].Decl;
+      if (FAttrValues[i]) CheckValue(e, decls[i], *FAttrValues[i]);
+      else if (!d.XsdAtt_Use.empty()) Add(Quoted(Place(e)) + "中无“" + d.XsdAtt_Name + "”。", kCatMissing);
+    }
+    for (std::string_view name : FExtraAttrs)
+      Add(Quoted(Place(e)) + "中不能有“" + std::string(name) + "”信息。", kCatExtra);
+  }
+
+  void CheckValue(XmlNode e, const TPreparedAtt& p, std::string_view v) {
+    const TXSDSchemaAtt& d = *p.Decl;
     const std::string& a = d.XsdAtt_Name;
     auto valueText = [&] { return "“" + Place(e) + "-" + a + "”的值“" + std::string(v) + "”"; };
     if (!d.XsdAtt_Fxd.empty() && d.XsdAtt_Fxd != v)
       Add(valueText() + "必须是标准中的值“" + d.XsdAtt_Fxd + "”。", kCatAttr);
-    bool enumerated = false, listed = false;
-    for (TDataPacket* item : d.XsdAtt_SimList) {
-      const auto* r = ObjectAs<TXSDSimpleTypeList>(item);
-      if (!r || r->XsdSim_ValueList.empty()) continue;
-      const std::vector<std::string>& values = r->XsdSim_ValueList;
-      if (platform::SameTextAscii(values[0], "xs:maxlength")) {
-        if (values.size() != 2) continue;
-        auto limit = platform::TryStrToInt(values[1]);
-        if (limit && platform::Utf8Length(v) > static_cast<size_t>(std::max(*limit, 0)))
-          Add(valueText() + "位数超过限制最大位数[" + values[1] + "]。", "超过限制最大位数");
-        continue;
-      }
-      enumerated = true;
-      for (const std::string& allowed : values)
-        if (allowed == v) listed = true;
+    if (!p.MaxLengths.empty()) {
+      const size_t length = platform::Utf8Length(v);
+      for (const TPreparedAtt::TMaxLength& m : p.MaxLengths)
+        if (length > m.Limit) Add(valueText() + "位数超过限制最大位数[" + *m.Text + "]。", "超过限制最大位数");
     }
-    if (enumerated && !listed) Add(valueText() + "不在默认取值范围内。", kCatAttr);
+    if (p.Enumerated && std::find(p.Allowed.begin(), p.Allowed.end(), v) == p.Allowed.end())
+      Add(valueText() + "不在默认取值范围内。", kCatAttr);
     try {
-      CheckType(e, d, v);
+      CheckType(e, p, v);
     } catch (const std::exception& ex) {
       if (auto log = GetLogServer()) log->Warn("", "结构检查", platform::LowerCaseAscii(d.XsdAtt_Type) + ": " + ex.what());
     }
+  }
+
+  // The common forms, settled without the general number readers: an optional sign, digits
+  // and an optional fraction of digits (always a number without exponent); an optional sign
+  // and one to nine digits (always a 32-bit integer).
+  static bool IsPlainDecimal(std::string_view v) {
+    size_t i = !v.empty() && (v[0] == '-' || v[0] == '+') ? 1 : 0;
+    const size_t start = i;
+    while (i < v.size() && v[i] >= '0' && v[i] <= '9') ++i;
+    if (i == start) return false;
+    if (i == v.size()) return true;
+    if (v[i] != '.') return false;
+    const size_t fraction = ++i;
+    while (i < v.size() && v[i] >= '0' && v[i] <= '9') ++i;
+    return i == v.size() && i > fraction;
+  }
+  static bool IsShortInteger(std::string_view v) {
+    size_t i = !v.empty() && (v[0] == '-' || v[0] == '+') ? 1 : 0;
+    if (v.size() - i < 1 || v.size() - i > 9) return false;
+    for (; i < v.size(); ++i)
+      if (v[i] < '0' || v[i] > '9') return false;
+    return true;
   }
 
   // A date "yyyy-mm-dd": three numbers separated by "-" that make a calendar date.
@@ -355,18 +471,25 @@ private:
     return d <= (m == 2 && !leap ? 28 : kDays[m - 1]);
   }
 
-  void CheckType(XmlNode e, const TXSDSchemaAtt& d, std::string_view v) {
-    const std::string& name = d.XsdAtt_Name;
-    const std::string where = Quoted(Place(e)) + "中“" + name;
-    if (platform::SameTextAscii(d.XsdAtt_Type, "xs:date")) {
-      if (!ParsesAsDate(v) || v.size() != 10) Add(where + "格式不对”。", "日期格式不对");
-    } else if (platform::SameTextAscii(d.XsdAtt_Type, "xs:decimal")) {
-      if (!platform::TryStrToFloat(v)) Add(where + "不为数字”。", "不为十进制数");
-      else if (v.find('E') != std::string_view::npos) Add(where + "不能使用科学计数法”。", "不能使用科学计数法");
-    } else if (platform::SameTextAscii(d.XsdAtt_Type, "xs:integer")) {
-      if (!platform::TryStrToInt(v)) Add(where + "不为整数”。", "不为整数");
-    } else if (platform::SameTextAscii(d.XsdAtt_Type, "xs:boolean")) {
-      if (v != "true" && v != "false") Add(where + "不为“true”或“false””。", "与真假类型不符");
+  void CheckType(XmlNode e, const TPreparedAtt& p, std::string_view v) {
+    auto where = [&] { return Quoted(Place(e)) + "中“" + p.Decl->XsdAtt_Name; };
+    switch (p.Type) {
+      case TPreparedAtt::Date:
+        if (!ParsesAsDate(v) || v.size() != 10) Add(where() + "格式不对”。", "日期格式不对");
+        break;
+      case TPreparedAtt::Decimal:
+        if (IsPlainDecimal(v)) break;
+        if (!platform::TryStrToFloat(v)) Add(where() + "不为数字”。", "不为十进制数");
+        else if (v.find('E') != std::string_view::npos) Add(where() + "不能使用科学计数法”。", "不能使用科学计数法");
+        break;
+      case TPreparedAtt::Integer:
+        if (IsShortInteger(v)) break;
+        if (!platform::TryStrToInt(v)) Add(where() + "不为整数”。", "不为整数");
+        break;
+      case TPreparedAtt::Boolean:
+        if (v != "true" && v != "false") Add(where() + "不为“true”或“false””。", "与真假类型不符");
+        break;
+      case TPreparedAtt::Other: break;
     }
   }
 
@@ -379,13 +502,15 @@ private:
       std::erase(k, '@');
       const std::string& m = u->XsdUni_Type;
       const bool any = m == "*";
-      FSeenValues.clear();
+      thread_local TNoCaseSeenSet seen;
+      seen.Clear();
       // Direct children with "*"; every descendant otherwise, in document order.
       XmlNode h = e.FirstChild();
       while (h) {
         if (h.IsElement() && (any || h.Name() == m)) {
-          XmlAttribute attr = h.FindAttribute(k);
-          if (attr && !FSeenValues.insert(attr.Value()).second)
+          XmlAttribute attr = h.FirstAttribute();
+          while (attr && attr.Name() != k) attr = attr.Next();
+          if (attr && !seen.Insert(attr.Value()))
             Add("\"" + Place(h) + "\"-" + k + "“" + std::string(attr.Value()) + "”存在重复。", "数据重复");
         }
         XmlNode next = !any && h.IsElement() ? h.FirstChild() : XmlNode();
@@ -404,10 +529,25 @@ private:
 
   const TSchemaCheckRun& FRun;
   std::string FLabel;
-  std::vector<XmlNode> FChildren;
-  std::vector<int32_t> FOrders;
-  std::vector<std::string_view> FSeenNames;
-  TNoCaseSet FSeenValues;
+  std::unordered_map<const TXSDSchema*, std::vector<TPreparedAtt>> FPrepared;
+  // Work lists reused by every check of the thread (a list element may hold 10^5 children).
+  struct TScratch {
+    std::vector<XmlNode> Children;
+    std::vector<int32_t> Orders;
+    std::vector<std::string_view> SeenNames;
+    std::vector<std::optional<std::string_view>> AttrValues;
+    std::vector<std::string_view> ExtraAttrs;
+  };
+  static TScratch& Scratch() {
+    thread_local TScratch scratch;
+    return scratch;
+  }
+  TScratch& FScratch = Scratch();
+  std::vector<XmlNode>& FChildren = FScratch.Children;
+  std::vector<int32_t>& FOrders = FScratch.Orders;
+  std::vector<std::string_view>& FSeenNames = FScratch.SeenNames;
+  std::vector<std::optional<std::string_view>>& FAttrValues = FScratch.AttrValues;
+  std::vector<std::string_view>& FExtraAttrs = FScratch.ExtraAttrs;
 };
 
 }  // namespace
