@@ -243,28 +243,11 @@ std::string TZivCtaTableManager::GetDefaultFile() const { return SystemConfigFil
 
 TZivCtaTablesDefRec* TZivCtaTableManager::GetRecByTableName(std::string_view tableName,
                                                             std::string_view typeName) const {
-  for (TDataPacket* item : *this) {
-    auto* rec = ObjectAs<TZivCtaTablesDefRec>(item);
-    if (rec && platform::SameTextAscii(rec->TableName, tableName) &&
-        platform::SameTextAscii(rec->TableTypeName, typeName))
-      return rec;
-  }
-  return nullptr;
+  return FindTableEntry<TZivCtaTablesDefRec>(*this, tableName, typeName);
 }
 
-namespace {
-std::unique_ptr<TZivCtaTableManager>& SharedCta() {
-  static std::unique_ptr<TZivCtaTableManager> shared;
-  return shared;
-}
-}  // namespace
+TZivCtaTableManager& ZivCtaTableManager() { return SharedConfig<TZivCtaTableManager>(); }
 
-TZivCtaTableManager& ZivCtaTableManager() {
-  auto& shared = SharedCta();
-  if (!shared) shared = std::make_unique<TZivCtaTableManager>();
-  return *shared;
-}
+void CreateZivCtaTableManager() { SharedConfigSlot<TZivCtaTableManager>() = std::make_unique<TZivCtaTableManager>(); }
 
-void CreateZivCtaTableManager() { SharedCta() = std::make_unique<TZivCtaTableManager>(); }
-
-void FreeZivCtaTableManager() { SharedCta().reset(); }
+void FreeZivCtaTableManager() { SharedConfigSlot<TZivCtaTableManager>().reset(); }

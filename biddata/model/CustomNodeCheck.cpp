@@ -88,23 +88,12 @@ void TCustomNodeCheckManager::GetCustomRecNodeList(std::vector<TCustomNodeCheckR
   Collect(list, kCheckRec, kCheckRec2, true, tblName, tblType, bidRoot);
 }
 
-namespace {
-std::unique_ptr<TCustomNodeCheckManager>& SharedChecks() {
-  static std::unique_ptr<TCustomNodeCheckManager> shared;
-  return shared;
-}
-}  // namespace
-
-TCustomNodeCheckManager& CustomNodeCheckMgr() {
-  auto& shared = SharedChecks();
-  if (!shared) shared = std::make_unique<TCustomNodeCheckManager>();
-  return *shared;
-}
+TCustomNodeCheckManager& CustomNodeCheckMgr() { return SharedConfig<TCustomNodeCheckManager>(); }
 
 void CreateCustomNodeCheckManager() {
   auto manager = std::make_unique<TCustomNodeCheckManager>();
   manager->LoadFile(manager->GetDefaultFile());
-  SharedChecks() = std::move(manager);
+  SharedConfigSlot<TCustomNodeCheckManager>() = std::move(manager);
 }
 
-void FreeCustomNodeCheckManager() { SharedChecks().reset(); }
+void FreeCustomNodeCheckManager() { SharedConfigSlot<TCustomNodeCheckManager>().reset(); }

@@ -22,11 +22,6 @@ TEnvObjRecRec* FindIn(const TNorDataList& list, std::string_view name, int depth
   return nullptr;
 }
 
-std::unique_ptr<TEnvManager>& SharedEnv() {
-  static std::unique_ptr<TEnvManager> shared;
-  return shared;
-}
-
 }  // namespace
 
 TEnvObjRecRec::TEnvObjRecRec() { ChildPrtys.SetNewRecordClass<TEnvObjRecRec>(); }
@@ -45,16 +40,12 @@ TEnvObjRecRec* TEnvManager::GetRecByObjName(std::string_view objName, const TEnv
   return inRec ? FindIn(inRec->ChildPrtys, objName, 0) : nullptr;
 }
 
-TEnvManager& EnvManager() {
-  auto& shared = SharedEnv();
-  if (!shared) shared = std::make_unique<TEnvManager>();
-  return *shared;
-}
+TEnvManager& EnvManager() { return SharedConfig<TEnvManager>(); }
 
 void CreateEnvManager() {
   auto manager = std::make_unique<TEnvManager>();
   manager->LoadFile(manager->DefaultFile);
-  SharedEnv() = std::move(manager);
+  SharedConfigSlot<TEnvManager>() = std::move(manager);
 }
 
-void FreeEnvManager() { SharedEnv().reset(); }
+void FreeEnvManager() { SharedConfigSlot<TEnvManager>().reset(); }
