@@ -4,6 +4,7 @@
 #include "base/core/streams/MemoryStreams.h"
 #include "base/core/streams/Streams.h"
 #include "biddata/model/Comparison.h"
+#include "doc/DataPage.h"
 #include "platform/Exception.h"
 
 namespace {
@@ -26,6 +27,17 @@ TEST(DCellDataTest, ValueFollowsExpressionFactorAndType) {
   EXPECT_DOUBLE_EQ(integer.Value(), 12);
   integer.Setexpression("1.5");
   EXPECT_DOUBLE_EQ(integer.Value(), 0);
+
+  // With an owner the owner's expression engine evaluates; the factor still multiplies.
+  TDataPageBase owner(nullptr);
+  TDCellData owned;
+  owned.SetOwnerTable(&owner);
+  owned.SetnType(kCellReal);
+  owned.SetTzxs("2");
+  owned.Setexpression("2*3");
+  EXPECT_DOUBLE_EQ(owned.Value(), 12);
+  owned.Setexpression("不是数");
+  EXPECT_DOUBLE_EQ(owned.Value(), 0);
 
   TDCellData text;
   text.SetValue(4);

@@ -1,14 +1,19 @@
 // The configuration lists of the system folder: the environment configuration and the custom
-// node checks (file reading, lookups, whether a check applies).
+// node checks (file reading, lookups, whether a check applies), and the module's start-up.
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <optional>
 
 #include "base/core/settings/SettingsRecords.h"
+#include "base/core/settings/SysDir.h"
 #include "base/core/settings/SysIni.h"
+#include "biddata/BidModule.h"
+#include "biddata/load/SchemaCheck.h"
+#include "biddata/model/Comparison.h"
 #include "biddata/model/CustomNodeCheck.h"
 #include "biddata/model/EnvManager.h"
+#include "doc/ObjManager.h"
 #include "platform/XmlDom.h"
 #include "testsupport/TestFolders.h"
 
@@ -210,6 +215,42 @@ TEST_F(SwitchTest, ListsByKindAndTableFromTheFile) {
   EXPECT_EQ(tables[0]->TableAssignRecList.AssignData, "data2");
   ASSERT_EQ(tables[0]->RecAssignAttrList.Count(), 1);
   EXPECT_EQ(ObjectAs<TCustomRecDataRec>(tables[0]->RecAssignAttrList.GetItem(0))->Col, 3);
+}
+
+}  // namespace
+
+// -- Start-up -----------------------------------------------------------------------------------
+
+namespace {
+
+// The module's start-up reads the lists of the system folder (a malformed one leaves its list
+// empty and the start goes on), creates the empty comparison configuration and installs the
+// structure check; its end frees them and removes the check.
+TEST(BidModuleStartTest, SharedListsAndTheStructureCheck) {
+  TempFolder sys;
+  const std::string oldSystem = SysDir().System();
+  SysDir().SetSystem(sys.Path() + "/");
+  TCustomNodeCheckManager checks;
+  checks.AddItem(std::make_unique<TCustomNodeCheckRec>());
+  checks.SaveToXMLFile(sys / "customnodecheckitem.xml");  // found ignoring case
+  for (bool malformed : {false, true}) {
+    SCOPED_TRACE(malformed);
+    TEnvManager env;
+    env.AddItem(EnvObj("A", "1"));
+    env.SaveToXMLFile(sys / "SysEnvCfg.XML");
+    if (malformed) std::ofstream(sys / "SysEnvCfg.XML", std::ios::binary) << "<VqDataPacket><FDataList>";
+    TObjManager registry;
+    ASSERT_NO_THROW(InitBidDataModule(registry));
+    EXPECT_EQ(EnvManager().Count(), malformed ? 0 : 1);
+    EXPECT_EQ(CustomNodeCheckMgr().Count(), 1);
+    EXPECT_EQ(ZivCtaTableManager().Count(), 0);
+    EXPECT_EQ(XMLEorConsList().Count(), 0);
+    EXPECT_NE(BidSchemaCheck(), nullptr);
+    EXPECT_EQ(registry.GetByID(27001), &TZivGenContrastBaseRec::StaticClass());
+    FinalizeBidDataModule();
+    EXPECT_EQ(BidSchemaCheck(), nullptr);
+  }
+  SysDir().SetSystem(oldSystem);
 }
 
 }  // namespace
