@@ -281,7 +281,11 @@ TEST(SchemaCheckTest, SchemaRecordsRoundTrip) {
   TXSDSchemaList schemas;
   auto& s = Decl(schemas, "清单", "unbounded");
   Child(s, "特征", "xs:choice", "0", "2").XsdChd_Ref = "ref";
+  Child(s, "", "xs:sequence", "1", "3").XsdChd_Ref = "引用";
+  Child(s, "内容");
   Restrict(Att(s, "编码", "xs:string", "required"), {"xs:maxlength", "12"});
+  Att(s, "名称");
+  Decl(schemas, "分部");
   Unique(s, "@编码", "*");
   for (bool xml : {false, true}) {
     SCOPED_TRACE(xml);
@@ -306,6 +310,29 @@ TEST(SchemaCheckTest, SchemaRecordsRoundTrip) {
     EXPECT_EQ(ObjectAs<TXSDSimpleTypeList>(att->XsdAtt_SimList.GetItem(0))->XsdSim_ValueList,
               (std::vector<std::string>{"xs:maxlength", "12"}));
     EXPECT_EQ(ObjectAs<TXSDUnique>(r->Xsd_UniList.GetItem(0))->XsdUni_Type, "*");
+    EXPECT_NE(back.FindSchema("分部"), nullptr);
+    EXPECT_NE(r->Xsd_ChildList.Find("引用"), nullptr);  // a reference is found by its name
+    EXPECT_NE(r->Xsd_ChildList.Find("内容"), nullptr);
+    EXPECT_NE(r->Xsd_AttList.Find("名称"), nullptr);
+  }
+}
+
+// Every prefix of a stored schema list is refused with a read error, never a crash.
+TEST(SchemaCheckTest, TruncatedSchemaStreamsAreRefused) {
+  TXSDSchemaList schemas;
+  auto& s = Decl(schemas, "清单");
+  Child(s, "特征");
+  Restrict(Att(s, "编码"), {"xs:maxlength", "12"});
+  Unique(s, "@编码", "*");
+  TMemoryStream whole;
+  schemas.SaveToStream(whole);
+  const std::string bytes(whole.View());
+  for (size_t n = 0; n < bytes.size(); ++n) {
+    TMemoryStream cut;
+    cut.WriteBuffer(bytes.data(), n);
+    cut.SetPosition(0);
+    TXSDSchemaList target;
+    EXPECT_ANY_THROW(target.LoadFromStream(cut)) << n;
   }
 }
 
