@@ -22,6 +22,8 @@
 #include "biddata/frames/ZhdjjsbFrame.h"
 #include "biddata/frames/ZivGroup.h"
 
+namespace {
+
 void RegisterBidRecordTypes(TObjManager& registry) {
   registry.RegisterObj<TGenTblBaseRec>(kRecGenTblBase, 0);
   registry.RegisterObj<TQdbRec>(kRecQdb, 0);
@@ -36,7 +38,10 @@ void RegisterBidRecordTypes(TObjManager& registry) {
   registry.RegisterObj<TZyQdHzbRec>(kRecZyQdHzb, 0);
 }
 
+}  // namespace
+
 void InitBidDataModule(TObjManager& registry) {
+  RegisterBidRecordTypes(registry);
   CreateEnvManager();
   CreateDicTableManager();
   registry.RegisterObj<TGenTblBase>(kTblGenTblBase, 1);
@@ -53,7 +58,7 @@ void InitBidDataModule(TObjManager& registry) {
   registry.RegisterObj<TZivGenContrastBaseRec>(kRecZivGenContrastBase, 0);
   CreateZivCtaTableManager();
   CreateSchemaCheckState();
-  SetBidSchemaCheck(std::make_shared<TBidSchemaCheck>());
+  Bindings().Bind<BBidSchemaCheck>(std::make_shared<TBidSchemaCheck>());
   registry.RegisterObj<TZyQdHzb>(kTblZyQdHzb, 0);
   registry.RegisterObj<TPsClHzb>(kTblPsClHzb, 0);
   registry.RegisterObj<TGcTzb>(kTblGcTzb, 0);
@@ -66,7 +71,7 @@ void InitBidDataModule(TObjManager& registry) {
 
 void FinalizeBidDataModule() {
   FreeCustomNodeCheckManager();
-  SetBidSchemaCheck(nullptr);
+  Bindings().Unbind<BBidSchemaCheck>();
   FreeSchemaCheckState();
   FreeZivCtaTableManager();
   FreeDicTableManager();

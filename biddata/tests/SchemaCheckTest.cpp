@@ -349,10 +349,10 @@ TEST(SchemaCheckTest, RunByTheLoaderOnTheFixtureBidFile) {
   auto& qd = Decl(unit, "清单项目");
   Att(qd, "工程量", "xs:integer");
   Att(qd, "主要清单", "xs:boolean");
-  SetBidSchemaCheck(std::make_shared<TBidSchemaCheck>());
+  Bindings().Bind<BBidSchemaCheck>(std::make_shared<TBidSchemaCheck>());
   fake_bid::TSjDoc set;
   const bool loaded = LoadBidData(path, nullptr, set, true);
-  SetBidSchemaCheck(nullptr);
+  Bindings().Unbind<BBidSchemaCheck>();
   ASSERT_TRUE(loaded);
   TXMLEorConsList& findings = XMLEorConsList();
   std::vector<std::string> messages;

@@ -100,8 +100,10 @@ void LogFailure(const std::string& text) {
 
 }  // namespace
 
-TTableStyleDlg::TTableStyleDlg(TTableStyleServices services, QWidget* parent)
-    : QDialog(parent), FServices(std::move(services)) {
+TTableStyleDlg::TTableStyleDlg(QWidget* parent)
+    : QDialog(parent),
+      FRefTableOf(Bindings().Get<BStyleTemplateCatalogue>()),
+      FEditMacroText(Bindings().Get<BStyleMacroTextEditor>()) {
   setWindowTitle(QString::fromUtf8(kTitle));
   Label1 = new QLabel(QStringLiteral("显示字段"), this);
   Panel1 = new QFrame(this);
@@ -303,10 +305,10 @@ void TTableStyleDlg::StartTemplateSearch() {
 }
 
 void TTableStyleDlg::SearchFile1FindFile(const std::string& fileName) {
-  if (!FServices.RefTableOf || !FTable) return;
+  if (!FRefTableOf || !FTable) return;
   std::optional<std::string> refTable;
   try {
-    refTable = FServices.RefTableOf(fileName);
+    refTable = FRefTableOf(fileName);
   } catch (const std::exception& e) {
     LogFailure(fileName + ": " + e.what());
   }
@@ -412,7 +414,7 @@ bool TTableStyleDlg::eventFilter(QObject* watched, QEvent* event) {
 void TTableStyleDlg::SetMacroBtnClick() {
   if (!NewTable) return;
   std::vector<std::string> lines = NewTable->MacroList();
-  const bool confirmed = FServices.EditMacroText ? FServices.EditMacroText(lines) : EditLinesPlain(this, lines);
+  const bool confirmed = FEditMacroText ? FEditMacroText(lines) : EditLinesPlain(this, lines);
   if (confirmed) NewTable->SetMacroList(lines);
 }
 
@@ -448,8 +450,8 @@ void TTableStyleDlg::CancelBtnClick() { reject(); }
 
 // -- Entry points ---------------------------------------------------------------------------------
 
-bool ShowTableStyleDlg(TGridTable& table, const TTableStyleServices& services) {
-  TTableStyleDlg dialog(services);
+bool ShowTableStyleDlg(TGridTable& table) {
+  TTableStyleDlg dialog;
   dialog.SetTable(table);
   return dialog.exec() == QDialog::Accepted;
 }
@@ -458,34 +460,23 @@ namespace {
 
 class TStyleDialogService : public ITableStyleDialog {
 public:
-  explicit TStyleDialogService(TTableStyleServices services) : FServices(std::move(services)) {}
   TStyleDialogResult Show(TGenTblBase& table) override {
-    return ShowTableStyleDlg(table, FServices) ? TStyleDialogResult::Confirmed : TStyleDialogResult::Cancelled;
+    return ShowTableStyleDlg(table) ? TStyleDialogResult::Confirmed : TStyleDialogResult::Cancelled;
   }
-  const TTableStyleServices& Services() const { return FServices; }
-
-private:
-  TTableStyleServices FServices;
 };
-
-std::unique_ptr<TStyleDialogService>& InstalledService() {
-  static std::unique_ptr<TStyleDialogService> service;
-  return service;
-}
 
 }  // namespace
 
-void InstallTableStyleDialog(TTableStyleServices services) {
-  auto service = std::make_unique<TStyleDialogService>(std::move(services));
-  SetTableStyleDialog(service.get());
-  InstalledService() = std::move(service);
-  TBaseTable::SetStyleHook([](TBaseTable* page) {
-    auto* table = ObjectAs<TGridTable>(page);
-    const auto& installed = InstalledService();
-    if (!table || !installed || !ShowTableStyleDlg(*table, installed->Services())) return false;
-    TDocMessage message;
-    message.msg = BTM_STYLECHANGED;
-    table->DispatchMsg(nullptr, message);
-    return true;
-  });
+ITableStyleDialog& TableStyleDialogService() {
+  static TStyleDialogService service;
+  return service;
+}
+
+bool StyleTableCommand(TBaseTable* page) {
+  auto* table = ObjectAs<TGridTable>(page);
+  if (!table || !ShowTableStyleDlg(*table)) return false;
+  TDocMessage message;
+  message.msg = BTM_STYLECHANGED;
+  table->DispatchMsg(nullptr, message);
+  return true;
 }

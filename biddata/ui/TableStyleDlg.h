@@ -8,10 +8,13 @@
 #include <QDialog>
 #include <array>
 #include <functional>
+#include <string_view>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "platform/Bindings.h"
 
 class QColorDialog;
 class QComboBox;
@@ -21,26 +24,34 @@ class QLineEdit;
 class QListWidget;
 class QPushButton;
 class QToolButton;
+class ITableStyleDialog;
+class TBaseTable;
 class TDoc;
 class TGridTable;
 class TGridTableView;
 class TSearchFile;
 class TTableSetup;
 
-// What the dialog asks of other parts of the program.
-struct TTableStyleServices {
-  // The table name (RefTable) of the report template file's catalogue entry; none when the
-  // catalogue has no entry for it. Without it no template is offered.
-  std::function<std::optional<std::string>(const std::string& fileName)> RefTableOf;
-  // Edits macro lines in place; true when the user confirmed. Without it "宏定义" uses a plain
-  // text editor.
-  std::function<bool(std::vector<std::string>& lines)> EditMacroText;
+// What the dialog asks of other parts of the program, bound by them:
+// the table name (RefTable) of a report template file's catalogue entry, none when the
+// catalogue has no entry for it; nothing bound: no template is offered.
+struct BStyleTemplateCatalogue {
+  using Type = std::function<std::optional<std::string>(const std::string& fileName)>;
+  static constexpr std::string_view Name = "StyleTemplateCatalogue";
+  static Type Default() { return {}; }
+};
+// Edits macro lines in place, true when the user confirmed; nothing bound: "宏定义" opens a plain
+// text editor.
+struct BStyleMacroTextEditor {
+  using Type = std::function<bool(std::vector<std::string>& lines)>;
+  static constexpr std::string_view Name = "StyleMacroTextEditor";
+  static Type Default() { return {}; }
 };
 
 class TTableStyleDlg : public QDialog {
   Q_OBJECT
 public:
-  explicit TTableStyleDlg(TTableStyleServices services = {}, QWidget* parent = nullptr);
+  explicit TTableStyleDlg(QWidget* parent = nullptr);
   // Writes the custom colours and the search history (FormDestroy).
   ~TTableStyleDlg() override;
 
@@ -103,7 +114,8 @@ private:
   void SearchFile1EndSearch();
   void SetSampleColor(uint32_t color);
 
-  TTableStyleServices FServices;
+  BStyleTemplateCatalogue::Type FRefTableOf;
+  BStyleMacroTextEditor::Type FEditMacroText;
   std::string FReportDir;
   uint32_t FSampleColor = 0xFFFFFF;
   std::array<std::string, 16> FCustomColors;  // "Color" + A..P of section "USERCOLOR"
@@ -111,8 +123,10 @@ private:
 };
 
 // The modal dialog for the table; true when it was closed with "确认".
-bool ShowTableStyleDlg(TGridTable& table, const TTableStyleServices& services = {});
+bool ShowTableStyleDlg(TGridTable& table);
 
-// Makes this dialog the one behind the bid tables' style service and the style command of
-// every table ("设置表格风格"): confirmed, the table gets document message 11006.
-void InstallTableStyleDialog(TTableStyleServices services = {});
+// The bid tables' style service over this dialog (what InstallBidDataUi binds).
+ITableStyleDialog& TableStyleDialogService();
+// The style command of any table ("设置表格风格", what InstallBidDataUi binds): the dialog, and
+// when it was confirmed document message 11006 to the table; true when confirmed.
+bool StyleTableCommand(TBaseTable* page);

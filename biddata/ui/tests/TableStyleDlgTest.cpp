@@ -18,12 +18,14 @@
 
 #include "base/core/settings/SysIni.h"
 #include "biddata/model/GenTblBase.h"
+#include "biddata/ui/BidDataUi.h"
 #include "biddata/model/StyleDialogService.h"
 #include "biddata/model/TableSetup.h"
 #include "doc/Doc.h"
 #include "tables/records/AdvStrTbl.h"
 #include "testsupport/QtTestApp.h"
 #include "testsupport/RecordingUiServices.h"
+#include "testsupport/TestBindings.h"
 #include "testsupport/TestFolders.h"
 
 namespace {
@@ -181,17 +183,17 @@ TEST_F(TableStyleDlgTest, OkAppliesEverythingAndCancelNothing) {
     table->SetMacroList({"FUNCTION A", "END"});
     std::map<std::string, std::string> catalogue{{ReportDir + "/a.pRpt", "Q_STYLE"}};
     std::ofstream(ReportDir + "/a.pRpt") << "x";
-    TTableStyleServices services;
-    services.RefTableOf = [&](const std::string& file) -> std::optional<std::string> {
+    TScopedBindings scope;
+    Bindings().Bind<BStyleTemplateCatalogue>([&](const std::string& file) -> std::optional<std::string> {
       auto it = catalogue.find(file);
       if (it == catalogue.end()) return std::nullopt;
       return it->second;
-    };
-    services.EditMacroText = [](std::vector<std::string>& lines) {
+    });
+    Bindings().Bind<BStyleMacroTextEditor>([](std::vector<std::string>& lines) {
       lines.push_back("// edited");
       return true;
-    };
-    TTableStyleDlg dlg(services);
+    });
+    TTableStyleDlg dlg;
     dlg.SetTable(*table);
     TTableSetup& setup = *dlg.FTableSetup;
     setup.SetupRec(0)->DisName = "名称";
@@ -244,14 +246,14 @@ TEST_F(TableStyleDlgTest, OnlyThisTablesTemplatesAreOffered) {
                                                {ReportDir + "/sub/c.pRpt", "Q_STYLE"},
                                                {ReportDir + "/d.txt", "Q_STYLE"},
                                                {ReportDir + "/e.pRpt", "q_style"}};
-  TTableStyleServices services;
-  services.RefTableOf = [&](const std::string& file) -> std::optional<std::string> {
+  table->SetPrintFile("sub/c.pRpt");
+  std::optional<TScopedBindings> scope(std::in_place);
+  Bindings().Bind<BStyleTemplateCatalogue>([&](const std::string& file) -> std::optional<std::string> {
     auto it = catalogue.find(file);
     if (it == catalogue.end()) return std::nullopt;
     return it->second;
-  };
-  table->SetPrintFile("sub/c.pRpt");
-  TTableStyleDlg dlg(services);
+  });
+  TTableStyleDlg dlg;
   dlg.SetTable(*table);
   QStringList offered;
   for (int i = 0; i < dlg.CBPrintFile->count(); ++i) offered << dlg.CBPrintFile->itemText(i);
@@ -265,6 +267,7 @@ TEST_F(TableStyleDlgTest, OnlyThisTablesTemplatesAreOffered) {
   EXPECT_FALSE(dlg.PrintNum->isEnabled());
   EXPECT_EQ(dlg.CBPrintFile->toolTip(), QStringLiteral("a.pRpt"));
   // Without a catalogue nothing is offered.
+  scope.reset();
   TTableStyleDlg bare;
   bare.SetTable(*table);
   EXPECT_EQ(bare.CBPrintFile->count(), 1);
@@ -324,7 +327,7 @@ TEST_F(TableStyleDlgTest, RowColoursAndCustomColoursPersist) {
 }
 
 TEST_F(TableStyleDlgTest, AFailingWorkingCopyIsReportedAndTheDialogStaysUsable) {
-  TRecordingMessageBoxGuard boxes;
+  auto boxes = BindNew<BMessageBox, TRecordingMessageBox>();
   auto table = TenColumns();
   TStyledTable::FailInitial = true;
   TTableStyleDlg dlg;
@@ -352,7 +355,7 @@ public:
 TEST_F(TableStyleDlgTest, TheBidTablesStyleCommandOpensIt) {
   TStyleBidTable table(&Doc);
   EXPECT_FALSE(table.ShowTotalRow);
-  InstallTableStyleDialog();
+  InstallBidDataUi(Bindings());
   WhenModal([](QWidget* modal) {
     auto* dlg = qobject_cast<TTableStyleDlg*>(modal);
     ASSERT_NE(dlg, nullptr);
@@ -370,8 +373,6 @@ TEST_F(TableStyleDlgTest, TheBidTablesStyleCommandOpensIt) {
   // The bid tables' own service answers through the same dialog.
   WhenModal([](QWidget* modal) { QTest::mouseClick(qobject_cast<TTableStyleDlg*>(modal)->CancelBtn, Qt::LeftButton); });
   EXPECT_EQ(RunTableStyleDialog(table), TStyleDialogResult::Cancelled);
-  SetTableStyleDialog(nullptr);
-  TBaseTable::SetStyleHook(nullptr);
 }
 
 }  // namespace
