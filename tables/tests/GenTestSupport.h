@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "doc/Doc.h"
+#include "doc/ObjManager.h"
 #include "doc/Project.h"
+#include "tables/TablesModule.h"
 #include "tables/gen/GenStrtbl.h"
 
 namespace gen_test {
@@ -22,6 +24,11 @@ struct TRowSpec {
   std::string cs1;
   std::string cs2;
 };
+
+// The table pages registered with the program's registry (undo steps re-create pages by type).
+inline void RegisterGenPages() {
+  if (!GlobalObjManager().GetByID(TGenStrtbl::kTableType)) RegisterTablePages(GlobalObjManager());
+}
 
 // A general row table in the second document of a project.
 struct TGenProject {
