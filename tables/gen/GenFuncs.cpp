@@ -107,13 +107,37 @@ struct TGenFuncs {
     t.SetChanged(true);
   }
 
-  // The value assigned to the name in the document's "HJ_DATA", evaluated; 0 when absent or
+  // The whole text assigned to the name in a list such as "A=1+2,B=2" (items cut at line
+  // breaks and at commas outside brackets, names compared upper-cased); false when absent.
+  static bool AssignedText(const std::string& name, std::string_view text, std::string& value) {
+    const std::string key = platform::UpperCaseAscii(TrimStr(name));
+    size_t start = 0;
+    int depth = 0;
+    for (size_t i = 0; i <= text.size(); ++i) {
+      const char c = i < text.size() ? text[i] : '\n';
+      if (c == '(') ++depth;
+      if (c == ')' && depth > 0) --depth;
+      if (!(c == '\n' || c == '\r' || (c == ',' && depth == 0))) continue;
+      const std::string_view item = text.substr(start, i - start);
+      start = i + 1;
+      depth = 0;
+      const size_t eq = item.find('=');
+      if (eq == std::string_view::npos) continue;
+      if (platform::UpperCaseAscii(TrimStr(item.substr(0, eq))) != key) continue;
+      value = TrimStr(item.substr(eq + 1));
+      return true;
+    }
+    return false;
+  }
+
+  // The text assigned to the name in the document's "HJ_DATA", evaluated; 0 when absent or
   // when it is no number.
   static double DocVal(T& t, const std::string& name) {
     TDoc* doc = t.ParentDoc();
     if (!doc) return 0;
+    const std::string data = doc->GetAttrib("HJ_DATA");
     std::string assigned;
-    if (!FindAssignedValue(name, doc->GetAttrib("HJ_DATA"), assigned)) return 0;
+    if (!AssignedText(name, data, assigned) && !FindAssignedValue(name, data, assigned)) return 0;
     return CalFormulaOrZero(assigned);
   }
 

@@ -69,4 +69,31 @@ inline void Recalc(TGenStrtbl& table) {
   table.ReCalc();
 }
 
+// A table whose owner knows the pair: role 0 the other table, 1 the audited, 2 the submitted.
+class TPairTable : public TGenStrtbl {
+public:
+  using TGenStrtbl::TGenStrtbl;
+  TGenStrtbl* Audited = nullptr;
+  TGenStrtbl* Submitted = nullptr;
+  int32_t DispatchMsg(TDataPageBase* sender, TDocMessage& m) override {
+    if (m.msg == GSM_ROLETABLE) {
+      // Asked by the partner: role 0 is this table seen from there.
+      m.obj = m.p1 == kRoleOther ? static_cast<TObject*>(this) : m.p1 == kRoleAudited ? Audited : Submitted;
+      return 0;
+    }
+    return TGenStrtbl::DispatchMsg(sender, m);
+  }
+};
+
+struct TPair {
+  TPair() {
+    audited.Audited = submitted.Audited = &audited;
+    audited.Submitted = submitted.Submitted = &submitted;
+    audited.SetSynTable(&submitted);
+    submitted.SetSynTable(&audited);
+  }
+  TPairTable audited{nullptr};
+  TPairTable submitted{nullptr};
+};
+
 }  // namespace gen_test
