@@ -114,6 +114,13 @@ public:
     return TExpress::GetVarValue(name, value);
   }
   void GetFuncValue(const std::string&, TVarList&, Variant&) override {}
+  const Variant* FindVarSlot(const std::string& name, TNameSlot& slot) override {
+    if (name != kCellVar) return nullptr;
+    slot.Gen = FSlotGen;
+    slot.Owner = FSlotScope;
+    slot.Value = &Cell;
+    return &Cell;
+  }
   void GetArrayValue(const std::string&, TVarList&, Variant&) override {}
   bool Test(const TExprTokens& tokens) {
     Variant value;
@@ -140,14 +147,22 @@ TFilterCondition::TFilterCondition(std::string_view label) : FLabel(label), FImp
 
 TFilterCondition::~TFilterCondition() = default;
 
+namespace {
+std::string_view TrimView(std::string_view t) {
+  while (!t.empty() && static_cast<unsigned char>(t.front()) <= ' ') t.remove_prefix(1);
+  while (!t.empty() && static_cast<unsigned char>(t.back()) <= ' ') t.remove_suffix(1);
+  return t;
+}
+}  // namespace
+
 bool TFilterCondition::Passes(std::string_view text) const {
-  const std::string trimmed = TrimStr(text);
+  const std::string_view trimmed = TrimView(text);
   if (trimmed.empty()) {
     FImpl->Engine.Cell = Variant(0.0);
   } else if (const auto number = platform::TryStrToFloat(trimmed)) {
     FImpl->Engine.Cell = Variant(*number);
   } else {
-    FImpl->Engine.Cell = Variant(trimmed);
+    FImpl->Engine.Cell = Variant(std::string(trimmed));
   }
   return FImpl->Engine.Test(FImpl->Tokens);
 }
@@ -156,6 +171,7 @@ bool TFilterCondition::Passes(std::string_view text) const {
 
 void TTextMatchKey::Set(std::string_view text) {
   Source.assign(text);
+  Gen = 0;
   Lower = platform::LowerCaseAscii(text);
   TPyCode::GetPyStart(Lower, true, Initials);
 }

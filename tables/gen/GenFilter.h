@@ -104,11 +104,14 @@ private:
   std::unique_ptr<TImpl> FImpl;
 };
 
-// The lower-cased text and its pinyin initials, kept per row until the row's text changes.
+// The lower-cased text and its pinyin initials, kept per row until the row's text changes,
+// with the last match result and the pattern generation it was found for.
 struct TTextMatchKey {
   std::string Source;
   std::string Lower;
   std::string Initials;
+  uint32_t Gen = 0;  // 0: no result kept
+  bool Result = false;
   void Set(std::string_view text);
 };
 

@@ -77,34 +77,100 @@ void TGenStrtbl::FillFilterList(TFilterColData& filter) {
 
 // -- The filtering pass --------------------------------------------------------------------------
 
-// Each filter's condition is read once per filter text, and each row's lower-cased text and
-// initials are kept until the row's text changes, so a pass over many rows does no parsing.
-bool TGenStrtbl::PassesFilter(const TFilterColData& filter, TGenStrRec* rec, size_t index) {
-  TFilterCache& cache = FFilterCaches[index];
-  const std::string text = TrimStr(rec->GetValue(filter.Col));
+struct TGenStrtbl::TActiveFilter {
+  const TFilterColData* Filter;
+  TFilterCache* Cache;
+};
+
+namespace {
+std::string_view TrimmedView(std::string_view t) {
+  while (!t.empty() && static_cast<unsigned char>(t.front()) <= ' ') t.remove_prefix(1);
+  while (!t.empty() && static_cast<unsigned char>(t.back()) <= ' ') t.remove_suffix(1);
+  return t;
+}
+
+// The text of a column: the stored member for the text columns, else GetValue into `buffer`.
+std::string_view ColumnText(const TGenStrRec& rec, int32_t col, std::string& buffer) {
+  switch (col) {
+    case kGenColXh: return rec.xh;
+    case kGenColXmmc1: return rec.xmmc1;
+    case kGenColXmmc2: return rec.xmmc2;
+    case kGenColAmount: return rec.jss;
+    case kGenColRemark: return rec.bz;
+    default: buffer = rec.GetValue(col); return buffer;
+  }
+}
+
+int FilterCost(const TFilterColData& f) {
+  if (f.ValType == kFilterValueList && f.ChkList) return 0;
+  return f.ValType == kFilterCondition ? 1 : 2;
+}
+}  // namespace
+
+// Each condition is read once per pass (and kept while its text stays), and each row's
+// lower-cased text and initials are kept until the row's text changes, so a pass does no
+// parsing. All filters must pass, so they are tested cheapest first.
+std::vector<TGenStrtbl::TActiveFilter> TGenStrtbl::ActiveFilters() {
+  if (FFilterCaches.size() != FFilters.size()) FFilterCaches.resize(FFilters.size());
+  std::vector<TActiveFilter> active;
+  for (size_t i = 0; i < FFilters.size(); ++i) {
+    const TFilterColData& f = *FFilters[i];
+    if (f.Filter.empty()) continue;
+    TFilterCache& cache = FFilterCaches[i];
+    if (f.ValType == kFilterCondition) {
+      const std::string label = f.FilterLabel();
+      if (!cache.Condition || cache.Condition->Label() != label) {
+        cache.Condition = std::make_unique<TFilterCondition>(label);
+        ++cache.Gen;
+      }
+    } else if (!(f.ValType == kFilterValueList && f.ChkList)) {
+      std::string pattern = platform::LowerCaseAscii(f.Filter);
+      if (pattern != cache.Pattern || cache.Condition) {
+        cache.Pattern = std::move(pattern);
+        cache.Condition.reset();
+        ++cache.Gen;
+      }
+    }
+    active.push_back({&f, &cache});
+  }
+  std::stable_sort(active.begin(), active.end(), [](const TActiveFilter& a, const TActiveFilter& b) {
+    return FilterCost(*a.Filter) < FilterCost(*b.Filter);
+  });
+  return active;
+}
+
+bool TGenStrtbl::PassesFilter(const TActiveFilter& active, TGenStrRec* rec, int32_t row, std::string& buffer) {
+  const TFilterColData& filter = *active.Filter;
+  const std::string_view text = TrimmedView(ColumnText(*rec, filter.Col, buffer));
   if (filter.ValType == kFilterValueList && filter.ChkList) {
     const int32_t at = filter.IndexOfValue(text);
     return at >= 0 && filter.Ticked(at);
   }
-  if (filter.ValType == kFilterCondition) {
-    const std::string label = filter.FilterLabel();
-    if (!cache.Condition || cache.Condition->Label() != label) cache.Condition = std::make_unique<TFilterCondition>(label);
-    return cache.Condition->Passes(text);
+  // A row's result is kept with its text until the text, the pattern or the condition changes.
+  TFilterCache& cache = *active.Cache;
+  if (cache.Keys.size() < static_cast<size_t>(RecCount())) cache.Keys.resize(static_cast<size_t>(RecCount()));
+  TTextMatchKey& key = cache.Keys[static_cast<size_t>(row)];
+  if (key.Source != text || (key.Gen == 0 && key.Lower.empty() && !text.empty())) {
+    if (filter.ValType == kFilterCondition) {
+      key.Source.assign(text);
+    } else {
+      key.Set(text);
+    }
+    key.Gen = 0;
   }
-  if (cache.Pattern.size() != filter.Filter.size() || !platform::SameTextAscii(cache.Pattern, filter.Filter))
-    cache.Pattern = platform::LowerCaseAscii(filter.Filter);
-  TTextMatchKey& key = cache.Keys[rec];
-  if (key.Source != text || (key.Lower.empty() && !text.empty())) key.Set(text);
-  return MatchTextKey(cache.Pattern, key, ' ');
+  if (key.Gen != cache.Gen) {
+    key.Result = filter.ValType == kFilterCondition ? cache.Condition->Passes(text) : MatchTextKey(cache.Pattern, key, ' ');
+    key.Gen = cache.Gen;
+  }
+  return key.Result;
 }
 
 bool TGenStrtbl::RecPassFilters(TGenStrRec* rec) {
-  if (FFilterCaches.size() < FFilters.size()) FFilterCaches.resize(FFilters.size());
-  for (size_t i = 0; i < FFilters.size(); ++i) {
-    const TFilterColData& f = *FFilters[i];
-    if (f.Filter.empty()) continue;
-    if (!PassesFilter(f, rec, i)) return false;
-  }
+  const int32_t row = RecIndex(rec);
+  if (row < 0) return true;
+  std::string buffer;
+  for (const TActiveFilter& f : ActiveFilters())
+    if (!PassesFilter(f, rec, row, buffer)) return false;
   return true;
 }
 
@@ -112,19 +178,20 @@ void TGenStrtbl::ApplyFilters() {
   std::array<int32_t, kMaxRecDeep + 2> counters{};
   const int32_t n = RecCount();
   bool anyHidden = false;
-  bool anyFilter = false;
-  for (const auto& f : FFilters) anyFilter = anyFilter || !f->Filter.empty();
-  // Drop the keys of rows that are gone before the pass adds new ones.
-  if (anyFilter && FFilterCaches.size() == FFilters.size())
-    for (TFilterCache& c : FFilterCaches)
-      if (c.Keys.size() > static_cast<size_t>(n) * 2) c.Keys.clear();
+  const std::vector<TActiveFilter> active = ActiveFilters();
+  std::string buffer;
   for (int32_t i = n - 1; i >= 0; --i) {
     TGenStrRec* rec = GenRec(i);
     rec->FRowType &= ~kRowFiltered;
     const int32_t level = std::clamp(rec->deep, 1, kMaxRecDeep);
     const bool total = rec->rtype == dtSubTotal || rec->rtype == dtTotal;
     if (!total && rec->rtype != dtData) continue;
-    const bool passes = !anyFilter || RecPassFilters(rec);
+    bool passes = true;
+    for (const TActiveFilter& f : active)
+      if (!PassesFilter(f, rec, i, buffer)) {
+        passes = false;
+        break;
+      }
     if (passes) {
       for (int32_t k = 1; k < level; ++k) ++counters[static_cast<size_t>(k)];
     } else if (!total || counters[static_cast<size_t>(level)] == 0) {

@@ -407,13 +407,17 @@ private:
   template <class F>
   void RangeCommand(F&& body);
   // Filter helpers (GenFilterTable.cpp).
-  bool PassesFilter(const TFilterColData& filter, TGenStrRec* rec, size_t index);
+  struct TActiveFilter;
+  bool PassesFilter(const TActiveFilter& filter, TGenStrRec* rec, int32_t row, std::string& buffer);
+  // The filters with a text, cheapest tests first, each with its condition read once.
+  std::vector<TActiveFilter> ActiveFilters();
   std::unique_ptr<TFilterColData> FTmpFilterRec;
   // Per filter: its condition read once, and the rows' text keys.
   struct TFilterCache {
     std::unique_ptr<TFilterCondition> Condition;
     std::string Pattern;
-    std::unordered_map<const TGenStrRec*, TTextMatchKey> Keys;
+    uint32_t Gen = 1;                 // changes with the pattern or the condition
+    std::vector<TTextMatchKey> Keys;  // by row position
   };
   std::vector<TFilterCache> FFilterCaches;
   // Levels 1..15, each at most one deeper than the row before, siblings kept together.
