@@ -11,17 +11,7 @@ namespace {
 using gen_test::AddRows;
 using gen_test::TRowSpec;
 
-// The names of the rows the filters keep.
-std::string Kept(TGenStrtbl& t) {
-  std::string s;
-  for (int32_t i = 0; i < t.RecCount(); ++i) {
-    TGenStrRec* r = t.GenRec(i);
-    if (r->HasRowFlag(kRowFiltered)) continue;
-    if (!s.empty()) s += ' ';
-    s += r->xmmc1;
-  }
-  return s;
-}
+using gen_test::Kept;
 
 TEST(GenFilter, Labels) {
   struct Case {

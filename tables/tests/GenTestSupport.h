@@ -63,6 +63,17 @@ inline void AddRows(TGenStrtbl& table, const std::vector<TRowSpec>& rows) {
   for (const TRowSpec& spec : rows) AddRow(table, spec);
 }
 
+// The first item texts of the rows no filter hides, joined by blanks.
+inline std::string Kept(TGenStrtbl& t) {
+  std::string s;
+  for (int32_t i = 0; i < t.RecCount(); ++i) {
+    if (t.GenRec(i)->HasRowFlag(kRowFiltered)) continue;
+    if (!s.empty()) s += ' ';
+    s += t.GenRec(i)->xmmc1;
+  }
+  return s;
+}
+
 // Runs the page's calculation afresh.
 inline void Recalc(TGenStrtbl& table) {
   table.SetCalculated(false);

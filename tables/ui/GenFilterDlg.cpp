@@ -45,6 +45,14 @@ TGenFilterPopup::TGenFilterPopup(const char* name, int width, int height, QWidge
   connect(CancelBtn, &QPushButton::clicked, this, [this] { close(); });
 }
 
+QHBoxLayout* TGenFilterPopup::ButtonRow() {
+  auto* row = new QHBoxLayout;
+  row->addStretch();
+  row->addWidget(OKBtn);
+  row->addWidget(CancelBtn);
+  return row;
+}
+
 void TGenFilterPopup::paintEvent(QPaintEvent* event) {
   QFrame::paintEvent(event);
   QPainter p(this);
@@ -108,15 +116,11 @@ TSelectItemsDlg::TSelectItemsDlg(QWidget* parent) : TGenFilterPopup("选择", 23
   top->addWidget(AllCheck);
   top->addStretch();
   top->addWidget(SwapBtn);
-  auto* bottom = new QHBoxLayout;
-  bottom->addStretch();
-  bottom->addWidget(OKBtn);
-  bottom->addWidget(CancelBtn);
   auto* box = new QVBoxLayout(this);
   box->setContentsMargins(6, 6, 6, 6);
   box->addLayout(top);
   box->addWidget(ItemList, 1);
-  box->addLayout(bottom);
+  box->addLayout(ButtonRow());
   setTabOrder(AllCheck, SwapBtn);
   setTabOrder(SwapBtn, ItemList);
   setTabOrder(ItemList, OKBtn);
@@ -184,17 +188,13 @@ TFilterExpressDlg::TFilterExpressDlg(QWidget* parent) : TGenFilterPopup("条件"
   auto* edit = new QHBoxLayout;
   edit->addWidget(label);
   edit->addWidget(ExpEdit, 1);
-  auto* bottom = new QHBoxLayout;
-  bottom->addStretch();
-  bottom->addWidget(OKBtn);
-  bottom->addWidget(CancelBtn);
   auto* box = new QVBoxLayout(this);
   box->setContentsMargins(6, 6, 6, 6);
   box->addLayout(edit);
   box->addWidget(symbols);
   box->addWidget(OpList, 1);
   box->addWidget(example);
-  box->addLayout(bottom);
+  box->addLayout(ButtonRow());
   connect(ExpEdit, &QLineEdit::returnPressed, this, [this] { Confirm(); });
 }
 

@@ -10,6 +10,7 @@
 #include "platform/gfx/GdiTypes.h"
 
 class QCheckBox;
+class QHBoxLayout;
 class QLineEdit;
 class QListWidget;
 class QPushButton;
@@ -35,6 +36,8 @@ public:
 
 protected:
   void paintEvent(QPaintEvent* event) override;
+  // "确认" and "放弃" at the right of a row.
+  QHBoxLayout* ButtonRow();
   // "确认": StoreFilter, 2100 to the table, close.
   void Confirm();
   TFilterColData* FFilter = nullptr;

@@ -1,5 +1,7 @@
 #include "tables/ui/SelectTableDlg.h"
 
+#include "tables/ui/GenFilterDlg.h"
+
 #include <QFrame>
 #include <QHeaderView>
 #include <QLabel>
@@ -240,4 +242,5 @@ void SetSelectTableDlgShownHook(std::function<void(TSelectTableDlg&)> hook) { gS
 void InstallTableDialogs() {
   SetSelectTableTypeHandler(&SelectTableTypeDialog);
   SetInNameDlgHandler(&ShowInNameDlgQt);
+  InstallGenTableUi();
 }

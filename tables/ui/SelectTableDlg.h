@@ -92,4 +92,4 @@ const TClassInfo* SelectTableTypeDialog(TDoc* doc, std::string& fileName, std::s
 void SetSelectTableDlgShownHook(std::function<void(TSelectTableDlg&)> hook);
 
 // Makes the table-type and name dialogs the ones the core asks.
-void InstallTableDialogs();
+void InstallTableDialogs();  // also the general row table's pop-ups (InstallGenTableUi)

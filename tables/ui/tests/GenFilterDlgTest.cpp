@@ -19,12 +19,7 @@ namespace {
 
 QString Q(const char* s) { return QString::fromUtf8(s); }
 
-std::string Kept(TGenStrtbl& t) {
-  std::string s;
-  for (int32_t i = 0; i < t.RecCount(); ++i)
-    if (!t.GenRec(i)->HasRowFlag(kRowFiltered)) s += (s.empty() ? "" : " ") + t.GenRec(i)->xmmc1;
-  return s;
-}
+using gen_test::Kept;
 
 TEST(GenFilterDlg, ValueListSwapAndConfirm) {
   EnsureQtApp();
