@@ -533,6 +533,29 @@ void TGenStrtbl::OnDrawCell(TCanvas& canvas, int col, int row, const TRect& rect
     canvas.MoveTo(rect.Left + 1, rect.Bottom - 1);
     canvas.LineTo(rect.Right - 1, rect.Bottom - 1);
   }
+  if (rec == FDropRec && FMoveRecAtr != MoveNone) DrawMoveMark(canvas, col, rect);
+}
+
+// The drop mark, drawn by the target row's cells so that together they span the grid from
+// x 2 to the client width minus 2: a red line at the bottom (MoveAdd) or the top (MoveInsert),
+// a frame around the row (MoveAddChild).
+void TGenStrtbl::DrawMoveMark(TCanvas& canvas, int col, const TRect& rect) {
+  const int width = FShowGrid ? FShowGrid->ClientWidth() : rect.Right + 2;
+  const int left = col == 0 ? std::max(rect.Left, 2) : rect.Left;
+  const int right = std::min(rect.Right, width - 2);
+  canvas.Pen().Width = 2;
+  canvas.Pen().Color = FMoveRecAtr == MoveAddChild ? kMoveChildColor : kRed;
+  auto line = [&](int x1, int y1, int x2, int y2) {
+    canvas.MoveTo(x1, y1);
+    canvas.LineTo(x2, y2);
+  };
+  if (FMoveRecAtr == MoveAdd || FMoveRecAtr == MoveAddChild) line(left, rect.Bottom - 1, right, rect.Bottom - 1);
+  if (FMoveRecAtr == MoveInsert || FMoveRecAtr == MoveAddChild) line(left, rect.Top + 1, right, rect.Top + 1);
+  if (FMoveRecAtr == MoveAddChild) {
+    if (col == 0) line(left + 1, rect.Top, left + 1, rect.Bottom);
+    if (rect.Right >= width - 2) line(right - 1, rect.Top, right - 1, rect.Bottom);
+  }
+  canvas.Brush().Style = bsClear;
 }
 
 // -- View set-up ---------------------------------------------------------------------------------
@@ -599,12 +622,24 @@ bool TGenStrtbl::AcceptDrag(TObject* source, int32_t x, int32_t y) {
   g.Invalidate();
   if (!target || !CurRec || target == CurRec) return false;
   const TRect cell = g.CellRect(col, row);
-  FMoveRecAtr = DropPosition(target, y - cell.Top, cell.Bottom - cell.Top);
+  SetDropMark(target, DropPosition(target, y - cell.Top, cell.Bottom - cell.Top));
   return true;
+}
+
+void TGenStrtbl::SetDropMark(TGenStrRec* rec, TMoveRecAtr atr) {
+  FDropRec = rec;
+  FMoveRecAtr = atr;
+  if (FShowGrid) FShowGrid->Invalidate();
+}
+
+void TGenStrtbl::OnEndDrag() {
+  FDropRec = nullptr;
+  TStyleStrTable::OnEndDrag();
 }
 
 // The drop mark is drawn by the view from FMoveRecAtr; the model only decides it.
 bool TGenStrtbl::DragDrop(TObject* source, int32_t x, int32_t y, uint32_t) {
+  FDropRec = nullptr;
   if (!FShowGrid || source != FShowGrid->Control()) return false;
   int col = -1, row = -1;
   FShowGrid->MouseToCell(x, y, col, row);

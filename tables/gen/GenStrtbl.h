@@ -185,6 +185,9 @@ public:
   bool EnableDrag() override;
   bool AcceptDrag(TObject* source, int32_t x, int32_t y) override;
   bool DragDrop(TObject* source, int32_t x, int32_t y, uint32_t shift) override;
+  void OnEndDrag() override;
+  // Shows the drop mark of a position on a row while dragging (none: no mark).
+  void SetDropMark(TGenStrRec* rec, TMoveRecAtr atr);
   void OnDrawCell(TCanvas& canvas, int col, int row, const TRect& rect, TGridDrawState state) override;
   void OnMouseMove(TShiftState shift, int x, int y) override;
   void OnMouseUp(TMouseButton button, TShiftState shift, int x, int y) override;
@@ -406,6 +409,7 @@ private:
   void PostToViews(int32_t msg, intptr_t wParam = 0, intptr_t lParam = 0);
   template <class F>
   void RangeCommand(F&& body);
+  void DrawMoveMark(TCanvas& canvas, int col, const TRect& rect);
   // Filter helpers (GenFilterTable.cpp).
   struct TActiveFilter;
   bool PassesFilter(const TActiveFilter& filter, TGenStrRec* rec, int32_t row, std::string& buffer);
@@ -420,6 +424,8 @@ private:
     std::vector<TTextMatchKey> Keys;  // by row position
   };
   std::vector<TFilterCache> FFilterCaches;
+  // The row under a drag, whose drop mark (FMoveRecAtr) the cells draw; none.
+  TGenStrRec* FDropRec = nullptr;
   // Levels 1..15, each at most one deeper than the row before, siblings kept together.
   void NormaliseLevels();
   void CompileFyMacro();
