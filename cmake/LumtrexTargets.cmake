@@ -44,7 +44,7 @@ function(lumtrex_tests target)
   endif()
   add_executable(${target}_tests ${srcs})
   target_include_directories(${target}_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests)
-  target_link_libraries(${target}_tests PRIVATE ${target} ${ARG_LIBS} testsupport GTest::gtest GTest::gmock GTest::gtest_main)
+  target_link_libraries(${target}_tests PRIVATE ${target} ${ARG_LIBS} testsupport testsupport_main GTest::gtest GTest::gmock)
   target_compile_definitions(${target}_tests PRIVATE
     TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests/data")
   # Tests of the folders that draw or show windows (ui/, the canvas) need Qt Gui; the others

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <mutex>
 
 #include "platform/FileLookup.h"
 #include "doc/Doc.h"
@@ -13,33 +12,9 @@
 
 namespace {
 
-std::mutex gHooksLock;
-TTableViewFormFactory gFormFactory;
-std::function<int32_t()> gClipboardCount;
-std::function<bool(TBaseTable*)> gStyleHook;
-
-template <class T>
-T Copy(const T& value) {
-  std::lock_guard lock(gHooksLock);
-  return value;
-}
-
 constexpr bool RateInRange(int32_t rate) { return rate >= 25 && rate <= 300; }
 
 }  // namespace
-
-void SetTableViewFormFactory(TTableViewFormFactory factory) {
-  std::lock_guard lock(gHooksLock);
-  gFormFactory = std::move(factory);
-}
-void SetTableClipboardCount(std::function<int32_t()> count) {
-  std::lock_guard lock(gHooksLock);
-  gClipboardCount = std::move(count);
-}
-void TBaseTable::SetStyleHook(std::function<bool(TBaseTable*)> hook) {
-  std::lock_guard lock(gHooksLock);
-  gStyleHook = std::move(hook);
-}
 
 // -- Menu items ---------------------------------------------------------------------------------
 
@@ -208,7 +183,7 @@ bool TBaseTable::EnUnChange() { return false; }
 void TBaseTable::UnChange() {}
 
 bool TBaseTable::SetStyle() {
-  auto hook = Copy(gStyleHook);
+  auto hook = Bindings().Get<BTableStyleHook>();
   return hook ? hook(this) : false;
 }
 
@@ -308,7 +283,7 @@ bool TBaseTable::DoPrint() { return false; }
 bool TBaseTable::DoPreView() { return false; }
 
 int32_t TBaseTable::ShowViewAsForm(const std::string& title, int32_t width, int32_t height) {
-  auto factory = Copy(gFormFactory);
+  auto factory = Bindings().Get<BTableViewFormFactory>();
   std::unique_ptr<ITableViewForm> form = factory ? factory() : nullptr;
   auto freeView = platform::ScopeExit([this] { FreeView(); });
   if (!form) return 0;
@@ -372,7 +347,7 @@ bool TBaseTable::GetCanUndo() { return FParentDoc && FParentDoc->PageSaver().Get
 bool TBaseTable::GetCanRedo() { return FParentDoc && FParentDoc->PageSaver().GetRedoCount() > 0; }
 
 bool TBaseTable::GetCanPaste() {
-  auto count = Copy(gClipboardCount);
+  auto count = Bindings().Get<BTableClipboardCount>();
   return count && count() > 0 && BtnEnabled(2);
 }
 

@@ -16,7 +16,6 @@ namespace {
 
 std::mutex gLock;
 std::vector<std::string> gFormats;  // number - 0xC000 -> name
-TClipMemoBufferFactory gMemoFactory;
 std::unique_ptr<TClipperBoard> gClipperBoard;
 
 constexpr uint16_t kFirstFormat = 0xC000;
@@ -57,18 +56,8 @@ std::string ClipboardFormatName(uint16_t format) {
   return kSystemClipboardFormat;
 }
 
-void SetClipboardMemoBufferFactory(TClipMemoBufferFactory factory) {
-  std::lock_guard lock(gLock);
-  gMemoFactory = std::move(factory);
-}
-
 ComPtr<IMemoManagerBuffer> NewClipboardMemoBuffer() {
-  TClipMemoBufferFactory factory;
-  {
-    std::lock_guard lock(gLock);
-    factory = gMemoFactory;
-  }
-  if (factory) return factory();
+  if (auto factory = Bindings().Get<BClipMemoBufferFactory>()) return factory();
   return ComPtr<IMemoManagerBuffer>(new TMemoManagerCliper());
 }
 

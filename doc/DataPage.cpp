@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <mutex>
 
 #include "base/core/crypto/PacketCipher.h"
 #include "base/core/records/DataPacket.h"
@@ -25,12 +24,6 @@
 
 namespace {
 
-std::mutex gMacroFactoryLock;
-TPageMacroFactory& MacroFactory() {
-  static TPageMacroFactory factory;
-  return factory;
-}
-
 // Page streams of a version above this carry Tag, attributes and view rate.
 constexpr int32_t kVersionWithAttribs = 221;
 // ... from this on the macro list.
@@ -45,14 +38,8 @@ constexpr int64_t kPageRecordInflateLimit = kDefaultInflateLimit;
 
 }  // namespace
 
-void SetPageMacroFactory(TPageMacroFactory factory) {
-  std::lock_guard<std::mutex> guard(gMacroFactoryLock);
-  MacroFactory() = std::move(factory);
-}
-
 std::unique_ptr<TMacro> NewPageMacro() {
-  std::lock_guard<std::mutex> guard(gMacroFactoryLock);
-  if (MacroFactory()) return MacroFactory()();
+  if (auto factory = Bindings().Get<BPageMacroFactory>()) return factory();
   return std::make_unique<TSupperMacro>();
 }
 

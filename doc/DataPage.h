@@ -17,6 +17,7 @@
 #include "base/core/streams/MemoryStreams.h"
 #include "doc/Data.h"
 #include "macro/Express.h"
+#include "platform/Bindings.h"
 #include "platform/Interface.h"
 
 class TDoc;
@@ -70,9 +71,13 @@ inline constexpr int32_t kPageMinVersion = 2000;
 inline constexpr std::string_view kPageFileID = "DEFVQ";
 
 // Makes the interpreter a new page owns: the fullest interpreter (TSupperMacro) unless a host
-// installs another factory at start-up.
+// binds another factory at start-up.
 using TPageMacroFactory = std::function<std::unique_ptr<TMacro>()>;
-void SetPageMacroFactory(TPageMacroFactory factory);
+struct BPageMacroFactory {
+  using Type = TPageMacroFactory;
+  static constexpr std::string_view Name = "PageMacroFactory";
+  static Type Default() { return {}; }
+};
 std::unique_ptr<TMacro> NewPageMacro();
 
 class TDataPageBase : public TData {

@@ -7,7 +7,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <mutex>
 #include <random>
 
 #include "base/core/services/LogServer.h"
@@ -28,13 +27,7 @@ using doc_paths::FolderOf;
 using doc_paths::NameOf;
 std::string WithoutExt(const std::string& name) { return doc_paths::BaseNameOf(name); }
 
-std::mutex gClockLock;
-std::function<std::time_t()> gClock;
-
-std::time_t Now() {
-  std::lock_guard<std::mutex> guard(gClockLock);
-  return gClock ? gClock() : std::time(nullptr);
-}
+std::time_t Now() { return Bindings().Get<BBackupClock>()(); }
 
 // The failure of one file step, carrying the system's text for errno.
 std::string SystemText(int error) { return std::strerror(error); }
@@ -186,11 +179,6 @@ void ReadHeader(TStream& stream, std::string& name, int32_t& classId, bool& foun
 }
 
 }  // namespace
-
-void SetBackupClock(std::function<std::time_t()> clock) {
-  std::lock_guard<std::mutex> guard(gClockLock);
-  gClock = std::move(clock);
-}
 
 std::string WorkingCopyFolder() {
   return platform::XdgCacheHome() + "/Velmoran/" + platform::ProgramName() + "/";
@@ -471,14 +459,3 @@ TDocumentStorageNetFile::TDocumentStorageNetFile() {
 }
 
 TDocumentStorageNetFile::TDocumentStorageNetFile(ComPtr<IUserAuther> identity) : FAuther(std::move(identity)) {}
-
-void RegisterDocumentStorages(IWindsorContainer& container) {
-  RegisterStorageClass<TDocumentStorageFile>();
-  RegisterStorageClass<TDocumentStorageNetFile>();
-  if (!container.HasService("DocumentStorageFile"))
-    container.AddComponent("DocumentStorageFile", IDocumentStorage::StaticInterface(),
-                           TDocumentStorageFile::StaticClass(), lsTransient);
-  if (!container.HasService("DocumentStorageNetFile"))
-    container.AddComponent("DocumentStorageNetFile", IDocumentStorage::StaticInterface(),
-                           TDocumentStorageNetFile::StaticClass(), lsTransient);
-}

@@ -241,23 +241,3 @@ void TDocStorageManager::CreateStorage(const std::string& path, int32_t type,
 int32_t TDocStorageManager::TypeOf(const std::string& path) { return TypeOfPath(FServerList, path); }
 
 // -- Registration -----------------------------------------------------------------------------
-
-void RegisterStorageServices(IWindsorContainer& container) {
-  RegisterStorageClass<TZipFile>();
-  RegisterStorageClass<TStorageFile>();
-  RegisterStorageClass<TRemoteFile>();
-  auto add = [&](std::string_view key, const TInterfaceInfo& service, const TClassInfo& cls,
-                 TLifeStyle style) {
-    if (!container.HasService(key)) container.AddComponent(key, service, cls, style);
-  };
-  add("ZipStorageFile", IStorageFile::StaticInterface(), TZipStorageFile::StaticClass(), lsTransient);
-  add("StructStorageFile", IStorageFile::StaticInterface(), TStorageFile::StaticClass(), lsTransient);
-  add("RemoteFile", IStorageFile::StaticInterface(), TRemoteFile::StaticClass(), lsTransient);
-  add("StorageFileManager", IStorageFileManager::StaticInterface(), TStorageFileManager::StaticClass(), lsSingleton);
-  add("DocStorageManager", IDocStorageManager::StaticInterface(), TDocStorageManager::StaticClass(), lsSingleton);
-  RegisterDocumentStorages(container);
-  if (!container.HasService(IAutherFactory::StaticInterface().Name()))
-    container.AddComponent(IAutherFactory::StaticInterface(), TUserAutherHost::StaticClass(), lsSingleton);
-  // The remote file service's parameter packets are created by class name.
-  for (const TClassInfo* cls : RFSParamPacketClasses()) GlobalClassManager().RegisterClass(*cls);
-}

@@ -101,8 +101,3 @@ private:
   int32_t FDefaultTyp = kStorageTypeZip;
   std::vector<TDocStorageItem> FServerList;
 };
-
-// The storage layer's registrations: the zip, compound-file and remote containers, both
-// managers and the identity factory in the service container, and the remote file service's
-// parameter packets in the class-name registry. Registrations already present are kept.
-void RegisterStorageServices(IWindsorContainer& container);

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <mutex>
 
 #include "base/core/services/UiServices.h"
 #include "base/core/settings/SysDir.h"
@@ -15,12 +14,6 @@
 #include "platform/ScopeExit.h"
 
 namespace {
-
-std::mutex gLock;
-THostProjectLinks gLinks;
-TObjDebugMacro::TMacroFactory gDefaultMacroClass;
-TObjDebugMacro::THostFactory gHostClass;
-TDebugFormFactory gDebugFormFactory;
 
 // The answers of the project class itself, for every link not installed.
 const THostProjectLinks& ProjectLinks() {
@@ -57,11 +50,7 @@ const THostProjectLinks& ProjectLinks() {
 }
 
 THostProjectLinks Links() {
-  THostProjectLinks links;
-  {
-    std::lock_guard lock(gLock);
-    links = gLinks;
-  }
+  THostProjectLinks links = Bindings().Get<BHostProjectLinks>();
   const THostProjectLinks& own = ProjectLinks();
   if (!links.IsProject) links.IsProject = own.IsProject;
   if (!links.ProjectOf) links.ProjectOf = own.ProjectOf;
@@ -92,32 +81,8 @@ bool PageFunc(TDataPageBase* page, TMacro* macro, const std::string& name, TVarL
 
 }  // namespace
 
-void SetHostProjectLinks(THostProjectLinks links) {
-  std::lock_guard lock(gLock);
-  gLinks = std::move(links);
-}
-
-void SetDebugFormFactory(TDebugFormFactory factory) {
-  std::lock_guard lock(gLock);
-  gDebugFormFactory = std::move(factory);
-}
-
-void TObjDebugMacro::SetDefaultMacroClass(TMacroFactory factory) {
-  std::lock_guard lock(gLock);
-  gDefaultMacroClass = std::move(factory);
-}
-
-void TObjDebugMacro::SetHostClass(THostFactory factory) {
-  std::lock_guard lock(gLock);
-  gHostClass = std::move(factory);
-}
-
 std::unique_ptr<TObjDebugMacro> TObjDebugMacro::CreateHost() {
-  THostFactory factory;
-  {
-    std::lock_guard lock(gLock);
-    factory = gHostClass;
-  }
+  BHostClass::Type factory = Bindings().Get<BHostClass>();
   std::unique_ptr<TObjDebugMacro> host = factory ? factory() : nullptr;
   return host ? std::move(host) : std::make_unique<TObjDebugMacro>();
 }
@@ -161,11 +126,7 @@ void TObjDebugMacro::SetMacro(TMacro* macro) {
 
 void TObjDebugMacro::CreateDefaultMacro() {
   if (FDefaultMacro) return;
-  TMacroFactory factory;
-  {
-    std::lock_guard lock(gLock);
-    factory = gDefaultMacroClass;
-  }
+  TMacroFactory factory = Bindings().Get<BDefaultMacroClass>();
   FDefaultMacro = factory ? factory() : std::make_unique<TSupperMacro>();
   FDefaultMacro->SetLibdir(SysDir().System());
   SetMacro(FDefaultMacro.get());
@@ -244,11 +205,7 @@ void TObjDebugMacro::ArmBreakpoints() {
 
 void TObjDebugMacro::ActiveSourceDebug() {
   if (!FDebugForm) {
-    TDebugFormFactory factory;
-    {
-      std::lock_guard lock(gLock);
-      factory = gDebugFormFactory;
-    }
+    TDebugFormFactory factory = Bindings().Get<BDebugFormFactory>();
     if (!factory) return;
     FDebugForm = factory();
     if (!FDebugForm) return;

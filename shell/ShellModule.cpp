@@ -2,10 +2,10 @@
 
 #include "shell/SourceDebugFormZivFiler.h"
 
-void RegisterAppMacroHost() {
-  TObjDebugMacro::SetHostClass([] { return std::make_unique<TSourceDebugForm>(); });
+void RegisterAppMacroHost(TBindings& bindings) {
+  bindings.Bind<BHostClass>([] { return std::make_unique<TSourceDebugForm>(); });
 }
 
-void RegisterZivFilerMacroHost() {
-  TObjDebugMacro::SetHostClass([] { return std::make_unique<TSourceDebugFormZivFiler>(); });
+void RegisterZivFilerMacroHost(TBindings& bindings) {
+  bindings.Bind<BHostClass>([] { return std::make_unique<TSourceDebugFormZivFiler>(); });
 }

@@ -2,8 +2,10 @@
 // this order.
 #pragma once
 
+#include "platform/Bindings.h"
+
 // Every macro host of the program becomes an application macro host (TSourceDebugForm).
-void RegisterAppMacroHost();
+void RegisterAppMacroHost(TBindings& bindings);
 // The product's macro host (TSourceDebugFormZivFiler) replaces it; the program body calls it
 // after the modules' start-up.
-void RegisterZivFilerMacroHost();
+void RegisterZivFilerMacroHost(TBindings& bindings);

@@ -51,7 +51,7 @@ TDeepGcxxFrame::~TDeepGcxxFrame() {
 TObject* TDeepGcxxFrame::CreateInstance(TObject* owner) { return new TDeepGcxxFrame(ObjectAs<TDoc>(owner)); }
 
 std::unique_ptr<ITableView> TDeepGcxxFrame::CreateView(ITableView* owner) {
-  return TGcxxInfoViewFactory::Make(owner);
+  return MakeBidView<BGcxxInfoView>(owner);
 }
 
 void TDeepGcxxFrame::SetView(ITableView* view) {

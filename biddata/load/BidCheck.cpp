@@ -15,7 +15,6 @@
 namespace {
 
 std::atomic<int32_t> gBidOpenMode{0};
-std::atomic<TViewHandle> gMainWindow{0};
 
 struct TDataTypeText {
   const char* Name;
@@ -135,8 +134,7 @@ std::string DataTypeOpenHint(std::string_view CodeText) {
   return t ? t->Hint : "";
 }
 
-TViewHandle BidMainWindow() { return gMainWindow.load(); }
-void SetBidMainWindow(TViewHandle handle) { gMainWindow = handle; }
+TViewHandle BidMainWindow() { return Bindings().Get<BBidMainWindow>(); }
 
 bool CheckBidFile(const std::string& FileName) {
   std::string name = BaseName(FileName);
@@ -163,7 +161,7 @@ bool CheckBidFile(const std::string& FileName) {
     header.FileName = FileName;
     if (!root) throw platform::EXmlParseError("no document element", 0);
     header.SetDataFromXmlNode(root, FileName);
-    DeliverToView(gMainWindow.load(), WM_BIDHEADERREADY, 0, 0);
+    DeliverToView(BidMainWindow(), WM_BIDHEADERREADY, 0, 0);
   } catch (const std::exception&) {
     ErrorBox(FileName + "中“Project”不是正确的Xml文件！");
     return false;

@@ -6,7 +6,6 @@
 
 #include <cerrno>
 #include <filesystem>
-#include <mutex>
 #include <vector>
 
 #include "base/core/services/UiServices.h"
@@ -16,9 +15,6 @@
 #include "platform/ZipArchive.h"
 
 namespace {
-
-std::mutex gActiveDocLock;
-std::function<TDoc*()> gActiveDocFunc;
 
 // "\" separators become "/"; a trailing separator is dropped (but "/" stays "/").
 std::string LocalFolder(std::string_view path) {
@@ -73,17 +69,8 @@ std::string GetAttrText(platform::XmlNode element, std::string_view name) {
 }
 
 TDoc* GetActiveChildDoc() {
-  std::function<TDoc*()> func;
-  {
-    std::lock_guard<std::mutex> guard(gActiveDocLock);
-    func = gActiveDocFunc;
-  }
+  std::function<TDoc*()> func = Bindings().Get<BActiveChildDocFunc>();
   return func ? func() : nullptr;
-}
-
-void SetActiveChildDocFunc(std::function<TDoc*()> func) {
-  std::lock_guard<std::mutex> guard(gActiveDocLock);
-  gActiveDocFunc = std::move(func);
 }
 
 bool UnZipToDir(const std::string& ZipFile, const std::string& Folder,

@@ -11,6 +11,7 @@
 
 #include "base/core/services/UiServices.h"
 #include "biddata/model/ProjectTree.h"
+#include "platform/Bindings.h"
 #include "platform/XmlDom.h"
 
 class TDoc;
@@ -22,10 +23,14 @@ TModalResult BidMessageBox(const std::string& text, const std::string& caption,
 // The attribute's text; empty when `name` is empty or the element has no such attribute.
 std::string GetAttrText(platform::XmlNode element, std::string_view name);
 
-// The document shown by the main window's active document window, or none. The shell installs
-// the function that answers it (SetActiveChildDocFunc); without one the answer is none.
+// The document shown by the main window's active document window, or none. The shell binds
+// the function that answers it (BActiveChildDocFunc); without one the answer is none.
 TDoc* GetActiveChildDoc();
-void SetActiveChildDocFunc(std::function<TDoc*()> func);
+struct BActiveChildDocFunc {
+  using Type = std::function<TDoc*()>;
+  static constexpr std::string_view Name = "ActiveChildDocFunc";
+  static Type Default() { return {}; }
+};
 
 // Overwrite modes of UnZipToDir.
 inline constexpr int32_t kUnzipOverwriteNever = 0;

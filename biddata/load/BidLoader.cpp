@@ -45,8 +45,6 @@ constexpr int32_t kReliefLimitMB = 1000;
 std::mutex gPathsLock;
 std::string gDictionarySetFile;
 std::string gMbDirPath;
-std::mutex gSchemaLock;
-std::shared_ptr<IBidSchemaCheck> gSchemaCheck;
 
 // The load was cancelled.
 struct TLoadCancelled {};
@@ -288,14 +286,7 @@ TAttributesRec* TNodeSetRec::PairOf(std::string_view name) {
 
 // -- Settings -----------------------------------------------------------------------------------
 
-void SetBidSchemaCheck(std::shared_ptr<IBidSchemaCheck> check) {
-  std::lock_guard<std::mutex> guard(gSchemaLock);
-  gSchemaCheck = std::move(check);
-}
-std::shared_ptr<IBidSchemaCheck> BidSchemaCheck() {
-  std::lock_guard<std::mutex> guard(gSchemaLock);
-  return gSchemaCheck;
-}
+std::shared_ptr<IBidSchemaCheck> BidSchemaCheck() { return Bindings().Get<BBidSchemaCheck>(); }
 
 const std::string& DictionarySetFile() {
   std::lock_guard<std::mutex> guard(gPathsLock);

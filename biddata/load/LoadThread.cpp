@@ -11,8 +11,6 @@
 
 namespace {
 
-std::mutex gProgressLock;
-std::function<void(bool, int32_t)> gProgressFunc;
 
 }  // namespace
 
@@ -77,18 +75,8 @@ bool TZivLoadSjdataThread::ShutdownAndWait(std::chrono::milliseconds timeout) {
 }
 
 bool ShowZivProgressView(bool Show, int32_t Number, int32_t) {
-  std::function<void(bool, int32_t)> func;
-  {
-    std::lock_guard<std::mutex> guard(gProgressLock);
-    func = gProgressFunc;
-  }
-  if (func) func(Show, Number);
+  if (auto func = Bindings().Get<BZivProgressView>()) func(Show, Number);
   return true;
-}
-
-void SetZivProgressViewFunc(std::function<void(bool, int32_t)> func) {
-  std::lock_guard<std::mutex> guard(gProgressLock);
-  gProgressFunc = std::move(func);
 }
 
 bool RunBidLoad(TZivLoadSjdataThread& thread, const std::string& file, TAllDoc& set,

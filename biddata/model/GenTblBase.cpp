@@ -34,10 +34,6 @@ platform::THandleTable<TBaseTable, int32_t>& LiveTables() {
 // Width in characters of a column made by SetMxColCount.
 constexpr int kMxColWidth = 8;
 
-std::atomic<TBidMainWindowHook> gMainWindowHook{nullptr};
-
-// The text's height in the grid's font; without a measuring canvas (a table used headless) the
-// font's character height stands in.
 int TextHeightOf(const IGridView& grid, std::string_view text) {
   TCanvas* canvas = MeasureCanvas(grid.Font());
   if (!canvas) return std::abs(grid.Font().Height == 0 ? 12 : grid.Font().Height);
@@ -45,8 +41,6 @@ int TextHeightOf(const IGridView& grid, std::string_view text) {
 }
 
 }  // namespace
-
-void SetBidMainWindowHook(TBidMainWindowHook hook) noexcept { gMainWindowHook = hook; }
 
 bool BidDevelopeMode() { return RegSysIni().ReadBoolean("System", "Develope", false); }
 
@@ -237,7 +231,7 @@ bool TGenTblBase::UpdataCell(int row, int col, const std::string& text) {
 bool TGenTblBase::SetCurPos(int row, int col) {
   const bool moved = TAdvStrTblN::SetCurPos(row, col);
   // The main window is told the text of the new current cell; it has no use for it.
-  if (TBidMainWindowHook hook = gMainWindowHook) hook(WM_BIDCURCELL, 1, GetDisplayData(row, col));
+  if (TBidMainWindowHook hook = Bindings().Get<BBidMainWindowHook>()) hook(WM_BIDCURCELL, 1, GetDisplayData(row, col));
   return moved;
 }
 

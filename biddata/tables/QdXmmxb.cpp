@@ -1,7 +1,6 @@
 #include "biddata/tables/QdXmmxb.h"
 
 #include <array>
-#include <mutex>
 
 #include "base/core/settings/SysIni.h"
 #include "base/core/streams/Streams.h"
@@ -68,20 +67,7 @@ TGenTblBase* BidTableOf(TDataPageBase* page) {
   return nullptr;
 }
 
-std::mutex gViewFactoryLock;
-TQdXmmxbViewFactory gViewFactory;
-
-TQdXmmxbViewFactory ViewFactory() {
-  std::lock_guard lock(gViewFactoryLock);
-  return gViewFactory;
-}
-
 }  // namespace
-
-void SetQdXmmxbViewFactory(TQdXmmxbViewFactory factory) {
-  std::lock_guard lock(gViewFactoryLock);
-  gViewFactory = std::move(factory);
-}
 
 TQdXmmxb::TQdXmmxb(TDoc* doc) : TGenTblBase(doc) {
   Filter = "数据文件[*.]|*.";
@@ -149,7 +135,7 @@ bool TQdXmmxb::Initial() {
 }
 
 std::unique_ptr<ITableView> TQdXmmxb::CreateView(ITableView* owner) {
-  TQdXmmxbViewFactory factory = ViewFactory();
+  TQdXmmxbViewFactory factory = Bindings().Get<BQdXmmxbViewFactory>();
   std::unique_ptr<IQdXmmxbView> panel = factory ? factory(owner, *this) : nullptr;
   if (!panel) return TGenTblBase::CreateView(owner);
   std::unique_ptr<ITableView> made = TGenTblBase::CreateView(panel.get());

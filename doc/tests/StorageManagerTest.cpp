@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "base/core/services/WindsorContainer.h"
+#include "doc/DocModule.h"
 #include "doc/DocumentStorageFile.h"
 #include "doc/ObjManager.h"
 #include "doc/StorageManager.h"
@@ -17,7 +18,7 @@ namespace {
 
 class StorageManagerTest : public ::testing::Test {
 protected:
-  void SetUp() override { RegisterStorageServices(WindsorContainer()); }
+  void SetUp() override { InitializeDataPages(); }
   TempFolder FDir;
 };
 

@@ -10,6 +10,7 @@
 #include "doc/BaseTable.h"
 #include "doc/tests/DocTestSupport.h"
 #include "testsupport/RecordingUiServices.h"
+#include "testsupport/TestBindings.h"
 #include "testsupport/TestFolders.h"
 
 namespace {
@@ -51,9 +52,9 @@ struct World {
     links.SysDoc = [](TData* p) -> TDoc* { return &static_cast<TFakeProject*>(p)->System; };
     links.DocName = [this](TDoc* d) { return std::string(d == &doc ? "单位工程" : "其它"); };
     links.DocNameID = [](TData*, TDoc*, bool) { return std::string("KEY-1"); };
-    SetHostProjectLinks(links);
+    Bindings().Bind<BHostProjectLinks>(links);
   }
-  ~World() { SetHostProjectLinks({}); }
+  ~World() { Bindings().Unbind<BHostProjectLinks>(); }
   static TValuePage* Add(TTestDoc& d, const std::string& name) {
     auto page = std::make_unique<TValuePage>(&d);
     page->TableName = name;
@@ -226,7 +227,7 @@ TEST(ObjHost, RunMacroSetObjectAndLibraries) {
 }
 
 TEST(ObjHost, RunErrorsAreShown) {
-  TRecordingMessageBoxGuard box;
+  auto box = BindNew<BMessageBox, TRecordingMessageBox>();
   TMacro m;
   TObjDebugMacro host;
   host.SetMacro(&m);
@@ -295,13 +296,13 @@ struct DebugFormFactoryGuard {
   bool freed = false;
   int made = 0;
   DebugFormFactoryGuard() {
-    SetDebugFormFactory([this] {
+    Bindings().Bind<BDebugFormFactory>([this] {
       ++made;
       freed = false;
       return std::make_unique<TFakeDebugForm>(&log, &freed);
     });
   }
-  ~DebugFormFactoryGuard() { SetDebugFormFactory(nullptr); }
+  ~DebugFormFactoryGuard() { Bindings().Unbind<BDebugFormFactory>(); }
   std::vector<std::string> Take() { return std::exchange(log, {}); }
 };
 

@@ -68,11 +68,10 @@ TEST_F(MergerDefsTest, JoinDirectivesTakeTheirHeightFactor) {
 
 TEST_F(MergerDefsTest, BadCellNumbersAreSkippedAndLogged) {
   ComPtr<TLevelRecordingLog> log(new TLevelRecordingLog());
-  ComPtr<ILogServer> previous = GetLogServer();
-  SetLogServer(ComPtr<ILogServer>(log.Get()));
+  Bindings().Bind<BLogServer>(ComPtr<ILogServer>(log.Get()));
   T.TitleMList() = {"MT|x|0,3", "MT|x|-1", "MT|x|", "XX|ignored", "MT|好|1,2"};
   ApplyMergerDefs(T);
-  SetLogServer(previous);
+  Bindings().Unbind<BLogServer>();
   ASSERT_EQ(T.Cells.size(), 4u);  // only the last directive joined
   EXPECT_EQ(T.Cells[3]->Caption(), "好");
   EXPECT_EQ(T.Cells[0]->fheight, 12);

@@ -38,7 +38,6 @@ public:
 class PdfDevice : public ::testing::Test {
 protected:
   void SetUp() override { EnsureGuiApp(); }
-  void TearDown() override { SetPrinterInfoService(nullptr); }
   // Draws `pages` pages, each with a Chinese line and a table line.
   static void DrawPages(IPrintDevice& device, int pages) {
     device.SetTitle("工程量清单报表");
@@ -114,7 +113,7 @@ TEST_F(PdfDevice, WritesPagesInfoOutlineAndEmbeddedFonts) {
 
 TEST_F(PdfDevice, LandscapeFromThePrinterOrFromTheJob) {
   std::string file = FFolder / "landscape.pdf";
-  SetPrinterInfoService(std::make_shared<TLandscapePrinter>());
+  Bindings().Bind<BPrinterInfo>(std::make_shared<TLandscapePrinter>());
   ComPtr<TPdfEmfDevice> device(new TPdfEmfDevice(file));
   EXPECT_EQ(device->GetPageWidth(), 7016);
   DrawPages(*device, 2);
@@ -123,7 +122,7 @@ TEST_F(PdfDevice, LandscapeFromThePrinterOrFromTheJob) {
   EXPECT_NE(info.find("Page    1 size:  842 x 595 pts"), std::string::npos) << info;
   EXPECT_NE(info.find("Page    2 size:  842 x 595 pts"), std::string::npos) << info;
 
-  SetPrinterInfoService(nullptr);
+  Bindings().Unbind<BPrinterInfo>();
   std::string turned = FFolder / "turned.pdf";
   ComPtr<TPdfEmfDevice> job(new TPdfEmfDevice(turned));
   job->SetOrientation(kLandscape);

@@ -5,6 +5,7 @@
 #include "base/core/services/PrinterInfo.h"
 #include "platform/Exception.h"
 #include "print/PrintTableBase.h"
+#include "testsupport/TestBindings.h"
 #include "testsupport/RecordingUiServices.h"
 #include "PrintTableTestSupport.h"
 
@@ -132,7 +133,7 @@ TEST_F(PrintDriverTest, QuietRunsGetTheErrorInteractiveOnesSeeIt) {
   EXPECT_EQ(RunCalls(), expected);
 
   Device->Calls.clear();
-  TRecordingMessageBoxGuard box;
+  auto box = BindNew<BMessageBox, TRecordingMessageBox>();
   std::vector<std::string> progress;
   T.ProgressFactory = [&] { return std::make_unique<print_test::TFakeProgress>(progress); };
   EXPECT_NO_THROW(T.PrintToDevice(Device.Get(), false, 0, 0, false));

@@ -142,15 +142,14 @@ TEST_F(PrintTableScriptTest, CallsWithBadNumbersOrCountsAreNotHandled) {
 
   // A merge directive naming a cell the head lacks is refused when it is applied, and logged.
   ComPtr<TLevelRecordingLog> log(new TLevelRecordingLog());
-  ComPtr<ILogServer> previous = GetLogServer();
-  SetLogServer(ComPtr<ILogServer>(log.Get()));
+  Bindings().Bind<BLogServer>(ComPtr<ILogServer>(log.Get()));
   Variant position;
   EXPECT_TRUE(Call("ADDMERGERDEF", {Variant("x"), Variant("0,9")}, &position));
   EXPECT_EQ(position.AsInteger(), 0);
   EXPECT_TRUE(Call("ADDFIELDDEF", {Variant(1), Variant("R")}, &position));
   EXPECT_EQ(position.AsInteger(), 1);
   EXPECT_TRUE(Call("GENUSERMERGER", {}));
-  SetLogServer(previous);
+  Bindings().Unbind<BLogServer>();
   EXPECT_EQ(Table->Cells.size(), cells);
   EXPECT_EQ(Table->Fields[1]->Align, ftRight);
   EXPECT_EQ(log->Entries().size(), 1u);

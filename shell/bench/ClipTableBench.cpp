@@ -59,7 +59,7 @@ public:
 double gHostSeconds = 0, gFloorSeconds = 0;
 
 void BM_ClipFormAndAnsysThroughInterpreter(benchmark::State& state) {
-  SetClipboardService(std::make_shared<TFixedClipboard>());
+  Bindings().Bind<BClipboard>(std::make_shared<TFixedClipboard>());
   TSourceDebugForm host;
   host.Macro()->SetMacros({"FUNCTION F()", "OK := CLIPFORMTABLE()", "OK := CLIPANSYSTABLE()",
                            "RETURN CLIPROWCOUNT() * 100 + CLIPCOLCOUNT()"});
@@ -69,7 +69,7 @@ void BM_ClipFormAndAnsysThroughInterpreter(benchmark::State& state) {
       state.SkipWithError("the macro did not read the range");
     benchmark::DoNotOptimize(result);
   }
-  SetClipboardService(nullptr);
+  Bindings().Unbind<BClipboard>();
 }
 
 // The floor: the same text cut at TAB and CR LF into rows of strings.

@@ -11,6 +11,7 @@
 #include "shell/SourceDebugFormZivFiler.h"
 #include "shell/ViewMessages.h"
 #include "tables/groups/TableDialogs.h"
+#include "testsupport/TestBindings.h"
 #include "testsupport/RecordingUiServices.h"
 #include "testsupport/TestFolders.h"
 
@@ -94,7 +95,7 @@ protected:
   TempFolder Dir;
   std::unique_ptr<TSjDoc> Project;
   TSourceDebugForm Host;
-  TRecordingMessageBoxGuard Box;
+  std::shared_ptr<TRecordingMessageBox> Box = BindNew<BMessageBox, TRecordingMessageBox>();
 };
 
 std::vector<int32_t> Codes(const TRecordingView& view) {
@@ -362,7 +363,7 @@ TEST_F(AppMacroHostTest, TemplatesAndPageMacros) {
 
 TEST_F(AppMacroHostTest, QuestionsAndSettings) {
   std::vector<std::string> asked;
-  SetInNameDlgHandler([&](const std::string& caption, const std::string& label, const std::string& def, int32_t,
+  Bindings().Bind<BInNameDlgHandler>([&](const std::string& caption, const std::string& label, const std::string& def, int32_t,
                           std::string& text) {
     asked.push_back(caption + "|" + label + "|" + def);
     text = "答" + def;
@@ -371,7 +372,7 @@ TEST_F(AppMacroHostTest, QuestionsAndSettings) {
   EXPECT_EQ(Eval(Host, "INPUT(\"标题\")").Result, "答");
   EXPECT_EQ(Eval(Host, "INPUT(\"标题\", \"名称\", \"默认\")").Result, "答默认");
   EXPECT_EQ(Eval(Host, "INPUT(\"取消\")").Result, "");
-  SetInNameDlgHandler(nullptr);
+  Bindings().Unbind<BInNameDlgHandler>();
   EXPECT_EQ(asked, (std::vector<std::string>{"标题|标题|", "标题|名称|默认", "取消|取消|"}));
 
   EXPECT_EQ(Eval(Host, "DEKNAME()").Result, "");
@@ -400,7 +401,7 @@ TEST_F(AppMacroHostTest, MainWindowCalls) {
   EXPECT_EQ(Eval(Host, "SETUSERBTNIMG(\"b1\", 3)").Result, "-1");
   EXPECT_EQ(Eval(Host, "GETPANELVISIBLE(1)").Result, "False");
   TFakeMainForm form;
-  TMainFormGuard installed(&form);
+  Bindings().Bind<BMainFormIntf>(&form);
   EXPECT_EQ(Eval(Host, "OEMVERSION()").Result, "OEM-7");
   EXPECT_EQ(Eval(Host, "SETUSERBTNIMG(\"b1\", 3)").Result, "103");
   EXPECT_EQ(Eval(Host, "SETUSERBTNIMG(\"b1\", 4, \"提示\")").Result, "104");
@@ -412,9 +413,9 @@ TEST_F(AppMacroHostTest, MainWindowCalls) {
   EXPECT_EQ(Eval(Host, "GETPANELVISIBLE(2)").Result, "False");
 
   auto desktop = std::make_shared<TRecordingDesktop>();
-  SetDesktopService(desktop);
+  Bindings().Bind<BDesktop>(desktop);
   EXPECT_EQ(Eval(Host, "QUITAPP()").Result, "True");
-  SetDesktopService(nullptr);
+  Bindings().Unbind<BDesktop>();
   EXPECT_EQ(desktop->Quits, 1);
 }
 
@@ -424,7 +425,7 @@ TEST_F(AppMacroHostTest, ProductHostFunctions) {
   TSourceDebugFormZivFiler host;
   EXPECT_EQ(Eval(host, "HAVEOPENPROJECTED()").Result, "False") << "no main-form object";
   TFakeMainForm form;
-  TMainFormGuard installed(&form);
+  Bindings().Bind<BMainFormIntf>(&form);
   EXPECT_EQ(Eval(host, "HAVEOPENPROJECTED()").Result, "False");
   int child = 0;
   form.Child = &child;
@@ -474,16 +475,16 @@ TEST_F(AppMacroHostTest, CanRunfunctionOffRunsNothing) {
 TEST(AppMacroHostClass, TheStartUpChoosesTheClassOfEveryHost) {
   InitShellTests();
   EXPECT_FALSE(dynamic_cast<TSourceDebugForm*>(TObjDebugMacro::CreateHost().get()));
-  RegisterAppMacroHost();
+  RegisterAppMacroHost(Bindings());
   auto app = TObjDebugMacro::CreateHost();
   EXPECT_TRUE(dynamic_cast<TSourceDebugForm*>(app.get()));
   EXPECT_FALSE(dynamic_cast<TSourceDebugFormZivFiler*>(app.get()));
-  RegisterZivFilerMacroHost();
+  RegisterZivFilerMacroHost(Bindings());
   auto product = TObjDebugMacro::CreateHost();
   EXPECT_TRUE(dynamic_cast<TSourceDebugFormZivFiler*>(product.get()));
   product->CreateDefaultMacro();
   EXPECT_EQ(product->Macro(), static_cast<TSourceDebugForm*>(product.get())->OwnMacro())
       << "the own interpreter stays the host's";
-  TObjDebugMacro::SetHostClass(nullptr);
+  Bindings().Unbind<BHostClass>();
   EXPECT_FALSE(dynamic_cast<TSourceDebugForm*>(TObjDebugMacro::CreateHost().get()));
 }

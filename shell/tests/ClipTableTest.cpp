@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "testsupport/TestBindings.h"
 #include "ShellTestSupport.h"
 
 using namespace shell_testing;
@@ -19,7 +20,7 @@ struct TClipCase {
 
 // MiniMacro programs on a fake clipboard, through the host's function table.
 TEST(ClipTable, MacroProgramsReadThePastedRange) {
-  TClipboardGuard clip;
+  auto clip = BindNew<BClipboard, TTextClipboard>();
   TSourceDebugForm host;
   const std::string two = "a\tb\r\nc";
   const std::string mixed = "项目编码\t项目名称\t单位\r\n010101001\t挖 土方\tm3\r\n010101002\t回填\t";

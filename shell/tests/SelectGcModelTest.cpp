@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "ShellTestSupport.h"
+#include "testsupport/TestBindings.h"
 #include "testsupport/RecordingUiServices.h"
 
 using namespace shell_testing;
@@ -266,7 +267,7 @@ TEST(SelectGcFunctions, AnswerWhatTheDialogChose) {
   if (!WindsorContainer().HasService(kSelectGcDialogKey))
     WindsorContainer().AddComponent(kSelectGcDialogKey, ISelectGcDialog::StaticInterface(),
                                     TFakeSelectGcDialog::StaticClass(), lsTransient);
-  TRecordingMessageBoxGuard box;
+  auto box = BindNew<BMessageBox, TRecordingMessageBox>();
   auto project = ThreeDocProject();
   TSourceDebugForm host;
   host.SetObject(project.get());

@@ -19,6 +19,7 @@
 #include "doc/SjDoc.h"
 #include "doc/StorageManager.h"
 #include "macro/Macro.h"
+#include "testsupport/TestBindings.h"
 #include "shell/SourceDebugForm.h"
 
 namespace shell_testing {
@@ -35,16 +36,6 @@ public:
   void Clear() override { Text.clear(); }
 };
 
-// Installs a clipboard for the guard's life.
-class TClipboardGuard {
-public:
-  TClipboardGuard() : FFake(std::make_shared<TTextClipboard>()) { SetClipboardService(FFake); }
-  ~TClipboardGuard() { SetClipboardService(nullptr); }
-  TTextClipboard* operator->() const { return FFake.get(); }
-
-private:
-  std::shared_ptr<TTextClipboard> FFake;
-};
 
 // A table with a number written after the page's fields.
 class TShellTestTable : public TBaseTable {
@@ -77,7 +68,6 @@ inline void InitShellTests() {
   std::call_once(once, [] {
     InitializeDataPages();
     GlobalObjManager().RegisterObj<TShellTestTable>(TShellTestTable::kType);
-    RegisterStorageServices(WindsorContainer());
   });
 }
 
@@ -160,12 +150,6 @@ public:
   }
 };
 
-// Installs the main-form object for the guard's life.
-class TMainFormGuard {
-public:
-  explicit TMainFormGuard(TMainFormIntf* form) { SetMainFormIntf(form); }
-  ~TMainFormGuard() { SetMainFormIntf(nullptr); }
-};
 
 struct TRun {
   bool Ok;

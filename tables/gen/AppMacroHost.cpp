@@ -1,6 +1,7 @@
 #include "tables/gen/AppMacroHost.h"
 
 #include "base/core/services/WindsorContainer.h"
+#include "platform/Bindings.h"
 #include "tables/gen/GenTableUi.h"
 
 ComPtr<IAppMacroHost> AppMacroHost() {
@@ -9,8 +10,4 @@ ComPtr<IAppMacroHost> AppMacroHost() {
   return container.Resolve<IAppMacroHost>();
 }
 
-ComPtr<IGenTableUi> GenTableUi() {
-  IWindsorContainer& container = WindsorContainer();
-  if (!container.HasService(IGenTableUi::StaticInterface())) return {};
-  return container.Resolve<IGenTableUi>();
-}
+std::shared_ptr<IGenTableUi> GenTableUi() { return Bindings().Get<BGenTableUi>(); }

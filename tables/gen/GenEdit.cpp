@@ -816,7 +816,7 @@ void TGenStrtbl::PopMenuClick(TTableMenuItem* sender) {
 
 bool TGenStrtbl::ReOrderXH() {
   AddEditUndo(kUndoReorderXh);
-  ComPtr<IGenTableUi> ui = GenTableUi();
+  std::shared_ptr<IGenTableUi> ui = GenTableUi();
   if (!ui || !ui->EditScheme(*this, AutoXhPlan())) {
     if (UndoAllowed()) RemoveUndo();
     return false;

@@ -305,10 +305,10 @@ void TGenStrtbl::ShowFilterPick(int32_t colHz, const TRect& rect) {
   FTmpFilterRec->AssignFrom(f);
   FillFilterList(*FTmpFilterRec);
   if (f->ValType != kFilterValueList && f->ValType != kFilterCondition) return;
-  if (ComPtr<IGenTableUi> ui = GenTableUi()) ui->ShowFilterPopup(*this, *FTmpFilterRec, rect);
+  if (std::shared_ptr<IGenTableUi> ui = GenTableUi()) ui->ShowFilterPopup(*this, *FTmpFilterRec, rect);
 }
 
 void TGenStrtbl::CloseFilterPick() {
   if (!FTmpFilterRec) return;
-  if (ComPtr<IGenTableUi> ui = GenTableUi()) ui->CloseFilterPopup(*this);
+  if (std::shared_ptr<IGenTableUi> ui = GenTableUi()) ui->CloseFilterPopup(*this);
 }

@@ -1,20 +1,21 @@
 // What the general row table asks of the user interface: the scheme editor and the filter
-// pop-ups. The widget library registers its implementation in the service container under this
-// interface; without one no window opens (the scheme stays, no pop-up shows). GenTableUi() is
-// the one place the table looks it up.
+// pop-ups. The widget library binds its implementation to the slot BGenTableUi; without one no
+// window opens (the scheme stays, no pop-up shows). GenTableUi() is the one place the table
+// looks it up.
 #pragma once
 
-#include "platform/Interface.h"
+#include <memory>
+#include <string_view>
+
 #include "platform/gfx/GdiTypes.h"
 
 class TAutoxhEdit;
 class TFilterColData;
 class TGenStrtbl;
 
-class IGenTableUi : public virtual IInterface {
+class IGenTableUi {
 public:
-  LUMTREX_INTERFACE(IGenTableUi, IInterface, "{0C7E59A4-2B6F-4D18-9E3A-71C4F2B8D5E6}")
-
+  virtual ~IGenTableUi() = default;
   // The scheme editor on the table's scheme; true on OK (the scheme then holds the result).
   virtual bool EditScheme(TGenStrtbl& table, TAutoxhEdit& scheme) = 0;
   // Shows the filter pop-up for the filter copy at the screen rectangle of a grid cell: the
@@ -25,5 +26,12 @@ public:
   virtual void CloseFilterPopup(TGenStrtbl& table) = 0;
 };
 
-// The implementation registered in the service container; empty when none is.
-ComPtr<IGenTableUi> GenTableUi();
+// The user-interface slot of the general row table (none: no windows).
+struct BGenTableUi {
+  using Type = std::shared_ptr<IGenTableUi>;
+  static constexpr std::string_view Name = "GenTableUi";
+  static Type Default() { return {}; }
+};
+
+// The bound implementation; none.
+std::shared_ptr<IGenTableUi> GenTableUi();

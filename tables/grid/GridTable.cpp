@@ -15,9 +15,6 @@
 
 namespace {
 
-std::mutex gFactoryLock;
-TGridViewFactory gGridViewFactory;
-
 bool gStartupAutoSplitCell = false;
 bool gStartupAutoRowHeight = false;
 
@@ -25,17 +22,8 @@ bool gStartupAutoRowHeight = false;
 
 // -- The view factory and the shared view rules ----------------------------------------------------
 
-void SetGridViewFactory(TGridViewFactory factory) {
-  std::lock_guard lock(gFactoryLock);
-  gGridViewFactory = std::move(factory);
-}
-
 std::unique_ptr<IGridView> NewGridView(ITableView* owner) {
-  TGridViewFactory factory;
-  {
-    std::lock_guard lock(gFactoryLock);
-    factory = gGridViewFactory;
-  }
+  TGridViewFactory factory = Bindings().Get<BGridViewFactory>();
   return factory ? factory(owner) : nullptr;
 }
 

@@ -14,6 +14,7 @@
 #include <memory>
 
 #include "doc/BaseTable.h"
+#include "platform/Bindings.h"
 #include "platform/gfx/Canvas.h"
 #include "tables/grid/GridCore.h"
 #include "tables/grid/GridPick.h"
@@ -231,8 +232,12 @@ protected:
   TGridTable* FTable = nullptr;
 };
 
-// Makes the grid view a table shows; the window side installs it at start-up. Without one a
+// Makes the grid view a table shows; the window side binds it at start-up. Without one a
 // grid table's CreateView makes no view.
 using TGridViewFactory = std::function<std::unique_ptr<IGridView>(ITableView* owner)>;
-void SetGridViewFactory(TGridViewFactory factory);
+struct BGridViewFactory {
+  using Type = TGridViewFactory;
+  static constexpr std::string_view Name = "GridViewFactory";
+  static Type Default() { return {}; }
+};
 std::unique_ptr<IGridView> NewGridView(ITableView* owner);

@@ -1,6 +1,5 @@
 #include "tables/groups/GroupTabSheet.h"
 
-#include <mutex>
 #include <unordered_set>
 
 #include "base/core/services/UiServices.h"
@@ -15,22 +14,10 @@ constexpr const char* kCaptionWarning = "警告";
 constexpr int kPositions = 4;  // tab positions 0 .. 3
 constexpr int kStyles = 3;     // tab styles 0 .. 2
 
-std::mutex gFactoryLock;
-TGroupPageControlFactory gPageControlFactory;
-
 }  // namespace
 
-void SetGroupPageControlFactory(TGroupPageControlFactory factory) {
-  std::lock_guard lock(gFactoryLock);
-  gPageControlFactory = std::move(factory);
-}
-
 std::unique_ptr<IGroupPageControl> NewGroupPageControl(ITableView* owner) {
-  TGroupPageControlFactory factory;
-  {
-    std::lock_guard lock(gFactoryLock);
-    factory = gPageControlFactory;
-  }
+  TGroupPageControlFactory factory = Bindings().Get<BGroupPageControlFactory>();
   return factory ? factory(owner) : nullptr;
 }
 

@@ -1,7 +1,6 @@
 #include "tables/groups/GroupTree.h"
 
 #include <algorithm>
-#include <mutex>
 
 #include "base/core/services/UiServices.h"
 #include "doc/Doc.h"
@@ -12,8 +11,6 @@ namespace {
 
 constexpr const char* kCaptionWarning = "警告";
 
-std::mutex gFactoryLock;
-TGroupTreeViewFactory gTreeViewFactory;
 
 bool Ask(const char* question) {
   return MessageBoxService()->MessageBox(question, kCaptionWarning, TMsgDlgButtons::mbYesNo,
@@ -29,17 +26,8 @@ void CollectSubtree(TGroupTreeNode* node, std::vector<TGroupTableRec*>& out) {
 
 }  // namespace
 
-void SetGroupTreeViewFactory(TGroupTreeViewFactory factory) {
-  std::lock_guard lock(gFactoryLock);
-  gTreeViewFactory = std::move(factory);
-}
-
 std::unique_ptr<IGroupTreeView> NewGroupTreeView(ITableView* owner) {
-  TGroupTreeViewFactory factory;
-  {
-    std::lock_guard lock(gFactoryLock);
-    factory = gTreeViewFactory;
-  }
+  TGroupTreeViewFactory factory = Bindings().Get<BGroupTreeViewFactory>();
   return factory ? factory(owner) : nullptr;
 }
 

@@ -1,6 +1,5 @@
 #include "tables/groups/TableFrame.h"
 
-#include <mutex>
 #include <unordered_set>
 #include <utility>
 
@@ -15,26 +14,14 @@
 
 namespace {
 
-std::mutex gFactoryLock;
-TFramePanelFactory gPanelFactory;
-
 void ShowMessage(const std::string& text) {
   MessageBoxService()->MessageBox(text, kCaptionTip, TMsgDlgButtons::mbOK, TMsgDlgType::mtInformation);
 }
 
 }  // namespace
 
-void SetFramePanelFactory(TFramePanelFactory factory) {
-  std::lock_guard lock(gFactoryLock);
-  gPanelFactory = std::move(factory);
-}
-
 std::unique_ptr<IFramePanel> NewFramePanel(ITableView* owner) {
-  TFramePanelFactory factory;
-  {
-    std::lock_guard lock(gFactoryLock);
-    factory = gPanelFactory;
-  }
+  TFramePanelFactory factory = Bindings().Get<BFramePanelFactory>();
   return factory ? factory(owner) : nullptr;
 }
 

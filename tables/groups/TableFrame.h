@@ -8,7 +8,7 @@
 // TFrame is the general frame document (".FRM", type 4005) that scripts build from splits.
 //
 // The frame's view is a tree of IFramePanel controls that the window side makes (through the
-// factory it installs, SetFramePanelFactory); the core never touches a widget.
+// factory it binds, BFramePanelFactory); the core never touches a widget.
 #pragma once
 
 #include <cstdint>
@@ -20,6 +20,7 @@
 #include "base/core/records/RecordFields.h"
 #include "base/core/streams/ObjList.h"
 #include "doc/BaseTable.h"
+#include "platform/Bindings.h"
 #include "tables/groups/SubTableHost.h"
 
 // The page message sent to every sub-table when a frame's current sub-table changed; `obj` is
@@ -54,10 +55,14 @@ public:
   virtual void EnableAlign() = 0;
 };
 
-// Makes the panel that is a frame's own view; the window side installs it at start-up. Without
+// Makes the panel that is a frame's own view; the window side binds it at start-up. Without
 // one a frame makes no view.
 using TFramePanelFactory = std::function<std::unique_ptr<IFramePanel>(ITableView* owner)>;
-void SetFramePanelFactory(TFramePanelFactory factory);
+struct BFramePanelFactory {
+  using Type = TFramePanelFactory;
+  static constexpr std::string_view Name = "FramePanelFactory";
+  static Type Default() { return {}; }
+};
 std::unique_ptr<IFramePanel> NewFramePanel(ITableView* owner);
 
 class TFrameBase : public TSubTableHost {

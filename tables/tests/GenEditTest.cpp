@@ -7,6 +7,7 @@
 #include "tables/tests/GenTestSupport.h"
 #include "testsupport/RecordingGridView.h"
 #include "testsupport/RecordingUiServices.h"
+#include "testsupport/TestBindings.h"
 
 namespace {
 
@@ -118,7 +119,7 @@ TEST(GenEdit, ChildOfALevel15RowIsASibling) {
 }
 
 TEST(GenEdit, DeletingTotalRowsAndProtectedRows) {
-  TRecordingMessageBoxGuard box;
+  auto box = BindNew<BMessageBox, TRecordingMessageBox>();
   struct Case {
     const char* current;
     int32_t protectedRow;  // index with row flag 8, -1 none
@@ -155,7 +156,7 @@ TEST(GenEdit, DeletingTotalRowsAndProtectedRows) {
 
 TEST(GenEdit, DeletingSelectedRowsChecksEveryOne) {
   gen_test::RegisterGenPages();
-  TRecordingMessageBoxGuard box;
+  auto box = BindNew<BMessageBox, TRecordingMessageBox>();
   TGenProject p;
   AddRows(*p.table, {{1, "A"}, {1, "B"}, {1, "C"}});
   p.table->ReSetLineNum();

@@ -14,7 +14,6 @@
 #include <QVBoxLayout>
 #include <map>
 
-#include "base/core/services/WindsorContainer.h"
 #include "tables/gen/GenStrtbl.h"
 #include "tables/gen/GenTableUi.h"
 #include "tables/ui/XhFrm.h"
@@ -214,8 +213,7 @@ std::map<const TGenStrtbl*, QPointer<TGenFilterPopup>>& OpenPopups() {
   return popups;
 }
 
-class TGenTableUi : public TInterfacedObject, public IGenTableUi {
-  LUMTREX_CLASS(TGenTableUi, TInterfacedObject, IGenTableUi)
+class TGenTableUi : public IGenTableUi {
 public:
   bool EditScheme(TGenStrtbl&, TAutoxhEdit& scheme) override { return EditAutoXhPlan(scheme, ""); }
   void ShowFilterPopup(TGenStrtbl& table, TFilterColData& filter, const TRect& rect) override {
@@ -242,11 +240,7 @@ public:
 };
 }  // namespace
 
-void InstallGenTableUi() {
-  IWindsorContainer& container = WindsorContainer();
-  if (container.HasService(IGenTableUi::StaticInterface())) return;
-  container.AddComponent(IGenTableUi::StaticInterface(), TGenTableUi::StaticClass(), lsSingleton);
-}
+std::shared_ptr<IGenTableUi> MakeGenTableUi() { return std::make_shared<TGenTableUi>(); }
 
 TGenFilterPopup* GenFilterPopupOf(const TGenStrtbl& table) {
   auto it = OpenPopups().find(&table);

@@ -1,11 +1,12 @@
 // The filter pop-ups of the general row table: TSelectItemsDlg ("选择", a ticked value list) and
 // TFilterExpressDlg ("条件", a condition), borderless pop-up frames placed under the filter
 // row's cell. "确认" stores the pop-up into its filter copy and sends message 2100 with it to
-// the table (MasterTable); "放弃" closes. InstallGenTableUi registers them, with the scheme
-// editor, as the table's user interface.
+// the table (MasterTable); "放弃" closes. MakeGenTableUi makes them, with the scheme editor,
+// the table's user interface (InstallTablesUi binds it).
 #pragma once
 
 #include <QFrame>
+#include <memory>
 
 #include "platform/gfx/GdiTypes.h"
 
@@ -16,6 +17,7 @@ class QListWidget;
 class QPushButton;
 class TFilterColData;
 class TGenStrtbl;
+class IGenTableUi;
 
 // What both pop-ups share: the table, the filter copy, placing and the frame painting.
 class TGenFilterPopup : public QFrame {
@@ -69,8 +71,7 @@ public:
   QListWidget* OpList;
 };
 
-// Registers the table's user interface (scheme editor, filter pop-ups) in the service
-// container once.
-void InstallGenTableUi();
+// The table's user interface: the scheme editor and the filter pop-ups.
+std::shared_ptr<IGenTableUi> MakeGenTableUi();
 // The open filter pop-up of a table; none.
 TGenFilterPopup* GenFilterPopupOf(const TGenStrtbl& table);

@@ -2,22 +2,8 @@
 
 #include <utility>
 
-namespace {
-
-std::mutex gServicesLock;
-std::shared_ptr<IMainThreadDispatcher> gDispatcher;
-std::shared_ptr<IProcessEventsService> gProcessEvents;
-
-}  // namespace
-
-void SetMainThreadDispatcher(std::shared_ptr<IMainThreadDispatcher> dispatcher) {
-  std::lock_guard<std::mutex> lock(gServicesLock);
-  gDispatcher = std::move(dispatcher);
-}
-
 std::shared_ptr<IMainThreadDispatcher> MainThreadDispatcher() {
-  std::lock_guard<std::mutex> lock(gServicesLock);
-  return gDispatcher;
+  return Bindings().Get<BMainThreadDispatcher>();
 }
 
 void SendToMainThread(const TMainThreadCall& call) {
@@ -30,18 +16,8 @@ void PostToMainThread(TMainThreadCall call) {
   else call();
 }
 
-void SetProcessEventsService(std::shared_ptr<IProcessEventsService> service) {
-  std::lock_guard<std::mutex> lock(gServicesLock);
-  gProcessEvents = std::move(service);
-}
-
 void ProcessPendingEvents() {
-  std::shared_ptr<IProcessEventsService> service;
-  {
-    std::lock_guard<std::mutex> lock(gServicesLock);
-    service = gProcessEvents;
-  }
-  if (service) {
+  if (auto service = Bindings().Get<BProcessEvents>()) {
     service->ProcessPendingEvents();
   } else if (auto dispatcher = MainThreadDispatcher(); dispatcher && dispatcher->IsMainThread()) {
     dispatcher->ProcessPendingCalls(std::chrono::milliseconds(0));

@@ -1,8 +1,8 @@
 // Calls from worker threads to the main thread, and "process pending events". The core runs
 // callbacks of worker threads on the main thread through IMainThreadDispatcher: Post queues a
-// call and returns, Send runs it there and waits for it. The GUI installs a Qt dispatcher at
-// start-up; the daemon installs TEventLoopDispatcher and runs its loop; tests install one
-// through TMainThreadPumpGuard (RecordingUiServices.h) and pump it.
+// call and returns, Send runs it there and waits for it. The dispatcher is a slot of the
+// binding set: the GUI binds a Qt dispatcher at start-up; the daemon binds TEventLoopDispatcher
+// and runs its loop; tests bind a TMainThreadPump (RecordingUiServices.h) and pump it.
 //
 // A main thread that waits for a worker must keep running the queued calls, or a worker
 // waiting in Send never returns: TThread::WaitFor does this by itself (ProcessPendingCalls).
@@ -17,6 +17,8 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+
+#include "platform/Bindings.h"
 
 // A call to run on the main thread.
 using TMainThreadCall = std::function<void()>;
@@ -50,20 +52,28 @@ public:
   virtual void ProcessPendingEvents() = 0;
 };
 
-// Installs the process-wide dispatcher (nullptr removes it). Thread-safe.
-void SetMainThreadDispatcher(std::shared_ptr<IMainThreadDispatcher> dispatcher);
-// The installed dispatcher, or none. Without one there is no main loop, and
+// The dispatcher slot: none by default. Without one there is no main loop, and
 // SendToMainThread / PostToMainThread run calls at once on the calling thread.
+struct BMainThreadDispatcher {
+  using Type = std::shared_ptr<IMainThreadDispatcher>;
+  static constexpr std::string_view Name = "MainThreadDispatcher";
+  static Type Default() { return {}; }
+};
+// The bound dispatcher, or none (any thread).
 std::shared_ptr<IMainThreadDispatcher> MainThreadDispatcher();
-// Send on the installed dispatcher, or the call at once without one.
+// Send on the bound dispatcher, or the call at once without one.
 void SendToMainThread(const TMainThreadCall& call);
-// Post on the installed dispatcher, or the call at once without one.
+// Post on the bound dispatcher, or the call at once without one.
 void PostToMainThread(TMainThreadCall call);
 
-// Installs the process-wide "process pending events" service (nullptr removes it).
-void SetProcessEventsService(std::shared_ptr<IProcessEventsService> service);
-// Handles pending events: through the installed service; without one, runs the installed
-// dispatcher's queued calls when called on its main thread; else nothing.
+// The "process pending events" slot: none by default.
+struct BProcessEvents {
+  using Type = std::shared_ptr<IProcessEventsService>;
+  static constexpr std::string_view Name = "ProcessEvents";
+  static Type Default() { return {}; }
+};
+// Handles pending events: through the bound service; without one, runs the bound dispatcher's
+// queued calls when called on its main thread; else nothing.
 void ProcessPendingEvents();
 
 // The plain event loop of a program without GUI: the thread that creates it is the main

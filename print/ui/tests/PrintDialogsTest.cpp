@@ -14,9 +14,11 @@
 #include <QToolButton>
 
 #include "platform/IniFile.h"
+#include "print/ui/PrintUi.h"
 #include "print/ui/RunPrintDlg.h"
 #include "print/ui/SetPageDlg.h"
 #include "print/ui/SpinEditEx.h"
+#include "testsupport/ExceptionText.h"
 #include "print/ui/tests/PrintUiTestApp.h"
 #include "testsupport/TestFolders.h"
 
@@ -195,4 +197,18 @@ TEST_F(PrintDialogs, RunPrintDialogShowsProgressAndStops) {
   QTest::mouseClick(dlg.StopButton(), Qt::LeftButton);
   EXPECT_TRUE(progress.Cancelled());
   EXPECT_FALSE(dlg.isVisible());
+}
+
+TEST_F(PrintDialogs, TheProgressBoxIsWhatThePrintUiBinds) {
+  // Forgotten: the error names the slot instead of calling through null.
+  EXPECT_EQ(MessageOf([] { Bindings().Get<BPrintProgressFactory>(); }),
+            "未绑定的服务: PrintProgressFactory");
+  InstallPrintUi(Bindings());
+  std::unique_ptr<IPrintProgress> progress = Bindings().Get<BPrintProgressFactory>()();
+  auto* dlg = dynamic_cast<TRunPrintDlg*>(progress.get());
+  ASSERT_NE(dlg, nullptr);
+  EXPECT_TRUE(dlg->isVisible());
+  progress->SetName("汇总表");
+  EXPECT_EQ(dlg->windowTitle(), "打印 汇总表");
+  progress.reset();  // freeing it closes the box
 }

@@ -13,6 +13,7 @@
 #include "doc/DocModule.h"
 #include "doc/SjDoc.h"
 #include "shell/SourceDebugForm.h"
+#include "testsupport/TestBindings.h"
 #include "testsupport/QtTestApp.h"
 #include "testsupport/RecordingUiServices.h"
 
@@ -53,7 +54,7 @@ protected:
     InitializeDataPages();
     RegisterShellUi(WindsorContainer());
   }
-  TRecordingMessageBoxGuard Box;
+  std::shared_ptr<TRecordingMessageBox> Box = BindNew<BMessageBox, TRecordingMessageBox>();
 };
 
 }  // namespace

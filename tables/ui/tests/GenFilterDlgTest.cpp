@@ -11,7 +11,9 @@
 #include <QPushButton>
 #include <QTest>
 
+#include "platform/Bindings.h"
 #include "tables/gen/GenStrtbl.h"
+#include "tables/gen/GenTableUi.h"
 #include "tables/tests/GenTestSupport.h"
 #include "testsupport/QtTestApp.h"
 
@@ -23,7 +25,7 @@ using gen_test::Kept;
 
 TEST(GenFilterDlg, ValueListSwapAndConfirm) {
   EnsureQtApp();
-  InstallGenTableUi();
+  Bindings().Bind<BGenTableUi>(MakeGenTableUi());
   gen_test::TGenProject p;
   gen_test::AddRows(*p.table, {{1, "土方工程"}, {1, "砌体工程"}, {1, "钢筋工程"}, {1, "土方工程"}});
   p.table->ReSetLineNum();
@@ -63,7 +65,7 @@ TEST(GenFilterDlg, ValueListSwapAndConfirm) {
 
 TEST(GenFilterDlg, ConditionPopup) {
   EnsureQtApp();
-  InstallGenTableUi();
+  Bindings().Bind<BGenTableUi>(MakeGenTableUi());
   gen_test::TGenProject p;
   gen_test::AddRows(*p.table, {{1, "甲", "5"}, {1, "乙", "40"}, {1, "丙", "600"}});
   p.table->ReSetLineNum();

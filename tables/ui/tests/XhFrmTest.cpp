@@ -13,6 +13,7 @@
 #include <QTest>
 
 #include "base/core/settings/SysIni.h"
+#include "testsupport/TestBindings.h"
 #include "testsupport/QtTestApp.h"
 #include "testsupport/RecordingUiServices.h"
 #include "tables/tests/XhSchemeTestSupport.h"
@@ -107,7 +108,7 @@ TEST_F(XhFrmTest, EditsALevelOfATableSchemeAndReturnsIt) {
 }
 
 TEST_F(XhFrmTest, SavingAndDeletingSavedSchemes) {
-  TRecordingMessageBoxGuard box;
+  auto box = BindNew<BMessageBox, TRecordingMessageBox>();
   TXhFrm frm;
   EXPECT_FALSE(frm.OKBtn->isEnabled());
   EXPECT_FALSE(frm.saveSchemeBtn->isEnabled());
@@ -161,7 +162,7 @@ TEST_F(XhFrmTest, SavingAndDeletingSavedSchemes) {
 
 TEST_F(XhFrmTest, DeveloperModeOverwritesASystemScheme) {
   RegSysIni().WriteString("system", "develope", "1");
-  TRecordingMessageBoxGuard box;
+  auto box = BindNew<BMessageBox, TRecordingMessageBox>();
   TXhFrm frm;
   frm.schemeCB->setCurrentIndex(1);
   EXPECT_TRUE(frm.delschemeBtn->isEnabled());
