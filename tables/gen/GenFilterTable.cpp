@@ -180,7 +180,9 @@ void TGenStrtbl::ApplyFilters() {
   bool anyHidden = false;
   const std::vector<TActiveFilter> active = ActiveFilters();
   std::string buffer;
+  constexpr int32_t kAhead = 8;  // rows are separate objects: ask for them a few rows ahead
   for (int32_t i = n - 1; i >= 0; --i) {
+    if (i >= kAhead) __builtin_prefetch(List().GetItem(i - kAhead));
     TGenStrRec* rec = GenRec(i);
     rec->FRowType &= ~kRowFiltered;
     const int32_t level = std::clamp(rec->deep, 1, kMaxRecDeep);
