@@ -828,6 +828,26 @@ bool TGenStrtbl::ReOrderXH() {
 
 // -- Range and clipboard commands --------------------------------------------------------------
 
+void TGenStrtbl::AppendRecList(TStrRec* before, TRecList& list) {
+  int32_t at = before ? RecIndex(before) : -1;
+  for (auto& made : list) {
+    auto* rec = ObjectAs<TGenStrRec>(made.get());
+    if (!rec) continue;
+    rec->Selected = true;
+    rec->ShowFields = &Fields();
+    rec->SetColCount(MxColCount());
+    made.release();
+    std::unique_ptr<TGenStrRec> owned(rec);
+    if (at >= 0) {
+      InsertRowAt(at, std::move(owned));
+      ++at;
+    } else {
+      AddRec(std::move(owned));
+    }
+  }
+  list.clear();
+}
+
 void TGenStrtbl::CopyRangeClick() {
   RangeCommand([&] {
     if (HaveSelected()) {

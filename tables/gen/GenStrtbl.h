@@ -196,6 +196,9 @@ public:
   int GetPickItems(std::vector<std::string>& items, int row, int col) override;
   bool PickedItem(const std::string& item, int num, int row, int col) override;
   bool PickDialogs(int row, int col, std::string& ans) override;
+  // Pasted rows go, in order, before the given row (at the end without one), selected, with
+  // the table's columns and its number of free cells.
+  void AppendRecList(TStrRec* before, TRecList& list) override;
   void CopyRangeClick() override;
   void CutRangeClick() override;
   void PasteRangeClick() override;

@@ -316,6 +316,25 @@ TEST(GenEdit, ShowLevelAndExpandMarks) {
   EXPECT_FALSE(ByName(*p.table, "A")->HasRowFlag(kRowReadOnly));
 }
 
+TEST(GenEdit, CopiedRowsArePastedBeforeTheCurrentRow) {
+  TGenProject p;
+  AddRows(*p.table, {{1, "A"}, {2, "A1"}, {1, "B"}});
+  p.table->ReSetLineNum();
+  ByName(*p.table, "A")->Selected = true;
+  ByName(*p.table, "A1")->Selected = true;
+  ByName(*p.table, "A1")->SetColCount(3);  // a row with fewer free cells is padded
+  p.table->CopyClick();
+  p.table->UnSelectAll();
+  p.table->CurRec = ByName(*p.table, "B");
+  p.table->PasteClick();
+  EXPECT_EQ(Outline(*p.table), "1:A 2:A1 1:A 2:A1 1:B");
+  for (int32_t i = 0; i < 5; ++i) EXPECT_EQ(p.table->GenRec(i)->Selected, i == 2 || i == 3) << i;
+  EXPECT_EQ(p.table->GenRec(3)->ColCount(), p.table->MxColCount());
+  p.table->CurRec = nullptr;
+  p.table->PasteClick();
+  EXPECT_EQ(Outline(*p.table), "1:A 2:A1 1:A 2:A1 1:B 1:A 2:A1");
+}
+
 TEST(GenEdit, PopupMenuState) {
   TGenProject p;
   AddRows(*p.table, {{1, "A"}});
