@@ -282,6 +282,7 @@ std::string TGenStrtbl::TransCellFormula(TGenStrRec* rec, int32_t col, const std
 // Opening the editor on a faulty formula shows the formula itself: the fault mark is for the
 // display and the hint only, and an unchanged post must not store the mark as the formula.
 std::string TGenStrtbl::GetOrgData(int row, int col) {
+  if (IsFilterRow(row)) return GetFilterText(TransDisplayCol(col));
   if (TGenStrRec* rec = row >= TitleRows() ? GenRowRec(row) : nullptr) {
     const int32_t id = TransDisplayCol(col);
     const TParaCell* cell = rec->GetParaCell(id);

@@ -5,6 +5,7 @@
 #include "base/core/streams/MemoryStreams.h"
 #include "tables/gen/GenStrtbl.h"
 #include "tables/tests/GenTestSupport.h"
+#include "testsupport/RecordingGridView.h"
 
 namespace {
 
@@ -181,6 +182,37 @@ TEST(GenFilter, FilterRecordForms) {
   EXPECT_ANY_THROW(copy.LoadFromStream(cut));
   EXPECT_EQ(copy.ValueCount(), 2);
   EXPECT_TRUE(copy.Ticked(1));
+}
+
+TEST(GenFilter, TheFilterRowInTheGrid) {
+  gen_test::TGenProject p;
+  AddRows(*p.table, FilterRows());
+  p.table->ReSetLineNum();
+  TRecordingGridView view;
+  view.SetRowCount(40);
+  p.table->SetView(&view);
+  p.table->SetTitleRows(p.table->GetMultTitleRows());
+  p.table->SetViewTitle();
+  const int filterRow = p.table->TitleRows() - 1;
+  ASSERT_TRUE(p.table->IsFilterRow(filterRow));
+  EXPECT_FALSE(p.table->IsFilterRow(filterRow + 1));
+  const int amount = p.table->GetDisplayNum(kGenColAmount);
+  const int remark = p.table->GetDisplayNum(kGenColRemark);
+  EXPECT_TRUE(p.table->EnableEdit(filterRow, amount));
+  EXPECT_FALSE(p.table->EnableEdit(filterRow, remark));  // no filter there
+  ASSERT_TRUE(p.table->UpdataCell(filterRow, amount, " 10-20 "));
+  EXPECT_EQ(p.table->GetDisplayData(filterRow, amount), ">=10 and <=20");
+  EXPECT_EQ(p.table->GetOrgData(filterRow, amount), "10-20");
+  EXPECT_EQ(Kept(*p.table), "造价汇总 人工 ZJ合计");
+  TColor font = 0, back = 0;
+  p.table->GetDisplayColor(filterRow, amount, font, back);
+  EXPECT_EQ(back, p.table->FFilterColor);
+  // The first record row follows the filter row.
+  EXPECT_EQ(p.table->GenRowRec(filterRow + 1), p.table->GenRec(0));
+  // Without the filter row the title loses it.
+  p.table->SetEnFilterRow(false);
+  EXPECT_FALSE(p.table->IsFilterRow(p.table->TitleRows() - 1));
+  EXPECT_EQ(p.table->TitleRows(), filterRow);
 }
 
 TEST(GenFilter, TablesStartWithTheDefaultFilters) {
