@@ -65,6 +65,10 @@ class TTableMenuItem {
 public:
   std::string Caption;
   int32_t Tag = 0;
+  // The short-cut shown beside the caption ("Ctrl+X"), and the image of the menu's image list
+  // (-1: none).
+  std::string ShortCut;
+  int32_t ImageIndex = -1;
   bool Visible = true;
   bool Enabled = true;
   bool Checked = false;

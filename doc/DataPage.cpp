@@ -549,6 +549,24 @@ void TDataPageBase::LoadFromStream(TStream& s) {
   if (!PacketSwitches.SuppressPageInitial) Initial();
 }
 
+void TDataPageBase::TakeOverHeader(const TDataPageBase& fresh) {
+  Head.Name = fresh.Head.Name;
+  Head.Attrib = fresh.Head.Attrib;
+  TableName = fresh.TableName;
+  FStatus = fresh.FStatus;
+  FPrintFile = fresh.FPrintFile;
+  FPrintNum = fresh.FPrintNum;
+  FTag = fresh.FTag;
+  FBgAttribs = fresh.FBgAttribs;
+  FViewRate = fresh.FViewRate;
+  FUniqID = fresh.FUniqID;
+  FRems = fresh.FRems;
+  FLoadingVer = fresh.FLoadingVer;
+  SetMacroList(fresh.FMacroList);
+  FCalculated = false;
+  FChanged = false;
+}
+
 // -- XML form ---------------------------------------------------------------------------------
 
 template <class V>

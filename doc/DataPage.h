@@ -284,6 +284,11 @@ public:
 protected:
   // The other codes go to the page's "OnMessage" macro function.
   int32_t DispatchToMessageMacro(TDataPageBase* sender, TDocMessage& message);
+  // Takes the header fields (name, attribute, table name, status, print file and number, tag,
+  // attributes, view rate, unique ID, remarks, loading version) and the macro lines of a page
+  // that a load has just filled, for loaders that read into a fresh page and keep it only when
+  // complete; the page is then neither calculated nor changed.
+  void TakeOverHeader(const TDataPageBase& fresh);
 
   uint32_t FStatus = 0;
   uint32_t FStatusSet = 0;

@@ -188,19 +188,12 @@ void TPrintTable::DoNewPage() {}
 const std::vector<std::string>* TPrintTable::GetRecStrings(int32_t) { return nullptr; }
 void TPrintTable::DrawHead(IPrintDevice&) {}
 
-// The drawing slots below answer the heights of what they draw; the layout of the cell report
-// draws the title block, body lines and page end in its overrides.
+// Body lines, the title block, the page end and pagination are in PrintTableLayout.cpp, their
+// spreadsheet forms in PrintTableExcel.cpp.
 int32_t TPrintTable::DrawStrings(int32_t top, const std::vector<std::string>& texts, bool drawBottom) {
   return DrawStringsEx(top, texts, drawBottom, {});
 }
-int32_t TPrintTable::DrawStringsEx(int32_t top, const std::vector<std::string>& texts, bool, std::string_view) {
-  return top + LineHeightStr(texts);
-}
-int32_t TPrintTable::DrawEnd(int32_t top, std::string_view, std::string_view) { return top + LineHi; }
-int32_t TPrintTable::LineHeightStr(const std::vector<std::string>&) { return LineHi; }
-int32_t TPrintTable::PrintHeader(int32_t top) { return top; }
 int32_t TPrintTable::PrintLine(int32_t top, int32_t n) { return top + GetLineHeight(n); }
-int32_t TPrintTable::PrintRecLine(int32_t top, int32_t n) { return PrintLine(top, n); }
 
 int32_t TPrintTable::LogStrHeight(std::string_view text, int32_t wid) {
   if (Fields.empty() || !FDevice) return FLineHeight;
@@ -260,6 +253,10 @@ void TPrintTable::SizeCells(TCellList& list) {
     c->top = static_cast<int32_t>(Round(d * down));
     c->height = static_cast<int32_t>(Round((d + c->fheight) * down)) - c->top;
   }
+  TrimCellsForHiddenFields(list);
+}
+
+void TPrintTable::TrimCellsForHiddenFields(TCellList& list) {
   for (const auto& f : Fields) {
     if (f->Visible) continue;
     for (auto& c : list) {

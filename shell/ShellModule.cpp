@@ -1,5 +1,7 @@
 #include "shell/ShellModule.h"
 
+#include "doc/ObjManager.h"
+#include "shell/PrjUserInfoManager.h"
 #include "shell/SourceDebugFormZivFiler.h"
 
 void RegisterAppMacroHost(TBindings& bindings) {
@@ -9,3 +11,5 @@ void RegisterAppMacroHost(TBindings& bindings) {
 void RegisterZivFilerMacroHost(TBindings& bindings) {
   bindings.Bind<BHostClass>([] { return std::make_unique<TSourceDebugFormZivFiler>(); });
 }
+
+void RegisterShellPages() { RegisterPrjUserInfoTable(GlobalObjManager()); }

@@ -9,3 +9,5 @@ void RegisterAppMacroHost(TBindings& bindings);
 // The product's macro host (TSourceDebugFormZivFiler) replaces it; the program body calls it
 // after the modules' start-up.
 void RegisterZivFilerMacroHost(TBindings& bindings);
+// The shell's page classes (the project user-info page, type 198) in the class registry.
+void RegisterShellPages();

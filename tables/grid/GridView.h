@@ -141,6 +141,11 @@ public:
   virtual TObject* Control() { return nullptr; }
   // The grid's selected cells.
   virtual TGridRect Selection() const { return {Col(), Row(), Col(), Row()}; }
+  // Selects from the anchor TopLeft() to BottomRight(), which becomes the current cell;
+  // nothing for views without a selection.
+  virtual void SetSelection(const TGridRect& value) { (void)value; }
+  // The width of a column that was never sized.
+  virtual int DefaultColWidth() const { return 64; }
   // Starts a row drag at once: the drag-over and drop events reach the grid under the mouse
   // until the button is released.
   virtual void BeginDrag() {}
@@ -226,6 +231,8 @@ public:
   TRect CellRect(int ACol, int ARow) const override { return FCore.CellRect(ACol, ARow); }
   TObject* Control() override { return &FCore; }
   TGridRect Selection() const override { return FCore.Selection(); }
+  void SetSelection(const TGridRect& value) override { FCore.SetSelection(value); }
+  int DefaultColWidth() const override { return FCore.DefaultColWidth(); }
 
 protected:
   TGridCore& FCore;

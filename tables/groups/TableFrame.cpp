@@ -610,22 +610,8 @@ void TFrame::TakeOver(TFrame& fresh) {
   }
   FPanels.Clear();
   while (!fresh.FPanels.Empty()) FPanels.Add(fresh.FPanels.Extract(0));
-  Head.Name = fresh.Head.Name;
-  Head.Attrib = fresh.Head.Attrib;
-  TableName = fresh.TableName;
-  FStatus = fresh.FStatus;
-  FPrintFile = fresh.FPrintFile;
-  FPrintNum = fresh.FPrintNum;
-  FTag = fresh.FTag;
-  FBgAttribs = fresh.FBgAttribs;
-  FViewRate = fresh.FViewRate;
-  FUniqID = fresh.FUniqID;
-  FRems = fresh.FRems;
-  FLoadingVer = fresh.FLoadingVer;
   FCurTableName = fresh.FCurTableName;
-  SetMacroList(fresh.FMacroList);
-  FCalculated = false;
-  FChanged = false;
+  TakeOverHeader(fresh);
   RefreshPanels();
 }
 
