@@ -94,7 +94,8 @@ endfunction()
 # lumtrex_structure_tests()
 # Checks of the layout itself, registered with CTest under the label "structure": no
 # test-support symbol in a production library (nm), no private header included from another
-# folder; and that each check fails when the rule is broken on purpose.
+# folder, no heavy header in a product header; and that each check fails when the rule is
+# broken on purpose.
 function(lumtrex_structure_tests)
   if(NOT LUMTREX_TESTS OR NOT TARGET testsupport)
     return()
@@ -119,10 +120,28 @@ function(lumtrex_structure_tests)
   add_test(NAME Structure.PrivateHeaderCheckAllowsTheOwnFolder
            COMMAND ${CMAKE_COMMAND} -DROOT=${PROJECT_SOURCE_DIR}/cmake/testdata/private_include/good
                    -P ${private})
+  # Product headers include no Qt Widgets header outside ui/ and no heavy third-party header
+  # outside its wrapper; the planted examples prove that each kind of offence is caught.
+  get_target_property(qt_dirs Qt6::Widgets INTERFACE_INCLUDE_DIRECTORIES)
+  list(FILTER qt_dirs INCLUDE REGEX "/QtWidgets$")
+  set(heavy ${PROJECT_SOURCE_DIR}/cmake/CheckHeavyIncludes.cmake)
+  set(heavy_data ${PROJECT_SOURCE_DIR}/cmake/testdata/heavy_include)
+  add_test(NAME Structure.HeadersIncludeNoHeavyHeaders
+           COMMAND ${CMAKE_COMMAND} -DROOT=${PROJECT_SOURCE_DIR} -DQT_WIDGETS_DIR=${qt_dirs}
+                   -P ${heavy})
+  add_test(NAME Structure.HeavyHeaderCheckCatchesPlantedIncludes
+           COMMAND ${CMAKE_COMMAND} -DROOT=${heavy_data}/bad -DQT_WIDGETS_DIR=${qt_dirs}
+                   "-DEXPECT=tables/GridView.h;print/Preview.h;doc/Reader.h;base/core/net/Client.h;platform/ZipArchive_p.h"
+                   -P ${heavy})
+  add_test(NAME Structure.HeavyHeaderCheckAllowsUiAndWrappers
+           COMMAND ${CMAKE_COMMAND} -DROOT=${heavy_data}/good -DQT_WIDGETS_DIR=${qt_dirs} -P ${heavy})
   set_tests_properties(Structure.NmCheckCatchesTestSupportInAProduct
                        Structure.PrivateHeaderCheckCatchesAForeignInclude PROPERTIES WILL_FAIL TRUE)
   set_tests_properties(Structure.ProductionLibrariesHoldNoTestSupport
                        Structure.NmCheckCatchesTestSupportInAProduct
                        Structure.PrivateHeaderCheckCatchesAForeignInclude
-                       Structure.PrivateHeaderCheckAllowsTheOwnFolder PROPERTIES LABELS structure)
+                       Structure.PrivateHeaderCheckAllowsTheOwnFolder
+                       Structure.HeadersIncludeNoHeavyHeaders
+                       Structure.HeavyHeaderCheckCatchesPlantedIncludes
+                       Structure.HeavyHeaderCheckAllowsUiAndWrappers PROPERTIES LABELS structure)
 endfunction()
