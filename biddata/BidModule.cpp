@@ -18,6 +18,8 @@
 #include "biddata/frames/ZhdjjsbFrame.h"
 #include "biddata/frames/ZivGroup.h"
 
+namespace {
+
 void RegisterBidRecordTypes(TObjManager& registry) {
   registry.RegisterObj<TGenTblBaseRec>(kRecGenTblBase, 0);
   registry.RegisterObj<TQdbRec>(kRecQdb, 0);
@@ -32,7 +34,10 @@ void RegisterBidRecordTypes(TObjManager& registry) {
   registry.RegisterObj<TZyQdHzbRec>(kRecZyQdHzb, 0);
 }
 
+}  // namespace
+
 void InitBidDataModule(TObjManager& registry) {
+  RegisterBidRecordTypes(registry);
   CreateDicTableManager();
   registry.RegisterObj<TGenTblBase>(kTblGenTblBase, 1);
   registry.RegisterObj<TRcjhzb>(kTblRcjhzb, 0);

@@ -44,7 +44,7 @@ function(lumtrex_tests target)
   endif()
   add_executable(${target}_tests ${srcs})
   target_include_directories(${target}_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests)
-  target_link_libraries(${target}_tests PRIVATE ${target} ${ARG_LIBS} testsupport GTest::gtest GTest::gmock GTest::gtest_main)
+  target_link_libraries(${target}_tests PRIVATE ${target} ${ARG_LIBS} testsupport testsupport_main GTest::gtest GTest::gmock)
   target_compile_definitions(${target}_tests PRIVATE
     TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests/data")
   # Tests of the folders that draw or show windows (ui/, the canvas) need Qt Gui; the others
@@ -94,8 +94,9 @@ endfunction()
 # lumtrex_structure_tests()
 # Checks of the layout itself, registered with CTest under the label "structure": no
 # test-support symbol in a production library (nm), no private header included from another
-# folder, no heavy header in a product header; and that each check fails when the rule is
-# broken on purpose.
+# folder, no heavy header in a product header, no include cycle between folders or between
+# files, no ui/ header included outside the ui targets; and that each check fails when the rule
+# is broken on purpose.
 function(lumtrex_structure_tests)
   if(NOT LUMTREX_TESTS OR NOT TARGET testsupport)
     return()
@@ -144,4 +145,30 @@ function(lumtrex_structure_tests)
                        Structure.HeadersIncludeNoHeavyHeaders
                        Structure.HeavyHeaderCheckCatchesPlantedIncludes
                        Structure.HeavyHeaderCheckAllowsUiAndWrappers PROPERTIES LABELS structure)
+
+  # The include graph of the tree (tests, benchmarks, fuzzers and tools aside), and the same
+  # checks over small planted trees, each with one fault (or none).
+  find_package(Python3 REQUIRED COMPONENTS Interpreter)
+  set(graph ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/cmake/CheckIncludeGraph.py)
+  set(tree --root ${PROJECT_SOURCE_DIR} --exclude cmake/testdata)
+  set(planted ${PROJECT_SOURCE_DIR}/cmake/testdata/include_graph)
+  add_test(NAME Structure.NoIncludeCycleBetweenFolders COMMAND ${graph} ${tree} folders)
+  add_test(NAME Structure.NoIncludeCycleBetweenFiles COMMAND ${graph} ${tree} files)
+  # The test-support library is linked into tests only.
+  add_test(NAME Structure.NoUiHeaderOutsideTheUiTargets COMMAND ${graph} ${tree} --exclude testsupport ui)
+  add_test(NAME Structure.FolderCycleCheckCatchesAPlantedCycle COMMAND ${graph} --root ${planted}/folder_cycle folders)
+  add_test(NAME Structure.FileCycleCheckCatchesAPlantedCycle COMMAND ${graph} --root ${planted}/file_cycle files)
+  add_test(NAME Structure.UiCheckCatchesAPlantedInclude COMMAND ${graph} --root ${planted}/ui_include ui)
+  add_test(NAME Structure.IncludeGraphChecksAcceptALayeredTree
+           COMMAND ${graph} --root ${planted}/layered folders files ui)
+  set_tests_properties(Structure.FolderCycleCheckCatchesAPlantedCycle PROPERTIES
+                       PASS_REGULAR_EXPRESSION "cycle among alpha, beta:")
+  set_tests_properties(Structure.FileCycleCheckCatchesAPlantedCycle PROPERTIES
+                       PASS_REGULAR_EXPRESSION "cycle among core/First.h, core/Second.h:")
+  set_tests_properties(Structure.UiCheckCatchesAPlantedInclude PROPERTIES
+                       PASS_REGULAR_EXPRESSION "core/Engine.cpp:[0-9]+ includes core/ui/View.h")
+  set_tests_properties(Structure.NoIncludeCycleBetweenFolders Structure.NoIncludeCycleBetweenFiles
+                       Structure.NoUiHeaderOutsideTheUiTargets Structure.FolderCycleCheckCatchesAPlantedCycle
+                       Structure.FileCycleCheckCatchesAPlantedCycle Structure.UiCheckCatchesAPlantedInclude
+                       Structure.IncludeGraphChecksAcceptALayeredTree PROPERTIES LABELS structure)
 endfunction()

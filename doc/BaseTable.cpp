@@ -2,42 +2,19 @@
 
 #include <algorithm>
 #include <cmath>
-#include <mutex>
 
 #include "platform/FileLookup.h"
 #include "doc/Doc.h"
 #include "doc/Project.h"
+#include "macro/FuncTable.h"
 #include "macro/Macro.h"
+#include "platform/ScopeExit.h"
 
 namespace {
-
-std::mutex gHooksLock;
-TTableViewFormFactory gFormFactory;
-std::function<int32_t()> gClipboardCount;
-std::function<bool(TBaseTable*)> gStyleHook;
-
-template <class T>
-T Copy(const T& value) {
-  std::lock_guard lock(gHooksLock);
-  return value;
-}
 
 constexpr bool RateInRange(int32_t rate) { return rate >= 25 && rate <= 300; }
 
 }  // namespace
-
-void SetTableViewFormFactory(TTableViewFormFactory factory) {
-  std::lock_guard lock(gHooksLock);
-  gFormFactory = std::move(factory);
-}
-void SetTableClipboardCount(std::function<int32_t()> count) {
-  std::lock_guard lock(gHooksLock);
-  gClipboardCount = std::move(count);
-}
-void TBaseTable::SetStyleHook(std::function<bool(TBaseTable*)> hook) {
-  std::lock_guard lock(gHooksLock);
-  gStyleHook = std::move(hook);
-}
 
 // -- Menu items ---------------------------------------------------------------------------------
 
@@ -206,7 +183,7 @@ bool TBaseTable::EnUnChange() { return false; }
 void TBaseTable::UnChange() {}
 
 bool TBaseTable::SetStyle() {
-  auto hook = Copy(gStyleHook);
+  auto hook = Bindings().Get<BTableStyleHook>();
   return hook ? hook(this) : false;
 }
 
@@ -306,24 +283,16 @@ bool TBaseTable::DoPrint() { return false; }
 bool TBaseTable::DoPreView() { return false; }
 
 int32_t TBaseTable::ShowViewAsForm(const std::string& title, int32_t width, int32_t height) {
-  auto factory = Copy(gFormFactory);
+  auto factory = Bindings().Get<BTableViewFormFactory>();
   std::unique_ptr<ITableViewForm> form = factory ? factory() : nullptr;
-  int32_t result = 0;
-  try {
-    if (form) {
-      form->SetClientSize(width, height);
-      form->SetCaption(title);
-      DockToWindow(form.get(), false);
-      OnEnter();
-      if (width == 0 && height == 0) form->Maximize();
-      result = form->ShowModal();
-    }
-  } catch (...) {
-    FreeView();
-    throw;
-  }
-  FreeView();
-  return result;
+  auto freeView = platform::ScopeExit([this] { FreeView(); });
+  if (!form) return 0;
+  form->SetClientSize(width, height);
+  form->SetCaption(title);
+  DockToWindow(form.get(), false);
+  OnEnter();
+  if (width == 0 && height == 0) form->Maximize();
+  return form->ShowModal();
 }
 
 bool TBaseTable::EnableDrag() { return false; }
@@ -378,7 +347,7 @@ bool TBaseTable::GetCanUndo() { return FParentDoc && FParentDoc->PageSaver().Get
 bool TBaseTable::GetCanRedo() { return FParentDoc && FParentDoc->PageSaver().GetRedoCount() > 0; }
 
 bool TBaseTable::GetCanPaste() {
-  auto count = Copy(gClipboardCount);
+  auto count = Bindings().Get<BTableClipboardCount>();
   return count && count() > 0 && BtnEnabled(2);
 }
 
@@ -506,12 +475,8 @@ void TBaseTable::SetMenuItemChecked(int32_t id, bool value) {
 void TBaseTable::CreateMonComponent(const std::function<TMonitoredComponent*()>& make,
                                     TMonitoredComponent*& ref) {
   ref = nullptr;
-  try {
-    ref = make();
-  } catch (...) {
-    ref = nullptr;
-    throw;
-  }
+  auto forget = platform::ScopeFail([&ref] { ref = nullptr; });
+  ref = make();
   FMonComponent->AddMonComponent(ref);
 }
 
@@ -528,87 +493,82 @@ int32_t TBaseTable::GetDefaultFontHeight() const {
 // -- Script functions ---------------------------------------------------------------------------
 
 bool TBaseTable::ExpGetFunc(const std::string& name, TVarList& p, Variant& value) {
-  const size_t n = p.size();
-  auto done = [&value]() {
-    value = Variant(true);
-    return true;
+  using T = TBaseTable;
+  using E = TMacroFuncEntry<T>;
+  static const E kFuncs[] = {
+      {"CLPCOPY", 0, 0, [](T& t, TVarList&, Variant& v) { t.CopyClick(), v = Variant(true); }},
+      {"CLPPASTE", 0, 0, [](T& t, TVarList&, Variant& v) { t.PasteClick(), v = Variant(true); }},
+      {"CLPCUT", 0, 0, [](T& t, TVarList&, Variant& v) { t.CutClick(), v = Variant(true); }},
+      {"DELSELECTED", 0, 0, [](T& t, TVarList&, Variant& v) { t.DelSelectClick(), v = Variant(true); }},
+      {"SELECTALL", 0, 0, [](T& t, TVarList&, Variant& v) { t.SelectAll(), v = Variant(true); }},
+      {"UNSELECTALL", 0, 0, [](T& t, TVarList&, Variant& v) { t.UnSelectAll(), v = Variant(true); }},
+      {"DISPLAY", 0, 0, [](T& t, TVarList&, Variant& v) { t.FormView(), v = Variant(true); }},
+      {"SETVIEWTITLE", 0, 0, [](T& t, TVarList&, Variant& v) { t.SetViewTitle(), v = Variant(true); }},
+      {"SETHINTSTYLE", 1, 1, [](T& t, TVarList& p, Variant& v) {
+         const int32_t style = p[0].AsInteger();
+         if (style >= 0 && style <= static_cast<int32_t>(THintStyle::hsRowCol))
+           t.SetHintStyle(static_cast<THintStyle>(style));
+         v = Variant(true);
+       }},
+      {"SETSTATUSTEXT", 1, 1, [](T& t, TVarList& p, Variant& v) {
+         v = Variant(t.FStatusBarText);
+         t.FStatusBarText = p[0].AsString();
+       }},
+      {"STATUSNAME", 1, 1, [](T& t, TVarList& p, Variant& v) {
+         const int32_t i = p[0].AsInteger();
+         v = Variant(i >= 0 && i < static_cast<int32_t>(t.FStatusNames.size()) ? t.FStatusNames[static_cast<size_t>(i)]
+                                                                                : std::string());
+       }},
+      {"VISIBLEALLMENUITEM", 1, 1, [](T& t, TVarList& p, Variant& v) { t.SetAllMenuVisible(p[0].AsBoolean()), v = Variant(true); }},
+      {"ENABLEDALLMENUITEM", 1, 1, [](T& t, TVarList& p, Variant& v) { t.SetAllMenuEnabled(p[0].AsBoolean()), v = Variant(true); }},
+      {"FINDMENUITEM", 1, 1, [](T& t, TVarList& p, Variant& v) { v = Variant(t.FindMenuItem(p[0].AsInteger()) != nullptr); }},
+      {"SETVIEWRATE", 1, 1, [](T& t, TVarList& p, Variant& v) { t.SetViewRate(p[0].AsInteger()), v = Variant(true); }},
+      {"VISIBLEMENUITEM", 2, 2, [](T& t, TVarList& p, Variant& v) {
+         t.SetMenuItemVisible(p[0].AsInteger(), p[1].AsBoolean()), v = Variant(true);
+       }},
+      {"ENABLEDMENUITEM", 2, 2, [](T& t, TVarList& p, Variant& v) {
+         t.SetMenuItemEnabled(p[0].AsInteger(), p[1].AsBoolean()), v = Variant(true);
+       }},
+      {"CHECKEDMENUITEM", 2, 2, [](T& t, TVarList& p, Variant& v) {
+         t.SetMenuItemChecked(p[0].AsInteger(), p[1].AsBoolean()), v = Variant(true);
+       }},
+      {"SETMENUITEM", 3, 3, [](T& t, TVarList& p, Variant& v) {
+         if (TTableMenuItem* item = t.FindMenuItem(p[0].AsInteger())) {
+           item->Caption = p[1].AsString();
+           item->Visible = true;
+           item->Enabled = p[2].AsBoolean();
+         }
+         v = Variant(true);
+       }},
+      {"CREATEMENUITEM", 3, 3, [](T& t, TVarList& p, Variant& v) {
+         TTablePopupMenu* menu = t.FPopupMenu ? t.FPopupMenu : t.FMyMenu.get();
+         if (menu) t.AddMenuItem(menu, p[0].AsInteger(), p[1].AsString(), p[2].AsBoolean());
+         v = Variant(menu != nullptr);
+       }},
+      // INSERTMENUITEM(anchor, id, caption, visible [, asChild]): the item of that ID (made when
+      // missing: under the anchor with asChild, else before it, else at the end).
+      {"INSERTMENUITEM", 4, 5, [](T& t, TVarList& p, Variant& v) {
+         TTablePopupMenu* menu = t.FPopupMenu ? t.FPopupMenu : t.FMyMenu.get();
+         v = Variant(menu != nullptr);
+         if (!menu) return;
+         const int32_t anchorID = p[0].AsInteger(), id = p[1].AsInteger();
+         TTableMenuItem* item = menu->Items.FindByTag(id);
+         if (!item) {
+           auto made = std::make_unique<TTableMenuItem>();
+           TTableMenuItem* anchor = menu->Items.FindByTag(anchorID);
+           if (!anchor)
+             item = menu->Items.Add(std::move(made));
+           else if (p.size() == 5 && p[4].AsBoolean())
+             item = anchor->Add(std::move(made));
+           else
+             item = anchor->Parent()->Insert(anchor->Parent()->IndexOf(anchor), std::move(made));
+         }
+         item->Caption = p[2].AsString();
+         item->Tag = id;
+         item->OnClick = [&t](TTableMenuItem* sender) { t.MenuItemClick(sender); };
+         item->Visible = p[3].AsBoolean();
+       }},
   };
-  if (n == 0) {
-    if (name == "CLPCOPY") return CopyClick(), done();
-    if (name == "CLPPASTE") return PasteClick(), done();
-    if (name == "CLPCUT") return CutClick(), done();
-    if (name == "DELSELECTED") return DelSelectClick(), done();
-    if (name == "SELECTALL") return SelectAll(), done();
-    if (name == "UNSELECTALL") return UnSelectAll(), done();
-    if (name == "DISPLAY") return FormView(), done();
-    if (name == "SETVIEWTITLE") return SetViewTitle(), done();
-  } else if (n == 1) {
-    if (name == "SETHINTSTYLE") {
-      const int32_t style = p[0].AsInteger();
-      if (style >= 0 && style <= static_cast<int32_t>(THintStyle::hsRowCol))
-        SetHintStyle(static_cast<THintStyle>(style));
-      return done();
-    }
-    if (name == "SETSTATUSTEXT") {
-      value = Variant(FStatusBarText);
-      FStatusBarText = p[0].AsString();
-      return true;
-    }
-    if (name == "STATUSNAME") {
-      const int32_t i = p[0].AsInteger();
-      value = Variant(i >= 0 && i < static_cast<int32_t>(FStatusNames.size())
-                          ? FStatusNames[static_cast<size_t>(i)]
-                          : std::string());
-      return true;
-    }
-    if (name == "VISIBLEALLMENUITEM") return SetAllMenuVisible(p[0].AsBoolean()), done();
-    if (name == "ENABLEDALLMENUITEM") return SetAllMenuEnabled(p[0].AsBoolean()), done();
-    if (name == "FINDMENUITEM") {
-      value = Variant(FindMenuItem(p[0].AsInteger()) != nullptr);
-      return true;
-    }
-    if (name == "SETVIEWRATE") return SetViewRate(p[0].AsInteger()), done();
-  } else if (n == 2) {
-    if (name == "VISIBLEMENUITEM") return SetMenuItemVisible(p[0].AsInteger(), p[1].AsBoolean()), done();
-    if (name == "ENABLEDMENUITEM") return SetMenuItemEnabled(p[0].AsInteger(), p[1].AsBoolean()), done();
-    if (name == "CHECKEDMENUITEM") return SetMenuItemChecked(p[0].AsInteger(), p[1].AsBoolean()), done();
-  } else if (n == 3) {
-    if (name == "SETMENUITEM") {
-      if (TTableMenuItem* item = FindMenuItem(p[0].AsInteger())) {
-        item->Caption = p[1].AsString();
-        item->Visible = true;
-        item->Enabled = p[2].AsBoolean();
-      }
-      return done();
-    }
-    if (name == "CREATEMENUITEM") {
-      TTablePopupMenu* menu = FPopupMenu ? FPopupMenu : FMyMenu.get();
-      if (menu) AddMenuItem(menu, p[0].AsInteger(), p[1].AsString(), p[2].AsBoolean());
-      value = Variant(menu != nullptr);
-      return true;
-    }
-  }
-  if (name == "INSERTMENUITEM" && (n == 4 || n == 5)) {
-    TTablePopupMenu* menu = FPopupMenu ? FPopupMenu : FMyMenu.get();
-    value = Variant(menu != nullptr);
-    if (!menu) return true;
-    const int32_t anchorID = p[0].AsInteger(), id = p[1].AsInteger();
-    TTableMenuItem* item = menu->Items.FindByTag(id);
-    if (!item) {
-      auto made = std::make_unique<TTableMenuItem>();
-      TTableMenuItem* anchor = menu->Items.FindByTag(anchorID);
-      if (!anchor)
-        item = menu->Items.Add(std::move(made));
-      else if (n == 5 && p[4].AsBoolean())
-        item = anchor->Add(std::move(made));
-      else
-        item = anchor->Parent()->Insert(anchor->Parent()->IndexOf(anchor), std::move(made));
-    }
-    item->Caption = p[2].AsString();
-    item->Tag = id;
-    item->OnClick = [this](TTableMenuItem* sender) { MenuItemClick(sender); };
-    item->Visible = p[3].AsBoolean();
-    return true;
-  }
-  return TDataPageBase::ExpGetFunc(name, p, value);
+  static const TMacroFuncTable<T> kTable{std::span<const E>(kFuncs)};
+  return kTable.Call(*this, name, p, value) || TDataPageBase::ExpGetFunc(name, p, value);
 }

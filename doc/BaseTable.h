@@ -19,6 +19,7 @@
 
 #include "doc/DataPage.h"
 #include "macro/Express.h"
+#include "platform/Bindings.h"
 
 class TBaseTable;
 class TDataPacket;
@@ -50,8 +51,12 @@ public:
   virtual int32_t ShowModal() = 0;
 };
 using TTableViewFormFactory = std::function<std::unique_ptr<ITableViewForm>()>;
-// The factory the window side installs; without one ShowViewAsForm shows nothing.
-void SetTableViewFormFactory(TTableViewFormFactory factory);
+// The factory the window side binds; without one ShowViewAsForm shows nothing.
+struct BTableViewFormFactory {
+  using Type = TTableViewFormFactory;
+  static constexpr std::string_view Name = "TableViewFormFactory";
+  static Type Default() { return {}; }
+};
 
 // -- Menus -------------------------------------------------------------------------------------
 
@@ -60,6 +65,10 @@ class TTableMenuItem {
 public:
   std::string Caption;
   int32_t Tag = 0;
+  // The short-cut shown beside the caption ("Ctrl+X"), and the image of the menu's image list
+  // (-1: none).
+  std::string ShortCut;
+  int32_t ImageIndex = -1;
   bool Visible = true;
   bool Enabled = true;
   bool Checked = false;
@@ -168,8 +177,20 @@ private:
 // The window messages a table sends to ask the document window for one undo or redo step.
 enum : int32_t { WM_TABLEUNDO = 3132, WM_TABLEREDO = 3133 };
 
-// The object clipboard's count of records of its default format; the clipboard installs it.
-void SetTableClipboardCount(std::function<int32_t()> count);
+// The object clipboard's count of records of its default format; the clipboard binds it
+// (without one a table has nothing to paste).
+struct BTableClipboardCount {
+  using Type = std::function<int32_t()>;
+  static constexpr std::string_view Name = "TableClipboardCount";
+  static Type Default() { return {}; }
+};
+
+// The style hook TBaseTable::SetStyle calls; nothing is bound by default.
+struct BTableStyleHook {
+  using Type = std::function<bool(TBaseTable*)>;
+  static constexpr std::string_view Name = "TableStyleHook";
+  static Type Default() { return {}; }
+};
 
 // -- The table ---------------------------------------------------------------------------------
 
@@ -316,9 +337,6 @@ public:
   TPopMenuClickEnventEx OnBeforeMenuClickEx;
   TPopMenuPopupEnventEx OnPopMenuPopupEx;
   TKeyEvent OnFormKeyDown;
-
-  // The style hook SetStyle calls; nothing installs one by default.
-  static void SetStyleHook(std::function<bool(TBaseTable*)> hook);
 
 protected:
   // Calls a function of the table's own macro when it is loaded, idle and defines it.

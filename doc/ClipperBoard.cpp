@@ -10,12 +10,12 @@
 #include "base/core/streams/MemoryStreams.h"
 #include "base/core/streams/ZStreams.h"
 #include "doc/MemoManager.h"
+#include "platform/ScopeExit.h"
 
 namespace {
 
 std::mutex gLock;
 std::vector<std::string> gFormats;  // number - 0xC000 -> name
-TClipMemoBufferFactory gMemoFactory;
 std::unique_ptr<TClipperBoard> gClipperBoard;
 
 constexpr uint16_t kFirstFormat = 0xC000;
@@ -56,18 +56,8 @@ std::string ClipboardFormatName(uint16_t format) {
   return kSystemClipboardFormat;
 }
 
-void SetClipboardMemoBufferFactory(TClipMemoBufferFactory factory) {
-  std::lock_guard lock(gLock);
-  gMemoFactory = std::move(factory);
-}
-
 ComPtr<IMemoManagerBuffer> NewClipboardMemoBuffer() {
-  TClipMemoBufferFactory factory;
-  {
-    std::lock_guard lock(gLock);
-    factory = gMemoFactory;
-  }
-  if (factory) return factory();
+  if (auto factory = Bindings().Get<BClipMemoBufferFactory>()) return factory();
   return ComPtr<IMemoManagerBuffer>(new TMemoManagerCliper());
 }
 
@@ -168,6 +158,7 @@ void TClipperBoard::GetFromSysCliperBoard(uint16_t format) {
   if (!FUseSysClipboard) return;
   // What the clipboard held no longer matches the system clipboard after any failure: it is
   // dropped, so a damaged block pastes nothing.
+  auto drop = platform::ScopeFail([this] { Clear(); });
   try {
     std::string bytes;
     if (!ReadSystemBlock(ClipboardFormatName(format), bytes)) {
@@ -178,11 +169,7 @@ void TClipperBoard::GetFromSysCliperBoard(uint16_t format) {
     LoadFromStream(stream);
   } catch (const EReadError&) {
     // A block that inflates but ends early is damaged data as well.
-    Clear();
     throw EBinClipboardError("Invalid data in Clipboard!");
-  } catch (...) {
-    Clear();
-    throw;
   }
 }
 

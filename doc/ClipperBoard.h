@@ -20,6 +20,7 @@
 #include "base/core/records/MemoManagerBuffer.h"
 #include "doc/DataPage.h"
 #include "doc/ObjManager.h"
+#include "platform/Bindings.h"
 
 // Damaged clipboard data or no memory for a block.
 class EBinClipboardError : public Exception {
@@ -40,9 +41,13 @@ uint16_t RegisterClipboardFormat(const std::string& name);
 std::string ClipboardFormatName(uint16_t format);
 
 // Makes the clipboard's own memo buffer: a TMemoManagerCliper (three memory managers over a
-// temporary container) unless a factory is installed (tests install their own).
+// temporary container) unless a factory is bound (tests bind their own).
 using TClipMemoBufferFactory = std::function<ComPtr<IMemoManagerBuffer>()>;
-void SetClipboardMemoBufferFactory(TClipMemoBufferFactory factory);
+struct BClipMemoBufferFactory {
+  using Type = TClipMemoBufferFactory;
+  static constexpr std::string_view Name = "ClipMemoBufferFactory";
+  static Type Default() { return {}; }
+};
 ComPtr<IMemoManagerBuffer> NewClipboardMemoBuffer();
 
 class TClipperBoard {

@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <mutex>
-#include <unordered_map>
 
 #include "base/core/records/DataPacket.h"
 #include "base/core/records/PacketSwitches.h"
@@ -13,55 +11,33 @@
 #include "base/core/streams/MemoryStreams.h"
 #include "base/core/text/TextHelpers.h"
 #include "base/core/text/ValueText.h"
-#include "base/core/threads/MainThreadDispatcher.h"
+#include "base/core/services/MainThreadDispatcher.h"
 #include "platform/CodePage.h"
 #include "platform/FileLookup.h"
 #include "platform/Guid.h"
+#include "platform/HandleTable.h"
 #include "platform/NumberText.h"
 
 // -- Views ------------------------------------------------------------------------------------
 
 namespace {
 
-struct TViewTable {
-  std::mutex Lock;
-  std::unordered_map<TViewHandle, IDocView*> Views;
-  TViewHandle Next = 1;
-};
-
-TViewTable& Views() {
-  static TViewTable table;
+platform::THandleTable<IDocView, TViewHandle>& Views() {
+  static platform::THandleTable<IDocView, TViewHandle> table;
   return table;
 }
 
 constexpr std::string_view kXmlDeclaration = "<?xml version=\"1.0\" encoding=\"gb2312\"?>";
 
-
 }  // namespace
 
-TViewHandle RegisterView(IDocView* view) {
-  TViewTable& t = Views();
-  std::lock_guard<std::mutex> guard(t.Lock);
-  TViewHandle handle = t.Next++;
-  t.Views.emplace(handle, view);
-  return handle;
-}
+TViewHandle RegisterView(IDocView* view) { return Views().Add(view); }
 
-void UnregisterView(TViewHandle handle) {
-  TViewTable& t = Views();
-  std::lock_guard<std::mutex> guard(t.Lock);
-  t.Views.erase(handle);
-}
+void UnregisterView(TViewHandle handle) { Views().Remove(handle); }
 
 bool DeliverToView(TViewHandle handle, int32_t msg, intptr_t wParam, intptr_t lParam) {
-  IDocView* view = nullptr;
-  {
-    TViewTable& t = Views();
-    std::lock_guard<std::mutex> guard(t.Lock);
-    auto it = t.Views.find(handle);
-    if (it == t.Views.end()) return false;
-    view = it->second;
-  }
+  IDocView* view = Views().Find(handle);
+  if (!view) return false;
   view->OnDocMessage(msg, wParam, lParam);
   return true;
 }

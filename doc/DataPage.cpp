@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <mutex>
 
 #include "base/core/crypto/PacketCipher.h"
 #include "base/core/records/DataPacket.h"
@@ -21,14 +20,9 @@
 #include "macro/Macro.h"
 #include "macro/SupperMacro.h"
 #include "platform/FileLookup.h"
+#include "platform/ScopeExit.h"
 
 namespace {
-
-std::mutex gMacroFactoryLock;
-TPageMacroFactory& MacroFactory() {
-  static TPageMacroFactory factory;
-  return factory;
-}
 
 // Page streams of a version above this carry Tag, attributes and view rate.
 constexpr int32_t kVersionWithAttribs = 221;
@@ -44,14 +38,8 @@ constexpr int64_t kPageRecordInflateLimit = kDefaultInflateLimit;
 
 }  // namespace
 
-void SetPageMacroFactory(TPageMacroFactory factory) {
-  std::lock_guard<std::mutex> guard(gMacroFactoryLock);
-  MacroFactory() = std::move(factory);
-}
-
 std::unique_ptr<TMacro> NewPageMacro() {
-  std::lock_guard<std::mutex> guard(gMacroFactoryLock);
-  if (MacroFactory()) return MacroFactory()();
+  if (auto factory = Bindings().Get<BPageMacroFactory>()) return factory();
   return std::make_unique<TSupperMacro>();
 }
 
@@ -428,10 +416,7 @@ TDataPageBase* TDataPageBase::TableByType(int32_t type) {
 void TDataPageBase::ReCalc() {
   if (FCalculating) return;
   FCalculating = true;
-  struct Reset {
-    bool& flag;
-    ~Reset() { flag = false; }
-  } reset{FCalculating};
+  auto reset = platform::ScopeExit([this] { FCalculating = false; });
   if (FCalculated) return;
   BeforeReCalc();
   RunMacroIfPresent("RECALC");
@@ -562,6 +547,24 @@ void TDataPageBase::LoadFromStream(TStream& s) {
   FCalculated = false;
   FChanged = false;
   if (!PacketSwitches.SuppressPageInitial) Initial();
+}
+
+void TDataPageBase::TakeOverHeader(const TDataPageBase& fresh) {
+  Head.Name = fresh.Head.Name;
+  Head.Attrib = fresh.Head.Attrib;
+  TableName = fresh.TableName;
+  FStatus = fresh.FStatus;
+  FPrintFile = fresh.FPrintFile;
+  FPrintNum = fresh.FPrintNum;
+  FTag = fresh.FTag;
+  FBgAttribs = fresh.FBgAttribs;
+  FViewRate = fresh.FViewRate;
+  FUniqID = fresh.FUniqID;
+  FRems = fresh.FRems;
+  FLoadingVer = fresh.FLoadingVer;
+  SetMacroList(fresh.FMacroList);
+  FCalculated = false;
+  FChanged = false;
 }
 
 // -- XML form ---------------------------------------------------------------------------------

@@ -17,6 +17,7 @@
 #include "base/core/streams/MemoryStreams.h"
 #include "doc/Data.h"
 #include "macro/Express.h"
+#include "platform/Bindings.h"
 #include "platform/Interface.h"
 
 class TDoc;
@@ -70,9 +71,13 @@ inline constexpr int32_t kPageMinVersion = 2000;
 inline constexpr std::string_view kPageFileID = "DEFVQ";
 
 // Makes the interpreter a new page owns: the fullest interpreter (TSupperMacro) unless a host
-// installs another factory at start-up.
+// binds another factory at start-up.
 using TPageMacroFactory = std::function<std::unique_ptr<TMacro>()>;
-void SetPageMacroFactory(TPageMacroFactory factory);
+struct BPageMacroFactory {
+  using Type = TPageMacroFactory;
+  static constexpr std::string_view Name = "PageMacroFactory";
+  static Type Default() { return {}; }
+};
 std::unique_ptr<TMacro> NewPageMacro();
 
 class TDataPageBase : public TData {
@@ -279,6 +284,11 @@ public:
 protected:
   // The other codes go to the page's "OnMessage" macro function.
   int32_t DispatchToMessageMacro(TDataPageBase* sender, TDocMessage& message);
+  // Takes the header fields (name, attribute, table name, status, print file and number, tag,
+  // attributes, view rate, unique ID, remarks, loading version) and the macro lines of a page
+  // that a load has just filled, for loaders that read into a fresh page and keep it only when
+  // complete; the page is then neither calculated nor changed.
+  void TakeOverHeader(const TDataPageBase& fresh);
 
   uint32_t FStatus = 0;
   uint32_t FStatusSet = 0;

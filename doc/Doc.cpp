@@ -21,6 +21,7 @@
 #include "doc/Project.h"
 #include "platform/Exception.h"
 #include "platform/FileLookup.h"
+#include "platform/ScopeExit.h"
 
 namespace {
 
@@ -571,7 +572,12 @@ void TDoc::MountData() {
     const bool include = FIncludeTables;
     const int32_t compress = FCompressType;
     const bool changed = FChanged;
-    try {
+    {
+      auto restore = platform::ScopeExit([&] {
+        FIncludeTables = include;
+        FCompressType = compress;
+        FLoadedTables = true;
+      });
       if (FInnerData) {
         LoadInnerData();
       } else {
@@ -579,16 +585,8 @@ void TDoc::MountData() {
         bool loaded = false;
         FParent->NeedLoadDoc(this, loaded);
       }
-    } catch (...) {
-      FIncludeTables = include;
-      FCompressType = compress;
-      FLoadedTables = true;
-      throw;
     }
-    FIncludeTables = include;
-    FCompressType = compress;
     FChanged = changed;
-    FLoadedTables = true;
     FTables.SetLoadedAll(true);
   });
 }
@@ -607,12 +605,9 @@ void TDoc::LoadInnerData() {
   if (!FInnerData) throw Exception("Assertion failed (base\\datapage)");
   FInnerData->SetPosition(0);
   std::unique_ptr<TMemoryStream> inner = std::move(FInnerData);
-  try {
-    LoadThroughSaver(*inner, *this);
-  } catch (...) {
-    FInnerData = std::move(inner);  // kept, so the pages are not lost
-    throw;
-  }
+  // Kept on failure, so the pages are not lost.
+  auto keep = platform::ScopeFail([&] { FInnerData = std::move(inner); });
+  LoadThroughSaver(*inner, *this);
 }
 
 void TDoc::SaveInnerData() {
@@ -620,15 +615,12 @@ void TDoc::SaveInnerData() {
   // The memory copy holds every page, whatever the document's own stream would carry:
   // mounting it again must give back the pages that are dropped now.
   auto inner = std::make_unique<TMemoryStream>();
-  const bool include = FIncludeTables;
-  FIncludeTables = true;
-  try {
+  {
+    const bool include = FIncludeTables;
+    FIncludeTables = true;
+    auto restore = platform::ScopeExit([&] { FIncludeTables = include; });
     SaveThroughSaver(*inner, *this);
-  } catch (...) {
-    FIncludeTables = include;
-    throw;
   }
-  FIncludeTables = include;
   FInnerData = std::move(inner);
 }
 

@@ -2,7 +2,7 @@
 
 #include "base/core/services/WindsorContainer.h"
 #include "doc/DocumentStorageFile.h"
-#include "doc/storage/StorageManager.h"
+#include "doc/StorageManager.h"
 
 namespace {
 

@@ -7,7 +7,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <mutex>
 #include <random>
 
 #include "base/core/services/LogServer.h"
@@ -16,9 +15,10 @@
 #include "doc/Doc.h"
 #include "doc/PathText_p.h"
 #include "doc/Project.h"
-#include "doc/storage/StorageManager.h"
+#include "doc/StorageManager.h"
 #include "platform/AppPaths.h"
 #include "platform/FileLookup.h"
+#include "platform/ScopeExit.h"
 
 namespace {
 
@@ -27,13 +27,7 @@ using doc_paths::FolderOf;
 using doc_paths::NameOf;
 std::string WithoutExt(const std::string& name) { return doc_paths::BaseNameOf(name); }
 
-std::mutex gClockLock;
-std::function<std::time_t()> gClock;
-
-std::time_t Now() {
-  std::lock_guard<std::mutex> guard(gClockLock);
-  return gClock ? gClock() : std::time(nullptr);
-}
+std::time_t Now() { return Bindings().Get<BBackupClock>()(); }
 
 // The failure of one file step, carrying the system's text for errno.
 std::string SystemText(int error) { return std::strerror(error); }
@@ -185,11 +179,6 @@ void ReadHeader(TStream& stream, std::string& name, int32_t& classId, bool& foun
 }
 
 }  // namespace
-
-void SetBackupClock(std::function<std::time_t()> clock) {
-  std::lock_guard<std::mutex> guard(gClockLock);
-  gClock = std::move(clock);
-}
 
 std::string WorkingCopyFolder() {
   return platform::XdgCacheHome() + "/Velmoran/" + platform::ProgramName() + "/";
@@ -353,13 +342,8 @@ int32_t TDocumentStorageFileBase::SaveAsFile(const std::string& path, std::strin
                                              const TStorageCheckCallback& check) {
   std::string old = FFileName;
   SetFileName(path);
-  int32_t result;
-  try {
-    result = SaveFile(message, check);
-  } catch (...) {
-    FFileName = old;
-    throw;
-  }
+  auto restore = platform::ScopeFail([&] { FFileName = std::move(old); });
+  const int32_t result = SaveFile(message, check);
   if (result != 0) FFileName = old;
   return result;
 }
@@ -475,14 +459,3 @@ TDocumentStorageNetFile::TDocumentStorageNetFile() {
 }
 
 TDocumentStorageNetFile::TDocumentStorageNetFile(ComPtr<IUserAuther> identity) : FAuther(std::move(identity)) {}
-
-void RegisterDocumentStorages(IWindsorContainer& container) {
-  RegisterStorageClass<TDocumentStorageFile>();
-  RegisterStorageClass<TDocumentStorageNetFile>();
-  if (!container.HasService("DocumentStorageFile"))
-    container.AddComponent("DocumentStorageFile", IDocumentStorage::StaticInterface(),
-                           TDocumentStorageFile::StaticClass(), lsTransient);
-  if (!container.HasService("DocumentStorageNetFile"))
-    container.AddComponent("DocumentStorageNetFile", IDocumentStorage::StaticInterface(),
-                           TDocumentStorageNetFile::StaticClass(), lsTransient);
-}

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "doc/DocumentStorage.h"
+#include "platform/Bindings.h"
 
 class IWindsorContainer;
 
@@ -30,8 +31,12 @@ inline constexpr const char* kMsgSaveFile = "保存文件, ";
 inline constexpr const char* kMsgCreateBackup = "创建备份文件, ";
 inline constexpr const char* kSaveAction = "StorageFile SaveToFile";
 
-// The clock the backups compare dates with (tests inject one); nullptr restores the real one.
-void SetBackupClock(std::function<std::time_t()> clock);
+// The clock the backups compare dates with (tests bind one); by default the real one.
+struct BBackupClock {
+  using Type = std::function<std::time_t()>;
+  static constexpr std::string_view Name = "BackupClock";
+  static Type Default() { return [] { return std::time(nullptr); }; }
+};
 // The working-copy folder: $XDG_CACHE_HOME/Velmoran/<program>/.
 std::string WorkingCopyFolder();
 // The backup folder "BACKUPDIR" names, with a trailing "/": a relative value lies below the
@@ -142,7 +147,3 @@ public:
 private:
   ComPtr<IUserAuther> FAuther;
 };
-
-// Registers both project storages under IDocumentStorage ("DocumentStorageFile",
-// "DocumentStorageNetFile"); registrations already present are kept.
-void RegisterDocumentStorages(IWindsorContainer& container);

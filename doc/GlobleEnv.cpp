@@ -3,6 +3,7 @@
 #include "base/core/records/PacketSwitches.h"
 #include "base/core/services/LogServer.h"
 #include "base/core/settings/SysIni.h"
+#include "macro/FuncTable.h"
 
 namespace {
 
@@ -102,16 +103,17 @@ bool TGlobleEnv::GetEnvStatusBit(int bit) const noexcept {
 }
 
 bool TGlobleEnv::ExpGetFunc(const std::string& name, TVarList& p, Variant& value) {
-  if (p.size() == 2 && name == "SETSTATUS") {
-    SetEnvStatusBit(p[0].AsInteger(), p[1].AsBoolean());
-    value = Variant(true);
-    return true;
-  }
-  if (p.size() == 1 && name == "GETSTATUS") {
-    value = Variant(GetEnvStatusBit(p[0].AsInteger()));
-    return true;
-  }
-  return TDataPageBase::ExpGetFunc(name, p, value);
+  using T = TGlobleEnv;
+  using E = TMacroFuncEntry<T>;
+  static const E kFuncs[] = {
+      {"SETSTATUS", 2, 2, [](T& t, TVarList& p, Variant& v) {
+         t.SetEnvStatusBit(p[0].AsInteger(), p[1].AsBoolean());
+         v = Variant(true);
+       }},
+      {"GETSTATUS", 1, 1, [](T& t, TVarList& p, Variant& v) { v = Variant(t.GetEnvStatusBit(p[0].AsInteger())); }},
+  };
+  static const TMacroFuncTable<T> kTable{std::span<const E>(kFuncs)};
+  return kTable.Call(*this, name, p, value) || TDataPageBase::ExpGetFunc(name, p, value);
 }
 
 TGlobleEnv* GlobalEnvPage() { return gGlobalEnv; }

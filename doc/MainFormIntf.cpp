@@ -1,7 +1,6 @@
 #include "doc/MainFormIntf.h"
 
 #include <algorithm>
-#include <atomic>
 
 #include "doc/Doc.h"
 #include "doc/ObjManager.h"
@@ -88,13 +87,11 @@ bool TMainFormIntf::SetSysBtnVisible(const std::string&, bool) { return false; }
 void TMainFormIntf::ReInitialEnvVar() {}
 
 namespace {
-std::atomic<TMainFormIntf*> gMainForm{nullptr};
 std::mutex gOemLock;
 std::string gOemVersion;
 }  // namespace
 
-TMainFormIntf* MainFormIntf() { return gMainForm.load(); }
-void SetMainFormIntf(TMainFormIntf* form) { gMainForm.store(form); }
+TMainFormIntf* MainFormIntf() { return Bindings().Get<BMainFormIntf>(); }
 
 std::string SysOEMVersion() {
   std::lock_guard lock(gOemLock);

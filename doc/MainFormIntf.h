@@ -1,6 +1,6 @@
 // The main-window contract: documents, tables, report windows and macro functions reach the
 // main window only through TMainFormIntf, whose base does nothing; the application shell
-// installs its own object at start-up. Beside it: the OEM version text of the running system,
+// binds its own object at start-up. Beside it: the OEM version text of the running system,
 // the user command lists, and the registry of main-window panel classes.
 #pragma once
 
@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "doc/DataPage.h"
+#include "platform/Bindings.h"
 #include "platform/ClassInfo.h"
 
 // -- User commands -----------------------------------------------------------------------------
@@ -90,9 +91,14 @@ public:
   virtual void ReInitialEnvVar();
 };
 
-// The installed main-form object (not owned), none while the program starts.
+// The main-form slot: the shell's main window binds itself (not owned); none while the
+// program starts.
+struct BMainFormIntf {
+  using Type = TMainFormIntf*;
+  static constexpr std::string_view Name = "MainFormIntf";
+  static Type Default() { return nullptr; }
+};
 TMainFormIntf* MainFormIntf();
-void SetMainFormIntf(TMainFormIntf* form);
 // The OEM version text the shell sets.
 std::string SysOEMVersion();
 void SetSysOEMVersion(std::string_view text);

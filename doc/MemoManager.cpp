@@ -16,6 +16,7 @@
 #include "doc/storage/StorageFile.h"
 #include "doc/storage/ZipStorage.h"
 #include "platform/Exception.h"
+#include "platform/ScopeExit.h"
 
 namespace {
 
@@ -592,23 +593,21 @@ void TMemoManagerBuffer::LoadAll(TStream& s) {
 
 TMemoManagerCliper::TMemoManagerCliper() {
   FFileName = GetTempFileNameEx("clip");
-  try {
-    // Without the container services (a program part that never registered them) the
-    // default kind, a zip container, is opened directly.
-    if (WindsorContainer().HasService(IStorageFileManager::StaticInterface())) {
-      OpenStorageFile(FFileName, kOpenCreate, FStorage, {}, 0);
-    } else {
-      FStorage = ComPtr<IStorageFile>(new TZipStorageFile());
-      FStorage->Open(FFileName, kOpenCreate);
-    }
-    FMemo = ComPtr<IMemoManager>(new TMemoryMemoManager(FStorage, kDefaultMemoManIndexElement));
-    FAttrib = ComPtr<IMemoManager>(new TMemoryMemoManager(FStorage, kDefaultAttribManIndexElement));
-    FModify = ComPtr<IMemoManager>(new TMemoryMemoManager(FStorage, kDefaultModifyManIndexElement));
-  } catch (...) {
+  auto removeFile = platform::ScopeFail([this] {
     FStorage = nullptr;
     std::remove(FFileName.c_str());
-    throw;
+  });
+  // Without the container services (a program part that never registered them) the
+  // default kind, a zip container, is opened directly.
+  if (WindsorContainer().HasService(IStorageFileManager::StaticInterface())) {
+    OpenStorageFile(FFileName, kOpenCreate, FStorage, {}, 0);
+  } else {
+    FStorage = ComPtr<IStorageFile>(new TZipStorageFile());
+    FStorage->Open(FFileName, kOpenCreate);
   }
+  FMemo = ComPtr<IMemoManager>(new TMemoryMemoManager(FStorage, kDefaultMemoManIndexElement));
+  FAttrib = ComPtr<IMemoManager>(new TMemoryMemoManager(FStorage, kDefaultAttribManIndexElement));
+  FModify = ComPtr<IMemoManager>(new TMemoryMemoManager(FStorage, kDefaultModifyManIndexElement));
 }
 
 TMemoManagerCliper::~TMemoManagerCliper() {

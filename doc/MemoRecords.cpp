@@ -279,9 +279,3 @@ TModifyRec* TModifyRecList::AddModify(const std::string& val, const std::string&
   AddItem(std::move(rec));
   return raw;
 }
-
-void RegisterMemoRecords() {
-  TObjManager& objects = GlobalObjManager();
-  objects.RegisterObj<TStdMemoField>(kStdMemoFieldClassID);
-  objects.RegisterObj<TModifyRecList>(kModifyRecListClassID);
-}

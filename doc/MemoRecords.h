@@ -125,6 +125,3 @@ public:
   TModifyRec* AddModify(const std::string& val, const std::string& modify);
   TModifyRec* Item(int32_t index) const { return ItemAs<TModifyRec>(index); }
 };
-
-// Registers the memo record classes (15010, 15011) in the class registry.
-void RegisterMemoRecords();

@@ -12,9 +12,11 @@
 #include "doc/PathText_p.h"
 #include "doc/Project.h"
 #include "macro/AdvMacro.h"
+#include "macro/FuncTable.h"
 #include "platform/AtomicFile.h"
 #include "platform/FileLookup.h"
 #include "platform/NumberText.h"
+#include "platform/ScopeExit.h"
 
 namespace {
 
@@ -171,102 +173,121 @@ double AttribAsReal(const std::string& text) { return platform::TryStrToFloat(te
 }  // namespace
 
 bool TDataPageBase::ExpGetFunc(const std::string& name, TVarList& p, Variant& value) {
-  const size_t n = p.size();
+  using T = TDataPageBase;
+  using E = TMacroFuncEntry<T>;
   // Loading content keeps the page's name, status and group, then starts it afresh.
-  auto reload = [&](auto&& load) {
-    const std::string keptName = TableName;
-    const uint32_t keptStatus = FStatus;
+  static constexpr auto reload = [](T& t, Variant& v, auto&& load) {
+    const std::string keptName = t.TableName;
+    const uint32_t keptStatus = t.FStatus;
     try {
       load();
-      TableName = keptName;
-      FStatus = keptStatus;
-      Initial();
-      SetCalculated(false);
-      ReCalc();
-      value = Variant(true);
+      t.TableName = keptName;
+      t.FStatus = keptStatus;
+      t.Initial();
+      t.SetCalculated(false);
+      t.ReCalc();
+      v = Variant(true);
     } catch (const std::exception&) {
-      TableName = keptName;
-      FStatus = keptStatus;
-      value = Variant(false);
+      t.TableName = keptName;
+      t.FStatus = keptStatus;
+      v = Variant(false);
     }
-    return true;
   };
-  if (n == 1 && name == "GETVALUE") return value = GetExpValue(p[0].AsString()), true;
-  if (n == 1 && name == "GETATTRIBS") return value = Variant(GetAttrib(p[0].AsString())), true;
-  if (n == 1 && name == "GETATTRIBVALS") return value = Variant(AttribAsReal(GetAttrib(p[0].AsString()))), true;
-  if (n == 2 && name == "SETATTRIBS") {
-    SetAttrib(p[0].AsString(), p[1].AsString());
-    return value = Variant(true), true;
-  }
-  if (n == 1 && name == "LOADFROMFILE") return reload([&] { LoadPageFile(p[0].AsString()); });
-  if (n == 0 && name == "CLEAR") return ClearAll(), value = Variant(int32_t{0}), true;
-  if (n == 0 && name == "RECALC") return ReCalc(), value = Variant(int32_t{0}), true;
-  if (n == 0 && name == "FORCECALC") {
-    SetCalculated(false);
-    ReCalc();
-    return value = Variant(int32_t{0}), true;
-  }
-  if (n == 1 && name == "SETCALCULATED") {
-    value = Variant(FCalculated);
-    SetCalculated(p[0].AsBoolean());
-    return true;
-  }
-  if (n == 2 && name == "SETSTATUS") {
-    SetStatusSetBit(p[0].AsInteger(), p[1].AsBoolean());
-    return value = Variant(true), true;
-  }
-  if (n == 1 && name == "GETSTATUS") return value = Variant(GetStatusSetBit(p[0].AsInteger())), true;
-  if (n == 0 && name == "CLEARRESPONSEMSG") return FResponse.clear(), value = Variant(true), true;
-  if (n == 1 && name == "ADDRESPONSEMSG") return FResponse.push_back(p[0].AsInteger()), value = Variant(true), true;
-  if ((n == 1 || n == 2) && name == "SETMSGTYPE") {
-    FChangeMsg = p[0].AsInteger();
-    if (n == 2) FChangeLevel = p[1].AsInteger();
-    return value = Variant(true), true;
-  }
-  if (n == 1 && name == "SETCALCLEVEL") {
-    value = Variant(GetCalcLevel());
-    SetCalcLevel(p[0].AsInteger());
-    return true;
-  }
-  if (n == 0 && name == "GETCALCLEVEL") return value = Variant(GetCalcLevel()), true;
-  if (n == 1 && name == "SAVETOFILE") return SaveToAloneFile(p[0].AsString()), value = Variant(int32_t{0}), true;
-  if (n <= 1 && name == "ADDUNDO") return AddUndo(n ? p[0].AsString() : std::string()), value = Variant(int32_t{0}), true;
-  if (n == 0 && name == "REMOVEUNDO") return RemoveUndo(), value = Variant(int32_t{0}), true;
-  if (n == 0 && name == "GETXMLTEXT") return value = Variant(XMLText()), true;
-  if (n == 1 && name == "SETXMLTEXT") return reload([&] { SetXMLText(p[0].AsString()); });
-  if (n == 1 && name == "SAVETOXML") {
-    SaveToXMLFile(doc_paths::ChangeExt(p[0].AsString(), ".XML"));
-    return value = Variant(true), true;
-  }
-  if (n == 1 && name == "LOADFROMXML") return reload([&] { LoadFromXMLFile(p[0].AsString()); });
-  if (n == 1 && name == "SETREADONLY") {
-    value = Variant(GetReadOnly());
-    SetReadOnly(p[0].AsBoolean());
-    return true;
-  }
-  if (n == 1 && name == "SETTABLENAME") {
-    value = Variant(Head.Name);
-    Head.Name = p[0].AsString();
-    return true;
-  }
-  if (n == 0 && name == "CHECKTABLE") return value = Variant(CheckTableData()), true;
-  if ((n == 1 || n == 2) && name == "SETMACRO") {
-    FMacroList = SplitLines(p[0].AsString());
-    bool compiled = false;
-    if (n == 2 && p[1].AsBoolean() && !FMacro->Runing()) {
-      CompileMacroList();
-      compiled = FMacroLoaded;
-    }
-    return value = Variant(compiled), true;
-  }
-  if (n == 0 && name == "GETMACRO") return value = Variant(JoinMacroLines(FMacroList)), true;
-  if (n == 4 && name == "SENDMSGTO") {
-    TDocMessage message;
-    message.msg = p[1].AsInteger();
-    message.p1 = p[2].AsInteger();
-    message.sp1 = p[3].AsString();
-    return value = Variant(SendMsgToName(p[0].AsString(), message)), true;
-  }
+  static const E kFuncs[] = {
+      {"GETVALUE", 1, 1, [](T& t, TVarList& p, Variant& v) { v = t.GetExpValue(p[0].AsString()); }},
+      {"GETATTRIBS", 1, 1, [](T& t, TVarList& p, Variant& v) { v = Variant(t.GetAttrib(p[0].AsString())); }},
+      {"GETATTRIBVALS", 1, 1, [](T& t, TVarList& p, Variant& v) { v = Variant(AttribAsReal(t.GetAttrib(p[0].AsString()))); }},
+      {"SETATTRIBS", 2, 2, [](T& t, TVarList& p, Variant& v) {
+         t.SetAttrib(p[0].AsString(), p[1].AsString());
+         v = Variant(true);
+       }},
+      {"LOADFROMFILE", 1, 1, [](T& t, TVarList& p, Variant& v) { reload(t, v, [&] { t.LoadPageFile(p[0].AsString()); }); }},
+      {"CLEAR", 0, 0, [](T& t, TVarList&, Variant& v) { t.ClearAll(), v = Variant(int32_t{0}); }},
+      {"RECALC", 0, 0, [](T& t, TVarList&, Variant& v) { t.ReCalc(), v = Variant(int32_t{0}); }},
+      {"FORCECALC", 0, 0, [](T& t, TVarList&, Variant& v) {
+         t.SetCalculated(false);
+         t.ReCalc();
+         v = Variant(int32_t{0});
+       }},
+      {"SETCALCULATED", 1, 1, [](T& t, TVarList& p, Variant& v) {
+         v = Variant(t.FCalculated);
+         t.SetCalculated(p[0].AsBoolean());
+       }},
+      {"SETSTATUS", 2, 2, [](T& t, TVarList& p, Variant& v) {
+         t.SetStatusSetBit(p[0].AsInteger(), p[1].AsBoolean());
+         v = Variant(true);
+       }},
+      {"GETSTATUS", 1, 1, [](T& t, TVarList& p, Variant& v) { v = Variant(t.GetStatusSetBit(p[0].AsInteger())); }},
+      {"CLEARRESPONSEMSG", 0, 0, [](T& t, TVarList&, Variant& v) { t.FResponse.clear(), v = Variant(true); }},
+      {"ADDRESPONSEMSG", 1, 1, [](T& t, TVarList& p, Variant& v) { t.FResponse.push_back(p[0].AsInteger()), v = Variant(true); }},
+      {"SETMSGTYPE", 1, 2, [](T& t, TVarList& p, Variant& v) {
+         t.FChangeMsg = p[0].AsInteger();
+         if (p.size() == 2) t.FChangeLevel = p[1].AsInteger();
+         v = Variant(true);
+       }},
+      {"SETCALCLEVEL", 1, 1, [](T& t, TVarList& p, Variant& v) {
+         v = Variant(t.GetCalcLevel());
+         t.SetCalcLevel(p[0].AsInteger());
+       }},
+      {"GETCALCLEVEL", 0, 0, [](T& t, TVarList&, Variant& v) { v = Variant(t.GetCalcLevel()); }},
+      {"SAVETOFILE", 1, 1, [](T& t, TVarList& p, Variant& v) { t.SaveToAloneFile(p[0].AsString()), v = Variant(int32_t{0}); }},
+      {"ADDUNDO", 0, 1, [](T& t, TVarList& p, Variant& v) {
+         t.AddUndo(p.empty() ? std::string() : p[0].AsString()), v = Variant(int32_t{0});
+       }},
+      {"REMOVEUNDO", 0, 0, [](T& t, TVarList&, Variant& v) { t.RemoveUndo(), v = Variant(int32_t{0}); }},
+      {"GETXMLTEXT", 0, 0, [](T& t, TVarList&, Variant& v) { v = Variant(t.XMLText()); }},
+      {"SETXMLTEXT", 1, 1, [](T& t, TVarList& p, Variant& v) { reload(t, v, [&] { t.SetXMLText(p[0].AsString()); }); }},
+      {"SAVETOXML", 1, 1, [](T& t, TVarList& p, Variant& v) {
+         t.SaveToXMLFile(doc_paths::ChangeExt(p[0].AsString(), ".XML"));
+         v = Variant(true);
+       }},
+      {"LOADFROMXML", 1, 1, [](T& t, TVarList& p, Variant& v) { reload(t, v, [&] { t.LoadFromXMLFile(p[0].AsString()); }); }},
+      {"SETREADONLY", 1, 1, [](T& t, TVarList& p, Variant& v) {
+         v = Variant(t.GetReadOnly());
+         t.SetReadOnly(p[0].AsBoolean());
+       }},
+      {"SETTABLENAME", 1, 1, [](T& t, TVarList& p, Variant& v) {
+         v = Variant(t.Head.Name);
+         t.Head.Name = p[0].AsString();
+       }},
+      {"CHECKTABLE", 0, 0, [](T& t, TVarList&, Variant& v) { v = Variant(t.CheckTableData()); }},
+      {"SETMACRO", 1, 2, [](T& t, TVarList& p, Variant& v) {
+         t.FMacroList = SplitLines(p[0].AsString());
+         bool compiled = false;
+         if (p.size() == 2 && p[1].AsBoolean() && !t.FMacro->Runing()) {
+           t.CompileMacroList();
+           compiled = t.FMacroLoaded;
+         }
+         v = Variant(compiled);
+       }},
+      {"GETMACRO", 0, 0, [](T& t, TVarList&, Variant& v) { v = Variant(JoinMacroLines(t.FMacroList)); }},
+      {"SENDMSGTO", 4, 4, [](T& t, TVarList& p, Variant& v) {
+         TDocMessage message;
+         message.msg = p[1].AsInteger();
+         message.p1 = p[2].AsInteger();
+         message.sp1 = p[3].AsString();
+         v = Variant(t.SendMsgToName(p[0].AsString(), message));
+       }},
+  };
+  // The texts of the page's formula; asked only while its own macro is not idle.
+  using TText = TMacroFuncEntry<T, bool>;
+  static const TText kTexts[] = {
+      {"GETANSTEXT", 0, 0, [](T& t, TVarList&, Variant& v) {
+         std::string text;
+         return t.GetAnsText(text) && (v = Variant(text), true);
+       }},
+      {"GETSOUTEXT", 0, 0, [](T& t, TVarList&, Variant& v) {
+         std::string text;
+         return t.GetSouText(text) && (v = Variant(text), true);
+       }},
+      {"GETEXPTEXT", 1, 1, [](T& t, TVarList& p, Variant& v) {
+         std::string text = p[0].AsString();
+         return t.GetExpText(text) && (v = Variant(text), true);
+       }},
+  };
+  static const TMacroFuncTable<T> kTable{std::span<const E>(kFuncs)};
+  static const TMacroFuncTable<T, bool> kTextTable{std::span<const TText>(kTexts)};
+  if (kTable.Call(*this, name, p, value)) return true;
   const bool macroIdle = FMacroLoaded && !FMacro->Runing();
   if (macroIdle) {
     if (FMacro->GetFuncEnter(name) == 0) return false;
@@ -274,14 +295,7 @@ bool TDataPageBase::ExpGetFunc(const std::string& name, TVarList& p, Variant& va
     FMacro->CallFunc(name, args, value);
     return true;
   }
-  std::string text;
-  if (n == 0 && name == "GETANSTEXT") return GetAnsText(text) && (value = Variant(text), true);
-  if (n == 0 && name == "GETSOUTEXT") return GetSouText(text) && (value = Variant(text), true);
-  if (n == 1 && name == "GETEXPTEXT") {
-    text = p[0].AsString();
-    return GetExpText(text) && (value = Variant(text), true);
-  }
-  return false;
+  return kTextTable.Call(*this, name, p, value);
 }
 
 // -- Documents -------------------------------------------------------------------------------------
@@ -311,11 +325,7 @@ TDoc* QualifiedDoc(const TAllDoc& project, const std::string& name, std::string&
 
 // Writes the XML text with the pages included for the moment, as file name + ".XML".
 void SaveXmlWithTables(TData& object, bool& includeTables, const std::string& fileName) {
-  struct TRestore {
-    bool& Flag;
-    bool Kept;
-    ~TRestore() { Flag = Kept; }
-  } restore{includeTables, includeTables};
+  auto restore = platform::ScopeExit([&includeTables, kept = includeTables] { includeTables = kept; });
   includeTables = true;
   object.SaveToXMLFile(fileName + ".XML");
 }
@@ -336,64 +346,65 @@ bool TDoc::ExpGetFunc(const std::string& name, TVarList& p, Variant& value) {
     TDataPageBase* page = QualifiedPage(*this, translated, rest);
     return page && page->ExpGetFunc(rest, p, value);
   }
-  const std::string& f = translated;
-  const size_t n = p.size();
-  auto nth = [&](const Variant& v) { return GetTable(v.AsInteger() - 1); };
-  if (n == 1 && f == "TABLEEXISTS") return value = Variant(TableByName(p[0].AsString()) != nullptr), true;
-  if (n == 1 && f == "TABLE") {
-    TDataPageBase* page = nth(p[0]);
-    return value = Variant(page ? page->TableName : std::string()), true;
-  }
-  if (n == 1 && f == "TABLENAME") {
-    TDataPageBase* page = nth(p[0]);
-    return value = Variant(page ? page->Head.Name : std::string()), true;
-  }
-  if (n == 1 && f == "TABLETYPE") return value = Variant(TypeNameOf(nth(p[0]))), true;
-  if (n == 1 && f == "TABLETYPEBYNAME") return value = Variant(TypeNameOf(TableByName(p[0].AsString()))), true;
-  if (n == 0 && f == "TABLECOUNT") return value = Variant(TableCount()), true;
-  if (n == 0 && f == "DOCNAME") return value = Variant(Head.Name), true;
-  if (n == 0 && f == "DOCID") return value = Variant(ID()), true;
-  if (n == 0 && f == "DOCLEVEL") return value = Variant(Level), true;
-  if (n == 2 && f == "SETDOCSTATUS") {
-    SetStatusSetBit(p[0].AsInteger(), p[1].AsBoolean());
-    return value = Variant(true), true;
-  }
-  if (n == 1 && f == "GETDOCSTATUS") return value = Variant(GetStatusSetBit(p[0].AsInteger())), true;
-  if (n >= 3 && n <= 5 && f == "CREATETABLE") {
-    value = Variant(false);
-    const std::string pageName = platform::UpperCaseAscii(p[0].AsString());
-    if (TableByName(pageName)) return true;
-    TClassRef cls = GlobalObjManager().GetByName(p[1].AsString());
-    if (!cls || !cls->InheritsFrom(TDataPageBase::StaticClass())) return true;
-    std::unique_ptr<TDataPageBase> page = cls->CreateAs<TDataPageBase>(this);
-    if (!page) return true;
-    if (!p[2].AsBoolean()) page->SetStatusBit(psIsHide, true);
-    page->TableName = pageName;
-    if (n >= 4) page->Head.Name = p[3].AsString();
-    if (n == 5) page->SetPrintFile(p[4].AsString());
-    TDataPageBase* added = AddTable(std::move(page));
-    added->Initial();
-    added->FisrtAppend();
-    value = Variant(true);
-    SendMessageToForm(WM_PAGECREATED, 0, reinterpret_cast<intptr_t>(added));
-    return true;
-  }
-  if (n == 1 && f == "SAVEDOCXML") {
-    SaveXmlWithTables(*this, FIncludeTables, p[0].AsString());
-    return value = Variant(true), true;
-  }
-  if (n == 1 && f == "SETDOCREADONLY") {
-    value = Variant(GetReadOnly());
-    SetReadOnly(p[0].AsBoolean());
-    return true;
-  }
-  if (n == 1 && f == "GETDOCATTRIBS") return value = Variant(GetAttrib(p[0].AsString())), true;
-  if (n == 1 && f == "GETDOCATTRIBVALS") return value = Variant(AttribAsReal(GetAttrib(p[0].AsString()))), true;
-  if (n == 2 && f == "SETDOCATTRIBS") {
-    SetAttrib(p[0].AsString(), p[1].AsString());
-    return value = Variant(true), true;
-  }
-  return false;
+  using T = TDoc;
+  using E = TMacroFuncEntry<T>;
+  static constexpr auto nth = [](T& d, const Variant& v) { return d.GetTable(v.AsInteger() - 1); };
+  static const E kFuncs[] = {
+      {"TABLEEXISTS", 1, 1, [](T& d, TVarList& p, Variant& v) { v = Variant(d.TableByName(p[0].AsString()) != nullptr); }},
+      {"TABLE", 1, 1, [](T& d, TVarList& p, Variant& v) {
+         TDataPageBase* page = nth(d, p[0]);
+         v = Variant(page ? page->TableName : std::string());
+       }},
+      {"TABLENAME", 1, 1, [](T& d, TVarList& p, Variant& v) {
+         TDataPageBase* page = nth(d, p[0]);
+         v = Variant(page ? page->Head.Name : std::string());
+       }},
+      {"TABLETYPE", 1, 1, [](T& d, TVarList& p, Variant& v) { v = Variant(TypeNameOf(nth(d, p[0]))); }},
+      {"TABLETYPEBYNAME", 1, 1, [](T& d, TVarList& p, Variant& v) { v = Variant(TypeNameOf(d.TableByName(p[0].AsString()))); }},
+      {"TABLECOUNT", 0, 0, [](T& d, TVarList&, Variant& v) { v = Variant(d.TableCount()); }},
+      {"DOCNAME", 0, 0, [](T& d, TVarList&, Variant& v) { v = Variant(d.Head.Name); }},
+      {"DOCID", 0, 0, [](T& d, TVarList&, Variant& v) { v = Variant(d.ID()); }},
+      {"DOCLEVEL", 0, 0, [](T& d, TVarList&, Variant& v) { v = Variant(d.Level); }},
+      {"SETDOCSTATUS", 2, 2, [](T& d, TVarList& p, Variant& v) {
+         d.SetStatusSetBit(p[0].AsInteger(), p[1].AsBoolean());
+         v = Variant(true);
+       }},
+      {"GETDOCSTATUS", 1, 1, [](T& d, TVarList& p, Variant& v) { v = Variant(d.GetStatusSetBit(p[0].AsInteger())); }},
+      {"CREATETABLE", 3, 5, [](T& d, TVarList& p, Variant& v) {
+         v = Variant(false);
+         const std::string pageName = platform::UpperCaseAscii(p[0].AsString());
+         if (d.TableByName(pageName)) return;
+         TClassRef cls = GlobalObjManager().GetByName(p[1].AsString());
+         if (!cls || !cls->InheritsFrom(TDataPageBase::StaticClass())) return;
+         std::unique_ptr<TDataPageBase> page = cls->CreateAs<TDataPageBase>(&d);
+         if (!page) return;
+         if (!p[2].AsBoolean()) page->SetStatusBit(psIsHide, true);
+         page->TableName = pageName;
+         if (p.size() >= 4) page->Head.Name = p[3].AsString();
+         if (p.size() == 5) page->SetPrintFile(p[4].AsString());
+         TDataPageBase* added = d.AddTable(std::move(page));
+         added->Initial();
+         added->FisrtAppend();
+         v = Variant(true);
+         d.SendMessageToForm(WM_PAGECREATED, 0, reinterpret_cast<intptr_t>(added));
+       }},
+      {"SAVEDOCXML", 1, 1, [](T& d, TVarList& p, Variant& v) {
+         SaveXmlWithTables(d, d.FIncludeTables, p[0].AsString());
+         v = Variant(true);
+       }},
+      {"SETDOCREADONLY", 1, 1, [](T& d, TVarList& p, Variant& v) {
+         v = Variant(d.GetReadOnly());
+         d.SetReadOnly(p[0].AsBoolean());
+       }},
+      {"GETDOCATTRIBS", 1, 1, [](T& d, TVarList& p, Variant& v) { v = Variant(d.GetAttrib(p[0].AsString())); }},
+      {"GETDOCATTRIBVALS", 1, 1, [](T& d, TVarList& p, Variant& v) { v = Variant(AttribAsReal(d.GetAttrib(p[0].AsString()))); }},
+      {"SETDOCATTRIBS", 2, 2, [](T& d, TVarList& p, Variant& v) {
+         d.SetAttrib(p[0].AsString(), p[1].AsString());
+         v = Variant(true);
+       }},
+  };
+  static const TMacroFuncTable<T> kTable{std::span<const E>(kFuncs)};
+  return kTable.Call(*this, translated, p, value);
 }
 
 // -- Projects --------------------------------------------------------------------------------------
@@ -405,76 +416,90 @@ bool TAllDoc::ExpGetValue(const std::string& name, Variant& value) {
 }
 
 bool TAllDoc::ExpGetFunc(const std::string& name, TVarList& p, Variant& value) {
-  const std::string& f = name;
-  const size_t n = p.size();
-  auto flag = [&](size_t i) { return n > i && p[i].AsBoolean(); };
-  if ((n == 1 || n == 2) && f == "CHILDCOUNT") return value = Variant(GetChildCount(p[0].AsString(), flag(1))), true;
-  if (n >= 2 && n <= 4 && f == "CHILDNAME") {
-    value = Variant(GetChildName(p[0].AsString(), p[1].AsInteger(), flag(2), flag(3), false));
-    return true;
-  }
-  if ((n == 2 || n == 3) && f == "CHILDNAMEID") {
-    value = Variant(GetChildName(p[0].AsString(), p[1].AsInteger(), true, true, flag(2)));
-    return true;
-  }
-  if ((n == 1 || n == 2) && f == "PARENTNAME") return value = Variant(GetParentName(p[0].AsString(), flag(1))), true;
-  if (n == 1 && f == "DOCNAME") {
-    TDoc* doc = DocByName(p[0].AsString());
-    return value = Variant(doc ? doc->Head.Name : std::string()), true;
-  }
-  if (n >= 2 && f == "DOCFUNC") {
-    TDoc* doc = DocByName(p[0].AsString());
-    if (!doc) return false;
-    const std::string function = platform::UpperCaseAscii(p[1].AsString());
-    TVarList rest(p.begin() + 2, p.end());
-    return doc->ExpGetFunc(function, rest, value);
-  }
-  if (n == 2 && f == "DOCVALUE") {
-    TDoc* doc = DocByName(p[0].AsString());
-    return doc && doc->ExpGetValue(platform::UpperCaseAscii(p[1].AsString()), value);
-  }
-  if (n == 1 && f == "SAVEFILEXML") {
-    SaveXmlWithTables(*this, FIncludeTables, p[0].AsString());
-    return value = Variant(true), true;
-  }
-  if (n == 1 && f == "DOCEXISTS") return value = Variant(DocByName(p[0].AsString()) != nullptr), true;
-  if (n == 1 && f == "DOCDEEP") {
-    TDoc* doc = DocByName(p[0].AsString());
-    return value = Variant(doc ? doc->Level + 1 : -1), true;
-  }
-  if (n == 2 && f == "SETFILESTATUS") {
-    SetStatusSetBit(p[0].AsInteger(), p[1].AsBoolean());
-    return value = Variant(true), true;
-  }
-  if (n == 1 && f == "GETFILESTATUS") return value = Variant(GetStatusSetBit(p[0].AsInteger())), true;
-  if ((n == 4 || n == 5) && f == "CREATEDOC") return CreateDocByScript(p, value), true;
-  if (n == 2 && f == "COPYDOC") {
-    TDoc* target = DocByName(p[0].AsString());
-    TDoc* source = DocByName(p[1].AsString());
-    value = Variant(false);
-    if (!target || !source) return true;
-    const int32_t level = target->Level;
-    const std::string caption = target->Head.Name;
-    const std::string guid = target->UniqIDStr();
-    target->AssignFrom(*source);
-    target->Level = level;
-    target->Head.Name = caption;
-    target->SetUniqIDStr(guid);
-    value = Variant(true);
-    SendMessageToForm(WM_DOCCOPIED, 0, reinterpret_cast<intptr_t>(target));
-    return true;
-  }
-  if (n == 1 && f == "SETFILEREADONLY") {
-    value = Variant(GetReadOnly());
-    SetReadOnly(p[0].AsBoolean());
-    return true;
-  }
-  if (n == 1 && f == "GETXMATTRIBS") return value = Variant(GetAttrib(p[0].AsString())), true;
-  if (n == 1 && f == "GETXMATTRIBVALS") return value = Variant(AttribAsReal(GetAttrib(p[0].AsString()))), true;
-  if (n == 2 && f == "SETXMATTRIBS") {
-    SetAttrib(p[0].AsString(), p[1].AsString());
-    return value = Variant(true), true;
-  }
+  using T = TAllDoc;
+  using E = TMacroFuncEntry<T, bool>;
+  static constexpr auto flag = [](const TVarList& p, size_t i) { return p.size() > i && p[i].AsBoolean(); };
+  static const E kFuncs[] = {
+      {"CHILDCOUNT", 1, 2, [](T& s, TVarList& p, Variant& v) {
+         return v = Variant(s.GetChildCount(p[0].AsString(), flag(p, 1))), true;
+       }},
+      {"CHILDNAME", 2, 4, [](T& s, TVarList& p, Variant& v) {
+         return v = Variant(s.GetChildName(p[0].AsString(), p[1].AsInteger(), flag(p, 2), flag(p, 3), false)), true;
+       }},
+      {"CHILDNAMEID", 2, 3, [](T& s, TVarList& p, Variant& v) {
+         return v = Variant(s.GetChildName(p[0].AsString(), p[1].AsInteger(), true, true, flag(p, 2))), true;
+       }},
+      {"PARENTNAME", 1, 2, [](T& s, TVarList& p, Variant& v) {
+         return v = Variant(s.GetParentName(p[0].AsString(), flag(p, 1))), true;
+       }},
+      {"DOCNAME", 1, 1, [](T& s, TVarList& p, Variant& v) {
+         TDoc* doc = s.DocByName(p[0].AsString());
+         return v = Variant(doc ? doc->Head.Name : std::string()), true;
+       }},
+      // DOCFUNC(document, function, arguments...): the document's function; not answered
+      // without the document or when the document does not answer it.
+      {"DOCFUNC", 2, kAnyArgs, [](T& s, TVarList& p, Variant& v) {
+         TDoc* doc = s.DocByName(p[0].AsString());
+         if (!doc) return false;
+         const std::string function = platform::UpperCaseAscii(p[1].AsString());
+         TVarList rest(p.begin() + 2, p.end());
+         return doc->ExpGetFunc(function, rest, v);
+       }},
+      {"DOCVALUE", 2, 2, [](T& s, TVarList& p, Variant& v) {
+         TDoc* doc = s.DocByName(p[0].AsString());
+         return doc && doc->ExpGetValue(platform::UpperCaseAscii(p[1].AsString()), v);
+       }},
+      {"SAVEFILEXML", 1, 1, [](T& s, TVarList& p, Variant& v) {
+         SaveXmlWithTables(s, s.FIncludeTables, p[0].AsString());
+         return v = Variant(true), true;
+       }},
+      {"DOCEXISTS", 1, 1, [](T& s, TVarList& p, Variant& v) {
+         return v = Variant(s.DocByName(p[0].AsString()) != nullptr), true;
+       }},
+      {"DOCDEEP", 1, 1, [](T& s, TVarList& p, Variant& v) {
+         TDoc* doc = s.DocByName(p[0].AsString());
+         return v = Variant(doc ? doc->Level + 1 : -1), true;
+       }},
+      {"SETFILESTATUS", 2, 2, [](T& s, TVarList& p, Variant& v) {
+         s.SetStatusSetBit(p[0].AsInteger(), p[1].AsBoolean());
+         return v = Variant(true), true;
+       }},
+      {"GETFILESTATUS", 1, 1, [](T& s, TVarList& p, Variant& v) {
+         return v = Variant(s.GetStatusSetBit(p[0].AsInteger())), true;
+       }},
+      {"CREATEDOC", 4, 5, [](T& s, TVarList& p, Variant& v) { return s.CreateDocByScript(p, v), true; }},
+      {"COPYDOC", 2, 2, [](T& s, TVarList& p, Variant& v) {
+         TDoc* target = s.DocByName(p[0].AsString());
+         TDoc* source = s.DocByName(p[1].AsString());
+         v = Variant(false);
+         if (!target || !source) return true;
+         const int32_t level = target->Level;
+         const std::string caption = target->Head.Name;
+         const std::string guid = target->UniqIDStr();
+         target->AssignFrom(*source);
+         target->Level = level;
+         target->Head.Name = caption;
+         target->SetUniqIDStr(guid);
+         v = Variant(true);
+         s.SendMessageToForm(WM_DOCCOPIED, 0, reinterpret_cast<intptr_t>(target));
+         return true;
+       }},
+      {"SETFILEREADONLY", 1, 1, [](T& s, TVarList& p, Variant& v) {
+         v = Variant(s.GetReadOnly());
+         s.SetReadOnly(p[0].AsBoolean());
+         return true;
+       }},
+      {"GETXMATTRIBS", 1, 1, [](T& s, TVarList& p, Variant& v) { return v = Variant(s.GetAttrib(p[0].AsString())), true; }},
+      {"GETXMATTRIBVALS", 1, 1, [](T& s, TVarList& p, Variant& v) {
+         return v = Variant(AttribAsReal(s.GetAttrib(p[0].AsString()))), true;
+       }},
+      {"SETXMATTRIBS", 2, 2, [](T& s, TVarList& p, Variant& v) {
+         s.SetAttrib(p[0].AsString(), p[1].AsString());
+         return v = Variant(true), true;
+       }},
+  };
+  static const TMacroFuncTable<T, bool> kTable{std::span<const E>(kFuncs)};
+  if (kTable.Call(*this, name, p, value)) return true;
   std::string rest;
   TDoc* doc = QualifiedDoc(*this, name, rest);
   return doc && doc->ExpGetFunc(rest, p, value);

@@ -13,7 +13,7 @@
 #include "base/core/text/TextHelpers.h"
 #include "base/core/text/ValueText.h"
 #include "doc/ObjManager.h"
-#include "doc/storage/StorageManager.h"
+#include "doc/StorageManager.h"
 #include "platform/Exception.h"
 #include "platform/FileLookup.h"
 

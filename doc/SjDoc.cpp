@@ -4,7 +4,6 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <mutex>
 
 #include "base/core/records/PacketSwitches.h"
 #include "base/core/services/LogServer.h"
@@ -16,17 +15,13 @@
 #include "doc/DocumentStorageFile.h"
 #include "doc/ObjManager.h"
 #include "doc/PathText_p.h"
-#include "doc/storage/StorageManager.h"
+#include "doc/StorageManager.h"
 #include "platform/AsciiCase.h"
 #include "platform/AtomicFile.h"
 #include "platform/CodePage.h"
 #include "platform/FileLookup.h"
 
 namespace {
-
-std::mutex gLock;
-const TClassInfo* gDefaultPageClass = nullptr;
-TTemplateNameQuery gTemplateNameQuery;
 
 constexpr size_t kPasswordBytes = 20;
 
@@ -68,15 +63,7 @@ bool FileThere(const std::string& fileName) {
 bool AltHeaderMagic() { return PacketSwitches.AltHeaderMagic; }
 void SetAltHeaderMagic(bool value) { PacketSwitches.AltHeaderMagic = value; }
 
-void SetDefaultPageClass(const TClassInfo* cls) {
-  std::lock_guard<std::mutex> guard(gLock);
-  gDefaultPageClass = cls;
-}
-
-const TClassInfo* DefaultPageClass() {
-  std::lock_guard<std::mutex> guard(gLock);
-  return gDefaultPageClass;
-}
+const TClassInfo* DefaultPageClass() { return Bindings().Get<BDefaultPageClass>(); }
 
 // -- TGcSysInfo --------------------------------------------------------------------------------
 
@@ -282,11 +269,6 @@ std::string TemplateFileExt(const TObject* object) {
   return {};
 }
 
-void SetTemplateNameQuery(TTemplateNameQuery query) {
-  std::lock_guard<std::mutex> guard(gLock);
-  gTemplateNameQuery = std::move(query);
-}
-
 std::string CleanTemplateName(const std::string& name) {
   std::string clean = doc_paths::NameOf(RemoveCtrlChars(TrimStr(name)));
   clean = ReplaceAllStr(clean, "..", "");
@@ -299,11 +281,7 @@ bool SaveAsTemplate(TObject* object, const std::string& ext) {
     ShowMessage("不支持的类型", TMsgDlgType::mtError);
     return false;
   }
-  TTemplateNameQuery query;
-  {
-    std::lock_guard<std::mutex> guard(gLock);
-    query = gTemplateNameQuery;
-  }
+  TTemplateNameQuery query = Bindings().Get<BTemplateNameQuery>();
   std::string name, description;
   if (!query || !query(name, description)) return false;
   name = CleanTemplateName(name);
@@ -418,5 +396,3 @@ int32_t ReadTemplateHeader(const std::string& fileName, std::string& description
     return 0;
   }
 }
-
-void RegisterProjectDocSet() { GlobalObjManager().RegisterObj<TSjDoc>(kSjDocClassID); }

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "doc/Project.h"
+#include "platform/Bindings.h"
 
 // Header magics: the one written and the older one still accepted.
 inline constexpr int32_t kSjHeaderMagic = 0x19690215;
@@ -35,7 +36,11 @@ bool AltHeaderMagic();
 void SetAltHeaderMagic(bool value);
 
 // The page class a new empty document gets one page of (none by default).
-void SetDefaultPageClass(const TClassInfo* cls);
+struct BDefaultPageClass {
+  using Type = const TClassInfo*;
+  static constexpr std::string_view Name = "DefaultPageClass";
+  static Type Default() { return nullptr; }
+};
 const TClassInfo* DefaultPageClass();
 
 // The project file header.
@@ -116,9 +121,13 @@ std::vector<std::string>& ProjectTemplateExts();
 // ".MBT", ".MBD", ".MBG" for a page, a document, a project; empty otherwise.
 std::string TemplateFileExt(const TObject* object);
 // Asks for the template's name and description (the dialog "保存为模板"); false when
-// cancelled. Installed by the user interface; without one every request is cancelled.
+// cancelled. Bound by the user interface; without one every request is cancelled.
 using TTemplateNameQuery = std::function<bool(std::string& name, std::string& description)>;
-void SetTemplateNameQuery(TTemplateNameQuery query);
+struct BTemplateNameQuery {
+  using Type = TTemplateNameQuery;
+  static constexpr std::string_view Name = "TemplateNameQuery";
+  static Type Default() { return {}; }
+};
 // The entered template name made safe as a file name inside the template folder: blanks and
 // control characters trimmed, folder separators and ".." removed.
 std::string CleanTemplateName(const std::string& name);
@@ -133,6 +142,3 @@ std::unique_ptr<TObject> LoadTemplateFile(const std::string& fileName);
 TObject* LoadTemplateInto(TObject* object, const std::string& fileName, std::string& description);
 // The stored class ID and description; 0 when the file is no template.
 int32_t ReadTemplateHeader(const std::string& fileName, std::string& description);
-
-// Registers TSjDoc under its class ID.
-void RegisterProjectDocSet();

@@ -2,22 +2,18 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <mutex>
 
 #include "base/core/services/UiServices.h"
 #include "base/core/settings/SysDir.h"
 #include "base/core/text/TextHelpers.h"
 #include "doc/BaseTable.h"
 #include "doc/Project.h"
+#include "macro/FuncTable.h"
 #include "macro/SupperMacro.h"
 #include "platform/FileLookup.h"
+#include "platform/ScopeExit.h"
 
 namespace {
-
-std::mutex gLock;
-THostProjectLinks gLinks;
-TObjDebugMacro::TMacroFactory gDefaultMacroClass;
-TDebugFormFactory gDebugFormFactory;
 
 // The answers of the project class itself, for every link not installed.
 const THostProjectLinks& ProjectLinks() {
@@ -54,11 +50,7 @@ const THostProjectLinks& ProjectLinks() {
 }
 
 THostProjectLinks Links() {
-  THostProjectLinks links;
-  {
-    std::lock_guard lock(gLock);
-    links = gLinks;
-  }
+  THostProjectLinks links = Bindings().Get<BHostProjectLinks>();
   const THostProjectLinks& own = ProjectLinks();
   if (!links.IsProject) links.IsProject = own.IsProject;
   if (!links.ProjectOf) links.ProjectOf = own.ProjectOf;
@@ -79,28 +71,20 @@ T* TopNonEmpty(const std::vector<T*>& stack) {
   return nullptr;
 }
 
+// Every page answers its script functions: tables, pages without a view (print tables) and
+// plain pages alike (the global environment page under its alias SYSGLOBE is no table).
 bool PageFunc(TDataPageBase* page, TMacro* macro, const std::string& name, TVarList& para,
               Variant& value) {
   page->SetCalculatingMacro(macro);
-  auto* table = ObjectAs<TBaseTable>(page);
-  return table && table->ExpGetFunc(name, para, value);
+  return page->ExpGetFunc(name, para, value);
 }
 
 }  // namespace
 
-void SetHostProjectLinks(THostProjectLinks links) {
-  std::lock_guard lock(gLock);
-  gLinks = std::move(links);
-}
-
-void SetDebugFormFactory(TDebugFormFactory factory) {
-  std::lock_guard lock(gLock);
-  gDebugFormFactory = std::move(factory);
-}
-
-void TObjDebugMacro::SetDefaultMacroClass(TMacroFactory factory) {
-  std::lock_guard lock(gLock);
-  gDefaultMacroClass = std::move(factory);
+std::unique_ptr<TObjDebugMacro> TObjDebugMacro::CreateHost() {
+  BHostClass::Type factory = Bindings().Get<BHostClass>();
+  std::unique_ptr<TObjDebugMacro> host = factory ? factory() : nullptr;
+  return host ? std::move(host) : std::make_unique<TObjDebugMacro>();
 }
 
 TObjDebugMacro::TObjDebugMacro() = default;
@@ -142,11 +126,7 @@ void TObjDebugMacro::SetMacro(TMacro* macro) {
 
 void TObjDebugMacro::CreateDefaultMacro() {
   if (FDefaultMacro) return;
-  TMacroFactory factory;
-  {
-    std::lock_guard lock(gLock);
-    factory = gDefaultMacroClass;
-  }
+  TMacroFactory factory = Bindings().Get<BDefaultMacroClass>();
   FDefaultMacro = factory ? factory() : std::make_unique<TSupperMacro>();
   FDefaultMacro->SetLibdir(SysDir().System());
   SetMacro(FDefaultMacro.get());
@@ -188,17 +168,10 @@ bool TObjDebugMacro::SetObject(TData* object) {
 }
 
 bool TObjDebugMacro::RunMacro(const std::string& funcName) {
-  bool ok = false;
-  try {
-    ArmBreakpoints();
-    Variant result;
-    ok = FMacro && FMacro->CallFunc(funcName, {}, result) && result.AsInteger() == 0;
-  } catch (...) {
-    AfterRunMacro();
-    throw;
-  }
-  AfterRunMacro();
-  return ok;
+  auto after = platform::ScopeExit([this] { AfterRunMacro(); });
+  ArmBreakpoints();
+  Variant result;
+  return FMacro && FMacro->CallFunc(funcName, {}, result) && result.AsInteger() == 0;
 }
 
 bool TObjDebugMacro::CallFunc(const std::string& funcName, std::span<const Variant> args, Variant& result) {
@@ -232,11 +205,7 @@ void TObjDebugMacro::ArmBreakpoints() {
 
 void TObjDebugMacro::ActiveSourceDebug() {
   if (!FDebugForm) {
-    TDebugFormFactory factory;
-    {
-      std::lock_guard lock(gLock);
-      factory = gDebugFormFactory;
-    }
+    TDebugFormFactory factory = Bindings().Get<BDebugFormFactory>();
     if (!factory) return;
     FDebugForm = factory();
     if (!FDebugForm) return;
@@ -370,37 +339,42 @@ void TObjDebugMacro::DoGetValue(TExpress&, const std::string& varName, Variant& 
 }
 
 bool TObjDebugMacro::HostFunc(const std::string& name, TVarList& para, Variant& value) {
-  const TSysDir& dirs = SysDir();
-  const THostProjectLinks links = Links();
-  if (para.empty()) {
-    if (name == "WORKDIR") return value = Variant(dirs.Work()), true;
-    if (name == "SYSDIR") return value = Variant(dirs.System()), true;
-    if (name == "DBFDIR") return value = Variant(dirs.SysDBF()), true;
-    if (name == "MBDIR") return value = Variant(dirs.MbDef()), true;
-    if (name == "TMPDIR") {
-      std::error_code ec;
-      std::filesystem::create_directories(dirs.Tmp(), ec);
-      return value = Variant(dirs.Tmp()), true;
-    }
-    if (name == "JGBDIR") return value = Variant(dirs.Jgb()), true;
-    if (name == "CURRENTTABLE") return value = Variant(FTable ? FTable->TableName : std::string()), true;
-    if (name == "CURRENTTABLENAME") return value = Variant(FTable ? FTable->Head.Name : std::string()), true;
-    if (name == "CURRENTDOC")
-      return value = Variant(FAllDoc && links.FileName ? links.FileName(FAllDoc) : std::string()), true;
-  }
-  if (name == "CURRENTGC" && para.size() <= 1) {
-    std::string text;
-    if (FDoc) {
-      const bool flag = para.size() == 1 && para[0].AsBoolean();
-      if (flag && FAllDoc && links.DocNameID)
-        text = links.DocNameID(FAllDoc, FDoc, true);
-      else if (links.DocName)
-        text = links.DocName(FDoc);
-    }
-    value = Variant(text);
-    return true;
-  }
-  return false;
+  using T = TObjDebugMacro;
+  using E = TMacroFuncEntry<T>;
+  static const E kFuncs[] = {
+      {"WORKDIR", 0, 0, [](T&, TVarList&, Variant& v) { v = Variant(SysDir().Work()); }},
+      {"SYSDIR", 0, 0, [](T&, TVarList&, Variant& v) { v = Variant(SysDir().System()); }},
+      {"DBFDIR", 0, 0, [](T&, TVarList&, Variant& v) { v = Variant(SysDir().SysDBF()); }},
+      {"MBDIR", 0, 0, [](T&, TVarList&, Variant& v) { v = Variant(SysDir().MbDef()); }},
+      {"TMPDIR", 0, 0, [](T&, TVarList&, Variant& v) {
+         std::error_code ec;
+         std::filesystem::create_directories(SysDir().Tmp(), ec);
+         v = Variant(SysDir().Tmp());
+       }},
+      {"JGBDIR", 0, 0, [](T&, TVarList&, Variant& v) { v = Variant(SysDir().Jgb()); }},
+      {"CURRENTTABLE", 0, 0, [](T& h, TVarList&, Variant& v) { v = Variant(h.FTable ? h.FTable->TableName : std::string()); }},
+      {"CURRENTTABLENAME", 0, 0, [](T& h, TVarList&, Variant& v) {
+         v = Variant(h.FTable ? h.FTable->Head.Name : std::string());
+       }},
+      {"CURRENTDOC", 0, 0, [](T& h, TVarList&, Variant& v) {
+         const THostProjectLinks links = Links();
+         v = Variant(h.FAllDoc && links.FileName ? links.FileName(h.FAllDoc) : std::string());
+       }},
+      {"CURRENTGC", 0, 1, [](T& h, TVarList& p, Variant& v) {
+         const THostProjectLinks links = Links();
+         std::string text;
+         if (h.FDoc) {
+           const bool flag = p.size() == 1 && p[0].AsBoolean();
+           if (flag && h.FAllDoc && links.DocNameID)
+             text = links.DocNameID(h.FAllDoc, h.FDoc, true);
+           else if (links.DocName)
+             text = links.DocName(h.FDoc);
+         }
+         v = Variant(text);
+       }},
+  };
+  static const TMacroFuncTable<T> kTable{std::span<const E>(kFuncs)};
+  return kTable.Call(*this, name, para, value);
 }
 
 void TObjDebugMacro::DoGetFuncValue(TExpress& sender, const std::string& funName, TVarList& para,

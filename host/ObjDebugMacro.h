@@ -3,7 +3,7 @@
 // about names the language does not know (values and functions of pages, documents and
 // projects, the program's folders), resolves references of the form [project]{document}page$name,
 // keeps the stacks of objects WITH blocks open, and holds page aliases and extra projects.
-// Projects are seen through THostProjectLinks, which the project layer installs.
+// Projects are seen through THostProjectLinks, which the project layer binds.
 #pragma once
 
 #include <cstdint>
@@ -16,6 +16,7 @@
 #include "doc/DataPage.h"
 #include "doc/Doc.h"
 #include "macro/Macro.h"
+#include "platform/Bindings.h"
 
 // What the host asks of documents and projects beyond pages. A project is a TData. A link left
 // empty is answered by the project class (TAllDoc) itself.
@@ -30,10 +31,15 @@ struct THostProjectLinks {
   std::function<bool(TDoc*, const std::string&, TVarList&, Variant&)> DocFunc;
   std::function<bool(TData* project, const std::string&, TVarList&, Variant&)> ProjectFunc;
 };
-void SetHostProjectLinks(THostProjectLinks links);
+// The links the project layer binds; by default every link is left empty.
+struct BHostProjectLinks {
+  using Type = THostProjectLinks;
+  static constexpr std::string_view Name = "HostProjectLinks";
+  static Type Default() { return {}; }
+};
 
 // The macro editor and debugger window as a host sees it. The window is a Qt form of a ui/
-// target, which installs its factory at start-up; without one a host has no window and its
+// target, which binds its factory at start-up; without one a host has no window and its
 // debugger operations do nothing.
 class IDebugForm {
 public:
@@ -52,14 +58,37 @@ public:
 };
 // Makes a new hidden window without owner; the caller owns it.
 using TDebugFormFactory = std::function<std::unique_ptr<IDebugForm>()>;
-// Installs the factory (an empty one: hosts get no window). Thread-safe.
-void SetDebugFormFactory(TDebugFormFactory factory);
+// The window factory slot; by default none (hosts get no window).
+struct BDebugFormFactory {
+  using Type = TDebugFormFactory;
+  static constexpr std::string_view Name = "DebugFormFactory";
+  static Type Default() { return {}; }
+};
+
+// The class of a host's own interpreter (CreateDefaultMacro); by default none is bound and the
+// host makes the fullest interpreter.
+struct BDefaultMacroClass {
+  using Type = std::function<std::unique_ptr<TMacro>()>;
+  static constexpr std::string_view Name = "DefaultMacroClass";
+  static Type Default() { return {}; }
+};
+
+class TObjDebugMacro;
+// The class of every macro host the program makes (TObjDebugMacro::CreateHost); by default none
+// is bound and hosts are plain TObjDebugMacro.
+struct BHostClass {
+  using Type = std::function<std::unique_ptr<TObjDebugMacro>()>;
+  static constexpr std::string_view Name = "HostClass";
+  static Type Default() { return {}; }
+};
 
 class TObjDebugMacro {
 public:
   using TGetFuncValueEvent =
       std::function<void(TMacro* sender, const std::string& funName, TVarList& para, Variant& value, bool& exist)>;
   using TMacroFactory = std::function<std::unique_ptr<TMacro>()>;
+  // Makes a new host of the class every host of the program is created as.
+  using THostFactory = std::function<std::unique_ptr<TObjDebugMacro>()>;
 
   TObjDebugMacro();
   virtual ~TObjDebugMacro();
@@ -91,8 +120,12 @@ public:
   void SetMacro(TMacro* macro);
   // Makes the host's own interpreter of the default class, once.
   void CreateDefaultMacro();
-  // The class CreateDefaultMacro makes (the fullest interpreter by default).
-  static void SetDefaultMacroClass(TMacroFactory factory);
+
+  // -- The host class ----------------------------------------------------------------------------
+  // A new host of the class bound to BHostClass (the application's macro host, bound by the
+  // start-up), else a plain TObjDebugMacro; without interpreter (creators call
+  // CreateDefaultMacro or set one).
+  static std::unique_ptr<TObjDebugMacro> CreateHost();
   // Replaces the libraries with the file and calls its "Initial" when it has one.
   bool SetLibary(const std::string& fileName);
   // Lends this host's resolver: the upper-cased name through DoGetFuncValue.

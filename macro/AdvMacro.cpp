@@ -9,7 +9,7 @@
 #include "base/core/services/ProgramLauncher.h"
 #include "base/core/settings/SysIni.h"
 #include "base/core/text/TextHelpers.h"
-#include "base/core/threads/MainThreadDispatcher.h"
+#include "base/core/services/MainThreadDispatcher.h"
 #include "macro/FuncLib_p.h"
 #include "macro/ParserHelpers.h"
 #include "platform/AppPaths.h"

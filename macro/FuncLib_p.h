@@ -1,56 +1,16 @@
 // Inside the macro folder only: what the function libraries share. Each library file ends with
-// a table of entries (name, argument counts, function); the interpreter's resolver finds a name
-// in its table and calls the function when the argument count fits.
+// a table of entries (name, argument counts, function; macro/FuncTable.h); the interpreter's
+// resolver finds a name in its table and calls the function when the argument count fits.
 #pragma once
 
 #include <cstdint>
-#include <initializer_list>
 #include <memory>
 #include <span>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 
+#include "macro/FuncTable.h"
 #include "macro/Macro.h"
-
-// One macro function of a library for interpreters of class M: it answers calls whose argument
-// count lies between MinArgs and MaxArgs and sets `result`.
-template <class M>
-struct TMacroFuncEntry {
-  using TFunc = void (*)(M& macro, TVarList& args, Variant& result);
-  std::string_view Name;
-  int8_t MinArgs;
-  int8_t MaxArgs;
-  TFunc Func;
-};
-
-// The entries of one or more tables by name. Names are unique across the tables.
-template <class M>
-class TMacroFuncTable {
-public:
-  TMacroFuncTable(std::initializer_list<std::span<const TMacroFuncEntry<M>>> tables) {
-    for (const auto& table : tables)
-      for (const auto& entry : table) FByName.emplace(entry.Name, &entry);
-  }
-  // Calls the function named so when it takes `args.size()` arguments; false (nothing called)
-  // when there is none.
-  bool Call(M& macro, const std::string& name, TVarList& args, Variant& result) const {
-    auto it = FByName.find(name);
-    if (it == FByName.end()) return false;
-    const TMacroFuncEntry<M>& entry = *it->second;
-    int count = static_cast<int>(args.size());
-    if (count < entry.MinArgs || count > entry.MaxArgs) return false;
-    entry.Func(macro, args, result);
-    return true;
-  }
-  size_t Size() const noexcept { return FByName.size(); }
-
-private:
-  std::unordered_map<std::string_view, const TMacroFuncEntry<M>*> FByName;
-};
-
-// The largest argument count a library function sees (more arguments than any function takes).
-inline constexpr int8_t kAnyArgs = 127;
 
 // What the base library reaches inside the interpreter.
 class TMacroLibAccess {

@@ -10,9 +10,10 @@
 #include "base/core/files/FileHelpers.h"
 #include "platform/FileLookup.h"
 #include "Macro_p.h"
-#include "base/core/threads/MainThreadDispatcher.h"
+#include "base/core/services/MainThreadDispatcher.h"
 #include "base/core/text/TextHelpers.h"
 #include "base/core/services/UiServices.h"
+#include "platform/ScopeExit.h"
 
 using namespace macro_detail;
 
@@ -184,20 +185,18 @@ bool TMacro::RunFrom(int32_t start) {
   FRuning = false;
   if (raised) FErrorNum = meRunTime;
   else if (FErrorNum == meNone && FCurRunLine != 0) FErrorNum = meNesting;
-  try {
+  {
+    // What the run opened is closed also when a host's handler fails.
+    auto close = platform::ScopeExit([this] {
+      FRetired.clear();
+      FreeRunObjects();
+    });
     if (FErrorNum != meNone) {
       if (const TMacroLine* line = LineAt(FCurRunFile, FCurRunPos)) FErrLineNum = line->LineNum;
       RaiseMacError();
     }
     if (FOnRunEnd) FOnRunEnd(*this);
-  } catch (...) {
-    // What the run opened is closed also when a host's handler fails.
-    FRetired.clear();
-    FreeRunObjects();
-    throw;
   }
-  FRetired.clear();
-  FreeRunObjects();
   return FErrorNum == meNone;
 }
 

@@ -3,22 +3,7 @@
 #include <string>
 #include <utility>
 
-namespace {
-
-// Runs an action when the scope ends, also when it is left by an exception.
-template <class F>
-class TAtExit {
-public:
-  explicit TAtExit(F action) : FAction(std::move(action)) {}
-  ~TAtExit() { FAction(); }
-  TAtExit(const TAtExit&) = delete;
-  TAtExit& operator=(const TAtExit&) = delete;
-
-private:
-  F FAction;
-};
-
-}  // namespace
+#include "platform/ScopeExit.h"
 
 TRegIniFileEx::TRegIniFileEx(std::string_view keyPath) : RegIniFile(keyPath, platform::RegHive::CurrentUser) {}
 
@@ -26,7 +11,7 @@ TRegIniFileEx::TRegIniFileEx(platform::RegHive hive) : RegIniFile("", hive) { Cl
 
 int32_t TRegIniFileEx::ReadInt(std::string_view section, std::string_view name, int32_t def) {
   std::string key = FullPath(section);
-  TAtExit restore([this, path = CurrentPath(), hadKey = HasCurrentKey()] {
+  auto restore = platform::ScopeExit([this, path = CurrentPath(), hadKey = HasCurrentKey()] {
     if (hadKey) SetCurrentPath(path);
     else CloseKey();
   });
@@ -37,7 +22,7 @@ int32_t TRegIniFileEx::ReadInt(std::string_view section, std::string_view name, 
 
 void TRegIniFileEx::WriteInt(std::string_view section, std::string_view name, int32_t value) {
   std::string key = FullPath(section);
-  TAtExit restore([this, path = CurrentPath(), hadKey = HasCurrentKey()] {
+  auto restore = platform::ScopeExit([this, path = CurrentPath(), hadKey = HasCurrentKey()] {
     if (hadKey) SetCurrentPath(path);
     else CloseKey();
   });

@@ -1,23 +1,8 @@
 #include "macro/SupperMacro.h"
 
-#include <mutex>
-
-#include "base/core/services/LogServer.h"
 #include "macro/SupperFuncs_p.h"
-#include "platform/com/ComRegistry.h"
 
 namespace {
-
-// The COM layer's lines (refused registration files and libraries) go to the program's log.
-void RouteComLog() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    platform::com::SetComLogHandler([](int level, const std::string& message) {
-      if (level >= platform::com::kComLogError) TLogUtils::Error("", "COM", message);
-      else TLogUtils::Warn("", "COM", message);
-    });
-  });
-}
 
 // The libraries of TSupperMacro, in the order its resolver compares them.
 const TMacroFuncTable<TSupperMacro>& SupperFuncTable() {
@@ -29,7 +14,6 @@ const TMacroFuncTable<TSupperMacro>& SupperFuncTable() {
 }  // namespace
 
 TSupperMacro::TSupperMacro() {
-  RouteComLog();
   XmlMan = ResolveXmlManager();
 }
 

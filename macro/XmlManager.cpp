@@ -62,6 +62,8 @@ void TXmlManager::ReleaseAll() {
   RunLocked(FLock, [&] { dropped.swap(FDocs); });
 }
 
+namespace {
+
 void RegisterXmlManager() {
   static std::once_flag once;
   std::call_once(once, [] {
@@ -71,6 +73,8 @@ void RegisterXmlManager() {
                              lsSingleton);
   });
 }
+
+}  // namespace
 
 ComPtr<IXmlManager> ResolveXmlManager() {
   RegisterXmlManager();

@@ -45,7 +45,6 @@ private:
   std::map<std::string, ComPtr<TXmlNodeObject>> FDocs;
 };
 
-// Registers TXmlManager in the process-wide service container once (later calls do nothing).
-void RegisterXmlManager();
-// Registers (once) and resolves the cache from the process-wide service container.
+// Registers TXmlManager in the process-wide service container (once, at the first call) and
+// resolves the cache from it.
 ComPtr<IXmlManager> ResolveXmlManager();

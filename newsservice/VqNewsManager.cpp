@@ -1,7 +1,6 @@
 #include "newsservice/VqNewsManager.h"
 
 #include <algorithm>
-#include <atomic>
 #include <vector>
 #include <unordered_map>
 
@@ -20,8 +19,6 @@
 namespace {
 
 constexpr const char* kCacheFileName = "vqNewsManager.DTA";
-
-std::atomic<TVqNewsManager*> GManager{nullptr};
 
 // The area test of the queries: no area asked, none on the record, or the same one.
 bool AreaMatches(std::string_view asked, const std::string& own) {
@@ -83,9 +80,7 @@ struct TVqNewsManager::TContent {
           MaxSortSearchXh = 0;
 };
 
-TVqNewsManager* VqNewsManager() { return GManager.load(); }
-
-void SetVqNewsManager(TVqNewsManager* manager) { GManager = manager; }
+TVqNewsManager* VqNewsManager() { return Bindings().Get<BVqNewsManager>(); }
 
 TVqNewsManager::TVqNewsManager()
     : FVqNewsClassifys(std::make_unique<TVqNewsClassifyList>()),

@@ -14,6 +14,7 @@
 
 #include "base/core/records/DataPacket.h"
 #include "OnlineUpGrade/VqNewsRecords.h"
+#include "platform/Bindings.h"
 
 // Bounds of the search history, so that no peer can grow it without end: a text longer than
 // the news panel's search box holds is not recorded, and beyond the item limit the item
@@ -164,6 +165,10 @@ private:
   std::string FDefFile;
 };
 
-// The process's news cache, set by the service module (not owned); none outside it.
+// The news cache slot: the service module binds its cache (not owned); none outside it.
+struct BVqNewsManager {
+  using Type = TVqNewsManager*;
+  static constexpr std::string_view Name = "VqNewsManager";
+  static Type Default() { return nullptr; }
+};
 TVqNewsManager* VqNewsManager();
-void SetVqNewsManager(TVqNewsManager* manager);

@@ -12,10 +12,11 @@
 
 #include "platform/AppPaths.h"
 #include "base/core/services/LogServer.h"
-#include "base/core/threads/MainThreadDispatcher.h"
+#include "base/core/services/MainThreadDispatcher.h"
 #include "newsservice/SystemdUnit.h"
 #include "newsservice/VqNewsService.h"
 #include "newsservice/VqNewsSvrfrmMain.h"
+#include "startup/Startup.h"
 
 namespace {
 
@@ -90,15 +91,20 @@ void RaiseDescriptorLimit() {
   setrlimit(RLIMIT_NOFILE, &limit);
 }
 
+// The daemon's start-up: its log, then its service class in the service container.
+constexpr TStartupStep kVqNewsStartup[] = {
+    {"log", [](TBindings& bindings) { InitLogServer("", -1, bindings); }},
+    {"news service", [](TBindings&) { RegisterVqNewsService(); }},
+};
+
 int Run() {
   pthread_sigmask(SIG_BLOCK, &TSignalWaiter::Signals(), nullptr);
   signal(SIGPIPE, SIG_IGN);  // a peer that went away is an error of that write, not the end
-  InitLogServer("", -1);
-  RegisterVqNewsService();
+  RunStartup(kVqNewsStartup);
   auto loop = std::make_shared<TEventLoopDispatcher>();
-  SetMainThreadDispatcher(loop);
+  Bindings().Bind<BMainThreadDispatcher>(loop);
   struct TUninstall {
-    ~TUninstall() { SetMainThreadDispatcher(nullptr); }
+    ~TUninstall() { Bindings().Unbind<BMainThreadDispatcher>(); }
   } uninstall;
 
   RaiseDescriptorLimit();

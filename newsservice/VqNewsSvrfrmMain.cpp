@@ -93,7 +93,7 @@ void TVqNewsSvrfrmMain::ServiceCreate() {
   FFolderLock = std::move(folderLock);
   auto thread = std::make_unique<TVqNewsManagerThread>(*cache);
   FCache = std::move(cache);
-  SetVqNewsManager(FCache.get());
+  Bindings().Bind<BVqNewsManager>(FCache.get());
   FVqNewsManagerThread = std::move(thread);
   FVqNewsManagerThread->Resume();
   RegisterVqNewsService();
@@ -120,7 +120,7 @@ void TVqNewsSvrfrmMain::ServiceDestroy() {
   struct TRelease {
     TVqNewsManager* Cache;
     ~TRelease() {
-      if (VqNewsManager() == Cache) SetVqNewsManager(nullptr);
+      if (VqNewsManager() == Cache) Bindings().Unbind<BVqNewsManager>();
     }
   } release{cache.get()};
   struct TUnlock {

@@ -3,6 +3,7 @@
 #include "platform/AsciiCase.h"
 #include <cmath>
 #include <limits>
+#include <memory>
 
 #include "platform/CodePage.h"
 #include "platform/Interface.h"
@@ -292,21 +293,16 @@ Variant Variant::CreateArray(int32_t low, int32_t high, TVarType elementType) {
     throw EVariantError("Invalid variant type");
   int64_t count = static_cast<int64_t>(high) - low + 1;
   if (count < 0) throw EVariantError("Range check error");
-  auto* data = new TArrayData;
+  auto data = std::make_unique<TArrayData>();
   data->Low = low;
   data->ElementType = elementType;
-  try {
-    if (elementType == varByte)
-      data->Bytes.resize(static_cast<size_t>(count));
-    else
-      data->Items.resize(static_cast<size_t>(count));
-  } catch (...) {
-    delete data;
-    throw;
-  }
+  if (elementType == varByte)
+    data->Bytes.resize(static_cast<size_t>(count));
+  else
+    data->Items.resize(static_cast<size_t>(count));
   Variant v;
   v.FType = static_cast<TVarType>(varArray | elementType);
-  v.FArray = data;
+  v.FArray = data.release();
   return v;
 }
 

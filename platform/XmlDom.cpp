@@ -8,6 +8,7 @@
 
 #include "platform/AsciiCase.h"
 #include "platform/CodePage.h"
+#include "platform/ScopeExit.h"
 
 namespace platform {
 namespace {
@@ -238,12 +239,8 @@ void SetNameOrValue(pugi::xml_node n, std::string_view text) {
 
 // SetNameOrValue on a node just added; a node that could not take its text is taken out again.
 void NameNewNode(pugi::xml_node n, std::string_view text) {
-  try {
-    SetNameOrValue(n, text);
-  } catch (...) {
-    n.parent().remove_child(n);
-    throw;
-  }
+  auto takeOut = ScopeFail([n] { n.parent().remove_child(n); });
+  SetNameOrValue(n, text);
 }
 
 struct StringWriter : pugi::xml_writer {

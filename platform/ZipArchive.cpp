@@ -17,6 +17,8 @@
 #include "platform/AtomicFile.h"
 #include "platform/CodePage.h"
 #include "platform/FileLookup.h"
+#include "platform/ScopeExit.h"
+#include "platform/ZipSource.h"
 
 namespace platform {
 namespace fs = std::filesystem;
@@ -146,55 +148,34 @@ struct ZipArchive::PendingData {
 
 namespace {
 
-struct SourceState {
-  std::shared_ptr<ZipArchive::PendingData> Data;
-  size_t Pos = 0;
-};
-
-// A libzip source over pending data: raw bytes, or deflated ones once Commit compressed them.
-zip_int64_t PendingSource(void* state, void* data, zip_uint64_t length, zip_source_cmd_t command) {
-  auto* s = static_cast<SourceState*>(state);
-  const ZipArchive::PendingData& d = *s->Data;
-  const std::string& bytes = d.Compressed ? d.Deflated : d.Raw;
-  switch (command) {
-    case ZIP_SOURCE_OPEN:
-      s->Pos = 0;
-      return 0;
-    case ZIP_SOURCE_READ: {
-      size_t n = static_cast<size_t>(std::min<zip_uint64_t>(length, bytes.size() - s->Pos));
-      if (n) std::memcpy(data, bytes.data() + s->Pos, n);
-      s->Pos += n;
-      return static_cast<zip_int64_t>(n);
-    }
-    case ZIP_SOURCE_CLOSE:
-      return 0;
-    case ZIP_SOURCE_STAT: {
-      auto* st = static_cast<zip_stat_t*>(data);
-      zip_stat_init(st);
-      st->valid = ZIP_STAT_SIZE | ZIP_STAT_MTIME;
-      st->size = d.Size;
-      st->mtime = d.MTime;
-      if (d.Compressed) {
-        st->valid |= ZIP_STAT_COMP_SIZE | ZIP_STAT_COMP_METHOD | ZIP_STAT_CRC;
-        st->comp_size = d.Deflated.size();
-        st->comp_method = ZIP_CM_DEFLATE;
-        st->crc = d.Crc;
-      }
-      return sizeof(*st);
-    }
-    case ZIP_SOURCE_ERROR:  // never failed: no error to report
-      if (length >= 2 * sizeof(int)) std::memset(data, 0, 2 * sizeof(int));
-      return 2 * sizeof(int);
-    case ZIP_SOURCE_FREE:
-      delete s;
-      return 0;
-    case ZIP_SOURCE_SUPPORTS:
-      return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE,
-                                            ZIP_SOURCE_STAT, ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
-    default:
-      return -1;
+// The bytes of a pending entry: raw, or deflated once Commit compressed them.
+class PendingReader : public ZipSourceReader {
+public:
+  explicit PendingReader(std::shared_ptr<ZipArchive::PendingData> data) : FData(std::move(data)) {}
+  void Open() override { FPos = 0; }
+  size_t Read(char* data, size_t length) override {
+    const std::string& bytes = Bytes();
+    const size_t n = std::min(length, bytes.size() - FPos);
+    if (n) std::memcpy(data, bytes.data() + FPos, n);
+    FPos += n;
+    return n;
   }
-}
+  ZipSourceStat Stat() const override {
+    ZipSourceStat st;
+    st.HasSize = true;
+    st.Size = FData->Size;
+    st.ModifiedTime = FData->MTime;
+    st.Deflated = FData->Compressed;
+    st.CompressedSize = FData->Deflated.size();
+    st.Crc = FData->Crc;
+    return st;
+  }
+
+private:
+  const std::string& Bytes() const { return FData->Compressed ? FData->Deflated : FData->Raw; }
+  std::shared_ptr<ZipArchive::PendingData> FData;
+  size_t FPos = 0;
+};
 
 // Raw deflate of the entry at `level`, with its CRC, replacing the raw bytes; false (nothing
 // changed) when the result would not be smaller.
@@ -384,10 +365,7 @@ void ZipArchive::ReadSlot(const Slot& slot, const ZipSink& sink, uint64_t maxByt
   if (!slot.FilePath.empty()) {
     int fd = ::open(slot.FilePath.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) RaiseEntryError(slot, std::strerror(errno));
-    struct Closer {
-      int fd;
-      ~Closer() { ::close(fd); }
-    } closer{fd};
+    auto closer = ScopeExit([fd] { ::close(fd); });
     for (;;) {
       ssize_t n = ::read(fd, buffer.data(), buffer.size());
       if (n < 0 && errno == EINTR) continue;
@@ -406,10 +384,7 @@ void ZipArchive::ReadSlot(const Slot& slot, const ZipSink& sink, uint64_t maxByt
     tooLong();
   zip_file_t* file = zip_fopen_index(FHandle->Zip, index, 0);
   if (!file) RaiseEntryError(slot, ReasonOf(zip_get_error(FHandle->Zip)));
-  struct FileCloser {
-    zip_file_t* f;
-    ~FileCloser() { zip_fclose(f); }
-  } closer{file};
+  auto closer = ScopeExit([file] { zip_fclose(file); });
   for (;;) {
     zip_int64_t n = zip_fread(file, buffer.data(), buffer.size());
     if (n < 0) RaiseEntryError(slot, ReasonOf(zip_file_get_error(file)));
@@ -513,9 +488,7 @@ size_t ZipArchive::Place(std::string_view name, std::shared_ptr<PendingData> dat
   zip_t* zip = FHandle->Zip;
   zip_source_t* source = nullptr;
   if (data) {
-    auto* state = new SourceState{data};
-    source = zip_source_function(zip, PendingSource, state);
-    if (!source) delete state;
+    source = NewZipSource(zip, std::make_shared<PendingReader>(data));
   } else {
     source = zip_source_file(zip, filePath.c_str(), 0, -1);
   }
@@ -636,10 +609,7 @@ void ZipArchive::InflatePending(const Slot& slot, const ZipSink& sink, uint64_t 
   const std::string& in = slot.Data->Deflated;
   z_stream zs{};
   if (inflateInit2(&zs, -15) != Z_OK) RaiseEntryError(slot, ReasonOfCode(ZIP_ER_MEMORY));
-  struct End {
-    z_stream* zs;
-    ~End() { inflateEnd(zs); }
-  } end{&zs};
+  auto end = ScopeExit([&zs] { inflateEnd(&zs); });
   zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.data()));
   zs.avail_in = static_cast<uInt>(in.size());
   std::string buffer(kChunk, '\0');

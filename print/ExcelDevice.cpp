@@ -6,7 +6,7 @@
 #include "base/core/services/LogServer.h"
 #include "base/core/services/PrinterInfo.h"
 #include "base/core/settings/SysIni.h"
-#include "base/core/threads/MainThreadDispatcher.h"
+#include "base/core/services/MainThreadDispatcher.h"
 #include "platform/AsciiCase.h"
 #include "platform/Base64.h"
 #include "platform/Exception.h"

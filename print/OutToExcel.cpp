@@ -2,6 +2,7 @@
 
 #include "base/core/services/LogServer.h"
 #include "platform/Exception.h"
+#include "platform/ScopeExit.h"
 
 using excel_server::Check;
 
@@ -34,11 +35,8 @@ void TOutToExcelBase::SetPageEndBorder(int32_t top, int32_t ExcelRow, int32_t Ex
   // The cache is taken first: a failing call leaves it empty, as a finished replay does.
   std::vector<TRangeBorder> cached;
   cached.swap(FSaveRangeBorad);
-  struct TReplay {
-    bool& Flag;
-    explicit TReplay(bool& flag) : Flag(flag) { Flag = true; }
-    ~TReplay() { Flag = false; }
-  } replay(FInApplayBorderCache);
+  FInApplayBorderCache = true;
+  auto replay = platform::ScopeExit([this] { FInApplayBorderCache = false; });
   for (const TRangeBorder& b : cached)
     DoSetRangeBorder(b.Row1, b.Col1, b.Row2, b.Col2, b.Top, b.Left, b.Bottom, b.Right, b.InHorz, b.InVert);
 }

@@ -11,32 +11,25 @@ namespace {
 
 constexpr std::string_view kDefaultFontName = "宋体";
 
-std::string Section(int n) { return "PRINTER" + std::to_string(n); }
-
-// A settings object of its own over the page-setup file, opened for the calling thread and
-// closed again at the end of the load or save.
-class TPageSetupFile {
-public:
-  explicit TPageSetupFile(const std::string& fileName) { FIni.OpenFile(fileName); }
-  ~TPageSetupFile() { FIni.Close(); }
-  TPageSetupFile(const TPageSetupFile&) = delete;
-  TPageSetupFile& operator=(const TPageSetupFile&) = delete;
-  TSysIni& Ini() { return FIni; }
-
-  // A real, or `def` when the key is missing or its text is not a number.
-  double ReadReal(const std::string& section, std::string_view key, double def) {
-    try {
-      return FIni.ReadReal(section, key, def);
-    } catch (const EConvertError&) {
-      return def;
-    }
-  }
-
-private:
-  TSysIni FIni;
-};
+std::string Section(int n) { return PageSetupSection(n); }
 
 }  // namespace
+
+// -- TPageSetupFile ------------------------------------------------------------------------------
+
+TPageSetupFile::TPageSetupFile(const std::string& fileName) { FIni.OpenFile(fileName); }
+TPageSetupFile::TPageSetupFile() : TPageSetupFile(PageSetupFileName()) {}
+TPageSetupFile::~TPageSetupFile() { FIni.Close(); }
+
+double TPageSetupFile::ReadReal(const std::string& section, std::string_view key, double def) {
+  try {
+    return FIni.ReadReal(section, key, def);
+  } catch (const EConvertError&) {
+    return def;
+  }
+}
+
+std::string PageSetupSection(int n) { return "PRINTER" + std::to_string(n); }
 
 std::string PageSetupFileNameFor(std::string_view iniFileName) {
   std::string name(iniFileName);
@@ -153,10 +146,16 @@ TPageRange TPageInfo::GetPageRange(int pixelsPerInch) const {
   return r;
 }
 
-TPageRange LoadPageRange(TCanvas& canvas, int n) {
+TPageRange TPageInfo::GetPageRange(TCanvas& canvas) const {
   (void)canvas.TextHeight("墨");
   (void)canvas.TextWidth("墨");
-  return LoadPageRange(canvas.Font().PixelsPerInch, n);
+  return GetPageRange(canvas.Font().PixelsPerInch);
+}
+
+TPageRange LoadPageRange(TCanvas& canvas, int n) {
+  TPageInfo info;
+  info.LoadFromFile(n);
+  return info.GetPageRange(canvas);
 }
 
 TPageRange LoadPageRange(int pixelsPerInch, int n) {

@@ -49,6 +49,29 @@ std::string PageSetupFileName();
 // As PageSetupFileName for a given INI file name.
 std::string PageSetupFileNameFor(std::string_view iniFileName);
 
+// The section of page setup n: "PRINTER" + n.
+std::string PageSetupSection(int n);
+
+// A settings object of its own over a page-setup file, opened for the calling thread and
+// closed again when it goes, so other threads using the program INI file meanwhile are not
+// redirected.
+class TPageSetupFile {
+public:
+  // The program's page-setup file (PageSetupFileName).
+  TPageSetupFile();
+  explicit TPageSetupFile(const std::string& fileName);
+  ~TPageSetupFile();
+  TPageSetupFile(const TPageSetupFile&) = delete;
+  TPageSetupFile& operator=(const TPageSetupFile&) = delete;
+  TSysIni& Ini() { return FIni; }
+
+  // A real, or `def` when the key is missing or its text is not a number.
+  double ReadReal(const std::string& section, std::string_view key, double def);
+
+private:
+  TSysIni FIni;
+};
+
 class TPageInfo : public TPageInfoBase {
   LUMTREX_CLASS(TPageInfo, TPageInfoBase)
 public:
@@ -70,11 +93,12 @@ public:
   // Margins in device pixels at `pixelsPerInch`: pixels per cm are pixelsPerInch / 2.541; the
   // top (bottom) margin is never smaller than the header (footer) position.
   TPageRange GetPageRange(int pixelsPerInch) const;
+  // As above at the resolution of the canvas's font, after the sample character "墨" was
+  // measured on it (which puts the canvas in use before its resolution is read).
+  TPageRange GetPageRange(TCanvas& canvas) const;
 };
 
 // Loads page setup n into a temporary TPageInfo and returns its GetPageRange at `pixelsPerInch`.
 TPageRange LoadPageRange(int pixelsPerInch, int n);
-// As above for a canvas: the sample character "墨" is measured first (the values are not kept;
-// this puts the canvas in use before its font resolution is read), then its font's resolution
-// is used.
+// As above for a canvas (TPageInfo::GetPageRange of a canvas).
 TPageRange LoadPageRange(TCanvas& canvas, int n);

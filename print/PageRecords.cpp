@@ -133,7 +133,7 @@ std::string TTransPrnStr::RemoveBareLF(std::string_view text) {
   return out;
 }
 
-void TTransPrnStr::ReplaceField(std::string& text, std::string_view name, std::string_view value) {
+void ReplacePrnField(std::string& text, std::string_view name, std::string_view value) {
   std::string field = "%";
   field += name;
   field += '%';
@@ -141,31 +141,44 @@ void TTransPrnStr::ReplaceField(std::string& text, std::string_view name, std::s
   if (at != std::string::npos) text.replace(at, field.size(), value);
 }
 
-std::string TTransPrnStr::TransStr(std::string_view source) {
-  if (source.empty()) return {};
-  std::string text(source);
-  // The print date: the stored text when it reads as a date ("yyyy-M-d"), else today.
-  TDateTime date = platform::Today();
-  if (!FSysPrintDate.empty())
-    if (auto parsed = platform::TryStrToDateTime(FSysPrintDate)) date = *parsed;
-  for (const std::string& line : FTransTable) {
+std::string ExpandPrnPlaceholders(std::string text, const std::vector<std::string>& pairs,
+                                  const TPrnPlaceholderValues& values) {
+  for (const std::string& line : pairs) {
     size_t eq = line.find('=');
     if (eq == std::string::npos || eq == 0) continue;
-    ReplaceField(text, std::string_view(line).substr(0, eq),
-                 std::string_view(line).substr(eq + 1));
+    ReplacePrnField(text, std::string_view(line).substr(0, eq), std::string_view(line).substr(eq + 1));
   }
-  const int32_t total = FDefaultTotalPage > 0 ? FDefaultTotalPage : FPageCount;
-  const platform::DateParts d = platform::DecodeDateTime(date);
-  ReplaceField(text, "页", std::to_string(FPageNum) + "/" + std::to_string(total));
-  ReplaceField(text, "页码", std::to_string(FPageNum + FPageNumBase));
-  ReplaceField(text, "总页数", std::to_string(total));
-  ReplaceField(text, "原页码", std::to_string(FPageNum));
-  ReplaceField(text, "原总页数", std::to_string(FPageCount));
-  ReplaceField(text, "年", ZeroPadInt(d.year, 4));
-  ReplaceField(text, "月", ZeroPadInt(d.month, 2));
-  ReplaceField(text, "日", ZeroPadInt(d.day, 2));
-  ReplaceField(text, "时间", platform::TimeToStr(CurrentTime()));
-  return AfterTrans(std::move(text));
+  const int32_t total = values.DefaultTotalPage > 0 ? values.DefaultTotalPage : values.PageCount;
+  const platform::DateParts d = platform::DecodeDateTime(values.Date);
+  ReplacePrnField(text, "页", std::to_string(values.PageNum) + "/" + std::to_string(total));
+  ReplacePrnField(text, "页码", std::to_string(values.PageNum + values.PageNumBase));
+  ReplacePrnField(text, "总页数", std::to_string(total));
+  ReplacePrnField(text, "原页码", std::to_string(values.PageNum));
+  ReplacePrnField(text, "原总页数", std::to_string(values.PageCount));
+  ReplacePrnField(text, "年", ZeroPadInt(d.year, 4));
+  ReplacePrnField(text, "月", ZeroPadInt(d.month, 2));
+  ReplacePrnField(text, "日", ZeroPadInt(d.day, 2));
+  ReplacePrnField(text, "时间", platform::TimeToStr(values.Time));
+  return text;
+}
+
+void TTransPrnStr::ReplaceField(std::string& text, std::string_view name, std::string_view value) {
+  ReplacePrnField(text, name, value);
+}
+
+std::string TTransPrnStr::TransStr(std::string_view source) {
+  if (source.empty()) return {};
+  TPrnPlaceholderValues values;
+  values.PageNum = FPageNum;
+  values.PageCount = FPageCount;
+  values.PageNumBase = FPageNumBase;
+  values.DefaultTotalPage = FDefaultTotalPage;
+  // The print date: the stored text when it reads as a date ("yyyy-M-d"), else today.
+  values.Date = platform::Today();
+  if (!FSysPrintDate.empty())
+    if (auto parsed = platform::TryStrToDateTime(FSysPrintDate)) values.Date = *parsed;
+  values.Time = CurrentTime();
+  return AfterTrans(ExpandPrnPlaceholders(std::string(source), FTransTable, values));
 }
 
 std::string TTransPrnStr::GetTransTable() {

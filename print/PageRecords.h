@@ -204,6 +204,24 @@ public:
   std::string UserAttribs;
 };
 
+// What the placeholders of printed texts stand for.
+struct TPrnPlaceholderValues {
+  int32_t PageNum = 0;
+  int32_t PageCount = 0;
+  int32_t PageNumBase = 0;
+  int32_t DefaultTotalPage = 0;  // shown as the total when positive, else PageCount
+  TDateTime Date = 0;            // the print date of %年%, %月%, %日%
+  TDateTime Time = 0;            // the time of day of %时间%
+};
+
+// Replaces the first "%" + name + "%" in the text (letter case significant).
+void ReplacePrnField(std::string& text, std::string_view name, std::string_view value);
+// Every placeholder replaced at its first occurrence: first the names of the "name=value" lines
+// of `pairs` (lines without "=" or with an empty name are passed over), then 页 (page/total),
+// 页码 (page + base), 总页数, 原页码, 原总页数, 年, 月, 日 and 时间.
+std::string ExpandPrnPlaceholders(std::string text, const std::vector<std::string>& pairs,
+                                  const TPrnPlaceholderValues& values);
+
 // Expands the placeholders of header and footer texts.
 class ITransPrnStr : public virtual IInterface {
 public:

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "platform/Exception.h"
+#include "platform/ScopeExit.h"
 #include "print/PrintUnits.h"
 #include "print/Utf8Char_p.h"
 
@@ -17,17 +18,6 @@ std::vector<std::string> InstalledFamilies() {
   for (const QString& f : QFontDatabase::families()) out.push_back(f.toStdString());
   return out;
 }
-
-// Keeps the brush style of a canvas and puts it back when the scope ends.
-class TBrushStyleKeeper {
-public:
-  explicit TBrushStyleKeeper(TCanvas& canvas) : FCanvas(canvas), FStyle(canvas.Brush().Style) {}
-  ~TBrushStyleKeeper() { FCanvas.Brush().Style = FStyle; }
-
-private:
-  TCanvas& FCanvas;
-  TBrushStyle FStyle;
-};
 
 }  // namespace
 
@@ -58,8 +48,10 @@ TCanvas& TPrintDeviceBase::Canvas() {
 
 int32_t TPrintDeviceBase::MeasureRun(std::string_view text) { return Canvas().TextWidth(text); }
 
-void TPrintDeviceBase::DrawRun(int32_t x, int32_t y, std::string_view text) {
-  Canvas().TextOut(x, y, text);
+int32_t TPrintDeviceBase::DrawRun(int32_t x, int32_t y, std::string_view text) {
+  TCanvas& canvas = Canvas();
+  canvas.TextOut(x, y, text);
+  return canvas.PenPos().X - x;
 }
 
 void TPrintDeviceBase::SetFont(std::string_view, TFontStyles style, int32_t height) {
@@ -84,14 +76,13 @@ void TPrintDeviceBase::SetPenWidth(double width) {
 
 int32_t TPrintDeviceBase::TextOut(int32_t x, int32_t y, std::string_view text) {
   TCanvas& canvas = Canvas();
-  TBrushStyleKeeper keep(canvas);
+  auto keep = platform::ScopeExit([&canvas, style = canvas.Brush().Style] { canvas.Brush().Style = style; });
   canvas.Brush().Style = bsClear;
   size_t runStart = 0;
   auto flush = [&](size_t end) {
     if (end > runStart) {
       std::string_view run = text.substr(runStart, end - runStart);
-      DrawRun(x, y, run);
-      x += MeasureRun(run);
+      x += DrawRun(x, y, run);
     }
   };
   for (size_t i = 0; i < text.size(); i += CharLen(text, i)) {
@@ -99,16 +90,12 @@ int32_t TPrintDeviceBase::TextOut(int32_t x, int32_t y, std::string_view text) {
       continue;
     flush(i + 1);
     std::string_view digit = text.substr(i + 1, 1);
-    int height = canvas.Font().Height;
+    const int height = canvas.Font().Height;
     canvas.Font().Height = height * 2 / 3;
-    try {
-      DrawRun(x, y, digit);
-      x += MeasureRun(digit);
-    } catch (...) {
-      canvas.Font().Height = height;
-      throw;
+    {
+      auto restore = platform::ScopeExit([&canvas, height] { canvas.Font().Height = height; });
+      x += DrawRun(x, y, digit);
     }
-    canvas.Font().Height = height;
     ++i;  // the digit is drawn
     runStart = i + 1;
   }

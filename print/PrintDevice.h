@@ -1,8 +1,9 @@
 // The output devices every report page is drawn on. Print tables draw through IPrintDevice
 // only; TPrintDeviceBase does all drawing on the canvas a device hands out (text with raised
 // m2/m3 units, wrapped and aligned text in rectangles, lines, pens, pictures and the
-// translation of Chinese font names to the installed variants). TPrinterDevice prints on the
-// system printer, TCanvasDevice on any canvas of a given size (the preview's).
+// translation of Chinese font names to the installed variants). TCanvasDevice draws on any
+// canvas of a given size (the preview's); the printer device (print/ui/PrinterDevice.h), the
+// PDF and the spreadsheet devices are the others.
 //
 // Coordinates and sizes are device units: the pixels of the device's canvas.
 #pragma once
@@ -79,6 +80,17 @@ public:
   virtual TBrush& GetBrush() = 0;
 };
 
+// Devices whose paper can take a user-defined size for the jobs they print (the system
+// printer). Print tables apply the user paper of a page setup to the device printed to only.
+class IUserPaperDevice : public virtual IInterface {
+public:
+  LUMTREX_INTERFACE(IUserPaperDevice, IInterface, "{9DAA5A95-2E66-4A2E-8EA4-6764E8463DA6}")
+public:
+  // Paper `width` x `length` tenths of a millimetre for the next job; 0 x 0 gives the
+  // printer's own paper again.
+  virtual void SetUserPaperSize(int32_t width, int32_t length) = 0;
+};
+
 class TPrintDeviceBase : public TInterfacedObject, public virtual IPrintDevice {
   LUMTREX_CLASS(TPrintDeviceBase, TInterfacedObject, IPrintDevice)
 public:
@@ -141,9 +153,10 @@ protected:
   // The canvas, or Exception when the device has none.
   TCanvas& Canvas();
   // Measures and draws one run of text on the canvas; devices that lay out without a real
-  // font (tests) measure and draw here.
+  // font (tests) measure and draw here. DrawRun answers the run's width (the canvas measures
+  // while it draws, so the width comes without a second measurement).
   virtual int32_t MeasureRun(std::string_view text);
-  virtual void DrawRun(int32_t x, int32_t y, std::string_view text);
+  virtual int32_t DrawRun(int32_t x, int32_t y, std::string_view text);
 
   std::string FTitle;
 
@@ -151,43 +164,6 @@ private:
   void BuildFontNameTable(const std::vector<std::string>& families);
   std::map<std::string, std::string> FFontNameTrans;
 };
-
-// Draws on the system printer through Qt's printing support (CUPS). The printer is one of the
-// printer information's list (SetPrinterIndex), the default one at first; page sizes are its
-// dots. Between BeginDoc and EndDoc a job prints, and orientation changes are ignored.
-class TPrinterDevice : public TPrintDeviceBase {
-  LUMTREX_CLASS(TPrinterDevice, TPrintDeviceBase)
-public:
-  TPrinterDevice();
-  ~TPrinterDevice() override;
-
-  void NewPage() override;
-  // Cancels the job.
-  void Abort() override;
-  // Starts a job on the selected printer; raises when it cannot be started.
-  void BeginDoc() override;
-  // Ends the job; raises when it could not be finished.
-  void EndDoc() override;
-  int32_t GetPageWidth() override;
-  int32_t GetPageHeight() override;
-  void SetOrientation(int32_t orientation) override;
-  TCanvas* GetCanvas() override;
-  int32_t GetPrinterIndex() override { return FPrinterIndex; }
-  void SetPrinterIndex(int32_t index) override;
-  bool Printing() const noexcept;
-  // Prints the jobs into this PDF file instead of on paper (print to file); empty: paper.
-  void SetOutputFile(std::string path) { FOutputFile = std::move(path); }
-
-private:
-  struct Job;
-  std::string PrinterName();
-  std::unique_ptr<Job> FJob;
-  int32_t FPrinterIndex = -1;  // -1: the default printer
-  int32_t FOrientation = -1;   // -1: the printer's own
-  std::string FOutputFile;
-};
-
-inline constexpr const char* kPrintJobFailed = "打印机%s无法打印";
 
 // Draws on a canvas it does not own, reporting the page size it was given.
 class TCanvasDevice : public TPrintDeviceBase {

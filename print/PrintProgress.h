@@ -3,8 +3,12 @@
 // tests use a recording one.
 #pragma once
 
+#include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
+
+#include "platform/Bindings.h"
 
 class IPrintProgress {
 public:
@@ -16,6 +20,14 @@ public:
   virtual void SetName(std::string_view name) = 0;
   // True once the user has chosen to stop.
   virtual bool Cancelled() const = 0;
+};
+
+// Makes and shows the progress box of one print run; freeing it closes the box. The Qt side
+// binds it (InstallPrintUi); a program that prints without it gets the unbound-service error.
+using TPrintProgressFactory = std::function<std::unique_ptr<IPrintProgress>()>;
+struct BPrintProgressFactory {
+  using Type = TPrintProgressFactory;
+  static constexpr std::string_view Name = "PrintProgressFactory";
 };
 
 // The texts of the progress box, shared by every implementation.

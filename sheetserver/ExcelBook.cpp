@@ -5,11 +5,15 @@
 #include <fstream>
 #include <sys/stat.h>
 
+#include "sheetserver/CellRtf.h"
 #include "sheetserver/FormulaSyntax.h"
 #include "sheetserver/Pictures.h"
 #include "sheetserver/SheetLog.h"
 #include "sheetserver/TextRules.h"
+#include "sheetserver/WorkbookReader.h"
+#include "sheetserver/XlsWriter.h"
 #include "sheetserver/XlsxWriter.h"
+#include "sheetserver/XmlText.h"
 
 namespace sheetserver {
 namespace {
@@ -44,53 +48,21 @@ std::string LowerExtension(const std::string& fileName) {
   return ext;
 }
 
-// True for "'sheet name'!A1" and "'sheet name'!$A$1".
-bool ReadsAsWorkbookPlace(std::string_view a) {
-  if (a.size() < 5 || a[0] != '\'') return false;
-  size_t i = 1;
-  for (;; ++i) {
-    if (i >= a.size()) return false;
-    if (a[i] == '\'') {
-      if (i + 1 < a.size() && a[i + 1] == '\'') {
-        ++i;
-        continue;
-      }
-      break;
-    }
-  }
-  if (i == 1 || i + 1 >= a.size() || a[i + 1] != '!') return false;
-  i += 2;
-  if (i < a.size() && a[i] == '$') ++i;
-  size_t letters = 0;
-  while (i < a.size() && std::isalpha(static_cast<unsigned char>(a[i]))) ++i, ++letters;
-  if (letters < 1 || letters > 3) return false;
-  if (i < a.size() && a[i] == '$') ++i;
-  size_t digits = 0;
-  while (i < a.size() && std::isdigit(static_cast<unsigned char>(a[i]))) ++i, ++digits;
-  return digits > 0 && i == a.size();
-}
-
-bool StartsWithNoCase(std::string_view s, std::string_view prefix) {
-  if (s.size() < prefix.size()) return false;
-  for (size_t i = 0; i < prefix.size(); ++i) {
-    char c = s[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-    if (c != prefix[i]) return false;
-  }
-  return true;
-}
-
-THyperlinkKind KindOfAddress(std::string_view address) {
-  for (std::string_view p : {"http://", "https://", "www.", "ftp://", "mailto:"})
-    if (StartsWithNoCase(address, p)) return THyperlinkKind::Url;
-  if (address.substr(0, 2) == "\\\\") return THyperlinkKind::Unc;
-  if (ReadsAsWorkbookPlace(address)) return THyperlinkKind::Workbook;
-  return THyperlinkKind::File;
-}
-
 std::string StripEquals(std::string_view formula) {
   if (!formula.empty() && formula[0] == '=') formula.remove_prefix(1);
   return std::string(formula);
+}
+
+// The saved result of a formula as the Cells get shows it; formulas are not computed here, so
+// a formula without one shows the empty text.
+std::string ResultText(const TFormulaResult& r) {
+  switch (r.Kind) {
+    case TCellKind::Number: return NumberToText(r.Number);
+    case TCellKind::Text: return r.Text;
+    case TCellKind::Boolean: return r.Boolean ? "TRUE" : "FALSE";
+    case TCellKind::Error: return CellErrorText(r.Error);
+    default: return "";
+  }
 }
 
 void CheckMargin(double value, const char* what) {
@@ -138,22 +110,44 @@ void TExcelBook::ApplyAlignment(TCellFormat& format, int32_t hAlign, int32_t vAl
 
 // ---- file and workbook ------------------------------------------------------------------------
 
+// The workbook is read into a scratch one and swapped in only when the whole file was read.
 int32_t TExcelBook::Open(const std::string& fileName) {
-  FBook.FileName = fileName;
-  FBook.CodePage = 936;
   struct stat st{};
-  if (::stat(fileName.c_str(), &st) != 0) return 0;
-  throw ESheetError("Reading the workbook \"" + fileName + "\" is not available in this build");
+  if (::stat(fileName.c_str(), &st) != 0) {
+    FBook.FileName = fileName;
+    FBook.CodePage = 936;
+    return 0;
+  }
+  try {
+    TWorkbook scratch;
+    TReadNotes notes;
+    scratch.Xlsx = ReadWorkbookFile(fileName, scratch, notes);
+    scratch.FileName = fileName;
+    scratch.CodePage = 936;
+    notes.Log(fileName);
+    FBook.Swap(scratch);
+    FFormatChosenByClose = false;
+    FCurrent = 0;
+    ResetSearch();
+    return 0;
+  } catch (const std::exception& e) {
+    LogWarning("Open", e.what());
+    return -1;
+  }
 }
 
 int32_t TExcelBook::Close() {
   try {
     if (FBook.FileName.empty()) throw ESheetError("The workbook has no file name");
     std::string ext = LowerExtension(FBook.FileName);
-    if (ext == ".xlsx" || ext == ".xlsm" || ext == ".zip") FBook.Xlsx = true;
-    if (!FBook.Xlsx)
-      throw ESheetError("Writing the binary format (.xls) is not available in this build: " + FBook.FileName);
-    WriteXlsx(FBook, FBook.FileName, ext == ".xlsm");
+    if (ext == ".xlsx" || ext == ".xlsm" || ext == ".zip") {
+      FBook.Xlsx = true;
+      FFormatChosenByClose = true;
+    } else if (ext == ".xls" && !FFormatChosenByClose) {
+      FBook.Xlsx = false;  // a package read from a file is saved under an .xls name as one
+    }
+    if (FBook.Xlsx) WriteXlsx(FBook, FBook.FileName, ext == ".xlsm");
+    else WriteXls(FBook, FBook.FileName);
     return 0;
   } catch (const std::exception& e) {
     LogWarning("Close", e.what());
@@ -453,8 +447,8 @@ std::string TExcelBook::CellText(const TCell* cell) const {
     case TCellKind::Number: return NumberToText(cell->Number);
     case TCellKind::Boolean: return cell->Boolean ? "TRUE" : "FALSE";
     case TCellKind::Error: return CellErrorText(cell->Error);
-    case TCellKind::Blank:
-    case TCellKind::Formula: return "";  // formulas are not computed here: no stored result
+    case TCellKind::Formula: return ResultText(Current().FormulaResultOf(*cell));
+    case TCellKind::Blank: return "";
   }
   return "";
 }
@@ -474,8 +468,17 @@ Variant TExcelBook::GetVariantCell(int32_t row, int32_t col) const {
     case TCellKind::Number: return Variant(cell->Number);
     case TCellKind::Boolean: return Variant(cell->Boolean);
     case TCellKind::Error: return Variant::FromError(cell->Error);
-    case TCellKind::Blank:
-    case TCellKind::Formula: return Variant();
+    case TCellKind::Formula: {
+      const TFormulaResult& r = Current().FormulaResultOf(*cell);
+      switch (r.Kind) {
+        case TCellKind::Number: return Variant(r.Number);
+        case TCellKind::Text: return Variant(r.Text);
+        case TCellKind::Boolean: return Variant(r.Boolean);
+        case TCellKind::Error: return Variant::FromError(r.Error);
+        default: return Variant();
+      }
+    }
+    case TCellKind::Blank: return Variant();
   }
   return Variant();
 }
@@ -518,16 +521,40 @@ void TExcelBook::SetFormula(int32_t row, int32_t col, std::string_view formula) 
   Current().SetFormula(cell, text);
 }
 
+// A cell's text with its runs; the characters before the first run, and every character of a
+// cell that is no text, are in the font of the cell's format.
 std::string TExcelBook::GetRichText(int32_t row, int32_t col) const {
-  RowIndex(row);
-  ColIndex(col);
-  throw ESheetError("Rich text cells are not available in this build");
+  const int32_t r = RowIndex(row), c = ColIndex(col);
+  const TCell* cell = Current().FindCell(r, c);
+  if (!cell) {
+    std::string name;
+    AppendCellRef(name, r, c);
+    throw ESheetError("There is no cell " + name + " to read as rich text");
+  }
+  const TStyleTable& styles = FBook.Styles();
+  std::vector<TRtfRun> runs{TRtfRun{0, styles.Font(styles.Format(cell->Format).Font)}};
+  if (cell->Kind != TCellKind::Text) return WriteCellRtf(CellText(cell), runs);
+  for (const TRichRun& run : Current().RunsOf(*cell)) {
+    if (run.Start == 0) runs.clear();
+    runs.push_back(TRtfRun{run.Start, styles.Font(run.Font)});
+  }
+  return WriteCellRtf(Current().TextOf(*cell), runs);
 }
 
-void TExcelBook::SetRichText(int32_t row, int32_t col, std::string_view) {
+// The document is read before the cell is taken, so malformed RTF leaves the cell alone.
+void TExcelBook::SetRichText(int32_t row, int32_t col, std::string_view rtf) {
   RowIndex(row);
   ColIndex(col);
-  throw ESheetError("Rich text cells are not available in this build");
+  const TCell* existing = Find(row, col);
+  const TXlsFont& base = FBook.Styles().Font(FBook.Styles().Format(existing ? existing->Format : 0).Font);
+  std::string text;
+  std::vector<TRtfRun> parsed;
+  ReadCellRtf(rtf, base, text, parsed);
+  std::vector<TRichRun> runs;
+  runs.reserve(parsed.size());
+  for (const TRtfRun& run : parsed)
+    runs.push_back(TRichRun{static_cast<uint32_t>(run.Start), FBook.Styles().InternFont(run.Font)});
+  Current().SetRichText(Take(row, col), text, std::move(runs));
 }
 
 std::string TExcelBook::GetNumberFormat(int32_t row, int32_t col) {
@@ -558,7 +585,7 @@ void TExcelBook::SetHyperlink(int32_t row, int32_t col, const std::string& addre
   if (!link) link = &Current().Hyperlinks.emplace_back();
   link->Area = TCellArea{r, c, r, c};
   link->Address = address;
-  link->Kind = KindOfAddress(address);
+  link->Kind = HyperlinkKindOfAddress(address);
   link->ScreenTip = link->Kind == THyperlinkKind::Workbook ? "#" + address : "";
 }
 

@@ -19,11 +19,15 @@ public:
   TExcelBook();
 
   // -- file and workbook
-  // Sets the file name; an existing file would be read, which this build cannot do yet
-  // (raises ESheetError). A missing file leaves the workbook as it is. Returns 0.
+  // Reads the file into the workbook, in the format its content shows (binary or Excel 2007),
+  // makes sheet 0 current, resets the search and sets the file name and the file's format:
+  // 0. A missing file only sets the file name: 0. A file that cannot be read leaves the
+  // workbook as it was and logs the reason: -1.
   int32_t Open(const std::string& fileName);
   // Writes the workbook to its file name: 0, or -1 when that fails (the reason is logged and
-  // no partial file is left). The Excel 2007 format is chosen for ".xlsx", ".xlsm" and ".zip".
+  // no partial file is left). A name ending in ".xlsx", ".xlsm" or ".zip" switches the
+  // workbook to the Excel 2007 format for this and every later save; until then the binary
+  // format (BIFF8) is written, whatever the name.
   int32_t Close();
   // Empties the workbook and gives it its initial state; file name and format stay.
   void Clear();
@@ -82,7 +86,10 @@ public:
   // The formula of the cell, "" when it has none or cannot be read.
   std::string GetFormula(int32_t row, int32_t col) const noexcept;
   void SetFormula(int32_t row, int32_t col, std::string_view formula);
+  // The cell's text with its runs of fonts as an RTF document; a missing cell fails.
   std::string GetRichText(int32_t row, int32_t col) const;
+  // Makes the cell a rich text of the RTF document's text and runs, keeping its format; RTF
+  // that cannot be read fails with "RTF格式错误" and leaves the cell as it was.
   void SetRichText(int32_t row, int32_t col, std::string_view rtf);
   std::string GetNumberFormat(int32_t row, int32_t col);
   void SetNumberFormat(int32_t row, int32_t col, std::string_view format);
@@ -136,6 +143,7 @@ private:
   void CheckSheetName(const std::string& name, int32_t except) const;
 
   TWorkbook FBook;
+  bool FFormatChosenByClose = false;  // a Close switched to the Excel 2007 format for good
   size_t FCurrent = 0;
   int32_t FSearchMode = 0;
   int32_t FSearchRow = 0, FSearchCol = 0;  // 0-based

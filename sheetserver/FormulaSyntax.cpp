@@ -3,12 +3,14 @@
 #include <cctype>
 #include <cstring>
 
+#include "sheetserver/Workbook.h"
+#include "sheetserver/XmlText.h"
+
 namespace sheetserver {
 namespace {
 
 constexpr int kMaxDepth = 128;
 
-const char* const kErrorValues[] = {"#NULL!", "#DIV/0!", "#VALUE!", "#REF!", "#NAME?", "#NUM!", "#N/A"};
 
 struct TFault {
   std::string Reason;
@@ -138,8 +140,8 @@ private:
       return false;
     }
     if (c == '#') {
-      for (const char* e : kErrorValues)
-        if (F.substr(FPos, std::strlen(e)) == e) {
+      for (uint8_t code : kCellErrorCodes)
+        if (const char* e = CellErrorText(code); F.substr(FPos, std::strlen(e)) == e) {
           FPos += std::strlen(e);
           return true;  // #REF! may stand where a reference does
         }
@@ -276,7 +278,8 @@ private:
         std::string word(F.substr(start, FPos - start));
         for (char& ch : word) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
         bool known = word == "TRUE" || word == "FALSE";
-        for (const char* e : kErrorValues) known = known || word == e;
+        uint8_t code;
+        known = known || CellErrorOfText(word, code);
         if (!known) {
           FPos = start;
           Fail("an array constant may hold only numbers, texts, TRUE, FALSE and error values");
@@ -308,6 +311,141 @@ std::string FormulaSyntaxFault(std::string_view formula) {
     return "The formula \"" + std::string(formula) + "\" cannot be read: " + f.Reason +
            " at position " + std::to_string(f.Pos + 1);
   }
+}
+
+namespace {
+
+bool IsWordChar(unsigned char c) { return std::isalnum(c) || c == '_' || c == '.' || c == '$' || c == '\\' || c >= 0x80; }
+
+// A column ("$AB", "C") or row ("$12", "3") end of a reference: its 0-based number and
+// whether it is absolute.
+bool ReadColumnPart(std::string_view w, int32_t& col, bool& absolute) {
+  absolute = !w.empty() && w.front() == '$';
+  if (absolute) w.remove_prefix(1);
+  if (w.empty() || w.size() > 3) return false;
+  int32_t c = 0;
+  for (char ch : w) {
+    if (!std::isalpha(static_cast<unsigned char>(ch))) return false;
+    c = c * 26 + (std::toupper(static_cast<unsigned char>(ch)) - 'A' + 1);
+  }
+  col = c - 1;
+  return col < kMaxCols;
+}
+
+bool ReadRowPart(std::string_view w, int32_t& row, bool& absolute) {
+  absolute = !w.empty() && w.front() == '$';
+  if (absolute) w.remove_prefix(1);
+  if (w.empty() || w.size() > 7) return false;
+  int32_t r = 0;
+  for (char ch : w) {
+    if (!std::isdigit(static_cast<unsigned char>(ch))) return false;
+    r = r * 10 + (ch - '0');
+  }
+  row = r - 1;
+  return row >= 0 && row < kMaxRows;
+}
+
+// Splits "$A$1" into its column and row parts.
+bool SplitCell(std::string_view w, std::string_view& colPart, std::string_view& rowPart) {
+  size_t i = (!w.empty() && w[0] == '$') ? 1 : 0;
+  while (i < w.size() && std::isalpha(static_cast<unsigned char>(w[i]))) ++i;
+  colPart = w.substr(0, i);
+  rowPart = w.substr(i);
+  return !colPart.empty() && !rowPart.empty();
+}
+
+// Appends a column or row end moved by `delta` unless absolute; false when it leaves the sheet.
+bool AppendMoved(std::string& out, int32_t value, bool absolute, int32_t delta, bool column) {
+  const int64_t moved = absolute ? value : int64_t{value} + delta;
+  if (moved < 0 || moved >= (column ? kMaxCols : kMaxRows)) return false;
+  if (absolute) out += '$';
+  if (column) AppendColumnName(out, static_cast<int32_t>(moved));
+  else AppendInt(out, moved + 1);
+  return true;
+}
+
+}  // namespace
+
+// Walks the text, copying string literals, quoted sheet names and bracketed parts as they are;
+// a word followed by "(" (a function) or "!" (a sheet) stays, a cell reference and the ends of
+// a column range ("A:C") or row range ("2:5") move.
+std::string ShiftFormulaReferences(std::string_view f, int32_t dRow, int32_t dCol) {
+  std::string out;
+  out.reserve(f.size() + 8);
+  size_t i = 0;
+  auto copyQuoted = [&](char close) {
+    const size_t start = i++;
+    while (i < f.size()) {
+      if (f[i] == close) {
+        if (close != ']' && i + 1 < f.size() && f[i + 1] == close) {
+          i += 2;
+          continue;
+        }
+        ++i;
+        break;
+      }
+      ++i;
+    }
+    out.append(f.substr(start, i - start));
+  };
+  auto wordAt = [&](size_t at) {
+    size_t j = at;
+    while (j < f.size() && IsWordChar(static_cast<unsigned char>(f[j]))) ++j;
+    return f.substr(at, j - at);
+  };
+  while (i < f.size()) {
+    const char c = f[i];
+    if (c == '"' || c == '\'') {
+      copyQuoted(c);
+      continue;
+    }
+    if (c == '[') {
+      copyQuoted(']');
+      continue;
+    }
+    if (!IsWordChar(static_cast<unsigned char>(c))) {
+      out += c;
+      ++i;
+      continue;
+    }
+    const std::string_view word = wordAt(i);
+    const size_t end = i + word.size();
+    const char next = end < f.size() ? f[end] : '\0';
+    std::string_view colPart, rowPart;
+    int32_t a = 0, b = 0;
+    bool absA = false, absB = false;
+    const size_t mark = out.size();
+    bool moved = true;
+    if (next == '(' || next == '!') {
+      moved = false;
+    } else if (SplitCell(word, colPart, rowPart) && ReadColumnPart(colPart, a, absA) && ReadRowPart(rowPart, b, absB)) {
+      if (!AppendMoved(out, a, absA, dCol, true) || !AppendMoved(out, b, absB, dRow, false)) {
+        out.resize(mark);
+        out += "#REF!";
+      }
+      i = end;
+      continue;
+    } else if (next == ':') {
+      const std::string_view other = wordAt(end + 1);
+      const bool columns = ReadColumnPart(word, a, absA) && ReadColumnPart(other, b, absB);
+      const bool rows = !columns && ReadRowPart(word, a, absA) && ReadRowPart(other, b, absB);
+      if (columns || rows) {
+        if (!AppendMoved(out, a, absA, columns ? dCol : dRow, columns) || !(out += ':', true) ||
+            !AppendMoved(out, b, absB, columns ? dCol : dRow, columns)) {
+          out.resize(mark);
+          out += "#REF!";
+        }
+        i = end + 1 + other.size();
+        continue;
+      }
+      moved = false;
+    } else {
+      moved = false;
+    }
+    if (!moved) out.append(word);
+    i = end;
+  }
+  return out;
 }
 
 }  // namespace sheetserver

@@ -4,6 +4,7 @@
 // compute.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -14,5 +15,10 @@ inline constexpr size_t kMaxFormulaLength = 8192;
 
 // Why `formula` (without a leading "=") cannot be read, with the position; "" when it can.
 std::string FormulaSyntaxFault(std::string_view formula);
+
+// The formula with its relative references moved by `dRow` rows and `dCol` columns, as a
+// formula shared by a group of cells reads in each of them; a reference moved off the sheet
+// becomes #REF!.
+std::string ShiftFormulaReferences(std::string_view formula, int32_t dRow, int32_t dCol);
 
 }  // namespace sheetserver

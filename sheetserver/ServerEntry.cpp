@@ -1,11 +1,16 @@
 // The entry points of libTabulex.so: the class object of ExcelFile, whether the library may be
-// unloaded, and its registration in the user's class registration file.
+// unloaded, and its registration in the user's class registration file. The library's own
+// start-up runs once, at the first entry point called.
 #include <atomic>
 #include <dlfcn.h>
+#include <mutex>
+#include <string>
 
 #include "platform/com/ComRegistry.h"
 #include "platform/com/ComServer.h"
 #include "sheetserver/ExcelFile.h"
+#include "sheetserver/SheetLog.h"
+#include "startup/Startup.h"
 
 namespace sheetserver {
 namespace {
@@ -39,6 +44,27 @@ const CLSID& ExcelFileClsid() {
   return clsid;
 }
 
+// The library's start-up: the lines of its copy of the COM layer (a refused registration file
+// while it registers itself) go to its own log.
+constexpr TStartupStep kTabulexStartup[] = {
+    {"com log",
+     [](TBindings& bindings) {
+       bindings.Bind<platform::com::BComLogHandler>(
+           [](int, const std::string& message) { LogWarning("COM", message); });
+     }},
+};
+
+// Never raises: without its start-up the library still works, its COM lines on standard error.
+void EnsureStarted() noexcept {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    try {
+      RunStartup(kTabulexStartup);
+    } catch (...) {
+    }
+  });
+}
+
 // The full path of this library.
 std::string OwnLibraryPath() {
   Dl_info info{};
@@ -53,6 +79,7 @@ std::string OwnLibraryPath() {
 using namespace sheetserver;
 
 LUMTREX_COM_EXPORT HRESULT DllGetClassObject(const CLSID* clsid, const IID* iid, void** out) {
+  EnsureStarted();
   if (!out) return E_POINTER;
   *out = nullptr;
   if (!clsid || !iid) return E_POINTER;
@@ -71,6 +98,7 @@ LUMTREX_COM_EXPORT HRESULT DllCanUnloadNow() {
 
 // Registers ExcelFile with this library's path in the user's registration file.
 LUMTREX_COM_EXPORT HRESULT DllRegisterServer() {
+  EnsureStarted();
   try {
     std::string path = OwnLibraryPath();
     if (path.empty()) return E_FAIL;
@@ -82,6 +110,7 @@ LUMTREX_COM_EXPORT HRESULT DllRegisterServer() {
 }
 
 LUMTREX_COM_EXPORT HRESULT DllUnregisterServer() {
+  EnsureStarted();
   try {
     return platform::com::RemoveClassRegistration(platform::com::UserRegistrationFile(), ExcelFileClsid()) ? S_OK
                                                                                                           : E_FAIL;

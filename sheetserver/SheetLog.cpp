@@ -33,4 +33,16 @@ void LogWarning(std::string_view action, std::string_view message) {
   }
 }
 
+void TReadNotes::Log(std::string_view fileName) const {
+  if (FCounts.empty()) return;
+  std::string line = "\"" + std::string(fileName) + "\": left out on reading: ";
+  bool first = true;
+  for (const auto& [what, count] : FCounts) {
+    if (!first) line += ", ";
+    first = false;
+    line += what + " (" + std::to_string(count) + ")";
+  }
+  LogWarning("Open", line);
+}
+
 }  // namespace sheetserver

@@ -4,6 +4,7 @@
 // call: a line that cannot be written is dropped.
 #pragma once
 
+#include <map>
 #include <string>
 #include <string_view>
 
@@ -14,5 +15,16 @@ std::string LogFolder();
 
 // Appends one line; `action` says what was being done ("Close").
 void LogWarning(std::string_view action, std::string_view message);
+
+// What a reader left out of a workbook, counted by kind, for one line in the log.
+class TReadNotes {
+public:
+  void Note(const std::string& what, size_t count = 1) { FCounts[what] += count; }
+  // Logs "<file>: left out on reading: <kind> (<count>), ..." when anything was noted.
+  void Log(std::string_view fileName) const;
+
+private:
+  std::map<std::string, size_t> FCounts;
+};
 
 }  // namespace sheetserver

@@ -1,5 +1,6 @@
 #include "sheetserver/TextRules.h"
 
+#include <cctype>
 #include <clocale>
 #include <cwctype>
 #include <locale.h>
@@ -13,6 +14,43 @@ namespace sheetserver {
 namespace {
 
 constexpr std::string_view kDecimalsTemplate = "0.0000000000000";
+
+// True for "'sheet name'!A1" and "'sheet name'!$A$1".
+bool ReadsAsWorkbookPlace(std::string_view a) {
+  if (a.size() < 5 || a[0] != '\'') return false;
+  size_t i = 1;
+  for (;; ++i) {
+    if (i >= a.size()) return false;
+    if (a[i] == '\'') {
+      if (i + 1 < a.size() && a[i + 1] == '\'') {
+        ++i;
+        continue;
+      }
+      break;
+    }
+  }
+  if (i == 1 || i + 1 >= a.size() || a[i + 1] != '!') return false;
+  i += 2;
+  if (i < a.size() && a[i] == '$') ++i;
+  size_t letters = 0;
+  while (i < a.size() && std::isalpha(static_cast<unsigned char>(a[i]))) ++i, ++letters;
+  if (letters < 1 || letters > 3) return false;
+  if (i < a.size() && a[i] == '$') ++i;
+  size_t digits = 0;
+  while (i < a.size() && std::isdigit(static_cast<unsigned char>(a[i]))) ++i, ++digits;
+  return digits > 0 && i == a.size();
+}
+
+bool StartsWithNoCase(std::string_view s, std::string_view prefix) {
+  if (s.size() < prefix.size()) return false;
+  for (size_t i = 0; i < prefix.size(); ++i) {
+    char c = s[i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+    if (c != prefix[i]) return false;
+  }
+  return true;
+}
+
 
 // One code point of UTF-8 at `i` (advanced past it); a byte that starts no valid sequence is
 // returned as a value above 0x10FFFF, so it compares only with itself.
@@ -47,25 +85,6 @@ std::u32string Decode(std::string_view s) {
   return out;
 }
 
-void AppendUtf8(std::string& out, char32_t cp) {
-  if (cp > 0x10FFFF) {
-    out.push_back(static_cast<char>(cp - 0x110000u));
-  } else if (cp < 0x80) {
-    out.push_back(static_cast<char>(cp));
-  } else if (cp < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else if (cp < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  }
-}
 
 // The Unicode case tables of the C library, without touching the process locale.
 locale_t UnicodeLocale() {
@@ -207,6 +226,15 @@ std::string UpperText(std::string_view text) {
   return out;
 }
 
+size_t Utf16UnitCount(std::string_view utf8) noexcept {
+  size_t units = 0;
+  for (unsigned char c : utf8) {
+    if ((c & 0xC0) == 0x80) continue;  // a continuation byte
+    units += c >= 0xF0 ? 2 : 1;
+  }
+  return units;
+}
+
 bool SameTextIgnoreCase(std::string_view a, std::string_view b) {
   if (a.size() == b.size() && a == b) return true;
   return UpperText(a) == UpperText(b);
@@ -252,6 +280,35 @@ std::string QuotedSheetName(std::string_view name) {
   }
   out.push_back('\'');
   return out;
+}
+
+THyperlinkKind HyperlinkKindOfAddress(std::string_view address) {
+  for (std::string_view p : {"http://", "https://", "www.", "ftp://", "mailto:"})
+    if (StartsWithNoCase(address, p)) return THyperlinkKind::Url;
+  if (address.substr(0, 2) == "\\\\") return THyperlinkKind::Unc;
+  if (ReadsAsWorkbookPlace(address)) return THyperlinkKind::Workbook;
+  return THyperlinkKind::File;
+}
+
+
+void AppendUtf8(std::string& out, char32_t cp) {
+  if (cp > 0x10FFFF) {
+    out.push_back(static_cast<char>(cp - 0x110000u));
+  } else if (cp < 0x80) {
+    out.push_back(static_cast<char>(cp));
+  } else if (cp < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else if (cp < 0x10000) {
+    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  }
 }
 
 }  // namespace sheetserver

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "sheetserver/Workbook.h"
+
 namespace sheetserver {
 
 // The number format a text asks for: "" when it is no number, "@" when it must stay a text
@@ -29,6 +31,13 @@ bool MatchWildcard(std::string_view text, std::string_view pattern);
 // point; bytes that are no UTF-8 stay as they are).
 std::string UpperText(std::string_view text);
 
+// Appends a code point as UTF-8; a value from NextCodePoint's invalid range (above U+10FFFF)
+// gives back the byte it stood for.
+void AppendUtf8(std::string& out, char32_t cp);
+
+// The number of UTF-16 units of a UTF-8 text (what the file formats count as characters).
+size_t Utf16UnitCount(std::string_view utf8) noexcept;
+
 // True when both texts are equal after UpperText.
 bool SameTextIgnoreCase(std::string_view a, std::string_view b);
 
@@ -44,6 +53,11 @@ std::string SheetNameFault(std::string_view name);
 // or "\", hold only letters, digits, "_", "." and "\", be at most 255 characters long and not
 // read as a cell reference (A1, R1C1, R, C).
 std::string DefinedNameFault(std::string_view name);
+
+// The kind of hyperlink an address makes: beginning (ignoring case) with "http://", "https://",
+// "www.", "ftp://" or "mailto:" a URL; with two backslashes a UNC path; reading as a sheet name in single
+// quotes, "!" and a cell address a place in the workbook; anything else a file.
+THyperlinkKind HyperlinkKindOfAddress(std::string_view address);
 
 // The text in single quotes as a sheet name in a formula ("'a''b'" for a'b).
 std::string QuotedSheetName(std::string_view name);

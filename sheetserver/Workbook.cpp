@@ -1,3 +1,4 @@
+#include "platform/ScopeExit.h"
 #include "sheetserver/Workbook.h"
 
 #include <algorithm>
@@ -18,17 +19,34 @@ uint32_t TStringPool::Add(std::string_view text) {
     FEntries[index].Text.assign(text);
   } else {
     index = static_cast<uint32_t>(FEntries.size());
-    FEntries.push_back(Entry{std::string(text), 0});
+    FEntries.push_back(Entry{std::string(text), {}, 0});
   }
   FEntries[index].Refs = 1;
   FIndex.emplace(FEntries[index].Text, index);
   return index;
 }
 
+uint32_t TStringPool::AddRich(std::string_view text, std::vector<TRichRun> runs) {
+  if (runs.empty()) return Add(text);
+  uint32_t index;
+  if (!FFree.empty()) {
+    index = FFree.back();
+    FEntries[index].Text.assign(text);
+    FFree.pop_back();
+  } else {
+    index = static_cast<uint32_t>(FEntries.size());
+    FEntries.push_back(Entry{std::string(text), {}, 0});
+  }
+  FEntries[index].Runs = std::move(runs);
+  FEntries[index].Refs = 1;
+  return index;
+}
+
 void TStringPool::Release(uint32_t index) noexcept {
   Entry& e = FEntries[index];
   if (--e.Refs > 0) return;
-  FIndex.erase(e.Text);
+  if (e.Runs.empty()) FIndex.erase(e.Text);
+  std::vector<TRichRun>().swap(e.Runs);
   std::string().swap(e.Text);
   try {
     FFree.push_back(index);
@@ -49,6 +67,15 @@ const char* CellErrorText(uint8_t code) noexcept {
     case errNum: return "#NUM!";
     default: return "#N/A";
   }
+}
+
+bool CellErrorOfText(std::string_view text, uint8_t& code) noexcept {
+  for (uint8_t c : kCellErrorCodes)
+    if (text == CellErrorText(c)) {
+      code = c;
+      return true;
+    }
+  return false;
 }
 
 namespace {
@@ -95,7 +122,11 @@ TCell* TSheet::FindCell(int32_t row, int32_t col) {
   return const_cast<TCell*>(static_cast<const TSheet*>(this)->FindCell(row, col));
 }
 
-TCell& TSheet::TakeCell(int32_t row, int32_t col) {
+TCell& TSheet::TakeCell(int32_t row, int32_t col) { return FindOrInsert(row, col, true); }
+
+TCell& TSheet::NewCell(int32_t row, int32_t col) { return FindOrInsert(row, col, false); }
+
+TCell& TSheet::FindOrInsert(int32_t row, int32_t col, bool asText) {
   TRowRecord* r;
   if (FLastRow != FRows.end() && FLastRow->first == row) {
     r = &FLastRow->second;
@@ -110,18 +141,20 @@ TCell& TSheet::TakeCell(int32_t row, int32_t col) {
 
   TCell cell;
   cell.Col = col;
-  if (r->HasFormat) {
-    cell.Format = r->Format;
-  } else if (const TColRecord* c = FindCol(col); c && c->HasFormat) {
-    cell.Format = c->Format;
+  if (asText) {
+    if (r->HasFormat) {
+      cell.Format = r->Format;
+    } else if (const TColRecord* c = FindCol(col); c && c->HasFormat) {
+      cell.Format = c->Format;
+    }
+    cell.Kind = TCellKind::Text;
+    cell.Text = FStrings.Add("");
   }
-  cell.Kind = TCellKind::Text;
-  cell.Text = FStrings.Add("");
-  try {
+  {
+    auto release = platform::ScopeFail([&] {
+      if (asText) FStrings.Release(cell.Text);
+    });
     it = cells.insert(it, cell);
-  } catch (...) {
-    FStrings.Release(cell.Text);
-    throw;
   }
   if (FCellCount++ == 0) {
     FMinRow = FMaxRow = row;
@@ -148,6 +181,7 @@ void TSheet::ReleaseValue(TCell& cell) noexcept {
     FStrings.Release(cell.Text);
   } else if (cell.Kind == TCellKind::Formula) {
     FFormulas[cell.Formula].Text.clear();
+    FFormulas[cell.Formula].Result = TFormulaResult{};
     try {
       FFreeFormulas.push_back(cell.Formula);
     } catch (...) {
@@ -182,14 +216,15 @@ void TSheet::SetError(TCell& cell, uint8_t code) {
   cell.Error = code;
 }
 
-void TSheet::SetFormula(TCell& cell, std::string_view text) {
+void TSheet::SetFormula(TCell& cell, std::string_view text, TFormulaResult result) {
   uint32_t index;
   if (!FFreeFormulas.empty()) {
     index = FFreeFormulas.back();
     FFormulas[index].Text.assign(text);
+    FFormulas[index].Result = std::move(result);
     FFreeFormulas.pop_back();
   } else {
-    FFormulas.push_back(TFormulaCell{std::string(text)});
+    FFormulas.push_back(TFormulaCell{std::string(text), std::move(result)});
     index = static_cast<uint32_t>(FFormulas.size() - 1);
   }
   ReleaseValue(cell);
@@ -198,6 +233,20 @@ void TSheet::SetFormula(TCell& cell, std::string_view text) {
 }
 
 void TSheet::SetBlank(TCell& cell) { ReleaseValue(cell); }
+
+void TSheet::SetRichText(TCell& cell, std::string_view text, std::vector<TRichRun> runs) {
+  uint32_t index = FStrings.AddRich(text, std::move(runs));
+  ReleaseValue(cell);
+  cell.Kind = TCellKind::Text;
+  cell.Text = index;
+}
+
+void TSheet::SetTextEntry(TCell& cell, uint32_t index) {
+  FStrings.AddRef(index);
+  ReleaseValue(cell);
+  cell.Kind = TCellKind::Text;
+  cell.Text = index;
+}
 
 bool TSheet::UsedRange(int32_t& row1, int32_t& col1, int32_t& row2, int32_t& col2) const noexcept {
   if (FCellCount == 0) return false;
@@ -239,6 +288,26 @@ void TWorkbook::Clear() {
   FStrings = std::make_unique<TStringPool>();
   CodePage = 936;
   AddSheet("Sheet1");
+}
+
+void TWorkbook::ClearForRead(const TXlsFont& defaultFont) {
+  FSheets.clear();
+  Names.clear();
+  Pictures.clear();
+  FStyles = std::make_unique<TStyleTable>(defaultFont);
+  FStrings = std::make_unique<TStringPool>();
+  CodePage = 936;
+}
+
+void TWorkbook::Swap(TWorkbook& other) noexcept {
+  FStrings.swap(other.FStrings);
+  FStyles.swap(other.FStyles);
+  FSheets.swap(other.FSheets);
+  Names.swap(other.Names);
+  Pictures.swap(other.Pictures);
+  FileName.swap(other.FileName);
+  std::swap(Xlsx, other.Xlsx);
+  std::swap(CodePage, other.CodePage);
 }
 
 TSheet& TWorkbook::AddSheet(std::string name) {

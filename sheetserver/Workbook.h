@@ -17,14 +17,30 @@
 
 namespace sheetserver {
 
-// The texts of all cells of a workbook, each distinct text once, counted by the cells that hold
-// it; a text no cell holds any more is dropped and its slot reused.
+// A run of a rich text: from byte `Start` of the text (a character boundary) on, the characters
+// are shown in model font `Font`. Characters before the first run show in the cell's font.
+struct TRichRun {
+  uint32_t Start = 0;
+  uint32_t Font = 0;
+  friend bool operator==(const TRichRun&, const TRichRun&) = default;
+};
+
+// The texts of all cells of a workbook, each distinct plain text once, counted by the cells that
+// hold it; a text no cell holds any more is dropped and its slot reused. A rich text (a text
+// with runs) gets an entry of its own, shared by the cells given its index.
 class TStringPool {
 public:
   // A reference to `text`; the caller holds it until Release.
   uint32_t Add(std::string_view text);
+  // A reference to a new entry of `text` with `runs` (ordered by Start, inside the text); a
+  // plain text when `runs` is empty.
+  uint32_t AddRich(std::string_view text, std::vector<TRichRun> runs);
+  // One more reference to a held entry.
+  void AddRef(uint32_t index) noexcept { ++FEntries[index].Refs; }
   void Release(uint32_t index) noexcept;
   const std::string& Text(uint32_t index) const { return FEntries[index].Text; }
+  // The runs of a rich text; empty for a plain one.
+  const std::vector<TRichRun>& Runs(uint32_t index) const { return FEntries[index].Runs; }
   uint32_t RefCount(uint32_t index) const { return FEntries[index].Refs; }
   // The number of slots (held and free); indexes stay below it.
   size_t SlotCount() const noexcept { return FEntries.size(); }
@@ -34,6 +50,7 @@ public:
 private:
   struct Entry {
     std::string Text;
+    std::vector<TRichRun> Runs;  // a rich text's entry is not in the index
     uint32_t Refs = 0;
   };
   std::deque<Entry> FEntries;  // a deque keeps the texts in place, so the index may view them
@@ -54,8 +71,13 @@ enum TCellError : uint8_t {
   errNA = 0x2A,
 };
 
+// Every error value's code.
+inline constexpr uint8_t kCellErrorCodes[] = {errNull, errDiv0, errValue, errRef, errName, errNum, errNA};
+
 // The text of an error value ("#DIV/0!"); "#N/A" for an unknown code.
 const char* CellErrorText(uint8_t code) noexcept;
+// The code of an error value's text; false for a text that is none.
+bool CellErrorOfText(std::string_view text, uint8_t& code) noexcept;
 
 struct TCell {
   int32_t Col = 0;
@@ -136,8 +158,18 @@ struct TPageSetup {
   std::string Header, Footer;
 };
 
+// The value a formula gave when its file was saved (Blank: none known).
+struct TFormulaResult {
+  TCellKind Kind = TCellKind::Blank;  // Blank, Number, Text, Boolean or Error
+  bool Boolean = false;
+  uint8_t Error = 0;
+  double Number = 0;
+  std::string Text;
+};
+
 struct TFormulaCell {
   std::string Text;  // without the leading "="
+  TFormulaResult Result;
 };
 
 class TSheet {
@@ -156,6 +188,8 @@ public:
   TCell* FindCell(int32_t row, int32_t col);
   // The cell, created as an empty text cell in the format of its row or column when missing.
   TCell& TakeCell(int32_t row, int32_t col);
+  // The cell, created blank in the default format when missing (for readers, which set both).
+  TCell& NewCell(int32_t row, int32_t col);
   // The row record, or none.
   const TRowRecord* FindRow(int32_t row) const;
   // The row record, created with default values when missing.
@@ -168,11 +202,17 @@ public:
   void SetNumber(TCell& cell, double value);
   void SetBoolean(TCell& cell, bool value);
   void SetError(TCell& cell, uint8_t code);
-  void SetFormula(TCell& cell, std::string_view text);
+  void SetFormula(TCell& cell, std::string_view text, TFormulaResult result = {});
   void SetBlank(TCell& cell);
-  // The text of a text cell, the formula of a formula cell.
+  // A rich text (a plain one when `runs` is empty).
+  void SetRichText(TCell& cell, std::string_view text, std::vector<TRichRun> runs);
+  // The text of the pool's entry `index`, which gains a reference.
+  void SetTextEntry(TCell& cell, uint32_t index);
+  // The text of a text cell, its runs, the formula of a formula cell and its saved result.
   const std::string& TextOf(const TCell& cell) const { return FStrings.Text(cell.Text); }
+  const std::vector<TRichRun>& RunsOf(const TCell& cell) const { return FStrings.Runs(cell.Text); }
   const std::string& FormulaOf(const TCell& cell) const { return FFormulas[cell.Formula].Text; }
+  const TFormulaResult& FormulaResultOf(const TCell& cell) const { return FFormulas[cell.Formula].Result; }
 
   // The used range (0-based): false for a sheet without cells.
   bool UsedRange(int32_t& row1, int32_t& col1, int32_t& row2, int32_t& col2) const noexcept;
@@ -193,6 +233,7 @@ public:
 
 private:
   void ReleaseValue(TCell& cell) noexcept;
+  TCell& FindOrInsert(int32_t row, int32_t col, bool asText);
 
   TStringPool& FStrings;
   std::string FName;
@@ -229,6 +270,10 @@ public:
   // Empties the workbook and gives it its initial state: one sheet "Sheet1" with zoom 100, the
   // default font "宋体" 12 points, code page 936. The file name and format stay.
   void Clear();
+  // Empties the workbook for a reader: no sheet, `defaultFont` as font 0, code page 936.
+  void ClearForRead(const TXlsFont& defaultFont);
+  // Exchanges the whole content (sheets, styles, texts, names, pictures, file name, format).
+  void Swap(TWorkbook& other) noexcept;
 
   size_t SheetCount() const noexcept { return FSheets.size(); }
   TSheet& Sheet(size_t index) { return *FSheets.at(index); }
@@ -239,6 +284,8 @@ public:
   TStyleTable& Styles() noexcept { return *FStyles; }
   const TStyleTable& Styles() const noexcept { return *FStyles; }
   const TStringPool& Strings() const noexcept { return *FStrings; }
+  // The pool itself, for readers that make each shared text's entry once.
+  TStringPool& StringsForRead() noexcept { return *FStrings; }
 
   std::vector<TDefinedName> Names;
   std::vector<TStoredPicture> Pictures;

@@ -4,10 +4,9 @@
 #include <cmath>
 #include <map>
 #include <set>
-#include <unordered_map>
 
 #include "sheetserver/Pictures.h"
-#include "sheetserver/SheetLog.h"
+#include "sheetserver/SheetParts.h"
 #include "sheetserver/XmlText.h"
 #include "sheetserver/ZipPackage.h"
 
@@ -19,22 +18,6 @@ constexpr const char* kMainNs = "http://schemas.openxmlformats.org/spreadsheetml
 constexpr const char* kRelNs = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
 constexpr const char* kPackageRelNs = "http://schemas.openxmlformats.org/package/2006/relationships";
 constexpr const char* kRelTypeBase = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
-
-// A sheet takes at most this many manual page breaks.
-constexpr size_t kMaxPageBreaks = 1026;
-// Merged areas named one by one in the log before the rest is only counted.
-constexpr size_t kMaxLoggedMerges = 50;
-// Width in pixels of a digit of the default font (宋体 12 points at 96 dpi); turns column widths
-// into the lengths drawings are placed by.
-constexpr int kDigitWidthPx = 8;
-constexpr int64_t kEmuPerPixel = 9525;
-constexpr int64_t kEmuPerTwip = 635;
-
-// Number formats every spreadsheet program knows by number.
-const std::map<std::string, int, std::less<>> kBuiltinNumFmts = {
-    {"", 0},      {"General", 0},       {"0", 1},     {"0.00", 2},         {"#,##0", 3},
-    {"#,##0.00", 4}, {"0%", 9},         {"0.00%", 10}, {"0.00E+00", 11},   {"@", 49},
-};
 
 void Attr(std::string& out, const char* name, std::string_view value) {
   out += ' ';
@@ -75,29 +58,22 @@ void AppendColor(std::string& out, const char* element, uint8_t index) {
   out += "/>";
 }
 
-const char* HorzName(THorzAlign a) {
-  switch (a) {
-    case THorzAlign::General: return "general";
-    case THorzAlign::Left: return "left";
-    case THorzAlign::Center: return "center";
-    case THorzAlign::Right: return "right";
-    case THorzAlign::Fill: return "fill";
-    case THorzAlign::Justify: return "justify";
-    case THorzAlign::CenterAcross: return "centerContinuous";
-    case THorzAlign::Distributed: return "distributed";
-  }
-  return "general";
-}
-
-const char* VertName(TVertAlign a) {
-  switch (a) {
-    case TVertAlign::Top: return "top";
-    case TVertAlign::Center: return "center";
-    case TVertAlign::Bottom: return "bottom";
-    case TVertAlign::Justify: return "justify";
-    case TVertAlign::Distributed: return "distributed";
-  }
-  return "bottom";
+// The properties of a font, as a cell format's font (its name in `nameElement` "name") and as
+// a rich text run's (in "rFont") give them.
+void AppendFontProps(std::string& out, const TXlsFont& font, const char* nameElement) {
+  if (font.Bold) out += "<b/>";
+  if (font.Italic) out += "<i/>";
+  if (font.StrikeOut) out += "<strike/>";
+  if (font.Underline == TUnderline::Single) out += "<u/>";
+  if (font.Underline == TUnderline::Double) out += "<u val=\"double\"/>";
+  out += "<sz";
+  AttrNum(out, "val", font.Height / 20.0);
+  out += "/>";
+  if (font.Color < kColorAuto) AppendColor(out, "color", font.Color);
+  out += '<';
+  out += nameElement;
+  Attr(out, "val", font.Name);
+  out += "/><charset val=\"134\"/>";
 }
 
 // ---- styles -----------------------------------------------------------------------------------
@@ -110,8 +86,8 @@ std::string StylesPart(const TStyleTable& styles) {
   int custom = 164, customCount = 0;
   for (size_t i = 0; i < styles.NumFmtCount(); ++i) {
     const std::string& text = styles.NumFmt(static_cast<uint32_t>(i));
-    if (auto it = kBuiltinNumFmts.find(text); it != kBuiltinNumFmts.end()) {
-      numFmtIds[i] = it->second;
+    if (int id = BuiltinNumFmtId(text); id >= 0) {
+      numFmtIds[i] = id;
       continue;
     }
     numFmtIds[i] = custom;
@@ -144,7 +120,7 @@ std::string StylesPart(const TStyleTable& styles) {
           borders += "/>";
           continue;
         }
-        Attr(borders, "style", f.Border[s] == TBorderLine::Double ? "double" : "thin");
+        Attr(borders, "style", BorderLineName(f.Border[s]));
         borders += '>';
         AppendColor(borders, "color", f.BorderColor[s]);
         borders += "</";
@@ -185,8 +161,8 @@ std::string StylesPart(const TStyleTable& styles) {
     TCellFormat plain;
     if (f.HAlign != plain.HAlign || f.VAlign != plain.VAlign || f.Wrap) {
       xfs += " applyAlignment=\"1\"><alignment";
-      if (f.HAlign != THorzAlign::General) Attr(xfs, "horizontal", HorzName(f.HAlign));
-      if (f.VAlign != TVertAlign::Bottom) Attr(xfs, "vertical", VertName(f.VAlign));
+      if (f.HAlign != THorzAlign::General) Attr(xfs, "horizontal", HorzAlignName(f.HAlign));
+      if (f.VAlign != TVertAlign::Bottom) Attr(xfs, "vertical", VertAlignName(f.VAlign));
       if (f.Wrap) xfs += " wrapText=\"1\"";
       xfs += "/></xf>";
     } else {
@@ -198,18 +174,8 @@ std::string StylesPart(const TStyleTable& styles) {
   for (size_t i = 0; i < styles.FontCount(); ++i) {
     const TXlsFont& font = styles.Font(static_cast<uint32_t>(i));
     fonts += "<font>";
-    if (font.Bold) fonts += "<b/>";
-    if (font.Italic) fonts += "<i/>";
-    if (font.StrikeOut) fonts += "<strike/>";
-    if (font.Underline == TUnderline::Single) fonts += "<u/>";
-    if (font.Underline == TUnderline::Double) fonts += "<u val=\"double\"/>";
-    fonts += "<sz";
-    AttrNum(fonts, "val", font.Height / 20.0);
-    fonts += "/>";
-    if (font.Color < kColorAuto) AppendColor(fonts, "color", font.Color);
-    fonts += "<name";
-    Attr(fonts, "val", font.Name);
-    fonts += "/><charset val=\"134\"/></font>";
+    AppendFontProps(fonts, font, "name");
+    fonts += "</font>";
   }
 
   std::string out = kXmlHead;
@@ -248,10 +214,23 @@ std::vector<uint32_t> NumberSharedTexts(const TStringPool& pool, uint32_t& uniqu
   return remap;
 }
 
+// A piece of a rich text: a run in `font`, or in the cell's font when none.
+void AppendRun(std::string& out, std::string_view text, const TXlsFont* font) {
+  out += "<r>";
+  if (font) {
+    out += "<rPr>";
+    AppendFontProps(out, *font, "rFont");
+    out += "</rPr>";
+  }
+  out += NeedsPreserve(text) ? "<t xml:space=\"preserve\">" : "<t>";
+  AppendEscaped(out, text);
+  out += "</t></r>";
+}
+
 class TSharedTextsProducer : public TPartProducer {
 public:
-  TSharedTextsProducer(const TStringPool& pool, uint64_t total, uint32_t unique)
-      : FPool(pool), FTotal(total), FUnique(unique) {}
+  TSharedTextsProducer(const TStringPool& pool, const TStyleTable& styles, uint64_t total, uint32_t unique)
+      : FPool(pool), FStyles(styles), FTotal(total), FUnique(unique) {}
 
   bool Produce(std::string& out) override {
     if (FNext == 0 && !FStarted) {
@@ -268,9 +247,21 @@ public:
     for (; FNext < end; ++FNext) {
       if (FPool.RefCount(static_cast<uint32_t>(FNext)) == 0) continue;
       const std::string& text = FPool.Text(static_cast<uint32_t>(FNext));
-      out += NeedsPreserve(text) ? "<si><t xml:space=\"preserve\">" : "<si><t>";
-      AppendEscaped(out, text);
-      out += "</t></si>";
+      const std::vector<TRichRun>& runs = FPool.Runs(static_cast<uint32_t>(FNext));
+      if (runs.empty()) {
+        out += NeedsPreserve(text) ? "<si><t xml:space=\"preserve\">" : "<si><t>";
+        AppendEscaped(out, text);
+        out += "</t></si>";
+        continue;
+      }
+      out += "<si>";
+      const std::string_view all(text);
+      if (runs.front().Start > 0) AppendRun(out, all.substr(0, runs.front().Start), nullptr);
+      for (size_t k = 0; k < runs.size(); ++k) {
+        const size_t end = k + 1 < runs.size() ? runs[k + 1].Start : all.size();
+        AppendRun(out, all.substr(runs[k].Start, end - runs[k].Start), &FStyles.Font(runs[k].Font));
+      }
+      out += "</si>";
     }
     if (FNext < FPool.SlotCount()) return true;
     out += "</sst>";
@@ -279,6 +270,7 @@ public:
 
 private:
   const TStringPool& FPool;
+  const TStyleTable& FStyles;
   uint64_t FTotal;
   uint32_t FUnique;
   size_t FNext = 0;
@@ -286,71 +278,6 @@ private:
 };
 
 // ---- what a sheet writes besides its cells ---------------------------------------------------
-
-// The merged areas to write: each with its corners ordered; an area that repeats or overlaps
-// an earlier one, or covers a single cell, is left out and logged. Areas are filed by blocks of
-// rows, so each is compared only with those near it.
-std::vector<TCellArea> MergesToWrite(const TSheet& sheet) {
-  constexpr int32_t kBlock = 64;
-  std::vector<TCellArea> kept;
-  std::unordered_map<int32_t, std::vector<size_t>> byBlock;
-  size_t dropped = 0;
-  for (const TCellArea& given : sheet.Merges) {
-    TCellArea a{std::min(given.Row1, given.Row2), std::min(given.Col1, given.Col2),
-                std::max(given.Row1, given.Row2), std::max(given.Col1, given.Col2)};
-    const char* why = nullptr;
-    if (a.Row1 == a.Row2 && a.Col1 == a.Col2) why = "covers a single cell";
-    for (int32_t b = a.Row1 / kBlock; !why && b <= a.Row2 / kBlock; ++b) {
-      auto it = byBlock.find(b);
-      if (it == byBlock.end()) continue;
-      for (size_t k : it->second) {
-        const TCellArea& o = kept[k];
-        if (o == a) {
-          why = "repeats an earlier one";
-          break;
-        }
-        if (a.Row1 <= o.Row2 && o.Row1 <= a.Row2 && a.Col1 <= o.Col2 && o.Col1 <= a.Col2) {
-          why = "overlaps an earlier one";
-          break;
-        }
-      }
-    }
-    if (why) {
-      if (++dropped <= kMaxLoggedMerges) {
-        std::string area;
-        AppendArea(area, a);
-        LogWarning("Close", "Sheet \"" + sheet.Name() + "\": the merged area " + area + " " + why + " and is not written");
-      }
-      continue;
-    }
-    for (int32_t b = a.Row1 / kBlock; b <= a.Row2 / kBlock; ++b) byBlock[b].push_back(kept.size());
-    kept.push_back(a);
-  }
-  if (dropped > kMaxLoggedMerges)
-    LogWarning("Close", "Sheet \"" + sheet.Name() + "\": " + std::to_string(dropped) + " merged areas are not written in all");
-  return kept;
-}
-
-std::vector<TPageBreak> BreaksToWrite(const TSheet& sheet) {
-  std::vector<TPageBreak> breaks;
-  for (const TPageBreak& b : sheet.RowBreaks) {
-    if (b.Row < 0) {
-      LogWarning("Close", "Sheet \"" + sheet.Name() + "\": a page break before the first row is not written");
-      continue;
-    }
-    breaks.push_back(b);
-  }
-  std::stable_sort(breaks.begin(), breaks.end(), [](const TPageBreak& a, const TPageBreak& b) { return a.Row < b.Row; });
-  breaks.erase(std::unique(breaks.begin(), breaks.end(),
-                           [](const TPageBreak& a, const TPageBreak& b) { return a.Row == b.Row; }),
-               breaks.end());
-  if (breaks.size() > kMaxPageBreaks) {
-    LogWarning("Close", "Sheet \"" + sheet.Name() + "\": only the first " + std::to_string(kMaxPageBreaks) + " of " +
-                            std::to_string(breaks.size()) + " page breaks are written");
-    breaks.resize(kMaxPageBreaks);
-  }
-  return breaks;
-}
 
 // Relationships of one sheet: its external hyperlinks and its drawing.
 struct TSheetRels {
@@ -506,11 +433,46 @@ private:
         out += "</v></c>";
         return;
       case TCellKind::Formula:
-        out += "><f>";
-        AppendEscaped(out, FSheet.FormulaOf(cell));
-        out += "</f></c>";
+        Formula(out, cell);
         return;
     }
+  }
+
+  // A formula and the value it gave when its file was saved, when one is known.
+  void Formula(std::string& out, const TCell& cell) {
+    const TFormulaResult& result = FSheet.FormulaResultOf(cell);
+    switch (result.Kind) {
+      case TCellKind::Text: out += " t=\"str\""; break;
+      case TCellKind::Boolean: out += " t=\"b\""; break;
+      case TCellKind::Error: out += " t=\"e\""; break;
+      default: break;
+    }
+    out += "><f>";
+    AppendEscaped(out, FSheet.FormulaOf(cell));
+    out += "</f>";
+    switch (result.Kind) {
+      case TCellKind::Number:
+        out += "<v>";
+        AppendNumber(out, result.Number);
+        out += "</v>";
+        break;
+      case TCellKind::Text:
+        out += NeedsPreserve(result.Text) ? "<v xml:space=\"preserve\">" : "<v>";
+        AppendEscaped(out, result.Text);
+        out += "</v>";
+        break;
+      case TCellKind::Boolean:
+        out += result.Boolean ? "<v>1</v>" : "<v>0</v>";
+        break;
+      case TCellKind::Error:
+        out += "<v>";
+        out += CellErrorText(result.Error);
+        out += "</v>";
+        break;
+      default:
+        break;
+    }
+    out += "</c>";
   }
 
   void Tail(std::string& out) {
@@ -556,11 +518,7 @@ private:
     AttrNum(out, "footer", p.FooterMargin);
     out += "/><pageSetup";
     if (p.PaperSize > 0) Attr(out, "paperSize", p.PaperSize);
-    int32_t scale = std::clamp(p.Scale, 10, 400);
-    if (scale != p.Scale)
-      LogWarning("Close", "Sheet \"" + FSheet.Name() + "\": the print scale " + std::to_string(p.Scale) +
-                              "% is written as " + std::to_string(scale) + "%");
-    Attr(out, "scale", scale);
+    Attr(out, "scale", PrintScaleToWrite(FSheet));
     Attr(out, "orientation", p.Landscape ? "landscape" : "portrait");
     if (p.Resolution > 0) {
       Attr(out, "horizontalDpi", p.Resolution);
@@ -613,18 +571,6 @@ private:
 };
 
 // ---- drawings ---------------------------------------------------------------------------------
-
-int64_t ColumnEmu(const TSheet& sheet, int32_t col) {
-  const TColRecord* c = sheet.FindCol(col);
-  int32_t width = c ? c->Width : kDefaultColWidth;
-  int64_t px = static_cast<int64_t>(std::floor((width + 128.0 / kDigitWidthPx) / 256.0 * kDigitWidthPx));
-  return px * kEmuPerPixel;
-}
-
-int64_t RowEmu(const TSheet& sheet, int32_t row) {
-  const TRowRecord* r = sheet.FindRow(row);
-  return static_cast<int64_t>(r ? r->Height : kDefaultRowHeightTwips) * kEmuPerTwip;
-}
 
 void AnchorPoint(std::string& out, const char* element, const TSheet& sheet, const TAnchorPoint& p) {
   out += "<xdr:";
@@ -787,7 +733,7 @@ void WriteXlsx(const TWorkbook& book, const std::string& fileName, bool macroEna
   auto textIds = std::make_shared<std::vector<uint32_t>>(NumberSharedTexts(book.Strings(), unique));
   uint64_t total = 0;
   for (size_t i = 0; i < book.Strings().SlotCount(); ++i) total += book.Strings().RefCount(static_cast<uint32_t>(i));
-  zip.AddPart("xl/sharedStrings.xml", std::make_unique<TSharedTextsProducer>(book.Strings(), total, unique));
+  zip.AddPart("xl/sharedStrings.xml", std::make_unique<TSharedTextsProducer>(book.Strings(), book.Styles(), total, unique));
 
   for (size_t i = 0; i < sheets; ++i) {
     const TSheet& sheet = book.Sheet(i);

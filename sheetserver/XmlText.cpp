@@ -2,6 +2,9 @@
 
 #include <charconv>
 
+#include "sheetserver/SheetTypes.h"
+#include "sheetserver/TextRules.h"
+
 namespace sheetserver {
 namespace {
 
@@ -119,6 +122,74 @@ bool NeedsPreserve(std::string_view text) {
   auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
   return blank(text.front()) || blank(text.back()) || text.find_first_of("\t\n\r") != std::string_view::npos ||
          text.find("  ") != std::string_view::npos;
+}
+
+namespace {
+
+unsigned HexValue(char c) {
+  return c <= '9' ? static_cast<unsigned>(c - '0') : static_cast<unsigned>((c | 0x20) - 'a' + 10);
+}
+
+bool EscapeAt(std::string_view t, size_t i, unsigned& unit) {
+  if (i + 7 > t.size() || t[i] != '_' || t[i + 1] != 'x' || t[i + 6] != '_') return false;
+  unit = 0;
+  for (size_t k = 2; k < 6; ++k) {
+    if (!IsHex(t[i + k])) return false;
+    unit = unit * 16 + HexValue(t[i + k]);
+  }
+  return true;
+}
+
+
+}  // namespace
+
+void AppendUnescaped(std::string& out, std::string_view t) {
+  size_t start = 0;
+  for (size_t i = t.find("_x"); i != std::string_view::npos; i = t.find("_x", i)) {
+    unsigned unit;
+    if (!EscapeAt(t, i, unit)) {
+      ++i;
+      continue;
+    }
+    out.append(t.data() + start, i - start);
+    i += 7;
+    uint32_t cp = unit;
+    unsigned low;
+    if (unit >= 0xD800 && unit < 0xDC00 && EscapeAt(t, i, low) && low >= 0xDC00 && low < 0xE000) {
+      cp = 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
+      i += 7;
+    } else if (unit >= 0xD800 && unit < 0xE000) {
+      cp = 0xFFFD;
+    }
+    AppendUtf8(out, cp);
+    start = i;
+  }
+  out.append(t.data() + start, t.size() - start);
+}
+
+bool ParseCellRef(std::string_view text, int32_t& row, int32_t& col) noexcept {
+  size_t i = 0;
+  if (i < text.size() && text[i] == '$') ++i;
+  int64_t c = 0;
+  size_t letters = 0;
+  for (; i < text.size() && letters < 4; ++i, ++letters) {
+    char ch = text[i];
+    if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 32);
+    if (ch < 'A' || ch > 'Z') break;
+    c = c * 26 + (ch - 'A' + 1);
+  }
+  if (letters == 0 || letters > 3) return false;
+  if (i < text.size() && text[i] == '$') ++i;
+  int64_t r = 0;
+  size_t digits = 0;
+  for (; i < text.size() && digits < 8; ++i, ++digits) {
+    if (text[i] < '0' || text[i] > '9') return false;
+    r = r * 10 + (text[i] - '0');
+  }
+  if (digits == 0 || i != text.size() || r < 1 || r > kMaxRows || c > kMaxCols) return false;
+  row = static_cast<int32_t>(r - 1);
+  col = static_cast<int32_t>(c - 1);
+  return true;
 }
 
 }  // namespace sheetserver

@@ -1,77 +1,49 @@
 #include "sheetserver/ZipPackage.h"
 
+#include <algorithm>
 #include <cstring>
 #include <zip.h>
 
+#include "platform/ZipSource.h"
 #include "sheetserver/SheetTypes.h"
 
 namespace sheetserver {
-
-// The state of one produced part while libzip reads it.
-struct TZipPackage::TStream {
-  std::unique_ptr<TPartProducer> Producer;
-  std::string Buffer;
-  size_t Offset = 0;
-  bool Done = false;
-  std::string Failure;
-  zip_error_t Error{};
-  ~TStream() { zip_error_fini(&Error); }
-};
 
 namespace {
 
 constexpr size_t kPieceSize = 1 << 16;
 
-zip_int64_t StreamCallback(void* state, void* data, zip_uint64_t len, zip_source_cmd_t cmd) {
-  auto* s = static_cast<TZipPackage::TStream*>(state);
-  switch (cmd) {
-    case ZIP_SOURCE_OPEN:
-      return 0;
-    case ZIP_SOURCE_READ: {
-      try {
-        while (s->Offset >= s->Buffer.size() && !s->Done) {
-          s->Buffer.clear();
-          s->Offset = 0;
-          s->Buffer.reserve(kPieceSize + 4096);
-          while (s->Buffer.size() < kPieceSize)
-            if (!s->Producer->Produce(s->Buffer)) {
-              s->Done = true;
-              break;
-            }
-        }
-      } catch (const std::exception& e) {
-        s->Failure = e.what();
-        zip_error_set(&s->Error, ZIP_ER_INTERNAL, 0);
-        return -1;
-      }
-      size_t n = std::min<size_t>(len, s->Buffer.size() - s->Offset);
-      std::memcpy(data, s->Buffer.data() + s->Offset, n);
-      s->Offset += n;
-      return static_cast<zip_int64_t>(n);
-    }
-    case ZIP_SOURCE_CLOSE:
-      return 0;
-    case ZIP_SOURCE_STAT: {
-      auto* st = static_cast<zip_stat_t*>(data);
-      zip_stat_init(st);
-      st->mtime = time(nullptr);
-      st->valid |= ZIP_STAT_MTIME;
-      return sizeof(zip_stat_t);
-    }
-    case ZIP_SOURCE_ERROR:
-      return zip_error_to_data(&s->Error, data, len);
-    case ZIP_SOURCE_FREE:
-      return 0;
-    case ZIP_SOURCE_SUPPORTS:
-      return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
-                                            ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
-    default:
-      zip_error_set(&s->Error, ZIP_ER_OPNOTSUPP, 0);
-      return -1;
-  }
-}
-
 }  // namespace
+
+// One produced part while libzip reads it: the producer fills a buffer piece by piece.
+struct TZipPackage::TStream : platform::ZipSourceReader {
+  std::unique_ptr<TPartProducer> Producer;
+  std::string Buffer;
+  size_t Offset = 0;
+  bool Done = false;
+
+  size_t Read(char* data, size_t length) override {
+    while (Offset >= Buffer.size() && !Done) {
+      Buffer.clear();
+      Offset = 0;
+      Buffer.reserve(kPieceSize + 4096);
+      while (Buffer.size() < kPieceSize)
+        if (!Producer->Produce(Buffer)) {
+          Done = true;
+          break;
+        }
+    }
+    const size_t n = std::min(length, Buffer.size() - Offset);
+    std::memcpy(data, Buffer.data() + Offset, n);
+    Offset += n;
+    return n;
+  }
+  platform::ZipSourceStat Stat() const override {
+    platform::ZipSourceStat st;
+    st.ModifiedTime = time(nullptr);
+    return st;
+  }
+};
 
 TZipPackage::TZipPackage(const std::string& fileName) : FFileName(fileName) {
   int error = 0;
@@ -106,12 +78,10 @@ void TZipPackage::AddPart(const std::string& name, std::string content) {
 }
 
 void TZipPackage::AddPart(const std::string& name, std::unique_ptr<TPartProducer> producer) {
-  auto stream = std::make_unique<TStream>();
+  auto stream = std::make_shared<TStream>();
   stream->Producer = std::move(producer);
-  zip_error_init(&stream->Error);
-  zip_source_t* source = zip_source_function(FZip, StreamCallback, stream.get());
-  FStreams.push_back(std::move(stream));
-  Add(name, source);
+  FStreams.push_back(stream);
+  Add(name, platform::NewZipSource(FZip, std::move(stream)));
 }
 
 void TZipPackage::Commit() {
@@ -121,7 +91,7 @@ void TZipPackage::Commit() {
   }
   std::string why = zip_strerror(FZip);
   for (const auto& s : FStreams)
-    if (!s->Failure.empty()) why = s->Failure;
+    if (!s->Failure().empty()) why = s->Failure();
   zip_discard(FZip);
   FZip = nullptr;
   throw ESheetError("Cannot write the file \"" + FFileName + "\": " + why);

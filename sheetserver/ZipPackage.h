@@ -47,7 +47,7 @@ private:
   std::string FFileName;
   zip_t* FZip = nullptr;
   std::deque<std::string> FTexts;                // kept until the archive is written
-  std::vector<std::unique_ptr<TStream>> FStreams;
+  std::vector<std::shared_ptr<TStream>> FStreams;  // their failures are read after Commit
 };
 
 }  // namespace sheetserver

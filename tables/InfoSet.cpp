@@ -8,28 +8,18 @@
 #include "base/core/streams/Streams.h"
 #include "base/core/text/TextHelpers.h"
 #include "doc/Doc.h"
+#include "macro/FuncTable.h"
 #include "macro/SharedEvaluator.h"
 #include "platform/DateTime.h"
 #include "platform/Exception.h"
 #include "platform/Registry.h"
+#include "platform/ScopeExit.h"
 
 namespace {
 
 constexpr const char* kWrongFileType = "错误的文件类型";
 // The shortest stored string: its two-byte length word.
 constexpr int64_t kMinStoredStringSize = 2;
-
-// Clears a flag when the scope ends, also by an exception.
-class TFlagGuard {
-public:
-  explicit TFlagGuard(bool& flag) : FFlag(flag) { FFlag = true; }
-  ~TFlagGuard() { FFlag = false; }
-  TFlagGuard(const TFlagGuard&) = delete;
-  TFlagGuard& operator=(const TFlagGuard&) = delete;
-
-private:
-  bool& FFlag;
-};
 
 // To the nearest integer, halves to the even neighbour whatever the rounding mode; kept inside
 // the int32 range.
@@ -73,7 +63,8 @@ void TInfoSet::SetStrValue(int32_t index, const std::string& text) {
   if (!ValidIndex(index)) return;
   FValues[static_cast<size_t>(index)] = text;
   if (FOnChanging) return;
-  TFlagGuard guard(FOnChanging);
+  FOnChanging = true;
+  auto lower = platform::ScopeExit([this] { FOnChanging = false; });
   SetChanged(true);
   if (OnValueChange) OnValueChange(this, index);
 }
@@ -116,17 +107,20 @@ bool TInfoSet::ExpGetValue(const std::string& name, Variant& value) {
 }
 
 bool TInfoSet::ExpGetFunc(const std::string& name, TVarList& p, Variant& value) {
-  if (p.size() == 1) {
-    if (name == "STRING") return value = Variant(GetStrValue(p[0].AsInteger())), true;
-    if (name == "VALUE") return value = Variant(GetNumValue(p[0].AsInteger())), true;
-    if (name == "DATE") return value = Variant(GetDateValue(p[0].AsInteger())), true;
-    if (name == "TYPE") return value = Variant(int32_t{GetValueType(p[0].AsInteger())}), true;
-  } else if (p.size() == 2 && name == "SET") {
-    SetStrValue(p[0].AsInteger(), p[1].AsString());
-    value = Variant(int32_t{0});
-    return true;
-  }
-  return TBaseTable::ExpGetFunc(name, p, value);
+  using T = TInfoSet;
+  using E = TMacroFuncEntry<T>;
+  static const E kFuncs[] = {
+      {"STRING", 1, 1, [](T& t, TVarList& p, Variant& v) { v = Variant(t.GetStrValue(p[0].AsInteger())); }},
+      {"VALUE", 1, 1, [](T& t, TVarList& p, Variant& v) { v = Variant(t.GetNumValue(p[0].AsInteger())); }},
+      {"DATE", 1, 1, [](T& t, TVarList& p, Variant& v) { v = Variant(t.GetDateValue(p[0].AsInteger())); }},
+      {"TYPE", 1, 1, [](T& t, TVarList& p, Variant& v) { v = Variant(int32_t{t.GetValueType(p[0].AsInteger())}); }},
+      {"SET", 2, 2, [](T& t, TVarList& p, Variant& v) {
+         t.SetStrValue(p[0].AsInteger(), p[1].AsString());
+         v = Variant(int32_t{0});
+       }},
+  };
+  static const TMacroFuncTable<T> kTable{std::span<const E>(kFuncs)};
+  return kTable.Call(*this, name, p, value) || TBaseTable::ExpGetFunc(name, p, value);
 }
 
 void TInfoSet::FreeViewEnvent() {

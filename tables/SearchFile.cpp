@@ -7,7 +7,7 @@
 #include <system_error>
 #include <vector>
 
-#include "base/core/threads/MainThreadDispatcher.h"
+#include "base/core/services/MainThreadDispatcher.h"
 #include "platform/FileLookup.h"
 
 namespace fs = std::filesystem;

@@ -1,6 +1,7 @@
 #include "tables/TablesModule.h"
 
 #include "doc/ObjManager.h"
+#include "tables/gen/GenStrtbl.h"
 #include "tables/groups/GroupTabSheet.h"
 #include "tables/groups/GroupTree.h"
 #include "tables/InfoSet.h"
@@ -13,6 +14,8 @@ constexpr int32_t kContainerStatus = 1;
 
 void RegisterTablePages(TObjManager& registry) {
   registry.RegisterObj<TSysDoc>(TSysDoc::kTableType);
+  registry.RegisterObj<TGenStrtbl>(TGenStrtbl::kTableType);
+  registry.RegisterObj<TGenStrRec>(TGenStrtbl::kRecType);
   registry.RegisterObj<TFrame>(TFrame::kTableType, kContainerStatus);
   registry.RegisterObj<TGroupTabSheet>(TGroupTabSheet::kTableType, kContainerStatus);
   registry.RegisterObj<TGroupTree>(TGroupTree::kTableType, kContainerStatus);

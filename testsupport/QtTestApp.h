@@ -20,7 +20,7 @@ inline QApplication& EnsureQtApp() {
   static char* argv[] = {name, nullptr};
   static QApplication* app = [] {
     auto* created = new QApplication(argc, argv);
-    InstallCjkFontAliases();
+    RegisterCjkFontAliases();
     return created;
   }();
   return *app;

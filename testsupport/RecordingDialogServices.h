@@ -73,22 +73,3 @@ private:
   std::vector<TCall> FCalls;
   std::deque<int32_t> FAnswers;
 };
-
-// Installs one fake for the lifetime of the guard and restores the default after.
-template <class TFake, class TService, void (*Install)(std::shared_ptr<TService>)>
-class TRecordingServiceGuard {
-public:
-  TRecordingServiceGuard() : FFake(std::make_shared<TFake>()) { Install(FFake); }
-  ~TRecordingServiceGuard() { Install(nullptr); }
-  TRecordingServiceGuard(const TRecordingServiceGuard&) = delete;
-  TRecordingServiceGuard& operator=(const TRecordingServiceGuard&) = delete;
-  TFake* operator->() const { return FFake.get(); }
-
-private:
-  std::shared_ptr<TFake> FFake;
-};
-
-using TRecordingInputBoxGuard = TRecordingServiceGuard<TRecordingInputBox, IInputBoxService, SetInputBoxService>;
-using TRecordingFileDialogsGuard =
-    TRecordingServiceGuard<TRecordingFileDialogs, IFileDialogService, SetFileDialogService>;
-using TRecordingShellOpenGuard = TRecordingServiceGuard<TRecordingShellOpen, IShellOpenService, SetShellOpenService>;

@@ -22,17 +22,7 @@ std::vector<TRecordingMessageBox::TCall> TRecordingMessageBox::Calls() const {
   return FCalls;
 }
 
-TMainThreadPumpGuard::TMainThreadPumpGuard()
-    : FPump(std::make_shared<TEventLoopDispatcher>()),
-      FPreviousDispatcher(MainThreadDispatcher()) {
-  SetMainThreadDispatcher(FPump);
-}
-
-TMainThreadPumpGuard::~TMainThreadPumpGuard() {
-  SetMainThreadDispatcher(FPreviousDispatcher);
-}
-
-bool TMainThreadPumpGuard::PumpUntil(const std::function<bool()>& done,
+bool TMainThreadPump::PumpUntil(const std::function<bool()>& done,
                                      std::chrono::milliseconds limit) {
   using Clock = std::chrono::steady_clock;
   const auto deadline = Clock::now() + limit;
@@ -41,7 +31,7 @@ bool TMainThreadPumpGuard::PumpUntil(const std::function<bool()>& done,
   while (!done()) {
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
     if (left.count() <= 0) return done();
-    FPump->ProcessPendingCalls(std::min(left, kSlice));
+    ProcessPendingCalls(std::min(left, kSlice));
   }
   return true;
 }

@@ -1,5 +1,6 @@
 // Recording fakes of the UI interfaces for tests: they remember every call and answer from a
-// queue the test fills (or with the declining default when the queue is empty).
+// queue the test fills (or with the declining default when the queue is empty). A test binds
+// the fakes it needs in its binding set (BindNew, TestBindings.h).
 #pragma once
 
 #include <chrono>
@@ -10,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "base/core/threads/MainThreadDispatcher.h"
+#include "base/core/services/MainThreadDispatcher.h"
 #include "base/core/services/UiServices.h"
 
 class TRecordingMessageBox : public IMessageBoxService {
@@ -35,45 +36,16 @@ private:
   std::deque<TModalResult> FAnswers;
 };
 
-// Installs a recording message box for the lifetime of the guard and restores the previous
-// service after.
-class TRecordingMessageBoxGuard {
+// The test pump: a TEventLoopDispatcher whose main thread is the creating (test) thread. A
+// test binds it as the dispatcher (BindNew<BMainThreadDispatcher, TMainThreadPump>()), so that
+// ProcessPendingEvents on the test thread runs its queue.
+class TMainThreadPump : public TEventLoopDispatcher {
 public:
-  TRecordingMessageBoxGuard()
-      : FFake(std::make_shared<TRecordingMessageBox>()), FPrevious(MessageBoxService()) {
-    SetMessageBoxService(FFake);
-  }
-  ~TRecordingMessageBoxGuard() { SetMessageBoxService(FPrevious); }
-  TRecordingMessageBoxGuard(const TRecordingMessageBoxGuard&) = delete;
-  TRecordingMessageBoxGuard& operator=(const TRecordingMessageBoxGuard&) = delete;
-  TRecordingMessageBox& operator*() const { return *FFake; }
-  TRecordingMessageBox* operator->() const { return FFake.get(); }
-
-private:
-  std::shared_ptr<TRecordingMessageBox> FFake;
-  std::shared_ptr<IMessageBoxService> FPrevious;
-};
-
-// The test pump: installs a TEventLoopDispatcher whose main thread is the creating (test)
-// thread, as the process-wide dispatcher (so ProcessPendingEvents on the test thread runs its
-// queue) for the lifetime of the guard, and restores the previous one after.
-class TMainThreadPumpGuard {
-public:
-  TMainThreadPumpGuard();
-  ~TMainThreadPumpGuard();
-  TMainThreadPumpGuard(const TMainThreadPumpGuard&) = delete;
-  TMainThreadPumpGuard& operator=(const TMainThreadPumpGuard&) = delete;
-
   // Runs the queued main-thread calls until `done` is true or `limit` has passed; returns
   // `done()`. `done` is checked after every batch of calls; a condition that another thread
   // changes without a main-thread call should be followed by Wake() on the dispatcher.
   bool PumpUntil(const std::function<bool()>& done,
                  std::chrono::milliseconds limit = std::chrono::seconds(20));
-  TEventLoopDispatcher& Dispatcher() const { return *FPump; }
-
-private:
-  std::shared_ptr<TEventLoopDispatcher> FPump;
-  std::shared_ptr<IMainThreadDispatcher> FPreviousDispatcher;
 };
 
 // Records the progress windows created, with everything set on them; a test presses a
@@ -102,23 +74,6 @@ private:
   std::vector<std::shared_ptr<TState>> FWindows;
 };
 
-// Installs recording progress windows for the lifetime of the guard.
-class TRecordingRunMsgWindowsGuard {
-public:
-  TRecordingRunMsgWindowsGuard()
-      : FFake(std::make_shared<TRecordingRunMsgWindows>()), FPrevious(RunMsgWindowService()) {
-    SetRunMsgWindowService(FFake);
-  }
-  ~TRecordingRunMsgWindowsGuard() { SetRunMsgWindowService(FPrevious); }
-  TRecordingRunMsgWindowsGuard(const TRecordingRunMsgWindowsGuard&) = delete;
-  TRecordingRunMsgWindowsGuard& operator=(const TRecordingRunMsgWindowsGuard&) = delete;
-  TRecordingRunMsgWindows* operator->() const { return FFake.get(); }
-
-private:
-  std::shared_ptr<TRecordingRunMsgWindows> FFake;
-  std::shared_ptr<IRunMsgWindowService> FPrevious;
-};
-
 // A fake "process pending events": counts the calls and runs the test's action at each one,
 // as if a window event had arrived (a debugger button pressed while a macro waits).
 class TRecordingProcessEvents : public IProcessEventsService {
@@ -133,20 +88,4 @@ private:
   mutable std::mutex FLock;
   std::function<void()> FAction;
   int FCount = 0;
-};
-
-// Installs a recording "process pending events" for the lifetime of the guard and removes it
-// after.
-class TRecordingProcessEventsGuard {
-public:
-  TRecordingProcessEventsGuard() : FFake(std::make_shared<TRecordingProcessEvents>()) {
-    SetProcessEventsService(FFake);
-  }
-  ~TRecordingProcessEventsGuard() { SetProcessEventsService(nullptr); }
-  TRecordingProcessEventsGuard(const TRecordingProcessEventsGuard&) = delete;
-  TRecordingProcessEventsGuard& operator=(const TRecordingProcessEventsGuard&) = delete;
-  TRecordingProcessEvents* operator->() const { return FFake.get(); }
-
-private:
-  std::shared_ptr<TRecordingProcessEvents> FFake;
 };

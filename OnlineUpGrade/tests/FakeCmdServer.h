@@ -143,8 +143,8 @@ private:
 // Makes a recording logger the process logger for its lifetime.
 class TLogCapture {
 public:
-  TLogCapture() : FLog(new TRecordingLog) { SetLogServer(FLog); }
-  ~TLogCapture() { SetLogServer(nullptr); }
+  TLogCapture() : FLog(new TRecordingLog) { Bindings().Bind<BLogServer>(FLog); }
+  ~TLogCapture() { Bindings().Unbind<BLogServer>(); }
   const std::vector<std::string>& Lines() const { return FLog->Lines; }
 
 private:

@@ -53,7 +53,7 @@ std::map<QString, std::vector<QString>> ReadFontAliases(const QString& fileName)
   return aliases;
 }
 
-int InstallCjkFontAliases() {
+int RegisterCjkFontAliases() {
   static const int count = [] {
     auto aliases = ReadFontAliases(CjkFontAliasFile());
     for (const auto& [family, preferred] : aliases)

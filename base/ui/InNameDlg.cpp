@@ -5,39 +5,14 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMenu>
 #include <QPushButton>
 #include <QTimer>
 #include <functional>
 
-#include "doc/BaseTable.h"
-
 namespace {
-std::function<void(TInNameDlgExt&)> gShownHook;
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
-void AddItems(TTableMenuItem& parent, QMenu& menu) {
-  for (int i = 0; i < parent.Count(); ++i) {
-    TTableMenuItem* item = parent.Item(i);
-    if (!item->Visible) continue;
-    if (item->Caption == "-") {
-      menu.addSeparator();
-      continue;
-    }
-    if (item->Count() > 0) {
-      QMenu* sub = menu.addMenu(Q(item->Caption));
-      sub->setEnabled(item->Enabled);
-      AddItems(*item, *sub);
-      continue;
-    }
-    QAction* action = menu.addAction(Q(item->Caption));
-    action->setEnabled(item->Enabled);
-    action->setCheckable(item->Checked);
-    action->setChecked(item->Checked);
-    QObject::connect(action, &QAction::triggered, [item] { item->Click(); });
-  }
-}
 }  // namespace
 
 TInNameDlgExt::TInNameDlgExt(QWidget* parent) : QDialog(parent) {
@@ -70,8 +45,6 @@ TInNameDlgExt::TInNameDlgExt(QWidget* parent) : QDialog(parent) {
   setTabOrder(CancelButton, HelpButton);
 }
 
-void SetInNameDlgShownHook(std::function<void(TInNameDlgExt&)> hook) { gShownHook = std::move(hook); }
-
 std::string InputTableName(const std::string& caption, const std::string& prompt,
                            const std::string& def, const std::vector<std::string>* items,
                            int helpContext) {
@@ -82,13 +55,8 @@ std::string InputTableName(const std::string& caption, const std::string& prompt
   if (items)
     for (const std::string& item : *items) dlg.CBox1->addItem(Q(item));
   dlg.CBox1->setEditText(Q(def));
-  if (gShownHook) QTimer::singleShot(0, &dlg, [&dlg] { gShownHook(dlg); });
+  if (auto hook = Bindings().Get<BInNameDlgExtShownHook>())
+    QTimer::singleShot(0, &dlg, [&dlg, hook] { hook(dlg); });
   if (dlg.exec() != QDialog::Accepted) return {};
   return dlg.CBox1->currentText().toStdString();
-}
-
-void BuildQtPopupMenu(TTablePopupMenu& source, QMenu& menu) {
-  menu.clear();
-  source.Popup();
-  AddItems(source.Items, menu);
 }

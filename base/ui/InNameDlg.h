@@ -1,5 +1,5 @@
 // The name dialog ("输入表格名称"): a name typed or picked from a list, for report and
-// print-definition windows that name what they save. Also the Qt form of a table's popup menu.
+// print-definition windows that name what they save.
 #pragma once
 
 #include <QDialog>
@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/Bindings.h"
+
 class QComboBox;
 class QLabel;
-class QMenu;
 class QPushButton;
-class TTablePopupMenu;
 
 class TInNameDlgExt : public QDialog {
   Q_OBJECT
@@ -32,9 +32,9 @@ public:
 std::string InputTableName(const std::string& caption, const std::string& prompt,
                            const std::string& def, const std::vector<std::string>* items,
                            int helpContext);
-// The hook tests use to act on the dialog once it is shown (none: the user decides).
-void SetInNameDlgShownHook(std::function<void(TInNameDlgExt&)> hook);
-
-// Fills `menu` from the table's popup menu: a caption "-" becomes a separator; clicks reach
-// the items' handlers; the table's popup handler runs before the menu shows.
-void BuildQtPopupMenu(TTablePopupMenu& source, QMenu& menu);
+// The hook tests bind to act on the dialog once it is shown (none: the user decides).
+struct BInNameDlgExtShownHook {
+  using Type = std::function<void(TInNameDlgExt&)>;
+  static constexpr std::string_view Name = "InNameDlgExtShownHook";
+  static Type Default() { return {}; }
+};

@@ -88,10 +88,3 @@ void TQtMainThreadDispatcher::Drain() {
     RequestDrain();
   }
 }
-
-std::shared_ptr<TQtMainThreadDispatcher> InstallQtMainThreadDispatcher() {
-  auto dispatcher = std::make_shared<TQtMainThreadDispatcher>();
-  SetMainThreadDispatcher(dispatcher);
-  SetProcessEventsService(dispatcher);
-  return dispatcher;
-}

@@ -9,7 +9,7 @@
 #include <atomic>
 #include <memory>
 
-#include "base/core/threads/MainThreadDispatcher.h"
+#include "base/core/services/MainThreadDispatcher.h"
 
 class TQtMainThreadDispatcher : public QObject,
                                 public IMainThreadDispatcher,
@@ -39,7 +39,3 @@ private:
   std::unique_ptr<TEventLoopDispatcher> FQueue;
   std::atomic<bool> FDrainRequested{false};
 };
-
-// Installs a TQtMainThreadDispatcher as the process-wide dispatcher and "process pending
-// events" service; returns it. Call on the GUI thread after the QApplication exists.
-std::shared_ptr<TQtMainThreadDispatcher> InstallQtMainThreadDispatcher();

@@ -10,31 +10,15 @@
 #include <type_traits>
 
 #include "base/ui/CjkFonts.h"
-#include "doc/SjDoc.h"
 #include "base/ui/FileDialogs.h"
+#include "base/ui/GuiThread.h"
 #include "base/ui/InPassWordDlg.h"
-#include "base/ui/QtMainThreadDispatcher.h"
-#include "base/ui/QtPrinterInfo.h"
 #include "base/ui/RunMsgDlg.h"
-#include "base/ui/SaveAsMbDlg.h"
 #include "base/ui/WarningBoxes.h"
 
 namespace {
 
 constexpr const char* kAnswerProperty = "lumtrexModalResult";
-
-// Runs `f` on the GUI thread and gives back its result.
-template <class F>
-auto OnGuiThread(F f) -> decltype(f()) {
-  if (!QCoreApplication::instance() || QThread::currentThread() == qApp->thread()) return f();
-  if constexpr (std::is_void_v<decltype(f())>) {
-    SendToMainThread(f);
-  } else {
-    decltype(f()) result{};
-    SendToMainThread([&] { result = f(); });
-    return result;
-  }
-}
 
 struct TButtonSpec {
   const char* Caption;
@@ -269,19 +253,7 @@ void TQtDesktop::Beep() {
   OnGuiThread([] { QApplication::beep(); });
 }
 
-std::shared_ptr<TQtMainThreadDispatcher> InstallQtUiServices() {
-  InstallCjkFontAliases();
-  auto dispatcher = InstallQtMainThreadDispatcher();
-  SetMessageBoxService(std::make_shared<TQtMessageBox>());
-  SetInputBoxService(std::make_shared<TQtInputBoxes>());
-  SetFileDialogService(std::make_shared<TQtFileDialogs>());
-  SetRunMsgWindowService(std::make_shared<TQtRunMsgWindows>());
-  SetWarningBoxService(std::make_shared<TQtWarningBoxes>());
-  SetClipboardService(std::make_shared<TQtClipboard>());
-  SetDesktopService(std::make_shared<TQtDesktop>());
-  SetPrinterInfoService(std::make_shared<TQtPrinterInfo>());
-  SetTemplateNameQuery([](std::string& name, std::string& description) {
-    return OnGuiThread([&] { return QueryTemplateName(name, description); });
-  });
-  return dispatcher;
+void TQtDesktop::RequestQuit() {
+  if (QCoreApplication* app = QCoreApplication::instance())
+    QMetaObject::invokeMethod(app, &QCoreApplication::quit, Qt::QueuedConnection);
 }

@@ -1,5 +1,5 @@
-// Qt implementations of the core's UI services (base/core/services/UiServices.h) and
-// InstallQtUiServices, which the program calls once after creating its QApplication.
+// Qt implementations of the core's UI services (base/core/services/UiServices.h); InstallBaseUi
+// (BaseUi.h) binds them.
 //
 // Every service may be called from any thread: a call made off the GUI thread is sent to it
 // through the main-thread dispatcher and waits there.
@@ -14,8 +14,6 @@
 #include <memory>
 
 #include "base/core/services/UiServices.h"
-
-class TQtMainThreadDispatcher;
 
 // A message box for the arguments of IMessageBoxService::MessageBox; the caller owns it.
 std::unique_ptr<QMessageBox> CreateMessageBox(const std::string& text, const std::string& caption,
@@ -71,14 +69,12 @@ public:
   void Clear() override;
 };
 
-// Busy cursor as Qt's override cursor (nested), beep as the desktop's bell.
+// Busy cursor as Qt's override cursor (nested), beep as the desktop's bell, the quit request as
+// a queued QCoreApplication::quit.
 class TQtDesktop : public IDesktopService {
 public:
   void BeginBusyCursor() override;
   void EndBusyCursor() override;
   void Beep() override;
+  void RequestQuit() override;
 };
-
-// Installs the dispatcher, every service above, the printer information, the CJK font aliases
-// and the template dialog as the document layer's template-name query; returns the dispatcher (the caller keeps it for the program's life).
-std::shared_ptr<TQtMainThreadDispatcher> InstallQtUiServices();

@@ -4,7 +4,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 
-#include "base/core/threads/MainThreadDispatcher.h"
+#include "base/core/services/MainThreadDispatcher.h"
 #include "base/ui/CjkFonts.h"
 
 TRunMsgDlg::TRunMsgDlg(QWidget* parent) : QDialog(parent) {

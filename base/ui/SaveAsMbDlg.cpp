@@ -58,7 +58,7 @@ TSaveAsMbDlg::TSaveAsMbDlg(QWidget* parent) : QDialog(parent) {
   connect(OKBtn, &QPushButton::clicked, this, &TSaveAsMbDlg::OkClick);
   connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
   connect(HelpBtn, &QPushButton::clicked, this, [] {
-    if (const THelpHandler& help = HelpHandler()) help(kHelpContext);
+    if (THelpHandler help = HelpHandler()) help(kHelpContext);
   });
   setTabOrder(EdName, MemoSM);
   setTabOrder(MemoSM, OKBtn);

@@ -35,5 +35,5 @@ private:
 };
 
 // Shows the dialog modally; true with the entered name and description on "确认". The form
-// the program installs as the template-name query of the document layer.
+// InstallDocUi binds as the template-name query of the document layer.
 bool QueryTemplateName(std::string& name, std::string& description);

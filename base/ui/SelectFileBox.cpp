@@ -6,6 +6,7 @@
 
 #include "base/ui/FileDialogs.h"
 #include "platform/FileLookup.h"
+#include "platform/ScopeExit.h"
 
 TCustomSelectFileBox::TCustomSelectFileBox(QWidget* parent) : QFrame(parent) {
   setFrameShape(QFrame::NoFrame);
@@ -62,10 +63,7 @@ void TCustomSelectFileBox::AdjustLayout() {
 void TCustomSelectFileBox::EditChanged() {
   if (FTextChanging) return;
   FTextChanging = true;
-  struct TLower {
-    bool& Flag;
-    ~TLower() { Flag = false; }
-  } lower{FTextChanging};
+  auto lower = platform::ScopeExit([this] { FTextChanging = false; });
   if (OnTextChange) OnTextChange(this);
   emit TextChanged();
 }

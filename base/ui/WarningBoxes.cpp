@@ -10,8 +10,6 @@
 
 namespace {
 
-THelpHandler gHelpHandler;
-
 QString PlainLines(QString text) {
   return text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
 }
@@ -26,8 +24,7 @@ QLabel* MessageLabel(const QString& text, QWidget* parent) {
 
 }  // namespace
 
-void SetHelpHandler(THelpHandler handler) { gHelpHandler = std::move(handler); }
-const THelpHandler& HelpHandler() { return gHelpHandler; }
+THelpHandler HelpHandler() { return Bindings().Get<BHelpHandler>(); }
 
 // -- TShowMsgDlg -----------------------------------------------------------------------------
 
@@ -43,10 +40,10 @@ TShowMsgDlg::TShowMsgDlg(const QString& text, int32_t helpContext, QWidget* pare
   OKBtn->setDefault(true);
   HelpBtn = new QPushButton(QStringLiteral("帮助"), this);
   HelpBtn->setGeometry(166, 66, 75, 25);
-  HelpBtn->setEnabled(static_cast<bool>(gHelpHandler));
+  HelpBtn->setEnabled(static_cast<bool>(HelpHandler()));
   connect(OKBtn, &QPushButton::clicked, this, &QDialog::accept);
   connect(HelpBtn, &QPushButton::clicked, this, [this] {
-    if (gHelpHandler) gHelpHandler(FHelpContext);
+    if (THelpHandler help = HelpHandler()) help(FHelpContext);
   });
 }
 

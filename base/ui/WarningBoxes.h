@@ -8,15 +8,21 @@
 #include <functional>
 #include <string>
 
+#include "platform/Bindings.h"
+
 class QCheckBox;
 class QLabel;
 class QPushButton;
 
-// Shows the help topic of a help context. The program installs one; without one the help
-// buttons are disabled.
+// Shows the help topic of a help context. The program binds one; without one the help buttons
+// are disabled.
 using THelpHandler = std::function<void(int32_t helpContext)>;
-void SetHelpHandler(THelpHandler handler);
-const THelpHandler& HelpHandler();
+struct BHelpHandler {
+  using Type = THelpHandler;
+  static constexpr std::string_view Name = "HelpHandler";
+  static Type Default() { return {}; }
+};
+THelpHandler HelpHandler();
 
 // The warning box with help: client 321 × 103, the message centred at the top, "确认" (the
 // default and focused button) and "帮助".

@@ -23,14 +23,13 @@
 
 #include "BidFixture.h"
 #include "FakeBidTables.h"
-#include "doc/DocModule.h"
-#include "doc/ObjManager.h"
 #include "doc/SjDoc.h"
 #include "biddata/load/BidLoader.h"
 #include "biddata/BidModule.h"
 #include "platform/CodePage.h"
 #include "platform/XmlDom.h"
 #include "platform/ZipArchive.h"
+#include "startup/HeadlessStartup.h"
 
 namespace {
 
@@ -121,8 +120,7 @@ BENCHMARK(BM_Floor)->Unit(benchmark::kMillisecond)->Iterations(3);
 // The whole load into the program's tables.
 void BM_Load(benchmark::State& state) {
   TBenchFiles& files = Files();
-  InitializeDataPages();
-  InitBidDataModule(GlobalObjManager());
+  RunStartup(HeadlessStartup());
   ResetPeak();
   for (auto _ : state) {
     auto set = std::make_unique<TSjDoc>();

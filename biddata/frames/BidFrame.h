@@ -10,23 +10,24 @@
 #include <utility>
 
 #include "biddata/model/GenTblBase.h"
+#include "platform/Bindings.h"
 #include "tables/groups/TableFrame.h"
 
-// The factory of one kind of frame view form, installed by the window side at start-up; without
-// one the frames of that kind make no view.
+// The slot of the factory of one kind of frame view form, bound by the window side at
+// start-up; without one the frames of that kind make no view. Each kind derives its slot and
+// names it.
 template <class IView>
-class TBidViewFactory {
-public:
-  using TFactory = std::function<std::unique_ptr<IView>(ITableView* owner)>;
-  static void Set(TFactory factory) { Factory() = std::move(factory); }
-  static std::unique_ptr<ITableView> Make(ITableView* owner) { return Factory() ? Factory()(owner) : nullptr; }
-
-private:
-  static TFactory& Factory() {
-    static TFactory factory;
-    return factory;
-  }
+struct TBidViewSlot {
+  using Type = std::function<std::unique_ptr<IView>(ITableView* owner)>;
+  static Type Default() { return {}; }
 };
+
+// The view form the factory bound to slot S makes, or none.
+template <class S>
+std::unique_ptr<ITableView> MakeBidView(ITableView* owner) {
+  auto factory = Bindings().Get<S>();
+  return factory ? factory(owner) : nullptr;
+}
 
 class TBidFrame : public TFrameBase, public IBidLoadTable {
   LUMTREX_CLASS(TBidFrame, TFrameBase)

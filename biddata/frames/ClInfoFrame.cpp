@@ -43,7 +43,7 @@ IBidLoadTable* TClInfoFrame::SubTable(TBidSubTable which) {
 }
 
 std::unique_ptr<ITableView> TClInfoFrame::CreateView(ITableView* owner) {
-  return TClInfoViewFactory::Make(owner);
+  return MakeBidView<BClInfoView>(owner);
 }
 
 void TClInfoFrame::SetView(ITableView* view) {

@@ -26,8 +26,10 @@ public:
   virtual void SetMixPanelVisible(bool visible) = 0;
   virtual bool MixPanelVisible() const = 0;
 };
-// Installed by the window side; without it the frame makes no view.
-using TClInfoViewFactory = TBidViewFactory<IClInfoView>;
+// Bound by the window side; without it the frame makes no view.
+struct BClInfoView : TBidViewSlot<IClInfoView> {
+  static constexpr std::string_view Name = "ClInfoView";
+};
 
 class TClInfoFrame : public TBidFrame {
   LUMTREX_CLASS(TClInfoFrame, TBidFrame)
@@ -45,7 +47,7 @@ public:
   // The loader's sub-tables: Clb and Pbmxb.
   IBidLoadTable* SubTable(TBidSubTable which) override;
 
-  // A TFrmClInfo made through the installed factory; none without one.
+  // A TFrmClInfo made through the bound factory; none without one.
   std::unique_ptr<ITableView> CreateView(ITableView* owner) override;
   // The frame's own binding, and the form's back link.
   void SetView(ITableView* view) override;

@@ -7,6 +7,7 @@
 
 #include "base/core/settings/SysIni.h"
 #include "base/core/streams/Streams.h"
+#include "macro/FuncTable.h"
 #include "platform/Variant.h"
 
 namespace {
@@ -50,7 +51,7 @@ TDeepGcxxFrame::~TDeepGcxxFrame() {
 TObject* TDeepGcxxFrame::CreateInstance(TObject* owner) { return new TDeepGcxxFrame(ObjectAs<TDoc>(owner)); }
 
 std::unique_ptr<ITableView> TDeepGcxxFrame::CreateView(ITableView* owner) {
-  return TGcxxInfoViewFactory::Make(owner);
+  return MakeBidView<BGcxxInfoView>(owner);
 }
 
 void TDeepGcxxFrame::SetView(ITableView* view) {
@@ -85,15 +86,14 @@ int32_t TDeepGcxxFrame::DispatchMsg(TDataPageBase* sender, TDocMessage& message)
 }
 
 bool TDeepGcxxFrame::ExpGetFunc(const std::string& name, TVarList& params, Variant& value) {
-  if (name == "GETXX" && params.size() == 1) {
-    value = Variant(FGcxxTbl->GetXMXXValue(params[0].AsString()));
-    return true;
-  }
-  if (name == "BZSM" && params.empty()) {
-    value = Variant(Bzsm);
-    return true;
-  }
-  return TBidFrame::ExpGetFunc(name, params, value);
+  using T = TDeepGcxxFrame;
+  using E = TMacroFuncEntry<T>;
+  static const E kFuncs[] = {
+      {"GETXX", 1, 1, [](T& f, TVarList& p, Variant& v) { v = Variant(f.FGcxxTbl->GetXMXXValue(p[0].AsString())); }},
+      {"BZSM", 0, 0, [](T& f, TVarList&, Variant& v) { v = Variant(f.Bzsm); }},
+  };
+  static const TMacroFuncTable<T> kTable{std::span<const E>(kFuncs)};
+  return kTable.Call(*this, name, params, value) || TBidFrame::ExpGetFunc(name, params, value);
 }
 
 void TDeepGcxxFrame::SaveToStream(TStream& stream) const {

@@ -27,8 +27,10 @@ public:
   virtual void SetNotesText(const std::string& text) = 0;
   virtual std::string NotesText() const = 0;
 };
-// Installed by the window side; without it the frame makes no view.
-using TGcxxInfoViewFactory = TBidViewFactory<IGcxxInfoView>;
+// Bound by the window side; without it the frame makes no view.
+struct BGcxxInfoView : TBidViewSlot<IGcxxInfoView> {
+  static constexpr std::string_view Name = "GcxxInfoView";
+};
 
 // The widths of the information table's grid columns for a panel `width` pixels wide: the two
 // value columns share what the name columns leave, the last one keeping 8 pixels free. With

@@ -26,7 +26,7 @@ IBidLoadTable* TGcsjFrame::SubTable(TBidSubTable which) {
 
 // -- View ----------------------------------------------------------------------------------------
 
-std::unique_ptr<ITableView> TGcsjFrame::CreateView(ITableView* owner) { return TFrmQdInfoFactory::Make(owner); }
+std::unique_ptr<ITableView> TGcsjFrame::CreateView(ITableView* owner) { return MakeBidView<BFrmQdInfo>(owner); }
 
 void TGcsjFrame::ArrangeSubViews(ITableView* view) {
   auto* form = dynamic_cast<IFrmQdInfo*>(view);

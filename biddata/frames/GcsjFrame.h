@@ -1,7 +1,7 @@
 // TGcsjFrame: the frame (table type 25002) in which a document holds a bill of quantities: the
 // item table "QDMX" (TQdXmmxb) above a bottom panel showing the features ("项目特征") and the
 // work content ("工作内容") of the current row. Its view is the form TFrmQdInfo, which the
-// window side makes through the factory it installs.
+// window side makes through the factory it binds.
 #pragma once
 
 #include <cstdint>
@@ -33,8 +33,10 @@ public:
   virtual void SetXmtzText(const std::string& text) = 0;
   virtual void SetGznrText(const std::string& text) = 0;
 };
-// Installed by the window side; without it the frame makes no view.
-using TFrmQdInfoFactory = TBidViewFactory<IFrmQdInfo>;
+// Bound by the window side; without it the frame makes no view.
+struct BFrmQdInfo : TBidViewSlot<IFrmQdInfo> {
+  static constexpr std::string_view Name = "FrmQdInfo";
+};
 
 class TGcsjFrame : public TBidFrame {
   LUMTREX_CLASS(TGcsjFrame, TBidFrame)

@@ -47,7 +47,7 @@ IBidLoadTable* TPsqdclFrame::SubTable(TBidSubTable which) {
 
 // -- View ----------------------------------------------------------------------------------------
 
-std::unique_ptr<ITableView> TPsqdclFrame::CreateView(ITableView* owner) { return TFrmPsqdclbFactory::Make(owner); }
+std::unique_ptr<ITableView> TPsqdclFrame::CreateView(ITableView* owner) { return MakeBidView<BFrmPsqdclb>(owner); }
 
 void TPsqdclFrame::ArrangeSubViews(ITableView* view) {
   auto* form = dynamic_cast<IFrmPsqdclb*>(view);

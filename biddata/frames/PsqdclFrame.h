@@ -2,7 +2,7 @@
 // and equipment are under review, in an item table "QDMX" without level buttons, over a
 // resource table "CLMX" with the materials of the current item. It shares the file identity of
 // the bill-of-quantities frame (".GCSJFRAME", FileID "101"); each refuses the other's file. Its
-// view is the form TFrmPsqdclb, which the window side makes through the factory it installs.
+// view is the form TFrmPsqdclb, which the window side makes through the factory it binds.
 #pragma once
 
 #include <cstdint>
@@ -30,8 +30,10 @@ public:
   virtual bool Splitter1BtnStatus() const = 0;
   virtual void SetSplitter1BtnStatus(bool on) = 0;
 };
-// Installed by the window side; without it the frame makes no view.
-using TFrmPsqdclbFactory = TBidViewFactory<IFrmPsqdclb>;
+// Bound by the window side; without it the frame makes no view.
+struct BFrmPsqdclb : TBidViewSlot<IFrmPsqdclb> {
+  static constexpr std::string_view Name = "FrmPsqdclb";
+};
 
 class TPsqdclFrame : public TBidFrame {
   LUMTREX_CLASS(TPsqdclFrame, TBidFrame)

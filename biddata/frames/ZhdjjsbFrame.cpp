@@ -55,7 +55,7 @@ IBidLoadTable* TZhdjjsbFrame::SubTable(TBidSubTable which) {
 }
 
 std::unique_ptr<ITableView> TZhdjjsbFrame::CreateView(ITableView* owner) {
-  return TZhdjjsbViewFactory::Make(owner);
+  return MakeBidView<BZhdjjsbView>(owner);
 }
 
 void TZhdjjsbFrame::SetView(ITableView* view) {

@@ -23,8 +23,10 @@ public:
   virtual ITableView* ClassPanel() = 0;
   virtual ITableView* ProgramPanel() = 0;
 };
-// Installed by the window side; without it the frame makes no view.
-using TZhdjjsbViewFactory = TBidViewFactory<IZhdjjsbView>;
+// Bound by the window side; without it the frame makes no view.
+struct BZhdjjsbView : TBidViewSlot<IZhdjjsbView> {
+  static constexpr std::string_view Name = "ZhdjjsbView";
+};
 
 // Widens the last grid column of the table to the panel's client width less the widths of the
 // other grid columns and 5 pixels; nothing without a grid.

@@ -13,6 +13,7 @@
 #include "FakeBidTables.h"
 #include "biddata/load/BidCheck.h"
 #include "biddata/load/BidLoader.h"
+#include "startup/HeadlessStartup.h"
 
 namespace {
 
@@ -20,6 +21,8 @@ struct TSetup {
   std::string Folder = std::filesystem::temp_directory_path() / ("bid-fuzz-" + std::to_string(::getpid()));
   bid_fixture::TInstalledSystem Installed{Folder};
   std::string Bid = Folder + "/fuzz.ZWQ";
+  // The start-up runs once the fixture's system folder is in place.
+  TSetup() { RunStartup(HeadlessStartup()); }
   ~TSetup() {
     std::error_code ec;
     std::filesystem::remove_all(Folder, ec);

@@ -8,13 +8,13 @@
 #include "biddata/load/BidFuncs.h"
 #include "biddata/load/BidHeader.h"
 #include "platform/NumberText.h"
+#include "platform/ScopeExit.h"
 #include "platform/XmlDom.h"
 #include "platform/ZipArchive.h"
 
 namespace {
 
 std::atomic<int32_t> gBidOpenMode{0};
-std::atomic<TViewHandle> gMainWindow{0};
 
 struct TDataTypeText {
   const char* Name;
@@ -134,17 +134,13 @@ std::string DataTypeOpenHint(std::string_view CodeText) {
   return t ? t->Hint : "";
 }
 
-TViewHandle BidMainWindow() { return gMainWindow.load(); }
-void SetBidMainWindow(TViewHandle handle) { gMainWindow = handle; }
+TViewHandle BidMainWindow() { return Bindings().Get<BBidMainWindow>(); }
 
 bool CheckBidFile(const std::string& FileName) {
   std::string name = BaseName(FileName);
   TZipFile zip;
   zip.Open(FileName, kOpenRead);  // a file that is no archive raises the container's error
-  struct TCloser {
-    TZipFile& Zip;
-    ~TCloser() { Zip.Close(); }
-  } closer{zip};
+  auto close = platform::ScopeExit([&zip] { zip.Close(); });
 
   if (!zip.ElementExists("Project")) {
     ErrorBox("工程文件：“" + name +
@@ -165,7 +161,7 @@ bool CheckBidFile(const std::string& FileName) {
     header.FileName = FileName;
     if (!root) throw platform::EXmlParseError("no document element", 0);
     header.SetDataFromXmlNode(root, FileName);
-    DeliverToView(gMainWindow.load(), WM_BIDHEADERREADY, 0, 0);
+    DeliverToView(BidMainWindow(), WM_BIDHEADERREADY, 0, 0);
   } catch (const std::exception&) {
     ErrorBox(FileName + "中“Project”不是正确的Xml文件！");
     return false;

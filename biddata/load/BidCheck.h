@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "doc/Data.h"
+#include "platform/Bindings.h"
 
 // The window message sent to the main window once the project header was read (both
 // parameters 0).
@@ -35,9 +36,13 @@ std::string DataTypeName(std::string_view CodeText);
 // The hint that names the command to open such a file; empty for other codes.
 std::string DataTypeOpenHint(std::string_view CodeText);
 
-// The view that receives the main window's messages (0: none). Set by the main window.
+// The view that receives the main window's messages (0: none); the main window binds it.
+struct BBidMainWindow {
+  using Type = TViewHandle;
+  static constexpr std::string_view Name = "BidMainWindow";
+  static Type Default() { return 0; }
+};
 TViewHandle BidMainWindow();
-void SetBidMainWindow(TViewHandle handle);
 
 // Runs the pre-check on `FileName`; true when the file may be loaded. Failures are shown in
 // message boxes (caption "错误" with the error icon, or "提示" with the information icon, OK

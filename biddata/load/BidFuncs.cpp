@@ -6,19 +6,15 @@
 
 #include <cerrno>
 #include <filesystem>
-#include <mutex>
 #include <vector>
 
 #include "base/core/services/UiServices.h"
-#include "base/core/threads/MainThreadDispatcher.h"
+#include "base/core/services/MainThreadDispatcher.h"
 #include "doc/Doc.h"
 #include "doc/Project.h"
 #include "platform/ZipArchive.h"
 
 namespace {
-
-std::mutex gActiveDocLock;
-std::function<TDoc*()> gActiveDocFunc;
 
 // "\" separators become "/"; a trailing separator is dropped (but "/" stays "/").
 std::string LocalFolder(std::string_view path) {
@@ -73,17 +69,8 @@ std::string GetAttrText(platform::XmlNode element, std::string_view name) {
 }
 
 TDoc* GetActiveChildDoc() {
-  std::function<TDoc*()> func;
-  {
-    std::lock_guard<std::mutex> guard(gActiveDocLock);
-    func = gActiveDocFunc;
-  }
+  std::function<TDoc*()> func = Bindings().Get<BActiveChildDocFunc>();
   return func ? func() : nullptr;
-}
-
-void SetActiveChildDocFunc(std::function<TDoc*()> func) {
-  std::lock_guard<std::mutex> guard(gActiveDocLock);
-  gActiveDocFunc = std::move(func);
 }
 
 bool UnZipToDir(const std::string& ZipFile, const std::string& Folder,
@@ -150,26 +137,4 @@ bool DeleteDirTree(const std::string& Folder) {
   // A link given as the folder itself is not followed either: it is no folder to empty.
   if (::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
   return DeleteTree(folder, 0);
-}
-
-TDoc* GetParentDoc(TDoc* Doc) {
-  if (!Doc) return nullptr;
-  if (TAllDoc* set = Doc->Parent()) {
-    int32_t index = set->IndexOfDoc(Doc);
-    for (int32_t i = index - 1; index >= 0 && i >= 0; --i) {
-      TDoc* d = set->DocByIndex(i);
-      if (d && d->Level < Doc->Level) return d;
-    }
-  }
-  return Doc->Level == 0 ? Doc : nullptr;
-}
-
-TDoc* GetRootDoc(TDoc* Doc) {
-  if (!Doc || !Doc->Parent()) return nullptr;
-  TAllDoc* set = Doc->Parent();
-  for (int32_t i = set->IndexOfDoc(Doc); i >= 0; --i) {
-    TDoc* d = set->DocByIndex(i);
-    if (d && d->Level == 0) return d;
-  }
-  return nullptr;
 }

@@ -1,6 +1,6 @@
-// Small helpers shared by the bid-file pre-check, the project header, the loader and the bid
-// tables: an XML attribute as text, the document of the active document window, unpacking and
-// probing bid archives, creating and deleting folder trees, and the parent and root of a
+// Small helpers shared by the bid-file pre-check, the project header and the loader: an XML
+// attribute as text, the document of the active document window, unpacking and probing bid
+// archives, creating and deleting folder trees; and (ProjectTree.h) the parent and root of a
 // document in the project tree.
 #pragma once
 
@@ -10,6 +10,8 @@
 #include <string_view>
 
 #include "base/core/services/UiServices.h"
+#include "biddata/model/ProjectTree.h"
+#include "platform/Bindings.h"
 #include "platform/XmlDom.h"
 
 class TDoc;
@@ -21,10 +23,14 @@ TModalResult BidMessageBox(const std::string& text, const std::string& caption,
 // The attribute's text; empty when `name` is empty or the element has no such attribute.
 std::string GetAttrText(platform::XmlNode element, std::string_view name);
 
-// The document shown by the main window's active document window, or none. The shell installs
-// the function that answers it (SetActiveChildDocFunc); without one the answer is none.
+// The document shown by the main window's active document window, or none. The shell binds
+// the function that answers it (BActiveChildDocFunc); without one the answer is none.
 TDoc* GetActiveChildDoc();
-void SetActiveChildDocFunc(std::function<TDoc*()> func);
+struct BActiveChildDocFunc {
+  using Type = std::function<TDoc*()>;
+  static constexpr std::string_view Name = "ActiveChildDocFunc";
+  static Type Default() { return {}; }
+};
 
 // Overwrite modes of UnZipToDir.
 inline constexpr int32_t kUnzipOverwriteNever = 0;
@@ -56,11 +62,3 @@ bool ForceDirPath(const std::string& Path);
 // nothing outside the folder is touched. False at once when the folder cannot be listed (it
 // does not exist); else whether the folder itself was removed.
 bool DeleteDirTree(const std::string& Folder);
-
-// The project-tree parent of a document of a document set: going backwards from its position,
-// the first document of a lower Level; none found (or no set): the document itself when its
-// Level is 0, else none.
-TDoc* GetParentDoc(TDoc* Doc);
-// The total-project document above a document (itself included): going backwards from its
-// position, the first one of Level 0; none when there is none or the document has no set.
-TDoc* GetRootDoc(TDoc* Doc);

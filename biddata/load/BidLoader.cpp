@@ -22,6 +22,7 @@
 #include "platform/FileLookup.h"
 #include "platform/IniFile.h"
 #include "platform/NumberText.h"
+#include "platform/ScopeExit.h"
 
 namespace {
 
@@ -44,8 +45,6 @@ constexpr int32_t kReliefLimitMB = 1000;
 std::mutex gPathsLock;
 std::string gDictionarySetFile;
 std::string gMbDirPath;
-std::mutex gSchemaLock;
-std::shared_ptr<IBidSchemaCheck> gSchemaCheck;
 
 // The load was cancelled.
 struct TLoadCancelled {};
@@ -287,14 +286,7 @@ TAttributesRec* TNodeSetRec::PairOf(std::string_view name) {
 
 // -- Settings -----------------------------------------------------------------------------------
 
-void SetBidSchemaCheck(std::shared_ptr<IBidSchemaCheck> check) {
-  std::lock_guard<std::mutex> guard(gSchemaLock);
-  gSchemaCheck = std::move(check);
-}
-std::shared_ptr<IBidSchemaCheck> BidSchemaCheck() {
-  std::lock_guard<std::mutex> guard(gSchemaLock);
-  return gSchemaCheck;
-}
+std::shared_ptr<IBidSchemaCheck> BidSchemaCheck() { return Bindings().Get<BBidSchemaCheck>(); }
 
 const std::string& DictionarySetFile() {
   std::lock_guard<std::mutex> guard(gPathsLock);
@@ -357,15 +349,17 @@ bool TBidLoader::Load(const std::string& FileName, TAllDoc& SjDoc, bool NeedChec
     return false;
   }
   bool result = false;
-  try {
-    result = Run(FileName, SjDoc);
-  } catch (const TLoadCancelled&) {
-    Note("加载已取消");
-    result = false;
-  } catch (...) {
-    ReleaseLoadState();
-    DeleteDirTree(FTempFolder);
-    throw;
+  {
+    auto cleanup = platform::ScopeFail([this] {
+      ReleaseLoadState();
+      DeleteDirTree(FTempFolder);
+    });
+    try {
+      result = Run(FileName, SjDoc);
+    } catch (const TLoadCancelled&) {
+      Note("加载已取消");
+      result = false;
+    }
   }
   ReleaseLoadState();
   EmptySlots();
@@ -620,10 +614,7 @@ void TBidLoader::HandleDoc(XmlNode element, TNodeSetRec& entry) {
   if (unit) FillXtxxFromAttrs(root, *doc);
   else FillXmxxFromAttrs(root, *doc);
   ++FDocNesting;
-  struct TNestGuard {
-    int& Depth;
-    ~TNestGuard() { --Depth; }
-  } guard{FDocNesting};
+  auto leave = platform::ScopeExit([this] { --FDocNesting; });
   for (XmlNode child = root.FirstChild(); child; child = child.NextSibling()) WalkBidNode(child);
   // The per-document XML stays until the next document begins.
   if (FDocNesting == 1) FDocXml = std::move(xml);

@@ -20,7 +20,8 @@
 
 #include "base/core/records/DataList.h"
 #include "base/core/records/RecordFields.h"
-#include "biddata/load/BidLoaderTargets.h"
+#include "biddata/model/BidLoaderTargets.h"
+#include "platform/Bindings.h"
 #include "platform/XmlDom.h"
 
 class TAllDoc;
@@ -143,8 +144,8 @@ private:
   std::vector<std::pair<std::string_view, TAttributesRec*>> FPairIndex;  // not stored
 };
 
-// The schema check the loader can run on every XML file. Until one is installed the check is
-// not available: RunSchemaCheck answers false and records nothing.
+// The schema check the loader can run on every XML file. Until one is bound the check is not
+// available.
 class IBidSchemaCheck {
 public:
   virtual ~IBidSchemaCheck() = default;
@@ -154,7 +155,11 @@ public:
   // 1 single project, 2 unit project); false when no check ran.
   virtual bool RunSchemaCheck(const std::string& file, const std::string& name, int32_t kind) = 0;
 };
-void SetBidSchemaCheck(std::shared_ptr<IBidSchemaCheck> check);
+struct BBidSchemaCheck {
+  using Type = std::shared_ptr<IBidSchemaCheck>;
+  static constexpr std::string_view Name = "BidSchemaCheck";
+  static Type Default() { return {}; }
+};
 std::shared_ptr<IBidSchemaCheck> BidSchemaCheck();
 
 // Paths the main window sets at start-up: the dictionary file (system folder +

@@ -3,21 +3,14 @@
 #include <exception>
 #include <thread>
 
-#include "base/core/threads/MainThreadDispatcher.h"
+#include "base/core/services/MainThreadDispatcher.h"
 #include "doc/Project.h"
 #include "biddata/load/BidFuncs.h"
 #include "biddata/load/BidLoader.h"
+#include "platform/ScopeExit.h"
 
 namespace {
 
-std::mutex gProgressLock;
-std::function<void(bool, int32_t)> gProgressFunc;
-
-// Sets Complete when the cycle ends, however it ends.
-struct TCompleteGuard {
-  TZivLoadSjdataThread& Thread;
-  ~TCompleteGuard() { Thread.SetComplete(true); }
-};
 
 }  // namespace
 
@@ -35,7 +28,8 @@ std::vector<std::string> TZivLoadSjdataThread::LoadNotes() const {
 
 int32_t TZivLoadSjdataThread::DoExecute() {
   if (Terminated()) return -1;
-  TCompleteGuard complete{*this};
+  // Complete is set when the cycle ends, however it ends.
+  auto complete = platform::ScopeExit([this] { SetComplete(true); });
   SetComplete(false);
   FResult = false;
   FCancel = false;
@@ -81,18 +75,8 @@ bool TZivLoadSjdataThread::ShutdownAndWait(std::chrono::milliseconds timeout) {
 }
 
 bool ShowZivProgressView(bool Show, int32_t Number, int32_t) {
-  std::function<void(bool, int32_t)> func;
-  {
-    std::lock_guard<std::mutex> guard(gProgressLock);
-    func = gProgressFunc;
-  }
-  if (func) func(Show, Number);
+  if (auto func = Bindings().Get<BZivProgressView>()) func(Show, Number);
   return true;
-}
-
-void SetZivProgressViewFunc(std::function<void(bool, int32_t)> func) {
-  std::lock_guard<std::mutex> guard(gProgressLock);
-  gProgressFunc = std::move(func);
 }
 
 bool RunBidLoad(TZivLoadSjdataThread& thread, const std::string& file, TAllDoc& set,

@@ -15,6 +15,7 @@
 
 #include "base/core/threads/ThreadEx.h"
 #include "doc/Data.h"
+#include "platform/Bindings.h"
 
 class TAllDoc;
 
@@ -80,10 +81,14 @@ private:
 };
 
 // The busy form: shown (and brought to the front) or hidden, its number label set to
-// `Number`. `Extra` has no effect. Always true. The GUI installs the form's function; without
+// `Number`. `Extra` has no effect. Always true. The GUI binds the form's function; without
 // one nothing is shown.
 bool ShowZivProgressView(bool Show, int32_t Number, int32_t Extra);
-void SetZivProgressViewFunc(std::function<void(bool show, int32_t number)> func);
+struct BZivProgressView {
+  using Type = std::function<void(bool show, int32_t number)>;
+  static constexpr std::string_view Name = "ZivProgressView";
+  static Type Default() { return {}; }
+};
 
 // The main window's side of a load, on the main thread: sets the thread's fields (NeedCheck
 // false), shows the busy form, signals the thread and then, every `poll`, handles pending

@@ -1,9 +1,11 @@
 // The column property editor as the bid tables reach it: the core calls EditColumnProperties,
-// the window layer installs the dialog behind it (biddata/ui, TFrmAddDynamicCol). Without an
-// installed dialog nothing is edited.
+// the window layer binds the dialog behind it (biddata/ui, TFrmAddDynamicCol). Without a bound
+// dialog nothing is edited.
 #pragma once
 
 #include <cstdint>
+
+#include "platform/Bindings.h"
 
 class TTableField;
 
@@ -17,10 +19,14 @@ struct TColumnOptions {
 
 // Edits `field` (may be none) and `options` modally; true when confirmed, in which case the
 // dialog has written the label, decimals, alignment and check-box display into the field and
-// the options back. False (nothing changed) when cancelled or when no dialog is installed.
+// the options back. False (nothing changed) when cancelled or when no dialog is bound.
 using TColumnPropertyEditor = bool (*)(bool typeMayChange, bool sumAllowed, TTableField* field,
                                        TColumnOptions& options);
 
-// Installs the dialog (none: removes it).
-void SetColumnPropertyEditor(TColumnPropertyEditor editor) noexcept;
+// The dialog slot (none bound: every edit is cancelled).
+struct BColumnPropertyEditor {
+  using Type = TColumnPropertyEditor;
+  static constexpr std::string_view Name = "ColumnPropertyEditor";
+  static Type Default() { return nullptr; }
+};
 bool EditColumnProperties(bool typeMayChange, bool sumAllowed, TTableField* field, TColumnOptions& options);

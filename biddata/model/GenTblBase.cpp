@@ -2,12 +2,8 @@
 
 #include <algorithm>
 #include <atomic>
-#include <mutex>
-#include <unordered_map>
 #include <utility>
 
-#include <QGuiApplication>
-#include <QImage>
 #include <QLinearGradient>
 #include <QPainter>
 #include <cmath>
@@ -20,73 +16,39 @@
 #include "biddata/model/BidLevels.h"
 #include "biddata/model/ColumnPropertyEditor.h"
 #include "biddata/model/DicTableManager.h"
+#include "macro/FuncTable.h"
 #include "platform/AsciiCase.h"
+#include "platform/HandleTable.h"
 #include "platform/gfx/Canvas.h"
+#include "platform/gfx/MeasureCanvas.h"
 
 namespace {
 
 // Live bid tables by the ID that window messages carry in place of a pointer, so that a
 // message arriving after its table was freed finds nothing.
-struct TLiveTables {
-  std::mutex Lock;
-  std::unordered_map<int32_t, TBaseTable*> ByID;
-  int32_t Next = 0;
-};
-TLiveTables& LiveTables() {
-  static TLiveTables live;
+platform::THandleTable<TBaseTable, int32_t>& LiveTables() {
+  static platform::THandleTable<TBaseTable, int32_t> live;
   return live;
 }
 
 // Width in characters of a column made by SetMxColCount.
 constexpr int kMxColWidth = 8;
 
-std::atomic<TBidMainWindowHook> gMainWindowHook{nullptr};
-
-// A canvas for measuring text outside a paint, with the grid's font.
-struct TMeasureCanvas {
-  explicit TMeasureCanvas(const IGridView& grid) : Image(1, 1, QImage::Format_ARGB32), Canvas(Image) {
-    Canvas.SetFont(grid.Font());
-  }
-  QImage Image;
-  TCanvas Canvas;
-};
-
-// Fonts can be measured only while the program's GUI application exists; without one (a
-// table used headless) the font's character height stands in.
-bool CanMeasureText() { return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr; }
-
 int TextHeightOf(const IGridView& grid, std::string_view text) {
-  if (!CanMeasureText()) return std::abs(grid.Font().Height == 0 ? 12 : grid.Font().Height);
-  TMeasureCanvas m(grid);
-  return m.Canvas.TextHeight(text);
+  TCanvas* canvas = MeasureCanvas(grid.Font());
+  if (!canvas) return std::abs(grid.Font().Height == 0 ? 12 : grid.Font().Height);
+  return canvas->TextHeight(text);
 }
 
 }  // namespace
 
-void SetBidMainWindowHook(TBidMainWindowHook hook) noexcept { gMainWindowHook = hook; }
-
 bool BidDevelopeMode() { return RegSysIni().ReadBoolean("System", "Develope", false); }
 
-int32_t RegisterBidPage(TBaseTable* page) {
-  TLiveTables& live = LiveTables();
-  std::lock_guard lock(live.Lock);
-  const int32_t id = ++live.Next;
-  live.ByID.emplace(id, page);
-  return id;
-}
+int32_t RegisterBidPage(TBaseTable* page) { return LiveTables().Add(page); }
 
-void UnregisterBidPage(int32_t id) {
-  TLiveTables& live = LiveTables();
-  std::lock_guard lock(live.Lock);
-  live.ByID.erase(id);
-}
+void UnregisterBidPage(int32_t id) { LiveTables().Remove(id); }
 
-TBaseTable* FindBidPageByID(int32_t id) {
-  TLiveTables& live = LiveTables();
-  std::lock_guard lock(live.Lock);
-  auto it = live.ByID.find(id);
-  return it == live.ByID.end() ? nullptr : it->second;
-}
+TBaseTable* FindBidPageByID(int32_t id) { return LiveTables().Find(id); }
 
 TGenTblBase* FindBidTableByID(int32_t id) { return ObjectAs<TGenTblBase>(FindBidPageByID(id)); }
 
@@ -170,12 +132,11 @@ void TGenTblBase::CalcAutoRowHeight(int row) {
 int TGenTblBase::MeasureCellHeight(int row, int col) {
   IGridView* grid = ShowGrid();
   const int def = grid->DefaultRowHeight();
-  if (!CanMeasureText()) return def;
-  TMeasureCanvas m(*grid);
-  m.Canvas.Font().Style = 0;
+  TCanvas* canvas = MeasureCanvas(grid->Font());
+  if (!canvas) return def;
+  canvas->Font().Style = 0;
   TRect r{0, 0, grid->ColWidths(col) + 2 * OffSetH, def};
-  const int measured = m.Canvas.DrawText(GetDisplayData(row, col), r,
-                                         static_cast<uint32_t>(TextFlag) | DT_CALCRECT);
+  const int measured = canvas->DrawText(GetDisplayData(row, col), r, static_cast<uint32_t>(TextFlag) | DT_CALCRECT);
   if (measured <= def) return def;
   if (measured >= grid->ClientHeight() - 20) return grid->ClientHeight() - 20;
   if (measured < MaxRowHeight) return measured + 2 * OffsetV;
@@ -270,7 +231,7 @@ bool TGenTblBase::UpdataCell(int row, int col, const std::string& text) {
 bool TGenTblBase::SetCurPos(int row, int col) {
   const bool moved = TAdvStrTblN::SetCurPos(row, col);
   // The main window is told the text of the new current cell; it has no use for it.
-  if (TBidMainWindowHook hook = gMainWindowHook) hook(WM_BIDCURCELL, 1, GetDisplayData(row, col));
+  if (TBidMainWindowHook hook = Bindings().Get<BBidMainWindowHook>()) hook(WM_BIDCURCELL, 1, GetDisplayData(row, col));
   return moved;
 }
 
@@ -640,24 +601,20 @@ int32_t TGenTblBase::DispatchMsg(TDataPageBase* sender, TDocMessage& message) {
 }
 
 bool TGenTblBase::ExpGetFunc(const std::string& name, TVarList& params, Variant& value) {
-  if (name == "YOUFUNC1" && params.empty()) {
-    value = Variant(0);
-    return true;
-  }
-  if (name == "SetMxCols" && params.size() == 1) {
-    SetColCount(params[0].AsInteger());  // the table engine's writer does nothing
-    value = Variant(ColCount());
-    return true;
-  }
-  if (name == "GetTotal" && params.size() == 1) {
-    value = Variant(GetTotalValue(params[0].AsInteger()));
-    return true;
-  }
-  if (name == "GETRECENDPOS" && params.size() == 1) {
-    value = Variant(GetRecEndPos(params[0].AsInteger()));
-    return true;
-  }
-  return TAdvStrTblN::ExpGetFunc(name, params, value);
+  using T = TGenTblBase;
+  using E = TMacroFuncEntry<T>;
+  // The names are matched as written.
+  static const E kFuncs[] = {
+      {"YOUFUNC1", 0, 0, [](T&, TVarList&, Variant& v) { v = Variant(0); }},
+      {"SetMxCols", 1, 1, [](T& t, TVarList& p, Variant& v) {
+         t.SetColCount(p[0].AsInteger());  // the table engine's writer does nothing
+         v = Variant(t.ColCount());
+       }},
+      {"GetTotal", 1, 1, [](T& t, TVarList& p, Variant& v) { v = Variant(t.GetTotalValue(p[0].AsInteger())); }},
+      {"GETRECENDPOS", 1, 1, [](T& t, TVarList& p, Variant& v) { v = Variant(t.GetRecEndPos(p[0].AsInteger())); }},
+  };
+  static const TMacroFuncTable<T> kTable{std::span<const E>(kFuncs)};
+  return kTable.Call(*this, name, params, value) || TAdvStrTblN::ExpGetFunc(name, params, value);
 }
 
 bool TGenTblBase::ExpGetValue(const std::string& name, Variant& value) {

@@ -17,6 +17,7 @@
 #include "biddata/model/DicDisplayCache.h"
 #include "biddata/model/GenTblBaseRec.h"
 #include "biddata/model/TotalCols.h"
+#include "platform/Bindings.h"
 #include "tables/records/AdvStrTblNStyled.h"
 
 // The status name of status-set bit 1: the total row is shown.
@@ -58,9 +59,13 @@ enum TBidMenuTag : int32_t {
 
 // The hook that receives the message the bid tables send the main window when the current
 // cell moves (WM_BIDCURCELL, WParam 1, the display text of the new cell); the main window of
-// this system has no use for it, so nothing is installed by default.
+// this system has no use for it, so nothing is bound by default.
 using TBidMainWindowHook = void (*)(int32_t msg, intptr_t wParam, const std::string& text);
-void SetBidMainWindowHook(TBidMainWindowHook hook) noexcept;
+struct BBidMainWindowHook {
+  using Type = TBidMainWindowHook;
+  static constexpr std::string_view Name = "BidMainWindowHook";
+  static Type Default() { return nullptr; }
+};
 
 // Developer mode: the "Develope" setting of section "System" (the settings store ignores the
 // letter case of sections and keys, so "SYSTEM"/"DEVELOPE" is the same setting).

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "biddata/load/BidLoaderTargets.h"
+#include "biddata/model/BidLoaderTargets.h"
 #include "biddata/model/CellAttribs.h"
 #include "biddata/model/RecProps.h"
 #include "tables/records/ParaCell.h"

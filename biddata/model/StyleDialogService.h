@@ -1,7 +1,9 @@
 // How bid tables reach the modal table style dialog: through a service the dialog's module
-// installs at start-up. Until one is installed the service answers that the dialog is not
-// available, and the caller changes nothing.
+// binds at start-up. Until one is bound the service answers that the dialog is not available,
+// and the caller changes nothing.
 #pragma once
+
+#include "platform/Bindings.h"
 
 class TGenTblBase;
 
@@ -14,7 +16,11 @@ public:
   virtual TStyleDialogResult Show(TGenTblBase& table) = 0;
 };
 
-// Installs the dialog (not owned; none: back to not available).
-void SetTableStyleDialog(ITableStyleDialog* dialog) noexcept;
-// The installed dialog's answer for the table; NotAvailable without one.
+// The dialog slot (not owned; none bound: not available).
+struct BTableStyleDialog {
+  using Type = ITableStyleDialog*;
+  static constexpr std::string_view Name = "TableStyleDialog";
+  static Type Default() { return nullptr; }
+};
+// The bound dialog's answer for the table; NotAvailable without one.
 TStyleDialogResult RunTableStyleDialog(TGenTblBase& table);

@@ -4,6 +4,7 @@
 #include <array>
 
 #include "doc/Doc.h"
+#include "macro/FuncTable.h"
 #include "platform/Variant.h"
 
 namespace {
@@ -166,12 +167,15 @@ int32_t TGenFyb::RecByMc(const Variant& name) const {
 }
 
 bool TGenFyb::ExpGetFunc(const std::string& name, TVarList& params, Variant& value) {
-  const bool byName = name == "GETFYBYMC";
-  if ((byName || name == "RECBYMC") && params.size() == 1) {
-    const int32_t found = RecByMc(params[0]);
-    if (byName) value = Variant(found >= 0 ? FybRec(found)->Je : std::string());
-    else value = Variant(found);
-    return true;
-  }
-  return TGenTblBase::ExpGetFunc(name, params, value);
+  using T = TGenFyb;
+  using E = TMacroFuncEntry<T>;
+  static const E kFuncs[] = {
+      {"GETFYBYMC", 1, 1, [](T& t, TVarList& p, Variant& v) {
+         const int32_t found = t.RecByMc(p[0]);
+         v = Variant(found >= 0 ? t.FybRec(found)->Je : std::string());
+       }},
+      {"RECBYMC", 1, 1, [](T& t, TVarList& p, Variant& v) { v = Variant(t.RecByMc(p[0])); }},
+  };
+  static const TMacroFuncTable<T> kTable{std::span<const E>(kFuncs)};
+  return kTable.Call(*this, name, params, value) || TGenTblBase::ExpGetFunc(name, params, value);
 }

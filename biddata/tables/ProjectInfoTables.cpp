@@ -4,6 +4,7 @@
 
 #include "base/core/streams/Streams.h"
 #include "base/core/text/NumberHelpers.h"
+#include "macro/FuncTable.h"
 #include "platform/AsciiCase.h"
 #include "doc/Doc.h"
 #include "platform/Variant.h"
@@ -130,12 +131,16 @@ TGcTzbRec* TGcTzb::FindRec(std::string_view name) const {
 }
 
 bool TGcTzb::ExpGetFunc(const std::string& name, TVarList& params, Variant& value) {
-  if (name == "GETXX" && params.size() == 1) {
-    const TGcTzbRec* rec = FindRec(params[0].AsString());
-    value = Variant(rec ? rec->Nr : std::string());
-    return true;
-  }
-  return TGenTblBase::ExpGetFunc(name, params, value);
+  using T = TGcTzb;
+  using E = TMacroFuncEntry<T>;
+  static const E kFuncs[] = {
+      {"GETXX", 1, 1, [](T& t, TVarList& p, Variant& v) {
+         const TGcTzbRec* rec = t.FindRec(p[0].AsString());
+         v = Variant(rec ? rec->Nr : std::string());
+       }},
+  };
+  static const TMacroFuncTable<T> kTable{std::span<const E>(kFuncs)};
+  return kTable.Call(*this, name, params, value) || TGenTblBase::ExpGetFunc(name, params, value);
 }
 
 // -- TDeepGcxx ----------------------------------------------------------------------------------
@@ -245,11 +250,13 @@ int32_t TDeepGcxx::DispatchMsg(TDataPageBase*, TDocMessage& message) {
 }
 
 bool TDeepGcxx::ExpGetFunc(const std::string& name, TVarList& params, Variant& value) {
-  if (name == "GETXX" && params.size() == 1) {
-    value = Variant(GetXMXXValue(params[0].AsString()));
-    return true;
-  }
-  return TGenTblBase::ExpGetFunc(name, params, value);
+  using T = TDeepGcxx;
+  using E = TMacroFuncEntry<T>;
+  static const E kFuncs[] = {
+      {"GETXX", 1, 1, [](T& t, TVarList& p, Variant& v) { v = Variant(t.GetXMXXValue(p[0].AsString())); }},
+  };
+  static const TMacroFuncTable<T> kTable{std::span<const E>(kFuncs)};
+  return kTable.Call(*this, name, params, value) || TGenTblBase::ExpGetFunc(name, params, value);
 }
 
 void TDeepGcxx::SaveToStream(TStream& stream) const {

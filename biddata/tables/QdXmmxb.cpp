@@ -1,15 +1,16 @@
 #include "biddata/tables/QdXmmxb.h"
 
 #include <array>
-#include <mutex>
 
 #include "base/core/settings/SysIni.h"
 #include "base/core/streams/Streams.h"
 #include "base/core/text/NumberHelpers.h"
 #include "doc/Doc.h"
-#include "biddata/load/BidFuncs.h"
 #include "biddata/model/BidLevels.h"
-#include "biddata/frames/ClInfoFrame.h"
+#include "biddata/model/BidLoaderTargets.h"
+#include "biddata/model/ProjectTree.h"
+#include "biddata/tables/ResourceTables.h"
+#include "macro/FuncTable.h"
 #include "platform/NumberText.h"
 
 namespace {
@@ -66,20 +67,7 @@ TGenTblBase* BidTableOf(TDataPageBase* page) {
   return nullptr;
 }
 
-std::mutex gViewFactoryLock;
-TQdXmmxbViewFactory gViewFactory;
-
-TQdXmmxbViewFactory ViewFactory() {
-  std::lock_guard lock(gViewFactoryLock);
-  return gViewFactory;
-}
-
 }  // namespace
-
-void SetQdXmmxbViewFactory(TQdXmmxbViewFactory factory) {
-  std::lock_guard lock(gViewFactoryLock);
-  gViewFactory = std::move(factory);
-}
 
 TQdXmmxb::TQdXmmxb(TDoc* doc) : TGenTblBase(doc) {
   Filter = "数据文件[*.]|*.";
@@ -147,7 +135,7 @@ bool TQdXmmxb::Initial() {
 }
 
 std::unique_ptr<ITableView> TQdXmmxb::CreateView(ITableView* owner) {
-  TQdXmmxbViewFactory factory = ViewFactory();
+  TQdXmmxbViewFactory factory = Bindings().Get<BQdXmmxbViewFactory>();
   std::unique_ptr<IQdXmmxbView> panel = factory ? factory(owner, *this) : nullptr;
   if (!panel) return TGenTblBase::CreateView(owner);
   std::unique_ptr<ITableView> made = TGenTblBase::CreateView(panel.get());
@@ -336,7 +324,9 @@ TGenTblBaseRec* TQdXmmxb::Lookup(TRowIndex& index, TDataPageBase* page, std::str
 TGenTblBaseRec* TQdXmmxb::GetRelatedClRec(const TQdbRec& row) {
   TDataPageBase* page = ParentDoc() ? ParentDoc()->TableByName("Q_CLB") : nullptr;
   TRcjhzb* resources = ObjectAs<TRcjhzb>(page);
-  if (auto* frame = ObjectAs<TClInfoFrame>(page)) resources = frame->Clb();
+  // The resource frame holds it as its resource sub-table.
+  if (auto* frame = dynamic_cast<IBidLoadTable*>(page); frame && !resources)
+    resources = dynamic_cast<TRcjhzb*>(frame->SubTable(TBidSubTable::Clb));
   return resources ? resources->GetRcjRecByCldm(row.Xmbm) : nullptr;
 }
 
@@ -541,38 +531,28 @@ int32_t TQdXmmxb::GetChildCount(const TQdbRec& row) {
 // -- Script functions --------------------------------------------------------------------------
 
 bool TQdXmmxb::ExpGetFunc(const std::string& name, TVarList& params, Variant& value) {
-  const size_t n = params.size();
-  if (name == "RECBYMC" && n == 1) {
-    value = Variant(HandleByMc(params[0].AsString()));
-  } else if (name == "RECLINESTATUS" && n == 1) {
-    value = Variant(GetQdTypeByHandle(params[0].AsInteger()));
-  } else if (name == "REFORMCLDATA" && n == 0) {
-    ReFormClData();
-    value = Variant(true);
-  } else if (name == "RECGETDECLCOUNT" && n == 1) {
-    value = Variant(RecGetDeclCount(params[0].AsInteger()));
-  } else if (name == "RECGETDECLDM" && n == 2) {
-    value = Variant(RecGetDecldm(params[0].AsInteger(), params[1].AsInteger()));
-  } else if (name == "RECGETDECLMC" && n == 2) {
-    value = Variant(RecGetDeclmc(params[0].AsInteger(), params[1].AsInteger()));
-  } else if (name == "RECGETDECLDW" && n == 2) {
-    value = Variant(RecGetDecldw(params[0].AsInteger(), params[1].AsInteger()));
-  } else if (name == "RECGETDECLSL" && n == 2) {
-    value = Variant(RecGetDeclsl(params[0].AsInteger(), params[1].AsInteger()));
-  } else if (name == "RECGETDECLHL" && n == 2) {
-    value = Variant(RecGetDeclhl(params[0].AsInteger(), params[1].AsInteger()));
-  } else if (name == "RECGETDECLDEJ" && n == 2) {
-    value = Variant(RecGetDecldej(params[0].AsInteger(), params[1].AsInteger()));
-  } else if (name == "RECGETDECLYSJ" && n == 2) {
-    value = Variant(RecGetDeclysj(params[0].AsInteger(), params[1].AsInteger()));
-  } else if (name == "RECFJFYCOUNT" && n == 1) {
-    value = Variant(RecFjfyCount(params[0].AsInteger()));
-  } else if (name == "RECFJFYRHDLCELLS" && n == 3) {
-    value = Variant(RecFjfyRHDLCells(params[0].AsInteger(), params[1].AsInteger(), params[2].AsInteger()));
-  } else {
-    return TGenTblBase::ExpGetFunc(name, params, value);
-  }
-  return true;
+  using T = TQdXmmxb;
+  using E = TMacroFuncEntry<T>;
+  static constexpr auto arg = [](TVarList& p, size_t i) { return p[i].AsInteger(); };
+  static const E kFuncs[] = {
+      {"RECBYMC", 1, 1, [](T& t, TVarList& p, Variant& v) { v = Variant(t.HandleByMc(p[0].AsString())); }},
+      {"RECLINESTATUS", 1, 1, [](T& t, TVarList& p, Variant& v) { v = Variant(t.GetQdTypeByHandle(arg(p, 0))); }},
+      {"REFORMCLDATA", 0, 0, [](T& t, TVarList&, Variant& v) { t.ReFormClData(), v = Variant(true); }},
+      {"RECGETDECLCOUNT", 1, 1, [](T& t, TVarList& p, Variant& v) { v = Variant(t.RecGetDeclCount(arg(p, 0))); }},
+      {"RECGETDECLDM", 2, 2, [](T& t, TVarList& p, Variant& v) { v = Variant(t.RecGetDecldm(arg(p, 0), arg(p, 1))); }},
+      {"RECGETDECLMC", 2, 2, [](T& t, TVarList& p, Variant& v) { v = Variant(t.RecGetDeclmc(arg(p, 0), arg(p, 1))); }},
+      {"RECGETDECLDW", 2, 2, [](T& t, TVarList& p, Variant& v) { v = Variant(t.RecGetDecldw(arg(p, 0), arg(p, 1))); }},
+      {"RECGETDECLSL", 2, 2, [](T& t, TVarList& p, Variant& v) { v = Variant(t.RecGetDeclsl(arg(p, 0), arg(p, 1))); }},
+      {"RECGETDECLHL", 2, 2, [](T& t, TVarList& p, Variant& v) { v = Variant(t.RecGetDeclhl(arg(p, 0), arg(p, 1))); }},
+      {"RECGETDECLDEJ", 2, 2, [](T& t, TVarList& p, Variant& v) { v = Variant(t.RecGetDecldej(arg(p, 0), arg(p, 1))); }},
+      {"RECGETDECLYSJ", 2, 2, [](T& t, TVarList& p, Variant& v) { v = Variant(t.RecGetDeclysj(arg(p, 0), arg(p, 1))); }},
+      {"RECFJFYCOUNT", 1, 1, [](T& t, TVarList& p, Variant& v) { v = Variant(t.RecFjfyCount(arg(p, 0))); }},
+      {"RECFJFYRHDLCELLS", 3, 3, [](T& t, TVarList& p, Variant& v) {
+         v = Variant(t.RecFjfyRHDLCells(arg(p, 0), arg(p, 1), arg(p, 2)));
+       }},
+  };
+  static const TMacroFuncTable<T> kTable{std::span<const E>(kFuncs)};
+  return kTable.Call(*this, name, params, value) || TGenTblBase::ExpGetFunc(name, params, value);
 }
 
 // -- Stream form and copies ----------------------------------------------------------------------

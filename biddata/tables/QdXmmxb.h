@@ -18,6 +18,7 @@
 #include "biddata/model/BidRecords.h"
 #include "biddata/model/GenTblBase.h"
 #include "biddata/tables/ResourceTables.h"
+#include "platform/Bindings.h"
 
 // The column shown beyond the record fields: a bill item's share of the project cost.
 inline constexpr int32_t kQdShareCol = 97;
@@ -31,7 +32,7 @@ class TQdXmmxb;
 // The view of an item table: an outer panel ("tpanel", background 0xFBF0E6) holding the
 // level-button panel ("ToolPanel", 20 pixels high, the buttons "部" "清" "定" "材" whose clicks
 // call SetShowLevel with 1 to 4) above the grid ("FGrid"). The window side makes it through
-// the factory it installs; without one an item table's view is its bare grid.
+// the factory it binds; without one an item table's view is its bare grid.
 class IQdXmmxbView : public ITableView {
 public:
   // The level-button panel, owned by the view.
@@ -45,7 +46,11 @@ public:
   virtual void ReleaseTable() = 0;
 };
 using TQdXmmxbViewFactory = std::function<std::unique_ptr<IQdXmmxbView>(ITableView* owner, TQdXmmxb& table)>;
-void SetQdXmmxbViewFactory(TQdXmmxbViewFactory factory);
+struct BQdXmmxbViewFactory {
+  using Type = TQdXmmxbViewFactory;
+  static constexpr std::string_view Name = "QdXmmxbViewFactory";
+  static Type Default() { return {}; }
+};
 
 class TQdXmmxb : public TGenTblBase {
   LUMTREX_CLASS(TQdXmmxb, TGenTblBase)

@@ -6,6 +6,7 @@
 
 #include "BidFixture.h"
 #include "testsupport/RecordingUiServices.h"
+#include "testsupport/TestBindings.h"
 #include "testsupport/TestFolders.h"
 #include "base/core/streams/MemoryStreams.h"
 #include "doc/Data.h"
@@ -21,9 +22,9 @@ using testing_support::TempFolder;
 // Counts the messages the main window receives.
 class TMainWindowProbe : public IDocView {
 public:
-  TMainWindowProbe() : FHandle(RegisterView(this)) { SetBidMainWindow(FHandle); }
+  TMainWindowProbe() : FHandle(RegisterView(this)) { Bindings().Bind<BBidMainWindow>(FHandle); }
   ~TMainWindowProbe() override {
-    SetBidMainWindow(0);
+    Bindings().Unbind<BBidMainWindow>();
     UnregisterView(FHandle);
   }
   void OnDocMessage(int32_t msg, intptr_t wParam, intptr_t lParam) override {
@@ -62,7 +63,7 @@ TEST_P(CheckBidFilePasses, FillsHeaderTreeAndDerivesTheMode) {
   std::string path = dir / "某综合楼.ZWQ";
   bid_fixture::WriteFile(path, bid_fixture::BuildBidFile(o));
 
-  TRecordingMessageBoxGuard boxes;
+  auto boxes = BindNew<BMessageBox, TRecordingMessageBox>();
   TMainWindowProbe mainWindow;
   SetBidOpenMode(0);
   ASSERT_TRUE(CheckBidFile(path));
@@ -183,7 +184,8 @@ TEST(CheckBidFile, BrokenVariantsAreRefusedWithTheSystemsText) {
     std::string name = std::string(c.Label) + ".ZWQ";
     std::string path = dir / name;
     bid_fixture::WriteFile(path, bid_fixture::BuildBidFile(o));
-    TRecordingMessageBoxGuard boxes;
+    TScopedBindings scope;
+    auto boxes = BindNew<BMessageBox, TRecordingMessageBox>();
     SetBidOpenMode(c.Mode);
     EXPECT_FALSE(CheckBidFile(path));
     auto calls = boxes->Calls();
@@ -202,7 +204,7 @@ TEST(CheckBidFile, BrokenVariantsAreRefusedWithTheSystemsText) {
 TEST(CheckBidFile, FileThatIsNoArchiveRaisesTheContainersError) {
   TempFolder dir;
   bid_fixture::WriteFile(dir / "x.ZWQ", "this is not a zip archive at all");
-  TRecordingMessageBoxGuard boxes;
+  auto boxes = BindNew<BMessageBox, TRecordingMessageBox>();
   EXPECT_THROW(CheckBidFile(dir / "x.ZWQ"), platform::EZipError);
   EXPECT_THROW(CheckBidFile(dir / "missing.ZWQ"), platform::EZipError);
   EXPECT_TRUE(boxes->Calls().empty());
@@ -223,7 +225,8 @@ TEST(CheckBidFile, ModesAcceptTheirTypesAndTheDerivedModeStays) {
     TBidOptions o;
     o.ProjectXml = Replace(P, "数据类型=\"4\"", std::string("数据类型=\"") + c.Type + "\"");
     bid_fixture::WriteFile(dir / "m.ZWQ", bid_fixture::BuildBidFile(o));
-    TRecordingMessageBoxGuard boxes;
+    TScopedBindings scope;
+    auto boxes = BindNew<BMessageBox, TRecordingMessageBox>();
     SetBidOpenMode(c.Mode);
     EXPECT_EQ(CheckBidFile(dir / "m.ZWQ"), c.Pass);
     EXPECT_EQ(BidOpenMode(), c.ModeAfter);
@@ -233,7 +236,7 @@ TEST(CheckBidFile, ModesAcceptTheirTypesAndTheDerivedModeStays) {
   o.ProjectXml = Replace(P, "数据类型=\"4\"", "数据类型=\"3\"");
   bid_fixture::WriteFile(dir / "q.ZWQ", bid_fixture::BuildBidFile(o));
   bid_fixture::WriteFile(dir / "c.ZWQ", bid_fixture::BuildBidFile());
-  TRecordingMessageBoxGuard boxes;
+  auto boxes = BindNew<BMessageBox, TRecordingMessageBox>();
   SetBidOpenMode(0);
   EXPECT_TRUE(CheckBidFile(dir / "q.ZWQ"));
   EXPECT_EQ(BidOpenMode(), 1);
@@ -263,7 +266,7 @@ TEST(PrjInfoMgr, TreeLevelsSettlementOverridesAndCaseInsensitiveEntries) {
   TBidOptions o;
   o.ProjectXml = project;
   bid_fixture::WriteFile(dir / "t.ZWQ", bid_fixture::BuildBidFile(o));
-  TRecordingMessageBoxGuard boxes;
+  auto boxes = BindNew<BMessageBox, TRecordingMessageBox>();
   SetBidOpenMode(0);
   EXPECT_FALSE(CheckBidFile(dir / "t.ZWQ"));  // "@_无.xml" is missing
   const TPrjInfoMgr& h = PrjInfoMgr();
@@ -284,7 +287,7 @@ TEST(PrjInfoMgr, TreeLevelsSettlementOverridesAndCaseInsensitiveEntries) {
 TEST(PrjInfoMgr, StreamXmlAndCopyKeepEveryFieldAndTheTree) {
   TempFolder dir;
   bid_fixture::WriteFile(dir / "a.ZWQ", bid_fixture::BuildBidFile());
-  TRecordingMessageBoxGuard boxes;
+  auto boxes = BindNew<BMessageBox, TRecordingMessageBox>();
   ASSERT_TRUE(CheckBidFile(dir / "a.ZWQ"));
   SetBidOpenMode(0);
   TPrjInfoMgr& h = PrjInfoMgr();

@@ -57,14 +57,12 @@ public:
   std::string Memo;
 };
 
-// Grid tables get in-memory grids while a test runs.
-class TGridViews {
-public:
-  TGridViews() {
-    SetGridViewFactory([](ITableView*) -> std::unique_ptr<IGridView> { return std::make_unique<TRecordingGridView>(); });
-  }
-  ~TGridViews() { SetGridViewFactory(nullptr); }
-};
+// Grid tables get in-memory grids for the rest of the test.
+void BindRecordingGrids() {
+  Bindings().Bind<BGridViewFactory>([](ITableView*) -> std::unique_ptr<IGridView> {
+    return std::make_unique<TRecordingGridView>();
+  });
+}
 
 TRcjRec* AddResource(TRcjhzb& table, const std::string& code, int lines) {
   auto rec = std::make_unique<TRcjRec>();
@@ -102,7 +100,7 @@ TEST(ClInfoFrame, SubTablesAndTheirIdentity) {
 }
 
 TEST(ClInfoFrame, SelectingAResourceFillsTheMixTableAndShowsItsPanel) {
-  TGridViews grids;
+  BindRecordingGrids();
   TClInfoFrame frame(nullptr);
   TRcjRec* mixed = AddResource(*frame.Clb(), "C1", 2);
   TRcjRec* plain = AddResource(*frame.Clb(), "C2", 0);
@@ -162,7 +160,7 @@ TZhdjJsflTblRec* AddClass(TZhdjJsflTbl& table, const std::string& id, int lines)
 }
 
 TEST(ZhdjjsbFrame, SelectingAClassFillsTheProgramTable) {
-  TGridViews grids;
+  BindRecordingGrids();
   TZhdjjsbFrame frame(nullptr);
   EXPECT_EQ(frame.Zhdjjsfl()->TableName, "ZHDJJSFL");
   EXPECT_EQ(frame.GetSubTable(1), frame.Zhdjjsb());
@@ -208,7 +206,7 @@ void AddItem(TDeepGcxx& table, int deep, const std::string& mc, const std::strin
 }
 
 TEST(DeepGcxxFrame, StyleMessageOfTheTableShowsOrHidesTheNotePanel) {
-  TGridViews grids;
+  BindRecordingGrids();
   TDeepGcxxFrame frame(nullptr);
   EXPECT_TRUE(frame.HasBzsm);
   EXPECT_EQ(frame.GetTableCount(), 1);

@@ -10,6 +10,7 @@
 #include "BidFixture.h"
 #include "testsupport/RecordingUiServices.h"
 #include "testsupport/ExternalTool.h"
+#include "testsupport/TestBindings.h"
 #include "testsupport/TestFolders.h"
 #include "doc/Doc.h"
 #include "doc/Project.h"
@@ -104,7 +105,7 @@ TEST(UnZipToDir, BrokenArchivesAndUnmakeableFoldersGiveFalse) {
   EXPECT_FALSE(UnZipToDir(dir / "missing.zip", dir / "out", "", kUnzipOverwriteAlways));
 
   bid_fixture::WriteFile(dir / "file", "a file where a folder should be");
-  TRecordingMessageBoxGuard boxes;
+  auto boxes = BindNew<BMessageBox, TRecordingMessageBox>();
   EXPECT_FALSE(UnZipToDir(dir / "trunc.zip", dir / "file/sub", "", kUnzipOverwriteAlways));
   ASSERT_EQ(boxes->Calls().size(), 1u);
   EXPECT_EQ(boxes->Calls()[0].Text, "创建目录出错，请确认输入的目录中无特殊字符！");
@@ -180,9 +181,9 @@ TEST(DocTree, ParentAndRootByLevel) {
 TEST(GetActiveChildDoc, AnswersThroughTheInstalledFunction) {
   EXPECT_EQ(GetActiveChildDoc(), nullptr);
   TDoc d;
-  SetActiveChildDocFunc([&] { return &d; });
+  Bindings().Bind<BActiveChildDocFunc>([&] { return &d; });
   EXPECT_EQ(GetActiveChildDoc(), &d);
-  SetActiveChildDocFunc(nullptr);
+  Bindings().Unbind<BActiveChildDocFunc>();
   EXPECT_EQ(GetActiveChildDoc(), nullptr);
 }
 

@@ -8,6 +8,7 @@
 
 #include "BidFixture.h"
 #include "testsupport/RecordingUiServices.h"
+#include "testsupport/TestBindings.h"
 #include "testsupport/TestFolders.h"
 #include "doc/Doc.h"
 #include "doc/DocModule.h"
@@ -86,7 +87,7 @@ TEST_P(BidLoadEndToEndVariants, FixtureFillsTheStandardDocuments) {
   options.ProjectUtf8 = GetParam();
   std::string path = Dir / "bid.ZWQ";
   bid_fixture::WriteFile(path, bid_fixture::BuildBidFile(options));
-  TRecordingMessageBoxGuard boxes;
+  auto boxes = BindNew<BMessageBox, TRecordingMessageBox>();
   TSjDoc set;
   TBidLoader loader;
   ASSERT_TRUE(loader.Load(path, set, false)) << ::testing::PrintToString(loader.Notes());

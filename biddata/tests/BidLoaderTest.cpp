@@ -8,6 +8,7 @@
 #include "BidFixture.h"
 #include "FakeBidTables.h"
 #include "testsupport/RecordingUiServices.h"
+#include "testsupport/TestBindings.h"
 #include "testsupport/TestFolders.h"
 #include "base/core/streams/MemoryStreams.h"
 #include "biddata/load/BidCheck.h"
@@ -56,7 +57,8 @@ TEST_F(LoaderTest, FixtureFillsTheDocumentSet) {
     o.Utf8Names = utf8;
     o.ProjectUtf8 = utf8;
     std::string path = WriteBid(o);
-    TRecordingMessageBoxGuard boxes;
+    TScopedBindings scope;
+    auto boxes = BindNew<BMessageBox, TRecordingMessageBox>();
     fake_bid::TSjDoc set;
     TBidLoader loader;
     ASSERT_TRUE(loader.Load(path, set, false)) << ::testing::PrintToString(loader.Notes());
@@ -204,7 +206,8 @@ TEST_F(LoaderTest, UnsafeArchivesFailCleanlyAndWriteNothingOutside) {
     TBidOptions o;
     o.Extra.push_back(c.Bad);
     std::string path = WriteBid(o);
-    TRecordingMessageBoxGuard boxes;
+    TScopedBindings scope;
+    auto boxes = BindNew<BMessageBox, TRecordingMessageBox>();
     fake_bid::TSjDoc set;
     TBidLoader loader;
     EXPECT_FALSE(loader.Load(path, set, false));
@@ -241,7 +244,8 @@ TEST_F(LoaderTest, MissingPiecesGiveFalseOrEmptyDocuments) {
     TBidOptions o;
     o.WithProject = false;
     fake_bid::TSjDoc set;
-    TRecordingMessageBoxGuard boxes;
+    TScopedBindings scope;
+    auto boxes = BindNew<BMessageBox, TRecordingMessageBox>();
     EXPECT_FALSE(LoadBidData(WriteBid(o), nullptr, set, false));
     EXPECT_TRUE(boxes->Calls().empty());
   }
@@ -250,7 +254,8 @@ TEST_F(LoaderTest, MissingPiecesGiveFalseOrEmptyDocuments) {
     TBidOptions o;
     o.ProjectXml = "<建设项目 项目名称=\"x\"><单项工程>";
     fake_bid::TSjDoc set;
-    TRecordingMessageBoxGuard boxes;
+    TScopedBindings scope;
+    auto boxes = BindNew<BMessageBox, TRecordingMessageBox>();
     EXPECT_FALSE(LoadBidData(WriteBid(o), nullptr, set, false));
     ASSERT_EQ(boxes->Calls().size(), 1u);
     EXPECT_EQ(boxes->Calls()[0].Text, "“Project”不是正确的Xml文件！");
@@ -270,7 +275,8 @@ TEST_F(LoaderTest, MissingPiecesGiveFalseOrEmptyDocuments) {
     SCOPED_TRACE("missing template");
     fs::remove(Sys + "单项工程.MBDX");
     fake_bid::TSjDoc set;
-    TRecordingMessageBoxGuard boxes;
+    TScopedBindings scope;
+    auto boxes = BindNew<BMessageBox, TRecordingMessageBox>();
     ASSERT_TRUE(LoadBidData(WriteBid(), nullptr, set, false));
     ASSERT_EQ(boxes->Calls().size(), 1u);
     EXPECT_EQ(boxes->Calls()[0].Text, "未找到" + Sys + "单项工程.MBDX");
@@ -281,7 +287,8 @@ TEST_F(LoaderTest, MissingPiecesGiveFalseOrEmptyDocuments) {
     SCOPED_TRACE("no dictionary");
     fs::remove(Sys + "LoadXmlDictionarySet_QD.xml");
     fake_bid::TSjDoc set;
-    TRecordingMessageBoxGuard boxes;
+    TScopedBindings scope;
+    auto boxes = BindNew<BMessageBox, TRecordingMessageBox>();
     EXPECT_FALSE(LoadBidData(WriteBid(), nullptr, set, false));
     EXPECT_TRUE(boxes->Calls().empty());
   }
@@ -559,7 +566,7 @@ TEST_F(LoaderTest, SchemaCheckRunsPerFileOnlyWhenAskedAndAvailable) {
     EXPECT_EQ(loader.Notes()[0], "结构检查不可用");
   }
   auto check = std::make_shared<TRecordingSchemaCheck>();
-  SetBidSchemaCheck(check);
+  Bindings().Bind<BBidSchemaCheck>(check);
   {
     fake_bid::TSjDoc set;
     ASSERT_TRUE(LoadBidData(path, nullptr, set, false));
@@ -567,7 +574,7 @@ TEST_F(LoaderTest, SchemaCheckRunsPerFileOnlyWhenAskedAndAvailable) {
   }
   fake_bid::TSjDoc set;
   ASSERT_TRUE(LoadBidData(path, nullptr, set, true));
-  SetBidSchemaCheck(nullptr);
+  Bindings().Unbind<BBidSchemaCheck>();
   EXPECT_EQ(check->Calls, (std::vector<std::string>{"clear", "Project|某综合楼|0", "@_DX1.xml|1号楼|1",
                                                     "@_DW1.xml|1号楼土建|2"}));
 }
@@ -583,7 +590,7 @@ TEST_F(LoaderTest, EveryTruncationEndsCleanly) {
   o.Stored = true;
   std::string whole = bid_fixture::BuildBidFile(o);
   std::string path = Dir / "cut.ZWQ";
-  TRecordingMessageBoxGuard boxes;
+  auto boxes = BindNew<BMessageBox, TRecordingMessageBox>();
   int refused = 0, raised = 0;
   for (size_t n = 0; n < whole.size(); ++n) {
     bid_fixture::WriteFile(path, whole.substr(0, n));

@@ -378,7 +378,7 @@ TEST(BidRecords, ATruncatedOrBogusStreamFailsCleanly) {
 
 TEST(BidRecords, RegistryCreatesRowsByRecordType) {
   TObjManager registry;
-  RegisterBidRecordTypes(registry);
+  InitBidDataModule(registry);
   struct Case {
     int32_t ID;
     const char* Class;
@@ -392,6 +392,7 @@ TEST(BidRecords, RegistryCreatesRowsByRecordType) {
   // Registering the same pair again only replaces the status word.
   EXPECT_FALSE(registry.RegisterObj<TQdbRec>(kRecQdb, 1));
   EXPECT_EQ(registry.GetByID(kRecQdb), &TQdbRec::StaticClass());
+  FinalizeBidDataModule();
 }
 
 }  // namespace

@@ -34,10 +34,7 @@ std::vector<int> Range(int from, int to) {
 // Registers and frees the bid module around a test.
 class TBidRegistry {
 public:
-  TBidRegistry() {
-    RegisterBidRecordTypes(Registry);
-    InitBidDataModule(Registry);
-  }
+  TBidRegistry() { InitBidDataModule(Registry); }
   ~TBidRegistry() { FinalizeBidDataModule(); }
   int32_t StatusOf(int32_t id) const {
     for (int i = 0; i < Registry.size(); ++i)

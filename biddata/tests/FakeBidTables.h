@@ -15,7 +15,7 @@
 #include "doc/DataPage.h"
 #include "doc/Doc.h"
 #include "doc/Project.h"
-#include "biddata/load/BidLoaderTargets.h"
+#include "biddata/model/BidLoaderTargets.h"
 
 namespace fake_bid {
 

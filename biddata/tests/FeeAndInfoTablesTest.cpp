@@ -357,7 +357,6 @@ TEST(DeepGcxx, StreamRoundTripKeepsShowXhColAndRows) {
 
 TEST(FeeAndInfoTables, RegisteredUnderTheirTypes) {
   TObjManager registry;
-  RegisterBidRecordTypes(registry);
   InitBidDataModule(registry);
   struct Case {
     int32_t ID;

@@ -238,7 +238,7 @@ TEST(GenTblBase, ColumnStyleCommandUpdatesTheTotalColumns) {
   table.Add(1, "5");
   table.AutoCalcTotal = true;
   table.TotalCols.Add("15");
-  SetColumnPropertyEditor(&FakeEditor);
+  Bindings().Bind<BColumnPropertyEditor>(&FakeEditor);
   TTableMenuItem item;
   item.Tag = BMT_COLSTYLE;
 
@@ -257,7 +257,6 @@ TEST(GenTblBase, ColumnStyleCommandUpdatesTheTotalColumns) {
   EXPECT_TRUE(gSeenOptions.AutoSum);
   EXPECT_FALSE(table.TotalCols.HasCol(kZhhj));
   EXPECT_TRUE(table.Changed());
-  SetColumnPropertyEditor(nullptr);
 }
 
 TEST(GenTblBase, CodedColumnsShowTheirNames) {
@@ -431,9 +430,9 @@ TEST(GenTblBase, WindowMessagesCarryATableIdThatDiesWithTheTable) {
 TEST(GenTblBase, MovingTheCurrentCellTellsTheMainWindow) {
   TTestBidTable table;
   table.Add(1, "42");
-  SetBidMainWindowHook(&RecordingHook);
+  Bindings().Bind<BBidMainWindowHook>(&RecordingHook);
   table.SetCurPos(1, kZhhj);
-  SetBidMainWindowHook(nullptr);
+  Bindings().Unbind<BBidMainWindowHook>();
   EXPECT_EQ(gHookMsg, 11033);
   EXPECT_EQ(gHookWParam, 1);
   EXPECT_EQ(gHookText, "42");

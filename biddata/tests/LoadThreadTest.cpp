@@ -9,6 +9,7 @@
 #include "BidFixture.h"
 #include "FakeBidTables.h"
 #include "testsupport/RecordingUiServices.h"
+#include "testsupport/TestBindings.h"
 #include "testsupport/TestFolders.h"
 #include "biddata/load/BidLoader.h"
 #include "biddata/load/LoadThread.h"
@@ -48,22 +49,16 @@ protected:
   void SetUp() override {
     Bid = Dir / "a.ZWQ";
     bid_fixture::WriteFile(Bid, bid_fixture::BuildBidFile());
-    PreviousBox = MessageBoxService();
-    SetMessageBoxService(Box);
-    SetZivProgressViewFunc([this](bool show, int32_t n) { Progress.emplace_back(show, n); });
-  }
-  void TearDown() override {
-    SetZivProgressViewFunc(nullptr);
-    SetMessageBoxService(PreviousBox);
+    Bindings().Bind<BMessageBox>(Box);
+    Bindings().Bind<BZivProgressView>([this](bool show, int32_t n) { Progress.emplace_back(show, n); });
   }
 
   TempFolder Dir;
   bid_fixture::TInstalledSystem Installed{Dir.Path()};
   std::string Sys = Installed.Sys();
   std::string Bid;
-  TMainThreadPumpGuard Pump;
+  std::shared_ptr<TMainThreadPump> Pump = BindNew<BMainThreadDispatcher, TMainThreadPump>();
   std::shared_ptr<TThreadRecordingBox> Box = std::make_shared<TThreadRecordingBox>();
-  std::shared_ptr<IMessageBoxService> PreviousBox;
   std::vector<std::pair<bool, int32_t>> Progress;
 };
 

@@ -209,7 +209,7 @@ TEST(ZhdjJsflTbl, NoPopupMenuAndTheStyleCommandWaitsForItsDialog) {
   table.PopMenuClick(&item);
   EXPECT_EQ(view.RowCount(), 99);  // not available: nothing rebuilt
   TFakeStyleDialog dialog;
-  SetTableStyleDialog(&dialog);
+  Bindings().Bind<BTableStyleDialog>(&dialog);
   dialog.Answer = TStyleDialogResult::Cancelled;
   table.PopMenuClick(&item);
   EXPECT_EQ(view.RowCount(), 99);
@@ -217,7 +217,7 @@ TEST(ZhdjJsflTbl, NoPopupMenuAndTheStyleCommandWaitsForItsDialog) {
   table.PopMenuClick(&item);
   EXPECT_EQ(view.RowCount(), 6);  // the title and view were rebuilt
   EXPECT_EQ(dialog.Shown, 2);
-  SetTableStyleDialog(nullptr);
+  Bindings().Unbind<BTableStyleDialog>();
   table.SetView(nullptr);
 }
 

@@ -20,18 +20,16 @@
 
 #include "BidFixture.h"
 #include "base/core/services/UiServices.h"
-#include "base/core/threads/MainThreadDispatcher.h"
+#include "base/core/services/MainThreadDispatcher.h"
 #include "doc/Doc.h"
-#include "doc/DocModule.h"
-#include "doc/ObjManager.h"
 #include "doc/SjDoc.h"
 #include "biddata/load/BidCheck.h"
 #include "biddata/load/BidHeader.h"
 #include "biddata/load/BidLoader.h"
-#include "biddata/BidModule.h"
 #include "biddata/model/BidRecords.h"
 #include "biddata/model/GenTblBase.h"
 #include "biddata/load/LoadThread.h"
+#include "startup/HeadlessStartup.h"
 
 namespace {
 
@@ -43,6 +41,19 @@ public:
     std::cout << "[" << caption << "] " << text << "\n";
     return TModalResult::mrOk;
   }
+};
+
+// The tool's own services: boxes go to standard output, and the main thread runs a plain event
+// loop for the load thread's calls.
+void BindDumpServices(TBindings& bindings) {
+  bindings.Bind<BMessageBox>(std::make_shared<TPrintingBox>());
+  bindings.Bind<BMainThreadDispatcher>(std::make_shared<TEventLoopDispatcher>());
+}
+
+// The tool's start-up.
+constexpr TStartupStep kBidDumpStartup[] = {
+    {"bid_dump", BindDumpServices},
+    {"headless", RunHeadlessStartup},
 };
 
 int Usage() {
@@ -134,11 +145,7 @@ int main(int argc, char** argv) {
       SetDictionarySetFile(sys + "/LoadXmlDictionarySet_QD.xml");
       SetMbDirPath(sys + "/");
     }
-    SetMessageBoxService(std::make_shared<TPrintingBox>());
-    InitializeDataPages();
-    InitBidDataModule(GlobalObjManager());
-    auto loop = std::make_shared<TEventLoopDispatcher>();
-    SetMainThreadDispatcher(loop);
+    RunStartup(kBidDumpStartup);
 
     SetBidOpenMode(0);
     bool passed = CheckBidFile(file);
@@ -165,7 +172,7 @@ int main(int argc, char** argv) {
       std::cout << std::string(2 * d->Level, ' ') << d->Head.Name << " (level " << d->Level << ")\n";
       for (int32_t p = 0; p < d->TableCount(); ++p) PrintTable(*d->GetTable(p), 2 * d->Level + 2, rows);
     }
-    SetMainThreadDispatcher(nullptr);
+    Bindings().Unbind<BMainThreadDispatcher>();
     installed.reset();
     if (!tempFolder.empty()) std::filesystem::remove_all(tempFolder);
     return rc;

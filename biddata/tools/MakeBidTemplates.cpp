@@ -5,15 +5,13 @@
 #include <cstdio>
 #include <string>
 
-#include "doc/DocModule.h"
-#include "doc/ObjManager.h"
 #include "biddata/BidModule.h"
 #include "biddata/load/BlankProject.h"
+#include "startup/HeadlessStartup.h"
 
 int main(int argc, char** argv) {
   const std::string folder = argc > 1 ? argv[1] : LUMTREX_SHARE_DIR;
-  InitializeDataPages();
-  InitBidDataModule(GlobalObjManager());
+  RunStartup(HeadlessStartup());
   std::string error;
   const bool written = WriteBidDocTemplates(folder, &error);
   FinalizeBidDataModule();

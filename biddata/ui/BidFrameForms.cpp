@@ -185,8 +185,6 @@ void TfrmGcxxInfo::pnlGcxxResize() {
   FitGcxxColumns(*FTbl->GcxxTbl(), pnlGcxx->contentsRect().width());
 }
 
-void InstallBidFrameForms() {
-  TClInfoViewFactory::Set([](ITableView*) { return std::make_unique<TFrmClInfo>(); });
-  TZhdjjsbViewFactory::Set([](ITableView*) { return std::make_unique<TfrmZhdjjsb>(); });
-  TGcxxInfoViewFactory::Set([](ITableView*) { return std::make_unique<TfrmGcxxInfo>(); });
-}
+std::unique_ptr<IClInfoView> MakeFrmClInfo(ITableView*) { return std::make_unique<TFrmClInfo>(); }
+std::unique_ptr<IZhdjjsbView> MakefrmZhdjjsb(ITableView*) { return std::make_unique<TfrmZhdjjsb>(); }
+std::unique_ptr<IGcxxInfoView> MakefrmGcxxInfo(ITableView*) { return std::make_unique<TfrmGcxxInfo>(); }

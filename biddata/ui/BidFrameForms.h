@@ -146,5 +146,7 @@ private:
   TDeepGcxxFrame* FTbl = nullptr;
 };
 
-// Installs the three forms as the views the frames make.
-void InstallBidFrameForms();
+// The view forms of the three frames (the factories InstallBidDataUi binds).
+std::unique_ptr<IClInfoView> MakeFrmClInfo(ITableView* owner);
+std::unique_ptr<IZhdjjsbView> MakefrmZhdjjsb(ITableView* owner);
+std::unique_ptr<IGcxxInfoView> MakefrmGcxxInfo(ITableView* owner);

@@ -17,8 +17,6 @@
 
 namespace {
 
-std::function<void(TFrmAddDynamicCol&)> gShownHook;
-
 // The items of the alignment box in the order of TDataAlign, and of the type box in the order
 // of the data types.
 const char* const kAlignItems[] = {"居左", "居中", "居右"};
@@ -172,15 +170,10 @@ bool ShowColumnPropertyDialog(bool typeMayChange, bool sumAllowed, TTableField* 
   dlg.Options = options;
   dlg.SumAllowed = sumAllowed;
   dlg.TypeMayChange = typeMayChange;
-  if (gShownHook) QTimer::singleShot(0, &dlg, [&dlg] { gShownHook(dlg); });
+  if (auto hook = Bindings().Get<BColumnPropertyDialogShownHook>())
+    QTimer::singleShot(0, &dlg, [&dlg, hook] { hook(dlg); });
   if (dlg.exec() != QDialog::Accepted) return false;
   dlg.WriteBack();
   options = dlg.Options;
   return true;
-}
-
-void InstallColumnPropertyDialog() { SetColumnPropertyEditor(&ShowColumnPropertyDialog); }
-
-void SetColumnPropertyDialogShownHook(std::function<void(TFrmAddDynamicCol&)> hook) {
-  gShownHook = std::move(hook);
 }

@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "biddata/model/ColumnPropertyEditor.h"
+#include "platform/Bindings.h"
 
 class QCheckBox;
 class QComboBox;
@@ -68,7 +69,9 @@ private:
 // The dialog behind EditColumnProperties: made, filled, shown modally and freed; on OK the
 // column and the options are written back and the answer is true.
 bool ShowColumnPropertyDialog(bool typeMayChange, bool sumAllowed, TTableField* field, TColumnOptions& options);
-// Makes ShowColumnPropertyDialog the editor the bid tables call.
-void InstallColumnPropertyDialog();
-// The hook tests use to act on the dialog once it is shown (none: the user decides).
-void SetColumnPropertyDialogShownHook(std::function<void(TFrmAddDynamicCol&)> hook);
+// The hook tests bind to act on the dialog once it is shown (none: the user decides).
+struct BColumnPropertyDialogShownHook {
+  using Type = std::function<void(TFrmAddDynamicCol&)>;
+  static constexpr std::string_view Name = "ColumnPropertyDialogShownHook";
+  static Type Default() { return {}; }
+};

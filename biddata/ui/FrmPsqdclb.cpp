@@ -68,8 +68,6 @@ void TFrmPsqdclb::SplitterEx1SizeBtnClick() {
   SetSplitter1BtnStatus(visible);
 }
 
-void InstallFrmPsqdclbViews() {
-  TFrmPsqdclbFactory::Set([](ITableView* owner) -> std::unique_ptr<IFrmPsqdclb> {
-    return std::make_unique<TFrmPsqdclb>(dynamic_cast<QWidget*>(owner));
-  });
+std::unique_ptr<IFrmPsqdclb> MakeFrmPsqdclb(ITableView* owner) {
+  return std::make_unique<TFrmPsqdclb>(dynamic_cast<QWidget*>(owner));
 }

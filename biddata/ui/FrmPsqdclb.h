@@ -43,5 +43,5 @@ private:
   TBidViewPanel* FPnlBot;
 };
 
-// Makes TFrmPsqdclb the form of every reviewed-items frame.
-void InstallFrmPsqdclbViews();
+// The frame's form in its owner's widget (the factory InstallBidDataUi binds).
+std::unique_ptr<IFrmPsqdclb> MakeFrmPsqdclb(ITableView* owner);

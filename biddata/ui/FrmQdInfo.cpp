@@ -141,8 +141,6 @@ void TFrmQdInfo::SplitterEx2SizeBtnClick() {
   if (FTbl) FTbl->ViewGznr = visible;
 }
 
-void InstallFrmQdInfoViews() {
-  TFrmQdInfoFactory::Set([](ITableView* owner) -> std::unique_ptr<IFrmQdInfo> {
-    return std::make_unique<TFrmQdInfo>(dynamic_cast<QWidget*>(owner));
-  });
+std::unique_ptr<IFrmQdInfo> MakeFrmQdInfo(ITableView* owner) {
+  return std::make_unique<TFrmQdInfo>(dynamic_cast<QWidget*>(owner));
 }

@@ -59,10 +59,10 @@ private:
   QPlainTextEdit* FMmoXmtz;
 };
 
-// Makes TFrmQdInfo the form of every bill-of-quantities frame (SetFrmQdInfoFactory).
-void InstallFrmQdInfoViews();
-
 // A caption bar of a memo panel: height 20, the caption left-justified.
 QLabel* NewCaptionBar(QWidget* parent, const char* name, const char* caption);
 // A read-only memo filling its panel below the caption bar.
 QPlainTextEdit* NewReadOnlyMemo(QWidget* parent, const char* name);
+
+// The frame's form in its owner's widget (the factory InstallBidDataUi binds).
+std::unique_ptr<IFrmQdInfo> MakeFrmQdInfo(ITableView* owner);

@@ -5,6 +5,7 @@
 
 #include "biddata/load/BidCheck.h"
 #include "biddata/load/LoadThread.h"
+#include "doc/MainFormIntf.h"
 
 namespace {
 
@@ -70,27 +71,22 @@ void TZivProgressViewForm::paintEvent(QPaintEvent*) {
   }
 }
 
-void InstallZivProgressView(QWidget* mainForm) {
-  if (!mainForm) {
-    SetZivProgressViewFunc(nullptr);
-    return;
+void ShowZivProgressViewForm(bool show, int32_t number) {
+  TMainFormIntf* mainForm = MainFormIntf();
+  auto* owner = mainForm ? static_cast<QWidget*>(mainForm->SysMainForm()) : nullptr;
+  if (!owner) return;
+  if (!gForm) gForm = new TZivProgressViewForm(owner);
+  TZivProgressViewForm* form = gForm;
+  if (show) {
+    QRect area = owner->frameGeometry();
+    form->move(area.x() + (area.width() - kFormSize) / 2, area.y() + (area.height() - kFormSize) / 2);
+    form->show();
+    form->raise();
+  } else {
+    form->hide();
   }
-  QPointer<QWidget> owner(mainForm);
-  SetZivProgressViewFunc([owner](bool show, int32_t number) {
-    if (!owner) return;
-    if (!gForm) gForm = new TZivProgressViewForm(owner);
-    TZivProgressViewForm* form = gForm;
-    if (show) {
-      QRect area = owner->frameGeometry();
-      form->move(area.x() + (area.width() - kFormSize) / 2, area.y() + (area.height() - kFormSize) / 2);
-      form->show();
-      form->raise();
-    } else {
-      form->hide();
-    }
-    form->Label1()->setText(QString::number(number));
-    form->Label1()->repaint();
-  });
+  form->Label1()->setText(QString::number(number));
+  form->Label1()->repaint();
 }
 
 TZivProgressViewForm* ZivProgressViewForm() { return gForm; }

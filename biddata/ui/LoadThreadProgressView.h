@@ -33,8 +33,9 @@ private:
   TViewHandle FHandle = 0;
 };
 
-// Installs the busy form of ShowZivProgressView for the main window `mainForm` (none removes
-// it). The form is made on the first show, centred on the main window.
-void InstallZivProgressView(QWidget* mainForm);
+// The busy form of ShowZivProgressView (what InstallBidDataUi binds): shown or hidden, its
+// number label set. The form is made on the first show, owned by the bound main form's window
+// (MainFormIntf) and centred on it; nothing happens without a main window.
+void ShowZivProgressViewForm(bool show, int32_t number);
 // The form made so far, or none.
 TZivProgressViewForm* ZivProgressViewForm();

@@ -104,8 +104,6 @@ QToolButton* TQdXmmxbView::LevelButton(int tag) const {
   return nullptr;
 }
 
-void InstallQdXmmxbViews() {
-  SetQdXmmxbViewFactory([](ITableView* owner, TQdXmmxb& table) -> std::unique_ptr<IQdXmmxbView> {
-    return std::make_unique<TQdXmmxbView>(dynamic_cast<QWidget*>(owner), table);
-  });
+std::unique_ptr<IQdXmmxbView> MakeQdXmmxbView(ITableView* owner, TQdXmmxb& table) {
+  return std::make_unique<TQdXmmxbView>(dynamic_cast<QWidget*>(owner), table);
 }

@@ -41,5 +41,5 @@ private:
   IGridView* FGrid = nullptr;
 };
 
-// Makes TQdXmmxbView the view of every item table (SetQdXmmxbViewFactory).
-void InstallQdXmmxbViews();
+// The item table's view in its owner's widget (the factory InstallBidDataUi binds).
+std::unique_ptr<IQdXmmxbView> MakeQdXmmxbView(ITableView* owner, TQdXmmxb& table);

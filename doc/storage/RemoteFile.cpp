@@ -2,6 +2,7 @@
 
 #include "base/core/net/ResultCodes.h"
 #include "base/core/threads/RunLocked.h"
+#include "platform/ScopeExit.h"
 
 // -- TRFSBufferStream -------------------------------------------------------------------------
 
@@ -177,11 +178,7 @@ bool TRemoteFile::ReadToStream(const std::string& name, TStream& stream) {
 
 bool TRemoteFile::SaveFromStream(const std::string& name, TStream& stream) {
   TFileRec* entry = FDirs.LockFile(name);
-  struct Unlock {
-    TFileRecList& list;
-    TFileRec* entry;
-    ~Unlock() { list.UnlockFile(entry); }
-  } unlock{FDirs, entry};
+  auto unlock = platform::ScopeExit([this, entry] { FDirs.UnlockFile(entry); });
   TBytes data(static_cast<size_t>(stream.Size()));
   stream.SetPosition(0);
   if (!data.empty()) stream.ReadBuffer(data.data(), data.size());

@@ -7,9 +7,10 @@
 #include "base/core/services/LogServer.h"
 #include "base/core/services/WindsorContainer.h"
 #include "base/core/streams/FileStream.h"
-#include "base/core/threads/MainThreadDispatcher.h"
+#include "base/core/services/MainThreadDispatcher.h"
 #include "doc/storage/StructStorage.h"
 #include "platform/FileLookup.h"
+#include "platform/ScopeExit.h"
 #include "platform/ZipArchive.h"
 
 namespace {
@@ -154,16 +155,13 @@ void TElementStream::SetSize(int64_t newSize) {
 
 void TElementStream::Commit() {
   if (FReadOnly || !FChanged) return;
-  int64_t position = Position();
-  SetPosition(0);
   bool stored = false;
-  try {
+  {
+    const int64_t position = Position();
+    SetPosition(0);
+    auto restore = platform::ScopeExit([this, position] { SetPosition(position); });
     stored = StoreElement();
-  } catch (...) {
-    SetPosition(position);
-    throw;
   }
-  SetPosition(position);
   if (stored) FChanged = false;
 }
 

@@ -15,6 +15,7 @@
 
 #include "platform/CodePage.h"
 #include "platform/FileLookup.h"
+#include "platform/ScopeExit.h"
 
 namespace {
 
@@ -372,12 +373,11 @@ void TStructuredStorage::WriteTree(const std::string& path) {
   }
   GsfOutputRef outfile{GSF_OUTPUT(gsf_outfile_msole_new(sink.Out))};
   if (!outfile.Out) throw EStreamError("不能保存文件 " + path);
-  try {
+  {
+    // A failed write marks the output failed, so closing it removes the temporary file and
+    // keeps the old one.
+    auto abort = platform::ScopeFail([&] { gsf_output_set_error(sink.Out, 0, "aborted"); });
     WriteChildren(*this, GSF_OUTFILE(outfile.Out), *FRoot, path);
-  } catch (...) {
-    // Mark the output failed, so closing it removes the temporary file and keeps the old one.
-    gsf_output_set_error(sink.Out, 0, "aborted");
-    throw;
   }
   // Closing the compound file closes (and so renames) the sink too.
   bool ok = gsf_output_close(outfile.Out) && !Failed(outfile.Out);
@@ -494,18 +494,14 @@ void TStorageFile::WriteIndex() {
 
 bool TStorageFile::Close() {
   if (!FStorage.Active()) return true;
-  try {
-    if (!FReadOnly) {
-      WriteIndex();
-      FStorage.Commit();
-    }
-  } catch (...) {
+  auto close = platform::ScopeExit([this] {
     FStorage.CloseStorage();
     FIndex.Clear();
-    throw;
+  });
+  if (!FReadOnly) {
+    WriteIndex();
+    FStorage.Commit();
   }
-  FStorage.CloseStorage();
-  FIndex.Clear();
   return true;
 }
 

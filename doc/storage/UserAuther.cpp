@@ -1,22 +1,8 @@
 #include "doc/storage/UserAuther.h"
 
-#include <mutex>
 #include <pwd.h>
 #include <unistd.h>
 #include <vector>
-
-namespace {
-
-std::mutex& IdentityLock() {
-  static std::mutex lock;
-  return lock;
-}
-ComPtr<IUserAuther>& CurrentIdentity() {
-  static ComPtr<IUserAuther> identity;
-  return identity;
-}
-
-}  // namespace
 
 ComPtr<IUserAuther> SystemUserAuther() {
   uid_t uid = ::geteuid();
@@ -31,14 +17,4 @@ ComPtr<IUserAuther> SystemUserAuther() {
   return ComPtr<IUserAuther>(new TLocalUserAuther("S-1-22-1-" + std::to_string(uid), name));
 }
 
-void InstallUserAuther(ComPtr<IUserAuther> identity) {
-  ComPtr<IUserAuther> old;  // released outside the lock
-  std::lock_guard<std::mutex> guard(IdentityLock());
-  old = CurrentIdentity();
-  CurrentIdentity() = std::move(identity);
-}
-
-ComPtr<IUserAuther> GetUserAuther() {
-  std::lock_guard<std::mutex> guard(IdentityLock());
-  return CurrentIdentity();
-}
+ComPtr<IUserAuther> GetUserAuther() { return Bindings().Get<BUserAuther>(); }

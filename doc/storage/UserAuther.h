@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "platform/Bindings.h"
 #include "platform/Interface.h"
 
 class IUserAuther : public virtual IInterface {
@@ -36,17 +37,21 @@ private:
 // names a Unix user among security identifiers) and the user name as lock owner.
 ComPtr<IUserAuther> SystemUserAuther();
 
-// Makes `identity` the current one (none removes it). Readers see either the old or the new
-// identity, never a mix.
-void InstallUserAuther(ComPtr<IUserAuther> identity);
-// The current identity; none when none is installed.
+// The identity slot: none by default. Readers see either the old or the new identity, never
+// a mix.
+struct BUserAuther {
+  using Type = ComPtr<IUserAuther>;
+  static constexpr std::string_view Name = "UserAuther";
+  static Type Default() { return {}; }
+};
+// The bound identity; none when none is bound.
 ComPtr<IUserAuther> GetUserAuther();
 
 class IAutherFactory : public virtual IInterface {
 public:
   LUMTREX_INTERFACE(IAutherFactory, IInterface, "{6E7FA3F4-5B6B-4C5F-9073-CABDC147B26F}")
 
-  // Hands out the current identity (none when none is installed).
+  // Hands out the current identity (none when none is bound).
   virtual void GetUserAuther(ComPtr<IUserAuther>& identity) = 0;
 };
 

@@ -5,6 +5,7 @@
 
 #include "platform/AtomicFile.h"
 #include "platform/FileLookup.h"
+#include "platform/ScopeExit.h"
 #include "platform/ZipArchive.h"
 
 using platform::ZipArchive;
@@ -67,18 +68,14 @@ bool TZipFile::Open(const std::string& uri, int32_t mode) {
 }
 
 bool TZipFile::Close() {
-  std::unique_ptr<ZipArchive> archive;
-  try {
-    BeforeClose();
-    std::lock_guard<std::recursive_mutex> guard(FLock);
-    if (FStorage && !FReadOnly) FStorage->Commit();
-  } catch (...) {
+  std::unique_ptr<ZipArchive> archive;  // let go of outside the lock
+  auto release = platform::ScopeExit([&] {
     std::lock_guard<std::recursive_mutex> guard(FLock);
     archive = std::move(FStorage);
-    throw;
-  }
+  });
+  BeforeClose();
   std::lock_guard<std::recursive_mutex> guard(FLock);
-  archive = std::move(FStorage);
+  if (FStorage && !FReadOnly) FStorage->Commit();
   return true;
 }
 
@@ -197,16 +194,11 @@ void TZipStorageFile::WriteIndex() {
 }
 
 void TZipStorageFile::BeforeClose() {
-  try {
-    if (Active() && !FReadOnly) {
-      WriteIndex();
-      TZipFile::Commit();
-    }
-  } catch (...) {
-    FIndex.Clear();
-    throw;
+  auto clear = platform::ScopeExit([this] { FIndex.Clear(); });
+  if (Active() && !FReadOnly) {
+    WriteIndex();
+    TZipFile::Commit();
   }
-  FIndex.Clear();
 }
 
 void TZipStorageFile::Commit() {

@@ -7,6 +7,7 @@
 #include "macro/Macro.h"
 #include "testsupport/ExceptionText.h"
 #include "testsupport/RecordingUiServices.h"
+#include "testsupport/TestBindings.h"
 
 namespace {
 
@@ -79,7 +80,7 @@ TEST(BaseTable, DockShowsTheViewAndAFailedInitialIsFatal) {
   EXPECT_EQ(table.PopupMenu(), table.MyMenu());
 
   // An INITIAL that fails and a user who does not ignore it.
-  TRecordingMessageBoxGuard box;
+  auto box = BindNew<BMessageBox, TRecordingMessageBox>();
   box->QueueAnswer(TModalResult::mrNo);
   TViewTable failing(&doc);
   failing.SetMacroList({"FUNCTION INITIAL()", "X := 1 / \"A\"", "RETURN 1"});
@@ -148,9 +149,8 @@ TEST(BaseTable, BaseAnswersOfTheEditHooks) {
   EXPECT_FALSE(table.GetCanUndo());
   EXPECT_FALSE(table.GetCanPaste());
   EXPECT_EQ(table.GetUndoMessage(), "");
-  TBaseTable::SetStyleHook([](TBaseTable*) { return true; });
+  Bindings().Bind<BTableStyleHook>([](TBaseTable*) { return true; });
   EXPECT_TRUE(table.SetStyle());
-  TBaseTable::SetStyleHook(nullptr);
 }
 
 TEST(BaseTable, DoVerbDispatchesTheCommandNumbers) {
@@ -232,11 +232,10 @@ TEST(BaseTable, PasteNeedsClipboardObjectsAndTheButton) {
   TTestDoc doc;
   TBaseTable table(&doc);
   int32_t count = 0;
-  SetTableClipboardCount([&] { return count; });
+  Bindings().Bind<BTableClipboardCount>([&] { return count; });
   EXPECT_FALSE(table.GetCanPaste());
   count = 1;
   EXPECT_TRUE(table.GetCanPaste());
-  SetTableClipboardCount(nullptr);
 }
 
 TEST(BaseTable, MacroMenuFunctions) {

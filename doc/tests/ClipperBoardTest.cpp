@@ -12,6 +12,7 @@
 #include "macro/Macro.h"
 #include "testsupport/LevelRecordingLog.h"
 #include "testsupport/RecordingUiServices.h"
+#include "testsupport/TestBindings.h"
 
 namespace {
 
@@ -46,7 +47,6 @@ struct Registered {
   Registered() {
     static bool once = [] {
       InitializeDataPages();
-      RegisterTestStorageServices();
       GlobalObjManager().RegisterObj(93001, &TClipRecA::StaticClass(), 0);
       GlobalObjManager().RegisterObj(93002, &TClipRecB::StaticClass(), 0);
       GlobalObjManager().RegisterObj<TTestPage>(TTestPage::kType, 0);
@@ -68,13 +68,12 @@ IMemoManager* MemoOf(IMemoManagerBuffer* buffer) {
 }
 IMemoManager* MemoOf(const ComPtr<IMemoManagerBuffer>& buffer) { return MemoOf(buffer.Get()); }
 
-// Installs a recording logger for the test.
-struct LogGuard {
-  ComPtr<TLevelRecordingLog> log{new TLevelRecordingLog()};
-  ComPtr<ILogServer> previous = GetLogServer();
-  LogGuard() { SetLogServer(ComPtr<ILogServer>(log.Get())); }
-  ~LogGuard() { SetLogServer(previous); }
-};
+// A recording logger, bound for the test.
+ComPtr<TLevelRecordingLog> BindRecordingLog() {
+  ComPtr<TLevelRecordingLog> log(new TLevelRecordingLog());
+  Bindings().Bind<BLogServer>(ComPtr<ILogServer>(log.Get()));
+  return log;
+}
 
 }  // namespace
 
@@ -148,7 +147,7 @@ TEST(ClipperBoard, RelatedClassIsConvertedOnlyWhenTheUserAgrees) {
   TClipperBoard source, target;
   source.Add(Rec("甲").get());
   source.CopyToSysCliperBoard(0, nullptr);
-  TRecordingMessageBoxGuard box;
+  auto box = BindNew<BMessageBox, TRecordingMessageBox>();
   // Unrelated without a listed ancestor: no question.
   EXPECT_TRUE(target.GetObjs(TClipRecB::StaticClass(), 0).empty());
   EXPECT_TRUE(box->Calls().empty());
@@ -168,7 +167,7 @@ TEST(ClipperBoard, RelatedClassIsConvertedOnlyWhenTheUserAgrees) {
 
 TEST(ClipperBoard, CorruptBlocksAreLoggedAndPasteNothing) {
   Registered reg;
-  LogGuard logs;
+  auto log = BindRecordingLog();
   TClipperBoard board;
   // A valid stream whose record ends early, a bad length, a short block, garbage to inflate.
   std::string truncated;
@@ -189,7 +188,7 @@ TEST(ClipperBoard, CorruptBlocksAreLoggedAndPasteNothing) {
     EXPECT_TRUE(board.GetObjs(TClipBaseRec::StaticClass(), 0).empty());
     EXPECT_TRUE(board.Objs().empty());
   }
-  const auto entries = logs.log->Entries();
+  const auto entries = log->Entries();
   ASSERT_EQ(entries.size(), 4u);
   for (const auto& e : entries) {
     EXPECT_EQ(e.Action, "TClipperBoard.GetObjs");

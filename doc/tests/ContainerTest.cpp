@@ -6,7 +6,7 @@
 
 #include "base/core/services/WindsorContainer.h"
 #include "base/core/streams/FileStream.h"
-#include "doc/storage/StorageManager.h"
+#include "doc/StorageManager.h"
 #include "doc/storage/StructStorage.h"
 #include "doc/storage/ZipStorage.h"
 #include "platform/ZipArchive.h"

@@ -8,7 +8,7 @@
 #include "DocTestSupport.h"
 #include "base/core/records/PacketSwitches.h"
 #include "base/core/streams/ZStreams.h"
-#include "base/core/threads/MainThreadDispatcher.h"
+#include "base/core/services/MainThreadDispatcher.h"
 #include "macro/Macro.h"
 #include "macro/SupperMacro.h"
 #include "testsupport/ExceptionText.h"
@@ -162,11 +162,11 @@ TEST(DataPage, SavedAloneWritesEverythingAndReadsBack) {
 
 TEST(DataPage, SaveFailureIsReportedInABox) {
   auto boxes = std::make_shared<TRecordingMessageBox>();
-  SetMessageBoxService(boxes);
+  Bindings().Bind<BMessageBox>(boxes);
   TTestDoc doc;
   TTestPage page(&doc);
   EXPECT_FALSE(page.SaveToAloneFile("/nonexistent-folder/x/page.bin"));
-  SetMessageBoxService(nullptr);
+  Bindings().Unbind<BMessageBox>();
   ASSERT_EQ(boxes->Calls().size(), 1u);
   EXPECT_EQ(boxes->Calls()[0].Text, "表格保存失败");
 }

@@ -212,9 +212,9 @@ TEST_F(DocManagersTest, MemoryLimitCommitsDocumentsIntoTheStorage) {
   kept->SetAttrib("RELATEDOCGUID", related->UniqIDStr());
   TProjectMemLimit limit(project);
   EXPECT_EQ(limit.DocAttrib(kept, "relatedocguid"), related->UniqIDStr());
-  SetWorkingSetProbe([] { return int64_t{1} << 40; });
+  Bindings().Bind<BWorkingSetProbe>([] { return int64_t{1} << 40; });
   CommitDocsOnMemLimit(limit, kept, nullptr, 0);
-  SetWorkingSetProbe(nullptr);
+  Bindings().Unbind<BWorkingSetProbe>();
   EXPECT_TRUE(kept->LoadedTables());
   EXPECT_TRUE(related->LoadedTables());  // the kept document relates to it
   EXPECT_FALSE(other->LoadedTables());

@@ -10,10 +10,6 @@
 #include "doc/ObjManager.h"
 #include "doc/Project.h"
 
-// Registers the container services in the process-wide service container (the clipboard's
-// memo buffer opens its temporary container through them).
-void RegisterTestStorageServices();
-
 // A page with one record after the base fields, so tests see how records inside a page are
 // read.
 class TTestPage : public TDataPageBase {

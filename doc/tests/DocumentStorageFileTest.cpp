@@ -17,7 +17,7 @@
 #include "doc/DocModule.h"
 #include "doc/DocStorageProxy.h"
 #include "doc/DocumentStorageFile.h"
-#include "doc/storage/StorageManager.h"
+#include "doc/StorageManager.h"
 #include "doc/storage/UserAuther.h"
 #include "doc/storage/ZipStorage.h"
 #include "testsupport/ExceptionText.h"
@@ -72,11 +72,9 @@ protected:
   void SetUp() override {
     InitializeDataPages();
     GlobalObjManager().RegisterObj<TTestPage>(TTestPage::kType);
-    RegisterStorageServices(WindsorContainer());
     RegSysIni().WriteString("SYSTEM", "BACKUPDIR", FBackup);
     RegSysIni().WriteInteger("System", "MaxbackupFileCnt", 3);
   }
-  void TearDown() override { SetBackupClock(nullptr); }
 
   TempUserFolders FUser;
   TempFolder FDir;
@@ -164,7 +162,7 @@ TEST_F(DocumentStorageFileTest, BackupsRotateAndKeepOnePerEarlierDay) {
   localtime_r(&st.st_mtime, &day);
   const std::string dated = "工程$" + std::to_string(day.tm_year + 1900) + "-" +
                             std::to_string(day.tm_mon + 1) + "-" + std::to_string(day.tm_mday) + ".BAK";
-  SetBackupClock([] { return std::time(nullptr) + 86400; });
+  Bindings().Bind<BBackupClock>([] { return std::time(nullptr) + 86400; });
   ASSERT_EQ(WriteAndSave(*storage, 5, message), 0) << message;
   std::vector<std::string> expected{dated, "工程$1.BAK", "工程$2.BAK", "工程.BAK"};
   std::sort(expected.begin(), expected.end());
@@ -175,7 +173,7 @@ TEST_F(DocumentStorageFileTest, BackupsRotateAndKeepOnePerEarlierDay) {
 
   // Fewer backups kept: with 1 (or 0) only base.BAK changes hands.
   RegSysIni().WriteInteger("System", "MaxbackupFileCnt", 1);
-  SetBackupClock(nullptr);
+  Bindings().Unbind<BBackupClock>();
   ASSERT_EQ(WriteAndSave(*storage, 6, message), 0) << message;
   EXPECT_EQ(MarkerIn(FBackup + "/工程.BAK"), 5);
   EXPECT_EQ(MarkerIn(FBackup + "/工程$1.BAK"), 3) << "not rotated any more";
@@ -425,8 +423,7 @@ TEST_F(DocumentStorageFileTest, ProxyForwardsAndRenames) {
 // place; the file left behind stays as it was.
 TEST_F(DocumentStorageFileTest, ProxyCopiesTheProjectAcrossStorageTypes) {
   TFakeFileService service;
-  ComPtr<IUserAuther> before = GetUserAuther();
-  InstallUserAuther(ComPtr<IUserAuther>(new TLocalUserAuther("S-1-5-21-9", "李四@pc")));
+  Bindings().Bind<BUserAuther>(ComPtr<IUserAuther>(new TLocalUserAuther("S-1-5-21-9", "李四@pc")));
   ComPtr<TDocStorageFileProxy> proxy(new TDocStorageFileProxy(FProject, kOpenReadWrite));
   std::string message;
   ASSERT_EQ(WriteAndSave(*proxy, 7, message), 0) << message;
@@ -471,19 +468,16 @@ TEST_F(DocumentStorageFileTest, ProxyCopiesTheProjectAcrossStorageTypes) {
   EXPECT_FALSE(MessageOf([&] { proxy->SetFileName(service.FolderUrl("拒绝")); }).empty());
   EXPECT_EQ(proxy->Storage().Get(), kept);
   EXPECT_EQ(proxy->GetUri(), back);
-  InstallUserAuther(before);
 }
 
 TEST_F(DocumentStorageFileTest, NetStorageTakesTheCurrentOrTheGivenIdentity) {
   ComPtr<IUserAuther> mine(new TLocalUserAuther("S-1", "me"));
-  ComPtr<IUserAuther> before = GetUserAuther();
-  InstallUserAuther(mine);
+  Bindings().Bind<BUserAuther>(mine);
   ComPtr<TDocumentStorageNetFile> current(new TDocumentStorageNetFile());
   EXPECT_TRUE(current->Auther() == mine);
   ComPtr<IUserAuther> other(new TLocalUserAuther("S-2", "you"));
   ComPtr<TDocumentStorageNetFile> given(new TDocumentStorageNetFile(other));
   EXPECT_TRUE(given->Auther() == other);
-  InstallUserAuther(before);
   EXPECT_EQ(given->TypeId(), kStorageTypeRemote);
   EXPECT_TRUE(TDocumentStorageNetFile::IsStorageFile("HTTPS://host/p"));
   EXPECT_FALSE(TDocumentStorageNetFile::IsStorageFile(FProject));

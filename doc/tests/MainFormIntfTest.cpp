@@ -36,7 +36,6 @@ public:
 }  // namespace
 
 TEST(MainForm, ForwardersAreSafeWithoutAMainForm) {
-  SetMainFormIntf(nullptr);
   SetEditJss("x");
   EnableEdit();
   DisableEdit();
@@ -44,7 +43,7 @@ TEST(MainForm, ForwardersAreSafeWithoutAMainForm) {
   EXPECT_EQ(GetEditJss(), "");
 
   TRecordingMainForm form;
-  SetMainFormIntf(&form);
+  Bindings().Bind<BMainFormIntf>(&form);
   SetEditJss("=A1+1");
   SetStatusLine("就绪");
   EXPECT_EQ(GetEditJss(), "=A1+1");
@@ -52,7 +51,6 @@ TEST(MainForm, ForwardersAreSafeWithoutAMainForm) {
   EXPECT_EQ(form.Status[0], std::make_pair(std::string("就绪"), 0));
   EXPECT_EQ(form.SetUserDefBtnImgNum("a", "b", 1), -1);
   EXPECT_EQ(form.GetUserItemDef(), nullptr);
-  SetMainFormIntf(nullptr);
 }
 
 TEST(MainPanels, RegistryRefusesDuplicatesAndListsDescendants) {

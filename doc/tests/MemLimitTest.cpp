@@ -21,10 +21,10 @@ public:
   void CommitDoc(TData* d) override { Committed.push_back(d); }
 };
 
-struct Over {
-  explicit Over(bool over) { SetWorkingSetProbe([over] { return over ? int64_t{1} << 40 : 1; }); }
-  ~Over() { SetWorkingSetProbe(nullptr); }
-};
+// Binds a working set below or far above every limit.
+void BindWorkingSet(bool over) {
+  Bindings().Bind<BWorkingSetProbe>([over] { return over ? int64_t{1} << 40 : 1; });
+}
 
 }  // namespace
 
@@ -35,11 +35,12 @@ TEST(MemLimit, CommitSkipsTheKeptDocumentsAndTheirRelations) {
   p.Relate[cRel] = c->UniqIDStr();
   p.Relate[a] = c->UniqIDStr();     // a (kept) relates to c: c is kept too
   {
-    Over over(false);
+    TScopedBindings scope;
+    BindWorkingSet(false);
     CommitDocsOnMemLimit(p, a, nullptr, 0);
     EXPECT_TRUE(p.Committed.empty());
   }
-  Over over(true);
+  BindWorkingSet(true);
   EXPECT_EQ(FindDocByRelateGuid(c->UniqIDStr(), p), cRel);  // searched from the last
   CommitDocsOnMemLimit(p, a, bRel, 0);
   // b is skipped because its related document is the second kept one; bRel is kept; c is

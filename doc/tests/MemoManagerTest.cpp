@@ -5,12 +5,13 @@
 #include "DocTestSupport.h"
 #include "testsupport/ExceptionText.h"
 #include "testsupport/RecordingUiServices.h"
+#include "testsupport/TestBindings.h"
 #include "testsupport/TestFolders.h"
 #include "base/core/streams/MemoryStreams.h"
 #include "doc/DocModule.h"
 #include "doc/MemoManager.h"
 #include "doc/MemoRecords.h"
-#include "doc/storage/StorageManager.h"
+#include "doc/StorageManager.h"
 #include "doc/storage/ZipStorage.h"
 #include "base/core/services/WindsorContainer.h"
 
@@ -59,8 +60,6 @@ class TUnregisteredRec : public TDataPacket {
 std::string Bytes(const TMemoryStream& s) { return std::string(s.View()); }
 
 }  // namespace
-
-void RegisterTestStorageServices() { RegisterStorageServices(WindsorContainer()); }
 
 class MemoManagerTest : public ::testing::Test {
 protected:
@@ -303,7 +302,7 @@ TEST_F(MemoManagerTest, DamagedIndexIsReportedAndNotOverwritten) {
     s->WriteBuffer("\x01\x02\x03", 3);
     s->Commit();
   }
-  TRecordingMessageBoxGuard box;
+  auto box = BindNew<BMessageBox, TRecordingMessageBox>();
   ComPtr<TStorageMemoManager> m(new TStorageMemoManager(FContainer));
   EXPECT_EQ(m->LoadIndex(), kMemoIndexDamaged);
   EXPECT_TRUE(m->IndexDamaged());
@@ -449,7 +448,6 @@ TEST_F(MemoManagerTest, AddModifySkipsARepeatedValue) {
 }
 
 TEST_F(MemoManagerTest, BufferMovesTheThreeManagersInOrder) {
-  RegisterTestStorageServices();
   ComPtr<TMemoManagerCliper> clip(new TMemoManagerCliper());
   const std::string file = clip->FileName();
   EXPECT_NE(std::filesystem::path(file).filename().string().find("clip"), std::string::npos);

@@ -46,15 +46,14 @@ TEST(ObjManager, EmptyRegistryAndRegistrationRules) {
 
 TEST(ObjManager, The502ndRegistrationIsRefusedAndLogged) {
   ComPtr<TLevelRecordingLog> log(new TLevelRecordingLog);
-  ComPtr<ILogServer> old = GetLogServer();
-  SetLogServer(ComPtr<ILogServer>(log.Get()));
+  Bindings().Bind<BLogServer>(ComPtr<ILogServer>(log.Get()));
   TObjManager m;
   for (int i = 1; i <= TObjManager::kCapacity; ++i) ASSERT_TRUE(m.RegisterObj(i, nullptr, 0));
   EXPECT_EQ(m.lastIndex(), 500);
   EXPECT_FALSE(m.RegisterObj<TTestPage>(9999, 0));
   EXPECT_EQ(m.lastIndex(), 500);
   EXPECT_EQ(m.GetByID(9999), nullptr);
-  SetLogServer(old);
+  Bindings().Unbind<BLogServer>();
   ASSERT_EQ(log->Entries().size(), 1u);
   EXPECT_EQ(log->Entries()[0].Level, llError);
   EXPECT_NE(log->Entries()[0].Msg.find("9999"), std::string::npos);

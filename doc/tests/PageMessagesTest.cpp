@@ -3,7 +3,7 @@
 #include <chrono>
 
 #include "DocTestSupport.h"
-#include "base/core/threads/MainThreadDispatcher.h"
+#include "base/core/services/MainThreadDispatcher.h"
 #include "doc/PageList.h"
 #include "macro/Macro.h"
 #include "testsupport/ExceptionText.h"
@@ -181,7 +181,7 @@ TEST(PageMessages, ScriptHookReadsAndWritesTheGlobals) {
 
 TEST(PageMessages, ViewsGetTheChangeMessagePosted) {
   auto loop = std::make_shared<TEventLoopDispatcher>();
-  SetMainThreadDispatcher(loop);
+  Bindings().Bind<BMainThreadDispatcher>(loop);
   TTestDoc doc;
   TTestPage* page = doc.AddTestPage("A");
   RecordingView view;
@@ -200,7 +200,6 @@ TEST(PageMessages, ViewsGetTheChangeMessagePosted) {
   UnregisterView(handle);
   loop->ProcessPendingCalls(0ms);
   EXPECT_EQ(view.Got.size(), 1u);
-  SetMainThreadDispatcher(nullptr);
 }
 
 TEST(PageList, PartlyLoadedListsLoadOnDemand) {

@@ -7,6 +7,7 @@
 #include "doc/PageScript.h"
 #include "macro/AdvMacro.h"
 #include "testsupport/RecordingUiServices.h"
+#include "testsupport/TestBindings.h"
 #include "testsupport/TestFolders.h"
 
 using namespace testing_support;
@@ -109,7 +110,7 @@ protected:
 // Every script function of pages, documents and projects, asked from page A (names go page,
 // document, project), with the argument counts it takes and one it does not.
 TEST_F(PageScriptTest, EveryScriptFunctionByArgumentCount) {
-  TRecordingMessageBoxGuard box;
+  auto box = BindNew<BMessageBox, TRecordingMessageBox>();
   A->SetCalcLevel(-1);
   const std::string txt = FDir / "A.TXT";
   const std::string page = FDir / "page.bin";
@@ -311,7 +312,7 @@ TEST_F(PageScriptTest, EventsRunInOrderAndOnMessageAnswersTheSender) {
 }
 
 TEST_F(PageScriptTest, FailingInitialAsksWhetherToIgnoreIt) {
-  TRecordingMessageBoxGuard box;
+  auto box = BindNew<BMessageBox, TRecordingMessageBox>();
   A->SetMacroList({"FUNCTION INITIAL()", "RETURN NOSUCHFUNCTION(1)"});
   ASSERT_TRUE(A->MacroLoaded());
   box->QueueAnswer(TModalResult::mrYes);
@@ -326,7 +327,7 @@ TEST_F(PageScriptTest, FailingInitialAsksWhetherToIgnoreIt) {
 }
 
 TEST_F(PageScriptTest, ContentScriptsKeepNameStatusAndGroup) {
-  TRecordingMessageBoxGuard box;
+  auto box = BindNew<BMessageBox, TRecordingMessageBox>();
   T->SetStatus(5);
   T->SetGroup(3);
   const std::string file = FDir / "t.bin";

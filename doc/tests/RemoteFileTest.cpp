@@ -2,16 +2,16 @@
 
 #include "FakeFileService.h"
 #include "base/core/services/WindsorContainer.h"
+#include "doc/DocModule.h"
 #include "doc/storage/RemoteFile.h"
-#include "doc/storage/StorageManager.h"
+#include "doc/StorageManager.h"
 #include "testsupport/ExceptionText.h"
 
 namespace {
 
 class RemoteFileTest : public ::testing::Test {
 protected:
-  void SetUp() override { InstallUserAuther(ComPtr<IUserAuther>(new TLocalUserAuther("S-1-5-21-7", "张三@pc"))); }
-  void TearDown() override { InstallUserAuther({}); }
+  void SetUp() override { Bindings().Bind<BUserAuther>(ComPtr<IUserAuther>(new TLocalUserAuther("S-1-5-21-7", "张三@pc"))); }
 
   ComPtr<TRemoteFile> OpenFolder(const std::string& folder, int32_t mode = kOpenReadWrite) {
     ComPtr<TRemoteFile> c(new TRemoteFile(GetUserAuther()));
@@ -143,7 +143,7 @@ TEST_F(RemoteFileTest, OpenAnswersFromTheFolderVersionAndRights) {
 }
 
 TEST_F(RemoteFileTest, WithoutAnIdentityTheRequestsCarryAnEmptyTag) {
-  InstallUserAuther({});
+  Bindings().Unbind<BUserAuther>();
   EXPECT_FALSE(GetUserAuther());
   ComPtr<TUserAutherHost> host(new TUserAutherHost());
   ComPtr<IUserAuther> identity;
@@ -185,7 +185,7 @@ TEST_F(RemoteFileTest, ClientDecodesTheServiceAnswers) {
 // -- Managers ---------------------------------------------------------------------------------
 
 TEST_F(RemoteFileTest, TheManagerSharesRemoteContainersForFiveMinutes) {
-  RegisterStorageServices(WindsorContainer());
+  InitializeDataPages();
   ComPtr<TStorageFileManager> manager(new TStorageFileManager());
   int32_t now = 1000;
   manager->SetTickClock([&] { return now; });

@@ -8,11 +8,12 @@
 #include "doc/DocModule.h"
 #include "doc/DocumentStorageFile.h"
 #include "doc/SjDoc.h"
-#include "doc/storage/StorageManager.h"
+#include "doc/StorageManager.h"
 #include "platform/CodePage.h"
 #include "testsupport/ExceptionText.h"
 #include "testsupport/RecordingDialogServices.h"
 #include "testsupport/RecordingUiServices.h"
+#include "testsupport/TestBindings.h"
 #include "testsupport/TestFolders.h"
 
 using namespace testing_support;
@@ -57,7 +58,6 @@ protected:
     InitializeDataPages();
     GlobalObjManager().RegisterObj<TTestPage>(TTestPage::kType);
     GlobalObjManager().RegisterObj<TTestDoc>(91100);
-    RegisterStorageServices(WindsorContainer());
     SysDir().SetMbDef(FDir.Path() + "/");
   }
   TempUserFolders FUser;
@@ -111,7 +111,7 @@ TEST_F(SjDocTest, ModifyPasswordOpensReadOnlyUnlessOffered) {
   ReadInto(noPassword, bytes0);
   EXPECT_FALSE(noPassword.ReadOnly());
 
-  TRecordingMessageBoxGuard box;
+  auto box = BindNew<BMessageBox, TRecordingMessageBox>();
   source->SetPassWord("", ScramblePassword("改"));
   const std::string bytes = Bytes(*source);
   struct Case {
@@ -147,8 +147,8 @@ TEST_F(SjDocTest, ScrambledPasswordsAreCutAt20BytesAndHaveNoZero) {
 }
 
 TEST_F(SjDocTest, CheckDocPasswordAsksAndTells) {
-  TRecordingMessageBoxGuard box;
-  TRecordingInputBoxGuard input;
+  auto box = BindNew<BMessageBox, TRecordingMessageBox>();
+  auto input = BindNew<BInputBox, TRecordingInputBox>();
   const std::string file = FDir / "p.gcx";
   auto source = MakeSjDoc(8);
   source->SetPassWord(ScramblePassword("open"), ScramblePassword("edit"));
@@ -207,7 +207,7 @@ TEST_F(SjDocTest, CheckDocPasswordAsksAndTells) {
 }
 
 TEST_F(SjDocTest, TemplatesOfEveryKindSaveAndLoad) {
-  TRecordingMessageBoxGuard box;
+  auto box = BindNew<BMessageBox, TRecordingMessageBox>();
   TTestDoc holder;
   TTestPage* page = holder.AddTestPage("P1");
   page->Marker = 11;
@@ -278,7 +278,7 @@ TEST_F(SjDocTest, DocumentTemplateOfClass10000LoadsAsDocument) {
 }
 
 TEST_F(SjDocTest, SavingTemplatesReportsAndRefuses) {
-  TRecordingMessageBoxGuard box;
+  auto box = BindNew<BMessageBox, TRecordingMessageBox>();
   TObject plain;
   EXPECT_FALSE(SaveAsTemplate(&plain, ""));
   ASSERT_EQ(box->Calls().size(), 1u);
@@ -294,7 +294,7 @@ TEST_F(SjDocTest, SavingTemplatesReportsAndRefuses) {
   EXPECT_EQ(CleanTemplateName("  ../../etc/evil.txt\t"), "evil.txt");
   EXPECT_EQ(CleanTemplateName("a..b"), "ab");
   EXPECT_EQ(CleanTemplateName(" \x01 "), "");
-  SetTemplateNameQuery([](std::string& name, std::string& description) {
+  Bindings().Bind<BTemplateNameQuery>([](std::string& name, std::string& description) {
     name = "../逃出";
     description = "说明";
     return true;
@@ -302,9 +302,8 @@ TEST_F(SjDocTest, SavingTemplatesReportsAndRefuses) {
   EXPECT_TRUE(SaveAsTemplate(page, ""));
   EXPECT_TRUE(fs::exists(FDir / "逃出.MBT"));
   EXPECT_FALSE(fs::exists(fs::path(FDir.Path()).parent_path() / "逃出.MBT"));
-  SetTemplateNameQuery([](std::string&, std::string&) { return false; });
+  Bindings().Bind<BTemplateNameQuery>([](std::string&, std::string&) { return false; });
   EXPECT_FALSE(SaveAsTemplate(page, ".MBX"));
-  SetTemplateNameQuery(nullptr);
 }
 
 TEST_F(SjDocTest, ContainerProjectTemplateKeepsItsDocuments) {
@@ -352,9 +351,9 @@ TEST_F(SjDocTest, NewDocumentsFromTemplatesOrEmpty) {
   EXPECT_EQ(empty->Head.Name, "新工程");
   EXPECT_EQ(empty->CurPageNo, 1);
   EXPECT_EQ(empty->TableCount(), 0);
-  SetDefaultPageClass(&TTestPage::StaticClass());
+  Bindings().Bind<BDefaultPageClass>(&TTestPage::StaticClass());
   std::unique_ptr<TDoc> withPage(project.CreateNewDoc("", false));
-  SetDefaultPageClass(nullptr);
+  Bindings().Unbind<BDefaultPageClass>();
   EXPECT_EQ(withPage->TableCount(), 1);
   EXPECT_EQ(fired, 3);
 }

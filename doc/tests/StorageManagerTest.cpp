@@ -3,9 +3,10 @@
 #include <filesystem>
 
 #include "base/core/services/WindsorContainer.h"
+#include "doc/DocModule.h"
 #include "doc/DocumentStorageFile.h"
 #include "doc/ObjManager.h"
-#include "doc/storage/StorageManager.h"
+#include "doc/StorageManager.h"
 #include "doc/storage/StructStorage.h"
 #include "doc/storage/ZipStorage.h"
 #include "testsupport/ExceptionText.h"
@@ -17,7 +18,7 @@ namespace {
 
 class StorageManagerTest : public ::testing::Test {
 protected:
-  void SetUp() override { RegisterStorageServices(WindsorContainer()); }
+  void SetUp() override { InitializeDataPages(); }
   TempFolder FDir;
 };
 

@@ -10,6 +10,7 @@
 #include "doc/BaseTable.h"
 #include "doc/tests/DocTestSupport.h"
 #include "testsupport/RecordingUiServices.h"
+#include "testsupport/TestBindings.h"
 #include "testsupport/TestFolders.h"
 
 namespace {
@@ -51,9 +52,9 @@ struct World {
     links.SysDoc = [](TData* p) -> TDoc* { return &static_cast<TFakeProject*>(p)->System; };
     links.DocName = [this](TDoc* d) { return std::string(d == &doc ? "单位工程" : "其它"); };
     links.DocNameID = [](TData*, TDoc*, bool) { return std::string("KEY-1"); };
-    SetHostProjectLinks(links);
+    Bindings().Bind<BHostProjectLinks>(links);
   }
-  ~World() { SetHostProjectLinks({}); }
+  ~World() { Bindings().Unbind<BHostProjectLinks>(); }
   static TValuePage* Add(TTestDoc& d, const std::string& name) {
     auto page = std::make_unique<TValuePage>(&d);
     page->TableName = name;
@@ -166,6 +167,25 @@ TEST(ObjHost, HostNamesAndExtensionFunctions) {
   EXPECT_EQ(w.t->GetViewRate(), 150);
 }
 
+TEST(ObjHost, PagesWithoutAViewAnswerTheirFunctions) {
+  // A plain data page (a print table is one) answers its script functions through the host.
+  struct TPlainPage : TDataPageBase {
+    using TDataPageBase::TDataPageBase;
+    bool ExpGetFunc(const std::string& name, TVarList& p, Variant& value) override {
+      if (name != "TWICE" || p.size() != 1) return TDataPageBase::ExpGetFunc(name, p, value);
+      value = Variant(p[0].AsInteger() * 2);
+      return true;
+    }
+  };
+  TTestDoc doc;
+  TPlainPage page(&doc);
+  TMacro m;
+  TObjDebugMacro host;
+  host.SetMacro(&m);
+  host.SetObject(&page);
+  EXPECT_EQ(RunF(host, m, {"FUNCTION F()", "RETURN TWICE(21)"}).AsInteger(), 42);
+}
+
 TEST(ObjHost, RunMacroSetObjectAndLibraries) {
   World w;
   TMacro m;
@@ -207,7 +227,7 @@ TEST(ObjHost, RunMacroSetObjectAndLibraries) {
 }
 
 TEST(ObjHost, RunErrorsAreShown) {
-  TRecordingMessageBoxGuard box;
+  auto box = BindNew<BMessageBox, TRecordingMessageBox>();
   TMacro m;
   TObjDebugMacro host;
   host.SetMacro(&m);
@@ -276,13 +296,13 @@ struct DebugFormFactoryGuard {
   bool freed = false;
   int made = 0;
   DebugFormFactoryGuard() {
-    SetDebugFormFactory([this] {
+    Bindings().Bind<BDebugFormFactory>([this] {
       ++made;
       freed = false;
       return std::make_unique<TFakeDebugForm>(&log, &freed);
     });
   }
-  ~DebugFormFactoryGuard() { SetDebugFormFactory(nullptr); }
+  ~DebugFormFactoryGuard() { Bindings().Unbind<BDebugFormFactory>(); }
   std::vector<std::string> Take() { return std::exchange(log, {}); }
 };
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "macro/Macro.h"
-#include "base/core/threads/MainThreadDispatcher.h"
+#include "base/core/services/MainThreadDispatcher.h"
 #include "base/core/text/TextHelpers.h"
 
 namespace {
@@ -74,7 +74,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   std::filesystem::create_directories(dir);
   std::filesystem::current_path(dir);
   gPump = std::make_shared<TPausePump>();
-  SetProcessEventsService(gPump);
+  Bindings().Bind<BProcessEvents>(gPump);
   return 0;
 }
 

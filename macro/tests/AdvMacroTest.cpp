@@ -16,6 +16,7 @@
 #include "testsupport/LevelRecordingLog.h"
 #include "testsupport/RecordingDialogServices.h"
 #include "testsupport/RecordingUiServices.h"
+#include "testsupport/TestBindings.h"
 #include "testsupport/TestFolders.h"
 #include "MacroRunner.h"
 
@@ -127,12 +128,11 @@ TEST_F(AdvMacro, RegistryHives) {
 
 TEST_F(AdvMacro, Log) {
   // Without a logger nothing happens, successfully.
-  SetLogServer(nullptr);
   EXPECT_EQ(RunMacro(m, {"RETURN LOGERROR(\"act\", \"msg\")"}).result, "0");
   ComPtr<TLevelRecordingLog> log(new TLevelRecordingLog);
-  SetLogServer(log);
+  Bindings().Bind<BLogServer>(log);
   RunMacro(m, {"LOGERROR(\"导出\", \"failed\")", "LOGINFO(\"start\", \"\")", "RETURN 1"});
-  SetLogServer(nullptr);
+  Bindings().Unbind<BLogServer>();
   auto entries = log->Entries();
   ASSERT_EQ(entries.size(), 2u);
   EXPECT_EQ(entries[0].Level, llError);
@@ -143,8 +143,8 @@ TEST_F(AdvMacro, Log) {
 }
 
 TEST_F(AdvMacro, ProgressWindow) {
-  TRecordingRunMsgWindowsGuard windows;
-  TRecordingProcessEventsGuard pump;
+  auto windows = BindNew<BRunMsgWindows, TRecordingRunMsgWindows>();
+  auto pump = BindNew<BProcessEvents, TRecordingProcessEvents>();
   // The stop button is pressed while the macro waits.
   pump->SetAction([&] { windows->ClickCancel(1); });
   TOutcome out = RunMacro(m, {"A := RUNMSGBREAK()", "RUNMSGMAX(5)", "RUNMSG(\"no window\")", "RUNMSGOPEN(\"first\")",
@@ -167,7 +167,7 @@ TEST_F(AdvMacro, ProgressWindow) {
 }
 
 TEST_F(AdvMacro, ProgramsWaitWhileEventsFlow) {
-  TRecordingProcessEventsGuard pump;
+  auto pump = BindNew<BProcessEvents, TRecordingProcessEvents>();
   EXPECT_EQ(RunMacro(m, {"RETURN WINEXECUTEWAIT(\"/bin/true\")"}).result, "True");
   // The parameters are the program's arguments (quotes group blanks); the third argument is
   // its working folder; the events keep flowing while it runs.
@@ -188,7 +188,7 @@ TEST_F(AdvMacro, ProgramsWaitWhileEventsFlow) {
 }
 
 TEST_F(AdvMacro, WinExecuteOpensThroughTheService) {
-  TRecordingShellOpenGuard shell;
+  auto shell = BindNew<BShellOpen, TRecordingShellOpen>();
   shell->QueueAnswer(2);
   TOutcome out = RunMacro(m, {"A := WINEXECUTE(\"$DIR/doc.pdf\")", "B := WINEXECUTE(\"prog\", \"-x 1\", \"$DIR\")",
                               "RETURN STR(A) + \",\" + STR(B)"},
@@ -205,7 +205,6 @@ TEST_F(AdvMacro, WinExecuteOpensThroughTheService) {
 
 // The default opener starts programs itself and reports what it could not open.
 TEST(ShellOpen, DefaultService) {
-  SetShellOpenService(nullptr);
   EXPECT_GT(ShellOpenService()->ShellOpen("/bin/true", "", ""), 32);
   EXPECT_GT(ShellOpenService()->ShellOpen("true", "a b", ""), 32);  // found on PATH
   EXPECT_EQ(ShellOpenService()->ShellOpen("/nonexistent/prog", "", ""), kShellFileNotFound);
@@ -223,7 +222,7 @@ TEST(ShellOpen, SplitCommandLine) {
 }
 
 TEST_F(AdvMacro, SleepKeepsEventsFlowing) {
-  TRecordingProcessEventsGuard pump;
+  auto pump = BindNew<BProcessEvents, TRecordingProcessEvents>();
   auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(RunMacro(m, {"RETURN SLEEP(25)"}).result, "True");
   auto took = std::chrono::steady_clock::now() - start;
@@ -237,7 +236,7 @@ TEST_F(AdvMacro, SleepKeepsEventsFlowing) {
 }
 
 TEST_F(AdvMacro, FileDialogs) {
-  TRecordingFileDialogsGuard dialogs;
+  auto dialogs = BindNew<BFileDialogs, TRecordingFileDialogs>();
   using R = TFileDialogResult;
   dialogs->QueueAnswer(R{true, {"/home/u/abc"}, 1});
   dialogs->QueueAnswer(R{true, {"/home/u/abc"}, 2});
@@ -294,7 +293,7 @@ TEST_F(AdvMacro, ValueFromStrHasTwoVersions) {
 }
 
 TEST_F(AdvMacro, CustomDialogsAndWord) {
-  TRecordingMessageBoxGuard box;
+  auto box = BindNew<BMessageBox, TRecordingMessageBox>();
   EXPECT_EQ(RunMacro(m, {"RETURN \"[\" + RUNCUSTOMDLG(\"C:\\dlg\\ask.txt\", \"Edit1=\\'x\\'\") + \"]\""}).result, "[]");
   auto calls = box->Calls();
   ASSERT_EQ(calls.size(), 1u);

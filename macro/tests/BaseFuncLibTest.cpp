@@ -14,6 +14,7 @@
 #include "platform/CodePage.h"
 #include "testsupport/RecordingDialogServices.h"
 #include "testsupport/RecordingUiServices.h"
+#include "testsupport/TestBindings.h"
 #include "testsupport/TestFolders.h"
 #include "MacroRunner.h"
 
@@ -53,7 +54,7 @@ protected:
     WriteTable(dir / "t.cds", TDataPacketFormat::dfBinary);
   }
   TempFolder dir;
-  TRecordingMessageBoxGuard box;
+  std::shared_ptr<TRecordingMessageBox> box = BindNew<BMessageBox, TRecordingMessageBox>();
 };
 
 // Small programs with their result, or their error number.
@@ -322,7 +323,7 @@ TEST_F(BaseFuncLib, TextsDatesArraysAndVersions) {
 }
 
 TEST_F(BaseFuncLib, InputBox) {
-  TRecordingInputBoxGuard input;
+  auto input = BindNew<BInputBox, TRecordingInputBox>();
   input->QueueAnswer("typed");
   input->QueueAnswer(std::nullopt);
   TMacro m;

@@ -12,6 +12,7 @@
 #include "base/core/streams/MemoryStreams.h"
 #include "testsupport/RecordingUiServices.h"
 #include "base/core/streams/Streams.h"
+#include "testsupport/TestBindings.h"
 #include "testsupport/TestFolders.h"
 
 namespace {
@@ -423,7 +424,7 @@ TEST(Macro, WithAndEndWith) {
 }
 
 TEST(Macro, MessagePath) {
-  TRecordingMessageBoxGuard box;
+  auto box = BindNew<BMessageBox, TRecordingMessageBox>();
   TMacro m;
   m.MsgBox("hello", "");
   box->QueueAnswer(TModalResult::mrYes);
@@ -789,7 +790,7 @@ protected:
   }
   static int32_t Pos(int32_t file, int32_t line) { return (file << 16) | line; }
 
-  TRecordingProcessEventsGuard Pump;
+  std::shared_ptr<TRecordingProcessEvents> Pump = BindNew<BProcessEvents, TRecordingProcessEvents>();
   TMacro m;
   std::vector<int32_t> Pauses;
   std::deque<std::function<void()>> Actions;

@@ -13,17 +13,12 @@ std::string Quoted(const std::string& s) { return "\"" + s + "\""; }
 
 class WebFuncs : public ::testing::Test {
 protected:
-  void SetUp() override {
-    previous = GetLogServer();
-    SetLogServer(log);
-  }
-  void TearDown() override { SetLogServer(previous); }
+  void SetUp() override { Bindings().Bind<BLogServer>(log); }
 
   TNoProxyEnv noProxy;
   TReply reply{200, "text/plain; charset=utf-8", "答复", false};
   TTestHttpServer server{[this](const TRequest&) { return reply; }};
   ComPtr<TLevelRecordingLog> log{new TLevelRecordingLog};
-  ComPtr<ILogServer> previous;
   TSupperRun r;
 };
 

@@ -70,7 +70,7 @@ void FillCache(TVqNewsManager& cache) {
 struct TBenchService {
   TBenchService() {
     FillCache(Cache);
-    SetVqNewsManager(&Cache);
+    Bindings().Bind<BVqNewsManager>(&Cache);
     RegisterVqNewsService();
     Server->SetActive(true);
     Port = Server->BoundPort();

@@ -45,11 +45,11 @@ private:
   std::condition_variable FChanged;
 };
 
-// Makes a waitable recording logger the process-wide one until destruction.
+// Binds a waitable recording logger until destruction.
 class TLogCapture {
 public:
-  TLogCapture() : FOld(GetLogServer()), FLog(new TWaitableLog) { SetLogServer(FLog); }
-  ~TLogCapture() { SetLogServer(FOld); }
+  TLogCapture() : FLog(new TWaitableLog) { Bindings().Bind<BLogServer>(FLog); }
+  ~TLogCapture() { Bindings().Unbind<BLogServer>(); }
   TWaitableLog& Log() { return *FLog; }
   bool Has(int32_t level, const std::string& action, const std::string& text = "") const {
     return FLog->Has(level, action, text);
@@ -59,7 +59,6 @@ public:
   }
 
 private:
-  ComPtr<ILogServer> FOld;
   ComPtr<TWaitableLog> FLog;
 };
 

@@ -97,7 +97,7 @@ TEST(VqNewsLoad, ClientsWhileRefreshReplacesLists) {
   news_test::TUpstreamFake upstream;
   settings.Set("VqNewsServerURL", upstream.Url());
   auto cache = news_test::MakeFixture(folder.Path());
-  SetVqNewsManager(cache.get());
+  Bindings().Bind<BVqNewsManager>(cache.get());
   RegisterVqNewsService();
   ComPtr<TNetServerBase> server(new TNetServerBase(0, kVqNewsServiceName));
   server->SetActive(true);
@@ -139,7 +139,7 @@ TEST(VqNewsLoad, ClientsWhileRefreshReplacesLists) {
   loadDone = true;
   refresher.join();
   server->SetActive(false);
-  SetVqNewsManager(nullptr);
+  Bindings().Unbind<BVqNewsManager>();
 
   EXPECT_EQ(done.load(), kClients * kExchanges);
   EXPECT_EQ(failures.load(), 0);

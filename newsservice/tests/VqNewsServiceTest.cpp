@@ -25,14 +25,14 @@ class VqNewsService : public ::testing::Test {
 protected:
   void SetUp() override {
     RegisterVqNewsService();
-    SetVqNewsManager(Cache.get());
+    Bindings().Bind<BVqNewsManager>(Cache.get());
     Server->SetActive(true);
     ASSERT_TRUE(Server->GetActive()) << Server->LastError();
     Client = std::make_unique<TVqNewsClient>("127.0.0.1", Server->BoundPort(), 10000);
   }
   void TearDown() override {
     Server->SetActive(false);
-    SetVqNewsManager(nullptr);
+    Bindings().Unbind<BVqNewsManager>();
   }
   // One raw exchange of the message; returns the ResCode.
   int32_t Exchange(TCmdMessage& m) { return Client->SendMessage(m); }
@@ -206,7 +206,7 @@ TEST_F(VqNewsService, FailuresInsideAHandlerAnswerMinusOne) {
   m->SetSp1("no xml at all");
   EXPECT_EQ(Exchange(*m), 0);
   // No cache in the process.
-  SetVqNewsManager(nullptr);
+  Bindings().Unbind<BVqNewsManager>();
   TVqNewsList list;
   EXPECT_EQ(Client->GetLastVqNewses("", 0, list), 0);
   m->Clear();

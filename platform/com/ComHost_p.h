@@ -12,7 +12,7 @@ const TComHostServices* AttachedHost() noexcept;
 // The services of this copy, handed to every server library it loads.
 const TComHostServices& OwnServices() noexcept;
 
-// Writes one line to the layer's log (see ComRegistry.h, SetComLogHandler).
+// Writes one line to the layer's log (see ComRegistry.h, BComLogHandler).
 void Log(int level, const std::string& message);
 
 }  // namespace platform::com::detail

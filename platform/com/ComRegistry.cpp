@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <mutex>
 
 #include "platform/AppPaths.h"
 #include "platform/AsciiCase.h"
@@ -14,9 +13,6 @@
 
 namespace platform::com {
 namespace {
-
-std::mutex gLogLock;
-TComLogHandler gLogHandler;
 
 std::string_view Trim(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\r')) s.remove_prefix(1);
@@ -99,19 +95,13 @@ std::optional<TClassRegistration> FindClass(Match match) {
 namespace detail {
 
 void Log(int level, const std::string& message) {
-  std::lock_guard<std::mutex> guard(gLogLock);
-  if (gLogHandler) {
-    gLogHandler(level, message);
-    return;
-  }
-  std::fprintf(stderr, "%s\n", message.c_str());
+  if (TComLogHandler handler = Bindings().Get<BComLogHandler>()) handler(level, message);
 }
 
 }  // namespace detail
 
-void SetComLogHandler(TComLogHandler handler) {
-  std::lock_guard<std::mutex> guard(gLogLock);
-  gLogHandler = std::move(handler);
+TComLogHandler BComLogHandler::Default() {
+  return [](int, const std::string& message) { std::fprintf(stderr, "%s\n", message.c_str()); };
 }
 
 std::string UserRegistrationFile() {

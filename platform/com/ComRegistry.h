@@ -21,6 +21,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/Bindings.h"
 #include "platform/com/Com.h"
 
 namespace platform::com {
@@ -38,9 +39,13 @@ struct TClassRegistration {
 inline constexpr int kComLogWarn = 3;
 inline constexpr int kComLogError = 4;
 
-// Where the layer's log lines go; by default to standard error. The program sets its logger.
+// Where the layer's log lines go; by default to standard error. The program binds its logger.
 using TComLogHandler = std::function<void(int level, const std::string& message)>;
-void SetComLogHandler(TComLogHandler handler);
+struct BComLogHandler {
+  using Type = TComLogHandler;
+  static constexpr std::string_view Name = "ComLogHandler";
+  static Type Default();
+};
 
 // The user's and the machine's registration file paths.
 std::string UserRegistrationFile();

@@ -91,9 +91,8 @@ class ExcelDevice : public ::testing::Test {
 protected:
   void SetUp() override {
     EnsureGuiApp();
-    SetLogServer(FLog);
+    Bindings().Bind<BLogServer>(FLog);
   }
-  void TearDown() override { SetLogServer(nullptr); }
   ComPtr<TExcelDevice> RecordingDevice(bool noPaged = false) {
     return ComPtr<TExcelDevice>(new TExcelDevice(FFolder / "报表.xlsx", noPaged, ComPtr<IExcelFile>(FXls.Get())));
   }

@@ -38,7 +38,6 @@ public:
 class PdfDevice : public ::testing::Test {
 protected:
   void SetUp() override { EnsureGuiApp(); }
-  void TearDown() override { SetPrinterInfoService(nullptr); }
   // Draws `pages` pages, each with a Chinese line and a table line.
   static void DrawPages(IPrintDevice& device, int pages) {
     device.SetTitle("工程量清单报表");
@@ -114,7 +113,7 @@ TEST_F(PdfDevice, WritesPagesInfoOutlineAndEmbeddedFonts) {
 
 TEST_F(PdfDevice, LandscapeFromThePrinterOrFromTheJob) {
   std::string file = FFolder / "landscape.pdf";
-  SetPrinterInfoService(std::make_shared<TLandscapePrinter>());
+  Bindings().Bind<BPrinterInfo>(std::make_shared<TLandscapePrinter>());
   ComPtr<TPdfEmfDevice> device(new TPdfEmfDevice(file));
   EXPECT_EQ(device->GetPageWidth(), 7016);
   DrawPages(*device, 2);
@@ -123,7 +122,7 @@ TEST_F(PdfDevice, LandscapeFromThePrinterOrFromTheJob) {
   EXPECT_NE(info.find("Page    1 size:  842 x 595 pts"), std::string::npos) << info;
   EXPECT_NE(info.find("Page    2 size:  842 x 595 pts"), std::string::npos) << info;
 
-  SetPrinterInfoService(nullptr);
+  Bindings().Unbind<BPrinterInfo>();
   std::string turned = FFolder / "turned.pdf";
   ComPtr<TPdfEmfDevice> job(new TPdfEmfDevice(turned));
   job->SetOrientation(kLandscape);
@@ -163,37 +162,6 @@ TEST_F(PdfDevice, FailuresReachTheCallerAndLeaveNoFile) {
   outline->AddOutline("第三页", 3);
   EXPECT_THROW(outline->Finish(), Exception);
   EXPECT_TRUE(std::filesystem::is_empty(FFolder.Path()));
-}
-
-}  // namespace
-
-namespace {
-
-using PrinterDevice = PdfDevice;
-
-TEST_F(PrinterDevice, PrintsAJobAndKeepsItsOrientationWhilePrinting) {
-  ComPtr<TPrinterDevice> printer(new TPrinterDevice);
-  EXPECT_EQ(printer->GetPageWidth(), 4961);
-  EXPECT_EQ(printer->GetPageHeight(), 7016);
-  EXPECT_THROW(printer->BeginDoc(), Exception) << "the virtual printer prints no paper";
-  EXPECT_FALSE(printer->Printing());
-
-  std::string file = FFolder / "job.pdf";
-  printer->SetOutputFile(file);
-  printer->SetOrientation(kLandscape);
-  EXPECT_EQ(printer->GetPageWidth(), 7016);
-  printer->BeginDoc();
-  EXPECT_TRUE(printer->Printing());
-  printer->SetOrientation(kPortrait);
-  printer->NewPage();
-  printer->SetFont("", 0, -100);
-  printer->TextOut(200, 200, "第二页");
-  EXPECT_GT(printer->GetPageWidth(), printer->GetPageHeight()) << "still landscape";
-  printer->EndDoc();
-  EXPECT_FALSE(printer->Printing());
-  std::string info = RunTool("pdfinfo", {QString::fromStdString(file)});
-  EXPECT_NE(info.find("Pages:           2"), std::string::npos) << info;
-  EXPECT_NE(RunTool("pdftotext", {QString::fromStdString(file), "-"}).find("第二页"), std::string::npos);
 }
 
 }  // namespace

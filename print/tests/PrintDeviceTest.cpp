@@ -42,8 +42,9 @@ protected:
     for (unsigned char c : text) chars += (c & 0xC0) != 0x80;
     return chars * std::abs(FCanvas.Font().Height) / 3;
   }
-  void DrawRun(int32_t x, int32_t y, std::string_view text) override {
+  int32_t DrawRun(int32_t x, int32_t y, std::string_view text) override {
     Drawn.push_back({x, y, std::string(text), FCanvas.Font().Height});
+    return MeasureRun(text);
   }
 
 private:

@@ -11,10 +11,15 @@
 #include "platform/com/ComRegistry.h"
 #include "platform/com/ComServer.h"
 #include "platform/com/ErrorInfo.h"
+#include "sheetserver/ExcelBook.h"
 #include "sheetserver/ExcelFileIntf.h"
 #include "testsupport/TestFolders.h"
+#include "FixtureWorkbook.h"
+#include "WorkbookDump.h"
+#include "XlsCheck.h"
 #include "XlsxCheck.h"
 
+using sheetserver_test::kPyCheck;
 using sheetserver_test::RunPythonOn;
 using testing_support::TempFolder;
 using testing_support::TempUserFolders;
@@ -70,6 +75,8 @@ protected:
                       kind == DISPATCH_PROPERTYPUT ? 1u : 0u};
     return d.Invoke(IdOf(d, name), IID_NULL, 0, kind, &params, result, info, nullptr);
   }
+  // The fixture workbook (BuildFixtureWorkbook below) saved as `path` by Close.
+  void SaveFixtureWorkbook(const std::string& path);
 
   TempUserFolders FFolders;
 };
@@ -182,7 +189,7 @@ TEST_F(ComServer, FailuresReturnUnexpectedWithTheMessage) {
   EXPECT_EQ(x->get_SheetNames(5, &value), E_UNEXPECTED);
   EXPECT_EQ(value, "kept");  // outputs keep what they held
   EXPECT_EQ(x->get_RichText(1, 1, &value), E_UNEXPECTED);
-  EXPECT_NE(platform::com::TakeErrorDescription().find("Rich text"), std::string::npos);
+  EXPECT_EQ(platform::com::TakeErrorDescription(), "There is no cell A1 to read as rich text");
   int32_t ret = 0;
   EXPECT_EQ(x->Close(&ret), S_OK);  // Close reports failures by its result
   EXPECT_EQ(ret, -1);
@@ -244,8 +251,8 @@ TEST_F(ComServer, LateBindingReachesEveryMember) {
       {"variantcells", 0x135, P, {Variant(6), Variant(2), Variant(2.5)}},
       {"formula", 0x136, G, {Variant(6), Variant(3)}},
       {"formula", 0x136, P, {Variant(6), Variant(3), Variant("=B6*2")}},
-      {"richtext", 0x137, G, {Variant(6), Variant(3)}},
       {"richtext", 0x137, P, {Variant(6), Variant(3), Variant("{\\rtf1 x}")}},
+      {"richtext", 0x137, G, {Variant(6), Variant(3)}},
       {"foundrow", 0x138, G, {}},
       {"foundrow", 0x138, P, {Variant(1)}},
       {"foundcol", 0x139, G, {}},
@@ -283,8 +290,7 @@ TEST_F(ComServer, LateBindingReachesEveryMember) {
     Variant result;
     EXCEPINFO info;
     HRESULT hr = Call(*d, e.name, e.kind, e.args, &result, &info);
-    bool richText = std::string(e.name) == "richtext";
-    EXPECT_EQ(hr, richText ? DISP_E_EXCEPTION : S_OK) << e.name << " " << info.bstrDescription;
+    EXPECT_EQ(hr, S_OK) << e.name << " " << info.bstrDescription;
   }
   DISPID id = 0;
   std::string unknown = "NoSuchMember";
@@ -385,55 +391,23 @@ TEST_F(ComServer, ReleasingWithoutCloseLeavesNoFile) {
   EXPECT_TRUE(fs::is_empty(dir.Path()));
 }
 
-// The fixture workbook, built only through the interfaces and read back with openpyxl.
-TEST_F(ComServer, FixtureWorkbookReadsBackWhole) {
-  TempFolder dir;
+void ComServer::SaveFixtureWorkbook(const std::string& path) {
   ComPtr<IExcelFile4> x = Create();
-  VARIANT_BOOL ok = VARIANT_FALSE;
-  ASSERT_EQ(x->AddSheet("目录", &ok), S_OK);
-  ASSERT_EQ(x->AddSheet("报表", &ok), S_OK);
-  ASSERT_EQ(x->SelectSheet("报表", &ok), S_OK);
-  ASSERT_EQ(ok, VARIANT_TRUE);
-  x->PutStr(1, 1, "工程量清单", VARIANT_FALSE, -4108, -4108);
-  x->SetCellFont(1, 1, "黑体", 16, VARIANT_TRUE, -4108, -4108);
-  x->SetMergeCell(1, 1, 1, 4);
-  x->PutStr(2, 1, "序号", VARIANT_TRUE, 0, 0);
-  x->PutStr(2, 2, "12.50", VARIANT_FALSE, -4152, 0);
-  x->PutStr(2, 3, "007", VARIANT_FALSE, 0, 0);
-  x->SetCellFontEx(2, 4, "Arial", 10, 2 | 8, 0x0000FF, 13);
-  x->SetRangeBorder(5, 2, 6, 3, 2, 2, 1, 2, 2, 0, VARIANT_FALSE);
-  x->SetMergeCell(7, 1, 8, 2);
-  x->put_ColWidths(2, 15.5);
-  x->put_RowHeights(2, 30);
-  x->InitPageSetup(1, 36, 36, 72, 54, 85);
-  x->put_PageHeader("&C&\"宋体,加粗\"工程量清单");
-  x->put_PageFooter("&L第&P页&R共&N页");
-  x->put_HeaderMargin(0.3);
-  x->put_FooterMargin(0.25);
-  x->SetPageBreak(10, 2);
-  x->put_AsHyperlink(3, 1, "http://www.example.com/a?b=1&c=2");
-  x->put_AsHyperlink(4, 1, "'目录'!B1");
-  ASSERT_EQ(x->AddInName(0, 0, "合计", "'报表'!$B$2"), S_OK);
-  ASSERT_EQ(x->InsertPicture(10, 1, 14, 3, TEST_DATA_DIR "/red.png"), S_OK);
-  std::ifstream in(TEST_DATA_DIR "/blue.jpg", std::ios::binary);
-  std::string jpeg((std::istreambuf_iterator<char>(in)), {});
-  int32_t id = 0;
-  ASSERT_EQ(x->InsertPicBuf(-(1024 * 16 + 250), -(1024 * 2 + 500), -(1024 * 20), -(1024 * 4 + 1000), 5,
-                            Variant::FromBytes(std::vector<uint8_t>(jpeg.begin(), jpeg.end())), &id),
-            S_OK);
-  EXPECT_EQ(id, 2);
-  ASSERT_EQ(x->InsertPicId(22, 1, 25, 2, 1), S_OK);  // the PNG once more
-  x->put_FileName(dir / "t.XLSX");
+  ASSERT_NO_FATAL_FAILURE(sheetserver_test::BuildFixtureWorkbook(x.Get()));
+  x->put_FileName(path);
   int32_t ret = -1;
   ASSERT_EQ(x->Close(&ret), S_OK);
   ASSERT_EQ(ret, 0);
+}
 
-  const char* script = R"PY(
+// The fixture workbook read back with openpyxl.
+TEST_F(ComServer, FixtureWorkbookReadsBackWhole) {
+  TempFolder dir;
+  ASSERT_NO_FATAL_FAILURE(SaveFixtureWorkbook(dir / "t.XLSX"));
+
+  const std::string script = std::string(kPyCheck) + R"PY(
 import sys, openpyxl
 wb = openpyxl.load_workbook(sys.argv[1])
-errors = []
-def check(what, got, want):
-    if got != want: errors.append("%s: %r != %r" % (what, got, want))
 check("sheets", wb.sheetnames, ["Sheet1", "目录", "报表"])
 names = {n.name: n.attr_text for n in wb.defined_names.definedName}
 check("names", names, {"_TAG1": "'目录'!$A$1", "_TAG2": "'报表'!$A$1", "合计": "'报表'!$B$2"})
@@ -476,7 +450,7 @@ check("jpeg from", corner(a[1]._from), (15, 1, round(0.25 * 12.75 * 12700), roun
 check("jpeg to", corner(a[1].to), (19, 3, 0, round(1.0 * 78 * 9525)))
 check("jpeg edit", a[1].editAs, "oneCell")
 check("again", (corner(a[2]._from)[:2], corner(a[2].to)[:2]), ((21, 0), (24, 1)))
-print("\n".join(errors) if errors else "OK")
+report()
 )PY";
   std::string out;
   EXPECT_EQ(RunPythonOn(script, dir / "t.XLSX", out), 0) << out;
@@ -487,4 +461,138 @@ print("\n".join(errors) if errors else "OK")
   RunPythonOn("import sys, zipfile\nprint(sorted(n for n in zipfile.ZipFile(sys.argv[1]).namelist() if 'media' in n))",
               dir / "t.XLSX", listing);
   EXPECT_EQ(listing, "['xl/media/image1.png', 'xl/media/image2.jpeg']\n");
+}
+
+// The same workbook saved as .xls, read back with xlrd (formatting information on) and, for the
+// page setup and the drawings, with a record reader over olefile.
+TEST_F(ComServer, FixtureWorkbookAsXlsReadsBackWhole) {
+  TempFolder dir;
+  ASSERT_NO_FATAL_FAILURE(SaveFixtureWorkbook(dir / "t.xls"));
+
+  const std::string script = std::string(kPyCheck) + R"PY(
+import sys, xlrd
+bk = xlrd.open_workbook(sys.argv[1], formatting_info=True)
+check("sheets", bk.sheet_names(), ["Sheet1", "目录", "报表"])
+names = {}
+for n in bk.name_obj_list:
+    sheet, r1, r2, c1, c2 = n.area2d(clipped=False)
+    names[n.name] = (sheet.name, r1, r2, c1, c2)
+check("names", names, {"_TAG1": ("目录", 0, 1, 0, 1), "_TAG2": ("报表", 0, 1, 0, 1), "合计": ("报表", 1, 2, 1, 2)})
+ws = bk.sheet_by_name("报表")
+def xf(c): return bk.xf_list[ws.cell_xf_index(*c)]
+def font(c): return bk.font_list[xf(c).font_index]
+def fmt(c): return bk.format_map[xf(c).format_key].format_str
+def value(c): return (ws.cell_type(*c), ws.cell_value(*c))
+A1, A2, B2, C2, D2, E2, F2, B3 = (0, 0), (1, 0), (1, 1), (1, 2), (1, 3), (1, 4), (1, 5), (2, 1)
+check("A1", value(A1), (xlrd.XL_CELL_TEXT, "工程量清单"))
+f = font(A1)
+check("A1 font", (f.name, f.height, f.bold, f.italic), ("黑体", 320, 1, 0))
+check("A1 align", (xf(A1).alignment.hor_align, xf(A1).alignment.vert_align), (2, 1))
+check("A2", (value(A2), xf(A2).alignment.text_wrapped, fmt(A2)), ((xlrd.XL_CELL_TEXT, "序号"), 1, "General"))
+check("B2", (value(B2), fmt(B2), xf(B2).alignment.hor_align), ((xlrd.XL_CELL_NUMBER, 12.5), "0.00_ ", 3))
+check("C2", (value(C2), fmt(C2)), ((xlrd.XL_CELL_TEXT, "007"), "@"))
+check("E2", (value(E2), fmt(E2)), ((xlrd.XL_CELL_NUMBER, 42.0), "0_ "))
+check("B3", value(B3), (xlrd.XL_CELL_BOOLEAN, 1))
+f = font(D2)
+check("D2 font", (f.name, f.height, f.bold, f.italic, f.underline_type, f.colour_index), ("Arial", 200, 0, 1, 1, 10))
+check("D2 fill", (xf(D2).background.fill_pattern, xf(D2).background.pattern_colour_index), (1, 13))
+f = font(F2)
+check("F2 font", (f.name, f.height, f.bold, f.italic, f.underline_type, f.colour_index), ("宋体", 220, 1, 0, 2, 0x7FFF))
+check("default font", (bk.font_list[0].name, bk.font_list[0].height), ("宋体", 240))
+def sides(c):
+    b = xf(c).border
+    return (b.top_line_style, b.left_line_style, b.bottom_line_style, b.right_line_style)
+check("B5", sides((4, 1)), (1, 1, 1, 0))
+check("C5", sides((4, 2)), (1, 0, 1, 1))
+check("B6", sides((5, 1)), (1, 1, 6, 0))
+check("C6", sides((5, 2)), (1, 0, 6, 1))
+check("border colour", xf((5, 1)).border.bottom_colour_index, 64)
+check("merges", sorted(ws.merged_cells), [(0, 1, 0, 4), (6, 8, 0, 2)])
+check("width", ws.colinfo_map[1].width, 3968)
+check("height", (ws.rowinfo_map[1].height, ws.rowinfo_map[1].height_mismatch), (600, 1))
+check("break", ws.horizontal_page_breaks, [(9, 2, 2)])
+link = ws.hyperlink_map[(2, 0)]
+check("url", (link.type, link.url_or_path), ("url", "http://www.example.com/a?b=1&c=2"))
+link = ws.hyperlink_map[(3, 0)]
+check("place", (link.type, link.textmark, link.quicktip), ("workbook", "'目录'!B1", "#'目录'!B1"))
+check("formulas", [value((29, c)) for c in range(5)], [(xlrd.XL_CELL_TEXT, "")] * 5)
+check("目录 B2", bk.sheet_by_name("目录").cell_value(1, 1), 10.0)
+report()
+)PY";
+  std::string out;
+  EXPECT_EQ(RunPythonOn(script, dir / "t.xls", out), 0) << out;
+  EXPECT_EQ(out, "OK\n");
+
+  const std::string records = std::string(sheetserver_test::kBiffReader) + kPyCheck + R"PY(
+import sys, struct
+subs = substreams(sys.argv[1])
+check("substreams", len(subs), 4)
+sheet = subs[3]
+setup = struct.unpack('<8H2dH', first(sheet, 0x00A1))
+check("setup", setup[:5] + (setup[5] & 0x06,) + setup[6:], (9, 85, 1, 1, 1, 0, 600, 600, 0.3, 0.25, 1))
+margins = [struct.unpack('<d', first(sheet, rid))[0] for rid in (0x26, 0x27, 0x28, 0x29)]
+check("margins", margins, [0.5, 0.5, 1.0, 0.75])
+check("header", xls_text(first(sheet, 0x14), 0)[0], '&C&"宋体,加粗"工程量清单')
+check("footer", xls_text(first(sheet, 0x15), 0)[0], "&L第&P页&R共&N页")
+check("plain sheet", (first(subs[1], 0xA1)[10] & 0x04, len(first(subs[1], 0x14))), (0x04, 0))
+# the drawing group stores the PNG once (placed twice) and the JPEG once
+group = drawing_group(subs[0])
+store = next(at for at, rtype in children(group, 8) if rtype == 0xF001)
+entries = struct.unpack_from('<H', group, store)[0] >> 4
+check("store entries", entries, 2)
+pos, found = store + 8, []
+for i in range(entries):
+    head, rtype, length = struct.unpack_from('<HHI', group, pos)
+    win, mac = group[pos + 8], group[pos + 9]
+    refs = struct.unpack_from('<I', group, pos + 8 + 24)[0]
+    found.append((rtype, win, refs))
+    pos += 8 + length
+check("store", found, [(0xF007, 6, 2), (0xF007, 5, 1)])
+anchors = []
+for r, d, p in sheet:
+    if r == 0xEC:
+        at = d.find(b"\x00\x00\x10\xf0\x12\x00\x00\x00")
+        if at >= 0: anchors.append(struct.unpack_from('<9H', d, at + 8))
+check("anchors", anchors, [(0, 0, 51, 9, 13, 2, 0, 13, 0), (2, 1, 512, 15, 64, 3, 1023, 19, 0), (0, 0, 51, 21, 13, 1, 0, 24, 0)])
+check("objects", sum(1 for r, d, p in sheet if r == 0x5D), 3)
+report()
+)PY";
+  EXPECT_EQ(RunPythonOn(records, dir / "t.xls", out), 0) << out;
+  EXPECT_EQ(out, "OK\n");
+}
+
+// The fixture workbook in both formats, reopened with Open and saved again in its format,
+// reads to the same model: values, formats, merges, page setup, breaks, hyperlinks, names,
+// pictures; and the members answer as the fixture wrote.
+TEST_F(ComServer, FixtureWorkbookReopensAndSavesAgainToTheSameModel) {
+  for (const std::string ext : {".xlsx", ".xls"}) {
+    TempFolder dir;
+    ASSERT_NO_FATAL_FAILURE(SaveFixtureWorkbook(dir / ("t" + ext)));
+    sheetserver::TExcelBook first;
+    ASSERT_EQ(first.Open(dir / ("t" + ext)), 0) << ext;
+    EXPECT_EQ(first.Workbook().Xlsx, ext == ".xlsx");
+    ASSERT_TRUE(first.SelectSheet("报表"));
+    EXPECT_EQ(first.GetCells(1, 1), "工程量清单") << ext;
+    EXPECT_EQ(first.GetCells(2, 3), "007") << ext;
+    EXPECT_EQ(first.GetNumberFormat(2, 2), "0.00_ ") << ext;
+    EXPECT_EQ(first.GetCells(3, 2), "TRUE") << ext;
+    EXPECT_EQ(first.GetMergeCell(1, 3), "0,0:0,3") << ext;
+    EXPECT_EQ(first.GetFormula(30, 2), "ROUND(B2/3,2)") << ext;
+    EXPECT_EQ(first.GetFormula(30, 3), "IF(B2>0,\"是\",\"否\")") << ext;
+    EXPECT_EQ(first.GetFormula(30, 4), "'目录'!B2*2") << ext;
+    EXPECT_EQ(first.GetHyperlink(3, 1), "http://www.example.com/a?b=1&c=2") << ext;
+    EXPECT_EQ(first.GetHyperlink(4, 1), "'目录'!B1") << ext;
+    EXPECT_EQ(first.GetPageFooter(), "&L第&P页&R共&N页") << ext;
+    EXPECT_DOUBLE_EQ(first.GetHeaderMargin(), 0.3) << ext;
+    EXPECT_DOUBLE_EQ(first.GetColWidth(2), 15.5) << ext;
+    EXPECT_DOUBLE_EQ(first.GetRowHeight(2), 30) << ext;
+    EXPECT_EQ(first.Workbook().Sheet(2).Pictures.size(), 3u) << ext;
+    EXPECT_EQ(first.Workbook().Pictures.size(), 2u) << ext;
+    EXPECT_EQ(first.Workbook().Names.size(), 3u) << ext;
+    first.SetFileName(dir / ("again" + ext));
+    ASSERT_EQ(first.Close(), 0) << ext;
+    sheetserver::TExcelBook second;
+    ASSERT_EQ(second.Open(dir / ("again" + ext)), 0) << ext;
+    EXPECT_EQ(sheetserver_test::DumpWorkbook(second.Workbook()), sheetserver_test::DumpWorkbook(first.Workbook())) << ext;
+  }
 }

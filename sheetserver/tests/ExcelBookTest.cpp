@@ -376,12 +376,6 @@ TEST(Cells, Formulas) {
   EXPECT_THROW(book.SetFormula(2, 1, std::string(500, '(') + "1" + std::string(500, ')')), ESheetError);
 }
 
-TEST(Cells, RichTextIsRefusedClearly) {
-  TExcelBook book;
-  EXPECT_THROW(book.GetRichText(1, 1), ESheetError);
-  EXPECT_THROW(book.SetRichText(1, 1, "{\\rtf1 a}"), ESheetError);
-}
-
 TEST(Names, AddedOnceWithReadableDefinitions) {
   TExcelBook book;
   book.AddSheet("目录");
@@ -453,7 +447,9 @@ TEST(Pictures, AnchorsIdsAndBuffers) {
   EXPECT_THROW(book.AddPicBuf(4, Variant("not bytes")), ESheetError);
   EXPECT_THROW(book.AddPicBuf(0, Variant::FromBytes({1, 2, 3})), ESheetError);  // no bitmap
   EXPECT_THROW(book.InsertPicture(1, 1, 2, 2, "/nonexistent/picture.png"), ESheetError);
+  EXPECT_THROW(book.InsertPicture(1, 1, 2, 2, TEST_DATA_DIR "/../ExcelBookTest.cpp"), ESheetError);  // no image
   EXPECT_EQ(book.Workbook().Pictures.size(), 2u);
+  EXPECT_EQ(book.Workbook().Sheet(0).Pictures.size(), 2u);
 }
 
 TEST(Workbook, ClearKeepsFileNameAndOpenOfAMissingFileSetsIt) {
@@ -468,5 +464,6 @@ TEST(Workbook, ClearKeepsFileNameAndOpenOfAMissingFileSetsIt) {
   EXPECT_EQ(book.CurrentSheetIndex(), 0u);
   EXPECT_TRUE(book.Workbook().Names.empty());
   EXPECT_EQ(book.GetFileName(), "/nonexistent/folder/book.xlsx");
-  EXPECT_THROW(book.Open("/proc/self/status"), ESheetError);  // reading is not available yet
+  EXPECT_EQ(book.Open("/proc/self/status"), -1);  // no workbook: the object stays as it was
+  EXPECT_EQ(book.GetFileName(), "/nonexistent/folder/book.xlsx");
 }

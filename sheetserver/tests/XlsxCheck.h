@@ -10,6 +10,16 @@ namespace sheetserver_test {
 // The python interpreter of the system packages (openpyxl, PIL).
 inline std::string Python() { return ::access("/usr/bin/python3", X_OK) == 0 ? "/usr/bin/python3" : "python3"; }
 
+// Prepended to a script: check(what, got, want) notes where got differs from want; report()
+// prints the differences, or "OK" when there are none.
+inline constexpr const char* kPyCheck = R"PY(
+errors = []
+def check(what, got, want):
+    if got != want: errors.append("%s: %r != %r" % (what, got, want))
+def report():
+    print("\n".join(errors) if errors else "OK")
+)PY";
+
 inline std::string Quote(const std::string& text) {
   std::string out = "'";
   for (char c : text) {

@@ -4,49 +4,31 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <regex>
 #include <sstream>
 #include <unistd.h>
-#include <sys/resource.h>
 
 #include "platform/AppPaths.h"
 #include "platform/DateTime.h"
 #include "sheetserver/ExcelBook.h"
 #include "sheetserver/SheetLog.h"
 #include "testsupport/TestFolders.h"
+#include "TestWorkbooks.h"
+#include "WrittenFiles.h"
 #include "XlsxCheck.h"
 
 using namespace sheetserver;
+using sheetserver_test::kPyCheck;
 using sheetserver_test::RunPythonOn;
 using testing_support::ScopedEnv;
 using testing_support::TempFolder;
 namespace fs = std::filesystem;
 
-namespace {
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-std::string LogText() {
-  std::string all;
-  std::error_code ec;
-  for (const auto& e : fs::directory_iterator(LogFolder(), ec)) all += ReadFile(e.path().string());
-  return all;
-}
-
-// Every file name in `folder`.
-std::vector<std::string> FilesIn(const std::string& folder) {
-  std::vector<std::string> names;
-  for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename().string());
-  return names;
-}
-
-}  // namespace
+using sheetserver_test::FilesIn;
+using sheetserver_test::LogText;
+using sheetserver_test::ReadFile;
 
 TEST(XlsxWriter, CellsFormatsAndStylesReadBack) {
   TempFolder dir;
@@ -67,13 +49,10 @@ TEST(XlsxWriter, CellsFormatsAndStylesReadBack) {
   book.SetFileName(dir / "cells.XLSX");
   ASSERT_EQ(book.Close(), 0);
 
-  const char* script = R"PY(
+  const std::string script = std::string(kPyCheck) + R"PY(
 import sys, openpyxl
 wb = openpyxl.load_workbook(sys.argv[1])
 ws = wb.worksheets[0]
-errors = []
-def check(what, got, want):
-    if got != want: errors.append("%s: %r != %r" % (what, got, want))
 check("A1", ws["A1"].value, "工程量清单")
 check("A1 wrap", ws["A1"].alignment.wrap_text, True)
 check("A1 h", ws["A1"].alignment.horizontal, "left")
@@ -105,7 +84,7 @@ check("B6", (b.top.style, b.left.style, b.bottom.style, b.right.style), ("thin",
 check("A7", (ws["A7"].value, ws["A7"].number_format), (1234.5, "#,##0.00"))
 f = ws["C1"].font
 check("default font", (f.name, f.sz), ("宋体", 12))
-print("\n".join(errors) if errors else "OK")
+report()
 )PY";
   std::string out;
   EXPECT_EQ(RunPythonOn(script, dir / "cells.XLSX", out), 0) << out;
@@ -141,11 +120,7 @@ TEST(XlsxWriter, MergesThatRepeatOrOverlapAreLeftOutAndLogged) {
 TEST(XlsxWriter, ManyCellsInFewStylesWriteFewStyleRecords) {
   TempFolder dir;
   TExcelBook book;
-  for (int r = 1; r <= 20000; ++r) {
-    book.PutStr(r, 1, "行" + std::to_string(r % 100));
-    book.PutStr(r, 2, std::to_string(r) + ".25", false, xlRight);
-    book.SetCellBorder(r, 3, cbtSingle, cbtSingle, cbtSingle, cbtSingle, false);
-  }
+  sheetserver_test::FillRowsInFewStyles(book, 20000);
   book.SetFileName(dir / "big.xlsx");
   ASSERT_EQ(book.Close(), 0);
   std::string out;
@@ -189,47 +164,6 @@ TEST(XlsxWriter, MacroEnabledNameGetsItsContentType) {
   EXPECT_EQ(out, "False True\n");
   EXPECT_EQ(RunPythonOn(script, dir / "c.xls", out), 0);
   EXPECT_EQ(out, "False True\n");
-}
-
-TEST(XlsxWriter, FailuresLeaveNoFileAndKeepTheOldOne) {
-  TempFolder dir, state;
-  ScopedEnv env("XDG_STATE_HOME", state.Path());
-  TExcelBook book;
-  for (int r = 1; r <= 3000; ++r) book.PutStr(r, 1, "text number " + std::to_string(r * 7919));
-
-  // no such folder; a file in place of a folder; no file name; the binary format
-  for (std::string name : {dir / "missing/x.xlsx", dir / "file.txt/x.xlsx", std::string(), dir / "x.xls"}) {
-    std::ofstream(dir / "file.txt") << "plain";
-    TExcelBook other;
-    other.PutStr(1, 1, "x");
-    other.SetFileName(name);
-    EXPECT_EQ(other.Close(), -1) << name;
-  }
-  EXPECT_EQ(FilesIn(dir.Path()), std::vector<std::string>{"file.txt"});
-  EXPECT_NE(LogText().find("The workbook has no file name"), std::string::npos);
-
-  // a disk that fills up half-way: the old file stays as it was, nothing else is left
-  std::string target = dir / "keep.xlsx";
-  std::ofstream(target) << "old content";
-  rlimit old{};
-  ::getrlimit(RLIMIT_FSIZE, &old);
-  auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-  rlimit small = old;
-  small.rlim_cur = 4096;
-  ::setrlimit(RLIMIT_FSIZE, &small);
-  book.SetFileName(target);
-  int32_t ret = book.Close();
-  ::setrlimit(RLIMIT_FSIZE, &old);
-  std::signal(SIGXFSZ, oldHandler);
-  EXPECT_EQ(ret, -1);
-  EXPECT_EQ(ReadFile(target), "old content");
-  auto names = FilesIn(dir.Path());
-  std::sort(names.begin(), names.end());
-  EXPECT_EQ(names, (std::vector<std::string>{"file.txt", "keep.xlsx"}));
-
-  // and the object stays usable
-  EXPECT_EQ(book.Close(), 0);
-  EXPECT_NE(ReadFile(target), "old content");
 }
 
 TEST(XlsxWriter, UnwritableFolderFailsCleanly) {

@@ -5,11 +5,8 @@
 #include "base/core/settings/SysIni.h"
 #include "base/core/text/TextHelpers.h"
 #include "tables/grid/GridTable.h"
-#include "tables/grid/InstalledHook_p.h"
 
 namespace {
-
-TInstalledHook<TGridSearchDialog> gSearchDialog;
 
 constexpr const char* kHistorySection = "History\\Search";
 
@@ -108,9 +105,7 @@ void SaveSearchHistory(const std::vector<std::string>& items) {
   if (n < size_t(kSearchHistoryMax)) RegSysIni().WriteString(kHistorySection, "TJ" + std::to_string(n), "");
 }
 
-void SetGridSearchDialog(TGridSearchDialog dialog) { gSearchDialog.Set(std::move(dialog)); }
-
-TGridSearchDialog GridSearchDialog() { return gSearchDialog.Get(); }
+TGridSearchDialog GridSearchDialog() { return Bindings().Get<BGridSearchDialog>(); }
 
 void TGridTable::SearchClick() {
   if (TGridSearchDialog dialog = GridSearchDialog()) dialog(*this);

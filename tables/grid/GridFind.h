@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/Bindings.h"
+
 class TGridTable;
 
 enum TSearchDirection : uint8_t { sdUp, sdDown, sdAll };
@@ -43,7 +45,11 @@ void AddSearchHistory(std::vector<std::string>& items, const std::string& text);
 std::vector<std::string> LoadSearchHistory();
 void SaveSearchHistory(const std::vector<std::string>& items);
 
-// The find dialog the window side installs; TGridTable::SearchClick opens it for the table.
+// The find dialog the window side binds; TGridTable::SearchClick opens it for the table.
 using TGridSearchDialog = std::function<void(TGridTable& table)>;
-void SetGridSearchDialog(TGridSearchDialog dialog);
+struct BGridSearchDialog {
+  using Type = TGridSearchDialog;
+  static constexpr std::string_view Name = "GridSearchDialog";
+  static Type Default() { return {}; }
+};
 TGridSearchDialog GridSearchDialog();

@@ -14,11 +14,8 @@
 #include "platform/AsciiCase.h"
 #include "platform/DateTime.h"
 #include "tables/grid/GridTable.h"
-#include "tables/grid/InstalledHook_p.h"
 
 namespace {
-
-TInstalledHook<TRemarkDialog> gRemarkDialog;
 
 // The format the grid's memos are stored with (the stores only keep it).
 constexpr int32_t kGridMemoFormat = 0;
@@ -59,9 +56,7 @@ bool Holds(IMemoManager* store, const TGUID& key) { return store && store->HasMe
 
 }  // namespace
 
-void SetRemarkDialog(TRemarkDialog dialog) { gRemarkDialog.Set(std::move(dialog)); }
-
-TRemarkDialog RemarkDialog() { return gRemarkDialog.Get(); }
+TRemarkDialog RemarkDialog() { return Bindings().Get<BRemarkDialog>(); }
 
 // -- Keys ------------------------------------------------------------------------------------------
 

@@ -1,10 +1,12 @@
 // What the remark, amendment and attribute side of grid tables shares with the window side:
 // the tags of the remark items of the popup menu and the remark dialog the window side
-// installs (TModiMemoDlg in tables/ui).
+// binds (TModiMemoDlg in tables/ui).
 #pragma once
 
 #include <cstdint>
 #include <functional>
+
+#include "platform/Bindings.h"
 
 class TBaseTable;
 
@@ -20,6 +22,10 @@ inline constexpr int32_t kRemarkClassFilter = 4;
 
 // Shows a remark page modally in the remark dialog; true when the dialog ended with OK.
 using TRemarkDialog = std::function<bool(TBaseTable& page)>;
-// The dialog the window side installs; without one every remark edit counts as cancelled.
-void SetRemarkDialog(TRemarkDialog dialog);
+// The dialog the window side binds; without one every remark edit counts as cancelled.
+struct BRemarkDialog {
+  using Type = TRemarkDialog;
+  static constexpr std::string_view Name = "RemarkDialog";
+  static Type Default() { return {}; }
+};
 TRemarkDialog RemarkDialog();

@@ -7,6 +7,7 @@
 #include "base/core/services/UiServices.h"
 #include "base/core/text/DateHelpers.h"
 #include "doc/DragState.h"
+#include "platform/ScopeExit.h"
 #include "tables/grid/GridTable.h"
 
 namespace {
@@ -260,18 +261,15 @@ void TGridTable::OnDragDrop(TObject* Source, int X, int Y) {
   g.SetEnabled(false);
   const int top = g.TopRow();
   const TShiftState shift = g.KeyboardShift() & (ssShift | ssCtrl);
-  try {
+  {
+    auto enable = platform::ScopeExit([&g] { g.SetEnabled(true); });
     if (DragDrop(Source, X, Y, shift) && FShowGrid) {
       int col = -1, row = -1;
       g.MouseToCell(X, Y, col, row);
       if (row >= g.FixedRows() && row < g.RowCount()) g.SetRow(row);
       if (top >= g.FixedRows() && top < g.RowCount()) g.SetTopRow(top);
     }
-  } catch (...) {
-    g.SetEnabled(true);
-    throw;
   }
-  g.SetEnabled(true);
   g.SetFocus();
 }
 

@@ -5,6 +5,7 @@
 
 #include "base/core/services/UiServices.h"
 #include "platform/NumberText.h"
+#include "platform/ScopeExit.h"
 #include "tables/grid/ExcelTable.h"
 #include "tables/grid/GridTable.h"
 
@@ -24,13 +25,8 @@ void TGridTable::SetRangeCell(int row, int col, const std::string& text) {
   const bool was = FInBatchUpdate;
   FInBatchUpdate = true;
   FStatRange = {-1, -1, -1, -1};
-  try {
-    if (EnableEdit(row, col)) UpdataCell(row, col, text);
-  } catch (...) {
-    FInBatchUpdate = was;
-    throw;
-  }
-  FInBatchUpdate = was;
+  auto restore = platform::ScopeExit([this, was] { FInBatchUpdate = was; });
+  if (EnableEdit(row, col)) UpdataCell(row, col, text);
 }
 
 void TGridTable::CopyRangeCell(int SrcCol, int SrcRow, int DstCol, int DstRow) {

@@ -4,11 +4,10 @@
 // passes are clamped to what a grid can hold, so a stray huge value neither overflows the zoom
 // arithmetic nor allocates without bound.
 #include <algorithm>
-#include <array>
 #include <string_view>
-#include <unordered_map>
 
 #include "doc/MemoManager.h"
+#include "macro/FuncTable.h"
 #include "platform/AsciiCase.h"
 #include "tables/grid/GridTable.h"
 
@@ -19,11 +18,6 @@ constexpr int kMaxScriptPixels = 8192;
 // The most rows and columns a script may ask a table or its grid for.
 constexpr int kMaxScriptRows = 1048576;
 constexpr int kMaxScriptCols = 16384;
-// Functions take at most this many arguments.
-constexpr size_t kMaxScriptArgs = 7;
-
-using TGridFunc = void (*)(TGridTable& t, TVarList& p, Variant& value);
-using TGridFuncs = std::array<TGridFunc, kMaxScriptArgs + 1>;  // by argument count
 
 int Int(const TVarList& p, size_t i) { return p[i].AsInteger(); }
 bool Bool(const TVarList& p, size_t i) { return p[i].AsBoolean(); }
@@ -51,56 +45,54 @@ Variant RemarkText(TGridTable& t, const TVarList& p, const std::string& expressi
   return Variant(text);
 }
 
-// Name -> handler per argument count, built once.
-const std::unordered_map<std::string_view, TGridFuncs>& GridFuncs() {
-  static const std::unordered_map<std::string_view, TGridFuncs> table = [] {
-    std::unordered_map<std::string_view, TGridFuncs> m;
-    auto def = [&m](std::string_view name, size_t args, TGridFunc f) { m[name][args] = f; };
-
+// The functions by name, each with the argument counts it takes.
+const TMacroFuncTable<TGridTable>& GridFuncs() {
+  using E = TMacroFuncEntry<TGridTable>;
+  static const E kFuncs[] = {
     // Cells.
-    def("FORMULAS", 2, [](TGridTable& t, TVarList& p, Variant& v) { v = Variant(t.GetOrgData(Int(p, 0), Shown(t, p, 1))); });
-    def("CELLS", 2, [](TGridTable& t, TVarList& p, Variant& v) { v = Variant(t.GetDisplayData(Int(p, 0), Shown(t, p, 1))); });
-    def("SETCELLS", 3, [](TGridTable& t, TVarList& p, Variant& v) {
+    {"FORMULAS", 2, 2, [](TGridTable& t, TVarList& p, Variant& v) { v = Variant(t.GetOrgData(Int(p, 0), Shown(t, p, 1))); }},
+    {"CELLS", 2, 2, [](TGridTable& t, TVarList& p, Variant& v) { v = Variant(t.GetDisplayData(Int(p, 0), Shown(t, p, 1))); }},
+    {"SETCELLS", 3, 3, [](TGridTable& t, TVarList& p, Variant& v) {
       v = Variant(t.UpdataCell(Int(p, 0), Shown(t, p, 1), Str(p, 2)));
-    });
-    def("DISPLAY", 0, [](TGridTable& t, TVarList&, Variant& v) {
+    }},
+    {"DISPLAY", 0, 0, [](TGridTable& t, TVarList&, Variant& v) {
       t.FormView();
       v = Variant(true);
-    });
+    }},
 
     // Counts.
-    def("ROWCOUNT", 0, [](TGridTable& t, TVarList&, Variant& v) { v = Variant(int32_t(t.RowCount())); });
-    def("TITLEROWS", 0, [](TGridTable& t, TVarList&, Variant& v) { v = Variant(int32_t(t.TitleRows())); });
-    def("COLCOUNT", 0, [](TGridTable& t, TVarList&, Variant& v) { v = Variant(int32_t(t.ColCount())); });
-    def("SETROWCOUNT", 1, [](TGridTable& t, TVarList& p, Variant& v) {
+    {"ROWCOUNT", 0, 0, [](TGridTable& t, TVarList&, Variant& v) { v = Variant(int32_t(t.RowCount())); }},
+    {"TITLEROWS", 0, 0, [](TGridTable& t, TVarList&, Variant& v) { v = Variant(int32_t(t.TitleRows())); }},
+    {"COLCOUNT", 0, 0, [](TGridTable& t, TVarList&, Variant& v) { v = Variant(int32_t(t.ColCount())); }},
+    {"SETROWCOUNT", 1, 1, [](TGridTable& t, TVarList& p, Variant& v) {
       v = Variant(int32_t(t.RowCount()));
       t.SetRowCount(Rows(p, 0));
-    });
-    def("SETCOLCOUNT", 1, [](TGridTable& t, TVarList& p, Variant& v) {
+    }},
+    {"SETCOLCOUNT", 1, 1, [](TGridTable& t, TVarList& p, Variant& v) {
       v = Variant(int32_t(t.ColCount()));
       t.SetColCount(Cols(p, 0));
-    });
-    def("DISPCOLCOUNT", 0, [](TGridTable& t, TVarList&, Variant& v) { v = Variant(int32_t(t.CountFields(false))); });
-    def("SETFIXCOLS", 1, [](TGridTable& t, TVarList& p, Variant& v) {
+    }},
+    {"DISPCOLCOUNT", 0, 0, [](TGridTable& t, TVarList&, Variant& v) { v = Variant(int32_t(t.CountFields(false))); }},
+    {"SETFIXCOLS", 1, 1, [](TGridTable& t, TVarList& p, Variant& v) {
       v = Variant(int32_t(t.SetFixCols(Int(p, 0), Int(p, 0), false)));
-    });
-    def("SETFIXCOLS", 3, [](TGridTable& t, TVarList& p, Variant& v) {
+    }},
+    {"SETFIXCOLS", 3, 3, [](TGridTable& t, TVarList& p, Variant& v) {
       v = Variant(int32_t(t.SetFixCols(Int(p, 0), Int(p, 1), Bool(p, 2))));
-    });
-    def("SETGRIDROWCOUNT", 1, [](TGridTable& t, TVarList& p, Variant& v) {
+    }},
+    {"SETGRIDROWCOUNT", 1, 1, [](TGridTable& t, TVarList& p, Variant& v) {
       const int n = Rows(p, 0);
       IGridView* g = t.ShowGrid();
       v = Variant(int32_t(g ? g->RowCount() : -1));
       // A grid keeps its fixed rows and one scrolling row.
       if (g) g->SetRowCount(std::max(n, g->FixedRows() + 1));
       t.SetRowCount(n);
-    });
+    }},
 
     // Position.
-    def("ROW", 0, [](TGridTable& t, TVarList&, Variant& v) { v = Variant(int32_t(t.CurRow())); });
-    def("COL", 0, [](TGridTable& t, TVarList&, Variant& v) { v = Variant(int32_t(t.TransDisplayCol(t.CurCol()))); });
-    def("SETPOS", 2, [](TGridTable& t, TVarList& p, Variant& v) { v = Variant(t.SetCurPos(Int(p, 0), Shown(t, p, 1))); });
-    def("SETCURPOS", 2, [](TGridTable& t, TVarList& p, Variant& v) {
+    {"ROW", 0, 0, [](TGridTable& t, TVarList&, Variant& v) { v = Variant(int32_t(t.CurRow())); }},
+    {"COL", 0, 0, [](TGridTable& t, TVarList&, Variant& v) { v = Variant(int32_t(t.TransDisplayCol(t.CurCol()))); }},
+    {"SETPOS", 2, 2, [](TGridTable& t, TVarList& p, Variant& v) { v = Variant(t.SetCurPos(Int(p, 0), Shown(t, p, 1))); }},
+    {"SETCURPOS", 2, 2, [](TGridTable& t, TVarList& p, Variant& v) {
       IGridView* g = t.ShowGrid();
       const int row = Int(p, 0), col = Shown(t, p, 1);
       // A cell outside the grid is refused rather than raised.
@@ -112,150 +104,140 @@ const std::unordered_map<std::string_view, TGridFuncs>& GridFuncs() {
       g->SetCol(col);
       t.SetLastPos(-1, -1);
       v = Variant(true);
-    });
+    }},
 
     // Page commands.
-    def("INSERT", 0, [](TGridTable& t, TVarList&, Variant& v) { v = Variant(t.Insert()); });
-    def("DELETE", 0, [](TGridTable& t, TVarList&, Variant& v) { v = Variant(t.Delete()); });
-    def("CLEAR", 0, [](TGridTable& t, TVarList&, Variant& v) {
+    {"INSERT", 0, 0, [](TGridTable& t, TVarList&, Variant& v) { v = Variant(t.Insert()); }},
+    {"DELETE", 0, 0, [](TGridTable& t, TVarList&, Variant& v) { v = Variant(t.Delete()); }},
+    {"CLEAR", 0, 0, [](TGridTable& t, TVarList&, Variant& v) {
       t.ClearAll();
       v = Variant(int32_t(0));
-    });
-    def("SELECTED", 0, [](TGridTable& t, TVarList&, Variant& v) { v = Variant(t.IsSelected(t.CurRow(), t.CurCol())); });
-    def("SELECTED", 2, [](TGridTable& t, TVarList& p, Variant& v) { v = Variant(t.IsSelected(Int(p, 0), Int(p, 1))); });
-    def("SETSELECTED", 2, [](TGridTable& t, TVarList& p, Variant& v) {
+    }},
+    {"SELECTED", 0, 0, [](TGridTable& t, TVarList&, Variant& v) { v = Variant(t.IsSelected(t.CurRow(), t.CurCol())); }},
+    {"SELECTED", 2, 2, [](TGridTable& t, TVarList& p, Variant& v) { v = Variant(t.IsSelected(Int(p, 0), Int(p, 1))); }},
+    {"SETSELECTED", 2, 2, [](TGridTable& t, TVarList& p, Variant& v) {
       v = Variant(t.IsSelected(Int(p, 0), Int(p, 1)));
       t.SetSelected(Int(p, 0), Int(p, 1));
-    });
+    }},
     // A file that cannot be written is logged by the export and answered false.
-    def("EXPORT", 2, [](TGridTable& t, TVarList& p, Variant& v) {
+    {"EXPORT", 2, 2, [](TGridTable& t, TVarList& p, Variant& v) {
       const std::string file = Str(p, 0);
       const bool ok = platform::UpperCaseAscii(Str(p, 1)) == "HTML" ? t.ExportToHTML(file) : t.ExportToCSV(file, ',');
       v = ok ? Variant(int32_t(0)) : Variant(false);
-    });
+    }},
 
     // Columns.
-    def("DISPLAYCOL", 1, [](TGridTable& t, TVarList& p, Variant& v) { v = Variant(int32_t(Shown(t, p, 0))); });
-    def("FIELDNUM", 1, [](TGridTable& t, TVarList& p, Variant& v) { v = Variant(int32_t(t.TransDisplayCol(Int(p, 0)))); });
-    def("HIDECOL", 1, [](TGridTable& t, TVarList& p, Variant& v) { v = Variant(t.HideOrgField(Int(p, 0))); });
-    def("SHOWCOL", 1, [](TGridTable& t, TVarList& p, Variant& v) { v = Variant(t.ShowOrgField(Int(p, 0))); });
-    def("SHOWHIDE", 1, [](TGridTable& t, TVarList& p, Variant& v) { v = Variant(t.ShowHideField(Int(p, 0))); });
-    def("DISHIDECOL", 1, [](TGridTable& t, TVarList& p, Variant& v) { v = Variant(t.DisHideOrgField(Int(p, 0))); });
-    def("ENHIDECOL", 1, [](TGridTable& t, TVarList& p, Variant& v) { v = Variant(t.EnHideOrgField(Int(p, 0))); });
-    def("FIELDLABEL", 1, [](TGridTable& t, TVarList& p, Variant& v) { v = Variant(t.GetFieldLabel(Int(p, 0))); });
-    def("SETFIELDLABEL", 2, [](TGridTable& t, TVarList& p, Variant& v) {
+    {"DISPLAYCOL", 1, 1, [](TGridTable& t, TVarList& p, Variant& v) { v = Variant(int32_t(Shown(t, p, 0))); }},
+    {"FIELDNUM", 1, 1, [](TGridTable& t, TVarList& p, Variant& v) { v = Variant(int32_t(t.TransDisplayCol(Int(p, 0)))); }},
+    {"HIDECOL", 1, 1, [](TGridTable& t, TVarList& p, Variant& v) { v = Variant(t.HideOrgField(Int(p, 0))); }},
+    {"SHOWCOL", 1, 1, [](TGridTable& t, TVarList& p, Variant& v) { v = Variant(t.ShowOrgField(Int(p, 0))); }},
+    {"SHOWHIDE", 1, 1, [](TGridTable& t, TVarList& p, Variant& v) { v = Variant(t.ShowHideField(Int(p, 0))); }},
+    {"DISHIDECOL", 1, 1, [](TGridTable& t, TVarList& p, Variant& v) { v = Variant(t.DisHideOrgField(Int(p, 0))); }},
+    {"ENHIDECOL", 1, 1, [](TGridTable& t, TVarList& p, Variant& v) { v = Variant(t.EnHideOrgField(Int(p, 0))); }},
+    {"FIELDLABEL", 1, 1, [](TGridTable& t, TVarList& p, Variant& v) { v = Variant(t.GetFieldLabel(Int(p, 0))); }},
+    {"SETFIELDLABEL", 2, 2, [](TGridTable& t, TVarList& p, Variant& v) {
       v = Variant(t.SetFieldLabel(Int(p, 0), Str(p, 1)));
-    });
-    def("SETFIELDWIDTH", 2, [](TGridTable& t, TVarList& p, Variant& v) {
+    }},
+    {"SETFIELDWIDTH", 2, 2, [](TGridTable& t, TVarList& p, Variant& v) {
       v = Variant(int32_t(t.SetFieldWidth(Int(p, 0), Pixels(p, 1))));
-    });
-    def("SETFIELDALIGN", 2, [](TGridTable& t, TVarList& p, Variant& v) {
+    }},
+    {"SETFIELDALIGN", 2, 2, [](TGridTable& t, TVarList& p, Variant& v) {
       v = Variant(int32_t(t.SetFieldAlignText(Int(p, 0), Str(p, 1))));
-    });
-    def("SETFIELDDEC", 2, [](TGridTable& t, TVarList& p, Variant& v) {
+    }},
+    {"SETFIELDDEC", 2, 2, [](TGridTable& t, TVarList& p, Variant& v) {
       // Decimals are kept in 16 bits; a larger count must not wrap round.
       v = Variant(int32_t(t.SetFieldDec(Int(p, 0), std::clamp(Int(p, 1), -32768, 32767))));
-    });
-    def("MOVEFIELD", 2, [](TGridTable& t, TVarList& p, Variant& v) { v = Variant(t.MoveLogicField(Int(p, 0), Int(p, 1))); });
+    }},
+    {"MOVEFIELD", 2, 2, [](TGridTable& t, TVarList& p, Variant& v) { v = Variant(t.MoveLogicField(Int(p, 0), Int(p, 1))); }},
 
     // Remarks and attributes.
-    def("GETMEMOVAL", 2, [](TGridTable& t, TVarList& p, Variant& v) { v = RemarkText(t, p, std::string()); });
-    def("GETMEMOTXT", 2, [](TGridTable& t, TVarList& p, Variant& v) { v = RemarkText(t, p, "GetSouText()"); });
-    def("GETMEMOEXP", 3, [](TGridTable& t, TVarList& p, Variant& v) { v = RemarkText(t, p, Str(p, 2)); });
-    def("GETATTRIBVAL", 2, [](TGridTable& t, TVarList& p, Variant& v) {
+    {"GETMEMOVAL", 2, 2, [](TGridTable& t, TVarList& p, Variant& v) { v = RemarkText(t, p, std::string()); }},
+    {"GETMEMOTXT", 2, 2, [](TGridTable& t, TVarList& p, Variant& v) { v = RemarkText(t, p, "GetSouText()"); }},
+    {"GETMEMOEXP", 3, 3, [](TGridTable& t, TVarList& p, Variant& v) { v = RemarkText(t, p, Str(p, 2)); }},
+    {"GETATTRIBVAL", 2, 2, [](TGridTable& t, TVarList& p, Variant& v) {
       std::string memo;
       int32_t cf = 0, cb = 0;
       if (t.GetAttrib(Int(p, 0), Int(p, 1), memo, cf, cb) != kMemoOk) memo.clear();
       v = Variant(memo);
-    });
-    def("SETATTRIBVAL", 3, [](TGridTable& t, TVarList& p, Variant& v) {
+    }},
+    {"SETATTRIBVAL", 3, 3, [](TGridTable& t, TVarList& p, Variant& v) {
       v = Variant(int32_t(t.SetAttribMemo(Int(p, 0), Int(p, 1), Str(p, 2))));
-    });
-    def("SETATTRIBVAL", 4, [](TGridTable& t, TVarList& p, Variant& v) {
+    }},
+    {"SETATTRIBVAL", 4, 4, [](TGridTable& t, TVarList& p, Variant& v) {
       v = Variant(int32_t(t.SetAttribColors(Int(p, 0), Int(p, 1), Int(p, 2), Int(p, 3))));
-    });
-    def("SETATTRIBVAL", 5, [](TGridTable& t, TVarList& p, Variant& v) {
+    }},
+    {"SETATTRIBVAL", 5, 5, [](TGridTable& t, TVarList& p, Variant& v) {
       v = Variant(int32_t(t.SetAttrib(Int(p, 0), Int(p, 1), Str(p, 2), Int(p, 3), Int(p, 4))));
-    });
-    def("CLEARATTRIB", 2, [](TGridTable& t, TVarList& p, Variant& v) { v = Variant(int32_t(t.ClearAttrib(Int(p, 0), Int(p, 1)))); });
-    def("SETATTRDSPCOLOR", 1, [](TGridTable& t, TVarList& p, Variant& v) {
+    }},
+    {"CLEARATTRIB", 2, 2, [](TGridTable& t, TVarList& p, Variant& v) { v = Variant(int32_t(t.ClearAttrib(Int(p, 0), Int(p, 1)))); }},
+    {"SETATTRDSPCOLOR", 1, 1, [](TGridTable& t, TVarList& p, Variant& v) {
       v = Variant(t.AttribForDspColor());
       t.SetAttribForDspColor(Bool(p, 0));
-    });
+    }},
 
     // Amendments.
-    def("SETAMENDMENT", 1, [](TGridTable& t, TVarList& p, Variant& v) {
+    {"SETAMENDMENT", 1, 1, [](TGridTable& t, TVarList& p, Variant& v) {
       v = Variant(t.InAmendment());
       t.SetInAmendment(Bool(p, 0));
-    });
-    def("GETAMENDMENTTEXT", 2, [](TGridTable& t, TVarList& p, Variant& v) { v = Variant(t.AmendmentText(Int(p, 0), Int(p, 1))); });
-    def("CLEARAMENDMENT", 0, [](TGridTable& t, TVarList&, Variant& v) {
+    }},
+    {"GETAMENDMENTTEXT", 2, 2, [](TGridTable& t, TVarList& p, Variant& v) { v = Variant(t.AmendmentText(Int(p, 0), Int(p, 1))); }},
+    {"CLEARAMENDMENT", 0, 0, [](TGridTable& t, TVarList&, Variant& v) {
       IMemoManager* store = t.GetModifyManager();
       if (store) store->ClearAll();
       v = Variant(store != nullptr);
-    });
+    }},
 
     // Sizes and switches.
-    def("SETROWHEIGHT", 2, [](TGridTable& t, TVarList& p, Variant& v) {
+    {"SETROWHEIGHT", 2, 2, [](TGridTable& t, TVarList& p, Variant& v) {
       IGridView* g = t.ShowGrid();
       const int row = Int(p, 0);
       v = Variant(int32_t(g && row >= 0 && row < g->RowCount() ? t.UnZoomRowHeight(g->RowHeights(row)) : 0));
       t.SetGridRowHeight(row, t.ZoomRowHeight(Pixels(p, 1)));
-    });
-    def("SETDEFAULTHI", 1, [](TGridTable& t, TVarList& p, Variant& v) {
+    }},
+    {"SETDEFAULTHI", 1, 1, [](TGridTable& t, TVarList& p, Variant& v) {
       IGridView* g = t.ShowGrid();
       v = Variant(int32_t(g ? g->DefaultRowHeight() : 0));
       if (g) g->SetDefaultRowHeight(Pixels(p, 0));
-    });
-    def("SETAUTOSPLITCELL", 1, [](TGridTable& t, TVarList& p, Variant& v) {
+    }},
+    {"SETAUTOSPLITCELL", 1, 1, [](TGridTable& t, TVarList& p, Variant& v) {
       v = Exchange(t.AutoSplitCell(), Bool(p, 0), &TGridTable::SetAutoSplitCell, t);
-    });
-    def("SETAUTOROWHEIGHT", 1, [](TGridTable& t, TVarList& p, Variant& v) {
+    }},
+    {"SETAUTOROWHEIGHT", 1, 1, [](TGridTable& t, TVarList& p, Variant& v) {
       v = Exchange(t.AutoRowHeight(), Bool(p, 0), &TGridTable::SetAutoRowHeight, t);
-    });
-    def("IDCURFIXEDCELL", 1, [](TGridTable& t, TVarList& p, Variant& v) {
+    }},
+    {"IDCURFIXEDCELL", 1, 1, [](TGridTable& t, TVarList& p, Variant& v) {
       v = Exchange(t.IdCurFixedCell(), Bool(p, 0), &TGridTable::SetIdCurFixedCell, t);
-    });
+    }},
     // The second argument is required but not used.
-    def("ENABLEDBOTTOMLINE", 2, [](TGridTable& t, TVarList& p, Variant& v) {
+    {"ENABLEDBOTTOMLINE", 2, 2, [](TGridTable& t, TVarList& p, Variant& v) {
       v = Exchange(t.EnabledBottomLine(), Bool(p, 0), &TGridTable::SetEnabledBottomLine, t);
-    });
-    def("SETBOTTOMTEXT", 2, [](TGridTable& t, TVarList& p, Variant& v) {
+    }},
+    {"SETBOTTOMTEXT", 2, 2, [](TGridTable& t, TVarList& p, Variant& v) {
       t.SetBottomText(Int(p, 0), Str(p, 1));
       v = Variant(true);
-    });
-    def("GETBOTTOMTEXT", 1, [](TGridTable& t, TVarList& p, Variant& v) { v = Variant(t.GetBottomText(Int(p, 0))); });
+    }},
+    {"GETBOTTOMTEXT", 1, 1, [](TGridTable& t, TVarList& p, Variant& v) { v = Variant(t.GetBottomText(Int(p, 0))); }},
 
     // Merged titles.
-    def("MERGEONETITLECELL", 5, [](TGridTable& t, TVarList& p, Variant& v) {
+    {"MERGEONETITLECELL", 5, 5, [](TGridTable& t, TVarList& p, Variant& v) {
       t.AddMergeTitle(Int(p, 0), Int(p, 1), Cols(p, 2), Rows(p, 3), Str(p, 4));
       v = Variant(false);
-    });
-    def("MERGEONETITLECELL", 7, [](TGridTable& t, TVarList& p, Variant& v) {
+    }},
+    {"MERGEONETITLECELL", 7, 7, [](TGridTable& t, TVarList& p, Variant& v) {
       t.AddMergeTitle(Int(p, 0), Int(p, 1), Cols(p, 2), Rows(p, 3), Str(p, 4), HorzOf(Int(p, 5)), VertOf(Int(p, 6)));
       v = Variant(false);
-    });
-    def("CLEARONETITLECELL", 0, [](TGridTable& t, TVarList&, Variant& v) {
+    }},
+    {"CLEARONETITLECELL", 0, 0, [](TGridTable& t, TVarList&, Variant& v) {
       t.ClearMergeTitles();
       v = Variant(false);
-    });
-    return m;
-  }();
+    }},
+  };
+  static const TMacroFuncTable<TGridTable> table{std::span<const E>(kFuncs)};
   return table;
 }
 
 }  // namespace
 
 bool TGridTable::ExpGetFunc(const std::string& name, TVarList& p, Variant& value) {
-  if (p.size() <= kMaxScriptArgs) {
-    const auto& funcs = GridFuncs();
-    const auto it = funcs.find(name);
-    if (it != funcs.end()) {
-      if (TGridFunc f = it->second[p.size()]) {
-        f(*this, p, value);
-        return true;
-      }
-    }
-  }
-  return TBaseTable::ExpGetFunc(name, p, value);
+  return GridFuncs().Call(*this, name, p, value) || TBaseTable::ExpGetFunc(name, p, value);
 }

@@ -11,11 +11,9 @@
 #include "base/core/text/DateHelpers.h"
 #include "doc/Doc.h"
 #include "doc/DragState.h"
+#include "platform/ScopeExit.h"
 
 namespace {
-
-std::mutex gFactoryLock;
-TGridViewFactory gGridViewFactory;
 
 bool gStartupAutoSplitCell = false;
 bool gStartupAutoRowHeight = false;
@@ -24,17 +22,8 @@ bool gStartupAutoRowHeight = false;
 
 // -- The view factory and the shared view rules ----------------------------------------------------
 
-void SetGridViewFactory(TGridViewFactory factory) {
-  std::lock_guard lock(gFactoryLock);
-  gGridViewFactory = std::move(factory);
-}
-
 std::unique_ptr<IGridView> NewGridView(ITableView* owner) {
-  TGridViewFactory factory;
-  {
-    std::lock_guard lock(gFactoryLock);
-    factory = gGridViewFactory;
-  }
+  TGridViewFactory factory = Bindings().Get<BGridViewFactory>();
   return factory ? factory(owner) : nullptr;
 }
 
@@ -482,13 +471,8 @@ void TGridTable::SendToSynTable(TDocMessage& message) {
 template <class F>
 void TGridTable::ReceiveSyn(F&& reaction) {
   --FEnSynGridCnt;
-  try {
-    reaction();
-  } catch (...) {
-    ++FEnSynGridCnt;
-    throw;
-  }
-  ++FEnSynGridCnt;
+  auto restore = platform::ScopeExit([this] { ++FEnSynGridCnt; });
+  reaction();
 }
 
 // -- Messages ---------------------------------------------------------------------------------------
@@ -816,20 +800,14 @@ void TGridTable::EditCell(const std::string& txt) {
 void TGridTable::PostCell() {
   if (InPostCell) return;
   InPostCell = true;
-  try {
-    if (FEditing) {
-      FEditOldText = GetOrgData(FEditRow, FEditCol);
-      // A refused store is no change: nothing is reported or recorded for it.
-      const bool stored = UpdataCell(FEditRow, FEditCol, FEditText);
-      FStatRange = {-1, -1, -1, -1};
-      if (stored) AfterEditPost();
-      FEditing = false;
-    }
-  } catch (...) {
-    InPostCell = false;
-    throw;
-  }
-  InPostCell = false;
+  auto lower = platform::ScopeExit([this] { InPostCell = false; });
+  if (!FEditing) return;
+  FEditOldText = GetOrgData(FEditRow, FEditCol);
+  // A refused store is no change: nothing is reported or recorded for it.
+  const bool stored = UpdataCell(FEditRow, FEditCol, FEditText);
+  FStatRange = {-1, -1, -1, -1};
+  if (stored) AfterEditPost();
+  FEditing = false;
 }
 
 void TGridTable::DownFromView() {

@@ -376,7 +376,7 @@ public:
   // CR, LF or a quote is quoted (quotes doubled).
   void Contents2CSV(TStream& stream, char separator);
   bool ExportToCSV(const std::string& fileName, char separator);
-  // Opens the find dialog the window side installed (SetGridSearchDialog).
+  // Opens the find dialog the window side bound (BGridSearchDialog).
   void SearchClick() override;
 
   // -- Remarks, amendments and cell attributes (GridMemo.cpp) ----------------------------------

@@ -14,6 +14,7 @@
 #include <memory>
 
 #include "doc/BaseTable.h"
+#include "platform/Bindings.h"
 #include "platform/gfx/Canvas.h"
 #include "tables/grid/GridCore.h"
 #include "tables/grid/GridPick.h"
@@ -140,6 +141,11 @@ public:
   virtual TObject* Control() { return nullptr; }
   // The grid's selected cells.
   virtual TGridRect Selection() const { return {Col(), Row(), Col(), Row()}; }
+  // Selects from the anchor TopLeft() to BottomRight(), which becomes the current cell;
+  // nothing for views without a selection.
+  virtual void SetSelection(const TGridRect& value) { (void)value; }
+  // The width of a column that was never sized.
+  virtual int DefaultColWidth() const { return 64; }
   // Starts a row drag at once: the drag-over and drop events reach the grid under the mouse
   // until the button is released.
   virtual void BeginDrag() {}
@@ -225,14 +231,20 @@ public:
   TRect CellRect(int ACol, int ARow) const override { return FCore.CellRect(ACol, ARow); }
   TObject* Control() override { return &FCore; }
   TGridRect Selection() const override { return FCore.Selection(); }
+  void SetSelection(const TGridRect& value) override { FCore.SetSelection(value); }
+  int DefaultColWidth() const override { return FCore.DefaultColWidth(); }
 
 protected:
   TGridCore& FCore;
   TGridTable* FTable = nullptr;
 };
 
-// Makes the grid view a table shows; the window side installs it at start-up. Without one a
+// Makes the grid view a table shows; the window side binds it at start-up. Without one a
 // grid table's CreateView makes no view.
 using TGridViewFactory = std::function<std::unique_ptr<IGridView>(ITableView* owner)>;
-void SetGridViewFactory(TGridViewFactory factory);
+struct BGridViewFactory {
+  using Type = TGridViewFactory;
+  static constexpr std::string_view Name = "GridViewFactory";
+  static Type Default() { return {}; }
+};
 std::unique_ptr<IGridView> NewGridView(ITableView* owner);

@@ -78,6 +78,8 @@ public:
   int Count() const noexcept { return static_cast<int>(FItems.size()); }
   TTableField* Items(int index) const { return FItems.at(static_cast<size_t>(index)).get(); }
   void Add(std::unique_ptr<TTableField> field) { FItems.push_back(std::move(field)); }
+  // Frees the column at list position `index`.
+  void Delete(int index) { FItems.erase(FItems.begin() + index); }
   void Clear() noexcept { FItems.clear(); }
   // Exchanges the columns of two lists (loaders read into a temporary list and swap).
   void Swap(TTableFieldList& other) noexcept { FItems.swap(other.FItems); }

@@ -11,8 +11,8 @@
 #include "doc/Doc.h"
 #include "doc/ObjManager.h"
 #include "doc/SjDoc.h"
+#include "macro/FuncTable.h"
 #include "platform/Exception.h"
-#include "tables/groups/SubTableEvents_p.h"
 #include "tables/groups/TableDialogs.h"
 
 namespace {
@@ -45,7 +45,7 @@ void TGroupTableRec::SetTableName(std::string_view name) { FTableName = UpperCas
 
 // -- TTrunTable ----------------------------------------------------------------------------------
 
-TTrunTable::TTrunTable(TDoc* doc) : TBaseTable(doc) {}
+TTrunTable::TTrunTable(TDoc* doc) : TSubTableHost(doc) {}
 
 TObject* TTrunTable::CreateInstance(TObject* owner) { return new TTrunTable(ObjectAs<TDoc>(owner)); }
 
@@ -61,12 +61,12 @@ TBaseTable* TTrunTable::CurTable() { return Child(); }
 void TTrunTable::SetCurTable(TBaseTable* table) { SetCurTableEx(table, false); }
 
 void TTrunTable::UnbindChild(TBaseTable* t) {
-  ClearSubTableEvents(*t);
+  StopSubEvents(*t);
   t->OnViewEnter = nullptr;
 }
 
 void TTrunTable::BindChild(TBaseTable* t) {
-  RelaySubTableEvents(*this, *t);
+  RelaySubEvents(*t);
   t->OnViewEnter = [this](TBaseTable* s) { SubViewEnter(s); };
 }
 
@@ -101,48 +101,8 @@ void TTrunTable::SetCurTableEx(TBaseTable* table, bool quiet) {
   SendMessageToForm(WM_GROUPCHILDCHANGED, 0, reinterpret_cast<intptr_t>(table));
 }
 
-void TTrunTable::SubDisableEdit(TBaseTable* s) {
-  if (OnDisableEdit) OnDisableEdit(s);
-}
-void TTrunTable::SubEnableEdit(TBaseTable* s) {
-  if (OnEnableEdit) OnEnableEdit(s);
-}
-void TTrunTable::SubResetCell(TBaseTable* s) {
-  if (OnResetCell) OnResetCell(s);
-}
-void TTrunTable::SubSelectCell(TBaseTable* s, int32_t row, int32_t col) {
-  if (OnSelectCell) OnSelectCell(s, row, col);
-}
-void TTrunTable::SubAfterPostCell(TBaseTable* s, int32_t row, int32_t col, const std::string& v,
-                                  const std::string& old) {
-  if (OnAfterPostCell) OnAfterPostCell(s, row, col, v, old);
-}
-void TTrunTable::SubBeforeMenuClick(TTableMenuItem* item, bool& done) {
-  if (OnBeforeMenuClick) OnBeforeMenuClick(item, done);
-}
-void TTrunTable::SubPopMenuPopup(TBaseTable* s) {
-  if (OnPopMenuPopup) OnPopMenuPopup(s);
-}
-void TTrunTable::SubKeyDown(TBaseTable* s, uint16_t& key, uint32_t shift) {
-  if (OnFormKeyDown) OnFormKeyDown(s, key, shift);
-}
-void TTrunTable::SubBeforeMenuClickEx(TBaseTable* s, TTableMenuItem* item, bool& done) {
-  if (OnBeforeMenuClickEx) OnBeforeMenuClickEx(s, item, done);
-}
-void TTrunTable::SubPopMenuPopupEx(TBaseTable* s, TTablePopupMenu* menu, bool& done) {
-  if (OnPopMenuPopupEx) OnPopMenuPopupEx(s, menu, done);
-}
 void TTrunTable::SubViewEnter(TBaseTable* s) {
   if (OnViewEnter) OnViewEnter(s);
-}
-void TTrunTable::SubChanged(TDataPageBase* s) {
-  if (OnChanged) OnChanged(s);
-}
-void TTrunTable::SubAfterReCalc(TBaseTable* s) {
-  if (OnAfterReCalc) OnAfterReCalc(s);
-}
-void TTrunTable::SubTextChange(TBaseTable* s, const std::string& value) {
-  if (OnTextChange) OnTextChange(s, value);
 }
 
 // -- Forwarding ------------------------------------------------------------------------------------
@@ -163,96 +123,8 @@ void TTrunTable::OnExit() {
   if (TBaseTable* c = Child()) c->OnExit();
 }
 
-void TTrunTable::OnPageChanged() {
-  TBaseTable::OnPageChanged();
-  if (TBaseTable* c = Child()) c->OnPageChanged();
-}
-
-bool TTrunTable::BtnEnabled(uint8_t btn) {
-  TBaseTable* c = Child();
-  return c && c->BtnEnabled(btn);
-}
-
-void TTrunTable::CopyClick() {
-  if (TBaseTable* c = Child()) c->CopyClick();
-}
-void TTrunTable::PasteClick() {
-  if (TBaseTable* c = Child()) c->PasteClick();
-}
-void TTrunTable::CutClick() {
-  if (TBaseTable* c = Child()) c->CutClick();
-}
-void TTrunTable::DelSelectClick() {
-  if (TBaseTable* c = Child()) c->DelSelectClick();
-}
-int32_t TTrunTable::SelectAll() {
-  TBaseTable* c = Child();
-  return c ? c->SelectAll() : 0;
-}
-int32_t TTrunTable::UnSelectAll() {
-  TBaseTable* c = Child();
-  return c ? c->UnSelectAll() : 0;
-}
-void TTrunTable::Undo() {
-  if (TBaseTable* c = Child()) c->Undo();
-}
-void TTrunTable::ReDo() {
-  if (TBaseTable* c = Child()) c->ReDo();
-}
-bool TTrunTable::Insert() {
-  TBaseTable* c = Child();
-  return c && c->Insert();
-}
-bool TTrunTable::Delete() {
-  TBaseTable* c = Child();
-  return c && c->Delete();
-}
-bool TTrunTable::HaveSelected() {
-  TBaseTable* c = Child();
-  return c && c->HaveSelected();
-}
-void TTrunTable::PopMenuClick(TTableMenuItem* sender) {
-  if (TBaseTable* c = Child()) c->PopMenuClick(sender);
-}
-void TTrunTable::MenuPopup(TTablePopupMenu* sender) {
-  if (TBaseTable* c = Child()) c->MenuPopup(sender);
-}
 void TTrunTable::BeforeMenuPopup(TTablePopupMenu* sender) {
   if (TBaseTable* c = Child()) c->BeforeMenuPopup(sender);
-}
-void TTrunTable::CopyToClipboard() {
-  if (TBaseTable* c = Child()) c->CopyToClipboard();
-}
-void TTrunTable::SearchClick() {
-  if (TBaseTable* c = Child()) c->SearchClick();
-}
-void TTrunTable::DoVerb(int32_t verb) {
-  if (TBaseTable* c = Child()) c->DoVerb(verb);
-}
-void TTrunTable::EditCell(const std::string& txt) {
-  if (TBaseTable* c = Child()) c->EditCell(txt);
-}
-void TTrunTable::PostCell() {
-  if (TBaseTable* c = Child()) c->PostCell();
-}
-std::string TTrunTable::GetStatusStr() {
-  TBaseTable* c = Child();
-  return c ? c->GetStatusStr() : std::string();
-}
-bool TTrunTable::DoPrint() {
-  TBaseTable* c = Child();
-  return c && c->DoPrint();
-}
-bool TTrunTable::DoPreView() {
-  TBaseTable* c = Child();
-  return c && c->DoPreView();
-}
-void TTrunTable::UnChange() {
-  if (TBaseTable* c = Child()) c->UnChange();
-}
-bool TTrunTable::EnUnChange() {
-  TBaseTable* c = Child();
-  return c && c->EnUnChange();
 }
 void TTrunTable::BeforeUndoRedo() {
   if (TBaseTable* c = Child()) c->BeforeUndoRedo();
@@ -296,21 +168,6 @@ void TTrunTable::RemoveUndo() {
     c->RemoveUndo();
   else
     TBaseTable::RemoveUndo();
-}
-
-ITableView* TTrunTable::GetToolBarControl() {
-  TBaseTable* c = Child();
-  return c ? c->ToolBar() : nullptr;
-}
-
-std::string TTrunTable::GetPrintFile() const {
-  TBaseTable* c = Child();
-  return c ? c->GetPrintFile() : FPrintFile;
-}
-
-int32_t TTrunTable::GetPrintNum() const {
-  TBaseTable* c = Child();
-  return c ? c->GetPrintNum() : FPrintNum;
 }
 
 int32_t TTrunTable::GetCalcLevel() const {
@@ -721,56 +578,49 @@ void TGroupBase::FreeViewEnvent() {
 // -- Script functions ------------------------------------------------------------------------------
 
 bool TGroupBase::ExpGetFunc(const std::string& name, TVarList& p, Variant& value) {
-  const size_t n = p.size();
-  if ((n == 2 || n == 3) && name == "ADDTABLE") {
-    std::unique_ptr<TBaseTable> table =
-        CreateChildTable(p[0].AsString(), p[1].AsString(), n == 3 ? p[2].AsString() : std::string(), std::string(), true);
-    bool added = false;
-    if (table) {
-      TBaseTable* raw = table.get();
-      if (AddTable(raw, 0)) {
-        // Taken over by the document; without one the entry names a table nobody keeps.
-        if (FOwnerDoc && FOwnerDoc->IndexOfTable(raw) >= 0) table.release();
-        raw->Initial();
-        raw->FisrtAppend();
-        added = true;
-      }
-    }
-    value = Variant(added);
-    return true;
-  }
-  if (n == 1 && name == "DELTABLE") {
-    TBaseTable* table = ChildTableByName(p[0].AsString());
-    bool deleted = false;
-    if (table) {
-      const intptr_t identity = reinterpret_cast<intptr_t>(table);
-      deleted = DeleteTable(table);
-      if (deleted && FOwnerDoc) FOwnerDoc->SendMessageToForm(WM_TABLEDELETED, 0, identity);
-    }
-    value = Variant(deleted);
-    return true;
-  }
-  if (n == 0 && name == "REFRESH") {
-    RefreshGroupView();
-    value = Variant(true);
-    return true;
-  }
-  if (n == 1 && name == "CHILDTABLENAME") {
-    value = Variant(ChildTableName(p[0].AsInteger()));
-    return true;
-  }
-  if (n == 0 && name == "CHILDTABLECOUNT") {
-    value = Variant(ChildTableCnt());
-    return true;
-  }
-  if (n == 0 && name == "CURRENTCHILDTABLE") {
-    TBaseTable* c = Child();
-    value = Variant(c ? c->TableName : std::string());
-    return true;
-  }
-  if (n == 1 && name == "CHILDTABLELABEL") {
-    value = Variant(ChildTableLabel(p[0].AsString()));
-    return true;
-  }
-  return TTrunTable::ExpGetFunc(name, p, value);
+  using T = TGroupBase;
+  using E = TMacroFuncEntry<T>;
+  static const E kFuncs[] = {
+      {"ADDTABLE", 2, 3, [](T& g, TVarList& p, Variant& v) {
+         std::unique_ptr<TBaseTable> table = g.CreateChildTable(
+             p[0].AsString(), p[1].AsString(), p.size() == 3 ? p[2].AsString() : std::string(), std::string(), true);
+         bool added = false;
+         if (table) {
+           TBaseTable* raw = table.get();
+           if (g.AddTable(raw, 0)) {
+             // Taken over by the document; without one the entry names a table nobody keeps.
+             if (g.FOwnerDoc && g.FOwnerDoc->IndexOfTable(raw) >= 0) table.release();
+             raw->Initial();
+             raw->FisrtAppend();
+             added = true;
+           }
+         }
+         v = Variant(added);
+       }},
+      {"DELTABLE", 1, 1, [](T& g, TVarList& p, Variant& v) {
+         TBaseTable* table = g.ChildTableByName(p[0].AsString());
+         bool deleted = false;
+         if (table) {
+           const intptr_t identity = reinterpret_cast<intptr_t>(table);
+           deleted = g.DeleteTable(table);
+           if (deleted && g.FOwnerDoc) g.FOwnerDoc->SendMessageToForm(WM_TABLEDELETED, 0, identity);
+         }
+         v = Variant(deleted);
+       }},
+      {"REFRESH", 0, 0, [](T& g, TVarList&, Variant& v) {
+         g.RefreshGroupView();
+         v = Variant(true);
+       }},
+      {"CHILDTABLENAME", 1, 1, [](T& g, TVarList& p, Variant& v) { v = Variant(g.ChildTableName(p[0].AsInteger())); }},
+      {"CHILDTABLECOUNT", 0, 0, [](T& g, TVarList&, Variant& v) { v = Variant(g.ChildTableCnt()); }},
+      {"CURRENTCHILDTABLE", 0, 0, [](T& g, TVarList&, Variant& v) {
+         TBaseTable* c = g.Child();
+         v = Variant(c ? c->TableName : std::string());
+       }},
+      {"CHILDTABLELABEL", 1, 1, [](T& g, TVarList& p, Variant& v) { v = Variant(g.ChildTableLabel(p[0].AsString())); }},
+  };
+  static const TMacroFuncTable<T> kTable{std::span<const E>(kFuncs)};
+  if (kTable.Call(*this, name, p, value) || TTrunTable::ExpGetFunc(name, p, value)) return true;
+  TBaseTable* cur = Child();
+  return cur && cur->ExpGetFunc(name, p, value);
 }

@@ -19,6 +19,7 @@
 #include "base/core/records/RecordFields.h"
 #include "base/core/streams/ObjList.h"
 #include "doc/BaseTable.h"
+#include "tables/groups/SubTableHost.h"
 
 class TDoc;
 
@@ -65,7 +66,7 @@ public:
 };
 
 // The current child table and the forwarding to it.
-class TTrunTable : public TBaseTable {
+class TTrunTable : public TSubTableHost {
   LUMTREX_CLASS(TTrunTable, TBaseTable)
 public:
   explicit TTrunTable(TDoc* doc);
@@ -84,53 +85,16 @@ public:
   // hooked to the group's events, entered, recalculated and shown (unless quiet); the group's
   // views hear 2066 in any case. Nothing while tab changes are disabled.
   virtual void SetCurTableEx(TBaseTable* table, bool quiet);
-  // Relays of the current child's events to the group's handlers of the same name.
-  virtual void SubDisableEdit(TBaseTable* sender);
-  virtual void SubEnableEdit(TBaseTable* sender);
-  virtual void SubResetCell(TBaseTable* sender);
-  virtual void SubSelectCell(TBaseTable* sender, int32_t row, int32_t col);
-  virtual void SubAfterPostCell(TBaseTable* sender, int32_t row, int32_t col, const std::string& value,
-                                const std::string& old);
-  virtual void SubBeforeMenuClick(TTableMenuItem* item, bool& done);
-  virtual void SubPopMenuPopup(TBaseTable* sender);
-  virtual void SubKeyDown(TBaseTable* sender, uint16_t& key, uint32_t shift);
-  virtual void SubBeforeMenuClickEx(TBaseTable* sender, TTableMenuItem* item, bool& done);
-  virtual void SubPopMenuPopupEx(TBaseTable* sender, TTablePopupMenu* menu, bool& done);
+  // The current child's OnViewEnter, relayed to the group's (the other events: TSubTableHost).
   virtual void SubViewEnter(TBaseTable* sender);
-  virtual void SubChanged(TDataPageBase* sender);
-  virtual void SubAfterReCalc(TBaseTable* sender);
-  void SubTextChange(TBaseTable* sender, const std::string& value);
 
-  // -- Passed to the current child table ------------------------------------------------------
+  // -- Passed to the current child table (with those of TSubTableHost) ------------------------
+  // The child's own; without one the page's own.
   bool SetStyle() override;
+  // The child is entered, and the document's windows hear 3136 with it.
   void OnEnter() override;
   void OnExit() override;
-  void OnPageChanged() override;
-  bool BtnEnabled(uint8_t btn) override;
-  void CopyClick() override;
-  void PasteClick() override;
-  void CutClick() override;
-  void DelSelectClick() override;
-  int32_t SelectAll() override;
-  int32_t UnSelectAll() override;
-  void Undo() override;
-  void ReDo() override;
-  bool Insert() override;
-  bool Delete() override;
-  bool HaveSelected() override;
-  void PopMenuClick(TTableMenuItem* sender) override;
-  void MenuPopup(TTablePopupMenu* sender) override;
   void BeforeMenuPopup(TTablePopupMenu* sender) override;
-  void CopyToClipboard() override;
-  void SearchClick() override;
-  void DoVerb(int32_t verb) override;
-  void EditCell(const std::string& txt) override;
-  void PostCell() override;
-  std::string GetStatusStr() override;
-  bool DoPrint() override;
-  bool DoPreView() override;
-  void UnChange() override;
-  bool EnUnChange() override;
   void BeforeUndoRedo() override;
   void AfterUndoRedo() override;
   void AppIdle() override;
@@ -143,9 +107,6 @@ public:
   using TBaseTable::AddUndo;
   void AddUndo(const std::string& hint, const TDataPacket* record) override;
   void RemoveUndo() override;
-  ITableView* GetToolBarControl() override;
-  std::string GetPrintFile() const override;
-  int32_t GetPrintNum() const override;
   int32_t GetCalcLevel() const override;
   void SetCalcLevel(int32_t value) override;
 
@@ -158,6 +119,7 @@ protected:
   virtual bool ChildAlive(const TBaseTable* table) const;
   // The current child table when it is still alive (forgotten otherwise).
   TBaseTable* Child() const;
+  TBaseTable* ForwardTable() const override { return Child(); }
 
   mutable TBaseTable* FCurTable = nullptr;
   bool FEnableTabChange = true;
@@ -264,6 +226,8 @@ public:
   void SetView(ITableView* view) override;
   void FreeView() override;
   void FreeViewEnvent() override;
+  // The group's functions (ADDTABLE, DELTABLE, REFRESH, CHILDTABLE...), the table's, then the
+  // current child table's.
   bool ExpGetFunc(const std::string& name, TVarList& params, Variant& value) override;
 
 protected:

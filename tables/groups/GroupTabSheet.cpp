@@ -1,11 +1,11 @@
 #include "tables/groups/GroupTabSheet.h"
 
-#include <mutex>
 #include <unordered_set>
 
 #include "base/core/services/UiServices.h"
 #include "base/core/text/TextHelpers.h"
 #include "doc/Doc.h"
+#include "macro/FuncTable.h"
 #include "tables/groups/TableDialogs.h"
 
 namespace {
@@ -14,22 +14,10 @@ constexpr const char* kCaptionWarning = "警告";
 constexpr int kPositions = 4;  // tab positions 0 .. 3
 constexpr int kStyles = 3;     // tab styles 0 .. 2
 
-std::mutex gFactoryLock;
-TGroupPageControlFactory gPageControlFactory;
-
 }  // namespace
 
-void SetGroupPageControlFactory(TGroupPageControlFactory factory) {
-  std::lock_guard lock(gFactoryLock);
-  gPageControlFactory = std::move(factory);
-}
-
 std::unique_ptr<IGroupPageControl> NewGroupPageControl(ITableView* owner) {
-  TGroupPageControlFactory factory;
-  {
-    std::lock_guard lock(gFactoryLock);
-    factory = gPageControlFactory;
-  }
+  TGroupPageControlFactory factory = Bindings().Get<BGroupPageControlFactory>();
   return factory ? factory(owner) : nullptr;
 }
 
@@ -388,25 +376,24 @@ int32_t TGroupTabSheet::DispatchMsg(TDataPageBase* sender, TDocMessage& m) {
 }
 
 bool TGroupTabSheet::ExpGetFunc(const std::string& name, TVarList& p, Variant& value) {
-  const size_t n = p.size();
-  if (n == 1 && name == "SETHEADPOS") {
-    value = Variant(FHeadPos);
-    SetHeadPos(p[0].AsInteger());
-    return true;
-  }
-  if (n == 1 && name == "SETTABSTYLE") {
-    value = Variant(FTabStyle);
-    SetTabStyle(p[0].AsInteger());
-    return true;
-  }
-  if (n == 0 && name == "DISPLAYHEAD") {
-    if (FPageControl) FPageControl->SetHostTabCaption(Head.Name);
-    value = Variant(true);
-    return true;
-  }
-  if (TGroupBase::ExpGetFunc(name, p, value)) return true;
-  TBaseTable* cur = Child();
-  return cur && cur->ExpGetFunc(name, p, value);
+  using T = TGroupTabSheet;
+  using E = TMacroFuncEntry<T>;
+  static const E kFuncs[] = {
+      {"SETHEADPOS", 1, 1, [](T& g, TVarList& p, Variant& v) {
+         v = Variant(g.FHeadPos);
+         g.SetHeadPos(p[0].AsInteger());
+       }},
+      {"SETTABSTYLE", 1, 1, [](T& g, TVarList& p, Variant& v) {
+         v = Variant(g.FTabStyle);
+         g.SetTabStyle(p[0].AsInteger());
+       }},
+      {"DISPLAYHEAD", 0, 0, [](T& g, TVarList&, Variant& v) {
+         if (g.FPageControl) g.FPageControl->SetHostTabCaption(g.Head.Name);
+         v = Variant(true);
+       }},
+  };
+  static const TMacroFuncTable<T> kTable{std::span<const E>(kFuncs)};
+  return kTable.Call(*this, name, p, value) || TGroupBase::ExpGetFunc(name, p, value);
 }
 
 // -- Forms -----------------------------------------------------------------------------------------

@@ -1,29 +1,16 @@
 #include "tables/groups/GroupTree.h"
 
 #include <algorithm>
-#include <mutex>
 
 #include "base/core/services/UiServices.h"
 #include "doc/Doc.h"
+#include "macro/FuncTable.h"
+#include "platform/ScopeExit.h"
 
 namespace {
 
 constexpr const char* kCaptionWarning = "警告";
 
-std::mutex gFactoryLock;
-TGroupTreeViewFactory gTreeViewFactory;
-
-// Sets a flag for the scope, clearing it also when the scope is left by an exception.
-class TFlagScope {
-public:
-  explicit TFlagScope(bool& flag) : FFlag(flag) { FFlag = true; }
-  ~TFlagScope() { FFlag = false; }
-  TFlagScope(const TFlagScope&) = delete;
-  TFlagScope& operator=(const TFlagScope&) = delete;
-
-private:
-  bool& FFlag;
-};
 
 bool Ask(const char* question) {
   return MessageBoxService()->MessageBox(question, kCaptionWarning, TMsgDlgButtons::mbYesNo,
@@ -39,17 +26,8 @@ void CollectSubtree(TGroupTreeNode* node, std::vector<TGroupTableRec*>& out) {
 
 }  // namespace
 
-void SetGroupTreeViewFactory(TGroupTreeViewFactory factory) {
-  std::lock_guard lock(gFactoryLock);
-  gTreeViewFactory = std::move(factory);
-}
-
 std::unique_ptr<IGroupTreeView> NewGroupTreeView(ITableView* owner) {
-  TGroupTreeViewFactory factory;
-  {
-    std::lock_guard lock(gFactoryLock);
-    factory = gTreeViewFactory;
-  }
+  TGroupTreeViewFactory factory = Bindings().Get<BGroupTreeViewFactory>();
   return factory ? factory(owner) : nullptr;
 }
 
@@ -254,7 +232,8 @@ void TGroupTree::AddNodeTable(int32_t command) {
 }
 
 bool TGroupTree::HideShowTables(const std::string& nameList, const std::string& selectName, bool hide) {
-  TFlagScope scope(FInHideShow);
+  FInHideShow = true;
+  auto lower = platform::ScopeExit([this] { FInHideShow = false; });
   bool found = false;
   size_t start = 0;
   while (start <= nameList.size()) {
@@ -377,19 +356,22 @@ int32_t TGroupTree::DispatchMsg(TDataPageBase* sender, TDocMessage& m) {
 }
 
 bool TGroupTree::ExpGetFunc(const std::string& name, TVarList& p, Variant& value) {
-  const size_t n = p.size();
-  if (n == 1 && name == "SETTREEWIDTH") {
-    value = Variant(FTreeWidth);
-    SetTreeWidth(p[0].AsInteger());
-    return true;
-  }
-  if (n == 2 && (name == "HIDETABLEEXS" || name == "SHOWTABLEEXS")) {
-    value = Variant(HideShowTables(p[0].AsString(), p[1].AsString(), name == "HIDETABLEEXS"));
-    return true;
-  }
-  if (TGroupBase::ExpGetFunc(name, p, value)) return true;
-  TBaseTable* cur = Child();
-  return cur && cur->ExpGetFunc(name, p, value);
+  using T = TGroupTree;
+  using E = TMacroFuncEntry<T>;
+  static const E kFuncs[] = {
+      {"SETTREEWIDTH", 1, 1, [](T& g, TVarList& p, Variant& v) {
+         v = Variant(g.FTreeWidth);
+         g.SetTreeWidth(p[0].AsInteger());
+       }},
+      {"HIDETABLEEXS", 2, 2, [](T& g, TVarList& p, Variant& v) {
+         v = Variant(g.HideShowTables(p[0].AsString(), p[1].AsString(), true));
+       }},
+      {"SHOWTABLEEXS", 2, 2, [](T& g, TVarList& p, Variant& v) {
+         v = Variant(g.HideShowTables(p[0].AsString(), p[1].AsString(), false));
+       }},
+  };
+  static const TMacroFuncTable<T> kTable{std::span<const E>(kFuncs)};
+  return kTable.Call(*this, name, p, value) || TGroupBase::ExpGetFunc(name, p, value);
 }
 
 // -- Forms -----------------------------------------------------------------------------------------

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "doc/BaseTable.h"
+#include "platform/Bindings.h"
 
 // A view that may sit inside another window.
 class IGroupViewBase : public ITableView {
@@ -63,8 +64,12 @@ public:
 };
 
 using TGroupPageControlFactory = std::function<std::unique_ptr<IGroupPageControl>(ITableView* owner)>;
-// The window side installs it at start-up; without one a tabbed group makes no view.
-void SetGroupPageControlFactory(TGroupPageControlFactory factory);
+// The window side binds it at start-up; without one a tabbed group makes no view.
+struct BGroupPageControlFactory {
+  using Type = TGroupPageControlFactory;
+  static constexpr std::string_view Name = "GroupPageControlFactory";
+  static Type Default() { return {}; }
+};
 std::unique_ptr<IGroupPageControl> NewGroupPageControl(ITableView* owner);
 
 class TGroupTreeNode;
@@ -98,6 +103,10 @@ public:
 };
 
 using TGroupTreeViewFactory = std::function<std::unique_ptr<IGroupTreeView>(ITableView* owner)>;
-// The window side installs it at start-up; without one a tree group makes no view.
-void SetGroupTreeViewFactory(TGroupTreeViewFactory factory);
+// The window side binds it at start-up; without one a tree group makes no view.
+struct BGroupTreeViewFactory {
+  using Type = TGroupTreeViewFactory;
+  static constexpr std::string_view Name = "GroupTreeViewFactory";
+  static Type Default() { return {}; }
+};
 std::unique_ptr<IGroupTreeView> NewGroupTreeView(ITableView* owner);

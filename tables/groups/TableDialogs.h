@@ -1,13 +1,14 @@
 // The two small dialogs the table groups ask through: the table-type dialog (what kind of
 // table to add, from which template, under which name and label) and the name dialog (one
-// line of text). The core only calls them; tables/ui installs the Qt dialogs at start-up and
-// tests install fakes. Without an installed dialog every request is cancelled.
+// line of text). The core only calls them; tables/ui binds the Qt dialogs at start-up and
+// tests bind fakes. Without a bound dialog every request is cancelled.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <string>
 
+#include "platform/Bindings.h"
 #include "platform/ClassInfo.h"
 
 class TDoc;
@@ -17,7 +18,11 @@ class TDoc;
 // the outputs left as they were.
 using TSelectTableTypeHandler = std::function<const TClassInfo*(TDoc* doc, std::string& fileName,
                                                                 std::string& tableName, std::string& title)>;
-void SetSelectTableTypeHandler(TSelectTableTypeHandler handler);
+struct BSelectTableTypeHandler {
+  using Type = TSelectTableTypeHandler;
+  static constexpr std::string_view Name = "SelectTableTypeHandler";
+  static Type Default() { return {}; }
+};
 const TClassInfo* SelectTableType(TDoc* doc, std::string& fileName, std::string& tableName, std::string& title);
 
 // Asks for one line of text under `caption` (kept from the dialog when empty) with `label`
@@ -25,7 +30,11 @@ const TClassInfo* SelectTableType(TDoc* doc, std::string& fileName, std::string&
 using TInNameDlgHandler = std::function<bool(const std::string& caption, const std::string& label,
                                              const std::string& defaultText, int32_t helpContext,
                                              std::string& text)>;
-void SetInNameDlgHandler(TInNameDlgHandler handler);
+struct BInNameDlgHandler {
+  using Type = TInNameDlgHandler;
+  static constexpr std::string_view Name = "InNameDlgHandler";
+  static Type Default() { return {}; }
+};
 bool ShowInNameDlg(const std::string& caption, const std::string& label, const std::string& defaultText,
                    int32_t helpContext, std::string& text);
 // The text on OK, else an empty text.

@@ -1,6 +1,5 @@
 #include "tables/groups/TableFrame.h"
 
-#include <mutex>
 #include <unordered_set>
 #include <utility>
 
@@ -9,13 +8,11 @@
 #include "base/core/streams/MemoryStreams.h"
 #include "doc/Doc.h"
 #include "doc/ObjManager.h"
+#include "macro/FuncTable.h"
 #include "platform/AsciiCase.h"
-#include "tables/groups/SubTableEvents_p.h"
+#include "platform/ScopeExit.h"
 
 namespace {
-
-std::mutex gFactoryLock;
-TFramePanelFactory gPanelFactory;
 
 void ShowMessage(const std::string& text) {
   MessageBoxService()->MessageBox(text, kCaptionTip, TMsgDlgButtons::mbOK, TMsgDlgType::mtInformation);
@@ -23,23 +20,14 @@ void ShowMessage(const std::string& text) {
 
 }  // namespace
 
-void SetFramePanelFactory(TFramePanelFactory factory) {
-  std::lock_guard lock(gFactoryLock);
-  gPanelFactory = std::move(factory);
-}
-
 std::unique_ptr<IFramePanel> NewFramePanel(ITableView* owner) {
-  TFramePanelFactory factory;
-  {
-    std::lock_guard lock(gFactoryLock);
-    factory = gPanelFactory;
-  }
+  TFramePanelFactory factory = Bindings().Get<BFramePanelFactory>();
   return factory ? factory(owner) : nullptr;
 }
 
 // -- Construction and sub-tables ------------------------------------------------------------------
 
-TFrameBase::TFrameBase(TDoc* doc) : TBaseTable(doc) {}
+TFrameBase::TFrameBase(TDoc* doc) : TSubTableHost(doc) {}
 
 // Only the own view is left at this point: the sub-tables of a descendant are gone with it.
 TFrameBase::~TFrameBase() {
@@ -67,17 +55,13 @@ std::unique_ptr<TDataPageBase> TFrameBase::CreateTableOfType(int32_t typeID) con
 
 // -- The current sub-table -------------------------------------------------------------------------
 
-void TFrameBase::UnbindSubEvents(TBaseTable& table) { ClearSubTableEvents(table); }
-
-void TFrameBase::BindSubEvents(TBaseTable& t) { RelaySubTableEvents(*this, t); }
-
 void TFrameBase::SetCurTable(TBaseTable* table) {
   if (!FEnableTabChange) return;
   TBaseTable* previous = FCurTable;
   if (previous) {
     previous->OnExit();
     // Its OnChanged stays bound: the frame still hears of its changes.
-    UnbindSubEvents(*previous);
+    StopSubEvents(*previous);
   }
   if (table) {
     TDocMessage message;
@@ -88,7 +72,7 @@ void TFrameBase::SetCurTable(TBaseTable* table) {
   FCurTable = table;
   FCurTableName = table ? table->TableName : std::string();
   if (table) {
-    BindSubEvents(*table);
+    RelaySubEvents(*table);
     table->OnEnter();
     SubTextChange(this, std::string());
     try {
@@ -102,51 +86,8 @@ void TFrameBase::SetCurTable(TBaseTable* table) {
 }
 
 void TFrameBase::ForgetCurTable() {
-  if (FCurTable) UnbindSubEvents(*FCurTable);
+  if (FCurTable) StopSubEvents(*FCurTable);
   FCurTable = nullptr;
-}
-
-// -- Relays ----------------------------------------------------------------------------------------
-
-void TFrameBase::SubDisableEdit(TBaseTable* s) {
-  if (OnDisableEdit) OnDisableEdit(s);
-}
-void TFrameBase::SubEnableEdit(TBaseTable* s) {
-  if (OnEnableEdit) OnEnableEdit(s);
-}
-void TFrameBase::SubResetCell(TBaseTable* s) {
-  if (OnResetCell) OnResetCell(s);
-}
-void TFrameBase::SubSelectCell(TBaseTable* s, int32_t row, int32_t col) {
-  if (OnSelectCell) OnSelectCell(s, row, col);
-}
-void TFrameBase::SubAfterPostCell(TBaseTable* s, int32_t row, int32_t col, const std::string& value,
-                                  const std::string& oldValue) {
-  if (OnAfterPostCell) OnAfterPostCell(s, row, col, value, oldValue);
-}
-void TFrameBase::SubBeforeMenuClick(TTableMenuItem* s, bool& done) {
-  if (OnBeforeMenuClick) OnBeforeMenuClick(s, done);
-}
-void TFrameBase::SubPopMenuPopup(TBaseTable* s) {
-  if (OnPopMenuPopup) OnPopMenuPopup(s);
-}
-void TFrameBase::SubKeyDown(TBaseTable* s, uint16_t& key, uint32_t shift) {
-  if (OnFormKeyDown) OnFormKeyDown(s, key, shift);
-}
-void TFrameBase::SubBeforeMenuClickEx(TBaseTable* s, TTableMenuItem* item, bool& done) {
-  if (OnBeforeMenuClickEx) OnBeforeMenuClickEx(s, item, done);
-}
-void TFrameBase::SubPopMenuPopupEx(TBaseTable* s, TTablePopupMenu* menu, bool& done) {
-  if (OnPopMenuPopupEx) OnPopMenuPopupEx(s, menu, done);
-}
-void TFrameBase::SubChanged(TDataPageBase* s) {
-  if (OnChanged) OnChanged(s);
-}
-void TFrameBase::SubAfterReCalc(TBaseTable* s) {
-  if (OnAfterReCalc) OnAfterReCalc(s);
-}
-void TFrameBase::SubTextChange(TBaseTable* s, const std::string& value) {
-  if (OnTextChange) OnTextChange(s, value);
 }
 
 // -- Passed to the current sub-table ---------------------------------------------------------------
@@ -161,76 +102,6 @@ void TFrameBase::OnEnter() {
 void TFrameBase::OnExit() {
   TBaseTable::OnExit();
   if (FCurTable) FCurTable->OnExit();
-}
-
-void TFrameBase::OnPageChanged() {
-  TBaseTable::OnPageChanged();
-  if (FCurTable) FCurTable->OnPageChanged();
-}
-
-bool TFrameBase::BtnEnabled(uint8_t btn) { return FCurTable && FCurTable->BtnEnabled(btn); }
-void TFrameBase::CopyClick() {
-  if (FCurTable) FCurTable->CopyClick();
-}
-void TFrameBase::PasteClick() {
-  if (FCurTable) FCurTable->PasteClick();
-}
-void TFrameBase::CutClick() {
-  if (FCurTable) FCurTable->CutClick();
-}
-void TFrameBase::DelSelectClick() {
-  if (FCurTable) FCurTable->DelSelectClick();
-}
-void TFrameBase::CopyToClipboard() {
-  if (FCurTable) FCurTable->CopyToClipboard();
-}
-void TFrameBase::SearchClick() {
-  if (FCurTable) FCurTable->SearchClick();
-}
-int32_t TFrameBase::SelectAll() { return FCurTable ? FCurTable->SelectAll() : 0; }
-int32_t TFrameBase::UnSelectAll() { return FCurTable ? FCurTable->UnSelectAll() : 0; }
-void TFrameBase::Undo() {
-  if (FCurTable) FCurTable->Undo();
-}
-void TFrameBase::ReDo() {
-  if (FCurTable) FCurTable->ReDo();
-}
-void TFrameBase::UnChange() {
-  if (FCurTable) FCurTable->UnChange();
-}
-bool TFrameBase::EnUnChange() { return FCurTable && FCurTable->EnUnChange(); }
-bool TFrameBase::Insert() { return FCurTable && FCurTable->Insert(); }
-bool TFrameBase::Delete() { return FCurTable && FCurTable->Delete(); }
-bool TFrameBase::HaveSelected() { return FCurTable && FCurTable->HaveSelected(); }
-void TFrameBase::PopMenuClick(TTableMenuItem* sender) {
-  if (FCurTable) FCurTable->PopMenuClick(sender);
-}
-void TFrameBase::MenuPopup(TTablePopupMenu* sender) {
-  if (FCurTable) FCurTable->MenuPopup(sender);
-}
-void TFrameBase::EditCell(const std::string& txt) {
-  if (FCurTable) FCurTable->EditCell(txt);
-}
-void TFrameBase::PostCell() {
-  if (FCurTable) FCurTable->PostCell();
-}
-std::string TFrameBase::GetStatusStr() { return FCurTable ? FCurTable->GetStatusStr() : std::string(); }
-void TFrameBase::DoVerb(int32_t verb) {
-  if (FCurTable) FCurTable->DoVerb(verb);
-}
-bool TFrameBase::DoPrint() { return FCurTable && FCurTable->DoPrint(); }
-bool TFrameBase::DoPreView() { return FCurTable && FCurTable->DoPreView(); }
-
-ITableView* TFrameBase::GetToolBarControl() {
-  return FCurTable ? FCurTable->ToolBar() : TBaseTable::GetToolBarControl();
-}
-
-std::string TFrameBase::GetPrintFile() const {
-  return FCurTable ? FCurTable->GetPrintFile() : TBaseTable::GetPrintFile();
-}
-
-int32_t TFrameBase::GetPrintNum() const {
-  return FCurTable ? FCurTable->GetPrintNum() : TBaseTable::GetPrintNum();
 }
 
 // -- Applied to every sub-table --------------------------------------------------------------------
@@ -257,14 +128,11 @@ void TFrameBase::SetParentDoc(TDoc* doc) {
 // The page's own recalculation ends by marking the frame calculated; that mark must not reach
 // the sub-tables before they were recalculated themselves.
 void TFrameBase::ReCalc() {
-  FInOwnReCalc = true;
-  try {
+  {
+    FInOwnReCalc = true;
+    auto lower = platform::ScopeExit([this] { FInOwnReCalc = false; });
     TBaseTable::ReCalc();
-  } catch (...) {
-    FInOwnReCalc = false;
-    throw;
   }
-  FInOwnReCalc = false;
   ForEachSub([](TDataPageBase& sub) { sub.ReCalc(); });
 }
 
@@ -378,17 +246,18 @@ void TFrameBase::ShowTableIn(ITableView* parent, TBaseTable* table) {
 // -- Script functions ------------------------------------------------------------------------------
 
 bool TFrameBase::ExpGetFunc(const std::string& name, TVarList& p, Variant& value) {
-  if (name == "SUBCOUNT" && p.empty()) {
-    value = Variant(GetTableCount());
-    return true;
-  }
-  if (name == "SUBNAME" && p.size() == 1) {
-    const int32_t index = p[0].AsInteger();
-    TDataPageBase* sub = index >= 0 && index < GetTableCount() ? GetSubTable(index) : nullptr;
-    value = Variant(sub ? sub->TableName : std::string());
-    return true;
-  }
-  if (TBaseTable::ExpGetFunc(name, p, value)) return true;
+  using T = TFrameBase;
+  using E = TMacroFuncEntry<T>;
+  static const E kFuncs[] = {
+      {"SUBCOUNT", 0, 0, [](T& f, TVarList&, Variant& v) { v = Variant(f.GetTableCount()); }},
+      {"SUBNAME", 1, 1, [](T& f, TVarList& p, Variant& v) {
+         const int32_t index = p[0].AsInteger();
+         TDataPageBase* sub = index >= 0 && index < f.GetTableCount() ? f.GetSubTable(index) : nullptr;
+         v = Variant(sub ? sub->TableName : std::string());
+       }},
+  };
+  static const TMacroFuncTable<T> kTable{std::span<const E>(kFuncs)};
+  if (kTable.Call(*this, name, p, value) || TBaseTable::ExpGetFunc(name, p, value)) return true;
   TMacro* macro = CalculatingMacro();
   if (const size_t at = name.find('@'); at != std::string::npos) {
     TDataPageBase* sub = TableByName(std::string_view(name).substr(0, at));
@@ -587,11 +456,7 @@ void TFrame::ArrangeSubViews(ITableView* view) {
   if (!view) return;
   const bool visible = view->Visible();
   view->SetVisible(false);
-  struct Restore {
-    ITableView* view;
-    bool visible;
-    ~Restore() { view->SetVisible(visible); }
-  } restore{view, visible};
+  auto restore = platform::ScopeExit([view, visible] { view->SetVisible(visible); });
   for (int32_t i = 0; i < SplitCount(); ++i) {
     TSplitParam* split = Split(i);
     for (auto [name, panel] : {std::pair{&split->FTable1, split->FPanel1}, std::pair{&split->FTable2, split->FPanel2}}) {
@@ -625,34 +490,36 @@ void TFrame::ClearAll() {
 // -- Script functions ------------------------------------------------------------------------------
 
 bool TFrame::ExpGetFunc(const std::string& name, TVarList& p, Variant& value) {
-  const size_t n = p.size();
-  if (name == "SPLITWIN" && (n == 6 || n == 8)) {
-    AddSplit(p[0].AsInteger(), p[1].AsInteger(), p[2].AsInteger(), p[3].AsInteger(), SideOf(p[4].AsString()),
-             p[5].AsBoolean(), n == 8 ? p[6].AsString() : std::string(), n == 8 ? p[7].AsString() : std::string());
-    value = Variant(true);
-    return true;
-  }
-  if (name == "SETTABLE" && n == 2) {
-    value = Variant(SetPanelTable(p[0].AsInteger(), p[1].AsString()));
-    return true;
-  }
-  if (name == "ADDTABLE" && n == 2) {
-    std::unique_ptr<TDataPageBase> made = AddSubTable(p[0].AsString(), p[1].AsString(), "", "", true);
-    TDataPageBase* table = made.get();
-    const bool added = AppendTable(std::move(made));
-    if (added) {
-      table->Initial();
-      table->FisrtAppend();
-    }
-    value = Variant(added);
-    return true;
-  }
-  if (name == "REFRESH" && n == 0) {
-    RefreshPanels();
-    value = Variant(true);
-    return true;
-  }
-  return TFrameBase::ExpGetFunc(name, p, value);
+  using T = TFrame;
+  using E = TMacroFuncEntry<T>;
+  // SPLITWIN(parent, id1, id2, size, side, sizeable [, table1, table2]).
+  static constexpr auto split = [](T& f, TVarList& p, Variant& v) {
+    const bool named = p.size() == 8;
+    f.AddSplit(p[0].AsInteger(), p[1].AsInteger(), p[2].AsInteger(), p[3].AsInteger(), SideOf(p[4].AsString()),
+               p[5].AsBoolean(), named ? p[6].AsString() : std::string(), named ? p[7].AsString() : std::string());
+    v = Variant(true);
+  };
+  static const E kFuncs[] = {
+      {"SPLITWIN", 6, 6, split},
+      {"SPLITWIN", 8, 8, split},
+      {"SETTABLE", 2, 2, [](T& f, TVarList& p, Variant& v) { v = Variant(f.SetPanelTable(p[0].AsInteger(), p[1].AsString())); }},
+      {"ADDTABLE", 2, 2, [](T& f, TVarList& p, Variant& v) {
+         std::unique_ptr<TDataPageBase> made = f.AddSubTable(p[0].AsString(), p[1].AsString(), "", "", true);
+         TDataPageBase* table = made.get();
+         const bool added = f.AppendTable(std::move(made));
+         if (added) {
+           table->Initial();
+           table->FisrtAppend();
+         }
+         v = Variant(added);
+       }},
+      {"REFRESH", 0, 0, [](T& f, TVarList&, Variant& v) {
+         f.RefreshPanels();
+         v = Variant(true);
+       }},
+  };
+  static const TMacroFuncTable<T> kTable{std::span<const E>(kFuncs)};
+  return kTable.Call(*this, name, p, value) || TFrameBase::ExpGetFunc(name, p, value);
 }
 
 // -- Stream form -----------------------------------------------------------------------------------
@@ -743,22 +610,8 @@ void TFrame::TakeOver(TFrame& fresh) {
   }
   FPanels.Clear();
   while (!fresh.FPanels.Empty()) FPanels.Add(fresh.FPanels.Extract(0));
-  Head.Name = fresh.Head.Name;
-  Head.Attrib = fresh.Head.Attrib;
-  TableName = fresh.TableName;
-  FStatus = fresh.FStatus;
-  FPrintFile = fresh.FPrintFile;
-  FPrintNum = fresh.FPrintNum;
-  FTag = fresh.FTag;
-  FBgAttribs = fresh.FBgAttribs;
-  FViewRate = fresh.FViewRate;
-  FUniqID = fresh.FUniqID;
-  FRems = fresh.FRems;
-  FLoadingVer = fresh.FLoadingVer;
   FCurTableName = fresh.FCurTableName;
-  SetMacroList(fresh.FMacroList);
-  FCalculated = false;
-  FChanged = false;
+  TakeOverHeader(fresh);
   RefreshPanels();
 }
 

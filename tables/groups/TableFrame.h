@@ -8,7 +8,7 @@
 // TFrame is the general frame document (".FRM", type 4005) that scripts build from splits.
 //
 // The frame's view is a tree of IFramePanel controls that the window side makes (through the
-// factory it installs, SetFramePanelFactory); the core never touches a widget.
+// factory it binds, BFramePanelFactory); the core never touches a widget.
 #pragma once
 
 #include <cstdint>
@@ -20,6 +20,8 @@
 #include "base/core/records/RecordFields.h"
 #include "base/core/streams/ObjList.h"
 #include "doc/BaseTable.h"
+#include "platform/Bindings.h"
+#include "tables/groups/SubTableHost.h"
 
 // The page message sent to every sub-table when a frame's current sub-table changed; `obj` is
 // the previous current sub-table (or none).
@@ -53,13 +55,17 @@ public:
   virtual void EnableAlign() = 0;
 };
 
-// Makes the panel that is a frame's own view; the window side installs it at start-up. Without
+// Makes the panel that is a frame's own view; the window side binds it at start-up. Without
 // one a frame makes no view.
 using TFramePanelFactory = std::function<std::unique_ptr<IFramePanel>(ITableView* owner)>;
-void SetFramePanelFactory(TFramePanelFactory factory);
+struct BFramePanelFactory {
+  using Type = TFramePanelFactory;
+  static constexpr std::string_view Name = "FramePanelFactory";
+  static Type Default() { return {}; }
+};
 std::unique_ptr<IFramePanel> NewFramePanel(ITableView* owner);
 
-class TFrameBase : public TBaseTable {
+class TFrameBase : public TSubTableHost {
   LUMTREX_CLASS(TFrameBase, TBaseTable)
 public:
   explicit TFrameBase(TDoc* doc);
@@ -94,58 +100,12 @@ public:
   // none when the ID is unknown or not a page class.
   std::unique_ptr<TDataPageBase> CreateTableOfType(int32_t typeID) const;
 
-  // -- Relays of the current sub-table's events: each fires the frame's event of that name,
-  // when assigned, with the arguments unchanged ------------------------------------------------
-  virtual void SubDisableEdit(TBaseTable* sender);
-  virtual void SubEnableEdit(TBaseTable* sender);
-  virtual void SubResetCell(TBaseTable* sender);
-  virtual void SubSelectCell(TBaseTable* sender, int32_t row, int32_t col);
-  virtual void SubAfterPostCell(TBaseTable* sender, int32_t row, int32_t col,
-                                const std::string& value, const std::string& oldValue);
-  virtual void SubBeforeMenuClick(TTableMenuItem* sender, bool& done);
-  virtual void SubPopMenuPopup(TBaseTable* sender);
-  virtual void SubKeyDown(TBaseTable* sender, uint16_t& key, uint32_t shift);
-  virtual void SubBeforeMenuClickEx(TBaseTable* sender, TTableMenuItem* item, bool& done);
-  virtual void SubPopMenuPopupEx(TBaseTable* sender, TTablePopupMenu* menu, bool& done);
-  virtual void SubChanged(TDataPageBase* sender);
-  virtual void SubAfterReCalc(TBaseTable* sender);
-  void SubTextChange(TBaseTable* sender, const std::string& value);
-
-  // -- Passed to the current sub-table (nothing, false, 0 or empty without one) ----------------
+  // -- Passed to the current sub-table (with those of TSubTableHost) --------------------------
+  // The current sub-table's own; false without one.
   bool SetStyle() override;
   // The frame's own handler first, then the current sub-table's.
   void OnEnter() override;
   void OnExit() override;
-  void OnPageChanged() override;
-  bool BtnEnabled(uint8_t btn) override;
-  void CopyClick() override;
-  void PasteClick() override;
-  void CutClick() override;
-  void DelSelectClick() override;
-  void CopyToClipboard() override;
-  void SearchClick() override;
-  int32_t SelectAll() override;
-  int32_t UnSelectAll() override;
-  void Undo() override;
-  void ReDo() override;
-  void UnChange() override;
-  bool EnUnChange() override;
-  bool Insert() override;
-  bool Delete() override;
-  bool HaveSelected() override;
-  void PopMenuClick(TTableMenuItem* sender) override;
-  void MenuPopup(TTablePopupMenu* sender) override;
-  void EditCell(const std::string& txt) override;
-  void PostCell() override;
-  std::string GetStatusStr() override;
-  void DoVerb(int32_t verb) override;
-  bool DoPrint() override;
-  bool DoPreView() override;
-  // The current sub-table's toolbar; without one the frame's own.
-  ITableView* GetToolBarControl() override;
-  // The current sub-table's print file and number; without one the frame's own.
-  std::string GetPrintFile() const override;
-  int32_t GetPrintNum() const override;
 
   // -- Applied to every sub-table, in list order -----------------------------------------------
   // The frame's own first, then each sub-table's while all answered true; the last answer.
@@ -212,10 +172,9 @@ protected:
 
   std::string FCurTableName;
 
-private:
-  void BindSubEvents(TBaseTable& table);
-  static void UnbindSubEvents(TBaseTable& table);
+  TBaseTable* ForwardTable() const override { return FCurTable; }
 
+private:
   TBaseTable* FCurTable = nullptr;
   bool FEnableTabChange = true;
   // Set while the frame's own recalculation marks it calculated: the sub-tables are then

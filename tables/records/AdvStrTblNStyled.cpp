@@ -72,7 +72,7 @@ void TAdvStrTblN::DrawTreeNodeCell(TCanvas& canvas, const TStrRec* rec, std::str
   // The themed parts take the place of the plain glyph and check box of the record's own level
   // column, so the fill starts there (ancestor lines to the left stay).
   canvas.FillRect(TRect{glyphLeft - 4, cell.Top, cell.Right, cell.Bottom});
-  if (ITableTheme* theme = TableTheme(); theme && (rec->status == dsClose || rec->status == dsExpand)) {
+  if (auto theme = TableTheme(); theme && (rec->status == dsClose || rec->status == dsExpand)) {
     const int top = cell.Top + (cell.Height() - 9) / 2;
     theme->DrawTreeGlyph(canvas, TRect{glyphLeft, top, glyphLeft + 9, top + 9}, rec->status == dsExpand);
   }

@@ -52,6 +52,8 @@ public:
   // Stores the number and sets Express to its text with at most 4 decimals, trailing zeros
   // and a trailing point dropped.
   void SetValue(double value);
+  // Stores a computed number and leaves Express (the formula it came from) alone.
+  void SetComputedValue(double value) noexcept { FValue = value; }
   // The data type: the low byte of Type.
   uint8_t DType() const noexcept { return static_cast<uint8_t>(Type & 0xFF); }
   // Replaces the low byte of Type and keeps the flags.

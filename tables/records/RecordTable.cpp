@@ -8,6 +8,8 @@
 #include "base/core/streams/MemoryStreams.h"
 #include "doc/ClipperBoard.h"
 #include "doc/MemoManager.h"
+#include "macro/FuncTable.h"
+#include "platform/ScopeExit.h"
 
 namespace {
 
@@ -267,16 +269,11 @@ bool TRecordTableT<kSecond>::SynRowRec(int row, TStrRec*& rec) {
 template <bool kSecond>
 void TRecordTableT<kSecond>::DoSynRowRec(TDocMessage& m) {
   FInSynRecRow = true;
-  try {
-    TStrRec* rec = GetRowRec(static_cast<int>(m.p1));
-    m.p2 = 1;
-    m.p3 = 0;
-    m.obj = rec;
-  } catch (...) {
-    FInSynRecRow = false;
-    throw;
-  }
-  FInSynRecRow = false;
+  auto lower = platform::ScopeExit([this] { FInSynRecRow = false; });
+  TStrRec* rec = GetRowRec(static_cast<int>(m.p1));
+  m.p2 = 1;
+  m.p3 = 0;
+  m.obj = rec;
 }
 
 template <bool kSecond>
@@ -293,14 +290,9 @@ int32_t TRecordTableT<kSecond>::SynRecRow(const TStrRec* rec) {
 template <bool kSecond>
 void TRecordTableT<kSecond>::DoSynRecRow(TDocMessage& m) {
   FInSynRecRow = true;
-  try {
-    if (auto* other = ObjectAs<TStrRec>(m.obj))
-      if (TStrRec* found = FindRecBySID(other->ID())) m.p1 = GetRecRow(found);
-  } catch (...) {
-    FInSynRecRow = false;
-    throw;
-  }
-  FInSynRecRow = false;
+  auto lower = platform::ScopeExit([this] { FInSynRecRow = false; });
+  if (auto* other = ObjectAs<TStrRec>(m.obj))
+    if (TStrRec* found = FindRecBySID(other->ID())) m.p1 = GetRecRow(found);
 }
 
 template <bool kSecond>
@@ -796,74 +788,66 @@ void TRecordTableT<kSecond>::AssignFrom(const TDataPageBase* source) {
 
 template <bool kSecond>
 bool TRecordTableT<kSecond>::ExpGetFunc(const std::string& name, TVarList& p, Variant& value) {
-  const size_t n = p.size();
-  const bool handled = InMacroCall([&]() -> bool {
-    auto recAt = [&](size_t k) { return RecByIndex(p[k].AsInteger()); };
-    if (name == "DEEP" && n <= 1) {
-      TStrRec* rec = n == 0 ? CurRec : GetRowRec(p[0].AsInteger());
-      value = Variant(int32_t(rec ? rec->deep : 0));
-      return true;
-    }
-    if (name == "RECDEEP" && n <= 1) {
-      TStrRec* rec = n == 0 ? CurRec : recAt(0);
-      value = Variant(int32_t(rec ? rec->deep : 0));
-      return true;
-    }
-    if (name == "RECTYPE" && n <= 1) {
-      TStrRec* rec = n == 0 ? CurRec : recAt(0);
-      value = Variant(rec ? GetRecTypeStr(rec) : std::string());
-      return true;
-    }
-    if (name == "RECHANDLE" && n <= 1) {
-      TStrRec* rec = n == 0 ? CurRec : GetRowRec(p[0].AsInteger());
-      value = Variant(int32_t(rec ? RecIndex(rec) : -1));
-      return true;
-    }
-    if (name == "RECCELLS" && n == 2) {
-      TStrRec* rec = recAt(0);
-      value = Variant(rec ? rec->GetDspValue(p[1].AsInteger()) : std::string());
-      return true;
-    }
-    if (name == "RECSETCELLS" && n == 3) {
-      if (TStrRec* rec = recAt(0)) rec->SetValue(p[1].AsInteger(), p[2].AsString());
-      SetChanged(true);
-      value = Variant(int32_t(0));
-      return true;
-    }
-    if (!kSecond && name == "RECAPDAMENDMENT" && (n == 4 || n == 5)) {
-      TStrRec* rec = recAt(0);
-      if (rec) RecordAmendmentRec(*rec, p[1].AsInteger(), p[2].AsString(), p[3].AsString(), n == 5 ? p[4].AsBoolean() : true);
-      value = Variant(rec != nullptr);
-      return true;
-    }
-    if (name == "RECFORMULAS" && n == 2) {
-      TStrRec* rec = recAt(0);
-      value = Variant(rec ? rec->GetValue(p[1].AsInteger()) : std::string());
-      return true;
-    }
-    if (name == "RECCOUNT" && n == 0) {
-      value = Variant(int32_t(List().Count()));
-      return true;
-    }
-    if (name == "RECHIDE" && n == 1) {
-      TStrRec* rec = recAt(0);
-      value = Variant(rec ? HideRec(rec) : false);
-      return true;
-    }
-    if (name == "RECSHOW" && n == 1) {
-      TStrRec* rec = recAt(0);
-      value = Variant(rec ? ShowRec(rec) : false);
-      return true;
-    }
-    if (name == "RECBACKKCOLOR" && n == 1) {
-      TStrRec* rec = recAt(0);
-      value = Variant(int32_t(rec ? rec->BackColor() : 0));
-      return true;
-    }
-    return false;
-  });
-  if (handled) return true;
-  return TGridTable::ExpGetFunc(name, p, value);
+  using T = TRecordTableT;
+  using E = TMacroFuncEntry<T>;
+  static constexpr auto recAt = [](T& t, TVarList& p, size_t k) { return t.RecByIndex(p[k].AsInteger()); };
+  static const E kFuncs[] = {
+      {"DEEP", 0, 1, [](T& t, TVarList& p, Variant& v) {
+         TStrRec* rec = p.empty() ? t.CurRec : t.GetRowRec(p[0].AsInteger());
+         v = Variant(int32_t(rec ? rec->deep : 0));
+       }},
+      {"RECDEEP", 0, 1, [](T& t, TVarList& p, Variant& v) {
+         TStrRec* rec = p.empty() ? t.CurRec : recAt(t, p, 0);
+         v = Variant(int32_t(rec ? rec->deep : 0));
+       }},
+      {"RECTYPE", 0, 1, [](T& t, TVarList& p, Variant& v) {
+         TStrRec* rec = p.empty() ? t.CurRec : recAt(t, p, 0);
+         v = Variant(rec ? t.GetRecTypeStr(rec) : std::string());
+       }},
+      {"RECHANDLE", 0, 1, [](T& t, TVarList& p, Variant& v) {
+         TStrRec* rec = p.empty() ? t.CurRec : t.GetRowRec(p[0].AsInteger());
+         v = Variant(int32_t(rec ? t.RecIndex(rec) : -1));
+       }},
+      {"RECCELLS", 2, 2, [](T& t, TVarList& p, Variant& v) {
+         TStrRec* rec = recAt(t, p, 0);
+         v = Variant(rec ? rec->GetDspValue(p[1].AsInteger()) : std::string());
+       }},
+      {"RECSETCELLS", 3, 3, [](T& t, TVarList& p, Variant& v) {
+         if (TStrRec* rec = recAt(t, p, 0)) rec->SetValue(p[1].AsInteger(), p[2].AsString());
+         t.SetChanged(true);
+         v = Variant(int32_t(0));
+       }},
+      {"RECFORMULAS", 2, 2, [](T& t, TVarList& p, Variant& v) {
+         TStrRec* rec = recAt(t, p, 0);
+         v = Variant(rec ? rec->GetValue(p[1].AsInteger()) : std::string());
+       }},
+      {"RECCOUNT", 0, 0, [](T& t, TVarList&, Variant& v) { v = Variant(int32_t(t.List().Count())); }},
+      {"RECHIDE", 1, 1, [](T& t, TVarList& p, Variant& v) {
+         TStrRec* rec = recAt(t, p, 0);
+         v = Variant(rec ? t.HideRec(rec) : false);
+       }},
+      {"RECSHOW", 1, 1, [](T& t, TVarList& p, Variant& v) {
+         TStrRec* rec = recAt(t, p, 0);
+         v = Variant(rec ? t.ShowRec(rec) : false);
+       }},
+      {"RECBACKKCOLOR", 1, 1, [](T& t, TVarList& p, Variant& v) {
+         TStrRec* rec = recAt(t, p, 0);
+         v = Variant(int32_t(rec ? rec->BackColor() : 0));
+       }},
+  };
+  // The first generation only.
+  static const E kFirstFuncs[] = {
+      {"RECAPDAMENDMENT", 4, 5, [](T& t, TVarList& p, Variant& v) {
+         TStrRec* rec = recAt(t, p, 0);
+         if (rec)
+           t.RecordAmendmentRec(*rec, p[1].AsInteger(), p[2].AsString(), p[3].AsString(),
+                                p.size() == 5 ? p[4].AsBoolean() : true);
+         v = Variant(rec != nullptr);
+       }},
+  };
+  static const TMacroFuncTable<T> kTable{std::span<const E>(kFuncs),
+                                         kSecond ? std::span<const E>() : std::span<const E>(kFirstFuncs)};
+  return InMacroCall([&] { return kTable.Call(*this, name, p, value); }) || TGridTable::ExpGetFunc(name, p, value);
 }
 
 template class TRecordTableT<false>;

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "base/core/records/DataList.h"
+#include "platform/ScopeExit.h"
 #include "tables/grid/GridTable.h"
 #include "tables/records/RowIndex.h"
 #include "tables/records/StrRec.h"
@@ -166,14 +167,8 @@ protected:
   bool InMacroCall(F&& body) {
     const bool was = FInMacro;
     FInMacro = true;
-    try {
-      const bool handled = body();
-      FInMacro = was;
-      return handled;
-    } catch (...) {
-      FInMacro = was;
-      throw;
-    }
+    auto restore = platform::ScopeExit([this, was] { FInMacro = was; });
+    return body();
   }
   // Focuses the grid when there is one.
   void FocusGridIfAny();

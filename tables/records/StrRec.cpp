@@ -4,6 +4,7 @@
 #include <array>
 
 #include "base/core/records/XmlValues.h"
+#include "platform/ScopeExit.h"
 
 namespace {
 
@@ -240,14 +241,9 @@ TAdvStrRec::TAdvStrRec() {
 }
 
 void TAdvStrRec::LoadFromStream(TStream& stream) {
-  bool kept = CheckBox;
+  auto restore = platform::ScopeFail([this, kept = CheckBox] { CheckBox = kept; });
   CheckBox = false;
-  try {
-    TFieldRecord::LoadFromStream(stream);
-  } catch (...) {
-    CheckBox = kept;
-    throw;
-  }
+  TFieldRecord::LoadFromStream(stream);
 }
 
 void TAdvStrRec::Clear() {

@@ -1,6 +1,7 @@
 #include "tables/records/StrTable.h"
 
 #include "doc/Doc.h"
+#include "macro/FuncTable.h"
 
 TStrTable::TStrTable(TDoc* doc) : TRecordTableT<false>(doc), FRecs(std::make_unique<TNorDataList>()) {
   FRecs->SetNewRecordClass<TStrRec>();
@@ -36,22 +37,17 @@ bool TStrTable::MoveRec(int32_t from, int32_t to) {
 }
 
 bool TStrTable::ExpGetFunc(const std::string& name, TVarList& p, Variant& value) {
-  const size_t n = p.size();
-  const bool handled = InMacroCall([&]() -> bool {
-    if (name == "RECDELETE" && n == 1) {
-      TStrRec* rec = RecByIndex(p[0].AsInteger());
-      value = Variant(rec ? DeleteRec(rec) : false);
-      return true;
-    }
-    if (name == "DELETESELECTED" && n == 0) {
-      value = Variant(DeleteSelected());
-      return true;
-    }
-    if (name == "MOVEREC" && n == 2) {
-      value = Variant(MoveRec(p[0].AsInteger(), p[1].AsInteger()));
-      return true;
-    }
-    return false;
-  });
-  return handled || TRecordTableT<false>::ExpGetFunc(name, p, value);
+  using T = TStrTable;
+  using E = TMacroFuncEntry<T>;
+  static const E kFuncs[] = {
+      {"RECDELETE", 1, 1, [](T& t, TVarList& p, Variant& v) {
+         TStrRec* rec = t.RecByIndex(p[0].AsInteger());
+         v = Variant(rec ? t.DeleteRec(rec) : false);
+       }},
+      {"DELETESELECTED", 0, 0, [](T& t, TVarList&, Variant& v) { v = Variant(t.DeleteSelected()); }},
+      {"MOVEREC", 2, 2, [](T& t, TVarList& p, Variant& v) { v = Variant(t.MoveRec(p[0].AsInteger(), p[1].AsInteger())); }},
+  };
+  static const TMacroFuncTable<T> kTable{std::span<const E>(kFuncs)};
+  return InMacroCall([&] { return kTable.Call(*this, name, p, value); }) ||
+         TRecordTableT<false>::ExpGetFunc(name, p, value);
 }

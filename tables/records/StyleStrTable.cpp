@@ -1,38 +1,9 @@
 #include "tables/records/StyleStrTable.h"
 
-#include <QGuiApplication>
-#include <QImage>
 #include <algorithm>
 
 #include "doc/Doc.h"
-
-namespace {
-
-// Row heights are measured on an image canvas in the grid's font, so the table can size rows
-// outside a paint. Fonts need the GUI application; without one nothing is measured.
-class TMeasureCanvas {
-public:
-  TCanvas* For(const TFont& font) {
-    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return nullptr;
-    if (!FCanvas) {
-      FImage = QImage(1, 1, QImage::Format_RGB32);
-      FCanvas = std::make_unique<TCanvas>(FImage);
-    }
-    FCanvas->SetFont(font);
-    return FCanvas.get();
-  }
-
-private:
-  QImage FImage;
-  std::unique_ptr<TCanvas> FCanvas;
-};
-
-TMeasureCanvas& MeasureCanvas() {
-  static thread_local TMeasureCanvas canvas;
-  return canvas;
-}
-
-}  // namespace
+#include "platform/gfx/MeasureCanvas.h"
 
 TStyleStrTable::TStyleStrTable(TDoc* doc) : TStrTable(doc) { SetDisRangeMove(true); }
 
@@ -46,7 +17,7 @@ bool TStyleStrTable::EnDrawCellCheckBox(int, int) { return true; }
 
 void TStyleStrTable::SetViewTitle() {
   if (FShowGrid)
-    if (TCanvas* canvas = MeasureCanvas().For(FShowGrid->Font()))
+    if (TCanvas* canvas = MeasureCanvas(FShowGrid->Font()))
       FMaxRowHeight = 20 * canvas->TextHeight("ABC") + FOffsetV;
   TStrTable::SetViewTitle();
   if (FShowGrid) FShowGrid->SetDefaultRowHeight(kStyledRowHeight);
@@ -94,7 +65,7 @@ int TStyleStrTable::CalcTextHeight(int col, std::string_view text, uint32_t flag
   if (!FShowGrid) return kStyledRowHeight;
   const int fallback = FShowGrid->DefaultRowHeight();
   if (col < 0 || col >= FShowGrid->ColCount() || FShowGrid->ColWidths(col) <= 0) return fallback;
-  TCanvas* canvas = MeasureCanvas().For(FShowGrid->Font());
+  TCanvas* canvas = MeasureCanvas(FShowGrid->Font());
   if (!canvas) return fallback;
   TRect r{0, 0, std::max(1, FShowGrid->ColWidths(col) - 2 * FOffSetH), fallback};
   return canvas->DrawText(text, r, flags | DT_CALCRECT);

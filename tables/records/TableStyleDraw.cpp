@@ -7,11 +7,6 @@
 
 namespace {
 
-std::unique_ptr<ITableTheme>& InstalledTheme() {
-  static std::unique_ptr<ITableTheme> theme;
-  return theme;
-}
-
 constexpr uint32_t kTitleTextFlags = DT_CENTER | DT_WORDBREAK | DT_END_ELLIPSIS | DT_EDITCONTROL;
 
 // Each pixel row of `rect` in the colour between `top` and `bottom` by its distance from the top.
@@ -39,9 +34,7 @@ void DrawCheckMark(TCanvas& canvas, int x, int y, int size) {
 
 }  // namespace
 
-void SetTableTheme(std::unique_ptr<ITableTheme> theme) { InstalledTheme() = std::move(theme); }
-
-ITableTheme* TableTheme() noexcept { return InstalledTheme().get(); }
+std::shared_ptr<ITableTheme> TableTheme() { return Bindings().Get<BTableTheme>(); }
 
 void DrawGradientTitle(TCanvas& canvas, const IGridView* grid, std::string_view text, int row, bool highlight,
                        const TRect& rect, int col) {
@@ -84,7 +77,7 @@ void DrawCheckBoxText(TCanvas& canvas, const TRect& rect, bool ticked, TRect& bo
   x = std::max(x, rect.Left);
   const int y = std::max(rect.Top + (rect.Height() - size) / 2, rect.Top);
   const TRect box{x, y, x + size, y + size};
-  if (ITableTheme* theme = TableTheme()) {
+  if (auto theme = TableTheme()) {
     theme->DrawCheckBox(canvas, box, ticked, mixed, disabled);
   } else {
     const TPen pen = canvas.Pen();

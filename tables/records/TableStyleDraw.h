@@ -2,7 +2,7 @@
 // fixed cells with a vertical colour gradient and word-wrapped centred text, check-box columns
 // drawn as check boxes with an optional caption, the tint over the selected cell range and the
 // default row height. Themed parts (check boxes, tree glyphs) go through the table theme the
-// window side installs; without one the plain strokes are drawn.
+// window side binds; without one the plain strokes are drawn.
 #pragma once
 
 #include <functional>
@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/Bindings.h"
 #include "platform/gfx/Canvas.h"
 #include "tables/grid/GridTable.h"
 
@@ -22,8 +23,8 @@ inline constexpr int kStyledRowHeight = 17;
 // The luminance steps (0..240 scale) from the base colour of a title gradient to its top.
 inline constexpr int kTitleGradientLuma = 25;
 
-// The system's visual theme for the parts of a table that follow it. The window side installs
-// one at start-up (SetTableTheme); without it themes count as off.
+// The system's visual theme for the parts of a table that follow it. The window side binds one
+// at start-up (BTableTheme); without it themes count as off.
 class ITableTheme {
 public:
   virtual ~ITableTheme() = default;
@@ -33,10 +34,14 @@ public:
   virtual void DrawTreeGlyph(TCanvas& canvas, const TRect& box, bool expanded) = 0;
 };
 
-// Installs the theme (none: themes off). The tables keep no pointer to an old theme.
-void SetTableTheme(std::unique_ptr<ITableTheme> theme);
-// The installed theme, none while themes are off.
-ITableTheme* TableTheme() noexcept;
+// The theme slot (none: themes off). The tables keep no pointer to an old theme.
+struct BTableTheme {
+  using Type = std::shared_ptr<ITableTheme>;
+  static constexpr std::string_view Name = "TableTheme";
+  static Type Default() { return {}; }
+};
+// The bound theme, none while themes are off.
+std::shared_ptr<ITableTheme> TableTheme();
 
 // A title or fixed cell: a silver frame around it, a vertical gradient from the base colour
 // made lighter by kTitleGradientLuma (highlighted: the current-cell colour 0x6FC0FF made darker)
@@ -46,7 +51,7 @@ void DrawGradientTitle(TCanvas& canvas, const IGridView* grid, std::string_view 
                        const TRect& rect, int col);
 
 // A check box of edge `size` placed in `rect` by `align`, with `caption` beside it when not
-// empty; themed when a theme is installed. `boxRect` becomes the box, or box and caption.
+// empty; themed when a theme is bound. `boxRect` becomes the box, or box and caption.
 void DrawCheckBoxText(TCanvas& canvas, const TRect& rect, bool ticked, TRect& boxRect, bool mixed, bool disabled,
                       TDataAlign align, std::string_view caption, int size);
 

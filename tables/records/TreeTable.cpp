@@ -1,9 +1,14 @@
 #include "tables/records/TreeTable.h"
 
+#include <QImage>
 #include <algorithm>
+#include <vector>
 
 #include "doc/ClipperBoard.h"
 #include "base/core/streams/MemoryStreams.h"
+#include "macro/FuncTable.h"
+#include "platform/ScopeExit.h"
+#include "platform/gfx/Canvas.h"
 
 namespace {
 
@@ -29,6 +34,38 @@ std::unique_ptr<TStrRec> TTreeTableT<TBase>::NewRecord() {
   } else {
     return std::make_unique<TAdvStrRec>();
   }
+}
+
+// -- Image list ------------------------------------------------------------------------------
+
+struct TTreeImageList::TPictures {
+  std::vector<QImage> Images;
+};
+
+TTreeImageList::TTreeImageList() : FPictures(std::make_unique<TPictures>()) {}
+TTreeImageList::~TTreeImageList() = default;
+TTreeImageList::TTreeImageList(const TTreeImageList& other)
+    : Width(other.Width), Height(other.Height), Count(other.Count),
+      FPictures(std::make_unique<TPictures>(*other.FPictures)) {}
+
+TTreeImageList& TTreeImageList::operator=(const TTreeImageList& other) {
+  if (this != &other) {
+    Width = other.Width;
+    Height = other.Height;
+    Count = other.Count;
+    *FPictures = *other.FPictures;
+  }
+  return *this;
+}
+
+void TTreeImageList::Add(const QImage& picture) {
+  FPictures->Images.push_back(picture);
+  Count = static_cast<int32_t>(FPictures->Images.size());
+}
+
+const QImage* TTreeImageList::Picture(int32_t i) const {
+  const std::vector<QImage>& images = FPictures->Images;
+  return i >= 0 && i < static_cast<int32_t>(images.size()) ? &images[static_cast<size_t>(i)] : nullptr;
 }
 
 // -- Outline -----------------------------------------------------------------------------------
@@ -858,76 +895,73 @@ void TTreeTableT<TBase>::AssignFrom(const TDataPageBase* source) {
 
 template <class TBase>
 bool TTreeTableT<TBase>::ExpGetFunc(const std::string& name, TVarList& p, Variant& value) {
-  const size_t n = p.size();
-  const bool was = NoReCalced;
-  NoReCalced = true;
-  auto done = [&](Variant v) {
-    value = std::move(v);
-    return true;
+  using T = TTreeTableT;
+  using E = TMacroFuncEntry<T>;
+  static constexpr auto recAt = [](T& t, TVarList& p, size_t k) { return t.RecByIndex(p[k].AsInteger()); };
+  // Sets the level of the record at `pos` when a level was given (argument `level`).
+  static constexpr auto levelled = [](T& t, TVarList& p, size_t level, int32_t pos) {
+    if (p.size() > level)
+      if (TStrRec* rec = t.RecByIndex(pos)) {
+        rec->deep = p[level].AsInteger();
+        t.RowsChanged();
+      }
+    return Variant(pos);
   };
-  auto recAt = [&](size_t k) { return this->RecByIndex(p[k].AsInteger()); };
-  bool handled = false;
-  try {
-    handled = [&]() -> bool {
-      if (name == "RECAPPEND" && n <= 1) {
-        const int32_t count = this->List().Count();
-        const int32_t pos = AddRecAfter(count > 0 ? this->RecByIndex(count - 1) : nullptr);
-        if (n == 1)
-          if (TStrRec* rec = this->RecByIndex(pos)) {
-            rec->deep = p[0].AsInteger();
-            this->RowsChanged();
-          }
-        return done(Variant(pos));
-      }
-      if (name == "RECINSERTAFTER" && (n == 1 || n == 2)) {
-        const int32_t pos = AddRecAfter(recAt(0));
-        if (n == 2)
-          if (TStrRec* rec = this->RecByIndex(pos)) {
-            rec->deep = p[1].AsInteger();
-            this->RowsChanged();
-          }
-        return done(Variant(pos));
-      }
-      if (name == "RECINSERTAFTERSUB" && n == 1) return done(Variant(AddSubRec(recAt(0))));
-      if (name == "RECAPPENDAFTERSUB" && n == 1) return done(Variant(AppendSubRec(recAt(0))));
-      if (name == "RECLINESTATUS" && n == 1) {
-        TStrRec* rec = recAt(0);
-        if (!rec) return done(Variant(std::string()));
-        std::string text = rec->rtype == dtData ? "DATA" : rec->rtype == dtTotal ? "TOTL" : "NONE";
-        if (rec->Selected) text += "*";
-        return done(Variant(text));
-      }
-      if (name == "SETEXPANDINDEX" && n == 1) return SetExpandIndex(p[0].AsInteger()), done(Variant(true));
-      if (name == "SETCLOSEINDEX" && n == 1) return SetCloseIndex(p[0].AsInteger()), done(Variant(true));
-      if (name == "SETNOCHILDINDEX" && n == 1) return SetNoChildIndex(p[0].AsInteger()), done(Variant(true));
-      if (name == "SETCURLINEINDEX" && n == 3) {
-        CurDataIndex = p[0].AsInteger();
-        CurOpenIndex = p[1].AsInteger();
-        CurCloseIndex = p[2].AsInteger();
-        return done(Variant(true));
-      }
-      if (name == "SETEXPANDINDEXS" && n == 2)
-        return SetExpandIndexs(p[0].AsInteger(), p[1].AsInteger()), done(Variant(true));
-      if (name == "SETCLOSEINDEXS" && n == 2)
-        return SetCloseIndexs(p[0].AsInteger(), p[1].AsInteger()), done(Variant(true));
-      if (name == "SETNOCHILDINDEXS" && n == 2)
-        return SetNoChildIndexs(p[0].AsInteger(), p[1].AsInteger()), done(Variant(true));
-      if (name == "SETVIRTUALLINE" && n == 1) return SetVirtualLine(p[0].AsBoolean()), done(Variant(true));
-      if (name == "SETRECIMAGEINDEX" && n == 2) {
-        auto* rec = ObjectAs<TAdvStrRec>(recAt(0));
-        if (!rec) return done(Variant(false));
-        rec->ImageIndex = p[1].AsInteger();
-        this->FormView();
-        return done(Variant(true));
-      }
-      if (!kSecond && name == "SHOWLEVEL" && n == 1) return ShowLevel(p[0].AsInteger()), done(Variant(int32_t(0)));
-      return false;
-    }();
-  } catch (...) {
-    NoReCalced = was;
-    throw;
+  static const E kFuncs[] = {
+      {"RECAPPEND", 0, 1, [](T& t, TVarList& p, Variant& v) {
+         const int32_t count = t.List().Count();
+         v = levelled(t, p, 0, t.AddRecAfter(count > 0 ? t.RecByIndex(count - 1) : nullptr));
+       }},
+      {"RECINSERTAFTER", 1, 2, [](T& t, TVarList& p, Variant& v) { v = levelled(t, p, 1, t.AddRecAfter(recAt(t, p, 0))); }},
+      {"RECINSERTAFTERSUB", 1, 1, [](T& t, TVarList& p, Variant& v) { v = Variant(t.AddSubRec(recAt(t, p, 0))); }},
+      {"RECAPPENDAFTERSUB", 1, 1, [](T& t, TVarList& p, Variant& v) { v = Variant(t.AppendSubRec(recAt(t, p, 0))); }},
+      {"RECLINESTATUS", 1, 1, [](T& t, TVarList& p, Variant& v) {
+         TStrRec* rec = recAt(t, p, 0);
+         if (!rec) return void(v = Variant(std::string()));
+         std::string text = rec->rtype == dtData ? "DATA" : rec->rtype == dtTotal ? "TOTL" : "NONE";
+         if (rec->Selected) text += "*";
+         v = Variant(text);
+       }},
+      {"SETEXPANDINDEX", 1, 1, [](T& t, TVarList& p, Variant& v) { t.SetExpandIndex(p[0].AsInteger()), v = Variant(true); }},
+      {"SETCLOSEINDEX", 1, 1, [](T& t, TVarList& p, Variant& v) { t.SetCloseIndex(p[0].AsInteger()), v = Variant(true); }},
+      {"SETNOCHILDINDEX", 1, 1, [](T& t, TVarList& p, Variant& v) { t.SetNoChildIndex(p[0].AsInteger()), v = Variant(true); }},
+      {"SETCURLINEINDEX", 3, 3, [](T& t, TVarList& p, Variant& v) {
+         t.CurDataIndex = p[0].AsInteger();
+         t.CurOpenIndex = p[1].AsInteger();
+         t.CurCloseIndex = p[2].AsInteger();
+         v = Variant(true);
+       }},
+      {"SETEXPANDINDEXS", 2, 2, [](T& t, TVarList& p, Variant& v) {
+         t.SetExpandIndexs(p[0].AsInteger(), p[1].AsInteger()), v = Variant(true);
+       }},
+      {"SETCLOSEINDEXS", 2, 2, [](T& t, TVarList& p, Variant& v) {
+         t.SetCloseIndexs(p[0].AsInteger(), p[1].AsInteger()), v = Variant(true);
+       }},
+      {"SETNOCHILDINDEXS", 2, 2, [](T& t, TVarList& p, Variant& v) {
+         t.SetNoChildIndexs(p[0].AsInteger(), p[1].AsInteger()), v = Variant(true);
+       }},
+      {"SETVIRTUALLINE", 1, 1, [](T& t, TVarList& p, Variant& v) { t.SetVirtualLine(p[0].AsBoolean()), v = Variant(true); }},
+      {"SETRECIMAGEINDEX", 2, 2, [](T& t, TVarList& p, Variant& v) {
+         auto* rec = ObjectAs<TAdvStrRec>(recAt(t, p, 0));
+         if (!rec) return void(v = Variant(false));
+         rec->ImageIndex = p[1].AsInteger();
+         t.FormView();
+         v = Variant(true);
+       }},
+  };
+  // The first generation only.
+  static const E kFirstFuncs[] = {
+      {"SHOWLEVEL", 1, 1, [](T& t, TVarList& p, Variant& v) { t.ShowLevel(p[0].AsInteger()), v = Variant(int32_t(0)); }},
+  };
+  static const TMacroFuncTable<T> kTable{std::span<const E>(kFuncs),
+                                         kSecond ? std::span<const E>() : std::span<const E>(kFirstFuncs)};
+  bool handled;
+  {
+    // The tree's own functions run without recalculation.
+    auto restore = platform::ScopeExit([this, was = this->NoReCalced] { this->NoReCalced = was; });
+    this->NoReCalced = true;
+    handled = kTable.Call(*this, name, p, value);
   }
-  NoReCalced = was;
   return handled || TBase::ExpGetFunc(name, p, value);
 }
 

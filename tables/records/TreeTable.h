@@ -15,30 +15,33 @@
 #include <type_traits>
 #include <vector>
 
-#include <QImage>
-
-#include "platform/gfx/Canvas.h"
 #include "tables/records/StrTable.h"
 #include "tables/records/StrTableN.h"
 #include "tables/records/TreeColumn.h"
 
+class QImage;
+class TCanvas;
+
 // The images of the records: their size, how many the list holds and, where the window side
 // loaded them, the pictures (fewer pictures than Count draw nothing for the missing ones).
 struct TTreeImageList {
+  TTreeImageList();
+  ~TTreeImageList();
+  TTreeImageList(const TTreeImageList& other);
+  TTreeImageList& operator=(const TTreeImageList& other);
+
   int32_t Width = 16;
   int32_t Height = 16;
   int32_t Count = 0;
-  std::vector<QImage> Pictures;
 
   // Appends a picture and counts it.
-  void Add(const QImage& picture) {
-    Pictures.push_back(picture);
-    Count = static_cast<int32_t>(Pictures.size());
-  }
+  void Add(const QImage& picture);
   // The picture of image i; none when it was not loaded.
-  const QImage* Picture(int32_t i) const {
-    return i >= 0 && i < static_cast<int32_t>(Pictures.size()) ? &Pictures[static_cast<size_t>(i)] : nullptr;
-  }
+  const QImage* Picture(int32_t i) const;
+
+private:
+  struct TPictures;
+  std::unique_ptr<TPictures> FPictures;
 };
 
 // One button of the level tool bar; the window side makes the real buttons.

@@ -10,6 +10,7 @@
 #include "tables/tests/FrameTestSupport.h"
 #include "testsupport/ExceptionText.h"
 #include "testsupport/RecordingUiServices.h"
+#include "testsupport/TestBindings.h"
 
 namespace {
 
@@ -18,14 +19,10 @@ using frame_test::TFakeView;
 using frame_test::TListFrame;
 using frame_test::TProbeTable;
 
-// Installs the in-memory panel as the frame view for the test's duration.
-class TFakePanelFactoryGuard {
-public:
-  TFakePanelFactoryGuard() {
-    SetFramePanelFactory([](ITableView*) { return std::make_unique<TFakePanel>(); });
-  }
-  ~TFakePanelFactoryGuard() { SetFramePanelFactory(nullptr); }
-};
+// Binds the in-memory panel as the frame view for the rest of the test.
+void BindFakePanels() {
+  Bindings().Bind<BFramePanelFactory>([](ITableView*) { return std::make_unique<TFakePanel>(); });
+}
 
 class FrameBaseTest : public ::testing::Test {
 protected:
@@ -85,7 +82,7 @@ TEST_F(FrameBaseTest, SwitchingLeavesTheOldTableAndBindsTheNewOne) {
 }
 
 TEST_F(FrameBaseTest, SwitchingEdgeCases) {
-  TRecordingMessageBoxGuard box;
+  auto box = BindNew<BMessageBox, TRecordingMessageBox>();
   // The same table again runs every step.
   Frame.SetCurTable(A);
   Frame.SetCurTable(A);
@@ -275,7 +272,7 @@ TEST_F(FrameBaseTest, RecalculationReachesEverySubTable) {
 }
 
 TEST_F(FrameBaseTest, FreeViewUnbindsTheCurrentTableAndFreesEveryView) {
-  TFakePanelFactoryGuard panels;
+  BindFakePanels();
   ITableView* view = Frame.GetView(nullptr);
   ASSERT_NE(view, nullptr);
   Frame.SetView(view);
@@ -297,7 +294,7 @@ TEST_F(FrameBaseTest, FreeViewUnbindsTheCurrentTableAndFreesEveryView) {
 
 TEST_F(FrameBaseTest, CreateViewCutsAPanelAndSettingItPlacesTheSubTables) {
   EXPECT_EQ(Frame.GetView(nullptr), nullptr);  // no panel factory: no view
-  TFakePanelFactoryGuard panels;
+  BindFakePanels();
   Frame.FreeView();
   int viewEnters = 0;
   Frame.OnViewEnter = [&](TBaseTable* s) { viewEnters += s == &Frame; };

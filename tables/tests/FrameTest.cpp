@@ -12,6 +12,7 @@
 #include "tables/tests/FrameTestSupport.h"
 #include "testsupport/ExceptionText.h"
 #include "testsupport/RecordingUiServices.h"
+#include "testsupport/TestBindings.h"
 #include "testsupport/TestFolders.h"
 
 namespace {
@@ -40,9 +41,8 @@ protected:
   void SetUp() override {
     RegisterTablePages(GlobalObjManager());
     GlobalObjManager().RegisterObj<TProbeTable>(TProbeTable::kType);
-    SetFramePanelFactory([](ITableView*) { return std::make_unique<TFakePanel>(); });
+    Bindings().Bind<BFramePanelFactory>([](ITableView*) { return std::make_unique<TFakePanel>(); });
   }
-  void TearDown() override { SetFramePanelFactory(nullptr); }
 
   TProbeTable* Probe(TFrame& f, const std::string& name) { return static_cast<TProbeTable*>(f.TableByName(name)); }
 
@@ -227,7 +227,7 @@ TEST_F(FrameTest, SettableAndAddtable) {
 }
 
 TEST_F(FrameTest, PanelsOfNestedAndMisorderedSplits) {
-  TRecordingMessageBoxGuard box;
+  auto box = BindNew<BMessageBox, TRecordingMessageBox>();
   TFrame f(nullptr);
   f.AddSplit(0, 1, 2, 100, paTop, false, "", "");
   f.AddSplit(2, 3, 4, 60, paBottom, true, "", "");  // splits the client panel of the first

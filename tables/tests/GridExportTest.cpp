@@ -44,11 +44,10 @@ TEST(GridExport, HtmlFileOpensAsGb2312TextAndFailuresAreReported) {
   EXPECT_NE(text.find("<title>造价&lt;表&gt;&amp;一[墨岚衡筹]</title>"), std::string::npos);
 
   ComPtr<TLevelRecordingLog> log(new TLevelRecordingLog());
-  ComPtr<ILogServer> previous = GetLogServer();
-  SetLogServer(ComPtr<ILogServer>(log.Get()));
+  Bindings().Bind<BLogServer>(ComPtr<ILogServer>(log.Get()));
   EXPECT_FALSE(t.ExportToHTML(folder / "missing/out.html"));
   EXPECT_FALSE(t.ExportToCSV(folder / "missing/out.csv", ','));
-  SetLogServer(previous);
+  Bindings().Unbind<BLogServer>();
   ASSERT_EQ(log->Entries().size(), 2u);
   EXPECT_EQ(log->Entries()[0].Level, llError);
   EXPECT_NE(log->Entries()[0].Msg.find("missing/out.html"), std::string::npos);

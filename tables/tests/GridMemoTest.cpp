@@ -14,6 +14,7 @@
 #include "doc/storage/ZipStorage.h"
 #include "testsupport/RecordingGridView.h"
 #include "testsupport/RecordingUiServices.h"
+#include "testsupport/TestBindings.h"
 #include "testsupport/TestFolders.h"
 
 using testing_support::TempFolder;
@@ -113,13 +114,11 @@ protected:
     table->OnAfterPostCell = [this](TBaseTable*, int32_t, int32_t, const std::string&, const std::string&) {
       ++posts;
     };
-    SetRemarkDialog(nullptr);
   }
-  void TearDown() override { SetRemarkDialog(nullptr); }
 
-  // Installs a remark dialog that answers `ok` and counts its showings.
+  // Binds a remark dialog that answers `ok` and counts its showings.
   void Dialog(bool ok, std::function<void(TBaseTable&)> act = nullptr) {
-    SetRemarkDialog([this, ok, act](TBaseTable& page) {
+    Bindings().Bind<BRemarkDialog>([this, ok, act](TBaseTable& page) {
       ++shown;
       if (act) act(page);
       return ok;
@@ -309,7 +308,7 @@ TEST_F(GridMemoTest, ConfirmedRemarkIsStoredAndItsAnswerFillsTheCell) {
   EXPECT_EQ(t.GetRemarkText(2, 2, text, ""), kMemoNoRecord);
 
   // Editing it again: the stored page is shown; the cell holds data, so the user is asked.
-  TRecordingMessageBoxGuard box;
+  auto box = BindNew<BMessageBox, TRecordingMessageBox>();
   box->QueueAnswer(TModalResult::mrNo);
   std::string shownAnswer;
   Dialog(true, [&](TBaseTable& page) {
@@ -348,7 +347,7 @@ TEST_F(GridMemoTest, CancelledOrImpossibleRemarkEditsStoreNothing) {
     SCOPED_TRACE(c.What);
     shown = 0;
     if (c.Install) Dialog(c.Ok);
-    else SetRemarkDialog(nullptr);
+    else Bindings().Unbind<BRemarkDialog>();
     EXPECT_EQ(t.EditRemark(c.Row, 1, true, c.Cls), c.Result);
     EXPECT_EQ(shown, c.Shown);
     EXPECT_EQ(t.Recs[3]->PUniqID(), nullptr);
@@ -405,7 +404,7 @@ TEST_F(GridMemoTest, PopupMenuOffersTheRemarkItemsForTheCurrentCell) {
   EXPECT_EQ(state(kDeleteAmendmentTag), "VE");
 
   // Deleting asks first; No keeps the remark.
-  TRecordingMessageBoxGuard box;
+  auto box = BindNew<BMessageBox, TRecordingMessageBox>();
   box->QueueAnswer(TModalResult::mrNo);
   item(kDeleteRemarkTag)->Click();
   EXPECT_TRUE(t.HasRemark(2, 1));

@@ -12,6 +12,7 @@
 #include "tables/grid/GridTable.h"
 #include "testsupport/RecordingGridView.h"
 #include "testsupport/RecordingUiServices.h"
+#include "testsupport/TestBindings.h"
 
 namespace {
 
@@ -138,7 +139,7 @@ TEST(GridRangeCursor, StatisticsWaitForTheFrameToRestAndAreNotRecounted) {
 }
 
 TEST(GridRangeCursor, HandleDragShowsTheOutlineScrollsAndFillsOnRelease) {
-  TRecordingMessageBoxGuard box;
+  auto box = BindNew<BMessageBox, TRecordingMessageBox>();
   box->QueueAnswer(TModalResult::mrYes);
   CursorTable t;
   t.table.SetCell(2, 1, "甲");

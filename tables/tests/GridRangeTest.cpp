@@ -8,6 +8,7 @@
 #include "tables/grid/GridTable.h"
 #include "testsupport/RecordingGridView.h"
 #include "testsupport/RecordingUiServices.h"
+#include "testsupport/TestBindings.h"
 
 namespace {
 
@@ -108,7 +109,8 @@ TEST(GridRangeMove, AsksBeforeReplacingAndCtrlCopies) {
       {"ctrl copy", true, true, TModalResult::mrNo, 0, {"s1", "s1", "s2"}},
   };
   for (const TCase& c : cases) {
-    TRecordingMessageBoxGuard box;
+    TScopedBindings scope;
+    auto box = BindNew<BMessageBox, TRecordingMessageBox>();
     box->QueueAnswer(c.answer);
     RangeTable t;
     t.table.SetCell(2, 0, "s1");
@@ -251,7 +253,8 @@ TEST(GridRangeMouse, HitTestFindsHandleBorderAndInside) {
 
 TEST(GridRangeMouse, ReleasingTheHandleAsksAndFills) {
   for (TModalResult answer : {TModalResult::mrYes, TModalResult::mrNo}) {
-    TRecordingMessageBoxGuard box;
+    TScopedBindings scope;
+    auto box = BindNew<BMessageBox, TRecordingMessageBox>();
     box->QueueAnswer(answer);
     RangeTable t;
     t.table.SetCell(2, 1, "v");

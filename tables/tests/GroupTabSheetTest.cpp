@@ -15,6 +15,7 @@
 #include "tables/tests/GroupTestSupport.h"
 #include "testsupport/ExceptionText.h"
 #include "testsupport/RecordingUiServices.h"
+#include "testsupport/TestBindings.h"
 #include "testsupport/TestFolders.h"
 
 namespace {
@@ -44,7 +45,7 @@ class GroupTabSheetTest : public ::testing::Test {
 protected:
   GroupTabSheetTest() {
     RegisterGroupTestTable();
-    SetGroupPageControlFactory([this](ITableView*) {
+    Bindings().Bind<BGroupPageControlFactory>([this](ITableView*) {
       auto pc = std::make_unique<TFakePageControl>();
       LastControl = pc.get();
       return pc;
@@ -54,7 +55,6 @@ protected:
     C = AddPage(Doc, "C");
     Group = static_cast<TTestTabGroup*>(Doc.AddTable(std::make_unique<TTestTabGroup>(&Doc)));
   }
-  ~GroupTabSheetTest() override { SetGroupPageControlFactory(nullptr); }
 
   // Gives the group its view, as the document window does.
   TFakePageControl& ShowGroup() {
@@ -70,7 +70,7 @@ protected:
   }
 
   TempUserFolders FUser;
-  TRecordingMessageBoxGuard Box;
+  std::shared_ptr<TRecordingMessageBox> Box = BindNew<BMessageBox, TRecordingMessageBox>();
   TDoc Doc;
   TGroupTestTable *A, *B, *C;
   TTestTabGroup* Group;
@@ -509,14 +509,14 @@ TEST_F(GroupTabSheetTest, MenuCommandsDeleteRenameAndStyle) {
 
   // Rename through the name dialog: caption, label, default and help context as given.
   std::vector<std::string> asked;
-  SetInNameDlgHandler([&](const std::string& caption, const std::string& label, const std::string& def,
+  Bindings().Bind<BInNameDlgHandler>([&](const std::string& caption, const std::string& label, const std::string& def,
                           int32_t help, std::string& text) {
     asked = {caption, label, def, std::to_string(help)};
     text = "新名";
     return true;
   });
   menu->Items.FindByTag(cmdTabRenameTable)->Click();
-  SetInNameDlgHandler(nullptr);
+  Bindings().Unbind<BInNameDlgHandler>();
   EXPECT_EQ(asked, (std::vector<std::string>{"输入表格名称", "<B>名称", "表B", "180"}));
   EXPECT_EQ(B->Head.Name, "新名");
   EXPECT_EQ(pc.Pages[1].Caption, "新名");
@@ -539,11 +539,11 @@ TEST_F(GroupTabSheetTest, MenuCommandsDeleteRenameAndStyle) {
   EXPECT_EQ(Group->CurTable(), A);
 
   // The style command redraws and marks the child when the style dialog confirms.
-  TBaseTable::SetStyleHook([](TBaseTable*) { return true; });
+  Bindings().Bind<BTableStyleHook>([](TBaseTable*) { return true; });
   A->SetChanged(false);
   const int views = A->FormViews;
   menu->Items.FindByTag(cmdTabSetStyle)->Click();
-  TBaseTable::SetStyleHook(nullptr);
+  Bindings().Unbind<BTableStyleHook>();
   EXPECT_EQ(A->FormViews, views + 1);
   EXPECT_TRUE(A->Changed());
 
@@ -624,7 +624,7 @@ TEST_F(GroupTabSheetTest, LoadingAFileIntoTheCurrentChild) {
   TGroupTabSheet foreign(nullptr);
   ASSERT_TRUE(foreign.SaveToAloneFile(dir / "wrong.gtt"));
 
-  group_test::TQueuedFileDialogsGuard dialogs;
+  auto dialogs = BindNew<BFileDialogs, group_test::TQueuedFileDialogs>();
   const int undos = Doc.PageSaver().GetUndoCount();
   struct Case {
     std::string file;
@@ -671,7 +671,7 @@ TEST_F(GroupTabSheetTest, AddingANewTableThroughTheTypeDialog) {
   };
   std::deque<Answer> answers{{&TGroupTestTable::StaticClass(), "NEW1"}, {nullptr, ""},
                              {&TGroupTabSheet::StaticClass(), "NEW2"}};
-  SetSelectTableTypeHandler([&](TDoc* doc, std::string& file, std::string& name, std::string& title) {
+  Bindings().Bind<BSelectTableTypeHandler>([&](TDoc* doc, std::string& file, std::string& name, std::string& title) {
     EXPECT_EQ(doc, &Doc);
     Answer a = answers.front();
     answers.pop_front();
@@ -694,7 +694,6 @@ TEST_F(GroupTabSheetTest, AddingANewTableThroughTheTypeDialog) {
   const size_t shown = Box->Calls().size();
   EXPECT_EQ(Group->AddNewTable(), nullptr) << "cancelled";
   EXPECT_EQ(Box->Calls().size(), shown);
-  SetSelectTableTypeHandler(nullptr);
 }
 
 TEST_F(GroupTabSheetTest, GroupAndDocumentGoAwayCleanly) {

@@ -218,21 +218,6 @@ private:
   }
 };
 
-class TQueuedFileDialogsGuard {
-public:
-  TQueuedFileDialogsGuard() : FFake(std::make_shared<TQueuedFileDialogs>()), FPrevious(FileDialogService()) {
-    SetFileDialogService(FFake);
-  }
-  ~TQueuedFileDialogsGuard() { SetFileDialogService(FPrevious); }
-  TQueuedFileDialogsGuard(const TQueuedFileDialogsGuard&) = delete;
-  TQueuedFileDialogsGuard& operator=(const TQueuedFileDialogsGuard&) = delete;
-  TQueuedFileDialogs* operator->() const { return FFake.get(); }
-
-private:
-  std::shared_ptr<TQueuedFileDialogs> FFake;
-  std::shared_ptr<IFileDialogService> FPrevious;
-};
-
 }  // namespace group_test
 
 namespace group_test {

@@ -14,6 +14,7 @@
 #include "tables/TablesModule.h"
 #include "tables/tests/GroupTestSupport.h"
 #include "testsupport/RecordingUiServices.h"
+#include "testsupport/TestBindings.h"
 #include "testsupport/TestFolders.h"
 
 namespace {
@@ -45,14 +46,13 @@ class GroupTreeTest : public ::testing::Test {
 protected:
   GroupTreeTest() {
     RegisterGroupTestTable();
-    SetGroupTreeViewFactory([this](ITableView*) {
+    Bindings().Bind<BGroupTreeViewFactory>([this](ITableView*) {
       auto view = std::make_unique<TFakeTreeView>();
       LastView = view.get();
       return view;
     });
     Group = static_cast<TGroupTree*>(Doc.AddTable(std::make_unique<TGroupTree>(&Doc)));
   }
-  ~GroupTreeTest() override { SetGroupTreeViewFactory(nullptr); }
 
   // Child tables named by their captions, at the given levels.
   void AddChildren(const std::vector<std::pair<std::string, int>>& tables) {
@@ -81,7 +81,7 @@ protected:
   }
 
   TempUserFolders FUser;
-  TRecordingMessageBoxGuard Box;
+  std::shared_ptr<TRecordingMessageBox> Box = BindNew<BMessageBox, TRecordingMessageBox>();
   TDoc Doc;
   TGroupTree* Group;
   TFakeTreeView* LastView = nullptr;
@@ -284,7 +284,7 @@ TEST_F(GroupTreeTest, MenuAddsNodesWhereAsked) {
   TFakeTreeView& view = ShowGroup();
   TTablePopupMenu* menu = view.GroupMenu;
   std::deque<std::string> names{"N1", "N2", "N3", "N4"};
-  SetSelectTableTypeHandler([&](TDoc*, std::string& file, std::string& name, std::string& title) {
+  Bindings().Bind<BSelectTableTypeHandler>([&](TDoc*, std::string& file, std::string& name, std::string& title) {
     file.clear();
     name = names.front();
     title = names.front();
@@ -315,7 +315,7 @@ TEST_F(GroupTreeTest, MenuAddsNodesWhereAsked) {
   EXPECT_EQ(Dump(Group->Nodes()), "A(N1),N2,N3,B,N4*");
   EXPECT_EQ(Entries(), "A0,N11,N20,N30,B0,N40");
   EXPECT_EQ(Group->CurTable(), Table("N4"));
-  SetSelectTableTypeHandler(nullptr);
+  Bindings().Unbind<BSelectTableTypeHandler>();
 
   // Renaming edits the caption; the edited text becomes the label.
   view.OnMouseUp(Node("B"));

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "testsupport/RecordingUiServices.h"
+#include "testsupport/TestBindings.h"
 #include "testsupport/TestFolders.h"
 
 using testing_support::TempFolder;
@@ -96,7 +97,7 @@ TEST(SearchFile, EventsRunMidSearchAndMayStopItButNotRestartIt) {
   search.FilePath = root.Path();
   search.FileName = "*.*";
   search.IncludeSub = true;
-  TRecordingProcessEventsGuard events;
+  auto events = BindNew<BProcessEvents, TRecordingProcessEvents>();
   int found = 0;
   bool refused = false;
   search.OnFindFile = [&](TSearchFile*, const std::string&) { ++found; };

@@ -18,6 +18,7 @@
 #include "platform/Keys.h"
 #include "platform/gfx/Canvas.h"
 #include "tables/grid/GridCore.h"
+#include "tables/ui/InplaceEditHost.h"
 
 class TInplaceEdit;
 
@@ -47,7 +48,7 @@ using TMouseWheelUpDownEvent =
 enum TGridBorderStyle : uint8_t { bsNone, bsSingle };
 enum TScrollStyle : uint8_t { ssNone, ssHorizontal, ssVertical, ssBoth };
 
-class TCustomGrid : public QAbstractScrollArea, public TGridCore {
+class TCustomGrid : public QAbstractScrollArea, public TGridCore, public IInplaceEditHost {
   Q_OBJECT
 public:
   explicit TCustomGrid(QWidget* parent = nullptr);
@@ -103,8 +104,15 @@ public:
 
   // The grid's key handling (events, navigation, editor switching), also what the editor
   // hands to the grid.
-  void KeyDownFromEditor(uint16_t& key, TShiftState shift);
-  void KeyPressFromEditor(char32_t& key);
+  void KeyDownFromEditor(uint16_t& key, TShiftState shift) override;
+  void KeyPressFromEditor(char32_t& key) override;
+  // The rest of what the editor asks of its grid.
+  TGridCore& EditGrid() override { return *this; }
+  QWidget* EditorParent() override { return viewport(); }
+  QWidget* EditGridWidget() override { return this; }
+  void FireKeyDown(uint16_t& key, TShiftState shift) override {
+    if (OnKeyDown) OnKeyDown(this, key, shift);
+  }
   // The painted area changed (the widget's update); with FullRepaint always the whole grid.
   void Invalidate() { InvalidateGrid(); }
   QSize sizeHint() const override;

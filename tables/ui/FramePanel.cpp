@@ -163,6 +163,4 @@ void TFramePanel::FocusChanged(QWidget* old, QWidget* now) {
   if (inside(now) && !inside(old) && OnEnter) OnEnter(this);
 }
 
-void InstallFramePanels() {
-  SetFramePanelFactory([](ITableView*) { return std::make_unique<TFramePanel>(); });
-}
+std::unique_ptr<IFramePanel> MakeFramePanel(ITableView*) { return std::make_unique<TFramePanel>(); }

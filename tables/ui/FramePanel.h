@@ -70,5 +70,5 @@ private:
   bool FVisibleUndocked = true;
 };
 
-// Makes TFramePanel the view of every frame (SetFramePanelFactory).
-void InstallFramePanels();
+// A frame's own view (the frame panel factory InstallTablesUi binds).
+std::unique_ptr<IFramePanel> MakeFramePanel(ITableView* owner);

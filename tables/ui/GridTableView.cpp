@@ -10,7 +10,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "base/ui/InNameDlg.h"
+#include "doc/ui/PopupMenu.h"
 #include "tables/grid/GridTable.h"
 #include "tables/ui/HintExtend.h"
 #include "tables/ui/PickListBox.h"
@@ -140,13 +140,6 @@ void TGridTableView::BindTable(TGridTable* table) {
   OnKeyPress = [table](TObject*, char32_t& key) { table->OnKeyPress(key); };
   OnKeyUp = [table](TObject*, uint16_t& key, TShiftState shift) { table->OnKeyUp(key, shift); };
   OnGetCellStyle = [table](TObject*, int c, int r, TCellStyle& style) { table->GetMergeCellStyle(c, r, style); };
-}
-
-void InstallGridTableViews() {
-  InstallTableTheme();
-  SetGridViewFactory([](ITableView* owner) -> std::unique_ptr<IGridView> {
-    return std::make_unique<TGridTableView>(dynamic_cast<QWidget*>(owner));
-  });
 }
 
 // -- Range cursors and overlays ---------------------------------------------------------------------
@@ -352,4 +345,8 @@ TPoint TGridTableView::ClientToParent(TPoint p) const {
 TSize TGridTableView::ParentClientSize() const {
   const QRect r = PickParent()->contentsRect();
   return {r.right() + 1, r.bottom() + 1};
+}
+
+std::unique_ptr<IGridView> MakeGridTableView(ITableView* owner) {
+  return std::make_unique<TGridTableView>(dynamic_cast<QWidget*>(owner));
 }

@@ -1,8 +1,8 @@
 // TGridTableView: the Qt grid a grid table shows itself in, TAdvDrawGrid behind IGridView.
 // Binding a table hooks the grid's events to the table's handlers (drawing, texts, clicks,
 // keys, mouse, scrolling, sizing, focus); merged titles of the table become merged blocks of
-// the grid, so a title spans its columns. InstallGridTableViews makes it the view every grid
-// table creates.
+// the grid, so a title spans its columns. InstallTablesUi makes it the view every grid table
+// creates.
 #pragma once
 
 #include <QPointer>
@@ -140,5 +140,5 @@ private:
 // The cursor of a range-editing cursor id (crSelectCell, crExtendCell, crMoveCell), made once.
 QCursor RangeEditCursor(int id);
 
-// Makes TGridTableView the view of every grid table (SetGridViewFactory).
-void InstallGridTableViews();
+// The view of a grid table in its owner's widget (the grid view factory InstallTablesUi binds).
+std::unique_ptr<IGridView> MakeGridTableView(ITableView* owner);

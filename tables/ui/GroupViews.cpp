@@ -13,7 +13,7 @@
 #include <QTabBar>
 #include <QVBoxLayout>
 
-#include "base/ui/InNameDlg.h"
+#include "doc/ui/PopupMenu.h"
 #include "tables/ui/ViewDocking.h"
 
 namespace {
@@ -376,11 +376,10 @@ void TGroupTreePanel::EditNode(TGroupTreeNode* node) {
 
 // -- Installation --------------------------------------------------------------------------------
 
-void InstallGroupViews() {
-  SetGroupPageControlFactory([](ITableView* owner) {
-    return std::make_unique<TGroupPageControlView>(dynamic_cast<QWidget*>(owner));
-  });
-  SetGroupTreeViewFactory([](ITableView* owner) {
-    return std::make_unique<TGroupTreePanel>(dynamic_cast<QWidget*>(owner));
-  });
+std::unique_ptr<IGroupPageControl> MakeGroupPageControlView(ITableView* owner) {
+  return std::make_unique<TGroupPageControlView>(dynamic_cast<QWidget*>(owner));
+}
+
+std::unique_ptr<IGroupTreeView> MakeGroupTreePanel(ITableView* owner) {
+  return std::make_unique<TGroupTreePanel>(dynamic_cast<QWidget*>(owner));
 }

@@ -146,5 +146,7 @@ private:
   bool FSilent = false;
 };
 
-// Makes these the views of every tabbed and tree group.
-void InstallGroupViews();
+// The views of tabbed and tree groups in their owner's widget (the factories InstallTablesUi
+// binds).
+std::unique_ptr<IGroupPageControl> MakeGroupPageControlView(ITableView* owner);
+std::unique_ptr<IGroupTreeView> MakeGroupTreePanel(ITableView* owner);

@@ -10,8 +10,6 @@
 
 namespace {
 
-std::function<void(TInNameDlg&)> gShownHook;
-
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 // The system's dialog font: 宋体 at 12 pixels.
@@ -57,10 +55,9 @@ bool ShowInNameDlgQt(const std::string& caption, const std::string& label, const
   dlg.Label1->setText(Q(label.empty() ? std::string(kInNameDefaultLabel) : label));
   dlg.Edit1->setText(Q(defaultText));
   dlg.Edit1->selectAll();
-  if (gShownHook) QTimer::singleShot(0, &dlg, [&dlg] { gShownHook(dlg); });
+  if (auto hook = Bindings().Get<BInNameDlgShownHook>())
+    QTimer::singleShot(0, &dlg, [&dlg, hook] { hook(dlg); });
   if (dlg.exec() != QDialog::Accepted) return false;
   text = dlg.Edit1->text().toStdString();
   return true;
 }
-
-void SetTInNameDlgShownHook(std::function<void(TInNameDlg&)> hook) { gShownHook = std::move(hook); }

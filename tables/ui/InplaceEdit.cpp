@@ -6,9 +6,9 @@
 #include <QTextLayout>
 
 #include "base/ui/KeyState.h"
-#include "tables/ui/CustomGrid.h"
 
-TInplaceEdit::TInplaceEdit(TCustomGrid* grid) : QPlainTextEdit(grid->viewport()), FGrid(grid) {
+TInplaceEdit::TInplaceEdit(IInplaceEditHost* grid)
+    : QPlainTextEdit(grid->EditorParent()), FGrid(grid), FCore(grid->EditGrid()) {
   setFrameShape(QFrame::NoFrame);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -17,8 +17,8 @@ TInplaceEdit::TInplaceEdit(TCustomGrid* grid) : QPlainTextEdit(grid->viewport())
   document()->setDocumentMargin(2);
   QWidget::hide();
   connect(this, &QPlainTextEdit::textChanged, this, [this] {
-    if (FGrid->EditorMode() && isVisible()) {
-      FGrid->SetEditText(FGrid->Col(), FGrid->Row(), Text());
+    if (FCore.EditorMode() && isVisible()) {
+      FCore.SetEditText(FCore.Col(), FCore.Row(), Text());
     }
   });
 }
@@ -38,7 +38,7 @@ void TInplaceEdit::SetText(const std::string& text) {
 }
 
 void TInplaceEdit::UpdateContents() {
-  SetText(FGrid->GetEditText(FGrid->Col(), FGrid->Row()));
+  SetText(FCore.GetEditText(FCore.Col(), FCore.Row()));
   selectAll();
 }
 
@@ -48,7 +48,7 @@ void TInplaceEdit::Move(const TRect& loc) {
   QWidget::show();
   raise();
   BoundsChanged();
-  if (FGrid->hasFocus()) QWidget::setFocus(Qt::OtherFocusReason);
+  if (FGrid->EditGridWidget()->hasFocus()) QWidget::setFocus(Qt::OtherFocusReason);
 }
 
 void TInplaceEdit::UpdateLoc(const TRect& loc) {
@@ -69,7 +69,7 @@ void TInplaceEdit::Deselect() {
 
 void TInplaceEdit::Hide() {
   if (!isVisible()) return;
-  if (hasFocus()) FGrid->setFocus(Qt::OtherFocusReason);
+  if (hasFocus()) FGrid->EditGridWidget()->setFocus(Qt::OtherFocusReason);
   QWidget::hide();
 }
 
@@ -108,7 +108,7 @@ bool TInplaceEdit::event(QEvent* e) {
   // With goTabs, Tab belongs to the grid rather than to the focus chain.
   if (e->type() == QEvent::KeyPress) {
     auto* k = static_cast<QKeyEvent*>(e);
-    if ((k->key() == Qt::Key_Tab || k->key() == Qt::Key_Backtab) && FGrid->HasOption(goTabs) &&
+    if ((k->key() == Qt::Key_Tab || k->key() == Qt::Key_Backtab) && FCore.HasOption(goTabs) &&
         !(k->modifiers() & Qt::AltModifier)) {
       SendToGrid(k, VK_TAB);
       return true;
@@ -121,7 +121,7 @@ void TInplaceEdit::keyPressEvent(QKeyEvent* event) {
   uint16_t key = VirtualKeyOf(event->key());
   const TShiftState shift = ShiftStateOf(event->modifiers());
   const bool ctrl = shift & ssCtrl;
-  const bool forward = FGrid->HasOption(goAlwaysShowEditor);
+  const bool forward = FCore.HasOption(goAlwaysShowEditor);
   const QTextCursor cursor = textCursor();
   const int length = int(toPlainText().size());
   const bool leftSide = cursor.selectionStart() == 0 &&
@@ -141,7 +141,7 @@ void TInplaceEdit::keyPressEvent(QKeyEvent* event) {
       return SendToGrid(event, key);
     case VK_INSERT:
       if (shift == 0) return SendToGrid(event, key);
-      if (shift == ssShift && !FGrid->CanEditModify()) return event->accept();
+      if (shift == ssShift && !FCore.CanEditModify()) return event->accept();
       break;
     case VK_LEFT:
     case VK_HOME:
@@ -152,7 +152,7 @@ void TInplaceEdit::keyPressEvent(QKeyEvent* event) {
       if (forward && (ctrl || rightSide)) return SendToGrid(event, key);
       break;
     case VK_F2:
-      if (FGrid->OnKeyDown) FGrid->OnKeyDown(FGrid, key, shift);
+      FGrid->FireKeyDown(key, shift);
       if (key == VK_F2) {
         Deselect();
         return event->accept();
@@ -162,7 +162,7 @@ void TInplaceEdit::keyPressEvent(QKeyEvent* event) {
       if (!(shift & ssAlt)) return SendToGrid(event, key);
       break;
     case VK_DELETE:
-      if (!FGrid->CanEditModify()) return event->accept();
+      if (!FCore.CanEditModify()) return event->accept();
       break;
     case VK_RETURN:
       if (shift & ssAlt) {
@@ -178,7 +178,7 @@ void TInplaceEdit::keyPressEvent(QKeyEvent* event) {
     default:
       break;
   }
-  if (key != 0 && FGrid->OnKeyDown) FGrid->OnKeyDown(FGrid, key, shift);
+  if (key != 0) FGrid->FireKeyDown(key, shift);
   if (key == 0 && VirtualKeyOf(event->key()) != 0) return event->accept();
   // Typed characters pass the grid's OnKeyPress first; a handler may drop them.
   const QString typed = event->text();
@@ -186,7 +186,7 @@ void TInplaceEdit::keyPressEvent(QKeyEvent* event) {
     char32_t ch = typed.toUcs4().value(0);
     FGrid->KeyPressFromEditor(ch);
     if (ch == 0) return event->accept();
-    if (!FGrid->CanEditModify()) return event->accept();
+    if (!FCore.CanEditModify()) return event->accept();
   }
   QPlainTextEdit::keyPressEvent(event);
 }

@@ -9,16 +9,15 @@
 #include <string>
 
 #include "platform/gfx/GdiTypes.h"
-
-class TCustomGrid;
+#include "tables/ui/InplaceEditHost.h"
 
 class TInplaceEdit : public QPlainTextEdit {
   Q_OBJECT
 public:
   // The editor of `grid`, a child of its viewport; hidden until moved onto a cell.
-  explicit TInplaceEdit(TCustomGrid* grid);
+  explicit TInplaceEdit(IInplaceEditHost* grid);
 
-  TCustomGrid* Grid() const noexcept { return FGrid; }
+  IInplaceEditHost* Grid() const noexcept { return FGrid; }
   // The text with CR LF line breaks.
   std::string Text() const;
   void SetText(const std::string& text);
@@ -47,6 +46,7 @@ protected:
 
 private:
   void SendToGrid(QKeyEvent* event, uint16_t key);
-  TCustomGrid* FGrid;
+  IInplaceEditHost* FGrid;
+  TGridCore& FCore;
   TRect FLoc;
 };

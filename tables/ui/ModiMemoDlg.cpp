@@ -113,5 +113,3 @@ bool EditRemarkInDialog(TBaseTable& page) {
   dialog.Load(&page);
   return dialog.exec() == QDialog::Accepted;
 }
-
-void InstallRemarkDialog() { SetRemarkDialog(EditRemarkInDialog); }

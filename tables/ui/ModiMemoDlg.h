@@ -57,5 +57,3 @@ private:
 
 // Shows the page modally in a new remark dialog and answers whether it was confirmed.
 bool EditRemarkInDialog(TBaseTable& page);
-// Makes TModiMemoDlg the remark dialog of grid tables (SetRemarkDialog).
-void InstallRemarkDialog();

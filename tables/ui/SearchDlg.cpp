@@ -126,9 +126,7 @@ void TSearchDlg::BitBtn1Click() {
                                   TMsgDlgType::mtInformation);
 }
 
-void InstallGridSearchDialog() {
-  SetGridSearchDialog([](TGridTable& table) {
-    TSearchDlg dialog(table);
-    dialog.exec();
-  });
+void ShowSearchDlg(TGridTable& table) {
+  TSearchDlg dialog(table);
+  dialog.exec();
 }

@@ -42,5 +42,5 @@ private:
   TGridTable& FTable;
 };
 
-// Makes TSearchDlg the find dialog of grid tables (shown modally, freed after).
-void InstallGridSearchDialog();
+// Shows the find dialog for the table modally (the find dialog InstallTablesUi binds).
+void ShowSearchDlg(TGridTable& table);

@@ -25,8 +25,6 @@
 
 namespace {
 
-std::function<void(TSelectTableDlg&)> gShownHook;
-
 QString Q(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 
 // The file's name without folder and extension.
@@ -227,17 +225,11 @@ const TClassInfo* SelectTableTypeDialog(TDoc* doc, std::string& fileName, std::s
                                         std::string& title) {
   TSelectTableDlg dlg;
   dlg.SetDoc(doc);
-  if (gShownHook) QTimer::singleShot(0, &dlg, [&dlg] { gShownHook(dlg); });
+  if (auto hook = Bindings().Get<BSelectTableDlgShownHook>())
+    QTimer::singleShot(0, &dlg, [&dlg, hook] { hook(dlg); });
   if (dlg.exec() != QDialog::Accepted) return nullptr;
   fileName = dlg.FileName;
   tableName = dlg.TName;
   title = dlg.FTitle;
   return dlg.TableClass;
-}
-
-void SetSelectTableDlgShownHook(std::function<void(TSelectTableDlg&)> hook) { gShownHook = std::move(hook); }
-
-void InstallTableDialogs() {
-  SetSelectTableTypeHandler(&SelectTableTypeDialog);
-  SetInNameDlgHandler(&ShowInNameDlgQt);
 }

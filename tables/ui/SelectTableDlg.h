@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/Bindings.h"
 #include "platform/ClassInfo.h"
 #include "tables/SearchFile.h"
 
@@ -88,8 +89,9 @@ private:
 // table), the table name (upper-case) and the label; none (outputs unchanged) otherwise.
 const TClassInfo* SelectTableTypeDialog(TDoc* doc, std::string& fileName, std::string& tableName,
                                         std::string& title);
-// The hook tests use to act on the dialog once it is shown (none: the user decides).
-void SetSelectTableDlgShownHook(std::function<void(TSelectTableDlg&)> hook);
-
-// Makes the table-type and name dialogs the ones the core asks.
-void InstallTableDialogs();
+// The hook tests bind to act on the dialog once it is shown (none: the user decides).
+struct BSelectTableDlgShownHook {
+  using Type = std::function<void(TSelectTableDlg&)>;
+  static constexpr std::string_view Name = "SelectTableDlgShownHook";
+  static Type Default() { return {}; }
+};

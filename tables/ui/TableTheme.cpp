@@ -32,5 +32,3 @@ void TQStyleTableTheme::DrawTreeGlyph(TCanvas& canvas, const TRect& box, bool ex
   QApplication::style()->drawPrimitive(QStyle::PE_IndicatorBranch, &option, &painter);
   painter.restore();
 }
-
-void InstallTableTheme() { SetTableTheme(std::make_unique<TQStyleTableTheme>()); }

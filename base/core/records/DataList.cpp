@@ -4,6 +4,7 @@
 
 #include "base/core/streams/ObjList.h"
 #include "PacketItems_p.h"
+#include "platform/ScopeExit.h"
 
 namespace {
 
@@ -123,15 +124,11 @@ void TDataList::SaveToStream(TStream& stream) const {
 
 void TDataList::LoadFromStream(TStream& stream) {
   THeaderSnapshot saved = SaveHeader();
-  try {
-    TDataPacket::LoadFromStream(stream);
-    StreamReadInt(stream, FMaxID);
-    auto items = ReadPacketItems(stream, FNewRecordClass);
-    ReplaceItems(items);
-  } catch (...) {
-    RestoreHeader(std::move(saved));
-    throw;
-  }
+  auto rollback = platform::ScopeFail([&] { RestoreHeader(std::move(saved)); });
+  TDataPacket::LoadFromStream(stream);
+  StreamReadInt(stream, FMaxID);
+  auto items = ReadPacketItems(stream, FNewRecordClass);
+  ReplaceItems(items);
 }
 
 void TDataList::AssignFrom(const TDataPacket* source) {

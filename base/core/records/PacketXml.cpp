@@ -11,6 +11,7 @@
 #include "base/core/text/TextHelpers.h"
 #include "base/core/text/ValueText.h"
 #include "PacketItems_p.h"
+#include "platform/ScopeExit.h"
 
 namespace {
 
@@ -75,12 +76,8 @@ void TDataPacket::SetXMLText(std::string_view text) {
   std::string rootName = GetXMLRootName();
   for (XmlNode top = doc.Node().FirstChild(); top; top = top.NextSibling()) {
     if (!top.IsElement() || top.Name() != rootName) continue;
-    try {
-      XMLDecode(top);
-    } catch (...) {
-      Clear();
-      throw;
-    }
+    auto rollback = platform::ScopeFail([this] { Clear(); });
+    XMLDecode(top);
     return;
   }
 }
@@ -154,15 +151,11 @@ void TDataList::XMLEnCodeEx(platform::XmlNode element, int32_t start, int32_t co
 
 void TDataList::XMLDecode(platform::XmlNode element) {
   THeaderSnapshot saved = SaveHeader();
-  try {
-    TDataPacket::XMLDecode(element);
-    XmlReadInt(element, kMaxIDElement, FMaxID);
-    auto items = DecodePacketItems(XmlFindChild(element, kDataListElement), FNewRecordClass);
-    ReplaceItems(items);
-  } catch (...) {
-    RestoreHeader(std::move(saved));
-    throw;
-  }
+  auto rollback = platform::ScopeFail([&] { RestoreHeader(std::move(saved)); });
+  TDataPacket::XMLDecode(element);
+  XmlReadInt(element, kMaxIDElement, FMaxID);
+  auto items = DecodePacketItems(XmlFindChild(element, kDataListElement), FNewRecordClass);
+  ReplaceItems(items);
 }
 
 // -- Nested packets and packet lists --------------------------------------------------------

@@ -172,18 +172,7 @@ int32_t TFileLogServer::Add(std::string_view UserID, std::string_view Action,
   return AppendToFile(DayFileName(now), bytes) ? 0 : -1;
 }
 
-// -- Process-wide logger ------------------------------------------------------------------------
-
-namespace {
-
-// Constant-initialised, so it outlives every object built during start-up.
-struct LogServerHolder {
-  std::mutex Mutex;
-  ComPtr<ILogServer> Server;
-};
-constinit LogServerHolder holder;
-
-}  // namespace
+// -- The bound logger ---------------------------------------------------------------------------
 
 int32_t ReadHKCUInteger(std::string_view ModuleFile, std::string_view Section,
                         std::string_view ValueName, int32_t Default) {
@@ -191,7 +180,7 @@ int32_t ReadHKCUInteger(std::string_view ModuleFile, std::string_view Section,
                                 VelmoranModuleKey(ModuleFile, Section), ValueName, Default);
 }
 
-void InitLogServer(std::string_view ModelName, int32_t Level) {
+void InitLogServer(std::string_view ModelName, int32_t Level, TBindings& bindings) {
   std::string model(ModelName);
   if (Level < 0) {
     if (model.empty()) model = platform::ProgramName();
@@ -199,18 +188,10 @@ void InitLogServer(std::string_view ModelName, int32_t Level) {
   } else {
     model.clear();
   }
-  SetLogServer(TFileLogServer::CreateByModel(model, Level));
+  bindings.Bind<BLogServer>(TFileLogServer::CreateByModel(model, Level));
 }
 
-ComPtr<ILogServer> GetLogServer() {
-  std::lock_guard<std::mutex> guard(holder.Mutex);
-  return holder.Server;
-}
-
-void SetLogServer(ComPtr<ILogServer> server) {
-  std::lock_guard<std::mutex> guard(holder.Mutex);
-  std::swap(holder.Server, server);
-}  // the earlier logger, now in `server`, is released after the lock is left
+ComPtr<ILogServer> GetLogServer() { return Bindings().Get<BLogServer>(); }
 
 void TLogUtils::All(std::string_view UserID, std::string_view Action, std::string_view Msg) {
   if (auto server = GetLogServer()) server->All(UserID, Action, Msg);

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/Bindings.h"
 #include "platform/DateTime.h"
 #include "platform/Interface.h"
 
@@ -126,17 +127,22 @@ private:
 int32_t ReadHKCUInteger(std::string_view ModuleFile, std::string_view Section,
                         std::string_view ValueName, int32_t Default);
 
-// Makes a TFileLogServer the process-wide logger, replacing any earlier one. With a negative
-// level the level is the DWord "LogLevel" of section "System" of the program's key (default 3,
-// the model name or, when empty, the program's name naming the key) and the model is logged;
-// with a level given the running program is logged.
-void InitLogServer(std::string_view ModelName = "", int32_t Level = -1);
+// Binds a TFileLogServer as the logger in `bindings` (the current set by default), replacing
+// any earlier one. With a negative level the level is the DWord "LogLevel" of section "System"
+// of the program's key (default 3, the model name or, when empty, the program's name naming
+// the key) and the model is logged; with a level given the running program is logged.
+void InitLogServer(std::string_view ModelName = "", int32_t Level = -1, TBindings& bindings = Bindings());
 
-// The process-wide logger (empty before InitLogServer), and its replacement; any thread.
+// The logger slot: none until InitLogServer or a test binds one.
+struct BLogServer {
+  using Type = ComPtr<ILogServer>;
+  static constexpr std::string_view Name = "LogServer";
+  static Type Default() { return {}; }
+};
+// The bound logger (empty when none is bound); any thread.
 ComPtr<ILogServer> GetLogServer();
-void SetLogServer(ComPtr<ILogServer> server);
 
-// Static front of the process-wide logger: each call forwards to the same operation of the
+// Static front of the bound logger: each call forwards to the same operation of the
 // logger, and does nothing when none is set.
 class TLogUtils {
 public:

@@ -3,7 +3,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
 
 #include "base/core/services/UiServices.h"
 #include "base/core/settings/SysIni.h"
@@ -40,21 +39,11 @@ public:
   }
 };
 
-std::mutex gLock;
-std::shared_ptr<IPrinterInfo> gPrinterInfo;
-
 }  // namespace
 
-void SetPrinterInfoService(std::shared_ptr<IPrinterInfo> service) {
-  std::lock_guard<std::mutex> lock(gLock);
-  gPrinterInfo = std::move(service);
-}
+BPrinterInfo::Type BPrinterInfo::Default() { return std::make_shared<TVirtualOnlyPrinterInfo>(); }
 
-std::shared_ptr<IPrinterInfo> PrinterInfoService() {
-  std::lock_guard<std::mutex> lock(gLock);
-  if (!gPrinterInfo) gPrinterInfo = std::make_shared<TVirtualOnlyPrinterInfo>();
-  return gPrinterInfo;
-}
+std::shared_ptr<IPrinterInfo> PrinterInfoService() { return Bindings().Get<BPrinterInfo>(); }
 
 bool HasDefaultPrinter() {
   return !PrinterInfoService()->DefaultPrinterName().empty();

@@ -1,5 +1,5 @@
 // What the program knows of the printers: their names, the default one, and the page of a
-// printer (resolution, paper, orientation, printable area). The GUI installs an implementation
+// printer (resolution, paper, orientation, printable area). The GUI binds an implementation
 // over the desktop's printing system (Qt PrintSupport over CUPS); without one only the virtual
 // printer exists.
 //
@@ -14,6 +14,8 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "platform/Bindings.h"
 
 enum class TPrinterOrientation : int32_t { poPortrait = 0, poLandscape = 1 };
 
@@ -53,9 +55,13 @@ public:
   virtual TPrinterPageInfo PageInfo(const std::string& printerName) = 0;
 };
 
-// Installs the process-wide printer information (nullptr restores the default, which knows
-// only the virtual printer). Thread-safe.
-void SetPrinterInfoService(std::shared_ptr<IPrinterInfo> service);
+// The printer information slot; its default knows only the virtual printer.
+struct BPrinterInfo {
+  using Type = std::shared_ptr<IPrinterInfo>;
+  static constexpr std::string_view Name = "PrinterInfo";
+  static Type Default();
+};
+// The bound printer information (any thread).
 std::shared_ptr<IPrinterInfo> PrinterInfoService();
 
 // True when the installed printer information names a default printer.

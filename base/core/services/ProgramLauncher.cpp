@@ -7,7 +7,6 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <mutex>
 #include <thread>
 
 extern char** environ;
@@ -89,21 +88,11 @@ private:
   }
 };
 
-std::mutex gLock;
-std::shared_ptr<IShellOpenService> gShellOpen;
-
 }  // namespace
 
-void SetShellOpenService(std::shared_ptr<IShellOpenService> service) {
-  std::lock_guard<std::mutex> lock(gLock);
-  gShellOpen = std::move(service);
-}
+BShellOpen::Type BShellOpen::Default() { return std::make_shared<TDesktopShellOpen>(); }
 
-std::shared_ptr<IShellOpenService> ShellOpenService() {
-  std::lock_guard<std::mutex> lock(gLock);
-  if (!gShellOpen) gShellOpen = std::make_shared<TDesktopShellOpen>();
-  return gShellOpen;
-}
+std::shared_ptr<IShellOpenService> ShellOpenService() { return Bindings().Get<BShellOpen>(); }
 
 std::vector<std::string> SplitCommandLine(std::string_view text) {
   std::vector<std::string> args;

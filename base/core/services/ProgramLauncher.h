@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/Bindings.h"
+
 // Result codes of ShellOpen, numbered as the platform numbers them: above 32 means started.
 inline constexpr int32_t kShellOpenStarted = 42;
 inline constexpr int32_t kShellFileNotFound = 2;
@@ -31,9 +33,13 @@ public:
                             const std::string& folder) = 0;
 };
 
-// Installs the process-wide service (nullptr restores the default). Thread-safe.
-void SetShellOpenService(std::shared_ptr<IShellOpenService> service);
-// The installed service, or the default described above.
+// The shell opener slot; its default is the one described above.
+struct BShellOpen {
+  using Type = std::shared_ptr<IShellOpenService>;
+  static constexpr std::string_view Name = "ShellOpen";
+  static Type Default();
+};
+// The bound shell opener (any thread).
 std::shared_ptr<IShellOpenService> ShellOpenService();
 
 // The arguments of a command line: blanks separate them; double quotes group blanks into one

@@ -2,7 +2,7 @@
 
 #include <mutex>
 
-#include "base/core/threads/MainThreadDispatcher.h"
+#include "base/core/services/MainThreadDispatcher.h"
 
 namespace {
 
@@ -112,34 +112,8 @@ public:
   void BeginBusyCursor() override {}
   void EndBusyCursor() override {}
   void Beep() override {}
+  void RequestQuit() override {}
 };
-
-// One process-wide service: the installed one, or a default made at first use.
-template <class TService, class TDefault>
-class TServiceSlot {
-public:
-  void Set(std::shared_ptr<TService> service) {
-    std::lock_guard<std::mutex> lock(FLock);
-    FService = std::move(service);
-  }
-  std::shared_ptr<TService> Get() {
-    std::lock_guard<std::mutex> lock(FLock);
-    if (!FService) FService = std::make_shared<TDefault>();
-    return FService;
-  }
-
-private:
-  std::mutex FLock;
-  std::shared_ptr<TService> FService;
-};
-
-TServiceSlot<IMessageBoxService, TDecliningMessageBox> gMessageBox;
-TServiceSlot<IRunMsgWindowService, THeadlessRunMsgWindows> gRunMsgWindows;
-TServiceSlot<IInputBoxService, TDecliningInputBoxes> gInputBoxes;
-TServiceSlot<IFileDialogService, TCancellingFileDialogs> gFileDialogs;
-TServiceSlot<IWarningBoxService, TSilentWarningBoxes> gWarningBoxes;
-TServiceSlot<IClipboardService, TMemoryClipboard> gClipboard;
-TServiceSlot<IDesktopService, TQuietDesktop> gDesktop;
 
 }  // namespace
 
@@ -152,20 +126,18 @@ TModalResult DefaultMessageBoxAnswer(TMsgDlgButtons buttons) {
   }
 }
 
-void SetMessageBoxService(std::shared_ptr<IMessageBoxService> service) {
-  gMessageBox.Set(std::move(service));
+void ShowTipBox(const std::string& text) {
+  MessageBoxService()->MessageBox(text, kCaptionTip, TMsgDlgButtons::mbOK, TMsgDlgType::mtInformation);
 }
-std::shared_ptr<IMessageBoxService> MessageBoxService() { return gMessageBox.Get(); }
 
-void SetRunMsgWindowService(std::shared_ptr<IRunMsgWindowService> service) {
-  gRunMsgWindows.Set(std::move(service));
-}
-std::shared_ptr<IRunMsgWindowService> RunMsgWindowService() { return gRunMsgWindows.Get(); }
+BMessageBox::Type BMessageBox::Default() { return std::make_shared<TDecliningMessageBox>(); }
+std::shared_ptr<IMessageBoxService> MessageBoxService() { return Bindings().Get<BMessageBox>(); }
 
-void SetInputBoxService(std::shared_ptr<IInputBoxService> service) {
-  gInputBoxes.Set(std::move(service));
-}
-std::shared_ptr<IInputBoxService> InputBoxService() { return gInputBoxes.Get(); }
+BRunMsgWindows::Type BRunMsgWindows::Default() { return std::make_shared<THeadlessRunMsgWindows>(); }
+std::shared_ptr<IRunMsgWindowService> RunMsgWindowService() { return Bindings().Get<BRunMsgWindows>(); }
+
+BInputBox::Type BInputBox::Default() { return std::make_shared<TDecliningInputBoxes>(); }
+std::shared_ptr<IInputBoxService> InputBoxService() { return Bindings().Get<BInputBox>(); }
 
 std::string InputBox(const std::string& caption, const std::string& prompt,
                      const std::string& def) {
@@ -174,22 +146,14 @@ std::string InputBox(const std::string& caption, const std::string& prompt,
   return value;
 }
 
-void SetFileDialogService(std::shared_ptr<IFileDialogService> service) {
-  gFileDialogs.Set(std::move(service));
-}
-std::shared_ptr<IFileDialogService> FileDialogService() { return gFileDialogs.Get(); }
+BFileDialogs::Type BFileDialogs::Default() { return std::make_shared<TCancellingFileDialogs>(); }
+std::shared_ptr<IFileDialogService> FileDialogService() { return Bindings().Get<BFileDialogs>(); }
 
-void SetWarningBoxService(std::shared_ptr<IWarningBoxService> service) {
-  gWarningBoxes.Set(std::move(service));
-}
-std::shared_ptr<IWarningBoxService> WarningBoxService() { return gWarningBoxes.Get(); }
+BWarningBoxes::Type BWarningBoxes::Default() { return std::make_shared<TSilentWarningBoxes>(); }
+std::shared_ptr<IWarningBoxService> WarningBoxService() { return Bindings().Get<BWarningBoxes>(); }
 
-void SetClipboardService(std::shared_ptr<IClipboardService> service) {
-  gClipboard.Set(std::move(service));
-}
-std::shared_ptr<IClipboardService> ClipboardService() { return gClipboard.Get(); }
+BClipboard::Type BClipboard::Default() { return std::make_shared<TMemoryClipboard>(); }
+std::shared_ptr<IClipboardService> ClipboardService() { return Bindings().Get<BClipboard>(); }
 
-void SetDesktopService(std::shared_ptr<IDesktopService> service) {
-  gDesktop.Set(std::move(service));
-}
-std::shared_ptr<IDesktopService> DesktopService() { return gDesktop.Get(); }
+BDesktop::Type BDesktop::Default() { return std::make_shared<TQuietDesktop>(); }
+std::shared_ptr<IDesktopService> DesktopService() { return Bindings().Get<BDesktop>(); }

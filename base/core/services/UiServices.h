@@ -1,13 +1,15 @@
 // The ways the core reaches the user. The core never shows a window itself: it calls these
-// interfaces, which the GUI installs at start-up (ui/ targets, with Qt) and tests replace by
-// recording fakes (RecordingUiServices.h). Without an installed implementation every call
-// answers as if the user had declined.
+// interfaces, which the GUI binds at start-up (InstallBaseUi, with Qt) and tests bind as
+// recording fakes (RecordingUiServices.h), each in its slot of the binding set. Without a bound
+// implementation every call answers as if the user had declined.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "platform/Bindings.h"
 
 // Button sets of a message box.
 enum class TMsgDlgButtons { mbOK, mbOKCancel, mbYesNo, mbYesNoCancel, mbRetryCancel, mbAbortRetryIgnore };
@@ -33,14 +35,21 @@ public:
                                   TMsgDlgButtons buttons, TMsgDlgType type) = 0;
 };
 
-// Installs the process-wide message box (nullptr restores the declining default). Thread-safe.
-void SetMessageBoxService(std::shared_ptr<IMessageBoxService> service);
-// The installed message box, or the default that answers without asking: mrOk for mbOK,
-// mrNo for mbYesNo, mrCancel where there is a Cancel button, mrAbort for mbAbortRetryIgnore.
+// The message box slot. Its default answers without asking: mrOk for mbOK, mrNo for mbYesNo,
+// mrCancel where there is a Cancel button, mrAbort for mbAbortRetryIgnore.
+struct BMessageBox {
+  using Type = std::shared_ptr<IMessageBoxService>;
+  static constexpr std::string_view Name = "MessageBox";
+  static Type Default();
+};
+// The bound message box (any thread).
 std::shared_ptr<IMessageBoxService> MessageBoxService();
 
 // The default answer of a button set when nobody can be asked.
 TModalResult DefaultMessageBoxAnswer(TMsgDlgButtons buttons);
+
+// A modal message box with the caption "提示", the text and an OK button.
+void ShowTipBox(const std::string& text);
 
 // The progress window of long macro runs (caption "正在运行"): a message line, a gauge and a
 // stop button ("中断"). The stop button hides the window; the run sees that as the user's wish
@@ -71,10 +80,13 @@ public:
   virtual std::unique_ptr<IRunMsgWindow> CreateRunMsgWindow() = 0;
 };
 
-// Installs the process-wide progress windows (nullptr restores the default). Thread-safe.
-void SetRunMsgWindowService(std::shared_ptr<IRunMsgWindowService> service);
-// The installed service, or the default whose windows nobody sees: they become visible when
+// The progress window slot. Its default makes windows nobody sees: they become visible when
 // shown and are never stopped; setting the message line processes pending events.
+struct BRunMsgWindows {
+  using Type = std::shared_ptr<IRunMsgWindowService>;
+  static constexpr std::string_view Name = "RunMsgWindows";
+  static Type Default();
+};
 std::shared_ptr<IRunMsgWindowService> RunMsgWindowService();
 
 // -- Input and password boxes ----------------------------------------------------------------
@@ -93,9 +105,12 @@ public:
                              std::string& value) = 0;
 };
 
-// Installs the process-wide input boxes (nullptr restores the default, which declines every
-// box). Thread-safe.
-void SetInputBoxService(std::shared_ptr<IInputBoxService> service);
+// The input box slot; its default declines every box.
+struct BInputBox {
+  using Type = std::shared_ptr<IInputBoxService>;
+  static constexpr std::string_view Name = "InputBox";
+  static Type Default();
+};
 std::shared_ptr<IInputBoxService> InputBoxService();
 // The text the user entered, or `def` when the box was cancelled.
 std::string InputBox(const std::string& caption, const std::string& prompt, const std::string& def);
@@ -137,9 +152,12 @@ public:
   virtual std::string SelectFolder(const std::string& caption, const std::string& initialDir) = 0;
 };
 
-// Installs the process-wide file dialogs (nullptr restores the default, which cancels every
-// dialog). Thread-safe.
-void SetFileDialogService(std::shared_ptr<IFileDialogService> service);
+// The file dialog slot; its default cancels every dialog.
+struct BFileDialogs {
+  using Type = std::shared_ptr<IFileDialogService>;
+  static constexpr std::string_view Name = "FileDialogs";
+  static Type Default();
+};
 std::shared_ptr<IFileDialogService> FileDialogService();
 
 // -- Warning boxes ---------------------------------------------------------------------------
@@ -154,9 +172,12 @@ public:
   virtual bool ShowMsgEx(const std::string& text) = 0;
 };
 
-// Installs the process-wide warning boxes (nullptr restores the default, which shows nothing
-// and answers true). Thread-safe.
-void SetWarningBoxService(std::shared_ptr<IWarningBoxService> service);
+// The warning box slot; its default shows nothing and answers true.
+struct BWarningBoxes {
+  using Type = std::shared_ptr<IWarningBoxService>;
+  static constexpr std::string_view Name = "WarningBoxes";
+  static Type Default();
+};
 std::shared_ptr<IWarningBoxService> WarningBoxService();
 
 // -- Clipboard -------------------------------------------------------------------------------
@@ -178,9 +199,12 @@ public:
   virtual void Clear() = 0;
 };
 
-// Installs the process-wide clipboard (nullptr restores the default: a clipboard in the
-// process's memory). Thread-safe.
-void SetClipboardService(std::shared_ptr<IClipboardService> service);
+// The clipboard slot; its default is a clipboard in the process's memory (one per binding set).
+struct BClipboard {
+  using Type = std::shared_ptr<IClipboardService>;
+  static constexpr std::string_view Name = "Clipboard";
+  static Type Default();
+};
 std::shared_ptr<IClipboardService> ClipboardService();
 
 // -- Busy cursor and beep --------------------------------------------------------------------
@@ -195,11 +219,17 @@ public:
   virtual void EndBusyCursor() = 0;
   // The system's warning sound.
   virtual void Beep() = 0;
+  // Asks the application to quit: the request is queued, so the message loop ends after the
+  // caller (a macro, say) has returned.
+  virtual void RequestQuit() = 0;
 };
 
-// Installs the process-wide desktop service (nullptr restores the default, which does
-// nothing). Thread-safe.
-void SetDesktopService(std::shared_ptr<IDesktopService> service);
+// The desktop slot; its default does nothing.
+struct BDesktop {
+  using Type = std::shared_ptr<IDesktopService>;
+  static constexpr std::string_view Name = "Desktop";
+  static Type Default();
+};
 std::shared_ptr<IDesktopService> DesktopService();
 
 // Shows the busy cursor for its lifetime (also when the guarded code raises).

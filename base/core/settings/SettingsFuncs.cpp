@@ -5,7 +5,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <mutex>
 
 #include "base/core/settings/SysDir.h"
 #include "base/core/settings/SysIni.h"
@@ -18,8 +17,6 @@
 
 namespace {
 constexpr const char* kDialogSection = "User\\DialogPath\\";
-std::mutex gProbeLock;
-std::function<int64_t()> gProbe;
 
 int64_t OwnWorkingSetKB() {
   std::ifstream status("/proc/self/status");
@@ -30,11 +27,7 @@ int64_t OwnWorkingSetKB() {
 }
 
 int64_t MeasureOwn() {
-  std::function<int64_t()> probe;
-  {
-    std::lock_guard lock(gProbeLock);
-    probe = gProbe;
-  }
+  auto probe = Bindings().Get<BWorkingSetProbe>();
   return probe ? probe() : OwnWorkingSetKB();
 }
 
@@ -106,10 +99,7 @@ int64_t GetProcessWorkingSetKB(const std::string& exeName) {
   return MeasureOwn();
 }
 
-void SetWorkingSetProbe(std::function<int64_t()> probe) {
-  std::lock_guard lock(gProbeLock);
-  gProbe = std::move(probe);
-}
+BWorkingSetProbe::Type BWorkingSetProbe::Default() { return OwnWorkingSetKB; }
 
 bool IsMemoryOverLimit(int32_t limitMB) { return OverLimit(limitMB, 1000, "MaxMrySize"); }
 bool IsPrintMemoryOverLimit(int32_t limitMB) { return OverLimit(limitMB, 900, "PrnMaxMrySize"); }

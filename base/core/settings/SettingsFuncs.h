@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/Bindings.h"
+
 class TStream;
 
 // The folder stored for the dialog id ("User\DialogPath\" of the current-user store); `def`
@@ -35,8 +37,13 @@ std::string GetLclOwnerName();
 int64_t GetProcessWorkingSetKB(const std::string& exeName);
 // The executable file name of the running program, without folder.
 std::string OwnExecutableName();
-// Replaces the measurement of the running program's working set (tests); none restores it.
-void SetWorkingSetProbe(std::function<int64_t()> probe);
+// The measurement of the running program's working set in KB (tests bind their own); the
+// default reads the process's resident size.
+struct BWorkingSetProbe {
+  using Type = std::function<int64_t()>;
+  static constexpr std::string_view Name = "WorkingSetProbe";
+  static Type Default();
+};
 // True when the working set reaches the limit (MB); 1000 takes "MaxMrySize" of
 // "SYSTEM\MemoryMgr" (default 1000); a limit below 501 switches the check off.
 bool IsMemoryOverLimit(int32_t limitMB);

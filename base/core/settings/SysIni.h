@@ -17,7 +17,6 @@
 
 #include "platform/IniFile.h"
 #include "platform/Registry.h"
-#include "base/core/threads/RunLocked.h"
 
 // How a window was shown. Stored in section "WINSTATUS" as 0 normal, 1 maximised, 2 minimised.
 enum class TWindowState { wsNormal, wsMinimized, wsMaximized };
@@ -134,12 +133,11 @@ protected:
   // Runs `body` on the calling thread's open accessor, or on one opened for this call alone.
   template <class F>
   auto Access(F&& body) {
-    return RunLocked(FLock, [&] {
-      for (auto& [thread, accessor] : FOpen)
-        if (thread == std::this_thread::get_id()) return body(*accessor);
-      auto accessor = NewAccessor(IniFileName);
-      return body(*accessor);
-    });
+    std::lock_guard<std::recursive_mutex> guard(FLock);
+    for (auto& [thread, accessor] : FOpen)
+      if (thread == std::this_thread::get_id()) return body(*accessor);
+    auto accessor = NewAccessor(IniFileName);
+    return body(*accessor);
   }
 
 private:

@@ -8,6 +8,7 @@
 #include "testsupport/RecordingUiServices.h"
 #include "base/core/threads/RunLocked.h"
 #include "base/core/streams/StringBuilderEx.h"
+#include "testsupport/TestBindings.h"
 
 TEST(DateHelpers, ChineseFormatSettings) {
   TFormatSettings fs = GetChsFormatSettings();
@@ -60,14 +61,14 @@ TEST(RunLocked, ReentersAndReleasesOnThrow) {
 }
 
 TEST(UiServices, DefaultDeclinesAndFakeRecords) {
-  SetMessageBoxService(nullptr);
   auto box = MessageBoxService();
   EXPECT_EQ(box->MessageBox("?", kCaptionConfirm, TMsgDlgButtons::mbYesNo, TMsgDlgType::mtConfirmation),
             TModalResult::mrNo);
   EXPECT_EQ(DefaultMessageBoxAnswer(TMsgDlgButtons::mbOK), TModalResult::mrOk);
   EXPECT_EQ(DefaultMessageBoxAnswer(TMsgDlgButtons::mbYesNoCancel), TModalResult::mrCancel);
   {
-    TRecordingMessageBoxGuard fake;
+    TScopedBindings scope;
+    auto fake = BindNew<BMessageBox, TRecordingMessageBox>();
     fake->QueueAnswer(TModalResult::mrYes);
     EXPECT_EQ(MessageBoxService()->MessageBox("a", kCaptionConfirm, TMsgDlgButtons::mbYesNo,
                                               TMsgDlgType::mtConfirmation),

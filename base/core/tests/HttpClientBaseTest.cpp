@@ -292,14 +292,13 @@ TEST_F(HttpClientTest, AnUnreachableServiceFails) {
 
 TEST_F(HttpClientTest, TheDebugEntryMasksSecretsAndShowsTheAnswer) {
   ComPtr<TLevelRecordingLog> log(new TLevelRecordingLog);
-  ComPtr<ILogServer> previous = GetLogServer();
-  SetLogServer(log);
+  Bindings().Bind<BLogServer>(log);
   auto client = Client();
   std::vector<std::string> params = {"UTag=S-1-5-21-778", "PassWord=秘密pw", "UserKey=K123",
                                      "Path=docs"};
   std::string ans;
   client->SendCommand("GetFileList", params, ans);
-  SetLogServer(previous);
+  Bindings().Unbind<BLogServer>();
   auto entries = log->Entries();
   ASSERT_EQ(entries.size(), 1u);
   EXPECT_EQ(entries[0].Level, llDebug);

@@ -121,9 +121,8 @@ TEST_F(FileLogTest, AFailureToWriteAtAllIsReportedByTheResult) {
   ComPtr<TFileLogServer> log(new TFileLogServer(FDir / "blocker/logs/P.log", llAll));
   EXPECT_EQ(log->Add("u", "a", "m"), -1);
   EXPECT_NO_THROW(log->Error("u", "a", "m"));
-  SetLogServer(log);
+  Bindings().Bind<BLogServer>(log);
   EXPECT_NO_THROW(TLogUtils::Fatal("u", "a", "m"));
-  SetLogServer(nullptr);
 }
 
 TEST_F(FileLogTest, LinesOfManyThreadsNeverMix) {
@@ -156,7 +155,6 @@ TEST(LogServer, CreateByModelLogsBesideTheModule) {
 
 TEST(LogServer, InitLogServerReadsTheLevelAsADWordOnly) {
   TempUserFolders folders;
-  SetLogServer(nullptr);
   platform::Registry reg;
   ASSERT_TRUE(reg.OpenKey("\\Software\\Velmoran\\base_core_tests\\System", true));
   reg.WriteString("LogLevel", "1");  // text, as the settings store writes it: ignored
@@ -171,21 +169,19 @@ TEST(LogServer, InitLogServerReadsTheLevelAsADWordOnly) {
   InitLogServer("Ignored", 5);
   EXPECT_FALSE(GetLogServer()->IsErrorEnabled());
   EXPECT_EQ(ReadHKCUInteger("/any/folder/base_core_tests.exe", "System", "LogLevel", 9), 1);
-  SetLogServer(nullptr);
 }
 
 TEST(LogServer, TLogUtilsForwardsToTheProcessLogger) {
-  SetLogServer(nullptr);
   TLogUtils::Error("u", "before", "init");  // nothing, and no failure
   ComPtr<TRecordingLog> log(new TRecordingLog(llInfo));
-  SetLogServer(log);
+  Bindings().Bind<BLogServer>(log);
   TLogUtils::Debug("u", "dropped", "");
   TLogUtils::Info("u", "Info", "m");
   TLogUtils::Error("u", "Error", "m");
   TLogUtils::All("u", "dropped", "");
   TLogUtils::Warn("u", "Warn", "");
   TLogUtils::Fatal("u", "Fatal", "");
-  SetLogServer(nullptr);
+  Bindings().Unbind<BLogServer>();
   EXPECT_EQ(log->Lines,
             (std::vector<std::string>{"u|Info|m", "u|Error|m", "u|Warn|", "u|Fatal|"}));
   EXPECT_EQ(log->RefCount(), 1);

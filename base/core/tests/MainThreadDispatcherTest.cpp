@@ -1,4 +1,4 @@
-#include "base/core/threads/MainThreadDispatcher.h"
+#include "base/core/services/MainThreadDispatcher.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "testsupport/RecordingUiServices.h"
+#include "testsupport/TestBindings.h"
 
 namespace {
 
@@ -116,8 +117,6 @@ TEST(MainThreadDispatcher, RunServesCallsUntilQuit) {
 }
 
 TEST(MainThreadDispatcher, WithoutADispatcherCallsRunOnTheCallingThread) {
-  auto previous = MainThreadDispatcher();
-  SetMainThreadDispatcher(nullptr);
   std::thread::id sentOn, postedOn;
   std::thread worker([&] {
     SendToMainThread([&] { sentOn = std::this_thread::get_id(); });
@@ -126,12 +125,11 @@ TEST(MainThreadDispatcher, WithoutADispatcherCallsRunOnTheCallingThread) {
     EXPECT_EQ(postedOn, std::this_thread::get_id());
   });
   worker.join();
-  ProcessPendingEvents();  // nothing installed: nothing to do
-  SetMainThreadDispatcher(previous);
+  ProcessPendingEvents();  // nothing bound: nothing to do
 }
 
 TEST(MainThreadDispatcher, ProcessPendingEventsUsesTheServiceOrTheDispatchersQueue) {
-  TMainThreadPumpGuard pump;
+  BindNew<BMainThreadDispatcher, TMainThreadPump>();
   bool ran = false;
   std::thread([&] { PostToMainThread([&] { ran = true; }); }).join();
   ProcessPendingEvents();
@@ -142,9 +140,8 @@ TEST(MainThreadDispatcher, ProcessPendingEventsUsesTheServiceOrTheDispatchersQue
     void ProcessPendingEvents() override { ++Calls; }
   };
   auto service = std::make_shared<TCountingEvents>();
-  SetProcessEventsService(service);
+  Bindings().Bind<BProcessEvents>(service);
   ProcessPendingEvents();
-  SetProcessEventsService(nullptr);
   EXPECT_EQ(service->Calls, 1);
 }
 

@@ -10,6 +10,7 @@
 #include "testsupport/ExceptionText.h"
 #include "base/core/streams/FileStream.h"
 #include "testsupport/RecordingUiServices.h"
+#include "testsupport/TestBindings.h"
 #include "testsupport/TestFolders.h"
 
 namespace fs = std::filesystem;
@@ -200,7 +201,7 @@ TEST_F(PacketTest, OpensInAReadOnlyFolderAndFindsTheFileIgnoringCase) {
 
 // The writer shows nothing itself (the core never opens a dialog): it hands the message back.
 TEST_F(PacketTest, PacksAnUnreadableFileEmptyAndReturnsItsMessage) {
-  TRecordingMessageBoxGuard box;
+  auto box = BindNew<BMessageBox, TRecordingMessageBox>();
   TPacket p;
   p.SetPacketFile(Pak());
   std::vector<std::string> unread = p.CreatePacket({Src("Logo.BMP"), Src("nothing.bmp")});

@@ -11,13 +11,6 @@
 
 using namespace testing_support;
 
-namespace {
-struct ProbeGuard {
-  explicit ProbeGuard(int64_t kb) { SetWorkingSetProbe([kb] { return kb; }); }
-  ~ProbeGuard() { SetWorkingSetProbe(nullptr); }
-};
-}  // namespace
-
 TEST(SettingsFuncs, PrintDefListSkipsSubMenuMarkers) {
   TempFolder dir;
   const std::string ini = (std::filesystem::path(dir.Path()) / "print.ini").string();
@@ -42,7 +35,7 @@ TEST(SettingsFuncs, MemorySwitchAt500And501) {
   const int64_t own = GetProcessWorkingSetKB(OwnExecutableName());
   EXPECT_GT(own, 0);  // the running program's own working set
   EXPECT_EQ(GetProcessWorkingSetKB("no-such-program"), -1);
-  ProbeGuard probe(600 * 1024);
+  Bindings().Bind<BWorkingSetProbe>([] { return int64_t{600 * 1024}; });
   RegSysIni().WriteInteger("SYSTEM\\MemoryMgr", "MaxMrySize", 500);
   EXPECT_FALSE(IsMemoryOverLimit(1000));  // switched off
   RegSysIni().WriteInteger("SYSTEM\\MemoryMgr", "MaxMrySize", 501);

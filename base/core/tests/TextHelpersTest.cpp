@@ -1,9 +1,11 @@
+#include "base/core/services/UiServices.h"
 #include "base/core/text/TextHelpers.h"
 
 #include <gtest/gtest.h>
 
 #include "platform/Guid.h"
 #include "testsupport/RecordingUiServices.h"
+#include "testsupport/TestBindings.h"
 
 TEST(TextHelpers, TrimmingAndBlanks) {
   EXPECT_EQ(TrimLeftStr(" \t\x01" "a b \n"), "a b \n");
@@ -158,7 +160,7 @@ TEST(TextHelpers, Md5OfTheCodePage936Bytes) {
 }
 
 TEST(TextHelpers, ShowTipBoxAsksTheMessageBoxService) {
-  TRecordingMessageBoxGuard box;
+  auto box = BindNew<BMessageBox, TRecordingMessageBox>();
   ShowTipBox("完成");
   auto calls = box->Calls();
   ASSERT_EQ(calls.size(), 1u);

@@ -11,6 +11,7 @@
 #include "testsupport/LevelRecordingLog.h"
 #include "testsupport/RecordingUiServices.h"
 #include "TestRecords.h"
+#include "testsupport/TestBindings.h"
 
 namespace {
 
@@ -47,15 +48,15 @@ protected:
   void CountFinished(TThreadEx& t) {
     t.SetOnCmdFinished([this, &t](TObject* sender) {
       EXPECT_EQ(sender, &t);
-      EXPECT_TRUE(Pump.Dispatcher().IsMainThread());
+      EXPECT_TRUE(Pump->IsMainThread());
       ++Finished;
     });
   }
   bool PumpUntilFinished(int n) {
-    return Pump.PumpUntil([&] { return Finished >= n; });
+    return Pump->PumpUntil([&] { return Finished >= n; });
   }
 
-  TMainThreadPumpGuard Pump;
+  std::shared_ptr<TMainThreadPump> Pump = BindNew<BMainThreadDispatcher, TMainThreadPump>();
   ComPtr<TLevelRecordingLog> Log{new TLevelRecordingLog};
   int Finished = 0;
 };
@@ -233,7 +234,7 @@ TEST_F(ThreadExTest, OnTerminateRunsOnTheMainThreadWhenTheThreadEnds) {
   bool ended = false;
   t.SetOnTerminate([&](TObject* sender) {
     EXPECT_EQ(sender, &t);
-    EXPECT_TRUE(Pump.Dispatcher().IsMainThread());
+    EXPECT_TRUE(Pump->IsMainThread());
     ended = true;
   });
   t.StartEvent();
@@ -349,7 +350,7 @@ TEST_F(BackGroundThreadTest, FailsTwiceThenSucceedsWithThreeTriesAnIntervalApart
     return tries.size() < 3 ? -7 : 0;
   });
   job.Start(&Data);
-  ASSERT_TRUE(Pump.PumpUntil([&] { return Trace.Finished >= 3; }));
+  ASSERT_TRUE(Pump->PumpUntil([&] { return Trace.Finished >= 3; }));
   ASSERT_EQ(tries.size(), 3u);
   for (size_t i = 1; i < tries.size(); ++i)
     EXPECT_GE(tries[i] - tries[i - 1], std::chrono::milliseconds(kInterval - 1));
@@ -357,7 +358,7 @@ TEST_F(BackGroundThreadTest, FailsTwiceThenSucceedsWithThreeTriesAnIntervalApart
                                                     "finished:0"}));
   EXPECT_TRUE(job.DataReady());
   // The job is done: the thread keeps waking, but no further try follows.
-  ASSERT_TRUE(Pump.PumpUntil([&] { return Trace.Finished >= 5; }));
+  ASSERT_TRUE(Pump->PumpUntil([&] { return Trace.Finished >= 5; }));
   EXPECT_EQ(job.RetValue(), kResultNothingToDo);
   EXPECT_EQ(tries.size(), 3u);
   EXPECT_EQ(Trace.Success, 1);
@@ -369,7 +370,7 @@ TEST_F(BackGroundThreadTest, AlwaysFailingEndsWithOneFailureAfterTheTryCount) {
   Trace.Attach(job);
   CountTries(job, -1);
   job.Start(&Data);
-  ASSERT_TRUE(Pump.PumpUntil([&] { return Trace.Finished >= 5; }));
+  ASSERT_TRUE(Pump->PumpUntil([&] { return Trace.Finished >= 5; }));
   EXPECT_EQ(Tries, 3);
   EXPECT_EQ(Trace.Failed, 1);
   EXPECT_EQ(Trace.Success, 0);
@@ -394,7 +395,7 @@ TEST_F(BackGroundThreadTest, StopGetDataDuringATryThatFailsEndsWithTheFailureAtO
   ASSERT_TRUE(entered.WaitFor(kSafetyMs));
   job.StopGetData();
   gate.SetEvent();
-  ASSERT_TRUE(Pump.PumpUntil([&] { return Trace.Finished >= 3; }));
+  ASSERT_TRUE(Pump->PumpUntil([&] { return Trace.Finished >= 3; }));
   EXPECT_EQ(tries, 1);
   EXPECT_EQ(Trace.Failed, 1);
   EXPECT_EQ(Trace.Events[0], "failed:none");
@@ -406,10 +407,10 @@ TEST_F(BackGroundThreadTest, StopGetDataWhileIdleStopsTheTriesWithoutACallback) 
   Trace.Attach(job);
   CountTries(job, -1);
   job.Start(&Data);
-  ASSERT_TRUE(Pump.PumpUntil([&] { return Trace.Finished >= 1; }));
+  ASSERT_TRUE(Pump->PumpUntil([&] { return Trace.Finished >= 1; }));
   job.StopGetData();
   job.StartEvent();
-  ASSERT_TRUE(Pump.PumpUntil([&] { return Trace.Finished >= 2; }));
+  ASSERT_TRUE(Pump->PumpUntil([&] { return Trace.Finished >= 2; }));
   EXPECT_EQ(Tries, 1);
   EXPECT_EQ(Trace.Events, (std::vector<std::string>{"finished:-1", "finished:-31"}));
 }
@@ -418,7 +419,7 @@ TEST_F(BackGroundThreadTest, WithoutAWorkProcedureEveryTryFails) {
   TBackGroundThread job(5, 2);
   Trace.Attach(job);
   job.Start(&Data);
-  ASSERT_TRUE(Pump.PumpUntil([&] { return Trace.Finished >= 2; }));
+  ASSERT_TRUE(Pump->PumpUntil([&] { return Trace.Finished >= 2; }));
   EXPECT_EQ(Trace.Events, (std::vector<std::string>{"finished:-1", "failed:none", "finished:-1"}));
 }
 
@@ -430,7 +431,7 @@ TEST_F(BackGroundThreadTest, ARaisingWorkProcedureIsLoggedAndCountsAsAFailedTry)
     throw Exception("下载文件失败");
   });
   job.Start(&Data);
-  ASSERT_TRUE(Pump.PumpUntil([&] { return Trace.Failed == 1 && Trace.Finished >= 1; }));
+  ASSERT_TRUE(Pump->PumpUntil([&] { return Trace.Failed == 1 && Trace.Finished >= 1; }));
   EXPECT_EQ(job.RetValue(), kResultFailed);
   EXPECT_FALSE(job.FatalException());  // the thread goes on
   bool logged = false;
@@ -461,7 +462,7 @@ TEST_F(BackGroundThreadTest, AnAutoFreeJobCallsBackOnceAndFreesItself) {
   EXPECT_TRUE(job->FreeOnTerminate());
   job->Start(&Data);
   // After the callback and the cycle's end the job deletes itself on its own thread.
-  ASSERT_TRUE(Pump.PumpUntil([&] { return destroyed.load(); }));
+  ASSERT_TRUE(Pump->PumpUntil([&] { return destroyed.load(); }));
   EXPECT_EQ(calls, 1);
   EXPECT_TRUE(ready);
 }
@@ -476,7 +477,7 @@ TEST_F(BackGroundThreadTest, ResultDataIsMadeFromTheClassOrIsTheUsersPacket) {
     return 0;
   });
   job.Start(&Data);
-  ASSERT_TRUE(Pump.PumpUntil([&] { return Trace.Success == 1; }));
+  ASSERT_TRUE(Pump->PumpUntil([&] { return Trace.Success == 1; }));
   TDataPacket* owned = job.LockData();
   ASSERT_TRUE(owned && owned->Is<TTestItem>());
   EXPECT_EQ(static_cast<TTestItem*>(owned)->FName, "result");
@@ -512,7 +513,7 @@ TEST_F(BackGroundThreadTest, AutoLockHoldsTheDataLockWhileTheWorkRuns) {
   });
   ASSERT_TRUE(trying.WaitFor(kSafetyMs));
   gate.SetEvent();
-  ASSERT_TRUE(Pump.PumpUntil([&] { return Trace.Success == 1; }));
+  ASSERT_TRUE(Pump->PumpUntil([&] { return Trace.Success == 1; }));
   reader.join();
   EXPECT_TRUE(lockedDuringWork);
   EXPECT_TRUE(readerHadLock);
@@ -533,7 +534,7 @@ TEST_F(BackGroundThreadTest, AutoLockHoldsTheDataLockWhileTheWorkRuns) {
   free.LockData();
   free.UnLockData();
   release.SetEvent();
-  ASSERT_TRUE(Pump.PumpUntil([&] { return done; }));
+  ASSERT_TRUE(Pump->PumpUntil([&] { return done; }));
 }
 
 TEST_F(BackGroundThreadTest, RestartingAfterSuccessRunsTheJobAgain) {
@@ -541,9 +542,9 @@ TEST_F(BackGroundThreadTest, RestartingAfterSuccessRunsTheJobAgain) {
   Trace.Attach(job);
   CountTries(job, 0);
   job.Start(&Data);
-  ASSERT_TRUE(Pump.PumpUntil([&] { return Trace.Finished >= 1; }));
+  ASSERT_TRUE(Pump->PumpUntil([&] { return Trace.Finished >= 1; }));
   job.StartGetData();
-  ASSERT_TRUE(Pump.PumpUntil([&] { return Trace.Finished >= 2; }));
+  ASSERT_TRUE(Pump->PumpUntil([&] { return Trace.Finished >= 2; }));
   EXPECT_EQ(Tries, 2);
   EXPECT_EQ(Trace.Success, 2);
 }

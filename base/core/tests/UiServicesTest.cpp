@@ -50,6 +50,7 @@ public:
   void BeginBusyCursor() override { ++Depth; }
   void EndBusyCursor() override { --Depth; }
   void Beep() override {}
+  void RequestQuit() override {}
   int Depth = 0;
 };
 
@@ -57,7 +58,7 @@ public:
 
 TEST(UiServicesDefaults, BusyCursorIsRestoredWhenTheGuardedCodeRaises) {
   auto desktop = std::make_shared<TCountingDesktop>();
-  SetDesktopService(desktop);
+  Bindings().Bind<BDesktop>(desktop);
   try {
     TBusyCursor busy;
     EXPECT_EQ(desktop->Depth, 1);
@@ -65,7 +66,6 @@ TEST(UiServicesDefaults, BusyCursorIsRestoredWhenTheGuardedCodeRaises) {
   } catch (const std::runtime_error&) {
   }
   EXPECT_EQ(desktop->Depth, 0);
-  SetDesktopService(nullptr);
 }
 
 TEST(PrinterInfo, VirtualPrinterIsA4At600DpiAndFollowsItsSetting) {

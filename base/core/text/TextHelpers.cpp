@@ -7,7 +7,6 @@
 #include "platform/CodePage.h"
 #include "platform/FileLookup.h"
 #include "platform/Guid.h"
-#include "base/core/services/UiServices.h"
 
 namespace {
 
@@ -312,11 +311,6 @@ std::string StrToMD5Hex(std::string_view text) {
     out += kHex[digest[i] & 0xF];
   }
   return out;
-}
-
-void ShowTipBox(const std::string& text) {
-  MessageBoxService()->MessageBox(text, kCaptionTip, TMsgDlgButtons::mbOK,
-                                  TMsgDlgType::mtInformation);
 }
 
 std::string DecodeTextFile(std::string_view bytes) {

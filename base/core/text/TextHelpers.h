@@ -84,6 +84,3 @@ bool MatchCodeList(std::string_view codes, std::string_view code);
 
 // The MD5 digest of the text's bytes in code page 936 as 32 upper-case hexadecimal digits.
 std::string StrToMD5Hex(std::string_view text);
-
-// A modal message box with the caption "提示", the text and an OK button (UiServices.h).
-void ShowTipBox(const std::string& text);

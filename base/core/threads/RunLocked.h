@@ -1,5 +1,5 @@
-// Runs a piece of code under an object's re-entrant lock. The settings stores, the file
-// logger and the zip container run every operation this way.
+// Runs a piece of code under an object's re-entrant lock. The documents, the remote file
+// lists and the XML manager run their operations this way.
 #pragma once
 
 #include <mutex>

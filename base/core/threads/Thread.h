@@ -13,7 +13,7 @@
 #include <thread>
 
 #include "platform/ClassInfo.h"
-#include "base/core/threads/MainThreadDispatcher.h"
+#include "base/core/services/MainThreadDispatcher.h"
 #include "base/core/records/NotifyEvent.h"
 
 // Wait without a time limit.

@@ -1,4 +1,5 @@
 #include "base/core/threads/ThreadEx.h"
+#include "platform/ScopeExit.h"
 
 #include <exception>
 
@@ -157,12 +158,8 @@ void TBackGroundThread::SetResultData(TDataPacket* data) {
 
 TDataPacket* TBackGroundThread::LockData() {
   FDataLock.lock();
-  try {
-    return ResultData();
-  } catch (...) {
-    FDataLock.unlock();
-    throw;
-  }
+  auto unlock = platform::ScopeFail([this] { FDataLock.unlock(); });
+  return ResultData();
 }
 
 void TBackGroundThread::UnLockData() {

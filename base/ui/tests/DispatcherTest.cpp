@@ -11,20 +11,17 @@
 
 #include "base/core/threads/ThreadEx.h"
 #include "testsupport/QtTestApp.h"
+#include "testsupport/TestBindings.h"
 
 namespace {
 
-// Installs a Qt dispatcher for one test.
+// Binds a Qt dispatcher for one test.
 class QtDispatcherTest : public ::testing::Test {
 protected:
   void SetUp() override {
     EnsureQtApp();
-    FPrevious = MainThreadDispatcher();
-    FDispatcher = InstallQtMainThreadDispatcher();
-  }
-  void TearDown() override {
-    SetProcessEventsService(nullptr);
-    SetMainThreadDispatcher(FPrevious);
+    FDispatcher = BindNew<BMainThreadDispatcher, TQtMainThreadDispatcher>();
+    Bindings().Bind<BProcessEvents>(FDispatcher);
   }
   // Spins the Qt event loop until `done` or 10 s.
   bool SpinUntil(const std::function<bool()>& done) {
@@ -39,7 +36,6 @@ protected:
     return done();
   }
   std::shared_ptr<TQtMainThreadDispatcher> FDispatcher;
-  std::shared_ptr<IMainThreadDispatcher> FPrevious;
 };
 
 // A worker whose cycle signals when its work is done, just before it sends CmdFinished.

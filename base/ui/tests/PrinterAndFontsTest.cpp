@@ -13,6 +13,7 @@
 #include "platform/Exception.h"
 #include "testsupport/QtTestApp.h"
 #include "testsupport/RecordingUiServices.h"
+#include "testsupport/TestBindings.h"
 #include "testsupport/TestFolders.h"
 
 using testing_support::ScopedEnv;
@@ -73,8 +74,8 @@ TEST(QtPrinterInfo, TheVirtualPrinterIsOfferedWhenNoPrinterExists) {
     GTEST_SKIP() << "this machine has printers";
   TempUserFolders folders;
   ScopedEnv unset("LUMTREX_VIRTUAL_PRINTER", std::nullopt);
-  SetPrinterInfoService(std::make_shared<TQtPrinterInfo>());
-  TRecordingMessageBoxGuard box;
+  Bindings().Bind<BPrinterInfo>(std::make_shared<TQtPrinterInfo>());
+  auto box = BindNew<BMessageBox, TRecordingMessageBox>();
   box->QueueAnswer(TModalResult::mrNo);
   EXPECT_FALSE(OfferVirtualPrinter());
   EXPECT_FALSE(VirtualPrinterEnabled());
@@ -85,7 +86,6 @@ TEST(QtPrinterInfo, TheVirtualPrinterIsOfferedWhenNoPrinterExists) {
   ASSERT_EQ(box->Calls().size(), 2u);
   EXPECT_EQ(box->Calls()[0].Buttons, TMsgDlgButtons::mbYesNo);
   EXPECT_EQ(box->Calls()[0].Text, kOfferVirtualPrinter);
-  SetPrinterInfoService(nullptr);
 }
 
 TEST(CjkFonts, TheAliasFileMakesFontconfigNameAnInstalledCjkFont) {
@@ -107,7 +107,7 @@ TEST(CjkFonts, QtResolvesTheChineseNamesToFontsWithTheGlyphs) {
   for (const char* family : {"宋体", "黑体", "仿宋", "楷体", "宋体_GB2312", "黑体_GB2312",
                              "仿宋_GB2312", "楷体_GB2312"})
     EXPECT_EQ(aliases.count(QString::fromUtf8(family)), 1u) << family;
-  EXPECT_GE(InstallCjkFontAliases(), 8);
+  EXPECT_GE(RegisterCjkFontAliases(), 8);
   const QString captions = QStringLiteral(
       "警告确认下次不显示该对话框正在运行已经完成中断默认颜色其它颜色文本底色展开窗口隐藏窗口"
       "全部文件修改日期：文件大小：是否取消确定中止重试忽略");

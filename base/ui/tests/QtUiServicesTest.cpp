@@ -20,6 +20,7 @@
 #include "base/ui/RunMsgDlg.h"
 #include "base/ui/WarningBoxes.h"
 #include "testsupport/QtTestApp.h"
+#include "testsupport/TestBindings.h"
 
 namespace {
 
@@ -67,8 +68,8 @@ TEST(QtMessageBox, ButtonSetsHaveTheSystemsCaptionsAndAnswers) {
 
 TEST(QtMessageBox, TheServiceAnswersTheButtonPressedAlsoFromAWorker) {
   EnsureQtApp();
-  auto previous = MainThreadDispatcher();
-  auto dispatcher = InstallQtMainThreadDispatcher();
+  auto dispatcher = BindNew<BMainThreadDispatcher, TQtMainThreadDispatcher>();
+  Bindings().Bind<BProcessEvents>(dispatcher);
   TQtMessageBox service;
   WhenModal([](QWidget* modal) { ButtonWithText(modal, QStringLiteral("否(&N)"))->click(); });
   EXPECT_EQ(service.MessageBox("继续?", kCaptionConfirm, TMsgDlgButtons::mbYesNo,
@@ -103,8 +104,6 @@ TEST(QtMessageBox, TheServiceAnswersTheButtonPressedAlsoFromAWorker) {
   worker.join();
   EXPECT_EQ(answer.load(), TModalResult::mrRetry);
   EXPECT_EQ(shownOn, qApp->thread());
-  SetProcessEventsService(nullptr);
-  SetMainThreadDispatcher(previous);
 }
 
 TEST(QtInputBoxes, InputAndPasswordQueries) {
@@ -202,6 +201,18 @@ TEST(QtDesktop, BusyCursorNestsAndComesBack) {
   desktop.Beep();
 }
 
+// The request is queued: the caller returns first, then the running loop ends with 0.
+TEST(QtDesktop, QuitRequestEndsTheEventLoopAfterTheCaller) {
+  EnsureQtApp();
+  TQtDesktop desktop;
+  desktop.RequestQuit();
+  QTimer safety;
+  safety.setSingleShot(true);
+  QObject::connect(&safety, &QTimer::timeout, [] { QCoreApplication::exit(7); });
+  safety.start(5000);
+  EXPECT_EQ(QApplication::exec(), 0) << "7: the quit never came";
+}
+
 TEST(WarningBoxes, ShowMsgExWidensToALongMessageAndAnswersTheTick) {
   EnsureQtApp();
   TShowMsgExDlg small(QStringLiteral("表格计算失败"));
@@ -235,14 +246,14 @@ TEST(WarningBoxes, ShowMsgExWidensToALongMessageAndAnswersTheTick) {
 TEST(WarningBoxes, HelpButtonShowsTheTopicOfTheContext) {
   EnsureQtApp();
   int shownTopic = -1;
-  SetHelpHandler([&](int32_t context) { shownTopic = context; });
+  Bindings().Bind<BHelpHandler>([&](int32_t context) { shownTopic = context; });
   TShowMsgDlg box(QStringLiteral("致命错误, 立即退出程序"), 1102);
   box.show();
   EXPECT_EQ(box.windowTitle(), QStringLiteral("警告"));
   EXPECT_EQ(box.Label1->x(), (box.width() - box.Label1->width()) / 2);
   QTest::mouseClick(box.HelpBtn, Qt::LeftButton);
   EXPECT_EQ(shownTopic, 1102);
-  SetHelpHandler(nullptr);
+  Bindings().Unbind<BHelpHandler>();
   TShowMsgDlg without(QStringLiteral("x"), 5);
   EXPECT_FALSE(without.HelpBtn->isEnabled());
   EXPECT_TRUE(RenderToPng(box, PngPath(QStringLiteral("ShowMsgDlg"))));

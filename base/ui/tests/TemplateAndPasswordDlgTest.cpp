@@ -1,5 +1,4 @@
-// The password dialog and the template dialog: captions, keys and tab order, what they answer,
-// and the document layer asking through them (a project password, a template's name).
+// The password dialog and the template dialog: captions, keys and tab order, what they answer.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -8,18 +7,12 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTextEdit>
-#include <filesystem>
 #include <memory>
 #include <vector>
 
-#include "base/core/settings/SysDir.h"
-#include "doc/SjDoc.h"
-#include "doc/tests/DocTestSupport.h"
 #include "base/ui/InPassWordDlg.h"
-#include "base/ui/QtUiServices.h"
 #include "base/ui/SaveAsMbDlg.h"
 #include "testsupport/QtTestApp.h"
-#include "testsupport/TestFolders.h"
 
 namespace {
 
@@ -36,11 +29,6 @@ std::vector<QWidget*> TabChain(QWidget& window, QWidget* start, int steps) {
   }
   return chain;
 }
-
-struct InputBoxesGuard {
-  InputBoxesGuard() { SetInputBoxService(std::make_shared<TQtInputBoxes>()); }
-  ~InputBoxesGuard() { SetInputBoxService(nullptr); }
-};
 
 }  // namespace
 
@@ -88,23 +76,6 @@ TEST(InPassWordDlg, ReturnConfirmsEscapeCancels) {
   });
   EXPECT_FALSE(RunInPassWordDlg("", "", value));
   EXPECT_EQ(value, "ab c");
-}
-
-TEST(InPassWordDlg, AProjectPasswordIsAskedInItAndScrambled) {
-  EnsureQtApp();
-  InputBoxesGuard boxes;
-  QString title;
-  WhenModal([&](QWidget* modal) {
-    auto* dlg = qobject_cast<TInPassWordDlg*>(modal);
-    ASSERT_NE(dlg, nullptr);
-    title = dlg->windowTitle();
-    QTest::keyClicks(dlg->Password, QStringLiteral("abc"));
-    QTest::mouseClick(dlg->OKBtn, Qt::LeftButton);
-  });
-  EXPECT_EQ(InputPassword("输入修改权限口令-a.gcx"), ScramblePassword("abc"));
-  EXPECT_EQ(title, QStringLiteral("输入修改权限口令-a.gcx"));
-  WhenModal([](QWidget* modal) { QTest::mouseClick(qobject_cast<TInPassWordDlg*>(modal)->CancelBtn, Qt::LeftButton); });
-  EXPECT_EQ(InputPassword(""), "");
 }
 
 TEST(SaveAsMbDlg, CaptionsTabOrderAndLook) {
@@ -156,32 +127,4 @@ TEST(SaveAsMbDlg, ConfirmStaysOpenWithoutANameAndTrimsIt) {
     EXPECT_EQ(dlg.MBFileName, c.name);
     EXPECT_EQ(dlg.MBSM, c.accepted ? "第一行\n第二行" : "");
   }
-}
-
-TEST(SaveAsMbDlg, SavingATemplateAsksForItsNameInTheDialog) {
-  EnsureQtApp();
-  testing_support::TempFolder dir;
-  const std::string previous = SysDir().MbDef();
-  SysDir().SetMbDef(dir.Path() + "/");
-  SetTemplateNameQuery(QueryTemplateName);
-  TTestDoc doc;
-  TTestPage* page = doc.AddTestPage("QD");
-  WhenModal([](QWidget* modal) {
-    auto* dlg = qobject_cast<TSaveAsMbDlg*>(modal);
-    ASSERT_NE(dlg, nullptr);
-    dlg->EdName->insert(QStringLiteral(" 清单模板 "));  // typed through the input method
-    dlg->MemoSM->setPlainText(QStringLiteral("说明文字"));
-    QTest::mouseClick(dlg->OKBtn, Qt::LeftButton);
-  });
-  EXPECT_TRUE(SaveAsTemplate(page, ""));
-  const std::string file = dir.Path() + "/清单模板.MBT";
-  std::string description;
-  EXPECT_EQ(ReadTemplateHeader(file, description), page->TableType());
-  EXPECT_EQ(description, "说明文字");
-
-  WhenModal([](QWidget* modal) { qobject_cast<QDialog*>(modal)->reject(); });
-  EXPECT_FALSE(SaveAsTemplate(page, ".MBX"));
-  EXPECT_FALSE(std::filesystem::exists(dir.Path() + "/清单模板.MBX"));
-  SetTemplateNameQuery(nullptr);
-  SysDir().SetMbDef(previous);
 }

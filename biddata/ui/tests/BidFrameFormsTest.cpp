@@ -9,16 +9,21 @@
 #include "base/core/settings/SysIni.h"
 #include "biddata/ui/BidFrameForms.h"
 #include "tables/ui/GridTableView.h"
+#include "tables/ui/TableTheme.h"
 #include "testsupport/QtTestApp.h"
 
 namespace {
 
+// Binds the grid views and the frames' forms for the test.
 class TFormsInstalled {
 public:
   TFormsInstalled() {
     EnsureQtApp();
-    InstallGridTableViews();
-    InstallBidFrameForms();
+    Bindings().Bind<BGridViewFactory>(MakeGridTableView);
+    Bindings().Bind<BTableTheme>(std::make_shared<TQStyleTableTheme>());
+    Bindings().Bind<BClInfoView>(MakeFrmClInfo);
+    Bindings().Bind<BZhdjjsbView>(MakefrmZhdjjsb);
+    Bindings().Bind<BGcxxInfoView>(MakefrmGcxxInfo);
   }
 };
 

@@ -8,7 +8,7 @@
 #include "base/core/settings/SysIni.h"
 #include "doc/BaseTable.h"
 #include "doc/Doc.h"
-#include "base/ui/InNameDlg.h"
+#include "doc/ui/PopupMenu.h"
 #include "biddata/model/BidRecords.h"
 #include "biddata/model/GenTblBase.h"
 #include "tables/ui/GridTableView.h"
@@ -136,8 +136,8 @@ TEST(BidTableView, TheColumnCommandStoresTheLabelAndTheTotalColumn) {
   table.Add(1, "3");
   table.Add(1, "4");
   table.AutoCalcTotal = true;
-  InstallColumnPropertyDialog();
-  SetColumnPropertyDialogShownHook([](TFrmAddDynamicCol& dlg) {
+  Bindings().Bind<BColumnPropertyEditor>(&ShowColumnPropertyDialog);
+  Bindings().Bind<BColumnPropertyDialogShownHook>([](TFrmAddDynamicCol& dlg) {
     EXPECT_FALSE(dlg.CmbType->isEnabled());
     EXPECT_FALSE(dlg.CBSum->isChecked());
     dlg.Edtlabel->setPlainText(QStringLiteral("综合合价\n"));
@@ -148,8 +148,6 @@ TEST(BidTableView, TheColumnCommandStoresTheLabelAndTheTotalColumn) {
   TTableMenuItem item;
   item.Tag = BMT_COLSTYLE;
   table.PopMenuClick(&item);
-  SetColumnPropertyDialogShownHook(nullptr);
-  SetColumnPropertyEditor(nullptr);
   EXPECT_EQ(table.GetFieldLabel(kZhhj), "综合合价");
   EXPECT_TRUE(table.TotalCols.HasCol(kZhhj));
   EXPECT_EQ(table.GetTotalValue(kZhhj), "7");  // recalculated at once

@@ -12,17 +12,11 @@
 #include <QSpinBox>
 #include <QTest>
 
+#include "biddata/ui/BidDataUi.h"
 #include "tables/grid/TableField.h"
 #include "testsupport/QtTestApp.h"
 
 namespace {
-
-struct HookGuard {
-  explicit HookGuard(std::function<void(TFrmAddDynamicCol&)> hook) {
-    SetColumnPropertyDialogShownHook(std::move(hook));
-  }
-  ~HookGuard() { SetColumnPropertyDialogShownHook(nullptr); }
-};
 
 TTableField MakeField() {
   TTableField field;
@@ -37,7 +31,7 @@ TEST(FrmAddDynamicCol, FillsTheControlsAndStoresTheLabelWithoutItsFinalLineBreak
   EnsureQtApp();
   TTableField field = MakeField();
   TColumnOptions options{1, 4, true, false};
-  HookGuard hook([](TFrmAddDynamicCol& dlg) {
+  Bindings().Bind<BColumnPropertyDialogShownHook>([](TFrmAddDynamicCol& dlg) {
     EXPECT_EQ(dlg.windowTitle(), QStringLiteral("设置列属性"));
     EXPECT_EQ(dlg.Label7->text(), QStringLiteral("7"));
     EXPECT_EQ(dlg.Edtlabel->toPlainText(), QStringLiteral("合价\n(元)"));
@@ -70,7 +64,7 @@ TEST(FrmAddDynamicCol, CancelChangesNothing) {
   EnsureQtApp();
   TTableField field = MakeField();
   TColumnOptions options{0, 2, true, true};
-  HookGuard hook([](TFrmAddDynamicCol& dlg) {
+  Bindings().Bind<BColumnPropertyDialogShownHook>([](TFrmAddDynamicCol& dlg) {
     dlg.Edtlabel->setPlainText(QStringLiteral("另一个"));
     dlg.CBSum->setChecked(false);
     QTest::mouseClick(dlg.BitBtn2, Qt::LeftButton);
@@ -85,7 +79,7 @@ TEST(FrmAddDynamicCol, AnUnknownTypeSelectsNothingAndComesBackAsMinusOne) {
   EnsureQtApp();
   TTableField field = MakeField();
   TColumnOptions options{5, 2, false, false};
-  HookGuard hook([](TFrmAddDynamicCol& dlg) {
+  Bindings().Bind<BColumnPropertyDialogShownHook>([](TFrmAddDynamicCol& dlg) {
     EXPECT_EQ(dlg.CmbType->currentIndex(), -1);
     EXPECT_FALSE(dlg.SpinEdit->isEnabled());  // only "实数" enables the decimals
     EXPECT_TRUE(dlg.CmbType->isEnabled());
@@ -98,7 +92,7 @@ TEST(FrmAddDynamicCol, AnUnknownTypeSelectsNothingAndComesBackAsMinusOne) {
 TEST(FrmAddDynamicCol, WithoutAColumnOnlyTheOptionsAreWritten) {
   EnsureQtApp();
   TColumnOptions options{2, 1, false, false};
-  HookGuard hook([](TFrmAddDynamicCol& dlg) {
+  Bindings().Bind<BColumnPropertyDialogShownHook>([](TFrmAddDynamicCol& dlg) {
     EXPECT_TRUE(dlg.Label7->text().isEmpty());
     dlg.CmbType->setCurrentIndex(3);
     dlg.CBSum->setChecked(true);
@@ -113,16 +107,14 @@ TEST(FrmAddDynamicCol, TheInstalledDialogIsWhatTheCoreCalls) {
   EnsureQtApp();
   TTableField field = MakeField();
   TColumnOptions options;
-  SetColumnPropertyEditor(nullptr);
   EXPECT_FALSE(EditColumnProperties(false, true, &field, options));  // no dialog: nothing edited
-  InstallColumnPropertyDialog();
-  HookGuard hook([](TFrmAddDynamicCol& dlg) {
+  InstallBidDataUi(Bindings());
+  Bindings().Bind<BColumnPropertyDialogShownHook>([](TFrmAddDynamicCol& dlg) {
     dlg.Edtlabel->setPlainText(QStringLiteral("编码\n"));
     dlg.accept();
   });
   EXPECT_TRUE(EditColumnProperties(false, true, &field, options));
   EXPECT_EQ(field.Displaylabel, "编码");
-  SetColumnPropertyEditor(nullptr);
 }
 
 }  // namespace

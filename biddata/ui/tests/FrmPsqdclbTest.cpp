@@ -11,6 +11,7 @@
 #include "biddata/ui/BidFrameForms.h"
 #include "biddata/ui/QdXmmxbView.h"
 #include "tables/ui/GridTableView.h"
+#include "tables/ui/TableTheme.h"
 #include "testsupport/QtTestApp.h"
 
 namespace {
@@ -31,9 +32,10 @@ void AddItem(TPsqdclFrame& frame, const std::string& code, const std::string& na
 
 TEST(FrmPsqdclb, TheMaterialsOfTheCurrentItemShowBelowIt) {
   EnsureQtApp();
-  InstallGridTableViews();
-  InstallQdXmmxbViews();
-  InstallFrmPsqdclbViews();
+  Bindings().Bind<BGridViewFactory>(MakeGridTableView);
+  Bindings().Bind<BTableTheme>(std::make_shared<TQStyleTableTheme>());
+  Bindings().Bind<BQdXmmxbViewFactory>(MakeQdXmmxbView);
+  Bindings().Bind<BFrmPsqdclb>(MakeFrmPsqdclb);
   TDoc doc;
   auto frame = std::make_unique<TPsqdclFrame>(&doc);
   AddItem(*frame, "010515001001", "现浇构件钢筋", 3);
@@ -75,9 +77,6 @@ TEST(FrmPsqdclb, TheMaterialsOfTheCurrentItemShowBelowIt) {
   EXPECT_EQ(frame->View(), nullptr);
   EXPECT_EQ(frame->ClmxTable()->View(), nullptr);
   frame.reset();
-  TFrmPsqdclbFactory::Set(nullptr);
-  SetQdXmmxbViewFactory(nullptr);
-  SetGridViewFactory(nullptr);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "biddata/ui/BidFrameForms.h"
 #include "biddata/ui/QdXmmxbView.h"
 #include "tables/ui/GridTableView.h"
+#include "tables/ui/TableTheme.h"
 #include "testsupport/QtTestApp.h"
 
 namespace {
@@ -33,9 +34,10 @@ class FrmQdInfoTest : public ::testing::Test {
 protected:
   void SetUp() override {
     EnsureQtApp();
-    InstallGridTableViews();
-    InstallQdXmmxbViews();
-    InstallFrmQdInfoViews();
+    Bindings().Bind<BGridViewFactory>(MakeGridTableView);
+    Bindings().Bind<BTableTheme>(std::make_shared<TQStyleTableTheme>());
+    Bindings().Bind<BQdXmmxbViewFactory>(MakeQdXmmxbView);
+    Bindings().Bind<BFrmQdInfo>(MakeFrmQdInfo);
     frame = std::make_unique<TGcsjFrame>(&doc);
     TQdXmmxb& items = *frame->QdmxTable();
     AddItem(items, 1, 1, "土石方工程", "", "");
@@ -51,9 +53,6 @@ protected:
   void TearDown() override {
     frame.reset();
     window.reset();
-    TFrmQdInfoFactory::Set(nullptr);
-    SetQdXmmxbViewFactory(nullptr);
-    SetGridViewFactory(nullptr);
   }
 
   TDoc doc;

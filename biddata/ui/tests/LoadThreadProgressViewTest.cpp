@@ -2,6 +2,7 @@
 
 #include <QImage>
 
+#include "doc/MainFormIntf.h"
 #include "testsupport/QtTestApp.h"
 #include "biddata/load/BidCheck.h"
 #include "biddata/load/LoadThread.h"
@@ -9,12 +10,27 @@
 
 namespace {
 
+// The main form of the test: its window is the widget given.
+class TTestMainForm : public TMainFormIntf {
+public:
+  explicit TTestMainForm(QWidget& window) : FWindow(window) {}
+  void* ActiveChild() override { return nullptr; }
+  bool GetEditPanelVisible(int32_t) override { return false; }
+  void SetEditPanelVisible(int32_t, bool) override {}
+  void* SysMainForm() override { return &FWindow; }
+
+private:
+  QWidget& FWindow;
+};
+
 TEST(ZivProgressView, OneFormCentredOnTheMainWindowShownAndHidden) {
   EnsureQtApp();
   QWidget main;
   main.setGeometry(100, 100, 400, 300);
   main.show();
-  InstallZivProgressView(&main);
+  TTestMainForm mainForm(main);
+  Bindings().Bind<BMainFormIntf>(&mainForm);
+  Bindings().Bind<BZivProgressView>(ShowZivProgressViewForm);
   EXPECT_EQ(ZivProgressViewForm(), nullptr) << "made on first use";
 
   EXPECT_TRUE(ShowZivProgressView(true, 100, 7));
@@ -41,7 +57,6 @@ TEST(ZivProgressView, OneFormCentredOnTheMainWindowShownAndHidden) {
   EXPECT_EQ(ZivProgressViewForm(), form) << "one form for the program";
   EXPECT_FALSE(form->isVisible());
   EXPECT_EQ(form->Label1()->text(), "0");
-  InstallZivProgressView(nullptr);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "biddata/ui/BidFrameForms.h"
 #include "biddata/ui/QdXmmxbView.h"
 #include "tables/ui/GridTableView.h"
+#include "tables/ui/TableTheme.h"
 #include "testsupport/QtTestApp.h"
 
 namespace {
@@ -31,8 +32,9 @@ class QdXmmxbViewTest : public ::testing::Test {
 protected:
   void SetUp() override {
     EnsureQtApp();
-    InstallGridTableViews();
-    InstallQdXmmxbViews();
+    Bindings().Bind<BGridViewFactory>(MakeGridTableView);
+    Bindings().Bind<BTableTheme>(std::make_shared<TQStyleTableTheme>());
+    Bindings().Bind<BQdXmmxbViewFactory>(MakeQdXmmxbView);
     table = std::make_unique<TQdXmmxb>(nullptr);
     AddQd(*table, 1, 1, "0101", "土石方工程");
     AddQd(*table, 2, 2, "010101001001", "平整场地");
@@ -41,10 +43,6 @@ protected:
     AddQd(*table, 2, 2, "010101002001", "挖一般土方");
     AddQd(*table, 1, 1, "0104", "砌筑工程");
     AddQd(*table, 2, 2, "010401001001", "砖基础");
-  }
-  void TearDown() override {
-    SetQdXmmxbViewFactory(nullptr);
-    SetGridViewFactory(nullptr);
   }
   // The table's view in a window of its own, bound and formed as a document window does it.
   TQdXmmxbView* Show() {

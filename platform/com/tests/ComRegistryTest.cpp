@@ -19,12 +19,12 @@ using testing_support::TempUserFolders;
 class LogCapture {
 public:
   LogCapture() {
-    SetComLogHandler([this](int level, const std::string& line) {
+    Bindings().Bind<BComLogHandler>([this](int level, const std::string& line) {
       std::lock_guard<std::mutex> guard(FLock);
       Lines.push_back(std::to_string(level) + " " + line);
     });
   }
-  ~LogCapture() { SetComLogHandler(nullptr); }
+  ~LogCapture() { Bindings().Unbind<BComLogHandler>(); }
   std::string All() {
     std::lock_guard<std::mutex> guard(FLock);
     std::string all;

@@ -2,7 +2,6 @@
 
 #include <memory>
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -15,35 +14,17 @@
 #include <QToolButton>
 
 #include "platform/IniFile.h"
+#include "print/ui/PrintUi.h"
 #include "print/ui/RunPrintDlg.h"
 #include "print/ui/SetPageDlg.h"
 #include "print/ui/SpinEditEx.h"
+#include "testsupport/ExceptionText.h"
+#include "print/ui/tests/PrintUiTestApp.h"
 #include "testsupport/TestFolders.h"
 
 using namespace testing_support;
 
 namespace {
-
-// One application object for the whole run, made at the first test and destroyed before the
-// process exits (a function-local static would outlive Qt's own globals).
-class QtApplicationEnvironment : public ::testing::Environment {
-public:
-  void TearDown() override { FApp.reset(); }
-  void Ensure() {
-    static int argc = 1;
-    static char name[] = "print_ui_tests";
-    static char* argv[] = {name, nullptr};
-    if (!FApp) FApp = std::make_unique<QApplication>(argc, argv);
-  }
-
-private:
-  std::unique_ptr<QApplication> FApp;
-};
-
-QtApplicationEnvironment* const gQtEnvironment = static_cast<QtApplicationEnvironment*>(
-    ::testing::AddGlobalTestEnvironment(new QtApplicationEnvironment));
-
-void App() { gQtEnvironment->Ensure(); }
 
 class PrintDialogs : public ::testing::Test {
 protected:
@@ -216,4 +197,18 @@ TEST_F(PrintDialogs, RunPrintDialogShowsProgressAndStops) {
   QTest::mouseClick(dlg.StopButton(), Qt::LeftButton);
   EXPECT_TRUE(progress.Cancelled());
   EXPECT_FALSE(dlg.isVisible());
+}
+
+TEST_F(PrintDialogs, TheProgressBoxIsWhatThePrintUiBinds) {
+  // Forgotten: the error names the slot instead of calling through null.
+  EXPECT_EQ(MessageOf([] { Bindings().Get<BPrintProgressFactory>(); }),
+            "未绑定的服务: PrintProgressFactory");
+  InstallPrintUi(Bindings());
+  std::unique_ptr<IPrintProgress> progress = Bindings().Get<BPrintProgressFactory>()();
+  auto* dlg = dynamic_cast<TRunPrintDlg*>(progress.get());
+  ASSERT_NE(dlg, nullptr);
+  EXPECT_TRUE(dlg->isVisible());
+  progress->SetName("汇总表");
+  EXPECT_EQ(dlg->windowTitle(), "打印 汇总表");
+  progress.reset();  // freeing it closes the box
 }

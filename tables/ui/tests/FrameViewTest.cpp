@@ -12,8 +12,10 @@
 #include "tables/groups/TableFrame.h"
 #include "tables/tests/TestGridTable.h"
 #include "tables/ui/GridTableView.h"
+#include "tables/ui/TableTheme.h"
 #include "testsupport/QtTestApp.h"
 #include "testsupport/RecordingUiServices.h"
+#include "testsupport/TestBindings.h"
 
 namespace {
 
@@ -32,15 +34,12 @@ class FrameViewTest : public ::testing::Test {
 protected:
   void SetUp() override {
     EnsureQtApp();
-    InstallGridTableViews();
-    InstallFramePanels();
+    Bindings().Bind<BGridViewFactory>(MakeGridTableView);
+    Bindings().Bind<BTableTheme>(std::make_shared<TQStyleTableTheme>());
+    Bindings().Bind<BFramePanelFactory>(MakeFramePanel);
     GlobalObjManager().RegisterObj<TFrameGridTable>(TFrameGridTable::kType);
   }
-  void TearDown() override {
-    frame.reset();
-    SetFramePanelFactory(nullptr);
-    SetGridViewFactory(nullptr);
-  }
+  void TearDown() override { frame.reset(); }
 
   // The frame of the script example, docked into a window of 520 x 260.
   void BuildAndShow() {
@@ -174,7 +173,7 @@ TEST_F(FrameViewTest, SplitterCollapsesAndResizesTheSizedPanel) {
 }
 
 TEST_F(FrameViewTest, SplitOfALaterPanelIsReportedThroughTheMessageBox) {
-  TRecordingMessageBoxGuard box;
+  auto box = BindNew<BMessageBox, TRecordingMessageBox>();
   frame = std::make_unique<TFrame>(nullptr);
   frame->AddSplit(2, 3, 4, 40, paTop, false, "", "");  // panel 2 is made by the next split
   frame->AddSplit(0, 1, 2, 100, paTop, true, "", "");

@@ -19,6 +19,7 @@
 #include "tables/ui/PickListBox.h"
 #include "testsupport/QtTestApp.h"
 #include "testsupport/RecordingUiServices.h"
+#include "testsupport/TestBindings.h"
 
 namespace {
 
@@ -229,7 +230,7 @@ TEST(GridInteraction, RangeFrameAndFillOutlineArePaintedOverTheCells) {
   const TRect reach = static_cast<IGridView*>(t.view)->CellRect(2, 8);
   const int edge = t.view->viewport()->mapTo(&t.host, QPoint(0, reach.Bottom)).y();
   EXPECT_NE(outlined.copy(0, edge - 1, outlined.width(), 3), image.copy(0, edge - 1, image.width(), 3));
-  TRecordingMessageBoxGuard box;
+  auto box = BindNew<BMessageBox, TRecordingMessageBox>();
   box->QueueAnswer(TModalResult::mrNo);
   SendMouse(t.view->viewport(), QEvent::MouseButtonRelease, t.Center(2, 8), Qt::NoButton);
   EXPECT_EQ(box->Calls().size(), 1u);

@@ -6,6 +6,7 @@
 #include <QTest>
 
 #include "tables/tests/TestGridTable.h"
+#include "tables/ui/TableTheme.h"
 #include "testsupport/QtTestApp.h"
 
 namespace {
@@ -16,7 +17,8 @@ class GridTableViewTest : public ::testing::Test {
 protected:
   void SetUp() override {
     EnsureQtApp();
-    InstallGridTableViews();
+    Bindings().Bind<BGridViewFactory>(MakeGridTableView);
+    Bindings().Bind<BTableTheme>(std::make_shared<TQStyleTableTheme>());
     table = std::make_unique<TTestGridTable>(nullptr, 6);
     table->Rows = 30;
     table->Fields().Items(4)->DisplayType = dstCheck;
@@ -42,7 +44,6 @@ protected:
   void TearDown() override {
     table.reset();
     view.reset();
-    SetGridViewFactory(nullptr);
   }
   QImage Render() {
     QImage image(view->viewport()->size(), QImage::Format_RGB32);

@@ -10,12 +10,13 @@
 
 #include "doc/Doc.h"
 #include "doc/ObjManager.h"
-#include "base/ui/InNameDlg.h"
+#include "doc/ui/PopupMenu.h"
 #include "tables/groups/GroupTabSheet.h"
 #include "tables/groups/GroupTree.h"
 #include "tables/ui/tests/LabelTable.h"
 #include "testsupport/QtTestApp.h"
 #include "testsupport/RecordingUiServices.h"
+#include "testsupport/TestBindings.h"
 #include "testsupport/TestFolders.h"
 
 namespace {
@@ -24,13 +25,10 @@ class GroupViewsTest : public ::testing::Test {
 protected:
   void SetUp() override {
     EnsureQtApp();
-    InstallGroupViews();
+    Bindings().Bind<BGroupPageControlFactory>(MakeGroupPageControlView);
+    Bindings().Bind<BGroupTreeViewFactory>(MakeGroupTreePanel);
     FHost = std::make_unique<TViewSite>();
     FHost->resize(520, 300);
-  }
-  void TearDown() override {
-    SetGroupPageControlFactory(nullptr);
-    SetGroupTreeViewFactory(nullptr);
   }
   TLabelTable* Add(const std::string& name, const std::string& label) {
     auto t = std::make_unique<TLabelTable>(&Doc);
@@ -50,7 +48,7 @@ protected:
   }
 
   testing_support::TempUserFolders FUser;
-  TRecordingMessageBoxGuard Box;
+  std::shared_ptr<TRecordingMessageBox> Box = BindNew<BMessageBox, TRecordingMessageBox>();
   std::unique_ptr<TViewSite> FHost;
   TDoc Doc;
 };

@@ -11,6 +11,7 @@
 #include "tables/grid/GridMemo.h"
 #include "tables/tests/TestGridTable.h"
 #include "tables/ui/GridTableView.h"
+#include "tables/ui/TableTheme.h"
 #include "testsupport/QtTestApp.h"
 #include "testsupport/TestFolders.h"
 
@@ -62,11 +63,11 @@ class ModiMemoDlgTest : public ::testing::Test {
 protected:
   void SetUp() override {
     EnsureQtApp();
-    InstallGridTableViews();
-    InstallRemarkDialog();
+    Bindings().Bind<BGridViewFactory>(MakeGridTableView);
+    Bindings().Bind<BTableTheme>(std::make_shared<TQStyleTableTheme>());
+    Bindings().Bind<BRemarkDialog>(EditRemarkInDialog);
     GlobalObjManager().RegisterObj<TRemarkGridPage>(TRemarkGridPage::kType, kRemarkClassFilter);
   }
-  void TearDown() override { SetRemarkDialog(nullptr); }
   testing_support::TempUserFolders folders;
 };
 

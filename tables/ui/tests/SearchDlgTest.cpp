@@ -12,6 +12,7 @@
 #include "testsupport/QtTestApp.h"
 #include "testsupport/RecordingGridView.h"
 #include "testsupport/RecordingUiServices.h"
+#include "testsupport/TestBindings.h"
 #include "testsupport/TestFolders.h"
 
 namespace {
@@ -61,7 +62,7 @@ TEST_F(SearchDlgTest, FindsTheNextCellAndMovesTheGridThere) {
 }
 
 TEST_F(SearchDlgTest, NothingFoundLeavesTheCellAndSaysSo) {
-  TRecordingMessageBoxGuard box;
+  auto box = BindNew<BMessageBox, TRecordingMessageBox>();
   TSearchDlg dialog(table);
   view.SetCurrentCell(2, 3);
   dialog.Edit1->setEditText("不存在");
@@ -73,7 +74,7 @@ TEST_F(SearchDlgTest, NothingFoundLeavesTheCellAndSaysSo) {
 }
 
 TEST_F(SearchDlgTest, HistoryIsKeptAcrossDialogs) {
-  TRecordingMessageBoxGuard box;
+  auto box = BindNew<BMessageBox, TRecordingMessageBox>();
   {
     TSearchDlg dialog(table);
     for (const char* text : {"甲", "乙", "甲"}) {
@@ -90,8 +91,8 @@ TEST_F(SearchDlgTest, HistoryIsKeptAcrossDialogs) {
 }
 
 TEST_F(SearchDlgTest, SearchCommandOpensTheInstalledDialog) {
-  TRecordingMessageBoxGuard box;
-  InstallGridSearchDialog();
+  auto box = BindNew<BMessageBox, TRecordingMessageBox>();
+  Bindings().Bind<BGridSearchDialog>(ShowSearchDlg);
   bool shown = false;
   WhenModal([&](QWidget* w) {
     auto* dialog = qobject_cast<TSearchDlg*>(w);
@@ -105,7 +106,7 @@ TEST_F(SearchDlgTest, SearchCommandOpensTheInstalledDialog) {
     dialog->BitBtn2->click();
   });
   table.SearchClick();
-  SetGridSearchDialog(nullptr);
+  Bindings().Unbind<BGridSearchDialog>();
   EXPECT_TRUE(shown);
   EXPECT_EQ(view.Row(), 2);
 }

@@ -19,6 +19,7 @@
 #include "tables/ui/tests/LabelTable.h"
 #include "testsupport/QtTestApp.h"
 #include "testsupport/RecordingUiServices.h"
+#include "testsupport/TestBindings.h"
 #include "testsupport/TestFolders.h"
 
 namespace {
@@ -85,7 +86,7 @@ protected:
   testing_support::TempUserFolders FUser;
   TempFolder FTemplates;
   std::string FOldMbDef;
-  TRecordingMessageBoxGuard Box;
+  std::shared_ptr<TRecordingMessageBox> Box = BindNew<BMessageBox, TRecordingMessageBox>();
   TDoc Doc;
 };
 
@@ -166,8 +167,9 @@ TEST_F(SelectTableDlgTest, ConfirmingChecksTheName) {
 }
 
 TEST_F(SelectTableDlgTest, SelectTableTypeAndAddingThroughTheGroup) {
-  InstallTableDialogs();
-  SetSelectTableDlgShownHook([](TSelectTableDlg& dlg) {
+  Bindings().Bind<BSelectTableTypeHandler>(SelectTableTypeDialog);
+  Bindings().Bind<BInNameDlgHandler>(ShowInNameDlgQt);
+  Bindings().Bind<BSelectTableDlgShownHook>([](TSelectTableDlg& dlg) {
     dlg.TreeView1->setCurrentItem(Find(*dlg.TreeView1, QStringLiteral("Mixed")));
     dlg.TableName->setText(QStringLiteral("fromtpl"));
     dlg.DspLabel->setText(QStringLiteral("来自模板"));
@@ -183,19 +185,17 @@ TEST_F(SelectTableDlgTest, SelectTableTypeAndAddingThroughTheGroup) {
   EXPECT_EQ(made->ParentDoc(), &Doc);
 
   // Cancelled: nothing, outputs untouched.
-  SetSelectTableDlgShownHook([](TSelectTableDlg& dlg) { dlg.CancelBtn->click(); });
+  Bindings().Bind<BSelectTableDlgShownHook>([](TSelectTableDlg& dlg) { dlg.CancelBtn->click(); });
   std::string file = "f", name = "n", title = "t";
   EXPECT_EQ(SelectTableType(&Doc, file, name, title), nullptr);
   EXPECT_EQ(file + name + title, "fnt");
-  SetSelectTableDlgShownHook(nullptr);
-  SetSelectTableTypeHandler(nullptr);
-  SetInNameDlgHandler(nullptr);
 }
 
 TEST_F(SelectTableDlgTest, NameDialog) {
-  InstallTableDialogs();
+  Bindings().Bind<BSelectTableTypeHandler>(SelectTableTypeDialog);
+  Bindings().Bind<BInNameDlgHandler>(ShowInNameDlgQt);
   std::vector<std::string> seen;
-  SetTInNameDlgShownHook([&](TInNameDlg& dlg) {
+  Bindings().Bind<BInNameDlgShownHook>([&](TInNameDlg& dlg) {
     seen = {dlg.windowTitle().toStdString(), dlg.Label1->text().toStdString(), dlg.Edit1->text().toStdString()};
     EXPECT_TRUE(RenderToPng(dlg, PngPath("InNameDlg")));
     dlg.Edit1->setText(QStringLiteral("新名称"));
@@ -203,7 +203,7 @@ TEST_F(SelectTableDlgTest, NameDialog) {
   });
   EXPECT_EQ(InNameBox("输入表格名称", "", "旧名称", 180), "新名称");
   EXPECT_EQ(seen, (std::vector<std::string>{"输入表格名称", "系数", "旧名称"}));
-  SetTInNameDlgShownHook([&](TInNameDlg& dlg) {
+  Bindings().Bind<BInNameDlgShownHook>([&](TInNameDlg& dlg) {
     seen = {dlg.windowTitle().toStdString(), dlg.Label1->text().toStdString()};
     dlg.CancelBtn->click();
   });
@@ -212,9 +212,6 @@ TEST_F(SelectTableDlgTest, NameDialog) {
   std::string text = "kept";
   EXPECT_FALSE(ShowInNameDlg("c", "l", "d", 0, text));
   EXPECT_EQ(text, "kept");
-  SetTInNameDlgShownHook(nullptr);
-  SetSelectTableTypeHandler(nullptr);
-  SetInNameDlgHandler(nullptr);
 }
 
 }  // namespace

@@ -75,11 +75,7 @@ constexpr QRgb kGrey = 0xFF808080;
 
 class StyleDrawTest : public ::testing::Test {
 protected:
-  void SetUp() override {
-    EnsureQtApp();
-    SetTableTheme(nullptr);
-  }
-  void TearDown() override { SetTableTheme(nullptr); }
+  void SetUp() override { EnsureQtApp(); }
 
   // A second-generation styled tree on a view: column 0 the tree, column 1 a check-box column.
   void MakeTree(std::initializer_list<RowSpec> rows) {
@@ -337,7 +333,7 @@ TEST_F(StyleDrawTest, ThemedPartsComeFromTheApplicationStyle) {
   MakeTree({{1, "总计", "TRUE"}, {2, "甲", "FALSE"}, {1, "合计"}});
   Draw(tree, 1, 1, kCell);
   const QImage plain = image;
-  InstallTableTheme();
+  Bindings().Bind<BTableTheme>(std::make_shared<TQStyleTableTheme>());
   ASSERT_NE(TableTheme(), nullptr);
   Draw(tree, 1, 1, kCell);
   Save("themed_check_true");

@@ -1,0 +1,23 @@
+#include "base/ui/BaseUi.h"
+
+#include <memory>
+
+#include "base/ui/CjkFonts.h"
+#include "base/ui/QtMainThreadDispatcher.h"
+#include "base/ui/QtPrinterInfo.h"
+#include "base/ui/QtUiServices.h"
+
+void InstallBaseUi(TBindings& bindings) {
+  RegisterCjkFontAliases();
+  auto dispatcher = std::make_shared<TQtMainThreadDispatcher>();
+  bindings.Bind<BMainThreadDispatcher>(dispatcher);
+  bindings.Bind<BProcessEvents>(dispatcher);
+  bindings.Bind<BMessageBox>(std::make_shared<TQtMessageBox>());
+  bindings.Bind<BInputBox>(std::make_shared<TQtInputBoxes>());
+  bindings.Bind<BFileDialogs>(std::make_shared<TQtFileDialogs>());
+  bindings.Bind<BRunMsgWindows>(std::make_shared<TQtRunMsgWindows>());
+  bindings.Bind<BWarningBoxes>(std::make_shared<TQtWarningBoxes>());
+  bindings.Bind<BClipboard>(std::make_shared<TQtClipboard>());
+  bindings.Bind<BDesktop>(std::make_shared<TQtDesktop>());
+  bindings.Bind<BPrinterInfo>(std::make_shared<TQtPrinterInfo>());
+}

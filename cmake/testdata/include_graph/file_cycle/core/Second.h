@@ -1,0 +1,5 @@
+#pragma once
+
+#include "core/First.h"
+
+struct Second {};

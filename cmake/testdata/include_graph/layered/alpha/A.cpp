@@ -1,0 +1,3 @@
+#include "alpha/A.h"
+
+int A() { return 1; }

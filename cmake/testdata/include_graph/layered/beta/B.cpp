@@ -1,0 +1,3 @@
+#include "beta/B.h"
+
+int B() { return A() + 1; }

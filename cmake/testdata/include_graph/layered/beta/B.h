@@ -1,0 +1,5 @@
+#pragma once
+
+#include "alpha/A.h"
+
+int B();

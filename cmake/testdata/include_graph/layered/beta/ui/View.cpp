@@ -1,0 +1,3 @@
+#include "beta/ui/View.h"
+
+int View() { return B(); }

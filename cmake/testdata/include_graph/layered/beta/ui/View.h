@@ -1,0 +1,5 @@
+#pragma once
+
+#include "beta/B.h"
+
+int View();

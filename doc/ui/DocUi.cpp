@@ -1,0 +1,11 @@
+#include "doc/ui/DocUi.h"
+
+#include "base/ui/GuiThread.h"
+#include "base/ui/SaveAsMbDlg.h"
+#include "doc/SjDoc.h"
+
+void InstallDocUi(TBindings& bindings) {
+  bindings.Bind<BTemplateNameQuery>([](std::string& name, std::string& description) {
+    return OnGuiThread([&] { return QueryTemplateName(name, description); });
+  });
+}

@@ -1,0 +1,39 @@
+#include "doc/ui/PopupMenu.h"
+
+#include <QMenu>
+
+#include "doc/BaseTable.h"
+
+namespace {
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+void AddItems(TTableMenuItem& parent, QMenu& menu) {
+  for (int i = 0; i < parent.Count(); ++i) {
+    TTableMenuItem* item = parent.Item(i);
+    if (!item->Visible) continue;
+    if (item->Caption == "-") {
+      menu.addSeparator();
+      continue;
+    }
+    if (item->Count() > 0) {
+      QMenu* sub = menu.addMenu(Q(item->Caption));
+      sub->setEnabled(item->Enabled);
+      AddItems(*item, *sub);
+      continue;
+    }
+    QAction* action = menu.addAction(Q(item->Caption));
+    action->setEnabled(item->Enabled);
+    action->setCheckable(item->Checked);
+    action->setChecked(item->Checked);
+    QObject::connect(action, &QAction::triggered, [item] { item->Click(); });
+  }
+}
+
+}  // namespace
+
+void BuildQtPopupMenu(TTablePopupMenu& source, QMenu& menu) {
+  menu.clear();
+  source.Popup();
+  AddItems(source.Items, menu);
+}

@@ -1,0 +1,52 @@
+// TPrinterDevice: the output device of the system printer, through Qt's printing support
+// (CUPS). It lives beside the print dialogs, since Qt's printing support needs Qt Widgets.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "print/PrintDevice.h"
+
+// Draws on the system printer through Qt's printing support (CUPS). The printer is one of the
+// printer information's list (SetPrinterIndex), the default one at first; page sizes are its
+// dots. Between BeginDoc and EndDoc a job prints, and orientation and paper changes are
+// ignored. A user paper size applies to this device's jobs only; the printer's own setup and
+// the printer information stay as they are.
+class TPrinterDevice : public TPrintDeviceBase, public IUserPaperDevice {
+  LUMTREX_CLASS(TPrinterDevice, TPrintDeviceBase, IUserPaperDevice)
+public:
+  TPrinterDevice();
+  ~TPrinterDevice() override;
+
+  void NewPage() override;
+  // Cancels the job.
+  void Abort() override;
+  // Starts a job on the selected printer; raises when it cannot be started.
+  void BeginDoc() override;
+  // Ends the job; raises when it could not be finished.
+  void EndDoc() override;
+  int32_t GetPageWidth() override;
+  int32_t GetPageHeight() override;
+  void SetOrientation(int32_t orientation) override;
+  void SetUserPaperSize(int32_t width, int32_t length) override;
+  TCanvas* GetCanvas() override;
+  int32_t GetPrinterIndex() override { return FPrinterIndex; }
+  void SetPrinterIndex(int32_t index) override;
+  bool Printing() const noexcept;
+  // Prints the jobs into this PDF file instead of on paper (print to file); empty: paper.
+  void SetOutputFile(std::string path) { FOutputFile = std::move(path); }
+
+private:
+  struct Job;
+  std::string PrinterName();
+  TSize PageSize();
+  std::unique_ptr<Job> FJob;
+  int32_t FPrinterIndex = -1;  // -1: the default printer
+  int32_t FOrientation = -1;   // -1: the printer's own
+  int32_t FPaperWidth = 0;     // user paper in 0.1 mm; 0: the printer's own
+  int32_t FPaperLength = 0;
+  std::string FOutputFile;
+};
+
+inline constexpr const char* kPrintJobFailed = "打印机%s无法打印";

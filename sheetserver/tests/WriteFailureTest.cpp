@@ -1,0 +1,58 @@
+// Saving that fails, in both file formats: no folder, a file in its place, no file name, a
+// disk that fills up half-way. Nothing is left behind, an existing file keeps its content, the
+// failure is logged, and the object stays usable.
+#include <gtest/gtest.h>
+
+#include "sheetserver/ExcelBook.h"
+#include "testsupport/ExternalTool.h"
+#include "testsupport/TestFolders.h"
+#include "WrittenFiles.h"
+
+using namespace sheetserver;
+using sheetserver_test::FilesIn;
+using sheetserver_test::LogText;
+using sheetserver_test::ReadFile;
+using testing_support::ScopedEnv;
+using testing_support::TempFolder;
+
+class WriteFailure : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(WriteFailure, LeavesNoFileKeepsTheOldOneAndTheObjectUsable) {
+  const std::string ext = GetParam();
+  TempFolder dir, state;
+  ScopedEnv env("XDG_STATE_HOME", state.Path());
+  TExcelBook book;
+  for (int r = 1; r <= 3000; ++r) book.PutStr(r, 1, "text number " + std::to_string(r * 7919));
+
+  // no such folder; a file in place of a folder; no file name
+  for (std::string name : {dir / ("missing/x" + ext), dir / ("file.txt/x" + ext), std::string()}) {
+    std::ofstream(dir / "file.txt") << "plain";
+    TExcelBook other;
+    other.PutStr(1, 1, "x");
+    other.SetFileName(name);
+    EXPECT_EQ(other.Close(), -1) << name;
+  }
+  EXPECT_EQ(FilesIn(dir.Path()), std::vector<std::string>{"file.txt"});
+  EXPECT_NE(LogText().find("The workbook has no file name"), std::string::npos);
+
+  // a disk that fills up half-way: the old file stays as it was, nothing else is left
+  const std::string target = dir / ("keep" + ext);
+  std::ofstream(target) << "old content";
+  book.SetFileName(target);
+  int32_t ret;
+  {
+    testing_support::FileSizeLimit limit(4096);
+    ret = book.Close();
+  }
+  EXPECT_EQ(ret, -1);
+  EXPECT_EQ(ReadFile(target), "old content");
+  EXPECT_EQ(FilesIn(dir.Path()), (std::vector<std::string>{"file.txt", "keep" + ext}));
+  EXPECT_NE(LogText().find("Cannot write the file \"" + target + "\""), std::string::npos) << LogText();
+
+  // and the object stays usable
+  EXPECT_EQ(book.Close(), 0);
+  EXPECT_NE(ReadFile(target), "old content");
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, WriteFailure, ::testing::Values(".xlsx", ".xls"),
+                         [](const auto& info) { return std::string(info.param + 1); });

@@ -1,0 +1,23 @@
+#include "startup/HeadlessStartup.h"
+
+#include "biddata/BidModule.h"
+#include "doc/DocModule.h"
+#include "doc/ObjManager.h"
+#include "macro/MacroModule.h"
+#include "tables/TablesModule.h"
+
+namespace {
+
+// In the order of the layers.
+constexpr TStartupStep kHeadlessStartup[] = {
+    {"macro", InitMacroModule},
+    {"doc", [](TBindings&) { InitializeDataPages(); }},
+    {"tables", [](TBindings&) { RegisterTablePages(GlobalObjManager()); }},
+    {"biddata", [](TBindings&) { InitBidDataModule(GlobalObjManager()); }},
+};
+
+}  // namespace
+
+std::span<const TStartupStep> HeadlessStartup() { return kHeadlessStartup; }
+
+void RunHeadlessStartup(TBindings& bindings) { RunStartup(HeadlessStartup(), bindings); }

@@ -1,0 +1,24 @@
+// A program's start-up is one table of steps, run in order: each step starts one module (its
+// registrations, or the bindings of its Qt side). Every program keeps its table in one file,
+// the way a small interpreter lists its libraries in one array. The shared lists are in
+// HeadlessStartup.h (tools, benchmarks, fuzzers) and ui/GuiStartup.h (the GUI program).
+//
+// This header needs only the platform layer, so the news daemon and Tabulex use it without
+// linking the start-up library.
+#pragma once
+
+#include <span>
+#include <string_view>
+
+#include "platform/Bindings.h"
+
+// One step: the module it starts and what it does, on the binding set of the start-up.
+struct TStartupStep {
+  std::string_view Name;
+  void (*Run)(TBindings& bindings);
+};
+
+// Runs the steps in order on `bindings`; a step's failure passes on and ends the start-up.
+inline void RunStartup(std::span<const TStartupStep> steps, TBindings& bindings = Bindings()) {
+  for (const TStartupStep& step : steps) step.Run(bindings);
+}

@@ -1,0 +1,24 @@
+#include "startup/ui/GuiStartup.h"
+
+#include "base/ui/BaseUi.h"
+#include "biddata/ui/BidDataUi.h"
+#include "doc/ui/DocUi.h"
+#include "print/ui/PrintUi.h"
+#include "startup/HeadlessStartup.h"
+#include "tables/ui/TablesUi.h"
+
+namespace {
+
+// In the order of the layers.
+constexpr TStartupStep kGuiStartup[] = {
+    {"headless", RunHeadlessStartup},
+    {"base_ui", InstallBaseUi},
+    {"doc_ui", InstallDocUi},
+    {"tables_ui", InstallTablesUi},
+    {"print_ui", InstallPrintUi},
+    {"biddata_ui", InstallBidDataUi},
+};
+
+}  // namespace
+
+std::span<const TStartupStep> GuiStartup() { return kGuiStartup; }

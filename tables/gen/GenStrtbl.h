@@ -1,0 +1,269 @@
+// TGenStrtbl: the general row table (".GEN", type 4001), a free-form calculation sheet. Its
+// rows (TGenStrRec) form a tree of at most 15 levels by their levels in the flat list; each row
+// has a serial number from the table's scheme, item texts, two parameters, an amount formula
+// and free columns (10 when created) of numbers, check marks or text. Parameters, free number
+// cells and amounts are computed from formulas typed in a display form that the table
+// translates; total rows add up their children, columns may be totalled and a count row sums
+// the level-1 rows above it. The application's macro host may run BEFOREGENSTRTBLCALC before
+// and AFTERGENHSRECALC after each calculation.
+//
+// Status bits (the page's StatusSet): 1 the count row is computed, 2 one calculation pass
+// only, 3 total rows ignore their formulas, 4 every renumbering renews the serial numbers,
+// 5 rows coloured by type, 6 only designated columns may change, 7 every number column is
+// totalled, 8 only flagged number columns are totalled.
+//
+// Stream form: the record table's form, int32 FFixCols, int32 10 and the ten FRemS texts (entry
+// 0 carries the scheme as XML text while the table is written or read), int32 10 and the ten
+// FRemD numbers, the style record's row form. XML: the record table's form, then "FixCols",
+// "AutoXHPlan" and "StyleRec".
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "macro/Express.h"
+#include "tables/gen/GenStrRec.h"
+#include "tables/gen/XhScheme.h"
+#include "tables/records/StyleStrTable.h"
+
+class TTblExpCalc;
+class TRowNameIndex;
+
+// Drop positions of a row drag.
+enum TMoveRecAtr { MoveAdd, MoveAddChild, MoveInsert, MoveNone };
+
+// The status bits of the general row table.
+inline constexpr int kGenStatusCountRow = 1;
+inline constexpr int kGenStatusOnePass = 2;
+inline constexpr int kGenStatusIgnoreTotalFormula = 3;
+inline constexpr int kGenStatusAutoRenumber = 4;
+inline constexpr int kGenStatusColorByType = 5;
+inline constexpr int kGenStatusPartyModify = 6;
+inline constexpr int kGenStatusTotalColumns = 7;
+inline constexpr int kGenStatusTotalFlagged = 8;
+
+// The message that marks the table uncalculated.
+inline constexpr int32_t GSM_UNCALCULATED = 2075;
+
+class TGenStrtbl : public TStyleStrTable {
+  LUMTREX_CLASS(TGenStrtbl, TStyleStrTable)
+public:
+  static constexpr int32_t kTableType = 4001;
+  static constexpr int32_t kRecType = 15005;
+  static constexpr int32_t kReservedCount = 10;
+  static std::string_view StaticTableTypeName() { return "通用行式表"; }
+  static const TClassInfo* StaticDependTable() { return nullptr; }
+
+  // The nine fixed columns, 10 free columns, the status names, the table's own interpreter and
+  // the default scheme.
+  explicit TGenStrtbl(TDoc* doc);
+  ~TGenStrtbl() override;
+  static TObject* CreateInstance(TObject* owner);
+
+  // -- Operations added (those of the model and calculation) ---------------------------------
+  // A new empty row (the style record's class).
+  virtual std::unique_ptr<TGenStrRec> NewStyleRec();
+  // Totals the free number columns (status bit 7: all, bit 8: those with the total flag) into
+  // total rows without a formula there; false when a value changed.
+  virtual bool CalcColTotal();
+  // Fills the count row with the sums of the level-1 rows above it.
+  virtual void CountTableRec();
+  // Gives every row its serial number from the scheme (`flag` has no effect).
+  virtual void ReSetTableXH(bool flag = false);
+  // Called for each free column (1..n) when the number of free columns is set; nothing here.
+  virtual void AfterAddRec(int32_t col);
+  // Calculates one row (parameters, free number cells, amount) and returns its amount.
+  virtual double CalcRec(TGenStrRec* rec);
+  // The first free column: 9.
+  virtual int32_t GetMxStartCol();
+  // The default column filters; nothing in the model.
+  virtual void SetDefColStyles();
+  // Re-applies the column filters after a calculation or a data change; nothing in the model.
+  virtual void ApplyFilters();
+
+  // -- Overrides ------------------------------------------------------------------------------
+  // A row whose ShowFields are the table's columns, a copy of the style record with
+  // MxColCount free cells.
+  std::unique_ptr<TStrRec> NewRecord() override;
+  // The inherited initialisation, then the macro list compiled into the table's interpreter.
+  bool Initial() override;
+  void SetMacroList(const std::vector<std::string>& lines) override;
+  // Normalises levels (1..15, at most one deeper than the row before), kinds, states,
+  // positions among siblings and hide counters; with status bit 4 renews the serial numbers.
+  void ReSetLineNum() override;
+  // The whole calculation (see GenCalc.cpp); nothing but the filters when the project was
+  // opened read-only.
+  void ReCalcTable() override;
+  // After the page's handling: the host's AFTERGENHSRECALC (unless opened read-only).
+  void DoAfterReCalc() override;
+  // Marks the table changed and uncalculated, recalculates unless NoReCalced is set,
+  // re-applies the filters, then the grid table's handling.
+  void DataChanged(int row, int col) override;
+  // V1, V2, F<n> and row names (see GenCalc.cpp), else the inherited lookup.
+  bool ExpGetValue(const std::string& name, Variant& value) override;
+  // A number cell or the amount offers the display formula when the row has one (the formula
+  // as typed, also when it is marked faulty), else the stored text.
+  std::string GetOrgData(int row, int col) override;
+  // Message 2075 marks the table uncalculated; others as the record table.
+  int32_t DispatchMsg(TDataPageBase* sender, TDocMessage& message) override;
+  // The columns listed in FBreakCols.
+  bool IsBreakCol(int col) override;
+  void SaveToStream(TStream& stream) const override;
+  // Reads the whole table before anything changes: a bad stream raises and leaves the table
+  // (rows, style record, scheme, reserved fields) as it was.
+  void LoadFromStream(TStream& stream) override;
+  void XMLEnCode(platform::XmlNode node) const override;
+  // An absent "StyleRec" gives the style record a new table has; an absent "AutoXHPlan"
+  // keeps the scheme.
+  void XMLDecode(platform::XmlNode node) override;
+  // From a general row table: FFixCols, FRemS, FRemD, the style record, the scheme and
+  // FBreakCols, then the inherited part.
+  void AssignFrom(const TDataPageBase* source) override;
+
+  // -- Rows -----------------------------------------------------------------------------------
+  // The row at list position i; none outside the list.
+  TGenStrRec* GenRec(int32_t i) const;
+  // The row shown on a grid row; none on title rows.
+  TGenStrRec* GenRowRec(int row);
+
+  // -- Free columns and column definitions ---------------------------------------------------
+  int32_t MxColCount() const { return Fields().Count() - GetMxStartColConst(); }
+  // Cuts or extends the columns to 9 + n (added columns "第"k"列", 8 characters, right
+  // aligned), runs AfterAddRec(1..n) and gives the style record and every row n free cells.
+  void SetMxColCount(int32_t n);
+  int32_t MxStartCol() { return GetMxStartCol(); }
+  // Label, alignment, the data type of the column's cells (style record and every row) and
+  // the check display for type 3; nothing for a column ID that does not exist.
+  void SetColumnDef(int32_t col, const std::string& label, uint8_t dtype, TDataAlign align);
+  // Free column i (from 0): width in characters (when above 0), decimals, then SetColumnDef.
+  void SetFreeColumnDef(int32_t i, const std::string& label, int32_t decimals, uint8_t dtype, TDataAlign align,
+                        int32_t width);
+  // Whether the column with ID `col` may change while only designated columns may (its Edit
+  // deEdit or deNone); nothing for a column that does not exist.
+  void SetColModify(int32_t col, bool on);
+  bool IsColModify(int32_t col);
+  // SetColModify for each number of a comma-separated list.
+  void SetColsModify(const std::string& list, bool on);
+  // The total flag of the style record's cell of column `col`.
+  void SetColTotal(int32_t col, bool on);
+  void SetColsTotal(const std::string& list, bool on);
+
+  // -- Finders --------------------------------------------------------------------------------
+  // The first row whose xh equals s; -1 when none.
+  int32_t FindFyByName(std::string_view s) const;
+  // The first row whose xmmc1 contains s; -1 when none.
+  int32_t FindFyByXM(std::string_view s) const;
+  TGenStrRec* FindFyRec(std::string_view s) const;
+  // The first row whose braced GUID text equals the text; none.
+  TGenStrRec* FindRecByGuid(std::string_view text) const;
+  // The position of the last row of rec's subtree (rec's own when it has none); -1 for a row
+  // not in the table.
+  int32_t FindRecEndPos(const TGenStrRec* rec);
+  // The nearest earlier row at rec's level, none when a shallower row comes first.
+  TGenStrRec* FindPreRecLevel(const TGenStrRec* rec);
+  // The nearest later row at rec's level (selected rows skipped when asked), none when a
+  // shallower row comes first.
+  TGenStrRec* FindNextRecLevel(const TGenStrRec* rec, bool skipSelected);
+  // The row just before rec when it is shallower; none otherwise.
+  TGenStrRec* GetParentRec(const TGenStrRec* rec);
+  // The nearest earlier row at `level` when level is below rec's level; none otherwise.
+  TGenStrRec* GetParentRec(const TGenStrRec* rec, int32_t level);
+
+  // -- Numbering ------------------------------------------------------------------------------
+  // The serial number the scheme gives a single row where it stands.
+  std::string GetNewRecXh(const TGenStrRec* rec);
+  // The position of the last count row; -1 when none.
+  int32_t GetCountRec() const;
+  // Makes the row at `index` the only count row.
+  void SetCountRec(int32_t index);
+
+  // -- Calculation ----------------------------------------------------------------------------
+  // Totals one free column into the total rows without a formula there; false when a value
+  // changed.
+  bool CalcColumnTotal(int32_t col);
+  // The first row whose xh equals the text: its amount for a negative column, else its cell's
+  // value; 0 without row or cell.
+  double GetValueByXh(std::string_view xh, int32_t col);
+  // The first row whose xmmc1 contains the name: its amount (negative column) or its cell's
+  // value; false without such a row or cell.
+  bool GetValueByXm(std::string_view name, int32_t col, double& value);
+  // Whether the project of the table's document was opened read-only: its attribute
+  // "G_OPENREADONLY" reads "True" in any case, "T", "是" or a number other than 0.
+  bool OpenedReadOnly() const;
+
+  // -- Display formulas -----------------------------------------------------------------------
+  // The text translated through the program's translation table.
+  std::string FormulaTrans(std::string_view text) const;
+  // For a number cell and the amount: the text becomes the row's display formula of the
+  // column and its translation is returned; other columns return the text.
+  std::string TransCellFormula(TGenStrRec* rec, int32_t col, const std::string& text);
+
+  // -- Fields ---------------------------------------------------------------------------------
+  int32_t FFixCols = 0;
+  bool FFyMacroLoaded = false;
+  bool FUseDocModiStatus = true;
+  bool FMoveConfirm = true;
+  bool FNeedMoveTs = true;
+  bool FCanDrag = true;
+  TMoveRecAtr FMoveRecAtr = MoveNone;
+  int32_t FDisplayType = 0;
+  std::vector<int32_t> FCmptCols;
+  bool FRangeCmd = false;
+  bool FInMacroFunc = false;
+  std::array<std::string, kReservedCount> FRemS;
+  std::array<double, kReservedCount> FRemD{};
+  int32_t FVisLabels = 0;
+  int32_t FVisEdits = 0;
+  TGenStrRec* CurCalRec = nullptr;
+  int32_t CurCalCol = 0;
+  bool NoReCalced = false;
+  bool FEnFilterRow = true;
+  TColor FFilterColor = 12909823;
+  bool FAlwaysGetPickFilter = false;
+  std::string FBreakCols;
+
+  TMacro& FyMacro() const noexcept { return *FFyMacro; }
+  TAutoxhEdit& AutoXhPlan() const noexcept { return *FAutoXhPlan; }
+  TGenStrRec& StyleRec() const noexcept { return *FStyleRec; }
+
+private:
+  int32_t GetMxStartColConst() const { return kGenFirstFreeCol; }
+  // Levels 1..15, each at most one deeper than the row before, siblings kept together.
+  void NormaliseLevels();
+  void CompileFyMacro();
+  // Gives every row and the style record the table's columns.
+  void BindRows();
+  // Adds free columns up to `count` columns in all.
+  void AddFreeColumns(int32_t count);
+  // The step of the calculation (GenCalc.cpp).
+  bool CalcParaCell(TGenStrRec* rec, TParaCell& cell);
+  bool EvalFormula(const std::string& text, double& value);
+  double RowAmountByName(const std::string& name, bool& found);
+  void RunBeforeCalcHook();
+  int32_t ColumnDecimals(int32_t col) const;
+  // Whether the style record's cell of free column `col` is a number cell (with the total
+  // flag when `flagged`).
+  bool IsTotalledColumn(int32_t col, bool flagged) const;
+
+  std::unique_ptr<TMacro> FFyMacro;
+  std::unique_ptr<TAutoxhEdit> FAutoXhPlan;
+  std::unique_ptr<TGenStrRec> FStyleRec;
+
+  // Formulas are read once and kept by their text; one engine bound to the table evaluates
+  // them (nested evaluations included).
+  std::unique_ptr<TTblExpCalc> FEngine;
+  std::unordered_map<std::string, TExprTokens> FPrepared;
+  int32_t FEvalDepth = 0;
+  // Row names looked up while the table calculates (see GenCalc.cpp); none outside.
+  std::unique_ptr<TRowNameIndex> FNames;
+  bool FNamesActive = false;
+  // Starts (or ends) the use of the row-name index; the index is built at its first use.
+  void SetNamesActive(bool active);
+  bool RowMacroActive() const;
+  int32_t NameIndexLookup(const std::string& name);
+};

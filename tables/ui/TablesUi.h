@@ -1,0 +1,8 @@
+// The Qt side of the table engine, bound in one step of a GUI program's start-up.
+#pragma once
+
+#include "platform/Bindings.h"
+
+// Binds the table views (grids, frame panels, tabbed and tree groups), the theme, and the
+// remark, find, table-type and name dialogs.
+void InstallTablesUi(TBindings& bindings);
