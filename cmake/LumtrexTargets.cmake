@@ -31,6 +31,14 @@ function(lumtrex_library target)
   target_link_libraries(${target} PUBLIC ${ARG_PUBLIC_LIBS} PRIVATE ${ARG_PRIVATE_LIBS})
 endfunction()
 
+# lumtrex_test_code(<target>)
+# Test code compiles at -O1 where the build optimises. The code under test keeps the build's
+# optimisation; the tests' own code (assertion macros expanded by the thousand) compiles in
+# half the time at -O1 and runs as fast where it matters.
+function(lumtrex_test_code target)
+  target_compile_options(${target} PRIVATE $<$<CONFIG:RelWithDebInfo,Release,MinSizeRel>:-O1>)
+endfunction()
+
 # lumtrex_tests(<target> LIBS ...)
 # One GoogleTest executable <target>_tests from tests/*.cpp, registered with CTest.
 function(lumtrex_tests target)
@@ -43,6 +51,7 @@ function(lumtrex_tests target)
     return()
   endif()
   add_executable(${target}_tests ${srcs})
+  lumtrex_test_code(${target}_tests)
   target_include_directories(${target}_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests)
   target_link_libraries(${target}_tests PRIVATE ${target} ${ARG_LIBS} testsupport testsupport_main GTest::gtest GTest::gmock)
   target_compile_definitions(${target}_tests PRIVATE
@@ -68,7 +77,9 @@ function(lumtrex_tests target)
 endfunction()
 
 # lumtrex_benchmark(<name> SOURCES ... LIBS ...)
-# A Google Benchmark program; built with the tree, run by hand, never by CTest.
+# A Google Benchmark program; built with the tree, run by hand, never by CTest. CI only
+# compiles and links them, so that they keep building: there their own code gets neither
+# optimisation past -O1 nor debug information (the libraries they measure are as always).
 function(lumtrex_benchmark name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
   if(NOT LUMTREX_BENCHMARKS)
@@ -76,6 +87,9 @@ function(lumtrex_benchmark name)
   endif()
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} testsupport benchmark::benchmark)
+  if(LUMTREX_CI_BUILD)
+    target_compile_options(${name} PRIVATE $<$<CONFIG:RelWithDebInfo,Release,MinSizeRel>:-O1> -g0)
+  endif()
 endfunction()
 
 # lumtrex_fuzzer(<name> SOURCES ... LIBS ...)
