@@ -279,6 +279,12 @@ void TVqNewsDrawtbl::ShowPage(int32_t page) {
   FFirst->setEnabled(FPage > 1);
 }
 
+// A resize of the scroll box's view area widens the title column and rebuilds the page.
+bool TVqNewsDrawtbl::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == FScroll->viewport() && event->type() == QEvent::Resize) Refresh();
+  return QWidget::eventFilter(watched, event);
+}
+
 void TVqNewsDrawtbl::LayoutPaintBox() {
   const int client = FScroll->viewport()->height();
   const int needed = static_cast<int>(FRecs.size()) * (Metrics.NewsHeight + Metrics.MarginWid);

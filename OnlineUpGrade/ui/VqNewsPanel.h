@@ -123,6 +123,9 @@ signals:
   // A title or read-more picture was clicked.
   void NewsClicked(TVqNewsRec* news);
 
+protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
   friend class TVqNewsPaintBox;
   void ShowPage(int32_t page);

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <arpa/inet.h>
@@ -27,7 +27,6 @@
 #include "testsupport/RecordingUiServices.h"
 #include "testsupport/TestBindings.h"
 
-extern char** environ;
 namespace fs = std::filesystem;
 
 namespace {
@@ -38,14 +37,16 @@ public:
   explicit TDaemon(const std::string& exe) {
     int out[2];
     EXPECT_EQ(pipe(out), 0);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    posix_spawn_file_actions_addclose(&actions, out[0]);
-    std::string path = exe;
-    char* argv[] = {path.data(), nullptr};
-    EXPECT_EQ(posix_spawn(&FPid, exe.c_str(), &actions, nullptr, argv, environ), 0);
-    posix_spawn_file_actions_destroy(&actions);
+    FPid = fork();
+    if (FPid == 0) {
+      // The daemon dies with the test process, also when a test crashes.
+      prctl(PR_SET_PDEATHSIG, SIGKILL);
+      dup2(out[1], 1);
+      close(out[0]);
+      close(out[1]);
+      execl(exe.c_str(), exe.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
     close(out[1]);
     FOut = out[0];
   }
@@ -359,6 +360,47 @@ TEST_F(VqNewsPanel, SilentServiceNeverFreezesTheWindow) {
   EXPECT_EQ(StripTexts(*panel), std::vector<std::string>({"搜素结果"}));
   EXPECT_EQ(panel->UpdateTimer().interval(), 180000);
   EXPECT_TRUE(panel->UpdateTimer().isActive());
+}
+
+}  // namespace
+
+namespace {
+
+// Renders the panel, the strip with badges, a list page and the drop-down to PNG files in the
+// test's working folder (news_panel*.png), for a person to look at; checks a few pixels.
+TEST_F(VqNewsPanel, RendersToPng) {
+  ASSERT_NE(StartDaemon(), 0);
+  auto panel = MakePanel();
+  // Type 11 with its unread news shown.
+  Click(panel->VqNewsTypetbl(), QPoint(panel->VqNewsTypetbl()->Recs()[1].Left + 5, 20));
+  QImage whole = panel->grab().toImage();
+  ASSERT_EQ(whole.size(), QSize(832, 466));
+  EXPECT_TRUE(whole.save("news_panel.png"));
+  QImage strip = panel->VqNewsTypetbl()->grab().toImage();
+  EXPECT_TRUE(strip.save("news_panel_strip.png"));
+  // The badge of type 11 ("PNG_9A") is red somewhere right of its text.
+  const auto& item = panel->VqNewsTypetbl()->Recs()[1];
+  bool red = false;
+  for (int x = item.Left; x < item.Left + item.Width; ++x)
+    for (int y = 0; y < strip.height(); ++y) {
+      QColor c = strip.pixelColor(x, y);
+      red |= c.red() > 200 && c.green() < 100 && c.blue() < 100;
+    }
+  EXPECT_TRUE(red);
+  EXPECT_TRUE(panel->VqNewsDrawtbl()->grab().toImage().save("news_panel_list.png"));
+  QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString::fromUtf8("造"));
+  QApplication::sendEvent(panel->SearchEdit(), &press);
+  WaitIdle(*panel);
+  ASSERT_TRUE(panel->SearchFrm());
+  EXPECT_TRUE(panel->SearchFrm()->grab().toImage().save("news_panel_dropdown.png"));
+  // Resizing: the list follows the width, the strip keeps its items.
+  panel->resize(1100, 600);
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(panel->grab().toImage().save("news_panel_wide.png"));
+  TVqNewsDrawtbl* list = panel->VqNewsDrawtbl();
+  EXPECT_GT(list->PaintBox()->width(), 1000);
+  EXPECT_EQ(list->Recs().at(0).width, list->PaintBox()->width() - 20);
+  EXPECT_EQ(list->Metrics.ColWidth1, list->PaintBox()->width() - 200 - 200 - 60);
 }
 
 }  // namespace
