@@ -46,6 +46,7 @@ int32_t AppendLastVqNewsToClassify(TVqNewsClassifyrec& AClassifyRec, const TVqNe
     if (!type) continue;
     auto it = groups.find(type->NewsTypeID);
     if (it != groups.end()) added += AppendGroup(*type, it->second);
+    if (type->NewsTypeID == kSearchNewsTypeID) continue;
     unread += type->LastNewsNums;
     total += type->NewsNums;
   }

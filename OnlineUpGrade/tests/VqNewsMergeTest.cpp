@@ -48,6 +48,7 @@ TEST_F(MergeTest, AppendsCopiesInListOrderAndTotalsAreTheSums) {
   AddNews(fresh, 5, 10);
   AddNews(fresh, 6, 11);
   AddNews(fresh, 8, 99);  // a type the classify does not hold: not shown
+  AddType(Classify, kSearchNewsTypeID, 4, 4);  // search results: not in the totals
   EXPECT_EQ(AppendLastVqNewsToClassify(Classify, fresh), 3);
   const TVqNewsTypeRec& t10 = *Classify.NewsTypeList.Item(0);
   const TVqNewsTypeRec& t11 = *Classify.NewsTypeList.Item(1);

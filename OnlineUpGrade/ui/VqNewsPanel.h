@@ -20,6 +20,7 @@
 
 #include "OnlineUpGrade/VqNewsClient.h"
 #include "OnlineUpGrade/VqNewsEnv.h"
+#include "OnlineUpGrade/VqNewsMerge.h"
 #include "OnlineUpGrade/ui/VqNewsLayout.h"
 
 class QLabel;
@@ -29,9 +30,6 @@ class QToolButton;
 
 // The window message the main window receives with the classify's unread count.
 inline constexpr int32_t WM_NEWS_UNREAD = 0x8D4;
-// The search-results type.
-inline constexpr int32_t kSearchNewsTypeID = -1;
-inline constexpr const char* kSearchNewsTypeName = "搜素结果";
 
 // Receiver of WM_NEWS_UNREAD: the classify's LastNewsNums.
 using TVqNewsUnreadHandler = std::function<void(int32_t LastNewsNums)>;

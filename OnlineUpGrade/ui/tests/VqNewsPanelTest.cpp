@@ -339,6 +339,31 @@ TEST_F(VqNewsPanel, ServiceDownAtStartThenUp) {
   WaitIdle(*panel);
   EXPECT_EQ(panel->Classify().NewsTypeList.GetRecByNewsTypeID(-1)->NewsList.Count(), 1);
   EXPECT_EQ(panel->VqNewsDrawtbl()->Recs().size(), 1u);
+
+  // Bound again with the service up: its types; the search results stay the last type.
+  EXPECT_EQ(panel->MaxNewsID(), 0);  // the service was down when the panel was made
+  panel->SetTable();
+  WaitIdle(*panel);
+  EXPECT_EQ(StripTexts(*panel), std::vector<std::string>({"政策", "造价", "搜素结果"}));
+  EXPECT_EQ(panel->Classify().NewsTypeList.GetRecByNewsTypeID(-1)->NewsList.Count(), 1);
+  // The one check for newer news: everything above ID 0 is merged into its types once.
+  panel->UpdateTimer().start(1);
+  QElapsedTimer t;
+  t.start();
+  while (StripCount(*panel, 1) == 10 && t.elapsed() < 10000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  WaitIdle(*panel);
+  EXPECT_FALSE(panel->UpdateTimer().isActive());
+  EXPECT_EQ(panel->Classify().NewsTypeList.Item(0)->NewsList.Count(), 62);
+  EXPECT_EQ(StripCount(*panel, 1), 20);
+  // Each merged item counts as unread; the classify's count is the sum of its types' counts,
+  // the search results aside.
+  EXPECT_EQ(panel->Classify().NewsTypeList.Item(0)->LastNewsNums, 31);
+  EXPECT_EQ(panel->Classify().LastNewsNums, 31 + 20);
+  EXPECT_EQ(panel->VqNewsDrawtbl()->PageCount(), 5);
+
+  // Shut-down writes the settings file.
+  panel.reset();
+  EXPECT_TRUE(fs::exists(Config.EnvFileName));
 }
 
 TEST_F(VqNewsPanel, SilentServiceNeverFreezesTheWindow) {
