@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTest>
 #include <QToolButton>
@@ -284,9 +285,13 @@ TEST_F(VqNewsPanel, SearchesWithHistoryAndKeepsResultsWhenTheServiceStops) {
   for (int32_t i = 0; i < history.Count(); ++i) recorded |= history.Item(i)->ItemName == "造价新闻4";
   EXPECT_TRUE(recorded);
 
-  // Already selected: a new search still shows page 1 of the new results.
+  // Already selected: a new search still shows page 1 of the new results. The search button
+  // is the right end of the search box (x above 190); its left part does nothing.
   panel->VqNewsDrawtbl()->NextButton()->click();
-  panel->StartSearchNews("造价新闻50");
+  edit->setText(QString::fromUtf8("  造价新闻50 "));
+  Click(panel->SearchImage(), QPoint(100, 12));
+  EXPECT_EQ(panel->Pending(), 0);
+  Click(panel->SearchImage(), QPoint(200, 12));
   WaitIdle(*panel);
   EXPECT_EQ(results->NewsList.Count(), 1);
   EXPECT_EQ(panel->VqNewsDrawtbl()->CurPage(), 1);
