@@ -18,6 +18,7 @@
 #include "platform/FileLookup.h"
 #include "print/OutToExcel.h"
 #include "print/PrintUnits.h"
+#include "print/StreamItems_p.h"
 #include "print/Utf8Char_p.h"
 
 namespace {
@@ -110,27 +111,8 @@ std::string ReadTextSetting(std::string_view section, std::string_view name, std
   }
 }
 
-// Reads `count` items of a stream list after checking the count against the bytes left.
-template <class T>
-std::vector<std::unique_ptr<T>> ReadItems(TStream& s, int64_t minSize) {
-  int32_t count = 0;
-  StreamReadInt(s, count);
-  if (count < 0 || count > s.Remaining() / minSize) throw EReadError(kWrongFileType);
-  std::vector<std::unique_ptr<T>> items;
-  items.reserve(static_cast<size_t>(count));
-  for (int32_t i = 0; i < count; ++i) {
-    auto item = std::make_unique<T>();
-    item->LoadFromStream(s);
-    items.push_back(std::move(item));
-  }
-  return items;
-}
-
-template <class T>
-void WriteItems(TStream& s, const std::vector<std::unique_ptr<T>>& items) {
-  StreamWriteInt(s, static_cast<int32_t>(items.size()));
-  for (const auto& item : items) item->SaveToStream(s);
-}
+using print_stream::ReadItems;
+using print_stream::WriteItems;
 
 }  // namespace
 
@@ -650,10 +632,13 @@ bool TPrintTable::CallMacroFunc(const std::string& name) {
 }
 
 bool TPrintTable::CallMacroFuncEx(const std::string& name, std::span<const Variant> args, Variant& result) {
-  if (!FMacroLoad) return false;
+  return FMacroLoad && RunPrintMacro(*FPrintMacro, *FObjMacro, *this, name, args, result);
+}
+
+bool RunPrintMacro(TSupperMacro& macro, TObjDebugMacro& host, TPrintTableBase& table,
+                   const std::string& name, std::span<const Variant> args, Variant& result) {
   const size_t slash = name.find_last_of("\\/");
   const std::string func = slash == std::string::npos ? name : name.substr(slash + 1);
-  TSupperMacro& macro = *FPrintMacro;
   if (macro.GetFuncEnter(func) == 0) {
     macro.LoadMacro(name);
     if (macro.GetFuncEnter(func) == 0) {
@@ -664,12 +649,15 @@ bool TPrintTable::CallMacroFuncEx(const std::string& name, std::span<const Varia
     }
     if (macro.GetFuncEnter(func) == 0) return false;
   }
-  if (!ParentDoc() && FDataTable) SetParentDoc(FDataTable->ParentDoc());
-  FObjMacro->SetObject(this);
-  FObjMacro->ClearAlias();
-  if (FDataTable) FObjMacro->AddAlias("_DATATABLE", FDataTable);
-  return FObjMacro->CallFunc(func, args, result);
+  TDataPageBase* data = table.DataTable();
+  if (!table.ParentDoc() && data) table.SetParentDoc(data->ParentDoc());
+  host.SetObject(&table);
+  host.ClearAlias();
+  if (data) host.AddAlias("_DATATABLE", data);
+  return host.CallFunc(func, args, result);
 }
+
+bool LoadPrintMacroLibrary(TMacro& target, const std::string& folder) { return LoadPrintLibrary(target, folder); }
 
 // -- Spreadsheet and page arrays -----------------------------------------------------------------
 

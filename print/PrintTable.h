@@ -22,6 +22,7 @@
 #include "print/TableCells.h"
 #include "print/TableTotal.h"
 
+class TMacro;
 class TSupperMacro;
 class TOutToExcelBase;
 
@@ -35,6 +36,16 @@ public:
   // The real path of the report macro file `name` in `path`; 0 on success, else an error code.
   virtual int32_t GetMacRealPath(const std::string& name, std::string& path) = 0;
 };
+
+// Gives `target` the main macro "PRINT" of `folder` (compiled once per file and modification
+// time); false when there is none or it does not load.
+bool LoadPrintMacroLibrary(TMacro& target, const std::string& folder);
+// Runs the report macro function `name` (a path's file part names the function) with `host`
+// bound to `table`, the table's data table bound as "_DATATABLE". A function the interpreter
+// lacks is looked for in the macro file of that name, then through the print-definition
+// manager. False when it is nowhere or its run failed.
+bool RunPrintMacro(TSupperMacro& macro, TObjDebugMacro& host, TPrintTableBase& table,
+                   const std::string& name, std::span<const Variant> args, Variant& result);
 
 // A table holds at most this many pages; the page arrays keep one entry more (the line after
 // the last page).
