@@ -360,7 +360,12 @@ void TUserDefReportBase::LoadTemplate(const std::string& fileName) {
   platform::XmlDocument document;
   const std::optional<std::string> bytes = platform::ReadWholeFile(fileName);
   // An unreadable or ill-formed sample gives no root.
-  if (!bytes || !document.TryLoadText(DecodeTextFile(*bytes))) return;
+  if (!bytes) return;
+  try {
+    document.LoadBytes(*bytes);
+  } catch (const std::exception&) {
+    return;
+  }
   platform::XmlNode root = GetRootNode(document);
   if (!root) return;
   TNodeValueItem tree;
