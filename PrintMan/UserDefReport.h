@@ -16,6 +16,8 @@
 #include "PrintMan/OptionRecs.h"
 #include "print/PageInfo.h"
 
+class TPrnTable;
+
 namespace printman {
 
 // Page types of template rows (the page-range types of the page model); -1: never printed.
@@ -153,6 +155,14 @@ public:
   // tree; the root when no row above is bound).
   TNodeValueItem* ResolveDefNode(int32_t row);
 
+  // -- Layout steps -----------------------------------------------------------------------------
+  // Unbound rows take the level of the nearest bound row above; every row gets its definition
+  // node. Raises "数据源定义错误:<row> : <DataSource>" for a row whose node is not in the tree.
+  void InitialLevel();
+  // The total and subtotal definitions of the page model from the last total row (type 7) and
+  // the last subtotal row (type 8): a cell "[n]" sums its column with n decimals.
+  void AnsysTotal(TPrnTable& pages);
+
   TNodeValueItem& DataSource() noexcept { return FDataSource; }
   const TNodeValueItem& DataSource() const noexcept { return FDataSource; }
   TCellRangeRpts& RangeDefs_() noexcept { return RangeDefs; }
@@ -196,6 +206,9 @@ private:
 // percent, thousands separators and parentheses for negatives. 1234.5 in "#,##0.00" prints
 // "1,234.50", -0.125 in "0.00_(%" "(12.50%)", 0 in "0.00;[-]" "-".
 std::string TransRealFormat(std::string_view text, std::string_view format);
+
+// The error of a row whose definition node is not in the tree.
+inline constexpr std::string_view kDataSourceDefError = "数据源定义错误:";
 
 // Page-head and page-foot font names as the template keeps them: "方正姚体", a name shorter
 // than two characters, or one not starting (after an "@") with a CJK ideograph becomes "宋体".
