@@ -6,6 +6,7 @@
 #include <string>
 
 #include "PrintMan/ReportTransEngine.h"
+#include "base/core/settings/SysIni.h"
 #include "base/core/text/TextHelpers.h"
 #include "platform/CodePage.h"
 #include "testsupport/ExceptionText.h"
@@ -107,11 +108,13 @@ void Fixture(TPrnPages& pages) {
   pages.AddItem(NewPage(0, 2));
 }
 
+// The QR service comes from the machine-wide settings of the test's own folders.
 std::string Html(bool newPage) {
+  testing_support::TempUserFolders folders;
+  WriteHKLMString(kReportProgram, "System", kQrCodeUrlName, "https://qr.example/Gen/Service/QrCode.ashx?t=%s");
   TPrnPages pages;
   Fixture(pages);
   TReportTransEngine engine;
-  engine.FQrCodeUrl = "https://qr.example/Gen/Service/QrCode.ashx?t=%s";
   return engine.FormHtml(&pages, "单位=元", newPage);
 }
 
@@ -147,6 +150,7 @@ TEST(ReportTransEngine, PointsOfTheMainCases) {
 }
 
 TEST(ReportTransEngine, ErrorsAndFile) {
+  testing_support::TempUserFolders folders;
   TReportTransEngine engine;
   EXPECT_EQ(engine.FormHtml(nullptr, "", true), "");
   TPrnPages pages;
