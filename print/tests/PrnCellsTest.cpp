@@ -9,6 +9,7 @@
 #include "platform/Exception.h"
 #include "print/PrnCells.h"
 #include "testsupport/RecordingUiServices.h"
+#include "testsupport/TestBindings.h"
 #include "PrintTableTestSupport.h"
 
 namespace {
@@ -194,7 +195,7 @@ TEST(PrnCellsTest, MergingAColumnRangeMarksOriginAndCoveredCells) {
 }
 
 TEST(PrnCellsTest, MergingMergedCellsNeedsForce) {
-  TRecordingMessageBoxGuard box;
+  auto box = BindNew<BMessageBox, TRecordingMessageBox>();
   auto p = MakePage(3, 3);
   ASSERT_TRUE(p->MergerCells(1, 1, 2, 2, ftLeft, ftTop, false));
   EXPECT_FALSE(p->MergerCells(2, 2, 3, 3, ftLeft, ftTop, false));
