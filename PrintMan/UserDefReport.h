@@ -162,6 +162,12 @@ public:
   // The total and subtotal definitions of the page model from the last total row (type 7) and
   // the last subtotal row (type 8): a cell "[n]" sums its column with n decimals.
   void AnsysTotal(TPrnTable& pages);
+  // Lays the template over the print data below `root` into the page model: rows of a level
+  // once per data node of that level, column ranges across their columns, bracketed cells
+  // evaluated, merged cells grown over repeated rows; then the totals. Raises
+  // "合并单元不能跨类别" for a merge that would continue into another page type, and a clear
+  // error naming the row for a column range without a free column.
+  void CreatePages(platform::XmlNode root, TPrnTable& pages, bool autoSplitLine);
 
   TNodeValueItem& DataSource() noexcept { return FDataSource; }
   const TNodeValueItem& DataSource() const noexcept { return FDataSource; }
@@ -207,6 +213,7 @@ private:
 // "1,234.50", -0.125 in "0.00_(%" "(12.50%)", 0 in "0.00;[-]" "-".
 std::string TransRealFormat(std::string_view text, std::string_view format);
 
+inline constexpr std::string_view kMergeAcrossTypes = "合并单元不能跨类别";
 // The error of a row whose definition node is not in the tree.
 inline constexpr std::string_view kDataSourceDefError = "数据源定义错误:";
 
