@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "PrintMan/UserDefReport.h"
 #include "base/core/net/HttpClientBase.h"
 #include "base/core/settings/SysIni.h"
 #include "base/core/text/NumberHelpers.h"
@@ -11,6 +12,7 @@
 #include "platform/AtomicFile.h"
 #include "platform/CodePage.h"
 #include "platform/Exception.h"
+#include "print/PrnTable.h"
 
 namespace printman {
 namespace {
@@ -151,7 +153,7 @@ void TReportTransEngine::WriteTable(std::string& out, TPrnPage& page, int32_t ba
            "pt\"></td>" + kCrLf;
   out += kCrLf;
   for (int32_t r = 1; r <= page.RowCount(); ++r) {
-    TCellRow* row = page.GetRow(r);
+    ::TCellRow* row = page.GetRow(r);
     if (!row) continue;
     if (row->PageType == prtNewPage) {
       hasNewPage = true;
@@ -161,7 +163,7 @@ void TReportTransEngine::WriteTable(std::string& out, TPrnPage& page, int32_t ba
     const bool trans = row->PageType == prtTop || row->PageType == prtHead || row->PageType == prtBottom;
     for (int32_t c = 1; c <= row->ColCount(); ++c) row->Cell(c)->SetNeedTransStr(trans);
     for (int32_t c = 1; c <= row->ColCount(); ++c) {
-      TCell* cell = row->Cell(c);
+      ::TCell* cell = row->Cell(c);
       if (cell->Style.OftTop == 0 && cell->Style.OftLeft == 0) WriteCell(out, page, *cell, base);
     }
     out += std::string("</tr>") + kCrLf;
@@ -169,7 +171,7 @@ void TReportTransEngine::WriteTable(std::string& out, TPrnPage& page, int32_t ba
   out += std::string("</table>") + kCrLf;
 }
 
-std::string TReportTransEngine::TextContent(const TCell& cell) {
+std::string TReportTransEngine::TextContent(const ::TCell& cell) {
   std::string text = cell.NeedTransStr() ? FTrans->TransStr(cell.Value) : cell.Value;
   text = HtmlEscape(text);
   text = ReplaceAllStr(text, "\n", "<br>");
@@ -179,11 +181,11 @@ std::string TReportTransEngine::TextContent(const TCell& cell) {
   return text;
 }
 
-void TReportTransEngine::WriteCell(std::string& out, TPrnPage& page, TCell& cell, int32_t base) {
+void TReportTransEngine::WriteCell(std::string& out, TPrnPage& page, ::TCell& cell, int32_t base) {
   TCellStyle s = cell.Style;
   const int32_t row = cell.Row, col = cell.Col;
   if (s.ExtRows > 0 || s.ExtCols > 0) {
-    if (const TCell* corner = page.GetCell(col + s.ExtCols, row + s.ExtRows)) {
+    if (const ::TCell* corner = page.GetCell(col + s.ExtCols, row + s.ExtRows)) {
       s.BRight = corner->Style.BRight;
       s.BBottom = corner->Style.BBottom;
     }
@@ -275,6 +277,22 @@ void TReportTransEngine::FormHtmlFile(const std::string& fileName, const TPrnPag
                                       std::string_view transTable, bool newPage) {
   const std::string bytes = platform::Utf8ToCp936(FormHtml(pages, transTable, newPage));
   if (!platform::WriteFileAtomic(fileName, bytes)) throw EFOpenError("无法创建文件 \"" + fileName + "\"");
+}
+
+std::string TReportTransEngine::Trans(std::string_view sou, TUserDefReportBase* templ, std::string_view transTable,
+                                      bool noPaged) {
+  if (!templ) return {};
+  TReportTransEngine engine;
+  std::unique_ptr<TPrnTable> table = templ->CreatePrnTable(sou, true, noPaged);
+  if (!table) return {};
+  return engine.FormHtml(&table->Pages, transTable, true);
+}
+
+std::string TReportTransEngine::TransByFile(std::string_view sou, const std::string& templateFile,
+                                            std::string_view transTable, bool noPaged) {
+  TUserDefReportBase templ(nullptr);
+  templ.LoadFromAloneFile(templateFile);
+  return Trans(sou, &templ, transTable, noPaged);
 }
 
 }  // namespace printman

@@ -15,6 +15,8 @@
 
 namespace printman {
 
+class TUserDefReportBase;
+
 // The registry place of the image-service URL templates (program, section, values).
 inline constexpr std::string_view kReportProgram = "VqReport";
 inline constexpr std::string_view kQrCodeUrlName = "QrCodeUrl";
@@ -36,6 +38,14 @@ public:
   void FormHtmlFile(const std::string& fileName, const TPrnPages* pages, std::string_view transTable,
                     bool newPage);
 
+  // The HTML of the template laid out over the data text (pages broken by the style block);
+  // empty without a template or when the data has no root.
+  static std::string Trans(std::string_view sou, TUserDefReportBase* templ, std::string_view transTable,
+                           bool noPaged);
+  // Trans with a template loaded from a file (a file that does not load gives an empty one).
+  static std::string TransByFile(std::string_view sou, const std::string& templateFile,
+                                 std::string_view transTable, bool noPaged);
+
   int32_t DefautFontSize = 9;
   std::string DefautFontName = "宋体";
   std::string FQrCodeUrl;
@@ -43,8 +53,8 @@ public:
 
 private:
   void WriteTable(std::string& out, TPrnPage& page, int32_t baseFontSize, bool& hasNewPage);
-  void WriteCell(std::string& out, TPrnPage& page, TCell& cell, int32_t baseFontSize);
-  std::string TextContent(const TCell& cell);
+  void WriteCell(std::string& out, TPrnPage& page, ::TCell& cell, int32_t baseFontSize);
+  std::string TextContent(const ::TCell& cell);
   int32_t ToPoints(int32_t length, int32_t baseFontSize) const;
 
   ComPtr<ITransPrnStr> FTrans;

@@ -1,4 +1,5 @@
 // The layout steps of user-defined report templates that prepare the page model.
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -390,6 +391,45 @@ void TUserDefReportBase::CreatePages(platform::XmlNode root, TPrnTable& pages, b
       }
   }
   AnsysTotal(pages);
+}
+
+}  // namespace printman
+
+namespace printman {
+namespace {
+
+// Centimetres of paper to logical units (32 units are 0.317625 cm).
+int32_t CmToUnits(double cm) { return static_cast<int32_t>(std::nearbyint(cm / 0.317625 * 32)); }
+
+}  // namespace
+
+void TUserDefReportBase::FormPages(platform::XmlNode root, TPrnTable& pages, bool preProcessBound) {
+  BaseFontSize = kBaseFontSize;
+  pages.SetBaseFontSize(kBaseFontSize);
+  pages.SetDefaultLineHi(static_cast<int32_t>(std::nearbyint(kBaseFontSize * Paper.LineHeight)));
+  CreatePages(root, pages, false);
+  int32_t width = CmToUnits(Paper.PaperWidth), height = CmToUnits(Paper.PaperHeight);
+  if (!Paper.IsPortrait) std::swap(width, height);
+  width -= CmToUnits(Paper.Left + Paper.Right);
+  height -= CmToUnits(Paper.Top + Paper.Bottom);
+  if (pages.NoPaged) pages.GetPages(width, 2147483647, false);
+  else pages.GetPages(width, height, Paper.Bgmy);
+  pages.Pages.BaseFontSize = kBaseFontSize;
+  pages.Pages.PageInfo = std::make_unique<TPageInfoBase>();
+  pages.Pages.PageInfo->AssignFrom(&Paper);
+  if (preProcessBound) pages.Pages.PreProcessBound();
+}
+
+std::unique_ptr<TPrnTable> TUserDefReportBase::CreatePrnTable(std::string_view xmlText, bool preProcessBound,
+                                                              bool noPaged) {
+  platform::XmlDocument document;
+  if (!document.TryLoadText(xmlText)) return nullptr;
+  platform::XmlNode root = GetRootNode(document);
+  if (!root) return nullptr;
+  auto table = std::make_unique<TPrnTable>(nullptr);
+  table->NoPaged = noPaged;
+  FormPages(root, *table, preProcessBound);
+  return table;
 }
 
 }  // namespace printman

@@ -168,6 +168,12 @@ public:
   // "合并单元不能跨类别" for a merge that would continue into another page type, and a clear
   // error naming the row for a column range without a free column.
   void CreatePages(platform::XmlNode root, TPrnTable& pages, bool autoSplitLine);
+  // The export path: the layout with the page setup's line height, then pagination at the
+  // paper size (one page wide and unbounded when the model is not paged).
+  void FormPages(platform::XmlNode root, TPrnTable& pages, bool preProcessBound);
+  // The data text laid out into a new page model, or none when it has no "VqDataPacket" root
+  // (a text that does not parse has none).
+  std::unique_ptr<TPrnTable> CreatePrnTable(std::string_view xmlText, bool preProcessBound, bool noPaged);
 
   TNodeValueItem& DataSource() noexcept { return FDataSource; }
   const TNodeValueItem& DataSource() const noexcept { return FDataSource; }

@@ -10,6 +10,8 @@
 #include "print/PrnTable.h"
 #include "testsupport/ExceptionText.h"
 #include "testsupport/GoldenFile.h"
+#include "testsupport/TestFolders.h"
+#include "PrintMan/ReportTransEngine.h"
 
 using namespace printman;
 
@@ -160,4 +162,19 @@ TEST(UserDefPages, LayoutErrorsNameTheirCause) {
     EXPECT_TRUE(pages.PageData.empty());
     EXPECT_EQ(pages.Fields.size(), 4u);
   }
+}
+
+TEST(UserDefPages, TemplateFileAndDataGiveHtmlPages) {
+  testing_support::TempFolder dir;
+  TUserDefReportBase t(nullptr);
+  Build(t);
+  ASSERT_TRUE(t.SaveReportToFile(dir / "r.uRpt"));
+  const std::string html = TReportTransEngine::TransByFile(kData, dir / "r.uRpt", "", false);
+  EXPECT_NE(html.find(">工程一</td>"), std::string::npos) << html.substr(0, 2000);
+  EXPECT_NE(html.find("DataSource=\"Items/Item[2]/@Mc\""), std::string::npos);
+  EXPECT_NE(html.find("1,234.50"), std::string::npos);
+  EXPECT_NE(html.find("\tpage-break-after:always;"), std::string::npos);
+  EXPECT_EQ(TReportTransEngine::TransByFile("<Other/>", dir / "r.uRpt", "", false), "");
+  EXPECT_EQ(TReportTransEngine::TransByFile("<broken", dir / "r.uRpt", "", false), "");
+  EXPECT_EQ(TReportTransEngine::Trans(kData, nullptr, "", false), "");
 }
