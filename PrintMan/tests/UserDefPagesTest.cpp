@@ -12,6 +12,8 @@
 #include "testsupport/GoldenFile.h"
 #include "testsupport/TestFolders.h"
 #include "PrintMan/ReportTransEngine.h"
+#include "PrintMan/UserDefPrintTable.h"
+#include "base/core/streams/MemoryStreams.h"
 
 using namespace printman;
 
@@ -177,4 +179,19 @@ TEST(UserDefPages, TemplateFileAndDataGiveHtmlPages) {
   EXPECT_EQ(TReportTransEngine::TransByFile("<Other/>", dir / "r.uRpt", "", false), "");
   EXPECT_EQ(TReportTransEngine::TransByFile("<broken", dir / "r.uRpt", "", false), "");
   EXPECT_EQ(TReportTransEngine::Trans(kData, nullptr, "", false), "");
+}
+
+TEST(UserDefPages, PrintTableLaysOutWithThePageSetupLineHeight) {
+  testing_support::TempUserFolders folders;
+  TUserDefReportBase t(nullptr);
+  Build(t);
+  platform::XmlDocument data;
+  data.LoadText(kData);
+  auto table = TUserDefPrintTable::CreateTbl(TUserDefReportBase::GetRootNode(data), &t);
+  EXPECT_EQ(table->PageTypeNum, t.PageNum());
+  EXPECT_EQ(table->Context().DefaultLineHi(), 56);  // no page-setup section: 1.75 x 32
+  EXPECT_EQ(table->Context().BaseFontSize(), 32);
+  EXPECT_EQ(table->TempTable(), &t);
+  ASSERT_FALSE(table->Context().PageData.empty());
+
 }
