@@ -194,4 +194,21 @@ TEST(UserDefPages, PrintTableLaysOutWithThePageSetupLineHeight) {
   EXPECT_EQ(table->TempTable(), &t);
   ASSERT_FALSE(table->Context().PageData.empty());
 
+  // Streamed and read back (a template without the growing merge, whose overlapping printed
+  // merges the page model's reader refuses), the table owns a copy of the template and its totals.
+  t.GetCell(4, 4)->Style().ExtRows = 0;
+  t.GetCell(4, 4)->SetFlag(cfRowExtend, false);
+  t.GetCell(4, 5)->Style().OftTop = 0;
+  table = TUserDefPrintTable::CreateTbl(TUserDefReportBase::GetRootNode(data), &t);
+  TMemoryStream s;
+  table->SaveToStream(s);
+  const std::string bytes(s.View());
+  TReadOnlyMemoryStream in(bytes);
+  TUserDefPrintTable back(nullptr);
+  back.LoadFromStream(in);
+  ASSERT_NE(back.TempTable(), nullptr);
+  EXPECT_NE(back.TempTable(), &t);
+  EXPECT_EQ(back.TempTable()->GetRowCount(), t.GetRowCount());
+  EXPECT_EQ(back.Context().Total.ColCount(), 3);
+
 }
