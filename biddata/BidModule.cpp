@@ -5,7 +5,11 @@
 #include "biddata/model/BidRecords.h"
 #include "biddata/frames/ClInfoFrame.h"
 #include "biddata/frames/DeepGcxxFrame.h"
+#include "biddata/model/Comparison.h"
+#include "biddata/model/CustomNodeCheck.h"
 #include "biddata/model/DicTableManager.h"
+#include "biddata/model/EnvManager.h"
+#include "biddata/load/SchemaCheck.h"
 #include "biddata/tables/GenFyb.h"
 #include "biddata/frames/GcsjFrame.h"
 #include "biddata/model/GenTblBase.h"
@@ -38,6 +42,7 @@ void RegisterBidRecordTypes(TObjManager& registry) {
 
 void InitBidDataModule(TObjManager& registry) {
   RegisterBidRecordTypes(registry);
+  CreateEnvManager();
   CreateDicTableManager();
   registry.RegisterObj<TGenTblBase>(kTblGenTblBase, 1);
   registry.RegisterObj<TRcjhzb>(kTblRcjhzb, 0);
@@ -50,6 +55,10 @@ void InitBidDataModule(TObjManager& registry) {
   registry.RegisterObj<TGenFyb>(kTblGenFyb, 0);
   registry.RegisterObj<TQdXmmxb>(kTblQdXmmxb, 1);
   registry.RegisterObj<TGcsjFrame>(kTblGcsjFrame, 0);
+  registry.RegisterObj<TZivGenContrastBaseRec>(kRecZivGenContrastBase, 0);
+  CreateZivCtaTableManager();
+  CreateSchemaCheckState();
+  Bindings().Bind<BBidSchemaCheck>(std::make_shared<TBidSchemaCheck>());
   registry.RegisterObj<TZyQdHzb>(kTblZyQdHzb, 0);
   registry.RegisterObj<TPsClHzb>(kTblPsClHzb, 0);
   registry.RegisterObj<TGcTzb>(kTblGcTzb, 0);
@@ -57,6 +66,14 @@ void InitBidDataModule(TObjManager& registry) {
   registry.RegisterObj<TDeepGcxxFrame>(kTblDeepGcxxFrame, 0);
   registry.RegisterObj<TPsqdclFrame>(kTblPsqdclFrame, 0);
   registry.RegisterObj<TZivGroup>(kTblZivGroup, 0);
+  CreateCustomNodeCheckManager();
 }
 
-void FinalizeBidDataModule() { FreeDicTableManager(); }
+void FinalizeBidDataModule() {
+  FreeCustomNodeCheckManager();
+  Bindings().Unbind<BBidSchemaCheck>();
+  FreeSchemaCheckState();
+  FreeZivCtaTableManager();
+  FreeDicTableManager();
+  FreeEnvManager();
+}

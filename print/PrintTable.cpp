@@ -18,6 +18,7 @@
 #include "platform/FileLookup.h"
 #include "print/OutToExcel.h"
 #include "print/PrintUnits.h"
+#include "print/StreamItems_p.h"
 #include "print/Utf8Char_p.h"
 
 namespace {
@@ -110,27 +111,8 @@ std::string ReadTextSetting(std::string_view section, std::string_view name, std
   }
 }
 
-// Reads `count` items of a stream list after checking the count against the bytes left.
-template <class T>
-std::vector<std::unique_ptr<T>> ReadItems(TStream& s, int64_t minSize) {
-  int32_t count = 0;
-  StreamReadInt(s, count);
-  if (count < 0 || count > s.Remaining() / minSize) throw EReadError(kWrongFileType);
-  std::vector<std::unique_ptr<T>> items;
-  items.reserve(static_cast<size_t>(count));
-  for (int32_t i = 0; i < count; ++i) {
-    auto item = std::make_unique<T>();
-    item->LoadFromStream(s);
-    items.push_back(std::move(item));
-  }
-  return items;
-}
-
-template <class T>
-void WriteItems(TStream& s, const std::vector<std::unique_ptr<T>>& items) {
-  StreamWriteInt(s, static_cast<int32_t>(items.size()));
-  for (const auto& item : items) item->SaveToStream(s);
-}
+using print_stream::ReadItems;
+using print_stream::WriteItems;
 
 }  // namespace
 
@@ -188,19 +170,12 @@ void TPrintTable::DoNewPage() {}
 const std::vector<std::string>* TPrintTable::GetRecStrings(int32_t) { return nullptr; }
 void TPrintTable::DrawHead(IPrintDevice&) {}
 
-// The drawing slots below answer the heights of what they draw; the layout of the cell report
-// draws the title block, body lines and page end in its overrides.
+// Body lines, the title block, the page end and pagination are in PrintTableLayout.cpp, their
+// spreadsheet forms in PrintTableExcel.cpp.
 int32_t TPrintTable::DrawStrings(int32_t top, const std::vector<std::string>& texts, bool drawBottom) {
   return DrawStringsEx(top, texts, drawBottom, {});
 }
-int32_t TPrintTable::DrawStringsEx(int32_t top, const std::vector<std::string>& texts, bool, std::string_view) {
-  return top + LineHeightStr(texts);
-}
-int32_t TPrintTable::DrawEnd(int32_t top, std::string_view, std::string_view) { return top + LineHi; }
-int32_t TPrintTable::LineHeightStr(const std::vector<std::string>&) { return LineHi; }
-int32_t TPrintTable::PrintHeader(int32_t top) { return top; }
 int32_t TPrintTable::PrintLine(int32_t top, int32_t n) { return top + GetLineHeight(n); }
-int32_t TPrintTable::PrintRecLine(int32_t top, int32_t n) { return PrintLine(top, n); }
 
 int32_t TPrintTable::LogStrHeight(std::string_view text, int32_t wid) {
   if (Fields.empty() || !FDevice) return FLineHeight;
@@ -260,6 +235,10 @@ void TPrintTable::SizeCells(TCellList& list) {
     c->top = static_cast<int32_t>(Round(d * down));
     c->height = static_cast<int32_t>(Round((d + c->fheight) * down)) - c->top;
   }
+  TrimCellsForHiddenFields(list);
+}
+
+void TPrintTable::TrimCellsForHiddenFields(TCellList& list) {
   for (const auto& f : Fields) {
     if (f->Visible) continue;
     for (auto& c : list) {
@@ -650,10 +629,13 @@ bool TPrintTable::CallMacroFunc(const std::string& name) {
 }
 
 bool TPrintTable::CallMacroFuncEx(const std::string& name, std::span<const Variant> args, Variant& result) {
-  if (!FMacroLoad) return false;
+  return FMacroLoad && RunPrintMacro(*FPrintMacro, *FObjMacro, *this, name, args, result);
+}
+
+bool RunPrintMacro(TSupperMacro& macro, TObjDebugMacro& host, TPrintTableBase& table,
+                   const std::string& name, std::span<const Variant> args, Variant& result) {
   const size_t slash = name.find_last_of("\\/");
   const std::string func = slash == std::string::npos ? name : name.substr(slash + 1);
-  TSupperMacro& macro = *FPrintMacro;
   if (macro.GetFuncEnter(func) == 0) {
     macro.LoadMacro(name);
     if (macro.GetFuncEnter(func) == 0) {
@@ -664,12 +646,15 @@ bool TPrintTable::CallMacroFuncEx(const std::string& name, std::span<const Varia
     }
     if (macro.GetFuncEnter(func) == 0) return false;
   }
-  if (!ParentDoc() && FDataTable) SetParentDoc(FDataTable->ParentDoc());
-  FObjMacro->SetObject(this);
-  FObjMacro->ClearAlias();
-  if (FDataTable) FObjMacro->AddAlias("_DATATABLE", FDataTable);
-  return FObjMacro->CallFunc(func, args, result);
+  TDataPageBase* data = table.DataTable();
+  if (!table.ParentDoc() && data) table.SetParentDoc(data->ParentDoc());
+  host.SetObject(&table);
+  host.ClearAlias();
+  if (data) host.AddAlias("_DATATABLE", data);
+  return host.CallFunc(func, args, result);
 }
+
+bool LoadPrintMacroLibrary(TMacro& target, const std::string& folder) { return LoadPrintLibrary(target, folder); }
 
 // -- Spreadsheet and page arrays -----------------------------------------------------------------
 

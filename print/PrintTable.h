@@ -22,6 +22,7 @@
 #include "print/TableCells.h"
 #include "print/TableTotal.h"
 
+class TMacro;
 class TSupperMacro;
 class TOutToExcelBase;
 
@@ -35,6 +36,16 @@ public:
   // The real path of the report macro file `name` in `path`; 0 on success, else an error code.
   virtual int32_t GetMacRealPath(const std::string& name, std::string& path) = 0;
 };
+
+// Gives `target` the main macro "PRINT" of `folder` (compiled once per file and modification
+// time); false when there is none or it does not load.
+bool LoadPrintMacroLibrary(TMacro& target, const std::string& folder);
+// Runs the report macro function `name` (a path's file part names the function) with `host`
+// bound to `table`, the table's data table bound as "_DATATABLE". A function the interpreter
+// lacks is looked for in the macro file of that name, then through the print-definition
+// manager. False when it is nowhere or its run failed.
+bool RunPrintMacro(TSupperMacro& macro, TObjDebugMacro& host, TPrintTableBase& table,
+                   const std::string& name, std::span<const Variant> args, Variant& result);
 
 // A table holds at most this many pages; the page arrays keep one entry more (the line after
 // the last page).
@@ -119,6 +130,25 @@ public:
                              std::string_view text);
 
   // -- Overrides ------------------------------------------------------------------------------
+  // The base layout, then the line height of the page setup, MultiPage(1) and SizeTitle.
+  void SetCanvas(IPrintDevice* device, int32_t pageHeight, int32_t pageWidth) override;
+  // The base fonts, then FontHeight from the body font.
+  void LoadPageSetting() override;
+  // Paginates every line into pages (page arrays, TotalRecCount, TotalPages); returns the page
+  // count, at least 1. Page macros run when their page starts.
+  int32_t ScanTable() override;
+  // Draws page `page` (sub-page `subPage`) from y `top`: title block, lines, filler lines,
+  // totals and the page end. Pages outside 1..PageCount draw nothing.
+  void PrintPage(int32_t top, int32_t page, int32_t subPage) override;
+  // Writes the laid-out table through `excel` (null: an own writer saving into the user's work
+  // folder under the page's name). Any failing writer call ends the output with its error.
+  void PrintExcel(bool printRange, int32_t fromPage, int32_t toPage, TOutToExcelBase* excel) override;
+  // One sub-page to the spreadsheet from row `top`.
+  void PrintPageExcel(int32_t top, int32_t page, int32_t subPage) override;
+  // With several sub-pages on the current page, %页%, %页码% and %原页码% carry the sub-page.
+  std::string TransText(std::string_view text) override;
+  // The base answer when merging is allowed, else the sub-pages found by ScanTable.
+  int32_t GetSubPageCount(int32_t page) override;
   // Runs the macro function "PRINTDEF" + PageTypeNum, then the page's own initialisation.
   bool Initial() override;
   // Clears the design flag, then prints on the program's current device.
@@ -227,6 +257,83 @@ public:
   // platform's 1-based positions).
   static int32_t LineBreakPos(std::string_view text);
 
+  // -- Layout -----------------------------------------------------------------------------------
+  // "LINEHEIGHT" of the page setup (default 1.75, bounded 0.75..5) in quarters.
+  int32_t ReadLineHeight() const;
+  // Height of the title rows and top texts; 0 without a title.
+  int32_t TitleHi0();
+  // The whole head: the lowest head cell bottom plus TitleHi0.
+  int32_t TitleHi();
+  // Height of the page end: the bottom text blocks and the added cells anchored to lines.
+  int32_t FooterHi();
+  // The translated top texts broken into lines that share the table width.
+  void GetTopStrings(std::vector<std::string>& left, std::vector<std::string>& right);
+  // The unit widths of the two top texts, shared out when they do not fit side by side.
+  void SplitTopWidths(std::string_view left, std::string_view right, int32_t& wl, int32_t& wr) const;
+  // Draws title, second title, top texts and the head from `top`; returns top + TitleHi.
+  int32_t DrawTitle(int32_t top, std::string_view ts, std::string_view ts1);
+  // Draws the cells of `list` `top` pixels down (cells with a negative ftop always relative)
+  // at `size` % of the body height, in font `name` (or the table's font).
+  void DrawCells(int32_t top, TCellList& list, bool relative, std::string_view name, int32_t size);
+  // Every cell's displayed text from its translated caption.
+  void TransCells(TCellList& list);
+  // True for "@" and texts beginning with "@"; `align` gets the merged cell's alignment from
+  // the letter after it (L left, R right, other centre).
+  static bool IsMergeText(std::string_view text, TFieldAlign* align = nullptr);
+  // Field n widened over the following visible fields whose texts are "@" texts (those are
+  // marked Merged).
+  TDataField GetMergedField(size_t n, const std::vector<std::string>& texts);
+  // The number of following visible fields that continue field n with "@" texts; `align`
+  // takes the last one's letter.
+  int32_t CountMergeTexts(size_t n, const std::vector<std::string>& texts, TFieldAlign& align) const;
+  // False when `ctrl` has "N" at position n (from 1).
+  static bool CtrlDrawsLine(std::string_view ctrl, int32_t n);
+  // The outer and column lines of a body line; returns top + h (spreadsheet: the row height,
+  // top + 1).
+  int32_t DrawLineFrame(int32_t top, int32_t h, bool drawTop);
+  void DrawFullLine(IPrintDevice& device, const TDataField& field, int32_t top, int32_t h, std::string_view text,
+                    bool drawTop);
+  // A text line across the table; returns top + LineHi (spreadsheet: top + 1).
+  int32_t DrawTextLine(int32_t top, std::string_view text, std::string_view ctrl);
+  // Height of line n (records, then added lines); -1 for a new-page control line, whose values
+  // become the next page's. `total` gets the line's values.
+  int32_t CalcLineHeight(int32_t n, TTableTotal* total);
+  // The height of a bottom text block of "$"-separated lines.
+  int32_t TextBlockHeight(std::string_view text);
+  int32_t AddCellsBottom() const;
+  // The field under the point (device pixels) below the head; none elsewhere.
+  TDataField* FieldAt(int32_t x, int32_t y);
+  void SetCurField(TDataField* field) noexcept { CurField = field; }
+  // Cuts `text` into the head that fits `limit` pixels on the device (characters measured one
+  // by one) and the rest.
+  static void CutTextToWidth(IPrintDevice& device, std::string_view text, int32_t limit, std::string& head,
+                             std::string& rest);
+  // Breaks `text` at CR LF, "$" or LF, then by width; returns the line count (lines in `list`).
+  static int32_t WrapToWidth(IPrintDevice& device, int32_t width, std::vector<std::string>& list,
+                             std::string_view text);
+  // The text broken to 0.9 of `width` on the device, joined with CR LF.
+  static std::string WrapCellText(IPrintDevice& device, std::string_view text, int32_t width);
+
+  // -- Spreadsheet layout -----------------------------------------------------------------------
+  // Column width in characters and row height in points of pixel sizes.
+  double ExcelWidth(int32_t w) const;
+  double ExcelHeight(int32_t h) const;
+  // "AB3" style reference.
+  static std::string ExcelCellName(int32_t row, int32_t col);
+  int32_t DrawTitleExcel(int32_t top, std::string_view ts, std::string_view ts1);
+  int32_t DrawCellsExcel(int32_t top, TCellList& list);
+  // The spreadsheet range of a cell between the edges; all -1 when it falls outside.
+  TRect GetCellRange(const std::vector<int32_t>& x, const std::vector<int32_t>& y, int32_t top,
+                     const TTableCell& cell) const;
+  void DrawCellExcel(const std::vector<int32_t>& x, const std::vector<int32_t>& y, int32_t top,
+                     const TTableCell& cell);
+  int32_t GetFieldColRange(const TDataField& field, int32_t& col1, int32_t& col2) const;
+  int32_t DrawStringsExcel(int32_t top, const std::vector<std::string>& texts, bool drawBottom);
+  int32_t DrawEndExcel(int32_t top, std::string_view s, std::string_view s1);
+  int32_t DrawTextLineExcel(int32_t top, std::string_view text);
+  // Where an own writer of PrintExcel saves: the user's work folder, the page's name.
+  std::string OwnExcelFileName() const;
+
   // -- Page arrays ----------------------------------------------------------------------------
   // Makes room for page index `index` (0-based) in the page arrays, the index of the line
   // after the last page included. Raises TooManyPagesText() beyond kMaxPrintPages.
@@ -281,6 +388,10 @@ public:
   std::string DefTempMacName, DefTempMacPar;
 
 protected:
+  // Every hidden field trims the visible cells over it (pixel geometry): cells right of it move
+  // left, cells across it shrink, cells left without width are hidden (FHide).
+  void TrimCellsForHiddenFields(TCellList& list);
+
   bool FAutoSaveTitle = false;
   TTableTotal FTotal;
   int32_t FHeaderAddHeight = 0;
@@ -299,6 +410,30 @@ protected:
 
 private:
   friend struct TPrintTableScript;
+  // The kinds of added lines: one text per field, a text across the table, or a new-page
+  // control line (one text per field and its four values).
+  enum TAddedKind { alkBody, alkText, alkNewPage };
+  static constexpr size_t kNewPageValues = 4;
+  TAddedKind AddedKind(int32_t i) const;
+
+protected:
+  // The page-setup values of the title block, head and filler lines, read once by SetCanvas
+  // (font names as stored, sizes bounded).
+  struct TLayoutSetup {
+    std::string TitleName, TitleName2, HeadName;
+    int32_t TitleSize = 100, TitleSize2 = 100, HeadSize = 100;
+    bool FillLines = false;  // "BGMY" is "1"
+  };
+  void ReadLayoutSetup();
+  // The height of a body line: the one ScanTable found for the line being drawn, else measured.
+  int32_t BodyLineHeight(const std::vector<std::string>& texts);
+  TLayoutSetup FLayoutSetup;
+  std::vector<int32_t> FLineHeights;  // by line number, as ScanTable measured them
+  int32_t FCurLineHeight = -1;        // of the added line being drawn; -1 when not known
+
+private:
+  int32_t PrintPageLines(int32_t y, int32_t page, int32_t first, int32_t next, bool excel);
+  int32_t PrintPageHead(int32_t top, int32_t page);
   // Pixel geometry of a list of cells (SizeTitle).
   void SizeCells(TCellList& list);
   // The one string per field of an added line's text.

@@ -146,6 +146,9 @@ public:
   // The text in the rectangle (left, top, width x height) of page coordinates on `device`.
   void DrawTextRect(IPrintDevice& device, std::string_view text, int32_t left, int32_t top,
                     int32_t width, int32_t height, TFieldAlign alignH, TFieldAlign alignV, bool wrap);
+  // The text broken into lines no wider than 0.9 x `width` on the device (at CR LF, "$" and
+  // LF first), joined with CR LF.
+  static std::string WrapCellText(IPrintDevice& device, std::string_view text, int32_t width);
   // Tenths of a millimetre to device pixels of the current device.
   int32_t TenthMMToPixel(double value);
   // The picture in the file, by its upper-cased extension: .BMP, .JPG/.JPEG, .PNG, .EMF, .GIF;

@@ -48,6 +48,8 @@ public:
   bool Visible = true;
   int32_t Width = 0;   // pixels (layout)
   int32_t Left = 0;    // pixels (layout)
+  // (Left, 0, Left + Width, 0).
+  TRect CellRect() const noexcept { return TRect{Left, 0, Left + Width, 0}; }
   int32_t FCol = 0;    // stored, not read by the table
   std::string Exp;     // stored, not read by the table
   bool Merged = false; // covered by the cell on its left in the line being drawn
@@ -92,6 +94,18 @@ public:
   // Nothing for an invisible cell. `design` marks drawing for the design surface.
   void Draw(IPrintDevice& device, int32_t yOffset, int32_t xOffset, bool design,
             const TPrintLineWidths& widths) const;
+
+  // The pixel rectangle (left, top, left + width, top + height).
+  TRect CellRect() const noexcept { return TRect{left, top, left + width, top + height}; }
+  // True when (x, y) lies in the pixel rectangle, edges included.
+  bool Select(int32_t x, int32_t y) const noexcept {
+    return left <= x && x <= left + width && top <= y && y <= top + height;
+  }
+  // The design surface's look of the cell (DrawTable.cpp): only when `design`, its background
+  // (its back colour when it is the cell worked on, blue when selected) and a black frame of
+  // pen width 3 inset by 2 pixels (`inFrame` or the cell worked on) or a grey one of width 1
+  // on its rectangle, shifted by (xof, yof).
+  void DrawFrame(TCanvas& canvas, bool inFrame, int32_t xof, int32_t yof, bool design) const;
 
   int32_t rate = 100;
   int32_t fleft = 0, ftop = 0, fwidth = 0, fheight = 12;  // quarter units; ftop < 0 anchors to a line

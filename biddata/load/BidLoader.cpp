@@ -547,7 +547,7 @@ void TBidLoader::HandleDoc(XmlNode element, TNodeSetRec& entry) {
       if (FNeedCheck) {
         if (auto check = BidSchemaCheck()) {
           check->ClearFindings();
-          check->RunSchemaCheck(FProjectFile, doc->Head.Name, 0);
+          check->RunSchemaCheck(FProjectFile, doc->Head.Name, 0, FDocXml.DocumentElement(), FDictionary.get());
         }
       }
       FillXmxxFromAttrs(element, *doc);
@@ -609,7 +609,8 @@ void TBidLoader::HandleDoc(XmlNode element, TNodeSetRec& entry) {
   }
   XmlNode root = xml.DocumentElement();
   if (FNeedCheck) {
-    if (auto check = BidSchemaCheck()) check->RunSchemaCheck(path->string(), doc->Head.Name, unit ? 2 : 1);
+    if (auto check = BidSchemaCheck())
+      check->RunSchemaCheck(path->string(), doc->Head.Name, unit ? 2 : 1, root, FDictionary.get());
   }
   if (unit) FillXtxxFromAttrs(root, *doc);
   else FillXmxxFromAttrs(root, *doc);

@@ -151,9 +151,11 @@ public:
   virtual ~IBidSchemaCheck() = default;
   // Empties the findings list.
   virtual void ClearFindings() = 0;
-  // Checks `file` of the project named `name` against the schema list of `kind` (0 project,
-  // 1 single project, 2 unit project); false when no check ran.
-  virtual bool RunSchemaCheck(const std::string& file, const std::string& name, int32_t kind) = 0;
+  // Checks the document whose element is `root`, read from `file` of the project named `name`,
+  // against the schema list of `kind` (0 project, 1 single project, 2 unit project); places
+  // in messages use `dictionary` (may be none). False when no check ran.
+  virtual bool RunSchemaCheck(const std::string& file, const std::string& name, int32_t kind,
+                              platform::XmlNode root, const TCurSetObjList* dictionary) = 0;
 };
 struct BBidSchemaCheck {
   using Type = std::shared_ptr<IBidSchemaCheck>;

@@ -5,6 +5,7 @@
 
 #include "base/core/settings/SysDir.h"
 #include "base/core/streams/MemoryStreams.h"
+#include "biddata/model/ConfigListFile.h"
 #include "macro/Parser.h"
 #include "platform/AsciiCase.h"
 #include "platform/FileLookup.h"
@@ -95,21 +96,11 @@ const TDicTableColsDefRec* TDicTablesDefRec::GetRecByTblCol(int32_t col) const {
 
 TDicTableManager::TDicTableManager() { SetNewRecordClass<TDicTablesDefRec>(); }
 
-std::string TDicTableManager::GetDefaultFile() const {
-  const std::string& folder = SysDir().System();
-  if (auto found = platform::FindFileNoCase(folder, kDicTableFile)) return found->string();
-  return folder + std::string(kDicTableFile);
-}
+std::string TDicTableManager::GetDefaultFile() const { return SystemConfigFile(kDicTableFile); }
 
 const TDicTablesDefRec* TDicTableManager::GetRecByTableName(std::string_view tableName,
                                                             std::string_view typeName) const {
-  for (TDataPacket* item : *this) {
-    const auto* rec = ObjectAs<TDicTablesDefRec>(item);
-    if (rec && platform::SameTextAscii(rec->TableName, tableName) &&
-        platform::SameTextAscii(rec->TableTypeName, typeName))
-      return rec;
-  }
-  return nullptr;
+  return FindTableEntry<TDicTablesDefRec>(*this, tableName, typeName);
 }
 
 const TDicTableColsDefRec* TDicTableManager::GetRecByTblNameAndCol(std::string_view tableName,
@@ -157,25 +148,14 @@ void TDicTableManager::Clear() {
 
 // -- The shared dictionary ----------------------------------------------------------------------
 
-namespace {
-std::unique_ptr<TDicTableManager>& SharedDic() {
-  static std::unique_ptr<TDicTableManager> shared;
-  return shared;
-}
-}  // namespace
-
-TDicTableManager& DicTableManager() {
-  auto& shared = SharedDic();
-  if (!shared) shared = std::make_unique<TDicTableManager>();
-  return *shared;
-}
+TDicTableManager& DicTableManager() { return SharedConfig<TDicTableManager>(); }
 
 void CreateDicTableManager() {
   auto manager = std::make_unique<TDicTableManager>();
   std::string file = manager->GetDefaultFile();
   std::error_code ec;
   if (std::filesystem::is_regular_file(file, ec)) manager->SetDicFile(file);
-  SharedDic() = std::move(manager);
+  SharedConfigSlot<TDicTableManager>() = std::move(manager);
 }
 
-void FreeDicTableManager() { SharedDic().reset(); }
+void FreeDicTableManager() { SharedConfigSlot<TDicTableManager>().reset(); }

@@ -548,7 +548,10 @@ namespace {
 class TRecordingSchemaCheck : public IBidSchemaCheck {
 public:
   void ClearFindings() override { Calls.push_back("clear"); }
-  bool RunSchemaCheck(const std::string& file, const std::string& name, int32_t kind) override {
+  bool RunSchemaCheck(const std::string& file, const std::string& name, int32_t kind, platform::XmlNode root,
+                      const TCurSetObjList* dictionary) override {
+    EXPECT_TRUE(root) << file;
+    EXPECT_NE(dictionary, nullptr);
     Calls.push_back(std::filesystem::path(file).filename().string() + "|" + name + "|" + std::to_string(kind));
     return true;
   }

@@ -3,6 +3,6 @@
 
 #include "platform/Bindings.h"
 
-// Binds the bid frames' view forms, the item table's view, the column property dialog and the
-// busy form of bid loads.
+// Binds the bid frames' view forms, the item table's view, the column property dialog, the
+// table style dialog and the busy form of bid loads.
 void InstallBidDataUi(TBindings& bindings);

@@ -8,48 +8,19 @@
 #include <benchmark/benchmark.h>
 
 #include <QImage>
-#include <fstream>
 
-#include "base/core/settings/SysDir.h"
-#include "base/core/settings/SysIni.h"
-#include "platform/CodePage.h"
+#include "CellReportSetup.h"
 #include "print/PrintTable.h"
 #include "print/PrintUnits.h"
-#include "testsupport/TestFolders.h"
 
 namespace {
 
-constexpr int kLines = 10000;
+constexpr int kLines = print_bench::kReportLines;
 constexpr int kDpi = 150;
 constexpr int kPageW = 1240, kPageH = 1754;  // A4 at 150 dpi
 
-const char* const kNames[] = {"挖一般土方", "现浇混凝土矩形柱", "砖基础", "现浇构件钢筋",
-                              "有梁板", "块料楼地面", "墙面一般抹灰", "木质门安装"};
-
-std::string LineText(int i) {
-  return "0101" + std::to_string(100000 + i) + "|" + kNames[i % 8] + "(第" + std::to_string(i % 97) + "段)|" +
-         std::to_string((i * 37) % 100000) + ".25";
-}
-
-// The page setup and system folder of the benchmark, in a temporary folder.
-class TBenchSetup {
-public:
-  TBenchSetup() : FOldIni(SysIni().IniFileName), FOldSystem(SysDir().System()) {
-    SysIni().IniFileName = FUser.Root / "X.INI";
-    SysDir().SetSystem(FUser.Root.Path() + "/");
-    const std::string text =
-        "[PRINTER0]\r\nTOP=1.5\r\nBOTTOM=1.5\r\nLEFT=1.5\r\nRIGHT=1.5\r\nRATE=100\r\nPFootMid=第%页%页\r\n";
-    std::ofstream(FUser.Root / "X_PD.ini", std::ios::binary) << platform::Utf8ToCp936(text);
-  }
-  ~TBenchSetup() {
-    SysIni().IniFileName = FOldIni;
-    SysDir().SetSystem(FOldSystem);
-  }
-
-private:
-  testing_support::TempUserFolders FUser;
-  std::string FOldIni, FOldSystem;
-};
+using print_bench::LineText;
+using print_bench::TBenchSetup;
 
 // The report: three columns, the lines added as a report script adds them, laid out at a fixed
 // line height below the head on every page.

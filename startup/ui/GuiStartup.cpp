@@ -2,7 +2,9 @@
 
 #include "base/ui/BaseUi.h"
 #include "biddata/ui/BidDataUi.h"
+#include "doc/ObjManager.h"
 #include "doc/ui/DocUi.h"
+#include "print/PrintModule.h"
 #include "print/ui/PrintUi.h"
 #include "startup/HeadlessStartup.h"
 #include "tables/ui/TablesUi.h"
@@ -12,6 +14,7 @@ namespace {
 // In the order of the layers.
 constexpr TStartupStep kGuiStartup[] = {
     {"headless", RunHeadlessStartup},
+    {"print", [](TBindings&) { RegisterPrintPages(GlobalObjManager()); }},
     {"base_ui", InstallBaseUi},
     {"doc_ui", InstallDocUi},
     {"tables_ui", InstallTablesUi},

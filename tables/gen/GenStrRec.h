@@ -112,6 +112,11 @@ public:
   void XMLEnCode(platform::XmlNode element) const override;
   void XMLDecode(platform::XmlNode element) override;
 
+  // Records in this row and in `other` the kinds of difference between them: 0 serial number,
+  // 1 and 2 item texts, 3 amount, 4 and 5 parameter values; the number of kinds, -1 (and this
+  // row's results cleared) when the other is no general row.
+  int32_t Compare(TDataPacket* other);
+
   // -- Cells ----------------------------------------------------------------------------------
   // cs1 for column 5, cs2 for 6, free cell k for 9 + k; none for other columns.
   TParaCell* GetParaCell(int32_t col);

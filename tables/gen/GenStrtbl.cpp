@@ -12,6 +12,7 @@
 #include "doc/PageScript.h"
 #include "macro/Macro.h"
 #include "tables/gen/RowNameIndex_p.h"
+#include "tables/grid/GridView.h"
 
 namespace {
 
@@ -81,6 +82,10 @@ TGenStrtbl::TGenStrtbl(TDoc* doc)
   SetEnabledRangeEdit(true);
   SetDisRangeMove(true);
   SetDefColStyles();
+  // Ask the main window for the menu images, the filter picture and the role icons; nothing in
+  // this program answers, so none are drawn.
+  if (doc)
+    for (intptr_t w = 0; w <= 3; ++w) doc->PostMessageToForm(GWM_GETIMAGES, w, 0);
 }
 
 TGenStrtbl::~TGenStrtbl() = default;
@@ -92,10 +97,6 @@ std::unique_ptr<TGenStrRec> TGenStrtbl::NewStyleRec() { return std::make_unique<
 void TGenStrtbl::AfterAddRec(int32_t) {}
 
 int32_t TGenStrtbl::GetMxStartCol() { return kGenFirstFreeCol; }
-
-void TGenStrtbl::SetDefColStyles() {}
-
-void TGenStrtbl::ApplyFilters() {}
 
 std::unique_ptr<TStrRec> TGenStrtbl::NewRecord() {
   auto rec = NewStyleRec();
@@ -281,6 +282,7 @@ std::string TGenStrtbl::TransCellFormula(TGenStrRec* rec, int32_t col, const std
 // Opening the editor on a faulty formula shows the formula itself: the fault mark is for the
 // display and the hint only, and an unchanged post must not store the mark as the formula.
 std::string TGenStrtbl::GetOrgData(int row, int col) {
+  if (IsFilterRow(row)) return GetFilterText(TransDisplayCol(col));
   if (TGenStrRec* rec = row >= TitleRows() ? GenRowRec(row) : nullptr) {
     const int32_t id = TransDisplayCol(col);
     const TParaCell* cell = rec->GetParaCell(id);
@@ -293,9 +295,57 @@ std::string TGenStrtbl::GetOrgData(int row, int col) {
 }
 
 int32_t TGenStrtbl::DispatchMsg(TDataPageBase* sender, TDocMessage& message) {
-  if (message.msg == GSM_UNCALCULATED) {
-    SetCalculated(false);
-    return 0;
+  TDocMessage& m = message;
+  switch (m.msg) {
+    case GSM_UNCALCULATED:
+      SetCalculated(false);
+      return 0;
+    case GSM_FREECOLS:
+      SetMxColCount(static_cast<int32_t>(m.p1 + m.p2 + m.p3));
+      if (FShowGrid) SetViewTitle();
+      return 0;
+    case 1059:
+      if (!FShowGrid || m.p2 >= FShowGrid->ColCount()) return 0;
+      break;
+    case 1060:
+      if (TGenStrRec* rec = GenRowRec(static_cast<int>(m.p1)); !rec || rec->ID() <= 0) return 0;
+      break;
+    case GSM_TOGEXPAND:
+      if (auto* rec = ObjectAs<TGenStrRec>(FindRecBySID(static_cast<int32_t>(m.p1)))) {
+        TogRecExpand(rec);
+        FormView();
+      }
+      return 0;
+    case GSM_GOTOREC: {
+      TGenStrRec* rec = ObjectAs<TGenStrRec>(m.obj);
+      if (!rec) rec = FindRecByGuid(m.sp1);
+      if (rec && RecIndex(rec) >= 0) {
+        CurRec = rec;
+        GotoRec(rec, 0, kGenColXmmc1);
+        if (TDoc* doc = ParentDoc()) doc->PostMessageToForm(GWM_SHOWTABLE, 0, 0);
+      }
+      return 0;
+    }
+    case GSM_APPLYFILTER:
+      if (const auto* filter = ObjectAs<TFilterColData>(m.obj)) ApplyFilterRec(*filter);
+      return 0;
+    case GSM_LINKCURID:
+      m.p1 = CurRec ? CurRec->ID() : 0;
+      return 0;
+    case GSM_LINKFREEID:
+      if (CurRec && CurRec->ID() > 0) m.p1 = CurRec->ID();
+      return 0;
+    case GSM_LINKSYNRECS:
+      LinkSynRecs(ObjectAs<TGenStrtbl>(m.obj));
+      return 0;
+    case GSM_SYNFILTER:
+      SynFilterMarks(m.p2 != 0);
+      return 0;
+    case GSM_SYNCOLSHOW:
+      SynColumnShow(ObjectAs<TGridTable>(m.obj));
+      return 0;
+    default:
+      break;
   }
   return TStyleStrTable::DispatchMsg(sender, message);
 }

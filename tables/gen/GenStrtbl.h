@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "macro/Express.h"
+#include "tables/gen/GenFilter.h"
 #include "tables/gen/GenStrRec.h"
 #include "tables/gen/XhScheme.h"
 #include "tables/records/StyleStrTable.h"
@@ -49,6 +50,39 @@ inline constexpr int kGenStatusTotalFlagged = 8;
 
 // The message that marks the table uncalculated.
 inline constexpr int32_t GSM_UNCALCULATED = 2075;
+
+// Messages of the general row table (page messages; 2100 is GSM_APPLYFILTER).
+enum TGenTableMessage : int32_t {
+  GSM_FREECOLS = 1025,      // free-column count := p1 + p2 + p3
+  GSM_TOGEXPAND = 2050,     // toggle the row whose ID is p1
+  GSM_GOTOREC = 2087,       // go to the row (object, or the row whose GUID text is sp1)
+  GSM_LINKCURID = 2250,     // answer: p1 the ID of the row on the current grid row
+  GSM_LINKFREEID = 2251,    // answer: p1 that ID when it is above 0
+  GSM_LINKSYNRECS = 2252,   // LinkSynRecs with the object
+  GSM_SYNFILTER = 2253,     // SynFilterMarks(p2)
+  GSM_ROLETABLE = 2254,     // answer: obj the table of role p1
+  GSM_SYNCOLSHOW = 2255     // SynColumnShow with the object
+};
+// Window messages posted to the document's views; none needs an answer.
+enum TGenWindowMessage : int32_t {
+  GWM_GETIMAGES = 2076,     // wParam 0..3: menu images, filter picture, submitted / audited icon
+  GWM_MOUSEMOVED = 2081,
+  GWM_LEFTUP = 2082,
+  GWM_BEFOREPOPUP = 2083,
+  GWM_MOUSEMOVING = 2084,
+  GWM_SHOWTABLE = 3130
+};
+// Popup menu commands.
+enum TGenMenuCommand : int32_t {
+  GMC_INSERT = 1701, GMC_DELETE = 1702, GMC_APPEND = 1703, GMC_APPENDSUB = 1704, GMC_READONLY = 1705,
+  GMC_HIDDEN1 = 1706, GMC_NODELETE = 1707, GMC_HIDDEN2 = 1708, GMC_HIDDEN3 = 1709, GMC_SEP1 = 1710,
+  GMC_REORDERXH = 1711, GMC_SEP3 = 1712, GMC_SEP4 = 1713, GMC_SEP2 = 1720, GMC_AUDIT = 1721,
+  GMC_LINK = 1722, GMC_UNLINK = 1723, GMC_CUT = 1781, GMC_COPY = 1782, GMC_PASTE = 1783
+};
+// Roles of linked tables.
+inline constexpr int32_t kRoleOther = 0;
+inline constexpr int32_t kRoleAudited = 1;
+inline constexpr int32_t kRoleSubmitted = 2;
 
 class TGenStrtbl : public TStyleStrTable {
   LUMTREX_CLASS(TGenStrtbl, TStyleStrTable)
@@ -81,10 +115,19 @@ public:
   virtual double CalcRec(TGenStrRec* rec);
   // The first free column: 9.
   virtual int32_t GetMxStartCol();
-  // The default column filters; nothing in the model.
+  // Value-list filters for columns 3 and 4, condition filters for 5, 6 and 7.
   virtual void SetDefColStyles();
-  // Re-applies the column filters after a calculation or a data change; nothing in the model.
+  // The filtering pass: rows failing a filter get row flag 16, total rows stay while a
+  // descendant passes; reports to the synchronised table (2253).
   virtual void ApplyFilters();
+  // Fills the filter's value list from the rows' texts (when empty or FAlwaysGetPickFilter).
+  virtual void FillFilterList(TFilterColData& filter);
+  // Protected rows (flag 8, also in the subtree) cannot be deleted; `showMsg` tells why.
+  virtual bool CanDelete(TGenStrRec* rec, bool showMsg);
+  // Linked tables.
+  virtual bool HasCmpResult(TGenStrRec* rec, int32_t col);
+  virtual bool SameRecKey(TGenStrRec* rec, TGenStrRec* other);
+  virtual bool IsLinkedRec(TGenStrRec* rec);
 
   // -- Overrides ------------------------------------------------------------------------------
   // A row whose ShowFields are the table's columns, a copy of the style record with
@@ -124,6 +167,130 @@ public:
   // From a general row table: FFixCols, FRemS, FRemD, the style record, the scheme and
   // FBreakCols, then the inherited part.
   void AssignFrom(const TDataPageBase* source) override;
+
+  bool Insert() override;
+  bool Delete() override;
+  bool DeleteSelected() override;
+  void SetSelected(int row, int col) override;
+  bool EnableEdit(int row, int col) override;
+  bool BtnEnabled(uint8_t command) override;
+  bool UpdataCell(int row, int col, const std::string& text) override;
+  std::string GetDisplayData(int row, int col) override;
+  bool GetDisplayColor(int row, int col, TColor& font, TColor& back) override;
+  void MouseClick(int row, int col, TShiftState shift) override;
+  bool SetCurPos(int row, int col) override;
+  void OnExit() override;
+  void SetViewTitle() override;
+  int GetMultTitleRows() override;
+  bool EnableDrag() override;
+  bool AcceptDrag(TObject* source, int32_t x, int32_t y) override;
+  bool DragDrop(TObject* source, int32_t x, int32_t y, uint32_t shift) override;
+  void OnEndDrag() override;
+  // Shows the drop mark of a position on a row while dragging (none: no mark).
+  void SetDropMark(TGenStrRec* rec, TMoveRecAtr atr);
+  void OnDrawCell(TCanvas& canvas, int col, int row, const TRect& rect, TGridDrawState state) override;
+  void OnMouseMove(TShiftState shift, int x, int y) override;
+  void OnMouseUp(TMouseButton button, TShiftState shift, int x, int y) override;
+  void OnKeyDown(uint16_t& key, uint32_t shift) override;
+  int PickWinType(int row, int col) override;
+  int GetPickItems(std::vector<std::string>& items, int row, int col) override;
+  bool PickedItem(const std::string& item, int num, int row, int col) override;
+  bool PickDialogs(int row, int col, std::string& ans) override;
+  // Pasted rows go, in order, before the given row (at the end without one), selected, with
+  // the table's columns and its number of free cells.
+  void AppendRecList(TStrRec* before, TRecList& list) override;
+  void CopyRangeClick() override;
+  void CutRangeClick() override;
+  void PasteRangeClick() override;
+  void EraseRange() override;
+  void CheckExtendCell(TShiftState shift, int x, int y) override;
+  void CheckMoveCell(TShiftState shift, int x, int y) override;
+  std::unique_ptr<TTablePopupMenu> CreatePopMenu() override;
+  void MenuPopup(TTablePopupMenu* sender) override;
+  void PopMenuClick(TTableMenuItem* sender) override;
+  // The script functions of the table (GenFuncs.cpp), then the record table's.
+  bool ExpGetFunc(const std::string& name, TVarList& params, Variant& value) override;
+
+  // -- Editing (GenEdit.cpp) ------------------------------------------------------------------
+  // A new data row at rec's level after its subtree (appended at level 1 without a row); its
+  // index, 0 when appended for lack of a row.
+  int32_t AddRowAfter(TGenStrRec* rec);
+  // A new row one level deeper right after rec, which becomes an expanded total row; at level
+  // 15 a data sibling instead. Appended at level 1 without a row; the index (0 then).
+  int32_t InsertChildRow(TGenStrRec* rec);
+  // AddRowAfter on rec's last direct child, or InsertChildRow on rec without one.
+  int32_t AppendChildRow(TGenStrRec* rec);
+  // AddRowAfter / InsertChildRow on the current row; whether a row was created.
+  bool AppendLine();
+  bool InsertChildClick();
+  // Moves the current row with its subtree before the previous (after the next) sibling.
+  bool UpdateMoveClick(bool up);
+  // Raises or lowers the current row's subtree by one level (1..15 kept).
+  bool UpdateLevelClick(bool up);
+  bool CheckRecUpateMove(bool up);
+  bool CheckRecUpateLevel(bool up);
+  // Sets the flag on the option list when the current row lacks it, clears it otherwise.
+  bool ToggleRowFlag(int32_t flag);
+  bool ToggleReadOnlyRows() { return ToggleRowFlag(kRowReadOnly); }
+  bool ToggleNoDeleteRows() { return ToggleRowFlag(kRowNoDelete); }
+  // Expands or collapses a row's subtree; the new state.
+  TDataShow TogRecExpand(TGenStrRec* rec);
+  // Collapses from level n on and expands above it (n above 90: everything shown).
+  void ShowLevel(int32_t n);
+  using TStyleStrTable::GetSelect;
+  // The selected rows at the current row's level, or the current row alone.
+  void GetSelect(std::vector<TGenStrRec*>& list);
+  // Frees the row alone; no renumbering or recalculation.
+  bool DeleteRecNoCalc(TGenStrRec* rec);
+  // Only designated columns may change (status bit 6, or the document says so).
+  bool PartyModify();
+  // Moves a row with its subtree next to the target, changing their levels by `change`.
+  void MoveRecTo(TGenStrRec* rec, TGenStrRec* target, int32_t change);
+  // The drop of dragged rows (list positions) on a target row with a drop position.
+  bool DropRows(const std::vector<TGenStrRec*>& rows, TGenStrRec* target, TMoveRecAtr atr);
+  // The drop position for a point `y` inside the target row's cell of height `height`.
+  TMoveRecAtr DropPosition(const TGenStrRec* target, int y, int height) const;
+  // The grid's row count for the number of rows: (m div 50) * 50 + 50, m >= 50.
+  static int GridRowsFor(int32_t recCount);
+  void AppIdle();
+  // The scheme editor on the table's scheme; renumbers on OK.
+  bool ReOrderXH();
+
+  // -- Filters (GenFilterTable.cpp) -----------------------------------------------------------
+  int32_t AddFilterCol(int32_t col, int32_t colHz, int32_t valType = kFilterValueList);
+  TFilterColData* GetFilterCol(int32_t colHz) const;
+  bool HasFilterCol(int32_t colHz) const { return GetFilterCol(colHz) != nullptr; }
+  int32_t GetFilterValType(int32_t colHz) const;
+  int32_t FilterCount() const noexcept { return static_cast<int32_t>(FFilters.size()); }
+  TFilterColData* FilterAt(int32_t i) const { return FFilters[static_cast<size_t>(i)].get(); }
+  bool IsFilterRow(int row) const;
+  bool EnFilterRow() const noexcept { return FEnFilterRow; }
+  void SetEnFilterRow(bool on);
+  // The record's filter takes every field of the given one, then ApplyFilters.
+  void ApplyFilterRec(const TFilterColData& filter);
+  bool RecPassFilters(TGenStrRec* rec);
+  // The typed text of the filter row.
+  std::string GetFilterText(int32_t colHz) const;
+  void PostFilterText(int32_t colHz, const std::string& text);
+  // Opens the filter pop-up of the column (value list or condition) at the screen rectangle.
+  void ShowFilterPick(int32_t colHz, const TRect& rect);
+  void CloseFilterPick();
+  TFilterColData* TmpFilterRec() const noexcept { return FTmpFilterRec.get(); }
+
+  // -- Linked tables (GenLink.cpp) ------------------------------------------------------------
+  // The table of the role, asked of the synchronised table (message 2254); none.
+  TGenStrtbl* GetRoleTable(int32_t role);
+  bool LinkCurRec();
+  // Command 1723: unlinks the current row.
+  void UnlinkCurRec();
+  void LinkSynRecs(TGenStrtbl* other);
+  void ReorderBySyn(TGenStrtbl* other);
+  void SetDisplayType(int32_t type, bool noReport = false);
+  void SynFilterMarks(bool flag);
+  void SynColumnShow(TGridTable* other);
+  bool IsAuditSide();
+  std::string CmptColsTxt() const;
+  void SetCmptColsTxt(const std::string& text);
 
   // -- Rows -----------------------------------------------------------------------------------
   // The row at list position i; none outside the list.
@@ -223,6 +390,7 @@ public:
   int32_t CurCalCol = 0;
   bool NoReCalced = false;
   bool FEnFilterRow = true;
+  std::vector<std::unique_ptr<TFilterColData>> FFilters;
   TColor FFilterColor = 12909823;
   bool FAlwaysGetPickFilter = false;
   std::string FBreakCols;
@@ -232,7 +400,35 @@ public:
   TGenStrRec& StyleRec() const noexcept { return *FStyleRec; }
 
 private:
+  friend struct TGenFuncs;
   int32_t GetMxStartColConst() const { return kGenFirstFreeCol; }
+  // Editing helpers (GenEdit.cpp).
+  bool UndoAllowed() const noexcept { return !FInMacroFunc && !FRangeCmd; }
+  void AddEditUndo(const std::string& hint);
+  void AfterNewRow(TGenStrRec* rec);
+  std::unique_ptr<TGenStrRec> NewDataRow(int32_t level);
+  int32_t InsertRowAt(int32_t index, std::unique_ptr<TGenStrRec> rec);
+  void InfoBox(const std::string& text);
+  void PostToViews(int32_t msg, intptr_t wParam = 0, intptr_t lParam = 0);
+  template <class F>
+  void RangeCommand(F&& body);
+  void DrawMoveMark(TCanvas& canvas, int col, const TRect& rect);
+  // Filter helpers (GenFilterTable.cpp).
+  struct TActiveFilter;
+  bool PassesFilter(const TActiveFilter& filter, TGenStrRec* rec, int32_t row, std::string& buffer);
+  // The filters with a text, cheapest tests first, each with its condition read once.
+  std::vector<TActiveFilter> ActiveFilters();
+  std::unique_ptr<TFilterColData> FTmpFilterRec;
+  // Per filter: its condition read once, and the rows' text keys.
+  struct TFilterCache {
+    std::unique_ptr<TFilterCondition> Condition;
+    std::string Pattern;
+    uint32_t Gen = 1;                 // changes with the pattern or the condition
+    std::vector<TTextMatchKey> Keys;  // by row position
+  };
+  std::vector<TFilterCache> FFilterCaches;
+  // The row under a drag, whose drop mark (FMoveRecAtr) the cells draw; none.
+  TGenStrRec* FDropRec = nullptr;
   // Levels 1..15, each at most one deeper than the row before, siblings kept together.
   void NormaliseLevels();
   void CompileFyMacro();

@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "doc/Doc.h"
+#include "doc/ObjManager.h"
 #include "doc/Project.h"
+#include "tables/TablesModule.h"
 #include "tables/gen/GenStrtbl.h"
 
 namespace gen_test {
@@ -22,6 +24,11 @@ struct TRowSpec {
   std::string cs1;
   std::string cs2;
 };
+
+// The table pages registered with the program's registry (undo steps re-create pages by type).
+inline void RegisterGenPages() {
+  if (!GlobalObjManager().GetByID(TGenStrtbl::kTableType)) RegisterTablePages(GlobalObjManager());
+}
 
 // A general row table in the second document of a project.
 struct TGenProject {
@@ -56,10 +63,48 @@ inline void AddRows(TGenStrtbl& table, const std::vector<TRowSpec>& rows) {
   for (const TRowSpec& spec : rows) AddRow(table, spec);
 }
 
+// The first item texts of the rows no filter hides, joined by blanks.
+inline std::string Kept(TGenStrtbl& t) {
+  std::string s;
+  for (int32_t i = 0; i < t.RecCount(); ++i) {
+    if (t.GenRec(i)->HasRowFlag(kRowFiltered)) continue;
+    if (!s.empty()) s += ' ';
+    s += t.GenRec(i)->xmmc1;
+  }
+  return s;
+}
+
 // Runs the page's calculation afresh.
 inline void Recalc(TGenStrtbl& table) {
   table.SetCalculated(false);
   table.ReCalc();
 }
+
+// A table whose owner knows the pair: role 0 the other table, 1 the audited, 2 the submitted.
+class TPairTable : public TGenStrtbl {
+public:
+  using TGenStrtbl::TGenStrtbl;
+  TGenStrtbl* Audited = nullptr;
+  TGenStrtbl* Submitted = nullptr;
+  int32_t DispatchMsg(TDataPageBase* sender, TDocMessage& m) override {
+    if (m.msg == GSM_ROLETABLE) {
+      // Asked by the partner: role 0 is this table seen from there.
+      m.obj = m.p1 == kRoleOther ? static_cast<TObject*>(this) : m.p1 == kRoleAudited ? Audited : Submitted;
+      return 0;
+    }
+    return TGenStrtbl::DispatchMsg(sender, m);
+  }
+};
+
+struct TPair {
+  TPair() {
+    audited.Audited = submitted.Audited = &audited;
+    audited.Submitted = submitted.Submitted = &submitted;
+    audited.SetSynTable(&submitted);
+    submitted.SetSynTable(&audited);
+  }
+  TPairTable audited{nullptr};
+  TPairTable submitted{nullptr};
+};
 
 }  // namespace gen_test

@@ -5,7 +5,9 @@
 #include "tables/grid/GridFind.h"
 #include "tables/grid/GridMemo.h"
 #include "tables/groups/TableDialogs.h"
+#include "tables/gen/GenTableUi.h"
 #include "tables/ui/FramePanel.h"
+#include "tables/ui/GenFilterDlg.h"
 #include "tables/ui/GridTableView.h"
 #include "tables/ui/GroupViews.h"
 #include "tables/ui/InNameDlg.h"
@@ -24,4 +26,5 @@ void InstallTablesUi(TBindings& bindings) {
   bindings.Bind<BGridSearchDialog>(ShowSearchDlg);
   bindings.Bind<BSelectTableTypeHandler>(SelectTableTypeDialog);
   bindings.Bind<BInNameDlgHandler>(ShowInNameDlgQt);
+  bindings.Bind<BGenTableUi>(MakeGenTableUi());
 }

@@ -17,6 +17,8 @@
 #include "platform/com/ComRegistry.h"
 #include "print/PrintProgress.h"
 #include "tables/grid/GridView.h"
+#include "doc/ObjManager.h"
+#include "print/GeneralPrintTables.h"
 #include "tables/groups/TableDialogs.h"
 #include "testsupport/QtTestApp.h"
 
@@ -25,7 +27,7 @@ namespace {
 TEST(GuiStartup, TheHeadlessStepsThenEachLayersQtSide) {
   std::vector<std::string> names;
   for (const TStartupStep& step : GuiStartup()) names.emplace_back(step.Name);
-  EXPECT_EQ(names, (std::vector<std::string>{"headless", "base_ui", "doc_ui", "tables_ui", "print_ui",
+  EXPECT_EQ(names, (std::vector<std::string>{"headless", "print", "base_ui", "doc_ui", "tables_ui", "print_ui",
                                              "biddata_ui"}));
 }
 
@@ -44,6 +46,8 @@ TEST(GuiStartup, BindsTheSlotsOfEveryLayer) {
   EXPECT_TRUE(b.Has<BGridViewFactory>());    // tables_ui
   EXPECT_TRUE(b.Has<BSelectTableTypeHandler>());
   EXPECT_TRUE(b.Has<BPrintProgressFactory>());  // print_ui
+  EXPECT_EQ(GlobalObjManager().GetByID(TP_GridTable::kTableType), &TP_GridTable::StaticClass());  // print
+  EXPECT_EQ(GlobalObjManager().GetByID(TP_Normal::kTableType), &TP_Normal::StaticClass());
   EXPECT_TRUE(b.Has<BQdXmmxbViewFactory>());    // biddata_ui
   EXPECT_TRUE(b.Has<BClInfoView>());
   EXPECT_TRUE(b.Has<BColumnPropertyEditor>());

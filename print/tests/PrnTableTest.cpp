@@ -1,0 +1,412 @@
+// The page model of script-built reports: blocks filled through its script functions, the
+// layout of rows and merge markers, and the pagination with repeated heads, bottoms, totals
+// and filler rows.
+#include <gtest/gtest.h>
+
+#include "base/core/streams/MemoryStreams.h"
+#include "print/PrnTable.h"
+#include "PrintTableTestSupport.h"
+
+namespace {
+
+using print_test::StreamBytes;
+using print_test::TBytesStream;
+
+Variant Call(TPrnTable& t, const std::string& name, TVarList args = {}) {
+  Variant v;
+  EXPECT_TRUE(t.ExpGetFunc(name, args, v)) << name;
+  return v;
+}
+
+// Three fields (20, 40 and 20 units), two titles, top texts, one head row, a bottom block of
+// two rows, page totals and running sub-totals of the third column, then `bodyRows` body rows
+// of which row 31 (when there) is a long text split into three rows.
+void BuildReport(TPrnTable& t, int bodyRows) {
+  Call(t, "ADDFIELD", {1, 20, "L", 1, "序号"});
+  Call(t, "ADDFIELD", {2, 40, "M", 0, "项目名称"});
+  Call(t, "ADDFIELD", {3, 20, "R", 2, "金额"});
+  Call(t, "SETTITLE", {"分部分项工程量清单", "(投标报价)"});
+  Call(t, "SETTOP", {"工程名称:教学楼", "第%页码%页"});
+  Call(t, "SETPAGETOTAL", {true});
+  Call(t, "SETSUBTOTAL", {true});
+  Call(t, "ADDTOTALCOL", {2, 0});
+  Call(t, "STARTPRINT", {true});
+  Call(t, "STARTBOTTOM");
+  Call(t, "ADDLINE", {"编制人:||"});
+  Call(t, "ADDLINE", {"复核人:||"});
+  Call(t, "STARTBODY");
+  for (int i = 1; i <= bodyRows; ++i) {
+    const std::string n = std::to_string(i);
+    if (i == 31) Call(t, "ADDLINE", {n + "|" + std::string(40, 'x') + "|" + n, 1});
+    else Call(t, "ADDLINE", {n + "|项目" + n + "|" + n});
+  }
+  t.EndPrint();
+}
+
+// Rows of page `p` that came from a body block (total and filler rows excluded).
+int BodyRows(const TPrnPage& p) {
+  int n = 0;
+  for (const auto& r : p.CellList) n += r->PageType == prtBody && !(r->DataStatus() & prfNoTotal);
+  return n;
+}
+
+}  // namespace
+
+TEST(PrnTableTest, BaseFontSizeSetsTheStandardRowHeight) {
+  TPrnTable t(nullptr);
+  EXPECT_EQ(t.BaseFontSize(), 4);
+  EXPECT_EQ(t.DefaultLineHi(), 6);
+  EXPECT_GE(t.MinVersion(), 2004);
+  t.SetBaseFontSize(9);
+  EXPECT_EQ(t.DefaultLineHi(), 13);
+  EXPECT_EQ(t.Top1(), "");
+  t.SetTop("a", "b");
+  t.FDefTop2 = "定义";
+  EXPECT_EQ(Call(t, "GETTOP1").AsString(), "a");
+  EXPECT_EQ(Call(t, "GETTOP2").AsString(), "定义");
+}
+
+TEST(PrnTableTest, FixedBlocksComeFromTheDefinitions) {
+  TPrnTable t(nullptr);
+  BuildReport(t, 1);
+  // Title, top, head, bottom (from the script), body.
+  ASSERT_EQ(t.PageData.size(), 5u);
+  const TPrnPage& title = *t.PageData[0];
+  EXPECT_EQ(title.PageType, prtTitle);
+  ASSERT_EQ(title.RowCount(), 2);
+  EXPECT_EQ(title.GetRowHeight(1), 11);
+  EXPECT_EQ(title.GetRowHeight(2), 7);
+  EXPECT_EQ(title.GetCell(1, 2)->FontSize, 14);
+  EXPECT_EQ(title.GetCell(1, 1)->Style.ExtCols, 2);
+  const TPrnPage& top = *t.PageData[1];
+  EXPECT_EQ(top.GetCell(1, 1)->Value, "工程名称:教学楼");
+  EXPECT_EQ(top.GetCell(3, 1)->Style.Horz, halRight);
+  EXPECT_EQ(top.GetRowHeight(1), 6);
+  const TPrnPage& head = *t.PageData[2];
+  ASSERT_EQ(head.RowCount(), 1);
+  EXPECT_EQ(head.GetRowHeight(1), 7);
+  EXPECT_EQ(head.GetCell(2, 1)->Value, "项目名称");
+  EXPECT_EQ(head.GetCell(1, 1)->Style.BLeft, grid::btDouble);
+  EXPECT_EQ(head.GetCell(3, 1)->Style.BRight, grid::btDouble);
+  EXPECT_EQ(t.PageData[3]->PageType, prtBottom);
+  EXPECT_EQ(t.PageData[4]->PageType, prtBody);
+  // A body row: double outer borders, single top, alignment of its field.
+  const TCell& first = *t.PageData[4]->GetCell(1, 1);
+  EXPECT_EQ(first.Style.BLeft, grid::btDouble);
+  EXPECT_EQ(first.Style.BTop, grid::btSingle);
+  EXPECT_EQ(t.PageData[4]->GetCell(3, 1)->Style.BRight, grid::btDouble);
+  EXPECT_EQ(t.PageData[4]->GetCell(2, 1)->Style.Horz, halCenter);
+  EXPECT_TRUE(first.IsWrap());
+}
+
+TEST(PrnTableTest, MergeMarkersJoinCells) {
+  TPrnTable t(nullptr);
+  for (int i = 0; i < 3; ++i) t.AddNewField(20, ftLeft, "");
+  t.StartPrint(false);
+  struct {
+    const char* Text;
+    int32_t Col, Ext;
+    std::string Value;
+    THorzAlign Horz;
+  } const cases[] = {
+      {"&&合计|x|y", 1, 2, "合计", halCenter},
+      {"@小计|@|@R", 1, 2, "小计", halRight},
+      {"@左|@l|c", 1, 1, "左", halLeft},
+      {"a|@中|@", 2, 1, "中", halCenter},
+      {"@a|b|@", 1, 0, "@a", halLeft},
+  };
+  for (const auto& c : cases) {
+    const int32_t row = t.AddLine(c.Text, 0);
+    const TCell& cell = *t.CurPage->GetCell(c.Col, row);
+    EXPECT_EQ(cell.Style.ExtCols, c.Ext) << c.Text;
+    EXPECT_EQ(cell.Value, c.Value) << c.Text;
+    EXPECT_EQ(cell.Style.Horz, c.Horz) << c.Text;
+    EXPECT_EQ(cell.Style.Vert, valCenter) << c.Text;
+  }
+}
+
+TEST(PrnTableTest, LongRowsSplitIntoOneLineRows) {
+  TPrnTable t(nullptr);
+  t.AddNewField(20, ftLeft, "");
+  t.AddNewField(40, ftLeft, "");
+  t.StartPrint(false);
+  std::string broken;
+  EXPECT_EQ(t.LineBreak("abc$de  \nf", 100, broken), 3);
+  EXPECT_EQ(broken, "abc\r\nde\r\nf");
+  EXPECT_EQ(t.LineBreak("一二三四五六", 14, broken), 2);  // 4 units each, 12 per line
+  EXPECT_EQ(broken, "一二三\n四五六");
+  EXPECT_EQ(t.LineBreak("abc", 2, broken), 1);
+
+  EXPECT_EQ(t.AddLine("1|" + std::string(40, 'x'), prfAutoSplit), 1);
+  EXPECT_EQ(t.CurPage->RowCount(), 3);
+  EXPECT_EQ(t.CurPage->GetCell(1, 1)->Style.ExtRows, 2);
+  EXPECT_EQ(t.CurPage->GetCell(2, 1)->Style.ExtRows, 2);
+  t.EndPrint();
+  const TPrnPage& body = *t.PageData.back();
+  EXPECT_EQ(body.GetCell(2, 1)->Height, 16);
+  EXPECT_EQ(body.GetRowHeight(1) + body.GetRowHeight(2) + body.GetRowHeight(3), 16);
+  EXPECT_EQ(body.GetRowHeight(3), 6);
+  // AUTOSPLITLINE splits every row that does not refuse it.
+  TPrnTable u(nullptr);
+  u.AddNewField(10, ftLeft, "");
+  u.StartPrint(false);
+  EXPECT_FALSE(Call(u, "AUTOSPLITLINE", {true}).AsBoolean());
+  u.AddLine("abcdefghij", 0);
+  u.AddLine("abcdefghij", prfNoSplit);
+  EXPECT_EQ(u.CurPage->RowCount(), 4);
+}
+
+TEST(PrnTableTest, PaginationFollowsTheBottomType) {
+  // Page height 110: title 18, top 6, head 7, page total and sub-total reserve 12; bottom rows
+  // of 6. Body: 30 rows of 6, the split row (5, 5, 6), 30 rows of 6. Per page: body rows and
+  // all rows (4 fixed, body, total rows, bottom rows).
+  struct TPage {
+    int Body, Rows;
+  };
+  const std::vector<std::vector<TPage>> expected = {
+      {{9, 17}, {9, 17}, {9, 17}, {9, 17}, {9, 17}, {9, 17}, {9, 17}},
+      {{9, 17}, {11, 17}, {11, 17}, {11, 17}, {11, 17}, {10, 16}},
+      {{11, 17}, {11, 17}, {11, 17}, {11, 17}, {11, 17}, {8, 16}},
+      {{9, 17}, {11, 17}, {9, 17}, {11, 17}, {9, 17}, {11, 17}, {3, 11}},
+      {{11, 17}, {9, 17}, {11, 17}, {9, 17}, {11, 17}, {9, 17}, {3, 9}},
+      {{10, 17}, {10, 17}, {10, 17}, {10, 17}, {10, 17}, {10, 17}, {3, 10}},
+      {{10, 17}, {10, 17}, {10, 17}, {10, 17}, {10, 17}, {10, 17}, {3, 10}},
+      {{10, 17}, {10, 17}, {10, 17}, {10, 17}, {10, 17}, {10, 17}, {3, 10}},
+  };
+  for (int type = 0; type < 8; ++type) {
+    SCOPED_TRACE("BottomType " + std::to_string(type));
+    TPrnTable t(nullptr);
+    BuildReport(t, 61);
+    t.BottomType = type;
+    const auto& pages = expected[static_cast<size_t>(type)];
+    ASSERT_EQ(t.GetPages(0, 110, false), static_cast<int32_t>(pages.size()));
+    for (size_t i = 0; i < pages.size(); ++i) {
+      const TPrnPage& p = *t.Pages.Page(static_cast<int32_t>(i));
+      EXPECT_EQ(BodyRows(p), pages[i].Body) << "page " << i + 1;
+      EXPECT_EQ(p.RowCount(), pages[i].Rows) << "page " << i + 1;
+      EXPECT_EQ(p.GetRow(1)->PageType, prtTitle);
+      EXPECT_EQ(p.GetRow(4)->PageType, prtHead);
+      EXPECT_TRUE(p.MergesValid());
+    }
+    // Pagination can be repeated and gives the same pages.
+    const std::string once = StreamBytes(t.Pages);
+    t.GetPages(0, 110, false);
+    EXPECT_EQ(StreamBytes(t.Pages), once);
+  }
+}
+
+TEST(PrnTableTest, TotalsEndLinesAndSplitMerges) {
+  TPrnTable t(nullptr);
+  BuildReport(t, 61);
+  t.BottomType = 1;
+  ASSERT_EQ(t.GetPages(0, 110, false), 6);
+  const TPrnPage& p1 = *t.Pages.Page(0);
+  // Rows 5..13 are body rows 1..9; then the page total (45) and the running sub-total.
+  EXPECT_EQ(p1.GetCell(3, 13)->Value, "9");
+  EXPECT_EQ(p1.GetCell(3, 13)->Style.BBottom, grid::btNone);
+  EXPECT_NE(p1.GetCell(3, 14)->Value.find("45"), std::string::npos);
+  EXPECT_NE(p1.GetCell(3, 15)->Value.find("45"), std::string::npos);
+  EXPECT_EQ(p1.GetRow(14)->Height, 6);
+  // The end line lies under the last table row, then the bottom block follows.
+  EXPECT_EQ(p1.GetCell(2, 15)->Style.BBottom, grid::btDouble);
+  EXPECT_EQ(p1.GetCell(1, 16)->Value, "编制人:");
+  const TPrnPage& p2 = *t.Pages.Page(1);
+  EXPECT_NE(p2.GetCell(3, 16)->Value.find("165"), std::string::npos);  // 10..20
+  EXPECT_NE(p2.GetCell(3, 17)->Value.find("210"), std::string::npos);  // 1..20
+  // The split row breaks after its first line on page 3; page 4 opens with the rest.
+  const TPrnPage& p3 = *t.Pages.Page(2);
+  const TCell& tail = *p3.GetCell(2, 15);
+  EXPECT_EQ(tail.Value, std::string(19, 'x'));
+  EXPECT_EQ(tail.Style.ExtRows, 0);
+  const TPrnPage& p4 = *t.Pages.Page(3);
+  const TCell& rest = *p4.GetCell(2, 5);
+  EXPECT_EQ(rest.Style.ExtRows, 1);
+  EXPECT_EQ(rest.Value, std::string(19, 'x') + "\nxx");
+  // The last page: page total and the grand total 1 + ... + 61.
+  const TPrnPage& last = *t.Pages.Page(5);
+  EXPECT_NE(last.GetCell(3, last.RowCount())->Value.find("1891"), std::string::npos);
+}
+
+TEST(PrnTableTest, FillerRowsFillThePageFoot) {
+  TPrnTable t(nullptr);
+  t.AddNewField(20, ftLeft, "");
+  t.AddNewField(20, ftRight, "");
+  t.StartPrint(false);
+  for (int i = 0; i < 3; ++i) t.AddLine("a|1", 0);
+  t.EndPrint();
+  // 3 rows of 6 on a page of 40: (40 - 18) div 6 = 3 filler rows, copies of the last row.
+  ASSERT_EQ(t.GetPages(0, 40, true), 1);
+  const TPrnPage& p = *t.Pages.Page(0);
+  ASSERT_EQ(p.RowCount(), 6);
+  EXPECT_EQ(p.GetCell(1, 6)->Value, "");
+  EXPECT_EQ(p.GetCell(1, 6)->Style.BLeft, grid::btDouble);
+  EXPECT_EQ(p.GetCell(2, 6)->Style.BBottom, grid::btDouble);
+  EXPECT_EQ(p.GetCell(2, 3)->Style.BBottom, grid::btNone);
+  // With a filler template (STARTMY) its first row is used.
+  TPrnTable u(nullptr);
+  u.AddNewField(20, ftLeft, "");
+  u.StartPrint(false);
+  Call(u, "STARTMY");
+  Call(u, "ADDLINE", {"—"});
+  Call(u, "STARTBODY");
+  Call(u, "ADDLINE", {"a"});
+  u.EndPrint();
+  ASSERT_EQ(u.GetPages(0, 20, true), 1);
+  EXPECT_EQ(u.Pages.Page(0)->RowCount(), 3);
+  EXPECT_EQ(u.Pages.Page(0)->GetCell(1, 3)->Value, "—");
+}
+
+TEST(PrnTableTest, NewPageBlocksAndOversizeRows) {
+  TPrnTable t(nullptr);
+  t.AddNewField(20, ftLeft, "");
+  t.StartPrint(false);
+  EXPECT_EQ(Call(t, "NEWPAGE").AsInteger(), 0);  // no page open yet: nothing to close
+  Call(t, "ADDLINE", {"a"});
+  Call(t, "NEWPAGE");
+  Call(t, "ADDLINE", {"b"});
+  Call(t, "ADDLINE", {"big"});
+  Call(t, "SETLINEHEIGHT", {2, 100});
+  Call(t, "ADDLINE", {"c"});
+  t.EndPrint();
+  // The row of 100 does not fit a page of 30: it stands alone on its page, and the block goes on.
+  ASSERT_EQ(t.GetPages(0, 30, false), 4);
+  EXPECT_EQ(t.Pages.Page(0)->GetCell(1, 1)->Value, "a");
+  EXPECT_EQ(t.Pages.Page(1)->GetCell(1, 1)->Value, "b");
+  EXPECT_EQ(t.Pages.Page(2)->RowCount(), 1);
+  EXPECT_EQ(t.Pages.Page(2)->GetCell(1, 1)->Value, "big");
+  EXPECT_EQ(t.Pages.Page(3)->GetCell(1, 1)->Value, "c");
+}
+
+TEST(PrnTableTest, StreamFormFollowsTheVersion) {
+  TPrnTable t(nullptr);
+  BuildReport(t, 5);
+  t.SetAddBottom("打印日期", 2, 12);
+  t.Options = kUseTotalFmtDef;
+  t.BottomType = 3;
+  t.GetPages(0, 200, false);
+  const std::string bytes = StreamBytes(t);
+  TPrnTable back(nullptr);
+  TBytesStream s(bytes);
+  back.LoadFromStream(s);
+  EXPECT_EQ(s.Remaining(), 0);
+  EXPECT_EQ(StreamBytes(back), bytes);
+  EXPECT_EQ(back.Pages.Count(), 1);
+  EXPECT_EQ(back.PageData.size(), t.PageData.size());
+  EXPECT_EQ(back.Fields.size(), 3u);
+  EXPECT_EQ(back.Cells.size(), 3u);
+  EXPECT_EQ(back.AddBottom.RowCount(), 1);
+  EXPECT_EQ(back.BottomType, 3);
+  // Every prefix fails and leaves the table as it was.
+  TPrnTable target(nullptr);
+  target.Title1 = "原";
+  for (size_t n = 0; n < bytes.size(); n += 7) {
+    TBytesStream part(bytes.substr(0, n));
+    EXPECT_ANY_THROW(target.LoadFromStream(part)) << n;
+    EXPECT_EQ(target.Title1, "原");
+    EXPECT_TRUE(target.PageData.empty());
+  }
+
+  // A table of version 2002 writes and reads no added bottom, no totals blocks and no pages.
+  struct TOld : TPrnTable {
+    TOld() : TPrnTable(nullptr) { FVersion = 2002; }
+  } old;
+  BuildReport(old, 5);
+  old.SetAddBottom("x", 0, 0);
+  old.BottomType = 2;
+  old.GetPages(0, 200, false);
+  const std::string oldBytes = StreamBytes(old);
+  TPrnTable fromOld(nullptr);
+  TBytesStream os(oldBytes);
+  fromOld.LoadFromStream(os);
+  EXPECT_EQ(os.Remaining(), 0);
+  EXPECT_EQ(fromOld.AddBottom.RowCount(), 0);
+  EXPECT_EQ(fromOld.Pages.Count(), 0);
+  EXPECT_EQ(fromOld.BottomType, 2);
+  EXPECT_LT(oldBytes.size(), StreamBytes(fromOld).size());
+}
+
+TEST(PrnTableTest, AddedBottomLineStartsWhereItsAlignmentPutsIt) {
+  TPrnTable t(nullptr);
+  for (int i = 0; i < 4; ++i) t.AddNewField(20, ftLeft, "");
+  const struct {
+    int32_t Align;
+    int32_t Start;
+  } cases[] = {{0, 1}, {1, 2}, {2, 1}};
+  // Text 8 bytes wide = 16 units; centre: (80 - 16) div 2 - 8 = 24 -> column 2; right with
+  // spacing 12: 80 - 16 - 56 = 8 -> column 1.
+  for (const auto& c : cases) {
+    t.SetAddBottom("打印日期", c.Align, 12);
+    ASSERT_EQ(t.AddBottom.RowCount(), 1);
+    EXPECT_EQ(t.AddBottom.PageType, prtAddBottom);
+    EXPECT_EQ(t.AddBottom.GetCell(c.Start, 1)->Value, "打印日期") << c.Align;
+    EXPECT_EQ(t.AddBottom.GetCell(c.Start, 1)->Style.ExtCols, 4 - c.Start) << c.Align;
+  }
+  t.SetAddBottom("", 0, 0);
+  EXPECT_EQ(t.AddBottom.RowCount(), 0);
+}
+
+TEST(PrnTableTest, ScriptFunctionsOfDefinitionAndBlocks) {
+  TPrnTable t(nullptr);
+  Call(t, "ADDFIELD", {1, 20, "L", 1, "甲"});
+  Call(t, "ADDFIELD", {2, 30, "m", 2, "乙"});
+  EXPECT_EQ(t.Width, 50);
+  EXPECT_EQ(t.Cells[0]->fheight, 7);
+  EXPECT_EQ(t.Cells[1]->fleft, 20);
+  EXPECT_EQ(t.Cells[1]->bdtRight, btDouble);
+  EXPECT_EQ(t.Cells[1]->bdtLeft, btSingle);
+  EXPECT_EQ(Call(t, "SETFIELDWIDTH", {1, 0}).AsInteger(), 0);
+  EXPECT_EQ(t.Fields[1]->FWidth, 30);
+  EXPECT_EQ(Call(t, "SETFIELDWIDTH", {1, 35}).AsInteger(), 30);
+  EXPECT_EQ(Call(t, "SETFIELDWIDTH", {5, 35}).AsInteger(), 0);
+  EXPECT_EQ(Call(t, "SETFIELDALIGN", {1, "R"}).AsString(), "M");
+  EXPECT_EQ(Call(t, "SETFIELDALIGN", {2, "R"}).AsString(), "");
+  // ADDMERGERDEF without factor: a joined head cell 2 x BaseFontSize high over both cells.
+  Call(t, "SETHEIGHT", {14});
+  EXPECT_EQ(Call(t, "ADDMERGERDEF", {"合并", "0,1"}).AsInteger(), 0);
+  EXPECT_EQ(Call(t, "ADDFIELDDEF", {"x", "R"}).AsInteger(), 1);  // not a number: skipped
+  EXPECT_EQ(Call(t, "ADDFIELDDEF", {0, "M", 24}).AsInteger(), 2);
+  EXPECT_EQ(t.TitleMList[2], "FD|0,M,24");
+  Call(t, "GENUSERMERGER");
+  ASSERT_EQ(t.Cells.size(), 3u);
+  EXPECT_EQ(t.Cells[2]->fheight, 8);
+  EXPECT_EQ(t.Cells[2]->fwidth, 50);
+  EXPECT_EQ(t.Cells[0]->ftop, 8);
+  EXPECT_EQ(t.Cells[0]->bdtTop, btSingle);
+  EXPECT_EQ(t.Fields[0]->FWidth, 24);
+  EXPECT_EQ(t.Fields[0]->Align, ftMid);
+  // A head cell that does not exist leaves the call unhandled.
+  TVarList bad{7, "x"};
+  Variant v;
+  EXPECT_FALSE(t.ExpGetFunc("SETCELL", bad, v));
+
+  Call(t, "STARTPRINT", {false});
+  TPrnPage* body = t.CurPage;
+  Call(t, "STARTBODY");
+  EXPECT_EQ(t.CurPage, body);  // the empty body block is reused
+  EXPECT_EQ(Call(t, "ADDLINE", {"a|b"}).AsInteger(), 1);
+  Call(t, "ADDLINE", {"c|d"});
+  EXPECT_EQ(Call(t, "LINECOUNT").AsInteger(), 2);
+  EXPECT_TRUE(Call(t, "SETBOUND", {1, 1, "DSNN"}).AsBoolean());
+  EXPECT_EQ(body->GetCell(1, 1)->Style.BTop, grid::btDouble);
+  EXPECT_EQ(body->GetCell(1, 1)->Style.BBottom, grid::btSingle);
+  EXPECT_EQ(body->GetCell(1, 1)->Style.BLeft, grid::btNone);
+  EXPECT_TRUE(Call(t, "SETBOUND", {2, 1, 2, 2, "DSNN"}).AsBoolean());
+  EXPECT_EQ(body->GetCell(1, 2)->Style.BTop, grid::btDouble);
+  EXPECT_EQ(body->GetCell(1, 2)->Style.BLeft, grid::btSingle);
+  EXPECT_FALSE(Call(t, "SETALIGN", {9, 1, "R", "T"}).AsBoolean());
+  EXPECT_EQ(Call(t, "SETLINEHEIGHT", {9, 10}).AsInteger(), -1);
+  EXPECT_TRUE(Call(t, "MERGERCELLS", {1, 1, 2, 1, "R"}).AsBoolean());
+  EXPECT_EQ(body->GetCell(1, 1)->Style.Vert, valCenter);
+  EXPECT_EQ(body->GetCell(1, 1)->Style.Horz, halRight);
+  EXPECT_FALSE(Call(t, "MERGERCELLS", {1, 1, 2, 2, "L", "T"}).AsBoolean());  // already merged
+  EXPECT_TRUE(Call(t, "SETFONT", {2, 2, "黑体", 12, "M", "B"}).AsBoolean());
+  EXPECT_EQ(body->GetCell(2, 2)->FontSize, 12);
+  EXPECT_EQ(body->GetCell(2, 2)->Style.Vert, valBottom);
+  EXPECT_EQ(Call(t, "TRANSQDTZ", {"材质:钢\r\n规格:", 2}).AsString(), "\r\n材质:钢");
+  Variant v1;
+  ASSERT_TRUE(t.ExpGetValue("V2", v1));
+  EXPECT_EQ(v1.AsInteger(), 2);
+  Call(t, "CLEAR");
+  EXPECT_TRUE(t.Fields.empty());
+  EXPECT_TRUE(t.PageData.empty());
+}

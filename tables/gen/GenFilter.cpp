@@ -1,0 +1,201 @@
+#include "tables/gen/GenFilter.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "base/core/text/ConditionText.h"
+#include "base/core/text/PyCode.h"
+#include "base/core/text/TextHelpers.h"
+#include "macro/Express.h"
+#include "platform/AsciiCase.h"
+#include "platform/NumberText.h"
+
+// -- TFilterColData -----------------------------------------------------------------------------
+
+TFilterColData::~TFilterColData() = default;
+
+void TFilterColData::AssignFrom(const TDataPacket* source) {
+  TFieldRecord::AssignFrom(source);
+  if (const auto* from = ObjectAs<TFilterColData>(source); from && from != this) FMarks = from->FMarks;
+  FMarks.resize(FTexts.size(), 0);
+}
+
+void TFilterColData::LoadFromStream(TStream& stream) {
+  TFieldRecord::LoadFromStream(stream);
+  FMarks.assign(FTexts.size(), 0);
+}
+
+void TFilterColData::XMLEnCode(platform::XmlNode element) const { TDataPacket::XMLEnCode(element); }
+
+void TFilterColData::XMLDecode(platform::XmlNode element) { TDataPacket::XMLDecode(element); }
+
+void TFilterColData::SwapContent(TDataPacket& fresh) noexcept {
+  TFieldRecord::SwapContent(fresh);
+  FMarks.swap(static_cast<TFilterColData&>(fresh).FMarks);
+}
+
+namespace {
+bool LessText(const std::string& a, std::string_view b) { return platform::CompareTextAscii(a, b) < 0; }
+}  // namespace
+
+int32_t TFilterColData::IndexOfValue(std::string_view text) const {
+  const auto it = std::lower_bound(FTexts.begin(), FTexts.end(), text, LessText);
+  if (it == FTexts.end() || platform::CompareTextAscii(*it, text) != 0) return -1;
+  return static_cast<int32_t>(it - FTexts.begin());
+}
+
+int32_t TFilterColData::AddValue(std::string_view text) {
+  const auto it = std::lower_bound(FTexts.begin(), FTexts.end(), text, LessText);
+  const auto at = it - FTexts.begin();
+  if (it != FTexts.end() && platform::CompareTextAscii(*it, text) == 0) return static_cast<int32_t>(at);
+  FTexts.insert(it, std::string(text));
+  FMarks.insert(FMarks.begin() + at, 0);
+  return static_cast<int32_t>(at);
+}
+
+void TFilterColData::DeleteValue(int32_t i) {
+  FTexts.erase(FTexts.begin() + i);
+  FMarks.erase(FMarks.begin() + i);
+}
+
+void TFilterColData::ClearValues() {
+  FTexts.clear();
+  FMarks.clear();
+}
+
+namespace {
+// The first `n` characters (code points) of a UTF-8 text.
+std::string_view FirstChars(std::string_view text, int n) {
+  size_t i = 0;
+  for (int k = 0; k < n && i < text.size(); ++k) {
+    ++i;
+    while (i < text.size() && (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) ++i;
+  }
+  return text.substr(0, i);
+}
+}  // namespace
+
+std::string TFilterColData::FilterLabel() const {
+  if (ChkList) {
+    std::string label;
+    for (size_t i = 0; i < FTexts.size(); ++i) {
+      if (!FMarks[i]) continue;
+      if (!label.empty()) label += ',';
+      label += FirstChars(FTexts[i], 2);
+    }
+    return label;
+  }
+  if (ValType == kFilterCondition)
+    return IsNumericStr(Filter) ? ">=" + Filter : MakeRangeCondition(Filter, "-");
+  if (ValType == kFilterYesNo) {
+    const std::string upper = platform::UpperCaseAscii(Filter);
+    if (upper == "T") return "是";
+    if (upper == "F") return "否";
+    return upper;
+  }
+  return DspFilter;
+}
+
+// -- Conditions -----------------------------------------------------------------------------------
+
+namespace {
+// The one variable of a condition; no "AND" or "OR" inside, since conditions are cut there.
+constexpr const char* kCellVar = "FLTCELL";
+
+// The arithmetic engine of a condition: the constants and the one variable, no functions.
+class TConditionEngine final : public TExpress {
+public:
+  Variant Cell;
+  bool GetVarValue(const std::string& name, Variant& value) override {
+    if (name == kCellVar) {
+      value = Cell;
+      return true;
+    }
+    return TExpress::GetVarValue(name, value);
+  }
+  void GetFuncValue(const std::string&, TVarList&, Variant&) override {}
+  const Variant* FindVarSlot(const std::string& name, TNameSlot& slot) override {
+    if (name != kCellVar) return nullptr;
+    slot.Gen = FSlotGen;
+    slot.Owner = FSlotScope;
+    slot.Value = &Cell;
+    return &Cell;
+  }
+  void GetArrayValue(const std::string&, TVarList&, Variant&) override {}
+  bool Test(const TExprTokens& tokens) {
+    Variant value;
+    int truth = -1;
+    if (!CalCondition(tokens, value, truth)) return false;
+    if (truth >= 0) return truth == 1;
+    try {
+      return value.AsBoolean();
+    } catch (const std::exception&) {
+      return false;
+    }
+  }
+};
+}  // namespace
+
+struct TFilterCondition::TImpl {
+  TExprTokens Tokens;
+  TConditionEngine Engine;
+};
+
+TFilterCondition::TFilterCondition(std::string_view label) : FLabel(label), FImpl(std::make_unique<TImpl>()) {
+  FImpl->Tokens = TExprTokens(ExpandConditionText(kCellVar, label));
+}
+
+TFilterCondition::~TFilterCondition() = default;
+
+namespace {
+std::string_view TrimView(std::string_view t) {
+  while (!t.empty() && static_cast<unsigned char>(t.front()) <= ' ') t.remove_prefix(1);
+  while (!t.empty() && static_cast<unsigned char>(t.back()) <= ' ') t.remove_suffix(1);
+  return t;
+}
+}  // namespace
+
+bool TFilterCondition::Passes(std::string_view text) const {
+  const std::string_view trimmed = TrimView(text);
+  if (trimmed.empty()) {
+    FImpl->Engine.Cell = Variant(0.0);
+  } else if (const auto number = platform::TryStrToFloat(trimmed)) {
+    FImpl->Engine.Cell = Variant(*number);
+  } else {
+    FImpl->Engine.Cell = Variant(std::string(trimmed));
+  }
+  return FImpl->Engine.Test(FImpl->Tokens);
+}
+
+// -- Text keys ----------------------------------------------------------------------------------
+
+void TTextMatchKey::Set(std::string_view text) {
+  Source.assign(text);
+  Gen = 0;
+  Lower = platform::LowerCaseAscii(text);
+  TPyCode::GetPyStart(Lower, true, Initials);
+}
+
+bool MatchTextKey(std::string_view lowerPattern, const TTextMatchKey& key, char separator) {
+  if (lowerPattern.empty() || key.Lower.empty()) return false;
+  return MatchTextParts(lowerPattern, key.Lower, separator, true) > 0 ||
+         MatchTextParts(lowerPattern, key.Initials, separator, true) > 0;
+}
+
+void StoreFilterTicks(TFilterColData& filter, const std::vector<bool>& ticks) {
+  size_t ticked = 0;
+  const int32_t n = filter.ValueCount();
+  for (int32_t i = 0; i < n; ++i) {
+    const bool on = static_cast<size_t>(i) < ticks.size() && ticks[static_cast<size_t>(i)];
+    filter.SetTicked(i, on);
+    if (on) ++ticked;
+  }
+  if (ticked > 0 && ticked < static_cast<size_t>(n)) {
+    filter.ChkList = true;
+    filter.Filter = kFilterTicked;
+    return;
+  }
+  filter.ChkList = false;
+  filter.Filter.clear();
+  for (int32_t i = 0; i < n; ++i) filter.SetTicked(i, true);
+}

@@ -1,0 +1,124 @@
+// Column filters of the general row table: the filter record shown in the filter row under the
+// column titles, and the matchers a filtering pass uses (value lists, text or pinyin initials,
+// yes/no, conditions over the cell's value).
+//
+// Stream form of TFilterColData: the packet head, int32 Col, ColHz, ValType, strings DspFilter
+// and Filter, boolean byte ChkList, the value list's texts (no check marks), int32 FilterType.
+// Its XML form holds the packet elements only.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "base/core/records/RecordFields.h"
+
+// Kinds of filter (ValType); any other value matches the text.
+inline constexpr int32_t kFilterValueList = 1;
+inline constexpr int32_t kFilterCondition = 2;
+inline constexpr int32_t kFilterYesNo = 3;
+// The filter text while a ticked value list is in force.
+inline constexpr const char* kFilterTicked = "(过滤)";
+// Message that applies a filter record to the table (the record is the message's object).
+inline constexpr int32_t GSM_APPLYFILTER = 2100;
+
+class TFilterColData : public TFieldRecord<TFilterColData> {
+  LUMTREX_CLASS(TFilterColData, TDataPacket)
+public:
+  TFilterColData() = default;
+  ~TFilterColData() override;
+
+  template <class V>
+  static void Fields(V& v) {
+    v.Elem("Col", &Self::Col);
+    v.Elem("ColHz", &Self::ColHz);
+    v.Elem("ValType", &Self::ValType);
+    v.Elem("DspFilter", &Self::DspFilter);
+    v.Elem("Filter", &Self::Filter);
+    v.Elem("ChkList", &Self::ChkList);
+    v.Elem("FilterList", &Self::FTexts);
+    v.Elem("FilterType", &Self::FilterType);
+  }
+
+  // Every field, the value list's texts and check marks.
+  void AssignFrom(const TDataPacket* source) override;
+  // The texts are read without marks: every value unticked.
+  void LoadFromStream(TStream& stream) override;
+  // The packet elements only.
+  void XMLEnCode(platform::XmlNode element) const override;
+  void XMLDecode(platform::XmlNode element) override;
+
+  // The text of the filter row: the ticked values (first two characters each, joined by ","),
+  // a condition (a plain number n as ">=n", a range a-b as ">=a and <=b"), "是"/"否" for a yes/no
+  // filter, else DspFilter.
+  std::string FilterLabel() const;
+
+  // -- The value list: sorted, letter case ignored, no duplicates ---------------------------
+  int32_t ValueCount() const noexcept { return static_cast<int32_t>(FTexts.size()); }
+  const std::string& Value(int32_t i) const { return FTexts[static_cast<size_t>(i)]; }
+  bool Ticked(int32_t i) const { return FMarks[static_cast<size_t>(i)] != 0; }
+  void SetTicked(int32_t i, bool on) { FMarks[static_cast<size_t>(i)] = on ? 1 : 0; }
+  // The position of the value (letter case ignored); -1 when it is not listed.
+  int32_t IndexOfValue(std::string_view text) const;
+  // Adds an unticked value unless it is listed; its position.
+  int32_t AddValue(std::string_view text);
+  void DeleteValue(int32_t i);
+  void ClearValues();
+
+  int32_t Col = 0;
+  int32_t ColHz = 0;
+  int32_t ValType = kFilterValueList;
+  std::string DspFilter;
+  std::string Filter;
+  bool ChkList = false;
+  int32_t FilterType = 0;
+
+protected:
+  void SwapContent(TDataPacket& fresh) noexcept override;
+
+private:
+  std::vector<std::string> FTexts;
+  std::vector<uint8_t> FMarks;
+};
+
+// A condition filter read once: the label rewritten into a condition over one variable that
+// holds the cell's value, prepared for the arithmetic engine. Cell texts are never put into the
+// expression text, and the engine reaches no table or script function.
+class TFilterCondition {
+public:
+  explicit TFilterCondition(std::string_view label);
+  ~TFilterCondition();
+  TFilterCondition(const TFilterCondition&) = delete;
+  TFilterCondition& operator=(const TFilterCondition&) = delete;
+  // Whether the cell's text (trimmed; empty reads as "0") satisfies the condition; false when
+  // the condition cannot be evaluated.
+  bool Passes(std::string_view text) const;
+  const std::string& Label() const noexcept { return FLabel; }
+
+private:
+  struct TImpl;
+  std::string FLabel;
+  std::unique_ptr<TImpl> FImpl;
+};
+
+// The lower-cased text and its pinyin initials, kept per row until the row's text changes,
+// with the last match result and the pattern generation it was found for.
+struct TTextMatchKey {
+  std::string Source;
+  std::string Lower;
+  std::string Initials;
+  uint32_t Gen = 0;  // 0: no result kept
+  bool Result = false;
+  void Set(std::string_view text);
+};
+
+// MatchTextOrPinyin over a key prepared before: `lowerPattern` is the lower-cased pattern.
+bool MatchTextKey(std::string_view lowerPattern, const TTextMatchKey& key, char separator);
+
+// Stores the ticks of a value-list pop-up in the filter: each value's mark := its tick; when
+// some but not all values are ticked the list is in force (ChkList, Filter "(过滤)"); otherwise
+// the value-list filter is removed and every value marked ticked.
+void StoreFilterTicks(TFilterColData& filter, const std::vector<bool>& ticks);

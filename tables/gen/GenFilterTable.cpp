@@ -1,0 +1,316 @@
+// The column filters of the general row table: the filter records, the filter row of the grid
+// and the filtering pass.
+#include <array>
+
+#include "base/core/text/TextHelpers.h"
+#include "platform/AsciiCase.h"
+#include "tables/gen/GenStrtbl.h"
+#include "tables/gen/GenTableUi.h"
+#include "tables/grid/GridView.h"
+
+namespace {
+constexpr const char* kYes = "是";
+constexpr const char* kNo = "否";
+constexpr int kPickList = 1;
+constexpr int kPickDialog = 3;
+}  // namespace
+
+void TGenStrtbl::SetDefColStyles() {
+  for (int32_t col : {kGenColXmmc1, kGenColXmmc2}) AddFilterCol(col, col, kFilterValueList);
+  for (int32_t col : {kGenColCs1, kGenColCs2, kGenColAmount}) AddFilterCol(col, col, kFilterCondition);
+}
+
+int32_t TGenStrtbl::AddFilterCol(int32_t col, int32_t colHz, int32_t valType) {
+  auto filter = std::make_unique<TFilterColData>();
+  filter->Col = col;
+  filter->ColHz = colHz;
+  filter->ValType = valType;
+  FFilters.push_back(std::move(filter));
+  return static_cast<int32_t>(FFilters.size()) - 1;
+}
+
+TFilterColData* TGenStrtbl::GetFilterCol(int32_t colHz) const {
+  for (const auto& f : FFilters)
+    if (f->ColHz == colHz) return f.get();
+  return nullptr;
+}
+
+int32_t TGenStrtbl::GetFilterValType(int32_t colHz) const {
+  const TFilterColData* f = GetFilterCol(colHz);
+  return f ? f->ValType : 0;
+}
+
+bool TGenStrtbl::IsFilterRow(int row) const {
+  return !FFilters.empty() && FEnFilterRow && AddTitleRows() >= 1 && row == TitleRows() - 1;
+}
+
+void TGenStrtbl::SetEnFilterRow(bool on) {
+  if (on == FEnFilterRow) return;
+  FEnFilterRow = on;
+  if (FShowGrid) {
+    SetTitleRows(GetMultTitleRows());
+    SetViewTitle();
+    FormView();
+  }
+}
+
+void TGenStrtbl::FillFilterList(TFilterColData& filter) {
+  if (filter.ValueCount() > 0 && !FAlwaysGetPickFilter) return;
+  FAlwaysGetPickFilter = false;
+  std::vector<uint8_t> given(static_cast<size_t>(filter.ValueCount()), 0);
+  for (int32_t i = 0; i < RecCount(); ++i) {
+    TGenStrRec* rec = GenRec(i);
+    if (rec->HasRowFlag(kRowNeverShown)) continue;
+    const std::string text = TrimStr(rec->GetValue(filter.Col));
+    if (text.empty()) continue;
+    int32_t at = filter.IndexOfValue(text);
+    if (at < 0) {
+      at = filter.AddValue(text);
+      given.insert(given.begin() + at, 1);
+    } else {
+      given[static_cast<size_t>(at)] = 1;
+    }
+  }
+  for (int32_t i = filter.ValueCount() - 1; i >= 0; --i)
+    if (!given[static_cast<size_t>(i)]) filter.DeleteValue(i);
+}
+
+// -- The filtering pass --------------------------------------------------------------------------
+
+struct TGenStrtbl::TActiveFilter {
+  const TFilterColData* Filter;
+  TFilterCache* Cache;
+};
+
+namespace {
+std::string_view TrimmedView(std::string_view t) {
+  while (!t.empty() && static_cast<unsigned char>(t.front()) <= ' ') t.remove_prefix(1);
+  while (!t.empty() && static_cast<unsigned char>(t.back()) <= ' ') t.remove_suffix(1);
+  return t;
+}
+
+// The text of a column: the stored member for the text columns, else GetValue into `buffer`.
+std::string_view ColumnText(const TGenStrRec& rec, int32_t col, std::string& buffer) {
+  switch (col) {
+    case kGenColXh: return rec.xh;
+    case kGenColXmmc1: return rec.xmmc1;
+    case kGenColXmmc2: return rec.xmmc2;
+    case kGenColAmount: return rec.jss;
+    case kGenColRemark: return rec.bz;
+    default: buffer = rec.GetValue(col); return buffer;
+  }
+}
+
+int FilterCost(const TFilterColData& f) {
+  if (f.ValType == kFilterValueList && f.ChkList) return 0;
+  return f.ValType == kFilterCondition ? 1 : 2;
+}
+}  // namespace
+
+// Each condition is read once per pass (and kept while its text stays), and each row's
+// lower-cased text and initials are kept until the row's text changes, so a pass does no
+// parsing. All filters must pass, so they are tested cheapest first.
+std::vector<TGenStrtbl::TActiveFilter> TGenStrtbl::ActiveFilters() {
+  if (FFilterCaches.size() != FFilters.size()) FFilterCaches.resize(FFilters.size());
+  std::vector<TActiveFilter> active;
+  for (size_t i = 0; i < FFilters.size(); ++i) {
+    const TFilterColData& f = *FFilters[i];
+    if (f.Filter.empty()) continue;
+    TFilterCache& cache = FFilterCaches[i];
+    if (f.ValType == kFilterCondition) {
+      const std::string label = f.FilterLabel();
+      if (!cache.Condition || cache.Condition->Label() != label) {
+        cache.Condition = std::make_unique<TFilterCondition>(label);
+        ++cache.Gen;
+      }
+    } else if (!(f.ValType == kFilterValueList && f.ChkList)) {
+      std::string pattern = platform::LowerCaseAscii(f.Filter);
+      if (pattern != cache.Pattern || cache.Condition) {
+        cache.Pattern = std::move(pattern);
+        cache.Condition.reset();
+        ++cache.Gen;
+      }
+    }
+    active.push_back({&f, &cache});
+  }
+  std::stable_sort(active.begin(), active.end(), [](const TActiveFilter& a, const TActiveFilter& b) {
+    return FilterCost(*a.Filter) < FilterCost(*b.Filter);
+  });
+  return active;
+}
+
+bool TGenStrtbl::PassesFilter(const TActiveFilter& active, TGenStrRec* rec, int32_t row, std::string& buffer) {
+  const TFilterColData& filter = *active.Filter;
+  const std::string_view text = TrimmedView(ColumnText(*rec, filter.Col, buffer));
+  if (filter.ValType == kFilterValueList && filter.ChkList) {
+    const int32_t at = filter.IndexOfValue(text);
+    return at >= 0 && filter.Ticked(at);
+  }
+  // A row's result is kept with its text until the text, the pattern or the condition changes.
+  TFilterCache& cache = *active.Cache;
+  if (cache.Keys.size() < static_cast<size_t>(RecCount())) cache.Keys.resize(static_cast<size_t>(RecCount()));
+  TTextMatchKey& key = cache.Keys[static_cast<size_t>(row)];
+  if (key.Source != text || (key.Gen == 0 && key.Lower.empty() && !text.empty())) {
+    if (filter.ValType == kFilterCondition) {
+      key.Source.assign(text);
+    } else {
+      key.Set(text);
+    }
+    key.Gen = 0;
+  }
+  if (key.Gen != cache.Gen) {
+    key.Result = filter.ValType == kFilterCondition ? cache.Condition->Passes(text) : MatchTextKey(cache.Pattern, key, ' ');
+    key.Gen = cache.Gen;
+  }
+  return key.Result;
+}
+
+bool TGenStrtbl::RecPassFilters(TGenStrRec* rec) {
+  const int32_t row = RecIndex(rec);
+  if (row < 0) return true;
+  std::string buffer;
+  for (const TActiveFilter& f : ActiveFilters())
+    if (!PassesFilter(f, rec, row, buffer)) return false;
+  return true;
+}
+
+void TGenStrtbl::ApplyFilters() {
+  std::array<int32_t, kMaxRecDeep + 2> counters{};
+  const int32_t n = RecCount();
+  bool anyHidden = false;
+  const std::vector<TActiveFilter> active = ActiveFilters();
+  std::string buffer;
+  constexpr int32_t kAhead = 8;  // rows are separate objects: ask for them a few rows ahead
+  for (int32_t i = n - 1; i >= 0; --i) {
+    if (i >= kAhead) __builtin_prefetch(List().GetItem(i - kAhead));
+    TGenStrRec* rec = GenRec(i);
+    rec->FRowType &= ~kRowFiltered;
+    const int32_t level = std::clamp(rec->deep, 1, kMaxRecDeep);
+    const bool total = rec->rtype == dtSubTotal || rec->rtype == dtTotal;
+    if (!total && rec->rtype != dtData) continue;
+    bool passes = true;
+    for (const TActiveFilter& f : active)
+      if (!PassesFilter(f, rec, i, buffer)) {
+        passes = false;
+        break;
+      }
+    if (passes) {
+      for (int32_t k = 1; k < level; ++k) ++counters[static_cast<size_t>(k)];
+    } else if (!total || counters[static_cast<size_t>(level)] == 0) {
+      rec->FRowType |= kRowFiltered;
+      anyHidden = true;
+    }
+    if (total) std::fill(counters.begin() + level, counters.end(), 0);
+  }
+  RowsChanged();
+  if (SynTable()) {
+    TDocMessage m;
+    m.msg = GSM_SYNFILTER;
+    m.p2 = anyHidden ? 1 : 0;
+    SendToSynTable(m);
+  }
+}
+
+void TGenStrtbl::ApplyFilterRec(const TFilterColData& filter) {
+  TFilterColData* own = GetFilterCol(filter.ColHz);
+  if (!own) return;
+  if (own != &filter) own->AssignFrom(&filter);
+  own->DspFilter.clear();
+  ApplyFilters();
+  if (FShowGrid) FShowGrid->Invalidate();
+}
+
+// -- The filter row -------------------------------------------------------------------------------
+
+std::string TGenStrtbl::GetFilterText(int32_t colHz) const {
+  const TFilterColData* f = GetFilterCol(colHz);
+  return f ? f->DspFilter : std::string();
+}
+
+void TGenStrtbl::PostFilterText(int32_t colHz, const std::string& typed) {
+  TFilterColData* f = GetFilterCol(colHz);
+  if (!f) return;
+  const std::string text = TrimStr(typed);
+  if (text.empty() && f->Filter == kFilterTicked) return;
+  f->Filter = text;
+  f->DspFilter = text;
+  f->ChkList = false;
+  ApplyFilters();
+  FormView();
+}
+
+std::string TGenStrtbl::GetDisplayData(int row, int col) {
+  if (IsFilterRow(row)) {
+    const TFilterColData* f = GetFilterCol(TransDisplayCol(col));
+    return f ? f->FilterLabel() : std::string();
+  }
+  return TStyleStrTable::GetDisplayData(row, col);
+}
+
+int TGenStrtbl::PickWinType(int row, int col) {
+  CloseFilterPick();
+  if (!IsFilterRow(row)) return TStyleStrTable::PickWinType(row, col);
+  const TFilterColData* f = GetFilterCol(TransDisplayCol(col));
+  if (!f) return 0;
+  return f->ValType == kFilterYesNo ? kPickList : kPickDialog;
+}
+
+int TGenStrtbl::GetPickItems(std::vector<std::string>& items, int row, int col) {
+  if (!IsFilterRow(row)) {
+    if (TGenStrRec* rec = GenRowRec(row)) {
+      CurCalRec = rec;
+      CurCalCol = TransDisplayCol(col);
+    }
+    return TStyleStrTable::GetPickItems(items, row, col);
+  }
+  const TFilterColData* f = GetFilterCol(TransDisplayCol(col));
+  if (!f || f->ValType != kFilterYesNo) return 0;
+  items = {"", kYes, kNo};
+  return 3;
+}
+
+bool TGenStrtbl::PickedItem(const std::string& item, int num, int row, int col) {
+  if (!IsFilterRow(row)) return TStyleStrTable::PickedItem(item, num, row, col);
+  TFilterColData* f = GetFilterCol(TransDisplayCol(col));
+  if (!f) return false;
+  if (f->ValType == kFilterYesNo) {
+    const std::string value = item == kYes ? "T" : item == kNo ? "F" : "";
+    f->Filter = value;
+    f->DspFilter = value;
+  }
+  ApplyFilters();
+  if (FShowGrid) FShowGrid->Invalidate();
+  return true;
+}
+
+bool TGenStrtbl::PickDialogs(int row, int col, std::string& ans) {
+  if (!IsFilterRow(row)) {
+    if (TGenStrRec* rec = GenRowRec(row)) {
+      CurCalRec = rec;
+      CurCalCol = TransDisplayCol(col);
+    }
+    return TStyleStrTable::PickDialogs(row, col, ans);
+  }
+  if (FShowGrid) {
+    // The pop-up opens below the current cell (in screen coordinates on the view's side).
+    const TRect below = FShowGrid->CellRect(col, row + 1);
+    ShowFilterPick(TransDisplayCol(col), below);
+  }
+  return false;
+}
+
+void TGenStrtbl::ShowFilterPick(int32_t colHz, const TRect& rect) {
+  CloseFilterPick();
+  const TFilterColData* f = GetFilterCol(colHz);
+  if (!f) return;
+  FTmpFilterRec = std::make_unique<TFilterColData>();
+  FTmpFilterRec->AssignFrom(f);
+  FillFilterList(*FTmpFilterRec);
+  if (f->ValType != kFilterValueList && f->ValType != kFilterCondition) return;
+  if (std::shared_ptr<IGenTableUi> ui = GenTableUi()) ui->ShowFilterPopup(*this, *FTmpFilterRec, rect);
+}
+
+void TGenStrtbl::CloseFilterPick() {
+  if (!FTmpFilterRec) return;
+  if (std::shared_ptr<IGenTableUi> ui = GenTableUi()) ui->CloseFilterPopup(*this);
+}

@@ -1,0 +1,228 @@
+// Column filters of the general row table: filter labels, conditions, value lists, text and
+// pinyin matching, total rows kept for passing descendants, the filter record's forms.
+#include <gtest/gtest.h>
+
+#include "base/core/streams/MemoryStreams.h"
+#include "tables/gen/GenStrtbl.h"
+#include "tables/tests/GenTestSupport.h"
+#include "testsupport/RecordingGridView.h"
+
+namespace {
+
+using gen_test::AddRows;
+using gen_test::TRowSpec;
+
+using gen_test::Kept;
+
+TEST(GenFilter, Labels) {
+  struct Case {
+    int32_t type;
+    const char* filter;
+    const char* label;
+  } cases[] = {
+      {kFilterCondition, "10-20", ">=10 and <=20"},
+      {kFilterCondition, "30", ">=30"},
+      {kFilterCondition, "(>=30 and < 50 ) or (>500)", "(>=30 and < 50 ) or (>500)"},
+      {kFilterYesNo, "F", "否"},
+      {kFilterYesNo, "t", "是"},
+      {kFilterYesNo, "", ""},
+      {kFilterValueList, "zj", "shown"},
+  };
+  for (const Case& c : cases) {
+    TFilterColData f;
+    f.ValType = c.type;
+    f.Filter = c.filter;
+    f.DspFilter = "shown";
+    EXPECT_EQ(f.FilterLabel(), c.label) << c.filter;
+  }
+  TFilterColData list;
+  for (const char* v : {"造价工程", "b", "A", "挖土方", "a"}) list.AddValue(v);
+  ASSERT_EQ(list.ValueCount(), 4);  // "a" is "A"
+  EXPECT_EQ(list.Value(0), "A");
+  EXPECT_EQ(list.Value(1), "b");
+  list.SetTicked(2, true);
+  list.SetTicked(3, true);
+  list.ChkList = true;
+  EXPECT_EQ(list.FilterLabel(), "挖土,造价");
+}
+
+// Rows for the filter cases: names and amount formulas, one total row with children.
+std::vector<TRowSpec> FilterRows() {
+  return {{1, "造价汇总", "0"}, {2, "造价", "5"}, {2, "人工", "15"}, {1, "ZJ合计", "20"},
+          {1, "xaxb", "25"},     {1, "ab", "30"}, {1, "空", ""}};
+}
+
+TEST(GenFilter, TypedFiltersKeepTheMatchingRows) {
+  struct Case {
+    int32_t col;
+    const char* typed;
+    const char* kept;
+  } cases[] = {
+      {kGenColAmount, "10-20", "造价汇总 人工 ZJ合计"},
+      {kGenColAmount, "30", "ab"},
+      {kGenColAmount, "<1", "造价汇总 空"},  // an empty amount counts as 0
+      {kGenColAmount, "(>=5 and < 16 ) or (>29)", "造价汇总 造价 人工 ab"},
+      {kGenColAmount, "〉28", "ab"},
+      {kGenColXmmc1, "zj", "造价汇总 造价 ZJ合计"},
+      {kGenColXmmc1, "a b", "xaxb ab"},
+      {kGenColXmmc1, "x b", "xaxb"},
+      {kGenColXmmc1, "b a", ""},
+      {kGenColXmmc1, "", "造价汇总 造价 人工 ZJ合计 xaxb ab 空"},
+      {kGenColXmmc1, "人", "造价汇总 人工"},
+  };
+  for (const Case& c : cases) {
+    gen_test::TGenProject p;
+    AddRows(*p.table, FilterRows());
+    p.table->ReSetLineNum();
+    p.table->PostFilterText(c.col, c.typed);
+    EXPECT_EQ(Kept(*p.table), c.kept) << c.typed;
+    EXPECT_EQ(p.table->GetFilterText(c.col), c.typed);
+  }
+}
+
+TEST(GenFilter, CellTextNeverRunsAsAnExpression) {
+  gen_test::TGenProject p;
+  AddRows(*p.table, {{1, "0 or RECDELETENOCALC(1)"}, {1, "RECDELETENOCALC(0)"}, {1, "5"}});
+  p.table->ReSetLineNum();
+  p.table->AddFilterCol(kGenColXmmc1, 30, kFilterCondition);
+  p.table->PostFilterText(30, ">=0");
+  EXPECT_EQ(p.table->RecCount(), 3);
+  EXPECT_EQ(Kept(*p.table), "5");
+}
+
+TEST(GenFilter, ValueListTicks) {
+  gen_test::TGenProject p;
+  AddRows(*p.table, FilterRows());
+  p.table->ReSetLineNum();
+  TFilterColData pick;
+  pick.AssignFrom(p.table->GetFilterCol(kGenColXmmc1));
+  p.table->FillFilterList(pick);
+  ASSERT_EQ(pick.ValueCount(), 7);
+  std::vector<bool> ticks(7, false);
+  ticks[static_cast<size_t>(pick.IndexOfValue("人工"))] = true;
+  ticks[static_cast<size_t>(pick.IndexOfValue("ab"))] = true;
+  StoreFilterTicks(pick, ticks);
+  EXPECT_TRUE(pick.ChkList);
+  EXPECT_EQ(pick.Filter, "(过滤)");
+  TDocMessage m;
+  m.msg = GSM_APPLYFILTER;
+  m.obj = &pick;
+  p.table->DispatchMsg(nullptr, m);
+  EXPECT_EQ(Kept(*p.table), "造价汇总 人工 ab");
+  EXPECT_EQ(p.table->GetFilterCol(kGenColXmmc1)->FilterLabel(), "ab,人工");
+  // Typing nothing over a ticked list keeps it.
+  p.table->PostFilterText(kGenColXmmc1, "  ");
+  EXPECT_EQ(Kept(*p.table), "造价汇总 人工 ab");
+  for (bool all : {true, false}) {
+    StoreFilterTicks(pick, std::vector<bool>(7, all));
+    EXPECT_FALSE(pick.ChkList);
+    EXPECT_EQ(pick.Filter, "");
+    for (int32_t i = 0; i < pick.ValueCount(); ++i) EXPECT_TRUE(pick.Ticked(i));
+    p.table->ApplyFilterRec(pick);
+    EXPECT_EQ(Kept(*p.table), "造价汇总 造价 人工 ZJ合计 xaxb ab 空");
+  }
+  // A value list is kept once built; a text that is gone leaves it when it is rebuilt.
+  p.table->GenRec(5)->xmmc1 = "新";
+  p.table->FillFilterList(pick);
+  EXPECT_EQ(pick.IndexOfValue("新"), -1);
+  p.table->FAlwaysGetPickFilter = true;
+  p.table->FillFilterList(pick);
+  EXPECT_GE(pick.IndexOfValue("新"), 0);
+  EXPECT_EQ(pick.IndexOfValue("ab"), -1);
+  EXPECT_FALSE(p.table->FAlwaysGetPickFilter);
+}
+
+TEST(GenFilter, YesNoPicks) {
+  gen_test::TGenProject p;
+  AddRows(*p.table, {{1, "甲"}, {1, "乙"}});
+  p.table->SetColumnDef(9, "选", kCellCheck, tdaMid);
+  p.table->GenRec(0)->FreeCell(0)->Express = "TRUE";
+  p.table->GenRec(1)->FreeCell(0)->Express = "FALSE";
+  p.table->ReSetLineNum();
+  p.table->AddFilterCol(9, 9, kFilterYesNo);
+  TFilterColData* f = p.table->GetFilterCol(9);
+  f->Filter = "F";
+  EXPECT_EQ(f->FilterLabel(), "否");
+  p.table->ApplyFilters();
+  EXPECT_EQ(Kept(*p.table), "乙");
+}
+
+TEST(GenFilter, FilterRecordForms) {
+  TFilterColData f;
+  f.Col = 7;
+  f.ColHz = 8;
+  f.ValType = kFilterCondition;
+  f.DspFilter = "10-20";
+  f.Filter = "10-20";
+  f.ChkList = true;
+  f.FilterType = 5;
+  f.AddValue("甲");
+  f.AddValue("乙");
+  f.SetTicked(1, true);
+  TMemoryStream stream;
+  f.SaveToStream(stream);
+  stream.SetPosition(0);
+  TFilterColData back;
+  back.LoadFromStream(stream);
+  EXPECT_EQ(back.Col, 7);
+  EXPECT_EQ(back.ColHz, 8);
+  EXPECT_EQ(back.ValType, kFilterCondition);
+  EXPECT_EQ(back.Filter, "10-20");
+  EXPECT_TRUE(back.ChkList);
+  EXPECT_EQ(back.FilterType, 5);
+  ASSERT_EQ(back.ValueCount(), 2);
+  EXPECT_FALSE(back.Ticked(0) || back.Ticked(1));  // marks are not stored
+  TFilterColData copy;
+  copy.AssignFrom(&f);
+  EXPECT_TRUE(copy.Ticked(1));
+  // A truncated stream raises and leaves the record as it was.
+  TMemoryStream cut;
+  cut.WriteBuffer(stream.Memory(), static_cast<size_t>(stream.Size() - 3));
+  cut.SetPosition(0);
+  EXPECT_ANY_THROW(copy.LoadFromStream(cut));
+  EXPECT_EQ(copy.ValueCount(), 2);
+  EXPECT_TRUE(copy.Ticked(1));
+}
+
+TEST(GenFilter, TheFilterRowInTheGrid) {
+  gen_test::TGenProject p;
+  AddRows(*p.table, FilterRows());
+  p.table->ReSetLineNum();
+  TRecordingGridView view;
+  view.SetRowCount(40);
+  p.table->SetView(&view);
+  p.table->SetTitleRows(p.table->GetMultTitleRows());
+  p.table->SetViewTitle();
+  const int filterRow = p.table->TitleRows() - 1;
+  ASSERT_TRUE(p.table->IsFilterRow(filterRow));
+  EXPECT_FALSE(p.table->IsFilterRow(filterRow + 1));
+  const int amount = p.table->GetDisplayNum(kGenColAmount);
+  const int remark = p.table->GetDisplayNum(kGenColRemark);
+  EXPECT_TRUE(p.table->EnableEdit(filterRow, amount));
+  EXPECT_FALSE(p.table->EnableEdit(filterRow, remark));  // no filter there
+  ASSERT_TRUE(p.table->UpdataCell(filterRow, amount, " 10-20 "));
+  EXPECT_EQ(p.table->GetDisplayData(filterRow, amount), ">=10 and <=20");
+  EXPECT_EQ(p.table->GetOrgData(filterRow, amount), "10-20");
+  EXPECT_EQ(Kept(*p.table), "造价汇总 人工 ZJ合计");
+  TColor font = 0, back = 0;
+  p.table->GetDisplayColor(filterRow, amount, font, back);
+  EXPECT_EQ(back, p.table->FFilterColor);
+  // The first record row follows the filter row.
+  EXPECT_EQ(p.table->GenRowRec(filterRow + 1), p.table->GenRec(0));
+  // Without the filter row the title loses it.
+  p.table->SetEnFilterRow(false);
+  EXPECT_FALSE(p.table->IsFilterRow(p.table->TitleRows() - 1));
+  EXPECT_EQ(p.table->TitleRows(), filterRow);
+}
+
+TEST(GenFilter, TablesStartWithTheDefaultFilters) {
+  TGenStrtbl t(nullptr);
+  const std::pair<int32_t, int32_t> expected[] = {
+      {3, kFilterValueList}, {4, kFilterValueList}, {5, kFilterCondition}, {6, kFilterCondition}, {7, kFilterCondition}};
+  ASSERT_EQ(t.FilterCount(), 5);
+  for (auto [col, type] : expected) EXPECT_EQ(t.GetFilterValType(col), type) << col;
+  EXPECT_EQ(t.GetFilterValType(2), 0);
+  EXPECT_FALSE(t.IsFilterRow(0));  // no view, no filter row
+}
+
+}  // namespace
