@@ -77,3 +77,11 @@ struct BBatchPrintLauncher {
 TStartupValues& StartupValues();
 // The start-up init of the program: tips, OEM pack, the "SysPath" values.
 void RunStartupInit(const std::string& exeDir);
+
+// The start-up hook the program body calls once the main window exists (the print module's
+// registrations bind it); none by default.
+struct BStartupHook {
+  using Type = std::function<void()>;
+  static constexpr std::string_view Name = "StartupHook";
+  static Type Default() { return {}; }
+};

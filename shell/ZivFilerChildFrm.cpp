@@ -6,6 +6,8 @@
 #include "doc/ObjManager.h"
 #include "doc/SjDoc.h"
 #include "platform/ScopeExit.h"
+#include "tables/grid/GridTable.h"
+#include "tables/groups/GroupBase.h"
 
 namespace {
 
@@ -83,6 +85,13 @@ void TZivFilerChildFrm::SetDocView() {
     table->AddFormView(FViewHandle);
     table->SetViewTitle();
     table->FormView();
+    // The grid tables of a group report to this window as well.
+    if (auto* group = ObjectAs<TGroupBase>(table))
+      for (auto& [entry, child] : group->ValidChildren(true))
+        if (ObjectAs<TGridTable>(child)) {
+          child->ClearFormView();
+          child->AddFormView(FViewHandle);
+        }
     ++pos;
   }
   for (int32_t k = pos; k < FView->TabCount(); ++k) {

@@ -153,7 +153,12 @@ TEST_F(StartupSettings, OemPackTitleLines) {
 
 TEST_F(StartupSettings, ExFileExtsComesFromTheIniOnce) {
   TRegSysIni registry;
-  TSysIni ini;
+  TSysIni ini;  // the test program's own INI file: cleared before and after
+  ini.EraseSection("System");
+  struct TClear {
+    TSysIni& Ini;
+    ~TClear() { Ini.EraseSection("System"); }
+  } clear{ini};
   registry.EraseSection("System");
   InitExFileExts(registry, ini);
   EXPECT_EQ(registry.ReadString("System", "EXFILEEXTS", ""), kDefaultExFileExts);

@@ -8,6 +8,9 @@
 #include "shell/ShellModule.h"
 #include "shell/ZivFilerApp.h"
 #include "shell/ZivFilerChildFrm.h"
+#include "shell/ui/MainFormView.h"
+#include "shell/ui/MyMainFormIntf.h"
+#include "shell/ui/SmallForms.h"
 #include "startup/ui/GuiStartup.h"
 
 namespace {
@@ -43,3 +46,26 @@ constexpr TStartupStep kProgramStartup[] = {
 }  // namespace
 
 std::span<const TStartupStep> ProgramStartup() { return kProgramStartup; }
+
+std::unique_ptr<TMainFormView> CreateProgramWindow() {
+  TBindings& bindings = Bindings();
+  RegisterZivFilerMacroHost(bindings);
+  if (!StartupValues().HasTitle) QGuiApplication::setApplicationDisplayName(QString::fromUtf8(kAppTitle));
+  auto window = std::make_unique<TMainFormView>();
+  bindings.Bind<BMainFormIntf>(&window->MainFormObject());
+  if (window->RunLibFailed()) {
+    bindings.Unbind<BMainFormIntf>();
+    return nullptr;
+  }
+  if (const auto& hook = bindings.Get<BStartupHook>()) hook();
+  TTipState& tips = StartupValues().Tips;
+  ShowTip(tips, window.get());
+  WriteTips(tips, RegSysIni());
+  window->show();
+  return window;
+}
+
+void ReleaseProgramWindow(std::unique_ptr<TMainFormView> window) {
+  window.reset();
+  Bindings().Unbind<BMainFormIntf>();
+}

@@ -3,13 +3,9 @@
 #include <QApplication>
 #include <QTimer>
 
-#include "base/core/settings/SysIni.h"
-#include "doc/MainFormIntf.h"
 #include "platform/Bindings.h"
-#include "shell/ShellModule.h"
 #include "shell/ZivFilerApp.h"
 #include "shell/ui/MainFormView.h"
-#include "shell/ui/MyMainFormIntf.h"
 #include "shell/ui/ProgramStartup.h"
 #include "shell/ui/SmallForms.h"
 
@@ -19,29 +15,17 @@ int main(int argc, char** argv) {
   QApplication::setApplicationVersion(QString::fromStdString(BuildVersionText()));
   QApplication::setDesktopFileName("lumtrexprinter");
   QGuiApplication::setApplicationDisplayName(QString::fromUtf8(kAppTitle));
-  TBindings& bindings = Bindings();
-  RunStartup(ProgramStartup(), bindings);
+  RunStartup(ProgramStartup(), Bindings());
 
-  // The program body.
-  RegisterZivFilerMacroHost(bindings);
-  if (!StartupValues().HasTitle) QGuiApplication::setApplicationDisplayName(QString::fromUtf8(kAppTitle));
-  TMainFormView mainForm;
-  bindings.Bind<BMainFormIntf>(&mainForm.MainFormObject());
-  if (mainForm.RunLibFailed()) {
-    bindings.Unbind<BMainFormIntf>();
-    return 1;
-  }
-  TTipState& tips = StartupValues().Tips;
-  ShowTip(tips, &mainForm);
-  WriteTips(tips, RegSysIni());
-  mainForm.show();
-
+  std::unique_ptr<TMainFormView> mainForm = CreateProgramWindow();
+  if (!mainForm) return 1;
   const QStringList args = QApplication::arguments();
   if (args.size() > 1) {
     const std::string file = args.at(1).toStdString();
-    QTimer::singleShot(0, &mainForm, [&mainForm, file] { mainForm.ConfirmOpenFile(file); });
+    TMainFormView* window = mainForm.get();
+    QTimer::singleShot(0, window, [window, file] { window->ConfirmOpenFile(file); });
   }
   const int result = app.exec();
-  bindings.Unbind<BMainFormIntf>();
+  ReleaseProgramWindow(std::move(mainForm));
   return result;
 }

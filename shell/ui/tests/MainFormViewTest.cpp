@@ -16,6 +16,7 @@
 #include "BidFixture.h"
 #include "base/core/settings/SysDir.h"
 #include "base/core/settings/SysIni.h"
+#include "platform/Bindings.h"
 #include "biddata/BidModule.h"
 #include "biddata/frames/GcsjFrame.h"
 #include "biddata/tables/QdXmmxb.h"
@@ -95,6 +96,24 @@ TEST_F(MainFormViewTest, StartupRegistersTheShellAndWritesTheFolders) {
     EXPECT_EQ(page->width(), 139);
     EXPECT_FALSE(page->Picture().isNull()) << "page " << page->Tag();
   }
+}
+
+TEST_F(MainFormViewTest, ProgramBodyRunsTheHookOnceTheMainWindowExists) {
+  StartupValues().Tips.ShowOnStart = false;  // no modal tip dialog in the test
+  int calls = 0;
+  void* mainWindow = nullptr;
+  Bindings().Bind<BStartupHook>([&] {
+    ++calls;
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (dynamic_cast<TMainFormView*>(w)) mainWindow = w;
+  });
+  std::unique_ptr<TMainFormView> window = CreateProgramWindow();
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(calls, 1);
+  EXPECT_EQ(mainWindow, window.get());
+  EXPECT_TRUE(window->isVisible());
+  EXPECT_EQ(QGuiApplication::applicationDisplayName().toStdString(), kAppTitle) << "no Title.Txt: the fixed title";
+  ReleaseProgramWindow(std::move(window));
 }
 
 TEST_F(MainFormViewTest, MissingRunLibIsReported) {
