@@ -1,0 +1,162 @@
+#include "shell/ZivFilerApp.h"
+
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+#include "base/core/crypto/Packet.h"
+#include "base/core/settings/SysDir.h"
+#include "base/core/settings/SysIni.h"
+#include "base/core/text/TextHelpers.h"
+#include "doc/storage/ZipStorage.h"
+#include "platform/AppPaths.h"
+#include "platform/CodePage.h"
+#include "platform/Registry.h"
+#include "platform/AsciiCase.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::vector<std::string> LinesOf(std::string_view bytes) {
+  std::string text = platform::IsValidUtf8(bytes) ? std::string(bytes) : platform::Cp936ToUtf8(bytes);
+  if (text.starts_with("\xEF\xBB\xBF")) text.erase(0, 3);
+  return SplitLines(text);
+}
+
+}  // namespace
+
+std::vector<std::string> ReadTextLines(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return {};
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  return LinesOf(bytes);
+}
+
+TTipState ReadTips(const std::string& sysFolder, TRegSysIni& registry) {
+  TTipState state;
+  state.Tips = ReadTextLines(sysFolder + "Tips.txt");
+  int32_t n = registry.ReadInteger("Tips", "Current", 0) + 1;
+  const int32_t last = static_cast<int32_t>(state.Tips.size()) - 1;
+  if (state.Tips.empty())
+    n = -1;
+  else if (n > last || n < 0)
+    n = 0;
+  state.Current = n;
+  state.ShowOnStart = registry.ReadBoolean("Tips", "Show", true);
+  return state;
+}
+
+void WriteTips(const TTipState& tips, TRegSysIni& registry) {
+  registry.WriteInteger("Tips", "Current", tips.Current);
+  registry.WriteBoolean("Tips", "Show", tips.ShowOnStart);
+}
+
+void ReadOemPack(const std::string& sysFolder, TStartupValues& values) {
+  try {
+    TPacket pack;
+    pack.SetPacketFile(sysFolder + "OEM.PAK");
+    pack.SetActive(true);
+    if (TMemoryStream* title = pack.FileExists("Title.Txt") ? pack.GetFileStream("Title.Txt") : nullptr) {
+      std::vector<std::string> lines = LinesOf(title->View());
+      if (!lines.empty()) {
+        values.TitleText = lines[0];
+        values.HasTitle = true;
+      }
+      if (lines.size() >= 2) values.OemVersion = lines[1];
+    }
+    pack.SetActive(false);
+  } catch (const std::exception&) {
+    // A missing or unreadable pack leaves the values as they were.
+  }
+}
+
+void WriteSysPaths(const TSysDir& dirs, const std::string& exeDir, TRegSysIni& registry) {
+  const std::pair<const char*, std::string> values[] = {
+      {"System", dirs.System()}, {"SysDBF", dirs.SysDBF()}, {"Work", dirs.Work()},
+      {"MbDef", dirs.MbDef()},   {"Jgb", dirs.Jgb()},       {"Tmp", dirs.Tmp()},
+      {"Exedir", exeDir}};
+  for (const auto& [name, value] : values) registry.WriteString("SysPath", name, value);
+}
+
+void InitExFileExts(TRegSysIni& registry, TSysIni& ini) {
+  if (!registry.ReadString("System", "EXFILEEXTS", "").empty()) return;
+  registry.WriteString("System", "EXFILEEXTS", ini.ReadString("System", "EXFILEEXTS", kDefaultExFileExts));
+}
+
+std::string InitPersonalWorkFolder(const TSysDir& dirs, TRegSysIni& registry) {
+  std::string folder = registry.ReadString("SYSTEM", "PRIWORKDIR", "");
+  if (folder.empty()) folder = dirs.Work() + "个人环境/";
+  registry.WriteString("SysPath", "PRIWORKDIR", folder);
+  return folder;
+}
+
+void WriteProgramPath(const std::string& programFile) {
+  platform::RegIniFile key("Software");
+  key.WriteString("Velmoran", "Vornakel", programFile);
+}
+
+namespace {
+
+std::string& TempFolderText() {
+  static std::string folder;
+  return folder;
+}
+
+}  // namespace
+
+const std::string& ProcessTempFolder() {
+  std::string& folder = TempFolderText();
+  if (folder.empty()) {
+    std::string root = platform::XdgCacheHome() + "/Velmoran/";
+    platform::ForceDirectories(root);
+    std::string pattern = root + "LumtrexPrinter-XXXXXX";
+    if (!mkdtemp(pattern.data())) throw Exception("不能建立临时文件夹: " + root);
+    folder = pattern + "/";
+  }
+  return folder;
+}
+
+void RemoveProcessTempFolder() {
+  std::string& folder = TempFolderText();
+  if (folder.empty()) return;
+  std::error_code ec;
+  // remove_all removes links themselves and never follows them.
+  fs::remove_all(fs::path(folder), ec);
+  folder.clear();
+}
+
+std::string UnpackBidArchive(const std::string& file, const std::string& tempRoot) {
+  if (platform::UpperCaseAscii(fs::path(file).extension().string()) != ".ZWQX") return file;
+  TZipFile zip;
+  zip.Open(file, true);
+  if (!zip.ElementExists(kZwqxEntry)) return file;
+  std::unique_ptr<TElementStream> entry = zip.OpenStream(kZwqxEntry, 0);
+  // Every open gets a folder of its own, named after the archive.
+  std::string base = tempRoot + "tmp/" + fs::path(file).stem().string();
+  platform::ForceDirectories(tempRoot + "tmp/");
+  std::string folder = base;
+  for (int i = 1; fs::exists(folder); ++i) folder = base + "." + std::to_string(i);
+  fs::create_directories(folder);
+  std::string target = folder + "/" + kZwqxEntry;
+  std::ofstream out(target, std::ios::binary | std::ios::trunc);
+  std::string_view bytes = entry->View();
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (!out) throw Exception("不能写入文件: " + target);
+  return target;
+}
+
+TStartupValues& StartupValues() {
+  static TStartupValues values;
+  return values;
+}
+
+void RunStartupInit(const std::string& exeDir) {
+  TStartupValues& values = StartupValues();
+  values.Tips = ReadTips(SysDir().System(), RegSysIni());
+  ReadOemPack(SysDir().System(), values);
+  WriteSysPaths(SysDir(), exeDir, RegSysIni());
+}

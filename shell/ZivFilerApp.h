@@ -1,0 +1,87 @@
+// The program's own rules around its windows: the start-up reading of the tip list, the OEM
+// pack and the program's folders, the settings the bid tables need at start-up, and the
+// per-process temporary folder into which ZWQX archives are unpacked.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class TDoc;
+class TSysDir;
+class TRegSysIni;
+class TSysIni;
+
+inline constexpr const char* kAppTitle = "ZWQ电子工程造价数据报表打印软件";
+inline constexpr const char* kInitialTitleText = "[墨岚软件公司]";
+inline constexpr const char* kDefaultExFileExts = "四川省建设工程造价数据标准[*.ZWQ]|*.ZWQ,.ZWQ";
+inline constexpr const char* kZwqxEntry = "招标控制价.ZWQ";
+inline constexpr const char* kMsgRunLibError = "运行库RunLib错，不能继续运行";
+inline constexpr const char* kOpenFileFilter = "四川造价电子数据标准文件|*.ZWQ;*.ZWQX";
+
+// The tip list of the program and where it stands.
+struct TTipState {
+  std::vector<std::string> Tips;
+  int32_t Current = -1;
+  bool ShowOnStart = true;
+};
+
+// What the start-up read: the tips, the title text and the OEM version text.
+struct TStartupValues {
+  TTipState Tips;
+  std::string TitleText = kInitialTitleText;
+  std::string OemVersion;
+  bool HasTitle = false;  // "Title.Txt" gave a first line
+};
+
+// The lines of a text file of the installation (UTF-8, else code page 936); none when missing.
+std::vector<std::string> ReadTextLines(const std::string& path);
+// Tips from "Tips.txt" of the system folder and the stored "Tips"/"Current" and "Show".
+TTipState ReadTips(const std::string& sysFolder, TRegSysIni& registry);
+// Writes the current tip and the show flag back.
+void WriteTips(const TTipState& tips, TRegSysIni& registry);
+// Title and OEM version from "Title.Txt" of "OEM.PAK" in the system folder; a missing or
+// unreadable pack leaves `values` as they are.
+void ReadOemPack(const std::string& sysFolder, TStartupValues& values);
+// The "SysPath" values: System, SysDBF, Work, MbDef, Jgb, Tmp, Exedir.
+void WriteSysPaths(const TSysDir& dirs, const std::string& exeDir, TRegSysIni& registry);
+// "System"/"EXFILEEXTS" from the INI file (default kDefaultExFileExts) when the registry has
+// none; the personal work folder ("SYSTEM"/"PRIWORKDIR", default work + "个人环境/") written to
+// "SysPath"/"PRIWORKDIR" and answered.
+void InitExFileExts(TRegSysIni& registry, TSysIni& ini);
+std::string InitPersonalWorkFolder(const TSysDir& dirs, TRegSysIni& registry);
+// Writes "Software/Velmoran"/"Vornakel" = the program file's path.
+void WriteProgramPath(const std::string& programFile);
+
+// The per-process temporary folder: made with mkdtemp under the user's cache folder at first
+// use, removed (without following links) by RemoveProcessTempFolder.
+const std::string& ProcessTempFolder();
+void RemoveProcessTempFolder();
+
+// The file to load for `file`: for a ".ZWQX" archive (any case) holding kZwqxEntry, the entry
+// copied into a fresh sub-folder of `tempRoot`; otherwise `file` itself. A damaged archive
+// raises the zip wrapper's error.
+std::string UnpackBidArchive(const std::string& file, const std::string& tempRoot);
+
+// Opens the batch print dialog for the document, handing it the file the user opened; bound by
+// the print module. Without one the export command says «打印服务未注册».
+using TBatchPrintLauncher = std::function<void(const std::string& openedFile, TDoc* doc)>;
+struct BBatchPrintLauncher {
+  using Type = TBatchPrintLauncher;
+  static constexpr std::string_view Name = "BatchPrintLauncher";
+  static Type Default() { return {}; }
+};
+
+// What the start-up read, for the program body and the main window.
+TStartupValues& StartupValues();
+// The start-up init of the program: tips, OEM pack, the "SysPath" values.
+void RunStartupInit(const std::string& exeDir);
+
+// The start-up hook the program body calls once the main window exists (the print module's
+// registrations bind it); none by default.
+struct BStartupHook {
+  using Type = std::function<void()>;
+  static constexpr std::string_view Name = "StartupHook";
+  static Type Default() { return {}; }
+};

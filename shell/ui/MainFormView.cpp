@@ -1,0 +1,456 @@
+#include "shell/ui/MainFormView.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QScreen>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+#include <filesystem>
+
+#include "base/core/services/MainThreadDispatcher.h"
+#include "base/core/services/UiServices.h"
+#include "base/core/settings/SysDir.h"
+#include "base/core/settings/SysIni.h"
+#include "biddata/load/BidCheck.h"
+#include "biddata/load/BidLoader.h"
+#include "biddata/load/LoadThread.h"
+#include "doc/SjDoc.h"
+#include "host/ObjDebugMacro.h"
+#include "platform/AsciiCase.h"
+#include "platform/ScopeExit.h"
+#include "shell/ZivFilerApp.h"
+#include "shell/ui/MainPanels.h"
+#include "shell/ui/MyMainFormIntf.h"
+#include "shell/ui/SmallForms.h"
+#include "shell/ui/ZivFilerChildHost.h"
+
+namespace fs = std::filesystem;
+
+// The pictures live in a static library: their resource needs an explicit start.
+static void InitMainFormResources() { Q_INIT_RESOURCE(MainForm); }
+
+namespace {
+
+// The page bar's pictures by page.
+const char* PageImageName(int page) {
+  switch (page) {
+    case mpStart: return "PNG_Start";
+    case mpGcData: return "PNG_ViewData";
+    case mpExport: return "PNG_ExportReport";
+    case mpNews: return "PNG_News";
+    default: return nullptr;
+  }
+}
+
+QPixmap Picture(const std::string& name) { return QPixmap(QString::fromStdString(":/mainform/" + name)); }
+
+QString FilePart(const std::string& path) { return QString::fromStdString(fs::path(path).filename().string()); }
+
+QToolButton* CommandButton(const char* caption, QWidget* parent) {
+  auto* button = new QToolButton(parent);
+  button->setText(QString::fromUtf8(caption));
+  button->setAutoRaise(true);
+  button->setCursor(Qt::PointingHandCursor);
+  button->setStyleSheet("QToolButton { color: white; border: none; padding: 2px 8px; }"
+                        "QToolButton:hover { background: rgba(255,255,255,50); }");
+  return button;
+}
+
+}  // namespace
+
+void* TMyMainFormIntf::ActiveChild() { return FView.ActiveForm(); }
+void* TMyMainFormIntf::SysMainForm() { return &FView; }
+
+TMainFormView::TMainFormView(QWidget* parent) : QWidget(parent, Qt::Window | Qt::FramelessWindowHint) {
+  InitMainFormResources();
+  setObjectName("MainFormView");
+  setWindowTitle(QString::fromUtf8("ZWQ助手"));
+  resize(1280, 740);
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  BuildCaptionPanel();
+  layout->addWidget(pnlCaption);
+  BuildPages();
+  layout->addWidget(Pages, 1);
+  FMainFormIntf = std::make_unique<TMyMainFormIntf>(*this);
+
+  // 1. Personal work folder.
+  FPriWorkDir = InitPersonalWorkFolder(SysDir(), RegSysIni());
+  // 2. The application macro host with its library.
+  FAppMacroHost = TObjDebugMacro::CreateHost();
+  FAppMacroHost->CreateDefaultMacro();
+  if (!FAppMacroHost->SetLibary("RunLib")) {
+    FRunLibFailed = true;
+    MessageBoxService()->MessageBox(kMsgRunLibError, "警告", TMsgDlgButtons::mbOK,
+                                    TMsgDlgType::mtWarning);
+    QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+  }
+  // 3. The OEM title.
+  TStartupValues oem;
+  oem.TitleText = QApplication::applicationDisplayName().toStdString();
+  oem.OemVersion = SysOEMVersion();
+  ReadOemPack(SysDir().System(), oem);
+  if (oem.HasTitle) QApplication::setApplicationDisplayName(QString::fromStdString(oem.TitleText));
+  SetSysOEMVersion(oem.OemVersion);
+  RegSysIni().WriteString("System", "OEMVersion", oem.OemVersion);
+  // 5. The load thread, waiting for its start event.
+  FLoadThread = std::make_unique<TZivLoadSjdataThread>();
+  FLoadThread->SetMainHandle(static_cast<TViewHandle>(winId()));
+  if (FLoadThread->Suspended()) FLoadThread->Resume();
+  LoadRunner = [this](const std::string& file, TAllDoc& set, void* child) {
+    return RunBidLoad(*FLoadThread, file, set, child);
+  };
+  // 6. Where the loader finds its node dictionary and templates.
+  SetDictionarySetFile(SysDir().System() + "LoadXmlDictionarySet_QD.xml");
+  SetMbDirPath(SysDir().MbDef());
+  // 8. The news button starts at 2 until the news panel reports.
+  FNewsNum = 2;
+  ResetPages();
+  SetPageImage(mpExport, pisUnable);
+  SetCurPage(mpStart);
+}
+
+TMainFormView::~TMainFormView() {
+  if (FActiveForm) {
+    delete FActiveForm;
+    FActiveForm = nullptr;
+  }
+  if (FLoadThread) FLoadThread->ShutdownAndWait(ShutdownWait);
+  RemoveProcessTempFolder();
+}
+
+void TMainFormView::BuildCaptionPanel() {
+  pnlCaption = new TCaptionPanel(this);
+  pnlCaption->setObjectName("pnlCaption");
+  pnlCaption->setFixedHeight(92);
+  auto* logo = new QLabel(pnlCaption);
+  logo->setPixmap(Picture("Logo").scaled(24, 24, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+  logo->move(10, 4);
+  lbl_Title = new QLabel(QString::fromUtf8("墨岚ZWQ助手"), pnlCaption);
+  lbl_Title->setObjectName("lbl_Title");
+  QFont titleFont = lbl_Title->font();
+  titleFont.setBold(true);
+  titleFont.setPointSize(titleFont.pointSize() + 1);
+  lbl_Title->setFont(titleFont);
+  lbl_Title->setStyleSheet("color: white;");
+  lbl_Title->move(40, 6);
+  lbl_Title->adjustSize();
+
+  btnMinimize = new TMySystemButton(TMySystemButton::sbMinimize, pnlCaption);
+  btnRestore = new TMySystemButton(TMySystemButton::sbRestore, pnlCaption);
+  btnClose = new TMySystemButton(TMySystemButton::sbClose, pnlCaption);
+  btnOnlineServer = CommandButton("在线服务", pnlCaption);
+  btnVersion = CommandButton("关于", pnlCaption);
+  btnUpdate = CommandButton("在线升级", pnlCaption);
+  connect(btnOnlineServer, &QToolButton::clicked, this, [this] { ShowOnlineServer(this); });
+  connect(btnVersion, &QToolButton::clicked, this, [this] { ShowAboutBox(this); });
+  connect(btnUpdate, &QToolButton::clicked, this, [] {});
+
+  GradientPanel1 = new TGradientPanel(pnlCaption, QColor(33, 94, 170), QColor(33, 94, 170));
+  GradientPanel1->setObjectName("GradientPanel1");
+  GradientPanel1->setFixedSize(577, 63);
+  auto* bar = new QHBoxLayout(GradientPanel1);
+  bar->setContentsMargins(0, 0, 0, 0);
+  bar->setSpacing(1);
+  imgStartPage = new TPageImage(mpStart, GradientPanel1);
+  imgShowGcData = new TPageImage(mpGcData, GradientPanel1);
+  imgExportReport = new TPageImage(mpExport, GradientPanel1);
+  imgViewNews = new TPageImage(mpNews, GradientPanel1);
+  for (TPageImage* control : {imgStartPage, imgShowGcData, imgExportReport, imgViewNews}) {
+    bar->addWidget(control);
+    connect(control, &TPageImage::Clicked, this, &TMainFormView::PageClick);
+    connect(control, &TPageImage::Entered, this, [this](TPageImage* c) {
+      if (c->isEnabled() && c->Tag() != FCurPage) SetPageImage(c->Tag(), pisHot);
+    });
+    connect(control, &TPageImage::Left, this, [this](TPageImage* c) {
+      if (c->isEnabled() && c->Tag() != FCurPage) SetPageImage(c->Tag(), pisNormal);
+    });
+  }
+  imgViewNews->OnPaintOver = [this](QPainter& painter) {
+    const std::string name = NewsNumPicture(FNewsNum);
+    if (!name.empty()) painter.drawPixmap(imgViewNews->width() - 20, 10, Picture(name));
+  };
+  imgShowGcData->setEnabled(false);
+  imgExportReport->setEnabled(false);
+
+  // Lay the caption panel's children out on every resize: system buttons top right, command
+  // buttons from right to left below them, the page bar at the bottom left.
+  class TLayoutFilter : public QObject {
+  public:
+    explicit TLayoutFilter(TMainFormView& view) : QObject(&view), FView(view) {}
+    bool eventFilter(QObject*, QEvent* event) override {
+      if (event->type() == QEvent::Resize) Place();
+      return false;
+    }
+    void Place() {
+      const int w = FView.pnlCaption->width();
+      int x = w;
+      for (QWidget* b : {static_cast<QWidget*>(FView.btnClose), static_cast<QWidget*>(FView.btnRestore),
+                         static_cast<QWidget*>(FView.btnMinimize)}) {
+        x -= 30;
+        b->setGeometry(x, 0, 30, 24);
+      }
+      x = w - 8;
+      for (QToolButton* b : {FView.btnUpdate, FView.btnVersion, FView.btnOnlineServer}) {
+        b->adjustSize();
+        x -= b->width();
+        b->move(x, 40);
+        x -= 4;
+      }
+      FView.GradientPanel1->move(0, FView.pnlCaption->height() - FView.GradientPanel1->height());
+    }
+
+  private:
+    TMainFormView& FView;
+  };
+  auto* filter = new TLayoutFilter(*this);
+  pnlCaption->installEventFilter(filter);
+  filter->Place();
+}
+
+void TMainFormView::BuildPages() {
+  Pages = new QStackedWidget(this);
+  const QString white = "background: white;";
+  pnl_Start = new QWidget(Pages);
+  pnl_Start->setObjectName("pnl_Start");
+  pnl_Start->setStyleSheet(white);
+  auto* start = new QVBoxLayout(pnl_Start);
+  start->addStretch(2);
+  auto* heading = new QLabel(QString::fromUtf8("ZWQ电子工程造价数据报表打印"), pnl_Start);
+  QFont headingFont = heading->font();
+  headingFont.setPointSize(headingFont.pointSize() + 8);
+  heading->setFont(headingFont);
+  heading->setStyleSheet("color: #215EAA;");
+  start->addWidget(heading, 0, Qt::AlignHCenter);
+  start->addSpacing(40);
+  btn_OpenFile = new QPushButton(pnl_Start);
+  btn_OpenFile->setObjectName("btn_OpenFile");
+  btn_OpenFile->setText(QString::fromUtf8("打开招标文件(&O)"));
+  btn_OpenFile->setToolTip(QString::fromUtf8("打开ZWQ或ZWQX招标文件"));
+  btn_OpenFile->setFixedSize(240, 64);
+  btn_OpenFile->setStyleSheet(
+      "QPushButton { border: none; color: transparent; image: url(:/mainform/OpenFile0); }"
+      "QPushButton:hover { image: url(:/mainform/OpenFile2); }"
+      "QPushButton:pressed { image: url(:/mainform/OpenFile3); }"
+      "QPushButton:disabled { image: url(:/mainform/OpenFile1); }"
+      "QPushButton:focus { outline: 1px dotted #215EAA; }");
+  start->addWidget(btn_OpenFile, 0, Qt::AlignHCenter);
+  start->addStretch(3);
+  connect(btn_OpenFile, &QPushButton::clicked, this, [this] {
+    SetBidOpenMode(0);
+    HandleMessage(WM_OPENFILEDLG);
+  });
+
+  pnl_GcData = new QWidget(Pages);
+  pnl_GcData->setObjectName("pnl_GcData");
+  pnl_GcData->setStyleSheet(white);
+  auto* gcData = new QVBoxLayout(pnl_GcData);
+  gcData->setContentsMargins(0, 0, 0, 0);
+  pnl_ViewNews = new QWidget(Pages);
+  pnl_ViewNews->setObjectName("pnl_ViewNews");
+  pnl_ViewNews->setStyleSheet(white);
+  Pages->addWidget(pnl_Start);
+  Pages->addWidget(pnl_GcData);
+  Pages->addWidget(pnl_ViewNews);
+}
+
+TPageImage* TMainFormView::PageControl(int page) const {
+  switch (page) {
+    case mpStart: return imgStartPage;
+    case mpGcData: return imgShowGcData;
+    case mpExport: return imgExportReport;
+    case mpNews: return imgViewNews;
+    default: return nullptr;
+  }
+}
+
+std::string TMainFormView::NewsNumPicture(int number) {
+  if (number <= 0) return {};
+  return number > 9 ? "PNG_9A" : "PNG_" + std::to_string(number);
+}
+
+void TMainFormView::SetPageImage(int page, int state) {
+  TPageImage* control = PageControl(page);
+  const char* base = PageImageName(page);
+  if (!control || !base) return;
+  static const char* const kSuffix[] = {"", "_Press", "_Hot", "_Unable"};
+  int shown = state;
+  if (page == mpStart && state == pisUnable) shown = pisNormal;
+  control->SetPicture(Picture(std::string(base) + kSuffix[shown]));
+  if (page == mpGcData || page == mpExport) {
+    if (state == pisNormal || state == pisPressed) control->setEnabled(true);
+    if (state == pisUnable) control->setEnabled(false);
+  }
+}
+
+void TMainFormView::SetCurPage(int page) {
+  FCurPage = page;
+  if (page == mpStart) Pages->setCurrentWidget(pnl_Start);
+  if (page == mpGcData) Pages->setCurrentWidget(pnl_GcData);
+  if (page == mpNews) Pages->setCurrentWidget(pnl_ViewNews);
+}
+
+void TMainFormView::SetNewsNum(int number) {
+  FNewsNum = number;
+  imgViewNews->update();
+}
+
+void TMainFormView::ResetPages() {
+  SetCurPage(mpStart);
+  SetPageImage(mpStart, pisPressed);
+  imgShowGcData->setVisible(true);
+  SetPageImage(mpGcData, pisUnable);
+  imgExportReport->setVisible(true);
+  if (!imgExportReport->isEnabled()) SetPageImage(mpExport, pisUnable);
+  SetPageImage(mpNews, pisNormal);
+}
+
+void TMainFormView::PageClick(TPageImage* control) {
+  if (!control->isEnabled() || control->Tag() == FCurPage) return;
+  if (control->Tag() == mpExport) {
+    ExportReport();
+    return;
+  }
+  SetPageImage(FCurPage, pisNormal);
+  SetCurPage(control->Tag());
+  SetPageImage(control->Tag(), pisPressed);
+}
+
+void TMainFormView::HandleMessage(int32_t msg, intptr_t lParam) {
+  switch (msg) {
+    case WM_OPENFILEDLG: OpenFileDlg(); break;
+    case WM_LOADCURFILE: LoadBidFile(); break;
+    case WM_SHOWPAGE2:
+      SetPageImage(FCurPage, pisNormal);
+      SetCurPage(mpPage2);
+      break;
+    case WM_SHOWGCDATA:
+      SetPageImage(FCurPage, pisNormal);
+      SetCurPage(mpGcData);
+      SetPageImage(mpGcData, pisPressed);
+      break;
+    case WM_NEWS_UNREAD: SetNewsNum(static_cast<int>(lParam)); break;
+    default: break;  // WM_MAINNOTIFY, WM_PRJINFOREAD and the others are ignored
+  }
+}
+
+void TMainFormView::OpenFileDlg() {
+  TFileDialogOptions options;
+  options.Filter = kOpenFileFilter;
+  TFileDialogResult result = FileDialogService()->OpenFileDialog(options);
+  if (result.Ok && !result.Files.empty()) ConfirmOpenFile(result.Files.front());
+}
+
+bool TMainFormView::ConfirmOpenFile(const std::string& file) {
+  if (FActiveForm) {
+    const std::string text = "打开新文件:" + FilePart(file).toStdString() + "\r\r将会关闭当前文件:" +
+                             FilePart(FFileName).toStdString() + "\r\r是否继续？";
+    if (MessageBoxService()->MessageBox(text, kCaptionConfirm, TMsgDlgButtons::mbYesNo,
+                                        TMsgDlgType::mtInformation) != TModalResult::mrYes)
+      return false;
+    if (!CloseActiveForm()) return true;
+  }
+  OpenBidFile(file);
+  return true;
+}
+
+void TMainFormView::OpenBidFile(std::string file) {
+  FOpenedFile = file;
+  file = UnpackBidArchive(file, ProcessTempFolder());
+  ResetPages();
+  if (!CheckBidFile(file)) return;
+  SetPageImage(FCurPage, pisNormal);
+  SetCurPage(mpLoading);
+  FFileName = file;
+  ProcessPendingEvents();
+  try {
+    LoadBidFile(file);
+  } catch (const std::exception& e) {
+    MessageBoxService()->MessageBox(e.what(), "错误", TMsgDlgButtons::mbOK, TMsgDlgType::mtError);
+  }
+  if (imgShowGcData->isEnabled()) PageClick(imgShowGcData);
+  ProcessPendingEvents();
+}
+
+void TMainFormView::CreateChildForm() {
+  FActiveForm = new TZivFilerChildHost(nullptr);
+  FActiveForm->Frm()->AppMacroHost = FAppMacroHost.get();
+}
+
+void TMainFormView::DockActiveForm() {
+  if (!FActiveForm) return;
+  FActiveForm->setParent(pnl_GcData);
+  pnl_GcData->layout()->addWidget(FActiveForm);
+  FActiveForm->show();
+  FActiveForm->Frm()->SetDataChanged(false);
+}
+
+void TMainFormView::LoadBidFile(const std::string& fileArg) {
+  const std::string file = fileArg.empty() ? FFileName : fileArg;
+  CreateChildForm();
+  TZivFilerChildFrm& frm = *FActiveForm->Frm();
+  if (IDocumentStorage* storage = frm.StorageFile()) storage->SetFileName(file);
+  frm.SjDoc()->ClearAll();
+  frm.NilCurDocAndTable();
+  FActiveForm->TreeView1->clear();
+  FActiveForm->TreeView1->setEnabled(false);
+
+  setEnabled(false);
+  auto always = platform::ScopeExit([&] {
+    ShowZivProgressView(false, 0, 0);
+    setEnabled(true);
+    if (FActiveForm) {
+      FActiveForm->TreeView1->setEnabled(true);
+      FActiveForm->Frm()->SetDocTree();
+    }
+  });
+  LoadRunner(file, *frm.SjDoc(), &frm);
+  frm.SetReadOnly(false);
+  FActiveForm->SetCaption(file);
+  DockActiveForm();
+  frm.SetDataChanged(false);
+  frm.SetDocTree();
+  if (TDoc* first = frm.SjDoc()->Count() > 0 ? frm.SjDoc()->DocByIndex(0) : nullptr) frm.SetCurDoc(first);
+  imgShowGcData->setVisible(true);
+  SetPageImage(mpGcData, pisNormal);
+  SetPageImage(mpExport, pisNormal);
+}
+
+bool TMainFormView::CloseActiveForm() {
+  if (!FActiveForm) return true;
+  if (!FActiveForm->Frm()->QueryFormClose()) return false;
+  delete FActiveForm;
+  FActiveForm = nullptr;
+  return true;
+}
+
+void TMainFormView::ExportReport() {
+  if (!FActiveForm) return;
+  const TBatchPrintLauncher& launch = Bindings().Get<BBatchPrintLauncher>();
+  if (!launch) {
+    MessageBoxService()->MessageBox("打印服务未注册", kCaptionTip, TMsgDlgButtons::mbOK,
+                                    TMsgDlgType::mtInformation);
+    return;
+  }
+  launch(FOpenedFile, FActiveForm->Frm()->CurDoc());
+}
+
+void TMainFormView::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  SetPageImage(mpNews, FCurPage == mpNews ? pisPressed : pisNormal);
+}
+
+void TMainFormView::closeEvent(QCloseEvent* event) {
+  if (!CloseActiveForm()) {
+    event->ignore();
+    return;
+  }
+  event->accept();
+}

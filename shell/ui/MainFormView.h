@@ -1,0 +1,124 @@
+// TMainFormView, the one main window of the program: a frameless window with its own caption
+// panel (title, system buttons, command buttons and the page bar) and three page panels (start
+// page with the open button, project data with the docked bid document window, news). It owns
+// the open road of bid files: open dialog, confirmation, ZWQX unpacking, pre-check, the load
+// thread and the docking of the document window. TMyMainFormIntf is the main-form object
+// through which documents and tables reach it (shell/ui/MyMainFormIntf.h).
+#pragma once
+
+#include <QWidget>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+
+
+class QLabel;
+class QStackedWidget;
+class QToolButton;
+class QPushButton;
+class TAllDoc;
+class TCaptionPanel;
+class TGradientPanel;
+class TMySystemButton;
+class TObjDebugMacro;
+class TPageImage;
+class TZivFilerChildHost;
+class TZivLoadSjdataThread;
+
+// Private window messages of the main window.
+inline constexpr int32_t WM_MAINNOTIFY = 0x2B13;
+inline constexpr int32_t WM_OPENFILEDLG = 0x2B24;
+inline constexpr int32_t WM_LOADCURFILE = 0x2B1A;
+inline constexpr int32_t WM_PRJINFOREAD = 0x2B25;
+inline constexpr int32_t WM_SHOWPAGE2 = 0x2B23;
+inline constexpr int32_t WM_SHOWGCDATA = 0x2B20;
+inline constexpr int32_t WM_NEWS_UNREAD = 0x08D4;
+
+// Pages of the main window and the states of their pictures.
+enum TMainPage { mpStart = 0, mpLoading = 1, mpPage2 = 2, mpGcData = 3, mpExport = 4, mpNews = 5 };
+enum TPageImageState { pisNormal = 0, pisPressed = 1, pisHot = 2, pisUnable = 3 };
+
+class TMyMainFormIntf;
+
+class TMainFormView : public QWidget {
+  Q_OBJECT
+public:
+  // Runs the window's creation: personal work folder, application macro host with "RunLib",
+  // OEM title, load thread, news number 2.
+  explicit TMainFormView(QWidget* parent = nullptr);
+  ~TMainFormView() override;
+
+  int CurPage() const noexcept { return FCurPage; }
+  void SetCurPage(int page);
+  int NewsNum() const noexcept { return FNewsNum; }
+  void SetNewsNum(int number);
+  void SetPageImage(int page, int state);
+  // The picture resource drawn for the news number ("" when none).
+  static std::string NewsNumPicture(int number);
+  void ResetPages();
+
+  // The open road.
+  void OpenFileDlg();
+  bool ConfirmOpenFile(const std::string& file);
+  void OpenBidFile(std::string file);
+  void LoadBidFile(const std::string& file = {});
+  bool CloseActiveForm();
+  void ExportReport();
+  // A private window message (the numbers above).
+  void HandleMessage(int32_t msg, intptr_t lParam = 0);
+
+  TZivFilerChildHost* ActiveForm() const noexcept { return FActiveForm; }
+  const std::string& FileName() const noexcept { return FFileName; }
+  bool RunLibFailed() const noexcept { return FRunLibFailed; }
+  TObjDebugMacro* AppMacroHost() const noexcept { return FAppMacroHost.get(); }
+  const std::string& PersonalWorkFolder() const noexcept { return FPriWorkDir; }
+  TMyMainFormIntf& MainFormObject() noexcept { return *FMainFormIntf; }
+
+  // How a load runs (the load thread by default); tests put their own.
+  std::function<bool(const std::string& file, TAllDoc& set, void* childForm)> LoadRunner;
+  // The time the load thread gets to end at exit.
+  std::chrono::milliseconds ShutdownWait{3000};
+
+  TCaptionPanel* pnlCaption;
+  QLabel* lbl_Title;
+  TMySystemButton* btnMinimize;
+  TMySystemButton* btnRestore;
+  TMySystemButton* btnClose;
+  QToolButton* btnOnlineServer;
+  QToolButton* btnVersion;
+  QToolButton* btnUpdate;
+  TGradientPanel* GradientPanel1;
+  TPageImage* imgStartPage;
+  TPageImage* imgShowGcData;
+  TPageImage* imgExportReport;
+  TPageImage* imgViewNews;
+  QStackedWidget* Pages;
+  QWidget* pnl_Start;
+  QWidget* pnl_GcData;
+  QWidget* pnl_ViewNews;
+  QPushButton* btn_OpenFile;
+
+protected:
+  void showEvent(QShowEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+
+private:
+  void BuildCaptionPanel();
+  void BuildPages();
+  void PageClick(TPageImage* control);
+  void CreateChildForm();
+  void DockActiveForm();
+  TPageImage* PageControl(int page) const;
+
+  int FCurPage = mpStart;
+  int FNewsNum = 0;
+  std::string FFileName;
+  std::string FOpenedFile;  // the file the user chose (the ZWQX, not its copy)
+  std::string FPriWorkDir;
+  bool FRunLibFailed = false;
+  TZivFilerChildHost* FActiveForm = nullptr;
+  std::unique_ptr<TObjDebugMacro> FAppMacroHost;
+  std::unique_ptr<TZivLoadSjdataThread> FLoadThread;
+  std::unique_ptr<TMyMainFormIntf> FMainFormIntf;
+};

@@ -1,0 +1,71 @@
+#include "shell/ui/ProgramStartup.h"
+
+#include <QGuiApplication>
+#include <filesystem>
+
+#include "base/core/settings/SysIni.h"
+#include "platform/AppPaths.h"
+#include "shell/ShellModule.h"
+#include "shell/ZivFilerApp.h"
+#include "shell/ZivFilerChildFrm.h"
+#include "shell/ui/MainFormView.h"
+#include "shell/ui/MyMainFormIntf.h"
+#include "shell/ui/SmallForms.h"
+#include "startup/ui/GuiStartup.h"
+
+namespace {
+
+std::string ProgramFolder() {
+  std::string folder = std::filesystem::path(platform::ProgramFilePath()).parent_path().string();
+  return folder.empty() || folder.back() == '/' ? folder : folder + "/";
+}
+
+constexpr TStartupStep kProgramStartup[] = {
+    {"modules", [](TBindings& b) { RunStartup(GuiStartup(), b); }},
+    {"startup_init",
+     [](TBindings&) {
+       RunStartupInit(ProgramFolder());
+       if (StartupValues().HasTitle)
+         QGuiApplication::setApplicationDisplayName(QString::fromStdString(StartupValues().TitleText));
+     }},
+    {"shell_pages", [](TBindings&) { RegisterShellPages(); }},
+    {"child_form", [](TBindings&) { RegisterZivFilerChildForm(); }},
+    {"working_folder",
+     [](TBindings&) {
+       std::error_code ec;
+       std::filesystem::current_path(ProgramFolder(), ec);
+     }},
+    {"bid_tables",
+     [](TBindings&) {
+       InitExFileExts(RegSysIni(), SysIni());
+       WriteProgramPath(platform::ProgramFilePath());
+     }},
+    {"app_macro", RegisterAppMacroHost},
+};
+
+}  // namespace
+
+std::span<const TStartupStep> ProgramStartup() { return kProgramStartup; }
+
+std::unique_ptr<TMainFormView> CreateProgramWindow() {
+  TBindings& bindings = Bindings();
+  RegisterZivFilerMacroHost(bindings);
+  if (!StartupValues().HasTitle) QGuiApplication::setApplicationDisplayName(QString::fromUtf8(kAppTitle));
+  auto window = std::make_unique<TMainFormView>();
+  bindings.Bind<BMainFormIntf>(&window->MainFormObject());
+  if (window->RunLibFailed()) {
+    bindings.Unbind<BMainFormIntf>();
+    return nullptr;
+  }
+  if (const auto& hook = bindings.Get<BStartupHook>()) hook();
+  TTipState& tips = StartupValues().Tips;
+  ShowTip(tips, window.get());
+  WriteTips(tips, RegSysIni());
+  window->show();
+  return window;
+}
+
+void ReleaseProgramWindow(std::unique_ptr<TMainFormView> window) {
+  window.reset();
+  Bindings().Unbind<BMainFormIntf>();
+}

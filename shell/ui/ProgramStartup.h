@@ -1,0 +1,21 @@
+// The start-up of LumtrexPrinter: the GUI program's list of every module, then the shell's own
+// steps in their order (start-up init, shell pages, the bid document window, the working
+// folder, the bid tables' settings, the application macro host).
+#pragma once
+
+#include <memory>
+#include <span>
+
+#include "startup/Startup.h"
+
+std::span<const TStartupStep> ProgramStartup();
+
+class TMainFormView;
+class QString;
+
+// The program body after the start-up list: the product's macro host, the application title,
+// the main window (bound as the main-form object), the start-up hook, the tip of the day; the
+// window is shown. None when the window's creation failed (the program then ends).
+std::unique_ptr<TMainFormView> CreateProgramWindow();
+// Ends the program body: the main-form object is unbound.
+void ReleaseProgramWindow(std::unique_ptr<TMainFormView> window);

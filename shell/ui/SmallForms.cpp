@@ -1,0 +1,189 @@
+#include "shell/ui/SmallForms.h"
+
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QTextBrowser>
+#include <QVBoxLayout>
+
+#include <QPainter>
+#include <QUrl>
+#include <algorithm>
+#include <filesystem>
+
+#include "base/core/settings/SysDir.h"
+#include "base/core/text/TextHelpers.h"
+#include "doc/MainFormIntf.h"
+
+std::string BuildVersionText() {
+  return "V" + std::to_string(LUMTREX_VERSION_MAJOR) + "." + std::to_string(LUMTREX_VERSION_MINOR) + "." +
+         std::to_string(LUMTREX_VERSION_PATCH) + " Build " + std::to_string(LUMTREX_VERSION_TWEAK);
+}
+
+TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent) {
+  setWindowTitle(QString::fromUtf8("关于我们"));
+  auto* layout = new QVBoxLayout(this);
+  ProductName = new QLabel(QString::fromUtf8(kAppTitle), this);
+  QFont big = ProductName->font();
+  big.setPointSize(big.pointSize() + 4);
+  big.setBold(true);
+  ProductName->setFont(big);
+  Version = new QLabel(QString::fromStdString(BuildVersionText()), this);
+  Version->setObjectName("Version");
+  layout->addWidget(ProductName);
+  layout->addWidget(Version);
+  const std::string oem = SysOEMVersion();
+  if (!oem.empty()) layout->addWidget(new QLabel(QString::fromStdString(oem), this));
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
+  connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+  layout->addWidget(buttons);
+}
+
+TOnLineSvrFrm::TOnLineSvrFrm(QWidget* parent) : QDialog(parent) {
+  setWindowTitle(QString::fromUtf8("在线服务信息"));
+  setWindowFlag(Qt::WindowStaysOnTopHint);
+  resize(263, 532);
+  auto* layout = new QVBoxLayout(this);
+  Browser = new QTextBrowser(this);
+  Browser->setOpenExternalLinks(true);
+  const std::string page = SysDir().System() + "OnlineChat.html";
+  if (std::filesystem::exists(page)) Browser->setSource(QUrl::fromLocalFile(QString::fromStdString(page)));
+  layout->addWidget(Browser);
+  layout->setContentsMargins(0, 0, 0, 0);
+}
+
+TTips::TTips(TTipState& state, QWidget* parent) : QDialog(parent), FState(state) {
+  setObjectName("TDailyTip");
+  setWindowTitle(QString::fromUtf8("每日提示"));
+  setWindowFlag(Qt::WindowStaysOnTopHint);
+  resize(337, 231);
+  auto* layout = new QVBoxLayout(this);
+  auto* heading = new QLabel(QString::fromUtf8("你知道吗..."), this);
+  QFont bold = heading->font();
+  bold.setBold(true);
+  heading->setFont(bold);
+  layout->addWidget(heading);
+  TipText = new QLabel(this);
+  TipText->setObjectName("TipLabel");
+  TipText->setTextFormat(Qt::PlainText);
+  TipText->setStyleSheet("background: white; border: 1px solid black; padding: 8px;");
+  TipText->setWordWrap(true);
+  TipText->setAlignment(Qt::AlignTop | Qt::AlignLeft);
+  layout->addWidget(TipText, 1);
+  auto* row = new QHBoxLayout;
+  ShowOnStart = new QCheckBox(QString::fromUtf8("下一次显示本提示(&S)"), this);
+  ShowOnStart->setChecked(state.ShowOnStart);
+  row->addWidget(ShowOnStart);
+  row->addStretch();
+  auto* next = new QPushButton(QString::fromUtf8("下一条(&N)"), this);
+  auto* close = new QPushButton(QString::fromUtf8("关闭"), this);
+  next->setDefault(true);
+  next->setFocus();
+  row->addWidget(next);
+  row->addWidget(close);
+  layout->addLayout(row);
+  connect(next, &QPushButton::clicked, this, &TTips::NextTip);
+  connect(close, &QPushButton::clicked, this, &QDialog::accept);
+  connect(ShowOnStart, &QCheckBox::toggled, this, [this](bool on) { FState.ShowOnStart = on; });
+  ShowCurrent();
+}
+
+void TTips::ShowCurrent() {
+  const int n = FState.Current;
+  TipText->setText(n >= 0 && n < static_cast<int>(FState.Tips.size())
+                       ? QString::fromStdString(FState.Tips[static_cast<size_t>(n)])
+                       : QString());
+}
+
+void TTips::NextTip() {
+  ++FState.Current;
+  if (FState.Current >= static_cast<int>(FState.Tips.size())) FState.Current = 0;
+  ShowCurrent();
+}
+
+void ShowAboutBox(QWidget* parent) {
+  TAboutBox box(parent);
+  box.exec();
+}
+
+void ShowOnlineServer(QWidget* parent) {
+  TOnLineSvrFrm form(parent);
+  form.exec();
+}
+
+void ShowTip(TTipState& state, QWidget* parent) {
+  if (!state.ShowOnStart) return;
+  TTips tips(state, parent);
+  tips.exec();
+}
+
+TQuestBoxHeights QuestBoxHeights(int lines, int lineHeight) {
+  const int text = (lineHeight + 5) * lines + 5;
+  return {text, std::max(100, text)};
+}
+
+int QuestBoxButtonWidth(const std::vector<int>& captionWidths) {
+  int width = 75;
+  for (int w : captionWidths) width = std::max(width, w);
+  return width;
+}
+
+TQuestBoxFrm::TQuestBoxFrm(const std::string& caption, const std::string& text,
+                           const std::vector<std::string>& buttons, int defaultButton, QWidget* parent)
+    : QDialog(parent), FInfoS(SplitLines(text)) {
+  setWindowTitle(QString::fromStdString(caption));
+  setStyleSheet("TQuestBoxFrm { background: white; }");
+  const int lineHeight = fontMetrics().height();
+  const TQuestBoxHeights heights = QuestBoxHeights(static_cast<int>(FInfoS.size()), lineHeight);
+  std::vector<int> widths;
+  for (int i = 0; i < 3; ++i) {
+    Buttons[i] = new QPushButton(this);
+    if (i < static_cast<int>(buttons.size())) {
+      Buttons[i]->setText(QString::fromStdString(buttons[static_cast<size_t>(i)]));
+      widths.push_back(Buttons[i]->fontMetrics().horizontalAdvance(Buttons[i]->text()) + 16);
+    } else {
+      Buttons[i]->hide();
+    }
+    connect(Buttons[i], &QPushButton::clicked, this, [this, i] {
+      FSelBtnIndx = i + 1;
+      accept();
+    });
+  }
+  const int w = QuestBoxButtonWidth(widths);
+  const int width = std::max(400, 120 + 3 * w);
+  setFixedSize(width, heights.Box + 5 + 50);
+  const int step = (width - 120) / 3;
+  // Button 3 at the left, button 1 at the right.
+  for (int i = 0; i < 3; ++i) Buttons[i]->setGeometry(100 + (2 - i) * step, heights.Box + 15, w, 28);
+  // Tab order follows the buttons from left to right.
+  setTabOrder(Buttons[2], Buttons[1]);
+  setTabOrder(Buttons[1], Buttons[0]);
+  QPushButton* focus = Buttons[0];
+  if (defaultButton == 2 && buttons.size() >= 2) focus = Buttons[1];
+  if (defaultButton == 3 && buttons.size() >= 3) focus = Buttons[2];
+  focus->setDefault(true);
+  focus->setFocus();
+}
+
+void TQuestBoxFrm::paintEvent(QPaintEvent* event) {
+  QDialog::paintEvent(event);
+  QPainter painter(this);
+  const int lineHeight = fontMetrics().height();
+  const TQuestBoxHeights heights = QuestBoxHeights(static_cast<int>(FInfoS.size()), lineHeight);
+  int y = (heights.Box - heights.Text) / 2 + 5;
+  painter.setPen(Qt::black);
+  for (const std::string& line : FInfoS) {
+    painter.drawText(QRect(100, y, width() - 110, lineHeight), Qt::AlignLeft | Qt::AlignVCenter,
+                     QString::fromStdString(line));
+    y += lineHeight + 5;
+  }
+}
+
+int ShowQuestBox(const std::string& caption, const std::string& text, const std::vector<std::string>& buttons,
+                 int defaultButton, QWidget* parent) {
+  TQuestBoxFrm box(caption, text, buttons, defaultButton, parent);
+  box.exec();
+  return box.SelBtnIndx();
+}

@@ -1,0 +1,89 @@
+// Opens a synthetic bid file of about 100 MB (`bid_dump --make-large` writes the same kind) in
+// the offscreen main window until the project tree and the first table show, against the floor
+// of the same run: the load thread's RunBidLoad of the same file into a bare document set.
+//
+//   QT_QPA_PLATFORM=offscreen build/shell/ui/main_form_open_bench
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <QApplication>
+#include <QTabWidget>
+#include <QTreeWidget>
+#include <filesystem>
+
+#include "BidFixture.h"
+#include "base/core/settings/SysDir.h"
+#include "biddata/load/BidLoader.h"
+#include "biddata/load/LoadThread.h"
+#include "doc/SjDoc.h"
+#include "shell/ui/MainFormView.h"
+#include "shell/ui/ProgramStartup.h"
+#include "shell/ui/ZivFilerChildHost.h"
+#include "testsupport/QtTestApp.h"
+
+namespace {
+
+constexpr int64_t kTargetBytes = int64_t{128} << 20;  // UTF-8 text; about 100 MB in code page 936
+constexpr int kUnits = 8;
+
+struct TBenchFile {
+  std::string Folder = std::filesystem::temp_directory_path() / ("main-form-bench-" + std::to_string(::getpid()));
+  std::string Bid = Folder + "/large.ZWQ";
+  TBenchFile() {
+    std::filesystem::create_directories(Folder);
+    bid_fixture::BuildLargeBidFile(Bid, kTargetBytes, kUnits);
+  }
+  ~TBenchFile() {
+    std::error_code ec;
+    std::filesystem::remove_all(Folder, ec);
+  }
+};
+
+TBenchFile& File() {
+  static TBenchFile file;
+  return file;
+}
+
+void Start() {
+  static bool started = [] {
+    EnsureQtApp();
+    RunStartup(ProgramStartup(), Bindings());
+    SetDictionarySetFile(SysDir().System() + "LoadXmlDictionarySet_QD.xml");
+    SetMbDirPath(SysDir().MbDef());
+    return true;
+  }();
+  (void)started;
+}
+
+void BM_RunBidLoadFloor(benchmark::State& state) {
+  Start();
+  const std::string& bid = File().Bid;
+  TZivLoadSjdataThread thread;
+  if (thread.Suspended()) thread.Resume();
+  for (auto _ : state) {
+    TSjDoc set;
+    if (!RunBidLoad(thread, bid, set)) state.SkipWithError("load failed");
+    benchmark::DoNotOptimize(set.Count());
+  }
+  thread.ShutdownAndWait(std::chrono::seconds(10));
+}
+BENCHMARK(BM_RunBidLoadFloor)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+void BM_MainWindowOpen(benchmark::State& state) {
+  Start();
+  const std::string& bid = File().Bid;
+  for (auto _ : state) {
+    TMainFormView view;
+    view.OpenBidFile(bid);
+    QApplication::processEvents();
+    TZivFilerChildHost* child = view.ActiveForm();
+    if (!child || child->TreeView1->topLevelItemCount() == 0 || !child->Frm()->CurTable())
+      state.SkipWithError("tree or first table missing");
+  }
+}
+BENCHMARK(BM_MainWindowOpen)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+}  // namespace
+
+BENCHMARK_MAIN();

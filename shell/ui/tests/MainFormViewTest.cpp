@@ -1,0 +1,329 @@
+// The main window offscreen: the program's start-up, the open road of a ZWQX archive into the
+// project tree and the bill's grid, the confirmation of a second open, the pre-check's refusal,
+// a throwing loader, page and news pictures, and the bid document window's tabs.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QStackedWidget>
+#include <QLabel>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTreeWidget>
+#include <filesystem>
+
+#include "BidFixture.h"
+#include "base/core/settings/SysDir.h"
+#include "base/core/settings/SysIni.h"
+#include "platform/Bindings.h"
+#include "biddata/BidModule.h"
+#include "biddata/frames/GcsjFrame.h"
+#include "biddata/tables/QdXmmxb.h"
+#include "doc/Doc.h"
+#include "doc/ObjManager.h"
+#include "doc/SjDoc.h"
+#include "shell/ZivFilerApp.h"
+#include "shell/ui/MainFormView.h"
+#include "shell/ui/MainPanels.h"
+#include "shell/ui/ProgramStartup.h"
+#include "shell/ui/SmallForms.h"
+#include "shell/ui/ZivFilerChildHost.h"
+#include "testsupport/QtTestApp.h"
+#include "testsupport/RecordingDialogServices.h"
+#include "testsupport/RecordingUiServices.h"
+#include "testsupport/TestBindings.h"
+#include "testsupport/TestFolders.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::TempFolder;
+using testing_support::TempUserFolders;
+
+class MainFormViewTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    EnsureQtApp();
+    RunStartup(ProgramStartup(), Bindings());
+    Boxes = BindNew<BMessageBox, TRecordingMessageBox>();
+    Dialogs = BindNew<BFileDialogs, TRecordingFileDialogs>();
+    bid_fixture::WriteFile(Dir / "a.ZWQX", bid_fixture::BuildZip({{kZwqxEntry, bid_fixture::BuildBidFile(), true}}));
+  }
+  void TearDown() override { FinalizeBidDataModule(); }
+
+  // Opens the file as from the open dialog.
+  void OpenThroughDialog(TMainFormView& view, const std::string& file) {
+    TFileDialogResult choice;
+    choice.Ok = true;
+    choice.Files = {file};
+    Dialogs->QueueAnswer(choice);
+    view.btn_OpenFile->click();
+  }
+
+  TempUserFolders User;
+  TempFolder Dir;
+  std::shared_ptr<TRecordingMessageBox> Boxes;
+  std::shared_ptr<TRecordingFileDialogs> Dialogs;
+};
+
+TEST_F(MainFormViewTest, StartupRegistersTheShellAndWritesTheFolders) {
+  std::vector<std::string> names;
+  for (const TStartupStep& step : ProgramStartup()) names.emplace_back(step.Name);
+  EXPECT_EQ(names, (std::vector<std::string>{"modules", "startup_init", "shell_pages", "child_form",
+                                             "working_folder", "bid_tables", "app_macro"}));
+  for (int32_t id : {198, 27002, 27003, 27004, 27005, 27006, 27007, 27008, 27009, 27010, 27011, 27013})
+    EXPECT_NE(GlobalObjManager().GetByID(id), nullptr) << id;
+  EXPECT_EQ(GlobalObjManager().GetByID(27012), nullptr);
+  TRegSysIni registry;
+  for (const char* name : {"System", "SysDBF", "Work", "MbDef", "Jgb", "Tmp", "Exedir"})
+    EXPECT_FALSE(registry.ReadString("SysPath", name, "").empty()) << name;
+  EXPECT_EQ(registry.ReadString("SysPath", "System", ""), SysDir().System());
+  EXPECT_EQ(registry.ReadString("System", "EXFILEEXTS", ""), kDefaultExFileExts);
+  EXPECT_EQ(ProductString(), "WVK");
+
+  TMainFormView view;
+  EXPECT_FALSE(view.RunLibFailed());
+  EXPECT_TRUE(Boxes->Calls().empty());
+  EXPECT_FALSE(registry.ReadString("SysPath", "PRIWORKDIR", "").empty());
+  EXPECT_EQ(view.NewsNum(), 2);
+  EXPECT_EQ(view.CurPage(), mpStart);
+  EXPECT_FALSE(view.imgShowGcData->isEnabled());
+  EXPECT_FALSE(view.imgExportReport->isEnabled());
+  EXPECT_EQ(view.size(), QSize(1280, 740));
+  EXPECT_EQ(view.pnlCaption->height(), 92);
+  for (TPageImage* page : {view.imgStartPage, view.imgShowGcData, view.imgExportReport, view.imgViewNews}) {
+    EXPECT_EQ(page->width(), 139);
+    EXPECT_FALSE(page->Picture().isNull()) << "page " << page->Tag();
+  }
+}
+
+TEST_F(MainFormViewTest, ProgramBodyRunsTheHookOnceTheMainWindowExists) {
+  StartupValues().Tips.ShowOnStart = false;  // no modal tip dialog in the test
+  int calls = 0;
+  void* mainWindow = nullptr;
+  Bindings().Bind<BStartupHook>([&] {
+    ++calls;
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (dynamic_cast<TMainFormView*>(w)) mainWindow = w;
+  });
+  std::unique_ptr<TMainFormView> window = CreateProgramWindow();
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(calls, 1);
+  EXPECT_EQ(mainWindow, window.get());
+  EXPECT_TRUE(window->isVisible());
+  EXPECT_EQ(QGuiApplication::applicationDisplayName().toStdString(), kAppTitle) << "no Title.Txt: the fixed title";
+  ReleaseProgramWindow(std::move(window));
+}
+
+TEST_F(MainFormViewTest, MissingRunLibIsReported) {
+  const std::string system = SysDir().System();
+  SysDir().SetSystem(Dir.Path() + "/");
+  TMainFormView view;
+  SysDir().SetSystem(system);
+  EXPECT_TRUE(view.RunLibFailed());
+  ASSERT_EQ(Boxes->Calls().size(), 1u);
+  EXPECT_EQ(Boxes->Calls()[0].Text, kMsgRunLibError);
+}
+
+TEST_F(MainFormViewTest, OpensAZwqxIntoTheTreeAndTheBillGrid) {
+  TMainFormView view;
+  std::vector<bool> enabledDuringLoad;
+  auto load = view.LoadRunner;
+  view.LoadRunner = [&](const std::string& file, TAllDoc& set, void* child) {
+    enabledDuringLoad.push_back(view.isEnabled());
+    EXPECT_TRUE(file.ends_with(std::string("/a/") + kZwqxEntry)) << file;
+    return load(file, set, child);
+  };
+  OpenThroughDialog(view, Dir / "a.ZWQX");
+  ASSERT_EQ(Dialogs->Calls().size(), 1u);
+  EXPECT_EQ(Dialogs->Calls()[0].Options.Filter, kOpenFileFilter);
+  EXPECT_EQ(enabledDuringLoad, std::vector<bool>{false});
+  EXPECT_TRUE(view.isEnabled());
+  for (const auto& call : Boxes->Calls()) ADD_FAILURE() << call.Text;
+  EXPECT_EQ(view.CurPage(), mpGcData);
+  EXPECT_TRUE(view.imgShowGcData->isEnabled());
+  EXPECT_TRUE(view.imgExportReport->isEnabled());
+  EXPECT_TRUE(view.FileName().ends_with(kZwqxEntry));
+  TZivFilerChildHost* child = view.ActiveForm();
+  ASSERT_NE(child, nullptr);
+  EXPECT_EQ(child->parentWidget(), view.pnl_GcData);
+  EXPECT_EQ(child->Caption(), view.FileName());
+
+  std::vector<std::pair<std::string, int>> tree;
+  for (auto [doc, depth] : child->TreeDocs()) tree.emplace_back(doc->Head.Name, depth);
+  EXPECT_EQ(tree, (std::vector<std::pair<std::string, int>>{{"某综合楼", 0}, {"1号楼", 1}, {"1号楼土建", 2}}));
+
+  // The unit project: one tab per visible table, the bill with its five rows.
+  TDoc* unit = child->TreeDocs()[2].first;
+  child->TreeView1->setCurrentItem(child->TreeView1->topLevelItem(0)->child(0)->child(0));
+  ASSERT_EQ(child->Frm()->CurDoc(), unit);
+  int visible = 0;
+  for (int i = 0; i < unit->PageCount(); ++i) {
+    auto* table = ObjectAs<TBaseTable>(unit->Page(i));
+    if (table && table->Group() == child->Frm()->CurGroup() && !table->StatusBit(psIsDisVisible)) ++visible;
+  }
+  int tabs = 0;
+  for (int i = 0; i < child->PageControl1->count(); ++i) tabs += child->PageControl1->isTabVisible(i) ? 1 : 0;
+  EXPECT_EQ(tabs, visible);
+  EXPECT_GT(tabs, 1);
+  ASSERT_TRUE(child->Frm()->ChangePageTo("Q_JJB"));
+  EXPECT_FALSE(child->Frm()->ChangePageTo("q_jjb")) << "names compare with case";
+  auto* jjb = ObjectAs<TGcsjFrame>(child->Frm()->CurTable());
+  ASSERT_NE(jjb, nullptr);
+  EXPECT_EQ(jjb->QdmxTable()->RecCount(), 5);
+  EXPECT_EQ(child->TabTable(child->ActiveTab()), jjb);
+  EXPECT_EQ(unit->CurPageNo, child->ActiveTab() + 1);
+  view.show();
+  QApplication::processEvents();
+  EXPECT_TRUE(RenderToPng(view, PngPath("MainFormView-bill")));
+  child->Frm()->ChangePageTo(child->TabTable(0)->TableName);
+  QApplication::processEvents();
+  EXPECT_TRUE(RenderToPng(view, PngPath("MainFormView-unit-first-tab")));
+  child->TreeView1->setCurrentItem(child->TreeView1->topLevelItem(0));
+  QApplication::processEvents();
+  EXPECT_TRUE(RenderToPng(view, PngPath("MainFormView-total")));
+  view.hide();
+
+  // A second open answered No changes nothing.
+  Boxes->QueueAnswer(TModalResult::mrNo);
+  OpenThroughDialog(view, Dir / "a.ZWQX");
+  ASSERT_EQ(Boxes->Calls().size(), 1u);
+  EXPECT_EQ(Boxes->Calls()[0].Text, "打开新文件:a.ZWQX\r\r将会关闭当前文件:" + std::string(kZwqxEntry) + "\r\r是否继续？");
+  EXPECT_EQ(Boxes->Calls()[0].Caption, "确认");
+  EXPECT_EQ(view.ActiveForm(), child);
+  EXPECT_EQ(view.CurPage(), mpGcData);
+}
+
+TEST_F(MainFormViewTest, TabDragMovesTheDocumentsTables) {
+  TMainFormView view;
+  view.OpenBidFile(Dir / "a.ZWQX");
+  TZivFilerChildHost* child = view.ActiveForm();
+  ASSERT_NE(child, nullptr);
+  TDoc* doc = child->Frm()->CurDoc();
+  ASSERT_NE(doc, nullptr);
+  ASSERT_GE(child->PageControl1->count(), 3);
+  TBaseTable* third = child->TabTable(2);
+  TBaseTable* first = child->TabTable(0);
+  const int firstPos = doc->IndexOfTable(first);
+  child->PageControl1->tabBar()->moveTab(2, 0);
+  EXPECT_EQ(child->TabTable(0), third);
+  EXPECT_EQ(doc->IndexOfTable(third), firstPos) << "the table order follows the tab order";
+  EXPECT_EQ(doc->IndexOfTable(first), firstPos + 1);
+}
+
+TEST_F(MainFormViewTest, FailedPreCheckKeepsTheStartPage) {
+  TMainFormView view;
+  bid_fixture::TBidOptions options;
+  options.WithProject = false;
+  bid_fixture::WriteFile(Dir / "bad.ZWQ", bid_fixture::BuildBidFile(options));
+  view.OpenBidFile(Dir / "bad.ZWQ");
+  EXPECT_EQ(view.CurPage(), mpStart);
+  EXPECT_EQ(view.ActiveForm(), nullptr);
+  EXPECT_FALSE(view.imgShowGcData->isEnabled());
+  EXPECT_FALSE(Boxes->Calls().empty()) << "the pre-check shows why";
+}
+
+TEST_F(MainFormViewTest, AThrowingLoaderStillEnablesTheWindow) {
+  TMainFormView view;
+  view.LoadRunner = [&](const std::string&, TAllDoc&, void*) -> bool {
+    EXPECT_FALSE(view.isEnabled());
+    throw Exception("装入失败");
+  };
+  view.OpenBidFile(Dir / "a.ZWQX");
+  EXPECT_TRUE(view.isEnabled());
+  ASSERT_NE(view.ActiveForm(), nullptr);
+  EXPECT_TRUE(view.ActiveForm()->TreeView1->isEnabled());
+  ASSERT_FALSE(Boxes->Calls().empty());
+  EXPECT_EQ(Boxes->Calls().back().Text, "装入失败");
+}
+
+TEST_F(MainFormViewTest, PagesAndNewsNumber) {
+  TMainFormView view;
+  struct TCase { int Number; std::string Picture; };
+  for (const TCase& c : {TCase{0, ""}, TCase{-1, ""}, TCase{1, "PNG_1"}, TCase{9, "PNG_9"}, TCase{10, "PNG_9A"}})
+    EXPECT_EQ(TMainFormView::NewsNumPicture(c.Number), c.Picture) << c.Number;
+  view.HandleMessage(WM_NEWS_UNREAD, 10);
+  EXPECT_EQ(view.NewsNum(), 10);
+  // A click on a disabled control or on the current page does nothing; news is reachable.
+  emit view.imgShowGcData->Clicked(view.imgShowGcData);
+  EXPECT_EQ(view.CurPage(), mpStart);
+  emit view.imgViewNews->Clicked(view.imgViewNews);
+  EXPECT_EQ(view.CurPage(), mpNews);
+  EXPECT_EQ(view.Pages->currentWidget(), view.pnl_ViewNews);
+  emit view.imgViewNews->Clicked(view.imgViewNews);
+  EXPECT_EQ(view.CurPage(), mpNews);
+  // Export without a document window does nothing.
+  view.ExportReport();
+  EXPECT_TRUE(Boxes->Calls().empty());
+}
+
+TEST_F(MainFormViewTest, ExportWithoutAPrintServiceSaysSo) {
+  TMainFormView view;
+  view.OpenBidFile(Dir / "a.ZWQX");
+  ASSERT_NE(view.ActiveForm(), nullptr);
+  emit view.imgExportReport->Clicked(view.imgExportReport);
+  ASSERT_EQ(Boxes->Calls().size(), 1u);
+  EXPECT_EQ(Boxes->Calls()[0].Text, "打印服务未注册");
+  std::string handed;
+  Bindings().Bind<BBatchPrintLauncher>([&](const std::string& file, TDoc*) { handed = file; });
+  emit view.imgExportReport->Clicked(view.imgExportReport);
+  EXPECT_EQ(handed, Dir / "a.ZWQX") << "the file the user opened, not its copy";
+  EXPECT_EQ(view.CurPage(), mpGcData);
+}
+
+TEST(SmallForms, AboutShowsTheBuildVersion) {
+  EnsureQtApp();
+  EXPECT_EQ(BuildVersionText(), "V5.0.0 Build 1");
+  TAboutBox box;
+  EXPECT_EQ(box.Version->text().toStdString(), "V5.0.0 Build 1");
+}
+
+TEST(SmallForms, TipsStepThroughTheList) {
+  EnsureQtApp();
+  TTipState state{{"甲", "乙", "丙"}, 2, true};
+  TTips tips(state);
+  EXPECT_EQ(tips.TipText->text().toStdString(), "丙");
+  tips.NextTip();
+  EXPECT_EQ(state.Current, 0);
+  EXPECT_EQ(tips.TipText->text().toStdString(), "甲");
+  tips.ShowOnStart->setChecked(false);
+  EXPECT_FALSE(state.ShowOnStart);
+  TTipState empty;
+  TTips none(empty);
+  EXPECT_TRUE(none.TipText->text().isEmpty());
+  none.NextTip();
+  EXPECT_EQ(empty.Current, 0);
+  EXPECT_TRUE(none.TipText->text().isEmpty());
+}
+
+TEST(SmallForms, QuestionBoxGeometryAndAnswers) {
+  EnsureQtApp();
+  struct TCase { int Lines, LineHeight, Text, Box; };
+  for (const TCase& c : {TCase{4, 12, 73, 100}, TCase{1, 12, 22, 100}, TCase{6, 12, 107, 107}, TCase{0, 12, 5, 100}}) {
+    const TQuestBoxHeights h = QuestBoxHeights(c.Lines, c.LineHeight);
+    EXPECT_EQ(h.Text, c.Text) << c.Lines;
+    EXPECT_EQ(h.Box, c.Box) << c.Lines;
+  }
+  EXPECT_EQ(QuestBoxButtonWidth({40, 60}), 75);
+  EXPECT_EQ(QuestBoxButtonWidth({40, 120, 60}), 120);
+
+  struct TAnswer { std::vector<std::string> Buttons; int Press; int Answer; int Visible; };
+  for (const TAnswer& c : {TAnswer{{"是"}, 1, 1, 1}, TAnswer{{"是", "否"}, 2, 2, 2},
+                           TAnswer{{"是", "否", "取消"}, 3, 3, 3}, TAnswer{{"是", "否"}, 0, 0, 2}}) {
+    TQuestBoxFrm box("确认", "第一行\n第二行", c.Buttons, 2);
+    int visible = 0;
+    for (QPushButton* b : box.Buttons) visible += b->isVisibleTo(&box) ? 1 : 0;
+    EXPECT_EQ(visible, c.Visible);
+    if (c.Press > 0) box.Buttons[c.Press - 1]->click();
+    else box.reject();
+    EXPECT_EQ(box.SelBtnIndx(), c.Answer);
+  }
+  // Button 3 lies left of button 2, which lies left of button 1.
+  TQuestBoxFrm three("确认", "x", {"一", "二", "三"}, 3);
+  EXPECT_LT(three.Buttons[2]->x(), three.Buttons[1]->x());
+  EXPECT_LT(three.Buttons[1]->x(), three.Buttons[0]->x());
+  EXPECT_TRUE(three.Buttons[2]->isDefault());
+}
+
+}  // namespace
