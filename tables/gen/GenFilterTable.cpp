@@ -205,23 +205,26 @@ void TGenStrtbl::ApplyFilters() {
     if (i >= kTextAhead) nearRow(i - kTextAhead);
     TGenStrRec* rec = rows[static_cast<size_t>(i)];
     if (!rec) continue;
-    rec->FRowType &= ~kRowFiltered;
+    // The flag is written only where it changes, so that unchanged rows are only read.
+    bool hidden = false;
     const int32_t level = std::clamp(rec->deep, 1, kMaxRecDeep);
     const bool total = rec->rtype == dtSubTotal || rec->rtype == dtTotal;
-    if (!total && rec->rtype != dtData) continue;
-    bool passes = true;
-    for (const TActiveFilter& f : active)
-      if (!PassesFilter(f, rec, i, buffer)) {
-        passes = false;
-        break;
+    if (total || rec->rtype == dtData) {
+      bool passes = true;
+      for (const TActiveFilter& f : active)
+        if (!PassesFilter(f, rec, i, buffer)) {
+          passes = false;
+          break;
+        }
+      if (passes) {
+        for (int32_t k = 1; k < level; ++k) ++counters[static_cast<size_t>(k)];
+      } else if (!total || counters[static_cast<size_t>(level)] == 0) {
+        hidden = true;
+        anyHidden = true;
       }
-    if (passes) {
-      for (int32_t k = 1; k < level; ++k) ++counters[static_cast<size_t>(k)];
-    } else if (!total || counters[static_cast<size_t>(level)] == 0) {
-      rec->FRowType |= kRowFiltered;
-      anyHidden = true;
+      if (total) std::fill(counters.begin() + level, counters.end(), 0);
     }
-    if (total) std::fill(counters.begin() + level, counters.end(), 0);
+    if (rec->HasRowFlag(kRowFiltered) != hidden) rec->FRowType ^= kRowFiltered;
   }
   RowsChanged();
   if (SynTable()) {
