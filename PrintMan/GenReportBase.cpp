@@ -5,9 +5,11 @@
 #include <algorithm>
 #include <utility>
 
+#include "PrintMan/GenReportViewSlot.h"
 #include "base/core/records/XmlValues.h"
 #include "base/core/streams/Streams.h"
 #include "doc/Doc.h"
+#include "platform/Bindings.h"
 
 using printman::TCell;
 using printman::TCellRow;
@@ -411,7 +413,8 @@ bool TGenReportBase::DeleteCol() {
 // -- The view, as the model shapes it ---------------------------------------------------------------
 
 std::unique_ptr<ITableView> TGenReportBase::CreateView(ITableView* owner) {
-  std::unique_ptr<IGridView> grid = NewGridView(owner);
+  const TGenReportViewFactory& make = Bindings().Get<BGenReportViewFactory>();
+  std::unique_ptr<IGridView> grid = make ? make(owner) : NewGridView(owner);
   if (!grid) return nullptr;
   grid->SetDefaultRowHeight(GetDefaultRowHeight());
   grid->SetOptions(grid->Options() | goColSizing);

@@ -4,5 +4,6 @@
 
 class TObjManager;
 
-// Registers the cell grid report TGenReportBase under class ID 4023 with status 0.
+// Registers the cell grid report TGenReportBase under class ID 4023 and the user-defined report
+// template TUserDefReportBase under 1003, both with status 0.
 void RegisterPrintManPages(TObjManager& registry);

@@ -31,6 +31,14 @@ function(lumtrex_library target)
   target_link_libraries(${target} PUBLIC ${ARG_PUBLIC_LIBS} PRIVATE ${ARG_PRIVATE_LIBS})
 endfunction()
 
+# lumtrex_test_code(<target>)
+# Test code compiles at -O1 where the build optimises. The code under test keeps the build's
+# optimisation; the tests' own code (assertion macros expanded by the thousand) compiles in
+# half the time at -O1 and runs as fast where it matters.
+function(lumtrex_test_code target)
+  target_compile_options(${target} PRIVATE $<$<CONFIG:RelWithDebInfo,Release,MinSizeRel>:-O1>)
+endfunction()
+
 # lumtrex_tests(<target> LIBS ...)
 # One GoogleTest executable <target>_tests from tests/*.cpp, registered with CTest.
 function(lumtrex_tests target)
@@ -43,6 +51,7 @@ function(lumtrex_tests target)
     return()
   endif()
   add_executable(${target}_tests ${srcs})
+  lumtrex_test_code(${target}_tests)
   target_include_directories(${target}_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests)
   target_link_libraries(${target}_tests PRIVATE ${target} ${ARG_LIBS} testsupport testsupport_main GTest::gtest GTest::gmock)
   target_compile_definitions(${target}_tests PRIVATE
@@ -68,7 +77,9 @@ function(lumtrex_tests target)
 endfunction()
 
 # lumtrex_benchmark(<name> SOURCES ... LIBS ...)
-# A Google Benchmark program; built with the tree, run by hand, never by CTest.
+# A Google Benchmark program; built with the tree, run by hand, never by CTest. CI only
+# compiles and links them, so that they keep building: there their own code gets neither
+# optimisation past -O1 nor debug information (the libraries they measure are as always).
 function(lumtrex_benchmark name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
   if(NOT LUMTREX_BENCHMARKS)
@@ -76,6 +87,9 @@ function(lumtrex_benchmark name)
   endif()
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} testsupport benchmark::benchmark)
+  if(LUMTREX_CI_BUILD)
+    target_compile_options(${name} PRIVATE $<$<CONFIG:RelWithDebInfo,Release,MinSizeRel>:-O1> -g0)
+  endif()
 endfunction()
 
 # lumtrex_fuzzer(<name> SOURCES ... LIBS ...)
@@ -94,8 +108,9 @@ endfunction()
 # lumtrex_structure_tests()
 # Checks of the layout itself, registered with CTest under the label "structure": no
 # test-support symbol in a production library (nm), no private header included from another
-# folder, no include cycle between folders or between files, no ui/ header included outside the
-# ui targets; and that each check fails when the rule is broken on purpose.
+# folder, no heavy header in a product header, no include cycle between folders or between
+# files, no ui/ header included outside the ui targets; and that each check fails when the rule
+# is broken on purpose.
 function(lumtrex_structure_tests)
   if(NOT LUMTREX_TESTS OR NOT TARGET testsupport)
     return()
@@ -120,12 +135,30 @@ function(lumtrex_structure_tests)
   add_test(NAME Structure.PrivateHeaderCheckAllowsTheOwnFolder
            COMMAND ${CMAKE_COMMAND} -DROOT=${PROJECT_SOURCE_DIR}/cmake/testdata/private_include/good
                    -P ${private})
+  # Product headers include no Qt Widgets header outside ui/ and no heavy third-party header
+  # outside its wrapper; the planted examples prove that each kind of offence is caught.
+  get_target_property(qt_dirs Qt6::Widgets INTERFACE_INCLUDE_DIRECTORIES)
+  list(FILTER qt_dirs INCLUDE REGEX "/QtWidgets$")
+  set(heavy ${PROJECT_SOURCE_DIR}/cmake/CheckHeavyIncludes.cmake)
+  set(heavy_data ${PROJECT_SOURCE_DIR}/cmake/testdata/heavy_include)
+  add_test(NAME Structure.HeadersIncludeNoHeavyHeaders
+           COMMAND ${CMAKE_COMMAND} -DROOT=${PROJECT_SOURCE_DIR} -DQT_WIDGETS_DIR=${qt_dirs}
+                   -P ${heavy})
+  add_test(NAME Structure.HeavyHeaderCheckCatchesPlantedIncludes
+           COMMAND ${CMAKE_COMMAND} -DROOT=${heavy_data}/bad -DQT_WIDGETS_DIR=${qt_dirs}
+                   "-DEXPECT=tables/GridView.h;print/Preview.h;doc/Reader.h;base/core/net/Client.h;platform/ZipArchive_p.h"
+                   -P ${heavy})
+  add_test(NAME Structure.HeavyHeaderCheckAllowsUiAndWrappers
+           COMMAND ${CMAKE_COMMAND} -DROOT=${heavy_data}/good -DQT_WIDGETS_DIR=${qt_dirs} -P ${heavy})
   set_tests_properties(Structure.NmCheckCatchesTestSupportInAProduct
                        Structure.PrivateHeaderCheckCatchesAForeignInclude PROPERTIES WILL_FAIL TRUE)
   set_tests_properties(Structure.ProductionLibrariesHoldNoTestSupport
                        Structure.NmCheckCatchesTestSupportInAProduct
                        Structure.PrivateHeaderCheckCatchesAForeignInclude
-                       Structure.PrivateHeaderCheckAllowsTheOwnFolder PROPERTIES LABELS structure)
+                       Structure.PrivateHeaderCheckAllowsTheOwnFolder
+                       Structure.HeadersIncludeNoHeavyHeaders
+                       Structure.HeavyHeaderCheckCatchesPlantedIncludes
+                       Structure.HeavyHeaderCheckAllowsUiAndWrappers PROPERTIES LABELS structure)
 
   # The include graph of the tree (tests, benchmarks, fuzzers and tools aside), and the same
   # checks over small planted trees, each with one fault (or none).

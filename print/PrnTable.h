@@ -83,6 +83,8 @@ public:
   // Also DefaultLineHi := size x 3 div 2.
   void SetBaseFontSize(int32_t size) noexcept;
   int32_t DefaultLineHi() const noexcept { return FDefaultLineHi; }
+  // The line height of rows without one (the report's page setup may set it).
+  void SetDefaultLineHi(int32_t value) noexcept { FDefaultLineHi = value; }
 
   // -- Filling ------------------------------------------------------------------------------
   // Empties PageData and Pages; builds the fixed blocks from the definitions when `build` (else empties

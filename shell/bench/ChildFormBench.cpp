@@ -39,9 +39,7 @@ std::string Folder() {
 void InitOnce() {
   static bool done = [] {
     InitializeDataPages();
-    RegisterBidRecordTypes(GlobalObjManager());
-    GlobalObjManager().RegisterObj<TQdXmmxb>(kTblQdXmmxb);
-    RegisterStorageServices(WindsorContainer());
+    InitBidDataModule(GlobalObjManager());
     return true;
   }();
   (void)done;

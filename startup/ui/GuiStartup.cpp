@@ -1,5 +1,6 @@
 #include "startup/ui/GuiStartup.h"
 
+#include "PrintMan/ui/PrintManUi.h"
 #include "base/ui/BaseUi.h"
 #include "biddata/ui/BidDataUi.h"
 #include "doc/ObjManager.h"
@@ -19,6 +20,7 @@ constexpr TStartupStep kGuiStartup[] = {
     {"doc_ui", InstallDocUi},
     {"tables_ui", InstallTablesUi},
     {"print_ui", InstallPrintUi},
+    {"PrintMan_ui", InstallPrintManUi},
     {"biddata_ui", InstallBidDataUi},
 };
 

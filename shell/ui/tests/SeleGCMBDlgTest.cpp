@@ -31,8 +31,6 @@ protected:
   void SetUp() override {
     EnsureQtApp();
     InitializeDataPages();
-    static std::once_flag once;
-    std::call_once(once, [] { RegisterStorageServices(WindsorContainer()); });
     Folder = Dir.Path() + "/mb/";
     std::filesystem::create_directories(Folder);
     SysDir().SetMbDef(Folder);

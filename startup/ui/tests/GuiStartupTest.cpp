@@ -28,7 +28,7 @@ TEST(GuiStartup, TheHeadlessStepsThenEachLayersQtSide) {
   std::vector<std::string> names;
   for (const TStartupStep& step : GuiStartup()) names.emplace_back(step.Name);
   EXPECT_EQ(names, (std::vector<std::string>{"headless", "print", "base_ui", "doc_ui", "tables_ui", "print_ui",
-                                             "biddata_ui"}));
+                                             "PrintMan_ui", "biddata_ui"}));
 }
 
 TEST(GuiStartup, BindsTheSlotsOfEveryLayer) {

@@ -1,0 +1,703 @@
+#include "OnlineUpGrade/ui/VqNewsPanel.h"
+
+#include <QApplication>
+#include <QFocusEvent>
+#include <QHBoxLayout>
+#include <QImage>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <climits>
+
+#include "OnlineUpGrade/VqNewsMerge.h"
+#include "base/core/services/LogServer.h"
+#include "base/core/services/ProgramLauncher.h"
+#include "base/core/services/UiServices.h"
+#include "base/core/settings/SysDir.h"
+#include "base/core/settings/SysIni.h"
+
+static void InitVqNewsResources() { Q_INIT_RESOURCE(VqNews); }
+
+namespace {
+
+constexpr const char* kSection = "System\\VqNewsDlg";
+const QColor kSelColor(64, 163, 240);
+const QColor kRulerColor(235, 235, 235);
+const QColor kItemColor(32, 32, 32);
+const QColor kQtColor(136, 136, 136);
+const QColor kViewsBackColor(32, 32, 32);
+const QColor kBtnFace(240, 240, 240);
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+QRect ToQRect(const TNewsRect& r) { return QRect(QPoint(r.Left, r.Top), QPoint(r.Right - 1, r.Bottom - 1)); }
+
+QFont NewsFont(const char* family, int pixelSizeOrPoint, bool points = true) {
+  QFont font(QString::fromUtf8(family));
+  font.setFamilies({QString::fromUtf8(family), "Microsoft YaHei", "WenQuanYi Zen Hei", "AR PL UMing CN"});
+  if (points) font.setPointSize(pixelSizeOrPoint);
+  else font.setPixelSize(pixelSizeOrPoint);
+  return font;
+}
+
+TTextWidth Measure(const QFontMetrics& fm) {
+  return [fm](std::string_view text) {
+    return fm.horizontalAdvance(QString::fromUtf8(text.data(), static_cast<int>(text.size())));
+  };
+}
+
+void LogNews(const std::string& action, const std::string& msg) {
+  try {
+    if (auto log = GetLogServer()) log->Warn("", action, msg);
+  } catch (const std::exception&) {
+  }
+}
+
+}  // namespace
+
+TVqNewsPanelConfig ReadVqNewsPanelConfig() {
+  TVqNewsPanelConfig config;
+  config.UpdateMinutes = RegSysIni().ReadInteger(kSection, "VqNewsUpdateTime", 3);
+  config.SoftClassifyID = RegSysIni().ReadInteger(kSection, "SOFTCLASSIFYID", 0);
+  std::string work = SysDir().Work();
+  if (!work.empty() && work.back() != '/') work += '/';
+  config.EnvFileName = work + kVqNewsEnvFileName;
+  return config;
+}
+
+QPixmap VqNewsPicture(const std::string& name) {
+  InitVqNewsResources();
+  return QPixmap(":/vqnews/" + Q(name) + ".png");
+}
+
+// -- Type strip -----------------------------------------------------------------------------
+
+TVqNewsTypetbl::TVqNewsTypetbl(QWidget* parent) : QWidget(parent) {
+  setMouseTracking(true);
+  setAutoFillBackground(false);
+  setFont(NewsFont("微软雅黑", 12));
+}
+
+void TVqNewsTypetbl::SetData(TVqNewsClassifyrec* classify) {
+  FData = classify;
+  FRecs = BuildNewsTypeItems(classify, Metrics, height());
+  FHover = -1;
+  FCurrent = FRecs.empty() ? -1 : 0;
+  update();
+  emit TypeSelected(FCurrent < 0 ? nullptr : FRecs[FCurrent].VqNewsTypeRec);
+}
+
+void TVqNewsTypetbl::Select(int index) {
+  FCurrent = index;
+  update();
+  emit TypeSelected(FCurrent < 0 ? nullptr : FRecs[FCurrent].VqNewsTypeRec);
+}
+
+void TVqNewsTypetbl::SetCurNewsTypeID(int32_t id, bool force) {
+  if (id == FCurNewsTypeID && !force) return;
+  FCurNewsTypeID = id;
+  int found = -1;
+  for (size_t i = 0; i < FRecs.size() && found < 0; ++i)
+    if (FRecs[i].VqNewsTypeRec && FRecs[i].VqNewsTypeRec->NewsTypeID == id) found = static_cast<int>(i);
+  Select(found);
+}
+
+void TVqNewsTypetbl::RefreshTypeCount(TVqNewsTypeRec* type) {
+  for (auto& item : FRecs)
+    if (item.VqNewsTypeRec == type) {
+      item.LastNewsNums = type->LastNewsNums;
+      update();
+    }
+}
+
+void TVqNewsTypetbl::RefreshVqNewsTypeStatus(TVqNewsTypeRec* type) {
+  if (!type) return;
+  --type->LastNewsNums;
+  RefreshTypeCount(type);
+  emit UnreadChanged();
+}
+
+int TVqNewsTypetbl::HitItem(QPoint p) const {
+  for (size_t i = 0; i < FRecs.size(); ++i)
+    if (FRecs[i].CellRect().Contains(p.x(), p.y())) return static_cast<int>(i);
+  return -1;
+}
+
+void TVqNewsTypetbl::resizeEvent(QResizeEvent*) {
+  // Only the height enters the items; keep the selection.
+  for (auto& item : FRecs) item.Height = height() - Metrics.Margin - Metrics.RulerWidth;
+}
+
+void TVqNewsTypetbl::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.fillRect(rect(), Qt::white);
+  p.fillRect(ToQRect(NewsRulerRect(Metrics, width(), height())), kRulerColor);
+  for (int i : {FHover, FCurrent})
+    if (i >= 0) p.fillRect(ToQRect(NewsRulerSegment(FRecs[i], Metrics, height())), kSelColor);
+  QFont font = NewsFont("微软雅黑", 11);
+  for (size_t i = 0; i < FRecs.size(); ++i) {
+    const auto& item = FRecs[i];
+    bool selected = static_cast<int>(i) == FCurrent;
+    font.setBold(selected);
+    p.setFont(font);
+    QFontMetrics fm(font);
+    QString text = Q(item.Text);
+    int tw = fm.horizontalAdvance(text), th = fm.height();
+    int x = item.Left + (item.Width - tw) / 2, y = item.Top + (item.Height - th) / 2;
+    QRect r = ToQRect(item.CellRect());
+    p.save();
+    p.setClipRect(r);
+    p.setPen(selected ? kSelColor : QColor(Qt::black));
+    p.drawText(QRect(x, y, tw + 1, th), Qt::AlignLeft | Qt::AlignTop, text);
+    p.restore();
+    std::string badge = NewsBadgeName(item.LastNewsNums);
+    if (!badge.empty()) p.drawPixmap(x + tw + 5, y - 5, VqNewsPicture(badge));
+  }
+}
+
+void TVqNewsTypetbl::mouseMoveEvent(QMouseEvent* e) {
+  int hit = HitItem(e->position().toPoint());
+  if (hit == FHover) return;
+  FHover = hit;
+  setCursor(hit >= 0 ? Qt::PointingHandCursor : Qt::ArrowCursor);
+  update();
+}
+
+void TVqNewsTypetbl::mouseReleaseEvent(QMouseEvent* e) {
+  int hit = HitItem(e->position().toPoint());
+  if (hit < 0) return;
+  if (hit != FCurrent) Select(hit);
+  if (FCurrent >= 0 && FRecs[FCurrent].VqNewsTypeRec) FCurNewsTypeID = FRecs[FCurrent].VqNewsTypeRec->NewsTypeID;
+}
+
+// -- News list --------------------------------------------------------------------------------
+
+// The list's drawing surface: hands its events to the list.
+class TVqNewsPaintBox : public QWidget {
+public:
+  explicit TVqNewsPaintBox(TVqNewsDrawtbl* owner) : QWidget(nullptr), FOwner(owner) {
+    setMouseTracking(true);
+  }
+
+protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.fillRect(rect(), Qt::white);
+    FOwner->PaintItems(p);
+  }
+  void mouseMoveEvent(QMouseEvent* e) override { FOwner->MouseMove(e->position().toPoint()); }
+  void mouseReleaseEvent(QMouseEvent* e) override { FOwner->MouseUp(e->position().toPoint()); }
+  void resizeEvent(QResizeEvent*) override {}
+
+private:
+  TVqNewsDrawtbl* FOwner;
+};
+
+TVqNewsDrawtbl::TVqNewsDrawtbl(QWidget* parent) : QWidget(parent) {
+  setFont(NewsFont("宋体", 12, false));
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  FTitle = new QLabel(this);
+  FTitle->setFixedHeight(35);
+  QFont titleFont = font();
+  titleFont.setPointSize(11);
+  titleFont.setBold(true);
+  FTitle->setFont(titleFont);
+  FTitle->setContentsMargins(5, 0, 0, 0);
+  FScroll = new QScrollArea(this);
+  FScroll->setFrameShape(QFrame::NoFrame);
+  FScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  FScroll->setWidgetResizable(false);
+  FScroll->setStyleSheet("QScrollArea { background: white; }");
+  FPaintBox = new TVqNewsPaintBox(this);
+  FPaintBox->setFont(font());
+  FScroll->setWidget(FPaintBox);
+  FScroll->viewport()->installEventFilter(this);
+  FPagePanel = new QWidget(this);
+  FPagePanel->setFixedHeight(35);
+  FPagePanel->setAutoFillBackground(true);
+  FPagePanel->setPalette(QPalette(Qt::white));
+  auto* buttons = new QHBoxLayout(FPagePanel);
+  buttons->setContentsMargins(0, 4, 0, 4);
+  buttons->setSpacing(0);
+  buttons->addStretch();
+  auto makeButton = [&](const char* text, void (TVqNewsDrawtbl::*action)()) {
+    auto* b = new QToolButton(FPagePanel);
+    b->setText(QString::fromUtf8(text));
+    b->setFixedSize(70, 27);
+    b->setAutoRaise(false);
+    connect(b, &QToolButton::clicked, this, action);
+    buttons->addWidget(b);
+    return b;
+  };
+  FFirst = makeButton("首页", &TVqNewsDrawtbl::FirstPage);
+  FPrior = makeButton("上一页", &TVqNewsDrawtbl::PriorPage);
+  FNext = makeButton("下一页", &TVqNewsDrawtbl::NextPage);
+  buttons->addStretch();
+  layout->addWidget(FTitle);
+  layout->addWidget(FScroll, 1);
+  layout->addWidget(FPagePanel);
+  Metrics.TitleLineHeight = QFontMetrics(titleFont).height() + 2;
+  LayoutPaintBox();
+  ShowPage(1);
+}
+
+int32_t TVqNewsDrawtbl::PageCount() const {
+  return FType ? NewsPageCount(FType->NewsList.Count(), Metrics.DefPageNums) : 0;
+}
+
+void TVqNewsDrawtbl::SetData(TVqNewsTypeRec* type) {
+  FType = type;
+  FirstPage();
+}
+
+void TVqNewsDrawtbl::FirstPage() { ShowPage(1); }
+void TVqNewsDrawtbl::PriorPage() { ShowPage(FPage - 1); }
+void TVqNewsDrawtbl::NextPage() { ShowPage(FPage + 1); }
+void TVqNewsDrawtbl::Refresh() { ShowPage(FPage); }
+
+void TVqNewsDrawtbl::ShowPage(int32_t page) {
+  FPage = std::max(page, 1);
+  FHover = {};
+  QFont measureFont = FPaintBox->font();
+  measureFont.setPointSize(11);
+  Metrics.PaintWidth = FPaintBox->width();
+  FRecs = FormNewsPageRecs(FType, FPage, Metrics, Measure(QFontMetrics(measureFont)));
+  FTitle->setText(Q(NewsListTitle(FType)));
+  FTitle->setContentsMargins(Metrics.LeftMargin + 5, 0, 0, 0);
+  LayoutPaintBox();
+  FPaintBox->update();
+  FNext->setEnabled(FPage < PageCount());
+  FPrior->setEnabled(FPage > 1);
+  FFirst->setEnabled(FPage > 1);
+}
+
+// A resize of the scroll box's view area widens the title column and rebuilds the page.
+bool TVqNewsDrawtbl::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == FScroll->viewport() && event->type() == QEvent::Resize) Refresh();
+  return QWidget::eventFilter(watched, event);
+}
+
+void TVqNewsDrawtbl::LayoutPaintBox() {
+  const int client = FScroll->viewport()->height();
+  const int needed = static_cast<int>(FRecs.size()) * (Metrics.NewsHeight + Metrics.MarginWid);
+  FScroll->setVerticalScrollBarPolicy(needed < client ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
+  const int width = FScroll->viewport()->width();
+  FPaintBox->resize(width, std::max(needed, client));
+  FScroll->verticalScrollBar()->setValue(0);
+  const int col1 = width - Metrics.ColWidth2 - Metrics.ColWidth3 - Metrics.LeftMargin;
+  if (col1 != Metrics.ColWidth1 || Metrics.PaintWidth != width) {
+    Metrics.ColWidth1 = col1;
+    Metrics.PaintWidth = width;
+    QFont measureFont = FPaintBox->font();
+    measureFont.setPointSize(11);
+    FRecs = FormNewsPageRecs(FType, FPage, Metrics, Measure(QFontMetrics(measureFont)));
+  }
+}
+
+void TVqNewsDrawtbl::PaintItems(QPainter& p) {
+  for (size_t i = 0; i < FRecs.size(); ++i) {
+    const auto& rec = FRecs[i];
+    for (size_t c = 0; c < rec.CellDrawRecs.size(); ++c)
+      DrawCell(p, rec.CellDrawRecs[c], FHover.Item == static_cast<int>(i) && FHover.Cell == static_cast<int>(c));
+    p.setPen(kBtnFace);
+    p.drawLine(rec.Left, rec.Top + rec.Height, rec.Left + rec.width, rec.Top + rec.Height);
+  }
+}
+
+void TVqNewsDrawtbl::DrawCell(QPainter& p, const TVqNewsCellDrawRec& cell, bool hover) {
+  QRect r = ToQRect(cell.CellRect());
+  if (cell.CellType == nctPicture) {
+    if (cell.Right > cell.Left) p.drawPixmap(r, VqNewsPicture(hover ? "PNG_ViewSel" : "PNG_View"));
+    return;
+  }
+  if (cell.Left >= cell.Right) return;
+  QFont font = FPaintBox->font();
+  const bool title = cell.CellType == nctTitle;
+  font.setPointSize(title ? 11 : 10);
+  font.setBold(title);
+  font.setUnderline(title && hover);
+  p.setFont(font);
+  QFontMetrics fm(font);
+  const int lh = fm.height() + 8;
+  const int ch = cell.Bottom - cell.Top;
+  const auto n = static_cast<int>(cell.CellStrs.size());
+  int y = n >= 2 ? (ch + 1 - n * lh) / 2 : (ch - fm.height()) / 2 - 1;
+  if (cell.CellType == nctDescribe) y = 2;  // descriptions start at the top of their cell
+  y = std::max(y, 2);
+  int d = lh / 4;
+  if (title || cell.CellType == nctDescribe) {
+    d = fm.horizontalAdvance(QString::fromUtf8("新闻"));
+    if (!cell.IsView) {
+      p.setPen(Qt::red);
+      p.setBrush(Qt::red);
+      p.drawEllipse(QRect(cell.Left, cell.Top + y + (fm.height() - 10) / 2, 10, 10));
+      p.setBrush(Qt::NoBrush);
+    }
+  }
+  QRect textRect = r.adjusted(d - 10, 0, 0, 0);
+  p.setPen(title ? (cell.IsView ? QColor(Qt::black) : QColor(Qt::blue)) : kQtColor);
+  std::vector<std::string> lines = NewsDrawnLines(cell.CellStrs, y, lh, ch);
+  p.save();
+  p.setClipRect(r);
+  for (const std::string& line : lines) {
+    QString text = Q(line);
+    int tw = fm.horizontalAdvance(text);
+    int x = cell.HorAlign == nhaCenter ? ((cell.Right - cell.Left) - tw) / 2
+                                       : (cell.HorAlign == nhaRight ? (cell.Right - cell.Left) - tw - lh / 4 : 0);
+    p.drawText(QPoint(textRect.left() + x, cell.Top + y + fm.ascent()), text);
+    y += lh + 4;
+  }
+  p.restore();
+}
+
+void TVqNewsDrawtbl::MouseMove(QPoint pos) {
+  TNewsHit hit = NewsCellAt(FRecs, pos.x(), pos.y());
+  if (hit.Cell < 0) hit.Item = -1;
+  if (hit.Item == FHover.Item && hit.Cell == FHover.Cell) return;
+  FHover = hit;
+  bool opens = hit.Cell >= 0 && NewsCellOpens(FRecs[hit.Item].CellDrawRecs[hit.Cell]);
+  FPaintBox->setCursor(opens ? Qt::PointingHandCursor : Qt::ArrowCursor);
+  FPaintBox->update();
+}
+
+void TVqNewsDrawtbl::MouseUp(QPoint pos) {
+  TNewsHit hit = NewsCellAt(FRecs, pos.x(), pos.y());
+  if (hit.Cell < 0) return;
+  TVqNewsDrawRec& rec = FRecs[hit.Item];
+  if (!NewsCellOpens(rec.CellDrawRecs[hit.Cell]) || !rec.VqNewsRec) return;
+  emit NewsClicked(rec.VqNewsRec);
+}
+
+// -- Search drop-down ---------------------------------------------------------------------------
+
+namespace {
+constexpr int kSearchItemHeight = 40;
+}
+
+TVqNewsSearchFrm::TVqNewsSearchFrm(QWidget* parent)
+    : QWidget(parent, Qt::ToolTip | Qt::FramelessWindowHint) {
+  setAttribute(Qt::WA_ShowWithoutActivating);
+  setFocusPolicy(Qt::NoFocus);
+  setMouseTracking(true);
+  resize(222, 300);
+  setFont(NewsFont("微软雅黑", 12));
+}
+
+void TVqNewsSearchFrm::SetHistory(const TVqNewsSearchList& history) {
+  FItems.clear();
+  FHover = -1;
+  for (int32_t i = 0; i < history.Count(); ++i)
+    if (const TVqNewsSearchRec* rec = history.Item(i)) FItems.push_back(rec->ItemName);
+  update();
+}
+
+int TVqNewsSearchFrm::HitItem(QPoint p) const {
+  // The history table sits 2 pixels in, inside the frame.
+  return NewsSearchItemAt(static_cast<int32_t>(FItems.size()), kSearchItemHeight, width() - 4, p.x() - 2, p.y() - 2);
+}
+
+void TVqNewsSearchFrm::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.fillRect(rect(), Qt::white);
+  p.setPen(Qt::blue);
+  p.drawRect(rect().adjusted(0, 0, -1, -1));
+  p.setPen(Qt::gray);
+  p.drawRect(rect().adjusted(1, 1, -2, -2));
+  p.setClipRect(QRect(2, 2, width() - 4, height() - 8));
+  QFontMetrics fm(font());
+  for (size_t i = 0; i < FItems.size(); ++i) {
+    QRect r(2, 2 + static_cast<int>(i) * kSearchItemHeight, width() - 4, kSearchItemHeight);
+    bool hover = static_cast<int>(i) == FHover;
+    p.fillRect(r, hover ? kSelColor : QColor(Qt::white));
+    p.setPen(hover ? QColor(Qt::white) : QColor(Qt::black));
+    p.drawText(r.adjusted(10, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, Q(FItems[i]));
+    p.setPen(kBtnFace);
+    p.drawLine(r.left() + 2, r.bottom(), r.right() - 2, r.bottom());
+  }
+}
+
+void TVqNewsSearchFrm::mouseMoveEvent(QMouseEvent* e) {
+  int hit = HitItem(e->position().toPoint());
+  if (hit == FHover) return;
+  FHover = hit;
+  update();
+}
+
+void TVqNewsSearchFrm::leaveEvent(QEvent*) {
+  FHover = -1;
+  update();
+}
+
+void TVqNewsSearchFrm::mouseReleaseEvent(QMouseEvent*) {
+  if (FHover < 0) return;
+  QString text = Q(FItems[FHover]);
+  hide();
+  emit ItemChosen(text);
+}
+
+// -- Panel ------------------------------------------------------------------------------------
+
+TfrmFrameVqnews::TfrmFrameVqnews(TVqNewsPanelConfig config, QWidget* parent)
+    : QWidget(parent), FConfig(std::move(config)), FClassify(std::make_unique<TVqNewsClassifyrec>()) {
+  InitVqNewsResources();
+  FPool.setMaxThreadCount(1);  // exchanges run one after the other, in order
+  setFont(NewsFont("宋体", 12, false));
+  resize(832, 466);
+  setAutoFillBackground(true);
+
+  auto* client = new QVBoxLayout(this);
+  client->setContentsMargins(0, 0, 0, 0);
+  client->setSpacing(0);
+  auto* news = new QWidget(this);
+  news->setFixedHeight(57);
+  news->setAutoFillBackground(true);
+  news->setPalette(QPalette(Qt::white));
+  auto* newsRow = new QHBoxLayout(news);
+  newsRow->setContentsMargins(0, 0, 0, 0);
+  newsRow->setSpacing(0);
+  FTypeTbl = new TVqNewsTypetbl(news);
+  FTypeTbl->Metrics.LeftMargin = 60;
+  auto* search = new QWidget(news);
+  search->setFixedWidth(280);
+  FImage = new QLabel(search);
+  FImage->setGeometry(18, 19, 222, 25);
+  FImage->setPixmap(VqNewsPicture("PNG_Search"));
+  FImage->setMouseTracking(true);
+  FImage->installEventFilter(this);
+  FEdit = new QLineEdit(search);
+  FEdit->setGeometry(27, 22, 181, 21);
+  FEdit->setFrame(false);
+  FEdit->setFont(NewsFont("微软雅黑", 14, false));
+  FEdit->setPlaceholderText(QString::fromUtf8("请输入条件"));
+  FEdit->installEventFilter(this);
+  newsRow->addWidget(FTypeTbl, 1);
+  newsRow->addWidget(search);
+  FDrawTbl = new TVqNewsDrawtbl(this);
+  FDrawTbl->Metrics.ColWidth2 = 200;
+  FDrawTbl->Metrics.ColWidth3 = 200;
+  FDrawTbl->Metrics.LeftMargin = 60;
+  client->addWidget(news);
+  client->addWidget(FDrawTbl, 1);
+  setTabOrder(FEdit, FDrawTbl->FirstButton());
+
+  connect(FTypeTbl, &TVqNewsTypetbl::TypeSelected, FDrawTbl, &TVqNewsDrawtbl::SetData);
+  connect(FTypeTbl, &TVqNewsTypetbl::UnreadChanged, this, &TfrmFrameVqnews::SendUnread);
+  connect(FDrawTbl, &TVqNewsDrawtbl::NewsClicked, this, &TfrmFrameVqnews::OpenNews);
+  connect(FEdit, &QLineEdit::textEdited, this, &TfrmFrameVqnews::ShowSearchList);
+  connect(FEdit, &QLineEdit::returnPressed, this, [this] {
+    std::string text = FEdit->text().trimmed().toStdString();
+    if (!text.empty()) StartSearchNews(text);
+  });
+
+  LoadVqNewsEnv(FEnv, FConfig.EnvFileName);
+  FClassify->ClassifyID = FConfig.SoftClassifyID;
+  FTimer.setSingleShot(true);
+  const int64_t interval = int64_t(FConfig.UpdateMinutes) * 60000;
+  FTimer.setInterval(static_cast<int>(std::clamp<int64_t>(interval, 0, INT_MAX)));
+  connect(&FTimer, &QTimer::timeout, this, &TfrmFrameVqnews::TimerFired);
+  Exchange<int32_t>([](const TVqNewsClient& c) { return c.GetMaxVqNewsID(); },
+                    [this](int32_t& id) { FMaxNewsID = id; });
+}
+
+TfrmFrameVqnews::~TfrmFrameVqnews() {
+  FPool.clear();
+  FPool.waitForDone();
+  if (!FConfig.EnvFileName.empty() && !SaveVqNewsEnv(FEnv, FConfig.EnvFileName))
+    LogNews("VqNews.Env", "无法写入 " + FConfig.EnvFileName);
+  delete FSearchFrm.data();
+}
+
+template <class R>
+void TfrmFrameVqnews::Exchange(std::function<R(const TVqNewsClient&)> work, std::function<void(R&)> apply) {
+  ++FPending;
+  TVqNewsPanelConfig config = FConfig;
+  QPointer<TfrmFrameVqnews> self(this);
+  FPool.start([self, config, work = std::move(work), apply = std::move(apply), target = this] {
+    TVqNewsClient client(config.Host, config.Port, config.TimeOut);
+    auto result = std::make_shared<R>(work(client));
+    QMetaObject::invokeMethod(target, [target, result, apply] {
+      --target->FPending;
+      apply(*result);
+    }, Qt::QueuedConnection);
+  });
+}
+
+TVqNewsTypeRec* TfrmFrameVqnews::SearchType() {
+  return FClassify->NewsTypeList.AddRecByNewsTypeID(kSearchNewsTypeID, kSearchNewsTypeName);
+}
+
+void TfrmFrameVqnews::SetTable() {
+  SearchType();
+  FTypeTbl->SetData(FClassify.get());
+  auto request = std::shared_ptr<TDataPacket>(FClassify->Clone());
+  Exchange<std::shared_ptr<TVqNewsClassifyrec>>(
+      [request](const TVqNewsClient& c) {
+        auto rec = std::make_shared<TVqNewsClassifyrec>();
+        rec->AssignFrom(request.get());
+        return c.GetVqNewsTypesInSoft(*rec, kVqNewsOptionNested) ? rec : nullptr;
+      },
+      [this](std::shared_ptr<TVqNewsClassifyrec>& answer) {
+        if (answer) {
+          // Keep the search results (the service knows no type -1) while taking its types.
+          auto keep = std::unique_ptr<TDataPacket>(SearchType()->Clone());
+          FClassify->AssignFrom(answer.get());
+          if (!FClassify->NewsTypeList.GetRecByNewsTypeID(kSearchNewsTypeID))
+            SearchType()->AssignFrom(keep.get());
+        }
+        SearchType();
+        FTypeTbl->SetData(FClassify.get());
+        SendUnread();
+        if (FConfig.UpdateMinutes > 0) FTimer.start();
+      });
+}
+
+void TfrmFrameVqnews::SendUnread() {
+  if (MainHandle) MainHandle(FClassify->LastNewsNums);
+}
+
+void TfrmFrameVqnews::TimerFired() {
+  FTimer.stop();
+  std::string area = FEnv.AreaCode;
+  int32_t start = FMaxNewsID;
+  Exchange<std::shared_ptr<TVqNewsList>>(
+      [area, start](const TVqNewsClient& c) {
+        auto list = std::make_shared<TVqNewsList>();
+        c.GetLastVqNewses(area, start, *list);
+        return list;
+      },
+      [this](std::shared_ptr<TVqNewsList>& list) {
+        if (list->Count() == 0) return;
+        AppendLastVqNewsToClassify(*FClassify, *list);
+        FTypeTbl->SetData(FClassify.get());
+      });
+}
+
+void TfrmFrameVqnews::OpenNews(TVqNewsRec* news) {
+  const std::string url = news->NewsUrl;
+  if (!IsNewsWebAddress(url) || ShellOpenService()->ShellOpen(url, "", "") <= 32) {
+    LogNews("打开新闻", "未打开的地址: " + url);
+    MessageBoxService()->MessageBox("需正确安装浏览器才能使用", "提示", TMsgDlgButtons::mbOK,
+                                    TMsgDlgType::mtInformation);
+    return;
+  }
+  const int32_t id = news->NewsId;
+  Exchange<bool>([id](const TVqNewsClient& c) { return c.AppendNewsViewNums(id); },
+                 [this, id](bool& counted) {
+                   if (!counted) return;
+                   // The record may have gone (a new search) while the service answered.
+                   for (int32_t t = 0; t < FClassify->NewsTypeList.Count(); ++t) {
+                     TVqNewsTypeRec* type = FClassify->NewsTypeList.Item(t);
+                     for (int32_t i = 0; type && i < type->NewsList.Count(); ++i) {
+                       TVqNewsRec* rec = type->NewsList.Item(i);
+                       if (!rec || rec->NewsId != id) continue;
+                       const bool wasUnread = !rec->IsView;
+                       ++rec->ViewNums;
+                       rec->IsView = true;
+                       if (wasUnread) {
+                         if (type->NewsTypeID != kSearchNewsTypeID) --FClassify->LastNewsNums;
+                         FTypeTbl->RefreshVqNewsTypeStatus(type);
+                       }
+                     }
+                   }
+                   FDrawTbl->Refresh();
+                 });
+}
+
+void TfrmFrameVqnews::StartSearchNews(const std::string& SearchText) {
+  std::string text = QString::fromStdString(SearchText).trimmed().toStdString();
+  if (text.empty()) return;
+  struct TAnswer {
+    bool Ok = false;
+    int32_t Unviewed = 0;
+    std::shared_ptr<TVqNewsList> List = std::make_shared<TVqNewsList>();
+  };
+  std::string area = FEnv.AreaCode;
+  int32_t classify = FClassify->ClassifyID;
+  Exchange<TAnswer>(
+      [text, area, classify](const TVqNewsClient& c) {
+        TAnswer answer;
+        c.UpdateSearchItem(text);
+        answer.Unviewed = -1;
+        c.SearchVqNewses(area, classify, text, *answer.List, answer.Unviewed);
+        answer.Ok = answer.Unviewed >= 0;  // the service always answers the count
+        return answer;
+      },
+      [this](TAnswer& answer) {
+        if (FSearchFrm) FSearchFrm->hide();
+        if (!answer.Ok) return;  // the previous results and counts stay
+        TVqNewsTypeRec* type = SearchType();
+        type->NewsList.AssignFrom(answer.List.get());
+        type->NewsNums = type->NewsList.Count();
+        type->LastNewsNums = answer.Unviewed;
+        FTypeTbl->RefreshTypeCount(type);
+        SendUnread();
+        FTypeTbl->SetCurNewsTypeID(kSearchNewsTypeID, true);
+      });
+}
+
+void TfrmFrameVqnews::ShowSearchList() {
+  if (!FSearchFrm) {
+    // Choosing a history item only closes the drop-down.
+    FSearchFrm = new TVqNewsSearchFrm(nullptr);
+  }
+  if (FSearchFrm->isVisible()) return;
+  FSearchFrm->move(FImage->mapToGlobal(QPoint(0, FImage->height())));
+  FSearchFrm->show();
+  FEdit->setFocus();
+  Exchange<std::shared_ptr<TVqNewsSearchList>>(
+      [](const TVqNewsClient& c) {
+        auto list = std::make_shared<TVqNewsSearchList>();
+        return c.GetSearchItems(*list) ? list : nullptr;
+      },
+      [this](std::shared_ptr<TVqNewsSearchList>& list) {
+        if (list && FSearchFrm) FSearchFrm->SetHistory(*list);
+      });
+}
+
+bool TfrmFrameVqnews::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == FImage) {
+    auto* mouse = static_cast<QMouseEvent*>(event);
+    switch (event->type()) {
+      case QEvent::MouseMove:
+        FImage->setPixmap(VqNewsPicture(mouse->position().x() > 190 ? "PNG_SearchSel" : "PNG_Search"));
+        break;
+      case QEvent::Leave:
+        FImage->setPixmap(VqNewsPicture("PNG_Search"));
+        break;
+      case QEvent::MouseButtonRelease:
+        if (mouse->position().x() > 190) {
+          std::string text = FEdit->text().trimmed().toStdString();
+          if (!text.empty()) StartSearchNews(text);
+        }
+        break;
+      default:
+        break;
+    }
+  } else if (watched == FEdit) {
+    if (event->type() == QEvent::FocusOut && FSearchFrm) FSearchFrm->hide();
+    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape &&
+        FSearchFrm && FSearchFrm->isVisible()) {
+      FSearchFrm->hide();
+      return true;
+    }
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+TfrmFrameVqnews* InstallVqNewsPanel(QWidget* newsPage, TVqNewsUnreadHandler onUnread) {
+  auto* panel = new TfrmFrameVqnews(ReadVqNewsPanelConfig(), newsPage);
+  panel->MainHandle = std::move(onUnread);
+  auto* layout = newsPage->layout() ? newsPage->layout() : new QVBoxLayout(newsPage);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(panel);
+  panel->SetTable();
+  return panel;
+}

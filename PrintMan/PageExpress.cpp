@@ -1,0 +1,98 @@
+#include "PrintMan/PageExpress.h"
+
+#include "platform/AsciiCase.h"
+#include "platform/Exception.h"
+
+namespace printman {
+
+std::string DottedToXPath(std::string_view name) {
+  std::string out(name);
+  for (char& c : out)
+    if (c == '.') c = '/';
+  return out;
+}
+
+platform::XmlXPathItem SelectFirst(platform::XmlNode node, std::string_view xpath) {
+  if (!node || xpath.empty()) return {};
+  try {
+    return node.SelectSingleNode(xpath);
+  } catch (const std::exception&) {
+    return {};
+  }
+}
+
+void TNodeStack::Pop() {
+  if (FArray.empty()) throw Exception(std::string(kEmptyStack));
+  FArray.pop_back();
+}
+
+bool TNodeStack::FindField(std::string_view name, const TOutSourceItem*& item, const TNodeValueItem*& field,
+                           platform::XmlXPathItem& found) const {
+  for (auto it = FArray.rbegin(); it != FArray.rend(); ++it) {
+    if (!it->DefNode) continue;
+    const TNodeValueItem* attr = it->DefNode->FindAttrib(name);
+    if (!attr) continue;
+    found = SelectFirst(it->XmlNode, DottedToXPath(attr->Name));
+    if (!found) continue;
+    item = &*it;
+    field = attr;
+    return true;
+  }
+  return false;
+}
+
+bool TNodeStack::GetVarValue(std::string_view name, std::string& value) const {
+  const TOutSourceItem* item = nullptr;
+  const TNodeValueItem* field = nullptr;
+  platform::XmlXPathItem found;
+  if (!FindField(name, item, field, found)) return false;
+  if (found.Attribute) {
+    value = found.Attribute.Value();
+  } else {
+    const platform::XmlNode first = found.Node.FirstChild();
+    value = first && first.IsElement() ? found.Node.Xml() : found.Node.Text();
+  }
+  return true;
+}
+
+bool TNodeStack::GetVarPath(std::string_view name, std::string& path) const {
+  const TOutSourceItem* item = nullptr;
+  const TNodeValueItem* field = nullptr;
+  platform::XmlXPathItem found;
+  if (!FindField(name, item, field, found)) return false;
+  path = item->XPath + DottedToXPath(field->Name);
+  return true;
+}
+
+bool TPageExpress::GetVarValue(const std::string& name, Variant& value) {
+  std::string text;
+  if (FValueStack.GetVarValue(name, text)) {
+    value = Variant(text);
+    return true;
+  }
+  return TExpress::GetVarValue(name, value);
+}
+
+void TPageExpress::GetFuncValue(const std::string& name, TVarList& para, Variant& value) {
+  if (platform::SameTextAscii(name, "GENXH") && para.size() <= 3) {
+    const std::string id = para.size() > 0 ? para[0].AsString() : std::string();
+    const std::string prefix = para.size() > 1 ? para[1].AsString() : std::string();
+    const int32_t width = para.size() > 2 ? para[2].AsInteger() : 0;
+    value = Variant(GenXh(id, prefix, width));
+    return;
+  }
+  TExpress::GetFuncValue(name, para, value);
+}
+
+std::string TPageExpress::GenXh(std::string_view id, std::string_view prefix, int32_t width) {
+  const int32_t n = ++FXhs[platform::UpperCaseAscii(id)];
+  std::string number = std::to_string(n);
+  if (width > 0) {
+    const std::string padded = "000000000000" + number;
+    if (static_cast<size_t>(width) < padded.size()) number = padded.substr(padded.size() - static_cast<size_t>(width));
+    else number = padded;
+  }
+  return std::string(prefix) + number;
+}
+
+}  // namespace printman

@@ -1,0 +1,74 @@
+// What cell expressions of a user-defined report see while the report is laid out: the stack
+// of the data nodes being walked (each with its definition node and its path below the data
+// root) and an expression engine whose variables are the data fields of those nodes, by
+// alias, innermost first, and whose function GENXH numbers rows.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "PrintMan/NodeValue.h"
+#include "macro/Express.h"
+#include "platform/XmlDom.h"
+
+namespace printman {
+
+// The error of a pop from an empty stack.
+inline constexpr std::string_view kEmptyStack = "空栈";
+
+// One data node being walked.
+struct TOutSourceItem {
+  platform::XmlNode XmlNode;       // the data node
+  TNodeValueItem* DefNode = nullptr;  // its definition in the data-source tree
+  std::string XPath;               // its path below the data root, each step followed by "/"
+};
+
+class TNodeStack {
+public:
+  void Push(TOutSourceItem item) { FArray.push_back(std::move(item)); }
+  // Raises "空栈" when the stack is empty.
+  void Pop();
+  size_t Count() const noexcept { return FArray.size(); }
+  // The field of alias `name` of the innermost node whose definition has such a field and
+  // whose data has a node there: the node's markup when its first child is an element, else
+  // its text. False when no node has it.
+  bool GetVarValue(std::string_view name, std::string& value) const;
+  // The same search; the path of the field below the data root (Items/Item[3]/@Mc).
+  bool GetVarPath(std::string_view name, std::string& path) const;
+
+private:
+  // The item and the data node of the field; false when none has it.
+  bool FindField(std::string_view name, const TOutSourceItem*& item, const TNodeValueItem*& field,
+                 platform::XmlXPathItem& found) const;
+  std::vector<TOutSourceItem> FArray;
+};
+
+// The path of a dotted node name: every "." replaced by "/".
+std::string DottedToXPath(std::string_view name);
+// The first node the path selects below `node`; none when nothing matches or the path is not
+// a valid expression (texts of templates never raise here).
+platform::XmlXPathItem SelectFirst(platform::XmlNode node, std::string_view xpath);
+
+class TPageExpress : public TExpress {
+public:
+  explicit TPageExpress(const TNodeStack& valueStack) : FValueStack(valueStack) {}
+
+  // The data fields on the stack, then the engine's own names.
+  bool GetVarValue(const std::string& name, Variant& value) override;
+  // GENXH(id, prefix, width) with at most three arguments; everything else as the engine does.
+  void GetFuncValue(const std::string& name, TVarList& para, Variant& value) override;
+
+  void ClearXhs() { FXhs.clear(); }
+  // The next number of the counter `id` (letter case ignored): the last `width` characters of
+  // twelve zeros and the number when width > 0, with the prefix in front.
+  std::string GenXh(std::string_view id, std::string_view prefix, int32_t width);
+
+private:
+  const TNodeStack& FValueStack;
+  std::unordered_map<std::string, int32_t> FXhs;
+};
+
+}  // namespace printman

@@ -1,0 +1,435 @@
+// The layout steps of user-defined report templates that prepare the page model.
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "PrintMan/CellFormat.h"
+#include "PrintMan/PageExpress.h"
+#include "PrintMan/UserDefReport.h"
+#include "base/core/text/TextHelpers.h"
+#include "platform/Exception.h"
+#include "platform/NumberText.h"
+#include "print/PrnTable.h"
+
+namespace printman {
+namespace {
+
+struct TotalColDef {
+  int32_t Col = 0;
+  int32_t Dec = 0;
+  THorzAlign Align = halLeft;
+};
+
+const char* AlignLetter(THorzAlign a) {
+  switch (a) {
+    case halCenter: return "M";
+    case halRight: return "R";
+    default: return "L";
+  }
+}
+
+}  // namespace
+
+void TUserDefReportBase::InitialLevel() {
+  int32_t level = 0;
+  for (int32_t r = 1; r <= GetRowCount(); ++r) {
+    TCellRowRpt* row = RowRpt(r);
+    if (!row) continue;
+    if (!row->DataSource.empty()) level = row->Level;
+    else row->Level = level;
+    row->DefNode = ResolveDefNode(r);
+    if (!row->DefNode)
+      throw Exception(std::string(kDataSourceDefError) + std::to_string(r) + " : " + row->DataSource);
+  }
+}
+
+void TUserDefReportBase::AnsysTotal(TPrnTable& pages) {
+  std::vector<TotalColDef> totals;
+  std::string totalText, subTotalText;
+  bool haveSubTotal = false;
+  // The text of a total row: "@" for covered cells and merge origins, the value, then "|".
+  auto rowText = [this](int32_t r, auto&& valueOf) {
+    std::string text;
+    for (int32_t c = 1; c <= GetRow(r)->ColCount(); ++c) {
+      const TCell* cell = GetCell(c, r);
+      if (cell->InMerge()) text += "@";
+      else text += (cell->IsExtCell() ? "@" : "") + valueOf(c);
+      text += "|";
+    }
+    return text;
+  };
+  for (int32_t r = 1; r <= GetRowCount(); ++r) {
+    if (RowRpt(r)->PageType != tptTotal) continue;
+    totals.clear();
+    totalText = rowText(r, [&](int32_t c) {
+      std::string v = GetCellValue(c, r);
+      if (!v.empty() && v.front() == '[') {
+        const std::string inner = v.size() >= 2 ? v.substr(1, v.size() - 2) : std::string();
+        totals.push_back({c, platform::TryStrToInt(inner).value_or(0), GetCell(c, r)->AlignH()});
+        v.clear();
+      }
+      return v;
+    });
+  }
+  for (int32_t r = 1; r <= GetRowCount(); ++r) {
+    if (RowRpt(r)->PageType != tptSubTotal) continue;
+    haveSubTotal = true;
+    subTotalText = rowText(r, [&](int32_t c) {
+      for (const TotalColDef& t : totals)
+        if (t.Col == c) return std::string();
+      return GetCellValue(c, r);
+    });
+  }
+  pages.Total.Clear();
+  if (totals.empty()) return;
+  size_t textCol = totals.size();
+  for (size_t i = 1; i <= totals.size(); ++i)
+    if (static_cast<int32_t>(i) < totals[i - 1].Col) {
+      textCol = i;
+      break;
+    }
+  for (const TotalColDef& t : totals) {
+    pages.SetFieldAlign(t.Col - 1, AlignLetter(t.Align));
+    pages.Total.AddTotal(t.Col - 1, t.Dec);
+  }
+  pages.Total.AddTotalText(static_cast<int32_t>(textCol) - 1, totalText, subTotalText, totalText);
+  pages.Total.HaveSubTotal = haveSubTotal;
+  pages.Total.HaveSubTotal2 = IsTotal2();
+  pages.Options = UseTotalFmtDef() ? (pages.Options | kUseTotalFmtDef) : (pages.Options & ~kUseTotalFmtDef);
+}
+
+}  // namespace printman
+
+// -- The layout ------------------------------------------------------------------------------------
+
+namespace printman {
+namespace {
+
+// The flags a printed cell takes from its template cell.
+constexpr int32_t kCopiedFlags = (1 << cfProtected) | (1 << cfDataBind) | (1 << cfCheckBox) | (1 << cfDateTime) |
+                                 (1 << cfPickList) | (1 << cfRadio) | (1 << cfDialog) | (1 << cfWrap) |
+                                 (1 << cfChart) | (1 << cfGraph) | (1 << cfLabel);
+
+struct TMergerCellItem {
+  TCell* Def;
+  ::TCell* Prn;
+  int32_t DefRow;
+};
+
+struct TCellValue {
+  std::string Value, Express, DataSource;
+};
+
+bool IsNumberText(std::string_view v) {
+  for (char c : v)
+    if (!(c == '-' || c == '.' || (c >= '0' && c <= '9'))) return false;
+  return true;
+}
+
+class TLayoutRun {
+public:
+  TLayoutRun(TUserDefReportBase& t, platform::XmlNode root, TPrnTable& pages, bool autoSplit)
+      : T(t), Root(root), Pages(pages), AutoSplit(autoSplit), Express(Stack) {}
+
+  void WalkNode(platform::XmlNode node, TNodeValueItem* def, int32_t row, const std::string& xpath, int32_t level) {
+    Stack.Push({node, def, xpath});
+    const int32_t rows = T.GetRowCount();
+    // The definition of the last child list this call walked; none before the first.
+    TNodeValueItem* lastChildDef = nullptr;
+    while (row <= rows) {
+      TCellRowRpt* r = T.RowRpt(row);
+      if (r->PageType == tptTotal || r->PageType == tptSubTotal) {
+        bool& printed = r->PageType == tptTotal ? TotalPrinted : SubTotalPrinted;
+        if (printed) ++row;
+        else {
+          printed = true;
+          EmitRangeOrRow(row, *r);
+        }
+        continue;
+      }
+      if (r->Level < level || (r->Level == level && r->DefNode != def)) break;
+      int32_t n = 1;
+      if (r->Level == level) {
+        n = EmitRangeOrRow(row, *r);
+      } else if (r->Level == level + 1) {
+        platform::XmlNode parent = SelectListParent(node, r->DataSource);
+        if (parent) {
+          lastChildDef = r->DefNode;
+          const std::string step = xpath + DottedToXPath(r->DataSource) + "[";
+          int32_t count = 0;
+          for (auto child = parent.FirstChild(); child; child = child.NextSibling()) {
+            ++count;
+            if (child.IsElement()) WalkNode(child, lastChildDef, row, step + std::to_string(count) + "]/", level + 1);
+          }
+        }
+        ++row;
+        while (row <= rows) {
+          TCellRowRpt* s = T.RowRpt(row);
+          if (s->Level <= level || (s->Level == level + 1 && s->DefNode != lastChildDef)) {
+            --row;
+            break;
+          }
+          ++row;
+        }
+      }
+      row += n;
+    }
+    Stack.Pop();
+  }
+
+  static platform::XmlNode SelectListParent(platform::XmlNode node, std::string_view dataSource) {
+    const size_t dot = dataSource.rfind('.');
+    if (dot == std::string_view::npos) return {};
+    return SelectFirst(node, DottedToXPath(dataSource.substr(0, dot))).Node;
+  }
+
+  int32_t EmitRangeOrRow(int32_t row, TCellRowRpt& r) {
+    TCellRangeRpt* range = T.FindRangeRow(row);
+    if (!range) {
+      EmitRowWithMerges(row, r);
+      return 1;
+    }
+    const auto items = CollectRangeItems(*range);
+    std::vector<int32_t> cols;
+    for (int32_t c = range->Left; c <= range->Right; ++c)
+      if (const TCell* cell = T.GetCell(c, row); cell && !cell->InMerge()) cols.push_back(c);
+    if (cols.empty())
+      throw Exception("列区域没有可用的列: 第" + std::to_string(row) + "行");
+    const size_t k = cols.size();
+    const size_t bands = items.empty() ? 1 : (items.size() + k - 1) / k;
+    for (size_t b = 0; b < bands; ++b)
+      for (int32_t t = range->Top; t <= range->Bottom; ++t) {
+        TCellRowRpt* source = T.RowRpt(t);
+        if (!source) continue;
+        TCellRowRpt clone;
+        clone.AssignFrom(source);
+        const TCell* pattern = T.GetCell(range->Left, t);
+        for (size_t i = 0; i < k; ++i) {
+          TCell* cell = clone.GetCell(cols[i]);
+          if (!cell) continue;
+          if (pattern) cell->SetCellType(pattern->CellType());
+          const size_t u = b * k + i;
+          if (u < items.size() && static_cast<size_t>(t - range->Top) < items[u].size()) {
+            const TCellValue& v = items[u][static_cast<size_t>(t - range->Top)];
+            cell->BindExpress = v.Express;
+            cell->SetDataSource(v.DataSource);
+            cell->SetValue(v.Value);
+          } else {
+            cell->SetFlag(cfDataBind, false);
+            cell->BindExpress.clear();
+            cell->SetValue(std::string());  // not data-bound now: this empties the entry too
+          }
+        }
+        EmitRowWithMerges(t, clone);
+      }
+    return range->Bottom - range->Top + 1;
+  }
+
+  std::vector<std::vector<TCellValue>> CollectRangeItems(const TCellRangeRpt& range) {
+    std::vector<std::vector<TCellValue>> result;
+    const int32_t n = range.Bottom - range.Top + 1;
+    std::vector<std::string> patterns;
+    for (int32_t p = 0; p < n; ++p) patterns.push_back(T.GetCellValue(range.Left, range.Top + p));
+    const size_t dot = range.DataSource.find('.');
+    const std::string path = dot == std::string::npos ? std::string() : range.DataSource.substr(dot + 1);
+    platform::XmlNode parent = SelectListParent(Root, path);
+    if (!parent) return result;
+    TNodeValueItem* def = T.DataSource().GetNode(range.DataSource);
+    const std::string step = DottedToXPath(path) + "[";
+    int32_t count = 0;
+    for (auto child = parent.FirstChild(); child; child = child.NextSibling()) {
+      ++count;
+      if (!child.IsElement()) continue;
+      Stack.Push({child, def, step + std::to_string(count) + "]/"});
+      std::vector<TCellValue> values(static_cast<size_t>(n));
+      for (int32_t p = 0; p < n; ++p) {
+        values[p].Value = EvalCellText(patterns[p]);
+        const TCell* cell = T.GetCell(range.Left, range.Top + p);
+        if (cell && cell->IsDataBind() && !cell->InMerge()) {
+          values[p].Express = CellVarPath(patterns[p]);
+          values[p].DataSource = cell->DataSource();
+        }
+      }
+      result.push_back(std::move(values));
+      Stack.Pop();
+    }
+    return result;
+  }
+
+  void EmitRowWithMerges(int32_t row, TCellRowRpt& r) {
+    if (r.PageType < 0) return;
+    for (size_t i = Merges.size(); i-- > 0;) {
+      const TMergerCellItem& m = Merges[i];
+      if (m.DefRow + m.Def->Style().ExtRows < row || (m.Def->Flag(cfDisRowExtend) && m.DefRow == row))
+        Merges.erase(Merges.begin() + static_cast<ptrdiff_t>(i));
+    }
+    const int32_t line = EmitRow(r);
+    for (TMergerCellItem& m : Merges) {
+      m.Prn->Style.ExtRows = line - m.Prn->Row;
+      for (int32_t k = 0; k <= m.Prn->Style.ExtCols; ++k)
+        if (::TCell* q = Block->GetCell(m.Prn->Col + k, line)) q->Style.OftTop = m.Prn->Row - line;
+    }
+    for (int32_t c = 1; c <= r.ColCount(); ++c) {
+      TCell* own = T.GetCell(c, row);
+      if (!own || !own->IsExtCell()) continue;
+      if (own->Flag(cfRowExtend) || own->Style().ExtRows > 0) {
+        ::TCell* printed = Block->GetCell(c, line);
+        printed->Row = line;
+        printed->Col = c;
+        Merges.push_back({own, printed, row});
+      }
+    }
+  }
+
+  int32_t EmitRow(TCellRowRpt& r) {
+    if (r.PageType != PageType) {
+      if (!Merges.empty()) throw Exception(std::string(kMergeAcrossTypes));
+      Block = Pages.SetCurrentPage(static_cast<TPageRangeType>(r.PageType));
+      PageType = r.PageType;
+      if (r.PageType == tptFullPage || r.PageType == tptBottom || r.PageType == tptTotal ||
+          r.PageType == tptSubTotal) {
+        if (!FirstBlock[r.PageType]) FirstBlock[r.PageType] = Block;
+      }
+    }
+    const int32_t line = Block->AddNewLine();
+    for (int32_t c = 1; c <= r.ColCount(); ++c) {
+      TCell* t = r.GetCell(c);
+      ::TCell* q = Block->GetCell(c, line);
+      if (!t || !q) continue;
+      q->Value = EvalCellText(t->Value());
+      if (t->IsDataBind() && !t->InMerge()) {
+        q->Express = !t->BindExpress.empty() ? t->BindExpress : CellVarPath(t->Value());
+        q->DataSource = t->DataSource();
+      }
+      q->Style = t->Style();
+      q->CellType = (q->CellType & ~kCopiedFlags) | (t->CellType() & kCopiedFlags);
+      q->FontName = t->Font().Name;
+      q->FontSize = t->Font().Size();
+      q->FontStyle = t->Font().Style;
+      if (t->Font().Color != clWindowText) q->FontColor = static_cast<int32_t>(t->Font().Color);
+      q->Color = static_cast<int32_t>(t->Color());
+      if (!t->Format().empty() && t->Format() != kGeneralFormat && IsNumberText(q->Value))
+        q->Value = TransRealFormat(q->Value, t->Format());
+      if (!q->GetTypeBit(ctProtected) && q->GetTypeBit(ctDataBind) && !q->GetTypeBit(ctChart)) EvalBindAttribs(*q);
+    }
+    Block->SetLineHeight(line, static_cast<double>(r.Height()) / T.BaseFontSize, T.BaseFontSize);
+    if (::TCellRow* printedRow = Block->GetRow(line)) printedRow->SetDataStatus(r.DataStatus());
+    if (r.IsAutoSplit() || (AutoSplit && !r.IsNoAutoSplit())) Pages.DoAutoSplitLine(line);
+    return line;
+  }
+
+  std::string EvalCellText(const std::string& text) {
+    if (text.empty() || text.front() != '[') return text;
+    Variant v;
+    if (!Express.Cal(text, v)) return {};
+    return v.AsString();
+  }
+
+  std::string CellVarPath(const std::string& text) {
+    if (text.size() < 2 || text.front() != '[') return {};
+    std::string path;
+    Stack.GetVarPath(text.substr(1, text.size() - 2), path);
+    return path;
+  }
+
+  // Values of user attributes that start with "[" are evaluated and quoted (the value's own
+  // quotes escaped, so data never ends the attribute).
+  void EvalBindAttribs(::TCell& q) {
+    TDataBindDef def;
+    def.SetXMLText(q.DataSource);
+    std::vector<std::string> lines = SplitLines(def.UserAttribs);
+    bool changed = false;
+    for (std::string& line : lines) {
+      const size_t eq = line.find('=');
+      if (eq == std::string::npos) continue;
+      const std::string value = TrimStr(line.substr(eq + 1));
+      if (value.empty() || value.front() != '[') continue;
+      line = line.substr(0, eq + 1) + "\"" + ReplaceAllStr(EvalCellText(value), "\"", "&#34;") + "\"";
+      changed = true;
+    }
+    if (!changed) return;
+    def.UserAttribs.clear();
+    for (size_t i = 0; i < lines.size(); ++i) def.UserAttribs += (i ? "\r\n" : "") + lines[i];
+    q.DataSource = def.GetXMLText();
+  }
+
+  TUserDefReportBase& T;
+  platform::XmlNode Root;
+  TPrnTable& Pages;
+  bool AutoSplit;
+  TNodeStack Stack;
+  TPageExpress Express;
+  std::vector<TMergerCellItem> Merges;
+  int32_t PageType = -1;
+  TPrnPage* Block = nullptr;
+  TPrnPage* FirstBlock[10] = {};
+  bool TotalPrinted = false, SubTotalPrinted = false;
+};
+
+}  // namespace
+
+void TUserDefReportBase::CreatePages(platform::XmlNode root, TPrnTable& pages, bool autoSplitLine) {
+  pages.ClearAll();
+  pages.NoEndPagedLine = true;
+  pages.BottomType = BottomType;
+  for (int32_t c = 1; c <= GetColCount(); ++c) pages.AddNewField(GetLogicSize(ColWidth(c)), TFieldAlign{}, "");
+  if (BaseFontSize == 0) BaseFontSize = kBaseFontSize;
+  InitialLevel();
+  TLayoutRun run(*this, root, pages, autoSplitLine);
+  run.WalkNode(root, &FDataSource, 1, std::string(), 0);
+  pages.EndPrint();
+  for (int32_t type : {tptSubTotal, tptTotal, tptBottom, tptFullPage}) {
+    TPrnPage* first = run.FirstBlock[type];
+    if (!first) continue;
+    auto& list = pages.PageData;
+    for (size_t i = 0; i < list.size(); ++i)
+      if (list[i].get() == first) {
+        auto block = std::move(list[i]);
+        list.erase(list.begin() + static_cast<ptrdiff_t>(i));
+        list.insert(list.begin(), std::move(block));
+        break;
+      }
+  }
+  AnsysTotal(pages);
+}
+
+}  // namespace printman
+
+namespace printman {
+namespace {
+
+// Centimetres of paper to logical units (32 units are 0.317625 cm).
+int32_t CmToUnits(double cm) { return static_cast<int32_t>(std::nearbyint(cm / 0.317625 * 32)); }
+
+}  // namespace
+
+void TUserDefReportBase::FormPages(platform::XmlNode root, TPrnTable& pages, bool preProcessBound) {
+  BaseFontSize = kBaseFontSize;
+  pages.SetBaseFontSize(kBaseFontSize);
+  pages.SetDefaultLineHi(static_cast<int32_t>(std::nearbyint(kBaseFontSize * Paper.LineHeight)));
+  CreatePages(root, pages, false);
+  int32_t width = CmToUnits(Paper.PaperWidth), height = CmToUnits(Paper.PaperHeight);
+  if (!Paper.IsPortrait) std::swap(width, height);
+  width -= CmToUnits(Paper.Left + Paper.Right);
+  height -= CmToUnits(Paper.Top + Paper.Bottom);
+  if (pages.NoPaged) pages.GetPages(width, 2147483647, false);
+  else pages.GetPages(width, height, Paper.Bgmy);
+  pages.Pages.BaseFontSize = kBaseFontSize;
+  pages.Pages.PageInfo = std::make_unique<TPageInfoBase>();
+  pages.Pages.PageInfo->AssignFrom(&Paper);
+  if (preProcessBound) pages.Pages.PreProcessBound();
+}
+
+std::unique_ptr<TPrnTable> TUserDefReportBase::CreatePrnTable(std::string_view xmlText, bool preProcessBound,
+                                                              bool noPaged) {
+  platform::XmlDocument document;
+  if (!document.TryLoadText(xmlText)) return nullptr;
+  platform::XmlNode root = GetRootNode(document);
+  if (!root) return nullptr;
+  auto table = std::make_unique<TPrnTable>(nullptr);
+  table->NoPaged = noPaged;
+  FormPages(root, *table, preProcessBound);
+  return table;
+}
+
+}  // namespace printman

@@ -1,0 +1,214 @@
+// The layout of a fixture template over fixture print data into the page model, dumped block by
+// block and compared with a committed golden text (regenerate with LUMTREX_UPDATE_GOLDEN=1 and
+// check the dump by hand). Errors of the layout are checked beside it.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "PrintMan/UserDefReport.h"
+#include "ReportTestSupport.h"
+#include "print/PrnTable.h"
+#include "testsupport/ExceptionText.h"
+#include "testsupport/GoldenFile.h"
+#include "testsupport/TestFolders.h"
+#include "PrintMan/ReportTransEngine.h"
+#include "PrintMan/UserDefPrintTable.h"
+#include "base/core/streams/MemoryStreams.h"
+
+using namespace printman;
+
+namespace {
+
+constexpr const char* kSample = R"(<VqDataPacket Name="P" _AtrAlias="名称=Name">
+  <Items _ItemType="Item"><Item Mc="m" _AtrAlias="名称=Mc,单价=Dj,数量=Sl">
+    <Dj>1</Dj><Sl>1</Sl><Subs _ItemType="Sub"><Sub Code="c" _AtrAlias="编码=Code"/></Subs></Item></Items>
+  <Parts _ItemType="Part"><Part Id="1" _AtrAlias="号=Id"/></Parts>
+</VqDataPacket>)";
+
+constexpr const char* kData = R"(<VqDataPacket Name="工程一">
+  <Items>
+    <Item Mc="甲"><Dj>1234.5</Dj><Sl>2</Sl><Subs><Sub Code="S1"/><Sub Code="S2"/></Subs></Item>
+    <!-- a comment counts as a child -->
+    <Item Mc="乙"><Dj>0</Dj><Sl>3</Sl></Item>
+    <Item Mc="丙"><Dj>-7</Dj><Sl>1</Sl></Item>
+  </Items>
+  <Parts><Part Id="1"/><Part Id="2"/><Part Id="3"/><Part Id="4"/><Part Id="5"/><Part Id="6"/><Part Id="7"/></Parts>
+</VqDataPacket>)";
+
+struct RowDef {
+  int32_t pageType;
+  const char* source;
+  int32_t level;
+  std::vector<const char*> cells;
+};
+
+void Build(TUserDefReportBase& t) {
+  report_test::RegisterReportClass();
+  platform::XmlDocument sample;
+  sample.LoadText(kSample);
+  t.DataSource().LoadFromXml(sample.DocumentElement(), "", 0);
+  const RowDef rows[] = {
+      {tptHead, "", 0, {"工程:", "[名称]", "", ""}},
+      {tptTotal, "", 0, {"合计", "", "[2]", "[0]"}},
+      {tptSubTotal, "", 0, {"小计", "", "", ""}},
+      {tptBody, "Items.Item", 1, {"[名称]", "[单价]", "[数量]", "[单价]*[数量]"}},
+      {tptBody, "Subs.Sub", 2, {"", "[编码]", "", ""}},
+      {tptBody, "VqDataPacket", 0, {"号", "[号]", "", ""}},
+      {tptBottom, "", 0, {"表底", "", "", ""}},
+  };
+  t.SetRowCount(static_cast<int>(std::size(rows)));
+  t.SetColCount(4);
+  for (int r = 1; r <= t.GetRowCount(); ++r) {
+    const RowDef& d = rows[r - 1];
+    TCellRowRpt* row = t.RowRpt(r);
+    row->PageType = d.pageType;
+    row->DataSource = d.source;
+    row->Level = d.level;
+    row->SetHeight(56);
+    for (int c = 1; c <= 4; ++c) t.SetCellValue(c, r, d.cells[c - 1]);
+  }
+  t.GetCell(2, 4)->SetFormat("#,##0.00");
+  t.GetCell(1, 4)->SetFlag(cfDataBind, true);
+  t.GetCell(1, 4)->SetValue("[名称]");
+  // Column 4 of the item row: a one-row merge with the sub-item row that grows over repeats.
+  t.GetCell(4, 4)->Style().ExtRows = 1;
+  t.GetCell(4, 4)->SetFlag(cfRowExtend, true);
+  t.GetCell(4, 5)->Style().OftTop = -1;
+  // The numbered row is a column range over the seven parts.
+  auto range = std::make_unique<TCellRangeRpt>();
+  range->Top = range->Bottom = 6;
+  range->Left = 2;
+  range->Right = 4;
+  range->DataSource = "VqDataPacket.Parts.Part";
+  t.RangeDefs.AddItem(std::move(range));
+}
+
+std::string Dump(TPrnTable& pages) {
+  std::string out;
+  for (const auto& block : pages.PageData) {
+    out += "block " + std::to_string(block->PageType) + "\n";
+    for (int r = 1; r <= block->RowCount(); ++r) {
+      out += "  h" + std::to_string(block->GetRowHeight(r)) + ":";
+      for (int c = 1; c <= block->ColCount(); ++c) {
+        const ::TCell* q = block->GetCell(c, r);
+        out += " [" + q->Value;
+        if (!q->Express.empty()) out += " {" + q->Express + "}";
+        if (q->Style.ExtRows || q->Style.ExtCols)
+          out += " span" + std::to_string(q->Style.ExtRows) + "x" + std::to_string(q->Style.ExtCols);
+        if (q->Style.OftTop || q->Style.OftLeft)
+          out += " oft" + std::to_string(q->Style.OftTop) + "," + std::to_string(q->Style.OftLeft);
+        out += "]";
+      }
+      out += "\n";
+    }
+  }
+  out += "totals:";
+  for (int i = 0; i < pages.Total.ColCount(); ++i) {
+    const TTotalRec* t = pages.Total.GetTotalRec(i);
+    out += " " + std::to_string(t->sou) + "/" + std::to_string(t->dec) + (t->tp == tttText ? " text " + t->txt : "");
+  }
+  return out + "\n";
+}
+
+}  // namespace
+
+TEST(UserDefPages, FixtureLayoutGivesTheGoldenDump) {
+  TUserDefReportBase t(nullptr);
+  Build(t);
+  platform::XmlDocument data;
+  data.LoadText(kData);
+  TPrnTable pages(nullptr);
+  t.CreatePages(TUserDefReportBase::GetRootNode(data), pages, false);
+  EXPECT_TRUE(testsupport::MatchesGoldenFile(TEST_DATA_DIR "/user_def_pages.golden", Dump(pages)));
+}
+
+TEST(UserDefPages, LayoutErrorsNameTheirCause) {
+  platform::XmlDocument data;
+  data.LoadText(kData);
+  {
+    // A merge still growing when the page type changes.
+    TUserDefReportBase t(nullptr);
+    Build(t);
+    t.GetCell(1, 1)->Style().ExtRows = 1;
+    t.GetCell(1, 2)->Style().OftTop = -1;
+    TPrnTable pages(nullptr);
+    EXPECT_EQ(MessageOf([&] { t.CreatePages(TUserDefReportBase::GetRootNode(data), pages, false); }),
+              "合并单元不能跨类别");
+  }
+  {
+    // A column range whose row has no free column.
+    TUserDefReportBase t(nullptr);
+    Build(t);
+    t.GetCell(2, 6)->Style().ExtCols = 2;
+    t.GetCell(3, 6)->Style().OftLeft = -1;
+    t.GetCell(4, 6)->Style().OftLeft = -2;
+    t.RangeDefs.Range(0)->Left = 3;
+    TPrnTable pages(nullptr);
+    EXPECT_EQ(MessageOf([&] { t.CreatePages(TUserDefReportBase::GetRootNode(data), pages, false); }),
+              "列区域没有可用的列: 第6行");
+  }
+  {
+    // A template whose rows are never printed gives fields but no blocks; a data document
+    // without the list prints the range's rows once, emptied.
+    TUserDefReportBase t(nullptr);
+    Build(t);
+    platform::XmlDocument bare;
+    bare.LoadText("<VqDataPacket Name=\"x\"/>");
+    TPrnTable pages(nullptr);
+    t.CreatePages(TUserDefReportBase::GetRootNode(bare), pages, false);
+    const std::string dump = Dump(pages);
+    EXPECT_NE(dump.find("h56: [号] [] [] []\n"), std::string::npos) << dump;
+    EXPECT_EQ(dump.find("[甲"), std::string::npos);
+    for (int r = 1; r <= t.GetRowCount(); ++r) t.RowRpt(r)->PageType = kNoPageType;
+    t.CreatePages(TUserDefReportBase::GetRootNode(bare), pages, false);
+    EXPECT_TRUE(pages.PageData.empty());
+    EXPECT_EQ(pages.Fields.size(), 4u);
+  }
+}
+
+TEST(UserDefPages, TemplateFileAndDataGiveHtmlPages) {
+  testing_support::TempFolder dir;
+  TUserDefReportBase t(nullptr);
+  Build(t);
+  ASSERT_TRUE(t.SaveReportToFile(dir / "r.uRpt"));
+  const std::string html = TReportTransEngine::TransByFile(kData, dir / "r.uRpt", "", false);
+  EXPECT_NE(html.find(">工程一</td>"), std::string::npos) << html.substr(0, 2000);
+  EXPECT_NE(html.find("DataSource=\"Items/Item[2]/@Mc\""), std::string::npos);
+  EXPECT_NE(html.find("1,234.50"), std::string::npos);
+  EXPECT_NE(html.find("\tpage-break-after:always;"), std::string::npos);
+  EXPECT_EQ(TReportTransEngine::TransByFile("<Other/>", dir / "r.uRpt", "", false), "");
+  EXPECT_EQ(TReportTransEngine::TransByFile("<broken", dir / "r.uRpt", "", false), "");
+  EXPECT_EQ(TReportTransEngine::Trans(kData, nullptr, "", false), "");
+}
+
+TEST(UserDefPages, PrintTableLaysOutWithThePageSetupLineHeight) {
+  testing_support::TempUserFolders folders;
+  TUserDefReportBase t(nullptr);
+  Build(t);
+  platform::XmlDocument data;
+  data.LoadText(kData);
+  auto table = TUserDefPrintTable::CreateTbl(TUserDefReportBase::GetRootNode(data), &t);
+  EXPECT_EQ(table->PageTypeNum, t.PageNum());
+  EXPECT_EQ(table->Context().DefaultLineHi(), 56);  // no page-setup section: 1.75 x 32
+  EXPECT_EQ(table->Context().BaseFontSize(), 32);
+  EXPECT_EQ(table->TempTable(), &t);
+  ASSERT_FALSE(table->Context().PageData.empty());
+
+  // Streamed and read back (a template without the growing merge, whose overlapping printed
+  // merges the page model's reader refuses), the table owns a copy of the template and its totals.
+  t.GetCell(4, 4)->Style().ExtRows = 0;
+  t.GetCell(4, 4)->SetFlag(cfRowExtend, false);
+  t.GetCell(4, 5)->Style().OftTop = 0;
+  table = TUserDefPrintTable::CreateTbl(TUserDefReportBase::GetRootNode(data), &t);
+  TMemoryStream s;
+  table->SaveToStream(s);
+  const std::string bytes(s.View());
+  TReadOnlyMemoryStream in(bytes);
+  TUserDefPrintTable back(nullptr);
+  back.LoadFromStream(in);
+  ASSERT_NE(back.TempTable(), nullptr);
+  EXPECT_NE(back.TempTable(), &t);
+  EXPECT_EQ(back.TempTable()->GetRowCount(), t.GetRowCount());
+  EXPECT_EQ(back.Context().Total.ColCount(), 3);
+
+}

@@ -1,0 +1,7 @@
+// The window side of the report module, bound once at start-up.
+#pragma once
+
+class TBindings;
+
+// Binds the view every cell grid report shows itself in.
+void InstallPrintManUi(TBindings& bindings);

@@ -1,0 +1,3 @@
+// A table engine header that pulls in a widget.
+#pragma once
+#include <QWidget>

@@ -1,0 +1,4 @@
+// The DOM wrapper's private header owns the XML parser.
+#pragma once
+#include <pugixml.hpp>
+#include <QImage>

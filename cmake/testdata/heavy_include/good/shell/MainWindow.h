@@ -1,0 +1,3 @@
+// The application shell links Qt Widgets.
+#pragma once
+#include <QMainWindow>
