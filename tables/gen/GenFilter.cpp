@@ -169,17 +169,55 @@ bool TFilterCondition::Passes(std::string_view text) const {
 
 // -- Text keys ----------------------------------------------------------------------------------
 
-void TTextMatchKey::Set(std::string_view text) {
-  Source.assign(text);
-  Gen = 0;
-  Lower = platform::LowerCaseAscii(text);
-  TPyCode::GetPyStart(Lower, true, Initials);
+void TFilterRowKeys::Resize(size_t rows) {
+  if (rows < FKeys.size()) {
+    for (size_t i = rows; i < FKeys.size(); ++i)
+      if (FKeys[i].Kept) FLive -= 2 * size_t{FKeys[i].Len} + FKeys[i].InitLen;
+  }
+  FKeys.resize(rows);
 }
 
-bool MatchTextKey(std::string_view lowerPattern, const TTextMatchKey& key, char separator) {
-  if (lowerPattern.empty() || key.Lower.empty()) return false;
-  return MatchTextParts(lowerPattern, key.Lower, separator, true) > 0 ||
-         MatchTextParts(lowerPattern, key.Initials, separator, true) > 0;
+void TFilterRowKeys::Store(size_t row, std::string_view text, bool initials) {
+  TKey& k = FKeys[row];
+  if (k.Kept) FLive -= 2 * size_t{k.Len} + k.InitLen;
+  k.Off = static_cast<uint32_t>(FTexts.size());
+  k.Len = static_cast<uint32_t>(text.size());
+  FTexts.append(text);
+  FScratch.clear();
+  if (initials) {
+    const size_t lowerAt = FTexts.size();
+    FTexts.append(text);
+    for (size_t i = lowerAt; i < FTexts.size(); ++i) FTexts[i] = platform::LowerAscii(FTexts[i]);
+    TPyCode::GetPyStart(std::string_view(FTexts).substr(lowerAt), true, FScratch);
+  } else {
+    FTexts.append(text.size(), '\0');
+  }
+  FTexts.append(FScratch);
+  k.InitLen = static_cast<uint32_t>(FScratch.size());
+  k.Gen = 0;
+  k.Kept = true;
+  FLive += 2 * text.size() + FScratch.size();
+}
+
+void TFilterRowKeys::Compact() {
+  if (FTexts.size() <= 2 * FLive + 65536) return;
+  std::string packed;
+  packed.reserve(FLive);
+  for (size_t i = FKeys.size(); i-- > 0;) {
+    TKey& k = FKeys[i];
+    if (!k.Kept) continue;
+    const size_t size = 2 * size_t{k.Len} + k.InitLen;
+    const size_t at = packed.size();
+    packed.append(FTexts, k.Off, size);
+    k.Off = static_cast<uint32_t>(at);
+  }
+  FTexts.swap(packed);
+}
+
+bool MatchTextKey(std::string_view lowerPattern, std::string_view lower, std::string_view initials, char separator) {
+  if (lowerPattern.empty() || lower.empty()) return false;
+  return MatchTextParts(lowerPattern, lower, separator, true) > 0 ||
+         MatchTextParts(lowerPattern, initials, separator, true) > 0;
 }
 
 void StoreFilterTicks(TFilterColData& filter, const std::vector<bool>& ticks) {

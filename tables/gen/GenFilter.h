@@ -104,19 +104,52 @@ private:
   std::unique_ptr<TImpl> FImpl;
 };
 
-// The lower-cased text and its pinyin initials, kept per row until the row's text changes,
-// with the last match result and the pattern generation it was found for.
-struct TTextMatchKey {
-  std::string Source;
-  std::string Lower;
-  std::string Initials;
-  uint32_t Gen = 0;  // 0: no result kept
-  bool Result = false;
-  void Set(std::string_view text);
+// The texts a filter last tested, by row position, packed for a pass over many rows: each row's
+// text (and for a text filter its lower-cased form and pinyin initials) lies in one shared
+// buffer, with a small fixed entry per row holding where, the result and the pattern generation
+// it was found for. A changed text is appended; Compact drops the texts no row refers to.
+class TFilterRowKeys {
+public:
+  struct TKey {
+    uint32_t Off = 0;
+    uint32_t Len = 0;
+    uint32_t InitLen = 0;
+    uint32_t Gen = 0;  // 0: no result kept
+    bool Kept = false;
+    bool Result = false;
+  };
+  size_t Count() const noexcept { return FKeys.size(); }
+  void Resize(size_t rows);
+  TKey& Key(size_t row) noexcept { return FKeys[row]; }
+  // Keeps `text` for the row unless it is kept already; a new text forgets the row's result.
+  // With `initials` the lower-cased text and its initials are kept too.
+  void Keep(size_t row, std::string_view text, bool initials) {
+    const TKey& k = FKeys[row];
+    if (k.Kept && k.Len == text.size() && (text.empty() || std::char_traits<char>::compare(FTexts.data() + k.Off, text.data(), text.size()) == 0))
+      return;
+    Store(row, text, initials);
+  }
+  std::string_view Lower(size_t row) const noexcept {
+    const TKey& k = FKeys[row];
+    return std::string_view(FTexts).substr(k.Off + k.Len, k.Len);
+  }
+  std::string_view Initials(size_t row) const noexcept {
+    const TKey& k = FKeys[row];
+    return std::string_view(FTexts).substr(k.Off + 2 * size_t{k.Len}, k.InitLen);
+  }
+  // Rewrites the buffer in the order a pass reads it (last row first) when most of it is stale.
+  void Compact();
+
+private:
+  void Store(size_t row, std::string_view text, bool initials);
+  std::vector<TKey> FKeys;
+  std::string FTexts;
+  size_t FLive = 0;  // bytes of FTexts some row refers to
+  std::string FScratch;
 };
 
-// MatchTextOrPinyin over a key prepared before: `lowerPattern` is the lower-cased pattern.
-bool MatchTextKey(std::string_view lowerPattern, const TTextMatchKey& key, char separator);
+// MatchTextOrPinyin over a row's kept key: `lowerPattern` is the lower-cased pattern.
+bool MatchTextKey(std::string_view lowerPattern, std::string_view lower, std::string_view initials, char separator);
 
 // Stores the ticks of a value-list pop-up in the filter: each value's mark := its tick; when
 // some but not all values are ticked the list is in force (ChkList, Filter "(过滤)"); otherwise

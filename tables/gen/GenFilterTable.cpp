@@ -1,5 +1,6 @@
 // The column filters of the general row table: the filter records, the filter row of the grid
 // and the filtering pass.
+#include <algorithm>
 #include <array>
 
 #include "base/core/text/TextHelpers.h"
@@ -112,6 +113,7 @@ int FilterCost(const TFilterColData& f) {
 // parsing. All filters must pass, so they are tested cheapest first.
 std::vector<TGenStrtbl::TActiveFilter> TGenStrtbl::ActiveFilters() {
   if (FFilterCaches.size() != FFilters.size()) FFilterCaches.resize(FFilters.size());
+  const size_t rows = static_cast<size_t>(RecCount());
   std::vector<TActiveFilter> active;
   for (size_t i = 0; i < FFilters.size(); ++i) {
     const TFilterColData& f = *FFilters[i];
@@ -131,6 +133,8 @@ std::vector<TGenStrtbl::TActiveFilter> TGenStrtbl::ActiveFilters() {
         ++cache.Gen;
       }
     }
+    if (cache.Keys.Count() < rows) cache.Keys.Resize(rows);
+    cache.Keys.Compact();
     active.push_back({&f, &cache});
   }
   std::stable_sort(active.begin(), active.end(), [](const TActiveFilter& a, const TActiveFilter& b) {
@@ -148,18 +152,13 @@ bool TGenStrtbl::PassesFilter(const TActiveFilter& active, TGenStrRec* rec, int3
   }
   // A row's result is kept with its text until the text, the pattern or the condition changes.
   TFilterCache& cache = *active.Cache;
-  if (cache.Keys.size() < static_cast<size_t>(RecCount())) cache.Keys.resize(static_cast<size_t>(RecCount()));
-  TTextMatchKey& key = cache.Keys[static_cast<size_t>(row)];
-  if (key.Source != text || (key.Gen == 0 && key.Lower.empty() && !text.empty())) {
-    if (filter.ValType == kFilterCondition) {
-      key.Source.assign(text);
-    } else {
-      key.Set(text);
-    }
-    key.Gen = 0;
-  }
+  const auto at = static_cast<size_t>(row);
+  const bool condition = filter.ValType == kFilterCondition;
+  cache.Keys.Keep(at, text, !condition);
+  TFilterRowKeys::TKey& key = cache.Keys.Key(at);
   if (key.Gen != cache.Gen) {
-    key.Result = filter.ValType == kFilterCondition ? cache.Condition->Passes(text) : MatchTextKey(cache.Pattern, key, ' ');
+    key.Result = condition ? cache.Condition->Passes(text)
+                           : MatchTextKey(cache.Pattern, cache.Keys.Lower(at), cache.Keys.Initials(at), ' ');
     key.Gen = cache.Gen;
   }
   return key.Result;
@@ -180,27 +179,52 @@ void TGenStrtbl::ApplyFilters() {
   bool anyHidden = false;
   const std::vector<TActiveFilter> active = ActiveFilters();
   std::string buffer;
-  constexpr int32_t kAhead = 8;  // rows are separate objects: ask for them a few rows ahead
+  // The rows are separate objects: their addresses are read first (no call per row), then the
+  // lines the pass reads of a row (class, level and type, flags, texts) are asked for some rows
+  // ahead, and the heap text of the item name a few rows later, once its header is near.
+  std::vector<TDataPacket*>& items = FFilterItems;
+  std::vector<TGenStrRec*>& rows = FFilterRows;
+  items.resize(static_cast<size_t>(n));
+  rows.resize(static_cast<size_t>(n));
+  const TDataList& list = List();
+  for (int32_t i = 0; i < n; ++i) items[static_cast<size_t>(i)] = list.GetItem(i);
+  constexpr int32_t kAhead = 32;
+  constexpr int32_t kTextAhead = 12;
+  constexpr size_t kRowBytes = std::min<size_t>(sizeof(TGenStrRec), 320);
+  const auto nearRow = [&](int32_t j) {
+    TGenStrRec* rec = ObjectAs<TGenStrRec>(items[static_cast<size_t>(j)]);
+    rows[static_cast<size_t>(j)] = rec;
+    if (rec) __builtin_prefetch(rec->xmmc1.data());
+  };
+  for (int32_t j = n - 1; j >= std::max(0, n - kTextAhead); --j) nearRow(j);
   for (int32_t i = n - 1; i >= 0; --i) {
-    if (i >= kAhead) __builtin_prefetch(List().GetItem(i - kAhead));
-    TGenStrRec* rec = GenRec(i);
-    rec->FRowType &= ~kRowFiltered;
+    if (i >= kAhead) {
+      const char* ahead = reinterpret_cast<const char*>(items[static_cast<size_t>(i - kAhead)]);
+      for (size_t off = 0; off < kRowBytes; off += 64) __builtin_prefetch(ahead + off);
+    }
+    if (i >= kTextAhead) nearRow(i - kTextAhead);
+    TGenStrRec* rec = rows[static_cast<size_t>(i)];
+    if (!rec) continue;
+    // The flag is written only where it changes, so that unchanged rows are only read.
+    bool hidden = false;
     const int32_t level = std::clamp(rec->deep, 1, kMaxRecDeep);
     const bool total = rec->rtype == dtSubTotal || rec->rtype == dtTotal;
-    if (!total && rec->rtype != dtData) continue;
-    bool passes = true;
-    for (const TActiveFilter& f : active)
-      if (!PassesFilter(f, rec, i, buffer)) {
-        passes = false;
-        break;
+    if (total || rec->rtype == dtData) {
+      bool passes = true;
+      for (const TActiveFilter& f : active)
+        if (!PassesFilter(f, rec, i, buffer)) {
+          passes = false;
+          break;
+        }
+      if (passes) {
+        for (int32_t k = 1; k < level; ++k) ++counters[static_cast<size_t>(k)];
+      } else if (!total || counters[static_cast<size_t>(level)] == 0) {
+        hidden = true;
+        anyHidden = true;
       }
-    if (passes) {
-      for (int32_t k = 1; k < level; ++k) ++counters[static_cast<size_t>(k)];
-    } else if (!total || counters[static_cast<size_t>(level)] == 0) {
-      rec->FRowType |= kRowFiltered;
-      anyHidden = true;
+      if (total) std::fill(counters.begin() + level, counters.end(), 0);
     }
-    if (total) std::fill(counters.begin() + level, counters.end(), 0);
+    if (rec->HasRowFlag(kRowFiltered) != hidden) rec->FRowType ^= kRowFiltered;
   }
   RowsChanged();
   if (SynTable()) {

@@ -424,9 +424,12 @@ private:
     std::unique_ptr<TFilterCondition> Condition;
     std::string Pattern;
     uint32_t Gen = 1;                 // changes with the pattern or the condition
-    std::vector<TTextMatchKey> Keys;  // by row position
+    TFilterRowKeys Keys;              // by row position
   };
   std::vector<TFilterCache> FFilterCaches;
+  // The rows of the last filtering pass, kept so that a pass allocates nothing.
+  std::vector<TDataPacket*> FFilterItems;
+  std::vector<TGenStrRec*> FFilterRows;
   // The row under a drag, whose drop mark (FMoveRecAtr) the cells draw; none.
   TGenStrRec* FDropRec = nullptr;
   // Levels 1..15, each at most one deeper than the row before, siblings kept together.
