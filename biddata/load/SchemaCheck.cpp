@@ -193,6 +193,7 @@ struct TPreparedAtt {
   TType Type = Other;
   bool Required = false;
   bool NeedsValue = false;  // some check reads the value
+  bool TypeOnly = false;    // only the type check does
   std::vector<TMaxLength> MaxLengths;     // in list order
   bool Enumerated = false;
   std::vector<std::string_view> Allowed;  // the values of every enumeration
@@ -221,7 +222,8 @@ TPreparedAtt Prepare(const TXSDSchemaAtt& d) {
   }
   p.Name = d.XsdAtt_Name;
   p.Required = !d.XsdAtt_Use.empty();
-  p.NeedsValue = !d.XsdAtt_Fxd.empty() || !p.MaxLengths.empty() || p.Enumerated || p.Type != TPreparedAtt::Other;
+  p.TypeOnly = d.XsdAtt_Fxd.empty() && p.MaxLengths.empty() && !p.Enumerated;
+  p.NeedsValue = !p.TypeOnly || p.Type != TPreparedAtt::Other;
   return p;
 }
 
@@ -372,19 +374,29 @@ private:
 
   void CheckExtraChildren(XmlNode e, const TXSDSchema& s) {
     FSeenNames.clear();
+    // Runs of children share a name: the declaration of the previous name is kept.
+    std::string_view lastName;
+    TXSDChildSchema* lastDecl = nullptr;
+    bool haveLast = false;
     for (XmlNode c : FChildren) {
-      auto* d = static_cast<TXSDChildSchema*>(s.Xsd_ChildList.Find(c.Name()));
+      const std::string_view childName = c.Name();
+      if (!haveLast || childName != lastName) {
+        lastDecl = static_cast<TXSDChildSchema*>(s.Xsd_ChildList.Find(childName));
+        lastName = childName;
+        haveLast = true;
+      }
+      TXSDChildSchema* d = lastDecl;
       bool seen = false;
       for (std::string_view name : FSeenNames)
-        if (platform::SameTextAscii(name, c.Name())) {
+        if (platform::SameTextAscii(name, childName)) {
           seen = true;
           break;
         }
       if (d && (!seen || !d->XsdChd_Max.empty() || !d->XsdChd_Min.empty())) {
-        d->XSDChd_IsFind = "1";
-        if (!seen) FSeenNames.push_back(c.Name());
+        if (d->XSDChd_IsFind != "1") d->XSDChd_IsFind = "1";
+        if (!seen) FSeenNames.push_back(childName);
       } else {
-        Add(Quoted(Place(e)) + "下不能有“" + std::string(c.Name()) + "”。", kCatExtra);
+        Add(Quoted(Place(e)) + "下不能有“" + std::string(childName) + "”。", kCatExtra);
       }
     }
   }
@@ -469,7 +481,8 @@ private:
     for (size_t i = 0; i < count; ++i) {
       const TPreparedAtt& p = decls[i];
       if (FAttrValues[i]) {
-        if (p.NeedsValue) CheckValue(e, p, FAttrValues[i]);
+        if (p.NeedsValue && !(p.TypeOnly && PassesTypeQuickly(p.Type, FAttrValues[i])))
+          CheckValue(e, p, FAttrValues[i]);
       } else if (p.Required) {
         Add(Quoted(Place(e)) + "中无“" + p.Decl->XsdAtt_Name + "”。", kCatMissing);
       }
@@ -518,6 +531,32 @@ private:
     for (; i < v.size(); ++i)
       if (v[i] < '0' || v[i] > '9') return false;
     return true;
+  }
+
+  // True for a zero-terminated value of the common forms that pass the type check, read
+  // without measuring it first; false leaves the value to the full check.
+  static bool PassesTypeQuickly(TPreparedAtt::TType type, const char* z) noexcept {
+    switch (type) {
+      case TPreparedAtt::Decimal: {
+        if (*z == '-' || *z == '+') ++z;
+        const char* start = z;
+        while (*z >= '0' && *z <= '9') ++z;
+        if (z == start) return false;
+        if (*z == '\0') return true;
+        if (*z != '.') return false;
+        start = ++z;
+        while (*z >= '0' && *z <= '9') ++z;
+        return *z == '\0' && z > start;
+      }
+      case TPreparedAtt::Integer: {
+        if (*z == '-' || *z == '+') ++z;
+        int digits = 0;
+        while (*z >= '0' && *z <= '9' && digits < 10) ++z, ++digits;
+        return *z == '\0' && digits >= 1 && digits <= 9;
+      }
+      case TPreparedAtt::Boolean: return TextIs(z, "true") || TextIs(z, "false");
+      default: return false;
+    }
   }
 
   // A date "yyyy-mm-dd": three numbers separated by "-" that make a calendar date.
