@@ -1,4 +1,5 @@
 #include "platform/XmlDom.h"
+#include "platform/XmlAttributeText.h"
 
 #include <array>
 #include <atomic>
@@ -620,6 +621,12 @@ void RemoveXmlDeclaration(XmlNode anyNode) {
     if (c.Type() == XmlNodeType::Declaration) doc.RemoveChild(c);
     c = next;
   }
+}
+
+void AppendAttributeTexts(XmlNode element, std::vector<XmlAttributeText>& out) {
+  auto* node = static_cast<pugi::xml_node_struct*>(const_cast<void*>(element.Identity()));
+  for (pugi::xml_attribute a = pugi::xml_node(node).first_attribute(); a; a = a.next_attribute())
+    out.push_back({a.name(), a.value()});
 }
 
 }  // namespace platform

@@ -12,6 +12,7 @@
 #include "platform/AsciiCase.h"
 #include "platform/CodePage.h"
 #include "platform/NumberText.h"
+#include "platform/XmlAttributeText.h"
 
 using platform::XmlAttribute;
 using platform::XmlNode;
@@ -110,55 +111,74 @@ constexpr std::string_view kCatMissing = "缺少数据";
 constexpr std::string_view kCatExtra = "存在多余数据项目";
 constexpr std::string_view kCatAttr = "数据属性错误";
 
-// Values compared ignoring (ASCII) letter case, seen once: an open-addressing table of views
-// into the checked document. One table per thread serves every constraint of every check, so
-// a large file's table is allocated (and its pages touched) once, not per check.
+// Values compared ignoring (ASCII) letter case, seen once: an open-addressing table of
+// (hash, position) pairs, the position indexing the caller's list of values (views into the
+// checked document). The caller knows how many values come and reserves room for them first,
+// so the table never grows while it is filled; one table per thread serves every constraint of
+// every check, so a large file's table is allocated (and its pages touched) once, not per check.
 class TNoCaseSeenSet {
 public:
-  void Clear() {
-    if (FCount) std::fill(FSlots.begin(), FSlots.end(), TSlot{});
-    FCount = 0;
+  // Empties the table and makes room for `count` values (at most two thirds full).
+  void Reset(size_t count) {
+    size_t size = 16;
+    while (size < count + count / 2) size *= 2;
+    if (FSlots.size() < size) FSlots.resize(size);
+    FMask = size - 1;
+    std::fill(FSlots.begin(), FSlots.begin() + static_cast<std::ptrdiff_t>(size), TSlot{});
   }
-  // True when the value was not seen before (it is then remembered).
-  bool Insert(std::string_view value) {
-    if ((FCount + 1) * 2 > FSlots.size()) Grow();
-    const uint32_t hash = Hash(value);
-    for (size_t i = hash & (FSlots.size() - 1);; i = (i + 1) & (FSlots.size() - 1)) {
+  // Asks the processor to fetch the slot a hash starts at, ahead of its Insert.
+  void Prefetch(uint32_t hash) const noexcept { __builtin_prefetch(&FSlots[hash & FMask], 1); }
+  // True when values[index], whose Hash() is `hash`, equals no value inserted before (it is
+  // then remembered). At most the reserved number of values may be inserted.
+  bool Insert(const std::vector<std::string_view>& values, uint32_t index, uint32_t hash) {
+    for (size_t i = hash & FMask;; i = (i + 1) & FMask) {
       TSlot& slot = FSlots[i];
-      if (!slot.Data) {
-        slot = {value.data(), static_cast<uint32_t>(value.size()), hash};
-        ++FCount;
+      if (!slot.Position) {
+        slot = {hash, index + 1};
         return true;
       }
-      if (slot.Hash == hash && platform::SameTextAscii({slot.Data, slot.Size}, value)) return false;
+      if (slot.Hash == hash && platform::SameTextAscii(values[slot.Position - 1], values[index])) return false;
     }
   }
 
-private:
-  struct TSlot {
-    const char* Data = nullptr;
-    uint32_t Size = 0;
-    uint32_t Hash = 0;
-  };
+  // A hash of the text with its ASCII letters in upper case, eight bytes at a time.
   static uint32_t Hash(std::string_view text) noexcept {
-    uint64_t h = 14695981039346656037ull;
-    for (char c : text) h = (h ^ static_cast<unsigned char>(platform::UpperAscii(c))) * 1099511628211ull;
-    return static_cast<uint32_t>(h ^ (h >> 32));
+    constexpr uint64_t kMul = 0x9E3779B97F4A7C15ull;
+    uint64_t h = text.size() * kMul;
+    const char* p = text.data();
+    size_t left = text.size();
+    for (; left >= 8; p += 8, left -= 8) {
+      uint64_t w;
+      std::memcpy(&w, p, 8);
+      h = (h ^ UpperWord(w)) * kMul;
+      h ^= h >> 29;
+    }
+    if (left) {
+      uint64_t w = 0;
+      std::memcpy(&w, p, left);
+      h = (h ^ UpperWord(w)) * kMul;
+    }
+    h ^= h >> 32;
+    h *= kMul;
+    return static_cast<uint32_t>(h >> 32);
   }
-  void Grow() {
-    std::vector<TSlot> old = std::move(FSlots);
-    FSlots.assign(old.empty() ? 64 : old.size() * 2, TSlot{});
-    FCount = 0;
-    for (const TSlot& slot : old)
-      if (slot.Data) {
-        size_t i = slot.Hash & (FSlots.size() - 1);
-        while (FSlots[i].Data) i = (i + 1) & (FSlots.size() - 1);
-        FSlots[i] = slot;
-        ++FCount;
-      }
+
+private:
+  // The eight bytes with every 'a'..'z' made 'A'..'Z' (bytes of 0x80 and up stay).
+  static uint64_t UpperWord(uint64_t w) noexcept {
+    constexpr uint64_t kHigh = 0x8080808080808080ull, kOnes = 0x0101010101010101ull;
+    const uint64_t low7 = w & ~kHigh;
+    const uint64_t atLeastA = low7 + kOnes * (0x80 - 'a');
+    const uint64_t aboveZ = low7 + kOnes * (0x80 - 'z' - 1);
+    const uint64_t lower = atLeastA & ~aboveZ & ~w & kHigh;
+    return w - (lower >> 2);
   }
+  struct TSlot {
+    uint32_t Hash = 0;
+    uint32_t Position = 0;  // index + 1; 0: free
+  };
   std::vector<TSlot> FSlots;
-  size_t FCount = 0;
+  size_t FMask = 0;
 };
 
 // What the check needs of an attribute declaration, worked out once per run.
@@ -169,7 +189,11 @@ struct TPreparedAtt {
     const std::string* Text;  // the limit as written
   };
   const TXSDSchemaAtt* Decl = nullptr;
+  std::string_view Name;  // Decl->XsdAtt_Name
   TType Type = Other;
+  bool Required = false;
+  bool NeedsValue = false;  // some check reads the value
+  bool TypeOnly = false;    // only the type check does
   std::vector<TMaxLength> MaxLengths;     // in list order
   bool Enumerated = false;
   std::vector<std::string_view> Allowed;  // the values of every enumeration
@@ -195,6 +219,40 @@ TPreparedAtt Prepare(const TXSDSchemaAtt& d) {
     }
     p.Enumerated = true;
     p.Allowed.insert(p.Allowed.end(), values.begin(), values.end());
+  }
+  p.Name = d.XsdAtt_Name;
+  p.Required = !d.XsdAtt_Use.empty();
+  p.TypeOnly = d.XsdAtt_Fxd.empty() && p.MaxLengths.empty() && !p.Enumerated;
+  p.NeedsValue = !p.TypeOnly || p.Type != TPreparedAtt::Other;
+  return p;
+}
+
+// What the check needs of an element declaration, worked out once per run.
+struct TPreparedElem {
+  struct TUnique {
+    std::string Attr;  // the constraint's path without "@"
+    std::string_view Element;
+    bool Any = false;  // "*": the direct children, any name
+  };
+  const TXSDSchema* Schema = nullptr;
+  bool HasChildDecls = false;
+  bool Unbounded = false;
+  std::vector<TPreparedAtt> Atts;
+  std::vector<TUnique> Uniques;
+};
+
+TPreparedElem PrepareElem(const TXSDSchema& s) {
+  TPreparedElem p;
+  p.Schema = &s;
+  p.HasChildDecls = s.Xsd_ChildList.Count() > 0;
+  p.Unbounded = platform::SameTextAscii(s.Xsd_Max, "unbounded");
+  for (int32_t i = 0; i < s.Xsd_AttList.Count(); ++i) p.Atts.push_back(Prepare(*s.Xsd_AttList.Item(i)));
+  for (TDataPacket* item : s.Xsd_UniList) {
+    const auto* u = ObjectAs<TXSDUnique>(item);
+    if (!u) continue;
+    TPreparedElem::TUnique unique{u->XsdUni_Name, u->XsdUni_Type, u->XsdUni_Type == "*"};
+    std::erase(unique.Attr, '@');
+    p.Uniques.push_back(std::move(unique));
   }
   return p;
 }
@@ -251,23 +309,34 @@ private:
   }
 
   // -- Element check ------------------------------------------------------------------------------
+  // The prepared declaration of an element name, or none. Siblings mostly share a name, so
+  // the last answer is kept; the names are views into the checked document.
+  const TPreparedElem* Declaration(std::string_view name) {
+    if (FLastValid && name == FLastName) return FLast;
+    const TXSDSchema* s = FRun.Schemas ? FRun.Schemas->FindSchema(name) : nullptr;
+    FLast = s ? &FPrepared.try_emplace(s, PrepareElem(*s)).first->second : nullptr;
+    FLastName = name;
+    FLastValid = true;
+    return FLast;
+  }
+
   void CheckElement(XmlNode e) {
-    const TXSDSchema* s = FRun.Schemas ? FRun.Schemas->FindSchema(e.Name()) : nullptr;
-    if (!s) return;
+    const TPreparedElem* p = Declaration(e.Name());
+    if (!p) return;
+    const TXSDSchema& s = *p->Schema;
     FChildren.clear();
     for (XmlNode c = e.FirstChild(); c; c = c.NextSibling())
       if (c.IsElement()) FChildren.push_back(c);
-    const bool hasDecls = s->Xsd_ChildList.Count() > 0;
-    if (!FChildren.empty() && hasDecls) {
-      if (!platform::SameTextAscii(s->Xsd_Max, "unbounded")) CheckOrder(e, *s);
-      CheckChildren(e, *s);
-    } else if (FChildren.empty() && hasDecls) {
-      CheckChildren(e, *s);
+    if (!FChildren.empty() && p->HasChildDecls) {
+      if (!p->Unbounded) CheckOrder(e, s);
+      CheckChildren(e, s);
+    } else if (FChildren.empty() && p->HasChildDecls) {
+      CheckChildren(e, s);
     } else if (!FChildren.empty()) {
-      CheckExtraChildren(e, *s);
+      CheckExtraChildren(e, s);
     }
-    CheckAttributes(e, *s);
-    if (s->Xsd_UniList.Count() > 0) CheckUnique(e, *s);
+    CheckAttributes(e, p->Atts);
+    if (!p->Uniques.empty()) CheckUnique(e, *p);
   }
 
   // A child out of its position order gives one finding; only for plain sequences.
@@ -305,19 +374,29 @@ private:
 
   void CheckExtraChildren(XmlNode e, const TXSDSchema& s) {
     FSeenNames.clear();
+    // Runs of children share a name: the declaration of the previous name is kept.
+    std::string_view lastName;
+    TXSDChildSchema* lastDecl = nullptr;
+    bool haveLast = false;
     for (XmlNode c : FChildren) {
-      auto* d = static_cast<TXSDChildSchema*>(s.Xsd_ChildList.Find(c.Name()));
+      const std::string_view childName = c.Name();
+      if (!haveLast || childName != lastName) {
+        lastDecl = static_cast<TXSDChildSchema*>(s.Xsd_ChildList.Find(childName));
+        lastName = childName;
+        haveLast = true;
+      }
+      TXSDChildSchema* d = lastDecl;
       bool seen = false;
       for (std::string_view name : FSeenNames)
-        if (platform::SameTextAscii(name, c.Name())) {
+        if (platform::SameTextAscii(name, childName)) {
           seen = true;
           break;
         }
       if (d && (!seen || !d->XsdChd_Max.empty() || !d->XsdChd_Min.empty())) {
-        d->XSDChd_IsFind = "1";
-        if (!seen) FSeenNames.push_back(c.Name());
+        if (d->XSDChd_IsFind != "1") d->XSDChd_IsFind = "1";
+        if (!seen) FSeenNames.push_back(childName);
       } else {
-        Add(Quoted(Place(e)) + "下不能有“" + std::string(c.Name()) + "”。", kCatExtra);
+        Add(Quoted(Place(e)) + "下不能有“" + std::string(childName) + "”。", kCatExtra);
       }
     }
   }
@@ -373,37 +452,40 @@ private:
   // One pass over the element's attributes pairs each with its declaration (attributes usually
   // come in declaration order, so the search starts after the last match); the findings then
   // follow the declarations' order, and the undeclared attributes come last.
-  const std::vector<TPreparedAtt>& PreparedAtts(const TXSDSchema& s) {
-    auto it = FPrepared.find(&s);
-    if (it != FPrepared.end()) return it->second;
-    std::vector<TPreparedAtt> atts;
-    for (int32_t i = 0; i < s.Xsd_AttList.Count(); ++i) atts.push_back(Prepare(*s.Xsd_AttList.Item(i)));
-    return FPrepared.emplace(&s, std::move(atts)).first->second;
+  // True when the zero-terminated `text` is `name`, compared without measuring `text` first.
+  static bool TextIs(const char* text, std::string_view name) noexcept {
+    for (char c : name)
+      if (*text++ != c) return false;
+    return *text == '\0';
   }
 
-  void CheckAttributes(XmlNode e, const TXSDSchema& s) {
-    const std::vector<TPreparedAtt>& decls = PreparedAtts(s);
+  void CheckAttributes(XmlNode e, const std::vector<TPreparedAtt>& decls) {
     const size_t count = decls.size();
-    FAttrValues.assign(count, std::nullopt);
+    FAttrTexts.clear();
+    platform::AppendAttributeTexts(e, FAttrTexts);
+    FAttrValues.assign(count, nullptr);
     FExtraAttrs.clear();
     size_t next = 0;
-    for (XmlAttribute attr = e.FirstAttribute(); attr; attr = attr.Next()) {
-      const std::string_view name = attr.Name();
+    for (const platform::XmlAttributeText& attr : FAttrTexts) {
       bool declared = false;
       for (size_t tried = 0; tried < count; ++tried, ++next) {
         if (next == count) next = 0;
-        if (decls[next].Decl->XsdAtt_Name != name) continue;
-        if (!FAttrValues[next]) FAttrValues[next] = attr.Value();
+        if (!TextIs(attr.Name, decls[next].Name)) continue;
+        if (!FAttrValues[next]) FAttrValues[next] = attr.Value;
         declared = true;
         ++next;
         break;
       }
-      if (!declared) FExtraAttrs.push_back(name);
+      if (!declared) FExtraAttrs.push_back(attr.Name);
     }
     for (size_t i = 0; i < count; ++i) {
-      const TXSDSchemaAtt& d = *decls[i].Decl;
-      if (FAttrValues[i]) CheckValue(e, decls[i], *FAttrValues[i]);
-      else if (!d.XsdAtt_Use.empty()) Add(Quoted(Place(e)) + "中无“" + d.XsdAtt_Name + "”。", kCatMissing);
+      const TPreparedAtt& p = decls[i];
+      if (FAttrValues[i]) {
+        if (p.NeedsValue && !(p.TypeOnly && PassesTypeQuickly(p.Type, FAttrValues[i])))
+          CheckValue(e, p, FAttrValues[i]);
+      } else if (p.Required) {
+        Add(Quoted(Place(e)) + "中无“" + p.Decl->XsdAtt_Name + "”。", kCatMissing);
+      }
     }
     for (std::string_view name : FExtraAttrs)
       Add(Quoted(Place(e)) + "中不能有“" + std::string(name) + "”信息。", kCatExtra);
@@ -451,6 +533,32 @@ private:
     return true;
   }
 
+  // True for a zero-terminated value of the common forms that pass the type check, read
+  // without measuring it first; false leaves the value to the full check.
+  static bool PassesTypeQuickly(TPreparedAtt::TType type, const char* z) noexcept {
+    switch (type) {
+      case TPreparedAtt::Decimal: {
+        if (*z == '-' || *z == '+') ++z;
+        const char* start = z;
+        while (*z >= '0' && *z <= '9') ++z;
+        if (z == start) return false;
+        if (*z == '\0') return true;
+        if (*z != '.') return false;
+        start = ++z;
+        while (*z >= '0' && *z <= '9') ++z;
+        return *z == '\0' && z > start;
+      }
+      case TPreparedAtt::Integer: {
+        if (*z == '-' || *z == '+') ++z;
+        int digits = 0;
+        while (*z >= '0' && *z <= '9' && digits < 10) ++z, ++digits;
+        return *z == '\0' && digits >= 1 && digits <= 9;
+      }
+      case TPreparedAtt::Boolean: return TextIs(z, "true") || TextIs(z, "false");
+      default: return false;
+    }
+  }
+
   // A date "yyyy-mm-dd": three numbers separated by "-" that make a calendar date.
   static bool ParsesAsDate(std::string_view v) {
     int parts[3] = {0, 0, 0};
@@ -494,24 +602,25 @@ private:
   }
 
   // -- Uniqueness -----------------------------------------------------------------------------------
-  void CheckUnique(XmlNode e, const TXSDSchema& s) {
-    for (TDataPacket* item : s.Xsd_UniList) {
-      const auto* u = ObjectAs<TXSDUnique>(item);
-      if (!u) continue;
-      std::string k = u->XsdUni_Name;
-      std::erase(k, '@');
-      const std::string& m = u->XsdUni_Type;
-      const bool any = m == "*";
-      thread_local TNoCaseSeenSet seen;
-      seen.Clear();
+  // The values are gathered first (document order), so the table is sized once and each
+  // value's slot can be fetched ahead of its turn.
+  void CheckUnique(XmlNode e, const TPreparedElem& p) {
+    thread_local TNoCaseSeenSet seen;
+    for (const TPreparedElem::TUnique& u : p.Uniques) {
+      const std::string& k = u.Attr;
+      const bool any = u.Any;
+      FUniqueNodes.clear();
+      FUniqueValues.clear();
       // Direct children with "*"; every descendant otherwise, in document order.
       XmlNode h = e.FirstChild();
       while (h) {
-        if (h.IsElement() && (any || h.Name() == m)) {
+        if (h.IsElement() && (any || h.Name() == u.Element)) {
           XmlAttribute attr = h.FirstAttribute();
           while (attr && attr.Name() != k) attr = attr.Next();
-          if (attr && !seen.Insert(attr.Value()))
-            Add("\"" + Place(h) + "\"-" + k + "“" + std::string(attr.Value()) + "”存在重复。", "数据重复");
+          if (attr) {
+            FUniqueNodes.push_back(h);
+            FUniqueValues.push_back(attr.Value());
+          }
         }
         XmlNode next = !any && h.IsElement() ? h.FirstChild() : XmlNode();
         while (!next && h && h != e) {
@@ -524,19 +633,37 @@ private:
         if (h == e) break;
         h = next;
       }
+      const size_t count = FUniqueValues.size();
+      if (count < 2) continue;
+      FUniqueHashes.resize(count);
+      for (size_t i = 0; i < count; ++i) FUniqueHashes[i] = TNoCaseSeenSet::Hash(FUniqueValues[i]);
+      seen.Reset(count);
+      constexpr size_t kAhead = 16;
+      for (size_t i = 0; i < count; ++i) {
+        if (i + kAhead < count) seen.Prefetch(FUniqueHashes[i + kAhead]);
+        if (!seen.Insert(FUniqueValues, static_cast<uint32_t>(i), FUniqueHashes[i]))
+          Add("\"" + Place(FUniqueNodes[i]) + "\"-" + k + "“" + std::string(FUniqueValues[i]) + "”存在重复。", "数据重复");
+      }
     }
   }
 
   const TSchemaCheckRun& FRun;
   std::string FLabel;
-  std::unordered_map<const TXSDSchema*, std::vector<TPreparedAtt>> FPrepared;
+  std::unordered_map<const TXSDSchema*, TPreparedElem> FPrepared;
+  std::string_view FLastName;
+  const TPreparedElem* FLast = nullptr;
+  bool FLastValid = false;
   // Work lists reused by every check of the thread (a list element may hold 10^5 children).
   struct TScratch {
     std::vector<XmlNode> Children;
     std::vector<int32_t> Orders;
     std::vector<std::string_view> SeenNames;
-    std::vector<std::optional<std::string_view>> AttrValues;
+    std::vector<platform::XmlAttributeText> AttrTexts;
+    std::vector<const char*> AttrValues;  // per declaration: the first value, or none
     std::vector<std::string_view> ExtraAttrs;
+    std::vector<XmlNode> UniqueNodes;
+    std::vector<std::string_view> UniqueValues;
+    std::vector<uint32_t> UniqueHashes;
   };
   static TScratch& Scratch() {
     thread_local TScratch scratch;
@@ -546,8 +673,12 @@ private:
   std::vector<XmlNode>& FChildren = FScratch.Children;
   std::vector<int32_t>& FOrders = FScratch.Orders;
   std::vector<std::string_view>& FSeenNames = FScratch.SeenNames;
-  std::vector<std::optional<std::string_view>>& FAttrValues = FScratch.AttrValues;
+  std::vector<platform::XmlAttributeText>& FAttrTexts = FScratch.AttrTexts;
+  std::vector<const char*>& FAttrValues = FScratch.AttrValues;
   std::vector<std::string_view>& FExtraAttrs = FScratch.ExtraAttrs;
+  std::vector<XmlNode>& FUniqueNodes = FScratch.UniqueNodes;
+  std::vector<std::string_view>& FUniqueValues = FScratch.UniqueValues;
+  std::vector<uint32_t>& FUniqueHashes = FScratch.UniqueHashes;
 };
 
 }  // namespace
