@@ -117,7 +117,9 @@ TEST(TableSetupTest, SearchWrapsAround) {
   };
   for (const TStep& step : {TStep{true, 1}, TStep{true, 4}, TStep{false, -1}, TStep{true, 1}}) {
     EXPECT_EQ(setup.SearchRecBy("单价"), step.found);
-    if (step.found) EXPECT_EQ(setup.CurRec, setup.RecByIndex(step.row));
+    if (step.found) {
+      EXPECT_EQ(setup.CurRec, setup.RecByIndex(step.row));
+    }
   }
   EXPECT_EQ(setup.StartPos(), 2);
   EXPECT_FALSE(setup.SearchRecBy("单位"));
