@@ -38,6 +38,7 @@ struct TGenProject {
   TGenStrtbl* table = nullptr;
 
   TGenProject() {
+    RegisterGenPages();  // the clipboard reads rows back by their registered class
     first = project.AddDoc(std::make_unique<TDoc>(&project));
     doc = project.AddDoc(std::make_unique<TDoc>(&project));
     doc->Head.Name = "单项工程";
