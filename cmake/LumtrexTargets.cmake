@@ -108,9 +108,9 @@ endfunction()
 # lumtrex_structure_tests()
 # Checks of the layout itself, registered with CTest under the label "structure": no
 # test-support symbol in a production library (nm), no private header included from another
-# folder, no heavy header in a product header, no include cycle between folders or between
-# files, no ui/ header included outside the ui targets; and that each check fails when the rule
-# is broken on purpose.
+# folder, no heavy header in a product header, no free setter of a plug-in point, no include
+# cycle between folders or between files, no ui/ header included outside the ui targets; and
+# that each check fails when the rule is broken on purpose.
 function(lumtrex_structure_tests)
   if(NOT LUMTREX_TESTS OR NOT TARGET testsupport)
     return()
@@ -150,6 +150,18 @@ function(lumtrex_structure_tests)
                    -P ${heavy})
   add_test(NAME Structure.HeavyHeaderCheckAllowsUiAndWrappers
            COMMAND ${CMAKE_COMMAND} -DROOT=${heavy_data}/good -DQT_WIDGETS_DIR=${qt_dirs} -P ${heavy})
+  set(setters ${PROJECT_SOURCE_DIR}/cmake/CheckNoFreeSetters.cmake)
+  add_test(NAME Structure.NoFreeSettersOfPlugInPoints
+           COMMAND ${CMAKE_COMMAND} -DROOT=${PROJECT_SOURCE_DIR} -P ${setters})
+  add_test(NAME Structure.FreeSetterCheckCatchesAPlantedSetter
+           COMMAND ${CMAKE_COMMAND} -DROOT=${PROJECT_SOURCE_DIR}/cmake/testdata/free_setter/bad
+                   -P ${setters})
+  add_test(NAME Structure.FreeSetterCheckAllowsSlotsAndTests
+           COMMAND ${CMAKE_COMMAND} -DROOT=${PROJECT_SOURCE_DIR}/cmake/testdata/free_setter/good
+                   -P ${setters})
+  set_tests_properties(Structure.FreeSetterCheckCatchesAPlantedSetter PROPERTIES WILL_FAIL TRUE)
+  set_tests_properties(Structure.NoFreeSettersOfPlugInPoints Structure.FreeSetterCheckCatchesAPlantedSetter
+                       Structure.FreeSetterCheckAllowsSlotsAndTests PROPERTIES LABELS structure)
   set_tests_properties(Structure.NmCheckCatchesTestSupportInAProduct
                        Structure.PrivateHeaderCheckCatchesAForeignInclude PROPERTIES WILL_FAIL TRUE)
   set_tests_properties(Structure.ProductionLibrariesHoldNoTestSupport

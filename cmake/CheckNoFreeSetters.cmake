@@ -1,0 +1,28 @@
+# Plug-in points are slots of the binding set (platform/Bindings.h), not free setters: no header
+# outside tests declares a function `Set...Factory(`, `Set...Hook(`, `Set...Service(` or
+# `Set...Handler(` at file scope.
+# Script mode: cmake -DROOT=<folder> -P CheckNoFreeSetters.cmake fails with the offending lines.
+
+function(lumtrex_check_no_free_setters root)
+  get_filename_component(root ${root} ABSOLUTE)
+  file(GLOB_RECURSE headers RELATIVE ${root} ${root}/*.h)
+  set(offences "")
+  foreach(header IN LISTS headers)
+    if(header MATCHES "^build" OR header MATCHES "(^|/)tests/" OR header MATCHES "^testsupport/"
+       OR header MATCHES "^cmake/testdata/")
+      continue()
+    endif()
+    file(STRINGS ${root}/${header} lines
+         REGEX "^(void|inline void) Set[A-Za-z]*(Factory|Hook|Service|Handler)\\(")
+    foreach(line IN LISTS lines)
+      string(APPEND offences "\n  ${header}: ${line}")
+    endforeach()
+  endforeach()
+  if(offences)
+    message(FATAL_ERROR "Free setters of plug-in points (bind a slot instead):${offences}")
+  endif()
+endfunction()
+
+if(CMAKE_SCRIPT_MODE_FILE AND DEFINED ROOT)
+  lumtrex_check_no_free_setters(${ROOT})
+endif()

@@ -1,0 +1,4 @@
+// Tests may keep their own setters.
+#pragma once
+
+void SetFakeService(int value);
