@@ -2,6 +2,10 @@
 # outside tests declares a function `Set...Factory(`, `Set...Hook(`, `Set...Service(` or
 # `Set...Handler(` at file scope.
 # Script mode: cmake -DROOT=<folder> -P CheckNoFreeSetters.cmake fails with the offending lines.
+# Self-test: cmake -DPLANT=<folder> -DKIND=bad|good -P CheckNoFreeSetters.cmake writes a small
+# tree there (bad: a product header with a free setter; good: a slot, an owner's plain state
+# setter and a test fake's setter) and checks it. The trees are written at test time so that no
+# header of the source tree holds a planted setter.
 
 function(lumtrex_check_no_free_setters root)
   get_filename_component(root ${root} ABSOLUTE)
@@ -25,4 +29,16 @@ endfunction()
 
 if(CMAKE_SCRIPT_MODE_FILE AND DEFINED ROOT)
   lumtrex_check_no_free_setters(${ROOT})
+elseif(CMAKE_SCRIPT_MODE_FILE AND DEFINED PLANT)
+  file(REMOVE_RECURSE ${PLANT})
+  set(setter "void Set")
+  if(KIND STREQUAL "bad")
+    file(WRITE ${PLANT}/alpha/Plugged.h
+         "#pragma once\n#include <functional>\n${setter}ViewFactory(std::function<void*()> factory);\n")
+  else()
+    file(WRITE ${PLANT}/alpha/Plugged.h
+         "#pragma once\nstruct BViewFactory { using Type = int; };\nvoid SetOpenMode(int mode);\n")
+    file(WRITE ${PLANT}/alpha/tests/Fake.h "#pragma once\n${setter}FakeService(int value);\n")
+  endif()
+  lumtrex_check_no_free_setters(${PLANT})
 endif()

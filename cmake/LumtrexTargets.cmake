@@ -154,10 +154,10 @@ function(lumtrex_structure_tests)
   add_test(NAME Structure.NoFreeSettersOfPlugInPoints
            COMMAND ${CMAKE_COMMAND} -DROOT=${PROJECT_SOURCE_DIR} -P ${setters})
   add_test(NAME Structure.FreeSetterCheckCatchesAPlantedSetter
-           COMMAND ${CMAKE_COMMAND} -DROOT=${PROJECT_SOURCE_DIR}/cmake/testdata/free_setter/bad
+           COMMAND ${CMAKE_COMMAND} -DPLANT=${PROJECT_BINARY_DIR}/planted/free_setter_bad -DKIND=bad
                    -P ${setters})
   add_test(NAME Structure.FreeSetterCheckAllowsSlotsAndTests
-           COMMAND ${CMAKE_COMMAND} -DROOT=${PROJECT_SOURCE_DIR}/cmake/testdata/free_setter/good
+           COMMAND ${CMAKE_COMMAND} -DPLANT=${PROJECT_BINARY_DIR}/planted/free_setter_good -DKIND=good
                    -P ${setters})
   set_tests_properties(Structure.FreeSetterCheckCatchesAPlantedSetter PROPERTIES WILL_FAIL TRUE)
   set_tests_properties(Structure.NoFreeSettersOfPlugInPoints Structure.FreeSetterCheckCatchesAPlantedSetter

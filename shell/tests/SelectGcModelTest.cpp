@@ -10,19 +10,19 @@ using namespace shell_testing;
 
 namespace {
 
-struct TDocSpec {
+struct TDocDef {
   const char* Name;
   int32_t Level;
   const char* Flags;  // the document's DOCSELTMPATTRIBSNAME
 };
 
-std::unique_ptr<TSjDoc> Project(std::initializer_list<TDocSpec> docs, const char* options = "") {
+std::unique_ptr<TSjDoc> Project(std::initializer_list<TDocDef> docs, const char* options = "") {
   auto project = std::make_unique<TSjDoc>();
-  for (const TDocSpec& spec : docs) {
+  for (const TDocDef& def : docs) {
     auto doc = std::make_unique<TDoc>(project.get());
-    doc->Head.Name = spec.Name;
-    doc->Level = spec.Level;
-    doc->SetAttrib(kDocSelTmpAttribsName, spec.Flags);
+    doc->Head.Name = def.Name;
+    doc->Level = def.Level;
+    doc->SetAttrib(kDocSelTmpAttribsName, def.Flags);
     project->AddDoc(std::move(doc));
   }
   project->SetAttrib(kDocSelTmpAttribsName, options);

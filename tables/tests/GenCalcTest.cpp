@@ -17,7 +17,7 @@ using gen_test::AddRow;
 using gen_test::AddRows;
 using gen_test::Recalc;
 using gen_test::TGenProject;
-using gen_test::TRowSpec;
+using gen_test::TRowDef;
 
 // The application's macro host as the tests see it: the functions its script has, and every
 // call it got with its arguments as text.
@@ -115,7 +115,7 @@ TEST(GenCalc, AmountsOfOneTable) {
   struct Case {
     const char* what;
     std::vector<int> bits;
-    std::vector<TRowSpec> rows;
+    std::vector<TRowDef> rows;
     std::vector<double> amounts;
   } cases[] = {
       {"a total row sums its direct children",

@@ -13,7 +13,7 @@ namespace {
 
 using gen_test::AddRows;
 using gen_test::TGenProject;
-using gen_test::TRowSpec;
+using gen_test::TRowDef;
 
 // The rows as "level:name" joined by blanks.
 std::string Outline(TGenStrtbl& t) {
@@ -33,7 +33,7 @@ TGenStrRec* ByName(TGenStrtbl& t, const std::string& name) { return t.GenRec(t.F
 // One case: rows, an action on the table, the outline afterwards and what the action answered.
 struct TEditCase {
   const char* what;
-  std::vector<TRowSpec> rows;
+  std::vector<TRowDef> rows;
   const char* current;
   std::function<bool(TGenStrtbl&)> action;
   bool result;
@@ -41,7 +41,7 @@ struct TEditCase {
 };
 
 TEST(GenEdit, RowCommandsOnARealTable) {
-  const std::vector<TRowSpec> tree = {{1, "P"}, {2, "X"}, {2, "Y"}, {3, "Y1"}, {3, "Y2"}, {2, "Z"}, {1, "Q"}};
+  const std::vector<TRowDef> tree = {{1, "P"}, {2, "X"}, {2, "Y"}, {3, "Y1"}, {3, "Y2"}, {2, "Z"}, {1, "Q"}};
   const TEditCase cases[] = {
       {"first child moved up stays", tree, "X", [](TGenStrtbl& t) { return t.UpdateMoveClick(true); }, false,
        "1:P 2:X 2:Y 3:Y1 3:Y2 2:Z 1:Q"},
@@ -103,7 +103,7 @@ TEST(GenEdit, MenuAppendTakesOneUndoStep) {
 
 TEST(GenEdit, ChildOfALevel15RowIsASibling) {
   TGenProject p;
-  std::vector<TRowSpec> chain;
+  std::vector<TRowDef> chain;
   for (int level = 1; level <= 15; ++level) chain.emplace_back(level, "L" + std::to_string(level));
   AddRows(*p.table, chain);
   p.table->ReSetLineNum();
@@ -278,7 +278,7 @@ TEST(GenEdit, GridRowsAndGoingToARow) {
   const std::pair<int32_t, int> sizes[] = {{0, 100}, {94, 100}, {95, 150}, {144, 150}, {145, 200}};
   for (auto [rows, grid] : sizes) EXPECT_EQ(TGenStrtbl::GridRowsFor(rows), grid) << rows;
   TGenProject p;
-  std::vector<TRowSpec> rows;
+  std::vector<TRowDef> rows;
   for (int i = 0; i < 96; ++i) rows.emplace_back(1, "R" + std::to_string(i));
   AddRows(*p.table, rows);
   p.table->ReSetLineNum();

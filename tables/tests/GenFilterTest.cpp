@@ -10,7 +10,7 @@
 namespace {
 
 using gen_test::AddRows;
-using gen_test::TRowSpec;
+using gen_test::TRowDef;
 
 using gen_test::Kept;
 
@@ -47,7 +47,7 @@ TEST(GenFilter, Labels) {
 }
 
 // Rows for the filter cases: names and amount formulas, one total row with children.
-std::vector<TRowSpec> FilterRows() {
+std::vector<TRowDef> FilterRows() {
   return {{1, "造价汇总", "0"}, {2, "造价", "5"}, {2, "人工", "15"}, {1, "ZJ合计", "20"},
           {1, "xaxb", "25"},     {1, "ab", "30"}, {1, "空", ""}};
 }

@@ -9,7 +9,7 @@
 namespace {
 
 using gen_test::AddRows;
-using gen_test::TRowSpec;
+using gen_test::TRowDef;
 
 using gen_test::TPair;
 using gen_test::TPairTable;

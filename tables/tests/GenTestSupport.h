@@ -15,8 +15,8 @@
 namespace gen_test {
 
 // One row to add: level, first item text, amount formula, parameters.
-struct TRowSpec {
-  TRowSpec(int32_t l, std::string n = "", std::string j = "", std::string a = "", std::string b = "")
+struct TRowDef {
+  TRowDef(int32_t l, std::string n = "", std::string j = "", std::string a = "", std::string b = "")
       : level(l), name(std::move(n)), jss(std::move(j)), cs1(std::move(a)), cs2(std::move(b)) {}
   int32_t level;
   std::string name;
@@ -47,21 +47,21 @@ struct TGenProject {
 };
 
 // Appends a row made by the table (a copy of its style record).
-inline TGenStrRec* AddRow(TGenStrtbl& table, const TRowSpec& spec) {
+inline TGenStrRec* AddRow(TGenStrtbl& table, const TRowDef& def) {
   std::unique_ptr<TStrRec> made = table.NewRecord();
   auto* rec = static_cast<TGenStrRec*>(made.get());
-  rec->deep = spec.level;
-  rec->xmmc1 = spec.name;
-  rec->jss = spec.jss;
-  rec->cs1.Express = spec.cs1;
-  rec->cs2.Express = spec.cs2;
+  rec->deep = def.level;
+  rec->xmmc1 = def.name;
+  rec->jss = def.jss;
+  rec->cs1.Express = def.cs1;
+  rec->cs2.Express = def.cs2;
   table.recs()->AddItem(std::move(made));
   table.RowsChanged();
   return rec;
 }
 
-inline void AddRows(TGenStrtbl& table, const std::vector<TRowSpec>& rows) {
-  for (const TRowSpec& spec : rows) AddRow(table, spec);
+inline void AddRows(TGenStrtbl& table, const std::vector<TRowDef>& rows) {
+  for (const TRowDef& def : rows) AddRow(table, def);
 }
 
 // The first item texts of the rows no filter hides, joined by blanks.

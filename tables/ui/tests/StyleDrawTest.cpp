@@ -35,7 +35,7 @@ public:
   }
 };
 
-struct RowSpec {
+struct RowDef {
   int deep;
   std::string text;                      // column 0
   std::string check = {};                // stored value of column 1
@@ -43,8 +43,8 @@ struct RowSpec {
 };
 
 template <class T>
-void AddRows(T& table, std::initializer_list<RowSpec> rows) {
-  for (const RowSpec& r : rows) {
+void AddRows(T& table, std::initializer_list<RowDef> rows) {
+  for (const RowDef& r : rows) {
     auto rec = std::make_unique<TValueRec>();
     rec->deep = r.deep;
     rec->Stored[0] = r.text;
@@ -78,7 +78,7 @@ protected:
   void SetUp() override { EnsureQtApp(); }
 
   // A second-generation styled tree on a view: column 0 the tree, column 1 a check-box column.
-  void MakeTree(std::initializer_list<RowSpec> rows) {
+  void MakeTree(std::initializer_list<RowDef> rows) {
     tree.AddField(20, "Name", "名称", tdaLeft);
     TTableField* check = tree.AddField(10, "Done", "完成", tdaLeft);
     check->DisplayType = dstCheck;

@@ -1,4 +1,0 @@
-// Tests may keep their own setters.
-#pragma once
-
-void SetFakeService(int value);
