@@ -1,7 +1,9 @@
 // LumtrexPrinter: starts every module, shows the main window and opens the bid file named on
 // the command line as if it had been chosen in the open dialog.
 #include <QApplication>
+#include <QMessageBox>
 #include <QTimer>
+#include <exception>
 
 #include "platform/Bindings.h"
 #include "shell/ZivFilerApp.h"
@@ -15,9 +17,16 @@ int main(int argc, char** argv) {
   QApplication::setApplicationVersion(QString::fromStdString(BuildVersionText()));
   QApplication::setDesktopFileName("lumtrexprinter");
   QGuiApplication::setApplicationDisplayName(QString::fromUtf8(kAppTitle));
-  RunStartup(ProgramStartup(), Bindings());
-
-  std::unique_ptr<TMainFormView> mainForm = CreateProgramWindow();
+  std::unique_ptr<TMainFormView> mainForm;
+  try {
+    RunStartup(ProgramStartup(), Bindings());
+    mainForm = CreateProgramWindow();
+  } catch (const std::exception& e) {
+    // A start-up that fails (an unreadable setting, say) is told to the user, not left to abort.
+    QMessageBox::critical(nullptr, QString::fromUtf8("错误"),
+                          QString::fromUtf8("程序启动失败: ") + QString::fromStdString(e.what()));
+    return 1;
+  }
   if (!mainForm) return 1;
   const QStringList args = QApplication::arguments();
   if (args.size() > 1) {
