@@ -3,7 +3,12 @@
 #pragma once
 
 class TObjManager;
+class IWindsorContainer;
 
 // Registers the cell grid report TGenReportBase under class ID 4023 and the user-defined report
 // template TUserDefReportBase under 1003, both with status 0.
 void RegisterPrintManPages(TObjManager& registry);
+
+// Registers the report services: the template catalogue under "DesignReport" (IDesignReport,
+// one shared instance created at the first request). A key already registered is kept.
+void RegisterPrintManServices(IWindsorContainer& container);
