@@ -318,6 +318,25 @@ void TPrintRptsTbl::AfterTogCheckBoxStatus(TStrRec* rec) {
   FormView();
 }
 
+void TPrintRptsTbl::MouseClick(int row, int col, TShiftState shift) {
+  FMouseInCheckBox = false;
+  const int current = CurRow();
+  TAdvStrtbl::MouseClick(row, col, shift);
+  if (IGridView* grid = ShowGrid(); FMouseInCheckBox && grid && current >= grid->TopRow() && current <= FEndRow)
+    grid->SetRow(current);
+  FMouseInCheckBox = false;
+}
+
+void TPrintRptsTbl::OnDrawCell(TCanvas& Canvas, int Col, int Row, const TRect& Rect, TGridDrawState State) {
+  TAdvStrtbl::OnDrawCell(Canvas, Col, Row, Rect, State);
+  FEndRow = Row;
+}
+
+void TPrintRptsTbl::MenuPopup(TTablePopupMenu* sender) {
+  TAdvStrtbl::MenuPopup(sender);
+  if (sender) sender->Items.ForEach([](TTableMenuItem& item) { item.Visible = false; });
+}
+
 int32_t TPrintRptsTbl::DispatchMsg(TDataPageBase* sender, TDocMessage& message) {
   if (message.msg == DM_WHOAMI) {
     message.obj = this;

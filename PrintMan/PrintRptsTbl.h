@@ -108,6 +108,13 @@ public:
   // The ticked row's sub-tree takes its tick; the rows go to the whole-set report tree (message
   // 2030, "PrintTreeTbl_Zt").
   void AfterTogCheckBoxStatus(TStrRec* rec) override;
+  // A click that toggled a check box keeps the grid on the current row when that row is on
+  // screen (between the top row and the last row drawn).
+  void MouseClick(int row, int col, TShiftState shift) override;
+  // Remembers the last row drawn.
+  void OnDrawCell(TCanvas& Canvas, int Col, int Row, const TRect& Rect, TGridDrawState State) override;
+  // The table offers no menu commands: every item is hidden.
+  void MenuPopup(TTablePopupMenu* sender) override;
   // 1: answers with the table; 2031: ticks the current row (and every row above it for a
   // ticked summary report); others as the base table.
   int32_t DispatchMsg(TDataPageBase* sender, TDocMessage& message) override;

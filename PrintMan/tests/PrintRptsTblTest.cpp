@@ -403,3 +403,25 @@ TEST_F(PrintRptsTblTest, FileCarriesItsTagAndRoundTrips) {
 }
 
 }  // namespace
+
+TEST_F(PrintRptsTblTest, ViewDetails) {
+  Rows({{"A", 1}, {"B", 1}});
+  auto menu = Table->CreatePopMenu();
+  ASSERT_TRUE(menu);
+  Table->MenuPopup(menu.get());
+  int visible = 0, items = 0;
+  menu->Items.ForEach([&](TTableMenuItem& item) {
+    ++items;
+    visible += item.Visible ? 1 : 0;
+  });
+  EXPECT_GT(items, 0);
+  EXPECT_EQ(visible, 0);
+
+  TColor font = 0, back = 0;
+  const int row = Table->GetRecRow(Table->Row(1));
+  Table->CurRec = Table->Row(1);
+  Table->SetCurPos(row, 0);
+  ASSERT_TRUE(Table->GetDisplayColor(Table->CurRow(), 0, font, back));
+  EXPECT_EQ(font, 0xFFFFFFu);
+  EXPECT_EQ(back, 0xFFA000u);
+}
