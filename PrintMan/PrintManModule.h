@@ -5,5 +5,6 @@
 class TObjManager;
 
 // Registers the cell grid report TGenReportBase under class ID 4023 and the user-defined report
-// template TUserDefReportBase under 1003, both with status 0.
+// template TUserDefReportBase under 1003, both with status 0; the report option table
+// TOptionTbl under 21610.
 void RegisterPrintManPages(TObjManager& registry);
