@@ -119,6 +119,7 @@ std::string TPreviewModel::ToggleZoom() {
 void TPreviewModel::LayoutTable() {
   ComPtr<IPrintDevice> device = CurPrintDevice();
   if (!device) throw Exception(kNoPrintDevice);
+  if (LayoutDevice) device = LayoutDevice(device);
   TCanvas* canvas = device->GetCanvas();
   const int32_t n = FTable ? FTable->PageTypeNum : 0;
   const TPageRange range = canvas ? LoadPageRange(*canvas, n) : LoadPageRange(device->GetPixelsPerInch(), n);

@@ -140,6 +140,9 @@ public:
   // Answers false when cancelled; raises the failure (no file is left under the name then).
   bool ExportToFile(const std::string& fileName, TExportKind kind, const TRangeAsk& askRange);
   TDeviceMaker DeviceMaker;
+  // The device the table is laid out on for a current device that cannot measure outside a
+  // print job (the system printer); by default the current device itself.
+  std::function<ComPtr<IPrintDevice>(const ComPtr<IPrintDevice>& current)> LayoutDevice;
   // The default file name of an export: the active window's caption without folder and
   // extension, "_", the table's title label without characters of code 32 or less.
   std::string DefaultExportName(std::string_view activeCaption) const;

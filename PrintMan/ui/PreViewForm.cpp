@@ -39,6 +39,7 @@
 #include "host/ObjDebugMacro.h"
 #include "platform/Registry.h"
 #include "platform/Exception.h"
+#include "platform/gfx/Canvas.h"
 #include "print/DrawTable.h"
 #include "print/GenGridPrintTbl.h"
 #include "print/GeneralPrintTables.h"
@@ -73,6 +74,50 @@ bool CheckDefaultPrinter() {
 // The current device: the printer, made the first time a preview needs it.
 void EnsureCurrentDevice() {
   if (!CurPrintDevice()) CurPrintDevice() = ComPtr<IPrintDevice>(new TPrinterDevice);
+}
+
+// The system printer as the preview measures on it: its page size and orientation, text
+// measured on an image at its resolution, so laying out starts no print job.
+class TPrinterMeasureDevice : public TPrintDeviceBase {
+public:
+  explicit TPrinterMeasureDevice(ComPtr<IPrintDevice> printer) : FPrinter(std::move(printer)) {
+    const int dpi = PrinterDpi();
+    FImage = QImage(16, 16, QImage::Format_RGB32);
+    FImage.setDotsPerMeterX(qRound(dpi / 0.0254));
+    FImage.setDotsPerMeterY(qRound(dpi / 0.0254));
+    FCanvas = std::make_unique<TCanvas>(FImage);
+  }
+  TCanvas* GetCanvas() override { return FCanvas.get(); }
+  int32_t GetPageWidth() override { return FPrinter->GetPageWidth(); }
+  int32_t GetPageHeight() override { return FPrinter->GetPageHeight(); }
+  void SetOrientation(int32_t orientation) override { FPrinter->SetOrientation(orientation); }
+  std::string GetDeviceName() override { return FPrinter->GetDeviceName(); }
+
+private:
+  static int PrinterDpi() {
+    try {
+      const int dpi = PrinterInfoService()->PageInfo("").DpiY;
+      return dpi > 0 ? dpi : 600;
+    } catch (const std::exception&) {
+      return 600;
+    }
+  }
+  ComPtr<IPrintDevice> FPrinter;
+  QImage FImage;
+  std::unique_ptr<TCanvas> FCanvas;
+};
+
+ComPtr<IPrintDevice> MeasuringDevice(const ComPtr<IPrintDevice>& current) {
+  if (dynamic_cast<TPrinterDevice*>(current.Get())) return ComPtr<IPrintDevice>(new TPrinterMeasureDevice(current));
+  return current;
+}
+
+// Shows or hides a button of a tool bar (its action, since tool bars show actions).
+void SetToolVisible(QToolButton* button, bool visible) {
+  auto* bar = qobject_cast<QToolBar*>(button->parentWidget());
+  if (!bar) return button->setVisible(visible);
+  for (QAction* action : bar->actions())
+    if (bar->widgetForAction(action) == button) action->setVisible(visible);
 }
 
 template <class T>
@@ -216,8 +261,8 @@ void TPageBox::mouseDoubleClickEvent(QMouseEvent*) {
 TPreViewForm::TPreViewForm(QWidget* parent) : QDialog(parent) {
   setWindowTitle("打印预览");
   BuildControls();
-  SaveExcel->setVisible(RegistryBool("System", "OutExcel", true));
-  BtnSavePDF->setVisible(RegistryBool("System", "OutPdf", true));
+  SetToolVisible(SaveExcel, RegistryBool("System", "OutExcel", true));
+  SetToolVisible(BtnSavePDF, RegistryBool("System", "OutPdf", true));
   TBPrnDef->hide();
   // The option table of user-defined reports, docked in the option panel; this window is its
   // owner.
@@ -236,6 +281,7 @@ TPreViewForm::TPreViewForm(QWidget* parent) : QDialog(parent) {
     BtnSaveOption->setStyleSheet(changed ? "color: red;" : "");
   };
   FReport.OnRebuilt = [this](TPrintTableBase* table) { TableRebuilt(table); };
+  FModel.LayoutDevice = MeasuringDevice;
   AskExportFile = [this](TExportKind kind, const std::string& name, const std::string& folder) {
     const QString filter = kind == ekPdf ? "PDF文件(*.pdf)" : "Excel电子表格文件(*.xls);;Excel2007电子表格文件(*.xlsx)";
     QFileDialog dialog(this, QString(), Q(IncludeBackslash(folder) + name), filter);
@@ -311,9 +357,8 @@ void TPreViewForm::BuildControls() {
   connect(QuitBtn, &QToolButton::clicked, this, &QDialog::reject);
   connect(HelpBtn, &QToolButton::clicked, this, [] { TLogUtils::Info("", "帮助", std::to_string(kHelpContext)); });
   // The report fitting of the designer is not part of the preview's own commands.
-  BtnFitPage->setVisible(false);
-  DesignExBtn->setVisible(false);
-  BtnDebug->setVisible(false);
+  SetToolVisible(BtnFitPage, false);
+  SetToolVisible(DesignExBtn, false);
 
   TBPrnDef = new QWidget(this);
   auto* defLayout = new QHBoxLayout(TBPrnDef);
@@ -526,7 +571,7 @@ void TPreViewForm::UpdateButtons() {
 void TPreViewForm::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
   const bool report = Is<TUserDefPrintTable>(FModel.Table());
-  DesignExBtn->setVisible(report && bool(Bindings().Get<BReportDesignerLauncher>()));
+  SetToolVisible(DesignExBtn, report && bool(Bindings().Get<BReportDesignerLauncher>()));
   if (SimpleView) ToolBar1->hide();
   if (RegistryBool("System", "PreviewAll", false)) BtnFullClick();
   ReCalSize();
@@ -558,8 +603,8 @@ void TPreViewForm::ZoomBtnClick() {
 }
 
 void TPreViewForm::BtnFullClick() {
-  ComPtr<IPrintDevice> printer = CurPrintDevice();
-  if (!printer) return;
+  if (!CurPrintDevice()) return;
+  ComPtr<IPrintDevice> printer = MeasuringDevice(CurPrintDevice());
   const QSize client = ScrollBox1->viewport()->size();
   TCanvas* canvas = printer->GetCanvas();
   const int printerDpi = canvas ? canvas->PixelsPerInch() : printer->GetPixelsPerInch();

@@ -150,9 +150,15 @@ TEST_F(PreviewWindowTest, RangeDialogsAndThePrintDialog) {
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&excel));
   EXPECT_TRUE(excel.OutExcelNum->isVisible());
   EXPECT_TRUE(excel.OutExcelNum->isChecked()) << "checked when numbers are not kept as text";
+  excel.RBRange->click();  // the edits follow the range button
+  EXPECT_TRUE(excel.EdStart->isEnabled());
+  excel.RBAll->click();
+  EXPECT_FALSE(excel.EdEnd->isEnabled());
+  excel.RBRange->click();
+  excel.RBAll->setChecked(true);
+  excel.EdEnd->setEnabled(true);
   QTest::keyClicks(excel.EdEnd, "7");  // typing selects the range
   EXPECT_TRUE(excel.RBRange->isChecked());
-  EXPECT_TRUE(excel.EdStart->isEnabled());
   excel.EdStart->setText("x");
   excel.CBNoPage->setChecked(true);
   excel.OutExcelNum->setChecked(false);
@@ -161,7 +167,7 @@ TEST_F(PreviewWindowTest, RangeDialogsAndThePrintDialog) {
   EXPECT_FALSE(r.All);
   EXPECT_TRUE(r.NoPage);
   EXPECT_EQ(r.From, 1) << "not a number: 1";
-  EXPECT_EQ(r.To, 7);
+  EXPECT_EQ(r.To, 7) << "0 then 7";
   EXPECT_TRUE(RegSysIni().ReadBoolean("System\\Print", "OutExcelNumString", false));
 
   Fill(3);
@@ -273,7 +279,7 @@ TEST_F(PreviewWindowTest, ReportOptionChangeSavesTheTemplateAndLaysOutAgain) {
   auto data = std::make_shared<platform::XmlDocument>();
   data->LoadText(kData);
   TPrintDataNode node{data, TUserDefReportBase::GetRootNode(*data)};
-  std::unique_ptr<TUserDefPrintTable> table = TUserDefPrintTable::CreateTbl(nullptr, file, node.Node);
+  std::unique_ptr<printman::TUserDefPrintTable> table = printman::TUserDefPrintTable::CreateTbl(nullptr, file, node.Node);
 
   TPreViewForm form;
   form.resize(1000, 700);
