@@ -1,7 +1,7 @@
 // The print preview over a 200-page grid print table (PGRID): the first layout on the printer
 // against a zoom change and a resize, which keep that layout; and a PDF export through the
 // preview against printing the table on the PDF device directly. The printer is a canvas
-// device of A4 at 600 dpi. Compare with --benchmark_repetitions=5 on a busy machine.
+// device of A4 at 600 dpi. A zoom change and a resize include drawing the page shown. Compare with --benchmark_repetitions=5 on a busy machine.
 #include <benchmark/benchmark.h>
 
 #include <QGuiApplication>
@@ -93,6 +93,7 @@ void BM_PreviewZoomChange(benchmark::State& state) {
   for (auto _ : state) {
     f.Model.SetZoomText(++i % 2 ? "50" : "100");
     f.Model.ReCalSize(1000, 700, 96);
+    benchmark::DoNotOptimize(f.Model.RenderCurrent());
   }
   state.counters["pages"] = f.Model.PageCount();
 }
@@ -101,7 +102,10 @@ BENCHMARK(BM_PreviewZoomChange)->Unit(benchmark::kMillisecond);
 void BM_PreviewResize(benchmark::State& state) {
   TFixture& f = Fixture();
   int i = 0;
-  for (auto _ : state) f.Model.ReCalSize(++i % 2 ? 1600 : 900, 700, 96);
+  for (auto _ : state) {
+    f.Model.ReCalSize(++i % 2 ? 1600 : 900, 700, 96);
+    benchmark::DoNotOptimize(f.Model.RenderCurrent());
+  }
 }
 BENCHMARK(BM_PreviewResize)->Unit(benchmark::kMillisecond);
 
@@ -115,6 +119,20 @@ void BM_PdfThroughPreview(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_PdfThroughPreview)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The export alone: the preview's re-layout on the printer that follows it runs untimed.
+void BM_PdfThroughPreviewExportOnly(benchmark::State& state) {
+  TFixture& f = Fixture();
+  const std::string file = f.User.Root / "preview2.pdf";
+  auto all = [](const std::string&) { return std::make_optional(printman::TOutputRange{}); };
+  for (auto _ : state) {
+    f.Model.ExportToFile(file, printman::ekPdf, all);
+    state.PauseTiming();
+    f.Model.ReCalSize(1000, 700, 96);
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_PdfThroughPreviewExportOnly)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_PdfDeviceDirect(benchmark::State& state) {
   TFixture& f = Fixture();
