@@ -54,6 +54,7 @@ std::vector<TPrnDefEntry> ListPrnDefs(const std::string& macroBase, const std::s
       if (!listed) list.push_back({std::move(name), std::move(file), owner});
     }
   }
+  list[0].File = personalDefault;
   return list;
 }
 

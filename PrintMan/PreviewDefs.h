@@ -25,7 +25,8 @@ struct TPrnDefEntry {
 
 // The definitions of a table's macro, item 0 "(缺省)" first, then the system folder's and the
 // personal folder's definitions in name order (a name listed once); the default's own files
-// are not listed. `personalDefault` gets the personal "(缺省)" file when it exists, else "".
+// are not listed. `personalDefault` gets the personal "(缺省)" file when it exists, else "";
+// item 0 is read from that file.
 std::vector<TPrnDefEntry> ListPrnDefs(const std::string& macroBase, const std::string& systemFolder,
                                       const std::string& personalFolder, std::string& personalDefault);
 

@@ -55,8 +55,9 @@ struct BDsgReportLookup {
   static Type Default() { return {}; }
 };
 
-// The print macro source a print definition (.pdef file) generates from the table's template
-// macro file; an empty list when it cannot. Bound by the print-definition module.
+// The print macro source a print definition (.pdef file; empty: the macro file's own definition
+// block) generates from the table's template macro file. Bound by the print-definition module;
+// unbound, the preview applies no definition.
 using TPrintDefMacroMaker =
     std::function<std::vector<std::string>(const std::string& macroFile, const std::string& defFile)>;
 struct BPrintDefMacroMaker {

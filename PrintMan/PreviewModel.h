@@ -124,6 +124,8 @@ public:
   bool PrintSucess() const noexcept { return FPrintSucess; }
   void SetPrintSucess(bool value) noexcept { FPrintSucess = value; }
   bool InPrinting() const noexcept { return FInPrinting; }
+  // Painting is suppressed while a print or export runs elsewhere (the cell-level output).
+  void SetInPrinting(bool value) noexcept { FInPrinting = value; }
 
   // -- Printing and export ------------------------------------------------------------------
   // Prints `copies` times on the current device (pages from..to when `range`); the layout is

@@ -299,6 +299,7 @@ TEST(PreviewDefs, ListsDefinitionsAndFindsThePersonalDefault) {
   EXPECT_EQ(list[1].OwnerType, 1);
   EXPECT_EQ(list[3].File, personal / "PrintDef5_Mine.pdef");
   EXPECT_EQ(personalDefault, personal / "PrintDef5_(缺省).pdef");
+  EXPECT_EQ(list[0].File, personalDefault) << "the default item reads the personal default";
   fs::remove(personal / "PrintDef5_(缺省).pdef");
   ListPrnDefs("PrintDef5", system.Path(), personal.Path(), personalDefault);
   EXPECT_EQ(personalDefault, "") << "a system default is not personal";

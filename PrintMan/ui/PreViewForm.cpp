@@ -692,36 +692,36 @@ std::string ActiveCaption() {
 }
 }  // namespace
 
-void TPreViewForm::BtnSavePDFClick() {
+// Asks for the file under the remembered folder of the kind, exports, remembers the folder.
+void TPreViewForm::ExportClick(TExportKind kind) {
   if (!FModel.Table() || !AskExportFile) return;
-  const std::string folder = GetDialogPath("PDFOUPUTPATH", false, "");
-  const std::string file = AskExportFile(ekPdf, FModel.DefaultExportName(ActiveCaption()), folder);
+  const char* key = kind == ekPdf ? "PDFOUPUTPATH" : "EXLOUPUTPATH";
+  const std::string folder = GetDialogPath(key, false, "");
+  const std::string file = AskExportFile(kind, FModel.DefaultExportName(ActiveCaption()), folder);
   if (file.empty()) return;
   QApplication::processEvents();
-  ExportToFile(file, ekPdf);
-  SetDialogPath("PDFOUPUTPATH", std::filesystem::path(file).parent_path().string());
+  ExportToFile(file, kind);
+  SetDialogPath(key, std::filesystem::path(file).parent_path().string());
 }
+
+void TPreViewForm::BtnSavePDFClick() { ExportClick(ekPdf); }
 
 void TPreViewForm::SaveExcelClick() {
   TPrintTableBase* table = FModel.Table();
   if (!table) return;
-  if (table->OutExcelType() == 0) {
-    TPrintToExcelDlg dialog(*table, this);
-    struct TFlag {
-      TPreviewModel& M;
-      ~TFlag() { M.InvalidateLayout(); }
-    } flag{FModel};
-    RunModal(dialog);
-    ReCalSize();
-    return;
-  }
-  if (!AskExportFile) return;
-  const std::string folder = GetDialogPath("EXLOUPUTPATH", false, "");
-  const std::string file = AskExportFile(ekExcel, FModel.DefaultExportName(ActiveCaption()), folder);
-  if (file.empty()) return;
-  QApplication::processEvents();
-  ExportToFile(file, ekExcel);
-  SetDialogPath("EXLOUPUTPATH", std::filesystem::path(file).parent_path().string());
+  if (table->OutExcelType() != 0) return ExportClick(ekExcel);
+  // The cell-level output: no painting while its dialog writes, a new layout afterwards.
+  TPrintToExcelDlg dialog(*table, this);
+  FModel.SetInPrinting(true);
+  struct TEnd {
+    TPreviewModel& M;
+    ~TEnd() {
+      M.SetInPrinting(false);
+      M.InvalidateLayout();
+    }
+  } end{FModel};
+  RunModal(dialog);
+  ReCalSize();
 }
 
 void TPreViewForm::DesignExBtnClick() {
@@ -764,6 +764,9 @@ void TPreViewForm::SplitterEx1SizeBtnClick() {
 
 // -- Print definitions --------------------------------------------------------------------------
 
+// The user's report folder: "报表" below the work folder.
+std::string TPreViewForm::PersonalDefFolder() { return IncludeBackslash(SysDir().Work()) + "报表/"; }
+
 void TPreViewForm::FillPrnDefList() {
   TPrintTableBase* table = FModel.Table();
   CBPrnDef->clear();
@@ -777,7 +780,7 @@ void TPreViewForm::FillPrnDefList() {
   TBPrnDef->show();
   const std::string base = std::filesystem::path(FMbFile).stem().string();
   std::string personalDefault;
-  FPrnDefs = ListPrnDefs(base, SysDir().System(), SysDir().Work(), personalDefault);
+  FPrnDefs = ListPrnDefs(base, SysDir().System(), PersonalDefFolder(), personalDefault);
   for (const TPrnDefEntry& e : FPrnDefs) CBPrnDef->addItem(Q(e.Name));
   if (!personalDefault.empty()) ApplyPrnDef(personalDefault);
   CBPrnDef->setCurrentIndex(0);

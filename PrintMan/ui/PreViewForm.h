@@ -165,6 +165,8 @@ public:
   std::string FMbFile;
   std::vector<TPrnDefEntry> FPrnDefs;
   int OpPanelWid = 0;
+  // The folder of the user's own print definitions.
+  static std::string PersonalDefFolder();
 
   // -- Controls -------------------------------------------------------------------------------
   QToolBar* ToolBar1 = nullptr;
@@ -202,6 +204,7 @@ private:
   void ScrollBox1Resize();
   void UpdateButtons();
   void ShowError(const std::string& text);
+  void ExportClick(TExportKind kind);
   void TableRebuilt(TPrintTableBase* table);
   void LoadTableDef();
   void SaveTableDef();

@@ -322,3 +322,48 @@ TEST_F(PreviewWindowTest, ReportOptionChangeSavesTheTemplateAndLaysOutAgain) {
   EXPECT_FALSE(form.ReportHost().PageSetup([](TPageInfo&, TUserDefReportBase&) { return true; }));
   EXPECT_EQ(form.PrintTbl(), before);
 }
+
+TEST_F(PreviewWindowTest, PersonalDefaultDefinitionIsAppliedOnBindingAndNotListed) {
+  Fill(5);
+  Table.FFunName = "PGRIDDEF";
+  std::ofstream(Folders.Root / "PGRIDDEF.mas") << "FUNCTION PGRIDDEF()\nRETURN 1\n";
+  SysDir().SetWork(Folders.Root / "work");
+  const std::string personal = TPreViewForm::PersonalDefFolder();
+  std::filesystem::create_directories(personal);
+  std::ofstream(personal + "PGRIDDEF_(缺省).pdef") << "<x/>";
+  std::ofstream(personal + "PGRIDDEF_Mine.pdef") << "<x/>";
+  std::ofstream(Folders.Root / "PGRIDDEF_(缺省).pdef") << "<x/>";
+  std::vector<std::string> made;
+  std::vector<std::string> source = {"FUNCTION PGRIDDEF()", "X := 1", "RETURN 1"};
+  Bindings().Bind<BPrintDefMacroMaker>(TPrintDefMacroMaker([&](const std::string& macro, const std::string& def) {
+    made.push_back(std::filesystem::path(macro).filename().string() + "|" + std::filesystem::path(def).filename().string());
+    return source;
+  }));
+  auto box = BindNew<BMessageBox, TRecordingMessageBox>();
+  TPreViewForm form;
+  form.SetTable(&Table);
+  EXPECT_TRUE(form.TBPrnDef->isVisibleTo(&form));
+  ASSERT_EQ(form.CBPrnDef->count(), 2);
+  EXPECT_EQ(form.CBPrnDef->itemText(0), "(缺省)");
+  EXPECT_EQ(form.CBPrnDef->itemText(1), "mine");
+  EXPECT_EQ(made, std::vector<std::string>{"PGRIDDEF.mas|PGRIDDEF_(缺省).pdef"}) << "applied on binding";
+  EXPECT_TRUE(form.Model().PrintSucess());
+  EXPECT_FALSE(std::filesystem::exists(Folders.Root / "$$$TempMac$$$.mac"));
+  // A definition that does not compile: nothing attached, the compiler's message shown.
+  source = {"FUNCTION PGRIDDEF(", "RETURN"};
+  form.CBPrnDef->setCurrentIndex(1);
+  form.CBPrnDefClick();
+  EXPECT_FALSE(form.Model().PrintSucess());
+  ASSERT_EQ(box->Calls().size(), 1u);
+  EXPECT_NE(box->Calls()[0].Text.find("打印定义编译错误"), std::string::npos) << box->Calls()[0].Text;
+  EXPECT_TRUE(form.DelPrnDef->isEnabled());
+  // Deleting asks first; "No" keeps the file.
+  box->QueueAnswer(TModalResult::mrNo);
+  form.DelPrnDefClick();
+  EXPECT_EQ(box->Calls().back().Text, "确认需要删除定义的报表文件\"mine\"？");
+  EXPECT_TRUE(std::filesystem::exists(personal + "PGRIDDEF_Mine.pdef"));
+  box->QueueAnswer(TModalResult::mrYes);
+  form.DelPrnDefClick();
+  EXPECT_FALSE(std::filesystem::exists(personal + "PGRIDDEF_Mine.pdef"));
+  EXPECT_EQ(form.CBPrnDef->count(), 1);
+}
