@@ -38,6 +38,7 @@
 #include "doc/MainFormIntf.h"
 #include "host/ObjDebugMacro.h"
 #include "platform/Registry.h"
+#include "platform/ScopeExit.h"
 #include "platform/Exception.h"
 #include "platform/gfx/Canvas.h"
 #include "print/DrawTable.h"
@@ -222,7 +223,11 @@ TPrintToExcelDlg::TPrintToExcelDlg(TPrintTableBase& table, QWidget* parent) : QD
   buttons->addWidget(cancel);
   layout->addLayout(buttons);
   connect(OkBtn, &QPushButton::clicked, this, [this] {
-    Confirm();
+    try {
+      Confirm();
+    } catch (const std::exception& e) {
+      MessageBoxService()->MessageBox(e.what(), kCaptionError, TMsgDlgButtons::mbOK, TMsgDlgType::mtError);
+    }
     accept();
   });
   connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
@@ -868,6 +873,10 @@ void TPreViewForm::LoadTableDef() {
     if (!key.ValueExists("Size") || key.platform::Registry::ReadInteger("Size") <= 0 || !key.ValueExists("Data"))
       return;
     const std::string data = key.ReadBinaryData("Data");
+    // The scratch table measures on the printer while it loads: through the measuring device.
+    ComPtr<IPrintDevice> current = CurPrintDevice();
+    CurPrintDevice() = MeasuringDevice(current);
+    auto restore = platform::ScopeExit([&] { CurPrintDevice() = current; });
     std::unique_ptr<TObject> made = table->ClassType().Create(table->ParentDoc());
     auto* scratch = dynamic_cast<TPrintTable*>(made.get());
     auto* target = dynamic_cast<TPrintTable*>(table);

@@ -31,6 +31,7 @@
 #include "platform/CodePage.h"
 #include "print/GeneralPrintTables.h"
 #include "print/ui/PrinterDevice.h"
+#include "platform/Registry.h"
 #include "tables/tests/TestGridTable.h"
 #include "tables/ui/TablesUi.h"
 #include "testsupport/QtTestApp.h"
@@ -316,6 +317,17 @@ TEST_F(PreviewWindowTest, ReportOptionChangeSavesTheTemplateAndLaysOutAgain) {
   EXPECT_EQ(form.PrintTbl()->TitleLabel, "项目表");
   EXPECT_GE(form.Model().PageCount(), 1);
 
+  // Embedded in the batch dialog, the stored options go on to the dialog as well.
+  class TDialogOwner : public IReportOptionOwner {
+  public:
+    void StoreReportOptions(const TAttribItems& o) override { Stored = o.Count(); }
+    void ReportOptionsChanged(bool) override {}
+    int Stored = -1;
+  } dialog;
+  form.ReportHost().Forward = &dialog;
+  form.BtnSaveOptionClick();
+  EXPECT_EQ(dialog.Stored, 2);
+
   // A report the catalogue no longer holds: page setup does nothing.
   Bindings().Bind<BDsgReportLookup>(TDsgReportLookup([](const std::string&) { return nullptr; }));
   TPrintTableBase* before = form.PrintTbl();
@@ -366,4 +378,54 @@ TEST_F(PreviewWindowTest, PersonalDefaultDefinitionIsAppliedOnBindingAndNotListe
   form.DelPrnDefClick();
   EXPECT_FALSE(std::filesystem::exists(personal + "PGRIDDEF_Mine.pdef"));
   EXPECT_EQ(form.CBPrnDef->count(), 1);
+}
+
+TEST_F(PreviewWindowTest, EmbeddedPreviewTableShowsItsTableInItsView) {
+  Fill(40);
+  TPreviewTbl host(nullptr);
+  host.Zoom = "50";
+  std::unique_ptr<ITableView> view = host.CreateView(nullptr);
+  auto* form = dynamic_cast<TPreViewForm*>(view.get());
+  ASSERT_NE(form, nullptr);
+  host.SetView(form);
+  EXPECT_EQ(host.Form(), form);
+  host.SetTable(&Table);
+  EXPECT_EQ(form->PrintTbl(), &Table);
+  EXPECT_EQ(form->CBRate->currentText(), "50");
+  EXPECT_FALSE(host.ShowTableOption()) << "not a user-defined report";
+  host.SetView(nullptr);
+}
+
+TEST_F(PreviewWindowTest, SavedDrawTableDefinitionRoundTripAndBadBlob) {
+  TP_Normal page(nullptr);
+  page.SetAutoSaveTitle(true);
+  page.PageTypeNum = 77;
+  page.topb1 = "保存的表头";
+  {
+    TPreViewForm form;
+    form.SetTable(&page);
+    form.close();  // saves the definition
+  }
+  platform::RegIniFile key(RegSysIni().IniFileName + "\\PreView\\P77");
+  ASSERT_TRUE(key.ValueExists("Data"));
+  EXPECT_EQ(key.platform::Registry::ReadInteger("Size"), static_cast<int32_t>(key.ReadBinaryData("Data").size()));
+  TP_Normal other(nullptr);
+  other.SetAutoSaveTitle(true);
+  other.PageTypeNum = 77;
+  {
+    TPreViewForm form;
+    form.SetTable(&other);
+  }
+  EXPECT_EQ(other.topb1, "保存的表头") << "the saved definition was copied in";
+  // A damaged blob is ignored: the table keeps its own definition.
+  key.WriteBinaryData("Data", "\x05garbage");
+  TP_Normal third(nullptr);
+  third.SetAutoSaveTitle(true);
+  third.PageTypeNum = 77;
+  third.topb1 = "自己的";
+  {
+    TPreViewForm form;
+    form.SetTable(&third);
+  }
+  EXPECT_EQ(third.topb1, "自己的");
 }
