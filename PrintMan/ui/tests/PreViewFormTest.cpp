@@ -209,6 +209,18 @@ TEST_F(PreviewWindowTest, EntryFunctionsWarnWithoutAPrinter) {
   EXPECT_EQ(status, "打印预览第 1 页，共 1 页");
   EXPECT_TRUE(box->Calls().empty());
 
+  // A report without a table opens the designer on its file in design mode only.
+  std::vector<std::string> designed;
+  Bindings().Bind<BReportDesignerLauncher>(TReportDesignerLauncher([&](const std::string& file, TDoc*, void*) {
+    designed.push_back(file);
+    return false;
+  }));
+  Bindings().Get<BPreviewReport>()(nullptr, {}, "a.uRpt");
+  RegSysIni().WriteBoolean("System", "DesignMode", true);
+  Bindings().Get<BPreviewReport>()(nullptr, {}, "b.uRpt");
+  EXPECT_EQ(designed, std::vector<std::string>{"b.uRpt"});
+  EXPECT_EQ(shown, 1);
+
   Bindings().Bind<BPrinterInfo>(std::make_shared<TNoPrinters>());
   Bindings().Get<BPreviewPrintTable>()(&Table, true);
   Bindings().Get<BPreviewReport>()(&Table, {}, "x.uRpt");
