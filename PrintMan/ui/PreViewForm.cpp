@@ -961,9 +961,26 @@ void PreviewReport(TPrintTableBase* table, const TPrintDataNode& dataNode, const
   RunModal(form);
 }
 
+std::unique_ptr<TAttribItems> PickReportOptions() {
+  QFileDialog dialog(nullptr, QString(), Q(GetDialogPath("LoadReport", false, "")), "打印报表(*.pRpt *.uRpt)");
+  dialog.setFileMode(QFileDialog::ExistingFile);
+  dialog.setDefaultSuffix("pRpt");
+  if (RunModal(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return nullptr;
+  const std::string file = S(dialog.selectedFiles().front());
+  std::unique_ptr<TAttribItems> options;
+  const TDsgReportLookup& lookup = Bindings().Get<BDsgReportLookup>();
+  if (TUserDefReportBase* report = lookup ? lookup(file) : nullptr) {
+    options = std::make_unique<TAttribItems>();
+    options->AssignFrom(&report->AttribItems);
+  }
+  SetDialogPath("LoadReport", std::filesystem::path(file).parent_path().string());
+  return options;
+}
+
 void InstallPreviewLaunchers(TBindings& bindings) {
   bindings.Bind<BPreviewPrintTable>(TPreviewPrintTableLauncher(PreviewPrintTable));
   bindings.Bind<BPreviewReport>(TPreviewReportLauncher(PreviewReport));
+  bindings.Bind<BReportOptionPicker>(TReportOptionPicker(PickReportOptions));
 }
 
 }  // namespace printman

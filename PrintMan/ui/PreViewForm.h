@@ -242,7 +242,11 @@ public:
 // "没有默认打印机,请到“Windows控制面板”" / "中添加或设置后再试" titled "警告".
 void PreviewPrintTable(TPrintTableBase* table, bool simpleView);
 void PreviewReport(TPrintTableBase* table, const TPrintDataNode& dataNode, const std::string& templateFile);
-// Installs the two launchers (and the printer device as the current device when none is).
+// The option table's "调入其他报表选项": an open dialog for a report file (folder remembered under
+// "LoadReport"), that report's options from the template catalogue; none when cancelled or
+// not in the catalogue.
+std::unique_ptr<TAttribItems> PickReportOptions();
+// Installs the two launchers and the option picker.
 void InstallPreviewLaunchers(TBindings& bindings);
 
 // Shows a window modally; tests replace it to look at the window and close it.

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QFileDialog>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -26,6 +27,7 @@
 #include "PrintMan/ui/PreViewForm.h"
 #include "PrintMan/ui/PrintManUi.h"
 #include "base/core/services/PrinterInfo.h"
+#include "base/core/settings/SettingsFuncs.h"
 #include "base/core/settings/SysDir.h"
 #include "base/core/settings/SysIni.h"
 #include "platform/CodePage.h"
@@ -339,6 +341,19 @@ TEST_F(PreviewWindowTest, ReportOptionChangeSavesTheTemplateAndLaysOutAgain) {
   form.ReportHost().Forward = &dialog;
   form.BtnSaveOptionClick();
   EXPECT_EQ(dialog.Stored, 2);
+
+  // "调入其他报表选项": the chosen report's options from the catalogue, its folder remembered.
+  PreviewModalRunner() = [&](QDialog& d) {
+    auto* files = dynamic_cast<QFileDialog*>(&d);
+    if (!files) return 0;
+    files->selectFile(QString::fromStdString(file));
+    return static_cast<int>(QDialog::Accepted);
+  };
+  catalogue.AttribItems.Option(1)->Values = "填满";
+  options.LoadReportOption();
+  EXPECT_EQ(options.OptionRec(2)->Values, "填满");
+  EXPECT_TRUE(options.OptionChanged());
+  EXPECT_EQ(GetDialogPath("LoadReport", false, ""), Folders.Root.Path());
 
   // A report the catalogue no longer holds: page setup does nothing.
   Bindings().Bind<BDsgReportLookup>(TDsgReportLookup([](const std::string&) { return nullptr; }));
