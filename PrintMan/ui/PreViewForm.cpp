@@ -22,6 +22,7 @@
 #include <QVBoxLayout>
 #include <filesystem>
 
+#include "PrintMan/ObjDebugMacroWvk.h"
 #include "PrintMan/PreviewLaunch.h"
 #include "PrintMan/UserDefPrintTable.h"
 #include "PrintMan/UserDefReport.h"
@@ -465,7 +466,9 @@ void TPreViewForm::RemoveBorder() { setWindowFlags(Qt::Widget); }
 // -- Binding ------------------------------------------------------------------------------------
 
 void TPreViewForm::SetTable(TPrintTableBase* table) {
-  if (auto* host = table ? dynamic_cast<TObjDebugMacro*>(table->GetObjMacro()) : nullptr) (void)host;
+  // The print-debug host of a cell or script-built table learns that it serves the preview.
+  if (Is<TPrintTable>(table) || Is<TGenGridPrintTbl>(table))
+    if (auto* host = dynamic_cast<TObjDebugMacro_Wvk*>(table->GetObjMacro())) host->SetPreViewing(true);
   FModel.SetTable(table);
   if (table) {
     LoadTableDef();

@@ -32,6 +32,7 @@
 #include "base/core/settings/SysIni.h"
 #include "platform/CodePage.h"
 #include "print/GeneralPrintTables.h"
+#include "print/PrnTable.h"
 #include "print/ui/PrinterDevice.h"
 #include "platform/Registry.h"
 #include "tables/tests/TestGridTable.h"
@@ -455,4 +456,33 @@ TEST_F(PreviewWindowTest, SavedDrawTableDefinitionRoundTripAndBadBlob) {
     form.SetTable(&third);
   }
   EXPECT_EQ(third.topb1, "自己的");
+}
+
+TEST_F(PreviewWindowTest, ReportPreviewAddsThePrintLabelFooter) {
+  const std::string file = Folders.Root / "项目表.uRpt";
+  {
+    TUserDefReportBase t(nullptr);
+    BuildTemplate(t);
+    ASSERT_TRUE(t.SaveReportToFile(file));
+  }
+  auto data = std::make_shared<platform::XmlDocument>();
+  data->LoadText(kData);
+  TPrintDataNode node{data, TUserDefReportBase::GetRootNode(*data)};
+  std::unique_ptr<printman::TUserDefPrintTable> table = printman::TUserDefPrintTable::CreateTbl(nullptr, file, node.Node);
+  SysIni().WriteString("SYSTEM", "PrintLabel", "1");
+  SysIni().WriteString("FOOTER", "A", "编制单位:某公司");
+  SysIni().WriteString("FOOTER", "B", "第二行");
+  std::string status;
+  PreviewModalRunner() = [&](QDialog& dialog) {
+    if (auto* form = dynamic_cast<TPreViewForm*>(&dialog)) status = form->Status->text().toStdString();
+    return 0;
+  };
+  Bindings().Get<BPreviewReport>()(table.get(), node, file);
+  EXPECT_EQ(status, "打印预览第 1 页，共 1 页");
+  const TPrnPage& bottom = table->Context().AddBottom;
+  std::string texts;
+  for (int r = 1; r <= bottom.RowCount(); ++r)
+    for (int c = 1; c <= bottom.ColCount(); ++c) texts += bottom.GetCell(c, r)->Value + "|";
+  EXPECT_NE(texts.find("编制单位:某公司"), std::string::npos) << texts;
+  EXPECT_NE(texts.find("第二行"), std::string::npos) << texts;
 }
