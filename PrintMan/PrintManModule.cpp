@@ -2,6 +2,7 @@
 
 #include "PrintMan/DesignReport.h"
 #include "PrintMan/GenReportBase.h"
+#include "PrintMan/OptionTbl.h"
 #include "PrintMan/PrintRptsTbl.h"
 #include "PrintMan/UserDefReport.h"
 #include "base/core/services/WindsorContainer.h"
@@ -12,6 +13,7 @@ void RegisterPrintManPages(TObjManager& registry) {
   // Templates load as the print path's class until the designer's class takes the number.
   registry.RegisterObj<printman::TUserDefReportBase>(printman::TUserDefReportBase::kTableType);
   registry.RegisterObj<TPrintRptsTbl>(kTblPrintRptsTbl);
+  printman::RegisterOptionTbl(registry);
 }
 
 void RegisterPrintManServices(IWindsorContainer& container) {

@@ -1,4 +1,5 @@
 #include "PrintMan/ui/GenReportView.h"
+#include "PrintMan/ui/PreViewForm.h"
 
 #include "PrintMan/ui/PrintManUi.h"
 
@@ -247,4 +248,7 @@ std::unique_ptr<IGridView> MakeGenReportView(ITableView* owner) {
   return std::make_unique<TGenReportView>(dynamic_cast<QWidget*>(owner));
 }
 
-void InstallPrintManUi(TBindings& bindings) { bindings.Bind<BGenReportViewFactory>(TGenReportViewFactory(MakeGenReportView)); }
+void InstallPrintManUi(TBindings& bindings) {
+  bindings.Bind<BGenReportViewFactory>(TGenReportViewFactory(MakeGenReportView));
+  printman::InstallPreviewLaunchers(bindings);
+}

@@ -3,5 +3,6 @@
 
 class TBindings;
 
-// Binds the view every cell grid report shows itself in.
+// Binds the view every cell grid report shows itself in and the print preview launchers
+// (BPreviewPrintTable, BPreviewReport).
 void InstallPrintManUi(TBindings& bindings);

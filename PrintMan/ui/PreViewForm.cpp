@@ -1,0 +1,989 @@
+#include "PrintMan/ui/PreViewForm.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <filesystem>
+
+#include "PrintMan/ObjDebugMacroWvk.h"
+#include "PrintMan/PreviewLaunch.h"
+#include "PrintMan/UserDefPrintTable.h"
+#include "PrintMan/UserDefReport.h"
+#include "base/core/files/FileHelpers.h"
+#include "base/core/services/LogServer.h"
+#include "base/core/services/PrinterInfo.h"
+#include "base/core/services/UiServices.h"
+#include "base/core/settings/SettingsFuncs.h"
+#include "base/core/settings/SysDir.h"
+#include "base/core/settings/SysIni.h"
+#include "base/core/streams/MemoryStreams.h"
+#include "base/core/text/TextHelpers.h"
+#include "base/ui/SplitterEx.h"
+#include "doc/MainFormIntf.h"
+#include "host/ObjDebugMacro.h"
+#include "platform/Registry.h"
+#include "platform/ScopeExit.h"
+#include "platform/Exception.h"
+#include "platform/gfx/Canvas.h"
+#include "print/DrawTable.h"
+#include "print/GenGridPrintTbl.h"
+#include "print/GeneralPrintTables.h"
+#include "print/PrintTable.h"
+#include "print/ui/PageForm.h"
+#include "print/ui/PrinterDevice.h"
+#include "print/ui/SetPageDlg.h"
+#include "tables/ui/GroupViews.h"
+
+namespace printman {
+
+namespace {
+
+QString Q(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<int>(s.size())); }
+std::string S(const QString& s) { return s.toStdString(); }
+
+constexpr const char* kNoPrinter1 = "没有默认打印机,请到“Windows控制面板”";
+constexpr const char* kNoPrinter2 = "中添加或设置后再试";
+constexpr int kHelpContext = 990;
+
+bool RegistryBool(const char* section, const char* key, bool def) {
+  return RegSysIni().ReadBoolean(section, key, def);
+}
+
+bool CheckDefaultPrinter() {
+  if (HasDefaultPrinter()) return true;
+  MessageBoxService()->MessageBox(std::string(kNoPrinter1) + "\n" + kNoPrinter2, "警告", TMsgDlgButtons::mbOK,
+                                  TMsgDlgType::mtWarning);
+  return false;
+}
+
+// The current device: the printer, made the first time a preview needs it.
+void EnsureCurrentDevice() {
+  if (!CurPrintDevice()) CurPrintDevice() = ComPtr<IPrintDevice>(new TPrinterDevice);
+}
+
+// The system printer as the preview measures on it: its page size and orientation, text
+// measured on an image at its resolution, so laying out starts no print job.
+class TPrinterMeasureDevice : public TPrintDeviceBase {
+public:
+  explicit TPrinterMeasureDevice(ComPtr<IPrintDevice> printer) : FPrinter(std::move(printer)) {
+    const int dpi = PrinterDpi();
+    FImage = QImage(16, 16, QImage::Format_RGB32);
+    FImage.setDotsPerMeterX(qRound(dpi / 0.0254));
+    FImage.setDotsPerMeterY(qRound(dpi / 0.0254));
+    FCanvas = std::make_unique<TCanvas>(FImage);
+  }
+  TCanvas* GetCanvas() override { return FCanvas.get(); }
+  int32_t GetPageWidth() override { return FPrinter->GetPageWidth(); }
+  int32_t GetPageHeight() override { return FPrinter->GetPageHeight(); }
+  void SetOrientation(int32_t orientation) override { FPrinter->SetOrientation(orientation); }
+  std::string GetDeviceName() override { return FPrinter->GetDeviceName(); }
+
+private:
+  static int PrinterDpi() {
+    try {
+      const int dpi = PrinterInfoService()->PageInfo("").DpiY;
+      return dpi > 0 ? dpi : 600;
+    } catch (const std::exception&) {
+      return 600;
+    }
+  }
+  ComPtr<IPrintDevice> FPrinter;
+  QImage FImage;
+  std::unique_ptr<TCanvas> FCanvas;
+};
+
+ComPtr<IPrintDevice> MeasuringDevice(const ComPtr<IPrintDevice>& current) {
+  if (dynamic_cast<TPrinterDevice*>(current.Get())) return ComPtr<IPrintDevice>(new TPrinterMeasureDevice(current));
+  return current;
+}
+
+// Shows or hides a button of a tool bar (its action, since tool bars show actions).
+void SetToolVisible(QToolButton* button, bool visible) {
+  auto* bar = qobject_cast<QToolBar*>(button->parentWidget());
+  if (!bar) return button->setVisible(visible);
+  for (QAction* action : bar->actions())
+    if (bar->widgetForAction(action) == button) action->setVisible(visible);
+}
+
+template <class T>
+bool Is(TPrintTableBase* table) {
+  return dynamic_cast<T*>(table) != nullptr;
+}
+
+}  // namespace
+
+std::function<int(QDialog&)>& PreviewModalRunner() {
+  static std::function<int(QDialog&)> runner;
+  return runner;
+}
+
+namespace {
+int RunModal(QDialog& dialog) {
+  if (const auto& runner = PreviewModalRunner()) return runner(dialog);
+  return dialog.exec();
+}
+}  // namespace
+
+// -- Output-range dialogs -----------------------------------------------------------------------
+
+TOutputRange ReadOutputRange(QRadioButton* all, QLineEdit* start, QLineEdit* end, QCheckBox* noPage) {
+  TOutputRange r;
+  r.All = all->isChecked();
+  r.NoPage = noPage->isChecked();
+  bool ok = false;
+  const int from = start->text().trimmed().toInt(&ok);
+  r.From = ok ? from : 1;
+  const int to = end->text().trimmed().toInt(&ok);
+  r.To = ok ? to : 1000000;
+  return r;
+}
+
+namespace {
+
+// The controls both range dialogs share, in a grid of `dialog`.
+void BuildRangeControls(QDialog& dialog, QGridLayout* grid, QRadioButton*& all, QRadioButton*& range,
+                        QLineEdit*& start, QLineEdit*& end, QCheckBox*& noPage) {
+  all = new QRadioButton("输出全部", &dialog);
+  range = new QRadioButton("输出范围", &dialog);
+  all->setChecked(true);
+  start = new QLineEdit("0", &dialog);
+  end = new QLineEdit("0", &dialog);
+  noPage = new QCheckBox("不输出分页", &dialog);
+  grid->addWidget(all, 0, 0, 1, 4);
+  grid->addWidget(range, 1, 0, 1, 4);
+  grid->addWidget(new QLabel("从", &dialog), 2, 0);
+  grid->addWidget(start, 2, 1);
+  grid->addWidget(new QLabel("到", &dialog), 2, 2);
+  grid->addWidget(end, 2, 3);
+  grid->addWidget(noPage, 3, 0, 1, 4);
+  for (QLineEdit* e : {start, end}) {
+    e->setEnabled(false);
+    QObject::connect(range, &QRadioButton::toggled, e, &QLineEdit::setEnabled);
+    QObject::connect(e, &QLineEdit::textEdited, range, [range] { range->setChecked(true); });
+  }
+}
+
+}  // namespace
+
+TPrintToPDFDlg::TPrintToPDFDlg(const QString& caption, QWidget* parent) : QDialog(parent) {
+  setWindowTitle(caption);
+  auto* layout = new QVBoxLayout(this);
+  auto* grid = new QGridLayout;
+  BuildRangeControls(*this, grid, RBAll, RBRange, EdStart, EdEnd, CBNoPage);
+  OutExcelNum = new QCheckBox("保持数字格式", this);
+  grid->addWidget(OutExcelNum, 4, 0, 1, 4);
+  const bool excel = caption.contains("Excel");
+  OutExcelNum->setVisible(excel);
+  if (excel) OutExcelNum->setChecked(!RegistryBool("System\\Print", "OutExcelNumString", true));
+  layout->addLayout(grid);
+  auto* buttons = new QHBoxLayout;
+  OkBtn = new QPushButton("确认", this);
+  CancelBtn = new QPushButton("放弃", this);
+  buttons->addStretch();
+  buttons->addWidget(OkBtn);
+  buttons->addWidget(CancelBtn);
+  layout->addLayout(buttons);
+  connect(OkBtn, &QPushButton::clicked, this, &QDialog::accept);
+  connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+TOutputRange TPrintToPDFDlg::Result() {
+  if (windowTitle().contains("Excel"))
+    RegSysIni().WriteBoolean("System\\Print", "OutExcelNumString", !OutExcelNum->isChecked());
+  return ReadOutputRange(RBAll, EdStart, EdEnd, CBNoPage);
+}
+
+TPrintToExcelDlg::TPrintToExcelDlg(TPrintTableBase& table, QWidget* parent) : QDialog(parent), FTable(table) {
+  setWindowTitle("输出到Excel");
+  auto* layout = new QVBoxLayout(this);
+  auto* grid = new QGridLayout;
+  BuildRangeControls(*this, grid, RBAll, RBRange, EdStart, EdEnd, CBNoPage);
+  layout->addLayout(grid);
+  auto* buttons = new QHBoxLayout;
+  OkBtn = new QPushButton("确认", this);
+  auto* cancel = new QPushButton("放弃", this);
+  buttons->addStretch();
+  buttons->addWidget(OkBtn);
+  buttons->addWidget(cancel);
+  layout->addLayout(buttons);
+  connect(OkBtn, &QPushButton::clicked, this, [this] {
+    try {
+      Confirm();
+    } catch (const std::exception& e) {
+      MessageBoxService()->MessageBox(e.what(), kCaptionError, TMsgDlgButtons::mbOK, TMsgDlgType::mtError);
+    }
+    accept();
+  });
+  connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void TPrintToExcelDlg::Confirm() {
+  const TOutputRange r = ReadOutputRange(RBAll, EdStart, EdEnd, CBNoPage);
+  FTable.SetExcelNoPaged(r.NoPage);
+  FTable.PrintExcel(!r.All, r.From, r.To, nullptr);
+}
+
+// -- Page boxes ---------------------------------------------------------------------------------
+
+TPageBox::TPageBox(QWidget* parent, std::function<QImage(TPageBox&)> render)
+    : QWidget(parent), FRender(std::move(render)) {}
+
+void TPageBox::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  const QImage image = FRender ? FRender(*this) : QImage();
+  if (image.isNull())
+    painter.fillRect(rect(), palette().window());
+  else
+    painter.drawImage(0, 0, image);
+}
+
+void TPageBox::mousePressEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton && OnClick) OnClick();
+}
+
+void TPageBox::mouseDoubleClickEvent(QMouseEvent*) {
+  if (OnDblClick) OnDblClick();
+}
+
+// -- The window ---------------------------------------------------------------------------------
+
+TPreViewForm::TPreViewForm(QWidget* parent) : QDialog(parent) {
+  setWindowTitle("打印预览");
+  BuildControls();
+  SetToolVisible(SaveExcel, RegistryBool("System", "OutExcel", true));
+  SetToolVisible(BtnSavePDF, RegistryBool("System", "OutPdf", true));
+  TBPrnDef->hide();
+  // The option table of user-defined reports, docked in the option panel; this window is its
+  // owner.
+  FOptionTbl = std::make_unique<TOptionTbl>(nullptr);
+  try {
+    FOptionTbl->DockToWindow(FOptionSite, true);
+  } catch (const std::exception& e) {
+    TLogUtils::Error("", kPreviewLogAction, e.what());
+  }
+  FOptionTbl->SetOwnerHandle(&FReport);
+  FReport.OnChanged = [this](bool changed) {
+    BtnSaveOption->setEnabled(changed);
+    QFont font = BtnSaveOption->font();
+    font.setBold(changed);
+    BtnSaveOption->setFont(font);
+    BtnSaveOption->setStyleSheet(changed ? "color: red;" : "");
+  };
+  FReport.OnRebuilt = [this](TPrintTableBase* table) { TableRebuilt(table); };
+  FModel.LayoutDevice = MeasuringDevice;
+  AskExportFile = [this](TExportKind kind, const std::string& name, const std::string& folder) {
+    const QString filter = kind == ekPdf ? "PDF文件(*.pdf)" : "Excel电子表格文件(*.xls);;Excel2007电子表格文件(*.xlsx)";
+    QFileDialog dialog(this, QString(), Q(IncludeBackslash(folder) + name), filter);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setDefaultSuffix(kind == ekPdf ? "pdf" : "xls");
+    return RunModal(dialog) == QDialog::Accepted && !dialog.selectedFiles().isEmpty()
+               ? S(dialog.selectedFiles().front())
+               : std::string();
+  };
+  AskRange = [this](const std::string& caption) -> std::optional<TOutputRange> {
+    TPrintToPDFDlg dialog(Q(caption), this);
+    if (RunModal(dialog) != QDialog::Accepted) return std::nullopt;
+    return dialog.Result();
+  };
+  AskPrint = [this]() -> std::optional<TPrintChoice> {
+    QPrinter printer;
+    printer.setFromTo(1, std::max(1, FModel.PageCount()));
+    std::unique_ptr<QPrintDialog> dialog = MakePrintDialog(printer);
+    if (RunModal(*dialog) != QDialog::Accepted) return std::nullopt;
+    TPrintChoice choice;
+    choice.Range = printer.printRange() == QPrinter::PageRange;
+    choice.From = printer.fromPage();
+    choice.To = printer.toPage();
+    choice.Copies = printer.copyCount();
+    return choice;
+  };
+  resize(1000, 700);
+}
+
+std::unique_ptr<QPrintDialog> TPreViewForm::MakePrintDialog(QPrinter& printer) {
+  auto dialog = std::make_unique<QPrintDialog>(&printer, this);
+  dialog->setMinMax(1, 255);
+  dialog->setOption(QAbstractPrintDialog::PrintPageRange, true);
+  return dialog;
+}
+
+TPreViewForm::~TPreViewForm() {
+  ClearPaintList();
+  FModel.SetTable(nullptr);
+  if (FOptionTbl) FOptionTbl->SetOwnerHandle(nullptr);
+}
+
+void TPreViewForm::BuildControls() {
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  ToolBar1 = new QToolBar(this);
+  auto tool = [this](const char* caption, void (TPreViewForm::*click)()) {
+    auto* b = new QToolButton(ToolBar1);
+    b->setText(caption);
+    b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    ToolBar1->addWidget(b);
+    if (click) connect(b, &QToolButton::clicked, this, click);
+    return b;
+  };
+  FirstPage1 = tool("首页[&F]", &TPreViewForm::FirstPageClick);
+  PrvPage1 = tool("上页[&P]", &TPreViewForm::PrvPageClick);
+  NextPage1 = tool("下页[&N]", &TPreViewForm::NextPageClick);
+  LastPage1 = tool("末页[&E]", &TPreViewForm::LastPageClick);
+  tool("缩放[&Z]", &TPreViewForm::ZoomBtnClick);
+  tool("全屏[&A]", &TPreViewForm::BtnFullClick);
+  ToolBar1->addSeparator();
+  PrintBtn = tool("打印[&P]", &TPreViewForm::PrintBtnClick);
+  SetupBtn = tool("页面设置[&S]", &TPreViewForm::SetupBtnClick);
+  SaveExcel = tool("导出Excel", &TPreViewForm::SaveExcelClick);
+  BtnSavePDF = tool("导出PDF", &TPreViewForm::BtnSavePDFClick);
+  DesignExBtn = tool("设计报表[&D]", &TPreViewForm::DesignExBtnClick);
+  BtnFitPage = tool("自适应宽度[&S]", nullptr);
+  SaveDefBtn = tool("保存表格", &TPreViewForm::SaveDefBtnClick);
+  BtnDebug = tool("Debug", &TPreViewForm::BtnDebugClick);
+  HelpBtn = tool("帮助[&H]", nullptr);
+  QuitBtn = tool("退出[&X]", nullptr);
+  connect(QuitBtn, &QToolButton::clicked, this, &QDialog::reject);
+  connect(HelpBtn, &QToolButton::clicked, this, [] { TLogUtils::Info("", "帮助", std::to_string(kHelpContext)); });
+  // The report fitting of the designer is not part of the preview's own commands.
+  SetToolVisible(BtnFitPage, false);
+  SetToolVisible(DesignExBtn, false);
+
+  TBPrnDef = new QWidget(this);
+  auto* defLayout = new QHBoxLayout(TBPrnDef);
+  defLayout->setContentsMargins(4, 2, 4, 2);
+  CBPrnDef = new QComboBox(TBPrnDef);
+  CBPrnDef->setToolTip("选择定义的报表");
+  CBPrnDef->setMinimumWidth(180);
+  BtnPrnDef = new QPushButton("修改报表[&M]", TBPrnDef);
+  DelPrnDef = new QPushButton("删除[&D]", TBPrnDef);
+  defLayout->addWidget(CBPrnDef);
+  defLayout->addWidget(BtnPrnDef);
+  defLayout->addWidget(DelPrnDef);
+  defLayout->addStretch();
+  BtnPrnDef->setEnabled(false);
+  connect(CBPrnDef, &QComboBox::activated, this, [this](int) { CBPrnDefClick(); });
+  connect(DelPrnDef, &QPushButton::clicked, this, &TPreViewForm::DelPrnDefClick);
+
+  layout->addWidget(ToolBar1);
+  layout->addWidget(TBPrnDef);
+
+  auto* middle = new QHBoxLayout;
+  middle->setSpacing(0);
+  ScrollBox1 = new QScrollArea(this);
+  ScrollBox1->setWidgetResizable(false);
+  ScrollBox1->setBackgroundRole(QPalette::Dark);
+  PaintPanel = new QWidget;
+  PaintPanel->setAutoFillBackground(false);
+  ScrollBox1->setWidget(PaintPanel);
+  PaintBox1 = new TPageBox(PaintPanel, [this](TPageBox& box) {
+    return FModel.RenderPage(FModel.Page(), FModel.SubPage(), box.width(), box.height());
+  });
+  PaintBox1->OnDblClick = [this] { ZoomBtnClick(); };
+  middle->addWidget(ScrollBox1, 1);
+  SplitterEx1 = new TSplitterEx(this);
+  SplitterEx1->SetAlign(TAlign::alRight);
+  middle->addWidget(SplitterEx1);
+  OptionPanel = new QWidget(this);
+  OptionPanel->setFixedWidth(218);
+  auto* optionLayout = new QVBoxLayout(OptionPanel);
+  optionLayout->setContentsMargins(0, 0, 0, 0);
+  auto* optionTools = new QHBoxLayout;
+  BtnSaveOption = new QPushButton("保存选项", OptionPanel);
+  BtnDefault = new QPushButton("恢复缺省", OptionPanel);
+  BtnSaveOption->setEnabled(false);
+  optionTools->addWidget(BtnSaveOption);
+  optionTools->addWidget(BtnDefault);
+  optionLayout->addLayout(optionTools);
+  FOptionSite = new TViewSite(OptionPanel);
+  optionLayout->addWidget(FOptionSite, 1);
+  middle->addWidget(OptionPanel);
+  SplitterEx1->Control = OptionPanel;
+  SplitterEx1->OnSizeBtnClick = [this](TSplitterEx*) { SplitterEx1SizeBtnClick(); };
+  OptionPanel->hide();
+  SplitterEx1->hide();
+  connect(BtnSaveOption, &QPushButton::clicked, this, &TPreViewForm::BtnSaveOptionClick);
+  connect(BtnDefault, &QPushButton::clicked, this, &TPreViewForm::BtnDefaultClick);
+  layout->addLayout(middle, 1);
+
+  auto* status = new QToolBar(this);
+  Status = new QLabel(kNoReportToPreview, status);
+  Status->setMinimumWidth(260);
+  status->addWidget(Status);
+  CBRate = new QComboBox(status);
+  CBRate->setEditable(true);
+  CBRate->addItems({"150", "125", "100", "75", "50", "25"});
+  CBRate->setCurrentText("100");
+  status->addWidget(CBRate);
+  auto small = [&](const char* caption, void (TPreViewForm::*click)()) {
+    auto* b = new QToolButton(status);
+    b->setText(caption);
+    status->addWidget(b);
+    connect(b, &QToolButton::clicked, this, click);
+    return b;
+  };
+  BtnFull = small("全屏[&A]", &TPreViewForm::BtnFullClick);
+  ZoomBtn = small("缩放[&Z]", &TPreViewForm::ZoomBtnClick);
+  FirstPage = small("首页[&F]", &TPreViewForm::FirstPageClick);
+  PrvPage = small("上页[&P]", &TPreViewForm::PrvPageClick);
+  NextPage = small("下页[&N]", &TPreViewForm::NextPageClick);
+  LastPage = small("末页[&E]", &TPreViewForm::LastPageClick);
+  connect(CBRate, &QComboBox::activated, this, [this](int) { CBRateClick(); });
+  connect(CBRate->lineEdit(), &QLineEdit::returnPressed, this, [this] { CBRateClick(); });
+  layout->addWidget(status);
+}
+
+int TPreViewForm::ScreenDpi() const { return logicalDpiY() > 0 ? logicalDpiY() : 96; }
+
+void TPreViewForm::DockInto(ITableView* site) {
+  if (auto* parent = dynamic_cast<QWidget*>(site)) {
+    setWindowFlags(Qt::Widget);
+    setParent(parent);
+    if (parent->layout()) parent->layout()->addWidget(this);
+    show();
+  }
+}
+
+void TPreViewForm::RemoveBorder() { setWindowFlags(Qt::Widget); }
+
+// -- Binding ------------------------------------------------------------------------------------
+
+void TPreViewForm::SetTable(TPrintTableBase* table) {
+  // The print-debug host of a cell or script-built table learns that it serves the preview.
+  if (Is<TPrintTable>(table) || Is<TGenGridPrintTbl>(table))
+    if (auto* host = dynamic_cast<TObjDebugMacro_Wvk*>(table->GetObjMacro())) host->SetPreViewing(true);
+  FModel.SetTable(table);
+  if (table) {
+    LoadTableDef();
+    FillPrnDefList();
+    const std::string used = table->GetAttrib("USEDPRINTDEF");
+    if (!used.empty())
+      for (int i = 0; i < CBPrnDef->count(); ++i)
+        if (S(CBPrnDef->itemText(i)) == used) {
+          CBPrnDef->setCurrentIndex(i);
+          CBPrnDefClick();
+        }
+  }
+  ReCalSize();
+  SaveDefBtn->setEnabled(Is<TP_GridTable>(table));
+  update();
+}
+
+void TPreViewForm::SetReport(const std::string& templateFile, const TPrintDataNode& data, TDoc* doc) {
+  FReport.SetReport(templateFile, data, doc);
+}
+
+bool TPreViewForm::ShowTableOption() {
+  const bool shown = FReport.ShowTableOption(*FOptionTbl);
+  OptionPanel->setVisible(shown);
+  SplitterEx1->setVisible(shown);
+  if (shown) FOptionTbl->SynFieldWidth();
+  return shown;
+}
+
+void TPreViewForm::TableRebuilt(TPrintTableBase* table) {
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  ClearPaintList();
+  FModel.SetTable(table);
+  try {
+    ReCalSize();
+    if (table) SetPageBtn(1);
+  } catch (const std::exception& e) {
+    ShowError(e.what());
+  }
+  update();
+  QApplication::restoreOverrideCursor();
+}
+
+// -- Layout -------------------------------------------------------------------------------------
+
+void TPreViewForm::ClearPaintList() {
+  for (TPageBox* box : FPaintList) delete box;
+  FPaintList.clear();
+}
+
+void TPreViewForm::ReCalSize() {
+  const QSize client = ScrollBox1->viewport()->size();
+  FModel.ReCalSize(client.width(), client.height(), ScreenDpi());
+  FLaidOut = true;
+  const TPreviewLayout& l = FModel.Layout();
+  ClearPaintList();
+  if (l.Single) {
+    PaintBox1->show();
+    PaintBox1->resize(l.Wid, l.Hi);
+  } else {
+    PaintBox1->hide();
+    for (size_t i = 0; i < l.Boxes.size(); ++i) {
+      auto* box = new TPageBox(PaintPanel, [this](TPageBox& b) {
+        const auto at = FModel.BoxPage(b.Tag);
+        if (!at) return FModel.RenderPage(0, 0, b.width(), b.height());
+        return FModel.RenderPage(at->first, at->second, b.width(), b.height());
+      });
+      box->Tag = static_cast<int>(i);
+      box->setGeometry(l.Boxes[i].Left, l.Boxes[i].Top, l.Wid, l.Hi);
+      box->OnDblClick = [this] { ZoomBtnClick(); };
+      box->show();
+      FPaintList.push_back(box);
+    }
+  }
+  ScrollBox1Resize();
+  UpdateButtons();
+}
+
+void TPreViewForm::ScrollBox1Resize() {
+  const QSize client = ScrollBox1->viewport()->size();
+  const TPreviewLayout& l = FModel.Layout();
+  if (l.Single) {
+    const int w = std::max(l.Wid + 100, client.width()), h = std::max(l.Hi + 50, client.height());
+    PaintPanel->resize(w, h);
+    PaintBox1->move((w - l.Wid) / 2, (h - l.Hi) / 2);
+  } else {
+    const TRect& last = l.Boxes.back();
+    PaintPanel->resize(std::max(last.Right + 50, client.width()), std::max(last.Bottom + 25, client.height()));
+  }
+}
+
+void TPreViewForm::SetPageBtn(int32_t page) {
+  FModel.SetPageBtn(page);
+  UpdateButtons();
+}
+
+void TPreViewForm::UpdateButtons() {
+  const TNavButtons b = FModel.Buttons();
+  for (auto [button, on] : {std::pair{FirstPage, b.First}, {PrvPage, b.Prev}, {NextPage, b.Next}, {LastPage, b.Last},
+                            {FirstPage1, b.First}, {PrvPage1, b.Prev}, {NextPage1, b.Next}, {LastPage1, b.Last}})
+    button->setEnabled(on);
+  Status->setText(Q(FModel.StatusText()));
+  PaintPanel->update();
+  for (TPageBox* box : FPaintList) box->update();
+  PaintBox1->update();
+}
+
+void TPreViewForm::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  const bool report = Is<TUserDefPrintTable>(FModel.Table());
+  SetToolVisible(DesignExBtn, report && bool(Bindings().Get<BReportDesignerLauncher>()));
+  if (SimpleView) ToolBar1->hide();
+  if (RegistryBool("System", "PreviewAll", false)) BtnFullClick();
+  ReCalSize();
+}
+
+void TPreViewForm::resizeEvent(QResizeEvent* event) {
+  QDialog::resizeEvent(event);
+  if (FLaidOut) ReCalSize();
+  if (OptionPanel->isVisible()) FOptionTbl->SynFieldWidth();
+}
+
+void TPreViewForm::closeEvent(QCloseEvent* event) {
+  SaveTableDef();
+  QDialog::closeEvent(event);
+}
+
+// -- Zoom and navigation ------------------------------------------------------------------------
+
+void TPreViewForm::CBRateClick() {
+  const int zoom = FModel.SetZoomText(S(CBRate->currentText()));
+  CBRate->setCurrentText(QString::number(zoom));
+  ReCalSize();
+  if (isVisible()) ScrollBox1->setFocus();
+}
+
+void TPreViewForm::ZoomBtnClick() {
+  CBRate->setCurrentText(Q(FModel.ToggleZoom()));
+  ReCalSize();
+}
+
+void TPreViewForm::BtnFullClick() {
+  if (!CurPrintDevice()) return;
+  ComPtr<IPrintDevice> printer = MeasuringDevice(CurPrintDevice());
+  const QSize client = ScrollBox1->viewport()->size();
+  TCanvas* canvas = printer->GetCanvas();
+  const int printerDpi = canvas ? canvas->PixelsPerInch() : printer->GetPixelsPerInch();
+  const int zoom = FitPageZoom(client.width(), client.height(), ScreenDpi(), printerDpi, printer->GetPageWidth(),
+                               printer->GetPageHeight());
+  CBRate->setCurrentText(QString::number(zoom));
+  CBRateClick();
+}
+
+void TPreViewForm::FirstPageClick() {
+  FModel.First();
+  UpdateButtons();
+}
+
+void TPreViewForm::PrvPageClick() {
+  FModel.Prev();
+  UpdateButtons();
+}
+
+void TPreViewForm::NextPageClick() {
+  FModel.Next();
+  UpdateButtons();
+  ScrollBox1->setFocus();
+}
+
+void TPreViewForm::LastPageClick() {
+  FModel.Last();
+  UpdateButtons();
+  ScrollBox1->setFocus();
+}
+
+// -- Printing, page setup, exports --------------------------------------------------------------
+
+void TPreViewForm::ShowError(const std::string& text) {
+  MessageBoxService()->MessageBox(text, kCaptionError, TMsgDlgButtons::mbOK, TMsgDlgType::mtError);
+}
+
+void TPreViewForm::PrintBtnClick() {
+  if (!FModel.Table() || !AskPrint) return;
+  const std::optional<TPrintChoice> choice = AskPrint();
+  if (!choice) return;
+  QApplication::processEvents();
+  FModel.Print(choice->Range, choice->From, choice->To, choice->Copies);
+  ReCalSize();
+}
+
+void TPreViewForm::SetupBtnClick() {
+  TPrintTableBase* table = FModel.Table();
+  if (Is<TUserDefPrintTable>(table)) {
+    FReport.PageSetup([](TPageInfo& paper, TUserDefReportBase& report) {
+      TWaterMarkValue water{report.WaterMarkX, report.WaterMarkY, report.WaterMarkFile};
+      if (!TPageForm::Run(paper, water)) return false;
+      report.WaterMarkX = water.X;
+      report.WaterMarkY = water.Y;
+      report.WaterMarkFile = water.File;
+      return true;
+    });
+    return;
+  }
+  TSetPageDlg dialog(this);
+  dialog.PageType = table ? table->PageTypeNum : 0;
+  if (RunModal(dialog) != QDialog::Accepted) return;
+  FModel.InvalidateLayout();
+  ReCalSize();
+}
+
+void TPreViewForm::ExportToFile(const std::string& fileName, TExportKind kind) {
+  try {
+    FModel.ExportToFile(fileName, kind, AskRange);
+  } catch (const std::exception& e) {
+    ShowError(e.what());
+  }
+  try {
+    ReCalSize();
+  } catch (const std::exception& e) {
+    ShowError(e.what());
+  }
+}
+
+namespace {
+std::string ActiveCaption() {
+  TMainFormIntf* main = MainFormIntf();
+  auto* child = main ? static_cast<QWidget*>(main->ActiveChild()) : nullptr;
+  return child ? S(child->windowTitle()) : std::string();
+}
+}  // namespace
+
+// Asks for the file under the remembered folder of the kind, exports, remembers the folder.
+void TPreViewForm::ExportClick(TExportKind kind) {
+  if (!FModel.Table() || !AskExportFile) return;
+  const char* key = kind == ekPdf ? "PDFOUPUTPATH" : "EXLOUPUTPATH";
+  const std::string folder = GetDialogPath(key, false, "");
+  const std::string file = AskExportFile(kind, FModel.DefaultExportName(ActiveCaption()), folder);
+  if (file.empty()) return;
+  QApplication::processEvents();
+  ExportToFile(file, kind);
+  SetDialogPath(key, std::filesystem::path(file).parent_path().string());
+}
+
+void TPreViewForm::BtnSavePDFClick() { ExportClick(ekPdf); }
+
+void TPreViewForm::SaveExcelClick() {
+  TPrintTableBase* table = FModel.Table();
+  if (!table) return;
+  if (table->OutExcelType() != 0) return ExportClick(ekExcel);
+  // The cell-level output: no painting while its dialog writes, a new layout afterwards.
+  TPrintToExcelDlg dialog(*table, this);
+  FModel.SetInPrinting(true);
+  struct TEnd {
+    TPreviewModel& M;
+    ~TEnd() {
+      M.SetInPrinting(false);
+      M.InvalidateLayout();
+    }
+  } end{FModel};
+  RunModal(dialog);
+  ReCalSize();
+}
+
+void TPreViewForm::DesignExBtnClick() {
+  const TReportDesignerLauncher& design = Bindings().Get<BReportDesignerLauncher>();
+  if (!design || !Is<TUserDefPrintTable>(FModel.Table())) return;
+  if (design(FReport.RptFileName(), FModel.Table()->ParentDoc(), FOwnerHandle)) FReport.RebuildReportTable();
+}
+
+void TPreViewForm::SaveDefBtnClick() {
+  TPrintTableBase* table = FModel.Table();
+  if (!table) return;
+  const QString file = QFileDialog::getSaveFileName(this, QString(), Q(SysDir().MbDef() + table->TableName),
+                                                    Q(table->Filter));
+  if (!file.isEmpty()) table->SaveToAloneFile(S(file));
+}
+
+void TPreViewForm::BtnDebugClick() {
+  TPrintTableBase* table = FModel.Table();
+  if (!Is<TPrintTable>(table) && !Is<TGenGridPrintTbl>(table)) return;
+  if (TObjDebugMacro* host = table->GetObjMacro()) host->ShowDebugForm(FMbFile);
+}
+
+// -- Options ------------------------------------------------------------------------------------
+
+void TPreViewForm::BtnSaveOptionClick() {
+  BtnSaveOption->setEnabled(false);
+  FOptionTbl->SaveDataToReportFile();
+}
+
+void TPreViewForm::BtnDefaultClick() { FOptionTbl->SetDefault(); }
+
+void TPreViewForm::SplitterEx1SizeBtnClick() {
+  if (SplitterEx1->BtnStatus) {
+    OptionPanel->setFixedWidth(OpPanelWid <= 9 ? 180 : OpPanelWid);
+  } else {
+    OpPanelWid = OptionPanel->width();
+    OptionPanel->setFixedWidth(0);
+  }
+}
+
+// -- Print definitions --------------------------------------------------------------------------
+
+// The user's report folder: "报表" below the work folder.
+std::string TPreViewForm::PersonalDefFolder() { return IncludeBackslash(SysDir().Work()) + "报表/"; }
+
+void TPreViewForm::FillPrnDefList() {
+  TPrintTableBase* table = FModel.Table();
+  CBPrnDef->clear();
+  FPrnDefs.clear();
+  FMbFile = table ? PrnDefMacroFile(*table, SysDir().System()) : std::string();
+  const bool scripted = Is<TPrintTable>(table) || Is<TGenGridPrintTbl>(table);
+  if (!scripted || !std::filesystem::exists(FMbFile)) {
+    TBPrnDef->hide();
+    return;
+  }
+  TBPrnDef->show();
+  const std::string base = std::filesystem::path(FMbFile).stem().string();
+  std::string personalDefault;
+  FPrnDefs = ListPrnDefs(base, SysDir().System(), PersonalDefFolder(), personalDefault);
+  for (const TPrnDefEntry& e : FPrnDefs) CBPrnDef->addItem(Q(e.Name));
+  if (!personalDefault.empty()) ApplyPrnDef(personalDefault);
+  CBPrnDef->setCurrentIndex(0);
+  DesignExBtn->setEnabled(false);
+}
+
+void TPreViewForm::ApplyPrnDef(const std::string& defFile) {
+  TPrintTableBase* table = FModel.Table();
+  const TPrintDefMacroMaker& make = Bindings().Get<BPrintDefMacroMaker>();
+  if (!table || !make) return;
+  try {
+    const std::vector<std::string> lines = make(FMbFile, defFile);
+    FModel.SetPrintSucess(ApplyPrnDefMacro(*table, lines, SysDir().System()));
+  } catch (const std::exception& e) {
+    FModel.SetPrintSucess(false);
+    ShowError(e.what());
+  }
+  FModel.InvalidateLayout();
+}
+
+void TPreViewForm::CBPrnDefClick() {
+  const int index = CBPrnDef->currentIndex();
+  if (index < 0 || index >= static_cast<int>(FPrnDefs.size())) return;
+  const TPrnDefEntry& entry = FPrnDefs[static_cast<size_t>(index)];
+  if (!entry.File.empty() && std::filesystem::exists(entry.File)) ApplyPrnDef(entry.File);
+  else if (std::filesystem::exists(FMbFile)) ApplyPrnDef(std::string());
+  ReCalSize();
+  DelPrnDef->setEnabled(index > 0);
+  if (FOwnerTable) {
+    TDocMessage message;
+    message.msg = 2093;
+    message.sp1 = entry.Name;
+    FOwnerTable->SendMsgToTable(FOwnerTable, message);
+  }
+}
+
+void TPreViewForm::DelPrnDefClick() {
+  const int index = CBPrnDef->currentIndex();
+  if (index <= 0 || index >= static_cast<int>(FPrnDefs.size())) return;
+  const TPrnDefEntry entry = FPrnDefs[static_cast<size_t>(index)];
+  const TModalResult answer = MessageBoxService()->MessageBox(
+      "确认需要删除定义的报表文件\"" + entry.Name + "\"？", "警告", TMsgDlgButtons::mbYesNo, TMsgDlgType::mtWarning);
+  if (answer != TModalResult::mrYes) return;
+  std::error_code ec;
+  std::filesystem::remove(entry.File, ec);
+  FPrnDefs.erase(FPrnDefs.begin() + index);
+  CBPrnDef->removeItem(index);
+  CBPrnDef->setCurrentIndex(0);
+  CBPrnDefClick();
+}
+
+// -- Saved draw-table definitions ---------------------------------------------------------------
+
+namespace {
+std::string TableDefKey(const TPrintTableBase& table) {
+  return RegSysIni().IniFileName + "\\PreView\\P" + std::to_string(table.PageTypeNum);
+}
+bool KeepsTableDef(TPrintTableBase* table) {
+  auto* draw = dynamic_cast<TDrawTable*>(table);
+  return draw && !dynamic_cast<TP_GridTable*>(table) && draw->AutoSaveTitle();
+}
+}  // namespace
+
+void TPreViewForm::SaveTableDef() {
+  TPrintTableBase* table = FModel.Table();
+  if (!KeepsTableDef(table)) return;
+  try {
+    TMemoryStream stream;
+    table->SaveToStream(stream);
+    platform::RegIniFile key(TableDefKey(*table));
+    key.platform::Registry::WriteInteger("Size", static_cast<int32_t>(stream.View().size()));
+    key.WriteBinaryData("Data", stream.View());
+  } catch (const std::exception& e) {
+    TLogUtils::Error("", kPreviewLogAction, e.what());
+  }
+}
+
+// The saved blob is read by the validating stream reader into a scratch table of the same
+// class; a bad blob is logged and ignored.
+void TPreViewForm::LoadTableDef() {
+  TPrintTableBase* table = FModel.Table();
+  if (!KeepsTableDef(table)) return;
+  try {
+    platform::RegIniFile key(TableDefKey(*table));
+    if (!key.ValueExists("Size") || key.platform::Registry::ReadInteger("Size") <= 0 || !key.ValueExists("Data"))
+      return;
+    const std::string data = key.ReadBinaryData("Data");
+    // The scratch table measures on the printer while it loads: through the measuring device.
+    ComPtr<IPrintDevice> current = CurPrintDevice();
+    CurPrintDevice() = MeasuringDevice(current);
+    auto restore = platform::ScopeExit([&] { CurPrintDevice() = current; });
+    std::unique_ptr<TObject> made = table->ClassType().Create(table->ParentDoc());
+    auto* scratch = dynamic_cast<TPrintTable*>(made.get());
+    auto* target = dynamic_cast<TPrintTable*>(table);
+    if (!scratch || !target) return;
+    TReadOnlyMemoryStream in(data);
+    scratch->LoadFromStream(in);
+    target->AssignDefFrom(*scratch);
+  } catch (const std::exception& e) {
+    TLogUtils::Error("", kPreviewLogAction, std::string("打印预览表格定义错误: ") + e.what());
+  }
+}
+
+// -- The embedded table -------------------------------------------------------------------------
+
+TPreviewTbl::TPreviewTbl(TDoc* doc) : TBaseTable(doc) {}
+TPreviewTbl::~TPreviewTbl() = default;
+TObject* TPreviewTbl::CreateInstance(TObject* owner) { return new TPreviewTbl(ObjectAs<TDoc>(owner)); }
+
+std::unique_ptr<ITableView> TPreviewTbl::CreateView(ITableView*) {
+  auto form = std::make_unique<TPreViewForm>();
+  form->CBRate->setCurrentText(Q(Zoom));
+  return form;
+}
+
+void TPreviewTbl::SetView(ITableView* view) {
+  TBaseTable::SetView(view);
+  if (auto* form = dynamic_cast<TPreViewForm*>(view)) {
+    form->SetPreviewTable(this);
+    form->FOwnerTable = FOwnerTable;
+    form->FOwnerHandle = FOwnerHandle;
+    form->ReportHost().Forward = FOwnerHandle;
+  }
+}
+
+TPreViewForm* TPreviewTbl::Form() const { return dynamic_cast<TPreViewForm*>(View()); }
+
+void TPreviewTbl::SetTable(TPrintTableBase* table) {
+  if (TPreViewForm* form = Form()) form->SetTable(table);
+}
+
+bool TPreviewTbl::ShowTableOption() {
+  TPreViewForm* form = Form();
+  return form && form->ShowTableOption();
+}
+
+// -- Entry functions ----------------------------------------------------------------------------
+
+void PreviewPrintTable(TPrintTableBase* table, bool simpleView) {
+  if (!CheckDefaultPrinter()) return;
+  EnsureCurrentDevice();
+  TPreViewForm form;
+  form.SimpleView = simpleView;
+  form.SetTable(table);
+  if (!simpleView) form.setWindowState(Qt::WindowMaximized);
+  RunModal(form);
+}
+
+void PreviewReport(TPrintTableBase* table, const TPrintDataNode& dataNode, const std::string& templateFile) {
+  if (!CheckDefaultPrinter()) return;
+  if (!table) {
+    if (RegistryBool("System", "DesignMode", false))
+      if (const TReportDesignerLauncher& design = Bindings().Get<BReportDesignerLauncher>())
+        design(templateFile, nullptr, nullptr);
+    return;
+  }
+  EnsureCurrentDevice();
+  if (SysIni().ReadBoolean("SYSTEM", "PrintLabel", false))
+    if (auto* grid = dynamic_cast<TGenGridPrintTbl*>(table)) {
+      std::vector<std::string> keys;
+      SysIni().ReadSection("FOOTER", keys);
+      std::string text;
+      for (size_t i = 0; i < keys.size(); ++i)
+        text += (i ? "\n" : "") + SysIni().ReadString("FOOTER", keys[i], "");
+      const int align = SysIni().ReadBoolean("SYSTEM", "PrintLabelRight", false) ? 2 : 0;
+      grid->SetAddBottom(text, align, SysIni().ReadInteger("SYSTEM", "TBRRIGHTWID", 12));
+    }
+  TPreViewForm form;
+  form.SetReport(templateFile, dataNode, table->ParentDoc());
+  form.SetTable(table);
+  form.ShowTableOption();
+  form.setWindowState(Qt::WindowMaximized);
+  RunModal(form);
+}
+
+std::unique_ptr<TAttribItems> PickReportOptions() {
+  QFileDialog dialog(nullptr, QString(), Q(GetDialogPath("LoadReport", false, "")), "打印报表(*.pRpt *.uRpt)");
+  dialog.setFileMode(QFileDialog::ExistingFile);
+  dialog.setDefaultSuffix("pRpt");
+  if (RunModal(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return nullptr;
+  const std::string file = S(dialog.selectedFiles().front());
+  std::unique_ptr<TAttribItems> options;
+  const TDsgReportLookup& lookup = Bindings().Get<BDsgReportLookup>();
+  if (TUserDefReportBase* report = lookup ? lookup(file) : nullptr) {
+    options = std::make_unique<TAttribItems>();
+    options->AssignFrom(&report->AttribItems);
+  }
+  SetDialogPath("LoadReport", std::filesystem::path(file).parent_path().string());
+  return options;
+}
+
+void InstallPreviewLaunchers(TBindings& bindings) {
+  bindings.Bind<BPreviewPrintTable>(TPreviewPrintTableLauncher(PreviewPrintTable));
+  bindings.Bind<BPreviewReport>(TPreviewReportLauncher(PreviewReport));
+  bindings.Bind<BReportOptionPicker>(TReportOptionPicker(PickReportOptions));
+}
+
+}  // namespace printman
