@@ -2,7 +2,11 @@
 
 #include "newsservice/ServiceRegistry.h"
 
+#include <charconv>
+#include <functional>
+
 #include "base/core/services/LogServer.h"
+#include "base/core/text/TextHelpers.h"
 #include "platform/Registry.h"
 
 namespace {
@@ -13,19 +17,31 @@ std::string ReadText(std::string_view name, std::string_view def) {
   return value;
 }
 
-int32_t ReadNumber(std::string_view name, int32_t def) {
-  return ReadServiceRegInteger(kVqNewsRegName, kVqNewsRegSection, name, std::to_string(def));
+// The whole number stored under `name`, `def` when there is none. A text that is not a whole
+// number also gives `def`, and `report` gets a line naming the setting and the settings file.
+int32_t ReadNumber(std::string_view name, int32_t def, const std::function<void(const std::string&)>& report) {
+  const std::string text = ReadText(name, std::to_string(def));
+  const std::string trimmed = TrimStr(text);
+  std::string_view digits = trimmed;
+  int32_t value = 0;
+  auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+  if (!digits.empty() && ec == std::errc() && end == digits.data() + digits.size()) return value;
+  report(std::string(name) + " in " + platform::RegistryStoreFile(platform::RegHive::LocalMachine) + ": '" + text +
+         "' is not a whole number; " + std::to_string(def) + " is used");
+  return def;
 }
+
+void LogSettingProblem(const std::string& text) { TLogUtils::Error("", "Settings", text); }
 
 }  // namespace
 
 std::string ReadVqNewsServerURL() { return ReadText("VqNewsServerURL", ""); }
 
-int32_t ReadVqNewsRefreshMinutes() { return ReadNumber("THDVqNewsTime", 5); }
+int32_t ReadVqNewsRefreshMinutes() { return ReadNumber("THDVqNewsTime", 5, LogSettingProblem); }
 
 TNetServerOptions ReadVqNewsServerOptions(int32_t& port, std::vector<std::string>* problems) {
-  auto report = [&](const std::string& text) {
-    TLogUtils::Error("", "Settings", text);
+  const std::function<void(const std::string&)> report = [&](const std::string& text) {
+    LogSettingProblem(text);
     if (problems) problems->push_back(text);
   };
   // Reading the store's text values falls back to the defaults when the file does not parse;
@@ -38,7 +54,7 @@ TNetServerOptions ReadVqNewsServerOptions(int32_t& port, std::vector<std::string
   }
   // The number named `name`, or `def` when it lies outside min..max.
   auto number = [&](std::string_view name, int32_t def, int32_t min, int32_t max) {
-    int32_t value = ReadNumber(name, def);
+    int32_t value = ReadNumber(name, def, report);
     if (value >= min && value <= max) return value;
     report("Setting \"" + std::string(name) + "\" = " + std::to_string(value) +
            " is out of range (" + std::to_string(min) + " to " + std::to_string(max) + "); " +
