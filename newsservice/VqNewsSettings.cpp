@@ -2,11 +2,9 @@
 
 #include "newsservice/ServiceRegistry.h"
 
-#include <charconv>
-#include <functional>
-
 #include "base/core/services/LogServer.h"
-#include "base/core/text/TextHelpers.h"
+#include "platform/Exception.h"
+#include "platform/NumberText.h"
 #include "platform/Registry.h"
 
 namespace {
@@ -17,18 +15,14 @@ std::string ReadText(std::string_view name, std::string_view def) {
   return value;
 }
 
-// The whole number stored under `name`, `def` when there is none. A text that is not a whole
-// number also gives `def`, and `report` gets a line naming the setting and the settings file.
-int32_t ReadNumber(std::string_view name, int32_t def, const std::function<void(const std::string&)>& report) {
+// The whole number stored under `name` (decimal, or hexadecimal after "$"), `def` when there is
+// none. A text that is no whole number raises EConvertError naming the setting and the settings
+// file, which fails the start.
+int32_t ReadNumber(std::string_view name, int32_t def) {
   const std::string text = ReadText(name, std::to_string(def));
-  const std::string trimmed = TrimStr(text);
-  std::string_view digits = trimmed;
-  int32_t value = 0;
-  auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
-  if (!digits.empty() && ec == std::errc() && end == digits.data() + digits.size()) return value;
-  report(std::string(name) + " in " + platform::RegistryStoreFile(platform::RegHive::LocalMachine) + ": '" + text +
-         "' is not a whole number; " + std::to_string(def) + " is used");
-  return def;
+  if (std::optional<int32_t> value = platform::TryStrToInt(text)) return *value;
+  throw EConvertError(std::string(name) + " in " + platform::RegistryStoreFile(platform::RegHive::LocalMachine) +
+                      ": '" + text + "' is not a whole number");
 }
 
 void LogSettingProblem(const std::string& text) { TLogUtils::Error("", "Settings", text); }
@@ -37,10 +31,10 @@ void LogSettingProblem(const std::string& text) { TLogUtils::Error("", "Settings
 
 std::string ReadVqNewsServerURL() { return ReadText("VqNewsServerURL", ""); }
 
-int32_t ReadVqNewsRefreshMinutes() { return ReadNumber("THDVqNewsTime", 5, LogSettingProblem); }
+int32_t ReadVqNewsRefreshMinutes() { return ReadNumber("THDVqNewsTime", 5); }
 
 TNetServerOptions ReadVqNewsServerOptions(int32_t& port, std::vector<std::string>* problems) {
-  const std::function<void(const std::string&)> report = [&](const std::string& text) {
+  auto report = [&](const std::string& text) {
     LogSettingProblem(text);
     if (problems) problems->push_back(text);
   };
@@ -54,7 +48,7 @@ TNetServerOptions ReadVqNewsServerOptions(int32_t& port, std::vector<std::string
   }
   // The number named `name`, or `def` when it lies outside min..max.
   auto number = [&](std::string_view name, int32_t def, int32_t min, int32_t max) {
-    int32_t value = ReadNumber(name, def, report);
+    int32_t value = ReadNumber(name, def);
     if (value >= min && value <= max) return value;
     report("Setting \"" + std::string(name) + "\" = " + std::to_string(value) +
            " is out of range (" + std::to_string(min) + " to " + std::to_string(max) + "); " +

@@ -133,30 +133,22 @@ TEST(VqNewsSettings, AStoreThatDoesNotParseIsLoggedWithItsFileAndLine) {
 }
 
 TEST(VqNewsSettings, AValueThatIsNoWholeNumberNamesTheSettingAndTheFile) {
-  news_test::TLogCapture logs;
   news_test::TServiceSettings settings;
   const std::string file = platform::RegistryStoreFile(platform::RegHive::LocalMachine);
-  struct Case {
-    const char* stored;
-    bool accepted;
-  };
-  for (const Case& c : {Case{"abc", false}, Case{"12x", false}, Case{"", false}, Case{" 7001 ", true}}) {
-    settings.Set("ListenPort", c.stored);
+  for (const char* stored : {"abc", "12x", ""}) {
+    settings.Set("ListenPort", stored);
     int32_t port = 0;
-    std::vector<std::string> problems;
-    ReadVqNewsServerOptions(port, &problems);
-    if (c.accepted) {
-      EXPECT_EQ(port, 7001);
-      EXPECT_TRUE(problems.empty()) << problems[0];
-      continue;
+    try {
+      ReadVqNewsServerOptions(port);
+      ADD_FAILURE() << "no error for '" << stored << "'";
+    } catch (const EConvertError& e) {
+      EXPECT_EQ(e.Message(), "ListenPort in " + file + ": '" + stored + "' is not a whole number");
     }
-    EXPECT_EQ(port, 65012) << c.stored;
-    const std::string text = "ListenPort in " + file + ": '" + c.stored + "' is not a whole number; 65012 is used";
-    ASSERT_EQ(problems.size(), 1u) << c.stored;
-    EXPECT_EQ(problems[0], text);
-    EXPECT_TRUE(logs.Has(llError, "Settings", text));
   }
+  settings.Set("ListenPort", "$1B59");  // hexadecimal, as the settings have always allowed
+  int32_t port = 0;
+  ReadVqNewsServerOptions(port);
+  EXPECT_EQ(port, 7001);
   settings.Set("THDVqNewsTime", "five");
-  EXPECT_EQ(ReadVqNewsRefreshMinutes(), 5);
-  EXPECT_TRUE(logs.Has(llError, "Settings", "THDVqNewsTime in " + file + ": 'five' is not a whole number"));
+  EXPECT_THROW(ReadVqNewsRefreshMinutes(), EConvertError);
 }
