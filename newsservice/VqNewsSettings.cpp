@@ -3,6 +3,8 @@
 #include "newsservice/ServiceRegistry.h"
 
 #include "base/core/services/LogServer.h"
+#include "platform/Exception.h"
+#include "platform/NumberText.h"
 #include "platform/Registry.h"
 
 namespace {
@@ -13,9 +15,17 @@ std::string ReadText(std::string_view name, std::string_view def) {
   return value;
 }
 
+// The whole number stored under `name` (decimal, or hexadecimal after "$"), `def` when there is
+// none. A text that is no whole number raises EConvertError naming the setting and the settings
+// file, which fails the start.
 int32_t ReadNumber(std::string_view name, int32_t def) {
-  return ReadServiceRegInteger(kVqNewsRegName, kVqNewsRegSection, name, std::to_string(def));
+  const std::string text = ReadText(name, std::to_string(def));
+  if (std::optional<int32_t> value = platform::TryStrToInt(text)) return *value;
+  throw EConvertError(std::string(name) + " in " + platform::RegistryStoreFile(platform::RegHive::LocalMachine) +
+                      ": '" + text + "' is not a whole number");
 }
+
+void LogSettingProblem(const std::string& text) { TLogUtils::Error("", "Settings", text); }
 
 }  // namespace
 
@@ -25,7 +35,7 @@ int32_t ReadVqNewsRefreshMinutes() { return ReadNumber("THDVqNewsTime", 5); }
 
 TNetServerOptions ReadVqNewsServerOptions(int32_t& port, std::vector<std::string>* problems) {
   auto report = [&](const std::string& text) {
-    TLogUtils::Error("", "Settings", text);
+    LogSettingProblem(text);
     if (problems) problems->push_back(text);
   };
   // Reading the store's text values falls back to the defaults when the file does not parse;

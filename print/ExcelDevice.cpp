@@ -1,7 +1,10 @@
 #include "print/ExcelDevice.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <optional>
 #include <set>
+#include <tuple>
 
 #include "base/core/services/LogServer.h"
 #include "base/core/services/PrinterInfo.h"
@@ -50,19 +53,6 @@ TSpan Locate(const std::vector<int32_t>& edges, int32_t lo, int32_t hi, int32_t 
   return s;
 }
 
-// The first edge within eps of v; -1 when none.
-int32_t FirstNear(const std::vector<int32_t>& edges, int32_t v, int32_t eps) {
-  auto it = std::lower_bound(edges.begin(), edges.end(), v - eps);
-  return it != edges.end() && *it <= v + eps ? static_cast<int32_t>(it - edges.begin()) : -1;
-}
-
-// The last edge at or before index `upTo` within eps of v; -1 when none.
-int32_t LastNearUpTo(const std::vector<int32_t>& edges, int32_t v, int32_t eps, int32_t upTo) {
-  auto end = edges.begin() + upTo + 1;
-  auto it = std::upper_bound(edges.begin(), end, v + eps);
-  return it != edges.begin() && *(it - 1) >= v - eps ? static_cast<int32_t>(it - edges.begin()) - 1 : -1;
-}
-
 // Anchor value of a picture side: the 1-based cell and the offset into it in thousandths.
 int32_t Anchor(int32_t cell, double fraction) {
   auto k = static_cast<int32_t>(print_units::Trunc(std::max(0.0, fraction) * 1000 + 0.5));
@@ -93,22 +83,6 @@ std::string HeadFootCode(const TPageHeadFootBase& r) {
 }
 
 }  // namespace
-
-// Edges of one axis: a value within eps of one already kept is dropped. Kept in order, so the
-// test is a lookup and the sorted list comes for free.
-class TExcelDevice::TEdgeList {
-public:
-  explicit TEdgeList(int32_t eps) : FEps(eps) {}
-  void Add(int32_t v) {
-    auto it = FEdges.lower_bound(v - FEps);
-    if (it == FEdges.end() || *it > v + FEps) FEdges.insert(v);
-  }
-  std::vector<int32_t> Sorted() const { return {FEdges.begin(), FEdges.end()}; }
-
-private:
-  int32_t FEps;
-  std::set<int32_t> FEdges;
-};
 
 TOrgDrawCell& TOrgPage::Add(int32_t type, const TRect& position, std::string_view value, std::string_view name,
                            TFieldAlign alignH, TFieldAlign alignV) {
@@ -267,17 +241,183 @@ void TExcelDevice::Save() {
   FSaved = true;
 }
 
-// Columns are derived once from the texts of all pages, so every page of one write shares the
-// column grid; rows are derived per page.
-void TExcelDevice::WritePages() {
-  TEdgeList xs(FPosEpsilon);
+// -- The grid of a write ---------------------------------------------------------------------
+//
+// Each text goes into the cell that the ruling around it forms: on each axis its sides move out
+// to the nearest lines of the page that run past it (a text sitting slightly inside its ruled
+// cell takes the whole cell); a side with no such line snaps to the nearest line of the other
+// texts' rulings that encloses it, and keeps its own edge only where there is none. Texts that
+// would then share a cell keep their own edges on the axis that separates them. The edges of
+// all texts and lines make the grid; edges closer than half a character are folded into one,
+// so near-misses of a few dots make no sliver columns. Columns are shared by all pages of a
+// write, rows are per page.
+
+namespace {
+
+using excel_grid::TRule;
+using excel_grid::TSide;
+
+// Where the text's sides go on one axis: out to the nearest covering rules of the page, else to
+// the enclosing document rules, else their own edges.
+TSide RuledSide(const std::vector<TRule>& pageRules, const std::vector<int32_t>& allRules, int32_t lo, int32_t hi,
+                int32_t crossLo, int32_t crossHi, int32_t eps) {
+  std::optional<int32_t> left, right;
+  for (const TRule& r : pageRules) {
+    if (r.From > crossLo + eps || r.To < crossHi - eps) continue;  // does not run past the text
+    if (r.Pos <= lo + eps && (!left || r.Pos > *left)) left = r.Pos;
+    if (r.Pos >= hi - eps && (!right || r.Pos < *right)) right = r.Pos;
+  }
+  if (!left) {
+    auto it = std::upper_bound(allRules.begin(), allRules.end(), lo + eps);
+    if (it != allRules.begin()) left = *std::prev(it);
+  }
+  if (!right) {
+    auto it = std::lower_bound(allRules.begin(), allRules.end(), hi - eps);
+    if (it != allRules.end()) right = *it;
+  }
+  TSide s{left.value_or(lo), right.value_or(hi)};
+  if (s.Hi <= s.Lo) s = {lo, hi};
+  return s;
+}
+
+// Sorted positions with values closer than `minGap` folded into one; ruling positions win over
+// text edges, and the outermost positions are kept.
+std::vector<int32_t> FoldEdges(std::vector<std::pair<int32_t, bool>> edges, int32_t minGap) {
+  std::sort(edges.begin(), edges.end());
+  std::vector<int32_t> kept;
+  std::vector<bool> rule;
+  for (const auto& [pos, isRule] : edges) {
+    if (!kept.empty() && pos - kept.back() < minGap) {
+      // Keep the first edge of a document, a rule over a text edge, and the last edge.
+      if ((isRule && !rule.back() && kept.size() > 1) || (&pos == &edges.back().first && kept.size() > 1)) {
+        kept.back() = pos;
+        rule.back() = isRule || rule.back();
+      }
+      continue;
+    }
+    kept.push_back(pos);
+    rule.push_back(isRule);
+  }
+  // Edges that all lie within one gap still make one cell.
+  if (kept.size() == 1 && edges.back().first > kept.front()) kept.push_back(edges.back().first);
+  return kept;
+}
+
+// The index of the kept edge nearest to v.
+int32_t Nearest(const std::vector<int32_t>& edges, int32_t v) {
+  auto it = std::lower_bound(edges.begin(), edges.end(), v);
+  if (it == edges.end()) return static_cast<int32_t>(edges.size()) - 1;
+  if (it != edges.begin() && v - *std::prev(it) < *it - v) --it;
+  return static_cast<int32_t>(it - edges.begin());
+}
+
+// The spreadsheet border kind of a line `width` dots wide at `dpi`: thin up to 1 point, medium
+// up to 1.75 points, thick beyond (the widths a spreadsheet offers).
+int32_t BorderKind(int32_t width, int32_t dpi) {
+  const double points = width * 72.0 / std::max(dpi, 1);
+  return points <= 1.0 ? btSingle : points <= 1.75 ? btMedium : btThick;
+}
+
+// How strongly a border kind wins when two lines land on one cell side.
+int32_t Strength(int32_t kind) { return kind == btSingle ? 0 : kind == btMedium ? 1 : kind == btThick ? 2 : 3; }
+
+}  // namespace
+
+excel_grid::TPlacedPage TExcelDevice::PlacePage(const TOrgPage& page, const std::vector<int32_t>& allX,
+                                                  const std::vector<int32_t>& allY) const {
+  const int32_t eps = FPosEpsilon;
+  excel_grid::TPlacedPage placed;
+  const std::vector<TOrgDrawCell>& cells = page.Cells();
+  for (const TOrgDrawCell& c : cells) {
+    if (c.DrawType != dtLine) continue;
+    const TRect& p = c.Position;
+    if (p.Left == p.Right && p.Top != p.Bottom) placed.VRules.push_back({p.Left, p.Top, p.Bottom});
+    else if (p.Top == p.Bottom && p.Left != p.Right) placed.HRules.push_back({p.Top, p.Left, p.Right});
+  }
+  placed.X.resize(cells.size());
+  placed.Y.resize(cells.size());
+  std::vector<size_t> texts;
+  for (size_t i = 0; i < cells.size(); ++i) {
+    const TOrgDrawCell& c = cells[i];
+    if (c.DrawType != dtText || c.Value.empty()) continue;
+    const TRect& p = c.Position;
+    placed.X[i] = RuledSide(placed.VRules, allX, p.Left, p.Right + 1, p.Top, p.Bottom, eps);
+    placed.Y[i] = RuledSide(placed.HRules, allY, p.Top, p.Bottom + 1, p.Left, p.Right, eps);
+    texts.push_back(i);
+  }
+  // Texts that would share a cell keep their own edges on the axis that separates them; texts
+  // that overlap on both axes keep their own edges on both.
+  std::sort(texts.begin(), texts.end(), [&](size_t a, size_t b) { return placed.Y[a].Lo < placed.Y[b].Lo; });
+  auto overlaps = [](TSide a, TSide b) { return a.Lo < b.Hi && b.Lo < a.Hi; };
+  for (size_t k = 0; k < texts.size(); ++k)
+    for (size_t m = k + 1; m < texts.size() && placed.Y[texts[m]].Lo < placed.Y[texts[k]].Hi; ++m) {
+      const size_t a = texts[k], b = texts[m];
+      if (!overlaps(placed.X[a], placed.X[b]) || !overlaps(placed.Y[a], placed.Y[b])) continue;
+      const TRect &pa = cells[a].Position, &pb = cells[b].Position;
+      const TSide ownYa{pa.Top, pa.Bottom + 1}, ownYb{pb.Top, pb.Bottom + 1};
+      const TSide ownXa{pa.Left, pa.Right + 1}, ownXb{pb.Left, pb.Right + 1};
+      if (!overlaps(ownYa, ownYb)) {
+        placed.Y[a] = ownYa;
+        placed.Y[b] = ownYb;
+      } else if (!overlaps(ownXa, ownXb)) {
+        placed.X[a] = ownXa;
+        placed.X[b] = ownXb;
+      } else {
+        placed.X[b] = ownXb;
+        placed.Y[b] = ownYb;
+      }
+    }
+  return placed;
+}
+
+// Half the height of the texts' usual font: the narrowest column or row kept.
+int32_t TExcelDevice::MinCellSize() const {
+  std::vector<int32_t> heights;
   for (const TOrgPage& page : FPages)
     for (const TOrgDrawCell& c : page.Cells())
-      if (c.DrawType == dtText) {
-        xs.Add(c.Position.Left);
-        xs.Add(c.Position.Right + 1);
+      if (c.DrawType == dtText && c.FontSize != 0) heights.push_back(std::abs(c.FontSize));
+  if (heights.empty()) return FPosEpsilon + 1;
+  std::nth_element(heights.begin(), heights.begin() + heights.size() / 2, heights.end());
+  return std::max(heights[heights.size() / 2] / 2, FPosEpsilon + 1);
+}
+
+void TExcelDevice::WritePages() {
+  // Vertical rules of the whole write (columns are shared), horizontal ones per page (rows are
+  // not), for text sides that no line of their own page encloses.
+  std::vector<int32_t> allX;
+  for (const TOrgPage& page : FPages)
+    for (const TOrgDrawCell& c : page.Cells())
+      if (c.DrawType == dtLine && c.Position.Left == c.Position.Right && c.Position.Top != c.Position.Bottom)
+        allX.push_back(c.Position.Left);
+  std::sort(allX.begin(), allX.end());
+  allX.erase(std::unique(allX.begin(), allX.end()), allX.end());
+
+  std::vector<excel_grid::TPlacedPage> placed;
+  placed.reserve(FPages.size());
+  std::vector<std::pair<int32_t, bool>> xs;
+  std::vector<int32_t> pageY;
+  for (const TOrgPage& page : FPages) {
+    pageY.clear();
+    for (const TOrgDrawCell& c : page.Cells())
+      if (c.DrawType == dtLine && c.Position.Top == c.Position.Bottom && c.Position.Left != c.Position.Right)
+        pageY.push_back(c.Position.Top);
+    std::sort(pageY.begin(), pageY.end());
+    pageY.erase(std::unique(pageY.begin(), pageY.end()), pageY.end());
+    excel_grid::TPlacedPage& pp = placed.emplace_back(PlacePage(page, allX, pageY));
+    const std::vector<TOrgDrawCell>& cells = page.Cells();
+    bool hasText = false;
+    for (size_t i = 0; i < cells.size(); ++i)
+      if (cells[i].DrawType == dtText && !cells[i].Value.empty()) {
+        xs.emplace_back(pp.X[i].Lo, false);
+        xs.emplace_back(pp.X[i].Hi, false);
+        hasText = true;
       }
-  FAixeList_X = xs.Sorted();
+    // Lines count only on pages that have texts (a page of lines alone takes no rows).
+    if (hasText)
+      for (const TRule& r : pp.VRules) xs.emplace_back(r.Pos, true);
+  }
+  FMinCell = MinCellSize();
+  FAixeList_X = FoldEdges(std::move(xs), FMinCell);
   const auto count = static_cast<int32_t>(FAixeList_X.size());
   Check(FXLS->put_ColWidths(ExcelCol - 1, 1));
   for (int32_t i = 1; i < count; ++i)
@@ -285,65 +425,52 @@ void TExcelDevice::WritePages() {
   Check(FXLS->put_ColWidths(ExcelCol + count - 1, 1));
 
   int32_t a = ExcelRow;
-  for (const TOrgPage& page : FPages) {
-    a = WritePage(page, a);
+  for (size_t k = 0; k < FPages.size(); ++k) {
+    a = WritePage(FPages[k], placed[k], a);
     ProcessPendingEvents();
     if (!FExcelNoPaged) Check(FXLS->SetPageBreak(a, ExcelCol));
   }
 }
 
-int32_t TExcelDevice::WritePage(const TOrgPage& page, int32_t a) {
-  TEdgeList ys(FPosEpsilon);
-  for (const TOrgDrawCell& c : page.Cells())
-    if (c.DrawType == dtText) {
-      ys.Add(c.Position.Top);
-      ys.Add(c.Position.Bottom + 1);
+int32_t TExcelDevice::WritePage(const TOrgPage& page, const excel_grid::TPlacedPage& pp, int32_t a) {
+  const std::vector<TOrgDrawCell>& cells = page.Cells();
+  const std::vector<TSide>& sidesX = pp.X;
+  std::vector<std::pair<int32_t, bool>> ys;
+  for (size_t i = 0; i < cells.size(); ++i)
+    if (cells[i].DrawType == dtText && !cells[i].Value.empty()) {
+      ys.emplace_back(pp.Y[i].Lo, false);
+      ys.emplace_back(pp.Y[i].Hi, false);
     }
-  FAixeList_Y = ys.Sorted();
+  if (ys.empty()) {
+    FAixeList_Y.clear();
+    return a;
+  }
+  for (const TRule& r : pp.HRules) ys.emplace_back(r.Pos, true);
+  FAixeList_Y = FoldEdges(std::move(ys), FMinCell);
   const std::vector<int32_t>& X = FAixeList_X;
   const std::vector<int32_t>& Y = FAixeList_Y;
   const auto rows = static_cast<int32_t>(Y.size());
   for (int32_t i = 1; i < rows; ++i) Check(FXLS->put_RowHeights(a + i - 1, (Y[i] - Y[i - 1]) * 0.75 * FExcelYRate));
 
+  WriteBorders(page, a);
   const int32_t eps = FPosEpsilon;
-  for (const TOrgDrawCell& c : page.Cells()) {
+  for (size_t i = 0; i < cells.size(); ++i) {
+    const TOrgDrawCell& c = cells[i];
     const TRect& p = c.Position;
-    if (c.DrawType == dtLine) {
-      const int32_t kind = c.LineWidth < 2 ? btSingle : btDouble;
-      if (p.Left == p.Right) {
-        int32_t i = FirstNear(X, p.Left, eps);
-        int32_t r2 = FirstNear(Y, p.Bottom, eps);
-        int32_t r1 = r2 < 0 ? -1 : LastNearUpTo(Y, p.Top, eps, r2);
-        if (i < 0 || r1 < 0 || r2 <= r1) continue;
-        Check(FXLS->SetRangeBorder(a + r1, ExcelCol + i, a + r2 - 1, ExcelCol + i, btNoChange, kind, btNoChange,
-                                   btNoChange, btNoChange, btNoChange, kBorderCache));
-      } else if (p.Top == p.Bottom) {
-        int32_t r = FirstNear(Y, p.Top, eps);
-        int32_t i2 = FirstNear(X, p.Right, eps);
-        int32_t i1 = i2 < 0 ? -1 : LastNearUpTo(X, p.Left, eps, i2);
-        if (r < 0 || i1 < 0 || i2 <= i1) continue;
-        if (r < rows / 2)
-          Check(FXLS->SetRangeBorder(a + r, ExcelCol + i1, a + r, ExcelCol + i2 - 1, kind, btNoChange, btNoChange,
-                                     btNoChange, btNoChange, btNoChange, kBorderCache));
-        else
-          Check(FXLS->SetRangeBorder(a + r - 1, ExcelCol + i1, a + r - 1, ExcelCol + i2 - 1, btNoChange, btNoChange,
-                                     kind, btNoChange, btNoChange, btNoChange, kBorderCache));
-      }
-      continue;
-    }
-    if (c.Value.empty()) continue;
-    TSpan sx = Locate(X, p.Left, p.Right, eps);
-    TSpan sy = Locate(Y, p.Top, p.Bottom, eps);
-    if (!sx.Found || !sy.Found) continue;
+    if (c.DrawType == dtLine || c.Value.empty()) continue;
     if (c.DrawType != dtText) {
-      WritePicture(c, Anchor(a + sy.Lo, sy.FracLo), Anchor(ExcelCol + sx.Lo, sx.FracLo), Anchor(a + sy.Hi, sy.FracHi),
-                   Anchor(ExcelCol + sx.Hi, sx.FracHi));
+      TSpan sx = Locate(X, p.Left, p.Right, eps);
+      TSpan sy = Locate(Y, p.Top, p.Bottom, eps);
+      if (sx.Found && sy.Found)
+        WritePicture(c, Anchor(a + sy.Lo, sy.FracLo), Anchor(ExcelCol + sx.Lo, sx.FracLo), Anchor(a + sy.Hi, sy.FracHi),
+                     Anchor(ExcelCol + sx.Hi, sx.FracHi));
       continue;
     }
-    const int32_t row = a + sy.Lo;
-    const int32_t col = ExcelCol + (c.AlignH == ftRight && !c.Wrap ? sx.Hi : sx.Lo);
-    if (c.Wrap && (sx.Hi > sx.Lo || sy.Hi > sy.Lo))
-      Check(FXLS->SetMergeCell(a + sy.Lo, ExcelCol + sx.Lo, a + sy.Hi, ExcelCol + sx.Hi));
+    const int32_t c1 = Nearest(X, sidesX[i].Lo), c2 = std::max(c1 + 1, Nearest(X, sidesX[i].Hi));
+    const int32_t r1 = Nearest(Y, pp.Y[i].Lo), r2 = std::max(r1 + 1, Nearest(Y, pp.Y[i].Hi));
+    if (c1 >= static_cast<int32_t>(X.size()) - 1 || r1 >= rows - 1) continue;
+    const int32_t row = a + r1, col = ExcelCol + c1;
+    if (c2 - c1 > 1 || r2 - r1 > 1) Check(FXLS->SetMergeCell(row, col, a + r2 - 1, ExcelCol + c2 - 1));
     const int32_t h = ExcelHAlign(c.AlignH), v = ExcelVAlign(c.AlignV);
     Check(FXLS->SetCellFont(row, col, c.FontName, c.FontSize * FFontRate,
                             (c.FontStyles & fsBold) ? VARIANT_TRUE : VARIANT_FALSE, h, v));
@@ -361,7 +488,72 @@ int32_t TExcelDevice::WritePage(const TOrgPage& page, int32_t a) {
       Check(FXLS->put_NumberFormat(row, col, ""));
     }
   }
-  return rows > 0 ? a + rows - 1 : a;
+  return a + rows - 1;
+}
+
+// Lines become borders of the cells they run along: thin, medium or thick by their printed
+// width, double where two parallel lines fold onto one cell side. A horizontal line in the top
+// half of the page is the top border of the row below it, else the bottom border of the row
+// above. Stronger kinds are written last, so they win where lines meet on one side.
+void TExcelDevice::WriteBorders(const TOrgPage& page, int32_t a) {
+  const std::vector<int32_t>& X = FAixeList_X;
+  const std::vector<int32_t>& Y = FAixeList_Y;
+  const auto rows = static_cast<int32_t>(Y.size());
+  const auto cols = static_cast<int32_t>(X.size());
+  const int32_t tolerance = FMinCell;
+  struct TBorder {
+    bool Vertical;
+    int32_t Edge, From, To;  // edge index; cells From..To-1 along it
+    int32_t Pos;             // the line's own position
+    int32_t Kind;
+  };
+  std::vector<TBorder> borders;
+  const int32_t dpi = static_cast<int32_t>(print_units::Round(96.0 / FExcelXRate));
+  for (const TOrgDrawCell& c : page.Cells()) {
+    if (c.DrawType != dtLine) continue;
+    const TRect& p = c.Position;
+    const int32_t kind = BorderKind(c.LineWidth, dpi);
+    if (p.Left == p.Right && p.Top != p.Bottom) {
+      const int32_t i = Nearest(X, p.Left), r1 = Nearest(Y, p.Top), r2 = Nearest(Y, p.Bottom);
+      if (std::abs(X[i] - p.Left) > tolerance || r2 <= r1) continue;
+      borders.push_back({true, i, r1, r2, p.Left, kind});
+    } else if (p.Top == p.Bottom && p.Left != p.Right) {
+      const int32_t r = Nearest(Y, p.Top), i1 = Nearest(X, p.Left), i2 = Nearest(X, p.Right);
+      if (std::abs(Y[r] - p.Top) > tolerance || i2 <= i1) continue;
+      borders.push_back({false, r, i1, i2, p.Top, kind});
+    }
+  }
+  // Two lines at different places that fold onto one side, running alongside: a double line.
+  std::vector<size_t> order(borders.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::sort(order.begin(), order.end(), [&](size_t x, size_t y) {
+    const TBorder &b1 = borders[x], &b2 = borders[y];
+    return std::tie(b1.Vertical, b1.Edge, b1.From) < std::tie(b2.Vertical, b2.Edge, b2.From);
+  });
+  for (size_t k = 0; k < order.size(); ++k)
+    for (size_t m = k + 1; m < order.size(); ++m) {
+      TBorder &b1 = borders[order[k]], &b2 = borders[order[m]];
+      if (b2.Vertical != b1.Vertical || b2.Edge != b1.Edge || b2.From >= b1.To) break;
+      if (std::abs(b2.Pos - b1.Pos) > FPosEpsilon) b1.Kind = b2.Kind = btDouble;
+    }
+  std::stable_sort(borders.begin(), borders.end(),
+                   [](const TBorder& x, const TBorder& y) { return Strength(x.Kind) < Strength(y.Kind); });
+  for (const TBorder& b : borders) {
+    if (b.Vertical) {
+      if (b.Edge < cols - 1)
+        Check(FXLS->SetRangeBorder(a + b.From, ExcelCol + b.Edge, a + b.To - 1, ExcelCol + b.Edge, btNoChange, b.Kind,
+                                   btNoChange, btNoChange, btNoChange, btNoChange, kBorderCache));
+      else
+        Check(FXLS->SetRangeBorder(a + b.From, ExcelCol + b.Edge - 1, a + b.To - 1, ExcelCol + b.Edge - 1,
+                                   btNoChange, btNoChange, btNoChange, b.Kind, btNoChange, btNoChange, kBorderCache));
+    } else if (b.Edge < rows / 2 || b.Edge == 0) {
+      Check(FXLS->SetRangeBorder(a + b.Edge, ExcelCol + b.From, a + b.Edge, ExcelCol + b.To - 1, b.Kind, btNoChange,
+                                 btNoChange, btNoChange, btNoChange, btNoChange, kBorderCache));
+    } else {
+      Check(FXLS->SetRangeBorder(a + b.Edge - 1, ExcelCol + b.From, a + b.Edge - 1, ExcelCol + b.To - 1, btNoChange,
+                                 btNoChange, b.Kind, btNoChange, btNoChange, btNoChange, kBorderCache));
+    }
+  }
 }
 
 // An unnamed picture is added each time; a named one is added once per write and placed again

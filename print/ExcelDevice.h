@@ -67,6 +67,23 @@ private:
   std::vector<TOrgDrawCell> FCells;
 };
 
+// How recorded texts are placed on the grid of a write (see ExcelDevice.cpp).
+namespace excel_grid {
+// A ruling line of one axis: its position and the stretch it runs on the other axis.
+struct TRule {
+  int32_t Pos = 0, From = 0, To = 0;
+};
+// The sides of a text on one axis as placed; Hi is one past the last dot.
+struct TSide {
+  int32_t Lo = 0, Hi = 0;
+};
+// The placed sides of every recorded item of a page (meaningful for texts) and its rulings.
+struct TPlacedPage {
+  std::vector<TSide> X, Y;
+  std::vector<TRule> VRules, HRules;
+};
+}  // namespace excel_grid
+
 class TExcelDevice : public TPrintDeviceBase, public IExcelPrintDevice {
   LUMTREX_CLASS(TExcelDevice, TPrintDeviceBase, IExcelPrintDevice, IPrintDevice)
 public:
@@ -125,11 +142,16 @@ public:
   int32_t ExcelRow = 1;
 
 private:
-  class TEdgeList;
   TOrgPage& CurPage() { return FPages.back(); }
   void StartPages();
   void WritePages();
-  int32_t WritePage(const TOrgPage& page, int32_t a);
+  // Places the texts of a page on the rulings (rules of the whole write for sides the page's
+  // own lines leave open).
+  excel_grid::TPlacedPage PlacePage(const TOrgPage& page, const std::vector<int32_t>& allX,
+                                    const std::vector<int32_t>& allY) const;
+  int32_t MinCellSize() const;
+  int32_t WritePage(const TOrgPage& page, const excel_grid::TPlacedPage& placed, int32_t a);
+  void WriteBorders(const TOrgPage& page, int32_t a);
   void WritePicture(const TOrgDrawCell& cell, int32_t top, int32_t left, int32_t bottom, int32_t right);
 
   std::string FFileName;
@@ -147,6 +169,7 @@ private:
   double FExcelXRate = 1;
   double FExcelYRate = 1;
   int32_t FPosEpsilon = 5;
+  int32_t FMinCell = 6;  // the narrowest column or row kept, in dots
   int32_t FDefaultExcelRate = 98;
   bool FExcelNoPaged = false;
   int32_t FCurSheetIndex = 0;

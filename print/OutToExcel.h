@@ -16,7 +16,7 @@
 #include "sheetserver/SheetTypes.h"
 
 // Border kinds of print tables.
-enum TBoundType : int32_t { btNone = 0, btDouble = 1, btSingle = 2, btNoChange = 3 };
+enum TBoundType : int32_t { btNone = 0, btDouble = 1, btSingle = 2, btNoChange = 3, btMedium = 4, btThick = 5 };
 
 // The spreadsheet's alignment codes of a field alignment: ftLeft left, ftMid centre, any other
 // right; ftTop top, ftCenter centre, any other bottom.

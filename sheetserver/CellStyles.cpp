@@ -38,7 +38,7 @@ size_t TStyleTable::FormatHash::operator()(const TCellFormat& f) const noexcept 
              (static_cast<size_t>(f.FillColor) << 10));
   size_t sides = 0;
   for (int i = 0; i < 4; ++i)
-    sides = (sides << 10) | (static_cast<size_t>(f.Border[i]) << 8) | f.BorderColor[i];
+    sides = (sides << 11) | (static_cast<size_t>(f.Border[i]) << 8) | f.BorderColor[i];
   Mix(h, sides);
   return h;
 }

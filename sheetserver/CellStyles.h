@@ -30,7 +30,8 @@ struct TXlsFont {
 
 enum class THorzAlign : uint8_t { General, Left, Center, Right, Fill, Justify, CenterAcross, Distributed };
 enum class TVertAlign : uint8_t { Top, Center, Bottom, Justify, Distributed };
-enum class TBorderLine : uint8_t { None, Thin, Double };
+// Thin, medium and thick are the widths a spreadsheet user picks from; double is two thin lines.
+enum class TBorderLine : uint8_t { None, Thin, Double, Medium, Thick };
 
 // Sides of a cell border, in the order the format keeps them.
 enum TBorderSide : uint8_t { bsLeft = 0, bsTop = 1, bsRight = 2, bsBottom = 3 };

@@ -394,6 +394,8 @@ void TExcelBook::ApplyBorderSide(TCellFormat& format, TBorderSide side, int32_t 
   switch (kind) {
     case cbtSingle: format.Border[side] = TBorderLine::Thin; break;
     case cbtDouble: format.Border[side] = TBorderLine::Double; break;
+    case cbtMedium: format.Border[side] = TBorderLine::Medium; break;
+    case cbtThick: format.Border[side] = TBorderLine::Thick; break;
     case cbtNone: format.Border[side] = TBorderLine::None; break;
     default: break;  // cbtNoChange
   }

@@ -140,11 +140,11 @@ constexpr TBuiltinNumFmt kBuiltinNumFmts[] = {
 constexpr std::string_view kHorzAlignNames[] = {"general", "left",    "center",           "right",
                                                 "fill",    "justify", "centerContinuous", "distributed"};
 constexpr std::string_view kVertAlignNames[] = {"top", "center", "bottom", "justify", "distributed"};
-constexpr std::string_view kBorderLineNames[] = {"", "thin", "double"};
-constexpr uint8_t kBorderLineCodes[] = {0, 1, 6};
+constexpr std::string_view kBorderLineNames[] = {"", "thin", "double", "medium", "thick"};
+constexpr uint8_t kBorderLineCodes[] = {0, 1, 6, 2, 5};
 static_assert(std::size(kHorzAlignNames) == static_cast<size_t>(THorzAlign::Distributed) + 1);
 static_assert(std::size(kVertAlignNames) == static_cast<size_t>(TVertAlign::Distributed) + 1);
-static_assert(std::size(kBorderLineNames) == static_cast<size_t>(TBorderLine::Double) + 1);
+static_assert(std::size(kBorderLineNames) == static_cast<size_t>(TBorderLine::Thick) + 1);
 static_assert(std::size(kBorderLineCodes) == std::size(kBorderLineNames));
 
 // Width in pixels of a digit of the default font (宋体 12 points at 96 dpi).
@@ -186,14 +186,20 @@ TVertAlign VertAlignOfName(std::string_view name, TVertAlign fallback) noexcept 
 
 uint8_t BorderLineCode(TBorderLine line) noexcept { return kBorderLineCodes[static_cast<size_t>(line)]; }
 
+// Line styles without a kind of their own here (dashed, dotted, ...) read as thin.
 TBorderLine BorderLineOfCode(uint32_t code) noexcept {
-  return code == 0 ? TBorderLine::None : code == kBorderLineCodes[2] ? TBorderLine::Double : TBorderLine::Thin;
+  for (size_t i = 0; i < std::size(kBorderLineCodes); ++i)
+    if (kBorderLineCodes[i] == code) return static_cast<TBorderLine>(i);
+  return TBorderLine::Thin;
 }
 
 std::string_view BorderLineName(TBorderLine line) noexcept { return kBorderLineNames[static_cast<size_t>(line)]; }
 
 TBorderLine BorderLineOfName(std::string_view name) noexcept {
-  return name.empty() || name == "none" ? TBorderLine::None : name == "double" ? TBorderLine::Double : TBorderLine::Thin;
+  if (name == "none") return TBorderLine::None;
+  for (size_t i = 0; i < std::size(kBorderLineNames); ++i)
+    if (kBorderLineNames[i] == name) return static_cast<TBorderLine>(i);
+  return TBorderLine::Thin;
 }
 
 int64_t ColumnEmu(const TSheet& sheet, int32_t col) {

@@ -9,8 +9,8 @@
 
 namespace sheetserver {
 
-// Border line kinds a caller asks for.
-enum TCellBoundType : int32_t { cbtNone = 0, cbtDouble = 1, cbtSingle = 2, cbtNoChange = 3 };
+// Border line kinds a caller asks for (single is thin).
+enum TCellBoundType : int32_t { cbtNone = 0, cbtDouble = 1, cbtSingle = 2, cbtNoChange = 3, cbtMedium = 4, cbtThick = 5 };
 
 enum TPageOrientation : int32_t { potPortrait = 0, potLandscape = 1 };
 

@@ -401,7 +401,10 @@ private:
   }
 
   void Cell(std::string& out, int32_t r, const TCell& cell) {
-    if (cell.Kind == TCellKind::Blank && cell.Format == 0) return;
+    // A text cell without text is a styled blank, as the binary writer keeps it: written as an
+    // empty string a spreadsheet counts it as filled.
+    const bool blank = cell.Kind == TCellKind::Blank || (cell.Kind == TCellKind::Text && FSheet.TextOf(cell).empty());
+    if (blank && cell.Format == 0) return;
     out += "<c r=\"";
     AppendCellRef(out, r, cell.Col);
     out += '"';
@@ -409,6 +412,10 @@ private:
       out += " s=\"";
       AppendInt(out, cell.Format);
       out += '"';
+    }
+    if (blank) {
+      out += "/>";
+      return;
     }
     switch (cell.Kind) {
       case TCellKind::Blank:

@@ -129,26 +129,6 @@ void RemoveProcessTempFolder() {
   folder.clear();
 }
 
-std::string UnpackBidArchive(const std::string& file, const std::string& tempRoot) {
-  if (platform::UpperCaseAscii(fs::path(file).extension().string()) != ".ZWQX") return file;
-  TZipFile zip;
-  zip.Open(file, true);
-  if (!zip.ElementExists(kZwqxEntry)) return file;
-  std::unique_ptr<TElementStream> entry = zip.OpenStream(kZwqxEntry, 0);
-  // Every open gets a folder of its own, named after the archive.
-  std::string base = tempRoot + "tmp/" + fs::path(file).stem().string();
-  platform::ForceDirectories(tempRoot + "tmp/");
-  std::string folder = base;
-  for (int i = 1; fs::exists(folder); ++i) folder = base + "." + std::to_string(i);
-  fs::create_directories(folder);
-  std::string target = folder + "/" + kZwqxEntry;
-  std::ofstream out(target, std::ios::binary | std::ios::trunc);
-  std::string_view bytes = entry->View();
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  if (!out) throw Exception("不能写入文件: " + target);
-  return target;
-}
-
 TStartupValues& StartupValues() {
   static TStartupValues values;
   return values;

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "biddata/load/BidArchive.h"
+
 class TDoc;
 class TSysDir;
 class TRegSysIni;
@@ -16,7 +18,6 @@ class TSysIni;
 inline constexpr const char* kAppTitle = "ZWQ电子工程造价数据报表打印软件";
 inline constexpr const char* kInitialTitleText = "[墨岚软件公司]";
 inline constexpr const char* kDefaultExFileExts = "四川省建设工程造价数据标准[*.ZWQ]|*.ZWQ,.ZWQ";
-inline constexpr const char* kZwqxEntry = "招标控制价.ZWQ";
 inline constexpr const char* kMsgRunLibError = "运行库RunLib错，不能继续运行";
 inline constexpr const char* kOpenFileFilter = "四川造价电子数据标准文件|*.ZWQ;*.ZWQX";
 
@@ -58,11 +59,6 @@ void WriteProgramPath(const std::string& programFile);
 // use, removed (without following links) by RemoveProcessTempFolder.
 const std::string& ProcessTempFolder();
 void RemoveProcessTempFolder();
-
-// The file to load for `file`: for a ".ZWQX" archive (any case) holding kZwqxEntry, the entry
-// copied into a fresh sub-folder of `tempRoot`; otherwise `file` itself. A damaged archive
-// raises the zip wrapper's error.
-std::string UnpackBidArchive(const std::string& file, const std::string& tempRoot);
 
 // Opens the batch print dialog for the document, handing it the file the user opened; bound by
 // the print module. Without one the export command says «打印服务未注册».

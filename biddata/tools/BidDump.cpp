@@ -1,52 +1,268 @@
-// A test tool: pre-checks and loads a bid file headless into the program's own documents and
+// A check tool: pre-checks and loads a bid file headless into the program's own documents and
 // tables (made from the ".MBDX" templates) and prints the header, the project tree and the
 // document tree with row counts and totals.
 //
-//   bid_dump [--sys FOLDER] [--rows] FILE.ZWQ
+//   bid_dump [--sys FOLDER] [--rows] [--quiet] FILE.ZWQ|FILE.ZWQX
 //   bid_dump --make-fixture OUT.ZWQ [--utf8-names] [--utf8-project] [--stored] [--sys FOLDER]
 //   bid_dump --make-large OUT.ZWQ MEGABYTES UNITS
 //
 // Without --sys a temporary folder gets the fixture's dictionary and captions and the
-// installation's templates from share/. --rows prints every row's filled properties.
+// installation's templates from share/. The run's settings and ZWQX copies live in that
+// temporary folder too, which every run removes, also after a failure.
+//
+// Exit codes: 0 the file passed the pre-check and loaded; 1 it was refused, did not load, or an
+// error stopped the run; 2 the command line was wrong.
 #include <unistd.h>
 
+#include <atomic>
+#include <charconv>
+#include <chrono>
 #include <cstdio>
-#include <cstring>
+#include <cstdlib>
 #include <exception>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <iostream>
+#include <algorithm>
 #include <memory>
+#include <optional>
 #include <string>
+#include <thread>
+#include <unordered_map>
 
 #include "BidFixture.h"
-#include "base/core/services/UiServices.h"
 #include "base/core/services/MainThreadDispatcher.h"
-#include "doc/Doc.h"
-#include "doc/SjDoc.h"
+#include "base/core/services/UiServices.h"
+#include "biddata/load/BidArchive.h"
 #include "biddata/load/BidCheck.h"
 #include "biddata/load/BidHeader.h"
 #include "biddata/load/BidLoader.h"
+#include "biddata/load/LoadThread.h"
 #include "biddata/model/BidRecords.h"
 #include "biddata/model/GenTblBase.h"
-#include "biddata/load/LoadThread.h"
+#include "doc/Doc.h"
+#include "doc/SjDoc.h"
+#include "platform/ScopeExit.h"
+#include "platform/XmlDom.h"
 #include "startup/HeadlessStartup.h"
+#include "tables/grid/TableField.h"
 
 namespace {
 
-// Prints every box instead of showing it.
+namespace fs = std::filesystem;
+
+constexpr int kExitOk = 0, kExitFailed = 1, kExitUsage = 2;
+
+constexpr const char* kUsage =
+    "usage: bid_dump [--sys FOLDER] [--rows] [--quiet] FILE.ZWQ|FILE.ZWQX\n"
+    "       bid_dump --make-fixture OUT.ZWQ [--utf8-names] [--utf8-project] [--stored] [--sys FOLDER]\n"
+    "       bid_dump --make-large OUT.ZWQ MEGABYTES UNITS\n"
+    "exit codes: 0 passed and loaded, 1 refused or failed, 2 wrong command line\n";
+
+// A text on one line: CR and LF written as \r and \n, a backslash doubled.
+std::string OneLine(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    if (c == '\r') out += "\\r";
+    else if (c == '\n') out += "\\n";
+    else if (c == '\\') out += "\\\\";
+    else out += c;
+  }
+  return out;
+}
+
+const char* IconKind(TMsgDlgType type) {
+  switch (type) {
+    case TMsgDlgType::mtWarning: return "warning";
+    case TMsgDlgType::mtError: return "error";
+    case TMsgDlgType::mtConfirmation: return "question";
+    case TMsgDlgType::mtInformation: return "information";
+    case TMsgDlgType::mtCustom: break;
+  }
+  return "message";
+}
+
+// Prints every box on one line with its caption and icon kind (nothing in quiet mode), and
+// keeps the first text for the summary.
 class TPrintingBox : public IMessageBoxService {
 public:
+  explicit TPrintingBox(bool quiet) : FQuiet(quiet) {}
   TModalResult MessageBox(const std::string& text, const std::string& caption, TMsgDlgButtons,
-                          TMsgDlgType) override {
-    std::cout << "[" << caption << "] " << text << "\n";
+                          TMsgDlgType type) override {
+    if (FFirst.empty()) FFirst = OneLine(text);
+    if (!FQuiet) std::cout << "[" << caption << "] (" << IconKind(type) << ") " << OneLine(text) << "\n";
     return TModalResult::mrOk;
   }
+  const std::string& First() const noexcept { return FFirst; }
+
+private:
+  bool FQuiet;
+  std::string FFirst;
 };
+
+// A whole number argument, or nothing.
+std::optional<int64_t> WholeNumber(std::string_view text) {
+  int64_t n = 0;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
+  if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return n;
+}
+
+// The table's columns by field name, for captions and decimals.
+using TFieldIndex = std::unordered_map<std::string_view, const TTableField*>;
+
+TFieldIndex FieldsOf(TGenTblBase& table) {
+  TFieldIndex index;
+  const TTableFieldList& fields = table.Fields();
+  for (int i = 0; i < fields.Count(); ++i) index.emplace(fields.Items(i)->name, fields.Items(i));
+  return index;
+}
+
+// An amount with the decimals of its column (2 when the table has no such column); a text
+// that is no number prints as it stands.
+std::string Amount(std::string_view text, const TFieldIndex& fields, std::string_view name) {
+  double value = 0;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (ec != std::errc() || end != text.data() + text.size()) return OneLine(text);
+  auto it = fields.find(name);
+  int decimals = it == fields.end() ? 2 : std::clamp<int>(it->second->DecNum, 0, 10);
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.*f", decimals, value);
+  return buf;
+}
+
+// Property captions per table code, from the node dictionary's attribute maps (caption="Prop").
+using TPropCaptions = std::unordered_map<std::string, std::string>;
+using TCaptionIndex = std::unordered_map<std::string, TPropCaptions>;
+
+void CollectCaptions(platform::XmlNode node, TPropCaptions* table, TCaptionIndex& index) {
+  for (platform::XmlNode child = node.FirstChild(); child; child = child.NextSibling()) {
+    if (!child.IsElement()) continue;
+    TPropCaptions* target = table;
+    if (std::string_view code = child.AttributeValue("TABLENAME"); !code.empty()) target = &index[std::string(code)];
+    if (target && child.Name() == "ATTRIBUTES")
+      for (platform::XmlAttribute a = child.FirstAttribute(); a; a = a.Next())
+        if (a.Value() != "-") {
+          // A property several row kinds fill shows all their captions: 名称/项目名称/定额名称.
+          std::string& caption = (*target)[std::string(a.Value())];
+          const std::string name(a.Name());
+          if (caption.empty()) caption = name;
+          else if (("/" + caption + "/").find("/" + name + "/") == std::string::npos) caption += "/" + name;
+        }
+    CollectCaptions(child, target, index);
+  }
+}
+
+TCaptionIndex ReadCaptions(const std::string& dictionaryFile) {
+  TCaptionIndex index;
+  std::ifstream in(dictionaryFile, std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  platform::XmlDocument doc;
+  try {
+    doc.LoadBytes(bytes);
+  } catch (const std::exception&) {
+    return index;  // the loader reports a bad dictionary itself
+  }
+  CollectCaptions(doc.Node(), nullptr, index);
+  return index;
+}
+
+// One row's filled properties, each with its caption from the node dictionary, or else its
+// column caption when the table shows it.
+void PrintRow(const TGenTblBaseRec& rec, const TFieldIndex& fields, const TPropCaptions* captions, int indent) {
+  std::cout << std::string(indent, ' ') << "[" << rec.deep << "]";
+  for (const TRecProp& p : rec.PropTable()) {
+    std::string v = p.GetText(rec);
+    if (v.empty() || v == "0" || v == "FALSE") continue;
+    std::cout << " " << p.Name();
+    std::string caption;
+    if (captions)
+      if (auto c = captions->find(std::string(p.Name())); c != captions->end()) caption = c->second;
+    if (auto it = fields.find(p.Name()); caption.empty() && it != fields.end()) caption = it->second->Displaylabel;
+    if (!caption.empty() && caption != p.Name()) std::cout << "(" << OneLine(caption) << ")";
+    std::cout << "=" << OneLine(v);
+  }
+  std::cout << "\n";
+}
+
+// The summary of a page or sub-table: caption and code, rows, child lines, the bill's total
+// rows, the cost summary's grand total and the table's bid attributes; then its sub-tables.
+void PrintTable(TDataPageBase& page, int indent, bool rows, const TCaptionIndex& index,
+                const TPropCaptions* captions) {
+  if (auto it = index.find(page.TableName); it != index.end()) captions = &it->second;
+  std::cout << std::string(indent, ' ');
+  if (!page.Head.Name.empty() && page.Head.Name != page.TableName) std::cout << page.Head.Name << " ";
+  std::cout << page.TableName << " (" << page.TableType() << ")";
+  auto* table = ObjectAs<TGenTblBase>(&page);
+  TFieldIndex fields;
+  if (table) {
+    fields = FieldsOf(*table);
+    size_t children = 0;
+    for (int32_t i = 0; i < table->RecCount(); ++i) children += table->RecByIndex(i)->childs.size();
+    std::cout << ": " << table->RecCount() << " rows";
+    if (children) std::cout << ", " << children << " child lines";
+    for (int32_t i = 0; i < table->RecCount(); ++i) {
+      auto* rec = ObjectAs<TGenTblBaseRec>(table->RecByIndex(i));
+      if (auto* qd = ObjectAs<TQdbRec>(rec); qd && qd->QdType == 0)
+        std::cout << ", total " << qd->Xmmc << "=" << Amount(qd->Zhhj.view(), fields, "Zhhj");
+      if (rec && rec->GetValueByName("Mc1") == "工程费合计")
+        std::cout << ", 工程费合计=" << rec->GetValueByName("Je");
+    }
+  }
+  if (std::string data = page.GetAttrib("TABLESJDATA"); !data.empty()) std::cout << ", TABLESJDATA " << OneLine(data);
+  std::cout << "\n";
+  if (rows && table)
+    for (int32_t i = 0; i < table->RecCount(); ++i) {
+      auto* rec = ObjectAs<TGenTblBaseRec>(table->RecByIndex(i));
+      if (!rec) continue;
+      PrintRow(*rec, fields, captions, indent + 2);
+      for (const auto& child : rec->childs)
+        if (auto* line = ObjectAs<TGenTblBaseRec>(child.get())) PrintRow(*line, fields, captions, indent + 4);
+    }
+  for (int i = 0; TDataPageBase* sub = page.GetSubTable(i); ++i) PrintTable(*sub, indent + 2, rows, index, captions);
+}
+
+// Elapsed seconds on standard error while a long load runs, when that is a terminal.
+class TLoadTicker {
+public:
+  explicit TLoadTicker(const std::string& file) {
+    if (!::isatty(STDERR_FILENO)) return;
+    FThread = std::thread([this, file] {
+      const auto start = std::chrono::steady_clock::now();
+      while (!FDone.load()) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        const auto s = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start);
+        if (s.count() >= 1 && !FDone.load()) {
+          std::fprintf(stderr, "\r正在调入 %s … %lld s", file.c_str(), static_cast<long long>(s.count()));
+          FShown = true;
+        }
+      }
+    });
+  }
+  ~TLoadTicker() {
+    FDone = true;
+    if (FThread.joinable()) FThread.join();
+    if (FShown) std::fputs("\n", stderr);
+  }
+
+private:
+  std::atomic<bool> FDone{false};
+  bool FShown = false;
+  std::thread FThread;
+};
+
+// The tool's box service, made before the start-up binds it.
+std::shared_ptr<TPrintingBox>& DumpBox() {
+  static std::shared_ptr<TPrintingBox> box;
+  return box;
+}
 
 // The tool's own services: boxes go to standard output, and the main thread runs a plain event
 // loop for the load thread's calls.
 void BindDumpServices(TBindings& bindings) {
-  bindings.Bind<BMessageBox>(std::make_shared<TPrintingBox>());
+  bindings.Bind<BMessageBox>(DumpBox());
   bindings.Bind<BMainThreadDispatcher>(std::make_shared<TEventLoopDispatcher>());
 }
 
@@ -56,128 +272,169 @@ constexpr TStartupStep kBidDumpStartup[] = {
     {"headless", RunHeadlessStartup},
 };
 
-int Usage() {
-  std::cerr << "usage: bid_dump [--sys FOLDER] [--rows] FILE.ZWQ\n"
-               "       bid_dump --make-fixture OUT.ZWQ [--utf8-names] [--utf8-project] [--stored] [--sys FOLDER]\n"
-               "       bid_dump --make-large OUT.ZWQ MEGABYTES UNITS\n";
-  return 2;
-}
+struct TOptions {
+  std::string Sys, File, Make, Large;
+  std::string LargeMegabytes, LargeUnits;
+  bool Rows = false, Quiet = false, Utf8Names = false, Utf8Project = false, Stored = false;
+};
 
-// One row's filled properties.
-void PrintRow(const TGenTblBaseRec& rec, int indent) {
-  std::cout << std::string(indent, ' ') << "[" << rec.deep << "]";
-  for (const TRecProp& p : rec.PropTable()) {
-    std::string v = p.GetText(rec);
-    if (!v.empty() && v != "0" && v != "FALSE") std::cout << " " << p.Name() << "=" << v;
-  }
-  std::cout << "\n";
-}
-
-// The summary of a page or sub-table: rows, child lines, the bill's total rows, the cost
-// summary's grand total and the table's bid attributes; then its sub-tables.
-void PrintTable(TDataPageBase& page, int indent, bool rows) {
-  std::cout << std::string(indent, ' ') << page.TableName << " (" << page.TableType() << ")";
-  if (auto* table = ObjectAs<TGenTblBase>(&page)) {
-    size_t children = 0;
-    for (int32_t i = 0; i < table->RecCount(); ++i) children += table->RecByIndex(i)->childs.size();
-    std::cout << ": " << table->RecCount() << " rows";
-    if (children) std::cout << ", " << children << " child lines";
-    for (int32_t i = 0; i < table->RecCount(); ++i) {
-      auto* rec = ObjectAs<TGenTblBaseRec>(table->RecByIndex(i));
-      if (auto* qd = ObjectAs<TQdbRec>(rec); qd && qd->QdType == 0)
-        std::cout << ", total " << qd->Xmmc << "=" << qd->Zhhj;
-      if (rec && rec->GetValueByName("Mc1") == "工程费合计")
-        std::cout << ", 工程费合计=" << rec->GetValueByName("Je");
-    }
-  }
-  if (std::string data = page.GetAttrib("TABLESJDATA"); !data.empty()) std::cout << ", TABLESJDATA " << data;
-  std::cout << "\n";
-  if (rows)
-    if (auto* table = ObjectAs<TGenTblBase>(&page))
-      for (int32_t i = 0; i < table->RecCount(); ++i) {
-        auto* rec = ObjectAs<TGenTblBaseRec>(table->RecByIndex(i));
-        if (!rec) continue;
-        PrintRow(*rec, indent + 2);
-        for (const auto& child : rec->childs)
-          if (auto* line = ObjectAs<TGenTblBaseRec>(child.get())) PrintRow(*line, indent + 4);
-      }
-  for (int i = 0; TDataPageBase* sub = page.GetSubTable(i); ++i) PrintTable(*sub, indent + 2, rows);
-}
-
-}  // namespace
-
-int main(int argc, char** argv) {
-  std::string sys, file, make;
-  bool rows = false, utf8Names = false, utf8Project = false, stored = false;
+// Reads the command line; nullopt after a usage message.
+std::optional<TOptions> ParseArgs(int argc, char** argv, int& rc) {
+  TOptions o;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
-    if (a == "--sys" && i + 1 < argc) sys = argv[++i];
-    else if (a == "--rows") rows = true;
-    else if (a == "--utf8-names") utf8Names = true;
-    else if (a == "--utf8-project") utf8Project = true;
-    else if (a == "--stored") stored = true;
-    else if (a == "--make-fixture" && i + 1 < argc) make = argv[++i];
-    else if (a == "--make-large" && i + 3 < argc) {
-      int64_t n = bid_fixture::BuildLargeBidFile(argv[i + 1], std::stoll(argv[i + 2]) << 20, std::stoi(argv[i + 3]));
-      std::cout << "wrote " << argv[i + 1] << " with " << n << " rows\n";
-      return 0;
-    } else if (!a.empty() && a[0] != '-') file = a;
-    else return Usage();
+    auto value = [&](std::string& target) {
+      if (i + 1 >= argc) return false;
+      target = argv[++i];
+      return true;
+    };
+    bool ok = true;
+    if (a == "--help" || a == "-h") {
+      std::cout << kUsage;
+      rc = kExitOk;
+      return std::nullopt;
+    } else if (a == "--sys") ok = value(o.Sys);
+    else if (a == "--rows") o.Rows = true;
+    else if (a == "--quiet") o.Quiet = true;
+    else if (a == "--utf8-names") o.Utf8Names = true;
+    else if (a == "--utf8-project") o.Utf8Project = true;
+    else if (a == "--stored") o.Stored = true;
+    else if (a == "--make-fixture") ok = value(o.Make);
+    else if (a == "--make-large") ok = value(o.Large) && value(o.LargeMegabytes) && value(o.LargeUnits);
+    else if (!a.empty() && a[0] == '-') {
+      std::cerr << "bid_dump: unknown option '" << a << "'\n" << kUsage;
+      rc = kExitUsage;
+      return std::nullopt;
+    } else if (o.File.empty()) o.File = a;
+    else ok = false;
+    if (!ok) {
+      std::cerr << "bid_dump: wrong arguments near '" << a << "'\n" << kUsage;
+      rc = kExitUsage;
+      return std::nullopt;
+    }
   }
-  try {
-    if (!make.empty()) {
-      bid_fixture::TBidOptions o;
-      o.Utf8Names = utf8Names;
-      o.ProjectUtf8 = utf8Project;
-      o.Stored = stored;
-      bid_fixture::WriteFile(make, bid_fixture::BuildBidFile(o));
-      if (!sys.empty()) bid_fixture::WriteSystemFolder(sys);
-      std::cout << "wrote " << make << "\n";
-      return 0;
-    }
-    if (file.empty()) return Usage();
-    std::string tempFolder;
-    std::unique_ptr<bid_fixture::TInstalledSystem> installed;
-    if (sys.empty()) {
-      tempFolder = std::filesystem::temp_directory_path() / ("bid-dump-" + std::to_string(::getpid()));
-      installed = std::make_unique<bid_fixture::TInstalledSystem>(tempFolder, LUMTREX_SHARE_DIR);
-    } else {
-      SetDictionarySetFile(sys + "/LoadXmlDictionarySet_QD.xml");
-      SetMbDirPath(sys + "/");
-    }
-    RunStartup(kBidDumpStartup);
+  if (o.File.empty() && o.Make.empty() && o.Large.empty()) {
+    std::cerr << kUsage;
+    rc = kExitUsage;
+    return std::nullopt;
+  }
+  return o;
+}
 
-    SetBidOpenMode(0);
-    bool passed = CheckBidFile(file);
-    const TPrjInfoMgr& h = PrjInfoMgr();
-    std::cout << "pre-check: " << (passed ? "passed" : "refused") << ", open mode " << BidOpenMode() << "\n"
-              << "project " << h.Xmbh << " " << h.Xmmc << ", data type " << h.Jjlx << " "
-              << DataTypeName(h.Jjlx) << ", standard " << h.Bzmc << " " << h.Bbh << "\n";
+int MakeLarge(const TOptions& o) {
+  std::optional<int64_t> mb = WholeNumber(o.LargeMegabytes), units = WholeNumber(o.LargeUnits);
+  if (!mb || *mb <= 0 || *mb > (int64_t{1} << 20)) {
+    std::cerr << "bid_dump: MEGABYTES '" << o.LargeMegabytes << "' is not a whole number from 1\n";
+    return kExitFailed;
+  }
+  if (!units || *units <= 0 || *units > 100000) {
+    std::cerr << "bid_dump: UNITS '" << o.LargeUnits << "' is not a whole number from 1 to 100000\n";
+    return kExitFailed;
+  }
+  const std::string aside = o.Large + ".part";
+  auto removeAside = platform::ScopeFail([&] {
+    std::error_code ec;
+    fs::remove(aside, ec);
+  });
+  int64_t n = bid_fixture::BuildLargeBidFile(aside, *mb << 20, static_cast<int>(*units));
+  fs::rename(aside, o.Large);
+  std::cout << "wrote " << o.Large << " with " << n << " rows\n";
+  return kExitOk;
+}
+
+int MakeFixture(const TOptions& o) {
+  bid_fixture::TBidOptions b;
+  b.Utf8Names = o.Utf8Names;
+  b.ProjectUtf8 = o.Utf8Project;
+  b.Stored = o.Stored;
+  bid_fixture::WriteFile(o.Make, bid_fixture::BuildBidFile(b));
+  if (!o.Sys.empty()) bid_fixture::WriteSystemFolder(o.Sys);
+  std::cout << "wrote " << o.Make << "\n";
+  return kExitOk;
+}
+
+int Dump(const TOptions& o, const std::string& workFolder) {
+  // The run's settings go to its own folder: the tool leaves no settings file behind.
+  ::setenv("XDG_CONFIG_HOME", (workFolder + "config").c_str(), 1);
+  std::unique_ptr<bid_fixture::TInstalledSystem> installed;
+  if (o.Sys.empty()) {
+    installed = std::make_unique<bid_fixture::TInstalledSystem>(workFolder + "sys", LUMTREX_SHARE_DIR);
+  } else {
+    SetDictionarySetFile(o.Sys + "/LoadXmlDictionarySet_QD.xml");
+    SetMbDirPath(o.Sys + "/");
+  }
+  DumpBox() = std::make_shared<TPrintingBox>(o.Quiet);
+  const std::shared_ptr<TPrintingBox> box = DumpBox();
+  RunStartup(kBidDumpStartup);
+  auto unbind = platform::ScopeExit([] { Bindings().Unbind<BMainThreadDispatcher>(); });
+
+  // A ZWQX is opened as the program opens it: its bid file is copied out and loaded.
+  const std::string file = UnpackBidArchive(o.File, workFolder);
+  SetBidOpenMode(0);
+  const bool passed = CheckBidFile(file);
+  const TPrjInfoMgr& h = PrjInfoMgr();
+  if (!o.Quiet) {
+    std::cout << "pre-check: " << (passed ? "passed" : "refused") << ", open mode " << BidOpenMode() << "\n";
+    if (passed)
+      std::cout << "project " << h.Xmbh << " " << h.Xmmc << ", data type " << h.Jjlx << " "
+                << DataTypeName(h.Jjlx) << ", standard " << h.Bzmc << " " << h.Bbh << "\n";
+  }
+  if (!passed) {
+    std::cout << "summary: " << o.File << ": refused" << (box->First().empty() ? "" : ": " + box->First()) << "\n";
+    return kExitFailed;
+  }
+  if (!o.Quiet)
     for (int32_t i = 0; i < h.GcTree.Count(); ++i) {
       const TZivGcTreeRec* r = h.GcTree.Item(i);
       std::cout << std::string(2 * r->deep, ' ') << r->GcName << " [" << r->FileName << "] "
                 << (r->FileExists ? "present" : "MISSING") << "\n";
     }
-    TSjDoc set;
-    int rc = 0;
+  TSjDoc set;
+  bool loaded = false;
+  {
+    TZivLoadSjdataThread thread;
     {
-      TZivLoadSjdataThread thread;
-      bool loaded = RunBidLoad(thread, file, set, nullptr, std::chrono::milliseconds(10));
-      std::cout << "load: " << (loaded ? "ok" : "failed") << ", " << set.Count() << " documents\n";
-      for (const std::string& n : thread.LoadNotes()) std::cout << "  note: " << n << "\n";
-      rc = loaded ? 0 : 1;
+      TLoadTicker ticker(o.File);
+      loaded = RunBidLoad(thread, file, set, nullptr, std::chrono::milliseconds(10));
     }
+    if (!o.Quiet) {
+      std::cout << "load: " << (loaded ? "ok" : "failed") << ", " << set.Count() << " documents\n";
+      for (const std::string& n : thread.LoadNotes()) std::cout << "  note: " << OneLine(n) << "\n";
+    }
+  }
+  const TCaptionIndex captions = o.Rows ? ReadCaptions(DictionarySetFile()) : TCaptionIndex{};
+  if (!o.Quiet)
     for (int32_t i = 0; i < set.Count(); ++i) {
       TDoc* d = set.DocByIndex(i);
       std::cout << std::string(2 * d->Level, ' ') << d->Head.Name << " (level " << d->Level << ")\n";
-      for (int32_t p = 0; p < d->TableCount(); ++p) PrintTable(*d->GetTable(p), 2 * d->Level + 2, rows);
+      for (int32_t p = 0; p < d->TableCount(); ++p) PrintTable(*d->GetTable(p), 2 * d->Level + 2, o.Rows, captions, nullptr);
     }
-    Bindings().Unbind<BMainThreadDispatcher>();
-    installed.reset();
-    if (!tempFolder.empty()) std::filesystem::remove_all(tempFolder);
-    return rc;
+  std::cout << "summary: " << o.File << ": " << (loaded ? "passed, loaded " : "passed, load failed, ") << set.Count()
+            << " documents\n";
+  return loaded ? kExitOk : kExitFailed;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int rc = kExitOk;
+  std::optional<TOptions> options = ParseArgs(argc, argv, rc);
+  if (!options) return rc;
+  std::string workFolder;
+  try {
+    if (!options->Large.empty()) return MakeLarge(*options);
+    if (!options->Make.empty()) return MakeFixture(*options);
+    std::string pattern = (fs::temp_directory_path() / "bid-dump-XXXXXX").string();
+    if (!::mkdtemp(pattern.data())) throw std::runtime_error("cannot make a temporary folder in " + fs::temp_directory_path().string());
+    workFolder = pattern + "/";
+    rc = Dump(*options, workFolder);
   } catch (const std::exception& e) {
-    std::cerr << "error: " << e.what() << "\n";
-    return 1;
+    std::cerr << "bid_dump: " << OneLine(e.what()) << "\n";
+    rc = kExitFailed;
   }
+  if (!workFolder.empty()) {
+    std::error_code ec;
+    fs::remove_all(workFolder, ec);  // never follows links
+  }
+  return rc;
 }

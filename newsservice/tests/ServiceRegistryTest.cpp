@@ -131,3 +131,24 @@ TEST(VqNewsSettings, AStoreThatDoesNotParseIsLoggedWithItsFileAndLine) {
       << problems[0];
   EXPECT_TRUE(logs.Has(llError, "Settings", file + " line "));
 }
+
+TEST(VqNewsSettings, AValueThatIsNoWholeNumberNamesTheSettingAndTheFile) {
+  news_test::TServiceSettings settings;
+  const std::string file = platform::RegistryStoreFile(platform::RegHive::LocalMachine);
+  for (const char* stored : {"abc", "12x", ""}) {
+    settings.Set("ListenPort", stored);
+    int32_t port = 0;
+    try {
+      ReadVqNewsServerOptions(port);
+      ADD_FAILURE() << "no error for '" << stored << "'";
+    } catch (const EConvertError& e) {
+      EXPECT_EQ(e.Message(), "ListenPort in " + file + ": '" + stored + "' is not a whole number");
+    }
+  }
+  settings.Set("ListenPort", "$1B59");  // hexadecimal, as the settings have always allowed
+  int32_t port = 0;
+  ReadVqNewsServerOptions(port);
+  EXPECT_EQ(port, 7001);
+  settings.Set("THDVqNewsTime", "five");
+  EXPECT_THROW(ReadVqNewsRefreshMinutes(), EConvertError);
+}

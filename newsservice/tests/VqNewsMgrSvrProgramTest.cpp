@@ -1,6 +1,7 @@
 #include "newsservice/VqNewsMgrSvrProgram.h"
 
 #include <gtest/gtest.h>
+
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
@@ -20,6 +21,7 @@
 #include "base/core/net/IOHandlerStream.h"
 #include "base/core/net/TcpConnection.h"
 #include "OnlineUpGrade/VqNewsClient.h"
+#include "platform/Registry.h"
 
 extern char** environ;
 
@@ -283,7 +285,11 @@ TEST_F(VqNewsMgrSvr, BadSettingsFailTheStart) {
   Settings.Set("THDVqNewsTime", "five");
   TDaemon daemon(Exe);
   EXPECT_EQ(daemon.Wait(), 1);
-  EXPECT_NE(daemon.Errors().find("'five' is not a valid integer value"), std::string::npos);
+  const std::string errors = daemon.Errors();
+  EXPECT_NE(errors.find("THDVqNewsTime in " + platform::RegistryStoreFile(platform::RegHive::LocalMachine) +
+                        ": 'five' is not a whole number"),
+            std::string::npos)
+      << errors;
 }
 
 TEST_F(VqNewsMgrSvr, ASecondServiceOnTheSameFolderExitsWithTheReason) {

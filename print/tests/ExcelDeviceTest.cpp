@@ -44,9 +44,9 @@ std::string MetafileBytes() {
 
 // Two pages in printer dots (600 dpi): page 1 a wrapped title over two columns, "A$B", a
 // right-aligned "0012" whose left edge is 3 dots off a column edge, a right-aligned total over
-// two columns, a text 6 dots right of an edge, a thin top line, a thick bottom line, a vertical
-// line, a line off every edge and a named picture; page 2 one text, the named picture again
-// and an unnamed one.
+// two columns, a text 6 dots right of an edge, a thin top line, a medium bottom line, a
+// vertical line, a line left of every text and a named picture; page 2 one text, the named
+// picture again and an unnamed one.
 void DrawTwoPages(IPrintDevice& device, const TGraphic& picture) {
   device.SetPageLayout(kLandscape, 600, 600, 300, 300, 100);
   TPageHeadFootBase header, footer;
@@ -126,43 +126,81 @@ TEST_F(ExcelDevice, TwoRecordedPagesBecomeCellsBordersPicturesAndBreaks) {
       "put_HeaderMargin(0.393546)",
       "put_FooterMargin(0.787092)",
       "put_SheetNames(0,'分部分项')",
-      // columns from the texts of both pages: edges 100, 600 (603 within 5), 1100, 1106, 1300
+      // columns: the line at 50 rules the texts beside it; edges 50, 100, 600 (603 folded),
+      // 1100 (1106 folded, closer than half a character), 1300
       "put_ColWidths(1,1)",
-      "put_ColWidths(2,10)",
+      "put_ColWidths(2,1)",
       "put_ColWidths(3,10)",
-      "put_ColWidths(4,0.12)",
-      "put_ColWidths(5,3.88)",
+      "put_ColWidths(4,10)",
+      "put_ColWidths(5,4)",
       "put_ColWidths(6,1)",
       // page 1: rows from 100, 200, 300, 400
       "put_RowHeights(1,12)",
       "put_RowHeights(2,12)",
       "put_RowHeights(3,12)",
-      "SetMergeCell(1,2,1,3)",
+      "SetRangeBorder(1,3,1,4,2,3,3,3,3,3,-1)",  // thin top line: top of row 1
+      "SetRangeBorder(2,4,3,4,3,2,3,3,3,3,-1)",  // vertical line: left of column D
+      "SetRangeBorder(1,2,3,2,3,2,3,3,3,3,-1)",  // the ruling at 50: left of column B
+      "SetRangeBorder(3,3,3,4,3,3,4,3,3,3,-1)",  // 11 dots (1.3 pt): medium, last
+      "SetMergeCell(1,2,1,4)",
       "SetCellFont(1,2,'宋体',12,-1,-4108,-4108)",
       "PutStr(1,2,'标题',-1,-4108,-4108)",
+      "SetMergeCell(2,2,2,3)",
       "SetCellFont(2,2,'宋体',6,0,-4131,-4160)",
       "PutStr(2,2,'A\\r\\nB',0,-4131,-4160)",
-      "SetCellFont(2,3,'宋体',6,0,-4152,-4107)",
-      "PutStr(2,3,'0012',0,-4152,-4107)",
-      "put_NumberFormat(2,3,'')",
-      "SetCellFont(3,3,'宋体',6,0,-4152,-4108)",  // right-aligned: the last column of its span
+      "SetCellFont(2,4,'宋体',6,0,-4152,-4107)",
+      "PutStr(2,4,'0012',0,-4152,-4107)",
+      "put_NumberFormat(2,4,'')",
+      "SetMergeCell(3,3,3,4)",  // texts sharing a ruled cell keep their own sides
+      "SetCellFont(3,3,'宋体',6,0,-4152,-4108)",
       "PutStr(3,3,'合计',0,-4152,-4108)",
       "SetCellFont(3,5,'宋体',6,0,-4131,-4108)",
       "PutStr(3,5,'x',-1,-4131,-4108)",
-      "SetRangeBorder(1,2,1,3,2,3,3,3,3,3,-1)",  // thin top line: top of row 1
-      "SetRangeBorder(3,2,3,3,3,3,1,3,3,3,-1)",  // thick bottom line: bottom of row 3
-      "SetRangeBorder(2,3,3,3,3,2,3,3,3,3,-1)",  // vertical line: left of column 3
-      "InsertPicBuf(-1524,-2548,-3562,-3570,4," + bytes + ")",
+      "InsertPicBuf(-1524,-3572,-3562,-4594,4," + bytes + ")",
       "SetPageBreak(4,2)",
-      // page 2 from row 4
+      // page 2 from row 4; its text takes the ruled span of the write's columns
       "put_RowHeights(4,12)",
+      "SetMergeCell(4,2,4,3)",
       "SetCellFont(4,2,'宋体',6,0,-4131,-4108)",
       "PutStr(4,2,'第二页',0,-4131,-4108)",
-      "InsertPicId(-4596,-2548,-5120,-3570,1)",
-      "InsertPicBuf(-4096,-2048,-5086,-3046,4," + bytes + ")",
+      "InsertPicId(-4596,-3572,-5120,-4594,1)",
+      "InsertPicBuf(-4096,-3072,-5086,-4070,4," + bytes + ")",
       "SetPageBreak(5,2)",
   };
   EXPECT_EQ(FXls->Calls, expected);
+}
+
+// A line's printed width picks the border: thin up to 1 point, medium up to 1.75, thick beyond;
+// two thin lines that fold onto one cell side make a double border.
+TEST_F(ExcelDevice, LineWidthsGiveThinMediumThickAndDoubleBorders) {
+  struct Case {
+    std::vector<double> pens;  // one line each, 12 dots apart, under the text row
+    const char* border;
+  };
+  const Case cases[] = {
+      {{0}, "SetRangeBorder(1,2,1,2,3,3,2,3,3,3,-1)"},     // 1 dot
+      {{1}, "SetRangeBorder(1,2,1,2,3,3,2,3,3,3,-1)"},     // 4 dots, 0.5 pt: a normal print line
+      {{3}, "SetRangeBorder(1,2,1,2,3,3,4,3,3,3,-1)"},     // 11 dots, 1.3 pt
+      {{5}, "SetRangeBorder(1,2,1,2,3,3,5,3,3,3,-1)"},     // 17 dots, 2 pt
+      {{1, 1}, "SetRangeBorder(1,2,1,2,3,3,1,3,3,3,-1)"},  // two lines: double
+  };
+  for (const Case& c : cases) {
+    FXls->Calls.clear();
+    ComPtr<TExcelDevice> device = RecordingDevice();
+    device->BeginDoc();
+    device->SetFont("", 0, -100);
+    device->TextRect("量", {0, 0, 999, 99}, ftLeft, ftTop, false, false);
+    for (size_t i = 0; i < c.pens.size(); ++i) {
+      device->SetPenWidth(c.pens[i]);
+      device->MoveTo(0, 100 + 12 * static_cast<int32_t>(i));
+      device->LineTo(1000, 100 + 12 * static_cast<int32_t>(i));
+    }
+    device->EndDoc();
+    const Calls borders = FXls->CallsOf("SetRangeBorder");
+    ASSERT_FALSE(borders.empty()) << c.border;
+    EXPECT_EQ(borders.back(), c.border);
+    for (const std::string& b : borders) EXPECT_EQ(b, c.border) << "every line lands on one side";
+  }
 }
 
 TEST_F(ExcelDevice, NumberFormatForcedOnTextsOrReset) {
@@ -376,10 +414,10 @@ print(wb.sheetnames)
 print(repr(ws['B1'].value), ws['B1'].font.b, ws['B1'].alignment.horizontal, ws['B1'].alignment.wrap_text)
 print(sorted(str(r) for r in ws.merged_cells.ranges))
 print(repr(ws['B2'].value))
-print(repr(ws['C2'].value), ws['C2'].number_format, ws['C2'].alignment.horizontal)
 print(repr(ws['C3'].value), ws['C3'].alignment.horizontal)
-print(ws['B1'].border.top.style, ws['C3'].border.bottom.style, ws['C2'].border.left.style)
-print(ws.column_dimensions['B'].width, ws.row_dimensions[1].height)
+print(repr(ws['D2'].value), ws['D2'].number_format, ws['D2'].alignment.horizontal)
+print(ws['C3'].border.bottom.style, ws['D2'].border.left.style)
+print(ws.column_dimensions['C'].width, ws.row_dimensions[1].height)
 print([b.id for b in ws.row_breaks.brk])
 print(ws.oddHeader.center.text, ws.page_setup.orientation, ws.page_setup.scale)
 z = zipfile.ZipFile(sys.argv[1])
@@ -391,16 +429,117 @@ print(sum(z.read(n).count(b'<xdr:pic>') for n in z.namelist() if n.startswith('x
   EXPECT_EQ(out,
             "['分部分项']\n"
             "'标题' True center True\n"
-            "['B1:C1']\n"
+            "['B1:D1', 'B2:C2', 'B4:C4', 'C3:D3']\n"
             "'A\\nB'\n"
-            "'0012' @ right\n"
             "'合计' right\n"
-            "thin double thin\n"
+            "'0012' @ right\n"
+            "medium thin\n"
             "10.0 12.0\n"
             "[3, 4]\n"
             "第&P页 landscape 98\n"
             "2\n"
             "3\n");
+}
+
+// A two-page bill as a print table draws it, in printer dots (600 dpi): a bold title centred
+// over the table, eight ruled columns with their texts set a little inside the rules, wrapped
+// features, units m2/m3, a page total «本页小计» and the page number under the table; cell lines
+// thin (pen width 1), the frame medium (pen width 3).
+void DrawBill(IPrintDevice& device) {
+  const int32_t x[] = {300, 520, 1200, 1900, 2900, 3250, 3700, 4200, 4700};
+  const char* heads[] = {"序号", "项目编码", "项目名称", "项目特征描述", "计量单位", "工程量", "综合单价", "合价"};
+  const char* items[][8] = {
+      {"1", "010101001001", "平整场地", "1.土壤类别：三类土$2.弃土运距：5km", "m2", "100.00", "2.50", "250.00"},
+      {"2", "010101002001", "挖一般土方", "1.土壤类别：三类土$2.挖土深度：2m以内", "m3", "1234.50", "18.20", "22467.90"},
+      {"3", "010103001001", "回填方", "1.密实度要求：0.94", "m3", "860.25", "12.75", "10968.19"},
+  };
+  const TFieldAlign aligns[] = {ftMid, ftLeft, ftLeft, ftLeft, ftMid, ftRight, ftRight, ftRight};
+  auto cellText = [&](int col, int32_t top, int32_t bottom, std::string_view text, TFieldAlign align, bool wrap) {
+    device.TextRect(text, {x[col] + 12, top + 8, x[col + 1] - 12, bottom - 8}, align, ftCenter, wrap, false);
+  };
+  auto line = [&](int32_t x1, int32_t y1, int32_t x2, int32_t y2, double pen) {
+    device.SetPenWidth(pen);
+    device.MoveTo(x1, y1);
+    device.LineTo(x2, y2);
+  };
+  device.BeginDoc();
+  for (int page = 0; page < 2; ++page) {
+    if (page) device.NewPage();
+    device.SetFont("宋体", fsBold, -150);
+    device.TextRect("分部分项工程和单价措施项目清单与计价表", {900, 300, 4100, 499}, ftMid, ftCenter, false, false);
+    device.SetFont("宋体", 0, -88);
+    std::vector<int32_t> rows = {600, 760};  // header row
+    for (int i = 0; i < 3; ++i) rows.push_back(rows.back() + 260);
+    rows.push_back(rows.back() + 160);  // page total
+    for (int c = 0; c < 8; ++c) cellText(c, rows[0], rows[1], heads[c], ftMid, true);
+    for (int r = 0; r < 3; ++r)
+      for (int c = 0; c < 8; ++c) cellText(c, rows[r + 1], rows[r + 2], items[r][c], aligns[c], c == 3);
+    device.TextRect("本页小计", {x[0] + 12, rows[4] + 8, x[7] - 12, rows[5] - 8}, ftMid, ftCenter, false, false);
+    cellText(7, rows[4], rows[5], page ? "11218.04" : "22467.90", ftRight, false);
+    for (size_t r = 1; r + 1 < rows.size(); ++r) line(x[0], rows[r], x[8], rows[r], 1);
+    for (int c = 1; c < 8; ++c) line(x[c], rows[0], x[c], c == 7 ? rows[5] : rows[4], 1);
+    line(x[0], rows[0], x[8], rows[0], 3);
+    line(x[8], rows[0], x[8], rows[5], 3);
+    line(x[8], rows[5], x[0], rows[5], 3);
+    line(x[0], rows[5], x[0], rows[0], 3);
+    device.TextRect("第 " + std::to_string(page + 1) + " 页  共 2 页", {2000, rows[5] + 60, 3000, rows[5] + 219}, ftMid,
+                    ftCenter, false, false);
+  }
+  device.EndDoc();
+}
+
+// Texts go into the cells their rules form, so the sheet has the report's columns, numbers fit
+// their columns, thin lines give thin borders and two lines close together a double one.
+TEST_F(ExcelDeviceOverTabulex, ABillKeepsItsColumnsAndItsLineWidths) {
+  const std::string file = FFolder / "清单.xlsx";
+  {
+    ComPtr<TExcelDevice> device(new TExcelDevice(file, false));
+    DrawBill(*device);
+    device->Save();
+  }
+  std::string out;
+  ASSERT_EQ(testing_support::RunPython(R"(
+import sys, openpyxl
+from openpyxl.utils import get_column_letter
+ws = openpyxl.load_workbook(sys.argv[1]).active
+print(ws.max_column)
+empty = [c.coordinate for row in ws.iter_rows() for c in row if c.value == '']
+print('empty', empty)
+narrow = []
+for row in ws.iter_rows():
+    for c in row:
+        if isinstance(c.value, str) and c.value.replace('.', '').isdigit():
+            w = ws.column_dimensions[get_column_letter(c.column)].width or 8.43
+            merged = [r for r in ws.merged_cells.ranges if c.coordinate in r]
+            if merged:
+                r = merged[0]
+                w = sum(ws.column_dimensions[get_column_letter(k)].width or 8.43 for k in range(r.min_col, r.max_col + 1))
+            if w < len(c.value):
+                narrow.append((c.coordinate, c.value, w))
+print('narrow', narrow)
+def find(text):
+    return [c for row in ws.iter_rows() for c in row if c.value == text]
+title = find('分部分项工程和单价措施项目清单与计价表')[0]
+print('title', [str(r) for r in ws.merged_cells.ranges if title.coordinate in r])
+total = find('本页小计')[0]
+print('total', [str(r) for r in ws.merged_cells.ranges if total.coordinate in r])
+cell = find('平整场地')[0]
+print('cell', cell.border.top.style, cell.border.left.style)
+code = find('010101001001')[0]
+print('frame', ws.cell(row=code.row, column=code.column - 1).border.left.style)
+print('units', [c.coordinate for c in find('m3')][:2])
+)",
+                                       {file}, out),
+            0);
+  EXPECT_EQ(out,
+            "9\n"  // column A and the eight report columns
+            "empty []\n"
+            "narrow []\n"
+            "title ['C1:H1']\n"
+            "total ['B6:H6']\n"
+            "cell thin thin\n"
+            "frame medium\n"
+            "units ['F4', 'F5']\n");
 }
 
 TEST_F(ExcelDeviceOverTabulex, UnwritableTargetRaisesAndLeavesNoFile) {

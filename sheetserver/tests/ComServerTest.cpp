@@ -596,3 +596,42 @@ TEST_F(ComServer, FixtureWorkbookReopensAndSavesAgainToTheSameModel) {
     EXPECT_EQ(sheetserver_test::DumpWorkbook(second.Workbook()), sheetserver_test::DumpWorkbook(first.Workbook())) << ext;
   }
 }
+
+// Medium and thick borders survive both file forms, and a text cell without text is a styled
+// blank: openpyxl and xlrd read the line styles back and no cell as filled with ''.
+TEST_F(ComServer, MediumThickBordersAndEmptyTextsInBothForms) {
+  using namespace sheetserver;
+  TempFolder dir;
+  for (const char* name : {"b.xlsx", "b.xls"}) {
+    ComPtr<IExcelFile4> x = Create();
+    ASSERT_EQ(x->SetRangeBorder(2, 2, 2, 2, cbtMedium, cbtThick, cbtSingle, cbtDouble, cbtNoChange, cbtNoChange,
+                                VARIANT_FALSE),
+              S_OK);
+    ASSERT_EQ(x->PutStr(3, 2, "", VARIANT_FALSE, -4131, -4160), S_OK);
+    ASSERT_EQ(x->SetRangeBorder(3, 2, 3, 2, cbtNoChange, cbtNoChange, cbtThick, cbtNoChange, cbtNoChange, cbtNoChange,
+                                VARIANT_FALSE),
+              S_OK);
+    x->put_FileName(dir / name);
+    int32_t ret = -1;
+    ASSERT_EQ(x->Close(&ret), S_OK);
+    ASSERT_EQ(ret, 0) << name;
+  }
+  const std::string script = std::string(kPyCheck) + R"PY(
+import sys, os, openpyxl, xlrd
+folder = os.path.dirname(sys.argv[1])
+ws = openpyxl.load_workbook(os.path.join(folder, "b.xlsx")).active
+b = ws["B2"].border
+check("xlsx B2", (b.top.style, b.left.style, b.bottom.style, b.right.style), ("medium", "thick", "thin", "double"))
+check("xlsx B3", (ws["B3"].value, ws["B3"].border.bottom.style), (None, "thick"))
+check("xlsx filled", [c.coordinate for row in ws.iter_rows() for c in row if c.value == ""], [])
+book = xlrd.open_workbook(os.path.join(folder, "b.xls"), formatting_info=True)
+sh = book.sheet_by_index(0)
+b = book.xf_list[sh.cell_xf_index(1, 1)].border
+check("xls B2", (b.top_line_style, b.left_line_style, b.bottom_line_style, b.right_line_style), (2, 5, 1, 6))
+check("xls B3", (sh.cell(2, 1).ctype, book.xf_list[sh.cell_xf_index(2, 1)].border.bottom_line_style), (xlrd.XL_CELL_BLANK, 5))
+report()
+)PY";
+  std::string out;
+  EXPECT_EQ(RunPythonOn(script, dir / "b.xlsx", out), 0) << out;
+  EXPECT_EQ(out, "OK\n");
+}

@@ -1,0 +1,12 @@
+// ZWQX archives: a zip holding the bid file «招标控制价.ZWQ». The program and the check tool
+// open them the same way: the entry is copied into a fresh folder and that copy is loaded.
+#pragma once
+
+#include <string>
+
+inline constexpr const char* kZwqxEntry = "招标控制价.ZWQ";
+
+// The file to load for `file`: for a ".ZWQX" archive (any case) holding kZwqxEntry, the entry
+// copied into a fresh sub-folder of `tempRoot`; otherwise `file` itself. A damaged archive
+// raises the zip wrapper's error.
+std::string UnpackBidArchive(const std::string& file, const std::string& tempRoot);

@@ -1,0 +1,109 @@
+#!/usr/bin/env python3
+"""The check tool run as a user runs it: exit codes, one-line errors, ZWQX files, captions,
+quiet mode, and nothing left behind in the temporary folder or the user's settings.
+
+usage: bid_dump_test.py BID_DUMP MAKE_BID_TEMPLATES
+"""
+import os
+import subprocess
+import sys
+import tempfile
+import zipfile
+
+TOOL = os.path.abspath(sys.argv[1])
+TEMPLATES_TOOL = os.path.abspath(sys.argv[2])
+failures = []
+
+
+def check(cond, what):
+    if not cond:
+        failures.append(what)
+        print("FAIL:", what)
+
+
+with tempfile.TemporaryDirectory() as root:
+    home = os.path.join(root, "home")
+    tmp = os.path.join(root, "tmp")
+    os.makedirs(home)
+    os.makedirs(tmp)
+    env = dict(os.environ, HOME=home, TMPDIR=tmp)
+    for name in ("XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME"):
+        env.pop(name, None)
+
+    def run(*args):
+        p = subprocess.run([TOOL, *args], env=env, capture_output=True, timeout=120)
+        return p.returncode, p.stdout.decode("utf-8", "replace"), p.stderr.decode("utf-8", "replace")
+
+    files = os.path.join(root, "files")
+    os.makedirs(files)
+    zwq = os.path.join(files, "fx.ZWQ")
+    rc, out, err = run("--make-fixture", zwq)
+    check(rc == 0 and os.path.exists(zwq), "the fixture is written")
+
+    # A ZWQX holding the bid file as the program's archives do; an archive without it is refused.
+    zwqx = os.path.join(files, "a.zwqx")
+    with zipfile.ZipFile(zwqx, "w") as z:
+        z.write(zwq, "招标控制价.ZWQ")
+    no_project = os.path.join(files, "empty.ZWQ")
+    with zipfile.ZipFile(no_project, "w") as z:
+        z.writestr("readme.txt", "no project here")
+
+    broken = os.path.join(files, "broken.ZWQX")
+    with open(broken, "wb") as f:
+        f.write(b"PK\x03\x04garbage")
+
+    # (arguments, exit code, text on stdout, text on stderr)
+    cases = [
+        ([zwq], 0, "分部分项清单 Q_JJB (25002)", ""),
+        ([zwq], 0, "summary: " + zwq + ": passed, loaded 3 documents", ""),
+        ([zwqx], 0, "清单表 QDMX (25003): 5 rows, total 分部分项清单=250.00", ""),
+        ([no_project], 1, "summary: " + no_project + ": refused", ""),
+        (["--help"], 0, "usage: bid_dump", ""),
+        (["--bogus"], 2, "", "unknown option '--bogus'"),
+        ([], 2, "", "usage: bid_dump"),
+        (["--make-large", os.path.join(files, "l.ZWQ"), "abc", "1"], 1, "", "MEGABYTES 'abc'"),
+        (["--make-large", os.path.join(files, "l.ZWQ"), "1", "0"], 1, "", "UNITS '0'"),
+        (["--make-fixture", os.path.join(root, "missing", "x.ZWQ")], 1, "", "cannot write"),
+        ([os.path.join(files, "nothing.ZWQ")], 1, "", "文件不存在"),
+        ([broken], 1, "", "不是压缩文件"),
+    ]
+    for args, code, want_out, want_err in cases:
+        rc, out, err = run(*args)
+        label = " ".join(os.path.basename(a) for a in args) or "(no arguments)"
+        check(rc == code, f"{label}: exit {rc}, wanted {code}; stderr {err!r}")
+        check(want_out in out, f"{label}: stdout lacks {want_out!r}")
+        check(want_err in err, f"{label}: stderr lacks {want_err!r}")
+        check(len(err.strip().splitlines()) <= 5 and "terminate" not in err, f"{label}: short error text")
+
+    # A refusal prints its box on one line with caption and icon kind.
+    rc, out, err = run(no_project)
+    boxes = [line for line in out.splitlines() if line.startswith("[")]
+    check(boxes and all(") " in line for line in boxes), "boxes print caption and icon kind: %r" % boxes)
+    check("load:" not in out, "a refused file is not loaded")
+
+    # Quiet mode: the summary only.
+    rc, out, err = run("--quiet", zwq)
+    check(rc == 0 and out.splitlines() == ["summary: " + zwq + ": passed, loaded 3 documents"], "quiet: %r" % out)
+
+    # Rows: captions beside property names, CR and LF escaped so a row stays one line.
+    rc, out, err = run("--rows", zwq)
+    check("Xmbm(编码/项目编码/定额编号/材料代码)=010101001001 Xmmc(名称/项目名称/定额名称)=平整场地" in out, "row captions")
+    row = [line for line in out.splitlines() if "平整场地" in line and "Xmtz" in line]
+    check(len(row) == 1 and "\\r" in row[0], "a row with a multi-line feature stays on one line")
+
+    check(os.listdir(tmp) == [], "nothing left in the temporary folder: %r" % os.listdir(tmp))
+    left = [os.path.join(d, f) for d, _, fs in os.walk(home) for f in fs]
+    check(left == [], "no settings file written: %r" % left)
+
+    # The template writer: usage on request or without a folder, never a default target.
+    for args, code, stream in [(["--help"], 0, "out"), ([], 2, "err"), (["-x"], 2, "err")]:
+        p = subprocess.run([TEMPLATES_TOOL, *args], env=env, capture_output=True, timeout=60, cwd=root)
+        text = (p.stdout if stream == "out" else p.stderr).decode()
+        check(p.returncode == code and "usage: make_bid_templates FOLDER" in text, f"make_bid_templates {args}")
+    out_dir = os.path.join(root, "mbdx")
+    p = subprocess.run([TEMPLATES_TOOL, out_dir], env=env, capture_output=True, timeout=60)
+    check(p.returncode == 0 and sorted(os.listdir(out_dir)) == sorted(["工程总项目.MBDX", "单项工程.MBDX", "单位工程.MBDX"]),
+          "make_bid_templates writes the three templates: %r" % p.stderr)
+
+print("%d failure(s)" % len(failures))
+sys.exit(1 if failures else 0)
