@@ -185,6 +185,21 @@ TEST(QdPrintSource, OptionsAndNumbering) {
   for (const TCase& c : cases) EXPECT_EQ(Select(PrintData(c.options), c.path), c.expected) << c.what;
 }
 
+// The analysis variant: no division items, quota consumption per BOQ unit, no quota materials.
+TEST(QdPrintSource, AnalysisVariant) {
+  qd_fixture::TQdDocument doc;
+  qd_fixture::FillStandard(doc);
+  auto report = qd_fixture::SysSourceReport({{"P_IncFb", kBool, "TRUE"}, {"P_IncFbxj", kBool, "TRUE"}});
+  report->IsFxb = true;
+  const std::string xml = TPrintDataSource_QZ::CreatePrintSource(doc.Jjb, *report);
+  EXPECT_EQ(Items(xml), "QD:010101001001 QD:010101002001 QD:010102001001");
+  const std::string de = "XMList/TPntXmItem/QDList/TPntQdItem/DEList/TPntDeItem/";
+  EXPECT_EQ(Select(xml, de + "Hl"), "0.01000000000000 0.01000000000000 0.01000000000000");
+  EXPECT_EQ(Select(xml, de + "Clmx | " + de + "RgCLList"), "");
+  EXPECT_EQ(Select(xml, "XMList/TPntXmItem[1]/QDList/TPntQdItem/RgCLList/CLItem/Cldm"), "R001")
+      << "BOQ materials stay";
+}
+
 // "分部分项+措施清单" walks "Q_JJB" then "Q_CSB2"; by project the numbers run on.
 TEST(QdPrintSource, BothItemTablesContinueTheNumbers) {
   const std::vector<TOption> both = {{"P_Qdnr", kText, "分部分项+措施清单"}, {"P_QdxhRule", kText, "按项目编排"}};
