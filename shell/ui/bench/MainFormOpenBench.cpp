@@ -1,6 +1,7 @@
 // Opens a synthetic bid file of about 100 MB (`bid_dump --make-large` writes the same kind) in
 // the offscreen main window until the project tree and the first table show, against the floor
 // of the same run: the load thread's RunBidLoad of the same file into a bare document set.
+// Making the window and freeing the project are outside the timed part on both sides.
 //
 //   QT_QPA_PLATFORM=offscreen build/shell/ui/main_form_open_bench
 #include <benchmark/benchmark.h>
@@ -11,6 +12,7 @@
 #include <QTabWidget>
 #include <QTreeWidget>
 #include <filesystem>
+#include <memory>
 
 #include "BidFixture.h"
 #include "base/core/settings/SysDir.h"
@@ -62,9 +64,13 @@ void BM_RunBidLoadFloor(benchmark::State& state) {
   TZivLoadSjdataThread thread;
   if (thread.Suspended()) thread.Resume();
   for (auto _ : state) {
-    TSjDoc set;
-    if (!RunBidLoad(thread, bid, set)) state.SkipWithError("load failed");
-    benchmark::DoNotOptimize(set.Count());
+    auto set = std::make_unique<TSjDoc>();
+    if (!RunBidLoad(thread, bid, *set)) state.SkipWithError("load failed");
+    benchmark::DoNotOptimize(set->Count());
+    // Freeing the project is no part of opening it.
+    state.PauseTiming();
+    set.reset();
+    state.ResumeTiming();
   }
   thread.ShutdownAndWait(std::chrono::seconds(10));
 }
@@ -74,12 +80,18 @@ void BM_MainWindowOpen(benchmark::State& state) {
   Start();
   const std::string& bid = File().Bid;
   for (auto _ : state) {
-    TMainFormView view;
-    view.OpenBidFile(bid);
+    // The window exists before the user opens a file, and closing it is no part of the open.
+    state.PauseTiming();
+    auto view = std::make_unique<TMainFormView>();
+    state.ResumeTiming();
+    view->OpenBidFile(bid);
     QApplication::processEvents();
-    TZivFilerChildHost* child = view.ActiveForm();
+    TZivFilerChildHost* child = view->ActiveForm();
     if (!child || child->TreeView1->topLevelItemCount() == 0 || !child->Frm()->CurTable())
       state.SkipWithError("tree or first table missing");
+    state.PauseTiming();
+    view.reset();
+    state.ResumeTiming();
   }
 }
 BENCHMARK(BM_MainWindowOpen)->Unit(benchmark::kMillisecond)->Iterations(2);
