@@ -1191,7 +1191,7 @@ intptr_t TMDIChildBaseForm::HandleMessage(int32_t msg, intptr_t wParam, intptr_t
       SetEnabledAutoSave(lParam != 0);
       break;
     default:
-      break;
+      return HandleViewMessage(msg, wParam, lParam);
   }
   return 0;
 }

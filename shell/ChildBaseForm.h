@@ -204,6 +204,8 @@ public:
   virtual void ShowTableViewRate(const std::string&) {}
   virtual void DealDocRights();
   virtual TDoc* FindssDocByCtaRels(TDoc*) { return nullptr; }
+  // A window message HandleMessage leaves to the window class; answers the message result.
+  virtual intptr_t HandleViewMessage(int32_t, intptr_t, intptr_t) { return 0; }
 
   // -- Static operations ----------------------------------------------------------------------
   // Saves under `fn`; nothing while a save runs. Raises the save failure (the window stays

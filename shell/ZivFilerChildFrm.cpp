@@ -1,11 +1,13 @@
 #include "shell/ZivFilerChildFrm.h"
 
+#include "base/core/services/MainThreadDispatcher.h"
 #include "base/core/services/UiServices.h"
 #include "biddata/load/BidLoader.h"
 #include "doc/Doc.h"
 #include "doc/ObjManager.h"
 #include "doc/SjDoc.h"
 #include "platform/ScopeExit.h"
+#include "shell/ViewMessages.h"
 #include "tables/grid/GridTable.h"
 #include "tables/groups/GroupBase.h"
 #include "tables/groups/TableDialogs.h"
@@ -19,6 +21,8 @@ constexpr int32_t kMsgIsGroup = 6;
 // Asks a group whether it holds the table named in sp1.
 constexpr int32_t kMsgGroupHolds = 1073;
 
+// Brings a table of the current document to the front (LParam its view ID).
+constexpr int32_t kMsgShowTable = 3130;
 // The tab menu's "删除当前表格" stays disabled for a table with this status bit.
 constexpr int kNoDeleteStatusBit = 24;
 constexpr const char* kGcFileFilter = "分项工程文件[*.FGCX]|*.FGCX";
@@ -125,6 +129,24 @@ void TZivFilerChildFrm::SetCurPageNo(int32_t pageNo) {
   const int32_t index = pageNo - 1;
   if (index >= 0 && index < FView->TabCount() && FView->TabTable(index) && FView->TabVisible(index))
     FView->SetActiveTab(index);
+}
+
+intptr_t TZivFilerChildFrm::HandleViewMessage(int32_t msg, intptr_t, intptr_t lParam) {
+  if (msg == kMsgShowTable && FCurDoc && lParam) {
+    for (int32_t i = 0; i < FCurDoc->PageCount(); ++i)
+      if (TDataPageBase* page = FCurDoc->Page(i); TableViewID(page) == lParam) {
+        ChangePageTo(page->TableName);
+        break;
+      }
+    ProcessPendingEvents();
+  } else if (msg == WM_SHOWDOC) {
+    TDoc* doc = lParam ? FSjDoc->DocByID(static_cast<int32_t>(lParam)) : nullptr;
+    if (!doc || doc == FCurDoc) return 0;
+    if (FView) FView->SelectTreeDoc(doc);
+    SetCurDoc(doc);
+    ProcessPendingEvents();
+  }
+  return 0;
 }
 
 void TZivFilerChildFrm::PageControlChange() {

@@ -81,6 +81,9 @@ public:
   void ActivateTable(TBaseTable* page) override;
   void SetDocView() override;
   void SetCurPageNo(int32_t pageNo) override;
+  // 3130 (LParam a table's view ID): shows that table of the current document; 3131 (LParam a
+  // document's ID): selects its tree node and makes it current.
+  intptr_t HandleViewMessage(int32_t msg, intptr_t wParam, intptr_t lParam) override;
   // Rebuilds the project tree and selects its first node.
   void SetDocTree();
   // Selects the tab of the table named exactly `tblName`; true when another tab became active.

@@ -38,6 +38,7 @@
 #include "doc/Doc.h"
 #include "doc/ObjManager.h"
 #include "doc/SjDoc.h"
+#include "shell/ViewMessages.h"
 #include "shell/ZivFilerApp.h"
 #include "shell/ui/MainFormView.h"
 #include "shell/ui/MainPanels.h"
@@ -233,6 +234,29 @@ TEST_F(MainFormViewTest, OpensAZwqxIntoTheTreeAndTheBillGrid) {
   EXPECT_EQ(view.CurPage(), mpGcData);
 }
 
+TEST_F(MainFormViewTest, ShowDocAndShowTableMessages) {
+  TMainFormView view;
+  view.OpenBidFile(Dir / "a.ZWQX");
+  TZivFilerChildHost* child = view.ActiveForm();
+  ASSERT_NE(child, nullptr);
+  TZivFilerChildFrm& frm = *child->Frm();
+  TDoc* top = child->TreeDocs()[0].first;
+  TDoc* unit = child->TreeDocs()[2].first;
+  ASSERT_EQ(frm.CurDoc(), top);
+  frm.HandleMessage(WM_SHOWDOC, 0, 9999);
+  EXPECT_EQ(frm.CurDoc(), top) << "no such document";
+  frm.HandleMessage(WM_SHOWDOC, 0, DocViewID(unit));
+  EXPECT_EQ(frm.CurDoc(), unit);
+  EXPECT_EQ(child->TreeView1->currentItem(), child->TreeView1->topLevelItem(0)->child(0)->child(0));
+  TDataPageBase* jjb = unit->TableByName("Q_JJB");
+  ASSERT_NE(jjb, nullptr);
+  ASSERT_NE(TableViewID(jjb), 0);
+  ASSERT_NE(frm.CurTable(), jjb);
+  frm.HandleMessage(3130, 0, TableViewID(jjb));
+  EXPECT_EQ(frm.CurTable(), jjb);
+  EXPECT_EQ(child->TabTable(child->ActiveTab()), jjb);
+}
+
 TEST_F(MainFormViewTest, TabDragMovesTheDocumentsTables) {
   TMainFormView view;
   view.OpenBidFile(Dir / "a.ZWQX");
@@ -408,6 +432,9 @@ TEST_F(MainFormViewTest, NewsPanelClientAndUnreadCount) {
         return;
       }
   ten.save(PngPath("MainFormView-news-10"));
+  emit view.imgViewNews->Clicked(view.imgViewNews);
+  EXPECT_EQ(view.Pages->currentWidget(), view.pnl_ViewNews);
+  EXPECT_TRUE(RenderToPng(view, PngPath("MainFormView-news-page")));
 }
 
 TEST_F(MainFormViewTest, LoadMakesTheSystemDocumentAndShowsTheBusyForm) {
