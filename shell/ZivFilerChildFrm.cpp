@@ -129,6 +129,9 @@ void TZivFilerChildFrm::SetCurPageNo(int32_t pageNo) {
   const int32_t index = pageNo - 1;
   if (index >= 0 && index < FView->TabCount() && FView->TabTable(index) && FView->TabVisible(index))
     FView->SetActiveTab(index);
+  // The table of the active tab becomes the current table (the tabs were built while table
+  // changes were held back).
+  PageControlChange();
 }
 
 intptr_t TZivFilerChildFrm::HandleViewMessage(int32_t msg, intptr_t, intptr_t lParam) {

@@ -8,6 +8,8 @@
 
 #include <unistd.h>
 
+#include <cstdlib>
+
 #include <QApplication>
 #include <QTabWidget>
 #include <QTreeWidget>
@@ -26,7 +28,11 @@
 
 namespace {
 
-constexpr int64_t kTargetBytes = int64_t{128} << 20;  // UTF-8 text; about 100 MB in code page 936
+// UTF-8 text; about 100 MB in code page 936. LUMTREX_BENCH_MB sets another size for a quick run.
+int64_t TargetBytes() {
+  const char* mb = std::getenv("LUMTREX_BENCH_MB");
+  return (mb && std::atoi(mb) > 0 ? int64_t{std::atoi(mb)} : int64_t{128}) << 20;
+}
 constexpr int kUnits = 8;
 
 struct TBenchFile {
@@ -34,7 +40,7 @@ struct TBenchFile {
   std::string Bid = Folder + "/large.ZWQ";
   TBenchFile() {
     std::filesystem::create_directories(Folder);
-    bid_fixture::BuildLargeBidFile(Bid, kTargetBytes, kUnits);
+    bid_fixture::BuildLargeBidFile(Bid, TargetBytes(), kUnits);
   }
   ~TBenchFile() {
     std::error_code ec;
@@ -65,7 +71,10 @@ void BM_RunBidLoadFloor(benchmark::State& state) {
   if (thread.Suspended()) thread.Resume();
   for (auto _ : state) {
     auto set = std::make_unique<TSjDoc>();
-    if (!RunBidLoad(thread, bid, *set)) state.SkipWithError("load failed");
+    if (!RunBidLoad(thread, bid, *set)) {
+      state.SkipWithError("load failed");
+      break;
+    }
     benchmark::DoNotOptimize(set->Count());
     // Freeing the project is no part of opening it.
     state.PauseTiming();
@@ -87,8 +96,14 @@ void BM_MainWindowOpen(benchmark::State& state) {
     view->OpenBidFile(bid);
     QApplication::processEvents();
     TZivFilerChildHost* child = view->ActiveForm();
-    if (!child || child->TreeView1->topLevelItemCount() == 0 || !child->Frm()->CurTable())
-      state.SkipWithError("tree or first table missing");
+    const char* missing = !child                                        ? "no document window"
+                          : child->TreeView1->topLevelItemCount() == 0 ? "no project tree"
+                          : !child->Frm()->CurTable()                  ? "no first table"
+                                                                       : nullptr;
+    if (missing) {
+      state.SkipWithError(missing);
+      break;
+    }
     state.PauseTiming();
     view.reset();
     state.ResumeTiming();

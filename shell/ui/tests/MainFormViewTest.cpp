@@ -243,6 +243,7 @@ TEST_F(MainFormViewTest, ShowDocAndShowTableMessages) {
   TDoc* top = child->TreeDocs()[0].first;
   TDoc* unit = child->TreeDocs()[2].first;
   ASSERT_EQ(frm.CurDoc(), top);
+  EXPECT_NE(frm.CurTable(), nullptr) << "the first table shows";
   frm.HandleMessage(WM_SHOWDOC, 0, 9999);
   EXPECT_EQ(frm.CurDoc(), top) << "no such document";
   frm.HandleMessage(WM_SHOWDOC, 0, DocViewID(unit));
