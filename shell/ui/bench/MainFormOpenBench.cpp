@@ -69,6 +69,12 @@ void BM_RunBidLoadFloor(benchmark::State& state) {
   const std::string& bid = File().Bid;
   TZivLoadSjdataThread thread;
   if (thread.Suspended()) thread.Resume();
+  // One untimed load first: the file in the page cache and the loader's one-time set-up (node
+  // dictionary, templates) are paid before either side is timed.
+  {
+    TSjDoc warm;
+    RunBidLoad(thread, bid, warm);
+  }
   for (auto _ : state) {
     auto set = std::make_unique<TSjDoc>();
     if (!RunBidLoad(thread, bid, *set)) {
