@@ -1023,6 +1023,11 @@ std::string AskFile(bool save, const std::string& filter, const std::string& ext
 
 }  // namespace
 
+std::string TMDIChildBaseForm::AskFileName(bool save, const std::string& filter, const std::string& ext,
+                                           const std::string& name) {
+  return AskFile(save, filter, ext, name);
+}
+
 std::string TMDIChildBaseForm::SubExchangeFileName() { return SysDir().Work() + "CLIPSUB.$$$"; }
 
 void TMDIChildBaseForm::GcSaveItemClick(TObject*) {
@@ -1186,7 +1191,7 @@ intptr_t TMDIChildBaseForm::HandleMessage(int32_t msg, intptr_t wParam, intptr_t
       SetEnabledAutoSave(lParam != 0);
       break;
     default:
-      break;
+      return HandleViewMessage(msg, wParam, lParam);
   }
   return 0;
 }

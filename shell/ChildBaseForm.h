@@ -204,6 +204,8 @@ public:
   virtual void ShowTableViewRate(const std::string&) {}
   virtual void DealDocRights();
   virtual TDoc* FindssDocByCtaRels(TDoc*) { return nullptr; }
+  // A window message HandleMessage leaves to the window class; answers the message result.
+  virtual intptr_t HandleViewMessage(int32_t, intptr_t, intptr_t) { return 0; }
 
   // -- Static operations ----------------------------------------------------------------------
   // Saves under `fn`; nothing while a save runs. Raises the save failure (the window stays
@@ -304,6 +306,10 @@ public:
   IChildWindow* Window() const noexcept { return FWindow; }
 
 protected:
+  // A file chosen in the open or save dialog, starting in the temporary folder; empty when
+  // cancelled.
+  static std::string AskFileName(bool save, const std::string& filter, const std::string& ext,
+                                 const std::string& name);
   // The project macro hook INITIALXM on the document about to be shown.
   void RunInitialXM(TDoc* doc);
   // Calls a hook function of the host with no arguments when its macro has it; false only

@@ -1,13 +1,16 @@
 #include "shell/ZivFilerChildFrm.h"
 
+#include "base/core/services/MainThreadDispatcher.h"
 #include "base/core/services/UiServices.h"
 #include "biddata/load/BidLoader.h"
 #include "doc/Doc.h"
 #include "doc/ObjManager.h"
 #include "doc/SjDoc.h"
 #include "platform/ScopeExit.h"
+#include "shell/ViewMessages.h"
 #include "tables/grid/GridTable.h"
 #include "tables/groups/GroupBase.h"
+#include "tables/groups/TableDialogs.h"
 
 namespace {
 
@@ -18,7 +21,28 @@ constexpr int32_t kMsgIsGroup = 6;
 // Asks a group whether it holds the table named in sp1.
 constexpr int32_t kMsgGroupHolds = 1073;
 
+// Brings a table of the current document to the front (LParam its view ID).
+constexpr int32_t kMsgShowTable = 3130;
+// The tab menu's "删除当前表格" stays disabled for a table with this status bit.
+constexpr int kNoDeleteStatusBit = 24;
+constexpr const char* kGcFileFilter = "分项工程文件[*.FGCX]|*.FGCX";
+constexpr const char* kGcFileExt = ".FGCX";
+
 }  // namespace
+
+int32_t TreeNodeImageIndex(bool hasChildren, bool expanded, bool readOnly) {
+  if (hasChildren) return readOnly ? 3 : expanded ? 0 : 1;
+  return readOnly ? 4 : 2;
+}
+
+TTreeMenuState TreeMenuStateFor(bool readOnly, bool hasNode, int32_t nodeCount, bool topWithChildren,
+                                bool isFirst) {
+  TTreeMenuState state;
+  state.Enabled = !readOnly && hasNode;
+  state.CanRename = hasNode;
+  state.CanDelete = hasNode && nodeCount > 1 && !(topWithChildren && isFirst);
+  return state;
+}
 
 std::vector<TDocTreeNode> BuildDocTree(TAllDoc& set) {
   std::vector<TDocTreeNode> nodes;
@@ -105,6 +129,27 @@ void TZivFilerChildFrm::SetCurPageNo(int32_t pageNo) {
   const int32_t index = pageNo - 1;
   if (index >= 0 && index < FView->TabCount() && FView->TabTable(index) && FView->TabVisible(index))
     FView->SetActiveTab(index);
+  // The table of the active tab becomes the current table (the tabs were built while table
+  // changes were held back).
+  PageControlChange();
+}
+
+intptr_t TZivFilerChildFrm::HandleViewMessage(int32_t msg, intptr_t, intptr_t lParam) {
+  if (msg == kMsgShowTable && FCurDoc && lParam) {
+    for (int32_t i = 0; i < FCurDoc->PageCount(); ++i)
+      if (TDataPageBase* page = FCurDoc->Page(i); TableViewID(page) == lParam) {
+        ChangePageTo(page->TableName);
+        break;
+      }
+    ProcessPendingEvents();
+  } else if (msg == WM_SHOWDOC) {
+    TDoc* doc = lParam ? FSjDoc->DocByID(static_cast<int32_t>(lParam)) : nullptr;
+    if (!doc || doc == FCurDoc) return 0;
+    if (FView) FView->SelectTreeDoc(doc);
+    SetCurDoc(doc);
+    ProcessPendingEvents();
+  }
+  return 0;
 }
 
 void TZivFilerChildFrm::PageControlChange() {
@@ -200,6 +245,107 @@ void TZivFilerChildFrm::TreeNodeChanged(TDoc* doc) {
   TBusyCursor busy;
   SetCurDoc(doc);
   UnMountOtherDocs(*FSjDoc, doc, nullptr);
+}
+
+void TZivFilerChildFrm::GcSaveItemClick(TObject*) {
+  if (!FCurDoc) return;
+  const std::string file = AskFileName(true, kGcFileFilter, kGcFileExt, FCurDoc->Head.Name);
+  if (!file.empty()) FCurDoc->SaveToAloneFile(file);
+}
+
+void TZivFilerChildFrm::GcLoadKeepingID() {
+  if (!FCurDoc) return;
+  const std::string id = FCurDoc->UniqIDStr();
+  GcLoadItemClick(nullptr);
+  if (FCurDoc) FCurDoc->SetUniqIDStr(id);
+}
+
+TTabMenuState TZivFilerChildFrm::TabMenuState() const {
+  TTabMenuState state;
+  if (!FView) return state;
+  int32_t shown = 0;
+  for (int32_t i = 0; i < FView->TabCount(); ++i) {
+    TBaseTable* table = FView->TabTable(i);
+    if (!table) continue;
+    if (FView->TabVisible(i)) {
+      ++shown;
+    } else if (static_cast<int32_t>(state.Hidden.size()) < kMaxHiddenMenuItems) {
+      state.Hidden.push_back(table);
+    }
+  }
+  const int32_t active = FView->ActiveTab();
+  state.CanDelete = active >= 0 && FCurTable && !((FCurTable->StatusWord() >> kNoDeleteStatusBit) & 1u);
+  state.CanHide = shown > 1;
+  state.CanShow = !state.Hidden.empty();
+  state.HasTable = FCurTable != nullptr;
+  if (FSjDoc->ReadOnly()) state = TTabMenuState{false, false, false, false, false, state.Hidden};
+  return state;
+}
+
+bool TZivFilerChildFrm::DeleteActiveTable() {
+  if (!FView || !FCurDoc) return false;
+  const int32_t active = FView->ActiveTab();
+  TBaseTable* table = active >= 0 ? FView->TabTable(active) : nullptr;
+  if (!table) return false;
+  if (auto* group = ObjectAs<TGroupBase>(table); group && group->TableCount() > 0 && group->ValidTableCount() > 0) {
+    MessageBoxService()->MessageBox("有子表格不能被删除！", kCaptionTip, TMsgDlgButtons::mbOK, TMsgDlgType::mtWarning);
+    return false;
+  }
+  if (MessageBoxService()->MessageBox("删除后表格不能恢复,是否继续?", kCaptionConfirm, TMsgDlgButtons::mbYesNo,
+                                      TMsgDlgType::mtWarning) != TModalResult::mrYes)
+    return false;
+  SetDataChanged(true);
+  FView->SetTabVisible(active, false);
+  FView->SetTab(active, {}, false, nullptr);
+  if (FCurTable == table) FCurTable = nullptr;
+  FCurDoc->DeleteTable(table);
+  // The tabs follow the document's tables again.
+  SetDocView();
+  return true;
+}
+
+bool TZivFilerChildFrm::SelectNewTable() {
+  if (!FCurDoc) return false;
+  std::string file, name, title;
+  const TClassInfo* cls = SelectTableType(FCurDoc, file, name, title);
+  if (!cls) return false;
+  SetDataChanged(true);
+  std::unique_ptr<TBaseTable> table;
+  if (!file.empty()) {
+    std::unique_ptr<TObject> loaded = LoadTemplateFile(file);
+    if (auto* page = ObjectAs<TBaseTable>(loaded.get())) {
+      loaded.release();
+      table.reset(page);
+      table->SetParentDoc(FCurDoc);
+    }
+  } else {
+    table = cls->CreateAs<TBaseTable>(FCurDoc);
+  }
+  if (!table) {
+    MessageBoxService()->MessageBox("表格添加失败,请重新选择", kCaptionTip, TMsgDlgButtons::mbOK,
+                                    TMsgDlgType::mtWarning);
+    return false;
+  }
+  FCurDoc->SetChanged(true);
+  table->SetStatus(0);
+  table->TableName = name;
+  table->Head.Name = title;
+  table->SetCalculated(false);
+  auto* added = static_cast<TBaseTable*>(FCurDoc->AddTable(std::move(table)));
+  added->SetGroup(FCurGroup);
+  SetDocView();
+  (void)added->FisrtAppend();
+  return true;
+}
+
+void TZivFilerChildFrm::RenameActiveTable() {
+  if (!FCurTable || !FView) return;
+  const std::string name =
+      InNameBox("输入表格名称", "<" + FCurTable->TableName + ">名称", FCurTable->Head.Name, 0);
+  if (name.empty()) return;
+  FCurTable->Head.Name = name;
+  const int32_t active = FView->ActiveTab();
+  if (active >= 0) FView->SetTab(active, name, FView->TabVisible(active), FView->TabTable(active));
 }
 
 void RegisterZivFilerChildForm() {

@@ -26,6 +26,32 @@ struct TDocTreeNode {
 // ancestor whose tree level is not above the document's level.
 std::vector<TDocTreeNode> BuildDocTree(TAllDoc& set);
 
+// The picture of a project-tree node (index into the tree's image list): with children 3 when
+// the document is read-only, else 0 expanded and 1 collapsed; without children 4 read-only, else 2.
+int32_t TreeNodeImageIndex(bool hasChildren, bool expanded, bool readOnly);
+
+// What the project-tree menu allows for the node under the mouse.
+struct TTreeMenuState {
+  bool Enabled = false;    // the whole menu
+  bool CanRename = false;  // "重命名(&R)"
+  bool CanDelete = false;  // "删除工程(&D)"
+};
+// `hasNode`: a node lies under the mouse; `topWithChildren`: it is a top-level node with
+// children; `isFirst`: it is the tree's first node.
+TTreeMenuState TreeMenuStateFor(bool readOnly, bool hasNode, int32_t nodeCount, bool topWithChildren,
+                                bool isFirst);
+
+// What the tab menu allows, and the hidden tables "显示表格" lists (at most eight).
+struct TTabMenuState {
+  bool Enabled = true;     // false while the document set is read-only
+  bool CanDelete = false;  // "删除当前表格"
+  bool CanHide = false;    // "隐藏表格": more than one tab table shown
+  bool CanShow = false;    // "显示表格": at least one hidden
+  bool HasTable = false;   // style, save, load, template, rename
+  std::vector<TBaseTable*> Hidden;
+};
+inline constexpr int32_t kMaxHiddenMenuItems = 8;
+
 // What the core asks of the window that draws the tree and the tabs.
 class IZivFilerWindow {
 public:
@@ -55,6 +81,9 @@ public:
   void ActivateTable(TBaseTable* page) override;
   void SetDocView() override;
   void SetCurPageNo(int32_t pageNo) override;
+  // 3130 (LParam a table's view ID): shows that table of the current document; 3131 (LParam a
+  // document's ID): selects its tree node and makes it current.
+  intptr_t HandleViewMessage(int32_t msg, intptr_t wParam, intptr_t lParam) override;
   // Rebuilds the project tree and selects its first node.
   void SetDocTree();
   // Selects the tab of the table named exactly `tblName`; true when another tab became active.
@@ -74,6 +103,21 @@ public:
   bool InSetDocTree() const noexcept { return FInSetDocTree; }
   // The table the tab menu would delete from the document (nothing while read-only).
   TBaseTable* TabTableAt(int32_t index) const { return FView ? FView->TabTable(index) : nullptr; }
+
+  // "保存工程...": the current document alone to a sub-project file (".FGCX").
+  void GcSaveItemClick(TObject* sender) override;
+  // "调入工程...": the current document from a sub-project file; it keeps its unique ID.
+  void GcLoadKeepingID();
+  // The tab menu's state for the current tabs.
+  TTabMenuState TabMenuState() const;
+  // "删除当前表格": asks, then deletes the active tab's table from the document (a group that
+  // still has sub-tables is refused). True when a table was deleted.
+  bool DeleteActiveTable();
+  // "增加新表格...": the table choice dialog; the chosen table (blank or from its template) is
+  // added to the current document and group. True when a table was added.
+  bool SelectNewTable();
+  // "表格更名": asks for the active table's display name.
+  void RenameActiveTable();
 
 private:
   IZivFilerWindow* FView = nullptr;

@@ -71,6 +71,32 @@ TEST(DocTree, StatusBitTenStartsCollapsed) {
   EXPECT_FALSE(nodes[1].Collapsed);
 }
 
+TEST(DocTree, NodePicturesAndTreeMenuRules) {
+  struct TPicture { bool Children, Expanded, ReadOnly; int32_t Index; };
+  for (const TPicture& c : {TPicture{true, true, false, 0}, TPicture{true, false, false, 1},
+                            TPicture{true, true, true, 3}, TPicture{true, false, true, 3},
+                            TPicture{false, false, false, 2}, TPicture{false, true, false, 2},
+                            TPicture{false, false, true, 4}})
+    EXPECT_EQ(TreeNodeImageIndex(c.Children, c.Expanded, c.ReadOnly), c.Index)
+        << c.Children << c.Expanded << c.ReadOnly;
+
+  struct TMenu { bool ReadOnly, HasNode; int32_t Count; bool TopWithChildren, First; bool Enabled, Rename, Delete; };
+  const TMenu menus[] = {
+      {false, true, 3, true, true, true, true, false},     // the first top node with children
+      {false, true, 3, true, false, true, true, true},     // a later top node with children
+      {false, true, 3, false, false, true, true, true},    // a nested node
+      {false, true, 1, false, true, true, true, false},    // the only node
+      {false, false, 3, false, false, false, false, false},  // no node under the mouse
+      {true, true, 3, false, false, false, true, true},    // read-only: the menu is disabled
+  };
+  for (const TMenu& c : menus) {
+    const TTreeMenuState state = TreeMenuStateFor(c.ReadOnly, c.HasNode, c.Count, c.TopWithChildren, c.First);
+    EXPECT_EQ(state.Enabled, c.Enabled);
+    EXPECT_EQ(state.CanRename, c.Rename);
+    EXPECT_EQ(state.CanDelete, c.Delete);
+  }
+}
+
 // -- Start-up settings ---------------------------------------------------------------------------
 
 class StartupSettings : public ::testing::Test {

@@ -17,7 +17,9 @@
 #include "base/core/services/UiServices.h"
 #include "base/core/settings/SysDir.h"
 #include "base/core/settings/SysIni.h"
+#include "OnlineUpGrade/VqNewsClient.h"
 #include "biddata/load/BidCheck.h"
+#include "biddata/load/BidHeader.h"
 #include "biddata/load/BidLoader.h"
 #include "biddata/load/LoadThread.h"
 #include "doc/SjDoc.h"
@@ -112,6 +114,9 @@ TMainFormView::TMainFormView(QWidget* parent) : QWidget(parent, Qt::Window | Qt:
   SetMbDirPath(SysDir().MbDef());
   // 8. The news button starts at 2 until the news panel reports.
   FNewsNum = 2;
+  // 9. The news client; 10. the news panel in the news page, reporting its unread count.
+  FNewsClient = std::make_unique<TVqNewsClient>("127.0.0.1", kVqNewsServicePort, 10000);
+  FVqNewsFrame = InstallVqNewsPanel(pnl_ViewNews, [this](int32_t unread) { HandleMessage(WM_NEWS_UNREAD, unread); });
   ResetPages();
   SetPageImage(mpExport, pisUnable);
   SetCurPage(mpStart);
@@ -119,6 +124,7 @@ TMainFormView::TMainFormView(QWidget* parent) : QWidget(parent, Qt::Window | Qt:
 
 TMainFormView::~TMainFormView() {
   if (FActiveForm) {
+    if (FAppMacroHost) FAppMacroHost->SetObject(nullptr);
     delete FActiveForm;
     FActiveForm = nullptr;
   }
@@ -151,7 +157,9 @@ void TMainFormView::BuildCaptionPanel() {
   btnUpdate = CommandButton("在线升级", pnlCaption);
   connect(btnOnlineServer, &QToolButton::clicked, this, [this] { ShowOnlineServer(this); });
   connect(btnVersion, &QToolButton::clicked, this, [this] { ShowAboutBox(this); });
-  connect(btnUpdate, &QToolButton::clicked, this, [] {});
+  // The online upgrade (thread and window) comes with the upgrade client; until then its
+  // button stays hidden.
+  btnUpdate->hide();
 
   GradientPanel1 = new TGradientPanel(pnlCaption, QColor(33, 94, 170), QColor(33, 94, 170));
   GradientPanel1->setObjectName("GradientPanel1");
@@ -199,6 +207,7 @@ void TMainFormView::BuildCaptionPanel() {
       }
       x = w - 8;
       for (QToolButton* b : {FView.btnUpdate, FView.btnVersion, FView.btnOnlineServer}) {
+        if (b->isHidden()) continue;
         b->adjustSize();
         x -= b->width();
         b->move(x, 40);
@@ -412,6 +421,11 @@ void TMainFormView::LoadBidFile(const std::string& fileArg) {
     }
   });
   LoadRunner(file, *frm.SjDoc(), &frm);
+  PrjInfoMgr().FileName = file;
+  // The application macro host works on this project from now on.
+  if (FAppMacroHost) FAppMacroHost->SetObject(frm.SjDoc());
+  // A new empty document becomes the project's system document.
+  if (TDoc* sys = frm.SjDoc()->CreateNewDoc({}, false)) frm.SjDoc()->SetSysDoc(std::unique_ptr<TDoc>(sys));
   frm.SetReadOnly(false);
   FActiveForm->SetCaption(file);
   DockActiveForm();
@@ -426,6 +440,7 @@ void TMainFormView::LoadBidFile(const std::string& fileArg) {
 bool TMainFormView::CloseActiveForm() {
   if (!FActiveForm) return true;
   if (!FActiveForm->Frm()->QueryFormClose()) return false;
+  if (FAppMacroHost) FAppMacroHost->SetObject(nullptr);
   delete FActiveForm;
   FActiveForm = nullptr;
   return true;

@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 
+#include "OnlineUpGrade/ui/VqNewsPanel.h"
 
 class QLabel;
 class QStackedWidget;
@@ -25,6 +26,8 @@ class TObjDebugMacro;
 class TPageImage;
 class TZivFilerChildHost;
 class TZivLoadSjdataThread;
+class TVqNewsClient;
+class TfrmFrameVqnews;
 
 // Private window messages of the main window.
 inline constexpr int32_t WM_MAINNOTIFY = 0x2B13;
@@ -33,7 +36,7 @@ inline constexpr int32_t WM_LOADCURFILE = 0x2B1A;
 inline constexpr int32_t WM_PRJINFOREAD = 0x2B25;
 inline constexpr int32_t WM_SHOWPAGE2 = 0x2B23;
 inline constexpr int32_t WM_SHOWGCDATA = 0x2B20;
-inline constexpr int32_t WM_NEWS_UNREAD = 0x08D4;
+// WM_NEWS_UNREAD (0x08D4, the news panel's unread count) comes with the news panel.
 
 // Pages of the main window and the states of their pictures.
 enum TMainPage { mpStart = 0, mpLoading = 1, mpPage2 = 2, mpGcData = 3, mpExport = 4, mpNews = 5 };
@@ -45,7 +48,7 @@ class TMainFormView : public QWidget {
   Q_OBJECT
 public:
   // Runs the window's creation: personal work folder, application macro host with "RunLib",
-  // OEM title, load thread, news number 2.
+  // OEM title, load thread, news number 2, the news client and the news panel.
   explicit TMainFormView(QWidget* parent = nullptr);
   ~TMainFormView() override;
 
@@ -74,6 +77,10 @@ public:
   TObjDebugMacro* AppMacroHost() const noexcept { return FAppMacroHost.get(); }
   const std::string& PersonalWorkFolder() const noexcept { return FPriWorkDir; }
   TMyMainFormIntf& MainFormObject() noexcept { return *FMainFormIntf; }
+  // The news client of the program (127.0.0.1, port 65012, 10000 ms) and the news panel docked
+  // in the news page.
+  const TVqNewsClient* NewsClient() const noexcept { return FNewsClient.get(); }
+  TfrmFrameVqnews* VqNewsFrame() const noexcept { return FVqNewsFrame; }
 
   // How a load runs (the load thread by default); tests put their own.
   std::function<bool(const std::string& file, TAllDoc& set, void* childForm)> LoadRunner;
@@ -121,4 +128,6 @@ private:
   std::unique_ptr<TObjDebugMacro> FAppMacroHost;
   std::unique_ptr<TZivLoadSjdataThread> FLoadThread;
   std::unique_ptr<TMyMainFormIntf> FMainFormIntf;
+  std::unique_ptr<TVqNewsClient> FNewsClient;
+  TfrmFrameVqnews* FVqNewsFrame = nullptr;
 };

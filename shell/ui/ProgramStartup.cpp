@@ -3,6 +3,9 @@
 #include <QGuiApplication>
 #include <filesystem>
 
+#include "base/core/crypto/Blowfish.h"
+#include "base/core/crypto/EncryptBase.h"
+#include "base/core/services/LogServer.h"
 #include "base/core/settings/SysIni.h"
 #include "platform/AppPaths.h"
 #include "shell/ShellModule.h"
@@ -49,6 +52,10 @@ std::span<const TStartupStep> ProgramStartup() { return kProgramStartup; }
 
 std::unique_ptr<TMainFormView> CreateProgramWindow() {
   TBindings& bindings = Bindings();
+  // Enciphered packets of encode type 1 use Blowfish.
+  EnDataCipherClass = &TBlowfish::StaticClass();
+  // The program's log; its level is the registry's "System"/"LogLevel".
+  InitLogServer("", -1, bindings);
   RegisterZivFilerMacroHost(bindings);
   if (!StartupValues().HasTitle) QGuiApplication::setApplicationDisplayName(QString::fromUtf8(kAppTitle));
   auto window = std::make_unique<TMainFormView>();

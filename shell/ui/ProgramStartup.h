@@ -13,7 +13,8 @@ std::span<const TStartupStep> ProgramStartup();
 class TMainFormView;
 class QString;
 
-// The program body after the start-up list: the product's macro host, the application title,
+// The program body after the start-up list: the cipher of enciphered packets (Blowfish), the
+// program's log, the product's macro host, the application title,
 // the main window (bound as the main-form object), the start-up hook, the tip of the day; the
 // window is shown. None when the window's creation failed (the program then ends).
 std::unique_ptr<TMainFormView> CreateProgramWindow();

@@ -1,6 +1,8 @@
 #include "shell/ui/ZivFilerChildHost.h"
 
 #include <QHBoxLayout>
+#include <QMenu>
+#include <QPainter>
 #include <QHeaderView>
 #include <QLayout>
 #include <QSplitter>
@@ -10,8 +12,13 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "base/core/settings/SysIni.h"
+#include "biddata/ui/TableStyleDlg.h"
 #include "doc/Doc.h"
 #include "platform/ScopeExit.h"
+#include "tables/grid/GridTable.h"
+#include "tables/groups/GroupBase.h"
+#include "tables/groups/TableFrame.h"
 #include "tables/ui/GroupViews.h"
 
 namespace {
@@ -24,6 +31,49 @@ TDoc* DocOf(const QTreeWidgetItem* item) {
 }
 
 QString Text(const std::string& s) { return QString::fromStdString(s); }
+
+// The document message sent to a table after the table style dialog accepted.
+constexpr int32_t kMsgTableStyleChanged = 11006;
+
+// The tree's pictures by TreeNodeImageIndex: open folder, closed folder, document, and the
+// read-only folder and document (a lock over them).
+QIcon TreeImage(int32_t index) {
+  QPixmap pixmap(16, 16);
+  pixmap.fill(Qt::transparent);
+  QPainter p(&pixmap);
+  p.setRenderHint(QPainter::Antialiasing);
+  const bool folder = index == 0 || index == 1 || index == 3;
+  if (folder) {
+    p.setPen(QColor(0xB0, 0x80, 0x20));
+    p.setBrush(QColor(0xF5, 0xC8, 0x4C));
+    p.drawRect(1, 4, 13, 10);
+    p.drawRect(1, 2, 6, 2);
+    if (index == 0) {  // open: the lid tilted forward
+      p.setBrush(QColor(0xFB, 0xE0, 0x8A));
+      QPolygon lid;
+      lid << QPoint(3, 7) << QPoint(15, 7) << QPoint(13, 14) << QPoint(1, 14);
+      p.drawPolygon(lid);
+    }
+  } else {
+    p.setPen(QColor(0x50, 0x70, 0xA0));
+    p.setBrush(Qt::white);
+    p.drawRect(3, 1, 10, 14);
+    for (int y = 4; y <= 11; y += 3) p.drawLine(5, y, 11, y);
+  }
+  if (index >= 3) {  // read-only: a small lock
+    p.setPen(QColor(0x80, 0x10, 0x10));
+    p.setBrush(QColor(0xD0, 0x30, 0x30));
+    p.drawRect(9, 10, 6, 5);
+    p.setBrush(Qt::NoBrush);
+    p.drawArc(10, 7, 4, 6, 0, 180 * 16);
+  }
+  return QIcon(pixmap);
+}
+
+const QIcon& TreeIcon(int32_t index) {
+  static const QIcon icons[] = {TreeImage(0), TreeImage(1), TreeImage(2), TreeImage(3), TreeImage(4)};
+  return icons[index];
+}
 
 }  // namespace
 
@@ -71,6 +121,19 @@ TZivFilerChildHost::TZivFilerChildHost(QWidget* parent) : TMDIChildBaseHost(pare
   leftLayout->addWidget(TreeView1);
   connect(TreeView1, &QTreeWidget::currentItemChanged, this,
           [this](QTreeWidgetItem* item, QTreeWidgetItem*) { TreeNodeChanged(item); });
+  connect(TreeView1, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem* item) {
+    item->setIcon(0, TreeIcon(TreeNodeImage(item)));
+  });
+  connect(TreeView1, &QTreeWidget::itemCollapsed, this, [this](QTreeWidgetItem* item) {
+    item->setIcon(0, TreeIcon(TreeNodeImage(item)));
+  });
+  // A right click selects the node and opens the tree menu (developer mode).
+  TreeView1->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(TreeView1, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+    QTreeWidgetItem* node = TreeView1->itemAt(at);
+    if (node && Frm() && !Frm()->InSetCurDoc()) TreeView1->setCurrentItem(node);
+    if (PopupMenuGcTreePopup(node)) PopupMenuGcTree->popup(TreeView1->viewport()->mapToGlobal(at));
+  });
 
   PageControl1 = new QTabWidget(Splitter1);
   PageControl1->setObjectName("PageControl1");
@@ -83,6 +146,11 @@ TZivFilerChildHost::TZivFilerChildHost(QWidget* parent) : TMDIChildBaseHost(pare
   connect(PageControl1->tabBar(), &QTabBar::tabMoved, this, [this](int from, int to) {
     if (Frm()) Frm()->TabMoved(from, to);
   });
+  PageControl1->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(PageControl1, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+    if (PopupMenuTabPopup()) PopupMenuTab->popup(PageControl1->mapToGlobal(at));
+  });
+  BuildMenus();
   Splitter1->setStretchFactor(0, 0);
   Splitter1->setStretchFactor(1, 1);
   Splitter1->setSizes({240, 1000});
@@ -107,6 +175,115 @@ void TZivFilerChildHost::ShowDocTree(const std::vector<TDocTreeNode>& nodes) {
     items.push_back(item);
   }
   for (size_t i = 0; i < nodes.size(); ++i) items[i]->setExpanded(!nodes[i].Collapsed);
+  RefreshTreeImages();
+}
+
+int32_t TZivFilerChildHost::TreeNodeImage(const QTreeWidgetItem* item) const {
+  const TDoc* doc = DocOf(item);
+  return TreeNodeImageIndex(item->childCount() > 0, item->isExpanded(), doc && doc->ReadOnly());
+}
+
+void TZivFilerChildHost::RefreshTreeImages() {
+  for (QTreeWidgetItemIterator it(TreeView1); *it; ++it) (*it)->setIcon(0, TreeIcon(TreeNodeImage(*it)));
+}
+
+bool TZivFilerChildHost::DevelopMode() { return RegSysIni().ReadBoolean("SYSTEM", "DEVELOPE", false); }
+
+void TZivFilerChildHost::BuildMenus() {
+  auto add = [](QMenu* menu, const char* caption, auto handler) {
+    QAction* action = menu->addAction(QString::fromUtf8(caption));
+    QObject::connect(action, &QAction::triggered, menu, handler);
+    return action;
+  };
+  PopupMenuGcTree = new QMenu(this);
+  PopupMenuGcTree->setObjectName("PopupMenuGcTree");
+  RenameItem = add(PopupMenuGcTree, "重命名(&R)", [this] {
+    if (!FMousNode) return;
+    TreeView1->setCurrentItem(FMousNode);
+    // The edited text stays in the tree; the document keeps its name.
+    FMousNode->setFlags(FMousNode->flags() | Qt::ItemIsEditable);
+    TreeView1->editItem(FMousNode);
+  });
+  DeleteGcItem = add(PopupMenuGcTree, "删除工程(&D)", [] {});
+  GcSaveItem = add(PopupMenuGcTree, "保存工程...", [this] { Frm()->GcSaveItemClick(nullptr); });
+  GcLoadItem = add(PopupMenuGcTree, "调入工程...", [this] { Frm()->GcLoadKeepingID(); });
+  GcSaveMBItem = add(PopupMenuGcTree, "保存为模板...", [this] { Frm()->GcSaveMBItemClick(nullptr); });
+  PropertyItem = add(PopupMenuGcTree, "属性...", [] {});
+
+  PopupMenuTab = new QMenu(this);
+  PopupMenuTab->setObjectName("PopupMenuTab");
+  AddTableItem = add(PopupMenuTab, "增加新表格...", [this] { Frm()->SelectNewTable(); });
+  DelTableItem = add(PopupMenuTab, "删除当前表格", [this] { Frm()->DeleteActiveTable(); });
+  TblSaveItem = add(PopupMenuTab, "保存表格...", [this] { Frm()->TblSaveItemClick(nullptr); });
+  TblLoadItem = add(PopupMenuTab, "调入表格...", [this] {
+    TBaseTable* table = Frm()->CurTable();
+    Frm()->TblLoadItemClick(nullptr);
+    if (table && ActiveTab() >= 0) {
+      Frm()->SetDataChanged(true);
+      PageControl1->setTabText(ActiveTab(), Text(table->Head.Name));
+    }
+  });
+  TblSaveMBItem = add(PopupMenuTab, "保存表格模板...", [this] { Frm()->tblSaveMBItemClick(nullptr); });
+  TblRenameItem = add(PopupMenuTab, "表格更名", [this] { Frm()->RenameActiveTable(); });
+  HideTblItem = add(PopupMenuTab, "隐藏表格", [this] { Frm()->HideTableTab(ActiveTab()); });
+  ShowTblMenu = PopupMenuTab->addMenu(QString::fromUtf8("显示表格"));
+  for (int i = 0; i < kMaxHiddenMenuItems; ++i) {
+    HideTbl[i] = ShowTblMenu->addAction(QString::fromUtf8("表") + QString::number(i + 1));
+    connect(HideTbl[i], &QAction::triggered, this, [this, i] {
+      if (auto* table = static_cast<TBaseTable*>(HideTbl[i]->data().value<void*>())) Frm()->TblShowTable(table);
+    });
+  }
+  TblStyleItem = add(PopupMenuTab, "设置表格风格...", [this] {
+    TBaseTable* table = Frm()->CurTable();
+    if (auto* frame = ObjectAs<TFrameBase>(table)) table = frame->CurTable();
+    else if (auto* group = ObjectAs<TGroupBase>(table)) table = group->CurTable();
+    auto* grid = ObjectAs<TGridTable>(table);
+    if (!grid || !ShowTableStyleDlg(*grid)) return;
+    TDocMessage changed;
+    changed.msg = kMsgTableStyleChanged;
+    grid->DispatchMsg(nullptr, changed);
+    grid->SetViewTitle();
+    grid->FormView();
+  });
+}
+
+bool TZivFilerChildHost::PopupMenuGcTreePopup(QTreeWidgetItem* node) {
+  if (!DevelopMode() || !Frm() || Frm()->InSetCurDoc()) return false;
+  FMousNode = node;
+  int32_t count = 0;
+  for (QTreeWidgetItemIterator it(TreeView1); *it; ++it) ++count;
+  const bool top = node && !node->parent();
+  const TTreeMenuState state =
+      TreeMenuStateFor(Frm()->SjDoc()->ReadOnly(), node != nullptr, count, top && node->childCount() > 0,
+                       node && node == TreeView1->topLevelItem(0));
+  for (QAction* action : PopupMenuGcTree->actions()) action->setEnabled(true);
+  DeleteGcItem->setEnabled(state.CanDelete);
+  RenameItem->setEnabled(state.CanRename);
+  PopupMenuGcTree->setEnabled(state.Enabled);
+  Frm()->TablePopMenuPopup(Frm()->CurTable());
+  return true;
+}
+
+bool TZivFilerChildHost::PopupMenuTabPopup() {
+  if (!Frm()) return false;
+  bool anyVisible = false;
+  for (int i = 0; i < PageControl1->count() && !anyVisible; ++i) anyVisible = TabTable(i) && TabVisible(i);
+  if (anyVisible && !DevelopMode()) return false;
+  const TTabMenuState state = Frm()->TabMenuState();
+  for (QAction* action : PopupMenuTab->actions()) action->setEnabled(true);
+  for (int i = 0; i < kMaxHiddenMenuItems; ++i) {
+    const bool used = i < static_cast<int>(state.Hidden.size());
+    HideTbl[i]->setVisible(used);
+    HideTbl[i]->setData(QVariant::fromValue<void*>(used ? state.Hidden[static_cast<size_t>(i)] : nullptr));
+    if (used) HideTbl[i]->setText(Text(state.Hidden[static_cast<size_t>(i)]->Head.Name));
+  }
+  DelTableItem->setEnabled(state.CanDelete);
+  HideTblItem->setEnabled(state.CanHide);
+  ShowTblMenu->menuAction()->setEnabled(state.CanShow);
+  for (QAction* action : {TblStyleItem, TblSaveItem, TblSaveMBItem, TblLoadItem, TblRenameItem})
+    action->setEnabled(state.HasTable);
+  PopupMenuTab->setEnabled(state.Enabled);
+  return true;
 }
 
 void TZivFilerChildHost::SelectTreeDoc(TDoc* doc) {

@@ -8,6 +8,8 @@
 #include "shell/ZivFilerChildFrm.h"
 #include "shell/ui/ChildBaseHost.h"
 
+class QMenu;
+class QAction;
 class QTabWidget;
 class QTreeWidget;
 class QTreeWidgetItem;
@@ -39,6 +41,35 @@ public:
   // The documents of the tree in display order with their depth (for tests and the caption).
   std::vector<std::pair<TDoc*, int>> TreeDocs() const;
 
+  // Developer mode (registry "SYSTEM"/"DEVELOPE"): the tree and tab menus open.
+  static bool DevelopMode();
+  // Fills and enables the project-tree menu for the node under the mouse (none: no node);
+  // false when the menu does not open (outside developer mode).
+  bool PopupMenuGcTreePopup(QTreeWidgetItem* node);
+  // Fills and enables the tab menu; false when it does not open (outside developer mode while
+  // a tab is visible).
+  bool PopupMenuTabPopup();
+  // The picture index each tree node shows now.
+  int32_t TreeNodeImage(const QTreeWidgetItem* item) const;
+
+  QMenu* PopupMenuGcTree;
+  QAction* RenameItem;     // "重命名(&R)"
+  QAction* DeleteGcItem;   // "删除工程(&D)"
+  QAction* GcSaveItem;     // "保存工程..."
+  QAction* GcLoadItem;     // "调入工程..."
+  QAction* GcSaveMBItem;   // "保存为模板..."
+  QAction* PropertyItem;   // "属性..."
+  QMenu* PopupMenuTab;
+  QAction* AddTableItem;   // "增加新表格..."
+  QAction* DelTableItem;   // "删除当前表格"
+  QAction* TblSaveItem;    // "保存表格..."
+  QAction* TblLoadItem;    // "调入表格..."
+  QAction* TblSaveMBItem;  // "保存表格模板..."
+  QAction* TblRenameItem;  // "表格更名"
+  QAction* HideTblItem;    // "隐藏表格"
+  QMenu* ShowTblMenu;      // "显示表格"
+  QAction* HideTbl[8];     // "表1" to "表8"
+  QAction* TblStyleItem;   // "设置表格风格..."
   QSplitter* Splitter1;
   QTreeWidget* TreeView1;
   QTabWidget* PageControl1;
@@ -46,5 +77,8 @@ public:
 
 private:
   void TreeNodeChanged(QTreeWidgetItem* item);
+  void BuildMenus();
+  void RefreshTreeImages();
+  QTreeWidgetItem* FMousNode = nullptr;
   bool FInTabChange = false;
 };

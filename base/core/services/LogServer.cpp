@@ -189,6 +189,8 @@ void InitLogServer(std::string_view ModelName, int32_t Level, TBindings& binding
     model.clear();
   }
   bindings.Bind<BLogServer>(TFileLogServer::CreateByModel(model, Level));
+  // Settings that cannot be read as their kind are noted in the log from now on.
+  bindings.Bind<BSettingsFaultLog>([](std::string_view message) { TLogUtils::Warn("", "读设置", message); });
 }
 
 ComPtr<ILogServer> GetLogServer() { return Bindings().Get<BLogServer>(); }

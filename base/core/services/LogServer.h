@@ -130,7 +130,8 @@ int32_t ReadHKCUInteger(std::string_view ModuleFile, std::string_view Section,
 // Binds a TFileLogServer as the logger in `bindings` (the current set by default), replacing
 // any earlier one. With a negative level the level is the DWord "LogLevel" of section "System"
 // of the program's key (default 3, the model name or, when empty, the program's name naming
-// the key) and the model is logged; with a level given the running program is logged.
+// the key) and the model is logged; with a level given the running program is logged. Settings
+// that cannot be read as their kind are logged as warnings from then on (BSettingsFaultLog).
 void InitLogServer(std::string_view ModelName = "", int32_t Level = -1, TBindings& bindings = Bindings());
 
 // The logger slot: none until InitLogServer or a test binds one.

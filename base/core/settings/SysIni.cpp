@@ -1,9 +1,11 @@
 #include "base/core/settings/SysIni.h"
 
 #include <filesystem>
+#include <iostream>
 #include <system_error>
 
 #include "platform/AppPaths.h"
+#include "platform/Bindings.h"
 #include "platform/NumberText.h"
 
 namespace fs = std::filesystem;
@@ -13,6 +15,20 @@ namespace {
 constexpr const char* kWinStatusSection = "WINSTATUS";
 
 }  // namespace
+
+BSettingsFaultLog::Type BSettingsFaultLog::Default() {
+  return [](std::string_view message) { std::cerr << message << '\n'; };
+}
+
+void ReportUnreadableSetting(std::string_view store, std::string_view section, std::string_view key,
+                             std::string_view reason) {
+  const auto& log = Bindings().Get<BSettingsFaultLog>();
+  if (!log) return;
+  std::string message = "设置值类型错误, 按默认值读取: ";
+  message.append(store).append("\\").append(section).append("\\").append(key).append(" (");
+  message.append(reason).append(")");
+  log(message);
+}
 
 template <class TAccessor>
 void TSettingsStore<TAccessor>::WriteReal(std::string_view section, std::string_view key,

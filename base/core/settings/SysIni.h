@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -17,6 +18,19 @@
 
 #include "platform/IniFile.h"
 #include "platform/Registry.h"
+
+// Where the stores report a value they could not read as text (a registry value of another
+// type, written by another program or by hand); the reader then answers the caller's default,
+// so one damaged value never stops the program. By default the report goes to standard error;
+// InitLogServer binds the program's log.
+struct BSettingsFaultLog {
+  using Type = std::function<void(std::string_view message)>;
+  static constexpr std::string_view Name = "SettingsFaultLog";
+  static Type Default();
+};
+// Reports, through BSettingsFaultLog, that `section`\`key` of `store` could not be read.
+void ReportUnreadableSetting(std::string_view store, std::string_view section, std::string_view key,
+                             std::string_view reason);
 
 // How a window was shown. Stored in section "WINSTATUS" as 0 normal, 1 maximised, 2 minimised.
 enum class TWindowState { wsNormal, wsMinimized, wsMaximized };
@@ -67,9 +81,9 @@ public:
   void WriteString(std::string_view section, std::string_view key, std::string_view value) {
     Access([&](TAccessor& a) { a.WriteString(section, key, value); });
   }
-  // The value, or `def` when it is missing.
+  // The value, or `def` when it is missing or of another type than text (reported).
   std::string ReadString(std::string_view section, std::string_view key, std::string_view def) {
-    return Access([&](TAccessor& a) { return a.ReadString(section, key, def); });
+    return Access([&](TAccessor& a) { return TextOf(a, section, key, def); });
   }
   // Store and read the text exactly as WriteString and ReadString do (no transformation: stored
   // files of the system hold these values as plain text).
@@ -83,10 +97,17 @@ public:
   void WriteInteger(std::string_view section, std::string_view key, int32_t value) {
     Access([&](TAccessor& a) { a.WriteInteger(section, key, value); });
   }
-  // The decimal text as an integer; `def` when missing or not a number (the INI store also
-  // takes "0x" hexadecimal).
+  // The decimal text as an integer; `def` when missing, not a number (the INI store also
+  // takes "0x" hexadecimal) or of another type than text (reported).
   int32_t ReadInteger(std::string_view section, std::string_view key, int32_t def) {
-    return Access([&](TAccessor& a) { return a.ReadInteger(section, key, def); });
+    return Access([&](TAccessor& a) {
+      try {
+        return a.ReadInteger(section, key, def);
+      } catch (const platform::ERegistryException& e) {
+        ReportUnreadableSetting(IniFileName, section, key, e.what());
+        return def;
+      }
+    });
   }
   void WriteBoolean(std::string_view section, std::string_view key, bool value) {
     WriteInteger(section, key, value ? 1 : 0);
@@ -111,7 +132,7 @@ public:
   void ReadSectionValues(std::string_view section, std::vector<std::string>& list) {
     Access([&](TAccessor& a) {
       a.ReadSection(section, list);
-      for (std::string& line : list) line += "=" + a.ReadString(section, line, "");
+      for (std::string& line : list) line += "=" + TextOf(a, section, line, "");
     });
   }
   // The section names (INI sections, or the sub-keys of the store's key).
@@ -141,6 +162,16 @@ protected:
   }
 
 private:
+  // The accessor's text, or `def` (reported) for a value of another type.
+  std::string TextOf(TAccessor& a, std::string_view section, std::string_view key, std::string_view def) {
+    try {
+      return a.ReadString(section, key, def);
+    } catch (const platform::ERegistryException& e) {
+      ReportUnreadableSetting(IniFileName, section, key, e.what());
+      return std::string(def);
+    }
+  }
+
   std::unique_ptr<TAccessor>& Slot() {
     for (auto& [thread, accessor] : FOpen)
       if (thread == std::this_thread::get_id()) return accessor;
@@ -167,8 +198,8 @@ private:
 };
 
 // The settings under a registry key of the current user; by default
-// "\Software\Velmoran\" + program name. Reading a value of another type than text raises
-// platform::ERegistryException.
+// "\Software\Velmoran\" + program name. A value of another type than text reads as the
+// caller's default and is reported (BSettingsFaultLog).
 class TRegSysIni : public TSettingsStore<platform::RegIniFile> {
 public:
   TRegSysIni();

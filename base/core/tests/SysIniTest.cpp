@@ -6,6 +6,7 @@
 
 #include "testsupport/TestFolders.h"
 #include "platform/AppPaths.h"
+#include "platform/Bindings.h"
 
 using namespace testing_support;
 
@@ -171,11 +172,25 @@ TEST(SysIni, TheRegistryStoreKeepsTextAndRefusesOtherTypes) {
   ASSERT_TRUE(raw.OpenKey("\\Software\\Velmoran\\P\\System", false));
   EXPECT_EQ(raw.GetDataType("Flag"), platform::RegDataType::String);
   EXPECT_EQ(raw.ReadString("Flag"), "1");
+  // A value of another type (a DWord or binary data written by another program) reads as the
+  // caller's default, and each read is reported once.
   raw.WriteInteger("Dword", 4);
-  EXPECT_THROW(f.Store.ReadString("System", "Dword", ""), platform::ERegistryException);
-  EXPECT_THROW(f.Store.ReadEnString("System", "Dword", ""), platform::ERegistryException);
-  EXPECT_THROW(f.Store.ReadInteger("System", "Dword", 0), platform::ERegistryException);
-  EXPECT_THROW(f.Store.ReadBoolean("System", "Dword", false), platform::ERegistryException);
+  raw.WriteBinaryData("Bytes", std::string("\x01\x02", 2));
+  std::vector<std::string> notes;
+  Bindings().Bind<BSettingsFaultLog>([&](std::string_view m) { notes.emplace_back(m); });
+  EXPECT_EQ(f.Store.ReadString("System", "Dword", "缺省"), "缺省");
+  EXPECT_EQ(f.Store.ReadEnString("System", "Bytes", "x"), "x");
+  EXPECT_EQ(f.Store.ReadInteger("System", "Dword", 7), 7);
+  EXPECT_TRUE(f.Store.ReadBoolean("System", "Bytes", true));
+  EXPECT_EQ(f.Store.ReadReal("System", "Dword", 1.5), 1.5);
+  std::vector<std::string> lines;
+  f.Store.ReadSectionValues("System", lines);
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "Dword="), lines.end());
+  ASSERT_EQ(notes.size(), 7u);
+  EXPECT_EQ(notes[0], "设置值类型错误, 按默认值读取: \\Software\\Velmoran\\P\\System\\Dword "
+                      "(Invalid data type for 'Dword')");
+  // The value itself is left as it was.
+  EXPECT_EQ(raw.ReadInteger("Dword"), 4);
   // "SYSTEM" and "System" are one key.
   EXPECT_EQ(f.Store.ReadString("SYSTEM", "flag", ""), "1");
 }

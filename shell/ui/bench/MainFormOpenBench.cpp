@@ -1,16 +1,20 @@
 // Opens a synthetic bid file of about 100 MB (`bid_dump --make-large` writes the same kind) in
 // the offscreen main window until the project tree and the first table show, against the floor
 // of the same run: the load thread's RunBidLoad of the same file into a bare document set.
+// Making the window and freeing the project are outside the timed part on both sides.
 //
 //   QT_QPA_PLATFORM=offscreen build/shell/ui/main_form_open_bench
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
 
+#include <cstdlib>
+
 #include <QApplication>
 #include <QTabWidget>
 #include <QTreeWidget>
 #include <filesystem>
+#include <memory>
 
 #include "BidFixture.h"
 #include "base/core/settings/SysDir.h"
@@ -24,7 +28,11 @@
 
 namespace {
 
-constexpr int64_t kTargetBytes = int64_t{128} << 20;  // UTF-8 text; about 100 MB in code page 936
+// UTF-8 text; about 100 MB in code page 936. LUMTREX_BENCH_MB sets another size for a quick run.
+int64_t TargetBytes() {
+  const char* mb = std::getenv("LUMTREX_BENCH_MB");
+  return (mb && std::atoi(mb) > 0 ? int64_t{std::atoi(mb)} : int64_t{128}) << 20;
+}
 constexpr int kUnits = 8;
 
 struct TBenchFile {
@@ -32,7 +40,7 @@ struct TBenchFile {
   std::string Bid = Folder + "/large.ZWQ";
   TBenchFile() {
     std::filesystem::create_directories(Folder);
-    bid_fixture::BuildLargeBidFile(Bid, kTargetBytes, kUnits);
+    bid_fixture::BuildLargeBidFile(Bid, TargetBytes(), kUnits);
   }
   ~TBenchFile() {
     std::error_code ec;
@@ -61,10 +69,23 @@ void BM_RunBidLoadFloor(benchmark::State& state) {
   const std::string& bid = File().Bid;
   TZivLoadSjdataThread thread;
   if (thread.Suspended()) thread.Resume();
+  // One untimed load first: the file in the page cache and the loader's one-time set-up (node
+  // dictionary, templates) are paid before either side is timed.
+  {
+    TSjDoc warm;
+    RunBidLoad(thread, bid, warm);
+  }
   for (auto _ : state) {
-    TSjDoc set;
-    if (!RunBidLoad(thread, bid, set)) state.SkipWithError("load failed");
-    benchmark::DoNotOptimize(set.Count());
+    auto set = std::make_unique<TSjDoc>();
+    if (!RunBidLoad(thread, bid, *set)) {
+      state.SkipWithError("load failed");
+      break;
+    }
+    benchmark::DoNotOptimize(set->Count());
+    // Freeing the project is no part of opening it.
+    state.PauseTiming();
+    set.reset();
+    state.ResumeTiming();
   }
   thread.ShutdownAndWait(std::chrono::seconds(10));
 }
@@ -74,12 +95,24 @@ void BM_MainWindowOpen(benchmark::State& state) {
   Start();
   const std::string& bid = File().Bid;
   for (auto _ : state) {
-    TMainFormView view;
-    view.OpenBidFile(bid);
+    // The window exists before the user opens a file, and closing it is no part of the open.
+    state.PauseTiming();
+    auto view = std::make_unique<TMainFormView>();
+    state.ResumeTiming();
+    view->OpenBidFile(bid);
     QApplication::processEvents();
-    TZivFilerChildHost* child = view.ActiveForm();
-    if (!child || child->TreeView1->topLevelItemCount() == 0 || !child->Frm()->CurTable())
-      state.SkipWithError("tree or first table missing");
+    TZivFilerChildHost* child = view->ActiveForm();
+    const char* missing = !child                                        ? "no document window"
+                          : child->TreeView1->topLevelItemCount() == 0 ? "no project tree"
+                          : !child->Frm()->CurTable()                  ? "no first table"
+                                                                       : nullptr;
+    if (missing) {
+      state.SkipWithError(missing);
+      break;
+    }
+    state.PauseTiming();
+    view.reset();
+    state.ResumeTiming();
   }
 }
 BENCHMARK(BM_MainWindowOpen)->Unit(benchmark::kMillisecond)->Iterations(2);

@@ -14,6 +14,21 @@
 #include <filesystem>
 
 #include "BidFixture.h"
+#include "base/core/crypto/Blowfish.h"
+#include "base/core/crypto/EncryptBase.h"
+#include "base/core/crypto/Packet.h"
+#include "base/core/services/LogServer.h"
+#include "biddata/load/BidHeader.h"
+#include "biddata/load/LoadThread.h"
+#include "biddata/ui/LoadThreadProgressView.h"
+#include "host/ObjDebugMacro.h"
+#include "OnlineUpGrade/VqNewsClient.h"
+#include "platform/AppPaths.h"
+#include "platform/CodePage.h"
+#include "platform/Registry.h"
+#include "tables/groups/GroupBase.h"
+#include "tables/groups/TableDialogs.h"
+#include <QMenu>
 #include "base/core/settings/SysDir.h"
 #include "base/core/settings/SysIni.h"
 #include "platform/Bindings.h"
@@ -23,6 +38,7 @@
 #include "doc/Doc.h"
 #include "doc/ObjManager.h"
 #include "doc/SjDoc.h"
+#include "shell/ViewMessages.h"
 #include "shell/ZivFilerApp.h"
 #include "shell/ui/MainFormView.h"
 #include "shell/ui/MainPanels.h"
@@ -40,6 +56,27 @@ namespace {
 namespace fs = std::filesystem;
 using testing_support::TempFolder;
 using testing_support::TempUserFolders;
+using testing_support::WriteTextFile;
+
+// A system folder of the program's own files (RunLib, the node dictionary and captions) with an
+// OEM.PAK whose "Title.Txt" holds `title` (none: no such member).
+std::string MakeSystemFolder(const TempFolder& dir, const char* title) {
+  const fs::path sys = fs::path(dir.Path()) / "Sys";
+  fs::create_directories(sys);
+  for (const char* name : {"RunLib.MAS", "LoadXmlDictionarySet_QD.xml", "XMLFileInfor.ini"})
+    fs::copy_file(fs::path(LUMTREX_SHARE_DIR) / name, sys / name, fs::copy_options::overwrite_existing);
+  std::vector<std::string> members;
+  WriteTextFile((sys / "fm.bmp").string(), "BM");
+  members.push_back((sys / "fm.bmp").string());
+  if (title) {
+    WriteTextFile((sys / "Title.Txt").string(), platform::Utf8ToCp936(title));
+    members.push_back((sys / "Title.Txt").string());
+  }
+  TPacket pack;
+  pack.SetPacketFile((sys / "OEM.PAK").string());
+  EXPECT_TRUE(pack.CreatePacket(members).empty());
+  return sys.string() + "/";
+}
 
 class MainFormViewTest : public ::testing::Test {
 protected:
@@ -81,6 +118,8 @@ TEST_F(MainFormViewTest, StartupRegistersTheShellAndWritesTheFolders) {
   EXPECT_EQ(registry.ReadString("SysPath", "System", ""), SysDir().System());
   EXPECT_EQ(registry.ReadString("System", "EXFILEEXTS", ""), kDefaultExFileExts);
   EXPECT_EQ(ProductString(), "WVK");
+  platform::RegIniFile software("Software");
+  EXPECT_EQ(software.ReadString("Velmoran", "Vornakel", ""), platform::ProgramFilePath()) << "always written";
 
   TMainFormView view;
   EXPECT_FALSE(view.RunLibFailed());
@@ -195,6 +234,30 @@ TEST_F(MainFormViewTest, OpensAZwqxIntoTheTreeAndTheBillGrid) {
   EXPECT_EQ(view.CurPage(), mpGcData);
 }
 
+TEST_F(MainFormViewTest, ShowDocAndShowTableMessages) {
+  TMainFormView view;
+  view.OpenBidFile(Dir / "a.ZWQX");
+  TZivFilerChildHost* child = view.ActiveForm();
+  ASSERT_NE(child, nullptr);
+  TZivFilerChildFrm& frm = *child->Frm();
+  TDoc* top = child->TreeDocs()[0].first;
+  TDoc* unit = child->TreeDocs()[2].first;
+  ASSERT_EQ(frm.CurDoc(), top);
+  EXPECT_NE(frm.CurTable(), nullptr) << "the first table shows";
+  frm.HandleMessage(WM_SHOWDOC, 0, 9999);
+  EXPECT_EQ(frm.CurDoc(), top) << "no such document";
+  frm.HandleMessage(WM_SHOWDOC, 0, DocViewID(unit));
+  EXPECT_EQ(frm.CurDoc(), unit);
+  EXPECT_EQ(child->TreeView1->currentItem(), child->TreeView1->topLevelItem(0)->child(0)->child(0));
+  TDataPageBase* jjb = unit->TableByName("Q_JJB");
+  ASSERT_NE(jjb, nullptr);
+  ASSERT_NE(TableViewID(jjb), 0);
+  ASSERT_NE(frm.CurTable(), jjb);
+  frm.HandleMessage(3130, 0, TableViewID(jjb));
+  EXPECT_EQ(frm.CurTable(), jjb);
+  EXPECT_EQ(child->TabTable(child->ActiveTab()), jjb);
+}
+
 TEST_F(MainFormViewTest, TabDragMovesTheDocumentsTables) {
   TMainFormView view;
   view.OpenBidFile(Dir / "a.ZWQX");
@@ -270,6 +333,268 @@ TEST_F(MainFormViewTest, ExportWithoutAPrintServiceSaysSo) {
   emit view.imgExportReport->Clicked(view.imgExportReport);
   EXPECT_EQ(handed, Dir / "a.ZWQX") << "the file the user opened, not its copy";
   EXPECT_EQ(view.CurPage(), mpGcData);
+}
+
+TEST_F(MainFormViewTest, ProgramBodySetsTheCipherTheLogAndTheOemTitle) {
+  StartupValues().Tips.ShowOnStart = false;
+  struct TCase {
+    const char* Title;     // "Title.Txt" of OEM.PAK; none: no member
+    std::string Shown;     // the application title
+    std::string Oem;       // "System"/"OEMVersion"
+  };
+  const TCase cases[] = {
+      {nullptr, kAppTitle, ""},
+      {"某公司造价助手", "某公司造价助手", ""},
+      {"某公司造价助手\r\nOEM 2.1", "某公司造价助手", "OEM 2.1"},
+  };
+  const std::string system = SysDir().System();
+  for (const TCase& c : cases) {
+    TempFolder dir;
+    SysDir().SetSystem(MakeSystemFolder(dir, c.Title));
+    EnDataCipherClass = nullptr;
+    Bindings().Unbind<BLogServer>();
+    QGuiApplication::setApplicationDisplayName(QString::fromUtf8(kAppTitle));
+    std::unique_ptr<TMainFormView> window = CreateProgramWindow();
+    SysDir().SetSystem(system);
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(EnDataCipherClass, &TBlowfish::StaticClass());
+    EXPECT_TRUE(GetLogServer()) << "the program's log";
+    EXPECT_EQ(QGuiApplication::applicationDisplayName().toStdString(), c.Shown);
+    EXPECT_EQ(TRegSysIni().ReadString("System", "OEMVersion", "?"), c.Oem);
+    EXPECT_EQ(window->lbl_Title->text().toStdString(), "墨岚ZWQ助手") << "the title label keeps its text";
+    ReleaseProgramWindow(std::move(window));
+  }
+}
+
+TEST_F(MainFormViewTest, WithoutRunLibTheProgramEnds) {
+  StartupValues().Tips.ShowOnStart = false;
+  TempFolder dir;
+  const std::string sys = MakeSystemFolder(dir, nullptr);
+  fs::remove(sys + "RunLib.MAS");
+  const std::string system = SysDir().System();
+  SysDir().SetSystem(sys);
+  std::unique_ptr<TMainFormView> window = CreateProgramWindow();
+  SysDir().SetSystem(system);
+  EXPECT_EQ(window, nullptr) << "no main window: main() returns";
+  ASSERT_EQ(Boxes->Calls().size(), 1u);
+  EXPECT_EQ(Boxes->Calls()[0].Text, kMsgRunLibError);
+}
+
+TEST_F(MainFormViewTest, WrongTypedSettingsDoNotStopTheStart) {
+  // Values another program wrote as numbers where the program keeps text.
+  platform::Registry raw;
+  ASSERT_TRUE(raw.OpenKey("\\Software\\Velmoran\\" + platform::ProgramName() + "\\Tips", true));
+  raw.WriteInteger("Current", 3);
+  raw.WriteInteger("Show", 1);
+  ASSERT_TRUE(raw.OpenKey("\\Software\\Velmoran\\" + platform::ProgramName() + "\\SYSTEM", true));
+  raw.WriteInteger("PRIWORKDIR", 5);
+  std::vector<std::string> notes;
+  Bindings().Bind<BSettingsFaultLog>([&](std::string_view m) { notes.emplace_back(m); });
+  // The start-up init step, then the main window's creation.
+  EXPECT_NO_THROW(RunStartupInit(SysDir().System()));
+  EXPECT_EQ(StartupValues().Tips.Current, -1) << "no tips: the default, then -1";
+  EXPECT_TRUE(StartupValues().Tips.ShowOnStart) << "the default";
+  TMainFormView view;
+  EXPECT_EQ(view.PersonalWorkFolder(), SysDir().Work() + "个人环境/");
+  for (const char* name : {"\\Tips\\Current", "\\Tips\\Show", "\\SYSTEM\\PRIWORKDIR"})
+    EXPECT_TRUE(std::any_of(notes.begin(), notes.end(), [&](const std::string& n) { return n.find(name) != std::string::npos; }))
+        << name;
+}
+
+TEST_F(MainFormViewTest, NewsPanelClientAndUnreadCount) {
+  TMainFormView view;
+  ASSERT_NE(view.NewsClient(), nullptr);
+  EXPECT_EQ(view.NewsClient()->Host(), "127.0.0.1");
+  EXPECT_EQ(view.NewsClient()->Port(), 65012);
+  EXPECT_EQ(view.NewsClient()->Timeout(), 10000);
+  ASSERT_NE(view.VqNewsFrame(), nullptr);
+  EXPECT_EQ(view.VqNewsFrame()->parentWidget(), view.pnl_ViewNews);
+  EXPECT_EQ(view.NewsNum(), 2) << "until the panel reports";
+
+  // The panel's report sets the number; the news button draws "PNG_9A" above 9.
+  view.imgViewNews->resize(139, 63);
+  auto button = [&](int number) {
+    view.VqNewsFrame()->MainHandle(number);
+    EXPECT_EQ(view.NewsNum(), number);
+    QImage image(view.imgViewNews->size(), QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    view.imgViewNews->render(&image);
+    return image;
+  };
+  const QImage none = button(0), nine = button(9), ten = button(10), many = button(25);
+  EXPECT_NE(none, ten);
+  EXPECT_NE(nine, ten);
+  EXPECT_EQ(ten, many) << "both draw PNG_9A";
+  const QRect digit(139 - 20, 10, 20, 53);
+  for (int y = 0; y < 63; ++y)
+    for (int x = 0; x < 139; ++x)
+      if (!digit.contains(x, y) && ten.pixel(x, y) != none.pixel(x, y)) {
+        ADD_FAILURE() << "the number draws outside its place at " << x << "," << y;
+        return;
+      }
+  ten.save(PngPath("MainFormView-news-10"));
+  emit view.imgViewNews->Clicked(view.imgViewNews);
+  EXPECT_EQ(view.Pages->currentWidget(), view.pnl_ViewNews);
+  EXPECT_TRUE(RenderToPng(view, PngPath("MainFormView-news-page")));
+}
+
+TEST_F(MainFormViewTest, LoadMakesTheSystemDocumentAndShowsTheBusyForm) {
+  // The program's window: bound as the main-form object, so the busy form finds its owner.
+  StartupValues().Tips.ShowOnStart = false;
+  std::unique_ptr<TMainFormView> window = CreateProgramWindow();
+  ASSERT_NE(window, nullptr);
+  TMainFormView& view = *window;
+  std::vector<std::pair<bool, QWidget*>> busy;
+  Bindings().Bind<BZivProgressView>([&](bool show, int32_t number) {
+    ShowZivProgressViewForm(show, number);
+    TZivProgressViewForm* form = ZivProgressViewForm();
+    busy.emplace_back(form && form->isVisible(), form ? form->parentWidget() : nullptr);
+  });
+  view.OpenBidFile(Dir / "a.ZWQX");
+  TZivFilerChildHost* child = view.ActiveForm();
+  ASSERT_NE(child, nullptr);
+  ASSERT_GE(busy.size(), 2u);
+  EXPECT_EQ(busy.front(), std::make_pair(true, static_cast<QWidget*>(&view))) << "shown, owned by the main window";
+  EXPECT_FALSE(busy.back().first) << "hidden after the load";
+  TSjDoc* set = child->Frm()->SjDoc();
+  ASSERT_NE(set->SysDoc(), nullptr);
+  EXPECT_EQ(set->IndexOfDoc(set->SysDoc()), -1) << "the system document is no document of the tree";
+  EXPECT_EQ(child->TreeDocs().size(), 3u);
+  EXPECT_EQ(PrjInfoMgr().FileName, view.FileName());
+  EXPECT_EQ(view.AppMacroHost()->OriAllDoc(), set);
+  // Closing the window lets the macro host forget the project.
+  ASSERT_TRUE(view.CloseActiveForm());
+  EXPECT_EQ(view.AppMacroHost()->OriAllDoc(), nullptr);
+  ReleaseProgramWindow(std::move(window));
+}
+
+TEST_F(MainFormViewTest, TreePicturesAndTreeMenu) {
+  TMainFormView view;
+  view.OpenBidFile(Dir / "a.ZWQX");
+  TZivFilerChildHost* child = view.ActiveForm();
+  ASSERT_NE(child, nullptr);
+  QTreeWidgetItem* top = child->TreeView1->topLevelItem(0);
+  QTreeWidgetItem* single = top->child(0);
+  QTreeWidgetItem* unit = single->child(0);
+  EXPECT_EQ(child->TreeNodeImage(top), 0);
+  EXPECT_EQ(child->TreeNodeImage(unit), 2);
+  single->setExpanded(false);
+  EXPECT_EQ(child->TreeNodeImage(single), 1);
+  EXPECT_FALSE(single->icon(0).isNull());
+  single->setExpanded(true);
+
+  // Outside developer mode the tree has no menu.
+  EXPECT_FALSE(child->PopupMenuGcTreePopup(unit));
+  TRegSysIni().WriteBoolean("SYSTEM", "DEVELOPE", true);
+  struct TCase { QTreeWidgetItem* Node; bool Enabled, Rename, Delete; };
+  for (const TCase& c : {TCase{top, true, true, false}, TCase{single, true, true, true},
+                         TCase{unit, true, true, true}, TCase{nullptr, false, false, false}}) {
+    ASSERT_TRUE(child->PopupMenuGcTreePopup(c.Node));
+    EXPECT_EQ(child->PopupMenuGcTree->isEnabled(), c.Enabled);
+    EXPECT_EQ(child->RenameItem->isEnabled(), c.Rename);
+    EXPECT_EQ(child->DeleteGcItem->isEnabled(), c.Delete);
+  }
+  child->Frm()->SjDoc()->SetReadOnly(true);
+  ASSERT_TRUE(child->PopupMenuGcTreePopup(unit));
+  EXPECT_FALSE(child->PopupMenuGcTree->isEnabled()) << "a read-only project";
+  EXPECT_EQ(child->TreeNodeImage(unit), 4) << "its documents are read-only too";
+  EXPECT_EQ(child->TreeNodeImage(top), 3);
+  child->Frm()->SjDoc()->SetReadOnly(false);
+
+  // "保存工程..." writes the current document alone to a sub-project file.
+  child->TreeView1->setCurrentItem(unit);
+  TFileDialogResult choice;
+  choice.Ok = true;
+  choice.Files = {Dir / "part.FGCX"};
+  Dialogs->QueueAnswer(choice);
+  child->GcSaveItem->trigger();
+  ASSERT_EQ(Dialogs->Calls().size(), 1u);
+  EXPECT_EQ(Dialogs->Calls()[0].Options.Filter, "分项工程文件[*.FGCX]|*.FGCX");
+  EXPECT_EQ(Dialogs->Calls()[0].Options.FileName, "1号楼土建");
+  EXPECT_TRUE(fs::exists(Dir / "part.FGCX"));
+}
+
+TEST_F(MainFormViewTest, TabMenuHidesShowsRenamesAndDeletes) {
+  TMainFormView view;
+  view.OpenBidFile(Dir / "a.ZWQX");
+  TZivFilerChildHost* child = view.ActiveForm();
+  ASSERT_NE(child, nullptr);
+  child->TreeView1->setCurrentItem(child->TreeView1->topLevelItem(0)->child(0)->child(0));
+  TZivFilerChildFrm& frm = *child->Frm();
+  auto shownTabs = [&] {
+    int n = 0;
+    for (int i = 0; i < child->TabCount(); ++i) n += child->TabTable(i) && child->TabVisible(i) ? 1 : 0;
+    return n;
+  };
+  const int tabs = shownTabs();
+  ASSERT_GE(tabs, 3);
+  EXPECT_FALSE(child->PopupMenuTabPopup()) << "outside developer mode while tabs show";
+  TRegSysIni().WriteBoolean("SYSTEM", "DEVELOPE", true);
+  ASSERT_TRUE(child->PopupMenuTabPopup());
+  EXPECT_TRUE(child->HideTblItem->isEnabled());
+  EXPECT_FALSE(child->ShowTblMenu->menuAction()->isEnabled());
+
+  // Hide two tabs: "显示表格" lists them by name and shows one again.
+  TBaseTable* first = child->TabTable(0);
+  TBaseTable* second = child->TabTable(1);
+  child->SetActiveTab(0);
+  child->HideTblItem->trigger();
+  child->SetActiveTab(1);
+  child->HideTblItem->trigger();
+  EXPECT_TRUE(first->StatusBit(psIsHide));
+  EXPECT_EQ(shownTabs(), tabs - 2);
+  ASSERT_TRUE(child->PopupMenuTabPopup());
+  EXPECT_TRUE(child->ShowTblMenu->menuAction()->isEnabled());
+  EXPECT_TRUE(child->HideTbl[1]->isVisible());
+  EXPECT_FALSE(child->HideTbl[2]->isVisible());
+  EXPECT_EQ(child->HideTbl[0]->text().toStdString(), first->Head.Name);
+  child->HideTbl[1]->trigger();
+  EXPECT_FALSE(second->StatusBit(psIsHide));
+  EXPECT_EQ(shownTabs(), tabs - 1);
+
+  // Rename a plain table (no group) through the name box.
+  TBaseTable* victim = nullptr;
+  for (int i = child->TabCount() - 1; i >= 0 && !victim; --i)
+    if (TBaseTable* t = child->TabTable(i); t && child->TabVisible(i) && !ObjectAs<TGroupBase>(t)) victim = t;
+  ASSERT_NE(victim, nullptr);
+  frm.ChangePageTo(victim->TableName);
+  ASSERT_EQ(frm.CurTable(), victim);
+  Bindings().Bind<BInNameDlgHandler>([](const std::string& caption, const std::string& label, const std::string& def,
+                                        int32_t, std::string& text) {
+    EXPECT_EQ(caption, "输入表格名称");
+    EXPECT_TRUE(label.starts_with("<") && label.ends_with(">名称")) << label;
+    EXPECT_FALSE(def.empty());
+    text = "改名表";
+    return true;
+  });
+  ASSERT_TRUE(child->PopupMenuTabPopup());
+  child->TblRenameItem->trigger();
+  EXPECT_EQ(victim->Head.Name, "改名表");
+  EXPECT_EQ(child->PageControl1->tabText(child->ActiveTab()).toStdString(), "改名表");
+
+  // Delete it: asked first; No keeps it, Yes deletes it from the document.
+  TDoc* doc = frm.CurDoc();
+  const int pages = doc->PageCount();
+  Boxes->QueueAnswer(TModalResult::mrNo);
+  child->DelTableItem->trigger();
+  EXPECT_EQ(doc->PageCount(), pages);
+  Boxes->QueueAnswer(TModalResult::mrYes);
+  child->DelTableItem->trigger();
+  ASSERT_EQ(Boxes->Calls().size(), 2u);
+  EXPECT_EQ(Boxes->Calls()[1].Text, "删除后表格不能恢复,是否继续?");
+  EXPECT_EQ(doc->PageCount(), pages - 1);
+  EXPECT_EQ(shownTabs(), tabs - 2);
+  for (int i = 0; i < child->TabCount(); ++i) EXPECT_NE(child->TabTable(i), victim);
+  EXPECT_TRUE(frm.DataChanged());
+  view.show();
+  QApplication::processEvents();
+  EXPECT_TRUE(RenderToPng(view, PngPath("MainFormView-after-delete")));
+  view.hide();
+
+  // A read-only project disables the whole menu.
+  frm.SjDoc()->SetReadOnly(true);
+  ASSERT_TRUE(child->PopupMenuTabPopup());
+  EXPECT_FALSE(child->PopupMenuTab->isEnabled());
 }
 
 TEST(SmallForms, AboutShowsTheBuildVersion) {
