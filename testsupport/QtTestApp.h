@@ -12,6 +12,7 @@
 #include <QString>
 #include <QWidget>
 
+#include "base/ui/AppLocale.h"
 #include "base/ui/CjkFonts.h"
 
 inline QApplication& EnsureQtApp() {
@@ -21,6 +22,7 @@ inline QApplication& EnsureQtApp() {
   static QApplication* app = [] {
     auto* created = new QApplication(argc, argv);
     RegisterCjkFontAliases();
+    SetProgramLocale();
     return created;
   }();
   return *app;

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "base/ui/AppLocale.h"
 #include "base/ui/CjkFonts.h"
 #include "base/ui/QtMainThreadDispatcher.h"
 #include "base/ui/QtPrinterInfo.h"
@@ -9,6 +10,7 @@
 
 void InstallBaseUi(TBindings& bindings) {
   RegisterCjkFontAliases();
+  SetProgramLocale();
   auto dispatcher = std::make_shared<TQtMainThreadDispatcher>();
   bindings.Bind<BMainThreadDispatcher>(dispatcher);
   bindings.Bind<BProcessEvents>(dispatcher);
