@@ -20,7 +20,7 @@ class TDoc;
 class TPrintTableBase;
 namespace printman {
 class TUserDefPrintTable;
-}  // namespace printman
+}
 using printman::TUserDefPrintTable;
 class TPrnPageAllRec;
 

@@ -1,6 +1,7 @@
 #include "macro/SharedEvaluator.h"
 
 #include <list>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -8,6 +9,7 @@
 #include "macro/Express.h"
 #include "base/core/text/TextHelpers.h"
 #include "platform/Exception.h"
+#include "platform/NumberText.h"
 
 namespace {
 
@@ -57,11 +59,31 @@ TPreparedTexts& Expressions() {
 
 // Set when the last CalFormulaOrZero met a value that is not a number; every evaluation clears it.
 bool gConversionFailed = false;
+// Set when the last CalFormula read a plain number without the evaluator, which then holds the
+// error state of an older evaluation.
+bool gPlainNumber = false;
 
 }  // namespace
 
+bool TryPlainNumber(std::string_view text, double& value) {
+  size_t i = !text.empty() && text[0] == '-' ? 1 : 0;
+  size_t digits = 0, points = 0;
+  for (size_t k = i; k < text.size(); ++k) {
+    const char c = text[k];
+    if (c >= '0' && c <= '9') ++digits;
+    else if (c != '.' || ++points > 1) return false;
+  }
+  if (digits == 0) return false;
+  std::optional<double> read = platform::TryStrToFloat(text);
+  if (!read || (i == 1 && *read == 0)) return false;
+  value = *read;
+  return true;
+}
+
 double CalFormula(std::string_view text) {
   gConversionFailed = false;
+  double plain = 0;
+  if ((gPlainNumber = TryPlainNumber(text, plain))) return plain;
   const TExprTokens& formula = Formulas().Get(text, [](std::string_view t) { return JoinLinesStripBrackets(t); });
   Variant value;
   if (!SharedEvaluator().Cal(formula, value)) return 0;
@@ -79,10 +101,11 @@ double CalFormulaOrZero(std::string_view text) {
 
 Variant CalExpression(std::string_view text) {
   gConversionFailed = false;
+  gPlainNumber = false;
   const TExprTokens& expression = Expressions().Get(text, [](std::string_view t) { return std::string(t); });
   Variant value;
   if (!SharedEvaluator().Cal(expression, value)) return Variant(int32_t{0});
   return value;
 }
 
-bool CalHasError() { return gConversionFailed || SharedEvaluator().ErrorNum() != 0; }
+bool CalHasError() { return !gPlainNumber && (gConversionFailed || SharedEvaluator().ErrorNum() != 0); }

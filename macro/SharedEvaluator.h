@@ -16,6 +16,11 @@ double CalFormula(std::string_view text);
 // CalFormula for values that read as 0 on any error: a value that does not read as a number
 // gives 0 too, and CalHasError then answers true. Never raises.
 double CalFormulaOrZero(std::string_view text);
+// The value of a plain number text: decimal digits with at most one point and at least one
+// digit, after an optional "-" (a signed zero excepted). Such a text evaluates to this value in
+// CalFormula and in every page calculator, so callers may skip the tokenizer; false for every
+// other text.
+bool TryPlainNumber(std::string_view text, double& value);
 // Evaluates the text; the integer 0 when the evaluation failed.
 Variant CalExpression(std::string_view text);
 // True when the last evaluation of the shared evaluator failed.

@@ -1,0 +1,263 @@
+// The bill-of-quantities print model: the in-memory form of the print data that the built-in
+// bill-of-quantities source fills and writes as XML. A table TPntQdTable holds data items
+// (TPntXmItem); a data item holds division items, BOQ items with their quota items and material
+// lists, division subtotals, or first and last items. Every element but the data item carries
+// free name/value variables; every element carries a caption list for report designers.
+//
+// Each class states its fields once in `Fields(V&)`, in declaration order; one visitor per form
+// (XML, stream, copy, clear, swap) walks that table. The XML form:
+//   base packet fields, the variables as child elements (a variable with an empty name or value
+//   is left out), the attributes "_Alias"/"_AtrAlias", the fields (empty texts and zero reals
+//   left out; reals in the general 15-digit form, Clhl/Clhj/Zghj/Hl with 14 decimals), then
+//   every non-empty list as a container element with "_ItemType" and "_Alias".
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "base/core/records/DataPacket.h"
+
+namespace printman {
+
+// One variable of a print element (not the macro engine's variable record).
+struct TVarRec {
+  std::string Name;
+  std::string Value;
+};
+using TPntVarList = std::vector<TVarRec>;
+
+// An owning list of print elements.
+template <class T>
+class TPntList {
+public:
+  using value_type = T;
+  T* Add(std::unique_ptr<T> item) {
+    FItems.push_back(std::move(item));
+    return FItems.back().get();
+  }
+  int32_t Count() const noexcept { return static_cast<int32_t>(FItems.size()); }
+  bool Empty() const noexcept { return FItems.empty(); }
+  T* Item(int32_t i) const { return FItems[static_cast<size_t>(i)].get(); }
+  T* Last() const { return FItems.empty() ? nullptr : FItems.back().get(); }
+  // Removes and frees item i.
+  void Delete(int32_t i) { FItems.erase(FItems.begin() + i); }
+  void Clear() noexcept { FItems.clear(); }
+  void Swap(TPntList& other) noexcept { FItems.swap(other.FItems); }
+  auto begin() const noexcept { return FItems.begin(); }
+  auto end() const noexcept { return FItems.end(); }
+
+private:
+  std::vector<std::unique_ptr<T>> FItems;
+};
+
+namespace pnt_fields {
+template <class R>
+class TXmlWriter;
+template <class R>
+class TXmlReader;
+template <class R>
+class TStreamWriter;
+template <class R>
+class TStreamReader;
+template <class R>
+class TCopier;
+template <class R>
+class TClearer;
+template <class R>
+class TSwapper;
+}  // namespace pnt_fields
+
+// The record protocol of a print element from its field table (see the file comment).
+template <class TRec, class TBase = TDataPacket>
+class TPntRecord : public TBase {
+public:
+  using Self = TRec;
+  void SaveToStream(TStream& stream) const override;
+  // Reads into a fresh element and takes it over only when everything was read.
+  void LoadFromStream(TStream& stream) override;
+  // Copies every text, real and Boolean field of an element of the same class.
+  void AssignFrom(const TDataPacket* source) override;
+  // Empties every text, zeroes every real, clears every list and the variables.
+  void Clear() override;
+  void XMLEnCode(platform::XmlNode element) const override;
+  // Reads the fields, attributes and lists the writer writes (variables are not rebuilt).
+  void XMLDecode(platform::XmlNode element) override;
+
+protected:
+  void SwapContent(TDataPacket& fresh) noexcept override;
+};
+
+// -- Element classes ------------------------------------------------------------------------------
+
+// A fee row (a composite unit price line).
+class TPntFjfybItem : public TPntRecord<TPntFjfybItem> {
+  LUMTREX_CLASS(TPntFjfybItem, TDataPacket)
+public:
+  template <class V>
+  static void Fields(V& v);
+  std::string AtrAlias;
+  std::string Xh, Fydh, Fymc, Jsgs;
+  double Fl = 0, Dj = 0, Hj = 0;
+  std::string Bz, Cc;
+  TPntVarList VarList;
+};
+
+class CLItem;
+
+// A material of a BOQ or quota item; created as CLItem.
+class TPntClItem : public TPntRecord<TPntClItem> {
+  LUMTREX_CLASS(TPntClItem, TDataPacket)
+public:
+  TPntClItem();
+  ~TPntClItem() override;
+  template <class V>
+  static void Fields(V& v);
+  // The fields and, unlike the other elements, the variables (a new copy of each, in order).
+  void AssignFrom(const TDataPacket* source) override;
+
+  std::string AtrAlias;
+  std::string Xh, Cldm, CldmId, Clmc, Cldw;
+  double Clsl = 0, Clhl = 0, Cldj = 0, Cldej = 0, Clhj = 0, Zgdj = 0, Zghj = 0;
+  std::string Bz, Cj, Cd, Pp;
+  double Cltzxs = 0;
+  TPntVarList VarList;
+  // Unused by the system: always empty and never written.
+  TPntList<CLItem> PhList;
+};
+
+class CLItem : public TPntClItem {
+  LUMTREX_CLASS(CLItem, TPntClItem)
+};
+
+// A division row.
+class TPntFbItem : public TPntRecord<TPntFbItem> {
+  LUMTREX_CLASS(TPntFbItem, TDataPacket)
+public:
+  template <class V>
+  static void Fields(V& v);
+  std::string AtrAlias;
+  std::string Xh, Bm, Mc, Dw, Bz, Gcl;
+  double Zhdj = 0, Zhhj = 0, Rgfh = 0, Clfh = 0, Jxfh = 0, Zhfh = 0, Zgjh = 0, Zchj = 0, Sbhj = 0,
+         Cshj = 0, Glfh = 0, Lrfh = 0, Gfh = 0, Fxfh = 0, Sjhj = 0, Decdfhj = 0, Rjch = 0, Cjch = 0,
+         Jjch = 0, Hjc = 0, DeRgfh = 0, DeClfh = 0, DeJxfh = 0, DeZhfh = 0, Rgzthj = 0, Clzthj = 0,
+         Jxzthj = 0, Fchj = 0, Jghj = 0, Bjssbhj = 0, BjZhhj = 0, BjRgfh = 0, BjClfh = 0, BjJxfh = 0,
+         BjGlfh = 0, BjLrh = 0, BjDeRgfh = 0, BjDeClfh = 0, BjDeJxfh = 0, BjZhfh = 0, Aqwmsgcshj = 0,
+         Zfyshj = 0, Qtfhj = 0;
+  TPntVarList VarList;
+};
+
+// The subtotal of a division.
+class TPntFbXjItem : public TPntFbItem {
+  LUMTREX_CLASS(TPntFbXjItem, TPntFbItem)
+};
+
+// The fields of the first and last items.
+class TPntEndItem : public TPntRecord<TPntEndItem> {
+  LUMTREX_CLASS(TPntEndItem, TDataPacket)
+public:
+  template <class V>
+  static void Fields(V& v);
+  std::string AtrAlias;
+  std::string Xh, Bm, Mc, Dw, Bz, Gcl;
+  double Zhdj = 0, Zhhj = 0;
+  TPntVarList VarList;
+};
+
+// An item before the data.
+class TPntFirstXmItem : public TPntEndItem {
+  LUMTREX_CLASS(TPntFirstXmItem, TPntEndItem)
+};
+
+// An item after the data.
+class TPntLastXmItem : public TPntEndItem {
+  LUMTREX_CLASS(TPntLastXmItem, TPntEndItem)
+};
+
+// What BOQ items and quota items share: the fields present in both (each class's field table
+// names them in its own order) and the fourteen category material lists.
+struct TPntCostFields {
+  std::string AtrAlias;
+  std::string Xh, Xh1, Bm, Mc, Dw, Bz, Gcl, Gcljss;
+  double Zhdj = 0, Zhhj = 0, Rgf = 0, Rgfh = 0, Clf = 0, Clfh = 0, Jxf = 0, Jxfh = 0, Zhf = 0, Zhfh = 0,
+         Zgj = 0, Zgjh = 0, Zcdj = 0, Zchj = 0, Sbdj = 0, Sbhj = 0, Csdj = 0, Cshj = 0, Glfl = 0, Glf = 0,
+         Glfh = 0, Lrfl = 0, Lrf = 0, Lrfh = 0, Gf = 0, Gfh = 0, Fxf = 0, Fxfh = 0, Sjdj = 0, Sjhj = 0,
+         Decdfdj = 0, Decdfhj = 0, Rjc = 0, Rjch = 0, Cjc = 0, Cjch = 0, Jjc = 0, Jjch = 0, Djc = 0, Hjc = 0,
+         Fcdj = 0, Fchj = 0, DeRgf = 0, DeRgfh = 0, DeClf = 0, DeClfh = 0, DeJxf = 0, DeJxfh = 0, DeZhf = 0,
+         DeZhfh = 0, Rgztdj = 0, Rgzthj = 0, Clztdj = 0, Clzthj = 0, Jxztdj = 0, Jxzthj = 0, Jgdj = 0,
+         Jghj = 0, Bjssbdj = 0, Bjssbhj = 0, BjZhdj = 0, BjZhhj = 0, BjRgf = 0, BjRgfh = 0, BjClf = 0,
+         BjClfh = 0, BjJxf = 0, BjJxfh = 0, BjGlf = 0, BjGlfh = 0, BjLr = 0, BjLrh = 0, BjDeRgf = 0,
+         BjDeRgfh = 0, BjDeClf = 0, BjDeClfh = 0, BjDeJxf = 0, BjDeJxfh = 0, Qtclf = 0, Qtclfh = 0,
+         Rgjjtzdj = 0, Rgjjtzhj = 0, Jsrgjjdj = 0, Jsrgjjhj = 0, Jsrgjjtzdj = 0, Jsrgjjtzhj = 0,
+         Aqwmsgcsdj = 0, Aqwmsgcshj = 0, Zfysdj = 0, Zfyshj = 0, Qtfdj = 0, Qtfhj = 0, Rgztfl = 0,
+         Clztfl = 0, Jxztfl = 0, Fxffl = 0, Gffl = 0, Aqwmsgcsfl = 0, Zfysfl = 0, Qtfyfl = 0, Sjfl = 0,
+         Csfl = 0;
+  TPntList<CLItem> RgCLList, FcCLList, ZcCLList, SbCLList, PbCLList, JxCLList, JxgCLList, FxCLList,
+      PbjxCLList, JxjxCLList, ZgCLList, ZyCLList, PsCLList, QtCLList;
+  TPntList<TPntFjfybItem> FjfybList;
+  TPntVarList VarList;
+};
+
+// A quota item.
+class TPntDeItem : public TPntRecord<TPntDeItem>, public TPntCostFields {
+  LUMTREX_CLASS(TPntDeItem, TDataPacket)
+public:
+  template <class V>
+  static void Fields(V& v);
+  std::string Sm;
+  double Hl = 0;
+  double Qtjxf = 0, Qtjxfh = 0;
+  TPntList<CLItem> Clmx;
+};
+
+// A bill-of-quantities item.
+class TPntQdItem : public TPntRecord<TPntQdItem>, public TPntCostFields {
+  LUMTREX_CLASS(TPntQdItem, TDataPacket)
+public:
+  template <class V>
+  static void Fields(V& v);
+  std::string Tz, GZNR, Jsgz;
+  double Zycldj = 0, Zyclhj = 0;
+  double QdZdxj = 0, Qdzgxj = 0;
+  std::string Grdjs;
+  TPntList<CLItem> CLList;
+  TPntList<TPntDeItem> DeList;
+};
+
+// One data item (one print row group).
+class TPntXmItem : public TPntRecord<TPntXmItem> {
+  LUMTREX_CLASS(TPntXmItem, TDataPacket)
+public:
+  template <class V>
+  static void Fields(V& v);
+  std::string AtrAlias;  // never written to XML
+  TPntList<TPntFbItem> FbList;
+  TPntList<TPntQdItem> QdList;
+  TPntList<TPntDeItem> DeList;
+  TPntList<TPntFbXjItem> FbXjList;
+  TPntList<TPntFirstXmItem> FirstXmList;
+  TPntList<TPntLastXmItem> LastXmList;
+  bool IsFxTab = false;
+  bool IsQdTab = false;
+};
+
+// The whole print data; its XML text is the packet XML form with the root "VqDataPacket".
+class TPntQdTable : public TPntRecord<TPntQdTable> {
+  LUMTREX_CLASS(TPntQdTable, TDataPacket)
+public:
+  template <class V>
+  static void Fields(V& v);
+  std::string Alias;
+  std::string AtrAlias;
+  TPntList<TPntXmItem> XmList;
+  std::string Gcmc;
+  std::string Bdmc;
+  TPntVarList VarList;
+  bool IsFxTab = false;
+  bool IsQdTab = false;
+};
+
+}  // namespace printman

@@ -1,0 +1,151 @@
+#include "PrintMan/ReportItems.h"
+
+#include "platform/AsciiCase.h"
+
+namespace {
+
+// The extension of a file name with its dot ("\" and "/" separate folders); empty when none.
+std::string_view ExtensionOf(std::string_view name) {
+  size_t slash = name.find_last_of("\\/");
+  if (slash != std::string_view::npos) name.remove_prefix(slash + 1);
+  size_t dot = name.rfind('.');
+  return dot == std::string_view::npos ? std::string_view() : name.substr(dot);
+}
+
+}  // namespace
+
+TReportDataType TemplateTypeOfFile(std::string_view fileName) {
+  std::string_view ext = ExtensionOf(fileName);
+  if (platform::SameTextAscii(ext, ".pRpt")) return rptDesign;
+  if (platform::SameTextAscii(ext, ".uRpt")) return rptUserDesign;
+  return rptNone;
+}
+
+// -- TPrintTreeTblRec -----------------------------------------------------------------------------
+
+TPrintTreeTblRec::TPrintTreeTblRec() { SetMinVersion(kVersion); }
+
+void TPrintTreeTblRec::SaveToStream(TStream& stream) const {
+  TAdvStrRec::SaveToStream(stream);
+  StreamWriteStr(stream, ReportName);
+  StreamWriteStr(stream, PrintDef);
+  StreamWriteStr(stream, RefTable);
+  StreamWriteBool(stream, DefaultSel);
+  StreamWriteInt(stream, PrintTblType);
+  StreamWriteBool(stream, Enabled);
+  StreamWriteBool(stream, Splitter);
+  StreamWriteStr(stream, DocGUID);
+  StreamWriteBool(stream, IsMenu);
+  StreamWriteStr(stream, PrintDefEx);
+  StreamWriteStr(stream, FileName);
+  StreamWriteStr(stream, RootDir);
+}
+
+void TPrintTreeTblRec::LoadFromStream(TStream& stream) {
+  TAdvStrRec::LoadFromStream(stream);
+  StreamReadStr(stream, ReportName);
+  StreamReadStr(stream, PrintDef);
+  StreamReadStr(stream, RefTable);
+  StreamReadBool(stream, DefaultSel);
+  StreamReadInt(stream, PrintTblType);
+  StreamReadBool(stream, Enabled);
+  StreamReadBool(stream, Splitter);
+  StreamReadStr(stream, DocGUID);
+  StreamReadBool(stream, IsMenu);
+  const int32_t version = LoadVersion();
+  if (version > 300) StreamReadStr(stream, PrintDefEx);
+  if (version > 301) StreamReadStr(stream, FileName);
+  if (version > 1002) StreamReadStr(stream, RootDir);
+}
+
+void TPrintTreeTblRec::AssignFrom(const TDataPacket* source) {
+  TFieldRecord::AssignFrom(source);
+  if (const auto* from = ObjectAs<TPrintTreeTblRec>(source); from && from != this) {
+    UsedTag = from->UsedTag;
+    Doc = from->Doc;
+    IsGroup = from->IsGroup;
+  }
+}
+
+void TPrintTreeTblRec::ResetWorkFields() noexcept {
+  UsedTag = false;
+  IsGroup = false;
+  Doc = nullptr;
+  GroupIndex = -1;
+  GroupType = kOwnerSystem;
+  SelNum = 0;
+  OrderKey = -1;
+  FFileNameEx.clear();
+}
+
+void TPrintTreeTblRec::Clear() {
+  TFieldRecord::Clear();
+  ResetWorkFields();
+}
+
+std::string TPrintTreeTblRec::GetValue(int32_t col) const {
+  if (col == 0) return std::to_string(row);
+  if (col == 1) return ReportName;
+  return {};
+}
+
+std::string TPrintTreeTblRec::GetDspValue(int32_t col) const { return GetValue(col); }
+
+void TPrintTreeTblRec::SetValue(int32_t col, const std::string& text) {
+  if (col == 1) ReportName = text;
+}
+
+bool TPrintTreeTblRec::EnableEdit(int32_t col) { return col == 1 && GroupType == kOwnerPrivate; }
+
+int32_t TPrintTreeTblRec::ShowRows() const {
+  if (IsGroup) return 0;
+  if (TreeContext && GroupIndex >= 0 && GroupIndex != TreeContext->CurGroupIndex) return 0;
+  return TAdvStrRec::ShowRows();
+}
+
+const std::string& TPrintTreeTblRec::FileNameEx() const {
+  FFileNameEx = RootDir + FileName;
+  return FFileNameEx;
+}
+
+TReportDataType TPrintTreeTblRec::ReportDataType() const {
+  if (ReportName == kSplitCaption) return rptSplit;
+  if (TReportDataType t = TemplateTypeOfFile(FileNameEx()); t != rptNone) return t;
+  if (!RefTable.empty()) return rptFunc;
+  if (!RootDir.empty()) return rptMenu;
+  return rptNone;
+}
+
+// -- TReportItem --------------------------------------------------------------------------------
+
+void TReportItem::SaveToStream(TStream& stream) const {
+  TDataPacket::SaveToStream(stream);
+  StreamWriteStr(stream, Caption);
+  StreamWriteInt(stream, Deep);
+  StreamWriteStr(stream, PrintDef);
+  StreamWriteStr(stream, PrintDefEx);
+  StreamWriteStr(stream, XgTable);
+  StreamWriteBool(stream, HzTable);
+  StreamWriteStr(stream, EnableFun);
+  StreamWriteStr(stream, Memo);
+  StreamWriteBool(stream, SubHzTable);
+}
+
+void TReportItem::LoadFromStream(TStream& stream) {
+  TDataPacket::LoadFromStream(stream);
+  StreamReadStr(stream, Caption);
+  StreamReadInt(stream, Deep);
+  StreamReadStr(stream, PrintDef);
+  StreamReadStr(stream, PrintDefEx);
+  StreamReadStr(stream, XgTable);
+  StreamReadBool(stream, HzTable);
+  StreamReadStr(stream, EnableFun);
+  StreamReadStr(stream, Memo);
+  StreamReadBool(stream, SubHzTable);
+}
+
+// -- Lists --------------------------------------------------------------------------------------
+
+TReportItems::TReportItems() { SetNewRecordClass<TReportItem>(); }
+
+TPrintReportDef::TPrintReportDef() { SetNewRecordClass<TReportGroup>(); }

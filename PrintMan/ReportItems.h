@@ -1,0 +1,231 @@
+// The records that describe printable reports wherever the program lists them: one
+// TPrintTreeTblRec per report, report folder, function report or separator (report tree, batch
+// print, template catalogue, selection table), the batch's page header and footer lines
+// (TPrnPageAllRec), and the records of the report folder list "PrintReportsDef.xml":
+// TReportItem entries in TReportItems, user report groups TReportGroup in TPrintReportDef.
+//
+// "PrintReportsDef.xml" is the packet XML text of a list (SaveToXMLFile / LoadFromXMLFile):
+// per report folder a TReportItems whose item values are attributes, and in the user's report
+// folder a TPrintReportDef of groups, each with its own item list.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "base/core/records/DataList.h"
+#include "base/core/records/RecordFields.h"
+#include "tables/records/StrRec.h"
+
+class TDoc;
+
+// What a report entry stands for.
+enum TReportDataType : int32_t {
+  rptNone = 0,
+  rptDesign = 1,      // a system template ".pRpt"
+  rptUserDesign = 2,  // a user template ".uRpt"
+  rptFunc = 3,        // a print definition over a source table
+  rptSplit = 4,       // a separator
+  rptMenu = 5         // a folder
+};
+
+// Owner types of report folders and groups.
+inline constexpr int32_t kOwnerSystem = 1;
+inline constexpr int32_t kOwnerPrivate = 2;
+
+// Kinds of report table (PrintTblType).
+inline constexpr int32_t kPrintTblOrdinary = 1;
+inline constexpr int32_t kPrintTblSummary = 2;
+inline constexpr int32_t kPrintTblSubSummary = 8;
+
+// The name of the report folder list in every report folder and in the user's report folder.
+inline constexpr const char* kPrintReportsDefFile = "PrintReportsDef.xml";
+// The caption of a separator entry.
+inline constexpr const char* kSplitCaption = "-";
+// A page line text that the batch leaves undefined: the print table keeps its own line.
+inline constexpr const char* kPrnNoDefine = "_@_NoDefine_@_";
+
+// State shared by the rows of one report tree: the group the tree's group list has selected
+// (-1: none). Rows of a group other than the selected one are hidden.
+struct TReportTreeContext {
+  int32_t CurGroupIndex = -1;
+};
+
+// One report, report folder, function report or separator as a tree row.
+//
+// Stream form after the tree row's (version 1003): ReportName, PrintDef, RefTable, byte
+// DefaultSel, int32 PrintTblType, bytes Enabled and Splitter, DocGUID, byte IsMenu, PrintDefEx
+// (read from streams above version 300), FileName (above 301), RootDir (above 1002). IsGroup,
+// UsedTag, Doc, GroupIndex, GroupType, SelNum and OrderKey are never stored.
+class TPrintTreeTblRec : public TFieldRecord<TPrintTreeTblRec, TAdvStrRec> {
+  LUMTREX_CLASS(TPrintTreeTblRec, TAdvStrRec)
+public:
+  static constexpr int32_t kVersion = 1003;
+
+  TPrintTreeTblRec();
+
+  // The stored fields in their XML order (child elements; empty, 0 and false left out).
+  template <class V>
+  static void Fields(V& v) {
+    v.Elem("ReportName", &Self::ReportName);
+    v.Elem("PrintDef", &Self::PrintDef);
+    v.Elem("PrintDefEx", &Self::PrintDefEx);
+    v.Elem("RefTable", &Self::RefTable);
+    v.Elem("DefaultSel", &Self::DefaultSel);
+    v.Elem("PrintTblType", &Self::PrintTblType);
+    v.Elem("Enabled", &Self::Enabled);
+    v.Elem("Splitter", &Self::Splitter);
+    v.Elem("DocGUID", &Self::DocGUID);
+    v.Elem("IsMenu", &Self::IsMenu);
+    v.Elem("FileName", &Self::FileName);
+    v.Elem("RootDir", &Self::RootDir);
+  }
+
+  void SaveToStream(TStream& stream) const override;
+  // Reads the fields the stored version has; the others keep their values.
+  void LoadFromStream(TStream& stream) override;
+  // The stored fields and UsedTag, Doc and IsGroup; GroupIndex, GroupType, SelNum, OrderKey
+  // and the tree context stay.
+  void AssignFrom(const TDataPacket* source) override;
+  // Empties every stored field; UsedTag and IsGroup false, GroupIndex -1, GroupType 1,
+  // SelNum 0, OrderKey -1.
+  void Clear() override;
+
+  // Row protocol: column 0 the row number, 1 the ReportName, others nothing; only column 1
+  // takes a value, and it is editable only in a private group (GroupType 2).
+  std::string GetValue(int32_t col) const override;
+  std::string GetDspValue(int32_t col) const override;
+  void SetValue(int32_t col, const std::string& text) override;
+  bool EnableEdit(int32_t col) override;
+  // 0 for a group row and for a row of a group the tree has not selected; otherwise the tree
+  // row's count.
+  int32_t ShowRows() const override;
+
+  // RootDir + FileName, kept in the record at every read.
+  const std::string& FileNameEx() const;
+  // Computed at every read: "-" a separator; a ".pRpt" / ".uRpt" file (any case) a template;
+  // a source table a function report; only a folder a menu.
+  TReportDataType ReportDataType() const;
+
+  std::string ReportName;
+  std::string PrintDef;
+  std::string PrintDefEx;
+  std::string RefTable;
+  bool DefaultSel = false;
+  int32_t PrintTblType = 0;
+  bool Enabled = false;
+  bool IsGroup = false;
+  std::string FileName;
+  bool Splitter = false;
+  std::string DocGUID;
+  bool IsMenu = false;
+  bool UsedTag = false;
+  TDoc* Doc = nullptr;  // not owned
+  int32_t GroupIndex = -1;
+  int32_t GroupType = kOwnerSystem;
+  int32_t SelNum = 0;
+  std::string RootDir;
+  int32_t OrderKey = -1;
+  // The tree the row is shown in; none: no group filter. Not stored, not copied.
+  std::shared_ptr<TReportTreeContext> TreeContext;
+
+private:
+  void ResetWorkFields() noexcept;
+  mutable std::string FFileNameEx;
+};
+
+// The top and bottom lines a batch print applies to all its reports. A text the batch leaves
+// undefined is kPrnNoDefine.
+class TPrnPageAllRec : public TFieldRecord<TPrnPageAllRec> {
+  LUMTREX_CLASS(TPrnPageAllRec, TDataPacket)
+public:
+  template <class V>
+  static void Fields(V& v) {
+    v.Elem("TopDef1", &Self::TopDef1);
+    v.Elem("Topdef2", &Self::Topdef2);
+    v.Elem("Botdef1", &Self::Botdef1);
+    v.Elem("Botdef2", &Self::Botdef2);
+    v.Elem("ExlNoSpltPage", &Self::ExlNoSpltPage);
+  }
+
+  std::string TopDef1;         // "PT_LEFT"
+  std::string Topdef2;         // "PT_RIGHT"
+  std::string Botdef1;         // "PB_LEFT"
+  std::string Botdef2;         // "PB_RIGHT"
+  bool ExlNoSpltPage = false;  // spreadsheet output without page breaks
+};
+
+// One entry of a folder list or of a user group. XML: attributes of the item's element (the
+// packet's own ID and DataStatus stay child elements). Stream: Caption, int32 Deep, PrintDef,
+// PrintDefEx, XgTable, byte HzTable, EnableFun, Memo, byte SubHzTable; FileName and ReportFile
+// are not in the stream form.
+class TReportItem : public TFieldRecord<TReportItem> {
+  LUMTREX_CLASS(TReportItem, TDataPacket)
+public:
+  template <class V>
+  static void Fields(V& v) {
+    v.Attr("Caption", &Self::Caption);
+    v.Attr("Deep", &Self::Deep);
+    v.Attr("PrintDef", &Self::PrintDef);
+    v.Attr("PrintDefEx", &Self::PrintDefEx);
+    v.Attr("XgTable", &Self::XgTable);
+    v.Attr("HzTable", &Self::HzTable);
+    v.Attr("SubHzTable", &Self::SubHzTable);
+    v.Attr("EnableFun", &Self::EnableFun);
+    v.Attr("Memo", &Self::Memo);
+    v.Attr("FileName", &Self::FileName);
+    v.Attr("ReportFile", &Self::ReportFile);
+  }
+
+  void SaveToStream(TStream& stream) const override;
+  void LoadFromStream(TStream& stream) override;
+
+  std::string Caption;  // "-" for a separator
+  int32_t Deep = 0;
+  std::string PrintDef;
+  std::string PrintDefEx;
+  std::string XgTable;
+  bool HzTable = false;     // PrintTblType 2
+  bool SubHzTable = false;  // PrintTblType 8
+  std::string EnableFun;
+  std::string Memo;
+  std::string FileName;
+  std::string ReportFile;  // the template's file name without folder
+};
+
+// A list of TReportItem: the per-folder form of "PrintReportsDef.xml".
+class TReportItems : public TNorDataList {
+  LUMTREX_CLASS(TReportItems, TNorDataList)
+public:
+  TReportItems();
+  TReportItem* Item(int32_t index) const { return ItemAs<TReportItem>(index); }
+};
+
+// A user report group: Caption and DocVer attributes, the items in the child element "Items".
+class TReportGroup : public TFieldRecord<TReportGroup> {
+  LUMTREX_CLASS(TReportGroup, TDataPacket)
+public:
+  template <class V>
+  static void Fields(V& v) {
+    v.Attr("Caption", &Self::Caption);
+    v.Attr("DocVer", &Self::DocVer);
+    v.List("Items", &Self::Items);
+  }
+
+  std::string Caption;
+  std::string DocVer;
+  TReportItems Items;
+};
+
+// A list of TReportGroup: the user-group form of "PrintReportsDef.xml".
+class TPrintReportDef : public TNorDataList {
+  LUMTREX_CLASS(TPrintReportDef, TNorDataList)
+public:
+  TPrintReportDef();
+  TReportGroup* Item(int32_t index) const { return ItemAs<TReportGroup>(index); }
+};
+
+// The entry type a template file name stands for, by its extension (any case): rptDesign for
+// ".pRpt", rptUserDesign for ".uRpt", else rptNone.
+TReportDataType TemplateTypeOfFile(std::string_view fileName);

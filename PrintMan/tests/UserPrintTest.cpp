@@ -1,0 +1,259 @@
+// The print service over fixture pages: which print table a definition text gives, the batch
+// page record, report files with and without data, and the windows it opens.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "PrintMan/PrintLaunchers.h"
+#include "PrintMan/UserDefPrintTable.h"
+#include "PrintMan/UserDefReport.h"
+#include "PrintMan/UserPrint.h"
+#include "base/core/settings/SysDir.h"
+#include "doc/Doc.h"
+#include "doc/ObjManager.h"
+#include "platform/Exception.h"
+#include "print/GenGridPrintTbl.h"
+#include "print/GeneralPrintTables.h"
+#include "print/PrintTable.h"
+#include "print/tests/PrintTableTestSupport.h"
+#include "tables/tests/TestGridTable.h"
+#include "testsupport/ExceptionText.h"
+#include "testsupport/TestBindings.h"
+#include "testsupport/TestFolders.h"
+
+namespace fs = std::filesystem;
+using printman::TUserDefPrintTable;
+using printman::TUserDefReportBase;
+using testing_support::TempFolder;
+
+namespace {
+
+// A print table registered for a print number; it records that it was initialised.
+class TNumberedPrintTable : public TPrintTableBase {
+  LUMTREX_CLASS(TNumberedPrintTable, TPrintTableBase)
+public:
+  explicit TNumberedPrintTable(TDoc* doc) : TPrintTableBase(doc) {}
+  static TObject* CreateInstance(TObject* owner) { return new TNumberedPrintTable(ObjectAs<TDoc>(owner)); }
+  bool Initial() override {
+    ++Initials;
+    return Accept;
+  }
+  int Initials = 0;
+  static inline bool Accept = true;
+};
+
+// Not a print table, though registered under a print number.
+class TNotAPrintTable : public TDataPageBase {
+  LUMTREX_CLASS(TNotAPrintTable, TDataPageBase)
+public:
+  explicit TNotAPrintTable(TDoc* doc) : TDataPageBase(doc) {}
+  static TObject* CreateInstance(TObject* owner) { return new TNotAPrintTable(ObjectAs<TDoc>(owner)); }
+};
+
+void RegisterFixtureClasses() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  GlobalClassManager().RegisterClassAlias(TNumberedPrintTable::StaticClass(), "PRTBL1205");
+  GlobalClassManager().RegisterClassAlias(TNotAPrintTable::StaticClass(), "PRTBL1206");
+}
+
+class UserPrintTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    RegisterFixtureClasses();
+    TNumberedPrintTable::Accept = true;
+    FOldMbDef = SysDir().MbDef();
+    SysDir().SetMbDef(Templates.Path() + "/");
+    auto grid = std::make_unique<TTestGridTable>(&Doc, 3);
+    grid->TableName = "清单";
+    grid->Rows = 2;
+    grid->SetCell(1, 0, "甲");
+    grid->SetCell(2, 0, "乙");
+    Grid = static_cast<TTestGridTable*>(Doc.AddTable(std::move(grid)));
+    Service = ComPtr<TUserPrint>(new TUserPrint);
+  }
+  void TearDown() override { SysDir().SetMbDef(FOldMbDef); }
+
+  // A print-table file of the template folder bound to the table "SRC".
+  void WritePtb(const std::string& name) {
+    TP_GridTable ptb(nullptr);
+    ptb.FTableName = "SRC";
+    ptb.title = "文件表";
+    ptb.SaveToFile(Templates / name);
+  }
+
+  // A user-defined report file with the given macro lines.
+  std::string WriteReport(const std::string& name, const std::vector<std::string>& lines) {
+    TUserDefReportBase report(nullptr);
+    report.Title = "报表";
+    report.SetMacroList(lines);
+    const std::string file = Templates / name;
+    EXPECT_TRUE(report.SaveReportToFile(file));
+    return file;
+  }
+
+  print_test::TPrintSetupScope Setup;
+  TempFolder Templates;
+  TDoc Doc;
+  TTestGridTable* Grid = nullptr;
+  ComPtr<TUserPrint> Service;
+  std::string FOldMbDef;
+};
+
+TEST(PrintDefTextTest, SplitsAndCleansNames) {
+  struct Case {
+    std::string def, part, defName;
+  };
+  for (const Case& c : {Case{"x\\a.ptb;A3", "a.ptb", "A3"}, Case{"c:/r/x\\b.PTB", "b.PTB", ""},
+                        Case{";", "", ""}, Case{"1205;甲;乙", "1205", "甲;乙"}, Case{"", "", ""},
+                        Case{"n_xx", "n_xx", ""}}) {
+    const TPrintDefText parts = SplitPrintDefText(c.def);
+    EXPECT_EQ(parts.PrintPart, c.part) << c.def;
+    EXPECT_EQ(parts.DefName, c.defName) << c.def;
+  }
+  EXPECT_EQ(PrintDefFileName("a.ptb", "A3"), "a.ptb_A3");
+  EXPECT_EQ(PrintDefFileName("PRINTDEF0", "../../etc\\x"), "PRINTDEF0_etcx");
+}
+
+TEST_F(UserPrintTest, DefinitionTextsChooseTheirTables) {
+  WritePtb("a.ptb");
+
+  auto t = Service->CreatePrintTable("x\\a.ptb;A3", Grid, nullptr);
+  auto* ptb = ObjectAs<TP_GridTable>(t.get());
+  ASSERT_NE(ptb, nullptr);
+  EXPECT_EQ(ptb->title, "文件表");                 // loaded from the template folder
+  EXPECT_EQ(ptb->FTableName, "清单");              // bound to the page printed
+  EXPECT_EQ(ptb->FDataTableName, "清单");
+  EXPECT_EQ(ptb->DataTable(), Grid);
+  EXPECT_EQ(t->GetAttrib("USEDPRINTDEF"), "A3");
+
+  for (const char* def : {"1205", "11205;A4"}) {
+    t = Service->CreatePrintTable(def, Grid, nullptr);
+    auto* numbered = ObjectAs<TNumberedPrintTable>(t.get());
+    ASSERT_NE(numbered, nullptr) << def;
+    EXPECT_EQ(numbered->PageTypeNum, std::stoi(SplitPrintDefText(def).PrintPart));
+    EXPECT_EQ(numbered->Initials, 1);
+    EXPECT_EQ(numbered->DataTable(), Grid);
+  }
+  EXPECT_EQ(t->GetAttrib("USEDPRINTDEF"), "A4");
+
+  // A page without print file or number falls back to the grid print table.
+  t = Service->CreatePrintTable(";", Grid, nullptr);
+  ptb = ObjectAs<TP_GridTable>(t.get());
+  ASSERT_NE(ptb, nullptr);
+  EXPECT_EQ(ptb->FTableName, "清单");
+  EXPECT_EQ(ptb->PageTypeNum, 0);
+  EXPECT_EQ(t->GetAttrib("USEDPRINTDEF"), "(缺省)");
+
+  t = Service->CreatePrintTable("n_xx", Grid, nullptr);
+  auto* gen = ObjectAs<TGenGridPrintTbl>(t.get());
+  ASSERT_NE(gen, nullptr);
+  EXPECT_EQ(gen->FunName, "n_xx");
+}
+
+TEST_F(UserPrintTest, FileNamesFollowTheirRules) {
+  // Called directly: a grid page gives the grid print table running the named function, a name
+  // ending with "$" the page table; both keep the name as their function.
+  TP_GridTable* grid = nullptr;
+  auto t = Service->CreatePrintTableByFile("清单打印", &Doc, Grid, nullptr);
+  ASSERT_NE(grid = ObjectAs<TP_GridTable>(t.get()), nullptr);
+  EXPECT_EQ(grid->FFunName, "清单打印");
+  EXPECT_EQ(grid->FTableName, "清单");
+
+  // "abc$": the page table, whose macro function does not exist, so it does not initialise;
+  // the service then falls back to the grid print table of the page.
+  EXPECT_FALSE(Service->CreatePrintTableByFile("abc$", &Doc, Grid, nullptr));
+  t = Service->CreatePrintTable("abc$", Grid, nullptr);
+  ASSERT_NE(ObjectAs<TP_GridTable>(t.get()), nullptr);
+
+  // Not a grid page: no fallback, nothing to print.
+  TDataPageBase plain(&Doc);
+  EXPECT_FALSE(Service->CreatePrintTable("abc$", &plain, nullptr));
+  EXPECT_FALSE(Service->CreatePrintTable("", nullptr, nullptr));
+}
+
+TEST_F(UserPrintTest, PrintNumbersNeedARegisteredPrintTableClass) {
+  EXPECT_FALSE(Service->CreatePrintTableByNum(1206, &Doc, Grid, nullptr));  // not a print table
+  EXPECT_FALSE(Service->CreatePrintTableByNum(777, &Doc, Grid, nullptr));   // nothing registered
+  TNumberedPrintTable::Accept = false;
+  EXPECT_FALSE(Service->CreatePrintTableByNum(21205, &Doc, Grid, nullptr));
+  // The page's own number is used when the text names none.
+  TNumberedPrintTable::Accept = true;
+  Grid->SetPrintNum(31205);
+  auto t = Service->CreatePrintTable("", Grid, nullptr);
+  ASSERT_NE(ObjectAs<TNumberedPrintTable>(t.get()), nullptr);
+  EXPECT_EQ(t->PageTypeNum, 31205);
+}
+
+TEST_F(UserPrintTest, ReportFilesWithoutDataShowTheReasonAsTitle) {
+  struct Case {
+    std::string name;
+    std::vector<std::string> lines;
+    bool write;
+    std::string title;  // "" : an empty title; "@" : the load failure text
+  };
+  const std::string missing = Templates / "none.pRpt";
+  const std::vector<Case> cases = {
+      {"none.pRpt", {}, false, "打印定义文件调入失败: " + missing},
+      {"empty.pRpt", {}, true, "未定义数据来源: " + (Templates / "empty.pRpt")},
+      {"nofunc.pRpt", {"FUNCTION Other(N, F)", "RETURN 1"}, true, ""},
+      {"false.pRpt", {"FUNCTION GetPrintData(N, F)", "RETURN 0"}, true, ""},
+  };
+  for (const Case& c : cases) {
+    const std::string file = c.write ? WriteReport(c.name, c.lines) : missing;
+    auto t = Service->CreateReportFileTable(file, Grid);
+    auto* plain = ObjectAs<TPrintTable>(t.get());
+    ASSERT_NE(plain, nullptr) << c.name;
+    EXPECT_EQ(plain->Fields.size(), 1u);
+    EXPECT_EQ(plain->title, c.title) << c.name;
+  }
+  // A macro that fails to run names its error.
+  auto t = Service->CreateReportFileTable(WriteReport("bad.pRpt", {"FUNCTION GetPrintData(N, F)", "RETURN NOSUCHFUNC(1)"}), Grid);
+  ASSERT_NE(ObjectAs<TPrintTable>(t.get()), nullptr);
+  EXPECT_NE(ObjectAs<TPrintTable>(t.get())->title, "");
+}
+
+TEST_F(UserPrintTest, ReportFileWithDataBecomesAUserDefinedTable) {
+  const std::string file =
+      WriteReport("data.pRpt", {"FUNCTION GetPrintData(N, F)", "S := DOOBJMETHOD(N, \"setAttribute\", \"Mc\", \"甲\")",
+                                "RETURN 1"});
+  auto t = Service->CreateReportFileTable(file, Grid);
+  auto* table = ObjectAs<TUserDefPrintTable>(t.get());
+  ASSERT_NE(table, nullptr);
+  EXPECT_EQ(table->TitleLabel, "data");
+  ASSERT_NE(table->TempTable(), nullptr);
+  EXPECT_EQ(table->PageTypeNum, table->TempTable()->PageNum());
+
+  // Through a file name of the template folder, too.
+  t = Service->CreatePrintTableByFile("x/data.PRPT", &Doc, Grid, nullptr);
+  EXPECT_NE(ObjectAs<TUserDefPrintTable>(t.get()), nullptr);
+}
+
+TEST_F(UserPrintTest, WindowsAreReachedThroughTheirLaunchers) {
+  EXPECT_EQ(MessageOf([&] { Service->ShowPreview(nullptr, true); }), "打印预览不可用");
+  EXPECT_EQ(MessageOf([&] { Service->ShowDsgPreview(nullptr, {}, "r.uRpt"); }), "报表预览不可用");
+  std::vector<std::string> tables{"a"}, defs{"b"};
+  EXPECT_EQ(MessageOf([&] { Service->ShowPrintSelect(&Doc, tables, defs); }), "批量打印不可用");
+
+  std::vector<std::string> seen;
+  Bindings().Bind<BPreviewPrintTable>([&](TPrintTableBase* table, bool simple) {
+    seen.push_back(table->title + (simple ? ":simple" : ":full") + ":" + table->TitleLabel);
+  });
+  Bindings().Bind<BPrintSelectLauncher>([&](TDoc* doc, std::vector<std::string>& t, std::vector<std::string>& d,
+                                           const std::string& selectFile) {
+    seen.push_back((doc == &Doc ? "doc:" : "?:") + t[0] + d[0] + "[" + selectFile + "]");
+  });
+  WritePtb("a.ptb");
+  Service->PreviewPageByDef("a.ptb", Grid, "标题");
+  Service->PreviewDataPage(Grid, "a.ptb");
+  Service->ShowPrintSelect(&Doc, tables, defs);
+  EXPECT_EQ(seen, (std::vector<std::string>{"文件表:full:标题", "文件表:full:", "doc:ab[]"}));
+
+  // Nothing to preview: nothing shown.
+  TDataPageBase plain(&Doc);
+  Service->PreviewPageByDef("abc$", &plain, "x");
+  EXPECT_EQ(seen.size(), 3u);
+}
+
+}  // namespace
