@@ -3,6 +3,7 @@
 #include "PrintMan/GenReportBase.h"
 #include "PrintMan/UserDefReport.h"
 #include "doc/ObjManager.h"
+#include "PrintMan/PrintDataSourceModule.h"
 #include "PrintMan/PrintManager.h"
 #include "PrintMan/UserDefPrintTable.h"
 #include "PrintMan/UserPrint.h"
@@ -15,9 +16,10 @@ void RegisterPrintManPages(TObjManager& registry) {
   registry.RegisterObj<printman::TUserDefReportBase>(printman::TUserDefReportBase::kTableType);
 }
 
-void InitPrintManModule(TBindings&) {
+void InitPrintManModule(TBindings& bindings) {
   TObjManager& registry = GlobalObjManager();
   printman::RegisterUserDefPrintTable(registry);
+  RegisterPrintDataSource(bindings);
   IWindsorContainer& container = WindsorContainer();
   if (!container.HasService(kUserPrintServiceKey))
     container.AddComponent(kUserPrintServiceKey, IPrint::StaticInterface(), TUserPrint::StaticClass(), lsTransient);
