@@ -1,12 +1,15 @@
 #include "PrintMan/PrintManModule.h"
 
+#include "PrintMan/DesignReport.h"
 #include "PrintMan/GenReportBase.h"
 #include "PrintMan/UserDefReport.h"
+#include "base/core/services/WindsorContainer.h"
 #include "doc/ObjManager.h"
+#include "PrintMan/PrintDataSourceModule.h"
 #include "PrintMan/PrintManager.h"
 #include "PrintMan/UserDefPrintTable.h"
 #include "PrintMan/UserPrint.h"
-#include "base/core/services/WindsorContainer.h"
+#include "base/core/settings/SysDir.h"
 #include "platform/Bindings.h"
 
 void RegisterPrintManPages(TObjManager& registry) {
@@ -15,13 +18,28 @@ void RegisterPrintManPages(TObjManager& registry) {
   registry.RegisterObj<printman::TUserDefReportBase>(printman::TUserDefReportBase::kTableType);
 }
 
-void InitPrintManModule(TBindings&) {
+void RegisterPrintManServices(IWindsorContainer& container) {
+  if (!container.HasService(kDesignReportKey))
+    container.AddComponent(kDesignReportKey, IDesignReport::StaticInterface(), TDesignReport::StaticClass(), lsSingleton);
+}
+
+void InitPrintManModule(TBindings& bindings) {
   TObjManager& registry = GlobalObjManager();
   printman::RegisterUserDefPrintTable(registry);
+  RegisterPrintDataSource(bindings);
   IWindsorContainer& container = WindsorContainer();
+  RegisterPrintManServices(container);
   if (!container.HasService(kUserPrintServiceKey))
     container.AddComponent(kUserPrintServiceKey, IPrint::StaticInterface(), TUserPrint::StaticClass(), lsTransient);
   if (!container.HasService(kPrintManagerServiceKey))
     container.AddComponent(kPrintManagerServiceKey, IPrintManager::StaticInterface(), TPrintManager::StaticClass(),
                            lsSingleton);
+  // The catalogue's private report folder is the print manager's, filled as the batch dialog
+  // fills it (system folder, no product id).
+  bindings.Bind<BReportCfgFolder>([](int32_t ownerType) {
+    ComPtr<IPrintManager> manager = WindsorContainer().Resolve<IPrintManager>();
+    if (!manager) return std::string();
+    manager->PrepareFiles(SysDir().System(), "");
+    return manager->GetCmdCfgDirectory(ownerType);
+  });
 }

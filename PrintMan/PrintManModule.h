@@ -3,6 +3,7 @@
 #pragma once
 
 class TObjManager;
+class IWindsorContainer;
 
 // Registers the cell grid report TGenReportBase under class ID 4023 and the user-defined report
 // template TUserDefReportBase under 1003, both with status 0.
@@ -15,3 +16,7 @@ class TBindings;
 // (IPrint, transient) and "IPrintManager1" (IPrintManager, singleton). Services already in the
 // container stay; so it may run more than once (batch tests call it directly).
 void InitPrintManModule(TBindings& bindings);
+
+// Registers the report services: the template catalogue under "DesignReport" (IDesignReport,
+// one shared instance created at the first request). A key already registered is kept.
+void RegisterPrintManServices(IWindsorContainer& container);

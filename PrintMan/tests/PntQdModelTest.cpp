@@ -70,7 +70,7 @@ TEST(PntQdModel, ContainersInOrderWithTheirAttributes) {
   platform::XmlDocument doc;
   qd.XMLEnCode(doc.Node().AppendElement("TPntQdItem"));
   std::string names;
-  for (XmlNode n = doc.DocumentElement().FirstChild(); n; n = n.NextSibling())
+  for (platform::XmlNode n = doc.DocumentElement().FirstChild(); n; n = n.NextSibling())
     names += std::string(n.Name()) + "(" + std::string(n.AttributeValue("_ItemType")) + "," +
              std::string(n.AttributeValue("_Alias")) + ") ";
   EXPECT_EQ(names,

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "PrintMan/PrintLaunchers.h"
+#include "PrintMan/ReportItems.h"
 #include "PrintMan/UserDefPrintTable.h"
 #include "PrintMan/UserDefReport.h"
 #include "PrintMan/UserPrint.h"
@@ -254,6 +255,39 @@ TEST_F(UserPrintTest, WindowsAreReachedThroughTheirLaunchers) {
   TDataPageBase plain(&Doc);
   Service->PreviewPageByDef("abc$", &plain, "x");
   EXPECT_EQ(seen.size(), 3u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(UserPrintTest, BatchPageRecordSetsLinesAndTheSpreadsheetSplit) {
+  WritePtb("a.ptb");
+  TPrnPageAllRec pageAll;
+  pageAll.TopDef1 = "左上";
+  pageAll.Topdef2 = "右上";
+  pageAll.Botdef1 = "左下";
+  pageAll.Botdef2 = "_@_NoDefine_@_";
+  struct Case {
+    bool noSplit;
+    std::string force;  // the page attribute "PRINTFORCESPLTPAGE" of the print table
+    bool excelNoPaged;
+  };
+  for (const Case& c : {Case{true, "", true}, Case{true, "TRUE", false}, Case{true, "1", false},
+                        Case{true, "否", true}, Case{false, "", false}}) {
+    pageAll.ExlNoSpltPage = c.noSplit;
+    TP_GridTable ptb(nullptr);
+    ptb.FTableName = "SRC";
+    ptb.SetAttrib("PRINTFORCESPLTPAGE", c.force);
+    ptb.SaveToFile(Templates / "f.ptb");
+    auto t = Service->CreatePrintTable("f.ptb", Grid, &pageAll);
+    ASSERT_TRUE(t);
+    EXPECT_EQ(t->ExcelNoPaged(), c.excelNoPaged) << c.noSplit << " " << c.force;
+    EXPECT_EQ(t->TopDef1(), "左上");
+    EXPECT_EQ(t->TopDef2(), "右上");
+    EXPECT_EQ(t->BotDef1(), "左下");
+    EXPECT_EQ(t->BotDef2(), "_@_NoDefine_@_");
+  }
 }
 
 }  // namespace
