@@ -4,8 +4,9 @@
 #include <charconv>
 #include <filesystem>
 
-#include "PrintMan/PrnPageAllRec.h"
+#include "PrintMan/ReportItems.h"
 #include "PrintMan/UserDefPrintTable.h"
+#include "PrintMan/UserPrint.h"
 #include "base/core/services/UiServices.h"
 #include "base/core/files/FileHelpers.h"
 #include "base/core/services/WindsorContainer.h"
@@ -16,8 +17,6 @@
 #include "doc/Doc.h"
 #include "doc/MemLimit.h"
 #include "doc/Project.h"
-#include "host/ObjDebugMacro.h"
-#include "macro/Macro.h"
 #include "platform/AsciiCase.h"
 #include "platform/Bindings.h"
 #include "platform/Exception.h"
@@ -37,13 +36,8 @@ constexpr int32_t kPrintNumModulo = 10000;
 constexpr int32_t kPrintMemoryMode = 1;
 constexpr const char* kPrintSection = "System\\Print";
 
-// The table's script variable PRINTFORCESPLTPAGE read as a Boolean (false without one).
-bool ForceSplitPage(TPrintTableBase& table) {
-  TObjDebugMacro* host = table.ObjMacro();
-  TMacro* macro = host ? host->GetMacro() : nullptr;
-  Variant value;
-  return macro && macro->GetVarValue("PRINTFORCESPLTPAGE", value) && StrToBoolEx(value.AsString());
-}
+// The table's PRINTFORCESPLTPAGE read as a Boolean (false without one).
+bool ForceSplitPage(TPrintTableBase& table) { return StrToBoolEx(table.GetAttrib(kForceSplitPageAttr)); }
 
 ComPtr<IPrint> ResolvePrintService() {
   ComPtr<IPrint> print = WindsorContainer().Resolve<IPrint>(kUserPrintServiceKey);

@@ -1,6 +1,6 @@
 #include "PrintMan/HeaderFooter.h"
 
-#include "PrintMan/PrnPageAllRec.h"
+#include "PrintMan/ReportItems.h"
 #include "base/core/crypto/EnDataPacket.h"
 #include "platform/AsciiCase.h"
 #include "platform/CodePage.h"

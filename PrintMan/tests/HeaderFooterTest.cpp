@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "PrintMan/HeaderFooter.h"
-#include "PrintMan/PrnPageAllRec.h"
+#include "PrintMan/ReportItems.h"
 #include "base/core/crypto/EnDataPacket.h"
 #include "platform/CodePage.h"
 #include "platform/Exception.h"
