@@ -7,6 +7,7 @@
 #include "doc/ObjManager.h"
 #include "PrintMan/PrintDataSourceModule.h"
 #include "PrintMan/PrintManager.h"
+#include "PrintMan/PrintTreeTbl.h"
 #include "PrintMan/UserDefPrintTable.h"
 #include "PrintMan/UserPrint.h"
 #include "base/core/settings/SysDir.h"
@@ -27,6 +28,7 @@ void InitPrintManModule(TBindings& bindings) {
   TObjManager& registry = GlobalObjManager();
   printman::RegisterUserDefPrintTable(registry);
   RegisterPrintDataSource(bindings);
+  registry.RegisterObj<TPrintTreeTbl>(TPrintTreeTbl::kTableType);
   IWindsorContainer& container = WindsorContainer();
   RegisterPrintManServices(container);
   if (!container.HasService(kUserPrintServiceKey))
