@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "PrintMan/PrintDefs.h"
 #include "PrintMan/PrintLaunchers.h"
 #include "PrintMan/ReportItems.h"
 #include "PrintMan/UserDefPrintTable.h"
@@ -12,6 +13,8 @@
 #include "base/core/settings/SysDir.h"
 #include "doc/Doc.h"
 #include "doc/ObjManager.h"
+#include "ReportTestSupport.h"
+#include "host/ObjDebugMacro.h"
 #include "platform/Exception.h"
 #include "print/GenGridPrintTbl.h"
 #include "print/GeneralPrintTables.h"
@@ -288,6 +291,108 @@ TEST_F(UserPrintTest, BatchPageRecordSetsLinesAndTheSpreadsheetSplit) {
     EXPECT_EQ(t->BotDef1(), "左下");
     EXPECT_EQ(t->BotDef2(), "_@_NoDefine_@_");
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The program folder moved to a temporary folder for one test; the other folders kept.
+class TProgramFolderScope {
+public:
+  explicit TProgramFolderScope(const std::string& root)
+      : FRoot(SysDir().RootPath()), FSystem(SysDir().System()), FMbDef(SysDir().MbDef()), FWork(SysDir().Work()) {
+    SysDir().SetRootPath(root);
+    Restore();
+  }
+  ~TProgramFolderScope() {
+    SysDir().SetRootPath(FRoot);
+    Restore();
+  }
+
+private:
+  void Restore() {
+    SysDir().SetSystem(FSystem);
+    SysDir().SetMbDef(FMbDef);
+    SysDir().SetWork(FWork);
+  }
+  std::string FRoot, FSystem, FMbDef, FWork;
+};
+
+class PrintDefinitionTest : public UserPrintTest {
+protected:
+  void SetUp() override {
+    UserPrintTest::SetUp();
+    Program = std::make_unique<TProgramFolderScope>(ProgramDir.Path() + "/");
+    Warnings = BindNew<BWarningBoxes, report_test::TRecordingWarningBox>();
+  }
+  void TearDown() override {
+    Program.reset();
+    UserPrintTest::TearDown();
+  }
+  // A named definition beside the program and its template script in the system folder.
+  void Definition(const std::string& printName, const std::string& defName, const std::string& script) {
+    TPrnDefRec def;
+    def.Title = "定义";
+    def.SaveToXMLFile(ProgramDir / (printName + "_" + defName));
+    Setup.WriteSystemFile(printName + ".mas", script);
+  }
+  // Whether any temporary macro file exists in the folders the program uses.
+  bool TempMacroAnywhere() const {
+    for (const std::string& folder : {ProgramDir.Path(), Setup.Folders.Root.Path(), Templates.Path(),
+                                      fs::current_path().string()})
+      for (const auto& entry : fs::recursive_directory_iterator(folder))
+        if (entry.path().filename().string().find("TempMac") != std::string::npos) return true;
+    return false;
+  }
+
+  TempFolder ProgramDir;
+  std::unique_ptr<TProgramFolderScope> Program;
+  std::shared_ptr<report_test::TRecordingWarningBox> Warnings;
+};
+
+TEST_F(PrintDefinitionTest, NamedDefinitionIsCompiledInMemoryAndAttached) {
+  WritePtb("a.ptb");
+  Definition("a.ptb", "A3", "FUNCTION DEFMARK()\nRETURN 7\n");
+  auto t = Service->CreatePrintTable("x\\a.ptb;A3", Grid, nullptr);
+  ASSERT_NE(ObjectAs<TP_GridTable>(t.get()), nullptr);
+  EXPECT_EQ(t->GetAttrib("USEDPRINTDEF"), "A3");
+  ASSERT_NE(t->ObjMacro(), nullptr);
+  EXPECT_GT(t->ObjMacro()->Macro()->GetFuncEnter("DEFMARK"), 0);
+  EXPECT_EQ(t->DataTable(), Grid);
+  EXPECT_TRUE(Warnings->Texts.empty());
+  EXPECT_FALSE(TempMacroAnywhere());
+
+  // Another definition name finds no file: the table prints with its own macro.
+  t = Service->CreatePrintTable("a.ptb;A4", Grid, nullptr);
+  EXPECT_EQ(t->ObjMacro()->Macro()->GetFuncEnter("DEFMARK"), 0);
+  EXPECT_EQ(t->GetAttrib("USEDPRINTDEF"), "A4");
+}
+
+TEST_F(PrintDefinitionTest, DefinitionThatDoesNotCompileIsReportedNotAttached) {
+  WritePtb("a.ptb");
+  Definition("a.ptb", "坏", "FUNCTION DEFMARK(\nRETURN 7\n");
+  auto t = Service->CreatePrintTable("a.ptb;坏", Grid, nullptr);
+  ASSERT_TRUE(t);
+  EXPECT_EQ(t->ObjMacro()->Macro()->GetFuncEnter("DEFMARK"), 0);
+  ASSERT_EQ(Warnings->Texts.size(), 1u);
+  EXPECT_NE(Warnings->Texts[0].find("a.ptb_坏"), std::string::npos) << Warnings->Texts[0];
+  EXPECT_FALSE(TempMacroAnywhere());
+}
+
+TEST_F(PrintDefinitionTest, NumberAndDefaultTablesLookUpPrintDefNames) {
+  // Each definition's script does not compile, so the message names the file looked up.
+  Definition("PRINTDEF11205", "(缺省)", "FUNCTION X(\n");
+  Definition("PRINTDEF0", "(缺省)", "FUNCTION Y(\n");
+  Definition("PRINTDEF0", "etcpasswd", "FUNCTION Z(\n");
+  Service->CreatePrintTable("11205", Grid, nullptr);
+  Service->CreatePrintTable(";", Grid, nullptr);
+  // Folder parts and ".." never leave the program folder.
+  Service->CreatePrintTable(";../../etc/passwd", Grid, nullptr);
+  ASSERT_EQ(Warnings->Texts.size(), 3u);
+  EXPECT_NE(Warnings->Texts[0].find("PRINTDEF11205_(缺省)"), std::string::npos) << Warnings->Texts[0];
+  EXPECT_NE(Warnings->Texts[1].find("PRINTDEF0_(缺省)"), std::string::npos) << Warnings->Texts[1];
+  EXPECT_NE(Warnings->Texts[2].find(ProgramDir / "PRINTDEF0_etcpasswd"), std::string::npos) << Warnings->Texts[2];
 }
 
 }  // namespace
