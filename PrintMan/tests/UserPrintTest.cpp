@@ -4,7 +4,9 @@
 
 #include <filesystem>
 
+#include "PrintMan/PrintDataSource.h"
 #include "PrintMan/PrintDefs.h"
+#include "PrintMan/PrintManModule.h"
 #include "PrintMan/PrintLaunchers.h"
 #include "PrintMan/ReportItems.h"
 #include "PrintMan/UserDefPrintTable.h"
@@ -14,7 +16,9 @@
 #include "doc/Doc.h"
 #include "doc/ObjManager.h"
 #include "ReportTestSupport.h"
+#include "base/core/services/WindsorContainer.h"
 #include "host/ObjDebugMacro.h"
+#include "print/PageInfo.h"
 #include "platform/Exception.h"
 #include "print/GenGridPrintTbl.h"
 #include "print/GeneralPrintTables.h"
@@ -393,6 +397,88 @@ TEST_F(PrintDefinitionTest, NumberAndDefaultTablesLookUpPrintDefNames) {
   EXPECT_NE(Warnings->Texts[0].find("PRINTDEF11205_(缺省)"), std::string::npos) << Warnings->Texts[0];
   EXPECT_NE(Warnings->Texts[1].find("PRINTDEF0_(缺省)"), std::string::npos) << Warnings->Texts[1];
   EXPECT_NE(Warnings->Texts[2].find(ProgramDir / "PRINTDEF0_etcpasswd"), std::string::npos) << Warnings->Texts[2];
+}
+
+}  // namespace
+
+namespace {
+
+// A print data source that answers a fixed text and records the table it was given.
+struct TFixedSource {
+  static inline std::string Text;
+  static inline TBaseTable* Table = nullptr;
+  static std::string Create(TBaseTable* tbl, const TUserDefReportBase&) {
+    Table = tbl;
+    return Text;
+  }
+  static inline const printman::TPrintDataSourceClass Class{"TFixedSource", &Create};
+};
+
+class CatalogueReportTest : public UserPrintTest {
+protected:
+  void SetUp() override {
+    UserPrintTest::SetUp();
+    report_test::RegisterReportClass();
+    RegisterPrintManServices(WindsorContainer());
+    Bindings().Bind<printman::BPrintDataSourceClass>(&TFixedSource::Class);
+    TUserDefReportBase t(nullptr);
+    t.Title = "目录报表";
+    t.XgTable = "清单";
+    ASSERT_TRUE(t.SaveReportToFile(File));
+    PageNum = t.PageNum();
+  }
+  std::string File = Templates / "目录报表.pRpt";
+  int32_t PageNum = 0;
+};
+
+TEST_F(CatalogueReportTest, DataOfTheSourceBecomesTheReportTable) {
+  TFixedSource::Text = "<VqDataPacket><Item Mc=\"甲\"/></VqDataPacket>";
+  TPrintDataNode node;
+  TPrnPageAllRec pageAll;
+  pageAll.TopDef1 = "批量";
+  auto table = Service->CreateDsgReportTable(File, node, &Doc, &pageAll);
+  ASSERT_TRUE(table);
+  ASSERT_TRUE(node);
+  EXPECT_EQ(node.Node.Name(), "VqDataPacket");
+  EXPECT_EQ(TFixedSource::Table, Grid);  // the template's source table of the document
+  EXPECT_EQ(table->PageTypeNum, PageNum);
+  EXPECT_EQ(table->TitleLabel, "目录报表");
+  EXPECT_DOUBLE_EQ(table->DoubleLineWidth, 2 * table->SingleLineWidth);
+  EXPECT_EQ(table->TopDef1(), "批量");
+  // The page setup is saved with start page 1.
+  TPageInfo paper;
+  paper.LoadFromFile(PageNum);
+  EXPECT_EQ(paper.StartPageNum, 1);
+  // Other tables keep their own widths.
+  TP_GridTable other(nullptr);
+  EXPECT_DOUBLE_EQ(other.DoubleLineWidth, 0.15);
+}
+
+TEST_F(CatalogueReportTest, TextWithoutDataRootGivesNoTable) {
+  for (const char* text : {"<Other/>", "not xml <", ""}) {
+    TFixedSource::Text = text;
+    TPrintDataNode node;
+    EXPECT_FALSE(Service->CreateDsgReportTable(File, node, &Doc, nullptr)) << text;
+    EXPECT_FALSE(node) << text;
+  }
+  // The report preview then shows the template without a table.
+  std::vector<std::string> seen;
+  Bindings().Bind<BPreviewReport>([&](TPrintTableBase* table, const TPrintDataNode& node, const std::string& file) {
+    seen.push_back(std::string(table ? "table" : "none") + (node ? ":data:" : ":nodata:") + file);
+  });
+  Service->PreviewDsgReport(File, &Doc);
+  EXPECT_EQ(seen, std::vector<std::string>{"none:nodata:" + File});
+}
+
+TEST_F(CatalogueReportTest, SourcePageOfAnotherClassIsRefused) {
+  auto page = std::make_unique<TDataPageBase>(&Doc);
+  page->TableName = "清单";
+  Doc.DeleteTable(Grid);
+  Doc.AddTable(std::move(page));
+  TFixedSource::Text = "<VqDataPacket/>";
+  TPrintDataNode node;
+  EXPECT_NE(MessageOf([&] { Service->GetDsgReportData(File, &Doc, node); }), "");
+  EXPECT_FALSE(node);
 }
 
 }  // namespace
