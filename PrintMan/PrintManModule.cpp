@@ -2,6 +2,7 @@
 
 #include "PrintMan/DesignReport.h"
 #include "PrintMan/GenReportBase.h"
+#include "PrintMan/PrintRptsTbl.h"
 #include "PrintMan/UserDefReport.h"
 #include "base/core/services/WindsorContainer.h"
 #include "doc/ObjManager.h"
@@ -17,6 +18,7 @@ void RegisterPrintManPages(TObjManager& registry) {
   registry.RegisterObj<TGenReportBase>(TGenReportBase::kTableType);
   // Templates load as the print path's class until the designer's class takes the number.
   registry.RegisterObj<printman::TUserDefReportBase>(printman::TUserDefReportBase::kTableType);
+  registry.RegisterObj<TPrintRptsTbl>(kTblPrintRptsTbl);
 }
 
 void RegisterPrintManServices(IWindsorContainer& container) {
