@@ -2,11 +2,13 @@
 
 #include "PrintMan/DesignReport.h"
 #include "PrintMan/GenReportBase.h"
+#include "PrintMan/PrintRptsTbl.h"
 #include "PrintMan/UserDefReport.h"
 #include "base/core/services/WindsorContainer.h"
 #include "doc/ObjManager.h"
 #include "PrintMan/PrintDataSourceModule.h"
 #include "PrintMan/PrintManager.h"
+#include "PrintMan/PrintTreeTbl.h"
 #include "PrintMan/UserDefPrintTable.h"
 #include "PrintMan/UserPrint.h"
 #include "base/core/settings/SysDir.h"
@@ -16,6 +18,7 @@ void RegisterPrintManPages(TObjManager& registry) {
   registry.RegisterObj<TGenReportBase>(TGenReportBase::kTableType);
   // Templates load as the print path's class until the designer's class takes the number.
   registry.RegisterObj<printman::TUserDefReportBase>(printman::TUserDefReportBase::kTableType);
+  registry.RegisterObj<TPrintRptsTbl>(kTblPrintRptsTbl);
 }
 
 void RegisterPrintManServices(IWindsorContainer& container) {
@@ -27,6 +30,7 @@ void InitPrintManModule(TBindings& bindings) {
   TObjManager& registry = GlobalObjManager();
   printman::RegisterUserDefPrintTable(registry);
   RegisterPrintDataSource(bindings);
+  registry.RegisterObj<TPrintTreeTbl>(TPrintTreeTbl::kTableType);
   IWindsorContainer& container = WindsorContainer();
   RegisterPrintManServices(container);
   if (!container.HasService(kUserPrintServiceKey))

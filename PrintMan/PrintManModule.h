@@ -6,7 +6,8 @@ class TObjManager;
 class IWindsorContainer;
 
 // Registers the cell grid report TGenReportBase under class ID 4023 and the user-defined report
-// template TUserDefReportBase under 1003, both with status 0.
+// template TUserDefReportBase under 1003, both with status 0, and the print-report selection
+// table TPrintRptsTbl under 21012.
 void RegisterPrintManPages(TObjManager& registry);
 
 class TBindings;

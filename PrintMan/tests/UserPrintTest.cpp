@@ -4,6 +4,9 @@
 
 #include <filesystem>
 
+#include "PrintMan/PrintDataSource.h"
+#include "PrintMan/PrintDefs.h"
+#include "PrintMan/PrintManModule.h"
 #include "PrintMan/PrintLaunchers.h"
 #include "PrintMan/ReportItems.h"
 #include "PrintMan/UserDefPrintTable.h"
@@ -12,6 +15,10 @@
 #include "base/core/settings/SysDir.h"
 #include "doc/Doc.h"
 #include "doc/ObjManager.h"
+#include "ReportTestSupport.h"
+#include "base/core/services/WindsorContainer.h"
+#include "host/ObjDebugMacro.h"
+#include "print/PageInfo.h"
 #include "platform/Exception.h"
 #include "print/GenGridPrintTbl.h"
 #include "print/GeneralPrintTables.h"
@@ -288,6 +295,190 @@ TEST_F(UserPrintTest, BatchPageRecordSetsLinesAndTheSpreadsheetSplit) {
     EXPECT_EQ(t->BotDef1(), "左下");
     EXPECT_EQ(t->BotDef2(), "_@_NoDefine_@_");
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The program folder moved to a temporary folder for one test; the other folders kept.
+class TProgramFolderScope {
+public:
+  explicit TProgramFolderScope(const std::string& root)
+      : FRoot(SysDir().RootPath()), FSystem(SysDir().System()), FMbDef(SysDir().MbDef()), FWork(SysDir().Work()) {
+    SysDir().SetRootPath(root);
+    Restore();
+  }
+  ~TProgramFolderScope() {
+    SysDir().SetRootPath(FRoot);
+    Restore();
+  }
+
+private:
+  void Restore() {
+    SysDir().SetSystem(FSystem);
+    SysDir().SetMbDef(FMbDef);
+    SysDir().SetWork(FWork);
+  }
+  std::string FRoot, FSystem, FMbDef, FWork;
+};
+
+class PrintDefinitionTest : public UserPrintTest {
+protected:
+  void SetUp() override {
+    UserPrintTest::SetUp();
+    Program = std::make_unique<TProgramFolderScope>(ProgramDir.Path() + "/");
+    Warnings = BindNew<BWarningBoxes, report_test::TRecordingWarningBox>();
+  }
+  void TearDown() override {
+    Program.reset();
+    UserPrintTest::TearDown();
+  }
+  // A named definition beside the program and its template script in the system folder.
+  void Definition(const std::string& printName, const std::string& defName, const std::string& script) {
+    TPrnDefRec def;
+    def.Title = "定义";
+    def.SaveToXMLFile(ProgramDir / (printName + "_" + defName));
+    Setup.WriteSystemFile(printName + ".mas", script);
+  }
+  // Whether any temporary macro file exists in the folders the program uses.
+  bool TempMacroAnywhere() const {
+    for (const std::string& folder : {ProgramDir.Path(), Setup.Folders.Root.Path(), Templates.Path(),
+                                      fs::current_path().string()})
+      for (const auto& entry : fs::recursive_directory_iterator(folder))
+        if (entry.path().filename().string().find("TempMac") != std::string::npos) return true;
+    return false;
+  }
+
+  TempFolder ProgramDir;
+  std::unique_ptr<TProgramFolderScope> Program;
+  std::shared_ptr<report_test::TRecordingWarningBox> Warnings;
+};
+
+TEST_F(PrintDefinitionTest, NamedDefinitionIsCompiledInMemoryAndAttached) {
+  WritePtb("a.ptb");
+  Definition("a.ptb", "A3", "FUNCTION DEFMARK()\nRETURN 7\n");
+  auto t = Service->CreatePrintTable("x\\a.ptb;A3", Grid, nullptr);
+  ASSERT_NE(ObjectAs<TP_GridTable>(t.get()), nullptr);
+  EXPECT_EQ(t->GetAttrib("USEDPRINTDEF"), "A3");
+  ASSERT_NE(t->ObjMacro(), nullptr);
+  EXPECT_GT(t->ObjMacro()->Macro()->GetFuncEnter("DEFMARK"), 0);
+  EXPECT_EQ(t->DataTable(), Grid);
+  EXPECT_TRUE(Warnings->Texts.empty());
+  EXPECT_FALSE(TempMacroAnywhere());
+
+  // Another definition name finds no file: the table prints with its own macro.
+  t = Service->CreatePrintTable("a.ptb;A4", Grid, nullptr);
+  EXPECT_EQ(t->ObjMacro()->Macro()->GetFuncEnter("DEFMARK"), 0);
+  EXPECT_EQ(t->GetAttrib("USEDPRINTDEF"), "A4");
+}
+
+TEST_F(PrintDefinitionTest, DefinitionThatDoesNotCompileIsReportedNotAttached) {
+  WritePtb("a.ptb");
+  Definition("a.ptb", "坏", "FUNCTION DEFMARK(\nRETURN 7\n");
+  auto t = Service->CreatePrintTable("a.ptb;坏", Grid, nullptr);
+  ASSERT_TRUE(t);
+  EXPECT_EQ(t->ObjMacro()->Macro()->GetFuncEnter("DEFMARK"), 0);
+  ASSERT_EQ(Warnings->Texts.size(), 1u);
+  EXPECT_NE(Warnings->Texts[0].find("a.ptb_坏"), std::string::npos) << Warnings->Texts[0];
+  EXPECT_FALSE(TempMacroAnywhere());
+}
+
+TEST_F(PrintDefinitionTest, NumberAndDefaultTablesLookUpPrintDefNames) {
+  // Each definition's script does not compile, so the message names the file looked up.
+  Definition("PRINTDEF11205", "(缺省)", "FUNCTION X(\n");
+  Definition("PRINTDEF0", "(缺省)", "FUNCTION Y(\n");
+  Definition("PRINTDEF0", "etcpasswd", "FUNCTION Z(\n");
+  Service->CreatePrintTable("11205", Grid, nullptr);
+  Service->CreatePrintTable(";", Grid, nullptr);
+  // Folder parts and ".." never leave the program folder.
+  Service->CreatePrintTable(";../../etc/passwd", Grid, nullptr);
+  ASSERT_EQ(Warnings->Texts.size(), 3u);
+  EXPECT_NE(Warnings->Texts[0].find("PRINTDEF11205_(缺省)"), std::string::npos) << Warnings->Texts[0];
+  EXPECT_NE(Warnings->Texts[1].find("PRINTDEF0_(缺省)"), std::string::npos) << Warnings->Texts[1];
+  EXPECT_NE(Warnings->Texts[2].find(ProgramDir / "PRINTDEF0_etcpasswd"), std::string::npos) << Warnings->Texts[2];
+}
+
+}  // namespace
+
+namespace {
+
+// A print data source that answers a fixed text and records the table it was given.
+struct TFixedSource {
+  static inline std::string Text;
+  static inline TBaseTable* Table = nullptr;
+  static std::string Create(TBaseTable* tbl, const TUserDefReportBase&) {
+    Table = tbl;
+    return Text;
+  }
+  static inline const printman::TPrintDataSourceClass Class{"TFixedSource", &Create};
+};
+
+class CatalogueReportTest : public UserPrintTest {
+protected:
+  void SetUp() override {
+    UserPrintTest::SetUp();
+    report_test::RegisterReportClass();
+    RegisterPrintManServices(WindsorContainer());
+    Bindings().Bind<printman::BPrintDataSourceClass>(&TFixedSource::Class);
+    TUserDefReportBase t(nullptr);
+    t.Title = "目录报表";
+    t.XgTable = "清单";
+    ASSERT_TRUE(t.SaveReportToFile(File));
+    PageNum = t.PageNum();
+  }
+  std::string File = Templates / "目录报表.pRpt";
+  int32_t PageNum = 0;
+};
+
+TEST_F(CatalogueReportTest, DataOfTheSourceBecomesTheReportTable) {
+  TFixedSource::Text = "<VqDataPacket><Item Mc=\"甲\"/></VqDataPacket>";
+  TPrintDataNode node;
+  TPrnPageAllRec pageAll;
+  pageAll.TopDef1 = "批量";
+  auto table = Service->CreateDsgReportTable(File, node, &Doc, &pageAll);
+  ASSERT_TRUE(table);
+  ASSERT_TRUE(node);
+  EXPECT_EQ(node.Node.Name(), "VqDataPacket");
+  EXPECT_EQ(TFixedSource::Table, Grid);  // the template's source table of the document
+  EXPECT_EQ(table->PageTypeNum, PageNum);
+  EXPECT_EQ(table->TitleLabel, "目录报表");
+  EXPECT_DOUBLE_EQ(table->DoubleLineWidth, 2 * table->SingleLineWidth);
+  EXPECT_EQ(table->TopDef1(), "批量");
+  // The page setup is saved with start page 1.
+  TPageInfo paper;
+  paper.LoadFromFile(PageNum);
+  EXPECT_EQ(paper.StartPageNum, 1);
+  // Other tables keep their own widths.
+  TP_GridTable other(nullptr);
+  EXPECT_DOUBLE_EQ(other.DoubleLineWidth, 0.15);
+}
+
+TEST_F(CatalogueReportTest, TextWithoutDataRootGivesNoTable) {
+  for (const char* text : {"<Other/>", "not xml <", ""}) {
+    TFixedSource::Text = text;
+    TPrintDataNode node;
+    EXPECT_FALSE(Service->CreateDsgReportTable(File, node, &Doc, nullptr)) << text;
+    EXPECT_FALSE(node) << text;
+  }
+  // The report preview then shows the template without a table.
+  std::vector<std::string> seen;
+  Bindings().Bind<BPreviewReport>([&](TPrintTableBase* table, const TPrintDataNode& node, const std::string& file) {
+    seen.push_back(std::string(table ? "table" : "none") + (node ? ":data:" : ":nodata:") + file);
+  });
+  Service->PreviewDsgReport(File, &Doc);
+  EXPECT_EQ(seen, std::vector<std::string>{"none:nodata:" + File});
+}
+
+TEST_F(CatalogueReportTest, SourcePageOfAnotherClassIsRefused) {
+  auto page = std::make_unique<TDataPageBase>(&Doc);
+  page->TableName = "清单";
+  Doc.DeleteTable(Grid);
+  Doc.AddTable(std::move(page));
+  TFixedSource::Text = "<VqDataPacket/>";
+  TPrintDataNode node;
+  EXPECT_NE(MessageOf([&] { Service->GetDsgReportData(File, &Doc, node); }), "");
+  EXPECT_FALSE(node);
 }
 
 }  // namespace

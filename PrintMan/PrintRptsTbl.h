@@ -1,0 +1,169 @@
+// The print-report selection table "打印报表管理" (table type 21012): a hidden tree table with
+// check boxes whose rows (TPrintRptsTblRec) stand for the documents of a project set or for named
+// report selections, each with its own report rows and Name=Value settings. The batch print
+// uses it as its document list, as the store of named selections ("工程选中_全部",
+// "工程选中_各分项", the user's own; saved as ".PrintRptsTbl" and in the project) and as the
+// unit-project list of "同步选择单位工程打印表格".
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "PrintMan/ReportItems.h"
+#include "tables/records/AdvStrTbl.h"
+
+class TAllDoc;
+
+inline constexpr int32_t kTblPrintRptsTbl = 21012;
+// The report tree and the whole-set report tree of the batch print.
+inline constexpr int32_t kTblPrintTreeTbl = 21006;
+inline constexpr int32_t kTblPrintTreeTblZt = 21020;
+// Messages between the selection table and the report trees.
+inline constexpr int32_t kMsgShowReports = 2030;
+inline constexpr int32_t kMsgReportTicked = 2031;
+// DocID of a row that combines the reports of all ticked document rows.
+inline constexpr int32_t kCombinedDocID = -2;
+
+// One document or named selection with its report rows and settings. Stream form after the tree
+// row's (version 301): DocName, int32 DocID, RptRecs (int32 count, each report row), DocGUID,
+// byte DragSort, Attribs (int32 line count, each line; read from streams above version 300).
+// Child rows (the tree row's own) are TPrintTreeTblRec.
+class TPrintRptsTblRec : public TAdvStrRec {
+  LUMTREX_CLASS(TPrintRptsTblRec, TAdvStrRec)
+public:
+  TPrintRptsTblRec();
+  ~TPrintRptsTblRec() override;
+
+  void SaveToStream(TStream& stream) const override;
+  // Reads into a fresh row and takes it over only when the whole row was read.
+  void LoadFromStream(TStream& stream) override;
+  void AssignFrom(const TDataPacket* source) override;
+  void Clear() override;
+  // The tree row's XML, then "DocName", "DocID", "RptRecs" (one element per report row, left
+  // out when there is none), "DocGUID", "DragSort", "Attribs" (the lines as code page 936
+  // base64).
+  void XMLEnCode(platform::XmlNode element) const override;
+  void XMLDecode(platform::XmlNode element) override;
+
+  // Column 0 shows and takes DocName; nothing is editable.
+  std::string GetValue(int32_t col) const override;
+  std::string GetDspValue(int32_t col) const override;
+  void SetValue(int32_t col, const std::string& text) override;
+  bool EnableEdit(int32_t col) override;
+  // A new child row is a report row.
+  std::unique_ptr<TStrRec> NewChild() const override;
+
+  // The setting of that name (empty when absent).
+  std::string ReadAttrib(const std::string& name) const;
+  void WriteAttrib(const std::string& name, const std::string& value);
+  // The settings as text, one Name=Value line each.
+  std::string Attribs_S() const;
+  void SetAttribs_S(const std::string& text);
+  // Sets Doc of the row and of every report row.
+  void SetDoc(TDoc* doc);
+  // The last report row with that name and print definition (letter case ignored) and, unless
+  // empty, that DocGUID; none when there is none.
+  TPrintTreeTblRec* FindRecByMcFun(const std::string& RptName, const std::string& FunName,
+                                   const std::string& DocGUID) const;
+  // The last report row with that DocGUID and level.
+  TPrintTreeTblRec* FindGcRecByDocGUID(const std::string& DocGUID, int32_t deep) const;
+  // The index of the last report row of the sub-tree of PrntRec (the last index when it runs to
+  // the end).
+  int32_t FindRecEndPos(const TPrintTreeTblRec* PrntRec) const;
+  void SetRecsUsedTag(bool UsedTag);
+  // Deletes every report row whose UsedTag equals the value.
+  void DeleteRecsByUsedTag(bool UsedTag);
+
+  int32_t RptCount() const { return static_cast<int32_t>(RptRecs.size()); }
+  TPrintTreeTblRec* Rpt(int32_t i) const { return RptRecs[static_cast<size_t>(i)].get(); }
+
+  std::string DocName;
+  int32_t DocID = 0;
+  std::vector<std::unique_ptr<TPrintTreeTblRec>> RptRecs;
+  std::string DocGUID;
+  bool DragSort = false;
+  TDoc* Doc = nullptr;  // not owned
+  std::vector<std::string> Attribs;
+
+protected:
+  void SwapContent(TDataPacket& fresh) noexcept override;
+};
+
+class TPrintRptsTbl : public TAdvStrtbl {
+  LUMTREX_CLASS(TPrintRptsTbl, TAdvStrtbl)
+public:
+  explicit TPrintRptsTbl(TDoc* doc = nullptr);
+  ~TPrintRptsTbl() override;
+  static TObject* CreateInstance(TObject* owner);
+  static std::string_view StaticTableTypeName() { return "打印报表管理"; }
+
+  std::unique_ptr<TStrRec> NewRecord() override;
+  void SetViewTitle() override;
+  bool GetDisplayColor(int row, int col, TColor& font, TColor& back) override;
+  // After the move: a combined row gets its report list rebuilt; a new current row is announced
+  // to the report tree (message 2030, "PrintTreeTbl", its document).
+  bool SetCurPos(int row, int col) override;
+  // The ticked row's sub-tree takes its tick; the rows go to the whole-set report tree (message
+  // 2030, "PrintTreeTbl_Zt").
+  void AfterTogCheckBoxStatus(TStrRec* rec) override;
+  // 1: answers with the table; 2031: ticks the current row (and every row above it for a
+  // ticked summary report); others as the base table.
+  int32_t DispatchMsg(TDataPageBase* sender, TDocMessage& message) override;
+
+  // One row per document of RefAllDoc, in order.
+  void FormDataListEx();
+  // Unticked copies of the rows of ARefDocs but the one of SouDocGUID, each ticked as its row
+  // in ARefSels.
+  void FormDataListEx1(const std::string& SouDocGUID, const TPrintRptsTbl& ARefDocs, const TPrintRptsTbl& ARefSels);
+  // ARefSels becomes a copy of every row.
+  void UpdateRefList(TPrintRptsTbl& ARefSels) const;
+  void ClickAllSelect(bool Sel);
+  void ClickReflectSel();
+  // Nothing for an empty text; otherwise ticks exactly the rows whose DocGUID occurs in the
+  // text and tells the whole-set report tree.
+  void SetFastSelectRecs(const std::string& DocGuids);
+  TPrintRptsTblRec* FindByName(const std::string& DocName) const;
+  TPrintRptsTblRec* FindRecByDocGUID(const std::string& DocGUID) const;
+  // Every row that has a row of its DocGUID in RefRptsTbl takes that row's tick.
+  void InitPrintDefsByEx(const TPrintRptsTbl& RefRptsTbl);
+  // True when a row has no row of its DocGUID in RefRptsTbl or another tick.
+  bool GetHaveChanged(const TPrintRptsTbl& RefRptsTbl) const;
+  // The row of that name (appended when missing) gets copies of DefPrntRecs as its child rows.
+  void UpdateDefItemByNameEx(const std::string& UserDefName, const std::vector<TPrintTreeTblRec*>& DefPrntRecs);
+  // Deletes the row of that name; true when found.
+  bool DelPrintDefByName(const std::string& DocName);
+  // The column as wide as the grid less 2 pixels and the scroll bar.
+  void SynFieldWidth();
+  // Does nothing.
+  void SetReportDefs(TPrintRptsTblRec* ARptsRec, std::vector<std::string>& PrintTbls, int32_t StartLevel,
+                     std::vector<std::string>& PrintDefs);
+  // Moves the current row, or the grid's selected rows, onto the row `target` (undo step
+  // "拖动"): directly before it, or after it when it is shallower than the moved row; every row
+  // keeps its level and takes its sub-tree along. False when nothing moved.
+  bool DropOn(TStrRec* target);
+  // Rebuilds the report list of a combined row from the ticked document rows.
+  void RebuildCombinedRow(TPrintRptsTblRec& combined);
+
+  TPrintRptsTblRec* Row(int32_t i) const { return ObjectAs<TPrintRptsTblRec>(RecByIndex(i)); }
+
+  TPrintRptsTblRec* DefaultRptsRec() const noexcept { return FDefaultRptsRec; }
+  void SetDefaultRptsRec(TPrintRptsTblRec* rec) noexcept { FDefaultRptsRec = rec; }
+  TDoc* RefDoc() const noexcept { return FRefDoc; }
+  void SetRefDoc(TDoc* doc) noexcept { FRefDoc = doc; }
+  TAllDoc* RefAllDoc() const noexcept { return FRefAllDoc; }
+  void SetRefAllDoc(TAllDoc* docs) noexcept { FRefAllDoc = docs; }
+
+private:
+  void NotifyWholeSet();
+  void AnnounceCurrent();
+
+  TPrintRptsTblRec* FDefaultRptsRec = nullptr;
+  TPrintRptsTblRec* FHistPosRec = nullptr;
+  int32_t FEndRow = 0;
+  TPrintRptsTblRec* FTempRptsRec = nullptr;
+  TDoc* FRefDoc = nullptr;
+  TAllDoc* FRefAllDoc = nullptr;
+  bool FMouseInCheckBox = false;
+};
