@@ -286,6 +286,9 @@ void TBatchRunner::CountPass(TRun& run, bool firstPass) {
       if (table) {
         entry.Pages = table->GetTotalPages();
         if (dynamic_cast<printman::TUserDefPrintTable*>(table.get())) {
+          // Tables made outside the class registry carry no type; the record needs it to be
+          // read back as this class.
+          if (table->TableType() == 0) table->SetTableType(printman::TUserDefPrintTable::kTableType);
           entry.Stream = std::make_unique<TMemoryStream>();
           WriteDataPageToStream(*entry.Stream, table.get(), true);
         }
