@@ -11,6 +11,7 @@
 
 #include "PrintMan/BatchRunner.h"
 #include "PrintMan/ReportItems.h"
+#include "PrintStub.h"
 #include "doc/Doc.h"
 #include "doc/Project.h"
 #include "platform/Exception.h"
@@ -52,45 +53,11 @@ public:
   }
 };
 
-class TBenchPrint : public TInterfacedObject, public IPrint {
-  LUMTREX_CLASS(TBenchPrint, TInterfacedObject, IPrint)
+class TBenchPrint : public TPrintStub {
 public:
   TOwnedPtr<TPrintTableBase> CreatePrintTable(const std::string&, TDataPageBase* page, TPrnPageAllRec*) override {
     return MakeOwned<TPrintTableBase>(std::make_unique<TGridPages>(page->ParentDoc()));
   }
-  TOwnedPtr<TUserDefPrintTable> CreateDsgReportTable(const std::string&, TPrintDataNode&, TDoc*, TPrnPageAllRec*) override {
-    return NoOwned<TUserDefPrintTable>();
-  }
-  void PrintDataPage(TDataPageBase*, bool, int32_t, int32_t, const std::string&) override { Unused(); }
-  void PreviewDataPage(TDataPageBase*, const std::string&) override { Unused(); }
-  void PrintPageByDef(const std::string&, TDataPageBase*, bool, int32_t, int32_t) override { Unused(); }
-  void PreviewPageByDef(const std::string&, TDataPageBase*, const std::string&) override { Unused(); }
-  TOwnedPtr<TPrintTableBase> CreatePrintTableByNum(int32_t, TDoc*, TDataPageBase*, TPrnPageAllRec*) override {
-    Unused();
-    return NoOwned<TPrintTableBase>();
-  }
-  TOwnedPtr<TPrintTableBase> CreatePrintTableByFile(const std::string&, TDoc*, TDataPageBase*, TPrnPageAllRec*) override {
-    Unused();
-    return NoOwned<TPrintTableBase>();
-  }
-  void ApplyPrintDef(TPrintTableBase*, const std::string&, const std::string&, TPrnPageAllRec*) override { Unused(); }
-  void PreviewDsgReport(const std::string&, TDoc*) override { Unused(); }
-  void PreviewReportFile(const std::string&, TDataPageBase*) override { Unused(); }
-  TOwnedPtr<TPrintTableBase> CreateReportFileTable(const std::string&, TDataPageBase*) override {
-    Unused();
-    return NoOwned<TPrintTableBase>();
-  }
-  TOwnedPtr<TUserDefPrintTable> CreateUserDefPrintTable(const std::string&, const TPrintDataNode&, TDoc*) override {
-    Unused();
-    return NoOwned<TUserDefPrintTable>();
-  }
-  void GetDsgReportData(const std::string&, TDoc*, TPrintDataNode&) override { Unused(); }
-  void ShowPreview(TPrintTableBase*, bool) override { Unused(); }
-  void ShowDsgPreview(TPrintTableBase*, const TPrintDataNode&, const std::string&) override { Unused(); }
-  void ShowPrintSelect(TDoc*, std::vector<std::string>&, std::vector<std::string>&) override { Unused(); }
-
-private:
-  [[noreturn]] static void Unused() { throw Exception("not used by the benchmark"); }
 };
 
 class TBenchSelection : public IBatchSelection {

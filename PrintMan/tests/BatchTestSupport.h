@@ -14,6 +14,7 @@
 
 #include "PrintMan/BatchRunner.h"
 #include "PrintMan/PrintIntf.h"
+#include "PrintStub.h"
 #include "PrintMan/UserDefPrintTable.h"
 #include "doc/Doc.h"
 #include "doc/Project.h"
@@ -74,8 +75,7 @@ private:
 
 // The print service of the tests: CreatePrintTable makes the table of a recipe found by the
 // definition text; template reports come from `DsgReport` when set.
-class TFakePrint : public TInterfacedObject, public IPrint {
-  LUMTREX_CLASS(TFakePrint, TInterfacedObject, IPrint)
+class TFakePrint : public TPrintStub {
 public:
   TFakePrint(std::map<std::string, TTableRecipe> recipes, TPrintLog& log) : FRecipes(std::move(recipes)), FLog(log) {}
   std::function<TOwnedPtr<printman::TUserDefPrintTable>(const std::string&, TDoc*)> DsgReport;
@@ -91,37 +91,11 @@ public:
     FLog.Calls.push_back("CreateDsgReportTable " + file);
     return DsgReport ? DsgReport(file, doc) : NoOwned<TUserDefPrintTable>();
   }
-  // Not used by a batch run.
-  void PrintDataPage(TDataPageBase*, bool, int32_t, int32_t, const std::string&) override { Unused(); }
-  void PreviewDataPage(TDataPageBase*, const std::string&) override { Unused(); }
-  void PrintPageByDef(const std::string&, TDataPageBase*, bool, int32_t, int32_t) override { Unused(); }
-  void PreviewPageByDef(const std::string&, TDataPageBase*, const std::string&) override { Unused(); }
-  TOwnedPtr<TPrintTableBase> CreatePrintTableByNum(int32_t, TDoc*, TDataPageBase*, TPrnPageAllRec*) override {
-    Unused();
-    return NoOwned<TPrintTableBase>();
-  }
-  TOwnedPtr<TPrintTableBase> CreatePrintTableByFile(const std::string&, TDoc*, TDataPageBase*, TPrnPageAllRec*) override {
-    Unused();
-    return NoOwned<TPrintTableBase>();
-  }
-  void ApplyPrintDef(TPrintTableBase*, const std::string&, const std::string&, TPrnPageAllRec*) override { Unused(); }
-  void PreviewDsgReport(const std::string&, TDoc*) override { Unused(); }
-  void PreviewReportFile(const std::string&, TDataPageBase*) override { Unused(); }
-  TOwnedPtr<TPrintTableBase> CreateReportFileTable(const std::string&, TDataPageBase*) override {
-    Unused();
-    return NoOwned<TPrintTableBase>();
-  }
-  TOwnedPtr<TUserDefPrintTable> CreateUserDefPrintTable(const std::string&, const TPrintDataNode&, TDoc*) override {
-    Unused();
-    return NoOwned<TUserDefPrintTable>();
-  }
-  void GetDsgReportData(const std::string&, TDoc*, TPrintDataNode&) override { Unused(); }
-  void ShowPreview(TPrintTableBase*, bool) override { Unused(); }
-  void ShowDsgPreview(TPrintTableBase*, const TPrintDataNode&, const std::string&) override { Unused(); }
-  void ShowPrintSelect(TDoc*, std::vector<std::string>&, std::vector<std::string>&) override { Unused(); }
+
+protected:
+  void Unused(const char* operation) override { ADD_FAILURE() << "a batch run does not call " << operation; }
 
 private:
-  static void Unused() { ADD_FAILURE() << "a batch run does not call this"; }
   std::map<std::string, TTableRecipe> FRecipes;
   TPrintLog& FLog;
 };
