@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -27,8 +28,9 @@ struct TDocRow {
 
 // The row's fields when the packet is a print-report table row; none otherwise.
 std::optional<TDocRow> DocRowOf(const TDataPacket* packet);
-// The report rows a print-report table row carries; none for another packet.
-TDataList* ReportRowsOf(TDataPacket* packet);
+// The report rows a print-report table row carries, seen as a packet list over the row's own
+// list (valid while the row is); none for another packet.
+std::unique_ptr<TDataList> ReportRowsView(TDataPacket* packet);
 // Marks a print-report table row as reordered by a drop; false for another packet.
 bool MarkDragSorted(TDataPacket* packet);
 

@@ -3,6 +3,7 @@
 // repeated in every unit project, and check states copied between unit projects.
 #include <algorithm>
 #include <cstdint>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -17,25 +18,12 @@
 #include "platform/AsciiCase.h"
 #include "tables/grid/GridView.h"
 
-using platform::LowerCaseAscii;
 using platform::SameTextAscii;
 
 namespace {
 
 constexpr const char* kTotalBlockCaption = "汇总表格";
 constexpr const char* kUndoDrag = "拖动";
-
-// The key of a row for a previous order: document GUID, report name and function, the two
-// names without regard to letter case.
-std::string OrderKey(std::string_view docGuid, std::string_view rptName, std::string_view funName) {
-  std::string key;
-  key.reserve(docGuid.size() + rptName.size() + funName.size() + 2);
-  key.append(docGuid).push_back('\x01');
-  key += LowerCaseAscii(rptName);
-  key.push_back('\x01');
-  key += LowerCaseAscii(funName);
-  return key;
-}
 
 std::string DocGuidOf(TDoc* doc) { return doc ? doc->UniqIDStr() : std::string(); }
 
@@ -181,10 +169,6 @@ void TPrintTreeTbl::ApplyPreviousOrder(const TDataList& preDefRecs) {
     label[i] = (static_cast<uint64_t>(i) + 1) * kGap;
   }
   int32_t head = 0;
-  auto relabel = [&] {
-    uint64_t l = kGap;
-    for (int32_t i = head; i >= 0; i = next[i], l += kGap) label[i] = l;
-  };
   auto unlink = [&](int32_t x) {
     if (prev[x] >= 0) next[prev[x]] = next[x];
     else head = next[x];
@@ -203,33 +187,86 @@ void TPrintTreeTbl::ApplyPreviousOrder(const TDataList& preDefRecs) {
     if (next[at] >= 0) prev[next[at]] = x;
     next[at] = x;
   };
+  // A label between the neighbours' labels; when they leave no room, the labels of a window
+  // around the row are spread evenly, the window doubling until its bounds leave room.
   auto placeLabel = [&](int32_t x) {
     const uint64_t lo = prev[x] >= 0 ? label[prev[x]] : 0;
     const uint64_t hi = next[x] >= 0 ? label[next[x]] : lo + 2 * kGap;
-    if (hi - lo < 2) {
-      relabel();
+    if (hi - lo >= 2) {
+      label[x] = lo + (hi - lo) / 2;
       return;
     }
-    label[x] = lo + (hi - lo) / 2;
+    for (int32_t half = 4;; half *= 2) {
+      int32_t first = x, last = x, count = 1;
+      for (int32_t k = 0; k < half && prev[first] >= 0; ++k, ++count) first = prev[first];
+      for (int32_t k = 0; k < half && next[last] >= 0; ++k, ++count) last = next[last];
+      const uint64_t left = prev[first] >= 0 ? label[prev[first]] : 0;
+      const bool open = next[last] < 0;  // the window reaches the end: room above it
+      const uint64_t right = open ? left + (static_cast<uint64_t>(count) + 1) * kGap : label[next[last]];
+      const uint64_t step = (right - left) / (static_cast<uint64_t>(count) + 1);
+      if (step < 2 && !(open && prev[first] < 0)) continue;
+      uint64_t l = left;
+      for (int32_t i = first;; i = next[i]) {
+        l += step;
+        label[i] = l;
+        if (i == last) break;
+      }
+      return;
+    }
   };
 
-  std::unordered_map<std::string, int32_t> index;
-  index.reserve(static_cast<size_t>(n));
+  // Rows by document GUID, report name and function (names without regard to case), through
+  // a 64-bit hash in an open-addressing table; a hash that meets another row is checked field
+  // by field. Rows of one document follow each other, so its GUID is hashed once.
+  auto mix = [](uint64_t h, std::string_view text, bool fold) {
+    for (unsigned char c : text) {
+      h ^= fold && c >= 'A' && c <= 'Z' ? c + 32 : c;
+      h *= 1099511628211ull;
+    }
+    return (h ^ 0xFF) * 1099511628211ull;
+  };
+  std::string lastGuid;
+  uint64_t lastGuidHash = mix(1469598103934665603ull, lastGuid, false);
+  auto keyOf = [&](const TPrintTreeTblRec& rec) {
+    if (rec.DocGUID != lastGuid) {
+      lastGuid = rec.DocGUID;
+      lastGuidHash = mix(1469598103934665603ull, lastGuid, false);
+    }
+    return mix(mix(lastGuidHash, rec.ReportName, true), rec.PrintDef, true) | 1;  // 0 marks a free slot
+  };
+  size_t tableSize = 16;
+  while (tableSize < static_cast<size_t>(n) * 2) tableSize *= 2;
+  std::vector<std::pair<uint64_t, int32_t>> table(tableSize, {0, -1});
   std::vector<TPrintTreeTblRec*> rows(n);
   std::vector<TStrRec*> plain(n);
   for (int32_t i = 0; i < n; ++i) {
     plain[i] = RecByIndex(i);
-    rows[i] = TreeRec(i);
-    if (rows[i]) index.try_emplace(OrderKey(rows[i]->DocGUID, rows[i]->ReportName, rows[i]->PrintDef), i);
+    rows[i] = ObjectAs<TPrintTreeTblRec>(plain[i]);
+    if (!rows[i]) continue;
+    const uint64_t key = keyOf(*rows[i]);
+    size_t at = key & (tableSize - 1);
+    while (table[at].first != 0 && table[at].first != key) at = (at + 1) & (tableSize - 1);
+    if (table[at].first == 0) table[at] = {key, i};  // the first row of a key wins
   }
+  auto findRow = [&](const TPrintTreeTblRec& saved) -> int32_t {
+    const uint64_t key = keyOf(saved);
+    size_t at = key & (tableSize - 1);
+    while (table[at].first != 0 && table[at].first != key) at = (at + 1) & (tableSize - 1);
+    if (table[at].first == 0) return -1;
+    const TPrintTreeTblRec* rec = rows[table[at].second];
+    if (rec->DocGUID == saved.DocGUID && SameTextAscii(rec->ReportName, saved.ReportName) &&
+        SameTextAscii(rec->PrintDef, saved.PrintDef))
+      return table[at].second;
+    TPrintTreeTblRec* other = GetRecByGUID(saved.DocGUID, saved.ReportName, saved.PrintDef);
+    return other ? RecIndex(other) : -1;
+  };
 
   int32_t anchor = head;  // the row at "position"
   int32_t offset = 0;     // "position" lies this many rows after the anchor
   for (TDataPacket* item : preDefRecs) {
     const auto* saved = ObjectAs<TPrintTreeTblRec>(item);
     if (!saved) continue;
-    auto found = index.find(OrderKey(saved->DocGUID, saved->ReportName, saved->PrintDef));
-    const int32_t f = found == index.end() ? -1 : found->second;
+    const int32_t f = findRow(*saved);
     if (f >= 0) rows[f]->CheckBox = saved->CheckBox;  // indexed rows are tree rows
     if (NeedReSort) continue;
     const bool savedReport = saved->rtype == dtData && (!saved->RefTable.empty() || !saved->FileName.empty());

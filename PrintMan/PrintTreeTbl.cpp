@@ -200,11 +200,11 @@ std::unique_ptr<TStrRec> TPrintTreeTbl::NewRecord() {
 }
 
 TDataList* TPrintTreeTbl::recs() const {
-  if (TDataList* rows = printtree::ReportRowsOf(Data())) return rows;
-  return FRecs.get();
+  return FRowsView ? FRowsView.get() : FRecs.get();
 }
 
 void TPrintTreeTbl::SetData(TDataPacket* value) {
+  FRowsView = printtree::ReportRowsView(value);
   TAdvStrtbl::SetData(value);
   Renumber();
   Redraw();

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "PrintMan/ReportItems.h"
+#include "base/core/records/DataList.h"
 #include "tables/records/AdvStrTbl.h"
 
 class TDataList;
@@ -217,6 +218,8 @@ private:
 
   std::unique_ptr<TPrintManagerRef> FPrintManager;
   std::shared_ptr<TReportTreeContext> FContext;
+  // The report rows of a selection row while one is the table's Data.
+  std::unique_ptr<TDataList> FRowsView;
   int32_t FEndRow = 0;
   int32_t FLastNotifiedRow = -1;
   bool FMouseInTreeArea = false;

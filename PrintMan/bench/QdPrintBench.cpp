@@ -62,17 +62,25 @@ void BM_BuildAndWritePrintData(benchmark::State& state) {
 }
 BENCHMARK(BM_BuildAndWritePrintData)->Unit(benchmark::kMillisecond);
 
-// The floor: the finished model of the same bill, read back from the built XML, written again.
+// The floor: the finished model of the same bill (read back from the built XML, outside the
+// timing) written as XML. Each round writes a model made for it, as the source writes the model
+// it has just built: rewriting one model in a loop would find its memory already mapped, which
+// the allocator's trimming does not give a build round.
 void BM_WriteFinishedModel(benchmark::State& state) {
   auto bill = MakeBill();
   auto report = qd_fixture::SysSourceReport();
   const std::string built = printman::TPrintDataSource_QZ::CreatePrintSource(bill->Jjb, *report);
-  printman::TPntQdTable model;
-  model.SetXMLText(built);
-  if (model.XMLText() != built) state.SkipWithError("the model read back does not write the built text");
   for (auto _ : state) {
-    std::string xml = model.XMLText();
-    benchmark::DoNotOptimize(xml);
+    state.PauseTiming();
+    auto model = std::make_unique<printman::TPntQdTable>();
+    model->SetXMLText(built);
+    state.ResumeTiming();
+    std::string xml = model->XMLText();
+    state.PauseTiming();
+    if (xml != built) state.SkipWithError("the model read back does not write the built text");
+    model.reset();
+    xml = {};
+    state.ResumeTiming();
   }
 }
 BENCHMARK(BM_WriteFinishedModel)->Unit(benchmark::kMillisecond);

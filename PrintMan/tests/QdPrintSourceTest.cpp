@@ -11,7 +11,9 @@
 #include "QdSourceFixture.h"
 #include "base/core/records/XmlValues.h"
 #include "base/core/settings/SysDir.h"
+#include "base/core/settings/SysIni.h"
 #include "platform/CodePage.h"
+#include "platform/ScopeExit.h"
 #include "platform/XmlDom.h"
 #include "testsupport/GoldenFile.h"
 #include "testsupport/LevelRecordingLog.h"
@@ -183,6 +185,21 @@ TEST(QdPrintSource, OptionsAndNumbering) {
   for (const TCase& c : cases) EXPECT_EQ(Select(PrintData(c.options), c.path), c.expected) << c.what;
 }
 
+// The analysis variant: no division items, quota consumption per BOQ unit, no quota materials.
+TEST(QdPrintSource, AnalysisVariant) {
+  qd_fixture::TQdDocument doc;
+  qd_fixture::FillStandard(doc);
+  auto report = qd_fixture::SysSourceReport({{"P_IncFb", kBool, "TRUE"}, {"P_IncFbxj", kBool, "TRUE"}});
+  report->IsFxb = true;
+  const std::string xml = TPrintDataSource_QZ::CreatePrintSource(doc.Jjb, *report);
+  EXPECT_EQ(Items(xml), "QD:010101001001 QD:010101002001 QD:010102001001");
+  const std::string de = "XMList/TPntXmItem/QDList/TPntQdItem/DEList/TPntDeItem/";
+  EXPECT_EQ(Select(xml, de + "Hl"), "0.01000000000000 0.01000000000000 0.01000000000000");
+  EXPECT_EQ(Select(xml, de + "Clmx | " + de + "RgCLList"), "");
+  EXPECT_EQ(Select(xml, "XMList/TPntXmItem[1]/QDList/TPntQdItem/RgCLList/CLItem/Cldm"), "R001")
+      << "BOQ materials stay";
+}
+
 // "分部分项+措施清单" walks "Q_JJB" then "Q_CSB2"; by project the numbers run on.
 TEST(QdPrintSource, BothItemTablesContinueTheNumbers) {
   const std::vector<TOption> both = {{"P_Qdnr", kText, "分部分项+措施清单"}, {"P_QdxhRule", kText, "按项目编排"}};
@@ -208,6 +225,30 @@ TEST(QdPrintSource, MissingItemTableIsSkippedAndLogged) {
   EXPECT_EQ(Select(xml, "//Bm"), "");
   ASSERT_EQ(log->Lines().size(), 1u);
   EXPECT_NE(log->Lines()[0].find("Q_CSB2"), std::string::npos) << log->Lines()[0];
+}
+
+// With the developer switch the model is also saved in the work folder; a failed save is
+// logged and the print data is made all the same.
+TEST(QdPrintSource, DeveloperDumpGoesToTheWorkFolder) {
+  testing_support::TempUserFolders user;
+  testing_support::TempFolder work;
+  const std::string oldWork = SysDir().Work();
+  RegSysIni().WriteBoolean("SYSTEM", "Develope", true);
+  auto restore = platform::ScopeExit([&] {
+    RegSysIni().WriteBoolean("SYSTEM", "Develope", false);
+    SysDir().SetWork(oldWork);
+  });
+  SysDir().SetWork(work.Path() + "/");
+  const std::string xml = PrintData({});
+  const std::string dump = testing_support::ReadTextFile(work / "QdTable.xml");
+  EXPECT_EQ(dump.rfind("<?xml version=\"1.0\" encoding=\"gb2312\"?>", 0), 0u) << dump.substr(0, 80);
+  EXPECT_NE(dump.find("010101001001"), std::string::npos);
+
+  auto log = BindRecordingLog();
+  SysDir().SetWork(work / "missing/folder/");
+  EXPECT_EQ(PrintData({}), xml);
+  ASSERT_EQ(log->Lines().size(), 1u);
+  EXPECT_NE(log->Lines()[0].find("QdTable.xml"), std::string::npos) << log->Lines()[0];
 }
 
 // A report that is not a built-in source report, or a table that is not a project-data frame.
