@@ -80,6 +80,22 @@ struct TBatchRunner::TRun {
   bool Stopped = false;
 };
 
+TBatchRow BatchRowOf(const TPrintTreeTblRec& rec) {
+  TBatchRow row;
+  row.Rec = &rec;
+  row.RowKind = static_cast<int32_t>(rec.rtype);
+  row.Level = rec.deep;
+  row.Checked = rec.CheckBox;
+  row.ReportName = rec.ReportName;
+  row.PrintDef = rec.PrintDef;
+  row.PrintDefEx = rec.PrintDefEx;
+  row.RefTable = rec.RefTable;
+  row.FileNameEx = rec.FileNameEx();
+  row.Doc = rec.Doc;
+  row.PrintTblType = rec.PrintTblType;
+  return row;
+}
+
 TBatchRunner::TBatchRunner(IBatchSelection& selection) : PrintService(ResolvePrintService), FSelection(selection) {}
 
 TBatchRunner::~TBatchRunner() = default;

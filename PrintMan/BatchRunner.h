@@ -23,6 +23,10 @@
 
 class TPrintTableBase;
 class TPrnPageAllRec;
+class TPrintTreeTblRec;
+
+// The whole-view row of a report tree record: kind, level, tick, report fields and document.
+TBatchRow BatchRowOf(const TPrintTreeTblRec& rec);
 
 // Texts of the run.
 inline constexpr const char* kMsgNoReportsTicked = "请勾选相应的工程和报表!";

@@ -11,6 +11,7 @@
 
 #include "BatchTestSupport.h"
 #include "PrintMan/HeaderFooter.h"
+#include "PrintMan/ReportItems.h"
 #include "platform/Guid.h"
 #include "platform/com/ComRegistry.h"
 #include "testsupport/ExternalTool.h"
@@ -194,6 +195,32 @@ TEST_F(BatchRun, ContentsIndexOfTheWholeView) {
   EXPECT_EQ(index[2].Name, "  表一");
   EXPECT_EQ(index[2].PrintRec, &FRecs[0]);
   EXPECT_EQ(index[3].Name, std::string(10, ' ') + "表二") << "at most 10 blanks";
+}
+
+TEST_F(BatchRun, TreeRecordsBecomeWholeViewRows) {
+  TDoc* doc = FProject.Add("工程", 1);
+  TPrintTreeTblRec rec;
+  rec.rtype = dtData;
+  rec.deep = 3;
+  rec.CheckBox = true;
+  rec.ReportName = "表一";
+  rec.PrintDef = "4001";
+  rec.PrintDefEx = "A3";
+  rec.RefTable = "QDB";
+  rec.RootDir = "/r/";
+  rec.FileName = "表一.uRpt";
+  rec.Doc = doc;
+  rec.PrintTblType = 2;
+  const TBatchRow row = BatchRowOf(rec);
+  EXPECT_EQ(row.Rec, &rec);
+  EXPECT_EQ(row.RowKind, kRowKindData);
+  EXPECT_EQ(row.Level, 3);
+  EXPECT_TRUE(row.Checked);
+  EXPECT_EQ(row.ReportName + "|" + row.PrintDef + "|" + row.PrintDefEx + "|" + row.RefTable + "|" + row.FileNameEx,
+            "表一|4001|A3|QDB|/r/表一.uRpt");
+  EXPECT_EQ(row.Doc, doc);
+  EXPECT_EQ(row.PrintTblType, 2);
+  EXPECT_TRUE(TBatchRunner::IsFirstPassReport(row));
 }
 
 TEST_F(BatchRun, HeaderFooterSettingsReachEveryTable) {
