@@ -18,7 +18,10 @@
 class TDataPageBase;
 class TDoc;
 class TPrintTableBase;
+namespace printman {
 class TUserDefPrintTable;
+}
+using printman::TUserDefPrintTable;
 class TPrnPageAllRec;
 
 // A node of report print data together with the DOM document that holds it: the node stays

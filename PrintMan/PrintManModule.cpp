@@ -7,6 +7,13 @@
 #include "PrintMan/UserDefReport.h"
 #include "base/core/services/WindsorContainer.h"
 #include "doc/ObjManager.h"
+#include "PrintMan/PrintDataSourceModule.h"
+#include "PrintMan/PrintManager.h"
+#include "PrintMan/PrintTreeTbl.h"
+#include "PrintMan/UserDefPrintTable.h"
+#include "PrintMan/UserPrint.h"
+#include "base/core/settings/SysDir.h"
+#include "platform/Bindings.h"
 
 void RegisterPrintManPages(TObjManager& registry) {
   registry.RegisterObj<TGenReportBase>(TGenReportBase::kTableType);
@@ -19,4 +26,26 @@ void RegisterPrintManPages(TObjManager& registry) {
 void RegisterPrintManServices(IWindsorContainer& container) {
   if (!container.HasService(kDesignReportKey))
     container.AddComponent(kDesignReportKey, IDesignReport::StaticInterface(), TDesignReport::StaticClass(), lsSingleton);
+}
+
+void InitPrintManModule(TBindings& bindings) {
+  TObjManager& registry = GlobalObjManager();
+  printman::RegisterUserDefPrintTable(registry);
+  RegisterPrintDataSource(bindings);
+  registry.RegisterObj<TPrintTreeTbl>(TPrintTreeTbl::kTableType);
+  IWindsorContainer& container = WindsorContainer();
+  RegisterPrintManServices(container);
+  if (!container.HasService(kUserPrintServiceKey))
+    container.AddComponent(kUserPrintServiceKey, IPrint::StaticInterface(), TUserPrint::StaticClass(), lsTransient);
+  if (!container.HasService(kPrintManagerServiceKey))
+    container.AddComponent(kPrintManagerServiceKey, IPrintManager::StaticInterface(), TPrintManager::StaticClass(),
+                           lsSingleton);
+  // The catalogue's private report folder is the print manager's, filled as the batch dialog
+  // fills it (system folder, no product id).
+  bindings.Bind<BReportCfgFolder>([](int32_t ownerType) {
+    ComPtr<IPrintManager> manager = WindsorContainer().Resolve<IPrintManager>();
+    if (!manager) return std::string();
+    manager->PrepareFiles(SysDir().System(), "");
+    return manager->GetCmdCfgDirectory(ownerType);
+  });
 }

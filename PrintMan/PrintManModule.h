@@ -10,6 +10,14 @@ class IWindsorContainer;
 // table TPrintRptsTbl under 21012 and the report option table TOptionTbl under 21610.
 void RegisterPrintManPages(TObjManager& registry);
 
+class TBindings;
+
+// The print module's start-up: registers the printable table of user-defined reports (21600),
+// the report trees (21006), the print data source class, and the services "UserPrint1"
+// (IPrint, transient) and "IPrintManager1" (IPrintManager, singleton). Services already in the
+// container stay; so it may run more than once (batch tests call it directly).
+void InitPrintManModule(TBindings& bindings);
+
 // Registers the report services: the template catalogue under "DesignReport" (IDesignReport,
 // one shared instance created at the first request). A key already registered is kept.
 void RegisterPrintManServices(IWindsorContainer& container);

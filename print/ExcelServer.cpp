@@ -75,13 +75,29 @@ void Save(IExcelFile& xls, const std::string& fileName) {
 }
 
 std::string CleanSheetName(std::string_view name, const std::vector<std::string>& used) {
+  return CleanSheetName(name, used, TSheetNameRules{});
+}
+
+// Characters the spreadsheet refuses go first (and blanks when asked), then a long name is
+// shortened: plainly to 31 characters, or with "~" keeping its end so that names differing
+// only there stay apart. A used name then gets a counter; the loop checks every candidate, so
+// the answer is never a name already given.
+std::string CleanSheetName(std::string_view name, const std::vector<std::string>& used, const TSheetNameRules& rules) {
+  const unsigned char lowest = rules.RemoveBlanks ? 0x21 : 0x20;
   std::string clean;
   for (size_t i = 0; i < name.size(); i += CharLen(name, i)) {
     auto c = static_cast<unsigned char>(name[i]);
-    if (c < 0x20 || c == 0x7F || std::string_view(":\\/?*[]").find(name[i]) != std::string_view::npos) continue;
+    if (c < lowest || c == 0x7F || std::string_view(":\\/?*[]").find(name[i]) != std::string_view::npos) continue;
     clean.append(name.substr(i, CharLen(name, i)));
   }
   if (clean.empty()) clean = "Sheet";
+  const size_t length = platform::Utf8Length(clean);
+  if (rules.RightLen >= 0 && length > kMaxSheetNameChars - 1) {
+    const size_t right = std::min<size_t>(static_cast<size_t>(rules.RightLen), kMaxSheetNameChars - 3);
+    std::string_view tail = clean;
+    for (size_t skip = length - right; skip > 0; --skip) tail.remove_prefix(CharLen(tail, 0));
+    clean = std::string(HeadChars(clean, kMaxSheetNameChars - 3 - right)) + "~" + std::string(tail);
+  }
   clean = HeadChars(clean, kMaxSheetNameChars);
   auto taken = [&](std::string_view candidate) {
     for (const std::string& u : used)
@@ -89,8 +105,8 @@ std::string CleanSheetName(std::string_view name, const std::vector<std::string>
     return false;
   };
   if (!taken(clean)) return clean;
-  for (int n = 2;; ++n) {
-    std::string suffix = " (" + std::to_string(n) + ")";
+  for (int n = rules.CounterSuffix ? 1 : 2;; ++n) {
+    std::string suffix = rules.CounterSuffix ? std::to_string(n) : " (" + std::to_string(n) + ")";
     std::string candidate = std::string(HeadChars(clean, kMaxSheetNameChars - platform::Utf8Length(suffix))) + suffix;
     if (!taken(candidate)) return candidate;
   }

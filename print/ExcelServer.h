@@ -36,9 +36,21 @@ void Check(HRESULT hr);
 // and leaves no partial file when it cannot be written.
 void Save(IExcelFile& xls, const std::string& fileName);
 
+// How CleanSheetName treats blanks, long names and names already used. The defaults are the
+// plain rules; batch output asks for the others.
+struct TSheetNameRules {
+  bool RemoveBlanks = false;   // also drop the blank (every character at or below 32 goes)
+  int32_t RightLen = -1;       // >= 0: a name over 30 characters keeps its first 28 - RightLen
+                               // characters, "~" and its last RightLen characters
+  bool CounterSuffix = false;  // a used name gets 1, 2, ... appended instead of " (2)", " (3)"
+};
+
 // `name` as a sheet name: the characters : \ / ? * [ ] and control characters removed, at most
 // kMaxSheetNameChars characters, "Sheet" when nothing is left. With `used`, a name equal to
 // one of them ignoring case gets " (2)", " (3)", ... (shortened to fit).
 std::string CleanSheetName(std::string_view name, const std::vector<std::string>& used = {});
+// The same under `rules`; the answer is never one of `used` (ignoring case) and never longer
+// than kMaxSheetNameChars characters.
+std::string CleanSheetName(std::string_view name, const std::vector<std::string>& used, const TSheetNameRules& rules);
 
 }  // namespace excel_server

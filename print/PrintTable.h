@@ -31,7 +31,7 @@ class TOutToExcelBase;
 // interface; print tables consult it only while it is registered.
 class IUsefPrintDefManager : public virtual IInterface {
 public:
-  LUMTREX_INTERFACE(IUsefPrintDefManager, IInterface, "{40887A7B-7BAE-4F6D-843B-50585CAEE245}")
+  LUMTREX_INTERFACE(IUsefPrintDefManager, IInterface, "{59E17A61-FB2E-49CB-90A2-863C1ADBD27F}")
 public:
   // The real path of the report macro file `name` in `path`; 0 on success, else an error code.
   virtual int32_t GetMacRealPath(const std::string& name, std::string& path) = 0;

@@ -8,6 +8,7 @@
 #include "base/core/services/LogServer.h"
 #include "base/core/settings/SysIni.h"
 #include "platform/AppPaths.h"
+#include "PrintMan/PrintManModule.h"
 #include "shell/ShellModule.h"
 #include "shell/ZivFilerApp.h"
 #include "shell/ZivFilerChildFrm.h"
@@ -44,6 +45,8 @@ constexpr TStartupStep kProgramStartup[] = {
        WriteProgramPath(platform::ProgramFilePath());
      }},
     {"app_macro", RegisterAppMacroHost},
+    // Once the main window exists: the print module's registrations and services.
+    {"print_hook", [](TBindings& b) { b.Bind<BStartupHook>([&b] { InitPrintManModule(b); }); }},
 };
 
 }  // namespace

@@ -108,7 +108,9 @@ TEST_F(MainFormViewTest, StartupRegistersTheShellAndWritesTheFolders) {
   std::vector<std::string> names;
   for (const TStartupStep& step : ProgramStartup()) names.emplace_back(step.Name);
   EXPECT_EQ(names, (std::vector<std::string>{"modules", "startup_init", "shell_pages", "child_form",
-                                             "working_folder", "bid_tables", "app_macro"}));
+                                             "working_folder", "bid_tables", "app_macro", "print_hook"}));
+  // The print module's hook is bound; it runs only once the main window exists.
+  EXPECT_TRUE(Bindings().Get<BStartupHook>());
   for (int32_t id : {198, 27002, 27003, 27004, 27005, 27006, 27007, 27008, 27009, 27010, 27011, 27013})
     EXPECT_NE(GlobalObjManager().GetByID(id), nullptr) << id;
   EXPECT_EQ(GlobalObjManager().GetByID(27012), nullptr);

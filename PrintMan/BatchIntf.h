@@ -1,0 +1,190 @@
+// What a batch run (TBatchRunner) needs from around it, each behind a small interface so that
+// the run works headless and under test: the options and selection of the batch dialog, the
+// two-level progress window, the output devices it creates, the program's current print
+// device and the application macro host. The batch dialog and the progress window bind the
+// real ones; the defaults here run without a window.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/Variant.h"
+#include "platform/com/Com.h"
+
+class IPrintDevice;
+class IExcelFile;
+class TAllDoc;
+class TDoc;
+
+// Output targets of a run.
+enum TBatchTarget : int32_t { btPrinter = 0, btPdf = 1, btExcel = 2 };
+// Spreadsheet modes: one merged workbook with a contents sheet, or one file per report.
+enum TBatchExcelMode : int32_t { bmMerged = 0, bmPerReport = 2 };
+
+// The whole-output options of the batch dialog.
+struct TBatchOptions {
+  bool CBAllEx = false;         // continuous page numbering across all reports ("连续编页")
+  int32_t StartNumEx = 1;       // first page number of the run
+  bool chkAutoPagesEx = false;  // use the typed page total ("不自动计算总数")
+  int32_t edTotalEx = 0;        // the typed page total; 0 = none
+  bool CBGcIDEx = true;         // sheet names carry the project name
+  bool CBNoPageEx = false;      // spreadsheet output without page breaks ("不自动分页")
+  int32_t FPrintNums = 1;       // copies for the printer target
+};
+
+// Kinds of whole-view rows the run looks at (row kinds of the table engine).
+inline constexpr int32_t kRowKindData = 3;   // a report row
+inline constexpr int32_t kRowKindTotal = 6;  // a heading row (a document)
+
+// One row of the dialog's whole view, as the run reads it. `Rec` identifies the selection
+// row it stands for (index entries point at it); the run never dereferences it.
+struct TBatchRow {
+  const void* Rec = nullptr;
+  int32_t RowKind = kRowKindData;
+  int32_t Level = 1;              // tree level, from 0
+  bool Checked = false;           // ticked
+  std::string ReportName;
+  std::string PrintDef;           // print definition ("" for a template report)
+  std::string PrintDefEx;         // the definition's name part
+  std::string RefTable;           // the source table's name in the document
+  std::string FileNameEx;         // the report template file
+  TDoc* Doc = nullptr;            // the row's document (project), or none
+  int32_t PrintTblType = 1;       // 1 plain, 2 construction-project summary, 8 single-project summary
+};
+
+namespace printman {
+// One entry of the contents index of a run: a report (PrintRec set) or a heading row. (The
+// storage layer has an index record of the same name; this one lives in printman.)
+struct TIndexRec {
+  const void* PrintRec = nullptr;
+  std::string Name;       // display text, indented by blanks
+  std::string SheetName;  // the sheet the report went to; empty until written
+};
+}  // namespace printman
+
+// The batch dialog as the run sees it.
+class IBatchSelection {
+public:
+  virtual ~IBatchSelection() = default;
+  // True while the dialog shows the whole view ("整体查看报表").
+  virtual bool WholeViewActive() = 0;
+  // Rebuilds the whole view from the selection tree, the project list and the saved order.
+  virtual void RebuildWholeView() = 0;
+  // The rows of the whole view in order.
+  virtual std::vector<TBatchRow> WholeViewRows() = 0;
+  // The attribute lines of the definition record in use for the whole set; for the default
+  // definition the dialog writes its current header and footer settings into it first.
+  virtual std::vector<std::string> CurrentDefAttribs() = 0;
+};
+
+// The arguments of IDblProgress::Show.
+struct TDblProgressShow {
+  std::string Caption;
+  std::string Title;
+  std::string MasterText;
+  std::string DetailText;
+  int32_t MasterMax = 1;
+  int32_t DetailMax = 1;
+  bool QuarterHeight = false;  // top at a quarter of the screen height, else centred
+  bool HideStop = false;       // no stop button
+};
+
+// The two-level progress window of long batch work. Every update repaints and pumps the
+// message queue, so a stop button stays responsive.
+class IDblProgress {
+public:
+  virtual ~IDblProgress() = default;
+  virtual void Show(const TDblProgressShow& show) = 0;
+  // The detail text.
+  virtual void SetText(std::string_view text) = 0;
+  virtual void SetMaster(int32_t position) = 0;
+  virtual void SetDetail(int32_t position) = 0;
+  // The detail maximum; the detail position goes back to 1.
+  virtual void SetDetailMax(int32_t maximum) = 0;
+  // True once the user asked to stop.
+  virtual bool CanStop() = 0;
+  virtual void Close() = 0;
+};
+
+// Makes the progress window of a run. The default makes one without a window that never
+// stops (headless runs).
+struct BDblProgressFactory {
+  using Type = std::function<std::unique_ptr<IDblProgress>()>;
+  static constexpr std::string_view Name = "DblProgressFactory";
+  static Type Default();
+};
+
+// A PDF file being written by a run: its device and its outline.
+class IBatchPdfOutput {
+public:
+  virtual ~IBatchPdfOutput() = default;
+  virtual ComPtr<IPrintDevice> Device() = 0;
+  // Adds an outline entry going to `page` (from 1) under `parent` (-1: top level); returns its
+  // number for children.
+  virtual int32_t AddOutline(std::string_view title, int32_t page, int32_t parent) = 0;
+  // The pages drawn so far.
+  virtual int32_t PageCount() = 0;
+  // Writes the file (aside, then renamed); raises when it cannot.
+  virtual void Finish() = 0;
+  // Drops the document; no file is left.
+  virtual void Abort() = 0;
+};
+
+// A workbook being written by a run.
+class IBatchExcelOutput {
+public:
+  virtual ~IBatchExcelOutput() = default;
+  virtual ComPtr<IPrintDevice> Device() = 0;
+  virtual ComPtr<IExcelFile> Excel() = 0;
+  // The number format of every text cell from now on ("@": text).
+  virtual void SetNumDefaultFmt(std::string_view fmt) = 0;
+  // Writes the workbook (aside, then renamed); raises when it cannot.
+  virtual void Save() = 0;
+};
+
+// Creates the output devices of a run. The default creates the PDF device and the
+// spreadsheet device of the print engine.
+class IBatchDeviceFactory {
+public:
+  virtual ~IBatchDeviceFactory() = default;
+  virtual std::unique_ptr<IBatchPdfOutput> CreatePdf(const std::string& fileName) = 0;
+  virtual std::unique_ptr<IBatchExcelOutput> CreateExcel(const std::string& fileName, bool noPaged) = 0;
+};
+struct BBatchDeviceFactory {
+  using Type = std::shared_ptr<IBatchDeviceFactory>;
+  static constexpr std::string_view Name = "BatchDeviceFactory";
+  static Type Default();
+};
+
+// The program's current print device. The default is the print engine's global one.
+class ICurrentDeviceHolder {
+public:
+  virtual ~ICurrentDeviceHolder() = default;
+  virtual ComPtr<IPrintDevice> Get() = 0;
+  virtual void Put(ComPtr<IPrintDevice> device) = 0;
+};
+struct BCurrentDeviceHolder {
+  using Type = std::shared_ptr<ICurrentDeviceHolder>;
+  static constexpr std::string_view Name = "CurrentDeviceHolder";
+  static Type Default();
+};
+
+// The application macro host's optional functions ("GetExcelSheetName1").
+class IBatchMacroHost {
+public:
+  virtual ~IBatchMacroHost() = default;
+  // True when the loaded macros define the function.
+  virtual bool HasFunction(std::string_view name) = 0;
+  // Calls it; true when the call ran, with its value in `result`.
+  virtual bool CallFunc(std::string_view name, const std::vector<Variant>& args, Variant& result) = 0;
+};
+// None by default: the run then names sheets itself.
+struct BBatchMacroHost {
+  using Type = std::shared_ptr<IBatchMacroHost>;
+  static constexpr std::string_view Name = "BatchMacroHost";
+  static Type Default() { return {}; }
+};

@@ -1,0 +1,148 @@
+// A 1,000-page batch to one PDF (100 reports of 10 pages, 30 rows x 6 columns of cells with
+// their lines each, two counting passes, an outline entry per report) against the floor:
+// QPdfWriter drawing the same cells (rectangle lines and texts) directly, in the same run.
+#include <benchmark/benchmark.h>
+
+#include <QGuiApplication>
+#include <QPainter>
+#include <QPdfWriter>
+#include <cstdlib>
+#include <filesystem>
+
+#include "PrintMan/BatchRunner.h"
+#include "PrintMan/ReportItems.h"
+#include "PrintStub.h"
+#include "doc/Doc.h"
+#include "doc/Project.h"
+#include "platform/Exception.h"
+#include "print/PrintTableBase.h"
+#include "testsupport/TestFolders.h"
+
+namespace {
+
+constexpr int kReports = 100, kPagesPerReport = 10, kRows = 30, kCols = 6;
+constexpr int kLeft = 300, kTop = 400, kRowH = 200, kColW = 700;
+
+std::string CellText(int page, int r, int c) {
+  static const char* const names[] = {"挖一般土方", "混凝土垫层", "砖基础", "现浇构件钢筋", "矩形柱", "有梁板"};
+  const int n = page * kRows + r;
+  return c == 0 ? std::to_string(n + 1) : c < 3 ? std::string(names[(n + c) % 6]) : std::to_string((n * 37 + c * 101) % 100000) + ".25";
+}
+
+// A report table of fixed pages drawing the benchmark's grid.
+class TGridPages : public TPrintTableBase {
+public:
+  explicit TGridPages(TDoc* doc) : TPrintTableBase(doc) {}
+  int32_t ScanTable() override { return PageCount = kPagesPerReport; }
+  void PrintPage(int32_t, int32_t page, int32_t) override {
+    IPrintDevice& device = *GetDevice();
+    device.SetFont("", 0, -60);
+    device.SetPenWidth(1);
+    for (int r = 0; r <= kRows; ++r) {
+      DevMoveTo(kLeft, kTop + r * kRowH);
+      DevLineTo(kLeft + kCols * kColW, kTop + r * kRowH);
+    }
+    for (int c = 0; c <= kCols; ++c) {
+      DevMoveTo(kLeft + c * kColW, kTop);
+      DevLineTo(kLeft + c * kColW, kTop + kRows * kRowH);
+    }
+    for (int r = 0; r < kRows; ++r)
+      for (int c = 0; c < kCols; ++c)
+        DrawTextRect(device, CellText(page, r, c), kLeft + c * kColW, kTop + r * kRowH, kColW, kRowH,
+                     c < 3 ? ftLeft : ftRight, ftCenter, false);
+  }
+};
+
+class TBenchPrint : public TPrintStub {
+public:
+  TOwnedPtr<TPrintTableBase> CreatePrintTable(const std::string&, TDataPageBase* page, TPrnPageAllRec*) override {
+    return MakeOwned<TPrintTableBase>(std::make_unique<TGridPages>(page->ParentDoc()));
+  }
+};
+
+class TBenchSelection : public IBatchSelection {
+public:
+  explicit TBenchSelection(std::vector<TBatchRow> rows) : FRows(std::move(rows)) {}
+  bool WholeViewActive() override { return true; }
+  void RebuildWholeView() override {}
+  std::vector<TBatchRow> WholeViewRows() override { return FRows; }
+  std::vector<std::string> CurrentDefAttribs() override { return {}; }
+
+private:
+  std::vector<TBatchRow> FRows;
+};
+
+void BM_BatchToPdf(benchmark::State& state) {
+  testing_support::TempFolder folder;
+  TAllDoc project;
+  std::vector<TBatchRow> rows;
+  for (int d = 0; d < 10; ++d) {
+    auto doc = std::make_unique<TDoc>(&project);
+    doc->Head.Name = "单位工程" + std::to_string(d + 1);
+    auto page = std::make_unique<TDataPageBase>(doc.get());
+    page->SetTableName("QDB");
+    doc->AddTable(std::move(page));
+    TDoc* added = project.AddDoc(std::move(doc));
+    for (int r = 0; r < kReports / 10; ++r) {
+      TBatchRow row;
+      row.Rec = added;
+      row.Checked = true;
+      row.ReportName = "报表" + std::to_string(r + 1);
+      row.PrintDef = "grid";
+      row.RefTable = "QDB";
+      row.Doc = added;
+      rows.push_back(row);
+    }
+  }
+  TBenchSelection selection(rows);
+  TBatchRunner runner(selection);
+  ComPtr<TBenchPrint> print(new TBenchPrint);
+  runner.PrintService = [print] { return ComPtr<IPrint>(print.Get()); };
+  const std::string file = folder / "batch.pdf";
+  for (auto _ : state) runner.RunBatch(file, btPdf, 0);
+  state.counters["pages"] = kReports * kPagesPerReport;
+  state.counters["file_bytes"] = double(std::filesystem::file_size(file));
+}
+BENCHMARK(BM_BatchToPdf)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// The floor: the same lines and texts drawn by QPdfWriter on A4 pages at 600 dpi.
+void BM_QPdfWriterFloor(benchmark::State& state) {
+  testing_support::TempFolder folder;
+  const std::string file = folder / "floor.pdf";
+  for (auto _ : state) {
+    QPdfWriter writer(QString::fromStdString(file));
+    writer.setResolution(600);
+    writer.setPageSize(QPageSize(QPageSize::A4));
+    writer.setPageMargins(QMarginsF());
+    QPainter painter(&writer);
+    QFont font(QString::fromUtf8("宋体"));
+    font.setPixelSize(60);
+    painter.setFont(font);
+    painter.setPen(QPen(Qt::black, 4));
+    for (int page = 0; page < kReports * kPagesPerReport; ++page) {
+      if (page > 0) writer.newPage();
+      for (int r = 0; r <= kRows; ++r) painter.drawLine(kLeft, kTop + r * kRowH, kLeft + kCols * kColW, kTop + r * kRowH);
+      for (int c = 0; c <= kCols; ++c) painter.drawLine(kLeft + c * kColW, kTop, kLeft + c * kColW, kTop + kRows * kRowH);
+      for (int r = 0; r < kRows; ++r)
+        for (int c = 0; c < kCols; ++c)
+          painter.drawText(QRect(kLeft + c * kColW, kTop + r * kRowH, kColW, kRowH),
+                           (c < 3 ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignVCenter,
+                           QString::fromStdString(CellText(page % kPagesPerReport + 1, r, c)));
+    }
+    painter.end();
+  }
+  state.counters["pages"] = kReports * kPagesPerReport;
+  state.counters["file_bytes"] = double(std::filesystem::file_size(file));
+}
+BENCHMARK(BM_QPdfWriterFloor)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  setenv("LUMTREX_VIRTUAL_PRINTER", "1", 0);
+  QGuiApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  return 0;
+}

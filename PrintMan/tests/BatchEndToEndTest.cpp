@@ -1,0 +1,140 @@
+// The batch run end to end, headless: the fixture bid file of biddata/tests loaded as the
+// program loads it, two catalogue templates over the built-in bill source, the print service
+// from the service container; out come one PDF with its outline and two workbooks with their
+// contents sheet, read back with qpdf, pdftotext, xlrd and openpyxl.
+#include <gtest/gtest.h>
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <filesystem>
+#include <functional>
+
+#include "BatchFixture.h"
+#include "BidFixture.h"
+#include "PrintMan/PrintManModule.h"
+#include "biddata/BidModule.h"
+#include "biddata/load/BidLoader.h"
+#include "doc/DocModule.h"
+#include "doc/ObjManager.h"
+#include "doc/SjDoc.h"
+#include "platform/Guid.h"
+#include "platform/com/ComRegistry.h"
+#include "print/PrintDevice.h"
+#include "sheetserver/ExcelFileIntf.h"
+#include "testsupport/ExternalTool.h"
+#include "testsupport/GuiApp.h"
+#include "testsupport/TestFolders.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string RunTool(const QString& program, const QStringList& args) {
+  QProcess process;
+  process.start(program, args);
+  EXPECT_TRUE(process.waitForFinished(30000)) << program.toStdString();
+  return process.readAllStandardOutput().toStdString();
+}
+
+class BatchEndToEnd : public ::testing::Test {
+protected:
+  void SetUp() override {
+    EnsureGuiApp();
+    InitializeDataPages();
+    InitBidDataModule(GlobalObjManager());
+    RegisterPrintManPages(GlobalObjManager());
+    InitPrintManModule(Bindings());
+    platform::com::TClassRegistration entry{*platform::StringToGuid(kExcelFileClsid), kExcelFileProgID,
+                                            TABULEX_LIBRARY_PATH};
+    ASSERT_TRUE(platform::com::WriteClassRegistration(platform::com::UserRegistrationFile(), entry));
+    const std::string bid = FDir / "bid.ZWQ";
+    bid_fixture::WriteFile(bid, bid_fixture::BuildBidFile());
+    ASSERT_TRUE(LoadBidData(bid, nullptr, FSet, false));
+    ASSERT_EQ(FSet.Count(), 3);
+    FUnit = FSet.DocByIndex(2);
+    batch_fixture::WriteTemplates(FDir / "templates", ObjectAs<TBaseTable>(FUnit->TableByName("Q_JJB")));
+    fs::create_directories(FDir / "out");
+  }
+  void TearDown() override { FinalizeBidDataModule(); }
+
+  testing_support::TempFolder FDir;
+  bid_fixture::TInstalledSystem FInstalled{FDir.Path(), LUMTREX_SHARE_DIR};
+  TSjDoc FSet;
+  TDoc* FUnit = nullptr;
+};
+
+TEST_F(BatchEndToEnd, BidFileToPdfWithOutline) {
+  batch_fixture::TFolderSelection selection(FSet, FDir / "templates");
+  TBatchRunner runner(selection);
+  const std::string pdf = FDir / "out/报表.pdf";
+  runner.RunBatch(pdf, btPdf, 0);
+  ASSERT_TRUE(fs::exists(pdf));
+  EXPECT_EQ(std::distance(fs::directory_iterator(FDir / "out"), fs::directory_iterator()), 1) << "no aside file";
+
+  QJsonObject json = QJsonDocument::fromJson(QByteArray::fromStdString(RunTool(
+                                                 "qpdf", {"--json", QString::fromStdString(pdf)})))
+                         .object();
+  const int pages = json["pages"].toArray().size();
+  const QJsonArray outlines = json["outlines"].toArray();
+  ASSERT_EQ(outlines.size(), 1) << "one project";
+  const QJsonObject project = outlines[0].toObject();
+  EXPECT_EQ(project["title"].toString().toStdString(), FUnit->Head.Name);
+  const QJsonArray kids = project["kids"].toArray();
+  ASSERT_EQ(kids.size(), 2);
+  EXPECT_EQ(kids[0].toObject()["title"].toString().toStdString(), "分部分项工程量清单");
+  EXPECT_EQ(kids[0].toObject()["destpageposfrom1"].toInt(), 1);
+  EXPECT_EQ(kids[1].toObject()["title"].toString().toStdString(), "封面");
+  // The cover starts on the page after the bill's last one.
+  EXPECT_EQ(kids[1].toObject()["destpageposfrom1"].toInt(), pages);
+  EXPECT_GE(pages, 2);
+  const std::string text = RunTool("pdftotext", {QString::fromStdString(pdf), "-"});
+  EXPECT_NE(text.find("平整场地"), std::string::npos) << text;
+  EXPECT_NE(text.find("010101001001"), std::string::npos) << text;
+  EXPECT_NE(text.find("招标控制价"), std::string::npos) << text;
+}
+
+TEST_F(BatchEndToEnd, BidFileToWorkbooksWithContentsSheet) {
+  batch_fixture::TFolderSelection selection(FSet, FDir / "templates");
+  TBatchRunner runner(selection);
+  const std::string xls = FDir / "out/报表.xls";
+  const std::string xlsx = FDir / "out/报表.xlsx";
+  runner.RunBatch(xls, btExcel, bmMerged);
+  runner.RunBatch(xlsx, btExcel, bmMerged);
+  const std::string project = TBatchNaming::ParentDocName(FUnit) + "【" + FUnit->Head.Name + "】";
+  const std::string sheet1 = "分部分项工程量清单" + project;
+  std::string out;
+  ASSERT_EQ(testing_support::RunPython(R"(
+import sys, xlrd
+wb = xlrd.open_workbook(sys.argv[1])
+print('|'.join(wb.sheet_names()))
+print(wb.sheet_by_index(0).cell_value(0, 1), wb.sheet_by_index(0).cell_value(4, 2))
+print('bill', any('平整场地' in str(c.value) for row in wb.sheet_by_index(1).get_rows() for c in row))
+)",
+                                       {xls}, out),
+            0)
+      << out;
+  EXPECT_NE(out.find("目录|" + sheet1 + "|"), std::string::npos) << out;
+  EXPECT_NE(out.find("目  录"), std::string::npos) << out;
+  EXPECT_NE(out.find("bill True"), std::string::npos) << out;
+  ASSERT_EQ(testing_support::RunPython(R"(
+import sys, openpyxl
+wb = openpyxl.load_workbook(sys.argv[1])
+print('|'.join(wb.sheetnames))
+ws = wb.worksheets[0]
+for r in range(3, ws.max_row + 1):
+    c = ws.cell(r, 3)
+    print(ws.cell(r, 2).value, c.value.strip(), c.hyperlink.location if c.hyperlink is not None else '-')
+print('bill', any('平整场地' in str(c.value) for row in wb.worksheets[1].iter_rows() for c in row))
+)",
+                                       {xlsx}, out),
+            0)
+      << out;
+  EXPECT_NE(out.find("目录|" + sheet1 + "|封面" + project), std::string::npos) << out;
+  EXPECT_NE(out.find("2 分部分项工程量清单 '" + sheet1 + "'!B1"), std::string::npos) << out;
+  EXPECT_NE(out.find("1 " + FUnit->Head.Name + " -"), std::string::npos) << out;
+  EXPECT_NE(out.find("bill True"), std::string::npos) << out;
+}
+
+}  // namespace

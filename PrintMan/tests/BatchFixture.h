@@ -1,0 +1,124 @@
+// What the batch end-to-end test and the batch_export tool share: two catalogue templates
+// authored through the template model over the built-in bill source ("封面" and
+// "分部分项工程量清单", the second on merged pages of two sheets), and a whole view made of
+// the documents of a loaded project that hold the bill "Q_JJB", each with the templates of a
+// folder ticked.
+#pragma once
+
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "PrintMan/BatchRunner.h"
+#include "PrintMan/PrintDataSourceQz.h"
+#include "PrintMan/UserDefReport.h"
+#include "doc/Doc.h"
+#include "doc/Project.h"
+#include "platform/Exception.h"
+#include "platform/XmlDom.h"
+
+namespace batch_fixture {
+
+inline constexpr const char* kBillTable = "Q_JJB";
+
+struct TTemplateRow {
+  int32_t PageType;
+  const char* Source;
+  int32_t Level;
+  const char* A;
+  const char* B;
+};
+
+// A template over the built-in source of `bill` with the given rows, saved as `file`.
+inline void WriteTemplate(const std::string& file, TBaseTable* bill, const std::vector<TTemplateRow>& rows,
+                          int32_t sheetsDown) {
+  using namespace printman;
+  TUserDefReportBase t(nullptr);
+  t.SysSource = true;
+  t.XgTable = kBillTable;
+  const std::string sample = TPrintDataSource_QZ::CreatePrintSource(bill, t);
+  platform::XmlDocument doc;
+  doc.LoadText(sample);
+  t.DataSource().LoadFromXml(TUserDefReportBase::GetRootNode(doc), "", 0);
+  t.SetRowCount(static_cast<int>(rows.size()));
+  t.SetColCount(2);
+  for (int r = 1; r <= t.GetRowCount(); ++r) {
+    const TTemplateRow& d = rows[r - 1];
+    TCellRowRpt* row = t.RowRpt(r);
+    row->PageType = d.PageType;
+    row->DataSource = d.Source;
+    row->Level = d.Level;
+    row->SetHeight(56);
+    t.SetCellValue(1, r, d.A);
+    t.SetCellValue(2, r, d.B);
+  }
+  if (sheetsDown > 1) {
+    t.Paper.MergePage = true;
+    t.Paper.RowCnt = sheetsDown;
+    t.Paper.ColCnt = 1;
+  }
+  t.FileName = file;
+  if (!t.SaveReportToFile(file)) throw Exception("不能保存模板 " + file);
+}
+
+// Writes "封面.uRpt" and "分部分项工程量清单.uRpt" into `folder`.
+inline void WriteTemplates(const std::string& folder, TBaseTable* bill) {
+  using namespace printman;
+  std::filesystem::create_directories(folder);
+  WriteTemplate(folder + "/封面.uRpt", bill,
+                {{tptHead, "", 0, "招标控制价", "封面"}, {tptBody, "XMList.TPntXmItem", 1, "", ""},
+                 {tptBody, "QDList.TPntQdItem", 2, "[编码]", ""}},
+                1);
+  WriteTemplate(folder + "/分部分项工程量清单.uRpt", bill,
+                {{tptHead, "", 0, "分部分项工程量清单", ""}, {tptBody, "XMList.TPntXmItem", 1, "", ""},
+                 {tptBody, "QDList.TPntQdItem", 2, "[编码]", "[名称]"},
+                 {tptBody, "DEList.TPntDeItem", 3, "[编码]", "[名称]"}},
+                2);
+}
+
+// The whole view: for every document with the bill a heading row and one ticked row per
+// template of the folder (in name order).
+class TFolderSelection : public IBatchSelection {
+public:
+  TFolderSelection(TAllDoc& project, const std::string& folder) {
+    std::vector<std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+      if (entry.path().extension() == ".uRpt") files.push_back(entry.path().string());
+    std::sort(files.begin(), files.end());
+    for (int32_t i = 0; i < project.Count(); ++i) {
+      TDoc* doc = project.DocByIndex(i);
+      if (!doc->TableByName(kBillTable)) continue;
+      TBatchRow heading;
+      heading.RowKind = kRowKindTotal;
+      heading.Level = 1;
+      heading.ReportName = doc->Head.Name;
+      heading.Doc = doc;
+      FRows.push_back(heading);
+      for (const std::string& file : files) {
+        TBatchRow row;
+        row.Rec = &FRows;  // identity only: a distinct address per row below
+        row.RowKind = kRowKindData;
+        row.Level = 2;
+        row.Checked = true;
+        row.ReportName = std::filesystem::path(file).stem().string();
+        row.RefTable = kBillTable;
+        row.FileNameEx = file;
+        row.Doc = doc;
+        FRows.push_back(row);
+      }
+    }
+    for (size_t i = 0; i < FRows.size(); ++i) FRows[i].Rec = FRows.data() + i;
+  }
+  bool WholeViewActive() override { return true; }
+  void RebuildWholeView() override {}
+  std::vector<TBatchRow> WholeViewRows() override { return FRows; }
+  std::vector<std::string> CurrentDefAttribs() override { return Attribs; }
+  std::vector<std::string> Attribs;
+
+private:
+  std::vector<TBatchRow> FRows;
+};
+
+}  // namespace batch_fixture

@@ -1,0 +1,224 @@
+// Names of a batch's spreadsheet output: sheets, project folders, workbook files, and the
+// contents sheet read back from a real workbook.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "PrintMan/BatchNaming.h"
+#include "base/core/settings/SysIni.h"
+#include "doc/Doc.h"
+#include "doc/Project.h"
+#include "platform/Exception.h"
+#include "platform/Guid.h"
+#include "platform/com/ComRegistry.h"
+#include "print/ExcelServer.h"
+#include "testsupport/ExternalTool.h"
+#include "testsupport/TestBindings.h"
+#include "testsupport/TestFolders.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A project: 工程 (level 0), A区 (1), 1号楼 (2), B区 (1), 1号楼 (2) again under A区 is added
+// by tests that need it.
+class BatchNaming : public ::testing::Test {
+protected:
+  TDoc* AddDoc(const std::string& name, int32_t level) {
+    auto doc = std::make_unique<TDoc>(&FProject);
+    doc->Head.Name = name;
+    doc->Level = level;
+    return FProject.AddDoc(std::move(doc));
+  }
+  static TBatchRow Row(TDoc* doc, const std::string& report, int32_t type = 1) {
+    TBatchRow row;
+    row.Doc = doc;
+    row.ReportName = report;
+    row.PrintTblType = type;
+    return row;
+  }
+  TAllDoc FProject;
+  TBatchNaming FNaming;
+  testing_support::TempFolder FFolder;
+};
+
+// A macro host that defines GetExcelSheetName1 and records its arguments.
+class TSheetNameHost : public IBatchMacroHost {
+public:
+  bool HasFunction(std::string_view name) override { return name == "GetExcelSheetName1"; }
+  bool CallFunc(std::string_view, const std::vector<Variant>& args, Variant& result) override {
+    for (const Variant& a : args) Args.push_back(a.AsString());
+    result = Variant(Answer);
+    return Succeeds;
+  }
+  std::vector<std::string> Args;
+  std::string Answer = "宏名称";
+  bool Succeeds = true;
+};
+
+TEST_F(BatchNaming, SanitizeSheetNameCases) {
+  struct Case {
+    std::string text;
+    std::string name;
+  };
+  const std::string forty = "0123456789abcdefghijklmnopqrstuvwxyzABCD";
+  const Case cases[] = {
+      {"表1 (封面)", "表1(封面)"},
+      {"A/B*C?", "ABC"},
+      {"a\\b\tc", "abc"},
+      {forty, forty.substr(0, 25) + "~" + forty.substr(37)},
+      {std::string(30, 'x'), std::string(30, 'x')},
+  };
+  for (const Case& c : cases) EXPECT_EQ(TBatchNaming::SanitizeSheetName(c.text), c.name) << c.text;
+  RegSysIni().WriteInteger("System\\Print", "SheetNameRightLen", 5);
+  EXPECT_EQ(TBatchNaming::SanitizeSheetName(forty), forty.substr(0, 23) + "~" + forty.substr(35));
+  RegSysIni().WriteInteger("System\\Print", "SheetNameRightLen", 3);
+}
+
+TEST_F(BatchNaming, SheetNamesAreUniqueIgnoringCase) {
+  TDoc* doc = AddDoc("工程", 1);
+  EXPECT_EQ(FNaming.GetSheetName(Row(doc, "A"), false, nullptr), "1A");
+  EXPECT_EQ(FNaming.GetSheetName(Row(doc, "a"), false, nullptr), "1a1") << "same name ignoring case";
+  EXPECT_EQ(FNaming.GetSheetName(Row(doc, "A"), false, nullptr), "1A2");
+}
+
+TEST_F(BatchNaming, UniqueNameNeverRepeatsAGivenOne) {
+  // Names A1 and A are taken; a further A must not get A1 again.
+  TSheetNameHost host;
+  for (const char* name : {"A1", "A", "A"}) {
+    host.Answer = name;
+    FNaming.GetSheetName(Row(nullptr, "x"), true, &host);
+  }
+  EXPECT_EQ(FNaming.SheetNames(), (std::vector<std::string>{"A1", "A", "A2"}));
+  std::string longName(30, 'z');
+  host.Answer = longName;
+  FNaming.GetSheetName(Row(nullptr, "x"), true, &host);
+  FNaming.GetSheetName(Row(nullptr, "x"), true, &host);
+  EXPECT_EQ(FNaming.SheetNames().back(), std::string(30, 'z') + "1") << "within 31 characters";
+}
+
+TEST_F(BatchNaming, DisplayNamesAndMacroHost) {
+  AddDoc("工程", 0);
+  TDoc* single = AddDoc("A区", 1);
+  TDoc* unit = AddDoc("1号楼", 2);
+  TDoc* second = FProject.DocByIndex(1);
+  EXPECT_EQ(FNaming.GetSheetName(Row(second, "封面"), false, nullptr), "2封面");
+  EXPECT_EQ(FNaming.GetSheetName(Row(unit, "表1"), true, nullptr), "表1A区【1号楼】");
+  single->Head.Name = "单项工程";
+  EXPECT_EQ(TBatchNaming::ReportDisplayName(Row(unit, "表1"), true), "表1【1号楼】");
+
+  TSheetNameHost host;
+  EXPECT_EQ(FNaming.GetSheetName(Row(unit, "表2"), true, &host), "宏名称");
+  EXPECT_EQ(host.Args, (std::vector<std::string>{"1号楼", "表2", "3", "True"}));
+  host.Succeeds = false;
+  EXPECT_EQ(FNaming.GetSheetName(Row(unit, "表3"), true, &host), "表3_1号楼") << "a failed call names it";
+  host.Answer = "";
+  host.Succeeds = true;
+  EXPECT_EQ(FNaming.GetSheetName(Row(unit, "表4"), false, &host), "表43");
+}
+
+TEST_F(BatchNaming, SanitizeFileNameCases) {
+  struct Case {
+    const char* text;
+    const char* name;
+  };
+  const Case cases[] = {
+      {" 工程 概况 ", "工程 概况"}, {"a/b\\c", "a／b＼c"}, {"x:y*z?", "x：y＊z？"}, {"<|>", "＜｜＞"},
+      {".", "_"},                  {"..", "_"},         {"", "_"},               {"表1.1", "表1.1"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(TBatchNaming::SanitizeFileName(c.text), c.name) << c.text;
+}
+
+TEST_F(BatchNaming, FoldersAndFilesOfPerReportMode) {
+  AddDoc("工程", 0);
+  AddDoc("A区", 1);
+  TDoc* unit1 = AddDoc("1号楼", 2);
+  TDoc* unit2 = AddDoc("1号楼", 2);
+  const std::string base = FFolder.Path() + "/";
+  const std::string f1 = FNaming.ReportFolder(base, Row(unit1, "封面"));
+  EXPECT_EQ(f1, base + "A区/1号楼/");
+  EXPECT_TRUE(fs::is_directory(f1));
+  EXPECT_EQ(FNaming.ReportFolder(base, Row(unit1, "表1")), f1) << "the same document keeps its folder";
+  EXPECT_EQ(FNaming.ReportFolder(base, Row(unit1, "汇总", 2)), base) << "project summaries";
+  EXPECT_EQ(FNaming.ReportFolder(base, Row(unit2, "封面")), base + "A区/1号楼-1/");
+
+  EXPECT_EQ(FNaming.ReportFileName(f1, Row(unit1, "封面")), f1 + "封面.Xls");
+  EXPECT_EQ(FNaming.ReportFileName(f1, Row(unit1, "封面")), f1 + "封面_1.Xls");
+  EXPECT_EQ(FNaming.ReportFileName(f1, Row(unit1, "封面")), f1 + "封面_2.Xls");
+  EXPECT_EQ(FNaming.ReportFileName(f1, Row(unit1, "工程 概况")), f1 + "工程概况.Xls");
+  EXPECT_EQ(FNaming.ReportFileName(f1, Row(unit1, "表1.1")), f1 + "表1.1.Xls");
+}
+
+TEST_F(BatchNaming, HostileNamesStayInsideTheBaseFolder) {
+  TDoc* up = AddDoc("..", 1);
+  TDoc* slash = AddDoc("../../etc", 2);
+  const std::string base = FFolder.Path() + "/out/";
+  const std::string f1 = FNaming.ReportFolder(base, Row(up, "x"));
+  EXPECT_EQ(f1, base + "_/");
+  const std::string f2 = FNaming.ReportFolder(base, Row(slash, "x"));
+  EXPECT_EQ(f2, base + "_/..／..／etc/");
+  const std::string file = FNaming.ReportFileName(f1, Row(up, "表1/2"));
+  EXPECT_EQ(file, f1 + "表1／2.Xls");
+  EXPECT_EQ(FNaming.ReportFileName(f1, Row(up, "..")), f1 + "_.Xls");
+  for (const auto& entry : fs::recursive_directory_iterator(FFolder.Path()))
+    EXPECT_EQ(entry.path().string().rfind(FFolder.Path() + "/out", 0), 0u) << entry.path();
+}
+
+// -- The contents sheet in a real workbook --------------------------------------------------------
+
+class ContentsSheet : public ::testing::Test {
+protected:
+  void SetUp() override {
+    platform::com::TClassRegistration entry{*platform::StringToGuid(kExcelFileClsid), kExcelFileProgID,
+                                            TABULEX_LIBRARY_PATH};
+    ASSERT_TRUE(platform::com::WriteClassRegistration(platform::com::UserRegistrationFile(), entry));
+  }
+  testing_support::TempFolder FFolder;
+};
+
+TEST_F(ContentsSheet, SixEntriesWithLinksReadBackWithOpenpyxl) {
+  const std::string file = FFolder / "目录.xlsx";
+  {
+    ComPtr<IExcelFile> xls = excel_server::CreateExcelFile(kNoTabulexClass);
+    VARIANT_BOOL ok = VARIANT_FALSE;
+    ASSERT_EQ(xls->put_SheetNames(0, "目录"), S_OK);
+    for (const char* sheet : {"表1", "O'Brien表", "表3", "表4"}) xls->AddSheet(sheet, &ok);
+    std::vector<printman::TIndexRec> index;
+    int dummy[4];
+    index.push_back({nullptr, "工程", ""});
+    index.push_back({&dummy[0], "  表1", "表1"});
+    index.push_back({&dummy[1], "  O'Brien表", "O'Brien表"});
+    index.push_back({nullptr, "  A区", ""});
+    index.push_back({&dummy[2], "    表3", "表3"});
+    index.push_back({&dummy[3], "    表4", "表4"});
+    WriteContentsSheet(*xls, index);
+    excel_server::Save(*xls, file);
+  }
+  std::string out;
+  ASSERT_EQ(testing_support::RunPython(R"(
+import sys, openpyxl
+wb = openpyxl.load_workbook(sys.argv[1])
+ws = wb.worksheets[0]
+print(wb.sheetnames[0], ws.cell(1, 2).value, ws.cell(2, 2).value, ws.cell(2, 3).value)
+for r in range(3, 10):
+    c = ws.cell(r, 3)
+    link = c.hyperlink.location if c.hyperlink is not None and c.hyperlink.location else (c.hyperlink.target if c.hyperlink is not None else None)
+    print(r, ws.cell(r, 2).value, repr(c.value), link, c.font.u)
+print('border', ws.cell(2, 2).border.top.style, ws.cell(8, 3).border.bottom.style, ws.cell(9, 3).border.bottom.style)
+print('merged', [str(m) for m in ws.merged_cells.ranges])
+)",
+                                       {file}, out),
+            0)
+      << out;
+  EXPECT_NE(out.find("目录 目  录 序号 报表名称"), std::string::npos) << out;
+  EXPECT_NE(out.find("3 1 '工程' None"), std::string::npos) << out;
+  EXPECT_NE(out.find("4 2 '  表1' '表1'!B1 single"), std::string::npos) << out;
+  EXPECT_NE(out.find("5 3 \"  O'Brien表\" 'O''Brien表'!B1 single"), std::string::npos) << out;
+  EXPECT_NE(out.find("6 4 '  A区' None"), std::string::npos) << out;
+  EXPECT_NE(out.find("8 6 '    表4' '表4'!B1 single"), std::string::npos) << out;
+  EXPECT_NE(out.find("9 None None None"), std::string::npos) << out;
+  EXPECT_NE(out.find("merged ['B1:C1']"), std::string::npos) << out;
+  EXPECT_EQ(out.find("border None"), std::string::npos) << out;
+}
+
+}  // namespace

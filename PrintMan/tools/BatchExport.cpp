@@ -1,0 +1,127 @@
+// batch_export: a test tool that loads a bid file as the program does and exports the reports
+// of a template folder, ticked for every project with a bill, through the batch run: one PDF
+// with an outline, one .xls and one .xlsx workbook with a contents sheet. See README.md.
+#include <unistd.h>
+
+#include <filesystem>
+#include <iostream>
+#include <memory>
+#include <string>
+
+#include "BatchFixture.h"
+#include "BidFixture.h"
+#include "PrintMan/PrintManModule.h"
+#include "base/core/services/MainThreadDispatcher.h"
+#include "base/core/services/UiServices.h"
+#include "biddata/load/BidLoader.h"
+#include "doc/ObjManager.h"
+#include "doc/SjDoc.h"
+#include "platform/ClassInfo.h"
+#include "platform/Guid.h"
+#include "platform/com/ComRegistry.h"
+#include "sheetserver/ExcelFileIntf.h"
+#include "startup/HeadlessStartup.h"
+#include "startup/Startup.h"
+
+#include <QGuiApplication>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class TPrintingBox : public IMessageBoxService {
+public:
+  TModalResult MessageBox(const std::string& text, const std::string& caption, TMsgDlgButtons,
+                          TMsgDlgType) override {
+    std::cout << "[" << caption << "] " << text << "\n";
+    return TModalResult::mrOk;
+  }
+};
+
+void BindToolServices(TBindings& bindings) {
+  bindings.Bind<BMessageBox>(std::make_shared<TPrintingBox>());
+  bindings.Bind<BMainThreadDispatcher>(std::make_shared<TEventLoopDispatcher>());
+}
+
+constexpr TStartupStep kBatchExportStartup[] = {
+    {"batch_export", BindToolServices},
+    {"headless", RunHeadlessStartup},
+    {"printman", [](TBindings& b) {
+       RegisterPrintManPages(GlobalObjManager());
+       InitPrintManModule(b);
+     }},
+};
+
+int Usage() {
+  std::cerr << "usage: batch_export FILE.ZWQ TEMPLATE_FOLDER OUT_FOLDER [--name NAME] [--tabulex LIBRARY]\n"
+               "       batch_export --make-fixture FOLDER   (writes FOLDER/fixture.ZWQ and FOLDER/templates/)\n";
+  return 2;
+}
+
+// The bid file loaded into `set`, with the installation files of the fixture set in a
+// temporary folder.
+bool Load(const std::string& file, TSjDoc& set) {
+  const bool loaded = LoadBidData(file, nullptr, set, false);
+  std::cout << "load: " << (loaded ? "ok" : "failed") << ", " << set.Count() << " documents\n";
+  return loaded;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
+  QGuiApplication app(argc, argv);
+  std::string make, name = "报表", tabulex;
+  std::vector<std::string> args;
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    if (a == "--make-fixture" && i + 1 < argc) make = argv[++i];
+    else if (a == "--name" && i + 1 < argc) name = argv[++i];
+    else if (a == "--tabulex" && i + 1 < argc) tabulex = argv[++i];
+    else if (!a.empty() && a[0] != '-') args.push_back(a);
+    else return Usage();
+  }
+  if (make.empty() && args.size() != 3) return Usage();
+  const std::string temp = fs::temp_directory_path() / ("batch-export-" + std::to_string(::getpid()));
+  int rc = 0;
+  try {
+    auto installed = std::make_unique<bid_fixture::TInstalledSystem>(temp, LUMTREX_SHARE_DIR);
+    RunStartup(kBatchExportStartup);
+    if (!tabulex.empty()) {
+      // Registers the spreadsheet server library for the user, as its installation does.
+      platform::com::TClassRegistration entry{*platform::StringToGuid(kExcelFileClsid), kExcelFileProgID, tabulex};
+      if (!platform::com::WriteClassRegistration(platform::com::UserRegistrationFile(), entry))
+        throw std::runtime_error("cannot register " + tabulex);
+    }
+    TSjDoc set;
+    if (!make.empty()) {
+      fs::create_directories(make);
+      const std::string bid = make + "/fixture.ZWQ";
+      bid_fixture::WriteFile(bid, bid_fixture::BuildBidFile());
+      if (!Load(bid, set)) return 1;
+      for (int32_t i = 0; i < set.Count(); ++i)
+        if (auto* bill = ObjectAs<TBaseTable>(set.DocByIndex(i)->TableByName(batch_fixture::kBillTable))) {
+          batch_fixture::WriteTemplates(make + "/templates", bill);
+          break;
+        }
+      std::cout << "wrote " << bid << " and " << make << "/templates\n";
+    } else {
+      if (!Load(args[0], set)) return 1;
+      batch_fixture::TFolderSelection selection(set, args[1]);
+      TBatchRunner runner(selection);
+      fs::create_directories(args[2]);
+      for (const auto& [target, ext] : {std::pair{btPdf, ".pdf"}, {btExcel, ".xls"}, {btExcel, ".xlsx"}}) {
+        const std::string out = args[2] + "/" + name + ext;
+        runner.RunBatch(out, target, bmMerged);
+        std::cout << "wrote " << out << " (" << fs::file_size(out) << " bytes)\n";
+      }
+    }
+    Bindings().Unbind<BMainThreadDispatcher>();
+    installed.reset();
+  } catch (const std::exception& e) {
+    std::cerr << "error: " << e.what() << "\n";
+    rc = 1;
+  }
+  fs::remove_all(temp);
+  return rc;
+}
