@@ -1,6 +1,7 @@
 #include "PrintMan/DesignReport.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <time.h>
 
@@ -106,15 +107,14 @@ std::string ReportNameOf(std::string_view fileName) {
   return std::string(base);
 }
 
-// The file stamp: the name in upper case, then the size and the local modification time of an
-// existing file.
-std::string FileStamp(const std::string& fileName) {
+// The file stamp: the name in upper case, then, for an existing file (`st` its status, none
+// when there is no such file), its size and its local modification time.
+std::string FileStamp(const std::string& fileName, const struct stat* st) {
   std::string stamp = UpperCaseAscii(fileName);
-  struct stat st{};
-  if (::stat(platform::ToLocalPath(fileName).c_str(), &st) != 0) return stamp;
-  stamp += std::to_string(static_cast<int64_t>(st.st_size));
+  if (!st) return stamp;
+  stamp += std::to_string(static_cast<int64_t>(st->st_size));
   struct tm local{};
-  time_t seconds = st.st_mtim.tv_sec;
+  time_t seconds = st->st_mtim.tv_sec;
   localtime_r(&seconds, &local);
   platform::DateParts parts;
   parts.year = local.tm_year + 1900;
@@ -127,32 +127,42 @@ std::string FileStamp(const std::string& fileName) {
   return stamp;
 }
 
+std::string KeyOfStamp(const std::string& stamp) { return LowerCaseAscii(StrToMD5Hex(stamp)); }
+
 int32_t TableTypeOf(bool hzTable, bool subHzTable) {
   if (hzTable) return kPrintTblSummary;
   if (subHzTable) return kPrintTblSubSummary;
   return kPrintTblOrdinary;
 }
 
-// One entry of a folder, as the file system yields it.
+// One entry of a folder, as the file system yields it; a template file with its status.
 struct TDirEntry {
   std::string Name;
   bool IsFolder = false;  // a folder that is not hidden (and no link)
+  bool HasStat = false;
+  struct stat Stat{};
 };
 
+// The entries of a folder; template files are asked for their status relative to the folder,
+// which spares the path lookup of every file.
 std::vector<TDirEntry> ReadFolder(const std::string& path) {
   std::vector<TDirEntry> entries;
   DIR* dir = ::opendir(path.c_str());
   if (!dir) return entries;
+  const int fd = ::dirfd(dir);
   while (const dirent* e = ::readdir(dir)) {
     std::string_view name = e->d_name;
     if (name == "." || name == "..") continue;
-    TDirEntry entry{std::string(name), false};
+    TDirEntry entry;
+    entry.Name = name;
     unsigned char type = e->d_type;
     if (type == DT_UNKNOWN) {
       struct stat st{};
-      if (::lstat((path + entry.Name).c_str(), &st) == 0) type = S_ISDIR(st.st_mode) ? DT_DIR : DT_REG;
+      if (::fstatat(fd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0) type = S_ISDIR(st.st_mode) ? DT_DIR : DT_REG;
     }
     entry.IsFolder = type == DT_DIR && name.front() != '.';
+    if (!entry.IsFolder && TemplateTypeOfFile(name) != rptNone)
+      entry.HasStat = ::fstatat(fd, e->d_name, &entry.Stat, 0) == 0;
     entries.push_back(std::move(entry));
   }
   ::closedir(dir);
@@ -284,6 +294,7 @@ void TDesignReport::LoadCache() {
     TNorDataList list;
     list.SetNewRecordClass<TCacheRec>();
     list.LoadFromFile(FCacheFile);
+    FCacheRpts.reserve(static_cast<size_t>(list.Count()));
     for (int32_t i = 0; i < list.Count(); ++i) {
       auto* rec = list.ItemAs<TCacheRec>(i);
       if (!rec || FCacheRpts.contains(rec->FIds)) continue;
@@ -297,22 +308,33 @@ void TDesignReport::LoadCache() {
 }
 
 // Entries of templates that vanished or changed are left out, so the file does not grow with
-// every edit; listed entries are kept when a listing met them in this run.
+// every edit; listed entries are kept when a listing met them in this run. An entry met in this
+// run is current (its key was made from the file as it is), so only the others are looked at;
+// when nothing was added or left out, the file stays as it is.
 void TDesignReport::SaveCache() const {
+  std::vector<const TCacheRec*> kept;
+  kept.reserve(FCacheRpts.size());
+  bool changed = FCacheChanged;
+  for (const auto& [key, rec] : FCacheRpts) {
+    const bool keep = rec->FMet || (!rec->FileName.empty() && CacheKeyOf(rec->FileNameEx()) == key);
+    if (keep) kept.push_back(rec.get());
+    else changed = true;
+  }
+  if (!changed) return;
   TNorDataList list;
   list.SetNewRecordClass<TCacheRec>();
-  for (const auto& [key, rec] : FCacheRpts) {
-    const bool keep = rec->FileName.empty() ? rec->FMet : CacheKeyOf(rec->FileNameEx()) == key;
-    if (!keep) continue;
+  for (const TCacheRec* rec : kept) {
     auto copy = std::make_unique<TCacheRec>();
-    copy->AssignFrom(rec.get());
+    copy->AssignFrom(rec);
     list.AddItem(std::move(copy));
   }
   list.SaveToFile(FCacheFile);
 }
 
 std::string TDesignReport::CacheKeyOf(const std::string& FileName) {
-  return LowerCaseAscii(StrToMD5Hex(FileStamp(FileName)));
+  struct stat st{};
+  const bool exists = ::stat(platform::ToLocalPath(FileName).c_str(), &st) == 0;
+  return KeyOfStamp(FileStamp(FileName, exists ? &st : nullptr));
 }
 
 void TDesignReport::Append(TCacheRec* rec, int32_t OwnerType, int32_t Level) {
@@ -350,10 +372,12 @@ TCacheRec* TDesignReport::AppendFolder(const std::string& path, const std::strin
   return slot.get();
 }
 
-TCacheRec* TDesignReport::AppendTemplate(const std::string& fileName, int32_t OwnerType, int32_t Level) {
-  std::string key = CacheKeyOf(fileName);
+TCacheRec* TDesignReport::AppendTemplate(const std::string& fileName, const struct stat* st, int32_t OwnerType,
+                                         int32_t Level) {
+  std::string key = KeyOfStamp(FileStamp(fileName, st));
   auto& slot = FCacheRpts[key];
   if (!slot) {
+    FCacheChanged = true;
     // A template that cannot be read gives the entry of the empty template.
     TUserDefReportBase report(nullptr);
     report.LoadFromAloneFile(fileName);
@@ -397,7 +421,7 @@ void TDesignReport::ScanDir(const std::string& Path, int32_t OwnerType, int32_t 
       continue;
     }
     if (TemplateTypeOfFile(entry.Name) == rptNone) continue;
-    TCacheRec* rec = AppendTemplate(Path + entry.Name, OwnerType, Level);
+    TCacheRec* rec = AppendTemplate(Path + entry.Name, entry.HasStat ? &entry.Stat : nullptr, OwnerType, Level);
     rec->OrderKey = orderKeyOf(rec->ReportName);
   }
 
@@ -412,6 +436,7 @@ void TDesignReport::ScanDir(const std::string& Path, int32_t OwnerType, int32_t 
     std::string key = CacheKeyOf(keyText);
     auto& slot = FCacheRpts[key];
     if (!slot) {
+      FCacheChanged = true;
       slot = std::make_unique<TCacheRec>();
       slot->ReportName = item.Caption;
       slot->RefTable = item.XgTable;

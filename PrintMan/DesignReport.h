@@ -125,8 +125,8 @@ public:
   void ScanDir(const std::string& Path, int32_t OwnerType, int32_t Level);
   // Sorts the result list level by level; every sub-tree stays behind its folder.
   void SortRpts();
-  // Writes the cache file now: the entries of templates that still exist unchanged and the
-  // listed entries met in this run.
+  // Writes the cache file now, unless it would stay the same: the entries of templates that
+  // still exist unchanged and the listed entries met in this run.
   void SaveCache() const;
 
   // The cache key of a file name: MD5 (lower-case hex) of the name in upper case, its size and
@@ -141,7 +141,7 @@ public:
 private:
   void LoadCache();
   TCacheRec* AppendFolder(const std::string& path, const std::string& name, int32_t OwnerType, int32_t Level);
-  TCacheRec* AppendTemplate(const std::string& fileName, int32_t OwnerType, int32_t Level);
+  TCacheRec* AppendTemplate(const std::string& fileName, const struct stat* st, int32_t OwnerType, int32_t Level);
   void Append(TCacheRec* rec, int32_t OwnerType, int32_t Level);
 
   std::vector<TPrintTreeTblRec*> FRptList;
@@ -151,4 +151,6 @@ private:
   int32_t FMaxDeep = 0;
   std::string FCacheFile;
   int32_t FTemplateLoads = 0;
+  // An entry was added since the cache file was read.
+  bool FCacheChanged = false;
 };

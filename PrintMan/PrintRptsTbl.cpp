@@ -318,6 +318,59 @@ void TPrintRptsTbl::AfterTogCheckBoxStatus(TStrRec* rec) {
   FormView();
 }
 
+void TPrintRptsTbl::MouseClick(int row, int col, TShiftState shift) {
+  FMouseInCheckBox = false;
+  const int current = CurRow();
+  TAdvStrtbl::MouseClick(row, col, shift);
+  if (IGridView* grid = ShowGrid(); FMouseInCheckBox && grid && current >= grid->TopRow() && current <= FEndRow)
+    grid->SetRow(current);
+  FMouseInCheckBox = false;
+}
+
+void TPrintRptsTbl::OnDrawCell(TCanvas& Canvas, int Col, int Row, const TRect& Rect, TGridDrawState State) {
+  TAdvStrtbl::OnDrawCell(Canvas, Col, Row, Rect, State);
+  FEndRow = Row;
+}
+
+void TPrintRptsTbl::ScrollBy(int lines, bool& Handled) {
+  IGridView* grid = ShowGrid();
+  if (!grid || !grid->Focused()) return;
+  const int top = std::clamp(grid->TopRow() + lines, grid->FixedRows(), std::max(grid->RowCount() - 1, grid->FixedRows()));
+  grid->SetTopRow(top);
+  Handled = true;
+}
+
+void TPrintRptsTbl::OnMouseWheelDown(TShiftState, TPoint, bool& Handled) { ScrollBy(1, Handled); }
+
+void TPrintRptsTbl::OnMouseWheelUp(TShiftState, TPoint, bool& Handled) { ScrollBy(-1, Handled); }
+
+void TPrintRptsTbl::OnMouseMove(TShiftState Shift, int X, int Y) {
+  TAdvStrtbl::OnMouseMove(Shift, X, Y);
+  if (IGridView* grid = ShowGrid(); grid && !grid->Focused()) grid->SetFocus();
+}
+
+TStrRec* TPrintRptsTbl::DropTarget(TObject* sou, int32_t x, int32_t y) {
+  IGridView* grid = ShowGrid();
+  if (!grid || !sou || sou != grid->Control()) return nullptr;
+  int col = -1, row = -1;
+  grid->MouseToCell(x, y, col, row);
+  if (row < TitleRows()) return nullptr;
+  TStrRec* target = GetRowRec(row);
+  return target == CurRec ? nullptr : target;
+}
+
+bool TPrintRptsTbl::AcceptDrag(TObject* sou, int32_t x, int32_t y) { return DropTarget(sou, x, y) != nullptr; }
+
+bool TPrintRptsTbl::DragDrop(TObject* sou, int32_t x, int32_t y, uint32_t) {
+  TStrRec* target = DropTarget(sou, x, y);
+  return target && DropOn(target);
+}
+
+void TPrintRptsTbl::MenuPopup(TTablePopupMenu* sender) {
+  TAdvStrtbl::MenuPopup(sender);
+  if (sender) sender->Items.ForEach([](TTableMenuItem& item) { item.Visible = false; });
+}
+
 int32_t TPrintRptsTbl::DispatchMsg(TDataPageBase* sender, TDocMessage& message) {
   if (message.msg == DM_WHOAMI) {
     message.obj = this;

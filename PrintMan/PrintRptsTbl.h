@@ -108,6 +108,22 @@ public:
   // The ticked row's sub-tree takes its tick; the rows go to the whole-set report tree (message
   // 2030, "PrintTreeTbl_Zt").
   void AfterTogCheckBoxStatus(TStrRec* rec) override;
+  // A click that toggled a check box keeps the grid on the current row when that row is on
+  // screen (between the top row and the last row drawn).
+  void MouseClick(int row, int col, TShiftState shift) override;
+  // Remembers the last row drawn.
+  void OnDrawCell(TCanvas& Canvas, int Col, int Row, const TRect& Rect, TGridDrawState State) override;
+  // One wheel notch scrolls the focused grid by one line.
+  void OnMouseWheelDown(TShiftState Shift, TPoint MousePos, bool& Handled) override;
+  void OnMouseWheelUp(TShiftState Shift, TPoint MousePos, bool& Handled) override;
+  // The mouse over the grid gives it the focus.
+  void OnMouseMove(TShiftState Shift, int X, int Y) override;
+  // Drops come only from this table's own grid, onto a row below the title that is not the
+  // current row (DropOn).
+  bool AcceptDrag(TObject* sou, int32_t x, int32_t y) override;
+  bool DragDrop(TObject* sou, int32_t x, int32_t y, uint32_t shift) override;
+  // The table offers no menu commands: every item is hidden.
+  void MenuPopup(TTablePopupMenu* sender) override;
   // 1: answers with the table; 2031: ticks the current row (and every row above it for a
   // ticked summary report); others as the base table.
   int32_t DispatchMsg(TDataPageBase* sender, TDocMessage& message) override;
@@ -156,6 +172,9 @@ public:
   void SetRefAllDoc(TAllDoc* docs) noexcept { FRefAllDoc = docs; }
 
 private:
+  // The row under a grid point that a drop may land on; none when it may not.
+  TStrRec* DropTarget(TObject* sou, int32_t x, int32_t y);
+  void ScrollBy(int lines, bool& Handled);
   void NotifyWholeSet();
   void AnnounceCurrent();
 

@@ -202,12 +202,17 @@ TEST_F(DesignReportTest, RecreatingReopensOnlyChangedTemplates) {
     EXPECT_EQ(first.TemplateLoads(), 3);
   }
   ASSERT_TRUE(fs::exists(CacheFile()));
+  const std::string firstCache = ReadTextFile(CacheFile());
+  const auto firstTime = fs::last_write_time(CacheFile());
   {
     TDesignReport second(CacheFile());
     EXPECT_EQ(List(second), (V{"a@0", "b@0", "sub@0", "c@1", "-@0", "函数@0"}));
     EXPECT_EQ(second.TemplateLoads(), 0);
     EXPECT_EQ(second.GetDsgReports(Root, 1)[1]->RefTable, "T2");
   }
+  // Nothing changed: the cache file was not written again.
+  EXPECT_EQ(ReadTextFile(CacheFile()), firstCache);
+  EXPECT_EQ(fs::last_write_time(CacheFile()), firstTime);
   // b changes (new content, a later time); a is unchanged.
   Template("b.pRpt", "T2新");
   fs::last_write_time(Root + "b.pRpt", fs::last_write_time(Root + "b.pRpt") + std::chrono::seconds(5));

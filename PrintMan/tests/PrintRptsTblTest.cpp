@@ -8,6 +8,7 @@
 #include "base/core/streams/MemoryStreams.h"
 #include "doc/Doc.h"
 #include "doc/Project.h"
+#include "testsupport/RecordingGridView.h"
 #include "testsupport/TestFolders.h"
 
 using namespace testing_support;
@@ -403,3 +404,52 @@ TEST_F(PrintRptsTblTest, FileCarriesItsTagAndRoundTrips) {
 }
 
 }  // namespace
+
+TEST_F(PrintRptsTblTest, ViewDetails) {
+  Rows({{"A", 1}, {"B", 1}});
+  auto menu = Table->CreatePopMenu();
+  ASSERT_TRUE(menu);
+  Table->MenuPopup(menu.get());
+  int visible = 0, items = 0;
+  menu->Items.ForEach([&](TTableMenuItem& item) {
+    ++items;
+    visible += item.Visible ? 1 : 0;
+  });
+  EXPECT_GT(items, 0);
+  EXPECT_EQ(visible, 0);
+
+  TColor font = 0, back = 0;
+  const int row = Table->GetRecRow(Table->Row(1));
+  Table->CurRec = Table->Row(1);
+  Table->SetCurPos(row, 0);
+  ASSERT_TRUE(Table->GetDisplayColor(Table->CurRow(), 0, font, back));
+  EXPECT_EQ(font, 0xFFFFFFu);
+  EXPECT_EQ(back, 0xFFA000u);
+}
+
+TEST_F(PrintRptsTblTest, WheelScrollsTheFocusedGridAndDropsComeOnlyFromItsOwnGrid) {
+  for (int i = 0; i < 80; ++i) Rows({{"R", 1}});
+  TRecordingGridView view;
+  Table->SetView(&view);
+  view.Core().SetClientSize(300, 100);
+  Table->FormView();
+  const int top = view.TopRow();
+  bool handled = false;
+  Table->OnMouseWheelDown({}, {}, handled);
+  EXPECT_FALSE(handled);  // not focused
+  EXPECT_EQ(view.TopRow(), top);
+  Table->OnMouseMove({}, 5, 5);
+  EXPECT_TRUE(view.Focused());
+  Table->OnMouseWheelDown({}, {}, handled);
+  EXPECT_TRUE(handled);
+  EXPECT_EQ(view.TopRow(), top + 1);
+  handled = false;
+  Table->OnMouseWheelUp({}, {}, handled);
+  EXPECT_TRUE(handled);
+  EXPECT_EQ(view.TopRow(), top);
+
+  TObject stranger;
+  EXPECT_FALSE(Table->AcceptDrag(&stranger, 5, 30));
+  EXPECT_FALSE(Table->DragDrop(&stranger, 5, 30, 0));
+  Table->SetView(nullptr);
+}
