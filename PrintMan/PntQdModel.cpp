@@ -15,6 +15,16 @@ constexpr std::string_view kAliasAttr = "_Alias";
 
 namespace pnt_fields {
 
+// Texts and caption lists alike.
+void ReadAttrInto(XmlNode e, std::string_view name, std::string& v) { XmlReadAttr(e, name, v); }
+void ReadAttrInto(XmlNode e, std::string_view name, TPntAlias& v) { v = XmlReadAttr(e, name); }
+void ReadStreamInto(TStream& s, std::string& v) { StreamReadStr(s, v); }
+void ReadStreamInto(TStream& s, TPntAlias& v) {
+  std::string text;
+  StreamReadStr(s, text);
+  v = text;
+}
+
 // -- Field kinds a field table uses -----------------------------------------------------------
 //   Vars(member)                 the variables (XML child elements before the attributes)
 //   Attr(name, member)           a text written as an attribute
@@ -37,7 +47,7 @@ public:
   }
   template <class M>
   void Attr(std::string_view name, M m) {
-    if (!(FRec.*m).empty()) FElement.SetAttribute(name, FRec.*m);
+    if (!(FRec.*m).empty()) FElement.SetAttribute(name, std::string_view(FRec.*m));
   }
   template <class M>
   void Text(std::string_view name, M m) {
@@ -90,7 +100,7 @@ public:
   void Vars(M) {}
   template <class M>
   void Attr(std::string_view name, M m) {
-    XmlReadAttr(FElement, name, FRec.*m);
+    ReadAttrInto(FElement, name, FRec.*m);
   }
   template <class M>
   void Text(std::string_view name, M m) {
@@ -141,7 +151,7 @@ public:
   void Vars(M) {}
   template <class M>
   void Attr(std::string_view, M m) {
-    StreamWriteStr(FStream, FRec.*m);
+    StreamWriteStr(FStream, std::string_view(FRec.*m));
   }
   template <class M>
   void Text(std::string_view, M m) {
@@ -157,7 +167,7 @@ public:
   }
   template <class M>
   void Quiet(M m) {
-    StreamWriteStr(FStream, FRec.*m);
+    StreamWriteStr(FStream, std::string_view(FRec.*m));
   }
   template <class M>
   void Flag(M m) {
@@ -189,7 +199,7 @@ public:
   void Vars(M) {}
   template <class M>
   void Attr(std::string_view, M m) {
-    StreamReadStr(FStream, FRec.*m);
+    ReadStreamInto(FStream, FRec.*m);
   }
   template <class M>
   void Text(std::string_view, M m) {
@@ -205,7 +215,7 @@ public:
   }
   template <class M>
   void Quiet(M m) {
-    StreamReadStr(FStream, FRec.*m);
+    ReadStreamInto(FStream, FRec.*m);
   }
   template <class M>
   void Flag(M m) {

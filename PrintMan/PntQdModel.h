@@ -23,6 +23,24 @@
 
 namespace printman {
 
+// A caption list: one text shared by the many elements that carry the same list.
+class TPntAlias {
+public:
+  TPntAlias() = default;
+  TPntAlias(std::string_view text)
+      : FText(text.empty() ? nullptr : std::make_shared<const std::string>(text)) {}
+  TPntAlias(const std::string& text) : TPntAlias(std::string_view(text)) {}
+  TPntAlias(const char* text) : TPntAlias(std::string_view(text)) {}
+  bool empty() const noexcept { return !FText; }
+  std::string_view view() const noexcept { return FText ? std::string_view(*FText) : std::string_view(); }
+  operator std::string_view() const noexcept { return view(); }
+  void clear() noexcept { FText.reset(); }
+  friend bool operator==(const TPntAlias& a, std::string_view b) noexcept { return a.view() == b; }
+
+private:
+  std::shared_ptr<const std::string> FText;
+};
+
 // One variable of a print element (not the macro engine's variable record).
 struct TVarRec {
   std::string Name;
@@ -99,7 +117,7 @@ class TPntFjfybItem : public TPntRecord<TPntFjfybItem> {
 public:
   template <class V>
   static void Fields(V& v);
-  std::string AtrAlias;
+  TPntAlias AtrAlias;
   std::string Xh, Fydh, Fymc, Jsgs;
   double Fl = 0, Dj = 0, Hj = 0;
   std::string Bz, Cc;
@@ -119,7 +137,7 @@ public:
   // The fields and, unlike the other elements, the variables (a new copy of each, in order).
   void AssignFrom(const TDataPacket* source) override;
 
-  std::string AtrAlias;
+  TPntAlias AtrAlias;
   std::string Xh, Cldm, CldmId, Clmc, Cldw;
   double Clsl = 0, Clhl = 0, Cldj = 0, Cldej = 0, Clhj = 0, Zgdj = 0, Zghj = 0;
   std::string Bz, Cj, Cd, Pp;
@@ -139,7 +157,7 @@ class TPntFbItem : public TPntRecord<TPntFbItem> {
 public:
   template <class V>
   static void Fields(V& v);
-  std::string AtrAlias;
+  TPntAlias AtrAlias;
   std::string Xh, Bm, Mc, Dw, Bz, Gcl;
   double Zhdj = 0, Zhhj = 0, Rgfh = 0, Clfh = 0, Jxfh = 0, Zhfh = 0, Zgjh = 0, Zchj = 0, Sbhj = 0,
          Cshj = 0, Glfh = 0, Lrfh = 0, Gfh = 0, Fxfh = 0, Sjhj = 0, Decdfhj = 0, Rjch = 0, Cjch = 0,
@@ -161,7 +179,7 @@ class TPntEndItem : public TPntRecord<TPntEndItem> {
 public:
   template <class V>
   static void Fields(V& v);
-  std::string AtrAlias;
+  TPntAlias AtrAlias;
   std::string Xh, Bm, Mc, Dw, Bz, Gcl;
   double Zhdj = 0, Zhhj = 0;
   TPntVarList VarList;
@@ -180,7 +198,7 @@ class TPntLastXmItem : public TPntEndItem {
 // What BOQ items and quota items share: the fields present in both (each class's field table
 // names them in its own order) and the fourteen category material lists.
 struct TPntCostFields {
-  std::string AtrAlias;
+  TPntAlias AtrAlias;
   std::string Xh, Xh1, Bm, Mc, Dw, Bz, Gcl, Gcljss;
   double Zhdj = 0, Zhhj = 0, Rgf = 0, Rgfh = 0, Clf = 0, Clfh = 0, Jxf = 0, Jxfh = 0, Zhf = 0, Zhfh = 0,
          Zgj = 0, Zgjh = 0, Zcdj = 0, Zchj = 0, Sbdj = 0, Sbhj = 0, Csdj = 0, Cshj = 0, Glfl = 0, Glf = 0,
@@ -233,7 +251,7 @@ class TPntXmItem : public TPntRecord<TPntXmItem> {
 public:
   template <class V>
   static void Fields(V& v);
-  std::string AtrAlias;  // never written to XML
+  TPntAlias AtrAlias;  // never written to XML
   TPntList<TPntFbItem> FbList;
   TPntList<TPntQdItem> QdList;
   TPntList<TPntDeItem> DeList;
@@ -251,7 +269,7 @@ public:
   template <class V>
   static void Fields(V& v);
   std::string Alias;
-  std::string AtrAlias;
+  TPntAlias AtrAlias;
   TPntList<TPntXmItem> XmList;
   std::string Gcmc;
   std::string Bdmc;

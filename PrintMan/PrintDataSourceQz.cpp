@@ -134,9 +134,13 @@ void TPrintDataSource_QZ::ReadReportOptions(const TUserDefReportBase& report) {
   }
 }
 
-std::string TPrintDataSource_QZ::LoadAliasLists(int32_t kind) {
-  std::string text = CallHook("QdbAtrAlias", std::array{Variant(kind)});
-  return text.empty() ? std::string(DefaultQdAliasList(kind)) : text;
+TPntAlias TPrintDataSource_QZ::LoadAliasLists(int32_t kind) {
+  const std::string answer = CallHook("QdbAtrAlias", std::array{Variant(kind)});
+  const std::string_view text = answer.empty() ? DefaultQdAliasList(kind) : std::string_view(answer);
+  if (kind < akTable || kind > akLast) return TPntAlias(text);
+  TPntAlias& last = FLastAlias[kind];
+  if (last.empty() || !(last == text)) last = TPntAlias(text);
+  return last;
 }
 
 void TPrintDataSource_QZ::ParseVarList(std::string_view text, TPntVarList& list) {

@@ -80,8 +80,8 @@ public:
   std::string BuildQdPrintData(TGcsjFrame& frame);
 
   // The caption list of a kind: the library's "QdbAtrAlias" when it answers text, else the
-  // default list of the kind.
-  std::string LoadAliasLists(int32_t kind);
+  // default list of the kind. An answer equal to the last one of its kind shares its text.
+  TPntAlias LoadAliasLists(int32_t kind);
   // Appends the "name=value" pieces of the comma-separated text to the list (trimmed; pieces
   // without "=" ignored; duplicates kept).
   static void ParseVarList(std::string_view text, TPntVarList& list);
@@ -133,6 +133,8 @@ private:
   bool CategoryIncluded(std::string_view category) const;
 
   TQdReportOptions FOptions;
+  // The last caption list answered for each kind.
+  TPntAlias FLastAlias[akLast + 1];
   TGcsjFrame* FFrame = nullptr;
   std::string FTableName;
   // The open subtotal of each division level (index = level - 2); an entry may be empty.

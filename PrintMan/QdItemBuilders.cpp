@@ -100,7 +100,7 @@ void EvalInto(TItem& item, const TQdbRec& row, const TRealFrom<TItem> (&fields)[
 std::string NameAndModel(const TRcjRec& m) { return m.Clmc.str() + " " + m.Gg.str(); }
 
 // The material with the fields both builders fill alike.
-std::unique_ptr<CLItem> NewMaterial(const TRcjRec& m, const TQdbRec& detail, std::string atrAlias) {
+std::unique_ptr<CLItem> NewMaterial(const TRcjRec& m, const TQdbRec& detail, TPntAlias atrAlias) {
   auto c = std::make_unique<CLItem>();
   c->AtrAlias = std::move(atrAlias);
   c->Cldm = m.Cldm.str();

@@ -62,6 +62,35 @@ TEST(SharedEvaluator, CalFormulaOrZero) {
   EXPECT_FALSE(CalHasError());
 }
 
+// Plain number texts skip the tokenizer and read as the evaluator reads them; every other text
+// takes the evaluator's way.
+TEST(SharedEvaluator, PlainNumbersReadAsTheEvaluatorReadsThem) {
+  struct Case {
+    const char* text;
+    bool plain;
+  } cases[] = {{"12.5", true},  {"007", true},   {"-3.25", true}, {".5", true},  {"5.", true},
+               {"0", true},     {"-0", false},   {"-", false},    {".", false},  {"1.2.3", false},
+               {"1e3", false},  {"+1", false},   {" 1", false},   {"1,5", false}, {"", false},
+               {"99999999999999999999", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    double plain = -1;
+    EXPECT_EQ(TryPlainNumber(c.text, plain), c.plain);
+    const std::string bracketed = std::string("(") + c.text + ")";
+    const double slow = CalFormulaOrZero(bracketed);
+    const bool slowError = CalHasError();
+    if (!c.plain) continue;
+    EXPECT_EQ(plain, slow);
+    EXPECT_EQ(CalFormula(c.text), slow);
+    EXPECT_FALSE(slowError);
+    EXPECT_FALSE(CalHasError());
+  }
+  CalFormulaOrZero("1+");
+  ASSERT_TRUE(CalHasError());
+  CalFormula("4");
+  EXPECT_FALSE(CalHasError()) << "a plain number clears the error of an earlier evaluation";
+}
+
 TEST(SharedEvaluator, CalExpression) {
   Variant v = CalExpression("SIN(90)");
   EXPECT_FALSE(CalHasError());
