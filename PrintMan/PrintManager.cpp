@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "base/core/files/FileHelpers.h"
 #include "base/core/settings/SysDir.h"
 #include "base/core/settings/SysIni.h"
 #include "platform/AsciiCase.h"
@@ -23,11 +24,7 @@ constexpr const char* kSystemListFile = "PrintReportsDef.Ini";
 constexpr const char* kOwnerNameSystem = "SYSTEM";
 constexpr const char* kOwnerNamePrivate = "PRIVATE";
 
-std::string WithSlash(std::string folder) {
-  folder = platform::ToLocalPath(folder);
-  if (!folder.empty() && folder.back() != '/') folder += '/';
-  return folder;
-}
+std::string WithSlash(const std::string& folder) { return IncludeBackslash(platform::ToLocalPath(folder)); }
 
 std::string GuidTextOf(const TLclFileRec& rec) { return rec.PUniqID() ? rec.UniqIDStr() : std::string(); }
 
@@ -43,12 +40,6 @@ std::string_view ExtNoDot(std::string_view ext) { return !ext.empty() && ext.fro
 // Whether two folder texts name the same folder ignoring letter case and the separator kind.
 bool SameFolder(const std::string& a, const std::string& b) { return SameTextAscii(WithSlash(a), WithSlash(b)); }
 
-// The name after the last "/" or "\".
-std::string BareName(const std::string& path) {
-  const size_t cut = path.find_last_of("/\\");
-  return cut == std::string::npos ? path : path.substr(cut + 1);
-}
-
 }  // namespace
 
 std::string PersonalWorkFolder() {
@@ -59,6 +50,11 @@ std::string PersonalWorkFolder() {
 
 std::string PrivateReportFolder() { return PersonalWorkFolder() + kReportFolder; }
 
+std::string PathFileName(std::string_view path) {
+  const size_t cut = path.find_last_of("/\\");
+  return std::string(cut == std::string_view::npos ? path : path.substr(cut + 1));
+}
+
 TPrintManager::TPrintManager() = default;
 TPrintManager::~TPrintManager() = default;
 
@@ -67,7 +63,7 @@ TPrintManager::~TPrintManager() = default;
 int32_t TPrintManager::GetMacRealPath(const std::string& fileName, std::string& realPath) {
   realPath = fileName;
   try {
-    const std::string bare = BareName(fileName);
+    const std::string bare = PathFileName(fileName);
     const std::string privateFolder = PrivateReportFolder();
     for (const auto& rec : FFileResRecs) {
       if (SameFolder(rec->LocalPath, privateFolder) && SameTextAscii(rec->FileName, bare)) {

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/core/settings/SettingsRecords.h"
@@ -57,6 +58,8 @@ public:
 std::string PersonalWorkFolder();
 // The private report folder: PersonalWorkFolder() + "报表/".
 std::string PrivateReportFolder();
+// The part of a path after its last "/" or "\".
+std::string PathFileName(std::string_view path);
 
 // GetMacRealPath (of IUsefPrintDefManager): the real path of a macro or print-definition file
 // into `realPath`, the name unchanged when the private report folder holds no copy of that

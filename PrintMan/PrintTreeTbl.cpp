@@ -11,6 +11,7 @@
 #include "PrintMan/PrintManager.h"
 #include "PrintMan/PrintTreeDocRows_p.h"
 #include "PrintMan/UserPrint.h"
+#include "base/core/files/FileHelpers.h"
 #include "base/core/services/LogServer.h"
 #include "base/core/services/UiServices.h"
 #include "base/core/services/WindsorContainer.h"
@@ -54,17 +55,11 @@ bool IsSeparator(const TPrintTreeTblRec& rec) { return rec.ReportName == kSplitC
 bool IsFolder(const TStrRec& rec) { return rec.rtype == dtTotal; }
 bool IsReport(const TStrRec& rec) { return rec.rtype == dtData; }
 
-// The file name part of a path with "\" or "/".
-std::string FilePart(const std::string& path) {
-  const size_t cut = path.find_last_of("/\\");
-  return cut == std::string::npos ? path : path.substr(cut + 1);
-}
-
 // The item a folder's order file keeps for a row.
 std::unique_ptr<TReportItem> OrderItemOf(const TPrintTreeTblRec& rec) {
   auto item = std::make_unique<TReportItem>();
   item->Caption = rec.ReportName;
-  item->ReportFile = FilePart(rec.FileName);
+  item->ReportFile = PathFileName(rec.FileName);
   if (rec.ReportDataType() == rptFunc) {
     item->PrintDef = rec.PrintDef;
     item->PrintDefEx = rec.PrintDefEx;
@@ -140,11 +135,7 @@ void WriteIfChanged(const std::string& folder, const std::string& bytes) {
   if (!platform::WriteFileAtomic(path, bytes)) TLogUtils::Error("", kLogAction, "保存文件失败: " + path);
 }
 
-std::string WithSlash(std::string folder) {
-  folder = platform::ToLocalPath(folder);
-  if (!folder.empty() && folder.back() != '/') folder += '/';
-  return folder;
-}
+std::string WithSlash(const std::string& folder) { return IncludeBackslash(platform::ToLocalPath(folder)); }
 
 }  // namespace
 

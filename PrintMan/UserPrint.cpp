@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "PrintMan/PrintLaunchers.h"
+#include "PrintMan/PrintManager.h"
 #include "PrintMan/UserDefPrintTable.h"
 #include "PrintMan/UserDefReport.h"
 #include "PrintMan/UserPrint_p.h"
@@ -78,11 +79,6 @@ std::string NameWithoutFolderAndExt(const std::string& file) {
   return std::filesystem::path(platform::ToLocalPath(file)).stem().string();
 }
 
-std::string BareFileName(const std::string& name) {
-  const size_t cut = name.find_last_of("/\\");
-  return cut == std::string::npos ? name : name.substr(cut + 1);
-}
-
 // Runs "GetPrintData"(element, False) of the report's macro against the page. Answers the data
 // text of the element when the function answered true; fills `error` when it failed.
 std::string RunGetPrintData(const TUserDefReportBase& report, TDataPageBase* page, std::string& error) {
@@ -126,7 +122,7 @@ TPrintDefText SplitPrintDefText(const std::string& def) {
   const size_t semi = def.find(';');
   parts.PrintPart = def.substr(0, semi);
   if (semi != std::string::npos) parts.DefName = def.substr(semi + 1);
-  parts.PrintPart = BareFileName(parts.PrintPart);
+  parts.PrintPart = PathFileName(parts.PrintPart);
   return parts;
 }
 
@@ -234,7 +230,7 @@ TOwnedPtr<TPrintTableBase> TUserPrint::CreatePrintTable(const std::string& def, 
 TOwnedPtr<TPrintTableBase> TUserPrint::CreatePrintTableByFile(const std::string& fileName, TDoc* doc,
                                                               TDataPageBase* page, TPrnPageAllRec* pageAll) {
   // Definition files live in the template folder: only the bare name is taken from callers.
-  const std::string name = BareFileName(fileName);
+  const std::string name = PathFileName(fileName);
   const std::string upper = UpperCaseAscii(name);
   std::unique_ptr<TPrintTableBase> table;
   if (upper.find(".PTB") != std::string::npos) {

@@ -2,12 +2,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 
 #include "PrintMan/PrintManModule.h"
 #include "PrintMan/PrintIntf.h"
 #include "PrintMan/PrintManager.h"
+#include "PrintMan/DesignReport.h"
 #include "base/core/services/WindsorContainer.h"
+#include "doc/ObjManager.h"
 #include "base/core/settings/SysDir.h"
 #include "base/core/settings/SysIni.h"
 #include "platform/Bindings.h"
@@ -173,20 +176,27 @@ TEST_F(PrintManagerTest, UpdateWriteAndDeleteRecords) {
   EXPECT_EQ(Manager->GetFullFileName("userprintdef.def", 2), "");
 }
 
-TEST(PrintServicesTest, BothServicesResolveWithTheirLifestyles) {
-  TBindings& bindings = Bindings();
-  InitPrintManModule(bindings);
-  InitPrintManModule(bindings);  // a second start-up keeps what is registered
-  IWindsorContainer& container = WindsorContainer();
-  ComPtr<IPrint> a = container.Resolve<IPrint>();
-  ComPtr<IPrint> b = container.Resolve<IPrint>(kUserPrintServiceKey);
-  ASSERT_TRUE(a && b);
-  EXPECT_NE(a.Get(), b.Get());
-  ComPtr<IPrintManager> m1 = container.Resolve<IPrintManager>();
-  ComPtr<IPrintManager> m2 = container.Resolve<IPrintManager>(kPrintManagerServiceKey);
-  ASSERT_TRUE(m1 && m2);
-  EXPECT_EQ(m1.Get(), m2.Get());
-  EXPECT_TRUE(m1.As<IUsefPrintDefManager>());
+// Runs in a child process: the real print service must not stay registered for the tests of
+// the call wrappers, which register a recording one in this process.
+TEST(PrintServicesDeathTest, BothServicesResolveWithTheirLifestyles) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        TBindings& bindings = Bindings();
+        InitPrintManModule(bindings);
+        InitPrintManModule(bindings);  // a second start-up keeps what is registered
+        IWindsorContainer& container = WindsorContainer();
+        ComPtr<IPrint> a = container.Resolve<IPrint>();
+        ComPtr<IPrint> b = container.Resolve<IPrint>(kUserPrintServiceKey);
+        ComPtr<IPrintManager> m1 = container.Resolve<IPrintManager>();
+        ComPtr<IPrintManager> m2 = container.Resolve<IPrintManager>(kPrintManagerServiceKey);
+        const bool ok = a && b && a.Get() != b.Get() && m1 && m2 && m1.Get() == m2.Get() &&
+                        m1.As<IUsefPrintDefManager>() && GlobalObjManager().GetByID(21600) &&
+                        GlobalObjManager().GetByID(21006) && bindings.Has<BReportCfgFolder>() &&
+                        container.HasService(kDesignReportKey);
+        std::exit(ok ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

@@ -8,7 +8,10 @@
 #include <filesystem>
 #include <sys/stat.h>
 
+#include "PrintMan/DesignReport.h"
 #include "PrintMan/PrintManModule.h"
+#include "PrintMan/PrintManager.h"
+#include "base/core/services/WindsorContainer.h"
 #include "PrintMan/PrintTreeTbl.h"
 #include "PrintMan/ReportItems.h"
 #include "ReportTestSupport.h"
@@ -69,7 +72,18 @@ protected:
     FOldSystem = SysDir().System();
     SysDir().SetSystem(Dir.Path() + "/sys/");
     RegSysIni().WriteString("SysPath", "PRIWORKDIR", Dir.Path() + "/work/");
-    InitPrintManModule(Bindings());
+    // The catalogue and the print manager as the start-up registers them (the print service
+    // itself is left out: the wrappers' tests of this program register a recording one).
+    IWindsorContainer& container = WindsorContainer();
+    RegisterPrintManServices(container);
+    if (!container.HasService(kPrintManagerServiceKey))
+      container.AddComponent(kPrintManagerServiceKey, IPrintManager::StaticInterface(), TPrintManager::StaticClass(),
+                             lsSingleton);
+    Bindings().Bind<BReportCfgFolder>([](int32_t owner) {
+      ComPtr<IPrintManager> manager = WindsorContainer().Resolve<IPrintManager>();
+      manager->PrepareFiles(SysDir().System(), "");
+      return manager->GetCmdCfgDirectory(owner);
+    });
     System = Dir.Path() + "/sys/报表/清单计价/";
     User = Dir.Path() + "/work/报表/清单计价/";
     List(System + "A组/F1/", {{"R1", "f1", "T1"}, {"R2", "f2", "T1"}, {"R3", "f3", "T2"}, {"Sub", "", ""}});
