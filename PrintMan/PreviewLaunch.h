@@ -1,8 +1,8 @@
-// The ways into the print preview and out of it. The preview windows live in PrintMan/ui, the
-// print service (IPrint) and the tables that want a preview do not: they call the launchers
-// the window side binds at start-up. The preview in turn reaches what other parts of the
-// report module provide (the template catalogue, the report designer, the generator of
-// print-definition macros) through the slots below, bound by their owners.
+// The ways out of the print preview. The preview windows live in PrintMan/ui and are reached
+// through the launchers of PrintLaunchers.h, which the window side binds at start-up. The
+// preview in turn reaches what other parts of the report module provide (the template
+// catalogue, the report designer, the generator of print-definition macros) through the slots
+// below, bound by their owners.
 #pragma once
 
 #include <functional>
@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "PrintMan/PrintIntf.h"
+#include "PrintMan/PrintLaunchers.h"
 
 class TDoc;
 class TPrintTableBase;
@@ -19,22 +20,6 @@ class TPrintTableBase;
 namespace printman {
 
 class TUserDefReportBase;
-
-// Shows the modal preview of a table (not owned); `simpleView` gives the reduced window.
-using TPreviewPrintTableLauncher = std::function<void(TPrintTableBase* table, bool simpleView)>;
-struct BPreviewPrintTable {
-  using Type = TPreviewPrintTableLauncher;
-  static constexpr std::string_view Name = "PreviewPrintTable";
-};
-
-// Shows the modal preview of a user-defined report table (may be null) with its print data and
-// template file.
-using TPreviewReportLauncher =
-    std::function<void(TPrintTableBase* table, const TPrintDataNode& dataNode, const std::string& templateFile)>;
-struct BPreviewReport {
-  using Type = TPreviewReportLauncher;
-  static constexpr std::string_view Name = "PreviewReport";
-};
 
 // Opens the report designer on a template file for a document, owned by the window `owner`
 // (may be null); answers whether the template was changed. The designer binds it; until then

@@ -3,16 +3,16 @@
 #include "PrintMan/DesignReport.h"
 #include "PrintMan/GenReportBase.h"
 #include "PrintMan/OptionTbl.h"
-#include "PrintMan/PrintRptsTbl.h"
-#include "PrintMan/UserDefReport.h"
-#include "base/core/services/WindsorContainer.h"
-#include "doc/ObjManager.h"
 #include "PrintMan/PrintDataSourceModule.h"
 #include "PrintMan/PrintManager.h"
+#include "PrintMan/PrintRptsTbl.h"
 #include "PrintMan/PrintTreeTbl.h"
 #include "PrintMan/UserDefPrintTable.h"
+#include "PrintMan/UserDefReport.h"
 #include "PrintMan/UserPrint.h"
+#include "base/core/services/WindsorContainer.h"
 #include "base/core/settings/SysDir.h"
+#include "doc/ObjManager.h"
 #include "platform/Bindings.h"
 
 void RegisterPrintManPages(TObjManager& registry) {
@@ -30,6 +30,7 @@ void RegisterPrintManServices(IWindsorContainer& container) {
 
 void InitPrintManModule(TBindings& bindings) {
   TObjManager& registry = GlobalObjManager();
+  RegisterPrintManPages(registry);
   printman::RegisterUserDefPrintTable(registry);
   RegisterPrintDataSource(bindings);
   registry.RegisterObj<TPrintTreeTbl>(TPrintTreeTbl::kTableType);

@@ -57,6 +57,6 @@ int main(int argc, char** argv) {
       return dialog.exec();
     };
   }
-  Bindings().Get<printman::BPreviewPrintTable>()(&table, false);
+  Bindings().Get<BPreviewPrintTable>()(&table, false);
   return 0;
 }
