@@ -82,8 +82,9 @@ std::string NameWithoutFolderAndExt(const std::string& file) {
 // Runs "GetPrintData"(element, False) of the report's macro against the page. Answers the data
 // text of the element when the function answered true; fills `error` when it failed.
 std::string RunGetPrintData(const TUserDefReportBase& report, TDataPageBase* page, std::string& error) {
-  std::unique_ptr<TObjDebugMacro> host = TObjDebugMacro::CreateHost();
+  // The macro outlives the host, which lets go of it when it goes.
   TSupperMacro macro;
+  std::unique_ptr<TObjDebugMacro> host = TObjDebugMacro::CreateHost();
   macro.SetLibdir(SysDir().System());
   macro.SetMacros(report.MacroList());
   if (macro.ErrorNum() != 0) {
