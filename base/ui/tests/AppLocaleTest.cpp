@@ -30,6 +30,7 @@ TEST(AppLocale, ACalendarMadeAfterStartUpNamesItsDaysInTheProgramsLocale) {
   const QLocale expected = ProgramLocale(QLocale::system());
   EXPECT_EQ(calendar.locale(), expected);
   EXPECT_EQ(calendar.locale().dayName(1), expected.dayName(1));
-  if (QLocale::system().language() == QLocale::C)
+  if (QLocale::system().language() == QLocale::C) {
     EXPECT_EQ(calendar.locale().dayName(1), QStringLiteral("星期一"));
+  }
 }
