@@ -278,12 +278,12 @@ bool TParamstbl::ExpGetValue(const std::string& name, Variant& value) {
 
 namespace {
 
-struct TFieldColumnDef {
+struct TPrintFieldColumnDef {
   int Width;
   const char* Caption;
   TDataAlign Align;
 };
-constexpr TFieldColumnDef kFieldColumns[] = {{4, "序号", tdaMid}, {16, "名称", tdaLeft}, {20, "公式", tdaLeft},
+constexpr TPrintFieldColumnDef kFieldColumns[] = {{4, "序号", tdaMid}, {16, "名称", tdaLeft}, {20, "公式", tdaLeft},
                                              {4, "类型", tdaMid}, {6, "小数位", tdaRight}, {6, "宽度", tdaMid},
                                              {4, "对齐", tdaMid}};
 
@@ -294,15 +294,17 @@ const std::vector<std::string>& FieldPickItems(int col) {
   static const std::vector<std::string> kAligns{"左", "中", "右"};
   static const std::vector<std::string> kNone;
   switch (col) {
-    case fcType: return kTypes;
-    case fcDec: return kDecs;
-    case fcWidth: return kWidths;
-    case fcAlign: return kAligns;
+    case pfType: return kTypes;
+    case pfDec: return kDecs;
+    case pfWidth: return kWidths;
+    case pfAlign: return kAligns;
     default: return kNone;
   }
 }
 
-bool IsListCol(int col) { return col == fcType || col == fcDec || col == fcWidth || col == fcAlign; }
+constexpr int kFieldGridRows = 50;
+
+bool IsListCol(int col) { return col == pfType || col == pfDec || col == pfWidth || col == pfAlign; }
 
 }  // namespace
 
@@ -315,10 +317,10 @@ TField::TField(TDoc* doc) : TAdvStrtblN(doc) {
   TableName = "PFLD";
   SetTableType(kTableType);
   InnerRecs()->SetNewRecordClass<TFieldRec>();
-  for (const TFieldColumnDef& c : kFieldColumns) AddField(c.Width, c.Caption, {}, c.Align);
-  for (int id : {fcNumber, fcWidth, fcAlign}) HideOrgField(id);
+  for (const TPrintFieldColumnDef& c : kFieldColumns) AddField(c.Width, c.Caption, {}, c.Align);
+  for (int id : {pfNumber, pfWidth, pfAlign}) HideOrgField(id);
   LoadColorDef();
-  SetExpandCol(fcName);
+  SetExpandCol(pfName);
   SetHasCheckBox(true);
   SetStatusSetBit(0, true);
   SetHintStyle(THintStyle::hsDefault);
@@ -337,22 +339,26 @@ std::unique_ptr<TStrRec> TField::NewRecord() {
 
 void TField::SetViewTitle() {
   TAdvStrtblN::SetViewTitle();
-  if (IGridView* grid = ShowGrid()) grid->SetFixedCols(1);
+  if (IGridView* grid = ShowGrid()) {
+    grid->SetFixedCols(1);
+    grid->SetRowCount(std::max(kFieldGridRows, TitleRows() + GetRowCount()));
+  }
 }
 
 void TField::FormView() {
   TAdvStrtblN::FormView();
-  if (IGridView* grid = ShowGrid()) grid->SetRowCount(std::max(50, grid->RowCount()));
+  // 50 grid rows, more when the shown fields need them.
+  if (IGridView* grid = ShowGrid()) grid->SetRowCount(std::max(kFieldGridRows, TitleRows() + GetRowCount()));
 }
 
 int TField::PickWinType(int Row, int Col) {
-  if (Col == fcFormula) return 3;
+  if (Col == pfFormula) return 3;
   if (IsListCol(Col)) return 1;
   return TAdvStrtblN::PickWinType(Row, Col);
 }
 
 bool TField::EnabledPickList(int Row, int Col) {
-  return Col == fcFormula || IsListCol(Col) || TAdvStrtblN::EnabledPickList(Row, Col);
+  return Col == pfFormula || IsListCol(Col) || TAdvStrtblN::EnabledPickList(Row, Col);
 }
 
 int TField::GetPickItems(std::vector<std::string>& Items, int Row, int Col) {
@@ -364,7 +370,7 @@ int TField::GetPickItems(std::vector<std::string>& Items, int Row, int Col) {
 bool TField::PickedItem(const std::string& Item, int num, int Row, int Col) {
   auto* rec = ObjectAs<TFieldRec>(GetRowRec(Row));
   if (!rec || !IsListCol(Col)) return TAdvStrtblN::PickedItem(Item, num, Row, Col);
-  rec->SetValue(Col, Col == fcType ? (Item == "数值" ? "R" : "S") : Item);
+  rec->SetValue(Col, Col == pfType ? (Item == "数值" ? "R" : "S") : Item);
   SetChanged(true);
   FormView();
   return true;
@@ -372,7 +378,7 @@ bool TField::PickedItem(const std::string& Item, int num, int Row, int Col) {
 
 bool TField::PickDialogs(int Row, int Col, std::string& ans) {
   auto* rec = ObjectAs<TFieldRec>(GetRowRec(Row));
-  if (!rec || Col != fcFormula) return TAdvStrtblN::PickDialogs(Row, Col, ans);
+  if (!rec || Col != pfFormula) return TAdvStrtblN::PickDialogs(Row, Col, ans);
   const TFomulaEditor& edit = Bindings().Get<BFomulaEditor>();
   if (!edit) return false;
   std::vector<std::string> names;

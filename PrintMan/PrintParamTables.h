@@ -143,7 +143,7 @@ inline constexpr int32_t kFieldForeignDragKind = 3906;
 inline constexpr const char* kAskMoveAsChild = "移动为子项?";
 
 // The field columns.
-enum TFieldColumn : int32_t { fcNumber, fcName, fcFormula, fcType, fcDec, fcWidth, fcAlign };
+enum TPrintFieldColumn : int32_t { pfNumber, pfName, pfFormula, pfType, pfDec, pfWidth, pfAlign };
 
 class TField : public TAdvStrtblN {
   LUMTREX_CLASS(TField, TAdvStrtblN)

@@ -83,19 +83,19 @@ TEST(ParamsTable, IdentityColumnsAndRegistration) {
   const char* captions[] = {"名称", "值", "名称", "值"};
   for (int i = 0; i < 4; ++i) {
     EXPECT_EQ(t.Fields().Items(i)->name, captions[i]);
-    EXPECT_FALSE(t.HideOrgField(i)) << "column " << i << " may not be hidden";
+    EXPECT_TRUE(t.Fields().Items(i)->Status & kFieldNoHide) << "column " << i << " may not be hidden";
   }
   EXPECT_EQ(t.Fields().Items(1)->Width, 40 * 8);
   EXPECT_FALSE(t.BtnEnabled(0));
   std::unique_ptr<TStrRec> fresh = t.NewRecord();
-  EXPECT_TRUE(Is<TParamRec>(fresh.get()));
+  EXPECT_NE(nullptr, ObjectAs<TParamRec>(fresh.get()));
   EXPECT_EQ(fresh->deep, 1);
   EXPECT_EQ(fresh->rtype, dtData);
 
   TObjManager registry;
   RegisterPrintParamTables(registry);
-  EXPECT_TRUE(Is<TParamstbl>(registry.CreateTable(10101, nullptr).get()));
-  EXPECT_TRUE(Is<TField>(registry.CreateTable(10102, nullptr).get()));
+  EXPECT_NE(nullptr, ObjectAs<TParamstbl>(registry.CreateTable(10101, nullptr).get()));
+  EXPECT_NE(nullptr, ObjectAs<TField>(registry.CreateTable(10102, nullptr).get()));
 }
 
 TEST(ParamsTable, ParametersPairUpAndAnOddLastGetsThePlaceholder) {
@@ -174,7 +174,9 @@ TEST(ParamsTable, ScriptFunctionsAndVariables) {
     Variant value;
     ASSERT_TRUE(t.ExpGetValue(c.Name, value)) << c.Name;
     EXPECT_EQ(value.VarType(), c.Type) << c.Name;
-    if (!c.Text.empty()) EXPECT_EQ(value.AsString(), c.Text) << c.Name;
+    if (!c.Text.empty()) {
+      EXPECT_EQ(value.AsString(), c.Text) << c.Name;
+    }
   }
   Variant date;
   t.ExpGetValue("RQ", date);
@@ -347,8 +349,8 @@ TEST_F(FieldTableTest, IdentityAndColumns) {
   std::vector<std::string> names;
   for (TTableField* f : shown) names.push_back(f->name);
   EXPECT_EQ(names, (std::vector<std::string>{"名称", "公式", "类型", "小数位"}));
-  EXPECT_EQ(Table.Fields().GetFieldByID(fcDec)->Align, tdaRight);
-  EXPECT_TRUE(Is<TFieldRec>(Table.NewRecord().get()));
+  EXPECT_EQ(Table.Fields().GetFieldByID(pfDec)->Align, tdaRight);
+  EXPECT_NE(nullptr, ObjectAs<TFieldRec>(Table.NewRecord().get()));
 }
 
 TEST_F(FieldTableTest, RowColumnsAndPicks) {
@@ -368,24 +370,24 @@ TEST_F(FieldTableTest, RowColumnsAndPicks) {
   for (int col = 0; col < 7; ++col) EXPECT_EQ(f.EnableEdit(col), col == 1 || col == 2 || col == 4 || col == 5) << col;
 
   std::vector<std::string> items;
-  EXPECT_EQ(Table.PickWinType(1, fcFormula), 3);
-  EXPECT_EQ(Table.PickWinType(1, fcType), 1);
-  Table.GetPickItems(items, 1, fcType);
+  EXPECT_EQ(Table.PickWinType(1, pfFormula), 3);
+  EXPECT_EQ(Table.PickWinType(1, pfType), 1);
+  Table.GetPickItems(items, 1, pfType);
   EXPECT_EQ(items, (std::vector<std::string>{"数值", "字符"}));
-  Table.GetPickItems(items, 1, fcDec);
+  Table.GetPickItems(items, 1, pfDec);
   EXPECT_EQ(items, (std::vector<std::string>{"0", "1", "2", "3", "4", "5"}));
-  Table.GetPickItems(items, 1, fcWidth);
+  Table.GetPickItems(items, 1, pfWidth);
   EXPECT_EQ(items, (std::vector<std::string>{"2", "4", "6", "8", "10", "15", "20"}));
-  Table.GetPickItems(items, 1, fcAlign);
+  Table.GetPickItems(items, 1, pfAlign);
   EXPECT_EQ(items, (std::vector<std::string>{"左", "中", "右"}));
 
-  ASSERT_TRUE(Table.PickedItem("数值", 0, 1, fcType));
+  ASSERT_TRUE(Table.PickedItem("数值", 0, 1, pfType));
   EXPECT_EQ(Def.Field(0)->FType, "R");
-  Table.PickedItem("字符", 1, 1, fcType);
+  Table.PickedItem("字符", 1, 1, pfType);
   EXPECT_EQ(Def.Field(0)->FType, "S");
-  Table.PickedItem("4", 4, 1, fcDec);
+  Table.PickedItem("4", 4, 1, pfDec);
   EXPECT_EQ(Def.Field(0)->Dec, 4);
-  Table.PickedItem("右", 2, 1, fcAlign);
+  Table.PickedItem("右", 2, 1, pfAlign);
   EXPECT_EQ(Def.Field(0)->Align, "右");
 }
 
@@ -403,12 +405,12 @@ TEST_F(FieldTableTest, FormulaDialogGetsTheAliasNames) {
     return true;
   });
   std::string ans;
-  ASSERT_TRUE(Table.PickDialogs(1, fcFormula, ans));
+  ASSERT_TRUE(Table.PickDialogs(1, pfFormula, ans));
   EXPECT_EQ(ans, "SL*2");
   EXPECT_EQ(shown, "1");
   EXPECT_EQ(offered, std::vector<std::string>{"SL"});
   Bindings().Bind<BFomulaEditor>([](std::string&, const std::vector<std::string>&) { return false; });
-  EXPECT_FALSE(Table.PickDialogs(1, fcFormula, ans));
+  EXPECT_FALSE(Table.PickDialogs(1, pfFormula, ans));
 }
 
 TEST_F(FieldTableTest, DropAnsweredYesMakesChildrenRightAfterTheTarget) {
@@ -491,7 +493,7 @@ TEST_F(FieldTableTest, AddChildOnlyWithNestingAndInsertedListsTakeTheRowsHiding)
   Table.AppendRecList(Rec("C"), list);
   EXPECT_EQ(Def.FieldList.Count(), 7);
   EXPECT_EQ(Def.Field(3)->FName, "X");
-  EXPECT_TRUE(Is<TFieldRec>(Def.FieldList.GetItem(4)));
+  EXPECT_NE(nullptr, ObjectAs<TFieldRec>(Def.FieldList.GetItem(4)));
   EXPECT_EQ(Def.Field(3)->HideCnt, 2);
   EXPECT_EQ(Def.Field(5)->FName, "C");
   Table.AppendRecList(nullptr, list);

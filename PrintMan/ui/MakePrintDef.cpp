@@ -286,8 +286,8 @@ void TMakePrintDef::UpdateForm() {
     EdBot1->setPlainText(Q(FPrnDef->Bot1));
     EdBot2->setPlainText(Q(FPrnDef->Bot2));
     FFields->ReSetLineNum();
-    FPrnDef->EnAlign ? FFields->ShowOrgField(fcAlign) : FFields->HideOrgField(fcAlign);
-    FPrnDef->EnWidth ? FFields->ShowOrgField(fcWidth) : FFields->HideOrgField(fcWidth);
+    FPrnDef->EnAlign ? FFields->ShowOrgField(pfAlign) : FFields->HideOrgField(pfAlign);
+    FPrnDef->EnWidth ? FFields->ShowOrgField(pfWidth) : FFields->HideOrgField(pfWidth);
     FFields->SetViewTitle();
     FFields->FormView();
     LayoutPanels();
@@ -326,7 +326,7 @@ void TMakePrintDef::LayoutPanels() {
     FParaGrid->SetColWidths(3, value);
   }
   if (FFieldGrid) {
-    const int nameCol = FFields->GetDisplayNum(fcName);
+    const int nameCol = FFields->GetDisplayNum(pfName);
     if (nameCol >= 0) {
       int others = 0;
       for (int c = 0; c < FFieldGrid->ColCount(); ++c)

@@ -23,6 +23,7 @@
 #include "platform/Variant.h"
 #include "tables/grid/GridView.h"
 #include "tables/records/StrTable.h"
+#include "tables/ui/TablesUi.h"
 #include "testsupport/QtTestApp.h"
 #include "testsupport/RecordingDialogServices.h"
 #include "testsupport/RecordingUiServices.h"
@@ -35,9 +36,14 @@ namespace fs = std::filesystem;
 namespace {
 
 // What the fake print manager was asked and where it keeps the user's reports.
+struct TRegistered {
+  std::string FileName, FileNameExt, LocalPath, OwnerName, ResPath;
+  int32_t OwnerType = 0;
+  bool HasGuid = false;
+};
 struct TManagerState {
   std::string Folder;
-  std::vector<TLclFileRec> Registered;
+  std::vector<TRegistered> Registered;
   int Prepares = 0;
 };
 TManagerState& ManagerState() {
@@ -57,9 +63,8 @@ public:
   void SetSoftIDWork(const std::string&) override {}
   int32_t DeleteFileRes(const std::string&) override { return -1; }
   int32_t UpdateFileRes(const TLclFileRec& fileRec) override {
-    TLclFileRec copy;
-    copy.AssignFrom(&fileRec);
-    ManagerState().Registered.push_back(copy);
+    ManagerState().Registered.push_back({fileRec.FileName, fileRec.FileNameExt, fileRec.LocalPath, fileRec.OwnerName,
+                                         fileRec.ResPath, fileRec.OwnerType, fileRec.PUniqID() != nullptr});
     return 0;
   }
   int32_t ReUpdownFileRes(const std::string&) override { return 0; }
@@ -142,7 +147,8 @@ protected:
     field->FName = "数量";
     field->Formula = "SL";
     Caller.FieldList.Add(std::move(field));
-    Bindings().Bind<BParamDatePicker>(TParamDatePickerFactory(MakeParamDatePicker));
+    InstallTablesUi(Bindings());
+    InstallPrintManUi(Bindings());
   }
   void TearDown() override { SysDir().SetSystem(FOldSystem); }
 
@@ -200,7 +206,7 @@ TEST_F(MakePrintDefTest, OpensOverTheCallersCopyWithFiveParametersInThreeRows) {
     EXPECT_EQ(f.FParaGrid->ColWidths(0), 120);
     EXPECT_EQ(f.FParaGrid->ColWidths(1), f.FParaGrid->ColWidths(3));
     EXPECT_EQ(f.Fields().FieldRow(0)->FName, "数量");
-    EXPECT_LT(f.Fields().GetDisplayNum(fcWidth), 0) << "EnWidth off hides 宽度";
+    EXPECT_LT(f.Fields().GetDisplayNum(pfWidth), 0) << "EnWidth off hides 宽度";
     RenderToPng(f, PngPath("MakePrintDef"));
     checked = true;
   });
@@ -227,14 +233,14 @@ TEST_F(MakePrintDefTest, SaveAsWritesTheNamedFileAndRegistersIt) {
   EXPECT_EQ(back.Title, "新标题");
   EXPECT_EQ(back.Params.Count(), 5);
   ASSERT_EQ(ManagerState().Registered.size(), 1u);
-  const TLclFileRec& rec = ManagerState().Registered[0];
+  const TRegistered& rec = ManagerState().Registered[0];
   EXPECT_EQ(rec.FileName, "PrintDef7_A");
   EXPECT_EQ(rec.FileNameExt, "PrintDef7_A.pdef");
   EXPECT_EQ(rec.LocalPath, ManagerState().Folder);
   EXPECT_EQ(rec.OwnerType, 2);
   EXPECT_EQ(rec.OwnerName, "");
   EXPECT_EQ(rec.ResPath, "\\报表/测试/");
-  EXPECT_NE(rec.PUniqID(), nullptr);
+  EXPECT_TRUE(rec.HasGuid);
   EXPECT_GT(ManagerState().Prepares, 0);
 }
 
@@ -339,8 +345,8 @@ TEST_F(MakePrintDefTest, LoadDefaultAndRestoreReadTheTemplatesDefinition) {
       [&](TMakePrintDef& f) {
         EXPECT_EQ(f.EdTitle->text(), QStringLiteral("分部分项工程量清单"));
         EXPECT_EQ(f.Params().recs()->Count(), 2);
-        EXPECT_GE(f.Fields().GetDisplayNum(fcWidth), 0);
-        EXPECT_LT(f.Fields().GetDisplayNum(fcAlign), 0);
+        EXPECT_GE(f.Fields().GetDisplayNum(pfWidth), 0);
+        EXPECT_LT(f.Fields().GetDisplayNum(pfAlign), 0);
         f.EdTitle->setText(QStringLiteral("别的"));
         f.BtnDefault->click();
         EXPECT_EQ(f.EdTitle->text(), QStringLiteral("分部分项工程量清单"));
