@@ -336,9 +336,15 @@ void TMakePrintDef::LayoutPanels() {
   }
 }
 
+// The grids take their new sizes after the form's own resize: lay out once they have.
 void TMakePrintDef::resizeEvent(QResizeEvent* event) {
   QDialog::resizeEvent(event);
-  LayoutPanels();
+  QMetaObject::invokeMethod(this, [this] { LayoutPanels(); }, Qt::QueuedConnection);
+}
+
+void TMakePrintDef::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  QMetaObject::invokeMethod(this, [this] { LayoutPanels(); }, Qt::QueuedConnection);
 }
 
 void TMakePrintDef::EditChanged() {
