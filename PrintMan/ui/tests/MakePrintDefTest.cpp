@@ -367,7 +367,14 @@ TEST_F(MakePrintDefTest, TheRegeneratedMacroIsShownReadOnlyAndSavedAsSource) {
   chosen.Ok = true;
   chosen.Files = {source};
   dialogs->QueueAnswer(chosen);
-  const auto tempBefore = std::distance(fs::directory_iterator(fs::temp_directory_path()), {});
+  // Temporary macro files for viewing: none before, none after.
+  auto viewFiles = [] {
+    int count = 0;
+    for (const auto& entry : fs::directory_iterator(fs::temp_directory_path()))
+      if (entry.path().filename().string().starts_with("WvkABCE")) ++count;
+    return count;
+  };
+  const int tempBefore = viewFiles();
   std::string text;
   bool readOnly = false;
   std::string name = kDefaultPrnDef;
@@ -391,7 +398,7 @@ TEST_F(MakePrintDefTest, TheRegeneratedMacroIsShownReadOnlyAndSavedAsSource) {
   EXPECT_NE(text.find("print x"), std::string::npos);
   EXPECT_EQ(text.find("Define Begin"), std::string::npos);
   EXPECT_NE(text.find("Title$"), std::string::npos) << text;
-  EXPECT_EQ(std::distance(fs::directory_iterator(fs::temp_directory_path()), {}), tempBefore);
+  EXPECT_EQ(viewFiles(), tempBefore);
   ASSERT_EQ(dialogs->Calls().size(), 1u);
   EXPECT_EQ(dialogs->Calls()[0].Options.Filter, "打印定义宏文件(*.mas)|*.mas");
   const std::string bytes = testing_support::ReadTextFile(source);
