@@ -1,5 +1,6 @@
 #include "PrintMan/OptionTbl.h"
 
+#include "PrintMan/SampleScriptNames.h"
 #include "base/core/settings/SysIni.h"
 #include "base/core/text/TextHelpers.h"
 #include "doc/ClipperBoard.h"
@@ -369,21 +370,11 @@ void TOptionTbl::FormView() {
 // -- Script and messages ------------------------------------------------------------------------
 
 bool TOptionTbl::ExpGetFunc(const std::string& name, TVarList& params, Variant& value) {
-  if (params.empty() && platform::SameTextAscii(name, "YOUFUNC1")) {
-    value = Variant(0);
-    return true;
-  }
-  if (params.empty() && platform::SameTextAscii(name, "YOUFUNC2")) {
-    value = Variant("ans");
-    return true;
-  }
-  return TAdvStrTblN::ExpGetFunc(name, params, value);
+  return SampleScriptFunc(name, params, value) || TAdvStrTblN::ExpGetFunc(name, params, value);
 }
 
 bool TOptionTbl::ExpGetValue(const std::string& name, Variant& value) {
-  if (platform::SameTextAscii(name, "V1")) return value = Variant(1), true;
-  if (platform::SameTextAscii(name, "V2")) return value = Variant(2), true;
-  return TAdvStrTblN::ExpGetValue(name, value);
+  return SampleScriptValue(name, value) || TAdvStrTblN::ExpGetValue(name, value);
 }
 
 int32_t TOptionTbl::DispatchMsg(TDataPageBase* sender, TDocMessage& message) {

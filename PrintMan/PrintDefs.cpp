@@ -11,6 +11,7 @@
 #include "macro/Parser.h"
 #include "platform/AsciiCase.h"
 #include "platform/FileLookup.h"
+#include "platform/NumberText.h"
 
 namespace {
 
@@ -116,6 +117,35 @@ int32_t TParRec::Tp() const {
   if (type == "D") return 3;
   if (type == "B") return 4;
   return 0;
+}
+
+// -- TFieldRec ----------------------------------------------------------------------------------
+
+bool TFieldRec::EnableEdit(int32_t col) { return col == 1 || col == 2 || col == 4 || col == 5; }
+
+std::string TFieldRec::GetValue(int32_t col) const {
+  switch (col) {
+    case 0: return std::to_string(row);
+    case 1: return FName;
+    case 2: return Formula;
+    case 3: return FType;
+    case 4: return std::to_string(Dec);
+    case 5: return Width == 0 ? std::string() : WidthText(Width);
+    case 6: return Align;
+    default: return {};
+  }
+}
+
+void TFieldRec::SetValue(int32_t col, const std::string& text) {
+  switch (col) {
+    case 1: FName = text; break;
+    case 2: Formula = text; break;
+    case 3: FType = text; break;
+    case 4: Dec = platform::TryStrToInt(TrimStr(text)).value_or(0); break;
+    case 5: Width = platform::TryStrToFloat(TrimStr(text)).value_or(0); break;
+    case 6: Align = text; break;
+    default: break;
+  }
 }
 
 // -- TPrnDefRec ---------------------------------------------------------------------------------

@@ -78,6 +78,14 @@ public:
     v.Elem("Align", &Self::Align);
   }
 
+  // Grid columns: 0 the row number, 1 FName, 2 Formula, 3 FType, 4 Dec, 5 Width (at most four
+  // decimals, trailing zeros removed, empty when 0), 6 Align. Columns 1, 2, 4 and 5 are edited
+  // in place; 4 takes the text's integer value, 5 its real value (0 when no number).
+  bool EnableEdit(int32_t col) override;
+  std::string GetValue(int32_t col) const override;
+  std::string GetDspValue(int32_t col) const override { return GetValue(col); }
+  void SetValue(int32_t col, const std::string& text) override;
+
   std::string FName;    // the label shown
   std::string Formula;  // the macro expression of the value
   std::string FType;    // "R" a number, "S" text

@@ -5,6 +5,7 @@
 #include "PrintMan/OptionTbl.h"
 #include "PrintMan/PrintDataSourceModule.h"
 #include "PrintMan/PrintManager.h"
+#include "PrintMan/PrintParamTables.h"
 #include "PrintMan/PrintRptsTbl.h"
 #include "PrintMan/PrintTreeTbl.h"
 #include "PrintMan/UserDefPrintTable.h"
@@ -21,6 +22,7 @@ void RegisterPrintManPages(TObjManager& registry) {
   registry.RegisterObj<printman::TUserDefReportBase>(printman::TUserDefReportBase::kTableType);
   registry.RegisterObj<TPrintRptsTbl>(kTblPrintRptsTbl);
   printman::RegisterOptionTbl(registry);
+  printman::RegisterPrintParamTables(registry);
 }
 
 void RegisterPrintManServices(IWindsorContainer& container) {

@@ -1,5 +1,7 @@
 #include "PrintMan/ui/GenReportView.h"
 #include "PrintMan/ui/PreViewForm.h"
+#include "PrintMan/ui/InputFomulaDlg.h"
+#include "PrintMan/ui/MakePrintDef.h"
 
 #include "PrintMan/ui/PrintManUi.h"
 
@@ -251,4 +253,6 @@ std::unique_ptr<IGridView> MakeGenReportView(ITableView* owner) {
 void InstallPrintManUi(TBindings& bindings) {
   bindings.Bind<BGenReportViewFactory>(TGenReportViewFactory(MakeGenReportView));
   printman::InstallPreviewLaunchers(bindings);
+  bindings.Bind<printman::BParamDatePicker>(printman::TParamDatePickerFactory(printman::MakeParamDatePicker));
+  bindings.Bind<printman::BFomulaEditor>(printman::TFomulaEditor(EditFomula));
 }
