@@ -2,7 +2,11 @@
 
 #include "base/core/net/ResultCodes.h"
 #include "base/core/settings/SysIni.h"
+#include "platform/AsciiCase.h"
 
+#ifndef LUMTREX_SUPPORT_SITE
+#define LUMTREX_SUPPORT_SITE ""
+#endif
 #ifndef LUMTREX_UPGRADE_URL
 #define LUMTREX_UPGRADE_URL ""
 #endif
@@ -60,6 +64,14 @@ std::string GetOnlineUpgradeUrl() {
   if (size_t at = url.find(kPlain); at != std::string::npos)
     url.replace(at, kPlain.size(), "/OnLineUpgradeUTF8/");
   return url;
+}
+
+std::string GetUpgradeSupportUrl(std::string_view oemVersion) {
+  std::string url = RegSysIni().ReadString("System", "WEBURLUPGRADE", "");
+  if (!url.empty()) return url;
+  std::string site = LUMTREX_SUPPORT_SITE;
+  if (site.empty()) return {};
+  return site + "/VelmoranService/products/Wvkt7/" + platform::LowerCaseAscii(oemVersion) + "/upgrade/";
 }
 
 std::string GetUpgradeCaFile() { return ReadAppHKLMString("System", "UpgradeCaFile", ""); }

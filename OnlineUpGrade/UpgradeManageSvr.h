@@ -105,3 +105,7 @@ std::string EncodeFormValue(std::string_view value);
 std::string GetOnlineUpgradeUrl();
 // The machine-wide "UpgradeCaFile" (section "System"): a PEM file of further trusted CAs.
 std::string GetUpgradeCaFile();
+// The page the notes button opens: "WEBURLUPGRADE" (section "System"), else the maker's support
+// site set when building followed by "/VelmoranService/products/Wvkt7/", the OEM version in
+// lower case and "/upgrade/" (empty when no site was set).
+std::string GetUpgradeSupportUrl(std::string_view oemVersion);

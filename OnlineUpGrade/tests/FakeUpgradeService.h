@@ -72,6 +72,16 @@ public:
     std::lock_guard<std::mutex> lock(FLock);
     FUpdater.push_back(std::move(file));
   }
+  // Whether pieces are compressed in their data container (the service may do either).
+  void SetCompress(bool value) {
+    std::lock_guard<std::mutex> lock(FLock);
+    FCompress = value;
+  }
+  // Keeps no request log (for long runs).
+  void SetRecord(bool value) {
+    std::lock_guard<std::mutex> lock(FLock);
+    FRecord = value;
+  }
   std::vector<TRequest> Requests() const {
     std::lock_guard<std::mutex> lock(FLock);
     return FRequests;
@@ -184,7 +194,7 @@ private:
 
   std::string Answer(const TRequest& request) {
     std::lock_guard<std::mutex> lock(FLock);
-    FRequests.push_back(request);
+    if (FRecord) FRequests.push_back(request);
     std::string command = request.Path.substr(request.Path.rfind('/') + 1);
     if (command == "GetUpgradeList") return ListXml(FUpdater);
     if (command == "GetUpgradeListByParaList") return ListXml(FModules);
@@ -201,7 +211,7 @@ private:
           size_t start = std::stoull(form["startPos"]);
           size_t bytes = std::stoull(form["bytes"]);
           std::string piece = start < f.Bytes.size() ? f.Bytes.substr(start, bytes) : std::string();
-          return "<string>" + EnCodeDataStr("", piece, true) + "</string>";
+          return "<string>" + EnCodeDataStr("", piece, FCompress) + "</string>";
         }
       return "<string></string>";
     }
@@ -213,6 +223,8 @@ private:
   asio::ip::tcp::acceptor FAcceptor;
   mutable std::mutex FLock;
   bool FStopping = false;
+  bool FCompress = true;
+  bool FRecord = true;
   std::vector<TFile> FModules, FUpdater;
   std::vector<TRequest> FRequests;
   std::thread FThread;
