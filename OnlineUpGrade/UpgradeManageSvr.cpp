@@ -32,6 +32,15 @@ std::string PlainField(std::string_view name, std::string_view value) {
   return std::string(name) + "=" + std::string(value);
 }
 
+// The form of the size and hash requests.
+std::vector<std::string> FileFields(std::string_view userName, std::string_view userIp,
+                                    std::string_view UserKey, std::string_view softClassify,
+                                    std::string_view softName, std::string_view fileName) {
+  return {PlainField("userName", userName), Field("userIp", userIp), Field("UserKey", UserKey),
+          Field("softName", softName), Field("softClassify", softClassify),
+          Field("fileName", fileName)};
+}
+
 void DecodeFileList(std::string_view ans, TUpgradeFileList& list) {
   THttpClientbase::DecodeElement(ans, "UpgradeFileList",
                                  [&](platform::XmlNode node) { list.XMLDecode(node); });
@@ -82,7 +91,7 @@ TUpgradeManageSvr::TUpgradeManageSvr(std::string_view svr, std::string_view caFi
 }
 
 int32_t TUpgradeManageSvr::Post(std::string_view command,
-                                std::initializer_list<std::string> fields, std::string& ans) {
+                                const std::vector<std::string>& fields, std::string& ans) {
   std::string body;
   for (const std::string& f : fields) {
     if (!body.empty()) body += '&';
@@ -91,79 +100,60 @@ int32_t TUpgradeManageSvr::Post(std::string_view command,
   return SendCommandBody(command, body, ans);
 }
 
+// Operations 1 to 4: the request's result (-1 until it answered), the answer decoded only
+// after success; nothing they raise leaves them.
+int32_t TUpgradeManageSvr::PostQuietly(std::string_view command,
+                                       const std::vector<std::string>& fields,
+                                       const std::function<void(const std::string&)>& decode) {
+  int32_t result = kResultFailed;
+  try {
+    std::string ans;
+    result = Post(command, fields, ans);
+    if (result == kResultOk) decode(ans);
+  } catch (...) {
+  }
+  return result;
+}
+
 int32_t TUpgradeManageSvr::GetUpgradeList(std::string_view userName, std::string_view userIp,
                                           std::string_view UserKey, std::string_view softName,
                                           std::string_view softClassify,
                                           std::string_view softVersion,
                                           TUpgradeFileList& retValue) {
-  int32_t result = kResultFailed;
-  try {
-    std::string ans;
-    result = Post("GetUpgradeList",
-                  {PlainField("userName", userName), Field("userIp", userIp),
-                   Field("UserKey", UserKey), Field("softName", softName),
-                   Field("softClassify", softClassify), Field("softVersion", softVersion)},
-                  ans);
-    if (result == kResultOk) DecodeFileList(ans, retValue);
-  } catch (...) {
-  }
-  return result;
+  return PostQuietly("GetUpgradeList",
+                     {PlainField("userName", userName), Field("userIp", userIp),
+                      Field("UserKey", UserKey), Field("softName", softName),
+                      Field("softClassify", softClassify), Field("softVersion", softVersion)},
+                     [&](const std::string& ans) { DecodeFileList(ans, retValue); });
 }
 
 int32_t TUpgradeManageSvr::GetFileData(std::string_view userName, std::string_view userIp,
                                        std::string_view UserKey, std::string_view softClassify,
                                        std::string_view softName, std::string_view fileName,
                                        int64_t startPos, int32_t bytes, std::string& retValue) {
-  int32_t result = kResultFailed;
-  try {
-    std::string ans;
-    result = Post("GetFileData",
-                  {PlainField("userName", userName), Field("userIp", userIp),
-                   Field("UserKey", UserKey), Field("softClassify", softClassify),
-                   Field("softName", softName), Field("fileName", fileName),
-                   PlainField("startPos", std::to_string(startPos)),
-                   PlainField("bytes", std::to_string(bytes))},
-                  ans);
-    if (result == kResultOk) DecodeStrResult(ans, retValue);
-  } catch (...) {
-  }
-  return result;
+  return PostQuietly("GetFileData",
+                     {PlainField("userName", userName), Field("userIp", userIp),
+                      Field("UserKey", UserKey), Field("softClassify", softClassify),
+                      Field("softName", softName), Field("fileName", fileName),
+                      PlainField("startPos", std::to_string(startPos)),
+                      PlainField("bytes", std::to_string(bytes))},
+                     [&](const std::string& ans) { DecodeStrResult(ans, retValue); });
 }
 
 int32_t TUpgradeManageSvr::GetFileSize(std::string_view userName, std::string_view userIp,
                                        std::string_view UserKey, std::string_view softClassify,
                                        std::string_view softName, std::string_view fileName,
                                        int64_t& retValue) {
-  int32_t result = kResultFailed;
-  try {
-    std::string ans;
-    result = Post("GetFileSize",
-                  {PlainField("userName", userName), Field("userIp", userIp),
-                   Field("UserKey", UserKey), Field("softName", softName),
-                   Field("softClassify", softClassify), Field("fileName", fileName)},
-                  ans);
-    if (result == kResultOk) DecodeInt64Result(ans, retValue);
-  } catch (...) {
-  }
-  return result;
+  return PostQuietly("GetFileSize", FileFields(userName, userIp, UserKey, softClassify, softName, fileName),
+                     [&](const std::string& ans) { DecodeInt64Result(ans, retValue); });
 }
 
 int32_t TUpgradeManageSvr::GetFileHash(std::string_view userName, std::string_view userIp,
                                        std::string_view UserKey, std::string_view softClassify,
                                        std::string_view softName, std::string_view fileName,
                                        std::string& retValue) {
-  int32_t result = kResultFailed;
-  try {
-    std::string ans;
-    result = Post("GetFileHash",
-                  {PlainField("userName", userName), Field("userIp", userIp),
-                   Field("UserKey", UserKey), Field("softName", softName),
-                   Field("softClassify", softClassify), Field("fileName", fileName)},
-                  ans);
-    if (result == kResultOk) DecodeStrResult(ans, retValue);
-  } catch (...) {
-  }
-  return result;
+  return PostQuietly("GetFileHash", FileFields(userName, userIp, UserKey, softClassify, softName, fileName),
+                     [&](const std::string& ans) { DecodeStrResult(ans, retValue); });
 }
 
 int32_t TUpgradeManageSvr::GetUpgradeListByPara(const TUpgradeFilePara& para,

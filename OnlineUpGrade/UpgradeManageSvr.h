@@ -8,6 +8,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <vector>
 #include <string>
 #include <string_view>
 
@@ -90,8 +92,11 @@ public:
 
 private:
   // Posts the form built from name=value pairs (already encoded as wanted).
-  int32_t Post(std::string_view command, std::initializer_list<std::string> fields,
+  int32_t Post(std::string_view command, const std::vector<std::string>& fields,
                std::string& ans);
+  // Post for operations 1 to 4: `decode` runs after success; nothing raised leaves it.
+  int32_t PostQuietly(std::string_view command, const std::vector<std::string>& fields,
+                      const std::function<void(const std::string&)>& decode);
 };
 
 // A form value as the upgrade service expects it: UTF-8 bytes, ASCII letters, digits and
