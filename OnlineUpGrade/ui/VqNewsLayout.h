@@ -65,6 +65,31 @@ TNewsRect NewsRulerSegment(const TNewsTypeDrawRecRec& item, const TNewsStripMetr
 // "PNG_9A" above 9.
 std::string NewsBadgeName(int32_t count);
 
+// -- Classify list ----------------------------------------------------------------------------
+
+// One item of the vertical classify list.
+struct TNewsClassifyDrawRec {
+  int32_t Left = 0, Top = 0, Width = 0, Height = 0;
+  std::string Text;                               // ClassifyName + "(" + NewsNums + ")"
+  int32_t LastNewsNums = 0;                       // unread count shown in the badge
+  TVqNewsClassifyrec* RelVqNewsClassifyrec = nullptr;  // the classify shown (not owned)
+  TNewsRect CellRect() const { return {Left, Top, Left + Width, Top + Height}; }
+};
+
+// One item per classify of `list`, stacked `itemHeight` apart, `width` wide.
+std::vector<TNewsClassifyDrawRec> BuildNewsClassifyItems(const TVqNewsClassifyList& list,
+                                                         int itemHeight, int width);
+
+// Where an item's picture, text and badge go, given the picture's size (0 x 0 without one) and
+// the text's size.
+struct TNewsClassifyItemPlaces {
+  int PictureX = 0, PictureY = 0;
+  int TextX = 0, TextY = 0;
+  int BadgeX = 0, BadgeY = 0;
+};
+TNewsClassifyItemPlaces NewsClassifyItemPlaces(const TNewsClassifyDrawRec& item, int pictureWidth,
+                                               int pictureHeight, int textWidth, int textHeight);
+
 // -- News list --------------------------------------------------------------------------------
 
 enum TNewsCellType : int32_t { nctDate = 0, nctTitle = 1, nctPicture = 2, nctViewNums = 3, nctDescribe = 4 };

@@ -9,6 +9,7 @@
 // the panel into the page and reports the classify's unread count whenever it changes.
 #pragma once
 
+#include <QPixmap>
 #include <QPointer>
 #include <QThreadPool>
 #include <QTimer>
@@ -172,6 +173,9 @@ private:
 };
 
 // The panel.
+// A picture of the panel's resources by name ("PNG_9A", "PNG_View", ...).
+QPixmap VqNewsPicture(const std::string& name);
+
 class TfrmFrameVqnews : public QWidget {
   Q_OBJECT
 public:

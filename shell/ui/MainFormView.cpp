@@ -9,7 +9,9 @@
 #include <QScreen>
 #include <QStackedWidget>
 #include <QToolButton>
+#include <QTimer>
 #include <QTreeWidget>
+#include <QGuiApplication>
 #include <QVBoxLayout>
 #include <filesystem>
 
@@ -17,7 +19,9 @@
 #include "base/core/services/UiServices.h"
 #include "base/core/settings/SysDir.h"
 #include "base/core/settings/SysIni.h"
+#include "OnlineUpGrade/OnlineUpGradeThread.h"
 #include "OnlineUpGrade/VqNewsClient.h"
+#include "OnlineUpGrade/ui/OnlineUpGradeFrm.h"
 #include "biddata/load/BidCheck.h"
 #include "biddata/load/BidHeader.h"
 #include "biddata/load/BidLoader.h"
@@ -102,6 +106,38 @@ TMainFormView::TMainFormView(QWidget* parent) : QWidget(parent, Qt::Window | Qt:
   if (oem.HasTitle) QApplication::setApplicationDisplayName(QString::fromStdString(oem.TitleText));
   SetSysOEMVersion(oem.OemVersion);
   RegSysIni().WriteString("System", "OEMVersion", oem.OemVersion);
+  // 7. The upgrade thread and its window; Timer1 signals the thread once, 30 s after start.
+  TUpgradeEnvironment upgrade = DefaultUpgradeEnvironment();
+  upgrade.OemVersion = oem.OemVersion;
+  FOnlineUpGradeThread = std::make_unique<TOnlineUpGradeThread>(upgrade);
+  FOnlineUpGradeFrm = std::make_unique<TOnlineUpGradeFrm>();
+  FOnlineUpGradeFrm->SetModuleShowList([thread = FOnlineUpGradeThread.get()] { return thread->ModuleShowList(); });
+  TUpgradeHandOff handOff;
+  handOff.CloseDocuments = [this] {
+    CloseActiveForm();
+    return ActiveForm() == nullptr;
+  };
+  handOff.MainCaption = [this] { return windowTitle().toStdString(); };
+  handOff.MainWindowId = [this] {
+    return QGuiApplication::platformName() == "xcb" ? static_cast<uint64_t>(winId()) : uint64_t{0};
+  };
+  handOff.ProgramPath = upgrade.ProgramPath;
+  handOff.OemVersion = upgrade.OemVersion;
+  handOff.ProgramVersion = upgrade.ProgramVersion;
+  handOff.UserKey = upgrade.UserKey;
+  handOff.UpdaterPath = UpdaterProgramPath(upgrade);
+  handOff.UpgradeFolder = upgrade.UpgradeFolder;
+  handOff.SupportUrl = GetUpgradeSupportUrl(upgrade.OemVersion);
+  FOnlineUpGradeFrm->SetHandOff(std::move(handOff));
+  FOnlineUpGradeThread->SetUpgradeForm(FOnlineUpGradeFrm->Sink());
+  FOnlineUpGradeThread->Resume();
+  Timer1 = new QTimer(this);
+  Timer1->setSingleShot(true);
+  Timer1->setInterval(30000);
+  connect(Timer1, &QTimer::timeout, this, [this] {
+    if (FOnlineUpGradeThread) FOnlineUpGradeThread->StartEvent();
+  });
+  Timer1->start();
   // 5. The load thread, waiting for its start event.
   FLoadThread = std::make_unique<TZivLoadSjdataThread>();
   FLoadThread->SetMainHandle(static_cast<TViewHandle>(winId()));
@@ -157,9 +193,10 @@ void TMainFormView::BuildCaptionPanel() {
   btnUpdate = CommandButton("在线升级", pnlCaption);
   connect(btnOnlineServer, &QToolButton::clicked, this, [this] { ShowOnlineServer(this); });
   connect(btnVersion, &QToolButton::clicked, this, [this] { ShowAboutBox(this); });
-  // The online upgrade (thread and window) comes with the upgrade client; until then its
-  // button stays hidden.
-  btnUpdate->hide();
+  connect(btnUpdate, &QToolButton::clicked, this, [this] {
+    if (FOnlineUpGradeThread) FOnlineUpGradeThread->StartEvent();
+    if (FOnlineUpGradeFrm) FOnlineUpGradeFrm->ShowOnlineUpgradeForm();
+  });
 
   GradientPanel1 = new TGradientPanel(pnlCaption, QColor(33, 94, 170), QColor(33, 94, 170));
   GradientPanel1->setObjectName("GradientPanel1");

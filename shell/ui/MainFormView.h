@@ -27,6 +27,9 @@ class TPageImage;
 class TZivFilerChildHost;
 class TZivLoadSjdataThread;
 class TVqNewsClient;
+class TOnlineUpGradeThread;
+class TOnlineUpGradeFrm;
+class QTimer;
 class TfrmFrameVqnews;
 
 // Private window messages of the main window.
@@ -81,6 +84,10 @@ public:
   // in the news page.
   const TVqNewsClient* NewsClient() const noexcept { return FNewsClient.get(); }
   TfrmFrameVqnews* VqNewsFrame() const noexcept { return FVqNewsFrame; }
+  // The upgrade thread and its window ("在线更新"); the thread is signalled once by Timer1
+  // 30 s after start and whenever the user asks for an upgrade.
+  TOnlineUpGradeThread* OnlineUpGradeThread() const noexcept { return FOnlineUpGradeThread.get(); }
+  TOnlineUpGradeFrm* OnlineUpGradeFrm() const noexcept { return FOnlineUpGradeFrm.get(); }
 
   // How a load runs (the load thread by default); tests put their own.
   std::function<bool(const std::string& file, TAllDoc& set, void* childForm)> LoadRunner;
@@ -105,6 +112,7 @@ public:
   QWidget* pnl_GcData;
   QWidget* pnl_ViewNews;
   QPushButton* btn_OpenFile;
+  QTimer* Timer1;
 
 protected:
   void showEvent(QShowEvent* event) override;
@@ -130,4 +138,6 @@ private:
   std::unique_ptr<TMyMainFormIntf> FMainFormIntf;
   std::unique_ptr<TVqNewsClient> FNewsClient;
   TfrmFrameVqnews* FVqNewsFrame = nullptr;
+  std::unique_ptr<TOnlineUpGradeFrm> FOnlineUpGradeFrm;
+  std::unique_ptr<TOnlineUpGradeThread> FOnlineUpGradeThread;
 };

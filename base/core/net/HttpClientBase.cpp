@@ -103,10 +103,21 @@ int32_t THttpClientbase::SendCommand(std::string_view meth, std::vector<std::str
                                      std::string& ans) {
   std::string url = FSvrUrl + std::string(meth);
   std::string body = EncodeFormData(postdata, FEncoding);  // ASCII after encoding
-  bool answered = WinInetRequest(url, body, &FEncoding, ans, FTimeOut);
+  bool answered = WinInetRequest(url, body, &FEncoding, ans, FTimeOut, nullptr, FTls);
   int32_t result = answered && !StartsTextEx("<html>", ans) ? kResultOk : kResultFailed;
   TLogUtils::Debug("", meth,
                    LeftStrEx(LoggedParams(postdata), kLoggedParamChars) + "ans := " +
+                       LeftStrEx(ans, kLoggedAnswerChars));
+  return result;
+}
+
+int32_t THttpClientbase::SendCommandBody(std::string_view meth, std::string_view body,
+                                         std::string& ans) {
+  std::string url = FSvrUrl + std::string(meth);
+  bool answered = WinInetRequest(url, body, &FEncoding, ans, FTimeOut, nullptr, FTls);
+  int32_t result = answered && !StartsTextEx("<html>", ans) ? kResultOk : kResultFailed;
+  TLogUtils::Debug("", meth,
+                   LeftStrEx(MaskSecretFormValues(body), kLoggedParamChars) + "ans := " +
                        LeftStrEx(ans, kLoggedAnswerChars));
   return result;
 }

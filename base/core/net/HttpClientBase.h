@@ -22,6 +22,7 @@
 #include "platform/CodePage.h"
 #include "base/core/records/DataPacket.h"
 #include "platform/Interface.h"
+#include "base/core/net/HttpRequest.h"
 #include "base/core/net/ResultCodes.h"
 #include "platform/XmlDom.h"
 #include "base/core/records/XmlValues.h"
@@ -58,6 +59,9 @@ public:
   // command, the parameters (values of secret names masked) and the answer's beginning.
   int32_t SendCommand(std::string_view meth, std::vector<std::string>& postdata, std::string& ans);
   int32_t SendCommand(std::string_view meth, std::string& ans);
+  // Posts `body` as it is (already form-encoded by the caller) for the command `meth`; the
+  // result and `ans` as SendCommand.
+  int32_t SendCommandBody(std::string_view meth, std::string_view body, std::string& ans);
 
   // -- Answer decoders: each walks the answer's top-level nodes; the first whose name matches
   // (any case) is read and ends the walk, and an "Error_Result" element met before raises
@@ -86,11 +90,15 @@ public:
   // The request time-out in ms; 0 for the defaults.
   int32_t TimeOut() const noexcept { return FTimeOut; }
   const platform::TextEncoding& Encoding() const noexcept { return FEncoding; }
+  // Limits of the transport (https only, extra trusted CAs); none by default.
+  const THttpTlsOptions& TlsOptions() const noexcept { return FTls; }
+  void SetTlsOptions(THttpTlsOptions value) { FTls = std::move(value); }
 
 protected:
   std::string FSvrUrl;
   int32_t FTimeOut = 0;
   platform::TextEncoding FEncoding;
+  THttpTlsOptions FTls;
 };
 
 // The form body of name=value lines: each non-empty value is replaced in `postdata` by its

@@ -113,9 +113,19 @@ const char* FailedStep(CURLcode code) {
 bool WinInetRequest(const std::string& url, std::string_view body,
                     const platform::TextEncoding* encoding, std::string& answer,
                     int32_t sendTimeout, int32_t* httpStatus) {
+  return WinInetRequest(url, body, encoding, answer, sendTimeout, httpStatus, THttpTlsOptions{});
+}
+
+bool WinInetRequest(const std::string& url, std::string_view body,
+                    const platform::TextEncoding* encoding, std::string& answer,
+                    int32_t sendTimeout, int32_t* httpStatus, const THttpTlsOptions& tls) {
   answer.clear();
   if (httpStatus) *httpStatus = 0;
   TUrlParts parts = SplitUrl(url);
+  if (tls.HttpsOnly && !parts.Secure) {
+    TLogUtils::Debug("", "HTTPOpenRequest", "not an https address: " + url);
+    return false;
+  }
   std::string target = (parts.Secure ? "https://" : "http://") + parts.Host + ":" +
                        std::to_string(parts.Port) + parts.Path;
 
@@ -137,8 +147,14 @@ bool WinInetRequest(const std::string& url, std::string_view body,
   addHeader("Expect:");  // send the body at once, without waiting for "100 Continue"
 
   curl_easy_setopt(h, CURLOPT_URL, target.c_str());
-  curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  const char* protocols = tls.HttpsOnly ? "https" : "http,https";
+  curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, protocols);
+  curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, protocols);
+  if (!tls.CaFile.empty()) {
+    // The extra file joins the system's hashed store rather than replacing it.
+    curl_easy_setopt(h, CURLOPT_CAINFO, tls.CaFile.c_str());
+    curl_easy_setopt(h, CURLOPT_CAPATH, "/etc/ssl/certs");
+  }
   curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
   curl_easy_setopt(h, CURLOPT_MAXREDIRS, kMaxRedirects);
   curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);

@@ -26,3 +26,16 @@ inline constexpr size_t kMaxHttpAnswerBytes = size_t{512} << 20;
 bool WinInetRequest(const std::string& url, std::string_view body,
                     const platform::TextEncoding* encoding, std::string& answer,
                     int32_t sendTimeout, int32_t* httpStatus = nullptr);
+
+// What a client may ask beyond the defaults: only "https://" addresses (also for redirects;
+// any other address fails without a connection), and a PEM file of further trusted CA
+// certificates used besides the system's store.
+struct THttpTlsOptions {
+  bool HttpsOnly = false;
+  std::string CaFile;
+};
+
+// WinInetRequest with `tls` applied.
+bool WinInetRequest(const std::string& url, std::string_view body,
+                    const platform::TextEncoding* encoding, std::string& answer,
+                    int32_t sendTimeout, int32_t* httpStatus, const THttpTlsOptions& tls);
