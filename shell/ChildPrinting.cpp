@@ -171,7 +171,11 @@ void TMDIChildBaseForm::PrintAllBtnClick(std::vector<std::string>& printTbls, st
   FAutoSaveTimerOn = false;
   if (FWindow) FWindow->SetAutoSaveTimer(false, kAutoSaveInterval);
   auto restore = platform::ScopeExit([&] {
-    AfterPrintAll();
+    try {
+      AfterPrintAll();
+    } catch (const std::exception&) {
+      // a failing hook must not hide the print's own failure nor leave the timer off
+    }
     FAutoSaveTimerOn = timerWasOn;
     if (FWindow) FWindow->SetAutoSaveTimer(timerWasOn, kAutoSaveInterval);
   });
@@ -183,10 +187,11 @@ void TMDIChildBaseForm::PrintAllBtnClick(std::vector<std::string>& printTbls, st
 int32_t TMDIChildBaseForm::BeforePrintAll() {
   if (!AppMacroHost || !AppMacroHost->Macro() || AppMacroHost->Macro()->GetFuncEnter("OnBeforePrintAll") <= 0)
     return 0;
-  AppMacroHost->SetObject(FSjDoc.get());
-  const Variant args[] = {Variant(FileName())};
-  Variant result;
+  // The hooks fail silently: the batch print then goes on.
   try {
+    AppMacroHost->SetObject(FSjDoc.get());
+    const Variant args[] = {Variant(FileName())};
+    Variant result;
     if (AppMacroHost->CallFunc("OnBeforePrintAll", args, result)) return result.AsInteger();
   } catch (const std::exception&) {
     return 0;
@@ -197,10 +202,10 @@ int32_t TMDIChildBaseForm::BeforePrintAll() {
 void TMDIChildBaseForm::AfterPrintAll() {
   if (!AppMacroHost || !AppMacroHost->Macro() || AppMacroHost->Macro()->GetFuncEnter("OnAfterPrintAll") <= 0)
     return;
-  AppMacroHost->SetObject(FSjDoc.get());
-  const Variant args[] = {Variant(FileName())};
-  Variant result;
   try {
+    AppMacroHost->SetObject(FSjDoc.get());
+    const Variant args[] = {Variant(FileName())};
+    Variant result;
     AppMacroHost->CallFunc("OnAfterPrintAll", args, result);
   } catch (const std::exception&) {
   }

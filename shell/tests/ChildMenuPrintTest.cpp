@@ -162,6 +162,7 @@ protected:
     Print = ComPtr<TRecordingPrint>(new TRecordingPrint);
     Form = std::make_unique<TMenuForm>(nullptr);
     Form->PrintService = [print = Print] { return ComPtr<IPrint>(print.Get()); };
+    Form->AfterConstruction();
     Doc = Form->SjDoc()->DocByIndex(0);
     Table = AddTable(*Doc, "T1", 1);
     Form->Show(Table);
