@@ -93,10 +93,15 @@ void TMessageBoxFrm::Setup(const std::string& caption, const std::string& text, 
   if (captionWidths.empty()) captionWidths.push_back(75);
   Layout = LayoutMessageBox(lineWidths, h, captionWidths, static_cast<int32_t>(FErrMsg.size()), defaultButton, kTopPanel,
                             kBottomPanel);
+  // The top panel grows with the text so the paint box stays inside it.
+  const int top = std::max(kTopPanel, Layout.PaintHeight + 10);
+  if (top != kTopPanel)
+    Layout = LayoutMessageBox(lineWidths, h, captionWidths, static_cast<int32_t>(FErrMsg.size()), defaultButton, top,
+                              kBottomPanel);
   const int w = Layout.FormWidth;
-  TopPanel->setGeometry(0, 0, w, kTopPanel);
-  PaintBox->setGeometry(60, std::max(0, (kTopPanel - Layout.PaintHeight) / 2), Layout.PaintWidth - 60, Layout.PaintHeight);
-  MiddlePanel->setGeometry(0, kTopPanel, w, kMiddlePanel);
+  TopPanel->setGeometry(0, 0, w, top);
+  PaintBox->setGeometry(60, std::max(0, (top - Layout.PaintHeight) / 2), Layout.PaintWidth - 60, Layout.PaintHeight);
+  MiddlePanel->setGeometry(0, top, w, kMiddlePanel);
   MiddlePanel->setVisible(Layout.DetailPanel);
   Memo->setPlainText(Q(detail));
   const int height = Layout.FormHeight;
