@@ -12,17 +12,6 @@ using namespace shell_testing;
 
 namespace {
 
-class TWarnings : public IWarningBoxService {
-public:
-  std::vector<std::string> Texts;
-  bool Tick = true;
-  void ShowWarningMsg(const std::string& text, int32_t) override { Texts.push_back(text); }
-  bool ShowMsgEx(const std::string& text) override {
-    Texts.push_back(text);
-    return Tick;
-  }
-};
-
 // The window: its focused control and what the edit box and in-place editor were asked.
 class TFocusWindow : public IChildWindow {
 public:
@@ -103,7 +92,7 @@ protected:
     Form->Show(Table);
   }
   TFocusWindow Window;
-  std::shared_ptr<TWarnings> Warnings = BindNew<BWarningBoxes, TWarnings>();
+  std::shared_ptr<TRecordingWarnings> Warnings = BindNew<BWarningBoxes, TRecordingWarnings>();
   std::shared_ptr<TTextClipboard> Clip = BindNew<BClipboard, TTextClipboard>();
   std::unique_ptr<TPlainForm> Form;
   TDoc* Doc = nullptr;

@@ -13,16 +13,6 @@ using namespace testing_support;
 
 namespace {
 
-class TWarningList : public IWarningBoxService {
-public:
-  std::vector<std::string> Texts;
-  void ShowWarningMsg(const std::string& text, int32_t) override { Texts.push_back(text); }
-  bool ShowMsgEx(const std::string& text) override {
-    Texts.push_back(text);
-    return true;
-  }
-};
-
 class TableResourcesTest : public ::testing::Test {
 protected:
   void SetUp() override {
@@ -58,7 +48,7 @@ protected:
   std::string OldMb, OldWork;
   TSjDoc Project;
   TDoc* Doc = nullptr;
-  std::shared_ptr<TWarningList> Warnings = BindNew<BWarningBoxes, TWarningList>();
+  std::shared_ptr<TRecordingWarnings> Warnings = BindNew<BWarningBoxes, TRecordingWarnings>();
 };
 
 TEST_F(TableResourcesTest, PersonalTableRoundTripKeepsNameGroupAndStatus) {
