@@ -197,14 +197,19 @@ TMessageBoxLayout LayoutMessageBox(const std::vector<int32_t>& lineWidths, int32
   l.PaintHeight = std::max<int32_t>(30, (h + 5) * static_cast<int32_t>(lineWidths.size()) + 5) + 5;
   l.FormHeight = topPanel + bottomPanel + 80;
   l.ButtonWidth = 75;
-  for (size_t i = 0; i < captionWidths.size() && i < 3; ++i) l.ButtonWidth = std::max(l.ButtonWidth, captionWidths[i]);
-  const int32_t s = (l.FormWidth - 120) / 3;
-  l.ButtonLeft[2] = 100;
-  l.ButtonLeft[1] = 100 + s;
-  l.ButtonLeft[0] = 100 + 2 * s;
-  l.ButtonVisible[1] = captionWidths.size() >= 2;
-  l.ButtonVisible[2] = captionWidths.size() >= 3;
-  l.FocusButton = (defaultButton == 2 && l.ButtonVisible[1]) ? 2 : (defaultButton == 3 && l.ButtonVisible[2]) ? 3 : 1;
+  for (size_t i = 0; i < captionWidths.size() && i < 4; ++i) l.ButtonWidth = std::max(l.ButtonWidth, captionWidths[i]);
+  if (captionWidths.size() >= 4) {
+    const int32_t s = (l.FormWidth - 40) / 4;
+    for (int i = 0; i < 4; ++i) l.ButtonLeft[i] = 20 + (3 - i) * s;
+  } else {
+    const int32_t s = (l.FormWidth - 120) / 3;
+    l.ButtonLeft[2] = 100;
+    l.ButtonLeft[1] = 100 + s;
+    l.ButtonLeft[0] = 100 + 2 * s;
+  }
+  for (size_t i = 1; i < 4; ++i) l.ButtonVisible[i] = captionWidths.size() > i;
+  l.FocusButton = 1;
+  if (defaultButton >= 2 && defaultButton <= 4 && l.ButtonVisible[defaultButton - 1]) l.FocusButton = defaultButton;
   l.DetailPanel = detailLines > 0;
   l.MemoHeight = std::min<int32_t>(350, std::max<int32_t>(30, (h + 5) * detailLines + 5));
   return l;

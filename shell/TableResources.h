@@ -72,14 +72,15 @@ struct TMessageBoxLayout {
   int32_t FormWidth = 0, FormHeight = 0;
   int32_t PaintWidth = 0, PaintHeight = 0;
   int32_t ButtonWidth = 0;
-  int32_t ButtonLeft[3] = {0, 0, 0};  // BtnIndx1, BtnIndx2, BtnIndx3
-  bool ButtonVisible[3] = {true, false, false};
+  int32_t ButtonLeft[4] = {0, 0, 0, 0};  // BtnIndx1 .. BtnIndx4
+  bool ButtonVisible[4] = {true, false, false, false};
   int32_t FocusButton = 1;
   bool DetailPanel = false;
   int32_t MemoHeight = 0;
 };
 // The layout for text lines of the given widths, the height h of "A", the button caption
-// widths (one to three captions), the number of detail lines and the default button; the
+// widths (one to three captions; a fourth, for the import question's «取消», puts the four
+// buttons at equal steps from the left edge), the number of detail lines and the default button; the
 // heights of the top and bottom panels are the form's own.
 TMessageBoxLayout LayoutMessageBox(const std::vector<int32_t>& lineWidths, int32_t h,
                                    const std::vector<int32_t>& captionWidths, int32_t detailLines,

@@ -188,6 +188,12 @@ TEST(MessageBoxLayoutTest, ButtonsForOneTwoAndThreeCaptions) {
     EXPECT_EQ(l.ButtonWidth, 75);
     EXPECT_FALSE(l.DetailPanel);
   }
+  auto four = LayoutMessageBox({100}, 12, {40, 40, 40, 40}, 0, 4, 60, 40);
+  EXPECT_TRUE(four.ButtonVisible[3]);
+  EXPECT_EQ(four.FocusButton, 4);
+  EXPECT_EQ(four.ButtonLeft[3], 20) << "取消 leftmost, then 否, 全部, 是";
+  EXPECT_EQ(four.ButtonLeft[0], 20 + 3 * 107);
+  EXPECT_LE(four.ButtonLeft[0] + four.ButtonWidth, four.FormWidth);
   auto wide = LayoutMessageBox({900}, 12, {120}, 40, 1, 60, 40);
   EXPECT_EQ(wide.FormWidth, 920);
   EXPECT_EQ(wide.ButtonWidth, 120);

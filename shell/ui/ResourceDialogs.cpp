@@ -70,7 +70,7 @@ TMessageBoxFrm::TMessageBoxFrm(QWidget* parent) : QDialog(parent) {
   Memo->setReadOnly(true);
   Memo->hide();
   BottomPanel = new QWidget(this);
-  for (int i = 0; i < 3; ++i) {
+  for (int i = 0; i < 4; ++i) {
     BtnIndx[i] = new QPushButton(BottomPanel);
     BtnIndx[i]->setObjectName(QStringLiteral("BtnIndx%1").arg(i + 1));
     connect(BtnIndx[i], &QPushButton::clicked, this, [this, i] {
@@ -89,7 +89,7 @@ void TMessageBoxFrm::Setup(const std::string& caption, const std::string& text, 
   const int h = fm.boundingRect(QStringLiteral("A")).height();
   std::vector<int32_t> lineWidths, captionWidths;
   for (const auto& line : FInfoS) lineWidths.push_back(fm.horizontalAdvance(Q(line)));
-  for (size_t i = 0; i < captions.size() && i < 3; ++i) captionWidths.push_back(fm.horizontalAdvance(Q(captions[i])) + 16);
+  for (size_t i = 0; i < captions.size() && i < 4; ++i) captionWidths.push_back(fm.horizontalAdvance(Q(captions[i])) + 16);
   if (captionWidths.empty()) captionWidths.push_back(75);
   Layout = LayoutMessageBox(lineWidths, h, captionWidths, static_cast<int32_t>(FErrMsg.size()), defaultButton, kTopPanel,
                             kBottomPanel);
@@ -106,7 +106,7 @@ void TMessageBoxFrm::Setup(const std::string& caption, const std::string& text, 
   Memo->setPlainText(Q(detail));
   const int height = Layout.FormHeight;
   BottomPanel->setGeometry(0, height - kBottomPanel, w, kBottomPanel);
-  for (int i = 0; i < 3; ++i) {
+  for (int i = 0; i < 4; ++i) {
     BtnIndx[i]->setText(i < static_cast<int>(captions.size()) ? Q(captions[static_cast<size_t>(i)]) : QString());
     BtnIndx[i]->setGeometry(Layout.ButtonLeft[i], 10, Layout.ButtonWidth, 25);
     BtnIndx[i]->setVisible(Layout.ButtonVisible[i]);

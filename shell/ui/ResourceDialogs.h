@@ -33,7 +33,7 @@ public:
   QWidget* PaintBox;
   QPushButton* DetailButton;
   QPlainTextEdit* Memo;
-  QPushButton* BtnIndx[3];
+  QPushButton* BtnIndx[4];
   TMessageBoxLayout Layout;
 
 protected:
@@ -46,7 +46,7 @@ private:
   bool FDetailShown = false;
 };
 
-// The number (1 to 3) of the button chosen, 0 when the box was closed otherwise.
+// The number (1 to 4) of the button chosen, 0 when the box was closed otherwise.
 int32_t ShowMessageBoxEx(const std::string& caption, const std::string& text, const std::string& detail,
                          int32_t defaultButton, const std::vector<std::string>& captions);
 

@@ -23,8 +23,8 @@ namespace {
 
 TEST(MessageBoxFrmTest, ButtonsAndAnswers) {
   EnsureQtApp();
-  for (size_t count : {1u, 2u, 3u}) {
-    std::vector<std::string> captions = {"是", "全部", "否"};
+  for (size_t count : {1u, 2u, 3u, 4u}) {
+    std::vector<std::string> captions = {"是", "全部", "否", "取消"};
     captions.resize(count);
     int32_t answer = -1;
     WhenModal([&](QWidget* modal) {
@@ -32,8 +32,11 @@ TEST(MessageBoxFrmTest, ButtonsAndAnswers) {
       ASSERT_NE(box, nullptr);
       EXPECT_EQ(box->BtnIndx[1]->isVisibleTo(box), count >= 2);
       EXPECT_EQ(box->BtnIndx[2]->isVisibleTo(box), count >= 3);
+      EXPECT_EQ(box->BtnIndx[3]->isVisibleTo(box), count >= 4);
       EXPECT_EQ(box->width(), box->Layout.FormWidth);
-      if (count == 2) EXPECT_EQ(box->BtnIndx[1]->x(), box->Layout.ButtonLeft[1]) << "the second in the middle";
+      if (count == 2) {
+        EXPECT_EQ(box->BtnIndx[1]->x(), box->Layout.ButtonLeft[1]) << "the second in the middle";
+      }
       RenderToPng(*box, PngPath(QStringLiteral("MessageBoxFrm-%1").arg(count)));
       box->BtnIndx[count - 1]->click();
     });
