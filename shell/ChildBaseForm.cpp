@@ -193,6 +193,7 @@ TMDIChildBaseForm::~TMDIChildBaseForm() {
 
 void TMDIChildBaseForm::AfterConstruction() {
   FSjDoc->AddFormView(FViewHandle);
+  LoadMenuDef();
   InitialNewDoc(FCurDoc);
   if (FCurDoc)
     for (int i = 0; i < FCurDoc->PageCount(); ++i) FCurDoc->Page(i)->Initial();
@@ -363,6 +364,12 @@ void TMDIChildBaseForm::SetTableView(TBaseTable* table, ITableView* parent, TTab
   table->OnBeforeMenuClick = [this](TTableMenuItem* item, bool& done) { TableBeforeMenuClick(item, done); };
   table->OnPopMenuPopup = [this](TBaseTable* t) { TablePopMenuPopup(t); };
   table->OnViewEnter = [this](TBaseTable* t) { TableViewEnter(t); };
+  table->OnAfterReCalc = [this](TBaseTable* t) { TableAfterReCalc(t); };
+  table->OnFormKeyDown = [this](TBaseTable* t, uint16_t& key, uint32_t shift) { TableKeyDown(t, key, shift); };
+  table->OnBeforeMenuClickEx = [this](TBaseTable* t, TTableMenuItem* item, bool& done) {
+    TableMenuItemClickEx(t, item, done);
+  };
+  table->OnPopMenuPopupEx = [this](TBaseTable* t, TTablePopupMenu* menu, bool& done) { TableMenuPopupEx(t, menu, done); };
   table->SetHintStyle(SysHintStyle);
   if (view) view->SetVisible(true);
   if (parent && view) view->DockInto(parent);
@@ -1186,6 +1193,13 @@ intptr_t TMDIChildBaseForm::HandleMessage(int32_t msg, intptr_t wParam, intptr_t
       return FHasProtected ? 1 : 0;
     case 2093:
       ClearRedoUndoMsg();
+      break;
+    case 3136:
+    case 3137:
+      if (FCurTable) RunUserEvents(FCurTable, msg == 3136 ? 3 : 5, {});
+      break;
+    case 3141:
+      LoadMenuDef();
       break;
     case 2100:
       SetEnabledAutoSave(lParam != 0);

@@ -28,6 +28,7 @@ class TObjDebugMacro;
 class TSysDoc;
 class TPrjUserInfoManagertbl;
 class TClassManager;
+#include "PrintMan/PrintIntf.h"
 
 // A document window as the framework sees it. The window does not count references: it lives
 // as long as its owner (the main window) keeps it.
@@ -38,6 +39,10 @@ public:
   virtual TDoc* CurDoc() = 0;
   virtual TBaseTable* CurTable() = 0;
 };
+
+// The focused control of a document window, as the edit commands tell them apart.
+enum class TFocusKind { None, EditBox, Grid, Other };
+enum class TEditOp { Copy, Cut, Paste };
 
 // What the core asks of the window that shows it.
 class IChildWindow {
@@ -53,6 +58,29 @@ public:
   virtual void CloseWindow() = 0;
   // Sends a private message to the main window (40968 after an auto-save asked a save).
   virtual void NotifyMainWindow(int32_t msg) = 0;
+  // The kind of the window's focused control.
+  virtual TFocusKind FocusKind() const { return TFocusKind::None; }
+  // The focused edit box: copies its selection, copies and clears it, or pastes.
+  virtual void EditBoxOp(TEditOp) {}
+  // The in-place editor of the grid in editor mode; copy and cut act only when it has the focus
+  // and selected text, paste when it exists.
+  virtual void GridEditorOp(TEditOp) {}
+  // The grid control of a grid table takes the focus.
+  virtual void FocusGrid(TBaseTable*) {}
+};
+
+// A named action of the program's menus and tool bars as the window sees it: the action's
+// design name, and what the update answers. A click from an action menu bar also gives the
+// bar's selected item.
+struct TChildAction {
+  TChildAction() = default;
+  explicit TChildAction(std::string name) : Name(std::move(name)) {}
+  std::string Name;
+  bool Enabled = true;
+  bool Checked = false;
+  bool FromMenuBar = false;
+  int32_t MenuIndex = -1;
+  std::string MenuCaption;
 };
 
 // -- Module-level values ----------------------------------------------------------------------
@@ -114,14 +142,16 @@ public:
   TBaseTable* CurTable() override { return FCurTable; }
 
   // -- Virtual operations, in slot order ------------------------------------------------------
-  virtual void CopyClick() {}
-  virtual void PasteClick() {}
-  virtual void CutClick() {}
-  virtual void SelectAllClick() {}
-  virtual void CopyToClipboard() {}
-  virtual void DeleteSelect() {}
-  virtual void GetPrintDefs(const std::string&, const std::string&, const std::string&, bool,
-                            const std::string&) {}
+  virtual void CopyClick();
+  virtual void PasteClick();
+  virtual void CutClick();
+  virtual void SelectAllClick();
+  virtual void CopyToClipboard();
+  virtual void DeleteSelect();
+  // Fills `tbl` with the keys and `def` with the values of a section of the settings file
+  // (see ChildPrinting.cpp for the two forms).
+  virtual void GetPrintDefs(std::vector<std::string>& tbl, std::vector<std::string>& def, bool sou,
+                            bool insub, const std::string& sect);
   virtual void SaveToFile(const std::string& fn);
   virtual void SaveToFile(const std::string& fn, const std::string& mbsm);
   virtual void SaveToFileEx(const std::string& fn);
@@ -141,13 +171,13 @@ public:
   virtual void GcLoadItemClick(TObject* sender);
   virtual void SaveAsClick(TObject*) {}
   virtual void SaveClick(TObject* sender);
-  virtual void PopMenuClick(TObject*) {}
+  virtual void PopMenuClick(TTableMenuItem* sender);
   virtual void AfterCreateNewFile() {}
-  virtual void HandleActionExecute(TObject*, bool&) {}
-  virtual void HandleActionUpdate(TObject*, bool&) {}
+  virtual void HandleActionExecute(TChildAction& action, bool& handled);
+  virtual void HandleActionUpdate(TChildAction& action, bool& handled);
   virtual void SetReadOnly(bool) {}
-  virtual void PopupMenuPopup(TObject*) {}
-  virtual void TableStyleClick() {}
+  virtual void PopupMenuPopup(TTablePopupMenu* sender);
+  virtual void TableStyleClick();
   virtual void DoChildNotify(intptr_t) {}
   virtual std::unique_ptr<TSjDoc> CreateSjDoc();
   virtual void InitialNewDoc(TDoc*) {}
@@ -164,15 +194,16 @@ public:
   virtual void AfterDocUndoRedo(const std::string& tableName);
   virtual void SetCurDoc(TDoc* doc);
   virtual TDoc* NewDocFromTemplate(TSjDoc* docSet, bool useTemplate);
-  virtual void TableTextChange(TBaseTable*, const std::string&) {}
-  virtual void TableDisableEdit(TBaseTable*) {}
-  virtual void TableEnableEdit(TBaseTable*) {}
-  virtual void TableResetCell(TBaseTable*) {}
+  virtual void TableTextChange(TBaseTable*, const std::string& value);
+  virtual void TableDisableEdit(TBaseTable*);
+  virtual void TableEnableEdit(TBaseTable*);
+  virtual void TableResetCell(TBaseTable* sender);
   virtual void TableSelectCell(TBaseTable*, int32_t, int32_t) {}
-  virtual void TableAfterPostCell(TBaseTable*, int32_t, int32_t, const std::string&, const std::string&) {}
+  virtual void TableAfterPostCell(TBaseTable* sender, int32_t row, int32_t col, const std::string& value,
+                                  const std::string& oldValue);
   virtual void TableViewEnter(TBaseTable*) {}
-  virtual void TableBeforeMenuClick(TTableMenuItem*, bool&) {}
-  virtual void TablePopMenuPopup(TBaseTable*) {}
+  virtual void TableBeforeMenuClick(TTableMenuItem* item, bool& done);
+  virtual void TablePopMenuPopup(TBaseTable* sender);
   virtual void DocLoadError(TObject* sender, TObject* obj, const std::exception& e,
                             TFileLoadErrorAction& action);
   virtual bool CheckLoadError();
@@ -186,24 +217,92 @@ public:
   virtual void AfterCreateNewDoc(TSjDoc* sender, TDoc* doc);
   virtual void LoadFileFinished() {}
   virtual TDataPageBase* GetGroupTable(int32_t index);
-  virtual void DoRedo() {}
-  virtual void DoUndo() {}
+  virtual void DoRedo();
+  virtual void DoUndo();
   virtual std::string GetAutoSaveFileName();
-  virtual void LoadInterfaceDef(std::vector<std::string>&) {}
-  virtual void CheckTableData(TBaseTable*) {}
+  virtual void LoadInterfaceDef(std::vector<std::string>& list);
+  virtual void CheckTableData(TBaseTable* table);
   virtual ITableView* GetTableView(TBaseTable* table);
   virtual std::string GetDocDefaultName(TDoc* doc);
   virtual void AfterAssignDoc(TDoc*) {}
-  virtual void RedoClick() {}
-  virtual void UndoClick() {}
-  virtual void RefreshClick() {}
+  virtual void RedoClick();
+  virtual void UndoClick();
+  virtual void RefreshClick();
   virtual void SetIsAutoCalcMode(bool value);
-  virtual int32_t BeforePrintAll() { return 0; }
-  virtual void AfterPrintAll() {}
+  virtual int32_t BeforePrintAll();
+  virtual void AfterPrintAll();
   virtual std::string GetStatusStr(int32_t) { return {}; }
   virtual void ShowTableViewRate(const std::string&) {}
   virtual void DealDocRights();
   virtual TDoc* FindssDocByCtaRels(TDoc*) { return nullptr; }
+  // -- Editing commands (ChildEditCommands.cpp) -------------------------------------------------
+  void InsertClick();
+  void DeleteClick();
+  void AppendBtnClick();
+  void DeleteCellClick();
+  void SearchTable();
+  void FormView();
+  ITableView* TableToolBar();
+  void EditCell();
+  void PostCell();
+  void ReCalcTable();
+  void ShowLevelClick(int32_t n);
+  bool EnSetShowLevel();
+  void CopyBtnClick();
+  void CutBtnClick();
+  void PasteBtnClick();
+  void InsertBtnClick() { InsertClick(); }
+  void DeleteBtnClick() { DeleteClick(); }
+  void DeleteCellBtnClick() { DeleteCellClick(); }
+  void SelectAllBtnClick() { SelectAllClick(); }
+  void DelSelectItemClick() { DeleteSelect(); }
+  void SearchBtnClick() { SearchTable(); }
+  void UndoBtnClick() { UndoClick(); }
+  void RedoBtnClick() { RedoClick(); }
+  void RefreshBtnClick() { RefreshClick(); }
+  // Key down in a table view (hot keys, Delete); Escape handling of the window's short-cuts,
+  // answering the inherited answer.
+  void TableKeyDown(TBaseTable* table, uint16_t& key, uint32_t shift);
+  bool IsShortCut(uint16_t key, bool inherited);
+  void TableAfterReCalc(TBaseTable* table);
+  // Runs the user event definitions of the kind pair (odd: table type name, even: table name)
+  // with `args`; true when a definition matched. `succeeded` (when given) tells whether at
+  // least one macro ran and answered 0.
+  bool RunUserEvents(TBaseTable* table, int32_t oddKind, std::span<const Variant> args,
+                     bool* succeeded = nullptr);
+  // The innermost current table: the current sub-table of frames and groups, repeatedly.
+  TBaseTable* GetLastCurTable() const;
+
+  // -- Menu definitions (ChildMenuDefs.cpp) --------------------------------------------------
+  // The window's own menu items by component name; the window registers them when it makes
+  // its menus.
+  void RegisterMenuItem(const std::string& name, TTableMenuItem* item);
+  TTableMenuItem* OwnedMenuItem(const std::string& name) const;
+  void LoadMenuDef();
+  void TableMenuItemClickEx(TBaseTable* table, TTableMenuItem* item, bool& done);
+  void TableMenuPopupEx(TBaseTable* table, TTablePopupMenu* menu, bool& done);
+  static void SetMenuItemsEnabled(TTableMenuItem* item, bool enabled);
+  const TMenuActions& MenuDefs() const noexcept { return FMenuDefs; }
+  // The macro a menu item runs (recorded from the definitions), or none.
+  const std::string* MenuItemMacro(const TTableMenuItem* item) const;
+
+  // -- Printing (ChildPrinting.cpp) -------------------------------------------------------------
+  void PrintBtnClick();
+  void PrintViewBtnClick();
+  void PrintViewMenuClick(const TChildAction& action);
+  void PrintDef(const std::string& def);
+  void PreViewDef(const std::string& def);
+  bool CheckPrintDefValid(const std::string& def);
+  bool CheckPrintDefValidEx(const std::string& tblName);
+  void PrintAllBtnClickEx();
+  void PrintAllBtnClick(std::vector<std::string>& printTbls, std::vector<std::string>& printDefs);
+  void PrintDlgClick(std::vector<std::string>&, std::vector<std::string>&) {}
+  const std::vector<std::string>& PrintTbls() const noexcept { return FPrintTbls; }
+  const std::vector<std::string>& PrintDefList() const noexcept { return FPrintDefs; }
+  // The real-time calculation check before previews and batch prints; false stops the command.
+  bool CheckRealTimeCalc(bool recalcFirst);
+  ComPtr<IPrint> Printer() const;
+
   // A window message HandleMessage leaves to the window class; answers the message result.
   virtual intptr_t HandleViewMessage(int32_t, intptr_t, intptr_t) { return 0; }
 
@@ -301,6 +400,8 @@ public:
   // Asks the user for a template of the extension (the template choice dialog); the chosen
   // path or empty. Without one no template is ever chosen.
   std::function<std::string(const std::string& ext)> TemplateChooser;
+  // The print service the print commands use; without one, the service of the container.
+  std::function<ComPtr<IPrint>()> PrintService;
   // The window that shows this core.
   void SetWindow(IChildWindow* window) noexcept { FWindow = window; }
   IChildWindow* Window() const noexcept { return FWindow; }
@@ -336,7 +437,11 @@ protected:
   int32_t FCurGroup = 0;
   bool FChanged = false;
   bool FEnabledAutoSave = true;
-  std::vector<std::string> FMenuItemDefs;
+  std::vector<std::pair<TTableMenuItem*, std::string>> FMenuItemDefs;
+  std::vector<TTableMenuItem*> FDisablePopItem;
+  std::vector<TTableMenuItem*> FUserCreateMenu;
+  std::vector<std::pair<std::string, TTableMenuItem*>> FOwnedMenuItems;
+  TMenuActions FMenuDefs;
   std::vector<std::string> FAutoSaveFiles;
   std::string FMbsm;
   bool FEnableTabChange = false;

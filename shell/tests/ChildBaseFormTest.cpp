@@ -24,17 +24,6 @@ using namespace testing_support;
 
 namespace {
 
-// The warning boxes, recorded.
-class TRecordingWarnings : public IWarningBoxService {
-public:
-  std::vector<std::string> Texts;
-  void ShowWarningMsg(const std::string& text, int32_t) override { Texts.push_back(text); }
-  bool ShowMsgEx(const std::string& text) override {
-    Texts.push_back(text);
-    return true;
-  }
-};
-
 // The window the core talks to, recorded.
 class TRecordingWindow : public IChildWindow {
 public:

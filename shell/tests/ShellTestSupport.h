@@ -37,6 +37,18 @@ public:
 };
 
 
+// The warning boxes, recorded; the do-not-show-again box answers `Tick`.
+class TRecordingWarnings : public IWarningBoxService {
+public:
+  std::vector<std::string> Texts;
+  bool Tick = true;
+  void ShowWarningMsg(const std::string& text, int32_t) override { Texts.push_back(text); }
+  bool ShowMsgEx(const std::string& text) override {
+    Texts.push_back(text);
+    return Tick;
+  }
+};
+
 // A table with a number written after the page's fields.
 class TShellTestTable : public TBaseTable {
   LUMTREX_CLASS(TShellTestTable, TBaseTable)

@@ -1,10 +1,16 @@
 #include "shell/ui/ChildBaseHost.h"
 
+#include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QTimer>
 #include <QVBoxLayout>
 
 #include "shell/ui/SeleGCMBDlg.h"
+#include "tables/ui/AdvDrawGrid.h"
 #include "tables/ui/GroupViews.h"
 
 TMDIChildBaseHost::TMDIChildBaseHost(QWidget* parent) : QWidget(parent) {
@@ -58,4 +64,76 @@ void TMDIChildBaseHost::closeEvent(QCloseEvent* event) {
     return;
   }
   event->accept();
+}
+
+namespace {
+
+// Runs a clipboard operation on a line or text edit; false for other widgets.
+bool EditOp(QWidget* widget, TEditOp op, bool needSelection) {
+  auto run = [op](auto* edit) {
+    switch (op) {
+      case TEditOp::Copy: edit->copy(); break;
+      case TEditOp::Cut: edit->cut(); break;
+      case TEditOp::Paste: edit->paste(); break;
+    }
+  };
+  if (auto* line = qobject_cast<QLineEdit*>(widget)) {
+    if (needSelection && op != TEditOp::Paste && !line->hasSelectedText()) return true;
+    run(line);
+    return true;
+  }
+  if (auto* text = qobject_cast<QTextEdit*>(widget)) {
+    if (needSelection && op != TEditOp::Paste && !text->textCursor().hasSelection()) return true;
+    run(text);
+    return true;
+  }
+  if (auto* plain = qobject_cast<QPlainTextEdit*>(widget)) {
+    if (needSelection && op != TEditOp::Paste && !plain->textCursor().hasSelection()) return true;
+    run(plain);
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+TFocusKind TMDIChildBaseHost::FocusKind() const {
+  QWidget* focus = QApplication::focusWidget();
+  if (!focus) return TFocusKind::None;
+  if (qobject_cast<QLineEdit*>(focus) || qobject_cast<QTextEdit*>(focus) || qobject_cast<QPlainTextEdit*>(focus)) {
+    // The in-place editor of a grid counts as the grid.
+    for (QWidget* w = focus->parentWidget(); w; w = w->parentWidget())
+      if (dynamic_cast<TDrawGrid*>(w)) return TFocusKind::Grid;
+    return TFocusKind::EditBox;
+  }
+  if (dynamic_cast<TDrawGrid*>(focus)) return TFocusKind::Grid;
+  return TFocusKind::Other;
+}
+
+void TMDIChildBaseHost::EditBoxOp(TEditOp op) { EditOp(QApplication::focusWidget(), op, false); }
+
+void TMDIChildBaseHost::GridEditorOp(TEditOp op) {
+  QWidget* focus = QApplication::focusWidget();
+  if (focus && !dynamic_cast<TDrawGrid*>(focus)) EditOp(focus, op, true);
+}
+
+bool TMDIChildBaseHost::ExecuteAction(QAction* action) {
+  if (!FCore || !action) return false;
+  TChildAction named(action->objectName().toStdString());
+  bool handled = false;
+  FCore->HandleActionExecute(named, handled);
+  return handled;
+}
+
+bool TMDIChildBaseHost::UpdateAction(QAction* action) {
+  if (!FCore || !action) return false;
+  TChildAction named(action->objectName().toStdString());
+  named.Enabled = action->isEnabled();
+  named.Checked = action->isChecked();
+  bool handled = false;
+  FCore->HandleActionUpdate(named, handled);
+  if (!handled) return false;
+  action->setEnabled(named.Enabled);
+  if (action->isCheckable()) action->setChecked(named.Checked);
+  return true;
 }

@@ -9,6 +9,7 @@
 
 #include "shell/ChildBaseForm.h"
 
+class QAction;
 class QTimer;
 class TViewSite;
 
@@ -28,6 +29,15 @@ public:
   ITableView* ViewSite() override;
   void CloseWindow() override;
   void NotifyMainWindow(int32_t msg) override;
+  // The focused control: a line or text edit is an edit box, a drawn grid a grid.
+  TFocusKind FocusKind() const override;
+  void EditBoxOp(TEditOp op) override;
+  void GridEditorOp(TEditOp op) override;
+
+  // Named actions: the action's design name (objectName) goes to the core's action table;
+  // Execute answers whether the core handled it, Update sets enabled and check mark.
+  bool ExecuteAction(QAction* action);
+  bool UpdateAction(QAction* action);
 
   QTimer* Timer2;
   TViewSite* ViewSiteWidget;
