@@ -21,6 +21,21 @@ platform::XmlXPathItem SelectFirst(platform::XmlNode node, std::string_view xpat
   }
 }
 
+platform::XmlXPathItem TXPathCache::SelectFirst(platform::XmlNode node, std::string_view dottedName) {
+  if (!node || dottedName.empty()) return {};
+  auto it = FQueries.find(dottedName);
+  if (it == FQueries.end()) {
+    std::unique_ptr<platform::XmlXPath> query;
+    try {
+      query = std::make_unique<platform::XmlXPath>(DottedToXPath(dottedName));
+    } catch (const std::exception&) {
+      // An invalid path finds no node; it is not compiled again.
+    }
+    it = FQueries.emplace(std::string(dottedName), std::move(query)).first;
+  }
+  return it->second ? it->second->SelectFirst(node) : platform::XmlXPathItem{};
+}
+
 void TNodeStack::Pop() {
   if (FArray.empty()) throw Exception(std::string(kEmptyStack));
   FArray.pop_back();
@@ -32,7 +47,7 @@ bool TNodeStack::FindField(std::string_view name, const TOutSourceItem*& item, c
     if (!it->DefNode) continue;
     const TNodeValueItem* attr = it->DefNode->FindAttrib(name);
     if (!attr) continue;
-    found = SelectFirst(it->XmlNode, DottedToXPath(attr->Name));
+    found = FQueries.SelectFirst(it->XmlNode, attr->Name);
     if (!found) continue;
     item = &*it;
     field = attr;

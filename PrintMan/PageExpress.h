@@ -5,6 +5,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -26,6 +28,24 @@ struct TOutSourceItem {
   std::string XPath;               // its path below the data root, each step followed by "/"
 };
 
+// Hashes texts so that maps keyed by std::string are searched with a string_view.
+struct TTextHash {
+  using is_transparent = void;
+  size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
+};
+
+// The compiled XPath queries of one layout, by dotted node name ("Items.Item", "@Mc"): each
+// name is turned into a path and compiled the first time it is asked for; a name whose path
+// does not compile is remembered as selecting nothing.
+class TXPathCache {
+public:
+  // The first node the path of `dottedName` selects below `node`; none when nothing matches.
+  platform::XmlXPathItem SelectFirst(platform::XmlNode node, std::string_view dottedName);
+
+private:
+  std::unordered_map<std::string, std::unique_ptr<platform::XmlXPath>, TTextHash, std::equal_to<>> FQueries;
+};
+
 class TNodeStack {
 public:
   void Push(TOutSourceItem item) { FArray.push_back(std::move(item)); }
@@ -38,12 +58,15 @@ public:
   bool GetVarValue(std::string_view name, std::string& value) const;
   // The same search; the path of the field below the data root (Items/Item[3]/@Mc).
   bool GetVarPath(std::string_view name, std::string& path) const;
+  // The queries the stack's searches compiled; the layout selects its lists through them too.
+  TXPathCache& Queries() const noexcept { return FQueries; }
 
 private:
   // The item and the data node of the field; false when none has it.
   bool FindField(std::string_view name, const TOutSourceItem*& item, const TNodeValueItem*& field,
                  platform::XmlXPathItem& found) const;
   std::vector<TOutSourceItem> FArray;
+  mutable TXPathCache FQueries;
 };
 
 // The path of a dotted node name: every "." replaced by "/".

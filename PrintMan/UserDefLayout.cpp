@@ -1,6 +1,10 @@
 // The layout steps of user-defined report templates that prepare the page model.
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "PrintMan/CellFormat.h"
@@ -177,10 +181,10 @@ public:
     Stack.Pop();
   }
 
-  static platform::XmlNode SelectListParent(platform::XmlNode node, std::string_view dataSource) {
+  platform::XmlNode SelectListParent(platform::XmlNode node, std::string_view dataSource) {
     const size_t dot = dataSource.rfind('.');
     if (dot == std::string_view::npos) return {};
-    return SelectFirst(node, DottedToXPath(dataSource.substr(0, dot))).Node;
+    return Stack.Queries().SelectFirst(node, dataSource.substr(0, dot)).Node;
   }
 
   int32_t EmitRangeOrRow(int32_t row, TCellRowRpt& r) {
@@ -256,6 +260,12 @@ public:
     return result;
   }
 
+  // Prints a row and keeps the merges of the page model apart: a merge that still grows owns
+  // its columns on the new line, so a template merge starting there (a repeated row whose
+  // merge keeps growing, or another merge reaching into those columns) is not started: its
+  // cells outside the growing merge print as plain cells. Row offsets copied from template
+  // cells that no growing merge covers are dropped too. No printed cell thus belongs to two
+  // merges.
   void EmitRowWithMerges(int32_t row, TCellRowRpt& r) {
     if (r.PageType < 0) return;
     for (size_t i = Merges.size(); i-- > 0;) {
@@ -264,21 +274,44 @@ public:
         Merges.erase(Merges.begin() + static_cast<ptrdiff_t>(i));
     }
     const int32_t line = EmitRow(r);
+    const int32_t cols = Block->ColCount();
+    std::vector<char> claimed(static_cast<size_t>(cols) + 2, 0);
+    auto plain = [](::TCell& q) { q.Style.OftTop = q.Style.OftLeft = q.Style.ExtRows = q.Style.ExtCols = 0; };
     for (TMergerCellItem& m : Merges) {
       m.Prn->Style.ExtRows = line - m.Prn->Row;
       for (int32_t k = 0; k <= m.Prn->Style.ExtCols; ++k)
-        if (::TCell* q = Block->GetCell(m.Prn->Col + k, line)) q->Style.OftTop = m.Prn->Row - line;
+        if (::TCell* q = Block->GetCell(m.Prn->Col + k, line)) {
+          plain(*q);
+          q->Style.OftTop = m.Prn->Row - line;
+          q->Style.OftLeft = -k;
+          claimed[static_cast<size_t>(m.Prn->Col + k)] = 1;
+        }
     }
-    for (int32_t c = 1; c <= r.ColCount(); ++c) {
+    for (int32_t c = 1; c <= r.ColCount() && c <= cols; ++c) {
       TCell* own = T.GetCell(c, row);
       if (!own || !own->IsExtCell()) continue;
+      const int32_t last = std::min(c + own->Style().ExtCols, cols);
+      bool overlaps = false;
+      for (int32_t k = c; k <= last; ++k) overlaps = overlaps || claimed[static_cast<size_t>(k)];
+      ::TCell* printed = Block->GetCell(c, line);
+      if (overlaps) {
+        for (int32_t k = c; k <= last; ++k)
+          if (!claimed[static_cast<size_t>(k)])
+            if (::TCell* q = Block->GetCell(k, line)) plain(*q);
+        continue;
+      }
+      for (int32_t k = c; k <= last; ++k) claimed[static_cast<size_t>(k)] = 1;
       if (own->Flag(cfRowExtend) || own->Style().ExtRows > 0) {
-        ::TCell* printed = Block->GetCell(c, line);
+        // The printed merge covers the lines it grows over, none before they are printed.
+        printed->Style.ExtRows = 0;
         printed->Row = line;
         printed->Col = c;
         Merges.push_back({own, printed, row});
       }
     }
+    // Cells covered in the template whose merge is not on this line print as plain cells.
+    for (int32_t c = 1; c <= cols; ++c)
+      if (::TCell* q = Block->GetCell(c, line); q && !claimed[static_cast<size_t>(c)] && q->Style.IsCovered()) plain(*q);
   }
 
   int32_t EmitRow(TCellRowRpt& r) {
@@ -318,10 +351,14 @@ public:
     return line;
   }
 
+  // Every expression text is read into tokens once per layout; the rows of all data nodes
+  // evaluate the same tokens.
   std::string EvalCellText(const std::string& text) {
     if (text.empty() || text.front() != '[') return text;
+    auto it = Tokens.find(std::string_view(text));
+    if (it == Tokens.end()) it = Tokens.emplace(text, TExprTokens(text)).first;
     Variant v;
-    if (!Express.Cal(text, v)) return {};
+    if (!Express.Cal(it->second, v)) return {};
     return v.AsString();
   }
 
@@ -359,6 +396,7 @@ public:
   bool AutoSplit;
   TNodeStack Stack;
   TPageExpress Express;
+  std::unordered_map<std::string, TExprTokens, TTextHash, std::equal_to<>> Tokens;
   std::vector<TMergerCellItem> Merges;
   int32_t PageType = -1;
   TPrnPage* Block = nullptr;

@@ -31,6 +31,9 @@ std::unique_ptr<TUserDefPrintTable> TUserDefPrintTable::CreateTbl(TDoc* doc, con
   table->AutoSplitLine = false;
   table->FMyTempTable = std::make_unique<TUserDefReportBase>(doc);
   table->FMyTempTable->LoadFromAloneFile(templateFile);
+  // The file names the template: its page setup is the section of its own file name, not the
+  // one every template without a name and title would share.
+  table->FMyTempTable->FileName = templateFile;
   table->FormData(sou, *table->FMyTempTable);
   table->FTempTable = table->FMyTempTable.get();
   return table;

@@ -489,6 +489,22 @@ XmlXPathItem XmlNode::SelectSingleNode(std::string_view xpath) const {
   return ItemOf(&first);
 }
 
+struct XmlXPath::Impl {
+  pugi::xpath_query Query;
+};
+
+XmlXPath::XmlXPath(std::string_view xpath) : FImpl(std::make_unique<Impl>(Impl{CompileXPath(xpath)})) {}
+XmlXPath::~XmlXPath() = default;
+XmlXPath::XmlXPath(XmlXPath&&) noexcept = default;
+XmlXPath& XmlXPath::operator=(XmlXPath&&) noexcept = default;
+
+XmlXPathItem XmlXPath::SelectFirst(XmlNode context) const {
+  if (!context.FNode) return {};
+  const pugi::xpath_node first = FImpl->Query.evaluate_node(N(context.FNode));
+  if (!first) return {};
+  return XmlNode::ItemOf(&first);
+}
+
 bool XmlNode::AppendMove(XmlNode child) {
   pugi::xml_node self = N(FNode), c = N(child.FNode);
   if (!self || !c || self.root() != c.root() || c.type() == pugi::node_document) return false;

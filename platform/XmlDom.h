@@ -131,6 +131,7 @@ public:
 
 private:
   friend class XmlDocument;
+  friend class XmlXPath;
   explicit XmlNode(void* node) : FNode(node) {}
   static XmlXPathItem ItemOf(const void* xpathNode);
   void* FNode = nullptr;
@@ -142,6 +143,24 @@ struct XmlXPathItem {
   XmlAttribute Attribute;
   XmlNode Parent;  // the element of an attribute
   explicit operator bool() const noexcept { return Node || Attribute; }
+};
+
+// An XPath expression compiled once and evaluated against many context nodes (a layout that
+// reads the same field of thousands of rows compiles its path a single time).
+class XmlXPath {
+public:
+  // Raises EXmlXPathError for an expression that does not compile.
+  explicit XmlXPath(std::string_view xpath);
+  ~XmlXPath();
+  XmlXPath(XmlXPath&&) noexcept;
+  XmlXPath& operator=(XmlXPath&&) noexcept;
+  // The first node or attribute, in document order, that the expression selects with `context`
+  // as context node; an empty item when there is none or the context is empty.
+  XmlXPathItem SelectFirst(XmlNode context) const;
+
+private:
+  struct Impl;
+  std::unique_ptr<Impl> FImpl;
 };
 
 // Owns a tree of nodes.

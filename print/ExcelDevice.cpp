@@ -447,6 +447,20 @@ int32_t TExcelDevice::WritePage(const TOrgPage& page, const excel_grid::TPlacedP
   }
   for (const TRule& r : pp.HRules) ys.emplace_back(r.Pos, true);
   FAixeList_Y = FoldEdges(std::move(ys), FMinCell);
+  // A sheet row is at most 409 points high: a taller gap (the empty foot of a page merged from
+  // several sheets) is spread over as many rows as it needs.
+  const double pointsPerUnit = 0.75 * FExcelYRate;
+  if (pointsPerUnit > 0) {
+    const auto most = static_cast<int32_t>(409 / pointsPerUnit);
+    std::vector<int32_t> split;
+    split.reserve(FAixeList_Y.size());
+    for (size_t i = 0; i < FAixeList_Y.size(); ++i) {
+      if (i > 0 && most > 0)
+        for (int32_t y = split.back() + most; y < FAixeList_Y[i]; y += most) split.push_back(y);
+      split.push_back(FAixeList_Y[i]);
+    }
+    FAixeList_Y = std::move(split);
+  }
   const std::vector<int32_t>& X = FAixeList_X;
   const std::vector<int32_t>& Y = FAixeList_Y;
   const auto rows = static_cast<int32_t>(Y.size());

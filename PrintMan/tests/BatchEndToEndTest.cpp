@@ -86,9 +86,10 @@ TEST_F(BatchEndToEnd, BidFileToPdfWithOutline) {
   EXPECT_EQ(kids[0].toObject()["title"].toString().toStdString(), "分部分项工程量清单");
   EXPECT_EQ(kids[0].toObject()["destpageposfrom1"].toInt(), 1);
   EXPECT_EQ(kids[1].toObject()["title"].toString().toStdString(), "封面");
-  // The cover starts on the page after the bill's last one.
-  EXPECT_EQ(kids[1].toObject()["destpageposfrom1"].toInt(), pages);
-  EXPECT_GE(pages, 2);
+  // The bill's one page is merged from two sheets down, each a paper page of its own; the
+  // cover starts on the page after them.
+  EXPECT_EQ(pages, 3);
+  EXPECT_EQ(kids[1].toObject()["destpageposfrom1"].toInt(), 3);
   const std::string text = RunTool("pdftotext", {QString::fromStdString(pdf), "-"});
   EXPECT_NE(text.find("平整场地"), std::string::npos) << text;
   EXPECT_NE(text.find("010101001001"), std::string::npos) << text;

@@ -2,6 +2,7 @@
 // rows, and the total definitions taken from the total and subtotal rows.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 #include "PrintMan/UserDefReport.h"
@@ -87,4 +88,82 @@ TEST(UserDefLayout, TotalsComeFromTheLastTotalAndSubtotalRows) {
   t.RowRpt(2)->PageType = tptBody;
   t.AnsysTotal(pages);
   EXPECT_EQ(pages.Total.ColCount(), 0);
+}
+
+namespace {
+
+// Each printed line of the body block: "o<rows>x<cols>" for a merge origin, "c" for a covered
+// cell, "." for a plain one.
+std::string MergeShape(const TPrnTable& pages) {
+  std::string out;
+  for (const auto& block : pages.PageData) {
+    EXPECT_TRUE(block->MergesValid()) << "no printed cell belongs to two merges";
+    for (int r = 1; r <= block->RowCount(); ++r) {
+      for (int c = 1; c <= block->ColCount(); ++c) {
+        const auto& s = block->GetCell(c, r)->Style;
+        out += c > 1 ? " " : "";
+        if (s.OftTop || s.OftLeft) out += "c";
+        else if (s.ExtRows || s.ExtCols) out += "o" + std::to_string(s.ExtRows) + "x" + std::to_string(s.ExtCols);
+        else out += ".";
+      }
+      out += "\n";
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+// A repeated pair of rows with a merge: without a flag the merge of the first item keeps
+// growing over every later item, and the later items' own merges, which would start inside
+// it, are not started (their cells are covered by the growing one); with IsDisRowExtend each
+// item starts its own.
+TEST(UserDefLayout, MergesOfRepeatedRowsNeverOverlap) {
+  report_test::RegisterReportClass();
+  platform::XmlDocument data;
+  data.LoadText(R"(<VqDataPacket><Items><Item Mc="a"/><Item Mc="b"/><Item Mc="c"/></Items></VqDataPacket>)");
+  struct Case {
+    const char* name;
+    std::function<void(TUserDefReportBase&)> merges;
+    const char* shape;
+  } cases[] = {
+      {"two-row merge grows over all items",
+       [](TUserDefReportBase& t) {
+         t.GetCell(1, 1)->Style().ExtRows = 1;
+         t.GetCell(1, 2)->Style().OftTop = -1;
+       },
+       "o5x0 . .\nc . .\nc . .\nc . .\nc . .\nc . .\n"},
+      {"IsDisRowExtend restarts it for every item",
+       [](TUserDefReportBase& t) {
+         t.GetCell(1, 1)->Style().ExtRows = 1;
+         t.GetCell(1, 1)->SetFlag(cfDisRowExtend, true);
+         t.GetCell(1, 2)->Style().OftTop = -1;
+       },
+       "o1x0 . .\nc . .\no1x0 . .\nc . .\no1x0 . .\nc . .\n"},
+      {"IsRowExtend grows a one-row merge over the repeats of its row",
+       [](TUserDefReportBase& t) {
+         t.RowRpt(2)->PageType = kNoPageType;
+         t.GetCell(1, 1)->Style().ExtCols = 1;
+         t.GetCell(1, 1)->SetFlag(cfRowExtend, true);
+         t.GetCell(2, 1)->Style().OftLeft = -1;
+       },
+       "o2x1 c .\nc c .\nc c .\n"},
+      {"a one-row merge without IsRowExtend stays one row",
+       [](TUserDefReportBase& t) { t.GetCell(2, 2)->Style().ExtCols = 1, t.GetCell(3, 2)->Style().OftLeft = -1; },
+       ". . .\n. o0x1 c\n. . .\n. o0x1 c\n. . .\n. o0x1 c\n"},
+  };
+  for (const Case& k : cases) {
+    TUserDefReportBase t(nullptr);
+    LoadSample(t);
+    t.SetRowCount(2);
+    t.SetColCount(3);
+    t.RowRpt(1)->DataSource = "Items.Item";
+    t.RowRpt(1)->Level = 1;
+    t.RowRpt(1)->PageType = t.RowRpt(2)->PageType = tptBody;
+    t.SetCellValue(1, 1, "[名称]");
+    k.merges(t);
+    TPrnTable pages(nullptr);
+    t.CreatePages(TUserDefReportBase::GetRootNode(data), pages, false);
+    EXPECT_EQ(MergeShape(pages), k.shape) << k.name;
+  }
 }

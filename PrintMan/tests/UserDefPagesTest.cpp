@@ -7,6 +7,7 @@
 
 #include "PrintMan/UserDefReport.h"
 #include "ReportTestSupport.h"
+#include "UserDefFixture.h"
 #include "print/PrnTable.h"
 #include "testsupport/ExceptionText.h"
 #include "testsupport/GoldenFile.h"
@@ -19,68 +20,11 @@ using namespace printman;
 
 namespace {
 
-constexpr const char* kSample = R"(<VqDataPacket Name="P" _AtrAlias="名称=Name">
-  <Items _ItemType="Item"><Item Mc="m" _AtrAlias="名称=Mc,单价=Dj,数量=Sl">
-    <Dj>1</Dj><Sl>1</Sl><Subs _ItemType="Sub"><Sub Code="c" _AtrAlias="编码=Code"/></Subs></Item></Items>
-  <Parts _ItemType="Part"><Part Id="1" _AtrAlias="号=Id"/></Parts>
-</VqDataPacket>)";
-
-constexpr const char* kData = R"(<VqDataPacket Name="工程一">
-  <Items>
-    <Item Mc="甲"><Dj>1234.5</Dj><Sl>2</Sl><Subs><Sub Code="S1"/><Sub Code="S2"/></Subs></Item>
-    <!-- a comment counts as a child -->
-    <Item Mc="乙"><Dj>0</Dj><Sl>3</Sl></Item>
-    <Item Mc="丙"><Dj>-7</Dj><Sl>1</Sl></Item>
-  </Items>
-  <Parts><Part Id="1"/><Part Id="2"/><Part Id="3"/><Part Id="4"/><Part Id="5"/><Part Id="6"/><Part Id="7"/></Parts>
-</VqDataPacket>)";
-
-struct RowDef {
-  int32_t pageType;
-  const char* source;
-  int32_t level;
-  std::vector<const char*> cells;
-};
+using userdef_fixture::kData;
 
 void Build(TUserDefReportBase& t) {
   report_test::RegisterReportClass();
-  platform::XmlDocument sample;
-  sample.LoadText(kSample);
-  t.DataSource().LoadFromXml(sample.DocumentElement(), "", 0);
-  const RowDef rows[] = {
-      {tptHead, "", 0, {"工程:", "[名称]", "", ""}},
-      {tptTotal, "", 0, {"合计", "", "[2]", "[0]"}},
-      {tptSubTotal, "", 0, {"小计", "", "", ""}},
-      {tptBody, "Items.Item", 1, {"[名称]", "[单价]", "[数量]", "[单价]*[数量]"}},
-      {tptBody, "Subs.Sub", 2, {"", "[编码]", "", ""}},
-      {tptBody, "VqDataPacket", 0, {"号", "[号]", "", ""}},
-      {tptBottom, "", 0, {"表底", "", "", ""}},
-  };
-  t.SetRowCount(static_cast<int>(std::size(rows)));
-  t.SetColCount(4);
-  for (int r = 1; r <= t.GetRowCount(); ++r) {
-    const RowDef& d = rows[r - 1];
-    TCellRowRpt* row = t.RowRpt(r);
-    row->PageType = d.pageType;
-    row->DataSource = d.source;
-    row->Level = d.level;
-    row->SetHeight(56);
-    for (int c = 1; c <= 4; ++c) t.SetCellValue(c, r, d.cells[c - 1]);
-  }
-  t.GetCell(2, 4)->SetFormat("#,##0.00");
-  t.GetCell(1, 4)->SetFlag(cfDataBind, true);
-  t.GetCell(1, 4)->SetValue("[名称]");
-  // Column 4 of the item row: a one-row merge with the sub-item row that grows over repeats.
-  t.GetCell(4, 4)->Style().ExtRows = 1;
-  t.GetCell(4, 4)->SetFlag(cfRowExtend, true);
-  t.GetCell(4, 5)->Style().OftTop = -1;
-  // The numbered row is a column range over the seven parts.
-  auto range = std::make_unique<TCellRangeRpt>();
-  range->Top = range->Bottom = 6;
-  range->Left = 2;
-  range->Right = 4;
-  range->DataSource = "VqDataPacket.Parts.Part";
-  t.RangeDefs.AddItem(std::move(range));
+  userdef_fixture::Build(t);
 }
 
 std::string Dump(TPrnTable& pages) {
@@ -120,6 +64,7 @@ TEST(UserDefPages, FixtureLayoutGivesTheGoldenDump) {
   TPrnTable pages(nullptr);
   t.CreatePages(TUserDefReportBase::GetRootNode(data), pages, false);
   EXPECT_TRUE(testsupport::MatchesGoldenFile(TEST_DATA_DIR "/user_def_pages.golden", Dump(pages)));
+  for (const auto& block : pages.PageData) EXPECT_TRUE(block->MergesValid()) << "block " << block->PageType;
 }
 
 TEST(UserDefPages, LayoutErrorsNameTheirCause) {
@@ -157,12 +102,12 @@ TEST(UserDefPages, LayoutErrorsNameTheirCause) {
     TPrnTable pages(nullptr);
     t.CreatePages(TUserDefReportBase::GetRootNode(bare), pages, false);
     const std::string dump = Dump(pages);
-    EXPECT_NE(dump.find("h56: [号] [] [] []\n"), std::string::npos) << dump;
+    EXPECT_NE(dump.find("h56: [号] [] [] [] []\n"), std::string::npos) << dump;
     EXPECT_EQ(dump.find("[甲"), std::string::npos);
     for (int r = 1; r <= t.GetRowCount(); ++r) t.RowRpt(r)->PageType = kNoPageType;
     t.CreatePages(TUserDefReportBase::GetRootNode(bare), pages, false);
     EXPECT_TRUE(pages.PageData.empty());
-    EXPECT_EQ(pages.Fields.size(), 4u);
+    EXPECT_EQ(pages.Fields.size(), 5u);
   }
 }
 
@@ -179,6 +124,16 @@ TEST(UserDefPages, TemplateFileAndDataGiveHtmlPages) {
   EXPECT_EQ(TReportTransEngine::TransByFile("<Other/>", dir / "r.uRpt", "", false), "");
   EXPECT_EQ(TReportTransEngine::TransByFile("<broken", dir / "r.uRpt", "", false), "");
   EXPECT_EQ(TReportTransEngine::Trans(kData, nullptr, "", false), "");
+
+  // A table over the file names its template by the file: two files have two page setups.
+  ASSERT_TRUE(t.SaveReportToFile(dir / "s.uRpt"));
+  platform::XmlDocument data;
+  data.LoadText(kData);
+  auto r = TUserDefPrintTable::CreateTbl(nullptr, dir / "r.uRpt", TUserDefReportBase::GetRootNode(data));
+  auto s = TUserDefPrintTable::CreateTbl(nullptr, dir / "s.uRpt", TUserDefReportBase::GetRootNode(data));
+  EXPECT_EQ(r->TempTable()->FileName, dir / "r.uRpt");
+  EXPECT_EQ(r->PageTypeNum, r->TempTable()->PageNum());
+  EXPECT_NE(r->PageTypeNum, s->PageTypeNum);
 }
 
 TEST(UserDefPages, PrintTableLaysOutWithThePageSetupLineHeight) {
@@ -194,12 +149,8 @@ TEST(UserDefPages, PrintTableLaysOutWithThePageSetupLineHeight) {
   EXPECT_EQ(table->TempTable(), &t);
   ASSERT_FALSE(table->Context().PageData.empty());
 
-  // Streamed and read back (a template without the growing merge, whose overlapping printed
-  // merges the page model's reader refuses), the table owns a copy of the template and its totals.
-  t.GetCell(4, 4)->Style().ExtRows = 0;
-  t.GetCell(4, 4)->SetFlag(cfRowExtend, false);
-  t.GetCell(4, 5)->Style().OftTop = 0;
-  table = TUserDefPrintTable::CreateTbl(TUserDefReportBase::GetRootNode(data), &t);
+  // Streamed and read back (the page model's reader checks the printed merges), the table owns
+  // a copy of the template and its totals.
   TMemoryStream s;
   table->SaveToStream(s);
   const std::string bytes(s.View());

@@ -425,6 +425,8 @@ protected:
     t.Title = "目录报表";
     t.XgTable = "清单";
     ASSERT_TRUE(t.SaveReportToFile(File));
+    // A template loaded from its file is named by the file: its page setup follows the name.
+    t.FileName = File;
     PageNum = t.PageNum();
   }
   std::string File = Templates / "目录报表.pRpt";

@@ -220,6 +220,23 @@ TEST(XmlDomXPath, SelectsNodesAndAttributesRelativeToTheContextInDocumentOrder) 
   EXPECT_TRUE(platform::XmlNode().SelectNodes("a").empty());
 }
 
+TEST(XmlDomXPath, CompiledQueryGivesTheFirstMatchForEveryContext) {
+  platform::XmlDocument doc;
+  doc.LoadText(R"(<r><Item id="a"><V>1</V><V>2</V></Item><Item id="b"/><Item><V>3</V></Item></r>)");
+  const platform::XmlXPath value("V"), id("@id");
+  std::string seen;
+  for (platform::XmlNode item = doc.DocumentElement().FirstChild(); item; item = item.NextSibling()) {
+    const platform::XmlXPathItem v = value.SelectFirst(item), a = id.SelectFirst(item);
+    seen += (v ? v.Node.Text() : std::string("-")) + "/" + (a ? std::string(a.Attribute.Value()) : "-") + " ";
+    if (a) {
+      EXPECT_EQ(a.Parent, item);
+    }
+  }
+  EXPECT_EQ(seen, "1/a -/b 3/- ");
+  EXPECT_FALSE(value.SelectFirst(platform::XmlNode()));
+  EXPECT_THROW(platform::XmlXPath("V["), platform::EXmlXPathError);
+}
+
 TEST(XmlDomXPath, MoveKeepsHandlesAndRefusesCyclesCopyCrossesDocuments) {
   platform::XmlDocument doc, other;
   doc.LoadText("<r><a><b/></a><c/></r>");
