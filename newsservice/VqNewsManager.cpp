@@ -4,6 +4,7 @@
 #include <vector>
 #include <unordered_map>
 
+#include "platform/Exception.h"
 #include "platform/FileLookup.h"
 #include "platform/NumberText.h"
 #include "base/core/text/PyCode.h"
@@ -484,7 +485,9 @@ void TVqNewsManager::SortNews() { FVqNewses->Sort(FVqNewses->SortCompare()); }
 void TVqNewsManager::LoadData() {
   std::string file = DefFile();
   std::error_code ec;
-  if (!std::filesystem::exists(file, ec)) return;
+  bool exists = std::filesystem::exists(platform::ToLocalPath(file), ec);
+  if (ec) throw EFOpenError("Cannot open file \"" + file + "\". " + ec.message());
+  if (!exists) return;
   LoadFromFile(file);
   std::unique_lock lock(FLock);
   BoundSearchHistory();
@@ -533,7 +536,20 @@ int32_t TVqNewsManager::RemoveStaleTempFiles() {
 
 void TVqNewsManager::SaveData() {
   std::lock_guard saveLock(FSaveLock);
-  SaveToFile(DefFile());
+  std::string file = DefFile();
+  if (!FSavesRefused.empty())
+    throw EFOpenError("Cannot save \"" + file + "\". " + FSavesRefused);
+  SaveToFile(file);
+}
+
+void TVqNewsManager::RefuseSaves(std::string reason) {
+  std::lock_guard saveLock(FSaveLock);
+  FSavesRefused = std::move(reason);
+}
+
+std::string TVqNewsManager::SavesRefused() const {
+  std::lock_guard saveLock(FSaveLock);
+  return FSavesRefused;
 }
 
 std::string TVqNewsManager::DefFile() const {

@@ -112,14 +112,20 @@ public:
 
   // -- Cache file -----------------------------------------------------------------------------
   // Reads the cache from DefFile when the file exists, and brings its search history within
-  // its bounds. Raises the read errors of a damaged file (the cache then as it was).
+  // its bounds. Raises the read errors of a damaged or unreadable file, and EFOpenError when
+  // whether it exists cannot be told (the cache then as it was).
   void LoadData();
   // Removes what saves killed half-way left beside DefFile (its temporary files); returns how
   // many. Only while no other process saves this cache.
   int32_t RemoveStaleTempFiles();
   // Writes the cache to DefFile, replacing the file only by a complete new one. Raises
-  // EFOpenError / EWriteError.
+  // EFOpenError / EWriteError, and EFOpenError naming the reason while saves are refused.
   void SaveData();
+  // Refuses every later save with `reason` (a cache file that could not be loaded stays as it
+  // is); an empty reason allows them again.
+  void RefuseSaves(std::string reason);
+  // Why saves are refused; empty when they are not.
+  std::string SavesRefused() const;
   std::string DefFile() const;
   void SetDefFile(std::string value);
 
@@ -151,7 +157,8 @@ private:
                         std::unique_ptr<TList>& source, int32_t TList::*version);
 
   mutable std::shared_mutex FLock;
-  std::mutex FSaveLock;  // one save at a time
+  mutable std::mutex FSaveLock;  // one save at a time; guards FSavesRefused
+  std::string FSavesRefused;
   std::unique_ptr<TVqNewsClassifyList> FVqNewsClassifys;
   std::unique_ptr<TVqNewsTypeList> FVqNewsTypes;
   std::unique_ptr<TVqNewsList> FVqNewses;

@@ -35,8 +35,8 @@ std::string ReadVqNewsServerURL();
 int32_t ReadVqNewsRefreshMinutes();
 // The TCP server's port and options from the settings. A number outside its range is logged
 // at Error (action "Settings", naming the value) and replaced by its default; a machine-wide
-// store that cannot be read is logged with its file and line, and the defaults are used. Each
-// such text is also added to `problems` when given. Raises EConvertError when a number is not
-// a whole number.
+// store that does not parse is logged with its file and line, one that cannot be read with its
+// file and the system's reason, and the defaults are used. Each such text is also added to
+// `problems` when given. Raises EConvertError when a number is not a whole number.
 TNetServerOptions ReadVqNewsServerOptions(int32_t& port,
                                           std::vector<std::string>* problems = nullptr);

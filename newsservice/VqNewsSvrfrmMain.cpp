@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -19,18 +20,38 @@
 
 namespace {
 
-// Loads the cache file; a damaged one is kept aside for inspection and the cache starts empty.
+// The first of "<file>.bad", "<file>.bad.2", "<file>.bad.3", ... that names nothing, so an
+// earlier damaged file kept aside is never replaced.
+std::string FreeAsideName(const std::string& file) {
+  std::string name = file + ".bad";
+  struct stat st{};
+  for (int n = 2; ::lstat(name.c_str(), &st) == 0; ++n) name = file + ".bad." + std::to_string(n);
+  return name;
+}
+
+// Loads the cache file. One that cannot be read or is damaged is moved aside whole (renamed,
+// so its bytes need not be readable) and the cache starts empty; when it cannot be moved, it
+// stays as it is and the cache refuses every save, so nothing is written over it.
 void LoadCache(TVqNewsManager& cache) {
+  std::string file = cache.DefFile();
   try {
     cache.LoadData();
+    return;
   } catch (const std::exception& e) {
-    std::string file = cache.DefFile();
     TLogUtils::Error("", "LoadData", file + ": " + e.what());
-    std::error_code ec;
-    std::filesystem::copy_file(file, file + ".bad",
-                               std::filesystem::copy_options::overwrite_existing, ec);
-    cache.Clear();
   }
+  cache.Clear();
+  std::string local = platform::ToLocalPath(file);
+  std::string aside = FreeAsideName(local);
+  if (::rename(local.c_str(), aside.c_str()) == 0) {
+    TLogUtils::Error("", "LoadData", file + " was moved aside as " + aside +
+                                         "; the cache starts empty");
+    return;
+  }
+  std::string reason = file + " could not be loaded nor moved aside as " + aside + " (" +
+                       std::strerror(errno) + "); it is kept as it is and not saved over";
+  TLogUtils::Error("", "LoadData", reason);
+  cache.RefuseSaves(reason);
 }
 
 }  // namespace
@@ -44,6 +65,11 @@ public:
     std::filesystem::path folder =
         std::filesystem::path(platform::ToLocalPath(cacheFile)).parent_path();
     if (folder.empty()) folder = ".";
+    // The work folder may not exist yet (the per-user one of an installed program).
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    if (ec)
+      throw EFOpenError("Cannot create folder \"" + folder.string() + "\". " + ec.message());
     std::string path = (folder / "VqNewsMgrSvr.lock").string();
     FFd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
     if (FFd < 0)
@@ -127,6 +153,8 @@ void TVqNewsSvrfrmMain::ServiceDestroy() {
     std::unique_ptr<TFolderLock>& Lock;
     ~TUnlock() { Lock.reset(); }
   } unlock{FFolderLock};
+  // A cache file that could not be loaded was kept; it was reported then and is left alone.
+  if (!cache->SavesRefused().empty()) return;
   cache->SaveData();
 }
 

@@ -36,10 +36,12 @@ public:
   // The cache file; empty (the default) for the cache's own, in the work folder.
   std::string CacheFile;
 
-  // Takes the cache file's folder for this process (a lock no other service may hold at the
-  // same time), removes the temporary files interrupted saves left there, creates the cache
-  // and loads it from its file (a damaged file is logged at Error with action "LoadData", kept
-  // aside as "<file>.bad", and the cache starts empty), makes it the process's cache, creates
+  // Creates the cache file's folder when missing and takes it for this process (a lock no
+  // other service may hold at the same time), removes the temporary files interrupted saves
+  // left there, creates the cache and loads it from its file (a damaged or unreadable file is
+  // logged at Error with action "LoadData" and moved aside as "<file>.bad" - or ".bad.<n>"
+  // when taken - and the cache starts empty; one that cannot be moved stays as it is and the
+  // cache is never saved over it), makes it the process's cache, creates
   // the refresh thread and resumes it, and creates the TCP server (off) for "VqNewsService"
   // with the port and limits of the settings. Raises EServiceFolderLocked when another
   // service holds the folder, EConvertError when a numeric setting is not a whole number.
@@ -48,8 +50,8 @@ public:
   bool ServiceStart();
   // Switches the server off.
   void ServiceStop();
-  // Frees the refresh thread, saves the cache to its file and frees it, then lets the folder
-  // go. Raises the save's EFOpenError / EWriteError (the cache is freed all the same).
+  // Frees the refresh thread, saves the cache to its file (not when its file was kept, see
+  // ServiceCreate) and frees it, then lets the folder go. Raises the save's EFOpenError / EWriteError (the cache is freed all the same).
   void ServiceDestroy();
 
   // The server (none before ServiceCreate and after ServiceDestroy).

@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdlib>
+#include <filesystem>
 
 #include "NewsFixture.h"
 #include "ServerTestSupport.h"
@@ -130,6 +135,48 @@ TEST(VqNewsSettings, AStoreThatDoesNotParseIsLoggedWithItsFileAndLine) {
   EXPECT_NE(problems[0].find(file + " line " + std::to_string(lines)), std::string::npos)
       << problems[0];
   EXPECT_TRUE(logs.Has(llError, "Settings", file + " line "));
+}
+
+// A store file that cannot be read is reported like one that does not parse: in the problems
+// and the log, naming the file and the system's reason, and the defaults are used.
+TEST(VqNewsSettings, AStoreThatCannotBeReadIsReportedWithTheReason) {
+  news_test::TServiceSettings settings;
+  settings.Set("ListenPort", "7001");
+  const std::string file = platform::RegistryStoreFile(platform::RegHive::LocalMachine);
+  const std::string notRead = "Machine-wide settings not read, defaults used: " + file;
+  const std::string text = testing_support::ReadTextFile(file);
+  {
+    // A folder in the file's place: no user can read it, root included.
+    news_test::TLogCapture logs;
+    std::filesystem::remove(file);
+    std::filesystem::create_directory(file);
+    int32_t port = 0;
+    std::vector<std::string> problems;
+    ReadVqNewsServerOptions(port, &problems);
+    EXPECT_EQ(port, kDefaultVqNewsPort);
+    ASSERT_EQ(problems.size(), 1u);
+    EXPECT_EQ(problems[0].rfind(notRead, 0), 0u) << problems[0];
+    EXPECT_NE(problems[0].find("Is a directory"), std::string::npos) << problems[0];
+    EXPECT_TRUE(logs.Has(llError, "Settings", notRead));
+    std::filesystem::remove(file);
+    testing_support::WriteTextFile(file, text);
+  }
+  // A file its owner made unreadable, read in a child process without root's rights.
+  ASSERT_EQ(::chmod(file.c_str(), 0), 0);
+  EXPECT_EXIT(
+      {
+        if (::getuid() == 0 && ::setuid(65534) != 0) std::_Exit(3);
+        news_test::TLogCapture logs;
+        int32_t port = 0;
+        std::vector<std::string> problems;
+        ReadVqNewsServerOptions(port, &problems);
+        bool reported = problems.size() == 1 && problems[0].rfind(notRead, 0) == 0 &&
+                        problems[0].find("Permission denied") != std::string::npos &&
+                        logs.Has(llError, "Settings", notRead);
+        std::_Exit(reported ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+  ::chmod(file.c_str(), 0644);
 }
 
 TEST(VqNewsSettings, AValueThatIsNoWholeNumberNamesTheSettingAndTheFile) {

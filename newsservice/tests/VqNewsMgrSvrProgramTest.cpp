@@ -5,12 +5,15 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <zlib.h>
 
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <future>
 #include <thread>
@@ -268,6 +271,35 @@ TEST_F(VqNewsMgrSvr, ADamagedCacheFileStartsEmpty) {
   TVqNewsManager saved;  // replaced by a sound, empty cache
   saved.SetDefFile(CacheFile);
   EXPECT_NO_THROW(saved.LoadData());
+}
+
+// An installed daemon whose program folder its user cannot write (run in a child process
+// without root's rights) works in its per-user data folder, creating it at the first start.
+TEST_F(VqNewsMgrSvr, AReadOnlyProgramFolderSendsTheCacheToTheUsersDataFolder) {
+  const std::string bin = Settings.Root() + "/bin";
+  ASSERT_EQ(::chmod(bin.c_str(), 0555), 0);
+  for (const char* folder : {"/config", "/data", "/state", "/cache"}) {
+    fs::create_directories(Settings.Root() + folder);
+    ASSERT_EQ(::chmod((Settings.Root() + folder).c_str(), 0777), 0);
+  }
+  const std::string work = Settings.Root() + "/data/Velmoran/VqNewsMgrSvr";
+  EXPECT_EXIT(
+      {
+        if (::getuid() == 0 && ::setuid(65534) != 0) std::_Exit(3);
+        TDaemon daemon(Exe);
+        std::string line = daemon.ReadLine();
+        if (line.rfind("VqNewsMgrSvr listening on ", 0) != 0) {
+          std::fprintf(stderr, "%s|%s", line.c_str(), daemon.Errors().c_str());
+          std::_Exit(4);
+        }
+        daemon.Signal(SIGTERM);
+        if (daemon.Wait() != 0) std::_Exit(5);
+        std::_Exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
+  EXPECT_TRUE(fs::is_regular_file(work + "/vqNewsManager.DTA"));
+  EXPECT_FALSE(fs::exists(CacheFile));
+  ::chmod(bin.c_str(), 0755);
 }
 
 TEST_F(VqNewsMgrSvr, AStartThatCannotListenFails) {
