@@ -33,6 +33,7 @@
 #include "macro/MacroErrors.h"
 #include "macro/MacroFile.h"
 #include "macro/SupperMacro.h"
+#include "macro/ui/DebugImages.h"
 #include "macro/ui/EValModDlg.h"
 #include "macro/ui/FindReplaceDlg.h"
 #include "macro/ui/MacroLexer.h"
@@ -49,23 +50,8 @@ constexpr int kTreeImage = 1;
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
-// The window's own images: a coloured disc or square with a glyph.
 QIcon MakeIcon(QColor colour, const QString& glyph, bool round = false) {
-  QPixmap pm(20, 20);
-  pm.fill(Qt::transparent);
-  QPainter p(&pm);
-  p.setRenderHint(QPainter::Antialiasing);
-  p.setBrush(colour);
-  p.setPen(colour.darker(140));
-  if (round) p.drawEllipse(2, 2, 16, 16);
-  else p.drawRoundedRect(2, 2, 16, 16, 3, 3);
-  p.setPen(Qt::white);
-  QFont f = p.font();
-  f.setPixelSize(11);
-  f.setBold(true);
-  p.setFont(f);
-  p.drawText(QRect(2, 2, 16, 16), Qt::AlignCenter, glyph);
-  return QIcon(pm);
+  return GlyphIcon(colour, glyph, 20, round);
 }
 
 QPixmap MarkImage(bool runLine) {

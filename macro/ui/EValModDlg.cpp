@@ -16,26 +16,12 @@
 #include "base/core/text/TextHelpers.h"
 #include "base/core/text/ValueText.h"
 #include "macro/Macro.h"
+#include "macro/ui/DebugImages.h"
 #include "macro/ui/MacroDebugTools.h"
 
 namespace {
 
-QIcon ButtonImage(QColor colour, const QString& glyph) {
-  QPixmap pm(24, 24);
-  pm.fill(Qt::transparent);
-  QPainter p(&pm);
-  p.setRenderHint(QPainter::Antialiasing);
-  p.setBrush(colour);
-  p.setPen(colour.darker(140));
-  p.drawEllipse(2, 2, 20, 20);
-  p.setPen(Qt::white);
-  QFont f = p.font();
-  f.setPixelSize(13);
-  f.setBold(true);
-  p.setFont(f);
-  p.drawText(QRect(2, 2, 20, 20), Qt::AlignCenter, glyph);
-  return QIcon(pm);
-}
+QIcon ButtonImage(QColor colour, const QString& glyph) { return GlyphIcon(colour, glyph, 24, true); }
 
 QToolButton* MakeButton(QToolBar* bar, const QString& caption, const QIcon& icon) {
   auto* b = new QToolButton(bar);
