@@ -335,6 +335,7 @@ void TDebugForm::AddTab(TMacroEditor* editor, const QString& caption) {
   FStack->addWidget(editor);
   const QSignalBlocker block(FTabs);
   FTabs->addTab(caption);
+  FTabs->updateGeometry();  // a hidden tab bar does not tell its layout of the new height
 }
 
 int TDebugForm::CurrentIndex() const {
@@ -676,8 +677,16 @@ void TDebugForm::DoRun() {
   FLastEvents = NowMs();
   FMacro->RunFunc(result);
   if (!self) return;
-  AddOutput(DebugValueText(result));
+  std::string text;
+  try {
+    text = result.AsString();
+  } catch (const std::exception&) {
+    text = DebugValueText(result);  // an object's or array's result has no plain text
+  }
+  AddOutput(text);
   FCurLineNum = 0;
+  // The run mark goes from the tab on show; a tab closed during the run is not opened again.
+  if (mwEdit) FCurFName = MacroFileKey(mwEdit->FileName());
   DisplayCurLine();
   RefreshButtons();
 }

@@ -4,7 +4,9 @@
 
 #include <QAction>
 #include <QTabBar>
+#include <QHelpEvent>
 #include <QTest>
+#include <QToolTip>
 #include <QTreeWidget>
 #include <deque>
 #include <filesystem>
@@ -361,6 +363,37 @@ TEST_F(DebugFormTest, HoverHintShowsTheValueOfDefinedNames) {
   EXPECT_EQ(Form->HintAt(overX.x(), overX.y(), id), "");
   EXPECT_EQ(Form->HintAt(overA.x(), overA.y() + 200, id), "");  // below the last line
   EXPECT_EQ(Form->HintExtend1()->Control(), ed->viewport());
+  // Through the hint supplier, as Qt asks before it shows a tool tip.
+  QHelpEvent help(QEvent::ToolTip, overA, ed->viewport()->mapToGlobal(overA));
+  QCoreApplication::sendEvent(ed->viewport(), &help);
+  EXPECT_EQ(QToolTip::text().toStdString(), "A=5");
+  EXPECT_NE(Form->HintExtend1()->ShownID(), 0);
+}
+
+TEST_F(DebugFormTest, RunToTheCaretLine) {
+  SetText({"X := 1", "X := 2", "X := 3", "RETURN X"});
+  Form->CurrentEditor()->setCursorPosition(2, 0);
+  Actions.push_back([&] {
+    // Paused at the caret line; run to the last line from here.
+    Form->CurrentEditor()->setCursorPosition(3, 0);
+    Form->RunToCursorCmd();
+  });
+  Actions.push_back([&] { Form->RunCmd(); });
+  Form->RunToCursorCmd();
+  EXPECT_EQ(Seen, (std::vector<TPauseSeen>{{"", 3, 0}, {"", 4, 0}}));
+  EXPECT_EQ(Form->OutputLines().back(), "3");
+}
+
+TEST_F(DebugFormTest, TheWindowShowsItsTabs) {
+  Form->NewFile();
+  Form->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
+  EXPECT_TRUE(Form->Tabs()->isVisible());
+  EXPECT_GT(Form->Tabs()->height(), 10);
+  EXPECT_EQ(Form->windowTitle().toStdString(), "MiniMacro");
+  EXPECT_EQ(Form->Action("RunBtn")->toolTip().toStdString(), "运行");
+  EXPECT_FALSE(Form->Action("PasteBtn")->isEnabled() && Form->Action("UndoBtn")->isEnabled());
+  EXPECT_EQ(Form->StatusText(2).toStdString(), "插入");
 }
 
 TEST_F(DebugFormTest, FindAndReplaceBeepWhenNothingIsFound) {
