@@ -113,6 +113,7 @@ public:
 
   TAngle AngleType() const noexcept { return FAngleType; }
   void SetAngleType(TAngle value) noexcept { FAngleType = value; }
+  const TNotifyEvent& OnError() const noexcept { return FOnError; }
   void SetOnError(TNotifyEvent handler) { FOnError = std::move(handler); }
   void SetOnGetValue(TGetVarValueEvent handler) { FOnGetValue = std::move(handler); }
   void SetOnGetFunc(TGetFuncValueEvent handler) { FOnGetFunc = std::move(handler); }

@@ -5,6 +5,7 @@
 #include "biddata/ui/BidDataUi.h"
 #include "doc/ObjManager.h"
 #include "doc/ui/DocUi.h"
+#include "macro/ui/MacroUi.h"
 #include "print/PrintModule.h"
 #include "print/ui/PrintUi.h"
 #include "startup/HeadlessStartup.h"
@@ -18,6 +19,7 @@ constexpr TStartupStep kGuiStartup[] = {
     {"print", [](TBindings&) { RegisterPrintPages(GlobalObjManager()); }},
     {"base_ui", InstallBaseUi},
     {"doc_ui", InstallDocUi},
+    {"macro_ui", InstallMacroUi},
     {"tables_ui", InstallTablesUi},
     {"print_ui", InstallPrintUi},
     {"PrintMan_ui", InstallPrintManUi},

@@ -12,7 +12,7 @@
 
 #include "doc/ui/PopupMenu.h"
 #include "tables/grid/GridTable.h"
-#include "tables/ui/HintExtend.h"
+#include "base/ui/HintExtend.h"
 #include "tables/ui/PickListBox.h"
 #include "tables/ui/ViewDocking.h"
 #include "tables/ui/TableTheme.h"

@@ -14,6 +14,7 @@
 #include "biddata/model/ColumnPropertyEditor.h"
 #include "biddata/tables/QdXmmxb.h"
 #include "doc/SjDoc.h"
+#include "host/ObjDebugMacro.h"
 #include "platform/com/ComRegistry.h"
 #include "print/PrintProgress.h"
 #include "tables/grid/GridView.h"
@@ -27,7 +28,7 @@ namespace {
 TEST(GuiStartup, TheHeadlessStepsThenEachLayersQtSide) {
   std::vector<std::string> names;
   for (const TStartupStep& step : GuiStartup()) names.emplace_back(step.Name);
-  EXPECT_EQ(names, (std::vector<std::string>{"headless", "print", "base_ui", "doc_ui", "tables_ui", "print_ui",
+  EXPECT_EQ(names, (std::vector<std::string>{"headless", "print", "base_ui", "doc_ui", "macro_ui", "tables_ui", "print_ui",
                                              "PrintMan_ui", "biddata_ui"}));
 }
 
@@ -43,6 +44,7 @@ TEST(GuiStartup, BindsTheSlotsOfEveryLayer) {
   EXPECT_TRUE(b.Has<BFileDialogs>());
   EXPECT_NE(dynamic_cast<TQtMessageBox*>(MessageBoxService().get()), nullptr);
   EXPECT_TRUE(b.Has<BTemplateNameQuery>());  // doc_ui
+  EXPECT_TRUE(b.Has<BDebugFormFactory>());   // macro_ui
   EXPECT_TRUE(b.Has<BGridViewFactory>());    // tables_ui
   EXPECT_TRUE(b.Has<BSelectTableTypeHandler>());
   EXPECT_TRUE(b.Has<BPrintProgressFactory>());  // print_ui

@@ -1,4 +1,4 @@
-#include "tables/ui/HintExtend.h"
+#include "base/ui/HintExtend.h"
 
 #include <QHelpEvent>
 #include <QMouseEvent>
