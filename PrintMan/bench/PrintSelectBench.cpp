@@ -58,7 +58,9 @@ struct TBench {
     Model.Tree().ReSetLineNum();
     // The saved order: each document row, then its reports last to first.
     TPrintTreeTbl& zt = Model.WholeView();
-    zt.FormAllPrints(Model.Tree().recs(), Model.DocList().recs(), nullptr);
+    Model.SelFileName = File = (std::filesystem::temp_directory_path() /
+                                ("print-select-bench-" + std::to_string(::getpid()) + ".PrintRptsTbl")).string();
+    Model.PageChange(true);  // the whole view in catalogue order
     TNorDataList reversed;
     for (int32_t i = 0; i < zt.RecCount();) {
       int32_t end = i + 1;
@@ -87,10 +89,7 @@ struct TBench {
       zt.recs()->AddItem(std::move(copy));
     }
     zt.ReSetLineNum();
-    // Stored as the dialog stores it on closing.
-    File = (std::filesystem::temp_directory_path() / ("print-select-bench-" + std::to_string(::getpid()) + ".PrintRptsTbl")).string();
-    Model.SelFileName = File;
-    Model.PageChange(true);  // the whole view stays (nothing changed)
+    // Stored as the dialog stores it on closing (the whole view tab active: kept as it is).
     Model.SaveOnClose();
   }
   ~TBench() { std::filesystem::remove(File); }

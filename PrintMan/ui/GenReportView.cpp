@@ -1,5 +1,6 @@
 #include "PrintMan/ui/GenReportView.h"
 #include "PrintMan/ui/PreViewForm.h"
+#include "PrintMan/ui/PrintSelectForm.h"
 
 #include "PrintMan/ui/PrintManUi.h"
 
@@ -251,4 +252,5 @@ std::unique_ptr<IGridView> MakeGenReportView(ITableView* owner) {
 void InstallPrintManUi(TBindings& bindings) {
   bindings.Bind<BGenReportViewFactory>(TGenReportViewFactory(MakeGenReportView));
   printman::InstallPreviewLaunchers(bindings);
+  printman::InstallPrintSelect(bindings);
 }
