@@ -145,6 +145,7 @@ void TPrintSelectModel::SetDefs(TDoc* doc, IReportGroupList* groups) {
   FPrintTreeTbl->GetSelectCnt();
   FPrintTreeTbl->FormView();
   FPrintTreeTblZt->FormView();
+  FPrintRptsTbl->FormView();
   FPrintTreeTbl->UserRptChanged = false;
   const int32_t at = FAllDoc && FCurrentDoc ? FAllDoc->IndexOfDoc(FCurrentDoc) : -1;
   if (at >= 0 && at < FPrintRptsTbl->RecCount()) FPrintRptsTbl->CurRec = FPrintRptsTbl->Row(at);

@@ -146,6 +146,8 @@ protected:
   }
   void TearDown() override {
     Project.SetStorageFile({});
+    // The catalogue writes its cache when released: now, not at process exit.
+    WindsorContainer().ReleaseService(IDesignReport::StaticInterface());
     SysDir().SetSystem(FOldSystem);
   }
 

@@ -31,11 +31,14 @@
 #include "base/core/settings/SettingsFuncs.h"
 #include "base/core/settings/SysIni.h"
 #include "base/core/text/TextHelpers.h"
+#include "base/ui/FileNameFilter.h"
 #include "base/ui/InNameDlg.h"
 #include "doc/Doc.h"
 #include "platform/Bindings.h"
 #include "platform/ScopeExit.h"
+#include "print/PrintDevice.h"
 #include "print/PrintTableBase.h"
+#include "print/ui/PrinterDevice.h"
 #include "tables/ui/GroupViews.h"
 
 namespace fs = std::filesystem;
@@ -265,6 +268,7 @@ void TPrintSelect::BuildControls() {
   if (pcWid <= 0) pcWid = 400;
   Splitter1->setSizes({gcWid, pcWid, 600});
   Splitter1->setStretchFactor(2, 1);
+  connect(Splitter1, &QSplitter::splitterMoved, this, [this](int, int) { FModel->DocList().SynFieldWidth(); });
 
   // Tables into their places.
   FModel->DocList().DockToWindow(FDocSite, true);
@@ -356,8 +360,10 @@ void TPrintSelect::SetDefs(TDoc* doc, std::vector<std::string>&, std::vector<std
   CBUserDef->setCurrentIndex(0);
   PageControl1->setCurrentIndex(0);
   FModel->Tree().IsCurTable = true;
+  FModel->DocList().SynFieldWidth();
   ListBox1->viewport()->update();
   RefreshButtons();
+  RefreshPageButtons(0);
 }
 
 // -- Messages ----------------------------------------------------------------------------------
@@ -365,7 +371,6 @@ void TPrintSelect::SetDefs(TDoc* doc, std::vector<std::string>&, std::vector<std
 void TPrintSelect::OnDocMessage(int32_t msg, intptr_t, intptr_t) {
   switch (msg) {
     case PTM_CURCHANGED:
-      FModel->Tree().GetSelectCnt();
       ListBox1->viewport()->update();
       RefreshButtons();
       break;
@@ -390,7 +395,7 @@ void TPrintSelect::OnDocMessage(int32_t msg, intptr_t, intptr_t) {
     }
     case kMsgReportOption:
       RefreshButtons();
-      if (TPreViewForm* form = FMyPreViewTbl->Form()) RefreshPageButtons(PrintTbl() ? form->Model().Page() : 0);
+      if (TPreViewForm* form = FMyPreViewTbl ? FMyPreViewTbl->Form() : nullptr) RefreshPageButtons(PrintTbl() ? form->Model().Page() : 0);
       break;
     default:
       break;
@@ -434,6 +439,7 @@ TPrintTreeTblRec* TPrintSelect::CurrentReportRow() {
 }
 
 void TPrintSelect::PreviewCurrent() {
+  if (!FMyPreViewTbl) return;  // still being built
   TPrintTreeTblRec* row = CurrentReportRow();
   if (!row || row->rtype != dtData) return;
   QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -445,12 +451,14 @@ void TPrintSelect::PreviewCurrent() {
     TBatchRow batchRow = BatchRowOf(*row);
     auto table = runner.CreateReportTable(&batchRow, nullptr);
     FPrintTbl = std::unique_ptr<TPrintTableBase, void (*)(TPrintTableBase*)>(table.release(), FreeTable);
+    if (FPrintTbl) {
+      FMyPreViewTbl->SetTable(FPrintTbl.get());
+      FMyPreViewTbl->ShowTableOption();
+    }
   } catch (const std::exception& e) {
+    FMyPreViewTbl->SetTable(nullptr);
+    FPrintTbl.reset();
     MessageBoxService()->MessageBox(e.what(), "错误", TMsgDlgButtons::mbOK, TMsgDlgType::mtError);
-  }
-  if (FPrintTbl) {
-    FMyPreViewTbl->SetTable(FPrintTbl.get());
-    FMyPreViewTbl->ShowTableOption();
   }
   RefreshButtons();
   TPreViewForm* form = FMyPreViewTbl->Form();
@@ -458,7 +466,7 @@ void TPrintSelect::PreviewCurrent() {
 }
 
 void TPrintSelect::RefreshPageButtons(int32_t page) {
-  TPreViewForm* form = FMyPreViewTbl->Form();
+  TPreViewForm* form = FMyPreViewTbl ? FMyPreViewTbl->Form() : nullptr;
   TPageButtons b;
   if (form && FPrintTbl) {
     const int32_t subs = page >= 1 ? FPrintTbl->GetSubPageCount(page) : 0;
@@ -682,12 +690,18 @@ void TPrintSelect::SaveSelectRptClick() {
   std::vector<std::string> names;
   for (const std::string& file : FModel->FindQuickSelections()) names.push_back(fs::path(file).stem().string());
   const std::string name = TrimStr(InputTableName("保存名称", "名称", "", &names, 0));
-  if (name.empty()) return;
+  // The name becomes a file name: one that names no file of its own is refused.
+  if (!IsUsableFileName(name)) return;
   try {
     FModel->SaveQuickSelection(name);
   } catch (const std::exception& e) {
     MessageBoxService()->MessageBox(e.what(), "错误", TMsgDlgButtons::mbOK, TMsgDlgType::mtError);
   }
+}
+
+void TPrintSelect::resizeEvent(QResizeEvent* event) {
+  QDialog::resizeEvent(event);
+  FModel->DocList().SynFieldWidth();
 }
 
 void TPrintSelect::closeEvent(QCloseEvent* event) {
@@ -717,6 +731,8 @@ void ShowPrintSelect(TDoc* doc, std::vector<std::string>& printTables, std::vect
     MessageBoxService()->MessageBox(kMsgNoDefaultPrinter, "警告", TMsgDlgButtons::mbOK, TMsgDlgType::mtWarning);
     return;
   }
+  // The printer is the current device, as in the preview.
+  if (!CurPrintDevice()) CurPrintDevice() = ComPtr<IPrintDevice>(new TPrinterDevice);
   {
     TPrintSelect dialog;
     dialog.Model().LoadUserDefs();
