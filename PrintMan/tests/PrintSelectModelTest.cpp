@@ -12,6 +12,7 @@
 #include "PrintMan/DesignReport.h"
 #include "PrintMan/PrintManModule.h"
 #include "PrintMan/PrintManager.h"
+#include "CatalogueSetup.h"
 #include "ReportTestSupport.h"
 #include "base/core/services/WindsorContainer.h"
 #include "base/core/settings/SettingsRecords.h"
@@ -121,16 +122,7 @@ protected:
     FOldSystem = SysDir().System();
     SysDir().SetSystem(Dir.Path() + "/sys/");
     RegSysIni().WriteString("SysPath", "PRIWORKDIR", Dir.Path() + "/work/");
-    IWindsorContainer& container = WindsorContainer();
-    RegisterPrintManServices(container);
-    if (!container.HasService(kPrintManagerServiceKey))
-      container.AddComponent(kPrintManagerServiceKey, IPrintManager::StaticInterface(), TPrintManager::StaticClass(),
-                             lsSingleton);
-    Bindings().Bind<BReportCfgFolder>([](int32_t owner) {
-      ComPtr<IPrintManager> manager = WindsorContainer().Resolve<IPrintManager>();
-      manager->PrepareFiles(SysDir().System(), "");
-      return manager->GetCmdCfgDirectory(owner);
-    });
+    catalogue_test::RegisterCatalogue();
     const std::string system = Dir.Path() + "/sys/报表/清单计价/";
     List(system + "A组/F1/", {{"R1", "f1", "T1"}, {"R2", "f2", "T1"}, {"R3", "f3", "T1"}});
     List(system + "B组/F2/", {{"S1", "f6", "T1"}});
@@ -151,19 +143,8 @@ protected:
     SysDir().SetSystem(FOldSystem);
   }
 
-  struct TItem {
-    std::string Caption, Def, Table;
-  };
-  static void List(const std::string& folder, const std::vector<TItem>& entries) {
-    TReportItems items;
-    for (const TItem& e : entries) {
-      auto* item = static_cast<TReportItem*>(items.AddNew());
-      item->Caption = e.Caption;
-      item->PrintDef = e.Def;
-      item->XgTable = e.Table;
-    }
-    fs::create_directories(folder);
-    items.SaveToXMLFile(folder + kPrintReportsDefFile);
+  static void List(const std::string& folder, const std::vector<catalogue_test::TItem>& entries) {
+    catalogue_test::WriteReportList(folder, entries);
   }
 
   std::unique_ptr<TPrintSelectModel> Open(const std::string& selFile, int32_t docIndex = 1) {

@@ -22,6 +22,7 @@
 #include "PrintMan/PrintManModule.h"
 #include "PrintMan/PrintManager.h"
 #include "PrintMan/ReportItems.h"
+#include "PrintMan/tests/CatalogueSetup.h"
 #include "PrintMan/ui/BatchSmallDlgs.h"
 #include "PrintMan/ui/PreViewForm.h"
 #include "PrintMan/ui/PrintManUi.h"
@@ -161,16 +162,7 @@ protected:
     OldSystem = SysDir().System();
     SysDir().SetSystem(Dir.Path() + "/sys/");
     RegSysIni().WriteString("SysPath", "PRIWORKDIR", Dir.Path() + "/work/");
-    IWindsorContainer& container = WindsorContainer();
-    RegisterPrintManServices(container);
-    if (!container.HasService(kPrintManagerServiceKey))
-      container.AddComponent(kPrintManagerServiceKey, IPrintManager::StaticInterface(), TPrintManager::StaticClass(),
-                             lsSingleton);
-    Bindings().Bind<BReportCfgFolder>([](int32_t owner) {
-      ComPtr<IPrintManager> manager = WindsorContainer().Resolve<IPrintManager>();
-      manager->PrepareFiles(SysDir().System(), "");
-      return manager->GetCmdCfgDirectory(owner);
-    });
+    catalogue_test::RegisterCatalogue();
     const std::string system = Dir.Path() + "/sys/报表/清单计价/";
     List(system + "分部分项/表格/", {{"分部分项工程量清单", "f1"}, {"措施项目清单", "f2"}});
     List(system + "汇总/表格/", {{"单位工程汇总表", "f6"}});
@@ -193,15 +185,9 @@ protected:
     BatchDialogsTest::TearDown();
   }
   static void List(const std::string& folder, const std::vector<std::pair<std::string, std::string>>& entries) {
-    TReportItems items;
-    for (const auto& [caption, def] : entries) {
-      auto* item = static_cast<TReportItem*>(items.AddNew());
-      item->Caption = caption;
-      item->PrintDef = def;
-      item->XgTable = "T1";
-    }
-    fs::create_directories(folder);
-    items.SaveToXMLFile(folder + kPrintReportsDefFile);
+    std::vector<catalogue_test::TItem> items;
+    for (const auto& [caption, def] : entries) items.push_back({caption, def, "T1"});
+    catalogue_test::WriteReportList(folder, items);
   }
 
   testing_support::TempFolder Dir;
