@@ -2,6 +2,7 @@
 #include "PrintMan/ui/PreViewForm.h"
 #include "PrintMan/ui/InputFomulaDlg.h"
 #include "PrintMan/ui/MakePrintDef.h"
+#include "PrintMan/ui/PrintSelectForm.h"
 
 #include "PrintMan/ui/PrintManUi.h"
 
@@ -255,4 +256,5 @@ void InstallPrintManUi(TBindings& bindings) {
   printman::InstallPreviewLaunchers(bindings);
   bindings.Bind<printman::BParamDatePicker>(printman::TParamDatePickerFactory(printman::MakeParamDatePicker));
   bindings.Bind<printman::BFomulaEditor>(printman::TFomulaEditor(EditFomula));
+  printman::InstallPrintSelect(bindings);
 }

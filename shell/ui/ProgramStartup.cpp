@@ -8,7 +8,10 @@
 #include "base/core/services/LogServer.h"
 #include "base/core/settings/SysIni.h"
 #include "platform/AppPaths.h"
+#include "platform/Exception.h"
+#include "PrintMan/PrintLaunchers.h"
 #include "PrintMan/PrintManModule.h"
+#include "PrintMan/PrintSelectModel.h"
 #include "shell/ShellModule.h"
 #include "shell/ZivFilerApp.h"
 #include "shell/ZivFilerChildFrm.h"
@@ -45,6 +48,17 @@ constexpr TStartupStep kProgramStartup[] = {
        WriteProgramPath(platform::ProgramFilePath());
      }},
     {"app_macro", RegisterAppMacroHost},
+    // The export command opens the batch print dialog with the selection file of the opened
+    // bid file (one per full path).
+    {"batch_print",
+     [](TBindings& b) {
+       b.Bind<BBatchPrintLauncher>([](const std::string& openedFile, TDoc* doc) {
+         const TPrintSelectLauncher& launch = Bindings().Get<BPrintSelectLauncher>();
+         if (!launch) throw Exception(kMsgPrintSelectNotAvailable);
+         std::vector<std::string> tables, defs;
+         launch(doc, tables, defs, openedFile.empty() ? std::string() : printman::SelectionFileFor(openedFile));
+       });
+     }},
     // Once the main window exists: the print module's registrations and services.
     {"print_hook", [](TBindings& b) { b.Bind<BStartupHook>([&b] { InitPrintManModule(b); }); }},
 };

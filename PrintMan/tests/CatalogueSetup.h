@@ -1,0 +1,49 @@
+// The report catalogue of a test: the print manager and the catalogue as the start-up
+// registers them, the report folders found through the print manager, and report lists
+// written into catalogue folders.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "PrintMan/DesignReport.h"
+#include "PrintMan/PrintManModule.h"
+#include "PrintMan/PrintManager.h"
+#include "PrintMan/ReportItems.h"
+#include "base/core/services/WindsorContainer.h"
+#include "base/core/settings/SysDir.h"
+#include "platform/Bindings.h"
+
+namespace catalogue_test {
+
+inline void RegisterCatalogue() {
+  IWindsorContainer& container = WindsorContainer();
+  RegisterPrintManServices(container);
+  if (!container.HasService(kPrintManagerServiceKey))
+    container.AddComponent(kPrintManagerServiceKey, IPrintManager::StaticInterface(), TPrintManager::StaticClass(),
+                           lsSingleton);
+  Bindings().Bind<BReportCfgFolder>([](int32_t owner) {
+    ComPtr<IPrintManager> manager = WindsorContainer().Resolve<IPrintManager>();
+    manager->PrepareFiles(SysDir().System(), "");
+    return manager->GetCmdCfgDirectory(owner);
+  });
+}
+
+// One function report per entry: caption, print definition, source table.
+struct TItem {
+  std::string Caption, Def, Table;
+};
+inline void WriteReportList(const std::string& folder, const std::vector<TItem>& entries) {
+  TReportItems items;
+  for (const TItem& e : entries) {
+    auto* item = static_cast<TReportItem*>(items.AddNew());
+    item->Caption = e.Caption;
+    item->PrintDef = e.Def;
+    item->XgTable = e.Table;
+  }
+  std::filesystem::create_directories(folder);
+  items.SaveToXMLFile(folder + kPrintReportsDefFile);
+}
+
+}  // namespace catalogue_test

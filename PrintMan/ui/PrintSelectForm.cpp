@@ -1,0 +1,757 @@
+#include "PrintMan/ui/PrintSelectForm.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenu>
+#include <QPainter>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QSplitter>
+#include <QStyledItemDelegate>
+#include <QTabWidget>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <filesystem>
+
+#include "PrintMan/BatchRunner.h"
+#include "PrintMan/PrintLaunchers.h"
+#include "PrintMan/UserDefPrintTable.h"
+#include "PrintMan/ui/BatchSmallDlgs.h"
+#include "PrintMan/ui/PreViewForm.h"
+#include "base/core/services/PrinterInfo.h"
+#include "base/core/services/UiServices.h"
+#include "base/core/settings/SettingsFuncs.h"
+#include "base/core/settings/SysIni.h"
+#include "base/core/text/TextHelpers.h"
+#include "base/ui/FileNameFilter.h"
+#include "base/ui/InNameDlg.h"
+#include "doc/Doc.h"
+#include "platform/Bindings.h"
+#include "platform/ScopeExit.h"
+#include "print/PrintDevice.h"
+#include "print/PrintTableBase.h"
+#include "print/ui/PrinterDevice.h"
+#include "tables/ui/GroupViews.h"
+
+namespace fs = std::filesystem;
+
+namespace printman {
+
+namespace {
+
+QString Q(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<int>(s.size())); }
+std::string S(const QString& s) { return s.toStdString(); }
+
+constexpr const char* kWinSection = "Winstatus\\PrintAllSelect";
+constexpr int kRowRole = Qt::UserRole + 1;
+constexpr int32_t kUserGroupType = 2;
+
+void FreeTable(TPrintTableBase* table) { delete table; }
+
+void Tip(const std::string& text) {
+  MessageBoxService()->MessageBox(text, "提示", TMsgDlgButtons::mbOK, TMsgDlgType::mtInformation);
+}
+
+QToolButton* ToolButton(QToolBar* bar, const char* caption, const char* hint) {
+  auto* b = new QToolButton(bar);
+  b->setText(caption);
+  if (hint && *hint) b->setToolTip(hint);
+  b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+  bar->addWidget(b);
+  return b;
+}
+
+// A save dialog of the batch (non-native so that it behaves the same everywhere).
+std::string AskSaveFile(QWidget* parent, const std::string& baseName, const std::string& folder, const char* ext,
+                        const char* filter) {
+  QFileDialog dialog(parent, QString(), Q(folder), Q(filter).replace('|', ";;"));
+  QStringList filters;
+  const QStringList parts = Q(filter).split('|');
+  for (int i = 0; i + 1 < parts.size(); i += 2) filters << parts[i];
+  dialog.setNameFilters(filters);
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.setDefaultSuffix(Q(ext).mid(1));
+  dialog.selectFile(Q(baseName));
+  if (RunBatchModal(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+  return S(dialog.selectedFiles().front());
+}
+
+}  // namespace
+
+// The group list box as the selection tree fills it; each item keeps its group row.
+class TGroupListAdapter : public IReportGroupList {
+public:
+  explicit TGroupListAdapter(QListWidget* list) : FList(list) {}
+  void Clear() override { FList->clear(); }
+  void AddItem(const std::string& caption, TPrintTreeTblRec* row) override {
+    auto* item = new QListWidgetItem(Q(caption), FList);
+    item->setData(kRowRole, QVariant::fromValue(static_cast<void*>(row)));
+  }
+  int32_t Count() const override { return FList->count(); }
+  int32_t ItemIndex() const override { return FList->currentRow(); }
+  void SetItemIndex(int32_t index) override { FList->setCurrentRow(index); }
+  int32_t ItemHeight() const override { return 20; }
+  void SetHeights(int32_t, int32_t) override {}
+
+private:
+  QListWidget* FList;
+};
+
+namespace {
+// Draws a group: its picture, the name cut with an ellipsis and, when reports are ticked, their
+// number in red as "[n]" on the right.
+class TGroupDelegate : public QStyledItemDelegate {
+public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+  void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    const auto* row = static_cast<TPrintTreeTblRec*>(index.data(kRowRole).value<void*>());
+    const bool selected = option.state & QStyle::State_Selected;
+    p->save();
+    p->fillRect(option.rect, selected ? option.palette.highlight() : option.palette.base());
+    const QStyle::StandardPixmap pic =
+        row && row->GroupType == kUserGroupType ? QStyle::SP_DirHomeIcon : QStyle::SP_DirIcon;
+    const QRect icon(option.rect.left() + 2, option.rect.top() + (option.rect.height() - 16) / 2, 16, 16);
+    QApplication::style()->standardIcon(pic).paint(p, icon);
+    QRect text = option.rect.adjusted(22, 0, -4, 0);
+    if (row && row->SelNum > 0) {
+      const QString count = "[" + QString::number(row->SelNum) + "]";
+      const int w = option.fontMetrics.horizontalAdvance(count);
+      p->setPen(Qt::red);
+      p->drawText(text, Qt::AlignRight | Qt::AlignVCenter, count);
+      text.setRight(text.right() - w - 4);
+    }
+    p->setPen(selected ? option.palette.highlightedText().color() : option.palette.text().color());
+    p->drawText(text, Qt::AlignLeft | Qt::AlignVCenter,
+                option.fontMetrics.elidedText(index.data().toString(), Qt::ElideRight, text.width()));
+    p->restore();
+  }
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    return QSize(QStyledItemDelegate::sizeHint(option, index).width(), 20);
+  }
+};
+}  // namespace
+
+TPrintSelect::TPrintSelect(QWidget* parent)
+    : QDialog(parent), FModel(std::make_unique<TPrintSelectModel>()), FPrintTbl(nullptr, FreeTable),
+      FRefSelDocs(std::make_unique<TPrintRptsTbl>(nullptr)) {
+  setWindowTitle("打印");
+  setWindowFlags(Qt::Window | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
+  FHandle = RegisterView(this);
+  for (TData* table : std::initializer_list<TData*>{&FModel->DocList(), &FModel->Tree(), &FModel->WholeView()})
+    table->AddFormView(FHandle);
+  BuildControls();
+  FOutExcelType = RegSysIni().ReadInteger("System\\Print", "OutExcelType", 3);
+  move(-2, -2);
+}
+
+TPrintSelect::~TPrintSelect() {
+  UnregisterView(FHandle);
+  if (FMyPreViewTbl) FMyPreViewTbl->SetTable(nullptr);
+  RegSysIni().WriteInteger(kWinSection, "GcTreeWid", LeftPanel->width());
+  RegSysIni().WriteInteger(kWinSection, "PageControlWid", PageControl1->width());
+  RegSysIni().WriteInteger(kWinSection, "TopHeight", ListBox1->height());
+  for (TBaseTable* t : std::initializer_list<TBaseTable*>{&FModel->DocList(), &FModel->Tree(), &FModel->WholeView()})
+    t->FreeView();
+  if (FMyPreViewTbl) FMyPreViewTbl->FreeView();
+}
+
+void TPrintSelect::BuildControls() {
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(2, 2, 2, 2);
+  auto* bar = new QToolBar(this);
+  FirstPage = ToolButton(bar, "首页", "");
+  PrvPage = ToolButton(bar, "上页", "");
+  NextPage = ToolButton(bar, "下页", "");
+  LastPage = ToolButton(bar, "末页", "");
+  BtnFull = ToolButton(bar, "全屏", "");
+  ZoomBtn = ToolButton(bar, "缩放", "");
+  bar->addSeparator();
+  PrintSelBtn = ToolButton(bar, "打印选中", "打印选中的所有报表");
+  PrintBtn = ToolButton(bar, "打印当前", "打印当前选择报表");
+  SaveExcel = ToolButton(bar, "导出Excel", "将选中的所有报表导出为Excel格式");
+  btnSavePDF = ToolButton(bar, "导出PDF", "将选中的所有报表导出为PDF格式");
+  BtnPrintAllOption = ToolButton(bar, "整体页面", "整体输出报表页面设置");
+  SetupBtn = ToolButton(bar, "页面", "页面设置");
+  SaveDefBtn = ToolButton(bar, "保存表格", "");
+  DesignBtn = ToolButton(bar, "设计", "报表设计器");
+  BtnFitPage = ToolButton(bar, "适应宽度", "根据当前纸张大小按比例自动调整表格宽度");
+  QuitBtn = ToolButton(bar, "退出", "退出当前页面");
+  HelpBtnM = ToolButton(bar, "帮助[&H]", "");
+  auto* excelMenu = new QMenu(SaveExcel);
+  ActCurExcel = excelMenu->addAction("导出当前报表到Excel");
+  excelMenu->addAction("导出勾选报表到Excel", this, &TPrintSelect::ExportExcelChecked);
+  auto* pdfMenu = new QMenu(btnSavePDF);
+  ActCurPdf = pdfMenu->addAction("导出当前报表到PDF");
+  pdfMenu->addAction("导出勾选报表到PDF", this, &TPrintSelect::ExportPdfChecked);
+  for (auto [button, menu] : {std::pair{SaveExcel, excelMenu}, {btnSavePDF, pdfMenu}}) {
+    button->setMenu(menu);
+    button->setPopupMode(QToolButton::MenuButtonPopup);
+  }
+  connect(SaveExcel, &QToolButton::clicked, this, &TPrintSelect::ExportExcelChecked);
+  connect(btnSavePDF, &QToolButton::clicked, this, &TPrintSelect::ExportPdfChecked);
+  layout->addWidget(bar);
+
+  Splitter1 = new QSplitter(Qt::Horizontal, this);
+  // Documents.
+  LeftPanel = new QWidget(Splitter1);
+  auto* left = new QVBoxLayout(LeftPanel);
+  left->setContentsMargins(0, 0, 0, 0);
+  auto* fastBar = new QToolBar(LeftPanel);
+  Btn_FastSelect = ToolButton(fastBar, "条件选择", "按条件快速选择要打印的工程。");
+  left->addWidget(fastBar);
+  FDocSite = new TViewSite(LeftPanel);
+  (new QVBoxLayout(FDocSite))->setContentsMargins(0, 0, 0, 0);
+  left->addWidget(FDocSite, 1);
+  // Groups and trees.
+  auto* middle = new QWidget(Splitter1);
+  auto* mid = new QVBoxLayout(middle);
+  mid->setContentsMargins(0, 0, 0, 0);
+  ListBox1 = new QListWidget(middle);
+  ListBox1->setItemDelegate(new TGroupDelegate(ListBox1));
+  ListBox1->setFixedHeight(RegSysIni().ReadInteger(kWinSection, "TopHeight", 76));
+  mid->addWidget(ListBox1);
+  PageControl1 = new QTabWidget(middle);
+  auto* page1 = new QWidget(PageControl1);
+  auto* p1 = new QVBoxLayout(page1);
+  p1->setContentsMargins(0, 0, 0, 0);
+  auto* tb1 = new QToolBar(page1);
+  BtnMoveUp1 = ToolButton(tb1, "↑", "向上移动");
+  BtnMoveDown1 = ToolButton(tb1, "↓", "向下移动");
+  FastSelRpt = ToolButton(tb1, "快速选用&", "调用已保存的报表快速选择需打印的报表。");
+  BtnSaveSelectRpt = ToolButton(tb1, "保存", "保存勾选报表为快速选用。");
+  tb1->addWidget(new QLabel("用户定义", tb1));
+  CBUserDef = new QComboBox(tb1);
+  CBUserDef->setMinimumWidth(90);
+  tb1->addWidget(CBUserDef);
+  btnApply = ToolButton(tb1, "应用", "应用选项");
+  btnDel = ToolButton(tb1, "删除", "删除选项");
+  SaveUserDefBtn = ToolButton(tb1, "保存", "保存选项");
+  p1->addWidget(tb1);
+  FTreeSite = new TViewSite(page1);
+  (new QVBoxLayout(FTreeSite))->setContentsMargins(0, 0, 0, 0);
+  p1->addWidget(FTreeSite, 1);
+  PageControl1->addTab(page1, "选择打印报表");
+  auto* page2 = new QWidget(PageControl1);
+  auto* p2 = new QVBoxLayout(page2);
+  p2->setContentsMargins(0, 0, 0, 0);
+  auto* tb2 = new QToolBar(page2);
+  btnUndo = ToolButton(tb2, "还原顺序&", "还原输出表格顺序");
+  btnSynDwGcPrn = ToolButton(tb2, "同步勾选&",
+                             "同步勾选方式\r\n将当前单位工程中打印报表的勾选方式同步给其他单位工程。");
+  BtnMoveUp = ToolButton(tb2, "↑", "向上移动");
+  BtnMoveDown = ToolButton(tb2, "↓", "向下移动");
+  ckSynDragDrop = new QCheckBox("同步顺序", tb2);
+  ckSynDragDrop->setToolTip("拖动调整单位工程的报表输出顺序时，其他的单位工程的该报表顺序同步调整。");
+  tb2->addWidget(ckSynDragDrop);
+  p2->addWidget(tb2);
+  FZtSite = new TViewSite(page2);
+  (new QVBoxLayout(FZtSite))->setContentsMargins(0, 0, 0, 0);
+  p2->addWidget(FZtSite, 1);
+  PageControl1->addTab(page2, "整体查看报表");
+  mid->addWidget(PageControl1, 1);
+  // Preview.
+  FPreviewSite = new TViewSite(Splitter1);
+  (new QVBoxLayout(FPreviewSite))->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(Splitter1, 1);
+  int gcWid = RegSysIni().ReadInteger(kWinSection, "GcTreeWid", 130);
+  int pcWid = RegSysIni().ReadInteger(kWinSection, "PageControlWid", 400);
+  if (gcWid <= 0) gcWid = 130;
+  if (pcWid <= 0) pcWid = 400;
+  Splitter1->setSizes({gcWid, pcWid, 600});
+  Splitter1->setStretchFactor(2, 1);
+  connect(Splitter1, &QSplitter::splitterMoved, this, [this](int, int) { FModel->DocList().SynFieldWidth(); });
+
+  // Tables into their places.
+  FModel->DocList().DockToWindow(FDocSite, true);
+  FModel->Tree().DockToWindow(FTreeSite, true);
+  FModel->WholeView().DockToWindow(FZtSite, true);
+  FMyPreViewTbl = static_cast<TPreviewTbl*>(FModel->UnionDoc().AddTable(std::make_unique<TPreviewTbl>(&FModel->UnionDoc())));
+  FMyPreViewTbl->FOwnerTable = &FModel->Tree();
+  FMyPreViewTbl->Zoom = "75";
+  FMyPreViewTbl->DockToWindow(FPreviewSite, true);
+  if (TPreViewForm* form = FMyPreViewTbl->Form()) {
+    form->ToolBar1->hide();
+    form->Model().SetZoomText("75");
+  }
+  FGroups = std::make_unique<TGroupListAdapter>(ListBox1);
+
+  BuildFastSelectMenu();
+  // Commands.
+  auto preview = [this](void (TPreViewForm::*cmd)()) {
+    return [this, cmd] {
+      if (TPreViewForm* form = FMyPreViewTbl->Form()) {
+        (form->*cmd)();
+        RefreshPageButtons(form->Model().Page());
+      }
+    };
+  };
+  connect(FirstPage, &QToolButton::clicked, this, preview(&TPreViewForm::FirstPageClick));
+  connect(PrvPage, &QToolButton::clicked, this, preview(&TPreViewForm::PrvPageClick));
+  connect(NextPage, &QToolButton::clicked, this, preview(&TPreViewForm::NextPageClick));
+  connect(LastPage, &QToolButton::clicked, this, preview(&TPreViewForm::LastPageClick));
+  connect(BtnFull, &QToolButton::clicked, this, preview(&TPreViewForm::BtnFullClick));
+  connect(ZoomBtn, &QToolButton::clicked, this, preview(&TPreViewForm::ZoomBtnClick));
+  connect(PrintBtn, &QToolButton::clicked, this, preview(&TPreViewForm::PrintBtnClick));
+  connect(ActCurExcel, &QAction::triggered, this, preview(&TPreViewForm::SaveExcelClick));
+  connect(ActCurPdf, &QAction::triggered, this, preview(&TPreViewForm::BtnSavePDFClick));
+  connect(SetupBtn, &QToolButton::clicked, this, preview(&TPreViewForm::SetupBtnClick));
+  connect(SaveDefBtn, &QToolButton::clicked, this, preview(&TPreViewForm::SaveDefBtnClick));
+  connect(DesignBtn, &QToolButton::clicked, this, preview(&TPreViewForm::DesignExBtnClick));
+  connect(PrintSelBtn, &QToolButton::clicked, this, &TPrintSelect::PrintSelBtnClick);
+  connect(BtnPrintAllOption, &QToolButton::clicked, this, &TPrintSelect::PrintAllOptionClick);
+  connect(QuitBtn, &QToolButton::clicked, this, &QDialog::close);
+  connect(PageControl1, &QTabWidget::currentChanged, this, [this](int) { PageControl1Change(); });
+  connect(ListBox1, &QListWidget::currentRowChanged, this, &TPrintSelect::ListBox1Click);
+  connect(BtnMoveUp1, &QToolButton::clicked, this, [this] { FModel->Tree().MoveCurUp1(); RefreshButtons(); });
+  connect(BtnMoveDown1, &QToolButton::clicked, this, [this] { FModel->Tree().MoveCurDown1(); RefreshButtons(); });
+  connect(BtnMoveUp, &QToolButton::clicked, this, [this] { FModel->WholeView().MoveCurUp(); RefreshButtons(); });
+  connect(BtnMoveDown, &QToolButton::clicked, this, [this] { FModel->WholeView().MoveCurDown(); RefreshButtons(); });
+  connect(ckSynDragDrop, &QCheckBox::toggled, this, [this](bool on) { FModel->WholeView().SynGroupDragDrop = on; });
+  connect(btnUndo, &QToolButton::clicked, this, &TPrintSelect::UndoClick);
+  connect(btnSynDwGcPrn, &QToolButton::clicked, this, &TPrintSelect::SynDwGcPrnClick);
+  connect(btnApply, &QToolButton::clicked, this, &TPrintSelect::ApplyUserDefClick);
+  connect(btnDel, &QToolButton::clicked, this, &TPrintSelect::DelUserDefClick);
+  connect(SaveUserDefBtn, &QToolButton::clicked, this, &TPrintSelect::SaveUserDefClick);
+  connect(CBUserDef, &QComboBox::activated, this, [this](int) {
+    if (FDelUserDef) {
+      FDelUserDef = false;
+      return;
+    }
+    ApplyUserDefClick();
+  });
+  connect(CBUserDef, &QComboBox::currentIndexChanged, this, [this](int) { RefreshButtons(); });
+  connect(BtnSaveSelectRpt, &QToolButton::clicked, this, &TPrintSelect::SaveSelectRptClick);
+  auto* quick = new QMenu(FastSelRpt);
+  FastSelRpt->setMenu(quick);
+  FastSelRpt->setPopupMode(QToolButton::InstantPopup);
+  connect(quick, &QMenu::aboutToShow, this, [this, quick] { FillQuickSelMenu(quick); });
+  resize(1200, 760);
+}
+
+void TPrintSelect::BuildFastSelectMenu() {
+  const std::vector<std::string> items = FastSelectMenuItems();
+  if (items.empty()) {
+    Btn_FastSelect->parentWidget()->hide();
+    return;
+  }
+  auto* menu = new QMenu(Btn_FastSelect);
+  for (size_t i = 0; i < items.size(); ++i)
+    menu->addAction(Q(items[i]), this, [this, caption = items[i], i] {
+      const std::string guids = FastSelectItemGuids(caption, static_cast<int32_t>(i));
+      if (!guids.empty()) FModel->DocList().SetFastSelectRecs(guids);
+    });
+  Btn_FastSelect->setMenu(menu);
+  Btn_FastSelect->setPopupMode(QToolButton::InstantPopup);
+}
+
+void TPrintSelect::SetDefs(TDoc* doc, std::vector<std::string>&, std::vector<std::string>&) {
+  FModel->SetDefs(doc, FGroups.get());
+  CBUserDef->clear();
+  for (const std::string& name : FModel->UserDefNames()) CBUserDef->addItem(Q(name));
+  CBUserDef->setCurrentIndex(0);
+  PageControl1->setCurrentIndex(0);
+  FModel->Tree().IsCurTable = true;
+  FModel->DocList().SynFieldWidth();
+  ListBox1->viewport()->update();
+  RefreshButtons();
+  RefreshPageButtons(0);
+}
+
+// -- Messages ----------------------------------------------------------------------------------
+
+void TPrintSelect::OnDocMessage(int32_t msg, intptr_t, intptr_t) {
+  switch (msg) {
+    case PTM_CURCHANGED:
+      ListBox1->viewport()->update();
+      RefreshButtons();
+      break;
+    case PTM_DRAGSORTED:
+      RefreshButtons();
+      break;
+    case PTM_CURCHANGED2:
+      PreviewCurrent();
+      break;
+    case kMsgReportsChanged: {
+      PageControl1Change();
+      FModel->Tree().FormReportList(FModel->FirstDoc(), FGroups.get());
+      FModel->ReloadDefaultSelection();
+      FModel->Tree().UserGroups.clear();
+      FModel->Tree().FormView();
+      TDocMessage m;
+      m.msg = PTM_FORMLIST;
+      m.sp1 = kPrintTreeName;
+      if (TPrintRptsTblRec* row = ObjectAs<TPrintRptsTblRec>(FModel->DocList().CurRec)) m.obj = row->Doc;
+      FModel->UnionDoc().SendMsgTo(nullptr, TPrintTreeTbl::kTableType, m);
+      break;
+    }
+    case kMsgReportOption:
+      RefreshButtons();
+      if (TPreViewForm* form = FMyPreViewTbl ? FMyPreViewTbl->Form() : nullptr) RefreshPageButtons(PrintTbl() ? form->Model().Page() : 0);
+      break;
+    default:
+      break;
+  }
+}
+
+bool TPrintSelect::WholeViewActive() { return PageControl1->currentIndex() == 1; }
+
+void TPrintSelect::RebuildWholeView() { FModel->RebuildWholeView(); }
+
+std::vector<TBatchRow> TPrintSelect::WholeViewRows() {
+  std::vector<TBatchRow> rows;
+  TPrintTreeTbl& zt = FModel->WholeView();
+  rows.reserve(static_cast<size_t>(zt.RecCount()));
+  for (int32_t i = 0; i < zt.RecCount(); ++i)
+    if (const TPrintTreeTblRec* rec = zt.TreeRec(i)) rows.push_back(BatchRowOf(*rec));
+  return rows;
+}
+
+std::vector<std::string> TPrintSelect::CurrentDefAttribs() {
+  TPrintRptsTblRec* rec = FModel->GetCurrentDefRec(S(CBUserDef->currentText()), true);
+  if (rec->DocName == kSelAllRecName) rec->Attribs = FModel->YmYjs;
+  return rec->Attribs;
+}
+
+// -- Pages and buttons -------------------------------------------------------------------------
+
+void TPrintSelect::PageControl1Change() {
+  FModel->PageChange(PageControl1->currentIndex() == 1);
+  RefreshButtons();
+}
+
+TPrintTreeTblRec* TPrintSelect::CurrentReportRow() {
+  if (PageControl1->currentIndex() == 0) {
+    auto* row = ObjectAs<TPrintTreeTblRec>(FModel->Tree().CurRec);
+    if (row)
+      if (auto* doc = ObjectAs<TPrintRptsTblRec>(FModel->DocList().CurRec)) row->Doc = doc->Doc;
+    return row;
+  }
+  return ObjectAs<TPrintTreeTblRec>(FModel->WholeView().CurRec);
+}
+
+void TPrintSelect::PreviewCurrent() {
+  if (!FMyPreViewTbl) return;  // still being built
+  TPrintTreeTblRec* row = CurrentReportRow();
+  if (!row || row->rtype != dtData) return;
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  auto restore = platform::ScopeExit([] { QApplication::restoreOverrideCursor(); });
+  FMyPreViewTbl->SetTable(nullptr);
+  FPrintTbl.reset();
+  try {
+    TBatchRunner runner(*this);
+    TBatchRow batchRow = BatchRowOf(*row);
+    auto table = runner.CreateReportTable(&batchRow, nullptr);
+    FPrintTbl = std::unique_ptr<TPrintTableBase, void (*)(TPrintTableBase*)>(table.release(), FreeTable);
+    if (FPrintTbl) {
+      FMyPreViewTbl->SetTable(FPrintTbl.get());
+      FMyPreViewTbl->ShowTableOption();
+    }
+  } catch (const std::exception& e) {
+    FMyPreViewTbl->SetTable(nullptr);
+    FPrintTbl.reset();
+    MessageBoxService()->MessageBox(e.what(), "错误", TMsgDlgButtons::mbOK, TMsgDlgType::mtError);
+  }
+  RefreshButtons();
+  TPreViewForm* form = FMyPreViewTbl->Form();
+  RefreshPageButtons(FPrintTbl && form ? std::max(form->Model().Page(), 1) : 0);
+}
+
+void TPrintSelect::RefreshPageButtons(int32_t page) {
+  TPreViewForm* form = FMyPreViewTbl ? FMyPreViewTbl->Form() : nullptr;
+  TPageButtons b;
+  if (form && FPrintTbl) {
+    const int32_t subs = page >= 1 ? FPrintTbl->GetSubPageCount(page) : 0;
+    b = PageButtonsFor(page, form->Model().PageCount(), form->Model().SubPage(), subs);
+  }
+  FirstPage->setEnabled(b.First);
+  PrvPage->setEnabled(b.Prev);
+  NextPage->setEnabled(b.Next);
+  LastPage->setEnabled(b.Last);
+}
+
+void TPrintSelect::RefreshButtons() {
+  SaveExcel->setVisible(RegSysIni().ReadBoolean("System", "OutExcel", true));
+  btnSavePDF->setVisible(RegSysIni().ReadBoolean("System", "OutPdf", true));
+  const TToolButtons tools = ToolButtonsFor(FPrintTbl != nullptr, dynamic_cast<TUserDefPrintTable*>(FPrintTbl.get()));
+  DesignBtn->setEnabled(tools.Design);
+  BtnFitPage->setEnabled(tools.Design);
+  PrintBtn->setEnabled(tools.Current);
+  ActCurExcel->setEnabled(tools.Current);
+  ActCurPdf->setEnabled(tools.Current);
+
+  TTabState s;
+  s.WholeViewTab = PageControl1->currentIndex() == 1;
+  if (auto* doc = ObjectAs<TPrintRptsTblRec>(FModel->DocList().CurRec)) {
+    s.HasDocRow = true;
+    s.DocRowID = doc->DocID;
+  }
+  s.DefIndex = CBUserDef->currentIndex();
+  TPrintTreeTbl& zt = FModel->WholeView();
+  s.DragSort = zt.DragSort;
+  if (s.WholeViewTab) {
+    s.CanMoveUp = zt.EnableMoveUp();
+    s.CanMoveDown = zt.EnableMoveDown();
+    auto* row = ObjectAs<TPrintTreeTblRec>(zt.CurRec);
+    if (row && row->rtype != dtData) {
+      const int32_t at = zt.recs()->IndexOf(row);
+      row = at + 1 < zt.RecCount() ? zt.TreeRec(at + 1) : nullptr;
+    }
+    s.SynRowIsReport = row && row->rtype == dtData;
+    s.SynRowTblType = row ? row->PrintTblType : 0;
+  }
+  const TTabButtons b = TabButtonsFor(s);
+  CBUserDef->setEnabled(b.UserDef || s.WholeViewTab);
+  btnApply->setEnabled(b.UserDef);
+  SaveUserDefBtn->setEnabled(b.UserDef);
+  btnDel->setEnabled(b.DelUserDef);
+  btnUndo->setEnabled(b.Undo);
+  btnSynDwGcPrn->setEnabled(b.SynSel);
+  BtnMoveUp->setEnabled(b.MoveUp);
+  BtnMoveDown->setEnabled(b.MoveDown);
+}
+
+void TPrintSelect::ListBox1Click(int index) {
+  if (index < 0) return;
+  SetSelectedReportGroup(index);
+  FModel->Tree().TreeContext()->CurGroupIndex = index;
+  FModel->Tree().FormView();
+  if (auto* view = dynamic_cast<QWidget*>(FModel->Tree().View())) view->setFocus();
+}
+
+// -- Outputs -----------------------------------------------------------------------------------
+
+bool TPrintSelect::HasTicks() {
+  if (!FModel->TickedRows().empty()) return true;
+  Tip(kMsgTickReports);
+  return false;
+}
+
+void TPrintSelect::RunBatch(const std::string& path, int32_t target, int32_t mode) {
+  setEnabled(false);
+  auto enable = platform::ScopeExit([this] { setEnabled(true); });
+  try {
+    TBatchRunner runner(*this);
+    runner.Options = Options;
+    runner.RunBatch(path, target, mode);
+  } catch (const std::exception& e) {
+    MessageBoxService()->MessageBox(e.what(), "错误", TMsgDlgButtons::mbOK, TMsgDlgType::mtError);
+  }
+}
+
+void TPrintSelect::PrintSelBtnClick() {
+  if (!HasTicks()) return;
+  std::optional<int> copies;
+  if (AskPrintCopies) {
+    copies = AskPrintCopies();
+  } else {
+    QPrinter printer;
+    QPrintDialog dialog(&printer, this);
+    dialog.setOption(QAbstractPrintDialog::PrintPageRange, false);
+    dialog.setOption(QAbstractPrintDialog::PrintSelection, false);
+    if (RunBatchModal(dialog) == QDialog::Accepted) {
+      copies = printer.copyCount();
+      printer.setCopyCount(1);
+    }
+  }
+  if (!copies) return;
+  Options.FPrintNums = std::max(*copies, 1);
+  RunBatch("", btPrinter, 0);
+}
+
+void TPrintSelect::ExportExcelChecked() {
+  if (!HasTicks()) return;
+  FOutExcelType = RegSysIni().ReadInteger("System\\Print", "OutExcelType", 3);
+  TOutFileForm form(this);
+  const int32_t mode = form.RunDlg(Options.CBNoPageEx, Options.CBGcIDEx);
+  if (mode < 0) return;
+  if (FOutExcelType == 0) {
+    try {
+      TBatchRunner runner(*this);
+      runner.Options = Options;
+      runner.ExportExcelLegacy(BaseName, 1000, 1400);
+    } catch (const std::exception& e) {
+      MessageBoxService()->MessageBox(e.what(), "错误", TMsgDlgButtons::mbOK, TMsgDlgType::mtError);
+    }
+    return;
+  }
+  const std::string folder = GetDialogPath("EXLOUPUTPATH", true, "");
+  if (mode == kOutMerged) {
+    const std::string file = AskSaveFile(this, BaseName, folder, ".xls",
+                                         "Excel电子表格文件(*.xls)|*.xls|Excel2007电子表格文件(*.xlsx)|*.xlsx");
+    if (file.empty()) return;
+    RunBatch(file, btExcel, bmMerged);
+    SetDialogPath("EXLOUPUTPATH", fs::path(file).parent_path().string());
+  } else {
+    TSelectSavePathDlg picker(this);
+    std::string dir = picker.RunSaveDlg(folder, BaseName);
+    if (dir.empty()) return;
+    dir = fs::absolute(dir).string();
+    if (dir.back() != '/') dir += '/';
+    std::error_code ec;
+    fs::create_directories(dir, ec);
+    RunBatch(dir, btExcel, bmPerReport);
+  }
+}
+
+void TPrintSelect::ExportPdfChecked() {
+  if (!HasTicks()) return;
+  const std::string file =
+      AskSaveFile(this, BaseName, GetDialogPath("PDFOUPUTPATH", true, ""), ".pdf", "PDF文件(*.pdf)|*.pdf");
+  if (file.empty()) return;
+  RunBatch(file, btPdf, 0);
+  SetDialogPath("PDFOUPUTPATH", fs::path(file).parent_path().string());
+}
+
+void TPrintSelect::PrintAllOptionClick() {
+  TFrmPrintAllOption dialog(this);
+  dialog.Load(Options);
+  TPrintRptsTblRec* rec = FModel->GetCurrentDefRec(S(CBUserDef->currentText()), true);
+  const bool isAll = rec->DocName == kSelAllRecName;
+  if (isAll) rec->Attribs = FModel->YmYjs;
+  dialog.CurRptsRec = rec;
+  if (RunBatchModal(dialog) != QDialog::Accepted) return;
+  dialog.Store(Options);
+  FModel->UserRpts().SetChanged(true);
+  if (isAll) FModel->YmYjs = rec->Attribs;
+}
+
+void TPrintSelect::UndoClick() {
+  if (MessageBoxService()->MessageBox("确定需要还原所有工程的报表输出顺序？", "提示", TMsgDlgButtons::mbYesNo,
+                                      TMsgDlgType::mtWarning) != TModalResult::mrYes)
+    return;
+  FModel->RestoreOrder();
+  RefreshButtons();
+}
+
+void TPrintSelect::SynDwGcPrnClick() {
+  auto* row = ObjectAs<TPrintTreeTblRec>(FModel->WholeView().CurRec);
+  if (!row) return;
+  if (!SelectSyncDocs(row->DocGUID, FModel->DocList(), *FRefSelDocs)) return;
+  FModel->WholeView().SynDwgcSelPrints(row->DocGUID, *FRefSelDocs->recs());
+}
+
+// -- User definitions and quick selections -----------------------------------------------------
+
+void TPrintSelect::ApplyUserDefClick() {
+  FModel->ApplyUserDef(S(CBUserDef->currentText()));
+  FModel->Tree().GetSelectCnt();
+  ListBox1->viewport()->update();
+}
+
+void TPrintSelect::SaveUserDefClick() {
+  const std::string def = CBUserDef->currentIndex() > 0 ? S(CBUserDef->currentText()) : std::string();
+  const std::string name = TrimStr(InputTableName("输入定义名称", "名称", def, nullptr, 0));
+  if (name.empty()) return;
+  if (FModel->SaveUserDef(name)) {
+    CBUserDef->insertItem(1, Q(name));
+    CBUserDef->setCurrentIndex(1);
+  }
+}
+
+void TPrintSelect::DelUserDefClick() {
+  const int index = CBUserDef->currentIndex();
+  if (index <= 0) return;
+  FModel->DeleteUserDef(S(CBUserDef->currentText()));
+  FDelUserDef = true;
+  CBUserDef->removeItem(index);
+  CBUserDef->setCurrentIndex(index - 1);
+  FDelUserDef = false;
+  RefreshButtons();
+}
+
+void TPrintSelect::FillQuickSelMenu(QMenu* menu) {
+  menu->clear();
+  menu->addAction(style()->standardIcon(QStyle::SP_DialogResetButton), kMsgClearQuickSel, this, [this] {
+    FModel->ClearTicks();
+    ListBox1->viewport()->update();
+  });
+  menu->addSeparator();
+  for (const std::string& file : FModel->FindQuickSelections())
+    menu->addAction(style()->standardIcon(QStyle::SP_FileIcon), Q(fs::path(file).stem().string()), this, [this, file] {
+      FModel->ApplyQuickSelection(file);
+      ListBox1->viewport()->update();
+    });
+}
+
+void TPrintSelect::SaveSelectRptClick() {
+  if (FModel->TickedRows().empty()) {
+    Tip(kMsgNothingToSave);
+    return;
+  }
+  std::vector<std::string> names;
+  for (const std::string& file : FModel->FindQuickSelections()) names.push_back(fs::path(file).stem().string());
+  const std::string name = TrimStr(InputTableName("保存名称", "名称", "", &names, 0));
+  // The name becomes a file name: one that names no file of its own is refused.
+  if (!IsUsableFileName(name)) return;
+  try {
+    FModel->SaveQuickSelection(name);
+  } catch (const std::exception& e) {
+    MessageBoxService()->MessageBox(e.what(), "错误", TMsgDlgButtons::mbOK, TMsgDlgType::mtError);
+  }
+}
+
+void TPrintSelect::resizeEvent(QResizeEvent* event) {
+  QDialog::resizeEvent(event);
+  FModel->DocList().SynFieldWidth();
+}
+
+void TPrintSelect::closeEvent(QCloseEvent* event) {
+  if (!FClosed) {
+    FClosed = true;
+    const std::vector<std::string> errors = FModel->SaveOnClose();
+    if (!errors.empty()) {
+      std::string text;
+      for (const std::string& e : errors) text += (text.empty() ? "" : "\n") + e;
+      MessageBoxService()->MessageBox(text, "错误", TMsgDlgButtons::mbOK, TMsgDlgType::mtError);
+    }
+  }
+  event->accept();
+  QDialog::closeEvent(event);
+}
+
+// -- Entry -------------------------------------------------------------------------------------
+
+std::function<void(TPrintSelect&)>& PrintSelectShowHook() {
+  static std::function<void(TPrintSelect&)> hook;
+  return hook;
+}
+
+void ShowPrintSelect(TDoc* doc, std::vector<std::string>& printTables, std::vector<std::string>& printDefs,
+                     const std::string& selectFile) {
+  if (!HasDefaultPrinter()) {
+    MessageBoxService()->MessageBox(kMsgNoDefaultPrinter, "警告", TMsgDlgButtons::mbOK, TMsgDlgType::mtWarning);
+    return;
+  }
+  // The printer is the current device, as in the preview.
+  if (!CurPrintDevice()) CurPrintDevice() = ComPtr<IPrintDevice>(new TPrinterDevice);
+  {
+    TPrintSelect dialog;
+    dialog.Model().LoadUserDefs();
+    dialog.Model().SelFileName = selectFile;
+    dialog.ckSynDragDrop->setChecked(dialog.Model().WholeView().SynGroupDragDrop);
+    dialog.SetDefs(doc, printTables, printDefs);
+    if (const auto& hook = PrintSelectShowHook()) {
+      hook(dialog);
+      if (!dialog.isHidden()) dialog.close();
+    } else {
+      dialog.exec();
+    }
+  }
+}
+
+void InstallPrintSelect(TBindings& bindings) {
+  bindings.Bind<BPrintSelectLauncher>(TPrintSelectLauncher(ShowPrintSelect));
+  bindings.Bind<BDblProgressFactory>(
+      BDblProgressFactory::Type([]() -> std::unique_ptr<IDblProgress> { return std::make_unique<TDblProgressFrm>(); }));
+}
+
+}  // namespace printman

@@ -1,0 +1,134 @@
+// The batch print dialog "打印" (TPrintSelect): the project's documents on the left, the
+// selection tree (one report group at a time) or the whole view in the middle, the preview of
+// the current report on the right. It prints the ticked reports, exports them to one PDF or to
+// workbooks through the batch run, keeps the selection of the project and the user's named
+// selections (TPrintSelectModel), and opens the small batch dialogs.
+#pragma once
+
+#include <QDialog>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "PrintMan/BatchIntf.h"
+#include "PrintMan/PrintSelectModel.h"
+#include "doc/Data.h"
+
+class QCheckBox;
+class QComboBox;
+class QListWidget;
+class QMenu;
+class QSplitter;
+class QTabWidget;
+class QToolButton;
+class TBindings;
+class TPrintTableBase;
+class TViewSite;
+
+namespace printman {
+
+class TPreviewTbl;
+class TGroupListAdapter;
+
+inline constexpr int32_t kMsgReportsChanged = 2102;
+inline constexpr int32_t kMsgReportOption = 2234;
+inline constexpr const char* kMsgNoDefaultPrinter = "没有默认打印机,请到“Windows控制面板”\r\n中添加或设置后再试";
+
+class TPrintSelect : public QDialog, public IDocView, public IBatchSelection {
+  Q_OBJECT
+public:
+  explicit TPrintSelect(QWidget* parent = nullptr);
+  ~TPrintSelect() override;
+
+  void SetDefs(TDoc* doc, std::vector<std::string>& printTables, std::vector<std::string>& printDefs);
+  TPrintSelectModel& Model() noexcept { return *FModel; }
+
+  // IDocView: 2048, 2049, 2068 (posted by the trees), 2102, 2234.
+  void OnDocMessage(int32_t msg, intptr_t wParam, intptr_t lParam) override;
+  // IBatchSelection
+  bool WholeViewActive() override;
+  void RebuildWholeView() override;
+  std::vector<TBatchRow> WholeViewRows() override;
+  std::vector<std::string> CurrentDefAttribs() override;
+
+  // -- Commands -------------------------------------------------------------------------------
+  void PageControl1Change();
+  void PreviewCurrent();
+  void RefreshButtons();
+  void RefreshPageButtons(int32_t page);
+  void PrintSelBtnClick();
+  void ExportExcelChecked();
+  void ExportPdfChecked();
+  void PrintAllOptionClick();
+  void UndoClick();
+  void SynDwGcPrnClick();
+  void ApplyUserDefClick();
+  void SaveUserDefClick();
+  void DelUserDefClick();
+  void SaveSelectRptClick();
+  void FillQuickSelMenu(QMenu* menu);
+  void ListBox1Click(int index);
+  // Runs the batch with the dialog disabled; errors are shown.
+  void RunBatch(const std::string& path, int32_t target, int32_t mode);
+
+  // Dialog hooks: the print dialog's copies (none: cancelled); tests replace it.
+  std::function<std::optional<int>()> AskPrintCopies;
+  // The base name of the exported files (main window's active document window caption).
+  std::string BaseName;
+
+  TBatchOptions Options;
+  int32_t FOutExcelType = 3;
+  TPrintTableBase* PrintTbl() const noexcept { return FPrintTbl.get(); }
+  TPreviewTbl* Preview() const noexcept { return FMyPreViewTbl; }
+
+  // -- Controls -------------------------------------------------------------------------------
+  QWidget* LeftPanel = nullptr;
+  QSplitter* Splitter1 = nullptr;
+  QListWidget* ListBox1 = nullptr;
+  QTabWidget* PageControl1 = nullptr;
+  QToolButton *FirstPage = nullptr, *PrvPage = nullptr, *NextPage = nullptr, *LastPage = nullptr;
+  QToolButton *BtnFull = nullptr, *ZoomBtn = nullptr, *PrintSelBtn = nullptr, *PrintBtn = nullptr;
+  QToolButton *SaveExcel = nullptr, *btnSavePDF = nullptr, *BtnPrintAllOption = nullptr, *SetupBtn = nullptr;
+  QToolButton *SaveDefBtn = nullptr, *DesignBtn = nullptr, *BtnFitPage = nullptr, *QuitBtn = nullptr;
+  QToolButton *HelpBtnM = nullptr, *Btn_FastSelect = nullptr, *FastSelRpt = nullptr, *BtnSaveSelectRpt = nullptr;
+  QToolButton *BtnMoveUp1 = nullptr, *BtnMoveDown1 = nullptr, *BtnMoveUp = nullptr, *BtnMoveDown = nullptr;
+  QComboBox* CBUserDef = nullptr;
+  QToolButton *btnApply = nullptr, *btnDel = nullptr, *SaveUserDefBtn = nullptr;
+  QToolButton *btnUndo = nullptr, *btnSynDwGcPrn = nullptr;
+  QCheckBox* ckSynDragDrop = nullptr;
+  QAction *ActCurExcel = nullptr, *ActCurPdf = nullptr;
+
+protected:
+  void closeEvent(QCloseEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+private:
+  void BuildControls();
+  void BuildFastSelectMenu();
+  bool HasTicks();
+  TPrintTreeTblRec* CurrentReportRow();
+
+  std::unique_ptr<TPrintSelectModel> FModel;
+  std::unique_ptr<TGroupListAdapter> FGroups;
+  TPreviewTbl* FMyPreViewTbl = nullptr;
+  std::unique_ptr<TPrintTableBase, void (*)(TPrintTableBase*)> FPrintTbl;
+  TViewSite *FDocSite = nullptr, *FTreeSite = nullptr, *FZtSite = nullptr, *FPreviewSite = nullptr;
+  TViewHandle FHandle = 0;
+  std::unique_ptr<TPrintRptsTbl> FRefSelDocs;
+  bool FDelUserDef = false;
+  bool FClosed = false;
+};
+
+// Opens the dialog (or, without a default printer, only the warning) and tells the main window
+// that reports changed afterwards.
+void ShowPrintSelect(TDoc* doc, std::vector<std::string>& printTables, std::vector<std::string>& printDefs,
+                     const std::string& selectFile);
+// Binds the dialog as BPrintSelectLauncher and the progress window as BDblProgressFactory.
+void InstallPrintSelect(TBindings& bindings);
+// Shows a just-created dialog; tests replace it to look at the dialog and close it.
+std::function<void(TPrintSelect&)>& PrintSelectShowHook();
+
+}  // namespace printman

@@ -1,0 +1,247 @@
+// The batch print dialog and its small dialogs offscreen: the progress window's time and stop,
+// the whole-output and output-mode dialogs with nothing stored, the folder picker, and the
+// dialog over a catalogue of temporary folders (panes docked, group list, nothing ticked).
+// With LUMTREX_PNG_DIR set, the windows are saved there as PNGs to look at.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTest>
+#include <QToolButton>
+#include <QTreeView>
+#include <cstdlib>
+#include <filesystem>
+
+#include "PrintMan/DesignReport.h"
+#include "PrintMan/PrintManModule.h"
+#include "PrintMan/PrintManager.h"
+#include "PrintMan/ReportItems.h"
+#include "PrintMan/tests/CatalogueSetup.h"
+#include "PrintMan/ui/BatchSmallDlgs.h"
+#include "PrintMan/ui/PreViewForm.h"
+#include "PrintMan/ui/PrintManUi.h"
+#include "PrintMan/ui/PrintSelectForm.h"
+#include "base/core/services/WindsorContainer.h"
+#include "base/core/settings/SysDir.h"
+#include "base/core/settings/SysIni.h"
+#include "doc/Doc.h"
+#include "doc/Project.h"
+#include "print/PrintDevice.h"
+#include "tables/tests/TestGridTable.h"
+#include "tables/ui/TablesUi.h"
+#include "testsupport/QtTestApp.h"
+#include "testsupport/RecordingUiServices.h"
+#include "testsupport/TestBindings.h"
+#include "testsupport/TestFolders.h"
+
+namespace fs = std::filesystem;
+using namespace printman;
+
+namespace {
+
+void SavePng(QWidget& w, const std::string& name) {
+  const QImage image = w.grab().toImage();
+  ASSERT_FALSE(image.isNull());
+  if (const char* dir = std::getenv("LUMTREX_PNG_DIR"))
+    image.save(QString::fromStdString(std::string(dir) + "/" + name + ".png"));
+}
+
+class BatchDialogsTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    EnsureQtApp();
+    InstallTablesUi(Bindings());
+    InstallPrintManUi(Bindings());
+  }
+  void TearDown() override { BatchModalRunner() = nullptr; }
+  testing_support::TempUserFolders Folders;
+};
+
+TEST_F(BatchDialogsTest, ProgressShowsElapsedTimeAndStops) {
+  TDblProgressFrm frm;
+  int64_t now = 1000;
+  frm.Clock = [&now] { return now; };
+  TDblProgressShow show;
+  show.Caption = "输出到PDF";
+  show.MasterText = "工程";
+  show.DetailText = "报表";
+  show.MasterMax = 3;
+  show.DetailMax = 10;
+  frm.Show(show);
+  EXPECT_EQ(frm.TitleLabel->text().toStdString(), "输出到PDF");
+  EXPECT_EQ(frm.pBarMaster->value(), 1);
+  now += (3600 + 2 * 60 + 3) * 1000 + 400;
+  frm.TimerTick();
+  EXPECT_EQ(frm.Label1->text().toStdString(), "用时:1小时2分3秒");
+  frm.SetDetailMax(5);
+  frm.StepDetail();
+  EXPECT_EQ(frm.pBarDetail->value(), 2);
+  SavePng(frm, "batch_progress");
+  EXPECT_FALSE(frm.CanStop());
+  frm.btnStop->click();
+  EXPECT_TRUE(frm.CanStop());
+  frm.Close();
+}
+
+TEST_F(BatchDialogsTest, NumberFormatDefaultsDifferAndStartPageFollowsContinuousNumbering) {
+  // Nothing stored: unticked in the whole-output dialog...
+  TFrmPrintAllOption all;
+  TBatchOptions options;
+  options.CBAllEx = true;  // already ticked on show: its fields are enabled at once
+  all.Load(options);
+  EXPECT_FALSE(all.OutExcelNum->isChecked());
+  EXPECT_TRUE(all.StartNum->isEnabled());
+  EXPECT_TRUE(all.edTotal->isEnabled());
+  all.CBAll->click();
+  EXPECT_FALSE(all.StartNum->isEnabled());
+  all.edTotal->setText("x");
+  all.Store(options);
+  EXPECT_EQ(options.edTotalEx, 0);
+  EXPECT_FALSE(options.CBAllEx);
+  SavePng(all, "batch_print_all_option");
+  RegSysIni().EraseSection("System\\Print");
+
+  // ...ticked in the output-mode dialog, which stores false when confirmed unchanged.
+  TOutFileForm out;
+  BatchModalRunner() = [&](QDialog& d) {
+    EXPECT_TRUE(out.OutExcelNum->isChecked());
+    SavePng(d, "batch_out_file");
+    out.CmdList->setCurrentRow(1);
+    return int(QDialog::Accepted);
+  };
+  bool noPage = true, gcID = false;
+  EXPECT_EQ(out.RunDlg(noPage, gcID), kOutPerReport);
+  EXPECT_TRUE(noPage);
+  EXPECT_FALSE(gcID);
+  EXPECT_FALSE(RegSysIni().ReadBoolean("System\\Print", "OutExcelNumString", true));
+  BatchModalRunner() = [](QDialog&) { return int(QDialog::Rejected); };
+  EXPECT_EQ(out.RunDlg(noPage, gcID), -1);
+}
+
+TEST_F(BatchDialogsTest, FolderPicker) {
+  testing_support::TempFolder dir;
+  const std::string outDir = dir.Path() + "/Out";
+  fs::create_directories(outDir);
+  TSelectSavePathDlg dlg;
+  BatchModalRunner() = [&](QDialog& d) {
+    EXPECT_EQ(dlg.TreeFolder(), outDir);
+    EXPECT_TRUE(dlg.CheckBox1->isChecked());
+    d.resize(360, 420);
+    SavePng(d, "batch_select_save_path");
+    return int(QDialog::Accepted);
+  };
+  EXPECT_EQ(dlg.RunSaveDlg(outDir, "招标"), outDir + "/招标/");
+  EXPECT_EQ(RegSysIni().ReadString("History", "SaveExceDir", ""), outDir);
+  // A stored folder that no longer exists: the picker starts at the first folder.
+  RegSysIni().WriteString("History", "SaveExceDir", dir.Path() + "/gone");
+  const std::string first = dir.Path();
+  TSelectSavePathDlg again;
+  BatchModalRunner() = [&](QDialog&) {
+    EXPECT_EQ(again.TreeFolder(), first);
+    again.CheckBox1->setChecked(false);
+    return int(QDialog::Accepted);
+  };
+  EXPECT_EQ(again.RunSaveDlg(first, "招标"), first + "/");
+  BatchModalRunner() = [](QDialog&) { return int(QDialog::Rejected); };
+  TSelectSavePathDlg cancelled;
+  EXPECT_EQ(cancelled.RunSaveDlg(first, "招标"), "");
+}
+
+// -- The dialog over a catalogue -----------------------------------------------------------------
+
+class PrintSelectFormTest : public BatchDialogsTest {
+protected:
+  void SetUp() override {
+    BatchDialogsTest::SetUp();
+    OldSystem = SysDir().System();
+    SysDir().SetSystem(Dir.Path() + "/sys/");
+    RegSysIni().WriteString("SysPath", "PRIWORKDIR", Dir.Path() + "/work/");
+    catalogue_test::RegisterCatalogue();
+    const std::string system = Dir.Path() + "/sys/报表/清单计价/";
+    List(system + "分部分项/表格/", {{"分部分项工程量清单", "f1"}, {"措施项目清单", "f2"}});
+    List(system + "汇总/表格/", {{"单位工程汇总表", "f6"}});
+    for (const char* name : {"教学楼", "宿舍楼"}) {
+      auto doc = std::make_unique<TDoc>(&Project);
+      doc->Head.Name = name;
+      auto page = std::make_unique<TTestGridTable>(doc.get(), 1);
+      page->TableName = "T1";
+      doc->AddTable(std::move(page));
+      Project.AddDoc(std::move(doc));
+    }
+    Boxes = BindNew<BMessageBox, TRecordingMessageBox>();
+  }
+  void TearDown() override {
+    PrintSelectShowHook() = nullptr;
+    CurPrintDevice() = nullptr;
+    // The catalogue writes its cache when released: now, not at process exit.
+    WindsorContainer().ReleaseService(IDesignReport::StaticInterface());
+    SysDir().SetSystem(OldSystem);
+    BatchDialogsTest::TearDown();
+  }
+  static void List(const std::string& folder, const std::vector<std::pair<std::string, std::string>>& entries) {
+    std::vector<catalogue_test::TItem> items;
+    for (const auto& [caption, def] : entries) items.push_back({caption, def, "T1"});
+    catalogue_test::WriteReportList(folder, items);
+  }
+
+  testing_support::TempFolder Dir;
+  std::string OldSystem;
+  TAllDoc Project;
+  std::shared_ptr<TRecordingMessageBox> Boxes;
+};
+
+TEST_F(PrintSelectFormTest, OpensWithPanesDockedAndAsksForTicks) {
+  bool shown = false;
+  PrintSelectShowHook() = [&](TPrintSelect& dialog) {
+    shown = true;
+    dialog.resize(1100, 640);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    EXPECT_EQ(dialog.windowTitle().toStdString(), "打印");
+    EXPECT_EQ(dialog.ListBox1->count(), 2);
+    EXPECT_EQ(dialog.PageControl1->tabText(0).toStdString(), "选择打印报表");
+    EXPECT_EQ(dialog.Model().DocList().RecCount(), 2);
+    EXPECT_NE(dialog.Model().Tree().View(), nullptr);
+    EXPECT_NE(dialog.Model().WholeView().View(), nullptr);
+    EXPECT_NE(dialog.Preview()->Form(), nullptr);
+    // Nothing ticked: every output asks for ticks first.
+    dialog.PrintSelBtn->click();
+    dialog.ExportPdfChecked();
+    ASSERT_EQ(Boxes->Calls().size(), 2u);
+    EXPECT_EQ(Boxes->Calls()[0].Text, kMsgTickReports);
+    EXPECT_EQ(Boxes->Calls()[0].Caption, "提示");
+    // Ticks counted in the group list; "打印选中" with 2 copies.
+    for (int32_t i = 0; i < dialog.Model().Tree().RecCount(); ++i)
+      if (TPrintTreeTblRec* rec = dialog.Model().Tree().TreeRec(i); rec->ReportName == "分部分项工程量清单") rec->CheckBox = true;
+    dialog.Model().Tree().GetSelectCnt();
+    dialog.OnDocMessage(PTM_CURCHANGED, 0, 0);
+    dialog.ListBox1->setCurrentRow(0);
+    SavePng(dialog, "batch_print_select");
+    // The whole view lists the ticked report for the ticked documents.
+    for (int32_t i = 0; i < dialog.Model().DocList().RecCount(); ++i) dialog.Model().DocList().Row(i)->CheckBox = true;
+    dialog.PageControl1->setCurrentIndex(1);
+    int reports = 0;
+    for (const TBatchRow& row : dialog.WholeViewRows()) reports += row.ReportName == "分部分项工程量清单" ? 1 : 0;
+    EXPECT_EQ(reports, 2);
+    SavePng(dialog, "batch_print_select_whole_view");
+    dialog.PageControl1->setCurrentIndex(0);
+  };
+  std::vector<std::string> tables, defs;
+  const std::string selFile = Dir.Path() + "/sel.PrintRptsTbl";
+  ShowPrintSelect(Project.DocByIndex(0), tables, defs, selFile);
+  EXPECT_TRUE(shown);
+  // Closing stored the ticks in the selection file: the next opening has them.
+  PrintSelectShowHook() = [&](TPrintSelect& dialog) {
+    ASSERT_EQ(dialog.Model().TickedRows().size(), 1u);
+    EXPECT_EQ(dialog.Model().TickedRows()[0]->ReportName, "分部分项工程量清单");
+  };
+  ShowPrintSelect(Project.DocByIndex(0), tables, defs, selFile);
+}
+
+}  // namespace
