@@ -13,11 +13,16 @@
 #include <QVBoxLayout>
 #include <filesystem>
 
+#include "base/core/records/PacketSwitches.h"
 #include "base/core/services/UiServices.h"
+#include "platform/ScopeExit.h"
 #include "base/core/settings/SysIni.h"
 #include "doc/BaseTable.h"
+#include "doc/Doc.h"
+#include "doc/ObjManager.h"
 #include "doc/SjDoc.h"
 #include "shell/ui/ResourceDialogs.h"
+#include "tables/ui/GroupViews.h"
 
 namespace {
 
@@ -33,29 +38,188 @@ struct TGroupButton {
 };
 constexpr TGroupButton kGroupButtons[4] = {{"系统表格", 1}, {"个人表格", 2}, {"共享表格", 4}, {"群表格", 3}};
 
+// The group buttons of both dialogs, "系统表格" pressed; answers the left column.
+QVBoxLayout* AddGroupButtons(QDialog* dialog, QToolButton* (&buttons)[4], QButtonGroup*& group) {
+  auto* left = new QVBoxLayout;
+  group = new QButtonGroup(dialog);
+  group->setExclusive(true);
+  for (int i = 0; i < 4; ++i) {
+    buttons[i] = new QToolButton(dialog);
+    buttons[i]->setText(Q(kGroupButtons[i].Caption));
+    buttons[i]->setCheckable(true);
+    buttons[i]->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    buttons[i]->setMinimumWidth(80);
+    buttons[i]->setProperty("tag", kGroupButtons[i].Tag);
+    group->addButton(buttons[i], kGroupButtons[i].Tag);
+    left->addWidget(buttons[i]);
+  }
+  buttons[0]->setChecked(true);
+  buttons[2]->hide();
+  buttons[3]->hide();
+  left->addStretch();
+  return left;
+}
+
 }  // namespace
+
+// -- Table choice dialog -------------------------------------------------------------------------
+
+TNetSelectTablefrm::TNetSelectTablefrm(QWidget* parent) : QDialog(parent) {
+  setWindowTitle(QStringLiteral("选择添加表格"));
+  resize(760, 480);
+  QButtonGroup* group = nullptr;
+  auto* body = new QHBoxLayout;
+  QVBoxLayout* left = AddGroupButtons(this, GroupButtons, group);
+  body->addLayout(left);
+
+  auto* centre = new QVBoxLayout;
+  TreeView1 = new QTreeWidget(this);
+  TreeView1->setHeaderHidden(true);
+  TreeView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  TreeView1->setSelectionMode(QAbstractItemView::SingleSelection);
+  centre->addWidget(TreeView1, 1);
+  SM = new QLabel(this);
+  SM->setWordWrap(true);
+  centre->addWidget(SM);
+  auto* names = new QHBoxLayout;
+  auto* nameLabel = new QLabel(QStringLiteral("表格名称"), this);
+  TableName = new QLineEdit(this);
+  nameLabel->setBuddy(TableName);
+  auto* dspLabel = new QLabel(QStringLiteral("显示标签"), this);
+  DspLabel = new QLineEdit(this);
+  dspLabel->setBuddy(DspLabel);
+  names->addWidget(nameLabel);
+  names->addWidget(TableName, 1);
+  names->addWidget(dspLabel);
+  names->addWidget(DspLabel, 1);
+  centre->addLayout(names);
+  body->addLayout(centre, 1);
+  PanelView = new TViewSite(this);
+  PanelView->setMinimumWidth(360);
+  body->addWidget(PanelView, 2);
+
+  auto* bottom = new QHBoxLayout;
+  btnOk = new QPushButton(QStringLiteral("确认"), this);
+  btnCancel = new QPushButton(QStringLiteral("放弃"), this);
+  btnHelp = new QPushButton(QStringLiteral("&帮助"), this);
+  btnOk->setDefault(true);
+  bottom->addStretch();
+  bottom->addWidget(btnOk);
+  bottom->addWidget(btnCancel);
+  bottom->addWidget(btnHelp);
+  auto* root = new QVBoxLayout(this);
+  root->addLayout(body, 1);
+  root->addLayout(bottom);
+
+  connect(group, &QButtonGroup::idClicked, this, [this](int tag) { FillTree(tag); });
+  connect(TreeView1, &QTreeWidget::currentItemChanged, this, [this] { NodeChanged(); });
+  connect(btnOk, &QPushButton::clicked, this, [this] { Confirm(); });
+  connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+TNetSelectTablefrm::~TNetSelectTablefrm() { FreePreview(); }
+
+void TNetSelectTablefrm::FreePreview() {
+  if (FPreview && FTempDoc) FTempDoc->DeleteTable(FPreview);
+  FPreview = nullptr;
+}
+
+void TNetSelectTablefrm::FillTree(int32_t tag) {
+  {
+    QSignalBlocker block(TreeView1);
+    TreeView1->clear();
+  }
+  FreePreview();
+  FTempDoc = std::make_unique<TDoc>(nullptr);
+  FChoices = FillTableChoices(tag, GlobalObjManager());
+  QSignalBlocker block(TreeView1);
+  std::vector<QTreeWidgetItem*> items;
+  items.reserve(FChoices.Nodes.size());
+  for (size_t i = 0; i < FChoices.Nodes.size(); ++i) {
+    const TTableChoiceNode& node = FChoices.Nodes[i];
+    auto* item = new QTreeWidgetItem({Q(node.Caption)});
+    item->setData(0, Qt::UserRole, node.Entry);
+    if (node.Parent >= 0) items[static_cast<size_t>(node.Parent)]->addChild(item);
+    else TreeView1->addTopLevelItem(item);
+    items.push_back(item);
+  }
+}
+
+void TNetSelectTablefrm::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  if (!TreeView1->currentItem() && TreeView1->topLevelItemCount() > 0)
+    TreeView1->setCurrentItem(TreeView1->topLevelItem(0));
+}
+
+const TTableTypeRec* TNetSelectTablefrm::ChosenEntry() const {
+  const QTreeWidgetItem* item = TreeView1->currentItem();
+  if (!item) return nullptr;
+  const int entry = item->data(0, Qt::UserRole).toInt();
+  if (entry < 0 || entry >= static_cast<int>(FChoices.Entries.size())) return nullptr;
+  return &FChoices.Entries[static_cast<size_t>(entry)];
+}
+
+void TNetSelectTablefrm::NodeChanged() {
+  const TTableTypeRec* entry = ChosenEntry();
+  if (!entry || !FTempDoc) return;
+  SM->setText(Q(entry->SM));
+  FreePreview();
+  std::unique_ptr<TDataPageBase> made;
+  if (!entry->FileName.empty()) {
+    const bool suppress = PacketSwitches.SuppressPageInitial;
+    PacketSwitches.SuppressPageInitial = true;
+    auto restore = platform::ScopeExit([suppress] { PacketSwitches.SuppressPageInitial = suppress; });
+    std::unique_ptr<TObject> loaded;
+    try {
+      loaded = LoadTemplateFile(entry->FileName);
+    } catch (const std::exception&) {
+      loaded.reset();
+    }
+    if (ObjectAs<TDataPageBase>(loaded.get())) made.reset(static_cast<TDataPageBase*>(loaded.release()));
+  } else {
+    const int32_t id = GlobalObjManager().GetClassID(*entry->TblClass);
+    made = GlobalObjManager().CreateTable(id, FTempDoc.get());
+  }
+  auto* table = ObjectAs<TBaseTable>(made.get());
+  if (!table) return;
+  FPreview = table;
+  FTempDoc->AddTable(std::move(made));
+  // Docks the view, shows it and runs Initial (a failure is warned about, the dialog goes on).
+  table->DockToWindow(PanelView, true);
+  DspLabel->setText(Q(table->Head.Name));
+  TableName->setText(Q(table->TableName));
+}
+
+void TNetSelectTablefrm::Confirm() {
+  const std::string message = CheckTableChoice(FDoc, ChosenEntry() != nullptr, TableName->text().toStdString());
+  if (!message.empty()) {
+    MessageBoxService()->MessageBox(message, kWarningCaption, TMsgDlgButtons::mbOK, TMsgDlgType::mtError);
+    return;
+  }
+  accept();
+}
+
+TClassRef ChooseNetTable(TDoc* doc, std::string& dspLabel, std::string& tableName, std::string& fileName) {
+  TNetSelectTablefrm dlg(QApplication::activeWindow());
+  dlg.FDoc = doc;
+  dlg.FillTree(1);
+  if (dlg.exec() != QDialog::Accepted) return nullptr;
+  const TTableTypeRec* entry = dlg.ChosenEntry();
+  if (!entry) return nullptr;
+  fileName = entry->FileName;
+  tableName = ChoiceTableName(dlg.TableName->text().toStdString());
+  dspLabel = dlg.DspLabel->text().trimmed().toStdString();
+  return entry->TblClass;
+}
+
+// -- Table resource dialog -----------------------------------------------------------------------
 
 TUTableResMgrFrm::TUTableResMgrFrm(QWidget* parent)
     : QDialog(parent), FUTableNetMgrTbl(std::make_unique<TUTableNetMgrTbl>()) {
   resize(520, 400);
   auto* body = new QHBoxLayout;
-  auto* left = new QVBoxLayout;
-  auto* group = new QButtonGroup(this);
-  group->setExclusive(true);
-  for (int i = 0; i < 4; ++i) {
-    GroupButtons[i] = new QToolButton(this);
-    GroupButtons[i]->setText(Q(kGroupButtons[i].Caption));
-    GroupButtons[i]->setCheckable(true);
-    GroupButtons[i]->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    GroupButtons[i]->setMinimumWidth(80);
-    GroupButtons[i]->setProperty("tag", kGroupButtons[i].Tag);
-    group->addButton(GroupButtons[i], kGroupButtons[i].Tag);
-    left->addWidget(GroupButtons[i]);
-  }
-  GroupButtons[0]->setChecked(true);
-  GroupButtons[2]->hide();
-  GroupButtons[3]->hide();
-  left->addStretch();
+  QButtonGroup* group = nullptr;
+  QVBoxLayout* left = AddGroupButtons(this, GroupButtons, group);
   body->addLayout(left);
 
   auto* centre = new QVBoxLayout;

@@ -1,4 +1,5 @@
-// The table resource dialog (TUTableResMgrFrm) that lists the saved tables of the system or the
+// The table choice dialog (TNetSelectTablefrm, ChooseNetTable) that picks the class or template
+// of a table added to a document, with a live preview; the table resource dialog (TUTableResMgrFrm) that lists the saved tables of the system or the
 // personal list, with the entries of the table commands "保存表格..." (SaveTableToRes) and
 // "调入表格..." (LoadTableFromRes) and the dialog itself (RunTableResMgr).
 #pragma once
@@ -10,14 +11,54 @@
 
 #include "doc/Data.h"
 #include "shell/ResourceListTables.h"
+#include "shell/TableChoice.h"
 
 class QLabel;
+class TViewSite;
 class QLineEdit;
 class QPushButton;
 class QToolButton;
 class QTreeWidget;
 class TBaseTable;
 class TDoc;
+
+class TNetSelectTablefrm : public QDialog {
+  Q_OBJECT
+public:
+  explicit TNetSelectTablefrm(QWidget* parent = nullptr);
+  ~TNetSelectTablefrm() override;
+  // Fills the tree for the group button's tag (1 system list, else the personal list).
+  void FillTree(int32_t tag);
+  // The chosen node's entry, none when no node is chosen.
+  const TTableTypeRec* ChosenEntry() const;
+
+  QToolButton* GroupButtons[4];  // 系统表格 (1), 个人表格 (2), 共享表格 (4), 群表格 (3)
+  QTreeWidget* TreeView1;
+  QLabel* SM;
+  QLineEdit* TableName;
+  QLineEdit* DspLabel;
+  TViewSite* PanelView;
+  QPushButton* btnOk;
+  QPushButton* btnCancel;
+  QPushButton* btnHelp;
+  TDoc* FDoc = nullptr;  // the document the table is for
+
+protected:
+  void showEvent(QShowEvent* event) override;
+
+private:
+  void NodeChanged();
+  void Confirm();
+  void FreePreview();
+  std::unique_ptr<TDoc> FTempDoc;
+  TBaseTable* FPreview = nullptr;  // owned by FTempDoc
+  TTableChoices FChoices;
+};
+
+// Opens the choice dialog (caption "选择添加表格") for the document; answers the chosen class,
+// none when cancelled, with the display label, the (upper-cased) table name and the template
+// file (empty for a plain class).
+TClassRef ChooseNetTable(TDoc* doc, std::string& dspLabel, std::string& tableName, std::string& fileName);
 
 // The dialog's modes.
 enum TTableResMode : int32_t { trmLoad = 0, trmSave = 1 };
