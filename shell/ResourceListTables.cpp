@@ -204,11 +204,11 @@ bool TTemplateManagerTbl::DoubleClick(int row, int col) {
 }
 
 bool TTemplateManagerTbl::ExpGetFunc(const std::string& name, TVarList& params, Variant& value) {
-  if (params.empty() && SameTextAscii(name, "YOUFUNC1")) {
+  if (params.empty() && platform::SameTextAscii(name, "YOUFUNC1")) {
     value = Variant(int32_t{0});
     return true;
   }
-  if (params.empty() && SameTextAscii(name, "YOUFUNC2")) {
+  if (params.empty() && platform::SameTextAscii(name, "YOUFUNC2")) {
     value = Variant("ans");
     return true;
   }
@@ -216,11 +216,11 @@ bool TTemplateManagerTbl::ExpGetFunc(const std::string& name, TVarList& params, 
 }
 
 bool TTemplateManagerTbl::ExpGetValue(const std::string& name, Variant& value) {
-  if (SameTextAscii(name, "V1")) {
+  if (platform::SameTextAscii(name, "V1")) {
     value = Variant(int32_t{1});
     return true;
   }
-  if (SameTextAscii(name, "V2")) {
+  if (platform::SameTextAscii(name, "V2")) {
     value = Variant(int32_t{2});
     return true;
   }
@@ -264,7 +264,7 @@ void TTemplateManagerTbl::FormDataListByMbType(const std::string& ext, int32_t, 
 TTemplateManagerTblRec* TTemplateManagerTbl::FindRecByName(const std::string& name, bool dataOnly) const {
   for (int32_t i = 0; i < RecCount(); ++i) {
     TTemplateManagerTblRec* rec = Row(i);
-    if (rec && (!dataOnly || rec->rtype == dtData) && SameTextAscii(rec->FName, name)) return rec;
+    if (rec && (!dataOnly || rec->rtype == dtData) && platform::SameTextAscii(rec->FName, name)) return rec;
   }
   return nullptr;
 }
@@ -354,7 +354,7 @@ void TUTableNetMgrTbl::FormDataList(int32_t owner, const std::string& ext) {
 
 TUTableNetMgrTblRec* TUTableNetMgrTbl::FindByName(const std::string& name) const {
   for (int32_t i = 0; i < RecCount(); ++i)
-    if (TUTableNetMgrTblRec* rec = Row(i); rec && SameTextAscii(rec->FTableName, name)) return rec;
+    if (TUTableNetMgrTblRec* rec = Row(i); rec && platform::SameTextAscii(rec->FTableName, name)) return rec;
   return nullptr;
 }
 

@@ -182,6 +182,7 @@ TEST_F(ResourceListTablesTest, TableRowCellsStreamAndXml) {
   platform::XmlDocument doc;
   platform::XmlNode node = doc.Node().AppendElement("R");
   rec.XMLEnCode(node);
+  const std::string xml = doc.Text();  // before decoding, which takes the elements
   TUTableNetMgrTblRec fromXml;
   fromXml.XMLDecode(node);
   for (const TUTableNetMgrTblRec* r : {&back, &fromXml}) {
@@ -193,7 +194,8 @@ TEST_F(ResourceListTablesTest, TableRowCellsStreamAndXml) {
     EXPECT_EQ(r->FOwnerType, 2);
     EXPECT_EQ(r->FTableNameExt, "清单.mbt");
   }
-  EXPECT_LT(doc.Text().find("<TableName>"), doc.Text().find("<TableNameExt>"));
+  ASSERT_NE(xml.find("<TableName>"), std::string::npos) << xml;
+  EXPECT_LT(xml.find("<TableName>"), xml.find("<TableNameExt>"));
 }
 
 TEST_F(ResourceListTablesTest, TemplateFolderTreeRowsAndNames) {
