@@ -15,6 +15,8 @@
 #include "doc/SjDoc.h"
 #include "shell/ShellModule.h"
 #include "shell/ui/ResourceDialogs.h"
+#include "tables/ui/GroupViews.h"
+#include "tables/ui/TablesUi.h"
 #include "testsupport/QtTestApp.h"
 #include "testsupport/RecordingDialogServices.h"
 #include "testsupport/RecordingUiServices.h"
@@ -31,6 +33,7 @@ protected:
     EnsureQtApp();
     InitializeDataPages();
     RegisterShellPages();
+    InstallTablesUi(Bindings());
     OldMb = SysDir().MbDef();
     OldWork = SysDir().Work();
     SysDir().SetMbDef(Dir.Path() + "/sys/");
@@ -39,8 +42,8 @@ protected:
     std::filesystem::create_directories(Dir.Path() + "/work/表格");
     Doc = Project.AddDoc(std::make_unique<TDoc>(&Project));
     // The source table: one row per file of the system folder.
-    for (const char* f : {"甲.X", "乙.X"}) WriteTextFile(Dir.Path() + "/sys/" + f, "x");
-    Source.FormDataList(1, ".X");
+    for (const char* f : {"甲.MBT", "乙.MBT"}) WriteTextFile(Dir.Path() + "/sys/" + f, "x");
+    Source.FormDataList(1, ".MBT");
     Source.TableName = "SRC";
   }
   void TearDown() override {
@@ -74,13 +77,16 @@ TEST_F(TableResMgrFrmTest, SavedPersonalTableLoadsIntoAnotherTable) {
     EXPECT_FALSE(dlg->GroupButtons[3]->isVisibleTo(dlg));
     EXPECT_FALSE(dlg->btnAddOld->isVisibleTo(dlg)) << "save mode";
     EXPECT_FALSE(dlg->btnOk->isEnabled());
-    QTest::keyClicks(dlg->edtTblName, QStringLiteral("我?的:表"));
-    EXPECT_EQ(dlg->edtTblName->text(), QStringLiteral("我的表"));
+    QTest::keyClicks(dlg->edtTblName, QStringLiteral("a?b:c"));
+    EXPECT_EQ(dlg->edtTblName->text(), QStringLiteral("abc")) << "\"?\" and \":\" cannot be typed";
     EXPECT_TRUE(dlg->btnOk->isEnabled());
+    dlg->edtTblName->setText(QStringLiteral("  "));
+    EXPECT_FALSE(dlg->btnOk->isEnabled()) << "a blank name";
+    dlg->edtTblName->setText(QStringLiteral("我的表"));
     dlg->btnOk->click();
   });
   ASSERT_TRUE(SaveTableToRes(&Source, "保存表格", "", ""));
-  ASSERT_TRUE(std::filesystem::exists(Personal("我的表.TableNetMgrTbl")));
+  ASSERT_TRUE(std::filesystem::exists(Personal("我的表.MBT")));
   EXPECT_TRUE(Box->Calls().empty());
 
   // The same name again: Cancel stays in the dialog, No closes it without saving.
@@ -198,7 +204,7 @@ TEST_F(TableResMgrFrmTest, ChoosingATableChecksTheNameAndPreviews) {
     EXPECT_EQ(found.first()->parent()->text(0), QStringLiteral("网络表格管理"));
     dlg->TreeView1->setCurrentItem(found.first());
     EXPECT_EQ(dlg->SM->text(), QStringLiteral("两行清单"));
-    EXPECT_EQ(dlg->TableName->text(), QStringLiteral("TableNetMgrTbl"));
+    EXPECT_EQ(dlg->TableName->text(), QStringLiteral("SRC")) << "the template's table name";
     EXPECT_EQ(dlg->DspLabel->text(), QStringLiteral("网络表格管理"));
     EXPECT_FALSE(dlg->PanelView->findChildren<QWidget*>().isEmpty()) << "the preview is docked";
     RenderToPng(*dlg, PngPath(QStringLiteral("NetSelectTablefrm")));
