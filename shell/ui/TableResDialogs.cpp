@@ -89,6 +89,8 @@ TNetSelectTablefrm::TNetSelectTablefrm(QWidget* parent) : QDialog(parent) {
   DspLabel = new QLineEdit(this);
   dspLabel->setBuddy(DspLabel);
   names->addWidget(nameLabel);
+  TableName->setMinimumWidth(110);
+  DspLabel->setMinimumWidth(110);
   names->addWidget(TableName, 1);
   names->addWidget(dspLabel);
   names->addWidget(DspLabel, 1);
