@@ -2,6 +2,7 @@
 
 #include "doc/ObjManager.h"
 #include "shell/PrjUserInfoManager.h"
+#include "shell/ResourceListTables.h"
 #include "shell/SourceDebugFormZivFiler.h"
 
 void RegisterAppMacroHost(TBindings& bindings) {
@@ -12,4 +13,7 @@ void RegisterZivFilerMacroHost(TBindings& bindings) {
   bindings.Bind<BHostClass>([] { return std::make_unique<TSourceDebugFormZivFiler>(); });
 }
 
-void RegisterShellPages() { RegisterPrjUserInfoTable(GlobalObjManager()); }
+void RegisterShellPages() {
+  RegisterPrjUserInfoTable(GlobalObjManager());
+  RegisterResourceListTables(GlobalObjManager());
+}
