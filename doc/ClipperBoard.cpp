@@ -10,6 +10,8 @@
 #include "base/core/streams/MemoryStreams.h"
 #include "base/core/streams/ZStreams.h"
 #include "doc/MemoManager.h"
+#include "platform/ProcessRelease.h"
+#include "platform/ProcessRelease.h"
 #include "platform/ScopeExit.h"
 
 namespace {
@@ -222,7 +224,11 @@ int32_t TClipperBoard::GetObjCount(const std::string& formatName) {
 
 TClipperBoard& ClipperBoard() {
   std::lock_guard lock(gLock);
-  if (!gClipperBoard) gClipperBoard = std::make_unique<TClipperBoard>();
+  if (!gClipperBoard) {
+    gClipperBoard = std::make_unique<TClipperBoard>();
+    // Its memo buffer commits an archive when let go: before the libraries shut down.
+    platform::AtProcessRelease(ReleaseClipperBoard);
+  }
   return *gClipperBoard;
 }
 

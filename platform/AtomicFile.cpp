@@ -1,6 +1,10 @@
 #include "platform/AtomicFile.h"
 
 #include <atomic>
+#include <dirent.h>
+#include <mutex>
+#include <signal.h>
+#include <unordered_set>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -86,10 +90,56 @@ mode_t ModeUnderUmask(mode_t requested) {
   return requested & ~mask & 07777;
 }
 
+int RemoveStaleSaveFiles(const std::string& path) {
+  const std::string target = FinalTarget(path);
+  const size_t slash = target.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : target.substr(0, slash + 1);
+  const std::string prefix = (slash == std::string::npos ? target : target.substr(slash + 1)) + ".~";
+  DIR* dir = ::opendir(folder.c_str());
+  if (!dir) return 0;
+  int removed = 0;
+  while (dirent* entry = ::readdir(dir)) {
+    std::string_view name(entry->d_name);
+    if (name.substr(0, prefix.size()) != prefix) continue;
+    std::string_view rest = name.substr(prefix.size());
+    size_t sep = rest.find('_');
+    if (sep == 0 || sep == std::string_view::npos || sep > 9) continue;
+    if (rest.substr(0, sep).find_first_not_of("0123456789") != std::string_view::npos) continue;
+    if (rest.substr(sep + 1).empty() ||
+        rest.substr(sep + 1).find_first_not_of("0123456789") != std::string_view::npos)
+      continue;
+    const pid_t pid = static_cast<pid_t>(std::strtol(std::string(rest.substr(0, sep)).c_str(), nullptr, 10));
+    if (pid <= 0 || pid == ::getpid()) continue;
+    if (::kill(pid, 0) == 0 || errno != ESRCH) continue;  // its writer may still be at work
+    std::string full = (slash == std::string::npos ? std::string() : folder) + std::string(name);
+    struct stat st {};
+    if (::lstat(full.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::unlink(full.c_str()) == 0) ++removed;
+  }
+  ::closedir(dir);
+  return removed;
+}
+
+namespace {
+
+// True the first time a process saves `target`.
+bool FirstSaveOf(const std::string& target) {
+  static std::mutex lock;
+  static std::unordered_set<std::string> saved;
+  std::lock_guard<std::mutex> guard(lock);
+  return saved.insert(target).second;
+}
+
+}  // namespace
+
 bool WriteFileAtomic(const std::string& path, std::string_view bytes, mode_t newFileMode,
                      bool* tempCreated) {
   if (tempCreated) *tempCreated = false;
   std::string target = FinalTarget(path);
+  if (FirstSaveOf(target)) {
+    const int saved = errno;
+    RemoveStaleSaveFiles(target);
+    errno = saved;
+  }
   mode_t mode = newFileMode;
   struct stat st {};
   if (::stat(target.c_str(), &st) == 0) mode = st.st_mode & 07777;

@@ -25,6 +25,10 @@ std::optional<std::string> ReadWholeFile(const std::string& path, FileStamp* sta
 // came after the temporary file could be created (a write failure) or before (no file).
 bool WriteFileAtomic(const std::string& path, std::string_view bytes, mode_t newFileMode = 0644,
                      bool* tempCreated = nullptr);
+// Removes the temporary files ("<name>.~<pid>_<n>") that saves of `path` killed half-way left
+// beside it, those whose process is gone; returns how many. WriteFileAtomic runs it at the first
+// save of each file in a process.
+int RemoveStaleSaveFiles(const std::string& path);
 // The mode a new file gets from `requested` under the process's umask.
 mode_t ModeUnderUmask(mode_t requested);
 

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <iconv.h>
 
 namespace platform {
@@ -115,15 +116,22 @@ bool IsAscii(std::string_view text) noexcept {
   return true;
 }
 
-bool IsValidUtf8(std::string_view text) noexcept {
+size_t FirstInvalidUtf8(std::string_view text) noexcept {
   char32_t cp;
+  const char* data = text.data();
   for (size_t i = 0; i < text.size();) {
+    // Runs of ASCII, the bulk of any XML, are skipped eight bytes at a time.
+    uint64_t word;
+    while (i + 8 <= text.size() && (std::memcpy(&word, data + i, 8), (word & 0x8080808080808080ull) == 0)) i += 8;
+    if (i >= text.size()) break;
     size_t n = DecodeUtf8(text, i, cp);
-    if (n == 0) return false;
+    if (n == 0) return i;
     i += n;
   }
-  return true;
+  return std::string_view::npos;
 }
+
+bool IsValidUtf8(std::string_view text) noexcept { return FirstInvalidUtf8(text) == std::string_view::npos; }
 
 size_t Utf8Length(std::string_view utf8) noexcept {
   size_t count = 0;

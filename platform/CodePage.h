@@ -35,6 +35,8 @@ bool IsAscii(std::string_view text) noexcept;
 
 // True when the bytes are well-formed UTF-8.
 bool IsValidUtf8(std::string_view text) noexcept;
+// The offset of the first byte that starts no valid UTF-8 sequence; npos when there is none.
+size_t FirstInvalidUtf8(std::string_view text) noexcept;
 
 // The number of characters (code points) of a UTF-8 text.
 size_t Utf8Length(std::string_view utf8) noexcept;

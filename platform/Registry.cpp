@@ -1,6 +1,9 @@
 #include "platform/Registry.h"
 
 #include "platform/AsciiCase.h"
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <map>
 #include <mutex>
 #include <unistd.h>
@@ -370,6 +373,7 @@ public:
     FileLock lock(FLockFile);
     if (!lock.Held()) return false;
     Refresh();
+    if (!FUnreadable.empty()) return false;  // never written over: its settings would be lost
     if (!change(*FRoot)) return true;
     if (!WriteFileAtomic(FFile, Serialize(*FRoot), FFileMode)) {
       FLoaded = false;
@@ -388,12 +392,31 @@ public:
 
   const std::string& File() const { return FFile; }
 
+  // Why the store file cannot be read now; empty when it can (or does not exist).
+  std::string Unreadable() {
+    std::lock_guard<std::mutex> guard(FMutex);
+    return FUnreadable;
+  }
+
 private:
   void Refresh() {
     FileStamp now = StampOf(FFile);
     if (FLoaded && now == FStamp) return;
     FileStamp read;
+    errno = 0;
     auto text = ReadWholeFile(FFile, &read);
+    if (!text && errno != ENOENT && ::access(FFile.c_str(), F_OK) == 0) {
+      // A file that is there but cannot be read reads as empty and is never saved over; it is
+      // read again at each access until it can be.
+      std::string reason = std::strerror(errno ? errno : EIO);
+      if (FUnreadable.empty())
+        std::fprintf(stderr, "设置文件 %s 不能读取: %s\n", FFile.c_str(), reason.c_str());
+      FUnreadable = reason;
+      FRoot = std::make_unique<RegKey>();
+      FLoaded = false;
+      return;
+    }
+    FUnreadable.clear();
     auto root = text ? StoreParser(FFile, *text).Parse() : std::make_unique<RegKey>();
     FRoot = std::move(root);
     FStamp = text ? read : FileStamp{};
@@ -406,6 +429,7 @@ private:
   bool FLoaded = false;
   FileStamp FStamp;
   std::unique_ptr<RegKey> FRoot = std::make_unique<RegKey>();
+  std::string FUnreadable;
 };
 
 namespace {
@@ -606,6 +630,12 @@ void Registry::WriteValue(const std::string& keyPath, std::string_view name, Reg
     key->SetValue(name, type, data);
     return true;
   });
+  if (!saved && valid) {
+    std::string reason = Store().Unreadable();
+    if (!reason.empty())
+      throw ERegistryException("设置文件 " + Store().File() + " 不能读取, 不能保存 '" + std::string(name) +
+                               "': " + reason);
+  }
   if (!saved || !valid)
     throw ERegistryException("Failed to set data for '" + std::string(name) + "'");
 }

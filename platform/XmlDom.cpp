@@ -603,7 +603,15 @@ void XmlDocument::LoadBytes(std::string_view bytes) {
   if (bytes.substr(0, 3) == "\xEF\xBB\xBF") return LoadText(bytes.substr(3));
   if (bytes.substr(0, 2) == "\xFF\xFE") return LoadOwnedText(Utf16BytesToUtf8(bytes.substr(2), false));
   if (bytes.substr(0, 2) == "\xFE\xFF") return LoadOwnedText(Utf16BytesToUtf8(bytes.substr(2), true));
-  if (IsCp936Name(DeclaredEncoding(bytes))) return LoadOwnedText(Cp936ToUtf8(bytes));
+  std::string_view declared = DeclaredEncoding(bytes);
+  if (IsCp936Name(declared)) return LoadOwnedText(Cp936ToUtf8(bytes));
+  // Bytes that are not UTF-8 in a document declared (or defaulting to) UTF-8 make it not well
+  // formed: read on, they would come out as wrong text instead of an error.
+  if (declared.empty() || SameTextAscii(declared, "utf-8") || SameTextAscii(declared, "utf8")) {
+    size_t bad = FirstInvalidUtf8(bytes);
+    if (bad != std::string_view::npos)
+      throw EXmlParseError("XML parse error: bytes not valid in UTF-8 at offset " + std::to_string(bad), bad);
+  }
   LoadText(bytes);
 }
 

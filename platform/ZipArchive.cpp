@@ -348,6 +348,16 @@ void ZipArchive::RaiseTooLong(const Slot& slot, uint64_t maxBytes) const {
                   std::to_string(maxBytes) + " 字节");
 }
 
+void ZipArchive::RaiseRatio(const Slot& slot) const {
+  throw EZipError("压缩文件 " + FPath + " 中的 " + slot.Name + " 压缩比超过 " +
+                  std::to_string(FMaxRatio) + ":1, 拒绝解压");
+}
+
+bool ZipArchive::RatioExceeded(uint64_t bytes, uint64_t compressed) const noexcept {
+  if (FMaxRatio == 0 || bytes <= FRatioFloor) return false;
+  return compressed == 0 || bytes / FMaxRatio > compressed;
+}
+
 void ZipArchive::ReadSlot(const Slot& slot, const ZipSink& sink, uint64_t maxBytes) const {
   auto tooLong = [&] { RaiseTooLong(slot, maxBytes); };
   if (slot.Data) {
@@ -379,9 +389,16 @@ void ZipArchive::ReadSlot(const Slot& slot, const ZipSink& sink, uint64_t maxByt
   size_t index = static_cast<size_t>(&slot - FSlots.data());
   zip_stat_t st;
   zip_stat_init(&st);
-  if (zip_stat_index(FHandle->Zip, index, 0, &st) == 0 && (st.valid & ZIP_STAT_SIZE) &&
-      st.size > maxBytes)
-    tooLong();
+  uint64_t compressed = 0;
+  bool knowCompressed = false;
+  if (zip_stat_index(FHandle->Zip, index, 0, &st) == 0) {
+    if ((st.valid & ZIP_STAT_SIZE) && st.size > maxBytes) tooLong();
+    if (st.valid & ZIP_STAT_COMP_SIZE) {
+      compressed = st.comp_size;
+      knowCompressed = true;
+      if ((st.valid & ZIP_STAT_SIZE) && RatioExceeded(st.size, compressed)) RaiseRatio(slot);
+    }
+  }
   zip_file_t* file = zip_fopen_index(FHandle->Zip, index, 0);
   if (!file) RaiseEntryError(slot, ReasonOf(zip_get_error(FHandle->Zip)));
   auto closer = ScopeExit([file] { zip_fclose(file); });
@@ -392,6 +409,7 @@ void ZipArchive::ReadSlot(const Slot& slot, const ZipSink& sink, uint64_t maxByt
     total += static_cast<uint64_t>(n);
     // Counted as it comes: the size in the directory may lie.
     if (total > maxBytes) tooLong();
+    if (knowCompressed && RatioExceeded(total, compressed)) RaiseRatio(slot);
     sink(buffer.data(), static_cast<size_t>(n));
   }
 }
@@ -443,14 +461,39 @@ void ZipArchive::ExtractAll(const std::string& folder, uint64_t maxEntryBytes,
                             uint64_t maxTotalBytes) const {
   std::vector<std::string> targets;
   targets.reserve(FLive.size());
+  // The sizes the directory declares are summed before anything is written: an archive that
+  // claims more than the caps is refused at once, not after gigabytes on disk.
+  uint64_t declared = 0;
   for (size_t i = 0; i < FLive.size(); ++i) {
     const Slot& slot = FSlots[FLive[i]];
     if (slot.IsLink) throw EZipError("拒绝解压链接: " + slot.Name);
     targets.push_back(SafeExtractPath(folder, slot.Name));
+    ZipEntryInfo info = Info(i);
+    if (info.Size > maxEntryBytes) RaiseTooLong(slot, maxEntryBytes);
+    if (RatioExceeded(info.Size, info.CompressedSize) && !slot.Pending()) RaiseRatio(slot);
+    declared += info.Size;
+    if (declared > maxTotalBytes)
+      throw EZipError("压缩文件 " + FPath + " 解压后超过 " + std::to_string(maxTotalBytes) + " 字节");
   }
   std::error_code ec;
-  fs::create_directories(ToLocalPath(folder), ec);
-  if (ec) throw EZipError("不能创建文件夹 " + folder + ": " + ec.message());
+  // What this extraction made (files, then folders it created), removed again when it fails.
+  std::vector<fs::path> made;
+  auto undo = ScopeExit([&] {
+    if (made.empty()) return;
+    std::error_code ignored;
+    for (auto at = made.rbegin(); at != made.rend(); ++at) fs::remove(*at, ignored);
+  });
+  auto makeFolders = [&](const fs::path& dir) {
+    std::vector<fs::path> missing;
+    for (fs::path p = dir; !p.empty() && !fs::exists(fs::symlink_status(p, ec)); p = p.parent_path()) {
+      missing.push_back(p);
+      if (p == p.parent_path()) break;
+    }
+    fs::create_directories(dir, ec);
+    if (ec) throw EZipError("不能创建文件夹 " + dir.string() + ": " + ec.message());
+    made.insert(made.end(), missing.rbegin(), missing.rend());
+  };
+  makeFolders(ToLocalPath(folder));
   const fs::path root = fs::canonical(ToLocalPath(folder), ec);
   if (ec) throw EZipError("不能创建文件夹 " + folder + ": " + ec.message());
   uint64_t total = 0;
@@ -459,8 +502,7 @@ void ZipArchive::ExtractAll(const std::string& folder, uint64_t maxEntryBytes,
     fs::path target(targets[i]);
     bool isDir = EndsWithSeparator(slot.Name);
     fs::path dir = isDir ? target : target.parent_path();
-    fs::create_directories(dir, ec);
-    if (ec) throw EZipError("不能创建文件夹 " + dir.string() + ": " + ec.message());
+    makeFolders(dir);
     // A folder or file that already existed may be a link leading elsewhere.
     fs::path real = fs::canonical(dir, ec);
     auto rel = real.lexically_relative(root);
@@ -470,6 +512,7 @@ void ZipArchive::ExtractAll(const std::string& folder, uint64_t maxEntryBytes,
     if (isDir) continue;
     uint64_t cap = std::min(maxEntryBytes, maxTotalBytes - total);
     uint64_t written = 0;
+    bool existed = fs::exists(fs::symlink_status(target, ec));
     {
       AsideFile file(target.string());
       ReadSlot(slot, [&](const char* data, size_t size) {
@@ -478,8 +521,10 @@ void ZipArchive::ExtractAll(const std::string& folder, uint64_t maxEntryBytes,
       }, cap);
       file.Finish();
     }
+    if (!existed) made.push_back(target);
     total += written;
   }
+  made.clear();
 }
 
 size_t ZipArchive::Place(std::string_view name, std::shared_ptr<PendingData> data,

@@ -94,9 +94,11 @@ public:
   void ExtractToFile(size_t index, const std::string& path,
                      uint64_t maxBytes = kDefaultZipEntryLimit) const;
   // Extracts every entry below `folder` (created when missing). Every entry is checked first:
-  // a name that would land outside the folder ("拒绝解压到目标文件夹以外: <name>") or a link
-  // entry ("拒绝解压链接: <name>") raises EZipError before anything is written. Each entry
-  // is capped at `maxEntryBytes`, all of them together at `maxTotalBytes`.
+  // a name that would land outside the folder ("拒绝解压到目标文件夹以外: <name>"), a link
+  // entry ("拒绝解压链接: <name>"), or sizes in the central directory beyond the caps raise
+  // EZipError before anything is written. Each entry is capped at `maxEntryBytes`, all of them
+  // together at `maxTotalBytes`, also while inflating (the directory may lie). A failed
+  // extraction removes the files and folders it made.
   void ExtractAll(const std::string& folder, uint64_t maxEntryBytes = kDefaultZipEntryLimit,
                   uint64_t maxTotalBytes = uint64_t{4} << 30) const;
   // The local path below `folder` where an entry named `entryName` belongs ("\" and "/" both
@@ -126,6 +128,15 @@ public:
   // old file and the pending changes stay as they were then.
   void Commit();
 
+  // Refuses, from now on, to read a stored entry of more than `minBytes` uncompressed bytes that
+  // inflates more than `maxRatio` times its compressed size ("... 压缩比超过 <n>:1"): checked
+  // on the directory's sizes before reading and again on the bytes as they come. 0 turns the
+  // check off (the default): the system's own containers may hold very regular data.
+  void SetRatioLimit(uint32_t maxRatio, uint64_t minBytes = uint64_t{1} << 20) noexcept {
+    FMaxRatio = maxRatio;
+    FRatioFloor = minBytes;
+  }
+
   // True when the file exists and begins with the two bytes "PK"; false on any failure.
   static bool HasZipSignature(const std::string& path) noexcept;
 
@@ -150,6 +161,8 @@ private:
   void ReadSlot(const Slot& slot, const ZipSink& sink, uint64_t maxBytes) const;
   [[noreturn]] void RaiseEntryError(const Slot& slot, std::string_view reason) const;
   [[noreturn]] void RaiseTooLong(const Slot& slot, uint64_t maxBytes) const;
+  [[noreturn]] void RaiseRatio(const Slot& slot) const;
+  bool RatioExceeded(uint64_t bytes, uint64_t compressed) const noexcept;
 
   std::string FPath;
   ZipOpenMode FMode;
@@ -161,6 +174,8 @@ private:
   bool FChanged = false;
   bool FTruncate = false;      // Create mode: the old entries are dropped at Commit
   int FLevel = -1;
+  uint32_t FMaxRatio = 0;
+  uint64_t FRatioFloor = 0;
 };
 
 }  // namespace platform

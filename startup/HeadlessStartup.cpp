@@ -4,12 +4,14 @@
 #include "doc/DocModule.h"
 #include "doc/ObjManager.h"
 #include "macro/MacroModule.h"
+#include "platform/MemoryPolicy.h"
 #include "tables/TablesModule.h"
 
 namespace {
 
 // In the order of the layers.
 constexpr TStartupStep kHeadlessStartup[] = {
+    {"memory", [](TBindings&) { platform::KeepWorkingSets(); }},
     {"macro", InitMacroModule},
     {"doc", [](TBindings&) { InitializeDataPages(); }},
     {"tables", [](TBindings&) { RegisterTablePages(GlobalObjManager()); }},

@@ -3,7 +3,8 @@
 // written as XML (the material lists rebuilt, every number evaluated from its text).
 //
 // Floor: writing the finished print model of the same data as XML, in the same run. Goal:
-// build and write within three times the floor.
+// build and write within three times the floor. Both run under the program's memory policy
+// (platform/MemoryPolicy.h); without it each build round faults its freed working set in again.
 //
 //   build/PrintMan/qd_print_bench --benchmark_min_time=2
 #include <benchmark/benchmark.h>
@@ -13,6 +14,7 @@
 
 #include "PrintMan/PntQdModel.h"
 #include "PrintMan/PrintDataSourceQz.h"
+#include "platform/MemoryPolicy.h"
 #include "QdSourceFixture.h"
 
 namespace {
@@ -87,4 +89,12 @@ BENCHMARK(BM_WriteFinishedModel)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+// Both sides run under the memory policy every program's start-up sets.
+int main(int argc, char** argv) {
+  platform::KeepWorkingSets();
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -153,6 +153,7 @@ bool CheckBidFile(const std::string& FileName) {
   try {
     std::string bytes = zip.WithArchive([](platform::ZipArchive& archive) {
       std::optional<size_t> index = archive.Find("Project", true);
+      archive.SetRatioLimit(kBidEntryRatioLimit);
       return index ? archive.Read(*index) : std::string();
     });
     dom.LoadBytes(bytes);
@@ -162,6 +163,9 @@ bool CheckBidFile(const std::string& FileName) {
     if (!root) throw platform::EXmlParseError("no document element", 0);
     header.SetDataFromXmlNode(root, FileName);
     DeliverToView(BidMainWindow(), WM_BIDHEADERREADY, 0, 0);
+  } catch (const platform::EZipError& e) {
+    ErrorBox(e.what());  // a damaged or hostile archive says why
+    return false;
   } catch (const std::exception&) {
     ErrorBox(FileName + "中“Project”不是正确的Xml文件！");
     return false;

@@ -74,7 +74,8 @@ TDoc* GetActiveChildDoc() {
 }
 
 bool UnZipToDir(const std::string& ZipFile, const std::string& Folder,
-                const std::string& Password, int32_t OverwriteMode, std::string* error) {
+                const std::string& Password, int32_t OverwriteMode, std::string* error,
+                uint32_t RatioLimit) {
   if (!ForceDirPath(Folder)) {
     BidMessageBox(kForceDirFailedText, "警告", TMsgDlgType::mtWarning);
     if (error) *error = kForceDirFailedText;
@@ -83,6 +84,7 @@ bool UnZipToDir(const std::string& ZipFile, const std::string& Folder,
   try {
     if (!Password.empty()) throw platform::EZipError("不支持带密码的压缩文件: " + ZipFile);
     platform::ZipArchive zip(ZipFile, platform::ZipOpenMode::ReadOnly);
+    zip.SetRatioLimit(RatioLimit);
     std::string folder = LocalFolder(Folder);
     if (OverwriteMode == kUnzipOverwriteAlways) {
       zip.ExtractAll(folder);

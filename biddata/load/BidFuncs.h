@@ -36,6 +36,10 @@ struct BActiveChildDocFunc {
 inline constexpr int32_t kUnzipOverwriteNever = 0;
 inline constexpr int32_t kUnzipOverwriteAlways = 1;
 
+// A real bid file's entries compress at most a few dozen times; an entry of more than 1 MiB that
+// inflates more than this many times its stored size is refused as a hostile archive.
+inline constexpr uint32_t kBidEntryRatioLimit = 200;
+
 // The warning of a folder that cannot be made.
 inline constexpr const char* kForceDirFailedText = "创建目录出错，请确认输入的目录中无特殊字符！";
 
@@ -44,9 +48,11 @@ inline constexpr const char* kForceDirFailedText = "创建目录出错，请确�
 // folder (absolute names, "..", links) refuse the whole archive before anything is written.
 // With kUnzipOverwriteNever existing files are kept. False when the archive cannot be read or
 // is refused; the reason then goes to `error` when given. Archives with a password are not
-// supported: a non-empty `Password` gives false.
+// supported: a non-empty `Password` gives false. A `RatioLimit` above 0 refuses entries that
+// inflate beyond it (see ZipArchive::SetRatioLimit).
 bool UnZipToDir(const std::string& ZipFile, const std::string& Folder,
-                const std::string& Password, int32_t OverwriteMode, std::string* error = nullptr);
+                const std::string& Password, int32_t OverwriteMode, std::string* error = nullptr,
+                uint32_t RatioLimit = 0);
 
 // True when an entry's name equals `EntryName` ignoring letter case. Reads the directory only;
 // `Folder` and `Password` are accepted for the callers' sake and not needed. Raises

@@ -342,7 +342,7 @@ bool TBidLoader::Load(const std::string& FileName, TAllDoc& SjDoc, bool NeedChec
   }
   FTempFolder = pattern + "/";
   std::string error;
-  if (!UnZipToDir(FileName, FTempFolder, "", kUnzipOverwriteAlways, &error)) {
+  if (!UnZipToDir(FileName, FTempFolder, "", kUnzipOverwriteAlways, &error, kBidEntryRatioLimit)) {
     Note("解压失败: " + error);
     DeleteDirTree(FTempFolder);  // nothing of a refused archive stays behind
     BidMessageBox("解压失败！", kCaptionError, TMsgDlgType::mtError);

@@ -140,6 +140,8 @@ TEST(CheckBidFile, BrokenVariantsAreRefusedWithTheSystemsText) {
        "错误", TMsgDlgType::mtError},
       {"MalformedXml", [&](TBidOptions& o) { o.ProjectXml = P.substr(0, P.size() / 2); }, 0,
        [](auto& p, auto&) { return p + "中“Project”不是正确的Xml文件！"; }, "错误", TMsgDlgType::mtError},
+      {"Utf8LabelOverGb2312", [](TBidOptions& o) { o.ProjectMislabelled = true; }, 0,
+       [](auto& p, auto&) { return p + "中“Project”不是正确的Xml文件！"; }, "错误", TMsgDlgType::mtError},
       {"WrongStandard",
        [&](TBidOptions& o) { o.ProjectXml = Replace(P, "四川省建设工程造价电子数据标准", "某省标准"); }, 0,
        [](auto& p, auto&) {

@@ -205,7 +205,7 @@ std::string BuildBidFile(const TBidOptions& o) {
   std::vector<TRawEntry> entries;
   if (o.WithProject) {
     std::string body = o.ProjectXml.empty() ? ProjectXmlText() : o.ProjectXml;
-    entries.push_back(Named("Project", Encoded(Declared(body, o.ProjectUtf8), o.ProjectUtf8), o.Utf8Names));
+    entries.push_back(Named("Project", Encoded(Declared(body, o.ProjectUtf8 || o.ProjectMislabelled), o.ProjectUtf8), o.Utf8Names));
   }
   entries.push_back(Named("@_DX1.xml", Encoded(Declared(SingleXmlText(), false), false), o.Utf8Names));
   entries.push_back(Named(o.UnitEntryName, Encoded(Declared(UnitXmlText(), false), false), o.Utf8Names));

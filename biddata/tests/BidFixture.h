@@ -27,6 +27,7 @@ void WriteFile(const std::string& path, const std::string& bytes);
 struct TBidOptions {
   bool Utf8Names = false;        // entry names in UTF-8 with the flag, else code page 936
   bool ProjectUtf8 = false;      // "Project" declared and encoded UTF-8, else GB2312
+  bool ProjectMislabelled = false;  // "Project" declared UTF-8 but written in GB2312
   std::string ProjectXml;        // replaces the standard "Project" text when not empty (UTF-8)
   bool WithProject = true;       // write the "Project" entry
   bool Stored = false;           // store the entries instead of deflating them

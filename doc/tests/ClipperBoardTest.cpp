@@ -7,6 +7,7 @@
 #include "DocTestSupport.h"
 #include "doc/DocModule.h"
 #include "doc/MemoManager.h"
+#include "platform/ProcessRelease.h"
 #include "base/core/services/LogServer.h"
 #include "base/core/streams/ZStreams.h"
 #include "macro/Macro.h"
@@ -226,4 +227,20 @@ TEST(ClipperBoard, WithoutTheSystemClipboardTheRecordsStayLocal) {
   ASSERT_EQ(second.size(), 2u);
   EXPECT_NE(second[0].get(), old);
   EXPECT_EQ(RegisterClipboardFormat("X fmt"), RegisterClipboardFormat("X fmt"));
+}
+
+// The program's clipboard holds a temporary archive with memos; it is let go with the other
+// process-wide objects before exit, not by a static destructor after the crypto library that
+// the archive's commit uses has shut down (which crashed test programs at exit).
+TEST(ClipperBoard, TheProgramsClipboardIsReleasedWithTheProcessObjects) {
+  Registered reg;
+  ComPtr<IMemoManagerBuffer> docMemos = NewClipboardMemoBuffer();
+  auto rec = Rec("1");
+  MemoOf(docMemos)->WriteMemoText(rec->UniqID(), 1, "m", 0);
+  ClipperBoard().Add(rec.get());
+  ClipperBoard().CopyToSysCliperBoard(0, docMemos.Get());
+  ASSERT_EQ(ClipperBoard().Objs().size(), 1u);
+  platform::ReleaseProcessObjects();
+  EXPECT_TRUE(ClipperBoard().Objs().empty()) << "a new clipboard after the release";
+  platform::ReleaseProcessObjects();
 }

@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
+#include <filesystem>
 
 #include "platform/AtomicFile.h"
 #include "testsupport/TestFolders.h"
@@ -210,6 +212,50 @@ TEST_F(RegistryTest, ReadOnlyHandlesAndUnwritableStoresRefuseWrites) {
   EXPECT_FALSE(writer.OpenKey("\\Software\\X", true));
   EXPECT_THROW(writer.WriteString("x", "y"), ERegistryException);
   EXPECT_EQ(ReadRegSz(RegHive::LocalMachine, "Software\\X", "x", "d"), "d");
+}
+
+// A store file another tool made unreadable reads as empty, but a write must not replace it
+// with that empty tree: every other setting would be lost.
+TEST_F(RegistryTest, AnUnreadableStoreIsNeverWrittenOver) {
+  {
+    Registry reg;
+    ASSERT_TRUE(reg.OpenKey("\\K", true));
+    reg.WriteString("A", "keep");
+    reg.WriteString("B", "also");
+  }
+  const std::string file = UserStoreFile();
+  const std::string before = ReadTextFile(file);
+  auto fresh = ThroughLink();  // a store object that has not cached the file yet
+  // In a child process without root's rights, so the file really cannot be read.
+  EXPECT_EXIT(
+      {
+        if (::getuid() == 0) {
+          for (auto& e : std::filesystem::recursive_directory_iterator(FFolders.Root.Path()))
+            if (::lchown(e.path().c_str(), 65534, 65534) != 0) std::_Exit(3);
+          if (::chown(FFolders.Root.Path().c_str(), 65534, 65534) != 0 || ::setuid(65534) != 0) std::_Exit(3);
+        }
+        ::chmod(file.c_str(), 0200);
+        Registry reg;
+        if (reg.OpenKey("\\Other", true)) std::_Exit(4);  // creating a key is a write
+        reg.OpenKey("\\K", false);
+        std::string message;
+        try {
+          reg.WriteString("A", "lost?");
+        } catch (const ERegistryException& e) {
+          message = e.what();
+        }
+        if (message.find("不能读取") == std::string::npos) std::_Exit(5);
+        ::chmod(file.c_str(), 0600);
+        // Readable again: the old settings are all there and writes work.
+        Registry again;
+        if (!again.OpenKey("\\K", false) || again.ReadString("B") != "also") std::_Exit(6);
+        again.WriteString("C", "new");
+        std::_Exit(again.ReadString("A") == "keep" ? 0 : 7);
+      },
+      ::testing::ExitedWithCode(0), "不能读取");
+  const std::string after = ReadTextFile(file);
+  for (const char* kept : {"\"A\"=sz:\"keep\"", "\"B\"=sz:\"also\"", "\"C\"=sz:\"new\""})
+    EXPECT_NE(after.find(kept), std::string::npos) << kept << " in\n" << after;
 }
 
 TEST_F(RegistryTest, ControlCharactersInKeyNamesAreRefused) {

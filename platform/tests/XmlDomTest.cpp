@@ -170,6 +170,43 @@ TEST(XmlDom, LoadsAndSavesBytesInTheDeclaredEncoding) {
   EXPECT_EQ(doc.Text(), "<r>" + chinese + "</r>");
 }
 
+// Bytes that are not UTF-8 in a document read as UTF-8 are a parse error at their offset, not
+// text read wrongly; other declared encodings are read as before.
+TEST(XmlDom, BytesNotValidInUtf8AreAParseError) {
+  const std::string gb = Utf8ToCp936("造价");
+  struct Case {
+    std::string bytes;
+    size_t offset;  // npos: loads
+  };
+  const std::string ascii(40, 'a');
+  const Case cases[] = {
+      {"<?xml version=\"1.0\" encoding=\"UTF-8\"?><r>" + gb + "</r>", 41},
+      {"<r>" + gb + "</r>", 3},
+      {"<r a=\"" + ascii + "\">\xE9\x80</r>", 48},           // a sequence cut short after a long ASCII run
+      {"<r>\xED\xA0\x80</r>", 3},                         // a surrogate
+      {"<r>\xC0\xAF</r>", 3},                              // an overlong form
+      {"<?xml version=\"1.0\" encoding=\"GBK\"?><r>" + gb + "</r>", std::string::npos},
+      {"<r a=\"" + ascii + "\">造价</r>", std::string::npos},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bytes);
+    XmlDocument doc;
+    doc.LoadBytes("<old/>");
+    if (c.offset == std::string::npos) {
+      EXPECT_NO_THROW(doc.LoadBytes(c.bytes));
+      continue;
+    }
+    try {
+      doc.LoadBytes(c.bytes);
+      ADD_FAILURE() << "loaded";
+    } catch (const EXmlParseError& e) {
+      EXPECT_EQ(e.Offset(), c.offset);
+    }
+  }
+  EXPECT_EQ(FirstInvalidUtf8(std::string(1000, 'x') + "\x80"), 1000u);
+  EXPECT_EQ(FirstInvalidUtf8("造价"), std::string_view::npos);
+}
+
 // A converted document is parsed in its converted text: it edits, saves, fails and loads again
 // like any other.
 TEST(XmlDom, ConvertedDocumentsEditFailAndReload) {

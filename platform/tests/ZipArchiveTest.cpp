@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <functional>
 
 #include "platform/CodePage.h"
 #include "testsupport/ExceptionText.h"
@@ -283,4 +285,128 @@ TEST_F(ZipArchiveTest, ReadOnlyArchivesRefuseChanges) {
   EXPECT_THROW(zip.Delete(0), EZipError);
   EXPECT_TRUE(ZipArchive::HasZipSignature(FPath));
   EXPECT_FALSE(ZipArchive::HasZipSignature(FDir / "missing"));
+}
+
+namespace {
+
+// Rewrites the uncompressed size of every entry (or only the last one), in the local headers
+// and the central directory, to `size`: an archive whose directory lies.
+void ClaimSize(const std::string& path, uint32_t size, bool lastOnly = false) {
+  std::string bytes = ReadTextFile(path);
+  std::string field(reinterpret_cast<const char*>(&size), 4);
+  for (const char* sig : {"PK\x03\x04", "PK\x01\x02"}) {
+    size_t from = lastOnly ? bytes.rfind(sig) : bytes.find(sig);
+    for (size_t at = from; at != std::string::npos; at = lastOnly ? std::string::npos : bytes.find(sig, at + 4))
+      bytes.replace(at + (sig[2] == 3 ? 22 : 24), 4, field);
+  }
+  WriteTextFile(path, bytes);
+}
+
+// Text that deflates about 20:1 at most, as a large real "Project" does.
+std::string PlainRows(size_t bytes) {
+  std::string text;
+  uint32_t x = 12345;
+  while (text.size() < bytes) {
+    x = x * 1103515245u + 12345u;
+    text += "<Row Bm=\"" + std::to_string(x % 100000) + "\" Je=\"" + std::to_string((x >> 8) % 977) + "\"/>\n";
+  }
+  return text;
+}
+
+}  // namespace
+
+TEST_F(ZipArchiveTest, HostileArchivesAreRefusedBeforeTheirBytesAreWritten) {
+  const std::string zeros(3u << 20, '\0');  // deflates about 1000:1
+  struct Case {
+    const char* what;
+    std::function<void(const std::string&)> make;
+    bool ratioLimit;
+    std::string message;  // empty: accepted
+  };
+  auto claiming = [](int entries, uint32_t size) {
+    return [entries, size](const std::string& path) {
+      ZipArchive z(path, ZipOpenMode::Create);
+      for (int i = 0; i < entries; ++i) z.Add(std::string(1, char('a' + i)) + ".xml", "<a/>");
+      z.Commit();
+      ClaimSize(path, size);
+    };
+  };
+  const Case cases[] = {
+      {"ten entries that claim over 4 GiB together", claiming(10, 480u << 20), false,
+       "解压后超过 4294967296 字节"},
+      {"an entry that claims more than the entry cap", claiming(2, 0xF0000000u), false,
+       "中的 a.xml 解压后超过 536870912 字节"},
+      {"1000:1 with the ratio check on",
+       [&](const std::string& path) {
+         ZipArchive z(path, ZipOpenMode::Create);
+         z.Add("Project", zeros);
+         z.Commit();
+       },
+       true, "中的 Project 压缩比超过 200:1, 拒绝解压"},
+      {"1000:1 whose directory claims 10 bytes",
+       [&](const std::string& path) {
+         ZipArchive z(path, ZipOpenMode::Create);
+         z.Add("Project", zeros);
+         z.Commit();
+         ClaimSize(path, 10);
+       },
+       true, "中的 Project 压缩比超过 200:1, 拒绝解压"},
+      {"1000:1 without the ratio check",
+       [&](const std::string& path) {
+         ZipArchive z(path, ZipOpenMode::Create);
+         z.Add("Project", zeros);
+         z.Commit();
+       },
+       false, ""},
+      {"a plain 4 MB entry with the ratio check on",
+       [&](const std::string& path) {
+         ZipArchive z(path, ZipOpenMode::Create);
+         z.Add("Project", PlainRows(4u << 20));
+         z.Commit();
+       },
+       true, ""},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string path = FDir / ("case" + std::to_string(n) + ".zip");
+    std::string target = FDir / ("out" + std::to_string(n++));
+    c.make(path);
+    ZipArchive zip(path, ZipOpenMode::ReadOnly);
+    if (c.ratioLimit) zip.SetRatioLimit(200);
+    auto started = std::chrono::steady_clock::now();
+    std::string message = MessageOf([&] { zip.ExtractAll(target); });
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    if (c.message.empty()) {
+      EXPECT_EQ(message, "");
+      EXPECT_TRUE(std::filesystem::exists(target + "/Project"));
+      continue;
+    }
+    EXPECT_NE(message.find(c.message), std::string::npos) << message;
+    EXPECT_LT(seconds, 1.0);
+    EXPECT_FALSE(std::filesystem::exists(target)) << "a refused extraction leaves nothing behind";
+    if (c.ratioLimit) EXPECT_NE(MessageOf([&] { zip.Read(0); }).find(c.message), std::string::npos);
+  }
+}
+
+TEST_F(ZipArchiveTest, AFailedExtractionRemovesWhatItWroteAndKeepsWhatWasThere) {
+  {
+    ZipArchive z(FPath, ZipOpenMode::Create);
+    z.Add("new/first.txt", "first");
+    z.Add("kept.txt", "from the archive");
+    z.Add("last.bin", std::string(200000, 'x'));
+    z.Commit();
+  }
+  ClaimSize(FPath, 10, true);
+  std::string target = FDir / "out";
+  std::filesystem::create_directories(target);
+  WriteTextFile(target + "/mine.txt", "the user's");
+  WriteTextFile(target + "/kept.txt", "old");
+  ZipArchive zip(FPath, ZipOpenMode::ReadOnly);
+  // The directory passes the caps; the total cap is reached while the last entry inflates.
+  EXPECT_NE(MessageOf([&] { zip.ExtractAll(target, kDefaultZipEntryLimit, 100000); }), "");
+  EXPECT_FALSE(std::filesystem::exists(target + "/new"));
+  EXPECT_FALSE(std::filesystem::exists(target + "/last.bin"));
+  EXPECT_EQ(ReadTextFile(target + "/mine.txt"), "the user's");
+  EXPECT_TRUE(std::filesystem::exists(target + "/kept.txt"));
 }

@@ -69,8 +69,10 @@ TModiMemoDlg::TModiMemoDlg(QWidget* parent) : QDialog(parent) {
 
 TModiMemoDlg::~TModiMemoDlg() {
   ReleaseTable();
-  RegSysIni().WriteInteger(kSizeSection, "Width", width());
-  RegSysIni().WriteInteger(kSizeSection, "Height", height());
+  SaveSettingsQuietly([this] {
+    RegSysIni().WriteInteger(kSizeSection, "Width", width());
+    RegSysIni().WriteInteger(kSizeSection, "Height", height());
+  });
 }
 
 void TModiMemoDlg::Load(TBaseTable* table) {

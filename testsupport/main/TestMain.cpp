@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/Bindings.h"
+#include "platform/ProcessRelease.h"
 
 namespace {
 
@@ -31,5 +32,7 @@ private:
 int main(int argc, char** argv) {
   testing::InitGoogleTest(&argc, argv);
   testing::UnitTest::GetInstance()->listeners().Append(new TBindingsPerTest);
-  return RUN_ALL_TESTS();
+  const int result = RUN_ALL_TESTS();
+  platform::ReleaseProcessObjects();
+  return result;
 }

@@ -1,5 +1,6 @@
 #include "base/core/settings/SysIni.h"
 
+#include <atomic>
 #include <filesystem>
 #include <iostream>
 #include <system_error>
@@ -28,6 +29,13 @@ void ReportUnreadableSetting(std::string_view store, std::string_view section, s
   message.append(store).append("\\").append(section).append("\\").append(key).append(" (");
   message.append(reason).append(")");
   log(message);
+}
+
+void ReportUnsavedSettings(std::string_view reason) {
+  static std::atomic<bool> reported{false};
+  if (reported.exchange(true)) return;
+  const auto& log = Bindings().Get<BSettingsFaultLog>();
+  if (log) log("设置不能保存: " + std::string(reason));
 }
 
 template <class TAccessor>

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -31,6 +32,20 @@ struct BSettingsFaultLog {
 // Reports, through BSettingsFaultLog, that `section`\`key` of `store` could not be read.
 void ReportUnreadableSetting(std::string_view store, std::string_view section, std::string_view key,
                              std::string_view reason);
+// Reports, through BSettingsFaultLog and once per process, that settings could not be saved
+// (for writers that must not raise: destructors, closing windows).
+void ReportUnsavedSettings(std::string_view reason);
+// Runs `write`; a failure is reported through ReportUnsavedSettings instead of raised.
+template <class F>
+void SaveSettingsQuietly(F&& write) noexcept {
+  try {
+    write();
+  } catch (const std::exception& e) {
+    ReportUnsavedSettings(e.what());
+  } catch (...) {
+    ReportUnsavedSettings("unknown error");
+  }
+}
 
 // How a window was shown. Stored in section "WINSTATUS" as 0 normal, 1 maximised, 2 minimised.
 enum class TWindowState { wsNormal, wsMinimized, wsMaximized };

@@ -6,6 +6,7 @@
 #include <exception>
 
 #include "platform/Bindings.h"
+#include "platform/ProcessRelease.h"
 #include "shell/ZivFilerApp.h"
 #include "shell/ui/MainFormView.h"
 #include "shell/ui/ProgramStartup.h"
@@ -36,5 +37,6 @@ int main(int argc, char** argv) {
   }
   const int result = app.exec();
   ReleaseProgramWindow(std::move(mainForm));
+  platform::ReleaseProcessObjects();
   return result;
 }

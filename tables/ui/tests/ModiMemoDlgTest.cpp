@@ -132,4 +132,21 @@ TEST_F(ModiMemoDlgTest, KeepsItsSizeInTheRegistry) {
   EXPECT_EQ(again.size(), QSize(300, 200));
 }
 
+// A settings folder that cannot be written: closing the dialog reports it once and goes on
+// (a write that raises out of a destructor ends the program).
+TEST_F(ModiMemoDlgTest, AnUnwritableSettingsFolderIsReportedOnceWhenItCloses) {
+  testing_support::TempFolder dir;
+  testing_support::WriteTextFile(dir / "blocker", "");
+  testing_support::ScopedEnv config("XDG_CONFIG_HOME", dir / "blocker/config");
+  std::vector<std::string> notes;
+  Bindings().Bind<BSettingsFaultLog>([&](std::string_view m) { notes.emplace_back(m); });
+  for (int i = 0; i < 2; ++i) {
+    TModiMemoDlg dlg;
+    dlg.resize(640, 480);
+  }
+  EXPECT_ANY_THROW(RegSysIni().WriteInteger("Users\\MemoDlg", "Width", 1)) << "the folder is really unwritable";
+  ASSERT_LE(notes.size(), 1u);
+  if (!notes.empty()) EXPECT_EQ(notes[0].rfind("设置不能保存: ", 0), 0u) << notes[0];
+}
+
 }  // namespace

@@ -1,0 +1,21 @@
+// How the process keeps memory between large pieces of work. Loading a bid file, building a
+// report's print data and laying out its pages each build and free working sets of tens to
+// hundreds of megabytes, one after the other. By default the C library hands such memory back
+// to the system as soon as it is freed (blocks above a threshold are unmapped, the heap's top
+// is trimmed) and the next piece of work faults every page in again: building the print data
+// of a 10 000-row bill spent most of its time in page faults. Every program's start-up calls
+// KeepWorkingSets() first.
+#pragma once
+
+#include <cstddef>
+
+namespace platform {
+
+// Blocks below 32 MiB come from the heap, and up to 256 MiB of free heap stay with the
+// process for the next piece of work.
+inline constexpr size_t kHeapBlockLimit = size_t{32} << 20;
+inline constexpr size_t kKeptFreeHeap = size_t{256} << 20;
+
+void KeepWorkingSets() noexcept;
+
+}  // namespace platform

@@ -1,0 +1,26 @@
+#include "platform/MemoryPolicy.h"
+
+#include <gtest/gtest.h>
+#include <malloc.h>
+
+#include <cstdlib>
+#include <cstring>
+
+using namespace platform;
+
+// A block of several megabytes comes from the heap, not a mapping of its own, and its memory
+// stays with the process when it is freed, ready for the next one.
+TEST(MemoryPolicy, LargeBlocksComeFromTheHeapAndStayWhenFreed) {
+  KeepWorkingSets();
+  constexpr size_t kBlock = size_t{8} << 20;
+  const struct mallinfo2 before = ::mallinfo2();
+  void* block = std::malloc(kBlock);
+  ASSERT_NE(block, nullptr);
+  std::memset(block, 1, kBlock);
+  const struct mallinfo2 during = ::mallinfo2();
+  EXPECT_EQ(during.hblkhd, before.hblkhd) << "no mapping of its own";
+  std::free(block);
+  const struct mallinfo2 after = ::mallinfo2();
+  EXPECT_GE(after.fordblks, kBlock) << "the freed memory is kept";
+  EXPECT_GE(after.arena, kBlock);
+}
