@@ -1,4 +1,5 @@
 #include "print/ExcelDevice.h"
+#include "print/PdfDevice.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -237,6 +238,11 @@ void TExcelDevice::SetOrientation(int32_t orientation) {
 }
 
 void TExcelDevice::Save() {
+  // The workbook carries the title and the creator as the PDF does.
+  if (ComPtr<IExcelDocProps> props = platform::com::QueryAs<IExcelDocProps>(FXLS.Get())) {
+    excel_server::Check(props->put_DocTitle(GetTitle()));
+    excel_server::Check(props->put_DocCreator(kPdfCreator));
+  }
   excel_server::Save(*FXLS, FFileName);
   FSaved = true;
 }

@@ -5,7 +5,10 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <cstdio>
+#include <algorithm>
 #include <filesystem>
+#include <map>
+#include <set>
 // qpdf 11: its shared pointers are std::shared_ptr.
 #define POINTERHOLDER_TRANSITION 4
 #include <qpdf/QPDF.hh>
@@ -28,6 +31,60 @@ std::string CannotWrite(const std::string& fileName) {
 void RemoveQuietly(const std::string& path) {
   std::error_code ec;
   std::filesystem::remove(path, ec);
+}
+
+// A six-letter subset tag ("ABCDEF+") for the embedded font object `id`, unique in the file.
+std::string SubsetTag(const std::string& name, int id, std::set<std::string>& used) {
+  uint64_t h = 1469598103934665603ull;
+  for (unsigned char c : name + "#" + std::to_string(id)) h = (h ^ c) * 1099511628211ull;
+  for (;;) {
+    std::string tag;
+    uint64_t v = h;
+    for (int i = 0; i < 6; ++i, v /= 26) tag.push_back(char('A' + v % 26));
+    if (used.insert(tag).second) return tag + "+";
+    h = h * 6364136223846793005ull + 1442695040888963407ull;
+  }
+}
+
+bool HasSubsetTag(const std::string& name) {
+  if (name.size() < 7 || name[6] != '+') return false;
+  return std::all_of(name.begin(), name.begin() + 6, [](char c) { return c >= 'A' && c <= 'Z'; });
+}
+
+// Gives every embedded font (its descriptor holds the font program) a subset tag before its
+// name, in the font, its descriptor and the composite font above it, as readers expect of the
+// subsets the writer embeds.
+void TagFontSubsets(QPDF& pdf) {
+  std::set<std::string> used;
+  std::map<QPDFObjGen, std::string> tags;  // embedded font -> its tag
+  std::vector<QPDFObjectHandle> composites;
+  for (QPDFObjectHandle object : pdf.getAllObjects()) {
+    if (!object.isDictionary() || !object.getKey("/Type").isNameAndEquals("/Font")) continue;
+    if (object.getKey("/Subtype").isNameAndEquals("/Type0")) {
+      composites.push_back(object);
+      continue;
+    }
+    QPDFObjectHandle descriptor = object.getKey("/FontDescriptor");
+    QPDFObjectHandle base = object.getKey("/BaseFont");
+    if (!descriptor.isDictionary() || !base.isName()) continue;
+    if (!descriptor.hasKey("/FontFile") && !descriptor.hasKey("/FontFile2") && !descriptor.hasKey("/FontFile3")) continue;
+    std::string name = base.getName().substr(1);
+    if (HasSubsetTag(name)) continue;
+    std::string tag = SubsetTag(name, object.getObjectID(), used);
+    tags[object.getObjGen()] = tag;
+    object.replaceKey("/BaseFont", QPDFObjectHandle::newName("/" + tag + name));
+    QPDFObjectHandle fontName = descriptor.getKey("/FontName");
+    if (fontName.isName() && !HasSubsetTag(fontName.getName().substr(1)))
+      descriptor.replaceKey("/FontName", QPDFObjectHandle::newName("/" + tag + fontName.getName().substr(1)));
+  }
+  for (QPDFObjectHandle font : composites) {
+    QPDFObjectHandle kids = font.getKey("/DescendantFonts");
+    QPDFObjectHandle base = font.getKey("/BaseFont");
+    if (!kids.isArray() || kids.getArrayNItems() < 1 || !base.isName()) continue;
+    auto found = tags.find(kids.getArrayItem(0).getObjGen());
+    if (found == tags.end() || HasSubsetTag(base.getName().substr(1))) continue;
+    font.replaceKey("/BaseFont", QPDFObjectHandle::newName("/" + found->second + base.getName().substr(1)));
+  }
 }
 
 }  // namespace
@@ -151,6 +208,7 @@ void TPdfEmfDevice::PostProcess(const std::string& from, const std::string& to) 
   QPDFObjectHandle root = pdf.getRoot();
   root.replaceKey("/PageMode", QPDFObjectHandle::newName("/UseOutlines"));
   root.replaceKey("/PageLayout", QPDFObjectHandle::newName("/SinglePage"));
+  TagFontSubsets(pdf);
 
   QPDFObjectHandle trailer = pdf.getTrailer();
   QPDFObjectHandle info = trailer.getKey("/Info");

@@ -31,6 +31,7 @@ struct TCompoundFileWriter::TImpl {
   GsfOutput* Sink = nullptr;     // the file, written aside and renamed when closed without error
   GsfOutput* Outfile = nullptr;  // the compound file over it
   GsfOutput* Stream = nullptr;
+  std::vector<std::pair<std::string, std::string>> Extra;  // further streams, written by Commit
   bool Committed = false;
 
   [[noreturn]] void Fail(const std::string& why) { throw ESheetError("Cannot write the file \"" + FileName + "\": " + why); }
@@ -75,8 +76,19 @@ void TCompoundFileWriter::Write(std::string_view bytes) {
     F->Fail("writing failed (is the disk full?)");
 }
 
+void TCompoundFileWriter::AddStream(std::string name, std::string bytes) {
+  F->Extra.emplace_back(std::move(name), std::move(bytes));
+}
+
 void TCompoundFileWriter::Commit() {
   bool ok = gsf_output_close(F->Stream) && !Failed(F->Stream);
+  for (const auto& [name, bytes] : F->Extra) {
+    if (!ok) break;
+    GsfOutput* child = gsf_outfile_new_child(GSF_OUTFILE(F->Outfile), name.c_str(), FALSE);
+    ok = child && gsf_output_write(child, bytes.size(), reinterpret_cast<const guint8*>(bytes.data())) &&
+         gsf_output_close(child) && !Failed(child);
+    if (child) g_object_unref(child);
+  }
   if (!ok) gsf_output_set_error(F->Sink, 0, "aborted");
   // Closing the compound file writes its directory and closes (and so renames) the sink.
   ok = gsf_output_close(F->Outfile) && !Failed(F->Outfile) && ok;

@@ -7,6 +7,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace sheetserver {
 
@@ -20,6 +22,8 @@ public:
 
   // Appends to the stream; raises ESheetError when writing fails.
   void Write(std::string_view bytes);
+  // Adds a further stream `name` holding `bytes`, written beside the first one by Commit.
+  void AddStream(std::string name, std::string bytes);
   // Completes the file and puts it in place; raises ESheetError when that fails.
   void Commit();
 

@@ -33,6 +33,8 @@ public:
   void Clear();
   const std::string& GetFileName() const noexcept { return FBook.FileName; }
   void SetFileName(const std::string& name) { FBook.FileName = name; }
+  // The document properties written with the file.
+  TDocumentInfo& DocumentInfo() noexcept { return FBook.Info; }
   std::string AdjTextBreak(std::string_view s, int32_t style) const;
 
   // -- sheets

@@ -261,6 +261,21 @@ HRESULT TExcelFile::put_CellsEx(int32_t row, int32_t Col, const std::string& Val
   return Guard([&] { FBook.SetCells(row, Col, Value); });
 }
 
+// ---- IExcelDocProps ---------------------------------------------------------------------------
+
+HRESULT TExcelFile::get_DocTitle(std::string* Value) noexcept {
+  return Guard([&] { Out(Value, FBook.DocumentInfo().Title); });
+}
+HRESULT TExcelFile::put_DocTitle(const std::string& Value) noexcept {
+  return Guard([&] { FBook.DocumentInfo().Title = Value; });
+}
+HRESULT TExcelFile::get_DocCreator(std::string* Value) noexcept {
+  return Guard([&] { Out(Value, FBook.DocumentInfo().Creator); });
+}
+HRESULT TExcelFile::put_DocCreator(const std::string& Value) noexcept {
+  return Guard([&] { FBook.DocumentInfo().Creator = Value; });
+}
+
 // ---- IExcelFile2 to IExcelFile4 ---------------------------------------------------------------
 
 HRESULT TExcelFile::get_PageHeader(std::string* Value) noexcept {

@@ -11,8 +11,8 @@
 
 namespace sheetserver {
 
-class TExcelFile : public TDispatchObject, public IExcelFile4 {
-  LUMTREX_CLASS(TExcelFile, TDispatchObject, IExcelFile, IExcelFile2, IExcelFile3, IExcelFile4)
+class TExcelFile : public TDispatchObject, public IExcelFile4, public IExcelDocProps {
+  LUMTREX_CLASS(TExcelFile, TDispatchObject, IExcelFile, IExcelFile2, IExcelFile3, IExcelFile4, IExcelDocProps)
 public:
   TExcelFile();
   ~TExcelFile() override;
@@ -114,6 +114,12 @@ public:
   HRESULT SetCellFontEx(int32_t row, int32_t Col, const std::string& FontName, double FontSize, int32_t FontStyle,
                         int32_t FontColor, int32_t BgColor) noexcept override;
   HRESULT AddInName(int32_t row, int32_t Col, const std::string& InName, const std::string& Define) noexcept override;
+
+  // -- IExcelDocProps
+  HRESULT get_DocTitle(std::string* Value) noexcept override;
+  HRESULT put_DocTitle(const std::string& Value) noexcept override;
+  HRESULT get_DocCreator(std::string* Value) noexcept override;
+  HRESULT put_DocCreator(const std::string& Value) noexcept override;
 
   // The message of the last failure of a member (for late-bound callers).
   const std::string& LastFailure() const noexcept { return FLastFailure; }

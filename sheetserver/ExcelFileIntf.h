@@ -141,3 +141,18 @@ public:
 protected:
   ~IExcelFile4() = default;
 };
+
+// The document properties the saved file carries: its title and its creator (the program that
+// made it). Reached by QueryInterface from any of the interfaces above.
+class IExcelDocProps : public virtual IUnknown {
+public:
+  LUMTREX_INTERFACE(IExcelDocProps, IUnknown, "{6C1E2F4B-3A57-4D0E-9B8C-2E71A5D94F30}")
+public:
+  virtual HRESULT get_DocTitle(std::string* Value) noexcept = 0;
+  virtual HRESULT put_DocTitle(const std::string& Value) noexcept = 0;
+  virtual HRESULT get_DocCreator(std::string* Value) noexcept = 0;
+  virtual HRESULT put_DocCreator(const std::string& Value) noexcept = 0;
+
+protected:
+  ~IExcelDocProps() = default;
+};

@@ -284,6 +284,7 @@ void TWorkbook::Clear() {
   FSheets.clear();
   Names.clear();
   Pictures.clear();
+  Info = {};
   FStyles = std::make_unique<TStyleTable>(DefaultWorkbookFont());
   FStrings = std::make_unique<TStringPool>();
   CodePage = 936;
@@ -294,6 +295,7 @@ void TWorkbook::ClearForRead(const TXlsFont& defaultFont) {
   FSheets.clear();
   Names.clear();
   Pictures.clear();
+  Info = {};
   FStyles = std::make_unique<TStyleTable>(defaultFont);
   FStrings = std::make_unique<TStringPool>();
   CodePage = 936;
@@ -305,6 +307,7 @@ void TWorkbook::Swap(TWorkbook& other) noexcept {
   FSheets.swap(other.FSheets);
   Names.swap(other.Names);
   Pictures.swap(other.Pictures);
+  std::swap(Info, other.Info);
   FileName.swap(other.FileName);
   std::swap(Xlsx, other.Xlsx);
   std::swap(CodePage, other.CodePage);

@@ -256,6 +256,12 @@ struct TStoredPicture {
   std::string Bytes;
 };
 
+// The document properties a written file carries (title and creator).
+struct TDocumentInfo {
+  std::string Title;
+  std::string Creator;
+};
+
 struct TDefinedName {
   std::string Name;
   std::string Definition;  // formula text without "="
@@ -289,6 +295,7 @@ public:
 
   std::vector<TDefinedName> Names;
   std::vector<TStoredPicture> Pictures;
+  TDocumentInfo Info;
   std::string FileName;
   bool Xlsx = false;  // the file format: Excel 2007 once chosen, else the binary format
   int32_t CodePage = 936;

@@ -13,6 +13,7 @@
 #include "sheetserver/XlsHyperlinks_p.h"
 #include "sheetserver/TextRules.h"
 #include "sheetserver/XmlText.h"
+#include "platform/CodePage.h"
 
 namespace sheetserver {
 namespace {
@@ -38,6 +39,58 @@ constexpr int32_t kRowBlock = 32;
 // A stream below this size would be kept in the compound file's small blocks, which some
 // readers of the format do not take; the stream is padded after its end.
 constexpr size_t kMinStreamSize = 4096;
+
+// The "\005SummaryInformation" property set holding the title and the author, texts in
+// UTF-16 (code page 1200). Empty when the workbook has neither.
+std::string SummaryInformation(const TDocumentInfo& info) {
+  auto put16 = [](std::string& out, uint16_t v) { out.push_back(char(v & 0xFF)); out.push_back(char(v >> 8)); };
+  auto put32 = [&](std::string& out, uint32_t v) { put16(out, uint16_t(v & 0xFFFF)); put16(out, uint16_t(v >> 16)); };
+  std::vector<std::pair<uint32_t, std::string>> values;  // property id, typed value
+  std::string codePage;
+  put32(codePage, 0x0002);  // VT_I2
+  put32(codePage, 1200);
+  values.emplace_back(1, codePage);
+  const std::pair<uint32_t, const std::string*> texts[] = {{2, &info.Title}, {4, &info.Creator}};
+  for (const auto& [id, text] : texts) {
+    if (text->empty()) continue;
+    std::u16string units = platform::Utf8ToUtf16(*text);
+    units.push_back(u'\0');
+    std::string value;
+    put32(value, 0x001E);  // VT_LPSTR, in UTF-16 under code page 1200
+    put32(value, uint32_t(units.size() * 2));
+    for (char16_t u : units) put16(value, uint16_t(u));
+    while (value.size() % 4) value.push_back('\0');
+    values.emplace_back(id, std::move(value));
+  }
+  if (values.size() == 1) return {};
+
+  std::string section;
+  uint32_t offset = 8 + 8 * uint32_t(values.size());
+  std::string bodies;
+  std::string table;
+  for (const auto& [id, value] : values) {
+    put32(table, id);
+    put32(table, offset + uint32_t(bodies.size()));
+    bodies += value;
+  }
+  put32(section, offset + uint32_t(bodies.size()));
+  put32(section, uint32_t(values.size()));
+  section += table + bodies;
+
+  std::string out;
+  put16(out, 0xFFFE);
+  put16(out, 0);
+  put32(out, 0x00020006);
+  out.append(16, '\0');
+  put32(out, 1);
+  // FMTID_SummaryInformation {F29F85E0-4FF9-1068-AB91-08002B27B3D9}
+  put32(out, 0xF29F85E0);
+  put16(out, 0x4FF9);
+  put16(out, 0x1068);
+  out += std::string("\xAB\x91\x08\x00\x2B\x27\xB3\xD9", 8);
+  put32(out, uint32_t(out.size() + 4));
+  return out + section;
+}
 constexpr uint16_t kAutoFontColor = 0x7FFF;
 constexpr uint8_t kCharsetGb2312 = 134;
 
@@ -133,6 +186,8 @@ public:
     file.Write(globals.Bytes);
     for (const TBiffBuffer& sheet : sheets) file.Write(sheet.Bytes);
     if (position < kMinStreamSize) file.Write(std::string(kMinStreamSize - position, '\0'));
+    if (std::string summary = SummaryInformation(FBook.Info); !summary.empty())
+      file.AddStream("\005SummaryInformation", std::move(summary));
     file.Commit();
   }
 

@@ -644,6 +644,26 @@ std::string PictureFileBytes(const TStoredPicture& p) {
 
 // ---- workbook ---------------------------------------------------------------------------------
 
+// The document properties: title and creator.
+std::string CorePropertiesPart(const TDocumentInfo& info) {
+  std::string out = kXmlHead;
+  out += "<cp:coreProperties xmlns:cp=\"http://schemas.openxmlformats.org/package/2006/metadata/core-properties\""
+         " xmlns:dc=\"http://purl.org/dc/elements/1.1/\" xmlns:dcterms=\"http://purl.org/dc/terms/\""
+         " xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">";
+  if (!info.Title.empty()) {
+    out += "<dc:title>";
+    AppendEscaped(out, info.Title);
+    out += "</dc:title>";
+  }
+  if (!info.Creator.empty()) {
+    out += "<dc:creator>";
+    AppendEscaped(out, info.Creator);
+    out += "</dc:creator>";
+  }
+  out += "</cp:coreProperties>";
+  return out;
+}
+
 std::string WorkbookPart(const TWorkbook& book) {
   std::string out = kXmlHead;
   out += "<workbook xmlns=\"";
@@ -717,12 +737,16 @@ void WriteXlsx(const TWorkbook& book, const std::string& fileName, bool macroEna
              ".xml\" ContentType=\"application/vnd.openxmlformats-officedocument.drawing+xml\"/>";
   types += "<Override PartName=\"/xl/styles.xml\" ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.styles+xml\"/>"
            "<Override PartName=\"/xl/sharedStrings.xml\" ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.sharedStrings+xml\"/>"
+           "<Override PartName=\"/docProps/core.xml\" ContentType=\"application/vnd.openxmlformats-package.core-properties+xml\"/>"
            "</Types>";
   zip.AddPart("[Content_Types].xml", std::move(types));
 
   zip.AddPart("_rels/.rels", std::string(kXmlHead) + "<Relationships xmlns=\"" + kPackageRelNs +
                                  "\"><Relationship Id=\"rId1\" Type=\"" + kRelTypeBase +
-                                 "officeDocument\" Target=\"xl/workbook.xml\"/></Relationships>");
+                                 "officeDocument\" Target=\"xl/workbook.xml\"/>"
+                                 "<Relationship Id=\"rId2\" Type=\"http://schemas.openxmlformats.org/package/2006/"
+                                 "relationships/metadata/core-properties\" Target=\"docProps/core.xml\"/></Relationships>");
+  zip.AddPart("docProps/core.xml", CorePropertiesPart(book.Info));
   zip.AddPart("xl/workbook.xml", WorkbookPart(book));
 
   std::string wbRels = std::string(kXmlHead) + "<Relationships xmlns=\"" + kPackageRelNs + "\">";

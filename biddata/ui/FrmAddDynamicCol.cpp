@@ -14,6 +14,7 @@
 #include <string>
 
 #include "tables/grid/TableField.h"
+#include "base/ui/CjkFonts.h"
 
 namespace {
 
@@ -40,6 +41,7 @@ std::string EditorToLabel(const QString& text) {
 
 TFrmAddDynamicCol::TFrmAddDynamicCol(QWidget* parent) : QDialog(parent) {
   setWindowTitle(QStringLiteral("设置列属性"));
+  setFont(DialogFont());
   Panel1 = new QFrame(this);
   Panel2 = new QFrame(this);
   Panel1->setFrameShape(QFrame::StyledPanel);

@@ -13,6 +13,7 @@
 #include "platform/com/ComRegistry.h"
 #include "print/ExcelDevice.h"
 #include "print/PageRecords.h"
+#include "print/PdfDevice.h"
 #include "testsupport/ExternalTool.h"
 #include "testsupport/GuiApp.h"
 #include "testsupport/LevelRecordingLog.h"
@@ -540,6 +541,55 @@ print('units', [c.coordinate for c in find('m3')][:2])
             "cell thin thin\n"
             "frame medium\n"
             "units ['F4', 'F5']\n");
+}
+
+// The workbook carries the report's title and the creator the PDF names, in both formats: the
+// core properties of .xlsx (openpyxl) and the summary information of .xls (the property set
+// parsed here from the stream xlrd's compound-file reader hands out).
+TEST_F(ExcelDeviceOverTabulex, WorkbookCarriesTitleAndCreator) {
+  const std::string title = "分部分项工程 & <清单>";
+  for (const char* name : {"属性.xlsx", "属性.xls"}) {
+    const std::string file = FFolder / name;
+    {
+      ComPtr<TExcelDevice> device(new TExcelDevice(file, false));
+      device->SetTitle(title);
+      device->BeginDoc();
+      device->TextRect("a", {0, 0, 99, 99}, ftLeft, ftTop, false, false);
+      device->EndDoc();
+      device->Save();
+    }
+    std::string out;
+    ASSERT_EQ(testing_support::RunPython(R"(
+import sys, struct
+name = sys.argv[1]
+if name.endswith('.xlsx'):
+    import openpyxl
+    p = openpyxl.load_workbook(name).properties
+    print(p.title); print(p.creator)
+else:
+    import xlrd.compdoc
+    data = open(name, 'rb').read()
+    s = xlrd.compdoc.CompDoc(data, logfile=open('/dev/null', 'w')).get_named_stream('\x05SummaryInformation')
+    assert s[:2] == b'\xfe\xff'
+    assert s[28:44] == bytes.fromhex('e0859ff2f94f6810ab9108002b27b3d9')
+    base = struct.unpack_from('<I', s, 44)[0]
+    count = struct.unpack_from('<I', s, base + 4)[0]
+    props = {}
+    for i in range(count):
+        pid, off = struct.unpack_from('<II', s, base + 8 + 8 * i)
+        vt = struct.unpack_from('<I', s, base + off)[0]
+        if vt == 2: props[pid] = struct.unpack_from('<h', s, base + off + 4)[0]
+        elif vt == 30:
+            n = struct.unpack_from('<I', s, base + off + 4)[0]
+            props[pid] = s[base + off + 8: base + off + 8 + n].decode('utf-16-le').rstrip('\0')
+    assert props[1] == 1200, props
+    print(props[2]); print(props[4])
+)",
+                                         {file}, out),
+              0)
+        << name;
+    EXPECT_EQ(out, title + "\n" + kPdfCreator + "\n") << name;
+  }
 }
 
 TEST_F(ExcelDeviceOverTabulex, UnwritableTargetRaisesAndLeavesNoFile) {

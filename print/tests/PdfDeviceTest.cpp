@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <regex>
+#include <set>
+#include <sstream>
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -87,6 +91,19 @@ TEST_F(PdfDevice, WritesPagesInfoOutlineAndEmbeddedFonts) {
   ASSERT_NE(ming, std::string::npos) << fonts;
   std::string line = fonts.substr(ming, fonts.find('\n', ming) - ming);
   EXPECT_NE(line.find("Identity-H       yes"), std::string::npos) << line;
+  // Every embedded font is a subset named with its six-letter tag ("ABCDEF+Name"), and each
+  // subset has its own tag.
+  std::istringstream lines(fonts);
+  std::string row;
+  std::set<std::string> tagsSeen;
+  int embedded = 0;
+  for (int n = 0; std::getline(lines, row); ++n) {
+    if (n < 2 || row.empty()) continue;  // the column heads and their rule
+    ++embedded;
+    EXPECT_TRUE(std::regex_search(row, std::regex("^[A-Z]{6}\\+\\S+ "))) << row;
+    EXPECT_TRUE(tagsSeen.insert(row.substr(0, 6)).second) << row;
+  }
+  EXPECT_GE(embedded, 1) << fonts;
 
   // The outline: two top entries, the first with two children, each going to its page.
   QJsonObject json = QJsonDocument::fromJson(QByteArray::fromStdString(

@@ -1,4 +1,5 @@
 #include "print/ui/RunPrintDlg.h"
+#include "base/ui/CjkFonts.h"
 
 #include <QGuiApplication>
 #include <QLabel>
@@ -8,6 +9,7 @@
 
 TRunPrintDlg::TRunPrintDlg(QWidget* parent) : QDialog(parent) {
   setWindowTitle("打印");
+  setFont(DialogFont());
   setWindowFlags(windowFlags() | Qt::WindowStaysOnTopHint);
   FLabel = new QLabel(this);
   FLabel->setMinimumWidth(260);

@@ -25,6 +25,7 @@
 #include "base/core/text/NumberHelpers.h"
 #include "platform/NumberText.h"
 #include "print/ui/SpinEditEx.h"
+#include "base/ui/CjkFonts.h"
 
 namespace {
 
@@ -69,6 +70,7 @@ double ParsePageEditValue(std::string_view text) {
 
 TSetPageDlg::TSetPageDlg(QWidget* parent) : QDialog(parent) {
   setWindowTitle("页面设置");
+  setFont(DialogFont());
   Pages = new QTabWidget(this);
   Pages->addTab(BuildPageParams(), "页面参数");
   Pages->addTab(BuildPaper(), "纸张大小");

@@ -47,7 +47,9 @@ int FontHeightOf(const TCanvas& canvas) { return std::abs(canvas.Font().Height);
 int LineOffset(TDataAlign align, int width, int textWidth, int fh) {
   switch (align) {
     case tdaMid: return (width - textWidth) / 2;
-    case tdaRight: return width - textWidth - fh / 4;
+    // `width` counts the cell's right edge, which lies outside the cell: the text ends a quarter
+    // of the font height inside it, as left-aligned text starts.
+    case tdaRight: return width - 1 - textWidth - fh / 4;
     default: return fh / 4;
   }
 }

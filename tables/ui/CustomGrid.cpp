@@ -11,6 +11,7 @@
 
 #include "base/ui/KeyState.h"
 #include "tables/ui/InplaceEdit.h"
+#include "tables/ui/TextContrast.h"
 
 namespace {
 constexpr int kSelectTimerMs = 60;
@@ -310,6 +311,7 @@ void TCustomGrid::DrawOneCell(int ACol, int ARow, const TRect& where, TColor col
       const bool fixedRow = ARow < FixedRows();
       if (OnGetFocusRect && !fixedRow) canvas.FillRect(where);
       SelectedColors(canvas.Brush().Color, canvas.Font().Color);
+      canvas.Font().Color = ReadableTextColor(canvas.Brush().Color, canvas.Font().Color);
       canvas.FillRect(OnGetFocusRect && !fixedRow ? FocusRectOf(ACol, ARow, where) : where);
     }
   }

@@ -1,4 +1,5 @@
 #include "tables/ui/HistFileBox.h"
+#include "base/ui/CjkFonts.h"
 
 #include <QLinearGradient>
 #include <QMouseEvent>
@@ -47,6 +48,7 @@ void TextOut(QPainter& painter, int x, int y, const QString& text) {
 }  // namespace
 
 THistFileBox::THistFileBox(QWidget* parent) : QListWidget(parent) {
+  setFont(DialogFont());
   setItemDelegate(new THistFileDelegate(this));
   setMouseTracking(true);
   setUniformItemSizes(true);

@@ -38,6 +38,7 @@ TInNameDlg::TInNameDlg(QWidget* parent) : QDialog(parent) {
   CancelBtn->setGeometry(156, 64, 70, 25);
   HelpBtn = new QPushButton(QStringLiteral("帮助"), this);
   HelpBtn->setGeometry(260, 64, 70, 25);
+  HelpBtn->setEnabled(false);  // there is no help to show
   setTabOrder(Edit1, OKBtn);
   setTabOrder(OKBtn, CancelBtn);
   setTabOrder(CancelBtn, HelpBtn);

@@ -11,6 +11,7 @@
 
 #include "base/core/settings/SysIni.h"
 #include "tables/grid/GridMemo.h"
+#include "base/ui/CjkFonts.h"
 
 namespace {
 
@@ -36,6 +37,7 @@ void TMemoPanel::DockInto(ITableView* site) {
 
 TModiMemoDlg::TModiMemoDlg(QWidget* parent) : QDialog(parent) {
   setWindowTitle(Q("输入备注"));
+  setFont(DialogFont());
   setWindowFlag(Qt::WindowContextHelpButtonHint, false);
   setMinimumSize(kMinWidth, kMinHeight);
 

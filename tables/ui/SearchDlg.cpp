@@ -13,6 +13,7 @@
 #include "base/core/services/UiServices.h"
 #include "tables/grid/GridFind.h"
 #include "tables/grid/GridTable.h"
+#include "base/ui/CjkFonts.h"
 
 namespace {
 QString Q(const char* s) { return QString::fromUtf8(s); }
@@ -20,6 +21,7 @@ QString Q(const char* s) { return QString::fromUtf8(s); }
 
 TSearchDlg::TSearchDlg(TGridTable& table, QWidget* parent) : QDialog(parent), FTable(table) {
   setWindowTitle(Q("搜索"));
+  setFont(DialogFont());
   setWindowFlags(windowFlags() | Qt::WindowStaysOnTopHint | Qt::MSWindowsFixedSizeDialogHint);
   setWindowFlag(Qt::WindowContextHelpButtonHint, false);
 
@@ -43,12 +45,13 @@ TSearchDlg::TSearchDlg(TGridTable& table, QWidget* parent) : QDialog(parent), FT
   CBContext->setCurrentIndex(0);
   Label3->setBuddy(CBContext);
 
-  auto* direction = new QGroupBox(this);
+  auto* direction = new QGroupBox(Q("方向"), this);
   RBUp = new QRadioButton(Q("向上"), direction);
   RBDown = new QRadioButton(Q("向下"), direction);
   RadioButton1 = new QRadioButton(Q("全部"), direction);
   RBDown->setChecked(true);
   auto* directionLayout = new QHBoxLayout(direction);
+  directionLayout->setContentsMargins(9, 6, 9, 6);
   directionLayout->addWidget(RBUp);
   directionLayout->addWidget(RBDown);
   directionLayout->addWidget(RadioButton1);

@@ -82,6 +82,7 @@ TSelectTableDlg::TSelectTableDlg(QWidget* parent) : QDialog(parent) {
   CancelBtn->setGeometry(200, 296, 77, 25);
   HelpBtn = new QPushButton(QStringLiteral("&帮助"), this);
   HelpBtn->setGeometry(306, 296, 77, 25);
+  HelpBtn->setEnabled(false);  // there is no help to show
   setTabOrder(TableName, DspLabel);
   setTabOrder(DspLabel, TreeView1);
   setTabOrder(TreeView1, OKBtn);

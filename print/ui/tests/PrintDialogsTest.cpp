@@ -13,6 +13,7 @@
 #include <QTest>
 #include <QToolButton>
 
+#include "base/ui/CjkFonts.h"
 #include "platform/IniFile.h"
 #include "print/ui/PrintUi.h"
 #include "print/ui/RunPrintDlg.h"
@@ -20,6 +21,7 @@
 #include "print/ui/SpinEditEx.h"
 #include "testsupport/ExceptionText.h"
 #include "print/ui/tests/PrintUiTestApp.h"
+#include "testsupport/QtTestApp.h"
 #include "testsupport/TestFolders.h"
 
 using namespace testing_support;
@@ -33,6 +35,18 @@ protected:
 };
 
 }  // namespace
+
+// Both print dialogs use the system's dialog font; their pictures are saved for a look.
+TEST_F(PrintDialogs, DialogsUseTheDialogFont) {
+  TSetPageDlg page;
+  TRunPrintDlg run;
+  EXPECT_EQ(page.font(), DialogFont());
+  EXPECT_EQ(run.font(), DialogFont());
+  page.adjustSize();
+  run.adjustSize();
+  page.grab().save(PngPath("SetPageDlg"));
+  run.grab().save(PngPath("RunPrintDlg"));
+}
 
 TEST_F(PrintDialogs, EditValuesParseTheLeadingNumber) {
   struct Case {

@@ -109,4 +109,34 @@ TEST_F(CellDrawTest, SplitTextIsCentredAsABlock) {
   EXPECT_LT(Ink(image.rect()).height(), 16);
 }
 
+// A right-aligned number ends a quarter of the font height inside the cell's right edge (the
+// edge itself lies outside the cell), the same margin a left-aligned text keeps on its left:
+// the drawing equals the text put at exactly that place.
+TEST_F(CellDrawTest, RightAlignedNumbersKeepTheCellMargin) {
+  const TRect cell{10, 5, 110, 35};
+  const std::string number = "22467.90";
+  for (int height : {-12, -16, -20}) {
+    int x = 0, fh = 0;
+    image.fill(Qt::white);
+    {
+      TCanvas canvas(image);
+      canvas.Font().Height = height;
+      canvas.Brush().Color = clWhite;
+      DrawCellText(canvas, cell, tdaRight, number, false);
+      fh = std::abs(height);
+      x = cell.Right - fh / 4 - canvas.TextWidth(number);
+    }
+    QImage drawn = image;
+    image.fill(Qt::white);
+    {
+      TCanvas canvas(image);
+      canvas.Font().Height = height;
+      canvas.Brush().Color = clWhite;
+      canvas.TextRect(cell, x, cell.Top + (cell.Bottom - cell.Top - fh) / 2, number);
+    }
+    EXPECT_EQ(drawn, image) << "font height " << fh;
+    if (height == -16) drawn.save(PngPath("RightAlignedNumber"));
+  }
+}
+
 }  // namespace

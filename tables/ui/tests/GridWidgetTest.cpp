@@ -10,6 +10,8 @@
 
 #include "tables/ui/CustomGrid.h"
 #include "tables/ui/InplaceEdit.h"
+#include "tables/ui/TextContrast.h"
+#include "testsupport/QtTestApp.h"
 
 namespace {
 
@@ -388,6 +390,35 @@ TEST_F(GridWidgetTest, RendersFixedAreaSelectionAndChineseText) {
   EXPECT_NE(at(1, 0), at(1, 1));  // grey title row over a white one
   EXPECT_EQ(at(1, 1), at(1, 7));  // the white title row looks like the body
   EXPECT_NE(at(3, 4), at(5, 7));  // selected against plain
+}
+
+// Under a light selection colour that white text does not read on (3.7:1), the selected
+// cells' text turns dark: its darkest pixel stands at 4.5:1 or more against the selection.
+TEST_F(GridWidgetTest, SelectedTextReadsOnALightSelection) {
+  const QPalette saved = QApplication::palette();
+  QPalette light = saved;
+  light.setColor(QPalette::Highlight, QColor(48, 140, 198));
+  light.setColor(QPalette::HighlightedText, Qt::white);
+  QApplication::setPalette(light);
+  texts[{3, 4}] = "22467.90";
+  Click(2, 3);
+  Click(3, 5, Qt::ShiftModifier);
+  QImage image = grid->grab().toImage();
+  QApplication::setPalette(saved);
+  image.save(PngPath("SelectedTextOnLightBlue"));
+  TRect rc = grid->CellRect(3, 4);
+  QPoint origin = grid->viewport()->mapTo(grid, QPoint(rc.Left, rc.Top));
+  const QRgb back = image.pixel(origin + QPoint(rc.Width() - 2, rc.Height() - 3));
+  ASSERT_EQ(back, qRgb(48, 140, 198)) << "the cell shows the selection";
+  QRgb darkest = back;
+  for (int y = 0; y < rc.Height(); ++y)
+    for (int x = 0; x < rc.Width(); ++x) {
+      QRgb p = image.pixel(origin + QPoint(x, y));
+      if (qGray(p) < qGray(darkest)) darkest = p;
+    }
+  const double ratio = ContrastRatio(RGB(qRed(back), qGreen(back), qBlue(back)),
+                                     RGB(qRed(darkest), qGreen(darkest), qBlue(darkest)));
+  EXPECT_GE(ratio, kReadableContrast);
 }
 
 TEST_F(GridWidgetTest, TabMovesBetweenCellsOnlyWithGoTabs) {

@@ -4,9 +4,12 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGroupBox>
+#include <QLayout>
 #include <QPushButton>
 #include <QRadioButton>
 
+#include "base/ui/CjkFonts.h"
 #include "tables/grid/GridFind.h"
 #include "tables/tests/TestGridTable.h"
 #include "testsupport/QtTestApp.h"
@@ -33,6 +36,24 @@ protected:
   TRecordingGridView view;
   TTestGridTable table;
 };
+
+// The dialog uses the system's dialog font, and the direction buttons sit in a captioned box
+// with room around them.
+TEST_F(SearchDlgTest, DialogFontAndCaptionedDirectionBox) {
+  TSearchDlg dialog(table);
+  EXPECT_EQ(dialog.font(), DialogFont());
+  QRadioButton* up = nullptr;
+  for (QRadioButton* b : dialog.findChildren<QRadioButton*>())
+    if (b->text() == QString::fromUtf8("向上")) up = b;
+  ASSERT_NE(up, nullptr);
+  auto* box = qobject_cast<QGroupBox*>(up->parentWidget());
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(box->title(), QString::fromUtf8("方向"));
+  ASSERT_NE(box->layout(), nullptr);
+  EXPECT_GE(box->layout()->contentsMargins().left(), 6);
+  dialog.adjustSize();
+  dialog.grab().save(PngPath("SearchDlg"));
+}
 
 TEST_F(SearchDlgTest, FindsTheNextCellAndMovesTheGridThere) {
   TSearchDlg dialog(table);
