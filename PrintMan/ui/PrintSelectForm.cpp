@@ -15,6 +15,7 @@
 #include <QSplitter>
 #include <QStyledItemDelegate>
 #include <QTabWidget>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -272,6 +273,9 @@ void TPrintSelect::BuildControls() {
 
   // Tables into their places.
   FModel->DocList().DockToWindow(FDocSite, true);
+  // The document list's one column fills its pane: it follows the pane's own size, which the
+  // splitter and the layout settle after the dialog's.
+  FDocSite->installEventFilter(this);
   FModel->Tree().DockToWindow(FTreeSite, true);
   FModel->WholeView().DockToWindow(FZtSite, true);
   FMyPreViewTbl = static_cast<TPreviewTbl*>(FModel->UnionDoc().AddTable(std::make_unique<TPreviewTbl>(&FModel->UnionDoc())));
@@ -697,6 +701,12 @@ void TPrintSelect::SaveSelectRptClick() {
   } catch (const std::exception& e) {
     MessageBoxService()->MessageBox(e.what(), "错误", TMsgDlgButtons::mbOK, TMsgDlgType::mtError);
   }
+}
+
+bool TPrintSelect::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == FDocSite && (event->type() == QEvent::Resize || event->type() == QEvent::Show))
+    QTimer::singleShot(0, this, [this] { FModel->DocList().SynFieldWidth(); });
+  return QDialog::eventFilter(watched, event);
 }
 
 void TPrintSelect::resizeEvent(QResizeEvent* event) {

@@ -207,6 +207,13 @@ TEST_F(PrintSelectFormTest, OpensWithPanesDockedAndAsksForTicks) {
     EXPECT_EQ(dialog.ListBox1->count(), 2);
     EXPECT_EQ(dialog.PageControl1->tabText(0).toStdString(), "选择打印报表");
     EXPECT_EQ(dialog.Model().DocList().RecCount(), 2);
+    // The document list's column fills its pane once the layout has settled (it was 0 wide, so
+    // the pane showed no documents).
+    QCoreApplication::processEvents();
+    IGridView* docGrid = dialog.Model().DocList().ShowGrid();
+    ASSERT_NE(docGrid, nullptr);
+    EXPECT_GT(docGrid->ColWidths(0), 50);
+    EXPECT_EQ(docGrid->ColWidths(0), std::max(docGrid->ClientWidth() - 2, 0));
     EXPECT_NE(dialog.Model().Tree().View(), nullptr);
     EXPECT_NE(dialog.Model().WholeView().View(), nullptr);
     EXPECT_NE(dialog.Preview()->Form(), nullptr);
