@@ -17,6 +17,7 @@
 #include <string>
 
 #include "PrintMan/PrintSelectModel.h"
+#include "SavedOrder.h"
 #include "base/core/records/DataList.h"
 #include "doc/Doc.h"
 #include "doc/Project.h"
@@ -56,25 +57,13 @@ struct TBench {
       Model.Tree().recs()->AddItem(std::move(rec));
     }
     Model.Tree().ReSetLineNum();
-    // The saved order: each document row, then its reports last to first.
+    // The saved order differs from the catalogue's.
     TPrintTreeTbl& zt = Model.WholeView();
     Model.SelFileName = File = (std::filesystem::temp_directory_path() /
                                 ("print-select-bench-" + std::to_string(::getpid()) + ".PrintRptsTbl")).string();
     Model.PageChange(true);  // the whole view in catalogue order
     TNorDataList reversed;
-    for (int32_t i = 0; i < zt.RecCount();) {
-      int32_t end = i + 1;
-      while (end < zt.RecCount() && zt.TreeRec(end)->deep > zt.TreeRec(i)->deep) ++end;
-      auto keep = [&](int32_t at) {
-        auto copy = std::make_unique<TPrintTreeTblRec>();
-        copy->AssignFrom(zt.TreeRec(at));
-        copy->CheckBox = zt.TreeRec(at)->CheckBox;
-        reversed.Add(std::move(copy));
-      };
-      keep(i);
-      for (int32_t k = end - 1; k > i; --k) keep(k);
-      i = end;
-    }
+    AppendReversedOrder(zt, reversed);
     for (int32_t i = 0; i < reversed.Count(); ++i) {
       auto copy = std::make_unique<TPrintTreeTblRec>();
       copy->AssignFrom(reversed.GetItem(i));

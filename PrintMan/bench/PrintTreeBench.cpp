@@ -14,6 +14,7 @@
 
 #include "PrintMan/PrintRptsTbl.h"
 #include "PrintMan/PrintTreeTbl.h"
+#include "SavedOrder.h"
 #include "base/core/records/DataList.h"
 #include "doc/Doc.h"
 
@@ -55,22 +56,10 @@ struct TBatch {
       rec->rtype = dtData;
       Catalogue.Add(std::move(rec));
     }
-    // The previous order: each document row, then its reports last to first.
+    // The previous order differs from the catalogue's.
     TPrintTreeTbl tree(nullptr);
     tree.FormAllPrints(&Catalogue, &DocRows, nullptr);
-    for (int32_t i = 0; i < tree.RecCount();) {
-      int32_t end = i + 1;
-      while (end < tree.RecCount() && tree.TreeRec(end)->deep > tree.TreeRec(i)->deep) ++end;
-      auto keep = [&](int32_t at) {
-        auto copy = std::make_unique<TPrintTreeTblRec>();
-        copy->AssignFrom(tree.TreeRec(at));
-        copy->CheckBox = tree.TreeRec(at)->CheckBox;
-        Saved.Add(std::move(copy));
-      };
-      keep(i);
-      for (int32_t k = end - 1; k > i; --k) keep(k);
-      i = end;
-    }
+    AppendReversedOrder(tree, Saved);
   }
 };
 

@@ -17,25 +17,11 @@ using namespace testing_support;
 
 namespace {
 
-class ResourceListTablesTest : public ::testing::Test {
+class ResourceListTablesTest : public TSysFoldersTest {
 protected:
   void SetUp() override {
-    OldMb = SysDir().MbDef();
-    OldWork = SysDir().Work();
-    SysDir().SetMbDef(Dir.Path() + "/sys/");
-    SysDir().SetWork(Dir.Path() + "/work/");
-    std::filesystem::create_directories(Dir.Path() + "/sys");
-    std::filesystem::create_directories(Dir.Path() + "/work/模板");
+    TSysFoldersTest::SetUp();
     std::filesystem::create_directories(Dir.Path() + "/work/表格");
-  }
-  void TearDown() override {
-    SysDir().SetMbDef(OldMb);
-    SysDir().SetWork(OldWork);
-  }
-  void Touch(const std::string& rel) {
-    std::filesystem::path p = Dir.Path() + "/" + rel;
-    std::filesystem::create_directories(p.parent_path());
-    WriteTextFile(p.string(), "x");
   }
   static std::vector<std::string> Rows(const TTemplateManagerTbl& t) {
     std::vector<std::string> out;
@@ -51,8 +37,6 @@ protected:
   }
 
   TempUserFolders User;
-  TempFolder Dir;
-  std::string OldMb, OldWork;
 };
 
 TEST_F(ResourceListTablesTest, RegisteredClassesCarryTheirNamesAndColumns) {

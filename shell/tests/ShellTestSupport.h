@@ -5,12 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
 #include "base/core/services/UiServices.h"
+#include "base/core/settings/SysDir.h"
 #include "base/core/services/WindsorContainer.h"
 #include "doc/BaseTable.h"
 #include "doc/DocModule.h"
@@ -20,6 +22,7 @@
 #include "doc/StorageManager.h"
 #include "macro/Macro.h"
 #include "testsupport/TestBindings.h"
+#include "testsupport/TestFolders.h"
 #include "shell/SourceDebugForm.h"
 
 namespace shell_testing {
@@ -183,5 +186,31 @@ inline TRun RunProgram(TObjDebugMacro& host, const std::vector<std::string>& lin
 inline TRun Eval(TObjDebugMacro& host, const std::string& expression) {
   return RunProgram(host, {"RETURN " + expression});
 }
+
+// Points the system's template folder at <temp>/sys/ and its work folder at <temp>/work/ (with
+// «模板» below it) for one test, and back after it.
+class TSysFoldersTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    OldMb = SysDir().MbDef();
+    OldWork = SysDir().Work();
+    SysDir().SetMbDef(Dir.Path() + "/sys/");
+    SysDir().SetWork(Dir.Path() + "/work/");
+    std::filesystem::create_directories(Dir.Path() + "/sys");
+    std::filesystem::create_directories(Dir.Path() + "/work/模板");
+  }
+  void TearDown() override {
+    SysDir().SetMbDef(OldMb);
+    SysDir().SetWork(OldWork);
+  }
+  // Makes a small file at `rel` below the temporary folder, with its folders.
+  void Touch(const std::string& rel) {
+    std::filesystem::path p = Dir.Path() + "/" + rel;
+    std::filesystem::create_directories(p.parent_path());
+    testing_support::WriteTextFile(p.string(), "x");
+  }
+  testing_support::TempFolder Dir;
+  std::string OldMb, OldWork;
+};
 
 }  // namespace shell_testing

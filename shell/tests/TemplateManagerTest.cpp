@@ -14,33 +14,14 @@ using namespace testing_support;
 
 namespace {
 
-class TemplateManagerTest : public ::testing::Test {
+class TemplateManagerTest : public TSysFoldersTest {
 protected:
-  void SetUp() override {
-    OldMb = SysDir().MbDef();
-    OldWork = SysDir().Work();
-    SysDir().SetMbDef(Dir.Path() + "/sys/");
-    SysDir().SetWork(Dir.Path() + "/work/");
-    std::filesystem::create_directories(Dir.Path() + "/sys");
-    std::filesystem::create_directories(Dir.Path() + "/work/模板");
-  }
-  void TearDown() override {
-    SysDir().SetMbDef(OldMb);
-    SysDir().SetWork(OldWork);
-  }
-  void Touch(const std::string& rel) {
-    std::filesystem::path p = Dir.Path() + "/" + rel;
-    std::filesystem::create_directories(p.parent_path());
-    WriteTextFile(p.string(), "x");
-  }
   std::vector<std::string> Names(const std::vector<TTemplateRow>& rows) {
     std::vector<std::string> names;
     for (const auto& r : rows) names.push_back(r.Name + ":" + std::to_string(r.Level) + (r.IsFolder ? "/" : ""));
     return names;
   }
   TempUserFolders User;
-  TempFolder Dir;
-  std::string OldMb, OldWork;
 };
 
 TEST_F(TemplateManagerTest, DisplayFoldersFromDispMbDirIni) {
