@@ -1,10 +1,13 @@
 #!/usr/bin/python3
 """Starts the real LumtrexPrinter on an X server (run under xvfb-run) with a ZWQX archive of the
 fixture bid file on its command line, waits until the project tree shows, and saves a
-screenshot.
+screenshot. With --click X Y it then clicks there (the export command at 358, 90 opens the batch
+print dialog; the virtual printer stands in for a real one), waits and saves the screen after the
+click instead; SHOT_MAIN names a file for the screen before it.
 
-    ProgramScreenshot.py PROGRAM BID_DUMP OUT.png
+    ProgramScreenshot.py PROGRAM BID_DUMP OUT.png [--click X Y]
 """
+import ctypes
 import os
 import subprocess
 import sys
@@ -15,8 +18,11 @@ import zipfile
 from PIL import ImageGrab
 
 program, bid_dump, out = sys.argv[1:4]
+click = (int(sys.argv[5]), int(sys.argv[6])) if len(sys.argv) > 6 and sys.argv[4] == "--click" else None
 work = tempfile.mkdtemp(prefix="lumtrex-shot-")
 env = dict(os.environ)
+if click:
+    env.setdefault("LUMTREX_VIRTUAL_PRINTER", "1")
 for name in ("CONFIG", "DATA", "STATE", "CACHE"):
     env["XDG_%s_HOME" % name] = os.path.join(work, name.lower())
 env["VELMORAN_MACHINE_DIR"] = os.path.join(work, "machine")
@@ -31,6 +37,22 @@ archive = os.path.join(work, "a.ZWQX")
 with zipfile.ZipFile(archive, "w", zipfile.ZIP_DEFLATED) as z:
     z.write(bid, "招标控制价.ZWQ")
 
+
+
+def click_at(x, y):
+    x11 = ctypes.CDLL("libX11.so.6")
+    xtst = ctypes.CDLL("libXtst.so.6")
+    x11.XOpenDisplay.restype = ctypes.c_void_p
+    display = ctypes.c_void_p(x11.XOpenDisplay(os.environ["DISPLAY"].encode()))
+    root = x11.XDefaultRootWindow(display)
+    x11.XWarpPointer(display, 0, ctypes.c_ulong(root), 0, 0, 0, 0, x, y)
+    x11.XFlush(display)
+    time.sleep(0.2)
+    xtst.XTestFakeButtonEvent(display, 1, 1, 0)
+    xtst.XTestFakeButtonEvent(display, 1, 0, 0)
+    x11.XFlush(display)
+
+
 proc = subprocess.Popen([program, archive], env=env)
 TREE = (0xE6, 0xF0, 0xFB)  # the project tree's background
 shot = None
@@ -44,6 +66,12 @@ try:
         if shot.getpixel((60, 300)) == TREE and shot.getpixel((60, 400)) == TREE:
             time.sleep(1.0)  # let the grid paint its rows
             shot = ImageGrab.grab(xdisplay=os.environ["DISPLAY"]).convert("RGB")
+            if click:
+                if os.environ.get("SHOT_MAIN"):
+                    shot.save(os.environ["SHOT_MAIN"])
+                click_at(*click)
+                time.sleep(4.0)
+                shot = ImageGrab.grab(xdisplay=os.environ["DISPLAY"]).convert("RGB")
             shot.save(out)
             print("tree shown; screenshot saved to", out)
             break
