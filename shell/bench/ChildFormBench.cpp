@@ -14,6 +14,7 @@
 
 #include <unistd.h>
 
+#include "RatioReporter.h"
 #include "base/core/services/WindsorContainer.h"
 #include "biddata/BidModule.h"
 #include "biddata/model/BidClassIDs.h"
@@ -80,7 +81,6 @@ const std::string& ProjectFile() {
   return file;
 }
 
-double gWindowNs = 0, gFloorNs = 0;
 
 void BM_WindowLoadSave(benchmark::State& state) {
   const std::string source = ProjectFile();
@@ -117,26 +117,14 @@ void BM_FloorLoadSave(benchmark::State& state) {
 BENCHMARK(BM_FloorLoadSave)->Unit(benchmark::kMillisecond)->MinTime(3);
 BENCHMARK(BM_WindowLoadSave)->Unit(benchmark::kMillisecond)->MinTime(3);
 
-// Keeps the mean time per iteration of each benchmark for the ratio line.
-class TRatioReporter : public benchmark::ConsoleReporter {
-public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      const double ns = run.GetAdjustedRealTime();
-      if (run.benchmark_name().find("Window") != std::string::npos) gWindowNs = ns;
-      if (run.benchmark_name().find("Floor") != std::string::npos) gFloorNs = ns;
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-};
 
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  TRatioReporter reporter;
+  TRatioReporter reporter("Window", "window", 1.2);
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  if (gFloorNs > 0) std::printf("window / floor = %.3f (goal <= 1.2)\n", gWindowNs / gFloorNs);
+  reporter.PrintRatio();
   std::filesystem::remove_all(Folder());
   return 0;
 }

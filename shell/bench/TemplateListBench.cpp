@@ -12,6 +12,7 @@
 
 #include <unistd.h>
 
+#include "RatioReporter.h"
 #include "base/core/settings/SysDir.h"
 #include "doc/DocModule.h"
 #include "doc/SjDoc.h"
@@ -23,7 +24,6 @@ namespace {
 
 constexpr int kTemplates = 10000;
 constexpr int kListed = 5000;
-double gListNs = 0, gFloorNs = 0;
 
 std::string Folder() {
   static const std::string folder = [] {
@@ -90,25 +90,14 @@ void BM_ListTemplates(benchmark::State& state) {
 BENCHMARK(BM_FloorWalkAndReadHeaders)->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK(BM_ListTemplates)->Unit(benchmark::kMillisecond)->MinTime(2);
 
-class TRatioReporter : public benchmark::ConsoleReporter {
-public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      const double ns = run.GetAdjustedRealTime();
-      if (run.benchmark_name().find("ListTemplates") != std::string::npos) gListNs = ns;
-      if (run.benchmark_name().find("Floor") != std::string::npos) gFloorNs = ns;
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-};
 
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  TRatioReporter reporter;
+  TRatioReporter reporter("ListTemplates", "list", 2);
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  if (gFloorNs > 0) std::printf("list / floor = %.3f (goal <= 2)\n", gListNs / gFloorNs);
+  reporter.PrintRatio();
   std::filesystem::remove_all(Folder());
   return 0;
 }
