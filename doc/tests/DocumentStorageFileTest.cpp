@@ -362,6 +362,36 @@ TEST_F(DocumentStorageFileTest, KilledSaveLeavesALoadableProject) {
     EXPECT_GE(marker, 1) << "trial " << trial;
   }
   EXPECT_GT(killedBusy, 90);
+
+  // What the killed sessions left goes at the next session and the next save: their working
+  // copies (their processes are gone), the copy set aside and the writer's temporary files.
+  auto leftovers = [](const std::string& folder, const std::string& part) {
+    int n = 0;
+    for (const std::string& name : Names(folder)) n += name.find(part) != std::string::npos;
+    return n;
+  };
+  EXPECT_GE(leftovers(WorkingCopyFolder(), "$$Temp$$"), 2) << "the last killed session left its copy and mark";
+  ComPtr<IDocumentStorage> storage;
+  OpenDocumentStorage(FProject, kOpenReadWrite, 0, storage);
+  EXPECT_EQ(Names(WorkingCopyFolder()),
+            (std::vector<std::string>{fs::path(dynamic_cast<TDocumentStorageFile&>(*storage).WorkingCopy()).filename(),
+                                      fs::path(dynamic_cast<TDocumentStorageFile&>(*storage).WorkingCopy()).filename().string() +
+                                          ".~" + std::to_string(::getpid())}))
+      << "only this session's copy and its mark";
+  std::string message;
+  ASSERT_EQ(WriteAndSave(*storage, 7, message), 0) << message;
+  EXPECT_EQ(leftovers(FDir.Path(), "~tmp~") + leftovers(FDir.Path(), ".zbx.~"), 0);
+  storage->Close();
+  EXPECT_EQ(leftovers(WorkingCopyFolder(), "$$Temp$$"), 0);
+}
+
+// A working copy that cannot be made says where and why.
+TEST_F(DocumentStorageFileTest, WorkingCopyFailureNamesTheFolderAndTheReason) {
+  const std::string project = FDir / (std::string(250, 'x') + ".zbx");  // its copy's name is too long
+  ComPtr<IDocumentStorage> storage;
+  const std::string text = MessageOf([&] { OpenDocumentStorage(project, kOpenReadWrite, 0, storage); });
+  EXPECT_EQ(text.rfind("不能生成临时文件名: " + WorkingCopyFolder() + ": ", 0), 0u) << text;
+  EXPECT_GT(text.size(), std::string("不能生成临时文件名: " + WorkingCopyFolder() + ": ").size()) << "a reason follows";
 }
 
 // -- The proxy ---------------------------------------------------------------------------------
