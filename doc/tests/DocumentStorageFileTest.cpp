@@ -213,6 +213,23 @@ TEST_F(DocumentStorageFileTest, MissingBackupFolderKeepsBackupsBesideTheProject)
   EXPECT_FALSE(fs::exists(FDir / "工程.zbx~tmp~.zbx"));
 }
 
+// A backup that cannot be made stops the save: the project stays as it was and the copy set
+// aside for it is removed, so nothing is left beside the project.
+TEST_F(DocumentStorageFileTest, FailedBackupLeavesTheProjectAndNothingBesideIt) {
+  ComPtr<IDocumentStorage> storage;
+  OpenDocumentStorage(FProject, kOpenReadWrite, 0, storage);
+  std::string message;
+  ASSERT_EQ(WriteAndSave(*storage, 1, message), 0) << message;
+  fs::create_directories(FBackup + "/工程$2.BAK/in-the-way");  // a folder where a backup must go
+  EXPECT_EQ(WriteAndSave(*storage, 2, message), -1);
+  EXPECT_EQ(message.rfind("创建备份文件, ", 0), 0u) << message;
+  EXPECT_EQ(MarkerIn(FProject), 1);
+  EXPECT_FALSE(fs::exists(FProject + "~tmp~.zbx"));
+  fs::remove_all(FBackup + "/工程$2.BAK");
+  EXPECT_EQ(WriteAndSave(*storage, 3, message), 0) << "the working copy kept the changes: " << message;
+  EXPECT_EQ(MarkerIn(FProject), 3);
+}
+
 TEST_F(DocumentStorageFileTest, RejectingCheckLeavesProjectAndBackupsUntouched) {
   ComPtr<IDocumentStorage> storage;
   OpenDocumentStorage(FProject, kOpenReadWrite, 0, storage);
