@@ -10,7 +10,13 @@
 #include "platform/rtf/RtfDocument.h"
 #include "platform/rtf/RtfReader.h"
 
+#include <memory>
+
 class QTextDocument;
+
+// A new, empty text document as rich-text pages use it: default font "宋体" 12 pt, laid out at
+// 96 pixels per inch whatever the screen (so a layout does not depend on the display).
+[[nodiscard]] std::unique_ptr<QTextDocument> NewRichTextDocument();
 
 // Replaces the content of `doc` with the RTF text. Raises platform::rtf::ERtfError
 // ("RTF格式错误 ...") for bytes that are not readable RTF, leaving `doc` as it was. What the
