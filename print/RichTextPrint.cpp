@@ -121,7 +121,9 @@ void TP_RichText::DrawPageText(int32_t n) {
   const QRectF clip(0, top, FLayoutWidth, bottom - top);
   painter.setClipRect(clip, Qt::IntersectClip);
   QAbstractTextDocumentLayout::PaintContext context;
-  context.clip = clip;
+  // The lines drawn are those inside the band; a line touching its edge belongs to the page
+  // beside (a clipped line would still put its text into a PDF).
+  context.clip = clip.adjusted(0, 0.5, 0, -0.5);
   context.palette.setColor(QPalette::Text, Qt::black);
   FText->documentLayout()->draw(&painter, context);
 }
