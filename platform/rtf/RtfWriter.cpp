@@ -169,7 +169,6 @@ private:
         const char c = static_cast<char>(cp);
         if (c == '\t') FOut += "\\tab ";
         else if (c == '\\' || c == '{' || c == '}') (FOut += '\\') += c;
-        else if (c == '\r' || c == '\n') FOut += "\\par ";
         else if (cp < 0x20) AppendHexByte(FOut, static_cast<unsigned char>(c));
         else FOut += c;
         return;
