@@ -67,8 +67,7 @@ int32_t TP_RichText::ScanTable() {
   const TTwipsRect r = FormatRect(ppi);
   FLayoutWidth = std::max(1.0, (r.Right - r.Left) / kTwipsPerUnit);
   const double height = std::max(1.0, (r.Bottom - r.Top) / kTwipsPerUnit);
-  FText = FData->CreateTextDocument();
-  FText->setTextWidth(FLayoutWidth);
+  FText = FData->CreateTextDocument(FLayoutWidth);
   (void)FText->size();  // lays the whole text out
   FPageStart.push_back(0);
   FPageTop.push_back(0);

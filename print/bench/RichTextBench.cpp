@@ -9,6 +9,7 @@
 #include <string>
 
 #include "base/core/services/PrinterInfo.h"
+#include "platform/rtf/RtfReader.h"
 #include "print/PdfDevice.h"
 #include "print/RichEditTable.h"
 #include "print/RichTextDocument.h"
@@ -16,7 +17,7 @@
 
 namespace {
 
-constexpr int kParagraphs = 3300;
+constexpr int kParagraphs = 3800;
 
 // Paragraph i: about a hundred and forty characters, Chinese and Latin, every fifth with a
 // soft line break.
@@ -80,14 +81,20 @@ void BM_RichTextPaginate(benchmark::State& state) {
   state.counters["pages"] = pages;
 }
 
+// The RTF reading alone, the first step of the pagination.
+void BM_RtfReadOnly(benchmark::State& state) {
+  TFixture& f = Fixture();
+  for (auto _ : state) benchmark::DoNotOptimize(platform::rtf::ReadRtf(*f.Page.RichText()));
+}
+
 void BM_QTextDocumentSetHtml(benchmark::State& state) {
   TFixture& f = Fixture();
   const QString html = Html();
   double height = 0;
   for (auto _ : state) {
     auto doc = NewRichTextDocument();
+    doc->setTextWidth(f.Width);  // before the text, its fastest order
     doc->setHtml(html);
-    doc->setTextWidth(f.Width);
     height = doc->size().height();
     benchmark::DoNotOptimize(height);
   }
@@ -97,4 +104,5 @@ void BM_QTextDocumentSetHtml(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_RichTextPaginate)->Unit(benchmark::kMillisecond)->MinTime(3);
+BENCHMARK(BM_RtfReadOnly)->Unit(benchmark::kMillisecond)->MinTime(1);
 BENCHMARK(BM_QTextDocumentSetHtml)->Unit(benchmark::kMillisecond)->MinTime(3);
