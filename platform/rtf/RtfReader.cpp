@@ -147,24 +147,6 @@ int32_t CodePageOfCharset(int32_t charset) {
   }
 }
 
-void AppendUtf8(std::string& out, uint32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
-
 bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 int HexValue(char c) {
@@ -503,13 +485,15 @@ private:
       FHighSurrogate = unit;
       return;
     }
-    std::string utf8;
+    char16_t units[2] = {static_cast<char16_t>(unit), 0};
+    size_t count = 1;
     if (unit >= 0xDC00 && unit < 0xE000) {
       if (FHighSurrogate == 0) return;
-      AppendUtf8(utf8, 0x10000 + ((FHighSurrogate - 0xD800) << 10) + (unit - 0xDC00));
-    } else {
-      AppendUtf8(utf8, unit);
+      units[0] = static_cast<char16_t>(FHighSurrogate);
+      units[1] = static_cast<char16_t>(unit);
+      count = 2;
     }
+    const std::string utf8 = Utf16ToUtf8(std::u16string_view(units, count));
     FHighSurrogate = 0;
     Text(utf8);
   }
