@@ -337,3 +337,102 @@ TEST_F(RichText, AnEmptyPagePrintsOnePage) {
   const std::string info = RunTool("pdfinfo", {QString::fromStdString(file)});
   EXPECT_NE(info.find("Pages:           1\n"), std::string::npos) << info;
 }
+
+namespace {
+
+// An editor window over a plain QTextDocument and cursor, as the page sees the real one.
+class TFakeEditView : public IRichTextEditView, public IRichEditControl {
+public:
+  TFakeEditView() : Doc(NewRichTextDocument()), Cursor(Doc.get()) { Doc->setTextWidth(200); }
+  // ITableView
+  void SetVisible(bool v) override { Shown = v; }
+  bool Visible() const override { return Shown; }
+  void Invalidate() override {}
+  void DockInto(ITableView*) override {}
+  // IRichTextEditView
+  IRichEditControl* RichEdit() override { return this; }
+  bool TextChanged() const override { return Changed; }
+  void SetTextChanged(bool v) override { Changed = v; }
+  void SetTable(TRichEditTable* t) override { Table = t; }
+  ITableView* FontTooBar() override { return this; }
+  void SetDockToolBarVisible(bool v) override { DockVisible = v; }
+  void SimpleToolBar(int32_t level) override { Level = level; }
+  // IRichEditControl
+  QTextDocument* Document() override { return Doc.get(); }
+  QTextCursor TextCursor() const override { return Cursor; }
+  void SetTextCursor(const QTextCursor& c, bool) override { Cursor = c; }
+  void SetReadOnly(bool v) override { ReadOnlySet = v; }
+  bool CanPaste() const override { return true; }
+  int32_t UndoName() const override { return unPaste + 128; }
+  int32_t RedoName() const override { return 9; }
+
+  std::unique_ptr<QTextDocument> Doc;
+  QTextCursor Cursor;
+  bool Shown = true, Changed = false, DockVisible = false, ReadOnlySet = false;
+  int32_t Level = -1;
+  TRichEditTable* Table = nullptr;
+};
+
+}  // namespace
+
+TEST_F(RichText, PageAndItsEditorWindowHandTheTextOver) {
+  TRichEditTable page(nullptr);
+  page.SetRichText(std::string("{\\rtf1 alpha\\par beta}"));
+  TFakeEditView view;
+  page.SetView(&view);
+  EXPECT_EQ(view.Table, &page);
+  EXPECT_EQ(page.REdit(), &view);
+  EXPECT_EQ(view.Doc->toPlainText(), "alpha\nbeta");  // loaded into the control
+  EXPECT_FALSE(page.NewTextHave());
+
+  // Script functions work on the control: the lines follow its wrapping.
+  EXPECT_EQ(Call(page, "GETLINEINDEX", {Variant(1)}).AsInteger(), 6);
+  EXPECT_EQ(Call(page, "GETLINELENGTH", {Variant(7)}).AsInteger(), 4);
+  EXPECT_EQ(Call(page, "GETLINEINDEX", {Variant(5)}).AsInteger(), -1);
+  EXPECT_TRUE(Call(page, "INSERTTEXT", {Variant(5), Variant("!\v")}).AsBoolean());
+  EXPECT_EQ(Call(page, "GETTEXTRANGE", {Variant(0), Variant(-1)}).AsString(), "alpha!\r\n\rbeta");
+
+  // Edit commands answer from the control.
+  EXPECT_FALSE(page.BtnEnabled(0));
+  EXPECT_EQ(page.SelectAll(), 1);
+  EXPECT_TRUE(page.HaveSelected() && page.BtnEnabled(0) && page.BtnEnabled(2));
+  EXPECT_FALSE(page.BtnEnabled(5));
+  EXPECT_EQ(page.GetUndoMessage(), "粘贴");
+  EXPECT_EQ(page.GetRedoMessage(), "");
+  page.FontBoldClick(true);
+  page.TextMidClick();
+  EXPECT_EQ(view.Doc->begin().blockFormat().alignment() & Qt::AlignHCenter, Qt::AlignHCenter);
+
+  // Saving takes the changed text from the control.
+  view.Changed = true;
+  (void)print_test::StreamBytes(page);
+  EXPECT_FALSE(view.Changed);
+  TRtfDocument saved = ReadRtf(*page.RichText());
+  EXPECT_EQ(saved.PlainText(), "alpha!\xE2\x80\xA8\nbeta");
+  EXPECT_TRUE(saved.Paragraphs[0].Runs[0].Format.Bold);
+  EXPECT_EQ(saved.Paragraphs[0].Align, TRtfAlign::Center);
+
+  // Tool bars follow the status set.
+  EXPECT_EQ(page.ToolBar(), &view);
+  page.SetStatusSetBit(kRichStatusHideToolBar, true);
+  EXPECT_EQ(page.ToolBar(), nullptr);
+  page.SetStatusSetBit(kRichStatusLocalToolBar, true);
+  page.SetViewTitle();
+  EXPECT_TRUE(view.DockVisible);
+
+  // Closing the window takes the text and leaves the page without a control.
+  view.Doc->setPlainText("gamma");
+  view.Changed = true;
+  page.SetView(nullptr);
+  EXPECT_EQ(page.REdit(), nullptr);
+  EXPECT_TRUE(page.NewTextHave());
+  EXPECT_EQ(ReadRtf(*page.RichText()).PlainText(), "gamma");
+  EXPECT_EQ(Call(page, "GETLINEINDEX", {Variant(0)}).AsInteger(), -1);
+  EXPECT_FALSE(page.BtnEnabled(2));
+}
+
+TEST(RichTextUndoNames, DisplayTexts) {
+  const std::pair<int32_t, const char*> cases[] = {{0, ""}, {1, "键入"}, {2, "删除"}, {3, "拖动"}, {4, "剪切"},
+                                                   {5, "粘贴"}, {133, "粘贴"}, {6, ""}, {-1, ""}};
+  for (const auto& [kind, text] : cases) EXPECT_EQ(UndoNameText(kind), text) << kind;
+}
