@@ -161,8 +161,9 @@ void TP_RichText::PrintPageExcel(int32_t top, int32_t page, int32_t subPage) {
   SubPageNum = subPage;
   if (page < 1 || page > PageCount) return;
   if (ReLoadTable(page, subPage)) SizeTitle();
+  // The head answers its last row (top - 1 when it has none): the text takes the row after it.
   const int32_t top2 = PageHead(top, page);
-  ExcelRow = top2 - 1;
+  ExcelRow = top2 + 1;
   if (FOutExcel) FOutExcel->PutStr(ExcelRow, ExcelCol, PageText(page), false, kXlJustify, kXlTop);
   if (!Cells.empty()) DrawEnd(top2, TransText(botb1), TransText(botb2));
 }

@@ -331,11 +331,15 @@ TEST_F(RichText, AnEmptyPagePrintsOnePage) {
   ComPtr<TPdfEmfDevice> device(new TPdfEmfDevice(file));
   TP_RichText print(nullptr);
   print.SetDataTable(&page);
+  print.title = "工程说明";
   print.PrintToDevice(device.Get(), false, 0, 0, true);
   EXPECT_EQ(print.PageCount, 1);
   device->Finish();
   const std::string info = RunTool("pdfinfo", {QString::fromStdString(file)});
   EXPECT_NE(info.find("Pages:           1\n"), std::string::npos) << info;
+  // The page's head is printed around the empty text area.
+  const std::string text = RunTool("pdftotext", {QString::fromStdString(file), "-"});
+  EXPECT_NE(text.find("工程说明"), std::string::npos) << text;
 }
 
 namespace {
@@ -435,4 +439,31 @@ TEST(RichTextUndoNames, DisplayTexts) {
   const std::pair<int32_t, const char*> cases[] = {{0, ""}, {1, "键入"}, {2, "删除"}, {3, "拖动"}, {4, "剪切"},
                                                    {5, "粘贴"}, {133, "粘贴"}, {6, ""}, {-1, ""}};
   for (const auto& [kind, text] : cases) EXPECT_EQ(UndoNameText(kind), text) << kind;
+}
+
+#include "print/OutToExcel.h"
+#include "RecordingExcelFile.h"
+
+TEST_F(RichText, SpreadsheetWriterGetsEachPageTextInACell) {
+  TRichEditTable page(nullptr);
+  page.SetRichText(std::string("{\\rtf1 first\\line second\\par third}"));
+  ComPtr<print_test::TRecordingDevice> device(new print_test::TRecordingDevice(1800, 2400, 180));
+  ComPtr<TRecordingExcelFile> xls(new TRecordingExcelFile);
+  TOutToExcelXLSRW2 writer{ComPtr<IExcelFile>(xls.Get())};
+  TP_RichText print(nullptr);
+  print.SetDataTable(&page);
+  print.SetCanvas(device.Get(), device->GetPageHeight(), device->GetPageWidth());
+  ASSERT_EQ(print.ScanTable(), 1);
+  print.PrintExcel(false, 0, 0, &writer);
+  std::string all;
+  for (const std::string& call : xls->Calls) all += call + "\n";
+  // The first row (no head here), justified at the top, no wrapping; CR LF for the soft break.
+  EXPECT_NE(all.find("PutStr(1,2,'first\\r\\nsecond\\rthird',0,-4130,-4160)"), std::string::npos) << all;
+  // With a title the text goes below the title and the top texts.
+  print.title = "说明";
+  xls->Calls.clear();
+  print.PrintExcel(false, 0, 0, &writer);
+  all.clear();
+  for (const std::string& call : xls->Calls) all += call + "\n";
+  EXPECT_NE(all.find("PutStr(3,2,'first"), std::string::npos) << all;
 }
