@@ -191,7 +191,8 @@ private:
   bool PushVariable(TEvalState& st, const std::string& name, TNameSlot* slot);
   bool Apply(TEvalState& st, uint16_t op);
   bool ApplyBuiltIn(TEvalState& st, uint16_t op, int n);
-  const Variant* FindElement(const TExprTokens& tokens, const express_detail::TValue* top);
+  template <class V>
+  const Variant* FindElement(const TExprTokens& tokens, const V* top);
   bool CallNamed(TEvalState& st, uint16_t op);
   Variant CallBuiltIn(uint16_t code, Variant* args);
 
