@@ -722,6 +722,10 @@ TExprTokens::TExprTokens(std::string_view text) : FText(text) {
   TExprRecorder recorder{*this, tokens <= kMaxFoldTokens};
   TExpress::Translate(p, recorder);
   FSlots.resize(FConsts.size());
+  using Code = TStepCode;
+  FChain = !FSteps.empty() && (FSteps[0].code == Code::Var || FSteps[0].code == Code::Number);
+  for (size_t i = 1; FChain && i < FSteps.size(); ++i)
+    FChain = (FSteps[i].code == Code::VarOperate || FSteps[i].code == Code::NumberOperate) && FSteps[i].operands == 2;
 }
 
 // -- Evaluation ------------------------------------------------------------------------------
@@ -750,7 +754,14 @@ bool TExpress::Cal(std::string_view text, Variant& value) { return CalFrom(text,
   return Variant();
 }
 
-void TExpress::TakeQuickValue(Variant& value) { value = TakeQuick(FState->quick[0], FState->quickHeld); }
+void TExpress::TakeQuickValue(Variant& value) {
+  TQuick& v = FState->quick[0];
+  switch (v.kind) {
+    case TKind::Number: value.SetDouble(v.num); break;
+    case TKind::Integer: value.SetInteger(v.i); break;
+    default: value = TakeQuick(v, FState->quickHeld); break;
+  }
+}
 
 bool TExpress::Cal(const TExprTokens& tokens, Variant& value) {
   if (QuickRun(tokens)) {
@@ -783,7 +794,7 @@ bool TExpress::CalCondition(const TExprTokens& tokens, Variant& value, int& trut
 bool TExpress::QuickRun(const TExprTokens& tokens, bool hold) {
   if (tokens.FPushes >= kValStackSize || FActive) return false;
   try {
-    if (!QuickSteps(*FState, tokens)) return false;
+    if (!(tokens.FChain ? QuickChain(*FState, tokens) : QuickSteps(*FState, tokens))) return false;
   } catch (const std::exception&) {
     return false;  // the full evaluation meets it again and reports it
   }
@@ -965,6 +976,32 @@ bool TExpress::RunSteps(TEvalState& st, const TExprTokens& tokens) {
     }
   }
   return sp - base == 1;
+}
+
+// QuickSteps for a chain (FChain): the value so far, each operator applied to it with its
+// variable or number, in the order the steps give.
+bool TExpress::QuickChain(TEvalState& st, const TExprTokens& tokens) {
+  using Code = TExprTokens::TStepCode;
+  TQuick* const a = st.quick.data();
+  auto load = [&](TQuick& v, const TExprTokens::TStep& s) __attribute__((always_inline)) {
+    if (s.code == Code::Number || s.code == Code::NumberOperate) {
+      v.kind = TKind::Number;
+      v.num = s.number;
+      return true;
+    }
+    TNameSlot& slot = tokens.FSlots[s.index];
+    const Variant* stored = SlotValid(slot) ? slot.Value : FindVarSlot(tokens.FConsts[s.index].TextRef(), slot);
+    if (!stored) return false;
+    bool refs = false;
+    SetStored(v, *stored, refs);
+    return true;
+  };
+  const TExprTokens::TStep* s = tokens.FSteps.data();
+  const TExprTokens::TStep* const end = s + tokens.FSteps.size();
+  if (!load(a[0], *s)) return false;
+  for (++s; s != end; ++s)
+    if (!load(a[1], *s) || !FastOperator(s->op, a, 2)) return false;
+  return true;
 }
 
 // A variable through the resolvers: GetVarValue, then OnGetValue.

@@ -132,6 +132,16 @@ public:
   bool IsArray() const noexcept { return (FType & varArray) != 0; }
   // Back to the empty value (releases an object).
   void Clear() noexcept { *this = Variant(); }
+  // Becomes the real or the 32-bit integer in place: what assigning Variant(value) gives,
+  // without making a value first (interpreters store numbers so in their inner loops).
+  void SetDouble(double value) noexcept {
+    Reuse(varDouble);
+    FDouble = value;
+  }
+  void SetInteger(int32_t value) noexcept {
+    Reuse(varInteger);
+    FInt = value;
+  }
 
   // The value as text (UTF-8): "" for empty, "True"/"False", numbers in the general form with
   // 15 significant digits ("." as decimal point), dates "yyyy-M-d hh:mm:ss" (the date alone at
@@ -172,6 +182,12 @@ private:
   struct TArrayData;
 
   bool NeedsCopyHook() const noexcept { return IsObject() || IsArray(); }
+  // Lets go of the value held and takes the kind.
+  void Reuse(TVarType type) noexcept {
+    if (FType >= varDispatch && NeedsCopyHook()) FreeHook();
+    if (!FText.empty()) FText = std::string();
+    FType = type;
+  }
   // The conversions of AsDouble, AsInteger and AsBoolean for the kinds they do not read
   // directly (the common kinds are read inline: interpreters read them in their inner loops).
   double ConvertToDouble() const;
