@@ -930,6 +930,12 @@ bool TExpress::RunSteps(TEvalState& st, const TExprTokens& tokens) {
     sp -= n - 1;
     return true;
   };
+  // The same for the binary operators (steps with a number or variable are always binary).
+  auto operate2 = [&](uint16_t op) __attribute__((always_inline)) {
+    if (sp - base < 2 || !FastOperator(op, sp - 2, 2)) return false;
+    --sp;
+    return true;
+  };
   for (const TExprTokens::TStep& s : tokens.FSteps) {
     switch (s.code) {
       case Code::Number:
@@ -937,7 +943,7 @@ bool TExpress::RunSteps(TEvalState& st, const TExprTokens& tokens) {
         sp->kind = TKind::Number;
         sp->num = s.number;
         ++sp;
-        if (s.code == Code::NumberOperate && !operate(s.op, s.operands)) return false;
+        if (s.code == Code::NumberOperate && !operate2(s.op)) return false;
         break;
       case Code::Const:
         sp->kind = TKind::Const;
@@ -951,11 +957,11 @@ bool TExpress::RunSteps(TEvalState& st, const TExprTokens& tokens) {
         if (!stored) return false;
         bool refs = false;
         SetStored(*sp++, *stored, refs);
-        if (s.code == Code::VarOperate && !operate(s.op, s.operands)) return false;
+        if (s.code == Code::VarOperate && !operate2(s.op)) return false;
         break;
       }
       case Code::Operate:
-        if (!operate(s.op, s.operands)) return false;
+        if (!(s.operands == 2 ? operate2(s.op) : operate(s.op, s.operands))) return false;
         break;
       case Code::Call:
         sp->kind = TKind::Const;
