@@ -32,7 +32,9 @@ enum class TKind : uint8_t {
   Ref,      // ref: a variable or array element of the resolver
 };
 
-struct TValue {
+// An entry of the quick evaluation's stack: never a value of its own (kind Value there is the
+// empty marker of a named call, or the result held aside), so it stays small.
+struct TQuick {
   TKind kind = TKind::Value;
   union {
     double num;
@@ -40,14 +42,18 @@ struct TValue {
     bool b;
     const Variant* ref;
   };
+  TQuick() noexcept : num(0) {}
+};
+
+struct TValue : TQuick {
   Variant var;  // empty unless kind is Value
-  TValue() noexcept : num(0) {}
 };
 
 }  // namespace express_detail
 
 using express_detail::TKind;
 using express_detail::TValue;
+using express_detail::TQuick;
 
 namespace {
 
@@ -135,6 +141,22 @@ inline void SetBoolean(TValue& v, bool b) noexcept {
   v.kind = TKind::Boolean;
   v.b = b;
 }
+inline void SetNumber(TQuick& v, double d) noexcept {
+  v.kind = TKind::Number;
+  v.num = d;
+}
+inline void SetInteger(TQuick& v, int32_t i) noexcept {
+  v.kind = TKind::Integer;
+  v.i = i;
+}
+inline void SetBoolean(TQuick& v, bool b) noexcept {
+  v.kind = TKind::Boolean;
+  v.b = b;
+}
+inline void SetRef(TQuick& v, TKind kind, const Variant* ref) noexcept {
+  v.kind = kind;
+  v.ref = ref;
+}
 inline void SetRef(TValue& v, TKind kind, const Variant* ref) noexcept {
   Drop(v);
   v.kind = kind;
@@ -143,6 +165,16 @@ inline void SetRef(TValue& v, TKind kind, const Variant* ref) noexcept {
 inline void SetValue(TValue& v, Variant&& value) noexcept {
   v.var = std::move(value);
   v.kind = TKind::Value;
+}
+
+// On the quick stack the only entries of kind Value are the empty markers.
+inline bool IsEmptyValue(const TQuick& v) noexcept {
+  switch (v.kind) {
+    case TKind::Value: return true;
+    case TKind::Const:
+    case TKind::Ref: return v.ref->IsEmpty();
+    default: return false;
+  }
 }
 
 inline bool IsEmptyValue(const TValue& v) noexcept {
@@ -180,12 +212,12 @@ const Variant& View(const TValue& v, Variant& scratch) {
   return Variant();
 }
 
-inline bool IsNumber(const TValue& v) noexcept { return v.kind == TKind::Number || v.kind == TKind::Integer; }
-inline double RealOf(const TValue& v) noexcept { return v.kind == TKind::Number ? v.num : v.i; }
+inline bool IsNumber(const TQuick& v) noexcept { return v.kind == TKind::Number || v.kind == TKind::Integer; }
+inline double RealOf(const TQuick& v) noexcept { return v.kind == TKind::Number ? v.num : v.i; }
 
 // A number read as a 32-bit integer as the value rules read it (a half to the even
 // neighbour); false when it does not fit, for the general path to fail with its message.
-inline bool IntegerOf(const TValue& v, int32_t& out) noexcept {
+inline bool IntegerOf(const TQuick& v, int32_t& out) noexcept {
   if (v.kind == TKind::Integer) {
     out = v.i;
     return true;
@@ -206,7 +238,8 @@ inline bool IntegerOf(const TValue& v, int32_t& out) noexcept {
 
 // A stored value (variable, array element) on the stack: numbers and booleans as themselves,
 // anything else by reference.
-inline void SetStored(TValue& v, const Variant& stored, bool& refs) {
+template <class V>
+inline void SetStored(V& v, const Variant& stored, bool& refs) {
   switch (stored.VarType()) {
     case varDouble: SetNumber(v, stored.AsDouble()); break;
     case varInteger: SetInteger(v, stored.AsInteger()); break;
@@ -220,7 +253,8 @@ inline void SetStored(TValue& v, const Variant& stored, bool& refs) {
 // The binary operators on two numbers (reals or integers) held as themselves, worked out as
 // the value rules do. False when the result would fail or leave those kinds: the general path
 // then works it out (and raises the failure).
-bool NumberOperator(uint16_t op, TValue* a) noexcept {
+template <class V>
+bool NumberOperator(uint16_t op, V* a) noexcept {
   bool integers = a[0].kind == TKind::Integer && a[1].kind == TKind::Integer;
   switch (op) {
     case opAdd:
@@ -268,7 +302,8 @@ bool NumberOperator(uint16_t op, TValue* a) noexcept {
 }
 
 // The unary operators and the logic of booleans and integers held as themselves.
-bool OtherOperator(uint16_t op, TValue* a) noexcept {
+template <class V>
+bool OtherOperator(uint16_t op, V* a) noexcept {
   switch (op) {
     case opNeg:
       if (a[0].kind == TKind::Number) {
@@ -313,7 +348,8 @@ bool OtherOperator(uint16_t op, TValue* a) noexcept {
 
 // An operator of `n` operands that is no function, on numbers, integers and booleans held as
 // themselves; false when the general path must work it out.
-[[gnu::always_inline]] inline bool FastOperator(uint16_t op, TValue* a, int n) noexcept {
+template <class V>
+[[gnu::always_inline]] inline bool FastOperator(uint16_t op, V* a, int n) noexcept {
   if (n != 2) return OtherOperator(op, a);
   if (!IsNumber(a[0]) || !IsNumber(a[1])) return OtherOperator(op, a);
   // The commonest cases, reals with reals or integers, in place.
@@ -369,6 +405,8 @@ Variant GeneralOperator(uint16_t op, const TValue* a, int n) {
 
 struct TExpress::TEvalState {
   std::array<TValue, kValStackSize> valStack;
+  std::array<TQuick, kValStackSize> quick;  // the quick evaluation's stack
+  Variant quickHeld;                         // its result, when held as a value of its own
   int pValStack = 0;
   int valHigh = 0;      // entries above this index were never used in this evaluation
   int insertions = 0;
@@ -684,6 +722,10 @@ TExprTokens::TExprTokens(std::string_view text) : FText(text) {
   TExprRecorder recorder{*this, tokens <= kMaxFoldTokens};
   TExpress::Translate(p, recorder);
   FSlots.resize(FConsts.size());
+  using Code = TStepCode;
+  FChain = !FSteps.empty() && (FSteps[0].code == Code::Var || FSteps[0].code == Code::Number);
+  for (size_t i = 1; FChain && i < FSteps.size(); ++i)
+    FChain = (FSteps[i].code == Code::VarOperate || FSteps[i].code == Code::NumberOperate) && FSteps[i].operands == 2;
 }
 
 // -- Evaluation ------------------------------------------------------------------------------
@@ -699,11 +741,31 @@ int TExpress::ParsCount() const noexcept {
 
 bool TExpress::Cal(std::string_view text, Variant& value) { return CalFrom(text, nullptr, value); }
 
-void TExpress::TakeQuickValue(Variant& value) { value = Take(FState->valStack[0]); }
+// The quick evaluation's result as a Variant of its own.
+[[gnu::always_inline]] inline Variant TakeQuick(TQuick& v, Variant& held) {
+  switch (v.kind) {
+    case TKind::Value: return std::move(held);
+    case TKind::Const:
+    case TKind::Ref: return *v.ref;
+    case TKind::Number: return Variant(v.num);
+    case TKind::Integer: return Variant(v.i);
+    case TKind::Boolean: return Variant(v.b);
+  }
+  return Variant();
+}
+
+void TExpress::TakeQuickValue(Variant& value) {
+  TQuick& v = FState->quick[0];
+  switch (v.kind) {
+    case TKind::Number: value.SetDouble(v.num); break;
+    case TKind::Integer: value.SetInteger(v.i); break;
+    default: value = TakeQuick(v, FState->quickHeld); break;
+  }
+}
 
 bool TExpress::Cal(const TExprTokens& tokens, Variant& value) {
   if (QuickRun(tokens)) {
-    value = Take(FState->valStack[0]);
+    value = TakeQuick(FState->quick[0], FState->quickHeld);
     FErrorNum = 0;
     return true;
   }
@@ -714,12 +776,12 @@ bool TExpress::CalCondition(const TExprTokens& tokens, Variant& value, int& trut
   truth = -1;
   if (QuickRun(tokens)) {
     FErrorNum = 0;
-    const TValue& v = FState->valStack[0];
+    TQuick& v = FState->quick[0];
     switch (v.kind) {
       case TKind::Boolean: truth = v.b ? 1 : 0; break;
       case TKind::Number: truth = v.num != 0 ? 1 : 0; break;
       case TKind::Integer: truth = v.i != 0 ? 1 : 0; break;
-      default: value = Take(FState->valStack[0]); break;
+      default: value = TakeQuick(v, FState->quickHeld); break;
     }
     return true;
   }
@@ -732,13 +794,16 @@ bool TExpress::CalCondition(const TExprTokens& tokens, Variant& value, int& trut
 bool TExpress::QuickRun(const TExprTokens& tokens, bool hold) {
   if (tokens.FPushes >= kValStackSize || FActive) return false;
   try {
-    if (!QuickSteps(*FState, tokens)) return false;
+    if (!(tokens.FChain ? QuickChain(*FState, tokens) : QuickSteps(*FState, tokens))) return false;
   } catch (const std::exception&) {
     return false;  // the full evaluation meets it again and reports it
   }
   // A stored value becomes one of its own, when the caller may add variables before taking it.
-  TValue& v = FState->valStack[0];
-  if (hold && v.kind == TKind::Ref) SetValue(v, Variant(*v.ref));
+  TQuick& v = FState->quick[0];
+  if (hold && v.kind == TKind::Ref) {
+    FState->quickHeld = *v.ref;
+    v.kind = TKind::Value;
+  }
   return true;
 }
 
@@ -856,13 +921,19 @@ bool TExpress::RunSteps(TEvalState& st, const TExprTokens& tokens) {
 // the slots: the full evaluation then takes over.
 [[gnu::always_inline]] inline bool TExpress::QuickSteps(TEvalState& st, const TExprTokens& tokens) {
   using Code = TExprTokens::TStepCode;
-  TValue* const base = st.valStack.data();
-  TValue* sp = base;  // the next free entry
+  TQuick* const base = st.quick.data();
+  TQuick* sp = base;  // the next free entry
   auto operate = [&](uint16_t op, int n) __attribute__((always_inline)) {
     if (sp - base < n) return false;
-    TValue* a = sp - n;
+    TQuick* a = sp - n;
     if (!FastOperator(op, a, n)) return false;
     sp -= n - 1;
+    return true;
+  };
+  // The same for the binary operators (steps with a number or variable are always binary).
+  auto operate2 = [&](uint16_t op) __attribute__((always_inline)) {
+    if (sp - base < 2 || !FastOperator(op, sp - 2, 2)) return false;
+    --sp;
     return true;
   };
   for (const TExprTokens::TStep& s : tokens.FSteps) {
@@ -872,7 +943,7 @@ bool TExpress::RunSteps(TEvalState& st, const TExprTokens& tokens) {
         sp->kind = TKind::Number;
         sp->num = s.number;
         ++sp;
-        if (s.code == Code::NumberOperate && !operate(s.op, s.operands)) return false;
+        if (s.code == Code::NumberOperate && !operate2(s.op)) return false;
         break;
       case Code::Const:
         sp->kind = TKind::Const;
@@ -886,11 +957,11 @@ bool TExpress::RunSteps(TEvalState& st, const TExprTokens& tokens) {
         if (!stored) return false;
         bool refs = false;
         SetStored(*sp++, *stored, refs);
-        if (s.code == Code::VarOperate && !operate(s.op, s.operands)) return false;
+        if (s.code == Code::VarOperate && !operate2(s.op)) return false;
         break;
       }
       case Code::Operate:
-        if (!operate(s.op, s.operands)) return false;
+        if (!(s.operands == 2 ? operate2(s.op) : operate(s.op, s.operands))) return false;
         break;
       case Code::Call:
         sp->kind = TKind::Const;
@@ -911,6 +982,32 @@ bool TExpress::RunSteps(TEvalState& st, const TExprTokens& tokens) {
     }
   }
   return sp - base == 1;
+}
+
+// QuickSteps for a chain (FChain): the value so far, each operator applied to it with its
+// variable or number, in the order the steps give.
+bool TExpress::QuickChain(TEvalState& st, const TExprTokens& tokens) {
+  using Code = TExprTokens::TStepCode;
+  TQuick* const a = st.quick.data();
+  auto load = [&](TQuick& v, const TExprTokens::TStep& s) __attribute__((always_inline)) {
+    if (s.code == Code::Number || s.code == Code::NumberOperate) {
+      v.kind = TKind::Number;
+      v.num = s.number;
+      return true;
+    }
+    TNameSlot& slot = tokens.FSlots[s.index];
+    const Variant* stored = SlotValid(slot) ? slot.Value : FindVarSlot(tokens.FConsts[s.index].TextRef(), slot);
+    if (!stored) return false;
+    bool refs = false;
+    SetStored(v, *stored, refs);
+    return true;
+  };
+  const TExprTokens::TStep* s = tokens.FSteps.data();
+  const TExprTokens::TStep* const end = s + tokens.FSteps.size();
+  if (!load(a[0], *s)) return false;
+  for (++s; s != end; ++s)
+    if (!load(a[1], *s) || !FastOperator(s->op, a, 2)) return false;
+  return true;
 }
 
 // A variable through the resolvers: GetVarValue, then OnGetValue.
@@ -965,8 +1062,9 @@ bool TExpress::ApplyBuiltIn(TEvalState& st, uint16_t op, int n) {
 
 // An element, with one index, of an array the engine keeps: `top` and the two entries below
 // it are the array's name, the marker and a number. nullptr when it is not that.
-const Variant* TExpress::FindElement(const TExprTokens& tokens, const TValue* top) {
-  const TValue& name = top[-2];
+template <class V>
+const Variant* TExpress::FindElement(const TExprTokens& tokens, const V* top) {
+  const V& name = top[-2];
   int32_t index;
   if (!IsNumber(*top) || !IsEmptyValue(top[-1]) || name.kind != TKind::Const || !name.ref->IsText() ||
       !IntegerOf(*top, index))

@@ -73,6 +73,8 @@ private:
   mutable std::vector<TNameSlot> FSlots;   // one per constant, for the names among them
   bool FByText = false;  // it holds "&": evaluated as text
   int FPushes = 0;       // values the steps push at most, so the most they can leave on the stack
+  bool FChain = false;   // a variable or number, then binary operators each with a variable or
+                         // number: run without the stack
 };
 
 // Error number of a failed evaluation ("表达式错误").
@@ -187,11 +189,13 @@ private:
   bool EvaluateText(TEvalState& st, std::string_view text, Variant& value);
   bool RunSteps(TEvalState& st, const TExprTokens& tokens);
   bool QuickSteps(TEvalState& st, const TExprTokens& tokens);
+  bool QuickChain(TEvalState& st, const TExprTokens& tokens);
   bool ReadVariable(TEvalState& st, const std::string& name, Variant& value);
   bool PushVariable(TEvalState& st, const std::string& name, TNameSlot* slot);
   bool Apply(TEvalState& st, uint16_t op);
   bool ApplyBuiltIn(TEvalState& st, uint16_t op, int n);
-  const Variant* FindElement(const TExprTokens& tokens, const express_detail::TValue* top);
+  template <class V>
+  const Variant* FindElement(const TExprTokens& tokens, const V* top);
   bool CallNamed(TEvalState& st, uint16_t op);
   Variant CallBuiltIn(uint16_t code, Variant* args);
 

@@ -280,33 +280,45 @@ void TMacro::RunLoop() {
       return;
     }
     if (FCurRunLine > loaded->Count) return;
-    const TMacroLine& line = loaded->Lines[FCurRunLine - 1];
+    const TMacroLine* line = &loaded->Lines[FCurRunLine - 1];
     FCurRunFile = FCurMacroNum;
     FCurRunPos = FCurRunLine;
-    if (FDebug && FTraceOver) TraceOverCheck(line);
+    if (FDebug && FTraceOver) TraceOverCheck(*line);
     if (!(FDebug && FPause)) {
-      if (int32_t err = ExecuteLine(line, loaded->Cache[static_cast<size_t>(FCurRunLine) - 1])) {
-        FErrorNum = err;
-        return;
+      // Line after line of this file while nothing but running is asked for.
+      const auto lastPosition = static_cast<uint32_t>(std::min(loaded->Count, kPositionMask));
+      for (;;) {
+        if (int32_t err = ExecuteLine(*line, loaded->Cache[static_cast<size_t>(FCurRunPos) - 1])) {
+          FErrorNum = err;
+          return;
+        }
+        // What a handler did inside the line (a refused second run, a failed evaluation of its
+        // own) is not this line's error.
+        FErrorNum = meNone;
+        if (FStepCount >= FNextRuningStep) {
+          if (FStepCount % FOnRunInv == 0 && FOnRuning) FOnRuning(*this, line->LineNum);
+          FNextRuningStep = (FStepCount / FOnRunInv + 1) * FOnRunInv;
+        }
+        ++FStepCount;
+        if (!(FRuning & !FDebug & !FPause)) break;
+        // A position of another file, past the end or none, or files loaded or unloaded by the
+        // line: the outer loop sees to it.
+        if (static_cast<uint32_t>(FCurRunLine - 1) >= lastPosition ||
+            LoadedFile(FCurMacroNum) != loaded)
+          break;
+        line = &loaded->Lines[FCurRunLine - 1];
+        FCurRunPos = FCurRunLine;
       }
-      // What a handler did inside the line (a refused second run, a failed evaluation of its
-      // own) is not this line's error.
-      FErrorNum = meNone;
-      if (FStepCount >= FNextRuningStep) {
-        if (FStepCount % FOnRunInv == 0 && FOnRuning) FOnRuning(*this, line.LineNum);
-        FNextRuningStep = (FStepCount / FOnRunInv + 1) * FOnRunInv;
-      }
-      ++FStepCount;
     }
     // The common case: running on, no debugging, no pause.
     if (FRuning & !FDebug & !FPause) continue;
     // Checked also when no line ran, so a stopped run that stays paused still ends.
     if (!FRuning) {
-      if (FOnStop) FOnStop(*this, line.LineNum);
+      if (FOnStop) FOnStop(*this, line->LineNum);
       return;
     }
     if (FDebug) AfterLineChecks();
-    if (FPause && FCurRunLine > 0) WaitWhilePaused(line.LineNum);
+    if (FPause && FCurRunLine > 0) WaitWhilePaused(line->LineNum);
   }
 }
 
@@ -342,6 +354,25 @@ int32_t TMacro::ExecAssign(const TMacroLine& line, TLineCache& cache) {
 void TMacro::TLineCache::PrepareExpr(const std::string& text) {
   Tokens = TExprTokens(text);
   ExprReady = true;
+}
+
+void TMacro::TLineCache::Compile(const TMacroLine& line) {
+  switch (line.cmd) {
+    case cmdAssign:
+    case cmdArrayAssign: PrepareExpr(line.Str2); break;
+    case cmdIf:
+    case cmdWhile:
+    case cmdWith:
+    case cmdArrayIndex: PrepareExpr(line.Str1); break;
+    case cmdReturn:
+      if (!line.Str1.empty()) PrepareExpr(line.Str1);
+      break;
+    case cmdCall: PrepareArguments(*this, line.Str2); break;
+    case cmdPrint: PrepareArguments(*this, "(" + line.Str1 + ")"); break;
+    case cmdGlobe:
+    case cmdPrivate: PrepareNames(*this, line.Str1); break;
+    default: break;
+  }
 }
 
 // The test of IF, ELSEIF, WHILE and FOR: on to the next line when true, else to Int1.

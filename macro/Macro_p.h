@@ -10,9 +10,12 @@
 
 #include "macro/Macro.h"
 
-// What a line's argument text splits into; worked out the first time the line runs, since a
-// compiled line never changes while its file is loaded.
+// The runnable form of a compiled line: its expression read into steps, its argument or name
+// list split, each with slots for the names it uses. Built when the file is loaded (a compiled
+// line never changes while its file is loaded), so running a line reads no text.
 struct TMacro::TLineCache {
+  // Reads the texts the line's command runs.
+  void Compile(const TMacroLine& line);
   // The line's expression (a line has one at most), prepared the first time.
   const TExprTokens& Expr(const std::string& text) {
     if (!ExprReady) PrepareExpr(text);
@@ -36,7 +39,9 @@ struct TMacro::TLineCache {
 struct TMacro::TLoadedFile {
   explicit TLoadedFile(std::unique_ptr<TMacroFile> file)
       : File(std::move(file)), Cache(File->Macro().size()), Lines(File->Macro().data()),
-        Count(static_cast<int32_t>(File->Macro().size())) {}
+        Count(static_cast<int32_t>(File->Macro().size())) {
+    for (int32_t i = 0; i < Count; ++i) Cache[static_cast<size_t>(i)].Compile(Lines[i]);
+  }
   std::unique_ptr<TMacroFile> File;
   std::vector<TLineCache> Cache;
   const TMacroLine* Lines;  // File's lines, which do not change while it is loaded

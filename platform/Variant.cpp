@@ -366,7 +366,7 @@ std::string Variant::AsAnsiString() const {
   return AsString();  // numbers, booleans and dates are ASCII
 }
 
-double Variant::AsDouble() const {
+double Variant::ConvertToDouble() const {
   if (IsIntegerKind(FType)) return static_cast<double>(FInt);
   switch (FType) {
     case varEmpty:
@@ -419,14 +419,14 @@ int64_t Variant::ToInt64For(TVarType target) const {
   }
 }
 
-int32_t Variant::AsInteger() const {
+int32_t Variant::ConvertToInteger() const {
   if (FType == varInteger) return static_cast<int32_t>(FInt);
   int64_t v = ToInt64For(varInteger);
   if (v < INT32_MIN || v > INT32_MAX) ThrowOverflow(FType, varInteger);
   return static_cast<int32_t>(v);
 }
 
-bool Variant::AsBoolean() const {
+bool Variant::ConvertToBoolean() const {
   switch (FType) {
     case varEmpty:
       return false;

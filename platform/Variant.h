@@ -132,6 +132,16 @@ public:
   bool IsArray() const noexcept { return (FType & varArray) != 0; }
   // Back to the empty value (releases an object).
   void Clear() noexcept { *this = Variant(); }
+  // Becomes the real or the 32-bit integer in place: what assigning Variant(value) gives,
+  // without making a value first (interpreters store numbers so in their inner loops).
+  void SetDouble(double value) noexcept {
+    Reuse(varDouble);
+    FDouble = value;
+  }
+  void SetInteger(int32_t value) noexcept {
+    Reuse(varInteger);
+    FInt = value;
+  }
 
   // The value as text (UTF-8): "" for empty, "True"/"False", numbers in the general form with
   // 15 significant digits ("." as decimal point), dates "yyyy-M-d hh:mm:ss" (the date alone at
@@ -142,14 +152,14 @@ public:
   // converted.
   std::string AsAnsiString() const;
   // The value as a real: empty 0, true -1, false 0, text read strictly as a number.
-  double AsDouble() const;
+  double AsDouble() const { return FType == varDouble ? FDouble : ConvertToDouble(); }
   // The value as a 32-bit integer: reals round to the nearest, a half to the even neighbour;
   // a value outside the range raises EConvertError.
-  int32_t AsInteger() const;
+  int32_t AsInteger() const { return FType == varInteger ? static_cast<int32_t>(FInt) : ConvertToInteger(); }
   // As AsInteger for 64 bits.
   int64_t AsInt64() const;
   // False for empty, non-zero numbers, "TRUE"/"FALSE" in any case or a numeric text.
-  bool AsBoolean() const;
+  bool AsBoolean() const { return FType == varBoolean ? FInt != 0 : ConvertToBoolean(); }
   // The value as a date-time: numbers as days, text read as "yyyy-M-d [hh:mm[:ss]]".
   TDateTime AsDateTime() const;
   // The value in currency units of 1/10000.
@@ -172,6 +182,17 @@ private:
   struct TArrayData;
 
   bool NeedsCopyHook() const noexcept { return IsObject() || IsArray(); }
+  // Lets go of the value held and takes the kind.
+  void Reuse(TVarType type) noexcept {
+    if (FType >= varDispatch && NeedsCopyHook()) FreeHook();
+    if (!FText.empty()) FText = std::string();
+    FType = type;
+  }
+  // The conversions of AsDouble, AsInteger and AsBoolean for the kinds they do not read
+  // directly (the common kinds are read inline: interpreters read them in their inner loops).
+  double ConvertToDouble() const;
+  int32_t ConvertToInteger() const;
+  bool ConvertToBoolean() const;
   int64_t ToInt64For(TVarType target) const;
   void CopyHook();
   void FreeHook() noexcept;

@@ -1,18 +1,20 @@
-// Interpreter loops of 10^6 iterations, and the same loop run by lua5.4 in the same run for
-// comparison (skipped when lua5.4 is not installed). After the benchmarks the ratio of the
-// MiniMacro loop to the Lua loop is printed.
+// The same loop run by MiniMacro and by lua5.4 at 10^5, 10^6 and 10^7 iterations, each timed
+// inside its own process: MiniMacro by the processor time of this thread around the run, Lua by
+// os.clock around the loop inside its script (the start-up of Lua and its shell is not counted).
+// Each size runs long enough to be warm and repeated. After the benchmarks the ratio of the
+// MiniMacro loop to the Lua loop is printed for each size (Lua is skipped when lua5.4 is not
+// installed). Then a second loop, MiniMacro alone.
 #include <benchmark/benchmark.h>
 
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -20,37 +22,43 @@
 
 namespace {
 
-// A user function call, MOD, array reads and additions.
-const std::vector<std::string> kCompareLoop = {
-    "DIM A[100]",
-    "FOR I := 1 TO 100 DO",
-    "  A[I] := I",
-    "NEXT",
-    "S := 0",
-    "FOR I := 1 TO 1000000 DO",
-    "  Y := F(I)",
-    "  S := S + Y MOD 7 + A[(I MOD 100) + 1]",
-    "NEXT",
-    "RETURN S",
-    "FUNCTION F(X)",
-    "RETURN X * 2 + 1",
-};
+// A user function call, MOD, array reads and additions, `count` times.
+std::vector<std::string> CompareLoop(int64_t count) {
+  return {
+      "DIM A[100]",
+      "FOR I := 1 TO 100 DO",
+      "  A[I] := I",
+      "NEXT",
+      "S := 0",
+      "FOR I := 1 TO " + std::to_string(count) + " DO",
+      "  Y := F(I)",
+      "  S := S + Y MOD 7 + A[(I MOD 100) + 1]",
+      "NEXT",
+      "RETURN S",
+      "FUNCTION F(X)",
+      "RETURN X * 2 + 1",
+  };
+}
 
+// The same loop in Lua, run once to warm up and once timed; prints the sum and the seconds of
+// the timed loop.
 constexpr const char* kLuaLoop =
+    "local n = tonumber(arg[1])\n"
     "local function f(x) return x * 2 + 1 end\n"
-    "local a = {}; for i = 1, 100 do a[i] = i end\n"
-    "local s = 0\n"
-    "for i = 1, 1000000 do s = s + f(i) % 7 + a[(i % 100) + 1] end\n"
-    "print(s)\n";
+    "local function run()\n"
+    "  local a = {}; for i = 1, 100 do a[i] = i end\n"
+    "  local s = 0\n"
+    "  for i = 1, n do s = s + f(i) % 7 + a[(i % 100) + 1] end\n"
+    "  return s\n"
+    "end\n"
+    "run()\n"
+    "local start = os.clock()\n"
+    "local s = run()\n"
+    "local seconds = os.clock() - start\n"
+    "print(string.format('%d %.9f', s, seconds))\n";
 
-constexpr const char* kExpectedSum = "53500000";
-
-// Seconds per run of each side of the comparison, wall clock and processor time, for the
-// ratios printed at the end (processor time is steadier on a busy machine).
-double gMacroSeconds = 0, gMacroCpuSeconds = 0;
-double gLuaSeconds = 0, gLuaCpuSeconds = 0;
-
-double Seconds(std::chrono::steady_clock::duration d) { return std::chrono::duration<double>(d).count(); }
+// Seconds per loop of each side by size, for the ratios printed at the end.
+std::map<int64_t, double> gMacroSeconds, gLuaSeconds;
 
 double ThreadCpuSeconds() {
   timespec ts{};
@@ -58,41 +66,37 @@ double ThreadCpuSeconds() {
   return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
 }
 
-// Processor time of the child processes that ended so far.
-double ChildrenCpuSeconds() {
-  rusage usage{};
-  getrusage(RUSAGE_CHILDREN, &usage);
-  auto seconds = [](const timeval& tv) { return static_cast<double>(tv.tv_sec) + static_cast<double>(tv.tv_usec) * 1e-6; };
-  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+// The sum the loop gives for `count` iterations, worked out here.
+std::string ExpectedSum(int64_t count) {
+  int64_t sum = 0;
+  for (int64_t i = 1; i <= count; ++i) sum += (i * 2 + 1) % 7 + (i % 100) + 1;
+  return std::to_string(sum);
 }
 
-void BM_MacroVsLua_MiniMacro(benchmark::State& state) {
+void BM_MacroVsLua_MiniMacro(benchmark::State& state, int64_t count) {
   TMacro macro;
-  macro.SetMacros(kCompareLoop);
+  macro.SetMacros(CompareLoop(count));
   Variant value;
-  auto total = std::chrono::steady_clock::duration::zero();
+  double total = 0;
   int64_t runs = 0;
-  double cpuStart = ThreadCpuSeconds();
   for (auto _ : state) {
-    auto start = std::chrono::steady_clock::now();
+    double start = ThreadCpuSeconds();
     if (!macro.RunFunc(value)) {
       state.SkipWithError(macro.ErrorMessage().c_str());
       return;
     }
-    total += std::chrono::steady_clock::now() - start;
+    double seconds = ThreadCpuSeconds() - start;
+    state.SetIterationTime(seconds);
+    total += seconds;
     ++runs;
     benchmark::DoNotOptimize(value);
   }
-  if (value.AsString() != kExpectedSum) {
-    state.SkipWithError(("wrong sum " + value.AsString()).c_str());
+  if (std::string expected = ExpectedSum(count); value.AsString() != expected) {
+    state.SkipWithError(("wrong sum " + value.AsString() + ", expected " + expected).c_str());
     return;
   }
-  if (runs) {
-    gMacroSeconds = Seconds(total) / static_cast<double>(runs);
-    gMacroCpuSeconds = (ThreadCpuSeconds() - cpuStart) / static_cast<double>(runs);
-  }
+  if (runs) gMacroSeconds[count] = total / static_cast<double>(runs);
 }
-BENCHMARK(BM_MacroVsLua_MiniMacro)->Iterations(5)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // The path of lua5.4 on PATH; empty when it is not installed.
 std::string FindLua() {
@@ -109,21 +113,19 @@ std::string FindLua() {
   return {};
 }
 
-// Runs lua5.4 on the script and returns what it printed; empty when it failed.
-std::string RunLua(const std::string& lua, const std::string& script) {
-  std::string command = "'" + lua + "' '" + script + "'";
+// Runs lua5.4 on the script with the count and returns what it printed; empty when it failed.
+std::string RunLua(const std::string& lua, const std::string& script, int64_t count) {
+  std::string command = "'" + lua + "' '" + script + "' " + std::to_string(count);
   FILE* pipe = popen(command.c_str(), "r");
   if (!pipe) return {};
   std::string out;
   char buffer[256];
   while (size_t n = fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, n);
-  int status = pclose(pipe);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return {};
-  while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
+  if (pclose(pipe) != 0) return {};
   return out;
 }
 
-void BM_MacroVsLua_Lua54(benchmark::State& state) {
+void BM_MacroVsLua_Lua54(benchmark::State& state, int64_t count) {
   std::string lua = FindLua();
   if (lua.empty()) {
     state.SkipWithError("lua5.4 is not installed: no comparison");
@@ -134,27 +136,41 @@ void BM_MacroVsLua_Lua54(benchmark::State& state) {
   std::filesystem::path script = std::filesystem::temp_directory_path() /
                                  ("lumtrex-bench-" + std::to_string(getpid()) + ".lua");
   std::ofstream(script) << kLuaLoop;
-  auto total = std::chrono::steady_clock::duration::zero();
+  double total = 0;
   int64_t runs = 0;
-  std::string printed;
-  double cpuStart = ChildrenCpuSeconds();
+  std::string sum;
   for (auto _ : state) {
-    auto start = std::chrono::steady_clock::now();
-    printed = RunLua(lua, script.string());
-    total += std::chrono::steady_clock::now() - start;
+    std::istringstream printed(RunLua(lua, script.string(), count));
+    double seconds = 0;
+    if (!(printed >> sum >> seconds)) {
+      state.SkipWithError("lua5.4 failed");
+      break;
+    }
+    state.SetIterationTime(seconds);
+    total += seconds;
     ++runs;
   }
   std::filesystem::remove(script);
-  if (printed != kExpectedSum) {
-    state.SkipWithError(("lua5.4 printed " + printed).c_str());
+  if (std::string expected = ExpectedSum(count); runs && sum != expected) {
+    state.SkipWithError(("lua5.4 printed " + sum + ", expected " + expected).c_str());
     return;
   }
-  if (runs) {
-    gLuaSeconds = Seconds(total) / static_cast<double>(runs);
-    gLuaCpuSeconds = (ChildrenCpuSeconds() - cpuStart) / static_cast<double>(runs);
+  if (runs) gLuaSeconds[count] = total / static_cast<double>(runs);
+}
+
+// Both sides of each size one after the other, so that both see the machine in the same state.
+void RegisterComparison() {
+  for (int64_t count : {100000, 1000000, 10000000}) {
+    std::string size = std::to_string(count);
+    for (auto* b : {benchmark::RegisterBenchmark(("BM_MacroVsLua_MiniMacro/" + size).c_str(), BM_MacroVsLua_MiniMacro, count),
+                    benchmark::RegisterBenchmark(("BM_MacroVsLua_Lua54/" + size).c_str(), BM_MacroVsLua_Lua54, count)}) {
+      b->UseManualTime()->Unit(benchmark::kMillisecond);
+      // A run of the largest size takes longer than the least time: three runs, not one.
+      if (count >= 10000000) b->Iterations(3);
+      else b->MinTime(1.0);
+    }
   }
 }
-BENCHMARK(BM_MacroVsLua_Lua54)->Iterations(5)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // Array writes and reads, a user function call and additions.
 const std::vector<std::string> kLoop = {
@@ -188,16 +204,17 @@ BENCHMARK(BM_MacroLoop)->Iterations(3)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
+  RegisterComparison();
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  if (gMacroSeconds > 0 && gLuaSeconds > 0) {
-    std::printf("MiniMacro / lua5.4 on the same loop, wall clock: %.2f (%.1f ms / %.1f ms)\n",
-                gMacroSeconds / gLuaSeconds, gMacroSeconds * 1000, gLuaSeconds * 1000);
-    if (gLuaCpuSeconds > 0)
-      std::printf("MiniMacro / lua5.4 on the same loop, processor time: %.2f (%.1f ms / %.1f ms)\n",
-                  gMacroCpuSeconds / gLuaCpuSeconds, gMacroCpuSeconds * 1000, gLuaCpuSeconds * 1000);
+  for (const auto& [count, macroSeconds] : gMacroSeconds) {
+    auto lua = gLuaSeconds.find(count);
+    if (lua == gLuaSeconds.end() || lua->second <= 0) continue;
+    std::printf("MiniMacro / lua5.4 at %lld iterations, processor time in-process: %.2f (%.2f ms / %.2f ms)\n",
+                static_cast<long long>(count), macroSeconds / lua->second, macroSeconds * 1000,
+                lua->second * 1000);
   }
   return 0;
 }

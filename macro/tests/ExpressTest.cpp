@@ -531,6 +531,8 @@ TEST(Express, PreparedExpressionsDoWhatTheTextDoes) {
       "G(\"x\", E)",     "ARR[I]",
       "ARR[1, 2]",      "ARR[R] + 1",      "NOARR[1]",         "ARR[E]",           "ARR[G(), E]",
       "SIN(30) + I",    "LEN(S) * BIG",    "IIF(T, I, R)",     "TRUNC(R) + 1",     "UNKNOWN + 1",
+      "I * 2 + 1 = 15", "I MOD 3 * R - 1", "S + I + R",        "T + I * 2",        "BIG * 2 * 2 - 1",
+      "R - HUGE - HUGE", "I MOD 0 + 1",    "E + I MOD 4",      "NUL * 2 + 1",      "I + UNKNOWN * 2",
       "1 +",            "(1",              "1)",               "1,2",              "I R",
       "",               "MAX(1)",          "PI * 2",           "TRUE = T",         "NULL = NUL",
   };

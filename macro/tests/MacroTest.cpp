@@ -672,6 +672,80 @@ TEST_F(MacroLoading, AnUnreadableSourceKeepsTheReasonInTheErrorMessage) {
       << m.ErrorMessage();
 }
 
+// Each line's runnable form is built again from a saved compiled file: programs run from their
+// source and from the .MAC file written for them give the same results, printed lines, errors
+// and error lines, on a first and a second run (names found once are kept between runs).
+TEST_F(MacroLoading, ASavedCompiledFileRunsAsItsSource) {
+  struct Case {
+    const char* name;
+    Lines source;
+    bool ok;
+    int32_t line;
+    const char* result;
+  } cases[] = {
+      {"LOOP", {"DIM A[10]", "FOR I := 1 TO 10 DO", "  A[I] := I * I", "NEXT", "S := 0",
+                "FOR I := 1 TO 1000 DO", "  Y := F(I)", "  S := S + Y MOD 7 + A[(I MOD 10) + 1]", "NEXT",
+                "RETURN S", "FUNCTION F(X)", "RETURN X * 2 + 1"},
+       true, 0, "41502"},
+      {"TEXTS", {"T := \"a\"", "N := 0", "WHILE N < 3 DO", "  T := T + STR(N)", "  N := N + 1", "ENDDO",
+                 "PRINT T, N", "RETURN T + \"/\" + HOSTVALUE"},
+       true, 0, "a012/host"},
+      {"BRANCHES", {"S := 0", "FOR I := 1 TO 20 DO", "  IF I MOD 3 = 0 THEN", "    S := S + 1",
+                    "  ELSEIF I MOD 5 = 0 THEN", "    S := S + 100", "  ELSE", "    S := S - I / 2",
+                    "  ENDIF", "  IF S < -40 THEN", "    BREAK", "  ENDIF", "NEXT", "RETURN S * 1.5"},
+       true, 0, "375"},
+      {"BYNAME", {"DIM B[3]", "B[2] := 5", "R := SUMOF(B)", "RETURN R", "FUNCTION SUMOF(ARR)", "PRIVATE K",
+                  "K := ARR[2] + 1", "RETURN K"},
+       true, 0, "6"},
+      {"FAILS", {"X := 1", "Y := X + 2", "Z := Y + NOSUCHNAME", "RETURN Z"}, false, 3, ""},
+      {"OUTOFBOUNDS", {"DIM C[2]", "FOR I := 1 TO 3 DO", "  C[I] := I", "NEXT", "RETURN 0"}, false, 3, ""},
+  };
+  struct TRun {
+    bool ok;
+    int32_t error, line;
+    std::string result;
+    std::vector<std::string> printed;
+    bool operator==(const TRun&) const = default;
+  };
+  auto runTwice = [](TMacro& macro) {
+    TLinesOut out;
+    macro.SetOutWindow(&out);
+    // A name the interpreter does not know goes to the host.
+    macro.SetOnGetValue([](TExpress&, const std::string& name, Variant& value, bool& exist) {
+      if (name != "HOSTVALUE") return;
+      value = Variant("host");
+      exist = true;
+    });
+    std::vector<TRun> runs;
+    for (int i = 0; i < 2; ++i) {
+      Variant value;
+      bool ok = macro.RunFunc(value);
+      runs.push_back({ok, macro.ErrorNum(), macro.ErrorLineNum(), value.IsEmpty() ? std::string() : value.AsString(),
+                      out.Lines});
+      out.Lines.clear();
+    }
+    macro.SetOutWindow(nullptr);
+    return runs;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TMacro fromSource;
+    fromSource.SetMacros(c.source);
+    ASSERT_EQ(fromSource.ErrorNum(), 0);
+    std::vector<TRun> expected = runTwice(fromSource);
+    EXPECT_EQ(expected[0].ok, c.ok);
+    EXPECT_EQ(expected[0].line, c.line);
+    EXPECT_EQ(expected[0].result, c.result);
+    EXPECT_EQ(expected[0], expected[1]);
+
+    WriteCompiled(Lib(std::string(c.name) + ".MAC"), c.source);
+    TMacro fromFile;
+    fromFile.SetLibdir(Root / "lib");
+    ASSERT_TRUE(fromFile.LoadMainMacro(c.name));
+    EXPECT_EQ(runTwice(fromFile), expected);
+  }
+}
+
 TEST_F(MacroLoading, MainMacro) {
   m.SetMacros({"RETURN 7"});
   WriteCompiled(Lib("LIB.MAC"), {"FUNCTION F()", "RETURN 1"});
