@@ -460,6 +460,11 @@ int32_t TDocumentStorageFile::SaveFile(std::string& message, const TStorageCheck
     aside = FolderOf(project) + NameOf(project) + "~tmp~" + ExtOf(project);
     ::unlink(aside.c_str());
     Inner().CopyToFile(aside);
+    const auto probe = Bindings().Get<BSaveStepProbe>();
+    auto stepDone = [&probe](std::string_view step) {
+      if (probe) probe(step);
+    };
+    stepDone("copy");
     int32_t result = 0;
     if (check) {
       ComPtr<IDocumentStorage> written;
@@ -475,6 +480,7 @@ int32_t TDocumentStorageFile::SaveFile(std::string& message, const TStorageCheck
       };
       try {
         BackupIntoFolder(project, count);
+        stepDone("backup");
       } catch (const TMissingFolder& missing) {
         BackupBeside(project);
         putInPlace();
@@ -484,6 +490,7 @@ int32_t TDocumentStorageFile::SaveFile(std::string& message, const TStorageCheck
         throw Exception(kMsgCreateBackup + SystemText(failed.Error) + "\r\n" + project);
       }
       putInPlace();
+      stepDone("rename");
     }
     ::unlink(aside.c_str());
     return result;

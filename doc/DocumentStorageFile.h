@@ -12,6 +12,7 @@
 #include <ctime>
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "doc/DocumentStorage.h"
 #include "platform/Bindings.h"
@@ -36,6 +37,14 @@ struct BBackupClock {
   using Type = std::function<std::time_t()>;
   static constexpr std::string_view Name = "BackupClock";
   static Type Default() { return [] { return std::time(nullptr); }; }
+};
+// Told each step of a project save as it ends: "copy" (the new file set aside beside the
+// project), "backup" (the old one kept), "rename" (the new one in place). Nothing by default;
+// tests interrupt a save at a chosen step.
+struct BSaveStepProbe {
+  using Type = std::function<void(std::string_view step)>;
+  static constexpr std::string_view Name = "SaveStepProbe";
+  static Type Default() { return {}; }
 };
 // The working-copy folder: $XDG_CACHE_HOME/Velmoran/<program>/.
 std::string WorkingCopyFolder();

@@ -402,6 +402,56 @@ TEST_F(DocumentStorageFileTest, KilledSaveLeavesALoadableProject) {
   EXPECT_EQ(leftovers(WorkingCopyFolder(), "$$Temp$$"), 0);
 }
 
+// Kills aimed at each step of a save: up to the backup the project is the old one, after the
+// rename the new one; what the killed save left beside the project goes at the next save.
+TEST_F(DocumentStorageFileTest, AKillAtEachSaveStepLeavesTheOldOrTheNewProject) {
+  {
+    ComPtr<IDocumentStorage> storage;
+    OpenDocumentStorage(FProject, kOpenReadWrite, 0, storage);
+    std::string message;
+    ASSERT_EQ(WriteAndSave(*storage, 1, message), 0) << message;
+  }
+  const struct {
+    const char* Step;
+    int32_t Expected;
+  } cases[] = {{"copy", 1}, {"backup", 1}, {"rename", 2}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Step);
+    {
+      ComPtr<IDocumentStorage> storage;
+      OpenDocumentStorage(FProject, kOpenReadWrite, 0, storage);
+      std::string message;
+      ASSERT_EQ(WriteAndSave(*storage, 1, message), 0) << message;  // back to the old project
+    }
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      Bindings().Bind<BSaveStepProbe>([&c](std::string_view step) {
+        if (step == c.Step) ::raise(SIGKILL);
+      });
+      try {
+        ComPtr<IDocumentStorage> storage;
+        OpenDocumentStorage(FProject, kOpenReadWrite, 0, storage);
+        std::string message;
+        WriteAndSave(*storage, 2, message);
+      } catch (...) {
+      }
+      ::_exit(0);  // the kill never came
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "killed at the step";
+    EXPECT_EQ(MarkerIn(FProject), c.Expected);
+    EXPECT_EQ(fs::exists(FProject + "~tmp~.zbx"), c.Expected == 1) << "the copy set aside is left until the next save";
+  }
+  ComPtr<IDocumentStorage> storage;
+  OpenDocumentStorage(FProject, kOpenReadWrite, 0, storage);
+  std::string message;
+  ASSERT_EQ(WriteAndSave(*storage, 3, message), 0) << message;
+  EXPECT_EQ(MarkerIn(FProject), 3);
+  EXPECT_FALSE(fs::exists(FProject + "~tmp~.zbx"));
+}
+
 // A working copy that cannot be made says where and why.
 TEST_F(DocumentStorageFileTest, WorkingCopyFailureNamesTheFolderAndTheReason) {
   const std::string project = FDir / (std::string(250, 'x') + ".zbx");  // its copy's name is too long

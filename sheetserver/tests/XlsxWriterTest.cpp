@@ -8,6 +8,7 @@
 #include <fstream>
 #include <regex>
 #include <sstream>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/AppPaths.h"
@@ -167,15 +168,21 @@ TEST(XlsxWriter, MacroEnabledNameGetsItsContentType) {
 }
 
 TEST(XlsxWriter, UnwritableFolderFailsCleanly) {
-  if (::geteuid() == 0) GTEST_SKIP() << "folder permissions do not bind root; the full-disk case covers it";
   TempFolder dir;
   std::string locked = dir / "locked";
   fs::create_directory(locked);
-  fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec);
-  TExcelBook book;
-  book.PutStr(1, 1, "x");
-  book.SetFileName(locked + "/t.xlsx");
-  EXPECT_EQ(book.Close(), -1);
+  ::chmod(dir.Path().c_str(), 0755);
+  ::chmod(locked.c_str(), 0555);
+  // In a child process without root's rights, so the folder really cannot be written.
+  EXPECT_EXIT(
+      {
+        if (::getuid() == 0 && ::setuid(65534) != 0) std::_Exit(3);
+        TExcelBook book;
+        book.PutStr(1, 1, "x");
+        book.SetFileName(locked + "/t.xlsx");
+        std::_Exit(book.Close() == -1 ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
   EXPECT_TRUE(FilesIn(locked).empty());
 }
 
