@@ -22,40 +22,33 @@ namespace {
 using testing_support::TempFolder;
 using testing_support::WriteTextFile;
 
-// A plain form that plays the user: applies `Edit` to its controls, clicks the named buttons
+// A plain form that plays the user: clicks the named buttons
 // in order and closes with the last one's modal result (mrCancel when none closes it).
 class TScriptedForm : public TPlainCustomDlgForm {
 public:
   TScriptedForm(const TDlgComponent& form, std::vector<std::string> clicks,
-                std::function<void(TScriptedForm&)> edit)
-      : TPlainCustomDlgForm(form), FClicks(std::move(clicks)), FEdit(std::move(edit)) {}
+                std::vector<TControl>& shown)
+      : TPlainCustomDlgForm(form), FClicks(std::move(clicks)), FShown(shown) {}
   TModalResult ShowModal() override {
-    Shown = Controls();
-    if (FEdit) FEdit(*this);
+    FShown = Controls();
     for (const auto& name : FClicks)
       for (size_t i = 0; i < Controls().size(); ++i)
         if (Controls()[i].Name == name)
           if (int32_t result = Click(i)) return DlgModalResult(result);
     return TModalResult::mrCancel;
   }
-  std::vector<TControl> Shown;  // the controls as the user saw them
-
 private:
   std::vector<std::string> FClicks;
-  std::function<void(TScriptedForm&)> FEdit;
+  std::vector<TControl>& FShown;  // receives the controls as the user saw them
 };
 
 class TScriptedDlgs : public ICustomDlgService {
 public:
   std::unique_ptr<ICustomDlgForm> CreateCustomDlgForm(const TDlgComponent& form) override {
-    auto made = std::make_unique<TScriptedForm>(form, Clicks, Edit);
-    Last = made.get();
-    return made;
+    return std::make_unique<TScriptedForm>(form, Clicks, Shown);
   }
   std::vector<std::string> Clicks{"OkBtn"};
-  std::function<void(TScriptedForm&)> Edit;
-  TScriptedForm* Last = nullptr;  // valid during the call only
-  std::vector<TPlainCustomDlgForm::TControl> LastShown;
+  std::vector<TPlainCustomDlgForm::TControl> Shown;  // of the last form shown
 };
 
 class CustomDlg : public testing::Test {
@@ -181,7 +174,6 @@ TEST_F(CustomDlg, OkReturnsEveryValueInComponentOrder) {
 TEST_F(CustomDlg, ListsTakeTheirItemsBeforeTheSelection) {
   // The item list given after the selection in the text is still applied first.
   EXPECT_EQ(Run("LIST1=2, LIST1_L=\"x\r\ny\""), "OKBTN=\"1\",EDIT1=\"Edit1\",LIST1=\"2\",LIST1_S=\"01\"");
-  ASSERT_NE(dlgs->Last, nullptr);
   struct Case {
     const char* value;
     const char* index;
@@ -220,7 +212,8 @@ TEST_F(CustomDlg, EveryControlKind) {
   EXPECT_EQ(result,
             "YES1=\"1\",CHECK1=\"0\",RADIO1=\"1\",MEMO1=\"m\",COMBO1=\"q\",CHECKS1=\"0\",CHECKS1_S=\"000\","
             "OPEN1=\"/a.txt\",SAVE1=\"/b.txt\"");
-  const auto& shown = dlgs->Last->Shown;
+  const auto& shown = dlgs->Shown;
+  ASSERT_EQ(shown.size(), 13u);
   EXPECT_EQ(shown[0].Caption, "Tick \"me\"");
   EXPECT_EQ(shown[2].Caption, "L");
   EXPECT_EQ(shown[5].Items, (std::vector<std::string>{"p", "q"}));
