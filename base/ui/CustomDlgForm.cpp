@@ -366,9 +366,15 @@ bool TCustomDlgForm::Checked(size_t index) const {
   return button && button->isCheckable() && button->isChecked();
 }
 
+// A radio button can be unchecked too (Qt keeps the checked button of an exclusive set
+// checked, the platform does not).
 void TCustomDlgForm::SetChecked(size_t index, bool checked) {
-  if (auto* button = qobject_cast<QAbstractButton*>(Control(index)); button && button->isCheckable())
-    button->setChecked(checked);
+  auto* button = qobject_cast<QAbstractButton*>(Control(index));
+  if (!button || !button->isCheckable()) return;
+  bool exclusive = button->autoExclusive();
+  if (!checked) button->setAutoExclusive(false);
+  button->setChecked(checked);
+  button->setAutoExclusive(exclusive);
 }
 
 void TCustomDlgForm::SetItems(size_t index, const std::vector<std::string>& items) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -167,6 +168,10 @@ TEST_F(CustomDlg, OkReturnsEveryValueInComponentOrder) {
   EXPECT_EQ(out.result, "OKBTN=\"1\",EDIT1=\"x\",LIST1=\"3\",LIST1_S=\"001\"");
   // Without values the stored ones stay.
   EXPECT_EQ(Run(""), "OKBTN=\"1\",EDIT1=\"Edit1\",LIST1=\"0\",LIST1_S=\"000\"");
+  // The file is found ignoring the letter case of its name.
+  std::filesystem::rename(dir / "ask.Dlg", dir / "ASK.dlg");
+  EXPECT_EQ(Run("EDIT1=\"abc\""), "OKBTN=\"1\",EDIT1=\"abc\",LIST1=\"0\",LIST1_S=\"000\"");
+  std::filesystem::rename(dir / "ASK.dlg", dir / "ask.Dlg");
   // Names no component has are ignored.
   EXPECT_EQ(Run("Other=\"1\", edit1=abc"), "OKBTN=\"1\",EDIT1=\"ABC\",LIST1=\"0\",LIST1_S=\"000\"");
 }

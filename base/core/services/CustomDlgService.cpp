@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "base/core/text/TextHelpers.h"
 #include "platform/AsciiCase.h"
 
 namespace {
@@ -32,15 +33,6 @@ void Flatten(const TDlgComponent& parent, std::vector<const TDlgComponent*>& out
     out.push_back(&child);
     Flatten(child, out);
   }
-}
-
-std::string JoinLines(const std::vector<std::string>& lines) {
-  std::string text;
-  for (size_t i = 0; i < lines.size(); ++i) {
-    if (i) text += "\r\n";
-    text += lines[i];
-  }
-  return text;
 }
 
 }  // namespace
@@ -105,7 +97,7 @@ std::string DlgBitBtnKindCaption(std::string_view kind) {
 
 std::string DlgStoredText(const TDlgComponent& control) {
   switch (DlgClassOf(control.ClassName).value_or(TDlgClass::Label)) {
-    case TDlgClass::Memo: return JoinLines(control.Strings("Lines.Strings"));
+    case TDlgClass::Memo: return JoinLinesCrLf(control.Strings("Lines.Strings"));
     case TDlgClass::OpenFileBox:
     case TDlgClass::SaveFileBox: return control.Text("FileName");
     default: return control.Text("Text");

@@ -164,6 +164,8 @@ TEST(CustomDlgForm, ControlsReadAndWrite) {
   form.SetChecked(kRadio, true);
   EXPECT_FALSE(form.Checked(kCheck));
   EXPECT_TRUE(form.Checked(kRadio));
+  form.SetChecked(kRadio, false);  // also the checked one of its exclusive set
+  EXPECT_FALSE(form.Checked(kRadio));
   EXPECT_FALSE(form.Checked(kEdit));
   form.SetCaption(kCheck, "新标题");
   EXPECT_EQ(qobject_cast<QCheckBox*>(form.Control(kCheck))->text(), QStringLiteral("新标题"));
