@@ -23,15 +23,6 @@ namespace {
 std::unique_ptr<TAdvMacro> gFuncLib;
 bool gFuncLibLoaded = false;
 
-std::string JoinMacroLines(const std::vector<std::string>& lines) {
-  std::string text;
-  for (size_t i = 0; i < lines.size(); ++i) {
-    if (i) text += "\r\n";
-    text += lines[i];
-  }
-  return text;
-}
-
 }  // namespace
 
 // -- The shared library --------------------------------------------------------------------------
@@ -260,7 +251,7 @@ bool TDataPageBase::ExpGetFunc(const std::string& name, TVarList& p, Variant& va
          }
          v = Variant(compiled);
        }},
-      {"GETMACRO", 0, 0, [](T& t, TVarList&, Variant& v) { v = Variant(JoinMacroLines(t.FMacroList)); }},
+      {"GETMACRO", 0, 0, [](T& t, TVarList&, Variant& v) { v = Variant(JoinLinesCrLf(t.FMacroList)); }},
       {"SENDMSGTO", 4, 4, [](T& t, TVarList& p, Variant& v) {
          TDocMessage message;
          message.msg = p[1].AsInteger();

@@ -10,6 +10,7 @@
 #include "base/core/settings/SysIni.h"
 #include "base/core/text/TextHelpers.h"
 #include "base/core/services/MainThreadDispatcher.h"
+#include "macro/CustomDlg.h"
 #include "macro/FuncLib_p.h"
 #include "macro/ParserHelpers.h"
 #include "platform/AppPaths.h"
@@ -18,10 +19,6 @@ using namespace macro_lib;
 
 namespace {
 
-// The filter of the file dialogs when the macro gives none.
-// What RUNCUSTOMDLG reports until custom dialogs are built: "打开文件: " + file + " 失败".
-constexpr std::string_view kOpenFileFailed = "打开文件: ";
-constexpr std::string_view kFailed = " 失败";
 // How often WINEXECUTEWAIT looks whether the program has ended, keeping events flowing between.
 constexpr std::chrono::milliseconds kWaitStep(10);
 
@@ -293,16 +290,10 @@ struct TAdvFuncLib {
     r = Variant(std::move(value));
   }
 
-  // RUNCUSTOMDLG(dialog file, values): custom dialogs are not available in this build: the
-  // failure box for the .Dlg file, and the empty text.
+  // RUNCUSTOMDLG(dialog file, values): the custom dialog of the file's ".Dlg" form; its values
+  // after OK, else the empty text.
   static void RunCustomDlg(M&, TVarList& a, Variant& r) {
-    std::string file = ArgText(a, 0);
-    std::string_view ext = ExtOf(file);
-    std::string dlg = file.substr(0, file.size() - ext.size()) + ".Dlg";
-    MessageBoxService()->MessageBox(std::string(kOpenFileFailed) + dlg + std::string(kFailed),
-                                    std::string(TMacro::kDefaultMsgTitle), TMsgDlgButtons::mbOK,
-                                    TMsgDlgType::mtCustom);
-    r = Variant("");
+    r = Variant(RunCustomDialog(ArgText(a, 0), ArgText(a, 1)));
   }
 
   // SLEEP(ms): the rest below 10 ms at once, then steps of 10 ms with events processed after each.

@@ -4,6 +4,7 @@
 
 #include "base/ui/AppLocale.h"
 #include "base/ui/CjkFonts.h"
+#include "base/ui/CustomDlgForm.h"
 #include "base/ui/QtMainThreadDispatcher.h"
 #include "base/ui/QtPrinterInfo.h"
 #include "base/ui/QtUiServices.h"
@@ -22,4 +23,5 @@ void InstallBaseUi(TBindings& bindings) {
   bindings.Bind<BClipboard>(std::make_shared<TQtClipboard>());
   bindings.Bind<BDesktop>(std::make_shared<TQtDesktop>());
   bindings.Bind<BPrinterInfo>(std::make_shared<TQtPrinterInfo>());
+  bindings.Bind<BCustomDlgs>(std::make_shared<TQtCustomDlgs>());
 }

@@ -176,4 +176,8 @@ TEST(TextHelpers, SplitLinesAtEveryKindOfLineBreak) {
   EXPECT_EQ(SplitLines("a\n\nb"), (Lines{"a", "", "b"}));
   EXPECT_EQ(SplitLines("\n"), (Lines{""}));
   EXPECT_EQ(SplitLines(""), Lines{});
+  // Joined back with CR LF between the lines, none after the last.
+  EXPECT_EQ(JoinLinesCrLf({"a", "", "b"}), "a\r\n\r\nb");
+  EXPECT_EQ(JoinLinesCrLf({}), "");
+  EXPECT_EQ(SplitLines(JoinLinesCrLf({"a", "", "b"})), (Lines{"a", "", "b"}));
 }

@@ -129,6 +129,15 @@ std::vector<std::string> SplitLines(std::string_view text) {
   return lines;
 }
 
+std::string JoinLinesCrLf(const std::vector<std::string>& lines) {
+  std::string text;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    if (i) text += "\r\n";
+    text += lines[i];
+  }
+  return text;
+}
+
 std::string ReplaceAllStr(std::string_view text, std::string_view from, std::string_view to) {
   if (from.empty()) return std::string(text);
   std::string out;

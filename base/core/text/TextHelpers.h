@@ -36,6 +36,8 @@ std::string FetchToken(std::string& text, char separator);
 void SplitStrToList(std::vector<std::string>& list, std::string_view text, char separator);
 // The lines of a text split at CR LF, LF or CR; a line break at the very end adds no empty line.
 std::vector<std::string> SplitLines(std::string_view text);
+// The lines joined by CR LF, with no line break after the last.
+std::string JoinLinesCrLf(const std::vector<std::string>& lines);
 // A text file's bytes as UTF-8: a byte-order mark selects UTF-8 or UTF-16 (either order),
 // anything else is code page 936.
 std::string DecodeTextFile(std::string_view bytes);
