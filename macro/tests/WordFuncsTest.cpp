@@ -184,4 +184,85 @@ TEST_F(WordFuncs, TableBlocks) {
   }
 }
 
+// The application functions: visibility, the working document and closing.
+TEST_F(WordFuncs, WorkingDocument) {
+  fs::copy_file(source, dir / "two.docx");
+  fs::copy_file(source, dir / "three.docx");
+  auto box = BindNew<BMessageBox, TRecordingMessageBox>();
+  TOutcome out = Run({
+      "WORDOPEN()",
+      "V1 := WORDVISIBLE(TRUE)", "V2 := WORDVISIBLE(FALSE)",
+      "WORDOPENFILE(\"$DIR/source.docx\")", "WORDOPENFILE(\"$DIR/two.docx\")", "WORDOPENFILE(\"$DIR/three.docx\")",
+      "W := WORDSETWORKDOC(\"SOURCE.DOCX\")", "P1 := WORDGETPARACOUNT()",
+      "NONE := WORDSETWORKDOC(\"other.docx\")",
+      // closing the last of three makes the second the working document
+      "WORDSETWORKDOC(\"three.docx\")", "WORDPUTSTR(0, \"3\")", "C3 := WORDCLOSECURDOC()",
+      "WORDPUTSTR(0, \"2\")",
+      // closing the first (working) makes the new first the working document
+      "WORDSETWORKDOC(\"source.docx\")", "C1 := WORDCLOSEDOC(\"Source.docx\")", "WORDPUTSTR(0, \"x\")",
+      "MISSING := WORDOPENFILE(\"$DIR/nothere.docx\")",
+      "LAST := WORDCLOSECURDOC()",
+      "AFTER := WORDGETPARACOUNT()", "PUT := WORDPUTSTR(0, \"y\")", "AGAIN := WORDCLOSECURDOC()",
+      "RETURN STR(V1) + STR(V2) + STR(W) + STR(P1) + STR(NONE) + STR(C3) + STR(C1) + STR(MISSING) + \"|\" + "
+      "STR(LAST) + STR(AFTER) + STR(PUT) + STR(AGAIN)"});
+  ASSERT_EQ(out.error, 0) << out.message;
+  EXPECT_EQ(out.result, "0-1-1120-1-10|-1000");
+  // The missing file is reported; the working document stayed two.docx, which got "2" and "x".
+  auto calls = box->Calls();
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0].Text, "文件[" + (dir / "nothere.docx") + "]不存在！");
+  EXPECT_EQ(calls[0].Type, TMsgDlgType::mtWarning);
+  EXPECT_EQ(Read(dir / "two.docx").substr(0, 30), "P:x2Hello <#A#> and <#B#> end\n");
+  EXPECT_EQ(Read(dir / "three.docx").substr(0, 29), "P:3Hello <#A#> and <#B#> end\n");
+  // The first document was closed unchanged: Close saves only what changed.
+  EXPECT_EQ(Read(source).substr(0, 28), "P:Hello <#A#> and <#B#> end\n");
+}
+
+// A header for section 0 has no value: the interpreter reports an unanswered function.
+TEST_F(WordFuncs, HeaderOfMissingSection) {
+  EXPECT_EQ(Run({"WORDOPEN()", "WORDOPENFILE(\"$DIR/source.docx\")", "RETURN WORDSETHEADER(0, \"x\", 1)"}).error, 11);
+  EXPECT_EQ(Run({"WORDOPEN()", "WORDOPENFILE(\"$DIR/source.docx\")", "RETURN WORDSETHEADER(2, \"x\", 1)"}).error, 11);
+}
+
+// What fails raises the interpreter's run-time error with the message of the class.
+TEST_F(WordFuncs, Failures) {
+  fs::copy_file(source, dir / "old.doc");
+  TOutcome out = Run({"WORDOPEN()", "RETURN WORDOPENFILE(\"$DIR/old.doc\")"});
+  EXPECT_EQ(out.error, 11);
+  EXPECT_NE(out.message.find("不支持的Word文件格式：" + (dir / "old.doc")), std::string::npos) << out.message;
+  out = Run({"WORDOPEN()", "WORDOPENFILE(\"$DIR/source.docx\")", "RETURN WORDGETTITLEMB(1)"});
+  EXPECT_EQ(out.error, 11);
+  EXPECT_NE(out.message.find("Word功能不可用：ListTemplates"), std::string::npos) << out.message;
+  out = Run({"WORDOPEN()", "WORDOPENFILE(\"$DIR/source.docx\")", "WORDSAVEDOCAS(\"$DIR/out.rtf\")", "RETURN 1"});
+  EXPECT_EQ(out.error, 3);
+  EXPECT_FALSE(fs::exists(dir / "out.rtf"));
+  // Without a working document the list functions answer without calling Word.
+  EXPECT_EQ(Run({"WORDOPEN()", "RETURN STR(WORDGETOUTLINECOUNT(0)) + STR(WORDSETTITLEMB(0))"}).result, "00");
+  // An empty class table: WORDOPEN fails its statement.
+  Bindings().Bind<platform::com::BComClassTable>(platform::com::TComClassTable{});
+  out = Run({"WORDOPEN()", "RETURN 1"});
+  EXPECT_EQ(out.error, 3);
+  // Without a connection the Word functions are unknown.
+  EXPECT_EQ(Run({"RETURN WORDGETPARACOUNT()"}).error, 11);
+}
+
+TEST_F(WordFuncs, TextTests) {
+  struct TCase {
+    const char* Call;
+    const char* Expected;
+  } cases[] = {
+      // the first two characters must stand together in "一二三四五六七八九十"
+      {"TESTCHINESENUM(\"  三四、总则\")", "True"}, {"TESTCHINESENUM(\"三、总则\")", "False"},
+      {"TESTCHINESENUM(\"十二\")", "False"},       {"TESTCHINESENUM(\"五\")", "True"},
+      {"TESTCHINESENUM(\"第一\")", "False"},       {"TESTCHINESENUM(\"\")", "False"},
+      {"TESTCHINESENUM(\"   \")", "False"},          {"TESTPRESPACE(\"    x\", 2)", "2"},
+      {"TESTPRESPACE(\"     x\", 2)", "2"},      {"TESTPRESPACE(\"  x\", 0)", "0"},
+      {"TESTPRESPACE(\"x  \", 1)", "0"},         {"DELETECRLF(\"a\" + CHR(13) + CHR(7) + \"b\" + CHR(13) + CHR(7))", "ab\r\a"},
+  };
+  for (const TCase& c : cases) {
+    TOutcome out = Run({"WORDOPEN()", std::string("RETURN ") + c.Call});
+    EXPECT_EQ(out.result, c.Expected) << c.Call << " " << out.message;
+  }
+}
+
 }  // namespace
