@@ -8,6 +8,7 @@
 #include "macro/AdvMacro.h"
 #include "macro/MacroModule.h"
 #include "macro/WordIntf.h"
+#include "platform/AtomicFile.h"
 #include "platform/com/ClassTable.h"
 #include "testsupport/ExternalTool.h"
 #include "testsupport/RecordingUiServices.h"
@@ -45,23 +46,25 @@ d.save(sys.argv[1])
 // Prints every paragraph, then every table's cells, then headers and footers, then the bold runs.
 constexpr const char* kReadDocx = R"(
 import sys, docx
-d = docx.Document(sys.argv[1])
-out = []
-for p in d.paragraphs:
-    out.append('P:' + p.text)
-for t in d.tables:
-    out.append('T:' + '|'.join(c.text for row in t.rows for c in row.cells))
-for s in d.sections:
-    out.append('H:' + '/'.join(p.text for p in s.header.paragraphs))
-    out.append('F:' + '/'.join(p.text for p in s.footer.paragraphs))
-pf = d.paragraphs[1].paragraph_format
-pt = lambda v: v.pt if v is not None else '-'
-out.append('S:%s,%s,%s,%s,%s' % (pf.alignment, pt(pf.left_indent), pt(pf.first_line_indent), pt(pf.space_before), pt(pf.space_after)))
-for p in d.paragraphs:
-    for r in p.runs:
-        if r.bold:
-            out.append('B:' + r.text + ':' + str(r.font.color.rgb))
-print('\n'.join(out))
+for name in sys.argv[1:]:
+  d = docx.Document(name)
+  out = []
+  for p in d.paragraphs:
+      out.append('P:' + p.text)
+  for t in d.tables:
+      out.append('T:' + '|'.join(c.text for row in t.rows for c in row.cells))
+  for s in d.sections:
+      out.append('H:' + '/'.join(p.text for p in s.header.paragraphs))
+      out.append('F:' + '/'.join(p.text for p in s.footer.paragraphs))
+  pf = d.paragraphs[1].paragraph_format
+  pt = lambda v: v.pt if v is not None else '-'
+  out.append('S:%s,%s,%s,%s,%s' % (pf.alignment, pt(pf.left_indent), pt(pf.first_line_indent), pt(pf.space_before), pt(pf.space_after)))
+  for p in d.paragraphs:
+      for r in p.runs:
+          if r.bold:
+              out.append('B:' + r.text + ':' + str(r.font.color.rgb))
+  print('\n'.join(out))
+  print('=====')
 )";
 
 // The interpreter with one more function for the tests: WORDSELECTION() hands the macro the
@@ -80,19 +83,33 @@ public:
 
 class WordFuncs : public testing::Test {
 protected:
+  // The fixture is made once and copied into each test's folder.
+  static void SetUpTestSuite() {
+    TempFolder made;
+    std::string out;
+    ASSERT_EQ(RunPython(kMakeDocx, {made / "source.docx"}, out), 0) << out;
+    gSource = std::make_unique<std::string>(*platform::ReadWholeFile(made / "source.docx"));
+  }
+  static void TearDownTestSuite() { gSource.reset(); }
   void SetUp() override {
+    ASSERT_TRUE(gSource);
     InitMacroModule(Bindings());
     source = dir / "source.docx";
+    ASSERT_TRUE(platform::WriteFileAtomic(source, *gSource));
+  }
+  // What python3-docx reads in each file, "=====" after each.
+  std::string Read(const std::vector<std::string>& files) {
     std::string out;
-    ASSERT_EQ(RunPython(kMakeDocx, {source}, out), 0) << out;
+    EXPECT_EQ(RunPython(kReadDocx, files, out), 0) << out;
+    return out;
   }
   std::string Read(const std::string& file) {
-    std::string out;
-    EXPECT_EQ(RunPython(kReadDocx, {file}, out), 0) << out;
-    return out;
+    std::string out = Read(std::vector<std::string>{file});
+    return out.substr(0, out.rfind("=====\n"));
   }
   TOutcome Run(std::vector<std::string> lines) { return RunMacro(m, lines, dir.Path()); }
 
+  static inline std::unique_ptr<std::string> gSource;
   TempFolder dir;
   std::string source;
   TWordTestMacro m;
@@ -171,16 +188,23 @@ TEST_F(WordFuncs, TableBlocks) {
        "P:Hello <#A#> and <#B#> end\nP:0123456789\nP:name: <# a #> open <#X\nP:between1\nP:between2\n"
        "P:after3\nT:|||||\nT:\nT:c11\nc12|c11\nc12\nT:t2\nT:t3"},
   };
+  std::vector<std::string> files;
   for (const TCase& c : cases) {
-    SCOPED_TRACE(c.Name);
     std::vector<std::string> lines = {"WORDOPEN()", "WORDOPENFILE(\"$DIR/source.docx\")"};
     lines.insert(lines.end(), c.Lines.begin(), c.Lines.end());
-    lines.push_back("WORDSAVEDOCAS(\"$DIR/blocks.docx\")");
+    files.push_back(dir / ("blocks" + std::to_string(files.size()) + ".docx"));
+    lines.push_back("WORDSAVEDOCAS(\"" + files.back() + "\")");
     lines.push_back("RETURN WORDGETTABLECOUNT()");
     TOutcome out = Run(lines);
-    ASSERT_EQ(out.error, 0) << out.message;
-    std::string text = Read(dir / "blocks.docx");
-    EXPECT_EQ(text.substr(0, text.find("\nH:")), c.Expected);
+    ASSERT_EQ(out.error, 0) << c.Name << out.message;
+  }
+  std::string text = Read(files);
+  for (const TCase& c : cases) {
+    size_t end = text.find("=====\n");
+    ASSERT_NE(end, std::string::npos);
+    std::string one = text.substr(0, end);
+    text.erase(0, end + 6);
+    EXPECT_EQ(one.substr(0, one.find("\nH:")), c.Expected) << c.Name;
   }
 }
 
@@ -212,10 +236,11 @@ TEST_F(WordFuncs, WorkingDocument) {
   ASSERT_EQ(calls.size(), 1u);
   EXPECT_EQ(calls[0].Text, "文件[" + (dir / "nothere.docx") + "]不存在！");
   EXPECT_EQ(calls[0].Type, TMsgDlgType::mtWarning);
-  EXPECT_EQ(Read(dir / "two.docx").substr(0, 30), "P:x2Hello <#A#> and <#B#> end\n");
-  EXPECT_EQ(Read(dir / "three.docx").substr(0, 29), "P:3Hello <#A#> and <#B#> end\n");
   // The first document was closed unchanged: Close saves only what changed.
-  EXPECT_EQ(Read(source).substr(0, 28), "P:Hello <#A#> and <#B#> end\n");
+  std::string text = Read({dir / "two.docx", dir / "three.docx", source});
+  EXPECT_NE(text.find("P:x2Hello <#A#> and <#B#> end\nP:0123456789"), std::string::npos) << text;
+  EXPECT_NE(text.find("=====\nP:3Hello <#A#> and <#B#> end\nP:0123456789"), std::string::npos) << text;
+  EXPECT_NE(text.find("=====\nP:Hello <#A#> and <#B#> end\nP:0123456789"), std::string::npos) << text;
 }
 
 // A header for section 0 has no value: the interpreter reports an unanswered function.

@@ -119,9 +119,29 @@ TWordObject* Make(const TDispMember (&members)[N], const TWordObject& from) {
   return o;
 }
 
+// The length of the object's story; the main body's from the paragraph index (it ends with
+// a paragraph).
+int StoryLength(const TWordObject& o) {
+  if (o.Story.Part) return BodyLength(o.Story.Part->Body);
+  const auto& paras = o.D().File->Paragraphs();
+  const TParaRef& last = paras.back();
+  return last.Start + last.Para->TextLength() + 1;
+}
+
+// The main-body paragraph whose text and mark hold [from, to]; null when the range is in a
+// header or spans more than one paragraph.
+const TParaRef* SingleParagraph(const TWordObject& o, int from, int to) {
+  if (o.Story.Part) return nullptr;
+  const auto& paras = o.D().File->Paragraphs();
+  auto it = std::upper_bound(paras.begin(), paras.end(), from, [](int at, const TParaRef& p) { return at < p.Start; });
+  if (it == paras.begin()) return nullptr;
+  const TParaRef& p = *std::prev(it);
+  return to <= p.Start + p.Para->TextLength() + 1 ? &p : nullptr;
+}
+
 TWordObject* MakeRange(const TWordObject& from, int start, int end) {
   TWordObject* r = Make(kRangeMembers, from);
-  int len = BodyLength(from.Body());
+  int len = StoryLength(from);
   r->Start = std::clamp(start, 0, len);
   r->End = std::clamp(end, r->Start, len);
   return r;
@@ -178,9 +198,15 @@ int ReplaceRange(TWordObject& r, int start, int end, const TFragment& frag) {
   return n;
 }
 
+std::u16string RangeText(const TWordObject& r) {
+  if (const TParaRef* p = SingleParagraph(r, r.Start, r.End))
+    return ParaText(*p->Para, r.Start - p->Start, r.End - p->Start);
+  return BodyText(r.Body(), r.Start, r.End);
+}
+
 void SetRangeText(TWordObject& r, const Variant& value) {
   TBody& body = r.Body();
-  std::u16string old = BodyText(body, r.Start, r.End);
+  std::u16string old = RangeText(r);
   std::u16string text = U16(value);
   // Only what differs is replaced, so the formatting around a changed word stays; a
   // paragraph mark at the end of both stays the paragraph's own.
@@ -193,23 +219,28 @@ void SetRangeText(TWordObject& r, const Variant& value) {
   int from = r.Start + static_cast<int>(pre), to = r.End - static_cast<int>(suf);
   std::u16string middle = text.substr(pre, text.size() - pre - suf);
   std::u16string oldMiddle = old.substr(pre, old.size() - pre - suf);
-  if (from == to) from = to = OutsideFieldCode(body, from);
-  auto props = PropsAt(body, from);
-  TFragment frag = TextFragment(middle, props);
-  bool simple = !r.Story.Part && middle.find_first_of(u"\r\n\a\x13\x14\x15") == std::u16string::npos &&
+  bool simple = middle.find_first_of(u"\r\n\a\x13\x14\x15") == std::u16string::npos &&
                 oldMiddle.find_first_of(u"\r\n\a\x13\x14\x15\x01") == std::u16string::npos;
-  TDocxFile& file = *r.D().File;
-  const TPara* para = nullptr;
-  if (simple) {
-    const auto& paras = file.Paragraphs();
-    auto it = std::upper_bound(paras.begin(), paras.end(), from,
-                               [](int at, const TParaRef& p) { return at < p.Start; });
-    if (it != paras.begin()) para = std::prev(it)->Para;
+  const TParaRef* single = simple ? SingleParagraph(r, from, to) : nullptr;
+  int n = 0;
+  auto hasField = [](const TPara& p) {
+    return std::any_of(p.Runs.begin(), p.Runs.end(), [](const TRun& run) { return run.Kind == TRunKind::FieldBegin; });
+  };
+  if (single && to <= single->Start + single->Para->TextLength() && !(from == to && hasField(*single->Para))) {
+    // Text within one paragraph of the body: edited in place, the index shifted.
+    TPara* para = single->Para;
+    int k = from - single->Start;
+    TFragment frag = TextFragment(middle, PropsInPara(*para, k));
+    ReplaceInPara(*para, k, to - single->Start, frag.Blocks.front().Para.Runs);
+    n = static_cast<int>(middle.size());
+    r.D().File->TextChanged(para, n - (to - from));
+  } else {
+    if (from == to) from = to = OutsideFieldCode(body, from);
+    TFragment frag = TextFragment(middle, PropsAt(body, from));
+    DeleteRange(body, from, to);
+    n = InsertFragment(body, from, frag);
+    r.Changed();
   }
-  DeleteRange(body, from, to);
-  int n = InsertFragment(body, from, frag);
-  if (para) file.TextChanged(para, n - (to - from));
-  else r.Changed();
   r.End = from + n + static_cast<int>(suf);
   r.Start = std::min(r.Start, r.End);
 }
@@ -649,7 +680,7 @@ const TDispMember kDocMembers[19] = {
     {"Paragraphs", 10, G, 0, 0, [](TDispatchObject& o, TDispCall& c) {
        TWordObject* p = Make(kParasMembers, Self(o));
        p->Start = 0;
-       p->End = BodyLength(Self(o).Body());
+       p->End = StoryLength(Self(o));
        c.Result = ObjectVar(p);
      }},
     {"Bookmarks", 11, G, 0, 0, [](TDispatchObject& o, TDispCall& c) { Self(o).D(); c.Result = ObjectVar(Make(kBookmarksMembers, Self(o))); }},
@@ -685,7 +716,7 @@ const TDispMember kRangeMembers[15] = {
     {"Text", 3, P, 0, 1, [](TDispatchObject& o, TDispCall& c) {
        TWordObject& r = Self(o);
        if (Put(c)) SetRangeText(r, Value(c));
-       else c.Result = Variant(Utf16ToUtf8(BodyText(r.Body(), r.Start, r.End)));
+       else c.Result = Variant(Utf16ToUtf8(RangeText(r)));
      }},
     {"Find", 4, G, 0, 0, [](TDispatchObject& o, TDispCall& c) {
        TWordObject* f = Make(kFindMembers, Self(o));
@@ -883,7 +914,7 @@ std::vector<TParaRef> CollectionParagraphs(TWordObject& o) {
 const TDispMember kParasMembers[2] = {
     {"Count", 1, G, 0, 0, [](TDispatchObject& o, TDispCall& c) {
        TWordObject& s = Self(o);
-       if (!s.Story.Part && s.Start == 0 && s.End == BodyLength(s.Body()))
+       if (!s.Story.Part && s.Start == 0 && s.End == StoryLength(s))
          c.Result = Variant(static_cast<int32_t>(s.D().File->Paragraphs().size()));
        else c.Result = Variant(static_cast<int32_t>(CollectionParagraphs(s).size()));
      }},
@@ -891,7 +922,7 @@ const TDispMember kParasMembers[2] = {
        TWordObject& s = Self(o);
        int k = c.Args[0].AsInteger();
        int first = 0, count = 0;
-       if (!s.Story.Part && s.Start == 0 && s.End == BodyLength(s.Body())) {
+       if (!s.Story.Part && s.Start == 0 && s.End == StoryLength(s)) {
          count = static_cast<int>(s.D().File->Paragraphs().size());
        } else {
          std::vector<TParaRef> all = StoryParagraphs(s), mine = CollectionParagraphs(s);
@@ -907,6 +938,11 @@ const TDispMember kParasMembers[2] = {
 };
 
 TParaRef ParaOf(TWordObject& o) {
+  if (!o.Story.Part) {
+    const auto& all = o.D().File->Paragraphs();
+    if (o.Index < 0 || o.Index >= static_cast<int>(all.size())) Fail("段落已删除");
+    return all[o.Index];
+  }
   std::vector<TParaRef> all = StoryParagraphs(o);
   if (o.Index < 0 || o.Index >= static_cast<int>(all.size())) Fail("段落已删除");
   return all[o.Index];

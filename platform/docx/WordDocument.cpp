@@ -761,7 +761,28 @@ TFragment TextFragment(std::u16string_view text, const std::shared_ptr<const TPr
 std::shared_ptr<const TPropList> PropsAt(const TBody& body, int at) {
   int k = 0;
   const TPara* p = ParaAt(body, at, k);
-  if (!p) return nullptr;
+  return p ? PropsInPara(*p, k) : nullptr;
+}
+
+std::u16string ParaText(const TPara& p, int from, int to) {
+  std::u16string out;
+  ParaTextInto(p, 0, from, to, out);
+  return out;
+}
+
+void ReplaceInPara(TPara& p, int from, int to, const std::vector<TRun>& with) {
+  DeleteText(p, from, to);
+  if (with.empty()) return;
+  std::vector<TRun> head, tail;
+  SplitRuns(p.Runs, from, head, tail);
+  p.Runs = std::move(head);
+  for (const TRun& r : with) p.Runs.push_back(r);
+  for (TRun& r : tail) p.Runs.push_back(std::move(r));
+  RepairFields(p);
+}
+
+std::shared_ptr<const TPropList> PropsInPara(const TPara& para, int k) {
+  const TPara* p = &para;
   std::shared_ptr<const TPropList> after;
   int pos = 0;
   std::shared_ptr<const TPropList> before;
