@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <unordered_map>
 
 #include "base/core/services/UiServices.h"
 #include "macro/FuncTable.h"
@@ -47,29 +48,67 @@ std::vector<std::string> ArrayLines(TMacro& macro, const std::string& name) {
   return lines;
 }
 
-// The field fill of one paragraph text: every «<#name#>» whose trimmed, upper-cased name is a
-// key of the list gets the key's value. The scan copy `w` has each visited "<#" blanked out
-// with two hyphens, so every marker is looked at once per list line.
-std::string FillText(std::string s, const std::vector<std::string>& values) {
-  std::string w = s;
-  for (const std::string& line : values) {
-    size_t eq = line.find('=');
-    std::string key = Upper(Trim(line.substr(0, eq)));
-    std::string value = eq == std::string::npos ? std::string() : line.substr(eq + 1);
-    size_t p;
-    while ((p = w.find("<#")) != std::string::npos) {
-      size_t q = w.find("#>", p);
-      w.replace(p, 2, "--");
-      if (q == std::string::npos) continue;  // a marker without its end stays as it is
-      std::string name = Upper(Trim(std::string_view(s).substr(p + 2, q - p - 2)));
-      if (name == key) {
-        s.replace(p, q + 2 - p, value);
-        w.replace(p, q + 2 - p, value);
-      }
+// The list lines of a field fill, split once: the key (name upper-cased and trimmed) and the
+// value of each line, and the lines of each key in list order.
+struct TFieldList {
+  std::vector<std::pair<std::string, std::string>> Lines;
+  std::unordered_map<std::string, std::vector<size_t>> ByKey;
+
+  explicit TFieldList(const std::vector<std::string>& values) {
+    for (const std::string& line : values) {
+      size_t eq = line.find('=');
+      ByKey[Upper(Trim(line.substr(0, eq)))].push_back(Lines.size());
+      Lines.emplace_back(Upper(Trim(line.substr(0, eq))), eq == std::string::npos ? std::string() : line.substr(eq + 1));
     }
-    w = s;
   }
-  return s;
+};
+
+// The names of the markers in `s`, as a line of the fill compares them.
+void MarkerNames(const std::string& s, std::vector<std::string>& names) {
+  names.clear();
+  for (size_t p = s.find("<#"); p != std::string::npos; p = s.find("<#", p + 2)) {
+    size_t q = s.find("#>", p + 2);
+    if (q != std::string::npos) names.push_back(Upper(Trim(std::string_view(s).substr(p + 2, q - p - 2))));
+  }
+}
+
+// One line of the fill over a paragraph text: every «<#name#>» whose trimmed, upper-cased name
+// is the key gets the value. The scan copy `w` has each visited "<#" blanked out with two
+// hyphens, so every marker is looked at once.
+void FillLine(std::string& s, const std::string& key, const std::string& value) {
+  std::string w = s;
+  size_t p;
+  while ((p = w.find("<#")) != std::string::npos) {
+    size_t q = w.find("#>", p + 2);
+    w.replace(p, 2, "--");
+    if (q == std::string::npos) continue;  // a marker without its end stays as it is
+    std::string name = Upper(Trim(std::string_view(s).substr(p + 2, q - p - 2)));
+    if (name == key) {
+      s.replace(p, q + 2 - p, value);
+      w.replace(p, q + 2 - p, value);
+    }
+  }
+}
+
+// The field fill of one paragraph text: the lines in list order. A line whose key names no
+// marker of the text changes nothing, so only the lines of the names present are run (a value
+// may bring new markers for later lines).
+std::string FillText(std::string s, const TFieldList& fields) {
+  std::vector<std::string> names;
+  size_t next = 0;
+  for (;;) {
+    MarkerNames(s, names);
+    size_t best = fields.Lines.size();
+    for (const std::string& name : names) {
+      auto it = fields.ByKey.find(name);
+      if (it == fields.ByKey.end()) continue;
+      auto at = std::lower_bound(it->second.begin(), it->second.end(), next);
+      if (at != it->second.end()) best = std::min(best, *at);
+    }
+    if (best == fields.Lines.size()) return s;
+    FillLine(s, fields.Lines[best].first, fields.Lines[best].second);
+    next = best + 1;
+  }
 }
 
 // The pieces of a text made of the characters 13 and 7 (Word's end-of-cell mark).
@@ -289,22 +328,25 @@ bool TWordDocIntf::InsertStr(int32_t para, int32_t offset, const std::string& te
   return true;
 }
 
-void TWordDocIntf::FillParagraph(int32_t index, const std::vector<std::string>& values) {
-  Variant range = DispGet(Paragraph(index), "Range");
+// Every treated paragraph's text is written back, changed or not.
+static void FillParagraph(const Variant& paragraphs, int32_t index, const TFieldList& fields) {
+  Variant range = DispGet(DispCall(paragraphs, "Item", {I(index)}), "Range");
   std::string s = DispGet(range, "Text").AsString();
-  DispPut(range, "Text", S(FillText(std::move(s), values)));
+  DispPut(range, "Text", S(FillText(std::move(s), fields)));
 }
 
 bool TWordDocIntf::FillByName(const std::vector<std::string>& values) {
   if (!HasDoc()) return false;
-  int32_t count = GetParaCount();
-  for (int32_t i = 1; i <= count; ++i) FillParagraph(i, values);
+  TFieldList fields(values);
+  Variant paragraphs = DispGet(FWordDoc, "Paragraphs");
+  int32_t count = DispGet(paragraphs, "Count").AsInteger();
+  for (int32_t i = 1; i <= count; ++i) FillParagraph(paragraphs, i, fields);
   return true;
 }
 
 bool TWordDocIntf::Fillpara(const std::vector<std::string>& values, int32_t para) {
   if (!HasDoc()) return false;
-  if (para >= 1 && para <= GetParaCount()) FillParagraph(para, values);
+  if (para >= 1 && para <= GetParaCount()) FillParagraph(DispGet(FWordDoc, "Paragraphs"), para, TFieldList(values));
   return true;
 }
 

@@ -86,7 +86,6 @@ private:
   Variant Paragraph(int32_t index);
   bool ValidTable(int32_t table);
   int32_t TableEnd(int32_t table);
-  void FillParagraph(int32_t index, const std::vector<std::string>& values);
   void PasteAtEnd();
 
   Variant FWordDoc;              // the working document; empty when none

@@ -230,10 +230,11 @@ void SetRangeText(TWordObject& r, const Variant& value) {
     // Text within one paragraph of the body: edited in place, the index shifted.
     TPara* para = single->Para;
     int k = from - single->Start;
-    TFragment frag = TextFragment(middle, PropsInPara(*para, k));
-    ReplaceInPara(*para, k, to - single->Start, frag.Blocks.front().Para.Runs);
+    std::vector<TRun> runs;
+    if (!middle.empty()) runs.push_back(TRun{TRunKind::Text, middle, {}, PropsInPara(*para, k)});
+    ReplaceInPara(*para, k, to - single->Start, runs);
     n = static_cast<int>(middle.size());
-    r.D().File->TextChanged(para, n - (to - from));
+    r.D().File->TextChanged(static_cast<size_t>(single - r.D().File->Paragraphs().data()), n - (to - from));
   } else {
     if (from == to) from = to = OutsideFieldCode(body, from);
     TFragment frag = TextFragment(middle, PropsAt(body, from));
@@ -679,6 +680,7 @@ const TDispMember kDocMembers[19] = {
      }},
     {"Paragraphs", 10, G, 0, 0, [](TDispatchObject& o, TDispCall& c) {
        TWordObject* p = Make(kParasMembers, Self(o));
+       p->Row = 1;  // every paragraph of the body, however it changes
        p->Start = 0;
        p->End = StoryLength(Self(o));
        c.Result = ObjectVar(p);
@@ -914,7 +916,7 @@ std::vector<TParaRef> CollectionParagraphs(TWordObject& o) {
 const TDispMember kParasMembers[2] = {
     {"Count", 1, G, 0, 0, [](TDispatchObject& o, TDispCall& c) {
        TWordObject& s = Self(o);
-       if (!s.Story.Part && s.Start == 0 && s.End == StoryLength(s))
+       if (s.Row == 1)
          c.Result = Variant(static_cast<int32_t>(s.D().File->Paragraphs().size()));
        else c.Result = Variant(static_cast<int32_t>(CollectionParagraphs(s).size()));
      }},
@@ -922,7 +924,7 @@ const TDispMember kParasMembers[2] = {
        TWordObject& s = Self(o);
        int k = c.Args[0].AsInteger();
        int first = 0, count = 0;
-       if (!s.Story.Part && s.Start == 0 && s.End == StoryLength(s)) {
+       if (s.Row == 1) {
          count = static_cast<int>(s.D().File->Paragraphs().size());
        } else {
          std::vector<TParaRef> all = StoryParagraphs(s), mine = CollectionParagraphs(s);

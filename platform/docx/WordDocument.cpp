@@ -258,6 +258,10 @@ void BodyTextInto(const TBody& body, int base, int from, int to, std::u16string&
 // Removes field markers without partners in the paragraph (a cut through a field), so the
 // document stays well formed.
 void RepairFields(TPara& p) {
+  bool fields = std::any_of(p.Runs.begin(), p.Runs.end(), [](const TRun& r) {
+    return r.Kind == TRunKind::FieldBegin || r.Kind == TRunKind::FieldSep || r.Kind == TRunKind::FieldEnd;
+  });
+  if (!fields) return;
   std::vector<size_t> open;
   std::vector<bool> keep(p.Runs.size(), true);
   for (size_t i = 0; i < p.Runs.size(); ++i) {
@@ -278,23 +282,22 @@ void RepairFields(TPara& p) {
 void DeleteText(TPara& p, int from, int to) {
   if (from >= to) return;
   int pos = 0;
-  std::vector<TRun> runs;
-  runs.reserve(p.Runs.size());
-  for (TRun& r : p.Runs) {
+  size_t out = 0;
+  for (size_t i = 0; i < p.Runs.size(); ++i) {
+    TRun& r = p.Runs[i];
     int len = r.Length();
     int s = std::max(from, pos), e = std::min(to, pos + len);
-    if (len > 0 && s < e) {
-      if (r.Kind == TRunKind::Text || r.Kind == TRunKind::Instr) {
-        r.Text.erase(s - pos, e - s);
-        if (!r.Text.empty()) runs.push_back(std::move(r));
-      }
-      // objects and field markers inside the range go
-    } else {
-      runs.push_back(std::move(r));
-    }
     pos += len;
+    if (len > 0 && s < e) {
+      // objects and field markers inside the range go, and text runs left empty
+      if (r.Kind != TRunKind::Text && r.Kind != TRunKind::Instr) continue;
+      r.Text.erase(s - (pos - len), e - s);
+      if (r.Text.empty()) continue;
+    }
+    if (out != i) p.Runs[out] = std::move(r);
+    ++out;
   }
-  p.Runs = std::move(runs);
+  p.Runs.resize(out);
   RepairFields(p);
 }
 
@@ -773,11 +776,27 @@ std::u16string ParaText(const TPara& p, int from, int to) {
 void ReplaceInPara(TPara& p, int from, int to, const std::vector<TRun>& with) {
   DeleteText(p, from, to);
   if (with.empty()) return;
-  std::vector<TRun> head, tail;
-  SplitRuns(p.Runs, from, head, tail);
-  p.Runs = std::move(head);
-  for (const TRun& r : with) p.Runs.push_back(r);
-  for (TRun& r : tail) p.Runs.push_back(std::move(r));
+  // The place of offset `from` between runs, a text run split there when it lies inside one.
+  int pos = 0;
+  size_t at = 0;
+  for (; at < p.Runs.size(); ++at) {
+    int len = p.Runs[at].Length();
+    if (pos + len > from || (len == 0 && pos == from)) break;
+    pos += len;
+  }
+  if (at < p.Runs.size() && pos < from) {
+    TRun second = p.Runs[at];
+    p.Runs[at].Text.resize(from - pos);
+    second.Text.erase(0, from - pos);
+    p.Runs.insert(p.Runs.begin() + static_cast<ptrdiff_t>(++at), std::move(second));
+  }
+  // Text in the formatting of the run before it joins that run.
+  if (with.size() == 1 && with[0].Kind == TRunKind::Text && at > 0 && p.Runs[at - 1].Kind == TRunKind::Text &&
+      p.Runs[at - 1].Props == with[0].Props) {
+    p.Runs[at - 1].Text += with[0].Text;
+    return;
+  }
+  p.Runs.insert(p.Runs.begin() + static_cast<ptrdiff_t>(at), with.begin(), with.end());
   RepairFields(p);
 }
 

@@ -192,10 +192,11 @@ public:
 
   // The paragraph index (cells included); rebuilt after structural changes.
   const std::vector<TParaRef>& Paragraphs();
-  // Call after every change: `shifted` with the paragraph and the length change when only the
-  // text of one paragraph changed, else the index is rebuilt on next use.
+  // Call after every change: TextChanged with the paragraph's place in the index and the length
+  // change when only the text of one paragraph changed, else Changed, which has the index
+  // rebuilt on next use.
   void Changed() noexcept { FIndexValid = false; FModified = true; }
-  void TextChanged(const TPara* para, int delta) noexcept;
+  void TextChanged(size_t index, int delta) noexcept;
   bool Modified() const noexcept { return FModified; }
   void SetModified(bool modified) noexcept { FModified = modified; }
 

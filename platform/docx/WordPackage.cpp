@@ -630,15 +630,13 @@ const std::vector<TParaRef>& TDocxFile::Paragraphs() {
   return FIndex;
 }
 
-void TDocxFile::TextChanged(const TPara* para, int delta) noexcept {
+void TDocxFile::TextChanged(size_t index, int delta) noexcept {
   FModified = true;
-  if (!FIndexValid) return;
-  bool after = false;
-  for (TParaRef& ref : FIndex) {
-    if (after) ref.Start += delta;
-    else if (ref.Para == para) after = true;
+  if (!FIndexValid || index >= FIndex.size()) {
+    FIndexValid = false;
+    return;
   }
-  if (!after) FIndexValid = false;
+  for (size_t i = index + 1; i < FIndex.size(); ++i) FIndex[i].Start += delta;
 }
 
 std::vector<std::shared_ptr<XmlDocument>> SectionsOf(TDocxFile& file, std::vector<int>* ends) {
