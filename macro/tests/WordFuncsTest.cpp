@@ -290,4 +290,55 @@ TEST_F(WordFuncs, TextTests) {
   }
 }
 
+// A file with a bookmark HORZNAME around "wide" and a second bookmark "Mark" around "here".
+constexpr const char* kMakeMarked = R"(
+import sys, docx
+from docx.oxml import OxmlElement
+from docx.oxml.ns import qn
+d = docx.Document()
+for i, (name, text) in enumerate([('HORZNAME', 'wide'), ('Mark', 'here')]):
+    p = d.add_paragraph('')
+    s = OxmlElement('w:bookmarkStart'); s.set(qn('w:id'), str(i)); s.set(qn('w:name'), name)
+    e = OxmlElement('w:bookmarkEnd'); e.set(qn('w:id'), str(i))
+    p._p.append(s); p.add_run(text); p._p.append(e)
+d.save(sys.argv[1])
+)";
+
+// Files, sections, bookmarks and the selection.
+TEST_F(WordFuncs, FilesAndBookmarks) {
+  std::string out;
+  ASSERT_EQ(RunPython(kMakeMarked, {dir / "marked.docx"}, out), 0) << out;
+  TOutcome r = Run({
+      "WORDOPEN()", "WORDOPENFILE(\"$DIR/source.docx\")",
+      "N := WORDINSERTFILE(0, \"$DIR/none.docx\") AND WORDAPPENDFILE(\"$DIR/none.docx\")",
+      "P := WORDGETPARACOUNT()",
+      "A := WORDADDFROMDOC(\"$DIR/marked.docx\", FALSE)",
+      "S := WORDGETSECTIONCOUNT()",
+      "G := WORDGOTOMARKBOOK(\"mark\")", "POS := WORDGETCURPOS()",
+      "NOH := WORDGOTOMARKBOOK(\"HORZNAME\")",
+      "WORDSETSELRANGEBYPARA(2, 1)", "POS2 := WORDGETCURPOS()",
+      "WORDFINDREPLACEONCE(\"between\", \"BETWEEN\")",
+      "WORDAPPENDFILE(\"$DIR/marked.docx\")",
+      "WORDSAVEDOCAS(\"$DIR/joined.docx\")",
+      "RETURN STR(N) + \",\" + STR(P) + \",\" + STR(A) + \",\" + STR(S) + \",\" + STR(G) + \",\" + STR(POS) + \",\" + "
+      "STR(NOH) + \",\" + STR(POS2)"});
+  ASSERT_EQ(r.error, 0) << r.message;
+  // "Mark" lies after the source's 121 characters (paragraphs, three tables) and "wide\r".
+  EXPECT_EQ(r.result, "-1,12,-1,2,-1,126,0,26");
+  std::string check;
+  ASSERT_EQ(RunPython(R"(
+import sys, docx
+d = docx.Document(sys.argv[1])
+print('|'.join(p.text for p in d.paragraphs))
+print(','.join(str(int(s.orientation)) for s in d.sections))
+print(','.join(b.get(docx.oxml.ns.qn('w:name')) for b in d.element.body.iter(docx.oxml.ns.qn('w:bookmarkStart'))))
+)", {dir / "joined.docx"}, check), 0) << check;
+  // The added file is a landscape section without its HORZNAME; the appended file goes in
+  // before the last paragraph mark (its first paragraph joins the last one) and brings its
+  // bookmarks that are not yet present; the empty paragraph left at the end went.
+  EXPECT_EQ(check,
+            "Hello <#A#> and <#B#> end|0123456789|name: <# a #> open <#X|BETWEEN1|between2|after3|wide|"
+            "herewide|here\n0,1\nMark,HORZNAME\n");
+}
+
 }  // namespace
