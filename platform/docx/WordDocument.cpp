@@ -1,4 +1,5 @@
 #include "platform/docx/WordDocument.h"
+#include "platform/docx/WordXml_p.h"
 
 #include <algorithm>
 #include <span>
@@ -9,23 +10,7 @@
 namespace platform::docx {
 namespace {
 
-void Escape(std::string_view text, std::string& out, bool attribute = false) {
-  for (char c : text) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"':
-        if (attribute) out += "&quot;";
-        else out += c;
-        break;
-      default:
-        // Control characters other than tab and line ends are not allowed in XML 1.0.
-        if (static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n' && c != '\r') break;
-        out += c;
-    }
-  }
-}
+using detail::AppendEscaped;
 
 // -- Property lists: children of w:pPr / w:rPr kept in the order the schema wants --------------
 
@@ -88,7 +73,7 @@ struct TElement {
     std::string out = "<" + Name;
     for (const auto& [n, v] : Attrs) {
       out += " " + n + "=\"";
-      Escape(v, out, true);
+      AppendEscaped(v, out, true);
       out += "\"";
     }
     out += Inner.empty() ? "/>" : ">" + Inner + "</" + Name + ">";
@@ -194,6 +179,20 @@ int RowLength(const TRow& row) noexcept {
   int n = 2;
   for (const TCell& c : row.Cells) n += CellLength(c);
   return n;
+}
+
+// Calls f(cell, start of the cell) for every cell of a table that starts at `start`.
+template <class Table, class F>
+void ForEachCell(Table& table, int start, F&& f) {
+  int rp = start;
+  for (auto& row : table.Rows) {
+    int cp = rp;
+    for (auto& cell : row.Cells) {
+      f(cell, cp);
+      cp += CellLength(cell);
+    }
+    rp = cp + 2;
+  }
 }
 
 int BlockLength(const TBlock& b) noexcept {
@@ -598,15 +597,7 @@ void ForEachRunIn(TBody& body, int base, int from, int to, const std::function<v
           rp += rl;
         }
       } else if (b.K == TBlock::Kind::Table) {
-        int rp = pos;
-        for (TRow& row : b.Table->Rows) {
-          int cp = rp;
-          for (TCell& cell : row.Cells) {
-            ForEachRunIn(cell.Body, cp, from, to, f);
-            cp += CellLength(cell);
-          }
-          rp = cp + 2;
-        }
+        ForEachCell(*b.Table, pos, [&](TCell& cell, int cp) { ForEachRunIn(cell.Body, cp, from, to, f); });
       }
     }
     pos += len;
@@ -633,15 +624,7 @@ void SplitAt(TBody& body, int base, int at) {
           rp += rl;
         }
       } else if (b.K == TBlock::Kind::Table) {
-        int rp = pos;
-        for (TRow& row : b.Table->Rows) {
-          int cp = rp;
-          for (TCell& cell : row.Cells) {
-            SplitAt(cell.Body, cp, at);
-            cp += CellLength(cell);
-          }
-          rp = cp + 2;
-        }
+        ForEachCell(*b.Table, pos, [&](TCell& cell, int cp) { SplitAt(cell.Body, cp, at); });
       }
       return;
     }
@@ -678,15 +661,7 @@ void CollectParagraphs(TBody& body, int start, std::vector<TParaRef>& out) {
     if (b.K == TBlock::Kind::Para) {
       out.push_back({&b.Para, &body, i, pos});
     } else if (b.K == TBlock::Kind::Table) {
-      int rp = pos;
-      for (TRow& row : b.Table->Rows) {
-        int cp = rp;
-        for (TCell& cell : row.Cells) {
-          CollectParagraphs(cell.Body, cp, out);
-          cp += CellLength(cell);
-        }
-        rp = cp + 2;
-      }
+      ForEachCell(*b.Table, pos, [&](TCell& cell, int cp) { CollectParagraphs(cell.Body, cp, out); });
     }
     pos += BlockLength(b);
   }

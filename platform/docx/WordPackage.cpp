@@ -8,6 +8,7 @@
 #include "platform/CodePage.h"
 #include "platform/ZipArchive.h"
 #include "platform/docx/WordDocument.h"
+#include "platform/docx/WordXml_p.h"
 
 namespace platform::docx {
 namespace {
@@ -26,26 +27,11 @@ constexpr std::string_view kDefaultSect =
     "w:bottom=\"1440\" w:left=\"1800\" w:header=\"851\" w:footer=\"992\" w:gutter=\"0\"/></w:sectPr>";
 constexpr uint64_t kMaxPartBytes = uint64_t{256} << 20;
 
-void Escape(std::string_view text, std::string& out, bool attribute = false) {
-  for (char c : text) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"':
-        if (attribute) out += "&quot;";
-        else out += c;
-        break;
-      default:
-        if (static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n' && c != '\r') break;
-        out += c;
-    }
-  }
-}
+using detail::AppendEscaped;
 
 std::string EscapedAttr(std::string_view text) {
   std::string out;
-  Escape(text, out, true);
+  AppendEscaped(text, out, true);
   return out;
 }
 
@@ -212,7 +198,7 @@ struct TWriter {
       Out += "<";
       Out += tag;
       Out += " xml:space=\"preserve\">";
-      Escape(Utf16ToUtf8(text.substr(start, end - start)), Out);
+      AppendEscaped(Utf16ToUtf8(text.substr(start, end - start)), Out);
       Out += "</";
       Out += tag;
       Out += ">";
