@@ -123,20 +123,26 @@ TWordObject* Make(const TDispMember (&members)[N], const TWordObject& from) {
 // a paragraph).
 int StoryLength(const TWordObject& o) {
   if (o.Story.Part) return BodyLength(o.Story.Part->Body);
-  const auto& paras = o.D().File->Paragraphs();
-  const TParaRef& last = paras.back();
+  TDocxFile& file = *o.D().File;
+  TParaRef last = file.ParagraphAt(file.ParagraphCount() - 1);
   return last.Start + last.Para->TextLength() + 1;
 }
 
-// The main-body paragraph whose text and mark hold [from, to]; null when the range is in a
-// header or spans more than one paragraph.
-const TParaRef* SingleParagraph(const TWordObject& o, int from, int to) {
-  if (o.Story.Part) return nullptr;
-  const auto& paras = o.D().File->Paragraphs();
-  auto it = std::upper_bound(paras.begin(), paras.end(), from, [](int at, const TParaRef& p) { return at < p.Start; });
-  if (it == paras.begin()) return nullptr;
-  const TParaRef& p = *std::prev(it);
-  return to <= p.Start + p.Para->TextLength() + 1 ? &p : nullptr;
+// The main-body paragraph whose text and mark hold [from, to], with its place in the index;
+// false when the range is in a header or spans more than one paragraph.
+bool SingleParagraph(const TWordObject& o, int from, int to, TParaRef& ref, size_t& index) {
+  if (o.Story.Part) return false;
+  TDocxFile& file = *o.D().File;
+  size_t lo = 0, hi = file.ParagraphCount();  // the first entry starting after `from`
+  while (lo < hi) {
+    size_t mid = (lo + hi) / 2;
+    if (file.ParagraphAt(mid).Start <= from) lo = mid + 1;
+    else hi = mid;
+  }
+  if (lo == 0) return false;
+  index = lo - 1;
+  ref = file.ParagraphAt(index);
+  return to <= ref.Start + ref.Para->TextLength() + 1;
 }
 
 TWordObject* MakeRange(const TWordObject& from, int start, int end) {
@@ -199,8 +205,9 @@ int ReplaceRange(TWordObject& r, int start, int end, const TFragment& frag) {
 }
 
 std::u16string RangeText(const TWordObject& r) {
-  if (const TParaRef* p = SingleParagraph(r, r.Start, r.End))
-    return ParaText(*p->Para, r.Start - p->Start, r.End - p->Start);
+  TParaRef p;
+  size_t index;
+  if (SingleParagraph(r, r.Start, r.End, p, index)) return ParaText(*p.Para, r.Start - p.Start, r.End - p.Start);
   return BodyText(r.Body(), r.Start, r.End);
 }
 
@@ -221,7 +228,9 @@ void SetRangeText(TWordObject& r, const Variant& value) {
   std::u16string oldMiddle = old.substr(pre, old.size() - pre - suf);
   bool simple = middle.find_first_of(u"\r\n\a\x13\x14\x15") == std::u16string::npos &&
                 oldMiddle.find_first_of(u"\r\n\a\x13\x14\x15\x01") == std::u16string::npos;
-  const TParaRef* single = simple ? SingleParagraph(r, from, to) : nullptr;
+  TParaRef ref;
+  size_t index = 0;
+  const TParaRef* single = simple && SingleParagraph(r, from, to, ref, index) ? &ref : nullptr;
   int n = 0;
   auto hasField = [](const TPara& p) {
     return std::any_of(p.Runs.begin(), p.Runs.end(), [](const TRun& run) { return run.Kind == TRunKind::FieldBegin; });
@@ -234,7 +243,7 @@ void SetRangeText(TWordObject& r, const Variant& value) {
     if (!middle.empty()) runs.push_back(TRun{TRunKind::Text, middle, {}, PropsInPara(*para, k)});
     ReplaceInPara(*para, k, to - single->Start, runs);
     n = static_cast<int>(middle.size());
-    r.D().File->TextChanged(static_cast<size_t>(single - r.D().File->Paragraphs().data()), n - (to - from));
+    r.D().File->TextChanged(index, n - (to - from));
   } else {
     if (from == to) from = to = OutsideFieldCode(body, from);
     TFragment frag = TextFragment(middle, PropsAt(body, from));
@@ -917,7 +926,7 @@ const TDispMember kParasMembers[2] = {
     {"Count", 1, G, 0, 0, [](TDispatchObject& o, TDispCall& c) {
        TWordObject& s = Self(o);
        if (s.Row == 1)
-         c.Result = Variant(static_cast<int32_t>(s.D().File->Paragraphs().size()));
+         c.Result = Variant(static_cast<int32_t>(s.D().File->ParagraphCount()));
        else c.Result = Variant(static_cast<int32_t>(CollectionParagraphs(s).size()));
      }},
     {"Item", 2, M, 1, 1, [](TDispatchObject& o, TDispCall& c) {
@@ -925,7 +934,7 @@ const TDispMember kParasMembers[2] = {
        int k = c.Args[0].AsInteger();
        int first = 0, count = 0;
        if (s.Row == 1) {
-         count = static_cast<int>(s.D().File->Paragraphs().size());
+         count = static_cast<int>(s.D().File->ParagraphCount());
        } else {
          std::vector<TParaRef> all = StoryParagraphs(s), mine = CollectionParagraphs(s);
          count = static_cast<int>(mine.size());
@@ -941,9 +950,9 @@ const TDispMember kParasMembers[2] = {
 
 TParaRef ParaOf(TWordObject& o) {
   if (!o.Story.Part) {
-    const auto& all = o.D().File->Paragraphs();
-    if (o.Index < 0 || o.Index >= static_cast<int>(all.size())) Fail("段落已删除");
-    return all[o.Index];
+    TDocxFile& file = *o.D().File;
+    if (o.Index < 0 || o.Index >= static_cast<int>(file.ParagraphCount())) Fail("段落已删除");
+    return file.ParagraphAt(static_cast<size_t>(o.Index));
   }
   std::vector<TParaRef> all = StoryParagraphs(o);
   if (o.Index < 0 || o.Index >= static_cast<int>(all.size())) Fail("段落已删除");

@@ -192,6 +192,10 @@ public:
 
   // The paragraph index (cells included); rebuilt after structural changes.
   const std::vector<TParaRef>& Paragraphs();
+  // One entry of it and their count, without bringing every later start up to date (a run of
+  // edits through the paragraphs in order then costs O(n) in all).
+  TParaRef ParagraphAt(size_t index);
+  size_t ParagraphCount();
   // Call after every change: TextChanged with the paragraph's place in the index and the length
   // change when only the text of one paragraph changed, else Changed, which has the index
   // rebuilt on next use.
@@ -227,6 +231,8 @@ private:
   TBody FBody;
   std::shared_ptr<XmlDocument> FFinalSect;
   std::vector<TParaRef> FIndex;
+  size_t FPendFrom = 0;   // the starts of the entries after FPendFrom lack FPendDelta
+  int FPendDelta = 0;
   bool FIndexValid = false;
   bool FModified = false;
 };

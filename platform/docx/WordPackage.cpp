@@ -611,9 +611,26 @@ const std::vector<TParaRef>& TDocxFile::Paragraphs() {
   if (!FIndexValid) {
     FIndex.clear();
     CollectParagraphs(FBody, 0, FIndex);
+    FPendDelta = 0;
     FIndexValid = true;
   }
+  if (FPendDelta != 0) {
+    for (size_t i = FPendFrom + 1; i < FIndex.size(); ++i) FIndex[i].Start += FPendDelta;
+    FPendDelta = 0;
+  }
   return FIndex;
+}
+
+size_t TDocxFile::ParagraphCount() {
+  if (!FIndexValid) Paragraphs();
+  return FIndex.size();
+}
+
+TParaRef TDocxFile::ParagraphAt(size_t index) {
+  if (!FIndexValid) Paragraphs();
+  TParaRef ref = FIndex.at(index);
+  if (index > FPendFrom) ref.Start += FPendDelta;
+  return ref;
 }
 
 void TDocxFile::TextChanged(size_t index, int delta) noexcept {
@@ -622,7 +639,16 @@ void TDocxFile::TextChanged(size_t index, int delta) noexcept {
     FIndexValid = false;
     return;
   }
-  for (size_t i = index + 1; i < FIndex.size(); ++i) FIndex[i].Start += delta;
+  // The pending shift moves to this entry: the entries between take it now.
+  if (FPendDelta == 0) {
+    FPendFrom = index;
+  } else if (index >= FPendFrom) {
+    for (size_t i = FPendFrom + 1; i <= index; ++i) FIndex[i].Start += FPendDelta;
+    FPendFrom = index;
+  } else {
+    for (size_t i = index + 1; i <= FPendFrom; ++i) FIndex[i].Start += delta;
+  }
+  FPendDelta += delta;
 }
 
 std::vector<std::shared_ptr<XmlDocument>> SectionsOf(TDocxFile& file, std::vector<int>* ends) {
