@@ -317,14 +317,16 @@ TEST_F(WordFuncs, FilesAndBookmarks) {
       "G := WORDGOTOMARKBOOK(\"mark\")", "POS := WORDGETCURPOS()",
       "NOH := WORDGOTOMARKBOOK(\"HORZNAME\")",
       "WORDSETSELRANGEBYPARA(2, 1)", "POS2 := WORDGETCURPOS()",
+      // a first position past the end keeps the selection and selects it again
+      "WORDGOTOMARKBOOK(\"mark\")", "WORDSETSELRANGEBYPOS(9999, 3)", "POS3 := WORDGETCURPOS()",
       "WORDFINDREPLACEONCE(\"between\", \"BETWEEN\")",
       "WORDAPPENDFILE(\"$DIR/marked.docx\")",
       "WORDSAVEDOCAS(\"$DIR/joined.docx\")",
       "RETURN STR(N) + \",\" + STR(P) + \",\" + STR(A) + \",\" + STR(S) + \",\" + STR(G) + \",\" + STR(POS) + \",\" + "
-      "STR(NOH) + \",\" + STR(POS2)"});
+      "STR(NOH) + \",\" + STR(POS2) + \",\" + STR(POS3)"});
   ASSERT_EQ(r.error, 0) << r.message;
   // "Mark" lies after the source's 121 characters (paragraphs, three tables) and "wide\r".
-  EXPECT_EQ(r.result, "-1,12,-1,2,-1,126,0,26");
+  EXPECT_EQ(r.result, "-1,12,-1,2,-1,126,0,26,26");
   std::string check;
   ASSERT_EQ(RunPython(R"(
 import sys, docx

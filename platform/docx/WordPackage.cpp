@@ -26,6 +26,8 @@ constexpr std::string_view kDefaultSect =
     "<w:sectPr><w:pgSz w:w=\"11906\" w:h=\"16838\"/><w:pgMar w:top=\"1440\" w:right=\"1800\" "
     "w:bottom=\"1440\" w:left=\"1800\" w:header=\"851\" w:footer=\"992\" w:gutter=\"0\"/></w:sectPr>";
 constexpr uint64_t kMaxPartBytes = uint64_t{256} << 20;
+constexpr uint64_t kMaxPackageBytes = uint64_t{1} << 30;
+constexpr uint32_t kMaxPartRatio = 200;
 
 using detail::AppendEscaped;
 
@@ -376,12 +378,18 @@ std::unique_ptr<TDocxFile> TDocxFile::Load(const std::string& path) {
   file->FTypeOverrides.clear();
   file->FBody.Blocks.clear();
   ZipArchive zip(path, ZipOpenMode::ReadOnly);
+  // A package is read whole: a part that inflates beyond all measure, or parts beyond the
+  // total cap, refuse the file instead of filling the memory.
+  zip.SetRatioLimit(kMaxPartRatio);
+  uint64_t total = 0;
   for (size_t i = 0; i < zip.Count(); ++i) {
     if (zip.Info(i).IsDirectory) continue;
     const std::string& name = zip.Name(i);
     if (file->FParts.count(name)) continue;
     file->FOrder.push_back(name);
-    file->FParts[name] = zip.Read(i, kMaxPartBytes);
+    std::string& bytes = file->FParts[name] = zip.Read(i, kMaxPartBytes);
+    total += bytes.size();
+    if (total > kMaxPackageBytes) throw EWordError("Word文档解压后过大：" + path);
   }
   // The main part named by the package relationships.
   if (auto it = file->FParts.find("_rels/.rels"); it != file->FParts.end()) {

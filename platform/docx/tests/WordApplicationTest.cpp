@@ -162,3 +162,50 @@ TEST_F(WordApplication, Failures) {
 }
 
 }  // namespace
+
+namespace {
+
+// Structures the model keeps without understanding them, and broken parts.
+constexpr const char* kOddDocument =
+    R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)"
+    R"(<w:document xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main" )"
+    R"(xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships"><w:body>)"
+    R"(<w:p><w:hyperlink r:id="rId9"><w:r><w:t>link</w:t></w:r></w:hyperlink><w:fldSimple w:instr=" DATE "><w:r><w:t>d</w:t></w:r></w:fldSimple></w:p>)"
+    R"(<w:sdt><w:sdtContent><w:p><w:r><w:t>in sdt</w:t></w:r></w:p></w:sdtContent></w:sdt>)"
+    R"(<w:tbl><w:tr><w:tc><w:tbl><w:tr><w:tc><w:p><w:r><w:t>nested</w:t></w:r></w:p></w:tc></w:tr></w:tbl><w:p/></w:tc></w:tr><w:tr/></w:tbl>)"
+    R"(<w:p><w:bookmarkEnd w:id="5"/><w:r><w:tab/><w:t>end</w:t><w:br/></w:r></w:p>)"
+    R"(<w:sectPr/></w:body></w:document>)";
+
+std::string MakePackage(const std::string& path, const std::string& document) {
+  std::string out;
+  EXPECT_EQ(RunPython(R"(
+import sys, zipfile
+with zipfile.ZipFile(sys.argv[1], 'w') as z:
+    z.writestr('[Content_Types].xml', '<?xml version="1.0"?><Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types"><Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/><Default Extension="xml" ContentType="application/xml"/><Override PartName="/word/document.xml" ContentType="application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml"/></Types>')
+    z.writestr('_rels/.rels', '<?xml version="1.0"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships"><Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument" Target="word/document.xml"/></Relationships>')
+    z.writestr('word/document.xml', sys.argv[2])
+)", {path, document}, out), 0) << out;
+  return path;
+}
+
+TEST_F(WordApplication, UnknownStructuresAndBrokenParts) {
+  std::string odd = MakePackage(dir / "odd.docx", kOddDocument);
+  Variant doc = DispCall(docs, "Open", {Variant(odd)});
+  // Hyperlinks and content controls give their text; a simple field counts its markers and code;
+  // the nested table stays as it is and counts nothing; the empty row has only its mark.
+  EXPECT_EQ(DispGet(DispGet(doc, "Content"), "Text").AsString(),
+            "link\x13 DATE \x14" "d\x15\rin sdt\r\r\a\r\a\r\a\tend\v\r");
+  DispPut(DispGet(doc, "Content"), "Text", Variant("replaced"));
+  DispCall(doc, "SaveAs", {Variant(dir / "odd2.docx")});
+  EXPECT_EQ(Read({dir / "odd2.docx"}), "P:replaced\nT:\nS:0\nH:\nD:0\nM:\n");
+  // A document part that is no XML fails with the parser's message.
+  std::string broken = MakePackage(dir / "broken.docx", "<w:document><w:body>");
+  try {
+    DispCall(docs, "Open", {Variant(broken)});
+    ADD_FAILURE();
+  } catch (const std::exception& e) {
+    EXPECT_FALSE(std::string(e.what()).empty());
+  }
+}
+
+}  // namespace
