@@ -176,7 +176,7 @@ constexpr const char* kOddDocument =
     R"(<w:p><w:bookmarkEnd w:id="5"/><w:r><w:tab/><w:t>end</w:t><w:br/></w:r></w:p>)"
     R"(<w:sectPr/></w:body></w:document>)";
 
-std::string MakePackage(const std::string& path, const std::string& document) {
+std::string MakePackage(const std::string& path, const std::string& document, bool bomb = false) {
   std::string out;
   EXPECT_EQ(RunPython(R"(
 import sys, zipfile
@@ -184,7 +184,9 @@ with zipfile.ZipFile(sys.argv[1], 'w') as z:
     z.writestr('[Content_Types].xml', '<?xml version="1.0"?><Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types"><Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/><Default Extension="xml" ContentType="application/xml"/><Override PartName="/word/document.xml" ContentType="application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml"/></Types>')
     z.writestr('_rels/.rels', '<?xml version="1.0"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships"><Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument" Target="word/document.xml"/></Relationships>')
     z.writestr('word/document.xml', sys.argv[2])
-)", {path, document}, out), 0) << out;
+    if sys.argv[3] == 'bomb':
+        z.writestr('word/media/zeros.bin', b'\0' * 4000000, compress_type=zipfile.ZIP_DEFLATED)
+)", {path, document, bomb ? "bomb" : ""}, out), 0) << out;
   return path;
 }
 
@@ -205,6 +207,14 @@ TEST_F(WordApplication, UnknownStructuresAndBrokenParts) {
     ADD_FAILURE();
   } catch (const std::exception& e) {
     EXPECT_FALSE(std::string(e.what()).empty());
+  }
+  // A part that inflates thousands of times its size is refused.
+  std::string bomb = MakePackage(dir / "bomb.docx", kOddDocument, true);
+  try {
+    DispCall(docs, "Open", {Variant(bomb)});
+    ADD_FAILURE();
+  } catch (const std::exception& e) {
+    EXPECT_NE(std::string(e.what()).find("压缩比超过"), std::string::npos) << e.what();
   }
 }
 
