@@ -67,14 +67,18 @@ for name in sys.argv[1:]:
   print('=====')
 )";
 
-// The interpreter with one more function for the tests: WORDSELECTION() hands the macro the
-// range of the last selection function, to format it.
+// The interpreter with two more functions for the tests: WORDSELECTION() hands the macro the
+// range of the last selection function, to format it; WORDDOCUMENT() the working document.
 class TWordTestMacro : public TAdvMacro {
 public:
   TWordTestMacro() {
     SetOnGetFunc([this](TExpress&, const std::string& name, TVarList& para, Variant& value, bool& exist) {
       if (name == "WORDSELECTION" && para.empty() && FWordIntf) {
         value = FWordIntf->WorkDoc().Selrange();
+        exist = true;
+      }
+      if (name == "WORDDOCUMENT" && para.empty() && FWordIntf) {
+        value = FWordIntf->WorkDoc().WordDoc();
         exist = true;
       }
     });
@@ -341,6 +345,21 @@ print(','.join(b.get(docx.oxml.ns.qn('w:name')) for b in d.element.body.iter(doc
   EXPECT_EQ(check,
             "Hello <#A#> and <#B#> end|0123456789|name: <# a #> open <#X|BETWEEN1|between2|after3|wide|"
             "herewide|here\n0,1\nMark,HORZNAME\n");
+}
+
+// WORDADDFROMDOC with a document object pastes that document at the end, after a new section
+// unless told not to.
+TEST_F(WordFuncs, AddFromDocument) {
+  TOutcome out = Run({"WORDOPEN()", "WORDOPENFILE(\"$DIR/source.docx\")", "D := WORDDOCUMENT()", "WORDNEWFILE()",
+                      "WORDPUTSTR(0, \"new\")", "A := WORDADDFROMDOC(D, FALSE)",
+                      "S := WORDGETSECTIONCOUNT()", "WORDSAVEDOCAS(\"$DIR/added.docx\")",
+                      "RETURN STR(A) + STR(S) + STR(WORDGETTABLECOUNT())"});
+  ASSERT_EQ(out.error, 0) << out.message;
+  EXPECT_EQ(out.result, "-123");
+  std::string text = Read(dir / "added.docx");
+  EXPECT_EQ(text.substr(0, text.find("\nT:")),
+            "P:new\nP:Hello <#A#> and <#B#> end\nP:0123456789\nP:name: <# a #> open <#X\nP:between1\nP:between2\n"
+            "P:after3\nP:");
 }
 
 }  // namespace

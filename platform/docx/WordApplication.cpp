@@ -103,7 +103,7 @@ bool Put(const TDispCall& c) { return c.Kind == DISPATCH_PROPERTYPUT; }
 const Variant& Value(const TDispCall& c) { return c.Args.back(); }
 
 // -- Member tables (defined below) ---------------------------------------------------------------
-extern const TDispMember kAppMembers[4], kDocsMembers[5], kDocMembers[19], kRangeMembers[15],
+extern const TDispMember kAppMembers[4], kDocsMembers[5], kDocMembers[20], kRangeMembers[15],
     kFindMembers[4], kFontMembers[7], kParasMembers[2], kParaMembers[10], kBookmarksMembers[3],
     kBookmarkMembers[4], kShapesMembers[2], kSectionsMembers[3], kSectionMembers[4],
     kPageSetupMembers[5], kHeadersMembers[2], kHeaderMembers[2], kPageNumbersMembers[2],
@@ -656,7 +656,7 @@ const TDispMember kDocsMembers[5] = {
 
 void UnavailableMember(std::string_view member) { Fail("Word功能不可用：" + std::string(member)); }
 
-const TDispMember kDocMembers[19] = {
+const TDispMember kDocMembers[20] = {
     {"Name", 1, G, 0, 0, [](TDispatchObject& o, TDispCall& c) { c.Result = Variant(Self(o).D().Name); }},
     {"FullName", 2, G, 0, 0, [](TDispatchObject& o, TDispCall& c) {
        TDoc& d = Self(o).D();
@@ -703,6 +703,11 @@ const TDispMember kDocMembers[19] = {
     {"Lists", 17, M, 0, -1, [](TDispatchObject&, TDispCall&) { UnavailableMember("Lists"); }},
     {"TablesOfContents", 18, M, 0, -1, [](TDispatchObject&, TDispCall&) { UnavailableMember("TablesOfContents"); }},
     {"UndoClear", 19, M, 0, 0, [](TDispatchObject& o, TDispCall&) { Self(o).D(); }},
+    {"Select", 20, M, 0, 0, [](TDispatchObject& o, TDispCall&) {
+       TDoc& d = Self(o).D();
+       d.SelStart = 0;
+       d.SelEnd = StoryLength(Self(o));
+     }},
 };
 
 const TDispMember kRangeMembers[15] = {

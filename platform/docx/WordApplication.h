@@ -5,7 +5,7 @@
 //
 //   Application: Documents, Visible, Quit, ActiveDocument
 //   Documents:   Count, Item(index or name), Open(file), Add(), Save(noPrompt)
-//   Document:    Name, FullName, Saved, Activate, Save, SaveAs(file), Close(saveChanges),
+//   Document:    Name, FullName, Saved, Activate, Select, Save, SaveAs(file), Close(saveChanges),
 //                Range([start[, end]]), Content, Paragraphs, Bookmarks, Shapes, Sections,
 //                Tables, ActiveWindow; ListTemplates, Lists and TablesOfContents fail with
 //                «Word功能不可用：» + member
