@@ -718,6 +718,15 @@ TWordIntf::TWordIntf() {
   FWord = Variant::FromObject(platform::com::CreateOleObject(kWordProgID).Get());
 }
 
+TWordIntf::TWordIntf(const std::string& wordFile) {
+  if (!FileExists(wordFile)) {
+    OpenFile(wordFile);  // the warning box
+    return;
+  }
+  FWord = Variant::FromObject(platform::com::CreateOleObject(kWordProgID).Get());
+  OpenFile(wordFile);
+}
+
 TWordIntf::~TWordIntf() = default;
 
 bool TWordIntf::ExpGetFunc(TMacro& sender, const std::string& funName, TVarList& para, Variant& value) {

@@ -98,6 +98,9 @@ public:
   // Connects to "Word.Application" through the process's class creation; raises when it
   // cannot be created.
   TWordIntf();
+  // CreateFromFile: when the file exists, connects and opens it as the working document;
+  // otherwise shows OpenFile's warning and stays without a connection or document.
+  explicit TWordIntf(const std::string& wordFile);
   ~TWordIntf();
   TWordIntf(const TWordIntf&) = delete;
   TWordIntf& operator=(const TWordIntf&) = delete;

@@ -362,4 +362,18 @@ TEST_F(WordFuncs, AddFromDocument) {
             "P:after3\nP:");
 }
 
+// The second constructor opens a file as the working document, or only warns.
+TEST_F(WordFuncs, CreateFromFile) {
+  auto box = BindNew<BMessageBox, TRecordingMessageBox>();
+  TWordIntf missing(dir / "none.docx");
+  EXPECT_FALSE(missing.Word().AsObject());
+  EXPECT_FALSE(missing.WorkDoc().HasDoc());
+  ASSERT_EQ(box->Calls().size(), 1u);
+  TWordIntf word(source);
+  ASSERT_TRUE(word.WorkDoc().HasDoc());
+  EXPECT_FALSE(word.Visible());
+  EXPECT_EQ(word.WorkDoc().GetParaCount(), 12);
+  EXPECT_EQ(box->Calls().size(), 1u);
+}
+
 }  // namespace
