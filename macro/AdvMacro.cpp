@@ -13,6 +13,7 @@
 #include "macro/CustomDlg.h"
 #include "macro/FuncLib_p.h"
 #include "macro/ParserHelpers.h"
+#include "macro/WordIntf.h"
 #include "platform/AppPaths.h"
 
 using namespace macro_lib;
@@ -311,9 +312,10 @@ struct TAdvFuncLib {
 
   // -- Word ---------------------------------------------------------------------------------------
 
-  // WORDOPEN: the automation layer cannot create "Word.Application" in this build.
+  // WORDOPEN: connects to "Word.Application" through the class creation of the COM layer; a
+  // class that cannot be created fails the statement.
   static void WordOpen(M& m, TVarList&, Variant& r) {
-    if (!m.FWordIntf) throw Exception("Word.Application: Invalid class string");
+    if (!m.FWordIntf) m.FWordIntf = std::make_shared<TWordIntf>();
     r = Variant(true);
   }
   static void WordClose(M& m, TVarList&, Variant& r) {
@@ -333,7 +335,8 @@ void TAdvMacro::GetFuncValue(const std::string& name, TVarList& para, Variant& v
   if (TAdvFuncLib::Table().Call(*this, name, para, value)) return;
   TMacro::GetFuncValue(name, para, value);
   if (!value.IsEmpty()) return;
-  TAdvFuncLib::WordTable().Call(*this, name, para, value);
+  if (TAdvFuncLib::WordTable().Call(*this, name, para, value)) return;
+  if (FWordIntf) FWordIntf->ExpGetFunc(*this, name, para, value);
 }
 
 void TAdvMacro::FreeRunObjects() {

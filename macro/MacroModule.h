@@ -4,5 +4,5 @@
 #include "platform/Bindings.h"
 
 // Routes the COM layer's log lines (refused registration files and libraries) to the
-// program's log.
+// program's log, and binds the process's own COM classes ("Word.Application").
 void InitMacroModule(TBindings& bindings);

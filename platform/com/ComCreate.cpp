@@ -4,7 +4,9 @@
 
 #include <map>
 #include <mutex>
+#include <new>
 
+#include "platform/com/ClassTable.h"
 #include "platform/com/ComHost_p.h"
 #include "platform/com/ComRegistry.h"
 #include "platform/com/ComServer.h"
@@ -69,10 +71,17 @@ HRESULT CLSIDFromProgID(std::string_view progId, CLSID* clsid) noexcept {
       }
       return CO_E_CLASSSTRING;
     }
-    std::optional<TClassRegistration> reg = FindClassByProgID(progId);
-    if (!reg) return CO_E_CLASSSTRING;
-    *clsid = reg->Clsid;
-    return S_OK;
+    if (std::optional<TClassRegistration> reg = FindClassByProgID(progId)) {
+      *clsid = reg->Clsid;
+      return S_OK;
+    }
+    // The process's own classes come after the registration files.
+    TComClassTable table = Bindings().Get<BComClassTable>();
+    if (const TLocalClass* local = table.FindByProgID(progId)) {
+      *clsid = local->Clsid;
+      return S_OK;
+    }
+    return CO_E_CLASSSTRING;
   } catch (...) {
     return E_OUTOFMEMORY;
   }
@@ -98,6 +107,21 @@ HRESULT CoGetClassObject(const CLSID& clsid, const IID& iid, void** out) noexcep
 HRESULT CoCreateInstance(const CLSID& clsid, IUnknown* outer, const IID& iid, void** out) noexcept {
   if (!out) return E_POINTER;
   *out = nullptr;
+  try {
+    if (!FindClassByClsid(clsid)) {
+      TComClassTable table = Bindings().Get<BComClassTable>();
+      if (const TLocalClass* local = table.FindByClsid(clsid)) {
+        if (outer) return CLASS_E_NOAGGREGATION;
+        ComPtr<IDispatch> object = local->Create();
+        if (!object) return E_UNEXPECTED;
+        return object->QueryInterface(iid, out);
+      }
+    }
+  } catch (const std::bad_alloc&) {
+    return E_OUTOFMEMORY;
+  } catch (...) {
+    return E_FAIL;
+  }
   void* raw = nullptr;
   HRESULT hr = CoGetClassObject(clsid, IClassFactory::StaticInterface().IID(), &raw);
   if (FAILED(hr)) return hr;
