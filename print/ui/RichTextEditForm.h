@@ -1,0 +1,162 @@
+// TRichTextEditForm, the editor window "文本编辑" of a rich-text page: a formatting tool bar
+// (font, size, style, alignment, bullets, first-line indent, line spacing, colour, page setup,
+// search and replace), a clipboard and undo tool bar, a ruler in 0.1 mm, the text control at
+// the real width of the page's paper with the paper margins as its margins, and a status bar
+// with the caret position and the modified mark.
+#pragma once
+
+#include <QWidget>
+#include <cstdint>
+#include <functional>
+
+#include "doc/BaseTable.h"
+
+class QAction;
+class QComboBox;
+class QLabel;
+class QMenu;
+class QGridLayout;
+class QScrollArea;
+class QStatusBar;
+class QToolBar;
+class QToolButton;
+class TColorButton;
+class TPageInfo;
+class TRichEdit;
+class TRulerBox;
+
+// Width of the text on oriented paper: the paper's width across the page (its height when the
+// page lies in landscape) and the left and right margins, all in cm.
+struct TOrientedWidth {
+  double Paper = 0;
+  double Left = 0;
+  double Right = 0;
+};
+TOrientedWidth OrientedTextWidth(const TPageInfo& paper);
+
+class TRichTextEditForm : public QWidget, public ITableView {
+  Q_OBJECT
+public:
+  explicit TRichTextEditForm(QWidget* parent = nullptr);
+  ~TRichTextEditForm() override;
+
+  // Pixels to 0.1 mm: round(n / 12 × 32 + 0.5); 0.1 mm to pixels: round(n / 32 × 12 + 0.5)
+  // (halves to even).
+  static int32_t GetLogicSize(int32_t n);
+  static int32_t GetScreenSize(int32_t n);
+
+  // The page setup the window lays the text out by and the page-setup button edits (not
+  // owned; none: no layout). Lays the window out again.
+  void SetPaper(TPageInfo* paper);
+  TPageInfo* Paper() const noexcept { return FPaper; }
+  // A read-only page: the formatting controls and replace are disabled and the text cannot
+  // be changed.
+  void SetReadOnly(bool readOnly);
+  bool ReadOnly() const noexcept { return FReadOnly; }
+
+  // The enabled and down states of the buttons, the font boxes and the status bar from the
+  // selection (every selection change runs it).
+  void ChangeBtnStatus();
+  // The paper's width and margins onto the text column and the control's margins.
+  void DoLayout();
+  // The width of the text in 0.1 mm: (paper − left − right margin) × 100 on oriented paper.
+  int32_t TextWidth() const;
+  // The ruler's red line in paint-box pixels (the right edge of the text).
+  int RulerTextEdgeX() const;
+  // Paints the ruler on `painter` over a paint box of `size`.
+  void PaintRuler(class QPainter& painter, const QSize& size);
+  // The failed-search message: "找不到字符串:'" + text + "'".
+  void ShowTextNotFound(const QString& text);
+
+  // ITableView
+  void SetVisible(bool visible) override { setVisible(visible); }
+  bool Visible() const override { return isVisible(); }
+  void Invalidate() override { update(); }
+  void DockInto(ITableView* site) override;
+  bool IsForm() const override { return true; }
+
+  // The control's text changed since it was loaded or taken.
+  bool FTextChanged = false;
+  // Called when the text or the page setup changed (the page is marked changed), and after
+  // each status update (the page's reset-cell event).
+  std::function<void()> OnChanged;
+  std::function<void()> OnResetCell;
+  // Runs the reduced page-setup dialog; the default is TPageForm::Run.
+  std::function<bool(TPageInfo&)> RunPageSetup;
+
+  QWidget* DockToolBar = nullptr;
+  QToolBar* FontTooBar = nullptr;
+  QToolButton* btnReplace = nullptr;
+  QToolButton* btnSearchPrev = nullptr;
+  QToolButton* btnSearchNext = nullptr;
+  QToolButton* btnSearch = nullptr;
+  QComboBox* CBFontName = nullptr;
+  QComboBox* CBFontSize = nullptr;
+  QToolButton* BtnFontBold = nullptr;
+  QToolButton* BtnFontItalic = nullptr;
+  QToolButton* BtnFontUnder = nullptr;
+  QToolButton* BtnTextLeft = nullptr;
+  QToolButton* BtnTextMid = nullptr;
+  QToolButton* BtnTextRight = nullptr;
+  QToolButton* btnXmbh = nullptr;
+  QToolButton* BtnAddDot = nullptr;
+  QToolButton* BtnDecLeft = nullptr;
+  QToolButton* BtnAddLeft = nullptr;
+  QToolButton* BtnLS1 = nullptr;
+  QToolButton* BtnLS1_5 = nullptr;
+  QToolButton* BtnLS2 = nullptr;
+  TColorButton* btnColor = nullptr;
+  QToolButton* PageBtn = nullptr;
+  QToolBar* Toolbar971 = nullptr;
+  QToolButton* CutBtn = nullptr;
+  QToolButton* CopyBtn = nullptr;
+  QToolButton* PasteBtn = nullptr;
+  QToolButton* BtnUndo = nullptr;
+  QToolButton* BtnRedo = nullptr;
+  QWidget* GridPanel1 = nullptr;
+  QWidget* Panel1 = nullptr;
+  TRulerBox* PBTitle = nullptr;
+  QWidget* ScroPanel = nullptr;
+  QScrollArea* ScrollBox1 = nullptr;
+  TRichEdit* FRichEdit = nullptr;
+  QStatusBar* StatusBar1 = nullptr;
+  QLabel* StatusCaret = nullptr;     // panel 0
+  QLabel* StatusModified = nullptr;  // panel 1
+  QMenu* PopupMenu1 = nullptr;
+  QAction* UndoItem = nullptr;
+  QAction* RedoItem = nullptr;
+  QAction* CutItem = nullptr;
+  QAction* CopyItem = nullptr;
+  QAction* PasteItem = nullptr;
+  QAction* PasteSelectItem = nullptr;
+  QAction* DeleteItem = nullptr;
+  QAction* SelectAllItem = nullptr;
+
+  // The popup menu's enabled states, as when it opens.
+  void PopupMenuPopup();
+
+protected:
+  void showEvent(QShowEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+private:
+  void BuildToolBars();
+  void BuildPopupMenu();
+  QToolButton* AddButton(QToolBar* bar, const QString& text, const QString& hint, bool checkable);
+  // Runs a formatting handler unless the status update is setting the buttons or the page is
+  // read-only.
+  template <class F>
+  void Format(F&& body);
+  void AlignClick(QToolButton* pressed);
+  void TextChanged();
+  void PageSetupClick();
+
+  TPageInfo* FPaper = nullptr;
+  bool FReadOnly = false;
+  bool FInChangeBtnStatus = false;
+  bool NeedSetWin = true;
+  QGridLayout* FGrid = nullptr;
+  // The ruler's window: its logical left edge and width (0.1 mm).
+  int32_t FRulerLeft = 0;
+  int32_t FRulerWidth = 1;
+};
