@@ -124,6 +124,7 @@ TRichTextEditForm::TRichTextEditForm(QWidget* parent) : QWidget(parent) {
   outer->addWidget(StatusBar1);
 
   BuildPopupMenu();
+  ArrangeToolBars();
   connect(FRichEdit, &QTextEdit::textChanged, this, &TRichTextEditForm::TextChanged);
   connect(FRichEdit, &QTextEdit::cursorPositionChanged, this, &TRichTextEditForm::ChangeBtnStatus);
   connect(FRichEdit, &QTextEdit::selectionChanged, this, &TRichTextEditForm::ChangeBtnStatus);
@@ -147,14 +148,11 @@ QToolButton* TRichTextEditForm::AddButton(QToolBar* bar, const QString& text, co
 
 void TRichTextEditForm::BuildToolBars() {
   DockToolBar = new QWidget(this);
-  auto* dock = new QHBoxLayout(DockToolBar);
-  dock->setContentsMargins(0, 0, 0, 0);
-  dock->setSpacing(0);
+  FDock = new QGridLayout(DockToolBar);
+  FDock->setContentsMargins(0, 0, 0, 0);
+  FDock->setSpacing(0);
   FontTooBar = new QToolBar(DockToolBar);
   Toolbar971 = new QToolBar(DockToolBar);
-  dock->addWidget(FontTooBar);
-  dock->addWidget(Toolbar971);
-  dock->addStretch();
 
   btnReplace = AddButton(FontTooBar, QStringLiteral("替换"), QStringLiteral("替换"), false);
   btnSearchPrev = AddButton(FontTooBar, QStringLiteral("↑"), QStringLiteral("向上查找"), false);
@@ -202,6 +200,8 @@ void TRichTextEditForm::BuildToolBars() {
   btnColor->SetCaptionAutoColor(QStringLiteral("默认颜色"));
   btnColor->SetCaptionOtherColor(QStringLiteral("其它颜色..."));
   btnColor->SetDropDownCaption(QStringLiteral("文本颜色"));
+  // The colour button paints only its halves; its face between them takes the tool bar's.
+  btnColor->setAttribute(Qt::WA_OpaquePaintEvent, false);
   FontTooBar->addWidget(btnColor);
   PageBtn = AddButton(FontTooBar, QStringLiteral("页面"), QStringLiteral("页面设置"), false);
 
@@ -432,6 +432,7 @@ void TRichTextEditForm::DockInto(ITableView* site) { DockWidgetInto(this, site);
 
 void TRichTextEditForm::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
+  ArrangeToolBars();
   ChangeBtnStatus();
   DoLayout();
   if (FRichEdit->focusPolicy() != Qt::NoFocus) FRichEdit->setFocus();
@@ -439,5 +440,21 @@ void TRichTextEditForm::showEvent(QShowEvent* event) {
 
 void TRichTextEditForm::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
+  ArrangeToolBars();
   DoLayout();
+}
+
+// The two tool bars share a row when it is wide enough, as the bands of a cool bar do, else
+// the clipboard bar wraps below the formatting bar.
+void TRichTextEditForm::ArrangeToolBars() {
+  constexpr int kBandGap = 24;  // room for the bands' handles and spacing
+  const bool oneRow = FontTooBar->sizeHint().width() + Toolbar971->sizeHint().width() + kBandGap <= width();
+  if (FDockOneRow == oneRow && FDock->count() == 2) return;
+  FDockOneRow = oneRow;
+  FDock->removeWidget(FontTooBar);
+  FDock->removeWidget(Toolbar971);
+  FDock->addWidget(FontTooBar, 0, 0, Qt::AlignLeft);
+  FDock->addWidget(Toolbar971, oneRow ? 0 : 1, oneRow ? 1 : 0, Qt::AlignLeft);
+  FDock->setColumnStretch(oneRow ? 1 : 0, 0);
+  FDock->setColumnStretch(oneRow ? 2 : 1, 1);
 }

@@ -23,7 +23,6 @@ class QToolButton;
 class TColorButton;
 class TPageInfo;
 class TRichEdit;
-class TRulerBox;
 
 // Width of the text on oriented paper: the paper's width across the page (its height when the
 // page lies in landscape) and the left and right margins, all in cm.
@@ -115,7 +114,7 @@ public:
   QToolButton* BtnRedo = nullptr;
   QWidget* GridPanel1 = nullptr;
   QWidget* Panel1 = nullptr;
-  TRulerBox* PBTitle = nullptr;
+  QWidget* PBTitle = nullptr;  // the ruler's paint box
   QWidget* ScroPanel = nullptr;
   QScrollArea* ScrollBox1 = nullptr;
   TRichEdit* FRichEdit = nullptr;
@@ -142,6 +141,7 @@ protected:
 private:
   void BuildToolBars();
   void BuildPopupMenu();
+  void ArrangeToolBars();
   QToolButton* AddButton(QToolBar* bar, const QString& text, const QString& hint, bool checkable);
   // Runs a formatting handler unless the status update is setting the buttons or the page is
   // read-only.
@@ -156,6 +156,8 @@ private:
   bool FInChangeBtnStatus = false;
   bool NeedSetWin = true;
   QGridLayout* FGrid = nullptr;
+  QGridLayout* FDock = nullptr;
+  bool FDockOneRow = false;
   // The ruler's window: its logical left edge and width (0.1 mm).
   int32_t FRulerLeft = 0;
   int32_t FRulerWidth = 1;
