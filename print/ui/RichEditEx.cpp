@@ -68,6 +68,7 @@ TRichEditEx::TRichEditEx(QWidget* parent) : QTextEdit(parent) {
   setAcceptRichText(true);
   document()->setDefaultFont(QFont(QStringLiteral("宋体"), 10));
   connect(document(), &QTextDocument::undoCommandAdded, this, &TRichEditEx::StepAdded);
+  connect(document(), &QTextDocument::contentsChanged, this, [this] { Reconcile(); });
 }
 
 TRichEditEx::~TRichEditEx() = default;
@@ -174,8 +175,10 @@ void TRichEditEx::ReplaceSel(const QString& text) {
 
 // -- Undo and redo -------------------------------------------------------------------------------
 // QTextDocument announces each new undo step (a merged run of typing is one step) but not
-// what made it; the edits of this control name the kind while they run, and the kinds are
-// kept beside the document's steps: undo moves one to the redo side, redo back.
+// what made it; the edits of this control name the kind while they run. Each kind is kept with
+// the document's undo count at the end of its step, so an undo or redo made on the document
+// directly (the page does so) is followed by comparing counts: steps above the count are on the
+// redo side, the others on the undo side.
 
 template <class F>
 void TRichEditEx::WithKind(TUndoName kind, F&& edit) {
@@ -186,8 +189,24 @@ void TRichEditEx::WithKind(TUndoName kind, F&& edit) {
 }
 
 void TRichEditEx::StepAdded() {
-  FUndoKinds.push_back(FPendingKind);
-  FRedoKinds.clear();
+  const int state = document()->availableUndoSteps();
+  FRedoSteps.clear();
+  while (!FUndoSteps.empty() && FUndoSteps.back().State >= state) FUndoSteps.pop_back();
+  FUndoSteps.push_back({state, FPendingKind});
+}
+
+void TRichEditEx::Reconcile() const {
+  const int state = document()->availableUndoSteps();
+  while (!FUndoSteps.empty() && FUndoSteps.back().State > state) {
+    FRedoSteps.push_back(FUndoSteps.back());
+    FUndoSteps.pop_back();
+  }
+  while (!FRedoSteps.empty() && FRedoSteps.back().State <= state) {
+    FUndoSteps.push_back(FRedoSteps.back());
+    FRedoSteps.pop_back();
+  }
+  if (!document()->isRedoAvailable()) FRedoSteps.clear();
+  if (!document()->isUndoAvailable()) FUndoSteps.clear();
 }
 
 bool TRichEditEx::CanUndo() const { return document()->isUndoAvailable(); }
@@ -195,41 +214,32 @@ bool TRichEditEx::CanRedo() const { return document()->isRedoAvailable(); }
 bool TRichEditEx::CanPaste() const { return canPaste(); }
 
 TUndoName TRichEditEx::UndoName() const {
-  return CanUndo() && !FUndoKinds.empty() ? FUndoKinds.back() : TUndoName::unUnknown;
+  Reconcile();
+  if (FUndoSteps.empty() || FUndoSteps.back().State != document()->availableUndoSteps()) return unUnknown;
+  return FUndoSteps.back().Kind;
 }
 
 TUndoName TRichEditEx::RedoName() const {
-  return CanRedo() && !FRedoKinds.empty() ? FRedoKinds.back() : TUndoName::unUnknown;
+  Reconcile();
+  return FRedoSteps.empty() ? unUnknown : FRedoSteps.back().Kind;
 }
 
 void TRichEditEx::Undo() {
-  if (!CanUndo()) return;
-  undo();
-  if (!FUndoKinds.empty()) {
-    FRedoKinds.push_back(FUndoKinds.back());
-    FUndoKinds.pop_back();
-  }
+  if (CanUndo()) undo();
 }
 
 void TRichEditEx::Redo() {
-  if (!CanRedo()) return;
-  const std::vector<TUndoName> redoKinds = FRedoKinds;  // a redo adds no step, but be sure
-  redo();
-  FRedoKinds = redoKinds;
-  if (!FRedoKinds.empty()) {
-    FUndoKinds.push_back(FRedoKinds.back());
-    FRedoKinds.pop_back();
-  }
+  if (CanRedo()) redo();
 }
 
 void TRichEditEx::CutSel() {
-  WithKind(TUndoName::unCut, [this] { cut(); });
+  WithKind(unCut, [this] { cut(); });
 }
 
 void TRichEditEx::PasteSel() { paste(); }
 
 void TRichEditEx::DeleteSel() {
-  WithKind(TUndoName::unDelete, [this] {
+  WithKind(unDelete, [this] {
     QTextCursor cursor = textCursor();
     cursor.removeSelectedText();
     setTextCursor(cursor);
@@ -238,8 +248,8 @@ void TRichEditEx::DeleteSel() {
 
 void TRichEditEx::ClearUndo() {
   document()->clearUndoRedoStacks();
-  FUndoKinds.clear();
-  FRedoKinds.clear();
+  FUndoSteps.clear();
+  FRedoSteps.clear();
 }
 
 void TRichEditEx::keyPressEvent(QKeyEvent* event) {
@@ -253,27 +263,27 @@ void TRichEditEx::keyPressEvent(QKeyEvent* event) {
     event->accept();
     return;
   }
-  TUndoName kind = TUndoName::unUnknown;
+  TUndoName kind = unUnknown;
   if (event->matches(QKeySequence::Cut)) {
-    kind = TUndoName::unCut;
+    kind = unCut;
   } else if (event->matches(QKeySequence::Paste)) {
     kind = FPendingKind;  // the paste names itself
   } else if (event->key() == Qt::Key_Backspace || event->key() == Qt::Key_Delete ||
              event->matches(QKeySequence::DeleteStartOfWord) ||
              event->matches(QKeySequence::DeleteEndOfWord)) {
-    kind = TUndoName::unDelete;
+    kind = unDelete;
   } else if (!event->text().isEmpty()) {
-    kind = TUndoName::unTyping;
+    kind = unTyping;
   }
   WithKind(kind, [&] { QTextEdit::keyPressEvent(event); });
 }
 
 void TRichEditEx::dropEvent(QDropEvent* event) {
-  WithKind(TUndoName::unDragDrop, [&] { QTextEdit::dropEvent(event); });
+  WithKind(unDragDrop, [&] { QTextEdit::dropEvent(event); });
 }
 
 void TRichEditEx::insertFromMimeData(const QMimeData* source) {
-  const TUndoName kind = FPendingKind == TUndoName::unDragDrop ? TUndoName::unDragDrop : TUndoName::unPaste;
+  const TUndoName kind = FPendingKind == unDragDrop ? unDragDrop : unPaste;
   WithKind(kind, [&] { QTextEdit::insertFromMimeData(source); });
 }
 

@@ -154,6 +154,7 @@ private:
   void PrepareDialog(TFindDialog* dialog, const QString& SearchStr);
   void DialogClosed(TFindDialog* dialog);
   void StepAdded();
+  void Reconcile() const;
   // Runs `edit` with `kind` as the kind of the step it adds.
   template <class F>
   void WithKind(TUndoName kind, F&& edit);
@@ -161,9 +162,14 @@ private:
   TFindDialog* FLastFind = nullptr;
   TFindDialog* FFindDialog = nullptr;
   TReplaceDialog* FReplaceDialog = nullptr;
-  TUndoName FPendingKind = TUndoName::unUnknown;
-  std::vector<TUndoName> FUndoKinds;
-  std::vector<TUndoName> FRedoKinds;
+  // A step's kind and the document's undo count at its end.
+  struct TStep {
+    int State;
+    TUndoName Kind;
+  };
+  TUndoName FPendingKind = unUnknown;
+  mutable std::vector<TStep> FUndoSteps;
+  mutable std::vector<TStep> FRedoSteps;
 };
 
 // The control of the editor window; it adds nothing.
