@@ -429,11 +429,13 @@ protected:
   int32_t BodyLineHeight(const std::vector<std::string>& texts);
   TLayoutSetup FLayoutSetup;
   std::vector<int32_t> FLineHeights;  // by line number, as ScanTable measured them
+  // The head of page `page` from `top` (its stored title and page macro applied); returns the
+  // y (or row) below it. The page arrays must hold the page.
+  int32_t PrintPageHead(int32_t top, int32_t page);
   int32_t FCurLineHeight = -1;        // of the added line being drawn; -1 when not known
 
 private:
   int32_t PrintPageLines(int32_t y, int32_t page, int32_t first, int32_t next, bool excel);
-  int32_t PrintPageHead(int32_t top, int32_t page);
   // Pixel geometry of a list of cells (SizeTitle).
   void SizeCells(TCellList& list);
   // The one string per field of an added line's text.
