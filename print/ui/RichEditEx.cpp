@@ -15,6 +15,7 @@
 #include <cstdlib>
 
 #include "platform/gfx/QtColor.h"
+#include "print/RichTextRanges.h"
 #include "print/ui/RichFindDialogs.h"
 
 namespace {
@@ -22,8 +23,6 @@ namespace {
 // Indents are kept in layout pixels (96 to the inch); the editor counts them in points.
 constexpr double kPixelsPerPoint = 96.0 / 72.0;
 
-constexpr QChar kParagraphSeparator(0x2029);
-constexpr QChar kLineSeparator(0x2028);
 
 QTextDocument::FindFlags FindFlags(TRichSearchType options) {
   QTextDocument::FindFlags flags;
@@ -46,12 +45,6 @@ void ForEachBlock(const QTextCursor& cursor, F&& body) {
 }
 
 }  // namespace
-
-std::string UndoNameText(int kind) {
-  static constexpr std::array<const char*, 6> kNames = {"", "键入", "删除", "拖动", "剪切", "粘贴"};
-  const int k = kind % 128;
-  return k >= 0 && k < static_cast<int>(kNames.size()) ? kNames[static_cast<size_t>(k)] : "";
-}
 
 QPoint PlaceFindDialog(const QRect& dialog, const QRect& text, int screenHeight) {
   QRect r = dialog;
@@ -90,49 +83,25 @@ int TRichEditEx::SelLength() const {
   return c.selectionEnd() - c.selectionStart();
 }
 
-int TRichEditEx::TextLength() const { return document()->characterCount() - 1; }
+int TRichEditEx::TextLength() const { return RichTextLength(*document()); }
 
-std::string TRichEditEx::GetTextRange(int StartPos, int EndPos) const {
-  const int length = TextLength();
-  if (EndPos < 0) EndPos = length;
-  StartPos = std::clamp(StartPos, 0, length);
-  EndPos = std::clamp(EndPos, 0, length);
-  if (EndPos <= StartPos) return {};
-  QTextCursor cursor(document());
-  cursor.setPosition(StartPos);
-  cursor.setPosition(EndPos, QTextCursor::KeepAnchor);
-  QString text = cursor.selectedText();
-  text.replace(kParagraphSeparator, QChar('\r')).replace(kLineSeparator, QChar('\v'));
-  return text.toStdString();
+void TRichEditEx::SetTextCursor(const QTextCursor& cursor, bool scrollCaret) {
+  setTextCursor(cursor);
+  if (scrollCaret) ensureCursorVisible();
 }
 
-// The layout keeps no running line numbers, so display lines are counted paragraph by
-// paragraph from the top.
+std::string TRichEditEx::GetTextRange(int StartPos, int EndPos) const {
+  return RichTextRange(*document(), StartPos, EndPos);
+}
+
 int TRichEditEx::GetLineIndex(int line) const {
   (void)document()->documentLayout()->documentSize();  // lays the whole text out
-  if (line < 0) line = CaretPos().y();
-  for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
-    const QTextLayout* layout = block.layout();
-    const int count = layout ? std::max(layout->lineCount(), 1) : 1;
-    if (line < count) return block.position() + (layout && layout->lineCount() ? layout->lineAt(line).textStart() : 0);
-    line -= count;
-  }
-  return -1;
+  return RichTextLineIndex(*document(), line < 0 ? CaretPos().y() : line);
 }
 
 int TRichEditEx::GetLineLength(int index) const {
   (void)document()->documentLayout()->documentSize();
-  if (index < 0) index = textCursor().position();
-  const QTextBlock block = document()->findBlock(std::clamp(index, 0, TextLength()));
-  if (!block.isValid()) return 0;
-  const QTextLayout* layout = block.layout();
-  const QTextLine line = layout ? layout->lineForTextPosition(index - block.position()) : QTextLine();
-  if (!line.isValid()) return block.length() - 1;
-  int count = line.textLength();
-  const QString text = block.text();
-  const int end = line.textStart() + count;
-  if (count > 0 && end <= text.size() && text[end - 1] == kLineSeparator) --count;
-  return count;
+  return RichTextLineLength(*document(), index < 0 ? textCursor().position() : index);
 }
 
 QPoint TRichEditEx::CaretPos() const {
@@ -150,26 +119,7 @@ QPoint TRichEditEx::CaretPos() const {
 
 void TRichEditEx::ReplaceSel(const QString& text) {
   QTextCursor cursor = textCursor();
-  cursor.beginEditBlock();
-  cursor.removeSelectedText();
-  QString run;
-  for (qsizetype i = 0; i < text.size(); ++i) {
-    const QChar c = text[i];
-    if (c == '\r' || c == '\n' || c == '\v') {
-      if (!run.isEmpty()) cursor.insertText(run);
-      run.clear();
-      if (c == '\v') {
-        cursor.insertText(QString(kLineSeparator));
-      } else {
-        if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-        cursor.insertBlock();
-      }
-    } else {
-      run += c;
-    }
-  }
-  if (!run.isEmpty()) cursor.insertText(run);
-  cursor.endEditBlock();
+  RichTextInsert(cursor, text.toStdString());
   setTextCursor(cursor);
 }
 
@@ -213,13 +163,13 @@ bool TRichEditEx::CanUndo() const { return document()->isUndoAvailable(); }
 bool TRichEditEx::CanRedo() const { return document()->isRedoAvailable(); }
 bool TRichEditEx::CanPaste() const { return canPaste(); }
 
-TUndoName TRichEditEx::UndoName() const {
+int32_t TRichEditEx::UndoName() const {
   Reconcile();
   if (FUndoSteps.empty() || FUndoSteps.back().State != document()->availableUndoSteps()) return unUnknown;
   return FUndoSteps.back().Kind;
 }
 
-TUndoName TRichEditEx::RedoName() const {
+int32_t TRichEditEx::RedoName() const {
   Reconcile();
   return FRedoSteps.empty() ? unUnknown : FRedoSteps.back().Kind;
 }

@@ -15,16 +15,10 @@
 #include <vector>
 
 #include "platform/gfx/GdiTypes.h"
+#include "print/RichEditTable.h"
 
 class TFindDialog;
 class TReplaceDialog;
-
-// Kind of the next undo or redo step.
-enum class TUndoName : int { unUnknown = 0, unTyping = 1, unDelete = 2, unDragDrop = 3, unCut = 4, unPaste = 5 };
-// Display text of an undo kind (taken modulo 128): "键入", "删除", "拖动", "剪切", "粘贴"; other
-// values give an empty text.
-std::string UndoNameText(int kind);
-inline std::string UndoNameText(TUndoName kind) { return UndoNameText(static_cast<int>(kind)); }
 
 // Search options (bits).
 enum TRichSearchOption : unsigned { stWholeWord = 1, stMatchCase = 2, stBackward = 4, stSetSelection = 8 };
@@ -39,11 +33,17 @@ QPoint PlaceFindDialog(const QRect& dialog, const QRect& text, int screenHeight)
 // Paragraph alignment as the editor window sets it.
 enum class TParaAlign { Left, Center, Right };
 
-class TRichEditEx : public QTextEdit {
+class TRichEditEx : public QTextEdit, public IRichEditControl {
   Q_OBJECT
 public:
   explicit TRichEditEx(QWidget* parent = nullptr);
   ~TRichEditEx() override;
+
+  // IRichEditControl: the text, the selection, read-only, paste and the step kinds.
+  QTextDocument* Document() override { return document(); }
+  QTextCursor TextCursor() const override { return textCursor(); }
+  void SetTextCursor(const QTextCursor& cursor, bool scrollCaret) override;
+  void SetReadOnly(bool value) override { setReadOnly(value); }
 
   // Selects StartPos..EndPos (clamped to the text); scrolls the caret into view when asked.
   void SetSelection(int StartPos, int EndPos, bool ScrollCaret);
@@ -52,7 +52,7 @@ public:
   // Number of characters (paragraph ends count one; the last paragraph has none).
   int TextLength() const;
   // The characters StartPos..EndPos (EndPos < 0: to the end) in UTF-8, a paragraph end as "\r"
-  // and a soft line break as "\v", as the rich edit control hands them out.
+  // and a soft line break as "\r\n" (RichTextRange).
   std::string GetTextRange(int StartPos, int EndPos) const;
   // The first character of a display line (−1: the caret's line); −1 past the last line.
   int GetLineIndex(int line) const;
@@ -68,9 +68,10 @@ public:
   // -- Undo and redo --
   bool CanUndo() const;
   bool CanRedo() const;
-  bool CanPaste() const;
-  TUndoName UndoName() const;
-  TUndoName RedoName() const;
+  bool CanPaste() const override;
+  // TUndoName of the next undo and redo step.
+  int32_t UndoName() const override;
+  int32_t RedoName() const override;
   // One step back or forward, keeping the step kinds in line.
   void Undo();
   void Redo();

@@ -20,6 +20,7 @@
 
 #include "base/core/services/UiServices.h"
 #include "base/ui/ColorButton.h"
+#include "platform/gfx/QtColor.h"
 #include "print/PageInfo.h"
 #include "print/PrintUnits.h"
 #include "print/ui/PageForm.h"
@@ -125,7 +126,7 @@ TRichTextEditForm::TRichTextEditForm(QWidget* parent) : QWidget(parent) {
 
   BuildPopupMenu();
   ArrangeToolBars();
-  connect(FRichEdit, &QTextEdit::textChanged, this, &TRichTextEditForm::TextChanged);
+  connect(FRichEdit, &QTextEdit::textChanged, this, &TRichTextEditForm::DoTextChanged);
   connect(FRichEdit, &QTextEdit::cursorPositionChanged, this, &TRichTextEditForm::ChangeBtnStatus);
   connect(FRichEdit, &QTextEdit::selectionChanged, this, &TRichTextEditForm::ChangeBtnStatus);
   connect(FRichEdit, &TRichEditEx::FindTextNotFound, this, &TRichTextEditForm::ShowTextNotFound);
@@ -151,29 +152,29 @@ void TRichTextEditForm::BuildToolBars() {
   FDock = new QGridLayout(DockToolBar);
   FDock->setContentsMargins(0, 0, 0, 0);
   FDock->setSpacing(0);
-  FontTooBar = new QToolBar(DockToolBar);
+  FFontTooBar = new TRichToolBar(DockToolBar);
   Toolbar971 = new QToolBar(DockToolBar);
 
-  btnReplace = AddButton(FontTooBar, QStringLiteral("替换"), QStringLiteral("替换"), false);
-  btnSearchPrev = AddButton(FontTooBar, QStringLiteral("↑"), QStringLiteral("向上查找"), false);
-  btnSearchNext = AddButton(FontTooBar, QStringLiteral("↓"), QStringLiteral("向下查找"), false);
-  btnSearch = AddButton(FontTooBar, QStringLiteral("查找"), QStringLiteral("查找"), false);
-  FontTooBar->addSeparator();
-  CBFontName = new QComboBox(FontTooBar);
+  btnReplace = AddButton(FFontTooBar, QStringLiteral("替换"), QStringLiteral("替换"), false);
+  btnSearchPrev = AddButton(FFontTooBar, QStringLiteral("↑"), QStringLiteral("向上查找"), false);
+  btnSearchNext = AddButton(FFontTooBar, QStringLiteral("↓"), QStringLiteral("向下查找"), false);
+  btnSearch = AddButton(FFontTooBar, QStringLiteral("查找"), QStringLiteral("查找"), false);
+  FFontTooBar->addSeparator();
+  CBFontName = new QComboBox(FFontTooBar);
   CBFontName->setEditable(true);
   CBFontName->addItems(QFontDatabase::families());
   CBFontName->setEditText(QStringLiteral("宋体"));
   CBFontName->setMinimumContentsLength(8);
-  FontTooBar->addWidget(CBFontName);
-  CBFontSize = new QComboBox(FontTooBar);
+  FFontTooBar->addWidget(CBFontName);
+  CBFontSize = new QComboBox(FFontTooBar);
   CBFontSize->setEditable(true);
   CBFontSize->addItems(kFontSizes);
   CBFontSize->setToolTip(QStringLiteral("字号大小"));
   CBFontSize->setMinimumContentsLength(3);
-  FontTooBar->addWidget(CBFontSize);
-  BtnFontBold = AddButton(FontTooBar, QStringLiteral("B"), QStringLiteral("加粗"), true);
-  BtnFontItalic = AddButton(FontTooBar, QStringLiteral("I"), QStringLiteral("倾斜"), true);
-  BtnFontUnder = AddButton(FontTooBar, QStringLiteral("U"), QStringLiteral("下划线"), true);
+  FFontTooBar->addWidget(CBFontSize);
+  BtnFontBold = AddButton(FFontTooBar, QStringLiteral("B"), QStringLiteral("加粗"), true);
+  BtnFontItalic = AddButton(FFontTooBar, QStringLiteral("I"), QStringLiteral("倾斜"), true);
+  BtnFontUnder = AddButton(FFontTooBar, QStringLiteral("U"), QStringLiteral("下划线"), true);
   QFont f = BtnFontBold->font();
   f.setBold(true);
   BtnFontBold->setFont(f);
@@ -183,27 +184,27 @@ void TRichTextEditForm::BuildToolBars() {
   f.setItalic(false);
   f.setUnderline(true);
   BtnFontUnder->setFont(f);
-  FontTooBar->addSeparator();
-  BtnTextLeft = AddButton(FontTooBar, QStringLiteral("左"), QStringLiteral("居左"), true);
-  BtnTextMid = AddButton(FontTooBar, QStringLiteral("中"), QStringLiteral("居中"), true);
-  BtnTextRight = AddButton(FontTooBar, QStringLiteral("右"), QStringLiteral("居右"), true);
-  FontTooBar->addSeparator();
-  btnXmbh = AddButton(FontTooBar, QStringLiteral("1."), QStringLiteral("项目编号"), false);
-  BtnAddDot = AddButton(FontTooBar, QStringLiteral("•"), QStringLiteral("项目符号"), true);
-  BtnDecLeft = AddButton(FontTooBar, QStringLiteral("⇤"), QStringLiteral("减少缩进"), false);
-  BtnAddLeft = AddButton(FontTooBar, QStringLiteral("⇥"), QStringLiteral("增加缩进"), false);
-  FontTooBar->addSeparator();
-  BtnLS1 = AddButton(FontTooBar, QStringLiteral("1"), QStringLiteral("单倍行距"), false);
-  BtnLS1_5 = AddButton(FontTooBar, QStringLiteral("1.5"), QStringLiteral("1.5倍行距"), false);
-  BtnLS2 = AddButton(FontTooBar, QStringLiteral("2"), QStringLiteral("2倍行距"), false);
-  btnColor = new TColorButton(FontTooBar);
+  FFontTooBar->addSeparator();
+  BtnTextLeft = AddButton(FFontTooBar, QStringLiteral("左"), QStringLiteral("居左"), true);
+  BtnTextMid = AddButton(FFontTooBar, QStringLiteral("中"), QStringLiteral("居中"), true);
+  BtnTextRight = AddButton(FFontTooBar, QStringLiteral("右"), QStringLiteral("居右"), true);
+  FFontTooBar->addSeparator();
+  btnXmbh = AddButton(FFontTooBar, QStringLiteral("1."), QStringLiteral("项目编号"), false);
+  BtnAddDot = AddButton(FFontTooBar, QStringLiteral("•"), QStringLiteral("项目符号"), true);
+  BtnDecLeft = AddButton(FFontTooBar, QStringLiteral("⇤"), QStringLiteral("减少缩进"), false);
+  BtnAddLeft = AddButton(FFontTooBar, QStringLiteral("⇥"), QStringLiteral("增加缩进"), false);
+  FFontTooBar->addSeparator();
+  BtnLS1 = AddButton(FFontTooBar, QStringLiteral("1"), QStringLiteral("单倍行距"), false);
+  BtnLS1_5 = AddButton(FFontTooBar, QStringLiteral("1.5"), QStringLiteral("1.5倍行距"), false);
+  BtnLS2 = AddButton(FFontTooBar, QStringLiteral("2"), QStringLiteral("2倍行距"), false);
+  btnColor = new TColorButton(FFontTooBar);
   btnColor->SetCaptionAutoColor(QStringLiteral("默认颜色"));
   btnColor->SetCaptionOtherColor(QStringLiteral("其它颜色..."));
   btnColor->SetDropDownCaption(QStringLiteral("文本颜色"));
   // The colour button paints only its halves; its face between them takes the tool bar's.
   btnColor->setAttribute(Qt::WA_OpaquePaintEvent, false);
-  FontTooBar->addWidget(btnColor);
-  PageBtn = AddButton(FontTooBar, QStringLiteral("页面"), QStringLiteral("页面设置"), false);
+  FFontTooBar->addWidget(btnColor);
+  PageBtn = AddButton(FFontTooBar, QStringLiteral("页面"), QStringLiteral("页面设置"), false);
 
   CutBtn = AddButton(Toolbar971, QStringLiteral("剪切"), QStringLiteral("剪切|"), false);
   CopyBtn = AddButton(Toolbar971, QStringLiteral("复制"), QStringLiteral("复制"), false);
@@ -213,18 +214,34 @@ void TRichTextEditForm::BuildToolBars() {
 
   TRichEdit* edit = FRichEdit;
   connect(CBFontName, &QComboBox::textActivated, this,
-          [this, edit](const QString& name) { Format([&] { edit->SetSelFontName(name); }); });
+          [this, edit](const QString& name) { Format([&] {
+      if (FTable) FTable->FontNameChange(name.toStdString());
+      else edit->SetSelFontName(name);
+    }); });
   connect(CBFontSize, &QComboBox::textActivated, this, [this, edit](const QString& text) {
     bool ok = false;
     const double size = text.toDouble(&ok);
-    if (ok) Format([&] { edit->SetSelFontSize(static_cast<int>(print_units::Round(size))); });
+    const int points = static_cast<int>(print_units::Round(size));
+    if (ok) Format([&] {
+      if (FTable) FTable->FontSizeChange(points);
+      else edit->SetSelFontSize(points);
+    });
   });
   connect(BtnFontBold, &QToolButton::clicked, this,
-          [this, edit](bool down) { Format([&] { edit->SetSelBold(down); }); });
+          [this, edit](bool down) { Format([&] {
+      if (FTable) FTable->FontBoldClick(down);
+      else edit->SetSelBold(down);
+    }); });
   connect(BtnFontItalic, &QToolButton::clicked, this,
-          [this, edit](bool down) { Format([&] { edit->SetSelItalic(down); }); });
+          [this, edit](bool down) { Format([&] {
+      if (FTable) FTable->FontItalicClick(down);
+      else edit->SetSelItalic(down);
+    }); });
   connect(BtnFontUnder, &QToolButton::clicked, this,
-          [this, edit](bool down) { Format([&] { edit->SetSelUnderline(down); }); });
+          [this, edit](bool down) { Format([&] {
+      if (FTable) FTable->FontUnderClick(down);
+      else edit->SetSelUnderline(down);
+    }); });
   for (QToolButton* b : {BtnTextLeft, BtnTextMid, BtnTextRight})
     connect(b, &QToolButton::clicked, this, [this, b] { AlignClick(b); });
   connect(BtnAddDot, &QToolButton::clicked, this,
@@ -242,12 +259,8 @@ void TRichTextEditForm::BuildToolBars() {
   for (const auto& [button, factor] : spacings)
     connect(button, &QToolButton::clicked, this,
             [this, edit, f = factor] { Format([&] { edit->SetLineSpacing(f); }); });
-  btnColor->OnColorSelected = [this, edit](TColorButton*, TColor color) {
-    Format([&] { edit->SetSelColor(color); });
-  };
-  btnColor->OnClick = [this, edit](TColorButton* sender) {
-    Format([&] { edit->SetSelColor(sender->SelectedColor()); });
-  };
+  btnColor->OnColorSelected = [this](TColorButton*, TColor color) { Format([&] { ColorClick(color); }); };
+  btnColor->OnClick = [this](TColorButton* sender) { Format([&] { ColorClick(sender->SelectedColor()); }); };
   connect(PageBtn, &QToolButton::clicked, this, &TRichTextEditForm::PageSetupClick);
 
   connect(CutBtn, &QToolButton::clicked, edit, &TRichEditEx::CutSel);
@@ -299,11 +312,25 @@ void TRichTextEditForm::Format(F&& body) {
   FRichEdit->setFocus();
 }
 
+// The default colour takes the runs' own colour away; the page sets plain colours.
+void TRichTextEditForm::ColorClick(TColor color) {
+  if (FTable && color != clDefault && color != clNone)
+    FTable->TextColorClick(color);
+  else
+    FRichEdit->SetSelColor(color);
+}
+
 void TRichTextEditForm::AlignClick(QToolButton* pressed) {
   Format([&] {
-    FRichEdit->SetParaAlignment(pressed == BtnTextLeft  ? TParaAlign::Left
-                                : pressed == BtnTextMid ? TParaAlign::Center
-                                                        : TParaAlign::Right);
+    if (FTable) {
+      if (pressed == BtnTextLeft) FTable->TextLeftClick();
+      else if (pressed == BtnTextMid) FTable->TextMidClick();
+      else FTable->TextRightClick();
+    } else {
+      FRichEdit->SetParaAlignment(pressed == BtnTextLeft  ? TParaAlign::Left
+                                  : pressed == BtnTextMid ? TParaAlign::Center
+                                                          : TParaAlign::Right);
+    }
   });
   for (QToolButton* b : {BtnTextLeft, BtnTextMid, BtnTextRight}) b->setChecked(b == pressed);
 }
@@ -347,16 +374,19 @@ void TRichTextEditForm::ChangeBtnStatus() {
   StatusModified->setText(e->document()->isModified() ? QStringLiteral("已更改") : QString());
   BtnAddDot->setChecked(e->ParaBullet());
   FInChangeBtnStatus = false;
+  if (FTable && FTable->OnResetCell) FTable->OnResetCell(FTable);
   if (OnResetCell) OnResetCell();
 }
 
-void TRichTextEditForm::TextChanged() {
+void TRichTextEditForm::DoTextChanged() {
   FTextChanged = true;
+  if (FTable) FTable->SetChanged(true);
   if (OnChanged) OnChanged();
 }
 
 void TRichTextEditForm::PageSetupClick() {
   if (!FPaper || !RunPageSetup || !RunPageSetup(*FPaper)) return;
+  if (FTable) FTable->SetChanged(true);
   if (OnChanged) OnChanged();
   NeedSetWin = true;
   DoLayout();
@@ -429,6 +459,27 @@ void TRichTextEditForm::ShowTextNotFound(const QString& text) {
 }
 
 void TRichTextEditForm::DockInto(ITableView* site) { DockWidgetInto(this, site); }
+void TRichToolBar::DockInto(ITableView* site) { DockWidgetInto(this, site); }
+
+IRichEditControl* TRichTextEditForm::RichEdit() { return FRichEdit; }
+
+void TRichTextEditForm::SetTable(TRichEditTable* table) {
+  FTable = table;
+  SetReadOnly(table && table->ReadOnly());
+  SetPaper(table ? &table->Paper() : nullptr);
+}
+
+void TRichTextEditForm::SetDockToolBarVisible(bool visible) { DockToolBar->setVisible(visible); }
+
+void TRichTextEditForm::SimpleToolBar(int32_t level) {
+  for (QToolButton* b : {BtnUndo, BtnRedo, btnReplace, btnSearchPrev, btnSearchNext, btnSearch})
+    b->setVisible(level > 1);
+  Toolbar971->setVisible(false);
+  QMargins m = FFontTooBar->contentsMargins();
+  m.setLeft(level > 0 ? 10 : 0);
+  FFontTooBar->setContentsMargins(m);
+  StatusBar1->setVisible(level > 0);
+}
 
 void TRichTextEditForm::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
@@ -448,12 +499,12 @@ void TRichTextEditForm::resizeEvent(QResizeEvent* event) {
 // the clipboard bar wraps below the formatting bar.
 void TRichTextEditForm::ArrangeToolBars() {
   constexpr int kBandGap = 24;  // room for the bands' handles and spacing
-  const bool oneRow = FontTooBar->sizeHint().width() + Toolbar971->sizeHint().width() + kBandGap <= width();
+  const bool oneRow = FFontTooBar->sizeHint().width() + Toolbar971->sizeHint().width() + kBandGap <= width();
   if (FDockOneRow == oneRow && FDock->count() == 2) return;
   FDockOneRow = oneRow;
-  FDock->removeWidget(FontTooBar);
+  FDock->removeWidget(FFontTooBar);
   FDock->removeWidget(Toolbar971);
-  FDock->addWidget(FontTooBar, 0, 0, Qt::AlignLeft);
+  FDock->addWidget(FFontTooBar, 0, 0, Qt::AlignLeft);
   FDock->addWidget(Toolbar971, oneRow ? 0 : 1, oneRow ? 1 : 0, Qt::AlignLeft);
   FDock->setColumnStretch(oneRow ? 1 : 0, 0);
   FDock->setColumnStretch(oneRow ? 2 : 1, 1);

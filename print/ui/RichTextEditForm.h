@@ -9,7 +9,11 @@
 #include <cstdint>
 #include <functional>
 
+#include <QToolBar>
+
 #include "doc/BaseTable.h"
+#include "platform/gfx/GdiTypes.h"
+#include "print/RichEditTable.h"
 
 class QAction;
 class QComboBox;
@@ -18,7 +22,6 @@ class QMenu;
 class QGridLayout;
 class QScrollArea;
 class QStatusBar;
-class QToolBar;
 class QToolButton;
 class TColorButton;
 class TPageInfo;
@@ -33,7 +36,18 @@ struct TOrientedWidth {
 };
 TOrientedWidth OrientedTextWidth(const TPageInfo& paper);
 
-class TRichTextEditForm : public QWidget, public ITableView {
+// A tool bar the page can dock elsewhere (the formatting bar goes to the main window's).
+class TRichToolBar : public QToolBar, public ITableView {
+  Q_OBJECT
+public:
+  using QToolBar::QToolBar;
+  void SetVisible(bool visible) override { setVisible(visible); }
+  bool Visible() const override { return isVisible(); }
+  void Invalidate() override { update(); }
+  void DockInto(ITableView* site) override;
+};
+
+class TRichTextEditForm : public QWidget, public IRichTextEditView {
   Q_OBJECT
 public:
   explicit TRichTextEditForm(QWidget* parent = nullptr);
@@ -73,6 +87,17 @@ public:
   void Invalidate() override { update(); }
   void DockInto(ITableView* site) override;
   bool IsForm() const override { return true; }
+  // IRichTextEditView
+  IRichEditControl* RichEdit() override;
+  bool TextChanged() const override { return FTextChanged; }
+  void SetTextChanged(bool value) override { FTextChanged = value; }
+  // Remembers the page, lays the window out by its page setup and enables the formatting
+  // controls unless the page is read-only.
+  void SetTable(TRichEditTable* table) override;
+  TRichEditTable* Table() const noexcept { return FTable; }
+  ITableView* FontTooBar() override { return FFontTooBar; }
+  void SetDockToolBarVisible(bool visible) override;
+  void SimpleToolBar(int32_t level) override;
 
   // The control's text changed since it was loaded or taken.
   bool FTextChanged = false;
@@ -84,7 +109,7 @@ public:
   std::function<bool(TPageInfo&)> RunPageSetup;
 
   QWidget* DockToolBar = nullptr;
-  QToolBar* FontTooBar = nullptr;
+  TRichToolBar* FFontTooBar = nullptr;  // the formatting bar (FontTooBar)
   QToolButton* btnReplace = nullptr;
   QToolButton* btnSearchPrev = nullptr;
   QToolButton* btnSearchNext = nullptr;
@@ -148,9 +173,11 @@ private:
   template <class F>
   void Format(F&& body);
   void AlignClick(QToolButton* pressed);
-  void TextChanged();
+  void ColorClick(TColor color);
+  void DoTextChanged();
   void PageSetupClick();
 
+  TRichEditTable* FTable = nullptr;
   TPageInfo* FPaper = nullptr;
   bool FReadOnly = false;
   bool FInChangeBtnStatus = false;

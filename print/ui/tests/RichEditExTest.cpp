@@ -91,12 +91,12 @@ TEST_F(RichEditExTest, PasteOverASelectionAndKeyboardPasteAreOneStep) {
   EXPECT_EQ(Edit.UndoName(), TUndoName::unUnknown);
 }
 
-TEST_F(RichEditExTest, TextRangesGiveParagraphEndsAsCrAndSoftBreaksAsVt) {
+TEST_F(RichEditExTest, TextRangesGiveParagraphEndsAsCrAndSoftBreaksAsCrLf) {
   Edit.ReplaceSel(QStringLiteral("第一行\v软换行\r\n第二段"));
   EXPECT_EQ(Edit.document()->blockCount(), 2);
   EXPECT_EQ(Edit.TextLength(), 11);
-  EXPECT_EQ(Edit.GetTextRange(0, -1), "第一行\v软换行\r第二段");
-  EXPECT_EQ(Edit.GetTextRange(2, 5), "行\v软");
+  EXPECT_EQ(Edit.GetTextRange(0, -1), "第一行\r\n软换行\r第二段");
+  EXPECT_EQ(Edit.GetTextRange(2, 5), "行\r\n软");
   EXPECT_EQ(Edit.GetTextRange(5, 2), "");
   EXPECT_EQ(Edit.GetTextRange(9, 100), "二段");
 }
