@@ -247,13 +247,19 @@ void TRichEditEx::PrepareDialog(TFindDialog* dialog, const QString& SearchStr) {
   dialog->raise();
 }
 
+// A new dialog takes over the other dialog's search text; its find button searches and its
+// closing gives the focus back.
+void TRichEditEx::SetUpDialog(TFindDialog* dialog, const TFindDialog* other) {
+  dialog->setWindowFlag(Qt::Dialog);
+  if (other) dialog->SetFindText(other->FindText());
+  connect(dialog, &TFindDialog::Find, this, [this, dialog] { SearchFromDialog(dialog, true, true); });
+  connect(dialog, &TFindDialog::Closed, this, [this, dialog] { DialogClosed(dialog); });
+}
+
 TFindDialog* TRichEditEx::FindDialog(const QString& SearchStr) {
   if (!FFindDialog) {
     FFindDialog = new TFindDialog(this);
-    FFindDialog->setWindowFlag(Qt::Dialog);
-    if (FReplaceDialog) FFindDialog->SetFindText(FReplaceDialog->FindText());
-    connect(FFindDialog, &TFindDialog::Find, this, [this] { SearchFromDialog(FFindDialog, true, true); });
-    connect(FFindDialog, &TFindDialog::Closed, this, [this] { DialogClosed(FFindDialog); });
+    SetUpDialog(FFindDialog, FReplaceDialog);
   }
   PrepareDialog(FFindDialog, SearchStr);
   return FFindDialog;
@@ -262,10 +268,7 @@ TFindDialog* TRichEditEx::FindDialog(const QString& SearchStr) {
 TReplaceDialog* TRichEditEx::ReplaceDialog(const QString& SearchStr, const QString& ReplaceStr) {
   if (!FReplaceDialog) {
     FReplaceDialog = new TReplaceDialog(this);
-    FReplaceDialog->setWindowFlag(Qt::Dialog);
-    if (FFindDialog) FReplaceDialog->SetFindText(FFindDialog->FindText());
-    connect(FReplaceDialog, &TFindDialog::Find, this, [this] { SearchFromDialog(FReplaceDialog, true, true); });
-    connect(FReplaceDialog, &TFindDialog::Closed, this, [this] { DialogClosed(FReplaceDialog); });
+    SetUpDialog(FReplaceDialog, FFindDialog);
     connect(FReplaceDialog, &TReplaceDialog::Replace, this, [this] { ReplaceFromDialog(FReplaceDialog); });
     connect(FReplaceDialog, &TReplaceDialog::ReplaceAll, this, [this] { ReplaceAllFromDialog(FReplaceDialog); });
   }

@@ -152,6 +152,7 @@ protected:
   void insertFromMimeData(const QMimeData* source) override;
 
 private:
+  void SetUpDialog(TFindDialog* dialog, const TFindDialog* other);
   void PrepareDialog(TFindDialog* dialog, const QString& SearchStr);
   void DialogClosed(TFindDialog* dialog);
   void StepAdded();

@@ -227,21 +227,21 @@ void TRichTextEditForm::BuildToolBars() {
       else edit->SetSelFontSize(points);
     });
   });
-  connect(BtnFontBold, &QToolButton::clicked, this,
-          [this, edit](bool down) { Format([&] {
-      if (FTable) FTable->FontBoldClick(down);
-      else edit->SetSelBold(down);
-    }); });
-  connect(BtnFontItalic, &QToolButton::clicked, this,
-          [this, edit](bool down) { Format([&] {
-      if (FTable) FTable->FontItalicClick(down);
-      else edit->SetSelItalic(down);
-    }); });
-  connect(BtnFontUnder, &QToolButton::clicked, this,
-          [this, edit](bool down) { Format([&] {
-      if (FTable) FTable->FontUnderClick(down);
-      else edit->SetSelUnderline(down);
-    }); });
+  // The style buttons: the page's operation, or the control's without a page.
+  const struct {
+    QToolButton* Button;
+    void (TRichEditTable::*Page)(bool);
+    void (TRichEditEx::*Control)(bool);
+  } styles[] = {{BtnFontBold, &TRichEditTable::FontBoldClick, &TRichEditEx::SetSelBold},
+                {BtnFontItalic, &TRichEditTable::FontItalicClick, &TRichEditEx::SetSelItalic},
+                {BtnFontUnder, &TRichEditTable::FontUnderClick, &TRichEditEx::SetSelUnderline}};
+  for (const auto& style : styles)
+    connect(style.Button, &QToolButton::clicked, this, [this, edit, style](bool down) {
+      Format([&] {
+        if (FTable) (FTable->*style.Page)(down);
+        else (edit->*style.Control)(down);
+      });
+    });
   for (QToolButton* b : {BtnTextLeft, BtnTextMid, BtnTextRight})
     connect(b, &QToolButton::clicked, this, [this, b] { AlignClick(b); });
   connect(BtnAddDot, &QToolButton::clicked, this,
