@@ -1,7 +1,13 @@
 #include "print/PrintModule.h"
 
+#include <memory>
+
+#include "base/core/settings/SysDir.h"
 #include "doc/ObjManager.h"
+#include "platform/FileLookup.h"
+#include "print/ColorDefs.h"
 #include "print/GeneralPrintTables.h"
+#include "print/LineType.h"
 #include "print/RichEditTable.h"
 #include "print/RichTextPrint.h"
 
@@ -11,4 +17,19 @@ void RegisterPrintPages(TObjManager& registry) {
   registry.RegisterObj<TRichEditTable>(TRichEditTable::kTableType);
   // Rich-text pages carry print number 4001: the print service finds "PRTBL4001".
   GlobalClassManager().RegisterClassAlias(TP_RichText::StaticClass(), "PRTBL4001");
+}
+
+void LoadDrawingStyles(TBindings& bindings, const std::string& systemFolder) {
+  auto lineTypes = std::make_shared<TLineTypeManager>();
+  if (auto file = platform::FindFileNoCase(systemFolder, "LineType.txt")) lineTypes->LoadFromFile(file->string());
+  bindings.Bind<BLineTypeManager>(std::move(lineTypes));
+
+  auto colors = std::make_shared<TColorManager>();
+  if (auto file = platform::FindFileNoCase(systemFolder, kDefaultColorFile)) colors->LoadColorFile(file->string());
+  bindings.Bind<BColorManager>(std::move(colors));
+}
+
+void InitPrintModule(TBindings& bindings) {
+  RegisterPrintPages(GlobalObjManager());
+  LoadDrawingStyles(bindings, SysDir().System());
 }
