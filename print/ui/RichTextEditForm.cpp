@@ -21,6 +21,7 @@
 #include "base/core/services/UiServices.h"
 #include "base/ui/ColorButton.h"
 #include "platform/gfx/QtColor.h"
+#include "platform/ScopeExit.h"
 #include "print/PageInfo.h"
 #include "print/PrintUnits.h"
 #include "print/ui/PageForm.h"
@@ -53,12 +54,6 @@ const QStringList kFontSizes = {"8", "9", "10", "11", "12", "14", "15", "18", "2
 int32_t Hundredths(double cm) { return static_cast<int32_t>(print_units::Round(cm * 100)); }
 
 }  // namespace
-
-TOrientedWidth OrientedTextWidth(const TPageInfo& paper) {
-  // Margins belong to the oriented page: a landscape page keeps its left and right margins
-  // across the paper's height.
-  return {paper.Orientation() == 1 ? paper.PaperHeight : paper.PaperWidth, paper.Left, paper.Right};
-}
 
 int32_t TRichTextEditForm::GetLogicSize(int32_t n) {
   return static_cast<int32_t>(print_units::Round(n / 12.0 * 32 + 0.5));
@@ -126,6 +121,10 @@ TRichTextEditForm::TRichTextEditForm(QWidget* parent) : QWidget(parent) {
 
   BuildPopupMenu();
   ArrangeToolBars();
+  FTitleWin = std::make_unique<TOut>(nullptr, 0, 0, PBTitle->width(), PBTitle->height());
+  FTitleWin->SetLockXyRate(false);
+  FTitleWin->SetScreenAixe(true);
+  FAixeCursor = std::make_unique<TAixeCursor>(FTitleWin.get());
   connect(FRichEdit, &QTextEdit::textChanged, this, &TRichTextEditForm::DoTextChanged);
   connect(FRichEdit, &QTextEdit::cursorPositionChanged, this, &TRichTextEditForm::ChangeBtnStatus);
   connect(FRichEdit, &QTextEdit::selectionChanged, this, &TRichTextEditForm::ChangeBtnStatus);
@@ -395,12 +394,13 @@ void TRichTextEditForm::PageSetupClick() {
 
 void TRichTextEditForm::DoLayout() {
   if (!FPaper) return;
-  const TOrientedWidth w = OrientedTextWidth(*FPaper);
-  int column = GetScreenSize(Hundredths(w.Paper));
+  // Margins belong to the oriented page: a landscape page keeps its left and right margins
+  // across the paper's height.
+  int column = GetScreenSize(Hundredths(FPaper->OrientedPaperWidth()));
   if (FRichEdit->verticalScrollBar()->isVisible())
     column += style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, FRichEdit);
   if (ScroPanel->width() != column || ScroPanel->minimumWidth() != column) ScroPanel->setFixedWidth(column);
-  const int left = GetScreenSize(Hundredths(w.Left)), right = GetScreenSize(Hundredths(w.Right));
+  const int left = GetScreenSize(Hundredths(FPaper->Left)), right = GetScreenSize(Hundredths(FPaper->Right));
   const QMargins margins(left, 0, right, 0);
   if (FRichEdit->TextMargins() != margins) {
     FRichEdit->SetTextMargins(margins);
@@ -408,50 +408,68 @@ void TRichTextEditForm::DoLayout() {
   }
 }
 
-int32_t TRichTextEditForm::TextWidth() const {
-  if (!FPaper) return 0;
-  const TOrientedWidth w = OrientedTextWidth(*FPaper);
-  return static_cast<int32_t>(print_units::Round((w.Paper - w.Left - w.Right) * 100));
-}
+int32_t TRichTextEditForm::TextWidth() const { return FPaper ? FPaper->PrintableWidth() : 0; }
 
 // The ruler works in 0.1 mm with x = 0 at the left edge of the text: its window runs from
-// minus the left margin over the paint box's width, so one unit is 12/32 of a pixel.
-int TRichTextEditForm::RulerTextEdgeX() const {
-  const double scale = PBTitle->width() / static_cast<double>(std::max(FRulerWidth, 1));
-  return static_cast<int>(std::lround((TextWidth() + FRulerLeft) * scale));
+// minus the left margin over the paint box's width (y in pixels, downwards).
+int TRichTextEditForm::RulerTextEdgeX() const { return FTitleWin->ToSysX(TextWidth()); }
+
+void TAixeCursor::Draw(double x, double, double, double) {
+  TCanvas* canvas = OutDev()->Canvas();
+  if (!canvas) return;
+  const TPen saved = canvas->Pen();
+  canvas->Pen().Color = clBlack;
+  canvas->Pen().Style = psDot;
+  canvas->Pen().Mode = pmXor;
+  canvas->Brush().Color = clWhite;
+  OutDev()->VertLine(x);
+  canvas->Pen() = saved;
 }
 
 void TRichTextEditForm::PaintRuler(QPainter& painter, const QSize& size) {
+  TCanvas canvas(painter);
+  FTitleWin->SetCanvas(&canvas);
+  const auto release = platform::ScopeExit([this] { FTitleWin->SetCanvas(nullptr); });
   if (NeedSetWin) {
-    FRulerLeft = GetLogicSize(FRichEdit->TextMargins().left());
-    FRulerWidth = std::max(GetLogicSize(size.width()), 1);
+    const int32_t left = GetLogicSize(FRichEdit->TextMargins().left());
+    const int32_t width = std::max(GetLogicSize(size.width()), 1);
+    FTitleWin->SetCanvasRange(0, 0, size.width(), size.height());
+    FTitleWin->SetWindow(-left, 0, width, size.height());
+    FTitleWin->SetWindowMax(-left, 0, width, size.height());
     NeedSetWin = false;
   }
-  const double scale = size.width() / static_cast<double>(FRulerWidth);
-  auto px = [&](int x) { return static_cast<int>(std::lround((x + FRulerLeft) * scale)); };
-  const int ymax = size.height();
-  painter.fillRect(QRect(QPoint(0, 0), size), palette().color(QPalette::Base));
-  QFont font(QStringLiteral("宋体"));
-  font.setPointSize(7);
-  painter.setFont(font);
-  painter.setPen(Qt::black);
-  painter.drawLine(0, ymax - 1, size.width(), ymax - 1);
-  const int xmax = FRulerWidth - FRulerLeft;
-  const bool fine = 100 * scale > 35;
+  FAixeCursor->hide();
+  FTitleWin->Clear(clWindow);
+  const int32_t text = TextWidth();
+  TFont font = canvas.Font();
+  font.SetSize(7);
+  font.Color = clBlack;
+  canvas.SetFont(font);
+  canvas.Brush().Style = bsClear;
+  FTitleWin->SetColor(clBlack);
+  double xmin = 0, ymin = 0, xmax = 0, ymax = 0;
+  FTitleWin->GetWindowMax(xmin, ymin, xmax, ymax);
+  FTitleWin->MoveTo(xmin, ymax - 1);
+  FTitleWin->LineTo(xmax, ymax - 1);
+  const bool fine = FTitleWin->SysWidthX(100) > 35;
   for (int x = -200, k = -20; x <= xmax; x += 10, ++k) {
-    const int at = px(x);
+    double from = 0;
     if (k % 10 == 0) {
-      painter.drawText(at + 2, painter.fontMetrics().ascent(), QString::number(k / 10));
-      painter.drawLine(at, ymax / 3, at, ymax);
+      FTitleWin->OutText(x + FTitleWin->UserWidthX(2), 0, std::to_string(k / 10));
+      from = ymax / 3;
     } else if (k % 5 == 0) {
-      painter.drawLine(at, ymax / 2, at, ymax);
+      from = ymax / 2;
     } else if (fine) {
-      painter.drawLine(at, ymax * 2 / 3, at, ymax);
+      from = ymax * 2 / 3;
+    } else {
+      continue;
     }
+    FTitleWin->MoveTo(x, from);
+    FTitleWin->LineTo(x, ymax);
   }
-  painter.setPen(Qt::red);
-  const int edge = px(TextWidth());
-  painter.drawLine(edge, 0, edge, size.height());
+  FTitleWin->SetColor(clRed);
+  FTitleWin->MoveTo(text, 0);
+  FTitleWin->LineTo(text, size.height());
 }
 
 void TRichTextEditForm::ShowTextNotFound(const QString& text) {

@@ -8,11 +8,13 @@
 #include <QWidget>
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 #include <QToolBar>
 
 #include "doc/BaseTable.h"
 #include "platform/gfx/GdiTypes.h"
+#include "print/Out.h"
 #include "print/RichEditTable.h"
 
 class QAction;
@@ -27,15 +29,6 @@ class TColorButton;
 class TPageInfo;
 class TRichEdit;
 
-// Width of the text on oriented paper: the paper's width across the page (its height when the
-// page lies in landscape) and the left and right margins, all in cm.
-struct TOrientedWidth {
-  double Paper = 0;
-  double Left = 0;
-  double Right = 0;
-};
-TOrientedWidth OrientedTextWidth(const TPageInfo& paper);
-
 // A tool bar the page can dock elsewhere (the formatting bar goes to the main window's).
 class TRichToolBar : public QToolBar, public ITableView {
   Q_OBJECT
@@ -45,6 +38,13 @@ public:
   bool Visible() const override { return isVisible(); }
   void Invalidate() override { update(); }
   void DockInto(ITableView* site) override;
+};
+
+// The ruler's axis cursor: a black dotted vertical line in XOR mode.
+class TAixeCursor : public TTrackCursor {
+public:
+  using TTrackCursor::TTrackCursor;
+  void Draw(double x, double y, double x1, double y1) override;
 };
 
 class TRichTextEditForm : public QWidget, public IRichTextEditView {
@@ -185,7 +185,7 @@ private:
   QGridLayout* FGrid = nullptr;
   QGridLayout* FDock = nullptr;
   bool FDockOneRow = false;
-  // The ruler's window: its logical left edge and width (0.1 mm).
-  int32_t FRulerLeft = 0;
-  int32_t FRulerWidth = 1;
+  // The ruler's drawing and its axis cursor (hidden before every paint).
+  std::unique_ptr<TOut> FTitleWin;
+  std::unique_ptr<TAixeCursor> FAixeCursor;  // goes before the TOut it draws on
 };
