@@ -201,9 +201,10 @@ void TRichEditTable::LoadTextToControl() {
   FNewTextHave = false;
 }
 
-std::unique_ptr<QTextDocument> TRichEditTable::CreateTextDocument() {
+std::unique_ptr<QTextDocument> TRichEditTable::CreateTextDocument(double textWidth) {
   TakeTextFromControl();
   auto doc = NewRichTextDocument();
+  doc->setTextWidth(textWidth);  // before the text goes in: it is laid out once
   if (FRichText && !FRichText->empty()) RtfToTextDocument(*FRichText, *doc);
   return doc;
 }

@@ -155,8 +155,9 @@ public:
   bool ExpGetFunc(const std::string& name, TVarList& params, Variant& value) override;
 
   // A text document with the page's text (the editor's text taken first), for layout and
-  // printing; owned by the caller. Raises "RTF格式错误" for a text that cannot be read.
-  std::unique_ptr<QTextDocument> CreateTextDocument();
+  // printing, laid out at `textWidth` (layout units; < 0: no wrapping); owned by the caller.
+  // Raises "RTF格式错误" for a text that cannot be read.
+  std::unique_ptr<QTextDocument> CreateTextDocument(double textWidth = -1);
 
   TPageInfo& Paper() noexcept { return FPaper; }
   IRichEditControl* REdit() const noexcept { return FREdit; }

@@ -67,8 +67,7 @@ int32_t TP_RichText::ScanTable() {
   const TTwipsRect r = FormatRect(ppi);
   FLayoutWidth = std::max(1.0, (r.Right - r.Left) / kTwipsPerUnit);
   const double height = std::max(1.0, (r.Bottom - r.Top) / kTwipsPerUnit);
-  FText = FData->CreateTextDocument();
-  FText->setTextWidth(FLayoutWidth);
+  FText = FData->CreateTextDocument(FLayoutWidth);
   (void)FText->size();  // lays the whole text out
   FPageStart.push_back(0);
   FPageTop.push_back(0);
@@ -121,7 +120,9 @@ void TP_RichText::DrawPageText(int32_t n) {
   const QRectF clip(0, top, FLayoutWidth, bottom - top);
   painter.setClipRect(clip, Qt::IntersectClip);
   QAbstractTextDocumentLayout::PaintContext context;
-  context.clip = clip;
+  // The lines drawn are those inside the band; a line touching its edge belongs to the page
+  // beside (a clipped line would still put its text into a PDF).
+  context.clip = clip.adjusted(0, 0.5, 0, -0.5);
   context.palette.setColor(QPalette::Text, Qt::black);
   FText->documentLayout()->draw(&painter, context);
 }

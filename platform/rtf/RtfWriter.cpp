@@ -27,17 +27,6 @@ void AppendNumber(std::string& out, std::string_view word, int64_t value) {
   out += std::to_string(value);
 }
 
-// Code-page-936 bytes as an RTF text: ASCII as it is (the three special characters escaped),
-// other bytes as \'hh. Used for font names.
-void AppendCp936Text(std::string& out, std::string_view utf8) {
-  for (char c : Utf8ToCp936(utf8)) {
-    unsigned char byte = static_cast<unsigned char>(c);
-    if (byte >= 0x80 || byte < 0x20) AppendHexByte(out, byte);
-    else if (c == '\\' || c == '{' || c == '}') (out += '\\') += c;
-    else out += c;
-  }
-}
-
 // Decodes one UTF-8 character at `pos` (advancing it); malformed bytes give U+FFFD.
 uint32_t NextCodePoint(std::string_view text, size_t& pos) {
   unsigned char c = static_cast<unsigned char>(text[pos++]);
@@ -50,6 +39,24 @@ uint32_t NextCodePoint(std::string_view text, size_t& pos) {
     cp = cp << 6 | (static_cast<unsigned char>(text[pos++]) & 0x3F);
   }
   return cp;
+}
+
+// Calls `visit(cp, fallback)` for each character of `text`, with the character's bytes in code
+// page 936: two for a GBK lead byte, else one ("?" where it has none, the euro's 0x80).
+// `gbk` is a buffer for the converted text.
+template <class F>
+void ForEachChar(std::string_view text, std::string& gbk, F visit) {
+  Utf8ToCp936(text, gbk);
+  size_t at = 0, pos = 0;
+  while (pos < text.size()) {
+    const uint32_t cp = NextCodePoint(text, pos);
+    size_t count = 1;
+    if (cp >= 0x80 && at + 1 < gbk.size() && static_cast<unsigned char>(gbk[at]) >= 0x81) count = 2;
+    const std::string_view fallback =
+        at < gbk.size() ? std::string_view(gbk).substr(at, count) : std::string_view("?");
+    at += count;
+    visit(cp, fallback);
+  }
 }
 
 class TWriter {
@@ -84,7 +91,7 @@ private:
     std::string head = "{\\rtf1\\ansi\\ansicpg936\\deflang1033\\deflangfe2052{\\fonttbl";
     for (size_t i = 0; i < FFonts.size(); ++i) {
       head += "{\\f" + std::to_string(i) + "\\fnil\\fcharset134 ";
-      AppendCp936Text(head, FFonts[i]);
+      FontName(head, FFonts[i]);
       head += ";}";
     }
     head += "}\r\n";
@@ -100,6 +107,25 @@ private:
     }
     head += "\\viewkind4\\uc1";
     return head;
+  }
+
+  // A font name: ASCII as it is, GBK characters as their \'hh bytes (the table's character set
+  // is 936), any other character as \uN with "?" for readers without Unicode.
+  static void FontName(std::string& out, std::string_view name) {
+    std::string gbk;
+    ForEachChar(name, gbk, [&out](uint32_t cp, std::string_view fallback) {
+      if (cp < 0x80) {
+        const char c = static_cast<char>(cp);
+        if (c == '\\' || c == '{' || c == '}' || c == ';' || cp < 0x20) AppendHexByte(out, static_cast<unsigned char>(c));
+        else out += c;
+      } else if (fallback.size() == 2 || cp == 0x20AC) {
+        for (char b : fallback) AppendHexByte(out, static_cast<unsigned char>(b));
+      } else {
+        const uint32_t unit = cp > 0xFFFF ? '?' : cp;
+        AppendNumber(out, "u", unit > 0x7FFF ? static_cast<int64_t>(unit) - 65536 : unit);
+        AppendHexByte(out, '?');
+      }
+    });
   }
 
   void Paragraph(const TRtfParagraph& para) {
@@ -138,46 +164,32 @@ private:
   // Run text: ASCII as it is, tabs and soft breaks as control words, everything else as \uN
   // with the character's code-page-936 bytes as the fallback.
   void Text(std::string_view text) {
-    Utf8ToCp936(text, FGbk);
-    size_t gbk = 0;
-    size_t pos = 0;
-    while (pos < text.size()) {
-      uint32_t cp = NextCodePoint(text, pos);
+    ForEachChar(text, FGbk, [this](uint32_t cp, std::string_view fallback) {
       if (cp < 0x80) {
-        ++gbk;
-        char c = static_cast<char>(cp);
+        const char c = static_cast<char>(cp);
         if (c == '\t') FOut += "\\tab ";
         else if (c == '\\' || c == '{' || c == '}') (FOut += '\\') += c;
-        else if (c == '\r' || c == '\n') FOut += "\\par ";
         else if (cp < 0x20) AppendHexByte(FOut, static_cast<unsigned char>(c));
         else FOut += c;
-        continue;
+        return;
       }
       if (cp == 0x2028) {
         FOut += "\\line ";
-        ++gbk;  // U+2028 has no GBK code: one "?" in the converted text
-        continue;
+        return;
       }
-      // One character's fallback: two bytes for a GBK lead byte, else one ("?" or the euro).
-      size_t count = 1;
-      if (gbk < FGbk.size() && static_cast<unsigned char>(FGbk[gbk]) >= 0x81 && gbk + 1 < FGbk.size())
-        count = 2;
-      std::string_view fallback = gbk < FGbk.size() ? std::string_view(FGbk).substr(gbk, count)
-                                                    : std::string_view("?");
-      gbk += count;
       // A two-byte fallback goes in a group of its own with \uc2, so the document's \uc1 holds
       // everywhere else (and readers that lose count over a stretch of \uc2 stay in step).
       const bool wide = fallback.size() == 2;
       if (wide) FOut += "{\\uc2";
       if (cp > 0xFFFF) {  // a surrogate pair, each half with its own fallback
-        uint32_t v = cp - 0x10000;
+        const uint32_t v = cp - 0x10000;
         Unit(0xD800 + (v >> 10), fallback);
         Unit(0xDC00 + (v & 0x3FF), fallback);
       } else {
         Unit(cp, fallback);
       }
       if (wide) FOut += '}';
-    }
+    });
   }
 
   void Unit(uint32_t unit, std::string_view fallback) {

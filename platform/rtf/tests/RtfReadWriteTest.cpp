@@ -270,3 +270,20 @@ TEST(RtfWrite, UnrtfReadsTheSameText) {
 }
 
 }  // namespace
+
+// Inputs the fuzzer found: each reads (or fails cleanly) and what it reads writes back unchanged.
+TEST(RtfRead, FuzzFindingsRoundTrip) {
+  for (const auto& entry : std::filesystem::directory_iterator(TEST_DATA_DIR)) {
+    if (entry.path().filename().string().rfind("fuzz-", 0) != 0) continue;
+    SCOPED_TRACE(entry.path().string());
+    std::ifstream in(entry.path(), std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    TRtfDocument doc;
+    try {
+      doc = ReadRtf(bytes);
+    } catch (const ERtfError&) {
+      continue;
+    }
+    EXPECT_EQ(ReadRtf(WriteRtf(doc)), doc);
+  }
+}
