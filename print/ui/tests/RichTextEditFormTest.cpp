@@ -134,6 +134,7 @@ TEST_F(RichTextEditFormTest, ReplaceAndReplaceAllFromTheToolBar) {
   EXPECT_EQ(Edit().SelStart(), 7);
   dialog->btnReplaceAll->click();
   EXPECT_EQ(Edit().toPlainText().toStdString(), "招标人 乙方 招标人 招标人");
+  SavePng(dialog->grab().toImage(), "RichTextReplaceDialog");
   dialog->btnCancel->click();
   EXPECT_FALSE(dialog->isVisible());
 }
