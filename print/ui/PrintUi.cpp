@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "print/PrintProgress.h"
+#include "print/ui/RichTextEditForm.h"
 #include "print/ui/RunPrintDlg.h"
 
 void InstallPrintUi(TBindings& bindings) {
@@ -11,4 +12,7 @@ void InstallPrintUi(TBindings& bindings) {
     dialog->show();
     return dialog;
   });
+  // The editor window of rich-text pages; the page docks it where it is shown.
+  bindings.Bind<BRichTextEditViewFactory>(
+      [](ITableView*) -> std::unique_ptr<IRichTextEditView> { return std::make_unique<TRichTextEditForm>(); });
 }

@@ -3,5 +3,6 @@
 
 #include "platform/Bindings.h"
 
-// Binds the print progress box (TRunPrintDlg).
+// Binds the print progress box (TRunPrintDlg) and the editor window of rich-text pages
+// (TRichTextEditForm).
 void InstallPrintUi(TBindings& bindings);
