@@ -452,6 +452,7 @@ void TPrintSelect::PreviewCurrent() {
   FPrintTbl.reset();
   try {
     TBatchRunner runner(*this);
+    if (PrintService) runner.PrintService = PrintService;
     TBatchRow batchRow = BatchRowOf(*row);
     auto table = runner.CreateReportTable(&batchRow, nullptr);
     FPrintTbl = std::unique_ptr<TPrintTableBase, void (*)(TPrintTableBase*)>(table.release(), FreeTable);
@@ -544,11 +545,17 @@ void TPrintSelect::RunBatch(const std::string& path, int32_t target, int32_t mod
   auto enable = platform::ScopeExit([this] { setEnabled(true); });
   try {
     TBatchRunner runner(*this);
+    if (PrintService) runner.PrintService = PrintService;
     runner.Options = Options;
     runner.RunBatch(path, target, mode);
   } catch (const std::exception& e) {
     MessageBoxService()->MessageBox(e.what(), "错误", TMsgDlgButtons::mbOK, TMsgDlgType::mtError);
   }
+}
+
+QPrinter& TPrintSelect::PrintDialogPrinter() {
+  if (!FPrintDialogPrinter) FPrintDialogPrinter = std::make_unique<QPrinter>();
+  return *FPrintDialogPrinter;
 }
 
 void TPrintSelect::PrintSelBtnClick() {
@@ -557,12 +564,13 @@ void TPrintSelect::PrintSelBtnClick() {
   if (AskPrintCopies) {
     copies = AskPrintCopies();
   } else {
-    QPrinter printer;
+    QPrinter& printer = PrintDialogPrinter();
     QPrintDialog dialog(&printer, this);
     dialog.setOption(QAbstractPrintDialog::PrintPageRange, false);
     dialog.setOption(QAbstractPrintDialog::PrintSelection, false);
     if (RunBatchModal(dialog) == QDialog::Accepted) {
       copies = printer.copyCount();
+      // The copies go to the run; the dialog starts at one copy again next time.
       printer.setCopyCount(1);
     }
   }
@@ -580,6 +588,7 @@ void TPrintSelect::ExportExcelChecked() {
   if (FOutExcelType == 0) {
     try {
       TBatchRunner runner(*this);
+      if (PrintService) runner.PrintService = PrintService;
       runner.Options = Options;
       runner.ExportExcelLegacy(BaseName, 1000, 1400);
     } catch (const std::exception& e) {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "PrintMan/BatchIntf.h"
+#include "PrintMan/PrintIntf.h"
 #include "PrintMan/PrintSelectModel.h"
 #include "doc/Data.h"
 
@@ -21,6 +22,7 @@ class QCheckBox;
 class QComboBox;
 class QListWidget;
 class QMenu;
+class QPrinter;
 class QSplitter;
 class QTabWidget;
 class QToolButton;
@@ -76,6 +78,10 @@ public:
 
   // Dialog hooks: the print dialog's copies (none: cancelled); tests replace it.
   std::function<std::optional<int>()> AskPrintCopies;
+  // The printer of the print dialog: it keeps the dialog's settings between runs.
+  QPrinter& PrintDialogPrinter();
+  // The print service of the runs and the preview; empty: the service container's.
+  std::function<ComPtr<IPrint>()> PrintService;
   // The base name of the exported files (main window's active document window caption).
   std::string BaseName;
 
@@ -119,6 +125,7 @@ private:
   TViewSite *FDocSite = nullptr, *FTreeSite = nullptr, *FZtSite = nullptr, *FPreviewSite = nullptr;
   TViewHandle FHandle = 0;
   std::unique_ptr<TPrintRptsTbl> FRefSelDocs;
+  std::unique_ptr<QPrinter> FPrintDialogPrinter;
   bool FDelUserDef = false;
   bool FClosed = false;
 };

@@ -5,11 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTest>
@@ -22,12 +26,15 @@
 #include "PrintMan/PrintManModule.h"
 #include "PrintMan/PrintManager.h"
 #include "PrintMan/ReportItems.h"
+#include "PrintMan/tests/BatchTestSupport.h"
 #include "PrintMan/tests/CatalogueSetup.h"
 #include "PrintMan/ui/BatchSmallDlgs.h"
 #include "PrintMan/ui/PreViewForm.h"
 #include "PrintMan/ui/PrintManUi.h"
 #include "PrintMan/ui/PrintSelectForm.h"
 #include "base/core/services/WindsorContainer.h"
+#include "base/core/settings/SettingsFuncs.h"
+#include "base/ui/InNameDlg.h"
 #include "base/core/settings/SysDir.h"
 #include "base/core/settings/SysIni.h"
 #include "doc/Doc.h"
@@ -35,6 +42,10 @@
 #include "print/PrintDevice.h"
 #include "tables/tests/TestGridTable.h"
 #include "tables/ui/TablesUi.h"
+#include "platform/Guid.h"
+#include "platform/com/ComRegistry.h"
+#include "sheetserver/ExcelFileIntf.h"
+#include "testsupport/ExternalTool.h"
 #include "testsupport/QtTestApp.h"
 #include "testsupport/RecordingUiServices.h"
 #include "testsupport/TestBindings.h"
@@ -249,6 +260,219 @@ TEST_F(PrintSelectFormTest, OpensWithPanesDockedAndAsksForTicks) {
     EXPECT_EQ(dialog.Model().TickedRows()[0]->ReportName, "分部分项工程量清单");
   };
   ShowPrintSelect(Project.DocByIndex(0), tables, defs, selFile);
+}
+
+// -- Outputs of the dialog ----------------------------------------------------------------------
+
+// The print service of the output tests: every report of a definition "x;..." is the table of
+// recipe "x;".
+class TAnyAttribsPrint : public batch_test::TFakePrint {
+public:
+  using TFakePrint::TFakePrint;
+  TOwnedPtr<TPrintTableBase> CreatePrintTable(const std::string& def, TDataPageBase* page, TPrnPageAllRec* pageAll) override {
+    return TFakePrint::CreatePrintTable(def.substr(0, def.find(';')) + ";", page, pageAll);
+  }
+};
+
+// Answers the file dialog that the dialog opens next with `file`.
+void AnswerFileDialog(const std::string& file) {
+  WhenModal([file](QWidget* modal) {
+    auto* dialog = qobject_cast<QFileDialog*>(modal);
+    ASSERT_NE(dialog, nullptr) << modal->metaObject()->className();
+    dialog->selectFile(QString::fromStdString(file));
+    static_cast<QDialog*>(dialog)->accept();
+  });
+}
+
+class PrintSelectOutputTest : public PrintSelectFormTest {
+protected:
+  void SetUp() override {
+    PrintSelectFormTest::SetUp();
+    Progress = std::make_shared<batch_test::TRecordingProgress::TState>();
+    Bindings().Bind<BDblProgressFactory>(
+        [state = Progress] { return std::make_unique<batch_test::TRecordingProgress>(state); });
+    Printer = ComPtr<batch_test::TRecordingPrinter>(new batch_test::TRecordingPrinter);
+    CurPrintDevice() = ComPtr<IPrintDevice>(Printer.Get());
+    Print = ComPtr<TAnyAttribsPrint>(
+        new TAnyAttribsPrint({{"f1;", {"分部分项工程量清单", 2}}, {"f2;", {"措施项目清单", 1}}}, Log));
+    fs::create_directories(Dir.Path() + "/out");
+  }
+
+  // Opens the dialog, ticks "分部分项工程量清单" of both documents and hands it to `run`.
+  void WithTicks(const std::function<void(TPrintSelect&)>& run, bool batchRuns = true) {
+    bool shown = false;
+    PrintSelectShowHook() = [&](TPrintSelect& dialog) {
+      shown = true;
+      dialog.PrintService = [print = Print] { return ComPtr<IPrint>(print.Get()); };
+      dialog.show();
+      for (int32_t i = 0; i < dialog.Model().Tree().RecCount(); ++i)
+        if (TPrintTreeTblRec* rec = dialog.Model().Tree().TreeRec(i); rec->ReportName == "分部分项工程量清单")
+          rec->CheckBox = true;
+      for (int32_t i = 0; i < dialog.Model().DocList().RecCount(); ++i) dialog.Model().DocList().Row(i)->CheckBox = true;
+      dialog.Model().Tree().GetSelectCnt();
+      // The dialog is disabled while the batch runs.
+      Progress->OnMaster = [&dialog, this] { DisabledDuringRun.push_back(!dialog.isEnabled()); };
+      run(dialog);
+      EXPECT_TRUE(dialog.isEnabled()) << "enabled again after the run";
+    };
+    std::vector<std::string> tables, defs;
+    ShowPrintSelect(Project.DocByIndex(0), tables, defs, Dir.Path() + "/sel.PrintRptsTbl");
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(DisabledDuringRun.empty(), !batchRuns);
+    for (bool disabled : DisabledDuringRun) EXPECT_TRUE(disabled);
+    EXPECT_TRUE(Boxes->Calls().empty()) << Boxes->Calls()[0].Text;
+  }
+
+  std::shared_ptr<batch_test::TRecordingProgress::TState> Progress;
+  ComPtr<batch_test::TRecordingPrinter> Printer;
+  ComPtr<TAnyAttribsPrint> Print;
+  batch_test::TPrintLog Log;
+  std::vector<bool> DisabledDuringRun;
+};
+
+TEST_F(PrintSelectOutputTest, PdfThroughTheFileDialogKeepsItsFolder) {
+  const std::string pdf = Dir.Path() + "/out/报表.pdf";
+  WithTicks([&](TPrintSelect& dialog) {
+    AnswerFileDialog(pdf);
+    dialog.btnSavePDF->click();
+  });
+  ASSERT_TRUE(fs::exists(pdf));
+  std::string out;
+  EXPECT_EQ(testing_support::RunCommand("qpdf --check " + testing_support::ShellQuote(pdf), out), 0) << out;
+  ASSERT_EQ(testing_support::RunCommand("pdftotext " + testing_support::ShellQuote(pdf) + " -", out), 0);
+  // Both documents' report, two pages each.
+  size_t pages = 0;
+  for (size_t at = out.find("分部分项工程量清单 第"); at != std::string::npos; at = out.find("分部分项工程量清单 第", at + 1))
+    ++pages;
+  EXPECT_EQ(pages, 4u) << out;
+  EXPECT_EQ(GetDialogPath("PDFOUPUTPATH", false, ""), Dir.Path() + "/out");
+}
+
+TEST_F(PrintSelectOutputTest, MergedWorkbookThroughTheDialogsKeepsItsFolder) {
+  platform::com::TClassRegistration entry{*platform::StringToGuid(kExcelFileClsid), kExcelFileProgID,
+                                          TABULEX_LIBRARY_PATH};
+  ASSERT_TRUE(platform::com::WriteClassRegistration(platform::com::UserRegistrationFile(), entry));
+  const std::string book = Dir.Path() + "/out/报表.xlsx";
+  WithTicks([&](TPrintSelect& dialog) {
+    // The output mode first ("合并为一个文件"), then the file.
+    WhenModal([&](QWidget* modal) {
+      auto* form = dynamic_cast<TOutFileForm*>(modal);
+      ASSERT_NE(form, nullptr) << modal->metaObject()->className();
+      AnswerFileDialog(book);
+      form->CmdList->setCurrentRow(kOutMerged);
+      static_cast<QDialog*>(form)->accept();
+    });
+    dialog.SaveExcel->click();
+  });
+  ASSERT_TRUE(fs::exists(book));
+  std::string out;
+  ASSERT_EQ(testing_support::RunPython("import openpyxl,sys\n"
+                                       "wb = openpyxl.load_workbook(sys.argv[1])\n"
+                                       "print(len(wb.sheetnames))\n",
+                                       {book}, out),
+            0)
+      << out;
+  // The contents sheet and one sheet a report of each document.
+  EXPECT_EQ(out, "3\n");
+  EXPECT_EQ(GetDialogPath("EXLOUPUTPATH", false, ""), Dir.Path() + "/out");
+}
+
+TEST_F(PrintSelectOutputTest, PrintsTwoCopySetsAndResetsTheDialogsCopies) {
+  WithTicks([&](TPrintSelect& dialog) {
+    WhenModal([&](QWidget* modal) {
+      auto* print = qobject_cast<QPrintDialog*>(modal);
+      ASSERT_NE(print, nullptr) << modal->metaObject()->className();
+      print->printer()->setCopyCount(2);
+      if (auto* copies = print->findChild<QSpinBox*>("copies")) copies->setValue(2);
+      static_cast<QDialog*>(print)->accept();
+    });
+    dialog.PrintSelBtn->click();
+    EXPECT_EQ(dialog.Options.FPrintNums, 2);
+    EXPECT_EQ(dialog.PrintDialogPrinter().copyCount(), 1);
+  });
+  // The report of both documents, twice, on the recording printer.
+  EXPECT_EQ(Log.Lines.size(), 4u);
+  EXPECT_NE(std::find(Progress->Texts.begin(), Progress->Texts.end(), "正在打印第2套报表数据..."), Progress->Texts.end());
+  EXPECT_GT(Printer->NewPages, 0);
+}
+
+// The action of `menu` named `caption` once the menu has opened as the user opens it.
+QAction* MenuAction(QMenu& menu, const QString& caption) {
+  menu.popup(QPoint(0, 0));
+  QAction* found = nullptr;
+  for (QAction* a : menu.actions())
+    if (a->text() == caption) found = a;
+  return found;
+}
+
+TEST_F(PrintSelectOutputTest, QuickSelectionSavedUnderItsOwnExtensionAndAppliedFromTheMenu) {
+  std::string folder;
+  WithTicks(
+      [&](TPrintSelect& dialog) {
+        Bindings().Bind<BInNameDlgExtShownHook>([](TInNameDlgExt& names) {
+          names.CBox1->setCurrentText("常用.txt");
+          names.OkButton->click();
+        });
+        dialog.BtnSaveSelectRpt->click();
+        folder = dialog.Model().QuickSelectionFolder();
+        EXPECT_TRUE(fs::exists(folder + "常用.Defx"));
+        EXPECT_FALSE(fs::exists(folder + "常用.txt"));
+        EXPECT_FALSE(fs::exists(folder + "常用.txt.Defx"));
+
+        QMenu* menu = dialog.FastSelRpt->menu();
+        ASSERT_NE(menu, nullptr);
+        QAction* clear = MenuAction(*menu, kMsgClearQuickSel);
+        ASSERT_NE(clear, nullptr);
+        clear->trigger();
+        menu->close();
+        EXPECT_TRUE(dialog.Model().TickedRows().empty());
+
+        QAction* apply = MenuAction(*menu, "常用");
+        ASSERT_NE(apply, nullptr) << "the saved selection is listed by its name";
+        apply->trigger();
+        menu->close();
+        ASSERT_EQ(dialog.Model().TickedRows().size(), 1u);
+        EXPECT_EQ(dialog.Model().TickedRows()[0]->ReportName, "分部分项工程量清单");
+      },
+      false);
+  EXPECT_FALSE(folder.empty());
+}
+
+// Two ZWQX projects in different folders both hold «招标控制价.ZWQ»: each keeps its own ticks.
+TEST_F(PrintSelectFormTest, TwoArchivesWithTheSameEntryKeepTheirOwnTicks) {
+  std::string files[2];
+  for (int i = 0; i < 2; ++i) {
+    const std::string folder = Dir.Path() + (i == 0 ? "/甲" : "/乙");
+    fs::create_directories(folder);
+    files[i] = folder + "/工程.ZWQX";
+    std::string out;
+    ASSERT_EQ(testing_support::RunPython("import sys,zipfile\n"
+                                         "with zipfile.ZipFile(sys.argv[1], 'w') as z:\n"
+                                         "    z.writestr('招标控制价.ZWQ', b'bid ' + sys.argv[2].encode())\n",
+                                         {files[i], std::to_string(i)}, out),
+              0);
+  }
+  const std::string selFiles[2] = {SelectionFileFor(files[0]), SelectionFileFor(files[1])};
+  ASSERT_NE(selFiles[0], selFiles[1]);
+  const char* const ticked[2] = {"分部分项工程量清单", "措施项目清单"};
+  std::vector<std::string> tables, defs;
+  for (int i = 0; i < 2; ++i) {
+    PrintSelectShowHook() = [&](TPrintSelect& dialog) {
+      dialog.show();  // closing the shown dialog stores its selection
+      for (int32_t r = 0; r < dialog.Model().Tree().RecCount(); ++r)
+        if (TPrintTreeTblRec* rec = dialog.Model().Tree().TreeRec(r); rec->ReportName == ticked[i]) rec->CheckBox = true;
+      dialog.Model().Tree().GetSelectCnt();
+    };
+    ShowPrintSelect(Project.DocByIndex(0), tables, defs, selFiles[i]);
+  }
+  for (int i = 0; i < 2; ++i) {
+    std::vector<std::string> names;
+    PrintSelectShowHook() = [&](TPrintSelect& dialog) {
+      for (const TPrintTreeTblRec* rec : dialog.Model().TickedRows()) names.push_back(rec->ReportName);
+    };
+    ShowPrintSelect(Project.DocByIndex(0), tables, defs, selFiles[i]);
+    EXPECT_EQ(names, std::vector<std::string>{ticked[i]}) << files[i];
+  }
 }
 
 }  // namespace
