@@ -174,8 +174,8 @@ TObject* TBaseTable::CreateInstance(TObject* owner) { return new TBaseTable(Obje
 
 bool TBaseTable::CallMacroHook(std::string_view name, std::span<const Variant> args,
                                Variant& result) {
-  if (!FMacroLoaded || FMacro->Runing() || FMacro->GetFuncEnter(name) == 0) return false;
-  return FMacro->CallFunc(name, args, result);
+  if (!FMacroLoaded || Macro().Runing() || Macro().GetFuncEnter(name) == 0) return false;
+  return Macro().CallFunc(name, args, result);
 }
 
 void TBaseTable::UpdataSys() {}

@@ -45,15 +45,25 @@ std::unique_ptr<TMacro> NewPageMacro() {
 
 // -- Construction -----------------------------------------------------------------------------
 
-TDataPageBase::TDataPageBase(TDoc* doc) : FParentDoc(doc), FMacro(NewPageMacro()) {
-  // The page's macro finds unknown names through the page, its document and its project.
-  FMacro->SetOnGetFunc([this](TExpress&, const std::string& name, TVarList& params, Variant& value,
-                              bool& exist) { exist = ResolveFunc(name, params, value); });
-  FMacro->SetOnGetValue([this](TExpress&, const std::string& name, Variant& value, bool& exist) {
-    exist = ResolveValue(name, value);
-  });
+TDataPageBase::TDataPageBase(TDoc* doc) : TDataPageBase(doc, TLaterMacro{}) { Macro(); }
+
+TDataPageBase::TDataPageBase(TDoc* doc, TLaterMacro) : FParentDoc(doc) {
   Head.FileID = std::string(kPageFileID);
   SetMinVersion(kPageMinVersion);
+}
+
+TMacro& TDataPageBase::Macro() const {
+  if (!FMacro) {
+    FMacro = NewPageMacro();
+    // The page's macro finds unknown names through the page, its document and its project.
+    auto* self = const_cast<TDataPageBase*>(this);
+    FMacro->SetOnGetFunc([self](TExpress&, const std::string& name, TVarList& params, Variant& value,
+                                bool& exist) { exist = self->ResolveFunc(name, params, value); });
+    FMacro->SetOnGetValue([self](TExpress&, const std::string& name, Variant& value, bool& exist) {
+      exist = self->ResolveValue(name, value);
+    });
+  }
+  return *FMacro;
 }
 
 TDataPageBase::~TDataPageBase() = default;
@@ -153,10 +163,10 @@ void TDataPageBase::AfterUndoRedo() {
 // -- Base behaviour of the virtual operations -------------------------------------------------
 
 bool TDataPageBase::Initial() {
-  if (!FMacroLoaded || FMacro->Runing() || FMacro->GetFuncEnter("INITIAL") == 0) return true;
+  if (!FMacroLoaded || Macro().Runing() || Macro().GetFuncEnter("INITIAL") == 0) return true;
   Variant result;
-  if (FMacro->CallFunc("INITIAL", {}, result)) return true;
-  return MessageBoxService()->MessageBox("忽略初始化宏错:" + FMacro->ErrorMessage(), kCaptionError,
+  if (Macro().CallFunc("INITIAL", {}, result)) return true;
+  return MessageBoxService()->MessageBox("忽略初始化宏错:" + Macro().ErrorMessage(), kCaptionError,
                                          TMsgDlgButtons::mbYesNo,
                                          TMsgDlgType::mtError) == TModalResult::mrYes;
 }
@@ -284,22 +294,22 @@ void TDataPageBase::SetCalcLevel(int32_t value) { FCalcLevel = value; }
 // -- Macro ------------------------------------------------------------------------------------
 
 void TDataPageBase::CompileMacroList() {
-  FMacro->SetMacros(FMacroList);
-  FMacroLoaded = FMacro->ErrorNum() == 0;
-  FHaveMessageMacro = FMacroLoaded && FMacro->GetFuncEnter("OnMessage") != 0;
+  Macro().SetMacros(FMacroList);
+  FMacroLoaded = Macro().ErrorNum() == 0;
+  FHaveMessageMacro = FMacroLoaded && Macro().GetFuncEnter("OnMessage") != 0;
 }
 
 bool TDataPageBase::UpdateMacroList() {
-  if (FMacro->Runing()) return false;
+  if (Macro().Runing()) return false;
   CompileMacroList();
   if (FMacroLoaded) RunMacroIfPresent("AFTERCHANGEMACRO");
   return true;
 }
 
 bool TDataPageBase::RunMacroIfPresent(std::string_view name) {
-  if (!FMacroLoaded || FMacro->Runing() || FMacro->GetFuncEnter(name) == 0) return false;
+  if (!FMacroLoaded || Macro().Runing() || Macro().GetFuncEnter(name) == 0) return false;
   Variant result;
-  return FMacro->CallFunc(name, {}, result);
+  return Macro().CallFunc(name, {}, result);
 }
 
 // -- Messages ---------------------------------------------------------------------------------
@@ -337,7 +347,7 @@ int32_t TDataPageBase::DispatchMsg(TDataPageBase* sender, TDocMessage& m) {
 
 int32_t TDataPageBase::DispatchToMessageMacro(TDataPageBase* sender, TDocMessage& m) {
   if (!FHaveMessageMacro) return 0;
-  TMacro& macro = *FMacro;
+  TMacro& macro = Macro();
   intptr_t* ints[] = {&m.p1, &m.p2, &m.p3};
   double* reals[] = {&m.ap1, &m.ap2, &m.ap3};
   std::string* texts[] = {&m.sp1, &m.sp2, &m.sp3};
@@ -647,8 +657,7 @@ void TSaveDataPage::LoadDataStream(TStream& stream, int64_t dataSize) {
   TPageStreamHead head;
   StreamReadStr(kept, head.FileID);
   head.ReadAfterTag(kept);
-  DataStream.Clear();
-  DataStream.WriteBuffer(kept.View().data(), kept.View().size());
+  DataBytes.assign(kept.View());
   Head.FileID = std::move(head.FileID);
   Head.Version = head.Version;
   Head.Name = std::move(head.Name);
@@ -662,13 +671,12 @@ void TSaveDataPage::LoadDataStream(TStream& stream, int64_t dataSize) {
 }
 
 void TSaveDataPage::SaveToStream(TStream& stream) const {
-  stream.WriteBuffer(DataStream.View().data(), DataStream.View().size());
+  stream.WriteBuffer(DataBytes.data(), DataBytes.size());
 }
 
 void TSaveDataPage::AssignFrom(const TDataPageBase* source) {
   if (const auto* raw = ObjectAs<TSaveDataPage>(source)) {
-    DataStream.Clear();
-    DataStream.WriteBuffer(raw->DataStream.View().data(), raw->DataStream.View().size());
+    DataBytes = raw->DataBytes;
   }
   TDataPageBase::AssignFrom(source);
   if (source) {

@@ -220,7 +220,8 @@ public:
 
   // -- The page's macro ----------------------------------------------------------------------
   const std::vector<std::string>& MacroList() const noexcept { return FMacroList; }
-  TMacro& Macro() const noexcept { return *FMacro; }
+  // The page's interpreter; a raw page makes it only when first asked.
+  TMacro& Macro() const;
   bool MacroLoaded() const noexcept { return FMacroLoaded; }
   bool HaveMessageMacro() const noexcept { return FHaveMessageMacro; }
   // Compiles the macro list into the page's interpreter.
@@ -282,6 +283,10 @@ public:
   TDataPageBase* TableByType(int32_t type);
 
 protected:
+  // For pages that make their interpreter only when it is first needed.
+  struct TLaterMacro {};
+  TDataPageBase(TDoc* doc, TLaterMacro);
+
   // The other codes go to the page's "OnMessage" macro function.
   int32_t DispatchToMessageMacro(TDataPageBase* sender, TDocMessage& message);
   // Takes the header fields (name, attribute, table name, status, print file and number, tag,
@@ -301,7 +306,7 @@ protected:
   int32_t FViewRate = 0;
   TDoc* FParentDoc = nullptr;
   std::vector<std::string> FMacroList;
-  std::unique_ptr<TMacro> FMacro;
+  mutable std::unique_ptr<TMacro> FMacro;
   int32_t FVersion = 0;
   int32_t FChangeMsg = 0;
   std::vector<int32_t> FResponse;
@@ -325,10 +330,13 @@ protected:
 class TSaveDataPage : public TDataPageBase {
   LUMTREX_CLASS(TSaveDataPage, TDataPageBase)
 public:
-  explicit TSaveDataPage(TDoc* doc) : TDataPageBase(doc) {}
+  // A raw page keeps its bytes and little else: its interpreter is made only if a script asks.
+  explicit TSaveDataPage(TDoc* doc) : TDataPageBase(doc, TLaterMacro{}) {}
   static TObject* CreateInstance(TObject* owner);
 
-  TMemoryStream DataStream;
+  // The page's stream form, byte for byte (held as a plain string: a memory stream would
+  // round it up to its 8 KB growth step).
+  std::string DataBytes;
   // Keeps `dataSize` bytes of `stream` and shows the stored name and type.
   void LoadDataStream(TStream& stream, int64_t dataSize);
   void SaveToStream(TStream& stream) const override;

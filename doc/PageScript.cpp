@@ -113,7 +113,7 @@ bool TDataPageBase::ResolveValue(const std::string& name, Variant& value) {
 // -- Macro calls ---------------------------------------------------------------------------------
 
 bool TDataPageBase::LoadMacro(const std::string& fileName) {
-  if (FMacro->Runing()) return false;
+  if (Macro().Runing()) return false;
   try {
     auto bytes = platform::ReadWholeFile(platform::ResolvePathNoCase(fileName).string());
     if (!bytes) return false;
@@ -130,12 +130,12 @@ bool TDataPageBase::LoadMacro(const std::string& fileName) {
 }
 
 bool TDataPageBase::CallMacro(std::string_view name, std::span<const Variant> args, Variant& value) {
-  return FMacroLoaded && FMacro->CallFunc(name, args, value);
+  return FMacroLoaded && Macro().CallFunc(name, args, value);
 }
 
 bool TDataPageBase::RunMacro(std::string_view name) {
   Variant value;
-  return FMacroLoaded && FMacro->CallFunc(name, {}, value);
+  return FMacroLoaded && Macro().CallFunc(name, {}, value);
 }
 
 std::unique_ptr<TMacro> TDataPageBase::CreateMacroCopy() {
@@ -145,12 +145,12 @@ std::unique_ptr<TMacro> TDataPageBase::CreateMacroCopy() {
   copy->SetOnGetValue([this](TExpress&, const std::string& name, Variant& value, bool& exist) {
     exist = ResolveValue(name, value);
   });
-  copy->AssignFrom(*FMacro);
+  copy->AssignFrom(Macro());
   return copy;
 }
 
 bool TDataPageBase::CallMacroEx(std::string_view name, std::span<const Variant> args, Variant& value) {
-  if (!FMacroLoaded || FMacro->GetFuncEnter(name) == 0) return false;
+  if (!FMacroLoaded || Macro().GetFuncEnter(name) == 0) return false;
   auto copy = CreateMacroCopy();
   return copy->CallFunc(name, args, value);
 }
@@ -245,7 +245,7 @@ bool TDataPageBase::ExpGetFunc(const std::string& name, TVarList& p, Variant& va
       {"SETMACRO", 1, 2, [](T& t, TVarList& p, Variant& v) {
          t.FMacroList = SplitLines(p[0].AsString());
          bool compiled = false;
-         if (p.size() == 2 && p[1].AsBoolean() && !t.FMacro->Runing()) {
+         if (p.size() == 2 && p[1].AsBoolean() && !t.Macro().Runing()) {
            t.CompileMacroList();
            compiled = t.FMacroLoaded;
          }
@@ -279,11 +279,11 @@ bool TDataPageBase::ExpGetFunc(const std::string& name, TVarList& p, Variant& va
   static const TMacroFuncTable<T> kTable{std::span<const E>(kFuncs)};
   static const TMacroFuncTable<T, bool> kTextTable{std::span<const TText>(kTexts)};
   if (kTable.Call(*this, name, p, value)) return true;
-  const bool macroIdle = FMacroLoaded && !FMacro->Runing();
+  const bool macroIdle = FMacroLoaded && !Macro().Runing();
   if (macroIdle) {
-    if (FMacro->GetFuncEnter(name) == 0) return false;
+    if (Macro().GetFuncEnter(name) == 0) return false;
     const std::vector<Variant> args(p.begin(), p.end());
-    FMacro->CallFunc(name, args, value);
+    Macro().CallFunc(name, args, value);
     return true;
   }
   return kTextTable.Call(*this, name, p, value);

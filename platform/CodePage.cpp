@@ -1,5 +1,7 @@
-// Conversions run through iconv with one descriptor per direction and thread, reused for
-// every call; pure ASCII takes a copy-only fast path and UTF-8 <-> UTF-16 is done by hand.
+// Code page 936 runs through two tables built once, at first use, from the platform's own
+// converter (iconv), so every character and every bad byte converts exactly as iconv would,
+// without a converter call per text. Other encodings chosen by name go through iconv; UTF-8 <->
+// UTF-16 is done by hand.
 #include "platform/CodePage.h"
 #include "platform/AsciiCase.h"
 
@@ -140,22 +142,179 @@ size_t Utf8Length(std::string_view utf8) noexcept {
   return count;
 }
 
+namespace {
+
+// What iconv makes of code page 936, asked once per byte pair and per code point.
+class TCp936Tables {
+public:
+  static const TCp936Tables& Get() {
+    static const auto* tables = new TCp936Tables();  // never freed: used until exit
+    return *tables;
+  }
+
+  // The character of the byte pair lead, trail (lead >= 0x80); 0 when iconv reads no character
+  // there. Single bytes >= 0x80 that are a character on their own are in Single.
+  char16_t Pair(unsigned char lead, unsigned char trail) const { return FPairs[lead - 0x80][trail]; }
+  char16_t Single(unsigned char b) const { return FSingles[b - 0x80]; }
+  // The bytes of a character: 0 none, below 0x100 one byte, kSkip nothing at all (iconv drops
+  // the language tags U+E0000 to U+E007F), else lead << 8 | trail.
+  static constexpr uint16_t kSkip = 0xFFFF;
+  uint16_t Bytes(char32_t cp) const {
+    if (cp < 0x10000) return FBytes[cp];
+    return cp >= kTagsFirst && cp < kTagsFirst + 0x80 ? FTags[cp - kTagsFirst] : 0;
+  }
+
+private:
+  TCp936Tables() {
+    IconvHandle decode("UTF-16LE", "CP936");
+    IconvHandle encode("CP936", "UTF-16LE");
+    for (unsigned b = 0x80; b < 0x100; ++b) {
+      const char in[1] = {static_cast<char>(b)};
+      FSingles[b - 0x80] = DecodeOne(decode.get(), in, 1);
+      for (unsigned t = 0; t < 0x100; ++t) {
+        const char pair[2] = {static_cast<char>(b), static_cast<char>(t)};
+        FPairs[b - 0x80][t] = FSingles[b - 0x80] ? 0 : DecodeOne(decode.get(), pair, 2);
+      }
+    }
+    for (char32_t cp = 0x80; cp < 0x10000; ++cp)
+      if (cp < 0xD800 || cp > 0xDFFF) FBytes[cp] = EncodeOne(encode.get(), cp);
+    for (char32_t cp = 0; cp < 0x80; ++cp) FBytes[cp] = static_cast<uint16_t>(cp);
+    for (char32_t cp = 0; cp < 0x80; ++cp) FTags[cp] = EncodeOne(encode.get(), kTagsFirst + cp);
+  }
+
+  static constexpr char32_t kTagsFirst = 0xE0000;
+
+  // The one character iconv reads from all of `in`; 0 unless it takes the whole input for
+  // exactly one character below U+10000.
+  static char16_t DecodeOne(iconv_t cd, const char* in, size_t size) {
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    char16_t units[4] = {};
+    char* src = const_cast<char*>(in);
+    char* dst = reinterpret_cast<char*>(units);
+    size_t inLeft = size, outLeft = sizeof(units);
+    if (iconv(cd, &src, &inLeft, &dst, &outLeft) == static_cast<size_t>(-1) || inLeft != 0) return 0;
+    if (sizeof(units) - outLeft != 2 || units[0] == 0) return 0;
+    return units[0];
+  }
+
+  static uint16_t EncodeOne(iconv_t cd, char32_t cp) {
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    char16_t units[2] = {static_cast<char16_t>(cp), 0};
+    size_t inLeft = 2;
+    if (cp >= 0x10000) {
+      units[0] = static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10));
+      units[1] = static_cast<char16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF));
+      inLeft = 4;
+    }
+    unsigned char bytes[4] = {};
+    char* src = reinterpret_cast<char*>(units);
+    char* dst = reinterpret_cast<char*>(bytes);
+    size_t outLeft = sizeof(bytes);
+    if (iconv(cd, &src, &inLeft, &dst, &outLeft) == static_cast<size_t>(-1) || inLeft != 0) return 0;
+    const size_t n = sizeof(bytes) - outLeft;
+    if (n == 0) return kSkip;
+    if (n == 1 && bytes[0] != 0) return bytes[0];
+    if (n == 2 && bytes[0] >= 0x80) return static_cast<uint16_t>(bytes[0] << 8 | bytes[1]);
+    return 0;
+  }
+
+  char16_t FPairs[0x80][0x100] = {};
+  char16_t FSingles[0x80] = {};
+  uint16_t FBytes[0x10000] = {};
+  uint16_t FTags[0x80] = {};
+};
+
+// Copies the run of ASCII bytes at in[i] to out and returns where it ends.
+inline size_t CopyAscii(const char* in, size_t i, size_t size, char*& out) {
+  const size_t start = i;
+  uint64_t word;
+  while (i + 8 <= size && (std::memcpy(&word, in + i, 8), (word & 0x8080808080808080ull) == 0)) i += 8;
+  while (i < size && static_cast<unsigned char>(in[i]) < 0x80) ++i;
+  std::memcpy(out, in + start, i - start);
+  out += i - start;
+  return i;
+}
+
+}  // namespace
+
+// A character without a code, or bytes that are no UTF-8, become "?"; the bytes skipped are
+// those of the character, or one byte of a broken sequence.
 void Utf8ToCp936(std::string_view utf8, std::string& out) {
   if (IsAscii(utf8)) {
     out.assign(utf8);
     return;
   }
-  thread_local IconvHandle cd("CP936", "UTF-8");
-  Convert(cd.get(), utf8, out, SkipUtf8Sequence);
+  const TCp936Tables& tables = TCp936Tables::Get();
+  out.resize(utf8.size());  // never longer: every character takes at most as many bytes
+  char* dst = out.data();
+  const char* src = utf8.data();
+  const size_t size = utf8.size();
+  char32_t cp = 0;
+  for (size_t i = 0; i < size;) {
+    i = CopyAscii(src, i, size, dst);
+    if (i >= size) break;
+    const size_t n = DecodeUtf8(utf8, i, cp);
+    const uint16_t code = n != 0 ? tables.Bytes(cp) : 0;
+    if (code == 0) {
+      *dst++ = '?';
+    } else if (code == TCp936Tables::kSkip) {
+      // dropped, as iconv drops it
+    } else if (code < 0x100) {
+      *dst++ = static_cast<char>(code);
+    } else {
+      *dst++ = static_cast<char>(code >> 8);
+      *dst++ = static_cast<char>(code & 0xFF);
+    }
+    i += n == 0 ? 1 : n;
+  }
+  out.resize(static_cast<size_t>(dst - out.data()));
 }
 
+// Bytes that start no character (a lone lead byte, a lead byte before a byte that makes no
+// pair) become "?" and only that one byte is skipped.
 void Cp936ToUtf8(std::string_view cp936, std::string& out) {
   if (IsAscii(cp936)) {
     out.assign(cp936);
     return;
   }
-  thread_local IconvHandle cd("UTF-8", "CP936");
-  Convert(cd.get(), cp936, out, SkipOneByte);
+  const TCp936Tables& tables = TCp936Tables::Get();
+  // Written into a scratch buffer first: one byte becomes at most three (the euro sign), and a
+  // short result then lands in the string's own small buffer instead of a heap block.
+  thread_local std::string scratch;
+  if (scratch.size() < cp936.size() * 3) scratch.resize(cp936.size() * 3);
+  char* const begin = scratch.data();
+  char* dst = begin;
+  const char* src = cp936.data();
+  const size_t size = cp936.size();
+  for (size_t i = 0; i < size;) {
+    i = CopyAscii(src, i, size, dst);
+    if (i >= size) break;
+    const auto b = static_cast<unsigned char>(src[i]);
+    char16_t c = tables.Single(b);
+    size_t n = 1;
+    if (c == 0 && i + 1 < size) {
+      c = tables.Pair(b, static_cast<unsigned char>(src[i + 1]));
+      n = 2;
+    }
+    if (c == 0) {
+      *dst++ = '?';
+      ++i;
+      continue;
+    }
+    i += n;
+    if (c < 0x80) {
+      *dst++ = static_cast<char>(c);
+    } else if (c < 0x800) {
+      *dst++ = static_cast<char>(0xC0 | (c >> 6));
+      *dst++ = static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+      *dst++ = static_cast<char>(0xE0 | (c >> 12));
+      *dst++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      *dst++ = static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+  out.assign(begin, static_cast<size_t>(dst - begin));
+  if (scratch.size() > (size_t{1} << 20)) std::string().swap(scratch);  // no large block kept
 }
 
 std::string Utf8ToCp936(std::string_view utf8) {

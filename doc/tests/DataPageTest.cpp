@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <malloc.h>
 #include <fstream>
 
 #include "DocTestSupport.h"
@@ -291,6 +292,41 @@ TEST(PageRecord, FormsAndRawPages) {
     WriteDataPageToStream(again, raw.get(), compress);
     EXPECT_EQ(std::string(again.View()), record) << compress;
   }
+}
+
+// A raw page holds its bytes and a small constant: no interpreter until a script needs one,
+// and then the interpreter works as on any page (names resolve through the page).
+TEST(PageRecord, RawPagesKeepLittleMoreThanTheirBytesAndRunScriptsWhenAsked) {
+  TTestDoc doc;
+  TTestPage page(&doc);
+  page.SetTableType(55556);
+  page.TableName = "T1";
+  TMemoryStream s;
+  WriteDataPageToStream(s, &page, false);
+  const std::string record(s.View());
+  constexpr int kPages = 500;
+  std::vector<std::unique_ptr<TDataPageBase>> pages;
+  pages.reserve(kPages);
+  const size_t before = mallinfo2().uordblks;
+  for (int i = 0; i < kPages; ++i) {
+    TReadOnlyMemoryStream r(record);
+    pages.push_back(ReadDataPageFromStream(r, &doc, false));
+  }
+  const double perPage = double(mallinfo2().uordblks - before) / kPages;
+  EXPECT_LT(perPage, static_cast<double>(record.size()) + 2048) << perPage;
+
+  TDataPageBase& raw = *pages.front();
+  ASSERT_TRUE(ObjectAs<TSaveDataPage>(&raw));
+  raw.SetMacroList({"FUNCTION F(X)", "SETTABLENAME(\"改名\")", "RETURN X * 2 + 2"});
+  raw.CompileMacroList();
+  ASSERT_TRUE(raw.MacroLoaded());
+  Variant value;
+  EXPECT_TRUE(raw.CallMacro("F", std::vector<Variant>{Variant(20)}, value));
+  EXPECT_EQ(value.AsInteger(), 42);
+  EXPECT_EQ(raw.Head.Name, "改名");
+  TMemoryStream again;
+  WriteDataPageToStream(again, &raw, false);
+  EXPECT_EQ(std::string(again.View()), record);
 }
 
 TEST(PageRecord, BrokenRecordsRaise) {

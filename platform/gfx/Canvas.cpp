@@ -124,6 +124,16 @@ struct TCanvas::FontCache {
   QFont Font;
   std::optional<QFontMetrics> Metrics;
   bool Valid = false;
+  // The width of the text measured last: a cell measures its text to place it, then draws it.
+  mutable QString LastText;
+  mutable int LastWidth = -1;
+  int Advance(const QString& text) const {
+    if (LastWidth < 0 || LastText != text) {
+      LastWidth = Metrics->horizontalAdvance(text);
+      LastText = text;
+    }
+    return LastWidth;
+  }
 };
 
 struct TCanvas::SavedState {
@@ -183,6 +193,7 @@ const TCanvas::FontCache& TCanvas::Fonts() {
   cache.Key = key;
   cache.Font = font;
   cache.Metrics.emplace(font, FPainter->device());
+  cache.LastWidth = -1;
   cache.Valid = true;
   return cache;
 }
@@ -395,7 +406,7 @@ void TCanvas::DrawEdge(const TRect& r, uint32_t edge, uint32_t sides) {
 void TCanvas::DrawTextLine(const TRect& box, int x, int y, const QString& text, int underlineAt) {
   const FontCache& fonts = Fonts();
   const QFontMetrics& fm = *fonts.Metrics;
-  int width = fm.horizontalAdvance(text);
+  int width = fonts.Advance(text);
   int left = x;
   if (FMirrorWidth > 0) {
     // The text reads left to right inside its mirrored box.
@@ -423,7 +434,7 @@ void TCanvas::DrawTextLine(const TRect& box, int x, int y, const QString& text, 
 void TCanvas::TextOut(int x, int y, std::string_view text) {
   QString s = QString::fromUtf8(text.data(), int(text.size()));
   const FontCache& fonts = Fonts();
-  int width = fonts.Metrics->horizontalAdvance(s);
+  int width = fonts.Advance(s);
   int height = fonts.Metrics->height();
   if (FFont.Orientation % 3600 != 0) {
     FPainter->save();
@@ -453,7 +464,7 @@ void TCanvas::TextRect(const TRect& r, int x, int y, std::string_view text) {
 }
 
 int TCanvas::TextWidth(std::string_view text) {
-  return Fonts().Metrics->horizontalAdvance(QString::fromUtf8(text.data(), int(text.size())));
+  return Fonts().Advance(QString::fromUtf8(text.data(), int(text.size())));
 }
 
 int TCanvas::TextHeight(std::string_view) { return Fonts().Metrics->height(); }

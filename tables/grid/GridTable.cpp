@@ -152,6 +152,15 @@ std::string TGridTable::GetCellText(int row, int col) {
   return GetDisplayData(row, col);
 }
 
+std::string TGridTable::PaintCellText(int row, int col) {
+  // Title rows are cheap, and the bottom line moves with scrolling: those are asked each time.
+  if (!FViewPainting || row < FTitleRows || IsBottomLineRow(row)) return GetCellText(row, col);
+  if (const std::string* known = FCellTexts.Find(row, col)) return *known;
+  std::string text = GetDisplayData(row, col);
+  FCellTexts.Store(row, col, text);
+  return text;
+}
+
 bool TGridTable::GetBottomLineColor(int, TColor& font, TColor& back) {
   font = kBottomLineFont;
   back = kBottomLineBack;
@@ -251,7 +260,7 @@ void TGridTable::OnDrawCell(TCanvas& Canvas, int Col, int Row, const TRect& Rect
   const int id = TransDisplayCol(Col);
   std::string text;
   try {
-    text = GetCellText(Row, Col);
+    text = PaintCellText(Row, Col);
   } catch (const std::exception&) {
     text.clear();
   }
@@ -326,6 +335,7 @@ void TGridTable::OnMouseWheelUp(TShiftState, TPoint, bool&) {}
 // -- Repaint and refresh -------------------------------------------------------------------------------
 
 void TGridTable::RefreshRange(int row1, int col1, int row2, int col2) {
+  FCellTexts.DropRows(std::min(row1, row2), std::max(row1, row2));
   if (!FShowGrid) return;
   FShowGrid->InvalidateRange(GridRectOf({col1, row1}, {col2, row2}));
 }
@@ -337,12 +347,18 @@ void TGridTable::RefreshRow(int row) {
 
 void TGridTable::SetStatus() {}
 
+void TGridTable::SetChanged(bool changed) {
+  if (changed) FCellTexts.Clear();
+  TBaseTable::SetChanged(changed);
+}
+
 void TGridTable::FormView() {
   FStatRange = {-1, -1, -1, -1};  // the cells may have changed: statistics are due again
   if (!FInBatchUpdate) DelayRepaint();
 }
 
 void TGridTable::DelayRepaint() {
+  FCellTexts.Clear();
   if (!FShowGrid || !FShowTimer) return;
   // Restarting the timer folds a burst of requests into one repaint.
   FShowTimer->SetEnabled(false);
@@ -363,6 +379,7 @@ void TGridTable::ShowTimerTick() {
 void TGridTable::AfterFormView() {}
 
 void TGridTable::SetViewTitle() {
+  FCellTexts.Clear();
   if (!FShowGrid) return;
   FShowGrid->SetFixedRows(FTitleRows);
   FEnabledSaveColSize = false;
@@ -550,6 +567,8 @@ void TGridTable::SetView(ITableView* view) {
 }
 
 void TGridTable::SetShowGrid(IGridView* grid) {
+  FCellTexts.Clear();
+  FViewPainting = false;
   if (FShowGrid) {
     FShowGrid->SetEditorMode(false);
     FShowGrid->BindTable(nullptr);
@@ -771,6 +790,7 @@ void TGridTable::CellClick(int row, int col, TShiftState Shift) {
 }
 
 void TGridTable::DataChanged(int row, int col) {
+  FCellTexts.Clear();  // a change may reach other rows (totals, formulas)
   Variant result;
   const Variant args[] = {Variant(int32_t(row)), Variant(int32_t(col))};
   CallMacroHook("ONCHANGED", args, result);
@@ -805,6 +825,7 @@ void TGridTable::PostCell() {
   FEditOldText = GetOrgData(FEditRow, FEditCol);
   // A refused store is no change: nothing is reported or recorded for it.
   const bool stored = UpdataCell(FEditRow, FEditCol, FEditText);
+  FCellTexts.Clear();
   FStatRange = {-1, -1, -1, -1};
   if (stored) AfterEditPost();
   FEditing = false;

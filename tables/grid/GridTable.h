@@ -17,6 +17,7 @@
 #include "platform/Exception.h"
 #include "platform/Keys.h"
 #include "tables/grid/CellDisplay.h"
+#include "tables/grid/CellTextCache.h"
 #include "tables/grid/ColorDef.h"
 #include "tables/grid/GridCursor.h"
 #include "tables/grid/GridView.h"
@@ -136,6 +137,15 @@ public:
   // The bottom-line text on the bottom-line row, else GetDisplayData.
   std::string GetCellText(int row, int col);
   bool IsBottomLineRow(int row) const;
+  // GetCellText as a view's paint asks for it: while the view paints (between BeginViewPaint
+  // and EndViewPaint) texts are kept across paints until the row changes.
+  std::string PaintCellText(int row, int col);
+  void BeginViewPaint() noexcept { FViewPainting = true; }
+  void EndViewPaint() noexcept { FViewPainting = false; }
+  // Forgets the painted texts of rows first to last, or of every row; views call these when
+  // they are told to repaint, and the table whenever its rows change.
+  void DropCellTexts(int first, int last) { FCellTexts.DropRows(first, last); }
+  void DropCellTexts() { FCellTexts.Clear(); }
   std::string GetBottomText(int ID) const { return FBottomLine.GetBottomText(ID, FFields.Count()); }
   void SetBottomText(int ID, const std::string& text) { FBottomLine.SetBottomText(ID, FFields.Count(), text); }
   // Black on light yellow; true.
@@ -181,6 +191,7 @@ public:
   void DelayRepaint();
   virtual void AfterFormView();
   void SetViewTitle() override;
+  void SetChanged(bool changed) override;
   void ReSetCurPos();
   void DoResetCell() override;
   // The grid's former fixed-column count, -1 without a grid; an out-of-range n changes nothing.
@@ -538,6 +549,8 @@ protected:
   bool FEnabledSaveColSize = false;
   bool FEnMultiSelect = true;
   std::unique_ptr<IGridTimer> FDragTimer, FShowTimer;
+  TCellTextCache FCellTexts;
+  bool FViewPainting = false;
   int FTitleRows = 1;
   TBaseTable* FSynTable = nullptr;
   int FEnSynGridCnt = 1;

@@ -1,5 +1,7 @@
 #include "tables/ui/GridTableView.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QCursor>
 #include <QKeyEvent>
@@ -11,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include "doc/ui/PopupMenu.h"
+#include "platform/ScopeExit.h"
 #include "tables/grid/GridTable.h"
 #include "base/ui/HintExtend.h"
 #include "tables/ui/PickListBox.h"
@@ -188,12 +191,46 @@ void TGridTableView::SetCursorShape(int cursor) {
   viewport()->setCursor(RangeEditCursor(cursor));
 }
 
+void TGridTableView::Invalidate() {
+  if (FTable) FTable->DropCellTexts();
+  TCustomGrid::Invalidate();
+}
+
+void TGridTableView::InvalidateRange(const TGridRect& range) {
+  if (FTable) FTable->DropCellTexts(std::min(range.Top, range.Bottom), std::max(range.Top, range.Bottom));
+  TGridCore::InvalidateRange(range);
+}
+
+void TGridTableView::InvalidateCell(int ACol, int ARow) {
+  if (FTable) FTable->DropCellTexts(ARow, ARow);
+  TGridCore::InvalidateCell(ACol, ARow);
+}
+
+void TGridTableView::SetRowCount(int value) {
+  if (FTable) FTable->DropCellTexts();
+  TCoreGridView::SetRowCount(value);
+}
+
+void TGridTableView::SetColCount(int value) {
+  if (FTable) FTable->DropCellTexts();
+  TCoreGridView::SetColCount(value);
+}
+
 void TGridTableView::InvalidateRect(const TRect& r) {
   viewport()->update(QRect(r.Left, r.Top, r.Width(), r.Height()));
 }
 
 void TGridTableView::paintEvent(QPaintEvent* event) {
-  TAdvDrawGrid::paintEvent(event);
+  if (FTable) {
+    TGridTable* table = FTable;
+    table->BeginViewPaint();
+    auto end = platform::ScopeExit([this, table] {
+      if (FTable == table) table->EndViewPaint();  // a table unbound meanwhile was told in SetShowGrid
+    });
+    TAdvDrawGrid::paintEvent(event);
+  } else {
+    TAdvDrawGrid::paintEvent(event);
+  }
   if (!FTable && FDropMarker.IsEmpty()) return;
   QPainter painter(viewport());
   TCanvas canvas(painter);

@@ -22,9 +22,7 @@ public:
   // The grid's own members and the view's share names; the view's (which forward to the
   // grid) are the ones callers of this class get.
   using TCoreGridView::RowCount;
-  using TCoreGridView::SetRowCount;
   using TCoreGridView::ColCount;
-  using TCoreGridView::SetColCount;
   using TCoreGridView::FixedRows;
   using TCoreGridView::SetFixedRows;
   using TCoreGridView::FixedCols;
@@ -73,7 +71,8 @@ public:
   // ITableView
   void SetVisible(bool value) override { setVisible(value); }
   bool Visible() const override { return isVisible(); }
-  void Invalidate() override { TCustomGrid::Invalidate(); }
+  // Repaints asked for from outside drop the texts the bound table keeps for painting.
+  void Invalidate() override;
   // Becomes a child of the site's widget and fills it.
   void DockInto(ITableView* site) override;
 
@@ -85,8 +84,11 @@ public:
   void SetShowHint(bool value) override { FShowHint = value; }
   bool Focused() const override { return IsActiveControl(); }
   void SetFocus() override { setFocus(Qt::OtherFocusReason); }
-  void InvalidateRange(const TGridRect& range) override { TGridCore::InvalidateRange(range); }
-  void InvalidateCell(int ACol, int ARow) override { TGridCore::InvalidateCell(ACol, ARow); }
+  void InvalidateRange(const TGridRect& range) override;
+  void InvalidateCell(int ACol, int ARow) override;
+  // New row or column counts mean other rows: every kept text goes.
+  void SetRowCount(int value) override;
+  void SetColCount(int value) override;
   std::unique_ptr<IGridTimer> CreateTimer(int interval, std::function<void()> tick) override;
   TPoint CursorPos() const override;
   TObject* Control() override { return static_cast<TGridCore*>(this); }

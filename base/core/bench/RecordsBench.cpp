@@ -2,6 +2,8 @@
 // by their field list (TFieldRecord) and, for comparison, the same record written by hand.
 #include <benchmark/benchmark.h>
 
+#include <cstring>
+
 #include "base/core/records/RecordFields.h"
 #include "base/core/streams/MemoryStreams.h"
 #include "base/core/records/XmlValues.h"
@@ -131,6 +133,51 @@ void BM_BinarySaveLoad(benchmark::State& state) {
 }
 BENCHMARK_TEMPLATE(BM_BinarySaveLoad, TBenchList, TBenchRec)->Unit(benchmark::kMillisecond);
 BENCHMARK_TEMPLATE(BM_BinarySaveLoad, THandList, THandRec)->Unit(benchmark::kMillisecond);
+
+// The two halves of the binary form timed apart, beside the floor they are measured against:
+// one memcpy of the same number of bytes as the stream holds.
+void BM_BinaryWrite(benchmark::State& state) {
+  auto list = MakeList<TBenchList, TBenchRec>();
+  TMemoryStream s;
+  list->SaveToStream(s);  // untimed: grows the stream's buffer once
+  for (auto _ : state) {
+    s.SetPosition(0);
+    list->SaveToStream(s);
+    benchmark::DoNotOptimize(s.View().data());
+  }
+  state.counters["bytes"] = static_cast<double>(s.Size());
+  state.SetBytesProcessed(state.iterations() * s.Size());
+}
+BENCHMARK(BM_BinaryWrite)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+void BM_BinaryRead(benchmark::State& state) {
+  TMemoryStream s;
+  MakeList<TBenchList, TBenchRec>()->SaveToStream(s);
+  for (auto _ : state) {
+    s.SetPosition(0);
+    TBenchList back;
+    back.LoadFromStream(s);
+    if (back.Count() != kRecords) state.SkipWithError("lost records");
+  }
+  state.counters["bytes"] = static_cast<double>(s.Size());
+  state.SetBytesProcessed(state.iterations() * s.Size());
+}
+BENCHMARK(BM_BinaryRead)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+void BM_MemcpyFloor(benchmark::State& state) {
+  TMemoryStream s;
+  MakeList<TBenchList, TBenchRec>()->SaveToStream(s);
+  const std::string from(s.View());
+  std::string to(from.size(), '\0');
+  for (auto _ : state) {
+    std::memcpy(to.data(), from.data(), from.size());
+    benchmark::DoNotOptimize(to.data());
+    benchmark::ClobberMemory();
+  }
+  state.counters["bytes"] = static_cast<double>(from.size());
+  state.SetBytesProcessed(state.iterations() * from.size());
+}
+BENCHMARK(BM_MemcpyFloor)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 template <class TList, class TRec>
 void BM_XmlSave(benchmark::State& state) {

@@ -2,6 +2,8 @@
 // of a million rows offscreen, and scrolls it by a page: the time of one paint of the screen.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QImage>
 #include <QPainter>
@@ -49,13 +51,15 @@ void BM_PaintFullScreen(benchmark::State& state) {
   }
   state.counters["cells/paint"] = double(cells) / double(state.iterations());
 }
-BENCHMARK(BM_PaintFullScreen)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PaintFullScreen)->MinTime(1.0)->Unit(benchmark::kMillisecond);
 
-// A grid table of 10^5 rows by 20 columns on its Qt view: one paint of a full screen after
-// scrolling a page, and how many cells the table is asked for per paint.
+// A grid table of 10^5 or 10^6 rows by 20 columns on its Qt view: one paint of a full screen,
+// after scrolling a page (every row new) or of the same rows again (the cursor moved, the
+// window uncovered: texts come from what the view kept), and how many cell texts the table is
+// asked for per paint.
 class TPaintTable : public TGridTable {
 public:
-  TPaintTable() : TGridTable(nullptr) {
+  explicit TPaintTable(int rows) : TGridTable(nullptr), FRows(rows) {
     for (int i = 0; i < 20; ++i) AddField(12, "F" + std::to_string(i), "列" + std::to_string(i), tdaRight);
   }
   bool SetCurPos(int row, int col) override {
@@ -71,31 +75,46 @@ public:
     if (row < TitleRows()) return TGridTable::GetDisplayData(row, col);
     return std::to_string(row) + "." + std::to_string(col) + " 单价";
   }
-  int GetRowCount() override { return 100000; }
+  int GetRowCount() override { return FRows; }
   long Asked = 0;
+
+private:
+  int FRows;
 };
 
 void BM_PaintGridTable(benchmark::State& state) {
   App();
-  TPaintTable table;
+  const int rows = static_cast<int>(state.range(0));
+  const bool scroll = state.range(1) != 0;
+  TPaintTable table(rows);
   TGridTableView view;
   view.SetBorderStyle(bsNone);
   view.SetScrollBars(ssNone);
-  view.SetRowCount(100001);
+  view.SetRowCount(rows + 1);
   view.resize(1920, 1080);
   table.SetView(&view);
   QImage image(1920, 1080, QImage::Format_ARGB32_Premultiplied);
+  view.viewport()->render(&image);  // untimed: fonts and glyphs are loaded once
+  const int pageRows = std::max(1, view.VisibleRowCount());
+  const int pages = std::max(1, (rows - pageRows) / pageRows);
   int page = 0;
   table.Asked = 0;
+  int visible = 0;
   for (auto _ : state) {
-    view.SetTopRow(1 + (page++ % 1000) * 40);
+    if (scroll) view.SetTopRow(1 + (page++ % pages) * pageRows);
     view.viewport()->render(&image);
     benchmark::DoNotOptimize(image.bits());
+    visible = (view.VisibleRowCount() + 1) * view.ColCount();
   }
   state.counters["cells asked/paint"] = double(table.Asked) / double(state.iterations());
+  state.counters["cells shown"] = visible;
   table.SetView(nullptr);
 }
-BENCHMARK(BM_PaintGridTable)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PaintGridTable)
+    ->ArgNames({"rows", "scroll"})
+    ->ArgsProduct({{100000, 1000000}, {1, 0}})
+    ->MinTime(1.0)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
