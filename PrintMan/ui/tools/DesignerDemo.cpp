@@ -61,7 +61,7 @@ int main(int argc, char** argv) {
     QTimer::singleShot(after, &form, [&] {
       QGuiApplication::primaryScreen()->grabWindow(0).save(QString::fromStdString(shot));
       form.Table()->SetChanged(false);
-      form.reject();
+      form.close();
     });
   form.exec();
   return 0;
