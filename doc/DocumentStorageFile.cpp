@@ -1,5 +1,6 @@
 #include "doc/DocumentStorageFile.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <random>
+#include <vector>
 
 #include "base/core/services/LogServer.h"
 #include "base/core/services/WindsorContainer.h"
@@ -17,6 +19,7 @@
 #include "doc/Project.h"
 #include "doc/StorageManager.h"
 #include "platform/AppPaths.h"
+#include "platform/AtomicFile.h"
 #include "platform/FileLookup.h"
 #include "platform/ScopeExit.h"
 
@@ -176,6 +179,34 @@ void ReadHeader(TStream& stream, std::string& name, int32_t& classId, bool& foun
   }
   StreamReadStr(stream, name);
   StreamReadInt(stream, classId);
+}
+
+// The mark beside a working copy that names the process editing it: "<copy>.~<pid>".
+std::string OwnerMark(const std::string& copy) { return copy + ".~" + std::to_string(::getpid()); }
+
+// Removes the working copies, with their marks, that editing sessions killed half-way left in
+// `folder`: those whose marking process is gone. A copy without a mark is left alone.
+void RemoveStaleWorkingCopies(const std::string& folder) {
+  std::vector<std::string> files;
+  if (DIR* dir = ::opendir(folder.c_str())) {
+    while (dirent* entry = ::readdir(dir))
+      if (std::string_view(entry->d_name).rfind("$$Temp$$", 0) == 0) files.emplace_back(entry->d_name);
+    ::closedir(dir);
+  }
+  for (const std::string& mark : files) {
+    const size_t at = mark.rfind(".~");
+    if (at == std::string::npos || !platform::ProcessOfNameGone(std::string_view(mark).substr(at + 2))) continue;
+    // With the copy go the container's own temporary files of it ("<copy>.XXXXXX").
+    const std::string copy = mark.substr(0, at);
+    for (const std::string& name : files) {
+      const bool containerTemp = name.size() == copy.size() + 7 && name.compare(0, copy.size() + 1, copy + ".") == 0;
+      if (name != copy && !containerTemp) continue;
+      struct stat st {};
+      const std::string path = folder + name;
+      if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) ::unlink(path.c_str());
+    }
+    ::unlink((folder + mark).c_str());
+  }
 }
 
 }  // namespace
@@ -371,16 +402,24 @@ std::string TDocumentStorageFile::GetWorkFileName(const std::string& path, int32
   std::string folder = WorkingCopyFolder();
   platform::ForceDirectories(folder);
   ::chmod(folder.c_str(), 0700);
+  RemoveStaleWorkingCopies(folder);
   std::string base = WithoutExt(NameOf(local));
   std::mt19937 random(static_cast<uint32_t>(std::random_device{}() ^ static_cast<uint32_t>(std::time(nullptr))));
   std::uniform_int_distribution<int> number(0, 99999);
   for (int attempt = 0; attempt < 9998; ++attempt) {
     std::string name = folder + "$$Temp$$" + base + std::to_string(number(random));
+    // The mark naming this process comes first, so that whenever this session is killed a later
+    // one finds the copy marked and removes it.
+    const std::string mark = OwnerMark(name);
+    int markFd = ::open(mark.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (markFd >= 0) ::close(markFd);
     // Created here and now, so nobody else's file or link is ever taken for the copy.
     int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) {
-      if (errno == EEXIST) continue;
-      break;
+      const int error = errno;
+      if (markFd >= 0) ::unlink(mark.c_str());
+      if (error == EEXIST) continue;
+      throw Exception(std::string(kMsgNoTempName) + ": " + folder + ": " + SystemText(error));
     }
     bool ok = true;
     int error = 0;
@@ -391,6 +430,7 @@ std::string TDocumentStorageFile::GetWorkFileName(const std::string& path, int32
     ::close(fd);
     if (!ok) {
       ::unlink(name.c_str());
+      ::unlink(mark.c_str());
       throw Exception("复制 " + path + " 失败: " + SystemText(error));
     }
     // An empty new working copy is no container yet: the container starts it.
@@ -398,24 +438,26 @@ std::string TDocumentStorageFile::GetWorkFileName(const std::string& path, int32
     FTmpFileName = name;
     return name;
   }
-  throw Exception(kMsgNoTempName);
+  throw Exception(std::string(kMsgNoTempName) + ": " + folder);
 }
 
 bool TDocumentStorageFile::Close() {
   TDocumentStorageFileBase::Close();
   if (!FTmpFileName.empty()) {
     ::unlink(FTmpFileName.c_str());
+    ::unlink(OwnerMark(FTmpFileName).c_str());
     FTmpFileName.clear();
   }
   return true;
 }
 
 int32_t TDocumentStorageFile::SaveFile(std::string& message, const TStorageCheckCallback& check) {
+  std::string aside;
   try {
     message.clear();
     Inner().Commit();
     const std::string project = platform::ToLocalPath(FFileName);
-    const std::string aside = FolderOf(project) + NameOf(project) + "~tmp~" + ExtOf(project);
+    aside = FolderOf(project) + NameOf(project) + "~tmp~" + ExtOf(project);
     ::unlink(aside.c_str());
     Inner().CopyToFile(aside);
     int32_t result = 0;
@@ -446,6 +488,8 @@ int32_t TDocumentStorageFile::SaveFile(std::string& message, const TStorageCheck
     ::unlink(aside.c_str());
     return result;
   } catch (const std::exception& e) {
+    // The project file is as it was and the working copy keeps the changes: nothing is left aside.
+    if (!aside.empty()) ::unlink(aside.c_str());
     TLogUtils::Error("", kSaveAction, e.what());
     message = e.what();
     return -1;

@@ -90,6 +90,14 @@ mode_t ModeUnderUmask(mode_t requested) {
   return requested & ~mask & 07777;
 }
 
+bool ProcessOfNameGone(std::string_view digits) {
+  if (digits.empty() || digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string_view::npos)
+    return false;
+  const pid_t pid = static_cast<pid_t>(std::strtol(std::string(digits).c_str(), nullptr, 10));
+  if (pid <= 0 || pid == ::getpid()) return false;
+  return ::kill(pid, 0) != 0 && errno == ESRCH;
+}
+
 int RemoveStaleSaveFiles(const std::string& path) {
   const std::string target = FinalTarget(path);
   const size_t slash = target.rfind('/');
@@ -103,14 +111,11 @@ int RemoveStaleSaveFiles(const std::string& path) {
     if (name.substr(0, prefix.size()) != prefix) continue;
     std::string_view rest = name.substr(prefix.size());
     size_t sep = rest.find('_');
-    if (sep == 0 || sep == std::string_view::npos || sep > 9) continue;
-    if (rest.substr(0, sep).find_first_not_of("0123456789") != std::string_view::npos) continue;
+    if (sep == std::string_view::npos) continue;
     if (rest.substr(sep + 1).empty() ||
         rest.substr(sep + 1).find_first_not_of("0123456789") != std::string_view::npos)
       continue;
-    const pid_t pid = static_cast<pid_t>(std::strtol(std::string(rest.substr(0, sep)).c_str(), nullptr, 10));
-    if (pid <= 0 || pid == ::getpid()) continue;
-    if (::kill(pid, 0) == 0 || errno != ESRCH) continue;  // its writer may still be at work
+    if (!ProcessOfNameGone(rest.substr(0, sep))) continue;  // its writer may still be at work
     std::string full = (slash == std::string::npos ? std::string() : folder) + std::string(name);
     struct stat st {};
     if (::lstat(full.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::unlink(full.c_str()) == 0) ++removed;

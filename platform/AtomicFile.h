@@ -29,6 +29,10 @@ bool WriteFileAtomic(const std::string& path, std::string_view bytes, mode_t new
 // beside it, those whose process is gone; returns how many. WriteFileAtomic runs it at the first
 // save of each file in a process.
 int RemoveStaleSaveFiles(const std::string& path);
+// True when `digits`, a decimal process id from a temporary file's name, names a process that is
+// gone, so what it marked was left by a killed run; false for anything else, for this process
+// and for a process that may still be at work.
+bool ProcessOfNameGone(std::string_view digits);
 // The mode a new file gets from `requested` under the process's umask.
 mode_t ModeUnderUmask(mode_t requested);
 

@@ -1,6 +1,8 @@
 #include "platform/IniFile.h"
 
-#include "platform/AsciiCase.h"
+#include <sys/stat.h>
+
+#include <chrono>
 #include <filesystem>
 #include <list>
 #include <map>
@@ -8,6 +10,7 @@
 #include <mutex>
 #include <unordered_map>
 
+#include "platform/AsciiCase.h"
 #include "platform/AtomicFile.h"
 #include "platform/CodePage.h"
 #include "platform/FileLookup.h"
@@ -288,12 +291,52 @@ auto ReadFile(const std::string& path, F&& read) {
 
 }  // namespace
 
-IniFile::IniFile(std::string_view fileName) {
+namespace {
+
+// The change time of the folder `path` lies in; -1 when it cannot be read.
+int64_t FolderStampNs(const std::string& path) {
+  std::string folder = fs::path(path).parent_path().string();
+  struct stat st {};
+  if (::stat(folder.empty() ? "." : folder.c_str(), &st) != 0) return -1;
+  return static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+}
+
+// The file an absolute name stands for, the letter case of existing folders and files ignored.
+// Tables read their settings each time one is made, and a missing file costs a scan of its
+// folders: the answer is kept while the folder it lies in is unchanged.
+std::string ResolveIniName(std::string_view fileName) {
+  struct TResolved {
+    std::string Path;
+    int64_t Stamp;
+  };
+  static std::mutex mutex;
+  static std::unordered_map<std::string, TResolved> known;
+  const bool keep = !fileName.empty() && fileName.front() == '/';
+  if (keep) {
+    std::lock_guard<std::mutex> guard(mutex);
+    auto it = known.find(std::string(fileName));
+    if (it != known.end() && FolderStampNs(it->second.Path) == it->second.Stamp) return it->second.Path;
+  }
   std::error_code ec;
   fs::path path = ResolvePathNoCase(fileName);
   fs::path absolute = fs::absolute(path, ec);
-  FFileName = (ec ? path : absolute).lexically_normal().string();
+  std::string resolved = (ec ? path : absolute).lexically_normal().string();
+  // A folder changed within the last second may change again within the same clock tick
+  // without its time moving: such an answer is not kept.
+  const int64_t stamp = FolderStampNs(resolved);
+  const int64_t now = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                          std::chrono::system_clock::now().time_since_epoch()).count();
+  if (keep && now - stamp > 1000000000) {
+    std::lock_guard<std::mutex> guard(mutex);
+    if (known.size() >= 256) known.clear();
+    known[std::string(fileName)] = {resolved, stamp};
+  }
+  return resolved;
 }
+
+}  // namespace
+
+IniFile::IniFile(std::string_view fileName) : FFileName(ResolveIniName(fileName)) {}
 
 std::string IniFile::ReadString(std::string_view section, std::string_view ident,
                                 std::string_view def) {

@@ -146,6 +146,11 @@ TPageRange TPageInfo::GetPageRange(int pixelsPerInch) const {
   return r;
 }
 
+int32_t TPageInfo::PrintableWidth() const noexcept {
+  return static_cast<int32_t>(print_units::Round(OrientedPaperWidth() * 100) - print_units::Round(Left * 100) -
+                              print_units::Round(Right * 100));
+}
+
 TPageRange TPageInfo::GetPageRange(TCanvas& canvas) const {
   (void)canvas.TextHeight("墨");
   (void)canvas.TextWidth("墨");

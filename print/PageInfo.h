@@ -96,6 +96,13 @@ public:
   // As above at the resolution of the canvas's font, after the sample character "墨" was
   // measured on it (which puts the canvas in use before its resolution is read).
   TPageRange GetPageRange(TCanvas& canvas) const;
+  // Width of the oriented page's paper in cm: PaperWidth in portrait, PaperHeight in landscape.
+  double OrientedPaperWidth() const noexcept { return IsPortrait ? PaperWidth : PaperHeight; }
+  // The printable width in logical units of 0.1 mm: round(oriented paper width × 100) −
+  // round(Left × 100) − round(Right × 100), halves to even. Left and Right are the oriented
+  // page's margins in both orientations, as printing applies them, so the column-fit commands
+  // and the designer's ruler both measure with this one width.
+  int32_t PrintableWidth() const noexcept;
 };
 
 // Loads page setup n into a temporary TPageInfo and returns its GetPageRange at `pixelsPerInch`.

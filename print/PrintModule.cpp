@@ -1,9 +1,30 @@
 #include "print/PrintModule.h"
 
+#include <memory>
+
+#include "base/core/settings/SysDir.h"
 #include "doc/ObjManager.h"
+#include "platform/FileLookup.h"
+#include "print/ColorDefs.h"
 #include "print/GeneralPrintTables.h"
+#include "print/LineType.h"
 
 void RegisterPrintPages(TObjManager& registry) {
   registry.RegisterObj<TP_GridTable>(TP_GridTable::kTableType);
   registry.RegisterObj<TP_Normal>(TP_Normal::kTableType);
+}
+
+void LoadDrawingStyles(TBindings& bindings, const std::string& systemFolder) {
+  auto lineTypes = std::make_shared<TLineTypeManager>();
+  if (auto file = platform::FindFileNoCase(systemFolder, "LineType.txt")) lineTypes->LoadFromFile(file->string());
+  bindings.Bind<BLineTypeManager>(std::move(lineTypes));
+
+  auto colors = std::make_shared<TColorManager>();
+  if (auto file = platform::FindFileNoCase(systemFolder, kDefaultColorFile)) colors->LoadColorFile(file->string());
+  bindings.Bind<BColorManager>(std::move(colors));
+}
+
+void InitPrintModule(TBindings& bindings) {
+  RegisterPrintPages(GlobalObjManager());
+  LoadDrawingStyles(bindings, SysDir().System());
 }

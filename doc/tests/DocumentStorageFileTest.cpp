@@ -213,6 +213,23 @@ TEST_F(DocumentStorageFileTest, MissingBackupFolderKeepsBackupsBesideTheProject)
   EXPECT_FALSE(fs::exists(FDir / "工程.zbx~tmp~.zbx"));
 }
 
+// A backup that cannot be made stops the save: the project stays as it was and the copy set
+// aside for it is removed, so nothing is left beside the project.
+TEST_F(DocumentStorageFileTest, FailedBackupLeavesTheProjectAndNothingBesideIt) {
+  ComPtr<IDocumentStorage> storage;
+  OpenDocumentStorage(FProject, kOpenReadWrite, 0, storage);
+  std::string message;
+  ASSERT_EQ(WriteAndSave(*storage, 1, message), 0) << message;
+  fs::create_directories(FBackup + "/工程$2.BAK/in-the-way");  // a folder where a backup must go
+  EXPECT_EQ(WriteAndSave(*storage, 2, message), -1);
+  EXPECT_EQ(message.rfind("创建备份文件, ", 0), 0u) << message;
+  EXPECT_EQ(MarkerIn(FProject), 1);
+  EXPECT_FALSE(fs::exists(FProject + "~tmp~.zbx"));
+  fs::remove_all(FBackup + "/工程$2.BAK");
+  EXPECT_EQ(WriteAndSave(*storage, 3, message), 0) << "the working copy kept the changes: " << message;
+  EXPECT_EQ(MarkerIn(FProject), 3);
+}
+
 TEST_F(DocumentStorageFileTest, RejectingCheckLeavesProjectAndBackupsUntouched) {
   ComPtr<IDocumentStorage> storage;
   OpenDocumentStorage(FProject, kOpenReadWrite, 0, storage);
@@ -362,6 +379,36 @@ TEST_F(DocumentStorageFileTest, KilledSaveLeavesALoadableProject) {
     EXPECT_GE(marker, 1) << "trial " << trial;
   }
   EXPECT_GT(killedBusy, 90);
+
+  // What the killed sessions left goes at the next session and the next save: their working
+  // copies (their processes are gone), the copy set aside and the writer's temporary files.
+  auto leftovers = [](const std::string& folder, const std::string& part) {
+    int n = 0;
+    for (const std::string& name : Names(folder)) n += name.find(part) != std::string::npos;
+    return n;
+  };
+  EXPECT_GE(leftovers(WorkingCopyFolder(), "$$Temp$$"), 2) << "the last killed session left its copy and mark";
+  ComPtr<IDocumentStorage> storage;
+  OpenDocumentStorage(FProject, kOpenReadWrite, 0, storage);
+  EXPECT_EQ(Names(WorkingCopyFolder()),
+            (std::vector<std::string>{fs::path(dynamic_cast<TDocumentStorageFile&>(*storage).WorkingCopy()).filename(),
+                                      fs::path(dynamic_cast<TDocumentStorageFile&>(*storage).WorkingCopy()).filename().string() +
+                                          ".~" + std::to_string(::getpid())}))
+      << "only this session's copy and its mark";
+  std::string message;
+  ASSERT_EQ(WriteAndSave(*storage, 7, message), 0) << message;
+  EXPECT_EQ(leftovers(FDir.Path(), "~tmp~") + leftovers(FDir.Path(), ".zbx.~"), 0);
+  storage->Close();
+  EXPECT_EQ(leftovers(WorkingCopyFolder(), "$$Temp$$"), 0);
+}
+
+// A working copy that cannot be made says where and why.
+TEST_F(DocumentStorageFileTest, WorkingCopyFailureNamesTheFolderAndTheReason) {
+  const std::string project = FDir / (std::string(250, 'x') + ".zbx");  // its copy's name is too long
+  ComPtr<IDocumentStorage> storage;
+  const std::string text = MessageOf([&] { OpenDocumentStorage(project, kOpenReadWrite, 0, storage); });
+  EXPECT_EQ(text.rfind("不能生成临时文件名: " + WorkingCopyFolder() + ": ", 0), 0u) << text;
+  EXPECT_GT(text.size(), std::string("不能生成临时文件名: " + WorkingCopyFolder() + ": ").size()) << "a reason follows";
 }
 
 // -- The proxy ---------------------------------------------------------------------------------

@@ -68,7 +68,23 @@ extern "C" const char* __asan_default_options() {
   return "allocator_may_return_null=1:max_allocation_size_mb=128";
 }
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  // Corpus folders and files named relative to where the fuzzer was started stay found after
+  // the change of folder below: they are made absolute first (and kept for the whole run).
+  static std::vector<std::string> absolute;
+  absolute.reserve(static_cast<size_t>(*argc));
+  for (int i = 1; i < *argc; ++i) {
+    std::string_view arg((*argv)[i]);
+    std::string_view flag;
+    for (std::string_view named : {"-dict=", "-artifact_prefix=", "-exact_artifact_path="})
+      if (arg.substr(0, named.size()) == named) flag = named;
+    if (arg.empty() || (arg.front() == '-' && flag.empty())) continue;
+    std::string value(arg.substr(flag.size()));
+    std::string made = std::filesystem::absolute(std::filesystem::path(value)).string();
+    if (!value.empty() && value.back() == '/') made += '/';  // a prefix stays a folder
+    absolute.push_back(std::string(flag) + made);
+    (*argv)[i] = absolute.back().data();
+  }
   // An empty current folder: USES finds no stray files.
   std::filesystem::path dir = std::filesystem::temp_directory_path() / "lumtrex-interp-fuzz";
   std::filesystem::create_directories(dir);

@@ -82,11 +82,17 @@ TEST(ZipFuncs, ExtractionRefusesEscapingAndLinkEntries) {
   WriteTextFile(dir / "mk.py", script);
   ASSERT_EQ(std::system(("python3 '" + dir / "mk.py" + "' '" + dir.Path() + "'").c_str()), 0);
   TSupperRun r;
-  for (const char* name : {"up.zip", "abs.zip", "link.zip"}) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"up.zip", "拒绝解压到目标文件夹以外: ../evil"},
+      {"abs.zip", "拒绝解压到目标文件夹以外: "},
+      {"link.zip", "拒绝解压链接: link"},
+  };
+  for (const auto& [name, reason] : cases) {
     SCOPED_TRACE(name);
     std::string target = dir / (std::string("t-") + name);
     EXPECT_FALSE(r.Run({"U := UNZIPFILE(" + Quoted(dir / name) + ", " + Quoted(target) + ")"}));
     EXPECT_EQ(r.Macro.ErrorNum(), 11);
+    EXPECT_NE(r.Macro.ErrorMessage().find(reason), std::string::npos) << "the macro sees why: " << r.Macro.ErrorMessage();
     EXPECT_FALSE(fs::exists(target + "/ok.txt")) << "nothing is written";
     EXPECT_FALSE(fs::is_symlink(target + "/link"));
   }

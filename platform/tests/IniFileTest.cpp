@@ -1,6 +1,8 @@
 #include "platform/IniFile.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 
@@ -193,4 +195,19 @@ TEST_F(IniFileTest, TwoThreadsAndTwoProcessesWritingLoseNothing) {
   std::vector<std::string> keys;
   IniFile(FPath).ReadSection("S", keys);
   EXPECT_EQ(keys.size(), 3u * kKeys);
+}
+
+// The file a name stands for is looked up ignoring letter case, and the answer is kept only
+// while its folder is unchanged: a file made later under another case is found.
+TEST_F(IniFileTest, ANameFindsAFileMadeLaterUnderAnotherCase) {
+  const std::string folder = FDir / "sub";
+  std::filesystem::create_directories(folder);
+  const timespec aged[2] = {{::time(nullptr) - 10, 0}, {::time(nullptr) - 10, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, folder.c_str(), aged, 0), 0);  // old enough for the answer to be kept
+  IniFile before(folder + "/prog.ini");
+  EXPECT_EQ(before.FileName(), folder + "/prog.ini");
+  ASSERT_TRUE(WriteFileAtomic(folder + "/PROG.INI", "[S]\r\nk=v\r\n"));
+  IniFile after(folder + "/prog.ini");
+  EXPECT_EQ(after.FileName(), folder + "/PROG.INI");
+  EXPECT_EQ(after.ReadString("S", "k", ""), "v");
 }

@@ -405,6 +405,34 @@ TEST(PageSetupFile, PageRangeInPixels) {
   EXPECT_EQ(p.GetPageRange(ppi).rate, 100);
 }
 
+TEST(PageSetupFile, PrintableWidthUsesTheOrientedPaperAndTheLeftAndRightMargins) {
+  struct Case {
+    bool portrait;
+    double width, height, left, right, top, bottom;
+    int32_t expected;
+  };
+  const Case cases[] = {
+      {true, 21, 29.7, 1.5, 1.5, 2.5, 2.5, 1800},     // A4 portrait
+      {false, 21, 29.7, 1.5, 1.5, 2.5, 2.5, 2670},    // landscape: the paper height, not top/bottom
+      {false, 21, 29.7, 1.5, 1.5, 0.5, 9.0, 2670},    // top and bottom never count
+      {true, 21, 29.7, 0.125, 0.125, 0, 0, 2076},     // each margin rounded on its own, halves to even
+      {true, 21, 29.7, 0.375, 0, 0, 0, 2062},         // 37.5 rounds to 38
+      {true, 10, 29.7, 6, 6, 0, 0, -200},             // margins wider than the paper
+  };
+  for (const Case& c : cases) {
+    TPageInfo p;
+    p.Initial();
+    p.IsPortrait = c.portrait;
+    p.PaperWidth = c.width;
+    p.PaperHeight = c.height;
+    p.Left = c.left;
+    p.Right = c.right;
+    p.Top = c.top;
+    p.Bottom = c.bottom;
+    EXPECT_EQ(p.PrintableWidth(), c.expected) << c.portrait << " " << c.left << " " << c.right;
+  }
+}
+
 TEST(PageSetupFile, InitialLeavesUnnamedFields) {
   TPageInfo p;
   p.RowCnt = 4;

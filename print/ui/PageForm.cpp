@@ -124,7 +124,7 @@ TPageForm::TPageForm(bool reduced, QWidget* parent) : QDialog(parent), FReduced(
         this, QString(), QString(), "图片 (*.png *.gif *.jpg *.jpeg *.bmp *.tif *.tiff *.emf *.wmf)"));
   };
   AskBitmap = [this] { return S(QFileDialog::getOpenFileName(this, QString(), QString(), "Bitmaps (*.bmp)")); };
-  connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+  FFocusWatch.Start(this, [this](QWidget*, QWidget* now) {
     if (now && (now->inherits("QPushButton") || now->inherits("QToolButton"))) return;
     FActiveMemo = nullptr;
     for (const auto& side : Memos)

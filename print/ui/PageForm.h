@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/ui/AppFocusWatch.h"
 #include "print/PageInfo.h"
 
 class QCheckBox;
@@ -135,4 +136,7 @@ private:
   QPlainTextEdit* FActiveMemo = nullptr;
   QImage FWaterPicture;
   std::array<std::array<TFontEx, 3>, 2> FFonts;
+
+private:
+  TAppFocusWatch FFocusWatch;  // last: cut before the members and bases go
 };

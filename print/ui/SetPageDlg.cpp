@@ -96,7 +96,7 @@ TSetPageDlg::TSetPageDlg(QWidget* parent) : QDialog(parent) {
   };
   // The header and footer buttons act on the memo that has the focus; they take no focus
   // themselves, and focus anywhere else leaves them without a memo.
-  connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+  FFocusWatch.Start(this, [this](QWidget*, QWidget* now) {
     FActiveMemo = nullptr;
     for (THeadFootControls* c : {&Head, &Foot})
       for (QPlainTextEdit* m : c->Memo)

@@ -10,6 +10,7 @@
 #include <functional>
 #include <string>
 
+#include "base/ui/AppFocusWatch.h"
 #include "print/PageInfo.h"
 
 class QCheckBox;
@@ -142,4 +143,7 @@ private:
 
   QPlainTextEdit* FActiveMemo = nullptr;
   bool FLoaded = false;
+
+private:
+  TAppFocusWatch FFocusWatch;  // last: cut before the members and bases go
 };

@@ -3,7 +3,6 @@
 #include "PrintMan/ui/PrintManUi.h"
 #include "base/ui/BaseUi.h"
 #include "biddata/ui/BidDataUi.h"
-#include "doc/ObjManager.h"
 #include "doc/ui/DocUi.h"
 #include "macro/ui/MacroUi.h"
 #include "print/PrintModule.h"
@@ -16,7 +15,7 @@ namespace {
 // In the order of the layers.
 constexpr TStartupStep kGuiStartup[] = {
     {"headless", RunHeadlessStartup},
-    {"print", [](TBindings&) { RegisterPrintPages(GlobalObjManager()); }},
+    {"print", InitPrintModule},
     {"base_ui", InstallBaseUi},
     {"doc_ui", InstallDocUi},
     {"macro_ui", InstallMacroUi},

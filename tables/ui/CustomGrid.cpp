@@ -32,7 +32,7 @@ TCustomGrid::TCustomGrid(QWidget* parent) : QAbstractScrollArea(parent) {
   connect(horizontalScrollBar(), &QScrollBar::sliderReleased, this, [this] {
     MoveTopLeft(horizontalScrollBar()->value(), TopRow());
   });
-  connect(qApp, &QApplication::focusChanged, this, &TCustomGrid::FocusChanged);
+  FFocusWatch.Start(this, &TCustomGrid::FocusChanged);
   SetRightToLeft(layoutDirection() == Qt::RightToLeft);
   SetBorderStyle(bsSingle);
 }

@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 
+#include "base/ui/AppFocusWatch.h"
 #include "base/core/records/NotifyEvent.h"
 #include "platform/Keys.h"
 #include "platform/gfx/Canvas.h"
@@ -196,6 +197,9 @@ private:
   QTimer FScrollTimer;
   bool FSyncingScroll = false;
   bool FInside = false;  // the focus is on the grid or its editor
+
+private:
+  TAppFocusWatch FFocusWatch;  // last: cut before the members and bases go
 };
 
 class TDrawGrid : public TCustomGrid {

@@ -80,7 +80,7 @@ bool ReleaseTableView(QWidget* child) {
 
 TFramePanel::TFramePanel(QWidget* parent) : QWidget(parent), FLayout(new TAlignLayout(this)) {
   setAutoFillBackground(true);
-  connect(qApp, &QApplication::focusChanged, this, &TFramePanel::FocusChanged);
+  FFocusWatch.Start(this, &TFramePanel::FocusChanged);
 }
 
 TFramePanel::~TFramePanel() {

@@ -9,6 +9,7 @@
 #include <QList>
 #include <QWidget>
 
+#include "base/ui/AppFocusWatch.h"
 #include "tables/groups/TableFrame.h"
 
 // The layout of aligned children. A top or bottom child is as high as its maximum height, a
@@ -68,6 +69,9 @@ private:
   void FocusChanged(QWidget* old, QWidget* now);
   TAlignLayout* FLayout;
   bool FVisibleUndocked = true;
+
+private:
+  TAppFocusWatch FFocusWatch;  // last: cut before the members and bases go
 };
 
 // A frame's own view (the frame panel factory InstallTablesUi binds).

@@ -68,7 +68,7 @@ TGroupPageControlView::TGroupPageControlView(QWidget* parent) : TPageControl(par
   connect(this, &QTabWidget::currentChanged, this, [this](int) {
     if (!FSilent && OnChange) OnChange();
   });
-  connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
+  FFocusWatch.Start(this, [this](QWidget* old, QWidget* now) {
     if (now && (now == this || isAncestorOf(now)) && !(old && (old == this || isAncestorOf(old))) && OnEnter)
       OnEnter();
   });
@@ -315,7 +315,7 @@ TGroupTreePanel::TGroupTreePanel(QWidget* parent)
   connect(FTree, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* item, int) {
     if (!FSilent && OnEdited) OnEdited(TGroupTreeWidget::NodeOf(item), item->text(0).toStdString());
   });
-  connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+  FFocusWatch.Start(this, [this](QWidget*, QWidget* now) {
     if (now == FTree && OnEnter) OnEnter();
   });
   SetTreeWidth(150);

@@ -10,6 +10,7 @@
 #include <QTreeWidget>
 #include <QWidget>
 
+#include "base/ui/AppFocusWatch.h"
 #include "base/ui/PageControl.h"
 #include "tables/groups/GroupTreeNodes.h"
 #include "tables/groups/GroupViews.h"
@@ -86,6 +87,9 @@ private:
   bool FSilent = false;
   QPoint FPressPos;
   bool FPressed = false;
+
+private:
+  TAppFocusWatch FFocusWatch;  // last: cut before the members and bases go
 };
 
 // The tree of the tree panel: drops go to the group, never to Qt's own item moves.
@@ -144,6 +148,9 @@ private:
   QSplitter* FSplitter;
   TViewSite* FSite;
   bool FSilent = false;
+
+private:
+  TAppFocusWatch FFocusWatch;  // last: cut before the members and bases go
 };
 
 // The views of tabbed and tree groups in their owner's widget (the factories InstallTablesUi

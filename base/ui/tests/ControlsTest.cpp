@@ -2,9 +2,11 @@
 
 #include <QAbstractItemView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QHBoxLayout>
 #include <QTest>
 
+#include "base/ui/AppFocusWatch.h"
 #include "base/ui/ColorButton.h"
 #include "base/ui/MyComboBox.h"
 #include "base/ui/PageControl.h"
@@ -303,4 +305,58 @@ TEST(MyComboBox, DropsDownAtLeastAsWideAsItsLongestItem) {
   narrow.showPopup();
   EXPECT_GE(narrow.view()->width(), 200 - 4);
   narrow.hidePopup();
+}
+
+// -- TAppFocusWatch ----------------------------------------------------------------------------
+
+namespace {
+
+// A panel whose slot notes every focus change it is handed after its own destructor has run.
+class TFocusProbe : public QWidget {
+public:
+  explicit TFocusProbe(int* lateCalls) : FLateCalls(lateCalls), FEdit(new QLineEdit(this)) {
+    FWatch.Start(this, &TFocusProbe::Changed);
+  }
+  ~TFocusProbe() override { FGone = true; }
+  QLineEdit* Edit() const { return FEdit; }
+  int Calls = 0;
+
+private:
+  void Changed(QWidget*, QWidget*) {
+    ++Calls;
+    if (FGone) ++*FLateCalls;
+  }
+  bool FGone = false;
+  int* FLateCalls;
+  QLineEdit* FEdit;
+  TAppFocusWatch FWatch;
+};
+
+}  // namespace
+
+// Deleting a panel that holds the focus moves the focus inside ~QWidget; the watch is cut
+// before that, so the panel's slot never runs on what is left of it.
+TEST(AppFocusWatch, FollowsFocusWhileAliveAndNeverAfterTheOwnersDestructor) {
+  EnsureQtApp();
+  QWidget other;
+  auto* otherEdit = new QLineEdit(&other);
+  other.show();
+  int lateCalls = 0;
+  auto* probe = new TFocusProbe(&lateCalls);
+  probe->show();
+  probe->activateWindow();
+  probe->Edit()->setFocus();
+  QApplication::processEvents();
+  ASSERT_EQ(QApplication::focusWidget(), probe->Edit());
+  EXPECT_GT(probe->Calls, 0);
+
+  int changesDuringDelete = 0;
+  auto counter = QObject::connect(qApp, &QApplication::focusChanged, qApp, [&](QWidget*, QWidget*) {
+    ++changesDuringDelete;
+  });
+  delete probe;
+  QObject::disconnect(counter);
+  EXPECT_GT(changesDuringDelete, 0);  // the situation arises: the focus moved while it was deleted
+  EXPECT_EQ(lateCalls, 0);
+  (void)otherEdit;
 }

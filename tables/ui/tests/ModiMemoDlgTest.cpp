@@ -146,7 +146,9 @@ TEST_F(ModiMemoDlgTest, AnUnwritableSettingsFolderIsReportedOnceWhenItCloses) {
   }
   EXPECT_ANY_THROW(RegSysIni().WriteInteger("Users\\MemoDlg", "Width", 1)) << "the folder is really unwritable";
   ASSERT_LE(notes.size(), 1u);
-  if (!notes.empty()) EXPECT_EQ(notes[0].rfind("设置不能保存: ", 0), 0u) << notes[0];
+  if (!notes.empty()) {
+    EXPECT_EQ(notes[0].rfind("设置不能保存: ", 0), 0u) << notes[0];
+  }
 }
 
 }  // namespace
