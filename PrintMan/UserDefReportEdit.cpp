@@ -89,11 +89,6 @@ std::string_view PageTypeName(int32_t pageType) noexcept {
   return p ? std::string_view(p->Name) : std::string_view();
 }
 
-int32_t PrintableWidthUnits(const TPageInfo& paper) noexcept {
-  const double width = paper.IsPortrait ? paper.PaperWidth : paper.PaperHeight;
-  return RoundHalfEven(width * 100) - RoundHalfEven(paper.Left * 100) - RoundHalfEven(paper.Right * 100);
-}
-
 bool IsSingleVar(std::string_view value) noexcept {
   if (value.size() < 2 || value.front() != '[' || value.back() != ']') return false;
   return value.substr(1, value.size() - 2).find_first_of(" ()*+-/^") == std::string_view::npos;
@@ -190,27 +185,21 @@ void TUserDefReport::SetPageType(int32_t code) {
   FormView();
 }
 
-void TUserDefReport::SetPageAutoSplit() {
+// Every selected row takes the opposite of the first selected row's flag.
+void TUserDefReport::ToggleRowFlag(bool (TCellRowRpt::*get)() const noexcept, void (TCellRowRpt::*set)(bool) noexcept) {
   const TGridRect r = Selection();
   TCellRowRpt* first = RowRpt(r.Top);
   if (!first) return;
-  const bool value = !first->IsAutoSplit();
+  const bool value = !(first->*get)();
   for (int row = r.Top; row <= r.Bottom; ++row)
-    if (TCellRowRpt* rec = RowRpt(row)) rec->SetIsAutoSplit(value);
+    if (TCellRowRpt* rec = RowRpt(row)) (rec->*set)(value);
   SetChanged(true);
   FormView();
 }
 
-void TUserDefReport::LineNotTotal() {
-  const TGridRect r = Selection();
-  TCellRowRpt* first = RowRpt(r.Top);
-  if (!first) return;
-  const bool value = !first->IsNoTotal();
-  for (int row = r.Top; row <= r.Bottom; ++row)
-    if (TCellRowRpt* rec = RowRpt(row)) rec->SetIsNoTotal(value);
-  SetChanged(true);
-  FormView();
-}
+void TUserDefReport::SetPageAutoSplit() { ToggleRowFlag(&TCellRowRpt::IsAutoSplit, &TCellRowRpt::SetIsAutoSplit); }
+
+void TUserDefReport::LineNotTotal() { ToggleRowFlag(&TCellRowRpt::IsNoTotal, &TCellRowRpt::SetIsNoTotal); }
 
 void TUserDefReport::TogRangeSelect() {
   const TGridRect r = Selection();
@@ -346,7 +335,7 @@ void TUserDefReport::SpreadColsClick() {
   int64_t outside = 0;
   for (int c = 1; c <= GetColCount(); ++c)
     if (c < r.Left || c > r.Right) outside += GetLogicSize(ColWidth(c));
-  const int32_t each = GetScreenSize(RoundHalfEven(static_cast<double>(PrintableWidthUnits(Paper) - outside) / count));
+  const int32_t each = GetScreenSize(RoundHalfEven(static_cast<double>(Paper.PrintableWidth() - outside) / count));
   for (int c = r.Left; c <= r.Right; ++c) SetColSize(c, each);
   SetChanged(true);
 }
@@ -361,7 +350,7 @@ void TUserDefReport::FitColsClick() {
     sum += logical[c];
   }
   if (sum <= 0) return;
-  const double free = static_cast<double>(PrintableWidthUnits(Paper) - sum);
+  const double free = static_cast<double>(Paper.PrintableWidth() - sum);
   for (int c = 1; c <= cols; ++c)
     SetColSize(c, pixels[c] + GetScreenSize(RoundHalfEven(free / static_cast<double>(sum) * logical[c])));
 }

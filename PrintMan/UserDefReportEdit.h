@@ -56,9 +56,6 @@ enum TUserDefMenu : int32_t {
 TColor PageTypeColor(int32_t pageType) noexcept;
 // The designer's label of a page type ("表头" .. "满页"); empty for -1 and unknown codes.
 std::string_view PageTypeName(int32_t pageType) noexcept;
-// The printable width in logical units (0.1 mm): the oriented paper width (PaperWidth in
-// portrait, PaperHeight in landscape) less the left and right margins, each rounded in units.
-int32_t PrintableWidthUnits(const TPageInfo& paper) noexcept;
 // True for "[name]" whose name holds none of " ()*+-/^".
 bool IsSingleVar(std::string_view value) noexcept;
 // A number format code: "#,##0." or "0.", Dec zeros, "_(" when Sou is in parentheses, "%" when
@@ -169,6 +166,7 @@ public:
 private:
   // The selected rectangle clipped to the template.
   TGridRect Selection() const;
+  void ToggleRowFlag(bool (TCellRowRpt::*get)() const noexcept, void (TCellRowRpt::*set)(bool) noexcept);
   // Asks a size in millimetres; the logical size, or 0 when declined or not above 0.
   int32_t AskMillimetres(const char* caption, const char* label, int32_t proposedUnits);
 };

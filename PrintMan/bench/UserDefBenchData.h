@@ -7,6 +7,8 @@
 #include <string>
 
 #include "PrintMan/UserDefReport.h"
+#include "platform/XmlDom.h"
+#include "print/PrnTable.h"
 
 namespace userdef_bench {
 
@@ -45,6 +47,23 @@ inline void Widen(printman::TUserDefReportBase& t) {
     t.GetCell(c, 4)->SetFlag(printman::cfDataBind, true);
     t.SetCellValue(c, 4, kExtraCells[k]);
   }
+}
+
+// The rows of all blocks of a page model.
+inline size_t RowsOf(TPrnTable& pages) {
+  size_t rows = 0;
+  for (const auto& block : pages.PageData) rows += static_cast<size_t>(block->RowCount());
+  return rows;
+}
+
+// The headless layout: the data parsed and the template laid out into a new page model; the
+// number of laid-out rows.
+inline size_t LayoutRows(printman::TUserDefReportBase& t, const std::string& data) {
+  platform::XmlDocument doc;
+  doc.LoadText(data);
+  TPrnTable pages(nullptr);
+  t.CreatePages(printman::TUserDefReportBase::GetRootNode(doc), pages, false);
+  return RowsOf(pages);
 }
 
 }  // namespace userdef_bench

@@ -32,12 +32,7 @@ void BM_UserDefLayout(benchmark::State& state) {
   const std::string data = MakeData();
   size_t rows = 0;
   for (auto _ : state) {
-    platform::XmlDocument doc;
-    doc.LoadText(data);
-    TPrnTable pages(nullptr);
-    t.CreatePages(printman::TUserDefReportBase::GetRootNode(doc), pages, false);
-    rows = 0;
-    for (const auto& block : pages.PageData) rows += static_cast<size_t>(block->RowCount());
+    rows = LayoutRows(t, data);
     benchmark::DoNotOptimize(rows);
   }
   state.counters["rows"] = static_cast<double>(rows);

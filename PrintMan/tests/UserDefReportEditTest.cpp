@@ -217,7 +217,7 @@ TEST_F(UserDefEdit, SpreadAndFitFollowThePrintableWidthInBothOrientations) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.portrait);
     SetPaper(c.portrait);
-    EXPECT_EQ(PrintableWidthUnits(t->Paper), c.width);
+    EXPECT_EQ(t->Paper.PrintableWidth(), c.width);
     for (int col = 1; col <= 5; ++col) t->SetColSize(col, 80);
     Select(2, 1, 3, 1);
     t->SpreadColsClick();

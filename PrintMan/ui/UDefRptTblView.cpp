@@ -148,7 +148,7 @@ void TUDefRptTblView::PBTitlePaint(TCanvas& canvas, int width, int height) {
   if (FTable) {
     const TPageInfo& p = FTable->Paper;
     // The printable width: the oriented paper less the left and right margins.
-    const int x = scale.ToX(printman::PrintableWidthUnits(p));
+    const int x = scale.ToX(p.PrintableWidth());
     canvas.Pen().Color = 0x0000FF;
     canvas.Brush().Color = 0x0000FF;
     const int half = printman::GetScreenSize(9);

@@ -28,12 +28,6 @@ namespace {
 
 using namespace userdef_bench;
 
-size_t RowsOf(TPrnTable& pages) {
-  size_t rows = 0;
-  for (const auto& block : pages.PageData) rows += static_cast<size_t>(block->RowCount());
-  return rows;
-}
-
 void BM_DesignerPreview(benchmark::State& state) {
   EnsureQtApp();
   RegisterPrintManPages(GlobalObjManager());
@@ -65,11 +59,7 @@ void BM_FloorHeadlessLayout(benchmark::State& state) {
   const std::string data = MakeData();
   size_t rows = 0;
   for (auto _ : state) {
-    platform::XmlDocument doc;
-    doc.LoadText(data);
-    TPrnTable pages(nullptr);
-    t.CreatePages(printman::TUserDefReportBase::GetRootNode(doc), pages, false);
-    rows = RowsOf(pages);
+    rows = LayoutRows(t, data);
     benchmark::DoNotOptimize(rows);
   }
   state.counters["rows"] = static_cast<double>(rows);
