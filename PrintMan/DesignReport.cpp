@@ -17,6 +17,7 @@
 #include "base/core/settings/SysIni.h"
 #include "base/core/text/TextHelpers.h"
 #include "doc/Doc.h"
+#include "doc/ObjManager.h"
 #include "platform/AsciiCase.h"
 #include "platform/Bindings.h"
 #include "platform/CodePage.h"
@@ -487,9 +488,20 @@ void TDesignReport::SortRpts() {
   }
 }
 
+// A template of the class registered under the template type (the designer's editable class
+// once the report module is registered), else of the print path's class.
+static std::unique_ptr<TUserDefReportBase> NewTemplate() {
+  std::unique_ptr<TDataPageBase> page = GlobalObjManager().CreateTable(TUserDefReportBase::kTableType, nullptr);
+  if (auto* report = ObjectAs<TUserDefReportBase>(page.get())) {
+    page.release();
+    return std::unique_ptr<TUserDefReportBase>(report);
+  }
+  return std::make_unique<TUserDefReportBase>(nullptr);
+}
+
 std::unique_ptr<TUserDefReportBase> TDesignReport::GetDsgReport(const std::string& FileName) {
   try {
-    auto report = std::make_unique<TUserDefReportBase>(nullptr);
+    std::unique_ptr<TUserDefReportBase> report = NewTemplate();
     report->LoadFromAloneFile(FileName);
     report->FileName = FileName;
     return report;

@@ -40,9 +40,10 @@ public:
   // next call; callers copy (AssignFrom) the entries they keep. A missing folder gives an
   // empty list and one error line in the log.
   virtual const std::vector<TPrintTreeTblRec*>& GetDsgReports(const std::string& RptPath, int32_t OwnerType) = 0;
-  // A new template loaded from `FileName` and carrying it (the caller owns it). A missing or
-  // unreadable file gives the empty template; any other failure is shown in a message box
-  // ("报表错误：") and gives none.
+  // A new template of the class registered under 1003 (the designer's editable template once
+  // the report module is registered), loaded from `FileName` and carrying it (the caller owns
+  // it). A missing or unreadable file gives the empty template; any other failure is shown in
+  // a message box ("报表错误：") and gives none.
   virtual std::unique_ptr<printman::TUserDefReportBase> GetDsgReport(const std::string& FileName) = 0;
   // The entry kept for the file in its present state (owned by the catalogue); none when the
   // file was not listed in that state.

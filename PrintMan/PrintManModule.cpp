@@ -10,6 +10,7 @@
 #include "PrintMan/PrintTreeTbl.h"
 #include "PrintMan/UserDefPrintTable.h"
 #include "PrintMan/UserDefReport.h"
+#include "PrintMan/UserDefReportEdit.h"
 #include "PrintMan/UserPrint.h"
 #include "base/core/services/WindsorContainer.h"
 #include "base/core/settings/SysDir.h"
@@ -18,8 +19,8 @@
 
 void RegisterPrintManPages(TObjManager& registry) {
   registry.RegisterObj<TGenReportBase>(TGenReportBase::kTableType);
-  // Templates load as the print path's class until the designer's class takes the number.
-  registry.RegisterObj<printman::TUserDefReportBase>(printman::TUserDefReportBase::kTableType);
+  // Templates are the designer's class, so a template from the catalogue can be edited.
+  printman::RegisterUserDefReport(registry);
   registry.RegisterObj<TPrintRptsTbl>(kTblPrintRptsTbl);
   printman::RegisterOptionTbl(registry);
   printman::RegisterPrintParamTables(registry);

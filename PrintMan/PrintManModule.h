@@ -7,7 +7,7 @@ class TBindings;
 class TObjManager;
 
 // Registers the cell grid report TGenReportBase under class ID 4023 and the user-defined report
-// template TUserDefReportBase under 1003, both with status 0, the print-report selection
+// template TUserDefReport under 1003, both with status 0, the print-report selection
 // table TPrintRptsTbl under 21012 and the report option table TOptionTbl under 21610.
 void RegisterPrintManPages(TObjManager& registry);
 

@@ -1,4 +1,5 @@
 #include "PrintMan/ui/GenReportView.h"
+#include "PrintMan/ui/DesignForm.h"
 #include "PrintMan/ui/PreViewForm.h"
 #include "PrintMan/ui/InputFomulaDlg.h"
 #include "PrintMan/ui/MakePrintDef.h"
@@ -257,4 +258,5 @@ void InstallPrintManUi(TBindings& bindings) {
   bindings.Bind<printman::BParamDatePicker>(printman::TParamDatePickerFactory(printman::MakeParamDatePicker));
   bindings.Bind<printman::BFomulaEditor>(printman::TFomulaEditor(EditFomula));
   printman::InstallPrintSelect(bindings);
+  InstallDesigner(bindings);
 }
