@@ -730,13 +730,19 @@ TExprTokens::TExprTokens(std::string_view text) : FText(text) {
 
 // -- Evaluation ------------------------------------------------------------------------------
 
-TExpress::TExpress() : FState(std::make_unique<TEvalState>()) {}
+TExpress::TExpress() = default;
+
+// Made at the first evaluation: every page of a document has an engine, most never evaluate.
+TExpress::TEvalState& TExpress::State() {
+  if (!FState) FState = std::make_unique<TEvalState>();
+  return *FState;
+}
 
 TExpress::~TExpress() = default;
 
 int TExpress::ParsCount() const noexcept {
   const TEvalState* st = FActive ? FActive : FState.get();
-  return static_cast<int>(st->ParaList.size());
+  return st ? static_cast<int>(st->ParaList.size()) : 0;
 }
 
 bool TExpress::Cal(std::string_view text, Variant& value) { return CalFrom(text, nullptr, value); }
@@ -755,11 +761,12 @@ bool TExpress::Cal(std::string_view text, Variant& value) { return CalFrom(text,
 }
 
 void TExpress::TakeQuickValue(Variant& value) {
-  TQuick& v = FState->quick[0];
+  TEvalState& st = State();
+  TQuick& v = st.quick[0];
   switch (v.kind) {
     case TKind::Number: value.SetDouble(v.num); break;
     case TKind::Integer: value.SetInteger(v.i); break;
-    default: value = TakeQuick(v, FState->quickHeld); break;
+    default: value = TakeQuick(v, st.quickHeld); break;
   }
 }
 
@@ -794,7 +801,7 @@ bool TExpress::CalCondition(const TExprTokens& tokens, Variant& value, int& trut
 bool TExpress::QuickRun(const TExprTokens& tokens, bool hold) {
   if (tokens.FPushes >= kValStackSize || FActive) return false;
   try {
-    if (!(tokens.FChain ? QuickChain(*FState, tokens) : QuickSteps(*FState, tokens))) return false;
+    if (!(tokens.FChain ? QuickChain(State(), tokens) : QuickSteps(State(), tokens))) return false;
   } catch (const std::exception&) {
     return false;  // the full evaluation meets it again and reports it
   }
@@ -813,7 +820,7 @@ bool TExpress::CalFrom(std::string_view text, const TExprTokens* tokens, Variant
   bool ok = false;
   if (FDepth < kMaxNesting) {
     // A nested evaluation uses the stacks of its level, made the first time that level is used.
-    TEvalState* st = FState.get();
+    TEvalState* st = &State();
     if (FActive) {
       size_t level = static_cast<size_t>(FDepth) - 1;
       if (FNested.size() <= level) FNested.push_back(std::make_unique<TEvalState>());

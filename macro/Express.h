@@ -199,6 +199,7 @@ private:
   bool CallNamed(TEvalState& st, uint16_t op);
   Variant CallBuiltIn(uint16_t code, Variant* args);
 
+  TEvalState& State();
   std::unique_ptr<TEvalState> FState;  // the stacks, tokenizer and argument list of Cal
   std::vector<std::unique_ptr<TEvalState>> FNested;  // the same for each level of nested Cal
   TEvalState* FActive = nullptr;       // the evaluation in progress, nullptr when idle

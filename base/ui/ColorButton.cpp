@@ -244,7 +244,6 @@ private:
 // -- TColorButton ----------------------------------------------------------------------------
 
 TColorButton::TColorButton(QWidget* parent) : QWidget(parent) {
-  setAttribute(Qt::WA_OpaquePaintEvent);
   setAutoFillBackground(true);
   FMainButton = new TSubColorButton(this);
   FMainButton->SetColor(clDefault);

@@ -200,8 +200,6 @@ void TRichTextEditForm::BuildToolBars() {
   btnColor->SetCaptionAutoColor(QStringLiteral("默认颜色"));
   btnColor->SetCaptionOtherColor(QStringLiteral("其它颜色..."));
   btnColor->SetDropDownCaption(QStringLiteral("文本颜色"));
-  // The colour button paints only its halves; its face between them takes the tool bar's.
-  btnColor->setAttribute(Qt::WA_OpaquePaintEvent, false);
   FFontTooBar->addWidget(btnColor);
   PageBtn = AddButton(FFontTooBar, QStringLiteral("页面"), QStringLiteral("页面设置"), false);
 
