@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <unordered_map>
+#include <utility>
 
 #include "base/core/services/UiServices.h"
 #include "macro/FuncTable.h"
@@ -547,26 +548,50 @@ Variant TWordDocIntf::SetHeader(int32_t section, const std::string& text, int32_
   return h;
 }
 
+// The page number's extent in a header's or footer's text, from its first "PAGE": the field
+// around it when the text carries field marks (code and result), else the paragraph holding it.
+static std::pair<size_t, size_t> PageNumberExtent(const std::u16string& t, size_t page) {
+  size_t begin = t.rfind(u'\x13', page);
+  if (begin != std::u16string::npos) {
+    int depth = 0;
+    for (size_t i = begin; i < t.size(); ++i) {
+      if (t[i] == u'\x13') ++depth;
+      else if (t[i] == u'\x15' && --depth == 0) {
+        if (i > page) return {begin, i + 1};
+        break;
+      }
+    }
+  }
+  size_t from = t.rfind(u'\r', page);
+  from = from == std::u16string::npos ? 0 : from + 1;
+  size_t to = t.find(u'\r', page);
+  return {from, to == std::u16string::npos ? t.size() : to};
+}
+
+// The header (place 0) or footer (place 1) of the first section gets a page number aligned as
+// asked, with the texts before and after it around that one number; the result is the range of
+// the whole line. Writing the first paragraph's text back as plain text would copy the number.
 Variant TWordDocIntf::SetPageNum(const std::string& before, const std::string& after, int32_t align, int32_t place) {
   if (!HasDoc() || (place != 0 && place != 1)) return {};
   Variant first = DispCall(DispGet(FWordDoc, "Sections"), "Item", {I(1)});
   Variant hf = DispCall(DispGet(first, place == 0 ? "Headers" : "Footers"), "Item", {I(1)});
   DispCall(DispGet(hf, "PageNumbers"), "Add", {I(align)});
-  std::string t = DispGet(DispGet(hf, "Range"), "Text").AsString();
-  if (t.find("PAGE") == std::string::npos) return {};
-  std::u16string wide = platform::Utf8ToUtf16(t);
-  size_t cr = wide.find(u'\r');
-  int32_t p = cr == std::u16string::npos ? static_cast<int32_t>(wide.size()) : static_cast<int32_t>(cr);
-  std::string prefix = platform::Utf16ToUtf8(wide.substr(0, p));
-  t = before + prefix + after;
+  std::u16string t = platform::Utf8ToUtf16(DispGet(DispGet(hf, "Range"), "Text").AsString());
+  size_t page = t.find(u"PAGE");
+  if (page == std::u16string::npos) return {};
+  auto [from, to] = PageNumberExtent(t, page);
+  auto insertAt = [&hf](size_t at, const std::string& text) {
+    Variant r = DispGet(hf, "Range");
+    DispPut(r, "Start", I(static_cast<int32_t>(at)));
+    DispPut(r, "End", I(static_cast<int32_t>(at)));
+    DispPut(r, "Text", S(text));
+  };
+  size_t afterLength = platform::Utf8ToUtf16(after).size(), beforeLength = platform::Utf8ToUtf16(before).size();
+  insertAt(to, after);
+  insertAt(from, before);
   Variant r = DispGet(hf, "Range");
-  DispPut(r, "Start", I(p));
-  DispPut(r, "End", I(1));
-  DispPut(r, "Text", S(after));
-  r = DispGet(hf, "Range");
-  DispPut(r, "Start", I(0));
-  DispPut(r, "End", I(0));
-  DispPut(r, "Text", S(place == 0 ? t : prefix));
+  DispPut(r, "Start", I(static_cast<int32_t>(from)));
+  DispPut(r, "End", I(static_cast<int32_t>(to + beforeLength + afterLength)));
   return r;
 }
 

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <string>
+#include <unistd.h>
 
 #include "macro/AdvMacro.h"
 #include "macro/MacroModule.h"
@@ -150,11 +151,116 @@ TEST_F(WordFuncs, EditAndSaveRoundTrip) {
   // Both fields filled whatever the list order, «<# a #>» as A, the open marker kept;
   // "xyz" three characters into paragraph 2; the cell trimmed and the appended row empty;
   // the replacement of "a" by "aa" ran once per occurrence. The page number is a PAGE field
-  // (python3-docx reads its result "1") in front of the footer text.
+  // (python3-docx reads its result "1") between its texts, in front of the footer text.
   EXPECT_EQ(Read(dir / "out.docx"),
             "P:Hello aay aand bee end\nP:012xyz3456789\nP:naame: aay open <#X\nP:between1\nP:between2\n"
-            "P:aafter3\nT:c11|c12|trimmed|c22||\nT:t2\nT:t3\nH:页眉\nF:11页/页脚\n"
+            "P:aafter3\nT:c11|c12|trimmed|c22||\nT:t2\nT:t3\nH:页眉\nF:第1页/页脚\n"
             "S:CENTER (1),10.0,20.0,6.0,6.0\nB:Hello:FF0000\n");
+}
+
+// For the header and the footer of the first section: the paragraph texts (a field's result
+// is its text), the PAGE fields in the part's XML, and the alignment and bold text of the
+// paragraph holding the first one.
+constexpr const char* kReadPageNumbers = R"(
+import sys, docx
+from docx.oxml.ns import qn
+d = docx.Document(sys.argv[1])
+s = d.sections[0]
+for tag, part in (('H', s.header), ('F', s.footer)):
+    el = part._element
+    codes = [t.text.strip() for t in el.iter(qn('w:instrText'))]
+    codes += [f.get(qn('w:instr')).strip() for f in el.iter(qn('w:fldSimple'))]
+    pages = [c for c in codes if c.split()[0] == 'PAGE']
+    line = '%s:%s|%d' % (tag, '/'.join(p.text for p in part.paragraphs), len(pages))
+    for p in part.paragraphs:
+        if p._p.xpath('.//w:instrText') or p._p.xpath('.//w:fldSimple'):
+            bold = ''.join(r.text for r in p.runs if r.bold)
+            line += '|%s|%s' % (p.alignment, bold)
+            break
+    print(line)
+)";
+
+// WORDSETPAGENUM gives the header or footer one page number with its texts around it, aligned
+// as asked; the result is the range of that line (made bold here; the second call of the last
+// case takes R away from the header). The page-number paragraph goes in front of what the part
+// held: an empty part keeps its empty paragraph after it, an existing text follows.
+TEST_F(WordFuncs, PageNumber) {
+  struct TCase {
+    const char* Name;
+    std::vector<std::string> Lines;
+    const char* Expected;  // header, then footer: texts | PAGE fields | alignment | bold text
+  } cases[] = {
+      {"footer, centred", {"R := WORDSETPAGENUM(\"第\", \"页\", 1, 1)"}, "H:|0\nF:第1页/|1|CENTER (1)|第1页\n"},
+      {"header, left, ASCII around it",
+       {"R := WORDSETPAGENUM(\"Page \", \" of the bid\", 0, 0)"},
+       "H:Page 1 of the bid/|1|LEFT (0)|Page 1 of the bid\nF:|0\n"},
+      {"footer, right, nothing before",
+       {"R := WORDSETPAGENUM(\"\", \"页\", 2, 1)"}, "H:|0\nF:1页/|1|RIGHT (2)|1页\n"},
+      {"header with text, nothing around the number",
+       {"WORDSETHEADER(1, \"工程名称\", 0)", "R := WORDSETPAGENUM(\"\", \"\", 1, 0)"},
+       "H:1/工程名称|1|CENTER (1)|1\nF:|0\n"},
+      {"both, text after the number with a page word in it",
+       {"R := WORDSETPAGENUM(\"- \", \" PAGE -\", 1, 0)", "WORDFOOTER(1, \"页脚\", 2)",
+        "R := WORDSETPAGENUM(\"共\", \"页\", 0, 1)"},
+       "H:- 1 PAGE -/|1|CENTER (1)|\nF:共1页/页脚|1|LEFT (0)|共1页\n"},
+  };
+  for (const TCase& c : cases) {
+    std::vector<std::string> lines = {"WORDOPEN()", "WORDOPENFILE(\"$DIR/source.docx\")"};
+    lines.insert(lines.end(), c.Lines.begin(), c.Lines.end());
+    lines.insert(lines.end(), {"WORDSETFONT(R, \"\", \"BOLD\", -1, -1)", "WORDSAVEDOCAS(\"$DIR/pages.docx\")", "RETURN 1"});
+    TOutcome out = Run(lines);
+    ASSERT_EQ(out.error, 0) << c.Name << " " << out.message;
+    std::string text;
+    ASSERT_EQ(RunPython(kReadPageNumbers, {dir / "pages.docx"}, text), 0) << text;
+    EXPECT_EQ(text, c.Expected) << c.Name;
+    // The body is untouched.
+    EXPECT_EQ(Read(dir / "pages.docx").rfind("P:Hello <#A#> and <#B#> end\nP:0123456789\n", 0), 0u) << c.Name;
+  }
+}
+
+// Without a document, or for a place other than header (0) and footer (1), WORDSETPAGENUM has
+// no value (the interpreter reports an unanswered function) and adds no page number.
+TEST_F(WordFuncs, PageNumberEarlyExits) {
+  EXPECT_EQ(Run({"WORDOPEN()", "RETURN WORDSETPAGENUM(\"第\", \"页\", 1, 1)"}).error, 11);
+  for (const char* place : {"2", "-1"}) {
+    TOutcome out = Run({"WORDOPEN()", "WORDOPENFILE(\"$DIR/source.docx\")",
+                        std::string("X := WORDSETPAGENUM(\"第\", \"页\", 1, ") + place + ")", "RETURN 1"});
+    EXPECT_EQ(out.error, 11) << place;
+  }
+  TWordIntf word(source);
+  ASSERT_TRUE(word.WorkDoc().HasDoc());
+  EXPECT_TRUE(word.WorkDoc().SetPageNum("第", "页", 1, 2).IsEmpty());
+  EXPECT_TRUE(word.WorkDoc().SetPageNum("第", "页", 1, -1).IsEmpty());
+  ASSERT_TRUE(word.WorkDoc().SaveFile(dir / "none.docx"));
+  std::string text;
+  ASSERT_EQ(RunPython(kReadPageNumbers, {dir / "none.docx"}, text), 0) << text;
+  EXPECT_EQ(text, "H:|0\nF:|0\n");
+}
+
+// LibreOffice lays the saved file out: the footer shows the page number once on each page,
+// between its texts. Skipped where LibreOffice is not installed.
+TEST_F(WordFuncs, PageNumberRendered) {
+  if (::access("/usr/bin/soffice", X_OK) != 0) GTEST_SKIP() << "soffice is not installed";
+  ASSERT_EQ(Run({"WORDOPEN()", "WORDOPENFILE(\"$DIR/source.docx\")", "WORDSETPAGENUM(\"第\", \"页\", 1, 1)",
+                 "WORDSAVEDOCAS(\"$DIR/numbered.docx\")", "RETURN 1"})
+                .error,
+            0);
+  std::string out;
+  std::string profile = "file://" + (dir / "lo-profile");
+  int rc = testing_support::RunCommand(
+      "/usr/bin/soffice " + testing_support::ShellQuote("-env:UserInstallation=" + profile) +
+          " --headless --convert-to pdf --outdir " + testing_support::ShellQuote(dir.Path()) + " " +
+          testing_support::ShellQuote(dir / "numbered.docx") + " 2>&1",
+      out);
+  ASSERT_EQ(rc, 0) << out;
+  ASSERT_TRUE(fs::exists(dir / "numbered.pdf")) << out;
+  ASSERT_EQ(testing_support::RunCommand(
+                "pdftotext -layout " + testing_support::ShellQuote(dir / "numbered.pdf") + " - 2>&1", out),
+            0)
+      << out;
+  EXPECT_NE(out.find("第1页"), std::string::npos) << out;
+  EXPECT_EQ(out.find("11页"), std::string::npos) << out;
+  EXPECT_EQ(out.find("1页", out.find("第1页") + std::string("第1页").size()), std::string::npos) << out;
 }
 
 // The block functions on three tables: each takes exactly its range between table ends.
