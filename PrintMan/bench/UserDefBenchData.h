@@ -3,10 +3,15 @@
 // dozen bound cells (each item with one sub-item, seven parts in a column range).
 #pragma once
 
+#include <benchmark/benchmark.h>
+
 #include <iterator>
 #include <string>
 
+#include "PrintMan/PrintManModule.h"
 #include "PrintMan/UserDefReport.h"
+#include "../tests/UserDefFixture.h"
+#include "doc/ObjManager.h"
 #include "platform/XmlDom.h"
 #include "print/PrnTable.h"
 
@@ -64,6 +69,23 @@ inline size_t LayoutRows(printman::TUserDefReportBase& t, const std::string& dat
   TPrnTable pages(nullptr);
   t.CreatePages(printman::TUserDefReportBase::GetRootNode(doc), pages, false);
   return RowsOf(pages);
+}
+
+// Times the headless layout of the sample template, widened, over the data of kItems items;
+// answers the bytes of data laid out in each round.
+inline size_t TimeHeadlessLayout(benchmark::State& state) {
+  RegisterPrintManPages(GlobalObjManager());
+  printman::TUserDefReportBase t(nullptr);
+  userdef_fixture::Build(t, kSample);
+  Widen(t);
+  const std::string data = MakeData();
+  size_t rows = 0;
+  for (auto _ : state) {
+    rows = LayoutRows(t, data);
+    benchmark::DoNotOptimize(rows);
+  }
+  state.counters["rows"] = static_cast<double>(rows);
+  return data.size();
 }
 
 }  // namespace userdef_bench

@@ -25,18 +25,8 @@ namespace {
 using namespace userdef_bench;
 
 void BM_UserDefLayout(benchmark::State& state) {
-  RegisterPrintManPages(GlobalObjManager());
-  printman::TUserDefReportBase t(nullptr);
-  userdef_fixture::Build(t, kSample);
-  Widen(t);
-  const std::string data = MakeData();
-  size_t rows = 0;
-  for (auto _ : state) {
-    rows = LayoutRows(t, data);
-    benchmark::DoNotOptimize(rows);
-  }
-  state.counters["rows"] = static_cast<double>(rows);
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * data.size()));
+  const size_t bytes = TimeHeadlessLayout(state);
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
 }
 BENCHMARK(BM_UserDefLayout)->Unit(benchmark::kMillisecond);
 

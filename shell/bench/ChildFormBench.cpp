@@ -14,7 +14,6 @@
 
 #include <unistd.h>
 
-#include "RatioReporter.h"
 #include "base/core/services/WindsorContainer.h"
 #include "biddata/BidModule.h"
 #include "biddata/model/BidClassIDs.h"
@@ -23,6 +22,7 @@
 #include "doc/ObjManager.h"
 #include "doc/StorageManager.h"
 #include "shell/ChildBaseForm.h"
+#include "testsupport/RatioReporter.h"
 
 namespace {
 

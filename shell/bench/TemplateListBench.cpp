@@ -12,13 +12,13 @@
 
 #include <unistd.h>
 
-#include "RatioReporter.h"
 #include "base/core/settings/SysDir.h"
 #include "doc/DocModule.h"
 #include "doc/SjDoc.h"
 #include "shell/PrjUserInfoManager.h"
 #include "shell/ShellModule.h"
 #include "shell/TemplateManager.h"
+#include "testsupport/RatioReporter.h"
 
 namespace {
 

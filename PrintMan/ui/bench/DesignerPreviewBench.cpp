@@ -21,7 +21,7 @@
 #include "doc/ObjManager.h"
 #include "platform/Bindings.h"
 #include "print/PrnTable.h"
-#include "shell/bench/RatioReporter.h"
+#include "testsupport/RatioReporter.h"
 #include "testsupport/QtTestApp.h"
 
 namespace {
@@ -51,19 +51,7 @@ void BM_DesignerPreview(benchmark::State& state) {
 }
 BENCHMARK(BM_DesignerPreview)->Unit(benchmark::kMillisecond);
 
-void BM_FloorHeadlessLayout(benchmark::State& state) {
-  RegisterPrintManPages(GlobalObjManager());
-  printman::TUserDefReportBase t(nullptr);
-  userdef_fixture::Build(t, kSample);
-  Widen(t);
-  const std::string data = MakeData();
-  size_t rows = 0;
-  for (auto _ : state) {
-    rows = LayoutRows(t, data);
-    benchmark::DoNotOptimize(rows);
-  }
-  state.counters["rows"] = static_cast<double>(rows);
-}
+void BM_FloorHeadlessLayout(benchmark::State& state) { TimeHeadlessLayout(state); }
 BENCHMARK(BM_FloorHeadlessLayout)->Unit(benchmark::kMillisecond);
 
 }  // namespace
