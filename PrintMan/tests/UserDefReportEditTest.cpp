@@ -420,7 +420,7 @@ namespace {
 // The value of the head row's second cell in the laid-out pages (the project's name).
 std::string HeadName(TUserDefPrintTable& table) {
   for (const auto& block : table.Context().PageData)
-    if (block->PageType == tptHead && block->RowCount() >= 1 && block->ColCount() >= 2)
+    if (block->PageType == prtHead && block->RowCount() >= 1 && block->ColCount() >= 2)
       return block->GetCell(2, 1)->Value;
   return "(no head)";
 }

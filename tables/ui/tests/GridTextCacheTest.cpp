@@ -46,6 +46,7 @@ public:  // the cases below change the fixture from their own functions
     return it == table.Shown.end() ? "<not painted>" : it->second;
   }
 
+  bool app = (EnsureQtApp(), true);  // before the view: a widget needs the application
   TShownTable table{nullptr, 3};
   TGridTableView view;
 };
