@@ -8,6 +8,7 @@
 #include <exception>
 #include <fstream>
 #include <mutex>
+#include <new>
 
 #include "base/core/services/UiServices.h"
 #include "base/core/settings/SettingsFuncs.h"
@@ -396,6 +397,8 @@ bool TBidLoader::Run(const std::string&, TAllDoc& sjDoc) {
   // An unreadable dictionary is an installation fault: the load fails with its reason.
   try {
     FDictDom.LoadBytes(ReadFileBytes(dictionary).View());
+  } catch (const std::bad_alloc&) {
+    throw;  // out of memory is no fault of the file: the load stops and says so
   } catch (const std::exception& e) {
     Note(std::string("节点字典不能读取: ") + e.what());
     BidMessageBox("“" + dictionary + "”不是正确的Xml文件！", kCaptionError, TMsgDlgType::mtError);
@@ -408,6 +411,8 @@ bool TBidLoader::Run(const std::string&, TAllDoc& sjDoc) {
   try {
     FProjectDom.LoadBytes(ReadFileBytes(FProjectFile).View());
     if (!FProjectDom.DocumentElement()) throw Exception("no document element");
+  } catch (const std::bad_alloc&) {
+    throw;
   } catch (const std::exception&) {
     BidMessageBox("“Project”不是正确的Xml文件！", kCaptionError, TMsgDlgType::mtError);
     return false;
@@ -553,6 +558,8 @@ void TBidLoader::HandleDoc(XmlNode element, TNodeSetRec& entry) {
       FillXmxxFromAttrs(element, *doc);
     } catch (const TLoadCancelled&) {
       throw;
+    } catch (const std::bad_alloc&) {
+      throw;
     } catch (const std::exception& e) {
       Note(std::string("总项目信息: ") + e.what());
     }
@@ -603,6 +610,8 @@ void TBidLoader::HandleDoc(XmlNode element, TNodeSetRec& entry) {
   platform::XmlDocument xml;
   try {
     xml.LoadBytes(ReadFileBytes(path->string()).View());
+  } catch (const std::bad_alloc&) {
+    throw;
   } catch (const std::exception& e) {
     Note(file + ": " + e.what());
     return;

@@ -1,6 +1,7 @@
 #include "biddata/load/LoadThread.h"
 
 #include <exception>
+#include <new>
 #include <thread>
 
 #include "base/core/services/MainThreadDispatcher.h"
@@ -42,6 +43,11 @@ int32_t TZivLoadSjdataThread::DoExecute() {
     try {
       FResult = loader.Load(FLoadFile, *set, FNeedCheck.load(), &FCancel);
       notes = loader.Notes();
+    } catch (const std::bad_alloc&) {
+      // The load stops; the user is told why in the program's words, not the library's.
+      notes = loader.Notes();
+      notes.push_back("内存不足");
+      BidMessageBox("工程文件“" + FLoadFile + "”装入失败：内存不足", kCaptionError, TMsgDlgType::mtError);
     } catch (const std::exception& e) {
       notes = loader.Notes();
       notes.push_back(e.what());

@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <filesystem>
+#include <new>
 #include <thread>
 
 #include "BidFixture.h"
@@ -557,6 +558,25 @@ public:
   }
   std::vector<std::string> Calls;
 };
+
+// A check that runs out of memory on the file it is given.
+class TOutOfMemoryCheck : public IBidSchemaCheck {
+public:
+  void ClearFindings() override {}
+  bool RunSchemaCheck(const std::string&, const std::string&, int32_t, platform::XmlNode, const TCurSetObjList*) override {
+    throw std::bad_alloc();
+  }
+};
+
+// Running out of memory is no fault of one file: the load stops instead of noting it and going on.
+TEST_F(LoaderTest, AnAllocationFailureStopsTheLoad) {
+  std::string path = WriteBid();
+  Bindings().Bind<BBidSchemaCheck>(std::make_shared<TOutOfMemoryCheck>());
+  fake_bid::TSjDoc set;
+  TBidLoader loader;
+  EXPECT_THROW(loader.Load(path, set, true), std::bad_alloc);
+  Bindings().Unbind<BBidSchemaCheck>();
+}
 
 TEST_F(LoaderTest, SchemaCheckRunsPerFileOnlyWhenAskedAndAvailable) {
   std::string path = WriteBid();

@@ -1,6 +1,7 @@
 #include "FakeBidTables.h"
 
 #include <fstream>
+#include <new>
 #include <sstream>
 
 #include "platform/AsciiCase.h"
@@ -204,6 +205,7 @@ void TBidPage::AssignFrom(const TDataPageBase* source) {
 
 TDoc* TSjDoc::CreateNewDoc(const std::string& fileName, bool) {
   if (ThrowOnCreate) throw std::runtime_error("模板文件损坏: " + fileName);
+  if (OutOfMemoryOnCreate) throw std::bad_alloc();
   std::ifstream f(fileName);
   if (!f) return nullptr;
   auto doc = std::make_unique<TDoc>();

@@ -136,6 +136,7 @@ class TSjDoc : public TAllDoc {
 public:
   TDoc* CreateNewDoc(const std::string& fileName, bool useMB) override;
   bool ThrowOnCreate = false;
+  bool OutOfMemoryOnCreate = false;  // raises std::bad_alloc
   std::atomic<int> Created{0};
 };
 

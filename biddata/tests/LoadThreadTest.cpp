@@ -103,6 +103,16 @@ TEST_F(LoadThreadTest, CompleteIsSetWhenTheLoadFailsOrRaises) {
     EXPECT_EQ(Box->Texts[0], "工程文件“" + Bid + "”装入失败：模板文件损坏: " + Sys + "单项工程.MBDX");
     EXPECT_EQ(Box->Threads[0], std::this_thread::get_id()) << "boxes open on the GUI thread";
   }
+  {
+    SCOPED_TRACE("out of memory");
+    fake_bid::TSjDoc set;
+    set.OutOfMemoryOnCreate = true;
+    EXPECT_FALSE(RunBidLoad(thread, Bid, set, nullptr, 5ms));
+    EXPECT_TRUE(thread.Complete());
+    std::lock_guard<std::mutex> guard(Box->Lock);
+    ASSERT_EQ(Box->Texts.size(), 2u);
+    EXPECT_EQ(Box->Texts[1], "工程文件“" + Bid + "”装入失败：内存不足");
+  }
 }
 
 TEST_F(LoadThreadTest, LoaderBoxesReachTheGuiThread) {
