@@ -156,6 +156,7 @@ bool CheckBidFile(const std::string& FileName) {
       archive.SetRatioLimit(kBidEntryRatioLimit);
       return index ? archive.Read(*index) : std::string();
     });
+    RefuseDenseXml(bytes);
     dom.LoadBytes(bytes);
     root = dom.DocumentElement();
     header.Clear();

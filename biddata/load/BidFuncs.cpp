@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <vector>
 
@@ -139,4 +140,20 @@ bool DeleteDirTree(const std::string& Folder) {
   // A link given as the folder itself is not followed either: it is no folder to empty.
   if (::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
   return DeleteTree(folder, 0);
+}
+
+void RefuseDenseXml(std::string_view xml) {
+  // Element starts: "<" not followed by "/" (an end tag), "?" or "!" (declarations, comments).
+  size_t elements = 0;
+  const char* p = xml.data();
+  const char* end = p + xml.size();
+  while ((p = static_cast<const char*>(std::memchr(p, '<', static_cast<size_t>(end - p)))) != nullptr) {
+    ++p;
+    if (p == end) break;
+    if (*p != '/' && *p != '?' && *p != '!') ++elements;
+  }
+  if (elements > kBidDenseElementCount && elements > xml.size() / kBidMinBytesPerElement)
+    throw platform::EXmlParseError(std::to_string(elements) + " elements in " + std::to_string(xml.size()) +
+                                       " bytes: far denser than bid data",
+                                   0);
 }

@@ -40,6 +40,16 @@ inline constexpr int32_t kUnzipOverwriteAlways = 1;
 // inflates more than this many times its stored size is refused as a hostile archive.
 inline constexpr uint32_t kBidEntryRatioLimit = 200;
 
+// A real bid file's elements carry a few attributes each; a tree node costs about 64 bytes, so
+// an entry of mostly empty elements ("<a/>" is 4 bytes) would take 16 times its size or more in
+// memory. Bid XML with more than kBidDenseElementCount elements and fewer than
+// kBidMinBytesPerElement bytes for each is refused before it is parsed.
+inline constexpr size_t kBidMinBytesPerElement = 12;
+inline constexpr size_t kBidDenseElementCount = 100000;
+
+// Raises platform::EXmlParseError when `xml` has too many elements for its size (above).
+void RefuseDenseXml(std::string_view xml);
+
 // The warning of a folder that cannot be made.
 inline constexpr const char* kForceDirFailedText = "创建目录出错，请确认输入的目录中无特殊字符！";
 

@@ -409,7 +409,9 @@ bool TBidLoader::Run(const std::string&, TAllDoc& sjDoc) {
   FSjDoc = &sjDoc;
   if (FNeedCheck && !BidSchemaCheck()) Note("结构检查不可用");
   try {
-    FProjectDom.LoadBytes(ReadFileBytes(FProjectFile).View());
+    TFileBytes bytes = ReadFileBytes(FProjectFile);
+    RefuseDenseXml(bytes.View());
+    FProjectDom.LoadBytes(bytes.View());
     if (!FProjectDom.DocumentElement()) throw Exception("no document element");
   } catch (const std::bad_alloc&) {
     throw;
@@ -609,7 +611,9 @@ void TBidLoader::HandleDoc(XmlNode element, TNodeSetRec& entry) {
   if (FDocNesting == 0) FDocXml.Clear();
   platform::XmlDocument xml;
   try {
-    xml.LoadBytes(ReadFileBytes(path->string()).View());
+    TFileBytes bytes = ReadFileBytes(path->string());
+    RefuseDenseXml(bytes.View());
+    xml.LoadBytes(bytes.View());
   } catch (const std::bad_alloc&) {
     throw;
   } catch (const std::exception& e) {

@@ -11,6 +11,7 @@
 #include "base/core/streams/MemoryStreams.h"
 #include "doc/Data.h"
 #include "biddata/load/BidCheck.h"
+#include "biddata/load/BidFuncs.h"
 #include "biddata/load/BidHeader.h"
 #include "platform/ZipArchive.h"
 
@@ -140,6 +141,16 @@ TEST(CheckBidFile, BrokenVariantsAreRefusedWithTheSystemsText) {
        "错误", TMsgDlgType::mtError},
       {"MalformedXml", [&](TBidOptions& o) { o.ProjectXml = P.substr(0, P.size() / 2); }, 0,
        [](auto& p, auto&) { return p + "中“Project”不是正确的Xml文件！"; }, "错误", TMsgDlgType::mtError},
+      // 300,000 empty elements, stored so that no compression ratio refuses them first: the
+      // tree is never built.
+      {"DenseEmptyElements",
+       [&](TBidOptions& o) {
+         std::string dense;
+         for (int i = 0; i < 300000; ++i) dense += "<a/>";
+         o.ProjectXml = Replace(P, "</建设项目>", dense + "</建设项目>");
+         o.Stored = true;
+       },
+       0, [](auto& p, auto&) { return p + "中“Project”不是正确的Xml文件！"; }, "错误", TMsgDlgType::mtError},
       {"Utf8LabelOverGb2312", [](TBidOptions& o) { o.ProjectMislabelled = true; }, 0,
        [](auto& p, auto&) { return p + "中“Project”不是正确的Xml文件！"; }, "错误", TMsgDlgType::mtError},
       {"WrongStandard",
@@ -201,6 +212,34 @@ TEST(CheckBidFile, BrokenVariantsAreRefusedWithTheSystemsText) {
     }
   }
   SetBidOpenMode(0);
+}
+
+// Elements are counted before a tree is built: only many of them in few bytes are refused.
+TEST(RefuseDenseXml, OnlyManyElementsInFewBytesAreRefused) {
+  auto repeat = [](std::string_view piece, int n) {
+    std::string out = "<r>";
+    for (int i = 0; i < n; ++i) out += piece;
+    return out + "</r>";
+  };
+  struct TCase {
+    const char* Label;
+    std::string Xml;
+    bool Refused;
+  } cases[] = {
+      {"EmptyElementsPastTheCount", repeat("<a/>", 100000), true},
+      {"EmptyElementsUpToTheCount", repeat("<a/>", 99998), false},
+      {"ElementsWithAttributes", repeat("<清单 编码=\"010101001001\" 名称=\"挖土方\"/>", 200000), false},
+      {"CommentsAndEndTagsDoNotCount", repeat("<!---->", 200000) + repeat("<b></b>", 1000), false},
+      {"LastCharacterIsAnOpeningBracket", "<r/><", false},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Label);
+    if (c.Refused) {
+      EXPECT_THROW(RefuseDenseXml(c.Xml), platform::EXmlParseError);
+    } else {
+      EXPECT_NO_THROW(RefuseDenseXml(c.Xml));
+    }
+  }
 }
 
 TEST(CheckBidFile, FileThatIsNoArchiveRaisesTheContainersError) {
