@@ -575,7 +575,9 @@ void TfrmFrameVqnews::SetTable(TVqNewsFrame* Tbl) {
     connect(list, &TVqNewsDrawView::NewsClicked, this, &TfrmFrameVqnews::OpenNews, Qt::UniqueConnection);
     setTabOrder(FEdit, list->FirstButton());
   }
-  FTbl->AddFormView(FViewHandle);
+  // The strip's and the list's window messages come to the form.
+  FTbl->VqNewsTypetbl()->AddFormView(FViewHandle);
+  FTbl->VqNewsDrawtbl()->AddFormView(FViewHandle);
   SearchType();
   ShowClassify();
   auto request = std::shared_ptr<TDataPacket>(FClassify->Clone());

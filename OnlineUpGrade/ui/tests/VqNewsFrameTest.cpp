@@ -199,6 +199,8 @@ TEST(VqNewsFrame, DocksThePanelFormAndReportsToTheMainWindow) {
   EXPECT_EQ(form->TypeView()->parentWidget(), form->pnlNewsType);
   EXPECT_EQ(form->DrawView()->parentWidget(), form->pnlClient);
   EXPECT_EQ(frame->CurTable(), frame->VqNewsTypetbl());
+  EXPECT_EQ(frame->VqNewsTypetbl()->FormViews().size(), 1u) << "the form, as a view window";
+  EXPECT_EQ(frame->VqNewsDrawtbl()->FormViews().size(), 1u);
   EXPECT_EQ(form->TypeView()->Metrics.LeftMargin, 60);
   EXPECT_EQ(form->DrawView()->Metrics.ColWidth2, 200);
   WaitIdle(*form);
