@@ -227,7 +227,8 @@ TEST(VqNewsFrame, DocksThePanelFormAndReportsToTheMainWindow) {
   EXPECT_EQ(window.Counts.size(), 1u);
 
   // FormView rebuilds the strip and selects its first type again.
-  form->TypeView()->SetCurNewsTypeID(11);
+  frame->VqNewsTypetbl()->SetCurNewsTypeID(11);
+  EXPECT_EQ(frame->VqNewsTypetbl()->CurNewsTypeID(), 11);
   EXPECT_EQ(form->DrawView()->Data(), classify->NewsTypeList.Item(1));
   frame->FormView();
   EXPECT_EQ(form->TypeView()->CurrentIndex(), 0);
