@@ -17,11 +17,15 @@
 #include <climits>
 
 #include "OnlineUpGrade/VqNewsMerge.h"
+#include "OnlineUpGrade/ui/VqNewsFrame.h"
 #include "base/core/services/LogServer.h"
 #include "base/core/services/ProgramLauncher.h"
 #include "base/core/services/UiServices.h"
 #include "base/core/settings/SysDir.h"
 #include "base/core/settings/SysIni.h"
+#include "doc/Doc.h"
+#include "tables/ui/GroupViews.h"
+#include "tables/ui/ViewDocking.h"
 
 static void InitVqNewsResources() { Q_INIT_RESOURCE(VqNews); }
 
@@ -78,13 +82,13 @@ QPixmap VqNewsPicture(const std::string& name) {
 
 // -- Type strip -----------------------------------------------------------------------------
 
-TVqNewsTypetbl::TVqNewsTypetbl(QWidget* parent) : QWidget(parent) {
+TVqNewsTypeView::TVqNewsTypeView(QWidget* parent) : QWidget(parent) {
   setMouseTracking(true);
   setAutoFillBackground(false);
   setFont(NewsFont("微软雅黑", 12));
 }
 
-void TVqNewsTypetbl::SetData(TVqNewsClassifyrec* classify) {
+void TVqNewsTypeView::SetData(TVqNewsClassifyrec* classify) {
   FData = classify;
   FRecs = BuildNewsTypeItems(classify, Metrics, height());
   FHover = -1;
@@ -93,13 +97,13 @@ void TVqNewsTypetbl::SetData(TVqNewsClassifyrec* classify) {
   emit TypeSelected(FCurrent < 0 ? nullptr : FRecs[FCurrent].VqNewsTypeRec);
 }
 
-void TVqNewsTypetbl::Select(int index) {
+void TVqNewsTypeView::Select(int index) {
   FCurrent = index;
   update();
   emit TypeSelected(FCurrent < 0 ? nullptr : FRecs[FCurrent].VqNewsTypeRec);
 }
 
-void TVqNewsTypetbl::SetCurNewsTypeID(int32_t id, bool force) {
+void TVqNewsTypeView::SetCurNewsTypeID(int32_t id, bool force) {
   if (id == FCurNewsTypeID && !force) return;
   FCurNewsTypeID = id;
   int found = -1;
@@ -108,33 +112,31 @@ void TVqNewsTypetbl::SetCurNewsTypeID(int32_t id, bool force) {
   Select(found);
 }
 
-void TVqNewsTypetbl::RefreshTypeCount(TVqNewsTypeRec* type) {
+bool TVqNewsTypeView::RefreshTypeCount(TVqNewsTypeRec* type) {
+  bool shown = false;
   for (auto& item : FRecs)
     if (item.VqNewsTypeRec == type) {
       item.LastNewsNums = type->LastNewsNums;
-      update();
+      shown = true;
     }
+  if (shown) update();
+  return shown;
 }
 
-void TVqNewsTypetbl::RefreshVqNewsTypeStatus(TVqNewsTypeRec* type) {
-  if (!type) return;
-  --type->LastNewsNums;
-  RefreshTypeCount(type);
-  emit UnreadChanged();
-}
+void TVqNewsTypeView::DockInto(ITableView* site) { DockWidgetInto(this, site); }
 
-int TVqNewsTypetbl::HitItem(QPoint p) const {
+int TVqNewsTypeView::HitItem(QPoint p) const {
   for (size_t i = 0; i < FRecs.size(); ++i)
     if (FRecs[i].CellRect().Contains(p.x(), p.y())) return static_cast<int>(i);
   return -1;
 }
 
-void TVqNewsTypetbl::resizeEvent(QResizeEvent*) {
+void TVqNewsTypeView::resizeEvent(QResizeEvent*) {
   // Only the height enters the items; keep the selection.
   for (auto& item : FRecs) item.Height = height() - Metrics.Margin - Metrics.RulerWidth;
 }
 
-void TVqNewsTypetbl::paintEvent(QPaintEvent*) {
+void TVqNewsTypeView::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.fillRect(rect(), Qt::white);
   p.fillRect(ToQRect(NewsRulerRect(Metrics, width(), height())), kRulerColor);
@@ -161,7 +163,7 @@ void TVqNewsTypetbl::paintEvent(QPaintEvent*) {
   }
 }
 
-void TVqNewsTypetbl::mouseMoveEvent(QMouseEvent* e) {
+void TVqNewsTypeView::mouseMoveEvent(QMouseEvent* e) {
   int hit = HitItem(e->position().toPoint());
   if (hit == FHover) return;
   FHover = hit;
@@ -169,7 +171,7 @@ void TVqNewsTypetbl::mouseMoveEvent(QMouseEvent* e) {
   update();
 }
 
-void TVqNewsTypetbl::mouseReleaseEvent(QMouseEvent* e) {
+void TVqNewsTypeView::mouseReleaseEvent(QMouseEvent* e) {
   int hit = HitItem(e->position().toPoint());
   if (hit < 0) return;
   if (hit != FCurrent) Select(hit);
@@ -181,7 +183,7 @@ void TVqNewsTypetbl::mouseReleaseEvent(QMouseEvent* e) {
 // The list's drawing surface: hands its events to the list.
 class TVqNewsPaintBox : public QWidget {
 public:
-  explicit TVqNewsPaintBox(TVqNewsDrawtbl* owner) : QWidget(nullptr), FOwner(owner) {
+  explicit TVqNewsPaintBox(TVqNewsDrawView* owner) : QWidget(nullptr), FOwner(owner) {
     setMouseTracking(true);
   }
 
@@ -196,10 +198,10 @@ protected:
   void resizeEvent(QResizeEvent*) override {}
 
 private:
-  TVqNewsDrawtbl* FOwner;
+  TVqNewsDrawView* FOwner;
 };
 
-TVqNewsDrawtbl::TVqNewsDrawtbl(QWidget* parent) : QWidget(parent) {
+TVqNewsDrawView::TVqNewsDrawView(QWidget* parent) : QWidget(parent) {
   setFont(NewsFont("宋体", 12, false));
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -228,7 +230,7 @@ TVqNewsDrawtbl::TVqNewsDrawtbl(QWidget* parent) : QWidget(parent) {
   buttons->setContentsMargins(0, 4, 0, 4);
   buttons->setSpacing(0);
   buttons->addStretch();
-  auto makeButton = [&](const char* text, void (TVqNewsDrawtbl::*action)()) {
+  auto makeButton = [&](const char* text, void (TVqNewsDrawView::*action)()) {
     auto* b = new QToolButton(FPagePanel);
     b->setText(QString::fromUtf8(text));
     b->setFixedSize(70, 27);
@@ -237,9 +239,9 @@ TVqNewsDrawtbl::TVqNewsDrawtbl(QWidget* parent) : QWidget(parent) {
     buttons->addWidget(b);
     return b;
   };
-  FFirst = makeButton("首页", &TVqNewsDrawtbl::FirstPage);
-  FPrior = makeButton("上一页", &TVqNewsDrawtbl::PriorPage);
-  FNext = makeButton("下一页", &TVqNewsDrawtbl::NextPage);
+  FFirst = makeButton("首页", &TVqNewsDrawView::FirstPage);
+  FPrior = makeButton("上一页", &TVqNewsDrawView::PriorPage);
+  FNext = makeButton("下一页", &TVqNewsDrawView::NextPage);
   buttons->addStretch();
   layout->addWidget(FTitle);
   layout->addWidget(FScroll, 1);
@@ -249,21 +251,23 @@ TVqNewsDrawtbl::TVqNewsDrawtbl(QWidget* parent) : QWidget(parent) {
   ShowPage(1);
 }
 
-int32_t TVqNewsDrawtbl::PageCount() const {
+void TVqNewsDrawView::DockInto(ITableView* site) { DockWidgetInto(this, site); }
+
+int32_t TVqNewsDrawView::PageCount() const {
   return FType ? NewsPageCount(FType->NewsList.Count(), Metrics.DefPageNums) : 0;
 }
 
-void TVqNewsDrawtbl::SetData(TVqNewsTypeRec* type) {
+void TVqNewsDrawView::SetData(TVqNewsTypeRec* type) {
   FType = type;
   FirstPage();
 }
 
-void TVqNewsDrawtbl::FirstPage() { ShowPage(1); }
-void TVqNewsDrawtbl::PriorPage() { ShowPage(FPage - 1); }
-void TVqNewsDrawtbl::NextPage() { ShowPage(FPage + 1); }
-void TVqNewsDrawtbl::Refresh() { ShowPage(FPage); }
+void TVqNewsDrawView::FirstPage() { ShowPage(1); }
+void TVqNewsDrawView::PriorPage() { ShowPage(FPage - 1); }
+void TVqNewsDrawView::NextPage() { ShowPage(FPage + 1); }
+void TVqNewsDrawView::Refresh() { ShowPage(FPage); }
 
-void TVqNewsDrawtbl::ShowPage(int32_t page) {
+void TVqNewsDrawView::ShowPage(int32_t page) {
   FPage = std::max(page, 1);
   FHover = {};
   QFont measureFont = FPaintBox->font();
@@ -280,12 +284,12 @@ void TVqNewsDrawtbl::ShowPage(int32_t page) {
 }
 
 // A resize of the scroll box's view area widens the title column and rebuilds the page.
-bool TVqNewsDrawtbl::eventFilter(QObject* watched, QEvent* event) {
+bool TVqNewsDrawView::eventFilter(QObject* watched, QEvent* event) {
   if (watched == FScroll->viewport() && event->type() == QEvent::Resize) Refresh();
   return QWidget::eventFilter(watched, event);
 }
 
-void TVqNewsDrawtbl::LayoutPaintBox() {
+void TVqNewsDrawView::LayoutPaintBox() {
   const int client = FScroll->viewport()->height();
   const int needed = static_cast<int>(FRecs.size()) * (Metrics.NewsHeight + Metrics.MarginWid);
   FScroll->setVerticalScrollBarPolicy(needed < client ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
@@ -302,7 +306,7 @@ void TVqNewsDrawtbl::LayoutPaintBox() {
   }
 }
 
-void TVqNewsDrawtbl::PaintItems(QPainter& p) {
+void TVqNewsDrawView::PaintItems(QPainter& p) {
   for (size_t i = 0; i < FRecs.size(); ++i) {
     const auto& rec = FRecs[i];
     for (size_t c = 0; c < rec.CellDrawRecs.size(); ++c)
@@ -312,7 +316,7 @@ void TVqNewsDrawtbl::PaintItems(QPainter& p) {
   }
 }
 
-void TVqNewsDrawtbl::DrawCell(QPainter& p, const TVqNewsCellDrawRec& cell, bool hover) {
+void TVqNewsDrawView::DrawCell(QPainter& p, const TVqNewsCellDrawRec& cell, bool hover) {
   QRect r = ToQRect(cell.CellRect());
   if (cell.CellType == nctPicture) {
     if (cell.Right > cell.Left) p.drawPixmap(r, VqNewsPicture(hover ? "PNG_ViewSel" : "PNG_View"));
@@ -358,7 +362,7 @@ void TVqNewsDrawtbl::DrawCell(QPainter& p, const TVqNewsCellDrawRec& cell, bool 
   p.restore();
 }
 
-void TVqNewsDrawtbl::MouseMove(QPoint pos) {
+void TVqNewsDrawView::MouseMove(QPoint pos) {
   TNewsHit hit = NewsCellAt(FRecs, pos.x(), pos.y());
   if (hit.Cell < 0) hit.Item = -1;
   if (hit.Item == FHover.Item && hit.Cell == FHover.Cell) return;
@@ -368,7 +372,7 @@ void TVqNewsDrawtbl::MouseMove(QPoint pos) {
   FPaintBox->update();
 }
 
-void TVqNewsDrawtbl::MouseUp(QPoint pos) {
+void TVqNewsDrawView::MouseUp(QPoint pos) {
   TNewsHit hit = NewsCellAt(FRecs, pos.x(), pos.y());
   if (hit.Cell < 0) return;
   TVqNewsDrawRec& rec = FRecs[hit.Item];
@@ -453,44 +457,39 @@ TfrmFrameVqnews::TfrmFrameVqnews(TVqNewsPanelConfig config, QWidget* parent)
   resize(832, 466);
   setAutoFillBackground(true);
 
-  auto* client = new QVBoxLayout(this);
+  auto* form = new QVBoxLayout(this);
+  form->setContentsMargins(0, 0, 0, 0);
+  pnlClient = new TViewSite(this);
+  form->addWidget(pnlClient);
+  auto* client = new QVBoxLayout(pnlClient);
   client->setContentsMargins(0, 0, 0, 0);
   client->setSpacing(0);
-  auto* news = new QWidget(this);
-  news->setFixedHeight(57);
-  news->setAutoFillBackground(true);
-  news->setPalette(QPalette(Qt::white));
-  auto* newsRow = new QHBoxLayout(news);
+  pnlNews = new QWidget(pnlClient);
+  pnlNews->setFixedHeight(57);
+  pnlNews->setAutoFillBackground(true);
+  pnlNews->setPalette(QPalette(Qt::white));
+  auto* newsRow = new QHBoxLayout(pnlNews);
   newsRow->setContentsMargins(0, 0, 0, 0);
   newsRow->setSpacing(0);
-  FTypeTbl = new TVqNewsTypetbl(news);
-  FTypeTbl->Metrics.LeftMargin = 60;
-  auto* search = new QWidget(news);
-  search->setFixedWidth(280);
-  FImage = new QLabel(search);
+  pnlNewsType = new TViewSite(pnlNews);
+  pnlSearch = new QWidget(pnlNews);
+  pnlSearch->setFixedWidth(280);
+  FImage = new QLabel(pnlSearch);
   FImage->setGeometry(18, 19, 222, 25);
   FImage->setPixmap(VqNewsPicture("PNG_Search"));
   FImage->setMouseTracking(true);
   FImage->installEventFilter(this);
-  FEdit = new QLineEdit(search);
+  FEdit = new QLineEdit(pnlSearch);
   FEdit->setGeometry(27, 22, 181, 21);
   FEdit->setFrame(false);
   FEdit->setFont(NewsFont("微软雅黑", 14, false));
   FEdit->setPlaceholderText(QString::fromUtf8("请输入条件"));
   FEdit->installEventFilter(this);
-  newsRow->addWidget(FTypeTbl, 1);
-  newsRow->addWidget(search);
-  FDrawTbl = new TVqNewsDrawtbl(this);
-  FDrawTbl->Metrics.ColWidth2 = 200;
-  FDrawTbl->Metrics.ColWidth3 = 200;
-  FDrawTbl->Metrics.LeftMargin = 60;
-  client->addWidget(news);
-  client->addWidget(FDrawTbl, 1);
-  setTabOrder(FEdit, FDrawTbl->FirstButton());
+  newsRow->addWidget(pnlNewsType, 1);
+  newsRow->addWidget(pnlSearch);
+  client->addWidget(pnlNews);
+  FViewHandle = RegisterView(this);
 
-  connect(FTypeTbl, &TVqNewsTypetbl::TypeSelected, FDrawTbl, &TVqNewsDrawtbl::SetData);
-  connect(FTypeTbl, &TVqNewsTypetbl::UnreadChanged, this, &TfrmFrameVqnews::SendUnread);
-  connect(FDrawTbl, &TVqNewsDrawtbl::NewsClicked, this, &TfrmFrameVqnews::OpenNews);
   connect(FEdit, &QLineEdit::textEdited, this, &TfrmFrameVqnews::ShowSearchList);
   connect(FEdit, &QLineEdit::returnPressed, this, [this] {
     std::string text = FEdit->text().trimmed().toStdString();
@@ -513,6 +512,32 @@ TfrmFrameVqnews::~TfrmFrameVqnews() {
   if (!FConfig.EnvFileName.empty() && !SaveVqNewsEnv(FEnv, FConfig.EnvFileName))
     LogNews("VqNews.Env", "无法写入 " + FConfig.EnvFileName);
   delete FSearchFrm.data();
+  UnregisterView(FViewHandle);
+  // A frame of the form's own lets go of the form, then goes with its document (and frees the
+  // strip's and the list's views while the panels still hold them). A frame of someone else's
+  // frees this form itself, after the sub-views.
+  if (FOwnDoc) {
+    FTbl->SetView(nullptr);
+    FTbl = nullptr;
+    FOwnDoc.reset();
+  }
+}
+
+void TfrmFrameVqnews::DockInto(ITableView* site) {
+  DockWidgetInto(this, site);
+  setWindowFlags(Qt::Widget);
+}
+
+void TfrmFrameVqnews::OnDocMessage(int32_t msg, intptr_t, intptr_t) {
+  if (msg == WM_NEWS_UNREAD) SendUnread();
+}
+
+TVqNewsTypeView* TfrmFrameVqnews::TypeView() const {
+  return FTbl ? dynamic_cast<TVqNewsTypeView*>(FTbl->VqNewsTypetbl()->View()) : nullptr;
+}
+
+TVqNewsDrawView* TfrmFrameVqnews::DrawView() const {
+  return FTbl ? dynamic_cast<TVqNewsDrawView*>(FTbl->VqNewsDrawtbl()->View()) : nullptr;
 }
 
 template <class R>
@@ -534,9 +559,27 @@ TVqNewsTypeRec* TfrmFrameVqnews::SearchType() {
   return FClassify->NewsTypeList.AddRecByNewsTypeID(kSearchNewsTypeID, kSearchNewsTypeName);
 }
 
-void TfrmFrameVqnews::SetTable() {
+void TfrmFrameVqnews::ShowClassify() {
+  if (FTbl) FTbl->VqNewsTypetbl()->SetData(FClassify.get());
+}
+
+void TfrmFrameVqnews::SetTable(TVqNewsFrame* Tbl) {
+  if (!Tbl && !FTbl) {
+    FOwnDoc = std::make_unique<TDoc>();
+    auto* frame = static_cast<TVqNewsFrame*>(FOwnDoc->AddTable(std::make_unique<TVqNewsFrame>(FOwnDoc.get())));
+    frame->SetView(this);  // arranges the sub-views and comes back here with the frame
+    return;
+  }
+  if (Tbl) FTbl = Tbl;  // none: bound again to the same frame
+  if (TVqNewsDrawView* list = DrawView()) {
+    connect(list, &TVqNewsDrawView::NewsClicked, this, &TfrmFrameVqnews::OpenNews, Qt::UniqueConnection);
+    setTabOrder(FEdit, list->FirstButton());
+  }
+  // The strip's and the list's window messages come to the form.
+  FTbl->VqNewsTypetbl()->AddFormView(FViewHandle);
+  FTbl->VqNewsDrawtbl()->AddFormView(FViewHandle);
   SearchType();
-  FTypeTbl->SetData(FClassify.get());
+  ShowClassify();
   auto request = std::shared_ptr<TDataPacket>(FClassify->Clone());
   Exchange<std::shared_ptr<TVqNewsClassifyrec>>(
       [request](const TVqNewsClient& c) {
@@ -553,14 +596,16 @@ void TfrmFrameVqnews::SetTable() {
             SearchType()->AssignFrom(keep.get());
         }
         SearchType();
-        FTypeTbl->SetData(FClassify.get());
+        ShowClassify();
         SendUnread();
         if (FConfig.UpdateMinutes > 0) FTimer.start();
       });
 }
 
 void TfrmFrameVqnews::SendUnread() {
-  if (MainHandle) MainHandle(FClassify->LastNewsNums);
+  const int32_t unread = FClassify->LastNewsNums;
+  if (FTbl && FTbl->MainHandle) DeliverToView(FTbl->MainHandle, WM_NEWS_UNREAD, 0, unread);
+  if (MainHandle) MainHandle(unread);
 }
 
 void TfrmFrameVqnews::TimerFired() {
@@ -576,7 +621,7 @@ void TfrmFrameVqnews::TimerFired() {
       [this](std::shared_ptr<TVqNewsList>& list) {
         if (list->Count() == 0) return;
         AppendLastVqNewsToClassify(*FClassify, *list);
-        FTypeTbl->SetData(FClassify.get());
+        ShowClassify();
       });
 }
 
@@ -601,13 +646,13 @@ void TfrmFrameVqnews::OpenNews(TVqNewsRec* news) {
                        const bool wasUnread = !rec->IsView;
                        ++rec->ViewNums;
                        rec->IsView = true;
-                       if (wasUnread) {
+                       if (wasUnread && FTbl) {
                          if (type->NewsTypeID != kSearchNewsTypeID) --FClassify->LastNewsNums;
-                         FTypeTbl->RefreshVqNewsTypeStatus(type);
+                         FTbl->VqNewsDrawtbl()->NewsRead(type);
                        }
                      }
                    }
-                   FDrawTbl->Refresh();
+                   if (TVqNewsDrawView* list = DrawView()) list->Refresh();
                  });
 }
 
@@ -637,9 +682,10 @@ void TfrmFrameVqnews::StartSearchNews(const std::string& SearchText) {
         type->NewsList.AssignFrom(answer.List.get());
         type->NewsNums = type->NewsList.Count();
         type->LastNewsNums = answer.Unviewed;
-        FTypeTbl->RefreshTypeCount(type);
+        TVqNewsTypeView* strip = TypeView();
+        if (strip) strip->RefreshTypeCount(type);
         SendUnread();
-        FTypeTbl->SetCurNewsTypeID(kSearchNewsTypeID, true);
+        if (strip) strip->SetCurNewsTypeID(kSearchNewsTypeID, true);
       });
 }
 
@@ -690,14 +736,4 @@ bool TfrmFrameVqnews::eventFilter(QObject* watched, QEvent* event) {
     }
   }
   return QWidget::eventFilter(watched, event);
-}
-
-TfrmFrameVqnews* InstallVqNewsPanel(QWidget* newsPage, TVqNewsUnreadHandler onUnread) {
-  auto* panel = new TfrmFrameVqnews(ReadVqNewsPanelConfig(), newsPage);
-  panel->MainHandle = std::move(onUnread);
-  auto* layout = newsPage->layout() ? newsPage->layout() : new QVBoxLayout(newsPage);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->addWidget(panel);
-  panel->SetTable();
-  return panel;
 }

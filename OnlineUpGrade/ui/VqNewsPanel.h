@@ -1,12 +1,15 @@
-// The news panel: the main window's news page. A strip of the news types of this program's
-// classify with unread badges (TVqNewsTypetbl), the paged list of the selected type's news
-// (TVqNewsDrawtbl), and a search box with a history drop-down (TVqNewsSearchFrm). It is fed by
-// the local news service through TVqNewsClient; every exchange runs on one worker thread, in
-// order, and its result is applied on the GUI thread as a copy, so a silent service never
-// freezes the window.
+// The news panel: the main window's news page. The form TfrmFrameVqnews is the view of the
+// frame table TVqNewsFrame (VqNewsFrame.h), whose two sub-tables show themselves in its panels:
+// the strip of the news types of this program's classify with unread badges (view
+// TVqNewsTypeView) and the paged list of the selected type's news (view TVqNewsDrawView). The
+// search box with its history drop-down (TVqNewsSearchFrm) belongs to the form. It is fed by the
+// local news service through TVqNewsClient; every exchange runs on one worker thread, in order,
+// and its result is applied on the GUI thread as a copy, so a silent service never freezes the
+// window.
 //
-// Embedding (main window): `InstallVqNewsPanel(newsPage, [](int32_t unread) { ... })` docks
-// the panel into the page and reports the classify's unread count whenever it changes.
+// Embedding (main window): a TVqNewsFrame in a document of the window's own, docked into the
+// news page with DockToWindow; its MainHandle receives WM_NEWS_UNREAD. A form made on its own
+// and bound with SetTable() makes such a frame and document itself.
 #pragma once
 
 #include <QPixmap>
@@ -23,11 +26,16 @@
 #include "OnlineUpGrade/VqNewsEnv.h"
 #include "OnlineUpGrade/VqNewsMerge.h"
 #include "OnlineUpGrade/ui/VqNewsLayout.h"
+#include "doc/BaseTable.h"
+#include "doc/Data.h"
 
 class QLabel;
 class QLineEdit;
 class QScrollArea;
 class QToolButton;
+class TDoc;
+class TViewSite;
+class TVqNewsFrame;
 
 // The window message the main window receives with the classify's unread count.
 inline constexpr int32_t WM_NEWS_UNREAD = 0x8D4;
@@ -50,12 +58,15 @@ TVqNewsPanelConfig ReadVqNewsPanelConfig();
 // A picture of the panel's resources by name ("PNG_1", "PNG_View", ...).
 QPixmap VqNewsPicture(const std::string& name);
 
-// The row of news types.
-class TVqNewsTypetbl : public QWidget {
+// The row of news types: the view of the strip table TVqNewsTypetbl.
+class TVqNewsTypeView : public QWidget, public ITableView {
   Q_OBJECT
 public:
-  static constexpr int32_t TableType = 21616;
-  explicit TVqNewsTypetbl(QWidget* parent = nullptr);
+  explicit TVqNewsTypeView(QWidget* parent = nullptr);
+  void SetVisible(bool visible) override { setVisible(visible); }
+  bool Visible() const override { return !isHidden(); }
+  void Invalidate() override { update(); }
+  void DockInto(ITableView* site) override;
 
   // Shows the types of `classify` (not owned; nil: none), selects the first and reports it.
   void SetData(TVqNewsClassifyrec* classify);
@@ -63,10 +74,9 @@ public:
   // Selects the type with that ID when it differs from the stored one (`force`: always).
   void SetCurNewsTypeID(int32_t id, bool force = false);
   int32_t CurNewsTypeID() const { return FCurNewsTypeID; }
-  // One item of `type` was read: its unread count goes down by one and its badge follows.
-  void RefreshVqNewsTypeStatus(TVqNewsTypeRec* type);
-  // Redraws the item of `type` with the type's present unread count.
-  void RefreshTypeCount(TVqNewsTypeRec* type);
+  // Redraws the item of `type` with the type's present unread count; false when no item shows
+  // the type.
+  bool RefreshTypeCount(TVqNewsTypeRec* type);
 
   const std::vector<TNewsTypeDrawRecRec>& Recs() const { return FRecs; }
   int CurrentIndex() const { return FCurrent; }
@@ -75,8 +85,6 @@ public:
 signals:
   // The selected type (nil when none) for the news list.
   void TypeSelected(TVqNewsTypeRec* type);
-  // An unread count changed.
-  void UnreadChanged();
 
 protected:
   void paintEvent(QPaintEvent*) override;
@@ -94,12 +102,15 @@ private:
   int32_t FCurNewsTypeID = 0;
 };
 
-// The paged news list of one type.
-class TVqNewsDrawtbl : public QWidget {
+// The paged news list of one type: the view of the list table TVqNewsDrawtbl.
+class TVqNewsDrawView : public QWidget, public ITableView {
   Q_OBJECT
 public:
-  static constexpr int32_t TableType = 21617;
-  explicit TVqNewsDrawtbl(QWidget* parent = nullptr);
+  explicit TVqNewsDrawView(QWidget* parent = nullptr);
+  void SetVisible(bool visible) override { setVisible(visible); }
+  bool Visible() const override { return !isHidden(); }
+  void Invalidate() override { update(); }
+  void DockInto(ITableView* site) override;
 
   void SetData(TVqNewsTypeRec* type);
   TVqNewsTypeRec* Data() const { return FType; }
@@ -172,26 +183,37 @@ private:
   int FHover = -1;
 };
 
-// The panel.
-// A picture of the panel's resources by name ("PNG_9A", "PNG_View", ...).
-QPixmap VqNewsPicture(const std::string& name);
-
-class TfrmFrameVqnews : public QWidget {
+// The panel form: the view of TVqNewsFrame, which docks the strip's view into pnlNewsType and
+// the list's into pnlClient (below pnlNews).
+class TfrmFrameVqnews : public QWidget, public ITableView, public IDocView {
   Q_OBJECT
 public:
   explicit TfrmFrameVqnews(TVqNewsPanelConfig config, QWidget* parent = nullptr);
   ~TfrmFrameVqnews() override;
 
-  // Fetches this classify's types and shows them; reports the unread count to MainHandle and
-  // starts the one check for newer news.
-  void SetTable();
+  void SetVisible(bool visible) override { setVisible(visible); }
+  bool Visible() const override { return !isHidden(); }
+  void Invalidate() override { update(); }
+  void DockInto(ITableView* site) override;
+  bool IsForm() const override { return true; }
+  // WM_NEWS_UNREAD from the strip: the classify's count goes to the main window.
+  void OnDocMessage(int32_t msg, intptr_t wParam, intptr_t lParam) override;
+
+  // Binds the form to its frame (not owned), whose sub-tables show in its panels; none: the
+  // frame bound before, else a frame the form makes in a document of its own. Then fetches this
+  // classify's types and shows them, reports the unread count and starts the one check for
+  // newer news.
+  void SetTable(TVqNewsFrame* Tbl = nullptr);
   // Records the text in the service's history and shows the matching news as "搜素结果".
   void StartSearchNews(const std::string& SearchText);
 
-  TVqNewsUnreadHandler MainHandle;  // receiver of WM_NEWS_UNREAD
+  // Receiver of WM_NEWS_UNREAD beside the frame's MainHandle (a form used on its own).
+  TVqNewsUnreadHandler MainHandle;
 
-  TVqNewsTypetbl* VqNewsTypetbl() const { return FTypeTbl; }
-  TVqNewsDrawtbl* VqNewsDrawtbl() const { return FDrawTbl; }
+  TVqNewsFrame* Table() const { return FTbl; }
+  // The views of the frame's strip and list (none before SetTable).
+  TVqNewsTypeView* TypeView() const;
+  TVqNewsDrawView* DrawView() const;
   QLineEdit* SearchEdit() const { return FEdit; }
   QLabel* SearchImage() const { return FImage; }
   TVqNewsSearchFrm* SearchFrm() const { return FSearchFrm; }
@@ -201,6 +223,11 @@ public:
   int32_t MaxNewsID() const { return FMaxNewsID; }
   // Exchanges queued or running (tests wait for 0).
   int Pending() const { return FPending; }
+
+  TViewSite* pnlClient = nullptr;    // the list docks here, below pnlNews
+  QWidget* pnlNews = nullptr;
+  TViewSite* pnlNewsType = nullptr;  // the strip docks here
+  QWidget* pnlSearch = nullptr;
 
 protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -215,6 +242,8 @@ private:
   void ShowSearchList();
   void TimerFired();
   TVqNewsTypeRec* SearchType();
+  // The strip shows the classify again: its first type is selected.
+  void ShowClassify();
 
   TVqNewsPanelConfig FConfig;
   TVqNewsEnvRec FEnv;
@@ -222,14 +251,19 @@ private:
   int32_t FMaxNewsID = 0;
   int FPending = 0;
   QTimer FTimer;
-  TVqNewsTypetbl* FTypeTbl = nullptr;
-  TVqNewsDrawtbl* FDrawTbl = nullptr;
+  TVqNewsFrame* FTbl = nullptr;
+  std::unique_ptr<TDoc> FOwnDoc;  // the document of a frame the form made itself
+  TViewHandle FViewHandle = 0;    // the form as a view window of the strip and the list
   QLineEdit* FEdit = nullptr;
   QLabel* FImage = nullptr;
   QPointer<TVqNewsSearchFrm> FSearchFrm;
   QThreadPool FPool;  // last: finishes its exchanges before the rest goes
 };
 
-// Creates the panel with the settings of ReadVqNewsPanelConfig, docks it to fill `newsPage`
-// (owned by the page) and binds it; `onUnread` receives the unread count.
-TfrmFrameVqnews* InstallVqNewsPanel(QWidget* newsPage, TVqNewsUnreadHandler onUnread);
+// The main window's news page: a widget (a table view site) the news frame docks into.
+QWidget* CreateVqNewsPage(QWidget* parent);
+// Makes a TVqNewsFrame in `doc`, which owns it, with `mainHandle` as its MainHandle, and docks it
+// into `page` (made by CreateVqNewsPage): the panel form fills the page and is bound.
+TVqNewsFrame* DockVqNewsFrame(TDoc& doc, QWidget* page, TViewHandle mainHandle);
+// The panel form that is the frame's view; none without a frame or view.
+TfrmFrameVqnews* VqNewsForm(const TVqNewsFrame* frame);

@@ -26,6 +26,7 @@
 #include "biddata/load/BidHeader.h"
 #include "biddata/load/BidLoader.h"
 #include "biddata/load/LoadThread.h"
+#include "doc/Doc.h"
 #include "doc/SjDoc.h"
 #include "host/ObjDebugMacro.h"
 #include "platform/AsciiCase.h"
@@ -85,6 +86,7 @@ TMainFormView::TMainFormView(QWidget* parent) : QWidget(parent, Qt::Window | Qt:
   layout->addWidget(pnlCaption);
   BuildPages();
   layout->addWidget(Pages, 1);
+  FViewHandle = RegisterView(this);
   FMainFormIntf = std::make_unique<TMyMainFormIntf>(*this);
 
   // 1. Personal work folder.
@@ -152,7 +154,8 @@ TMainFormView::TMainFormView(QWidget* parent) : QWidget(parent, Qt::Window | Qt:
   FNewsNum = 2;
   // 9. The news client; 10. the news panel in the news page, reporting its unread count.
   FNewsClient = std::make_unique<TVqNewsClient>("127.0.0.1", kVqNewsServicePort, 10000);
-  FVqNewsFrame = InstallVqNewsPanel(pnl_ViewNews, [this](int32_t unread) { HandleMessage(WM_NEWS_UNREAD, unread); });
+  FNewsDoc = std::make_unique<TDoc>();
+  FVqNewsTable = DockVqNewsFrame(*FNewsDoc, pnl_ViewNews, FViewHandle);
   ResetPages();
   SetPageImage(mpExport, pisUnable);
   SetCurPage(mpStart);
@@ -165,8 +168,16 @@ TMainFormView::~TMainFormView() {
     FActiveForm = nullptr;
   }
   if (FLoadThread) FLoadThread->ShutdownAndWait(ShutdownWait);
+  // The news document frees the frame, its sub-tables and their views, then the panel form.
+  FVqNewsTable = nullptr;
+  FNewsDoc.reset();
+  UnregisterView(FViewHandle);
   RemoveProcessTempFolder();
 }
+
+TfrmFrameVqnews* TMainFormView::VqNewsFrame() const { return VqNewsForm(FVqNewsTable); }
+
+void TMainFormView::OnDocMessage(int32_t msg, intptr_t, intptr_t lParam) { HandleMessage(msg, lParam); }
 
 void TMainFormView::BuildCaptionPanel() {
   pnlCaption = new TCaptionPanel(this);
@@ -299,7 +310,7 @@ void TMainFormView::BuildPages() {
   pnl_GcData->setStyleSheet(white);
   auto* gcData = new QVBoxLayout(pnl_GcData);
   gcData->setContentsMargins(0, 0, 0, 0);
-  pnl_ViewNews = new QWidget(Pages);
+  pnl_ViewNews = CreateVqNewsPage(Pages);
   pnl_ViewNews->setObjectName("pnl_ViewNews");
   pnl_ViewNews->setStyleSheet(white);
   Pages->addWidget(pnl_Start);

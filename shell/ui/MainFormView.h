@@ -13,6 +13,7 @@
 #include <string>
 
 #include "OnlineUpGrade/ui/VqNewsPanel.h"
+#include "doc/Data.h"
 
 class QLabel;
 class QStackedWidget;
@@ -31,6 +32,8 @@ class TOnlineUpGradeThread;
 class TOnlineUpGradeFrm;
 class QTimer;
 class TfrmFrameVqnews;
+class TDoc;
+class TVqNewsFrame;
 
 // Private window messages of the main window.
 inline constexpr int32_t WM_MAINNOTIFY = 0x2B13;
@@ -47,7 +50,7 @@ enum TPageImageState { pisNormal = 0, pisPressed = 1, pisHot = 2, pisUnable = 3 
 
 class TMyMainFormIntf;
 
-class TMainFormView : public QWidget {
+class TMainFormView : public QWidget, public IDocView {
   Q_OBJECT
 public:
   // Runs the window's creation: personal work folder, application macro host with "RunLib",
@@ -80,10 +83,15 @@ public:
   TObjDebugMacro* AppMacroHost() const noexcept { return FAppMacroHost.get(); }
   const std::string& PersonalWorkFolder() const noexcept { return FPriWorkDir; }
   TMyMainFormIntf& MainFormObject() noexcept { return *FMainFormIntf; }
-  // The news client of the program (127.0.0.1, port 65012, 10000 ms) and the news panel docked
-  // in the news page.
+  // The news client of the program (127.0.0.1, port 65012, 10000 ms), the news frame table in
+  // a document of the window's own and its panel form docked in the news page.
   const TVqNewsClient* NewsClient() const noexcept { return FNewsClient.get(); }
-  TfrmFrameVqnews* VqNewsFrame() const noexcept { return FVqNewsFrame; }
+  TVqNewsFrame* VqNewsTable() const noexcept { return FVqNewsTable; }
+  TfrmFrameVqnews* VqNewsFrame() const;
+  // The window as a registered view: the news frame's MainHandle.
+  TViewHandle ViewHandle() const noexcept { return FViewHandle; }
+  // Window messages sent to the view handle go to HandleMessage.
+  void OnDocMessage(int32_t msg, intptr_t wParam, intptr_t lParam) override;
   // The upgrade thread and its window ("在线更新"); the thread is signalled once by Timer1
   // 30 s after start and whenever the user asks for an upgrade.
   TOnlineUpGradeThread* OnlineUpGradeThread() const noexcept { return FOnlineUpGradeThread.get(); }
@@ -137,7 +145,9 @@ private:
   std::unique_ptr<TZivLoadSjdataThread> FLoadThread;
   std::unique_ptr<TMyMainFormIntf> FMainFormIntf;
   std::unique_ptr<TVqNewsClient> FNewsClient;
-  TfrmFrameVqnews* FVqNewsFrame = nullptr;
+  std::unique_ptr<TDoc> FNewsDoc;  // holds the news frame
+  TVqNewsFrame* FVqNewsTable = nullptr;
+  TViewHandle FViewHandle = 0;
   std::unique_ptr<TOnlineUpGradeFrm> FOnlineUpGradeFrm;
   std::unique_ptr<TOnlineUpGradeThread> FOnlineUpGradeThread;
 };

@@ -1,8 +1,10 @@
 #include "startup/ui/GuiStartup.h"
 
+#include "OnlineUpGrade/ui/VqNewsFrame.h"
 #include "PrintMan/ui/PrintManUi.h"
 #include "base/ui/BaseUi.h"
 #include "biddata/ui/BidDataUi.h"
+#include "doc/ObjManager.h"
 #include "doc/ui/DocUi.h"
 #include "macro/ui/MacroUi.h"
 #include "print/PrintModule.h"
@@ -23,6 +25,7 @@ constexpr TStartupStep kGuiStartup[] = {
     {"print_ui", InstallPrintUi},
     {"PrintMan_ui", InstallPrintManUi},
     {"biddata_ui", InstallBidDataUi},
+    {"OnlineUpGrade_ui", [](TBindings&) { RegisterVqNewsTables(GlobalObjManager()); }},
 };
 
 }  // namespace

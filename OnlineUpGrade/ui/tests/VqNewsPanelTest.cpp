@@ -144,16 +144,16 @@ protected:
   }
   static std::vector<std::string> StripTexts(TfrmFrameVqnews& panel) {
     std::vector<std::string> texts;
-    for (const auto& item : panel.VqNewsTypetbl()->Recs()) texts.push_back(item.Text);
+    for (const auto& item : panel.TypeView()->Recs()) texts.push_back(item.Text);
     return texts;
   }
   static int StripCount(TfrmFrameVqnews& panel, int index) {
-    return panel.VqNewsTypetbl()->Recs().at(index).LastNewsNums;
+    return panel.TypeView()->Recs().at(index).LastNewsNums;
   }
   static void Click(QWidget* w, QPoint p) { QTest::mouseClick(w, Qt::LeftButton, {}, p); }
   // The centre of a cell of item `item` on the shown page.
   static QPoint CellCentre(TfrmFrameVqnews& panel, int item, int cell) {
-    auto r = panel.VqNewsDrawtbl()->Recs().at(item).CellDrawRecs.at(cell).CellRect();
+    auto r = panel.DrawView()->Recs().at(item).CellDrawRecs.at(cell).CellRect();
     return QPoint((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
   }
   int32_t ViewNumsOf(int32_t newsId) {
@@ -184,8 +184,8 @@ TEST_F(VqNewsPanel, ShowsTheServiceTypesBadgesAndTellsTheMainWindow) {
   EXPECT_EQ(Unread.back(), 10);  // WM_NEWS_UNREAD with the classify's LastNewsNums
   EXPECT_EQ(panel->Classify().LastNewsNums, 10);
   EXPECT_EQ(panel->MaxNewsID(), 50);
-  EXPECT_EQ(panel->VqNewsTypetbl()->CurrentIndex(), 0);
-  EXPECT_EQ(panel->VqNewsDrawtbl()->Data(), panel->Classify().NewsTypeList.Item(0));
+  EXPECT_EQ(panel->TypeView()->CurrentIndex(), 0);
+  EXPECT_EQ(panel->DrawView()->Data(), panel->Classify().NewsTypeList.Item(0));
 }
 
 TEST_F(VqNewsPanel, PagesOpensCountsAndRefuses) {
@@ -193,7 +193,7 @@ TEST_F(VqNewsPanel, PagesOpensCountsAndRefuses) {
   auto opener = BindNew<BShellOpen, TRecordingShellOpen>();
   auto box = BindNew<BMessageBox, TRecordingMessageBox>();
   auto panel = MakePanel();
-  TVqNewsDrawtbl* list = panel->VqNewsDrawtbl();
+  TVqNewsDrawView* list = panel->DrawView();
   EXPECT_EQ(list->PageCount(), 3);
   struct Buttons {
     bool first, prior, next;
@@ -221,7 +221,7 @@ TEST_F(VqNewsPanel, PagesOpensCountsAndRefuses) {
   EXPECT_EQ(box->Calls()[0].Caption, "提示");
 
   // Type 11: ten unread news.
-  Click(panel->VqNewsTypetbl(), QPoint(panel->VqNewsTypetbl()->Recs()[1].Left + 5, 20));
+  Click(panel->TypeView(), QPoint(panel->TypeView()->Recs()[1].Left + 5, 20));
   ASSERT_EQ(list->Data()->NewsTypeID, 11);
   const TVqNewsDrawRec& first = list->Recs().at(0);
   ASSERT_FALSE(first.CellDrawRecs[0].IsView);
@@ -276,8 +276,8 @@ TEST_F(VqNewsPanel, SearchesWithHistoryAndKeepsResultsWhenTheServiceStops) {
   ASSERT_TRUE(results);
   EXPECT_EQ(results->NewsList.Count(), 9);
   EXPECT_EQ(StripCount(*panel, 2), 9);
-  EXPECT_EQ(panel->VqNewsTypetbl()->CurNewsTypeID(), -1);
-  EXPECT_EQ(panel->VqNewsDrawtbl()->Data(), results);
+  EXPECT_EQ(panel->TypeView()->CurNewsTypeID(), -1);
+  EXPECT_EQ(panel->DrawView()->Data(), results);
   // The service recorded the text in its history.
   TVqNewsSearchList history;
   TVqNewsClient("127.0.0.1", Config.Port, 5000).GetSearchItems(history);
@@ -287,15 +287,15 @@ TEST_F(VqNewsPanel, SearchesWithHistoryAndKeepsResultsWhenTheServiceStops) {
 
   // Already selected: a new search still shows page 1 of the new results. The search button
   // is the right end of the search box (x above 190); its left part does nothing.
-  panel->VqNewsDrawtbl()->NextButton()->click();
+  panel->DrawView()->NextButton()->click();
   edit->setText(QString::fromUtf8("  造价新闻50 "));
   Click(panel->SearchImage(), QPoint(100, 12));
   EXPECT_EQ(panel->Pending(), 0);
   Click(panel->SearchImage(), QPoint(200, 12));
   WaitIdle(*panel);
   EXPECT_EQ(results->NewsList.Count(), 1);
-  EXPECT_EQ(panel->VqNewsDrawtbl()->CurPage(), 1);
-  EXPECT_EQ(panel->VqNewsDrawtbl()->Recs().size(), 1u);
+  EXPECT_EQ(panel->DrawView()->CurPage(), 1);
+  EXPECT_EQ(panel->DrawView()->Recs().size(), 1u);
 
   Daemon->Stop();
   panel->StartSearchNews("政策");
@@ -332,7 +332,7 @@ TEST_F(VqNewsPanel, ServiceDownAtStartThenUp) {
   Config.UpdateMinutes = 0;
   auto panel = MakePanel();
   EXPECT_EQ(StripTexts(*panel), std::vector<std::string>({"搜素结果"}));
-  EXPECT_TRUE(panel->VqNewsDrawtbl()->Recs().empty());
+  EXPECT_TRUE(panel->DrawView()->Recs().empty());
   EXPECT_EQ(Unread, std::vector<int32_t>({0}));
   EXPECT_FALSE(panel->UpdateTimer().isActive());  // "VqNewsUpdateTime" 0: never
 
@@ -343,7 +343,7 @@ TEST_F(VqNewsPanel, ServiceDownAtStartThenUp) {
   panel->StartSearchNews("造价新闻50");
   WaitIdle(*panel);
   EXPECT_EQ(panel->Classify().NewsTypeList.GetRecByNewsTypeID(-1)->NewsList.Count(), 1);
-  EXPECT_EQ(panel->VqNewsDrawtbl()->Recs().size(), 1u);
+  EXPECT_EQ(panel->DrawView()->Recs().size(), 1u);
 
   // Bound again with the service up: its types; the search results stay the last type.
   EXPECT_EQ(panel->MaxNewsID(), 0);  // the service was down when the panel was made
@@ -364,7 +364,7 @@ TEST_F(VqNewsPanel, ServiceDownAtStartThenUp) {
   // the search results aside.
   EXPECT_EQ(panel->Classify().NewsTypeList.Item(0)->LastNewsNums, 31);
   EXPECT_EQ(panel->Classify().LastNewsNums, 31 + 20);
-  EXPECT_EQ(panel->VqNewsDrawtbl()->PageCount(), 5);
+  EXPECT_EQ(panel->DrawView()->PageCount(), 5);
 
   // Shut-down writes the settings file.
   panel.reset();
@@ -402,14 +402,14 @@ TEST_F(VqNewsPanel, RendersToPng) {
   ASSERT_NE(StartDaemon(), 0);
   auto panel = MakePanel();
   // Type 11 with its unread news shown.
-  Click(panel->VqNewsTypetbl(), QPoint(panel->VqNewsTypetbl()->Recs()[1].Left + 5, 20));
+  Click(panel->TypeView(), QPoint(panel->TypeView()->Recs()[1].Left + 5, 20));
   QImage whole = panel->grab().toImage();
   ASSERT_EQ(whole.size(), QSize(832, 466));
   EXPECT_TRUE(whole.save("news_panel.png"));
-  QImage strip = panel->VqNewsTypetbl()->grab().toImage();
+  QImage strip = panel->TypeView()->grab().toImage();
   EXPECT_TRUE(strip.save("news_panel_strip.png"));
   // The badge of type 11 ("PNG_9A") is red somewhere right of its text.
-  const auto& item = panel->VqNewsTypetbl()->Recs()[1];
+  const auto& item = panel->TypeView()->Recs()[1];
   bool red = false;
   for (int x = item.Left; x < item.Left + item.Width; ++x)
     for (int y = 0; y < strip.height(); ++y) {
@@ -417,7 +417,7 @@ TEST_F(VqNewsPanel, RendersToPng) {
       red |= c.red() > 200 && c.green() < 100 && c.blue() < 100;
     }
   EXPECT_TRUE(red);
-  EXPECT_TRUE(panel->VqNewsDrawtbl()->grab().toImage().save("news_panel_list.png"));
+  EXPECT_TRUE(panel->DrawView()->grab().toImage().save("news_panel_list.png"));
   QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString::fromUtf8("造"));
   QApplication::sendEvent(panel->SearchEdit(), &press);
   WaitIdle(*panel);
@@ -427,7 +427,7 @@ TEST_F(VqNewsPanel, RendersToPng) {
   panel->resize(1100, 600);
   QCoreApplication::processEvents();
   EXPECT_TRUE(panel->grab().toImage().save("news_panel_wide.png"));
-  TVqNewsDrawtbl* list = panel->VqNewsDrawtbl();
+  TVqNewsDrawView* list = panel->DrawView();
   EXPECT_GT(list->PaintBox()->width(), 1000);
   EXPECT_EQ(list->Recs().at(0).width, list->PaintBox()->width() - 20);
   EXPECT_EQ(list->Metrics.ColWidth1, list->PaintBox()->width() - 200 - 200 - 60);

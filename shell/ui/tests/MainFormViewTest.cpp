@@ -23,6 +23,7 @@
 #include "biddata/ui/LoadThreadProgressView.h"
 #include "host/ObjDebugMacro.h"
 #include "OnlineUpGrade/VqNewsClient.h"
+#include "OnlineUpGrade/ui/VqNewsFrame.h"
 #include "platform/AppPaths.h"
 #include "platform/CodePage.h"
 #include "platform/Registry.h"
@@ -413,12 +414,16 @@ TEST_F(MainFormViewTest, NewsPanelClientAndUnreadCount) {
   EXPECT_EQ(view.NewsClient()->Timeout(), 10000);
   ASSERT_NE(view.VqNewsFrame(), nullptr);
   EXPECT_EQ(view.VqNewsFrame()->parentWidget(), view.pnl_ViewNews);
+  // The panel is the view of the news frame, which reports to the window.
+  EXPECT_EQ(view.VqNewsFrame()->Table(), view.VqNewsTable());
+  EXPECT_EQ(view.VqNewsTable()->MainHandle, view.ViewHandle());
+  EXPECT_EQ(view.VqNewsTable()->VqNewsTypetbl()->View(), view.VqNewsFrame()->TypeView());
   EXPECT_EQ(view.NewsNum(), 2) << "until the panel reports";
 
   // The panel's report sets the number; the news button draws "PNG_9A" above 9.
   view.imgViewNews->resize(139, 63);
   auto button = [&](int number) {
-    view.VqNewsFrame()->MainHandle(number);
+    DeliverToView(view.VqNewsTable()->MainHandle, WM_NEWS_UNREAD, 0, number);
     EXPECT_EQ(view.NewsNum(), number);
     QImage image(view.imgViewNews->size(), QImage::Format_ARGB32);
     image.fill(Qt::white);

@@ -9,6 +9,7 @@
 #include "base/core/services/UiServices.h"
 #include "base/core/services/MainThreadDispatcher.h"
 #include "base/ui/QtUiServices.h"
+#include "OnlineUpGrade/ui/VqNewsFrame.h"
 #include "biddata/BidModule.h"
 #include "biddata/frames/ClInfoFrame.h"
 #include "biddata/model/ColumnPropertyEditor.h"
@@ -29,7 +30,7 @@ TEST(GuiStartup, TheHeadlessStepsThenEachLayersQtSide) {
   std::vector<std::string> names;
   for (const TStartupStep& step : GuiStartup()) names.emplace_back(step.Name);
   EXPECT_EQ(names, (std::vector<std::string>{"headless", "print", "base_ui", "doc_ui", "macro_ui", "tables_ui", "print_ui",
-                                             "PrintMan_ui", "biddata_ui"}));
+                                             "PrintMan_ui", "biddata_ui", "OnlineUpGrade_ui"}));
 }
 
 TEST(GuiStartup, BindsTheSlotsOfEveryLayer) {
@@ -53,6 +54,7 @@ TEST(GuiStartup, BindsTheSlotsOfEveryLayer) {
   EXPECT_TRUE(b.Has<BQdXmmxbViewFactory>());    // biddata_ui
   EXPECT_TRUE(b.Has<BClInfoView>());
   EXPECT_TRUE(b.Has<BColumnPropertyEditor>());
+  EXPECT_EQ(GlobalObjManager().GetByID(kTblVqNewsFrame), &TVqNewsFrame::StaticClass());  // OnlineUpGrade_ui
   FinalizeBidDataModule();
 }
 
