@@ -3,7 +3,8 @@
 //
 // A pass keeps what it read of the rows (texts, numbers, initials, levels, marks) and each
 // row's result until a row or the filter changes; the second benchmark changes the filters'
-// texts before every pass, so that every row is tested afresh on the kept values.
+// texts before every pass, so that every row is tested afresh on the kept values; the third
+// changes one row's text before every pass, so that every row is read again.
 //
 // The reference: a plain loop over values read beforehand (the amounts as numbers, the texts)
 // doing the same comparisons: the range test and MatchTextOrPinyin. Goal: the filtering pass
@@ -64,6 +65,23 @@ void BM_FilterPassNewTexts(benchmark::State& state) {
   state.counters["kept"] = kept;
 }
 BENCHMARK(BM_FilterPassNewTexts)->Unit(benchmark::kMillisecond);
+
+// A pass after one row's text changed: every row is read again (texts compared with the kept
+// ones, levels, kinds and marks), only the changed row tested afresh.
+void BM_FilterPassAfterEdit(benchmark::State& state) {
+  auto table = MakeTable();
+  table->GetFilterCol(kGenColAmount)->Filter = "10-20";
+  table->GetFilterCol(kGenColXmmc1)->Filter = "zj";
+  table->ApplyFilters();
+  TGenStrRec* edited = table->GenRec(kRows / 2);
+  bool flip = false;
+  for (auto _ : state) {
+    flip = !flip;
+    edited->SetValue(kGenColXmmc1, flip ? "造价" : "人工");
+    table->ApplyFilters();
+  }
+}
+BENCHMARK(BM_FilterPassAfterEdit)->Unit(benchmark::kMillisecond);
 
 void BM_PlainLoop(benchmark::State& state) {
   auto table = MakeTable();
