@@ -258,7 +258,7 @@ void TFilterRowKeys::Store(size_t row, std::string_view text) {
     FTexts.append(FScratch);
     k.InitLen = static_cast<uint32_t>(FScratch.size());
   }
-  FMarks[row] = kMarkKept;
+  FMarks[row] = kMarkCurrent;
   k.Kept = true;
   FLive += Bytes(k);
 }

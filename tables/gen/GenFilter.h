@@ -150,12 +150,19 @@ public:
   bool Numbers() const noexcept { return FNumbers; }
   size_t Count() const noexcept { return FKeys.size(); }
   void Resize(size_t rows);
-  bool Kept(size_t row) const noexcept { return (FMarks[row] & kMarkKept) != 0; }
+  // Whether the row's text was read since the rows last changed (see Unverify).
+  bool Current(size_t row) const noexcept { return (FMarks[row] & kMarkCurrent) != 0; }
+  // Every row's text may be stale: each is compared again before it is used.
+  void Unverify() noexcept {
+    for (uint32_t& mark : FMarks) mark &= ~kMarkCurrent;
+  }
   // Keeps `text` for the row unless it is kept already; a new text forgets the row's result.
   void Keep(size_t row, std::string_view text) {
     const TKey& k = FKeys[row];
-    if (k.Kept && k.Len == text.size() && (text.empty() || std::char_traits<char>::compare(FTexts.data() + k.Off, text.data(), text.size()) == 0))
+    if (k.Kept && k.Len == text.size() && (text.empty() || std::char_traits<char>::compare(FTexts.data() + k.Off, text.data(), text.size()) == 0)) {
+      FMarks[row] |= kMarkCurrent;
       return;
+    }
     Store(row, text);
   }
   std::string_view Text(size_t row) const noexcept {
@@ -178,7 +185,7 @@ public:
     return (mark >> 2) == gen;
   }
   void SetResult(size_t row, uint32_t gen, bool result) noexcept {
-    FMarks[row] = (gen << 2) | kMarkKept | (result ? kMarkResult : 0);
+    FMarks[row] = (gen << 2) | (FMarks[row] & kMarkCurrent) | (result ? kMarkResult : 0);
   }
   // Rewrites the buffer in the order a pass reads it (last row first) when most of it is stale.
   void Compact();
@@ -187,10 +194,10 @@ private:
   void Store(size_t row, std::string_view text);
   size_t Bytes(const TKey& k) const noexcept { return (FNumbers ? 1 : 2) * size_t{k.Len} + k.InitLen; }
   static constexpr uint32_t kMarkResult = 1;
-  static constexpr uint32_t kMarkKept = 2;
+  static constexpr uint32_t kMarkCurrent = 2;
   bool FNumbers;
   std::vector<TKey> FKeys;
-  std::vector<uint32_t> FMarks;  // generation << 2 | kMarkKept | kMarkResult; generation 0: none
+  std::vector<uint32_t> FMarks;  // generation << 2 | kMarkCurrent | kMarkResult; generation 0: none
   std::vector<double> FNums;     // condition keys only
   std::string FTexts;
   size_t FLive = 0;  // bytes of FTexts some row refers to

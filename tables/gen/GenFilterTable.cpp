@@ -182,7 +182,7 @@ bool TGenStrtbl::PassesFilter(const TActiveFilter& active, TGenStrRec* rec, int3
   TFilterCache& cache = *active.Cache;
   TFilterRowKeys& keys = cache.Keys;
   const auto at = static_cast<size_t>(row);
-  if (fresh || !keys.Kept(at)) {
+  if (fresh || !keys.Current(at)) {
     std::string buffer;
     keys.Keep(at, TrimmedView(ColumnText(rec ? *rec : *FFilterRows[at], filter.Col, buffer)));
   }
@@ -217,6 +217,9 @@ void TGenStrtbl::ApplyFilters() {
   std::vector<TGenStrRec*>& rows = FFilterRows;
   std::vector<uint8_t>& shapes = FFilterShapes;
   if (fresh) {
+    // A row a filter does not test in this pass (an earlier one failed, or the filter is off)
+    // keeps a text that may be stale: it is read again before that filter uses it.
+    for (TFilterCache& cache : FFilterCaches) cache.Keys.Unverify();
     items.resize(static_cast<size_t>(n));
     rows.resize(static_cast<size_t>(n));
     shapes.resize(static_cast<size_t>(n));
@@ -264,8 +267,8 @@ void TGenStrtbl::ApplyFilters() {
       const bool total = (shape & kFilterShapeTotal) != 0;
       bool passes = true;
       for (const TActiveFilter& f : active) {
-        const bool result = fresh || !f.KeepsResults || !f.Cache->Keys.Kept(at) ? PassesFilter(f, rec, i, fresh)
-                                                                                 : KeptResult(*f.Cache, at);
+        const bool result = fresh || !f.KeepsResults || !f.Cache->Keys.Current(at) ? PassesFilter(f, rec, i, fresh)
+                                                                                    : KeptResult(*f.Cache, at);
         if (!result) {
           passes = false;
           break;

@@ -152,6 +152,45 @@ TEST(GenFilter, APassSeesRowsChangedSinceTheLastOne) {
   }
 }
 
+// A filter that did not test a row in the pass after a change (it was off, or an earlier filter
+// failed the row) reads the row again before it tests it.
+TEST(GenFilter, FiltersThatSkippedARowReadItAgain) {
+  {  // off while the row changes, then on again
+    gen_test::TGenProject p;
+    AddRows(*p.table, {{1, "人工", "5"}, {1, "ZJ合计", "15"}});
+    p.table->ReSetLineNum();
+    TFilterColData* name = p.table->GetFilterCol(kGenColXmmc1);
+    name->Filter = "zj";
+    p.table->ApplyFilters();
+    ASSERT_EQ(Kept(*p.table), "ZJ合计");
+    name->Filter.clear();
+    p.table->ApplyFilters();
+    p.table->GenRec(0)->SetValue(kGenColXmmc1, "造价");
+    p.table->ApplyFilters();
+    name->Filter = "zj";
+    p.table->ApplyFilters();
+    EXPECT_EQ(Kept(*p.table), "造价 ZJ合计");
+  }
+  {  // failed by the amount while its name changes, then let through by a new amount filter
+    gen_test::TGenProject p;
+    AddRows(*p.table, {{1, "造价", "5"}, {1, "ZJ合计", "15"}});
+    p.table->ReSetLineNum();
+    TFilterColData* amount = p.table->GetFilterCol(kGenColAmount);
+    p.table->GetFilterCol(kGenColXmmc1)->Filter = "zj";
+    amount->Filter = "0-20";
+    p.table->ApplyFilters();
+    ASSERT_EQ(Kept(*p.table), "造价 ZJ合计");
+    amount->Filter = "0-10";
+    p.table->ApplyFilters();
+    p.table->GenRec(1)->SetValue(kGenColXmmc1, "机械");
+    p.table->ApplyFilters();
+    ASSERT_EQ(Kept(*p.table), "造价");
+    amount->Filter = "0-20";
+    p.table->ApplyFilters();
+    EXPECT_EQ(Kept(*p.table), "造价");
+  }
+}
+
 // A condition of plain comparisons is decided on the number; anything else by the engine, with
 // the same results.
 TEST(GenFilter, ConditionsOnNumbersAndTexts) {
