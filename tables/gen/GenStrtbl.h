@@ -417,8 +417,9 @@ private:
   void DrawMoveMark(TCanvas& canvas, int col, const TRect& rect);
   // Filter helpers (GenFilterTable.cpp).
   struct TActiveFilter;
-  // Whether the row passes the filter; with `fresh` (or nothing kept for the row) its text is
-  // read from `rec`, else the text kept from the last pass is used.
+  // Whether the row passes the filter; with `fresh` (or no current text kept for the row) its
+  // text is read from `rec` (none: the row the last pass read at that position), else the kept
+  // text is used.
   bool PassesFilter(const TActiveFilter& filter, TGenStrRec* rec, int32_t row, bool fresh);
   // The filters with a text, cheapest tests first, each with its condition read once.
   const std::vector<TActiveFilter>& ActiveFilters();
@@ -441,8 +442,9 @@ private:
   std::vector<TFilterCache> FFilterCaches;
   std::vector<TActiveFilter> FActiveFilters;
   // What the rows were at the end of the last filtering pass: while the list, its RowsChanged
-  // count and the general rows' edit count stay, the rows' texts, levels, kinds and filter
-  // marks are those the pass kept, and the next pass reads no row.
+  // count and the general rows' edit count stay, the rows' levels, kinds and filter marks are
+  // those the pass kept, and so are their texts where they are current: the next pass reads a
+  // row only for a text it did not keep.
   struct TFilterRowsState {
     const TDataList* List = nullptr;
     uint64_t RowsVersion = 0;
