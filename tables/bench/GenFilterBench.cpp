@@ -1,8 +1,10 @@
 // Filtering a general row table of 10^5 rows with a condition on the amount ("10-20") and a
 // pinyin match on the first item text ("zj"), in three levels of rows.
 //
-// A pass keeps each row's result with its text until the text or the filter changes; the
-// second benchmark changes the filters before every pass.
+// A pass keeps what it read of the rows (texts, numbers, initials, levels, marks) and each
+// row's result until a row or the filter changes; the second benchmark changes the filters'
+// texts before every pass, so that every row is tested afresh on the kept values; the third
+// changes one row's text before every pass, so that every row is read again.
 //
 // The reference: a plain loop over values read beforehand (the amounts as numbers, the texts)
 // doing the same comparisons: the range test and MatchTextOrPinyin. Goal: the filtering pass
@@ -46,19 +48,40 @@ void BM_FilterPass(benchmark::State& state) {
 }
 BENCHMARK(BM_FilterPass)->Unit(benchmark::kMillisecond);
 
-// The same with the filters' texts changed before every pass: conditions read again and every
-// row tested afresh (the rows' initials stay kept).
+// The same with the filters' texts changed before every pass to texts of the same meaning:
+// conditions read again and every row tested afresh (the rows' texts, numbers and initials
+// stay kept).
 void BM_FilterPassNewTexts(benchmark::State& state) {
   auto table = MakeTable();
   bool flip = false;
   for (auto _ : state) {
     flip = !flip;
-    table->GetFilterCol(kGenColAmount)->Filter = flip ? "10-20" : "10 - 20";
-    table->GetFilterCol(kGenColXmmc1)->Filter = flip ? "zj" : "z j";
+    table->GetFilterCol(kGenColAmount)->Filter = flip ? "10-20" : ">=10 and <= 20";
+    table->GetFilterCol(kGenColXmmc1)->Filter = flip ? "zj" : "zj ";
+    table->ApplyFilters();
+  }
+  int32_t kept = 0;
+  for (int32_t i = 0; i < table->RecCount(); ++i) kept += table->GenRec(i)->HasRowFlag(kRowFiltered) ? 0 : 1;
+  state.counters["kept"] = kept;
+}
+BENCHMARK(BM_FilterPassNewTexts)->Unit(benchmark::kMillisecond);
+
+// A pass after one row's text changed: every row is read again (texts compared with the kept
+// ones, levels, kinds and marks), only the changed row tested afresh.
+void BM_FilterPassAfterEdit(benchmark::State& state) {
+  auto table = MakeTable();
+  table->GetFilterCol(kGenColAmount)->Filter = "10-20";
+  table->GetFilterCol(kGenColXmmc1)->Filter = "zj";
+  table->ApplyFilters();
+  TGenStrRec* edited = table->GenRec(kRows / 2);
+  bool flip = false;
+  for (auto _ : state) {
+    flip = !flip;
+    edited->SetValue(kGenColXmmc1, flip ? "造价" : "人工");
     table->ApplyFilters();
   }
 }
-BENCHMARK(BM_FilterPassNewTexts)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FilterPassAfterEdit)->Unit(benchmark::kMillisecond);
 
 void BM_PlainLoop(benchmark::State& state) {
   auto table = MakeTable();

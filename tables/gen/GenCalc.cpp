@@ -138,6 +138,7 @@ void TGenStrtbl::SetCountRec(int32_t index) {
 // -- Serial numbers -----------------------------------------------------------------------------
 
 void TGenStrtbl::ReSetTableXH(bool) {
+  TGenStrRec::NoteEdit();
   std::array<std::string, kMaxLevel + 1> lastXh;
   std::array<int32_t, kMaxLevel + 1> counts{};
   for (int32_t i = 0; i < RecCount(); ++i) {
@@ -389,6 +390,11 @@ void TGenStrtbl::DoAfterReCalc() {
   const Variant args[] = {Variant(doc ? doc->DocNameID() : std::string()), Variant(TableName)};
   Variant result;
   host->CallFunction(kAfterCalcHook, args, result);
+}
+
+void TGenStrtbl::SetChanged(bool changed) {
+  if (changed) TGenStrRec::NoteEdit();
+  TStyleStrTable::SetChanged(changed);
 }
 
 void TGenStrtbl::DataChanged(int row, int col) {

@@ -292,6 +292,7 @@ bool TGenStrtbl::ToggleRowFlag(int32_t flag) {
   const std::vector<TStrRec*>& list = OptionList();
   if (list.empty()) return false;
   AddEditUndo(kUndoRowFlag);
+  TGenStrRec::NoteEdit();
   auto* cur = ObjectAs<TGenStrRec>(CurRec);
   const bool set = !cur || !cur->HasRowFlag(flag);
   for (TStrRec* r : list) {

@@ -1,6 +1,8 @@
 #include "tables/gen/GenFilter.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <utility>
 
 #include "base/core/text/ConditionText.h"
@@ -141,26 +143,85 @@ struct TFilterCondition::TImpl {
   TConditionEngine Engine;
 };
 
-TFilterCondition::TFilterCondition(std::string_view label) : FLabel(label), FImpl(std::make_unique<TImpl>()) {
-  FImpl->Tokens = TExprTokens(ExpandConditionText(kCellVar, label));
-}
-
-TFilterCondition::~TFilterCondition() = default;
-
 namespace {
 std::string_view TrimView(std::string_view t) {
   while (!t.empty() && static_cast<unsigned char>(t.front()) <= ' ') t.remove_prefix(1);
   while (!t.empty() && static_cast<unsigned char>(t.back()) <= ' ') t.remove_suffix(1);
   return t;
 }
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// One comparison of a plain label: an operator, then a number of digits with at most one point
+// between digits (15 digits at most, so that it reads exactly as the engine reads it).
+bool ReadComparison(std::string_view part, char& op, double& value) {
+  part = TrimView(part);
+  if (part.size() >= 2 && (part[0] == '>' || part[0] == '<') && part[1] == '=') {
+    op = part[0] == '>' ? 'G' : 'L';
+    part.remove_prefix(2);
+  } else if (!part.empty() && (part[0] == '>' || part[0] == '<' || part[0] == '=')) {
+    op = part[0];
+    part.remove_prefix(1);
+  } else {
+    return false;
+  }
+  part = TrimView(part);
+  size_t digits = 0;
+  size_t i = 0;
+  while (i < part.size() && IsDigit(part[i])) ++i, ++digits;
+  if (digits == 0) return false;
+  if (i < part.size() && part[i] == '.') {
+    const size_t point = i++;
+    while (i < part.size() && IsDigit(part[i])) ++i, ++digits;
+    if (i == point + 1) return false;
+  }
+  if (i != part.size() || digits > 15) return false;
+  const auto number = platform::TryStrToFloat(part);
+  if (!number) return false;
+  value = *number;
+  return true;
+}
+
+// The comparisons of a label made of nothing but comparisons with numbers joined by AND (the
+// engine cuts a condition at AND wherever it stands); none for any other label.
+template <class TComparison>
+std::vector<TComparison> PlainComparisons(std::string_view label) {
+  std::string text = platform::UpperCaseAscii(ReplaceAllStr(ReplaceAllStr(label, "〉", ">"), "〈", "<"));
+  std::vector<TComparison> out;
+  std::string_view rest = text;
+  while (true) {
+    const size_t at = rest.find("AND");
+    TComparison c{};
+    if (!ReadComparison(rest.substr(0, at), c.Op, c.Value)) return {};
+    out.push_back(c);
+    if (at == std::string_view::npos) return out;
+    rest.remove_prefix(at + 3);
+  }
+}
 }  // namespace
 
+TFilterCondition::TFilterCondition(std::string_view label)
+    : FLabel(label), FComparisons(PlainComparisons<TComparison>(label)), FImpl(std::make_unique<TImpl>()) {
+  FImpl->Tokens = TExprTokens(ExpandConditionText(kCellVar, label));
+}
+
+TFilterCondition::~TFilterCondition() = default;
+
+double TFilterCondition::NumberOf(std::string_view text) {
+  const std::string_view trimmed = TrimView(text);
+  if (trimmed.empty()) return 0.0;
+  const auto number = platform::TryStrToFloat(trimmed);
+  return number ? *number : std::numeric_limits<double>::quiet_NaN();
+}
+
 bool TFilterCondition::Passes(std::string_view text) const {
+  bool result = false;
+  if (Compares(NumberOf(text), result)) return result;
   const std::string_view trimmed = TrimView(text);
   if (trimmed.empty()) {
     FImpl->Engine.Cell = Variant(0.0);
-  } else if (const auto number = platform::TryStrToFloat(trimmed)) {
-    FImpl->Engine.Cell = Variant(*number);
+  } else if (const auto value = platform::TryStrToFloat(trimmed)) {
+    FImpl->Engine.Cell = Variant(*value);
   } else {
     FImpl->Engine.Cell = Variant(std::string(trimmed));
   }
@@ -172,31 +233,34 @@ bool TFilterCondition::Passes(std::string_view text) const {
 void TFilterRowKeys::Resize(size_t rows) {
   if (rows < FKeys.size()) {
     for (size_t i = rows; i < FKeys.size(); ++i)
-      if (FKeys[i].Kept) FLive -= 2 * size_t{FKeys[i].Len} + FKeys[i].InitLen;
+      if (FKeys[i].Kept) FLive -= Bytes(FKeys[i]);
   }
   FKeys.resize(rows);
+  FMarks.resize(rows, 0);
+  if (FNumbers) FNums.resize(rows, 0.0);
 }
 
-void TFilterRowKeys::Store(size_t row, std::string_view text, bool initials) {
+void TFilterRowKeys::Store(size_t row, std::string_view text) {
   TKey& k = FKeys[row];
-  if (k.Kept) FLive -= 2 * size_t{k.Len} + k.InitLen;
+  if (k.Kept) FLive -= Bytes(k);
   k.Off = static_cast<uint32_t>(FTexts.size());
   k.Len = static_cast<uint32_t>(text.size());
+  k.InitLen = 0;
   FTexts.append(text);
-  FScratch.clear();
-  if (initials) {
+  if (FNumbers) {
+    FNums[row] = TFilterCondition::NumberOf(text);
+  } else {
     const size_t lowerAt = FTexts.size();
     FTexts.append(text);
     for (size_t i = lowerAt; i < FTexts.size(); ++i) FTexts[i] = platform::LowerAscii(FTexts[i]);
+    FScratch.clear();
     TPyCode::GetPyStart(std::string_view(FTexts).substr(lowerAt), true, FScratch);
-  } else {
-    FTexts.append(text.size(), '\0');
+    FTexts.append(FScratch);
+    k.InitLen = static_cast<uint32_t>(FScratch.size());
   }
-  FTexts.append(FScratch);
-  k.InitLen = static_cast<uint32_t>(FScratch.size());
-  k.Gen = 0;
+  FMarks[row] = kMarkCurrent;
   k.Kept = true;
-  FLive += 2 * text.size() + FScratch.size();
+  FLive += Bytes(k);
 }
 
 void TFilterRowKeys::Compact() {
@@ -206,9 +270,8 @@ void TFilterRowKeys::Compact() {
   for (size_t i = FKeys.size(); i-- > 0;) {
     TKey& k = FKeys[i];
     if (!k.Kept) continue;
-    const size_t size = 2 * size_t{k.Len} + k.InitLen;
     const size_t at = packed.size();
-    packed.append(FTexts, k.Off, size);
+    packed.append(FTexts, k.Off, Bytes(k));
     k.Off = static_cast<uint32_t>(at);
   }
   FTexts.swap(packed);

@@ -86,7 +86,9 @@ private:
 
 // A condition filter read once: the label rewritten into a condition over one variable that
 // holds the cell's value, prepared for the arithmetic engine. Cell texts are never put into the
-// expression text, and the engine reaches no table or script function.
+// expression text, and the engine reaches no table or script function. A label of nothing but
+// comparisons with plain numbers joined by AND (">=10 and <=20", "〉28") is also kept as those
+// comparisons, which a number cell meets without the engine.
 class TFilterCondition {
 public:
   explicit TFilterCondition(std::string_view label);
@@ -96,38 +98,76 @@ public:
   // Whether the cell's text (trimmed; empty reads as "0") satisfies the condition; false when
   // the condition cannot be evaluated.
   bool Passes(std::string_view text) const;
+  // For a text whose NumberOf is `number`: whether the comparisons alone decide, with the
+  // result; false when the engine must (a label that is not plain, a text that is no number).
+  bool Compares(double number, bool& result) const noexcept {
+    // The engine orders NaN as equal to everything: such a cell is left to it.
+    if (FComparisons.empty() || number != number) return false;
+    result = true;
+    for (const TComparison& c : FComparisons) {
+      switch (c.Op) {
+        case '>': result = number > c.Value; break;
+        case '<': result = number < c.Value; break;
+        case '=': result = number == c.Value; break;
+        case 'G': result = number >= c.Value; break;
+        default: result = number <= c.Value; break;
+      }
+      if (!result) break;
+    }
+    return true;
+  }
+  // The number a cell's text gives the condition: 0 for an empty text, NaN for a text that is
+  // no number.
+  static double NumberOf(std::string_view text);
   const std::string& Label() const noexcept { return FLabel; }
 
 private:
   struct TImpl;
+  struct TComparison {
+    char Op;  // '>', '<', '=', 'G' (>=), 'L' (<=)
+    double Value;
+  };
   std::string FLabel;
+  std::vector<TComparison> FComparisons;  // empty: only the engine decides
   std::unique_ptr<TImpl> FImpl;
 };
 
 // The texts a filter last tested, by row position, packed for a pass over many rows: each row's
-// text (and for a text filter its lower-cased form and pinyin initials) lies in one shared
-// buffer, with a small fixed entry per row holding where, the result and the pattern generation
-// it was found for. A changed text is appended; Compact drops the texts no row refers to.
+// trimmed text lies in one shared buffer (for a text filter followed by its lower-cased form
+// and pinyin initials), with a small fixed entry per row saying where; apart from those, the
+// text read as a number (a condition's keys) and the result with the pattern generation it was
+// found for. A changed text is appended; Compact drops the texts no row refers to.
 class TFilterRowKeys {
 public:
   struct TKey {
     uint32_t Off = 0;
     uint32_t Len = 0;
     uint32_t InitLen = 0;
-    uint32_t Gen = 0;  // 0: no result kept
     bool Kept = false;
-    bool Result = false;
   };
+  // `numbers`: the keys of a condition (numbers kept), else of a text filter (initials kept).
+  explicit TFilterRowKeys(bool numbers = false) : FNumbers(numbers) {}
+  bool Numbers() const noexcept { return FNumbers; }
   size_t Count() const noexcept { return FKeys.size(); }
   void Resize(size_t rows);
-  TKey& Key(size_t row) noexcept { return FKeys[row]; }
+  // Whether the row's text was read since the rows last changed (see Unverify).
+  bool Current(size_t row) const noexcept { return (FMarks[row] & kMarkCurrent) != 0; }
+  // Every row's text may be stale: each is compared again before it is used.
+  void Unverify() noexcept {
+    for (uint32_t& mark : FMarks) mark &= ~kMarkCurrent;
+  }
   // Keeps `text` for the row unless it is kept already; a new text forgets the row's result.
-  // With `initials` the lower-cased text and its initials are kept too.
-  void Keep(size_t row, std::string_view text, bool initials) {
+  void Keep(size_t row, std::string_view text) {
     const TKey& k = FKeys[row];
-    if (k.Kept && k.Len == text.size() && (text.empty() || std::char_traits<char>::compare(FTexts.data() + k.Off, text.data(), text.size()) == 0))
+    if (k.Kept && k.Len == text.size() && (text.empty() || std::char_traits<char>::compare(FTexts.data() + k.Off, text.data(), text.size()) == 0)) {
+      FMarks[row] |= kMarkCurrent;
       return;
-    Store(row, text, initials);
+    }
+    Store(row, text);
+  }
+  std::string_view Text(size_t row) const noexcept {
+    const TKey& k = FKeys[row];
+    return std::string_view(FTexts).substr(k.Off, k.Len);
   }
   std::string_view Lower(size_t row) const noexcept {
     const TKey& k = FKeys[row];
@@ -137,12 +177,28 @@ public:
     const TKey& k = FKeys[row];
     return std::string_view(FTexts).substr(k.Off + 2 * size_t{k.Len}, k.InitLen);
   }
+  double Number(size_t row) const noexcept { return FNums[row]; }
+  // The row's result when it was found for generation `gen`.
+  bool Known(size_t row, uint32_t gen, bool& result) const noexcept {
+    const uint32_t mark = FMarks[row];
+    result = (mark & kMarkResult) != 0;
+    return (mark >> 2) == gen;
+  }
+  void SetResult(size_t row, uint32_t gen, bool result) noexcept {
+    FMarks[row] = (gen << 2) | (FMarks[row] & kMarkCurrent) | (result ? kMarkResult : 0);
+  }
   // Rewrites the buffer in the order a pass reads it (last row first) when most of it is stale.
   void Compact();
 
 private:
-  void Store(size_t row, std::string_view text, bool initials);
+  void Store(size_t row, std::string_view text);
+  size_t Bytes(const TKey& k) const noexcept { return (FNumbers ? 1 : 2) * size_t{k.Len} + k.InitLen; }
+  static constexpr uint32_t kMarkResult = 1;
+  static constexpr uint32_t kMarkCurrent = 2;
+  bool FNumbers;
   std::vector<TKey> FKeys;
+  std::vector<uint32_t> FMarks;  // generation << 2 | kMarkCurrent | kMarkResult; generation 0: none
+  std::vector<double> FNums;     // condition keys only
   std::string FTexts;
   size_t FLive = 0;  // bytes of FTexts some row refers to
   std::string FScratch;

@@ -78,11 +78,6 @@ void TGenStrtbl::FillFilterList(TFilterColData& filter) {
 
 // -- The filtering pass --------------------------------------------------------------------------
 
-struct TGenStrtbl::TActiveFilter {
-  const TFilterColData* Filter;
-  TFilterCache* Cache;
-};
-
 namespace {
 std::string_view TrimmedView(std::string_view t) {
   while (!t.empty() && static_cast<unsigned char>(t.front()) <= ' ') t.remove_prefix(1);
@@ -106,36 +101,60 @@ int FilterCost(const TFilterColData& f) {
   if (f.ValType == kFilterValueList && f.ChkList) return 0;
   return f.ValType == kFilterCondition ? 1 : 2;
 }
+
+// Pattern generations run 1..kMaxFilterGen (as many as a row's result mark holds), then anew.
+constexpr uint32_t kMaxFilterGen = (1u << 30) - 1;
+
+// A row's level and kind as a pass keeps them, and whether the pass hid it.
+constexpr uint8_t kFilterShapeLevel = 0x0F;
+constexpr uint8_t kFilterShapeData = 0x10;
+constexpr uint8_t kFilterShapeTotal = 0x20;
+constexpr uint8_t kFilterShapeHidden = 0x40;
+static_assert(kMaxRecDeep <= kFilterShapeLevel);
+
+uint8_t FilterShape(const TGenStrRec& rec) {
+  const auto level = static_cast<uint8_t>(std::clamp(rec.deep, 1, kMaxRecDeep));
+  if (rec.rtype == dtSubTotal || rec.rtype == dtTotal) return level | kFilterShapeTotal;
+  return rec.rtype == dtData ? level | kFilterShapeData : level;
+}
 }  // namespace
 
-// Each condition is read once per pass (and kept while its text stays), and each row's
-// lower-cased text and initials are kept until the row's text changes, so a pass does no
-// parsing. All filters must pass, so they are tested cheapest first.
-std::vector<TGenStrtbl::TActiveFilter> TGenStrtbl::ActiveFilters() {
+// Each condition is read once (and kept while its text stays), and each row's text with its
+// lower-cased form and initials (or its number) is kept until the text changes, so a pass does
+// no parsing. All filters must pass, so they are tested cheapest first.
+const std::vector<TGenStrtbl::TActiveFilter>& TGenStrtbl::ActiveFilters() {
   if (FFilterCaches.size() != FFilters.size()) FFilterCaches.resize(FFilters.size());
   const size_t rows = static_cast<size_t>(RecCount());
-  std::vector<TActiveFilter> active;
+  std::vector<TActiveFilter>& active = FActiveFilters;
+  active.clear();
   for (size_t i = 0; i < FFilters.size(); ++i) {
     const TFilterColData& f = *FFilters[i];
     if (f.Filter.empty()) continue;
     TFilterCache& cache = FFilterCaches[i];
-    if (f.ValType == kFilterCondition) {
+    const bool condition = f.ValType == kFilterCondition;
+    if (cache.Keys.Numbers() != condition || cache.Col != f.Col) {
+      cache.Col = f.Col;
+      cache.Keys = TFilterRowKeys(condition);
+      cache.Condition.reset();
+      cache.Pattern.clear();
+      cache.Gen = cache.Gen % kMaxFilterGen + 1;
+    }
+    if (condition) {
       const std::string label = f.FilterLabel();
       if (!cache.Condition || cache.Condition->Label() != label) {
         cache.Condition = std::make_unique<TFilterCondition>(label);
-        ++cache.Gen;
+        cache.Gen = cache.Gen % kMaxFilterGen + 1;
       }
     } else if (!(f.ValType == kFilterValueList && f.ChkList)) {
       std::string pattern = platform::LowerCaseAscii(f.Filter);
-      if (pattern != cache.Pattern || cache.Condition) {
+      if (pattern != cache.Pattern) {
         cache.Pattern = std::move(pattern);
-        cache.Condition.reset();
-        ++cache.Gen;
+        cache.Gen = cache.Gen % kMaxFilterGen + 1;
       }
     }
     if (cache.Keys.Count() < rows) cache.Keys.Resize(rows);
     cache.Keys.Compact();
-    active.push_back({&f, &cache});
+    active.push_back({&f, &cache, !(f.ValType == kFilterValueList && f.ChkList)});
   }
   std::stable_sort(active.begin(), active.end(), [](const TActiveFilter& a, const TActiveFilter& b) {
     return FilterCost(*a.Filter) < FilterCost(*b.Filter);
@@ -143,51 +162,74 @@ std::vector<TGenStrtbl::TActiveFilter> TGenStrtbl::ActiveFilters() {
   return active;
 }
 
-bool TGenStrtbl::PassesFilter(const TActiveFilter& active, TGenStrRec* rec, int32_t row, std::string& buffer) {
+// The row's result from its kept text: kept with the text until the text, the pattern or the
+// condition changes.
+inline bool TGenStrtbl::KeptResult(TFilterCache& cache, size_t at) {
+  TFilterRowKeys& keys = cache.Keys;
+  bool result = false;
+  if (keys.Known(at, cache.Gen, result)) return result;
+  if (cache.Condition) {
+    if (!cache.Condition->Compares(keys.Number(at), result)) result = cache.Condition->Passes(keys.Text(at));
+  } else {
+    result = MatchTextKey(cache.Pattern, keys.Lower(at), keys.Initials(at), ' ');
+  }
+  keys.SetResult(at, cache.Gen, result);
+  return result;
+}
+
+bool TGenStrtbl::PassesFilter(const TActiveFilter& active, TGenStrRec* rec, int32_t row, bool fresh) {
   const TFilterColData& filter = *active.Filter;
-  const std::string_view text = TrimmedView(ColumnText(*rec, filter.Col, buffer));
-  if (filter.ValType == kFilterValueList && filter.ChkList) {
-    const int32_t at = filter.IndexOfValue(text);
-    return at >= 0 && filter.Ticked(at);
-  }
-  // A row's result is kept with its text until the text, the pattern or the condition changes.
   TFilterCache& cache = *active.Cache;
+  TFilterRowKeys& keys = cache.Keys;
   const auto at = static_cast<size_t>(row);
-  const bool condition = filter.ValType == kFilterCondition;
-  cache.Keys.Keep(at, text, !condition);
-  TFilterRowKeys::TKey& key = cache.Keys.Key(at);
-  if (key.Gen != cache.Gen) {
-    key.Result = condition ? cache.Condition->Passes(text)
-                           : MatchTextKey(cache.Pattern, cache.Keys.Lower(at), cache.Keys.Initials(at), ' ');
-    key.Gen = cache.Gen;
+  if (fresh || !keys.Current(at)) {
+    std::string buffer;
+    keys.Keep(at, TrimmedView(ColumnText(rec ? *rec : *FFilterRows[at], filter.Col, buffer)));
   }
-  return key.Result;
+  if (filter.ValType == kFilterValueList && filter.ChkList) {
+    const int32_t i = filter.IndexOfValue(keys.Text(at));
+    return i >= 0 && filter.Ticked(i);
+  }
+  return KeptResult(cache, at);
 }
 
 bool TGenStrtbl::RecPassFilters(TGenStrRec* rec) {
   const int32_t row = RecIndex(rec);
   if (row < 0) return true;
-  std::string buffer;
   for (const TActiveFilter& f : ActiveFilters())
-    if (!PassesFilter(f, rec, row, buffer)) return false;
+    if (!PassesFilter(f, rec, row, true)) return false;
   return true;
+}
+
+TGenStrtbl::TFilterRowsState TGenStrtbl::CurrentFilterState() const {
+  return {&List(), RowsVersion(), TGenStrRec::EditCount(), RecCount()};
 }
 
 void TGenStrtbl::ApplyFilters() {
   std::array<int32_t, kMaxRecDeep + 2> counters{};
   const int32_t n = RecCount();
   bool anyHidden = false;
-  const std::vector<TActiveFilter> active = ActiveFilters();
-  std::string buffer;
-  // The rows are separate objects: their addresses are read first (no call per row), then the
-  // lines the pass reads of a row (class, level and type, flags, texts) are asked for some rows
-  // ahead, and the heap text of the item name a few rows later, once its header is near.
+  const std::vector<TActiveFilter>& active = ActiveFilters();
+  // Unless a row may have changed since the last pass, the pass reads what it kept of the rows
+  // and writes only the rows whose mark changes.
+  const bool fresh = !(FFilterState == CurrentFilterState());
   std::vector<TDataPacket*>& items = FFilterItems;
   std::vector<TGenStrRec*>& rows = FFilterRows;
-  items.resize(static_cast<size_t>(n));
-  rows.resize(static_cast<size_t>(n));
-  const TDataList& list = List();
-  for (int32_t i = 0; i < n; ++i) items[static_cast<size_t>(i)] = list.GetItem(i);
+  std::vector<uint8_t>& shapes = FFilterShapes;
+  if (fresh) {
+    // A row a filter does not test in this pass (an earlier one failed, or the filter is off)
+    // keeps a text that may be stale: it is read again before that filter uses it.
+    for (TFilterCache& cache : FFilterCaches) cache.Keys.Unverify();
+    items.resize(static_cast<size_t>(n));
+    rows.resize(static_cast<size_t>(n));
+    shapes.resize(static_cast<size_t>(n));
+    const TDataList& list = List();
+    for (int32_t i = 0; i < n; ++i) items[static_cast<size_t>(i)] = list.GetItem(i);
+  }
+  // The rows are separate objects: on a fresh pass their addresses are read first (no call per
+  // row), then the lines the pass reads of a row (class, level and type, flags, texts) are
+  // asked for some rows ahead, and the heap text of the item name a few rows later, once its
+  // header is near.
   constexpr int32_t kAhead = 32;
   constexpr int32_t kTextAhead = 12;
   constexpr size_t kRowBytes = std::min<size_t>(sizeof(TGenStrRec), 320);
@@ -196,26 +238,42 @@ void TGenStrtbl::ApplyFilters() {
     rows[static_cast<size_t>(j)] = rec;
     if (rec) __builtin_prefetch(rec->xmmc1.data());
   };
-  for (int32_t j = n - 1; j >= std::max(0, n - kTextAhead); --j) nearRow(j);
+  if (fresh)
+    for (int32_t j = n - 1; j >= std::max(0, n - kTextAhead); --j) nearRow(j);
   for (int32_t i = n - 1; i >= 0; --i) {
-    if (i >= kAhead) {
-      const char* ahead = reinterpret_cast<const char*>(items[static_cast<size_t>(i - kAhead)]);
-      for (size_t off = 0; off < kRowBytes; off += 64) __builtin_prefetch(ahead + off);
+    const auto at = static_cast<size_t>(i);
+    TGenStrRec* rec;
+    uint8_t shape;
+    if (fresh) {
+      if (i >= kAhead) {
+        const char* ahead = reinterpret_cast<const char*>(items[at - kAhead]);
+        for (size_t off = 0; off < kRowBytes; off += 64) __builtin_prefetch(ahead + off);
+      }
+      if (i >= kTextAhead) nearRow(i - kTextAhead);
+      rec = rows[at];
+      if (!rec) {
+        shapes[at] = 0;
+        continue;
+      }
+      shape = FilterShape(*rec);
+      if (rec->HasRowFlag(kRowFiltered)) shape |= kFilterShapeHidden;
+    } else {
+      shape = shapes[at];
+      rec = nullptr;  // read only where needed
     }
-    if (i >= kTextAhead) nearRow(i - kTextAhead);
-    TGenStrRec* rec = rows[static_cast<size_t>(i)];
-    if (!rec) continue;
-    // The flag is written only where it changes, so that unchanged rows are only read.
     bool hidden = false;
-    const int32_t level = std::clamp(rec->deep, 1, kMaxRecDeep);
-    const bool total = rec->rtype == dtSubTotal || rec->rtype == dtTotal;
-    if (total || rec->rtype == dtData) {
+    if (shape & (kFilterShapeData | kFilterShapeTotal)) {
+      const int32_t level = shape & kFilterShapeLevel;
+      const bool total = (shape & kFilterShapeTotal) != 0;
       bool passes = true;
-      for (const TActiveFilter& f : active)
-        if (!PassesFilter(f, rec, i, buffer)) {
+      for (const TActiveFilter& f : active) {
+        const bool result = fresh || !f.KeepsResults || !f.Cache->Keys.Current(at) ? PassesFilter(f, rec, i, fresh)
+                                                                                    : KeptResult(*f.Cache, at);
+        if (!result) {
           passes = false;
           break;
         }
+      }
       if (passes) {
         for (int32_t k = 1; k < level; ++k) ++counters[static_cast<size_t>(k)];
       } else if (!total || counters[static_cast<size_t>(level)] == 0) {
@@ -224,9 +282,16 @@ void TGenStrtbl::ApplyFilters() {
       }
       if (total) std::fill(counters.begin() + level, counters.end(), 0);
     }
-    if (rec->HasRowFlag(kRowFiltered) != hidden) rec->FRowType ^= kRowFiltered;
+    // The flag is written only where it changes, so that unchanged rows are only read.
+    if (((shape & kFilterShapeHidden) != 0) != hidden) {
+      if (TGenStrRec* r = rows[at]) r->FRowType ^= kRowFiltered;
+      shapes[at] = shape ^ kFilterShapeHidden;
+    } else if (fresh) {
+      shapes[at] = shape;
+    }
   }
   RowsChanged();
+  FFilterState = CurrentFilterState();
   if (SynTable()) {
     TDocMessage m;
     m.msg = GSM_SYNFILTER;

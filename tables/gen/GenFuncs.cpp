@@ -77,6 +77,7 @@ struct TGenFuncs {
     const bool set = Bool(p[3]);
     v = Variant(r == nullptr || (r->FRowType & bits) == bits);
     if (!r) return;
+    TGenStrRec::NoteEdit();
     auto apply = [&](TGenStrRec* x) { x->FRowType = set ? (x->FRowType | bits) : (x->FRowType & ~bits); };
     if (!descendantsOnly) apply(r);
     const int32_t at = t.RecIndex(r);
@@ -193,6 +194,7 @@ struct TGenFuncs {
          TGenStrRec* r = Row(t, p[0]);
          v = Variant(r ? r->FRowType : 0);
          if (r) r->FRowType = Int(p[1]);
+         TGenStrRec::NoteEdit();
        }},
       {"RECSETROWTYPE", 4, 4, [](T& t, TVarList& p, Variant& v) { SetRowTypeBits(t, p, v); }},
       {"CHECKRECISFLTRDIS", 1, 1,

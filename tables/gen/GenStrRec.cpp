@@ -1,6 +1,7 @@
 #include "tables/gen/GenStrRec.h"
 
 #include <algorithm>
+#include <atomic>
 
 #include "base/core/records/PacketXml.h"
 #include "base/core/text/NumberHelpers.h"
@@ -32,7 +33,13 @@ const std::string& EmptyFormulaListText() {
   return text;
 }
 
+std::atomic<uint64_t> gEditCount{0};
+
 }  // namespace
+
+uint64_t TGenStrRec::EditCount() noexcept { return gEditCount.load(std::memory_order_relaxed); }
+
+void TGenStrRec::NoteEdit() noexcept { gEditCount.fetch_add(1, std::memory_order_relaxed); }
 
 TGenStrRec::TGenStrRec()
     : cs1(kCellNumber), cs2(kCellNumber), FAttribs(kGenRecAttribCount),
@@ -62,6 +69,7 @@ double TGenStrRec::GetCellValue(int32_t col) const {
 }
 
 void TGenStrRec::SetCellValue(int32_t col, double value) {
+  NoteEdit();
   if (TParaCell* cell = GetParaCell(col)) cell->SetValue(value);
 }
 
@@ -71,6 +79,7 @@ std::string TGenStrRec::GetCellExpress(int32_t col) const {
 }
 
 void TGenStrRec::SetCellExpress(int32_t col, const std::string& text) {
+  NoteEdit();
   if (TParaCell* cell = GetParaCell(col)) cell->Express = text;
 }
 
@@ -80,10 +89,12 @@ uint8_t TGenStrRec::GetCellType(int32_t col) const {
 }
 
 void TGenStrRec::SetCellType(int32_t col, uint8_t dtype) {
+  NoteEdit();
   if (TParaCell* cell = GetParaCell(col)) cell->SetDType(dtype);
 }
 
 void TGenStrRec::SetColCount(int32_t n) {
+  NoteEdit();
   n = std::max(n, 0);
   if (n < ColCount()) {
     FCols.resize(static_cast<size_t>(n));
@@ -99,6 +110,7 @@ void TGenStrRec::AssignStyleFrom(const TGenStrRec& rec) {
 }
 
 void TGenStrRec::Empty() {
+  NoteEdit();
   status = dsNormal;
   FRowType = FIData = 0;
   FRData = 0;
@@ -177,6 +189,7 @@ std::string TGenStrRec::GetDspValue(int32_t col) const {
 }
 
 void TGenStrRec::SetValue(int32_t col, const std::string& text) {
+  NoteEdit();
   FChanged = true;
   switch (col) {
     case kGenColExpand:
@@ -251,6 +264,7 @@ void TGenStrRec::LoadFromStream(TStream& stream) {
 }
 
 void TGenStrRec::SwapContent(TDataPacket& other) noexcept {
+  NoteEdit();
   TFieldRecord::SwapContent(other);
   auto& o = static_cast<TGenStrRec&>(other);
   FCols.swap(o.FCols);
@@ -263,6 +277,7 @@ void TGenStrRec::SwapContent(TDataPacket& other) noexcept {
 // -- Copies -------------------------------------------------------------------------------------
 
 void TGenStrRec::AssignFrom(const TDataPacket* source) {
+  NoteEdit();
   TFieldRecord::AssignFrom(source);
   const auto* from = ObjectAs<TGenStrRec>(source);
   if (!from || from == this) return;

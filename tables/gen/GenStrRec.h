@@ -142,6 +142,13 @@ public:
   // colours and display formulas stay.
   void Empty();
 
+  // -- Changes --------------------------------------------------------------------------------
+  // Counts the changes made through the operations of any general row (values, cells, copies,
+  // reads), so that what was kept of row texts can tell it may be stale. Who writes a row's
+  // fields directly calls NoteEdit (or the table's RowsChanged).
+  static uint64_t EditCount() noexcept;
+  static void NoteEdit() noexcept;
+
   // -- Flags, attributes, display formulas ----------------------------------------------------
   bool HasRowFlag(int32_t flag) const noexcept { return (FRowType & flag) != 0; }
   int32_t AttribCount() const noexcept { return static_cast<int32_t>(FAttribs.size()); }

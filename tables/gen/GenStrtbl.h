@@ -147,6 +147,8 @@ public:
   // Marks the table changed and uncalculated, recalculates unless NoReCalced is set,
   // re-applies the filters, then the grid table's handling.
   void DataChanged(int row, int col) override;
+  // A change also tells the filtering pass to read the rows again.
+  void SetChanged(bool changed) override;
   // V1, V2, F<n> and row names (see GenCalc.cpp), else the inherited lookup.
   bool ExpGetValue(const std::string& name, Variant& value) override;
   // A number cell or the amount offers the display formula when the row has one (the formula
@@ -415,21 +417,48 @@ private:
   void DrawMoveMark(TCanvas& canvas, int col, const TRect& rect);
   // Filter helpers (GenFilterTable.cpp).
   struct TActiveFilter;
-  bool PassesFilter(const TActiveFilter& filter, TGenStrRec* rec, int32_t row, std::string& buffer);
+  // Whether the row passes the filter; with `fresh` (or no current text kept for the row) its
+  // text is read from `rec` (none: the row the last pass read at that position), else the kept
+  // text is used.
+  bool PassesFilter(const TActiveFilter& filter, TGenStrRec* rec, int32_t row, bool fresh);
   // The filters with a text, cheapest tests first, each with its condition read once.
-  std::vector<TActiveFilter> ActiveFilters();
+  const std::vector<TActiveFilter>& ActiveFilters();
   std::unique_ptr<TFilterColData> FTmpFilterRec;
   // Per filter: its condition read once, and the rows' text keys.
   struct TFilterCache {
     std::unique_ptr<TFilterCondition> Condition;
     std::string Pattern;
     uint32_t Gen = 1;                 // changes with the pattern or the condition
+    int32_t Col = -1;                 // the column the keys were read from
     TFilterRowKeys Keys;              // by row position
   };
+  struct TActiveFilter {
+    const TFilterColData* Filter;
+    TFilterCache* Cache;
+    bool KeepsResults;  // not a ticked value list: the rows' results are kept
+  };
+  // The row's result from the text kept for it.
+  static bool KeptResult(TFilterCache& cache, size_t row);
   std::vector<TFilterCache> FFilterCaches;
-  // The rows of the last filtering pass, kept so that a pass allocates nothing.
+  std::vector<TActiveFilter> FActiveFilters;
+  // What the rows were at the end of the last filtering pass: while the list, its RowsChanged
+  // count and the general rows' edit count stay, the rows' levels, kinds and filter marks are
+  // those the pass kept, and so are their texts where they are current: the next pass reads a
+  // row only for a text it did not keep.
+  struct TFilterRowsState {
+    const TDataList* List = nullptr;
+    uint64_t RowsVersion = 0;
+    uint64_t Edits = 0;
+    int32_t Count = -1;
+    bool operator==(const TFilterRowsState&) const = default;
+  };
+  TFilterRowsState FFilterState;
+  TFilterRowsState CurrentFilterState() const;
+  // The rows of the last filtering pass, kept so that a pass allocates nothing, with each row's
+  // level and kind and whether the pass hid it (kFilterShape… bits).
   std::vector<TDataPacket*> FFilterItems;
   std::vector<TGenStrRec*> FFilterRows;
+  std::vector<uint8_t> FFilterShapes;
   // The row under a drag, whose drop mark (FMoveRecAtr) the cells draw; none.
   TGenStrRec* FDropRec = nullptr;
   // Levels 1..15, each at most one deeper than the row before, siblings kept together.

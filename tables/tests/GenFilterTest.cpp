@@ -2,6 +2,8 @@
 // pinyin matching, total rows kept for passing descendants, the filter record's forms.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "base/core/streams/MemoryStreams.h"
 #include "tables/gen/GenStrtbl.h"
 #include "tables/tests/GenTestSupport.h"
@@ -78,6 +80,142 @@ TEST(GenFilter, TypedFiltersKeepTheMatchingRows) {
     EXPECT_EQ(Kept(*p.table), c.kept) << c.typed;
     EXPECT_EQ(p.table->GetFilterText(c.col), c.typed);
   }
+}
+
+// A pass keeps what it read of the rows; whatever changes a row makes the next pass read them
+// again.
+TEST(GenFilter, APassSeesRowsChangedSinceTheLastOne) {
+  struct Case {
+    const char* what;
+    void (*change)(gen_test::TGenProject& p);
+    const char* kept;
+  } cases[] = {
+      {"a value set on a row",
+       [](gen_test::TGenProject& p) { p.table->GenRec(3)->SetValue(kGenColXmmc1, "造价人工"); },
+       "甲总 造价 乙总 造价人工 ZJ合计"},
+      {"an amount typed in the grid",
+       [](gen_test::TGenProject& p) {
+         TGenStrRec* rec = p.table->GenRec(1);
+         ASSERT_TRUE(p.table->UpdataCell(p.table->GetRecRow(rec), p.table->GetDisplayNum(kGenColAmount), "30"));
+       },
+       "ZJ合计"},
+      {"a typed name undone",
+       [](gen_test::TGenProject& p) {
+         TGenStrRec* rec = p.table->GenRec(1);
+         ASSERT_TRUE(p.table->UpdataCell(p.table->GetRecRow(rec), p.table->GetDisplayNum(kGenColXmmc1), "土方"));
+         ASSERT_EQ(Kept(*p.table), "ZJ合计");
+         p.doc->PageSaver().Undo(*p.doc);
+       },
+       "甲总 造价 ZJ合计"},
+      {"a row dropped under another total",
+       [](gen_test::TGenProject& p) {
+         TGenStrRec* rec = p.table->GenRec(1);
+         p.table->CurRec = rec;
+         p.table->DropRows({rec}, p.table->GenRec(2), MoveAddChild);
+       },
+       "乙总 造价 ZJ合计"},
+      {"a script's row type",
+       [](gen_test::TGenProject& p) {
+         TVarList args = {Variant(int32_t(4)), Variant(kRowFiltered)};
+         Variant v;
+         ASSERT_TRUE(p.table->ExpGetFunc("RECSETROWTYPE", args, v));
+         ASSERT_EQ(Kept(*p.table), "甲总 造价");
+       },
+       "甲总 造价 ZJ合计"},
+      {"a text written directly, then RowsChanged",
+       [](gen_test::TGenProject& p) {
+         p.table->GenRec(4)->xmmc1 = "合计";
+         p.table->RowsChanged();
+       },
+       "甲总 造价"},
+      {"the filter set on another column",
+       [](gen_test::TGenProject& p) {
+         TFilterColData moved;
+         moved.AssignFrom(p.table->GetFilterCol(kGenColXmmc1));
+         moved.Col = kGenColXmmc2;  // empty in every row
+         p.table->ApplyFilterRec(moved);
+       },
+       ""},
+  };
+  for (const Case& c : cases) {
+    gen_test::TGenProject p;
+    AddRows(*p.table, {{1, "甲总", "0"}, {2, "造价", "15"}, {1, "乙总", "0"}, {2, "人工", "15"}, {1, "ZJ合计", "20"}});
+    p.table->ReSetLineNum();
+    p.table->PostFilterText(kGenColAmount, "10-20");
+    p.table->PostFilterText(kGenColXmmc1, "zj");
+    // A pass of its own, so that the change alone (no repaint after typing) tells the next one.
+    p.table->ApplyFilters();
+    ASSERT_EQ(Kept(*p.table), "甲总 造价 ZJ合计") << c.what;
+    c.change(p);
+    p.table->ApplyFilters();
+    EXPECT_EQ(Kept(*p.table), c.kept) << c.what;
+  }
+}
+
+// A filter that did not test a row in the pass after a change (it was off, or an earlier filter
+// failed the row) reads the row again before it tests it.
+TEST(GenFilter, FiltersThatSkippedARowReadItAgain) {
+  {  // off while the row changes, then on again
+    gen_test::TGenProject p;
+    AddRows(*p.table, {{1, "人工", "5"}, {1, "ZJ合计", "15"}});
+    p.table->ReSetLineNum();
+    TFilterColData* name = p.table->GetFilterCol(kGenColXmmc1);
+    name->Filter = "zj";
+    p.table->ApplyFilters();
+    ASSERT_EQ(Kept(*p.table), "ZJ合计");
+    name->Filter.clear();
+    p.table->ApplyFilters();
+    p.table->GenRec(0)->SetValue(kGenColXmmc1, "造价");
+    p.table->ApplyFilters();
+    name->Filter = "zj";
+    p.table->ApplyFilters();
+    EXPECT_EQ(Kept(*p.table), "造价 ZJ合计");
+  }
+  {  // failed by the amount while its name changes, then let through by a new amount filter
+    gen_test::TGenProject p;
+    AddRows(*p.table, {{1, "造价", "5"}, {1, "ZJ合计", "15"}});
+    p.table->ReSetLineNum();
+    TFilterColData* amount = p.table->GetFilterCol(kGenColAmount);
+    p.table->GetFilterCol(kGenColXmmc1)->Filter = "zj";
+    amount->Filter = "0-20";
+    p.table->ApplyFilters();
+    ASSERT_EQ(Kept(*p.table), "造价 ZJ合计");
+    amount->Filter = "0-10";
+    p.table->ApplyFilters();
+    p.table->GenRec(1)->SetValue(kGenColXmmc1, "机械");
+    p.table->ApplyFilters();
+    ASSERT_EQ(Kept(*p.table), "造价");
+    amount->Filter = "0-20";
+    p.table->ApplyFilters();
+    EXPECT_EQ(Kept(*p.table), "造价");
+  }
+}
+
+// A condition of plain comparisons is decided on the number; anything else by the engine, with
+// the same results.
+TEST(GenFilter, ConditionsOnNumbersAndTexts) {
+  struct Case {
+    const char* label;
+    const char* text;
+    bool passes;
+  } cases[] = {
+      {">=10 and <=20", "10", true},     {">=10 and <=20", "20.5", false},  {">=10 AND <= 20", " 15 ", true},
+      {"〉28", "28", false},              {"〉= 28", "28", true},             {"=5", "5.0", true},
+      {"<1", "", true},                  {">=1 and <3 and =2", "2", true},  {">=1 and <3 and =2", "1", false},
+      {">=1 or =5", "5", true},          {">=-1", "0", true},                {">=0", "0 or RECDELETENOCALC(1)", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(TFilterCondition(c.label).Passes(c.text), c.passes) << c.label << " / " << c.text;
+  // The same conditions in brackets are left to the engine.
+  const std::pair<const char*, const char*> forms[] = {
+      {">=10 and <=20", "(>=10) and (<=20)"}, {"〉=28", "(〉=28)"}, {"=5", "(=5)"}, {"<1", "(<1)"},
+      {">2.5 and <3", "(>2.5) and (<3)"}};
+  for (const auto& [plain, bracketed] : forms) {
+    const TFilterCondition a(plain), b(bracketed);
+    for (const char* text : {"", " ", "0", "2.5", "2.75", "5", "9.999", "10", "15", "20", "20.0001", "28", "1e1", "-5", "abc", "nan"})
+      EXPECT_EQ(a.Passes(text), b.Passes(text)) << plain << " / " << text;
+  }
+  EXPECT_EQ(TFilterCondition::NumberOf(" "), 0.0);
+  EXPECT_TRUE(std::isnan(TFilterCondition::NumberOf("12a")));
 }
 
 TEST(GenFilter, CellTextNeverRunsAsAnExpression) {
