@@ -421,7 +421,12 @@ void TUDefRptTblView::BuildToolBar() {
   FontTooBar->addSeparator();  // Spt4
   PageBtn = AddButton("页面设置", "", false, [this] { PageBtnClick(); });
   BtnPreView = AddButton("预览", "", false, [this] { BtnPreViewClick(); });
-  BtnEnModify = AddButton("扩展", "允许定义扩展属性", true, [this] { FTable->DataBindClick(); });
+  // Data binding is toggled only where the template allows it (single variables, or a bound
+  // first cell to clear); the button stays as it was otherwise.
+  BtnEnModify = AddButton("扩展", "允许定义扩展属性", true, [this] {
+    if (FTable->EnableSetEdit()) FTable->DataBindClick();
+    else BtnEnModify->setChecked(!BtnEnModify->isChecked());
+  });
   BtnPickList = AddButton("属性", "定义扩展属性", false, [this] { BtnPickListClick(); });
   BtnPageMy = AddButton("满页", "", false, [this] { FTable->SetPageType(printman::tptFullPage); });
   BtnMacro = AddButton("宏", "报表宏", false, [this] { BtnMacroClick(); });
@@ -622,6 +627,7 @@ void TUDefRptTblView::OnUpdateCellStatus(printman::TCell* Cell) {
   CBFormat->setCurrentText(Q(Cell->Format()));
   BtnWrap->setChecked(Cell->IsWrap());
   BtnEnModify->setChecked(Cell->IsDataBind());
+  BtnEnModify->setEnabled(FTable->EnableSetEdit());
   if (const printman::TCellRowRpt* row = FTable->RowRpt(Cell->Row)) {
     BtnNoTotal->setChecked(row->IsNoTotal());
     BtnAutoSplit->setChecked(row->IsAutoSplit());

@@ -1,7 +1,7 @@
 // The designer view on the fixture template: the millimetre ruler drawn through its scaled
 // drawing surface with the position marker as an overlay, the fixed cells the template paints,
-// the size label while a border is dragged, the pick list's colours and the images of the tool
-// bar and of the template's menu.
+// the size label while a border is dragged, the pick list's colours, the images of the tool bar
+// and of the template's menu, and the data-binding button that follows the template's rule.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -259,6 +259,31 @@ TEST_F(UDefRptTblViewTest, ToolBarAndTemplateMenuShowTheirImages) {
   EXPECT_EQ(withImage, 4);
   menu.resize(menu.sizeHint());
   RenderToPng(menu, PngPath("designer-menu"));
+}
+
+TEST_F(UDefRptTblViewTest, DataBindingButtonFollowsTheTemplateRule) {
+  TUDefRptGrid& g = *view->Grid();
+  const struct {
+    int col, row;
+    bool enabled;
+  } cells[] = {{2, 4, true}, {1, 2, false}, {1, 4, true}};
+  for (const auto& c : cells) {
+    g.SetCurrentCell(c.col, c.row);
+    t.SetMouseRange1({c.col, c.row, c.col, c.row});
+    view->OnUpdateCellStatus(t.GetCell(c.col, c.row));
+    EXPECT_EQ(view->BtnEnModify->isEnabled(), c.enabled) << c.col << "," << c.row;
+  }
+  // On the text 合计 a click (say, from a stale state) changes nothing.
+  t.SetMouseRange1({1, 2, 1, 2});
+  view->BtnEnModify->setEnabled(true);
+  const bool shown = view->BtnEnModify->isChecked();
+  view->BtnEnModify->click();
+  EXPECT_FALSE(t.GetCell(1, 2)->IsDataBind());
+  EXPECT_EQ(view->BtnEnModify->isChecked(), shown);
+  // On the single variable [单价] it binds the cell.
+  t.SetMouseRange1({2, 4, 2, 4});
+  view->BtnEnModify->click();
+  EXPECT_TRUE(t.GetCell(2, 4)->IsDataBind());
 }
 
 }  // namespace
