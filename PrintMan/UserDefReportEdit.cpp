@@ -392,6 +392,12 @@ bool TUserDefReport::PickDialogs(int, int, std::string&) { return false; }
 
 int TUserDefReport::PickWinType(int Row, int) { return GetRow(Row) ? 1 : 0; }
 
+std::unique_ptr<IGridPickList> TUserDefReport::DoCreatePickWindow(IGridView& grid) {
+  std::unique_ptr<IGridPickList> list = TUserDefReportBase::DoCreatePickWindow(grid);
+  if (list) list->SetItemHeight(18);
+  return list;
+}
+
 bool TUserDefReport::UpdataCell(int row, int col, const std::string& v) {
   if (!TUserDefReportBase::UpdataCell(row, col, v)) return false;
   if (TCell* cell = GetCell(col, row); cell && !IsSingleVar(cell->StoredValue())) cell->SetFlag(cfDataBind, false);

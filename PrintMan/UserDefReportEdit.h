@@ -122,6 +122,8 @@ public:
   bool PickedItem(const std::string& Item, int num, int Row, int Col) override;
   bool PickDialogs(int Row, int Col, std::string& ans) override;
   int PickWinType(int Row, int Col) override;
+  // The list pick window with items 18 pixels high.
+  std::unique_ptr<IGridPickList> DoCreatePickWindow(IGridView& grid) override;
   // The base update; a value that is not a single variable clears the cell's IsDataBind.
   bool UpdataCell(int row, int col, const std::string& v) override;
   bool EnableSetEdit();

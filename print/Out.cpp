@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <string>
 #include <vector>
 
 #include "print/LineType.h"
@@ -585,4 +586,47 @@ void TTrackCursor::Draw(double x, double y, double x1, double y1) {
   if (!FOutDev) return;
   FOutDev->MoveTo(x, y);
   FOutDev->LineTo(x1, y1);
+}
+
+void TAixeCursor::Draw(double x, double, double, double) {
+  TOut* out = OutDev();
+  if (!out || !out->Canvas()) return;
+  TCanvas& canvas = *out->Canvas();
+  const TPen pen = canvas.Pen();
+  const TBrush brush = canvas.Brush();
+  canvas.Pen().Color = clBlack;
+  canvas.Pen().Style = psDot;
+  canvas.Brush().Color = clWhite;
+  const int px = out->ToSysX(x);
+  canvas.Line(px, out->Top(), px, out->Top() + out->Height());
+  canvas.Pen() = pen;
+  canvas.Brush() = brush;
+}
+
+void DrawRulerTicks(TOut& out, double height) {
+  if (!out.Canvas()) return;
+  TCanvas& canvas = *out.Canvas();
+  canvas.Pen().Width = 1;
+  out.SetColor(clBlack);
+  double left, top, width, shownHeight;
+  out.GetWindow(left, top, width, shownHeight);
+  out.MoveTo(left, height - 1);
+  out.LineTo(left + width, height - 1);
+  canvas.Brush().Style = bsClear;
+  const bool fine = out.SysWidthX(100) > 35;
+  for (int u = -200; u <= left + width; u += 10) {
+    double from;
+    if (u % 100 == 0) {
+      out.OutText(u + out.UserWidthX(2), 0, std::to_string(u / 100));
+      from = height / 3;
+    } else if (u % 50 == 0) {
+      from = height / 2;
+    } else if (fine) {
+      from = height * 2 / 3;
+    } else {
+      continue;
+    }
+    out.MoveTo(u, from);
+    out.LineTo(u, height);
+  }
 }

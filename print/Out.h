@@ -277,3 +277,19 @@ protected:
   TColor FTrackColor = clBlack;
   TOut* FOutDev;
 };
+
+// The axis cursor of the rulers: a black dotted vertical line at x over the whole output
+// rectangle, white behind the dots, painted as an overlay like every track cursor.
+class TAixeCursor : public TTrackCursor {
+public:
+  using TTrackCursor::TTrackCursor;
+  // The line at x (the other coordinates are not used); pen and brush are restored.
+  void Draw(double x, double y, double x1, double y1) override;
+};
+
+// The scale of a millimetre ruler on `out`, whose window the caller set: x in 0.1 mm, y in
+// pixels downwards over `height`. A base line along the bottom; ticks every millimetre from
+// −20 mm to the right edge: centimetres from a third of the height with their number 2 pixels
+// right of the tick (in the canvas font), half centimetres from half the height, the others
+// from two thirds and only while a centimetre is wider than 35 pixels. The pen is black.
+void DrawRulerTicks(TOut& out, double height);

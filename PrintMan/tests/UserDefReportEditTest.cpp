@@ -179,6 +179,31 @@ TEST_F(UserDefEdit, PickingAFieldStoresItBracketedAndTypingAnExpressionClearsThe
   EXPECT_FALSE(bound->IsDataBind());
 }
 
+// Whether the data binding of the selection may be set: a bound first cell allows it, else
+// every selected cell must be a single variable or covered by a merge.
+TEST_F(UserDefEdit, DataBindingMayBeSetOnSingleVariablesOrFromABoundFirstCell) {
+  t->GetCell(3, 1)->SetValue("");  // an empty cell is no single variable either
+  const struct {
+    TGridRect sel;
+    bool allowed;
+    const char* why;
+  } cases[] = {
+      {{1, 4, 1, 4}, true, "the bound [名称]"},
+      {{1, 4, 4, 4}, true, "a bound first cell, whatever follows"},
+      {{2, 4, 3, 4}, true, "the unbound single variables [单价] [数量]"},
+      {{2, 4, 4, 4}, false, "[单价]*[数量] is an expression"},
+      {{1, 2, 1, 2}, false, "the text 合计"},
+      {{3, 1, 3, 1}, false, "an empty cell"},
+      {{2, 5, 2, 5}, true, "[编码]"},
+      {{4, 5, 4, 5}, true, "a cell covered by the merge above"},
+      {{2, 6, 5, 6}, false, "[号] followed by empty cells"},
+  };
+  for (const auto& c : cases) {
+    Select(c.sel.Left, c.sel.Top, c.sel.Right, c.sel.Bottom);
+    EXPECT_EQ(t->EnableSetEdit(), c.allowed) << c.why;
+  }
+}
+
 TEST(UserDefEditRules, SingleVariablesAndFormatCodes) {
   const struct {
     const char* text;

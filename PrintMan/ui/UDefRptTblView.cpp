@@ -20,27 +20,46 @@
 #include "base/core/settings/SysIni.h"
 #include "base/ui/ColorButton.h"
 #include "base/ui/SplitterEx.h"
+#include "tables/records/TableStyleDraw.h"
+#include "tables/ui/HistFileBox.h"
+#include "tables/ui/PickListBox.h"
 #include "print/ui/PageForm.h"
 #include "PrintMan/PrintLaunchers.h"
 #include "platform/Bindings.h"
+#include "platform/ScopeExit.h"
 
 using printman::TUserDefReport;
+
+// Registers the designer's resources; outside any namespace as Qt asks.
+static void InitDesignerResources() { Q_INIT_RESOURCE(Designer); }
 
 namespace {
 
 QString Q(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<int>(s.size())); }
 std::string S(const QString& s) { return s.toStdString(); }
 
+// The designer's images (Qt resources of this library, registered once).
+QIcon DesignerImage(const char* name) {
+  static const bool registered = [] {
+    InitDesignerResources();
+    return true;
+  }();
+  (void)registered;
+  return QIcon(QString(":/designer/") + name);
+}
+
+// The template menu's image list: image index → image.
+struct TImageEntry {
+  int32_t Index;
+  const char* Name;
+};
+constexpr TImageEntry kImageList1[] = {{34, "FitCols"},   {36, "SaveAs"},     {37, "InsertRow"},    {38, "DeleteRow"},
+                                       {39, "InsertCol"}, {40, "DeleteCol"},  {41, "Load"},         {42, "DataSource"},
+                                       {43, "NumberFormat"}, {45, "RangeSource"}};
+
 constexpr TColor kRangeMark = 0x0000FF;  // red
 constexpr int kRulerHeight = 26;
 constexpr int kOptionPanelWidth = 180;
-
-// The ruler's scale: logical units (0.1 mm) to paint-box pixels, with the origin at the left
-// edge of the first template column.
-struct TRulerScale {
-  int Origin;  // pixels
-  int ToX(int units) const { return Origin + printman::GetScreenSize(units); }
-};
 
 }  // namespace
 
@@ -48,9 +67,62 @@ struct TRulerScale {
 
 TUDefRptGrid::TUDefRptGrid(QWidget* parent) : TGenReportView(parent) { setMouseTracking(true); }
 
+TUDefRptGrid::~TUDefRptGrid() = default;
+
 void TUDefRptGrid::BindTable(TGridTable* table) {
   TGenReportView::BindTable(table);
   FTemplate = ObjectAs<TUserDefReport>(table);
+  if (!FTemplate) return;
+  // The template paints its fixed cells itself; a fixed cell that fails falls back to the
+  // report's own painting.
+  OnDrawCell = [this, report = std::move(OnDrawCell)](TObject* sender, int c, int r, const TRect& rect,
+                                                      TGridDrawState state) {
+    TCanvas* canvas = Canvas();
+    if (canvas && FTemplate && (c < FixedCols() || r < FixedRows())) {
+      try {
+        DrawFixedCell(*canvas, c, r, rect);
+        return;
+      } catch (const std::exception&) {
+      }
+    }
+    if (report) report(sender, c, r, rect, state);
+  };
+}
+
+void TUDefRptGrid::DrawFixedCell(TCanvas& canvas, int c, int r, const TRect& rect) {
+  TUserDefReport& t = *FTemplate;
+  const TBrush brush = canvas.Brush();
+  const TPen pen = canvas.Pen();
+  const TFont font = canvas.Font();
+  DrawTitleBack(canvas, rect, FixedColor(), t.IdCurFixedCell() && (r == Row() || c == Col()));
+  canvas.Pen() = TPen{clBlack, 1, psSolid, pmCopy};
+  // The template cell to the right starts with a drawn border: the fixed cell shows it on.
+  if (const printman::TCell* right = r >= 1 ? t.GetCell(c + 1, r) : nullptr;
+      right && (right->Style().BLeft == grid::btSingle || right->Style().BLeft == grid::btDouble))
+    canvas.Line(rect.Right, rect.Top, rect.Right, rect.Bottom);
+  if (c == FixedCols())
+    canvas.Line(rect.Left - 1, rect.Top, rect.Left - 1, rect.Bottom + 1);
+  else if (r == FixedRows())
+    canvas.Line(rect.Left, rect.Top - 1, rect.Right + 1, rect.Top - 1);
+  const bool left = r >= ShowGrayRows() && c <= ShowGrayCols();
+  DrawTitleText(canvas, rect, t.GetDisplayData(r, c),
+                (left ? DT_LEFT : DT_CENTER) | DT_WORDBREAK | DT_END_ELLIPSIS | DT_EDITCONTROL);
+  // Column 0: the page-type name where it changes, right-aligned in a strip as wide as "墨岚软件".
+  if (c == 0 && r >= 1) {
+    if (const std::string name = t.PageTypeLabel(r); !name.empty()) {
+      const int strip = canvas.TextWidth("墨岚软件");
+      TFont bold = canvas.Font();
+      bold.Style |= fsBold;
+      bold.Color = TUserDefReport::kPageTypeNameColor;
+      canvas.SetFont(bold);
+      TRect box{rect.Right - strip - 1, rect.Top + 1, rect.Right - 1, rect.Bottom - 1};
+      canvas.Brush().Style = bsClear;
+      canvas.DrawText(name, box, DT_RIGHT | DT_SINGLELINE | DT_VCENTER);
+    }
+  }
+  canvas.Brush() = brush;
+  canvas.Pen() = pen;
+  canvas.SetFont(font);
 }
 
 void TUDefRptGrid::paintEvent(QPaintEvent* event) {
@@ -60,26 +132,13 @@ void TUDefRptGrid::paintEvent(QPaintEvent* event) {
   TCanvas canvas(painter);
   const int firstRow = TopRow(), lastRow = std::min(RowCount() - 1, TopRow() + VisibleRowCount());
   const int firstCol = LeftCol(), lastCol = std::min(ColCount() - 1, LeftCol() + VisibleColCount());
-  // Column 0: the page-type name where it changes, right-aligned in a strip as wide as "墨岚软件".
-  TFont bold = Font();
-  bold.Style |= fsBold;
-  bold.Color = TUserDefReport::kPageTypeNameColor;
-  canvas.SetFont(bold);
-  const int strip = canvas.TextWidth("墨岚软件");
-  for (int r = std::max(1, firstRow); r <= lastRow; ++r) {
-    const std::string name = FTemplate->PageTypeLabel(r);
-    if (name.empty()) continue;
-    TRect cell = CellRect(0, r);
-    TRect box{cell.Right - strip - 1, cell.Top + 1, cell.Right - 1, cell.Bottom - 1};
-    canvas.Brush().Style = bsClear;
-    canvas.DrawText(name, box, DT_RIGHT | DT_SINGLELINE | DT_VCENTER);
-  }
   // Column ranges: red corners at the top-left and bottom-right cells, the label's last part.
   canvas.Pen().Color = kRangeMark;
   canvas.Pen().Width = 2;
   TFont plain = Font();
   plain.Color = clGray;
   canvas.SetFont(plain);
+  canvas.Brush().Style = bsClear;
   for (int32_t i = 0; i < FTemplate->RangeDefs.Count(); ++i) {
     const printman::TCellRangeRpt* range = FTemplate->RangeDefs.Range(i);
     if (!range) continue;
@@ -103,19 +162,51 @@ void TUDefRptGrid::paintEvent(QPaintEvent* event) {
 void TUDefRptGrid::mouseMoveEvent(QMouseEvent* event) {
   TGenReportView::mouseMoveEvent(event);
   if (OnPointerX) OnPointerX(event->pos().x());
+  const TGridState state = GridState();
+  if (FTemplate && (event->buttons() & Qt::LeftButton) && (state == gsColSizing || state == gsRowSizing))
+    ShowSizeLabel(viewport()->mapTo(this, event->pos()).x());
+}
+
+void TUDefRptGrid::ShowSizeLabel(int x) {
+  const int size = SizedExtent(GridState(), SizingIndex(), SizingPos());
+  if (!FSizeLabel) {
+    FSizeLabel = new QLabel(this);
+    FSizeLabel->setAutoFillBackground(true);
+    QPalette palette = FSizeLabel->palette();
+    palette.setColor(QPalette::Window, Qt::yellow);
+    palette.setColor(QPalette::WindowText, Qt::black);
+    FSizeLabel->setPalette(palette);
+    FSizeLabel->setFixedHeight(20);
+  }
+  FSizeLabel->setText(QString::asprintf(" %d像素, %.1f毫米 ", size, printman::GetLogicSize(size) / 10.0));
+  FSizeLabel->adjustSize();
+  FSizeLabel->move(x + 10, 10);
+  FSizeLabel->show();
+  FSizeLabel->raise();
+  FTemplate->SetChanged(true);
+}
+
+void TUDefRptGrid::mouseReleaseEvent(QMouseEvent* event) {
+  TGenReportView::mouseReleaseEvent(event);
+  if (event->button() != Qt::LeftButton || !FSizeLabel) return;
+  delete FSizeLabel;
+  FSizeLabel = nullptr;
+}
+
+std::unique_ptr<IGridPickList> TUDefRptGrid::CreatePickList() {
+  auto list = std::make_unique<TGridPickList>(PickParent());
+  if (THistFileBox* box = list->Box()) {
+    box->SetHotBorderColor(0x53C4EA);
+    box->SetHotStartColor(0xA7F1FD);
+    box->SetHotEndColor(0x90E7FD);
+    box->SetSelectBorderColor(0x2F89C1);
+    box->SetSelectStartColor(0x7BEFFE);
+    box->SetSelectEndColor(0x6EDBFF);
+  }
+  return list;
 }
 
 // -- The ruler ---------------------------------------------------------------------------------------
-
-void TAixeCursor::Draw(TCanvas& canvas, int height) const {
-  if (!FVisible) return;
-  const TPen keep = canvas.Pen();
-  canvas.Pen().Color = clBlack;
-  canvas.Pen().Style = psDot;
-  canvas.Brush().Color = clWhite;
-  canvas.Line(FX, 0, FX, height);
-  canvas.Pen() = keep;
-}
 
 namespace {
 
@@ -139,49 +230,47 @@ private:
 }  // namespace
 
 void TUDefRptTblView::PBTitlePaint(TCanvas& canvas, int width, int height) {
-  const int fixedWidth = FGrid ? FGrid->ColWidths(0) : 0;
-  const TRulerScale scale{fixedWidth + 1};
-  NeedSetWin = false;
-  canvas.Brush().Color = clWindow;
-  canvas.Brush().Style = bsSolid;
-  canvas.FillRect(TRect{0, 0, width, height});
-  if (FTable) {
-    const TPageInfo& p = FTable->Paper;
-    // The printable width: the oriented paper less the left and right margins.
-    const int x = scale.ToX(p.PrintableWidth());
-    canvas.Pen().Color = 0x0000FF;
-    canvas.Brush().Color = 0x0000FF;
-    const int half = printman::GetScreenSize(9);
-    const TPoint tri[] = {{x, height}, {x + half, height - 7}, {x - half, height - 7}};
-    canvas.Polygon(tri);
+  TOut& out = *FTitleWin;
+  out.SetCanvas(&canvas);
+  auto release = platform::ScopeExit([&out] { out.SetCanvas(nullptr); });
+  // Logical units across with 0 at the left edge of the first template column; pixels down.
+  if (NeedSetWin || out.Width() != width || out.Height() != height) {
+    const int fixedWidth = FGrid ? FGrid->ColWidths(0) : 0;
+    out.SetCanvasRange(0, 0, width, height);
+    out.SetWindow(-printman::GetLogicSize(fixedWidth + 1), 0, printman::GetLogicSize(width), height);
+    NeedSetWin = false;
   }
-  canvas.Pen().Color = clBlack;
-  canvas.Pen().Width = 1;
-  canvas.Line(0, height - 1, width, height - 1);
-  canvas.Brush().Style = bsClear;
+  out.Clear(clWindow);
+  const double h = height;
+  if (FTable) {
+    // The printable width: the oriented paper less the left and right margins.
+    const double x = FTable->Paper.PrintableWidth();
+    out.SetColor(clRed);
+    const TFPoint tri[] = {{x, h}, {x + 9, h - 7}, {x - 9, h - 7}};
+    out.FillPolay(tri, 3);
+  }
   TFont small;
   small.Name = "宋体";
   small.SetSize(8);
   canvas.SetFont(small);
-  const bool fine = printman::GetScreenSize(100) > 35;
-  for (int u = -200;; u += 10) {
-    const int x = scale.ToX(u);
-    if (x > width) break;
-    if (u % 100 == 0) {
-      canvas.Line(x, height / 3, x, height);
-      canvas.TextOut(x - canvas.TextWidth(std::to_string(u / 100)) - 2, 1, std::to_string(u / 100));
-    } else if (u % 50 == 0) {
-      canvas.Line(x, height / 2, x, height);
-    } else if (fine) {
-      canvas.Line(x, height * 2 / 3, x, height);
-    }
-  }
-  if (FAixeCursor) FAixeCursor->Draw(canvas, height);
+  DrawRulerTicks(out, h);
+  FAixeCursor->Paint();
+}
+
+void TUDefRptTblView::ShowAixeCursor(int x) {
+  const double ux = FTitleWin->ToUserX(x);
+  FAixeCursor->Show(ux, 0, ux, FTitleWin->Height());
 }
 
 // -- The view ----------------------------------------------------------------------------------------
 
-TUDefRptTblView::TUDefRptTblView(QWidget* parent) : QWidget(parent), FAixeCursor(std::make_unique<TAixeCursor>()) {
+TUDefRptTblView::TUDefRptTblView(QWidget* parent)
+    : QWidget(parent),
+      FTitleWin(std::make_unique<TOut>(nullptr, 0, 0, 1, kRulerHeight)),
+      FAixeCursor(std::make_unique<TAixeCursor>(FTitleWin.get())) {
+  // The ruler: no fixed aspect ratio, y down as on screen.
+  FTitleWin->SetLockXyRate(false);
+  FTitleWin->SetScreenAixe(true);
   setWindowTitle("报表视图");
   auto* outer = new QHBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
@@ -199,10 +288,8 @@ TUDefRptTblView::TUDefRptTblView(QWidget* parent) : QWidget(parent), FAixeCursor
   gridBox->setContentsMargins(0, 0, 0, 0);
   FGrid = new TUDefRptGrid(ClientPanel);
   gridBox->addWidget(FGrid);
-  FGrid->OnPointerX = [this](int x) {
-    FAixeCursor->MoveTo(x);
-    PBTitle->update();
-  };
+  FGrid->OnPointerX = [this](int x) { ShowAixeCursor(PBTitle->mapFrom(this, FGrid->viewport()->mapTo(this, QPoint(x, 0))).x()); };
+  FAixeCursor->OnInvalidate = [this](const TRect& r) { PBTitle->update(r.Left, r.Top, r.Width(), r.Height()); };
   column->addWidget(ClientPanel, 1);
   outer->addWidget(left, 1);
   SplitterEx1 = new TSplitterEx(this);
@@ -216,6 +303,7 @@ TUDefRptTblView::TUDefRptTblView(QWidget* parent) : QWidget(parent), FAixeCursor
 }
 
 TUDefRptTblView::~TUDefRptTblView() {
+  FAixeCursor->OnInvalidate = nullptr;
   RegSysIni().WriteBoolean("System", "ShowHightReportBtn", ChShowToolHi->isChecked());
   if (FTable) {
     FTable->OnUpdateCellStatusEx = nullptr;
@@ -284,19 +372,25 @@ void TUDefRptTblView::BuildToolBar() {
   const struct {
     const char* Caption;
     int Tag;
-  } borders[] = {{"下边框线&", 1}, {"上边框线&", 2}, {"左边框线&", 3}, {"右边框线&", 4}, {"-", -1},
-                 {"无边框线&", 0}, {"所有边框线&", 5}, {"外侧框线&", 6}, {"粗匣框线&", 7}, {"-", -1},
-                 {"双底框线&", 8}, {"粗底框线&", 9}, {"上下框线&", 10}};
+    const char* Image;
+  } borders[] = {{"下边框线&", 1, "BorderBottom"},        {"上边框线&", 2, "BorderTop"},
+                 {"左边框线&", 3, "BorderLeft"},          {"右边框线&", 4, "BorderRight"},
+                 {"-", -1, nullptr},                      {"无边框线&", 0, "BorderNone"},
+                 {"所有边框线&", 5, "BorderAll"},         {"外侧框线&", 6, "BorderOutside"},
+                 {"粗匣框线&", 7, "BorderThickBox"},      {"-", -1, nullptr},
+                 {"双底框线&", 8, "BorderDoubleBottom"}, {"粗底框线&", 9, "BorderThickBottom"},
+                 {"上下框线&", 10, "BorderTopBottom"}};
   for (const auto& b : borders) {
     if (b.Tag < 0) {
       PopupMenu1->addSeparator();
       continue;
     }
-    QAction* a = PopupMenu1->addAction(b.Caption);
+    QAction* a = PopupMenu1->addAction(DesignerImage(b.Image), b.Caption);
     const int tag = b.Tag;
+    // The button takes the item's tag and image, then the border command runs.
     connect(a, &QAction::triggered, this, [this, tag, a] {
       BtnBoundLine->setProperty("tag", tag);
-      BtnBoundLine->setText(a->text());
+      BtnBoundLine->setIcon(a->icon());
       if (FTable) FTable->BtnBoundClick(tag);
     });
   }
@@ -327,7 +421,12 @@ void TUDefRptTblView::BuildToolBar() {
   FontTooBar->addSeparator();  // Spt4
   PageBtn = AddButton("页面设置", "", false, [this] { PageBtnClick(); });
   BtnPreView = AddButton("预览", "", false, [this] { BtnPreViewClick(); });
-  BtnEnModify = AddButton("扩展", "允许定义扩展属性", true, [this] { FTable->DataBindClick(); });
+  // Data binding is toggled only where the template allows it (single variables, or a bound
+  // first cell to clear); the button stays as it was otherwise.
+  BtnEnModify = AddButton("扩展", "允许定义扩展属性", true, [this] {
+    if (FTable->EnableSetEdit()) FTable->DataBindClick();
+    else BtnEnModify->setChecked(!BtnEnModify->isChecked());
+  });
   BtnPickList = AddButton("属性", "定义扩展属性", false, [this] { BtnPickListClick(); });
   BtnPageMy = AddButton("满页", "", false, [this] { FTable->SetPageType(printman::tptFullPage); });
   BtnMacro = AddButton("宏", "报表宏", false, [this] { BtnMacroClick(); });
@@ -335,6 +434,18 @@ void TUDefRptTblView::BuildToolBar() {
   BtnRowExt = AddButton("行扩展", "合并区域强制行扩展", true, [this] { FTable->RowExtendClick(BtnRowExt->isChecked()); });
   BtnDisRowExt = AddButton("禁止本级行扩展", "禁止合并区域本级行扩展", true,
                            [this] { FTable->DisRowExtendClick(BtnDisRowExt->isChecked()); });
+  // The buttons without a caption of their own show an image (the caption stays as hint).
+  const std::pair<QToolButton*, const char*> images[] = {
+      {BtnFontBold, "FontBold"}, {BtnFontItalic, "FontItalic"}, {BtnFontUnder, "FontUnder"},
+      {BtnTextLeft, "TextLeft"}, {BtnTextMid, "TextMid"},       {BtnTextRight, "TextRight"},
+      {BtnTextTop, "TextTop"},   {BtnTextCenter, "TextCenter"}, {BtnTextBottom, "TextBottom"},
+      {BtnBoundLine, "BorderNone"}, {BtnCombine, "Combine"},  {BtnWrap, "Wrap"},
+      {AddDecBtn, "AddDec"},     {DecDecBtn, "DecDec"},         {BtnEnModify, "DataBind"},
+      {BtnPickList, "PickList"}, {BtnMacro, "Macro"},           {BtnColRange, "ColRange"}};
+  for (const auto& [button, image] : images) {
+    button->setIcon(DesignerImage(image));
+    button->setToolButtonStyle(Qt::ToolButtonIconOnly);
+  }
 }
 
 void TUDefRptTblView::BuildOptionPanel() {
@@ -429,6 +540,12 @@ void TUDefRptTblView::SetTable(TUserDefReport* Table) {
     done();
     return;
   }
+  // The template's menu shows the images of ImageList1.
+  FGrid->MenuImages = [](int32_t index) {
+    for (const TImageEntry& e : kImageList1)
+      if (e.Index == index) return DesignerImage(e.Name);
+    return QIcon();
+  };
   FTable->OnUpdateCellStatusEx = [this](TGenReportBase*, printman::TCell* cell) { OnUpdateCellStatus(cell); };
   FTable->SetView(FGrid);
   SetShowHightTool(ChShowToolHi->isChecked());
@@ -510,6 +627,7 @@ void TUDefRptTblView::OnUpdateCellStatus(printman::TCell* Cell) {
   CBFormat->setCurrentText(Q(Cell->Format()));
   BtnWrap->setChecked(Cell->IsWrap());
   BtnEnModify->setChecked(Cell->IsDataBind());
+  BtnEnModify->setEnabled(FTable->EnableSetEdit());
   if (const printman::TCellRowRpt* row = FTable->RowRpt(Cell->Row)) {
     BtnNoTotal->setChecked(row->IsNoTotal());
     BtnAutoSplit->setChecked(row->IsAutoSplit());

@@ -11,9 +11,11 @@
 #include <string>
 
 #include "PrintMan/ui/GenReportView.h"
+#include "print/Out.h"
 
 class QAction;
 class QCheckBox;
+class QLabel;
 class QComboBox;
 class QLineEdit;
 class QMenu;
@@ -34,33 +36,30 @@ class TUDefRptGrid : public TGenReportView {
   Q_OBJECT
 public:
   explicit TUDefRptGrid(QWidget* parent = nullptr);
+  ~TUDefRptGrid() override;
   void BindTable(TGridTable* table) override;
+  // A fixed cell as the template paints it: framed gradient (highlighted on the current row or
+  // column), black lines toward drawn template borders and the data cells, the text word-wrapped
+  // and centred vertically, and in column 0 the page-type name where it changes.
+  void DrawFixedCell(TCanvas& canvas, int c, int r, const TRect& rect);
   // Called with the pointer's x over the grid (the ruler's position marker follows it).
   std::function<void(int x)> OnPointerX;
 
+  // Pick lists in the template's hot-tracking and selection colours.
+  std::unique_ptr<IGridPickList> CreatePickList() override;
+  // The label shown while a border is dragged, none otherwise.
+  QLabel* SizeLabel() const noexcept { return FSizeLabel; }
+
 protected:
   void paintEvent(QPaintEvent* event) override;
+  // Dragging a border shows the new size in pixels and millimetres beside the pointer.
   void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
+  void ShowSizeLabel(int x);
   printman::TUserDefReport* FTemplate = nullptr;
-};
-
-// The ruler's position marker: a dotted vertical line drawn over the ruler (no XOR).
-class TAixeCursor {
-public:
-  void Draw(TCanvas& canvas, int height) const;
-  void Hide() noexcept { FVisible = false; }
-  void MoveTo(int x) noexcept {
-    FX = x;
-    FVisible = true;
-  }
-  bool Visible() const noexcept { return FVisible; }
-  int X() const noexcept { return FX; }
-
-private:
-  int FX = 0;
-  bool FVisible = false;
+  QLabel* FSizeLabel = nullptr;  // a child of the grid
 };
 
 class TUDefRptTblView : public QWidget {
@@ -82,8 +81,13 @@ public:
   void BtnMacroClick();
   void BtnPickListClick();
   void SplitterSizeBtnClick();
-  // Draws the ruler onto `canvas` of the paint box's size.
+  // Draws the ruler onto `canvas` of the paint box's size through the ruler's drawing surface
+  // (logical units of 0.1 mm across, pixels down), the position marker last.
   void PBTitlePaint(TCanvas& canvas, int width, int height);
+  // The position marker follows a pointer at x pixels of the ruler.
+  void ShowAixeCursor(int x);
+  TOut* TitleWin() const noexcept { return FTitleWin.get(); }
+  TAixeCursor* AixeCursor() const noexcept { return FAixeCursor.get(); }
   printman::TUserDefReport* Table() const noexcept { return FTable; }
   TUDefRptGrid* Grid() const noexcept { return FGrid; }
 
@@ -138,7 +142,8 @@ private:
 
   TUDefRptGrid* FGrid = nullptr;                // owned by the form
   printman::TUserDefReport* FTable = nullptr;   // not owned
-  std::unique_ptr<TAixeCursor> FAixeCursor;
+  std::unique_ptr<TOut> FTitleWin;           // the ruler's drawing surface
+  std::unique_ptr<TAixeCursor> FAixeCursor;  // on FTitleWin
   bool NeedSetWin = true;
   int32_t OpPanelWid = 0;
   bool InUpdateForm = false;

@@ -8,7 +8,7 @@ namespace {
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
-void AddItems(TTableMenuItem& parent, QMenu& menu) {
+void AddItems(TTableMenuItem& parent, QMenu& menu, const TMenuImages& images) {
   for (int i = 0; i < parent.Count(); ++i) {
     TTableMenuItem* item = parent.Item(i);
     if (!item->Visible) continue;
@@ -19,21 +19,22 @@ void AddItems(TTableMenuItem& parent, QMenu& menu) {
     if (item->Count() > 0) {
       QMenu* sub = menu.addMenu(Q(item->Caption));
       sub->setEnabled(item->Enabled);
-      AddItems(*item, *sub);
+      AddItems(*item, *sub, images);
       continue;
     }
     QAction* action = menu.addAction(Q(item->Caption));
     action->setEnabled(item->Enabled);
     action->setCheckable(item->Checked);
     action->setChecked(item->Checked);
+    if (images && item->ImageIndex >= 0) action->setIcon(images(item->ImageIndex));
     QObject::connect(action, &QAction::triggered, [item] { item->Click(); });
   }
 }
 
 }  // namespace
 
-void BuildQtPopupMenu(TTablePopupMenu& source, QMenu& menu) {
+void BuildQtPopupMenu(TTablePopupMenu& source, QMenu& menu, const TMenuImages& images) {
   menu.clear();
   source.Popup();
-  AddItems(source.Items, menu);
+  AddItems(source.Items, menu, images);
 }

@@ -412,18 +412,6 @@ int32_t TRichTextEditForm::TextWidth() const { return FPaper ? FPaper->Printable
 // minus the left margin over the paint box's width (y in pixels, downwards).
 int TRichTextEditForm::RulerTextEdgeX() const { return FTitleWin->ToSysX(TextWidth()); }
 
-void TAixeCursor::Draw(double x, double, double, double) {
-  TCanvas* canvas = OutDev()->Canvas();
-  if (!canvas) return;
-  const TPen saved = canvas->Pen();
-  canvas->Pen().Color = clBlack;
-  canvas->Pen().Style = psDot;
-  canvas->Pen().Mode = pmXor;
-  canvas->Brush().Color = clWhite;
-  OutDev()->VertLine(x);
-  canvas->Pen() = saved;
-}
-
 void TRichTextEditForm::PaintRuler(QPainter& painter, const QSize& size) {
   TCanvas canvas(painter);
   FTitleWin->SetCanvas(&canvas);
@@ -443,28 +431,7 @@ void TRichTextEditForm::PaintRuler(QPainter& painter, const QSize& size) {
   font.SetSize(7);
   font.Color = clBlack;
   canvas.SetFont(font);
-  canvas.Brush().Style = bsClear;
-  FTitleWin->SetColor(clBlack);
-  double xmin = 0, ymin = 0, xmax = 0, ymax = 0;
-  FTitleWin->GetWindowMax(xmin, ymin, xmax, ymax);
-  FTitleWin->MoveTo(xmin, ymax - 1);
-  FTitleWin->LineTo(xmax, ymax - 1);
-  const bool fine = FTitleWin->SysWidthX(100) > 35;
-  for (int x = -200, k = -20; x <= xmax; x += 10, ++k) {
-    double from = 0;
-    if (k % 10 == 0) {
-      FTitleWin->OutText(x + FTitleWin->UserWidthX(2), 0, std::to_string(k / 10));
-      from = ymax / 3;
-    } else if (k % 5 == 0) {
-      from = ymax / 2;
-    } else if (fine) {
-      from = ymax * 2 / 3;
-    } else {
-      continue;
-    }
-    FTitleWin->MoveTo(x, from);
-    FTitleWin->LineTo(x, ymax);
-  }
+  DrawRulerTicks(*FTitleWin, size.height());
   FTitleWin->SetColor(clRed);
   FTitleWin->MoveTo(text, 0);
   FTitleWin->LineTo(text, size.height());

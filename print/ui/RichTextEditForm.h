@@ -40,13 +40,6 @@ public:
   void DockInto(ITableView* site) override;
 };
 
-// The ruler's axis cursor: a black dotted vertical line in XOR mode.
-class TAixeCursor : public TTrackCursor {
-public:
-  using TTrackCursor::TTrackCursor;
-  void Draw(double x, double y, double x1, double y1) override;
-};
-
 class TRichTextEditForm : public QWidget, public IRichTextEditView {
   Q_OBJECT
 public:

@@ -36,16 +36,29 @@ void DrawCheckMark(TCanvas& canvas, int x, int y, int size) {
 
 std::shared_ptr<ITableTheme> TableTheme() { return Bindings().Get<BTableTheme>(); }
 
+void DrawTitleBack(TCanvas& canvas, const TRect& rect, TColor fixedColor, bool highlight) {
+  canvas.Brush() = TBrush{clSilver, bsSolid};
+  canvas.FrameRect(rect.Inflate(1, 1));
+  const TColor base = highlight ? kDefaultCurFixedColor : ColorToRGB(fixedColor);
+  const TColor top = GetHighLightColor(base, highlight ? -kTitleGradientLuma : kTitleGradientLuma);
+  FillVerticalGradient(canvas, rect, top, base);
+}
+
+void DrawTitleText(TCanvas& canvas, const TRect& rect, std::string_view text, uint32_t flags) {
+  if (text.empty()) return;
+  TRect measure = rect;
+  const int textHeight = canvas.DrawText(text, measure, flags | DT_CALCRECT);
+  const int free = std::max(0, (rect.Height() - textHeight) / 2);
+  TRect box{rect.Left + 1, rect.Top + free, rect.Right - 1, rect.Bottom - free};
+  canvas.Brush().Style = bsClear;
+  canvas.DrawText(text, box, flags);
+}
+
 void DrawGradientTitle(TCanvas& canvas, const IGridView* grid, std::string_view text, int row, bool highlight,
                        const TRect& rect, int col) {
   const TBrush brush = canvas.Brush();
   const TPen pen = canvas.Pen();
-  canvas.Brush() = TBrush{clSilver, bsSolid};
-  canvas.FrameRect(rect.Inflate(1, 1));
-
-  const TColor base = highlight ? kDefaultCurFixedColor : ColorToRGB(grid ? grid->FixedColor() : clBtnFace);
-  const TColor top = GetHighLightColor(base, highlight ? -kTitleGradientLuma : kTitleGradientLuma);
-  FillVerticalGradient(canvas, rect, top, base);
+  DrawTitleBack(canvas, rect, grid ? grid->FixedColor() : clBtnFace, highlight);
 
   if (grid) {
     canvas.Pen() = TPen{clBlack, 1, psSolid, pmCopy};
@@ -55,14 +68,7 @@ void DrawGradientTitle(TCanvas& canvas, const IGridView* grid, std::string_view 
       canvas.Line(rect.Left, rect.Top - 1, rect.Right + 1, rect.Top - 1);
   }
 
-  if (!text.empty()) {
-    TRect measure = rect;
-    const int textHeight = canvas.DrawText(text, measure, kTitleTextFlags | DT_CALCRECT);
-    const int free = std::max(0, (rect.Height() - textHeight) / 2);
-    TRect box{rect.Left + 1, rect.Top + free, rect.Right - 1, rect.Bottom - free};
-    canvas.Brush().Style = bsClear;
-    canvas.DrawText(text, box, kTitleTextFlags);
-  }
+  DrawTitleText(canvas, rect, text, kTitleTextFlags);
   canvas.Brush() = brush;
   canvas.Pen() = pen;
 }

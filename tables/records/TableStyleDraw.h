@@ -43,6 +43,16 @@ struct BTableTheme {
 // The bound theme, none while themes are off.
 std::shared_ptr<ITableTheme> TableTheme();
 
+// The background of a title or fixed cell: a silver frame around `rect` and a vertical gradient
+// in it from the base colour made lighter by kTitleGradientLuma down to the base colour, the
+// base being `fixedColor`, or when highlighted the current-cell colour 0x6FC0FF (made darker
+// at the top instead). The brush is left changed.
+void DrawTitleBack(TCanvas& canvas, const TRect& rect, TColor fixedColor, bool highlight);
+
+// The text of a title or fixed cell drawn with `flags` (word-breaking ones), centred
+// vertically in `rect` one pixel in from its sides, on a clear brush.
+void DrawTitleText(TCanvas& canvas, const TRect& rect, std::string_view text, uint32_t flags);
+
 // A title or fixed cell: a silver frame around it, a vertical gradient from the base colour
 // made lighter by kTitleGradientLuma (highlighted: the current-cell colour 0x6FC0FF made darker)
 // down to the base colour (the grid's fixed colour), a black line on the edge toward the data

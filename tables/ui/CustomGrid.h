@@ -127,6 +127,9 @@ protected:
   virtual void PrepareEditor();
   virtual TInplaceEdit* CreateEditor();
   virtual bool CanEditShow() const;
+  // While a border is dragged: the column or row sized and where its border is now.
+  int SizingIndex() const noexcept { return FSizingIndex; }
+  int SizingPos() const noexcept { return FSizingPos; }
   // Paints the cells of one area (its first column and row, client bounds, colour and state).
   void DrawCells(int ACol, int ARow, int startX, int startY, int stopX, int stopY, TColor color,
                  TGridDrawState includeState, const TGridDrawInfo& info);

@@ -344,7 +344,7 @@ void TGridTableView::keyPressEvent(QKeyEvent* event) {
 void TGridTableView::PopupMenuAt(TTablePopupMenu& source, int X, int Y) {
   auto* menu = new QMenu(this);
   menu->setAttribute(Qt::WA_DeleteOnClose);
-  BuildQtPopupMenu(source, *menu);
+  BuildQtPopupMenu(source, *menu, MenuImages);
   menu->popup(viewport()->mapToGlobal(QPoint(X, Y)));
 }
 

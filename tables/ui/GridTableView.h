@@ -7,6 +7,7 @@
 
 #include <QPointer>
 
+#include "doc/ui/PopupMenu.h"
 #include "tables/grid/GridView.h"
 #include "tables/ui/AdvDrawGrid.h"
 
@@ -97,7 +98,9 @@ public:
   void InvalidateRect(const TRect& r) override;
   void SetEnabled(bool value) override { setEnabled(value); }
   TShiftState KeyboardShift() const override;
+  // The table's menu at (X, Y), its items' images from MenuImages.
   void PopupMenuAt(TTablePopupMenu& menu, int X, int Y) override;
+  TMenuImages MenuImages;
   void SetHintCheck(TGridHintCheck check) override;
   std::unique_ptr<IGridPickButton> CreatePickButton() override;
   std::unique_ptr<IGridPickList> CreatePickList() override;
@@ -124,11 +127,12 @@ protected:
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
+  // The widget the pick lists and calendars float in: the grid's parent.
+  QWidget* PickParent() const;
 
 private:
   void Unhook();
   void SetDropMarker(const TRect& r);
-  QWidget* PickParent() const;
   bool FCtl3D = true;
   bool FShowHint = false;
   THintExtend* FHintExt = nullptr;
