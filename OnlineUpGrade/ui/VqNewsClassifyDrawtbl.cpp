@@ -1,26 +1,47 @@
 #include "OnlineUpGrade/ui/VqNewsClassifyDrawtbl.h"
 
-#include <QImage>
-#include <QMouseEvent>
 #include <QPainter>
 
 #include "OnlineUpGrade/VqNewsMerge.h"
+#include "OnlineUpGrade/ui/VqNewsFrame.h"
 #include "OnlineUpGrade/ui/VqNewsPanel.h"
+#include "doc/Doc.h"
+#include "platform/gfx/QtColor.h"
 
-namespace {
-QString Q(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<int>(text.size())); }
-}  // namespace
-
-TVqNewsClassifyDrawtbl::TVqNewsClassifyDrawtbl(QWidget* parent) : QWidget(parent) {
-  setObjectName("VqNewsClassifyDrawtbl");
-  setMouseTracking(true);
-  setContentsMargins(0, 0, 10, 10);
-  QFont f(QStringLiteral("Microsoft YaHei"));
-  f.setPointSize(12);
-  setFont(f);
+void TVqNewsClassifyDrawRec::AssignFrom(const TDataPacket* source) {
+  TFieldRecord::AssignFrom(source);
+  if (const auto* from = ObjectAs<TVqNewsClassifyDrawRec>(source); from && from != this)
+    PngPicture = from->PngPicture;
 }
 
-std::string TVqNewsClassifyDrawtbl::TableTypeName() { return "新闻分类"; }
+TVqNewsClassifyDrawtbl::TVqNewsClassifyDrawtbl(TDoc* doc) : TVqNewsPaintTable(doc) {
+  Filter = "新闻分类[*.NEWSCLASSIFY]|*.NEWSCLASSIFY";
+  DefaultExt = ".NEWSCLASSIFY";
+  Head.FileID = "NEWSCLASSIFY";
+  Head.Version = 101;
+  Head.Name = "新闻分类";
+  TableName = "VQNEWSCLASSIFYRAWTBL";
+  SetTableType(kTblVqNewsClassifyDraw);
+}
+
+TVqNewsClassifyDrawtbl::~TVqNewsClassifyDrawtbl() { FreeView(); }
+
+TObject* TVqNewsClassifyDrawtbl::CreateInstance(TObject* owner) {
+  return new TVqNewsClassifyDrawtbl(ObjectAs<TDoc>(owner));
+}
+
+int32_t TVqNewsClassifyDrawtbl::DispatchMsg(TDataPageBase* sender, TDocMessage& message) {
+  if (message.msg != kMsgVqNewsRead) return TVqNewsPaintTable::DispatchMsg(sender, message);
+  auto* classify = ObjectAs<TVqNewsClassifyrec>(message.obj);
+  if (!classify) return 0;
+  --classify->LastNewsNums;
+  for (auto& item : FItems)
+    if (item->RelVqNewsClassifyrec == classify) {
+      item->LastNewsNums = classify->LastNewsNums;
+      RedrawItem(item.get());
+    }
+  return 0;
+}
 
 bool TVqNewsClassifyDrawtbl::GetVqNewsClassifys(const TVqNewsClient& client, std::string_view AreaCode) {
   TVqNewsClassifyList list;
@@ -33,47 +54,59 @@ bool TVqNewsClassifyDrawtbl::GetVqNewsClassifys(const TVqNewsClient& client, std
 }
 
 void TVqNewsClassifyDrawtbl::FormVqNewsClassifyDrawRecs() {
-  FHover = -1;
-  FCurrent = -1;
-  FItems = BuildNewsClassifyItems(FVqNewsClassifys, ItemHeight, contentsRect().width());
-  update();
+  FHoverRec = nullptr;
+  FCurRec = nullptr;
+  FItems.clear();
+  const int32_t width = PaintWidth();
+  FItems.reserve(static_cast<size_t>(FVqNewsClassifys.Count()));
+  for (int32_t i = 0; i < FVqNewsClassifys.Count(); ++i) {
+    TVqNewsClassifyrec* classify = FVqNewsClassifys.Item(i);
+    if (!classify) continue;
+    auto item = std::make_unique<TVqNewsClassifyDrawRec>();
+    item->Top = static_cast<int32_t>(FItems.size()) * ItemHeight;
+    item->Width = width;
+    item->Height = ItemHeight;
+    item->Text = classify->ClassifyName + "(" + std::to_string(classify->NewsNums) + ")";
+    item->LastNewsNums = classify->LastNewsNums;
+    item->FontColor = clBlack;
+    item->BrushColor = BackColor;
+    item->RelVqNewsClassifyrec = classify;
+    // Bad bytes only lose the picture.
+    if (!classify->PictureStr.empty())
+      item->PngPicture.loadFromData(reinterpret_cast<const uchar*>(classify->PictureStr.data()),
+                                    static_cast<int>(classify->PictureStr.size()), "PNG");
+    FItems.push_back(std::move(item));
+  }
+  FormView();
 }
 
-QPixmap TVqNewsClassifyDrawtbl::Picture(const TNewsClassifyDrawRec& item) const {
-  QPixmap picture;
-  const TVqNewsClassifyrec* c = item.RelVqNewsClassifyrec;
-  // Bad bytes only lose the picture.
-  if (c && !c->PictureStr.empty())
-    picture.loadFromData(reinterpret_cast<const uchar*>(c->PictureStr.data()),
-                         static_cast<uint>(c->PictureStr.size()), "PNG");
-  return picture;
+TVqNewsClassifyDrawRec* TVqNewsClassifyDrawtbl::FindItem(int32_t classifyID) const {
+  for (const auto& item : FItems)
+    if (item->RelVqNewsClassifyrec && item->RelVqNewsClassifyrec->ClassifyID == classifyID) return item.get();
+  return nullptr;
 }
 
-int TVqNewsClassifyDrawtbl::IndexOfClassify(int32_t id) const {
-  for (size_t i = 0; i < FItems.size(); ++i)
-    if (FItems[i].RelVqNewsClassifyrec && FItems[i].RelVqNewsClassifyrec->ClassifyID == id)
-      return static_cast<int>(i);
-  return -1;
+void TVqNewsClassifyDrawtbl::Select(TVqNewsClassifyDrawRec* rec) {
+  if (FCurRec) SetLook(FCurRec, clBlack, BackColor);
+  FCurRec = rec;
+  if (FCurRec) SetLook(FCurRec, clHighlightText, SelItemColor);
+  TDocMessage message;
+  message.msg = kMsgVqNewsShowClassify;
+  message.obj = FCurRec ? FCurRec->RelVqNewsClassifyrec : nullptr;
+  SendMsgTo(kTblVqNewsType, message);
 }
 
-void TVqNewsClassifyDrawtbl::Select(int index) {
-  FCurrent = index;
-  update();
-  emit ClassifySelected(index >= 0 ? FItems[static_cast<size_t>(index)].RelVqNewsClassifyrec : nullptr);
-}
-
-void TVqNewsClassifyDrawtbl::InitCurRec() { Select(FItems.empty() ? -1 : 0); }
+void TVqNewsClassifyDrawtbl::InitCurRec() { Select(FItems.empty() ? nullptr : FItems.front().get()); }
 
 void TVqNewsClassifyDrawtbl::ReLocateCurClassifyID() {
-  int index = IndexOfClassify(FCurClassifyID);
-  if (index >= 0) Select(index);
+  if (TVqNewsClassifyDrawRec* rec = FindItem(FCurClassifyID)) Select(rec);
   else InitCurRec();
 }
 
 void TVqNewsClassifyDrawtbl::SetCurClassifyID(int32_t id) {
   if (id == FCurClassifyID) return;
   FCurClassifyID = id;
-  Select(IndexOfClassify(id));
+  Select(FindItem(id));
 }
 
 void TVqNewsClassifyDrawtbl::AppendLastVqNews(const TVqNewsList& news) {
@@ -81,69 +114,50 @@ void TVqNewsClassifyDrawtbl::AppendLastVqNews(const TVqNewsList& news) {
     if (TVqNewsClassifyrec* c = FVqNewsClassifys.Item(i)) AppendLastVqNewsToClassify(*c, news);
   if (news.Count() == 0) return;
   FormVqNewsClassifyDrawRecs();
-  Select(IndexOfClassify(FCurClassifyID));
+  Select(FindItem(FCurClassifyID));
 }
 
-void TVqNewsClassifyDrawtbl::ClassifyNewsRead(TVqNewsClassifyrec* classify) {
-  if (!classify) return;
-  classify->LastNewsNums -= 1;
-  for (TNewsClassifyDrawRec& item : FItems)
-    if (item.RelVqNewsClassifyrec == classify) {
-      item.LastNewsNums = classify->LastNewsNums;
-      update(QRect(item.Left, item.Top, item.Width, item.Height));
-    }
+void TVqNewsClassifyDrawtbl::MouseMove(int x, int y) {
+  const int32_t width = FItems.empty() ? 0 : FItems.front()->Width;
+  const int index = NewsSearchItemAt(static_cast<int32_t>(FItems.size()), ItemHeight, width, x, y);
+  TVqNewsClassifyDrawRec* hit = index < 0 ? nullptr : FItems[static_cast<size_t>(index)].get();
+  if (hit == FHoverRec) return;
+  // The current item keeps its selected look.
+  if (FHoverRec && FHoverRec != FCurRec) SetLook(FHoverRec, clBlack, BackColor);
+  FHoverRec = hit;
+  if (FHoverRec && FHoverRec != FCurRec) SetLook(FHoverRec, clHighlightText, MovItemColor);
 }
 
-int TVqNewsClassifyDrawtbl::HitItem(QPoint p) const {
-  for (size_t i = 0; i < FItems.size(); ++i)
-    if (FItems[i].CellRect().Contains(p.x(), p.y())) return static_cast<int>(i);
-  return -1;
+void TVqNewsClassifyDrawtbl::MouseLeave() {
+  if (FHoverRec && FHoverRec != FCurRec) SetLook(FHoverRec, clBlack, BackColor);
+  FHoverRec = nullptr;
 }
 
-void TVqNewsClassifyDrawtbl::mouseMoveEvent(QMouseEvent* event) {
-  int hit = HitItem(event->position().toPoint());
-  if (hit != FHover) {
-    FHover = hit;
-    update();
-  }
+void TVqNewsClassifyDrawtbl::MouseUp(int, int) {
+  if (!FHoverRec || FHoverRec == FCurRec) return;
+  TVqNewsClassifyDrawRec* rec = FHoverRec;
+  Select(rec);
+  if (rec->RelVqNewsClassifyrec) FCurClassifyID = rec->RelVqNewsClassifyrec->ClassifyID;
 }
 
-void TVqNewsClassifyDrawtbl::leaveEvent(QEvent*) {
-  if (FHover >= 0) {
-    FHover = -1;
-    update();
-  }
+void TVqNewsClassifyDrawtbl::ViewResized() {
+  const int32_t width = PaintWidth();
+  for (auto& item : FItems) item->Width = width;
 }
 
-void TVqNewsClassifyDrawtbl::mouseReleaseEvent(QMouseEvent* event) {
-  int hit = HitItem(event->position().toPoint());
-  if (hit < 0 || hit != FHover || hit == FCurrent) return;
-  FCurClassifyID = FItems[static_cast<size_t>(hit)].RelVqNewsClassifyrec->ClassifyID;
-  Select(hit);
-}
-
-void TVqNewsClassifyDrawtbl::resizeEvent(QResizeEvent*) {
-  int width = contentsRect().width();
-  for (TNewsClassifyDrawRec& item : FItems) item.Width = width;
-}
-
-void TVqNewsClassifyDrawtbl::paintEvent(QPaintEvent*) {
-  QPainter painter(this);
-  painter.fillRect(rect(), BackColor);
-  QFontMetrics metrics(font());
-  for (size_t i = 0; i < FItems.size(); ++i) {
-    const TNewsClassifyDrawRec& item = FItems[i];
-    bool current = static_cast<int>(i) == FCurrent;
-    QColor back = current ? SelItemColor : static_cast<int>(i) == FHover ? MovItemColor : BackColor;
-    painter.fillRect(QRect(item.Left, item.Top, item.Width, item.Height), back);
-    QPixmap picture = Picture(item);
-    QString text = Q(item.Text);
-    TNewsClassifyItemPlaces at = NewsClassifyItemPlaces(item, picture.width(), picture.height(),
+void TVqNewsClassifyDrawtbl::Paint(QPainter& painter) {
+  BeginPaint(painter, BackColor);
+  QFontMetrics metrics(painter.font());
+  for (const auto& item : FItems) {
+    painter.fillRect(QRect(item->Left, item->Top, item->Width, item->Height), ToQColor(item->BrushColor));
+    const QString text = QString::fromStdString(item->Text);
+    const QImage& picture = item->PngPicture;
+    TNewsClassifyItemPlaces at = NewsClassifyItemPlaces(item->CellRect(), picture.width(), picture.height(),
                                                         metrics.horizontalAdvance(text), metrics.height());
-    if (picture.height() > 0) painter.drawPixmap(at.PictureX, at.PictureY, picture);
-    painter.setPen(current ? palette().color(QPalette::HighlightedText) : QColor(Qt::black));
+    if (picture.height() > 0) painter.drawImage(at.PictureX, at.PictureY, picture);
+    painter.setPen(ToQColor(item->FontColor));
     painter.drawText(at.TextX, at.TextY + metrics.ascent(), text);
-    std::string badge = NewsBadgeName(item.LastNewsNums);
+    const std::string badge = NewsBadgeName(item->LastNewsNums);
     if (!badge.empty()) painter.drawPixmap(at.BadgeX, at.BadgeY, VqNewsPicture(badge));
   }
 }

@@ -1,36 +1,59 @@
-// The vertical list of news classifies: picture, name with news count and unread badge per
-// classify; selecting one hands it to the type strip (ClassifySelected). The news panel shows
-// one fixed classify and does not create this list; it stands for the classify choice of
-// other news windows.
+// The news classify table TVqNewsClassifyDrawtbl (21618): a vertical list of news classifies
+// (categories), each drawn by hand with its picture, its name and news count and an unread
+// badge. Selecting a classify hands it to the type strip (document message 2298 to
+// 21616); 2299 with a classify record counts one of its news as read. The news panel shows one
+// fixed classify and does not make this table; other news windows choose their classify here.
 #pragma once
 
-#include <QColor>
-#include <QPixmap>
-#include <QWidget>
+#include <QImage>
 
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "OnlineUpGrade/VqNewsClient.h"
-#include "OnlineUpGrade/ui/VqNewsLayout.h"
+#include "OnlineUpGrade/ui/VqNewsPaintTable.h"
 
-class TVqNewsClassifyDrawtbl : public QWidget {
-  Q_OBJECT
+// One item of the classify list. Stream and XML carry Left, Top, Width, Height, Text and
+// LastNewsNums; a copy also takes the picture.
+class TVqNewsClassifyDrawRec : public TFieldRecord<TVqNewsClassifyDrawRec, TVqNewsItemDrawRec> {
+  LUMTREX_CLASS(TVqNewsClassifyDrawRec, TVqNewsItemDrawRec)
 public:
-  static constexpr int32_t TableType = 21618;
-  static constexpr const char* TableName = "VQNEWSCLASSIFYRAWTBL";
-  explicit TVqNewsClassifyDrawtbl(QWidget* parent = nullptr);
-  // "新闻分类".
-  static std::string TableTypeName();
+  template <class V>
+  static void Fields(V& v) {
+    v.Attr("Text", &Self::Text);
+    v.Attr("LastNewsNums", &Self::LastNewsNums);
+  }
+  void AssignFrom(const TDataPacket* source) override;
 
-  // Command 1 of the news client with `AreaCode` and the nested option into the classifies;
-  // then the items are rebuilt and the classify of CurClassifyID selected. False when the
-  // service failed (the classifies stay as they were).
+  std::string Text;          // ClassifyName + "(" + NewsNums + ")"
+  int32_t LastNewsNums = 0;  // unread count shown in the badge
+  TVqNewsClassifyrec* RelVqNewsClassifyrec = nullptr;  // the classify shown (not owned)
+  QImage PngPicture;         // the classify's picture; null without one
+};
+
+class TVqNewsClassifyDrawtbl : public TVqNewsPaintTable {
+  LUMTREX_CLASS(TVqNewsClassifyDrawtbl, TVqNewsPaintTable)
+public:
+  explicit TVqNewsClassifyDrawtbl(TDoc* doc);
+  ~TVqNewsClassifyDrawtbl() override;
+  static TObject* CreateInstance(TObject* owner);
+  static std::string_view StaticTableTypeName() { return "新闻分类"; }
+  static const TClassInfo* StaticDependTable() { return nullptr; }
+
+  // 2299 (a classify as the object): its unread count goes down by one and its item, when it
+  // has one, follows (answers 0); every other code goes to the page's handler.
+  int32_t DispatchMsg(TDataPageBase* sender, TDocMessage& message) override;
+
+  // Command 1 with `AreaCode` and the nested option into the classifies; then the items are
+  // rebuilt and the classify of CurClassifyID selected. False when the service failed (the
+  // classifies stay as they were).
   bool GetVqNewsClassifys(const TVqNewsClient& client, std::string_view AreaCode);
   // The classifies shown (owned).
   TVqNewsClassifyList& VqNewsClassifys() { return FVqNewsClassifys; }
-  // Rebuilds the items from the classifies.
+  // Rebuilds the items from the classifies: stacked ItemHeight apart, as wide as the view.
   void FormVqNewsClassifyDrawRecs();
   // Selects the first item (none when there is none).
   void InitCurRec();
@@ -42,37 +65,33 @@ public:
   // Merges newer news into every classify; when `news` is not empty, rebuilds the items,
   // selects the item of CurClassifyID and repaints.
   void AppendLastVqNews(const TVqNewsList& news);
-  // One news of `classify` was read: its unread count goes down by one and its item follows.
-  void ClassifyNewsRead(TVqNewsClassifyrec* classify);
 
-  const std::vector<TNewsClassifyDrawRec>& Items() const noexcept { return FItems; }
-  int CurrentIndex() const noexcept { return FCurrent; }
-  int HoverIndex() const noexcept { return FHover; }
+  // The item under the pointer takes the hover look (the current item keeps its own); a
+  // release over another item than the current one selects it.
+  void MouseMove(int x, int y) override;
+  void MouseUp(int x, int y) override;
+  void MouseLeave() override;
 
-  int ItemHeight = 40;
-  QColor BackColor{241, 241, 241};
-  QColor SelItemColor{64, 163, 240};
-  QColor MovItemColor{221, 221, 221};
+  const std::vector<std::unique_ptr<TVqNewsClassifyDrawRec>>& Items() const noexcept { return FItems; }
+  TVqNewsClassifyDrawRec* CurRec() const noexcept { return FCurRec; }
+  TVqNewsClassifyDrawRec* HoverRec() const noexcept { return FHoverRec; }
 
-signals:
-  // The selected classify (nil when none) for the type strip.
-  void ClassifySelected(TVqNewsClassifyrec* classify);
+  TColor BackColor = RGB(241, 241, 241);
+  TColor SelItemColor = RGB(64, 163, 240);
+  TColor MovItemColor = RGB(221, 221, 221);
 
 protected:
-  void paintEvent(QPaintEvent*) override;
-  void mouseMoveEvent(QMouseEvent*) override;
-  void mouseReleaseEvent(QMouseEvent*) override;
-  void leaveEvent(QEvent*) override;
-  void resizeEvent(QResizeEvent*) override;
+  void Paint(QPainter& painter) override;
+  void ViewResized() override;
 
 private:
-  void Select(int index);
-  int HitItem(QPoint p) const;
-  int IndexOfClassify(int32_t id) const;
-  QPixmap Picture(const TNewsClassifyDrawRec& item) const;
+  // The current item becomes `rec` (none: none); its classify goes to the strip (2298).
+  void Select(TVqNewsClassifyDrawRec* rec);
+  TVqNewsClassifyDrawRec* FindItem(int32_t classifyID) const;
 
   TVqNewsClassifyList FVqNewsClassifys;
-  std::vector<TNewsClassifyDrawRec> FItems;
-  int FCurrent = -1, FHover = -1;
+  std::vector<std::unique_ptr<TVqNewsClassifyDrawRec>> FItems;
+  TVqNewsClassifyDrawRec* FCurRec = nullptr;
+  TVqNewsClassifyDrawRec* FHoverRec = nullptr;
   int32_t FCurClassifyID = -1;
 };

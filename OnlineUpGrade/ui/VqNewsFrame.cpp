@@ -1,6 +1,8 @@
 #include "OnlineUpGrade/ui/VqNewsFrame.h"
 
 #include "OnlineUpGrade/VqNewsRecords.h"
+#include "OnlineUpGrade/ui/VqNewsClassifyDrawtbl.h"
+#include "OnlineUpGrade/ui/VqNewsDrawSearchtbl.h"
 #include "OnlineUpGrade/ui/VqNewsPanel.h"
 #include "doc/Doc.h"
 #include "doc/ObjManager.h"
@@ -227,5 +229,7 @@ TfrmFrameVqnews* VqNewsForm(const TVqNewsFrame* frame) {
 void RegisterVqNewsTables(TObjManager& registry) {
   registry.RegisterObj<TVqNewsTypetbl>(kTblVqNewsType, TObjManager::kStatusUnlisted);
   registry.RegisterObj<TVqNewsDrawtbl>(kTblVqNewsDraw, TObjManager::kStatusUnlisted);
+  registry.RegisterObj<TVqNewsClassifyDrawtbl>(kTblVqNewsClassifyDraw, TObjManager::kStatusUnlisted);
+  registry.RegisterObj<TVqNewsDrawSearchtbl>(kTblVqNewsDrawSearch, TObjManager::kStatusUnlisted);
   registry.RegisterObj<TVqNewsFrame>(kTblVqNewsFrame, TObjManager::kStatusUnlisted);
 }

@@ -6,7 +6,9 @@
 //   2298  to the strip: show the types of this classify (obj a TVqNewsClassifyrec);
 //   2299  to the strip: a news item of this type (obj) was read; the strip passes it on to the
 //         classify table (21618) with its classify, where the panel has no receiver.
-// RegisterVqNewsTables lists the three classes in the class registry at start-up.
+// The classify table (21618, VqNewsClassifyDrawtbl.h) and the search-history table (21620,
+// VqNewsDrawSearchtbl.h) are tables of their own. RegisterVqNewsTables lists the five classes
+// in the class registry at start-up.
 #pragma once
 
 #include <cstdint>
@@ -142,5 +144,6 @@ private:
   std::unique_ptr<TVqNewsDrawtbl> FVqNewsDrawtbl;
 };
 
-// Lists the frame (21621), the strip (21616) and the list (21617) in the class registry.
+// Lists the frame (21621), the strip (21616), the list (21617), the classify table (21618) and
+// the search-history table (21620) in the class registry, as classes no user picks.
 void RegisterVqNewsTables(TObjManager& registry);

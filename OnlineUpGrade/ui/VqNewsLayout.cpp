@@ -252,32 +252,14 @@ bool IsNewsWebAddress(std::string_view url) {
 
 // -- Classify list ----------------------------------------------------------------------------
 
-std::vector<TNewsClassifyDrawRec> BuildNewsClassifyItems(const TVqNewsClassifyList& list,
-                                                         int itemHeight, int width) {
-  std::vector<TNewsClassifyDrawRec> items;
-  items.reserve(static_cast<size_t>(list.Count()));
-  for (int32_t i = 0; i < list.Count(); ++i) {
-    TVqNewsClassifyrec* classify = list.Item(i);
-    if (!classify) continue;
-    TNewsClassifyDrawRec item;
-    item.Top = static_cast<int32_t>(items.size()) * itemHeight;
-    item.Width = width;
-    item.Height = itemHeight;
-    item.Text = classify->ClassifyName + "(" + std::to_string(classify->NewsNums) + ")";
-    item.LastNewsNums = classify->LastNewsNums;
-    item.RelVqNewsClassifyrec = classify;
-    items.push_back(std::move(item));
-  }
-  return items;
-}
-
-TNewsClassifyItemPlaces NewsClassifyItemPlaces(const TNewsClassifyDrawRec& item, int pictureWidth,
-                                               int pictureHeight, int textWidth, int textHeight) {
+TNewsClassifyItemPlaces NewsClassifyItemPlaces(const TNewsRect& cell, int pictureWidth, int pictureHeight,
+                                               int textWidth, int textHeight) {
   TNewsClassifyItemPlaces p;
-  p.PictureX = item.Left + 15;
-  p.PictureY = item.Top + (item.Height - pictureHeight) / 2;
-  p.TextX = item.Left + pictureWidth + 19;
-  p.TextY = item.Top + (item.Height - textHeight) / 2;
+  const int height = cell.Bottom - cell.Top;
+  p.PictureX = cell.Left + 15;
+  p.PictureY = cell.Top + (height - pictureHeight) / 2;
+  p.TextX = cell.Left + pictureWidth + 19;
+  p.TextY = cell.Top + (height - textHeight) / 2;
   p.BadgeX = p.TextX + textWidth + 5;
   p.BadgeY = p.TextY - 5;
   return p;

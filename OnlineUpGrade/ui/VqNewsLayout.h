@@ -67,28 +67,15 @@ std::string NewsBadgeName(int32_t count);
 
 // -- Classify list ----------------------------------------------------------------------------
 
-// One item of the vertical classify list.
-struct TNewsClassifyDrawRec {
-  int32_t Left = 0, Top = 0, Width = 0, Height = 0;
-  std::string Text;                               // ClassifyName + "(" + NewsNums + ")"
-  int32_t LastNewsNums = 0;                       // unread count shown in the badge
-  TVqNewsClassifyrec* RelVqNewsClassifyrec = nullptr;  // the classify shown (not owned)
-  TNewsRect CellRect() const { return {Left, Top, Left + Width, Top + Height}; }
-};
-
-// One item per classify of `list`, stacked `itemHeight` apart, `width` wide.
-std::vector<TNewsClassifyDrawRec> BuildNewsClassifyItems(const TVqNewsClassifyList& list,
-                                                         int itemHeight, int width);
-
-// Where an item's picture, text and badge go, given the picture's size (0 x 0 without one) and
-// the text's size.
+// Where a classify item's picture, text and badge go inside its rectangle `cell`, given the
+// picture's size (0 x 0 without one) and the text's size.
 struct TNewsClassifyItemPlaces {
   int PictureX = 0, PictureY = 0;
   int TextX = 0, TextY = 0;
   int BadgeX = 0, BadgeY = 0;
 };
-TNewsClassifyItemPlaces NewsClassifyItemPlaces(const TNewsClassifyDrawRec& item, int pictureWidth,
-                                               int pictureHeight, int textWidth, int textHeight);
+TNewsClassifyItemPlaces NewsClassifyItemPlaces(const TNewsRect& cell, int pictureWidth, int pictureHeight,
+                                               int textWidth, int textHeight);
 
 // -- News list --------------------------------------------------------------------------------
 
@@ -157,10 +144,10 @@ bool NewsCellOpens(const TVqNewsCellDrawRec& cell);
 std::vector<std::string> NewsDrawnLines(const std::vector<std::string>& lines, int firstY,
                                         int lineHeight, int cellHeight);
 
-// -- Search history ---------------------------------------------------------------------------
+// -- Vertical item lists (search history, classifies) -----------------------------------------
 
-// The history item under a point: items `itemHeight` high stacked from the top, `width` wide;
-// the 10 pixels at either side do not count. -1 when none.
+// The item under a point: items `itemHeight` high stacked from the top, `width` wide; the 10
+// pixels at either side do not count. -1 when none.
 int NewsSearchItemAt(int32_t itemCount, int itemHeight, int width, int x, int y);
 
 // True for the addresses the panel opens: "http:" and "https:" (any case).

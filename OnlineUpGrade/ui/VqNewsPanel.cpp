@@ -17,6 +17,7 @@
 #include <climits>
 
 #include "OnlineUpGrade/VqNewsMerge.h"
+#include "OnlineUpGrade/ui/VqNewsDrawSearchtbl.h"
 #include "OnlineUpGrade/ui/VqNewsFrame.h"
 #include "base/core/services/LogServer.h"
 #include "base/core/services/ProgramLauncher.h"
@@ -41,14 +42,6 @@ const QColor kBtnFace(240, 240, 240);
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 QRect ToQRect(const TNewsRect& r) { return QRect(QPoint(r.Left, r.Top), QPoint(r.Right - 1, r.Bottom - 1)); }
-
-QFont NewsFont(const char* family, int pixelSizeOrPoint, bool points = true) {
-  QFont font(QString::fromUtf8(family));
-  font.setFamilies({QString::fromUtf8(family), "Microsoft YaHei", "WenQuanYi Zen Hei", "AR PL UMing CN"});
-  if (points) font.setPointSize(pixelSizeOrPoint);
-  else font.setPixelSize(pixelSizeOrPoint);
-  return font;
-}
 
 TTextWidth Measure(const QFontMetrics& fm) {
   return [fm](std::string_view text) {
@@ -80,12 +73,20 @@ QPixmap VqNewsPicture(const std::string& name) {
   return QPixmap(":/vqnews/" + Q(name) + ".png");
 }
 
+QFont VqNewsFont(const char* family, int size, bool points) {
+  QFont font(QString::fromUtf8(family));
+  font.setFamilies({QString::fromUtf8(family), "Microsoft YaHei", "WenQuanYi Zen Hei", "AR PL UMing CN"});
+  if (points) font.setPointSize(size);
+  else font.setPixelSize(size);
+  return font;
+}
+
 // -- Type strip -----------------------------------------------------------------------------
 
 TVqNewsTypeView::TVqNewsTypeView(QWidget* parent) : QWidget(parent) {
   setMouseTracking(true);
   setAutoFillBackground(false);
-  setFont(NewsFont("微软雅黑", 12));
+  setFont(VqNewsFont("微软雅黑", 12));
 }
 
 void TVqNewsTypeView::SetData(TVqNewsClassifyrec* classify) {
@@ -142,7 +143,7 @@ void TVqNewsTypeView::paintEvent(QPaintEvent*) {
   p.fillRect(ToQRect(NewsRulerRect(Metrics, width(), height())), kRulerColor);
   for (int i : {FHover, FCurrent})
     if (i >= 0) p.fillRect(ToQRect(NewsRulerSegment(FRecs[i], Metrics, height())), kSelColor);
-  QFont font = NewsFont("微软雅黑", 11);
+  QFont font = VqNewsFont("微软雅黑", 11);
   for (size_t i = 0; i < FRecs.size(); ++i) {
     const auto& item = FRecs[i];
     bool selected = static_cast<int>(i) == FCurrent;
@@ -202,7 +203,7 @@ private:
 };
 
 TVqNewsDrawView::TVqNewsDrawView(QWidget* parent) : QWidget(parent) {
-  setFont(NewsFont("宋体", 12, false));
+  setFont(VqNewsFont("宋体", 12, false));
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
@@ -382,69 +383,45 @@ void TVqNewsDrawView::MouseUp(QPoint pos) {
 
 // -- Search drop-down ---------------------------------------------------------------------------
 
-namespace {
-constexpr int kSearchItemHeight = 40;
-}
-
 TVqNewsSearchFrm::TVqNewsSearchFrm(QWidget* parent)
-    : QWidget(parent, Qt::ToolTip | Qt::FramelessWindowHint) {
+    : QWidget(parent, Qt::ToolTip | Qt::FramelessWindowHint),
+      FVqNewsDrawSearchtbl(std::make_unique<TVqNewsDrawSearchtbl>()) {
   setAttribute(Qt::WA_ShowWithoutActivating);
   setFocusPolicy(Qt::NoFocus);
-  setMouseTracking(true);
+  setFont(VqNewsFont("Tahoma", 11, false));
+  Panel1 = new TViewSite(this);
   resize(222, 300);
-  setFont(NewsFont("微软雅黑", 12));
+  FHandle = RegisterView(this);
+  FVqNewsDrawSearchtbl->DockToWindow(Panel1, true);
+  FVqNewsDrawSearchtbl->AddFormView(FHandle);
 }
 
-void TVqNewsSearchFrm::SetHistory(const TVqNewsSearchList& history) {
-  FItems.clear();
-  FHover = -1;
-  for (int32_t i = 0; i < history.Count(); ++i)
-    if (const TVqNewsSearchRec* rec = history.Item(i)) FItems.push_back(rec->ItemName);
-  update();
+TVqNewsSearchFrm::~TVqNewsSearchFrm() {
+  UnregisterView(FHandle);
+  FVqNewsDrawSearchtbl.reset();  // frees its view while Panel1 still holds it
 }
 
-int TVqNewsSearchFrm::HitItem(QPoint p) const {
-  // The history table sits 2 pixels in, inside the frame.
-  return NewsSearchItemAt(static_cast<int32_t>(FItems.size()), kSearchItemHeight, width() - 4, p.x() - 2, p.y() - 2);
+void TVqNewsSearchFrm::OnDocMessage(int32_t msg, intptr_t, intptr_t lParam) {
+  if (msg != WM_NEWS_SEARCHITEM) return;
+  if (MainHandle) DeliverToView(MainHandle, WM_NEWS_SEARCHITEM, 0, lParam);
+  hide();
 }
+
+std::vector<std::string> TVqNewsSearchFrm::Items() const {
+  std::vector<std::string> names;
+  for (const auto& item : FVqNewsDrawSearchtbl->Items()) names.push_back(item->ItemName);
+  return names;
+}
+
+// Panel1 keeps 2 pixels from the left and top edges and 6 from the right and bottom ones.
+void TVqNewsSearchFrm::resizeEvent(QResizeEvent*) { Panel1->setGeometry(2, 2, width() - 8, height() - 8); }
 
 void TVqNewsSearchFrm::paintEvent(QPaintEvent*) {
   QPainter p(this);
-  p.fillRect(rect(), Qt::white);
   p.setPen(Qt::blue);
   p.drawRect(rect().adjusted(0, 0, -1, -1));
   p.setPen(Qt::gray);
   p.drawRect(rect().adjusted(1, 1, -2, -2));
-  p.setClipRect(QRect(2, 2, width() - 4, height() - 8));
-  QFontMetrics fm(font());
-  for (size_t i = 0; i < FItems.size(); ++i) {
-    QRect r(2, 2 + static_cast<int>(i) * kSearchItemHeight, width() - 4, kSearchItemHeight);
-    bool hover = static_cast<int>(i) == FHover;
-    p.fillRect(r, hover ? kSelColor : QColor(Qt::white));
-    p.setPen(hover ? QColor(Qt::white) : QColor(Qt::black));
-    p.drawText(r.adjusted(10, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, Q(FItems[i]));
-    p.setPen(kBtnFace);
-    p.drawLine(r.left() + 2, r.bottom(), r.right() - 2, r.bottom());
-  }
-}
-
-void TVqNewsSearchFrm::mouseMoveEvent(QMouseEvent* e) {
-  int hit = HitItem(e->position().toPoint());
-  if (hit == FHover) return;
-  FHover = hit;
-  update();
-}
-
-void TVqNewsSearchFrm::leaveEvent(QEvent*) {
-  FHover = -1;
-  update();
-}
-
-void TVqNewsSearchFrm::mouseReleaseEvent(QMouseEvent*) {
-  if (FHover < 0) return;
-  QString text = Q(FItems[FHover]);
-  hide();
-  emit ItemChosen(text);
 }
 
 // -- Panel ------------------------------------------------------------------------------------
@@ -453,7 +430,7 @@ TfrmFrameVqnews::TfrmFrameVqnews(TVqNewsPanelConfig config, QWidget* parent)
     : QWidget(parent), FConfig(std::move(config)), FClassify(std::make_unique<TVqNewsClassifyrec>()) {
   InitVqNewsResources();
   FPool.setMaxThreadCount(1);  // exchanges run one after the other, in order
-  setFont(NewsFont("宋体", 12, false));
+  setFont(VqNewsFont("宋体", 12, false));
   resize(832, 466);
   setAutoFillBackground(true);
 
@@ -482,7 +459,7 @@ TfrmFrameVqnews::TfrmFrameVqnews(TVqNewsPanelConfig config, QWidget* parent)
   FEdit = new QLineEdit(pnlSearch);
   FEdit->setGeometry(27, 22, 181, 21);
   FEdit->setFrame(false);
-  FEdit->setFont(NewsFont("微软雅黑", 14, false));
+  FEdit->setFont(VqNewsFont("微软雅黑", 14, false));
   FEdit->setPlaceholderText(QString::fromUtf8("请输入条件"));
   FEdit->installEventFilter(this);
   newsRow->addWidget(pnlNewsType, 1);
@@ -490,7 +467,7 @@ TfrmFrameVqnews::TfrmFrameVqnews(TVqNewsPanelConfig config, QWidget* parent)
   client->addWidget(pnlNews);
   FViewHandle = RegisterView(this);
 
-  connect(FEdit, &QLineEdit::textEdited, this, &TfrmFrameVqnews::ShowSearchList);
+  connect(FEdit, &QLineEdit::textEdited, this, &TfrmFrameVqnews::ShowVqNewsSearchList);
   connect(FEdit, &QLineEdit::returnPressed, this, [this] {
     std::string text = FEdit->text().trimmed().toStdString();
     if (!text.empty()) StartSearchNews(text);
@@ -689,13 +666,14 @@ void TfrmFrameVqnews::StartSearchNews(const std::string& SearchText) {
       });
 }
 
-void TfrmFrameVqnews::ShowSearchList() {
-  if (!FSearchFrm) {
-    // Choosing a history item only closes the drop-down.
-    FSearchFrm = new TVqNewsSearchFrm(nullptr);
-  }
+void TfrmFrameVqnews::ShowVqNewsSearchList() {
+  // Made on first use; choosing a history item only closes it.
+  if (!FSearchFrm) FSearchFrm = new TVqNewsSearchFrm(nullptr);
   if (FSearchFrm->isVisible()) return;
   FSearchFrm->move(FImage->mapToGlobal(QPoint(0, FImage->height())));
+  FSearchFrm->MainHandle = FViewHandle;
+  // The history last fetched until the service answers (it stays when the service fails).
+  FSearchFrm->VqNewsDrawSearchtbl()->FormVqNewsSearchDrawRecs(nullptr);
   FSearchFrm->show();
   FEdit->setFocus();
   Exchange<std::shared_ptr<TVqNewsSearchList>>(
@@ -704,7 +682,7 @@ void TfrmFrameVqnews::ShowSearchList() {
         return c.GetSearchItems(*list) ? list : nullptr;
       },
       [this](std::shared_ptr<TVqNewsSearchList>& list) {
-        if (list && FSearchFrm) FSearchFrm->SetHistory(*list);
+        if (list && FSearchFrm) FSearchFrm->VqNewsDrawSearchtbl()->FormVqNewsSearchDrawRecs(list.get());
       });
 }
 

@@ -12,6 +12,7 @@
 // and bound with SetTable() makes such a frame and document itself.
 #pragma once
 
+#include <QFont>
 #include <QPixmap>
 #include <QPointer>
 #include <QThreadPool>
@@ -35,6 +36,7 @@ class QScrollArea;
 class QToolButton;
 class TDoc;
 class TViewSite;
+class TVqNewsDrawSearchtbl;
 class TVqNewsFrame;
 
 // The window message the main window receives with the classify's unread count.
@@ -57,6 +59,8 @@ TVqNewsPanelConfig ReadVqNewsPanelConfig();
 
 // A picture of the panel's resources by name ("PNG_1", "PNG_View", ...).
 QPixmap VqNewsPicture(const std::string& name);
+// The font `family` (with the Chinese fallbacks of this system) at `size` points, or pixels.
+QFont VqNewsFont(const char* family, int size, bool points = true);
 
 // The row of news types: the view of the strip table TVqNewsTypetbl.
 class TVqNewsTypeView : public QWidget, public ITableView {
@@ -156,31 +160,32 @@ private:
   QToolButton *FFirst = nullptr, *FPrior = nullptr, *FNext = nullptr;
 };
 
-// The search-history drop-down; it never takes the focus from the search box.
-class TVqNewsSearchFrm : public QWidget {
+// The search-history drop-down: a two-pixel frame around Panel1, where its history table
+// (TVqNewsDrawSearchtbl, made without a document) is docked. The form is a view window of the
+// table: a chosen item (WM_NEWS_SEARCHITEM) goes on to MainHandle and the drop-down closes. It
+// never takes the focus from the search box.
+class TVqNewsSearchFrm : public QWidget, public IDocView {
   Q_OBJECT
 public:
-  static constexpr int32_t TableType = 21620;  // its history table
   explicit TVqNewsSearchFrm(QWidget* parent = nullptr);
-  // Shows the history (copied).
-  void SetHistory(const TVqNewsSearchList& history);
-  const std::vector<std::string>& Items() const { return FItems; }
-  int HoverIndex() const { return FHover; }
+  ~TVqNewsSearchFrm() override;
+  // WM_NEWS_SEARCHITEM from the table: sent on to MainHandle, then the form closes.
+  void OnDocMessage(int32_t msg, intptr_t wParam, intptr_t lParam) override;
 
-signals:
-  // A history item was chosen; the drop-down closes.
-  void ItemChosen(QString text);
+  TVqNewsDrawSearchtbl* VqNewsDrawSearchtbl() const { return FVqNewsDrawSearchtbl.get(); }
+  // The texts of the history items shown.
+  std::vector<std::string> Items() const;
+
+  TViewSite* Panel1 = nullptr;
+  TViewHandle MainHandle = 0;  // receiver of the chosen item
 
 protected:
   void paintEvent(QPaintEvent*) override;
-  void mouseMoveEvent(QMouseEvent*) override;
-  void mouseReleaseEvent(QMouseEvent*) override;
-  void leaveEvent(QEvent*) override;
+  void resizeEvent(QResizeEvent*) override;
 
 private:
-  int HitItem(QPoint p) const;
-  std::vector<std::string> FItems;
-  int FHover = -1;
+  std::unique_ptr<TVqNewsDrawSearchtbl> FVqNewsDrawSearchtbl;
+  TViewHandle FHandle = 0;
 };
 
 // The panel form: the view of TVqNewsFrame, which docks the strip's view into pnlNewsType and
@@ -239,7 +244,8 @@ private:
   void Exchange(std::function<R(const TVqNewsClient&)> work, std::function<void(R&)> apply);
   void SendUnread();
   void OpenNews(TVqNewsRec* news);
-  void ShowSearchList();
+  // Shows the history drop-down under the search box, the form as its receiver.
+  void ShowVqNewsSearchList();
   void TimerFired();
   TVqNewsTypeRec* SearchType();
   // The strip shows the classify again: its first type is selected.

@@ -9,6 +9,8 @@
 #include <QPointer>
 
 #include "OnlineUpGrade/VqNewsRecords.h"
+#include "OnlineUpGrade/ui/VqNewsClassifyDrawtbl.h"
+#include "OnlineUpGrade/ui/VqNewsDrawSearchtbl.h"
 #include "OnlineUpGrade/ui/VqNewsPanel.h"
 #include "base/core/streams/MemoryStreams.h"
 #include "doc/Doc.h"
@@ -71,6 +73,10 @@ TEST(VqNewsFrame, RegisteredClassesAreCreatedByIDWithTheirIdentity) {
       {21616, &TVqNewsTypetbl::StaticClass(), "新闻类型", "新闻类型[*.NEWSTYPE]|*.NEWSTYPE", ".NEWSTYPE", "NEWSTYPE",
        "新闻类型", "VQNEWSTYPERAWTBL"},
       {21617, &TVqNewsDrawtbl::StaticClass(), "新闻", "新闻[*.NEWS]|*.NEWS", ".NEWS", "NEWS", "新闻", "VQNEWSRAWTBL"},
+      {21618, &TVqNewsClassifyDrawtbl::StaticClass(), "新闻分类", "新闻分类[*.NEWSCLASSIFY]|*.NEWSCLASSIFY",
+       ".NEWSCLASSIFY", "NEWSCLASSIFY", "新闻分类", "VQNEWSCLASSIFYRAWTBL"},
+      {21620, &TVqNewsDrawSearchtbl::StaticClass(), "新闻搜素条目", "搜素条目[*.SEARCH]|*.SEARCH", ".SEARCH", "SEARCH",
+       "新闻搜素条目", "VqNewsDrawSearchtbl"},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.ID);
@@ -88,6 +94,11 @@ TEST(VqNewsFrame, RegisteredClassesAreCreatedByIDWithTheirIdentity) {
     EXPECT_EQ(page->TableName, c.TableName);
     EXPECT_EQ(page->ParentDoc(), &doc);
   }
+  // The history table is made without a document.
+  std::unique_ptr<TDataPageBase> search = registry.CreateTable(kTblVqNewsDrawSearch, nullptr);
+  ASSERT_NE(search, nullptr);
+  EXPECT_EQ(search->ParentDoc(), nullptr);
+  EXPECT_EQ(search->TableType(), 21620);
   // No table-type list offers them to a user.
   std::vector<TClassRef> listed;
   registry.GetClassList(TDataPageBase::StaticClass(), listed);

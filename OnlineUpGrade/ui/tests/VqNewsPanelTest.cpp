@@ -22,6 +22,7 @@
 #include <filesystem>
 
 #include "NewsFixture.h"
+#include "OnlineUpGrade/ui/VqNewsDrawSearchtbl.h"
 #include "UpstreamFake.h"
 #include "testsupport/QtTestApp.h"
 #include "testsupport/RecordingDialogServices.h"
@@ -302,6 +303,13 @@ TEST_F(VqNewsPanel, SearchesWithHistoryAndKeepsResultsWhenTheServiceStops) {
   WaitIdle(*panel);
   EXPECT_EQ(results->NewsList.Count(), 1);
   EXPECT_EQ(StripCount(*panel, 2), 1);
+  // With the daemon stopped the drop-down shows the history it fetched last.
+  edit->setFocus();
+  QKeyEvent again(QEvent::KeyPress, 0, Qt::NoModifier, QString::fromUtf8("价"));
+  QApplication::sendEvent(edit, &again);
+  WaitIdle(*panel);
+  EXPECT_TRUE(panel->SearchFrm()->isVisible());
+  EXPECT_EQ(panel->SearchFrm()->Items(), std::vector<std::string>({"造价"}));
 }
 
 // A listening socket on 127.0.0.1 that never answers; its port.
@@ -422,6 +430,9 @@ TEST_F(VqNewsPanel, RendersToPng) {
   QApplication::sendEvent(panel->SearchEdit(), &press);
   WaitIdle(*panel);
   ASSERT_TRUE(panel->SearchFrm());
+  // The daemon's history, through the history table.
+  EXPECT_EQ(panel->SearchFrm()->Items(), std::vector<std::string>({"造价"}));
+  EXPECT_EQ(panel->SearchFrm()->VqNewsDrawSearchtbl()->History().Count(), 1);
   EXPECT_TRUE(panel->SearchFrm()->grab().toImage().save("news_panel_dropdown.png"));
   // Resizing: the list follows the width, the strip keeps its items.
   panel->resize(1100, 600);

@@ -9,6 +9,8 @@
 #include "base/core/services/UiServices.h"
 #include "base/core/services/MainThreadDispatcher.h"
 #include "base/ui/QtUiServices.h"
+#include "OnlineUpGrade/ui/VqNewsClassifyDrawtbl.h"
+#include "OnlineUpGrade/ui/VqNewsDrawSearchtbl.h"
 #include "OnlineUpGrade/ui/VqNewsFrame.h"
 #include "biddata/BidModule.h"
 #include "biddata/frames/ClInfoFrame.h"
@@ -55,6 +57,8 @@ TEST(GuiStartup, BindsTheSlotsOfEveryLayer) {
   EXPECT_TRUE(b.Has<BClInfoView>());
   EXPECT_TRUE(b.Has<BColumnPropertyEditor>());
   EXPECT_EQ(GlobalObjManager().GetByID(kTblVqNewsFrame), &TVqNewsFrame::StaticClass());  // OnlineUpGrade_ui
+  EXPECT_EQ(GlobalObjManager().GetByID(kTblVqNewsClassifyDraw), &TVqNewsClassifyDrawtbl::StaticClass());
+  EXPECT_EQ(GlobalObjManager().GetByID(kTblVqNewsDrawSearch), &TVqNewsDrawSearchtbl::StaticClass());
   FinalizeBidDataModule();
 }
 
