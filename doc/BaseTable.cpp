@@ -380,6 +380,14 @@ void TBaseTable::DoResetCell() {
 
 ITableView* TBaseTable::GetToolBarControl() { return nullptr; }
 
+ITableToolButton* TBaseTable::AddToolButton(ITableView* toolBar, const std::string& glyph,
+                                            const std::string& caption, const std::string& hint,
+                                            TToolButtonClick onClick, bool allowAllUp, int32_t groupIndex) {
+  TToolButtonFactory factory = Bindings().Get<BToolButtonFactory>();
+  if (!factory || !toolBar) return nullptr;
+  return factory(toolBar, glyph, caption, hint, std::move(onClick), allowAllUp, groupIndex);
+}
+
 void TBaseTable::SetViewRate(int32_t value) {
   if (RateInRange(value)) FViewRate = value;
 }

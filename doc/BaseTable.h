@@ -58,6 +58,42 @@ struct BTableViewFormFactory {
   static Type Default() { return {}; }
 };
 
+// -- Tool bars ---------------------------------------------------------------------------------
+
+// A tool button as the table that made it sees it. It belongs to the control it was made on.
+class ITableToolButton {
+public:
+  virtual ~ITableToolButton() = default;
+  virtual int32_t Tag() const = 0;
+  virtual void SetTag(int32_t tag) = 0;
+  // A button of a group (GroupIndex above 0) stays down when clicked, and the others of its
+  // group on the same control come up; with AllowAllUp a second click lets it up again.
+  virtual bool Down() const = 0;
+  virtual void SetDown(bool down) = 0;
+  virtual void SetEnabled(bool enabled) = 0;
+};
+using TToolButtonClick = std::function<void(ITableToolButton& sender)>;
+// The tool-button factory: a new button owned by `owner` (and placed on it when it is a tool
+// bar) with its glyph (the name of a program bitmap, empty for none), caption, hint, click
+// handler (may be empty), AllowAllUp and GroupIndex. None without an owner.
+using TToolButtonFactory =
+    std::function<ITableToolButton*(ITableView* owner, const std::string& glyph, const std::string& caption,
+                                    const std::string& hint, TToolButtonClick onClick, bool allowAllUp,
+                                    int32_t groupIndex)>;
+// The window side binds the speed-button factory; without one no button is made.
+struct BToolButtonFactory {
+  using Type = TToolButtonFactory;
+  static constexpr std::string_view Name = "ToolButtonFactory";
+  static Type Default() { return {}; }
+};
+// The tool-bar class the tables make their tool bars of: a new empty, hidden tool bar the caller
+// owns. Without one the tables have no tool bar.
+struct BToolBarFactory {
+  using Type = std::function<std::unique_ptr<ITableView>()>;
+  static constexpr std::string_view Name = "ToolBarFactory";
+  static Type Default() { return {}; }
+};
+
 // -- Menus -------------------------------------------------------------------------------------
 
 // One popup-menu item; the window side shows a caption "-" as a separator.
@@ -284,6 +320,11 @@ public:
   virtual int32_t GetViewRate();
   virtual bool GetInView();
   ITableView* ToolBar() { return GetToolBarControl(); }
+  // A tool button on `toolBar` made through the tool-button factory (BToolButtonFactory); none
+  // without a factory or a tool bar.
+  static ITableToolButton* AddToolButton(ITableView* toolBar, const std::string& glyph,
+                                         const std::string& caption, const std::string& hint,
+                                         TToolButtonClick onClick, bool allowAllUp, int32_t groupIndex);
 
   // The table's script functions, then the page's; true when handled.
   bool ExpGetFunc(const std::string& name, TVarList& params, Variant& value) override;

@@ -82,12 +82,18 @@ bool PageFunc(TDataPageBase* page, TMacro* macro, const std::string& name, TVarL
 }  // namespace
 
 std::unique_ptr<TObjDebugMacro> TObjDebugMacro::CreateHost() {
-  BHostClass::Type factory = Bindings().Get<BHostClass>();
+  BObjMacroHostClass::Type factory = Bindings().Get<BObjMacroHostClass>();
   std::unique_ptr<TObjDebugMacro> host = factory ? factory() : nullptr;
   return host ? std::move(host) : std::make_unique<TObjDebugMacro>();
 }
 
 TObjDebugMacro::TObjDebugMacro() = default;
+
+HRESULT TObjDebugMacro::QueryInterface(const TGUID& iid, void** obj) noexcept {
+  if (!obj) return E_POINTER;
+  *obj = GetInterface(iid);
+  return *obj ? S_OK : E_NOINTERFACE;
+}
 
 TObjDebugMacro::~TObjDebugMacro() {
   CloseSourceDebug();

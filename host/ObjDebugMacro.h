@@ -17,6 +17,8 @@
 #include "doc/Doc.h"
 #include "macro/Macro.h"
 #include "platform/Bindings.h"
+#include "platform/ClassInfo.h"
+#include "platform/Interface.h"
 
 // What the host asks of documents and projects beyond pages. A project is a TData. A link left
 // empty is answered by the project class (TAllDoc) itself.
@@ -74,15 +76,30 @@ struct BDefaultMacroClass {
 };
 
 class TObjDebugMacro;
-// The class of every macro host the program makes (TObjDebugMacro::CreateHost); by default none
-// is bound and hosts are plain TObjDebugMacro.
-struct BHostClass {
+// ObjMacroHostClass, the class of every macro host the program makes (TObjDebugMacro::CreateHost):
+// the start-up binds the shell's host class; while nothing is bound hosts are plain
+// TObjDebugMacro.
+struct BObjMacroHostClass {
   using Type = std::function<std::unique_ptr<TObjDebugMacro>()>;
-  static constexpr std::string_view Name = "HostClass";
+  static constexpr std::string_view Name = "ObjMacroHostClass";
   static Type Default() { return {}; }
 };
 
-class TObjDebugMacro {
+// A macro host seen as an interface: its one operation answers the host's bound interpreter.
+class IObjectMacro : public virtual IInterface {
+public:
+  LUMTREX_INTERFACE(IObjectMacro, IInterface, "{5D34E894-EA25-4307-9392-24189EEF865A}")
+public:
+  // The bound interpreter, or none.
+  virtual TMacro* GetMacro() = 0;
+
+protected:
+  ~IObjectMacro() = default;
+};
+
+// Interface queries on a host count no references: whoever made the host frees it.
+class TObjDebugMacro : public TObject, public IObjectMacro {
+  LUMTREX_CLASS(TObjDebugMacro, TObject, IObjectMacro)
 public:
   using TGetFuncValueEvent =
       std::function<void(TMacro* sender, const std::string& funName, TVarList& para, Variant& value, bool& exist)>;
@@ -105,7 +122,8 @@ public:
   virtual void DoRunEnd(TMacro& sender);
   virtual bool GetExtFunc(TMacro* sender, const std::string& funName, TVarList& para, Variant& value);
   virtual void AfterRunMacro();
-  virtual TMacro* GetMacro();
+  // The bound interpreter (also IObjectMacro's operation).
+  TMacro* GetMacro() override;
   virtual void DoMessage(TMacro& sender, const std::string& msg, const std::string& buttons,
                          const std::string& title, int32_t helpCount, bool& done, std::string& retCode);
   // Binds a page, document or project (anything else binds nothing); false while a run is on.
@@ -113,6 +131,11 @@ public:
   // True when the function ran and answered 0.
   virtual bool RunMacro(const std::string& funcName);
   virtual bool CallFunc(const std::string& funcName, std::span<const Variant> args, Variant& result);
+
+  // -- IInterface (no reference counting) ------------------------------------------------------
+  HRESULT QueryInterface(const TGUID& iid, void** obj) noexcept override;
+  int32_t _AddRef() noexcept override { return -1; }
+  int32_t _Release() noexcept override { return -1; }
 
   // -- Interpreter ----------------------------------------------------------------------------
   TMacro* Macro() const noexcept { return FMacro; }
@@ -122,7 +145,7 @@ public:
   void CreateDefaultMacro();
 
   // -- The host class ----------------------------------------------------------------------------
-  // A new host of the class bound to BHostClass (the application's macro host, bound by the
+  // A new host of the class ObjMacroHostClass names (the shell's host class, bound by the
   // start-up), else a plain TObjDebugMacro; without interpreter (creators call
   // CreateDefaultMacro or set one).
   static std::unique_ptr<TObjDebugMacro> CreateHost();

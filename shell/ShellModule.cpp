@@ -6,11 +6,11 @@
 #include "shell/SourceDebugFormZivFiler.h"
 
 void RegisterAppMacroHost(TBindings& bindings) {
-  bindings.Bind<BHostClass>([] { return std::make_unique<TSourceDebugForm>(); });
+  bindings.Bind<BObjMacroHostClass>([] { return std::make_unique<TSourceDebugForm>(); });
 }
 
 void RegisterZivFilerMacroHost(TBindings& bindings) {
-  bindings.Bind<BHostClass>([] { return std::make_unique<TSourceDebugFormZivFiler>(); });
+  bindings.Bind<BObjMacroHostClass>([] { return std::make_unique<TSourceDebugFormZivFiler>(); });
 }
 
 void RegisterShellPages() {

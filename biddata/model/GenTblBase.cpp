@@ -396,7 +396,7 @@ void TGenTblBase::OnDrawCell(TCanvas& canvas, int col, int row, const TRect& rec
       return;
     }
     if (grid && CacheRow != row) {
-      CalcAutoRowHeight(row);
+      if (row < FPaintMeasuredFrom || row > FPaintMeasuredTo) CalcAutoRowHeight(row);
       CacheRow = row;
     }
     TStrRec* rec = GetRowRec(row);
@@ -425,6 +425,30 @@ void TGenTblBase::OnDrawCell(TCanvas& canvas, int col, int row, const TRect& rec
     // Drawing never throws out of a paint: the cell gets the inherited drawing.
   }
   TAdvStrTblN::OnDrawCell(canvas, col, row, rect, state);
+}
+
+void TGenTblBase::OnBeforePaint() {
+  TAdvStrTblN::OnBeforePaint();
+  FPaintMeasuredFrom = 0;
+  FPaintMeasuredTo = -1;
+  try {
+    IGridView* grid = ShowGrid();
+    if (!grid) return;
+    // Rows are measured from the top row down until they fill the client area; a row that grows
+    // pushes the later ones out, so the walk uses the heights as they become. The cells of these
+    // rows need no second measure while they are drawn.
+    int used = 0;
+    for (int row = 0; row < grid->FixedRows() && row < grid->RowCount(); ++row) used += grid->RowHeights(row) + 1;
+    const int top = std::max(grid->TopRow(), grid->FixedRows());
+    FPaintMeasuredFrom = top;
+    for (int row = top; row < grid->RowCount() && used < grid->ClientHeight(); ++row) {
+      CalcAutoRowHeight(row);
+      FPaintMeasuredTo = row;
+      used += grid->RowHeights(row) + 1;
+    }
+  } catch (const std::exception&) {
+    // Measuring never throws out of a paint: the cells measure themselves as they are drawn.
+  }
 }
 
 void TGenTblBase::DrawFixedCell(TCanvas& canvas, IGridView& grid, int col, int row, const TRect& rect) {

@@ -145,6 +145,10 @@ public:
   // columns with TextFlag and automatic row heights; anything else as inherited. A failure
   // while drawing a cell falls back to the inherited drawing, never out of the paint.
   void OnDrawCell(TCanvas& canvas, int col, int row, const TRect& rect, TGridDrawState state) override;
+  // Before the grid lays out a paint: the rows it will show get their automatic heights, so a
+  // word-wrapped row is drawn at its full height (with the focus frame round it) from the first
+  // frame on. A failure leaves the heights as they were.
+  void OnBeforePaint() override;
   // The inherited hint, replaced by the row's attribute hint of the column when it has one.
   std::string OnGetHintsStr(int row, int col) override;
   std::unique_ptr<TTablePopupMenu> CreatePopMenu() override;
@@ -203,6 +207,9 @@ public:
   intptr_t ViewHandle = 0;
 
 protected:
+  // The rows OnBeforePaint measured for the paint in progress (none when To < From).
+  int FPaintMeasuredFrom = 0;
+  int FPaintMeasuredTo = -1;
   // The dictionary key of the table: its frame's name and type name when it sits in one.
   void DictionaryKey(std::string& name, std::string& typeName);
   // Colours from the row's attribute entry of data column col (grown to col + 1 entries

@@ -214,7 +214,18 @@ void TDeepGcxx::FormView() {
   if (IGridView* grid = ShowGrid()) {
     const int shown = RowCount();
     grid->SetRowCount(shown > 0 ? shown + 1 : 2);
+    // The sign column holds no text to edit or read: the cursor starts on the first name.
+    if (grid->Col() + 1 < grid->ColCount() && TransDisplayCol(grid->Col()) == 0)
+      grid->SetCurrentCell(grid->Col() + 1, grid->Row());
   }
+}
+
+std::string TDeepGcxx::GetDisplayData(int row, int col) {
+  std::string text = TGenTblBase::GetDisplayData(row, col);
+  if (row >= TitleRows() || !text.empty()) return text;
+  static constexpr const char* kCaptions[kColumnCount] = {"", "名称", "内容", "名称", "内容"};
+  const int dataCol = TransDisplayCol(col);
+  return dataCol >= 0 && dataCol < kColumnCount ? kCaptions[dataCol] : text;
 }
 
 bool TDeepGcxx::GetDisplayColor(int row, int col, TColor& font, TColor& back) {

@@ -134,7 +134,12 @@ public:
   // The value paired with `name` (first name before second, row by row); "0" when none.
   std::string GetXMXXValue(std::string_view name) const;
   void SetViewTitle() override;
+  // The record-table forming and the grid's row count; then the cursor leaves the sign column
+  // for the first name of its row.
   void FormView() override;
+  // A title cell of a column without a label shows the column's caption: "名称" over the names,
+  // "内容" over the values (the sign column has none).
+  std::string GetDisplayData(int row, int col) override;
   bool GetDisplayColor(int row, int col, TColor& font, TColor& back) override;
   bool EnWordBreak(int32_t col) override { return col == 2 || col == 4; }
   void ReCalcTable() override;

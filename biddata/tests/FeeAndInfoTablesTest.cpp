@@ -233,7 +233,12 @@ TEST(DeepGcxx, ConstructionNamesTheTable) {
   EXPECT_EQ(table.TableName, "GCXXMX");
   EXPECT_EQ(table.Head.Name, "工程信息明细");
   EXPECT_EQ(table.ColCount(), 5);
-  for (int col = 0; col < 5; ++col) EXPECT_EQ(table.GetDisplayData(0, col), "") << col;  // no captions
+  // The labels stay empty; the title row shows the captions (none over the sign column).
+  const char* captions[] = {"", "名称", "内容", "名称", "内容"};
+  for (int col = 0; col < 5; ++col) {
+    EXPECT_EQ(table.GetFieldByID(col)->Displaylabel, "") << col;
+    EXPECT_EQ(table.GetDisplayData(0, col), captions[table.TransDisplayCol(col)]) << col;
+  }
   ASSERT_GE(table.StatusNames().size(), 5u);
   EXPECT_EQ(table.StatusNames()[2], "显示折叠列");
   EXPECT_EQ(table.StatusNames()[3], "显示编制说明");

@@ -149,6 +149,7 @@ TfrmGcxxInfo::TfrmGcxxInfo(QWidget* parent) : TBidFrameForm(parent) {
   pnl1 = new QLabel(QStringLiteral("编制说明："), pnlBzsm);
   pnl1->setFixedHeight(17);
   pnl1->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  pnl1->setContentsMargins(4, 0, 0, 0);  // the caption clear of the panel's edge
   mmoBzsm = new TNotesMemo(pnlBzsm);
   pnl1->setBuddy(mmoBzsm);
   pnlBzsm->layout()->addWidget(pnl1);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "doc/BaseTable.h"
+#include "doc/MemoManager.h"
 #include "doc/tests/DocTestSupport.h"
 #include "testsupport/RecordingUiServices.h"
 #include "testsupport/TestBindings.h"
@@ -224,6 +225,53 @@ TEST(ObjHost, RunMacroSetObjectAndLibraries) {
   EXPECT_EQ(other.FindAddAllDoc("Main"), p);
   other.RemoveAllDoc("MAIN");
   EXPECT_EQ(other.AddAlldocCount(), 0);
+}
+
+// A host seen as IObjectMacro answers the interpreter bound at the time of asking; interface
+// references neither keep nor free it.
+TEST(ObjHost, AsIObjectMacroItAnswersItsInterpreter) {
+  TMacro first, second;
+  TObjDebugMacro host;
+  ComPtr<IInterface> unknown(static_cast<IObjectMacro*>(&host));
+  ComPtr<IObjectMacro> intf = unknown.As<IObjectMacro>();
+  ASSERT_TRUE(intf);
+  EXPECT_EQ(intf->GetMacro(), nullptr);
+  host.SetMacro(&first);
+  EXPECT_EQ(intf->GetMacro(), &first);
+  host.SetMacro(&second);
+  EXPECT_EQ(intf->GetMacro(), &second);
+  EXPECT_EQ(host.GetInterface<IObjectMacro>(), static_cast<IObjectMacro*>(&host));
+  EXPECT_FALSE(unknown.As<IMemoManager>());  // an interface the host does not declare
+  intf.Reset();
+  unknown.Reset();
+  EXPECT_EQ(host.Macro(), &second);  // still alive: the last reference freed nothing
+  EXPECT_EQ(host.ClassName(), "TObjDebugMacro");
+}
+
+// ObjMacroHostClass chooses the class of every host CreateHost makes; unbound, it is the plain
+// host, with no interpreter until its creator gives it one.
+TEST(ObjHost, ObjMacroHostClassChoosesTheClassOfNewHosts) {
+  struct TOwnHost : TObjDebugMacro {
+    bool GetExtFunc(TMacro*, const std::string& name, TVarList&, Variant& value) override {
+      value = Variant(name + " answered");
+      return true;
+    }
+  };
+  std::unique_ptr<TObjDebugMacro> plain = TObjDebugMacro::CreateHost();
+  ASSERT_NE(plain, nullptr);
+  EXPECT_EQ(dynamic_cast<TOwnHost*>(plain.get()), nullptr);
+  EXPECT_EQ(plain->Macro(), nullptr);
+  Bindings().Bind<BObjMacroHostClass>([] { return std::make_unique<TOwnHost>(); });
+  std::unique_ptr<TObjDebugMacro> own = TObjDebugMacro::CreateHost();
+  ASSERT_NE(dynamic_cast<TOwnHost*>(own.get()), nullptr);
+  own->CreateDefaultMacro();
+  ComPtr<IObjectMacro> intf(static_cast<IObjectMacro*>(own.get()));
+  EXPECT_EQ(intf->GetMacro(), own->Macro());
+  ASSERT_NE(own->Macro(), nullptr);
+  own->Macro()->SetMacros({"FUNCTION F()", "RETURN HOSTFN()"});
+  Variant result;
+  EXPECT_TRUE(own->CallFunc("F", {}, result));
+  EXPECT_EQ(result.AsString(), "HOSTFN answered");  // the subclass answers the interpreter
 }
 
 TEST(ObjHost, RunErrorsAreShown) {

@@ -485,6 +485,6 @@ TEST(AppMacroHostClass, TheStartUpChoosesTheClassOfEveryHost) {
   product->CreateDefaultMacro();
   EXPECT_EQ(product->Macro(), static_cast<TSourceDebugForm*>(product.get())->OwnMacro())
       << "the own interpreter stays the host's";
-  Bindings().Unbind<BHostClass>();
+  Bindings().Unbind<BObjMacroHostClass>();
   EXPECT_FALSE(dynamic_cast<TSourceDebugForm*>(TObjDebugMacro::CreateHost().get()));
 }

@@ -728,6 +728,7 @@ void TTreeTableT<TBase>::SetNoChildIndexs(int32_t i, int32_t image) {
 template <class TBase>
 void TTreeTableT<TBase>::CreateToolBar() {
   FToolButtons.clear();
+  ModifyBtn = nullptr;
   const struct {
     const char* caption;
     const char* hint;
@@ -735,16 +736,27 @@ void TTreeTableT<TBase>::CreateToolBar() {
   } levels[] = {{"1", "显示第1级数据", 1}, {"2", "显示第2级数据", 2}, {"3", "显示第3级数据", 3}, {"全", "显示全部数据", 99}};
   for (const auto& l : levels) FToolButtons.push_back({l.caption, l.hint, l.tag, 99, 1, {}, true});
   FToolButtons.push_back({"", "允许全面修改表格", 0, 98, 1, "ENMODIFY", false});
-  ModifyBtn = &FToolButtons.back();
   FToolBarMade = true;
+  // The buttons on a new tool bar of the window side's tool-bar class: the code is the button's
+  // group, style 1 lets every button of the group be up.
+  FToolBar.reset();
+  if (auto makeBar = Bindings().Get<BToolBarFactory>()) FToolBar = makeBar();
+  if (!FToolBar) return;
+  for (const TTreeToolButton& b : FToolButtons) {
+    TToolButtonClick click;
+    if (b.HasClick) click = [this](ITableToolButton& sender) { ToolButtonClick(sender.Tag()); };
+    ITableToolButton* button =
+        this->AddToolButton(FToolBar.get(), b.Glyph, b.Caption, b.Hint, std::move(click), b.Style == 1, b.Code);
+    if (button) button->SetTag(b.Tag);
+    if (b.Code == 98) ModifyBtn = button;
+  }
 }
 
 template <class TBase>
 ITableView* TTreeTableT<TBase>::GetToolBarControl() {
   if (ToolBarHidden()) return nullptr;
   if (!FToolBarMade) CreateToolBar();
-  // The window side builds its buttons from ToolButtons; the core holds no control.
-  return nullptr;
+  return FToolBar.get();
 }
 
 template <class TBase>

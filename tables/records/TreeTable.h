@@ -235,8 +235,11 @@ protected:
   void Repaint() { this->FormView(); }
 
   int32_t FExpandCol = -1;
-  TTreeToolButton* ModifyBtn = nullptr;
+  // The edit button (code 98) on the tool bar; none without a window side.
+  ITableToolButton* ModifyBtn = nullptr;
   std::vector<TTreeToolButton> FToolButtons;
+  // The tool bar, made by CreateToolBar through the window side's tool-bar class.
+  std::unique_ptr<ITableView> FToolBar;
   bool FToolBarMade = false;
   TTreeImageList* FImageList = nullptr;
   bool FVirtualLine = true;

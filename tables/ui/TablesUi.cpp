@@ -15,6 +15,7 @@
 #include "tables/ui/SearchDlg.h"
 #include "tables/ui/SelectTableDlg.h"
 #include "tables/ui/TableTheme.h"
+#include "tables/ui/TableToolBar.h"
 
 void InstallTablesUi(TBindings& bindings) {
   bindings.Bind<BTableTheme>(std::make_shared<TQStyleTableTheme>());
@@ -27,4 +28,6 @@ void InstallTablesUi(TBindings& bindings) {
   bindings.Bind<BSelectTableTypeHandler>(SelectTableTypeDialog);
   bindings.Bind<BInNameDlgHandler>(ShowInNameDlgQt);
   bindings.Bind<BGenTableUi>(MakeGenTableUi());
+  bindings.Bind<BToolBarFactory>(MakeTableToolBar);
+  bindings.Bind<BToolButtonFactory>(MakeSpeedButton);
 }

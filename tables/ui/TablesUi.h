@@ -3,6 +3,6 @@
 
 #include "platform/Bindings.h"
 
-// Binds the table views (grids, frame panels, tabbed and tree groups), the theme, and the
-// remark, find, table-type and name dialogs.
+// Binds the table views (grids, frame panels, tabbed and tree groups), the tables' tool bar and
+// speed buttons, the theme, and the remark, find, table-type and name dialogs.
 void InstallTablesUi(TBindings& bindings);

@@ -5,6 +5,8 @@
 
 #include <QApplication>
 #include <QSplitterHandle>
+#include <QStringList>
+#include <iterator>
 
 #include "base/core/settings/SysIni.h"
 #include "biddata/ui/BidFrameForms.h"
@@ -128,20 +130,25 @@ TEST(BidFrameForms, UnitPriceFrameShowsTheLinesOfTheCurrentClass) {
   frame.FreeView();
 }
 
-TEST(BidFrameForms, InformationFrameNotePanelFollowsTheStyleAndKeepsDeveloperEdits) {
-  TFormsInstalled installed;
-  TDeepGcxxFrame frame(nullptr);
+// The first `count` items of a small project's information: a heading and its pairs.
+void FillInformation(TDeepGcxxFrame& frame, size_t count) {
   const std::pair<int, std::pair<const char*, const char*>> items[] = {
       {1, {"工程概况", ""}}, {2, {"工程名称", "某市第一中学教学楼"}}, {2, {"建设单位", "某市教育局"}},
       {2, {"结构类型", "框架结构"}}, {2, {"建筑面积", "12500平方米"}}};
-  for (const auto& [deep, pair] : items) {
+  for (size_t i = 0; i < count && i < std::size(items); ++i) {
     TDeepXxData item;
-    item.deep = deep;
-    item.Mc = pair.first;
-    item.Value = pair.second;
+    item.deep = items[i].first;
+    item.Mc = items[i].second.first;
+    item.Value = items[i].second.second;
     frame.GcxxTbl()->AddXxData(item);
   }
   frame.GcxxTbl()->ReCalcTable();
+}
+
+TEST(BidFrameForms, InformationFrameNotePanelFollowsTheStyleAndKeepsDeveloperEdits) {
+  TFormsInstalled installed;
+  TDeepGcxxFrame frame(nullptr);
+  FillInformation(frame, 5);
   frame.Bzsm = "1. 本工程依据施工图编制。\n2. 材料价格按当期信息价计取。";
   auto* form = ShowFrame<TfrmGcxxInfo>(frame);
   ASSERT_NE(form, nullptr);
@@ -177,6 +184,61 @@ TEST(BidFrameForms, InformationFrameNotePanelFollowsTheStyleAndKeepsDeveloperEdi
   EXPECT_TRUE(form->pnlBzsm->isHidden());
   EXPECT_TRUE(RenderToPng(*form, PngPath("bid-information-frame-no-note")));
   frame.FreeView();
+}
+
+// What a first look at the information frame shows: captions over the name and value columns,
+// the note caption clear of the panel's edge, and the cursor on the first name, never in the
+// sign column (shown or not).
+TEST(BidFrameForms, InformationFrameShowsItsHeadersAndStartsOnTheFirstName) {
+  TFormsInstalled installed;
+  for (bool signColumn : {false, true}) {
+    SCOPED_TRACE(signColumn);
+    TDeepGcxxFrame frame(nullptr);
+    FillInformation(frame, 3);
+    frame.GcxxTbl()->ShowXhCol = signColumn;
+    frame.Bzsm = "说明";
+    auto* form = ShowFrame<TfrmGcxxInfo>(frame);
+    ASSERT_NE(form, nullptr);
+    TDeepGcxx& table = *frame.GcxxTbl();
+    IGridView* grid = table.ShowGrid();
+    ASSERT_NE(grid, nullptr);
+    QImage image(form->size(), QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    form->render(&image);  // the first frame
+    image.save(PngPath(signColumn ? "bid-information-frame-signs" : "bid-information-frame-first"));
+
+    // Captions: "名称" over the names, "内容" over the values, drawn in the title row.
+    QStringList captions;
+    for (int c = 0; c < grid->ColCount(); ++c)
+      if (table.TransDisplayCol(c) > 0) captions << QString::fromStdString(table.GetDisplayData(0, c));
+    EXPECT_EQ(captions, (QStringList{"名称", "内容", "名称", "内容"}));
+    auto* gridWidget = dynamic_cast<QWidget*>(grid);
+    ASSERT_NE(gridWidget, nullptr);
+    const QPoint origin = gridWidget->mapTo(form, QPoint(0, 0));
+    int ink = 0;
+    for (int c = 0; c < grid->ColCount(); ++c) {
+      if (table.TransDisplayCol(c) != 1) continue;
+      const TRect title = grid->CellRect(c, 0);
+      for (int y = title.Top + 2; y < title.Bottom - 2; ++y)
+        for (int x = title.Left + 2; x < title.Right - 2; ++x)
+          ink += image.pixelColor(origin.x() + x, origin.y() + y).lightness() < 96 ? 1 : 0;
+    }
+    EXPECT_GT(ink, 10) << "no caption drawn over the first name column";
+
+    // The cursor sits on the first name of the first row.
+    EXPECT_EQ(table.TransDisplayCol(grid->Col()), 1);
+    EXPECT_EQ(grid->Row(), 1);
+
+    // The note caption keeps a margin from the panel's left edge.
+    const QRect label(form->pnl1->mapTo(form, QPoint(0, 0)), form->pnl1->size());
+    int edgeInk = 0, textInk = 0;
+    for (int y = label.top(); y <= label.bottom(); ++y)
+      for (int x = label.left(); x < label.left() + 40; ++x)
+        (x < label.left() + 3 ? edgeInk : textInk) += image.pixelColor(x, y).lightness() < 96 ? 1 : 0;
+    EXPECT_EQ(edgeInk, 0) << "the note caption touches the panel's edge";
+    EXPECT_GT(textInk, 10);
+    frame.FreeView();
+  }
 }
 
 }  // namespace

@@ -117,12 +117,26 @@ TEST(BidTableView, WordWrappedCellsGrowTheirRowUpToTheMaximum) {
   table.SetViewTitle();
   table.FormView();
   ASSERT_GT(table.MaxRowHeight, 19);
-  QImage image = view.grab().toImage();
+  QImage image = view.grab().toImage();  // the very first frame
   image.save(PngPath(QStringLiteral("BidWordWrap")));
   IGridView& grid = view;
   EXPECT_GT(grid.RowHeights(1), 19);
   EXPECT_LE(grid.RowHeights(1), table.MaxRowHeight);
   EXPECT_EQ(grid.RowHeights(2), 19);
+  // The first frame already draws the row at its wrapped height: its lower part has the row's
+  // colour, and the wrapped text goes on below the default height.
+  int wrapCol = -1;
+  for (int c = 0; c < grid.ColCount() && wrapCol < 0; ++c)
+    if (table.TransDisplayCol(c) == 2) wrapCol = c;
+  ASSERT_GE(wrapCol, 0);
+  const TRect cell = grid.CellRect(wrapCol, 1);
+  const TRect next = grid.CellRect(wrapCol + 1, 1);
+  const QColor rowBack = image.pixelColor(next.Left + 3, next.Top + 3);
+  EXPECT_EQ(image.pixelColor(next.Left + 3, next.Bottom - 3), rowBack) << "the row's lower part is drawn as another row";
+  int ink = 0;
+  for (int y = cell.Top + 20; y < cell.Bottom - 2; ++y)
+    for (int x = cell.Left + 2; x < cell.Right - 2; ++x) ink += image.pixelColor(x, y) != rowBack ? 1 : 0;
+  EXPECT_GT(ink, 20) << "no text below the default row height";
 
   table.Throwing = true;  // a failing cell falls back to the plain drawing, never out of the paint
   table.CacheRow = -1;

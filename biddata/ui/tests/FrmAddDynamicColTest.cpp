@@ -12,8 +12,10 @@
 #include <QSpinBox>
 #include <QTest>
 
+#include "base/ui/CjkFonts.h"
 #include "biddata/ui/BidDataUi.h"
 #include "tables/grid/TableField.h"
+#include "testsupport/ChildFonts.h"
 #include "testsupport/QtTestApp.h"
 
 namespace {
@@ -25,6 +27,14 @@ TTableField MakeField() {
   field.DecNum = 3;
   field.Align = tdaRight;
   return field;
+}
+
+// The dialog draws in the system's dialog font, down to its captions and buttons.
+TEST(FrmAddDynamicCol, UsesTheDialogFont) {
+  EnsureQtApp();
+  TFrmAddDynamicCol dialog;
+  EXPECT_EQ(dialog.font(), DialogFont());
+  EXPECT_EQ(ChildrenWithOtherFont(dialog, DialogFont()).join(", ").toStdString(), "");
 }
 
 TEST(FrmAddDynamicCol, FillsTheControlsAndStoresTheLabelWithoutItsFinalLineBreak) {

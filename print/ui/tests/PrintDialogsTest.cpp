@@ -19,6 +19,7 @@
 #include "print/ui/RunPrintDlg.h"
 #include "print/ui/SetPageDlg.h"
 #include "print/ui/SpinEditEx.h"
+#include "testsupport/ChildFonts.h"
 #include "testsupport/ExceptionText.h"
 #include "print/ui/tests/PrintUiTestApp.h"
 #include "testsupport/QtTestApp.h"
@@ -36,12 +37,14 @@ protected:
 
 }  // namespace
 
-// Both print dialogs use the system's dialog font; their pictures are saved for a look.
+// Both print dialogs use the system's dialog font, down to their captions and buttons; their pictures are saved for a look.
 TEST_F(PrintDialogs, DialogsUseTheDialogFont) {
   TSetPageDlg page;
   TRunPrintDlg run;
   EXPECT_EQ(page.font(), DialogFont());
   EXPECT_EQ(run.font(), DialogFont());
+  EXPECT_EQ(ChildrenWithOtherFont(page, DialogFont()).join(", ").toStdString(), "");
+  EXPECT_EQ(ChildrenWithOtherFont(run, DialogFont()).join(", ").toStdString(), "");
   page.adjustSize();
   run.adjustSize();
   page.grab().save(PngPath("SetPageDlg"));
