@@ -669,10 +669,11 @@ private:
   // With distinct declared names the search may start anywhere: it starts at the declaration
   // the attribute at the same position matched in the previous element of this declaration.
   void CheckAttributes(XmlNode e, TPreparedElem& elem) {
-    const size_t count = elem.Atts.size();
-    const TPreparedAtt* decls = elem.Atts.data();
     FAttrTexts.clear();
     platform::AppendAttributeTexts(e, FAttrTexts);
+    if (AttributesPassQuickly(elem)) return;
+    const size_t count = elem.Atts.size();
+    const TPreparedAtt* decls = elem.Atts.data();
     const size_t n = FAttrTexts.size();
     const platform::XmlAttributeText* attrs = FAttrTexts.data();
     FAttrValues.assign(count, nullptr);
@@ -708,6 +709,53 @@ private:
     }
     for (std::string_view name : FExtraAttrs)
       Add(Quoted(Place(e)) + "中不能有“" + std::string(name) + "”信息。", kCatExtra);
+  }
+
+  // True when the attributes in FAttrTexts stand where those of the previous element of this
+  // declaration stood, each once, no required one is absent and every value passes as is:
+  // the full check would find nothing. False leaves them to the full check.
+  bool AttributesPassQuickly(const TPreparedElem& elem) {
+    if (!elem.DistinctAttNames) return false;
+    const size_t count = elem.Atts.size();
+    const size_t n = FAttrTexts.size();
+    if (count == 0) return n == 0;
+    if (n > elem.AttGuesses.size()) return false;
+    if (FAttrSeen.size() < count) FAttrSeen.resize(count, 0);
+    if (++FAttrStamp == 0) {  // after four thousand million elements: the old stamps go
+      std::fill(FAttrSeen.begin(), FAttrSeen.end(), 0);
+      FAttrStamp = 1;
+    }
+    const uint32_t stamp = FAttrStamp;
+    const TPreparedAtt* decls = elem.Atts.data();
+    const uint32_t* guesses = elem.AttGuesses.data();
+    const platform::XmlAttributeText* attrs = FAttrTexts.data();
+    uint32_t* seen = FAttrSeen.data();
+    for (size_t pos = 0; pos < n; ++pos) {
+      const uint32_t d = guesses[pos];
+      const TPreparedAtt& p = decls[d];
+      if (seen[d] == stamp || !p.Matchable || !TextIs(attrs[pos].Name, p.Name)) return false;
+      seen[d] = stamp;
+      if (p.NeedsValue && !ValuePasses(p, attrs[pos].Value)) return false;
+    }
+    if (n < count)
+      for (size_t i = 0; i < count; ++i)
+        if (decls[i].Required && seen[i] != stamp) return false;
+    return true;
+  }
+
+  // True when CheckValue would find nothing in `v`; false may also mean "not settled here".
+  static bool ValuePasses(const TPreparedAtt& p, const char* z) {
+    if (p.TypeOnly) return PassesTypeQuickly(p.Type, z);
+    const std::string_view v(z);
+    const TXSDSchemaAtt& d = *p.Decl;
+    if (!d.XsdAtt_Fxd.empty() && d.XsdAtt_Fxd != v) return false;
+    if (!p.MaxLengths.empty()) {
+      const size_t length = platform::Utf8Length(v);
+      for (const TPreparedAtt::TMaxLength& m : p.MaxLengths)
+        if (length > m.Limit) return false;
+    }
+    if (p.Enumerated && std::find(p.Allowed.begin(), p.Allowed.end(), v) == p.Allowed.end()) return false;
+    return p.Type == TPreparedAtt::Other || PassesTypeQuickly(p.Type, z);
   }
 
   void CheckValue(XmlNode e, const TPreparedAtt& p, std::string_view v) {
@@ -890,6 +938,8 @@ private:
     std::vector<platform::XmlAttributeText> AttrTexts;
     std::vector<const char*> AttrValues;  // per declaration: the first value, or none
     std::vector<std::string_view> ExtraAttrs;
+    std::vector<uint32_t> AttrSeen;  // per declaration: the stamp of the last element that had it
+    uint32_t AttrStamp = 0;
   };
   static TScratch& Scratch() {
     thread_local TScratch scratch;
@@ -908,6 +958,8 @@ private:
   std::vector<platform::XmlAttributeText>& FAttrTexts = FScratch.AttrTexts;
   std::vector<const char*>& FAttrValues = FScratch.AttrValues;
   std::vector<std::string_view>& FExtraAttrs = FScratch.ExtraAttrs;
+  std::vector<uint32_t>& FAttrSeen = FScratch.AttrSeen;
+  uint32_t& FAttrStamp = FScratch.AttrStamp;
 };
 
 }  // namespace

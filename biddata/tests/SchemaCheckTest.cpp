@@ -157,6 +157,10 @@ TEST(SchemaCheckTest, EveryKindOfFinding) {
        [](TXSDSchemaList& l) { Decl(l, "清单"); },
        R"(<单位工程><清单><杂项/></清单></单位工程>)",
        {{"“清单”下不能有“杂项”。", "存在多余数据项目"}}},
+      {"attributes where none are declared",
+       [](TXSDSchemaList& l) { Decl(l, "清单"); },
+       R"(<单位工程><清单 杂项="1"/><清单 杂项="2"/><清单/></单位工程>)",
+       {{"“清单”中不能有“杂项”信息。", "存在多余数据项目"}}},
       {"order",
        [](TXSDSchemaList& l) {
          auto& s = Decl(l, "清单");
