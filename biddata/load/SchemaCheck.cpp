@@ -4,11 +4,13 @@
 #include <array>
 #include <climits>
 #include <cstring>
+#include <deque>
 #include <filesystem>
 #include <optional>
 #include <span>
 #include <tuple>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "base/core/services/LogServer.h"
 #include "platform/AsciiCase.h"
@@ -401,17 +403,19 @@ private:
   void Add(std::string message, std::string_view category) {
     TPending finding{FElement, FPhase, FConstraint, std::move(message), category, true};
     // Of findings with one message only the first in check order can reach the list.
-    auto [it, fresh] = FPendingByMessage.try_emplace(finding.Message, FPending.size());
-    if (!fresh) {
+    auto it = FPendingByMessage.find(finding.Message);
+    if (it != FPendingByMessage.end()) {
       TPending& earlier = FPending[it->second];
       if (earlier.Position() <= finding.Position()) return;
       earlier.Live = false;
-      it->second = FPending.size();
+      FPendingByMessage.erase(it);
     }
-    FPending.push_back(std::move(finding));
+    const TPending& kept = FPending.emplace_back(std::move(finding));
+    FPendingByMessage.emplace(kept.Message, FPending.size() - 1);
   }
 
   void Flush() {
+    FPendingByMessage.clear();
     std::vector<size_t> order;
     for (size_t i = 0; i < FPending.size(); ++i)
       if (FPending[i].Live) order.push_back(i);
@@ -422,7 +426,6 @@ private:
       FRun.Findings->AddFinding(std::move(f.Message), FLabel, std::string(f.Category));
     }
     FPending.clear();
-    FPendingByMessage.clear();
   }
 
   // -- The walk -----------------------------------------------------------------------------------
@@ -924,8 +927,8 @@ private:
   uint32_t FElement = 0;
   TPhase FPhase = kChildrenPhase;
   uint32_t FConstraint = 0;
-  std::vector<TPending> FPending;
-  std::unordered_map<std::string, size_t> FPendingByMessage;
+  std::deque<TPending> FPending;  // a deque: the messages stay where they are, for the views below
+  std::unordered_map<std::string_view, size_t> FPendingByMessage;
   // Work lists reused by every check of the thread (a list element may hold 10^5 children).
   struct TScratch {
     std::vector<TFrame> Frames;

@@ -94,6 +94,12 @@ struct TCase {
 };
 
 TEST(SchemaCheckTest, EveryKindOfFinding) {
+  // Two numbered children that may repeat.
+  const auto repeatingPair = [](TXSDSchemaList& l) {
+    auto& s = Decl(l, "清单");
+    Child(s, "甲", "xs:sequence", "0", "1", "unbounded");
+    Child(s, "乙", "xs:sequence", "0", "2", "unbounded");
+  };
   const TCase cases[] = {
       {"missing sequence child",
        [](TXSDSchemaList& l) {
@@ -170,22 +176,10 @@ TEST(SchemaCheckTest, EveryKindOfFinding) {
        },
        R"(<单位工程><清单><甲/><丙/><乙/></清单></单位工程>)",
        {{"“清单”的子项顺序不正确。", "数据顺序错误"}}},
-      {"order judged over runs of children",
-       [](TXSDSchemaList& l) {
-         auto& s = Decl(l, "清单");
-         Child(s, "甲", "xs:sequence", "0", "1", "unbounded");
-         Child(s, "乙", "xs:sequence", "0", "2", "unbounded");
-       },
+      {"order judged over runs of children", repeatingPair,
        R"(<单位工程><清单><甲/><甲/><乙/><乙/><甲/></清单></单位工程>)",
        {{"“清单”的子项顺序不正确。", "数据顺序错误"}}},
-      {"runs of children in order",
-       [](TXSDSchemaList& l) {
-         auto& s = Decl(l, "清单");
-         Child(s, "甲", "xs:sequence", "0", "1", "unbounded");
-         Child(s, "乙", "xs:sequence", "0", "2", "unbounded");
-       },
-       R"(<单位工程><清单><甲/><甲/><乙/><乙/></清单></单位工程>)",
-       {}},
+      {"runs of children in order", repeatingPair, R"(<单位工程><清单><甲/><甲/><乙/><乙/></清单></单位工程>)", {}},
       {"runs of a child that may not repeat and of an undeclared one",
        [](TXSDSchemaList& l) { Child(Decl(l, "清单"), "甲", "xs:sequence", "", "", ""); },
        R"(<单位工程><清单><甲/><甲/><甲/><杂项/><杂项/><甲/></清单></单位工程>)",
