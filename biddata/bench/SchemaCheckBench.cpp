@@ -1,13 +1,15 @@
 // The structure check over a large synthetic bid file: about 100 MB of XML with some 300,000
 // elements, every bill item declared with its attributes (types, lengths, a value list) and
-// the item codes unique below the unit project. The reference is a plain pugixml walk of the
-// same text that touches every element and attribute; both run over an already parsed tree.
+// the item codes unique below the unit project. The floor is a plain pugixml walk of the same
+// text that touches every element and attribute; both run over an already parsed tree. The
+// check's time over the floor's is printed at the end (goal: at most 1.5).
 #include <benchmark/benchmark.h>
 
 #include <pugixml.hpp>
 #include <string>
 
 #include "biddata/load/SchemaCheck.h"
+#include "testsupport/RatioReporter.h"
 
 namespace {
 
@@ -110,7 +112,7 @@ void BM_SchemaCheck(benchmark::State& state) {
 BENCHMARK(BM_SchemaCheck)->Unit(benchmark::kMillisecond);
 
 // Every element visited, every attribute's name and value read.
-void BM_PugixmlWalkReference(benchmark::State& state) {
+void BM_PugixmlWalkFloor(benchmark::State& state) {
   pugi::xml_document doc;
   doc.load_buffer(BidText().data(), BidText().size());
   for (auto _ : state) {
@@ -130,8 +132,14 @@ void BM_PugixmlWalkReference(benchmark::State& state) {
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(BidText().size()));
 }
-BENCHMARK(BM_PugixmlWalkReference)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PugixmlWalkFloor)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  TRatioReporter reporter("SchemaCheck", "schema check", 1.5);
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  reporter.PrintRatio();
+  return 0;
+}

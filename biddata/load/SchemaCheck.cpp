@@ -3,10 +3,14 @@
 #include <algorithm>
 #include <array>
 #include <climits>
-#include <optional>
-#include <unordered_map>
 #include <cstring>
+#include <deque>
 #include <filesystem>
+#include <optional>
+#include <span>
+#include <tuple>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "base/core/services/LogServer.h"
 #include "platform/AsciiCase.h"
@@ -128,16 +132,17 @@ public:
   }
   // Asks the processor to fetch the slot a hash starts at, ahead of its Insert.
   void Prefetch(uint32_t hash) const noexcept { __builtin_prefetch(&FSlots[hash & FMask], 1); }
-  // True when values[index], whose Hash() is `hash`, equals no value inserted before (it is
+  // True when valueAt(index), whose Hash() is `hash`, equals no value inserted before (it is
   // then remembered). At most the reserved number of values may be inserted.
-  bool Insert(const std::vector<std::string_view>& values, uint32_t index, uint32_t hash) {
+  template <class ValueAt>
+  bool Insert(const ValueAt& valueAt, uint32_t index, uint32_t hash) {
     for (size_t i = hash & FMask;; i = (i + 1) & FMask) {
       TSlot& slot = FSlots[i];
       if (!slot.Position) {
         slot = {hash, index + 1};
         return true;
       }
-      if (slot.Hash == hash && platform::SameTextAscii(values[slot.Position - 1], values[index])) return false;
+      if (slot.Hash == hash && platform::SameTextAscii(valueAt(slot.Position - 1), valueAt(index))) return false;
     }
   }
 
@@ -154,8 +159,9 @@ public:
       h ^= h >> 29;
     }
     if (left) {
+      // Gathered in a register: a partial copy into a word would stall its read.
       uint64_t w = 0;
-      std::memcpy(&w, p, left);
+      for (size_t i = 0; i < left; ++i) w |= uint64_t{static_cast<unsigned char>(p[i])} << (8 * i);
       h = (h ^ UpperWord(w)) * kMul;
     }
     h ^= h >> 32;
@@ -190,6 +196,7 @@ struct TPreparedAtt {
   };
   const TXSDSchemaAtt* Decl = nullptr;
   std::string_view Name;  // Decl->XsdAtt_Name
+  bool Matchable = true;  // the name holds no zero byte, so an attribute of the document can bear it
   TType Type = Other;
   bool Required = false;
   bool NeedsValue = false;  // some check reads the value
@@ -221,6 +228,7 @@ TPreparedAtt Prepare(const TXSDSchemaAtt& d) {
     p.Allowed.insert(p.Allowed.end(), values.begin(), values.end());
   }
   p.Name = d.XsdAtt_Name;
+  p.Matchable = p.Name.find('\0') == std::string_view::npos;
   p.Required = !d.XsdAtt_Use.empty();
   p.TypeOnly = d.XsdAtt_Fxd.empty() && p.MaxLengths.empty() && !p.Enumerated;
   p.NeedsValue = !p.TypeOnly || p.Type != TPreparedAtt::Other;
@@ -233,12 +241,53 @@ struct TPreparedElem {
     std::string Attr;  // the constraint's path without "@"
     std::string_view Element;
     bool Any = false;  // "*": the direct children, any name
+    bool Matchable = true;  // Attr holds no zero byte, so an attribute of the document can bear it
+  };
+  // One child declaration.
+  struct TKidDecl {
+    TXSDChildSchema* Decl = nullptr;
+    bool Optional = false;  // minimum "0"
+    bool Choice = false;    // "xs:choice"
+    bool Repeats = false;   // a minimum or maximum is given: the child may come again
+    bool Preset = false;    // XSDChd_IsFind was "1" before the run
+    std::optional<int32_t> Order;  // XsdChoice_Order as a number
+  };
+  // What a child name means below this element: the declaration the child list finds for it
+  // (-1: none), and small numbers of the name as it is and with its letter case folded.
+  struct TKidName {
+    int32_t Decl = -1;
+    uint32_t Exact = 0;
+    uint32_t Folded = 0;
   };
   const TXSDSchema* Schema = nullptr;
   bool HasChildDecls = false;
   bool Unbounded = false;
+  bool Sequence = false;     // every child declaration stands in a sequence: the order is judged
+  bool Preset = false;       // some child declaration has XSDChd_IsFind "1" before the run
+  bool PresetTaken = false;  // the first element with children has counted those as present
+  std::vector<TKidDecl> Kids;
   std::vector<TPreparedAtt> Atts;
+  bool DistinctAttNames = true;       // no two attribute declarations share a name
+  std::vector<uint32_t> AttGuesses;  // per attribute position: the declaration matched last
   std::vector<TUnique> Uniques;
+  // The child names met so far (views into the checked document) and their folded forms.
+  std::unordered_map<std::string_view, TKidName> KidNames;
+  std::unordered_map<std::string, uint32_t> FoldedNames;
+
+  // The meaning of a child name, worked out on its first meeting.
+  const TKidName& KidName(std::string_view name) {
+    auto it = KidNames.find(name);
+    if (it != KidNames.end()) return it->second;
+    TKidName k;
+    const TXSDChildSchemaList& decls = Schema->Xsd_ChildList;
+    if (const TDataPacket* d = decls.Find(name))
+      for (size_t i = 0; i < Kids.size(); ++i)
+        if (Kids[i].Decl == d) k.Decl = static_cast<int32_t>(i);
+    k.Exact = static_cast<uint32_t>(KidNames.size());
+    k.Folded = FoldedNames.try_emplace(platform::UpperCaseAscii(name), static_cast<uint32_t>(FoldedNames.size()))
+                   .first->second;
+    return KidNames.emplace(name, k).first->second;
+  }
 };
 
 TPreparedElem PrepareElem(const TXSDSchema& s) {
@@ -246,12 +295,32 @@ TPreparedElem PrepareElem(const TXSDSchema& s) {
   p.Schema = &s;
   p.HasChildDecls = s.Xsd_ChildList.Count() > 0;
   p.Unbounded = platform::SameTextAscii(s.Xsd_Max, "unbounded");
-  for (int32_t i = 0; i < s.Xsd_AttList.Count(); ++i) p.Atts.push_back(Prepare(*s.Xsd_AttList.Item(i)));
+  p.Sequence = true;
+  for (int32_t i = 0; i < s.Xsd_ChildList.Count(); ++i) {
+    TXSDChildSchema* d = s.Xsd_ChildList.Item(i);
+    TPreparedElem::TKidDecl k;
+    k.Decl = d;
+    k.Optional = d->XsdChd_Min == "0";
+    k.Choice = platform::SameTextAscii(d->XsdChd_Type, "xs:choice");
+    k.Repeats = !d->XsdChd_Max.empty() || !d->XsdChd_Min.empty();
+    k.Preset = d->XSDChd_IsFind == "1";
+    k.Order = platform::TryStrToInt(d->XsdChoice_Order);
+    p.Preset |= k.Preset;
+    p.Sequence = p.Sequence && (platform::SameTextAscii(d->XsdChd_Type, "xs:sequence") ||
+                                (k.Choice && platform::SameTextAscii(d->XsdChoice_Type, "xs:sequence")));
+    p.Kids.push_back(k);
+  }
+  std::unordered_set<std::string_view> attNames;
+  for (int32_t i = 0; i < s.Xsd_AttList.Count(); ++i) {
+    p.Atts.push_back(Prepare(*s.Xsd_AttList.Item(i)));
+    p.DistinctAttNames = p.DistinctAttNames && attNames.insert(p.Atts.back().Name).second;
+  }
   for (TDataPacket* item : s.Xsd_UniList) {
     const auto* u = ObjectAs<TXSDUnique>(item);
     if (!u) continue;
     TPreparedElem::TUnique unique{u->XsdUni_Name, u->XsdUni_Type, u->XsdUni_Type == "*"};
     std::erase(unique.Attr, '@');
+    unique.Matchable = unique.Attr.find('\0') == std::string::npos;
     p.Uniques.push_back(std::move(unique));
   }
   return p;
@@ -263,23 +332,36 @@ bool IsUnitNode(std::string_view name) {
 
 std::string Quoted(std::string_view text) { return "“" + std::string(text) + "”"; }
 
+// The check makes one pass over the document in document order and touches each element once:
+// an element's attributes are checked when it is met; what depends on its children (order,
+// extra and missing children) and on the elements below it (uniqueness) is gathered while they
+// are met and judged when the element ends. The findings keep the order of an element-by-element
+// check (each element's own, by check, before those of the elements below it): each carries
+// that position and they are handed to the list, in that order, at the end.
 class TChecker {
 public:
   TChecker(const TSchemaCheckRun& run, std::string label) : FRun(run), FLabel(std::move(label)) {}
 
-  // Visits every element below and including `root` in document order, without recursion.
+  // Checks every element below and including `root`, without recursion.
   void Walk(XmlNode root) {
-    XmlNode node = root;
-    while (node) {
-      if (node.IsElement()) CheckElement(node);
-      XmlNode next = node.IsElement() ? node.FirstChild() : XmlNode();
-      while (!next && node && node != root) {
-        next = node.NextSibling();
-        if (!next) node = node.Parent();
+    FFrames.clear();
+    FKids.clear();
+    FActive.clear();
+    if (!root.IsElement()) return;
+    Enter(root, nullptr);
+    while (!FFrames.empty()) {
+      TFrame& f = FFrames.back();
+      XmlNode c = f.Cursor;
+      while (c && !c.IsElement()) c = c.NextSibling();
+      if (!c) {
+        Leave(f);
+        FFrames.pop_back();
+        continue;
       }
-      if (node == root && !next) break;
-      node = next;
+      f.Cursor = c.NextSibling();
+      Enter(c, &f);
     }
+    Flush();
   }
 
 private:
@@ -304,59 +386,185 @@ private:
     return text + Contribution(element);
   }
 
+  // Where a finding stands in the order of an element-by-element check: the element's number in
+  // document order, then the check (child order and children, attributes, uniqueness), then the
+  // constraint; findings with equal positions keep the order they were made in.
+  enum TPhase : uint8_t { kChildrenPhase, kAttributesPhase, kUniquePhase };
+  struct TPending {
+    uint32_t Element;
+    TPhase Phase;
+    uint32_t Constraint;
+    std::string Message;
+    std::string_view Category;
+    bool Live;
+    auto Position() const { return std::tie(Element, Phase, Constraint); }
+  };
+
   void Add(std::string message, std::string_view category) {
-    FRun.Findings->AddFinding(std::move(message), FLabel, std::string(category));
+    TPending finding{FElement, FPhase, FConstraint, std::move(message), category, true};
+    // Of findings with one message only the first in check order can reach the list.
+    auto it = FPendingByMessage.find(finding.Message);
+    if (it != FPendingByMessage.end()) {
+      TPending& earlier = FPending[it->second];
+      if (earlier.Position() <= finding.Position()) return;
+      earlier.Live = false;
+      FPendingByMessage.erase(it);
+    }
+    const TPending& kept = FPending.emplace_back(std::move(finding));
+    FPendingByMessage.emplace(kept.Message, FPending.size() - 1);
   }
 
-  // -- Element check ------------------------------------------------------------------------------
-  // The prepared declaration of an element name, or none. Siblings mostly share a name, so
-  // the last answer is kept; the names are views into the checked document.
-  const TPreparedElem* Declaration(std::string_view name) {
-    if (FLastValid && name == FLastName) return FLast;
+  void Flush() {
+    FPendingByMessage.clear();
+    std::vector<size_t> order;
+    for (size_t i = 0; i < FPending.size(); ++i)
+      if (FPending[i].Live) order.push_back(i);
+    std::stable_sort(order.begin(), order.end(),
+                     [&](size_t a, size_t b) { return FPending[a].Position() < FPending[b].Position(); });
+    for (size_t i : order) {
+      TPending& f = FPending[i];
+      FRun.Findings->AddFinding(std::move(f.Message), FLabel, std::string(f.Category));
+    }
+    FPending.clear();
+  }
+
+  // -- The walk -----------------------------------------------------------------------------------
+  // A run of children of one name met below an element with a declaration: the name, what it
+  // means there, and how many children in a row bear it.
+  struct TKid {
+    std::string_view Name;
+    const TPreparedElem::TKidName* Meaning;
+    size_t Count;
+  };
+  // A uniqueness constraint of an element being walked, collecting values below it.
+  struct TActive {
+    size_t Depth;  // the element's place in FFrames
+    const TPreparedElem::TUnique* Unique;
+  };
+  // An element being walked.
+  struct TFrame {
+    XmlNode Node;
+    XmlNode Cursor;  // the next child node to visit
+    uint32_t Number = 0;
+    TPreparedElem* Decl = nullptr;
+    size_t KidsFrom = 0;    // its children in FKids
+    size_t ActiveFrom = 0;  // its constraints in FActive
+    bool UsePreset = false;
+    // The last child name met and what it gave: siblings mostly share a name.
+    std::string_view LastName;
+    TPreparedElem* LastDecl = nullptr;
+    const TPreparedElem::TKidName* LastMeaning = nullptr;
+    bool HaveLast = false;
+  };
+
+  // The prepared declaration of an element name, or none.
+  TPreparedElem* Declaration(std::string_view name) {
     const TXSDSchema* s = FRun.Schemas ? FRun.Schemas->FindSchema(name) : nullptr;
-    FLast = s ? &FPrepared.try_emplace(s, PrepareElem(*s)).first->second : nullptr;
-    FLastName = name;
-    FLastValid = true;
-    return FLast;
+    if (!s) return nullptr;
+    auto it = FPrepared.find(s);
+    if (it == FPrepared.end()) it = FPrepared.emplace(s, PrepareElem(*s)).first;
+    return &it->second;
   }
 
-  void CheckElement(XmlNode e) {
-    const TPreparedElem* p = Declaration(e.Name());
-    if (!p) return;
-    const TXSDSchema& s = *p->Schema;
-    FChildren.clear();
+  static bool HasElementChild(XmlNode e) {
     for (XmlNode c = e.FirstChild(); c; c = c.NextSibling())
-      if (c.IsElement()) FChildren.push_back(c);
-    if (!FChildren.empty() && p->HasChildDecls) {
-      if (!p->Unbounded) CheckOrder(e, s);
-      CheckChildren(e, s);
-    } else if (FChildren.empty() && p->HasChildDecls) {
-      CheckChildren(e, s);
-    } else if (!FChildren.empty()) {
-      CheckExtraChildren(e, s);
-    }
-    CheckAttributes(e, p->Atts);
-    if (!p->Uniques.empty()) CheckUnique(e, *p);
+      if (c.IsElement()) return true;
+    return false;
   }
 
-  // A child out of its position order gives one finding; only for plain sequences.
-  void CheckOrder(XmlNode e, const TXSDSchema& s) {
-    const TXSDChildSchemaList& decls = s.Xsd_ChildList;
-    for (int32_t i = 0; i < decls.Count(); ++i) {
-      const TXSDChildSchema* d = decls.Item(i);
-      const bool sequence = platform::SameTextAscii(d->XsdChd_Type, "xs:sequence") ||
-                            (platform::SameTextAscii(d->XsdChd_Type, "xs:choice") &&
-                             platform::SameTextAscii(d->XsdChoice_Type, "xs:sequence"));
-      if (!sequence) return;
+  void Enter(XmlNode e, TFrame* parent) {
+    const std::string_view name = e.Name();
+    TPreparedElem* p;
+    const TPreparedElem::TKidName* meaning = nullptr;
+    if (parent && parent->HaveLast && name == parent->LastName) {
+      p = parent->LastDecl;
+      meaning = parent->LastMeaning;
+    } else {
+      p = Declaration(name);
+      if (parent) {
+        if (parent->Decl) meaning = &parent->Decl->KidName(name);
+        parent->LastName = name;
+        parent->LastDecl = p;
+        parent->LastMeaning = meaning;
+        parent->HaveLast = true;
+      }
     }
+    if (meaning) {
+      if (FKids.size() > parent->KidsFrom && FKids.back().Meaning == meaning) ++FKids.back().Count;
+      else FKids.push_back({name, meaning, 1});
+    }
+    const uint32_t number = FNextElement++;
+    bool haveTexts = false;
+    if (p) {
+      FElement = number;
+      FPhase = kAttributesPhase;
+      FConstraint = 0;
+      CheckAttributes(e, *p);
+      haveTexts = true;
+    }
+    const size_t depth = FFrames.size();
+    if (!FActive.empty()) Gather(e, name, depth, haveTexts);
+    TFrame& f = FFrames.emplace_back();  // `parent` is not used past this point
+    f.Node = e;
+    f.Cursor = e.FirstChild();
+    f.Number = number;
+    f.Decl = p;
+    f.KidsFrom = FKids.size();
+    f.ActiveFrom = FActive.size();
+    if (p) {
+      for (const TPreparedElem::TUnique& u : p->Uniques) {
+        if (FGathered.size() <= FActive.size()) FGathered.emplace_back();
+        FGathered[FActive.size()].clear();
+        FActive.push_back({depth, &u});
+      }
+      // Child declarations marked present before the run count so for the first element with
+      // children, as they would were the marks read there.
+      if (p->Preset && !p->PresetTaken && p->HasChildDecls && HasElementChild(e)) {
+        f.UsePreset = true;
+        p->PresetTaken = true;
+      }
+    }
+  }
+
+  void Leave(const TFrame& f) {
+    if (f.Decl) {
+      const TPreparedElem& p = *f.Decl;
+      const std::span<const TKid> kids(FKids.data() + f.KidsFrom, FKids.size() - f.KidsFrom);
+      const XmlNode e = f.Node;
+      FElement = f.Number;
+      FPhase = kChildrenPhase;
+      FConstraint = 0;
+      if (!kids.empty() && p.HasChildDecls) {
+        if (!p.Unbounded) CheckOrder(e, p, kids);
+        CheckChildren(e, p, kids, f.UsePreset);
+      } else if (kids.empty() && p.HasChildDecls) {
+        CheckChildren(e, p, kids, false);
+      } else if (!kids.empty()) {
+        CheckExtraChildren(e, p, kids);
+      }
+      FPhase = kUniquePhase;
+      for (size_t i = f.ActiveFrom; i < FActive.size(); ++i) {
+        FConstraint = static_cast<uint32_t>(i - f.ActiveFrom);
+        CheckUnique(*FActive[i].Unique, FGathered[i]);
+      }
+      FActive.resize(f.ActiveFrom);
+    }
+    FKids.resize(f.KidsFrom);
+  }
+
+  // -- Children -----------------------------------------------------------------------------------
+  // A child out of its position order gives one finding; only for plain sequences. The children
+  // of a run share their number, so each run stands once.
+  void CheckOrder(XmlNode e, const TPreparedElem& p, std::span<const TKid> kids) {
+    if (!p.Sequence) return;
     FOrders.clear();
-    for (XmlNode c : FChildren) {
-      const auto* d = static_cast<const TXSDChildSchema*>(decls.Find(c.Name()));
-      std::optional<int32_t> order = d ? platform::TryStrToInt(d->XsdChoice_Order) : std::nullopt;
+    for (const TKid& c : kids) {
+      const int32_t d = c.Meaning->Decl;
+      const std::optional<int32_t> order = d >= 0 ? p.Kids[static_cast<size_t>(d)].Order : std::nullopt;
       if (!order) {
         // No outcome is defined without a declaration or a number: the order is not judged.
         if (auto log = GetLogServer())
-          log->Debug("", "结构检查", "“" + Place(e) + "”的子项“" + std::string(c.Name()) + "”无顺序号, 不检查顺序");
+          log->Debug("", "结构检查", "“" + Place(e) + "”的子项“" + std::string(c.Name) + "”无顺序号, 不检查顺序");
         return;
       }
       FOrders.push_back(*order);
@@ -372,57 +580,60 @@ private:
     }
   }
 
-  void CheckExtraChildren(XmlNode e, const TXSDSchema& s) {
-    FSeenNames.clear();
-    // Runs of children share a name: the declaration of the previous name is kept.
-    std::string_view lastName;
-    TXSDChildSchema* lastDecl = nullptr;
-    bool haveLast = false;
-    for (XmlNode c : FChildren) {
-      const std::string_view childName = c.Name();
-      if (!haveLast || childName != lastName) {
-        lastDecl = static_cast<TXSDChildSchema*>(s.Xsd_ChildList.Find(childName));
-        lastName = childName;
-        haveLast = true;
+  // Marks in FFound (this check's stamp) the declarations of the children that count as
+  // present; a child without declaration, or one whose name (ignoring case) came before and
+  // whose declaration gives neither minimum nor maximum, is extra. After the first child of a
+  // run its name has come before, so the others pass exactly when their declaration lets the
+  // child repeat; the findings of one run are one message, kept once.
+  void CheckExtraChildren(XmlNode e, const TPreparedElem& p, std::span<const TKid> kids) {
+    const uint32_t stamp = NextStamp(p);
+    for (const TKid& c : kids) {
+      const int32_t d = c.Meaning->Decl;
+      uint32_t& seen = FFoldedSeen[c.Meaning->Folded];
+      const bool repeats = d >= 0 && p.Kids[static_cast<size_t>(d)].Repeats;
+      const bool firstPasses = d >= 0 && (seen != stamp || repeats);
+      if (firstPasses) {
+        FFound[static_cast<size_t>(d)] = stamp;
+        seen = stamp;
       }
-      TXSDChildSchema* d = lastDecl;
-      bool seen = false;
-      for (std::string_view name : FSeenNames)
-        if (platform::SameTextAscii(name, childName)) {
-          seen = true;
-          break;
-        }
-      if (d && (!seen || !d->XsdChd_Max.empty() || !d->XsdChd_Min.empty())) {
-        if (d->XSDChd_IsFind != "1") d->XSDChd_IsFind = "1";
-        if (!seen) FSeenNames.push_back(childName);
-      } else {
-        Add(Quoted(Place(e)) + "下不能有“" + std::string(childName) + "”。", kCatExtra);
-      }
+      if (!firstPasses || (c.Count > 1 && !repeats))
+        Add(Quoted(Place(e)) + "下不能有“" + std::string(c.Name) + "”。", kCatExtra);
     }
   }
 
-  bool HasChildNamed(std::string_view name) const {
-    for (XmlNode c : FChildren)
-      if (c.Name() == name) return true;
-    return false;
+  // A new stamp for the work tables, grown to the element's declarations and child names.
+  uint32_t NextStamp(const TPreparedElem& p) {
+    if (FFound.size() < p.Kids.size()) FFound.resize(p.Kids.size(), 0);
+    if (FFoldedSeen.size() < p.FoldedNames.size()) FFoldedSeen.resize(p.FoldedNames.size(), 0);
+    if (FExactSeen.size() < p.KidNames.size()) FExactSeen.resize(p.KidNames.size(), 0);
+    if (++FStamp == 0) {  // after four thousand million checks: the old stamps go
+      for (auto* table : {&FFound, &FFoldedSeen, &FExactSeen}) std::fill(table->begin(), table->end(), 0);
+      FStamp = 1;
+    }
+    return FStamp;
   }
 
-  void CheckChildren(XmlNode e, const TXSDSchema& s) {
-    const TXSDChildSchemaList& decls = s.Xsd_ChildList;
+  void CheckChildren(XmlNode e, const TPreparedElem& p, std::span<const TKid> kids, bool usePreset) {
     std::string alternatives;
-    if (!FChildren.empty()) {
-      CheckExtraChildren(e, s);
+    if (!kids.empty()) {
+      CheckExtraChildren(e, p, kids);
+      const uint32_t stamp = FStamp;
+      for (const TKid& c : kids) FExactSeen[c.Meaning->Exact] = stamp;
+      auto hasChildNamed = [&](const std::string& n) {
+        auto it = p.KidNames.find(n);
+        return it != p.KidNames.end() && FExactSeen[it->second.Exact] == stamp;
+      };
       int32_t found = 0;
       bool lastFound = false;
-      for (int32_t i = 0; i < decls.Count(); ++i) {
-        const TXSDChildSchema* d = decls.Item(i);
-        const std::string& n = d->ChildName();
-        const bool choice = platform::SameTextAscii(d->XsdChd_Type, "xs:choice");
+      for (size_t i = 0; i < p.Kids.size(); ++i) {
+        const TPreparedElem::TKidDecl& d = p.Kids[i];
+        const std::string& n = d.Decl->ChildName();
         lastFound = false;
-        if (d->XsdChd_Min == "0") continue;
-        if (!choice && d->XSDChd_IsFind != "1") {
+        if (d.Optional) continue;
+        const bool present = FFound[i] == stamp || (usePreset && d.Preset);
+        if (!d.Choice && !present) {
           Add(Quoted(Place(e)) + "下缺少“" + n + "”。", kCatMissing);
-        } else if (HasChildNamed(n)) {
+        } else if (hasChildNamed(n)) {
           ++found;
           lastFound = true;
         } else if (found != 1) {
@@ -430,15 +641,15 @@ private:
         }
       }
       if (!alternatives.empty() && !lastFound) MissingAlternatives(e, alternatives);
-      for (int32_t i = 0; i < decls.Count(); ++i) decls.Item(i)->XSDChd_IsFind.clear();
+      // The work marks of the declarations end empty, as after any check of present children.
+      for (const TPreparedElem::TKidDecl& d : p.Kids)
+        if (!d.Decl->XSDChd_IsFind.empty()) d.Decl->XSDChd_IsFind.clear();
       return;
     }
-    for (int32_t i = 0; i < decls.Count(); ++i) {
-      const TXSDChildSchema* d = decls.Item(i);
-      if (d->XsdChd_Min == "0") continue;
-      if (!platform::SameTextAscii(d->XsdChd_Type, "xs:choice"))
-        Add(Quoted(Place(e)) + "下缺少“" + d->ChildName() + "”。", kCatMissing);
-      else alternatives += d->ChildName() + std::string(kOr);
+    for (const TPreparedElem::TKidDecl& d : p.Kids) {
+      if (d.Optional) continue;
+      if (!d.Choice) Add(Quoted(Place(e)) + "下缺少“" + d.Decl->ChildName() + "”。", kCatMissing);
+      else alternatives += d.Decl->ChildName() + std::string(kOr);
     }
     if (!alternatives.empty()) MissingAlternatives(e, alternatives);
   }
@@ -452,43 +663,102 @@ private:
   // One pass over the element's attributes pairs each with its declaration (attributes usually
   // come in declaration order, so the search starts after the last match); the findings then
   // follow the declarations' order, and the undeclared attributes come last.
-  // True when the zero-terminated `text` is `name`, compared without measuring `text` first.
+  // True when the zero-terminated `text` is `name`, a text without zero bytes, compared without
+  // measuring `text` first (the comparison stops at its end).
   static bool TextIs(const char* text, std::string_view name) noexcept {
-    for (char c : name)
-      if (*text++ != c) return false;
-    return *text == '\0';
+    return std::strncmp(text, name.data(), name.size()) == 0 && text[name.size()] == '\0';
   }
 
-  void CheckAttributes(XmlNode e, const std::vector<TPreparedAtt>& decls) {
-    const size_t count = decls.size();
+  // With distinct declared names the search may start anywhere: it starts at the declaration
+  // the attribute at the same position matched in the previous element of this declaration.
+  void CheckAttributes(XmlNode e, TPreparedElem& elem) {
     FAttrTexts.clear();
     platform::AppendAttributeTexts(e, FAttrTexts);
+    if (AttributesPassQuickly(elem)) return;
+    const size_t count = elem.Atts.size();
+    const TPreparedAtt* decls = elem.Atts.data();
+    const size_t n = FAttrTexts.size();
+    const platform::XmlAttributeText* attrs = FAttrTexts.data();
     FAttrValues.assign(count, nullptr);
+    const char** values = FAttrValues.data();
     FExtraAttrs.clear();
+    const bool guess = elem.DistinctAttNames;
+    if (guess && elem.AttGuesses.size() < n) elem.AttGuesses.resize(n, 0);
+    uint32_t* guesses = elem.AttGuesses.data();
     size_t next = 0;
-    for (const platform::XmlAttributeText& attr : FAttrTexts) {
-      bool declared = false;
-      for (size_t tried = 0; tried < count; ++tried, ++next) {
+    for (size_t pos = 0; pos < n; ++pos) {
+      const char* name = attrs[pos].Name;
+      if (guess) next = guesses[pos];
+      size_t tried = 0;
+      for (; tried < count; ++tried, ++next) {
         if (next == count) next = 0;
-        if (!TextIs(attr.Name, decls[next].Name)) continue;
-        if (!FAttrValues[next]) FAttrValues[next] = attr.Value;
-        declared = true;
-        ++next;
-        break;
+        if (decls[next].Matchable && TextIs(name, decls[next].Name)) break;
       }
-      if (!declared) FExtraAttrs.push_back(attr.Name);
+      if (tried == count) {
+        FExtraAttrs.push_back(name);
+        continue;
+      }
+      if (!values[next]) values[next] = attrs[pos].Value;
+      if (guess) guesses[pos] = static_cast<uint32_t>(next);
+      ++next;
     }
     for (size_t i = 0; i < count; ++i) {
       const TPreparedAtt& p = decls[i];
-      if (FAttrValues[i]) {
-        if (p.NeedsValue && !(p.TypeOnly && PassesTypeQuickly(p.Type, FAttrValues[i])))
-          CheckValue(e, p, FAttrValues[i]);
+      if (const char* v = values[i]) {
+        if (p.NeedsValue && !(p.TypeOnly && PassesTypeQuickly(p.Type, v))) CheckValue(e, p, v);
       } else if (p.Required) {
         Add(Quoted(Place(e)) + "中无“" + p.Decl->XsdAtt_Name + "”。", kCatMissing);
       }
     }
     for (std::string_view name : FExtraAttrs)
       Add(Quoted(Place(e)) + "中不能有“" + std::string(name) + "”信息。", kCatExtra);
+  }
+
+  // True when the attributes in FAttrTexts stand where those of the previous element of this
+  // declaration stood, each once, no required one is absent and every value passes as is:
+  // the full check would find nothing. False leaves them to the full check.
+  bool AttributesPassQuickly(const TPreparedElem& elem) {
+    if (!elem.DistinctAttNames) return false;
+    const size_t count = elem.Atts.size();
+    const size_t n = FAttrTexts.size();
+    if (count == 0) return n == 0;
+    if (n > elem.AttGuesses.size()) return false;
+    if (FAttrSeen.size() < count) FAttrSeen.resize(count, 0);
+    if (++FAttrStamp == 0) {  // after four thousand million elements: the old stamps go
+      std::fill(FAttrSeen.begin(), FAttrSeen.end(), 0);
+      FAttrStamp = 1;
+    }
+    const uint32_t stamp = FAttrStamp;
+    const TPreparedAtt* decls = elem.Atts.data();
+    const uint32_t* guesses = elem.AttGuesses.data();
+    const platform::XmlAttributeText* attrs = FAttrTexts.data();
+    uint32_t* seen = FAttrSeen.data();
+    for (size_t pos = 0; pos < n; ++pos) {
+      const uint32_t d = guesses[pos];
+      const TPreparedAtt& p = decls[d];
+      if (seen[d] == stamp || !p.Matchable || !TextIs(attrs[pos].Name, p.Name)) return false;
+      seen[d] = stamp;
+      if (p.NeedsValue && !ValuePasses(p, attrs[pos].Value)) return false;
+    }
+    if (n < count)
+      for (size_t i = 0; i < count; ++i)
+        if (decls[i].Required && seen[i] != stamp) return false;
+    return true;
+  }
+
+  // True when CheckValue would find nothing in `v`; false may also mean "not settled here".
+  static bool ValuePasses(const TPreparedAtt& p, const char* z) {
+    if (p.TypeOnly) return PassesTypeQuickly(p.Type, z);
+    const std::string_view v(z);
+    const TXSDSchemaAtt& d = *p.Decl;
+    if (!d.XsdAtt_Fxd.empty() && d.XsdAtt_Fxd != v) return false;
+    if (!p.MaxLengths.empty()) {
+      const size_t length = platform::Utf8Length(v);
+      for (const TPreparedAtt::TMaxLength& m : p.MaxLengths)
+        if (length > m.Limit) return false;
+    }
+    if (p.Enumerated && std::find(p.Allowed.begin(), p.Allowed.end(), v) == p.Allowed.end()) return false;
+    return p.Type == TPreparedAtt::Other || PassesTypeQuickly(p.Type, z);
   }
 
   void CheckValue(XmlNode e, const TPreparedAtt& p, std::string_view v) {
@@ -554,7 +824,9 @@ private:
         while (*z >= '0' && *z <= '9' && digits < 10) ++z, ++digits;
         return *z == '\0' && digits >= 1 && digits <= 9;
       }
-      case TPreparedAtt::Boolean: return TextIs(z, "true") || TextIs(z, "false");
+      case TPreparedAtt::Boolean:  // each test stops at the value's end
+        return (z[0] == 't' && z[1] == 'r' && z[2] == 'u' && z[3] == 'e' && z[4] == '\0') ||
+               (z[0] == 'f' && z[1] == 'a' && z[2] == 'l' && z[3] == 's' && z[4] == 'e' && z[5] == '\0');
       default: return false;
     }
   }
@@ -602,83 +874,95 @@ private:
   }
 
   // -- Uniqueness -----------------------------------------------------------------------------------
-  // The values are gathered first (document order), so the table is sized once and each
-  // value's slot can be fetched ahead of its turn.
-  void CheckUnique(XmlNode e, const TPreparedElem& p) {
+  // The values one constraint gathers below its element, in document order.
+  struct TGatheredValue {
+    XmlNode Node;
+    std::string_view Value;
+    uint32_t Hash;
+  };
+  using TGathered = std::vector<TGatheredValue>;
+
+  // Offers element `e` (at `depth`) to the constraints of the elements above it: the direct
+  // children with "*", the elements of the constraint's name otherwise; the first attribute of
+  // the constraint's name gives the value. `haveTexts`: FAttrTexts holds e's attributes.
+  void Gather(XmlNode e, std::string_view name, size_t depth, bool haveTexts) {
+    for (size_t i = 0; i < FActive.size(); ++i) {
+      const TActive& a = FActive[i];
+      if (a.Unique->Any ? depth != a.Depth + 1 : name != a.Unique->Element) continue;
+      if (!haveTexts) {
+        FAttrTexts.clear();
+        platform::AppendAttributeTexts(e, FAttrTexts);
+        haveTexts = true;
+      }
+      for (const platform::XmlAttributeText& attr : FAttrTexts) {
+        if (!a.Unique->Matchable || !TextIs(attr.Name, a.Unique->Attr)) continue;
+        const std::string_view value(attr.Value);
+        FGathered[i].push_back({e, value, TNoCaseSeenSet::Hash(value)});
+        break;
+      }
+    }
+  }
+
+  // A value seen before (ignoring case) gives a finding. The table is sized once for the
+  // gathered values and each value's slot is fetched ahead of its turn.
+  void CheckUnique(const TPreparedElem::TUnique& u, const TGathered& g) {
     thread_local TNoCaseSeenSet seen;
-    for (const TPreparedElem::TUnique& u : p.Uniques) {
-      const std::string& k = u.Attr;
-      const bool any = u.Any;
-      FUniqueNodes.clear();
-      FUniqueValues.clear();
-      // Direct children with "*"; every descendant otherwise, in document order.
-      XmlNode h = e.FirstChild();
-      while (h) {
-        if (h.IsElement() && (any || h.Name() == u.Element)) {
-          XmlAttribute attr = h.FirstAttribute();
-          while (attr && attr.Name() != k) attr = attr.Next();
-          if (attr) {
-            FUniqueNodes.push_back(h);
-            FUniqueValues.push_back(attr.Value());
-          }
-        }
-        XmlNode next = !any && h.IsElement() ? h.FirstChild() : XmlNode();
-        while (!next && h && h != e) {
-          next = h.NextSibling();
-          if (!next) {
-            h = h.Parent();
-            if (any || h == e) break;
-          }
-        }
-        if (h == e) break;
-        h = next;
-      }
-      const size_t count = FUniqueValues.size();
-      if (count < 2) continue;
-      FUniqueHashes.resize(count);
-      for (size_t i = 0; i < count; ++i) FUniqueHashes[i] = TNoCaseSeenSet::Hash(FUniqueValues[i]);
-      seen.Reset(count);
-      constexpr size_t kAhead = 16;
-      for (size_t i = 0; i < count; ++i) {
-        if (i + kAhead < count) seen.Prefetch(FUniqueHashes[i + kAhead]);
-        if (!seen.Insert(FUniqueValues, static_cast<uint32_t>(i), FUniqueHashes[i]))
-          Add("\"" + Place(FUniqueNodes[i]) + "\"-" + k + "“" + std::string(FUniqueValues[i]) + "”存在重复。", "数据重复");
-      }
+    const size_t count = g.size();
+    if (count < 2) return;
+    seen.Reset(count);
+    constexpr size_t kAhead = 16;
+    const auto valueAt = [&g](uint32_t i) { return g[i].Value; };
+    for (size_t i = 0; i < count; ++i) {
+      if (i + kAhead < count) seen.Prefetch(g[i + kAhead].Hash);
+      if (!seen.Insert(valueAt, static_cast<uint32_t>(i), g[i].Hash))
+        Add("\"" + Place(g[i].Node) + "\"-" + u.Attr + "“" + std::string(g[i].Value) + "”存在重复。", "数据重复");
     }
   }
 
   const TSchemaCheckRun& FRun;
   std::string FLabel;
   std::unordered_map<const TXSDSchema*, TPreparedElem> FPrepared;
-  std::string_view FLastName;
-  const TPreparedElem* FLast = nullptr;
-  bool FLastValid = false;
+  uint32_t FNextElement = 0;
+  // The position of the findings being made.
+  uint32_t FElement = 0;
+  TPhase FPhase = kChildrenPhase;
+  uint32_t FConstraint = 0;
+  std::deque<TPending> FPending;  // a deque: the messages stay where they are, for the views below
+  std::unordered_map<std::string_view, size_t> FPendingByMessage;
   // Work lists reused by every check of the thread (a list element may hold 10^5 children).
   struct TScratch {
-    std::vector<XmlNode> Children;
+    std::vector<TFrame> Frames;
+    std::vector<TKid> Kids;
+    std::vector<TActive> Active;
+    std::vector<TGathered> Gathered;  // per entry of Active
     std::vector<int32_t> Orders;
-    std::vector<std::string_view> SeenNames;
+    std::vector<uint32_t> Found, FoldedSeen, ExactSeen;
+    uint32_t Stamp = 0;
     std::vector<platform::XmlAttributeText> AttrTexts;
     std::vector<const char*> AttrValues;  // per declaration: the first value, or none
     std::vector<std::string_view> ExtraAttrs;
-    std::vector<XmlNode> UniqueNodes;
-    std::vector<std::string_view> UniqueValues;
-    std::vector<uint32_t> UniqueHashes;
+    std::vector<uint32_t> AttrSeen;  // per declaration: the stamp of the last element that had it
+    uint32_t AttrStamp = 0;
   };
   static TScratch& Scratch() {
     thread_local TScratch scratch;
     return scratch;
   }
   TScratch& FScratch = Scratch();
-  std::vector<XmlNode>& FChildren = FScratch.Children;
+  std::vector<TFrame>& FFrames = FScratch.Frames;
+  std::vector<TKid>& FKids = FScratch.Kids;
+  std::vector<TActive>& FActive = FScratch.Active;
+  std::vector<TGathered>& FGathered = FScratch.Gathered;
   std::vector<int32_t>& FOrders = FScratch.Orders;
-  std::vector<std::string_view>& FSeenNames = FScratch.SeenNames;
+  std::vector<uint32_t>& FFound = FScratch.Found;
+  std::vector<uint32_t>& FFoldedSeen = FScratch.FoldedSeen;
+  std::vector<uint32_t>& FExactSeen = FScratch.ExactSeen;
+  uint32_t& FStamp = FScratch.Stamp;
   std::vector<platform::XmlAttributeText>& FAttrTexts = FScratch.AttrTexts;
   std::vector<const char*>& FAttrValues = FScratch.AttrValues;
   std::vector<std::string_view>& FExtraAttrs = FScratch.ExtraAttrs;
-  std::vector<XmlNode>& FUniqueNodes = FScratch.UniqueNodes;
-  std::vector<std::string_view>& FUniqueValues = FScratch.UniqueValues;
-  std::vector<uint32_t>& FUniqueHashes = FScratch.UniqueHashes;
+  std::vector<uint32_t>& FAttrSeen = FScratch.AttrSeen;
+  uint32_t& FAttrStamp = FScratch.AttrStamp;
 };
 
 }  // namespace

@@ -94,6 +94,12 @@ struct TCase {
 };
 
 TEST(SchemaCheckTest, EveryKindOfFinding) {
+  // Two numbered children that may repeat.
+  const auto repeatingPair = [](TXSDSchemaList& l) {
+    auto& s = Decl(l, "清单");
+    Child(s, "甲", "xs:sequence", "0", "1", "unbounded");
+    Child(s, "乙", "xs:sequence", "0", "2", "unbounded");
+  };
   const TCase cases[] = {
       {"missing sequence child",
        [](TXSDSchemaList& l) {
@@ -157,6 +163,10 @@ TEST(SchemaCheckTest, EveryKindOfFinding) {
        [](TXSDSchemaList& l) { Decl(l, "清单"); },
        R"(<单位工程><清单><杂项/></清单></单位工程>)",
        {{"“清单”下不能有“杂项”。", "存在多余数据项目"}}},
+      {"attributes where none are declared",
+       [](TXSDSchemaList& l) { Decl(l, "清单"); },
+       R"(<单位工程><清单 杂项="1"/><清单 杂项="2"/><清单/></单位工程>)",
+       {{"“清单”中不能有“杂项”信息。", "存在多余数据项目"}}},
       {"order",
        [](TXSDSchemaList& l) {
          auto& s = Decl(l, "清单");
@@ -166,6 +176,14 @@ TEST(SchemaCheckTest, EveryKindOfFinding) {
        },
        R"(<单位工程><清单><甲/><丙/><乙/></清单></单位工程>)",
        {{"“清单”的子项顺序不正确。", "数据顺序错误"}}},
+      {"order judged over runs of children", repeatingPair,
+       R"(<单位工程><清单><甲/><甲/><乙/><乙/><甲/></清单></单位工程>)",
+       {{"“清单”的子项顺序不正确。", "数据顺序错误"}}},
+      {"runs of children in order", repeatingPair, R"(<单位工程><清单><甲/><甲/><乙/><乙/></清单></单位工程>)", {}},
+      {"runs of a child that may not repeat and of an undeclared one",
+       [](TXSDSchemaList& l) { Child(Decl(l, "清单"), "甲", "xs:sequence", "", "", ""); },
+       R"(<单位工程><清单><甲/><甲/><甲/><杂项/><杂项/><甲/></清单></单位工程>)",
+       {{"“清单”下不能有“甲”。", "存在多余数据项目"}, {"“清单”下不能有“杂项”。", "存在多余数据项目"}}},
       {"order not judged for unbounded elements",
        [](TXSDSchemaList& l) {
          auto& s = Decl(l, "清单", "Unbounded");
@@ -243,6 +261,67 @@ TEST(SchemaCheckTest, EveryKindOfFinding) {
     c.schema(schemas);
     EXPECT_EQ(Check(schemas, c.xml), c.expected);
   }
+}
+
+// An element's findings come before those of the elements below it, in the order of its checks
+// (child order, extra and missing children, attributes, uniqueness constraint by constraint),
+// whatever the walk learns only later, below it; a repeated finding keeps its first place.
+TEST(SchemaCheckTest, FindingsComeInDocumentOrder) {
+  TXSDSchemaList schemas;
+  auto& unit = Decl(schemas, "单位工程");
+  Child(unit, "甲", "xs:sequence", "1", "2", "");
+  Child(unit, "乙", "xs:sequence", "", "1", "");
+  Child(unit, "丁", "xs:sequence", "1", "3", "");
+  Att(unit, "版本").XsdAtt_Fxd = "2";
+  Unique(unit, "@编码", "清单");
+  Unique(unit, "@名称", "*");
+  Att(Decl(schemas, "甲"), "代码", "xs:string", "required");
+  Att(Decl(schemas, "清单"), "数量", "xs:integer");
+  const char* xml = R"(<单位工程 版本="1"><甲 名称="n"><清单 编码="c" 数量="x"/><清单 编码="C" 数量="y"/></甲>
+      <乙 名称="N"/><乙/></单位工程>)";
+  EXPECT_EQ(Check(schemas, xml), (std::vector<TFinding>{
+                                      {"“单位工程”的子项顺序不正确。", "数据顺序错误"},
+                                      {"“单位工程”下不能有“乙”。", "存在多余数据项目"},
+                                      {"“单位工程”下缺少“丁”。", "缺少数据"},
+                                      {"“单位工程-版本”的值“1”必须是标准中的值“2”。", "数据属性错误"},
+                                      {"\"甲-清单\"-编码“C”存在重复。", "数据重复"},
+                                      {"\"乙\"-名称“N”存在重复。", "数据重复"},
+                                      {"“甲”下不能有“清单”。", "存在多余数据项目"},
+                                      {"“甲”中无“代码”。", "缺少数据"},
+                                      {"“甲”中不能有“名称”信息。", "存在多余数据项目"},
+                                      {"“甲-清单”中“数量不为整数”。", "不为整数"},
+                                      {"“甲-清单”中不能有“编码”信息。", "存在多余数据项目"},
+                                  }));
+}
+
+// Nested elements of one declaration: the outer one's findings come first and a duplicate the
+// inner one finds again is kept once; children marked present in the stored records count so
+// for the first element with children only, and the marks end empty.
+TEST(SchemaCheckTest, NestedElementsOfOneDeclaration) {
+  TXSDSchemaList schemas;
+  auto& part = Decl(schemas, "分部", "unbounded");
+  Child(part, "清单", "xs:sequence", "0", "", "unbounded");
+  Child(part, "分部", "xs:sequence", "0", "", "unbounded");
+  Unique(part, "@编码", "清单");
+  EXPECT_EQ(Check(schemas, R"(<分部><清单 编码="a"/><分部><清单 编码="a"/><清单 编码="A"/></分部></分部>)"),
+            (std::vector<TFinding>{{"\"分部-分部-清单\"-编码“a”存在重复。", "数据重复"},
+                                   {"\"分部-分部-清单\"-编码“A”存在重复。", "数据重复"}}));
+
+  // Marked children without a child of their name stand as alternatives, for the outer element
+  // only; the inner one, checked after it, misses each of them.
+  TXSDSchemaList marked;
+  auto& list = Decl(marked, "清单");
+  TXSDChildSchema& feature = Child(list, "特征");
+  TXSDChildSchema& content = Child(list, "内容");
+  feature.XSDChd_IsFind = content.XSDChd_IsFind = "1";
+  Child(list, "清单", "xs:sequence", "0", "", "unbounded");
+  EXPECT_EQ(Check(marked, R"(<单位工程><清单><清单><杂项/></清单></清单></单位工程>)"),
+            (std::vector<TFinding>{{"“清单”下缺少“特征”或“内容”。", "缺少数据"},
+                                   {"“清单-清单”下不能有“杂项”。", "存在多余数据项目"},
+                                   {"“清单-清单”下缺少“特征”。", "缺少数据"},
+                                   {"“清单-清单”下缺少“内容”。", "缺少数据"}}));
+  EXPECT_EQ(feature.XSDChd_IsFind, "");
+  EXPECT_EQ(content.XSDChd_IsFind, "");
 }
 
 // The place names each ancestor below the nearest project node, with the value of the
