@@ -208,8 +208,8 @@ private:
   void Redraw();
   // Row colours and the image index of a catalogue row.
   static int32_t CatalogueImage(const TPrintTreeTblRec& rec);
-  // The saved record's row (by file name or by name and function); none when it counts not.
-  TPrintTreeTblRec* SavedRow(const TPrintTreeTblRec& saved);
+  // The rows by name and function and by file name, made once for a pass over saved records.
+  class TRowIndex;
   // 1707, 1799 / 1800, 1702.
   void NewCategory();
   void AddToGroup(const std::string& groupName, bool checkedOfSelectedGroup);
