@@ -178,6 +178,8 @@ void TPrintSelectModel::LoadFromContainer() {
 }
 
 void TPrintSelectModel::LoadDefaultSelection() {
+  // A saved order still waiting comes from the rows about to be replaced.
+  FormSavedWholeView();
   // Step 1: any failure leaves the table as it was.
   try {
     std::error_code ec;
@@ -212,7 +214,19 @@ void TPrintSelectModel::ApplyDefaultSelection() {
     FPrintTreeTbl->InitPrintDefsBy(rows);
     FPrintTreeTblZt->DragSort = all->DragSort;
   }
-  if (TPrintRptsTblRec* items = FDefRptsTbl->FindByName(kSelItemsRecName)) {
+  if (FDefRptsTbl->FindByName(kSelItemsRecName)) {
+    FSavedViewPending = true;
+    FSavedViewFormCount = FPrintTreeTblZt->FormCount();
+  } else {
+    FPrintTreeTblZt->FormView();
+  }
+}
+
+void TPrintSelectModel::FormSavedWholeView() {
+  if (!FSavedViewPending) return;
+  FSavedViewPending = false;
+  if (FPrintTreeTblZt->FormCount() != FSavedViewFormCount) return;  // rebuilt since
+  if (const TPrintRptsTblRec* items = FDefRptsTbl->FindByName(kSelItemsRecName)) {
     // The whole view starts as the saved order; the documents are bound by GUID.
     FPrintTreeTblZt->recs()->ClearItems();
     for (const auto& child : items->childs)
@@ -226,6 +240,7 @@ void TPrintSelectModel::ApplyDefaultSelection() {
 void TPrintSelectModel::ReloadDefaultSelection() {
   try {
     ApplyDefaultSelection();
+    FormSavedWholeView();  // the dialog shows the saved order now
   } catch (const std::exception& e) {
     TLogUtils::Warn("", kLogAction, std::string("报表选择无效: ") + e.what());
     FPrintRptsTbl->recs()->ClearItems();
@@ -234,6 +249,7 @@ void TPrintSelectModel::ReloadDefaultSelection() {
 }
 
 TPrintRptsTblRec& TPrintSelectModel::StoreRecord(const std::string& name, const TDataList& rows) {
+  FormSavedWholeView();
   TPrintRptsTblRec* rec = FDefRptsTbl->FindByName(name);
   if (!rec) {
     auto fresh = std::make_unique<TPrintRptsTblRec>();
@@ -261,6 +277,8 @@ void TPrintSelectModel::StoreSelection() {
     std::unique_ptr<TLentRows> saved;
     if (items) saved = std::make_unique<TLentRows>(*const_cast<TPrintRptsTblRec*>(items));
     FPrintTreeTblZt->FormAllPrints(FPrintTreeTbl->recs(), FPrintRptsTbl->recs(), saved.get());
+  } else {
+    FormSavedWholeView();
   }
   // Keep the header/footer settings and drag flag of "工程选中_全部" across the refill.
   std::vector<std::string> attribs;
@@ -291,9 +309,10 @@ void TPrintSelectModel::PageChange(bool wholeViewTab) {
     if (!rebuild)
       if (TPrintRptsTblRec* all = FDefRptsTbl->FindByName(kSelAllRecName)) {
         TLentRows rows(*all);
-        rebuild = FPrintTreeTbl->GetHaveChanged(rows) || FPrintTreeTblZt->RecCount() == 0;
+        rebuild = FPrintTreeTbl->GetHaveChanged(rows) || WholeView().RecCount() == 0;
       }
     if (rebuild) RebuildWholeView();
+    else FormSavedWholeView();
   } else {
     StoreSelection();
   }
@@ -312,6 +331,7 @@ void TPrintSelectModel::RebuildWholeView() {
 }
 
 void TPrintSelectModel::RestoreOrder() {
+  FormSavedWholeView();
   TPrintRptsTblRec& items = StoreRecord(kSelItemsRecName, *FPrintTreeTblZt->recs());
   {
     TLentRows saved(items);

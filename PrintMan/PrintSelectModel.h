@@ -86,11 +86,22 @@ public:
   TPrintSelectModel(const TPrintSelectModel&) = delete;
   TPrintSelectModel& operator=(const TPrintSelectModel&) = delete;
 
-  TDoc& UnionDoc() noexcept { return *FUnionDoc; }
+  // The document, the whole view and the default selection table as they stand: a saved
+  // order still waiting for the whole view is put in first.
+  TDoc& UnionDoc() {
+    FormSavedWholeView();
+    return *FUnionDoc;
+  }
   TPrintRptsTbl& DocList() noexcept { return *FPrintRptsTbl; }
   TPrintTreeTbl& Tree() noexcept { return *FPrintTreeTbl; }
-  TPrintTreeTbl& WholeView() noexcept { return *FPrintTreeTblZt; }
-  TPrintRptsTbl& DefRpts() noexcept { return *FDefRptsTbl; }
+  TPrintTreeTbl& WholeView() {
+    FormSavedWholeView();
+    return *FPrintTreeTblZt;
+  }
+  TPrintRptsTbl& DefRpts() {
+    FormSavedWholeView();
+    return *FDefRptsTbl;
+  }
   TPrintRptsTbl& UserRpts() noexcept { return *FUserRptsTbl; }
 
   // Set up for the document: the project set, the group list and selection tree of its first
@@ -157,6 +168,10 @@ private:
   bool WriteToContainer(std::string& error);
   bool WriteUserDefs(std::string& error);
   void ApplyDefaultSelection();
+  // Applying the default selection only notes that the whole view is to start as the saved
+  // order ("工程选中_各分项"); the rows are copied when the whole view is first read, and not
+  // at all when a rebuild replaces them first (opening the dialog rebuilds it at once).
+  void FormSavedWholeView();
 
   std::unique_ptr<TDoc> FUnionDoc;
   TPrintRptsTbl* FPrintRptsTbl = nullptr;
@@ -170,6 +185,8 @@ private:
   TDoc* FDoc = nullptr;
   TAllDoc* FAllDoc = nullptr;
   bool FWholeViewTab = false;
+  bool FSavedViewPending = false;
+  uint64_t FSavedViewFormCount = 0;  // the whole view's FormCount when the saved order was noted
   std::string FLoadedStreamBytes;  // the container stream as read (written back only when changed)
 };
 

@@ -109,6 +109,7 @@ void TPrintTreeTbl::AddSelPrintTblToGCEx(TDoc* refDoc, int32_t startLevel,
 
 void TPrintTreeTbl::FormAllPrints(const TDataList* printRecs, const TDataList* docRecs, const TDataList* preDefRecs) {
   TBusyCursor busy;
+  ++FFormCount;
   List().ClearItems();
   std::vector<printtree::TDocRow> docs;
   if (docRecs)

@@ -4,6 +4,8 @@
 #include <array>
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <unordered_map>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -365,20 +367,54 @@ TPrintTreeTblRec* TPrintTreeTbl::FindRecByFileName(const TPrintTreeTblRec& souRe
   return nullptr;
 }
 
-// A saved record counts when it is checked or names a definition other than the default.
-TPrintTreeTblRec* TPrintTreeTbl::SavedRow(const TPrintTreeTblRec& saved) {
-  const bool counts = saved.CheckBox || (!saved.PrintDefEx.empty() && saved.PrintDefEx != kDefaultPrintDef);
-  if (!counts) return nullptr;
-  return saved.FileName.empty() ? FindRecByMcFun(saved.ReportName, saved.PrintDef) : FindRecByFileName(saved);
-}
+// The row FindRecByMcFun and FindRecByFileName answer (the first of its key, ASCII letters in
+// any case), found through hash tables instead of a walk over the rows for every saved record.
+class TPrintTreeTbl::TRowIndex {
+public:
+  explicit TRowIndex(const TPrintTreeTbl& tree) {
+    const auto n = static_cast<size_t>(tree.RecCount());
+    FByName.reserve(n);
+    FByFile.reserve(n);
+    for (int32_t i = 0; i < tree.RecCount(); ++i)
+      if (TPrintTreeTblRec* rec = tree.TreeRec(i)) {
+        FByName.try_emplace(NameKey(rec->ReportName, rec->PrintDef), rec);
+        FByFile.try_emplace(LowerCaseAscii(rec->FileName), rec);
+      }
+  }
+  TPrintTreeTblRec* ByName(std::string_view rptName, std::string_view funName) const {
+    const auto it = FByName.find(NameKey(rptName, funName));
+    return it == FByName.end() ? nullptr : it->second;
+  }
+  TPrintTreeTblRec* ByFile(std::string_view fileName) const {
+    const auto it = FByFile.find(LowerCaseAscii(fileName));
+    return it == FByFile.end() ? nullptr : it->second;
+  }
+  // The saved record's row (by file name or by name and function); none when it counts not:
+  // a saved record counts when it is checked or names a definition other than the default.
+  TPrintTreeTblRec* Saved(const TPrintTreeTblRec& saved) const {
+    const bool counts = saved.CheckBox || (!saved.PrintDefEx.empty() && saved.PrintDefEx != kDefaultPrintDef);
+    if (!counts) return nullptr;
+    return saved.FileName.empty() ? ByName(saved.ReportName, saved.PrintDef) : ByFile(saved.FileName);
+  }
+
+private:
+  // The name's length first keeps the two parts apart whatever they hold.
+  static std::string NameKey(std::string_view rptName, std::string_view funName) {
+    return std::to_string(rptName.size()) + ':' + LowerCaseAscii(rptName) + LowerCaseAscii(funName);
+  }
+
+  std::unordered_map<std::string, TPrintTreeTblRec*> FByName;
+  std::unordered_map<std::string, TPrintTreeTblRec*> FByFile;
+};
 
 void TPrintTreeTbl::ApplyFastSelectDef(const TDataList& list) {
   for (int32_t i = 0; i < RecCount(); ++i)
     if (TPrintTreeTblRec* rec = TreeRec(i)) rec->CheckBox = false;
+  const TRowIndex index(*this);
   for (TDataPacket* item : list) {
     const auto* saved = ObjectAs<TPrintTreeTblRec>(item);
     if (!saved) continue;
-    if (TPrintTreeTblRec* row = SavedRow(*saved)) {
+    if (TPrintTreeTblRec* row = index.Saved(*saved)) {
       row->CheckBox = true;
       row->PrintDefEx = saved->PrintDefEx;
     }
@@ -388,10 +424,11 @@ void TPrintTreeTbl::ApplyFastSelectDef(const TDataList& list) {
 }
 
 void TPrintTreeTbl::InitPrintDefsBy(const TDataList& defRecs) {
+  const TRowIndex index(*this);
   for (TDataPacket* item : defRecs) {
     const auto* saved = ObjectAs<TPrintTreeTblRec>(item);
     if (!saved) continue;
-    if (TPrintTreeTblRec* row = SavedRow(*saved)) {
+    if (TPrintTreeTblRec* row = index.Saved(*saved)) {
       row->CheckBox = saved->CheckBox;
       row->PrintDefEx = saved->PrintDefEx;
     }
@@ -405,15 +442,16 @@ void TPrintTreeTbl::ApplyUserDef(const TDataList& defRecs) {
 
 bool TPrintTreeTbl::GetHaveChanged(const TDataList& preDefRecs) {
   std::error_code ec;
+  const TRowIndex index(*this);
   for (TDataPacket* item : preDefRecs) {
     const auto* saved = ObjectAs<TPrintTreeTblRec>(item);
     if (!saved) continue;
     TPrintTreeTblRec* row = nullptr;
     if (!saved->FileName.empty() &&
         (fs::exists(platform::ToLocalPath(saved->FileNameEx()), ec) || fs::exists(platform::ToLocalPath(saved->FileName), ec)))
-      row = FindRecByFileName(*saved);
+      row = index.ByFile(saved->FileName);
     else if (!saved->PrintDef.empty())
-      row = FindRecByMcFun(saved->ReportName, saved->PrintDef);
+      row = index.ByName(saved->ReportName, saved->PrintDef);
     if (row ? row->CheckBox != saved->CheckBox : saved->CheckBox) return true;
   }
   return false;

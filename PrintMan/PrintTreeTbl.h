@@ -118,6 +118,9 @@ public:
   // Rebuilds the whole view from the catalogue rows, the document rows (TPrintRptsTblRec) and
   // a previous order.
   void FormAllPrints(const TDataList* printRecs, const TDataList* docRecs, const TDataList* preDefRecs);
+  // Counts the FormAllPrints calls, so a holder of rows meant for the whole view sees that it
+  // was rebuilt since.
+  uint64_t FormCount() const noexcept { return FFormCount; }
   // Appends the total block of one document.
   void AddTotalRpts(TDoc* refDoc, const TDataList* printRecs, bool addHzNode);
   // Copies of the checked catalogue rows whose PrintTblType has every bit of prType.
@@ -205,8 +208,8 @@ private:
   void Redraw();
   // Row colours and the image index of a catalogue row.
   static int32_t CatalogueImage(const TPrintTreeTblRec& rec);
-  // The saved record's row (by file name or by name and function); none when it counts not.
-  TPrintTreeTblRec* SavedRow(const TPrintTreeTblRec& saved);
+  // The rows by name and function and by file name, made once for a pass over saved records.
+  class TRowIndex;
   // 1707, 1799 / 1800, 1702.
   void NewCategory();
   void AddToGroup(const std::string& groupName, bool checkedOfSelectedGroup);
@@ -221,6 +224,7 @@ private:
   // The report rows of a selection row while one is the table's Data.
   std::unique_ptr<TDataList> FRowsView;
   int32_t FEndRow = 0;
+  uint64_t FFormCount = 0;
   int32_t FLastNotifiedRow = -1;
   bool FMouseInTreeArea = false;
 };

@@ -220,6 +220,43 @@ TEST_F(PrintSelectModelTest, SelectionFileBringsBackTicksOrderAndHeaders) {
   EXPECT_EQ(Ticks(*other), "");
 }
 
+// The saved order becomes the whole view when that is read before any rebuild (the dialog
+// reloading its selection), its rows bound to the documents by GUID; a rebuild in between wins.
+TEST_F(PrintSelectModelTest, LoadedOrderIsTheWholeViewUntilARebuild) {
+  const std::string file = Dir.Path() + "/sel/order.PrintRptsTbl";
+  {
+    auto m = Open(file);
+    m->DocList().Row(1)->CheckBox = true;
+    Row(m->Tree(), "R1")->CheckBox = true;
+    Row(m->Tree(), "R3")->CheckBox = true;
+    m->PageChange(true);
+    m->WholeView().MoveRecTo(Row(m->WholeView(), "R3"), Row(m->WholeView(), "R1"));
+    EXPECT_TRUE(m->SaveOnClose().empty());
+  }
+  auto m = Open(file);
+  Row(m->Tree(), "R2")->CheckBox = true;  // not in the saved order
+  m->ReloadDefaultSelection();
+  EXPECT_EQ(Order(*m), "R3 R1 ");
+  for (int32_t i = 0; i < m->WholeView().RecCount(); ++i) {
+    const TPrintTreeTblRec* rec = m->WholeView().TreeRec(i);
+    EXPECT_EQ(rec->Doc, rec->DocGUID.empty() ? nullptr : Project.DocByIndex(1)) << rec->ReportName;
+  }
+  m->LoadDefaultSelection();
+  EXPECT_EQ(Order(*m), "R3 R1 ");
+  // Loaded twice before a read: the later load is the one shown.
+  m->LoadDefaultSelection();
+  m->LoadDefaultSelection();
+  EXPECT_EQ(Order(*m), "R3 R1 ");
+  // A rebuild before the first read: the rebuilt view stays.
+  m->LoadDefaultSelection();
+  m->RebuildWholeView();
+  EXPECT_EQ(Order(*m), "R3 R1 R2 ");
+  // So does the rebuild the document list asks for when a document is ticked (no saved order).
+  m->LoadDefaultSelection();
+  m->DocList().AfterTogCheckBoxStatus(m->DocList().Row(1));
+  EXPECT_EQ(Order(*m), "R1 R2 R3 ");
+}
+
 TEST_F(PrintSelectModelTest, ContainerStreamRoundTripsAndReadOnlyIsLeftAlone) {
   const std::string path = Dir / "project.zbx";
   {

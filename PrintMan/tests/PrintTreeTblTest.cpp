@@ -3,6 +3,8 @@
 // files, and one drawing of the tree to a PNG.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QImage>
 #include <QPainter>
 #include <filesystem>
@@ -231,6 +233,25 @@ TEST_F(PrintTreeTblTest, SavedSelectionsFindTheirRows) {
   EXPECT_TRUE(Row("R4")->CheckBox);
   EXPECT_TRUE(Row("R5")->CheckBox);
   EXPECT_EQ(Row("R5")->PrintDefEx, "B4");
+
+  // A report listed twice ticks its first row; the name and the function stay apart.
+  const struct {
+    const char *name, *def;
+    int ticks;
+    bool systemR1;
+  } cases[] = {{"r1", "F1", 1, true}, {"R", "1f1", 0, false}, {"R1f", "1", 0, false}};
+  for (const auto& c : cases) {
+    TNorDataList one;
+    auto rec = std::make_unique<TPrintTreeTblRec>();
+    rec->ReportName = c.name;
+    rec->PrintDef = c.def;
+    rec->CheckBox = true;
+    one.Add(std::move(rec));
+    Tree->ApplyFastSelectDef(one);
+    const std::string names = Names();
+    EXPECT_EQ(std::count(names.begin(), names.end(), '*'), c.ticks) << c.name << "/" << c.def;
+    EXPECT_EQ(Row("R1")->CheckBox, c.systemR1) << c.name;
+  }
 }
 
 TEST_F(PrintTreeTblTest, UserGroupCommands) {

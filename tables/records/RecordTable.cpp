@@ -685,6 +685,9 @@ void TRecordTableT<kSecond>::ReadRecords(TStream& stream, TRecList& into, int32_
 }
 
 template <bool kSecond>
+void TRecordTableT<kSecond>::LoadAfterRecords(TStream&) {}
+
+template <bool kSecond>
 void TRecordTableT<kSecond>::ReplaceRecords(TRecList& fresh, int32_t) {
   CurRec = nullptr;
   List().ClearItems();
@@ -710,6 +713,7 @@ void TRecordTableT<kSecond>::LoadFromStream(TStream& stream) {
     } else {
       ReadRecords(stream, fresh, maxId);
     }
+    LoadAfterRecords(stream);
   } catch (...) {
     kept.SetPosition(0);
     TGridTable::LoadFromStream(kept);

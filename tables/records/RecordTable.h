@@ -162,6 +162,9 @@ protected:
   void ReadRecords(TStream& stream, TRecList& into, int32_t& maxId);
   // Takes `fresh` as the table's records.
   void ReplaceRecords(TRecList& fresh, int32_t maxId);
+  // Reads what a derived table stores after the records; called right after them, while the
+  // first generation still holds the records read aside, so a failure leaves it as it was.
+  virtual void LoadAfterRecords(TStream& stream);
   // Runs a script function with InMacro set.
   template <class F>
   bool InMacroCall(F&& body) {

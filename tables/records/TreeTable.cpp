@@ -2,6 +2,7 @@
 
 #include <QImage>
 #include <algorithm>
+#include <type_traits>
 #include <vector>
 
 #include "doc/ClipperBoard.h"
@@ -844,39 +845,49 @@ void TTreeTableT<TBase>::SaveToStream(TStream& stream) const {
   StreamWriteBool(stream, FVirtualLine);
 }
 
-// The record table's part is read first; when the image part then fails, the whole table is
-// put back from a copy kept aside.
+template <class TBase>
+void TTreeTableT<TBase>::LoadAfterRecords(TStream& stream) {
+  TBase::LoadAfterRecords(stream);
+  int32_t expand = 0, close = 0, noChild = 0, levels = 0;
+  StreamReadInt(stream, expand);
+  StreamReadInt(stream, close);
+  StreamReadInt(stream, noChild);
+  StreamReadInt(stream, levels);
+  if (levels < 0 || levels > kTreeLevels) throw EReadError("层次数错误: " + std::to_string(levels));
+  TLevelImages ex{}, cl{}, nc{};
+  for (size_t i = 0; i < static_cast<size_t>(levels); ++i) {
+    StreamReadInt(stream, ex[i]);
+    StreamReadInt(stream, cl[i]);
+    StreamReadInt(stream, nc[i]);
+  }
+  bool virtualLine = true;
+  StreamReadBool(stream, virtualLine);
+  FExpandIndex = expand;
+  FCloseIndex = close;
+  FNoChildIndex = noChild;
+  FExpandIndexs = ex;
+  FCloseIndexs = cl;
+  FNoChildIndexs = nc;
+  FVirtualLine = virtualLine;
+}
+
+// The image part is read with the records (LoadAfterRecords). The first generation takes the
+// records read only after it, so a failure leaves the table as it was; the second reads its
+// list in place, so the whole table is kept aside to be put back.
 template <class TBase>
 void TTreeTableT<TBase>::LoadFromStream(TStream& stream) {
-  TMemoryStream kept;
-  SaveToStream(kept);
-  try {
+  if constexpr (std::is_base_of_v<TRecordTableT<false>, TBase>) {
     TBase::LoadFromStream(stream);
-    int32_t expand = 0, close = 0, noChild = 0, levels = 0;
-    StreamReadInt(stream, expand);
-    StreamReadInt(stream, close);
-    StreamReadInt(stream, noChild);
-    StreamReadInt(stream, levels);
-    if (levels < 0 || levels > kTreeLevels) throw EReadError("层次数错误: " + std::to_string(levels));
-    TLevelImages ex{}, cl{}, nc{};
-    for (size_t i = 0; i < static_cast<size_t>(levels); ++i) {
-      StreamReadInt(stream, ex[i]);
-      StreamReadInt(stream, cl[i]);
-      StreamReadInt(stream, nc[i]);
+  } else {
+    TMemoryStream kept;
+    SaveToStream(kept);
+    try {
+      TBase::LoadFromStream(stream);
+    } catch (...) {
+      kept.SetPosition(0);
+      TBase::LoadFromStream(kept);
+      throw;
     }
-    bool virtualLine = true;
-    StreamReadBool(stream, virtualLine);
-    FExpandIndex = expand;
-    FCloseIndex = close;
-    FNoChildIndex = noChild;
-    FExpandIndexs = ex;
-    FCloseIndexs = cl;
-    FNoChildIndexs = nc;
-    FVirtualLine = virtualLine;
-  } catch (...) {
-    kept.SetPosition(0);
-    TBase::LoadFromStream(kept);
-    throw;
   }
   this->RowsChanged();
 }

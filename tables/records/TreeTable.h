@@ -222,6 +222,8 @@ protected:
   std::unique_ptr<TStrRec> NewTreeRecord(int32_t level, const TStrRec* tpl);
   // Writes `image` into every level's entry, repaints, then keeps it as the single value.
   void SetAllLevels(TLevelImages& images, int32_t& single, int32_t image);
+  // The images and VirtualLine of the stream form, taken over only when all were read.
+  void LoadAfterRecords(TStream& stream) override;
   // TogExpandStatus of the record at list position `at`.
   TDataShow ToggleAt(int32_t at);
   // Whether a record's check box is hit-tested (the first generation asks EnDrawCheckBox).

@@ -1,10 +1,11 @@
 #include "base/core/settings/SettingsFuncs.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 
 #include "base/core/settings/SysDir.h"
 #include "base/core/settings/SysIni.h"
@@ -18,12 +19,20 @@
 namespace {
 constexpr const char* kDialogSection = "User\\DialogPath\\";
 
+// The resident pages of /proc/self/statm (its second figure, the VmRSS of /proc/self/status)
+// in KB; read with one call, as the print checks it once per document.
 int64_t OwnWorkingSetKB() {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line))
-    if (line.rfind("VmRSS:", 0) == 0) return std::stoll(line.substr(6));
-  return -1;
+  const int fd = ::open("/proc/self/statm", O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return -1;
+  char text[128];
+  const ssize_t n = ::read(fd, text, sizeof text - 1);
+  ::close(fd);
+  if (n <= 0) return -1;
+  text[n] = '\0';
+  unsigned long long size = 0, resident = 0;
+  if (std::sscanf(text, "%llu %llu", &size, &resident) != 2) return -1;
+  const long page = ::sysconf(_SC_PAGESIZE);
+  return page > 0 ? static_cast<int64_t>(resident) * (page / 1024) : -1;
 }
 
 int64_t MeasureOwn() {
@@ -90,8 +99,12 @@ int32_t GetTbrRightWid() { return SysIni().ReadInteger("SYSTEM", "TBRRIGHTWID", 
 std::string GetLclOwnerName() { return {}; }
 
 std::string OwnExecutableName() {
-  std::error_code ec;
-  return std::filesystem::read_symlink("/proc/self/exe", ec).filename().string();
+  // The running program stays the same: read once.
+  static const std::string name = [] {
+    std::error_code ec;
+    return std::filesystem::read_symlink("/proc/self/exe", ec).filename().string();
+  }();
+  return name;
 }
 
 int64_t GetProcessWorkingSetKB(const std::string& exeName) {
