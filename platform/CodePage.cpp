@@ -6,6 +6,7 @@
 #include "platform/AsciiCase.h"
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstring>
 #include <iconv.h>
@@ -110,21 +111,29 @@ size_t SkipUtf8Sequence(const char* in, size_t left) {
 
 size_t SkipOneByte(const char*, size_t) { return 1; }
 
+constexpr uint64_t kHighBits = 0x8080808080808080ull;
+
+// Where the run of ASCII bytes that starts at in[i] ends, looked at eight bytes at a time.
+inline size_t AsciiPrefix(const char* in, size_t i, size_t size) noexcept {
+  uint64_t word;
+  while (i + 8 <= size) {
+    std::memcpy(&word, in + i, 8);
+    if (word & kHighBits) return i + static_cast<size_t>(std::countr_zero(word & kHighBits) / 8);
+    i += 8;
+  }
+  while (i < size && static_cast<unsigned char>(in[i]) < 0x80) ++i;
+  return i;
+}
+
 }  // namespace
 
-bool IsAscii(std::string_view text) noexcept {
-  for (unsigned char c : text)
-    if (c >= 0x80) return false;
-  return true;
-}
+bool IsAscii(std::string_view text) noexcept { return AsciiPrefix(text.data(), 0, text.size()) == text.size(); }
 
 size_t FirstInvalidUtf8(std::string_view text) noexcept {
   char32_t cp;
   const char* data = text.data();
   for (size_t i = 0; i < text.size();) {
-    // Runs of ASCII, the bulk of any XML, are skipped eight bytes at a time.
-    uint64_t word;
-    while (i + 8 <= text.size() && (std::memcpy(&word, data + i, 8), (word & 0x8080808080808080ull) == 0)) i += 8;
+    i = AsciiPrefix(data, i, text.size());  // the bulk of any XML
     if (i >= text.size()) break;
     size_t n = DecodeUtf8(text, i, cp);
     if (n == 0) return i;
@@ -224,14 +233,35 @@ private:
   uint16_t FTags[0x80] = {};
 };
 
-// Copies the run of ASCII bytes at in[i] to out and returns where it ends.
+// Copies the run of ASCII bytes at in[i] to out and returns where it ends. Eight bytes are
+// stored at a time while eight are left to read, so `out` must have room for at least as many
+// bytes as are left of the input; with `kSlack`, also for eight bytes more, and the last few
+// bytes of an input of eight or more are then taken by one word read that ends at the input's
+// end.
+template <bool kSlack = false>
 inline size_t CopyAscii(const char* in, size_t i, size_t size, char*& out) {
-  const size_t start = i;
   uint64_t word;
-  while (i + 8 <= size && (std::memcpy(&word, in + i, 8), (word & 0x8080808080808080ull) == 0)) i += 8;
-  while (i < size && static_cast<unsigned char>(in[i]) < 0x80) ++i;
-  std::memcpy(out, in + start, i - start);
-  out += i - start;
+  while (i + 8 <= size) {
+    std::memcpy(&word, in + i, 8);
+    std::memcpy(out, &word, 8);
+    if (word & kHighBits) {
+      const auto n = static_cast<size_t>(std::countr_zero(word & kHighBits) / 8);
+      out += n;
+      return i + n;
+    }
+    out += 8;
+    i += 8;
+  }
+  if (kSlack && size >= 8 && i < size) {
+    const size_t left = size - i;
+    std::memcpy(&word, in + size - 8, 8);
+    word >>= 8 * (8 - left);  // the bytes from in[i] on; the emptied top reads as ASCII
+    std::memcpy(out, &word, 8);
+    const size_t n = (word & kHighBits) ? static_cast<size_t>(std::countr_zero(word & kHighBits) / 8) : left;
+    out += n;
+    return i + n;
+  }
+  while (i < size && static_cast<unsigned char>(in[i]) < 0x80) *out++ = in[i++];
   return i;
 }
 
@@ -273,21 +303,31 @@ void Utf8ToCp936(std::string_view utf8, std::string& out) {
 // Bytes that start no character (a lone lead byte, a lead byte before a byte that makes no
 // pair) become "?" and only that one byte is skipped.
 void Cp936ToUtf8(std::string_view cp936, std::string& out) {
-  if (IsAscii(cp936)) {
+  const char* src = cp936.data();
+  const size_t size = cp936.size();
+  const size_t ascii = AsciiPrefix(src, 0, size);
+  if (ascii == size) {
     out.assign(cp936);
     return;
   }
   const TCp936Tables& tables = TCp936Tables::Get();
-  // Written into a scratch buffer first: one byte becomes at most three (the euro sign), and a
-  // short result then lands in the string's own small buffer instead of a heap block.
-  thread_local std::string scratch;
-  if (scratch.size() < cp936.size() * 3) scratch.resize(cp936.size() * 3);
-  char* const begin = scratch.data();
-  char* dst = begin;
-  const char* src = cp936.data();
-  const size_t size = cp936.size();
-  for (size_t i = 0; i < size;) {
-    i = CopyAscii(src, i, size, dst);
+  // Written into a buffer first: one byte becomes at most three (the euro sign), and a short
+  // result then lands in the string's own small buffer instead of a heap block. Short texts,
+  // nearly all a record holds, use the stack.
+  const size_t bound = ascii + (size - ascii) * 3 + 8;  // 8: room for word stores at the end
+  char local[512];
+  char* begin = local;
+  std::string* scratch = nullptr;
+  if (bound > sizeof local) {
+    thread_local std::string longScratch;
+    scratch = &longScratch;
+    if (scratch->size() < bound) scratch->resize(bound);
+    begin = scratch->data();
+  }
+  if (ascii != 0) std::memcpy(begin, src, ascii);
+  char* dst = begin + ascii;
+  for (size_t i = ascii; i < size;) {
+    i = CopyAscii<true>(src, i, size, dst);
     if (i >= size) break;
     const auto b = static_cast<unsigned char>(src[i]);
     char16_t c = tables.Single(b);
@@ -313,8 +353,9 @@ void Cp936ToUtf8(std::string_view cp936, std::string& out) {
       *dst++ = static_cast<char>(0x80 | (c & 0x3F));
     }
   }
-  out.assign(begin, static_cast<size_t>(dst - begin));
-  if (scratch.size() > (size_t{1} << 20)) std::string().swap(scratch);  // no large block kept
+  out.clear();
+  out.append(begin, static_cast<size_t>(dst - begin));
+  if (scratch && scratch->size() > (size_t{1} << 20)) std::string().swap(*scratch);  // no large block kept
 }
 
 std::string Utf8ToCp936(std::string_view utf8) {

@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <string>
+#include <vector>
 
 using namespace platform;
 
@@ -160,4 +161,30 @@ TEST(CodePageTable, LongMixedTextsAgreeWithIconv) {
   EXPECT_EQ(Utf8ToCp936(utf8), toGbk(utf8));
   const std::string gbk = toGbk(utf8) + "\x81";
   EXPECT_EQ(Cp936ToUtf8(gbk), fromGbk(gbk));
+}
+
+// Texts of every length around the eight-byte steps and around the size where the conversion
+// stops using its small stack buffer, with one character (or one bad lead byte, or the euro
+// byte) at every place: the ASCII before and after it must come through whole.
+TEST(CodePageTable, EveryLengthAndPlaceOfACharacterAgreesWithIconv) {
+  const TIconvReference fromGbk("UTF-8", "CP936", false);
+  int mismatches = 0;
+  std::vector<size_t> lengths;
+  for (size_t n = 1; n <= 40; ++n) lengths.push_back(n);
+  for (size_t n = 160; n <= 180; ++n) lengths.push_back(n);
+  for (size_t n = 496; n <= 530; ++n) lengths.push_back(n);
+  for (const std::string& inner : {Bytes({0xB9, 0xA4}), Bytes({0x81}), Bytes({0x80}), Bytes({0xD4, 0xEC, 0xBC, 0xDB})}) {
+    for (size_t length : lengths) {
+      for (size_t at = 0; at + inner.size() <= length && mismatches < 10; ++at) {
+        std::string text(length, 'a');
+        for (size_t k = 0; k < length; ++k) text[k] = static_cast<char>('a' + k % 26);
+        text.replace(at, inner.size(), inner);
+        if (Cp936ToUtf8(text) != fromGbk(text)) {
+          ++mismatches;
+          ADD_FAILURE() << "length " << length << " at " << at << " first byte " << (inner[0] & 0xFF);
+        }
+      }
+    }
+  }
+  EXPECT_EQ(mismatches, 0);
 }

@@ -41,16 +41,20 @@ struct CountedLength {
   bool terminated;  // one more byte follows the text
 };
 
-CountedLength ReadCountedLength(TStream& s) {
+// The long form and the refused lengths, apart from the short form every record text takes.
+[[gnu::noinline]] CountedLength ReadLongCountedLength(TStream& s, uint16_t n) {
+  if (n != kLongFormMark) throw Exception(kReadStrError);
+  int32_t length = 0;
+  StreamReadInt(s, length);
+  if (length < 0) throw Exception(kReadStrError);
+  return {static_cast<size_t>(length), true};
+}
+
+inline CountedLength ReadCountedLength(TStream& s) {
   uint16_t n = 0;
   StreamReadWord(s, n);
-  if (n == kLongFormMark) {
-    int32_t length = 0;
-    StreamReadInt(s, length);
-    if (length < 0) throw Exception(kReadStrError);
-    return {static_cast<size_t>(length), true};
-  }
-  if (n >= kFirstRefusedLength) throw Exception(kReadStrError);
+  if (n >= kFirstRefusedLength) [[unlikely]]
+    return ReadLongCountedLength(s, n);
   return {n, n != 0};
 }
 
