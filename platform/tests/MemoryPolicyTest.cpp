@@ -11,6 +11,9 @@ using namespace platform;
 // A block of several megabytes comes from the heap, not a mapping of its own, and its memory
 // stays with the process when it is freed, ready for the next one.
 TEST(MemoryPolicy, LargeBlocksComeFromTheHeapAndStayWhenFreed) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer's allocator replaces the C library's, whose policy this is";
+#endif
   KeepWorkingSets();
   constexpr size_t kBlock = size_t{8} << 20;
   const struct mallinfo2 before = ::mallinfo2();
