@@ -39,18 +39,43 @@ platform::XmlXPathItem TXPathCache::SelectFirst(platform::XmlNode node, std::str
 void TNodeStack::Pop() {
   if (FArray.empty()) throw Exception(std::string(kEmptyStack));
   FArray.pop_back();
+  ++FGeneration;
+}
+
+const TNodeValueItem* TNodeStack::FieldOf(const TNodeValueItem& def, std::string_view name) const {
+  auto it = FFields.find(name);
+  if (it == FFields.end()) it = FFields.try_emplace(std::string(name)).first;
+  for (const auto& [owner, field] : it->second)
+    if (owner == &def) return field;
+  const TNodeValueItem* field = def.FindAttrib(name);
+  it->second.emplace_back(&def, field);
+  return field;
 }
 
 bool TNodeStack::FindField(std::string_view name, const TOutSourceItem*& item, const TNodeValueItem*& field,
                            platform::XmlXPathItem& found) const {
-  for (auto it = FArray.rbegin(); it != FArray.rend(); ++it) {
-    if (!it->DefNode) continue;
-    const TNodeValueItem* attr = it->DefNode->FindAttrib(name);
+  if (FLastGeneration == FGeneration && FLastName == name) {
+    if (!FLastField) return false;
+    item = &FArray[FLastItem];
+    field = FLastField;
+    found = FLastFound;
+    return true;
+  }
+  FLastGeneration = FGeneration;
+  FLastName = name;
+  FLastField = nullptr;
+  for (size_t i = FArray.size(); i-- > 0;) {
+    const TOutSourceItem& it = FArray[i];
+    if (!it.DefNode) continue;
+    const TNodeValueItem* attr = FieldOf(*it.DefNode, name);
     if (!attr) continue;
-    found = FQueries.SelectFirst(it->XmlNode, attr->Name);
+    found = FQueries.SelectFirst(it.XmlNode, attr->Name);
     if (!found) continue;
-    item = &*it;
+    item = &it;
     field = attr;
+    FLastItem = i;
+    FLastField = attr;
+    FLastFound = found;
     return true;
   }
   return false;

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "PrintMan/NodeValue.h"
@@ -46,9 +47,14 @@ private:
   std::unordered_map<std::string, std::unique_ptr<platform::XmlXPath>, TTextHash, std::equal_to<>> FQueries;
 };
 
+// The definitions and the data must not change while a stack is in use: it remembers which
+// field each alias names and what the last search found.
 class TNodeStack {
 public:
-  void Push(TOutSourceItem item) { FArray.push_back(std::move(item)); }
+  void Push(TOutSourceItem item) {
+    FArray.push_back(std::move(item));
+    ++FGeneration;
+  }
   // Raises "空栈" when the stack is empty.
   void Pop();
   size_t Count() const noexcept { return FArray.size(); }
@@ -65,8 +71,22 @@ private:
   // The item and the data node of the field; false when none has it.
   bool FindField(std::string_view name, const TOutSourceItem*& item, const TNodeValueItem*& field,
                  platform::XmlXPathItem& found) const;
+  // FindAttrib of a definition node, answered from a table after the first time.
+  const TNodeValueItem* FieldOf(const TNodeValueItem& def, std::string_view name) const;
   std::vector<TOutSourceItem> FArray;
   mutable TXPathCache FQueries;
+  // By alias: the definitions asked so far with the field each has under it (or none).
+  mutable std::unordered_map<std::string, std::vector<std::pair<const TNodeValueItem*, const TNodeValueItem*>>,
+                             TTextHash, std::equal_to<>>
+      FFields;
+  // The last search and its answer, valid while the stack is as it was (a bound cell asks for
+  // the value of its field and then for its path).
+  uint64_t FGeneration = 0;
+  mutable uint64_t FLastGeneration = ~uint64_t{0};
+  mutable std::string FLastName;
+  mutable size_t FLastItem = 0;
+  mutable const TNodeValueItem* FLastField = nullptr;
+  mutable platform::XmlXPathItem FLastFound;
 };
 
 // The path of a dotted node name: every "." replaced by "/".
