@@ -107,7 +107,7 @@ bool TNodeStack::GetVarPath(std::string_view name, std::string& path) const {
 bool TPageExpress::GetVarValue(const std::string& name, Variant& value) {
   std::string text;
   if (FValueStack.GetVarValue(name, text)) {
-    value = Variant(text);
+    value = Variant(std::move(text));
     return true;
   }
   return TExpress::GetVarValue(name, value);

@@ -226,7 +226,8 @@ void TCell::XMLDecode(platform::XmlNode e) {
 // -- TCellRow ---------------------------------------------------------------------------------
 
 void TCellDelete::operator()(TCell* cell) const noexcept {
-  if (InBlock) cell->~TCell();
+  // A block holds cells made as TCell, never as a class derived from it.
+  if (InBlock) cell->TCell::~TCell();
   else delete cell;
 }
 

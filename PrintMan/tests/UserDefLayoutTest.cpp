@@ -25,6 +25,17 @@ void LoadSample(TUserDefReportBase& t) {
   t.DataSource().LoadFromXml(doc.DocumentElement(), "", 0);
 }
 
+// A template of rows x cols over the sample whose first row repeats for every item; every row
+// prints in the body.
+void ItemTemplate(TUserDefReportBase& t, int32_t rows, int32_t cols) {
+  LoadSample(t);
+  t.SetRowCount(rows);
+  t.SetColCount(cols);
+  t.RowRpt(1)->DataSource = "Items.Item";
+  t.RowRpt(1)->Level = 1;
+  for (int32_t r = 1; r <= rows; ++r) t.RowRpt(r)->PageType = tptBody;
+}
+
 }  // namespace
 
 TEST(UserDefLayout, InitialLevelGivesRowsTheirLevelAndNode) {
@@ -155,12 +166,7 @@ TEST(UserDefLayout, MergesOfRepeatedRowsNeverOverlap) {
   };
   for (const Case& k : cases) {
     TUserDefReportBase t(nullptr);
-    LoadSample(t);
-    t.SetRowCount(2);
-    t.SetColCount(3);
-    t.RowRpt(1)->DataSource = "Items.Item";
-    t.RowRpt(1)->Level = 1;
-    t.RowRpt(1)->PageType = t.RowRpt(2)->PageType = tptBody;
+    ItemTemplate(t, 2, 3);
     t.SetCellValue(1, 1, "[名称]");
     k.merges(t);
     TPrnTable pages(nullptr);
@@ -186,12 +192,7 @@ TEST(UserDefLayout, BoundCellsEvaluateTheirUserAttributesOnEveryLine) {
   const std::string evaluated = bindText("Tip=[名称]\r\nKind=plain\r\nEmpty=");
   const std::string constant = bindText("Kind=plain");
   TUserDefReportBase t(nullptr);
-  LoadSample(t);
-  t.SetRowCount(1);
-  t.SetColCount(3);
-  t.RowRpt(1)->DataSource = "Items.Item";
-  t.RowRpt(1)->Level = 1;
-  t.RowRpt(1)->PageType = tptBody;
+  ItemTemplate(t, 1, 3);
   for (int c = 1; c <= 3; ++c) {
     t.GetCell(c, 1)->SetFlag(cfDataBind, true);
     t.GetCell(c, 1)->SetValue("[名称]");
