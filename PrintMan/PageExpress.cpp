@@ -23,6 +23,12 @@ platform::XmlXPathItem SelectFirst(platform::XmlNode node, std::string_view xpat
 
 platform::XmlXPathItem TXPathCache::SelectFirst(platform::XmlNode node, std::string_view dottedName) {
   if (!node || dottedName.empty()) return {};
+  const platform::XmlXPath* query = Query(dottedName);
+  return query ? query->SelectFirst(node) : platform::XmlXPathItem{};
+}
+
+const platform::XmlXPath* TXPathCache::Query(std::string_view dottedName) {
+  if (dottedName.empty()) return nullptr;
   auto it = FQueries.find(dottedName);
   if (it == FQueries.end()) {
     std::unique_ptr<platform::XmlXPath> query;
@@ -33,7 +39,7 @@ platform::XmlXPathItem TXPathCache::SelectFirst(platform::XmlNode node, std::str
     }
     it = FQueries.emplace(std::string(dottedName), std::move(query)).first;
   }
-  return it->second ? it->second->SelectFirst(node) : platform::XmlXPathItem{};
+  return it->second.get();
 }
 
 void TNodeStack::Pop() {
@@ -42,14 +48,15 @@ void TNodeStack::Pop() {
   ++FGeneration;
 }
 
-const TNodeValueItem* TNodeStack::FieldOf(const TNodeValueItem& def, std::string_view name) const {
+TNodeStack::TFieldOf TNodeStack::FieldOf(const TNodeValueItem& def, std::string_view name) const {
   auto it = FFields.find(name);
   if (it == FFields.end()) it = FFields.try_emplace(std::string(name)).first;
-  for (const auto& [owner, field] : it->second)
-    if (owner == &def) return field;
+  for (const TFieldOf& known : it->second)
+    if (known.Def == &def) return known;
   const TNodeValueItem* field = def.FindAttrib(name);
-  it->second.emplace_back(&def, field);
-  return field;
+  const TFieldOf known{&def, field, field ? FQueries.Query(field->Name) : nullptr};
+  it->second.push_back(known);
+  return known;
 }
 
 bool TNodeStack::FindField(std::string_view name, const TOutSourceItem*& item, const TNodeValueItem*& field,
@@ -67,9 +74,10 @@ bool TNodeStack::FindField(std::string_view name, const TOutSourceItem*& item, c
   for (size_t i = FArray.size(); i-- > 0;) {
     const TOutSourceItem& it = FArray[i];
     if (!it.DefNode) continue;
-    const TNodeValueItem* attr = FieldOf(*it.DefNode, name);
-    if (!attr) continue;
-    found = FQueries.SelectFirst(it.XmlNode, attr->Name);
+    const TFieldOf known = FieldOf(*it.DefNode, name);
+    const TNodeValueItem* attr = known.Field;
+    if (!attr || !known.Query || !it.XmlNode) continue;
+    found = known.Query->SelectFirst(it.XmlNode);
     if (!found) continue;
     item = &it;
     field = attr;

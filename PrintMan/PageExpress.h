@@ -42,6 +42,9 @@ class TXPathCache {
 public:
   // The first node the path of `dottedName` selects below `node`; none when nothing matches.
   platform::XmlXPathItem SelectFirst(platform::XmlNode node, std::string_view dottedName);
+  // The compiled path of `dottedName`; none when it does not compile. It lives as long as the
+  // cache.
+  const platform::XmlXPath* Query(std::string_view dottedName);
 
 private:
   std::unordered_map<std::string, std::unique_ptr<platform::XmlXPath>, TTextHash, std::equal_to<>> FQueries;
@@ -71,14 +74,19 @@ private:
   // The item and the data node of the field; false when none has it.
   bool FindField(std::string_view name, const TOutSourceItem*& item, const TNodeValueItem*& field,
                  platform::XmlXPathItem& found) const;
-  // FindAttrib of a definition node, answered from a table after the first time.
-  const TNodeValueItem* FieldOf(const TNodeValueItem& def, std::string_view name) const;
   std::vector<TOutSourceItem> FArray;
   mutable TXPathCache FQueries;
-  // By alias: the definitions asked so far with the field each has under it (or none).
-  mutable std::unordered_map<std::string, std::vector<std::pair<const TNodeValueItem*, const TNodeValueItem*>>,
-                             TTextHash, std::equal_to<>>
-      FFields;
+  // A field of a definition node and its compiled path.
+  struct TFieldOf {
+    const TNodeValueItem* Def;
+    const TNodeValueItem* Field;       // none: the definition has no field of that alias
+    const platform::XmlXPath* Query;   // none: the field's path does not compile
+  };
+  // FindAttrib of a definition node with the field's compiled path, answered from a table
+  // after the first time.
+  TFieldOf FieldOf(const TNodeValueItem& def, std::string_view name) const;
+  // By alias: the definitions asked so far with what each has under it.
+  mutable std::unordered_map<std::string, std::vector<TFieldOf>, TTextHash, std::equal_to<>> FFields;
   // The last search and its answer, valid while the stack is as it was (a bound cell asks for
   // the value of its field and then for its path).
   uint64_t FGeneration = 0;
