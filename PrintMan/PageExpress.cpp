@@ -23,6 +23,12 @@ platform::XmlXPathItem SelectFirst(platform::XmlNode node, std::string_view xpat
 
 platform::XmlXPathItem TXPathCache::SelectFirst(platform::XmlNode node, std::string_view dottedName) {
   if (!node || dottedName.empty()) return {};
+  const platform::XmlXPath* query = Query(dottedName);
+  return query ? query->SelectFirst(node) : platform::XmlXPathItem{};
+}
+
+const platform::XmlXPath* TXPathCache::Query(std::string_view dottedName) {
+  if (dottedName.empty()) return nullptr;
   auto it = FQueries.find(dottedName);
   if (it == FQueries.end()) {
     std::unique_ptr<platform::XmlXPath> query;
@@ -33,24 +39,51 @@ platform::XmlXPathItem TXPathCache::SelectFirst(platform::XmlNode node, std::str
     }
     it = FQueries.emplace(std::string(dottedName), std::move(query)).first;
   }
-  return it->second ? it->second->SelectFirst(node) : platform::XmlXPathItem{};
+  return it->second.get();
 }
 
 void TNodeStack::Pop() {
   if (FArray.empty()) throw Exception(std::string(kEmptyStack));
   FArray.pop_back();
+  ++FGeneration;
+}
+
+TNodeStack::TFieldOf TNodeStack::FieldOf(const TNodeValueItem& def, std::string_view name) const {
+  auto it = FFields.find(name);
+  if (it == FFields.end()) it = FFields.try_emplace(std::string(name)).first;
+  for (const TFieldOf& known : it->second)
+    if (known.Def == &def) return known;
+  const TNodeValueItem* field = def.FindAttrib(name);
+  const TFieldOf known{&def, field, field ? FQueries.Query(field->Name) : nullptr};
+  it->second.push_back(known);
+  return known;
 }
 
 bool TNodeStack::FindField(std::string_view name, const TOutSourceItem*& item, const TNodeValueItem*& field,
                            platform::XmlXPathItem& found) const {
-  for (auto it = FArray.rbegin(); it != FArray.rend(); ++it) {
-    if (!it->DefNode) continue;
-    const TNodeValueItem* attr = it->DefNode->FindAttrib(name);
-    if (!attr) continue;
-    found = FQueries.SelectFirst(it->XmlNode, attr->Name);
+  if (FLastGeneration == FGeneration && FLastName == name) {
+    if (!FLastField) return false;
+    item = &FArray[FLastItem];
+    field = FLastField;
+    found = FLastFound;
+    return true;
+  }
+  FLastGeneration = FGeneration;
+  FLastName = name;
+  FLastField = nullptr;
+  for (size_t i = FArray.size(); i-- > 0;) {
+    const TOutSourceItem& it = FArray[i];
+    if (!it.DefNode) continue;
+    const TFieldOf known = FieldOf(*it.DefNode, name);
+    const TNodeValueItem* attr = known.Field;
+    if (!attr || !known.Query || !it.XmlNode) continue;
+    found = known.Query->SelectFirst(it.XmlNode);
     if (!found) continue;
-    item = &*it;
+    item = &it;
     field = attr;
+    FLastItem = i;
+    FLastField = attr;
+    FLastFound = found;
     return true;
   }
   return false;
@@ -82,7 +115,7 @@ bool TNodeStack::GetVarPath(std::string_view name, std::string& path) const {
 bool TPageExpress::GetVarValue(const std::string& name, Variant& value) {
   std::string text;
   if (FValueStack.GetVarValue(name, text)) {
-    value = Variant(text);
+    value = Variant(std::move(text));
     return true;
   }
   return TExpress::GetVarValue(name, value);

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "PrintMan/NodeValue.h"
@@ -41,14 +42,22 @@ class TXPathCache {
 public:
   // The first node the path of `dottedName` selects below `node`; none when nothing matches.
   platform::XmlXPathItem SelectFirst(platform::XmlNode node, std::string_view dottedName);
+  // The compiled path of `dottedName`; none when it does not compile. It lives as long as the
+  // cache.
+  const platform::XmlXPath* Query(std::string_view dottedName);
 
 private:
   std::unordered_map<std::string, std::unique_ptr<platform::XmlXPath>, TTextHash, std::equal_to<>> FQueries;
 };
 
+// The definitions and the data must not change while a stack is in use: it remembers which
+// field each alias names and what the last search found.
 class TNodeStack {
 public:
-  void Push(TOutSourceItem item) { FArray.push_back(std::move(item)); }
+  void Push(TOutSourceItem item) {
+    FArray.push_back(std::move(item));
+    ++FGeneration;
+  }
   // Raises "空栈" when the stack is empty.
   void Pop();
   size_t Count() const noexcept { return FArray.size(); }
@@ -67,6 +76,25 @@ private:
                  platform::XmlXPathItem& found) const;
   std::vector<TOutSourceItem> FArray;
   mutable TXPathCache FQueries;
+  // A field of a definition node and its compiled path.
+  struct TFieldOf {
+    const TNodeValueItem* Def;
+    const TNodeValueItem* Field;       // none: the definition has no field of that alias
+    const platform::XmlXPath* Query;   // none: the field's path does not compile
+  };
+  // FindAttrib of a definition node with the field's compiled path, answered from a table
+  // after the first time.
+  TFieldOf FieldOf(const TNodeValueItem& def, std::string_view name) const;
+  // By alias: the definitions asked so far with what each has under it.
+  mutable std::unordered_map<std::string, std::vector<TFieldOf>, TTextHash, std::equal_to<>> FFields;
+  // The last search and its answer, valid while the stack is as it was (a bound cell asks for
+  // the value of its field and then for its path).
+  uint64_t FGeneration = 0;
+  mutable uint64_t FLastGeneration = ~uint64_t{0};
+  mutable std::string FLastName;
+  mutable size_t FLastItem = 0;
+  mutable const TNodeValueItem* FLastField = nullptr;
+  mutable platform::XmlXPathItem FLastFound;
 };
 
 // The path of a dotted node name: every "." replaced by "/".

@@ -2,9 +2,11 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "PrintMan/CellFormat.h"
@@ -130,10 +132,21 @@ bool IsNumberText(std::string_view v) {
   return true;
 }
 
+// The binding definition of a printed cell as read once per layout: whether a user attribute
+// value starts with "[" (to be evaluated for every cell), the definition and its attribute lines.
+struct TBindAttribs {
+  bool Evaluated = false;
+  TDataBindDef Def;
+  std::vector<std::string> Lines;
+};
+
 class TLayoutRun {
 public:
   TLayoutRun(TUserDefReportBase& t, platform::XmlNode root, TPrnTable& pages, bool autoSplit)
-      : T(t), Root(root), Pages(pages), AutoSplit(autoSplit), Express(Stack) {}
+      : T(t), Root(root), Pages(pages), AutoSplit(autoSplit), Express(Stack) {
+    RowRanges.resize(static_cast<size_t>(std::max(T.GetRowCount(), 0)) + 1, nullptr);
+    for (int32_t r = 1; r <= T.GetRowCount(); ++r) RowRanges[static_cast<size_t>(r)] = T.FindRangeRow(r);
+  }
 
   void WalkNode(platform::XmlNode node, TNodeValueItem* def, int32_t row, const std::string& xpath, int32_t level) {
     Stack.Push({node, def, xpath});
@@ -188,7 +201,7 @@ public:
   }
 
   int32_t EmitRangeOrRow(int32_t row, TCellRowRpt& r) {
-    TCellRangeRpt* range = T.FindRangeRow(row);
+    TCellRangeRpt* range = RowRanges[static_cast<size_t>(row)];
     if (!range) {
       EmitRowWithMerges(row, r);
       return 1;
@@ -275,7 +288,8 @@ public:
     }
     const int32_t line = EmitRow(r);
     const int32_t cols = Block->ColCount();
-    std::vector<char> claimed(static_cast<size_t>(cols) + 2, 0);
+    std::vector<char>& claimed = Claimed;
+    claimed.assign(static_cast<size_t>(cols) + 2, 0);
     auto plain = [](::TCell& q) { q.Style.OftTop = q.Style.OftLeft = q.Style.ExtRows = q.Style.ExtCols = 0; };
     for (TMergerCellItem& m : Merges) {
       m.Prn->Style.ExtRows = line - m.Prn->Row;
@@ -342,13 +356,20 @@ public:
       if (t->Font().Color != clWindowText) q->FontColor = static_cast<int32_t>(t->Font().Color);
       q->Color = static_cast<int32_t>(t->Color());
       if (!t->Format().empty() && t->Format() != kGeneralFormat && IsNumberText(q->Value))
-        q->Value = TransRealFormat(q->Value, t->Format());
+        q->Value = TransRealFormat(q->Value, FormatOf(t->Format()));
       if (!q->GetTypeBit(ctProtected) && q->GetTypeBit(ctDataBind) && !q->GetTypeBit(ctChart)) EvalBindAttribs(*q);
     }
     Block->SetLineHeight(line, static_cast<double>(r.Height()) / T.BaseFontSize, T.BaseFontSize);
     if (::TCellRow* printedRow = Block->GetRow(line)) printedRow->SetDataStatus(r.DataStatus());
     if (r.IsAutoSplit() || (AutoSplit && !r.IsNoAutoSplit())) Pages.DoAutoSplitLine(line);
     return line;
+  }
+
+  // Every number format is read into its parts once per layout.
+  const TParsedFormat& FormatOf(const std::string& code) {
+    auto it = Formats.find(std::string_view(code));
+    if (it == Formats.end()) it = Formats.emplace(code, ParseFormat(code)).first;
+    return it->second;
   }
 
   // Every expression text is read into tokens once per layout; the rows of all data nodes
@@ -371,23 +392,36 @@ public:
 
   // Values of user attributes that start with "[" are evaluated and quoted (the value's own
   // quotes escaped, so data never ends the attribute).
+  // The definition is read once per distinct text; a cell without such values is left alone.
   void EvalBindAttribs(::TCell& q) {
-    TDataBindDef def;
-    def.SetXMLText(q.DataSource);
-    std::vector<std::string> lines = SplitLines(def.UserAttribs);
-    bool changed = false;
+    auto it = BindAttribs.find(std::string_view(q.DataSource));
+    if (it == BindAttribs.end()) {
+      auto read = std::make_unique<TBindAttribs>();
+      read->Def.SetXMLText(q.DataSource);
+      read->Lines = SplitLines(read->Def.UserAttribs);
+      for (const std::string& line : read->Lines)
+        if (const size_t eq = line.find('='); eq != std::string::npos) {
+          const std::string value = TrimStr(line.substr(eq + 1));
+          read->Evaluated = read->Evaluated || (!value.empty() && value.front() == '[');
+        }
+      it = BindAttribs.emplace(q.DataSource, std::move(read)).first;
+    }
+    TBindAttribs& bind = *it->second;
+    if (!bind.Evaluated) return;
+    std::vector<std::string> lines = bind.Lines;
     for (std::string& line : lines) {
       const size_t eq = line.find('=');
       if (eq == std::string::npos) continue;
       const std::string value = TrimStr(line.substr(eq + 1));
       if (value.empty() || value.front() != '[') continue;
       line = line.substr(0, eq + 1) + "\"" + ReplaceAllStr(EvalCellText(value), "\"", "&#34;") + "\"";
-      changed = true;
     }
-    if (!changed) return;
-    def.UserAttribs.clear();
-    for (size_t i = 0; i < lines.size(); ++i) def.UserAttribs += (i ? "\r\n" : "") + lines[i];
-    q.DataSource = def.GetXMLText();
+    std::string attribs;
+    for (size_t i = 0; i < lines.size(); ++i) attribs += (i ? "\r\n" : "") + lines[i];
+    // The definition is shared by the cells of this text: only its attributes change.
+    const std::string kept = std::exchange(bind.Def.UserAttribs, std::move(attribs));
+    q.DataSource = bind.Def.GetXMLText();
+    bind.Def.UserAttribs = kept;
   }
 
   TUserDefReportBase& T;
@@ -397,7 +431,13 @@ public:
   TNodeStack Stack;
   TPageExpress Express;
   std::unordered_map<std::string, TExprTokens, TTextHash, std::equal_to<>> Tokens;
+  std::unordered_map<std::string, std::unique_ptr<TBindAttribs>, TTextHash, std::equal_to<>> BindAttribs;
+  std::unordered_map<std::string, TParsedFormat, TTextHash, std::equal_to<>> Formats;
+  // The column range of each template row (none outside ranges), by row number.
+  std::vector<TCellRangeRpt*> RowRanges;
   std::vector<TMergerCellItem> Merges;
+  // The columns of the line being printed that a merge owns (kept between lines).
+  std::vector<char> Claimed;
   int32_t PageType = -1;
   TPrnPage* Block = nullptr;
   TPrnPage* FirstBlock[10] = {};

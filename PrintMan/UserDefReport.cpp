@@ -409,7 +409,10 @@ TNodeValueItem* TUserDefReportBase::ResolveDefNode(int32_t row) {
 // -- Number formats of printed cells ------------------------------------------------------------
 
 std::string TransRealFormat(std::string_view text, std::string_view format) {
-  const TParsedFormat f = ParseFormat(format);
+  return TransRealFormat(text, ParseFormat(format));
+}
+
+std::string TransRealFormat(std::string_view text, const TParsedFormat& f) {
   double x = StrToFloatSafe(text);
   std::string result;
   if (f.Rmb) {

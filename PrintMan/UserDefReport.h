@@ -20,6 +20,8 @@ class TPrnTable;
 
 namespace printman {
 
+struct TParsedFormat;
+
 // Page types of template rows (the page-range types of the page model); -1: never printed.
 inline constexpr int32_t kNoPageType = -1;
 enum TTemplatePageType : int32_t {
@@ -218,6 +220,8 @@ private:
 // percent, thousands separators and parentheses for negatives. 1234.5 in "#,##0.00" prints
 // "1,234.50", -0.125 in "0.00_(%" "(12.50%)", 0 in "0.00;[-]" "-".
 std::string TransRealFormat(std::string_view text, std::string_view format);
+// The same with the format's parts read before (a layout reads each format once).
+std::string TransRealFormat(std::string_view text, const TParsedFormat& format);
 
 inline constexpr std::string_view kMergeAcrossTypes = "合并单元不能跨类别";
 // The error of a row whose definition node is not in the tree.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 
 #include "base/core/records/XmlValues.h"
 #include "base/core/services/UiServices.h"
@@ -224,12 +225,45 @@ void TCell::XMLDecode(platform::XmlNode e) {
 
 // -- TCellRow ---------------------------------------------------------------------------------
 
+void TCellDelete::operator()(TCell* cell) const noexcept {
+  // A block holds cells made as TCell, never as a class derived from it.
+  if (InBlock) cell->TCell::~TCell();
+  else delete cell;
+}
+
+namespace {
+
+static_assert(alignof(TCell) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__);
+
+// Storage for `count` cells made together.
+std::unique_ptr<std::byte[]> NewCellBlock(size_t count) {
+  return std::make_unique_for_overwrite<std::byte[]>(count * sizeof(TCell));
+}
+
+// A new cell in slot `i` of a block, owned by the row that owns the block.
+TCellPtr MakeCellIn(std::byte* block, size_t i) {
+  return TCellPtr(new (block + i * sizeof(TCell)) TCell(), TCellDelete{true});
+}
+
+}  // namespace
+
+TCellRow::~TCellRow() {
+  // The cells go before the block they live in.
+  CellRow.clear();
+}
+
 void TCellRow::SetColCount(int32_t n) {
   n = std::max(n, 0);
   const auto size = static_cast<size_t>(n);
   if (CellRow.size() > size) CellRow.resize(size);
   CellRow.reserve(size);
-  while (CellRow.size() < size) CellRow.push_back(std::make_unique<TCell>());
+  if (CellRow.empty() && size > 0) {
+    // Rows are filled column by column: one allocation for all cells instead of one each.
+    FBlock = NewCellBlock(size);
+    for (size_t i = 0; i < size; ++i) CellRow.push_back(MakeCellIn(FBlock.get(), i));
+    return;
+  }
+  while (CellRow.size() < size) CellRow.push_back(MakeCell());
 }
 
 void TCellRow::SaveToStream(TStream& s) const {
@@ -253,23 +287,27 @@ void TCellRow::LoadFromStream(TStream& s) {
   fresh.PageType = static_cast<TPageRangeType>(type);
   TDataPacket::SwapContent(fresh);
   CellRow.swap(fresh.CellRow);
+  FBlock.swap(fresh.FBlock);
   Height = fresh.Height;
   PageType = fresh.PageType;
 }
 
 void TCellRow::AssignFrom(const TDataPacket* source) {
   if (const auto* r = ObjectAs<TCellRow>(source)) {
-    std::vector<std::unique_ptr<TCell>> cells;
+    // The copies are made together in a new block, declared first so it goes after them.
+    std::unique_ptr<std::byte[]> block = NewCellBlock(r->CellRow.size());
+    std::vector<TCellPtr> cells;
     cells.reserve(r->CellRow.size());
     for (const auto& c : r->CellRow) {
-      auto copy = std::make_unique<TCell>();
-      copy->AssignFrom(c.get());
-      copy->Row = c->Row;
-      copy->Col = c->Col;
-      copy->Height = c->Height;
-      cells.push_back(std::move(copy));
+      cells.push_back(MakeCellIn(block.get(), cells.size()));
+      TCell& copy = *cells.back();
+      copy.AssignFrom(c.get());
+      copy.Row = c->Row;
+      copy.Col = c->Col;
+      copy.Height = c->Height;
     }
     CellRow = std::move(cells);
+    FBlock = std::move(block);
     Height = r->Height;
     PageType = r->PageType;
   }
@@ -297,7 +335,7 @@ void TCellRow::XMLDecode(platform::XmlNode e) {
   if (platform::XmlNode cells = XmlFindChild(e, "Cells")) {
     for (platform::XmlNode n = cells.FirstChild(); n; n = n.NextSibling()) {
       if (!n.IsElement()) continue;
-      auto cell = std::make_unique<TCell>();
+      TCellPtr cell = MakeCell();
       cell->XMLDecode(n);
       CellRow.push_back(std::move(cell));
     }
@@ -885,7 +923,7 @@ void TPrnPage::InsertCol(int32_t n) {
     if (m.Col >= n) ++m.Col;
     else if (m.Col + m.ExtCols >= n) ++m.ExtCols;
   }
-  for (auto& row : CellList) row->CellRow.insert(row->CellRow.begin() + (n - 1), std::make_unique<TCell>());
+  for (auto& row : CellList) row->CellRow.insert(row->CellRow.begin() + (n - 1), MakeCell());
   ColWidths.insert(ColWidths.begin() + (n - 1), kDefaultPrnColWidth);
   ++FColCount;
   UpdateCellPos();

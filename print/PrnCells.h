@@ -4,6 +4,7 @@
 // Rows and columns are numbered from 1; a lookup outside the grid gives no cell.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -120,9 +121,21 @@ public:
   int32_t Height = 0;        // table units, from the layout
 };
 
+// Frees a cell of a row. The cells a row makes together live in one allocation the row owns
+// (they are only destroyed here); a cell made alone is deleted.
+struct TCellDelete {
+  bool InBlock = false;
+  void operator()(TCell* cell) const noexcept;
+};
+using TCellPtr = std::unique_ptr<TCell, TCellDelete>;
+// A cell made alone.
+inline TCellPtr MakeCell() { return TCellPtr(new TCell()); }
+
 class TCellRow : public TDataPacket {
   LUMTREX_CLASS(TCellRow, TDataPacket)
 public:
+  TCellRow() = default;
+  ~TCellRow() override;
   // Header, int32 cell count, the cells, int32 Height, int32 PageType.
   void SaveToStream(TStream& stream) const override;
   // Reads that form; a count beyond the bytes left or a short stream raises EReadError and
@@ -134,16 +147,23 @@ public:
   void XMLDecode(platform::XmlNode element) override;
 
   int32_t ColCount() const noexcept { return static_cast<int32_t>(CellRow.size()); }
-  // Appends new cells or frees cells from the end.
+  // Appends new cells or frees cells from the end. The cells of an empty row are made
+  // together in one block.
   void SetColCount(int32_t n);
   // Cell c (1-based) or none.
   TCell* Cell(int32_t c) const noexcept {
     return c >= 1 && c <= ColCount() ? CellRow[static_cast<size_t>(c - 1)].get() : nullptr;
   }
 
-  std::vector<std::unique_ptr<TCell>> CellRow;
+  // A cell of the row's block stays in this row: it is never moved to another row.
+  std::vector<TCellPtr> CellRow;
   int32_t Height = 0;  // table units; 0: still to be computed
   TPageRangeType PageType = prtBody;
+
+private:
+  // Storage of the cells made together, freed after them; once the row has no cells, none of
+  // them is alive.
+  std::unique_ptr<std::byte[]> FBlock;
 };
 
 class TPrnPage;

@@ -446,31 +446,40 @@ void TPrnTable::FinishBlock(TPrnPage& block) {
   block.ColWidths = FieldWidths();
   block.ColWidths.resize(static_cast<size_t>(block.ColCount()), kDefaultPrnColWidth);
   const int32_t dlh = FDefaultLineHi;
+  const int32_t n = block.RowCount(), cols = block.ColCount();
+  // The heights of the cells, row by row: each cell's own (its text broken into lines). The
+  // row heights below take them as they go, so each row's cells are read while at hand.
   std::string broken;
-  for (auto& row : block.CellList)
-    for (auto& cell : row->CellRow) {
-      if (cell->IsCombine()) {
-        cell->Height = dlh;
-        continue;
+  int32_t measured = 0;  // rows whose cells have their heights
+  auto measureTo = [&](int32_t last) {
+    for (; measured < std::min(last, n); ++measured)
+      for (auto& cell : block.CellList[static_cast<size_t>(measured)]->CellRow) {
+        if (cell->IsCombine()) {
+          cell->Height = dlh;
+          continue;
+        }
+        const int32_t width = cell->IsWrap() ? block.GetCellWidth(*cell) : kNoWidthLimit;
+        // A text without hard breaks too narrow to reach the width stays one line as it is.
+        const bool oneLine = cell->Value.find_first_of("\n$") == std::string::npos &&
+                             static_cast<int64_t>(cell->Value.size()) * std::max(FBaseFontSize, 0) <= int64_t{width} - 2;
+        const int32_t lines = oneLine ? 1 : LineBreak(cell->Value, width, broken);
+        if (lines < 2) {
+          cell->Height = dlh;
+        } else {
+          cell->Height = static_cast<int32_t>(
+              Round((static_cast<double>(dlh - FBaseFontSize) / 2 + FBaseFontSize) * (lines - 1) + dlh));
+          cell->Value = broken;
+        }
       }
-      const int32_t width = cell->IsWrap() ? block.GetCellWidth(*cell) : kNoWidthLimit;
-      const int32_t lines = LineBreak(cell->Value, width, broken);
-      if (lines < 2) {
-        cell->Height = dlh;
-      } else {
-        cell->Height = static_cast<int32_t>(
-            Round((static_cast<double>(dlh - FBaseFontSize) / 2 + FBaseFontSize) * (lines - 1) + dlh));
-        cell->Value = broken;
-      }
-    }
+  };
   // Row heights from the cells that end in each row: a merge's height is spread over the rows
   // it spans.
-  const int32_t n = block.RowCount(), cols = block.ColCount();
   std::vector<int32_t> H(static_cast<size_t>(n) + 1, 0), L(static_cast<size_t>(cols) + 1, 0),
       C(static_cast<size_t>(cols) + 1, 0);
   std::vector<int32_t> ended;
   ended.reserve(static_cast<size_t>(cols));
   for (int32_t i = 1; i <= n; ++i) {
+    measureTo(i);
     H[i] = H[i - 1];
     ended.clear();
     int32_t maxL = 0;
@@ -480,6 +489,8 @@ void TPrnTable::FinishBlock(TPrnPage& block) {
       TCell* cell = block.GetCell(c, i);
       if (!cell || !block.IsEndHiCell(*cell)) continue;
       const TCell* origin = block.GetTopLeftCell(cell);
+      // An origin a malformed merge puts below this row is measured first.
+      if (origin && cell->IsCombine()) measureTo(cell->Row + cell->Style.OftTop);
       C[c] += origin ? origin->Height : dlh;
       ended.push_back(c);
       if (C[c] > H[i]) {
@@ -502,6 +513,7 @@ void TPrnTable::FinishBlock(TPrnPage& block) {
       C[c] = H[i];
     }
   }
+  measureTo(n);
   for (int32_t i = 1; i <= n; ++i) {
     TCellRow& row = *block.GetRow(i);
     if (row.Height == 0) row.Height = H[i] - H[i - 1];

@@ -19,6 +19,7 @@
 #include "UserDefFixture.h"
 #include "doc/ObjManager.h"
 #include "print/PrnTable.h"
+#include "testsupport/RatioReporter.h"
 
 namespace {
 
@@ -55,4 +56,12 @@ BENCHMARK(BM_FloorPugiXPath)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  TRatioReporter reporter("UserDefLayout", "layout", 3);
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  reporter.PrintRatio();
+  benchmark::Shutdown();
+  return 0;
+}

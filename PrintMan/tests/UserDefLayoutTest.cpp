@@ -7,6 +7,7 @@
 
 #include "PrintMan/UserDefReport.h"
 #include "ReportTestSupport.h"
+#include "print/PageRecords.h"
 #include "print/PrnTable.h"
 #include "testsupport/ExceptionText.h"
 
@@ -22,6 +23,17 @@ void LoadSample(TUserDefReportBase& t) {
   platform::XmlDocument doc;
   doc.LoadText(kSample);
   t.DataSource().LoadFromXml(doc.DocumentElement(), "", 0);
+}
+
+// A template of rows x cols over the sample whose first row repeats for every item; every row
+// prints in the body.
+void ItemTemplate(TUserDefReportBase& t, int32_t rows, int32_t cols) {
+  LoadSample(t);
+  t.SetRowCount(rows);
+  t.SetColCount(cols);
+  t.RowRpt(1)->DataSource = "Items.Item";
+  t.RowRpt(1)->Level = 1;
+  for (int32_t r = 1; r <= rows; ++r) t.RowRpt(r)->PageType = tptBody;
 }
 
 }  // namespace
@@ -154,16 +166,49 @@ TEST(UserDefLayout, MergesOfRepeatedRowsNeverOverlap) {
   };
   for (const Case& k : cases) {
     TUserDefReportBase t(nullptr);
-    LoadSample(t);
-    t.SetRowCount(2);
-    t.SetColCount(3);
-    t.RowRpt(1)->DataSource = "Items.Item";
-    t.RowRpt(1)->Level = 1;
-    t.RowRpt(1)->PageType = t.RowRpt(2)->PageType = tptBody;
+    ItemTemplate(t, 2, 3);
     t.SetCellValue(1, 1, "[名称]");
     k.merges(t);
     TPrnTable pages(nullptr);
     t.CreatePages(TUserDefReportBase::GetRootNode(data), pages, false);
     EXPECT_EQ(MergeShape(pages), k.shape) << k.name;
+  }
+}
+
+// User attributes of a bound cell whose value starts with "[" are evaluated for every printed
+// line (the value's quotes escaped); other attributes, and cells whose binding has none such,
+// keep their definition as it is. Two cells share one binding text, so each line's values
+// must be its own.
+TEST(UserDefLayout, BoundCellsEvaluateTheirUserAttributesOnEveryLine) {
+  report_test::RegisterReportClass();
+  platform::XmlDocument data;
+  data.LoadText(R"(<VqDataPacket><Items><Item Mc="a"/><Item Mc='b"c'/></Items></VqDataPacket>)");
+  auto bindText = [](const std::string& attribs) {
+    TDataBindDef def;
+    def.Hint = "h";
+    def.UserAttribs = attribs;
+    return def.GetXMLText();
+  };
+  const std::string evaluated = bindText("Tip=[名称]\r\nKind=plain\r\nEmpty=");
+  const std::string constant = bindText("Kind=plain");
+  TUserDefReportBase t(nullptr);
+  ItemTemplate(t, 1, 3);
+  for (int c = 1; c <= 3; ++c) {
+    t.GetCell(c, 1)->SetFlag(cfDataBind, true);
+    t.GetCell(c, 1)->SetValue("[名称]");
+    t.GetCell(c, 1)->SetDataSource(c < 3 ? evaluated : constant);
+  }
+  TPrnTable pages(nullptr);
+  t.CreatePages(TUserDefReportBase::GetRootNode(data), pages, false);
+  ASSERT_EQ(pages.PageData.size(), 1u);
+  const TPrnPage& body = *pages.PageData[0];
+  ASSERT_EQ(body.RowCount(), 2);
+  const char* const tips[] = {R"(Tip="a")", R"(Tip="b&#34;c")"};
+  for (int r = 1; r <= 2; ++r) {
+    const std::string line = bindText(std::string(tips[r - 1]) + "\r\nKind=plain\r\nEmpty=");
+    EXPECT_EQ(body.GetCell(1, r)->DataSource, line) << r;
+    EXPECT_EQ(body.GetCell(2, r)->DataSource, line) << r;
+    EXPECT_EQ(body.GetCell(3, r)->DataSource, constant) << r;
+    EXPECT_EQ(body.GetCell(1, r)->Express, "Items/Item[" + std::to_string(r) + "]/@Mc");
   }
 }

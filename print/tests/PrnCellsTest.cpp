@@ -2,6 +2,7 @@
 // border normalisation and the merge bookkeeping of row and column edits.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <random>
 
 #include "base/core/records/XmlValues.h"
@@ -113,6 +114,65 @@ TEST(PrnCellsTest, CellStreamKeepsStoredFieldsAndXmlAlsoExpressAndDataSource) {
   EXPECT_EQ(fromXml.Style, cell.Style);
   EXPECT_EQ(fromXml.FontStyle, fsBold | fsItalic);
   EXPECT_NE(XmlOf(cell).find("<FontStyle>BI</FontStyle>"), std::string::npos);
+}
+
+// A row makes the cells of an empty row together and frees them together: every way a row is
+// refilled, copied, read or widened keeps each cell's text and frees each cell once (the
+// sanitizer build shows a cell used after its storage went).
+TEST(PrnCellsTest, RowCellsSurviveEveryRefill) {
+  auto texts = [](const TCellRow& row) {
+    std::string out;
+    for (int32_t c = 1; c <= row.ColCount(); ++c) out += (c > 1 ? "|" : "") + row.Cell(c)->Value;
+    return out;
+  };
+  auto filled = [](int32_t cols, const std::string& tag) {
+    auto row = std::make_unique<TCellRow>();
+    row->SetColCount(cols);
+    for (int32_t c = 1; c <= cols; ++c) row->Cell(c)->Value = tag + std::to_string(c) + std::string(20, '.');
+    return row;
+  };
+  const std::string dots(20, '.');
+  struct Case {
+    const char* name;
+    std::function<void(TCellRow&)> edit;
+    std::string expected;
+  } cases[] = {
+      {"shrunk and grown again", [](TCellRow& r) { r.SetColCount(1), r.SetColCount(3); }, "a1" + dots + "||"},
+      {"emptied and refilled", [](TCellRow& r) { r.SetColCount(0), r.SetColCount(2); }, "|"},
+      {"cleared and refilled", [](TCellRow& r) { r.Clear(), r.SetColCount(1); }, ""},
+      {"copied from itself", [](TCellRow& r) { r.AssignFrom(&r); }, "a1" + dots + "|a2" + dots + "|a3" + dots},
+      {"copied from another row", [&](TCellRow& r) { r.AssignFrom(filled(2, "b").get()); }, "b1" + dots + "|b2" + dots},
+      {"read from a stream",
+       [&](TCellRow& r) {
+         TBytesStream s(StreamBytes(*filled(4, "c")));
+         r.LoadFromStream(s);
+       },
+       "c1" + dots + "|c2" + dots + "|c3" + dots + "|c4" + dots},
+      {"a truncated stream",
+       [&](TCellRow& r) {
+         const std::string bytes = StreamBytes(*filled(4, "c"));
+         TBytesStream s(bytes.substr(0, bytes.size() - 10));
+         EXPECT_ANY_THROW(r.LoadFromStream(s));
+       },
+       "a1" + dots + "|a2" + dots + "|a3" + dots},
+      {"read from XML", [&](TCellRow& r) { XmlRoundTrip(*filled(2, "d"), r); }, "d1" + dots + "|d2" + dots},
+  };
+  for (const Case& k : cases) {
+    auto row = filled(3, "a");
+    k.edit(*row);
+    EXPECT_EQ(texts(*row), k.expected) << k.name;
+  }
+  // Columns inserted into and deleted from rows whose cells were made together.
+  auto page = MakePage(3, 3);
+  page->InsertCol(2);
+  page->DeleteCol(1);
+  page->SetColCount(4);
+  page->DeleteCol(4);
+  EXPECT_EQ(texts(*page->GetRow(3)), "|3,2|3,3");
+  auto copy = std::make_unique<TPrnPage>();
+  copy->AssignFrom(page.get());
+  page.reset();
+  EXPECT_EQ(texts(*copy->GetRow(2)), "|2,2|2,3");
 }
 
 TEST(PrnCellsTest, PageStreamHoldsColumnWidthsTwiceAndRoundTrips) {
