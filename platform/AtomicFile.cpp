@@ -126,12 +126,13 @@ int RemoveStaleSaveFiles(const std::string& path) {
 
 namespace {
 
-// True the first time a process saves `target`.
+// True the first time a process saves `target`. The set lives until the process ends (never
+// destroyed), so a save made while static objects are torn down still finds it.
 bool FirstSaveOf(const std::string& target) {
-  static std::mutex lock;
-  static std::unordered_set<std::string> saved;
-  std::lock_guard<std::mutex> guard(lock);
-  return saved.insert(target).second;
+  static std::mutex* const lock = new std::mutex;
+  static std::unordered_set<std::string>* const saved = new std::unordered_set<std::string>;
+  std::lock_guard<std::mutex> guard(*lock);
+  return saved->insert(target).second;
 }
 
 }  // namespace
