@@ -744,6 +744,7 @@ std::shared_ptr<const TPropList> PropsAt(const TBody& body, int at) {
 
 std::u16string ParaText(const TPara& p, int from, int to) {
   std::u16string out;
+  if (to > from) out.reserve(static_cast<size_t>(to - from));
   ParaTextInto(p, 0, from, to, out);
   return out;
 }
