@@ -52,16 +52,11 @@ std::vector<std::string> ArrayLines(TMacro& macro, const std::string& name) {
 }
 
 // Names compare upper-cased (ASCII letters only), so they are hashed the same way.
-struct TFoldHash {
-  size_t operator()(std::string_view s) const noexcept {
-    size_t h = 14695981039346656037ull;
-    for (char c : s) h = (h ^ static_cast<unsigned char>(platform::UpperAscii(c))) * 1099511628211ull;
-    return h;
-  }
-};
-struct TFoldEqual {
-  bool operator()(std::string_view a, std::string_view b) const noexcept { return platform::SameTextAscii(a, b); }
-};
+size_t FoldHash(std::string_view s) noexcept {
+  size_t h = 14695981039346656037ull;
+  for (char c : s) h = (h ^ static_cast<unsigned char>(platform::UpperAscii(c))) * 1099511628211ull;
+  return h;
+}
 
 // The list lines of a field fill, split once: the key (the name trimmed; compared ignoring the
 // case of ASCII letters) and the value of each line, and the lines of each key in list order.
@@ -69,28 +64,35 @@ struct TFoldEqual {
 class TFieldList {
 public:
   explicit TFieldList(const std::vector<std::string>& values) {
-    FKeys.reserve(values.size());
-    FValues.reserve(values.size());
-    std::vector<uint32_t> group(values.size());
-    std::vector<uint32_t> starts;  // lines per key first, then where each key's lines begin
-    FGroups.reserve(values.size());
+    size_t n = values.size();
+    FKeys.reserve(n);
+    FValues.reserve(n);
+    size_t slots = 16;
+    while (slots < 2 * n) slots *= 2;
+    FSlots.assign(slots, kNone);
+    std::vector<uint32_t> group(n);
     for (const std::string& line : values) {
       std::string_view all(line);
       size_t eq = all.find('=');
       std::string_view key = TrimView(all.substr(0, eq));
-      auto [it, added] = FGroups.try_emplace(key, static_cast<uint32_t>(starts.size()));
-      if (added) starts.push_back(0);
-      ++starts[it->second];
-      group[FKeys.size()] = it->second;
+      uint32_t& slot = FSlots[SlotOf(key)];
+      if (slot == kNone) {
+        slot = static_cast<uint32_t>(FGroupLine.size());
+        FGroupLine.push_back(static_cast<uint32_t>(FKeys.size()));
+        FStarts.push_back(0);
+      }
+      ++FStarts[slot];
+      group[FKeys.size()] = slot;
       FKeys.push_back(key);
       FValues.push_back(eq == std::string_view::npos ? std::string_view() : all.substr(eq + 1));
     }
+    // Lines counted per group become where each group's lines begin.
     uint32_t sum = 0;
-    for (uint32_t& s : starts) sum += std::exchange(s, sum);
-    starts.push_back(sum);
-    FStarts = starts;
-    FLines.resize(values.size());
-    for (size_t i = 0; i < values.size(); ++i) FLines[starts[group[i]]++] = static_cast<uint32_t>(i);
+    for (uint32_t& start : FStarts) sum += std::exchange(start, sum);
+    FStarts.push_back(sum);
+    std::vector<uint32_t> at(FStarts.begin(), FStarts.end() - 1);
+    FLines.resize(n);
+    for (size_t i = 0; i < n; ++i) FLines[at[group[i]]++] = static_cast<uint32_t>(i);
   }
   TFieldList(const TFieldList&) = delete;
   TFieldList& operator=(const TFieldList&) = delete;
@@ -100,18 +102,27 @@ public:
   std::string_view Value(size_t line) const noexcept { return FValues[line]; }
   // The first line from `from` on whose key is `name` (trimmed); Count() when none.
   size_t FirstFrom(std::string_view name, size_t from) const {
-    auto it = FGroups.find(name);
-    if (it == FGroups.end()) return Count();
-    auto b = FLines.begin() + FStarts[it->second], e = FLines.begin() + FStarts[it->second + 1];
-    auto at = std::lower_bound(b, e, from);
-    return at == e ? Count() : *at;
+    uint32_t g = FSlots[SlotOf(name)];
+    if (g == kNone) return Count();
+    auto b = FLines.begin() + FStarts[g], e = FLines.begin() + FStarts[g + 1];
+    auto it = std::lower_bound(b, e, from);
+    return it == e ? Count() : *it;
   }
 
 private:
-  std::vector<std::string_view> FKeys, FValues;
-  std::unordered_map<std::string_view, uint32_t, TFoldHash, TFoldEqual> FGroups;  // key -> its group
-  std::vector<uint32_t> FStarts;  // where each group's lines begin in FLines (one past the last)
-  std::vector<uint32_t> FLines;   // line numbers by group, in list order
+  static constexpr uint32_t kNone = UINT32_MAX;
+  // The slot of a key's group in the open-addressed table (kNone in it: the key is new).
+  size_t SlotOf(std::string_view key) const noexcept {
+    size_t mask = FSlots.size() - 1;
+    for (size_t i = FoldHash(key) & mask;; i = (i + 1) & mask)
+      if (FSlots[i] == kNone || platform::SameTextAscii(FKeys[FGroupLine[FSlots[i]]], key)) return i;
+  }
+
+  std::vector<std::string_view> FKeys, FValues;  // by line
+  std::vector<uint32_t> FSlots;      // group numbers, hashed by key; at most half full
+  std::vector<uint32_t> FGroupLine;  // the first line of each group
+  std::vector<uint32_t> FStarts;     // where each group's lines begin in FLines (one past the last)
+  std::vector<uint32_t> FLines;      // line numbers by group, in list order
 };
 
 // The name of the marker «<#» at p, the first «#>» after it, in `s`; false when it has no end.
@@ -374,7 +385,7 @@ bool TWordDocIntf::InsertStr(int32_t para, int32_t offset, const std::string& te
 static void FillParagraph(const Variant& paragraphs, int32_t index, const TFieldList& fields) {
   Variant range = DispGet(DispCall(paragraphs, "Item", {I(index)}), "Range");
   std::string s = DispGet(range, "Text").AsString();
-  DispPut(range, "Text", S(FillText(std::move(s), fields)));
+  DispPut(range, "Text", Variant(FillText(std::move(s), fields)));
 }
 
 bool TWordDocIntf::FillByName(const std::vector<std::string>& values) {
