@@ -47,7 +47,9 @@ struct TStory {
 
 [[noreturn]] void Fail(const std::string& message) { throw EWordError(message); }
 
-std::u16string U16(const Variant& v) { return Utf8ToUtf16(v.AsString()); }
+std::u16string U16(const Variant& v) {
+  return v.VarType() == varOleStr ? Utf8ToUtf16(v.TextRef()) : Utf8ToUtf16(v.AsString());
+}
 
 // Every object of the model: one class, a member table per kind of object and the state the
 // kinds need.
@@ -271,9 +273,7 @@ void SetRangeText(TWordObject& r, const Variant& value) {
     // Text within one paragraph of the body: edited in place, the index shifted.
     TPara* para = single->Para;
     int k = from - single->Start;
-    std::vector<TRun> runs;
-    if (!middle.empty()) runs.push_back(TRun{TRunKind::Text, std::u16string(middle), {}, PropsInPara(*para, k)});
-    ReplaceInPara(*para, k, to - single->Start, runs);
+    ReplaceInPara(*para, k, to - single->Start, middle, middle.empty() ? nullptr : PropsInPara(*para, k));
     n = static_cast<int>(middle.size());
     r.D().File->TextChanged(index, n - (to - from));
   } else {
