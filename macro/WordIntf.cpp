@@ -134,9 +134,9 @@ bool MarkerAt(std::string_view s, size_t p, size_t& q, std::string_view& name) {
 }
 
 // One line of the fill over a paragraph text: every «<#name#>» whose trimmed name is the key
-// (ignoring case) gets the value. The scan goes through the markers in order; a marker that
-// was not replaced is passed over, a replaced one is scanned again from the value put in its
-// place (so a value's own markers meet the line too).
+// (ignoring case) gets the value. The scan goes through the markers in order and continues
+// after each value put in, so a value holding its own marker ends (scanning it again would
+// replace that marker for ever); the markers a value brings meet the later lines.
 void FillLine(std::string& s, std::string_view key, std::string_view value) {
   size_t from = 0, p, q;
   std::string_view name;
@@ -144,7 +144,7 @@ void FillLine(std::string& s, std::string_view key, std::string_view value) {
     from = p + 2;
     if (!MarkerAt(s, p, q, name) || !platform::SameTextAscii(name, key)) continue;
     s.replace(p, q + 2 - p, value);
-    from = p;
+    from = p + value.size();
   }
 }
 

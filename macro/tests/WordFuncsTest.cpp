@@ -505,6 +505,10 @@ TEST(WordFieldFill, LinesInListOrder) {
       {{"A"}, "[<#A#>]", "[]"},
       {{" a =v=w"}, "<#A#>", "v=w"},
       {{"名称=值", "=empty"}, "<#名称#><##>", "值empty"},
+      // A value holding its own marker is not filled again by its line (that never ended),
+      // only by a later line of the name.
+      {{"A=<#A#>"}, "x<#A#>y", "x<#A#>y"},
+      {{"A=x<# a #>", "B=b", "A=z"}, "<#A#><#B#>", "xzb"},
   };
   TempFolder dir;
   InitMacroModule(Bindings());
