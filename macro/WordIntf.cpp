@@ -3,8 +3,8 @@
 #include "macro/WordIntf.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
-#include <unordered_map>
 #include <utility>
 
 #include "base/core/services/UiServices.h"
