@@ -3,8 +3,8 @@
 #include "macro/WordIntf.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
-#include <unordered_map>
 #include <utility>
 
 #include "base/core/services/UiServices.h"
@@ -33,12 +33,14 @@ bool FileExists(const std::string& file) {
   return !file.empty() && std::filesystem::is_regular_file(file, ec);
 }
 
-std::string Trim(std::string_view text) {
+std::string_view TrimView(std::string_view text) {
   size_t b = 0, e = text.size();
   while (b < e && static_cast<unsigned char>(text[b]) <= ' ') ++b;
   while (e > b && static_cast<unsigned char>(text[e - 1]) <= ' ') --e;
-  return std::string(text.substr(b, e - b));
+  return text.substr(b, e - b);
 }
+
+std::string Trim(std::string_view text) { return std::string(TrimView(text)); }
 
 std::string Upper(std::string_view text) { return platform::UpperCaseAscii(text); }
 
@@ -49,45 +51,100 @@ std::vector<std::string> ArrayLines(TMacro& macro, const std::string& name) {
   return lines;
 }
 
-// The list lines of a field fill, split once: the key (name upper-cased and trimmed) and the
-// value of each line, and the lines of each key in list order.
-struct TFieldList {
-  std::vector<std::pair<std::string, std::string>> Lines;
-  std::unordered_map<std::string, std::vector<size_t>> ByKey;
-
-  explicit TFieldList(const std::vector<std::string>& values) {
-    for (const std::string& line : values) {
-      size_t eq = line.find('=');
-      ByKey[Upper(Trim(line.substr(0, eq)))].push_back(Lines.size());
-      Lines.emplace_back(Upper(Trim(line.substr(0, eq))), eq == std::string::npos ? std::string() : line.substr(eq + 1));
-    }
-  }
-};
-
-// The names of the markers in `s`, as a line of the fill compares them.
-void MarkerNames(const std::string& s, std::vector<std::string>& names) {
-  names.clear();
-  for (size_t p = s.find("<#"); p != std::string::npos; p = s.find("<#", p + 2)) {
-    size_t q = s.find("#>", p + 2);
-    if (q != std::string::npos) names.push_back(Upper(Trim(std::string_view(s).substr(p + 2, q - p - 2))));
-  }
+// Names compare upper-cased (ASCII letters only), so they are hashed the same way.
+size_t FoldHash(std::string_view s) noexcept {
+  size_t h = 14695981039346656037ull;
+  for (char c : s) h = (h ^ static_cast<unsigned char>(platform::UpperAscii(c))) * 1099511628211ull;
+  return h;
 }
 
-// One line of the fill over a paragraph text: every «<#name#>» whose trimmed, upper-cased name
-// is the key gets the value. The scan copy `w` has each visited "<#" blanked out with two
-// hyphens, so every marker is looked at once.
-void FillLine(std::string& s, const std::string& key, const std::string& value) {
-  std::string w = s;
-  size_t p;
-  while ((p = w.find("<#")) != std::string::npos) {
-    size_t q = w.find("#>", p + 2);
-    w.replace(p, 2, "--");
-    if (q == std::string::npos) continue;  // a marker without its end stays as it is
-    std::string name = Upper(Trim(std::string_view(s).substr(p + 2, q - p - 2)));
-    if (name == key) {
-      s.replace(p, q + 2 - p, value);
-      w.replace(p, q + 2 - p, value);
+// The list lines of a field fill, split once: the key (the name trimmed; compared ignoring the
+// case of ASCII letters) and the value of each line, and the lines of each key in list order.
+// Keys and values are views into the list it was made from, which must outlive it.
+class TFieldList {
+public:
+  explicit TFieldList(const std::vector<std::string>& values) {
+    size_t n = values.size();
+    FKeys.reserve(n);
+    FValues.reserve(n);
+    size_t slots = 16;
+    while (slots < 2 * n) slots *= 2;
+    FSlots.assign(slots, kNone);
+    std::vector<uint32_t> group(n);
+    for (const std::string& line : values) {
+      std::string_view all(line);
+      size_t eq = all.find('=');
+      std::string_view key = TrimView(all.substr(0, eq));
+      uint32_t& slot = FSlots[SlotOf(key)];
+      if (slot == kNone) {
+        slot = static_cast<uint32_t>(FGroupLine.size());
+        FGroupLine.push_back(static_cast<uint32_t>(FKeys.size()));
+        FStarts.push_back(0);
+      }
+      ++FStarts[slot];
+      group[FKeys.size()] = slot;
+      FKeys.push_back(key);
+      FValues.push_back(eq == std::string_view::npos ? std::string_view() : all.substr(eq + 1));
     }
+    // Lines counted per group become where each group's lines begin.
+    uint32_t sum = 0;
+    for (uint32_t& start : FStarts) sum += std::exchange(start, sum);
+    FStarts.push_back(sum);
+    std::vector<uint32_t> at(FStarts.begin(), FStarts.end() - 1);
+    FLines.resize(n);
+    for (size_t i = 0; i < n; ++i) FLines[at[group[i]]++] = static_cast<uint32_t>(i);
+  }
+  TFieldList(const TFieldList&) = delete;
+  TFieldList& operator=(const TFieldList&) = delete;
+
+  size_t Count() const noexcept { return FKeys.size(); }
+  std::string_view Key(size_t line) const noexcept { return FKeys[line]; }
+  std::string_view Value(size_t line) const noexcept { return FValues[line]; }
+  // The first line from `from` on whose key is `name` (trimmed); Count() when none.
+  size_t FirstFrom(std::string_view name, size_t from) const {
+    uint32_t g = FSlots[SlotOf(name)];
+    if (g == kNone) return Count();
+    auto b = FLines.begin() + FStarts[g], e = FLines.begin() + FStarts[g + 1];
+    auto it = std::lower_bound(b, e, from);
+    return it == e ? Count() : *it;
+  }
+
+private:
+  static constexpr uint32_t kNone = UINT32_MAX;
+  // The slot of a key's group in the open-addressed table (kNone in it: the key is new).
+  size_t SlotOf(std::string_view key) const noexcept {
+    size_t mask = FSlots.size() - 1;
+    for (size_t i = FoldHash(key) & mask;; i = (i + 1) & mask)
+      if (FSlots[i] == kNone || platform::SameTextAscii(FKeys[FGroupLine[FSlots[i]]], key)) return i;
+  }
+
+  std::vector<std::string_view> FKeys, FValues;  // by line
+  std::vector<uint32_t> FSlots;      // group numbers, hashed by key; at most half full
+  std::vector<uint32_t> FGroupLine;  // the first line of each group
+  std::vector<uint32_t> FStarts;     // where each group's lines begin in FLines (one past the last)
+  std::vector<uint32_t> FLines;      // line numbers by group, in list order
+};
+
+// The name of the marker «<#» at p, the first «#>» after it, in `s`; false when it has no end.
+bool MarkerAt(std::string_view s, size_t p, size_t& q, std::string_view& name) {
+  q = s.find("#>", p + 2);
+  if (q == std::string_view::npos) return false;
+  name = TrimView(s.substr(p + 2, q - p - 2));
+  return true;
+}
+
+// One line of the fill over a paragraph text: every «<#name#>» whose trimmed name is the key
+// (ignoring case) gets the value. The scan goes through the markers in order and continues
+// after each value put in, so a value holding its own marker ends (scanning it again would
+// replace that marker for ever); the markers a value brings meet the later lines.
+void FillLine(std::string& s, std::string_view key, std::string_view value) {
+  size_t from = 0, p, q;
+  std::string_view name;
+  while ((p = s.find("<#", from)) != std::string::npos) {
+    from = p + 2;
+    if (!MarkerAt(s, p, q, name) || !platform::SameTextAscii(name, key)) continue;
+    s.replace(p, q + 2 - p, value);
+    from = p + value.size();
   }
 }
 
@@ -95,19 +152,14 @@ void FillLine(std::string& s, const std::string& key, const std::string& value) 
 // marker of the text changes nothing, so only the lines of the names present are run (a value
 // may bring new markers for later lines).
 std::string FillText(std::string s, const TFieldList& fields) {
-  std::vector<std::string> names;
   size_t next = 0;
   for (;;) {
-    MarkerNames(s, names);
-    size_t best = fields.Lines.size();
-    for (const std::string& name : names) {
-      auto it = fields.ByKey.find(name);
-      if (it == fields.ByKey.end()) continue;
-      auto at = std::lower_bound(it->second.begin(), it->second.end(), next);
-      if (at != it->second.end()) best = std::min(best, *at);
-    }
-    if (best == fields.Lines.size()) return s;
-    FillLine(s, fields.Lines[best].first, fields.Lines[best].second);
+    size_t best = fields.Count(), q;
+    std::string_view name;
+    for (size_t p = s.find("<#"); p != std::string::npos && MarkerAt(s, p, q, name); p = s.find("<#", p + 2))
+      best = std::min(best, fields.FirstFrom(name, next));
+    if (best == fields.Count()) return s;
+    FillLine(s, fields.Key(best), fields.Value(best));
     next = best + 1;
   }
 }
@@ -333,7 +385,7 @@ bool TWordDocIntf::InsertStr(int32_t para, int32_t offset, const std::string& te
 static void FillParagraph(const Variant& paragraphs, int32_t index, const TFieldList& fields) {
   Variant range = DispGet(DispCall(paragraphs, "Item", {I(index)}), "Range");
   std::string s = DispGet(range, "Text").AsString();
-  DispPut(range, "Text", S(FillText(std::move(s), fields)));
+  DispPut(range, "Text", Variant(FillText(std::move(s), fields)));
 }
 
 bool TWordDocIntf::FillByName(const std::vector<std::string>& values) {

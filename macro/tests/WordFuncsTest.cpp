@@ -10,7 +10,9 @@
 #include "macro/MacroModule.h"
 #include "macro/WordIntf.h"
 #include "platform/AtomicFile.h"
+#include "platform/CodePage.h"
 #include "platform/com/ClassTable.h"
+#include "platform/docx/WordDocument.h"
 #include "testsupport/ExternalTool.h"
 #include "testsupport/RecordingUiServices.h"
 #include "testsupport/TestBindings.h"
@@ -480,6 +482,58 @@ TEST_F(WordFuncs, CreateFromFile) {
   EXPECT_FALSE(word.Visible());
   EXPECT_EQ(word.WorkDoc().GetParaCount(), 12);
   EXPECT_EQ(box->Calls().size(), 1u);
+}
+
+// The field fill of one paragraph per case, each with its own list: names trimmed and compared
+// ignoring case, lines in list order (the first of equal names wins; a value's markers meet the
+// later lines only), the name ends at the first "=", a marker without its end stays.
+TEST(WordFieldFill, LinesInListOrder) {
+  struct TCase {
+    std::vector<std::string> Lines;
+    std::string Text, Filled;
+  };
+  const std::vector<TCase> cases = {
+      {{"B=bee", "A=ay"}, "<#A#>-<#B#>", "ay-bee"},
+      {{"a=1"}, "<# A #><#a#>", "11"},
+      {{"A=1", "A=2"}, "<#A#><#A#>", "11"},
+      {{"A=<#B#>", "B=2"}, "<#A#>", "2"},
+      {{"B=2", "A=<#B#>"}, "<#A#>", "<#B#>"},
+      {{"A=<#b#>", "B=<#a#>", "A=3"}, "<#A#>", "3"},
+      {{"A=1"}, "x <#A", "x <#A"},
+      {{"A=1"}, "<#Q<#A#>", "<#Q1"},
+      {{"X=1"}, "<#A#>", "<#A#>"},
+      {{"A"}, "[<#A#>]", "[]"},
+      {{" a =v=w"}, "<#A#>", "v=w"},
+      {{"名称=值", "=empty"}, "<#名称#><##>", "值empty"},
+      // A value holding its own marker is not filled again by its line (that never ended),
+      // only by a later line of the name.
+      {{"A=<#A#>"}, "x<#A#>y", "x<#A#>y"},
+      {{"A=x<# a #>", "B=b", "A=z"}, "<#A#><#B#>", "xzb"},
+  };
+  TempFolder dir;
+  InitMacroModule(Bindings());
+  {
+    platform::docx::TDocxFile file;
+    file.Body().Blocks.clear();
+    for (const TCase& c : cases) {
+      platform::docx::TBlock b;
+      b.Para.Runs.push_back({platform::docx::TRunKind::Text, platform::Utf8ToUtf16(c.Text), {}, nullptr});
+      file.Body().Blocks.push_back(std::move(b));
+    }
+    file.Save(dir / "fields.docx");
+  }
+  TWordIntf word(dir / "fields.docx");
+  ASSERT_TRUE(word.WorkDoc().HasDoc());
+  for (size_t i = 0; i < cases.size(); ++i)
+    ASSERT_TRUE(word.WorkDoc().Fillpara(cases[i].Lines, static_cast<int32_t>(i + 1))) << i;
+  ASSERT_TRUE(word.WorkDoc().SaveFile(dir / "filled.docx"));
+  std::unique_ptr<platform::docx::TDocxFile> filled = platform::docx::TDocxFile::Load(dir / "filled.docx");
+  const auto& paras = filled->Paragraphs();
+  ASSERT_EQ(paras.size(), cases.size());
+  for (size_t i = 0; i < cases.size(); ++i)
+    EXPECT_EQ(platform::Utf16ToUtf8(platform::docx::ParaText(*paras[i].Para, 0, paras[i].Para->TextLength())),
+              cases[i].Filled)
+        << cases[i].Text;
 }
 
 }  // namespace

@@ -1,24 +1,29 @@
 #include "platform/com/DispatchCall.h"
 
+#include <array>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 namespace platform::com {
 
-Variant DispInvoke(const Variant& object, std::string_view member, uint16_t kind,
-                   std::span<const Variant> args) {
+namespace {
+
+// Arguments up to this count are passed without a block on the heap.
+constexpr size_t kInlineArgs = 4;
+
+// The call itself over an argument block holding the last argument first.
+Variant InvokeBlock(const Variant& object, std::string_view member, uint16_t kind, Variant* block, uint32_t count) {
   std::string name(member);
   ComPtr<IDispatch> target = object.IsObject() ? QueryAs<IDispatch>(object.AsObject()) : ComPtr<IDispatch>();
   if (!target) throw EComError(DISP_E_TYPEMISMATCH, "调用 " + name + " 的对象为空");
   DISPID id = DISPID_UNKNOWN;
   HRESULT hr = target->GetIDsOfNames(IID_NULL, &name, 1, 0, &id);
   if (hr != S_OK) throw EComError(DISP_E_UNKNOWNNAME, "未知名称: " + name);
-  std::vector<Variant> block(args.rbegin(), args.rend());  // the last argument first
   DISPID named = DISPID_PROPERTYPUT;
   DISPPARAMS params;
-  params.rgvarg = block.empty() ? nullptr : block.data();
-  params.cArgs = static_cast<uint32_t>(block.size());
+  params.rgvarg = count == 0 ? nullptr : block;
+  params.cArgs = count;
   if (kind == DISPATCH_PROPERTYPUT) {
     params.rgdispidNamedArgs = &named;
     params.cNamedArgs = 1;
@@ -33,6 +38,25 @@ Variant DispInvoke(const Variant& object, std::string_view member, uint16_t kind
     throw EComError(hr, name + ": 调用失败 (" + code + ")");
   }
   return result;
+}
+
+}  // namespace
+
+Variant DispInvoke(const Variant& object, std::string_view member, uint16_t kind,
+                   std::span<const Variant> args) {
+  std::array<Variant, kInlineArgs> inlineBlock;
+  std::vector<Variant> heapBlock;
+  Variant* block = inlineBlock.data();
+  if (args.size() > kInlineArgs) {
+    heapBlock.resize(args.size());
+    block = heapBlock.data();
+  }
+  for (size_t i = 0; i < args.size(); ++i) block[i] = args[args.size() - 1 - i];  // the last argument first
+  return InvokeBlock(object, member, kind, block, static_cast<uint32_t>(args.size()));
+}
+
+void DispPut(const Variant& object, std::string_view member, Variant&& value) {
+  InvokeBlock(object, member, DISPATCH_PROPERTYPUT, &value, 1);
 }
 
 }  // namespace platform::com

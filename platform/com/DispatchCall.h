@@ -32,5 +32,7 @@ inline Variant DispCall(const Variant& object, std::string_view member,
 inline void DispPut(const Variant& object, std::string_view member, const Variant& value) {
   DispInvoke(object, member, DISPATCH_PROPERTYPUT, std::span<const Variant>(&value, 1));
 }
+// The same with a value that is handed over rather than copied.
+void DispPut(const Variant& object, std::string_view member, Variant&& value);
 
 }  // namespace platform::com

@@ -47,7 +47,9 @@ struct TStory {
 
 [[noreturn]] void Fail(const std::string& message) { throw EWordError(message); }
 
-std::u16string U16(const Variant& v) { return Utf8ToUtf16(v.AsString()); }
+std::u16string U16(const Variant& v) {
+  return v.VarType() == varOleStr ? Utf8ToUtf16(v.TextRef()) : Utf8ToUtf16(v.AsString());
+}
 
 // Every object of the model: one class, a member table per kind of object and the state the
 // kinds need.
@@ -61,6 +63,7 @@ public:
   TStory Story;
   int Start = 0, End = 0;       // ranges
   int Index = 0;                // paragraphs, sections, headers
+  size_t ParaHint = SIZE_MAX;   // ranges: the main-body paragraph they were made from, if any
   TTable* Table = nullptr;      // tables, rows, cells
   int Row = 0, Col = 0;
   std::string Name;             // bookmarks
@@ -129,10 +132,19 @@ int StoryLength(const TWordObject& o) {
 }
 
 // The main-body paragraph whose text and mark hold [from, to], with its place in the index;
-// false when the range is in a header or spans more than one paragraph.
+// false when the range is in a header or spans more than one paragraph. The paragraph a range
+// was made from is tried first: it is the one when it holds `from` before its end.
 bool SingleParagraph(const TWordObject& o, int from, int to, TParaRef& ref, size_t& index) {
   if (o.Story.Part) return false;
   TDocxFile& file = *o.D().File;
+  if (o.ParaHint < file.ParagraphCount()) {
+    ref = file.ParagraphAt(o.ParaHint);
+    int end = ref.Start + ref.Para->TextLength() + 1;
+    if (ref.Start <= from && from < end) {
+      index = o.ParaHint;
+      return to <= end;
+    }
+  }
   size_t lo = 0, hi = file.ParagraphCount();  // the first entry starting after `from`
   while (lo < hi) {
     size_t mid = (lo + hi) / 2;
@@ -204,16 +216,39 @@ int ReplaceRange(TWordObject& r, int start, int end, const TFragment& frag) {
   return n;
 }
 
+// The range's text; `inOne` tells whether one main-body paragraph (`p`, at `index`) holds it.
+std::u16string RangeText(const TWordObject& r, TParaRef& p, size_t& index, bool& inOne) {
+  inOne = SingleParagraph(r, r.Start, r.End, p, index);
+  if (inOne) return ParaText(*p.Para, r.Start - p.Start, r.End - p.Start);
+  return BodyText(r.Body(), r.Start, r.End);
+}
+
 std::u16string RangeText(const TWordObject& r) {
   TParaRef p;
   size_t index;
-  if (SingleParagraph(r, r.Start, r.End, p, index)) return ParaText(*p.Para, r.Start - p.Start, r.End - p.Start);
-  return BodyText(r.Body(), r.Start, r.End);
+  bool inOne;
+  return RangeText(r, p, index, inOne);
+}
+
+// Whether a text holds none of the marks of paragraphs, cells and fields (`objects`: nor an
+// inline object's), so writing it stays within one paragraph's runs.
+bool WithoutMarks(std::u16string_view text, bool objects) {
+  for (char16_t c : text) {
+    switch (c) {
+      case u'\r': case u'\n': case u'\a': case 0x13: case 0x14: case 0x15: return false;
+      case 0x01: if (objects) return false; break;
+      default: break;
+    }
+  }
+  return true;
 }
 
 void SetRangeText(TWordObject& r, const Variant& value) {
   TBody& body = r.Body();
-  std::u16string old = RangeText(r);
+  TParaRef ref;
+  size_t index = 0;
+  bool inOne = false;
+  std::u16string old = RangeText(r, ref, index, inOne);
   std::u16string text = U16(value);
   // Only what differs is replaced, so the formatting around a changed word stays; a
   // paragraph mark at the end of both stays the paragraph's own.
@@ -224,13 +259,12 @@ void SetRangeText(TWordObject& r, const Variant& value) {
     ++suf;
   if (pre == old.size() && pre == text.size()) return;
   int from = r.Start + static_cast<int>(pre), to = r.End - static_cast<int>(suf);
-  std::u16string middle = text.substr(pre, text.size() - pre - suf);
-  std::u16string oldMiddle = old.substr(pre, old.size() - pre - suf);
-  bool simple = middle.find_first_of(u"\r\n\a\x13\x14\x15") == std::u16string::npos &&
-                oldMiddle.find_first_of(u"\r\n\a\x13\x14\x15\x01") == std::u16string::npos;
-  TParaRef ref;
-  size_t index = 0;
-  const TParaRef* single = simple && SingleParagraph(r, from, to, ref, index) ? &ref : nullptr;
+  std::u16string_view middle = std::u16string_view(text).substr(pre, text.size() - pre - suf);
+  bool simple = WithoutMarks(middle, false) &&
+                WithoutMarks(std::u16string_view(old).substr(pre, old.size() - pre - suf), true);
+  // [from, to] lies within the range: its paragraph holds it unless `from` is at its very end.
+  bool same = inOne && from < ref.Start + ref.Para->TextLength() + 1;
+  const TParaRef* single = simple && (same || SingleParagraph(r, from, to, ref, index)) ? &ref : nullptr;
   int n = 0;
   auto hasField = [](const TPara& p) {
     return std::any_of(p.Runs.begin(), p.Runs.end(), [](const TRun& run) { return run.Kind == TRunKind::FieldBegin; });
@@ -239,9 +273,7 @@ void SetRangeText(TWordObject& r, const Variant& value) {
     // Text within one paragraph of the body: edited in place, the index shifted.
     TPara* para = single->Para;
     int k = from - single->Start;
-    std::vector<TRun> runs;
-    if (!middle.empty()) runs.push_back(TRun{TRunKind::Text, middle, {}, PropsInPara(*para, k)});
-    ReplaceInPara(*para, k, to - single->Start, runs);
+    ReplaceInPara(*para, k, to - single->Start, middle, middle.empty() ? nullptr : PropsInPara(*para, k));
     n = static_cast<int>(middle.size());
     r.D().File->TextChanged(index, n - (to - from));
   } else {
@@ -991,7 +1023,9 @@ constexpr std::string_view kJc[] = {"left", "center", "right", "both", "distribu
 const TDispMember kParaMembers[10] = {
     {"Range", 1, G, 0, 0, [](TDispatchObject& o, TDispCall& c) {
        TParaRef p = ParaOf(Self(o));
-       c.Result = ObjectVar(MakeRange(Self(o), p.Start, p.Start + p.Para->TextLength() + 1));
+       TWordObject* r = MakeRange(Self(o), p.Start, p.Start + p.Para->TextLength() + 1);
+       if (!Self(o).Story.Part) r->ParaHint = static_cast<size_t>(Self(o).Index);
+       c.Result = ObjectVar(r);
      }},
     {"Alignment", 2, P, 0, 1, [](TDispatchObject& o, TDispCall& c) {
        TParaRef p = ParaOf(Self(o));

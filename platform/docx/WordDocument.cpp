@@ -744,13 +744,15 @@ std::shared_ptr<const TPropList> PropsAt(const TBody& body, int at) {
 
 std::u16string ParaText(const TPara& p, int from, int to) {
   std::u16string out;
+  if (to > from) out.reserve(static_cast<size_t>(to - from));
   ParaTextInto(p, 0, from, to, out);
   return out;
 }
 
-void ReplaceInPara(TPara& p, int from, int to, const std::vector<TRun>& with) {
+void ReplaceInPara(TPara& p, int from, int to, std::u16string_view text,
+                   const std::shared_ptr<const TPropList>& props) {
   DeleteText(p, from, to);
-  if (with.empty()) return;
+  if (text.empty()) return;
   // The place of offset `from` between runs, a text run split there when it lies inside one.
   int pos = 0;
   size_t at = 0;
@@ -766,12 +768,11 @@ void ReplaceInPara(TPara& p, int from, int to, const std::vector<TRun>& with) {
     p.Runs.insert(p.Runs.begin() + static_cast<ptrdiff_t>(++at), std::move(second));
   }
   // Text in the formatting of the run before it joins that run.
-  if (with.size() == 1 && with[0].Kind == TRunKind::Text && at > 0 && p.Runs[at - 1].Kind == TRunKind::Text &&
-      p.Runs[at - 1].Props == with[0].Props) {
-    p.Runs[at - 1].Text += with[0].Text;
+  if (at > 0 && p.Runs[at - 1].Kind == TRunKind::Text && p.Runs[at - 1].Props == props) {
+    p.Runs[at - 1].Text += text;
     return;
   }
-  p.Runs.insert(p.Runs.begin() + static_cast<ptrdiff_t>(at), with.begin(), with.end());
+  p.Runs.insert(p.Runs.begin() + static_cast<ptrdiff_t>(at), TRun{TRunKind::Text, std::u16string(text), {}, props});
   RepairFields(p);
 }
 

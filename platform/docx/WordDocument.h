@@ -151,10 +151,11 @@ std::shared_ptr<const TPropList> PropsAt(const TBody& body, int at);
 void ForEachRun(TBody& body, int from, int to, const std::function<void(TRun&)>& f);
 
 // Within one paragraph, by offsets in it (its mark at TextLength()): the text, the
-// replacement of [from, to) (to at most TextLength()) by the runs of `with`, and the
-// formatting of the character before offset k (else after it).
+// replacement of [from, to) (to at most TextLength()) by plain text in the formatting `props`,
+// and the formatting of the character before offset k (else after it).
 std::u16string ParaText(const TPara& p, int from, int to);
-void ReplaceInPara(TPara& p, int from, int to, const std::vector<TRun>& with);
+void ReplaceInPara(TPara& p, int from, int to, std::u16string_view text,
+                   const std::shared_ptr<const TPropList>& props);
 std::shared_ptr<const TPropList> PropsInPara(const TPara& p, int k);
 
 // A header or footer part.

@@ -30,6 +30,29 @@ TEST(CodePage, Utf16RoundTripsSurrogatesAndRefusesLoneOnes) {
   EXPECT_EQ(Utf16ToUtf8(std::u16string(1, char16_t{0xD800})), "?");
 }
 
+// Bad bytes each become one "?"; the longest outputs per input unit (three bytes per unit,
+// two units for a four-byte sequence) fill the whole room the conversions reserve.
+TEST(CodePage, Utf16ConversionsAtTheirBounds) {
+  struct TCase {
+    std::string Utf8;
+    std::u16string Wide;
+  };
+  const TCase cases[] = {
+      {"", u""},
+      {"a\xC3\x28" "b", u"a?(b"},
+      {"\xE4\xBB", u"??"},
+      {"\xFF\xFE", u"??"},
+      {"\xED\xA0\x80", u"???"},
+      {"\xF0\x9F\x98\x80", u"\xD83D\xDE00"},
+      {"价格", u"价格"},
+      {"x\xF0\x9F\x98", u"x???"},
+  };
+  for (const TCase& c : cases) EXPECT_EQ(Utf8ToUtf16(c.Utf8), c.Wide) << c.Utf8;
+  EXPECT_EQ(Utf16ToUtf8(u"价格工程"), "价格工程");
+  EXPECT_EQ(Utf16ToUtf8(u"\xD83D\xDE00\xD83D"), "\xF0\x9F\x98\x80?");
+  EXPECT_EQ(Utf16ToUtf8(u"\xDE00" u"a\x7F\x80"), "?a\x7F\xC2\x80");
+}
+
 TEST(CodePage, LengthsAndValidity) {
   EXPECT_EQ(Utf8Length("造价ab"), 4u);
   EXPECT_TRUE(IsValidUtf8("造价"));

@@ -111,6 +111,32 @@ TEST_F(WordApplication, PositionsAndText) {
   EXPECT_EQ(DispGet(r, "Start").AsInteger(), 2);
 }
 
+// A paragraph's range reads and writes at its positions: moved into the next paragraph, moved
+// to that paragraph's start, and kept at its numbers by an edit before it.
+TEST_F(WordApplication, ParagraphRangeAfterMovesAndEdits) {
+  Variant doc = NewDoc("ab\rcd\ref");
+  Variant paras = DispGet(doc, "Paragraphs");
+  auto range = [&](int k) { return DispGet(DispCall(paras, "Item", {Variant(k)}), "Range"); };
+  auto content = [&] { return DispGet(DispGet(doc, "Content"), "Text").AsString(); };
+  Variant r = range(1);
+  EXPECT_EQ(DispGet(r, "Text").AsString(), "ab\r");
+  DispPut(r, "End", Variant(5));
+  DispPut(r, "Start", Variant(4));
+  EXPECT_EQ(DispGet(r, "Text").AsString(), "d");
+  DispPut(r, "Text", Variant("DD"));
+  EXPECT_EQ(content(), "ab\rcDD\ref\r");
+  DispPut(r, "End", Variant(3));
+  DispPut(r, "Text", Variant("X"));
+  EXPECT_EQ(content(), "ab\rXcDD\ref\r");
+  Variant third = range(3);
+  DispPut(range(1), "Text", Variant("a\r"));
+  EXPECT_EQ(DispGet(third, "Text").AsString(), "f\r");
+  DispPut(third, "Text", Variant("g\r"));
+  EXPECT_EQ(content(), "a\rXcDD\reg\r");
+  DispPut(range(2), "Text", Variant("y\r"));
+  EXPECT_EQ(content(), "a\ry\reg\r");
+}
+
 // InsertFile brings paragraphs, tables, pictures and bookmarks; a section for it turns
 // landscape through the bookmark; the picture's part goes along.
 TEST_F(WordApplication, InsertFileSectionsPictures) {
