@@ -1,5 +1,6 @@
 #include "newsservice/NetServerBase.h"
 
+#include <linux/filter.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -97,6 +98,20 @@ TCmdMessage* BinaryMessageOf(ICmdMessage& message) {
     return nullptr;
   auto bin = ComPtr<ICmdMessageBin>::Attach(static_cast<ICmdMessageBin*>(out));
   return bin->GetCmdMessage();
+}
+
+// Sends each new connection to the listening socket numbered by the processor that received it,
+// modulo `sockets`: a client that keeps to one processor meets the same, already running, loop
+// every time instead of waking another. Without it (an older system) the port's sockets share
+// connections by address, which only costs that speed.
+void SteerByProcessor(int listenFd, uint32_t sockets) {
+  sock_filter code[] = {
+      {BPF_LD | BPF_W | BPF_ABS, 0, 0, static_cast<uint32_t>(SKF_AD_OFF + SKF_AD_CPU)},
+      {BPF_ALU | BPF_MOD | BPF_K, 0, 0, sockets},
+      {BPF_RET | BPF_A, 0, 0, 0},
+  };
+  sock_fprog program{static_cast<unsigned short>(std::size(code)), code};
+  ::setsockopt(listenFd, SOL_SOCKET, SO_ATTACH_REUSEPORT_CBPF, &program, sizeof program);
 }
 
 std::string LengthRefused(int32_t msgLen, int32_t maxLen) {
@@ -858,6 +873,7 @@ void TNetServerBase::SetActive(bool value) {
           check();
           loop->ListenFd = acceptor.native_handle();
         }
+        SteerByProcessor(run->Loops.front()->ListenFd, static_cast<uint32_t>(run->Loops.size()));
         d.BoundPort = endpoint.port();
         run->Protocol = endpoint.protocol();
         TRun& r = *run;
