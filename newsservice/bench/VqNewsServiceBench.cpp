@@ -131,7 +131,8 @@ extern "C" char** environ;
 // own, so no connection waits for a port still in TIME_WAIT and the rates compare the servers.
 constexpr int kRequests = 20000;
 constexpr int kDaemonWorkers = 8;
-// The daemon's threads besides the workers: main, signal waiter, refresh thread, acceptor.
+// The daemon's threads besides the workers: main, signal waiter, refresh thread, the server's
+// watcher of busy workers.
 constexpr int kDaemonFixedThreads = 4;
 
 // A child process with its standard output in a pipe.
