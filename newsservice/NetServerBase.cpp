@@ -1,6 +1,8 @@
 #include "newsservice/NetServerBase.h"
 
+#include <linux/filter.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -10,6 +12,7 @@
 #include <functional>
 #include <list>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -31,6 +34,9 @@ constexpr int kAcceptRetryMs = 100;         // after a failed accept (out of des
 constexpr size_t kSmallBody = 64 << 10;     // bodies up to this size need no share of the budget
 constexpr int64_t kKeptReplyBuffer = 1 << 20;  // a worker keeps a reply buffer up to this size
 constexpr int kMaxDefaultWorkers = 8;
+// A loop inside one processor call for longer than this has the clients waiting on its
+// listening socket taken over by the watching thread, which looks this often.
+constexpr std::chrono::milliseconds kBusyLoop{20};
 
 // A counted resource handed out first come, first served: processing slots, and the bytes of
 // large bodies. Whoever cannot have its amount at once waits in line; `resume` is called (on
@@ -94,6 +100,20 @@ TCmdMessage* BinaryMessageOf(ICmdMessage& message) {
   return bin->GetCmdMessage();
 }
 
+// Sends each new connection to the listening socket numbered by the processor that received it,
+// modulo `sockets`: a client that keeps to one processor meets the same, already running, loop
+// every time instead of waking another. Without it (an older system) the port's sockets share
+// connections by address, which only costs that speed.
+void SteerByProcessor(int listenFd, uint32_t sockets) {
+  sock_filter code[] = {
+      {BPF_LD | BPF_W | BPF_ABS, 0, 0, static_cast<uint32_t>(SKF_AD_OFF + SKF_AD_CPU)},
+      {BPF_ALU | BPF_MOD | BPF_K, 0, 0, sockets},
+      {BPF_RET | BPF_A, 0, 0, 0},
+  };
+  sock_fprog program{static_cast<unsigned short>(std::size(code)), code};
+  ::setsockopt(listenFd, SOL_SOCKET, SO_ATTACH_REUSEPORT_CBPF, &program, sizeof program);
+}
+
 std::string LengthRefused(int32_t msgLen, int32_t maxLen) {
   return "Command message length out of range: " + std::to_string(msgLen) + " (1 to " +
          std::to_string(maxLen) + ")";
@@ -133,11 +153,22 @@ namespace {
 struct TRun;
 struct TSession;
 
-// One worker thread and its event loop, with the connections it serves.
+// One worker thread and its event loop, with its own listening socket and the connections it
+// accepted there and serves. The loops' listening sockets share the port (SO_REUSEPORT), so the
+// system spreads new connections over them and each is served where it was accepted.
 struct TLoop {
   asio::io_context Io{1};
   asio::executor_work_guard<asio::io_context::executor_type> Work{Io.get_executor()};
   asio::steady_timer Sweep{Io};
+  tcp::acceptor Acceptor{Io};
+  asio::steady_timer AcceptRetry{Io};
+  // A connection accepted while MaxOpenConnections were open: it waits here, unserved and
+  // uncounted, as it would in the listen queue, and the loop accepts no more until it is taken.
+  std::optional<tcp::socket> Parked;
+  bool Paused = false;  // has a parked connection waiting for a free place (under OpenLock)
+  int ListenFd = -1;    // the listening socket, for the watching thread
+  // When the processor call now running began (steady clock ticks); 0 outside of one.
+  std::atomic<Clock::rep> BusySince{0};
   // Set on the loop's thread when the server stops: the sweep no longer re-arms. Cancelling
   // the timer alone does not do that, since its handler may already be queued with success.
   bool Stopping = false;
@@ -154,28 +185,31 @@ struct TRun {
   ComPtr<ICliHost> CliHost;
   std::chrono::milliseconds Timeout{0};
   std::vector<std::unique_ptr<TLoop>> Loops;
-  TLoop AcceptLoop;        // accepts only, so a busy worker never delays a new client
-  tcp::acceptor Acceptor;
-  asio::steady_timer AcceptRetry;
+  // Watches for a loop held up in a processor and accepts its waiting clients for the others,
+  // so that a busy loop never delays a new client.
+  TLoop WatchLoop;
+  tcp Protocol = tcp::v4();
   size_t NextLoop = 0;
   TGate Slots;        // requests processed at once
   TGate LargeBodies;  // bytes of large bodies arriving at once
 
-  std::mutex OpenLock;  // the two below
+  std::mutex OpenLock;  // the two below and the loops' Paused
   int32_t Open = 0;
-  bool AcceptPaused = false;
+  int32_t PausedLoops = 0;
   std::atomic<int32_t> OpenNow{0};
 
   TRun(const TNetServerOptions& options, std::vector<std::unique_ptr<TLoop>> loops)
       : Options(options),
         Timeout(std::max(options.ReadTimeoutMs, 1)),
         Loops(std::move(loops)),
-        Acceptor(AcceptLoop.Io),
-        AcceptRetry(AcceptLoop.Io),
         Slots(std::max(options.MaxConnections, 1)),
         LargeBodies(int64_t{std::max(options.MaxConnections, 1)} * std::max(options.MaxMsgLen, 1)) {}
 
-  void StartAccept();
+  void StartAccept(TLoop& loop);
+  bool Reserve(TLoop* pausing);
+  void WatchLater();
+  void TakeOver(TLoop& busy);
+  void Unpark(TLoop& loop);
   void Accepted(TLoop& loop, tcp::socket socket);
   void Closed();
   void SweepLater(TLoop& loop);
@@ -234,61 +268,128 @@ struct TSession : std::enable_shared_from_this<TSession> {
   }
 };
 
-void TRun::StartAccept() {
-  {
-    std::lock_guard lock(OpenLock);
-    if (Open >= std::max(Options.MaxOpenConnections, 1)) {
-      if (!AcceptPaused)
-        TLogUtils::Info(kLogUser, "Connect",
-                        "Connection limit reached (" +
-                            std::to_string(std::max(Options.MaxOpenConnections, 1)) + ")");
-      AcceptPaused = true;
-      return;
-    }
-  }
-  TLoop& loop = *Loops[NextLoop];
-  NextLoop = (NextLoop + 1) % Loops.size();
-  Acceptor.async_accept(loop.Io, [this, &loop](const std::error_code& ec, tcp::socket socket) {
-    if (ec == asio::error::operation_aborted || !Acceptor.is_open()) return;
+// Each loop accepts on its own listening socket and serves the connection at once, on the same
+// thread, so a short exchange involves no other thread.
+void TRun::StartAccept(TLoop& loop) {
+  loop.Acceptor.async_accept([this, &loop](const std::error_code& ec, tcp::socket socket) {
+    if (ec == asio::error::operation_aborted || !loop.Acceptor.is_open() || loop.Stopping) return;
     if (ec) {
       // Out of descriptors and the like: say so and try again a little later.
       TLogUtils::Error(kLogUser, "Accept", ec.message());
-      AcceptRetry.expires_after(std::chrono::milliseconds(kAcceptRetryMs));
-      AcceptRetry.async_wait([this](const std::error_code& waited) {
-        if (!waited) StartAccept();
+      loop.AcceptRetry.expires_after(std::chrono::milliseconds(kAcceptRetryMs));
+      loop.AcceptRetry.async_wait([this, &loop](const std::error_code& waited) {
+        if (!waited && !loop.Stopping) StartAccept(loop);
       });
       return;
     }
-    {
-      std::lock_guard lock(OpenLock);
-      ++Open;
-      OpenNow = Open;
+    if (!Reserve(&loop)) {
+      loop.Parked.emplace(std::move(socket));
+      return;
     }
-    asio::post(loop.Io, [this, &loop, s = std::make_shared<tcp::socket>(std::move(socket))] {
-      Accepted(loop, std::move(*s));
-    });
-    StartAccept();
+    Accepted(loop, std::move(socket));
+    StartAccept(loop);
   });
 }
 
+// Counts a connection in when fewer than MaxOpenConnections are open. Otherwise `pausing`, the
+// loop that holds the connection, if any, is marked paused, in the same step, so that the next
+// close cannot miss it (saying so once when accepting stops).
+bool TRun::Reserve(TLoop* pausing) {
+  const int32_t most = std::max(Options.MaxOpenConnections, 1);
+  std::lock_guard lock(OpenLock);
+  if (Open >= most) {
+    if (pausing && !pausing->Paused) {
+      pausing->Paused = true;
+      if (PausedLoops++ == 0)
+        TLogUtils::Info(kLogUser, "Connect",
+                        "Connection limit reached (" + std::to_string(most) + ")");
+    }
+    return false;
+  }
+  ++Open;
+  OpenNow = Open;
+  return true;
+}
+
+void TRun::WatchLater() {
+  if (WatchLoop.Stopping) return;
+  WatchLoop.Sweep.expires_after(kBusyLoop);
+  WatchLoop.Sweep.async_wait([this](const std::error_code& ec) {
+    if (ec || WatchLoop.Stopping) return;
+    const Clock::rep now = Clock::now().time_since_epoch().count();
+    const Clock::rep late = std::chrono::duration_cast<Clock::duration>(kBusyLoop).count();
+    for (auto& loop : Loops) {
+      Clock::rep since = loop->BusySince.load(std::memory_order_relaxed);
+      if (since != 0 && now - since >= late) TakeOver(*loop);
+    }
+    WatchLater();
+  });
+}
+
+// Accepts what waits on the busy loop's listening socket (while places are free) and hands
+// each connection to another loop. Accepting on the descriptor beside the busy loop is safe:
+// whichever accepts first has the client.
+void TRun::TakeOver(TLoop& busy) {
+  while (Reserve(nullptr)) {
+    int fd = ::accept4(busy.ListenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+    if (fd < 0) {
+      Closed();  // nothing waiting (or the accept failed): the place goes back
+      return;
+    }
+    TLoop* target = nullptr;
+    for (size_t i = 0; i < Loops.size() && !target; ++i) {
+      TLoop& candidate = *Loops[NextLoop];
+      NextLoop = (NextLoop + 1) % Loops.size();
+      if (&candidate != &busy && candidate.BusySince.load(std::memory_order_relaxed) == 0)
+        target = &candidate;
+    }
+    if (!target) target = Loops[NextLoop].get();
+    std::error_code ec;
+    auto socket = std::make_shared<tcp::socket>(target->Io);
+    socket->assign(Protocol, fd, ec);
+    if (ec) {
+      ::close(fd);
+      Closed();
+      return;
+    }
+    asio::post(target->Io, [this, target, socket] {
+      if (target->Stopping) return Closed();
+      Accepted(*target, std::move(*socket));
+    });
+  }
+}
+
+// A place came free: the parked connection is served if it still fits, and accepting goes on.
+void TRun::Unpark(TLoop& loop) {
+  if (loop.Stopping || !loop.Parked) return;
+  if (!Reserve(&loop)) return;
+  tcp::socket socket = std::move(*loop.Parked);
+  loop.Parked.reset();
+  Accepted(loop, std::move(socket));
+  StartAccept(loop);
+}
+
 void TRun::Accepted(TLoop& loop, tcp::socket socket) {
+  std::error_code ignored;
+  socket.set_option(tcp::no_delay(true), ignored);  // a reply's last piece waits for no ACK
   auto session = std::make_shared<TSession>(*this, loop, std::move(socket));
   session->Start();
 }
 
-// A connection ended: take the next client from the listen queue when accepting had paused.
+// A connection ended: the paused loops try their parked connection again.
 void TRun::Closed() {
-  bool resume = false;
+  std::vector<TLoop*> resumed;
   {
     std::lock_guard lock(OpenLock);
     --Open;
     OpenNow = Open;
-    if (AcceptPaused && Open < std::max(Options.MaxOpenConnections, 1)) {
-      AcceptPaused = false;
-      resume = true;
+    if (PausedLoops > 0 && Open < std::max(Options.MaxOpenConnections, 1)) {
+      for (auto& loop : Loops)
+        if (std::exchange(loop->Paused, false)) resumed.push_back(loop.get());
+      PausedLoops = 0;
     }
   }
-  if (resume) asio::post(AcceptLoop.Io, [this] { StartAccept(); });
+  for (TLoop* loop : resumed) asio::post(loop->Io, [this, loop] { Unpark(*loop); });
 }
 
 // Closes the loop's connections that stayed silent past their deadline. The check runs a few
@@ -510,6 +611,11 @@ void TSession::Process() {
       line.SetPosition(0);
       Message->LoadCmdFromStream(line);
     }
+    struct TBusy {
+      std::atomic<Clock::rep>& Since;
+      ~TBusy() { Since.store(0, std::memory_order_relaxed); }
+    } busy{Loop.BusySince};
+    busy.Since.store(Clock::now().time_since_epoch().count(), std::memory_order_relaxed);
     Run.Work->Process(*Message, Handler->PeerIP(), *Handler, Run.MsgLog.Get(),
                       Handler->PeerPort());
   } catch (const ESocketError& e) {
@@ -739,19 +845,45 @@ void TNetServerBase::SetActive(bool value) {
         auto check = [&] {
           if (ec) throw ESocketError("Socket error: " + ec.message());
         };
-        run->Acceptor.open(endpoint.protocol(), ec);
-        check();
-        run->Acceptor.set_option(tcp::acceptor::reuse_address(true), ec);
-        check();
-        run->Acceptor.bind(endpoint, ec);
-        check();
-        run->Acceptor.listen(asio::socket_base::max_listen_connections, ec);
-        check();
-        d.BoundPort = run->Acceptor.local_endpoint(ec).port();
+        // The port is taken first by a socket of the usual kind, so that one in use fails
+        // here and SO_REUSEPORT lets only this server's own loops share it.
+        {
+          tcp::acceptor probe(run->Loops.front()->Io);
+          probe.open(endpoint.protocol(), ec);
+          check();
+          probe.set_option(tcp::acceptor::reuse_address(true), ec);
+          check();
+          probe.bind(endpoint, ec);
+          check();
+          endpoint.port(probe.local_endpoint(ec).port());
+          check();
+        }
+        for (auto& loop : run->Loops) {
+          tcp::acceptor& acceptor = loop->Acceptor;
+          acceptor.open(endpoint.protocol(), ec);
+          check();
+          acceptor.set_option(tcp::acceptor::reuse_address(true), ec);
+          check();
+          acceptor.set_option(asio::detail::socket_option::boolean<SOL_SOCKET, SO_REUSEPORT>(true),
+                              ec);
+          check();
+          acceptor.bind(endpoint, ec);
+          check();
+          acceptor.listen(asio::socket_base::max_listen_connections, ec);
+          check();
+          loop->ListenFd = acceptor.native_handle();
+        }
+        SteerByProcessor(run->Loops.front()->ListenFd, static_cast<uint32_t>(run->Loops.size()));
+        d.BoundPort = endpoint.port();
+        run->Protocol = endpoint.protocol();
         TRun& r = *run;
-        asio::post(r.AcceptLoop.Io, [&r] { r.StartAccept(); });
-        for (auto& loop : r.Loops) r.SweepLater(*loop);
-        std::vector<TLoop*> threads{&r.AcceptLoop};
+        r.WatchLater();
+        for (auto& loop : r.Loops) {
+          TLoop& l = *loop;
+          asio::post(l.Io, [&r, &l] { r.StartAccept(l); });
+          r.SweepLater(l);
+        }
+        std::vector<TLoop*> threads{&r.WatchLoop};
         for (auto& loop : r.Loops) threads.push_back(loop.get());
         for (TLoop* loop : threads) {
           loop->Thread = std::thread([&io = loop->Io] {
@@ -785,18 +917,22 @@ void TNetServerBase::StopListening() {
   std::unique_ptr<TRun> run = std::move(FImpl->Run);
   if (!run) return;
   TRun* r = run.get();
-  asio::post(r->AcceptLoop.Io, [r] {
-    std::error_code ignored;
-    r->Acceptor.close(ignored);
-    r->AcceptRetry.cancel();
+  // The watching thread goes first: it uses the loops' listening sockets.
+  asio::post(r->WatchLoop.Io, [r] {
+    r->WatchLoop.Stopping = true;
+    r->WatchLoop.Sweep.cancel();
   });
-  r->AcceptLoop.Work.reset();
-  if (r->AcceptLoop.Thread.joinable()) r->AcceptLoop.Thread.join();
+  r->WatchLoop.Work.reset();
+  if (r->WatchLoop.Thread.joinable()) r->WatchLoop.Thread.join();
   for (auto& loop : r->Loops) {
     TLoop* l = loop.get();
     asio::post(l->Io, [l] {
       l->Stopping = true;
       l->Sweep.cancel();
+      std::error_code ignored;
+      l->Acceptor.close(ignored);
+      l->AcceptRetry.cancel();
+      l->Parked.reset();
       while (!l->Sessions.empty()) l->Sessions.front()->Close();
     });
     l->Work.reset();
@@ -807,5 +943,6 @@ void TNetServerBase::StopListening() {
   r->LargeBodies.Clear();
   // Handlers left in the loops (sessions that waited for a slot) go with the loops.
   for (auto& loop : r->Loops) loop->Io.stop();
+  r->WatchLoop.Io.stop();
   run.reset();
 }

@@ -4,11 +4,13 @@
 // back on the same connection.
 //
 // Connections are served asynchronously by a fixed set of worker threads, each running one
-// event loop of its own for all its connections, and one more thread that only accepts them: a
-// connection that is idle, or sends or reads slowly, holds no thread, only its socket. A
-// worker runs the processor for each request that has arrived whole and writes its reply
-// without waiting for a slow reader. The server's threads are WorkerThreads + 1, however many
-// clients come.
+// event loop of its own that accepts connections on its own listening socket (all on the one
+// port) and serves them there, so a short exchange involves no other thread; a connection that
+// is idle, or sends or reads slowly, holds no thread, only its socket. One more thread watches
+// for a worker held up in a processor and accepts the clients waiting on that worker's socket
+// for the others, so a busy worker never delays a new client. A worker runs the processor for
+// each request that has arrived whole and writes its reply without waiting for a slow reader.
+// The server's threads are WorkerThreads + 1, however many clients come.
 //
 // Limits, so that no peer can wedge or exhaust the server: it listens on the loopback address
 // unless told otherwise; MaxConnections requests are processed at once (from the moment the
@@ -135,7 +137,7 @@ public:
   int32_t BoundPort();
   // The connections open now.
   int32_t ConnectionCount();
-  // The threads running now: the workers and the accepting one (0 when off).
+  // The threads running now: the workers and the watching one (0 when off).
   int32_t WorkerCount();
   // The text of the last failure to switch on; empty after a successful start.
   std::string LastError();

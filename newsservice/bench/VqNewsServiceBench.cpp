@@ -1,8 +1,8 @@
 // Exchanges per second between the news client and the news service on the loopback address
 // (one connection per exchange, as the client makes them), and the cache's search alone.
 // BM_DaemonBesideRedis runs the daemon VqNewsMgrSvr as a process of its own and, in the same
-// run, redis-benchmark against a redis-server on a loopback port, both with 16 clients and a new
-// connection per request; it reports both rates, the daemon's most threads during its run
+// run, redis-benchmark against a redis-server on a loopback port, both with 1, 2, 8 and 16 clients
+// and a new connection per request; it reports both rates, the daemon's most threads during its run
 // beside their bound, and its resident memory idle and after the run (skipped when redis is
 // not installed).
 //   build/newsservice/newsservice_bench --benchmark_counters_tabular=true
@@ -127,10 +127,12 @@ BENCHMARK(BM_SearchInCache);
 
 extern "C" char** environ;
 
-constexpr int kClients = 16;
-constexpr int kRequests = 100000;
+// Below the 28,000 or so ephemeral ports of the loopback: each side's run uses a port of its
+// own, so no connection waits for a port still in TIME_WAIT and the rates compare the servers.
+constexpr int kRequests = 20000;
 constexpr int kDaemonWorkers = 8;
-// The daemon's threads besides the workers: main, signal waiter, refresh thread, acceptor.
+// The daemon's threads besides the workers: main, signal waiter, refresh thread, the server's
+// watcher of busy workers.
 constexpr int kDaemonFixedThreads = 4;
 
 // A child process with its standard output in a pipe.
@@ -192,9 +194,9 @@ uint16_t FreePort() {
 }
 
 // The higher of redis-benchmark's PING rates ("PING_INLINE: 123.45 requests per second").
-double RedisPingRate(uint16_t port) {
+double RedisPingRate(uint16_t port, int clients) {
   TChild bench({"redis-benchmark", "-q", "-n", std::to_string(kRequests), "-k", "0", "-c",
-                std::to_string(kClients), "-t", "ping", "-p", std::to_string(port)});
+                std::to_string(clients), "-t", "ping", "-p", std::to_string(port)});
   std::string text = bench.ReadAll();
   double best = 0;
   std::istringstream lines(text);
@@ -210,6 +212,7 @@ double RedisPingRate(uint16_t port) {
 }
 
 void BM_DaemonBesideRedis(benchmark::State& state) {
+  const int clientCount = static_cast<int>(state.range(0));
   if (system("command -v redis-server >/dev/null && command -v redis-benchmark >/dev/null") != 0) {
     state.SkipWithError("redis-server or redis-benchmark is not installed");
     return;
@@ -248,10 +251,10 @@ void BM_DaemonBesideRedis(benchmark::State& state) {
     std::atomic<int> failed{0};
     auto start = std::chrono::steady_clock::now();
     std::vector<std::thread> clients;
-    for (int c = 0; c < kClients; ++c)
+    for (int c = 0; c < clientCount; ++c)
       clients.emplace_back([&, c] {
         TVqNewsClient client("127.0.0.1", port, 10000);
-        for (int i = c; i < kRequests; i += kClients) {
+        for (int i = c; i < kRequests; i += clientCount) {
           auto m = client.CreateMessage();
           m->SetCmd(vncGetMaxVqNewsID);
           if (client.SendMessage(*m) != 0) ++failed;
@@ -275,7 +278,7 @@ void BM_DaemonBesideRedis(benchmark::State& state) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
       }
     }
-    double redisRate = RedisPingRate(redisPort);
+    double redisRate = RedisPingRate(redisPort, clientCount);
     double newsRate = kRequests / seconds;
     state.counters["news/s"] = newsRate;
     state.counters["redis/s"] = redisRate;
@@ -288,7 +291,7 @@ void BM_DaemonBesideRedis(benchmark::State& state) {
     state.counters["rss_x_idle"] = idleKb > 0 ? double(afterKb) / double(idleKb) : 0;
   }
 }
-BENCHMARK(BM_DaemonBesideRedis)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_DaemonBesideRedis)->ArgName("clients")->Arg(1)->Arg(2)->Arg(8)->Arg(16)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 }  // namespace
 

@@ -202,6 +202,23 @@ protected:
     EXPECT_EQ(m->P5(), p1 + 1);
   }
 
+  // `clients` clients at once, each making `each` echo exchanges on a new connection apiece;
+  // each future gives the number answered rightly.
+  std::vector<std::future<int>> EchoClients(int clients, int each) {
+    std::vector<std::future<int>> result;
+    for (int t = 0; t < clients; ++t)
+      result.push_back(std::async(std::launch::async, [this, t, each] {
+        int good = 0;
+        for (int i = 0; i < each; ++i) {
+          TRawClient client(Port);
+          auto m = Request(1, t * 1000 + i);
+          if (client.Exchange(*m) == 0 && m->P5() == t * 1000 + i + 1) ++good;
+        }
+        return good;
+      }));
+    return result;
+  }
+
   TLogCapture Logs;
   ComPtr<TNetServerBase> Server{new TNetServerBase(0, kTestWork)};
   int32_t Port = 0;
@@ -422,6 +439,29 @@ TEST_F(NetServer, RequestsBeyondMaxConnectionsWaitTheirTurn) {
   EXPECT_EQ(waiting.get(), 9);
 }
 
+// Each worker accepts its own share of the clients; those that arrive for a worker held up in
+// a processor are taken over by the others. Many new clients, so that some surely arrive for
+// the held worker: every one is answered while it still holds.
+TEST_F(NetServer, AWorkerHeldInAProcessorDelaysNoNewClient) {
+  TNetServerOptions options;
+  options.WorkerThreads = 2;
+  Start(options);
+  Hold.Close();
+  auto held = std::async(std::launch::async, [this] {
+    TRawClient client(Port);
+    auto request = Request(3, 5);
+    return client.Exchange(*request);
+  });
+  ASSERT_TRUE(Hold.WaitEntered());
+  for (auto& c : EchoClients(4, 10)) {
+    ASSERT_EQ(c.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+    EXPECT_EQ(c.get(), 10);
+  }
+  EXPECT_EQ(held.wait_for(std::chrono::milliseconds(0)), std::future_status::timeout);
+  Hold.Open();
+  EXPECT_EQ(held.get(), 0);
+}
+
 TEST_F(NetServer, SilentAndSlowPeersDoNotDelayALegitimateClient) {
   // Some 2,200 descriptors: both ends of every connection live in this process.
   rlimit limit{};
@@ -514,18 +554,7 @@ TEST_F(NetServer, SwitchingOffWhileTheIdleSweepIsDueEnds) {
 
 TEST_F(NetServer, ManyClientsAtOnce) {
   Start();
-  std::vector<std::future<int>> clients;
-  for (int t = 0; t < 8; ++t)
-    clients.push_back(std::async(std::launch::async, [this, t] {
-      int good = 0;
-      for (int i = 0; i < 50; ++i) {
-        TRawClient client(Port);
-        auto m = Request(1, t * 1000 + i);
-        if (client.Exchange(*m) == 0 && m->P5() == t * 1000 + i + 1) ++good;
-      }
-      return good;
-    }));
-  for (auto& c : clients) EXPECT_EQ(c.get(), 50);
+  for (auto& c : EchoClients(8, 50)) EXPECT_EQ(c.get(), 50);
 }
 
 TEST_F(NetServer, TextLineMessages) {
