@@ -24,6 +24,7 @@
 #include "platform/DateTime.h"
 #include "platform/Exception.h"
 #include "platform/FileLookup.h"
+#include "platform/ProcessRelease.h"
 
 using platform::LowerCaseAscii;
 using platform::SameTextAscii;
@@ -275,16 +276,31 @@ int TTableRecCompare::Compare(const TPrintTreeTblRec* Left, const TPrintTreeTblR
 
 // -- TDesignReport ------------------------------------------------------------------------------
 
-TDesignReport::TDesignReport() : TDesignReport(SysDir().Tmp() + kReportCacheFile) {}
+TDesignReport::TDesignReport() : TDesignReport(SysDir().Tmp() + kReportCacheFile) { SaveCacheAtProcessRelease(); }
 
 TDesignReport::TDesignReport(std::string cacheFile) : FCacheFile(std::move(cacheFile)) { LoadCache(); }
 
 TDesignReport::~TDesignReport() {
+  if (FCacheWritten) return;
   try {
     SaveCache();
   } catch (...) {
     // A cache that cannot be written is rebuilt at the next run.
   }
+}
+
+void TDesignReport::SaveCacheAtProcessRelease() {
+  if (FReleaseToken) return;
+  FReleaseToken = std::make_shared<int>(0);
+  platform::AtProcessRelease([this, token = std::weak_ptr<int>(FReleaseToken)] {
+    if (!token.lock()) return;  // the catalogue is gone and wrote its cache then
+    FCacheWritten = true;
+    try {
+      SaveCache();
+    } catch (...) {
+      // A cache that cannot be written is rebuilt at the next run.
+    }
+  });
 }
 
 void TDesignReport::LoadCache() {

@@ -114,8 +114,12 @@ public:
   TDesignReport();
   // The catalogue over the given cache file. Reads it; an unreadable file counts as empty.
   explicit TDesignReport(std::string cacheFile);
-  // Writes the cache file (a failure is swallowed).
+  // Writes the cache file (a failure is swallowed) unless the process release wrote it.
   ~TDesignReport() override;
+  // Writes the cache when the process lets its objects go (platform::ReleaseProcessObjects),
+  // before static teardown: the shared catalogue lives until then, when the libraries the save
+  // writes through may be gone. The default constructor asks for this.
+  void SaveCacheAtProcessRelease();
 
   const std::vector<TPrintTreeTblRec*>& GetDsgReports(const std::string& RptPath, int32_t OwnerType) override;
   std::unique_ptr<printman::TUserDefReportBase> GetDsgReport(const std::string& FileName) override;
@@ -145,6 +149,8 @@ private:
   TCacheRec* AppendTemplate(const std::string& fileName, const struct stat* st, int32_t OwnerType, int32_t Level);
   void Append(TCacheRec* rec, int32_t OwnerType, int32_t Level);
 
+  std::shared_ptr<int> FReleaseToken;  // alive while this catalogue is: the release checks it
+  bool FCacheWritten = false;           // the process release wrote the cache
   std::vector<TPrintTreeTblRec*> FRptList;
   std::unordered_map<std::string, std::unique_ptr<TCacheRec>> FPathList;
   std::unordered_map<std::string, std::unique_ptr<TCacheRec>> FCacheRpts;

@@ -17,6 +17,7 @@
 #include "testsupport/LevelRecordingLog.h"
 #include "testsupport/RecordingUiServices.h"
 #include "testsupport/TestBindings.h"
+#include "platform/ProcessRelease.h"
 #include "testsupport/TestFolders.h"
 
 using namespace testing_support;
@@ -350,6 +351,32 @@ TEST_F(DesignReportTest, RootPathFollowsTheDocumentsCostType) {
   Bindings().Bind<BReportCfgFolder>([&](int32_t owner) { return owner == 2 ? Dir / "个人/报表" : std::string(); });
   doc.SetAttrib("CostType", "JJBX");
   EXPECT_EQ(catalogue.GetRootPath(2, &doc), Dir / "个人/报表/定额计价/");
+}
+
+// The shared catalogue lives until static teardown; its cache is written when the process lets
+// its objects go, and not again when it is destroyed.
+TEST_F(DesignReportTest, CacheIsWrittenWhenTheProcessLetsItsObjectsGo) {
+  Template("a.pRpt", "T1");
+  {
+    TDesignReport catalogue(CacheFile());
+    catalogue.SaveCacheAtProcessRelease();
+    catalogue.GetDsgReports(Root, 1);
+    ASSERT_FALSE(fs::exists(CacheFile()));
+    platform::ReleaseProcessObjects();
+    EXPECT_TRUE(fs::exists(CacheFile()));
+    fs::remove(CacheFile());
+  }
+  EXPECT_FALSE(fs::exists(CacheFile())) << "written once, by the release";
+  // A catalogue gone before the release writes in its destructor, and the release does nothing.
+  {
+    TDesignReport catalogue(CacheFile());
+    catalogue.SaveCacheAtProcessRelease();
+    catalogue.GetDsgReports(Root, 1);
+  }
+  ASSERT_TRUE(fs::exists(CacheFile()));
+  fs::remove(CacheFile());
+  platform::ReleaseProcessObjects();
+  EXPECT_FALSE(fs::exists(CacheFile()));
 }
 
 TEST_F(DesignReportTest, DefaultCacheLivesInTheTemporaryFolder) {
