@@ -1,6 +1,7 @@
 #include "base/ui/QtMainThreadDispatcher.h"
 
 #include <QCoreApplication>
+#include <QEvent>
 #include <QThread>
 #include <condition_variable>
 #include <exception>
@@ -68,15 +69,34 @@ void TQtMainThreadDispatcher::ProcessPendingEvents() {
   Drain();
 }
 
+namespace {
+// The event that asks the GUI thread to drain the queue.
+QEvent::Type DrainEventType() {
+  static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
+  return type;
+}
+}  // namespace
+
+// A plain event, not a queued functor: the functor's slot object is shared between the
+// poster and the GUI thread and freed by whichever drops it last, under a reference count the
+// thread checker cannot see. The event is made before the post and freed by the GUI thread
+// only.
 void TQtMainThreadDispatcher::RequestDrain() {
   if (FDrainRequested.exchange(true)) return;
-  QMetaObject::invokeMethod(this, [this] { Drain(); }, Qt::QueuedConnection);
+  QCoreApplication::postEvent(this, new QEvent(DrainEventType()));
+}
+
+bool TQtMainThreadDispatcher::event(QEvent* e) {
+  if (e->type() != DrainEventType()) return QObject::event(e);
+  Drain();
+  return true;
 }
 
 // Runs what is queued. A posted call's error is logged (nobody else is left to see it) and
 // the calls behind it run at the next request.
 void TQtMainThreadDispatcher::Drain() {
-  FDrainRequested = false;
+  // Cleared before the queue is read: a call posted from here on asks for a drain of its own.
+  FDrainRequested.store(false);
   try {
     // Calls queued by the ones that run here asked for a drain of their own.
     FQueue->ProcessPendingCalls(std::chrono::milliseconds(0));

@@ -31,6 +31,10 @@ public:
   // Handles the pending Qt events (input, paint, timers) and the queued calls; does not wait.
   void ProcessPendingEvents() override;
 
+protected:
+  // Drains the queue on the drain request's event.
+  bool event(QEvent* e) override;
+
 private:
   // Asks the GUI thread's event loop to drain the queue (one request at a time).
   void RequestDrain();
