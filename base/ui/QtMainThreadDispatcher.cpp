@@ -47,14 +47,20 @@ void TQtMainThreadDispatcher::Send(TMainThreadCall call) {
     }
     {
       std::lock_guard<std::mutex> lock(state->Lock);
-      state->Error = error;
+      state->Error = std::move(error);
       state->Finished = true;
     }
     state->Done.notify_all();
   });
-  std::unique_lock<std::mutex> lock(state->Lock);
-  state->Done.wait(lock, [&] { return state->Finished; });
-  if (state->Error) std::rethrow_exception(state->Error);
+  std::exception_ptr error;
+  {
+    std::unique_lock<std::mutex> lock(state->Lock);
+    state->Done.wait(lock, [&] { return state->Finished; });
+    // The sender takes the error over: the GUI thread, which may drop the state last, then
+    // holds no share of the exception the sender still reads.
+    error = std::move(state->Error);
+  }
+  if (error) std::rethrow_exception(error);
 }
 
 size_t TQtMainThreadDispatcher::ProcessPendingCalls(std::chrono::milliseconds maxWait) {
