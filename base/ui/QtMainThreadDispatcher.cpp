@@ -1,7 +1,6 @@
 #include "base/ui/QtMainThreadDispatcher.h"
 
 #include <QCoreApplication>
-#include <QEvent>
 #include <QThread>
 #include <condition_variable>
 #include <exception>
@@ -75,27 +74,13 @@ void TQtMainThreadDispatcher::ProcessPendingEvents() {
   Drain();
 }
 
-namespace {
-// The event that asks the GUI thread to drain the queue.
-QEvent::Type DrainEventType() {
-  static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
-  return type;
-}
-}  // namespace
-
-// A plain event, not a queued functor: the functor's slot object is shared between the
-// poster and the GUI thread and freed by whichever drops it last, under a reference count the
-// thread checker cannot see. The event is made before the post and freed by the GUI thread
-// only.
+// Queued by name, not as a functor: a functor's slot object is shared by the poster and the
+// GUI thread and freed by whichever drops it last, and a QEvent of ours would be made by the
+// poster and read by the GUI thread; both hand-overs go through Qt's own locks, which the
+// thread checker cannot see. By name, Qt makes, delivers and frees the call event itself.
 void TQtMainThreadDispatcher::RequestDrain() {
   if (FDrainRequested.exchange(true)) return;
-  QCoreApplication::postEvent(this, new QEvent(DrainEventType()));
-}
-
-bool TQtMainThreadDispatcher::event(QEvent* e) {
-  if (e->type() != DrainEventType()) return QObject::event(e);
-  Drain();
-  return true;
+  QMetaObject::invokeMethod(this, "Drain", Qt::QueuedConnection);
 }
 
 // Runs what is queued. A posted call's error is logged (nobody else is left to see it) and

@@ -31,15 +31,15 @@ public:
   // Handles the pending Qt events (input, paint, timers) and the queued calls; does not wait.
   void ProcessPendingEvents() override;
 
-protected:
-  // Drains the queue on the drain request's event.
-  bool event(QEvent* e) override;
-
 private:
   // Asks the GUI thread's event loop to drain the queue (one request at a time).
   void RequestDrain();
+
+private Q_SLOTS:
+  // Runs the queued calls; invoked by name from RequestDrain.
   void Drain();
 
+private:
   std::unique_ptr<TEventLoopDispatcher> FQueue;
   std::atomic<bool> FDrainRequested{false};
 };
