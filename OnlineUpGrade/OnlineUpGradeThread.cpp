@@ -226,9 +226,11 @@ TOnlineUpGradeThread::TOnlineUpGradeThread(TUpgradeEnvironment env) : FEnv(std::
   }
 }
 
+// The check cycle runs this class's code on the thread: it ends before the members go (the
+// base's destructor would wait only after they are gone). Then the downloads, which use them.
 TOnlineUpGradeThread::~TOnlineUpGradeThread() {
   FCancel = true;
-  Terminate();
+  TerminateAndWait();
   while (FRunning.load() > 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
 }
 

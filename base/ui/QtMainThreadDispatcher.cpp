@@ -46,14 +46,20 @@ void TQtMainThreadDispatcher::Send(TMainThreadCall call) {
     }
     {
       std::lock_guard<std::mutex> lock(state->Lock);
-      state->Error = error;
+      state->Error = std::move(error);
       state->Finished = true;
     }
     state->Done.notify_all();
   });
-  std::unique_lock<std::mutex> lock(state->Lock);
-  state->Done.wait(lock, [&] { return state->Finished; });
-  if (state->Error) std::rethrow_exception(state->Error);
+  std::exception_ptr error;
+  {
+    std::unique_lock<std::mutex> lock(state->Lock);
+    state->Done.wait(lock, [&] { return state->Finished; });
+    // The sender takes the error over: the GUI thread, which may drop the state last, then
+    // holds no share of the exception the sender still reads.
+    error = std::move(state->Error);
+  }
+  if (error) std::rethrow_exception(error);
 }
 
 size_t TQtMainThreadDispatcher::ProcessPendingCalls(std::chrono::milliseconds maxWait) {
@@ -68,15 +74,20 @@ void TQtMainThreadDispatcher::ProcessPendingEvents() {
   Drain();
 }
 
+// Queued by name, not as a functor: a functor's slot object is shared by the poster and the
+// GUI thread and freed by whichever drops it last, and a QEvent of ours would be made by the
+// poster and read by the GUI thread; both hand-overs go through Qt's own locks, which the
+// thread checker cannot see. By name, Qt makes, delivers and frees the call event itself.
 void TQtMainThreadDispatcher::RequestDrain() {
   if (FDrainRequested.exchange(true)) return;
-  QMetaObject::invokeMethod(this, [this] { Drain(); }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(this, "Drain", Qt::QueuedConnection);
 }
 
 // Runs what is queued. A posted call's error is logged (nobody else is left to see it) and
 // the calls behind it run at the next request.
 void TQtMainThreadDispatcher::Drain() {
-  FDrainRequested = false;
+  // Cleared before the queue is read: a call posted from here on asks for a drain of its own.
+  FDrainRequested.store(false);
   try {
     // Calls queued by the ones that run here asked for a drain of their own.
     FQueue->ProcessPendingCalls(std::chrono::milliseconds(0));

@@ -34,8 +34,12 @@ public:
 private:
   // Asks the GUI thread's event loop to drain the queue (one request at a time).
   void RequestDrain();
+
+private Q_SLOTS:
+  // Runs the queued calls; invoked by name from RequestDrain.
   void Drain();
 
+private:
   std::unique_ptr<TEventLoopDispatcher> FQueue;
   std::atomic<bool> FDrainRequested{false};
 };

@@ -108,7 +108,8 @@ void TEventLoopDispatcher::RunItem(TQueued& item, std::unique_lock<std::mutex>& 
   item.Call = nullptr;  // free what the call holds before waking anybody
   lock.lock();
   if (item.Sender) {
-    item.Sender->Error = error;
+    // Handed over whole: the sender, who reads the error, holds its only share.
+    item.Sender->Error = std::move(error);
     item.Sender->Done = true;
     FFinished.notify_all();
   } else if (error) {

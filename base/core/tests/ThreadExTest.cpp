@@ -432,7 +432,11 @@ TEST_F(BackGroundThreadTest, ARaisingWorkProcedureIsLoggedAndCountsAsAFailedTry)
   });
   job.Start(&Data);
   ASSERT_TRUE(Pump->PumpUntil([&] { return Trace.Failed == 1 && Trace.Finished >= 1; }));
-  EXPECT_EQ(job.RetValue(), kResultFailed);
+  // The try's result as its end was reported: the thread goes on waking every 5 ms, and each
+  // later cycle ends with nothing to do.
+  ASSERT_GE(Trace.Events.size(), 2u);
+  EXPECT_EQ(std::vector<std::string>(Trace.Events.begin(), Trace.Events.begin() + 2),
+            (std::vector<std::string>{"failed:none", "finished:-1"}));
   EXPECT_FALSE(job.FatalException());  // the thread goes on
   bool logged = false;
   for (const auto& e : Log->Entries())

@@ -9,11 +9,12 @@
 
 // -- TEvent ---------------------------------------------------------------------------------
 
+// The waiter is woken under the lock: once it sees the signal it may free the object that
+// holds this event (a thread that frees itself), which must not happen while the
+// notification is still running.
 void TEvent::SetEvent() {
-  {
-    std::lock_guard<std::mutex> lock(FLock);
-    FSignalled = true;
-  }
+  std::lock_guard<std::mutex> lock(FLock);
+  FSignalled = true;
   FChanged.notify_all();
 }
 
@@ -85,11 +86,11 @@ void TThread::ThreadProc() {
   if (freeIt) delete this;
 }
 
+// Woken under the lock: a thread that frees itself may run to its end and delete this object
+// as soon as it sees FStarted.
 void TThread::Resume() {
-  {
-    std::lock_guard<std::mutex> lock(FLock);
-    FStarted = true;
-  }
+  std::lock_guard<std::mutex> lock(FLock);
+  FStarted = true;
   FChanged.notify_all();
 }
 
