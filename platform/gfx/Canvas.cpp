@@ -10,6 +10,7 @@
 #include <QPainterPath>
 #include <QPalette>
 #include <QPolygon>
+#include <QTextLayout>
 #include <cmath>
 #include <mutex>
 #include <optional>
@@ -124,6 +125,8 @@ struct TCanvas::FontCache {
   QFont Font;
   std::optional<QFontMetrics> Metrics;
   bool Valid = false;
+  // The shaped lines of this font when the canvas has a shape cache.
+  TTextShapeCache::FontLines* Shaped = nullptr;
   // The width of the text measured last: a cell measures its text to place it, then draws it.
   mutable QString LastText;
   mutable int LastWidth = -1;
@@ -134,6 +137,16 @@ struct TCanvas::FontCache {
     }
     return LastWidth;
   }
+};
+
+// The pen set on the painter last, so that runs of lines or texts in one pen set it once.
+struct TCanvas::PenCache {
+  bool Valid = false;
+  bool ForText = false;
+  TColor Color = 0;
+  int Width = 0;
+  TPenStyle Style = psSolid;
+  QPen Pen;
 };
 
 struct TCanvas::SavedState {
@@ -159,6 +172,7 @@ TCanvas::~TCanvas() = default;
 void TCanvas::Init() {
   InstallFontSubstitutes();
   FFontCache = std::make_unique<FontCache>();
+  FPenCache = std::make_unique<PenCache>();
   FBaseTransform = FPainter->worldTransform();
   if (QPaintDevice* device = FPainter->device()) FPixelsPerInch = device->logicalDpiY();
   FFont.PixelsPerInch = FPixelsPerInch;
@@ -194,8 +208,93 @@ const TCanvas::FontCache& TCanvas::Fonts() {
   cache.Font = font;
   cache.Metrics.emplace(font, FPainter->device());
   cache.LastWidth = -1;
+  cache.Shaped = nullptr;
+  if (FShapeCache) {
+    const QPaintDevice* device = FPainter->device();
+    cache.Shaped = &FShapeCache->Lines(font.key() + QLatin1Char('@') +
+                                       QString::number(device ? device->logicalDpiX() : 0) + QLatin1Char('x') +
+                                       QString::number(device ? device->logicalDpiY() : 0));
+  }
   cache.Valid = true;
   return cache;
+}
+
+const TTextShapeCache::Line* TTextShapeCache::Find(FontLines& lines, const QString& text) {
+  if (FLastLine && FLastLines == &lines && FLastText == text) return FLastLine;
+  if (auto it = lines.Current.constFind(text); it != lines.Current.constEnd()) {
+    FLastLines = &lines;
+    FLastText = text;
+    FLastLine = &*it;
+    return FLastLine;
+  }
+  auto old = lines.Old.find(text);
+  if (old == lines.Old.end()) return nullptr;
+  Line line = std::move(*old);
+  lines.Old.erase(old);
+  return &Add(lines, text, std::move(line));
+}
+
+const TTextShapeCache::Line& TTextShapeCache::Add(FontLines& lines, const QString& text, Line line) {
+  if (lines.Current.size() >= FCapacity) {
+    lines.Old = std::move(lines.Current);
+    lines.Current = {};
+  }
+  FLastLines = &lines;
+  FLastText = text;
+  FLastLine = &*lines.Current.insert(text, std::move(line));
+  return *FLastLine;
+}
+
+void TCanvas::SetShapeCache(TTextShapeCache* cache) {
+  FShapeCache = cache;
+  FFontCache->Valid = false;
+}
+
+namespace {
+// Text without control characters (C0, C1), surrogates or right-to-left characters: it reads left to right
+// whether the painter's direction is left to right or taken from the text.
+bool IsPlainLeftToRight(const QString& text) {
+  for (QChar c : text) {
+    if (c.unicode() < 0x20 || (c.unicode() >= 0x7F && c.unicode() < 0xA0) || c.isSurrogate()) return false;
+    switch (c.direction()) {
+      case QChar::DirL: case QChar::DirEN: case QChar::DirES: case QChar::DirET: case QChar::DirCS:
+      case QChar::DirWS: case QChar::DirON: case QChar::DirNSM: case QChar::DirBN:
+        break;
+      default:
+        return false;
+    }
+  }
+  return true;
+}
+}  // namespace
+
+// The cached layout of a plain single line on the raster engine, left to right, without
+// underline or strike-out (those keep the painter's own text drawing); nullptr otherwise.
+const TTextShapeCache::Line* TCanvas::ShapedLine(const QString& text) {
+  if (!FShapeCache || text.isEmpty()) return nullptr;
+  const FontCache& fonts = Fonts();
+  if (!fonts.Shaped || fonts.Font.underline() || fonts.Font.strikeOut()) return nullptr;
+  if (!FPainter->isActive() || FPainter->layoutDirection() == Qt::RightToLeft || !FPainter->paintEngine() ||
+      FPainter->paintEngine()->type() != QPaintEngine::Raster)
+    return nullptr;
+  if (!IsPlainLeftToRight(text)) return nullptr;
+  if (const TTextShapeCache::Line* known = FShapeCache->Find(*fonts.Shaped, text)) return known;
+  TTextShapeCache::Line line;
+  QTextLayout layout(text, fonts.Font, FPainter->device());
+  QTextOption option;
+  option.setWrapMode(QTextOption::NoWrap);
+  option.setTextDirection(Qt::LeftToRight);
+  layout.setTextOption(option);
+  layout.beginLayout();
+  QTextLine shaped = layout.createLine();
+  shaped.setLineWidth(1e6);
+  shaped.setPosition(QPointF(0, 0));
+  layout.endLayout();
+  // The line's advance, rounded as the font metrics round a text's width.
+  line.Width = qRound(shaped.horizontalAdvance());
+  line.Ascent = shaped.ascent();
+  line.Runs = layout.glyphRuns();
+  return &FShapeCache->Add(*fonts.Shaped, text, std::move(line));
 }
 
 void TCanvas::ApplyPen(bool forText) {
@@ -211,22 +310,28 @@ void TCanvas::ApplyPen(bool forText) {
     }
   }
   FPainter->setCompositionMode(mode);
+  // The same pen as last time, still on the painter (nothing set another meanwhile): kept.
+  PenCache& last = *FPenCache;
+  const TColor color = forText ? FFont.Color : FPen.Color;
+  if (last.Valid && last.ForText == forText && last.Color == color &&
+      (forText || (last.Width == FPen.Width && last.Style == FPen.Style)) && FPainter->pen() == last.Pen)
+    return;
+  last.Valid = false;
   if (forText) {
     FPainter->setPen(ToQColor(FFont.Color));
-    return;
-  }
-  if (FPen.Style == psClear) {
+  } else if (FPen.Style == psClear) {
     FPainter->setPen(Qt::NoPen);
-    return;
+  } else {
+    bool thin = FPen.Width <= 1;
+    QPen pen(ToQColor(FPen.Color));
+    pen.setWidth(thin ? 0 : FPen.Width);
+    pen.setCapStyle(Qt::FlatCap);
+    pen.setJoinStyle(Qt::MiterJoin);
+    QVector<qreal> dashes = DashPattern(FPen.Style, thin);
+    if (!dashes.isEmpty()) pen.setDashPattern(dashes);
+    FPainter->setPen(pen);
   }
-  bool thin = FPen.Width <= 1;
-  QPen pen(ToQColor(FPen.Color));
-  pen.setWidth(thin ? 0 : FPen.Width);
-  pen.setCapStyle(Qt::FlatCap);
-  pen.setJoinStyle(Qt::MiterJoin);
-  QVector<qreal> dashes = DashPattern(FPen.Style, thin);
-  if (!dashes.isEmpty()) pen.setDashPattern(dashes);
-  FPainter->setPen(pen);
+  last = {true, forText, color, FPen.Width, FPen.Style, FPainter->pen()};
 }
 
 void TCanvas::ApplyBrush() {
@@ -406,7 +511,8 @@ void TCanvas::DrawEdge(const TRect& r, uint32_t edge, uint32_t sides) {
 void TCanvas::DrawTextLine(const TRect& box, int x, int y, const QString& text, int underlineAt) {
   const FontCache& fonts = Fonts();
   const QFontMetrics& fm = *fonts.Metrics;
-  int width = fonts.Advance(text);
+  const TTextShapeCache::Line* shaped = underlineAt < 0 ? ShapedLine(text) : nullptr;
+  int width = shaped ? shaped->Width : fonts.Advance(text);
   int left = x;
   if (FMirrorWidth > 0) {
     // The text reads left to right inside its mirrored box.
@@ -422,7 +528,12 @@ void TCanvas::DrawTextLine(const TRect& box, int x, int y, const QString& text, 
   }
   FPainter->setFont(fonts.Font);
   ApplyPen(true);
-  FPainter->drawText(QPoint(left, y + fm.ascent()), text);
+  if (shaped) {
+    const QPointF origin(left, y + fm.ascent() - shaped->Ascent);
+    for (const QGlyphRun& run : shaped->Runs) FPainter->drawGlyphRun(origin, run);
+  } else {
+    FPainter->drawText(QPoint(left, y + fm.ascent()), text);
+  }
   if (underlineAt >= 0 && underlineAt < text.size()) {
     int ux = left + fm.horizontalAdvance(text.left(underlineAt));
     int uw = fm.horizontalAdvance(text.at(underlineAt));
@@ -434,7 +545,8 @@ void TCanvas::DrawTextLine(const TRect& box, int x, int y, const QString& text, 
 void TCanvas::TextOut(int x, int y, std::string_view text) {
   QString s = QString::fromUtf8(text.data(), int(text.size()));
   const FontCache& fonts = Fonts();
-  int width = fonts.Advance(s);
+  const TTextShapeCache::Line* shaped = ShapedLine(s);
+  int width = shaped ? shaped->Width : fonts.Advance(s);
   int height = fonts.Metrics->height();
   if (FFont.Orientation % 3600 != 0) {
     FPainter->save();
@@ -464,7 +576,9 @@ void TCanvas::TextRect(const TRect& r, int x, int y, std::string_view text) {
 }
 
 int TCanvas::TextWidth(std::string_view text) {
-  return Fonts().Advance(QString::fromUtf8(text.data(), int(text.size())));
+  const QString s = QString::fromUtf8(text.data(), int(text.size()));
+  if (const TTextShapeCache::Line* shaped = ShapedLine(s)) return shaped->Width;
+  return Fonts().Advance(s);
 }
 
 int TCanvas::TextHeight(std::string_view) { return Fonts().Metrics->height(); }
