@@ -431,4 +431,40 @@ TEST_F(CanvasTest, LinesKeepTheirPenAcrossRunsAndDirectPainterUse) {
   EXPECT_EQ(At(10, 41), qRgb(0, 0, 255));
 }
 
+// Lines across and down in a thin solid pen, either way, shifted or not, on a clip: the pixels
+// of the painter's own flat-capped line.
+TEST_F(CanvasTest, StraightThinLinesCoverThePaintersPixels) {
+  struct Case {
+    int x1, y1, x2, y2;
+  };
+  const Case cases[] = {{3, 5, 60, 5}, {60, 7, 3, 7}, {9, 2, 9, 50}, {11, 50, 11, 2}, {0, 0, 1, 0},
+                        {20, 20, 20, 21}, {-5, 30, 300, 30}, {150, -4, 150, 200}};
+  for (int shift : {0, 7}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << c.x1 << "," << c.y1 << " " << c.x2 << "," << c.y2 << " shift " << shift);
+      QImage mine(200, 120, QImage::Format_RGB32), theirs(200, 120, QImage::Format_RGB32);
+      mine.fill(Qt::white);
+      theirs.fill(Qt::white);
+      {
+        QPainter painter(&mine);
+        painter.translate(shift, shift);
+        painter.setClipRect(QRect(2, 1, 140, 100));
+        TCanvas canvas(painter);
+        canvas.Pen().Color = clGreen;
+        canvas.Line(c.x1, c.y1, c.x2, c.y2);
+      }
+      {
+        QPainter painter(&theirs);
+        painter.translate(shift, shift);
+        painter.setClipRect(QRect(2, 1, 140, 100));
+        QPen pen(QColor(0, 128, 0), 0);
+        pen.setCapStyle(Qt::FlatCap);
+        painter.setPen(pen);
+        painter.drawLine(c.x1, c.y1, c.x2, c.y2);
+      }
+      EXPECT_TRUE(mine == theirs);
+    }
+  }
+}
+
 }  // namespace
