@@ -219,9 +219,9 @@ const TCanvas::FontCache& TCanvas::Fonts() {
   return cache;
 }
 
-const TTextShapeCache::Line* TTextShapeCache::Find(FontLines& lines, const QString& text) {
+TTextShapeCache::Line* TTextShapeCache::Find(FontLines& lines, const QString& text) {
   if (FLastLine && FLastLines == &lines && FLastText == text) return FLastLine;
-  if (auto it = lines.Current.constFind(text); it != lines.Current.constEnd()) {
+  if (auto it = lines.Current.find(text); it != lines.Current.end()) {
     FLastLines = &lines;
     FLastText = text;
     FLastLine = &*it;
@@ -234,14 +234,14 @@ const TTextShapeCache::Line* TTextShapeCache::Find(FontLines& lines, const QStri
   return &Add(lines, text, std::move(line));
 }
 
-const TTextShapeCache::Line& TTextShapeCache::Add(FontLines& lines, const QString& text, Line line) {
+TTextShapeCache::Line& TTextShapeCache::Add(FontLines& lines, const QString& text, Line line) {
   if (lines.Current.size() >= FCapacity) {
     lines.Old = std::move(lines.Current);
     lines.Current = {};
   }
   FLastLines = &lines;
   FLastText = text;
-  FLastLine = &*lines.Current.insert(text, std::move(line));
+  FLastLine = &*lines.Current.emplace(text, std::move(line));
   return *FLastLine;
 }
 
@@ -268,9 +268,11 @@ bool IsPlainLeftToRight(const QString& text) {
 }
 }  // namespace
 
-// The cached layout of a plain single line on the raster engine, left to right, without
-// underline or strike-out (those keep the painter's own text drawing); nullptr otherwise.
-const TTextShapeCache::Line* TCanvas::ShapedLine(const QString& text) {
+// The cached line of a plain single line of text on the raster engine, left to right, without
+// underline or strike-out (those keep the painter's own text drawing); nullptr otherwise. A new
+// line has its width; it is laid out when drawn a second time, so that texts seen once (a
+// scrolled page) cost no more than the painter's own drawing.
+TTextShapeCache::Line* TCanvas::ShapedLine(const QString& text) {
   if (!FShapeCache || text.isEmpty()) return nullptr;
   const FontCache& fonts = Fonts();
   if (!fonts.Shaped || fonts.Font.underline() || fonts.Font.strikeOut()) return nullptr;
@@ -278,9 +280,15 @@ const TTextShapeCache::Line* TCanvas::ShapedLine(const QString& text) {
       FPainter->paintEngine()->type() != QPaintEngine::Raster)
     return nullptr;
   if (!IsPlainLeftToRight(text)) return nullptr;
-  if (const TTextShapeCache::Line* known = FShapeCache->Find(*fonts.Shaped, text)) return known;
+  if (TTextShapeCache::Line* known = FShapeCache->Find(*fonts.Shaped, text)) return known;
   TTextShapeCache::Line line;
-  QTextLayout layout(text, fonts.Font, FPainter->device());
+  line.Width = fonts.Metrics->horizontalAdvance(text);
+  return &FShapeCache->Add(*fonts.Shaped, text, std::move(line));
+}
+
+// Lays the line out into glyph runs, placed on a baseline at its ascent.
+void TCanvas::LayOut(TTextShapeCache::Line& line, const QString& text) {
+  QTextLayout layout(text, Fonts().Font, FPainter->device());
   QTextOption option;
   option.setWrapMode(QTextOption::NoWrap);
   option.setTextDirection(Qt::LeftToRight);
@@ -290,11 +298,9 @@ const TTextShapeCache::Line* TCanvas::ShapedLine(const QString& text) {
   shaped.setLineWidth(1e6);
   shaped.setPosition(QPointF(0, 0));
   layout.endLayout();
-  // The line's advance, rounded as the font metrics round a text's width.
-  line.Width = qRound(shaped.horizontalAdvance());
   line.Ascent = shaped.ascent();
   line.Runs = layout.glyphRuns();
-  return &FShapeCache->Add(*fonts.Shaped, text, std::move(line));
+  line.Laid = true;
 }
 
 void TCanvas::ApplyPen(bool forText) {
@@ -521,7 +527,7 @@ void TCanvas::DrawEdge(const TRect& r, uint32_t edge, uint32_t sides) {
 void TCanvas::DrawTextLine(const TRect& box, int x, int y, const QString& text, int underlineAt) {
   const FontCache& fonts = Fonts();
   const QFontMetrics& fm = *fonts.Metrics;
-  const TTextShapeCache::Line* shaped = underlineAt < 0 ? ShapedLine(text) : nullptr;
+  TTextShapeCache::Line* shaped = underlineAt < 0 ? ShapedLine(text) : nullptr;
   int width = shaped ? shaped->Width : fonts.Advance(text);
   int left = x;
   if (FMirrorWidth > 0) {
@@ -538,11 +544,13 @@ void TCanvas::DrawTextLine(const TRect& box, int x, int y, const QString& text, 
   }
   FPainter->setFont(fonts.Font);
   ApplyPen(true);
-  if (shaped) {
+  if (shaped && !shaped->Laid && shaped->Drawn) LayOut(*shaped, text);
+  if (shaped && shaped->Laid) {
     const QPointF origin(left, y + fm.ascent() - shaped->Ascent);
     for (const QGlyphRun& run : shaped->Runs) FPainter->drawGlyphRun(origin, run);
   } else {
     FPainter->drawText(QPoint(left, y + fm.ascent()), text);
+    if (shaped) shaped->Drawn = true;
   }
   if (underlineAt >= 0 && underlineAt < text.size()) {
     int ux = left + fm.horizontalAdvance(text.left(underlineAt));

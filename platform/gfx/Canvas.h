@@ -142,6 +142,8 @@ private:
   friend class TCanvas;
   struct Line {
     int Width = 0;
+    bool Drawn = false;  // drawn once by the painter
+    bool Laid = false;   // Runs and Ascent hold its layout
     qreal Ascent = 0;
     QList<QGlyphRun> Runs;
   };
@@ -151,14 +153,14 @@ private:
     QHash<QString, Line> Current, Old;
   };
   FontLines& Lines(const QString& fontKey) { return FFonts[fontKey]; }
-  const Line* Find(FontLines& lines, const QString& text);
-  const Line& Add(FontLines& lines, const QString& text, Line line);
+  Line* Find(FontLines& lines, const QString& text);
+  Line& Add(FontLines& lines, const QString& text, Line line);
 
   int FCapacity;
   // The line found last: a cell measures its text, then draws it.
   const FontLines* FLastLines = nullptr;
   QString FLastText;
-  const Line* FLastLine = nullptr;
+  Line* FLastLine = nullptr;
   std::unordered_map<QString, FontLines> FFonts;  // nodes stay put: canvases keep pointers
 };
 
@@ -276,7 +278,8 @@ private:
   const FontCache& Fonts();
   void ApplyTransform();
   void DrawTextLine(const TRect& box, int x, int y, const QString& text, int underlineAt);
-  const TTextShapeCache::Line* ShapedLine(const QString& text);
+  TTextShapeCache::Line* ShapedLine(const QString& text);
+  void LayOut(TTextShapeCache::Line& line, const QString& text);
 
   QPainter* FPainter = nullptr;
   std::unique_ptr<QPainter> FOwnedPainter;

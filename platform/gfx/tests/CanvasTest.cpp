@@ -355,7 +355,7 @@ TEST(ColorTest, SystemColoursResolveAndPlainOnesPassThrough) {
 }
 
 // Texts drawn through a shape cache come out pixel for pixel as without one, on the first paint
-// (laid out) and the next (from the cache), with the same widths; texts the cache leaves to the
+// (drawn by the painter, then laid out) and the next ones (from the cache), with the same widths; texts the cache leaves to the
 // painter (right to left, tabs, underlined, mirrored) too.
 TEST_F(CanvasTest, ShapeCacheDrawsAndMeasuresAsThePainterDoes) {
   struct Case {
@@ -386,14 +386,17 @@ TEST_F(CanvasTest, ShapeCacheDrawsAndMeasuresAsThePainterDoes) {
       canvas.TextOut(6, 22, c.text);
       return out;
     };
-    int plainWidth = 0, firstWidth = 0, againWidth = 0;
+    int plainWidth = 0, firstWidth = 0, againWidth = 0, thirdWidth = 0;
     const QImage plain = paint(nullptr, plainWidth);
     const QImage first = paint(&cache, firstWidth);
     const QImage again = paint(&cache, againWidth);
+    const QImage third = paint(&cache, thirdWidth);
     EXPECT_TRUE(first == plain);
     EXPECT_TRUE(again == plain);
+    EXPECT_TRUE(third == plain);
     EXPECT_EQ(firstWidth, plainWidth);
     EXPECT_EQ(againWidth, plainWidth);
+    EXPECT_EQ(thirdWidth, plainWidth);
   }
 }
 
