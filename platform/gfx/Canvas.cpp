@@ -542,13 +542,14 @@ void TCanvas::DrawTextLine(const TRect& box, int x, int y, const QString& text, 
     FPainter->setCompositionMode(QPainter::CompositionMode_SourceOver);
     FPainter->fillRect(QRect(b.Left, b.Top, b.Width(), b.Height()), ToQColor(FBrush.Color));
   }
-  FPainter->setFont(fonts.Font);
   ApplyPen(true);
   if (shaped && !shaped->Laid && shaped->Drawn) LayOut(*shaped, text);
   if (shaped && shaped->Laid) {
+    // Glyph runs carry their fonts: the painter's font is not consulted.
     const QPointF origin(left, y + fm.ascent() - shaped->Ascent);
     for (const QGlyphRun& run : shaped->Runs) FPainter->drawGlyphRun(origin, run);
   } else {
+    FPainter->setFont(fonts.Font);
     FPainter->drawText(QPoint(left, y + fm.ascent()), text);
     if (shaped) shaped->Drawn = true;
   }
