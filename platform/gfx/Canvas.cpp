@@ -354,14 +354,17 @@ void TCanvas::Line(int x1, int y1, int x2, int y2) {
   ApplyPen(false);
   QPoint a(x1, y1), b(x2, y2);
   if (a == b) return;
-  // A thin solid line across or down, drawn forwards, covers the pixels a fill of them does:
-  // grid lines take the fill.
+  // On pixels, a thin solid line across or down, drawn forwards, covers what a fill of them
+  // does: grid lines take the fill. Printers and PDF keep their hairlines.
   const QTransform& t = FPainter->worldTransform();
-  if (FPen.Style == psSolid && FPen.Width <= 1 && (x1 == x2 ? y1 < y2 : (y1 == y2 && x1 < x2)) &&
-      t.type() <= QTransform::TxTranslate && t.dx() == std::floor(t.dx()) && t.dy() == std::floor(t.dy()) &&
+  const QPaintEngine* engine = FPainter->paintEngine();
+  if (engine && engine->type() == QPaintEngine::Raster && FPen.Style == psSolid && FPen.Width <= 1 &&
+      (x1 == x2 ? y1 < y2 : (y1 == y2 && x1 < x2)) && t.type() <= QTransform::TxTranslate &&
+      t.dx() == std::floor(t.dx()) && t.dy() == std::floor(t.dy()) &&
       FPainter->compositionMode() == QPainter::CompositionMode_SourceOver &&
       !FPainter->testRenderHint(QPainter::Antialiasing)) {
-    FPainter->fillRect(QRect(QPoint(x1, y1), x1 == x2 ? QPoint(x1, y2 - 1) : QPoint(x2 - 1, y1)), FPainter->pen().color());
+    const QPoint last = x1 == x2 ? QPoint(x1, y2 - 1) : QPoint(x2 - 1, y1);
+    FPainter->fillRect(QRect(a, last), FPainter->pen().color());
     return;
   }
   // A flat-capped thin line leaves out its last pixel, as the platform's lines do.
