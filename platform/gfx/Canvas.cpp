@@ -10,6 +10,7 @@
 #include <QPainterPath>
 #include <QPalette>
 #include <QPolygon>
+#include <QTextLayout>
 #include <cmath>
 #include <mutex>
 #include <optional>
@@ -124,6 +125,8 @@ struct TCanvas::FontCache {
   QFont Font;
   std::optional<QFontMetrics> Metrics;
   bool Valid = false;
+  // The shaped lines of this font when the canvas has a shape cache.
+  TTextShapeCache::FontLines* Shaped = nullptr;
   // The width of the text measured last: a cell measures its text to place it, then draws it.
   mutable QString LastText;
   mutable int LastWidth = -1;
@@ -134,6 +137,16 @@ struct TCanvas::FontCache {
     }
     return LastWidth;
   }
+};
+
+// The pen set on the painter last, so that runs of lines or texts in one pen set it once.
+struct TCanvas::PenCache {
+  bool Valid = false;
+  bool ForText = false;
+  TColor Color = 0;
+  int Width = 0;
+  TPenStyle Style = psSolid;
+  QPen Pen;
 };
 
 struct TCanvas::SavedState {
@@ -159,6 +172,7 @@ TCanvas::~TCanvas() = default;
 void TCanvas::Init() {
   InstallFontSubstitutes();
   FFontCache = std::make_unique<FontCache>();
+  FPenCache = std::make_unique<PenCache>();
   FBaseTransform = FPainter->worldTransform();
   if (QPaintDevice* device = FPainter->device()) FPixelsPerInch = device->logicalDpiY();
   FFont.PixelsPerInch = FPixelsPerInch;
@@ -194,8 +208,99 @@ const TCanvas::FontCache& TCanvas::Fonts() {
   cache.Font = font;
   cache.Metrics.emplace(font, FPainter->device());
   cache.LastWidth = -1;
+  cache.Shaped = nullptr;
+  if (FShapeCache) {
+    const QPaintDevice* device = FPainter->device();
+    cache.Shaped = &FShapeCache->Lines(font.key() + QLatin1Char('@') +
+                                       QString::number(device ? device->logicalDpiX() : 0) + QLatin1Char('x') +
+                                       QString::number(device ? device->logicalDpiY() : 0));
+  }
   cache.Valid = true;
   return cache;
+}
+
+TTextShapeCache::Line* TTextShapeCache::Find(FontLines& lines, const QString& text) {
+  if (FLastLine && FLastLines == &lines && FLastText == text) return FLastLine;
+  if (auto it = lines.Current.find(text); it != lines.Current.end()) {
+    FLastLines = &lines;
+    FLastText = text;
+    FLastLine = &*it;
+    return FLastLine;
+  }
+  auto old = lines.Old.find(text);
+  if (old == lines.Old.end()) return nullptr;
+  Line line = std::move(*old);
+  lines.Old.erase(old);
+  return &Add(lines, text, std::move(line));
+}
+
+TTextShapeCache::Line& TTextShapeCache::Add(FontLines& lines, const QString& text, Line line) {
+  if (lines.Current.size() >= FCapacity) {
+    lines.Old = std::move(lines.Current);
+    lines.Current = {};
+  }
+  FLastLines = &lines;
+  FLastText = text;
+  FLastLine = &*lines.Current.emplace(text, std::move(line));
+  return *FLastLine;
+}
+
+void TCanvas::SetShapeCache(TTextShapeCache* cache) {
+  FShapeCache = cache;
+  FFontCache->Valid = false;
+}
+
+namespace {
+// Text without control characters (C0, C1), surrogates or right-to-left characters: it reads left to right
+// whether the painter's direction is left to right or taken from the text.
+bool IsPlainLeftToRight(const QString& text) {
+  for (QChar c : text) {
+    if (c.unicode() < 0x20 || (c.unicode() >= 0x7F && c.unicode() < 0xA0) || c.isSurrogate()) return false;
+    switch (c.direction()) {
+      case QChar::DirL: case QChar::DirEN: case QChar::DirES: case QChar::DirET: case QChar::DirCS:
+      case QChar::DirWS: case QChar::DirON: case QChar::DirNSM: case QChar::DirBN:
+        break;
+      default:
+        return false;
+    }
+  }
+  return true;
+}
+}  // namespace
+
+// The cached line of a plain single line of text on the raster engine, left to right, without
+// underline or strike-out (those keep the painter's own text drawing); nullptr otherwise. A new
+// line has its width; it is laid out when drawn a second time, so that texts seen once (a
+// scrolled page) cost no more than the painter's own drawing.
+TTextShapeCache::Line* TCanvas::ShapedLine(const QString& text) {
+  if (!FShapeCache || text.isEmpty()) return nullptr;
+  const FontCache& fonts = Fonts();
+  if (!fonts.Shaped || fonts.Font.underline() || fonts.Font.strikeOut()) return nullptr;
+  if (!FPainter->isActive() || FPainter->layoutDirection() == Qt::RightToLeft || !FPainter->paintEngine() ||
+      FPainter->paintEngine()->type() != QPaintEngine::Raster)
+    return nullptr;
+  if (!IsPlainLeftToRight(text)) return nullptr;
+  if (TTextShapeCache::Line* known = FShapeCache->Find(*fonts.Shaped, text)) return known;
+  TTextShapeCache::Line line;
+  line.Width = fonts.Metrics->horizontalAdvance(text);
+  return &FShapeCache->Add(*fonts.Shaped, text, std::move(line));
+}
+
+// Lays the line out into glyph runs, placed on a baseline at its ascent.
+void TCanvas::LayOut(TTextShapeCache::Line& line, const QString& text) {
+  QTextLayout layout(text, Fonts().Font, FPainter->device());
+  QTextOption option;
+  option.setWrapMode(QTextOption::NoWrap);
+  option.setTextDirection(Qt::LeftToRight);
+  layout.setTextOption(option);
+  layout.beginLayout();
+  QTextLine shaped = layout.createLine();
+  shaped.setLineWidth(1e6);
+  shaped.setPosition(QPointF(0, 0));
+  layout.endLayout();
+  line.Ascent = shaped.ascent();
+  line.Runs = layout.glyphRuns();
+  line.Laid = true;
 }
 
 void TCanvas::ApplyPen(bool forText) {
@@ -211,22 +316,28 @@ void TCanvas::ApplyPen(bool forText) {
     }
   }
   FPainter->setCompositionMode(mode);
+  // The same pen as last time, still on the painter (nothing set another meanwhile): kept.
+  PenCache& last = *FPenCache;
+  const TColor color = forText ? FFont.Color : FPen.Color;
+  if (last.Valid && last.ForText == forText && last.Color == color &&
+      (forText || (last.Width == FPen.Width && last.Style == FPen.Style)) && FPainter->pen() == last.Pen)
+    return;
+  last.Valid = false;
   if (forText) {
     FPainter->setPen(ToQColor(FFont.Color));
-    return;
-  }
-  if (FPen.Style == psClear) {
+  } else if (FPen.Style == psClear) {
     FPainter->setPen(Qt::NoPen);
-    return;
+  } else {
+    bool thin = FPen.Width <= 1;
+    QPen pen(ToQColor(FPen.Color));
+    pen.setWidth(thin ? 0 : FPen.Width);
+    pen.setCapStyle(Qt::FlatCap);
+    pen.setJoinStyle(Qt::MiterJoin);
+    QVector<qreal> dashes = DashPattern(FPen.Style, thin);
+    if (!dashes.isEmpty()) pen.setDashPattern(dashes);
+    FPainter->setPen(pen);
   }
-  bool thin = FPen.Width <= 1;
-  QPen pen(ToQColor(FPen.Color));
-  pen.setWidth(thin ? 0 : FPen.Width);
-  pen.setCapStyle(Qt::FlatCap);
-  pen.setJoinStyle(Qt::MiterJoin);
-  QVector<qreal> dashes = DashPattern(FPen.Style, thin);
-  if (!dashes.isEmpty()) pen.setDashPattern(dashes);
-  FPainter->setPen(pen);
+  last = {true, forText, color, FPen.Width, FPen.Style, FPainter->pen()};
 }
 
 void TCanvas::ApplyBrush() {
@@ -243,6 +354,19 @@ void TCanvas::Line(int x1, int y1, int x2, int y2) {
   ApplyPen(false);
   QPoint a(x1, y1), b(x2, y2);
   if (a == b) return;
+  // On pixels, a thin solid line across or down, drawn forwards, covers what a fill of them
+  // does: grid lines take the fill. Printers and PDF keep their hairlines.
+  const QTransform& t = FPainter->worldTransform();
+  const QPaintEngine* engine = FPainter->paintEngine();
+  if (engine && engine->type() == QPaintEngine::Raster && FPen.Style == psSolid && FPen.Width <= 1 &&
+      (x1 == x2 ? y1 < y2 : (y1 == y2 && x1 < x2)) && t.type() <= QTransform::TxTranslate &&
+      t.dx() == std::floor(t.dx()) && t.dy() == std::floor(t.dy()) &&
+      FPainter->compositionMode() == QPainter::CompositionMode_SourceOver &&
+      !FPainter->testRenderHint(QPainter::Antialiasing)) {
+    const QPoint last = x1 == x2 ? QPoint(x1, y2 - 1) : QPoint(x2 - 1, y1);
+    FPainter->fillRect(QRect(a, last), FPainter->pen().color());
+    return;
+  }
   // A flat-capped thin line leaves out its last pixel, as the platform's lines do.
   FPainter->drawLine(a, b);
 }
@@ -406,7 +530,8 @@ void TCanvas::DrawEdge(const TRect& r, uint32_t edge, uint32_t sides) {
 void TCanvas::DrawTextLine(const TRect& box, int x, int y, const QString& text, int underlineAt) {
   const FontCache& fonts = Fonts();
   const QFontMetrics& fm = *fonts.Metrics;
-  int width = fonts.Advance(text);
+  TTextShapeCache::Line* shaped = underlineAt < 0 ? ShapedLine(text) : nullptr;
+  int width = shaped ? shaped->Width : fonts.Advance(text);
   int left = x;
   if (FMirrorWidth > 0) {
     // The text reads left to right inside its mirrored box.
@@ -420,9 +545,17 @@ void TCanvas::DrawTextLine(const TRect& box, int x, int y, const QString& text, 
     FPainter->setCompositionMode(QPainter::CompositionMode_SourceOver);
     FPainter->fillRect(QRect(b.Left, b.Top, b.Width(), b.Height()), ToQColor(FBrush.Color));
   }
-  FPainter->setFont(fonts.Font);
   ApplyPen(true);
-  FPainter->drawText(QPoint(left, y + fm.ascent()), text);
+  if (shaped && !shaped->Laid && shaped->Drawn) LayOut(*shaped, text);
+  if (shaped && shaped->Laid) {
+    // Glyph runs carry their fonts: the painter's font is not consulted.
+    const QPointF origin(left, y + fm.ascent() - shaped->Ascent);
+    for (const QGlyphRun& run : shaped->Runs) FPainter->drawGlyphRun(origin, run);
+  } else {
+    FPainter->setFont(fonts.Font);
+    FPainter->drawText(QPoint(left, y + fm.ascent()), text);
+    if (shaped) shaped->Drawn = true;
+  }
   if (underlineAt >= 0 && underlineAt < text.size()) {
     int ux = left + fm.horizontalAdvance(text.left(underlineAt));
     int uw = fm.horizontalAdvance(text.at(underlineAt));
@@ -434,7 +567,8 @@ void TCanvas::DrawTextLine(const TRect& box, int x, int y, const QString& text, 
 void TCanvas::TextOut(int x, int y, std::string_view text) {
   QString s = QString::fromUtf8(text.data(), int(text.size()));
   const FontCache& fonts = Fonts();
-  int width = fonts.Advance(s);
+  const TTextShapeCache::Line* shaped = ShapedLine(s);
+  int width = shaped ? shaped->Width : fonts.Advance(s);
   int height = fonts.Metrics->height();
   if (FFont.Orientation % 3600 != 0) {
     FPainter->save();
@@ -464,7 +598,9 @@ void TCanvas::TextRect(const TRect& r, int x, int y, std::string_view text) {
 }
 
 int TCanvas::TextWidth(std::string_view text) {
-  return Fonts().Advance(QString::fromUtf8(text.data(), int(text.size())));
+  const QString s = QString::fromUtf8(text.data(), int(text.size()));
+  if (const TTextShapeCache::Line* shaped = ShapedLine(s)) return shaped->Width;
+  return Fonts().Advance(s);
 }
 
 int TCanvas::TextHeight(std::string_view) { return Fonts().Metrics->height(); }

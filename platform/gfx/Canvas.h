@@ -43,13 +43,18 @@
 // active while the canvas is used.
 #pragma once
 
+#include <QGlyphRun>
+#include <QHash>
 #include <QImage>
+#include <QList>
+#include <QString>
 #include <QTransform>
 #include <cstdint>
 #include <memory>
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/gfx/GdiTypes.h"
@@ -121,6 +126,43 @@ enum : uint32_t {
 };
 
 enum TMapMode : uint8_t { mmText, mmIsotropic, mmAnisotropic };
+
+// Single-line texts shaped once and kept: a view that draws the same texts paint after paint
+// hands one to its canvas (SetShapeCache), which then measures and lays out each text once
+// instead of on every paint. It holds about `capacity` texts per font, the ones used lately.
+class TTextShapeCache {
+public:
+  explicit TTextShapeCache(int capacity = 4096) : FCapacity(capacity) {}
+  void Clear() {
+    FFonts.clear();
+    FLastLine = nullptr;
+  }
+
+private:
+  friend class TCanvas;
+  struct Line {
+    int Width = 0;
+    bool Drawn = false;  // drawn once by the painter
+    bool Laid = false;   // Runs and Ascent hold its layout
+    qreal Ascent = 0;
+    QList<QGlyphRun> Runs;
+  };
+  // The lines of one font on one device; lookups fill Current and, when it is full, Current
+  // becomes Old (what Old held and was not used again goes).
+  struct FontLines {
+    QHash<QString, Line> Current, Old;
+  };
+  FontLines& Lines(const QString& fontKey) { return FFonts[fontKey]; }
+  Line* Find(FontLines& lines, const QString& text);
+  Line& Add(FontLines& lines, const QString& text, Line line);
+
+  int FCapacity;
+  // The line found last: a cell measures its text, then draws it.
+  const FontLines* FLastLines = nullptr;
+  QString FLastText;
+  Line* FLastLine = nullptr;
+  std::unordered_map<QString, FontLines> FFonts;  // nodes stay put: canvases keep pointers
+};
 
 class TCanvas {
 public:
@@ -223,9 +265,12 @@ public:
   // Mirrors x over a surface `width` units wide (right-to-left layout); 0 switches it off.
   void SetMirrored(int width);
   int Mirrored() const noexcept { return FMirrorWidth; }
+  // Plain single-line texts are measured and laid out through `cache` (nullptr: each time).
+  void SetShapeCache(TTextShapeCache* cache);
 
 private:
   struct FontCache;
+  struct PenCache;
   struct SavedState;
   void Init();
   void ApplyPen(bool forText);
@@ -233,6 +278,8 @@ private:
   const FontCache& Fonts();
   void ApplyTransform();
   void DrawTextLine(const TRect& box, int x, int y, const QString& text, int underlineAt);
+  TTextShapeCache::Line* ShapedLine(const QString& text);
+  void LayOut(TTextShapeCache::Line& line, const QString& text);
 
   QPainter* FPainter = nullptr;
   std::unique_ptr<QPainter> FOwnedPainter;
@@ -247,5 +294,7 @@ private:
   int FMirrorWidth = 0;
   QTransform FBaseTransform;
   std::unique_ptr<FontCache> FFontCache;
+  TTextShapeCache* FShapeCache = nullptr;
+  std::unique_ptr<PenCache> FPenCache;
   std::vector<SavedState> FSaved;
 };

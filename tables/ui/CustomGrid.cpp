@@ -89,6 +89,7 @@ bool TCustomGrid::IsActiveControl() const {
 void TCustomGrid::paintEvent(QPaintEvent* event) {
   QPainter painter(viewport());
   TCanvas canvas(painter);
+  canvas.SetShapeCache(&FShapeCache);
   FCanvas = &canvas;
   // Only the cells in the invalidated part are drawn.
   const QRect area = event->rect();

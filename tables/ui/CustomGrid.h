@@ -191,6 +191,7 @@ private:
   TGridBorderStyle FBorderStyle = bsSingle;
   TScrollStyle FScrollBars = ssBoth;
   TCanvas* FCanvas = nullptr;
+  TTextShapeCache FShapeCache;  // the cell texts laid out, kept across paints
   TInplaceEdit* FInplaceEdit = nullptr;
   TRect FEditorRect;       // where the editor sits; painted in the grid colour beneath it
   TRect FOverlay;          // the sizing line or move marker, drawn over the cells

@@ -354,4 +354,120 @@ TEST(ColorTest, SystemColoursResolveAndPlainOnesPassThrough) {
   EXPECT_NE(ColorToRGB(clHighlight), ColorToRGB(clWindow));
 }
 
+// Texts drawn through a shape cache come out pixel for pixel as without one, on the first paint
+// (drawn by the painter, then laid out) and the next ones (from the cache), with the same widths; texts the cache leaves to the
+// painter (right to left, tabs, underlined, mirrored) too.
+TEST_F(CanvasTest, ShapeCacheDrawsAndMeasuresAsThePainterDoes) {
+  struct Case {
+    const char* text;
+    TFontStyles style;
+    int mirror;
+  };
+  const Case cases[] = {
+      {"187.3 单价", 0, 0},  {"Wij fi AV", 0, 0},     {"trailing  ", 0, 0}, {"Bold 粗体", fsBold, 0},
+      {"Italic 1,234.50", fsItalic, 0}, {"Under 下划", fsUnderline, 0}, {"شكرا 12", 0, 0},
+      {"tab\there", 0, 0}, {"镜像 mirror", 0, 200},  {"\xc2\x9c", 0, 0},
+  };
+  TTextShapeCache cache;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    auto paint = [&](TTextShapeCache* shapes, int& width) {
+      QImage out(200, 40, QImage::Format_RGB32);
+      out.fill(Qt::white);
+      TCanvas canvas(out);
+      canvas.SetShapeCache(shapes);
+      if (c.mirror) canvas.SetMirrored(c.mirror);
+      canvas.Font().Height = -14;
+      canvas.Font().Style = c.style;
+      canvas.Brush().Color = clYellow;
+      width = canvas.TextWidth(c.text);
+      canvas.TextRect({2, 2, 190, 20}, 4, 3, c.text);
+      canvas.Brush().Style = bsClear;
+      canvas.TextOut(6, 22, c.text);
+      return out;
+    };
+    int plainWidth = 0, firstWidth = 0, againWidth = 0, thirdWidth = 0;
+    const QImage plain = paint(nullptr, plainWidth);
+    const QImage first = paint(&cache, firstWidth);
+    const QImage again = paint(&cache, againWidth);
+    const QImage third = paint(&cache, thirdWidth);
+    EXPECT_TRUE(first == plain);
+    EXPECT_TRUE(again == plain);
+    EXPECT_TRUE(third == plain);
+    EXPECT_EQ(firstWidth, plainWidth);
+    EXPECT_EQ(againWidth, plainWidth);
+    EXPECT_EQ(thirdWidth, plainWidth);
+  }
+}
+
+// A full cache keeps what was used lately and still draws what it let go.
+TEST_F(CanvasTest, ShapeCacheStaysBoundedAndCorrect) {
+  TTextShapeCache cache(8);
+  TCanvas canvas(image);
+  canvas.SetShapeCache(&cache);
+  TCanvas plain(image);
+  for (int round = 0; round < 3; ++round)
+    for (int i = 0; i < 40; ++i) {
+      const std::string text = std::to_string(i) + " 项";
+      EXPECT_EQ(canvas.TextWidth(text), plain.TextWidth(text)) << text;
+    }
+}
+
+// Lines in one pen set it once; a pen set on the painter directly in between, or a change of
+// style or width, is not mistaken for the canvas's pen.
+TEST_F(CanvasTest, LinesKeepTheirPenAcrossRunsAndDirectPainterUse) {
+  TCanvas canvas(image);
+  canvas.Pen().Color = clBlue;
+  canvas.Line(0, 10, 50, 10);
+  canvas.Painter().setPen(QPen(Qt::red));
+  canvas.Line(0, 20, 50, 20);
+  canvas.Pen().Style = psDot;
+  canvas.Line(0, 30, 50, 30);
+  canvas.Pen().Style = psSolid;
+  canvas.Pen().Width = 3;
+  canvas.Line(0, 40, 50, 40);
+  EXPECT_EQ(At(10, 10), qRgb(0, 0, 255));
+  EXPECT_EQ(At(10, 20), qRgb(0, 0, 255));
+  int gaps = 0;
+  for (int x = 0; x < 50; ++x) gaps += White(x, 30);
+  EXPECT_GT(gaps, 10);
+  EXPECT_EQ(At(10, 41), qRgb(0, 0, 255));
+}
+
+// Lines across and down in a thin solid pen, either way, shifted or not, on a clip: the pixels
+// of the painter's own flat-capped line.
+TEST_F(CanvasTest, StraightThinLinesCoverThePaintersPixels) {
+  struct Case {
+    int x1, y1, x2, y2;
+  };
+  const Case cases[] = {{3, 5, 60, 5}, {60, 7, 3, 7}, {9, 2, 9, 50}, {11, 50, 11, 2}, {0, 0, 1, 0},
+                        {20, 20, 20, 21}, {-5, 30, 300, 30}, {150, -4, 150, 200}};
+  for (int shift : {0, 7}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << c.x1 << "," << c.y1 << " " << c.x2 << "," << c.y2 << " shift " << shift);
+      QImage mine(200, 120, QImage::Format_RGB32), theirs(200, 120, QImage::Format_RGB32);
+      mine.fill(Qt::white);
+      theirs.fill(Qt::white);
+      {
+        QPainter painter(&mine);
+        painter.translate(shift, shift);
+        painter.setClipRect(QRect(2, 1, 140, 100));
+        TCanvas canvas(painter);
+        canvas.Pen().Color = clGreen;
+        canvas.Line(c.x1, c.y1, c.x2, c.y2);
+      }
+      {
+        QPainter painter(&theirs);
+        painter.translate(shift, shift);
+        painter.setClipRect(QRect(2, 1, 140, 100));
+        QPen pen(QColor(0, 128, 0), 0);
+        pen.setCapStyle(Qt::FlatCap);
+        painter.setPen(pen);
+        painter.drawLine(c.x1, c.y1, c.x2, c.y2);
+      }
+      EXPECT_TRUE(mine == theirs);
+    }
+  }
+}
+
 }  // namespace
