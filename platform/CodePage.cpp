@@ -302,16 +302,13 @@ void Utf8ToCp936(std::string_view utf8, std::string& out) {
   out.resize(static_cast<size_t>(dst - out.data()));
 }
 
-// Bytes that start no character (a lone lead byte, a lead byte before a byte that makes no
-// pair) become "?" and only that one byte is skipped.
-void Cp936ToUtf8(std::string_view cp936, std::string& out) {
+namespace {
+
+// The text from its first non-ASCII byte at `ascii` on. Apart from the front below, so the
+// empty and ASCII texts most records hold do not pay for this one's stack buffer.
+[[gnu::noinline]] void Cp936ToUtf8From(std::string_view cp936, size_t ascii, std::string& out) {
   const char* src = cp936.data();
   const size_t size = cp936.size();
-  const size_t ascii = AsciiPrefix(src, 0, size);
-  if (ascii == size) {
-    out.assign(cp936);
-    return;
-  }
   const TCp936Tables& tables = TCp936Tables::Get();
   // Written into a buffer first: one byte becomes at most three (the euro sign), and a short
   // result then lands in the string's own small buffer instead of a heap block. Short texts,
@@ -358,6 +355,23 @@ void Cp936ToUtf8(std::string_view cp936, std::string& out) {
   out.clear();
   out.append(begin, static_cast<size_t>(dst - begin));
   if (scratch && scratch->size() > (size_t{1} << 20)) std::string().swap(*scratch);  // no large block kept
+}
+
+}  // namespace
+
+// Bytes that start no character (a lone lead byte, a lead byte before a byte that makes no
+// pair) become "?" and only that one byte is skipped.
+void Cp936ToUtf8(std::string_view cp936, std::string& out) {
+  if (cp936.empty()) {
+    out.clear();
+    return;
+  }
+  const size_t ascii = AsciiPrefix(cp936.data(), 0, cp936.size());
+  if (ascii == cp936.size()) {
+    out.assign(cp936);
+    return;
+  }
+  Cp936ToUtf8From(cp936, ascii, out);
 }
 
 std::string Utf8ToCp936(std::string_view utf8) {

@@ -11,6 +11,12 @@ TEST(CodePage, Cp936RoundTripsChineseAndAscii) {
   EXPECT_EQ(static_cast<unsigned char>(gbk[0]), 0xB9);  // 工 = B9 A4
   EXPECT_EQ(static_cast<unsigned char>(gbk[1]), 0xA4);
   EXPECT_EQ(Cp936ToUtf8(gbk), text);
+  // Into a string that holds a text already: the whole text is replaced, by nothing too.
+  for (const std::string& utf8 : {std::string(), std::string("ABC"), text}) {
+    std::string out = "前一个很长的文本, longer than the short buffer";
+    Cp936ToUtf8(Utf8ToCp936(utf8), out);
+    EXPECT_EQ(out, utf8);
+  }
 }
 
 TEST(CodePage, UnmappableAndInvalidBecomeQuestionMarks) {

@@ -4,7 +4,6 @@
 #include <array>
 
 #include "base/core/records/XmlValues.h"
-#include "platform/ScopeExit.h"
 
 namespace {
 
@@ -110,8 +109,9 @@ void TStrRec::SaveToStream(TStream& stream) const {
 
 void TStrRec::LoadFromStream(TStream& stream) {
   TNestingScope nesting;
-  TStrRec fresh;
-  fresh.TDataPacket::LoadFromStream(stream);
+  // Read aside (the packet header and the children) and taken over only when all is read.
+  TDataPacket head;
+  head.TDataPacket::LoadFromStream(stream);
   uint8_t st = 0, kind = 0;
   uint16_t dp = 0, colorLow = 0, hide = 0, colorHigh = 0;
   int32_t line = 0, count = 0;
@@ -126,20 +126,21 @@ void TStrRec::LoadFromStream(TStream& stream) {
   CheckDeep(dp);
   if (count < 0) throw EReadError("子记录数错误: " + std::to_string(count));
   // A forged count ends at the stream's end: every child consumes bytes.
-  fresh.childs.reserve(static_cast<size_t>(std::min(count, 4096)));
+  TChildList children;
+  children.reserve(static_cast<size_t>(std::min(count, 4096)));
   for (int32_t i = 0; i < count; ++i) {
     auto child = NewChild();
     child->LoadFromStream(stream);
-    fresh.childs.push_back(std::move(child));
+    children.push_back(std::move(child));
   }
-  TDataPacket::SwapContent(fresh);
+  TDataPacket::SwapContent(head);
   status = static_cast<TDataShow>(st);
   rtype = static_cast<TDataType>(kind);
   row = line;
   deep = dp;
   HideCnt = static_cast<int16_t>(hide);
   FBackColor = static_cast<TColor>(uint32_t{ColorHalf(colorHigh)} * 65536u + ColorHalf(colorLow));
-  childs.swap(fresh.childs);
+  childs.swap(children);
   for (auto& child : childs) child->FOwner = this;
 }
 
@@ -241,9 +242,16 @@ TAdvStrRec::TAdvStrRec() {
 }
 
 void TAdvStrRec::LoadFromStream(TStream& stream) {
-  auto restore = platform::ScopeFail([this, kept = CheckBox] { CheckBox = kept; });
+  // A handler, not a scope guard: asking for uncaught exceptions at every record costs more
+  // than the rest of a small record's header.
+  const bool kept = CheckBox;
   CheckBox = false;
-  TFieldRecord::LoadFromStream(stream);
+  try {
+    TFieldRecord::LoadFromStream(stream);
+  } catch (...) {
+    CheckBox = kept;
+    throw;
+  }
 }
 
 void TAdvStrRec::Clear() {

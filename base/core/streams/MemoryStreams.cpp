@@ -120,11 +120,20 @@ size_t TMemoryStream::Write(const void* buffer, size_t count) {
 }
 
 void TMemoryStream::LoadFromStream(TStream& source) {
+  if (&source == this) {  // already its own contents
+    FDirectPos = 0;
+    return;
+  }
   source.SetPosition(0);
   int64_t size = source.Size();
-  SetSize(size);
+  if (size < 0) throw EStreamError("Invalid stream size");
+  // The read fills the whole block, so it is not cleared first; a failed read leaves the
+  // stream empty.
+  FDirectEnd = 0;
   FDirectPos = 0;
+  SetCapacity(size);
   source.ReadBuffer(FDirect, static_cast<size_t>(size));
+  FDirectEnd = static_cast<size_t>(size);
 }
 
 void TMemoryStream::LoadFromFile(const std::string& fileName) {

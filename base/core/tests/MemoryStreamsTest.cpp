@@ -5,6 +5,8 @@
 #include <set>
 #include <string>
 
+#include "TestStreams.h"
+
 TEST(TMyMemoryStream, GrowsInStepsFromTheSize) {
   TMyMemoryStream s;
   s.WriteBuffer(std::string(100, 'a').data(), 100);
@@ -82,12 +84,35 @@ TEST(TMemoryStream, SetSizeZerosNewBytesAndKeepsThePositionInside) {
 }
 
 TEST(TMemoryStream, LoadFromStreamTakesEverything) {
-  TReadOnlyMemoryStream source("abcdef");
-  source.SetPosition(3);
+  // Whatever the stream held before (nothing, more, less), afterwards it holds the source.
+  for (const std::string before : {"", "0123456789abcdef", "xy"}) {
+    TReadOnlyMemoryStream source("abcdef");
+    source.SetPosition(3);
+    TMemoryStream s;
+    s.WriteBuffer(before.data(), before.size());
+    s.LoadFromStream(source);
+    EXPECT_EQ(s.View(), "abcdef") << before;
+    EXPECT_EQ(s.Position(), 0) << before;
+    s.LoadFromStream(s);  // itself: unchanged
+    EXPECT_EQ(s.View(), "abcdef") << before;
+  }
+}
+
+TEST(TMemoryStream, LoadFromAShortSourceFailsAndKeepsNoStaleBytes) {
+  // The source's size promises more bytes than its reads give.
+  class TShortSource : public TChunkedStream {
+  public:
+    using TChunkedStream::TChunkedStream;
+    int64_t Seek(int64_t offset, TSeekOrigin origin) override {
+      const int64_t at = TChunkedStream::Seek(offset, origin);
+      return origin == TSeekOrigin::soEnd ? at + 10 : at;
+    }
+  };
+  TShortSource source("abc");
   TMemoryStream s;
-  s.LoadFromStream(source);
-  EXPECT_EQ(s.View(), "abcdef");
-  EXPECT_EQ(s.Position(), 0);
+  s.WriteBuffer("old bytes", 9);
+  EXPECT_THROW(s.LoadFromStream(source), EReadError);
+  EXPECT_EQ(s.Size(), 0);
 }
 
 TEST(TReadOnlyMemoryStream, ReadsBorrowedBytesAndRefusesWrites) {
