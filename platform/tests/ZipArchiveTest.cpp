@@ -385,7 +385,9 @@ TEST_F(ZipArchiveTest, HostileArchivesAreRefusedBeforeTheirBytesAreWritten) {
     EXPECT_NE(message.find(c.message), std::string::npos) << message;
     EXPECT_LT(seconds, 1.0);
     EXPECT_FALSE(std::filesystem::exists(target)) << "a refused extraction leaves nothing behind";
-    if (c.ratioLimit) EXPECT_NE(MessageOf([&] { zip.Read(0); }).find(c.message), std::string::npos);
+    if (c.ratioLimit) {
+      EXPECT_NE(MessageOf([&] { zip.Read(0); }).find(c.message), std::string::npos);
+    }
   }
 }
 
