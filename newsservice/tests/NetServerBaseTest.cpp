@@ -219,6 +219,19 @@ protected:
     return result;
   }
 
+  // A request held in the processor (command 3 waits on Hold, closed here); the future gives
+  // its exchange's result once Hold opens.
+  std::future<int> HeldRequest() {
+    Hold.Close();
+    auto held = std::async(std::launch::async, [this] {
+      TRawClient client(Port);
+      auto request = Request(3, 5);
+      return client.Exchange(*request);
+    });
+    EXPECT_TRUE(Hold.WaitEntered());
+    return held;
+  }
+
   TLogCapture Logs;
   ComPtr<TNetServerBase> Server{new TNetServerBase(0, kTestWork)};
   int32_t Port = 0;
@@ -419,13 +432,7 @@ TEST_F(NetServer, RequestsBeyondMaxConnectionsWaitTheirTurn) {
   options.WorkerThreads = 2;
   Start(options);
   EXPECT_EQ(Server->WorkerCount(), 3);  // and the accepting thread
-  Hold.Close();
-  auto held = std::async(std::launch::async, [this] {
-    TRawClient client(Port);
-    auto request = Request(3, 5);
-    return client.Exchange(*request);
-  });
-  ASSERT_TRUE(Hold.WaitEntered());
+  auto held = HeldRequest();
   // Open connections are not limited by it: this one is taken, but its request waits.
   auto waiting = std::async(std::launch::async, [this] {
     TRawClient client(Port);
@@ -446,13 +453,7 @@ TEST_F(NetServer, AWorkerHeldInAProcessorDelaysNoNewClient) {
   TNetServerOptions options;
   options.WorkerThreads = 2;
   Start(options);
-  Hold.Close();
-  auto held = std::async(std::launch::async, [this] {
-    TRawClient client(Port);
-    auto request = Request(3, 5);
-    return client.Exchange(*request);
-  });
-  ASSERT_TRUE(Hold.WaitEntered());
+  auto held = HeldRequest();
   for (auto& c : EchoClients(4, 10)) {
     ASSERT_EQ(c.wait_for(std::chrono::seconds(5)), std::future_status::ready);
     EXPECT_EQ(c.get(), 10);
