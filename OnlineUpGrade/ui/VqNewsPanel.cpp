@@ -688,16 +688,17 @@ void TfrmFrameVqnews::ShowVqNewsSearchList() {
 
 bool TfrmFrameVqnews::eventFilter(QObject* watched, QEvent* event) {
   if (watched == FImage) {
-    auto* mouse = static_cast<QMouseEvent*>(event);
+    // Only mouse events are QMouseEvents: the cast is made once the type says so.
+    auto mouseX = [event] { return static_cast<QMouseEvent*>(event)->position().x(); };
     switch (event->type()) {
       case QEvent::MouseMove:
-        FImage->setPixmap(VqNewsPicture(mouse->position().x() > 190 ? "PNG_SearchSel" : "PNG_Search"));
+        FImage->setPixmap(VqNewsPicture(mouseX() > 190 ? "PNG_SearchSel" : "PNG_Search"));
         break;
       case QEvent::Leave:
         FImage->setPixmap(VqNewsPicture("PNG_Search"));
         break;
       case QEvent::MouseButtonRelease:
-        if (mouse->position().x() > 190) {
+        if (mouseX() > 190) {
           std::string text = FEdit->text().trimmed().toStdString();
           if (!text.empty()) StartSearchNews(text);
         }

@@ -169,7 +169,8 @@ TEST(VqNewsLayout, PagesAndCellGeometry) {
   // Without a date-and-views column the picture cell is empty and without text.
   TNewsListMetrics narrow = m;
   narrow.ColWidth2 = 0;
-  const auto& pic = FormNewsPageRecs(&type, 1, narrow, TenEach)[0].CellDrawRecs[4];
+  const auto narrowPage = FormNewsPageRecs(&type, 1, narrow, TenEach);
+  const auto& pic = narrowPage[0].CellDrawRecs[4];
   EXPECT_EQ(pic.Left, pic.Right);
   EXPECT_EQ(pic.Text, "");
 }
