@@ -100,6 +100,11 @@ TEST(PrintService, WrappersForwardInTheServicesArgumentOrder) {
   if (!WindsorContainer().HasService(kUserPrintServiceKey))
     WindsorContainer().AddComponent(kUserPrintServiceKey, IPrint::StaticInterface(), TFakePrint::StaticClass(),
                                     lsTransient);
+  // Run in one process with the other tests, the real print service may hold the key: it must
+  // not be called with the made-up page and document addresses below.
+  for (const TServiceItem& item : WindsorContainer().GetServiceList(IPrint::StaticInterface()))
+    if (item.Key == kUserPrintServiceKey && item.Implement != &TFakePrint::StaticClass())
+      GTEST_SKIP() << "the real print service is registered in this process";
   Calls().clear();
   auto* page = reinterpret_cast<TDataPageBase*>(0x100);
   auto* doc = reinterpret_cast<TDoc*>(0x200);
