@@ -264,15 +264,23 @@ using excel_grid::TRule;
 using excel_grid::TSide;
 
 // Where the text's sides go on one axis: out to the nearest covering rules of the page, else to
-// the enclosing document rules, else their own edges.
+// the enclosing document rules, else their own edges. `pageRules` is sorted by position, so the
+// search walks out from the text's edges and stops at the first rule that runs past the text.
 TSide RuledSide(const std::vector<TRule>& pageRules, const std::vector<int32_t>& allRules, int32_t lo, int32_t hi,
                 int32_t crossLo, int32_t crossHi, int32_t eps) {
+  auto covers = [&](const TRule& r) { return r.From <= crossLo + eps && r.To >= crossHi - eps; };
+  auto byPos = [](const TRule& r, int32_t v) { return r.Pos < v; };
   std::optional<int32_t> left, right;
-  for (const TRule& r : pageRules) {
-    if (r.From > crossLo + eps || r.To < crossHi - eps) continue;  // does not run past the text
-    if (r.Pos <= lo + eps && (!left || r.Pos > *left)) left = r.Pos;
-    if (r.Pos >= hi - eps && (!right || r.Pos < *right)) right = r.Pos;
-  }
+  for (auto it = std::lower_bound(pageRules.begin(), pageRules.end(), lo + eps + 1, byPos); it != pageRules.begin();)
+    if (covers(*--it)) {
+      left = it->Pos;
+      break;
+    }
+  for (auto it = std::lower_bound(pageRules.begin(), pageRules.end(), hi - eps, byPos); it != pageRules.end(); ++it)
+    if (covers(*it)) {
+      right = it->Pos;
+      break;
+    }
   if (!left) {
     auto it = std::upper_bound(allRules.begin(), allRules.end(), lo + eps);
     if (it != allRules.begin()) left = *std::prev(it);
@@ -340,6 +348,9 @@ excel_grid::TPlacedPage TExcelDevice::PlacePage(const TOrgPage& page, const std:
     if (p.Left == p.Right && p.Top != p.Bottom) placed.VRules.push_back({p.Left, p.Top, p.Bottom});
     else if (p.Top == p.Bottom && p.Left != p.Right) placed.HRules.push_back({p.Top, p.Left, p.Right});
   }
+  auto byPos = [](const TRule& a, const TRule& b) { return a.Pos < b.Pos; };
+  std::stable_sort(placed.VRules.begin(), placed.VRules.end(), byPos);
+  std::stable_sort(placed.HRules.begin(), placed.HRules.end(), byPos);
   placed.X.resize(cells.size());
   placed.Y.resize(cells.size());
   std::vector<size_t> texts;
