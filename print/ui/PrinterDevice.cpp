@@ -1,5 +1,6 @@
 #include "print/ui/PrinterDevice.h"
 
+#include <QImage>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
@@ -24,6 +25,25 @@ struct TPrinterDevice::Job {
   std::unique_ptr<TCanvas> Canvas;
 };
 
+// The canvas outside a job: measures at the resolution a job would print at and draws nowhere,
+// as a printer's information context does.
+struct TPrinterDevice::InfoCanvas {
+  QImage Image;
+  std::unique_ptr<TCanvas> Canvas;
+};
+
+namespace {
+
+// Carries font, pen and brush from one canvas to the next, as the printer's canvas keeps them
+// when a job starts or ends.
+void CarryDrawingState(TCanvas& from, TCanvas& to) {
+  to.SetFont(from.Font());
+  to.Pen() = from.Pen();
+  to.Brush() = from.Brush();
+}
+
+}  // namespace
+
 TPrinterDevice::TPrinterDevice() = default;
 
 TPrinterDevice::~TPrinterDevice() {
@@ -43,7 +63,15 @@ std::string TPrinterDevice::PrinterName() {
 }
 
 void TPrinterDevice::SetPrinterIndex(int32_t index) {
-  if (!Printing()) FPrinterIndex = index;
+  if (Printing() || index == FPrinterIndex) return;
+  FPrinterIndex = index;
+  ForgetInfoCanvas();
+}
+
+void TPrinterDevice::SetOutputFile(std::string path) {
+  if (path == FOutputFile) return;
+  FOutputFile = std::move(path);
+  ForgetInfoCanvas();
 }
 
 bool TPrinterDevice::Printing() const noexcept { return FJob && FJob->Painter.isActive(); }
@@ -84,16 +112,14 @@ int32_t TPrinterDevice::GetPageHeight() {
   return PageSize().cy;
 }
 
-void TPrinterDevice::BeginDoc() {
-  if (Printing()) return;
-  std::string name = PrinterName();
-  FJob = std::make_unique<Job>();
-  QPrinter& printer = FJob->Printer;
+// Sets `printer` up for a job of this device on the printer `name`; false when that printer
+// prints no paper.
+bool TPrinterDevice::ConfigureJob(QPrinter& printer, const std::string& name) const {
   if (!FOutputFile.empty()) {
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(QString::fromStdString(FOutputFile));
   } else {
-    if (name.empty() || name == kVirtualPrinterName) throw JobFailed(name);
+    if (name.empty() || name == kVirtualPrinterName) return false;
     printer.setPrinterName(QString::fromStdString(name));
   }
   printer.setDocName(QString::fromStdString(FTitle));
@@ -103,16 +129,50 @@ void TPrinterDevice::BeginDoc() {
                                   QString(), QPageSize::ExactMatch));
   if (FOrientation >= 0)
     printer.setPageOrientation(FOrientation == kLandscape ? QPageLayout::Landscape : QPageLayout::Portrait);
-  if (!FJob->Painter.begin(&printer)) {
+  return true;
+}
+
+void TPrinterDevice::BeginDoc() {
+  if (Printing()) return;
+  std::string name = PrinterName();
+  FJob = std::make_unique<Job>();
+  QPrinter& printer = FJob->Printer;
+  if (!ConfigureJob(printer, name) || !FJob->Painter.begin(&printer)) {
     FJob.reset();
     throw JobFailed(name);
   }
   FJob->Canvas = std::make_unique<TCanvas>(FJob->Painter);
+  if (FInfo) CarryDrawingState(*FInfo->Canvas, *FJob->Canvas);
 }
 
+// Outside a job the canvas measures at the resolution of the job to come; it starts no job.
 TCanvas* TPrinterDevice::GetCanvas() {
-  if (!Printing()) BeginDoc();
-  return FJob->Canvas.get();
+  if (Printing()) return FJob->Canvas.get();
+  if (!FInfo) {
+    QPrinter printer(QPrinter::HighResolution);
+    const std::string name = PrinterName();
+    int dpi = ConfigureJob(printer, name) ? printer.resolution() : PrinterInfoService()->PageInfo(name).DpiY;
+    if (dpi <= 0) dpi = printer.resolution();
+    FInfo = std::make_unique<InfoCanvas>();
+    FInfo->Image = QImage(1, 1, QImage::Format_RGB32);
+    const int perMetre = static_cast<int>(dpi / 0.0254 + 0.5);
+    FInfo->Image.setDotsPerMeterX(perMetre);
+    FInfo->Image.setDotsPerMeterY(perMetre);
+    FInfo->Canvas = std::make_unique<TCanvas>(FInfo->Image);
+  }
+  return FInfo->Canvas.get();
+}
+
+// The measuring canvas is made again for the next printer or output, keeping what was set on it.
+void TPrinterDevice::ForgetInfoCanvas() {
+  if (!FInfo) return;
+  if (Printing()) {  // made again after the job
+    FInfo.reset();
+    return;
+  }
+  std::unique_ptr<InfoCanvas> old = std::move(FInfo);
+  TCanvas* next = GetCanvas();
+  CarryDrawingState(*old->Canvas, *next);
 }
 
 void TPrinterDevice::NewPage() {
@@ -121,6 +181,7 @@ void TPrinterDevice::NewPage() {
 
 void TPrinterDevice::Abort() {
   if (!Printing()) return;
+  if (FInfo) CarryDrawingState(*FJob->Canvas, *FInfo->Canvas);
   FJob->Canvas.reset();
   FJob->Printer.abort();
   FJob->Painter.end();
@@ -129,6 +190,7 @@ void TPrinterDevice::Abort() {
 
 void TPrinterDevice::EndDoc() {
   if (!Printing()) return;
+  if (FInfo) CarryDrawingState(*FJob->Canvas, *FInfo->Canvas);
   FJob->Canvas.reset();
   bool ended = FJob->Painter.end();
   FJob.reset();

@@ -8,10 +8,12 @@
 
 #include "print/PrintDevice.h"
 
+class QPrinter;
+
 // Draws on the system printer through Qt's printing support (CUPS). The printer is one of the
 // printer information's list (SetPrinterIndex), the default one at first; page sizes are its
 // dots. Between BeginDoc and EndDoc a job prints, and orientation and paper changes are
-// ignored. A user paper size applies to this device's jobs only; the printer's own setup and
+// ignored; outside a job the canvas only measures (at the job's resolution) and prints nothing. A user paper size applies to this device's jobs only; the printer's own setup and
 // the printer information stay as they are.
 class TPrinterDevice : public TPrintDeviceBase, public IUserPaperDevice {
   LUMTREX_CLASS(TPrinterDevice, TPrintDeviceBase, IUserPaperDevice)
@@ -35,13 +37,17 @@ public:
   void SetPrinterIndex(int32_t index) override;
   bool Printing() const noexcept;
   // Prints the jobs into this PDF file instead of on paper (print to file); empty: paper.
-  void SetOutputFile(std::string path) { FOutputFile = std::move(path); }
+  void SetOutputFile(std::string path);
 
 private:
   struct Job;
+  struct InfoCanvas;
   std::string PrinterName();
   TSize PageSize();
+  bool ConfigureJob(QPrinter& printer, const std::string& name) const;
+  void ForgetInfoCanvas();
   std::unique_ptr<Job> FJob;
+  std::unique_ptr<InfoCanvas> FInfo;  // the canvas outside a job, made when first asked for
   int32_t FPrinterIndex = -1;  // -1: the default printer
   int32_t FOrientation = -1;   // -1: the printer's own
   int32_t FPaperWidth = 0;     // user paper in 0.1 mm; 0: the printer's own
