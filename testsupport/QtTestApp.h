@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QPointer>
 #include <QTimer>
 #include <functional>
 #include <QString>
@@ -49,15 +50,19 @@ inline bool RenderToPng(QWidget& widget, const QString& path) {
   return image.save(path, "PNG");
 }
 
-// Runs `action` on the next modal dialog that opens (polling every 10 ms, for at most 10 s), so
-// a test can drive a dialog shown with exec(): fill it in, check it, close it.
+// Runs `action` on the next modal dialog that opens (polling every 10 ms), so a test can drive a
+// dialog shown with exec(): fill it in, check it, close it. A modal dialog already open when this
+// is called is not the one meant. It waits up to 60 s: on a loaded machine a first file dialog
+// can take seconds to build, and a dialog nobody answers would leave the test hanging.
 inline void WhenModal(std::function<void(QWidget*)> action) {
   auto* timer = new QTimer(qApp);
   auto* clock = new QElapsedTimer;
   clock->start();
-  QObject::connect(timer, &QTimer::timeout, timer, [timer, clock, action] {
+  QPointer<QWidget> before = QApplication::activeModalWidget();
+  QObject::connect(timer, &QTimer::timeout, timer, [timer, clock, action, before] {
     QWidget* modal = QApplication::activeModalWidget();
-    if (!modal && clock->elapsed() < 10000) return;
+    if (modal && modal == before.data()) modal = nullptr;
+    if (!modal && clock->elapsed() < 60000) return;
     timer->stop();
     timer->deleteLater();
     delete clock;
