@@ -16,13 +16,15 @@ struct TQtMainThreadDispatcher::TSendState {
   std::mutex Lock;
   std::condition_variable Done;
   bool Finished = false;
+  bool Closed = false;  // finished by the destructor: the call did not run
   std::exception_ptr Error;
 
-  void Finish(std::exception_ptr error) {
+  void Finish(std::exception_ptr error, bool closed = false) {
     {
       std::lock_guard<std::mutex> lock(Lock);
       if (Finished) return;
       Error = std::move(error);
+      Closed = closed;
       Finished = true;
     }
     Done.notify_all();
@@ -41,7 +43,9 @@ TQtMainThreadDispatcher::~TQtMainThreadDispatcher() {
     FClosed = true;
     waiting.swap(FSenders);
   }
-  for (const auto& state : waiting) state->Finish(std::make_exception_ptr(Exception(kDispatcherClosedText)));
+  // The sender raises the error itself: an exception made here would share its text with
+  // the sender's thread.
+  for (const auto& state : waiting) state->Finish(nullptr, true);
 }
 
 bool TQtMainThreadDispatcher::IsMainThread() const {
@@ -81,13 +85,16 @@ void TQtMainThreadDispatcher::Send(TMainThreadCall call) {
     state->Finish(std::move(error));
   });
   std::exception_ptr error;
+  bool closed = false;
   {
     std::unique_lock<std::mutex> lock(state->Lock);
     state->Done.wait(lock, [&] { return state->Finished; });
     // The sender takes the error over: the GUI thread, which may drop the state last, then
     // holds no share of the exception the sender still reads.
     error = std::move(state->Error);
+    closed = state->Closed;
   }
+  if (closed) throw Exception(kDispatcherClosedText);
   if (error) std::rethrow_exception(error);
 }
 

@@ -12,20 +12,23 @@
 //   ratio-1000        the unit file "@_DW1.xml" inflates about 1000 times its stored size
 //   legit-200mib      a real bid file whose unit file is 200 MiB of varied rows (about 20:1)
 // With --check the exit code is 1 unless every hostile case is refused within 1 s and 100 MB
-// and the legitimate file loads. Exit code 2: wrong command line or a case could not be made.
+// and the legitimate file loads. Exit code 2: wrong command line, or a case could not be made
+// or run.
 #include <sys/wait.h>
 #include <unistd.h>
 #include <zlib.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <cerrno>
 #include <filesystem>
 #include <functional>
 #include <iostream>
 #include <stdexcept>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "BidFixture.h"
@@ -168,7 +171,7 @@ const TCase kCases[] = {
      }},
     {"legit-200mib", false,
      [](const std::string& path, const std::string&) {
-       // UTF-8 text, about 0.7 of it in code page 936: 200 MiB in the archive.
+       // 255 MiB of UTF-8 text are 200 MiB in code page 936, as the archive holds them.
        bid_fixture::BuildLargeBidFile(path, 255 * kMiB, 1, true);
      }},
 };
@@ -299,19 +302,20 @@ int main(int argc, char** argv) {
     const std::string file = folder + "/" + c->Name + ".ZWQ";
     const std::string scratch = folder + "/scratch";
     std::pair<uint64_t, uint64_t> sizes;
+    TOutcome o;
     try {
       fs::create_directories(scratch);
       c->Make(file, scratch);
       fs::remove_all(scratch);
       sizes = Sizes(file);
+      o = OpenInChild(bidDump, file);
     } catch (const std::exception& e) {
-      std::cerr << "bid_archive_cases: cannot make " << c->Name << ": " << e.what() << "\n";
+      std::cerr << "bid_archive_cases: " << c->Name << ": " << e.what() << "\n";
       return kExitUsage;
     }
-    const TOutcome o = OpenInChild(bidDump, file);
     std::error_code ec;
     fs::remove(file, ec);
-    std::printf("| %s | %s | %s | %.0f:1 | %d | %s%s%s | %.2f s | %.1f MB |\n", c->Name,
+    std::printf("| %s | %s | %s | %.3g:1 | %d | %s%s%s | %.2f s | %.1f MB |\n", c->Name,
                 Megabytes(sizes.first).c_str(), Megabytes(sizes.second).c_str(),
                 static_cast<double>(sizes.second) / static_cast<double>(sizes.first), o.ExitCode, WithoutFolder(o.Result, folder).c_str(),
                 o.Message.empty() ? "" : " / ", WithoutFolder(o.Message, folder).c_str(), o.Seconds, o.PeakMB);
