@@ -315,9 +315,10 @@ int main(int argc, char** argv) {
     }
     std::error_code ec;
     fs::remove(file, ec);
-    std::printf("| %s | %s | %s | %.3g:1 | %d | %s%s%s | %.2f s | %.1f MB |\n", c->Name,
-                Megabytes(sizes.first).c_str(), Megabytes(sizes.second).c_str(),
-                static_cast<double>(sizes.second) / static_cast<double>(sizes.first), o.ExitCode, WithoutFolder(o.Result, folder).c_str(),
+    const double ratio = static_cast<double>(sizes.second) / static_cast<double>(sizes.first);
+    std::printf("| %s | %s | %s | %.*f:1 | %d | %s%s%s | %.2f s | %.1f MB |\n", c->Name,
+                Megabytes(sizes.first).c_str(), Megabytes(sizes.second).c_str(), ratio < 10 ? 3 : 0, ratio,
+                o.ExitCode, WithoutFolder(o.Result, folder).c_str(),
                 o.Message.empty() ? "" : " / ", WithoutFolder(o.Message, folder).c_str(), o.Seconds, o.PeakMB);
     std::fflush(stdout);
     const bool good = c->Hostile ? o.ExitCode == kExitFailed && o.Seconds < kMaxRefusalSeconds &&
