@@ -391,7 +391,9 @@ void ZipArchive::ReadSlot(const Slot& slot, const ZipSink& sink, uint64_t maxByt
   zip_stat_init(&st);
   uint64_t compressed = 0;
   bool knowCompressed = false;
+  std::optional<uint64_t> declared;
   if (zip_stat_index(FHandle->Zip, index, 0, &st) == 0) {
+    if (st.valid & ZIP_STAT_SIZE) declared = st.size;
     if ((st.valid & ZIP_STAT_SIZE) && st.size > maxBytes) tooLong();
     if (st.valid & ZIP_STAT_COMP_SIZE) {
       compressed = st.comp_size;
@@ -407,7 +409,9 @@ void ZipArchive::ReadSlot(const Slot& slot, const ZipSink& sink, uint64_t maxByt
     if (n < 0) RaiseEntryError(slot, ReasonOf(zip_file_get_error(file)));
     if (n == 0) return;
     total += static_cast<uint64_t>(n);
-    // Counted as it comes: the size in the directory may lie.
+    // Counted as it comes: the size in the directory may lie. An entry that gives more than
+    // the directory says is damaged or hostile, and is refused before the surplus is used.
+    if (declared && total > *declared) RaiseEntryError(slot, ReasonOfCode(ZIP_ER_INCONS));
     if (total > maxBytes) tooLong();
     if (knowCompressed && RatioExceeded(total, compressed)) RaiseRatio(slot);
     sink(buffer.data(), static_cast<size_t>(n));

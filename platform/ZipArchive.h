@@ -10,8 +10,10 @@
 // new archive beside the old one and renames it over it: a failed commit leaves the old file as
 // it was. Reading a pending entry gives its new bytes.
 //
-// Every read has an output cap; extraction refuses absolute paths, ".." and link entries, so
-// nothing lands outside the target folder. A broken or truncated archive raises EZipError.
+// Every read has an output cap, and an entry that inflates to more bytes than the central
+// directory declares is refused as damaged; extraction refuses absolute paths, ".." and link
+// entries, so nothing lands outside the target folder. A broken or truncated archive raises
+// EZipError.
 //
 // An archive object is not synchronised: callers that share one across threads lock around it.
 //
@@ -85,8 +87,9 @@ public:
   // The first entry named `name`, comparing ASCII letters without case when `ignoreCase`.
   std::optional<size_t> Find(std::string_view name, bool ignoreCase = true) const;
 
-  // The whole entry. Raises EZipError when it is damaged, needs a password, or would give
-  // more than `maxBytes` bytes ("... 解压后超过 <n> 字节").
+  // The whole entry. Raises EZipError when it is damaged (also when it gives more bytes than
+  // the directory declares: "... 出错: 压缩文件已损坏"), needs a password, or would give more
+  // than `maxBytes` bytes ("... 解压后超过 <n> 字节").
   std::string Read(size_t index, uint64_t maxBytes = kDefaultZipEntryLimit) const;
   // The same, piece by piece into `sink` (at most 64 KiB at a time).
   void Read(size_t index, const ZipSink& sink, uint64_t maxBytes = kDefaultZipEntryLimit) const;

@@ -5,14 +5,48 @@
 #include <condition_variable>
 #include <exception>
 #include <mutex>
+#include <utility>
 
 #include "base/core/services/LogServer.h"
+#include "platform/Exception.h"
+
+// A waiting Send: the GUI thread, or the destructor, marks it finished and wakes the sender.
+// The sender reads only this state after its wait, never the dispatcher, which may be gone.
+struct TQtMainThreadDispatcher::TSendState {
+  std::mutex Lock;
+  std::condition_variable Done;
+  bool Finished = false;
+  bool Closed = false;  // finished by the destructor: the call did not run
+  std::exception_ptr Error;
+
+  void Finish(std::exception_ptr error, bool closed = false) {
+    {
+      std::lock_guard<std::mutex> lock(Lock);
+      if (Finished) return;
+      Error = std::move(error);
+      Closed = closed;
+      Finished = true;
+    }
+    Done.notify_all();
+  }
+};
 
 TQtMainThreadDispatcher::TQtMainThreadDispatcher()
     : FQueue(std::make_unique<TEventLoopDispatcher>()) {}
 
-// The queue's destructor runs the calls that senders still wait for.
-TQtMainThreadDispatcher::~TQtMainThreadDispatcher() = default;
+// The queue drops the calls still posted; their senders would wait for ever, so they are woken
+// first with the error, and no Send waits from now on.
+TQtMainThreadDispatcher::~TQtMainThreadDispatcher() {
+  std::vector<std::shared_ptr<TSendState>> waiting;
+  {
+    std::lock_guard<std::mutex> lock(FSendersLock);
+    FClosed = true;
+    waiting.swap(FSenders);
+  }
+  // The sender raises the error itself: an exception made here would share its text with
+  // the sender's thread.
+  for (const auto& state : waiting) state->Finish(nullptr, true);
+}
 
 bool TQtMainThreadDispatcher::IsMainThread() const {
   return QThread::currentThread() == thread();
@@ -30,14 +64,13 @@ void TQtMainThreadDispatcher::Send(TMainThreadCall call) {
     call();
     return;
   }
-  struct TState {
-    std::mutex Lock;
-    std::condition_variable Done;
-    bool Finished = false;
-    std::exception_ptr Error;
-  };
-  auto state = std::make_shared<TState>();
-  Post([state, call = std::move(call)] {
+  auto state = std::make_shared<TSendState>();
+  {
+    std::lock_guard<std::mutex> lock(FSendersLock);
+    if (FClosed) throw Exception(kDispatcherClosedText);
+    FSenders.push_back(state);
+  }
+  Post([this, state, call = std::move(call)] {
     std::exception_ptr error;
     try {
       call();
@@ -45,20 +78,23 @@ void TQtMainThreadDispatcher::Send(TMainThreadCall call) {
       error = std::current_exception();
     }
     {
-      std::lock_guard<std::mutex> lock(state->Lock);
-      state->Error = std::move(error);
-      state->Finished = true;
+      // Runs on the GUI thread, so the dispatcher is still there.
+      std::lock_guard<std::mutex> lock(FSendersLock);
+      std::erase(FSenders, state);
     }
-    state->Done.notify_all();
+    state->Finish(std::move(error));
   });
   std::exception_ptr error;
+  bool closed = false;
   {
     std::unique_lock<std::mutex> lock(state->Lock);
     state->Done.wait(lock, [&] { return state->Finished; });
     // The sender takes the error over: the GUI thread, which may drop the state last, then
     // holds no share of the exception the sender still reads.
     error = std::move(state->Error);
+    closed = state->Closed;
   }
+  if (closed) throw Exception(kDispatcherClosedText);
   if (error) std::rethrow_exception(error);
 }
 

@@ -58,14 +58,8 @@ TBenchFiles& Files() {
   return files;
 }
 
-// A line of /proc/self/status in MB ("VmHWM:", "VmRSS:").
-double StatusMB(const char* key) {
-  std::ifstream f("/proc/self/status");
-  std::string line;
-  while (std::getline(f, line))
-    if (line.rfind(key, 0) == 0) return std::stod(line.substr(std::strlen(key))) / 1024.0;
-  return 0;
-}
+// A number of /proc/self/status in MB ("VmHWM:", "VmRSS:").
+double StatusMB(const char* key) { return static_cast<double>(bid_fixture::SelfStatusKb(key)) / 1024.0; }
 
 // The resident memory before the measured runs: the program, its libraries and what the
 // fixture's writing left with the allocator.

@@ -3,8 +3,11 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
+#include <random>
 #include <stdexcept>
 
 #include "biddata/load/BidLoader.h"
@@ -60,9 +63,11 @@ std::string Declared(const std::string& body, bool utf8) {
 std::string BuildZip(const std::vector<TRawEntry>& entries) {
   std::string out, central;
   for (const TRawEntry& e : entries) {
-    uint32_t crc = crc32(0, reinterpret_cast<const Bytef*>(e.Data.data()), static_cast<uInt>(e.Data.size()));
-    bool deflate = e.Deflate && !e.Symlink;
-    std::string stored = deflate ? RawDeflate(e.Data) : e.Data;
+    uint32_t crc = e.PreDeflated ? e.InflatedCrc
+                                 : crc32(0, reinterpret_cast<const Bytef*>(e.Data.data()), static_cast<uInt>(e.Data.size()));
+    const uint32_t size = e.PreDeflated ? e.InflatedSize : static_cast<uint32_t>(e.Data.size());
+    bool deflate = e.PreDeflated || (e.Deflate && !e.Symlink);
+    std::string stored = deflate && !e.PreDeflated ? RawDeflate(e.Data) : e.Data;
     uint32_t flags = e.Utf8Flag ? 0x0800 : 0;
     uint32_t offset = static_cast<uint32_t>(out.size());
     Put32(out, 0x04034b50);
@@ -73,7 +78,7 @@ std::string BuildZip(const std::vector<TRawEntry>& entries) {
     Put16(out, 0x5821);  // 2024-01-01
     Put32(out, crc);
     Put32(out, static_cast<uint32_t>(stored.size()));
-    Put32(out, static_cast<uint32_t>(e.Data.size()));
+    Put32(out, size);
     Put16(out, static_cast<uint32_t>(e.Name.size()));
     Put16(out, 0);
     out += e.Name;
@@ -88,7 +93,7 @@ std::string BuildZip(const std::vector<TRawEntry>& entries) {
     Put16(central, 0x5821);
     Put32(central, crc);
     Put32(central, static_cast<uint32_t>(stored.size()));
-    Put32(central, static_cast<uint32_t>(e.Data.size()));
+    Put32(central, size);
     Put16(central, static_cast<uint32_t>(e.Name.size()));
     Put16(central, 0);
     Put16(central, 0);
@@ -244,7 +249,7 @@ TInstalledSystem::~TInstalledSystem() {
   SetMbDirPath("");
 }
 
-int64_t BuildLargeBidFile(const std::string& path, int64_t targetBytes, int unitCount) {
+int64_t BuildLargeBidFile(const std::string& path, int64_t targetBytes, int unitCount, bool varied) {
   std::string project = R"(<建设项目 项目编号="XM-900" 项目名称="大型项目" 标准名称="四川省建设工程造价电子数据标准" 版本号="1.0" 计价方式="清单计价" 数据类型="4">)";
   project += "<单项工程 名称=\"大楼\" 文件名称=\"@_DX1.xml\">";
   for (int u = 0; u < unitCount; ++u)
@@ -253,6 +258,17 @@ int64_t BuildLargeBidFile(const std::string& path, int64_t targetBytes, int unit
   std::vector<TRawEntry> entries;
   entries.push_back(Named("Project", Encoded(Declared(project, false), false), false));
   entries.push_back(Named("@_DX1.xml", Encoded(Declared(SingleXmlText(), false), false), false));
+  // Varied rows take their values from a generator with a fixed seed; plain rows the first.
+  std::mt19937 random(20261215);
+  auto amount = [&](const char* plain, double low, double high) -> std::string {
+    if (!varied) return plain;
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2f", std::uniform_real_distribution<double>(low, high)(random));
+    return text;
+  };
+  auto word = [&](std::initializer_list<const char*> words) -> std::string {
+    return varied ? words.begin()[random() % words.size()] : *words.begin();
+  };
   int64_t rows = 0;
   int64_t perUnit = targetBytes / std::max(unitCount, 1);
   // Rows as the producing programs write them: every amount of the price build-up on the bill
@@ -264,28 +280,32 @@ int64_t BuildLargeBidFile(const std::string& path, int64_t targetBytes, int unit
     int item = 0;
     while (static_cast<int64_t>(xml.size()) < perUnit) {
       std::string n = std::to_string(item++);
-      xml += "<分部 编码=\"01" + n + "\" 名称=\"土石方工程" + n + "\" 合价=\"2500.00\" 备注=\"\">";
+      xml += "<分部 编码=\"01" + n + "\" 名称=\"" + word({"土石方工程", "砌筑工程", "混凝土及钢筋混凝土工程", "屋面及防水工程", "装饰工程"}) +
+             n + "\" 合价=\"" + amount("2500.00", 1000, 900000) + "\" 备注=\"\">";
       rows += 1;
       for (int q = 0; q < 4; ++q) {
         std::string code = "01010100" + std::to_string(1000 + item % 1000) + std::to_string(q);
-        xml += "<清单项目 项目编码=\"" + code +
-               "\" 项目名称=\"挖一般土方\" 单位=\"m3\" 工程量=\"1523.45\" 综合单价=\"25.37\" 综合合价=\"38649.93\" "
+        xml += "<清单项目 项目编码=\"" + code + "\" 项目名称=\"" +
+               word({"挖一般土方", "挖沟槽土方", "回填方", "余方弃置", "砖基础", "现浇构件钢筋", "矩形柱", "有梁板"}) +
+               "\" 单位=\"m3\" 工程量=\"" + amount("1523.45", 1, 5000) + "\" 综合单价=\"" + amount("25.37", 10, 900) +
+               "\" 综合合价=\"" + amount("38649.93", 100, 900000) + "\" "
                "主要清单=\"1\" 最高限价=\"26.00\" 计量规则=\"按设计图示尺寸以体积计算\"" + money + ">"
-               "<清单特征><特征项 特征名称=\"土壤类别\" 特征值=\"三类土\"/>"
-               "<特征项 特征名称=\"挖土深度\" 特征值=\"2m以内\"/>"
+               "<清单特征><特征项 特征名称=\"土壤类别\" 特征值=\"" + word({"三类土", "二类土", "四类土"}) + "\"/>"
+               "<特征项 特征名称=\"挖土深度\" 特征值=\"" + word({"2m以内", "4m以内", "6m以内"}) + "\"/>"
                "<特征项 特征名称=\"弃土运距\" 特征值=\"由投标人根据施工现场实际情况自行考虑\"/></清单特征>"
                "<清单工作内容><内容项 内容=\"排地表水\"/><内容项 内容=\"土方开挖\"/><内容项 内容=\"场内运输\"/></清单工作内容>";
         rows += 1;
         for (int d = 0; d < 2; ++d) {
           xml += "<定额子目 定额编号=\"AA000" + std::to_string(d + 1) +
-                 "\" 定额名称=\"挖一般土方 机械\" 单位=\"100m3\" 工程量=\"15.2345\" 单价构成文件=\"P1\" 综合单价=\"1268.50\" 综合合价=\"19324.97\""
+                 "\" 定额名称=\"挖一般土方 机械\" 单位=\"100m3\" 工程量=\"" + amount("15.2345", 0.1, 50) +
+                 "\" 单价构成文件=\"P1\" 综合单价=\"" + amount("1268.50", 100, 9000) + "\" 综合合价=\"19324.97\""
                  " 取费专业=\"建筑工程\" 换算信息=\"\" 调整系数=\"1.00\" 定额人工费=\"512.30\" 定额材料费=\"120.00\" 定额机械费=\"380.40\"" +
                  money + ">";
           rows += 1;
           for (int m = 0; m < 1; ++m) {
             xml += "<定额材料 材料代码=\"C00" + std::to_string(m + 1) +
-                   "\" 材料名称=\"水\" 规格型号=\"综合\" 单位=\"m3\" 材料类别=\"材料\" 消耗量=\"0.125\" 数量=\"1.904\" "
-                   "定额价=\"4.00\" 单价=\"4.50\" 合价=\"8.57\" 暂估标志=\"0\" 主材标志=\"0\" 甲供标志=\"0\" 损耗率=\"0\"/>";
+                   "\" 材料名称=\"" + word({"水", "中砂", "碎石", "水泥 32.5", "标准砖"}) + "\" 规格型号=\"综合\" 单位=\"m3\" 材料类别=\"材料\" 消耗量=\"0.125\" 数量=\"" + amount("1.904", 0.01, 99) + "\" "
+                   "定额价=\"4.00\" 单价=\"4.50\" 合价=\"" + amount("8.57", 0.1, 9000) + "\" 暂估标志=\"0\" 主材标志=\"0\" 甲供标志=\"0\" 损耗率=\"0\"/>";
             rows += 1;
           }
           xml += "</定额子目>";
@@ -306,6 +326,14 @@ int64_t BuildLargeBidFile(const std::string& path, int64_t targetBytes, int unit
   }
   WriteFile(path, BuildZip(entries));
   return rows;
+}
+
+int64_t SelfStatusKb(std::string_view key) {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.starts_with(key)) return std::stoll(line.substr(key.size()));
+  return -1;
 }
 
 }  // namespace bid_fixture

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace bid_fixture {
@@ -17,6 +18,11 @@ struct TRawEntry {
   bool Utf8Flag = false;   // general purpose bit 11
   bool Symlink = false;    // a Unix symbolic link whose target is Data
   bool Deflate = true;     // deflated, else stored
+  // Data is a raw deflate stream already, written as it stands, which inflates to
+  // `InflatedSize` bytes with the CRC `InflatedCrc`.
+  bool PreDeflated = false;
+  uint32_t InflatedSize = 0;
+  uint32_t InflatedCrc = 0;
 };
 
 // The bytes of a zip archive holding the entries in order.
@@ -72,7 +78,12 @@ private:
 
 // A synthetic bid file of about `targetBytes` of unit-project XML (UTF-8 size; about 0.7 of it
 // in GB2312) spread over `unitCount` unit projects; returns the number of table rows written
-// (divisions, bill items, quota items, materials and resources).
-int64_t BuildLargeBidFile(const std::string& path, int64_t targetBytes, int unitCount);
+// (divisions, bill items, quota items, materials and resources). The rows repeat the same
+// values (the entries deflate over 100:1); with `varied` names, quantities and prices vary
+// from row to row as in a real bid file (about 20:1), the same for every run.
+int64_t BuildLargeBidFile(const std::string& path, int64_t targetBytes, int unitCount, bool varied = false);
+
+// A number of this process's /proc/self/status in KiB ("VmHWM:", "VmRSS:"); -1 when absent.
+int64_t SelfStatusKb(std::string_view key);
 
 }  // namespace bid_fixture

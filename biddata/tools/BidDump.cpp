@@ -2,13 +2,14 @@
 // tables (made from the ".MBDX" templates) and prints the header, the project tree and the
 // document tree with row counts and totals.
 //
-//   bid_dump [--sys FOLDER] [--rows] [--quiet] FILE.ZWQ|FILE.ZWQX
+//   bid_dump [--sys FOLDER] [--rows] [--quiet] [--peak] FILE.ZWQ|FILE.ZWQX
 //   bid_dump --make-fixture OUT.ZWQ [--utf8-names] [--utf8-project] [--stored] [--sys FOLDER]
 //   bid_dump --make-large OUT.ZWQ MEGABYTES UNITS
 //
 // Without --sys a temporary folder gets the fixture's dictionary and captions and the
 // installation's templates from share/. The run's settings and ZWQX copies live in that
-// temporary folder too, which every run removes, also after a failure.
+// temporary folder too, which every run removes, also after a failure. With --peak the last
+// line gives the run's peak resident memory ("peak memory: <n> kB", the process's VmHWM).
 //
 // Exit codes: 0 the file passed the pre-check and loaded; 1 it was refused, did not load, or an
 // error stopped the run; 2 the command line was wrong.
@@ -55,7 +56,7 @@ namespace fs = std::filesystem;
 constexpr int kExitOk = 0, kExitFailed = 1, kExitUsage = 2;
 
 constexpr const char* kUsage =
-    "usage: bid_dump [--sys FOLDER] [--rows] [--quiet] FILE.ZWQ|FILE.ZWQX\n"
+    "usage: bid_dump [--sys FOLDER] [--rows] [--quiet] [--peak] FILE.ZWQ|FILE.ZWQX\n"
     "       bid_dump --make-fixture OUT.ZWQ [--utf8-names] [--utf8-project] [--stored] [--sys FOLDER]\n"
     "       bid_dump --make-large OUT.ZWQ MEGABYTES UNITS\n"
     "exit codes: 0 passed and loaded, 1 refused or failed, 2 wrong command line\n";
@@ -275,7 +276,7 @@ constexpr TStartupStep kBidDumpStartup[] = {
 struct TOptions {
   std::string Sys, File, Make, Large;
   std::string LargeMegabytes, LargeUnits;
-  bool Rows = false, Quiet = false, Utf8Names = false, Utf8Project = false, Stored = false;
+  bool Rows = false, Quiet = false, Peak = false, Utf8Names = false, Utf8Project = false, Stored = false;
 };
 
 // Reads the command line; nullopt after a usage message.
@@ -296,6 +297,7 @@ std::optional<TOptions> ParseArgs(int argc, char** argv, int& rc) {
     } else if (a == "--sys") ok = value(o.Sys);
     else if (a == "--rows") o.Rows = true;
     else if (a == "--quiet") o.Quiet = true;
+    else if (a == "--peak") o.Peak = true;
     else if (a == "--utf8-names") o.Utf8Names = true;
     else if (a == "--utf8-project") o.Utf8Project = true;
     else if (a == "--stored") o.Stored = true;
@@ -436,5 +438,6 @@ int main(int argc, char** argv) {
     std::error_code ec;
     fs::remove_all(workFolder, ec);  // never follows links
   }
+  if (options->Peak) std::cout << "peak memory: " << bid_fixture::SelfStatusKb("VmHWM:") << " kB\n";
   return rc;
 }

@@ -350,7 +350,15 @@ TEST_F(ZipArchiveTest, HostileArchivesAreRefusedBeforeTheirBytesAreWritten) {
          z.Commit();
          ClaimSize(path, 10);
        },
-       true, "中的 Project 压缩比超过 200:1, 拒绝解压"},
+       true, "中的 Project 出错: 压缩文件已损坏"},
+      {"plain text whose directory claims 10 bytes, without the ratio check",
+       [&](const std::string& path) {
+         ZipArchive z(path, ZipOpenMode::Create);
+         z.Add("Project", PlainRows(4u << 20));
+         z.Commit();
+         ClaimSize(path, 10);
+       },
+       false, "中的 Project 出错: 压缩文件已损坏"},
       {"1000:1 without the ratio check",
        [&](const std::string& path) {
          ZipArchive z(path, ZipOpenMode::Create);
@@ -405,7 +413,7 @@ TEST_F(ZipArchiveTest, AFailedExtractionRemovesWhatItWroteAndKeepsWhatWasThere) 
   WriteTextFile(target + "/mine.txt", "the user's");
   WriteTextFile(target + "/kept.txt", "old");
   ZipArchive zip(FPath, ZipOpenMode::ReadOnly);
-  // The directory passes the caps; the total cap is reached while the last entry inflates.
+  // The directory passes the caps; the last entry inflates to more than it claims.
   EXPECT_NE(MessageOf([&] { zip.ExtractAll(target, kDefaultZipEntryLimit, 100000); }), "");
   EXPECT_FALSE(std::filesystem::exists(target + "/new"));
   EXPECT_FALSE(std::filesystem::exists(target + "/last.bin"));

@@ -7,6 +7,9 @@
 #include <QTimer>
 #include <atomic>
 #include <chrono>
+#include <future>
+#include <memory>
+#include <string>
 #include <thread>
 
 #include "base/core/threads/ThreadEx.h"
@@ -110,6 +113,38 @@ TEST_F(QtDispatcherTest, DestroyingTheThreadWhileItWaitsForTheGuiDoesNotDeadlock
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
   EXPECT_TRUE(finishedRan);
   QCoreApplication::processEvents();  // the stale drain request finds nothing
+}
+
+TEST_F(QtDispatcherTest, DestructionWakesAWaitingSenderWithAnErrorAndRunsNothing) {
+  auto dispatcher = std::make_unique<TQtMainThreadDispatcher>();
+  // Everything the worker touches is shared: should its wait never end, the thread is left
+  // behind and the test fails on the deadline instead of hanging.
+  auto ran = std::make_shared<std::atomic<bool>>(false);
+  auto sending = std::make_shared<std::promise<void>>();
+  auto outcome = std::make_shared<std::promise<std::string>>();
+  std::future<void> started = sending->get_future();
+  std::future<std::string> result = outcome->get_future();
+  std::thread([d = dispatcher.get(), ran, sending, outcome] {
+    sending->set_value();
+    std::string message = "no error";
+    try {
+      d->Send([ran] { *ran = true; });
+    } catch (const std::exception& e) {
+      message = e.what();
+    }
+    outcome->set_value(message);
+  }).detach();
+  started.wait();
+  // The worker now waits in Send; the GUI thread never spins its loop before the dispatcher goes.
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  auto before = std::chrono::steady_clock::now();
+  dispatcher.reset();
+  ASSERT_EQ(result.wait_for(std::chrono::seconds(1)), std::future_status::ready) << "the sender still waits";
+  EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(1));
+  EXPECT_EQ(result.get(), kDispatcherClosedText);
+  EXPECT_FALSE(ran->load());
+  QCoreApplication::processEvents();  // nothing of the dispatcher is left to run
+  EXPECT_FALSE(ran->load());
 }
 
 TEST_F(QtDispatcherTest, ProcessPendingEventsHandlesQtEventsAndQueuedCalls) {
