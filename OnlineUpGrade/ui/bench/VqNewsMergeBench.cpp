@@ -38,22 +38,8 @@ std::unique_ptr<TVqNewsClassifyrec> Classify() {
   return c;
 }
 
-void BM_MergeAndRebuildStrip(benchmark::State& state) {
-  const TVqNewsList& news = NewNews();
-  for (auto _ : state) {
-    state.PauseTiming();
-    auto classify = Classify();
-    state.ResumeTiming();
-    AppendLastVqNewsToClassify(*classify, news);
-    auto items = BuildNewsTypeItems(classify.get(), TNewsStripMetrics{}, 57);
-    benchmark::DoNotOptimize(items.data());
-    state.PauseTiming();
-    classify.reset();
-    state.ResumeTiming();
-  }
-}
-BENCHMARK(BM_MergeAndRebuildStrip)->Unit(benchmark::kMillisecond);
-
+// The floor runs first, on a heap that no merge has left in pieces: a merge frees its copies
+// in another order than it made them, which would slow a copy run after it and flatter the ratio.
 void BM_CopyRecordsAlone(benchmark::State& state) {
   const TVqNewsList& news = NewNews();
   for (auto _ : state) {
@@ -70,6 +56,22 @@ void BM_CopyRecordsAlone(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_CopyRecordsAlone)->Unit(benchmark::kMillisecond);
+
+void BM_MergeAndRebuildStrip(benchmark::State& state) {
+  const TVqNewsList& news = NewNews();
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto classify = Classify();
+    state.ResumeTiming();
+    AppendLastVqNewsToClassify(*classify, news);
+    auto items = BuildNewsTypeItems(classify.get(), TNewsStripMetrics{}, 57);
+    benchmark::DoNotOptimize(items.data());
+    state.PauseTiming();
+    classify.reset();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_MergeAndRebuildStrip)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
