@@ -10,6 +10,10 @@
 
 namespace {
 
+// Both sides run under the memory policy every program's start-up sets: without it each round
+// of the merge faults its freed heap in again.
+[[maybe_unused]] const bool kWorkingSetsKept = (platform::KeepWorkingSets(), true);
+
 constexpr int kTypes = 100;
 constexpr int kNews = 10000;
 
@@ -74,12 +78,4 @@ BENCHMARK(BM_CopyRecordsAlone)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-// Both sides run under the memory policy every program's start-up sets.
-int main(int argc, char** argv) {
-  platform::KeepWorkingSets();
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+BENCHMARK_MAIN();
