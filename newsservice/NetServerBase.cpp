@@ -35,7 +35,8 @@ constexpr size_t kSmallBody = 64 << 10;     // bodies up to this size need no sh
 constexpr int64_t kKeptReplyBuffer = 1 << 20;  // a worker keeps a reply buffer up to this size
 constexpr int kMaxDefaultWorkers = 8;
 // A loop inside one processor call for longer than this has the clients waiting on its
-// listening socket taken over by the watching thread, which looks this often.
+// listening socket taken over by the watching thread, which looks this often while any loop is
+// inside one (and sleeps while none is).
 constexpr std::chrono::milliseconds kBusyLoop{20};
 
 // A counted resource handed out first come, first served: processing slots, and the bytes of
@@ -167,7 +168,8 @@ struct TLoop {
   std::optional<tcp::socket> Parked;
   bool Paused = false;  // has a parked connection waiting for a free place (under OpenLock)
   int ListenFd = -1;    // the listening socket, for the watching thread
-  // When the processor call now running began (steady clock ticks); 0 outside of one.
+  // When the processor call now running began (steady clock ticks); 0 outside of one. Set
+  // before the loop asks for a watch (TRun::Watch), read by the watching thread.
   std::atomic<Clock::rep> BusySince{0};
   // Set on the loop's thread when the server stops: the sweep no longer re-arms. Cancelling
   // the timer alone does not do that, since its handler may already be queued with success.
@@ -186,8 +188,12 @@ struct TRun {
   std::chrono::milliseconds Timeout{0};
   std::vector<std::unique_ptr<TLoop>> Loops;
   // Watches for a loop held up in a processor and accepts its waiting clients for the others,
-  // so that a busy loop never delays a new client.
+  // so that a busy loop never delays a new client. Its timer runs only while some loop is
+  // inside a processor call: Watching is true from the moment a loop entering one finds the
+  // watch asleep until the watching thread finds no loop inside one.
   TLoop WatchLoop;
+  std::atomic<bool> Watching{false};
+  std::atomic<int64_t> WatchWakes{0};  // the watching thread's wake-ups, for the host's view
   tcp Protocol = tcp::v4();
   size_t NextLoop = 0;
   TGate Slots;        // requests processed at once
@@ -207,7 +213,9 @@ struct TRun {
 
   void StartAccept(TLoop& loop);
   bool Reserve(TLoop* pausing);
+  void Watch();
   void WatchLater();
+  bool TakeOverHeld();
   void TakeOver(TLoop& busy);
   void Unpark(TLoop& loop);
   void Accepted(TLoop& loop, tcp::socket socket);
@@ -311,19 +319,46 @@ bool TRun::Reserve(TLoop* pausing) {
   return true;
 }
 
+// Called by a loop that has just set its BusySince: wakes the watching thread unless its timer
+// already runs. Costs one load while it runs, so a loop serving short requests back to back
+// wakes it at most once per kBusyLoop.
+void TRun::Watch() {
+  if (Watching.load() || Watching.exchange(true)) return;
+  asio::post(WatchLoop.Io, [this] {
+    ++WatchWakes;
+    WatchLater();
+  });
+}
+
+// Looks again after kBusyLoop while some loop is inside a processor call. When none is, the
+// timer stops; a loop that entered one meanwhile either saw Watching still true, and is then
+// seen by the second look, or finds it false and wakes the watch itself (both sides store, then
+// load, sequentially consistent).
 void TRun::WatchLater() {
   if (WatchLoop.Stopping) return;
   WatchLoop.Sweep.expires_after(kBusyLoop);
   WatchLoop.Sweep.async_wait([this](const std::error_code& ec) {
     if (ec || WatchLoop.Stopping) return;
-    const Clock::rep now = Clock::now().time_since_epoch().count();
-    const Clock::rep late = std::chrono::duration_cast<Clock::duration>(kBusyLoop).count();
-    for (auto& loop : Loops) {
-      Clock::rep since = loop->BusySince.load(std::memory_order_relaxed);
-      if (since != 0 && now - since >= late) TakeOver(*loop);
-    }
-    WatchLater();
+    ++WatchWakes;
+    if (TakeOverHeld()) return WatchLater();
+    Watching.store(false);
+    if (TakeOverHeld() && !Watching.exchange(true)) WatchLater();
   });
+}
+
+// Takes over the waiting clients of every loop inside one processor call for kBusyLoop or
+// longer; says whether any loop is inside one.
+bool TRun::TakeOverHeld() {
+  const Clock::rep now = Clock::now().time_since_epoch().count();
+  const Clock::rep late = std::chrono::duration_cast<Clock::duration>(kBusyLoop).count();
+  bool busy = false;
+  for (auto& loop : Loops) {
+    Clock::rep since = loop->BusySince.load();
+    if (since == 0) continue;
+    busy = true;
+    if (now - since >= late) TakeOver(*loop);
+  }
+  return busy;
 }
 
 // Accepts what waits on the busy loop's listening socket (while places are free) and hands
@@ -615,7 +650,8 @@ void TSession::Process() {
       std::atomic<Clock::rep>& Since;
       ~TBusy() { Since.store(0, std::memory_order_relaxed); }
     } busy{Loop.BusySince};
-    busy.Since.store(Clock::now().time_since_epoch().count(), std::memory_order_relaxed);
+    busy.Since.store(Clock::now().time_since_epoch().count());
+    Run.Watch();
     Run.Work->Process(*Message, Handler->PeerIP(), *Handler, Run.MsgLog.Get(),
                       Handler->PeerPort());
   } catch (const ESocketError& e) {
@@ -809,6 +845,11 @@ int32_t TNetServerBase::WorkerCount() {
   return FImpl->Run ? static_cast<int32_t>(FImpl->Run->Loops.size()) + 1 : 0;
 }
 
+int64_t TNetServerBase::WatchWakes() {
+  std::lock_guard lock(FImpl->StateLock);
+  return FImpl->Run ? FImpl->Run->WatchWakes.load() : 0;
+}
+
 std::string TNetServerBase::LastError() {
   std::lock_guard lock(FImpl->StateLock);
   return FImpl->LastError;
@@ -877,7 +918,6 @@ void TNetServerBase::SetActive(bool value) {
         d.BoundPort = endpoint.port();
         run->Protocol = endpoint.protocol();
         TRun& r = *run;
-        r.WatchLater();
         for (auto& loop : r.Loops) {
           TLoop& l = *loop;
           asio::post(l.Io, [&r, &l] { r.StartAccept(l); });

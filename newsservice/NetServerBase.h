@@ -5,10 +5,11 @@
 //
 // Connections are served asynchronously by a fixed set of worker threads, each running one
 // event loop of its own that accepts connections on its own listening socket (all on the one
-// port) and serves them there, so a short exchange involves no other thread; a connection that
+// port) and serves them there, so a short exchange waits for no other thread; a connection that
 // is idle, or sends or reads slowly, holds no thread, only its socket. One more thread watches
 // for a worker held up in a processor and accepts the clients waiting on that worker's socket
-// for the others, so a busy worker never delays a new client. A worker runs the processor for
+// for the others, so a busy worker never delays a new client; it sleeps while no worker is in a
+// processor, and the first worker to enter one wakes it. A worker runs the processor for
 // each request that has arrived whole and writes its reply without waiting for a slow reader.
 // The server's threads are WorkerThreads + 1, however many clients come.
 //
@@ -139,6 +140,8 @@ public:
   int32_t ConnectionCount();
   // The threads running now: the workers and the watching one (0 when off).
   int32_t WorkerCount();
+  // How often the watching thread has woken since switch-on (0 when off).
+  int64_t WatchWakes();
   // The text of the last failure to switch on; empty after a successful start.
   std::string LastError();
 

@@ -82,6 +82,29 @@ TEST_F(MergeTest, OneType) {
   EXPECT_EQ(Classify.NewsTypeList.Item(0)->NewsNums, 5);
 }
 
+// A type held twice gets copies of its own (not shared records); a type's own news list merged
+// into it is copied once, up to its old end.
+TEST_F(MergeTest, TypeHeldTwiceAndOwnListMergedIn) {
+  TVqNewsTypeRec* twin = AddType(Classify, 11, 1, 1);
+  TVqNewsList fresh;
+  AddNews(fresh, 7, 11);
+  AddNews(fresh, 8, 10);
+  AddNews(fresh, 9, 11);
+  EXPECT_EQ(AppendLastVqNewsToClassify(Classify, fresh), 5);
+  const TVqNewsTypeRec& t11 = *Classify.NewsTypeList.Item(1);
+  EXPECT_EQ(Ids(t11.NewsList), std::vector<int32_t>({7, 9}));
+  EXPECT_EQ(Ids(twin->NewsList), std::vector<int32_t>({7, 9}));
+  EXPECT_NE(twin->NewsList.Item(0), t11.NewsList.Item(0));
+  EXPECT_EQ(twin->LastNewsNums, 3);
+  EXPECT_EQ(Classify.LastNewsNums, 3 + 2 + 3);
+  EXPECT_EQ(Classify.NewsNums, 6 + 5 + 3);
+
+  EXPECT_EQ(AppendLastVqNewsToType(*twin, twin->NewsList), 2);
+  EXPECT_EQ(Ids(twin->NewsList), std::vector<int32_t>({7, 9, 7, 9}));
+  EXPECT_EQ(AppendLastVqNewsToClassify(Classify, twin->NewsList), 8);
+  EXPECT_EQ(twin->NewsList.Count(), 8);
+}
+
 TEST(VqNewsEnv, RoundTripMissingAndDamagedFiles) {
   testing_support::TempFolder folder;
   const std::string file = (folder / "VqNews.Env");

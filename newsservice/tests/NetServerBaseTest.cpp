@@ -463,6 +463,26 @@ TEST_F(NetServer, AWorkerHeldInAProcessorDelaysNoNewClient) {
   EXPECT_EQ(held.get(), 0);
 }
 
+// The watching thread sleeps while no worker is in a processor: it never wakes while the
+// server is idle, and after a short request it looks once more, finds none and sleeps again.
+TEST_F(NetServer, AnIdleServersWatchingThreadSleeps) {
+  TNetServerOptions options;
+  options.WorkerThreads = 2;
+  Start(options);
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_EQ(Server->WatchWakes(), 0);
+
+  ExpectServed(1);
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (Server->WatchWakes() < 2 && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  const int64_t woken = Server->WatchWakes();
+  EXPECT_GE(woken, 2);  // woken by the request, then its look finding none
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_EQ(Server->WatchWakes(), woken);
+}
+
 TEST_F(NetServer, SilentAndSlowPeersDoNotDelayALegitimateClient) {
   // Some 2,200 descriptors: both ends of every connection live in this process.
   rlimit limit{};

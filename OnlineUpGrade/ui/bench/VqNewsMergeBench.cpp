@@ -6,8 +6,13 @@
 
 #include "OnlineUpGrade/VqNewsMerge.h"
 #include "OnlineUpGrade/ui/VqNewsLayout.h"
+#include "platform/MemoryPolicy.h"
 
 namespace {
+
+// Both sides run under the memory policy every program's start-up sets: without it each round
+// of the merge faults its freed heap in again.
+[[maybe_unused]] const bool kWorkingSetsKept = (platform::KeepWorkingSets(), true);
 
 constexpr int kTypes = 100;
 constexpr int kNews = 10000;
