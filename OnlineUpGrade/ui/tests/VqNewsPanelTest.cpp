@@ -20,6 +20,8 @@
 #include <QTest>
 #include <QToolButton>
 #include <filesystem>
+#include <fstream>
+#include <random>
 
 #include "NewsFixture.h"
 #include "OnlineUpGrade/ui/VqNewsDrawSearchtbl.h"
@@ -330,12 +332,30 @@ struct TSilentServer {
   int32_t Port = 0;
 };
 
-TEST_F(VqNewsPanel, ServiceDownAtStartThenUp) {
-  int32_t port = 0;
-  {
-    TSilentServer probe;  // a free port, released again
-    port = probe.Port;
+// A free port of 127.0.0.1 below the range the kernel hands out for port 0 and outgoing
+// connections, so that no test running beside this one takes it before the daemon listens on it.
+int32_t PortOutsideEphemeralRange() {
+  int low = 32768, high = 60999;
+  if (std::ifstream range("/proc/sys/net/ipv4/ip_local_port_range"); range) range >> low >> high;
+  std::mt19937 random(std::random_device{}());
+  std::uniform_int_distribution<int> pick(std::max(1024, low - 10000), std::max(1025, low - 1));
+  for (int tries = 0; tries < 200; ++tries) {
+    const int port = pick(random);
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = htons(static_cast<uint16_t>(port));
+    const bool free = bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+    close(fd);
+    if (free) return port;
   }
+  return 0;
+}
+
+TEST_F(VqNewsPanel, ServiceDownAtStartThenUp) {
+  const int32_t port = PortOutsideEphemeralRange();
+  ASSERT_NE(port, 0);
   Config.Port = port;
   Config.UpdateMinutes = 0;
   auto panel = MakePanel();
