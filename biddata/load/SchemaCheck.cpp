@@ -759,8 +759,9 @@ private:
   }
 
   // True when CheckValue would find nothing in the zero-terminated `z`; false may also mean
-  // "not settled here".
-  static bool ValuePassesQuickly(const TPreparedAtt& p, const char* z) {
+  // "not settled here". Inlined in the loop over every attribute; the rarer values that face
+  // every check go through a call.
+  [[gnu::always_inline]] static bool ValuePassesQuickly(const TPreparedAtt& p, const char* z) {
     switch (p.Quick) {
       case TPreparedAtt::NoValue: return true;
       case TPreparedAtt::DecimalOnly: return PassesDecimal(z);
@@ -769,6 +770,9 @@ private:
       case TPreparedAtt::DateOnly: return PassesDate(z);
       case TPreparedAtt::Everything: break;
     }
+    return PassesEveryCheck(p, z);
+  }
+  [[gnu::noinline]] static bool PassesEveryCheck(const TPreparedAtt& p, const char* z) {
     const TXSDSchemaAtt& d = *p.Decl;
     if (!d.XsdAtt_Fxd.empty() && d.XsdAtt_Fxd != z) return false;
     if (!p.MaxLengths.empty() && !AtMostChars(z, p.LeastLimit)) return false;
