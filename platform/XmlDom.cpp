@@ -3,8 +3,10 @@
 
 #include <array>
 #include <atomic>
+#include <bit>
 #include <cstring>
 #include <pugixml.hpp>
+#include <type_traits>
 #include <vector>
 
 #include "platform/AsciiCase.h"
@@ -651,6 +653,83 @@ void AppendAttributeTexts(XmlNode element, std::vector<XmlAttributeText>& out) {
   auto* node = static_cast<pugi::xml_node_struct*>(const_cast<void*>(element.Identity()));
   for (pugi::xml_attribute a = pugi::xml_node(node).first_attribute(); a; a = a.next_attribute())
     out.push_back({a.name(), a.value()});
+}
+
+// -- Element walker -----------------------------------------------------------------------------
+// The walk asks the library only for what it cannot know: the next node, its kind, name and
+// attributes. Whether a handle is empty it reads from the handle itself, a plain pointer, so
+// that a test costs no call into the library; this matters once per attribute of a large file.
+
+namespace {
+
+template <class Handle>
+const void* Held(Handle h) noexcept {
+  static_assert(std::is_trivially_copyable_v<Handle> && sizeof(Handle) == sizeof(void*),
+                "a pugixml handle holds one pointer");
+  return std::bit_cast<const void*>(h);
+}
+
+// `n` or its first following sibling that is an element; empty when none.
+pugi::xml_node ElementFrom(pugi::xml_node n) noexcept {
+  while (Held(n) && n.type() != pugi::node_element) n = n.next_sibling();
+  return n;
+}
+
+}  // namespace
+
+XmlElementWalker::XmlElementWalker(XmlNode top) noexcept
+    : FTop(top.IsElement() ? const_cast<void*>(top.Identity()) : nullptr) {}
+
+bool XmlElementWalker::Next() noexcept {
+  if (!FStarted) {
+    FStarted = true;
+    FNode = FTop;
+  } else if (FNode) {
+    pugi::xml_node n = N(FNode);
+    if (pugi::xml_node child = ElementFrom(n.first_child()); Held(child)) {
+      FNode = child.internal_object();
+      ++FDepth;
+    } else {
+      // Up until an element with a following sibling element, never past the top.
+      for (;;) {
+        if (FNode == FTop) {
+          FNode = nullptr;
+          break;
+        }
+        if (pugi::xml_node sibling = ElementFrom(n.next_sibling()); Held(sibling)) {
+          FNode = sibling.internal_object();
+          break;
+        }
+        n = n.parent();
+        FNode = n.internal_object();
+        --FDepth;
+      }
+    }
+  }
+  FAttributesRead = false;
+  FAttributeCount = 0;
+  if (!FNode) {
+    FName = "";
+    FDepth = 0;
+    return false;
+  }
+  FName = N(FNode).name();
+  return true;
+}
+
+void XmlElementWalker::ReadAttributes() {
+  FAttributesRead = true;
+  size_t count = 0, room = FAttributes.size();
+  XmlAttributeText* out = FAttributes.data();
+  for (pugi::xml_attribute a = N(FNode).first_attribute(); Held(a); a = a.next_attribute()) {
+    if (count == room) {
+      FAttributes.resize(room * 2 + 16);
+      room = FAttributes.size();
+      out = FAttributes.data();
+    }
+    out[count++] = {a.name(), a.value()};
+  }
+  FAttributeCount = count;
 }
 
 }  // namespace platform

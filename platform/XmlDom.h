@@ -132,6 +132,7 @@ public:
 private:
   friend class XmlDocument;
   friend class XmlXPath;
+  friend class XmlElementWalker;
   explicit XmlNode(void* node) : FNode(node) {}
   static XmlXPathItem ItemOf(const void* xpathNode);
   void* FNode = nullptr;

@@ -194,14 +194,18 @@ struct TPreparedAtt {
     size_t Limit;
     const std::string* Text;  // the limit as written
   };
+  // What settles that a value passes: nothing to read, its type alone, or every check.
+  enum TQuick : uint8_t { NoValue, DecimalOnly, IntegerOnly, BooleanOnly, DateOnly, Everything };
   const TXSDSchemaAtt* Decl = nullptr;
-  std::string_view Name;  // Decl->XsdAtt_Name
+  std::string_view Name;  // Decl->XsdAtt_Name, zero-terminated
   bool Matchable = true;  // the name holds no zero byte, so an attribute of the document can bear it
   TType Type = Other;
   bool Required = false;
   bool NeedsValue = false;  // some check reads the value
   bool TypeOnly = false;    // only the type check does
+  TQuick Quick = NoValue;
   std::vector<TMaxLength> MaxLengths;     // in list order
+  size_t LeastLimit = SIZE_MAX;           // the smallest of their limits
   bool Enumerated = false;
   std::vector<std::string_view> Allowed;  // the values of every enumeration
 };
@@ -232,6 +236,13 @@ TPreparedAtt Prepare(const TXSDSchemaAtt& d) {
   p.Required = !d.XsdAtt_Use.empty();
   p.TypeOnly = d.XsdAtt_Fxd.empty() && p.MaxLengths.empty() && !p.Enumerated;
   p.NeedsValue = !p.TypeOnly || p.Type != TPreparedAtt::Other;
+  for (const TPreparedAtt::TMaxLength& m : p.MaxLengths) p.LeastLimit = std::min(p.LeastLimit, m.Limit);
+  if (!p.NeedsValue) p.Quick = TPreparedAtt::NoValue;
+  else if (!p.TypeOnly) p.Quick = TPreparedAtt::Everything;
+  else if (p.Type == TPreparedAtt::Decimal) p.Quick = TPreparedAtt::DecimalOnly;
+  else if (p.Type == TPreparedAtt::Integer) p.Quick = TPreparedAtt::IntegerOnly;
+  else if (p.Type == TPreparedAtt::Boolean) p.Quick = TPreparedAtt::BooleanOnly;
+  else p.Quick = TPreparedAtt::DateOnly;
   return p;
 }
 
@@ -269,10 +280,36 @@ struct TPreparedElem {
   std::vector<TPreparedAtt> Atts;
   bool DistinctAttNames = true;       // no two attribute declarations share a name
   std::vector<uint32_t> AttGuesses;  // per attribute position: the declaration matched last
+  // The guesses as the quick check reads them: per position the declaration guessed there
+  // (none when its name cannot match); per number of attributes whether the positions below
+  // it guess distinct declarations that include every required one.
+  std::vector<const TPreparedAtt*> QuickAtts;
+  std::vector<uint8_t> QuickCovers;
   std::vector<TUnique> Uniques;
   // The child names met so far (views into the checked document) and their folded forms.
   std::unordered_map<std::string_view, TKidName> KidNames;
   std::unordered_map<std::string, uint32_t> FoldedNames;
+
+  // Works out QuickAtts and QuickCovers from AttGuesses; `taken` is work space.
+  void UpdateQuick(std::vector<uint8_t>& taken) {
+    const size_t n = Atts.empty() ? 0 : AttGuesses.size();
+    QuickAtts.resize(n);
+    QuickCovers.assign(n + 1, 0);
+    taken.assign(Atts.size(), 0);
+    size_t required = 0;
+    for (const TPreparedAtt& a : Atts) required += a.Required;
+    size_t covered = 0;
+    bool distinct = true;
+    QuickCovers[0] = required == 0;
+    for (size_t k = 0; k < n; ++k) {
+      const uint32_t d = AttGuesses[k];
+      QuickAtts[k] = Atts[d].Matchable ? &Atts[d] : nullptr;
+      if (taken[d]) distinct = false;
+      else covered += Atts[d].Required;
+      taken[d] = 1;
+      QuickCovers[k + 1] = distinct && covered == required;
+    }
+  }
 
   // The meaning of a child name, worked out on its first meeting.
   const TKidName& KidName(std::string_view name) {
@@ -342,25 +379,18 @@ class TChecker {
 public:
   TChecker(const TSchemaCheckRun& run, std::string label) : FRun(run), FLabel(std::move(label)) {}
 
-  // Checks every element below and including `root`, without recursion.
+  // Checks every element below and including `root`, without recursion: an element's frame
+  // stays until the walk reaches an element no deeper than it.
   void Walk(XmlNode root) {
     FFrames.clear();
     FKids.clear();
     FActive.clear();
-    if (!root.IsElement()) return;
-    Enter(root, nullptr);
-    while (!FFrames.empty()) {
-      TFrame& f = FFrames.back();
-      XmlNode c = f.Cursor;
-      while (c && !c.IsElement()) c = c.NextSibling();
-      if (!c) {
-        Leave(f);
-        FFrames.pop_back();
-        continue;
-      }
-      f.Cursor = c.NextSibling();
-      Enter(c, &f);
+    platform::XmlElementWalker walker(root);
+    while (walker.Next()) {
+      for (const size_t depth = walker.Depth(); FFrames.size() > depth; FFrames.pop_back()) Leave(FFrames.back());
+      Enter(walker, FFrames.empty() ? nullptr : &FFrames.back());
     }
+    for (; !FFrames.empty(); FFrames.pop_back()) Leave(FFrames.back());
     Flush();
   }
 
@@ -444,13 +474,13 @@ private:
   // An element being walked.
   struct TFrame {
     XmlNode Node;
-    XmlNode Cursor;  // the next child node to visit
     uint32_t Number = 0;
     TPreparedElem* Decl = nullptr;
     size_t KidsFrom = 0;    // its children in FKids
     size_t ActiveFrom = 0;  // its constraints in FActive
     bool UsePreset = false;
-    // The last child name met and what it gave: siblings mostly share a name.
+    // The last child name met (as the document holds it, zero-terminated) and what it gave:
+    // siblings mostly share a name.
     std::string_view LastName;
     TPreparedElem* LastDecl = nullptr;
     const TPreparedElem::TKidName* LastMeaning = nullptr;
@@ -472,14 +502,17 @@ private:
     return false;
   }
 
-  void Enter(XmlNode e, TFrame* parent) {
-    const std::string_view name = e.Name();
+  void Enter(platform::XmlElementWalker& walker, TFrame* parent) {
+    const XmlNode e = walker.Node();
+    std::string_view name;
     TPreparedElem* p;
     const TPreparedElem::TKidName* meaning = nullptr;
-    if (parent && parent->HaveLast && name == parent->LastName) {
+    if (parent && parent->HaveLast && TextIs(walker.Name(), parent->LastName.data())) {
+      name = parent->LastName;
       p = parent->LastDecl;
       meaning = parent->LastMeaning;
     } else {
+      name = walker.Name();
       p = Declaration(name);
       if (parent) {
         if (parent->Decl) meaning = &parent->Decl->KidName(name);
@@ -494,19 +527,16 @@ private:
       else FKids.push_back({name, meaning, 1});
     }
     const uint32_t number = FNextElement++;
-    bool haveTexts = false;
     if (p) {
       FElement = number;
       FPhase = kAttributesPhase;
       FConstraint = 0;
-      CheckAttributes(e, *p);
-      haveTexts = true;
+      CheckAttributes(e, *p, walker.Attributes());
     }
     const size_t depth = FFrames.size();
-    if (!FActive.empty()) Gather(e, name, depth, haveTexts);
+    if (!FActive.empty()) Gather(e, name, depth, walker);
     TFrame& f = FFrames.emplace_back();  // `parent` is not used past this point
     f.Node = e;
-    f.Cursor = e.FirstChild();
     f.Number = number;
     f.Decl = p;
     f.KidsFrom = FKids.size();
@@ -663,22 +693,18 @@ private:
   // One pass over the element's attributes pairs each with its declaration (attributes usually
   // come in declaration order, so the search starts after the last match); the findings then
   // follow the declarations' order, and the undeclared attributes come last.
-  // True when the zero-terminated `text` is `name`, a text without zero bytes, compared without
-  // measuring `text` first (the comparison stops at its end).
-  static bool TextIs(const char* text, std::string_view name) noexcept {
-    return std::strncmp(text, name.data(), name.size()) == 0 && text[name.size()] == '\0';
-  }
+  // True when the zero-terminated `text` is the zero-terminated `name`, compared without
+  // measuring either first. A name with a zero byte inside cannot be compared this way.
+  static bool TextIs(const char* text, const char* name) noexcept { return std::strcmp(text, name) == 0; }
 
   // With distinct declared names the search may start anywhere: it starts at the declaration
   // the attribute at the same position matched in the previous element of this declaration.
-  void CheckAttributes(XmlNode e, TPreparedElem& elem) {
-    FAttrTexts.clear();
-    platform::AppendAttributeTexts(e, FAttrTexts);
-    if (AttributesPassQuickly(elem)) return;
+  void CheckAttributes(XmlNode e, TPreparedElem& elem, std::span<const platform::XmlAttributeText> texts) {
+    if (AttributesPassQuickly(elem, texts)) return;
     const size_t count = elem.Atts.size();
     const TPreparedAtt* decls = elem.Atts.data();
-    const size_t n = FAttrTexts.size();
-    const platform::XmlAttributeText* attrs = FAttrTexts.data();
+    const size_t n = texts.size();
+    const platform::XmlAttributeText* attrs = texts.data();
     FAttrValues.assign(count, nullptr);
     const char** values = FAttrValues.data();
     FExtraAttrs.clear();
@@ -692,7 +718,7 @@ private:
       size_t tried = 0;
       for (; tried < count; ++tried, ++next) {
         if (next == count) next = 0;
-        if (decls[next].Matchable && TextIs(name, decls[next].Name)) break;
+        if (decls[next].Matchable && TextIs(name, decls[next].Name.data())) break;
       }
       if (tried == count) {
         FExtraAttrs.push_back(name);
@@ -702,10 +728,11 @@ private:
       if (guess) guesses[pos] = static_cast<uint32_t>(next);
       ++next;
     }
+    if (guess) elem.UpdateQuick(FQuickTaken);
     for (size_t i = 0; i < count; ++i) {
       const TPreparedAtt& p = decls[i];
       if (const char* v = values[i]) {
-        if (p.NeedsValue && !(p.TypeOnly && PassesTypeQuickly(p.Type, v))) CheckValue(e, p, v);
+        if (!ValuePassesQuickly(p, v)) CheckValue(e, p, v);
       } else if (p.Required) {
         Add(Quoted(Place(e)) + "中无“" + p.Decl->XsdAtt_Name + "”。", kCatMissing);
       }
@@ -714,51 +741,53 @@ private:
       Add(Quoted(Place(e)) + "中不能有“" + std::string(name) + "”信息。", kCatExtra);
   }
 
-  // True when the attributes in FAttrTexts stand where those of the previous element of this
+  // True when the attributes `texts` stand where those of the previous element of this
   // declaration stood, each once, no required one is absent and every value passes as is:
   // the full check would find nothing. False leaves them to the full check.
-  bool AttributesPassQuickly(const TPreparedElem& elem) {
+  static bool AttributesPassQuickly(const TPreparedElem& elem, std::span<const platform::XmlAttributeText> texts) {
     if (!elem.DistinctAttNames) return false;
-    const size_t count = elem.Atts.size();
-    const size_t n = FAttrTexts.size();
-    if (count == 0) return n == 0;
-    if (n > elem.AttGuesses.size()) return false;
-    if (FAttrSeen.size() < count) FAttrSeen.resize(count, 0);
-    if (++FAttrStamp == 0) {  // after four thousand million elements: the old stamps go
-      std::fill(FAttrSeen.begin(), FAttrSeen.end(), 0);
-      FAttrStamp = 1;
-    }
-    const uint32_t stamp = FAttrStamp;
-    const TPreparedAtt* decls = elem.Atts.data();
-    const uint32_t* guesses = elem.AttGuesses.data();
-    const platform::XmlAttributeText* attrs = FAttrTexts.data();
-    uint32_t* seen = FAttrSeen.data();
+    const size_t n = texts.size();
+    if (elem.Atts.empty()) return n == 0;
+    if (n >= elem.QuickCovers.size() || !elem.QuickCovers[n]) return false;
+    const TPreparedAtt* const* quick = elem.QuickAtts.data();
+    const platform::XmlAttributeText* attrs = texts.data();
     for (size_t pos = 0; pos < n; ++pos) {
-      const uint32_t d = guesses[pos];
-      const TPreparedAtt& p = decls[d];
-      if (seen[d] == stamp || !p.Matchable || !TextIs(attrs[pos].Name, p.Name)) return false;
-      seen[d] = stamp;
-      if (p.NeedsValue && !ValuePasses(p, attrs[pos].Value)) return false;
+      const TPreparedAtt* p = quick[pos];
+      if (!p || !TextIs(attrs[pos].Name, p->Name.data()) || !ValuePassesQuickly(*p, attrs[pos].Value)) return false;
     }
-    if (n < count)
-      for (size_t i = 0; i < count; ++i)
-        if (decls[i].Required && seen[i] != stamp) return false;
     return true;
   }
 
-  // True when CheckValue would find nothing in `v`; false may also mean "not settled here".
-  static bool ValuePasses(const TPreparedAtt& p, const char* z) {
-    if (p.TypeOnly) return PassesTypeQuickly(p.Type, z);
-    const std::string_view v(z);
-    const TXSDSchemaAtt& d = *p.Decl;
-    if (!d.XsdAtt_Fxd.empty() && d.XsdAtt_Fxd != v) return false;
-    if (!p.MaxLengths.empty()) {
-      const size_t length = platform::Utf8Length(v);
-      for (const TPreparedAtt::TMaxLength& m : p.MaxLengths)
-        if (length > m.Limit) return false;
+  // True when CheckValue would find nothing in the zero-terminated `z`; false may also mean
+  // "not settled here". Inlined in the loop over every attribute; the rarer values that face
+  // every check go through a call.
+  [[gnu::always_inline]] static bool ValuePassesQuickly(const TPreparedAtt& p, const char* z) {
+    switch (p.Quick) {
+      case TPreparedAtt::NoValue: return true;
+      case TPreparedAtt::DecimalOnly: return PassesDecimal(z);
+      case TPreparedAtt::IntegerOnly: return PassesInteger(z);
+      case TPreparedAtt::BooleanOnly: return PassesBoolean(z);
+      case TPreparedAtt::DateOnly: return PassesDate(z);
+      case TPreparedAtt::Everything: break;
     }
-    if (p.Enumerated && std::find(p.Allowed.begin(), p.Allowed.end(), v) == p.Allowed.end()) return false;
+    return PassesEveryCheck(p, z);
+  }
+  [[gnu::noinline]] static bool PassesEveryCheck(const TPreparedAtt& p, const char* z) {
+    const TXSDSchemaAtt& d = *p.Decl;
+    if (!d.XsdAtt_Fxd.empty() && d.XsdAtt_Fxd != z) return false;
+    if (!p.MaxLengths.empty() && !AtMostChars(z, p.LeastLimit)) return false;
+    if (p.Enumerated && std::find(p.Allowed.begin(), p.Allowed.end(), std::string_view(z)) == p.Allowed.end())
+      return false;
     return p.Type == TPreparedAtt::Other || PassesTypeQuickly(p.Type, z);
+  }
+
+  // True when the zero-terminated `z` holds at most `limit` characters, read no further than
+  // needed to tell.
+  static bool AtMostChars(const char* z, size_t limit) noexcept {
+    size_t count = 0;
+    for (; *z; ++z)
+      if ((static_cast<unsigned char>(*z) & 0xC0) != 0x80 && ++count > limit) return false;
+    return true;
   }
 
   void CheckValue(XmlNode e, const TPreparedAtt& p, std::string_view v) {
@@ -805,30 +834,42 @@ private:
 
   // True for a zero-terminated value of the common forms that pass the type check, read
   // without measuring it first; false leaves the value to the full check.
-  static bool PassesTypeQuickly(TPreparedAtt::TType type, const char* z) noexcept {
+  static bool PassesTypeQuickly(TPreparedAtt::TType type, const char* z) {
     switch (type) {
-      case TPreparedAtt::Decimal: {
-        if (*z == '-' || *z == '+') ++z;
-        const char* start = z;
-        while (*z >= '0' && *z <= '9') ++z;
-        if (z == start) return false;
-        if (*z == '\0') return true;
-        if (*z != '.') return false;
-        start = ++z;
-        while (*z >= '0' && *z <= '9') ++z;
-        return *z == '\0' && z > start;
-      }
-      case TPreparedAtt::Integer: {
-        if (*z == '-' || *z == '+') ++z;
-        int digits = 0;
-        while (*z >= '0' && *z <= '9' && digits < 10) ++z, ++digits;
-        return *z == '\0' && digits >= 1 && digits <= 9;
-      }
-      case TPreparedAtt::Boolean:  // each test stops at the value's end
-        return (z[0] == 't' && z[1] == 'r' && z[2] == 'u' && z[3] == 'e' && z[4] == '\0') ||
-               (z[0] == 'f' && z[1] == 'a' && z[2] == 'l' && z[3] == 's' && z[4] == 'e' && z[5] == '\0');
+      case TPreparedAtt::Decimal: return PassesDecimal(z);
+      case TPreparedAtt::Integer: return PassesInteger(z);
+      case TPreparedAtt::Boolean: return PassesBoolean(z);
+      case TPreparedAtt::Date: return PassesDate(z);
       default: return false;
     }
+  }
+  // An optional sign, digits and an optional fraction of digits.
+  static bool PassesDecimal(const char* z) noexcept {
+    if (*z == '-' || *z == '+') ++z;
+    const char* start = z;
+    while (*z >= '0' && *z <= '9') ++z;
+    if (z == start) return false;
+    if (*z == '\0') return true;
+    if (*z != '.') return false;
+    start = ++z;
+    while (*z >= '0' && *z <= '9') ++z;
+    return *z == '\0' && z > start;
+  }
+  // An optional sign and one to nine digits.
+  static bool PassesInteger(const char* z) noexcept {
+    if (*z == '-' || *z == '+') ++z;
+    int digits = 0;
+    while (*z >= '0' && *z <= '9' && digits < 10) ++z, ++digits;
+    return *z == '\0' && digits >= 1 && digits <= 9;
+  }
+  // Each test stops at the value's end.
+  static bool PassesBoolean(const char* z) noexcept {
+    return (z[0] == 't' && z[1] == 'r' && z[2] == 'u' && z[3] == 'e' && z[4] == '\0') ||
+           (z[0] == 'f' && z[1] == 'a' && z[2] == 'l' && z[3] == 's' && z[4] == 'e' && z[5] == '\0');
+  }
+  static bool PassesDate(const char* z) {
+    const std::string_view v(z);
+    return v.size() == 10 && ParsesAsDate(v);
   }
 
   // A date "yyyy-mm-dd": three numbers separated by "-" that make a calendar date.
@@ -884,18 +925,13 @@ private:
 
   // Offers element `e` (at `depth`) to the constraints of the elements above it: the direct
   // children with "*", the elements of the constraint's name otherwise; the first attribute of
-  // the constraint's name gives the value. `haveTexts`: FAttrTexts holds e's attributes.
-  void Gather(XmlNode e, std::string_view name, size_t depth, bool haveTexts) {
+  // the constraint's name gives the value.
+  void Gather(XmlNode e, std::string_view name, size_t depth, platform::XmlElementWalker& walker) {
     for (size_t i = 0; i < FActive.size(); ++i) {
       const TActive& a = FActive[i];
       if (a.Unique->Any ? depth != a.Depth + 1 : name != a.Unique->Element) continue;
-      if (!haveTexts) {
-        FAttrTexts.clear();
-        platform::AppendAttributeTexts(e, FAttrTexts);
-        haveTexts = true;
-      }
-      for (const platform::XmlAttributeText& attr : FAttrTexts) {
-        if (!a.Unique->Matchable || !TextIs(attr.Name, a.Unique->Attr)) continue;
+      for (const platform::XmlAttributeText& attr : walker.Attributes()) {
+        if (!a.Unique->Matchable || !TextIs(attr.Name, a.Unique->Attr.c_str())) continue;
         const std::string_view value(attr.Value);
         FGathered[i].push_back({e, value, TNoCaseSeenSet::Hash(value)});
         break;
@@ -938,11 +974,9 @@ private:
     std::vector<int32_t> Orders;
     std::vector<uint32_t> Found, FoldedSeen, ExactSeen;
     uint32_t Stamp = 0;
-    std::vector<platform::XmlAttributeText> AttrTexts;
     std::vector<const char*> AttrValues;  // per declaration: the first value, or none
     std::vector<std::string_view> ExtraAttrs;
-    std::vector<uint32_t> AttrSeen;  // per declaration: the stamp of the last element that had it
-    uint32_t AttrStamp = 0;
+    std::vector<uint8_t> QuickTaken;
   };
   static TScratch& Scratch() {
     thread_local TScratch scratch;
@@ -958,11 +992,9 @@ private:
   std::vector<uint32_t>& FFoldedSeen = FScratch.FoldedSeen;
   std::vector<uint32_t>& FExactSeen = FScratch.ExactSeen;
   uint32_t& FStamp = FScratch.Stamp;
-  std::vector<platform::XmlAttributeText>& FAttrTexts = FScratch.AttrTexts;
   std::vector<const char*>& FAttrValues = FScratch.AttrValues;
   std::vector<std::string_view>& FExtraAttrs = FScratch.ExtraAttrs;
-  std::vector<uint32_t>& FAttrSeen = FScratch.AttrSeen;
-  uint32_t& FAttrStamp = FScratch.AttrStamp;
+  std::vector<uint8_t>& FQuickTaken = FScratch.QuickTaken;
 };
 
 }  // namespace

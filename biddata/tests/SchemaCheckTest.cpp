@@ -263,6 +263,41 @@ TEST(SchemaCheckTest, EveryKindOfFinding) {
   }
 }
 
+// Elements of one declaration in a row: after the first, an element whose attributes stand as
+// its predecessor's did is settled in one pass; every other one still gets the full check.
+TEST(SchemaCheckTest, ElementsInARowAreCheckedAlike) {
+  TXSDSchemaList schemas;
+  auto& list = Decl(schemas, "清单");
+  Att(list, "编码", "xs:string", "required");
+  Att(list, "数量", "xs:integer");
+  Att(list, "日期", "xs:date");
+  const struct {
+    const char* name;
+    const char* xml;
+    std::vector<TFinding> expected;
+  } cases[] = {
+      {"a bad value where a good one stood", R"(<甲><清单 编码="a" 数量="1"/></甲><乙><清单 编码="b" 数量="x"/></乙>)",
+       {{"“乙-清单”中“数量不为整数”。", "不为整数"}}},
+      {"the same attributes in another order",
+       R"(<甲><清单 编码="a" 数量="1"/></甲><乙><清单 数量="x" 编码="b"/></乙><丙><清单 编码="c" 数量="y"/></丙>)",
+       {{"“乙-清单”中“数量不为整数”。", "不为整数"}, {"“丙-清单”中“数量不为整数”。", "不为整数"}}},
+      {"a required attribute missing in each", R"(<甲><清单 数量="1"/></甲><乙><清单 数量="2"/></乙><丙><清单/></丙>)",
+       {{"“甲-清单”中无“编码”。", "缺少数据"}, {"“乙-清单”中无“编码”。", "缺少数据"}, {"“丙-清单”中无“编码”。", "缺少数据"}}},
+      {"an impossible date after a good one",
+       R"(<甲><清单 编码="a" 日期="2024-01-02"/></甲><乙><清单 编码="b" 日期="2024-02-30"/></乙>)",
+       {{"“乙-清单”中“日期格式不对”。", "日期格式不对"}}},
+      {"undeclared attributes after a good element",
+       R"(<甲><清单 编码="a"/></甲><乙><清单 编码="b" 杂项="1"/></乙><丙><清单 编码="c" 杂项="2"/></丙>)",
+       {{"“乙-清单”中不能有“杂项”信息。", "存在多余数据项目"}, {"“丙-清单”中不能有“杂项”信息。", "存在多余数据项目"}}},
+      {"fewer attributes than before", R"(<甲><清单 编码="a" 数量="1"/></甲><乙><清单 编码="b"/></乙><丙><清单 数量="2"/></丙>)",
+       {{"“丙-清单”中无“编码”。", "缺少数据"}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(Check(schemas, std::string("<单位工程>") + c.xml + "</单位工程>"), c.expected);
+  }
+}
+
 // An element's findings come before those of the elements below it, in the order of its checks
 // (child order, extra and missing children, attributes, uniqueness constraint by constraint),
 // whatever the walk learns only later, below it; a repeated finding keeps its first place.

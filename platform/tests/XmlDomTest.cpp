@@ -1,5 +1,6 @@
 #include "platform/Base64.h"
 #include "platform/CodePage.h"
+#include "platform/XmlAttributeText.h"
 #include "platform/XmlDom.h"
 
 #include <gtest/gtest.h>
@@ -226,6 +227,41 @@ TEST(XmlDom, ConvertedDocumentsEditFailAndReload) {
   EXPECT_EQ(moved.DocumentElement().Name(), "甲");
   moved.Clear();
   EXPECT_FALSE(moved.DocumentElement());
+}
+
+// The walker visits the elements of a subtree only, in document order with their depths, past
+// text, comments and instructions, and reads each one's attributes when asked.
+TEST(XmlDom, ElementWalkerVisitsASubtreeInDocumentOrder) {
+  XmlDocument doc;
+  doc.LoadText(R"(<r><a x="1" y="2">t<b/><!--c--><c z="3"><d/></c>t</a><?p i?><e w=""/><f/></r>)");
+  const XmlNode a = doc.DocumentElement().FirstChild();
+  struct TSeen {
+    std::string Name;
+    size_t Depth;
+    std::string Attributes;
+    bool operator==(const TSeen&) const = default;
+  };
+  auto walk = [](XmlNode top, bool readAttributes) {
+    std::vector<TSeen> seen;
+    XmlElementWalker w(top);
+    while (w.Next()) {
+      EXPECT_EQ(w.Node().Name(), w.Name());
+      std::string atts;
+      if (readAttributes)
+        for (const XmlAttributeText& t : w.Attributes()) atts += std::string(t.Name) + "=" + t.Value + ";";
+      seen.push_back({w.Name(), w.Depth(), atts});
+    }
+    EXPECT_FALSE(w.Next());
+    return seen;
+  };
+  EXPECT_EQ(walk(a, true), (std::vector<TSeen>{{"a", 0, "x=1;y=2;"}, {"b", 1, ""}, {"c", 1, "z=3;"}, {"d", 2, ""}}));
+  EXPECT_EQ(walk(doc.DocumentElement(), false),
+            (std::vector<TSeen>{{"r", 0, ""}, {"a", 1, ""}, {"b", 2, ""}, {"c", 2, ""}, {"d", 3, ""}, {"e", 1, ""},
+                                {"f", 1, ""}}));
+  EXPECT_EQ(walk(a.NextSibling().NextSibling(), true), (std::vector<TSeen>{{"e", 0, "w=;"}}));
+  EXPECT_TRUE(walk(a.FirstChild(), true).empty());  // a text node
+  EXPECT_TRUE(walk(doc.Node(), true).empty());
+  EXPECT_TRUE(walk(XmlNode(), true).empty());
 }
 
 TEST(XmlDom, EmptyHandlesAnswerEmpty) {
