@@ -1,5 +1,6 @@
-// Prints, after the console report, the ratio of one benchmark's mean real time to the floor's
-// (the benchmark whose name holds "Floor"), as "<label> / floor = r (goal <= g)".
+// Prints, after the console report, the ratio of one benchmark's real time to the floor's (the
+// benchmark whose name holds "Floor"), as "<label> / floor = r (goal <= g)". With repetitions the
+// medians are compared; the other aggregates (mean, deviation, variation) are not times to divide.
 #pragma once
 
 #include <benchmark/benchmark.h>
@@ -16,6 +17,7 @@ public:
 
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs) {
+      if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median") continue;
       const double ns = run.GetAdjustedRealTime();
       if (run.benchmark_name().find(FMeasured) != std::string::npos) FMeasuredNs = ns;
       if (run.benchmark_name().find("Floor") != std::string::npos) FFloorNs = ns;
