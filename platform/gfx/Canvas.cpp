@@ -1,5 +1,6 @@
 #include "platform/gfx/Canvas.h"
 
+#include "platform/gfx/GlyphContexts.h"
 #include "platform/gfx/QtColor.h"
 
 #include <QFont>
@@ -269,7 +270,8 @@ bool IsPlainLeftToRight(const QString& text) {
 }  // namespace
 
 // The cached line of a plain single line of text on the raster engine, left to right, without
-// underline or strike-out (those keep the painter's own text drawing); nullptr otherwise. A new
+// underline or strike-out (those keep the painter's own text drawing); nullptr otherwise. A text
+// whose characters need no shaping together is put together from their glyphs. Any other new
 // line has its width; it is laid out when drawn a second time, so that texts seen once (a
 // scrolled page) cost no more than the painter's own drawing.
 TTextShapeCache::Line* TCanvas::ShapedLine(const QString& text) {
@@ -280,10 +282,127 @@ TTextShapeCache::Line* TCanvas::ShapedLine(const QString& text) {
       FPainter->paintEngine()->type() != QPaintEngine::Raster)
     return nullptr;
   if (!IsPlainLeftToRight(text)) return nullptr;
-  if (TTextShapeCache::Line* known = FShapeCache->Find(*fonts.Shaped, text)) return known;
+  // A text put together from its characters is not kept: that costs about what finding it would.
+  TTextShapeCache& cache = *FShapeCache;
+  if (cache.FTogetherLines == fonts.Shaped && cache.FTogetherText == text) return &cache.FTogether;
+  if (PutTogether(cache.FTogether, text)) {
+    cache.FTogetherLines = fonts.Shaped;
+    cache.FTogetherText = text;
+    return &cache.FTogether;
+  }
+  if (TTextShapeCache::Line* known = cache.Find(*fonts.Shaped, text)) return known;
   TTextShapeCache::Line line;
   line.Width = fonts.Metrics->horizontalAdvance(text);
-  return &FShapeCache->Add(*fonts.Shaped, text, std::move(line));
+  return &cache.Add(*fonts.Shaped, text, std::move(line));
+}
+
+namespace {
+// A character that the shaper draws the same alone and inside a text, unless the font has a
+// ligature, kerning pair or contextual form starting at it: no mark, control, format or private
+// character, nothing right to left, a script of the default shaper, not a fraction slash (digits
+// around one take fraction forms).
+bool ShapesAlone(QChar c) {
+  const char16_t u = c.unicode();
+  if (c.isSurrogate() || u == 0x2044 || u == 0x2215 || u == 0xFFFC) return false;
+  switch (c.category()) {
+    case QChar::Mark_NonSpacing: case QChar::Mark_SpacingCombining: case QChar::Mark_Enclosing:
+    case QChar::Separator_Line: case QChar::Separator_Paragraph: case QChar::Other_Control:
+    case QChar::Other_Format: case QChar::Other_Surrogate: case QChar::Other_PrivateUse:
+    case QChar::Other_NotAssigned:
+      return false;
+    default:
+      break;
+  }
+  switch (c.direction()) {
+    case QChar::DirL: case QChar::DirEN: case QChar::DirES: case QChar::DirET: case QChar::DirCS:
+    case QChar::DirWS: case QChar::DirON:
+      break;
+    default:
+      return false;
+  }
+  switch (c.script()) {
+    case QChar::Script_Common: case QChar::Script_Latin: case QChar::Script_Greek:
+    case QChar::Script_Cyrillic: case QChar::Script_Han: case QChar::Script_Hiragana:
+    case QChar::Script_Katakana: case QChar::Script_Bopomofo:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The font's own tables: ligatures, kerning and contextual forms of its glyphs. Old-style and
+// AAT kerning or morphing tables are not read: no glyph of such a font counts as plain.
+std::optional<std::vector<bool>> ReadContextGlyphs(const QRawFont& face) {
+  if (!face.isValid()) return std::nullopt;
+  for (const char* table : {"kern", "kerx", "morx", "mort"})
+    if (!face.fontTable(table).isEmpty()) return std::nullopt;
+  const QByteArray maxp = face.fontTable("maxp");
+  if (maxp.size() < 6) return std::nullopt;
+  const int glyphCount = uint8_t(maxp[4]) << 8 | uint8_t(maxp[5]);
+  return ContextGlyphs(face.fontTable("GSUB"), face.fontTable("GPOS"), glyphCount);
+}
+}  // namespace
+
+// The glyph of `c` in the current font, shaped alone the first time it is asked for.
+const TTextShapeCache::CharGlyph& TCanvas::GlyphOf(TTextShapeCache::FontChars& chars, QChar c) {
+  auto& page = chars.Pages[c.unicode() >> 8];
+  if (!page) page = std::make_unique<std::array<TTextShapeCache::CharGlyph, 256>>();
+  TTextShapeCache::CharGlyph& glyph = (*page)[c.unicode() & 0xFF];
+  if (glyph.Kind != TTextShapeCache::CharGlyph::Unknown) return glyph;
+  glyph.Kind = TTextShapeCache::CharGlyph::Shaped;
+  if (!chars.Read) {
+    chars.Read = true;
+    chars.Face = QRawFont::fromFont(Fonts().Font);
+    chars.Contextual = ReadContextGlyphs(chars.Face);
+  }
+  if (!chars.Contextual || !ShapesAlone(c) || !chars.Face.supportsCharacter(c)) return glyph;
+  const QList<quint32> nominal = chars.Face.glyphIndexesForString(QString(c));
+  QTextLayout layout(QString(c), Fonts().Font, FPainter->device());
+  QTextOption option;
+  option.setWrapMode(QTextOption::NoWrap);
+  option.setTextDirection(Qt::LeftToRight);
+  layout.setTextOption(option);
+  layout.beginLayout();
+  QTextLine line = layout.createLine();
+  line.setLineWidth(1e6);
+  line.setPosition(QPointF(0, 0));
+  layout.endLayout();
+  const QList<QGlyphRun> runs = layout.glyphRuns();
+  if (runs.size() != 1 || runs[0].glyphIndexes().size() != 1 || nominal.size() != 1 ||
+      runs[0].rawFont() != chars.Face || runs[0].positions()[0].x() != 0)
+    return glyph;
+  const quint32 shaped = runs[0].glyphIndexes()[0];
+  const std::vector<bool>& contextual = *chars.Contextual;
+  if (shaped == 0 || nominal[0] == 0 || shaped >= contextual.size() || nominal[0] >= contextual.size() ||
+      contextual[shaped] || contextual[nominal[0]])
+    return glyph;
+  glyph = {TTextShapeCache::CharGlyph::Plain, shaped, line.horizontalAdvance()};
+  return glyph;
+}
+
+// Puts a plain line together from the glyphs of its characters, without shaping it: one glyph
+// run of the font's face on the baseline. False when some character needs shaping.
+bool TCanvas::PutTogether(TTextShapeCache::Line& line, const QString& text) {
+  TTextShapeCache::FontChars& chars = Fonts().Shaped->Chars;
+  QList<quint32> glyphs(text.size());
+  QList<QPointF> positions(text.size());
+  qreal x = 0;
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    const TTextShapeCache::CharGlyph& glyph = GlyphOf(chars, text[i]);
+    if (glyph.Kind != TTextShapeCache::CharGlyph::Plain) return false;
+    glyphs[i] = glyph.Glyph;
+    positions[i] = QPointF(x, 0);
+    x += glyph.Advance;
+  }
+  QGlyphRun run;
+  run.setRawFont(chars.Face);
+  run.setGlyphIndexes(glyphs);
+  run.setPositions(positions);
+  line.Runs = {run};
+  line.Ascent = 0;
+  line.Width = qRound(x);
+  line.Laid = true;
+  return true;
 }
 
 // Lays the line out into glyph runs, placed on a baseline at its ascent.
