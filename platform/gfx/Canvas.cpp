@@ -376,7 +376,7 @@ const TTextShapeCache::CharGlyph& TCanvas::GlyphOf(TTextShapeCache::FontChars& c
   if (shaped == 0 || nominal[0] == 0 || shaped >= contextual.size() || nominal[0] >= contextual.size() ||
       contextual[shaped] || contextual[nominal[0]])
     return glyph;
-  glyph = {TTextShapeCache::CharGlyph::Plain, shaped, line.horizontalAdvance()};
+  glyph = {TTextShapeCache::CharGlyph::Plain, shaped, line.horizontalAdvance(), chars.Face.boundingRect(shaped)};
   return glyph;
 }
 
@@ -387,13 +387,16 @@ bool TCanvas::PutTogether(TTextShapeCache::Line& line, const QString& text) {
   QList<quint32> glyphs(text.size());
   QList<QPointF> positions(text.size());
   qreal x = 0;
+  QRectF ink;
   for (qsizetype i = 0; i < text.size(); ++i) {
     const TTextShapeCache::CharGlyph& glyph = GlyphOf(chars, text[i]);
     if (glyph.Kind != TTextShapeCache::CharGlyph::Plain) return false;
     glyphs[i] = glyph.Glyph;
     positions[i] = QPointF(x, 0);
+    if (!glyph.Ink.isEmpty()) ink |= glyph.Ink.translated(x, 0);
     x += glyph.Advance;
   }
+  line.Ink = ink;
   QGlyphRun run;
   run.setRawFont(chars.Face);
   run.setGlyphIndexes(glyphs);
@@ -706,6 +709,23 @@ void TCanvas::TextOut(int x, int y, std::string_view text) {
 
 void TCanvas::TextRect(const TRect& r, int x, int y, std::string_view text) {
   QString s = QString::fromUtf8(text.data(), int(text.size()));
+  if (FMirrorWidth == 0 && FPainter->worldTransform().type() <= QTransform::TxTranslate) {
+    // A text whose glyphs lie inside the rectangle, a pixel to spare, needs no clip: drawn
+    // without one, and with the pen and mode it leaves on the painter put back, as the clip's
+    // saving and restoring would have.
+    const TTextShapeCache::Line* shaped = ShapedLine(s);
+    if (shaped && shaped->Laid && !shaped->Ink.isNull()) {
+      const QRectF ink = shaped->Ink.translated(x, y + Fonts().Metrics->ascent()).adjusted(-1, -1, 1, 1);
+      if (QRectF(r.Left, r.Top, r.Width(), r.Height()).contains(ink)) {
+        const QPen pen = FPainter->pen();
+        const QPainter::CompositionMode mode = FPainter->compositionMode();
+        DrawTextLine(r, x, y, s, -1);
+        FPainter->setPen(pen);
+        FPainter->setCompositionMode(mode);
+        return;
+      }
+    }
+  }
   FPainter->save();
   QRect clip(r.Left, r.Top, r.Width(), r.Height());
   if (FMirrorWidth > 0) clip.moveLeft(FMirrorWidth - r.Right);

@@ -160,12 +160,16 @@ private:
     bool Laid = false;   // Runs and Ascent hold its layout
     qreal Ascent = 0;
     QList<QGlyphRun> Runs;
+    // Put together from its characters: the box its glyphs' pixels lie in, from the start of
+    // its baseline.
+    QRectF Ink;
   };
   // A character of a font shaped alone: Plain when texts of such characters need no shaping.
   struct CharGlyph {
     enum : uint8_t { Unknown, Plain, Shaped } Kind = Unknown;
     quint32 Glyph = 0;
     qreal Advance = 0;
+    QRectF Ink;  // the glyph's pixels, from its origin on the baseline
   };
   struct FontChars {
     bool Read = false;  // Face and Contextual are set
