@@ -736,10 +736,11 @@ void TCanvas::TextRect(const TRect& r, int x, int y, std::string_view text) {
   FPainter->restore();
 }
 
-int TCanvas::TextWidth(std::string_view text) {
-  const QString s = QString::fromUtf8(text.data(), int(text.size()));
-  if (const TTextShapeCache::Line* shaped = ShapedLine(s)) return shaped->Width;
-  return Fonts().Advance(s);
+int TCanvas::TextWidth(std::string_view text) { return LineWidth(QString::fromUtf8(text.data(), int(text.size()))); }
+
+int TCanvas::LineWidth(const QString& text) {
+  if (const TTextShapeCache::Line* shaped = ShapedLine(text)) return shaped->Width;
+  return Fonts().Advance(text);
 }
 
 int TCanvas::TextHeight(std::string_view) { return Fonts().Metrics->height(); }
@@ -927,7 +928,7 @@ int TCanvas::DrawText(std::string_view text, TRect& r, uint32_t flags) {
   const int total = lineHeight * int(lines.size());
   if (calc) {
     int widest = 0;
-    for (const TextLine& line : lines) widest = std::max(widest, fm.horizontalAdvance(line.Text));
+    for (const TextLine& line : lines) widest = std::max(widest, LineWidth(line.Text));
     r.Right = r.Left + widest;
     r.Bottom = r.Top + total;
     return total;
@@ -955,7 +956,7 @@ int TCanvas::DrawText(std::string_view text, TRect& r, uint32_t flags) {
     if (FMirrorWidth > 0) ApplyTransform();
   }
   for (const TextLine& line : lines) {
-    int w = fm.horizontalAdvance(line.Text);
+    int w = LineWidth(line.Text);
     int x = r.Left;
     if (flags & DT_CENTER) {
       x = r.Left + (width - w) / 2;

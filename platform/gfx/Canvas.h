@@ -316,6 +316,7 @@ private:
   void ApplyTransform();
   void DrawTextLine(const TRect& box, int x, int y, const QString& text, int underlineAt);
   TTextShapeCache::Line* ShapedLine(const QString& text);
+  int LineWidth(const QString& text);
   void LayOut(TTextShapeCache::Line& line, const QString& text);
   bool PutTogether(TTextShapeCache::Line& line, const QString& text);
   const TTextShapeCache::CharGlyph& GlyphOf(TTextShapeCache::FontChars& chars, QChar c);
