@@ -297,6 +297,20 @@ TTextShapeCache::Line* TCanvas::ShapedLine(const QString& text) {
 }
 
 namespace {
+// Lays the whole text out left to right on one line at (0, 0).
+QTextLine LayOutOneLine(QTextLayout& layout) {
+  QTextOption option;
+  option.setWrapMode(QTextOption::NoWrap);
+  option.setTextDirection(Qt::LeftToRight);
+  layout.setTextOption(option);
+  layout.beginLayout();
+  QTextLine line = layout.createLine();
+  line.setLineWidth(1e6);
+  line.setPosition(QPointF(0, 0));
+  layout.endLayout();
+  return line;
+}
+
 // A character that the shaper draws the same alone and inside a text, unless the font has a
 // ligature, kerning pair or contextual form starting at it: no mark, control, format or private
 // character, nothing right to left, a script of the default shaper, not a fraction slash (digits
@@ -358,15 +372,7 @@ const TTextShapeCache::CharGlyph& TCanvas::GlyphOf(TTextShapeCache::FontChars& c
   if (!chars.Contextual || !ShapesAlone(c) || !chars.Face.supportsCharacter(c)) return glyph;
   const QList<quint32> nominal = chars.Face.glyphIndexesForString(QString(c));
   QTextLayout layout(QString(c), Fonts().Font, FPainter->device());
-  QTextOption option;
-  option.setWrapMode(QTextOption::NoWrap);
-  option.setTextDirection(Qt::LeftToRight);
-  layout.setTextOption(option);
-  layout.beginLayout();
-  QTextLine line = layout.createLine();
-  line.setLineWidth(1e6);
-  line.setPosition(QPointF(0, 0));
-  layout.endLayout();
+  const QTextLine line = LayOutOneLine(layout);
   const QList<QGlyphRun> runs = layout.glyphRuns();
   if (runs.size() != 1 || runs[0].glyphIndexes().size() != 1 || nominal.size() != 1 ||
       runs[0].rawFont() != chars.Face || runs[0].positions()[0].x() != 0)
@@ -411,15 +417,7 @@ bool TCanvas::PutTogether(TTextShapeCache::Line& line, const QString& text) {
 // Lays the line out into glyph runs, placed on a baseline at its ascent.
 void TCanvas::LayOut(TTextShapeCache::Line& line, const QString& text) {
   QTextLayout layout(text, Fonts().Font, FPainter->device());
-  QTextOption option;
-  option.setWrapMode(QTextOption::NoWrap);
-  option.setTextDirection(Qt::LeftToRight);
-  layout.setTextOption(option);
-  layout.beginLayout();
-  QTextLine shaped = layout.createLine();
-  shaped.setLineWidth(1e6);
-  shaped.setPosition(QPointF(0, 0));
-  layout.endLayout();
+  const QTextLine shaped = LayOutOneLine(layout);
   line.Ascent = shaped.ascent();
   line.Runs = layout.glyphRuns();
   line.Laid = true;
