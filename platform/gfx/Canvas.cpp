@@ -382,7 +382,8 @@ const TTextShapeCache::CharGlyph& TCanvas::GlyphOf(TTextShapeCache::FontChars& c
   if (shaped == 0 || nominal[0] == 0 || shaped >= contextual.size() || nominal[0] >= contextual.size() ||
       contextual[shaped] || contextual[nominal[0]])
     return glyph;
-  glyph = {TTextShapeCache::CharGlyph::Plain, shaped, line.horizontalAdvance(), chars.Face.boundingRect(shaped)};
+  glyph = {TTextShapeCache::CharGlyph::Plain, shaped, line.horizontalAdvance(),
+           chars.Face.boundingRect(shaped).toAlignedRect()};
   return glyph;
 }
 
@@ -399,7 +400,7 @@ bool TCanvas::PutTogether(TTextShapeCache::Line& line, const QString& text) {
     if (glyph.Kind != TTextShapeCache::CharGlyph::Plain) return false;
     glyphs[i] = glyph.Glyph;
     positions[i] = QPointF(x, 0);
-    if (!glyph.Ink.isEmpty()) ink |= glyph.Ink.translated(x, 0);
+    if (!glyph.Ink.isEmpty()) ink |= QRectF(glyph.Ink).translated(x, 0);
     x += glyph.Advance;
   }
   line.Ink = ink;

@@ -169,7 +169,7 @@ private:
     enum : uint8_t { Unknown, Plain, Shaped } Kind = Unknown;
     quint32 Glyph = 0;
     qreal Advance = 0;
-    QRectF Ink;  // the glyph's pixels, from its origin on the baseline
+    QRect Ink;  // the pixels of the glyph, from its origin on the baseline
   };
   struct FontChars {
     bool Read = false;  // Face and Contextual are set
