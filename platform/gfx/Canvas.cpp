@@ -472,22 +472,24 @@ void TCanvas::LineTo(int x, int y) { Line(FPenPos.X, FPenPos.Y, x, y); }
 
 void TCanvas::Line(int x1, int y1, int x2, int y2) {
   FPenPos = {x2, y2};
-  ApplyPen(false);
   QPoint a(x1, y1), b(x2, y2);
-  if (a == b) return;
-  // On pixels, a thin solid line across or down, drawn forwards, covers what a fill of them
-  // does: grid lines take the fill. Printers and PDF keep their hairlines.
+  // On pixels, a thin solid line across or down, drawn forwards in copy mode, covers what a
+  // fill of them in the pen's colour does: grid lines take the fill, and the painter's pen is
+  // left as it was (a text pen stays for the next cell's text). Printers and PDF keep their
+  // hairlines.
   const QTransform& t = FPainter->worldTransform();
   const QPaintEngine* engine = FPainter->paintEngine();
   if (engine && engine->type() == QPaintEngine::Raster && FPen.Style == psSolid && FPen.Width <= 1 &&
-      (x1 == x2 ? y1 < y2 : (y1 == y2 && x1 < x2)) && t.type() <= QTransform::TxTranslate &&
+      FPen.Mode == pmCopy && (x1 == x2 ? y1 < y2 : (y1 == y2 && x1 < x2)) && t.type() <= QTransform::TxTranslate &&
       t.dx() == std::floor(t.dx()) && t.dy() == std::floor(t.dy()) &&
-      FPainter->compositionMode() == QPainter::CompositionMode_SourceOver &&
       !FPainter->testRenderHint(QPainter::Antialiasing)) {
     const QPoint last = x1 == x2 ? QPoint(x1, y2 - 1) : QPoint(x2 - 1, y1);
-    FPainter->fillRect(QRect(a, last), FPainter->pen().color());
+    FPainter->setCompositionMode(QPainter::CompositionMode_SourceOver);
+    FPainter->fillRect(QRect(a, last), ToQColor(FPen.Color));
     return;
   }
+  ApplyPen(false);
+  if (a == b) return;
   // A flat-capped thin line leaves out its last pixel, as the platform's lines do.
   FPainter->drawLine(a, b);
 }
