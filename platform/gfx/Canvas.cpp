@@ -125,6 +125,7 @@ struct TCanvas::FontCache {
   TFont Key;
   QFont Font;
   std::optional<QFontMetrics> Metrics;
+  int Ascent = 0;  // Metrics->ascent(), which looks the font engine up each time
   bool Valid = false;
   // The shaped lines of this font when the canvas has a shape cache.
   TTextShapeCache::FontLines* Shaped = nullptr;
@@ -187,9 +188,10 @@ void TCanvas::SetFont(const TFont& font) {
 
 const TCanvas::FontCache& TCanvas::Fonts() {
   FontCache& cache = *FFontCache;
-  TFont key = FFont;
-  key.Color = 0;
-  if (cache.Valid && cache.Key == key) return cache;
+  // The colour plays no part in the Qt font: the key takes the current one before comparing.
+  cache.Key.Color = FFont.Color;
+  if (cache.Valid && cache.Key == FFont) return cache;
+  const TFont& key = FFont;
   QFont font(QString::fromUtf8(FFont.Name.data(), int(FFont.Name.size())));
   font.setBold(FFont.Style & fsBold);
   font.setItalic(FFont.Style & fsItalic);
@@ -208,6 +210,7 @@ const TCanvas::FontCache& TCanvas::Fonts() {
   cache.Key = key;
   cache.Font = font;
   cache.Metrics.emplace(font, FPainter->device());
+  cache.Ascent = cache.Metrics->ascent();
   cache.LastWidth = -1;
   cache.Shaped = nullptr;
   if (FShapeCache) {
@@ -672,11 +675,11 @@ void TCanvas::DrawTextLine(const TRect& box, int x, int y, const QString& text, 
   if (shaped && !shaped->Laid && shaped->Drawn) LayOut(*shaped, text);
   if (shaped && shaped->Laid) {
     // Glyph runs carry their fonts: the painter's font is not consulted.
-    const QPointF origin(left, y + fm.ascent() - shaped->Ascent);
+    const QPointF origin(left, y + fonts.Ascent - shaped->Ascent);
     for (const QGlyphRun& run : shaped->Runs) FPainter->drawGlyphRun(origin, run);
   } else {
     FPainter->setFont(fonts.Font);
-    FPainter->drawText(QPoint(left, y + fm.ascent()), text);
+    FPainter->drawText(QPoint(left, y + fonts.Ascent), text);
     if (shaped) shaped->Drawn = true;
   }
   if (underlineAt >= 0 && underlineAt < text.size()) {
@@ -716,7 +719,7 @@ void TCanvas::TextRect(const TRect& r, int x, int y, std::string_view text) {
     // saving and restoring would have.
     const TTextShapeCache::Line* shaped = ShapedLine(s);
     if (shaped && shaped->Laid && !shaped->Ink.isNull()) {
-      const QRectF ink = shaped->Ink.translated(x, y + Fonts().Metrics->ascent()).adjusted(-1, -1, 1, 1);
+      const QRectF ink = shaped->Ink.translated(x, y + Fonts().Ascent).adjusted(-1, -1, 1, 1);
       if (QRectF(r.Left, r.Top, r.Width(), r.Height()).contains(ink)) {
         const QPen pen = FPainter->pen();
         const QPainter::CompositionMode mode = FPainter->compositionMode();
