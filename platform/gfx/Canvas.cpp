@@ -1,5 +1,6 @@
 #include "platform/gfx/Canvas.h"
 
+#include "platform/gfx/GlyphContexts.h"
 #include "platform/gfx/QtColor.h"
 
 #include <QFont>
@@ -124,6 +125,7 @@ struct TCanvas::FontCache {
   TFont Key;
   QFont Font;
   std::optional<QFontMetrics> Metrics;
+  int Ascent = 0;  // Metrics->ascent(), which looks the font engine up each time
   bool Valid = false;
   // The shaped lines of this font when the canvas has a shape cache.
   TTextShapeCache::FontLines* Shaped = nullptr;
@@ -186,9 +188,10 @@ void TCanvas::SetFont(const TFont& font) {
 
 const TCanvas::FontCache& TCanvas::Fonts() {
   FontCache& cache = *FFontCache;
-  TFont key = FFont;
-  key.Color = 0;
-  if (cache.Valid && cache.Key == key) return cache;
+  // The colour plays no part in the Qt font: the key takes the current one before comparing.
+  cache.Key.Color = FFont.Color;
+  if (cache.Valid && cache.Key == FFont) return cache;
+  const TFont& key = FFont;
   QFont font(QString::fromUtf8(FFont.Name.data(), int(FFont.Name.size())));
   font.setBold(FFont.Style & fsBold);
   font.setItalic(FFont.Style & fsItalic);
@@ -207,6 +210,7 @@ const TCanvas::FontCache& TCanvas::Fonts() {
   cache.Key = key;
   cache.Font = font;
   cache.Metrics.emplace(font, FPainter->device());
+  cache.Ascent = cache.Metrics->ascent();
   cache.LastWidth = -1;
   cache.Shaped = nullptr;
   if (FShapeCache) {
@@ -269,7 +273,8 @@ bool IsPlainLeftToRight(const QString& text) {
 }  // namespace
 
 // The cached line of a plain single line of text on the raster engine, left to right, without
-// underline or strike-out (those keep the painter's own text drawing); nullptr otherwise. A new
+// underline or strike-out (those keep the painter's own text drawing); nullptr otherwise. A text
+// whose characters need no shaping together is put together from their glyphs. Any other new
 // line has its width; it is laid out when drawn a second time, so that texts seen once (a
 // scrolled page) cost no more than the painter's own drawing.
 TTextShapeCache::Line* TCanvas::ShapedLine(const QString& text) {
@@ -280,24 +285,143 @@ TTextShapeCache::Line* TCanvas::ShapedLine(const QString& text) {
       FPainter->paintEngine()->type() != QPaintEngine::Raster)
     return nullptr;
   if (!IsPlainLeftToRight(text)) return nullptr;
-  if (TTextShapeCache::Line* known = FShapeCache->Find(*fonts.Shaped, text)) return known;
+  // A text put together from its characters is not kept: that costs about what finding it would.
+  TTextShapeCache& cache = *FShapeCache;
+  if (cache.FTogetherLines == fonts.Shaped && cache.FTogetherText == text) return &cache.FTogether;
+  if (PutTogether(cache.FTogether, text)) {
+    cache.FTogetherLines = fonts.Shaped;
+    cache.FTogetherText = text;
+    return &cache.FTogether;
+  }
+  if (TTextShapeCache::Line* known = cache.Find(*fonts.Shaped, text)) return known;
   TTextShapeCache::Line line;
   line.Width = fonts.Metrics->horizontalAdvance(text);
-  return &FShapeCache->Add(*fonts.Shaped, text, std::move(line));
+  return &cache.Add(*fonts.Shaped, text, std::move(line));
 }
 
-// Lays the line out into glyph runs, placed on a baseline at its ascent.
-void TCanvas::LayOut(TTextShapeCache::Line& line, const QString& text) {
-  QTextLayout layout(text, Fonts().Font, FPainter->device());
+namespace {
+// Lays the whole text out left to right on one line at (0, 0).
+QTextLine LayOutOneLine(QTextLayout& layout) {
   QTextOption option;
   option.setWrapMode(QTextOption::NoWrap);
   option.setTextDirection(Qt::LeftToRight);
   layout.setTextOption(option);
   layout.beginLayout();
-  QTextLine shaped = layout.createLine();
-  shaped.setLineWidth(1e6);
-  shaped.setPosition(QPointF(0, 0));
+  QTextLine line = layout.createLine();
+  line.setLineWidth(1e6);
+  line.setPosition(QPointF(0, 0));
   layout.endLayout();
+  return line;
+}
+
+// A character that the shaper draws the same alone and inside a text, unless the font has a
+// ligature, kerning pair or contextual form starting at it: no mark, control, format or private
+// character, nothing right to left, a script of the default shaper, not a fraction slash (digits
+// around one take fraction forms).
+bool ShapesAlone(QChar c) {
+  const char16_t u = c.unicode();
+  if (c.isSurrogate() || u == 0x2044 || u == 0x2215 || u == 0xFFFC) return false;
+  switch (c.category()) {
+    case QChar::Mark_NonSpacing: case QChar::Mark_SpacingCombining: case QChar::Mark_Enclosing:
+    case QChar::Separator_Line: case QChar::Separator_Paragraph: case QChar::Other_Control:
+    case QChar::Other_Format: case QChar::Other_Surrogate: case QChar::Other_PrivateUse:
+    case QChar::Other_NotAssigned:
+      return false;
+    default:
+      break;
+  }
+  switch (c.direction()) {
+    case QChar::DirL: case QChar::DirEN: case QChar::DirES: case QChar::DirET: case QChar::DirCS:
+    case QChar::DirWS: case QChar::DirON:
+      break;
+    default:
+      return false;
+  }
+  switch (c.script()) {
+    case QChar::Script_Common: case QChar::Script_Latin: case QChar::Script_Greek:
+    case QChar::Script_Cyrillic: case QChar::Script_Han: case QChar::Script_Hiragana:
+    case QChar::Script_Katakana: case QChar::Script_Bopomofo:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The font's own tables: ligatures, kerning and contextual forms of its glyphs. Old-style and
+// AAT kerning or morphing tables are not read: no glyph of such a font counts as plain.
+std::optional<std::vector<bool>> ReadContextGlyphs(const QRawFont& face) {
+  if (!face.isValid()) return std::nullopt;
+  for (const char* table : {"kern", "kerx", "morx", "mort"})
+    if (!face.fontTable(table).isEmpty()) return std::nullopt;
+  const QByteArray maxp = face.fontTable("maxp");
+  if (maxp.size() < 6) return std::nullopt;
+  const int glyphCount = uint8_t(maxp[4]) << 8 | uint8_t(maxp[5]);
+  return ContextGlyphs(face.fontTable("GSUB"), face.fontTable("GPOS"), glyphCount);
+}
+}  // namespace
+
+// The glyph of `c` in the current font, shaped alone the first time it is asked for.
+const TTextShapeCache::CharGlyph& TCanvas::GlyphOf(TTextShapeCache::FontChars& chars, QChar c) {
+  auto& page = chars.Pages[c.unicode() >> 8];
+  if (!page) page = std::make_unique<std::array<TTextShapeCache::CharGlyph, 256>>();
+  TTextShapeCache::CharGlyph& glyph = (*page)[c.unicode() & 0xFF];
+  if (glyph.Kind != TTextShapeCache::CharGlyph::Unknown) return glyph;
+  glyph.Kind = TTextShapeCache::CharGlyph::Shaped;
+  if (!chars.Read) {
+    chars.Read = true;
+    chars.Face = QRawFont::fromFont(Fonts().Font);
+    chars.Contextual = ReadContextGlyphs(chars.Face);
+  }
+  if (!chars.Contextual || !ShapesAlone(c) || !chars.Face.supportsCharacter(c)) return glyph;
+  const QList<quint32> nominal = chars.Face.glyphIndexesForString(QString(c));
+  QTextLayout layout(QString(c), Fonts().Font, FPainter->device());
+  const QTextLine line = LayOutOneLine(layout);
+  const QList<QGlyphRun> runs = layout.glyphRuns();
+  if (runs.size() != 1 || runs[0].glyphIndexes().size() != 1 || nominal.size() != 1 ||
+      runs[0].rawFont() != chars.Face || runs[0].positions()[0].x() != 0)
+    return glyph;
+  const quint32 shaped = runs[0].glyphIndexes()[0];
+  const std::vector<bool>& contextual = *chars.Contextual;
+  if (shaped == 0 || nominal[0] == 0 || shaped >= contextual.size() || nominal[0] >= contextual.size() ||
+      contextual[shaped] || contextual[nominal[0]])
+    return glyph;
+  glyph = {TTextShapeCache::CharGlyph::Plain, shaped, line.horizontalAdvance(),
+           chars.Face.boundingRect(shaped).toAlignedRect()};
+  return glyph;
+}
+
+// Puts a plain line together from the glyphs of its characters, without shaping it: one glyph
+// run of the font's face on the baseline. False when some character needs shaping.
+bool TCanvas::PutTogether(TTextShapeCache::Line& line, const QString& text) {
+  TTextShapeCache::FontChars& chars = Fonts().Shaped->Chars;
+  QList<quint32> glyphs(text.size());
+  QList<QPointF> positions(text.size());
+  qreal x = 0;
+  QRectF ink;
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    const TTextShapeCache::CharGlyph& glyph = GlyphOf(chars, text[i]);
+    if (glyph.Kind != TTextShapeCache::CharGlyph::Plain) return false;
+    glyphs[i] = glyph.Glyph;
+    positions[i] = QPointF(x, 0);
+    if (!glyph.Ink.isEmpty()) ink |= QRectF(glyph.Ink).translated(x, 0);
+    x += glyph.Advance;
+  }
+  line.Ink = ink;
+  QGlyphRun run;
+  run.setRawFont(chars.Face);
+  run.setGlyphIndexes(glyphs);
+  run.setPositions(positions);
+  line.Runs = {run};
+  line.Ascent = 0;
+  line.Width = qRound(x);
+  line.Laid = true;
+  return true;
+}
+
+// Lays the line out into glyph runs, placed on a baseline at its ascent.
+void TCanvas::LayOut(TTextShapeCache::Line& line, const QString& text) {
+  QTextLayout layout(text, Fonts().Font, FPainter->device());
+  const QTextLine shaped = LayOutOneLine(layout);
   line.Ascent = shaped.ascent();
   line.Runs = layout.glyphRuns();
   line.Laid = true;
@@ -351,22 +475,24 @@ void TCanvas::LineTo(int x, int y) { Line(FPenPos.X, FPenPos.Y, x, y); }
 
 void TCanvas::Line(int x1, int y1, int x2, int y2) {
   FPenPos = {x2, y2};
-  ApplyPen(false);
   QPoint a(x1, y1), b(x2, y2);
-  if (a == b) return;
-  // On pixels, a thin solid line across or down, drawn forwards, covers what a fill of them
-  // does: grid lines take the fill. Printers and PDF keep their hairlines.
+  // On pixels, a thin solid line across or down, drawn forwards in copy mode, covers what a
+  // fill of them in the pen's colour does: grid lines take the fill, and the painter's pen is
+  // left as it was (a text pen stays for the next cell's text). Printers and PDF keep their
+  // hairlines.
   const QTransform& t = FPainter->worldTransform();
   const QPaintEngine* engine = FPainter->paintEngine();
   if (engine && engine->type() == QPaintEngine::Raster && FPen.Style == psSolid && FPen.Width <= 1 &&
-      (x1 == x2 ? y1 < y2 : (y1 == y2 && x1 < x2)) && t.type() <= QTransform::TxTranslate &&
+      FPen.Mode == pmCopy && (x1 == x2 ? y1 < y2 : (y1 == y2 && x1 < x2)) && t.type() <= QTransform::TxTranslate &&
       t.dx() == std::floor(t.dx()) && t.dy() == std::floor(t.dy()) &&
-      FPainter->compositionMode() == QPainter::CompositionMode_SourceOver &&
       !FPainter->testRenderHint(QPainter::Antialiasing)) {
     const QPoint last = x1 == x2 ? QPoint(x1, y2 - 1) : QPoint(x2 - 1, y1);
-    FPainter->fillRect(QRect(a, last), FPainter->pen().color());
+    FPainter->setCompositionMode(QPainter::CompositionMode_SourceOver);
+    FPainter->fillRect(QRect(a, last), ToQColor(FPen.Color));
     return;
   }
+  ApplyPen(false);
+  if (a == b) return;
   // A flat-capped thin line leaves out its last pixel, as the platform's lines do.
   FPainter->drawLine(a, b);
 }
@@ -549,11 +675,11 @@ void TCanvas::DrawTextLine(const TRect& box, int x, int y, const QString& text, 
   if (shaped && !shaped->Laid && shaped->Drawn) LayOut(*shaped, text);
   if (shaped && shaped->Laid) {
     // Glyph runs carry their fonts: the painter's font is not consulted.
-    const QPointF origin(left, y + fm.ascent() - shaped->Ascent);
+    const QPointF origin(left, y + fonts.Ascent - shaped->Ascent);
     for (const QGlyphRun& run : shaped->Runs) FPainter->drawGlyphRun(origin, run);
   } else {
     FPainter->setFont(fonts.Font);
-    FPainter->drawText(QPoint(left, y + fm.ascent()), text);
+    FPainter->drawText(QPoint(left, y + fonts.Ascent), text);
     if (shaped) shaped->Drawn = true;
   }
   if (underlineAt >= 0 && underlineAt < text.size()) {
@@ -587,6 +713,23 @@ void TCanvas::TextOut(int x, int y, std::string_view text) {
 
 void TCanvas::TextRect(const TRect& r, int x, int y, std::string_view text) {
   QString s = QString::fromUtf8(text.data(), int(text.size()));
+  if (FMirrorWidth == 0 && FPainter->worldTransform().type() <= QTransform::TxTranslate) {
+    // A text whose glyphs lie inside the rectangle, a pixel to spare, needs no clip: drawn
+    // without one, and with the pen and mode it leaves on the painter put back, as the clip's
+    // saving and restoring would have.
+    const TTextShapeCache::Line* shaped = ShapedLine(s);
+    if (shaped && shaped->Laid && !shaped->Ink.isNull()) {
+      const QRectF ink = shaped->Ink.translated(x, y + Fonts().Ascent).adjusted(-1, -1, 1, 1);
+      if (QRectF(r.Left, r.Top, r.Width(), r.Height()).contains(ink)) {
+        const QPen pen = FPainter->pen();
+        const QPainter::CompositionMode mode = FPainter->compositionMode();
+        DrawTextLine(r, x, y, s, -1);
+        FPainter->setPen(pen);
+        FPainter->setCompositionMode(mode);
+        return;
+      }
+    }
+  }
   FPainter->save();
   QRect clip(r.Left, r.Top, r.Width(), r.Height());
   if (FMirrorWidth > 0) clip.moveLeft(FMirrorWidth - r.Right);
@@ -597,10 +740,11 @@ void TCanvas::TextRect(const TRect& r, int x, int y, std::string_view text) {
   FPainter->restore();
 }
 
-int TCanvas::TextWidth(std::string_view text) {
-  const QString s = QString::fromUtf8(text.data(), int(text.size()));
-  if (const TTextShapeCache::Line* shaped = ShapedLine(s)) return shaped->Width;
-  return Fonts().Advance(s);
+int TCanvas::TextWidth(std::string_view text) { return LineWidth(QString::fromUtf8(text.data(), int(text.size()))); }
+
+int TCanvas::LineWidth(const QString& text) {
+  if (const TTextShapeCache::Line* shaped = ShapedLine(text)) return shaped->Width;
+  return Fonts().Advance(text);
 }
 
 int TCanvas::TextHeight(std::string_view) { return Fonts().Metrics->height(); }
@@ -788,7 +932,7 @@ int TCanvas::DrawText(std::string_view text, TRect& r, uint32_t flags) {
   const int total = lineHeight * int(lines.size());
   if (calc) {
     int widest = 0;
-    for (const TextLine& line : lines) widest = std::max(widest, fm.horizontalAdvance(line.Text));
+    for (const TextLine& line : lines) widest = std::max(widest, LineWidth(line.Text));
     r.Right = r.Left + widest;
     r.Bottom = r.Top + total;
     return total;
@@ -816,7 +960,7 @@ int TCanvas::DrawText(std::string_view text, TRect& r, uint32_t flags) {
     if (FMirrorWidth > 0) ApplyTransform();
   }
   for (const TextLine& line : lines) {
-    int w = fm.horizontalAdvance(line.Text);
+    int w = LineWidth(line.Text);
     int x = r.Left;
     if (flags & DT_CENTER) {
       x = r.Left + (width - w) / 2;

@@ -47,10 +47,13 @@
 #include <QHash>
 #include <QImage>
 #include <QList>
+#include <QRawFont>
 #include <QString>
 #include <QTransform>
+#include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -130,12 +133,23 @@ enum TMapMode : uint8_t { mmText, mmIsotropic, mmAnisotropic };
 // Single-line texts shaped once and kept: a view that draws the same texts paint after paint
 // hands one to its canvas (SetShapeCache), which then measures and lays out each text once
 // instead of on every paint. It holds about `capacity` texts per font, the ones used lately.
+// It also keeps, per font, the glyph and advance of each character shaped alone: a new text
+// whose characters need no shaping together (no ligature, kerning pair or contextual form of
+// the font starts at them, no mark, no right-to-left, all in the font itself) is put together
+// from them without shaping.
 class TTextShapeCache {
 public:
   explicit TTextShapeCache(int capacity = 4096) : FCapacity(capacity) {}
+  // The texts kept (those put together from their characters are not).
+  size_t Size() const {
+    size_t n = 0;
+    for (const auto& [key, lines] : FFonts) n += size_t(lines.Current.size() + lines.Old.size());
+    return n;
+  }
   void Clear() {
     FFonts.clear();
     FLastLine = nullptr;
+    FTogetherLines = nullptr;
   }
 
 private:
@@ -146,11 +160,30 @@ private:
     bool Laid = false;   // Runs and Ascent hold its layout
     qreal Ascent = 0;
     QList<QGlyphRun> Runs;
+    // Put together from its characters: the box its glyphs' pixels lie in, from the start of
+    // its baseline.
+    QRectF Ink;
+  };
+  // A character of a font shaped alone: Plain when texts of such characters need no shaping.
+  struct CharGlyph {
+    enum : uint8_t { Unknown, Plain, Shaped } Kind = Unknown;
+    quint32 Glyph = 0;
+    qreal Advance = 0;
+    QRect Ink;  // the pixels of the glyph, from its origin on the baseline
+  };
+  struct FontChars {
+    bool Read = false;  // Face and Contextual are set
+    QRawFont Face;      // the font's own face, which plain characters come from
+    // The glyphs that start a ligature, kerning pair or contextual form; nullopt: the font's
+    // tables could not be read, and no character is plain.
+    std::optional<std::vector<bool>> Contextual;
+    std::array<std::unique_ptr<std::array<CharGlyph, 256>>, 256> Pages;  // by UTF-16 unit
   };
   // The lines of one font on one device; lookups fill Current and, when it is full, Current
   // becomes Old (what Old held and was not used again goes).
   struct FontLines {
     QHash<QString, Line> Current, Old;
+    FontChars Chars;
   };
   FontLines& Lines(const QString& fontKey) { return FFonts[fontKey]; }
   Line* Find(FontLines& lines, const QString& text);
@@ -161,6 +194,10 @@ private:
   const FontLines* FLastLines = nullptr;
   QString FLastText;
   Line* FLastLine = nullptr;
+  // The text put together from its characters last: a cell measures its text, then draws it.
+  const FontLines* FTogetherLines = nullptr;
+  QString FTogetherText;
+  Line FTogether;
   std::unordered_map<QString, FontLines> FFonts;  // nodes stay put: canvases keep pointers
 };
 
@@ -279,7 +316,10 @@ private:
   void ApplyTransform();
   void DrawTextLine(const TRect& box, int x, int y, const QString& text, int underlineAt);
   TTextShapeCache::Line* ShapedLine(const QString& text);
+  int LineWidth(const QString& text);
   void LayOut(TTextShapeCache::Line& line, const QString& text);
+  bool PutTogether(TTextShapeCache::Line& line, const QString& text);
+  const TTextShapeCache::CharGlyph& GlyphOf(TTextShapeCache::FontChars& chars, QChar c);
 
   QPainter* FPainter = nullptr;
   std::unique_ptr<QPainter> FOwnedPainter;

@@ -470,4 +470,69 @@ TEST_F(CanvasTest, StraightThinLinesCoverThePaintersPixels) {
   }
 }
 
+// Texts put together from the glyphs of their characters, without shaping, come out pixel for
+// pixel as the painter draws them, in faces with and without ligatures, kerning and contextual
+// forms, at two sizes, plain and bold; texts whose characters the font shapes together (a
+// kerning face, the Ming face's vowels that take tone marks, a fraction slash, a character the
+// face lacks) are kept and drawn as before.
+TEST_F(CanvasTest, TextsPutTogetherFromTheirCharactersDrawAsThePainterDoes) {
+  const char* const texts[] = {
+      "187.3 单价", "1,234,567.89", "（元）、。；：「」", "ｆｉ全角１２３", "Ωμ Жж кг", "x y", " 3000 ",
+      "Wij fi AV ffi", "Amount m3", "1⁄2", "単価　ひらがな カタカナ", "\xc2\xa0nbsp\xc2\xa0", "① ℃ ¥ €", "🙂 12",
+  };
+  struct Face {
+    const char* name;
+    const char* plainText;  // a text this face puts together
+    const char* keptText;   // one it shapes and keeps
+  };
+  const Face faces[] = {{"宋体", "187.3 单价", "Amount m3"}, {"黑体", "Wij fi AV ffi", "1⁄2"},
+                        {"DejaVu Sans", nullptr, "1,234,567.89"}};
+  for (const Face& face : faces) {
+    for (int height : {-12, -15}) {
+      for (TFontStyles style : {TFontStyles(0), TFontStyles(fsBold)}) {
+        TTextShapeCache cache;
+        for (const char* text : texts) {
+          SCOPED_TRACE(testing::Message() << face.name << " " << height << " " << int(style) << " " << text);
+          auto paint = [&](TTextShapeCache* shapes, int& width) {
+            QImage out(240, 60, QImage::Format_RGB32);
+            out.fill(Qt::white);
+            TCanvas canvas(out);
+            canvas.SetShapeCache(shapes);
+            canvas.Font().Name = face.name;
+            canvas.Font().Height = height;
+            canvas.Font().Style = style;
+            canvas.Brush().Color = clYellow;
+            width = canvas.TextWidth(text);
+            canvas.TextRect({2, 2, 60, 20}, 4, 3, text);
+            canvas.Brush().Style = bsClear;
+            canvas.TextOut(6, 22, text);
+            TRect box{100, 22, 236, 58};
+            canvas.DrawText(text, box, DT_SINGLELINE | DT_VCENTER | DT_RIGHT);
+            return out;
+          };
+          int plainWidth = 0, firstWidth = 0, againWidth = 0;
+          const QImage plain = paint(nullptr, plainWidth);
+          const QImage first = paint(&cache, firstWidth);
+          const QImage again = paint(&cache, againWidth);
+          EXPECT_TRUE(first == plain);
+          EXPECT_TRUE(again == plain);
+          EXPECT_EQ(firstWidth, plainWidth);
+          EXPECT_EQ(againWidth, plainWidth);
+        }
+        for (const char* text : {face.plainText, face.keptText}) {
+          if (!text) continue;
+          SCOPED_TRACE(testing::Message() << face.name << " " << text);
+          TTextShapeCache kept;
+          QImage out(100, 30, QImage::Format_RGB32);
+          TCanvas canvas(out);
+          canvas.SetShapeCache(&kept);
+          canvas.Font().Name = face.name;
+          canvas.TextOut(0, 0, text);
+          EXPECT_EQ(kept.Size(), text == face.plainText ? 0u : 1u);
+        }
+      }
+    }
+  }
+}
+
 }  // namespace
