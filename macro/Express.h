@@ -17,12 +17,15 @@
 
 namespace express_detail {
 struct TValue;  // an entry of the evaluation stack (Express.cpp)
+struct TQuick;  // a number, integer or boolean held as itself (Express.cpp)
 }
 
 // A list of values: the arguments of a call, in source order.
 using TVarList = std::vector<Variant>;
 
 enum class TAngle { atDegree, atRadian };
+
+class TExpress;
 
 // Where a resolver found a name the last time: the interpreter remembers in it which variable
 // or array a name of a prepared expression or line stands for. It stays valid while the
@@ -67,6 +70,19 @@ private:
     uint32_t index = 0;
     double number = 0;
   };
+  // A node of the tree the steps make when every one of them works on numbers, integers and
+  // booleans only (variables, array elements with one index, operators): each node works out
+  // its value from its children's with no stack and no dispatch on the operator.
+  struct TNumNode;
+  using TNumEval = bool (*)(TExpress& engine, const TExprTokens& tokens, const TNumNode& node,
+                            express_detail::TQuick& out);
+  struct TNumNode {
+    TNumEval eval = nullptr;
+    uint32_t left = 0;   // the left (or only) child; for a variable or array its name's constant
+    uint32_t right = 0;  // the right child; for an array element the index
+    double number = 0;   // a number's value
+    int32_t integer = 0; // an integer's or boolean's value
+  };
   std::string FText;
   std::vector<TStep> FSteps;
   std::vector<Variant> FConsts;            // texts, names and worked-out constants
@@ -75,6 +91,7 @@ private:
   int FPushes = 0;       // values the steps push at most, so the most they can leave on the stack
   bool FChain = false;   // a variable or number, then binary operators each with a variable or
                          // number: run without the stack
+  std::vector<TNumNode> FTree;  // the steps as a tree, its root last; empty when they make none
 };
 
 // Error number of a failed evaluation ("表达式错误").
@@ -178,6 +195,7 @@ protected:
 
 private:
   struct TEvalState;
+  struct TNumTree;  // builds and runs the trees of prepared expressions (Express.cpp)
   friend class TExprTokens;
   template <class Sink>
   static bool Translate(TParser& parser, Sink& sink);
@@ -199,7 +217,12 @@ private:
   bool CallNamed(TEvalState& st, uint16_t op);
   Variant CallBuiltIn(uint16_t code, Variant* args);
 
-  TEvalState& State();
+  TEvalState& State() {
+    if (FState) [[likely]]
+      return *FState;
+    return MakeState();
+  }
+  TEvalState& MakeState();
   std::unique_ptr<TEvalState> FState;  // the stacks, tokenizer and argument list of Cal
   std::vector<std::unique_ptr<TEvalState>> FNested;  // the same for each level of nested Cal
   TEvalState* FActive = nullptr;       // the evaluation in progress, nullptr when idle
