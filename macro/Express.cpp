@@ -25,28 +25,6 @@ namespace express_detail {
 
 // -- Values on the stack ---------------------------------------------------------------------
 
-enum class TKind : uint8_t {
-  Value,    // var
-  Number,   // num: a real
-  Integer,  // i: a 32-bit integer
-  Boolean,  // b
-  Const,    // ref: a constant of the prepared expression being run
-  Ref,      // ref: a variable or array element of the resolver
-};
-
-// An entry of the quick evaluation's stack: never a value of its own (kind Value there is the
-// empty marker of a named call, or the result held aside), so it stays small.
-struct TQuick {
-  TKind kind = TKind::Value;
-  union {
-    double num;
-    int32_t i;
-    bool b;
-    const Variant* ref;
-  };
-  TQuick() noexcept : num(0) {}
-};
-
 struct TValue : TQuick {
   Variant var;  // empty unless kind is Value
 };
@@ -56,6 +34,7 @@ struct TValue : TQuick {
 using express_detail::TKind;
 using express_detail::TValue;
 using express_detail::TQuick;
+using express_detail::StoreQuick;
 
 namespace {
 
@@ -911,13 +890,8 @@ struct TExpress::TNumTree {
     if (stack.size() != 1 || stack.back() == kCall || stack.back() != tree.size() - 1) fail();
   }
 
-  // Runs the tree; false when it has none or gave up.
-  [[gnu::always_inline]] static bool Run(TExpress& e, const TExprTokens& t, TQuick& out) {
-    if (t.FTree.empty()) return false;
-    const Node& root = t.FTree.back();
-    return root.eval(e, t, root, out);
-  }
 };
+
 
 TExprTokens::TExprTokens(std::string_view text) : FText(text) {
   TParser p;
@@ -974,14 +948,15 @@ bool TExpress::Cal(std::string_view text, Variant& value) { return CalFrom(text,
 void TExpress::TakeQuickValue(Variant& value) {
   TEvalState& st = State();
   TQuick& v = st.quick[0];
-  switch (v.kind) {
-    case TKind::Number: value.SetDouble(v.num); break;
-    case TKind::Integer: value.SetInteger(v.i); break;
-    default: value = TakeQuick(v, st.quickHeld); break;
-  }
+  if (v.kind == TKind::Number || v.kind == TKind::Integer) StoreQuick(value, v);
+  else value = TakeQuick(v, st.quickHeld);
 }
 
 bool TExpress::Cal(const TExprTokens& tokens, Variant& value) {
+  if (TQuick v; RunTree(tokens, v)) {
+    StoreQuick(value, v);
+    return true;
+  }
   if (QuickRun(tokens)) {
     value = TakeQuick(FState->quick[0], FState->quickHeld);
     FErrorNum = 0;
@@ -992,9 +967,11 @@ bool TExpress::Cal(const TExprTokens& tokens, Variant& value) {
 
 bool TExpress::CalCondition(const TExprTokens& tokens, Variant& value, int& truth) {
   truth = -1;
-  if (QuickRun(tokens)) {
+  TQuick tree;
+  bool byTree = RunTree(tokens, tree);
+  if (byTree || QuickRun(tokens)) {
     FErrorNum = 0;
-    TQuick& v = FState->quick[0];
+    TQuick& v = byTree ? tree : FState->quick[0];
     switch (v.kind) {
       case TKind::Boolean: truth = v.b ? 1 : 0; break;
       case TKind::Number: truth = v.num != 0 ? 1 : 0; break;
@@ -1012,7 +989,7 @@ bool TExpress::CalCondition(const TExprTokens& tokens, Variant& value, int& trut
 bool TExpress::QuickRun(const TExprTokens& tokens, bool hold) {
   if (tokens.FPushes >= kValStackSize || FActive) return false;
   try {
-    if (TNumTree::Run(*this, tokens, State().quick[0])) return true;
+    if (RunTree(tokens, State().quick[0])) return true;
     if (!(tokens.FChain ? QuickChain(State(), tokens) : QuickSteps(State(), tokens))) return false;
   } catch (const std::exception&) {
     return false;  // the full evaluation meets it again and reports it

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <string>
@@ -16,9 +17,42 @@
 #include "platform/Variant.h"
 
 namespace express_detail {
+
 struct TValue;  // an entry of the evaluation stack (Express.cpp)
-struct TQuick;  // a number, integer or boolean held as itself (Express.cpp)
+
+enum class TKind : uint8_t {
+  Value,    // var
+  Number,   // num: a real
+  Integer,  // i: a 32-bit integer
+  Boolean,  // b
+  Const,    // ref: a constant of the prepared expression being run
+  Ref,      // ref: a variable or array element of the resolver
+};
+
+// An entry of the quick evaluation's stack: never a value of its own (kind Value there is the
+// empty marker of a named call, or the result held aside), so it stays small. The trees of
+// prepared expressions give their values in it too (a number, an integer or a boolean).
+struct TQuick {
+  TKind kind = TKind::Value;
+  union {
+    double num;
+    int32_t i;
+    bool b;
+    const Variant* ref;
+  };
+  TQuick() noexcept : num(0) {}
+};
+
+// A tree's value into a variable: numbers in place, as assigning their Variant would give.
+inline void StoreQuick(Variant& target, const TQuick& v) {
+  switch (v.kind) {
+    case TKind::Number: target.SetDouble(v.num); break;
+    case TKind::Integer: target.SetInteger(v.i); break;
+    default: target = Variant(v.b); break;
+  }
 }
+
+}  // namespace express_detail
 
 // A list of values: the arguments of a call, in source order.
 using TVarList = std::vector<Variant>;
@@ -167,6 +201,21 @@ protected:
   uint32_t FSlotGen = 1;
   int32_t FSlotScope = 0;
 
+  // A prepared expression on numbers worked out by its tree (TExprTokens): true, ErrorNum 0 and
+  // `out` a number, integer or boolean; false when it has no tree or the tree gave up on a
+  // value (then nothing changed and the expression is evaluated as usual).
+  bool RunTree(const TExprTokens& tokens, express_detail::TQuick& out) {
+    if (tokens.FTree.empty()) return false;
+    const TExprTokens::TNumNode& root = tokens.FTree.back();
+    try {
+      if (!root.eval(*this, tokens, root, out)) return false;
+    } catch (const std::exception&) {
+      return false;  // the evaluation by steps meets it again and reports it
+    }
+    FErrorNum = 0;
+    return true;
+  }
+
   // Cal for a condition: `truth` is 1 or 0 when the value is a number or a boolean (read as a
   // boolean), else -1 and `value` holds the value.
   bool CalCondition(const TExprTokens& tokens, Variant& value, int& truth);
@@ -174,6 +223,10 @@ protected:
   // evaluation `target` is called once, and the Variant it returns takes the value.
   template <class Target>
   bool CalInto(const TExprTokens& tokens, Target&& target) {
+    if (express_detail::TQuick v; RunTree(tokens, v)) {
+      express_detail::StoreQuick(target(), v);
+      return true;
+    }
     if (QuickRun(tokens, true)) {
       FErrorNum = 0;
       TakeQuickValue(target());

@@ -296,8 +296,11 @@ void TMacro::RunLoop() {
         // own) is not this line's error.
         FErrorNum = meNone;
         if (FStepCount >= FNextRuningStep) {
-          if (FStepCount % FOnRunInv == 0 && FOnRuning) FOnRuning(*this, line->LineNum);
-          FNextRuningStep = (FStepCount / FOnRunInv + 1) * FOnRunInv;
+          // FNextRuningStep is a multiple of OnRunInv, so reaching it needs no division.
+          int32_t inv = FOnRunInv;
+          bool due = FStepCount == FNextRuningStep || FStepCount % inv == 0;
+          if (due && FOnRuning) FOnRuning(*this, line->LineNum);
+          FNextRuningStep = due && inv == FOnRunInv ? FStepCount + inv : (FStepCount / FOnRunInv + 1) * FOnRunInv;
         }
         ++FStepCount;
         if (!(FRuning & !FDebug & !FPause)) break;
@@ -341,9 +344,10 @@ void TMacro::WaitWhilePaused(int32_t lineNum) {
 }
 
 // NAME := expression; a name not yet known becomes private to the running procedure.
-int32_t TMacro::ExecAssign(const TMacroLine& line, TLineCache& cache) {
+[[gnu::always_inline]] inline int32_t TMacro::ExecAssign(const TMacroLine& line, TLineCache& cache) {
   bool ok = CalInto(cache.Expr(line.Str2), [&]() -> Variant& {
-    if (VarIndex(line.Str1, cache.Target) >= 0) return *cache.Target.Value;
+    if ((SlotValid(cache.Target) && cache.Target.Value) || VarIndex(line.Str1, cache.Target) >= 0)
+      return *cache.Target.Value;
     return InsertVar(FCurProc->name, line.Str1, Variant());
   });
   if (!ok) return meExpression;
@@ -376,7 +380,7 @@ void TMacro::TLineCache::Compile(const TMacroLine& line) {
 }
 
 // The test of IF, ELSEIF, WHILE and FOR: on to the next line when true, else to Int1.
-int32_t TMacro::ExecTest(const TMacroLine& line, TLineCache& cache) {
+[[gnu::always_inline]] inline int32_t TMacro::ExecTest(const TMacroLine& line, TLineCache& cache) {
   if (line.Int1 < 1) return meRunTime;
   Variant value;
   int known = -1;
@@ -400,7 +404,7 @@ int32_t TMacro::ExecTest(const TMacroLine& line, TLineCache& cache) {
 }
 
 // A call of a user function (pushed on the call stack) or of a library or host function.
-int32_t TMacro::ExecCall(const TMacroLine& line, TLineCache& cache) {
+[[gnu::always_inline]] inline int32_t TMacro::ExecCall(const TMacroLine& line, TLineCache& cache) {
   int32_t entry = cache.Entry;
   if (entry == 0) {
     entry = GetFuncEnter(line.Str1);
@@ -439,7 +443,7 @@ void TMacro::PrepareArguments(TLineCache& cache, std::string_view text) {
 }
 
 // Evaluates the line's argument texts, in the caller's context, into the argument list.
-int32_t TMacro::EvalArguments(const TLineCache& cache) {
+[[gnu::always_inline]] inline int32_t TMacro::EvalArguments(const TLineCache& cache) {
   FParaList.clear();
   if (cache.Error != meNone) return cache.Error;
   for (const TExprTokens& arg : cache.Args)
@@ -493,7 +497,7 @@ int32_t TMacro::ExecDim(const TMacroLine& line) {
 
 // RETURN [expression]: sets the procedure's result, drops its privates when asked to, and
 // goes back to the caller (the outermost RETURN ends the run).
-int32_t TMacro::ExecReturn(const TMacroLine& line, TLineCache& cache) {
+[[gnu::always_inline]] inline int32_t TMacro::ExecReturn(const TMacroLine& line, TLineCache& cache) {
   if (!line.Str1.empty()) {
     bool ok = CalInto(cache.Expr(line.Str1), [&]() -> Variant& {
       if (!SlotValid(cache.Target) || !cache.Target.Value) {
@@ -625,10 +629,11 @@ int32_t TMacro::VarIndex(std::string_view name, TNameSlot& slot) {
   return slot.Index;
 }
 
-// SetVar through a slot.
-void TMacro::SetVar(std::string_view name, TNameSlot& slot, Variant value) {
-  if (VarIndex(name, slot) >= 0) *slot.Value = std::move(value);
-  else InsertVar({}, name, std::move(value));
+// SetVar through a slot; a number is stored in place.
+void TMacro::SetVar(std::string_view name, TNameSlot& slot, const Variant& value) {
+  if (VarIndex(name, slot) < 0) InsertVar({}, name, value);
+  else if (value.VarType() == varDouble) slot.Value->SetDouble(value.AsDouble());
+  else *slot.Value = value;
 }
 
 const Variant* TMacro::FindVarSlot(const std::string& name, TNameSlot& slot) {
