@@ -764,8 +764,27 @@ struct TExpress::TNumTree {
   static TOperand OperandOf(const Node& n) {
     return n.eval == &Var ? TOperand::Var : n.eval == &Number ? TOperand::Num : TOperand::Node;
   }
+  // MOD by a whole number d (1 <= d <= 2^31) with its reciprocal `magic` (2^64 / d rounded up,
+  // modulo 2^64): the remainder of x / d for every 32-bit x, without a division.
+  static uint64_t ModMagic(uint32_t d) { return UINT64_MAX / d + 1; }
+  [[gnu::always_inline]] static uint32_t ModBy(uint32_t x, uint64_t magic, uint32_t d) {
+    uint64_t low = magic * x;
+    return static_cast<uint32_t>((static_cast<unsigned __int128>(low) * d) >> 64);
+  }
+
   template <uint16_t Op, TOperand L, TOperand R>
   static bool Binary(TExpress& e, const TExprTokens& t, const Node& n, TQuick& out) {
+    if constexpr (Op == opMod && R == TOperand::Num) {
+      // The divisor was read as an integer when the node was made (n.integer, n.magic).
+      int32_t x;
+      if (n.integer != 0) {
+        if (!Operand<L>(e, t, t.FTree[n.left], out) || !IsNumber(out) || !IntegerOf(out, x)) return false;
+        uint32_t size = x < 0 ? 0u - static_cast<uint32_t>(x) : static_cast<uint32_t>(x);
+        auto r = static_cast<int32_t>(ModBy(size, n.magic, static_cast<uint32_t>(n.integer)));
+        SetInteger(out, x < 0 ? -r : r);  // the sign of the dividend, as "%" gives it
+        return true;
+      }
+    }
     TQuick a[2];
     if (!Operand<L>(e, t, t.FTree[n.left], a[0]) || !Operand<R>(e, t, t.FTree[n.right], a[1])) return false;
     if constexpr (Op == opMod) {
@@ -838,6 +857,16 @@ struct TExpress::TNumTree {
       if (n.left == kCall || (operands == 2 && n.right == kCall)) return false;
       n.eval = ForOperator(op, &tree[n.left], operands == 2 ? &tree[n.right] : nullptr);
       if (!n.eval) return false;
+      if (op == opMod && tree[n.right].eval == &Number) {
+        TQuick divisor;
+        int32_t d;
+        SetNumber(divisor, tree[n.right].number);
+        if (IntegerOf(divisor, d) && d != 0) {
+          uint32_t size = d < 0 ? 0u - static_cast<uint32_t>(d) : static_cast<uint32_t>(d);
+          n.integer = static_cast<int32_t>(size);  // 2^31 comes back as INT32_MIN, still not 0
+          n.magic = ModMagic(size);
+        }
+      }
       add(n);
       return true;
     };

@@ -44,7 +44,7 @@ struct TQuick {
 };
 
 // A tree's value into a variable: numbers in place, as assigning their Variant would give.
-inline void StoreQuick(Variant& target, const TQuick& v) {
+[[gnu::always_inline]] inline void StoreQuick(Variant& target, const TQuick& v) {
   switch (v.kind) {
     case TKind::Number: target.SetDouble(v.num); break;
     case TKind::Integer: target.SetInteger(v.i); break;
@@ -115,7 +115,8 @@ private:
     uint32_t left = 0;   // the left (or only) child; for a variable or array its name's constant
     uint32_t right = 0;  // the right child; for an array element the index
     double number = 0;   // a number's value
-    int32_t integer = 0; // an integer's or boolean's value
+    int32_t integer = 0; // an integer's or boolean's value; MOD by a number: the divisor's size
+    uint64_t magic = 0;  // MOD by a number: the divisor's reciprocal (the remainder without a division)
   };
   std::string FText;
   std::vector<TStep> FSteps;

@@ -345,7 +345,7 @@ void TMacro::WaitWhilePaused(int32_t lineNum) {
 
 // NAME := expression; a name not yet known becomes private to the running procedure.
 [[gnu::always_inline]] inline int32_t TMacro::ExecAssign(const TMacroLine& line, TLineCache& cache) {
-  bool ok = CalInto(cache.Expr(line.Str2), [&]() -> Variant& {
+  bool ok = CalInto(cache.Expr(line.Str2), [&]() __attribute__((always_inline)) -> Variant& {
     if ((SlotValid(cache.Target) && cache.Target.Value) || VarIndex(line.Str1, cache.Target) >= 0)
       return *cache.Target.Value;
     return InsertVar(FCurProc->name, line.Str1, Variant());
@@ -447,7 +447,7 @@ void TMacro::PrepareArguments(TLineCache& cache, std::string_view text) {
   FParaList.clear();
   if (cache.Error != meNone) return cache.Error;
   for (const TExprTokens& arg : cache.Args)
-    if (!CalInto(arg, [this]() -> Variant& { return FParaList.emplace_back(); })) return meExpression;
+    if (!CalInto(arg, [this]() __attribute__((always_inline)) -> Variant& { return FParaList.emplace_back(); })) return meExpression;
   return meNone;
 }
 
@@ -499,7 +499,7 @@ int32_t TMacro::ExecDim(const TMacroLine& line) {
 // goes back to the caller (the outermost RETURN ends the run).
 [[gnu::always_inline]] inline int32_t TMacro::ExecReturn(const TMacroLine& line, TLineCache& cache) {
   if (!line.Str1.empty()) {
-    bool ok = CalInto(cache.Expr(line.Str1), [&]() -> Variant& {
+    bool ok = CalInto(cache.Expr(line.Str1), [&]() __attribute__((always_inline)) -> Variant& {
       if (!SlotValid(cache.Target) || !cache.Target.Value) {
         FNameBuf.assign(FCurProc->name).append(kResultSuffix);
         if (VarIndex(FNameBuf, cache.Target) < 0) return InsertVar({}, FNameBuf, Variant());
