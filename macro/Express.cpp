@@ -731,7 +731,10 @@ struct TExpress::TNumTree {
     const Node& index = t.FTree[n.right];
     int32_t i;
     if (!index.eval(e, t, index, out) || !IsNumber(out) || !IntegerOf(out, i)) return false;
-    return Load(e.FindElementSlot(t.FConsts[n.left].TextRef(), t.FSlots[n.left], i), out);
+    TNameSlot& slot = t.FSlots[n.left];
+    if (e.SlotValid(slot) && slot.Items)  // the array the resolver found for this name before
+      return i >= 1 && static_cast<size_t>(i) <= slot.Items->size() && Load(&(*slot.Items)[static_cast<size_t>(i) - 1], out);
+    return Load(e.FindElementSlot(t.FConsts[n.left].TextRef(), slot, i), out);
   }
   // Field by field: a copy of the whole entry would read what was just written in parts.
   [[gnu::always_inline]] static void Copy(const TQuick& from, TQuick& to) {

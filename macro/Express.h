@@ -69,6 +69,7 @@ struct TNameSlot {
   int32_t Owner = 0;         // the engine's slot scope when filled (the running procedure)
   int32_t Index = -1;        // what was found (a variable's or array's position); -1: nothing
   Variant* Value = nullptr;  // a variable's storage, when one was found
+  TVarList* Items = nullptr; // an array's elements, when one was found (they stay while it is valid)
 };
 
 // An expression text prepared once for a text that is evaluated again and again (the lines of
@@ -223,7 +224,7 @@ protected:
   // Cal for a value that goes where `target` says once it is known: after a successful
   // evaluation `target` is called once, and the Variant it returns takes the value.
   template <class Target>
-  bool CalInto(const TExprTokens& tokens, Target&& target) {
+  [[gnu::always_inline]] bool CalInto(const TExprTokens& tokens, Target&& target) {
     if (express_detail::TQuick v; RunTree(tokens, v)) {
       express_detail::StoreQuick(target(), v);
       return true;

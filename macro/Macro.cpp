@@ -806,19 +806,17 @@ TVarList* TMacro::ArrayFor(std::string_view name, TNameSlot& slot) {
   if (!SlotValid(slot)) {
     int32_t index = ArrayIndex(FCurProc->name, name);
     if (index < 0) index = ArrayIndex({}, name);
-    slot = TNameSlot{FSlotGen, FSlotScope, index, nullptr};
+    slot = TNameSlot{FSlotGen, FSlotScope, index, nullptr,
+                     index >= 0 ? ArrayTable[static_cast<size_t>(index)].items.get() : nullptr};
   }
-  if (slot.Index >= 0 && slot.Index < static_cast<int32_t>(ArrayTable.size()))
-    return ArrayTable[static_cast<size_t>(slot.Index)].items.get();
+  if (slot.Items) return slot.Items;
   const TVarRec* ref = FindVarExact(FCurProc->name, name);
   if (!ref || !ref->v.IsText()) return nullptr;
   return FindArrayRec({}, ref->v.AsString());
 }
 
 const Variant* TMacro::FindElementSlot(const std::string& name, TNameSlot& slot, int32_t index) {
-  TVarList* items = SlotValid(slot) && slot.Index >= 0 && slot.Index < static_cast<int32_t>(ArrayTable.size())
-                        ? ArrayTable[static_cast<size_t>(slot.Index)].items.get()
-                        : ArrayFor(name, slot);
+  TVarList* items = SlotValid(slot) && slot.Items ? slot.Items : ArrayFor(name, slot);
   if (!items || index < 1 || index > static_cast<int32_t>(items->size())) return nullptr;
   return &(*items)[static_cast<size_t>(index) - 1];
 }
