@@ -1004,12 +1004,8 @@ bool TExpress::CalCondition(const TExprTokens& tokens, Variant& value, int& trut
   if (byTree || QuickRun(tokens)) {
     FErrorNum = 0;
     TQuick& v = byTree ? tree : FState->quick[0];
-    switch (v.kind) {
-      case TKind::Boolean: truth = v.b ? 1 : 0; break;
-      case TKind::Number: truth = v.num != 0 ? 1 : 0; break;
-      case TKind::Integer: truth = v.i != 0 ? 1 : 0; break;
-      default: value = TakeQuick(v, FState->quickHeld); break;
-    }
+    truth = QuickTruth(v);
+    if (truth < 0) value = TakeQuick(v, FState->quickHeld);
     return true;
   }
   return CalFrom(tokens.FText, tokens.FByText ? nullptr : &tokens, value);

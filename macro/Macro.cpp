@@ -9,6 +9,7 @@
 
 #include "base/core/files/FileHelpers.h"
 #include "platform/FileLookup.h"
+#include "Express_p.h"
 #include "Macro_p.h"
 #include "base/core/services/MainThreadDispatcher.h"
 #include "base/core/text/TextHelpers.h"
@@ -235,7 +236,11 @@ void TMacro::RaiseMacError() {
     case cmdPrivate: return ExecDeclare(line, cache);
     case cmdParam:
       if (line.Int1 < 1 || line.Int1 > static_cast<int32_t>(FParaList.size())) return meParamDef;
-      SetVar(line.Str1, cache.Target, FParaList[line.Int1 - 1]);
+      if (const Variant& arg = FParaList[line.Int1 - 1];
+          arg.VarType() == varDouble && SlotValid(cache.Target) && cache.Target.Value)
+        cache.Target.Value->SetDouble(arg.AsDouble());  // the common case, inline
+      else
+        SetVar(line.Str1, cache.Target, arg);
       ++FCurRunLine;
       return meNone;
     case cmdUses:
@@ -382,9 +387,19 @@ void TMacro::TLineCache::Compile(const TMacroLine& line) {
 // The test of IF, ELSEIF, WHILE and FOR: on to the next line when true, else to Int1.
 [[gnu::always_inline]] inline int32_t TMacro::ExecTest(const TMacroLine& line, TLineCache& cache) {
   if (line.Int1 < 1) return meRunTime;
+  const TExprTokens& condition = cache.Expr(line.Str1);
+  // A condition on numbers: its tree, without a value of its own.
+  if (express_detail::TQuick v; RunTree(condition, v)) {
+    if (QuickTruth(v) == 1) {
+      ++FCurRunLine;
+      return meNone;
+    }
+    FCurRunLine = line.Int1;
+    return meNone;
+  }
   Variant value;
   int known = -1;
-  bool ok = CalCondition(cache.Expr(line.Str1), value, known);
+  bool ok = CalCondition(condition, value, known);
   bool truth = known == 1;
   if (ok && known < 0) {
     // A condition that is no boolean ends the run with error 4 at its line, with the reason.
