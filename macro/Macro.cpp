@@ -459,10 +459,20 @@ void TMacro::PrepareArguments(TLineCache& cache, std::string_view text) {
 
 // Evaluates the line's argument texts, in the caller's context, into the argument list.
 [[gnu::always_inline]] inline int32_t TMacro::EvalArguments(const TLineCache& cache) {
-  FParaList.clear();
-  if (cache.Error != meNone) return cache.Error;
-  for (const TExprTokens& arg : cache.Args)
-    if (!CalInto(arg, [this]() __attribute__((always_inline)) -> Variant& { return FParaList.emplace_back(); })) return meExpression;
+  if (cache.Error != meNone) {
+    FParaList.clear();
+    return cache.Error;
+  }
+  // The entries of the last call are kept and overwritten: a number goes in place. Nothing
+  // reads the list while the arguments are evaluated.
+  size_t count = cache.Args.size();
+  if (FParaList.size() != count) FParaList.resize(count);
+  for (size_t i = 0; i < count; ++i) {
+    if (!CalInto(cache.Args[i], [this, i]() __attribute__((always_inline)) -> Variant& { return FParaList[i]; })) {
+      FParaList.resize(i);  // the arguments before the failing one, as they came
+      return meExpression;
+    }
+  }
   return meNone;
 }
 
@@ -625,7 +635,7 @@ const TMacro::TProcName* TMacro::Proc(std::string_view name) {
   return &FProcNames.back();
 }
 
-void TMacro::EnterProc(const TProcName* proc) noexcept {
+[[gnu::always_inline]] inline void TMacro::EnterProc(const TProcName* proc) noexcept {
   FSlotScope = proc->id;
   FCurProc = proc;
 }
