@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <exception>
+#include <utility>
+#include <vector>
 
 #include "Express_p.h"
 
@@ -23,28 +25,6 @@ namespace express_detail {
 
 // -- Values on the stack ---------------------------------------------------------------------
 
-enum class TKind : uint8_t {
-  Value,    // var
-  Number,   // num: a real
-  Integer,  // i: a 32-bit integer
-  Boolean,  // b
-  Const,    // ref: a constant of the prepared expression being run
-  Ref,      // ref: a variable or array element of the resolver
-};
-
-// An entry of the quick evaluation's stack: never a value of its own (kind Value there is the
-// empty marker of a named call, or the result held aside), so it stays small.
-struct TQuick {
-  TKind kind = TKind::Value;
-  union {
-    double num;
-    int32_t i;
-    bool b;
-    const Variant* ref;
-  };
-  TQuick() noexcept : num(0) {}
-};
-
 struct TValue : TQuick {
   Variant var;  // empty unless kind is Value
 };
@@ -54,6 +34,7 @@ struct TValue : TQuick {
 using express_detail::TKind;
 using express_detail::TValue;
 using express_detail::TQuick;
+using express_detail::StoreQuick;
 
 namespace {
 
@@ -250,6 +231,16 @@ inline void SetStored(V& v, const Variant& stored, bool& refs) {
   }
 }
 
+// MOD on two numbers held as themselves: the integer remainder, its sign the dividend's.
+template <class V>
+inline bool ModOperator(V* a) noexcept {
+  int32_t x, y;
+  if (!IntegerOf(a[0], x) || !IntegerOf(a[1], y) || y == 0) return false;
+  a[0].kind = TKind::Integer;
+  a[0].i = y == -1 ? 0 : x % y;
+  return true;
+}
+
 // The binary operators on two numbers (reals or integers) held as themselves, worked out as
 // the value rules do. False when the result would fail or leave those kinds: the general path
 // then works it out (and raises the failure).
@@ -283,13 +274,7 @@ bool NumberOperator(uint16_t op, V* a) noexcept {
       a[0].num = r;
       return true;
     }
-    case opMod: {
-      int32_t x, y;
-      if (!IntegerOf(a[0], x) || !IntegerOf(a[1], y) || y == 0) return false;
-      a[0].kind = TKind::Integer;
-      a[0].i = y == -1 ? 0 : x % y;
-      return true;
-    }
+    case opMod: return ModOperator(a);
     case opEq: case opGt: case opGe: case opLt: case opLe: case opNe: {
       TVariantRelationship r = integers ? Order<int64_t>(a[0].i, a[1].i) : Order<double>(RealOf(a[0]), RealOf(a[1]));
       a[0].kind = TKind::Boolean;
@@ -709,6 +694,237 @@ struct TExprRecorder {
   }
 };
 
+// The tree of an expression on numbers: built from its steps as the stack would take them,
+// run by calling the root. A node that meets anything else (a text, an empty value, a failing
+// operation) gives up, and the expression is evaluated by its steps as before: the tree only
+// ever gives what the steps give.
+struct TExpress::TNumTree {
+  using Node = TExprTokens::TNumNode;
+  using Code = TExprTokens::TStepCode;
+
+  static bool Number(TExpress&, const TExprTokens&, const Node& n, TQuick& out) {
+    SetNumber(out, n.number);
+    return true;
+  }
+  static bool Integer(TExpress&, const TExprTokens&, const Node& n, TQuick& out) {
+    SetInteger(out, n.integer);
+    return true;
+  }
+  static bool Boolean(TExpress&, const TExprTokens&, const Node& n, TQuick& out) {
+    SetBoolean(out, n.integer != 0);
+    return true;
+  }
+  // A stored number or boolean; false for any other kind.
+  [[gnu::always_inline]] static bool Load(const Variant* stored, TQuick& out) {
+    if (!stored) return false;
+    switch (stored->VarType()) {
+      case varDouble: SetNumber(out, stored->AsDouble()); return true;
+      case varInteger: SetInteger(out, stored->AsInteger()); return true;
+      case varBoolean: SetBoolean(out, stored->AsBoolean()); return true;
+      default: return false;
+    }
+  }
+  static bool Var(TExpress& e, const TExprTokens& t, const Node& n, TQuick& out) {
+    return Operand<TOperand::Var>(e, t, n, out);
+  }
+  static bool Element(TExpress& e, const TExprTokens& t, const Node& n, TQuick& out) {
+    const Node& index = t.FTree[n.right];
+    int32_t i;
+    if (!index.eval(e, t, index, out) || !IsNumber(out) || !IntegerOf(out, i)) return false;
+    TNameSlot& slot = t.FSlots[n.left];
+    if (e.SlotValid(slot) && slot.Items)  // the array the resolver found for this name before
+      return i >= 1 && static_cast<size_t>(i) <= slot.Items->size() && Load(&(*slot.Items)[static_cast<size_t>(i) - 1], out);
+    return Load(e.FindElementSlot(t.FConsts[n.left].TextRef(), slot, i), out);
+  }
+  // Field by field: a copy of the whole entry would read what was just written in parts.
+  [[gnu::always_inline]] static void Copy(const TQuick& from, TQuick& to) {
+    switch (from.kind) {
+      case TKind::Number: SetNumber(to, from.num); break;
+      case TKind::Integer: SetInteger(to, from.i); break;
+      default: SetBoolean(to, from.b); break;
+    }
+  }
+  template <uint16_t Op>
+  static bool Unary(TExpress& e, const TExprTokens& t, const Node& n, TQuick& out) {
+    const Node& x = t.FTree[n.left];
+    return x.eval(e, t, x, out) && OtherOperator(Op, &out);
+  }
+  // What a binary node knows of its operands when it is made: a variable or a number is read
+  // in place, anything else is a node of its own that is called.
+  enum class TOperand { Node, Var, Num };
+  template <TOperand K>
+  [[gnu::always_inline]] static bool Operand(TExpress& e, const TExprTokens& t, const Node& n, TQuick& out) {
+    if constexpr (K == TOperand::Num) {
+      SetNumber(out, n.number);
+      return true;
+    } else if constexpr (K == TOperand::Var) {
+      TNameSlot& slot = t.FSlots[n.left];
+      return Load(e.SlotValid(slot) ? slot.Value : e.FindVarSlot(t.FConsts[n.left].TextRef(), slot), out);
+    } else {
+      return n.eval(e, t, n, out);
+    }
+  }
+  static TOperand OperandOf(const Node& n) {
+    return n.eval == &Var ? TOperand::Var : n.eval == &Number ? TOperand::Num : TOperand::Node;
+  }
+  // MOD by a whole number d (1 <= d <= 2^31) with its reciprocal `magic` (2^64 / d rounded up,
+  // modulo 2^64): the remainder of x / d for every 32-bit x, without a division.
+  static uint64_t ModMagic(uint32_t d) { return UINT64_MAX / d + 1; }
+  [[gnu::always_inline]] static uint32_t ModBy(uint32_t x, uint64_t magic, uint32_t d) {
+    uint64_t low = magic * x;
+    return static_cast<uint32_t>((static_cast<unsigned __int128>(low) * d) >> 64);
+  }
+
+  template <uint16_t Op, TOperand L, TOperand R>
+  static bool Binary(TExpress& e, const TExprTokens& t, const Node& n, TQuick& out) {
+    if constexpr (Op == opMod && R == TOperand::Num) {
+      // The divisor was read as an integer when the node was made (n.integer, n.magic).
+      int32_t x;
+      if (n.integer != 0) {
+        if (!Operand<L>(e, t, t.FTree[n.left], out) || !IsNumber(out) || !IntegerOf(out, x)) return false;
+        uint32_t size = x < 0 ? 0u - static_cast<uint32_t>(x) : static_cast<uint32_t>(x);
+        auto r = static_cast<int32_t>(ModBy(size, n.magic, static_cast<uint32_t>(n.integer)));
+        SetInteger(out, x < 0 ? -r : r);  // the sign of the dividend, as "%" gives it
+        return true;
+      }
+    }
+    TQuick a[2];
+    if (!Operand<L>(e, t, t.FTree[n.left], a[0]) || !Operand<R>(e, t, t.FTree[n.right], a[1])) return false;
+    if constexpr (Op == opMod) {
+      if (!IsNumber(a[0]) || !IsNumber(a[1]) || !ModOperator(a)) return false;
+    } else if (!FastOperator(Op, a, 2)) {
+      return false;
+    }
+    Copy(a[0], out);
+    return true;
+  }
+
+  template <uint16_t Op, TOperand L>
+  static TExprTokens::TNumEval BinaryFor(TOperand r) {
+    switch (r) {
+      case TOperand::Var: return &Binary<Op, L, TOperand::Var>;
+      case TOperand::Num: return &Binary<Op, L, TOperand::Num>;
+      default: return &Binary<Op, L, TOperand::Node>;
+    }
+  }
+  template <uint16_t Op>
+  static TExprTokens::TNumEval BinaryFor(TOperand l, TOperand r) {
+    switch (l) {
+      case TOperand::Var: return BinaryFor<Op, TOperand::Var>(r);
+      case TOperand::Num: return BinaryFor<Op, TOperand::Num>(r);
+      default: return BinaryFor<Op, TOperand::Node>(r);
+    }
+  }
+  template <uint16_t... Ops>
+  static TExprTokens::TNumEval Pick(uint16_t op, std::integer_sequence<uint16_t, Ops...>, const Node* l,
+                                    const Node* r) {
+    TExprTokens::TNumEval eval = nullptr;
+    if (r)
+      ((op == Ops ? (eval = BinaryFor<Ops>(OperandOf(*l), OperandOf(*r))) : nullptr), ...);
+    else
+      ((op == Ops ? (eval = &Unary<Ops>) : nullptr), ...);
+    return eval;
+  }
+  // The operators a node works out: those FastOperator knows (not "^", which it never takes).
+  // `r` is none for a unary operator.
+  static TExprTokens::TNumEval ForOperator(uint16_t op, const Node* l, const Node* r) {
+    bool unary = op == opNot || op == opNeg || op == opPos;
+    if (unary != !r) return nullptr;
+    if (unary) return Pick(op, std::integer_sequence<uint16_t, opNot, opNeg, opPos>{}, l, r);
+    return Pick(op,
+                std::integer_sequence<uint16_t, opAdd, opSub, opMul, opDiv, opMod, opEq, opGt, opGe, opLt, opLe,
+                                      opNe, opAnd, opOr, opXor>{},
+                l, r);
+  }
+
+  // Builds the tree, or leaves it empty when a step is not one a node takes.
+  static void Build(TExprTokens& t) {
+    constexpr uint32_t kCall = UINT32_MAX;  // on the stack below: a named array's marker
+    std::vector<uint32_t> stack;  // nodes, and kCall - name's constant for an array's marker
+    std::vector<uint32_t> names;
+    std::vector<Node>& tree = t.FTree;
+    auto fail = [&] { tree.clear(); };
+    auto add = [&](Node n) {
+      tree.push_back(n);
+      stack.push_back(static_cast<uint32_t>(tree.size() - 1));
+    };
+    auto operate = [&](uint16_t op, int operands) {
+      if ((operands != 1 && operands != 2) || stack.size() < static_cast<size_t>(operands)) return false;
+      Node n;
+      if (operands == 2) {
+        n.right = stack.back();
+        stack.pop_back();
+      }
+      n.left = stack.back();
+      stack.pop_back();
+      if (n.left == kCall || (operands == 2 && n.right == kCall)) return false;
+      n.eval = ForOperator(op, &tree[n.left], operands == 2 ? &tree[n.right] : nullptr);
+      if (!n.eval) return false;
+      if (op == opMod && tree[n.right].eval == &Number) {
+        TQuick divisor;
+        int32_t d;
+        SetNumber(divisor, tree[n.right].number);
+        if (IntegerOf(divisor, d) && d != 0) {
+          uint32_t size = d < 0 ? 0u - static_cast<uint32_t>(d) : static_cast<uint32_t>(d);
+          n.integer = static_cast<int32_t>(size);  // 2^31 comes back as INT32_MIN, still not 0
+          n.magic = ModMagic(size);
+        }
+      }
+      add(n);
+      return true;
+    };
+    if (t.FByText || t.FPushes >= kValStackSize) return;
+    for (const TExprTokens::TStep& s : t.FSteps) {
+      switch (s.code) {
+        case Code::Number:
+        case Code::NumberOperate:
+          add(Node{&Number, 0, 0, s.number});
+          if (s.code == Code::NumberOperate && !operate(s.op, s.operands)) return fail();
+          break;
+        case Code::Var:
+        case Code::VarOperate:
+          add(Node{&Var, s.index});
+          if (s.code == Code::VarOperate && !operate(s.op, s.operands)) return fail();
+          break;
+        case Code::Const: {
+          // A constant worked out beforehand: a number, integer or boolean only.
+          const Variant& c = t.FConsts[s.index];
+          if (c.VarType() == varDouble) add(Node{&Number, 0, 0, c.AsDouble()});
+          else if (c.VarType() == varInteger) add(Node{&Integer, 0, 0, 0, c.AsInteger()});
+          else if (c.VarType() == varBoolean) add(Node{&Boolean, 0, 0, 0, c.AsBoolean() ? 1 : 0});
+          else return fail();
+          break;
+        }
+        case Code::Operate:
+          if (!operate(s.op, s.operands)) return fail();
+          break;
+        case Code::Call:
+          if (s.op != opArray || !t.FConsts[s.index].IsText()) return fail();
+          stack.push_back(kCall);
+          names.push_back(s.index);
+          break;
+        case Code::Named:
+          // An element with exactly one index: the marker, then one node.
+          if (s.op != opArray || stack.size() < 2 || stack[stack.size() - 2] != kCall ||
+              stack.back() == kCall)
+            return fail();
+          {
+            Node n{&Element, names.back(), stack.back()};
+            names.pop_back();
+            stack.resize(stack.size() - 2);
+            add(n);
+          }
+          break;
+        default:
+          return fail();
+      }
+    }
+    if (stack.size() != 1 || stack.back() == kCall || stack.back() != tree.size() - 1) fail();
+  }
+
+};
+
+
 TExprTokens::TExprTokens(std::string_view text) : FText(text) {
   TParser p;
   p.SetBuf(FText);
@@ -726,6 +942,7 @@ TExprTokens::TExprTokens(std::string_view text) : FText(text) {
   FChain = !FSteps.empty() && (FSteps[0].code == Code::Var || FSteps[0].code == Code::Number);
   for (size_t i = 1; FChain && i < FSteps.size(); ++i)
     FChain = (FSteps[i].code == Code::VarOperate || FSteps[i].code == Code::NumberOperate) && FSteps[i].operands == 2;
+  TExpress::TNumTree::Build(*this);
 }
 
 // -- Evaluation ------------------------------------------------------------------------------
@@ -733,8 +950,8 @@ TExprTokens::TExprTokens(std::string_view text) : FText(text) {
 TExpress::TExpress() = default;
 
 // Made at the first evaluation: every page of a document has an engine, most never evaluate.
-TExpress::TEvalState& TExpress::State() {
-  if (!FState) FState = std::make_unique<TEvalState>();
+TExpress::TEvalState& TExpress::MakeState() {
+  FState = std::make_unique<TEvalState>();
   return *FState;
 }
 
@@ -763,14 +980,15 @@ bool TExpress::Cal(std::string_view text, Variant& value) { return CalFrom(text,
 void TExpress::TakeQuickValue(Variant& value) {
   TEvalState& st = State();
   TQuick& v = st.quick[0];
-  switch (v.kind) {
-    case TKind::Number: value.SetDouble(v.num); break;
-    case TKind::Integer: value.SetInteger(v.i); break;
-    default: value = TakeQuick(v, st.quickHeld); break;
-  }
+  if (v.kind == TKind::Number || v.kind == TKind::Integer) StoreQuick(value, v);
+  else value = TakeQuick(v, st.quickHeld);
 }
 
 bool TExpress::Cal(const TExprTokens& tokens, Variant& value) {
+  if (TQuick v; RunTree(tokens, v)) {
+    StoreQuick(value, v);
+    return true;
+  }
   if (QuickRun(tokens)) {
     value = TakeQuick(FState->quick[0], FState->quickHeld);
     FErrorNum = 0;
@@ -781,15 +999,13 @@ bool TExpress::Cal(const TExprTokens& tokens, Variant& value) {
 
 bool TExpress::CalCondition(const TExprTokens& tokens, Variant& value, int& truth) {
   truth = -1;
-  if (QuickRun(tokens)) {
+  TQuick tree;
+  bool byTree = RunTree(tokens, tree);
+  if (byTree || QuickRun(tokens)) {
     FErrorNum = 0;
-    TQuick& v = FState->quick[0];
-    switch (v.kind) {
-      case TKind::Boolean: truth = v.b ? 1 : 0; break;
-      case TKind::Number: truth = v.num != 0 ? 1 : 0; break;
-      case TKind::Integer: truth = v.i != 0 ? 1 : 0; break;
-      default: value = TakeQuick(v, FState->quickHeld); break;
-    }
+    TQuick& v = byTree ? tree : FState->quick[0];
+    truth = QuickTruth(v);
+    if (truth < 0) value = TakeQuick(v, FState->quickHeld);
     return true;
   }
   return CalFrom(tokens.FText, tokens.FByText ? nullptr : &tokens, value);
@@ -801,6 +1017,7 @@ bool TExpress::CalCondition(const TExprTokens& tokens, Variant& value, int& trut
 bool TExpress::QuickRun(const TExprTokens& tokens, bool hold) {
   if (tokens.FPushes >= kValStackSize || FActive) return false;
   try {
+    if (RunTree(tokens, State().quick[0])) return true;
     if (!(tokens.FChain ? QuickChain(State(), tokens) : QuickSteps(State(), tokens))) return false;
   } catch (const std::exception&) {
     return false;  // the full evaluation meets it again and reports it

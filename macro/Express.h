@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <string>
@@ -16,13 +17,49 @@
 #include "platform/Variant.h"
 
 namespace express_detail {
+
 struct TValue;  // an entry of the evaluation stack (Express.cpp)
+
+enum class TKind : uint8_t {
+  Value,    // var
+  Number,   // num: a real
+  Integer,  // i: a 32-bit integer
+  Boolean,  // b
+  Const,    // ref: a constant of the prepared expression being run
+  Ref,      // ref: a variable or array element of the resolver
+};
+
+// An entry of the quick evaluation's stack: never a value of its own (kind Value there is the
+// empty marker of a named call, or the result held aside), so it stays small. The trees of
+// prepared expressions give their values in it too (a number, an integer or a boolean).
+struct TQuick {
+  TKind kind = TKind::Value;
+  union {
+    double num;
+    int32_t i;
+    bool b;
+    const Variant* ref;
+  };
+  TQuick() noexcept : num(0) {}
+};
+
+// A tree's value into a variable: numbers in place, as assigning their Variant would give.
+[[gnu::always_inline]] inline void StoreQuick(Variant& target, const TQuick& v) {
+  switch (v.kind) {
+    case TKind::Number: target.SetDouble(v.num); break;
+    case TKind::Integer: target.SetInteger(v.i); break;
+    default: target = Variant(v.b); break;
+  }
 }
+
+}  // namespace express_detail
 
 // A list of values: the arguments of a call, in source order.
 using TVarList = std::vector<Variant>;
 
 enum class TAngle { atDegree, atRadian };
+
+class TExpress;
 
 // Where a resolver found a name the last time: the interpreter remembers in it which variable
 // or array a name of a prepared expression or line stands for. It stays valid while the
@@ -32,6 +69,7 @@ struct TNameSlot {
   int32_t Owner = 0;         // the engine's slot scope when filled (the running procedure)
   int32_t Index = -1;        // what was found (a variable's or array's position); -1: nothing
   Variant* Value = nullptr;  // a variable's storage, when one was found
+  TVarList* Items = nullptr; // an array's elements, when one was found (they stay while it is valid)
 };
 
 // An expression text prepared once for a text that is evaluated again and again (the lines of
@@ -67,6 +105,20 @@ private:
     uint32_t index = 0;
     double number = 0;
   };
+  // A node of the tree the steps make when every one of them works on numbers, integers and
+  // booleans only (variables, array elements with one index, operators): each node works out
+  // its value from its children's with no stack and no dispatch on the operator.
+  struct TNumNode;
+  using TNumEval = bool (*)(TExpress& engine, const TExprTokens& tokens, const TNumNode& node,
+                            express_detail::TQuick& out);
+  struct TNumNode {
+    TNumEval eval = nullptr;
+    uint32_t left = 0;   // the left (or only) child; for a variable or array its name's constant
+    uint32_t right = 0;  // the right child; for an array element the index
+    double number = 0;   // a number's value
+    int32_t integer = 0; // an integer's or boolean's value; MOD by a number: the divisor's size
+    uint64_t magic = 0;  // MOD by a number: the divisor's reciprocal (the remainder without a division)
+  };
   std::string FText;
   std::vector<TStep> FSteps;
   std::vector<Variant> FConsts;            // texts, names and worked-out constants
@@ -75,6 +127,7 @@ private:
   int FPushes = 0;       // values the steps push at most, so the most they can leave on the stack
   bool FChain = false;   // a variable or number, then binary operators each with a variable or
                          // number: run without the stack
+  std::vector<TNumNode> FTree;  // the steps as a tree, its root last; empty when they make none
 };
 
 // Error number of a failed evaluation ("表达式错误").
@@ -150,13 +203,32 @@ protected:
   uint32_t FSlotGen = 1;
   int32_t FSlotScope = 0;
 
+  // A prepared expression on numbers worked out by its tree (TExprTokens): true, ErrorNum 0 and
+  // `out` a number, integer or boolean; false when it has no tree or the tree gave up on a
+  // value (then nothing changed and the expression is evaluated as usual).
+  bool RunTree(const TExprTokens& tokens, express_detail::TQuick& out) {
+    if (tokens.FTree.empty()) return false;
+    const TExprTokens::TNumNode& root = tokens.FTree.back();
+    try {
+      if (!root.eval(*this, tokens, root, out)) return false;
+    } catch (const std::exception&) {
+      return false;  // the evaluation by steps meets it again and reports it
+    }
+    FErrorNum = 0;
+    return true;
+  }
+
   // Cal for a condition: `truth` is 1 or 0 when the value is a number or a boolean (read as a
   // boolean), else -1 and `value` holds the value.
   bool CalCondition(const TExprTokens& tokens, Variant& value, int& truth);
   // Cal for a value that goes where `target` says once it is known: after a successful
   // evaluation `target` is called once, and the Variant it returns takes the value.
   template <class Target>
-  bool CalInto(const TExprTokens& tokens, Target&& target) {
+  [[gnu::always_inline]] bool CalInto(const TExprTokens& tokens, Target&& target) {
+    if (express_detail::TQuick v; RunTree(tokens, v)) {
+      express_detail::StoreQuick(target(), v);
+      return true;
+    }
     if (QuickRun(tokens, true)) {
       FErrorNum = 0;
       TakeQuickValue(target());
@@ -178,6 +250,7 @@ protected:
 
 private:
   struct TEvalState;
+  struct TNumTree;  // builds and runs the trees of prepared expressions (Express.cpp)
   friend class TExprTokens;
   template <class Sink>
   static bool Translate(TParser& parser, Sink& sink);
@@ -199,7 +272,12 @@ private:
   bool CallNamed(TEvalState& st, uint16_t op);
   Variant CallBuiltIn(uint16_t code, Variant* args);
 
-  TEvalState& State();
+  TEvalState& State() {
+    if (FState) [[likely]]
+      return *FState;
+    return MakeState();
+  }
+  TEvalState& MakeState();
   std::unique_ptr<TEvalState> FState;  // the stacks, tokenizer and argument list of Cal
   std::vector<std::unique_ptr<TEvalState>> FNested;  // the same for each level of nested Cal
   TEvalState* FActive = nullptr;       // the evaluation in progress, nullptr when idle

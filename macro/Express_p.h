@@ -1,11 +1,12 @@
 // Inside the macro folder only: the built-in function table shared by the expression engine's
-// evaluator and its function library.
+// evaluator and its function library, and how the interpreter reads a quick value as a condition.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <string_view>
 
+#include "macro/Express.h"
 #include "macro/Parser.h"
 
 // First built-in function code (SQRT); code = kFirstBuiltIn + position in ExpFuncNames.
@@ -28,4 +29,15 @@ uint16_t FindBuiltIn(std::string_view name) noexcept;
 constexpr int BuiltInArgCount(uint16_t code) noexcept {
   if (code < kFirstBuiltIn || code >= kFirstBuiltIn + kBuiltInCount) return 0;
   return kBuiltInArgCounts[code - kFirstBuiltIn];
+}
+
+// A number, integer or boolean held as itself read as a condition: 1 or 0; -1 for any other
+// kind (the value is then read by the value rules).
+inline int QuickTruth(const express_detail::TQuick& v) noexcept {
+  switch (v.kind) {
+    case express_detail::TKind::Boolean: return v.b ? 1 : 0;
+    case express_detail::TKind::Number: return v.num != 0 ? 1 : 0;
+    case express_detail::TKind::Integer: return v.i != 0 ? 1 : 0;
+    default: return -1;
+  }
 }

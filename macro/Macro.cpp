@@ -9,6 +9,7 @@
 
 #include "base/core/files/FileHelpers.h"
 #include "platform/FileLookup.h"
+#include "Express_p.h"
 #include "Macro_p.h"
 #include "base/core/services/MainThreadDispatcher.h"
 #include "base/core/text/TextHelpers.h"
@@ -235,7 +236,11 @@ void TMacro::RaiseMacError() {
     case cmdPrivate: return ExecDeclare(line, cache);
     case cmdParam:
       if (line.Int1 < 1 || line.Int1 > static_cast<int32_t>(FParaList.size())) return meParamDef;
-      SetVar(line.Str1, cache.Target, FParaList[line.Int1 - 1]);
+      if (const Variant& arg = FParaList[line.Int1 - 1];
+          arg.VarType() == varDouble && SlotValid(cache.Target) && cache.Target.Value)
+        cache.Target.Value->SetDouble(arg.AsDouble());  // the common case, inline
+      else
+        SetVar(line.Str1, cache.Target, arg);
       ++FCurRunLine;
       return meNone;
     case cmdUses:
@@ -296,8 +301,11 @@ void TMacro::RunLoop() {
         // own) is not this line's error.
         FErrorNum = meNone;
         if (FStepCount >= FNextRuningStep) {
-          if (FStepCount % FOnRunInv == 0 && FOnRuning) FOnRuning(*this, line->LineNum);
-          FNextRuningStep = (FStepCount / FOnRunInv + 1) * FOnRunInv;
+          // FNextRuningStep is a multiple of OnRunInv, so reaching it needs no division.
+          int32_t inv = FOnRunInv;
+          bool due = FStepCount == FNextRuningStep || FStepCount % inv == 0;
+          if (due && FOnRuning) FOnRuning(*this, line->LineNum);
+          FNextRuningStep = due && inv == FOnRunInv ? FStepCount + inv : (FStepCount / FOnRunInv + 1) * FOnRunInv;
         }
         ++FStepCount;
         if (!(FRuning & !FDebug & !FPause)) break;
@@ -341,9 +349,10 @@ void TMacro::WaitWhilePaused(int32_t lineNum) {
 }
 
 // NAME := expression; a name not yet known becomes private to the running procedure.
-int32_t TMacro::ExecAssign(const TMacroLine& line, TLineCache& cache) {
-  bool ok = CalInto(cache.Expr(line.Str2), [&]() -> Variant& {
-    if (VarIndex(line.Str1, cache.Target) >= 0) return *cache.Target.Value;
+[[gnu::always_inline]] inline int32_t TMacro::ExecAssign(const TMacroLine& line, TLineCache& cache) {
+  bool ok = CalInto(cache.Expr(line.Str2), [&]() __attribute__((always_inline)) -> Variant& {
+    if ((SlotValid(cache.Target) && cache.Target.Value) || VarIndex(line.Str1, cache.Target) >= 0)
+      return *cache.Target.Value;
     return InsertVar(FCurProc->name, line.Str1, Variant());
   });
   if (!ok) return meExpression;
@@ -376,11 +385,21 @@ void TMacro::TLineCache::Compile(const TMacroLine& line) {
 }
 
 // The test of IF, ELSEIF, WHILE and FOR: on to the next line when true, else to Int1.
-int32_t TMacro::ExecTest(const TMacroLine& line, TLineCache& cache) {
+[[gnu::always_inline]] inline int32_t TMacro::ExecTest(const TMacroLine& line, TLineCache& cache) {
   if (line.Int1 < 1) return meRunTime;
+  const TExprTokens& condition = cache.Expr(line.Str1);
+  // A condition on numbers: its tree, without a value of its own.
+  if (express_detail::TQuick v; RunTree(condition, v)) {
+    if (QuickTruth(v) == 1) {
+      ++FCurRunLine;
+      return meNone;
+    }
+    FCurRunLine = line.Int1;
+    return meNone;
+  }
   Variant value;
   int known = -1;
-  bool ok = CalCondition(cache.Expr(line.Str1), value, known);
+  bool ok = CalCondition(condition, value, known);
   bool truth = known == 1;
   if (ok && known < 0) {
     // A condition that is no boolean ends the run with error 4 at its line, with the reason.
@@ -400,7 +419,7 @@ int32_t TMacro::ExecTest(const TMacroLine& line, TLineCache& cache) {
 }
 
 // A call of a user function (pushed on the call stack) or of a library or host function.
-int32_t TMacro::ExecCall(const TMacroLine& line, TLineCache& cache) {
+[[gnu::always_inline]] inline int32_t TMacro::ExecCall(const TMacroLine& line, TLineCache& cache) {
   int32_t entry = cache.Entry;
   if (entry == 0) {
     entry = GetFuncEnter(line.Str1);
@@ -439,11 +458,21 @@ void TMacro::PrepareArguments(TLineCache& cache, std::string_view text) {
 }
 
 // Evaluates the line's argument texts, in the caller's context, into the argument list.
-int32_t TMacro::EvalArguments(const TLineCache& cache) {
-  FParaList.clear();
-  if (cache.Error != meNone) return cache.Error;
-  for (const TExprTokens& arg : cache.Args)
-    if (!CalInto(arg, [this]() -> Variant& { return FParaList.emplace_back(); })) return meExpression;
+[[gnu::always_inline]] inline int32_t TMacro::EvalArguments(const TLineCache& cache) {
+  if (cache.Error != meNone) {
+    FParaList.clear();
+    return cache.Error;
+  }
+  // The entries of the last call are kept and overwritten: a number goes in place. Nothing
+  // reads the list while the arguments are evaluated.
+  size_t count = cache.Args.size();
+  if (FParaList.size() != count) FParaList.resize(count);
+  for (size_t i = 0; i < count; ++i) {
+    if (!CalInto(cache.Args[i], [this, i]() __attribute__((always_inline)) -> Variant& { return FParaList[i]; })) {
+      FParaList.resize(i);  // the arguments before the failing one, as they came
+      return meExpression;
+    }
+  }
   return meNone;
 }
 
@@ -493,9 +522,9 @@ int32_t TMacro::ExecDim(const TMacroLine& line) {
 
 // RETURN [expression]: sets the procedure's result, drops its privates when asked to, and
 // goes back to the caller (the outermost RETURN ends the run).
-int32_t TMacro::ExecReturn(const TMacroLine& line, TLineCache& cache) {
+[[gnu::always_inline]] inline int32_t TMacro::ExecReturn(const TMacroLine& line, TLineCache& cache) {
   if (!line.Str1.empty()) {
-    bool ok = CalInto(cache.Expr(line.Str1), [&]() -> Variant& {
+    bool ok = CalInto(cache.Expr(line.Str1), [&]() __attribute__((always_inline)) -> Variant& {
       if (!SlotValid(cache.Target) || !cache.Target.Value) {
         FNameBuf.assign(FCurProc->name).append(kResultSuffix);
         if (VarIndex(FNameBuf, cache.Target) < 0) return InsertVar({}, FNameBuf, Variant());
@@ -606,7 +635,7 @@ const TMacro::TProcName* TMacro::Proc(std::string_view name) {
   return &FProcNames.back();
 }
 
-void TMacro::EnterProc(const TProcName* proc) noexcept {
+[[gnu::always_inline]] inline void TMacro::EnterProc(const TProcName* proc) noexcept {
   FSlotScope = proc->id;
   FCurProc = proc;
 }
@@ -625,10 +654,11 @@ int32_t TMacro::VarIndex(std::string_view name, TNameSlot& slot) {
   return slot.Index;
 }
 
-// SetVar through a slot.
-void TMacro::SetVar(std::string_view name, TNameSlot& slot, Variant value) {
-  if (VarIndex(name, slot) >= 0) *slot.Value = std::move(value);
-  else InsertVar({}, name, std::move(value));
+// SetVar through a slot; a number is stored in place.
+void TMacro::SetVar(std::string_view name, TNameSlot& slot, const Variant& value) {
+  if (VarIndex(name, slot) < 0) InsertVar({}, name, value);
+  else if (value.VarType() == varDouble) slot.Value->SetDouble(value.AsDouble());
+  else *slot.Value = value;
 }
 
 const Variant* TMacro::FindVarSlot(const std::string& name, TNameSlot& slot) {
@@ -801,19 +831,17 @@ TVarList* TMacro::ArrayFor(std::string_view name, TNameSlot& slot) {
   if (!SlotValid(slot)) {
     int32_t index = ArrayIndex(FCurProc->name, name);
     if (index < 0) index = ArrayIndex({}, name);
-    slot = TNameSlot{FSlotGen, FSlotScope, index, nullptr};
+    slot = TNameSlot{FSlotGen, FSlotScope, index, nullptr,
+                     index >= 0 ? ArrayTable[static_cast<size_t>(index)].items.get() : nullptr};
   }
-  if (slot.Index >= 0 && slot.Index < static_cast<int32_t>(ArrayTable.size()))
-    return ArrayTable[static_cast<size_t>(slot.Index)].items.get();
+  if (slot.Items) return slot.Items;
   const TVarRec* ref = FindVarExact(FCurProc->name, name);
   if (!ref || !ref->v.IsText()) return nullptr;
   return FindArrayRec({}, ref->v.AsString());
 }
 
 const Variant* TMacro::FindElementSlot(const std::string& name, TNameSlot& slot, int32_t index) {
-  TVarList* items = SlotValid(slot) && slot.Index >= 0 && slot.Index < static_cast<int32_t>(ArrayTable.size())
-                        ? ArrayTable[static_cast<size_t>(slot.Index)].items.get()
-                        : ArrayFor(name, slot);
+  TVarList* items = SlotValid(slot) && slot.Items ? slot.Items : ArrayFor(name, slot);
   if (!items || index < 1 || index > static_cast<int32_t>(items->size())) return nullptr;
   return &(*items)[static_cast<size_t>(index) - 1];
 }

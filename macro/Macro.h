@@ -319,7 +319,7 @@ private:
   // (FSlotGen) and the same procedure runs (FSlotScope is its number).
   void NamesChanged() noexcept;
   int32_t VarIndex(std::string_view name, TNameSlot& slot);
-  void SetVar(std::string_view name, TNameSlot& slot, Variant value);
+  void SetVar(std::string_view name, TNameSlot& slot, const Variant& value);
   TVarList* ArrayFor(std::string_view name, TNameSlot& slot);
 
   // Procedures by number: the running procedure is entered by its number, so calls and returns

@@ -2,13 +2,15 @@
 // inside its own process: MiniMacro by the processor time of this thread around the run, Lua by
 // os.clock around the loop inside its script (the start-up of Lua and its shell is not counted).
 // Each size runs long enough to be warm and repeated. After the benchmarks the ratio of the
-// MiniMacro loop to the Lua loop is printed for each size (Lua is skipped when lua5.4 is not
+// MiniMacro loop to the Lua loop (the median run of each side, so that a run slowed down by a
+// busy machine does not count more than any other) is printed for each size (Lua is skipped when lua5.4 is not
 // installed). Then a second loop, MiniMacro alone.
 #include <benchmark/benchmark.h>
 
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -57,8 +59,14 @@ constexpr const char* kLuaLoop =
     "local seconds = os.clock() - start\n"
     "print(string.format('%d %.9f', s, seconds))\n";
 
-// Seconds per loop of each side by size, for the ratios printed at the end.
+// Seconds per loop of each side by size (the median run), for the ratios printed at the end.
 std::map<int64_t, double> gMacroSeconds, gLuaSeconds;
+
+double Median(std::vector<double> seconds) {
+  std::sort(seconds.begin(), seconds.end());
+  size_t n = seconds.size();
+  return n % 2 ? seconds[n / 2] : (seconds[n / 2 - 1] + seconds[n / 2]) / 2;
+}
 
 double ThreadCpuSeconds() {
   timespec ts{};
@@ -77,8 +85,7 @@ void BM_MacroVsLua_MiniMacro(benchmark::State& state, int64_t count) {
   TMacro macro;
   macro.SetMacros(CompareLoop(count));
   Variant value;
-  double total = 0;
-  int64_t runs = 0;
+  std::vector<double> runs;
   for (auto _ : state) {
     double start = ThreadCpuSeconds();
     if (!macro.RunFunc(value)) {
@@ -87,15 +94,14 @@ void BM_MacroVsLua_MiniMacro(benchmark::State& state, int64_t count) {
     }
     double seconds = ThreadCpuSeconds() - start;
     state.SetIterationTime(seconds);
-    total += seconds;
-    ++runs;
+    runs.push_back(seconds);
     benchmark::DoNotOptimize(value);
   }
   if (std::string expected = ExpectedSum(count); value.AsString() != expected) {
     state.SkipWithError(("wrong sum " + value.AsString() + ", expected " + expected).c_str());
     return;
   }
-  if (runs) gMacroSeconds[count] = total / static_cast<double>(runs);
+  if (!runs.empty()) gMacroSeconds[count] = Median(runs);
 }
 
 // The path of lua5.4 on PATH; empty when it is not installed.
@@ -136,8 +142,7 @@ void BM_MacroVsLua_Lua54(benchmark::State& state, int64_t count) {
   std::filesystem::path script = std::filesystem::temp_directory_path() /
                                  ("lumtrex-bench-" + std::to_string(getpid()) + ".lua");
   std::ofstream(script) << kLuaLoop;
-  double total = 0;
-  int64_t runs = 0;
+  std::vector<double> runs;
   std::string sum;
   for (auto _ : state) {
     std::istringstream printed(RunLua(lua, script.string(), count));
@@ -147,15 +152,14 @@ void BM_MacroVsLua_Lua54(benchmark::State& state, int64_t count) {
       break;
     }
     state.SetIterationTime(seconds);
-    total += seconds;
-    ++runs;
+    runs.push_back(seconds);
   }
   std::filesystem::remove(script);
-  if (std::string expected = ExpectedSum(count); runs && sum != expected) {
+  if (std::string expected = ExpectedSum(count); !runs.empty() && sum != expected) {
     state.SkipWithError(("lua5.4 printed " + sum + ", expected " + expected).c_str());
     return;
   }
-  if (runs) gLuaSeconds[count] = total / static_cast<double>(runs);
+  if (!runs.empty()) gLuaSeconds[count] = Median(runs);
 }
 
 // Both sides of each size one after the other, so that both see the machine in the same state.
@@ -212,7 +216,7 @@ int main(int argc, char** argv) {
   for (const auto& [count, macroSeconds] : gMacroSeconds) {
     auto lua = gLuaSeconds.find(count);
     if (lua == gLuaSeconds.end() || lua->second <= 0) continue;
-    std::printf("MiniMacro / lua5.4 at %lld iterations, processor time in-process: %.2f (%.2f ms / %.2f ms)\n",
+    std::printf("MiniMacro / lua5.4 at %lld iterations, processor time in-process, median run: %.2f (%.2f ms / %.2f ms)\n",
                 static_cast<long long>(count), macroSeconds / lua->second, macroSeconds * 1000,
                 lua->second * 1000);
   }

@@ -520,6 +520,12 @@ TEST(Express, PreparedExpressionsDoWhatTheTextDoes) {
       "I / 0",          "0 / 0",           "R MOD 2",          "3.5 MOD 2",        "2.5 MOD 2",
       "-2.5 MOD 2",     "F MOD 4",         "I MOD F",          "-F MOD I",         "I MOD 0",
       "I MOD -1",       "1E10 MOD 3",      "HUGE * 10",
+      // MOD by a number is worked out without a division: signs, rounding, the extremes.
+      "I MOD 7",        "-I MOD 3",        "I MOD -3",         "-I MOD -3",        "MIN MOD 7",
+      "MIN MOD -1",     "MIN MOD 1",       "BIG MOD 2147483647", "MIN MOD 2147483647", "BIG MOD -2147483647",
+      "I MOD 2.5",      "I MOD 3.5",       "I MOD 0.4",        "R MOD 1",          "F MOD 3",
+      "T MOD 2",        "S MOD 2",         "N12 MOD 5",        "E MOD 5",          "NUL MOD 5",
+      "BIG MOD 2147483648", "I MOD 1E10",  "(I * 3) MOD 4 + 1", "2 * I MOD 4",     "I MOD 7 MOD 4",
       "HUGE + HUGE",    "-HUGE - HUGE",    "R < I",            "I = 7",            "I <> 7.0",
       "T AND I > 1",    "NOT T",           "NOT I",            "I AND 3",          "I XOR 3 OR 8",
       "S + I",          "S + S",           "N12 + 1",          "N12 * 2",          "E + 1",

@@ -698,6 +698,22 @@ TEST_F(MacroLoading, ASavedCompiledFileRunsAsItsSource) {
                   "K := ARR[2] + 1", "RETURN K"},
        true, 0, "6"},
       {"FAILS", {"X := 1", "Y := X + 2", "Z := Y + NOSUCHNAME", "RETURN Z"}, false, 3, ""},
+      // A variable that turns from a number into a text half-way: the same lines go on by the
+      // value rules.
+      {"TURNS", {"X := 1", "S := 0", "FOR I := 1 TO 6 DO", "  IF I = 4 THEN", "    X := \"7\"", "  ENDIF",
+                 "  S := S + X * 2 + I MOD 4", "NEXT", "RETURN S"},
+       true, 0, "57"},
+      // An array grown while it is read, with a text element; a read outside it fails.
+      {"GROWS", {"DIM A[3]", "FOR I := 1 TO 3 DO", "  A[I] := I * 10", "NEXT", "S := 0", "FOR I := 1 TO 4 DO",
+                 "  IF I = 2 THEN", "    DIM A[4]", "    A[4] := \"5\"", "  ENDIF", "  S := S + A[I MOD 4 + 1]", "NEXT",
+                 "RETURN S"},
+       true, 0, "65"},
+      {"READOUTSIDE", {"DIM A[2]", "A[1] := 1", "A[2] := 2", "S := 0", "FOR I := 1 TO 3 DO", "  S := S + A[3 - I]",
+                       "NEXT", "RETURN S"},
+       false, 6, ""},
+      // Remainders of negative numbers and by negative numbers keep the sign of the dividend.
+      {"MODS", {"S := 0", "FOR I := -5 TO 5 DO", "  S := S * 3 + I MOD 4 + I MOD -3", "NEXT", "RETURN S"},
+       true, 0, "-226416"},
       {"OUTOFBOUNDS", {"DIM C[2]", "FOR I := 1 TO 3 DO", "  C[I] := I", "NEXT", "RETURN 0"}, false, 3, ""},
   };
   struct TRun {
