@@ -618,6 +618,8 @@ void TDoc::LoadInnerData() {
   std::unique_ptr<TMemoryStream> inner = std::move(FInnerData);
   // Kept on failure, so the pages are not lost.
   auto keep = platform::ScopeFail([&] { FInnerData = std::move(inner); });
+  TPacketSwitchGuard switches;
+  PacketSwitches.MemoryCopy = true;
   FInnerCopy = true;
   auto plain = platform::ScopeExit([&] { FInnerCopy = false; });
   LoadThroughSaver(*inner, *this);
@@ -631,6 +633,8 @@ void TDoc::SaveInnerData() {
   {
     const bool include = FIncludeTables;
     FIncludeTables = true;
+    TPacketSwitchGuard switches;
+    PacketSwitches.MemoryCopy = true;
     FInnerCopy = true;
     auto restore = platform::ScopeExit([&] {
       FIncludeTables = include;

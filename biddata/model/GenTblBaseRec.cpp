@@ -26,7 +26,7 @@ constexpr int32_t kMaxRowCells = 65536;
 int32_t ReadCount(TStream& stream, int64_t minBytes, const char* what) {
   int32_t n = 0;
   StreamReadInt(stream, n);
-  if (n < 0 || n > kMaxRowCells || n > stream.Remaining() / minBytes) RaiseCount(what, n);
+  if (n < 0 || n > kMaxRowCells || (minBytes > 0 && n > stream.Remaining() / minBytes)) RaiseCount(what, n);
   return n;
 }
 
@@ -215,6 +215,15 @@ void TGenTblBaseRec::SaveToStream(TStream& stream) const {
   StreamWriteInt(stream, ColCount());
   for (const auto& cell : FCols) cell->SaveToStream(stream);
   StreamWriteInt(stream, CellCount());
+  if (PacketSwitches.MemoryCopy) {
+    // Only the entries kept: a bill row has about a hundred, nearly all at their defaults.
+    StreamWriteInt(stream, static_cast<int32_t>(FCellAttrs.size()));
+    for (const auto& entry : FCellAttrs) {
+      StreamWriteBool(stream, entry != nullptr);
+      if (entry) entry->SaveToStream(stream);
+    }
+    return;
+  }
   const std::string& defaultBytes = DefaultAttribBytes();
   for (int32_t i = 0; i < FCellCount; ++i) {
     const auto index = static_cast<size_t>(i);
@@ -232,15 +241,31 @@ void TGenTblBaseRec::LoadFromStream(TStream& stream) {
     cell = std::make_unique<TParaCell>();
     cell->LoadFromStream(stream);
   }
-  const int32_t entryCount = ReadCount(stream, kMinAttribBytes, "单元属性");
   std::vector<std::unique_ptr<TCellAttribs>> entries;
-  auto read = std::make_unique<TCellAttribs>();
-  for (int32_t i = 0; i < entryCount; ++i) {
-    read->LoadFromStream(stream);
-    if (read->IsDefault()) continue;
-    entries.resize(static_cast<size_t>(i) + 1);
-    entries.back() = std::move(read);
-    read = std::make_unique<TCellAttribs>();
+  int32_t entryCount = 0;
+  if (PacketSwitches.MemoryCopy) {
+    // The number of entries, then the kept ones, each after a flag.
+    entryCount = ReadCount(stream, 0, "单元属性");
+    const int32_t kept = ReadCount(stream, 1, "单元属性");
+    if (kept > entryCount) RaiseCount("单元属性", kept);
+    entries.resize(static_cast<size_t>(kept));
+    for (auto& entry : entries) {
+      bool held = false;
+      StreamReadBool(stream, held);
+      if (!held) continue;
+      entry = std::make_unique<TCellAttribs>();
+      entry->LoadFromStream(stream);
+    }
+  } else {
+    entryCount = ReadCount(stream, kMinAttribBytes, "单元属性");
+    auto read = std::make_unique<TCellAttribs>();
+    for (int32_t i = 0; i < entryCount; ++i) {
+      read->LoadFromStream(stream);
+      if (read->IsDefault()) continue;
+      entries.resize(static_cast<size_t>(i) + 1);
+      entries.back() = std::move(read);
+      read = std::make_unique<TCellAttribs>();
+    }
   }
   IsCount = isCount;
   FCols.swap(cells);
