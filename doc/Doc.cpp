@@ -373,7 +373,7 @@ void TDoc::SaveToStream(TStream& s) const {
   int level = ZLevelOf(FCompressType);
   // The memory copy of an unmounted document is made while a large load goes on: it is
   // compressed at the fastest level, which is read back the same way.
-  if (FInnerCopy && level > zcFastest) level = zcFastest;
+  if (PacketSwitches.MemoryCopy && level > zcFastest) level = zcFastest;
   for (const TDataPageBase* page : written) {
     // A compressed page goes through the compressor as it is written: its stream (many times
     // the size of its compressed form for a large bill) is never held whole.
@@ -489,7 +489,7 @@ void TDoc::LoadFromStream(TStream& s) {
           TMemoryStream inflated;
           TStream* body = &raw;
           if (zlevel >= 0) {
-            ZDecompressStream(raw, inflated, FInnerCopy ? kInnerCopyInflateLimit : kDefaultInflateLimit);
+            ZDecompressStream(raw, inflated, PacketSwitches.MemoryCopy ? kInnerCopyInflateLimit : kDefaultInflateLimit);
             inflated.SetPosition(0);
             body = &inflated;
           }
@@ -618,10 +618,9 @@ void TDoc::LoadInnerData() {
   std::unique_ptr<TMemoryStream> inner = std::move(FInnerData);
   // Kept on failure, so the pages are not lost.
   auto keep = platform::ScopeFail([&] { FInnerData = std::move(inner); });
+  // The copy is the program's own: pages are read back without the size cap that guards files.
   TPacketSwitchGuard switches;
   PacketSwitches.MemoryCopy = true;
-  FInnerCopy = true;
-  auto plain = platform::ScopeExit([&] { FInnerCopy = false; });
   LoadThroughSaver(*inner, *this);
 }
 
@@ -635,11 +634,7 @@ void TDoc::SaveInnerData() {
     FIncludeTables = true;
     TPacketSwitchGuard switches;
     PacketSwitches.MemoryCopy = true;
-    FInnerCopy = true;
-    auto restore = platform::ScopeExit([&] {
-      FIncludeTables = include;
-      FInnerCopy = false;
-    });
+    auto restore = platform::ScopeExit([&] { FIncludeTables = include; });
     SaveThroughSaver(*inner, *this);
   }
   FInnerData = std::move(inner);

@@ -232,9 +232,6 @@ protected:
   int32_t FDocType = kDocClassID;
   TAllDoc* FParent = nullptr;
   std::unique_ptr<TMemoryStream> FInnerData;
-  // While the memory copy is written or read: pages are compressed at the fastest level, and
-  // read back without the size cap that guards files (the copy is the program's own).
-  bool FInnerCopy = false;
   std::recursive_mutex FLock;
   // Memo, attribute and modification manager of the document's own.
   ComPtr<IMemoManager> FManagers[3];

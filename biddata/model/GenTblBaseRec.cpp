@@ -23,10 +23,16 @@ constexpr int32_t kMaxRowCells = 65536;
   throw EReadError(std::string(what) + "数错误: " + std::to_string(n));
 }
 
+// A count read: raises unless it is from 0 to kMaxRowCells and the stream can still hold
+// that many entries of `minBytes` each.
+void CheckCount(TStream& stream, int32_t n, int64_t minBytes, const char* what) {
+  if (n < 0 || n > kMaxRowCells || n > stream.Remaining() / minBytes) RaiseCount(what, n);
+}
+
 int32_t ReadCount(TStream& stream, int64_t minBytes, const char* what) {
   int32_t n = 0;
   StreamReadInt(stream, n);
-  if (n < 0 || n > kMaxRowCells || (minBytes > 0 && n > stream.Remaining() / minBytes)) RaiseCount(what, n);
+  CheckCount(stream, n, minBytes, what);
   return n;
 }
 
@@ -214,9 +220,11 @@ void TGenTblBaseRec::SaveToStream(TStream& stream) const {
   StreamWriteBool(stream, IsCount);
   StreamWriteInt(stream, ColCount());
   for (const auto& cell : FCols) cell->SaveToStream(stream);
-  StreamWriteInt(stream, CellCount());
   if (PacketSwitches.MemoryCopy) {
-    // Only the entries kept: a bill row has about a hundred, nearly all at their defaults.
+    // Only the entries kept: a bill row has about a hundred, nearly all at their defaults. The
+    // count is written as -1 - count, which no file holds, so that form is never taken for the
+    // other.
+    StreamWriteInt(stream, -1 - CellCount());
     StreamWriteInt(stream, static_cast<int32_t>(FCellAttrs.size()));
     for (const auto& entry : FCellAttrs) {
       StreamWriteBool(stream, entry != nullptr);
@@ -224,6 +232,7 @@ void TGenTblBaseRec::SaveToStream(TStream& stream) const {
     }
     return;
   }
+  StreamWriteInt(stream, CellCount());
   const std::string& defaultBytes = DefaultAttribBytes();
   for (int32_t i = 0; i < FCellCount; ++i) {
     const auto index = static_cast<size_t>(i);
@@ -243,9 +252,11 @@ void TGenTblBaseRec::LoadFromStream(TStream& stream) {
   }
   std::vector<std::unique_ptr<TCellAttribs>> entries;
   int32_t entryCount = 0;
-  if (PacketSwitches.MemoryCopy) {
-    // The number of entries, then the kept ones, each after a flag.
-    entryCount = ReadCount(stream, 0, "单元属性");
+  StreamReadInt(stream, entryCount);
+  if (entryCount < 0 && PacketSwitches.MemoryCopy) {
+    // A memory copy: the number of entries as -1 - count, then the kept ones, each after a flag.
+    entryCount = -1 - entryCount;
+    if (entryCount > kMaxRowCells) RaiseCount("单元属性", entryCount);
     const int32_t kept = ReadCount(stream, 1, "单元属性");
     if (kept > entryCount) RaiseCount("单元属性", kept);
     entries.resize(static_cast<size_t>(kept));
@@ -257,7 +268,7 @@ void TGenTblBaseRec::LoadFromStream(TStream& stream) {
       entry->LoadFromStream(stream);
     }
   } else {
-    entryCount = ReadCount(stream, kMinAttribBytes, "单元属性");
+    CheckCount(stream, entryCount, kMinAttribBytes, "单元属性");
     auto read = std::make_unique<TCellAttribs>();
     for (int32_t i = 0; i < entryCount; ++i) {
       read->LoadFromStream(stream);
