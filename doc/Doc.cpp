@@ -34,6 +34,9 @@ constexpr int32_t kVerGuid = 999;
 constexpr int32_t kDocMinVersion = 1000;
 
 constexpr const char* kWrongFileType = "错误的文件类型";
+// The output cap of a page read back from the document's own memory copy: a page of a large
+// bill is well over the cap that guards files, and the copy is no outside input.
+constexpr int64_t kInnerCopyInflateLimit = int64_t{1} << 40;
 
 int ZLevelOf(int32_t compressType) {
   switch (compressType) {
@@ -367,14 +370,22 @@ void TDoc::SaveToStream(TStream& s) const {
       if (page->StatusBit(psEnPreLoad)) written.push_back(page.get());
   }
   StreamWriteInt(s, static_cast<int32_t>(written.size()));
-  const int level = ZLevelOf(FCompressType);
+  int level = ZLevelOf(FCompressType);
+  // The memory copy of an unmounted document is made while a large load goes on: it is
+  // compressed at the fastest level, which is read back the same way.
+  if (PacketSwitches.MemoryCopy && level > zcFastest) level = zcFastest;
   for (const TDataPageBase* page : written) {
+    // A compressed page goes through the compressor as it is written: its stream (many times
+    // the size of its compressed form for a large bill) is never held whole.
     TMemoryStream body;
-    page->SaveToStream(body);
-    // A large page's stream is written as it is or compressed from the stream, not copied.
-    std::string compressed;
+    if (level >= 0) {
+      TZCompressionStream packer(body, level);
+      page->SaveToStream(packer);
+      packer.Finish();
+    } else {
+      page->SaveToStream(body);
+    }
     std::string_view bytes = body.View();
-    if (level >= 0) bytes = compressed = ZCompressBytes(bytes, level);
     StreamWriteInt(s, page->TableType());
     StreamWriteInt(s, static_cast<int32_t>(bytes.size()));
     s.WriteBuffer(bytes.data(), bytes.size());
@@ -478,7 +489,7 @@ void TDoc::LoadFromStream(TStream& s) {
           TMemoryStream inflated;
           TStream* body = &raw;
           if (zlevel >= 0) {
-            ZDecompressStream(raw, inflated, kDefaultInflateLimit);
+            ZDecompressStream(raw, inflated, PacketSwitches.MemoryCopy ? kInnerCopyInflateLimit : kDefaultInflateLimit);
             inflated.SetPosition(0);
             body = &inflated;
           }
@@ -607,6 +618,9 @@ void TDoc::LoadInnerData() {
   std::unique_ptr<TMemoryStream> inner = std::move(FInnerData);
   // Kept on failure, so the pages are not lost.
   auto keep = platform::ScopeFail([&] { FInnerData = std::move(inner); });
+  // The copy is the program's own: pages are read back without the size cap that guards files.
+  TPacketSwitchGuard switches;
+  PacketSwitches.MemoryCopy = true;
   LoadThroughSaver(*inner, *this);
 }
 
@@ -618,6 +632,8 @@ void TDoc::SaveInnerData() {
   {
     const bool include = FIncludeTables;
     FIncludeTables = true;
+    TPacketSwitchGuard switches;
+    PacketSwitches.MemoryCopy = true;
     auto restore = platform::ScopeExit([&] { FIncludeTables = include; });
     SaveThroughSaver(*inner, *this);
   }

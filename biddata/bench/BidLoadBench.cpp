@@ -1,4 +1,5 @@
-// Loads a synthetic bid file of about 100 MB of GB2312 XML in its unit files, and measures the
+// Loads a synthetic bid file of about 100 MB of GB2312 XML in its unit files (another size in MB
+// through BID_LOAD_BENCH_MB, e.g. 512; only when asked, CI runs 100), and measures the
 // floor a load cannot beat in the same run: inflating every entry, converting it from code page
 // 936 to UTF-8, parsing it with the XML layer and touching every attribute. BM_Load fills the
 // standard documents made from the installed ".MBDX" templates (the program's own tables and
@@ -9,12 +10,14 @@
 //
 //   build/biddata/bid_load_bench --benchmark_filter=Floor
 //   build/biddata/bid_load_bench --benchmark_filter=BM_Load/
+//   BID_LOAD_BENCH_MB=512 build/biddata/bid_load_bench --benchmark_filter=BM_Load/
 // (run them separately: the peak memory counter is per process).
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -33,8 +36,15 @@
 
 namespace {
 
-constexpr int64_t kTargetBytes = int64_t{128} << 20;  // UTF-8 text; about 100 MB in code page 936
 constexpr int kUnits = 8;
+
+// The UTF-8 text to write: 1.28 times the size wanted in code page 936 (100 MB unless
+// BID_LOAD_BENCH_MB says otherwise).
+int64_t TargetBytes() {
+  int64_t mb = 100;
+  if (const char* text = std::getenv("BID_LOAD_BENCH_MB"); text && std::atoll(text) > 0) mb = std::atoll(text);
+  return mb * (int64_t{128} << 20) / 100;
+}
 
 struct TBenchFiles {
   std::string Folder = std::filesystem::temp_directory_path() / ("bid-bench-" + std::to_string(::getpid()));
@@ -43,7 +53,7 @@ struct TBenchFiles {
   int64_t Rows = 0;
   int64_t XmlBytes = 0;
   TBenchFiles() {
-    Rows = bid_fixture::BuildLargeBidFile(Bid, kTargetBytes, kUnits);
+    Rows = bid_fixture::BuildLargeBidFile(Bid, TargetBytes(), kUnits);
     platform::ZipArchive zip(Bid, platform::ZipOpenMode::ReadOnly);
     for (size_t i = 0; i < zip.Count(); ++i) XmlBytes += static_cast<int64_t>(zip.Info(i).Size);
   }

@@ -178,7 +178,12 @@ void TGenTblBase::ReSetLineNum() {
 
 TDataShow TGenTblBase::TogExpandStatus(TStrRec* rec) {
   const int32_t index = RecIndex(rec);
-  if (index < 0) return dsNone;
+  return index < 0 ? dsNone : TogExpandStatusAt(index);
+}
+
+TDataShow TGenTblBase::TogExpandStatusAt(int32_t index) {
+  TStrRec* rec = RecByIndex(index);
+  if (!rec) return dsNone;
   rec->status = rec->status == dsExpand ? dsClose : dsExpand;
   const bool close = rec->status == dsClose;
   for (int32_t i = index + 1; i < RecCount(); ++i) {

@@ -133,6 +133,9 @@ public:
   std::unique_ptr<TStrRec> NewRecord() override;
   void ReSetLineNum() override;
   TDataShow TogExpandStatus(TStrRec* rec) override;
+  // TogExpandStatus of the row at list position `at`: walks that toggle many rows pass the
+  // position they know, as every toggle leaves the row index to be rebuilt.
+  TDataShow TogExpandStatusAt(int32_t at);
   void MouseClick(int row, int col, TShiftState shift) override;
   void ReCalcTable() override;
   bool EnableEdit(int row, int col) override;

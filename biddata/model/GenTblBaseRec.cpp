@@ -23,10 +23,16 @@ constexpr int32_t kMaxRowCells = 65536;
   throw EReadError(std::string(what) + "数错误: " + std::to_string(n));
 }
 
+// A count read: raises unless it is from 0 to kMaxRowCells and the stream can still hold
+// that many entries of `minBytes` each.
+void CheckCount(TStream& stream, int32_t n, int64_t minBytes, const char* what) {
+  if (n < 0 || n > kMaxRowCells || n > stream.Remaining() / minBytes) RaiseCount(what, n);
+}
+
 int32_t ReadCount(TStream& stream, int64_t minBytes, const char* what) {
   int32_t n = 0;
   StreamReadInt(stream, n);
-  if (n < 0 || n > kMaxRowCells || n > stream.Remaining() / minBytes) RaiseCount(what, n);
+  CheckCount(stream, n, minBytes, what);
   return n;
 }
 
@@ -214,6 +220,18 @@ void TGenTblBaseRec::SaveToStream(TStream& stream) const {
   StreamWriteBool(stream, IsCount);
   StreamWriteInt(stream, ColCount());
   for (const auto& cell : FCols) cell->SaveToStream(stream);
+  if (PacketSwitches.MemoryCopy) {
+    // Only the entries kept: a bill row has about a hundred, nearly all at their defaults. The
+    // count is written as -1 - count, which no file holds, so that form is never taken for the
+    // other.
+    StreamWriteInt(stream, -1 - CellCount());
+    StreamWriteInt(stream, static_cast<int32_t>(FCellAttrs.size()));
+    for (const auto& entry : FCellAttrs) {
+      StreamWriteBool(stream, entry != nullptr);
+      if (entry) entry->SaveToStream(stream);
+    }
+    return;
+  }
   StreamWriteInt(stream, CellCount());
   const std::string& defaultBytes = DefaultAttribBytes();
   for (int32_t i = 0; i < FCellCount; ++i) {
@@ -232,15 +250,33 @@ void TGenTblBaseRec::LoadFromStream(TStream& stream) {
     cell = std::make_unique<TParaCell>();
     cell->LoadFromStream(stream);
   }
-  const int32_t entryCount = ReadCount(stream, kMinAttribBytes, "单元属性");
   std::vector<std::unique_ptr<TCellAttribs>> entries;
-  auto read = std::make_unique<TCellAttribs>();
-  for (int32_t i = 0; i < entryCount; ++i) {
-    read->LoadFromStream(stream);
-    if (read->IsDefault()) continue;
-    entries.resize(static_cast<size_t>(i) + 1);
-    entries.back() = std::move(read);
-    read = std::make_unique<TCellAttribs>();
+  int32_t entryCount = 0;
+  StreamReadInt(stream, entryCount);
+  if (entryCount < 0 && PacketSwitches.MemoryCopy) {
+    // A memory copy: the number of entries as -1 - count, then the kept ones, each after a flag.
+    entryCount = -1 - entryCount;
+    if (entryCount > kMaxRowCells) RaiseCount("单元属性", entryCount);
+    const int32_t kept = ReadCount(stream, 1, "单元属性");
+    if (kept > entryCount) RaiseCount("单元属性", kept);
+    entries.resize(static_cast<size_t>(kept));
+    for (auto& entry : entries) {
+      bool held = false;
+      StreamReadBool(stream, held);
+      if (!held) continue;
+      entry = std::make_unique<TCellAttribs>();
+      entry->LoadFromStream(stream);
+    }
+  } else {
+    CheckCount(stream, entryCount, kMinAttribBytes, "单元属性");
+    auto read = std::make_unique<TCellAttribs>();
+    for (int32_t i = 0; i < entryCount; ++i) {
+      read->LoadFromStream(stream);
+      if (read->IsDefault()) continue;
+      entries.resize(static_cast<size_t>(i) + 1);
+      entries.back() = std::move(read);
+      read = std::make_unique<TCellAttribs>();
+    }
   }
   IsCount = isCount;
   FCols.swap(cells);

@@ -241,7 +241,7 @@ void TQdXmmxb::SetShowLevel(int32_t kind) {
       rec->status = dsExpand;
     } else {
       rec->status = dsClose;
-      TogExpandStatus(rec);
+      TogExpandStatusAt(i);
     }
   }
   for (int32_t i = count - 1; i >= 0; --i) {
@@ -251,7 +251,7 @@ void TQdXmmxb::SetShowLevel(int32_t kind) {
     if (shown < 0) continue;
     if (shown) {
       rec->status = dsExpand;
-      TogExpandStatus(rec);
+      TogExpandStatusAt(i);
     } else {
       rec->status = dsClose;
     }

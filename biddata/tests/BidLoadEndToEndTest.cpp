@@ -61,6 +61,8 @@ TEST_F(BidLoadEndToEnd, UnmountedDocumentComesBackWhole) {
   TSjDoc set;
   ASSERT_TRUE(LoadBidData(path, nullptr, set, false));
   TDoc& unit = *set.DocByIndex(2);
+  // One cell attribute set by hand; the memory copy keeps it and the defaults around it.
+  ObjectAs<TQdbRec>(Page<TGcsjFrame>(unit, "Q_JJB").QdmxTable()->RecByIndex(2))->GetCellAttribs(7)->BackColor = 0x00FF00;
   unit.UnMountData();
   ASSERT_FALSE(unit.LoadedTables());
   unit.MountData();
@@ -68,6 +70,10 @@ TEST_F(BidLoadEndToEnd, UnmountedDocumentComesBackWhole) {
   TQdXmmxb& items = *Page<TGcsjFrame>(unit, "Q_JJB").QdmxTable();
   ASSERT_EQ(items.RecCount(), 5);
   auto* bill = ObjectAs<TQdbRec>(items.RecByIndex(2));
+  EXPECT_EQ(bill->GetCellAttribs(7)->BackColor, 0x00FF00);
+  const TQdbRec* constBill = bill;
+  EXPECT_EQ(constBill->GetCellAttribs(6), &TCellAttribs::Default());
+  EXPECT_EQ(constBill->GetCellAttribs(8), &TCellAttribs::Default());
   EXPECT_EQ(bill->Xmtz, "土壤类别：三类土\r弃土运距：5km");
   EXPECT_EQ(bill->deep, 3);
   EXPECT_EQ(bill->CellCount(), items.ColCount());

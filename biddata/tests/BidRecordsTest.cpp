@@ -250,6 +250,36 @@ TEST(BidRecords, AttributeEntriesKeepAndDefault) {
   EXPECT_EQ(xml->GetCellAttribs(4)->FontColor, 0);
 }
 
+// An unmounted document's memory copy: rows write only the entries they keep. Under that switch
+// a file's form still reads as it is; without it the memory form is refused.
+TEST(BidRecords, MemoryCopyKeepsOnlyTheEntriesMade) {
+  TGenTblBaseRec row;
+  row.SetCellCount(98);
+  row.GetCellAttribs(4)->FontColor = 0xFF;
+  row.GetCellAttribs(6)->HintStr = "提示";
+  TMemoryStream file, memory;
+  row.SaveToStream(file);
+  {
+    TPacketSwitchGuard guard;
+    PacketSwitches.MemoryCopy = true;
+    row.SaveToStream(memory);
+    EXPECT_LT(memory.Size() * 10, file.Size());
+    for (TMemoryStream* stream : {&memory, &file}) {
+      stream->SetPosition(0);
+      TGenTblBaseRec back;
+      back.LoadFromStream(*stream);
+      EXPECT_EQ(stream->Position(), stream->Size());
+      EXPECT_EQ(back.CellCount(), 98);
+      EXPECT_EQ(back.GetCellAttribs(4)->FontColor, 0xFF);
+      EXPECT_EQ(back.GetCellAttribs(6)->HintStr, "提示");
+      EXPECT_EQ(std::as_const(back).GetCellAttribs(5), &TCellAttribs::Default());
+    }
+  }
+  memory.SetPosition(0);
+  TGenTblBaseRec plain;
+  EXPECT_THROW(plain.LoadFromStream(memory), EReadError);
+}
+
 TEST(BidRecords, ClearKeepsLevelNumbersCountsAndTheLineNumber) {
   TQdbRec qdb;
   qdb.deep = 3;

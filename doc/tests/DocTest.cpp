@@ -12,10 +12,48 @@
 
 namespace {
 
+// A page whose stream carries `Bytes` bytes of one value after its header, written and read
+// in pieces: a page of a large bill without holding its stream in the test.
+class TBulkPage : public TDataPageBase {
+  LUMTREX_CLASS(TBulkPage, TDataPageBase)
+public:
+  static constexpr int32_t kType = 91003;
+  explicit TBulkPage(TDoc* doc) : TDataPageBase(doc) {
+    Head.FileID = "BULKP";
+    SetTableType(kType);
+  }
+  static TObject* CreateInstance(TObject* owner) { return new TBulkPage(ObjectAs<TDoc>(owner)); }
+  static std::string_view StaticTableTypeName() { return "大表"; }
+  static const TClassInfo* StaticDependTable() { return nullptr; }
+
+  int64_t Bytes = 0;
+  bool Intact = false;  // every byte read back had the value written
+
+  void SaveToStream(TStream& s) const override {
+    TDataPageBase::SaveToStream(s);
+    StreamWriteInt(s, static_cast<int32_t>(Bytes >> 20));
+    const std::string piece(size_t{1} << 20, 'q');
+    for (int64_t i = 0; i < Bytes >> 20; ++i) s.WriteBuffer(piece.data(), piece.size());
+  }
+  void LoadFromStream(TStream& s) override {
+    TDataPageBase::LoadFromStream(s);
+    int32_t pieces = 0;
+    StreamReadInt(s, pieces);
+    std::string piece(size_t{1} << 20, '\0');
+    Intact = true;
+    for (int32_t i = 0; i < pieces; ++i) {
+      s.ReadBuffer(piece.data(), piece.size());
+      Intact = Intact && piece.find_first_not_of('q') == std::string::npos;
+    }
+    Bytes = int64_t{pieces} << 20;
+  }
+};
+
 void RegisterTestPages() {
   InitializeDataPages();
   GlobalObjManager().RegisterObj<TTestPage>(TTestPage::kType);
   GlobalObjManager().RegisterObj<TTestFramePage>(91002);
+  GlobalObjManager().RegisterObj<TBulkPage>(TBulkPage::kType);
 }
 
 struct TFieldReader {
@@ -208,6 +246,27 @@ TEST_F(DocTest, UnmountThenMountRestoresEveryPage) {
     EXPECT_EQ(static_cast<TTestPage*>(doc.GetTable(2))->Marker, 3);
     EXPECT_EQ(doc.IncludeTables(), include);
   }
+}
+
+// The memory copy of a compressed document whose page streams more than a file may inflate to
+// (a unit project of a large bid file) mounts again whole.
+TEST_F(DocTest, UnmountThenMountRestoresAPageLargerThanTheFileCap) {
+  TDoc doc;
+  doc.SetCompressType(2);
+  auto page = std::make_unique<TBulkPage>(&doc);
+  page->Bytes = kDefaultInflateLimit + (int64_t{8} << 20);
+  doc.AddTable(std::move(page));
+  AddPage(doc, "B", 2);
+  doc.UnMountData();
+  ASSERT_TRUE(doc.HasInnerData());
+  EXPECT_LT(doc.Pages().LoadedCount(), 2);
+  ASSERT_EQ(doc.TableCount(), 2);  // mounts again
+  auto* bulk = ObjectAs<TBulkPage>(doc.GetTable(0));
+  ASSERT_NE(bulk, nullptr);
+  EXPECT_EQ(bulk->Bytes, kDefaultInflateLimit + (int64_t{8} << 20));
+  EXPECT_TRUE(bulk->Intact);
+  EXPECT_EQ(static_cast<TTestPage*>(doc.GetTable(1))->Marker, 2);
+  EXPECT_EQ(doc.CompressType(), 2);
 }
 
 TEST_F(DocTest, Version119ReadsWithoutIdStatusOrIncludeFlag) {

@@ -18,6 +18,9 @@ struct TPacketSwitches {
   // Pages read meanwhile do not run their INITIAL macro function (templates, clipboard data,
   // stored values: data never becomes code).
   bool SuppressPageInitial = false;
+  // A document is written into memory to be read back by this process (unmounting): records
+  // may leave out what they keep at its defaults.
+  bool MemoryCopy = false;
 };
 
 // The switches of the calling thread.

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
 
 #include "base/core/streams/MemoryStreams.h"
 
@@ -24,12 +25,16 @@ struct TZCompressionStream::State {
   TStream* dest = nullptr;
   z_stream z{};
   bool finished = false;
-  int64_t written = 0;
+  int64_t written = 0;  // bytes given to deflate
+  uint8_t in[kChunk];    // the input block (the stream's direct block)
   uint8_t out[kChunk];
 };
 
 TZCompressionStream::TZCompressionStream(TStream& dest, int level) : FState(std::make_unique<State>()) {
   FState->dest = &dest;
+  FDirect = FState->in;
+  FDirectCap = kChunk;
+  FDirectWritable = true;
   int rc = deflateInit(&FState->z, std::clamp(level, 0, 9));
   if (rc != Z_OK) throw EZCompressionError(ZMessage(FState->z, rc));
 }
@@ -45,10 +50,30 @@ TZCompressionStream::~TZCompressionStream() {
 
 size_t TZCompressionStream::Read(void*, size_t) { return 0; }
 
+// Small writes (a record's fields) gather in the input block, which the inherited WriteBuffer
+// fills directly; deflate runs on whole blocks, as calling it per field costs more than the
+// compression itself.
 size_t TZCompressionStream::Write(const void* buffer, size_t count) {
   State& st = *FState;
   if (st.finished) throw EZCompressionError("Compression stream is already finished");
-  const auto* in = static_cast<const uint8_t*>(buffer);
+  FlushInput();
+  if (count >= kChunk) {
+    Deflate(static_cast<const uint8_t*>(buffer), count);
+  } else if (count > 0) {
+    std::memcpy(st.in, buffer, count);
+    FDirectPos = FDirectEnd = count;
+  }
+  return count;
+}
+
+void TZCompressionStream::FlushInput() {
+  const size_t held = FDirectEnd;
+  FDirectPos = FDirectEnd = 0;
+  if (held > 0) Deflate(FState->in, held);
+}
+
+void TZCompressionStream::Deflate(const uint8_t* in, size_t count) {
+  State& st = *FState;
   size_t left = count;
   while (left > 0) {
     uInt piece = static_cast<uInt>(std::min<size_t>(left, UINT_MAX));
@@ -65,13 +90,14 @@ size_t TZCompressionStream::Write(const void* buffer, size_t count) {
     left -= piece;
   }
   st.written += static_cast<int64_t>(count);
-  return count;
 }
 
 void TZCompressionStream::Finish() {
   State& st = *FState;
   if (st.finished) return;
   st.finished = true;
+  FDirectWritable = false;
+  FlushInput();
   st.z.next_in = nullptr;
   st.z.avail_in = 0;
   int rc;
@@ -88,10 +114,10 @@ void TZCompressionStream::Finish() {
 int64_t TZCompressionStream::Seek(int64_t offset, TSeekOrigin origin) {
   if (offset != 0 || origin != TSeekOrigin::soCurrent)
     throw EStreamError("Compression stream cannot seek");
-  return FState->written;
+  return FState->written + static_cast<int64_t>(FDirectEnd);
 }
 
-int64_t TZCompressionStream::Size() { return FState->written; }
+int64_t TZCompressionStream::Size() { return FState->written + static_cast<int64_t>(FDirectEnd); }
 
 // -- TZDecompressionStream --------------------------------------------------------------------
 

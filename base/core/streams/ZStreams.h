@@ -49,6 +49,10 @@ public:
   void Finish();
 
 private:
+  // Compresses what the input block holds and empties it.
+  void FlushInput();
+  void Deflate(const uint8_t* data, size_t count);
+
   struct State;
   std::unique_ptr<State> FState;
 };

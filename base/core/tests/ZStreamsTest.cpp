@@ -154,6 +154,31 @@ TEST(ZStreams, WholeStreamHelpers) {
   EXPECT_EQ(out.Bytes(), data);
 }
 
+// Writes of every size mixed, as a record's fields and its large blocks come: the bytes come
+// back in order, the position counts them all, and the output is zlib's own for that input.
+TEST(ZStreams, SmallAndLargeWritesMixed) {
+  const std::string big = Samples(3);
+  std::string expected;
+  TMemoryStream packed;
+  TZCompressionStream z(packed, zcFastest);
+  for (int k = 0; k < 3000; ++k) {
+    const size_t n = static_cast<size_t>(k % 9);
+    z.WriteBuffer(big.data() + k, n);
+    expected.append(big, static_cast<size_t>(k), n);
+    if (k % 1000 == 999) {  // larger than the input block, then exactly its size
+      const size_t large = k == 999 ? big.size() : 65536;
+      z.WriteBuffer(big.data(), large);
+      expected.append(big, 0, large);
+    }
+    ASSERT_EQ(z.Position(), static_cast<int64_t>(expected.size()));
+  }
+  EXPECT_EQ(z.Size(), static_cast<int64_t>(expected.size()));
+  z.Finish();
+  EXPECT_THROW(z.WriteBuffer("x", 1), EZCompressionError);
+  EXPECT_EQ(ZDecompressBytes(std::string(packed.View())), expected);
+  EXPECT_EQ(std::string(packed.View()), ZCompressBytes(expected, zcFastest));
+}
+
 TEST(ZStreams, CompressionStreamOnlyAnswersItsPosition) {
   TMemoryStream packed;
   TZCompressionStream z(packed);
