@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdint>
 
 #include <filesystem>
 
@@ -36,7 +37,7 @@ constexpr int32_t kDocMinVersion = 1000;
 constexpr const char* kWrongFileType = "错误的文件类型";
 // The output cap of a page read back from the document's own memory copy: a page of a large
 // bill is well over the cap that guards files, and the copy is no outside input.
-constexpr int64_t kInnerCopyInflateLimit = int64_t{1} << 40;
+constexpr int64_t kInnerCopyInflateLimit = INT64_MAX;
 
 int ZLevelOf(int32_t compressType) {
   switch (compressType) {

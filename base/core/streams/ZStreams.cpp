@@ -147,9 +147,12 @@ TZDecompressionStream::~TZDecompressionStream() { inflateEnd(&FState->z); }
 size_t TZDecompressionStream::Fill(uint8_t* buffer, size_t capacity) {
   State& st = *FState;
   if (st.ended || capacity == 0) return 0;
-  // One byte past the cap is enough to know it was passed.
-  capacity = static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(capacity),
-                                                   st.maxOutput - st.produced + 1));
+  if (st.produced > st.maxOutput)
+    throw EZDecompressionError("Decompressed data exceeds the limit of " + std::to_string(st.maxOutput) + " bytes");
+  // One byte past the cap is enough to know it was passed (worked out so that no cap, up to
+  // INT64_MAX, overflows).
+  const uint64_t room = static_cast<uint64_t>(st.maxOutput - st.produced);
+  if (room < capacity - 1) capacity = static_cast<size_t>(room) + 1;
   st.z.next_out = buffer;
   st.z.avail_out = static_cast<uInt>(std::min<size_t>(capacity, UINT_MAX));
   while (st.z.avail_out > 0) {

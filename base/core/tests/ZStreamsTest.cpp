@@ -1,6 +1,8 @@
 #include "base/core/streams/ZStreams.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdint>
 #include <zlib.h>
 
 #include <random>
@@ -128,6 +130,8 @@ TEST(ZStreams, OutputPastTheCapIsRefused) {
   }
   EXPECT_THROW(ZDecompressBytes(packed, 0), EZDecompressionError);
   EXPECT_EQ(ZDecompressBytes(ZCompressBytes(""), 0), "");
+  // No cap at all: the largest one does not overflow.
+  EXPECT_EQ(ZDecompressBytes(packed, INT64_MAX).size(), size_t{1} << 20);
 }
 
 TEST(ZStreams, DamagedAndTruncatedDataAreErrors) {
