@@ -247,19 +247,35 @@ TCellPtr MakeCellIn(std::byte* block, size_t i) {
 
 }  // namespace
 
+std::shared_ptr<std::byte[]> TCellBlocks::Take(size_t count) {
+  // Whole cells keep every slice aligned for TCell; a chunk holds at least a few rows and
+  // grows with the page up to a size that stays cheap to keep for a few rows left in it.
+  static_assert(sizeof(TCell) % alignof(TCell) == 0);
+  constexpr size_t kMaxChunk = size_t{64} << 10;
+  const size_t bytes = count * sizeof(TCell);
+  if (FSize - FUsed < bytes) {
+    FSize = std::max(std::min(std::max(FSize * 2, bytes * 4), kMaxChunk), bytes);
+    FChunk = std::shared_ptr<std::byte[]>(new std::byte[FSize]);
+    FUsed = 0;
+  }
+  std::shared_ptr<std::byte[]> block(FChunk, FChunk.get() + FUsed);
+  FUsed += bytes;
+  return block;
+}
+
 TCellRow::~TCellRow() {
   // The cells go before the block they live in.
   CellRow.clear();
 }
 
-void TCellRow::SetColCount(int32_t n) {
+void TCellRow::SetColCount(int32_t n, TCellBlocks* blocks) {
   n = std::max(n, 0);
   const auto size = static_cast<size_t>(n);
   if (CellRow.size() > size) CellRow.resize(size);
   CellRow.reserve(size);
   if (CellRow.empty() && size > 0) {
     // Rows are filled column by column: one allocation for all cells instead of one each.
-    FBlock = NewCellBlock(size);
+    FBlock = blocks ? blocks->Take(size) : std::shared_ptr<std::byte[]>(NewCellBlock(size));
     for (size_t i = 0; i < size; ++i) CellRow.push_back(MakeCellIn(FBlock.get(), i));
     return;
   }
@@ -452,7 +468,7 @@ void TPrnPage::SetRowCount(int32_t n) {
   // rows are numbered.
   while (CellList.size() < size) {
     auto row = std::make_unique<TCellRow>();
-    row->SetColCount(FColCount);
+    row->SetColCount(FColCount, &FBlocks);
     CellList.push_back(std::move(row));
   }
   if (shrink) ClipMerges(*this);

@@ -106,19 +106,21 @@ public:
   // Clears bits 2..6, then sets the bit of the value 1..5.
   void SetDataBindType(int32_t value) noexcept;
 
-  std::string Express;
+  // The fields every device and the row heights read come first, so a cell's text, kind,
+  // style and place share the cache lines a pass over many cells touches.
   std::string Value;
-  std::string DataSource;
-  std::string Format;
   int32_t CellType = 0;
   TCellStyle Style;
-  std::string FontName;
-  int32_t FontSize = 0;  // points; 0 keeps the row's font
+  int32_t Height = 0;        // table units, from the layout
+  int32_t Row = 0, Col = 0;  // kept by the owning page
+  int32_t FontSize = 0;      // points; 0 keeps the row's font
   TFontStyles FontStyle = 0;
   int32_t FontColor = 0;
   int32_t Color = 0;
-  int32_t Row = 0, Col = 0;  // kept by the owning page
-  int32_t Height = 0;        // table units, from the layout
+  std::string Express;
+  std::string DataSource;
+  std::string Format;
+  std::string FontName;
 };
 
 // Frees a cell of a row. The cells a row makes together live in one allocation the row owns
@@ -130,6 +132,19 @@ struct TCellDelete {
 using TCellPtr = std::unique_ptr<TCell, TCellDelete>;
 // A cell made alone.
 inline TCellPtr MakeCell() { return TCellPtr(new TCell()); }
+
+// Storage for the cells of many rows of a page: each new row takes its block from a larger
+// chunk instead of an allocation of its own. Every row shares the ownership of its chunk, so a
+// chunk lives until its last row is freed, wherever that row has gone.
+class TCellBlocks {
+public:
+  // Storage for `count` cells.
+  std::shared_ptr<std::byte[]> Take(size_t count);
+
+private:
+  std::shared_ptr<std::byte[]> FChunk;
+  size_t FUsed = 0, FSize = 0;
+};
 
 class TCellRow : public TDataPacket {
   LUMTREX_CLASS(TCellRow, TDataPacket)
@@ -148,8 +163,8 @@ public:
 
   int32_t ColCount() const noexcept { return static_cast<int32_t>(CellRow.size()); }
   // Appends new cells or frees cells from the end. The cells of an empty row are made
-  // together in one block.
-  void SetColCount(int32_t n);
+  // together in one block (taken from `blocks` when given).
+  void SetColCount(int32_t n, TCellBlocks* blocks = nullptr);
   // Cell c (1-based) or none.
   TCell* Cell(int32_t c) const noexcept {
     return c >= 1 && c <= ColCount() ? CellRow[static_cast<size_t>(c - 1)].get() : nullptr;
@@ -163,7 +178,7 @@ public:
 private:
   // Storage of the cells made together, freed after them; once the row has no cells, none of
   // them is alive.
-  std::unique_ptr<std::byte[]> FBlock;
+  std::shared_ptr<std::byte[]> FBlock;
 };
 
 class TPrnPage;
@@ -274,6 +289,8 @@ private:
   void CheckMerges() const;
   // Takes over the content of a page just read (checked first).
   void TakeOver(TPrnPage& fresh);
+  // Where the rows this page makes take their cells from.
+  TCellBlocks FBlocks;
   int32_t FColCount = 0;
   int32_t FCurRow = 0;
 };
