@@ -108,7 +108,10 @@ bool TNodeStack::GetVarPath(std::string_view name, std::string& path) const {
   const TNodeValueItem* field = nullptr;
   platform::XmlXPathItem found;
   if (!FindField(name, item, field, found)) return false;
-  path = item->XPath + DottedToXPath(field->Name);
+  // Built in place: one allocation for the path of every bound cell.
+  path.reserve(item->XPath.size() + field->Name.size());
+  path.assign(item->XPath);
+  for (char c : field->Name) path += c == '.' ? '/' : c;
   return true;
 }
 

@@ -147,6 +147,9 @@ struct TCellPlan {
   const TExprTokens* Tokens = nullptr;  // the expression of Text; none for a plain text
   bool IsVar = false;                   // Text is "[name]"
   std::string VarName;
+  // Shared by every printed cell of the template cell.
+  TSharedText DataSource;
+  TInternedText FontName;
   int32_t FontSize = 0;
   const TParsedFormat* Format = nullptr;  // none for no or the general format
 };
@@ -352,9 +355,10 @@ public:
     const int32_t line = Block->AddNewLine();
     // Column-range rows are copies filled band by band: only the template's own rows are planned.
     const std::vector<TCellPlan>* plans = &r == T.RowRpt(row) ? &PlansOf(row, r) : nullptr;
+    const ::TCellRow* printedLine = Block->GetRow(line);
     for (int32_t c = 1; c <= r.ColCount(); ++c) {
       TCell* t = r.GetCell(c);
-      ::TCell* q = Block->GetCell(c, line);
+      ::TCell* q = printedLine ? printedLine->Cell(c) : nullptr;
       if (!t || !q) continue;
       const std::string& text = t->Value();
       const TCellPlan* plan = plans ? &(*plans)[static_cast<size_t>(c - 1)] : nullptr;
@@ -364,11 +368,13 @@ public:
         if (!t->BindExpress.empty()) q->Express = t->BindExpress;
         else if (plan) q->Express = VarPath(*plan);
         else q->Express = CellVarPath(text);
-        q->DataSource = t->DataSource();
+        if (plan) q->DataSource = plan->DataSource;
+        else q->DataSource = t->DataSource();
       }
       q->Style = t->Style();
       q->CellType = (q->CellType & ~kCopiedFlags) | (t->CellType() & kCopiedFlags);
-      q->FontName = t->Font().Name;
+      if (plan) q->FontName = plan->FontName;
+      else q->FontName = t->Font().Name;
       q->FontSize = plan ? plan->FontSize : t->Font().Size();
       q->FontStyle = t->Font().Style;
       if (t->Font().Color != clWindowText) q->FontColor = static_cast<int32_t>(t->Font().Color);
@@ -399,6 +405,8 @@ public:
         plan.IsVar = true;
         plan.VarName = plan.Text.substr(1, plan.Text.size() - 2);
       }
+      plan.DataSource = t->DataSource();
+      plan.FontName = t->Font().Name;
       plan.FontSize = t->Font().Size();
       if (!t->Format().empty() && t->Format() != kGeneralFormat) plan.Format = &FormatOf(t->Format());
     }

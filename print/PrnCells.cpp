@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 #include <new>
+#include <unordered_set>
+#include <utility>
 
 #include "base/core/records/XmlValues.h"
 #include "base/core/services/UiServices.h"
@@ -94,7 +97,82 @@ TVertAlign VertAlignOfLetter(std::string_view t) noexcept {
   return valCenter;
 }
 
-// -- TCell ------------------------------------------------------------------------------------
+// -- TSharedText ------------------------------------------------------------------------------
+
+const std::string& TSharedText::EmptyText() noexcept {
+  static const std::string empty;
+  return empty;
+}
+
+void TSharedText::Release() noexcept {
+  TNode* node = std::exchange(FNode, nullptr);
+  if (node && node->Refs.fetch_sub(1, std::memory_order_acq_rel) == 1) delete node;
+}
+
+TSharedText& TSharedText::operator=(const TSharedText& other) noexcept {
+  if (FNode != other.FNode) {
+    other.AddRef();
+    Release();
+    FNode = other.FNode;
+  }
+  return *this;
+}
+
+TSharedText& TSharedText::operator=(TSharedText&& other) noexcept {
+  if (this != &other) {
+    Release();
+    FNode = std::exchange(other.FNode, nullptr);
+  }
+  return *this;
+}
+
+TSharedText& TSharedText::operator=(std::string_view text) {
+  // A text equal to the one held is kept, shared as it is.
+  if (text == str()) return *this;
+  return *this = std::string(text);
+}
+
+TSharedText& TSharedText::operator=(std::string&& text) {
+  if (text == str()) return *this;
+  TNode* node = text.empty() ? nullptr : new TNode{1, std::move(text)};
+  Release();
+  FNode = node;
+  return *this;
+}
+
+// -- TInternedText ----------------------------------------------------------------------------
+
+namespace {
+
+struct TInternTable {
+  std::mutex Lock;
+  std::unordered_set<std::string> Texts;
+};
+
+TInternTable& InternTable() {
+  static TInternTable* table = new TInternTable;  // kept to the end: cells may outlive statics
+  return *table;
+}
+
+}  // namespace
+
+const std::string& TInternedText::str() const noexcept {
+  static const std::string empty;
+  return FText ? *FText : empty;
+}
+
+TInternedText& TInternedText::operator=(std::string_view text) {
+  if (text.empty()) {
+    FText = nullptr;
+  } else if (!FText || *FText != text) {
+    TInternTable& table = InternTable();
+    std::lock_guard<std::mutex> hold(table.Lock);
+    FText = &*table.Texts.insert(std::string(text)).first;
+  }
+  return *this;
+}
+
+// -- TCell --------------------------------------------------------------------------------------
 
 TCell::TCell() { Style.Vert = valCenter; }
 
@@ -203,18 +281,30 @@ void TCell::XMLEnCode(platform::XmlNode e) const {
   XmlWriteInt(e, "Color", Color);
 }
 
+namespace {
+
+// XmlReadStr into a shared or interned text: left as it is where XmlReadStr leaves a string.
+template <class Text>
+void ReadSharedText(platform::XmlNode e, const char* name, Text& text) {
+  std::string read = text.str();
+  XmlReadStr(e, name, read);
+  text = std::move(read);
+}
+
+}  // namespace
+
 void TCell::XMLDecode(platform::XmlNode e) {
   TDataPacket::XMLDecode(e);
   XmlReadStr(e, "Express", Express);
-  XmlReadStr(e, "DataSource", DataSource);
+  ReadSharedText(e, "DataSource", DataSource);
   XmlReadStr(e, "Value", Value);
-  XmlReadStr(e, "Format", Format);
+  ReadSharedText(e, "Format", Format);
   XmlReadInt(e, "CellType", CellType);
   if (platform::XmlNode style = XmlFindChild(e, "Style")) {
     CellStyleXMLDecode(Style, style);
     e.RemoveChild(style);
   }
-  XmlReadStr(e, "FontName", FontName);
+  ReadSharedText(e, "FontName", FontName);
   XmlReadInt(e, "FontColor", FontColor);
   XmlReadInt(e, "FontSize", FontSize);
   std::string letters;

@@ -4,6 +4,7 @@
 // Rows and columns are numbered from 1; a lookup outside the grid gives no cell.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -73,6 +74,85 @@ enum TCellTypeBit : int {
   ctLabel = 13,
 };
 
+// What the texts below read like: a const std::string (`Text` gives str()).
+template <class Text>
+class TTextReads {
+public:
+  operator const std::string&() const noexcept { return Self().str(); }
+  operator std::string_view() const noexcept { return Self().str(); }
+  size_t size() const noexcept { return Self().str().size(); }
+  size_t length() const noexcept { return Self().str().size(); }
+  const char* c_str() const noexcept { return Self().str().c_str(); }
+  const char* data() const noexcept { return Self().str().data(); }
+  friend bool operator==(const Text& a, std::string_view b) noexcept { return a.str() == b; }
+  friend bool operator==(const Text& a, const std::string& b) noexcept { return a.str() == b; }
+  friend bool operator==(const Text& a, const char* b) noexcept { return a.str() == b; }
+
+private:
+  const Text& Self() const noexcept { return static_cast<const Text&>(*this); }
+};
+
+// A text of printed cells that many cells may hold alike: the cells laid out from one template
+// cell share one copy of its binding definition, and a cell carries a pointer instead of a
+// string. An empty text holds nothing. Copies count references (atomically: pages may be read
+// on other threads).
+class TSharedText : public TTextReads<TSharedText> {
+public:
+  TSharedText() noexcept = default;
+  TSharedText(std::string_view text) { *this = text; }
+  TSharedText(const TSharedText& other) noexcept : TTextReads(), FNode(other.FNode) { AddRef(); }
+  TSharedText(TSharedText&& other) noexcept : TTextReads(), FNode(other.FNode) { other.FNode = nullptr; }
+  ~TSharedText() {
+    if (FNode) Release();
+  }
+  TSharedText& operator=(const TSharedText& other) noexcept;
+  TSharedText& operator=(TSharedText&& other) noexcept;
+  TSharedText& operator=(std::string_view text);
+  TSharedText& operator=(std::string&& text);
+  TSharedText& operator=(const std::string& text) { return *this = std::string_view(text); }
+  TSharedText& operator=(const char* text) { return *this = std::string_view(text); }
+
+  const std::string& str() const noexcept { return FNode ? FNode->Text : EmptyText(); }
+  bool empty() const noexcept { return FNode == nullptr; }
+  void clear() noexcept { Release(); }
+  friend bool operator==(const TSharedText& a, const TSharedText& b) noexcept {
+    return a.FNode == b.FNode || a.str() == b.str();
+  }
+
+private:
+  struct TNode {
+    std::atomic<int32_t> Refs{1};
+    std::string Text;
+  };
+  static const std::string& EmptyText() noexcept;
+  void AddRef() const noexcept {
+    if (FNode) FNode->Refs.fetch_add(1, std::memory_order_relaxed);
+  }
+  // Drops the reference held, if any.
+  void Release() noexcept;
+  TNode* FNode = nullptr;
+};
+
+// A text of printed cells from a small set used over and over (font names, number formats):
+// each distinct text is kept once for the life of the process and a cell carries a pointer to
+// it, copied and freed at no cost. It reads as a const std::string; empty points nowhere.
+class TInternedText : public TTextReads<TInternedText> {
+public:
+  TInternedText() noexcept = default;
+  TInternedText(std::string_view text) { *this = text; }
+  TInternedText& operator=(std::string_view text);
+  TInternedText& operator=(const std::string& text) { return *this = std::string_view(text); }
+  TInternedText& operator=(const char* text) { return *this = std::string_view(text); }
+
+  const std::string& str() const noexcept;
+  bool empty() const noexcept { return FText == nullptr; }
+  void clear() noexcept { FText = nullptr; }
+  friend bool operator==(const TInternedText& a, const TInternedText& b) noexcept { return a.FText == b.FText; }
+
+private:
+  const std::string* FText = nullptr;
+};
+
 class TCell : public TDataPacket {
   LUMTREX_CLASS(TCell, TDataPacket)
 public:
@@ -118,9 +198,9 @@ public:
   int32_t FontColor = 0;
   int32_t Color = 0;
   std::string Express;
-  std::string DataSource;
-  std::string Format;
-  std::string FontName;
+  TSharedText DataSource;
+  TInternedText Format;
+  TInternedText FontName;
 };
 
 // Frees a cell of a row. The cells a row makes together live in one allocation the row owns
