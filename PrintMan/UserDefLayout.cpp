@@ -363,7 +363,7 @@ public:
       const std::string& text = t->Value();
       const TCellPlan* plan = plans ? &(*plans)[static_cast<size_t>(c - 1)] : nullptr;
       if (plan && plan->Text != text) plan = nullptr;
-      q->Value = plan ? EvalPlanned(*plan) : EvalCellText(text);
+      q->Value = plan ? EvalTokens(plan->Tokens, plan->Text) : EvalCellText(text);
       if (t->IsDataBind() && !t->InMerge()) {
         if (!t->BindExpress.empty()) q->Express = t->BindExpress;
         else if (plan) q->Express = VarPath(*plan);
@@ -413,13 +413,6 @@ public:
     return plans;
   }
 
-  std::string EvalPlanned(const TCellPlan& plan) {
-    if (!plan.Tokens) return plan.Text;
-    Variant v;
-    if (!Express.Cal(*plan.Tokens, v)) return {};
-    return v.AsString();
-  }
-
   // CellVarPath of the planned text.
   std::string VarPath(const TCellPlan& plan) {
     std::string path;
@@ -436,8 +429,10 @@ public:
 
   // Every expression text is read into tokens once per layout; the rows of all data nodes
   // evaluate the same tokens.
-  std::string EvalCellText(const std::string& text) {
-    const TExprTokens* tokens = TokensOf(text);
+  std::string EvalCellText(const std::string& text) { return EvalTokens(TokensOf(text), text); }
+
+  // The value of `tokens` read from `text`; the text itself when it is no expression.
+  std::string EvalTokens(const TExprTokens* tokens, const std::string& text) {
     if (!tokens) return text;
     Variant v;
     if (!Express.Cal(*tokens, v)) return {};

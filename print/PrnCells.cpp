@@ -340,12 +340,15 @@ TCellPtr MakeCellIn(std::byte* block, size_t i) {
 std::shared_ptr<std::byte[]> TCellBlocks::Take(size_t count) {
   // Whole cells keep every slice aligned for TCell; a chunk holds at least a few rows and
   // grows with the page up to a size that stays cheap to keep for a few rows left in it.
+  // Chunks start on a cache line, so a cell of a whole number of lines touches no more.
   static_assert(sizeof(TCell) % alignof(TCell) == 0);
   constexpr size_t kMaxChunk = size_t{64} << 10;
+  constexpr std::align_val_t kLine{64};
   const size_t bytes = count * sizeof(TCell);
   if (FSize - FUsed < bytes) {
     FSize = std::max(std::min(std::max(FSize * 2, bytes * 4), kMaxChunk), bytes);
-    FChunk = std::shared_ptr<std::byte[]>(new std::byte[FSize]);
+    auto* chunk = static_cast<std::byte*>(::operator new[](FSize, kLine));
+    FChunk = std::shared_ptr<std::byte[]>(chunk, [](std::byte* p) { ::operator delete[](p, kLine); });
     FUsed = 0;
   }
   std::shared_ptr<std::byte[]> block(FChunk, FChunk.get() + FUsed);

@@ -186,15 +186,16 @@ public:
   // Clears bits 2..6, then sets the bit of the value 1..5.
   void SetDataBindType(int32_t value) noexcept;
 
-  // The fields every device and the row heights read come first, so a cell's text, kind,
-  // style and place share the cache lines a pass over many cells touches.
-  std::string Value;
+  // The fields every device and the row heights read come first, so a cell's kind, style,
+  // place and text share the cache lines a pass over many cells touches; the font style and
+  // the kind fill the packet's last bytes.
+  TFontStyles FontStyle = 0;
   int32_t CellType = 0;
   TCellStyle Style;
   int32_t Height = 0;        // table units, from the layout
   int32_t Row = 0, Col = 0;  // kept by the owning page
   int32_t FontSize = 0;      // points; 0 keeps the row's font
-  TFontStyles FontStyle = 0;
+  std::string Value;
   int32_t FontColor = 0;
   int32_t Color = 0;
   std::string Express;
