@@ -48,15 +48,14 @@ void TNodeStack::Pop() {
   ++FGeneration;
 }
 
-TNodeStack::TFieldOf TNodeStack::FieldOf(const TNodeValueItem& def, std::string_view name) const {
-  auto it = FFields.find(name);
-  if (it == FFields.end()) it = FFields.try_emplace(std::string(name)).first;
-  for (const TFieldOf& known : it->second)
-    if (known.Def == &def) return known;
+TNodeStack::TFieldOf TNodeStack::FieldOf(std::vector<TFieldOf>& known, const TNodeValueItem& def,
+                                         std::string_view name) const {
+  for (const TFieldOf& k : known)
+    if (k.Def == &def) return k;
   const TNodeValueItem* field = def.FindAttrib(name);
-  const TFieldOf known{&def, field, field ? FQueries.Query(field->Name) : nullptr};
-  it->second.push_back(known);
-  return known;
+  const TFieldOf k{&def, field, field ? FQueries.Query(field->Name) : nullptr};
+  known.push_back(k);
+  return k;
 }
 
 bool TNodeStack::FindField(std::string_view name, const TOutSourceItem*& item, const TNodeValueItem*& field,
@@ -71,10 +70,13 @@ bool TNodeStack::FindField(std::string_view name, const TOutSourceItem*& item, c
   FLastGeneration = FGeneration;
   FLastName = name;
   FLastField = nullptr;
+  // The name is looked up once for the whole stack.
+  auto named = FFields.find(name);
+  if (named == FFields.end()) named = FFields.try_emplace(std::string(name)).first;
   for (size_t i = FArray.size(); i-- > 0;) {
     const TOutSourceItem& it = FArray[i];
     if (!it.DefNode) continue;
-    const TFieldOf known = FieldOf(*it.DefNode, name);
+    const TFieldOf known = FieldOf(named->second, *it.DefNode, name);
     const TNodeValueItem* attr = known.Field;
     if (!attr || !known.Query || !it.XmlNode) continue;
     found = known.Query->SelectFirst(it.XmlNode);
@@ -108,7 +110,10 @@ bool TNodeStack::GetVarPath(std::string_view name, std::string& path) const {
   const TNodeValueItem* field = nullptr;
   platform::XmlXPathItem found;
   if (!FindField(name, item, field, found)) return false;
-  path = item->XPath + DottedToXPath(field->Name);
+  // Built in place: one allocation for the path of every bound cell.
+  path.reserve(item->XPath.size() + field->Name.size());
+  path.assign(item->XPath);
+  for (char c : field->Name) path += c == '.' ? '/' : c;
   return true;
 }
 

@@ -82,9 +82,9 @@ private:
     const TNodeValueItem* Field;       // none: the definition has no field of that alias
     const platform::XmlXPath* Query;   // none: the field's path does not compile
   };
-  // FindAttrib of a definition node with the field's compiled path, answered from a table
-  // after the first time.
-  TFieldOf FieldOf(const TNodeValueItem& def, std::string_view name) const;
+  // FindAttrib of a definition node with the field's compiled path, answered from `known`
+  // (the FFields entry of `name`) after the first time.
+  TFieldOf FieldOf(std::vector<TFieldOf>& known, const TNodeValueItem& def, std::string_view name) const;
   // By alias: the definitions asked so far with what each has under it.
   mutable std::unordered_map<std::string, std::vector<TFieldOf>, TTextHash, std::equal_to<>> FFields;
   // The last search and its answer, valid while the stack is as it was (a bound cell asks for

@@ -140,6 +140,20 @@ struct TBindAttribs {
   std::vector<std::string> Lines;
 };
 
+// What a printed cell takes from its template cell the same way for every data node, read once
+// per layout. Valid while the template cell's value is still `Text`.
+struct TCellPlan {
+  std::string Text;
+  const TExprTokens* Tokens = nullptr;  // the expression of Text; none for a plain text
+  bool IsVar = false;                   // Text is "[name]"
+  std::string VarName;
+  // Shared by every printed cell of the template cell.
+  TSharedText DataSource;
+  TInternedText FontName;
+  int32_t FontSize = 0;
+  const TParsedFormat* Format = nullptr;  // none for no or the general format
+};
+
 class TLayoutRun {
 public:
   TLayoutRun(TUserDefReportBase& t, platform::XmlNode root, TPrnTable& pages, bool autoSplit)
@@ -286,7 +300,7 @@ public:
       if (m.DefRow + m.Def->Style().ExtRows < row || (m.Def->Flag(cfDisRowExtend) && m.DefRow == row))
         Merges.erase(Merges.begin() + static_cast<ptrdiff_t>(i));
     }
-    const int32_t line = EmitRow(r);
+    const int32_t line = EmitRow(row, r);
     const int32_t cols = Block->ColCount();
     std::vector<char>& claimed = Claimed;
     claimed.assign(static_cast<size_t>(cols) + 2, 0);
@@ -328,7 +342,7 @@ public:
       if (::TCell* q = Block->GetCell(c, line); q && !claimed[static_cast<size_t>(c)] && q->Style.IsCovered()) plain(*q);
   }
 
-  int32_t EmitRow(TCellRowRpt& r) {
+  int32_t EmitRow(int32_t row, TCellRowRpt& r) {
     if (r.PageType != PageType) {
       if (!Merges.empty()) throw Exception(std::string(kMergeAcrossTypes));
       Block = Pages.SetCurrentPage(static_cast<TPageRangeType>(r.PageType));
@@ -339,30 +353,71 @@ public:
       }
     }
     const int32_t line = Block->AddNewLine();
+    // Column-range rows are copies filled band by band: only the template's own rows are planned.
+    const std::vector<TCellPlan>* plans = &r == T.RowRpt(row) ? &PlansOf(row, r) : nullptr;
+    const ::TCellRow* printedLine = Block->GetRow(line);
     for (int32_t c = 1; c <= r.ColCount(); ++c) {
       TCell* t = r.GetCell(c);
-      ::TCell* q = Block->GetCell(c, line);
+      ::TCell* q = printedLine ? printedLine->Cell(c) : nullptr;
       if (!t || !q) continue;
-      q->Value = EvalCellText(t->Value());
+      const std::string& text = t->Value();
+      const TCellPlan* plan = plans ? &(*plans)[static_cast<size_t>(c - 1)] : nullptr;
+      if (plan && plan->Text != text) plan = nullptr;
+      q->Value = plan ? EvalTokens(plan->Tokens, plan->Text) : EvalCellText(text);
       if (t->IsDataBind() && !t->InMerge()) {
-        q->Express = !t->BindExpress.empty() ? t->BindExpress : CellVarPath(t->Value());
-        q->DataSource = t->DataSource();
+        if (!t->BindExpress.empty()) q->Express = t->BindExpress;
+        else if (plan) q->Express = VarPath(*plan);
+        else q->Express = CellVarPath(text);
+        if (plan) q->DataSource = plan->DataSource;
+        else q->DataSource = t->DataSource();
       }
       q->Style = t->Style();
       q->CellType = (q->CellType & ~kCopiedFlags) | (t->CellType() & kCopiedFlags);
-      q->FontName = t->Font().Name;
-      q->FontSize = t->Font().Size();
+      if (plan) q->FontName = plan->FontName;
+      else q->FontName = t->Font().Name;
+      q->FontSize = plan ? plan->FontSize : t->Font().Size();
       q->FontStyle = t->Font().Style;
       if (t->Font().Color != clWindowText) q->FontColor = static_cast<int32_t>(t->Font().Color);
       q->Color = static_cast<int32_t>(t->Color());
       if (!t->Format().empty() && t->Format() != kGeneralFormat && IsNumberText(q->Value))
-        q->Value = TransRealFormat(q->Value, FormatOf(t->Format()));
+        q->Value = TransRealFormat(q->Value, plan && plan->Format ? *plan->Format : FormatOf(t->Format()));
       if (!q->GetTypeBit(ctProtected) && q->GetTypeBit(ctDataBind) && !q->GetTypeBit(ctChart)) EvalBindAttribs(*q);
     }
     Block->SetLineHeight(line, static_cast<double>(r.Height()) / T.BaseFontSize, T.BaseFontSize);
     if (::TCellRow* printedRow = Block->GetRow(line)) printedRow->SetDataStatus(r.DataStatus());
     if (r.IsAutoSplit() || (AutoSplit && !r.IsNoAutoSplit())) Pages.DoAutoSplitLine(line);
     return line;
+  }
+
+  // The plans of the cells of template row `row`, made on its first line.
+  const std::vector<TCellPlan>& PlansOf(int32_t row, TCellRowRpt& r) {
+    if (Plans.size() <= static_cast<size_t>(row)) Plans.resize(static_cast<size_t>(row) + 1);
+    std::vector<TCellPlan>& plans = Plans[static_cast<size_t>(row)];
+    if (!plans.empty() || r.ColCount() <= 0) return plans;
+    plans.resize(static_cast<size_t>(r.ColCount()));
+    for (int32_t c = 1; c <= r.ColCount(); ++c) {
+      TCell* t = r.GetCell(c);
+      if (!t) continue;
+      TCellPlan& plan = plans[static_cast<size_t>(c - 1)];
+      plan.Text = t->Value();
+      plan.Tokens = TokensOf(plan.Text);
+      if (plan.Text.size() >= 2 && plan.Text.front() == '[') {
+        plan.IsVar = true;
+        plan.VarName = plan.Text.substr(1, plan.Text.size() - 2);
+      }
+      plan.DataSource = t->DataSource();
+      plan.FontName = t->Font().Name;
+      plan.FontSize = t->Font().Size();
+      if (!t->Format().empty() && t->Format() != kGeneralFormat) plan.Format = &FormatOf(t->Format());
+    }
+    return plans;
+  }
+
+  // CellVarPath of the planned text.
+  std::string VarPath(const TCellPlan& plan) {
+    std::string path;
+    if (plan.IsVar) Stack.GetVarPath(plan.VarName, path);
+    return path;
   }
 
   // Every number format is read into its parts once per layout.
@@ -374,13 +429,22 @@ public:
 
   // Every expression text is read into tokens once per layout; the rows of all data nodes
   // evaluate the same tokens.
-  std::string EvalCellText(const std::string& text) {
-    if (text.empty() || text.front() != '[') return text;
+  std::string EvalCellText(const std::string& text) { return EvalTokens(TokensOf(text), text); }
+
+  // The value of `tokens` read from `text`; the text itself when it is no expression.
+  std::string EvalTokens(const TExprTokens* tokens, const std::string& text) {
+    if (!tokens) return text;
+    Variant v;
+    if (!Express.Cal(*tokens, v)) return {};
+    return v.AsString();
+  }
+
+  // The tokens of an expression text (one starting with "["); none for any other text.
+  const TExprTokens* TokensOf(const std::string& text) {
+    if (text.empty() || text.front() != '[') return nullptr;
     auto it = Tokens.find(std::string_view(text));
     if (it == Tokens.end()) it = Tokens.emplace(text, TExprTokens(text)).first;
-    Variant v;
-    if (!Express.Cal(it->second, v)) return {};
-    return v.AsString();
+    return &it->second;
   }
 
   std::string CellVarPath(const std::string& text) {
@@ -433,6 +497,8 @@ public:
   std::unordered_map<std::string, TExprTokens, TTextHash, std::equal_to<>> Tokens;
   std::unordered_map<std::string, std::unique_ptr<TBindAttribs>, TTextHash, std::equal_to<>> BindAttribs;
   std::unordered_map<std::string, TParsedFormat, TTextHash, std::equal_to<>> Formats;
+  // The cell plans of each template row by row number (empty until the row is printed).
+  std::vector<std::vector<TCellPlan>> Plans;
   // The column range of each template row (none outside ranges), by row number.
   std::vector<TCellRangeRpt*> RowRanges;
   std::vector<TMergerCellItem> Merges;

@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 #include <new>
+#include <unordered_set>
+#include <utility>
 
 #include "base/core/records/XmlValues.h"
 #include "base/core/services/UiServices.h"
@@ -94,7 +97,82 @@ TVertAlign VertAlignOfLetter(std::string_view t) noexcept {
   return valCenter;
 }
 
-// -- TCell ------------------------------------------------------------------------------------
+// -- TSharedText ------------------------------------------------------------------------------
+
+const std::string& TSharedText::EmptyText() noexcept {
+  static const std::string empty;
+  return empty;
+}
+
+void TSharedText::Release() noexcept {
+  TNode* node = std::exchange(FNode, nullptr);
+  if (node && node->Refs.fetch_sub(1, std::memory_order_acq_rel) == 1) delete node;
+}
+
+TSharedText& TSharedText::operator=(const TSharedText& other) noexcept {
+  if (FNode != other.FNode) {
+    other.AddRef();
+    Release();
+    FNode = other.FNode;
+  }
+  return *this;
+}
+
+TSharedText& TSharedText::operator=(TSharedText&& other) noexcept {
+  if (this != &other) {
+    Release();
+    FNode = std::exchange(other.FNode, nullptr);
+  }
+  return *this;
+}
+
+TSharedText& TSharedText::operator=(std::string_view text) {
+  // A text equal to the one held is kept, shared as it is.
+  if (text == str()) return *this;
+  return *this = std::string(text);
+}
+
+TSharedText& TSharedText::operator=(std::string&& text) {
+  if (text == str()) return *this;
+  TNode* node = text.empty() ? nullptr : new TNode{1, std::move(text)};
+  Release();
+  FNode = node;
+  return *this;
+}
+
+// -- TInternedText ----------------------------------------------------------------------------
+
+namespace {
+
+struct TInternTable {
+  std::mutex Lock;
+  std::unordered_set<std::string> Texts;
+};
+
+TInternTable& InternTable() {
+  static TInternTable* table = new TInternTable;  // kept to the end: cells may outlive statics
+  return *table;
+}
+
+}  // namespace
+
+const std::string& TInternedText::str() const noexcept {
+  static const std::string empty;
+  return FText ? *FText : empty;
+}
+
+TInternedText& TInternedText::operator=(std::string_view text) {
+  if (text.empty()) {
+    FText = nullptr;
+  } else if (!FText || *FText != text) {
+    TInternTable& table = InternTable();
+    std::lock_guard<std::mutex> hold(table.Lock);
+    FText = &*table.Texts.insert(std::string(text)).first;
+  }
+  return *this;
+}
+
+// -- TCell --------------------------------------------------------------------------------------
 
 TCell::TCell() { Style.Vert = valCenter; }
 
@@ -203,18 +281,30 @@ void TCell::XMLEnCode(platform::XmlNode e) const {
   XmlWriteInt(e, "Color", Color);
 }
 
+namespace {
+
+// XmlReadStr into a shared or interned text: left as it is where XmlReadStr leaves a string.
+template <class Text>
+void ReadSharedText(platform::XmlNode e, const char* name, Text& text) {
+  std::string read = text.str();
+  XmlReadStr(e, name, read);
+  text = std::move(read);
+}
+
+}  // namespace
+
 void TCell::XMLDecode(platform::XmlNode e) {
   TDataPacket::XMLDecode(e);
   XmlReadStr(e, "Express", Express);
-  XmlReadStr(e, "DataSource", DataSource);
+  ReadSharedText(e, "DataSource", DataSource);
   XmlReadStr(e, "Value", Value);
-  XmlReadStr(e, "Format", Format);
+  ReadSharedText(e, "Format", Format);
   XmlReadInt(e, "CellType", CellType);
   if (platform::XmlNode style = XmlFindChild(e, "Style")) {
     CellStyleXMLDecode(Style, style);
     e.RemoveChild(style);
   }
-  XmlReadStr(e, "FontName", FontName);
+  ReadSharedText(e, "FontName", FontName);
   XmlReadInt(e, "FontColor", FontColor);
   XmlReadInt(e, "FontSize", FontSize);
   std::string letters;
@@ -247,19 +337,38 @@ TCellPtr MakeCellIn(std::byte* block, size_t i) {
 
 }  // namespace
 
+std::shared_ptr<std::byte[]> TCellBlocks::Take(size_t count) {
+  // Whole cells keep every slice aligned for TCell; a chunk holds at least a few rows and
+  // grows with the page up to a size that stays cheap to keep for a few rows left in it.
+  // Chunks start on a cache line, so a cell of a whole number of lines touches no more.
+  static_assert(sizeof(TCell) % alignof(TCell) == 0);
+  constexpr size_t kMaxChunk = size_t{64} << 10;
+  constexpr std::align_val_t kLine{64};
+  const size_t bytes = count * sizeof(TCell);
+  if (FSize - FUsed < bytes) {
+    FSize = std::max(std::min(std::max(FSize * 2, bytes * 4), kMaxChunk), bytes);
+    auto* chunk = static_cast<std::byte*>(::operator new[](FSize, kLine));
+    FChunk = std::shared_ptr<std::byte[]>(chunk, [](std::byte* p) { ::operator delete[](p, kLine); });
+    FUsed = 0;
+  }
+  std::shared_ptr<std::byte[]> block(FChunk, FChunk.get() + FUsed);
+  FUsed += bytes;
+  return block;
+}
+
 TCellRow::~TCellRow() {
   // The cells go before the block they live in.
   CellRow.clear();
 }
 
-void TCellRow::SetColCount(int32_t n) {
+void TCellRow::SetColCount(int32_t n, TCellBlocks* blocks) {
   n = std::max(n, 0);
   const auto size = static_cast<size_t>(n);
   if (CellRow.size() > size) CellRow.resize(size);
   CellRow.reserve(size);
   if (CellRow.empty() && size > 0) {
     // Rows are filled column by column: one allocation for all cells instead of one each.
-    FBlock = NewCellBlock(size);
+    FBlock = blocks ? blocks->Take(size) : std::shared_ptr<std::byte[]>(NewCellBlock(size));
     for (size_t i = 0; i < size; ++i) CellRow.push_back(MakeCellIn(FBlock.get(), i));
     return;
   }
@@ -452,7 +561,7 @@ void TPrnPage::SetRowCount(int32_t n) {
   // rows are numbered.
   while (CellList.size() < size) {
     auto row = std::make_unique<TCellRow>();
-    row->SetColCount(FColCount);
+    row->SetColCount(FColCount, &FBlocks);
     CellList.push_back(std::move(row));
   }
   if (shrink) ClipMerges(*this);

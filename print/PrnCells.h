@@ -4,6 +4,7 @@
 // Rows and columns are numbered from 1; a lookup outside the grid gives no cell.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -73,6 +74,85 @@ enum TCellTypeBit : int {
   ctLabel = 13,
 };
 
+// What the texts below read like: a const std::string (`Text` gives str()).
+template <class Text>
+class TTextReads {
+public:
+  operator const std::string&() const noexcept { return Self().str(); }
+  operator std::string_view() const noexcept { return Self().str(); }
+  size_t size() const noexcept { return Self().str().size(); }
+  size_t length() const noexcept { return Self().str().size(); }
+  const char* c_str() const noexcept { return Self().str().c_str(); }
+  const char* data() const noexcept { return Self().str().data(); }
+  friend bool operator==(const Text& a, std::string_view b) noexcept { return a.str() == b; }
+  friend bool operator==(const Text& a, const std::string& b) noexcept { return a.str() == b; }
+  friend bool operator==(const Text& a, const char* b) noexcept { return a.str() == b; }
+
+private:
+  const Text& Self() const noexcept { return static_cast<const Text&>(*this); }
+};
+
+// A text of printed cells that many cells may hold alike: the cells laid out from one template
+// cell share one copy of its binding definition, and a cell carries a pointer instead of a
+// string. An empty text holds nothing. Copies count references (atomically: pages may be read
+// on other threads).
+class TSharedText : public TTextReads<TSharedText> {
+public:
+  TSharedText() noexcept = default;
+  TSharedText(std::string_view text) { *this = text; }
+  TSharedText(const TSharedText& other) noexcept : TTextReads(), FNode(other.FNode) { AddRef(); }
+  TSharedText(TSharedText&& other) noexcept : TTextReads(), FNode(other.FNode) { other.FNode = nullptr; }
+  ~TSharedText() {
+    if (FNode) Release();
+  }
+  TSharedText& operator=(const TSharedText& other) noexcept;
+  TSharedText& operator=(TSharedText&& other) noexcept;
+  TSharedText& operator=(std::string_view text);
+  TSharedText& operator=(std::string&& text);
+  TSharedText& operator=(const std::string& text) { return *this = std::string_view(text); }
+  TSharedText& operator=(const char* text) { return *this = std::string_view(text); }
+
+  const std::string& str() const noexcept { return FNode ? FNode->Text : EmptyText(); }
+  bool empty() const noexcept { return FNode == nullptr; }
+  void clear() noexcept { Release(); }
+  friend bool operator==(const TSharedText& a, const TSharedText& b) noexcept {
+    return a.FNode == b.FNode || a.str() == b.str();
+  }
+
+private:
+  struct TNode {
+    std::atomic<int32_t> Refs{1};
+    std::string Text;
+  };
+  static const std::string& EmptyText() noexcept;
+  void AddRef() const noexcept {
+    if (FNode) FNode->Refs.fetch_add(1, std::memory_order_relaxed);
+  }
+  // Drops the reference held, if any.
+  void Release() noexcept;
+  TNode* FNode = nullptr;
+};
+
+// A text of printed cells from a small set used over and over (font names, number formats):
+// each distinct text is kept once for the life of the process and a cell carries a pointer to
+// it, copied and freed at no cost. It reads as a const std::string; empty points nowhere.
+class TInternedText : public TTextReads<TInternedText> {
+public:
+  TInternedText() noexcept = default;
+  TInternedText(std::string_view text) { *this = text; }
+  TInternedText& operator=(std::string_view text);
+  TInternedText& operator=(const std::string& text) { return *this = std::string_view(text); }
+  TInternedText& operator=(const char* text) { return *this = std::string_view(text); }
+
+  const std::string& str() const noexcept;
+  bool empty() const noexcept { return FText == nullptr; }
+  void clear() noexcept { FText = nullptr; }
+  friend bool operator==(const TInternedText& a, const TInternedText& b) noexcept { return a.FText == b.FText; }
+
+private:
+  const std::string* FText = nullptr;
+};
+
 class TCell : public TDataPacket {
   LUMTREX_CLASS(TCell, TDataPacket)
 public:
@@ -106,19 +186,22 @@ public:
   // Clears bits 2..6, then sets the bit of the value 1..5.
   void SetDataBindType(int32_t value) noexcept;
 
-  std::string Express;
-  std::string Value;
-  std::string DataSource;
-  std::string Format;
+  // The fields every device and the row heights read come first, so a cell's kind, style,
+  // place and text share the cache lines a pass over many cells touches; the font style and
+  // the kind fill the packet's last bytes.
+  TFontStyles FontStyle = 0;
   int32_t CellType = 0;
   TCellStyle Style;
-  std::string FontName;
-  int32_t FontSize = 0;  // points; 0 keeps the row's font
-  TFontStyles FontStyle = 0;
+  int32_t Height = 0;        // table units, from the layout
+  int32_t Row = 0, Col = 0;  // kept by the owning page
+  int32_t FontSize = 0;      // points; 0 keeps the row's font
+  std::string Value;
   int32_t FontColor = 0;
   int32_t Color = 0;
-  int32_t Row = 0, Col = 0;  // kept by the owning page
-  int32_t Height = 0;        // table units, from the layout
+  std::string Express;
+  TSharedText DataSource;
+  TInternedText Format;
+  TInternedText FontName;
 };
 
 // Frees a cell of a row. The cells a row makes together live in one allocation the row owns
@@ -130,6 +213,19 @@ struct TCellDelete {
 using TCellPtr = std::unique_ptr<TCell, TCellDelete>;
 // A cell made alone.
 inline TCellPtr MakeCell() { return TCellPtr(new TCell()); }
+
+// Storage for the cells of many rows of a page: each new row takes its block from a larger
+// chunk instead of an allocation of its own. Every row shares the ownership of its chunk, so a
+// chunk lives until its last row is freed, wherever that row has gone.
+class TCellBlocks {
+public:
+  // Storage for `count` cells.
+  std::shared_ptr<std::byte[]> Take(size_t count);
+
+private:
+  std::shared_ptr<std::byte[]> FChunk;
+  size_t FUsed = 0, FSize = 0;
+};
 
 class TCellRow : public TDataPacket {
   LUMTREX_CLASS(TCellRow, TDataPacket)
@@ -148,8 +244,8 @@ public:
 
   int32_t ColCount() const noexcept { return static_cast<int32_t>(CellRow.size()); }
   // Appends new cells or frees cells from the end. The cells of an empty row are made
-  // together in one block.
-  void SetColCount(int32_t n);
+  // together in one block (taken from `blocks` when given).
+  void SetColCount(int32_t n, TCellBlocks* blocks = nullptr);
   // Cell c (1-based) or none.
   TCell* Cell(int32_t c) const noexcept {
     return c >= 1 && c <= ColCount() ? CellRow[static_cast<size_t>(c - 1)].get() : nullptr;
@@ -163,7 +259,7 @@ public:
 private:
   // Storage of the cells made together, freed after them; once the row has no cells, none of
   // them is alive.
-  std::unique_ptr<std::byte[]> FBlock;
+  std::shared_ptr<std::byte[]> FBlock;
 };
 
 class TPrnPage;
@@ -274,6 +370,8 @@ private:
   void CheckMerges() const;
   // Takes over the content of a page just read (checked first).
   void TakeOver(TPrnPage& fresh);
+  // Where the rows this page makes take their cells from.
+  TCellBlocks FBlocks;
   int32_t FColCount = 0;
   int32_t FCurRow = 0;
 };

@@ -452,7 +452,12 @@ void TPrnTable::FinishBlock(TPrnPage& block) {
   std::string broken;
   int32_t measured = 0;  // rows whose cells have their heights
   auto measureTo = [&](int32_t last) {
-    for (; measured < std::min(last, n); ++measured)
+    for (; measured < std::min(last, n); ++measured) {
+      // The cells of a block long filled are no longer in the cache: the next row's are fetched
+      // while this one is measured.
+      if (measured + 1 < n)
+        for (const auto& next : block.CellList[static_cast<size_t>(measured) + 1]->CellRow)
+          __builtin_prefetch(&next->Style);
       for (auto& cell : block.CellList[static_cast<size_t>(measured)]->CellRow) {
         if (cell->IsCombine()) {
           cell->Height = dlh;
@@ -471,6 +476,7 @@ void TPrnTable::FinishBlock(TPrnPage& block) {
           cell->Value = broken;
         }
       }
+    }
   };
   // Row heights from the cells that end in each row: a merge's height is spread over the rows
   // it spans.

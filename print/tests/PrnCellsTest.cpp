@@ -175,6 +175,64 @@ TEST(PrnCellsTest, RowCellsSurviveEveryRefill) {
   EXPECT_EQ(texts(*copy->GetRow(2)), "|2,2|2,3");
 }
 
+// The rows a page makes share storage chunks with their neighbours: a row keeps its cells when
+// rows around it are deleted, when it leaves the page and when the page is gone (the sanitizer
+// build shows a cell used after its chunk went).
+TEST(PrnCellsTest, PageRowsKeepTheirCellsWhereverTheyGo) {
+  auto page = MakePage(60, 12);
+  page->DeleteRow(2);
+  page->SetRowCount(30);
+  std::unique_ptr<TCellRow> kept = std::move(page->CellList[9]);
+  page->CellList.erase(page->CellList.begin() + 9);
+  page->AddNewLine();
+  page.reset();
+  ASSERT_EQ(kept->ColCount(), 12);
+  EXPECT_EQ(kept->Cell(1)->Value, "11,1");
+  EXPECT_EQ(kept->Cell(12)->Value, "11,12");
+  kept->Cell(12)->Value = std::string(40, 'x');
+  kept->SetColCount(13);
+  EXPECT_EQ(kept->Cell(12)->Value, std::string(40, 'x'));
+  EXPECT_EQ(kept->Cell(13)->Value, "");
+}
+
+// Font names, formats and binding definitions read and compare as the strings they hold;
+// copies share them and an empty text holds nothing, whichever way a cell gets it.
+TEST(PrnCellsTest, SharedCellTextsBehaveAsStrings) {
+  auto cell = std::make_unique<TCell>();
+  cell->FontName = std::string("宋体");
+  cell->Format = "#,##0.00";
+  cell->DataSource = std::string(100, 'd');
+  TCell copy;
+  copy.AssignFrom(cell.get());
+  TCell other;
+  other.FontName = std::string_view("宋体");
+  EXPECT_EQ(other.FontName, copy.FontName);
+  EXPECT_EQ(other.FontName.c_str(), copy.FontName.c_str()) << "one copy of each font name";
+  EXPECT_EQ(copy.DataSource.c_str(), cell->DataSource.c_str()) << "a copied cell shares its definition";
+  cell.reset();
+  EXPECT_EQ(copy.DataSource.str(), std::string(100, 'd'));
+  EXPECT_EQ(copy.Format, "#,##0.00");
+  const std::string& asString = copy.FontName;
+  EXPECT_EQ(asString, "宋体");
+  copy.DataSource = copy.DataSource.str();  // its own text: kept
+  copy.DataSource = copy.DataSource;
+  EXPECT_EQ(copy.DataSource.size(), 100u);
+  TSharedText moved = std::move(copy.DataSource);
+  EXPECT_TRUE(copy.DataSource.empty());
+  EXPECT_EQ(moved.size(), 100u);
+  copy.FontName = "";
+  copy.Format.clear();
+  EXPECT_TRUE(copy.FontName.empty());
+  EXPECT_EQ(copy.Format.str(), "");
+  copy.Clear();
+  copy.DataSource = std::string("x");
+  TBytesStream s(StreamBytes(copy));
+  TCell back;
+  back.FontName = "黑体";
+  back.LoadFromStream(s);
+  EXPECT_TRUE(back.FontName.empty()) << "an empty name read replaces the one held";
+}
+
 TEST(PrnCellsTest, PageStreamHoldsColumnWidthsTwiceAndRoundTrips) {
   auto p = MakePage(3, 2);
   p->SetColWidth(1, 33);
