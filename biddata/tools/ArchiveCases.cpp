@@ -4,7 +4,7 @@
 // table row per case: size on disk, the sizes the central directory declares, the result with
 // its first message, wall time and peak memory.
 //
-//   bid_archive_cases [--check] BID_DUMP [CASE...]
+//   bid_archive_cases [--check [--max-mb MB]] BID_DUMP [CASE...]
 //
 // Cases (all by default):
 //   total-over-4gib   4097 entries of 1 MiB each besides the bid file's own: over 4 GiB together
@@ -12,7 +12,7 @@
 //   ratio-1000        the unit file "@_DW1.xml" inflates about 1000 times its stored size
 //   legit-200mib      a real bid file whose unit file is 200 MiB of varied rows (about 20:1)
 // With --check the exit code is 1 unless every hostile case is refused within 1 s and 100 MB
-// and the legitimate file loads. Exit code 2: wrong command line, or a case could not be made
+// (--max-mb sets another bound) and the legitimate file loads. Exit code 2: wrong command line, or a case could not be made
 // or run.
 #include <sys/wait.h>
 #include <unistd.h>
@@ -21,6 +21,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -43,11 +44,11 @@ using platform::ZipOpenMode;
 
 constexpr int kExitOk = 0, kExitFailed = 1, kExitUsage = 2;
 constexpr double kMaxRefusalSeconds = 1.0;
-constexpr double kMaxRefusalMB = 100.0;
+constexpr double kMaxRefusalMB = 100.0;  // --max-mb changes it
 constexpr uint64_t kMiB = uint64_t{1} << 20;
 
 constexpr const char* kUsage =
-    "usage: bid_archive_cases [--check] BID_DUMP [CASE...]\n"
+    "usage: bid_archive_cases [--check [--max-mb MB]] BID_DUMP [CASE...]\n"
     "cases: total-over-4gib lying-directory ratio-1000 legit-200mib\n";
 
 // The entries of the fixture bid file, read back from the archive it makes (names in UTF-8).
@@ -257,12 +258,15 @@ std::string WithoutFolder(std::string text, const std::string& folder) {
 
 int main(int argc, char** argv) {
   bool check = false;
+  double maxMB = kMaxRefusalMB;
   std::string bidDump;
   std::vector<const TCase*> chosen;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (a == "--check") {
       check = true;
+    } else if (a == "--max-mb" && i + 1 < argc) {
+      maxMB = std::atof(argv[++i]);
     } else if (a == "--help" || a == "-h") {
       std::cout << kUsage;
       return kExitOk;
@@ -322,11 +326,12 @@ int main(int argc, char** argv) {
                 o.Message.empty() ? "" : " / ", WithoutFolder(o.Message, folder).c_str(), o.Seconds, o.PeakMB);
     std::fflush(stdout);
     const bool good = c->Hostile ? o.ExitCode == kExitFailed && o.Seconds < kMaxRefusalSeconds &&
-                                       o.PeakMB >= 0 && o.PeakMB < kMaxRefusalMB
+                                       o.PeakMB >= 0 && o.PeakMB < maxMB
                                  : o.ExitCode == kExitOk;
     if (check && !good) {
       std::cerr << "bid_archive_cases: " << c->Name
-                << (c->Hostile ? ": not refused within 1 s and 100 MB\n" : ": the legitimate file did not load\n");
+                << (c->Hostile ? ": not refused within 1 s and " + std::to_string(static_cast<int>(maxMB)) + " MB\n"
+                               : std::string(": the legitimate file did not load\n"));
       rc = kExitFailed;
     }
   }
