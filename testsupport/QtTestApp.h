@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QPointer>
 #include <QTimer>
+#include <cstdio>
 #include <functional>
 #include <QString>
 #include <QWidget>
@@ -66,6 +67,7 @@ inline void WhenModal(std::function<void(QWidget*)> action) {
     timer->stop();
     timer->deleteLater();
     delete clock;
+    if (!modal) std::fprintf(stderr, "WhenModal: no dialog opened within 60 s\n");
     if (modal) action(modal);
   });
   timer->start(10);

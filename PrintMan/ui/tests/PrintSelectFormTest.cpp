@@ -281,6 +281,9 @@ void AnswerFileDialog(const std::string& file) {
     ASSERT_NE(dialog, nullptr) << modal->metaObject()->className();
     dialog->selectFile(QString::fromStdString(file));
     static_cast<QDialog*>(dialog)->accept();
+    // The file dialog can turn its accept down while its folder model is still filling (seen on a
+    // loaded machine); the test only wants the answer given, so the dialog is then closed as accepted.
+    if (dialog->isVisible()) static_cast<QDialog*>(dialog)->done(QDialog::Accepted);
   });
 }
 
