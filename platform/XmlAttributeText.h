@@ -16,9 +16,6 @@ struct XmlAttributeText {
   const char* Value;
 };
 
-// Appends the attributes of `element`, in order, to `out` (which is not cleared first).
-void AppendAttributeTexts(XmlNode element, std::vector<XmlAttributeText>& out);
-
 // Visits the elements of a subtree in document order, the top one first, reading each one's
 // name, and its attributes when asked, straight from the document: one step per element. The
 // document must not change during the walk.

@@ -649,12 +649,6 @@ void RemoveXmlDeclaration(XmlNode anyNode) {
   }
 }
 
-void AppendAttributeTexts(XmlNode element, std::vector<XmlAttributeText>& out) {
-  auto* node = static_cast<pugi::xml_node_struct*>(const_cast<void*>(element.Identity()));
-  for (pugi::xml_attribute a = pugi::xml_node(node).first_attribute(); a; a = a.next_attribute())
-    out.push_back({a.name(), a.value()});
-}
-
 // -- Element walker -----------------------------------------------------------------------------
 // The walk asks the library only for what it cannot know: the next node, its kind, name and
 // attributes. Whether a handle is empty it reads from the handle itself, a plain pointer, so
