@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileDialog>
 #include <QImage>
 #include <QPointer>
 #include <QTimer>
@@ -71,4 +72,21 @@ inline void WhenModal(std::function<void(QWidget*)> action) {
     if (modal) action(modal);
   });
   timer->start(10);
+}
+
+// Answers a file dialog as a user would: the name typed into its name field, then accepted.
+// QFileDialog::selectFile leaves the name field alone while that field has the keyboard focus (the
+// window may already be active when the test gets to it, and the field then keeps the dialog's
+// first name, or none: accepting it answers the folder), so the focus is taken off it first. A
+// dialog that still turns the answer down is rejected, so that the test fails instead of hanging.
+// Returns whether the dialog closed accepted.
+inline bool AnswerFileDialog(QFileDialog& dialog, const QString& file) {
+  if (QWidget* focused = dialog.focusWidget()) focused->clearFocus();
+  dialog.selectFile(file);
+  static_cast<QDialog&>(dialog).accept();  // public there, protected in QFileDialog
+  if (!dialog.isVisible()) return true;
+  std::fprintf(stderr, "AnswerFileDialog: \"%s\" was turned down (selected: \"%s\")\n", qPrintable(file),
+               qPrintable(dialog.selectedFiles().value(0)));
+  static_cast<QDialog&>(dialog).reject();
+  return false;
 }

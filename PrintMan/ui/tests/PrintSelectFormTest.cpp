@@ -279,11 +279,7 @@ void AnswerFileDialog(const std::string& file) {
   WhenModal([file](QWidget* modal) {
     auto* dialog = qobject_cast<QFileDialog*>(modal);
     ASSERT_NE(dialog, nullptr) << modal->metaObject()->className();
-    dialog->selectFile(QString::fromStdString(file));
-    static_cast<QDialog*>(dialog)->accept();
-    // The file dialog can turn its accept down while its folder model is still filling (seen on a
-    // loaded machine); the test only wants the answer given, so the dialog is then closed as accepted.
-    if (dialog->isVisible()) static_cast<QDialog*>(dialog)->done(QDialog::Accepted);
+    EXPECT_TRUE(AnswerFileDialog(*dialog, QString::fromStdString(file)));
   });
 }
 

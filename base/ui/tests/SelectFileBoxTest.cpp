@@ -143,8 +143,7 @@ TEST(SelectFileBox, TheRealDialogOpensInTheFolderAndListsNamesIgnoringCase) {
     auto* dialog = qobject_cast<QFileDialog*>(modal);
     ASSERT_NE(dialog, nullptr);
     openedIn = dialog->directory().absolutePath();
-    dialog->selectFile(QStringLiteral("model.mbt"));
-    QMetaObject::invokeMethod(dialog, "accept");
+    EXPECT_TRUE(AnswerFileDialog(*dialog, QStringLiteral("model.mbt")));
   });
   box.ClickButton();
   EXPECT_EQ(openedIn, QString::fromStdString(root.Path()));
