@@ -22,13 +22,14 @@ inline constexpr int kItems = 10000;
 inline constexpr const char* kExtra[] = {"Bm", "Dw", "Tz", "Gz", "Rg", "Cl", "Jx"};
 
 inline constexpr const char* kSample = R"(<VqDataPacket Name="P" _AtrAlias="名称=Name">
-  <Items _ItemType="Item"><Item Mc="m" Bm="b" Dw="d" _AtrAlias="名称=Mc,编号=Bm,单位=Dw">
+  <Items _ItemType="Item"><Item Mc="m" Bm="b" Dw="d"
+      _AtrAlias="名称=Mc,编号=Bm,单位=Dw,单价=Dj,数量=Sl,Tz=Tz,Gz=Gz,Rg=Rg,Cl=Cl,Jx=Jx">
     <Dj>1</Dj><Sl>1</Sl><Tz>t</Tz><Gz>g</Gz><Rg>1</Rg><Cl>1</Cl><Jx>1</Jx>
     <Subs _ItemType="Sub"><Sub Code="c" _AtrAlias="编码=Code"/></Subs></Item></Items>
   <Parts _ItemType="Part"><Part Id="1" _AtrAlias="号=Id"/></Parts>
 </VqDataPacket>)";
 
-// Element fields are aliased by their own names in the data tree; the row binds them so.
+// The element fields beside 单价 and 数量 are aliased by their own names; the row binds them so.
 inline constexpr const char* kExtraCells[] = {"[编号]", "[单位]", "[Tz]", "[Gz]", "[Rg]", "[Cl]", "[Jx]"};
 
 inline std::string MakeData() {
@@ -62,12 +63,22 @@ inline size_t RowsOf(TPrnTable& pages) {
 }
 
 // The headless layout: the data parsed and the template laid out into a new page model; the
-// number of laid-out rows.
-inline size_t LayoutRows(printman::TUserDefReportBase& t, const std::string& data) {
+// number of laid-out rows. `filled`, when given, tells whether every cell of the first item's
+// line has a value (a field the sample does not alias would print empty and cost nothing).
+inline size_t LayoutRows(printman::TUserDefReportBase& t, const std::string& data, bool* filled = nullptr) {
   platform::XmlDocument doc;
   doc.LoadText(data);
   TPrnTable pages(nullptr);
   t.CreatePages(printman::TUserDefReportBase::GetRootNode(doc), pages, false);
+  if (filled) {
+    *filled = false;
+    for (const auto& block : pages.PageData)
+      for (int32_t r = 1; r <= block->RowCount(); ++r)
+        if (const ::TCell* first = block->GetCell(1, r); first && first->Value == "清单项目1") {
+          *filled = true;
+          for (int32_t c = 1; c <= block->ColCount(); ++c) *filled = *filled && !block->GetCell(c, r)->Value.empty();
+        }
+  }
   return RowsOf(pages);
 }
 
@@ -85,6 +96,9 @@ inline size_t TimeHeadlessLayout(benchmark::State& state) {
     benchmark::DoNotOptimize(rows);
   }
   state.counters["rows"] = static_cast<double>(rows);
+  bool filled = false;
+  LayoutRows(t, data, &filled);
+  if (!filled) state.SkipWithError("the first item's line has empty cells: its fields are not bound");
   return data.size();
 }
 
