@@ -491,18 +491,80 @@ XmlXPathItem XmlNode::SelectSingleNode(std::string_view xpath) const {
   return ItemOf(&first);
 }
 
+namespace {
+
+// A name step the walk below takes as XPath does: letters, digits, "_" and the bytes of
+// non-ASCII characters, not starting with a digit. Anything else goes to the query engine.
+bool IsPlainName(std::string_view name) {
+  if (name.empty() || (name[0] >= '0' && name[0] <= '9')) return false;
+  for (char ch : name) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (!(c >= 0x80 || c == '_' || (c >= '0' && c <= '9') || ((c | 0x20) >= 'a' && (c | 0x20) <= 'z'))) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 struct XmlXPath::Impl {
   pugi::xpath_query Query;
+  // A relative path of plain names ("Items/Item", "Dj", "Item/@Mc", "@Mc"): its element steps
+  // and the attribute at its end, walked directly over the children. Most paths of a layout
+  // are of this kind, and each is evaluated for every data row.
+  bool Plain = false;
+  std::vector<std::string> Steps;
+  std::string Attribute;
+
+  void ReadPlain(std::string_view xpath) {
+    std::vector<std::string> steps;
+    std::string attribute;
+    size_t start = 0;
+    while (true) {
+      const size_t slash = xpath.find('/', start);
+      const std::string_view step = xpath.substr(start, slash == std::string_view::npos ? slash : slash - start);
+      if (slash == std::string_view::npos && !step.empty() && step[0] == '@') {
+        if (!IsPlainName(step.substr(1))) return;
+        attribute = step.substr(1);
+        break;
+      }
+      if (!IsPlainName(step)) return;
+      steps.emplace_back(step);
+      if (slash == std::string_view::npos) break;
+      start = slash + 1;
+    }
+    Steps = std::move(steps);
+    Attribute = std::move(attribute);
+    Plain = true;
+  }
+
+  // The first node in document order the plain path selects below `node` from step `k` on.
+  pugi::xpath_node Walk(pugi::xml_node node, size_t k) const {
+    if (k == Steps.size()) {
+      if (Attribute.empty()) return pugi::xpath_node(node);
+      for (pugi::xml_attribute a = node.first_attribute(); a; a = a.next_attribute())
+        if (std::strcmp(a.name(), Attribute.c_str()) == 0) return pugi::xpath_node(a, node);
+      return {};
+    }
+    const char* name = Steps[k].c_str();
+    for (pugi::xml_node c = node.first_child(); c; c = c.next_sibling())
+      if (c.type() == pugi::node_element && std::strcmp(c.name(), name) == 0)
+        if (pugi::xpath_node found = Walk(c, k + 1)) return found;
+    return {};
+  }
 };
 
-XmlXPath::XmlXPath(std::string_view xpath) : FImpl(std::make_unique<Impl>(Impl{CompileXPath(xpath)})) {}
+XmlXPath::XmlXPath(std::string_view xpath) : FImpl(std::make_unique<Impl>()) {
+  FImpl->Query = CompileXPath(xpath);
+  FImpl->ReadPlain(xpath);
+}
 XmlXPath::~XmlXPath() = default;
 XmlXPath::XmlXPath(XmlXPath&&) noexcept = default;
 XmlXPath& XmlXPath::operator=(XmlXPath&&) noexcept = default;
 
 XmlXPathItem XmlXPath::SelectFirst(XmlNode context) const {
   if (!context.FNode) return {};
-  const pugi::xpath_node first = FImpl->Query.evaluate_node(N(context.FNode));
+  const pugi::xpath_node first =
+      FImpl->Plain ? FImpl->Walk(N(context.FNode), 0) : FImpl->Query.evaluate_node(N(context.FNode));
   if (!first) return {};
   return XmlNode::ItemOf(&first);
 }

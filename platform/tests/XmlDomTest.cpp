@@ -310,6 +310,32 @@ TEST(XmlDomXPath, CompiledQueryGivesTheFirstMatchForEveryContext) {
   EXPECT_THROW(platform::XmlXPath("V["), platform::EXmlXPathError);
 }
 
+// Paths of plain names are walked over the children without the query engine: every context
+// gives what the engine selects first (document order, elements only, backtracking over a
+// first step whose element lacks the rest), and other paths still go to the engine.
+TEST(XmlDomXPath, CompiledPlainPathsSelectWhatTheEngineSelects) {
+  platform::XmlDocument doc;
+  doc.LoadText(R"(<r>text<!--a--><?a pi?><b x="1"/><a><c y="0">0</c></a><a n="1" n2="2"><b>1</b><c y="2">2</c>)"
+               R"(<c y="3"/></a><a/><数据 名="中"><值>九</值></数据><a><c><d>deep</d></c></a></r>)");
+  const char* paths[] = {"a",   "a/c",  "a/c/@y", "@x",    "b/@x",   "a/b",    "a/c/d",   "数据/值", "数据/@名",
+                         "@n2", "zz",   "a/zz",   "a/@zz", "a[2]/c", "a/c[2]", "*/c",     "..",      "a//d",
+                         "/r",  "text()", "a/c/text()", "@*"};
+  const platform::XmlNode r = doc.DocumentElement();
+  std::vector<platform::XmlNode> contexts{doc.Node(), r};
+  for (platform::XmlNode c = r.FirstChild(); c; c = c.NextSibling()) contexts.push_back(c);
+  for (const char* path : paths) {
+    SCOPED_TRACE(path);
+    const platform::XmlXPath compiled(path);
+    for (const platform::XmlNode& context : contexts) {
+      const platform::XmlXPathItem walked = compiled.SelectFirst(context), engine = context.SelectSingleNode(path);
+      EXPECT_EQ(bool(walked), bool(engine));
+      EXPECT_EQ(walked.Node, engine.Node);
+      EXPECT_TRUE(walked.Attribute == engine.Attribute);
+      EXPECT_EQ(walked.Parent, engine.Parent);
+    }
+  }
+}
+
 TEST(XmlDomXPath, MoveKeepsHandlesAndRefusesCyclesCopyCrossesDocuments) {
   platform::XmlDocument doc, other;
   doc.LoadText("<r><a><b/></a><c/></r>");
