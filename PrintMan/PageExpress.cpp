@@ -48,19 +48,24 @@ void TNodeStack::Pop() {
   ++FGeneration;
 }
 
-TNodeStack::TFieldOf TNodeStack::FieldOf(std::vector<TFieldOf>& known, const TNodeValueItem& def,
-                                         std::string_view name) const {
-  for (const TFieldOf& k : known)
+TNodeStack::TFieldOf TNodeStack::FieldOf(const TFieldName& name, const TNodeValueItem& def) const {
+  for (const TFieldOf& k : name.Known)
     if (k.Def == &def) return k;
-  const TNodeValueItem* field = def.FindAttrib(name);
+  const TNodeValueItem* field = def.FindAttrib(name.Text);
   const TFieldOf k{&def, field, field ? FQueries.Query(field->Name) : nullptr};
-  known.push_back(k);
+  name.Known.push_back(k);
   return k;
 }
 
-bool TNodeStack::FindField(std::string_view name, const TOutSourceItem*& item, const TNodeValueItem*& field,
+const TNodeStack::TFieldName& TNodeStack::FieldName(std::string_view name) const {
+  auto named = FFields.find(name);
+  if (named == FFields.end()) named = FFields.try_emplace(std::string(name), TFieldName{std::string(name), {}}).first;
+  return named->second;
+}
+
+bool TNodeStack::FindField(const TFieldName& name, const TOutSourceItem*& item, const TNodeValueItem*& field,
                            platform::XmlXPathItem& found) const {
-  if (FLastGeneration == FGeneration && FLastName == name) {
+  if (FLastGeneration == FGeneration && FLastName == &name) {
     if (!FLastField) return false;
     item = &FArray[FLastItem];
     field = FLastField;
@@ -68,15 +73,12 @@ bool TNodeStack::FindField(std::string_view name, const TOutSourceItem*& item, c
     return true;
   }
   FLastGeneration = FGeneration;
-  FLastName = name;
+  FLastName = &name;
   FLastField = nullptr;
-  // The name is looked up once for the whole stack.
-  auto named = FFields.find(name);
-  if (named == FFields.end()) named = FFields.try_emplace(std::string(name)).first;
   for (size_t i = FArray.size(); i-- > 0;) {
     const TOutSourceItem& it = FArray[i];
     if (!it.DefNode) continue;
-    const TFieldOf known = FieldOf(named->second, *it.DefNode, name);
+    const TFieldOf known = FieldOf(name, *it.DefNode);
     const TNodeValueItem* attr = known.Field;
     if (!attr || !known.Query || !it.XmlNode) continue;
     found = known.Query->SelectFirst(it.XmlNode);
@@ -92,6 +94,14 @@ bool TNodeStack::FindField(std::string_view name, const TOutSourceItem*& item, c
 }
 
 bool TNodeStack::GetVarValue(std::string_view name, std::string& value) const {
+  return GetVarValue(FieldName(name), value);
+}
+
+bool TNodeStack::GetVarPath(std::string_view name, std::string& path) const {
+  return GetVarPath(FieldName(name), path);
+}
+
+bool TNodeStack::GetVarValue(const TFieldName& name, std::string& value) const {
   const TOutSourceItem* item = nullptr;
   const TNodeValueItem* field = nullptr;
   platform::XmlXPathItem found;
@@ -105,7 +115,7 @@ bool TNodeStack::GetVarValue(std::string_view name, std::string& value) const {
   return true;
 }
 
-bool TNodeStack::GetVarPath(std::string_view name, std::string& path) const {
+bool TNodeStack::GetVarPath(const TFieldName& name, std::string& path) const {
   const TOutSourceItem* item = nullptr;
   const TNodeValueItem* field = nullptr;
   platform::XmlXPathItem found;

@@ -67,12 +67,18 @@ public:
   bool GetVarValue(std::string_view name, std::string& value) const;
   // The same search; the path of the field below the data root (Items/Item[3]/@Mc).
   bool GetVarPath(std::string_view name, std::string& path) const;
+  // A field name looked up once, for searches that skip looking up its text (a layout keeps
+  // one for every bound cell of its template). It lives as long as the stack.
+  struct TFieldName;
+  const TFieldName& FieldName(std::string_view name) const;
+  bool GetVarValue(const TFieldName& name, std::string& value) const;
+  bool GetVarPath(const TFieldName& name, std::string& path) const;
   // The queries the stack's searches compiled; the layout selects its lists through them too.
   TXPathCache& Queries() const noexcept { return FQueries; }
 
 private:
   // The item and the data node of the field; false when none has it.
-  bool FindField(std::string_view name, const TOutSourceItem*& item, const TNodeValueItem*& field,
+  bool FindField(const TFieldName& name, const TOutSourceItem*& item, const TNodeValueItem*& field,
                  platform::XmlXPathItem& found) const;
   std::vector<TOutSourceItem> FArray;
   mutable TXPathCache FQueries;
@@ -82,16 +88,24 @@ private:
     const TNodeValueItem* Field;       // none: the definition has no field of that alias
     const platform::XmlXPath* Query;   // none: the field's path does not compile
   };
-  // FindAttrib of a definition node with the field's compiled path, answered from `known`
-  // (the FFields entry of `name`) after the first time.
-  TFieldOf FieldOf(std::vector<TFieldOf>& known, const TNodeValueItem& def, std::string_view name) const;
+
+public:
+  struct TFieldName {
+    std::string Text;
+    mutable std::vector<TFieldOf> Known;  // the definitions asked so far with what each has under it
+  };
+
+private:
+  // FindAttrib of a definition node with the field's compiled path, answered from what `name`
+  // knows after the first time.
+  TFieldOf FieldOf(const TFieldName& name, const TNodeValueItem& def) const;
   // By alias: the definitions asked so far with what each has under it.
-  mutable std::unordered_map<std::string, std::vector<TFieldOf>, TTextHash, std::equal_to<>> FFields;
+  mutable std::unordered_map<std::string, TFieldName, TTextHash, std::equal_to<>> FFields;
   // The last search and its answer, valid while the stack is as it was (a bound cell asks for
   // the value of its field and then for its path).
   uint64_t FGeneration = 0;
   mutable uint64_t FLastGeneration = ~uint64_t{0};
-  mutable std::string FLastName;
+  mutable const TFieldName* FLastName = nullptr;
   mutable size_t FLastItem = 0;
   mutable const TNodeValueItem* FLastField = nullptr;
   mutable platform::XmlXPathItem FLastFound;

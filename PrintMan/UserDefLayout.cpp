@@ -13,6 +13,7 @@
 #include "PrintMan/PageExpress.h"
 #include "PrintMan/UserDefReport.h"
 #include "base/core/text/TextHelpers.h"
+#include "platform/AsciiCase.h"
 #include "platform/Exception.h"
 #include "platform/NumberText.h"
 #include "print/PrnTable.h"
@@ -145,8 +146,11 @@ struct TBindAttribs {
 struct TCellPlan {
   std::string Text;
   const TExprTokens* Tokens = nullptr;  // the expression of Text; none for a plain text
-  bool IsVar = false;                   // Text is "[name]"
-  std::string VarName;
+  // The data field the expression is and nothing else ("[名称]"): read from the node stack
+  // without the expression engine. None for any other text.
+  const TNodeStack::TFieldName* Field = nullptr;
+  // Text is "[name]": the field of its path (a search of the node stack by this name).
+  const TNodeStack::TFieldName* PathField = nullptr;
   // Shared by every printed cell of the template cell.
   TSharedText DataSource;
   TInternedText FontName;
@@ -363,7 +367,8 @@ public:
       const std::string& text = t->Value();
       const TCellPlan* plan = plans ? &(*plans)[static_cast<size_t>(c - 1)] : nullptr;
       if (plan && plan->Text != text) plan = nullptr;
-      q->Value = plan ? EvalTokens(plan->Tokens, plan->Text) : EvalCellText(text);
+      if (!plan) q->Value = EvalCellText(text);
+      else if (!plan->Field || !Stack.GetVarValue(*plan->Field, q->Value)) q->Value = EvalTokens(plan->Tokens, plan->Text);
       if (t->IsDataBind() && !t->InMerge()) {
         if (!t->BindExpress.empty()) q->Express = t->BindExpress;
         else if (plan) q->Express = VarPath(*plan);
@@ -401,9 +406,12 @@ public:
       TCellPlan& plan = plans[static_cast<size_t>(c - 1)];
       plan.Text = t->Value();
       plan.Tokens = TokensOf(plan.Text);
+      if (const std::string* single = plan.Tokens ? plan.Tokens->SingleVariable() : nullptr)
+        plan.Field = &Stack.FieldName(*single);
       if (plan.Text.size() >= 2 && plan.Text.front() == '[') {
-        plan.IsVar = true;
-        plan.VarName = plan.Text.substr(1, plan.Text.size() - 2);
+        const std::string name = plan.Text.substr(1, plan.Text.size() - 2);
+        // Aliases are found ignoring ASCII case: the value's search answers the path too.
+        plan.PathField = plan.Field && platform::SameTextAscii(name, plan.Field->Text) ? plan.Field : &Stack.FieldName(name);
       }
       plan.DataSource = t->DataSource();
       plan.FontName = t->Font().Name;
@@ -416,7 +424,7 @@ public:
   // CellVarPath of the planned text.
   std::string VarPath(const TCellPlan& plan) {
     std::string path;
-    if (plan.IsVar) Stack.GetVarPath(plan.VarName, path);
+    if (plan.PathField) Stack.GetVarPath(*plan.PathField, path);
     return path;
   }
 

@@ -945,6 +945,11 @@ TExprTokens::TExprTokens(std::string_view text) : FText(text) {
   TExpress::TNumTree::Build(*this);
 }
 
+const std::string* TExprTokens::SingleVariable() const noexcept {
+  if (FByText || FSteps.size() != 1 || FSteps[0].code != TStepCode::Var) return nullptr;
+  return &FConsts[FSteps[0].index].TextRef();
+}
+
 // -- Evaluation ------------------------------------------------------------------------------
 
 TExpress::TExpress() = default;

@@ -82,6 +82,9 @@ public:
   TExprTokens() = default;
   explicit TExprTokens(std::string_view text);
   const std::string& Text() const noexcept { return FText; }
+  // The name of the variable when the expression is that one variable and nothing else
+  // ("[Mc]", "Mc"); none otherwise. Its value is then what the resolvers give for the name.
+  const std::string* SingleVariable() const noexcept;
 
 private:
   friend class TExpress;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <utility>
 #include <string>
 
 #include "testsupport/AllocationProbe.h"
@@ -375,6 +376,31 @@ TEST(Express, TokensEvaluateAsTheText) {
       if (ok && std::string_view(text) != "TIMETICK()") {
         EXPECT_EQ(v.AsString(), byText.text) << text;
       }
+    }
+  }
+}
+
+// An expression that is one variable names it as the resolvers are asked for it (ASCII letters
+// in upper case), and evaluates as the resolver answers the name; anything more (an operator, a call, an element, an insertion, a broken text) names none.
+TEST(Express, SingleVariableOfTokens) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"[Mc]", "MC"},     {"[A]", "A"},        {" [名称] ", "名称"}, {"([A])", "A"},  {"PI", "PI"},
+      {"[A]+[B]", ""},    {"[A]*1", ""},       {"-A", ""},        {"NOT A", ""},   {"A[1]", ""},
+      {"F(A)", ""},       {"&X", ""},          {"[A", ""},        {"A]", ""},      {"A B", ""},
+      {"1", ""},          {"\"A\"", ""},       {"", ""},          {"[]", ""},
+  };
+  TTestExpress e;
+  for (const auto& [text, name] : cases) {
+    SCOPED_TRACE(text);
+    TExprTokens tokens(text);
+    const std::string* single = tokens.SingleVariable();
+    EXPECT_EQ(single ? *single : std::string(), name);
+    if (!single) continue;
+    Variant v, w;
+    const bool ok = e.Cal(tokens, v);
+    EXPECT_EQ(ok, e.GetVarValue(*single, w));
+    if (ok) {
+      EXPECT_EQ(v.AsString(), w.AsString());
     }
   }
 }
