@@ -442,6 +442,17 @@ int32_t TPrnTable::LineBreak(std::string_view text, int32_t width, std::string& 
   return lines;
 }
 
+namespace {
+
+// A hard line break or a "$" mark (one scan, where find_first_of searches the set per character).
+bool HasLineMark(std::string_view text) noexcept {
+  for (char c : text)
+    if (c == '\n' || c == '$') return true;
+  return false;
+}
+
+}  // namespace
+
 void TPrnTable::FinishBlock(TPrnPage& block) {
   block.ColWidths = FieldWidths();
   block.ColWidths.resize(static_cast<size_t>(block.ColCount()), kDefaultPrnColWidth);
@@ -465,7 +476,7 @@ void TPrnTable::FinishBlock(TPrnPage& block) {
         }
         const int32_t width = cell->IsWrap() ? block.GetCellWidth(*cell) : kNoWidthLimit;
         // A text without hard breaks too narrow to reach the width stays one line as it is.
-        const bool oneLine = cell->Value.find_first_of("\n$") == std::string::npos &&
+        const bool oneLine = !HasLineMark(cell->Value) &&
                              static_cast<int64_t>(cell->Value.size()) * std::max(FBaseFontSize, 0) <= int64_t{width} - 2;
         const int32_t lines = oneLine ? 1 : LineBreak(cell->Value, width, broken);
         if (lines < 2) {
