@@ -344,6 +344,9 @@ public:
     // Cells covered in the template whose merge is not on this line print as plain cells.
     for (int32_t c = 1; c <= cols; ++c)
       if (::TCell* q = Block->GetCell(c, line); q && !claimed[static_cast<size_t>(c)] && q->Style.IsCovered()) plain(*q);
+    // The line is complete (later lines only lengthen the merges that start on it): its cells
+    // are measured while they are at hand.
+    Pages.MeasureLines(line);
   }
 
   int32_t EmitRow(int32_t row, TCellRowRpt& r) {

@@ -124,6 +124,7 @@ void TPrnTable::ClearAll() {
   PageData.clear();
   Pages.Clear();
   CurPage = nullptr;
+  ForgetMeasured();
   AutoSplitLine = false;
 }
 
@@ -209,6 +210,8 @@ void TPrnTable::SwapTable(TPrnTable& o) {
   std::swap(Options, o.Options);
   std::swap(BottomType, o.BottomType);
   CurPage = nullptr;
+  ForgetMeasured();
+  o.ForgetMeasured();
 }
 
 void TPrnTable::XMLEnCode(platform::XmlNode node) const {
@@ -453,15 +456,75 @@ bool HasLineMark(std::string_view text) noexcept {
 
 }  // namespace
 
+void TPrnTable::MeasureRow(const TPrnPage& block, TCellRow& row, std::string& broken,
+                           std::vector<int32_t>* deferred) const {
+  const int32_t dlh = FDefaultLineHi;
+  for (size_t c = 0; c < row.CellRow.size(); ++c) {
+    TCell* cell = row.CellRow[c].get();
+    if (cell->IsCombine()) {
+      cell->Height = dlh;
+      continue;
+    }
+    const int32_t width = cell->IsWrap() ? block.GetCellWidth(*cell) : kNoWidthLimit;
+    // A text without hard breaks too narrow to reach the width stays one line as it is.
+    const bool oneLine = !HasLineMark(cell->Value) &&
+                         static_cast<int64_t>(cell->Value.size()) * std::max(FBaseFontSize, 0) <= int64_t{width} - 2;
+    const int32_t lines = oneLine ? 1 : LineBreak(cell->Value, width, broken);
+    if (lines < 2) {
+      cell->Height = dlh;
+    } else {
+      cell->Height = static_cast<int32_t>(
+          Round((static_cast<double>(dlh - FBaseFontSize) / 2 + FBaseFontSize) * (lines - 1) + dlh));
+      if (deferred) deferred->push_back(static_cast<int32_t>(c) + 1);
+      else cell->Value = broken;
+    }
+  }
+}
+
+void TPrnTable::MeasureLines(int32_t line) {
+  if (!CurPage || line != CurPage->RowCount()) return;
+  if (FMeasuredBlock != CurPage) {
+    // The widths FinishBlock gives the block, set before its first line is measured.
+    CurPage->ColWidths = FieldWidths();
+    CurPage->ColWidths.resize(static_cast<size_t>(CurPage->ColCount()), kDefaultPrnColWidth);
+    FMeasuredBlock = CurPage;
+    FMeasuredRows = 0;
+    FMeasuredBase = FBaseFontSize;
+    FMeasuredLineHi = FDefaultLineHi;
+  }
+  if (FMeasuredBase != FBaseFontSize || FMeasuredLineHi != FDefaultLineHi) return;
+  // The texts stay as they are until the block ends: measured again from them, a block whose
+  // sizes have changed by then gives what it gives without this.
+  std::string broken;
+  std::vector<int32_t> columns;
+  for (; FMeasuredRows < line; ++FMeasuredRows) {
+    columns.clear();
+    MeasureRow(*CurPage, *CurPage->CellList[static_cast<size_t>(FMeasuredRows)], broken, &columns);
+    for (int32_t c : columns) FDeferredBreaks.insert(FDeferredBreaks.end(), {FMeasuredRows + 1, c});
+  }
+}
+
 void TPrnTable::FinishBlock(TPrnPage& block) {
-  block.ColWidths = FieldWidths();
-  block.ColWidths.resize(static_cast<size_t>(block.ColCount()), kDefaultPrnColWidth);
+  std::vector<int32_t> widths = FieldWidths();
+  widths.resize(static_cast<size_t>(block.ColCount()), kDefaultPrnColWidth);
   const int32_t dlh = FDefaultLineHi;
   const int32_t n = block.RowCount(), cols = block.ColCount();
+  // Lines MeasureLines measured with the same sizes and widths keep their heights.
+  int32_t measured = 0;  // rows whose cells have their heights
+  std::string broken;
+  if (FMeasuredBlock == &block && FMeasuredBase == FBaseFontSize && FMeasuredLineHi == dlh &&
+      block.ColWidths == widths && FMeasuredRows <= n) {
+    measured = FMeasuredRows;
+    for (size_t i = 0; i + 1 < FDeferredBreaks.size(); i += 2)
+      if (TCell* cell = block.GetCell(FDeferredBreaks[i + 1], FDeferredBreaks[i])) {
+        LineBreak(cell->Value, cell->IsWrap() ? block.GetCellWidth(*cell) : kNoWidthLimit, broken);
+        cell->Value = broken;
+      }
+  }
+  ForgetMeasured();
+  block.ColWidths = std::move(widths);
   // The heights of the cells, row by row: each cell's own (its text broken into lines). The
   // row heights below take them as they go, so each row's cells are read while at hand.
-  std::string broken;
-  int32_t measured = 0;  // rows whose cells have their heights
   auto measureTo = [&](int32_t last) {
     for (; measured < std::min(last, n); ++measured) {
       // The cells of a block long filled are no longer in the cache: the next row's are fetched
@@ -469,24 +532,7 @@ void TPrnTable::FinishBlock(TPrnPage& block) {
       if (measured + 1 < n)
         for (const auto& next : block.CellList[static_cast<size_t>(measured) + 1]->CellRow)
           __builtin_prefetch(&next->Style);
-      for (auto& cell : block.CellList[static_cast<size_t>(measured)]->CellRow) {
-        if (cell->IsCombine()) {
-          cell->Height = dlh;
-          continue;
-        }
-        const int32_t width = cell->IsWrap() ? block.GetCellWidth(*cell) : kNoWidthLimit;
-        // A text without hard breaks too narrow to reach the width stays one line as it is.
-        const bool oneLine = !HasLineMark(cell->Value) &&
-                             static_cast<int64_t>(cell->Value.size()) * std::max(FBaseFontSize, 0) <= int64_t{width} - 2;
-        const int32_t lines = oneLine ? 1 : LineBreak(cell->Value, width, broken);
-        if (lines < 2) {
-          cell->Height = dlh;
-        } else {
-          cell->Height = static_cast<int32_t>(
-              Round((static_cast<double>(dlh - FBaseFontSize) / 2 + FBaseFontSize) * (lines - 1) + dlh));
-          cell->Value = broken;
-        }
-      }
+      MeasureRow(block, *block.CellList[static_cast<size_t>(measured)], broken);
     }
   };
   // Row heights from the cells that end in each row: a merge's height is spread over the rows
@@ -545,6 +591,7 @@ TPrnPage* TPrnTable::SetCurrentPage(TPageRangeType typ) {
     return CurPage;
   }
   if (CurPage) FinishBlock(*CurPage);
+  ForgetMeasured();
   auto block = std::make_unique<TPrnPage>();
   SetupBlock(*block, typ);
   CurPage = block.get();
@@ -558,6 +605,7 @@ void TPrnTable::EndPrint() {
 }
 
 void TPrnTable::StartPrint(bool build) {
+  ForgetMeasured();
   PageData.clear();
   // Pages laid out from the blocks just dropped would be printed in place of the new ones.
   Pages.ClearItems();

@@ -103,6 +103,11 @@ public:
   void SetAddBottom(std::string_view txt, int32_t align, int32_t rSpace);
   // Heights of cells and rows of a closed block; long texts are broken into lines.
   void FinishBlock(TPrnPage& block);
+  // Measures the cells of the current block's lines up to `line` (the last line) now, while
+  // they are at hand, as FinishBlock would; FinishBlock keeps their heights. For builders
+  // that finish each line before the next: the cells, merges and column widths of a measured
+  // line must not change until the block is finished.
+  void MeasureLines(int32_t line);
   // `text` broken into lines `width` units wide: the line count, and the broken text in
   // `broken` (CR LF after hard breaks, LF after soft ones).
   int32_t LineBreak(std::string_view text, int32_t width, std::string& broken) const;
@@ -150,7 +155,24 @@ private:
   // Takes over everything a load read into `other`.
   void SwapTable(TPrnTable& other);
 
+  // The heights of the cells of one row; long texts are broken into lines, or, with `deferred`,
+  // the columns (from 1) of the cells to break are added to it and their texts left as they are.
+  void MeasureRow(const TPrnPage& block, TCellRow& row, std::string& broken,
+                  std::vector<int32_t>* deferred = nullptr) const;
+  // Forgets the lines MeasureLines measured.
+  void ForgetMeasured() noexcept {
+    FMeasuredBlock = nullptr;
+    FMeasuredRows = 0;
+    FDeferredBreaks.clear();
+  }
+
   int32_t FBaseFontSize = 4;
   int32_t FDefaultLineHi = 6;
   TMacro* FSender = nullptr;
+  // The block whose first FMeasuredRows lines MeasureLines measured, with the sizes it used.
+  const TPrnPage* FMeasuredBlock = nullptr;
+  int32_t FMeasuredRows = 0;
+  int32_t FMeasuredBase = 0, FMeasuredLineHi = 0;
+  // The cells of those lines whose texts FinishBlock breaks into lines: row, then column.
+  std::vector<int32_t> FDeferredBreaks;
 };

@@ -3,6 +3,9 @@
 // and filler rows.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "base/core/streams/MemoryStreams.h"
 #include "print/PrnTable.h"
 #include "PrintTableTestSupport.h"
@@ -409,4 +412,60 @@ TEST(PrnTableTest, ScriptFunctionsOfDefinitionAndBlocks) {
   Call(t, "CLEAR");
   EXPECT_TRUE(t.Fields.empty());
   EXPECT_TRUE(t.PageData.empty());
+}
+
+namespace {
+
+// A block of three fields filled line by line: plain, wrapped, broken and "$" texts, a merge
+// over two columns with a wrapped text and one over two lines with three text lines. Each line
+// is measured as soon as it is complete when `measure`; `lineHi` is the default line height
+// set before the block ends.
+void FillMeasured(TPrnTable& t, bool measure, int32_t lineHi) {
+  for (int i = 0; i < 3; ++i) t.AddNewField(20, ftLeft, "");
+  t.StartPrint(false);
+  TPrnPage& b = *t.CurPage;
+  const std::string wide(40, 'x');
+  const std::vector<std::vector<std::string>> lines = {
+      {"a", "b", "c"}, {wide, "x\ny", "$"}, {wide + "0123", "", "d"}, {"e", "f", "p\nq\nr"}, {"g", "h", ""}};
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const int32_t line = b.AddNewLine();
+    for (int32_t c = 1; c <= 3; ++c) {
+      TCell& cell = *b.GetCell(c, line);
+      cell.Value = lines[i][static_cast<size_t>(c - 1)];
+      cell.SetIsWrap(c == 1);
+    }
+    if (line == 3) b.MergerCells(3, 1, 3, 2, ftLeft, ftCenter, true);
+    if (line == 5) b.MergerCells(4, 3, 5, 3, ftLeft, ftCenter, true);
+    if (measure) t.MeasureLines(line);
+  }
+  t.SetDefaultLineHi(lineHi);
+  t.EndPrint();
+}
+
+}  // namespace
+
+// Lines measured as they are completed end with the heights and broken texts of a block
+// measured when it ends, also when the line height changes in between.
+TEST(PrnTableTest, LinesMeasuredWhenCompleteMatchTheBlockMeasuredAtItsEnd) {
+  for (const int32_t lineHi : {6, 9}) {
+    SCOPED_TRACE(lineHi);
+    TPrnTable atEnd(nullptr), byLine(nullptr);
+    FillMeasured(atEnd, false, lineHi);
+    FillMeasured(byLine, true, lineHi);
+    ASSERT_EQ(atEnd.PageData.size(), byLine.PageData.size());
+    const TPrnPage& a = *atEnd.PageData.back();
+    const TPrnPage& b = *byLine.PageData.back();
+    ASSERT_EQ(a.RowCount(), 5);
+    ASSERT_EQ(b.RowCount(), 5);
+    for (int32_t r = 1; r <= 5; ++r) {
+      EXPECT_EQ(b.GetRowHeight(r), a.GetRowHeight(r)) << r;
+      for (int32_t c = 1; c <= 3; ++c) {
+        EXPECT_EQ(b.GetCell(c, r)->Height, a.GetCell(c, r)->Height) << r << "," << c;
+        EXPECT_EQ(b.GetCell(c, r)->Value, a.GetCell(c, r)->Value) << r << "," << c;
+      }
+    }
+    // The wrapped text over two columns and the merge of three lines make taller rows.
+    EXPECT_GT(a.GetRowHeight(2), lineHi);
+    EXPECT_GT(a.GetCell(3, 4)->Height, lineHi);
+  }
 }
