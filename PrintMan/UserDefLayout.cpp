@@ -153,6 +153,8 @@ struct TCellPlan {
   const TNodeStack::TFieldName* PathField = nullptr;
   // Shared by every printed cell of the template cell.
   TSharedText DataSource;
+  // The binding definition of DataSource as read for the layout; none until a cell needs it.
+  mutable TBindAttribs* Bind = nullptr;
   TInternedText FontName;
   int32_t FontSize = 0;
   const TParsedFormat* Format = nullptr;  // none for no or the general format
@@ -389,7 +391,15 @@ public:
       q->Color = static_cast<int32_t>(t->Color());
       if (!t->Format().empty() && t->Format() != kGeneralFormat && IsNumberText(q->Value))
         q->Value = TransRealFormat(q->Value, plan && plan->Format ? *plan->Format : FormatOf(t->Format()));
-      if (!q->GetTypeBit(ctProtected) && q->GetTypeBit(ctDataBind) && !q->GetTypeBit(ctChart)) EvalBindAttribs(*q);
+      if (!q->GetTypeBit(ctProtected) && q->GetTypeBit(ctDataBind) && !q->GetTypeBit(ctChart)) {
+        // The cell holds the plan's definition when it took it above.
+        if (plan && t->IsDataBind() && !t->InMerge()) {
+          if (!plan->Bind) plan->Bind = &BindOf(q->DataSource);
+          EvalBindAttribs(*q, *plan->Bind);
+        } else {
+          EvalBindAttribs(*q, BindOf(q->DataSource));
+        }
+      }
     }
     Block->SetLineHeight(line, static_cast<double>(r.Height()) / T.BaseFontSize, T.BaseFontSize);
     if (::TCellRow* printedRow = Block->GetRow(line)) printedRow->SetDataStatus(r.DataStatus());
@@ -465,23 +475,27 @@ public:
     return path;
   }
 
-  // Values of user attributes that start with "[" are evaluated and quoted (the value's own
-  // quotes escaped, so data never ends the attribute).
-  // The definition is read once per distinct text; a cell without such values is left alone.
-  void EvalBindAttribs(::TCell& q) {
-    auto it = BindAttribs.find(std::string_view(q.DataSource));
+  // The binding definition of a text, read once per distinct text.
+  TBindAttribs& BindOf(const TSharedText& dataSource) {
+    auto it = BindAttribs.find(std::string_view(dataSource));
     if (it == BindAttribs.end()) {
       auto read = std::make_unique<TBindAttribs>();
-      read->Def.SetXMLText(q.DataSource);
+      read->Def.SetXMLText(dataSource);
       read->Lines = SplitLines(read->Def.UserAttribs);
       for (const std::string& line : read->Lines)
         if (const size_t eq = line.find('='); eq != std::string::npos) {
           const std::string value = TrimStr(line.substr(eq + 1));
           read->Evaluated = read->Evaluated || (!value.empty() && value.front() == '[');
         }
-      it = BindAttribs.emplace(q.DataSource, std::move(read)).first;
+      it = BindAttribs.emplace(dataSource, std::move(read)).first;
     }
-    TBindAttribs& bind = *it->second;
+    return *it->second;
+  }
+
+  // Values of user attributes that start with "[" are evaluated and quoted (the value's own
+  // quotes escaped, so data never ends the attribute); `bind` is the definition of the cell's
+  // DataSource. A cell without such values is left alone.
+  void EvalBindAttribs(::TCell& q, TBindAttribs& bind) {
     if (!bind.Evaluated) return;
     std::vector<std::string> lines = bind.Lines;
     for (std::string& line : lines) {

@@ -541,13 +541,14 @@ struct XmlXPath::Impl {
   pugi::xpath_node Walk(pugi::xml_node node, size_t k) const {
     if (k == Steps.size()) {
       if (Attribute.empty()) return pugi::xpath_node(node);
+      const char* name = Attribute.c_str();
       for (pugi::xml_attribute a = node.first_attribute(); a; a = a.next_attribute())
-        if (std::strcmp(a.name(), Attribute.c_str()) == 0) return pugi::xpath_node(a, node);
+        if (const char* own = a.name(); own[0] == name[0] && std::strcmp(own, name) == 0) return pugi::xpath_node(a, node);
       return {};
     }
     const char* name = Steps[k].c_str();
     for (pugi::xml_node c = node.first_child(); c; c = c.next_sibling())
-      if (c.type() == pugi::node_element && std::strcmp(c.name(), name) == 0)
+      if (const char* own = c.name(); own[0] == name[0] && c.type() == pugi::node_element && std::strcmp(own, name) == 0)
         if (pugi::xpath_node found = Walk(c, k + 1)) return found;
     return {};
   }
