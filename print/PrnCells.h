@@ -187,17 +187,18 @@ public:
   void SetDataBindType(int32_t value) noexcept;
 
   // The fields every device and the row heights read come first, so a cell's kind, style,
-  // place and text share the cache lines a pass over many cells touches; the font style and
-  // the kind fill the packet's last bytes.
+  // place and text share the cache lines a pass over many cells touches: the font style, the
+  // kind, the place and the font size and colour fill the packet's last bytes; the style, the
+  // height and the text share the next cache line (all that the row heights of a block read).
   TFontStyles FontStyle = 0;
   int32_t CellType = 0;
-  TCellStyle Style;
-  int32_t Height = 0;        // table units, from the layout
   int32_t Row = 0, Col = 0;  // kept by the owning page
   int32_t FontSize = 0;      // points; 0 keeps the row's font
-  std::string Value;
   int32_t FontColor = 0;
+  TCellStyle Style;
+  int32_t Height = 0;        // table units, from the layout
   int32_t Color = 0;
+  std::string Value;
   std::string Express;
   TSharedText DataSource;
   TInternedText Format;
