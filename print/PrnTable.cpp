@@ -543,6 +543,10 @@ void TPrnTable::FinishBlock(TPrnPage& block) {
   ended.reserve(static_cast<size_t>(cols));
   for (int32_t i = 1; i <= n; ++i) {
     measureTo(i);
+    // Rows measured as they were made are no longer in the cache: the cells two rows on are
+    // fetched while this one is read.
+    if (i + 1 < n)
+      for (const auto& ahead : block.CellList[static_cast<size_t>(i) + 1]->CellRow) __builtin_prefetch(&ahead->Style);
     H[i] = H[i - 1];
     ended.clear();
     int32_t maxL = 0;
