@@ -307,6 +307,10 @@ public:
         Merges.erase(Merges.begin() + static_cast<ptrdiff_t>(i));
     }
     const int32_t line = EmitRow(row, r);
+    // The printed line and the template's own row, each looked up once.
+    const ::TCellRow* printedLine = Block->GetRow(line);
+    auto printedCell = [printedLine](int32_t c) { return printedLine ? printedLine->Cell(c) : nullptr; };
+    const bool ownRow = &r == T.GetRow(row);
     const int32_t cols = Block->ColCount();
     std::vector<char>& claimed = Claimed;
     claimed.assign(static_cast<size_t>(cols) + 2, 0);
@@ -314,7 +318,7 @@ public:
     for (TMergerCellItem& m : Merges) {
       m.Prn->Style.ExtRows = line - m.Prn->Row;
       for (int32_t k = 0; k <= m.Prn->Style.ExtCols; ++k)
-        if (::TCell* q = Block->GetCell(m.Prn->Col + k, line)) {
+        if (::TCell* q = printedCell(m.Prn->Col + k)) {
           plain(*q);
           q->Style.OftTop = m.Prn->Row - line;
           q->Style.OftLeft = -k;
@@ -322,16 +326,16 @@ public:
         }
     }
     for (int32_t c = 1; c <= r.ColCount() && c <= cols; ++c) {
-      TCell* own = T.GetCell(c, row);
+      TCell* own = ownRow ? r.GetCell(c) : T.GetCell(c, row);
       if (!own || !own->IsExtCell()) continue;
       const int32_t last = std::min(c + own->Style().ExtCols, cols);
       bool overlaps = false;
       for (int32_t k = c; k <= last; ++k) overlaps = overlaps || claimed[static_cast<size_t>(k)];
-      ::TCell* printed = Block->GetCell(c, line);
+      ::TCell* printed = printedCell(c);
       if (overlaps) {
         for (int32_t k = c; k <= last; ++k)
           if (!claimed[static_cast<size_t>(k)])
-            if (::TCell* q = Block->GetCell(k, line)) plain(*q);
+            if (::TCell* q = printedCell(k)) plain(*q);
         continue;
       }
       for (int32_t k = c; k <= last; ++k) claimed[static_cast<size_t>(k)] = 1;
@@ -345,7 +349,7 @@ public:
     }
     // Cells covered in the template whose merge is not on this line print as plain cells.
     for (int32_t c = 1; c <= cols; ++c)
-      if (::TCell* q = Block->GetCell(c, line); q && !claimed[static_cast<size_t>(c)] && q->Style.IsCovered()) plain(*q);
+      if (::TCell* q = printedCell(c); q && !claimed[static_cast<size_t>(c)] && q->Style.IsCovered()) plain(*q);
     // The line is complete (later lines only lengthen the merges that start on it): its cells
     // are measured while they are at hand.
     Pages.MeasureLines(line);
@@ -363,7 +367,7 @@ public:
     }
     const int32_t line = Block->AddNewLine();
     // Column-range rows are copies filled band by band: only the template's own rows are planned.
-    const std::vector<TCellPlan>* plans = &r == T.RowRpt(row) ? &PlansOf(row, r) : nullptr;
+    const std::vector<TCellPlan>* plans = &r == T.GetRow(row) ? &PlansOf(row, r) : nullptr;
     const ::TCellRow* printedLine = Block->GetRow(line);
     for (int32_t c = 1; c <= r.ColCount(); ++c) {
       TCell* t = r.GetCell(c);
