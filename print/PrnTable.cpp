@@ -487,8 +487,8 @@ void TPrnTable::MeasureLines(int32_t line) {
     // The widths FinishBlock gives the block, set before its first line is measured.
     CurPage->ColWidths = FieldWidths();
     CurPage->ColWidths.resize(static_cast<size_t>(CurPage->ColCount()), kDefaultPrnColWidth);
+    ForgetMeasured();
     FMeasuredBlock = CurPage;
-    FMeasuredRows = 0;
     FMeasuredBase = FBaseFontSize;
     FMeasuredLineHi = FDefaultLineHi;
   }
@@ -512,16 +512,17 @@ void TPrnTable::FinishBlock(TPrnPage& block) {
   // Lines MeasureLines measured with the same sizes and widths keep their heights.
   int32_t measured = 0;  // rows whose cells have their heights
   std::string broken;
-  if (FMeasuredBlock == &block && FMeasuredBase == FBaseFontSize && FMeasuredLineHi == dlh &&
-      block.ColWidths == widths && FMeasuredRows <= n) {
-    measured = FMeasuredRows;
-    for (size_t i = 0; i + 1 < FDeferredBreaks.size(); i += 2)
-      if (TCell* cell = block.GetCell(FDeferredBreaks[i + 1], FDeferredBreaks[i])) {
-        LineBreak(cell->Value, cell->IsWrap() ? block.GetCellWidth(*cell) : kNoWidthLimit, broken);
-        cell->Value = broken;
-      }
+  if (FMeasuredBlock == &block) {
+    if (FMeasuredBase == FBaseFontSize && FMeasuredLineHi == dlh && block.ColWidths == widths && FMeasuredRows <= n) {
+      measured = FMeasuredRows;
+      for (size_t i = 0; i + 1 < FDeferredBreaks.size(); i += 2)
+        if (TCell* cell = block.GetCell(FDeferredBreaks[i + 1], FDeferredBreaks[i])) {
+          LineBreak(cell->Value, cell->IsWrap() ? block.GetCellWidth(*cell) : kNoWidthLimit, broken);
+          cell->Value = broken;
+        }
+    }
+    ForgetMeasured();
   }
-  ForgetMeasured();
   block.ColWidths = std::move(widths);
   // The heights of the cells, row by row: each cell's own (its text broken into lines). The
   // row heights below take them as they go, so each row's cells are read while at hand.

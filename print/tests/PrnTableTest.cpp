@@ -417,26 +417,28 @@ TEST(PrnTableTest, ScriptFunctionsOfDefinitionAndBlocks) {
 namespace {
 
 // A block of three fields filled line by line: plain, wrapped, broken and "$" texts, a merge
-// over two columns with a wrapped text and one over two lines with three text lines. Each line
-// is measured as soon as it is complete when `measure`; `lineHi` is the default line height
-// set before the block ends.
+// over two columns with a wrapped text and one over two lines with three text lines; then a
+// second block of the same lines. Each line is measured as soon as it is complete when
+// `measure`; `lineHi` is the default line height set before the second block ends.
 void FillMeasured(TPrnTable& t, bool measure, int32_t lineHi) {
   for (int i = 0; i < 3; ++i) t.AddNewField(20, ftLeft, "");
   t.StartPrint(false);
-  TPrnPage& b = *t.CurPage;
   const std::string wide(40, 'x');
   const std::vector<std::vector<std::string>> lines = {
       {"a", "b", "c"}, {wide, "x\ny", "$"}, {wide + "0123", "", "d"}, {"e", "f", "p\nq\nr"}, {"g", "h", ""}};
-  for (size_t i = 0; i < lines.size(); ++i) {
-    const int32_t line = b.AddNewLine();
-    for (int32_t c = 1; c <= 3; ++c) {
-      TCell& cell = *b.GetCell(c, line);
-      cell.Value = lines[i][static_cast<size_t>(c - 1)];
-      cell.SetIsWrap(c == 1);
+  for (const TPageRangeType type : {prtBody, prtTotal}) {
+    TPrnPage& b = *t.SetCurrentPage(type);
+    for (size_t i = 0; i < lines.size(); ++i) {
+      const int32_t line = b.AddNewLine();
+      for (int32_t c = 1; c <= 3; ++c) {
+        TCell& cell = *b.GetCell(c, line);
+        cell.Value = lines[i][static_cast<size_t>(c - 1)];
+        cell.SetIsWrap(c == 1);
+      }
+      if (line == 3) b.MergerCells(3, 1, 3, 2, ftLeft, ftCenter, true);
+      if (line == 5) b.MergerCells(4, 3, 5, 3, ftLeft, ftCenter, true);
+      if (measure) t.MeasureLines(line);
     }
-    if (line == 3) b.MergerCells(3, 1, 3, 2, ftLeft, ftCenter, true);
-    if (line == 5) b.MergerCells(4, 3, 5, 3, ftLeft, ftCenter, true);
-    if (measure) t.MeasureLines(line);
   }
   t.SetDefaultLineHi(lineHi);
   t.EndPrint();
@@ -452,20 +454,25 @@ TEST(PrnTableTest, LinesMeasuredWhenCompleteMatchTheBlockMeasuredAtItsEnd) {
     TPrnTable atEnd(nullptr), byLine(nullptr);
     FillMeasured(atEnd, false, lineHi);
     FillMeasured(byLine, true, lineHi);
-    ASSERT_EQ(atEnd.PageData.size(), byLine.PageData.size());
-    const TPrnPage& a = *atEnd.PageData.back();
-    const TPrnPage& b = *byLine.PageData.back();
-    ASSERT_EQ(a.RowCount(), 5);
-    ASSERT_EQ(b.RowCount(), 5);
-    for (int32_t r = 1; r <= 5; ++r) {
-      EXPECT_EQ(b.GetRowHeight(r), a.GetRowHeight(r)) << r;
-      for (int32_t c = 1; c <= 3; ++c) {
-        EXPECT_EQ(b.GetCell(c, r)->Height, a.GetCell(c, r)->Height) << r << "," << c;
-        EXPECT_EQ(b.GetCell(c, r)->Value, a.GetCell(c, r)->Value) << r << "," << c;
+    ASSERT_EQ(atEnd.PageData.size(), 2u);
+    ASSERT_EQ(byLine.PageData.size(), 2u);
+    for (size_t k = 0; k < 2; ++k) {
+      const TPrnPage& a = *atEnd.PageData[k];
+      const TPrnPage& b = *byLine.PageData[k];
+      ASSERT_EQ(a.RowCount(), 5);
+      ASSERT_EQ(b.RowCount(), 5);
+      for (int32_t r = 1; r <= 5; ++r) {
+        EXPECT_EQ(b.GetRowHeight(r), a.GetRowHeight(r)) << k << ":" << r;
+        for (int32_t c = 1; c <= 3; ++c) {
+          EXPECT_EQ(b.GetCell(c, r)->Height, a.GetCell(c, r)->Height) << k << ":" << r << "," << c;
+          EXPECT_EQ(b.GetCell(c, r)->Value, a.GetCell(c, r)->Value) << k << ":" << r << "," << c;
+        }
       }
+      // The wrapped text over two columns and the merge of three lines make taller rows.
+      EXPECT_GT(a.GetRowHeight(2), a.GetRowHeight(1));
+      EXPECT_GT(a.GetCell(3, 4)->Height, a.GetCell(3, 1)->Height);
     }
-    // The wrapped text over two columns and the merge of three lines make taller rows.
-    EXPECT_GT(a.GetRowHeight(2), lineHi);
-    EXPECT_GT(a.GetCell(3, 4)->Height, lineHi);
+    // The second block ends with the line height set before its end.
+    EXPECT_EQ(atEnd.PageData[1]->GetRowHeight(1), lineHi);
   }
 }
