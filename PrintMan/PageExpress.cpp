@@ -59,22 +59,24 @@ TNodeStack::TFieldOf TNodeStack::FieldOf(const TFieldName& name, const TNodeValu
 
 const TNodeStack::TFieldName& TNodeStack::FieldName(std::string_view name) const {
   auto named = FFields.find(name);
-  if (named == FFields.end()) named = FFields.try_emplace(std::string(name), TFieldName{std::string(name), {}}).first;
+  if (named == FFields.end()) {
+    named = FFields.try_emplace(std::string(name)).first;
+    named->second.Text = name;
+  }
   return named->second;
 }
 
 bool TNodeStack::FindField(const TFieldName& name, const TOutSourceItem*& item, const TNodeValueItem*& field,
                            platform::XmlXPathItem& found) const {
-  if (FLastGeneration == FGeneration && FLastName == &name) {
-    if (!FLastField) return false;
-    item = &FArray[FLastItem];
-    field = FLastField;
-    found = FLastFound;
+  if (name.Generation == FGeneration) {
+    if (!name.Field) return false;
+    item = &FArray[name.Item];
+    field = name.Field;
+    found = name.Found;
     return true;
   }
-  FLastGeneration = FGeneration;
-  FLastName = &name;
-  FLastField = nullptr;
+  name.Generation = FGeneration;
+  name.Field = nullptr;
   for (size_t i = FArray.size(); i-- > 0;) {
     const TOutSourceItem& it = FArray[i];
     if (!it.DefNode) continue;
@@ -85,9 +87,9 @@ bool TNodeStack::FindField(const TFieldName& name, const TOutSourceItem*& item, 
     if (!found) continue;
     item = &it;
     field = attr;
-    FLastItem = i;
-    FLastField = attr;
-    FLastFound = found;
+    name.Item = i;
+    name.Field = attr;
+    name.Found = found;
     return true;
   }
   return false;

@@ -93,6 +93,12 @@ public:
   struct TFieldName {
     std::string Text;
     mutable std::vector<TFieldOf> Known;  // the definitions asked so far with what each has under it
+    // The last search by this name and its answer, valid while the stack is as it was then (a
+    // bound cell asks for its value and its path, an expression may ask several times).
+    mutable uint64_t Generation = ~uint64_t{0};
+    mutable size_t Item = 0;
+    mutable const TNodeValueItem* Field = nullptr;  // none: no node has the field
+    mutable platform::XmlXPathItem Found;
   };
 
 private:
@@ -101,14 +107,8 @@ private:
   TFieldOf FieldOf(const TFieldName& name, const TNodeValueItem& def) const;
   // By alias: the definitions asked so far with what each has under it.
   mutable std::unordered_map<std::string, TFieldName, TTextHash, std::equal_to<>> FFields;
-  // The last search and its answer, valid while the stack is as it was (a bound cell asks for
-  // the value of its field and then for its path).
+  // Changes with every push and pop: the answers the names keep are for one value of it.
   uint64_t FGeneration = 0;
-  mutable uint64_t FLastGeneration = ~uint64_t{0};
-  mutable const TFieldName* FLastName = nullptr;
-  mutable size_t FLastItem = 0;
-  mutable const TNodeValueItem* FLastField = nullptr;
-  mutable platform::XmlXPathItem FLastFound;
 };
 
 // The path of a dotted node name: every "." replaced by "/".
