@@ -541,14 +541,13 @@ struct XmlXPath::Impl {
   pugi::xpath_node Walk(pugi::xml_node node, size_t k) const {
     if (k == Steps.size()) {
       if (Attribute.empty()) return pugi::xpath_node(node);
-      const char* name = Attribute.c_str();
-      for (pugi::xml_attribute a = node.first_attribute(); a; a = a.next_attribute())
-        if (const char* own = a.name(); own[0] == name[0] && std::strcmp(own, name) == 0) return pugi::xpath_node(a, node);
-      return {};
+      const pugi::xml_attribute a = node.attribute(Attribute.c_str());
+      return a ? pugi::xpath_node(a, node) : pugi::xpath_node();
     }
+    // The children of that name in order (processing instructions have names too).
     const char* name = Steps[k].c_str();
-    for (pugi::xml_node c = node.first_child(); c; c = c.next_sibling())
-      if (const char* own = c.name(); own[0] == name[0] && c.type() == pugi::node_element && std::strcmp(own, name) == 0)
+    for (pugi::xml_node c = node.child(name); c; c = c.next_sibling(name))
+      if (c.type() == pugi::node_element)
         if (pugi::xpath_node found = Walk(c, k + 1)) return found;
     return {};
   }
