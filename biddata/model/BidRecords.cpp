@@ -86,8 +86,15 @@ std::string TClmx::GetKey(const TDataPacket* packet) const {
 
 // -- TQdbRec ------------------------------------------------------------------------------------
 
-TQdbRec::TQdbRec() : FClmx(std::make_unique<TClmx>()) {}
+TQdbRec::TQdbRec() = default;
 TQdbRec::~TQdbRec() = default;
+
+TClmx& TQdbRec::Clmx() const {
+  if (!FClmx) FClmx = std::make_unique<TClmx>();
+  return *FClmx;
+}
+
+int32_t TQdbRec::ClmxCount() const noexcept { return FClmx ? FClmx->Count() : 0; }
 
 void TQdbRec::BuildPropTable(TRecPropTable& table) { table.AddFields<TQdbRec>(0, {kQdbUnshown}); }
 
@@ -111,5 +118,5 @@ void TQdbRec::Clear() {
   std::string xh = std::move(Xh);
   TFieldRecord::Clear();
   Xh = std::move(xh);
-  FClmx->Clear();
+  if (FClmx) FClmx->Clear();
 }

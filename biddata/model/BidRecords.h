@@ -295,9 +295,20 @@ public:
   // Every field but Xh emptied, QdType 0, the Booleans false, Clmx emptied.
   void Clear() override;
 
-  // The material detail list: not part of the stream, XML or copies.
-  TClmx& Clmx() const noexcept { return *FClmx; }
+  // The material detail list, made when first asked for (most rows never have one): not part
+  // of the stream, XML or copies.
+  TClmx& Clmx() const;
+  // The number of its entries, without making it.
+  int32_t ClmxCount() const noexcept;
 
+  // The Booleans and QdType ahead of the texts, where the base's tail padding takes them.
+  int32_t QdType = 0;
+  bool IsZy = false;
+  bool IsPs = false;
+  bool IsZg = false;
+  bool IsFb = false;
+  bool Bjjcl = false;
+  bool CalcByfl = false;
   TFieldStr Xh;
   TFieldStr Xmbm;
   TFieldStr Xmmc;
@@ -314,10 +325,6 @@ public:
   TFieldStr Dehj;
   TFieldStr Zhdj;
   TFieldStr Zhhj;
-  bool IsZy = false;
-  bool IsPs = false;
-  bool IsZg = false;
-  bool IsFb = false;
   TFieldStr Zgxj;
   TFieldStr Zdxj;
   TFieldStr Xmtz;
@@ -326,9 +333,7 @@ public:
   TFieldStr DekId;
   TFieldStr Ysdebh;
   TFieldStr Qdlb;
-  int32_t QdType = 0;
   TFieldStr Sljsfs;
-  bool Bjjcl = false;
   TFieldStr Fybl;
   TFieldStr Bz;
   TFieldStr Zbbm;
@@ -394,9 +399,8 @@ public:
   TFieldStr Tzhje;
   TFieldStr ClggXh;
   TFieldStr Fylb;
-  bool CalcByfl = false;
 
 private:
   static void BuildPropTable(TRecPropTable& table);
-  std::unique_ptr<TClmx> FClmx;
+  mutable std::unique_ptr<TClmx> FClmx;
 };
