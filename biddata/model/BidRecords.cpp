@@ -118,5 +118,6 @@ void TQdbRec::Clear() {
   std::string xh = std::move(Xh);
   TFieldRecord::Clear();
   Xh = std::move(xh);
+  FCosts.Reset();
   if (FClmx) FClmx->Clear();
 }
