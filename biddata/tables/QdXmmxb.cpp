@@ -210,11 +210,10 @@ void TQdXmmxb::OnDrawCell(TCanvas& canvas, int col, int row, const TRect& rect, 
 
 // -- Numbering and levels ----------------------------------------------------------------------
 
-void TQdXmmxb::ReSetLineNum() {
-  TGenTblBase::ReSetLineNum();
+void TQdXmmxb::NumberBidRows(std::span<TGenTblBaseRec* const> rows) {
   int n = 0;
-  for (int32_t i = 0; i < RecCount(); ++i)
-    if (TQdbRec* rec = QdRec(i); rec && rec->QdType == 2) rec->Xh = std::to_string(++n);
+  for (TGenTblBaseRec* row : rows)
+    if (auto* rec = ObjectAs<TQdbRec>(row); rec && rec->QdType == 2) rec->Xh = std::to_string(++n);
 }
 
 // Renumbering derives a parent's open or closed state from whether its next row is shown, so a
