@@ -361,6 +361,10 @@ public:
   void SetValue(int32_t col, const std::string& text) override;
   // A new TRcjRec owned by the caller, this row its owner.
   std::unique_ptr<TStrRec> NewChild() const override;
+  // The fields in the order of Fields. A memory copy (PacketSwitches.MemoryCopy) writes the
+  // cost fields after the others, behind a flag, and only when the row has any.
+  void SaveToStream(TStream& stream) const override;
+  void LoadFromStream(TStream& stream) override;
   // Every field but Xh emptied (the cost fields' block freed), QdType 0, the Booleans false,
   // Clmx emptied.
   void Clear() override;

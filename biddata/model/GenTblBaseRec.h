@@ -154,6 +154,9 @@ protected:
   // (empty when no field has it): the rows whose first column numbers them.
   std::string NumberThenFieldValue(int32_t col) const;
   void SwapContent(TDataPacket& fresh) noexcept override;
+  // LoadFromStream of this class; true when the stream held the memory copy form (under
+  // PacketSwitches.MemoryCopy), so that a row class can read its own memory form after it.
+  bool LoadRowFromStream(TStream& stream);
 
 private:
   static void BuildPropTable(TRecPropTable& table);
