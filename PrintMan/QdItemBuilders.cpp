@@ -17,7 +17,7 @@ namespace printman {
 
 namespace {
 
-using TRowText = TFieldStr TQdbRec::*;
+using TRowText = TQdbText;
 
 template <class TItem>
 struct TRealFrom {
@@ -29,56 +29,56 @@ struct TRealFrom {
 constexpr TRealFrom<TPntFbItem> kFbAmounts[] = {
     {&TPntFbItem::Zhhj, &TQdbRec::Zhhj},           {&TPntFbItem::Rgfh, &TQdbRec::Rgfhj},
     {&TPntFbItem::Clfh, &TQdbRec::Clfhj},          {&TPntFbItem::Jxfh, &TQdbRec::Jxfhj},
-    {&TPntFbItem::Zhfh, &TQdbRec::Zhfhj},          {&TPntFbItem::Zgjh, &TQdbRec::Zghj},
-    {&TPntFbItem::Zchj, &TQdbRec::Zchj},           {&TPntFbItem::Sbhj, &TQdbRec::Sbhj},
-    {&TPntFbItem::Glfh, &TQdbRec::Glfhj},          {&TPntFbItem::Lrfh, &TQdbRec::Lrhj},
-    {&TPntFbItem::Fxfh, &TQdbRec::Fxfhj},          {&TPntFbItem::DeRgfh, &TQdbRec::Dergfhj},
-    {&TPntFbItem::DeClfh, &TQdbRec::Declfhj},      {&TPntFbItem::DeJxfh, &TQdbRec::Dejxfhj},
-    {&TPntFbItem::Rgzthj, &TQdbRec::Rgzthj},       {&TPntFbItem::Clzthj, &TQdbRec::Clzthj},
-    {&TPntFbItem::Jxzthj, &TQdbRec::Jxzthj},       {&TPntFbItem::BjZhhj, &TQdbRec::BjZhhj},
-    {&TPntFbItem::BjRgfh, &TQdbRec::BjRgfhj},      {&TPntFbItem::BjClfh, &TQdbRec::BjClfhj},
-    {&TPntFbItem::BjJxfh, &TQdbRec::BjJxfhj},      {&TPntFbItem::BjDeRgfh, &TQdbRec::BjDergfhj},
-    {&TPntFbItem::BjDeClfh, &TQdbRec::BjDeclfhj},  {&TPntFbItem::BjDeJxfh, &TQdbRec::BjDejxfhj},
-    {&TPntFbItem::BjZhfh, &TQdbRec::BjZhfhj},
+    {&TPntFbItem::Zhfh, &TQdbCosts::Zhfhj},          {&TPntFbItem::Zgjh, &TQdbRec::Zghj},
+    {&TPntFbItem::Zchj, &TQdbCosts::Zchj},           {&TPntFbItem::Sbhj, &TQdbCosts::Sbhj},
+    {&TPntFbItem::Glfh, &TQdbCosts::Glfhj},          {&TPntFbItem::Lrfh, &TQdbCosts::Lrhj},
+    {&TPntFbItem::Fxfh, &TQdbCosts::Fxfhj},          {&TPntFbItem::DeRgfh, &TQdbCosts::Dergfhj},
+    {&TPntFbItem::DeClfh, &TQdbCosts::Declfhj},      {&TPntFbItem::DeJxfh, &TQdbCosts::Dejxfhj},
+    {&TPntFbItem::Rgzthj, &TQdbCosts::Rgzthj},       {&TPntFbItem::Clzthj, &TQdbCosts::Clzthj},
+    {&TPntFbItem::Jxzthj, &TQdbCosts::Jxzthj},       {&TPntFbItem::BjZhhj, &TQdbCosts::BjZhhj},
+    {&TPntFbItem::BjRgfh, &TQdbCosts::BjRgfhj},      {&TPntFbItem::BjClfh, &TQdbCosts::BjClfhj},
+    {&TPntFbItem::BjJxfh, &TQdbCosts::BjJxfhj},      {&TPntFbItem::BjDeRgfh, &TQdbCosts::BjDergfhj},
+    {&TPntFbItem::BjDeClfh, &TQdbCosts::BjDeclfhj},  {&TPntFbItem::BjDeJxfh, &TQdbCosts::BjDejxfhj},
+    {&TPntFbItem::BjZhfh, &TQdbCosts::BjZhfhj},
 };
 
 // BOQ and quota items: the unit amounts and rates, always from the row.
 constexpr TRealFrom<TPntCostFields> kCostUnits[] = {
     {&TPntCostFields::Zhdj, &TQdbRec::Zhdj},     {&TPntCostFields::Rgf, &TQdbRec::Rgf},
     {&TPntCostFields::Clf, &TQdbRec::Clf},       {&TPntCostFields::Jxf, &TQdbRec::Jxf},
-    {&TPntCostFields::Zhf, &TQdbRec::Zhf},       {&TPntCostFields::Zgj, &TQdbRec::Zgdj},
-    {&TPntCostFields::Zcdj, &TQdbRec::Zcdj},     {&TPntCostFields::Sbdj, &TQdbRec::Sbdj},
-    {&TPntCostFields::Glfl, &TQdbRec::Glfl},     {&TPntCostFields::Glf, &TQdbRec::Glf},
-    {&TPntCostFields::Lrfl, &TQdbRec::Lrfl},     {&TPntCostFields::Lrf, &TQdbRec::Lr},
-    {&TPntCostFields::Fxf, &TQdbRec::Fxf},       {&TPntCostFields::DeRgf, &TQdbRec::Dergf},
-    {&TPntCostFields::DeClf, &TQdbRec::Declf},   {&TPntCostFields::DeJxf, &TQdbRec::Dejxf},
-    {&TPntCostFields::Rgztdj, &TQdbRec::Rgztdj}, {&TPntCostFields::Clztdj, &TQdbRec::Clztdj},
-    {&TPntCostFields::Jxztdj, &TQdbRec::Jxztdj}, {&TPntCostFields::BjZhdj, &TQdbRec::BjZhdj},
-    {&TPntCostFields::BjRgf, &TQdbRec::BjRgf},   {&TPntCostFields::BjClf, &TQdbRec::BjClf},
-    {&TPntCostFields::BjJxf, &TQdbRec::BjJxf},   {&TPntCostFields::BjDeRgf, &TQdbRec::BjDergf},
-    {&TPntCostFields::BjDeClf, &TQdbRec::BjDeclf}, {&TPntCostFields::BjDeJxf, &TQdbRec::BjDejxf},
+    {&TPntCostFields::Zhf, &TQdbCosts::Zhf},       {&TPntCostFields::Zgj, &TQdbRec::Zgdj},
+    {&TPntCostFields::Zcdj, &TQdbCosts::Zcdj},     {&TPntCostFields::Sbdj, &TQdbCosts::Sbdj},
+    {&TPntCostFields::Glfl, &TQdbCosts::Glfl},     {&TPntCostFields::Glf, &TQdbCosts::Glf},
+    {&TPntCostFields::Lrfl, &TQdbCosts::Lrfl},     {&TPntCostFields::Lrf, &TQdbCosts::Lr},
+    {&TPntCostFields::Fxf, &TQdbCosts::Fxf},       {&TPntCostFields::DeRgf, &TQdbCosts::Dergf},
+    {&TPntCostFields::DeClf, &TQdbCosts::Declf},   {&TPntCostFields::DeJxf, &TQdbCosts::Dejxf},
+    {&TPntCostFields::Rgztdj, &TQdbCosts::Rgztdj}, {&TPntCostFields::Clztdj, &TQdbCosts::Clztdj},
+    {&TPntCostFields::Jxztdj, &TQdbCosts::Jxztdj}, {&TPntCostFields::BjZhdj, &TQdbCosts::BjZhdj},
+    {&TPntCostFields::BjRgf, &TQdbCosts::BjRgf},   {&TPntCostFields::BjClf, &TQdbCosts::BjClf},
+    {&TPntCostFields::BjJxf, &TQdbCosts::BjJxf},   {&TPntCostFields::BjDeRgf, &TQdbCosts::BjDergf},
+    {&TPntCostFields::BjDeClf, &TQdbCosts::BjDeclf}, {&TPntCostFields::BjDeJxf, &TQdbCosts::BjDejxf},
 };
 
 // BOQ and quota items: the totals, which "P_RecalcQdhj" sums from a BOQ item's quota items.
 constexpr TRealFrom<TPntCostFields> kCostTotals[] = {
     {&TPntCostFields::Zhhj, &TQdbRec::Zhhj},           {&TPntCostFields::Rgfh, &TQdbRec::Rgfhj},
     {&TPntCostFields::Clfh, &TQdbRec::Clfhj},          {&TPntCostFields::Jxfh, &TQdbRec::Jxfhj},
-    {&TPntCostFields::Zhfh, &TQdbRec::Zhfhj},          {&TPntCostFields::Zgjh, &TQdbRec::Zghj},
-    {&TPntCostFields::Zchj, &TQdbRec::Zchj},           {&TPntCostFields::Sbhj, &TQdbRec::Sbhj},
-    {&TPntCostFields::Glfh, &TQdbRec::Glfhj},          {&TPntCostFields::Lrfh, &TQdbRec::Lrhj},
-    {&TPntCostFields::Fxfh, &TQdbRec::Fxfhj},          {&TPntCostFields::DeRgfh, &TQdbRec::Dergfhj},
-    {&TPntCostFields::DeClfh, &TQdbRec::Declfhj},      {&TPntCostFields::DeJxfh, &TQdbRec::Dejxfhj},
-    {&TPntCostFields::Rgzthj, &TQdbRec::Rgzthj},       {&TPntCostFields::Clzthj, &TQdbRec::Clzthj},
-    {&TPntCostFields::Jxzthj, &TQdbRec::Jxzthj},       {&TPntCostFields::BjZhhj, &TQdbRec::BjZhhj},
-    {&TPntCostFields::BjRgfh, &TQdbRec::BjRgfhj},      {&TPntCostFields::BjClfh, &TQdbRec::BjClfhj},
-    {&TPntCostFields::BjJxfh, &TQdbRec::BjJxfhj},      {&TPntCostFields::BjDeRgfh, &TQdbRec::BjDergfhj},
-    {&TPntCostFields::BjDeClfh, &TQdbRec::BjDeclfhj},  {&TPntCostFields::BjDeJxfh, &TQdbRec::BjDejxfhj},
+    {&TPntCostFields::Zhfh, &TQdbCosts::Zhfhj},          {&TPntCostFields::Zgjh, &TQdbRec::Zghj},
+    {&TPntCostFields::Zchj, &TQdbCosts::Zchj},           {&TPntCostFields::Sbhj, &TQdbCosts::Sbhj},
+    {&TPntCostFields::Glfh, &TQdbCosts::Glfhj},          {&TPntCostFields::Lrfh, &TQdbCosts::Lrhj},
+    {&TPntCostFields::Fxfh, &TQdbCosts::Fxfhj},          {&TPntCostFields::DeRgfh, &TQdbCosts::Dergfhj},
+    {&TPntCostFields::DeClfh, &TQdbCosts::Declfhj},      {&TPntCostFields::DeJxfh, &TQdbCosts::Dejxfhj},
+    {&TPntCostFields::Rgzthj, &TQdbCosts::Rgzthj},       {&TPntCostFields::Clzthj, &TQdbCosts::Clzthj},
+    {&TPntCostFields::Jxzthj, &TQdbCosts::Jxzthj},       {&TPntCostFields::BjZhhj, &TQdbCosts::BjZhhj},
+    {&TPntCostFields::BjRgfh, &TQdbCosts::BjRgfhj},      {&TPntCostFields::BjClfh, &TQdbCosts::BjClfhj},
+    {&TPntCostFields::BjJxfh, &TQdbCosts::BjJxfhj},      {&TPntCostFields::BjDeRgfh, &TQdbCosts::BjDergfhj},
+    {&TPntCostFields::BjDeClfh, &TQdbCosts::BjDeclfhj},  {&TPntCostFields::BjDeJxfh, &TQdbCosts::BjDejxfhj},
 };
 
 // BOQ items only: limits and rates.
 constexpr TRealFrom<TPntCostFields> kQdRates[] = {
-    {&TPntCostFields::Rgztfl, &TQdbRec::Rgztfl}, {&TPntCostFields::Clztfl, &TQdbRec::Clztfl},
-    {&TPntCostFields::Jxztfl, &TQdbRec::Jxztfl}, {&TPntCostFields::Fxffl, &TQdbRec::Fxfl},
+    {&TPntCostFields::Rgztfl, &TQdbCosts::Rgztfl}, {&TPntCostFields::Clztfl, &TQdbCosts::Clztfl},
+    {&TPntCostFields::Jxztfl, &TQdbCosts::Jxztfl}, {&TPntCostFields::Fxffl, &TQdbCosts::Fxfl},
 };
 
 constexpr std::string_view kWorkContent = "工作内容";
@@ -93,7 +93,7 @@ double Eval(const TFieldStr& text) { return text.empty() ? 0 : CalFormulaOrZero(
 
 template <class TItem, size_t N>
 void EvalInto(TItem& item, const TQdbRec& row, const TRealFrom<TItem> (&fields)[N]) {
-  for (const auto& f : fields) item.*f.Field = Eval(row.*f.From);
+  for (const auto& f : fields) item.*f.Field = Eval(f.From.Of(row));
 }
 
 // A material's name and its model: "Clmc Gg".
@@ -235,7 +235,7 @@ TPntQdItem* TPrintDataSource_QZ::AddQdItem(int32_t index, const TQdbRec* row, TP
   if (FOptions.OnlyCheck) {
     for (const auto& open : FOpenSubtotals) {
       if (!open) continue;
-      for (const auto& f : kFbAmounts) (*open).*f.Field += Eval((*row).*f.From);
+      for (const auto& f : kFbAmounts) (*open).*f.Field += Eval(f.From.Of(*row));
     }
   }
   return xm.QdList.Add(std::move(item));

@@ -325,7 +325,7 @@ bool TBidLoader::Load(const std::string& FileName, TAllDoc& SjDoc, bool NeedChec
   FCancel = cancel;
   FNotes.clear();
   FProName.clear();  // each load starts with an empty ProName slot
-  FXmtzProp = FGznrProp = {};
+  FXmtzProp = FGznrProp = FQdTypeProp = {};
   EmptySlots();
   FCurDoc = nullptr;
   FCurTable = nullptr;
@@ -707,7 +707,11 @@ void TBidLoader::HandleTableMx(XmlNode element, TNodeSetRec& entry) {
   if (!row) return;
   SetRecProps(*row, element, entry);
   if (level >= 0) row->SetLevel(level);
-  if (qdType) SetRecProp(*row, "QdType", std::to_string(entry.MxType));
+  if (qdType) {
+    // Every bill row is given its kind: the property is looked up once per row class.
+    if (FQdTypeProp.RowClass != row->RowClass()) FQdTypeProp = {row->RowClass(), row->FindProp("QdType")};
+    if (FQdTypeProp.Prop) SetByKind(*row, FQdTypeProp.Prop, std::to_string(entry.MxType));
+  }
   if (type == kBidTblGenFyb && FCurTable->BidTableName() == "Q_LXXM" && PropText(*row, "Mc1").empty())
     SetRecProp(*row, "Mc1", element.Name());
   RegisterRow(maker->AppendLoadRow(std::move(row)));

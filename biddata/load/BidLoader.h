@@ -241,12 +241,12 @@ private:
   int FDocNesting = 0;
   bool FLevelNoted = false;
   int32_t FCurMxDepth = 0;  // GetMxDepth of the node being handled
-  // The feature and work-content properties of the row class seen last.
+  // The feature, work-content and QdType properties of the row class seen last.
   struct TFeatureProp {
     const void* RowClass = nullptr;
     TBidProp Prop;
   };
-  TFeatureProp FXmtzProp, FGznrProp;
+  TFeatureProp FXmtzProp, FGznrProp, FQdTypeProp;
   std::unique_ptr<TDoc> FSinglePrototype;
   std::unique_ptr<TDoc> FUnitPrototype;
   std::vector<std::string> FNotes;

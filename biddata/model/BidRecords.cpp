@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "base/core/records/PacketSwitches.h"
 #include "base/core/text/NumberHelpers.h"
 #include "platform/AsciiCase.h"
 
@@ -24,7 +25,26 @@ std::string SameKey(std::string_view text) {
 // The tolerance of two market prices of the same resource.
 constexpr double kSamePriceTolerance = 0.01;
 
+// Passes one kind of field to a stream visitor: the lazy texts (kLazy) or all the others.
+template <class TInner, bool kLazy>
+class TSplitFields : public record_fields::TFieldVisitor<TSplitFields<TInner, kLazy>> {
+public:
+  explicit TSplitFields(TInner& inner) : FInner(inner) {}
+  int32_t Version() const { return FInner.Version(); }
+  template <record_fields::TKind K, class M>
+  void Visit(std::string_view name, M field) {
+    if constexpr (rec_props::TIsLazyText<M>::value == kLazy) FInner.template Visit<K>(name, field);
+  }
+
+private:
+  TInner& FInner;
+};
+
 }  // namespace
+
+// The split visitors give the stream form, so fields kept out of the stream stay out.
+template <class TInner, bool kLazy>
+struct rec_props::TIsStreamVisitor<TSplitFields<TInner, kLazy>> : rec_props::TIsStreamVisitor<TInner> {};
 
 // -- TClflRec -----------------------------------------------------------------------------------
 
@@ -86,8 +106,15 @@ std::string TClmx::GetKey(const TDataPacket* packet) const {
 
 // -- TQdbRec ------------------------------------------------------------------------------------
 
-TQdbRec::TQdbRec() : FClmx(std::make_unique<TClmx>()) {}
+TQdbRec::TQdbRec() = default;
 TQdbRec::~TQdbRec() = default;
+
+TClmx& TQdbRec::Clmx() const {
+  if (!FClmx) FClmx = std::make_unique<TClmx>();
+  return *FClmx;
+}
+
+int32_t TQdbRec::ClmxCount() const noexcept { return FClmx ? FClmx->Count() : 0; }
 
 void TQdbRec::BuildPropTable(TRecPropTable& table) { table.AddFields<TQdbRec>(0, {kQdbUnshown}); }
 
@@ -107,9 +134,37 @@ std::unique_ptr<TStrRec> TQdbRec::NewChild() const {
   return child;
 }
 
+void TQdbRec::SaveToStream(TStream& stream) const {
+  if (!PacketSwitches.MemoryCopy) return TFieldRecord::SaveToStream(stream);
+  TGenTblBaseRec::SaveToStream(stream);  // the memory copy form, which LoadRowFromStream tells
+  record_fields::TStreamWriter<TQdbRec> writer(*this, stream);
+  TSplitFields<decltype(writer), false> plain(writer);
+  Fields(plain);
+  const bool costs = FCosts.Get() != nullptr;
+  StreamWriteBool(stream, costs);
+  if (!costs) return;
+  TSplitFields<decltype(writer), true> lazy(writer);
+  Fields(lazy);
+}
+
+void TQdbRec::LoadFromStream(TStream& stream) {
+  const bool memoryCopy = LoadRowFromStream(stream);
+  record_fields::TStreamReader<TQdbRec> reader(*this, stream);
+  if (!memoryCopy) return Fields(reader);
+  TSplitFields<decltype(reader), false> plain(reader);
+  Fields(plain);
+  bool costs = false;
+  StreamReadBool(stream, costs);
+  FCosts.Reset();
+  if (!costs) return;
+  TSplitFields<decltype(reader), true> lazy(reader);
+  Fields(lazy);
+}
+
 void TQdbRec::Clear() {
   std::string xh = std::move(Xh);
   TFieldRecord::Clear();
   Xh = std::move(xh);
-  FClmx->Clear();
+  FCosts.Reset();
+  if (FClmx) FClmx->Clear();
 }

@@ -10,9 +10,11 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "base/core/records/DataList.h"
 #include "biddata/model/GenTblBaseRec.h"
+#include "biddata/model/LazyTexts.h"
 
 // A material class. Column 0: Lxmc.
 class TClflRec : public TFieldRecord<TClflRec, TGenTblBaseRec> {
@@ -174,163 +176,20 @@ public:
   std::string GetKey(const TDataPacket* packet) const override;
 };
 
-// A bill-of-quantities row: division, bill item, quota item or quota material (QdType 1..4;
-// 0 a total line). Columns 0 to 96 are the fields, column 93 excepted: Tzhje is kept in the
-// stream and XML forms but shows in no column. Xh is rebuilt by numbering and is not part of
-// the stream form. Its children are resources.
-class TQdbRec : public TFieldRecord<TQdbRec, TGenTblBaseRec> {
-  LUMTREX_CLASS(TQdbRec, TGenTblBaseRec)
-  LUMTREX_REC_PROPS(TQdbRec, TGenTblBaseRec)
-public:
-  TQdbRec();
-  ~TQdbRec() override;
-
-  template <class V>
-  static void Fields(V& v) {
-    if constexpr (!kStreamForm<V>) v.Elem("Xh", &Self::Xh);  // rebuilt by numbering
-    v.Elem("Xmbm", &Self::Xmbm);
-    v.Elem("Xmmc", &Self::Xmmc);
-    v.Elem("Dw", &Self::Dw);
-    v.Elem("Sm", &Self::Sm);
-    v.Elem("Jsjs", &Self::Jsjs);
-    v.Elem("Jsjssm", &Self::Jsjssm);
-    v.Elem("Jsjsje", &Self::Jsjsje);
-    v.Elem("Xhl", &Self::Xhl);
-    v.Elem("Gcljss", &Self::Gcljss);
-    v.Elem("Gcl", &Self::Gcl);
-    v.Elem("Fl", &Self::Fl);
-    v.Elem("Dedj", &Self::Dedj);
-    v.Elem("Dehj", &Self::Dehj);
-    v.Elem("Zhdj", &Self::Zhdj);
-    v.Elem("Zhhj", &Self::Zhhj);
-    v.Elem("IsZy", &Self::IsZy);
-    v.Elem("IsPs", &Self::IsPs);
-    v.Elem("IsZg", &Self::IsZg);
-    v.Elem("IsFb", &Self::IsFb);
-    v.Elem("Zgxj", &Self::Zgxj);
-    v.Elem("Zdxj", &Self::Zdxj);
-    v.Elem("Xmtz", &Self::Xmtz);
-    v.Elem("Gznr", &Self::Gznr);
-    v.Elem("Djgcwj", &Self::Djgcwj);
-    v.Elem("DekId", &Self::DekId);
-    v.Elem("Ysdebh", &Self::Ysdebh);
-    v.Elem("Qdlb", &Self::Qdlb);
-    v.Elem("QdType", &Self::QdType);
-    v.Elem("Sljsfs", &Self::Sljsfs);
-    v.Elem("Bjjcl", &Self::Bjjcl);
-    v.Elem("Fybl", &Self::Fybl);
-    v.Elem("Bz", &Self::Bz);
-    v.Elem("Zbbm", &Self::Zbbm);
-    v.Elem("Dergf", &Self::Dergf);
-    v.Elem("Dergfhj", &Self::Dergfhj);
-    v.Elem("Declf", &Self::Declf);
-    v.Elem("Declfhj", &Self::Declfhj);
-    v.Elem("Dejxf", &Self::Dejxf);
-    v.Elem("Dejxfhj", &Self::Dejxfhj);
-    v.Elem("Rgf", &Self::Rgf);
-    v.Elem("Rgfhj", &Self::Rgfhj);
-    v.Elem("Clf", &Self::Clf);
-    v.Elem("Clfhj", &Self::Clfhj);
-    v.Elem("Jxf", &Self::Jxf);
-    v.Elem("Jxfhj", &Self::Jxfhj);
-    v.Elem("Zhfl", &Self::Zhfl);
-    v.Elem("Zhf", &Self::Zhf);
-    v.Elem("Zhfhj", &Self::Zhfhj);
-    v.Elem("Glfl", &Self::Glfl);
-    v.Elem("Glf", &Self::Glf);
-    v.Elem("Glfhj", &Self::Glfhj);
-    v.Elem("Lrfl", &Self::Lrfl);
-    v.Elem("Lr", &Self::Lr);
-    v.Elem("Lrhj", &Self::Lrhj);
-    v.Elem("Fxfl", &Self::Fxfl);
-    v.Elem("Fxf", &Self::Fxf);
-    v.Elem("Fxfhj", &Self::Fxfhj);
-    v.Elem("Zcdj", &Self::Zcdj);
-    v.Elem("Zchj", &Self::Zchj);
-    v.Elem("Sbdj", &Self::Sbdj);
-    v.Elem("Sbhj", &Self::Sbhj);
-    v.Elem("Zgdj", &Self::Zgdj);
-    v.Elem("Zghj", &Self::Zghj);
-    v.Elem("Rgztfl", &Self::Rgztfl);
-    v.Elem("Rgztdj", &Self::Rgztdj);
-    v.Elem("Rgzthj", &Self::Rgzthj);
-    v.Elem("Clztfl", &Self::Clztfl);
-    v.Elem("Clztdj", &Self::Clztdj);
-    v.Elem("Clzthj", &Self::Clzthj);
-    v.Elem("Jxztfl", &Self::Jxztfl);
-    v.Elem("Jxztdj", &Self::Jxztdj);
-    v.Elem("Jxzthj", &Self::Jxzthj);
-    v.Elem("BjGcl", &Self::BjGcl);
-    v.Elem("BjDedj", &Self::BjDedj);
-    v.Elem("BjDehj", &Self::BjDehj);
-    v.Elem("BjZhhj", &Self::BjZhhj);
-    v.Elem("BjZhdj", &Self::BjZhdj);
-    v.Elem("BjDergf", &Self::BjDergf);
-    v.Elem("BjDergfhj", &Self::BjDergfhj);
-    v.Elem("BjDeclf", &Self::BjDeclf);
-    v.Elem("BjDeclfhj", &Self::BjDeclfhj);
-    v.Elem("BjDejxf", &Self::BjDejxf);
-    v.Elem("BjDejxfhj", &Self::BjDejxfhj);
-    v.Elem("BjRgf", &Self::BjRgf);
-    v.Elem("BjRgfhj", &Self::BjRgfhj);
-    v.Elem("BjClf", &Self::BjClf);
-    v.Elem("BjClfhj", &Self::BjClfhj);
-    v.Elem("BjJxf", &Self::BjJxf);
-    v.Elem("BjJxfhj", &Self::BjJxfhj);
-    v.Elem("BjZhf", &Self::BjZhf);
-    v.Elem("BjZhfhj", &Self::BjZhfhj);
-    v.Elem("Tzfl", &Self::Tzfl);
-    v.Elem("Tzhje", &Self::Tzhje);
-    v.Elem("ClggXh", &Self::ClggXh);
-    v.Elem("Fylb", &Self::Fylb);
-    v.Elem("CalcByfl", &Self::CalcByfl);
-  }
-
-  // The fields only, without the variable cells; column 93 reads empty and ignores writes.
-  std::string GetValue(int32_t col) const override;
-  std::string GetDspValue(int32_t col) const override;
-  void SetValue(int32_t col, const std::string& text) override;
-  // A new TRcjRec owned by the caller, this row its owner.
-  std::unique_ptr<TStrRec> NewChild() const override;
-  // Every field but Xh emptied, QdType 0, the Booleans false, Clmx emptied.
-  void Clear() override;
-
-  // The material detail list: not part of the stream, XML or copies.
-  TClmx& Clmx() const noexcept { return *FClmx; }
-
-  TFieldStr Xh;
-  TFieldStr Xmbm;
-  TFieldStr Xmmc;
-  TFieldStr Dw;
-  TFieldStr Sm;
-  TFieldStr Jsjs;
+// The fields of a bill-of-quantities row that a bid file does not fill: the cost build-up
+// beyond the item's own amounts, the adjusted and the quoted (Bj) amounts. A row keeps them in
+// one block made with the first non-empty one (LazyTexts.h); they read and write as fields of
+// the row in every form.
+struct TQdbCosts {
   TFieldStr Jsjssm;
   TFieldStr Jsjsje;
-  TFieldStr Xhl;
-  TFieldStr Gcljss;
-  TFieldStr Gcl;
-  TFieldStr Fl;
   TFieldStr Dedj;
   TFieldStr Dehj;
-  TFieldStr Zhdj;
-  TFieldStr Zhhj;
-  bool IsZy = false;
-  bool IsPs = false;
-  bool IsZg = false;
-  bool IsFb = false;
-  TFieldStr Zgxj;
-  TFieldStr Zdxj;
-  TFieldStr Xmtz;
-  TFieldStr Gznr;
-  TFieldStr Djgcwj;
   TFieldStr DekId;
   TFieldStr Ysdebh;
   TFieldStr Qdlb;
-  int32_t QdType = 0;
   TFieldStr Sljsfs;
-  bool Bjjcl = false;
   TFieldStr Fybl;
-  TFieldStr Bz;
   TFieldStr Zbbm;
   TFieldStr Dergf;
   TFieldStr Dergfhj;
@@ -338,12 +197,6 @@ public:
   TFieldStr Declfhj;
   TFieldStr Dejxf;
   TFieldStr Dejxfhj;
-  TFieldStr Rgf;
-  TFieldStr Rgfhj;
-  TFieldStr Clf;
-  TFieldStr Clfhj;
-  TFieldStr Jxf;
-  TFieldStr Jxfhj;
   TFieldStr Zhfl;
   TFieldStr Zhf;
   TFieldStr Zhfhj;
@@ -360,8 +213,6 @@ public:
   TFieldStr Zchj;
   TFieldStr Sbdj;
   TFieldStr Sbhj;
-  TFieldStr Zgdj;
-  TFieldStr Zghj;
   TFieldStr Rgztfl;
   TFieldStr Rgztdj;
   TFieldStr Rgzthj;
@@ -390,13 +241,198 @@ public:
   TFieldStr BjJxfhj;
   TFieldStr BjZhf;
   TFieldStr BjZhfhj;
+};
+
+// A bill-of-quantities row: division, bill item, quota item or quota material (QdType 1..4;
+// 0 a total line). Columns 0 to 96 are the fields, column 93 excepted: Tzhje is kept in the
+// stream and XML forms but shows in no column. Xh is rebuilt by numbering and is not part of
+// the stream form. Its children are resources.
+class TQdbRec : public TFieldRecord<TQdbRec, TGenTblBaseRec> {
+  LUMTREX_CLASS(TQdbRec, TGenTblBaseRec)
+  LUMTREX_REC_PROPS(TQdbRec, TGenTblBaseRec)
+public:
+  TQdbRec();
+  ~TQdbRec() override;
+
+  template <class V>
+  static void Fields(V& v) {
+    if constexpr (!kStreamForm<V>) v.Elem("Xh", &Self::Xh);  // rebuilt by numbering
+    v.Elem("Xmbm", &Self::Xmbm);
+    v.Elem("Xmmc", &Self::Xmmc);
+    v.Elem("Dw", &Self::Dw);
+    v.Elem("Sm", &Self::Sm);
+    v.Elem("Jsjs", &Self::Jsjs);
+    v.Elem("Jsjssm", Lazy(&Self::FCosts, &TQdbCosts::Jsjssm));
+    v.Elem("Jsjsje", Lazy(&Self::FCosts, &TQdbCosts::Jsjsje));
+    v.Elem("Xhl", &Self::Xhl);
+    v.Elem("Gcljss", &Self::Gcljss);
+    v.Elem("Gcl", &Self::Gcl);
+    v.Elem("Fl", &Self::Fl);
+    v.Elem("Dedj", Lazy(&Self::FCosts, &TQdbCosts::Dedj));
+    v.Elem("Dehj", Lazy(&Self::FCosts, &TQdbCosts::Dehj));
+    v.Elem("Zhdj", &Self::Zhdj);
+    v.Elem("Zhhj", &Self::Zhhj);
+    v.Elem("IsZy", &Self::IsZy);
+    v.Elem("IsPs", &Self::IsPs);
+    v.Elem("IsZg", &Self::IsZg);
+    v.Elem("IsFb", &Self::IsFb);
+    v.Elem("Zgxj", &Self::Zgxj);
+    v.Elem("Zdxj", &Self::Zdxj);
+    v.Elem("Xmtz", &Self::Xmtz);
+    v.Elem("Gznr", &Self::Gznr);
+    v.Elem("Djgcwj", &Self::Djgcwj);
+    v.Elem("DekId", Lazy(&Self::FCosts, &TQdbCosts::DekId));
+    v.Elem("Ysdebh", Lazy(&Self::FCosts, &TQdbCosts::Ysdebh));
+    v.Elem("Qdlb", Lazy(&Self::FCosts, &TQdbCosts::Qdlb));
+    v.Elem("QdType", &Self::QdType);
+    v.Elem("Sljsfs", Lazy(&Self::FCosts, &TQdbCosts::Sljsfs));
+    v.Elem("Bjjcl", &Self::Bjjcl);
+    v.Elem("Fybl", Lazy(&Self::FCosts, &TQdbCosts::Fybl));
+    v.Elem("Bz", &Self::Bz);
+    v.Elem("Zbbm", Lazy(&Self::FCosts, &TQdbCosts::Zbbm));
+    v.Elem("Dergf", Lazy(&Self::FCosts, &TQdbCosts::Dergf));
+    v.Elem("Dergfhj", Lazy(&Self::FCosts, &TQdbCosts::Dergfhj));
+    v.Elem("Declf", Lazy(&Self::FCosts, &TQdbCosts::Declf));
+    v.Elem("Declfhj", Lazy(&Self::FCosts, &TQdbCosts::Declfhj));
+    v.Elem("Dejxf", Lazy(&Self::FCosts, &TQdbCosts::Dejxf));
+    v.Elem("Dejxfhj", Lazy(&Self::FCosts, &TQdbCosts::Dejxfhj));
+    v.Elem("Rgf", &Self::Rgf);
+    v.Elem("Rgfhj", &Self::Rgfhj);
+    v.Elem("Clf", &Self::Clf);
+    v.Elem("Clfhj", &Self::Clfhj);
+    v.Elem("Jxf", &Self::Jxf);
+    v.Elem("Jxfhj", &Self::Jxfhj);
+    v.Elem("Zhfl", Lazy(&Self::FCosts, &TQdbCosts::Zhfl));
+    v.Elem("Zhf", Lazy(&Self::FCosts, &TQdbCosts::Zhf));
+    v.Elem("Zhfhj", Lazy(&Self::FCosts, &TQdbCosts::Zhfhj));
+    v.Elem("Glfl", Lazy(&Self::FCosts, &TQdbCosts::Glfl));
+    v.Elem("Glf", Lazy(&Self::FCosts, &TQdbCosts::Glf));
+    v.Elem("Glfhj", Lazy(&Self::FCosts, &TQdbCosts::Glfhj));
+    v.Elem("Lrfl", Lazy(&Self::FCosts, &TQdbCosts::Lrfl));
+    v.Elem("Lr", Lazy(&Self::FCosts, &TQdbCosts::Lr));
+    v.Elem("Lrhj", Lazy(&Self::FCosts, &TQdbCosts::Lrhj));
+    v.Elem("Fxfl", Lazy(&Self::FCosts, &TQdbCosts::Fxfl));
+    v.Elem("Fxf", Lazy(&Self::FCosts, &TQdbCosts::Fxf));
+    v.Elem("Fxfhj", Lazy(&Self::FCosts, &TQdbCosts::Fxfhj));
+    v.Elem("Zcdj", Lazy(&Self::FCosts, &TQdbCosts::Zcdj));
+    v.Elem("Zchj", Lazy(&Self::FCosts, &TQdbCosts::Zchj));
+    v.Elem("Sbdj", Lazy(&Self::FCosts, &TQdbCosts::Sbdj));
+    v.Elem("Sbhj", Lazy(&Self::FCosts, &TQdbCosts::Sbhj));
+    v.Elem("Zgdj", &Self::Zgdj);
+    v.Elem("Zghj", &Self::Zghj);
+    v.Elem("Rgztfl", Lazy(&Self::FCosts, &TQdbCosts::Rgztfl));
+    v.Elem("Rgztdj", Lazy(&Self::FCosts, &TQdbCosts::Rgztdj));
+    v.Elem("Rgzthj", Lazy(&Self::FCosts, &TQdbCosts::Rgzthj));
+    v.Elem("Clztfl", Lazy(&Self::FCosts, &TQdbCosts::Clztfl));
+    v.Elem("Clztdj", Lazy(&Self::FCosts, &TQdbCosts::Clztdj));
+    v.Elem("Clzthj", Lazy(&Self::FCosts, &TQdbCosts::Clzthj));
+    v.Elem("Jxztfl", Lazy(&Self::FCosts, &TQdbCosts::Jxztfl));
+    v.Elem("Jxztdj", Lazy(&Self::FCosts, &TQdbCosts::Jxztdj));
+    v.Elem("Jxzthj", Lazy(&Self::FCosts, &TQdbCosts::Jxzthj));
+    v.Elem("BjGcl", Lazy(&Self::FCosts, &TQdbCosts::BjGcl));
+    v.Elem("BjDedj", Lazy(&Self::FCosts, &TQdbCosts::BjDedj));
+    v.Elem("BjDehj", Lazy(&Self::FCosts, &TQdbCosts::BjDehj));
+    v.Elem("BjZhhj", Lazy(&Self::FCosts, &TQdbCosts::BjZhhj));
+    v.Elem("BjZhdj", Lazy(&Self::FCosts, &TQdbCosts::BjZhdj));
+    v.Elem("BjDergf", Lazy(&Self::FCosts, &TQdbCosts::BjDergf));
+    v.Elem("BjDergfhj", Lazy(&Self::FCosts, &TQdbCosts::BjDergfhj));
+    v.Elem("BjDeclf", Lazy(&Self::FCosts, &TQdbCosts::BjDeclf));
+    v.Elem("BjDeclfhj", Lazy(&Self::FCosts, &TQdbCosts::BjDeclfhj));
+    v.Elem("BjDejxf", Lazy(&Self::FCosts, &TQdbCosts::BjDejxf));
+    v.Elem("BjDejxfhj", Lazy(&Self::FCosts, &TQdbCosts::BjDejxfhj));
+    v.Elem("BjRgf", Lazy(&Self::FCosts, &TQdbCosts::BjRgf));
+    v.Elem("BjRgfhj", Lazy(&Self::FCosts, &TQdbCosts::BjRgfhj));
+    v.Elem("BjClf", Lazy(&Self::FCosts, &TQdbCosts::BjClf));
+    v.Elem("BjClfhj", Lazy(&Self::FCosts, &TQdbCosts::BjClfhj));
+    v.Elem("BjJxf", Lazy(&Self::FCosts, &TQdbCosts::BjJxf));
+    v.Elem("BjJxfhj", Lazy(&Self::FCosts, &TQdbCosts::BjJxfhj));
+    v.Elem("BjZhf", Lazy(&Self::FCosts, &TQdbCosts::BjZhf));
+    v.Elem("BjZhfhj", Lazy(&Self::FCosts, &TQdbCosts::BjZhfhj));
+    v.Elem("Tzfl", &Self::Tzfl);
+    v.Elem("Tzhje", &Self::Tzhje);
+    v.Elem("ClggXh", &Self::ClggXh);
+    v.Elem("Fylb", &Self::Fylb);
+    v.Elem("CalcByfl", &Self::CalcByfl);
+  }
+
+  // The fields only, without the variable cells; column 93 reads empty and ignores writes.
+  std::string GetValue(int32_t col) const override;
+  std::string GetDspValue(int32_t col) const override;
+  void SetValue(int32_t col, const std::string& text) override;
+  // A new TRcjRec owned by the caller, this row its owner.
+  std::unique_ptr<TStrRec> NewChild() const override;
+  // The fields in the order of Fields. A memory copy (PacketSwitches.MemoryCopy) writes the
+  // cost fields after the others, behind a flag, and only when the row has any.
+  void SaveToStream(TStream& stream) const override;
+  void LoadFromStream(TStream& stream) override;
+  // Every field but Xh emptied (the cost fields' block freed), QdType 0, the Booleans false,
+  // Clmx emptied.
+  void Clear() override;
+
+  // A cost field (TQdbCosts): read without making the block of them, written into it.
+  const TFieldStr& Cost(TFieldStr TQdbCosts::*field) const noexcept { return FCosts.Text(field); }
+  void SetCost(TFieldStr TQdbCosts::*field, std::string_view text) { FCosts.SetText(field, text); }
+
+  // The material detail list, made when first asked for (most rows never have one): not part
+  // of the stream, XML or copies.
+  TClmx& Clmx() const;
+  // The number of its entries, without making it.
+  int32_t ClmxCount() const noexcept;
+
+  // The Booleans and QdType ahead of the texts, where the base's tail padding takes them.
+  int32_t QdType = 0;
+  bool IsZy = false;
+  bool IsPs = false;
+  bool IsZg = false;
+  bool IsFb = false;
+  bool Bjjcl = false;
+  bool CalcByfl = false;
+  TFieldStr Xh;
+  TFieldStr Xmbm;
+  TFieldStr Xmmc;
+  TFieldStr Dw;
+  TFieldStr Sm;
+  TFieldStr Jsjs;
+  TFieldStr Xhl;
+  TFieldStr Gcljss;
+  TFieldStr Gcl;
+  TFieldStr Fl;
+  TFieldStr Zhdj;
+  TFieldStr Zhhj;
+  TFieldStr Zgxj;
+  TFieldStr Zdxj;
+  TFieldStr Xmtz;
+  TFieldStr Gznr;
+  TFieldStr Djgcwj;
+  TFieldStr Bz;
+  TFieldStr Rgf;
+  TFieldStr Rgfhj;
+  TFieldStr Clf;
+  TFieldStr Clfhj;
+  TFieldStr Jxf;
+  TFieldStr Jxfhj;
+  TFieldStr Zgdj;
+  TFieldStr Zghj;
   TFieldStr Tzfl;
   TFieldStr Tzhje;
   TFieldStr ClggXh;
   TFieldStr Fylb;
-  bool CalcByfl = false;
 
 private:
   static void BuildPropTable(TRecPropTable& table);
-  std::unique_ptr<TClmx> FClmx;
+  TLazyTexts<TQdbCosts> FCosts;
+  mutable std::unique_ptr<TClmx> FClmx;
+};
+
+// A text field of a bill-of-quantities row, kept in the row or among its cost fields: for
+// tables that name row fields.
+class TQdbText {
+public:
+  constexpr TQdbText(TFieldStr TQdbRec::*field) noexcept : FField(field) {}
+  constexpr TQdbText(TFieldStr TQdbCosts::*cost) noexcept : FCost(cost) {}
+  const TFieldStr& Of(const TQdbRec& row) const noexcept { return FField ? row.*FField : row.Cost(FCost); }
+
+private:
+  TFieldStr TQdbRec::*FField = nullptr;
+  TFieldStr TQdbCosts::*FCost = nullptr;
 };

@@ -174,7 +174,10 @@ void TGenTblBase::ReSetLineNum() {
   TAdvStrTblN::ReSetLineNum();
   const std::vector<TGenTblBaseRec*> rows = BidRows();
   ClassifyBidLevels(rows, MaxDeep);
+  NumberBidRows(rows);
 }
+
+void TGenTblBase::NumberBidRows(std::span<TGenTblBaseRec* const>) {}
 
 TDataShow TGenTblBase::TogExpandStatus(TStrRec* rec) {
   const int32_t index = RecIndex(rec);

@@ -220,6 +220,9 @@ protected:
   bool GetCustomDisplayColor(int row, int col, bool answer, TColor& back, TColor& font);
   // The rows as bid rows, in list order (rows of other classes are left out).
   std::vector<TGenTblBaseRec*> BidRows() const;
+  // Called by ReSetLineNum with BidRows once their levels are classified, so that a table
+  // numbering its rows does not walk the list again. Nothing here.
+  virtual void NumberBidRows(std::span<TGenTblBaseRec* const> rows);
   // Runs the column property dialog for the current column.
   void EditColumnStyle();
   void DrawFixedCell(TCanvas& canvas, IGridView& grid, int col, int row, const TRect& rect);

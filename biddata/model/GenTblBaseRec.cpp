@@ -241,7 +241,9 @@ void TGenTblBaseRec::SaveToStream(TStream& stream) const {
   }
 }
 
-void TGenTblBaseRec::LoadFromStream(TStream& stream) {
+void TGenTblBaseRec::LoadFromStream(TStream& stream) { LoadRowFromStream(stream); }
+
+bool TGenTblBaseRec::LoadRowFromStream(TStream& stream) {
   TAdvStrRec::LoadFromStream(stream);
   bool isCount = false;
   StreamReadBool(stream, isCount);
@@ -253,7 +255,8 @@ void TGenTblBaseRec::LoadFromStream(TStream& stream) {
   std::vector<std::unique_ptr<TCellAttribs>> entries;
   int32_t entryCount = 0;
   StreamReadInt(stream, entryCount);
-  if (entryCount < 0 && PacketSwitches.MemoryCopy) {
+  const bool memoryCopy = entryCount < 0 && PacketSwitches.MemoryCopy;
+  if (memoryCopy) {
     // A memory copy: the number of entries as -1 - count, then the kept ones, each after a flag.
     entryCount = -1 - entryCount;
     if (entryCount > kMaxRowCells) RaiseCount("单元属性", entryCount);
@@ -282,6 +285,7 @@ void TGenTblBaseRec::LoadFromStream(TStream& stream) {
   FCols.swap(cells);
   FCellAttrs.swap(entries);
   FCellCount = entryCount;
+  return memoryCopy;
 }
 
 void TGenTblBaseRec::AssignFrom(const TDataPacket* source) {

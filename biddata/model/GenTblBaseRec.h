@@ -18,6 +18,43 @@
 #include "tables/records/ParaCell.h"
 #include "tables/records/StrRec.h"
 
+// A list of owned items that is one pointer wide while empty, as nearly every row's variable
+// cells and attribute entries are: the vector is made with the first item and freed with the
+// last.
+template <class T>
+class TRowItemList {
+public:
+  using TItems = std::vector<std::unique_ptr<T>>;
+
+  size_t size() const noexcept { return FItems ? FItems->size() : 0; }
+  bool empty() const noexcept { return size() == 0; }
+  std::unique_ptr<T>& operator[](size_t i) noexcept { return (*FItems)[i]; }
+  const std::unique_ptr<T>& operator[](size_t i) const noexcept { return (*FItems)[i]; }
+  std::unique_ptr<T>* begin() noexcept { return FItems ? FItems->data() : nullptr; }
+  std::unique_ptr<T>* end() noexcept { return FItems ? FItems->data() + FItems->size() : nullptr; }
+  const std::unique_ptr<T>* begin() const noexcept { return FItems ? FItems->data() : nullptr; }
+  const std::unique_ptr<T>* end() const noexcept { return FItems ? FItems->data() + FItems->size() : nullptr; }
+  void resize(size_t n) {
+    if (n == 0) return clear();
+    if (!FItems) FItems = std::make_unique<TItems>();
+    FItems->resize(n);
+  }
+  void clear() noexcept { FItems.reset(); }
+  void swap(TRowItemList& other) noexcept { FItems.swap(other.FItems); }
+  // Takes over `items` and hands back the items held (an empty vector when there were none).
+  void swap(TItems& items) {
+    if (!FItems) {
+      if (items.empty()) return;
+      FItems = std::make_unique<TItems>();
+    }
+    FItems->swap(items);
+    if (FItems->empty()) FItems.reset();
+  }
+
+private:
+  std::unique_ptr<TItems> FItems;
+};
+
 class TGenTblBaseRec : public TAdvStrRec, public IBidLoadRow {
   LUMTREX_CLASS(TGenTblBaseRec, TAdvStrRec)
 public:
@@ -117,14 +154,17 @@ protected:
   // (empty when no field has it): the rows whose first column numbers them.
   std::string NumberThenFieldValue(int32_t col) const;
   void SwapContent(TDataPacket& fresh) noexcept override;
+  // LoadFromStream of this class; true when the stream held the memory copy form (under
+  // PacketSwitches.MemoryCopy), so that a row class can read its own memory form after it.
+  bool LoadRowFromStream(TStream& stream);
 
 private:
   static void BuildPropTable(TRecPropTable& table);
 
-  std::vector<std::unique_ptr<TParaCell>> FCols;
+  TRowItemList<TParaCell> FCols;
   // The first entries up to the last one made; a missing entry is at its defaults. A bill of
   // quantities has close to a hundred columns and hundreds of thousands of rows, of which a
   // few cells carry attributes.
-  std::vector<std::unique_ptr<TCellAttribs>> FCellAttrs;
+  TRowItemList<TCellAttribs> FCellAttrs;
   int32_t FCellCount = 0;
 };

@@ -45,7 +45,7 @@ void* TRecProp::Field(TDataPacket& rec) const {
 
 const void* TRecProp::Field(const TDataPacket& rec) const {
   CheckClass(rec);
-  return FAddr(*this, const_cast<TDataPacket&>(rec));
+  return FConstAddr ? FConstAddr(*this, rec) : FAddr(*this, const_cast<TDataPacket&>(rec));
 }
 
 std::string_view TRecProp::TextOf(const TDataPacket& rec) const {
@@ -54,6 +54,7 @@ std::string_view TRecProp::TextOf(const TDataPacket& rec) const {
 }
 
 void TRecProp::StoreText(TDataPacket& rec, std::string_view text) const {
+  if (text.empty() && FConstAddr && TextOf(rec).empty()) return;  // makes no lazy block
   void* field = Field(rec);
   if (FFieldStr) *static_cast<TFieldStr*>(field) = text;
   else static_cast<std::string*>(field)->assign(text);

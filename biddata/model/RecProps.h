@@ -32,6 +32,7 @@
 
 #include "base/core/records/DataPacket.h"
 #include "base/core/records/RecordFields.h"
+#include "biddata/model/LazyTexts.h"
 #include "platform/AsciiCase.h"
 
 // The kind of a property, as the type names of the published properties read.
@@ -78,6 +79,8 @@ private:
   using TRawMember = char TDataPacket::*;
   // The field of a record of the owner class (member properties).
   using TFieldAddr = void* (*)(const TRecProp& prop, TDataPacket& rec);
+  // The field for reading, where reading must not make it (lazy texts).
+  using TConstFieldAddr = const void* (*)(const TRecProp& prop, const TDataPacket& rec);
   using TIntGetter = int32_t (*)(const TDataPacket& rec);
   using TIntSetter = void (*)(TDataPacket& rec, int32_t value);
 
@@ -96,7 +99,9 @@ private:
   int32_t FColumn = -1;
   const TClassInfo* FOwner = nullptr;
   TRawMember FMember = nullptr;
+  TRawMember FInner = nullptr;  // the text in the block of a lazy text
   TFieldAddr FAddr = nullptr;
+  TConstFieldAddr FConstAddr = nullptr;
   TIntGetter FGetInt = nullptr;
   TIntSetter FSetInt = nullptr;
 };
@@ -134,6 +139,9 @@ public:
   // (-1: none). The member is a std::string, TFieldStr, int32_t, double or bool.
   template <class TRec, class M>
   void AddMember(std::string_view name, M member, int32_t column = -1);
+  // A lazy text (LazyTexts.h) of TRec as a String property shown in `column` (-1: none).
+  template <class TRec, class THolderRec, class TBlock>
+  void AddLazyText(std::string_view name, TLazyText<THolderRec, TBlock> field, int32_t column = -1);
   // An Integer property whose value lives behind accessor methods.
   void AddIntegerMethod(std::string_view name, TRecProp::TIntGetter getter, TRecProp::TIntSetter setter);
 
@@ -163,6 +171,11 @@ private:
 // -- Field description helpers --------------------------------------------------------------
 namespace rec_props {
 
+template <class M>
+struct TIsLazyText : std::false_type {};
+template <class TRec, class TBlock>
+struct TIsLazyText<TLazyText<TRec, TBlock>> : std::true_type {};
+
 template <class V>
 struct TIsStreamVisitor : std::false_type {};
 template <class R>
@@ -191,6 +204,8 @@ public:
     if constexpr (!record_fields::IsNested(K) && K != record_fields::TKind::Bin &&
                   std::is_member_object_pointer_v<M>)
       FTable.AddMember<TRec>(name, field, NextColumn(name));
+    else if constexpr (rec_props::TIsLazyText<M>::value)
+      FTable.AddLazyText<TRec>(name, field, NextColumn(name));
   }
 
 private:
@@ -231,6 +246,29 @@ void TRecPropTable::AddMember(std::string_view name, M member, int32_t column) {
   prop.FMember = reinterpret_cast<TRecProp::TRawMember>(member);
   prop.FAddr = [](const TRecProp& p, TDataPacket& rec) -> void* {
     return &(static_cast<TRec&>(rec).*reinterpret_cast<M>(p.FMember));
+  };
+  Add(std::move(prop));
+}
+
+template <class TRec, class THolderRec, class TBlock>
+void TRecPropTable::AddLazyText(std::string_view name, TLazyText<THolderRec, TBlock> field, int32_t column) {
+  using THolder = TLazyTexts<TBlock> THolderRec::*;
+  using TText = TFieldStr TBlock::*;
+  TRecProp prop;
+  prop.FName = std::string(name);
+  prop.FKind = TPropKind::String;
+  prop.FFieldStr = true;
+  prop.FColumn = column;
+  prop.FOwner = &TRec::StaticClass();
+  prop.FMember = reinterpret_cast<TRecProp::TRawMember>(field.Holder);
+  prop.FInner = reinterpret_cast<TRecProp::TRawMember>(field.Text);
+  prop.FAddr = [](const TRecProp& p, TDataPacket& rec) -> void* {
+    TBlock& block = (static_cast<TRec&>(rec).*reinterpret_cast<THolder>(p.FMember)).Make();
+    return &(block.*reinterpret_cast<TText>(p.FInner));
+  };
+  prop.FConstAddr = [](const TRecProp& p, const TDataPacket& rec) -> const void* {
+    const auto& holder = static_cast<const TRec&>(rec).*reinterpret_cast<THolder>(p.FMember);
+    return &holder.Text(reinterpret_cast<TText>(p.FInner));
   };
   Add(std::move(prop));
 }

@@ -210,11 +210,10 @@ void TQdXmmxb::OnDrawCell(TCanvas& canvas, int col, int row, const TRect& rect, 
 
 // -- Numbering and levels ----------------------------------------------------------------------
 
-void TQdXmmxb::ReSetLineNum() {
-  TGenTblBase::ReSetLineNum();
+void TQdXmmxb::NumberBidRows(std::span<TGenTblBaseRec* const> rows) {
   int n = 0;
-  for (int32_t i = 0; i < RecCount(); ++i)
-    if (TQdbRec* rec = QdRec(i); rec && rec->QdType == 2) rec->Xh = std::to_string(++n);
+  for (TGenTblBaseRec* row : rows)
+    if (auto* rec = ObjectAs<TQdbRec>(row); rec && rec->QdType == 2) rec->Xh = std::to_string(++n);
 }
 
 // Renumbering derives a parent's open or closed state from whether its next row is shown, so a
@@ -405,8 +404,7 @@ std::string TQdXmmxb::GetDisplayData(int row, int col) {
 
 void TQdXmmxb::ReFormRecClData(TQdbRec& row, int32_t index) {
   if (index == -1) index = RecIndex(&row);
-  TClmx& list = row.Clmx();
-  list.ClearItems();
+  if (row.ClmxCount() > 0) row.Clmx().ClearItems();
   if (index < 0) return;
   std::unordered_map<std::string, TQdbRec*> byCode;
   for (int32_t i = index + 1; i < RecCount(); ++i) {
@@ -421,7 +419,7 @@ void TQdXmmxb::ReFormRecClData(TQdbRec& row, int32_t index) {
     auto copy = std::make_unique<TQdbRec>();
     copy->AssignFrom(next);
     at->second = copy.get();
-    list.Add(std::move(copy));
+    row.Clmx().Add(std::move(copy));
   }
 }
 
@@ -432,12 +430,12 @@ void TQdXmmxb::ReFormClData() {
 
 int32_t TQdXmmxb::RecGetDeclCount(int32_t index) const {
   const TQdbRec* rec = QdRec(index);
-  return rec ? rec->Clmx().Count() : 0;
+  return rec ? rec->ClmxCount() : 0;
 }
 
 const TQdbRec* TQdXmmxb::DeclEntry(int32_t index, int32_t i) const {
   const TQdbRec* rec = QdRec(index);
-  if (!rec || i < 0 || i >= rec->Clmx().Count()) return nullptr;
+  if (!rec || i < 0 || i >= rec->ClmxCount()) return nullptr;
   return rec->Clmx().ItemAs<TQdbRec>(i);
 }
 

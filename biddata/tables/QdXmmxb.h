@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -62,7 +63,8 @@ public:
   static std::string_view StaticTableTypeName() { return "清单项目明细"; }
 
   std::unique_ptr<TStrRec> NewRecord() override;
-  void ReSetLineNum() override;
+  // The bill items (QdType 2) numbered from 1 in Xh.
+  void NumberBidRows(std::span<TGenTblBaseRec* const> rows) override;
   // The page's initialisation, then SetShowLevel 4, 3 and 2: divisions and bill items shown,
   // the bill items collapsed.
   bool Initial() override;

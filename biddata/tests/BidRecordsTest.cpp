@@ -280,6 +280,47 @@ TEST(BidRecords, MemoryCopyKeepsOnlyTheEntriesMade) {
   EXPECT_THROW(plain.LoadFromStream(memory), EReadError);
 }
 
+// A memory copy of a bill row writes its cost fields only when it has any; either form reads
+// back every field, a file form is still read under the switch, and no form is taken for the
+// other.
+TEST(BidRecords, MemoryCopyOfABillRowWritesItsCostsOnlyWhenItHasAny) {
+  auto full = FilledRow(TQdbRec::StaticClass());
+  TQdbRec bare;
+  bare.Xmbm = "010101001";
+  bare.Gcl = "12.5";
+  bare.QdType = 2;
+  bare.SetCellCount(3);
+  const TRecPropTable& props = TQdbRec::StaticPropTable();
+  for (const TGenTblBaseRec* row : {static_cast<const TGenTblBaseRec*>(full.get()), static_cast<const TGenTblBaseRec*>(&bare)}) {
+    SCOPED_TRACE(row == &bare ? "bare" : "full");
+    TMemoryStream file, memory;
+    row->SaveToStream(file);
+    {
+      TPacketSwitchGuard guard;
+      PacketSwitches.MemoryCopy = true;
+      row->SaveToStream(memory);
+      for (TMemoryStream* stream : {&memory, &file}) {
+        stream->SetPosition(0);
+        TQdbRec back;
+        back.SetCost(&TQdbCosts::Zhfhj, "stale");
+        back.LoadFromStream(*stream);
+        EXPECT_EQ(stream->Position(), stream->Size());
+        for (const TRecProp& p : props) {
+          if (p.Name() == "Xh" || p.Name() == "HideRec") continue;  // neither is in a stream
+          EXPECT_EQ(back.GetValueByName(p.Name()), row->GetValueByName(p.Name())) << p.Name();
+        }
+      }
+    }
+    // Sixty empty cost texts take two bytes each in the file form, one flag in the memory copy.
+    if (row == &bare) {
+      EXPECT_LE(memory.Size() + 2 * 60 - 1, file.Size());
+    }
+    memory.SetPosition(0);
+    TQdbRec plain;
+    EXPECT_THROW(plain.LoadFromStream(memory), EReadError);
+  }
+}
+
 TEST(BidRecords, ClearKeepsLevelNumbersCountsAndTheLineNumber) {
   TQdbRec qdb;
   qdb.deep = 3;

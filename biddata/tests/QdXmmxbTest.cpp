@@ -424,6 +424,32 @@ TEST(QdXmmxb, AQuotaRowShowsItsProgramClassFoundUpTheProjectTree) {
   EXPECT_FALSE(p.bill->ExpGetFunc("RECFJFYRHDLCELLS", one, out));
 }
 
+// A material list follows the material rows under its item each time it is formed again;
+// items without material rows, and items whose list was never formed, answer none.
+TEST(QdXmmxb, MaterialListsAreFormedAgainFromTheRows) {
+  TProjectFixture p;
+  AddQd(*p.bill, 1, 2, "Q1", "清单");
+  AddQd(*p.bill, 2, 3, "D1", "定额");
+  TQdbRec& material = AddQd(*p.bill, 3, 4, "C1", "", "2");
+  AddQd(*p.bill, 2, 3, "D2", "定额");
+  auto count = [&](int index) {
+    TVarList args{Variant(index)};
+    Variant out;
+    EXPECT_TRUE(p.bill->ExpGetFunc("RECGETDECLCOUNT", args, out));
+    return out.AsInteger();
+  };
+  EXPECT_EQ(count(0), 0);
+  p.bill->ReFormClData();
+  EXPECT_EQ(count(0), 1);
+  EXPECT_EQ(count(1), 1);
+  EXPECT_EQ(count(3), 0);
+  material.QdType = 3;
+  p.bill->ReFormClData();
+  EXPECT_EQ(count(0), 0);
+  EXPECT_EQ(count(1), 0);
+  EXPECT_EQ(count(2), 0);
+}
+
 TEST(QdXmmxb, MaterialQuantitiesAndPricesEvaluateAsExpressions) {
   TProjectFixture p;
   TRcjRec& cement = p.AddResource("C1", "水泥", "", "t", "480");

@@ -1,7 +1,10 @@
 // The by-name property table over a small record family: lookup ignoring case, inheritance,
-// columns, the text rules of the setters, typed access, the class check and the fields that
-// only the XML form keeps.
+// columns, the text rules of the setters, typed access, the class check, the fields that only
+// the XML form keeps and lazy texts (LazyTexts.h).
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <iterator>
 
 #include "base/core/streams/MemoryStreams.h"
 #include "biddata/model/RecProps.h"
@@ -173,4 +176,89 @@ TEST(RecProps, AFieldLeftOutOfTheStreamIsKeptByXmlAndCopies) {
   EXPECT_EQ(copy.Xh, "7");
 }
 
+// Two lazy texts between plain fields, in one block.
+struct TLazyBlock {
+  TFieldStr Note, Rate;
+};
+
+class TLazyRec : public TFieldRecord<TLazyRec, TPropBaseRec> {
+  LUMTREX_CLASS(TLazyRec, TPropBaseRec)
+  LUMTREX_REC_PROPS(TLazyRec, TPropBaseRec)
+public:
+  template <class V>
+  static void Fields(V& v) {
+    v.Elem("Code", &Self::Code);
+    v.Elem("Note", Lazy(&Self::Block, &TLazyBlock::Note));
+    v.Elem("Rate", Lazy(&Self::Block, &TLazyBlock::Rate));
+    v.Elem("Last", &Self::Last);
+  }
+  TFieldStr Code;
+  TLazyTexts<TLazyBlock> Block;
+  TFieldStr Last;
+
+private:
+  static void BuildPropTable(TRecPropTable& table) { table.AddFields<TLazyRec>(0); }
+};
+
 }  // namespace
+
+// Lazy texts read and write like fields in every form; their block is made by the first
+// non-empty text only, so reading, copying, streaming and clearing rows without any leave
+// those rows without one.
+TEST(RecProps, LazyTextsActAsFieldsAndMakeTheirBlockOnlyForAText) {
+  const TRecPropTable& props = TLazyRec::StaticPropTable();
+  auto get = [&](const TLazyRec& rec, std::string_view name) { return props.Find(name)->GetText(rec); };
+  auto set = [&](TLazyRec& rec, std::string_view name, std::string_view text) { props.Find(name)->SetText(rec, text); };
+  TLazyRec full;
+  full.Code = "A";
+  full.Last = "z";
+  set(full, "note", "备注");
+  set(full, "Rate", "0.5");
+  EXPECT_EQ(props.ByColumn(1)->GetText(full), "备注");
+  EXPECT_EQ(props.Find("Rate")->Column(), 2);
+  EXPECT_EQ(props.Find("Last")->Column(), 3);
+
+  TLazyRec empty;
+  empty.Code = "B";
+  // Each form of `empty` and of `full`: the texts, and whether the block was made.
+  const std::function<void(const TLazyRec&, TLazyRec&)> forms[] = {
+      [](const TLazyRec& from, TLazyRec& to) {
+        TMemoryStream stream;
+        from.SaveToStream(stream);
+        stream.SetPosition(0);
+        to.LoadFromStream(stream);
+        EXPECT_EQ(stream.Position(), stream.Size());
+      },
+      [](const TLazyRec& from, TLazyRec& to) { to.SetXMLText(from.GetXMLText()); },
+      [](const TLazyRec& from, TLazyRec& to) { to.AssignFrom(&from); },
+  };
+  for (size_t i = 0; i < std::size(forms); ++i) {
+    SCOPED_TRACE(i);
+    TLazyRec a, b;
+    forms[i](full, a);
+    EXPECT_EQ(a.Code, "A");
+    EXPECT_EQ(get(a, "Note"), "备注");
+    EXPECT_EQ(get(a, "Rate"), "0.5");
+    EXPECT_EQ(a.Last, "z");
+    forms[i](empty, b);
+    EXPECT_EQ(b.Code, "B");
+    EXPECT_EQ(get(b, "Note"), "");
+    EXPECT_EQ(b.Block.Get(), nullptr);
+    // Taking the empty row's texts over a full one empties them.
+    forms[i](empty, a);
+    EXPECT_EQ(get(a, "Note"), "");
+    EXPECT_EQ(get(a, "Rate"), "");
+  }
+
+  TLazyRec reader;
+  EXPECT_EQ(get(reader, "Note"), "");
+  EXPECT_EQ(props.Find("Rate")->GetDouble(reader), 0);
+  set(reader, "Note", "");
+  reader.Clear();
+  EXPECT_EQ(reader.Block.Get(), nullptr);
+  props.ByColumn(2)->SetInteger(reader, 7);
+  ASSERT_NE(reader.Block.Get(), nullptr);
+  EXPECT_EQ(reader.Block.Get()->Rate, "7");
+  reader.Clear();
+  EXPECT_EQ(get(reader, "Rate"), "");
+}

@@ -12,7 +12,9 @@
 //
 // Each call names the field's XML name and its member (or `At(&Self::FArray, i)` for an
 // element of an array member, `Nested(&Self::Head, &THead::Name)` for a member of a member
-// struct); the member's C++ type picks the value form (int32_t, uint8_t, uint16_t, uint32_t,
+// struct, or a descriptor whose Ref overload answers the field: a reference, or for a
+// writable record a stand-in value with its own ReadValue, ReadElem, ClearValue and swap);
+// the member's C++ type picks the value form (int32_t, uint8_t, uint16_t, uint32_t,
 // int64_t, double, bool, std::string, TBytes, std::vector<int32_t>, std::vector<std::string>,
 // Variant). The kinds:
 //   Attr, AttrDate   an attribute of the record's element
@@ -168,6 +170,12 @@ inline void ReadAttr(XmlNode e, std::string_view n, TFieldStr& v) {
 }
 inline void ReadAttr(XmlNode e, std::string_view n, TBytes& v) { XmlReadAttrBytes(e, n, v); }
 
+// Empties a field; a class whose fields are reached through a stand-in value gives its own.
+template <class T>
+void ClearValue(T& v) {
+  v = T{};
+}
+
 // -- Visitors ---------------------------------------------------------------------------------
 // What Fields calls; each visitor implements Visit<Kind>(name, field).
 template <class TVisitor>
@@ -254,7 +262,7 @@ public:
   int32_t Version() const { return INT32_MAX; }
   template <TKind K, class M>
   void Visit(std::string_view name, M field) {
-    auto& value = Ref(FRec, field);
+    auto&& value = Ref(FRec, field);  // a reference, or a value that stands for the field
     if constexpr (K == TKind::Attr) ReadAttr(FElement, name, value);
     else if constexpr (K == TKind::AttrDate) XmlReadAttrDateTime(FElement, name, value);
     else if constexpr (K == TKind::Elem) ReadElem(FElement, name, value);
@@ -294,7 +302,10 @@ public:
   void Visit(std::string_view, M field) {
     if constexpr (IsNested(K))
       static_cast<TDataPacket&>(Ref(FA, field)).SwapContent(Ref(FB, field));
-    else std::swap(Ref(FA, field), Ref(FB, field));
+    else {
+      using std::swap;
+      swap(Ref(FA, field), Ref(FB, field));
+    }
   }
 
 private:
@@ -310,9 +321,9 @@ public:
   int32_t Version() const { return INT32_MAX; }
   template <TKind K, class M>
   void Visit(std::string_view, M field) {
-    auto& value = Ref(FRec, field);
+    auto&& value = Ref(FRec, field);
     if constexpr (IsNested(K)) value.Clear();
-    else value = std::remove_reference_t<decltype(value)>{};
+    else ClearValue(value);
   }
 
 private:
