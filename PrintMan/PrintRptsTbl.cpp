@@ -56,6 +56,9 @@ void TPrintRptsTblRec::SaveToStream(TStream& stream) const {
 }
 
 void TPrintRptsTblRec::LoadFromStream(TStream& stream) {
+  // A saved selection holds a row per report and document (tens of thousands in a large
+  // project), read and dropped together.
+  TPrintTreeRowBlocks blocks;
   TPrintRptsTblRec fresh;
   fresh.TAdvStrRec::LoadFromStream(stream);
   StreamReadStr(stream, fresh.DocName);
