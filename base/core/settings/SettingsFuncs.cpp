@@ -40,10 +40,9 @@ int64_t MeasureOwn() {
   return probe ? probe() : OwnWorkingSetKB();
 }
 
-bool OverLimit(int32_t limitMB, int32_t fromSettings, const char* key) {
+int32_t LimitMB(int32_t limitMB, int32_t fromSettings, const char* key) {
   if (limitMB == fromSettings) limitMB = RegSysIni().ReadInteger("SYSTEM\\MemoryMgr", key, fromSettings);
-  if (limitMB < 501) return false;
-  return GetProcessWorkingSetKB(OwnExecutableName()) >= int64_t{limitMB} * 1024;
+  return limitMB < 501 ? 0 : limitMB;
 }
 }  // namespace
 
@@ -114,8 +113,15 @@ int64_t GetProcessWorkingSetKB(const std::string& exeName) {
 
 BWorkingSetProbe::Type BWorkingSetProbe::Default() { return OwnWorkingSetKB; }
 
-bool IsMemoryOverLimit(int32_t limitMB) { return OverLimit(limitMB, 1000, "MaxMrySize"); }
-bool IsPrintMemoryOverLimit(int32_t limitMB) { return OverLimit(limitMB, 900, "PrnMaxMrySize"); }
+int32_t MemoryLimitMB(int32_t limitMB) { return LimitMB(limitMB, 1000, "MaxMrySize"); }
+int32_t PrintMemoryLimitMB(int32_t limitMB) { return LimitMB(limitMB, 900, "PrnMaxMrySize"); }
+
+bool WorkingSetReaches(int32_t limitMB) {
+  return limitMB > 0 && GetProcessWorkingSetKB(OwnExecutableName()) >= int64_t{limitMB} * 1024;
+}
+
+bool IsMemoryOverLimit(int32_t limitMB) { return WorkingSetReaches(MemoryLimitMB(limitMB)); }
+bool IsPrintMemoryOverLimit(int32_t limitMB) { return WorkingSetReaches(PrintMemoryLimitMB(limitMB)); }
 
 std::string StreamToZipText(TStream& stream) {
   const int64_t size = stream.Size();
