@@ -152,7 +152,7 @@ public:
   TPrintTreeRowBlocks(const TPrintTreeRowBlocks&) = delete;
   TPrintTreeRowBlocks& operator=(const TPrintTreeRowBlocks&) = delete;
 
-  struct TBlock;
+  struct TBlock;  // a block's count of rows alive and of rows carved (ReportItems.cpp)
 
 private:
   friend class TPrintTreeTblRec;
