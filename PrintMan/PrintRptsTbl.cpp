@@ -56,24 +56,34 @@ void TPrintRptsTblRec::SaveToStream(TStream& stream) const {
 }
 
 void TPrintRptsTblRec::LoadFromStream(TStream& stream) {
-  TPrintRptsTblRec fresh;
-  fresh.TAdvStrRec::LoadFromStream(stream);
-  StreamReadStr(stream, fresh.DocName);
-  StreamReadInt(stream, fresh.DocID);
-  int32_t count = 0;
-  StreamReadInt(stream, count);
-  if (count < 0) throw EReadError("报表数错误: " + std::to_string(count));
-  // A forged count ends at the stream's end: every row consumes bytes.
-  fresh.RptRecs.reserve(static_cast<size_t>(std::min(count, 4096)));
-  for (int32_t i = 0; i < count; ++i) {
-    auto rec = std::make_unique<TPrintTreeTblRec>();
-    rec->LoadFromStream(stream);
-    fresh.RptRecs.push_back(std::move(rec));
+  // A saved selection holds a row per report and document (tens of thousands in a large
+  // project), read and dropped together.
+  TPrintTreeRowBlocks blocks;
+  // Read in place with the previous content set aside, and that put back when the read fails:
+  // the rows read have this row as their owner at once, not after a pass over them all.
+  TPrintRptsTblRec previous;
+  SwapContent(previous);
+  try {
+    TAdvStrRec::LoadFromStream(stream);
+    StreamReadStr(stream, DocName);
+    StreamReadInt(stream, DocID);
+    int32_t count = 0;
+    StreamReadInt(stream, count);
+    if (count < 0) throw EReadError("报表数错误: " + std::to_string(count));
+    // A forged count ends at the stream's end: every row consumes bytes.
+    RptRecs.reserve(static_cast<size_t>(std::min(count, 4096)));
+    for (int32_t i = 0; i < count; ++i) {
+      auto rec = std::make_unique<TPrintTreeTblRec>();
+      rec->LoadFromStream(stream);
+      RptRecs.push_back(std::move(rec));
+    }
+    StreamReadStr(stream, DocGUID);
+    StreamReadBool(stream, DragSort);
+    if (LoadVersion() > 300) StreamReadStrings(stream, Attribs);
+  } catch (...) {
+    SwapContent(previous);
+    throw;
   }
-  StreamReadStr(stream, fresh.DocGUID);
-  StreamReadBool(stream, fresh.DragSort);
-  if (fresh.LoadVersion() > 300) StreamReadStrings(stream, fresh.Attribs);
-  SwapContent(fresh);
 }
 
 void TPrintRptsTblRec::SwapContent(TDataPacket& fresh) noexcept {

@@ -37,7 +37,7 @@ public:
   ~TPrintRptsTblRec() override;
 
   void SaveToStream(TStream& stream) const override;
-  // Reads into a fresh row and takes it over only when the whole row was read.
+  // Takes what it read only when the whole row was read; otherwise the row stays as it was.
   void LoadFromStream(TStream& stream) override;
   void AssignFrom(const TDataPacket* source) override;
   void Clear() override;

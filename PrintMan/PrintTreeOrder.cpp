@@ -120,6 +120,7 @@ void TPrintTreeTbl::FormAllPrints(const TDataList* printRecs, const TDataList* d
       if (doc.CheckBox && doc.deep == 1) AddTotalRpts(doc.Doc, printRecs, true);
     const auto plain = GetPrintSelectList(printRecs, kPrintTblOrdinary);
     const auto subTotal = GetPrintSelectList(printRecs, kPrintTblSubSummary);
+    TMemLimitPass memLimit(1);  // the print limit, read once for all documents
     for (size_t i = 0; i < docs.size(); ++i) {
       const printtree::TDocRow& doc = docs[i];
       if (!doc.CheckBox) continue;
@@ -140,7 +141,7 @@ void TPrintTreeTbl::FormAllPrints(const TDataList* printRecs, const TDataList* d
       if (doc.Doc && doc.Doc->Parent()) {
         try {
           TProjectMemLimit project(*doc.Doc->Parent());
-          CommitDocOnMemLimit(project, doc.Doc, CurrentDoc, 1);
+          CommitDocOnMemLimit(project, doc.Doc, CurrentDoc, memLimit);
         } catch (const std::exception& e) {
           TLogUtils::Warn("", "打印管理树", e.what());
         }

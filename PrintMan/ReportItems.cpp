@@ -1,8 +1,43 @@
 #include "PrintMan/ReportItems.h"
 
+#include <algorithm>
+#include <atomic>
+#include <cstddef>
+#include <new>
+
 #include "platform/AsciiCase.h"
 
+struct TPrintTreeRowBlocks::TBlock {
+  // The rows not yet deleted, plus one while a scope still carves rows out of the block.
+  std::atomic<uint32_t> Live{1};
+  uint32_t Used = 0;
+  uint32_t Capacity = 0;
+};
+
 namespace {
+
+// Every row lies behind a head naming the block it was carved from (none: a heap block of its
+// own), so that deleting it needs to know nothing else.
+struct alignas(16) TRowHead {
+  TPrintTreeRowBlocks::TBlock* Block;
+};
+static_assert(alignof(TPrintTreeTblRec) <= alignof(TRowHead));
+
+constexpr size_t kRowSlot = (sizeof(TRowHead) + sizeof(TPrintTreeTblRec) + 15) / 16 * 16;
+constexpr size_t kBlockHead = (sizeof(TPrintTreeRowBlocks::TBlock) + 15) / 16 * 16;
+// Blocks grow from a few rows to about 64 KB: a small load wastes little, a large one makes
+// few allocations, and no block is large enough to be mapped from the system on its own.
+constexpr uint32_t kFirstCapacity = 8;
+constexpr uint32_t kMaxCapacity = static_cast<uint32_t>(65536 / kRowSlot);
+
+thread_local TPrintTreeRowBlocks* tRowBlocks = nullptr;
+
+void ReleaseBlock(TPrintTreeRowBlocks::TBlock* block) noexcept {
+  if (block->Live.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+    block->~TBlock();
+    ::operator delete(static_cast<void*>(block));
+  }
+}
 
 // The extension of a file name with its dot ("\" and "/" separate folders); empty when none.
 std::string_view ExtensionOf(std::string_view name) {
@@ -24,6 +59,46 @@ TReportDataType TemplateTypeOfFile(std::string_view fileName) {
 // -- TPrintTreeTblRec -----------------------------------------------------------------------------
 
 TPrintTreeTblRec::TPrintTreeTblRec() { SetMinVersion(kVersion); }
+
+void* TPrintTreeTblRec::operator new(size_t size) {
+  if (size == sizeof(TPrintTreeTblRec) && tRowBlocks) return tRowBlocks->Carve();
+  auto* head = static_cast<TRowHead*>(::operator new(sizeof(TRowHead) + size));
+  head->Block = nullptr;
+  return head + 1;
+}
+
+void TPrintTreeTblRec::operator delete(void* row, size_t) noexcept {
+  if (!row) return;
+  TRowHead* head = static_cast<TRowHead*>(row) - 1;
+  if (head->Block) ReleaseBlock(head->Block);
+  else ::operator delete(static_cast<void*>(head));
+}
+
+TPrintTreeRowBlocks::TPrintTreeRowBlocks() noexcept : FOuter(tRowBlocks), FNextCapacity(kFirstCapacity) {
+  tRowBlocks = this;
+}
+
+TPrintTreeRowBlocks::~TPrintTreeRowBlocks() {
+  tRowBlocks = FOuter;
+  if (FBlock) ReleaseBlock(FBlock);
+}
+
+void* TPrintTreeRowBlocks::Carve() {
+  if (!FBlock || FBlock->Used == FBlock->Capacity) {
+    const uint32_t capacity = FNextCapacity;
+    void* memory = ::operator new(kBlockHead + capacity * kRowSlot);
+    if (FBlock) ReleaseBlock(FBlock);
+    FBlock = new (memory) TBlock;
+    FBlock->Capacity = capacity;
+    FNextCapacity = std::min(capacity * 2, kMaxCapacity);
+  }
+  auto* head = reinterpret_cast<TRowHead*>(reinterpret_cast<std::byte*>(FBlock) + kBlockHead +
+                                           size_t{FBlock->Used} * kRowSlot);
+  ++FBlock->Used;
+  FBlock->Live.fetch_add(1, std::memory_order_relaxed);
+  head->Block = FBlock;
+  return head + 1;
+}
 
 void TPrintTreeTblRec::SaveToStream(TStream& stream) const {
   TAdvStrRec::SaveToStream(stream);

@@ -65,6 +65,11 @@ public:
 
   TPrintTreeTblRec();
 
+  // A row made while a TPrintTreeRowBlocks lives on the thread is carved out of its blocks,
+  // any other row is a heap block of its own; `delete` gives back either.
+  static void* operator new(size_t size);
+  static void operator delete(void* row, size_t size) noexcept;
+
   // The stored fields in their XML order (child elements; empty, 0 and false left out).
   template <class V>
   static void Fields(V& v) {
@@ -133,6 +138,30 @@ public:
 private:
   void ResetWorkFields() noexcept;
   mutable std::string FFileNameEx;
+};
+
+// While one lives on a thread, the report rows made there are carved out of shared blocks: one
+// heap allocation for many rows instead of one each, and the rows of one load lie together. A
+// block goes back to the heap once the scope is over and the last of its rows was deleted (on
+// any thread). Meant for loads of many rows that are kept and dropped together, such as the
+// rows of a saved selection; scopes nest.
+class TPrintTreeRowBlocks {
+public:
+  TPrintTreeRowBlocks() noexcept;
+  ~TPrintTreeRowBlocks();
+  TPrintTreeRowBlocks(const TPrintTreeRowBlocks&) = delete;
+  TPrintTreeRowBlocks& operator=(const TPrintTreeRowBlocks&) = delete;
+
+  struct TBlock;  // a block's count of rows alive and of rows carved (ReportItems.cpp)
+
+private:
+  friend class TPrintTreeTblRec;
+  // Room for one row in the current block, a new block when it is full.
+  void* Carve();
+
+  TPrintTreeRowBlocks* FOuter;
+  TBlock* FBlock = nullptr;
+  uint32_t FNextCapacity;
 };
 
 // The top and bottom lines a batch print applies to all its reports. A text the batch leaves

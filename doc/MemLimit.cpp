@@ -31,7 +31,17 @@ void CommitDocsOnMemLimit(IMemLimitProject& project, TData* kept, TData* kept2, 
 }
 
 void CommitDocOnMemLimit(IMemLimitProject& project, TData* doc, TData* kept, int32_t mode) {
-  if (!doc || !kept || doc == kept || !OverLimit(mode)) return;
+  TMemLimitPass pass(mode);
+  CommitDocOnMemLimit(project, doc, kept, pass);
+}
+
+bool TMemLimitPass::Over() {
+  if (FLimitMB < 0) FLimitMB = FMode == 1 ? PrintMemoryLimitMB(900) : MemoryLimitMB(1000);
+  return WorkingSetReaches(FLimitMB);
+}
+
+void CommitDocOnMemLimit(IMemLimitProject& project, TData* doc, TData* kept, TMemLimitPass& pass) {
+  if (!doc || !kept || doc == kept || !pass.Over()) return;
   if (project.DocAttrib(kept, kRelateGuid) == doc->UniqIDStr()) return;
   if (TData* related = FindDocByRelateGuid(doc->UniqIDStr(), project)) project.CommitDoc(related);
   project.CommitDoc(doc);

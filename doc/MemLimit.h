@@ -26,3 +26,17 @@ TData* FindDocByRelateGuid(const std::string& guid, IMemLimitProject& project);
 void CommitDocsOnMemLimit(IMemLimitProject& project, TData* kept, TData* kept2, int32_t mode);
 // When over the limit, commits `doc` (not `kept`, not related to it) and its related document.
 void CommitDocOnMemLimit(IMemLimitProject& project, TData* doc, TData* kept, int32_t mode);
+
+// The limit of a pass over many documents (mode 1: the print limit): the setting is read once,
+// at the first check, and every check measures the working set.
+class TMemLimitPass {
+public:
+  explicit TMemLimitPass(int32_t mode) noexcept : FMode(mode) {}
+  bool Over();
+
+private:
+  int32_t FMode;
+  int32_t FLimitMB = -1;  // -1: not read yet
+};
+// CommitDocOnMemLimit with the limit of the pass.
+void CommitDocOnMemLimit(IMemLimitProject& project, TData* doc, TData* kept, TMemLimitPass& pass);

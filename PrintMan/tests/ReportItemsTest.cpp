@@ -5,8 +5,12 @@
 
 #include <fstream>
 #include <iterator>
+#include <thread>
+#include <vector>
 
+#include "PrintMan/PrintRptsTbl.h"
 #include "base/core/streams/MemoryStreams.h"
+#include "testsupport/AllocationProbe.h"
 #include "testsupport/GoldenFile.h"
 #include "testsupport/GoldenPacket.h"
 #include "testsupport/TestFolders.h"
@@ -240,6 +244,77 @@ TEST(PrintTreeTblRec, FileNameExIsKeptAtEveryRead) {
   EXPECT_EQ(rec.FileNameEx(), "/r/a.pRpt");
   rec.FileName = "b.pRpt";
   EXPECT_EQ(rec.FileNameEx(), "/r/b.pRpt");
+}
+
+// Rows made inside a scope share blocks; each lives on as long as it is held, whatever becomes
+// of the scope and of the other rows of its block, and may be deleted on another thread.
+TEST(PrintTreeRowBlocks, RowsOfAScopeShareBlocksAndOutliveIt) {
+  constexpr int kRows = 1000;
+  std::vector<std::unique_ptr<TPrintTreeTblRec>> rows, nested, loose;
+  rows.reserve(kRows);
+  {
+    TAllocationProbe probe;
+    TPrintTreeRowBlocks blocks;
+    for (int i = 0; i < kRows; ++i) {
+      rows.push_back(std::make_unique<TPrintTreeTblRec>());
+      if (i == kRows / 2) {
+        TPrintTreeRowBlocks inner;  // scopes nest
+        for (int k = 0; k < 20; ++k) nested.push_back(std::make_unique<TPrintTreeTblRec>());
+      }
+    }
+    EXPECT_LT(probe.Count(), static_cast<size_t>(kRows / 20));
+  }
+  loose.reserve(10);
+  {
+    TAllocationProbe probe;
+    for (int i = 0; i < 10; ++i) loose.push_back(std::make_unique<TPrintTreeTblRec>());
+    EXPECT_EQ(probe.Count(), 10u);  // outside a scope: one heap block each
+  }
+  for (size_t i = 0; i < rows.size(); ++i) rows[i]->ReportName = "第" + std::to_string(i) + "张报表的名称";
+  // Every other row goes now, the rest on another thread in reverse order.
+  std::vector<std::unique_ptr<TPrintTreeTblRec>> kept;
+  for (size_t i = 0; i < rows.size(); ++i)
+    if (i % 2) kept.push_back(std::move(rows[i]));
+  rows.clear();
+  nested.erase(nested.begin() + 5, nested.end());
+  for (size_t k = 0; k < kept.size(); ++k)
+    ASSERT_EQ(kept[k]->ReportName, "第" + std::to_string(2 * k + 1) + "张报表的名称");
+  std::thread([&] {
+    while (!kept.empty()) kept.pop_back();
+    nested.clear();
+    loose.clear();
+  }).join();
+}
+
+// A saved selection is read into blocks: far fewer allocations than rows, and a short stream
+// still raises and leaves the record as it was.
+TEST(PrintTreeRowBlocks, SelectionRecordReadsItsRowsIntoBlocks) {
+  TPrintRptsTblRec rec;
+  rec.DocName = "工程选中_各分项";
+  for (int i = 0; i < 2000; ++i) {
+    auto row = std::make_unique<TPrintTreeTblRec>();
+    row->ReportName = "表" + std::to_string(i);  // short texts: no heap block of their own
+    row->PrintDef = "f" + std::to_string(i % 7);
+    rec.AddChild(std::move(row));
+  }
+  const std::string bytes = Bytes(rec);
+  TPrintRptsTblRec back;
+  {
+    TAllocationProbe probe;
+    ReadInto(back, bytes);
+    EXPECT_LT(probe.Count(), 100u);
+  }
+  ASSERT_EQ(back.childs.size(), 2000u);
+  for (size_t i = 0; i < back.childs.size(); i += 199) {
+    const auto* row = ObjectAs<TPrintTreeTblRec>(back.childs[i].get());
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->ReportName, "表" + std::to_string(i));
+    EXPECT_EQ(row->Owner(), &back);
+  }
+  EXPECT_EQ(Bytes(back), bytes);
+  TReadOnlyMemoryStream cut(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size() - 3);
+  EXPECT_ANY_THROW(back.LoadFromStream(cut));
+  EXPECT_EQ(Bytes(back), bytes);
 }
 
 TEST(PrintTreeTblRec, AssignFromCopiesTheListedFieldsOnly) {

@@ -6,6 +6,8 @@
 
 #include "DocTestSupport.h"
 #include "base/core/settings/SettingsFuncs.h"
+#include "base/core/settings/SysIni.h"
+#include "testsupport/TestFolders.h"
 
 namespace {
 
@@ -58,4 +60,45 @@ TEST(MemLimit, CommitSkipsTheKeptDocumentsAndTheirRelations) {
   CommitDocOnMemLimit(p, c, a, 0);  // a relates to c
   CommitDocOnMemLimit(p, a, a, 0);
   EXPECT_TRUE(p.Committed.empty());
+}
+
+// A pass over many documents reads the limit once: a setting changed during the pass counts
+// from the next pass on, while every check still measures the working set.
+TEST(MemLimit, PassReadsTheLimitOnceAndMeasuresEveryTime) {
+  testing_support::TempUserFolders folders;
+  TScopedBindings scope;
+  int64_t workingSetKB = 600 * 1024;
+  int measured = 0;
+  Bindings().Bind<BWorkingSetProbe>([&] {
+    ++measured;
+    return workingSetKB;
+  });
+  TFakeProject p;
+  TTestDoc *kept = p.Add(), *doc = p.Add();
+  RegSysIni().WriteInteger("SYSTEM\\MemoryMgr", "PrnMaxMrySize", 550);
+  TMemLimitPass pass(1);
+  EXPECT_TRUE(pass.Over());
+  RegSysIni().WriteInteger("SYSTEM\\MemoryMgr", "PrnMaxMrySize", 700);
+  EXPECT_TRUE(pass.Over());  // still 550 for this pass
+  CommitDocOnMemLimit(p, doc, kept, pass);
+  EXPECT_EQ(p.Committed, std::vector<TData*>{doc});
+  workingSetKB = 500 * 1024;
+  EXPECT_FALSE(pass.Over());
+  EXPECT_EQ(measured, 4);
+  workingSetKB = 600 * 1024;
+  EXPECT_FALSE(TMemLimitPass(1).Over());  // a new pass reads 700
+  EXPECT_FALSE(TMemLimitPass(0).Over());  // "MaxMrySize", 1000 by default
+  // Switched off (below 501): nothing is measured.
+  RegSysIni().WriteInteger("SYSTEM\\MemoryMgr", "PrnMaxMrySize", 500);
+  measured = 0;
+  TMemLimitPass off(1);
+  EXPECT_FALSE(off.Over());
+  EXPECT_EQ(measured, 0);
+  // Without a kept document nothing is committed, and the limit is not even read.
+  p.Committed.clear();
+  RegSysIni().WriteInteger("SYSTEM\\MemoryMgr", "PrnMaxMrySize", 550);
+  TMemLimitPass unused(1);
+  CommitDocOnMemLimit(p, doc, nullptr, unused);
+  EXPECT_TRUE(p.Committed.empty());
+  EXPECT_EQ(measured, 0);
 }

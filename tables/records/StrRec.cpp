@@ -131,6 +131,7 @@ void TStrRec::LoadFromStream(TStream& stream) {
   for (int32_t i = 0; i < count; ++i) {
     auto child = NewChild();
     child->LoadFromStream(stream);
+    child->FOwner = this;  // while the child is at hand, not in a second pass over them all
     children.push_back(std::move(child));
   }
   TDataPacket::SwapContent(head);
@@ -141,7 +142,6 @@ void TStrRec::LoadFromStream(TStream& stream) {
   HideCnt = static_cast<int16_t>(hide);
   FBackColor = static_cast<TColor>(uint32_t{ColorHalf(colorHigh)} * 65536u + ColorHalf(colorLow));
   childs.swap(children);
-  for (auto& child : childs) child->FOwner = this;
 }
 
 void TStrRec::AssignFrom(const TDataPacket* source) {

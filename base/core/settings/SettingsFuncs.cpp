@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
 
 #include "base/core/settings/SysDir.h"
 #include "base/core/settings/SysIni.h"
@@ -20,18 +21,33 @@ namespace {
 constexpr const char* kDialogSection = "User\\DialogPath\\";
 
 // The resident pages of /proc/self/statm (its second figure, the VmRSS of /proc/self/status)
-// in KB; read with one call, as the print checks it once per document.
+// in KB. The print checks it once per document: the file stays open and is read again from its
+// start with one call (opened anew in a child process, whose "self" is another).
 int64_t OwnWorkingSetKB() {
-  const int fd = ::open("/proc/self/statm", O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return -1;
+  static std::mutex lock;
+  static int fd = -1;
+  static pid_t opener = 0;
   char text[128];
-  const ssize_t n = ::read(fd, text, sizeof text - 1);
-  ::close(fd);
+  ssize_t n = 0;
+  {
+    std::lock_guard<std::mutex> hold(lock);
+    const pid_t self = ::getpid();
+    if (fd >= 0 && opener != self) {
+      ::close(fd);
+      fd = -1;
+    }
+    if (fd < 0) {
+      fd = ::open("/proc/self/statm", O_RDONLY | O_CLOEXEC);
+      opener = self;
+    }
+    if (fd < 0) return -1;
+    n = ::pread(fd, text, sizeof text - 1, 0);
+  }
   if (n <= 0) return -1;
   text[n] = '\0';
   unsigned long long size = 0, resident = 0;
   if (std::sscanf(text, "%llu %llu", &size, &resident) != 2) return -1;
-  const long page = ::sysconf(_SC_PAGESIZE);
+  static const long page = ::sysconf(_SC_PAGESIZE);
   return page > 0 ? static_cast<int64_t>(resident) * (page / 1024) : -1;
 }
 
@@ -40,10 +56,9 @@ int64_t MeasureOwn() {
   return probe ? probe() : OwnWorkingSetKB();
 }
 
-bool OverLimit(int32_t limitMB, int32_t fromSettings, const char* key) {
+int32_t LimitMB(int32_t limitMB, int32_t fromSettings, const char* key) {
   if (limitMB == fromSettings) limitMB = RegSysIni().ReadInteger("SYSTEM\\MemoryMgr", key, fromSettings);
-  if (limitMB < 501) return false;
-  return GetProcessWorkingSetKB(OwnExecutableName()) >= int64_t{limitMB} * 1024;
+  return limitMB < 501 ? 0 : limitMB;
 }
 }  // namespace
 
@@ -114,8 +129,13 @@ int64_t GetProcessWorkingSetKB(const std::string& exeName) {
 
 BWorkingSetProbe::Type BWorkingSetProbe::Default() { return OwnWorkingSetKB; }
 
-bool IsMemoryOverLimit(int32_t limitMB) { return OverLimit(limitMB, 1000, "MaxMrySize"); }
-bool IsPrintMemoryOverLimit(int32_t limitMB) { return OverLimit(limitMB, 900, "PrnMaxMrySize"); }
+int32_t MemoryLimitMB(int32_t limitMB) { return LimitMB(limitMB, 1000, "MaxMrySize"); }
+int32_t PrintMemoryLimitMB(int32_t limitMB) { return LimitMB(limitMB, 900, "PrnMaxMrySize"); }
+
+bool WorkingSetReaches(int32_t limitMB) { return limitMB > 0 && MeasureOwn() >= int64_t{limitMB} * 1024; }
+
+bool IsMemoryOverLimit(int32_t limitMB) { return WorkingSetReaches(MemoryLimitMB(limitMB)); }
+bool IsPrintMemoryOverLimit(int32_t limitMB) { return WorkingSetReaches(PrintMemoryLimitMB(limitMB)); }
 
 std::string StreamToZipText(TStream& stream) {
   const int64_t size = stream.Size();

@@ -49,6 +49,11 @@ struct BWorkingSetProbe {
 bool IsMemoryOverLimit(int32_t limitMB);
 // The same with 900 standing for "PrnMaxMrySize".
 bool IsPrintMemoryOverLimit(int32_t limitMB);
+// The two halves of those checks, for a pass over many documents that reads the setting once:
+// the limit they compare with (0: switched off), and whether the working set reaches it.
+int32_t MemoryLimitMB(int32_t limitMB);
+int32_t PrintMemoryLimitMB(int32_t limitMB);
+bool WorkingSetReaches(int32_t limitMB);
 
 // The stream's bytes as int32 count + zlib (fastest), in base64 with CR LF every 76 characters;
 // "" for an empty stream.
