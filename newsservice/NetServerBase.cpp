@@ -174,6 +174,9 @@ struct TLoop {
   // Set on the loop's thread when the server stops: the sweep no longer re-arms. Cancelling
   // the timer alone does not do that, since its handler may already be queued with success.
   bool Stopping = false;
+  // The time-out check is armed: it runs only while the loop has connections, so an idle
+  // worker sleeps until a client comes.
+  bool Sweeping = false;
   std::list<TSession*> Sessions;  // open connections of this loop
   TMemoryStream Reply;            // replies are built here, one after the other
   std::thread Thread;
@@ -194,6 +197,7 @@ struct TRun {
   TLoop WatchLoop;
   std::atomic<bool> Watching{false};
   std::atomic<int64_t> WatchWakes{0};  // the watching thread's wake-ups, for the host's view
+  std::atomic<int64_t> SweepWakes{0};  // the workers' time-out checks, for the host's view
   tcp Protocol = tcp::v4();
   size_t NextLoop = 0;
   TGate Slots;        // requests processed at once
@@ -430,14 +434,24 @@ void TRun::Closed() {
 // Closes the loop's connections that stayed silent past their deadline. The check runs a few
 // times per time-out, so a connection is closed at most an eighth of the time-out late. A
 // cancel that comes after the transfer has already completed finds nothing to end, so a
-// connection still past its deadline is cancelled again at the next check.
+// connection still past its deadline is cancelled again at the next check. The check is armed
+// by the loop's first connection and stops once the loop has none.
 void TRun::SweepLater(TLoop& loop) {
+  loop.Sweeping = !loop.Stopping;
   if (loop.Stopping) return;
   auto interval = std::clamp(Timeout / 8, std::chrono::milliseconds(5),
                              std::chrono::milliseconds(250));
   loop.Sweep.expires_after(interval);
   loop.Sweep.async_wait([this, &loop](const std::error_code& ec) {
-    if (ec || loop.Stopping) return;
+    if (ec || loop.Stopping) {
+      loop.Sweeping = false;
+      return;
+    }
+    ++SweepWakes;
+    if (loop.Sessions.empty()) {
+      loop.Sweeping = false;
+      return;
+    }
     Clock::time_point now = Clock::now();
     for (TSession* session : loop.Sessions) {
       if (session->Deadline > now) continue;
@@ -451,6 +465,7 @@ void TRun::SweepLater(TLoop& loop) {
 
 void TSession::Start() {
   InLoop = Loop.Sessions.insert(Loop.Sessions.end(), this);
+  if (!Loop.Sweeping) Run.SweepLater(Loop);
   Handler = TTcpConnection::Borrow(Socket.native_handle());
   Handler->SetTimeout(static_cast<int>(Run.Timeout.count()));
   try {
@@ -845,6 +860,11 @@ int32_t TNetServerBase::WorkerCount() {
   return FImpl->Run ? static_cast<int32_t>(FImpl->Run->Loops.size()) + 1 : 0;
 }
 
+int64_t TNetServerBase::SweepWakes() {
+  std::lock_guard lock(FImpl->StateLock);
+  return FImpl->Run ? FImpl->Run->SweepWakes.load() : 0;
+}
+
 int64_t TNetServerBase::WatchWakes() {
   std::lock_guard lock(FImpl->StateLock);
   return FImpl->Run ? FImpl->Run->WatchWakes.load() : 0;
@@ -921,7 +941,6 @@ void TNetServerBase::SetActive(bool value) {
         for (auto& loop : r.Loops) {
           TLoop& l = *loop;
           asio::post(l.Io, [&r, &l] { r.StartAccept(l); });
-          r.SweepLater(l);
         }
         std::vector<TLoop*> threads{&r.WatchLoop};
         for (auto& loop : r.Loops) threads.push_back(loop.get());

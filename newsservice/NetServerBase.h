@@ -142,6 +142,9 @@ public:
   int32_t WorkerCount();
   // How often the watching thread has woken since switch-on (0 when off).
   int64_t WatchWakes();
+  // How often the workers' checks for silent connections have run since switch-on (0 when
+  // off); they run only while a worker has connections.
+  int64_t SweepWakes();
   // The text of the last failure to switch on; empty after a successful start.
   std::string LastError();
 

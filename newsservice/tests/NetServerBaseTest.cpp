@@ -399,6 +399,36 @@ TEST_F(NetServer, IdleConnectionsAreClosedAndDoNotBlockOthers) {
   ExpectServed(8);
 }
 
+// The checks for silent connections run only while a worker has connections: none while the
+// server is idle, some while a silent client is open (it is closed on time), none again after.
+TEST_F(NetServer, TimeOutChecksRunOnlyWhileConnectionsAreOpen) {
+  TNetServerOptions options;
+  options.WorkerThreads = 2;
+  options.ReadTimeoutMs = 80;  // a check every 10 ms while armed
+  Start(options);
+  std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  EXPECT_EQ(Server->SweepWakes(), 0);
+
+  {
+    TRawClient silent(Port);
+    EXPECT_TRUE(silent.ClosedByServer());
+  }
+  EXPECT_GT(Server->SweepWakes(), 0);
+  // The last check finds the worker without connections and is not armed again (waited for
+  // until the count holds still, so that a loaded machine's late check does not count).
+  int64_t after = Server->SweepWakes(), before = -1;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (after != before && std::chrono::steady_clock::now() < until) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    before = std::exchange(after, Server->SweepWakes());
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  EXPECT_EQ(Server->SweepWakes(), after);
+  ExpectServed(3);  // a new client is still served, and its silence still ends it
+  TRawClient silent(Port);
+  EXPECT_TRUE(silent.ClosedByServer());
+}
+
 TEST_F(NetServer, ConnectionsBeyondTheOpenCapWaitForASlot) {
   TNetServerOptions options;
   options.MaxOpenConnections = 2;
