@@ -176,10 +176,11 @@ public:
   std::string GetKey(const TDataPacket* packet) const override;
 };
 
-// The fields of a bill-of-quantities row that a bid file does not fill: the cost build-up
-// beyond the item's own amounts, the adjusted and the quoted (Bj) amounts. A row keeps them in
-// one block made with the first non-empty one (LazyTexts.h); they read and write as fields of
-// the row in every form.
+// The fields of a bill-of-quantities row that most rows leave empty (every row of a bid file
+// whose load dictionary maps none of them, as the shipped one does): the cost build-up beyond
+// the item's own amounts, the adjusted and the quoted (Bj) amounts. A row keeps them in one
+// block made with the first non-empty one (LazyTexts.h); they read and write as fields of the
+// row in every form.
 struct TQdbCosts {
   TFieldStr Jsjssm;
   TFieldStr Jsjsje;

@@ -1,7 +1,7 @@
 // Text fields that most records leave empty, kept together in one block that is made with the
-// first non-empty one: a record without any costs one pointer for all of them. A bill of
-// quantities has hundreds of thousands of rows with some sixty cost fields a bid file does
-// not fill.
+// first non-empty one: a record without any costs one pointer for all of them, a record with
+// some about what the fields took as members. A bill of quantities has hundreds of thousands
+// of rows with some sixty cost fields that most rows leave empty.
 //
 // A record class names such a field in its `Fields` as `Lazy(&Self::FBlock, &TBlock::Name)`;
 // the stream, XML, copy, clear and property forms are those of a TFieldStr member. Reading
