@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/core/records/XmlValues.h"
+#include "base/core/streams/MemoryStreams.h"
 #include "base/core/text/TextHelpers.h"
 #include "doc/Doc.h"
 #include "doc/Project.h"
@@ -36,7 +37,22 @@ std::unique_ptr<TPrintTreeTblRec> CopyOf(const TPrintTreeTblRec& source) {
   return copy;
 }
 
+// How many TPrintRptsRowsOnDemand live on the thread.
+thread_local int tRowsOnDemand = 0;
+
+// Every stored report row holds at least its packet and row header.
+constexpr int64_t kMinRowBytes = 20;
+
 }  // namespace
+
+TPrintRptsRowsOnDemand::TPrintRptsRowsOnDemand() noexcept { ++tRowsOnDemand; }
+
+TPrintRptsRowsOnDemand::~TPrintRptsRowsOnDemand() { --tRowsOnDemand; }
+
+struct TPrintRptsTblRec::TPendingRows {
+  std::string Bytes;  // the rows' stream form, one after another
+  TSavedOrder Order;  // one entry per row
+};
 
 // -- TPrintRptsTblRec ---------------------------------------------------------------------------
 
@@ -45,6 +61,7 @@ TPrintRptsTblRec::TPrintRptsTblRec() { SetMinVersion(kRecVersion); }
 TPrintRptsTblRec::~TPrintRptsTblRec() = default;
 
 void TPrintRptsTblRec::SaveToStream(TStream& stream) const {
+  LoadPendingRowsOf();
   TAdvStrRec::SaveToStream(stream);
   StreamWriteStr(stream, DocName);
   StreamWriteInt(stream, DocID);
@@ -86,9 +103,55 @@ void TPrintRptsTblRec::LoadFromStream(TStream& stream) {
   }
 }
 
+void TPrintRptsTblRec::LoadChildren(TStream& stream, int32_t count, TChildList& children) {
+  auto* memory = tRowsOnDemand > 0 && count > 0 ? dynamic_cast<TCustomMemoryStream*>(&stream) : nullptr;
+  if (!memory) {
+    TAdvStrRec::LoadChildren(stream, count, children);
+    return;
+  }
+  // One row read over and over for the order: no row made or freed per saved row.
+  auto pending = std::make_unique<TPendingRows>();
+  pending->Order.Reserve(static_cast<size_t>(std::min<int64_t>(count, memory->Remaining() / kMinRowBytes)));
+  const int64_t start = memory->Position();
+  auto row = std::make_unique<TPrintTreeTblRec>();
+  for (int32_t i = 0; i < count; ++i) {
+    // Every field the order takes is read from every stored version but FileName (above 301).
+    row->FileName.clear();
+    row->LoadFromStream(stream);
+    pending->Order.Add(*row);
+  }
+  const int64_t end = memory->Position();
+  pending->Bytes.assign(memory->View().substr(static_cast<size_t>(start), static_cast<size_t>(end - start)));
+  FPending = std::move(pending);
+}
+
+void TPrintRptsTblRec::LoadPendingRows() {
+  if (!FPending) return;
+  TPrintTreeRowBlocks blocks;
+  TReadOnlyMemoryStream stream(FPending->Bytes);
+  TChildList rows;
+  rows.reserve(FPending->Order.Count());
+  for (size_t i = 0; i < FPending->Order.Count(); ++i) {
+    auto row = NewChild();
+    row->LoadFromStream(stream);
+    rows.push_back(std::move(row));
+  }
+  for (auto& row : childs) rows.push_back(std::move(row));  // rows added since the read follow
+  childs.swap(rows);
+  FPending.reset();
+}
+
+const TSavedOrder* TPrintRptsTblRec::PendingOrder() const noexcept { return FPending ? &FPending->Order : nullptr; }
+
+int32_t TPrintRptsTblRec::ShowRows() const {
+  LoadPendingRowsOf();
+  return TAdvStrRec::ShowRows();
+}
+
 void TPrintRptsTblRec::SwapContent(TDataPacket& fresh) noexcept {
   TAdvStrRec::SwapContent(fresh);
   auto& other = static_cast<TPrintRptsTblRec&>(fresh);
+  FPending.swap(other.FPending);
   std::swap(DocName, other.DocName);
   std::swap(DocID, other.DocID);
   RptRecs.swap(other.RptRecs);
@@ -98,7 +161,9 @@ void TPrintRptsTblRec::SwapContent(TDataPacket& fresh) noexcept {
 }
 
 void TPrintRptsTblRec::AssignFrom(const TDataPacket* source) {
+  if (ObjectAs<TStrRec>(source) && source != this) FPending.reset();  // the rows are replaced
   if (const auto* from = ObjectAs<TPrintRptsTblRec>(source); from && from != this) {
+    from->LoadPendingRowsOf();
     Doc = from->Doc;
     DocName = from->DocName;
     DocID = from->DocID;
@@ -115,6 +180,7 @@ void TPrintRptsTblRec::AssignFrom(const TDataPacket* source) {
 
 void TPrintRptsTblRec::Clear() {
   TAdvStrRec::Clear();
+  FPending.reset();
   DocName.clear();
   DocID = 0;
   RptRecs.clear();
@@ -125,6 +191,7 @@ void TPrintRptsTblRec::Clear() {
 }
 
 void TPrintRptsTblRec::XMLEnCode(platform::XmlNode element) const {
+  LoadPendingRowsOf();
   TAdvStrRec::XMLEnCode(element);
   XmlWriteStr(element, "DocName", DocName);
   XmlWriteInt(element, "DocID", DocID);
@@ -139,6 +206,7 @@ void TPrintRptsTblRec::XMLEnCode(platform::XmlNode element) const {
 
 void TPrintRptsTblRec::XMLDecode(platform::XmlNode element) {
   TAdvStrRec::XMLDecode(element);
+  FPending.reset();  // the rows were replaced
   XmlReadStr(element, "DocName", DocName);
   XmlReadInt(element, "DocID", DocID);
   std::vector<std::unique_ptr<TPrintTreeTblRec>> rows;

@@ -31,10 +31,11 @@ namespace {
 constexpr const char* kLogAction = "打印选择";
 
 // Lends the child rows of a record to a packet list for the calls that read lists, and gives
-// them back (in the same order, same objects) when it ends.
+// them back (in the same order, same objects) when it ends. Rows still waiting are read first.
 class TLentRows : public TNorDataList {
 public:
-  explicit TLentRows(TStrRec& owner) : FOwner(owner) {
+  explicit TLentRows(TPrintRptsTblRec& owner) : FOwner(owner) {
+    owner.LoadPendingRows();
     FList.reserve(owner.childs.size());
     for (auto& child : owner.childs) FList.push_back(std::move(child));
     owner.childs.clear();
@@ -182,6 +183,9 @@ void TPrintSelectModel::LoadDefaultSelection() {
   FormSavedWholeView();
   // Step 1: any failure leaves the table as it was.
   try {
+    // The saved whole-view order is read into rows only when they are asked for: opening
+    // rebuilds the whole view from the order alone.
+    TPrintRptsRowsOnDemand onDemand;
     std::error_code ec;
     if (!SelFileName.empty() && fs::exists(SelFileName, ec))
       FDefRptsTbl->LoadFromAloneFile(SelFileName);
@@ -226,8 +230,9 @@ void TPrintSelectModel::FormSavedWholeView() {
   if (!FSavedViewPending) return;
   FSavedViewPending = false;
   if (FPrintTreeTblZt->FormCount() != FSavedViewFormCount) return;  // rebuilt since
-  if (const TPrintRptsTblRec* items = FDefRptsTbl->FindByName(kSelItemsRecName)) {
+  if (TPrintRptsTblRec* items = FDefRptsTbl->FindByName(kSelItemsRecName)) {
     // The whole view starts as the saved order; the documents are bound by GUID.
+    items->LoadPendingRows();
     FPrintTreeTblZt->recs()->ClearItems();
     for (const auto& child : items->childs)
       if (auto* row = ObjectAs<TPrintTreeTblRec>(child.get())) FPrintTreeTblZt->recs()->AddItem(CopyRow(*row));
@@ -235,6 +240,13 @@ void TPrintSelectModel::FormSavedWholeView() {
     FPrintTreeTblZt->InitZtViewDocOfRecs(FAllDoc);
   }
   FPrintTreeTblZt->FormView();
+}
+
+TPrintRptsTbl& TPrintSelectModel::DefRpts() {
+  FormSavedWholeView();
+  for (int32_t i = 0; i < FDefRptsTbl->RecCount(); ++i)
+    if (TPrintRptsTblRec* rec = FDefRptsTbl->Row(i)) rec->LoadPendingRows();
+  return *FDefRptsTbl;
 }
 
 void TPrintSelectModel::ReloadDefaultSelection() {
@@ -259,6 +271,7 @@ TPrintRptsTblRec& TPrintSelectModel::StoreRecord(const std::string& name, const 
     FDefRptsTbl->recs()->AddItem(std::move(fresh));
     FDefRptsTbl->ReSetLineNum();
   }
+  rec->LoadPendingRows();  // rows still waiting would otherwise come back before the ones set here
   TStrRec::TChildList children;
   children.reserve(static_cast<size_t>(rows.Count()));
   for (TDataPacket* item : rows)
@@ -271,12 +284,20 @@ TPrintRptsTblRec& TPrintSelectModel::StoreRecord(const std::string& name, const 
   return *rec;
 }
 
+void TPrintSelectModel::FormAllPrintsInSavedOrder() {
+  TPrintRptsTblRec* items = FDefRptsTbl->FindByName(kSelItemsRecName);
+  if (const TSavedOrder* order = items ? items->PendingOrder() : nullptr) {
+    FPrintTreeTblZt->FormAllPrints(FPrintTreeTbl->recs(), FPrintRptsTbl->recs(), *order);
+    return;
+  }
+  std::unique_ptr<TLentRows> saved;
+  if (items) saved = std::make_unique<TLentRows>(*items);
+  FPrintTreeTblZt->FormAllPrints(FPrintTreeTbl->recs(), FPrintRptsTbl->recs(), saved.get());
+}
+
 void TPrintSelectModel::StoreSelection() {
-  const TPrintRptsTblRec* items = FDefRptsTbl->FindByName(kSelItemsRecName);
   if (!FWholeViewTab) {
-    std::unique_ptr<TLentRows> saved;
-    if (items) saved = std::make_unique<TLentRows>(*const_cast<TPrintRptsTblRec*>(items));
-    FPrintTreeTblZt->FormAllPrints(FPrintTreeTbl->recs(), FPrintRptsTbl->recs(), saved.get());
+    FormAllPrintsInSavedOrder();
   } else {
     FormSavedWholeView();
   }
@@ -322,11 +343,7 @@ void TPrintSelectModel::PageChange(bool wholeViewTab) {
 }
 
 void TPrintSelectModel::RebuildWholeView() {
-  {
-    std::unique_ptr<TLentRows> saved;
-    if (TPrintRptsTblRec* items = FDefRptsTbl->FindByName(kSelItemsRecName)) saved = std::make_unique<TLentRows>(*items);
-    FPrintTreeTblZt->FormAllPrints(FPrintTreeTbl->recs(), FPrintRptsTbl->recs(), saved.get());
-  }
+  FormAllPrintsInSavedOrder();
   FPrintTreeTblZt->FormView();
 }
 
