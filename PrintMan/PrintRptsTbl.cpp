@@ -37,21 +37,25 @@ std::unique_ptr<TPrintTreeTblRec> CopyOf(const TPrintTreeTblRec& source) {
   return copy;
 }
 
-// How many TPrintRptsRowsOnDemand live on the thread.
-thread_local int tRowsOnDemand = 0;
+// The innermost TPrintRptsRowsOnDemand of the thread.
+thread_local TPrintRptsRowsOnDemand* tRowsOnDemand = nullptr;
 
 // Every stored report row holds at least its packet and row header.
 constexpr int64_t kMinRowBytes = 20;
 
 }  // namespace
 
-TPrintRptsRowsOnDemand::TPrintRptsRowsOnDemand() noexcept { ++tRowsOnDemand; }
+TPrintRptsRowsOnDemand::TPrintRptsRowsOnDemand(std::shared_ptr<const TCustomMemoryStream> source) noexcept
+    : FOuter(tRowsOnDemand), FSource(std::move(source)) {
+  tRowsOnDemand = this;
+}
 
-TPrintRptsRowsOnDemand::~TPrintRptsRowsOnDemand() { --tRowsOnDemand; }
+TPrintRptsRowsOnDemand::~TPrintRptsRowsOnDemand() { tRowsOnDemand = FOuter; }
 
 struct TPrintRptsTblRec::TPendingRows {
-  std::string Bytes;  // the rows' stream form, one after another
-  TSavedOrder Order;  // one entry per row
+  std::shared_ptr<const void> Owner;  // keeps Bytes: the source stream or a copy
+  std::string_view Bytes;             // the rows' stream form, one after another
+  TSavedOrder Order;                  // one entry per row
 };
 
 // -- TPrintRptsTblRec ---------------------------------------------------------------------------
@@ -104,7 +108,7 @@ void TPrintRptsTblRec::LoadFromStream(TStream& stream) {
 }
 
 void TPrintRptsTblRec::LoadChildren(TStream& stream, int32_t count, TChildList& children) {
-  auto* memory = tRowsOnDemand > 0 && count > 0 ? dynamic_cast<TCustomMemoryStream*>(&stream) : nullptr;
+  auto* memory = tRowsOnDemand && count > 0 ? dynamic_cast<TCustomMemoryStream*>(&stream) : nullptr;
   if (!memory) {
     TAdvStrRec::LoadChildren(stream, count, children);
     return;
@@ -121,7 +125,15 @@ void TPrintRptsTblRec::LoadChildren(TStream& stream, int32_t count, TChildList& 
     pending->Order.Add(*row);
   }
   const int64_t end = memory->Position();
-  pending->Bytes.assign(memory->View().substr(static_cast<size_t>(start), static_cast<size_t>(end - start)));
+  const std::string_view bytes = memory->View().substr(static_cast<size_t>(start), static_cast<size_t>(end - start));
+  if (tRowsOnDemand->FSource.get() == memory) {
+    pending->Owner = tRowsOnDemand->FSource;
+    pending->Bytes = bytes;
+  } else {
+    auto copy = std::make_shared<const std::string>(bytes);
+    pending->Bytes = *copy;
+    pending->Owner = std::move(copy);
+  }
   FPending = std::move(pending);
 }
 

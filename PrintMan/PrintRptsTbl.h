@@ -15,6 +15,7 @@
 #include "tables/records/AdvStrTbl.h"
 
 class TAllDoc;
+class TCustomMemoryStream;
 
 inline constexpr int32_t kTblPrintRptsTbl = 21012;
 // The report tree and the whole-set report tree of the batch print.
@@ -29,13 +30,20 @@ inline constexpr int32_t kCombinedDocID = -2;
 // While one lives on a thread, the child rows of a TPrintRptsTblRec read from a memory stream
 // wait as their bytes and their saved order (TSavedOrder) and are read into rows on first use
 // (LoadPendingRows): opening the batch print needs only the order of a saved selection's tens of
-// thousands of rows, and then replaces them. Scopes nest.
+// thousands of rows, and then replaces them. Rows read from `source` keep a share of it
+// instead of a copy of their bytes (it must not change any more); others copy theirs. The
+// innermost scope counts.
 class TPrintRptsRowsOnDemand {
 public:
-  TPrintRptsRowsOnDemand() noexcept;
+  explicit TPrintRptsRowsOnDemand(std::shared_ptr<const TCustomMemoryStream> source = nullptr) noexcept;
   ~TPrintRptsRowsOnDemand();
   TPrintRptsRowsOnDemand(const TPrintRptsRowsOnDemand&) = delete;
   TPrintRptsRowsOnDemand& operator=(const TPrintRptsRowsOnDemand&) = delete;
+
+private:
+  friend class TPrintRptsTblRec;
+  TPrintRptsRowsOnDemand* FOuter;
+  std::shared_ptr<const TCustomMemoryStream> FSource;
 };
 
 // One document or named selection with its report rows and settings. Stream form after the tree

@@ -182,15 +182,22 @@ void TPrintSelectModel::LoadDefaultSelection() {
   // A saved order still waiting comes from the rows about to be replaced.
   FormSavedWholeView();
   // Step 1: any failure leaves the table as it was.
+  // The saved whole-view order is read into rows only when they are asked for: opening
+  // rebuilds the whole view from the order alone.
   try {
-    // The saved whole-view order is read into rows only when they are asked for: opening
-    // rebuilds the whole view from the order alone.
-    TPrintRptsRowsOnDemand onDemand;
     std::error_code ec;
-    if (!SelFileName.empty() && fs::exists(SelFileName, ec))
-      FDefRptsTbl->LoadFromAloneFile(SelFileName);
-    else
+    if (!SelFileName.empty() && fs::exists(SelFileName, ec)) {
+      // The file is read here, so that the rows waiting to be read keep a share of its bytes
+      // instead of a copy of theirs.
+      auto file = std::make_shared<TMemoryStream>();
+      file->LoadFromFile(SelFileName);
+      TPrintRptsRowsOnDemand onDemand(file);
+      TPacketSwitchGuard switches;
+      FDefRptsTbl->LoadFromStream(*file);
+    } else {
+      TPrintRptsRowsOnDemand onDemand;
       LoadFromContainer();
+    }
   } catch (const std::exception& e) {
     TLogUtils::Warn("", kLogAction, std::string("读取报表选择失败: ") + e.what());
   }

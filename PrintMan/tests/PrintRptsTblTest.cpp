@@ -333,6 +333,19 @@ TEST(PrintRptsTblRec, ReportRowsReadOnDemand) {
   }
   EXPECT_EQ(BytesOf(*kept), eagerBytes);
 
+  // Rows read from the scope's source keep a share of it rather than a copy.
+  auto file = std::make_shared<TMemoryStream>();
+  file->WriteBuffer(bytes.data(), bytes.size());
+  file->SetPosition(0);
+  TPrintRptsTblRec shared;
+  {
+    TPrintRptsRowsOnDemand scope(file);
+    shared.LoadFromStream(*file);
+  }
+  EXPECT_EQ(file.use_count(), 2);
+  file.reset();
+  EXPECT_EQ(BytesOf(shared), eagerBytes);
+
   // A stream whose bytes are not all at hand gives the rows at once.
   TReadOnlyMemoryStream source(bytes);
   TForwardReadStream forward(source);
