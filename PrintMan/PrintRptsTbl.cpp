@@ -153,6 +153,12 @@ void TPrintRptsTblRec::LoadPendingRows() {
   FPending.reset();
 }
 
+void TPrintRptsTblRec::ReplaceRows(TChildList rows) {
+  FPending.reset();
+  for (auto& row : rows) row->SetOwner(this);
+  childs.swap(rows);
+}
+
 const TSavedOrder* TPrintRptsTblRec::PendingOrder() const noexcept { return FPending ? &FPending->Order : nullptr; }
 
 int32_t TPrintRptsTblRec::ShowRows() const {
@@ -599,12 +605,8 @@ void TPrintRptsTbl::UpdateDefItemByNameEx(const std::string& UserDefName,
   }
   TStrRec::TChildList children;
   children.reserve(DefPrntRecs.size());
-  for (const TPrintTreeTblRec* source : DefPrntRecs) {
-    auto copy = CopyOf(*source);
-    copy->SetOwner(rec);
-    children.push_back(std::move(copy));
-  }
-  rec->childs.swap(children);
+  for (const TPrintTreeTblRec* source : DefPrntRecs) children.push_back(CopyOf(*source));
+  rec->ReplaceRows(std::move(children));
   SetChanged(true);
 }
 

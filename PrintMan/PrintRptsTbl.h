@@ -83,6 +83,8 @@ public:
   void LoadPendingRows();
   // The saved order of the child rows still waiting; none when none wait.
   const TSavedOrder* PendingOrder() const noexcept;
+  // Makes `rows` the child rows, owned by this record; rows still waiting are dropped.
+  void ReplaceRows(TChildList rows);
 
   // The setting of that name (empty when absent).
   std::string ReadAttrib(const std::string& name) const;

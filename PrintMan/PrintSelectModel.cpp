@@ -278,16 +278,11 @@ TPrintRptsTblRec& TPrintSelectModel::StoreRecord(const std::string& name, const 
     FDefRptsTbl->recs()->AddItem(std::move(fresh));
     FDefRptsTbl->ReSetLineNum();
   }
-  rec->LoadPendingRows();  // rows still waiting would otherwise come back before the ones set here
   TStrRec::TChildList children;
   children.reserve(static_cast<size_t>(rows.Count()));
   for (TDataPacket* item : rows)
-    if (const auto* row = ObjectAs<TPrintTreeTblRec>(item)) {
-      auto copy = CopyRow(*row);
-      copy->SetOwner(rec);
-      children.push_back(std::move(copy));
-    }
-  rec->childs.swap(children);
+    if (const auto* row = ObjectAs<TPrintTreeTblRec>(item)) children.push_back(CopyRow(*row));
+  rec->ReplaceRows(std::move(children));
   return *rec;
 }
 

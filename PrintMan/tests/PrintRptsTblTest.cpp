@@ -311,7 +311,14 @@ TEST(PrintRptsTblRec, ReportRowsReadOnDemand) {
   EXPECT_EQ(asked->childs[3]->childs.size(), 1u);
   EXPECT_EQ(BytesOf(*asked), eagerBytes);
 
-  // Replaced rows wait no more: a copy over them, a clear.
+  // Replaced rows wait no more: rows set, a copy over them, a clear.
+  const auto set = ReadRow(bytes, true);
+  TStrRec::TChildList one;
+  one.push_back(std::make_unique<TPrintTreeTblRec>());
+  set->ReplaceRows(std::move(one));
+  EXPECT_EQ(set->PendingOrder(), nullptr);
+  ASSERT_EQ(set->childs.size(), 1u);
+  EXPECT_EQ(set->childs[0]->Owner(), set.get());
   const auto replaced = ReadRow(bytes, true);
   replaced->AssignFrom(SampleRow().get());
   EXPECT_EQ(replaced->PendingOrder(), nullptr);
