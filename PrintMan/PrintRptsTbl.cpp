@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/core/records/XmlValues.h"
+#include "base/core/streams/MemoryStreams.h"
 #include "base/core/text/TextHelpers.h"
 #include "doc/Doc.h"
 #include "doc/Project.h"
@@ -36,7 +37,26 @@ std::unique_ptr<TPrintTreeTblRec> CopyOf(const TPrintTreeTblRec& source) {
   return copy;
 }
 
+// The innermost TPrintRptsRowsOnDemand of the thread.
+thread_local TPrintRptsRowsOnDemand* tRowsOnDemand = nullptr;
+
+// Every stored report row holds at least its packet and row header.
+constexpr int64_t kMinRowBytes = 20;
+
 }  // namespace
+
+TPrintRptsRowsOnDemand::TPrintRptsRowsOnDemand(std::shared_ptr<const TCustomMemoryStream> source) noexcept
+    : FOuter(tRowsOnDemand), FSource(std::move(source)) {
+  tRowsOnDemand = this;
+}
+
+TPrintRptsRowsOnDemand::~TPrintRptsRowsOnDemand() { tRowsOnDemand = FOuter; }
+
+struct TPrintRptsTblRec::TPendingRows {
+  std::shared_ptr<const void> Owner;  // keeps Bytes: the source stream or a copy
+  std::string_view Bytes;             // the rows' stream form, one after another
+  TSavedOrder Order;                  // one entry per row
+};
 
 // -- TPrintRptsTblRec ---------------------------------------------------------------------------
 
@@ -45,6 +65,7 @@ TPrintRptsTblRec::TPrintRptsTblRec() { SetMinVersion(kRecVersion); }
 TPrintRptsTblRec::~TPrintRptsTblRec() = default;
 
 void TPrintRptsTblRec::SaveToStream(TStream& stream) const {
+  LoadPendingRowsOf();
   TAdvStrRec::SaveToStream(stream);
   StreamWriteStr(stream, DocName);
   StreamWriteInt(stream, DocID);
@@ -86,9 +107,69 @@ void TPrintRptsTblRec::LoadFromStream(TStream& stream) {
   }
 }
 
+void TPrintRptsTblRec::LoadChildren(TStream& stream, int32_t count, TChildList& children) {
+  auto* memory = tRowsOnDemand && count > 0 ? dynamic_cast<TCustomMemoryStream*>(&stream) : nullptr;
+  if (!memory) {
+    TAdvStrRec::LoadChildren(stream, count, children);
+    return;
+  }
+  // One row read over and over for the order: no row made or freed per saved row.
+  auto pending = std::make_unique<TPendingRows>();
+  pending->Order.Reserve(static_cast<size_t>(std::min<int64_t>(count, memory->Remaining() / kMinRowBytes)));
+  const int64_t start = memory->Position();
+  auto row = std::make_unique<TPrintTreeTblRec>();
+  for (int32_t i = 0; i < count; ++i) {
+    // Every field the order takes is read from every stored version but FileName (above 301).
+    row->FileName.clear();
+    row->LoadFromStream(stream);
+    pending->Order.Add(*row);
+  }
+  const int64_t end = memory->Position();
+  const std::string_view bytes = memory->View().substr(static_cast<size_t>(start), static_cast<size_t>(end - start));
+  if (tRowsOnDemand->FSource.get() == memory) {
+    pending->Owner = tRowsOnDemand->FSource;
+    pending->Bytes = bytes;
+  } else {
+    auto copy = std::make_shared<const std::string>(bytes);
+    pending->Bytes = *copy;
+    pending->Owner = std::move(copy);
+  }
+  FPending = std::move(pending);
+}
+
+void TPrintRptsTblRec::LoadPendingRows() {
+  if (!FPending) return;
+  TPrintTreeRowBlocks blocks;
+  TReadOnlyMemoryStream stream(FPending->Bytes);
+  TChildList rows;
+  rows.reserve(FPending->Order.Count());
+  for (size_t i = 0; i < FPending->Order.Count(); ++i) {
+    auto row = NewChild();
+    row->LoadFromStream(stream);
+    rows.push_back(std::move(row));
+  }
+  for (auto& row : childs) rows.push_back(std::move(row));  // rows added since the read follow
+  childs.swap(rows);
+  FPending.reset();
+}
+
+void TPrintRptsTblRec::ReplaceRows(TChildList rows) {
+  FPending.reset();
+  for (auto& row : rows) row->SetOwner(this);
+  childs.swap(rows);
+}
+
+const TSavedOrder* TPrintRptsTblRec::PendingOrder() const noexcept { return FPending ? &FPending->Order : nullptr; }
+
+int32_t TPrintRptsTblRec::ShowRows() const {
+  LoadPendingRowsOf();
+  return TAdvStrRec::ShowRows();
+}
+
 void TPrintRptsTblRec::SwapContent(TDataPacket& fresh) noexcept {
   TAdvStrRec::SwapContent(fresh);
   auto& other = static_cast<TPrintRptsTblRec&>(fresh);
+  FPending.swap(other.FPending);
   std::swap(DocName, other.DocName);
   std::swap(DocID, other.DocID);
   RptRecs.swap(other.RptRecs);
@@ -98,7 +179,9 @@ void TPrintRptsTblRec::SwapContent(TDataPacket& fresh) noexcept {
 }
 
 void TPrintRptsTblRec::AssignFrom(const TDataPacket* source) {
+  if (ObjectAs<TStrRec>(source) && source != this) FPending.reset();  // the rows are replaced
   if (const auto* from = ObjectAs<TPrintRptsTblRec>(source); from && from != this) {
+    from->LoadPendingRowsOf();
     Doc = from->Doc;
     DocName = from->DocName;
     DocID = from->DocID;
@@ -115,6 +198,7 @@ void TPrintRptsTblRec::AssignFrom(const TDataPacket* source) {
 
 void TPrintRptsTblRec::Clear() {
   TAdvStrRec::Clear();
+  FPending.reset();
   DocName.clear();
   DocID = 0;
   RptRecs.clear();
@@ -125,6 +209,7 @@ void TPrintRptsTblRec::Clear() {
 }
 
 void TPrintRptsTblRec::XMLEnCode(platform::XmlNode element) const {
+  LoadPendingRowsOf();
   TAdvStrRec::XMLEnCode(element);
   XmlWriteStr(element, "DocName", DocName);
   XmlWriteInt(element, "DocID", DocID);
@@ -139,6 +224,7 @@ void TPrintRptsTblRec::XMLEnCode(platform::XmlNode element) const {
 
 void TPrintRptsTblRec::XMLDecode(platform::XmlNode element) {
   TAdvStrRec::XMLDecode(element);
+  FPending.reset();  // the rows were replaced
   XmlReadStr(element, "DocName", DocName);
   XmlReadInt(element, "DocID", DocID);
   std::vector<std::unique_ptr<TPrintTreeTblRec>> rows;
@@ -519,12 +605,8 @@ void TPrintRptsTbl::UpdateDefItemByNameEx(const std::string& UserDefName,
   }
   TStrRec::TChildList children;
   children.reserve(DefPrntRecs.size());
-  for (const TPrintTreeTblRec* source : DefPrntRecs) {
-    auto copy = CopyOf(*source);
-    copy->SetOwner(rec);
-    children.push_back(std::move(copy));
-  }
-  rec->childs.swap(children);
+  for (const TPrintTreeTblRec* source : DefPrntRecs) children.push_back(CopyOf(*source));
+  rec->ReplaceRows(std::move(children));
   SetChanged(true);
 }
 

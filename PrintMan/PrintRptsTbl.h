@@ -15,6 +15,7 @@
 #include "tables/records/AdvStrTbl.h"
 
 class TAllDoc;
+class TCustomMemoryStream;
 
 inline constexpr int32_t kTblPrintRptsTbl = 21012;
 // The report tree and the whole-set report tree of the batch print.
@@ -25,6 +26,25 @@ inline constexpr int32_t kMsgShowReports = 2030;
 inline constexpr int32_t kMsgReportTicked = 2031;
 // DocID of a row that combines the reports of all ticked document rows.
 inline constexpr int32_t kCombinedDocID = -2;
+
+// While one lives on a thread, the child rows of a TPrintRptsTblRec read from a memory stream
+// wait as their bytes and their saved order (TSavedOrder) and are read into rows on first use
+// (LoadPendingRows): opening the batch print needs only the order of a saved selection's tens of
+// thousands of rows, and then replaces them. Rows read from `source` keep a share of it
+// instead of a copy of their bytes (it must not change any more); others copy theirs. The
+// innermost scope counts.
+class TPrintRptsRowsOnDemand {
+public:
+  explicit TPrintRptsRowsOnDemand(std::shared_ptr<const TCustomMemoryStream> source = nullptr) noexcept;
+  ~TPrintRptsRowsOnDemand();
+  TPrintRptsRowsOnDemand(const TPrintRptsRowsOnDemand&) = delete;
+  TPrintRptsRowsOnDemand& operator=(const TPrintRptsRowsOnDemand&) = delete;
+
+private:
+  friend class TPrintRptsTblRec;
+  TPrintRptsRowsOnDemand* FOuter;
+  std::shared_ptr<const TCustomMemoryStream> FSource;
+};
 
 // One document or named selection with its report rows and settings. Stream form after the tree
 // row's (version 301): DocName, int32 DocID, RptRecs (int32 count, each report row), DocGUID,
@@ -54,6 +74,17 @@ public:
   bool EnableEdit(int32_t col) override;
   // A new child row is a report row.
   std::unique_ptr<TStrRec> NewChild() const override;
+  // Rows still waiting are read first.
+  int32_t ShowRows() const override;
+
+  // Child rows read while a TPrintRptsRowsOnDemand lived wait until this is called (childs is
+  // empty until then): reads them into childs. Nothing when none wait. Writing, copying and
+  // showing the record call it themselves; code that walks childs calls it first.
+  void LoadPendingRows();
+  // The saved order of the child rows still waiting; none when none wait.
+  const TSavedOrder* PendingOrder() const noexcept;
+  // Makes `rows` the child rows, owned by this record; rows still waiting are dropped.
+  void ReplaceRows(TChildList rows);
 
   // The setting of that name (empty when absent).
   std::string ReadAttrib(const std::string& name) const;
@@ -89,6 +120,17 @@ public:
 
 protected:
   void SwapContent(TDataPacket& fresh) noexcept override;
+  // Within a TPrintRptsRowsOnDemand and from a memory stream: the rows are read once for
+  // their saved order and kept as their bytes.
+  void LoadChildren(TStream& stream, int32_t count, TChildList& children) override;
+
+private:
+  struct TPendingRows;
+  // LoadPendingRows for the writers that see the record as const: the rows it reads are the
+  // record's own content, only in another form.
+  void LoadPendingRowsOf() const { const_cast<TPrintRptsTblRec*>(this)->LoadPendingRows(); }
+
+  std::unique_ptr<TPendingRows> FPending;
 };
 
 class TPrintRptsTbl : public TAdvStrtbl {

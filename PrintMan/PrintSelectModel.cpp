@@ -31,10 +31,11 @@ namespace {
 constexpr const char* kLogAction = "打印选择";
 
 // Lends the child rows of a record to a packet list for the calls that read lists, and gives
-// them back (in the same order, same objects) when it ends.
+// them back (in the same order, same objects) when it ends. Rows still waiting are read first.
 class TLentRows : public TNorDataList {
 public:
-  explicit TLentRows(TStrRec& owner) : FOwner(owner) {
+  explicit TLentRows(TPrintRptsTblRec& owner) : FOwner(owner) {
+    owner.LoadPendingRows();
     FList.reserve(owner.childs.size());
     for (auto& child : owner.childs) FList.push_back(std::move(child));
     owner.childs.clear();
@@ -181,12 +182,22 @@ void TPrintSelectModel::LoadDefaultSelection() {
   // A saved order still waiting comes from the rows about to be replaced.
   FormSavedWholeView();
   // Step 1: any failure leaves the table as it was.
+  // The saved whole-view order is read into rows only when they are asked for: opening
+  // rebuilds the whole view from the order alone.
   try {
     std::error_code ec;
-    if (!SelFileName.empty() && fs::exists(SelFileName, ec))
-      FDefRptsTbl->LoadFromAloneFile(SelFileName);
-    else
+    if (!SelFileName.empty() && fs::exists(SelFileName, ec)) {
+      // The file is read here, so that the rows waiting to be read keep a share of its bytes
+      // instead of a copy of theirs.
+      auto file = std::make_shared<TMemoryStream>();
+      file->LoadFromFile(SelFileName);
+      TPrintRptsRowsOnDemand onDemand(file);
+      TPacketSwitchGuard switches;
+      FDefRptsTbl->LoadFromStream(*file);
+    } else {
+      TPrintRptsRowsOnDemand onDemand;
       LoadFromContainer();
+    }
   } catch (const std::exception& e) {
     TLogUtils::Warn("", kLogAction, std::string("读取报表选择失败: ") + e.what());
   }
@@ -226,8 +237,9 @@ void TPrintSelectModel::FormSavedWholeView() {
   if (!FSavedViewPending) return;
   FSavedViewPending = false;
   if (FPrintTreeTblZt->FormCount() != FSavedViewFormCount) return;  // rebuilt since
-  if (const TPrintRptsTblRec* items = FDefRptsTbl->FindByName(kSelItemsRecName)) {
+  if (TPrintRptsTblRec* items = FDefRptsTbl->FindByName(kSelItemsRecName)) {
     // The whole view starts as the saved order; the documents are bound by GUID.
+    items->LoadPendingRows();
     FPrintTreeTblZt->recs()->ClearItems();
     for (const auto& child : items->childs)
       if (auto* row = ObjectAs<TPrintTreeTblRec>(child.get())) FPrintTreeTblZt->recs()->AddItem(CopyRow(*row));
@@ -235,6 +247,13 @@ void TPrintSelectModel::FormSavedWholeView() {
     FPrintTreeTblZt->InitZtViewDocOfRecs(FAllDoc);
   }
   FPrintTreeTblZt->FormView();
+}
+
+TPrintRptsTbl& TPrintSelectModel::DefRpts() {
+  FormSavedWholeView();
+  for (int32_t i = 0; i < FDefRptsTbl->RecCount(); ++i)
+    if (TPrintRptsTblRec* rec = FDefRptsTbl->Row(i)) rec->LoadPendingRows();
+  return *FDefRptsTbl;
 }
 
 void TPrintSelectModel::ReloadDefaultSelection() {
@@ -262,21 +281,25 @@ TPrintRptsTblRec& TPrintSelectModel::StoreRecord(const std::string& name, const 
   TStrRec::TChildList children;
   children.reserve(static_cast<size_t>(rows.Count()));
   for (TDataPacket* item : rows)
-    if (const auto* row = ObjectAs<TPrintTreeTblRec>(item)) {
-      auto copy = CopyRow(*row);
-      copy->SetOwner(rec);
-      children.push_back(std::move(copy));
-    }
-  rec->childs.swap(children);
+    if (const auto* row = ObjectAs<TPrintTreeTblRec>(item)) children.push_back(CopyRow(*row));
+  rec->ReplaceRows(std::move(children));
   return *rec;
 }
 
+void TPrintSelectModel::FormAllPrintsInSavedOrder() {
+  TPrintRptsTblRec* items = FDefRptsTbl->FindByName(kSelItemsRecName);
+  if (const TSavedOrder* order = items ? items->PendingOrder() : nullptr) {
+    FPrintTreeTblZt->FormAllPrints(FPrintTreeTbl->recs(), FPrintRptsTbl->recs(), *order);
+    return;
+  }
+  std::unique_ptr<TLentRows> saved;
+  if (items) saved = std::make_unique<TLentRows>(*items);
+  FPrintTreeTblZt->FormAllPrints(FPrintTreeTbl->recs(), FPrintRptsTbl->recs(), saved.get());
+}
+
 void TPrintSelectModel::StoreSelection() {
-  const TPrintRptsTblRec* items = FDefRptsTbl->FindByName(kSelItemsRecName);
   if (!FWholeViewTab) {
-    std::unique_ptr<TLentRows> saved;
-    if (items) saved = std::make_unique<TLentRows>(*const_cast<TPrintRptsTblRec*>(items));
-    FPrintTreeTblZt->FormAllPrints(FPrintTreeTbl->recs(), FPrintRptsTbl->recs(), saved.get());
+    FormAllPrintsInSavedOrder();
   } else {
     FormSavedWholeView();
   }
@@ -322,11 +345,7 @@ void TPrintSelectModel::PageChange(bool wholeViewTab) {
 }
 
 void TPrintSelectModel::RebuildWholeView() {
-  {
-    std::unique_ptr<TLentRows> saved;
-    if (TPrintRptsTblRec* items = FDefRptsTbl->FindByName(kSelItemsRecName)) saved = std::make_unique<TLentRows>(*items);
-    FPrintTreeTblZt->FormAllPrints(FPrintTreeTbl->recs(), FPrintRptsTbl->recs(), saved.get());
-  }
+  FormAllPrintsInSavedOrder();
   FPrintTreeTblZt->FormView();
 }
 

@@ -98,10 +98,7 @@ public:
     FormSavedWholeView();
     return *FPrintTreeTblZt;
   }
-  TPrintRptsTbl& DefRpts() {
-    FormSavedWholeView();
-    return *FDefRptsTbl;
-  }
+  TPrintRptsTbl& DefRpts();
   TPrintRptsTbl& UserRpts() noexcept { return *FUserRptsTbl; }
 
   // Set up for the document: the project set, the group list and selection tree of its first
@@ -172,6 +169,9 @@ private:
   // order ("工程选中_各分项"); the rows are copied when the whole view is first read, and not
   // at all when a rebuild replaces them first (opening the dialog rebuilds it at once).
   void FormSavedWholeView();
+  // The whole view rebuilt with the saved order ("工程选中_各分项"), from its compact form while
+  // its rows wait to be read.
+  void FormAllPrintsInSavedOrder();
 
   std::unique_ptr<TDoc> FUnionDoc;
   TPrintRptsTbl* FPrintRptsTbl = nullptr;

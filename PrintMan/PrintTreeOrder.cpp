@@ -3,6 +3,7 @@
 // repeated in every unit project, and check states copied between unit projects.
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
@@ -109,6 +110,31 @@ void TPrintTreeTbl::AddSelPrintTblToGCEx(TDoc* refDoc, int32_t startLevel,
 
 void TPrintTreeTbl::FormAllPrints(const TDataList* printRecs, const TDataList* docRecs, const TDataList* preDefRecs) {
   TBusyCursor busy;
+  BuildAllPrints(printRecs, docRecs);
+  if (preDefRecs)
+    ApplyPreviousOrder(static_cast<size_t>(preDefRecs->Count()),
+                       [preDefRecs](size_t i) -> std::optional<TSavedOrder::TRow> {
+                         const auto* saved = ObjectAs<TPrintTreeTblRec>(preDefRecs->GetItem(static_cast<int32_t>(i)));
+                         if (!saved) return std::nullopt;
+                         return TSavedOrder::RowOf(*saved);
+                       });
+  FinishAllPrints();
+}
+
+void TPrintTreeTbl::FormAllPrints(const TDataList* printRecs, const TDataList* docRecs, const TSavedOrder& previous) {
+  TBusyCursor busy;
+  BuildAllPrints(printRecs, docRecs);
+  ApplyPreviousOrder(previous.Count(),
+                     [&previous](size_t i) -> std::optional<TSavedOrder::TRow> { return previous.Row(i); });
+  FinishAllPrints();
+}
+
+void TPrintTreeTbl::FinishAllPrints() {
+  Renumber();
+  GetSelectCnt();
+}
+
+void TPrintTreeTbl::BuildAllPrints(const TDataList* printRecs, const TDataList* docRecs) {
   ++FFormCount;
   List().ClearItems();
   std::vector<printtree::TDocRow> docs;
@@ -148,9 +174,6 @@ void TPrintTreeTbl::FormAllPrints(const TDataList* printRecs, const TDataList* d
       }
     }
   }
-  if (preDefRecs) ApplyPreviousOrder(*preDefRecs);
-  Renumber();
-  GetSelectCnt();
 }
 
 // The rows form a linked list while the previous order is applied, so each move costs O(1)
@@ -159,9 +182,10 @@ void TPrintTreeTbl::FormAllPrints(const TDataList* printRecs, const TDataList* d
 // to "position": a saved report row goes to the index after the last row placed (or the
 // index after that when the saved rows between are missing); a saved document row becomes
 // the new place.
-void TPrintTreeTbl::ApplyPreviousOrder(const TDataList& preDefRecs) {
+template <class TSavedRowAt>
+void TPrintTreeTbl::ApplyPreviousOrder(size_t count, TSavedRowAt savedRow) {
   const int32_t n = RecCount();
-  if (n == 0 || preDefRecs.Count() == 0) return;
+  if (n == 0 || count == 0) return;
   std::vector<int32_t> next(n), prev(n);
   std::vector<uint64_t> label(n);
   constexpr uint64_t kGap = uint64_t{1} << 32;
@@ -229,7 +253,7 @@ void TPrintTreeTbl::ApplyPreviousOrder(const TDataList& preDefRecs) {
   };
   std::string lastGuid;
   uint64_t lastGuidHash = mix(1469598103934665603ull, lastGuid, false);
-  auto keyOf = [&](const TPrintTreeTblRec& rec) {
+  auto keyOf = [&](const TSavedOrder::TRow& rec) {
     if (rec.DocGUID != lastGuid) {
       lastGuid = rec.DocGUID;
       lastGuidHash = mix(1469598103934665603ull, lastGuid, false);
@@ -245,12 +269,12 @@ void TPrintTreeTbl::ApplyPreviousOrder(const TDataList& preDefRecs) {
     plain[i] = RecByIndex(i);
     rows[i] = ObjectAs<TPrintTreeTblRec>(plain[i]);
     if (!rows[i]) continue;
-    const uint64_t key = keyOf(*rows[i]);
+    const uint64_t key = keyOf(TSavedOrder::RowOf(*rows[i]));
     size_t at = key & (tableSize - 1);
     while (table[at].first != 0 && table[at].first != key) at = (at + 1) & (tableSize - 1);
     if (table[at].first == 0) table[at] = {key, i};  // the first row of a key wins
   }
-  auto findRow = [&](const TPrintTreeTblRec& saved) -> int32_t {
+  auto findRow = [&](const TSavedOrder::TRow& saved) -> int32_t {
     const uint64_t key = keyOf(saved);
     size_t at = key & (tableSize - 1);
     while (table[at].first != 0 && table[at].first != key) at = (at + 1) & (tableSize - 1);
@@ -265,14 +289,13 @@ void TPrintTreeTbl::ApplyPreviousOrder(const TDataList& preDefRecs) {
 
   int32_t anchor = head;  // the row at "position"
   int32_t offset = 0;     // "position" lies this many rows after the anchor
-  for (TDataPacket* item : preDefRecs) {
-    const auto* saved = ObjectAs<TPrintTreeTblRec>(item);
+  for (size_t s = 0; s < count; ++s) {
+    const std::optional<TSavedOrder::TRow> saved = savedRow(s);
     if (!saved) continue;
     const int32_t f = findRow(*saved);
     if (f >= 0) rows[f]->CheckBox = saved->CheckBox;  // indexed rows are tree rows
     if (NeedReSort) continue;
-    const bool savedReport = saved->rtype == dtData && (!saved->RefTable.empty() || !saved->FileName.empty());
-    if (!savedReport) {
+    if (!saved->Report) {
       if (f >= 0) {
         anchor = f;
         offset = 0;

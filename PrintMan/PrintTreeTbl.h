@@ -118,6 +118,8 @@ public:
   // Rebuilds the whole view from the catalogue rows, the document rows (TPrintRptsTblRec) and
   // a previous order.
   void FormAllPrints(const TDataList* printRecs, const TDataList* docRecs, const TDataList* preDefRecs);
+  // The same with the previous order in compact form.
+  void FormAllPrints(const TDataList* printRecs, const TDataList* docRecs, const TSavedOrder& previous);
   // Counts the FormAllPrints calls, so a holder of rows meant for the whole view sees that it
   // was rebuilt since.
   uint64_t FormCount() const noexcept { return FFormCount; }
@@ -214,8 +216,15 @@ private:
   void NewCategory();
   void AddToGroup(const std::string& groupName, bool checkedOfSelectedGroup);
   void DeleteUserRow();
-  // Applies a previous order to the built whole view (one pass over a linked list).
-  void ApplyPreviousOrder(const TDataList& preDefRecs);
+  // The whole view built from the catalogue rows and the document rows, in catalogue order.
+  void BuildAllPrints(const TDataList* printRecs, const TDataList* docRecs);
+  // Applies a previous order to the built whole view (one pass over a linked list):
+  // savedRow(i) for i below count answers the saved row i as a TSavedOrder::TRow, or none for
+  // an entry that is no report-tree row.
+  template <class TSavedRowAt>
+  void ApplyPreviousOrder(size_t count, TSavedRowAt savedRow);
+  // Row numbers and selection counts after a build.
+  void FinishAllPrints();
   // The area of a tree cell that a click does not select: indentation, image and check box.
   int32_t TreeHitWidth(const TPrintTreeTblRec* rec) const;
 

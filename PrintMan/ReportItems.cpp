@@ -191,6 +191,40 @@ TReportDataType TPrintTreeTblRec::ReportDataType() const {
   return rptNone;
 }
 
+// -- TSavedOrder ---------------------------------------------------------------------------------
+
+TSavedOrder::TRow TSavedOrder::RowOf(const TPrintTreeTblRec& rec) {
+  return TRow{rec.DocGUID, rec.ReportName, rec.PrintDef, rec.CheckBox,
+              rec.rtype == dtData && (!rec.RefTable.empty() || !rec.FileName.empty())};
+}
+
+void TSavedOrder::Reserve(size_t rows) { FRows.reserve(rows); }
+
+TSavedOrder::TText TSavedOrder::Keep(std::string_view text) {
+  if (FText.size() + text.size() > UINT32_MAX) throw EReadError("报表顺序过大");
+  TText kept{static_cast<uint32_t>(FText.size()), static_cast<uint32_t>(text.size())};
+  FText.append(text);
+  return kept;
+}
+
+void TSavedOrder::Add(const TPrintTreeTblRec& rec) {
+  const TRow row = RowOf(rec);
+  TEntry entry;
+  // The rows of one document follow each other: its GUID is kept once.
+  if (!FRows.empty() && Text(FRows.back().DocGUID) == row.DocGUID) entry.DocGUID = FRows.back().DocGUID;
+  else entry.DocGUID = Keep(row.DocGUID);
+  entry.ReportName = Keep(row.ReportName);
+  entry.PrintDef = Keep(row.PrintDef);
+  entry.CheckBox = row.CheckBox;
+  entry.Report = row.Report;
+  FRows.push_back(entry);
+}
+
+TSavedOrder::TRow TSavedOrder::Row(size_t i) const {
+  const TEntry& entry = FRows[i];
+  return TRow{Text(entry.DocGUID), Text(entry.ReportName), Text(entry.PrintDef), entry.CheckBox, entry.Report};
+}
+
 // -- TReportItem --------------------------------------------------------------------------------
 
 void TReportItem::SaveToStream(TStream& stream) const {

@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/core/records/DataList.h"
 #include "base/core/records/RecordFields.h"
@@ -162,6 +163,44 @@ private:
   TPrintTreeRowBlocks* FOuter;
   TBlock* FBlock = nullptr;
   uint32_t FNextCapacity;
+};
+
+// A saved output order as the whole view applies it, without the rows: per saved row its
+// document GUID, report name and print definition (what the view finds its rows by), its tick
+// and whether it is a report row. The texts lie back to back in one block.
+class TSavedOrder {
+public:
+  struct TRow {
+    std::string_view DocGUID;
+    std::string_view ReportName;
+    std::string_view PrintDef;
+    bool CheckBox = false;
+    bool Report = false;  // a data row with a source table or a file
+  };
+  // The same view of a row (valid while the row is).
+  static TRow RowOf(const TPrintTreeTblRec& rec);
+
+  void Reserve(size_t rows);
+  void Add(const TPrintTreeTblRec& rec);
+  size_t Count() const noexcept { return FRows.size(); }
+  // Valid until the next Add.
+  TRow Row(size_t i) const;
+
+private:
+  struct TText {
+    uint32_t At = 0;
+    uint32_t Size = 0;
+  };
+  struct TEntry {
+    TText DocGUID, ReportName, PrintDef;
+    bool CheckBox = false;
+    bool Report = false;
+  };
+  TText Keep(std::string_view text);
+  std::string_view Text(TText text) const { return std::string_view(FText).substr(text.At, text.Size); }
+
+  std::string FText;
+  std::vector<TEntry> FRows;
 };
 
 // The top and bottom lines a batch print applies to all its reports. A text the batch leaves

@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "ReportTestSupport.h"
+#include "base/core/streams/ForwardReadStream.h"
 #include "base/core/streams/MemoryStreams.h"
 #include "doc/Doc.h"
 #include "doc/Project.h"
@@ -175,6 +178,189 @@ TEST(PrintRptsTblRec, Version300StreamHasNoSettings) {
   EXPECT_EQ(rec.DocGUID, "{OLD}");
   EXPECT_TRUE(rec.Attribs.empty());
   EXPECT_EQ(in.Position(), static_cast<int64_t>(s.View().size()));
+}
+
+// A row written as a version 301 report row: no FileName and no RootDir follow PrintDefEx.
+void WriteVersion301Row(TStream& s, const char* name, const char* refTable) {
+  StreamWriteInt(s, 301);
+  StreamWriteInt(s, 0);  // packed ID and status
+  StreamWriteByte(s, 0);
+  StreamWriteByte(s, dtData);
+  StreamWriteInt(s, 1);
+  StreamWriteWord(s, 1);
+  for (int i = 0; i < 3; ++i) StreamWriteWord(s, 0);
+  StreamWriteInt(s, 0);  // children
+  StreamWriteInt(s, -1);
+  StreamWriteBool(s, false);
+  StreamWriteStr(s, name);
+  StreamWriteStr(s, std::string("f") + name);
+  StreamWriteStr(s, refTable);
+  StreamWriteBool(s, false);
+  StreamWriteInt(s, 1);
+  StreamWriteBool(s, true);
+  StreamWriteBool(s, false);
+  StreamWriteStr(s, "{OLD}");
+  StreamWriteBool(s, false);
+  StreamWriteStr(s, "");  // PrintDefEx
+}
+
+// The stream form of a selection row whose report rows are of every kind the whole view tells
+// apart: a document row, report rows with a source table or only a file, a row with a sub-row,
+// and version 301 rows (without FileName) after a row with a file.
+std::string SelectionRowBytes() {
+  auto rec = SampleRow();
+  rec->childs.clear();
+  auto add = [&](const char* name, TDataType kind, const char* table, const char* file, bool ticked) {
+    auto* child = static_cast<TPrintTreeTblRec*>(rec->AddChild(rec->NewChild()));
+    child->ReportName = name;
+    child->PrintDef = std::string("f") + name;
+    child->RefTable = table;
+    child->FileName = file;
+    child->rtype = kind;
+    child->CheckBox = ticked;
+    child->DocGUID = "{D1}";
+    child->RootDir = "/报表/";
+    return child;
+  };
+  add("单位1", dtTotal, "", "", false);
+  add("封面", dtData, "T1", "", true);
+  add("模板表", dtData, "", "a.pRpt", false);
+  add("分部", dtData, "T2", "", true)->AddChild(rec->NewChild());
+  add("附表", dtData, "", "b.uRpt", true);
+  // Written by hand up to the children, which the record writes with two old rows at the end.
+  TMemoryStream full;
+  rec->SaveToStream(full);
+  TMemoryStream head;
+  static_cast<TStrRec&>(*rec).TStrRec::SaveToStream(head);
+  const std::string_view all = full.View();
+  const std::string_view rows = head.View();
+  TMemoryStream s;
+  // The packet and row header with the count raised by the two old rows.
+  size_t countAt = 0;
+  {
+    TMemoryStream bare;
+    auto empty = SampleRow();
+    empty->childs.clear();
+    empty->TStrRec::SaveToStream(bare);
+    countAt = bare.View().size() - sizeof(int32_t);
+  }
+  s.WriteBuffer(rows.data(), countAt);
+  StreamWriteInt(s, static_cast<int32_t>(rec->childs.size()) + 2);
+  s.WriteBuffer(rows.data() + countAt + sizeof(int32_t), rows.size() - countAt - sizeof(int32_t));
+  WriteVersion301Row(s, "旧表", "");
+  WriteVersion301Row(s, "旧数据表", "T3");
+  s.WriteBuffer(all.data() + rows.size(), all.size() - rows.size());
+  return std::string(s.View());
+}
+
+std::unique_ptr<TPrintRptsTblRec> ReadRow(std::string_view bytes, bool onDemand) {
+  std::optional<TPrintRptsRowsOnDemand> scope;
+  if (onDemand) scope.emplace();
+  auto rec = std::make_unique<TPrintRptsTblRec>();
+  TReadOnlyMemoryStream in(bytes);
+  rec->LoadFromStream(in);
+  EXPECT_EQ(in.Position(), static_cast<int64_t>(bytes.size()));
+  return rec;
+}
+
+std::string BytesOf(const TDataPacket& rec) {
+  TMemoryStream s;
+  rec.SaveToStream(s);
+  return std::string(s.View());
+}
+
+TEST(PrintRptsTblRec, ReportRowsReadOnDemand) {
+  const std::string bytes = SelectionRowBytes();
+  const auto eager = ReadRow(bytes, false);
+  ASSERT_EQ(eager->childs.size(), 7u);
+  EXPECT_EQ(eager->PendingOrder(), nullptr);
+  const std::string eagerBytes = BytesOf(*eager);
+  EXPECT_EQ(BytesOf(*ReadRow(eagerBytes, false)), eagerBytes);
+
+  // The order keeps what the whole view matches and moves by, row for row.
+  const auto lazy = ReadRow(bytes, true);
+  EXPECT_TRUE(lazy->childs.empty());
+  ASSERT_NE(lazy->PendingOrder(), nullptr);
+  const TSavedOrder& order = *lazy->PendingOrder();
+  ASSERT_EQ(order.Count(), eager->childs.size());
+  std::string reports;
+  for (size_t i = 0; i < order.Count(); ++i) {
+    const TSavedOrder::TRow want = TSavedOrder::RowOf(static_cast<const TPrintTreeTblRec&>(*eager->childs[i]));
+    const TSavedOrder::TRow got = order.Row(i);
+    EXPECT_EQ(got.DocGUID, want.DocGUID) << i;
+    EXPECT_EQ(got.ReportName, want.ReportName) << i;
+    EXPECT_EQ(got.PrintDef, want.PrintDef) << i;
+    EXPECT_EQ(got.CheckBox, want.CheckBox) << i;
+    reports += got.Report ? '1' : '0';
+  }
+  EXPECT_EQ(reports, "0111101");  // the old row without a table has no file either
+  EXPECT_EQ(lazy->DocName, eager->DocName);
+  EXPECT_EQ(lazy->Attribs, eager->Attribs);
+
+  // Writing, copying and XML read the rows first; so does asking for them.
+  EXPECT_EQ(BytesOf(*ReadRow(bytes, true)), eagerBytes);
+  EXPECT_EQ(ReadRow(bytes, true)->XMLText(), eager->XMLText());
+  TPrintRptsTblRec copy;
+  copy.AssignFrom(lazy.get());
+  EXPECT_EQ(BytesOf(copy), eagerBytes);
+  EXPECT_EQ(lazy->PendingOrder(), nullptr);
+  const auto asked = ReadRow(bytes, true);
+  asked->LoadPendingRows();
+  ASSERT_EQ(asked->childs.size(), 7u);
+  EXPECT_EQ(asked->childs[3]->Owner(), asked.get());
+  EXPECT_EQ(asked->childs[3]->childs.size(), 1u);
+  EXPECT_EQ(BytesOf(*asked), eagerBytes);
+
+  // Replaced rows wait no more: rows set, a copy over them, a clear.
+  const auto set = ReadRow(bytes, true);
+  TStrRec::TChildList one;
+  one.push_back(std::make_unique<TPrintTreeTblRec>());
+  set->ReplaceRows(std::move(one));
+  EXPECT_EQ(set->PendingOrder(), nullptr);
+  ASSERT_EQ(set->childs.size(), 1u);
+  EXPECT_EQ(set->childs[0]->Owner(), set.get());
+  const auto replaced = ReadRow(bytes, true);
+  replaced->AssignFrom(SampleRow().get());
+  EXPECT_EQ(replaced->PendingOrder(), nullptr);
+  EXPECT_EQ(replaced->childs.size(), 1u);
+  const auto cleared = ReadRow(bytes, true);
+  cleared->Clear();
+  EXPECT_EQ(cleared->PendingOrder(), nullptr);
+  EXPECT_TRUE(cleared->childs.empty());
+
+  // A short stream leaves the row with its waiting rows as it was.
+  const auto kept = ReadRow(bytes, true);
+  {
+    TPrintRptsRowsOnDemand scope;
+    for (size_t n = 0; n < bytes.size(); n += 97) {
+      TReadOnlyMemoryStream cut(std::string_view(bytes).substr(0, n));
+      EXPECT_ANY_THROW(kept->LoadFromStream(cut)) << n;
+      ASSERT_NE(kept->PendingOrder(), nullptr) << n;
+    }
+  }
+  EXPECT_EQ(BytesOf(*kept), eagerBytes);
+
+  // Rows read from the scope's source keep a share of it rather than a copy.
+  auto file = std::make_shared<TMemoryStream>();
+  file->WriteBuffer(bytes.data(), bytes.size());
+  file->SetPosition(0);
+  TPrintRptsTblRec shared;
+  {
+    TPrintRptsRowsOnDemand scope(file);
+    shared.LoadFromStream(*file);
+  }
+  EXPECT_EQ(file.use_count(), 2);
+  file.reset();
+  EXPECT_EQ(BytesOf(shared), eagerBytes);
+
+  // A stream whose bytes are not all at hand gives the rows at once.
+  TReadOnlyMemoryStream source(bytes);
+  TForwardReadStream forward(source);
+  TPrintRptsRowsOnDemand scope;
+  TPrintRptsTblRec direct;
+  direct.LoadFromStream(forward);
+  EXPECT_EQ(direct.PendingOrder(), nullptr);
+  EXPECT_EQ(BytesOf(direct), eagerBytes);
 }
 
 TEST(PrintRptsTblRec, ReportRowLookups) {

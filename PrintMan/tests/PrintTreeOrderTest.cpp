@@ -125,17 +125,28 @@ TEST_F(PrintTreeOrderTest, PreviousOrderIsAppliedUnlessResorting) {
   gone->ReportName = "旧报表";
   keep(Find("单位4", "R3"));
 
-  Tree.FormAllPrints(&Catalogue, &DocRows, &saved);
-  EXPECT_EQ(View(),
-            "0汇总表格 2建设项目 3H1 "
-            "1建设项目 2单项1 3X1 3单位1 4R3 4R1 4R2- 3单位2 4R1 4R2 4R3 "
-            "2单项2 3X1 3单位3 4R1 4R2 4R3 3单位4 4R1 4R3 4R2 ");
+  // The same order as rows and in compact form.
+  TSavedOrder compact;
+  for (TDataPacket* item : saved) compact.Add(static_cast<const TPrintTreeTblRec&>(*item));
+  for (bool asRows : {true, false}) {
+    SCOPED_TRACE(asRows ? "rows" : "compact");
+    auto apply = [&] {
+      if (asRows) Tree.FormAllPrints(&Catalogue, &DocRows, &saved);
+      else Tree.FormAllPrints(&Catalogue, &DocRows, compact);
+    };
+    Tree.NeedReSort = false;
+    apply();
+    EXPECT_EQ(View(),
+              "0汇总表格 2建设项目 3H1 "
+              "1建设项目 2单项1 3X1 3单位1 4R3 4R1 4R2- 3单位2 4R1 4R2 4R3 "
+              "2单项2 3X1 3单位3 4R1 4R2 4R3 3单位4 4R1 4R3 4R2 ");
 
-  Tree.NeedReSort = true;
-  Tree.FormAllPrints(&Catalogue, &DocRows, &saved);
-  std::string expected = kBuilt;
-  expected.replace(expected.find("4R2 4R3 3单位2"), 3, "4R2-");
-  EXPECT_EQ(View(), expected);
+    Tree.NeedReSort = true;
+    apply();
+    std::string expected = kBuilt;
+    expected.replace(expected.find("4R2 4R3 3单位2"), 3, "4R2-");
+    EXPECT_EQ(View(), expected);
+  }
 }
 
 TEST_F(PrintTreeOrderTest, MovesWithAndWithoutSynchronisation) {

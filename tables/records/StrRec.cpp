@@ -125,15 +125,8 @@ void TStrRec::LoadFromStream(TStream& stream) {
   StreamReadInt(stream, count);
   CheckDeep(dp);
   if (count < 0) throw EReadError("子记录数错误: " + std::to_string(count));
-  // A forged count ends at the stream's end: every child consumes bytes.
   TChildList children;
-  children.reserve(static_cast<size_t>(std::min(count, 4096)));
-  for (int32_t i = 0; i < count; ++i) {
-    auto child = NewChild();
-    child->LoadFromStream(stream);
-    child->FOwner = this;  // while the child is at hand, not in a second pass over them all
-    children.push_back(std::move(child));
-  }
+  LoadChildren(stream, count, children);
   TDataPacket::SwapContent(head);
   status = static_cast<TDataShow>(st);
   rtype = static_cast<TDataType>(kind);
@@ -142,6 +135,17 @@ void TStrRec::LoadFromStream(TStream& stream) {
   HideCnt = static_cast<int16_t>(hide);
   FBackColor = static_cast<TColor>(uint32_t{ColorHalf(colorHigh)} * 65536u + ColorHalf(colorLow));
   childs.swap(children);
+}
+
+void TStrRec::LoadChildren(TStream& stream, int32_t count, TChildList& children) {
+  // A forged count ends at the stream's end: every child consumes bytes.
+  children.reserve(static_cast<size_t>(std::min(count, 4096)));
+  for (int32_t i = 0; i < count; ++i) {
+    auto child = NewChild();
+    child->LoadFromStream(stream);
+    child->FOwner = this;  // while the child is at hand, not in a second pass over them all
+    children.push_back(std::move(child));
+  }
 }
 
 void TStrRec::AssignFrom(const TDataPacket* source) {

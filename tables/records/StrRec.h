@@ -106,6 +106,10 @@ public:
 
 protected:
   void SwapContent(TDataPacket& fresh) noexcept override;
+  // Reads the `count` children that follow in the stream into `children` (LoadFromStream calls
+  // it between the row fields and the fields after them): here one NewChild each, read and
+  // owned by this record. A record may keep its children in another form instead.
+  virtual void LoadChildren(TStream& stream, int32_t count, TChildList& children);
 
 private:
   void ReadRecord(TStream& stream, int nesting);
