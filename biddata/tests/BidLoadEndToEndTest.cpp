@@ -10,6 +10,7 @@
 #include "testsupport/RecordingUiServices.h"
 #include "testsupport/TestBindings.h"
 #include "testsupport/TestFolders.h"
+#include "base/core/settings/SettingsFuncs.h"
 #include "doc/Doc.h"
 #include "doc/DocModule.h"
 #include "doc/ObjManager.h"
@@ -82,6 +83,41 @@ TEST_F(BidLoadEndToEnd, UnmountedDocumentComesBackWhole) {
   auto& clInfo = Page<TClInfoFrame>(unit, "Q_CLB");
   ASSERT_EQ(clInfo.Clb()->RecCount(), 1);
   EXPECT_EQ(clInfo.Clb()->RecByIndex(0)->childs.size(), 1u);
+}
+
+// Memory relief during a load (the process over its limit at every step) unloads each finished
+// document while the next one is read; the load waits for it, so every document but the last is
+// unloaded when Load returns, and each one mounts again to what a load without relief gives.
+TEST_F(BidLoadEndToEnd, RelievedLoadGivesTheSameDocuments) {
+  struct TCase {
+    const char* name;
+    bool large;
+  };
+  for (const TCase& c : {TCase{"fixture", false}, TCase{"five units", true}}) {
+    SCOPED_TRACE(c.name);
+    std::string path = Dir / "bid.ZWQ";
+    if (c.large) bid_fixture::BuildLargeBidFile(path, 1 << 20, 5, true);
+    else bid_fixture::WriteFile(path, bid_fixture::BuildBidFile());
+    auto load = [&](int64_t workingSetKB, TSjDoc& set) {
+      Bindings().Bind<BWorkingSetProbe>([workingSetKB] { return workingSetKB; });
+      TBidLoader loader;
+      EXPECT_TRUE(loader.Load(path, set, false)) << ::testing::PrintToString(loader.Notes());
+      Bindings().Unbind<BWorkingSetProbe>();
+    };
+    TSjDoc plain;
+    TSjDoc relieved;
+    load(1, plain);
+    load(int64_t{4} << 20, relieved);
+    ASSERT_EQ(relieved.Count(), plain.Count());
+    ASSERT_GE(relieved.Count(), 3);
+    for (int32_t i = 0; i < relieved.Count(); ++i) {
+      TDoc& doc = *relieved.DocByIndex(i);
+      EXPECT_TRUE(plain.DocByIndex(i)->LoadedTables()) << i;
+      EXPECT_EQ(doc.LoadedTables(), i == relieved.Count() - 1) << i;
+      EXPECT_EQ(doc.XMLText(), plain.DocByIndex(i)->XMLText()) << i;
+      EXPECT_TRUE(doc.LoadedTables()) << i;
+    }
+  }
 }
 
 // Entry names in code page 936 and "Project" in GB2312, or both in UTF-8.
