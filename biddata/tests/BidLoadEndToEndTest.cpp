@@ -11,6 +11,7 @@
 #include "testsupport/TestBindings.h"
 #include "testsupport/TestFolders.h"
 #include "base/core/settings/SettingsFuncs.h"
+#include "base/core/streams/MemoryStreams.h"
 #include "doc/Doc.h"
 #include "doc/DocModule.h"
 #include "doc/ObjManager.h"
@@ -25,6 +26,7 @@
 #include "biddata/tables/GenFyb.h"
 #include "biddata/tables/QdXmmxb.h"
 #include "biddata/frames/ZhdjjsbFrame.h"
+#include "platform/CodePage.h"
 
 namespace {
 
@@ -87,11 +89,21 @@ TEST_F(BidLoadEndToEnd, UnmountedDocumentComesBackWhole) {
 
 // Memory relief during a load (the process over its limit at every step) unloads each finished
 // document while the next one is read; the load waits for it, so every document but the last is
-// unloaded when Load returns, and each one mounts again to what a load without relief gives.
+// unloaded when Load returns, and each one mounts again to pages whose stream forms are those of
+// a load without relief, bill rows included.
 TEST_F(BidLoadEndToEnd, RelievedLoadGivesTheSameDocuments) {
   struct TCase {
     const char* name;
     bool large;
+  };
+  auto streamOf = [](TDoc& doc) {
+    std::string bytes;
+    for (int32_t p = 0; p < doc.TableCount(); ++p) {
+      TMemoryStream s;
+      doc.GetTable(p)->SaveToStream(s);
+      bytes += s.View();
+    }
+    return bytes;
   };
   for (const TCase& c : {TCase{"fixture", false}, TCase{"five units", true}}) {
     SCOPED_TRACE(c.name);
@@ -114,8 +126,11 @@ TEST_F(BidLoadEndToEnd, RelievedLoadGivesTheSameDocuments) {
       TDoc& doc = *relieved.DocByIndex(i);
       EXPECT_TRUE(plain.DocByIndex(i)->LoadedTables()) << i;
       EXPECT_EQ(doc.LoadedTables(), i == relieved.Count() - 1) << i;
-      EXPECT_EQ(doc.XMLText(), plain.DocByIndex(i)->XMLText()) << i;
+      const std::string back = streamOf(doc);
       EXPECT_TRUE(doc.LoadedTables()) << i;
+      EXPECT_TRUE(back == streamOf(*plain.DocByIndex(i))) << i;
+      // The first unit's bill, features included, is in what was compared.
+      if (i == 2) EXPECT_NE(back.find(platform::Utf8ToCp936("土壤类别：三类土")), std::string::npos);
     }
   }
 }
