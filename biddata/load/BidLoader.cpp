@@ -9,6 +9,7 @@
 #include <fstream>
 #include <mutex>
 #include <new>
+#include <system_error>
 
 #include "base/core/services/UiServices.h"
 #include "base/core/settings/SettingsFuncs.h"
@@ -607,11 +608,13 @@ void TBidLoader::HandleDoc(XmlNode element, TNodeSetRec& entry) {
   }
   bool unit = name == kUnitNode;
   if (unit) {
+    AwaitRelief();
     if (FCurDoc) FinishLoadedDoc(FCurDoc);
     UnMountOtherDocs(GetActiveChildDoc(), nullptr);
   }
   if (templateMissing()) return;
   if (!unit) {
+    AwaitRelief();
     if (FCurDoc) FinishLoadedDoc(FCurDoc);
     UnMountOtherDocs(GetActiveChildDoc(), nullptr);
   }
@@ -975,8 +978,22 @@ void TBidLoader::UnMountOtherDocs(TDoc* keep, TDoc* keep2) { Relieve(OtherDocsTo
 void TBidLoader::Relieve(std::vector<TDoc*> docs) {
   if (docs.empty()) return;
   for (TDoc* d : docs) d->UniqIDStr();
-  if (!FUnmounter) FUnmounter = std::make_unique<TDocUnmounter>();
+  if (!FUnmounter) {
+    try {
+      FUnmounter = std::make_unique<TDocUnmounter>();
+    } catch (const std::system_error&) {
+      // No thread to be had: the documents are unloaded here and now.
+      for (TDoc* d : docs) d->UnMountData();
+      return;
+    }
+  }
   FUnmounter->Unmount(docs);
+}
+
+// What the previous document boundary handed over is unloaded before the next one hands over
+// more: at most one boundary's documents wait for their memory copies while the load goes on.
+void TBidLoader::AwaitRelief() {
+  if (FUnmounter) FUnmounter->Wait();
 }
 
 std::string TBidLoader::Caption(std::string_view name, std::string_view value) {

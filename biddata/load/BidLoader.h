@@ -219,6 +219,7 @@ private:
   void UnMountDocPair(TDoc* doc, TDoc* except);
   void UnMountOtherDocs(TDoc* keep, TDoc* keep2);
   void Relieve(std::vector<TDoc*> docs);
+  void AwaitRelief();
   std::unique_ptr<TDoc> CreateFromTemplate(const std::string& path);
   std::string Caption(std::string_view name, std::string_view value);
   IBidLoadTable* TableOf(TDoc* doc, std::string_view name) const;
@@ -253,7 +254,8 @@ private:
   std::unique_ptr<TDoc> FUnitPrototype;
   std::vector<std::string> FNotes;
   // Memory relief of the load: finished documents are unloaded on a thread of its own while
-  // the next one is read. Made when first needed; every load waits for it before it ends.
+  // the next one is read. Made when first needed; each document boundary waits for what the
+  // previous one handed over, and the load for everything before it ends.
   std::unique_ptr<TDocUnmounter> FUnmounter;
 };
 
