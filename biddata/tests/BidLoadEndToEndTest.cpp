@@ -130,7 +130,9 @@ TEST_F(BidLoadEndToEnd, RelievedLoadGivesTheSameDocuments) {
       EXPECT_TRUE(doc.LoadedTables()) << i;
       EXPECT_TRUE(back == streamOf(*plain.DocByIndex(i))) << i;
       // The first unit's bill, features included, is in what was compared.
-      if (i == 2) EXPECT_NE(back.find(platform::Utf8ToCp936("土壤类别：三类土")), std::string::npos);
+      if (i == 2) {
+        EXPECT_NE(back.find(platform::Utf8ToCp936("土壤类别：三类土")), std::string::npos);
+      }
     }
   }
 }
