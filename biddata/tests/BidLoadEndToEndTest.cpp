@@ -3,8 +3,10 @@
 // and the loaded tables answer their displayed texts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "BidFixture.h"
 #include "testsupport/RecordingUiServices.h"
@@ -85,6 +87,30 @@ TEST_F(BidLoadEndToEnd, UnmountedDocumentComesBackWhole) {
   auto& clInfo = Page<TClInfoFrame>(unit, "Q_CLB");
   ASSERT_EQ(clInfo.Clb()->RecCount(), 1);
   EXPECT_EQ(clInfo.Clb()->RecByIndex(0)->childs.size(), 1u);
+}
+
+// A bill row's texts come back from the memory copy as they were, also characters code page 936
+// lacks (its file form would write "?" for them), in plain and cost fields alike.
+TEST_F(BidLoadEndToEnd, UnmountedBillKeepsCharactersOutsideTheCodePage) {
+  std::string path = Dir / "bid.ZWQ";
+  bid_fixture::WriteFile(path, bid_fixture::BuildBidFile());
+  TSjDoc set;
+  ASSERT_TRUE(LoadBidData(path, nullptr, set, false));
+  TDoc& unit = *set.DocByIndex(2);
+  const std::string outside = "土方\xF0\x9F\x98\x80\xF0\xA0\x80\x80 m\xC2\xB3";  // emoji, Ext-B ideograph, ³
+  auto* bill = ObjectAs<TQdbRec>(Page<TGcsjFrame>(unit, "Q_JJB").QdmxTable()->RecByIndex(2));
+  bill->Xmtz = outside;
+  bill->SetCost(&TQdbCosts::BjZhf, outside);
+  std::vector<std::string> before;
+  for (int32_t col = 0; col < bill->CellCount(); ++col) before.push_back(bill->GetValue(col));
+  unit.UnMountData();
+  ASSERT_FALSE(unit.LoadedTables());
+  bill = ObjectAs<TQdbRec>(Page<TGcsjFrame>(unit, "Q_JJB").QdmxTable()->RecByIndex(2));
+  ASSERT_NE(bill, nullptr);
+  EXPECT_EQ(bill->Xmtz, outside);
+  EXPECT_EQ(bill->Cost(&TQdbCosts::BjZhf), outside);
+  for (int32_t col = 0; col < bill->CellCount(); ++col) EXPECT_EQ(bill->GetValue(col), before[col]) << col;
+  EXPECT_NE(std::count(before.begin(), before.end(), outside), 0);
 }
 
 // Memory relief during a load (the process over its limit at every step) unloads each finished
