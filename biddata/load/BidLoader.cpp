@@ -9,6 +9,7 @@
 #include <fstream>
 #include <mutex>
 #include <new>
+#include <system_error>
 
 #include "base/core/services/UiServices.h"
 #include "base/core/settings/SettingsFuncs.h"
@@ -18,6 +19,7 @@
 #include "doc/Doc.h"
 #include "doc/Project.h"
 #include "biddata/load/BidFuncs.h"
+#include "biddata/load/DocUnmounter.h"
 #include "macro/Express.h"
 #include "platform/AsciiCase.h"
 #include "platform/FileLookup.h"
@@ -160,6 +162,35 @@ TDoc* FindDocByRelateGuid(TAllDoc& set, const std::string& guid) {
     if (d && !guid.empty() && d->GetAttrib(kRelateDocGuid) == guid) return d;
   }
   return nullptr;
+}
+
+// The documents memory relief unloads, in order: none unless the process is over its limit.
+// After a document was finished: the document related to it, then the document itself.
+std::vector<TDoc*> DocPairToUnMount(TAllDoc& DocSet, TDoc* Doc, TDoc* Except) {
+  if (!IsMemoryOverLimit(kReliefLimitMB)) return {};
+  if (!Doc || Doc == Except) return {};
+  std::vector<TDoc*> docs;
+  if (TDoc* related = FindDocByRelateGuid(DocSet, Doc->UniqIDStr())) docs.push_back(related);
+  docs.push_back(Doc);
+  return docs;
+}
+
+// Before a single or unit project: every document but Keep, Keep2 and Keep's related-from
+// document, each preceded by the document related to it (none when that is Keep2).
+std::vector<TDoc*> OtherDocsToUnMount(TAllDoc& DocSet, TDoc* Keep, TDoc* Keep2) {
+  if (!IsMemoryOverLimit(kReliefLimitMB)) return {};
+  std::vector<TDoc*> docs;
+  for (int32_t i = 0; i < DocSet.Count(); ++i) {
+    TDoc* d = DocSet.DocByIndex(i);
+    if (!d) continue;
+    if (Keep && (d == Keep || (Keep2 && d == Keep2) || Keep->GetAttrib(kRelateDocGuid) == d->UniqIDStr()))
+      continue;
+    TDoc* related = FindDocByRelateGuid(DocSet, d->UniqIDStr());
+    if (Keep2 && related == Keep2) continue;
+    if (related) docs.push_back(related);
+    docs.push_back(d);
+  }
+  return docs;
 }
 
 // An "ATTRIBUTES" child of a dictionary entry, found by its upper-cased name.
@@ -352,6 +383,7 @@ bool TBidLoader::Load(const std::string& FileName, TAllDoc& SjDoc, bool NeedChec
   bool result = false;
   {
     auto cleanup = platform::ScopeFail([this] {
+      FUnmounter.reset();  // the document being unloaded is finished, the others stay
       ReleaseLoadState();
       DeleteDirTree(FTempFolder);
     });
@@ -361,6 +393,9 @@ bool TBidLoader::Load(const std::string& FileName, TAllDoc& SjDoc, bool NeedChec
       Note("加载已取消");
       result = false;
     }
+    // The set is the caller's again only when no document is being unloaded.
+    if (FUnmounter) FUnmounter->Wait();
+    FUnmounter.reset();
   }
   ReleaseLoadState();
   EmptySlots();
@@ -573,11 +608,13 @@ void TBidLoader::HandleDoc(XmlNode element, TNodeSetRec& entry) {
   }
   bool unit = name == kUnitNode;
   if (unit) {
+    AwaitRelief();
     if (FCurDoc) FinishLoadedDoc(FCurDoc);
     UnMountOtherDocs(GetActiveChildDoc(), nullptr);
   }
   if (templateMissing()) return;
   if (!unit) {
+    AwaitRelief();
     if (FCurDoc) FinishLoadedDoc(FCurDoc);
     UnMountOtherDocs(GetActiveChildDoc(), nullptr);
   }
@@ -932,8 +969,32 @@ void TBidLoader::FinishLoadedDoc(TDoc* doc) {
   UnMountDocPair(doc, GetActiveChildDoc());
 }
 
-void TBidLoader::UnMountDocPair(TDoc* doc, TDoc* except) { ::UnMountDocPair(*FSjDoc, doc, except); }
-void TBidLoader::UnMountOtherDocs(TDoc* keep, TDoc* keep2) { ::UnMountOtherDocs(*FSjDoc, keep, keep2); }
+void TBidLoader::UnMountDocPair(TDoc* doc, TDoc* except) { Relieve(DocPairToUnMount(*FSjDoc, doc, except)); }
+void TBidLoader::UnMountOtherDocs(TDoc* keep, TDoc* keep2) { Relieve(OtherDocsToUnMount(*FSjDoc, keep, keep2)); }
+
+// The documents go to the unmounting thread, which a load starts the first time it needs one.
+// Every document handed over is finished: the load never comes back to its pages. Each has its
+// GUID (UniqIDStr makes it when first asked), so the two threads never both write one.
+void TBidLoader::Relieve(std::vector<TDoc*> docs) {
+  if (docs.empty()) return;
+  for (TDoc* d : docs) d->UniqIDStr();
+  if (!FUnmounter) {
+    try {
+      FUnmounter = std::make_unique<TDocUnmounter>();
+    } catch (const std::system_error&) {
+      // No thread to be had: the documents are unloaded here and now.
+      for (TDoc* d : docs) d->UnMountData();
+      return;
+    }
+  }
+  FUnmounter->Unmount(docs);
+}
+
+// What the previous document boundary handed over is unloaded before the next one hands over
+// more: at most one boundary's documents wait for their memory copies while the load goes on.
+void TBidLoader::AwaitRelief() {
+  if (FUnmounter) FUnmounter->Wait();
+}
 
 std::string TBidLoader::Caption(std::string_view name, std::string_view value) {
   // A private INI object: settings read meanwhile by other threads are not disturbed.
@@ -954,22 +1015,9 @@ bool LoadBidData(const std::string& FileName, void*, TAllDoc& SjDoc, bool NeedCh
 }
 
 void UnMountDocPair(TAllDoc& DocSet, TDoc* Doc, TDoc* Except) {
-  if (!IsMemoryOverLimit(kReliefLimitMB)) return;
-  if (!Doc || Doc == Except) return;
-  if (TDoc* related = FindDocByRelateGuid(DocSet, Doc->UniqIDStr())) related->UnMountData();
-  Doc->UnMountData();
+  for (TDoc* d : DocPairToUnMount(DocSet, Doc, Except)) d->UnMountData();
 }
 
 void UnMountOtherDocs(TAllDoc& DocSet, TDoc* Keep, TDoc* Keep2) {
-  if (!IsMemoryOverLimit(kReliefLimitMB)) return;
-  for (int32_t i = 0; i < DocSet.Count(); ++i) {
-    TDoc* d = DocSet.DocByIndex(i);
-    if (!d) continue;
-    if (Keep && (d == Keep || (Keep2 && d == Keep2) || Keep->GetAttrib(kRelateDocGuid) == d->UniqIDStr()))
-      continue;
-    TDoc* related = FindDocByRelateGuid(DocSet, d->UniqIDStr());
-    if (Keep2 && related == Keep2) continue;
-    if (related) related->UnMountData();
-    d->UnMountData();
-  }
+  for (TDoc* d : OtherDocsToUnMount(DocSet, Keep, Keep2)) d->UnMountData();
 }

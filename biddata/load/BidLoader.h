@@ -27,6 +27,7 @@
 class TAllDoc;
 class TDoc;
 class TDataPageBase;
+class TDocUnmounter;
 
 // Node types of the dictionary ("TYPE", compared upper-cased).
 inline constexpr uint8_t kNodeNone = 0;
@@ -217,6 +218,8 @@ private:
   void FinishLoadedDoc(TDoc* doc);
   void UnMountDocPair(TDoc* doc, TDoc* except);
   void UnMountOtherDocs(TDoc* keep, TDoc* keep2);
+  void Relieve(std::vector<TDoc*> docs);
+  void AwaitRelief();
   std::unique_ptr<TDoc> CreateFromTemplate(const std::string& path);
   std::string Caption(std::string_view name, std::string_view value);
   IBidLoadTable* TableOf(TDoc* doc, std::string_view name) const;
@@ -250,6 +253,10 @@ private:
   std::unique_ptr<TDoc> FSinglePrototype;
   std::unique_ptr<TDoc> FUnitPrototype;
   std::vector<std::string> FNotes;
+  // Memory relief of the load: finished documents are unloaded on a thread of its own while
+  // the next one is read. Made when first needed; each document boundary waits for what the
+  // previous one handed over, and the load for everything before it ends.
+  std::unique_ptr<TDocUnmounter> FUnmounter;
 };
 
 // Loads FileName into SjDoc: true when the project XML was read and walked; false when

@@ -1,6 +1,8 @@
 #include "biddata/model/BidRecords.h"
 
 #include <cmath>
+#include <string>
+#include <type_traits>
 
 #include "base/core/records/PacketSwitches.h"
 #include "base/core/text/NumberHelpers.h"
@@ -40,11 +42,48 @@ private:
   TInner& FInner;
 };
 
+// The text fields of a row (plain and lazy).
+template <class M>
+constexpr bool kTextField = rec_props::TIsLazyText<M>::value;
+template <class R>
+constexpr bool kTextField<TFieldStr R::*> = true;
+
+// A row's memory copy keeps its text fields as the row holds them (UTF-8) and passes the other
+// fields to the stream visitor: the copy is read back only by this process, so the texts need
+// no conversion to code page 936 and back, and keep the characters that code page lacks. R is
+// const for writing.
+template <class TInner, class R>
+class TTextsAsHeld : public record_fields::TFieldVisitor<TTextsAsHeld<TInner, R>> {
+public:
+  TTextsAsHeld(TInner& inner, R& rec, TStream& stream) : FInner(inner), FRec(rec), FStream(stream) {}
+  int32_t Version() const { return FInner.Version(); }
+  template <record_fields::TKind K, class M>
+  void Visit(std::string_view name, M field) {
+    using record_fields::Ref;  // and the lazy texts' own, found by their type
+    if constexpr (!kTextField<M>) {
+      FInner.template Visit<K>(name, field);
+    } else if constexpr (std::is_const_v<R>) {
+      StreamWriteAnsiStr(FStream, Ref(FRec, field).view());
+    } else {
+      StreamReadAnsiStr(FStream, FText);
+      Ref(FRec, field) = std::string_view(FText);
+    }
+  }
+
+private:
+  TInner& FInner;
+  R& FRec;
+  TStream& FStream;
+  std::string FText;  // the text being read
+};
+
 }  // namespace
 
 // The split visitors give the stream form, so fields kept out of the stream stay out.
 template <class TInner, bool kLazy>
 struct rec_props::TIsStreamVisitor<TSplitFields<TInner, kLazy>> : rec_props::TIsStreamVisitor<TInner> {};
+template <class TInner, class R>
+struct rec_props::TIsStreamVisitor<TTextsAsHeld<TInner, R>> : rec_props::TIsStreamVisitor<TInner> {};
 
 // -- TClflRec -----------------------------------------------------------------------------------
 
@@ -138,12 +177,13 @@ void TQdbRec::SaveToStream(TStream& stream) const {
   if (!PacketSwitches.MemoryCopy) return TFieldRecord::SaveToStream(stream);
   TGenTblBaseRec::SaveToStream(stream);  // the memory copy form, which LoadRowFromStream tells
   record_fields::TStreamWriter<TQdbRec> writer(*this, stream);
-  TSplitFields<decltype(writer), false> plain(writer);
+  TTextsAsHeld<decltype(writer), const TQdbRec> held(writer, *this, stream);
+  TSplitFields<decltype(held), false> plain(held);
   Fields(plain);
   const bool costs = FCosts.Get() != nullptr;
   StreamWriteBool(stream, costs);
   if (!costs) return;
-  TSplitFields<decltype(writer), true> lazy(writer);
+  TSplitFields<decltype(held), true> lazy(held);
   Fields(lazy);
 }
 
@@ -151,13 +191,14 @@ void TQdbRec::LoadFromStream(TStream& stream) {
   const bool memoryCopy = LoadRowFromStream(stream);
   record_fields::TStreamReader<TQdbRec> reader(*this, stream);
   if (!memoryCopy) return Fields(reader);
-  TSplitFields<decltype(reader), false> plain(reader);
+  TTextsAsHeld<decltype(reader), TQdbRec> held(reader, *this, stream);
+  TSplitFields<decltype(held), false> plain(held);
   Fields(plain);
   bool costs = false;
   StreamReadBool(stream, costs);
   FCosts.Reset();
   if (!costs) return;
-  TSplitFields<decltype(reader), true> lazy(reader);
+  TSplitFields<decltype(held), true> lazy(held);
   Fields(lazy);
 }
 

@@ -363,7 +363,8 @@ public:
   // A new TRcjRec owned by the caller, this row its owner.
   std::unique_ptr<TStrRec> NewChild() const override;
   // The fields in the order of Fields. A memory copy (PacketSwitches.MemoryCopy) writes the
-  // cost fields after the others, behind a flag, and only when the row has any.
+  // cost fields after the others, behind a flag, and only when the row has any; its text
+  // fields stay UTF-8 (the file form converts them to code page 936).
   void SaveToStream(TStream& stream) const override;
   void LoadFromStream(TStream& stream) override;
   // Every field but Xh emptied (the cost fields' block freed), QdType 0, the Booleans false,

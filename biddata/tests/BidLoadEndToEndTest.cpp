@@ -3,13 +3,17 @@
 // and the loaded tables answer their displayed texts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "BidFixture.h"
 #include "testsupport/RecordingUiServices.h"
 #include "testsupport/TestBindings.h"
 #include "testsupport/TestFolders.h"
+#include "base/core/settings/SettingsFuncs.h"
+#include "base/core/streams/MemoryStreams.h"
 #include "doc/Doc.h"
 #include "doc/DocModule.h"
 #include "doc/ObjManager.h"
@@ -24,6 +28,7 @@
 #include "biddata/tables/GenFyb.h"
 #include "biddata/tables/QdXmmxb.h"
 #include "biddata/frames/ZhdjjsbFrame.h"
+#include "platform/CodePage.h"
 
 namespace {
 
@@ -82,6 +87,80 @@ TEST_F(BidLoadEndToEnd, UnmountedDocumentComesBackWhole) {
   auto& clInfo = Page<TClInfoFrame>(unit, "Q_CLB");
   ASSERT_EQ(clInfo.Clb()->RecCount(), 1);
   EXPECT_EQ(clInfo.Clb()->RecByIndex(0)->childs.size(), 1u);
+}
+
+// A bill row's texts come back from the memory copy as they were, also characters code page 936
+// lacks (its file form would write "?" for them), in plain and cost fields alike.
+TEST_F(BidLoadEndToEnd, UnmountedBillKeepsCharactersOutsideTheCodePage) {
+  std::string path = Dir / "bid.ZWQ";
+  bid_fixture::WriteFile(path, bid_fixture::BuildBidFile());
+  TSjDoc set;
+  ASSERT_TRUE(LoadBidData(path, nullptr, set, false));
+  TDoc& unit = *set.DocByIndex(2);
+  const std::string outside = "土方\xF0\x9F\x98\x80\xF0\xA0\x80\x80 m\xC2\xB3";  // emoji, Ext-B ideograph, ³
+  auto* bill = ObjectAs<TQdbRec>(Page<TGcsjFrame>(unit, "Q_JJB").QdmxTable()->RecByIndex(2));
+  bill->Xmtz = outside;
+  bill->SetCost(&TQdbCosts::BjZhf, outside);
+  std::vector<std::string> before;
+  for (int32_t col = 0; col < bill->CellCount(); ++col) before.push_back(bill->GetValue(col));
+  unit.UnMountData();
+  ASSERT_FALSE(unit.LoadedTables());
+  bill = ObjectAs<TQdbRec>(Page<TGcsjFrame>(unit, "Q_JJB").QdmxTable()->RecByIndex(2));
+  ASSERT_NE(bill, nullptr);
+  EXPECT_EQ(bill->Xmtz, outside);
+  EXPECT_EQ(bill->Cost(&TQdbCosts::BjZhf), outside);
+  for (int32_t col = 0; col < bill->CellCount(); ++col) EXPECT_EQ(bill->GetValue(col), before[col]) << col;
+  EXPECT_NE(std::count(before.begin(), before.end(), outside), 0);
+}
+
+// Memory relief during a load (the process over its limit at every step) unloads each finished
+// document while the next one is read; the load waits for it, so every document but the last is
+// unloaded when Load returns, and each one mounts again to pages whose stream forms are those of
+// a load without relief, bill rows included.
+TEST_F(BidLoadEndToEnd, RelievedLoadGivesTheSameDocuments) {
+  struct TCase {
+    const char* name;
+    bool large;
+  };
+  auto streamOf = [](TDoc& doc) {
+    std::string bytes;
+    for (int32_t p = 0; p < doc.TableCount(); ++p) {
+      TMemoryStream s;
+      doc.GetTable(p)->SaveToStream(s);
+      bytes += s.View();
+    }
+    return bytes;
+  };
+  for (const TCase& c : {TCase{"fixture", false}, TCase{"five units", true}}) {
+    SCOPED_TRACE(c.name);
+    std::string path = Dir / "bid.ZWQ";
+    if (c.large) bid_fixture::BuildLargeBidFile(path, 1 << 20, 5, true);
+    else bid_fixture::WriteFile(path, bid_fixture::BuildBidFile());
+    auto load = [&](int64_t workingSetKB, TSjDoc& set) {
+      Bindings().Bind<BWorkingSetProbe>([workingSetKB] { return workingSetKB; });
+      TBidLoader loader;
+      EXPECT_TRUE(loader.Load(path, set, false)) << ::testing::PrintToString(loader.Notes());
+      Bindings().Unbind<BWorkingSetProbe>();
+    };
+    TSjDoc plain;
+    TSjDoc relieved;
+    load(1, plain);
+    load(int64_t{4} << 20, relieved);
+    ASSERT_EQ(relieved.Count(), plain.Count());
+    ASSERT_GE(relieved.Count(), 3);
+    for (int32_t i = 0; i < relieved.Count(); ++i) {
+      TDoc& doc = *relieved.DocByIndex(i);
+      EXPECT_TRUE(plain.DocByIndex(i)->LoadedTables()) << i;
+      EXPECT_EQ(doc.LoadedTables(), i == relieved.Count() - 1) << i;
+      const std::string back = streamOf(doc);
+      EXPECT_TRUE(doc.LoadedTables()) << i;
+      EXPECT_TRUE(back == streamOf(*plain.DocByIndex(i))) << i;
+      // The first unit's bill, features included, is in what was compared.
+      if (i == 2) {
+        EXPECT_NE(back.find(platform::Utf8ToCp936("土壤类别：三类土")), std::string::npos);
+      }
+    }
+  }
 }
 
 // Entry names in code page 936 and "Project" in GB2312, or both in UTF-8.
