@@ -52,7 +52,8 @@ TNodeStack::TFieldOf TNodeStack::FieldOf(const TFieldName& name, const TNodeValu
   for (const TFieldOf& k : name.Known)
     if (k.Def == &def) return k;
   const TNodeValueItem* field = def.FindAttrib(name.Text);
-  const TFieldOf k{&def, field, field ? FQueries.Query(field->Name) : nullptr};
+  const TFieldOf k{&def, field, field ? FQueries.Query(field->Name) : nullptr,
+                   field ? TInternedText(DottedToXPath(field->Name)) : TInternedText()};
   name.Known.push_back(k);
   return k;
 }
@@ -89,6 +90,7 @@ bool TNodeStack::FindField(const TFieldName& name, const TOutSourceItem*& item, 
     field = attr;
     name.Item = i;
     name.Field = attr;
+    name.Path = known.Path;
     name.Found = found;
     return true;
   }
@@ -124,8 +126,17 @@ bool TNodeStack::GetVarPath(const TFieldName& name, std::string& path) const {
   if (!FindField(name, item, field, found)) return false;
   // Built in place: one allocation for the path of every bound cell.
   path.reserve(item->XPath.size() + field->Name.size());
-  path.assign(item->XPath);
+  path.assign(item->XPath.str());
   for (char c : field->Name) path += c == '.' ? '/' : c;
+  return true;
+}
+
+bool TNodeStack::GetVarPath(const TFieldName& name, TCellPath& path) const {
+  const TOutSourceItem* item = nullptr;
+  const TNodeValueItem* field = nullptr;
+  platform::XmlXPathItem found;
+  if (!FindField(name, item, field, found)) return false;
+  path.Assign(item->XPath, name.Path);
   return true;
 }
 

@@ -168,7 +168,9 @@ public:
     for (int32_t r = 1; r <= T.GetRowCount(); ++r) RowRanges[static_cast<size_t>(r)] = T.FindRangeRow(r);
   }
 
-  void WalkNode(platform::XmlNode node, TNodeValueItem* def, int32_t row, const std::string& xpath, int32_t level) {
+  // `xpath` is the node's path, shared by the printed cells bound to the node.
+  void WalkNode(platform::XmlNode node, TNodeValueItem* def, int32_t row, TSharedText xpath, int32_t level) {
+    const std::string& nodePath = xpath.str();
     Stack.Push({node, def, xpath});
     const int32_t rows = T.GetRowCount();
     // The definition of the last child list this call walked; none before the first.
@@ -192,7 +194,7 @@ public:
         platform::XmlNode parent = SelectListParent(node, r->DataSource);
         if (parent) {
           lastChildDef = r->DefNode;
-          const std::string step = xpath + DottedToXPath(r->DataSource) + "[";
+          const std::string step = nodePath + DottedToXPath(r->DataSource) + "[";
           int32_t count = 0;
           for (auto child = parent.FirstChild(); child; child = child.NextSibling()) {
             ++count;
@@ -380,8 +382,8 @@ public:
       else if (!plan->Field || !Stack.GetVarValue(*plan->Field, q->Value)) q->Value = EvalTokens(plan->Tokens, plan->Text);
       if (t->IsDataBind() && !t->InMerge()) {
         if (!t->BindExpress.empty()) q->Express = t->BindExpress;
-        else if (plan) q->Express = VarPath(*plan);
-        else q->Express = CellVarPath(text);
+        else if (!plan) q->Express = CellVarPath(text);
+        else if (!plan->PathField || !Stack.GetVarPath(*plan->PathField, q->Express)) q->Express.clear();
         if (plan) q->DataSource = plan->DataSource;
         else q->DataSource = t->DataSource();
       }
@@ -436,13 +438,6 @@ public:
       if (!t->Format().empty() && t->Format() != kGeneralFormat) plan.Format = &FormatOf(t->Format());
     }
     return plans;
-  }
-
-  // CellVarPath of the planned text.
-  std::string VarPath(const TCellPlan& plan) {
-    std::string path;
-    if (plan.PathField) Stack.GetVarPath(*plan.PathField, path);
-    return path;
   }
 
   // Every number format is read into its parts once per layout.
@@ -549,7 +544,7 @@ void TUserDefReportBase::CreatePages(platform::XmlNode root, TPrnTable& pages, b
   if (BaseFontSize == 0) BaseFontSize = kBaseFontSize;
   InitialLevel();
   TLayoutRun run(*this, root, pages, autoSplitLine);
-  run.WalkNode(root, &FDataSource, 1, std::string(), 0);
+  run.WalkNode(root, &FDataSource, 1, TSharedText(), 0);
   pages.EndPrint();
   for (int32_t type : {tptSubTotal, tptTotal, tptBottom, tptFullPage}) {
     TPrnPage* first = run.FirstBlock[type];

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <mutex>
 #include <new>
+#include <ostream>
 #include <unordered_set>
 #include <utility>
 
@@ -172,6 +173,33 @@ TInternedText& TInternedText::operator=(std::string_view text) {
   return *this;
 }
 
+// -- TCellPath -------------------------------------------------------------------------------
+
+std::string TCellPath::str() const {
+  std::string text;
+  text.reserve(size());
+  text += FNode.str();
+  text += FField.str();
+  return text;
+}
+
+std::string operator+(std::string_view a, const TCellPath& b) {
+  std::string text;
+  text.reserve(a.size() + b.size());
+  text += a;
+  text += b.FNode.str();
+  text += b.FField.str();
+  return text;
+}
+
+std::string operator+(const TCellPath& a, std::string_view b) {
+  std::string text = a.str();
+  text += b;
+  return text;
+}
+
+std::ostream& operator<<(std::ostream& out, const TCellPath& path) { return out << path.FNode.str() << path.FField.str(); }
+
 // -- TCell --------------------------------------------------------------------------------------
 
 TCell::TCell() { Style.Vert = valCenter; }
@@ -268,7 +296,7 @@ void TCell::Clear() {
 
 void TCell::XMLEnCode(platform::XmlNode e) const {
   TDataPacket::XMLEnCode(e);
-  XmlWriteStr(e, "Express", Express);
+  XmlWriteStr(e, "Express", Express.str());
   XmlWriteStr(e, "DataSource", DataSource);
   XmlWriteStr(e, "Value", Value);
   XmlWriteStr(e, "Format", Format);
@@ -295,7 +323,7 @@ void ReadSharedText(platform::XmlNode e, const char* name, Text& text) {
 
 void TCell::XMLDecode(platform::XmlNode e) {
   TDataPacket::XMLDecode(e);
-  XmlReadStr(e, "Express", Express);
+  ReadSharedText(e, "Express", Express);
   ReadSharedText(e, "DataSource", DataSource);
   XmlReadStr(e, "Value", Value);
   ReadSharedText(e, "Format", Format);
