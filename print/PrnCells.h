@@ -328,6 +328,7 @@ class TPrnPage : public TDataPacket {
   LUMTREX_CLASS(TPrnPage, TDataPacket)
 public:
   TPrnPage() = default;
+  ~TPrnPage() override;
 
   // Header, RowCount, ColCount, ColWidths, row count, the rows, CurRow, PageType, ColWidths.
   void SaveToStream(TStream& stream) const override;
