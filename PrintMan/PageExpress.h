@@ -137,7 +137,12 @@ public:
   std::string GenXh(std::string_view id, std::string_view prefix, int32_t width);
 
 private:
+  // The stack's field of a variable name; the names met first are kept at hand (a layout's
+  // expressions name a few fields over and over).
+  const TNodeStack::TFieldName& FieldName(const std::string& name);
+  static constexpr size_t kNamesKept = 8;
   const TNodeStack& FValueStack;
+  std::vector<std::pair<std::string, const TNodeStack::TFieldName*>> FNames;
   std::unordered_map<std::string, int32_t> FXhs;
 };
 

@@ -1,5 +1,6 @@
 // The layout steps of user-defined report templates that prepare the page model.
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -166,6 +167,8 @@ public:
       : T(t), Root(root), Pages(pages), AutoSplit(autoSplit), Express(Stack) {
     RowRanges.resize(static_cast<size_t>(std::max(T.GetRowCount(), 0)) + 1, nullptr);
     for (int32_t r = 1; r <= T.GetRowCount(); ++r) RowRanges[static_cast<size_t>(r)] = T.FindRangeRow(r);
+    // Sized once: the walk holds on to an entry while it walks the rows below.
+    ListRows.resize(RowRanges.size());
   }
 
   // `xpath` is the node's path, shared by the printed cells bound to the node.
@@ -191,14 +194,21 @@ public:
       if (r->Level == level) {
         n = EmitRangeOrRow(row, *r);
       } else if (r->Level == level + 1) {
-        platform::XmlNode parent = SelectListParent(node, r->DataSource);
+        const TListRow& list = ListRowOf(row, *r);
+        platform::XmlNode parent = list.Parent ? list.Parent->SelectFirst(node).Node : platform::XmlNode();
         if (parent) {
           lastChildDef = r->DefNode;
-          const std::string step = nodePath + DottedToXPath(r->DataSource) + "[";
           int32_t count = 0;
           for (auto child = parent.FirstChild(); child; child = child.NextSibling()) {
             ++count;
-            if (child.IsElement()) WalkNode(child, lastChildDef, row, step + std::to_string(count) + "]/", level + 1);
+            if (!child.IsElement()) continue;
+            // The child's path: the node's, the list's, then the child's place among all children.
+            char digits[16];
+            const auto end = std::to_chars(digits, digits + sizeof digits, count).ptr;
+            std::string path;
+            path.reserve(nodePath.size() + list.Step.size() + static_cast<size_t>(end - digits) + 2);
+            path.append(nodePath).append(list.Step).append(digits, end).append("]/");
+            WalkNode(child, lastChildDef, row, std::move(path), level + 1);
           }
         }
         ++row;
@@ -214,6 +224,26 @@ public:
       row += n;
     }
     Stack.Pop();
+  }
+
+  // What a template row bound to a child list needs for every node it is printed under: the
+  // compiled path of the list's parent and the path step of its children up to their place.
+  struct TListRow {
+    bool Ready = false;
+    const platform::XmlXPath* Parent = nullptr;  // none: the list has no parent path
+    std::string Step;                            // "Subs/Sub["
+  };
+
+  const TListRow& ListRowOf(int32_t row, const TCellRowRpt& r) {
+    TListRow& list = ListRows[static_cast<size_t>(row)];
+    if (!list.Ready) {
+      const std::string_view source = r.DataSource;
+      const size_t dot = source.rfind('.');
+      list.Parent = dot == std::string_view::npos ? nullptr : Stack.Queries().Query(source.substr(0, dot));
+      list.Step = DottedToXPath(source) + "[";
+      list.Ready = true;
+    }
+    return list;
   }
 
   platform::XmlNode SelectListParent(platform::XmlNode node, std::string_view dataSource) {
@@ -525,6 +555,8 @@ public:
   std::vector<std::vector<TCellPlan>> Plans;
   // The column range of each template row (none outside ranges), by row number.
   std::vector<TCellRangeRpt*> RowRanges;
+  // The child lists of template rows by row number (each read when its row is first printed).
+  std::vector<TListRow> ListRows;
   std::vector<TMergerCellItem> Merges;
   // The columns of the line being printed that a merge owns (kept between lines).
   std::vector<char> Claimed;

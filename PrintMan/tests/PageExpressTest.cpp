@@ -102,4 +102,14 @@ TEST(PageExpress, VariablesAndRowNumbers) {
   }
   e.ClearXhs();
   EXPECT_EQ(e.GenXh("A", "", 0), "1");
+  // The last `width` characters of twelve zeros and the number: a width short of the number
+  // keeps its last digits.
+  for (int i = 2; i <= 11; ++i) e.GenXh("A", "", 0);
+  const struct {
+    const char* prefix;
+    int32_t width;
+    const char* result;
+  } widths[] = {{"P", 1, "P2"}, {"", 12, "000000000013"}, {"", 2, "14"}, {"", 3, "015"},
+                {"", -1, "16"}, {"N", 14, "N00000000000017"}, {"", 40, "00000000000018"}};
+  for (const auto& w : widths) EXPECT_EQ(e.GenXh("a", w.prefix, w.width), w.result) << w.width;
 }
