@@ -135,6 +135,8 @@ private:
   friend class XmlElementWalker;
   explicit XmlNode(void* node) : FNode(node) {}
   static XmlXPathItem ItemOf(const void* xpathNode);
+  // The item of an element, or of an attribute of it; none without the element.
+  static XmlXPathItem ItemOf(void* node, void* attribute);
   void* FNode = nullptr;
 };
 
