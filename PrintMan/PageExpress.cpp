@@ -115,7 +115,8 @@ bool TNodeStack::GetVarValue(const TFieldName& name, std::string& value) const {
   if (!FindField(name, item, field, found)) return false;
   if (found.Attribute) {
     value = found.Attribute.Value();
-  } else {
+  } else if (!found.Node.ReadSingleText(value)) {
+    // Most fields are one text; the others are read whole.
     const platform::XmlNode first = found.Node.FirstChild();
     value = first && first.IsElement() ? found.Node.Xml() : found.Node.Text();
   }

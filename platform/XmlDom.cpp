@@ -340,6 +340,15 @@ std::string XmlNode::Text() const {
   return out;
 }
 
+bool XmlNode::ReadSingleText(std::string& text) const {
+  const pugi::xml_node first = N(FNode).first_child();
+  if (!first || first.next_sibling()) return false;
+  const pugi::xml_node_type t = first.type();
+  if (t != pugi::node_pcdata && t != pugi::node_cdata) return false;
+  text.assign(View(first.value()));
+  return true;
+}
+
 void XmlNode::SetText(std::string_view text) {
   pugi::xml_node node = N(FNode);
   if (!node) return;
