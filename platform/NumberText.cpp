@@ -57,24 +57,28 @@ std::string FloatToStrPrec(double value, int digits) {
   std::string_view expText = text.substr(ePos + 1);
   if (!expText.empty() && expText.front() == '+') expText.remove_prefix(1);
   std::from_chars(expText.data(), expText.data() + expText.size(), exp10);
-  std::string mantissa;
-  mantissa.reserve(20);
+  // The digits without the point and trailing zeros (at most 18), kept on the stack.
+  char digitsBuf[32];
+  size_t count = 0;
   for (char c : text.substr(0, ePos))
-    if (c != '.') mantissa += c;
-  while (mantissa.size() > 1 && mantissa.back() == '0') mantissa.pop_back();
+    if (c != '.') digitsBuf[count++] = c;
+  while (count > 1 && digitsBuf[count - 1] == '0') --count;
+  const std::string_view mantissa(digitsBuf, count);
   if (mantissa == "0") return "0";
 
   int exponent = exp10 + 1;  // as in 0.d1d2... x 10^exponent
   std::string out;
+  out.reserve(count + 8 + static_cast<size_t>(std::abs(exponent)));
   if (negative) out += '-';
   if (exponent > digits || exponent < -3) {
     out += mantissa[0];
     if (mantissa.size() > 1) {
       out += '.';
-      out.append(mantissa, 1, std::string::npos);
+      out.append(mantissa.substr(1));
     }
     out += 'E';
-    out += std::to_string(exp10);
+    char expBuf[8];
+    out.append(expBuf, std::to_chars(expBuf, expBuf + sizeof expBuf, exp10).ptr);
     return out;
   }
   if (exponent <= 0) {
@@ -85,9 +89,9 @@ std::string FloatToStrPrec(double value, int digits) {
     out += mantissa;
     out.append(static_cast<size_t>(exponent) - mantissa.size(), '0');
   } else {
-    out.append(mantissa, 0, static_cast<size_t>(exponent));
+    out.append(mantissa.substr(0, static_cast<size_t>(exponent)));
     out += '.';
-    out.append(mantissa, static_cast<size_t>(exponent), std::string::npos);
+    out.append(mantissa.substr(static_cast<size_t>(exponent)));
   }
   return out;
 }
