@@ -1,5 +1,8 @@
 #include "PrintMan/PageExpress.h"
 
+#include <algorithm>
+#include <charconv>
+
 #include "platform/AsciiCase.h"
 #include "platform/Exception.h"
 
@@ -52,7 +55,8 @@ TNodeStack::TFieldOf TNodeStack::FieldOf(const TFieldName& name, const TNodeValu
   for (const TFieldOf& k : name.Known)
     if (k.Def == &def) return k;
   const TNodeValueItem* field = def.FindAttrib(name.Text);
-  const TFieldOf k{&def, field, field ? FQueries.Query(field->Name) : nullptr};
+  const TFieldOf k{&def, field, field ? FQueries.Query(field->Name) : nullptr,
+                   field ? TInternedText(DottedToXPath(field->Name)) : TInternedText()};
   name.Known.push_back(k);
   return k;
 }
@@ -89,6 +93,7 @@ bool TNodeStack::FindField(const TFieldName& name, const TOutSourceItem*& item, 
     field = attr;
     name.Item = i;
     name.Field = attr;
+    name.Path = known.Path;
     name.Found = found;
     return true;
   }
@@ -110,7 +115,8 @@ bool TNodeStack::GetVarValue(const TFieldName& name, std::string& value) const {
   if (!FindField(name, item, field, found)) return false;
   if (found.Attribute) {
     value = found.Attribute.Value();
-  } else {
+  } else if (!found.Node.ReadSingleText(value)) {
+    // Most fields are one text; the others are read whole.
     const platform::XmlNode first = found.Node.FirstChild();
     value = first && first.IsElement() ? found.Node.Xml() : found.Node.Text();
   }
@@ -124,14 +130,31 @@ bool TNodeStack::GetVarPath(const TFieldName& name, std::string& path) const {
   if (!FindField(name, item, field, found)) return false;
   // Built in place: one allocation for the path of every bound cell.
   path.reserve(item->XPath.size() + field->Name.size());
-  path.assign(item->XPath);
+  path.assign(item->XPath.str());
   for (char c : field->Name) path += c == '.' ? '/' : c;
   return true;
 }
 
+bool TNodeStack::GetVarPath(const TFieldName& name, TCellPath& path) const {
+  const TOutSourceItem* item = nullptr;
+  const TNodeValueItem* field = nullptr;
+  platform::XmlXPathItem found;
+  if (!FindField(name, item, field, found)) return false;
+  path.Assign(item->XPath, name.Path);
+  return true;
+}
+
+const TNodeStack::TFieldName& TPageExpress::FieldName(const std::string& name) {
+  for (const auto& [text, field] : FNames)
+    if (text == name) return *field;
+  const TNodeStack::TFieldName& field = FValueStack.FieldName(name);
+  if (FNames.size() < kNamesKept) FNames.emplace_back(name, &field);
+  return field;
+}
+
 bool TPageExpress::GetVarValue(const std::string& name, Variant& value) {
   std::string text;
-  if (FValueStack.GetVarValue(name, text)) {
+  if (FValueStack.GetVarValue(FieldName(name), text)) {
     value = Variant(std::move(text));
     return true;
   }
@@ -151,13 +174,20 @@ void TPageExpress::GetFuncValue(const std::string& name, TVarList& para, Variant
 
 std::string TPageExpress::GenXh(std::string_view id, std::string_view prefix, int32_t width) {
   const int32_t n = ++FXhs[platform::UpperCaseAscii(id)];
-  std::string number = std::to_string(n);
-  if (width > 0) {
-    const std::string padded = "000000000000" + number;
-    if (static_cast<size_t>(width) < padded.size()) number = padded.substr(padded.size() - static_cast<size_t>(width));
-    else number = padded;
-  }
-  return std::string(prefix) + number;
+  char digits[16];
+  const char* const end = std::to_chars(digits, digits + sizeof digits, n).ptr;
+  const auto length = static_cast<size_t>(end - digits);
+  constexpr size_t kZeros = 12;
+  // The number, or the last `width` characters of twelve zeros and the number.
+  std::string out;
+  out.reserve(prefix.size() + kZeros + length);
+  out.append(prefix);
+  const auto w = static_cast<size_t>(std::max(width, 0));
+  if (width <= 0) out.append(digits, length);
+  else if (w >= kZeros + length) out.append(kZeros, '0').append(digits, length);
+  else if (w <= length) out.append(end - w, w);
+  else out.append(w - length, '0').append(digits, length);
+  return out;
 }
 
 }  // namespace printman

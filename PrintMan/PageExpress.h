@@ -16,6 +16,7 @@
 #include "PrintMan/NodeValue.h"
 #include "macro/Express.h"
 #include "platform/XmlDom.h"
+#include "print/PrnCells.h"
 
 namespace printman {
 
@@ -26,7 +27,7 @@ inline constexpr std::string_view kEmptyStack = "空栈";
 struct TOutSourceItem {
   platform::XmlNode XmlNode;       // the data node
   TNodeValueItem* DefNode = nullptr;  // its definition in the data-source tree
-  std::string XPath;               // its path below the data root, each step followed by "/"
+  TSharedText XPath;               // its path below the data root, each step followed by "/"
 };
 
 // Hashes texts so that maps keyed by std::string are searched with a string_view.
@@ -73,6 +74,8 @@ public:
   const TFieldName& FieldName(std::string_view name) const;
   bool GetVarValue(const TFieldName& name, std::string& value) const;
   bool GetVarPath(const TFieldName& name, std::string& path) const;
+  // The same path held by a printed cell: the node's path and the field's, with no text made.
+  bool GetVarPath(const TFieldName& name, TCellPath& path) const;
   // The queries the stack's searches compiled; the layout selects its lists through them too.
   TXPathCache& Queries() const noexcept { return FQueries; }
 
@@ -87,6 +90,7 @@ private:
     const TNodeValueItem* Def;
     const TNodeValueItem* Field;       // none: the definition has no field of that alias
     const platform::XmlXPath* Query;   // none: the field's path does not compile
+    TInternedText Path;                // the field's path below its node ("@Mc", "Subs/Sub")
   };
 
 public:
@@ -98,6 +102,7 @@ public:
     mutable uint64_t Generation = ~uint64_t{0};
     mutable size_t Item = 0;
     mutable const TNodeValueItem* Field = nullptr;  // none: no node has the field
+    mutable TInternedText Path;                     // the field's path below its node
     mutable platform::XmlXPathItem Found;
   };
 
@@ -132,7 +137,12 @@ public:
   std::string GenXh(std::string_view id, std::string_view prefix, int32_t width);
 
 private:
+  // The stack's field of a variable name; the names met first are kept at hand (a layout's
+  // expressions name a few fields over and over).
+  const TNodeStack::TFieldName& FieldName(const std::string& name);
+  static constexpr size_t kNamesKept = 8;
   const TNodeStack& FValueStack;
+  std::vector<std::pair<std::string, const TNodeStack::TFieldName*>> FNames;
   std::unordered_map<std::string, int32_t> FXhs;
 };
 

@@ -218,7 +218,7 @@ void TReportTransEngine::WriteCell(std::string& out, TPrnPage& page, ::TCell& ce
   } else {
     TDataBindDef def;
     def.SetXMLText(cell.DataSource);  // a text that does not parse leaves the definition empty
-    out += " BindType=\"" + std::to_string(cell.DataBindType()) + "\" DataSource=\"" + HtmlEscape(cell.Express) +
+    out += " BindType=\"" + std::to_string(cell.DataBindType()) + "\" DataSource=\"" + HtmlEscape(cell.Express.str()) +
            "\" Values=\"" + HtmlEscape(def.Source) + "\"";
     if (def.ChkType > 0)
       out += " ChkType=\"" + std::to_string(def.ChkType) + "\" ChkExpr=\"" + HtmlEscape(def.ChkExpr) + "\" Hint=\"" +

@@ -1,5 +1,6 @@
 // The layout steps of user-defined report templates that prepare the page model.
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -166,9 +167,13 @@ public:
       : T(t), Root(root), Pages(pages), AutoSplit(autoSplit), Express(Stack) {
     RowRanges.resize(static_cast<size_t>(std::max(T.GetRowCount(), 0)) + 1, nullptr);
     for (int32_t r = 1; r <= T.GetRowCount(); ++r) RowRanges[static_cast<size_t>(r)] = T.FindRangeRow(r);
+    // Sized once: the walk holds on to an entry while it walks the rows below.
+    ListRows.resize(RowRanges.size());
   }
 
-  void WalkNode(platform::XmlNode node, TNodeValueItem* def, int32_t row, const std::string& xpath, int32_t level) {
+  // `xpath` is the node's path, shared by the printed cells bound to the node.
+  void WalkNode(platform::XmlNode node, TNodeValueItem* def, int32_t row, TSharedText xpath, int32_t level) {
+    const std::string& nodePath = xpath.str();
     Stack.Push({node, def, xpath});
     const int32_t rows = T.GetRowCount();
     // The definition of the last child list this call walked; none before the first.
@@ -189,14 +194,21 @@ public:
       if (r->Level == level) {
         n = EmitRangeOrRow(row, *r);
       } else if (r->Level == level + 1) {
-        platform::XmlNode parent = SelectListParent(node, r->DataSource);
+        const TListRow& list = ListRowOf(row, *r);
+        platform::XmlNode parent = list.Parent ? list.Parent->SelectFirst(node).Node : platform::XmlNode();
         if (parent) {
           lastChildDef = r->DefNode;
-          const std::string step = xpath + DottedToXPath(r->DataSource) + "[";
           int32_t count = 0;
           for (auto child = parent.FirstChild(); child; child = child.NextSibling()) {
             ++count;
-            if (child.IsElement()) WalkNode(child, lastChildDef, row, step + std::to_string(count) + "]/", level + 1);
+            if (!child.IsElement()) continue;
+            // The child's path: the node's, the list's, then the child's place among all children.
+            char digits[16];
+            const auto end = std::to_chars(digits, digits + sizeof digits, count).ptr;
+            std::string path;
+            path.reserve(nodePath.size() + list.Step.size() + static_cast<size_t>(end - digits) + 2);
+            path.append(nodePath).append(list.Step).append(digits, end).append("]/");
+            WalkNode(child, lastChildDef, row, std::move(path), level + 1);
           }
         }
         ++row;
@@ -212,6 +224,26 @@ public:
       row += n;
     }
     Stack.Pop();
+  }
+
+  // What a template row bound to a child list needs for every node it is printed under: the
+  // compiled path of the list's parent and the path step of its children up to their place.
+  struct TListRow {
+    bool Ready = false;
+    const platform::XmlXPath* Parent = nullptr;  // none: the list has no parent path
+    std::string Step;                            // "Subs/Sub["
+  };
+
+  const TListRow& ListRowOf(int32_t row, const TCellRowRpt& r) {
+    TListRow& list = ListRows[static_cast<size_t>(row)];
+    if (!list.Ready) {
+      const std::string_view source = r.DataSource;
+      const size_t dot = source.rfind('.');
+      list.Parent = dot == std::string_view::npos ? nullptr : Stack.Queries().Query(source.substr(0, dot));
+      list.Step = DottedToXPath(source) + "[";
+      list.Ready = true;
+    }
+    return list;
   }
 
   platform::XmlNode SelectListParent(platform::XmlNode node, std::string_view dataSource) {
@@ -380,8 +412,8 @@ public:
       else if (!plan->Field || !Stack.GetVarValue(*plan->Field, q->Value)) q->Value = EvalTokens(plan->Tokens, plan->Text);
       if (t->IsDataBind() && !t->InMerge()) {
         if (!t->BindExpress.empty()) q->Express = t->BindExpress;
-        else if (plan) q->Express = VarPath(*plan);
-        else q->Express = CellVarPath(text);
+        else if (!plan) q->Express = CellVarPath(text);
+        else if (!plan->PathField || !Stack.GetVarPath(*plan->PathField, q->Express)) q->Express.clear();
         if (plan) q->DataSource = plan->DataSource;
         else q->DataSource = t->DataSource();
       }
@@ -436,13 +468,6 @@ public:
       if (!t->Format().empty() && t->Format() != kGeneralFormat) plan.Format = &FormatOf(t->Format());
     }
     return plans;
-  }
-
-  // CellVarPath of the planned text.
-  std::string VarPath(const TCellPlan& plan) {
-    std::string path;
-    if (plan.PathField) Stack.GetVarPath(*plan.PathField, path);
-    return path;
   }
 
   // Every number format is read into its parts once per layout.
@@ -530,6 +555,8 @@ public:
   std::vector<std::vector<TCellPlan>> Plans;
   // The column range of each template row (none outside ranges), by row number.
   std::vector<TCellRangeRpt*> RowRanges;
+  // The child lists of template rows by row number (each read when its row is first printed).
+  std::vector<TListRow> ListRows;
   std::vector<TMergerCellItem> Merges;
   // The columns of the line being printed that a merge owns (kept between lines).
   std::vector<char> Claimed;
@@ -549,7 +576,7 @@ void TUserDefReportBase::CreatePages(platform::XmlNode root, TPrnTable& pages, b
   if (BaseFontSize == 0) BaseFontSize = kBaseFontSize;
   InitialLevel();
   TLayoutRun run(*this, root, pages, autoSplitLine);
-  run.WalkNode(root, &FDataSource, 1, std::string(), 0);
+  run.WalkNode(root, &FDataSource, 1, TSharedText(), 0);
   pages.EndPrint();
   for (int32_t type : {tptSubTotal, tptTotal, tptBottom, tptFullPage}) {
     TPrnPage* first = run.FirstBlock[type];

@@ -34,8 +34,20 @@ std::string FloatToStrPrec(double value, int digits) {
 
   char buf[64];
   // to_chars is printf's correctly rounded form in the C locale, whatever the process locale.
-  auto written = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific,
-                               digits - 1);
+  // The shortest form that reads back as the value is far quicker to make, and when it has no
+  // more digits than asked it is that form: a normal double lies within 2^-53 of itself from it,
+  // closer than half a step of 15 digits, so rounding the value to those digits gives it.
+  std::to_chars_result written{buf, std::errc{}};
+  bool shortestFits = false;
+  if (digits <= 15 && std::isnormal(value)) {
+    written = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific);
+    const std::string_view shortest(buf, static_cast<size_t>(written.ptr - buf));
+    const size_t e = shortest.find('e');
+    const size_t marks = (shortest.front() == '-' ? 1 : 0) + (shortest.find('.') < e ? 1 : 0);
+    shortestFits = e - marks <= static_cast<size_t>(digits);
+  }
+  if (!shortestFits)
+    written = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific, digits - 1);
   // buf: [-]d.ddddde[+-]xx
   std::string_view text(buf, static_cast<size_t>(written.ptr - buf));
   bool negative = text.front() == '-';
@@ -45,24 +57,28 @@ std::string FloatToStrPrec(double value, int digits) {
   std::string_view expText = text.substr(ePos + 1);
   if (!expText.empty() && expText.front() == '+') expText.remove_prefix(1);
   std::from_chars(expText.data(), expText.data() + expText.size(), exp10);
-  std::string mantissa;
-  mantissa.reserve(20);
+  // The digits without the point and trailing zeros (at most 18), kept on the stack.
+  char digitsBuf[32];
+  size_t count = 0;
   for (char c : text.substr(0, ePos))
-    if (c != '.') mantissa += c;
-  while (mantissa.size() > 1 && mantissa.back() == '0') mantissa.pop_back();
+    if (c != '.') digitsBuf[count++] = c;
+  while (count > 1 && digitsBuf[count - 1] == '0') --count;
+  const std::string_view mantissa(digitsBuf, count);
   if (mantissa == "0") return "0";
 
   int exponent = exp10 + 1;  // as in 0.d1d2... x 10^exponent
   std::string out;
+  out.reserve(count + 8 + static_cast<size_t>(std::abs(exponent)));
   if (negative) out += '-';
   if (exponent > digits || exponent < -3) {
     out += mantissa[0];
     if (mantissa.size() > 1) {
       out += '.';
-      out.append(mantissa, 1, std::string::npos);
+      out.append(mantissa.substr(1));
     }
     out += 'E';
-    out += std::to_string(exp10);
+    char expBuf[8];
+    out.append(expBuf, std::to_chars(expBuf, expBuf + sizeof expBuf, exp10).ptr);
     return out;
   }
   if (exponent <= 0) {
@@ -73,9 +89,9 @@ std::string FloatToStrPrec(double value, int digits) {
     out += mantissa;
     out.append(static_cast<size_t>(exponent) - mantissa.size(), '0');
   } else {
-    out.append(mantissa, 0, static_cast<size_t>(exponent));
+    out.append(mantissa.substr(0, static_cast<size_t>(exponent)));
     out += '.';
-    out.append(mantissa, static_cast<size_t>(exponent), std::string::npos);
+    out.append(mantissa.substr(static_cast<size_t>(exponent)));
   }
   return out;
 }
@@ -91,16 +107,37 @@ std::string FloatToStrFixed(double value, int decimals) {
   if (decimals < 0) decimals = 0;
   if (decimals > 18) decimals = 18;
   char buf[512];
-  // 40 extra digits: printf's own rounding at the far end can never reach the first dropped
-  // digit, since a double has no run of 39 nines below its 17 significant digits.
-  constexpr int kExtra = 40;
-  auto written = std::to_chars(buf, buf + sizeof buf, std::fabs(value), std::chars_format::fixed,
-                               decimals + kExtra);
-  std::string digits(buf, written.ptr);
-  // Decide on the first dropped digit; a '5' there already means "at least half".
-  char first = digits[digits.size() - kExtra];
-  digits.resize(digits.size() - kExtra);
-  if (decimals == 0) digits.pop_back();  // the '.'
+  std::string digits;
+  char first = '0';
+  // The shortest form that reads back as the value, when it has no more decimals than asked and
+  // the value is below 2^51 steps of the last decimal: the stored value lies within 2^-53 of
+  // itself from it, less than a quarter step, so rounding it at that decimal gives that form.
+  static constexpr double kScale[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8, 1e9,
+                                      1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18};
+  if (std::fabs(value) * kScale[decimals] < 0x1p51) {
+    const auto shortest = std::to_chars(buf, buf + sizeof buf, std::fabs(value), std::chars_format::fixed);
+    const std::string_view text(buf, static_cast<size_t>(shortest.ptr - buf));
+    const size_t dot = text.find('.');
+    const size_t fraction = dot == std::string_view::npos ? 0 : text.size() - dot - 1;
+    if (fraction <= static_cast<size_t>(decimals)) {
+      digits.reserve(text.size() + static_cast<size_t>(decimals) + 2);
+      digits.assign(text);
+      if (decimals > 0 && dot == std::string_view::npos) digits += '.';
+      digits.append(static_cast<size_t>(decimals) - fraction, '0');
+    }
+  }
+  if (digits.empty()) {
+    // 40 extra digits: printf's own rounding at the far end can never reach the first dropped
+    // digit, since a double has no run of 39 nines below its 17 significant digits.
+    constexpr int kExtra = 40;
+    auto written = std::to_chars(buf, buf + sizeof buf, std::fabs(value), std::chars_format::fixed,
+                                 decimals + kExtra);
+    digits.assign(buf, written.ptr);
+    // Decide on the first dropped digit; a '5' there already means "at least half".
+    first = digits[digits.size() - kExtra];
+    digits.resize(digits.size() - kExtra);
+    if (decimals == 0) digits.pop_back();  // the '.'
+  }
   if (first >= '5') {
     int i = static_cast<int>(digits.size()) - 1;
     for (; i >= 0; --i) {

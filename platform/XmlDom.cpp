@@ -340,6 +340,15 @@ std::string XmlNode::Text() const {
   return out;
 }
 
+bool XmlNode::ReadSingleText(std::string& text) const {
+  const pugi::xml_node first = N(FNode).first_child();
+  if (!first || first.next_sibling()) return false;
+  const pugi::xml_node_type t = first.type();
+  if (t != pugi::node_pcdata && t != pugi::node_cdata) return false;
+  text.assign(View(first.value()));
+  return true;
+}
+
 void XmlNode::SetText(std::string_view text) {
   pugi::xml_node node = N(FNode);
   if (!node) return;
@@ -459,6 +468,17 @@ pugi::xpath_query CompileXPath(std::string_view xpath) {
 
 }  // namespace
 
+XmlXPathItem XmlNode::ItemOf(void* node, void* attribute) {
+  XmlXPathItem item;
+  if (node && attribute) {
+    item.Attribute = XmlAttribute(attribute);
+    item.Parent = XmlNode(node);
+  } else {
+    item.Node = XmlNode(node);
+  }
+  return item;
+}
+
 XmlXPathItem XmlNode::ItemOf(const void* xpathNode) {
   const auto& x = *static_cast<const pugi::xpath_node*>(xpathNode);
   XmlXPathItem item;
@@ -537,18 +557,24 @@ struct XmlXPath::Impl {
     Plain = true;
   }
 
+  // What a walk found: an element, or an attribute and its element; nothing without the element.
+  struct TFound {
+    pugi::xml_node_struct* Node = nullptr;
+    pugi::xml_attribute_struct* Attribute = nullptr;
+  };
+
   // The first node in document order the plain path selects below `node` from step `k` on.
-  pugi::xpath_node Walk(pugi::xml_node node, size_t k) const {
+  TFound Walk(pugi::xml_node node, size_t k) const {
     if (k == Steps.size()) {
-      if (Attribute.empty()) return pugi::xpath_node(node);
+      if (Attribute.empty()) return {node.internal_object(), nullptr};
       const pugi::xml_attribute a = node.attribute(Attribute.c_str());
-      return a ? pugi::xpath_node(a, node) : pugi::xpath_node();
+      return a ? TFound{node.internal_object(), a.internal_object()} : TFound{};
     }
     // The children of that name in order (processing instructions have names too).
     const char* name = Steps[k].c_str();
     for (pugi::xml_node c = node.child(name); c; c = c.next_sibling(name))
       if (c.type() == pugi::node_element)
-        if (pugi::xpath_node found = Walk(c, k + 1)) return found;
+        if (const TFound found = Walk(c, k + 1); found.Node) return found;
     return {};
   }
 };
@@ -563,8 +589,12 @@ XmlXPath& XmlXPath::operator=(XmlXPath&&) noexcept = default;
 
 XmlXPathItem XmlXPath::SelectFirst(XmlNode context) const {
   if (!context.FNode) return {};
-  const pugi::xpath_node first =
-      FImpl->Plain ? FImpl->Walk(N(context.FNode), 0) : FImpl->Query.evaluate_node(N(context.FNode));
+  if (FImpl->Plain) {
+    // The found parts become the item directly (most paths of a layout are plain).
+    const Impl::TFound found = FImpl->Walk(N(context.FNode), 0);
+    return XmlNode::ItemOf(found.Node, found.Attribute);
+  }
+  const pugi::xpath_node first = FImpl->Query.evaluate_node(N(context.FNode));
   if (!first) return {};
   return XmlNode::ItemOf(&first);
 }

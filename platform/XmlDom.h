@@ -71,6 +71,9 @@ public:
 
   // The text of every text and CDATA node below this node, in document order.
   std::string Text() const;
+  // When the node's one child is a text or CDATA node: its text into `text` (its space kept
+  // for reuse), and true. False, `text` unchanged, otherwise.
+  bool ReadSingleText(std::string& text) const;
   // Replaces the children of an element by one text node holding `text` (none when empty).
   void SetText(std::string_view text);
 
@@ -135,6 +138,8 @@ private:
   friend class XmlElementWalker;
   explicit XmlNode(void* node) : FNode(node) {}
   static XmlXPathItem ItemOf(const void* xpathNode);
+  // The item of an element, or of an attribute of it; none without the element.
+  static XmlXPathItem ItemOf(void* node, void* attribute);
   void* FNode = nullptr;
 };
 

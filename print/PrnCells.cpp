@@ -4,6 +4,7 @@
 #include <cmath>
 #include <mutex>
 #include <new>
+#include <ostream>
 #include <unordered_set>
 #include <utility>
 
@@ -172,6 +173,33 @@ TInternedText& TInternedText::operator=(std::string_view text) {
   return *this;
 }
 
+// -- TCellPath -------------------------------------------------------------------------------
+
+std::string TCellPath::str() const {
+  std::string text;
+  text.reserve(size());
+  text += FNode.str();
+  text += FField.str();
+  return text;
+}
+
+std::string operator+(std::string_view a, const TCellPath& b) {
+  std::string text;
+  text.reserve(a.size() + b.size());
+  text += a;
+  text += b.FNode.str();
+  text += b.FField.str();
+  return text;
+}
+
+std::string operator+(const TCellPath& a, std::string_view b) {
+  std::string text = a.str();
+  text += b;
+  return text;
+}
+
+std::ostream& operator<<(std::ostream& out, const TCellPath& path) { return out << path.FNode.str() << path.FField.str(); }
+
 // -- TCell --------------------------------------------------------------------------------------
 
 TCell::TCell() { Style.Vert = valCenter; }
@@ -268,7 +296,7 @@ void TCell::Clear() {
 
 void TCell::XMLEnCode(platform::XmlNode e) const {
   TDataPacket::XMLEnCode(e);
-  XmlWriteStr(e, "Express", Express);
+  XmlWriteStr(e, "Express", Express.str());
   XmlWriteStr(e, "DataSource", DataSource);
   XmlWriteStr(e, "Value", Value);
   XmlWriteStr(e, "Format", Format);
@@ -295,7 +323,7 @@ void ReadSharedText(platform::XmlNode e, const char* name, Text& text) {
 
 void TCell::XMLDecode(platform::XmlNode e) {
   TDataPacket::XMLDecode(e);
-  XmlReadStr(e, "Express", Express);
+  ReadSharedText(e, "Express", Express);
   ReadSharedText(e, "DataSource", DataSource);
   XmlReadStr(e, "Value", Value);
   ReadSharedText(e, "Format", Format);
@@ -353,12 +381,40 @@ std::shared_ptr<std::byte[]> TCellBlocks::Take(size_t count) {
   }
   std::shared_ptr<std::byte[]> block(FChunk, FChunk.get() + FUsed);
   FUsed += bytes;
+  // The next row's storage is fetched for writing while this row is filled.
+  for (size_t at = FUsed; at < std::min(FUsed + bytes, FSize); at += 64) __builtin_prefetch(FChunk.get() + at, 1);
   return block;
 }
 
 TCellRow::~TCellRow() {
   // The cells go before the block they live in.
   CellRow.clear();
+}
+
+namespace {
+
+// Fetches the cache lines of a cell ahead of its use.
+inline void PrefetchCell(const TCell* cell) {
+  const auto* p = reinterpret_cast<const char*>(cell);
+  for (size_t at = 0; at < sizeof(TCell); at += 64) __builtin_prefetch(p + at, 1);
+  __builtin_prefetch(p + sizeof(TCell) - 1, 1);
+}
+
+}  // namespace
+
+TPrnPage::~TPrnPage() {
+  // The rows of a long page have left the cache long before it is freed, and each row leads
+  // to its cell list, which leads to its cells: they are fetched a few rows ahead, one step
+  // of the chain each, so that freeing a row does not wait for all three in turn.
+  constexpr size_t kRowAhead = 8, kListAhead = 4, kCellsAhead = 2;
+  const size_t n = CellList.size();
+  for (size_t i = 0; i < n; ++i) {
+    if (i + kRowAhead < n) __builtin_prefetch(CellList[i + kRowAhead].get(), 1);
+    if (i + kListAhead < n) __builtin_prefetch(CellList[i + kListAhead]->CellRow.data());
+    if (i + kCellsAhead < n)
+      for (const TCellPtr& cell : CellList[i + kCellsAhead]->CellRow) PrefetchCell(cell.get());
+    CellList[i].reset();
+  }
 }
 
 void TCellRow::SetColCount(int32_t n, TCellBlocks* blocks) {

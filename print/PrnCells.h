@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <iosfwd>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -100,6 +101,9 @@ class TSharedText : public TTextReads<TSharedText> {
 public:
   TSharedText() noexcept = default;
   TSharedText(std::string_view text) { *this = text; }
+  TSharedText(const char* text) { *this = std::string_view(text); }
+  TSharedText(const std::string& text) { *this = std::string_view(text); }
+  TSharedText(std::string&& text) { *this = std::move(text); }
   TSharedText(const TSharedText& other) noexcept : TTextReads(), FNode(other.FNode) { AddRef(); }
   TSharedText(TSharedText&& other) noexcept : TTextReads(), FNode(other.FNode) { other.FNode = nullptr; }
   ~TSharedText() {
@@ -153,6 +157,50 @@ private:
   const std::string* FText = nullptr;
 };
 
+// The path of a printed cell's bound field below the data root ("Items/Item[3]/@Mc"): the
+// path of its data node, shared by every cell bound to that node, then the field's own path,
+// one of a few texts used over and over. A layout thus sets a cell's path without making a
+// text of it; the whole text is made when it is read. A text assigned as a whole is held as
+// the node part.
+class TCellPath {
+public:
+  TCellPath() noexcept = default;
+  TCellPath(std::string_view text) : FNode(text) {}
+  TCellPath& operator=(std::string_view text) { return Assign(TSharedText(text), {}); }
+  TCellPath& operator=(const std::string& text) { return *this = std::string_view(text); }
+  TCellPath& operator=(const char* text) { return *this = std::string_view(text); }
+  TCellPath& operator=(std::string&& text) { return Assign(TSharedText(std::move(text)), {}); }
+  // The node's path followed by the field's.
+  TCellPath& Assign(const TSharedText& node, const TInternedText& field) {
+    FNode = node;
+    FField = field;
+    return *this;
+  }
+
+  std::string str() const;
+  operator std::string() const { return str(); }
+  size_t size() const noexcept { return FNode.size() + FField.size(); }
+  bool empty() const noexcept { return FNode.empty() && FField.empty(); }
+  void clear() noexcept {
+    FNode.clear();
+    FField.clear();
+  }
+  friend bool operator==(const TCellPath& a, std::string_view b) noexcept {
+    const std::string_view node = a.FNode;
+    return b.size() == a.size() && b.substr(0, node.size()) == node && b.substr(node.size()) == a.FField.str();
+  }
+  friend bool operator==(const TCellPath& a, const TCellPath& b) noexcept {
+    return (a.FNode == b.FNode && a.FField == b.FField) || a == std::string_view(b.str());
+  }
+  friend std::string operator+(std::string_view a, const TCellPath& b);
+  friend std::string operator+(const TCellPath& a, std::string_view b);
+  friend std::ostream& operator<<(std::ostream& out, const TCellPath& path);
+
+private:
+  TSharedText FNode;
+  TInternedText FField;
+};
+
 class TCell : public TDataPacket {
   LUMTREX_CLASS(TCell, TDataPacket)
 public:
@@ -199,7 +247,7 @@ public:
   int32_t Height = 0;        // table units, from the layout
   int32_t Color = 0;
   std::string Value;
-  std::string Express;
+  TCellPath Express;
   TSharedText DataSource;
   TInternedText Format;
   TInternedText FontName;
@@ -280,6 +328,7 @@ class TPrnPage : public TDataPacket {
   LUMTREX_CLASS(TPrnPage, TDataPacket)
 public:
   TPrnPage() = default;
+  ~TPrnPage() override;
 
   // Header, RowCount, ColCount, ColWidths, row count, the rows, CurRow, PageType, ColWidths.
   void SaveToStream(TStream& stream) const override;

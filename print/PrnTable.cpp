@@ -536,6 +536,12 @@ void TPrnTable::FinishBlock(TPrnPage& block) {
       MeasureRow(block, *block.CellList[static_cast<size_t>(measured)], broken);
     }
   };
+  // The heights below only fill rows without one: when every row has its height (a template
+  // layout sets each line's), the cells' own heights are all that is left to do.
+  if (std::none_of(block.CellList.begin(), block.CellList.end(), [](const auto& row) { return row->Height == 0; })) {
+    measureTo(n);
+    return;
+  }
   // Row heights from the cells that end in each row: a merge's height is spread over the rows
   // it spans.
   std::vector<int32_t> H(static_cast<size_t>(n) + 1, 0), L(static_cast<size_t>(cols) + 1, 0),

@@ -52,6 +52,13 @@ TEST(NodeStack, FieldsByAliasInnermostFirst) {
   EXPECT_EQ(path, "Items/Item[3]/@Mc");
   ASSERT_TRUE(f.stack.GetVarPath("单价", path));
   EXPECT_EQ(path, "Items/Item[3]/Dj");
+  // The path a printed cell holds reads the same, for each node the name is found on.
+  TCellPath cellPath;
+  ASSERT_TRUE(f.stack.GetVarPath(f.stack.FieldName("单价"), cellPath));
+  EXPECT_EQ(cellPath, "Items/Item[3]/Dj");
+  ASSERT_TRUE(f.stack.GetVarPath(f.stack.FieldName("名称"), cellPath));
+  EXPECT_EQ(cellPath, "Items/Item[3]/@Mc");
+  EXPECT_FALSE(f.stack.GetVarPath(f.stack.FieldName("数量"), cellPath));
   // A field the inner data lacks is not found there; nothing outside has it either.
   EXPECT_FALSE(f.stack.GetVarValue("数量", v));
   f.stack.Pop();
@@ -59,6 +66,8 @@ TEST(NodeStack, FieldsByAliasInnermostFirst) {
   f.stack.Push({first, items, "Items/Item[1]/"});
   ASSERT_TRUE(f.stack.GetVarValue("数量", v));
   EXPECT_EQ(v, "4");  // the element Sl: the attribute Sl is not a field
+  ASSERT_TRUE(f.stack.GetVarPath(f.stack.FieldName("名称"), cellPath));
+  EXPECT_EQ(cellPath, "Items/Item[1]/@Mc");
   ASSERT_TRUE(f.stack.GetVarValue("备注", v));
   EXPECT_EQ(v.find("<b>粗</b>") != std::string::npos, true);  // markup when the first child is an element
   f.stack.Pop();
@@ -93,4 +102,14 @@ TEST(PageExpress, VariablesAndRowNumbers) {
   }
   e.ClearXhs();
   EXPECT_EQ(e.GenXh("A", "", 0), "1");
+  // The last `width` characters of twelve zeros and the number: a width short of the number
+  // keeps its last digits.
+  for (int i = 2; i <= 11; ++i) e.GenXh("A", "", 0);
+  const struct {
+    const char* prefix;
+    int32_t width;
+    const char* result;
+  } widths[] = {{"P", 1, "P2"}, {"", 12, "000000000013"}, {"", 2, "14"}, {"", 3, "015"},
+                {"", -1, "16"}, {"N", 14, "N00000000000017"}, {"", 40, "00000000000018"}};
+  for (const auto& w : widths) EXPECT_EQ(e.GenXh("a", w.prefix, w.width), w.result) << w.width;
 }

@@ -73,6 +73,22 @@ TEST(XmlDom, KeepsWhitespaceNodesAndReadsNestedText) {
   EXPECT_EQ(a.FirstChild().Value(), "\n\t");  // line ends normalised by the parser
   EXPECT_EQ(a.FindChild("b").Text(), "xyz");
   EXPECT_EQ(doc.Node().FirstChild().Type(), XmlNodeType::Declaration);
+  // Only a node whose one child is text reads it alone; the text read replaces the one held.
+  doc.LoadText("<a><t>文字</t><d><![CDATA[<x>]]></d><m>x<e/></m><e><f/></e><n/><w>\n</w></a>");
+  const struct {
+    const char* name;
+    bool read;
+    const char* text;
+  } cases[] = {{"t", true, "文字"}, {"d", true, "<x>"}, {"m", false, "kept"}, {"e", false, "kept"},
+               {"n", false, "kept"}, {"w", true, "\n"}, {"missing", false, "kept"}};
+  for (const auto& c : cases) {
+    std::string text = "kept";
+    EXPECT_EQ(doc.DocumentElement().FindChild(c.name).ReadSingleText(text), c.read) << c.name;
+    EXPECT_EQ(text, c.text) << c.name;
+    if (c.read) {
+      EXPECT_EQ(text, doc.DocumentElement().FindChild(c.name).Text()) << c.name;
+    }
+  }
 }
 
 TEST(XmlDom, ParseErrorsRaiseWithOffsetAndLeaveTheDocumentEmpty) {

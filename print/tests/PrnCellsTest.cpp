@@ -233,6 +233,48 @@ TEST(PrnCellsTest, SharedCellTextsBehaveAsStrings) {
   EXPECT_TRUE(back.FontName.empty()) << "an empty name read replaces the one held";
 }
 
+// A bound cell's path made of its node's path and its field's reads as the whole text wherever
+// it goes: compared, joined, copied, in XML and after a text replaces it.
+TEST(PrnCellsTest, CellPathOfNodeAndFieldReadsAsOneText) {
+  const TSharedText node("Items/Item[3]/");
+  TCell cell;
+  cell.Express.Assign(node, TInternedText("@Mc"));
+  EXPECT_EQ(cell.Express.str(), "Items/Item[3]/@Mc");
+  EXPECT_EQ(cell.Express.size(), 17u);
+  EXPECT_FALSE(cell.Express.empty());
+  struct Case {
+    const char* text;
+    bool equal;
+  };
+  for (const Case& c : {Case{"Items/Item[3]/@Mc", true}, {"Items/Item[3]/@M", false}, {"Items/Item[3]/@Mcx", false},
+                        {"Items/Item[3]@Mc/", false}, {"", false}})
+    EXPECT_EQ(cell.Express == c.text, c.equal) << c.text;
+  EXPECT_EQ("{" + cell.Express + "}", "{Items/Item[3]/@Mc}");
+  const std::string asText = cell.Express;
+  EXPECT_EQ(asText, "Items/Item[3]/@Mc");
+
+  TCell copy;
+  copy.AssignFrom(&cell);
+  EXPECT_EQ(copy.Express, cell.Express);
+  EXPECT_EQ(copy.Express, TCellPath("Items/Item[3]/@Mc")) << "equal to the same path held whole";
+  TCell fromXml;
+  XmlRoundTrip(cell, fromXml);
+  EXPECT_EQ(fromXml.Express, "Items/Item[3]/@Mc");
+  EXPECT_NE(XmlOf(cell).find("<Express>Items/Item[3]/@Mc</Express>"), std::string::npos);
+
+  // A node's path alone, a text in place of the path, and none.
+  copy.Express.Assign(node, TInternedText());
+  EXPECT_EQ(copy.Express, "Items/Item[3]/");
+  copy.Express = "=A1";
+  EXPECT_EQ(copy.Express.str(), "=A1");
+  copy.Express.clear();
+  EXPECT_TRUE(copy.Express.empty());
+  EXPECT_EQ(copy.Express, "");
+  copy.Clear();
+  cell.Clear();
+  EXPECT_TRUE(cell.Express.empty());
+}
+
 TEST(PrnCellsTest, PageStreamHoldsColumnWidthsTwiceAndRoundTrips) {
   auto p = MakePage(3, 2);
   p->SetColWidth(1, 33);

@@ -419,8 +419,9 @@ namespace {
 // A block of three fields filled line by line: plain, wrapped, broken and "$" texts, a merge
 // over two columns with a wrapped text and one over two lines with three text lines; then a
 // second block of the same lines. Each line is measured as soon as it is complete when
-// `measure`; `lineHi` is the default line height set before the second block ends.
-void FillMeasured(TPrnTable& t, bool measure, int32_t lineHi) {
+// `measure`; `lineHi` is the default line height set before the second block ends. Every line
+// but line `unset` gets the height `rowHi` when it is not 0.
+void FillMeasured(TPrnTable& t, bool measure, int32_t lineHi, int32_t rowHi = 0, int32_t unset = 0) {
   for (int i = 0; i < 3; ++i) t.AddNewField(20, ftLeft, "");
   t.StartPrint(false);
   const std::string wide(40, 'x');
@@ -437,6 +438,7 @@ void FillMeasured(TPrnTable& t, bool measure, int32_t lineHi) {
       }
       if (line == 3) b.MergerCells(3, 1, 3, 2, ftLeft, ftCenter, true);
       if (line == 5) b.MergerCells(4, 3, 5, 3, ftLeft, ftCenter, true);
+      if (rowHi != 0 && line != unset) b.SetRowHeight(line, rowHi);
       if (measure) t.MeasureLines(line);
     }
   }
@@ -475,4 +477,33 @@ TEST(PrnTableTest, LinesMeasuredWhenCompleteMatchTheBlockMeasuredAtItsEnd) {
     // The second block ends with the line height set before its end.
     EXPECT_EQ(atEnd.PageData[1]->GetRowHeight(1), lineHi);
   }
+}
+
+// Rows that have their heights keep them; the cells are measured and broken all the same, and a
+// row left without a height gets the one it gets among rows without.
+TEST(PrnTableTest, RowsWithHeightsKeepThemAndTheirCellsAreMeasured) {
+  for (const bool measure : {false, true})
+    for (const int32_t unset : {0, 2, 4}) {
+      SCOPED_TRACE(std::to_string(measure) + " unset " + std::to_string(unset));
+      TPrnTable none(nullptr), set(nullptr);
+      FillMeasured(none, false, 6);
+      FillMeasured(set, measure, 6, 7, unset);
+      ASSERT_EQ(set.PageData.size(), 2u);
+      for (size_t k = 0; k < 2; ++k) {
+        const TPrnPage& a = *none.PageData[k];
+        const TPrnPage& b = *set.PageData[k];
+        ASSERT_EQ(b.RowCount(), 5);
+        for (int32_t r = 1; r <= 5; ++r) {
+          EXPECT_EQ(b.GetRowHeight(r), r == unset ? a.GetRowHeight(r) : 7) << k << ":" << r;
+          for (int32_t c = 1; c <= 3; ++c) {
+            EXPECT_EQ(b.GetCell(c, r)->Height, a.GetCell(c, r)->Height) << k << ":" << r << "," << c;
+            EXPECT_EQ(b.GetCell(c, r)->Value, a.GetCell(c, r)->Value) << k << ":" << r << "," << c;
+          }
+        }
+      }
+      // The unset rows of the block differ from 7: the case tells something.
+      if (unset) {
+        EXPECT_NE(none.PageData[0]->GetRowHeight(unset), 7);
+      }
+    }
 }
