@@ -461,17 +461,14 @@ std::string ZipArchive::SafeExtractPath(const std::string& folder, std::string_v
   return base + relative;
 }
 
-void ZipArchive::ExtractAll(const std::string& folder, uint64_t maxEntryBytes,
-                            uint64_t maxTotalBytes) const {
-  std::vector<std::string> targets;
-  targets.reserve(FLive.size());
-  // The sizes the directory declares are summed before anything is written: an archive that
-  // claims more than the caps is refused at once, not after gigabytes on disk.
+void ZipArchive::CheckEntries(uint64_t maxEntryBytes, uint64_t maxTotalBytes) const {
+  // The sizes the directory declares are summed before anything is read: an archive that
+  // claims more than the caps is refused at once, not after gigabytes.
   uint64_t declared = 0;
   for (size_t i = 0; i < FLive.size(); ++i) {
     const Slot& slot = FSlots[FLive[i]];
     if (slot.IsLink) throw EZipError("拒绝解压链接: " + slot.Name);
-    targets.push_back(SafeExtractPath(folder, slot.Name));
+    SafeExtractPath(std::string(), slot.Name);
     ZipEntryInfo info = Info(i);
     if (info.Size > maxEntryBytes) RaiseTooLong(slot, maxEntryBytes);
     if (RatioExceeded(info.Size, info.CompressedSize) && !slot.Pending()) RaiseRatio(slot);
@@ -479,6 +476,14 @@ void ZipArchive::ExtractAll(const std::string& folder, uint64_t maxEntryBytes,
     if (declared > maxTotalBytes)
       throw EZipError("压缩文件 " + FPath + " 解压后超过 " + std::to_string(maxTotalBytes) + " 字节");
   }
+}
+
+void ZipArchive::ExtractAll(const std::string& folder, uint64_t maxEntryBytes,
+                            uint64_t maxTotalBytes) const {
+  CheckEntries(maxEntryBytes, maxTotalBytes);
+  std::vector<std::string> targets;
+  targets.reserve(FLive.size());
+  for (size_t i = 0; i < FLive.size(); ++i) targets.push_back(SafeExtractPath(folder, FSlots[FLive[i]].Name));
   std::error_code ec;
   // What this extraction made (files, then folders it created), removed again when it fails.
   std::vector<fs::path> made;

@@ -104,6 +104,11 @@ public:
   // extraction removes the files and folders it made.
   void ExtractAll(const std::string& folder, uint64_t maxEntryBytes = kDefaultZipEntryLimit,
                   uint64_t maxTotalBytes = uint64_t{4} << 30) const;
+  // ExtractAll's checks alone, on the central directory (nothing is inflated): a link entry, a
+  // name that would land outside a folder, declared sizes beyond the caps or the ratio limit
+  // raise EZipError with ExtractAll's messages.
+  void CheckEntries(uint64_t maxEntryBytes = kDefaultZipEntryLimit,
+                    uint64_t maxTotalBytes = uint64_t{4} << 30) const;
   // The local path below `folder` where an entry named `entryName` belongs ("\" and "/" both
   // separate). Raises EZipError for an empty or absolute name, a drive letter or a ".." part.
   static std::string SafeExtractPath(const std::string& folder, std::string_view entryName);

@@ -10,6 +10,8 @@
 #include <mutex>
 #include <new>
 #include <system_error>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "base/core/services/UiServices.h"
 #include "base/core/settings/SettingsFuncs.h"
@@ -26,6 +28,7 @@
 #include "platform/IniFile.h"
 #include "platform/NumberText.h"
 #include "platform/ScopeExit.h"
+#include "platform/ZipArchive.h"
 
 namespace {
 
@@ -51,6 +54,12 @@ std::string gMbDirPath;
 
 // The load was cancelled.
 struct TLoadCancelled {};
+
+// An entry of the archive could not be read: the load fails as an archive that cannot be
+// unpacked does.
+struct TUnpackFailed {
+  std::string Reason;
+};
 
 bool FileExists(const std::string& path) {
   struct stat st{};
@@ -341,6 +350,84 @@ void SetMbDirPath(std::string path) {
 
 // -- The load -----------------------------------------------------------------------------------
 
+// The bid archive, read in place: its entries as unpacking it into a new folder would leave
+// them at the folder's top level. A name unpacked twice is the last entry's; a folder entry,
+// or the first part of a longer name, is a folder and no file.
+class TBidLoader::TBidEntries {
+public:
+  // Opens the archive and refuses it, before anything is read, where unpacking would refuse it:
+  // links, names leading outside the folder, sizes or ratios beyond the caps, and a name that
+  // would be both a file and a folder. Raises EZipError.
+  explicit TBidEntries(const std::string& file) : FZip(file, platform::ZipOpenMode::ReadOnly) {
+    FZip.SetRatioLimit(kBidEntryRatioLimit);
+    FZip.CheckEntries();
+    std::vector<std::string> files;
+    std::unordered_set<std::string> folders;
+    FPaths.reserve(FZip.Count());
+    for (size_t i = 0; i < FZip.Count(); ++i) {
+      const std::string& name = FZip.Name(i);
+      const std::string& path = FPaths.emplace_back(platform::ZipArchive::SafeExtractPath(std::string(), name));
+      bool folder = platform::ToLocalPath(name).back() == '/';
+      for (size_t slash = path.find('/'); slash != std::string::npos; slash = path.find('/', slash + 1))
+        folders.insert(path.substr(0, slash));
+      if (folder) folders.insert(path);
+      else files.push_back(path);
+      std::string top = path.substr(0, path.find('/'));
+      bool topIsFile = !folder && top.size() == path.size();
+      auto [at, added] = FTopIndex.try_emplace(top, FTop.size());
+      if (added) FTop.push_back({top, topIsFile ? std::optional<size_t>(i) : std::nullopt});
+      else if (topIsFile) FTop[at->second].File = i;
+    }
+    for (const std::string& path : files)
+      if (folders.count(path)) throw platform::EZipError("压缩文件 " + file + " 中的 " + path + " 既是文件又是文件夹");
+  }
+
+  // The entry FindFileNoCase finds in the unpacked folder: the name itself, else the first top
+  // name differing from it only in ASCII case. nullopt when there is none or it is a folder.
+  std::optional<size_t> FindFile(std::string_view name) const {
+    if (auto it = FTopIndex.find(std::string(name)); it != FTopIndex.end()) return FTop[it->second].File;
+    for (const TTop& top : FTop)
+      if (platform::SameTextAscii(top.Name, name)) return top.File;
+    return std::nullopt;
+  }
+
+  // The entry's path in the unpacked folder ("./a" and "a" are both "a").
+  const std::string& Name(size_t index) const { return FPaths[index]; }
+
+  // The entry's bytes, inflated into the buffer the XML parser reads. A damaged entry, or one
+  // inflating beyond the caps, ends the load as an archive that cannot be unpacked.
+  TFileBytes Read(size_t index) const {
+    try {
+      TFileBytes bytes;
+      size_t capacity = static_cast<size_t>(FZip.Info(index).Size);
+      bytes.Data.reset(new char[capacity + 1]);
+      FZip.Read(index, [&](const char* data, size_t size) {
+        if (size > capacity - bytes.Size) {  // the directory gave no size: grow
+          capacity = std::max(capacity * 2, bytes.Size + size);
+          std::unique_ptr<char[]> grown(new char[capacity + 1]);
+          std::memcpy(grown.get(), bytes.Data.get(), bytes.Size);
+          bytes.Data = std::move(grown);
+        }
+        std::memcpy(bytes.Data.get() + bytes.Size, data, size);
+        bytes.Size += size;
+      });
+      return bytes;
+    } catch (const platform::EZipError& e) {
+      throw TUnpackFailed{e.what()};
+    }
+  }
+
+private:
+  struct TTop {
+    std::string Name;
+    std::optional<size_t> File;  // the entry, when the name is a file
+  };
+  platform::ZipArchive FZip;
+  std::vector<std::string> FPaths;  // of each entry
+  std::vector<TTop> FTop;  // in archive order
+  std::unordered_map<std::string, size_t> FTopIndex;
+};
+
 TBidLoader::TBidLoader() = default;
 TBidLoader::~TBidLoader() = default;
 
@@ -361,22 +448,12 @@ bool TBidLoader::Load(const std::string& FileName, TAllDoc& SjDoc, bool NeedChec
   FCurDoc = nullptr;
   FCurTable = nullptr;
 
-  // Each load unpacks into a new folder of its own below the temporary folder.
-  std::string base = WithSlash(SysDir().Tmp());
-  ForceDirPath(base);
-  std::string pattern = base + "zwq-XXXXXX";
-  FTempFolder.clear();
-  if (::mkdtemp(pattern.data()) == nullptr) {
-    BidMessageBox(kForceDirFailedText, "警告", TMsgDlgType::mtWarning);
-    BidMessageBox("解压失败！", kCaptionError, TMsgDlgType::mtError);
-    Note("不能创建临时文件夹: " + base);
-    return false;
-  }
-  FTempFolder = pattern + "/";
-  std::string error;
-  if (!UnZipToDir(FileName, FTempFolder, "", kUnzipOverwriteAlways, &error, kBidEntryRatioLimit)) {
-    Note("解压失败: " + error);
-    DeleteDirTree(FTempFolder);  // nothing of a refused archive stays behind
+  // The archive stays open for the load; its entries are read from it as they are needed.
+  FEntries.reset();
+  try {
+    FEntries = std::make_unique<TBidEntries>(FileName);
+  } catch (const std::exception& e) {
+    Note(std::string("解压失败: ") + e.what());
     BidMessageBox("解压失败！", kCaptionError, TMsgDlgType::mtError);
     return false;
   }
@@ -385,12 +462,15 @@ bool TBidLoader::Load(const std::string& FileName, TAllDoc& SjDoc, bool NeedChec
     auto cleanup = platform::ScopeFail([this] {
       FUnmounter.reset();  // the document being unloaded is finished, the others stay
       ReleaseLoadState();
-      DeleteDirTree(FTempFolder);
     });
     try {
       result = Run(FileName, SjDoc);
     } catch (const TLoadCancelled&) {
       Note("加载已取消");
+      result = false;
+    } catch (const TUnpackFailed& e) {
+      Note("解压失败: " + e.Reason);
+      BidMessageBox("解压失败！", kCaptionError, TMsgDlgType::mtError);
       result = false;
     }
     // The set is the caller's again only when no document is being unloaded.
@@ -401,7 +481,6 @@ bool TBidLoader::Load(const std::string& FileName, TAllDoc& SjDoc, bool NeedChec
   EmptySlots();
   FCurDoc = nullptr;
   FCurTable = nullptr;
-  DeleteDirTree(FTempFolder);
   return result;
 }
 
@@ -417,16 +496,17 @@ void TBidLoader::ReleaseLoadState() {
   FDictionary.reset();
   FCurDoc = nullptr;
   FCurTable = nullptr;
+  FEntries.reset();
 }
 
 bool TBidLoader::Run(const std::string&, TAllDoc& sjDoc) {
-  auto project = platform::FindFileNoCase(FTempFolder, "Project");
+  std::optional<size_t> project = FEntries->FindFile("Project");
   std::string dictionary = DictionarySetFile();
-  if (!project || !FileExists(project->string()) || !FileExists(dictionary)) {
+  if (!project || !FileExists(dictionary)) {
     Note(!project ? "缺少“Project”" : "缺少节点字典 " + dictionary);
     return false;
   }
-  FProjectFile = project->string();
+  FProjectEntry = *project;
   FCaptionsFile = FolderOf(dictionary) + kCaptionsName;
 
   // An unreadable dictionary is an installation fault: the load fails with its reason.
@@ -444,7 +524,7 @@ bool TBidLoader::Run(const std::string&, TAllDoc& sjDoc) {
   FSjDoc = &sjDoc;
   if (FNeedCheck && !BidSchemaCheck()) Note("结构检查不可用");
   try {
-    TFileBytes bytes = ReadFileBytes(FProjectFile);
+    TFileBytes bytes = FEntries->Read(FProjectEntry);
     RefuseDenseXml(bytes.View());
     FProjectDom.LoadBytes(bytes.View());
     if (!FProjectDom.DocumentElement()) throw Exception("no document element");
@@ -585,11 +665,12 @@ void TBidLoader::HandleDoc(XmlNode element, TNodeSetRec& entry) {
     FCurDoc = doc;
     // Failures of the total project's information leave the document as it is.
     try {
-      FDocXml.LoadBytes(ReadFileBytes(FProjectFile).View());
+      FDocXml.LoadBytes(FEntries->Read(FProjectEntry).View());
       if (FNeedCheck) {
         if (auto check = BidSchemaCheck()) {
           check->ClearFindings();
-          check->RunSchemaCheck(FProjectFile, doc->Head.Name, 0, FDocXml.DocumentElement(), FDictionary.get());
+          check->RunSchemaCheck(FEntries->Name(FProjectEntry), doc->Head.Name, 0, FDocXml.DocumentElement(),
+                                FDictionary.get());
         }
       }
       FillXmxxFromAttrs(element, *doc);
@@ -632,13 +713,13 @@ void TBidLoader::HandleDoc(XmlNode element, TNodeSetRec& entry) {
   TDoc* doc = FSjDoc->AddDoc(std::move(made));
   FCurDoc = doc;
 
-  // The internal file: a plain name inside the unpacked folder, found ignoring case.
+  // The internal file: a plain name at the archive's top level, found ignoring case.
   if (file.empty() || file.find_first_of("/\\") != std::string::npos || file == "." || file == "..") {
     if (!file.empty()) Note("拒绝内部文件名称: " + file);
     return;
   }
-  auto path = platform::FindFileNoCase(FTempFolder, file);
-  if (!path || !FileExists(path->string())) return;
+  std::optional<size_t> part = FEntries->FindFile(file);
+  if (!part) return;
   if (FDocNesting >= kMaxDocFileNesting) {
     Note("内部文件嵌套过深: " + file);
     return;
@@ -648,7 +729,7 @@ void TBidLoader::HandleDoc(XmlNode element, TNodeSetRec& entry) {
   if (FDocNesting == 0) FDocXml.Clear();
   platform::XmlDocument xml;
   try {
-    TFileBytes bytes = ReadFileBytes(path->string());
+    TFileBytes bytes = FEntries->Read(*part);
     RefuseDenseXml(bytes.View());
     xml.LoadBytes(bytes.View());
   } catch (const std::bad_alloc&) {
@@ -660,7 +741,7 @@ void TBidLoader::HandleDoc(XmlNode element, TNodeSetRec& entry) {
   XmlNode root = xml.DocumentElement();
   if (FNeedCheck) {
     if (auto check = BidSchemaCheck())
-      check->RunSchemaCheck(path->string(), doc->Head.Name, unit ? 2 : 1, root, FDictionary.get());
+      check->RunSchemaCheck(FEntries->Name(*part), doc->Head.Name, unit ? 2 : 1, root, FDictionary.get());
   }
   if (unit) FillXtxxFromAttrs(root, *doc);
   else FillXmxxFromAttrs(root, *doc);

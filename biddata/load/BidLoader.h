@@ -188,11 +188,10 @@ public:
   // What the load noticed without a message box (rows above level 16, unpacking errors,
   // documents a template could not give, a cancel), oldest first.
   const std::vector<std::string>& Notes() const noexcept { return FNotes; }
-  // The folder the last load unpacked into (already removed when Load returned).
-  const std::string& TempFolder() const noexcept { return FTempFolder; }
 
 private:
   struct TSlots;
+  class TBidEntries;
   bool Run(const std::string& fileName, TAllDoc& sjDoc);
   void ReleaseLoadState();
   void BuildDictionary(platform::XmlNode root);
@@ -233,8 +232,8 @@ private:
   IBidLoadTable* FCurTable = nullptr;
   std::array<IBidLoadRow*, kLevelSlots + 1> FSlots{};
   std::string FProName;
-  std::string FTempFolder;
-  std::string FProjectFile;
+  std::unique_ptr<TBidEntries> FEntries;  // the archive being loaded, open for the load
+  size_t FProjectEntry = 0;
   std::string FCaptionsFile;
   std::unique_ptr<TCurSetObjList> FDictionary;
   platform::XmlDocument FDictDom;

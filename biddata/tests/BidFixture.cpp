@@ -10,6 +10,7 @@
 #include <random>
 #include <stdexcept>
 
+#include "base/core/settings/SysDir.h"
 #include "biddata/load/BidLoader.h"
 #include "platform/CodePage.h"
 
@@ -334,6 +335,15 @@ int64_t SelfStatusKb(std::string_view key) {
   while (std::getline(status, line))
     if (line.starts_with(key)) return std::stoll(line.substr(key.size()));
   return -1;
+}
+
+std::vector<std::string> TmpNames() {
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(SysDir().Tmp(), ec))
+    names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 }  // namespace bid_fixture

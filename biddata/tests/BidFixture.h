@@ -83,6 +83,9 @@ private:
 // from row to row as in a real bid file (about 20:1), the same for every run.
 int64_t BuildLargeBidFile(const std::string& path, int64_t targetBytes, int unitCount, bool varied = false);
 
+// The names in the program's temporary folder, sorted: a load leaves nothing new there.
+std::vector<std::string> TmpNames();
+
 // A number of this process's /proc/self/status in KiB ("VmHWM:", "VmRSS:"); -1 when absent.
 int64_t SelfStatusKb(std::string_view key);
 

@@ -175,10 +175,11 @@ TEST_P(BidLoadEndToEndVariants, FixtureFillsTheStandardDocuments) {
   auto boxes = BindNew<BMessageBox, TRecordingMessageBox>();
   TSjDoc set;
   TBidLoader loader;
+  auto tmp = bid_fixture::TmpNames();
   ASSERT_TRUE(loader.Load(path, set, false)) << ::testing::PrintToString(loader.Notes());
   EXPECT_TRUE(boxes->Calls().empty());
   EXPECT_TRUE(loader.Notes().empty()) << ::testing::PrintToString(loader.Notes());
-  EXPECT_FALSE(fs::exists(loader.TempFolder()));
+  EXPECT_EQ(bid_fixture::TmpNames(), tmp);
 
   ASSERT_EQ(set.Count(), 3);
   TDoc& total = *set.DocByIndex(0);

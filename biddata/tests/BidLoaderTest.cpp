@@ -62,10 +62,11 @@ TEST_F(LoaderTest, FixtureFillsTheDocumentSet) {
     auto boxes = BindNew<BMessageBox, TRecordingMessageBox>();
     fake_bid::TSjDoc set;
     TBidLoader loader;
+    auto tmp = bid_fixture::TmpNames();
     ASSERT_TRUE(loader.Load(path, set, false)) << ::testing::PrintToString(loader.Notes());
     EXPECT_TRUE(boxes->Calls().empty());
     EXPECT_TRUE(loader.Notes().empty()) << ::testing::PrintToString(loader.Notes());
-    EXPECT_FALSE(fs::exists(loader.TempFolder())) << "the unpacked folder is removed";
+    EXPECT_EQ(bid_fixture::TmpNames(), tmp) << "nothing is left in the temporary folder";
     SCOPED_TRACE(fake_bid::Dump(set));
 
     ASSERT_EQ(set.Count(), 3);
@@ -195,13 +196,79 @@ TEST_F(LoaderTest, EntryNamesResolveIgnoringCase) {
   EXPECT_EQ(TableOf(*set.DocByIndex(2), "Q_JJB").Sub(TBidSubTable::QdmxTable).Rows.size(), 5u);
 }
 
+// The unit file is found as it would be in the archive unpacked into an empty folder: the name
+// itself before one differing in case, the first of several differing in case, the last of
+// several of the same name; never a folder or a file inside one.
+TEST_F(LoaderTest, InternalFilesResolveAsInTheUnpackedFolder) {
+  const std::string standIn = R"(<?xml version="1.0" encoding="UTF-8"?><单位工程 名称="替身"/>)";
+  struct TCase {
+    const char* Label;
+    std::string UnitEntryName;
+    std::vector<bid_fixture::TRawEntry> Extra;
+    const char* Loaded;  // the first feature of the unit document, "" when no file was found
+  } cases[] = {
+      {"ExactBeforeCase", "@_dw1.XML", {{"@_DW1.xml", standIn}}, "替身"},
+      {"FirstOfCaseVariants", "@_dw1.XML", {{"@_Dw1.XML", standIn}}, "1号楼土建"},
+      {"DuplicateLastWins", "@_DW1.xml", {{"@_DW1.xml", standIn}}, "替身"},
+      {"InSubFolder", "sub/@_DW1.xml", {}, ""},
+      {"FolderOfThatName", "unused.xml", {{"@_DW1.xml/", ""}, {"@_DW1.xml/@_DW1.xml", standIn}}, ""},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Label);
+    TBidOptions o;
+    o.UnitEntryName = c.UnitEntryName;
+    o.Extra = c.Extra;
+    TScopedBindings scope;
+    auto boxes = BindNew<BMessageBox, TRecordingMessageBox>();
+    fake_bid::TSjDoc set;
+    TBidLoader loader;
+    ASSERT_TRUE(loader.Load(WriteBid(o), set, false)) << ::testing::PrintToString(loader.Notes());
+    EXPECT_TRUE(boxes->Calls().empty());
+    ASSERT_EQ(set.Count(), 3);
+    const TTable& features = TableOf(*set.DocByIndex(2), "Q_XMXX");
+    EXPECT_EQ(features.Rows.empty() ? std::string() : features.Row(0)["Nr"], c.Loaded);
+  }
+  for (const char* name : {"sub/Project", "Project/"}) {
+    SCOPED_TRACE(name);
+    TBidOptions o;
+    o.WithProject = false;
+    o.Extra.push_back({name, std::string(name).back() == '/' ? "" : bid_fixture::ProjectXmlText()});
+    fake_bid::TSjDoc set;
+    TBidLoader loader;
+    EXPECT_FALSE(loader.Load(WriteBid(o), set, false));
+    EXPECT_EQ(loader.Notes(), std::vector<std::string>{"缺少“Project”"});
+    EXPECT_EQ(set.Count(), 0);
+  }
+}
+
+// An entry that cannot be inflated ends the load as an archive that cannot be unpacked.
+TEST_F(LoaderTest, DamagedEntryFailsTheLoad) {
+  TBidOptions o;
+  o.UnitEntryName = "unused.xml";
+  o.Extra.push_back({"@_DW1.xml", "\xff\xff\xff\xff", false, false, true, true, 100, 0});
+  TScopedBindings scope;
+  auto boxes = BindNew<BMessageBox, TRecordingMessageBox>();
+  fake_bid::TSjDoc set;
+  TBidLoader loader;
+  auto tmp = bid_fixture::TmpNames();
+  EXPECT_FALSE(loader.Load(WriteBid(o), set, false));
+  ASSERT_EQ(boxes->Calls().size(), 1u);
+  EXPECT_EQ(boxes->Calls()[0].Text, "解压失败！");
+  ASSERT_FALSE(loader.Notes().empty());
+  EXPECT_EQ(loader.Notes().back().rfind("解压失败: ", 0), 0u) << loader.Notes().back();
+  EXPECT_NE(loader.Notes().back().find("@_DW1.xml"), std::string::npos);
+  EXPECT_EQ(bid_fixture::TmpNames(), tmp);
+}
+
 TEST_F(LoaderTest, UnsafeArchivesFailCleanlyAndWriteNothingOutside) {
   struct TCase {
     const char* Label;
     bid_fixture::TRawEntry Bad;
   } cases[] = {{"DotDot", {"../outside.txt", "x"}},
                {"Absolute", {"/tmp/lumtrex-bid-outside.txt", "x"}},
-               {"Link", {"evil", "/etc", false, true}}};
+               {"Link", {"evil", "/etc", false, true}},
+               {"FileAndFolder", {"@_DW1.xml/x", "x"}},
+               {"RatioBomb", {"bomb.bin", std::string(size_t{4} << 20, 'a')}}};
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Label);
     TBidOptions o;
@@ -211,6 +278,7 @@ TEST_F(LoaderTest, UnsafeArchivesFailCleanlyAndWriteNothingOutside) {
     auto boxes = BindNew<BMessageBox, TRecordingMessageBox>();
     fake_bid::TSjDoc set;
     TBidLoader loader;
+    auto tmp = bid_fixture::TmpNames();
     EXPECT_FALSE(loader.Load(path, set, false));
     ASSERT_EQ(boxes->Calls().size(), 1u);
     EXPECT_EQ(boxes->Calls()[0].Text, "解压失败！");
@@ -218,8 +286,7 @@ TEST_F(LoaderTest, UnsafeArchivesFailCleanlyAndWriteNothingOutside) {
     ASSERT_FALSE(loader.Notes().empty());
     EXPECT_NE(loader.Notes()[0].find("解压失败"), std::string::npos);
     EXPECT_EQ(set.Count(), 0);
-    EXPECT_FALSE(fs::exists(loader.TempFolder()));
-    EXPECT_FALSE(fs::exists(fs::path(loader.TempFolder()).parent_path().parent_path() / "outside.txt"));
+    EXPECT_EQ(bid_fixture::TmpNames(), tmp);
   }
   EXPECT_FALSE(fs::exists("/tmp/lumtrex-bid-outside.txt"));
 }
@@ -484,9 +551,11 @@ TEST_F(LoaderTest, CancelFlagStopsTheWalk) {
   std::atomic<bool> cancel{true};
   fake_bid::TSjDoc set;
   TBidLoader loader;
-  EXPECT_FALSE(loader.Load(WriteBid(), set, false, &cancel));
+  std::string path = WriteBid();
+  auto tmp = bid_fixture::TmpNames();
+  EXPECT_FALSE(loader.Load(path, set, false, &cancel));
   EXPECT_EQ(loader.Notes().back(), "加载已取消");
-  EXPECT_FALSE(fs::exists(loader.TempFolder()));
+  EXPECT_EQ(bid_fixture::TmpNames(), tmp);
 }
 
 TEST_F(LoaderTest, SelfReferencingUnitFileEndsAtTheNestingCap) {
@@ -625,8 +694,9 @@ TEST_F(LoaderTest, EveryTruncationEndsCleanly) {
     if (n % 5 == 0) {
       fake_bid::TSjDoc set;
       TBidLoader loader;
+      auto tmp = bid_fixture::TmpNames();
       EXPECT_FALSE(loader.Load(path, set, false)) << n;
-      EXPECT_FALSE(fs::exists(loader.TempFolder())) << n;
+      EXPECT_EQ(bid_fixture::TmpNames(), tmp) << n;
     }
   }
   EXPECT_EQ(refused + raised, static_cast<int>(whole.size()));
