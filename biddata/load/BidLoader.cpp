@@ -663,13 +663,14 @@ void TBidLoader::HandleDoc(XmlNode element, TNodeSetRec& entry) {
     made->Level = GetDocNodeLevel(element);
     TDoc* doc = FSjDoc->AddDoc(std::move(made));
     FCurDoc = doc;
-    // Failures of the total project's information leave the document as it is.
+    // Failures of the total project's information leave the document as it is. Its XML is the
+    // project file, parsed once already: the check reads that, not a second parse of it.
     try {
-      FDocXml.LoadBytes(FEntries->Read(FProjectEntry).View());
+      FDocXml.Clear();
       if (FNeedCheck) {
         if (auto check = BidSchemaCheck()) {
           check->ClearFindings();
-          check->RunSchemaCheck(FEntries->Name(FProjectEntry), doc->Head.Name, 0, FDocXml.DocumentElement(),
+          check->RunSchemaCheck(FEntries->Name(FProjectEntry), doc->Head.Name, 0, FProjectDom.DocumentElement(),
                                 FDictionary.get());
         }
       }

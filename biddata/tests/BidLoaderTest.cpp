@@ -622,7 +622,8 @@ public:
                       const TCurSetObjList* dictionary) override {
     EXPECT_TRUE(root) << file;
     EXPECT_NE(dictionary, nullptr);
-    Calls.push_back(std::filesystem::path(file).filename().string() + "|" + name + "|" + std::to_string(kind));
+    Calls.push_back(std::filesystem::path(file).filename().string() + "|" + name + "|" + std::to_string(kind) + "|" +
+                    std::string(root.Name()));
     return true;
   }
   std::vector<std::string> Calls;
@@ -667,8 +668,9 @@ TEST_F(LoaderTest, SchemaCheckRunsPerFileOnlyWhenAskedAndAvailable) {
   fake_bid::TSjDoc set;
   ASSERT_TRUE(LoadBidData(path, nullptr, set, true));
   Bindings().Unbind<BBidSchemaCheck>();
-  EXPECT_EQ(check->Calls, (std::vector<std::string>{"clear", "Project|某综合楼|0", "@_DX1.xml|1号楼|1",
-                                                    "@_DW1.xml|1号楼土建|2"}));
+  // Each check reads its file's document element; the total project's is the project file's.
+  EXPECT_EQ(check->Calls, (std::vector<std::string>{"clear", "Project|某综合楼|0|建设项目", "@_DX1.xml|1号楼|1|单项工程",
+                                                    "@_DW1.xml|1号楼土建|2|单位工程"}));
 }
 
 }  // namespace
