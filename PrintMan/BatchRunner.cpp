@@ -34,7 +34,7 @@ namespace {
 constexpr int32_t kFirstPassNum = 4001;
 constexpr int32_t kPrintNumModulo = 10000;
 constexpr int32_t kPrintMemoryMode = 1;
-constexpr const char* kPrintSection = "System\\Print";
+constexpr const char* kRunnerPrintSection = "System\\Print";
 
 // The table's PRINTFORCESPLTPAGE read as a Boolean (false without one).
 bool ForceSplitPage(TPrintTableBase& table) { return StrToBoolEx(table.GetAttrib(kForceSplitPageAttr)); }
@@ -162,7 +162,7 @@ IBatchExcelOutput& TBatchRunner::CreateExcelDevice(const std::string& fileName) 
     FExcel.reset();
   }
   FExcel = Bindings().Get<BBatchDeviceFactory>()->CreateExcel(fileName, false);
-  if (RegSysIni().ReadBoolean(kPrintSection, "OutExcelNumString", true)) FExcel->SetNumDefaultFmt("@");
+  if (RegSysIni().ReadBoolean(kRunnerPrintSection, "OutExcelNumString", true)) FExcel->SetNumDefaultFmt("@");
   Bindings().Get<BCurrentDeviceHolder>()->Put(FExcel->Device());
   return *FExcel;
 }

@@ -29,7 +29,6 @@
 using platform::LowerCaseAscii;
 using platform::SameTextAscii;
 using platform::UpperCaseAscii;
-using printman::TUserDefReportBase;
 
 namespace {
 
@@ -396,7 +395,7 @@ TCacheRec* TDesignReport::AppendTemplate(const std::string& fileName, const stru
   if (!slot) {
     FCacheChanged = true;
     // A template that cannot be read gives the entry of the empty template.
-    TUserDefReportBase report(nullptr);
+    printman::TUserDefReportBase report(nullptr);
     report.LoadFromAloneFile(fileName);
     ++FTemplateLoads;
     slot = std::make_unique<TCacheRec>();
@@ -506,18 +505,18 @@ void TDesignReport::SortRpts() {
 
 // A template of the class registered under the template type (the designer's editable class
 // once the report module is registered), else of the print path's class.
-static std::unique_ptr<TUserDefReportBase> NewTemplate() {
-  std::unique_ptr<TDataPageBase> page = GlobalObjManager().CreateTable(TUserDefReportBase::kTableType, nullptr);
-  if (auto* report = ObjectAs<TUserDefReportBase>(page.get())) {
+static std::unique_ptr<printman::TUserDefReportBase> NewTemplate() {
+  std::unique_ptr<TDataPageBase> page = GlobalObjManager().CreateTable(printman::TUserDefReportBase::kTableType, nullptr);
+  if (auto* report = ObjectAs<printman::TUserDefReportBase>(page.get())) {
     page.release();
-    return std::unique_ptr<TUserDefReportBase>(report);
+    return std::unique_ptr<printman::TUserDefReportBase>(report);
   }
-  return std::make_unique<TUserDefReportBase>(nullptr);
+  return std::make_unique<printman::TUserDefReportBase>(nullptr);
 }
 
-std::unique_ptr<TUserDefReportBase> TDesignReport::GetDsgReport(const std::string& FileName) {
+std::unique_ptr<printman::TUserDefReportBase> TDesignReport::GetDsgReport(const std::string& FileName) {
   try {
-    std::unique_ptr<TUserDefReportBase> report = NewTemplate();
+    std::unique_ptr<printman::TUserDefReportBase> report = NewTemplate();
     report->LoadFromAloneFile(FileName);
     report->FileName = FileName;
     return report;

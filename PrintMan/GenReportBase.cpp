@@ -11,8 +11,6 @@
 #include "doc/Doc.h"
 #include "platform/Bindings.h"
 
-using printman::TCell;
-using printman::TCellRow;
 
 namespace {
 
@@ -63,14 +61,14 @@ TGenReportBase::~TGenReportBase() { CellList.clear(); }
 
 TObject* TGenReportBase::CreateInstance(TObject* owner) { return new TGenReportBase(ObjectAs<TDoc>(owner)); }
 
-const TClassInfo& TGenReportBase::GetCellRowClass() const { return TCellRow::StaticClass(); }
+const TClassInfo& TGenReportBase::GetCellRowClass() const { return printman::TCellRow::StaticClass(); }
 
-std::unique_ptr<TCellRow> TGenReportBase::CreateCellRow() {
-  return GetCellRowClass().CreateAs<TCellRow>(nullptr);
+std::unique_ptr<printman::TCellRow> TGenReportBase::CreateCellRow() {
+  return GetCellRowClass().CreateAs<printman::TCellRow>(nullptr);
 }
 
-std::unique_ptr<TCellRow> TGenReportBase::NewRow() {
-  std::unique_ptr<TCellRow> row = FRowMaker->CreateCellRow();
+std::unique_ptr<printman::TCellRow> TGenReportBase::NewRow() {
+  std::unique_ptr<printman::TCellRow> row = FRowMaker->CreateCellRow();
   row->SetOwnerTbl(this);
   row->SetColCount(FColCount);
   return row;
@@ -78,12 +76,12 @@ std::unique_ptr<TCellRow> TGenReportBase::NewRow() {
 
 // -- Cells and counts -----------------------------------------------------------------------------
 
-TCell* TGenReportBase::GetCell(int Col, int Row) const noexcept {
-  const TCellRow* row = GetRow(Row);
+printman::TCell* TGenReportBase::GetCell(int Col, int Row) const noexcept {
+  const printman::TCellRow* row = GetRow(Row);
   return row ? row->GetCell(Col) : nullptr;
 }
 
-TCellRow* TGenReportBase::GetRow(int n) const noexcept {
+printman::TCellRow* TGenReportBase::GetRow(int n) const noexcept {
   return n >= 1 && static_cast<size_t>(n) <= CellList.size() ? CellList[static_cast<size_t>(n) - 1].get() : nullptr;
 }
 
@@ -189,17 +187,17 @@ void TGenReportBase::SaveRowColSize() {
 }
 
 TColor TGenReportBase::GetCellFontColor(int Row, int Col) const noexcept {
-  const TCell* cell = GetCell(Col, Row);
+  const printman::TCell* cell = GetCell(Col, Row);
   return cell ? cell->Font().Color : 0;
 }
 
 TColor TGenReportBase::GetCellBrushColor(int Row, int Col) const noexcept {
-  const TCell* cell = GetCell(Col, Row);
+  const printman::TCell* cell = GetCell(Col, Row);
   return cell ? cell->Color() : 0xFFFFFF;
 }
 
 TFont* TGenReportBase::GetCellFont(int row, int col) {
-  TCell* cell = GetCell(col, row);
+  printman::TCell* cell = GetCell(col, row);
   return cell ? &cell->Font() : nullptr;
 }
 
@@ -244,9 +242,9 @@ void TGenReportBase::DeleteRowAt(int index) {
 
 void TGenReportBase::RenumberCells() noexcept {
   for (size_t r = 0; r < CellList.size(); ++r) {
-    TCellRow& row = *CellList[r];
+    printman::TCellRow& row = *CellList[r];
     for (int c = 1; c <= row.ColCount(); ++c) {
-      TCell* cell = row.GetCell(c);
+      printman::TCell* cell = row.GetCell(c);
       cell->Row = static_cast<int32_t>(r) + 1;
       cell->Col = c;
     }
@@ -255,7 +253,7 @@ void TGenReportBase::RenumberCells() noexcept {
 
 void TGenReportBase::ClipMerges() noexcept {
   for (size_t r = 0; r < CellList.size(); ++r) {
-    TCellRow& row = *CellList[r];
+    printman::TCellRow& row = *CellList[r];
     for (int c = 1; c <= row.ColCount(); ++c) {
       TCellStyle& s = row.GetCell(c)->Style();
       if (s.ExtRows <= 0 && s.ExtCols <= 0) continue;
@@ -282,16 +280,16 @@ void TGenReportBase::ShiftMergesForInserted(bool rows, int r) {
   const int acrossCount = rows ? FColCount : FRowCount;
   for (int o = 1; o < r; ++o) {
     for (int b = 1; b <= acrossCount; ++b) {
-      TCell* origin = at(o, b);
+      printman::TCell* origin = at(o, b);
       if (!origin || origin->Style().*ext < 1 || o + origin->Style().*ext < r) continue;
       const int last = o + ++(origin->Style().*ext);
       for (int bb = b; bb <= b + origin->Style().*extAcross; ++bb) {
-        if (TCell* added = at(r, bb)) {
+        if (printman::TCell* added = at(r, bb)) {
           added->Style().*oft = o - r;
           added->Style().*oftAcross = b - bb;
         }
         for (int rr = r + 1; rr <= last; ++rr)
-          if (TCell* after = at(rr, bb)) --(after->Style().*oft);
+          if (printman::TCell* after = at(rr, bb)) --(after->Style().*oft);
       }
     }
   }
@@ -308,8 +306,8 @@ void TGenReportBase::ShiftMergesForInserted(bool rows, int r) {
   // A new cell outside merged areas takes the borders of the cell before it (of its area's
   // origin when that cell is covered).
   for (int b = 1; b <= acrossCount && r > 1; ++b) {
-    TCell* added = at(r, b);
-    const TCell* before = at(r - 1, b);
+    printman::TCell* added = at(r, b);
+    const printman::TCell* before = at(r - 1, b);
     if (!added || !before || added->InMerge()) continue;
     if (before->InMerge()) before = GetCell(before->Col + before->Style().OftLeft, before->Row + before->Style().OftTop);
     if (before) CopyBorders(before->Style(), added->Style());
@@ -320,16 +318,16 @@ void TGenReportBase::ShiftMergesForInserted(bool rows, int r) {
 void TGenReportBase::ShiftMergesForDeletedRow(int r) {
   for (int o = 1; o <= r; ++o) {
     for (int c = 1; c <= FColCount; ++c) {
-      TCell* origin = GetCell(c, o);
+      printman::TCell* origin = GetCell(c, o);
       if (!origin || !origin->IsExtCell() || o + origin->Style().ExtRows < r || origin->Style().ExtRows < 1) continue;
       const int last = o + origin->Style().ExtRows;
       for (int cc = c; cc <= c + origin->Style().ExtCols; ++cc)
         for (int rr = r + 1; rr <= last; ++rr)
-          if (TCell* below = GetCell(cc, rr)) ++below->Style().OftTop;
+          if (printman::TCell* below = GetCell(cc, rr)) ++below->Style().OftTop;
       --origin->Style().ExtRows;
       if (o != r) continue;
       // The origin goes: the cell below it becomes the origin, a full copy of it.
-      if (TCell* heir = GetCell(c, r + 1)) {
+      if (printman::TCell* heir = GetCell(c, r + 1)) {
         heir->AssignFrom(*origin);
         heir->Style().OftTop = heir->Style().OftLeft = 0;
       }
@@ -344,7 +342,7 @@ void TGenReportBase::ShiftMergesForDeletedRow(int r) {
 void TGenReportBase::ShiftMergesForDeletedCol(int k) {
   for (int r = 1; r <= FRowCount; ++r) {
     for (int c = 1; c <= FColCount; ++c) {
-      TCell* cell = GetCell(c, r);
+      printman::TCell* cell = GetCell(c, r);
       if (!cell) continue;
       TCellStyle& s = cell->Style();
       if (c < k && s.ExtCols > 0 && c + s.ExtCols >= k) {
@@ -353,7 +351,7 @@ void TGenReportBase::ShiftMergesForDeletedCol(int k) {
         ++s.OftLeft;
         if (s.OftLeft == 0 && s.OftTop == 0) {
           // The origin on the left goes: this cell takes its style and becomes the origin.
-          if (const TCell* gone = GetCell(k, r)) {
+          if (const printman::TCell* gone = GetCell(k, r)) {
             s = gone->Style();
             --s.ExtCols;
           }
@@ -487,7 +485,7 @@ void TGenReportBase::ReadReportStream(TStream& s) {
   CellList.clear();
   CellList.reserve(static_cast<size_t>(rows));
   for (int32_t i = 0; i < rows; ++i) {
-    std::unique_ptr<TCellRow> row = FRowMaker->CreateCellRow();
+    std::unique_ptr<printman::TCellRow> row = FRowMaker->CreateCellRow();
     row->SetOwnerTbl(this);
     if (packetRows)
       row->LoadFromStream(s);
@@ -569,7 +567,7 @@ void TGenReportBase::ReadReportXml(platform::XmlNode node) {
   if (platform::XmlNode list = XmlFindChild(node, "CellList")) {
     for (platform::XmlNode child = list.FirstChild(); child; child = child.NextSibling()) {
       if (!child.IsElement()) continue;
-      std::unique_ptr<TCellRow> row = FRowMaker->CreateCellRow();
+      std::unique_ptr<printman::TCellRow> row = FRowMaker->CreateCellRow();
       row->SetOwnerTbl(this);
       row->XMLDecode(child);
       CellList.push_back(std::move(row));
@@ -593,10 +591,10 @@ void TGenReportBase::XMLDecode(platform::XmlNode node) {
 void TGenReportBase::AssignFrom(const TDataPageBase* source) {
   if (const auto* other = ObjectAs<TGenReportBase>(source); other && other != this) {
     CheckStructureUnlocked();
-    std::vector<std::unique_ptr<TCellRow>> rows;
+    std::vector<std::unique_ptr<printman::TCellRow>> rows;
     rows.reserve(other->CellList.size());
     for (const auto& row : other->CellList) {
-      std::unique_ptr<TCellRow> copy = CreateCellRow();
+      std::unique_ptr<printman::TCellRow> copy = CreateCellRow();
       copy->AssignFrom(row.get());
       copy->SetOwnerTbl(this);
       rows.push_back(std::move(copy));
@@ -614,7 +612,7 @@ void TGenReportBase::AssignFrom(const TDataPageBase* source) {
 }
 
 void TGenReportBase::ClearAll() {
-  ForEachCell([](TCell& cell) {
+  ForEachCell([](printman::TCell& cell) {
     cell.SetExpressText(std::string());
     cell.SetStatus(printman::csNeedEval);
   });

@@ -11,8 +11,6 @@
 #include "platform/ScopeExit.h"
 #include "platform/NumberText.h"
 
-using printman::TCell;
-using printman::TCellPos;
 
 namespace {
 
@@ -35,7 +33,7 @@ uint64_t RefKey(int col, int row) noexcept {
 template <class F>
 void ForEachNamedCell(std::string_view formula, F&& f) {
   printman::ForEachFormulaWord(formula, [&](std::string_view word) {
-    TCellPos pos;
+    printman::TCellPos pos;
     if (printman::ParseExactCellName(word, pos)) f(pos);
   });
 }
@@ -44,21 +42,21 @@ void ForEachNamedCell(std::string_view formula, F&& f) {
 
 // -- Evaluation -----------------------------------------------------------------------------------
 
-const std::vector<TCellPos>& TGenReportBase::FormulaRefs(TCell& cell) {
+const std::vector<printman::TCellPos>& TGenReportBase::FormulaRefs(printman::TCell& cell) {
   if (cell.FRefsValid) return cell.FRefs;
   cell.FRefs.clear();
   TParser parser;
   parser.SetBuf(JoinLinesStripBrackets(std::string_view(cell.Express()).substr(1)));
   for (TWordType t = parser.GetWord(); t != wtNone; t = parser.GetWord()) {
     if (t != wtVarName) continue;
-    const TCellPos pos = printman::ReadCellName(parser.AsString());
+    const printman::TCellPos pos = printman::ReadCellName(parser.AsString());
     if (pos.Col >= 1 && pos.Row >= 1) cell.FRefs.push_back(pos);
   }
   cell.FRefsValid = true;
   return cell.FRefs;
 }
 
-void TGenReportBase::RunFormula(TCell& cell) {
+void TGenReportBase::RunFormula(printman::TCell& cell) {
   Variant result;
   {
     ++FEvaluating;
@@ -73,8 +71,8 @@ void TGenReportBase::RunFormula(TCell& cell) {
 // of any length costs no stack. A cell met again while it is being evaluated is a circle: it
 // keeps its old value and sets the repeat-calculation flag. Names only a function call reaches
 // (not a variable of the formula) are evaluated when the engine reads them.
-void TGenReportBase::EvaluateCell(TCell& target) {
-  auto finishPlain = [this](TCell& cell) {
+void TGenReportBase::EvaluateCell(printman::TCell& target) {
+  auto finishPlain = [this](printman::TCell& cell) {
     if (cell.IsDataBind()) {
       // the value was set directly
     } else if (!printman::IsFormulaText(cell.Express())) {
@@ -84,7 +82,7 @@ void TGenReportBase::EvaluateCell(TCell& target) {
     }
     cell.SetStatus(printman::csEvaluated);
   };
-  auto needsRun = [](const TCell& cell) {
+  auto needsRun = [](const printman::TCell& cell) {
     return !cell.IsDataBind() && printman::IsFormulaText(cell.Express()) && cell.Status() == printman::csNeedEval;
   };
   if (target.Status() == printman::csEvaluated) return;
@@ -97,7 +95,7 @@ void TGenReportBase::EvaluateCell(TCell& target) {
   work.push_back({&target, false});
   while (work.size() > base) {
     const TEvalStep step = work.back();
-    TCell& cell = *step.Cell;
+    printman::TCell& cell = *step.Cell;
     if (step.Expanded) {
       work.pop_back();
       RunFormula(cell);
@@ -114,11 +112,11 @@ void TGenReportBase::EvaluateCell(TCell& target) {
     }
     cell.SetStatus(printman::csEvaluating);
     work.back().Expanded = true;
-    const std::vector<TCellPos>& refs = FormulaRefs(cell);
+    const std::vector<printman::TCellPos>& refs = FormulaRefs(cell);
     // In reverse, so the first name is evaluated first.
     for (auto it = refs.rbegin(); it != refs.rend(); ++it) {
       if (it->Row > FRowCount || it->Col > FColCount) continue;
-      TCell* ref = GetCell(it->Col, it->Row);
+      printman::TCell* ref = GetCell(it->Col, it->Row);
       if (ref && ref->Status() == printman::csNeedEval) work.push_back({ref, false});
     }
   }
@@ -132,7 +130,7 @@ void TGenReportBase::EvaluateAll() {
     for (size_t r = 0; r < CellList.size() && FPendingCells > 0; ++r) {
       printman::TCellRow& row = *CellList[r];
       for (int c = 1; c <= row.ColCount() && FPendingCells > 0; ++c) {
-        TCell& cell = *row.GetCell(c);
+        printman::TCell& cell = *row.GetCell(c);
         if (cell.Status() == printman::csEvaluated) continue;
         found = true;
         cell.Value();
@@ -143,7 +141,7 @@ void TGenReportBase::EvaluateAll() {
 }
 
 void TGenReportBase::ReCalcTable() {
-  ForEachCell([this](TCell& cell) {
+  ForEachCell([this](printman::TCell& cell) {
     if (cell.Express().find('$') == std::string::npos) return;
     cell.SetStatus(printman::csNeedEval);
     CellChange(cell.Row, cell.Col);
@@ -157,16 +155,16 @@ void TGenReportBase::ReCalcTable() {
 // old entries stale; when stale entries outnumber the live ones, or cells were freed, the index
 // is built again at its next use.
 
-void TGenReportBase::IndexFormula(TCell& cell) {
+void TGenReportBase::IndexFormula(printman::TCell& cell) {
   if (!FDepIndexValid || !printman::IsFormulaText(cell.Express())) return;
-  ForEachNamedCell(cell.Express(), [&](TCellPos pos) {
+  ForEachNamedCell(cell.Express(), [&](printman::TCellPos pos) {
     FDependents[RefKey(pos.Col, pos.Row)].push_back({&cell, cell.FIndexGen});
     ++cell.FIndexed;
     ++FDepLive;
   });
 }
 
-void TGenReportBase::UnindexFormula(TCell& cell) noexcept {
+void TGenReportBase::UnindexFormula(printman::TCell& cell) noexcept {
   if (!FDepIndexValid) return;
   ++cell.FIndexGen;
   FDepStale += cell.FIndexed;
@@ -180,7 +178,7 @@ void TGenReportBase::EnsureFormulaIndex() {
   FDependents.clear();
   FDepLive = FDepStale = 0;
   FDepIndexValid = true;
-  ForEachCell([this](TCell& cell) {
+  ForEachCell([this](printman::TCell& cell) {
     ++cell.FIndexGen;
     cell.FIndexed = 0;
     IndexFormula(cell);
@@ -189,17 +187,17 @@ void TGenReportBase::EnsureFormulaIndex() {
 
 void TGenReportBase::CellChange(int row, int col) {
   EnsureFormulaIndex();
-  std::vector<TCellPos>& changed = FChangeWork;
+  std::vector<printman::TCellPos>& changed = FChangeWork;
   const size_t base = changed.size();
   changed.push_back({col, row});
   while (changed.size() > base) {
-    const TCellPos pos = changed.back();
+    const printman::TCellPos pos = changed.back();
     changed.pop_back();
     const auto it = FDependents.find(RefKey(pos.Col, pos.Row));
     if (it == FDependents.end()) continue;
-    const TCell* self = GetCell(pos.Col, pos.Row);
+    const printman::TCell* self = GetCell(pos.Col, pos.Row);
     for (const TDepEntry& entry : it->second) {
-      TCell& cell = *entry.Cell;
+      printman::TCell& cell = *entry.Cell;
       if (entry.Gen != cell.FIndexGen || &cell == self) continue;
       if (cell.Status() != printman::csEvaluated || !printman::IsFormulaText(cell.Express())) continue;
       cell.SetStatus(printman::csNeedEval);
@@ -211,23 +209,23 @@ void TGenReportBase::CellChange(int row, int col) {
 // -- Values ---------------------------------------------------------------------------------------
 
 std::string TGenReportBase::GetCellValue(int Col, int Row) {
-  TCell* cell = GetCell(Col, Row);
+  printman::TCell* cell = GetCell(Col, Row);
   return cell ? cell->Value() : std::string();
 }
 
 std::string TGenReportBase::GetCellExpress(int Col, int Row) const {
-  const TCell* cell = GetCell(Col, Row);
+  const printman::TCell* cell = GetCell(Col, Row);
   return cell ? cell->Express() : std::string();
 }
 
 void TGenReportBase::SetCellValue(int Col, int Row, const std::string& text) {
-  TCell* cell = GetCell(Col, Row);
+  printman::TCell* cell = GetCell(Col, Row);
   if (!cell) return;
   cell->SetValue(text);
   AfterSetCellValue(cell, text);
 }
 
-void TGenReportBase::AfterSetCellValue(TCell*, const std::string&) {}
+void TGenReportBase::AfterSetCellValue(printman::TCell*, const std::string&) {}
 
 std::string TGenReportBase::GetOrgData(int row, int col) { return GetCellExpress(col, row); }
 
@@ -277,9 +275,9 @@ bool TGenReportBase::GetAnsText(std::string& text) {
 bool TGenReportBase::GetSouText(std::string&) { return false; }
 
 bool TGenReportBase::ExpGetValue(const std::string& VarName, Variant& Value) {
-  const TCellPos pos = printman::ReadCellName(VarName);
+  const printman::TCellPos pos = printman::ReadCellName(VarName);
   if (pos.Row >= 1 && pos.Row <= FRowCount && pos.Col >= 1 && pos.Col <= FColCount) {
-    TCell* cell = GetCell(pos.Col, pos.Row);
+    printman::TCell* cell = GetCell(pos.Col, pos.Row);
     Value = printman::CellTextValue(cell ? cell->Value() : std::string());
     return true;
   }
@@ -307,7 +305,7 @@ void ForEachCellIn(TGenReportBase& t, int r1, int c1, int r2, int c2, F&& body) 
   c2 = std::min(c2, t.ColCount());
   for (int r = r1; r <= r2; ++r)
     for (int c = c1; c <= c2; ++c)
-      if (TCell* cell = t.GetCell(c, r)) body(*cell);
+      if (printman::TCell* cell = t.GetCell(c, r)) body(*cell);
 }
 
 // CELLALIGN's rectangle: (row, col, align [, format]) or (row1, col1, row2, col2, align [, format]).
@@ -319,7 +317,7 @@ void CellAlign(TGenReportBase& t, TVarList& p, Variant& v) {
   const std::string format = p.size() > a + 1 ? p[a + 1].AsString() : std::string();
   const int r1 = Int(p, 0), c1 = Int(p, 1);
   const int r2 = rect ? Int(p, 2) : r1, c2 = rect ? Int(p, 3) : c1;
-  ForEachCellIn(t, r1, c1, r2, c2, [&](TCell& cell) {
+  ForEachCellIn(t, r1, c1, r2, c2, [&](printman::TCell& cell) {
     cell.SetAlignH(horz);
     if (!format.empty()) cell.SetFormat(format);
   });
@@ -331,7 +329,7 @@ void CellType(TGenReportBase& t, TVarList& p, Variant& v) {
   const int r1 = Int(p, 0), c1 = Int(p, 1);
   const int r2 = rect ? Int(p, 2) : r1, c2 = rect ? Int(p, 3) : c1;
   const int32_t flags = Int(p, rect ? 4 : 2);
-  ForEachCellIn(t, r1, c1, r2, c2, [&](TCell& cell) { cell.SetCellType(flags); });
+  ForEachCellIn(t, r1, c1, r2, c2, [&](printman::TCell& cell) { cell.SetCellType(flags); });
   v = Variant(true);
 }
 
@@ -355,7 +353,7 @@ const TReportFuncEntry kReportFuncs[] = {
        t.SetViewTitle();
      }},
     {"SETCOLOR", 3, 4, [](TGenReportBase& t, TVarList& p, Variant& v) {
-       TCell* cell = t.GetCell(Int(p, 1), Int(p, 0));
+       printman::TCell* cell = t.GetCell(Int(p, 1), Int(p, 0));
        v = Variant(int32_t(cell ? static_cast<int32_t>(cell->Color()) : 0));
        if (!cell) return;
        cell->SetColor(static_cast<TColor>(Int(p, 2)));
@@ -389,7 +387,7 @@ const TReportFuncEntry kReportFuncs[] = {
        v = Variant(true);
      }},
     {"GETCELLREGION", 2, 2, [](TGenReportBase& t, TVarList& p, Variant& v) {
-       const TCell* cell = t.GetCell(Int(p, 1), Int(p, 0));
+       const printman::TCell* cell = t.GetCell(Int(p, 1), Int(p, 0));
        if (!cell) {
          v = Variant(std::string());
          return;
@@ -399,7 +397,7 @@ const TReportFuncEntry kReportFuncs[] = {
                    std::to_string(cell->Row + s.ExtRows) + "," + std::to_string(cell->Col + s.ExtCols));
      }},
     {"GETCELLREADONLY", 2, 2, [](TGenReportBase& t, TVarList& p, Variant& v) {
-       const TCell* cell = t.GetCell(Int(p, 1), Int(p, 0));
+       const printman::TCell* cell = t.GetCell(Int(p, 1), Int(p, 0));
        v = Variant(cell != nullptr && cell->CellType() == 1);
      }},
 };
@@ -440,7 +438,7 @@ void TGenReportBase::RewriteAfter(bool inserted, int n) {
 void TGenReportBase::RewriteAllFormulas() {
   for (int r = 1; r <= FRowCount; ++r) {
     for (int c = 1; c <= FColCount; ++c) {
-      TCell* cell = GetCell(c, r);
+      printman::TCell* cell = GetCell(c, r);
       if (cell && printman::IsFormulaText(cell->Express())) cell->SetValue(RewriteFormula(cell->Express()));
     }
   }
@@ -492,7 +490,7 @@ std::string TGenReportBase::RewriteReference(const std::string& name) const {
   if (letters == 0 || letters == name.size()) return name;
   for (size_t i = letters; i < name.size(); ++i)
     if (name[i] < '0' || name[i] > '9') return name;
-  const TCellPos pos = printman::ReadCellName(name);
+  const printman::TCellPos pos = printman::ReadCellName(name);
   if (pos.Col < 1 || pos.Col >= kColCountLimit || letters > 2) return name;
   const int l = pos.Col, n = pos.Row;
   const std::string columnText = name.substr(0, letters);

@@ -10,14 +10,10 @@
 #include "base/core/text/TextHelpers.h"
 #include "tables/groups/TableDialogs.h"
 
-using printman::TCell;
-using printman::TCellFlag;
-using printman::TCellRange;
-using grid::TBoundType;
 
 namespace {
 
-constexpr const char* kCannotMergeMerged = "不能合并已合并单元";
+constexpr const char* kReportCannotMergeMerged = "不能合并已合并单元";
 constexpr const char* kSelectMerge = "请选择合并单元";
 constexpr const char* kCountLabel = "数量";
 constexpr int32_t kRowsHelpContext = 1111;
@@ -50,11 +46,11 @@ constexpr TMenuEntry kMenu[] = {
     {kMenuRowCount, "修改表格行数", "", -1}, {kMenuColCount, "修改表格列数", "", -1},
 };
 
-constexpr TBoundType kKeep = grid::btNoChange;
-constexpr TBoundType kSingle = grid::btSingle;
-constexpr TBoundType kDouble = grid::btDouble;
+constexpr grid::TBoundType kKeep = grid::btNoChange;
+constexpr grid::TBoundType kSingle = grid::btSingle;
+constexpr grid::TBoundType kDouble = grid::btDouble;
 
-void SetSide(TBoundType& side, TBoundType value) {
+void SetSide(grid::TBoundType& side, grid::TBoundType value) {
   if (value != kKeep) side = value;
 }
 
@@ -78,7 +74,7 @@ std::string DropLastChar(const std::string& text) {
 
 TGridRect TGenReportBase::MouseRange1() const {
   TGridRect r = TGridTable::MouseRange1();
-  if (const TCell* cell = GetCell(r.Right, r.Bottom); cell && cell->IsExtCell()) {
+  if (const printman::TCell* cell = GetCell(r.Right, r.Bottom); cell && cell->IsExtCell()) {
     r.Right += cell->Style().ExtCols;
     r.Bottom += cell->Style().ExtRows;
   }
@@ -91,7 +87,7 @@ TGridRect TGenReportBase::SelectRange() const {
   return {FCurCol, FCurRow, FCurCol, FCurRow};
 }
 
-TCellRange& TGenReportBase::GetCellRange() {
+printman::TCellRange& TGenReportBase::GetCellRange() {
   const TGridRect r = SelectRange();
   FRange.Owner = this;
   FRange.Left = std::min(r.Left, r.Right);
@@ -101,12 +97,12 @@ TCellRange& TGenReportBase::GetCellRange() {
   return FRange;
 }
 
-TCellRange& TGenReportBase::GetCellRangeExt() {
-  TCellRange& r = GetCellRange();
-  const TCellRange selected = r;
+printman::TCellRange& TGenReportBase::GetCellRangeExt() {
+  printman::TCellRange& r = GetCellRange();
+  const printman::TCellRange selected = r;
   for (int row = std::max(selected.Top, 1); row <= std::min(selected.Bottom, FRowCount); ++row) {
     for (int col = std::max(selected.Left, 1); col <= std::min(selected.Right, FColCount); ++col) {
-      const TCell* cell = GetCell(col, row);
+      const printman::TCell* cell = GetCell(col, row);
       if (!cell || !cell->IsExtCell()) continue;
       r.Right = std::max(r.Right, col + cell->Style().ExtCols);
       r.Bottom = std::max(r.Bottom, row + cell->Style().ExtRows);
@@ -119,10 +115,10 @@ namespace {
 
 // Calls `body`(cell) for the cells of the range that exist.
 template <class F>
-void ForEachRangeCell(const TCellRange& r, int rowCount, int colCount, F&& body) {
+void ForEachRangeCell(const printman::TCellRange& r, int rowCount, int colCount, F&& body) {
   for (int row = std::max(r.Top, 1); row <= std::min(r.Bottom, rowCount); ++row)
     for (int col = std::max(r.Left, 1); col <= std::min(r.Right, colCount); ++col)
-      if (TCell* cell = r.Owner ? r.Owner->GetCell(col, row) : nullptr) body(*cell);
+      if (printman::TCell* cell = r.Owner ? r.Owner->GetCell(col, row) : nullptr) body(*cell);
 }
 
 }  // namespace
@@ -133,7 +129,7 @@ void TGenReportBase::Repaint() { FormView(); }
 
 template <class F>
 void TGenReportBase::ApplyToRange(const char* undoCaption, F&& apply) {
-  const TCellRange& r = GetCellRange();
+  const printman::TCellRange& r = GetCellRange();
   if (undoCaption) AddUndo(undoCaption);
   SetChanged(true);
   ForEachRangeCell(r, FRowCount, FColCount, apply);
@@ -141,55 +137,55 @@ void TGenReportBase::ApplyToRange(const char* undoCaption, F&& apply) {
 }
 
 template <class F>
-void TGenReportBase::ToggleFlag(const char* undoCaption, TCellFlag flag, F&& skip) {
-  const TCellRange& r = GetCellRange();
-  const TCell* first = r.Cell(0, 0);
+void TGenReportBase::ToggleFlag(const char* undoCaption, printman::TCellFlag flag, F&& skip) {
+  const printman::TCellRange& r = GetCellRange();
+  const printman::TCell* first = r.Cell(0, 0);
   const bool on = !(first && first->Flag(flag));
-  ApplyToRange(undoCaption, [&](TCell& cell) {
+  ApplyToRange(undoCaption, [&](printman::TCell& cell) {
     if (!skip(cell)) cell.SetFlag(flag, on);
   });
 }
 
 void TGenReportBase::SetHorz(const char* undoCaption, THorzAlign align) {
-  ApplyToRange(undoCaption, [align](TCell& cell) { cell.SetAlignH(align); });
+  ApplyToRange(undoCaption, [align](printman::TCell& cell) { cell.SetAlignH(align); });
   SetStatus();
 }
 
 void TGenReportBase::SetVert(const char* undoCaption, TVertAlign align) {
-  ApplyToRange(undoCaption, [align](TCell& cell) { cell.SetAlignV(align); });
+  ApplyToRange(undoCaption, [align](printman::TCell& cell) { cell.SetAlignV(align); });
   SetStatus();
 }
 
 namespace {
-constexpr auto kSkipNone = [](const TCell&) { return false; };
+constexpr auto kSkipNone = [](const printman::TCell&) { return false; };
 }  // namespace
 
 void TGenReportBase::FontNameChange(const std::string& NewName) {
-  ApplyToRange("字体", [&](TCell& cell) { cell.Font().Name = NewName; });
+  ApplyToRange("字体", [&](printman::TCell& cell) { cell.Font().Name = NewName; });
 }
 
 void TGenReportBase::FontSizeChange(int NewSize) {
-  ApplyToRange("字号", [NewSize](TCell& cell) { cell.Font().SetSize(NewSize); });
+  ApplyToRange("字号", [NewSize](printman::TCell& cell) { cell.Font().SetSize(NewSize); });
 }
 
 void TGenReportBase::FontBoldClick(bool down) {
-  ApplyToRange("加粗", [down](TCell& cell) { cell.Font().Style = down ? (cell.Font().Style | fsBold) : (cell.Font().Style & ~fsBold); });
+  ApplyToRange("加粗", [down](printman::TCell& cell) { cell.Font().Style = down ? (cell.Font().Style | fsBold) : (cell.Font().Style & ~fsBold); });
 }
 
 void TGenReportBase::FontItalicClick(bool down) {
-  ApplyToRange("倾斜", [down](TCell& cell) {
+  ApplyToRange("倾斜", [down](printman::TCell& cell) {
     cell.Font().Style = down ? (cell.Font().Style | fsItalic) : (cell.Font().Style & ~fsItalic);
   });
 }
 
 void TGenReportBase::FontUnderClick(bool down) {
-  ApplyToRange("下划线", [down](TCell& cell) {
+  ApplyToRange("下划线", [down](printman::TCell& cell) {
     cell.Font().Style = down ? (cell.Font().Style | fsUnderline) : (cell.Font().Style & ~fsUnderline);
   });
 }
 
 void TGenReportBase::FontColorClick(TColor Color) {
-  ApplyToRange("文字颜色", [Color](TCell& cell) { cell.Font().Color = Color; });
+  ApplyToRange("文字颜色", [Color](printman::TCell& cell) { cell.Font().Color = Color; });
 }
 
 void TGenReportBase::TextLeftClick(bool) { SetHorz("左对齐", halLeft); }
@@ -200,21 +196,21 @@ void TGenReportBase::TextCenterClick(bool) { SetVert("垂直居中", valCenter);
 void TGenReportBase::TextBottomClick(bool) { SetVert("下对齐", valBottom); }
 
 void TGenReportBase::FontBackGroundClick(TColor Color) {
-  ApplyToRange("背景颜色", [Color](TCell& cell) { cell.SetColor(Color); });
+  ApplyToRange("背景颜色", [Color](printman::TCell& cell) { cell.SetColor(Color); });
 }
 
 void TGenReportBase::AddDecClick() {
-  const TCell* first = GetCellRange().Cell(0, 0);
+  const printman::TCell* first = GetCellRange().Cell(0, 0);
   const std::string base = first && !first->Format().empty() ? first->Format() : std::string(".");
   const std::string format = base + "#";
-  ApplyToRange("增加小数位数", [&](TCell& cell) { cell.SetFormat(format); });
+  ApplyToRange("增加小数位数", [&](printman::TCell& cell) { cell.SetFormat(format); });
 }
 
 void TGenReportBase::DecDecClick() {
-  const TCell* first = GetCellRange().Cell(0, 0);
+  const printman::TCell* first = GetCellRange().Cell(0, 0);
   const std::string base = first && !first->Format().empty() ? first->Format() : std::string(".");
   const std::string format = base.size() > 1 ? DropLastChar(base) : base;
-  ApplyToRange("减少小数位数", [&](TCell& cell) { cell.SetFormat(format); });
+  ApplyToRange("减少小数位数", [&](printman::TCell& cell) { cell.SetFormat(format); });
 }
 
 void TGenReportBase::CheckBoxClick() { ToggleFlag(nullptr, printman::cfCheckBox, kSkipNone); }
@@ -224,16 +220,16 @@ void TGenReportBase::ProtectedClick() { ToggleFlag(nullptr, printman::cfProtecte
 void TGenReportBase::TextWrapClick() { ToggleFlag("自动换行", printman::cfWrap, kSkipNone); }
 
 void TGenReportBase::DataBindClick() {
-  ToggleFlag("数据绑定", printman::cfDataBind, [](const TCell& cell) { return cell.InMerge(); });
+  ToggleFlag("数据绑定", printman::cfDataBind, [](const printman::TCell& cell) { return cell.InMerge(); });
   ReSetCurPos();
 }
 
 void TGenReportBase::SetDataBindClick(bool Value) {
-  ApplyToRange(nullptr, [Value](TCell& cell) { cell.SetFlag(printman::cfDataBind, Value); });
+  ApplyToRange(nullptr, [Value](printman::TCell& cell) { cell.SetFlag(printman::cfDataBind, Value); });
 }
 
 void TGenReportBase::TextFormatClick(const std::string& fmt) {
-  ApplyToRange("单元格式", [&](TCell& cell) { cell.SetFormat(fmt); });
+  ApplyToRange("单元格式", [&](printman::TCell& cell) { cell.SetFormat(fmt); });
 }
 
 void TGenReportBase::RowExtendClick(bool) {
@@ -270,15 +266,15 @@ void TGenReportBase::BtnBoundClick(int BoundType) {
 }
 
 void TGenReportBase::ClearRangeBound() {
-  ForEachRangeCell(GetCellRangeExt(), FRowCount, FColCount, [](TCell& cell) {
+  ForEachRangeCell(GetCellRangeExt(), FRowCount, FColCount, [](printman::TCell& cell) {
     TCellStyle& s = cell.Style();
     s.BLeft = s.BTop = s.BRight = s.BBottom = grid::btNodef;
   });
 }
 
-void TGenReportBase::SetRangeBorders(TBoundType left, TBoundType top, TBoundType right, TBoundType bottom) {
-  const TCellRange& r = GetCellRangeExt();
-  ForEachRangeCell(r, FRowCount, FColCount, [&](TCell& cell) {
+void TGenReportBase::SetRangeBorders(grid::TBoundType left, grid::TBoundType top, grid::TBoundType right, grid::TBoundType bottom) {
+  const printman::TCellRange& r = GetCellRangeExt();
+  ForEachRangeCell(r, FRowCount, FColCount, [&](printman::TCell& cell) {
     TCellStyle& s = cell.Style();
     SetSide(s.BLeft, left);
     SetSide(s.BTop, top);
@@ -288,9 +284,9 @@ void TGenReportBase::SetRangeBorders(TBoundType left, TBoundType top, TBoundType
   SetNeighbourSides({r.Left, r.Top, r.Right, r.Bottom}, left, top, right, bottom);
 }
 
-void TGenReportBase::SetRangeOutline(TBoundType left, TBoundType top, TBoundType right, TBoundType bottom) {
-  const TCellRange& r = GetCellRangeExt();
-  ForEachRangeCell(r, FRowCount, FColCount, [&](TCell& cell) {
+void TGenReportBase::SetRangeOutline(grid::TBoundType left, grid::TBoundType top, grid::TBoundType right, grid::TBoundType bottom) {
+  const printman::TCellRange& r = GetCellRangeExt();
+  ForEachRangeCell(r, FRowCount, FColCount, [&](printman::TCell& cell) {
     TCellStyle& s = cell.Style();
     if (cell.Row == r.Top) SetSide(s.BTop, top);
     if (cell.Row == r.Bottom) SetSide(s.BBottom, bottom);
@@ -301,15 +297,15 @@ void TGenReportBase::SetRangeOutline(TBoundType left, TBoundType top, TBoundType
 }
 
 // The cells just outside the rectangle take the sides that face it.
-void TGenReportBase::SetNeighbourSides(const TGridRect& r, TBoundType left, TBoundType top, TBoundType right,
-                                       TBoundType bottom) {
+void TGenReportBase::SetNeighbourSides(const TGridRect& r, grid::TBoundType left, grid::TBoundType top, grid::TBoundType right,
+                                       grid::TBoundType bottom) {
   for (int col = std::max(r.Left, 1); col <= std::min(r.Right, FColCount); ++col) {
-    if (TCell* above = GetCell(col, r.Top - 1)) SetSide(above->Style().BBottom, top);
-    if (TCell* below = GetCell(col, r.Bottom + 1)) SetSide(below->Style().BTop, bottom);
+    if (printman::TCell* above = GetCell(col, r.Top - 1)) SetSide(above->Style().BBottom, top);
+    if (printman::TCell* below = GetCell(col, r.Bottom + 1)) SetSide(below->Style().BTop, bottom);
   }
   for (int row = std::max(r.Top, 1); row <= std::min(r.Bottom, FRowCount); ++row) {
-    if (TCell* before = GetCell(r.Left - 1, row)) SetSide(before->Style().BRight, left);
-    if (TCell* after = GetCell(r.Right + 1, row)) SetSide(after->Style().BLeft, right);
+    if (printman::TCell* before = GetCell(r.Left - 1, row)) SetSide(before->Style().BRight, left);
+    if (printman::TCell* after = GetCell(r.Right + 1, row)) SetSide(after->Style().BLeft, right);
   }
 }
 
@@ -317,9 +313,9 @@ void TGenReportBase::SetNeighbourSides(const TGridRect& r, TBoundType left, TBou
 
 namespace {
 
-bool RangeHasMerge(const TCellRange& r, int rowCount, int colCount) {
+bool RangeHasMerge(const printman::TCellRange& r, int rowCount, int colCount) {
   bool found = false;
-  ForEachRangeCell(r, rowCount, colCount, [&](const TCell& cell) { found = found || cell.IsExtCell() || cell.InMerge(); });
+  ForEachRangeCell(r, rowCount, colCount, [&](const printman::TCell& cell) { found = found || cell.IsExtCell() || cell.InMerge(); });
   return found;
 }
 
@@ -328,7 +324,7 @@ bool RangeHasMerge(const TCellRange& r, int rowCount, int colCount) {
 bool TGenReportBase::IsRangeCombine() { return RangeHasMerge(GetCellRange(), FRowCount, FColCount); }
 
 void TGenReportBase::CombineClick() {
-  TCellRange& r = GetCellRange();
+  printman::TCellRange& r = GetCellRange();
   if (RangeHasMerge(r, FRowCount, FColCount)) {
     AddUndo("取消合并单元格");
     UnCombine(r);
@@ -341,7 +337,7 @@ void TGenReportBase::CombineClick() {
   SetStatus();
 }
 
-void TGenReportBase::Combine(TCellRange& r, bool Force) {
+void TGenReportBase::Combine(printman::TCellRange& r, bool Force) {
   if (r.RowCount() * static_cast<int64_t>(r.ColCount()) > 1) {
     bool merged = RangeHasMerge(r, FRowCount, FColCount);
     if (Force && merged) {
@@ -349,13 +345,13 @@ void TGenReportBase::Combine(TCellRange& r, bool Force) {
       merged = false;
     }
     if (merged) {
-      ShowTipBox(kCannotMergeMerged);
+      ShowTipBox(kReportCannotMergeMerged);
       return;
     }
-    TCell* origin = r.Cell(0, 0);
+    printman::TCell* origin = r.Cell(0, 0);
     if (!origin) return;
     SetChanged(true);
-    ForEachRangeCell(r, FRowCount, FColCount, [&](TCell& cell) {
+    ForEachRangeCell(r, FRowCount, FColCount, [&](printman::TCell& cell) {
       cell.Style().OftLeft = r.Left - cell.Col;
       cell.Style().OftTop = r.Top - cell.Row;
     });
@@ -365,22 +361,22 @@ void TGenReportBase::Combine(TCellRange& r, bool Force) {
     origin->SetAlignH(halCenter);
     return;
   }
-  const TCell* cell = r.Cell(0, 0);
+  const printman::TCell* cell = r.Cell(0, 0);
   if (cell && cell->IsExtCell())
     UnCombineClick();
   else
     ShowTipBox(kSelectMerge);
 }
 
-void TGenReportBase::UnCombine(const TCellRange& r) {
+void TGenReportBase::UnCombine(const printman::TCellRange& r) {
   bool found = false;
-  ForEachRangeCell(r, FRowCount, FColCount, [&](TCell& origin) {
+  ForEachRangeCell(r, FRowCount, FColCount, [&](printman::TCell& origin) {
     if (!origin.IsExtCell()) return;
     found = true;
     const TCellStyle area = origin.Style();
     for (int row = origin.Row; row <= origin.Row + area.ExtRows; ++row) {
       for (int col = origin.Col; col <= origin.Col + area.ExtCols; ++col) {
-        if (TCell* cell = GetCell(col, row)) {
+        if (printman::TCell* cell = GetCell(col, row)) {
           TCellStyle& s = cell->Style();
           s.OftTop = s.OftLeft = s.ExtRows = s.ExtCols = 0;
         }
@@ -395,17 +391,17 @@ void TGenReportBase::UnCombine(const TCellRange& r) {
 
 // Every merged area with a cell in r is cleared, also one whose origin lies outside r: a
 // forced merge must not leave cells pointing to an area it overlaps.
-void TGenReportBase::UnmergeTouched(const TCellRange& r) {
-  std::vector<TCell*> origins;
-  ForEachRangeCell(r, FRowCount, FColCount, [&](TCell& cell) {
-    TCell* origin = cell.InMerge() ? GetCell(cell.Col + cell.Style().OftLeft, cell.Row + cell.Style().OftTop) : &cell;
+void TGenReportBase::UnmergeTouched(const printman::TCellRange& r) {
+  std::vector<printman::TCell*> origins;
+  ForEachRangeCell(r, FRowCount, FColCount, [&](printman::TCell& cell) {
+    printman::TCell* origin = cell.InMerge() ? GetCell(cell.Col + cell.Style().OftLeft, cell.Row + cell.Style().OftTop) : &cell;
     if (origin && origin->IsExtCell()) origins.push_back(origin);
   });
-  for (TCell* origin : origins) {
+  for (printman::TCell* origin : origins) {
     const TCellStyle area = origin->Style();
     for (int row = origin->Row; row <= origin->Row + area.ExtRows; ++row)
       for (int col = origin->Col; col <= origin->Col + area.ExtCols; ++col)
-        if (TCell* cell = GetCell(col, row)) {
+        if (printman::TCell* cell = GetCell(col, row)) {
           TCellStyle& s = cell->Style();
           s.OftTop = s.OftLeft = s.ExtRows = s.ExtCols = 0;
         }
@@ -573,12 +569,12 @@ void TGenReportBase::OnEnter() {
 }
 
 bool TGenReportBase::EnableEdit(int row, int col) {
-  const TCell* cell = GetCell(col, row);
+  const printman::TCell* cell = GetCell(col, row);
   return cell && !cell->IsProtected() && !cell->IsCheckBox();
 }
 
 void TGenReportBase::SetStatus() {
-  if (TCell* cell = GetCell(FCurCol, FCurRow)) {
+  if (printman::TCell* cell = GetCell(FCurCol, FCurRow)) {
     if (OnUpdateCellStatusEx)
       OnUpdateCellStatusEx(this, cell);
     else if (OnUpdateCellStatus)
@@ -593,7 +589,7 @@ std::string TGenReportBase::ToggleCheckValue(const std::string& text) {
   return comma == std::string::npos ? word : word + text.substr(comma);
 }
 
-void TGenReportBase::DoBeforeDrawCell(IGridView* Sender, TCell* Cell, int Col, int Row, const TRect& Rect,
+void TGenReportBase::DoBeforeDrawCell(IGridView* Sender, printman::TCell* Cell, int Col, int Row, const TRect& Rect,
                                       TGridDrawState State, std::string& Text, bool& DefaulDraw) {
   if (!OnBeforeDrawCell) return;
   const TRect copy = Rect;
@@ -603,7 +599,7 @@ void TGenReportBase::DoBeforeDrawCell(IGridView* Sender, TCell* Cell, int Col, i
 // -- Mouse and keys -----------------------------------------------------------------------------------
 
 void TGenReportBase::MouseClick(int row, int col, TShiftState Shift) {
-  TCell* cell = GetCell(col, row);
+  printman::TCell* cell = GetCell(col, row);
   if (!cell) {
     TGridTable::MouseClick(row, col, Shift);
     FSelRlType = (row >= FTitleRows && col == 0) ? 1 : (col > 0 && row == 0) ? 2 : 0;
@@ -656,7 +652,7 @@ void TGenReportBase::OnKeyDown(uint16_t& key, uint32_t shift) {
 std::string TGenReportBase::GetDisplayData(int row, int col) {
   if (col == 0 && row >= 1) return std::to_string(row);
   if (row == 0 && col >= 1) return printman::ColumnLetters(col);
-  TCell* cell = GetCell(col, row);
+  printman::TCell* cell = GetCell(col, row);
   if (!cell) return {};
   const std::string& value = cell->Value();
   if (value.empty() || cell->Format().empty() || !IsPlainNumberText(value)) return value;

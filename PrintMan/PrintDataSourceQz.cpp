@@ -21,7 +21,7 @@ namespace printman {
 
 namespace {
 
-constexpr std::string_view kLogAction = "打印数据源";
+constexpr std::string_view kSourceLogAction = "打印数据源";
 constexpr std::string_view kModelAlias = "分部分项工程量清单";
 constexpr std::string_view kJjbTable = "Q_JJB";
 constexpr std::string_view kCsbTable = "Q_CSB2";
@@ -198,7 +198,7 @@ std::string TPrintDataSource_QZ::BuildQdPrintData(TGcsjFrame& frame) {
   for (std::string_view name : tables) {
     auto* itemFrame = ObjectAs<TGcsjFrame>(doc ? doc->TableByNameEx(name) : nullptr);
     if (!itemFrame) {
-      TLogUtils::Warn("", kLogAction, "文档没有清单项目表 " + std::string(name) + "，跳过");
+      TLogUtils::Warn("", kSourceLogAction, "文档没有清单项目表 " + std::string(name) + "，跳过");
       continue;
     }
     FFrame = itemFrame;
@@ -225,7 +225,7 @@ void TPrintDataSource_QZ::DumpModel(const TPntQdTable& model) const {
   try {
     model.SaveToXMLFile(file);
   } catch (const std::exception& e) {
-    TLogUtils::Warn("", kLogAction, "写入 " + file + " 失败: " + e.what());
+    TLogUtils::Warn("", kSourceLogAction, "写入 " + file + " 失败: " + e.what());
   }
 }
 
@@ -300,7 +300,7 @@ void TPrintDataSource_QZ::LoadEndItems(std::string_view xml, TPntQdTable& model,
   const std::string_view itemName = first ? "TPntFirstXmItem" : "TPntLastXmItem";
   platform::XmlDocument doc;
   if (!doc.TryLoadText(xml) || !doc.DocumentElement()) {
-    TLogUtils::Warn("", kLogAction, std::string(listName) + " 不是格式正确的XML，跳过");
+    TLogUtils::Warn("", kSourceLogAction, std::string(listName) + " 不是格式正确的XML，跳过");
     return;
   }
   const XmlNode list = doc.DocumentElement().FindChild(listName);

@@ -28,7 +28,7 @@ namespace printman {
 
 namespace {
 
-constexpr const char* kLogAction = "打印选择";
+constexpr const char* kSelectLogAction = "打印选择";
 
 // Lends the child rows of a record to a packet list for the calls that read lists, and gives
 // them back (in the same order, same objects) when it ends. Rows still waiting are read first.
@@ -199,7 +199,7 @@ void TPrintSelectModel::LoadDefaultSelection() {
       LoadFromContainer();
     }
   } catch (const std::exception& e) {
-    TLogUtils::Warn("", kLogAction, std::string("读取报表选择失败: ") + e.what());
+    TLogUtils::Warn("", kSelectLogAction, std::string("读取报表选择失败: ") + e.what());
   }
   try {
     if (!FDefRptsTbl->FindByName(kSelAllRecName)) {
@@ -211,7 +211,7 @@ void TPrintSelectModel::LoadDefaultSelection() {
     }
     ApplyDefaultSelection();
   } catch (const std::exception& e) {
-    TLogUtils::Warn("", kLogAction, std::string("报表选择无效: ") + e.what());
+    TLogUtils::Warn("", kSelectLogAction, std::string("报表选择无效: ") + e.what());
     FPrintRptsTbl->recs()->ClearItems();
     FPrintRptsTbl->CurRec = nullptr;
   }
@@ -261,7 +261,7 @@ void TPrintSelectModel::ReloadDefaultSelection() {
     ApplyDefaultSelection();
     FormSavedWholeView();  // the dialog shows the saved order now
   } catch (const std::exception& e) {
-    TLogUtils::Warn("", kLogAction, std::string("报表选择无效: ") + e.what());
+    TLogUtils::Warn("", kSelectLogAction, std::string("报表选择无效: ") + e.what());
     FPrintRptsTbl->recs()->ClearItems();
     FPrintRptsTbl->CurRec = nullptr;
   }
@@ -371,7 +371,7 @@ bool TPrintSelectModel::WriteToContainer(std::string& error) {
   std::string bytes(view.begin(), view.end());
   if (bytes == FLoadedStreamBytes) return true;  // unchanged: the container is not touched
   if (FAllDoc->ReadOnly()) {
-    TLogUtils::Warn("", kLogAction, "工程只读, 报表选择未保存");
+    TLogUtils::Warn("", kSelectLogAction, "工程只读, 报表选择未保存");
     return true;
   }
   try {
@@ -383,7 +383,7 @@ bool TPrintSelectModel::WriteToContainer(std::string& error) {
     return true;
   } catch (const std::exception& e) {
     error = std::string("报表选择保存失败: ") + e.what();
-    TLogUtils::Error("", kLogAction, error);
+    TLogUtils::Error("", kSelectLogAction, error);
     return false;
   }
 }
@@ -408,7 +408,7 @@ bool TPrintSelectModel::WriteUserDefs(std::string& error) {
     return true;
   } catch (const std::exception& e) {
     error = std::string("用户定义保存失败: ") + e.what();
-    TLogUtils::Error("", kLogAction, error);
+    TLogUtils::Error("", kSelectLogAction, error);
     return false;
   }
 }
@@ -450,7 +450,7 @@ void TPrintSelectModel::LoadUserDefs() {
     std::error_code ec;
     if (!path.empty() && fs::exists(path, ec)) FUserRptsTbl->LoadFromXMLFile(path);
   } catch (const std::exception& e) {
-    TLogUtils::Warn("", kLogAction, std::string("读取用户定义失败: ") + e.what());
+    TLogUtils::Warn("", kSelectLogAction, std::string("读取用户定义失败: ") + e.what());
     FUserRptsTbl->recs()->ClearItems();
   }
   FUserRptsTbl->ReSetLineNum();
@@ -537,7 +537,7 @@ bool TPrintSelectModel::ApplyQuickSelection(const std::string& file) {
     FPrintTreeTbl->GetSelectCnt();
     return true;
   } catch (const std::exception& e) {
-    TLogUtils::Warn("", kLogAction, std::string("快速选用文件无效: ") + e.what());
+    TLogUtils::Warn("", kSelectLogAction, std::string("快速选用文件无效: ") + e.what());
     return false;
   }
 }

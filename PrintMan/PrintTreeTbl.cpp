@@ -137,7 +137,7 @@ void WriteIfChanged(const std::string& folder, const std::string& bytes) {
   if (!platform::WriteFileAtomic(path, bytes)) TLogUtils::Error("", kLogAction, "保存文件失败: " + path);
 }
 
-std::string WithSlash(const std::string& folder) { return IncludeBackslash(platform::ToLocalPath(folder)); }
+std::string TreeFolderWithSlash(const std::string& folder) { return IncludeBackslash(platform::ToLocalPath(folder)); }
 
 }  // namespace
 
@@ -481,7 +481,7 @@ void TPrintTreeTbl::SaveReportListAndOrder() {
     const int32_t d = rec->deep;
     if (IsFolder(*rec) || rec->IsGroup) {
       std::error_code ec;
-      const std::string folder = WithSlash(rec->RootDir);
+      const std::string folder = TreeFolderWithSlash(rec->RootDir);
       if (!folder.empty() && fs::is_directory(folder, ec)) {
         try {
           WriteIfChanged(folder, MergedOrderFile(lists[d], ReadFileBytes(
@@ -527,7 +527,7 @@ void TPrintTreeTbl::SaveUserGrpToXml() {
     current->Items.Add(std::move(item));
   }
   ComPtr<IPrintManager> manager = PrintManager();
-  const std::string folder = WithSlash(manager ? manager->GetCmdCfgDirectory(kOwnerPrivate) : PrivateReportFolder());
+  const std::string folder = TreeFolderWithSlash(manager ? manager->GetCmdCfgDirectory(kOwnerPrivate) : PrivateReportFolder());
   std::error_code ec;
   fs::create_directories(folder, ec);
   platform::XmlDocument document;

@@ -31,7 +31,6 @@
 #include "tables/groups/GroupBase.h"
 #include "tables/groups/TableFrame.h"
 
-using printman::TUserDefReportBase;
 using platform::SameTextAscii;
 using platform::UpperCaseAscii;
 
@@ -81,7 +80,7 @@ std::string NameWithoutFolderAndExt(const std::string& file) {
 
 // Runs "GetPrintData"(element, False) of the report's macro against the page. Answers the data
 // text of the element when the function answered true; fills `error` when it failed.
-std::string RunGetPrintData(const TUserDefReportBase& report, TDataPageBase* page, std::string& error) {
+std::string RunGetPrintData(const printman::TUserDefReportBase& report, TDataPageBase* page, std::string& error) {
   // The macro outlives the host, which lets go of it when it goes.
   TSupperMacro macro;
   std::unique_ptr<TObjDebugMacro> host = TObjDebugMacro::CreateHost();
@@ -326,7 +325,7 @@ TOwnedPtr<TPrintTableBase> TUserPrint::CreateReportFileTable(const std::string& 
   std::string error;
   std::string data;
   try {
-    TUserDefReportBase report(doc);
+    printman::TUserDefReportBase report(doc);
     if (!report.LoadFromAloneFile(reportFile))
       error = kMsgReportLoadFailed + reportFile;
     else if (report.MacroList().empty())
@@ -340,7 +339,7 @@ TOwnedPtr<TPrintTableBase> TUserPrint::CreateReportFileTable(const std::string& 
   if (!data.empty()) {
     TPrintDataNode node;
     node.Document = std::make_shared<platform::XmlDocument>();
-    if (node.Document->TryLoadText(data)) node.Node = TUserDefReportBase::GetRootNode(*node.Document);
+    if (node.Document->TryLoadText(data)) node.Node = printman::TUserDefReportBase::GetRootNode(*node.Document);
     if (node) {
       TOwnedPtr<TUserDefPrintTable> table = CreateUserDefPrintTable(reportFile, node, doc);
       return MakeOwned<TPrintTableBase>(std::unique_ptr<TPrintTableBase>(table.release()));
@@ -382,7 +381,7 @@ TOwnedPtr<TUserDefPrintTable> TUserPrint::CreateDsgReportTable(const std::string
 }
 
 void printman_service::FinishUserDefTable(TUserDefPrintTable& table, const std::string& templateFile) {
-  TUserDefReportBase* templ = table.TempTable();
+  printman::TUserDefReportBase* templ = table.TempTable();
   if (templ) table.PageTypeNum = templ->PageNum();
   table.TitleLabel = NameWithoutFolderAndExt(templateFile);
   if (templ) {
@@ -397,7 +396,7 @@ void TUserPrint::GetDsgReportData(const std::string& templateFile, TDoc* doc, TP
   const std::string text = printman_service::CatalogueReportData(templateFile, doc);
   auto document = std::make_shared<platform::XmlDocument>();
   if (!document->TryLoadText(text)) return;
-  dataNode.Node = TUserDefReportBase::GetRootNode(*document);
+  dataNode.Node = printman::TUserDefReportBase::GetRootNode(*document);
   if (dataNode.Node) dataNode.Document = std::move(document);
 }
 

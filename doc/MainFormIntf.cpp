@@ -123,7 +123,7 @@ void SetStatusLine(const std::string& s) {
 
 void TMainPanelManager::RegisterClass(const TClassInfo& cls, const std::string& hint,
                                       const std::string& bmpResName, const std::string& caption,
-                                      int32_t imgIndex, TPanelAlign align, int32_t group) {
+                                      int32_t imgIndex, TPanelDockAlign align, int32_t group) {
   std::lock_guard lock(FLock);
   for (const auto& rec : FClassList)
     if (rec->AClass->Name() == cls.Name()) throw EFilerError("重复类注册 " + cls.Name());

@@ -112,7 +112,7 @@ void SetStatusLine(const std::string& s);
 
 // -- Panel registry ----------------------------------------------------------------------------
 
-enum class TPanelAlign { alNone, alTop, alBottom, alLeft, alRight, alClient };
+enum class TPanelDockAlign { alNone, alTop, alBottom, alLeft, alRight, alClient };
 
 struct TMainPanelRec {
   const TClassInfo* AClass = nullptr;
@@ -120,7 +120,7 @@ struct TMainPanelRec {
   int32_t ImgIndex = 0;
   std::string BmpResName;
   std::string Caption;
-  TPanelAlign align = TPanelAlign::alNone;
+  TPanelDockAlign align = TPanelDockAlign::alNone;
   int32_t Group = 0;
 };
 using PMainPanelRec = TMainPanelRec*;
@@ -129,7 +129,7 @@ class TMainPanelManager {
 public:
   // Raises EFilerError "重复类注册 <name>" when a class of that name is registered.
   void RegisterClass(const TClassInfo& cls, const std::string& hint, const std::string& bmpResName,
-                     const std::string& caption, int32_t imgIndex, TPanelAlign align, int32_t group);
+                     const std::string& caption, int32_t imgIndex, TPanelDockAlign align, int32_t group);
   void UnRegisterClass(const TClassInfo& cls);
   void UnRegisterClasses(std::initializer_list<const TClassInfo*> classes);
   // The first record whose class name equals `className` ignoring case, or none.

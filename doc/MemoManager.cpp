@@ -20,7 +20,7 @@
 
 namespace {
 
-constexpr const char* kWrongFileType = "错误的文件类型";
+constexpr const char* kMemoWrongFileType = "错误的文件类型";
 constexpr char kNameDigits[] =
     "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789()";
 static_assert(sizeof kNameDigits == 65);
@@ -101,7 +101,7 @@ std::unique_ptr<TData> ReadMemoObject(TStream& s) {
   const int32_t size = ReadLength(s, 1);
   std::unique_ptr<TObject> made = GlobalObjManager().CreateObject(id, nullptr);
   auto* data = ObjectAs<TData>(made.get());
-  if (!data) throw EReadError(kWrongFileType);
+  if (!data) throw EReadError(kMemoWrongFileType);
   made.release();
   std::unique_ptr<TData> object(data);
   if (size > 0) {
@@ -188,7 +188,7 @@ int32_t TMemoManagerBase::LoadIndex() {
     s.SetPosition(0);
     FList.LoadFromStream(s);
     for (TDataPacket* item : FList)
-      if (!AsIndexRec(item)) throw EReadError(kWrongFileType);
+      if (!AsIndexRec(item)) throw EReadError(kMemoWrongFileType);
     FList.Sort([](const TDataPacket* a, const TDataPacket* b) {
       return CompareOwnerID(a->UniqID(), b->UniqID());
     });

@@ -19,7 +19,7 @@
 
 namespace {
 
-constexpr const char* kWrongFileType = "错误的文件类型";
+constexpr const char* kProjectWrongFileType = "错误的文件类型";
 constexpr int32_t kProjectMinVersion = 1000;
 
 }  // namespace
@@ -330,7 +330,7 @@ void TAllDoc::LoadFromStream(TStream& s) {
     StreamReadInt(s, sysType);
     if (sysType != 0) {
       sysDoc = CreateDoc(sysType);
-      if (!sysDoc) throw EReadError(kWrongFileType);
+      if (!sysDoc) throw EReadError(kProjectWrongFileType);
       try {
         sysDoc->LoadFromStream(s);
       } catch (const std::exception& e) {
@@ -341,7 +341,7 @@ void TAllDoc::LoadFromStream(TStream& s) {
   } else {
     statusSet = 1u << 1;
   }
-  if (n < 0 || n > kMaxProjectDocs) throw EReadError(kWrongFileType);
+  if (n < 0 || n > kMaxProjectDocs) throw EReadError(kProjectWrongFileType);
 
   std::vector<std::unique_ptr<TDoc>> docs;
   bool partly = false;
@@ -352,7 +352,7 @@ void TAllDoc::LoadFromStream(TStream& s) {
       int32_t classID = 0;
       StreamReadInt(s, classID);
       doc = CreateDoc(classID);
-      if (!doc) throw EReadError(kWrongFileType);
+      if (!doc) throw EReadError(kProjectWrongFileType);
       doc->OnLoadError = OnLoadError;
       doc->LoadFromStream(s);
       docs.push_back(std::move(doc));
@@ -527,7 +527,7 @@ void TAllDoc::XMLDecode(platform::XmlNode e) {
   if (XmlNode list = XmlFindChild(e, "ChildDocs")) {
     ForEachTypedElement(list, "DocType", [&](int32_t type, XmlNode body) {
       std::unique_ptr<TDoc> doc = CreateDoc(type);
-      if (!doc) throw EReadError(kWrongFileType);
+      if (!doc) throw EReadError(kProjectWrongFileType);
       doc->XMLDecode(body);
       docs.push_back(std::move(doc));
     });

@@ -349,11 +349,11 @@ void TAdvMacro::FreeRunObjects() {
 
 // -- The table ----------------------------------------------------------------------------------
 
-using E = TMacroFuncEntry<TAdvMacro>;
+using TAdvFuncEntry = TMacroFuncEntry<TAdvMacro>;
 
 const TMacroFuncTable<TAdvMacro>& TAdvFuncLib::Table() {
   using L = TAdvFuncLib;
-  static const E funcs[] = {
+  static const TAdvFuncEntry funcs[] = {
       {"RUNMSGOPEN", 1, 2, L::RunMsgOpen},
       {"RUNMSGMAX", 1, 1, L::RunMsgMax},
       {"RUNMSG", 1, 1, L::RunMsg},
@@ -389,16 +389,16 @@ const TMacroFuncTable<TAdvMacro>& TAdvFuncLib::Table() {
       {"RUNCUSTOMDLG", 2, 2, L::RunCustomDlg},
       {"SLEEP", 1, 1, L::Sleep},
   };
-  static const TMacroFuncTable<TAdvMacro> table{std::span<const E>(funcs)};
+  static const TMacroFuncTable<TAdvMacro> table{std::span<const TAdvFuncEntry>(funcs)};
   return table;
 }
 
 // Asked only when the functions above, the base library and the host gave no value.
 const TMacroFuncTable<TAdvMacro>& TAdvFuncLib::WordTable() {
-  static const E funcs[] = {
+  static const TAdvFuncEntry funcs[] = {
       {"WORDOPEN", 0, 0, TAdvFuncLib::WordOpen},
       {"WORDCLOSE", 0, 0, TAdvFuncLib::WordClose},
   };
-  static const TMacroFuncTable<TAdvMacro> table{std::span<const E>(funcs)};
+  static const TMacroFuncTable<TAdvMacro> table{std::span<const TAdvFuncEntry>(funcs)};
   return table;
 }

@@ -7,13 +7,13 @@ namespace {
 
 constexpr size_t kLineChars = 76;
 
-platform::TextEncoding EncodingArg(const TVarList& args) {
+platform::TextEncoding Base64EncodingArg(const TVarList& args) {
   return args.size() > 1 ? platform::TextEncoding::FromName(args[1].AsString()) : platform::TextEncoding::Utf8();
 }
 
 // Lines of 76 characters, each ended by CR LF, the last one too when it is full.
 void EncodeBase64(TSupperMacro&, TVarList& args, Variant& result) {
-  std::string bytes = EncodingArg(args).GetBytes(args[0].AsString());
+  std::string bytes = Base64EncodingArg(args).GetBytes(args[0].AsString());
   std::string text = platform::Base64Encode(bytes, true);
   size_t chars = (bytes.size() + 2) / 3 * 4;
   if (chars > 0 && chars % kLineChars == 0) text += "\r\n";
@@ -24,7 +24,7 @@ void EncodeBase64(TSupperMacro&, TVarList& args, Variant& result) {
 // gives up to three bytes, and "=" ends its group early, so padded pieces may follow each
 // other.
 void DecodeBase64(TSupperMacro&, TVarList& args, Variant& result) {
-  platform::TextEncoding encoding = EncodingArg(args);
+  platform::TextEncoding encoding = Base64EncodingArg(args);
   std::string text = args[0].AsString(), bytes;
   uint32_t bits = 0;
   int have = 0;    // characters of the current group read so far (padding included)

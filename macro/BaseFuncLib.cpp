@@ -15,7 +15,7 @@ using namespace macro_lib;
 namespace {
 
 // The largest array SETARRAYSIZE makes (as DIM).
-constexpr int32_t kMaxArraySize = 1 << 20;
+constexpr int32_t kMaxFuncArraySize = 1 << 20;
 
 // -- Messages and input ---------------------------------------------------------------------------
 
@@ -151,7 +151,7 @@ void ArraySize(TMacro& m, TVarList& a, Variant& r) {
 void SetArraySize(TMacro& m, TVarList& a, Variant& r) {
   TVarList* items = m.FindArray(UpperCaseAscii(ArgText(a, 0)));
   int32_t size = ArgInt(a, 1);
-  bool ok = items && size >= 0 && size <= kMaxArraySize;
+  bool ok = items && size >= 0 && size <= kMaxFuncArraySize;
   if (ok) items->resize(static_cast<size_t>(size));
   r = Variant(ok);
 }
@@ -172,11 +172,11 @@ void DbCreateAccessDsn(TMacro&, TVarList& a, Variant& r) {
 
 // The table of this file, in the order of matching (the DBXML and file groups come between
 // MESSAGE and INPUTBOX, see BaseFuncTable).
-using E = TMacroFuncEntry<TMacro>;
-const E kMessages[] = {
+using TBaseFuncEntry = TMacroFuncEntry<TMacro>;
+const TBaseFuncEntry kMessages[] = {
     {"MESSAGE", 0, kAnyArgs, Message},
 };
-const E kFuncs[] = {
+const TBaseFuncEntry kBaseFuncs[] = {
     {"INPUTBOX", 1, 3, InputBox},
     {"MACROVERSION", 0, 0, MacroVersion},
     {"VERSION", 0, 0, Version},
@@ -218,10 +218,10 @@ const E kFuncs[] = {
 
 }  // namespace
 
-std::span<const TMacroFuncEntry<TMacro>> BaseFuncs() { return kFuncs; }
+std::span<const TMacroFuncEntry<TMacro>> BaseFuncs() { return kBaseFuncs; }
 
 const TMacroFuncTable<TMacro>& BaseFuncTable() {
-  static const TMacroFuncTable<TMacro> table{std::span<const E>(kMessages), DbXmlFuncs(), FileFuncs(), BaseFuncs()};
+  static const TMacroFuncTable<TMacro> table{std::span<const TBaseFuncEntry>(kMessages), DbXmlFuncs(), FileFuncs(), BaseFuncs()};
   return table;
 }
 

@@ -18,14 +18,14 @@ constexpr std::string_view kMarksKey = "_S";
 constexpr std::string_view kFilterKey = "_F";
 
 // Where the name part of a path starts (after the last "\", "/" or ":").
-size_t NameStart(std::string_view path) {
+size_t DlgNameStart(std::string_view path) {
   size_t at = path.find_last_of("\\/:");
   return at == std::string_view::npos ? 0 : at + 1;
 }
 
 std::string WithDlgExtension(const std::string& fileName) {
   size_t dot = fileName.rfind('.');
-  if (dot == std::string::npos || dot < NameStart(fileName)) dot = fileName.size();
+  if (dot == std::string::npos || dot < DlgNameStart(fileName)) dot = fileName.size();
   return fileName.substr(0, dot) + ".Dlg";
 }
 

@@ -35,7 +35,7 @@ enum TValueType : uint8_t {
 constexpr uint8_t kPrefixMask = 0xF0;
 constexpr uint8_t kChildPosFlag = 0x02;
 
-using TKind = TDlgValue::TKind;
+using TDlgKind = TDlgValue::TKind;
 
 // Reads the component stream from a bounded buffer; every read checks the bytes left.
 class TDlgStreamReader {
@@ -99,12 +99,12 @@ private:
     CountValue();
     uint8_t type = Byte();
     switch (type) {
-      case vaNull: value.Kind = TKind::Null; return;
-      case vaNil: value.Kind = TKind::Nil; return;
-      case vaFalse: value.Kind = TKind::False; return;
-      case vaTrue: value.Kind = TKind::True; return;
+      case vaNull: value.Kind = TDlgKind::Null; return;
+      case vaNil: value.Kind = TDlgKind::Nil; return;
+      case vaFalse: value.Kind = TDlgKind::False; return;
+      case vaTrue: value.Kind = TDlgKind::True; return;
       case vaList:
-        value.Kind = TKind::List;
+        value.Kind = TDlgKind::List;
         while (PeekByte() != vaNull) ReadValue(value.Items.emplace_back(), depth + 1);
         Byte();
         return;
@@ -122,15 +122,15 @@ private:
       case vaUTF8String: SetText(value, std::string(Take(Length(1)))); return;
       case vaWString: SetText(value, WideText(Take(Length(2)))); return;
       case vaIdent:
-        value.Kind = TKind::Ident;
+        value.Kind = TDlgKind::Ident;
         value.Text = ShortString();
         return;
       case vaBinary:
-        value.Kind = TKind::Binary;
+        value.Kind = TDlgKind::Binary;
         value.Text = std::string(Take(Length(1)));
         return;
       case vaSet:
-        value.Kind = TKind::Set;
+        value.Kind = TDlgKind::Set;
         for (std::string name = ShortString(); !name.empty(); name = ShortString()) {
           CountValue();
           value.Names.push_back(std::move(name));
@@ -142,15 +142,15 @@ private:
   }
 
   static void SetInt(TDlgValue& value, int64_t number) {
-    value.Kind = TKind::Int;
+    value.Kind = TDlgKind::Int;
     value.Int = number;
   }
   static void SetFloat(TDlgValue& value, double number) {
-    value.Kind = TKind::Float;
+    value.Kind = TDlgKind::Float;
     value.Float = number;
   }
   static void SetText(TDlgValue& value, std::string text) {
-    value.Kind = TKind::String;
+    value.Kind = TDlgKind::String;
     value.Text = std::move(text);
   }
   static std::string WideText(std::string_view bytes) {
@@ -160,7 +160,7 @@ private:
   }
 
   void ReadCollection(TDlgValue& value, int depth) {
-    value.Kind = TKind::Collection;
+    value.Kind = TDlgKind::Collection;
     while (PeekByte() != vaNull) {
       CountValue();
       uint8_t next = PeekByte();

@@ -167,8 +167,8 @@ void RecCount(TMacro& m, TVarList& a, Variant& r) {
   r = Variant(t ? t->RecordCount() : 0);
 }
 
-using E = TMacroFuncEntry<TMacro>;
-const E kFuncs[] = {
+using TDbXmlFuncEntry = TMacroFuncEntry<TMacro>;
+const TDbXmlFuncEntry kDbXmlFuncs[] = {
     {"DBXMLOPEN", 1, 2, Open},
     {"DBXMLSAVE", 2, 2, Save},
     {"DBXMLEMPTY", 1, 1, Empty},
@@ -195,4 +195,4 @@ const E kFuncs[] = {
 
 }  // namespace
 
-std::span<const TMacroFuncEntry<TMacro>> DbXmlFuncs() { return kFuncs; }
+std::span<const TMacroFuncEntry<TMacro>> DbXmlFuncs() { return kDbXmlFuncs; }

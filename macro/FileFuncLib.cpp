@@ -244,7 +244,7 @@ void FileGetAttrib(TMacro&, TVarList& a, Variant& r) {
 }
 
 // Where the file name starts: after the last "\", "/" or ":".
-size_t NameStart(std::string_view path) {
+size_t FileNameStart(std::string_view path) {
   size_t at = path.find_last_of("\\/:");
   return at == std::string_view::npos ? 0 : at + 1;
 }
@@ -252,17 +252,17 @@ size_t NameStart(std::string_view path) {
 // Where the extension starts (its dot); npos when the name has none.
 size_t ExtStart(std::string_view path) {
   size_t dot = path.rfind('.');
-  return dot == std::string_view::npos || dot < NameStart(path) ? std::string_view::npos : dot;
+  return dot == std::string_view::npos || dot < FileNameStart(path) ? std::string_view::npos : dot;
 }
 
 void ExtractFileName(TMacro&, TVarList& a, Variant& r) {
   std::string path = ArgText(a, 0);
-  r = Variant(path.substr(NameStart(path)));
+  r = Variant(path.substr(FileNameStart(path)));
 }
 
 void ExtractFilePath(TMacro&, TVarList& a, Variant& r) {
   std::string path = ArgText(a, 0);
-  r = Variant(path.substr(0, NameStart(path)));
+  r = Variant(path.substr(0, FileNameStart(path)));
 }
 
 void ExtractFileExt(TMacro&, TVarList& a, Variant& r) {
@@ -313,8 +313,8 @@ void GetTempPath(TMacro&, TVarList&, Variant& r) { r = Variant(GetSysTempPath())
 void ForceDir(TMacro&, TVarList& a, Variant& r) { r = Variant(platform::ForceDirectories(LocalPath(ArgText(a, 0)))); }
 
 // Entries taking any count answer for the counts the library gives a result for.
-using E = TMacroFuncEntry<TMacro>;
-const E kFuncs[] = {
+using TFileFuncEntry = TMacroFuncEntry<TMacro>;
+const TFileFuncEntry kFileFuncs[] = {
     {"FILEEXISTS", 0, kAnyArgs, FileExists},
     {"FILEOPEN", 0, kAnyArgs, FileOpen},
     {"FILECLOSE", 0, kAnyArgs, FileClose},
@@ -346,4 +346,4 @@ const E kFuncs[] = {
 
 }  // namespace
 
-std::span<const TMacroFuncEntry<TMacro>> FileFuncs() { return kFuncs; }
+std::span<const TMacroFuncEntry<TMacro>> FileFuncs() { return kFileFuncs; }

@@ -28,7 +28,7 @@ constexpr int32_t kSaveChanges = -1;
 Variant I(int32_t v) { return Variant(v); }
 Variant S(const std::string& v) { return Variant(v); }
 
-bool FileExists(const std::string& file) {
+bool DocxFileExists(const std::string& file) {
   std::error_code ec;
   return !file.empty() && std::filesystem::is_regular_file(file, ec);
 }
@@ -190,7 +190,7 @@ struct TWordCall {
   TWordIntf* Word;
 };
 
-using E = TMacroFuncEntry<TWordCall>;
+using TWordFuncEntry = TMacroFuncEntry<TWordCall>;
 using TArgs = TVarList;
 
 int32_t Int(const TArgs& a, size_t i) { return a[i].AsInteger(); }
@@ -198,7 +198,7 @@ std::string Str(const TArgs& a, size_t i) { return a[i].IsEmpty() ? std::string(
 bool Bool(const TArgs& a, size_t i) { return a[i].AsBoolean(); }
 double Num(const TArgs& a, size_t i) { return a[i].AsDouble(); }
 
-const E kDocFuncs[] = {
+const TWordFuncEntry kDocFuncs[] = {
     {"WORDPUTPICTURE", 3, 3, [](TWordCall& c, TArgs& a, Variant& v) { v = Variant(c.Doc.PutPicture(Int(a, 0), Int(a, 1), Str(a, 2))); }},
     {"WORDPUTSTR", 2, 2, [](TWordCall& c, TArgs& a, Variant& v) { v = Variant(c.Doc.PutStr(Int(a, 0), Str(a, 1))); }},
     {"WORDINSERTSTR", 3, 3, [](TWordCall& c, TArgs& a, Variant& v) { v = Variant(c.Doc.InsertStr(Int(a, 0), Int(a, 1), Str(a, 2))); }},
@@ -309,7 +309,7 @@ const E kDocFuncs[] = {
      }},
 };
 
-const E kAppFuncs[] = {
+const TWordFuncEntry kAppFuncs[] = {
     {"WORDOPENFILE", 1, 1, [](TWordCall& c, TArgs& a, Variant& v) { v = Variant(c.Word->OpenFile(Str(a, 0))); }},
     {"WORDVISIBLE", 1, 1, [](TWordCall& c, TArgs& a, Variant& v) {
        v = Variant(c.Word->Visible());
@@ -327,12 +327,12 @@ const E kAppFuncs[] = {
 };
 
 const TMacroFuncTable<TWordCall>& DocTable() {
-  static const TMacroFuncTable<TWordCall> table{std::span<const E>(kDocFuncs)};
+  static const TMacroFuncTable<TWordCall> table{std::span<const TWordFuncEntry>(kDocFuncs)};
   return table;
 }
 
 const TMacroFuncTable<TWordCall>& AppTable() {
-  static const TMacroFuncTable<TWordCall> table{std::span<const E>(kAppFuncs)};
+  static const TMacroFuncTable<TWordCall> table{std::span<const TWordFuncEntry>(kAppFuncs)};
   return table;
 }
 
@@ -565,12 +565,12 @@ void TWordDocIntf::SetSectionDirect(int32_t index, int32_t direct) {
 }
 
 void TWordDocIntf::InsertFile(int32_t pos, const std::string& file) {
-  if (!HasDoc() || !FileExists(file)) return;
+  if (!HasDoc() || !DocxFileExists(file)) return;
   DispCall(Range(pos, pos), "InsertFile", {S(file)});
 }
 
 void TWordDocIntf::AppendFile(const std::string& file) {
-  if (!HasDoc() || !FileExists(file)) return;
+  if (!HasDoc() || !DocxFileExists(file)) return;
   int32_t e = DispGet(DispCall(FWordDoc, "Range"), "End").AsInteger() - 1;
   DispCall(DispCall(FWordDoc, "Range", {I(e)}), "InsertFile", {S(file)});
   DeleteLastWord();
@@ -796,7 +796,7 @@ TWordIntf::TWordIntf() {
 }
 
 TWordIntf::TWordIntf(const std::string& wordFile) {
-  if (!FileExists(wordFile)) {
+  if (!DocxFileExists(wordFile)) {
     OpenFile(wordFile);  // the warning box
     return;
   }
@@ -826,7 +826,7 @@ void TWordIntf::SetWord(const Variant& word) {
 }
 
 bool TWordIntf::OpenFile(const std::string& file) {
-  if (!FileExists(file)) {
+  if (!DocxFileExists(file)) {
     MessageBoxService()->MessageBox("文件[" + file + "]不存在！", std::string(TMacro::kDefaultMsgTitle),
                                     TMsgDlgButtons::mbOK, TMsgDlgType::mtWarning);
     return false;

@@ -26,7 +26,7 @@ void AnswerNumber(TCmdMessage& message, int32_t value) {
   message.SetP5(value);
 }
 
-int32_t Run(TVqNewsManager& cache, uint16_t cmd, TCmdMessage& m) {
+int32_t RunCommand(TVqNewsManager& cache, uint16_t cmd, TCmdMessage& m) {
   switch (cmd) {
     case vncGetVqNewsClassifys: {
       TVqNewsClassifyList list;
@@ -110,7 +110,7 @@ int32_t TVqNewsService::ExecCmd(uint16_t Cmd, const std::string&, TTcpConnection
                                 TCmdMessage& message, IMsgLog*) {
   if (Cmd < vncGetVqNewsClassifys || Cmd > vncGetVqNewsAreaVer) return kCmdUnknown;
   try {
-    return Run(Cache(), Cmd, message);
+    return RunCommand(Cache(), Cmd, message);
   } catch (const std::exception&) {
     return -1;
   }

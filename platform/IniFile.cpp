@@ -25,7 +25,7 @@ constexpr size_t kMaxValueUnits = 2047;
 constexpr size_t kCachedFiles = 32;
 constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 
-std::string Fold(std::string_view name) { return LowerCaseAscii(name); }
+std::string FoldIniName(std::string_view name) { return LowerCaseAscii(name); }
 
 std::string_view Trim(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
@@ -82,13 +82,13 @@ struct IniDoc {
   }
 
   const SectionInfo* Find(std::string_view section) const {
-    auto it = SectionIndex.find(Fold(section));
+    auto it = SectionIndex.find(FoldIniName(section));
     return it == SectionIndex.end() ? nullptr : &Sections[it->second];
   }
   const IniLine* FindKey(std::string_view section, std::string_view ident) const {
     const SectionInfo* info = Find(section);
     if (!info) return nullptr;
-    auto it = info->KeyLine.find(Fold(ident));
+    auto it = info->KeyLine.find(FoldIniName(ident));
     return it == info->KeyLine.end() ? nullptr : &Lines[it->second];
   }
 
@@ -126,12 +126,12 @@ struct IniDoc {
     for (size_t i = 0; i < Lines.size(); ++i) {
       const IniLine& line = Lines[i];
       if (line.Kind == LineKind::Section) {
-        auto [it, added] = SectionIndex.try_emplace(Fold(line.Name), Sections.size());
+        auto [it, added] = SectionIndex.try_emplace(FoldIniName(line.Name), Sections.size());
         if (added) Sections.push_back({line.Name, {}, {}, i + 1});
         current = &Sections[it->second];
         firstBlock = added;
       } else if (line.Kind == LineKind::Key && current) {
-        if (current->KeyLine.try_emplace(Fold(line.Name), i).second) current->KeyLines.push_back(i);
+        if (current->KeyLine.try_emplace(FoldIniName(line.Name), i).second) current->KeyLines.push_back(i);
         if (firstBlock) current->InsertAt = i + 1;
       }
     }
@@ -183,7 +183,7 @@ struct IniDoc {
       if (!Lines.empty() && !Trim(Lines.back().Raw).empty()) Lines.push_back(MakeLine(""));
       Lines.push_back(MakeLine("[" + std::string(section) + "]"));
       Lines.push_back(MakeLine(std::string(ident) + "=" + std::string(value)));
-    } else if (auto it = info->KeyLine.find(Fold(ident)); it != info->KeyLine.end()) {
+    } else if (auto it = info->KeyLine.find(FoldIniName(ident)); it != info->KeyLine.end()) {
       Lines[it->second] = MakeLine(Lines[it->second].Name + "=" + std::string(value));
     } else {
       Lines.insert(Lines.begin() + static_cast<ptrdiff_t>(info->InsertAt),
@@ -196,12 +196,12 @@ struct IniDoc {
   // when one was removed.
   template <class Pred>
   bool RemoveLines(std::string_view section, Pred drop) {
-    std::string folded = Fold(section);
+    std::string folded = FoldIniName(section);
     std::vector<IniLine> kept;
     kept.reserve(Lines.size());
     bool inside = false, removed = false;
     for (IniLine& line : Lines) {
-      if (line.Kind == LineKind::Section) inside = Fold(line.Name) == folded;
+      if (line.Kind == LineKind::Section) inside = FoldIniName(line.Name) == folded;
       if (inside && drop(line)) {
         removed = true;
         continue;
@@ -219,9 +219,9 @@ struct IniDoc {
   }
 
   bool DeleteKey(std::string_view section, std::string_view ident) {
-    std::string key = Fold(ident);
+    std::string key = FoldIniName(ident);
     return RemoveLines(section, [&](const IniLine& line) {
-      return line.Kind == LineKind::Key && Fold(line.Name) == key;
+      return line.Kind == LineKind::Key && FoldIniName(line.Name) == key;
     });
   }
 };

@@ -20,7 +20,7 @@ using print_units::Round;
 // The spreadsheet output kind of grid print tables.
 constexpr int32_t kGridOutExcelType = 3;
 // LINEHEIGHT of the page setup: default and limits, in base font sizes.
-constexpr double kDefaultLineHeight = 1.75, kMinLineHeight = 0.75, kMaxLineHeight = 5;
+constexpr double kGridDefaultLineHeight = 1.75, kGridMinLineHeight = 0.75, kGridMaxLineHeight = 5;
 // The page height of a report laid out as one page.
 constexpr int32_t kOnePageHeight = std::numeric_limits<int32_t>::max();
 
@@ -151,14 +151,14 @@ void TGenGridPrintTbl::SetExcelNoPaged(bool value) {
 // -- Layout ---------------------------------------------------------------------------------------
 
 int32_t TGenGridPrintTbl::LineHeightSetting() {
-  double v = kDefaultLineHeight;
+  double v = kGridDefaultLineHeight;
   const std::string text = ReadPageSetupString("LINEHEIGHT", "");
   if (!text.empty()) {
     char* end = nullptr;
     const double read = std::strtod(text.c_str(), &end);
     if (end != text.c_str() && std::isfinite(read)) v = read;
   }
-  v = std::clamp(Round(v * 100) / 100.0, kMinLineHeight, kMaxLineHeight);
+  v = std::clamp(Round(v * 100) / 100.0, kGridMinLineHeight, kGridMaxLineHeight);
   return static_cast<int32_t>(Round(v * FBaseFont));
 }
 

@@ -15,7 +15,7 @@ namespace {
 constexpr double kJoinHeight = 8;
 constexpr double kMinHeightFactor = 0.5, kMaxHeightFactor = 5;
 
-int32_t IntOr(std::string_view text, int32_t def) { return platform::TryStrToInt(TrimStr(text)).value_or(def); }
+int32_t TextIntOr(std::string_view text, int32_t def) { return platform::TryStrToInt(TrimStr(text)).value_or(def); }
 
 TDataField* FieldAt(TPrintTable& table, int32_t index) {
   if (index < 0 || index >= static_cast<int32_t>(table.Fields.size())) return nullptr;
@@ -52,7 +52,7 @@ void ApplyMergerDefMT(TPrintTable& table, std::string_view rest) {
   std::vector<std::string> pieces;
   SplitStrToList(pieces, numbers, ',');
   std::vector<int32_t> cells;
-  for (const std::string& piece : pieces) cells.push_back(IntOr(piece, 0));
+  for (const std::string& piece : pieces) cells.push_back(TextIntOr(piece, 0));
   const int32_t count = static_cast<int32_t>(table.Cells.size());
   const bool valid = !cells.empty() &&
                      std::all_of(cells.begin(), cells.end(), [&](int32_t n) { return n >= 0 && n < count; });
@@ -67,10 +67,10 @@ void ApplyMergerDefMT(TPrintTable& table, std::string_view rest) {
 void ApplyMergerDefFD(TPrintTable& table, std::string_view rest) {
   std::vector<std::string> pieces;
   SplitStrToList(pieces, rest, ',');
-  const int32_t index = pieces.empty() ? -1 : IntOr(pieces[0], -1);
+  const int32_t index = pieces.empty() ? -1 : TextIntOr(pieces[0], -1);
   if (index < 0) return;
   ChangeFieldAlign(table, index, pieces.size() > 1 ? std::string_view(pieces[1]) : std::string_view{});
-  if (pieces.size() > 2 && !pieces[2].empty()) ChangeFieldWidth(table, index, IntOr(pieces[2], -1));
+  if (pieces.size() > 2 && !pieces[2].empty()) ChangeFieldWidth(table, index, TextIntOr(pieces[2], -1));
 }
 
 std::string ChangeFieldAlign(TPrintTable& table, int32_t index, std::string_view letter) {

@@ -55,7 +55,7 @@ std::string Key(std::string_view prefix, std::string_view name) {
   return key;
 }
 
-constexpr std::string_view kDefaultFontName = "宋体";
+constexpr std::string_view kRecordDefaultFontName = "宋体";
 constexpr int32_t kDefaultFontSize = 9;
 constexpr int32_t kDefaultHeadFootPos = 100;
 
@@ -69,11 +69,11 @@ void TPageHeadFootBase::LoadFromInf(TSysIni& ini, std::string_view section,
   Left = ini.ReadString(section, Key(prefix, "Left"), "");
   Mid = ini.ReadString(section, Key(prefix, "Mid"), "");
   Right = ini.ReadString(section, Key(prefix, "Right"), "");
-  FontLeft.FontName = ini.ReadString(section, Key(prefix, "FontLName"), kDefaultFontName);
+  FontLeft.FontName = ini.ReadString(section, Key(prefix, "FontLName"), kRecordDefaultFontName);
   FontLeft.FontSize = ini.ReadInteger(section, Key(prefix, "FontLSize"), kDefaultFontSize);
-  FontMid.FontName = ini.ReadString(section, Key(prefix, "FontMName"), kDefaultFontName);
+  FontMid.FontName = ini.ReadString(section, Key(prefix, "FontMName"), kRecordDefaultFontName);
   FontMid.FontSize = ini.ReadInteger(section, Key(prefix, "FontMSize"), kDefaultFontSize);
-  FontRight.FontName = ini.ReadString(section, Key(prefix, "FontRName"), kDefaultFontName);
+  FontRight.FontName = ini.ReadString(section, Key(prefix, "FontRName"), kRecordDefaultFontName);
   FontRight.FontSize = ini.ReadInteger(section, Key(prefix, "FontRSize"), kDefaultFontSize);
   ImageFileLeft = ini.ReadString(section, Key(prefix, "ImageFileL"), "");
   ImageFileMid = ini.ReadString(section, Key(prefix, "ImageFileM"), "");

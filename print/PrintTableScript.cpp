@@ -27,7 +27,7 @@ struct TScriptFunc {
 };
 
 // More arguments than any function takes.
-constexpr int8_t kAnyArgs = 127;
+constexpr int8_t kScriptAnyArgs = 127;
 // The function found whatever its letter case.
 constexpr std::string_view kWatermark = "AddWatermark";
 // FORMBTCELLS without a top: the block starts this many lines down.
@@ -127,7 +127,7 @@ const TScriptFunc* TPrintTableScript::Find(std::string_view name, size_t count) 
       {"SETPAGETYPE", 1, 1, [](T& t, TVarList& p, Variant& v) { return S::Swap(t.FPageType, Bool(p, 0), v); }},
 
       // Head cells.
-      {"JOINCELL", 4, kAnyArgs, [](T& t, TVarList& p, Variant& v) {
+      {"JOINCELL", 4, kScriptAnyArgs, [](T& t, TVarList& p, Variant& v) {
          const std::vector<int32_t> cells = S::CellArgs(p, 2);
          if (!S::ValidCells(t, cells)) return false;
          return v = Variant(t.joincellN(cells, Int(p, 0), Str(p, 1))), true;
@@ -140,7 +140,7 @@ const TScriptFunc* TPrintTableScript::Find(std::string_view name, size_t count) 
          if (!S::ValidCells(t, cells)) return false;
          return v = Variant(t.joincellN(cells, Int(p, 0), Str(p, 1))), true;
        }},
-      {"COMBINECELL", 2, kAnyArgs, [](T& t, TVarList& p, Variant& v) {
+      {"COMBINECELL", 2, kScriptAnyArgs, [](T& t, TVarList& p, Variant& v) {
          const std::vector<int32_t> cells = S::CellArgs(p, 0);
          if (!S::ValidCells(t, cells)) return false;
          return v = Variant(t.CombineCellN(cells)), true;

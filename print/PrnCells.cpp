@@ -17,7 +17,7 @@ namespace {
 
 constexpr const char* kBadPage = "错误的文件类型";
 // The smallest stream forms of a cell and of a row, for checking stored counts.
-constexpr int64_t kMinCellStreamSize = 47;
+constexpr int64_t kMinPrnCellStreamSize = 47;
 constexpr int64_t kMinRowStreamSize = 22;
 
 [[noreturn]] void BadPage() { throw EReadError(kBadPage); }
@@ -442,7 +442,7 @@ void TCellRow::SaveToStream(TStream& s) const {
 void TCellRow::LoadFromStream(TStream& s) {
   TCellRow fresh;
   fresh.TDataPacket::LoadFromStream(s);
-  const int32_t count = ReadCount(s, kMinCellStreamSize);
+  const int32_t count = ReadCount(s, kMinPrnCellStreamSize);
   fresh.SetColCount(count);
   for (auto& c : fresh.CellRow) c->LoadFromStream(s);
   int32_t type = 0;

@@ -21,8 +21,8 @@ constexpr int32_t kPrnTableVersion = 2004;
 constexpr int32_t kPagesVersion = 2002;
 constexpr const char* kBadTable = "错误的文件类型";
 // Smallest stream forms of a field and a head cell (for checking stored counts).
-constexpr int64_t kMinFieldStreamSize = 15;
-constexpr int64_t kMinCellStreamSize = 30;
+constexpr int64_t kMinPrnFieldStreamSize = 15;
+constexpr int64_t kMinPrnTableCellStreamSize = 30;
 constexpr int64_t kMinPageStreamSize = 30;
 // Widths used for "no limit" when breaking texts.
 constexpr int32_t kNoWidthLimit = std::numeric_limits<int32_t>::max() / 2;
@@ -169,8 +169,8 @@ void TPrnTable::LoadFromStream(TStream& s) {
   for (std::string* t : {&fresh.Title1, &fresh.Title2, &fresh.FTop1, &fresh.FTop2, &fresh.FBottom1, &fresh.FBottom2})
     StreamReadStr(s, *t);
   StreamReadInt(s, fresh.Width);
-  fresh.Fields = ReadItems<TDataField>(s, kMinFieldStreamSize);
-  fresh.Cells = ReadItems<TTableCell>(s, kMinCellStreamSize);
+  fresh.Fields = ReadItems<TDataField>(s, kMinPrnFieldStreamSize);
+  fresh.Cells = ReadItems<TTableCell>(s, kMinPrnTableCellStreamSize);
   fresh.PageData = ReadItems<TPrnPage>(s, kMinPageStreamSize);
   StreamReadBool(s, fresh.NoEndPagedLine);
   if (version > 2000) {

@@ -17,15 +17,15 @@
 
 namespace {
 
-using T = TPrnTable;
-using E = TMacroFuncEntry<T, bool>;
+using TPrn = TPrnTable;
+using E = TMacroFuncEntry<TPrn, bool>;
 // The right spacing of SETADDBOTTOM, in characters.
 constexpr int32_t kAddBottomSpace = 12;
 
-int32_t Int(const TVarList& p, size_t i) { return p[i].AsInteger(); }
-bool Bool(const TVarList& p, size_t i) { return p[i].AsBoolean(); }
-std::string Str(const TVarList& p, size_t i) { return p[i].AsString(); }
-Variant Zero() { return Variant(int32_t{0}); }
+int32_t PrnInt(const TVarList& p, size_t i) { return p[i].AsInteger(); }
+bool PrnBool(const TVarList& p, size_t i) { return p[i].AsBoolean(); }
+std::string PrnStr(const TVarList& p, size_t i) { return p[i].AsString(); }
+Variant PrnZero() { return Variant(int32_t{0}); }
 
 std::vector<std::string> SplitString(std::string_view text, char sep) {
   std::vector<std::string> parts;
@@ -55,26 +55,26 @@ std::array<print::TBoundType, 5> Borders(std::string_view text) {
 
 // The functions, in one table; a friend of the table.
 struct TPrnTableScript {
-  static bool ValidCell(const T& t, int32_t n) { return n >= 0 && n < static_cast<int32_t>(t.Cells.size()); }
-  static bool ValidCells(const T& t, std::span<const int32_t> cells) {
+  static bool ValidCell(const TPrn& t, int32_t n) { return n >= 0 && n < static_cast<int32_t>(t.Cells.size()); }
+  static bool ValidCells(const TPrn& t, std::span<const int32_t> cells) {
     return !cells.empty() && std::all_of(cells.begin(), cells.end(), [&](int32_t n) { return ValidCell(t, n); });
   }
-  static bool ValidField(const T& t, int32_t n) { return n >= 0 && n < static_cast<int32_t>(t.Fields.size()); }
-  static TTableCell& Cell(T& t, int32_t n) { return *t.Cells[static_cast<size_t>(n)]; }
-  static TCell* PageCell(T& t, const TVarList& p, size_t at) {
-    return t.CurPage ? t.CurPage->GetCell(Int(p, at + 1), Int(p, at)) : nullptr;
+  static bool ValidField(const TPrn& t, int32_t n) { return n >= 0 && n < static_cast<int32_t>(t.Fields.size()); }
+  static TTableCell& Cell(TPrn& t, int32_t n) { return *t.Cells[static_cast<size_t>(n)]; }
+  static TCell* PageCell(TPrn& t, const TVarList& p, size_t at) {
+    return t.CurPage ? t.CurPage->GetCell(PrnInt(p, at + 1), PrnInt(p, at)) : nullptr;
   }
   static std::vector<int32_t> IntArgs(const TVarList& p, size_t first) {
     std::vector<int32_t> v;
-    for (size_t i = first; i < p.size(); ++i) v.push_back(Int(p, i));
+    for (size_t i = first; i < p.size(); ++i) v.push_back(PrnInt(p, i));
     return v;
   }
-  static int32_t AddCell(T& t, std::unique_ptr<TTableCell> cell) {
+  static int32_t AddCell(TPrn& t, std::unique_ptr<TTableCell> cell) {
     t.Cells.push_back(std::move(cell));
     return static_cast<int32_t>(t.Cells.size()) - 1;
   }
   // A head cell over the listed cells, `hi` high; the listed cells move down below it.
-  static int32_t JoinCells(T& t, std::span<const int32_t> cells, int32_t hi, std::string_view caption) {
+  static int32_t JoinCells(TPrn& t, std::span<const int32_t> cells, int32_t hi, std::string_view caption) {
     auto joined = std::make_unique<TTableCell>();
     joined->AssignFrom(Cell(t, cells.front()));
     joined->bdtRight = Cell(t, cells.back()).bdtRight;
@@ -92,7 +92,7 @@ struct TPrnTableScript {
     joined->SetCaption(caption);
     return AddCell(t, std::move(joined));
   }
-  static int32_t Combine(T& t, std::span<const int32_t> cells) {
+  static int32_t Combine(TPrn& t, std::span<const int32_t> cells) {
     TTableCell& first = Cell(t, cells.front());
     for (size_t i = 1; i < cells.size(); ++i) {
       TTableCell& c = Cell(t, cells[i]);
@@ -104,7 +104,7 @@ struct TPrnTableScript {
     first.bdtRight = Cell(t, cells.back()).bdtRight;
     return cells.front();
   }
-  static int32_t Split(T& t, int32_t n, int32_t hi, std::string_view caption) {
+  static int32_t Split(TPrn& t, int32_t n, int32_t hi, std::string_view caption) {
     TTableCell& c = Cell(t, n);
     auto top = std::make_unique<TTableCell>();
     top->AssignFrom(c);
@@ -116,13 +116,13 @@ struct TPrnTableScript {
     c.bdtBottom = btNone;
     return AddCell(t, std::move(top));
   }
-  static bool AddDirective(T& t, std::string line, Variant& v) {
+  static bool AddDirective(TPrn& t, std::string line, Variant& v) {
     t.TitleMList.push_back(std::move(line));
     v = Variant(static_cast<int32_t>(t.TitleMList.size()) - 1);
     return true;
   }
   // "MT|caption|cells[|factor]" joins head cells; "FD|field,align[,width]" changes a field.
-  static void ApplyDirective(T& t, const std::string& line) {
+  static void ApplyDirective(TPrn& t, const std::string& line) {
     std::vector<std::string> parts = SplitString(line, '|');
     if (parts.size() < 2) return;
     const std::string kind = UpperCaseAscii(parts[0]);
@@ -147,7 +147,7 @@ struct TPrnTableScript {
       if (f.size() >= 3 && std::atoi(f[2].c_str()) > 0) t.Fields[static_cast<size_t>(field)]->FWidth = std::atoi(f[2].c_str());
     }
   }
-  static bool SetBound3(T& t, int32_t row, int32_t col, std::string_view text) {
+  static bool SetBound3(TPrn& t, int32_t row, int32_t col, std::string_view text) {
     TCell* c = t.CurPage ? t.CurPage->GetCell(col, row) : nullptr;
     if (!c) return false;
     const auto b = Borders(text);  // top, bottom, left, right
@@ -156,217 +156,217 @@ struct TPrnTableScript {
       t.CurPage->SetCellBorder(row + c->Style.ExtRows, col + c->Style.ExtCols, b[0], b[2], b[1], b[3]);
     return true;
   }
-  static bool StartBlock(T& t, TPageRangeType type, Variant& v) {
+  static bool StartBlock(TPrn& t, TPageRangeType type, Variant& v) {
     t.SetCurrentPage(type);
-    return v = Zero(), true;
+    return v = PrnZero(), true;
   }
 
-  static const TMacroFuncTable<T, bool>& Table() {
+  static const TMacroFuncTable<TPrn, bool>& Table() {
     using S = TPrnTableScript;
     static const E kFuncs[] = {
         // -- Definition --
-        {"SETTITLE", 1, 2, [](T& t, TVarList& p, Variant& v) {
-           t.Title1 = Str(p, 0);
-           if (p.size() > 1) t.Title2 = Str(p, 1);
-           return v = Zero(), true;
+        {"SETTITLE", 1, 2, [](TPrn& t, TVarList& p, Variant& v) {
+           t.Title1 = PrnStr(p, 0);
+           if (p.size() > 1) t.Title2 = PrnStr(p, 1);
+           return v = PrnZero(), true;
          }},
-        {"ADDFIELD", 5, 5, [](T& t, TVarList& p, Variant& v) {
-           const int32_t left = t.Width, width = Int(p, 1);
-           TDataField& f = t.AddNewField(width, FieldAlignOfLetter(Str(p, 2)), "");
-           f.FNum = Int(p, 0);
+        {"ADDFIELD", 5, 5, [](TPrn& t, TVarList& p, Variant& v) {
+           const int32_t left = t.Width, width = PrnInt(p, 1);
+           TDataField& f = t.AddNewField(width, FieldAlignOfLetter(PrnStr(p, 2)), "");
+           f.FNum = PrnInt(p, 0);
            auto cell = std::make_unique<TTableCell>(
-               TTableCell::CreateCell(left, 0, width, t.BaseFontSize() * 7 / 4, Str(p, 4)));
-           const int32_t frame = Int(p, 3);
+               TTableCell::CreateCell(left, 0, width, t.BaseFontSize() * 7 / 4, PrnStr(p, 4)));
+           const int32_t frame = PrnInt(p, 3);
            if (frame == 1) cell->SetBound(btDouble, btNoChange, btDouble, btNoChange);
            if (frame == 2) cell->SetBound(btDouble, btNoChange, btSingle, btDouble);
            S::AddCell(t, std::move(cell));
-           return v = Zero(), true;
+           return v = PrnZero(), true;
          }},
-        {"SETFIELDALIGN", 2, 2, [](T& t, TVarList& p, Variant& v) {
-           return v = Variant(t.SetFieldAlign(Int(p, 0), Str(p, 1))), true;
+        {"SETFIELDALIGN", 2, 2, [](TPrn& t, TVarList& p, Variant& v) {
+           return v = Variant(t.SetFieldAlign(PrnInt(p, 0), PrnStr(p, 1))), true;
          }},
-        {"SETFIELDWIDTH", 2, 2, [](T& t, TVarList& p, Variant& v) {
-           const int32_t n = Int(p, 0), width = Int(p, 1);
-           if (!S::ValidField(t, n) || width <= 0) return v = Zero(), true;
+        {"SETFIELDWIDTH", 2, 2, [](TPrn& t, TVarList& p, Variant& v) {
+           const int32_t n = PrnInt(p, 0), width = PrnInt(p, 1);
+           if (!S::ValidField(t, n) || width <= 0) return v = PrnZero(), true;
            TDataField& f = *t.Fields[static_cast<size_t>(n)];
            v = Variant(f.FWidth);
            f.FWidth = width;
            return true;
          }},
-        {"CLEAR", 0, 0, [](T& t, TVarList&, Variant& v) { return t.ClearAll(), v = Zero(), true; }},
-        {"SETTOP", 2, 2, [](T& t, TVarList& p, Variant& v) { return t.SetTop(Str(p, 0), Str(p, 1)), v = Zero(), true; }},
-        {"SETBOTTOM", 2, 2, [](T& t, TVarList& p, Variant& v) {
-           return t.SetBottom(Str(p, 0), Str(p, 1)), v = Zero(), true;
+        {"CLEAR", 0, 0, [](TPrn& t, TVarList&, Variant& v) { return t.ClearAll(), v = PrnZero(), true; }},
+        {"SETTOP", 2, 2, [](TPrn& t, TVarList& p, Variant& v) { return t.SetTop(PrnStr(p, 0), PrnStr(p, 1)), v = PrnZero(), true; }},
+        {"SETBOTTOM", 2, 2, [](TPrn& t, TVarList& p, Variant& v) {
+           return t.SetBottom(PrnStr(p, 0), PrnStr(p, 1)), v = PrnZero(), true;
          }},
-        {"GETTOP1", 0, 0, [](T& t, TVarList&, Variant& v) { return v = Variant(t.Top1()), true; }},
-        {"GETTOP2", 0, 0, [](T& t, TVarList&, Variant& v) { return v = Variant(t.Top2()), true; }},
-        {"GETBOTTOM1", 0, 0, [](T& t, TVarList&, Variant& v) { return v = Variant(t.Bottom1()), true; }},
-        {"GETBOTTOM2", 0, 0, [](T& t, TVarList&, Variant& v) { return v = Variant(t.Bottom2()), true; }},
-        {"SHOWCOL", 2, 2, [](T&, TVarList&, Variant& v) { return v = Variant(false), true; }},
+        {"GETTOP1", 0, 0, [](TPrn& t, TVarList&, Variant& v) { return v = Variant(t.Top1()), true; }},
+        {"GETTOP2", 0, 0, [](TPrn& t, TVarList&, Variant& v) { return v = Variant(t.Top2()), true; }},
+        {"GETBOTTOM1", 0, 0, [](TPrn& t, TVarList&, Variant& v) { return v = Variant(t.Bottom1()), true; }},
+        {"GETBOTTOM2", 0, 0, [](TPrn& t, TVarList&, Variant& v) { return v = Variant(t.Bottom2()), true; }},
+        {"SHOWCOL", 2, 2, [](TPrn&, TVarList&, Variant& v) { return v = Variant(false), true; }},
         // -- Head cells --
-        {"APPENDCELL", 5, 5, [](T& t, TVarList& p, Variant& v) {
-           auto cell = std::make_unique<TTableCell>(TTableCell::CreateCell(Int(p, 0), Int(p, 1), Int(p, 2), Int(p, 3), Str(p, 4)));
+        {"APPENDCELL", 5, 5, [](TPrn& t, TVarList& p, Variant& v) {
+           auto cell = std::make_unique<TTableCell>(TTableCell::CreateCell(PrnInt(p, 0), PrnInt(p, 1), PrnInt(p, 2), PrnInt(p, 3), PrnStr(p, 4)));
            cell->Align = ftLeft;
            return v = Variant(S::AddCell(t, std::move(cell))), true;
          }},
-        {"SETCELL", 2, 2, [](T& t, TVarList& p, Variant& v) {
-           if (!S::ValidCell(t, Int(p, 0))) return false;
-           S::Cell(t, Int(p, 0)).SetCaption(Str(p, 1));
-           return v = Zero(), true;
+        {"SETCELL", 2, 2, [](TPrn& t, TVarList& p, Variant& v) {
+           if (!S::ValidCell(t, PrnInt(p, 0))) return false;
+           S::Cell(t, PrnInt(p, 0)).SetCaption(PrnStr(p, 1));
+           return v = PrnZero(), true;
          }},
-        {"SETCELLBOUND", 2, 2, [](T& t, TVarList& p, Variant& v) {
-           if (!S::ValidCell(t, Int(p, 0))) return false;
-           S::Cell(t, Int(p, 0)).SetBoundS(Str(p, 1));
-           return v = Zero(), true;
+        {"SETCELLBOUND", 2, 2, [](TPrn& t, TVarList& p, Variant& v) {
+           if (!S::ValidCell(t, PrnInt(p, 0))) return false;
+           S::Cell(t, PrnInt(p, 0)).SetBoundS(PrnStr(p, 1));
+           return v = PrnZero(), true;
          }},
-        {"SETCELLSTYLE", 2, 4, [](T& t, TVarList& p, Variant& v) {
-           if (!S::ValidCell(t, Int(p, 0))) return false;
-           TTableCell& c = S::Cell(t, Int(p, 0));
-           c.Align = FieldAlignOfLetter(Str(p, 1));
-           if (p.size() > 2 && !Str(p, 2).empty()) c.FontName = Str(p, 2);
-           if (p.size() > 3) c.FontSize = Int(p, 3);
-           return v = Zero(), true;
+        {"SETCELLSTYLE", 2, 4, [](TPrn& t, TVarList& p, Variant& v) {
+           if (!S::ValidCell(t, PrnInt(p, 0))) return false;
+           TTableCell& c = S::Cell(t, PrnInt(p, 0));
+           c.Align = FieldAlignOfLetter(PrnStr(p, 1));
+           if (p.size() > 2 && !PrnStr(p, 2).empty()) c.FontName = PrnStr(p, 2);
+           if (p.size() > 3) c.FontSize = PrnInt(p, 3);
+           return v = PrnZero(), true;
          }},
-        {"SETHEIGHT", 1, 1, [](T& t, TVarList& p, Variant& v) {
-           for (auto& c : t.Cells) c->fheight = Int(p, 0);
-           return v = Zero(), true;
+        {"SETHEIGHT", 1, 1, [](TPrn& t, TVarList& p, Variant& v) {
+           for (auto& c : t.Cells) c->fheight = PrnInt(p, 0);
+           return v = PrnZero(), true;
          }},
-        {"JOINCELL", 4, kAnyArgs, [](T& t, TVarList& p, Variant& v) {
+        {"JOINCELL", 4, kAnyArgs, [](TPrn& t, TVarList& p, Variant& v) {
            const std::vector<int32_t> cells = S::IntArgs(p, 2);
            if (!S::ValidCells(t, cells)) return false;
-           return v = Variant(S::JoinCells(t, cells, Int(p, 0), Str(p, 1))), true;
+           return v = Variant(S::JoinCells(t, cells, PrnInt(p, 0), PrnStr(p, 1))), true;
          }},
-        {"JOINCELLARRAY", 3, 3, [](T& t, TVarList& p, Variant& v) {
-           TVarList* array = t.FSender ? t.FSender->FindArray(UpperCaseAscii(Str(p, 2))) : nullptr;
+        {"JOINCELLARRAY", 3, 3, [](TPrn& t, TVarList& p, Variant& v) {
+           TVarList* array = t.FSender ? t.FSender->FindArray(UpperCaseAscii(PrnStr(p, 2))) : nullptr;
            if (!array) return true;
            std::vector<int32_t> cells;
            for (const Variant& item : *array) cells.push_back(item.AsInteger());
            if (!S::ValidCells(t, cells)) return false;
-           return v = Variant(S::JoinCells(t, cells, Int(p, 0), Str(p, 1))), true;
+           return v = Variant(S::JoinCells(t, cells, PrnInt(p, 0), PrnStr(p, 1))), true;
          }},
-        {"COMBINECELL", 2, kAnyArgs, [](T& t, TVarList& p, Variant& v) {
+        {"COMBINECELL", 2, kAnyArgs, [](TPrn& t, TVarList& p, Variant& v) {
            const std::vector<int32_t> cells = S::IntArgs(p, 0);
            if (!S::ValidCells(t, cells)) return false;
            return v = Variant(S::Combine(t, cells)), true;
          }},
-        {"SPLITCELL", 3, 3, [](T& t, TVarList& p, Variant& v) {
-           if (!S::ValidCell(t, Int(p, 0))) return false;
-           return v = Variant(S::Split(t, Int(p, 0), Int(p, 1), Str(p, 2))), true;
+        {"SPLITCELL", 3, 3, [](TPrn& t, TVarList& p, Variant& v) {
+           if (!S::ValidCell(t, PrnInt(p, 0))) return false;
+           return v = Variant(S::Split(t, PrnInt(p, 0), PrnInt(p, 1), PrnStr(p, 2))), true;
          }},
-        {"CLEARMERGERDEF", 0, 0, [](T& t, TVarList&, Variant& v) { return t.TitleMList.clear(), v = Variant(true), true; }},
-        {"ADDMERGERDEF", 2, 3, [](T& t, TVarList& p, Variant& v) {
-           std::string line = "MT|" + Str(p, 0) + "|" + Str(p, 1);
-           if (p.size() > 2) line += "|" + Str(p, 2);
+        {"CLEARMERGERDEF", 0, 0, [](TPrn& t, TVarList&, Variant& v) { return t.TitleMList.clear(), v = Variant(true), true; }},
+        {"ADDMERGERDEF", 2, 3, [](TPrn& t, TVarList& p, Variant& v) {
+           std::string line = "MT|" + PrnStr(p, 0) + "|" + PrnStr(p, 1);
+           if (p.size() > 2) line += "|" + PrnStr(p, 2);
            return S::AddDirective(t, std::move(line), v);
          }},
-        {"ADDFIELDDEF", 2, 3, [](T& t, TVarList& p, Variant& v) {
-           std::string line = "FD|" + Str(p, 0) + "," + Str(p, 1);
-           if (p.size() > 2) line += "," + Str(p, 2);
+        {"ADDFIELDDEF", 2, 3, [](TPrn& t, TVarList& p, Variant& v) {
+           std::string line = "FD|" + PrnStr(p, 0) + "," + PrnStr(p, 1);
+           if (p.size() > 2) line += "," + PrnStr(p, 2);
            return S::AddDirective(t, std::move(line), v);
          }},
-        {"GENUSERMERGER", 0, 0, [](T& t, TVarList&, Variant& v) {
+        {"GENUSERMERGER", 0, 0, [](TPrn& t, TVarList&, Variant& v) {
            for (const std::string& line : t.TitleMList) S::ApplyDirective(t, line);
            return v = Variant(true), true;
          }},
         // -- Filling blocks --
-        {"STARTPRINT", 1, 1, [](T& t, TVarList& p, Variant& v) { return t.StartPrint(Bool(p, 0)), v = Variant(true), true; }},
-        {"STARTTITLE", 0, 0, [](T& t, TVarList&, Variant& v) { return S::StartBlock(t, prtTitle, v); }},
-        {"STARTTOP", 0, 0, [](T& t, TVarList&, Variant& v) { return S::StartBlock(t, prtTop, v); }},
-        {"STARTHEAD", 0, 0, [](T& t, TVarList&, Variant& v) { return S::StartBlock(t, prtHead, v); }},
-        {"STARTBODY", 0, 0, [](T& t, TVarList&, Variant& v) { return S::StartBlock(t, prtBody, v); }},
-        {"STARTPAGEBOTTOM", 0, 0, [](T& t, TVarList&, Variant& v) { return S::StartBlock(t, prtPageBottom, v); }},
-        {"STARTBOTTOM", 0, 0, [](T& t, TVarList&, Variant& v) { return S::StartBlock(t, prtBottom, v); }},
-        {"STARTMY", 0, 0, [](T& t, TVarList&, Variant& v) { return S::StartBlock(t, prtMy, v); }},
-        {"NEWPAGE", 0, 0, [](T& t, TVarList&, Variant& v) {
+        {"STARTPRINT", 1, 1, [](TPrn& t, TVarList& p, Variant& v) { return t.StartPrint(PrnBool(p, 0)), v = Variant(true), true; }},
+        {"STARTTITLE", 0, 0, [](TPrn& t, TVarList&, Variant& v) { return S::StartBlock(t, prtTitle, v); }},
+        {"STARTTOP", 0, 0, [](TPrn& t, TVarList&, Variant& v) { return S::StartBlock(t, prtTop, v); }},
+        {"STARTHEAD", 0, 0, [](TPrn& t, TVarList&, Variant& v) { return S::StartBlock(t, prtHead, v); }},
+        {"STARTBODY", 0, 0, [](TPrn& t, TVarList&, Variant& v) { return S::StartBlock(t, prtBody, v); }},
+        {"STARTPAGEBOTTOM", 0, 0, [](TPrn& t, TVarList&, Variant& v) { return S::StartBlock(t, prtPageBottom, v); }},
+        {"STARTBOTTOM", 0, 0, [](TPrn& t, TVarList&, Variant& v) { return S::StartBlock(t, prtBottom, v); }},
+        {"STARTMY", 0, 0, [](TPrn& t, TVarList&, Variant& v) { return S::StartBlock(t, prtMy, v); }},
+        {"NEWPAGE", 0, 0, [](TPrn& t, TVarList&, Variant& v) {
            t.SetCurrentPage(prtNewPage);
            return S::StartBlock(t, prtBody, v);
          }},
-        {"ADDLINE", 1, 2, [](T& t, TVarList& p, Variant& v) {
+        {"ADDLINE", 1, 2, [](TPrn& t, TVarList& p, Variant& v) {
            if (!t.CurPage) t.SetCurrentPage(prtBody);
-           return v = Variant(t.AddLine(Str(p, 0), p.size() > 1 ? Int(p, 1) : 0)), true;
+           return v = Variant(t.AddLine(PrnStr(p, 0), p.size() > 1 ? PrnInt(p, 1) : 0)), true;
          }},
-        {"LINECOUNT", 0, 0, [](T& t, TVarList&, Variant& v) {
+        {"LINECOUNT", 0, 0, [](TPrn& t, TVarList&, Variant& v) {
            return v = Variant(t.CurPage ? t.CurPage->RowCount() : 0), true;
          }},
-        {"SETLINEHEIGHT", 2, 2, [](T& t, TVarList& p, Variant& v) {
-           TCellRow* row = t.CurPage ? t.CurPage->GetRow(Int(p, 0)) : nullptr;
+        {"SETLINEHEIGHT", 2, 2, [](TPrn& t, TVarList& p, Variant& v) {
+           TCellRow* row = t.CurPage ? t.CurPage->GetRow(PrnInt(p, 0)) : nullptr;
            if (!row) return v = Variant(int32_t{-1}), true;
            v = Variant(row->Height);
-           row->Height = Int(p, 1);
+           row->Height = PrnInt(p, 1);
            return true;
          }},
-        {"SETFONT", 4, 6, [](T& t, TVarList& p, Variant& v) {
+        {"SETFONT", 4, 6, [](TPrn& t, TVarList& p, Variant& v) {
            TCell* c = S::PageCell(t, p, 0);
            if (c) {
-             c->FontName = Str(p, 2);
-             c->FontSize = Int(p, 3);
+             c->FontName = PrnStr(p, 2);
+             c->FontSize = PrnInt(p, 3);
              c->FontStyle = 0;
              if (p.size() == 6) {
-               c->Style.Horz = HorzOf(Str(p, 4));
-               c->Style.Vert = VertAlignOfLetter(Str(p, 5));
+               c->Style.Horz = HorzOf(PrnStr(p, 4));
+               c->Style.Vert = VertAlignOfLetter(PrnStr(p, 5));
              }
            }
            return v = Variant(c != nullptr), true;
          }},
-        {"SETALIGN", 4, 4, [](T& t, TVarList& p, Variant& v) {
+        {"SETALIGN", 4, 4, [](TPrn& t, TVarList& p, Variant& v) {
            TCell* c = S::PageCell(t, p, 0);
-           if (c) c->Style.Horz = HorzOf(Str(p, 2)), c->Style.Vert = VertAlignOfLetter(Str(p, 3));
+           if (c) c->Style.Horz = HorzOf(PrnStr(p, 2)), c->Style.Vert = VertAlignOfLetter(PrnStr(p, 3));
            return v = Variant(c != nullptr), true;
          }},
-        {"SETBOUND", 3, 3, [](T& t, TVarList& p, Variant& v) {
-           return v = Variant(S::SetBound3(t, Int(p, 0), Int(p, 1), Str(p, 2))), true;
+        {"SETBOUND", 3, 3, [](TPrn& t, TVarList& p, Variant& v) {
+           return v = Variant(S::SetBound3(t, PrnInt(p, 0), PrnInt(p, 1), PrnStr(p, 2))), true;
          }},
-        {"SETBOUND", 5, 5, [](T& t, TVarList& p, Variant& v) {
-           const int32_t r1 = Int(p, 0), c1 = Int(p, 1), r2 = Int(p, 2), c2 = Int(p, 3);
+        {"SETBOUND", 5, 5, [](TPrn& t, TVarList& p, Variant& v) {
+           const int32_t r1 = PrnInt(p, 0), c1 = PrnInt(p, 1), r2 = PrnInt(p, 2), c2 = PrnInt(p, 3);
            if (!t.CurPage || !t.CurPage->GetCell(c1, r1) || !t.CurPage->GetCell(c2, r2)) return v = Variant(false), true;
-           const auto b = Borders(Str(p, 4));  // top, left, bottom, right, inner
+           const auto b = Borders(PrnStr(p, 4));  // top, left, bottom, right, inner
            t.CurPage->SetRangeBorder(r1, c1, r2, c2, b[0], b[1], b[2], b[3], b[4], b[4]);
            return v = Variant(true), true;
          }},
-        {"SETSTYLE", 5, 5, [](T& t, TVarList& p, Variant& v) {
+        {"SETSTYLE", 5, 5, [](TPrn& t, TVarList& p, Variant& v) {
            TCell* c = S::PageCell(t, p, 0);
            if (!c) return v = Variant(false), true;
-           c->Style.Horz = HorzOf(Str(p, 2));
-           c->Style.Vert = VertAlignOfLetter(Str(p, 3));
-           return v = Variant(S::SetBound3(t, Int(p, 0), Int(p, 1), Str(p, 4))), true;
+           c->Style.Horz = HorzOf(PrnStr(p, 2));
+           c->Style.Vert = VertAlignOfLetter(PrnStr(p, 3));
+           return v = Variant(S::SetBound3(t, PrnInt(p, 0), PrnInt(p, 1), PrnStr(p, 4))), true;
          }},
-        {"MERGERCELLS", 5, 6, [](T& t, TVarList& p, Variant& v) {
+        {"MERGERCELLS", 5, 6, [](TPrn& t, TVarList& p, Variant& v) {
            if (!t.CurPage) return v = Variant(false), true;
-           const TFieldAlign h = FieldAlignOfLetter(Str(p, 4));
-           const TFieldAlign vert = VertToFieldAlign(p.size() > 5 ? VertAlignOfLetter(Str(p, 5)) : valCenter);
-           return v = Variant(t.CurPage->MergerCells(Int(p, 0), Int(p, 1), Int(p, 2), Int(p, 3), h, vert, false)), true;
+           const TFieldAlign h = FieldAlignOfLetter(PrnStr(p, 4));
+           const TFieldAlign vert = VertToFieldAlign(p.size() > 5 ? VertAlignOfLetter(PrnStr(p, 5)) : valCenter);
+           return v = Variant(t.CurPage->MergerCells(PrnInt(p, 0), PrnInt(p, 1), PrnInt(p, 2), PrnInt(p, 3), h, vert, false)), true;
          }},
-        {"SETADDBOTTOM", 2, 2, [](T& t, TVarList& p, Variant& v) {
-           t.SetAddBottom(Str(p, 0), HorzAlignOfLetter(Str(p, 1)), kAddBottomSpace);
+        {"SETADDBOTTOM", 2, 2, [](TPrn& t, TVarList& p, Variant& v) {
+           t.SetAddBottom(PrnStr(p, 0), HorzAlignOfLetter(PrnStr(p, 1)), kAddBottomSpace);
            return v = Variant(true), true;
          }},
-        {"AUTOSPLITLINE", 1, 1, [](T& t, TVarList& p, Variant& v) {
+        {"AUTOSPLITLINE", 1, 1, [](TPrn& t, TVarList& p, Variant& v) {
            v = Variant(t.AutoSplitLine);
-           t.AutoSplitLine = Bool(p, 0);
+           t.AutoSplitLine = PrnBool(p, 0);
            return true;
          }},
         // -- Totals --
-        {"ADDTOTALCOL", 2, 2, [](T& t, TVarList& p, Variant& v) { return t.Total.AddTotal(Int(p, 0), Int(p, 1)), v = Zero(), true; }},
-        {"ADDTOTALTEXT", 2, 4, [](T& t, TVarList& p, Variant& v) {
-           const std::string text = Str(p, 1);
-           const std::string page = p.size() > 2 ? Str(p, 2) : text;
-           const std::string sub = p.size() > 3 ? Str(p, 3) : page;
-           t.Total.AddTotalText(Int(p, 0), text, page, sub);
-           return v = Zero(), true;
+        {"ADDTOTALCOL", 2, 2, [](TPrn& t, TVarList& p, Variant& v) { return t.Total.AddTotal(PrnInt(p, 0), PrnInt(p, 1)), v = PrnZero(), true; }},
+        {"ADDTOTALTEXT", 2, 4, [](TPrn& t, TVarList& p, Variant& v) {
+           const std::string text = PrnStr(p, 1);
+           const std::string page = p.size() > 2 ? PrnStr(p, 2) : text;
+           const std::string sub = p.size() > 3 ? PrnStr(p, 3) : page;
+           t.Total.AddTotalText(PrnInt(p, 0), text, page, sub);
+           return v = PrnZero(), true;
          }},
-        {"CLEARTOTALDEF", 0, 0, [](T& t, TVarList&, Variant& v) {
+        {"CLEARTOTALDEF", 0, 0, [](TPrn& t, TVarList&, Variant& v) {
            const bool page = t.Total.HaveSubTotal, sub = t.Total.HaveSubTotal2;
            t.Total.Clear();
            t.Total.HaveSubTotal = page;
            t.Total.HaveSubTotal2 = sub;
            return v = Variant(true), true;
          }},
-        {"SETPAGETOTAL", 1, 1, [](T& t, TVarList& p, Variant& v) { return t.Total.HaveSubTotal = Bool(p, 0), v = Variant(true), true; }},
-        {"SETSUBTOTAL", 1, 1, [](T& t, TVarList& p, Variant& v) { return t.Total.HaveSubTotal2 = Bool(p, 0), v = Variant(true), true; }},
-        {"CLEARSUBTOTAL", 0, 0, [](T& t, TVarList&, Variant& v) { return t.Total.ClearSecTotal(), v = Variant(true), true; }},
-        {"TRANSQDTZ", 2, 2, [](T&, TVarList& p, Variant& v) { return v = Variant(FilterColonLines(Str(p, 0), Int(p, 1))), true; }},
+        {"SETPAGETOTAL", 1, 1, [](TPrn& t, TVarList& p, Variant& v) { return t.Total.HaveSubTotal = PrnBool(p, 0), v = Variant(true), true; }},
+        {"SETSUBTOTAL", 1, 1, [](TPrn& t, TVarList& p, Variant& v) { return t.Total.HaveSubTotal2 = PrnBool(p, 0), v = Variant(true), true; }},
+        {"CLEARSUBTOTAL", 0, 0, [](TPrn& t, TVarList&, Variant& v) { return t.Total.ClearSecTotal(), v = Variant(true), true; }},
+        {"TRANSQDTZ", 2, 2, [](TPrn&, TVarList& p, Variant& v) { return v = Variant(FilterColonLines(PrnStr(p, 0), PrnInt(p, 1))), true; }},
     };
-    static const TMacroFuncTable<T, bool> kTable{std::span<const E>(kFuncs)};
+    static const TMacroFuncTable<TPrn, bool> kTable{std::span<const E>(kFuncs)};
     return kTable;
   }
 };

@@ -21,7 +21,7 @@ using print_units::Round;
 namespace {
 
 // Layout units are pixels at 96 per inch (see NewRichTextDocument): 15 twips each.
-constexpr double kTwipsPerUnit = 15.0;
+constexpr double kPrintTwipsPerUnit = 15.0;
 constexpr double kMmPerInch = 25.4;
 // Spreadsheet alignment codes of the page's text cell.
 constexpr int32_t kXlTop = -4160, kXlJustify = -4130;
@@ -65,8 +65,8 @@ int32_t TP_RichText::ScanTable() {
   FPageTop.clear();
   const int32_t ppi = FDevice ? FDevice->GetFont().PixelsPerInch : 96;
   const TTwipsRect r = FormatRect(ppi);
-  FLayoutWidth = std::max(1.0, (r.Right - r.Left) / kTwipsPerUnit);
-  const double height = std::max(1.0, (r.Bottom - r.Top) / kTwipsPerUnit);
+  FLayoutWidth = std::max(1.0, (r.Right - r.Left) / kPrintTwipsPerUnit);
+  const double height = std::max(1.0, (r.Bottom - r.Top) / kPrintTwipsPerUnit);
   FText = FData->CreateTextDocument(FLayoutWidth);
   (void)FText->size();  // lays the whole text out
   FPageStart.push_back(0);

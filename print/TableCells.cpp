@@ -24,7 +24,7 @@ TBoundType ReadBound(TStream& s) {
 }
 
 // The print border of one letter of a border code.
-TBoundType BoundOfLetter(char c) {
+TBoundType CellBoundOfLetter(char c) {
   switch (c) {
     case 'D': return btDouble;
     case 'N': return btNone;
@@ -131,8 +131,8 @@ void TTableCell::SetBound(TBoundType top, TBoundType bottom, TBoundType left, TB
 
 void TTableCell::SetBoundS(std::string_view code) {
   const std::string padded = UpperCaseAscii(code) + "    ";
-  SetBound(BoundOfLetter(padded[0]), BoundOfLetter(padded[1]), BoundOfLetter(padded[2]),
-           BoundOfLetter(padded[3]));
+  SetBound(CellBoundOfLetter(padded[0]), CellBoundOfLetter(padded[1]), CellBoundOfLetter(padded[2]),
+           CellBoundOfLetter(padded[3]));
 }
 
 void TTableCell::SetCaption(std::string_view value) {

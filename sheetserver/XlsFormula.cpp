@@ -98,7 +98,7 @@ enum : uint8_t { attrVolatile = 0x01, attrIf = 0x02, attrSkip = 0x08 };
 // The last 0-based row and column of a sheet in the binary format.
 constexpr int32_t kLastRow = 65535;
 constexpr int32_t kLastCol = 255;
-constexpr int kMaxDepth = 128;
+constexpr int kMaxFormulaDepth = 128;
 constexpr size_t kMaxArgs = 30;
 constexpr size_t kMaxTextLength = 255;
 
@@ -270,7 +270,7 @@ private:
     return Add(std::move(n));
   }
   static void Enter(int depth) {
-    if (depth > kMaxDepth) Fail("the formula is nested too deeply");
+    if (depth > kMaxFormulaDepth) Fail("the formula is nested too deeply");
   }
 
   size_t Compare(int depth) {

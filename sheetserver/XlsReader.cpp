@@ -26,13 +26,13 @@ constexpr uint16_t kBiff8 = 0x0600;
 constexpr uint16_t kBiff5 = 0x0500;
 constexpr uint16_t kWorksheetKind = 0x0010;
 constexpr size_t kMaxCellChars = 32767;
-constexpr int32_t kXlsCols = 256;
+constexpr int32_t kReaderXlsCols = 256;
 // Cell format 15 is the default cell format of every workbook.
 constexpr uint16_t kDefaultXf = 15;
 // What a picture may inflate to, and how deep drawing containers may nest.
 constexpr uint64_t kMaxPictureBytes = uint64_t{256} << 20;
 constexpr int kMaxDrawingDepth = 16;
-constexpr uint16_t kPictureFrame = 75;
+constexpr uint16_t kReaderPictureFrame = 75;
 constexpr uint16_t kObjPicture = 8;
 
 std::string Hex4(uint16_t v) {
@@ -745,7 +745,7 @@ private:
           a.Row2 = f.U16();
           a.Col1 = f.U16();
           a.Col2 = f.U16();
-          if (std::max(a.Col1, a.Col2) >= kXlsCols) f.Fail("holds a merged area beyond the last column");
+          if (std::max(a.Col1, a.Col2) >= kReaderXlsCols) f.Fail("holds a merged area beyond the last column");
           sheet.Merges.push_back(a);
         }
         break;
@@ -756,7 +756,7 @@ private:
         for (size_t i = 0; i < count; ++i) {
           const int32_t row = f.U16(), first = f.U16(), last = f.U16();
           if (row < 1) continue;
-          sheet.RowBreaks.push_back(TPageBreak{row - 1, std::max(first - 1, 0), std::clamp(last - 1, 0, kXlsCols - 1)});
+          sheet.RowBreaks.push_back(TPageBreak{row - 1, std::max(first - 1, 0), std::clamp(last - 1, 0, kReaderXlsCols - 1)});
         }
         break;
       }
@@ -818,7 +818,7 @@ private:
   TCell& CellAt(TSheet& sheet, TFields& f) {
     const int32_t row = f.U16(), col = f.U16();
     const uint16_t xf = f.U16();
-    if (col >= kXlsCols) f.Fail("names the column " + std::to_string(col + 1) + ", beyond the 256 of the format");
+    if (col >= kReaderXlsCols) f.Fail("names the column " + std::to_string(col + 1) + ", beyond the 256 of the format");
     TCell& cell = sheet.NewCell(row, col);
     cell.Format = Format(xf, f);
     return cell;
@@ -829,7 +829,7 @@ private:
     const size_t each = numbers ? 6 : 2;
     if (f.Left() < 2 || (f.Left() - 2) % each != 0) f.Fail("does not hold whole cells");
     const size_t count = (f.Left() - 2) / each;
-    if (first + count > static_cast<size_t>(kXlsCols)) f.Fail("runs beyond the 256 columns of the format");
+    if (first + count > static_cast<size_t>(kReaderXlsCols)) f.Fail("runs beyond the 256 columns of the format");
     for (size_t i = 0; i < count; ++i) {
       TCell& cell = sheet.NewCell(row, first + static_cast<int32_t>(i));
       cell.Format = Format(f.U16(), f);
@@ -842,7 +842,7 @@ private:
     TPendingFormula p;
     p.Row = f.U16();
     p.Col = f.U16();
-    if (p.Col >= kXlsCols) f.Fail("names the column " + std::to_string(p.Col + 1) + ", beyond the 256 of the format");
+    if (p.Col >= kReaderXlsCols) f.Fail("names the column " + std::to_string(p.Col + 1) + ", beyond the 256 of the format");
     p.Format = Format(f.U16(), f);
     uint8_t value[8];
     for (uint8_t& b : value) b = f.U8();
@@ -943,9 +943,9 @@ private:
   void ReadColInfo(TSheet& sheet, TFields& f) {
     const int32_t first = f.U16(), last = f.U16();
     const uint16_t width = f.U16(), xf = f.U16(), flags = f.U16();
-    if (first > last || first >= kXlsCols) return;
+    if (first > last || first >= kReaderXlsCols) return;
     const uint32_t format = xf == kDefaultXf ? 0 : Format(xf, f);
-    for (int32_t c = first; c <= std::min(last, kXlsCols - 1); ++c) {
+    for (int32_t c = first; c <= std::min(last, kReaderXlsCols - 1); ++c) {
       TColRecord& col = sheet.TakeCol(c);
       col.Width = (flags & 0x0001) ? 0 : width;
       col.Format = format;
@@ -980,7 +980,7 @@ private:
     link.Area.Row2 = f.U16();
     link.Area.Col1 = f.U16();
     link.Area.Col2 = f.U16();
-    if (std::max(link.Area.Col1, link.Area.Col2) >= kXlsCols) f.Fail("holds a link beyond the last column");
+    if (std::max(link.Area.Col1, link.Area.Col2) >= kReaderXlsCols) f.Fail("holds a link beyond the last column");
     f.Skip(16 + 4);
     const uint32_t flags = f.U32();
     if (flags & 0x10) f.LinkText();  // display name
@@ -1071,13 +1071,13 @@ private:
         return false;
       });
       const size_t object = client ? shapes++ : SIZE_MAX;
-      const bool picture = shapeType == kPictureFrame && anchored && pib >= 1 && pib <= FStoreIds.size() &&
+      const bool picture = shapeType == kReaderPictureFrame && anchored && pib >= 1 && pib <= FStoreIds.size() &&
                            FStoreIds[pib - 1] != 0 && (object >= FObjects.size() || FObjects[object] == kObjPicture);
       if (picture) {
         p.PicId = FStoreIds[pib - 1];
-        if (std::max(p.From.Col, p.To.Col) < kXlsCols) sheet.Pictures.push_back(p);
+        if (std::max(p.From.Col, p.To.Col) < kReaderXlsCols) sheet.Pictures.push_back(p);
       } else if (client) {
-        FNotes.Note(shapeType == kPictureFrame ? "pictures without their image" : "drawn shapes, charts and text boxes");
+        FNotes.Note(shapeType == kReaderPictureFrame ? "pictures without their image" : "drawn shapes, charts and text boxes");
       }
       return false;
     });

@@ -30,7 +30,7 @@ constexpr uint64_t kMaxPicturePart = uint64_t{256} << 20;
 constexpr uint64_t kMaxSmallPart = uint64_t{64} << 20;
 constexpr uint64_t kMaxPackageBytes = uint64_t{2} << 30;
 // The longest text a cell holds, in UTF-16 units.
-constexpr size_t kMaxCellChars = 32767;
+constexpr size_t kMaxXlsxCellChars = 32767;
 // Column records a sheet may set in all (each <col> element covers min..max).
 constexpr int64_t kMaxColumnSpans = int64_t{1} << 20;
 // Cells the anchors of one package may walk over to place their pictures.
@@ -423,7 +423,7 @@ private:
     for (size_t k = 0; k < runs.size(); ++k)
       if (runs[k].Start < text.size() && (k + 1 == runs.size() || runs[k + 1].Start > runs[k].Start)) kept.push_back(runs[k]);
     runs.swap(kept);
-    if (text.size() > kMaxCellChars && Utf16UnitCount(text) > kMaxCellChars)
+    if (text.size() > kMaxXlsxCellChars && Utf16UnitCount(text) > kMaxXlsxCellChars)
       Fail(part, "a text of " + std::to_string(Utf16UnitCount(text)) + " characters is longer than the 32,767 a cell holds");
   }
 

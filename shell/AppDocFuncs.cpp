@@ -19,7 +19,7 @@
 
 namespace {
 
-using E = THostFuncEntry;
+using TDocFuncEntry = THostFuncEntry;
 namespace fs = std::filesystem;
 
 TAllDoc* CurProject(THostCall& c) { return CurrentProject(c.Host); }
@@ -268,7 +268,7 @@ bool SelectGcList(THostCall& c, TVarList& a, Variant& r) {
   return true;
 }
 
-const E kFuncs[] = {
+const TDocFuncEntry kDocFuncs[] = {
     {"INPUT", 1, kHostAnyArgs, Input},
     {"CURRENTGCID", 0, 0, CurrentGcID},
     {"OWNERTABLE", 0, 0, OwnerTable},
@@ -308,4 +308,4 @@ std::vector<TDoc*> DocSubTree(TAllDoc& project, TDoc* doc) {
   return docs;
 }
 
-std::span<const THostFuncEntry> AppDocFuncs() { return kFuncs; }
+std::span<const THostFuncEntry> AppDocFuncs() { return kDocFuncs; }

@@ -7,7 +7,7 @@
 
 namespace {
 
-using E = THostFuncEntry;
+using TProjectFuncEntry = THostFuncEntry;
 
 int32_t StatusArg(TVarList& a) { return a.size() > 2 ? a[2].AsInteger() : 0; }
 
@@ -74,7 +74,7 @@ bool SaveAddGc(THostCall& c, TVarList& a, Variant& r) {
   return true;
 }
 
-const E kFuncs[] = {
+const TProjectFuncEntry kProjectFuncs[] = {
     {"APPENDGC", 1, 1, AppendGc},
     {"SAVECHILDGC", 2, 3, SaveChildGc},
     {"LOADADDGC", 1, 1, LoadAddGc},
@@ -84,4 +84,4 @@ const E kFuncs[] = {
 
 }  // namespace
 
-std::span<const THostFuncEntry> AppProjectFuncs() { return kFuncs; }
+std::span<const THostFuncEntry> AppProjectFuncs() { return kProjectFuncs; }

@@ -9,7 +9,7 @@
 
 namespace {
 
-using E = THostFuncEntry;
+using TWindowFuncEntry = THostFuncEntry;
 
 bool OemVersion(THostCall&, TVarList&, Variant& r) {
   TMainFormIntf* form = MainFormIntf();
@@ -53,12 +53,12 @@ bool GetPanelVisible(THostCall&, TVarList& a, Variant& r) {
   return true;
 }
 
-void SendToProject(THostCall& c, int32_t msg, intptr_t wParam, intptr_t lParam) {
+void SendWindowToProject(THostCall& c, int32_t msg, intptr_t wParam, intptr_t lParam) {
   if (TAllDoc* project = CurrentProject(c.Host)) project->SendMessageToForm(msg, wParam, lParam);
 }
 
 bool SetMWinVisible(THostCall& c, TVarList& a, Variant& r) {
-  SendToProject(c, WM_MWINVISIBLE, a[0].AsBoolean() ? -1 : 0, 0);
+  SendWindowToProject(c, WM_MWINVISIBLE, a[0].AsBoolean() ? -1 : 0, 0);
   r = Variant(true);
   return true;
 }
@@ -66,13 +66,13 @@ bool SetMWinVisible(THostCall& c, TVarList& a, Variant& r) {
 // The file name travels as text for the length of the send.
 bool SaveFile(THostCall& c, TVarList& a, Variant& r) {
   const std::string fileName = a[0].AsString();
-  SendToProject(c, WM_SAVEFILE, 0, reinterpret_cast<intptr_t>(fileName.c_str()));
+  SendWindowToProject(c, WM_SAVEFILE, 0, reinterpret_cast<intptr_t>(fileName.c_str()));
   r = Variant(true);
   return true;
 }
 
 bool CloseFile(THostCall& c, TVarList& a, Variant& r) {
-  SendToProject(c, WM_CLOSEFILE, a[0].AsBoolean() ? -1 : 0, 0);
+  SendWindowToProject(c, WM_CLOSEFILE, a[0].AsBoolean() ? -1 : 0, 0);
   r = Variant(true);
   return true;
 }
@@ -101,7 +101,7 @@ bool UpdateTableMacro(THostCall& c, TVarList&, Variant& r) {
   return true;
 }
 
-const E kFuncs[] = {
+const TWindowFuncEntry kWindowFuncs[] = {
     {"OEMVERSION", 0, 0, OemVersion},
     {"SETUSERBTNIMG", 2, 3, SetUserBtnImg},
     {"SETUSERBTNEN", 2, 2, SetUserBtnEn},
@@ -120,4 +120,4 @@ const E kFuncs[] = {
 
 }  // namespace
 
-std::span<const THostFuncEntry> AppWindowFuncs() { return kFuncs; }
+std::span<const THostFuncEntry> AppWindowFuncs() { return kWindowFuncs; }

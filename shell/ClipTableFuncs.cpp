@@ -4,7 +4,7 @@
 
 namespace {
 
-using E = THostFuncEntry;
+using TClipFuncEntry = THostFuncEntry;
 
 TClipTable& Table(THostCall& c) { return c.Host.ClipTable(); }
 
@@ -75,7 +75,7 @@ bool ClipFindFirstTypeCol(THostCall& c, TVarList& a, Variant& r) {
   return true;
 }
 
-const E kFuncs[] = {
+const TClipFuncEntry kClipFuncs[] = {
     {"CLIPHAVETEXT", 0, 0, ClipHaveText},
     {"CLIPGETTEXT", 0, 0, ClipGetText},
     {"CLIPFORMTABLE", 0, 0, ClipFormTable},
@@ -93,4 +93,4 @@ const E kFuncs[] = {
 
 }  // namespace
 
-std::span<const THostFuncEntry> ClipTableFuncs() { return kFuncs; }
+std::span<const THostFuncEntry> ClipTableFuncs() { return kClipFuncs; }

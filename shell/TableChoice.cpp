@@ -19,7 +19,7 @@ std::string Trim(const std::string& text) {
   return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
 }
 
-std::string BaseName(const std::string& file) {
+std::string ChoiceBaseName(const std::string& file) {
   std::string name = file.substr(file.find_last_of("/\\") + 1);
   const size_t dot = name.rfind('.');
   return dot == std::string::npos ? name : name.substr(0, dot);
@@ -85,7 +85,7 @@ TTableChoices FillTableChoices(int32_t tag, const TObjManager& registry) {
     if (!IsTableClass(cls)) continue;
     out.Entries.push_back({cls, description, folder + file, ""});
     const auto base = baseNodes.find(std::string(registry.TableTypeNameOf(*cls)));
-    out.Nodes.push_back({BaseName(file), static_cast<int32_t>(out.Entries.size()) - 1,
+    out.Nodes.push_back({ChoiceBaseName(file), static_cast<int32_t>(out.Entries.size()) - 1,
                          base == baseNodes.end() ? -1 : base->second});
   }
   SortNodes(out.Nodes);

@@ -9,7 +9,7 @@
 
 namespace {
 
-std::string LowerAscii(std::string text) {
+std::string ListLowerAscii(std::string text) {
   for (char& c : text)
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   return text;
@@ -18,7 +18,7 @@ std::string LowerAscii(std::string text) {
 // Whether `name` ends with `suffix`, ASCII case ignored ("*" + suffix as a mask).
 bool EndsWithNoCase(const std::string& name, const std::string& suffix) {
   return name.size() >= suffix.size() &&
-         LowerAscii(name.substr(name.size() - suffix.size())) == LowerAscii(suffix);
+         ListLowerAscii(name.substr(name.size() - suffix.size())) == ListLowerAscii(suffix);
 }
 
 }  // namespace
@@ -37,7 +37,7 @@ std::vector<TTemplateEntry> ListTemplates(const std::string& folder, const std::
     if (!it->is_regular_file(ec)) continue;
     const std::string name = it->path().filename().string();
     if (std::any_of(suffixes.begin(), suffixes.end(), [&](const std::string& s) { return EndsWithNoCase(name, s); }))
-      files.push_back({LowerAscii(name), name});
+      files.push_back({ListLowerAscii(name), name});
   }
   std::sort(files.begin(), files.end(),
             [](const TTemplateEntry& a, const TTemplateEntry& b) { return a.Display < b.Display; });

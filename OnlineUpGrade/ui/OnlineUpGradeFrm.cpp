@@ -27,10 +27,10 @@
 #include "base/core/services/ProgramLauncher.h"
 #include "base/core/services/UiServices.h"
 #include "platform/AppPaths.h"
+#include "base/ui/QtText.h"
 
 namespace {
 
-QString Q(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<int>(text.size())); }
 
 const QColor kFormColour(0xE6, 0xF0, 0xFB);
 constexpr const char* kNotesFile = "升级说明.chm";

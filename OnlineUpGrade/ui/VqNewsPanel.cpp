@@ -27,6 +27,7 @@
 #include "doc/Doc.h"
 #include "tables/ui/GroupViews.h"
 #include "tables/ui/ViewDocking.h"
+#include "base/ui/QtText.h"
 
 static void InitVqNewsResources() { Q_INIT_RESOURCE(VqNews); }
 
@@ -40,7 +41,6 @@ const QColor kQtColor(136, 136, 136);
 const QColor kViewsBackColor(32, 32, 32);
 const QColor kBtnFace(240, 240, 240);
 
-QString Q(const std::string& s) { return QString::fromStdString(s); }
 QRect ToQRect(const TNewsRect& r) { return QRect(QPoint(r.Left, r.Top), QPoint(r.Right - 1, r.Bottom - 1)); }
 
 TTextWidth Measure(const QFontMetrics& fm) {

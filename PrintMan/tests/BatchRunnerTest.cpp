@@ -25,7 +25,7 @@ using namespace batch_test;
 
 namespace {
 
-std::string RunTool(const QString& program, const QStringList& args) {
+std::string RunRunnerTool(const QString& program, const QStringList& args) {
   QProcess process;
   process.start(program, args);
   EXPECT_TRUE(process.waitForFinished(30000)) << program.toStdString();
@@ -35,7 +35,7 @@ std::string RunTool(const QString& program, const QStringList& args) {
 // The outline of a PDF as "title@page" lines, children indented by two blanks.
 std::string Outline(const std::string& file) {
   QJsonObject root = QJsonDocument::fromJson(QByteArray::fromStdString(
-                                                 RunTool("qpdf", {"--json", "--json-key=outlines", QString::fromStdString(file)})))
+                                                 RunRunnerTool("qpdf", {"--json", "--json-key=outlines", QString::fromStdString(file)})))
                          .object();
   std::string out;
   std::function<void(const QJsonArray&, const std::string&)> walk = [&](const QJsonArray& items, const std::string& indent) {
@@ -246,7 +246,7 @@ TEST_F(BatchRun, PdfHasOneOutlineItemPerProjectRunAndOnePerReport) {
   ASSERT_TRUE(fs::exists(file));
   EXPECT_EQ(FilesIn(FFolder.Path()), 1) << "no aside file";
   EXPECT_EQ(Outline(file), "A区@1\n  封面@1\n  大表@2\nB区@4\n  清单@4\nA区@6\n  汇总@6\n");
-  const std::string text = RunTool("pdftotext", {QString::fromStdString(file), "-"});
+  const std::string text = RunRunnerTool("pdftotext", {QString::fromStdString(file), "-"});
   EXPECT_NE(text.find("平整场地 第2页"), std::string::npos) << text;
   EXPECT_NE(text.find("合并页表 第1页-2"), std::string::npos) << text;
   EXPECT_EQ(FProgress->Shown.MasterMax, 16);

@@ -4,7 +4,7 @@
 
 #include "PrintMan/CellFormat.h"
 
-using namespace printman;
+namespace printman {
 
 TEST(CellFormat, BuildsTheCodesOfItsChoices) {
   struct TCase {
@@ -72,3 +72,5 @@ TEST(CellFormat, EveryChoiceSurvivesBuildingAndReading) {
           EXPECT_EQ(FormatOptionsOf(code), o) << code;
         }
 }
+
+}  // namespace printman

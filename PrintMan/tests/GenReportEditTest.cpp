@@ -15,7 +15,6 @@
 #include "testsupport/RecordingUiServices.h"
 
 using namespace report_test;
-using printman::TCell;
 
 namespace {
 
@@ -168,7 +167,7 @@ TEST_F(GenReportEdit, FormattingHandlersFollowTheFirstCell) {
   report->FontBackGroundClick(0xCCFFCC);
   report->TextRightClick(false);
   report->TextBottomClick(false);
-  const TCell& cell = *report->GetCell(2, 1);
+  const printman::TCell& cell = *report->GetCell(2, 1);
   EXPECT_EQ(cell.Font().Style, fsBold);
   EXPECT_EQ(cell.Font().Size(), 14);
   EXPECT_EQ(cell.Font().Name, "黑体");
@@ -309,7 +308,7 @@ TEST_F(GenReportEdit, CheckBoxesToggleUnlessProtectedOrDesigned) {
   report->OnAfterPostCell = [&](TBaseTable*, int32_t row, int32_t col, const std::string& now, const std::string& old) {
     posted.push_back(std::to_string(row) + "," + std::to_string(col) + ":" + old + "->" + now);
   };
-  TCell* box = report->GetCell(2, 2);
+  printman::TCell* box = report->GetCell(2, 2);
   box->SetFlag(printman::cfCheckBox, true);
   report->SetCellValue(2, 2, "TRUE,已审核");
   EXPECT_FALSE(report->EnableEdit(2, 2));
@@ -493,7 +492,7 @@ TEST_F(GenReportEdit, CurrentCellEventsAndStatus) {
   };
   report->SetStatus();
   EXPECT_EQ(status, "宋体 0");
-  report->OnUpdateCellStatusEx = [&](TGenReportBase*, TCell* cell) { status = "ex " + std::to_string(cell->Col); };
+  report->OnUpdateCellStatusEx = [&](TGenReportBase*, printman::TCell* cell) { status = "ex " + std::to_string(cell->Col); };
   report->SetStatus();
   EXPECT_EQ(status, "ex 3");
 }

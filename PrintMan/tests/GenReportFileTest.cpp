@@ -16,7 +16,6 @@
 #include "testsupport/TestFolders.h"
 
 using namespace report_test;
-using printman::TCell;
 
 namespace {
 
@@ -37,7 +36,7 @@ void Fill(TGenReportBase& r) {
   r.SetCellValue(1, 1, "项目");
   r.SetCellValue(2, 1, "2");
   r.SetCellValue(3, 1, "=B1*3");
-  TCell* c = r.GetCell(3, 1);
+  printman::TCell* c = r.GetCell(3, 1);
   c->SetFormat(".##");
   c->SetColor(1);
   c->Font().Style = fsBold | fsStrikeOut;
@@ -127,7 +126,7 @@ TEST(GenReportModel, ANewReportHasItsShape) {
   EXPECT_TRUE(r.GridOn());
   EXPECT_TRUE(r.EnabledRangeEdit());
   EXPECT_TRUE(r.AutoSplitCell());
-  const TCell* cell = r.GetCell(10, 20);
+  const printman::TCell* cell = r.GetCell(10, 20);
   ASSERT_NE(cell, nullptr);
   EXPECT_EQ(cell->Row, 20);
   EXPECT_EQ(cell->Col, 10);
@@ -186,21 +185,21 @@ TEST(GenReportModel, CellFlagsKindsAndCopies) {
                {printman::dbtDialog, printman::cfDialog},     {printman::dbtChart, printman::cfChart},
                {printman::dbtGraph, printman::cfGraph},       {printman::dbtLabel, printman::cfLabel}};
   for (const TCase& k : kinds) {
-    TCell cell;
+    printman::TCell cell;
     cell.SetFlag(printman::cfWrap, true);
     cell.SetDataBindType(k.type);
     EXPECT_TRUE(cell.Flag(k.bit)) << k.type;
     EXPECT_TRUE(cell.IsWrap()) << "other bits stay";
     EXPECT_EQ(cell.DataBindType(), k.type);
   }
-  TCell both;
+  printman::TCell both;
   both.SetFlag(printman::cfCheckBox, true);
   both.SetFlag(printman::cfPickList, true);
   EXPECT_EQ(both.DataBindType(), printman::dbtPickList) << "the pick-list bit is tested first";
   both.SetDataBindType(0);
   EXPECT_EQ(both.CellType(), 0);
 
-  TCell bound;
+  printman::TCell bound;
   bound.SetDataSource("ignored");
   EXPECT_EQ(bound.DataSource(), "");
   bound.SetFlag(printman::cfDataBind, true);
@@ -210,7 +209,7 @@ TEST(GenReportModel, CellFlagsKindsAndCopies) {
   EXPECT_EQ(bound.Express(), "Items/Item/@Mc");
   EXPECT_EQ(bound.Value(), "直接值");
 
-  TCell copy;
+  printman::TCell copy;
   copy.BindExpress = "kept";
   bound.Row = 4;
   bound.Height = 7;
@@ -279,7 +278,7 @@ TEST(GenReportFile, LegacyRowsLoadAndAreWrittenBackWithPacketHeaders) {
   for (int row = 1; row <= 2; ++row) {
     StreamWriteInt(s, 2);
     for (int col = 1; col <= 2; ++col) {
-      TCell cell;
+      printman::TCell cell;
       cell.SetValue(row == 2 && col == 2 ? "=A1+A2" : std::to_string(row * 10 + col));
       cell.SaveToStream(s);
     }
@@ -393,7 +392,7 @@ TEST(GenReportFile, CellXmlReadsFontStyleLettersAndKeepsANewStyleWithoutOne) {
   for (const TCase& c : cases) {
     platform::XmlDocument doc;
     ASSERT_TRUE(doc.TryLoadText(c.xml)) << c.xml;
-    TCell cell;
+    printman::TCell cell;
     cell.XMLDecode(doc.DocumentElement());
     EXPECT_EQ(cell.Font().Style, c.style) << c.xml;
     EXPECT_EQ(cell.Font().Size(), 12) << c.xml;

@@ -11,7 +11,6 @@
 #include "ReportTestSupport.h"
 
 using namespace report_test;
-using printman::TCell;
 
 TEST(GenReportFormula, ACellFollowsTheCellItNames) {
   TGenReportBase r(nullptr);
@@ -148,7 +147,7 @@ TEST(GenReportFormula, ClearAllEmptiesEntriesButKeepsBoundValuesAndLooks) {
   TGenReportBase r(nullptr);
   r.SetCellValue(1, 1, "=2+2");
   r.GetCell(1, 1)->SetFormat(".#");
-  TCell* bound = r.GetCell(2, 1);
+  printman::TCell* bound = r.GetCell(2, 1);
   bound->SetFlag(printman::cfDataBind, true);
   bound->SetDataSource("Head/@Mc");
   bound->SetValue("工程名");

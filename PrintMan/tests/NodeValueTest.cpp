@@ -8,7 +8,7 @@
 #include "base/core/streams/MemoryStreams.h"
 #include "testsupport/ExceptionText.h"
 
-using namespace printman;
+namespace printman {
 
 namespace {
 
@@ -169,3 +169,5 @@ TEST(OptionRecords, ListStreamAndXmlRoundTrip) {
     EXPECT_EQ(target.Count(), 0);
   }
 }
+
+}  // namespace printman

@@ -15,7 +15,7 @@
 #include "macro/Express.h"
 #include "testsupport/TestFolders.h"
 
-using namespace printman;
+namespace printman {
 
 namespace {
 
@@ -330,3 +330,5 @@ TEST_F(OptionTblTest, ScriptNamesMessagesAndFileRoundTrip) {
   EXPECT_FALSE(back.LoadFromAloneFile(dir / "b.TblOpt"));
   EXPECT_EQ(back.RecCount(), 4);
 }
+
+}  // namespace printman

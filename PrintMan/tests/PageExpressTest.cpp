@@ -7,11 +7,11 @@
 #include "PrintMan/PageExpress.h"
 #include "testsupport/ExceptionText.h"
 
-using namespace printman;
+namespace printman {
 
 namespace {
 
-constexpr const char* kSample = R"(<VqDataPacket Name="P" _AtrAlias="名称=Name">
+constexpr const char* kPageSample = R"(<VqDataPacket Name="P" _AtrAlias="名称=Name">
   <Items _ItemType="Item"><Item Mc="m" _AtrAlias="名称=Mc,单价=Dj,数量=Sl,备注=Memo"><Dj>1</Dj><Sl>1</Sl><Memo><b>x</b></Memo></Item></Items>
 </VqDataPacket>)";
 
@@ -21,7 +21,7 @@ constexpr const char* kData = R"(<VqDataPacket Name="工程一">
 
 struct Fixture {
   Fixture() {
-    sample.LoadText(kSample);
+    sample.LoadText(kPageSample);
     tree.LoadFromXml(sample.DocumentElement(), "", 0);
     data.LoadText(kData);
     root = data.DocumentElement();
@@ -113,3 +113,5 @@ TEST(PageExpress, VariablesAndRowNumbers) {
                 {"", -1, "16"}, {"N", 14, "N00000000000017"}, {"", 40, "00000000000018"}};
   for (const auto& w : widths) EXPECT_EQ(e.GenXh("a", w.prefix, w.width), w.result) << w.width;
 }
+
+}  // namespace printman

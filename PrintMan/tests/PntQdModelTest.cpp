@@ -8,7 +8,7 @@
 #include "base/core/streams/MemoryStreams.h"
 #include "platform/XmlDom.h"
 
-using namespace printman;
+namespace printman {
 
 namespace {
 
@@ -155,3 +155,5 @@ TEST(PntQdModel, StreamRoundTripAndTruncation) {
 }
 
 }  // namespace
+
+}  // namespace printman

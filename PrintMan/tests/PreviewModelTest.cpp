@@ -22,7 +22,7 @@
 #include "testsupport/ExternalTool.h"
 #include "testsupport/TestFolders.h"
 
-using namespace printman;
+namespace printman {
 namespace fs = std::filesystem;
 
 namespace {
@@ -326,3 +326,5 @@ TEST_F(PreviewModelTest, DefinitionMacroCompilesInMemory) {
   EXPECT_EQ(Table.DataTable(), &Grid);
   EXPECT_FALSE(fs::exists(Setup.SystemPath("$$$TempMac$$$.mac"))) << "nothing written";
 }
+
+}  // namespace printman

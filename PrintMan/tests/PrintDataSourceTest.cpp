@@ -18,7 +18,7 @@
 #include "testsupport/TestBindings.h"
 #include "testsupport/TestFolders.h"
 
-using namespace printman;
+namespace printman {
 
 namespace {
 
@@ -141,3 +141,5 @@ TEST_F(PrintDataSourceWays, RegistrationBindsTheBillOfQuantitiesSource) {
 }
 
 }  // namespace
+
+}  // namespace printman

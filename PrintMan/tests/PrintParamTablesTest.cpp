@@ -19,7 +19,7 @@
 #include "testsupport/RecordingUiServices.h"
 #include "testsupport/TestBindings.h"
 
-using namespace printman;
+namespace printman {
 
 namespace {
 
@@ -43,7 +43,7 @@ void FillParams(TNorDataList& params) {
   params.Add(Par("GS", "S", "格式", "甲", "甲,乙,,丙"));
 }
 
-Variant Call(TParamstbl& t, const char* name, std::vector<Variant> args) {
+Variant CallParams(TParamstbl& t, const char* name, std::vector<Variant> args) {
   TVarList params(args.begin(), args.end());
   Variant value;
   EXPECT_TRUE(t.ExpGetFunc(name, params, value)) << name;
@@ -149,20 +149,20 @@ TEST(ParamsTable, ScriptFunctionsAndVariables) {
   TParamstbl t(nullptr);
   t.LoadParams(def.Params, &placeholder);
 
-  Variant v = Call(t, "VALUE", {Variant("NONE")});
+  Variant v = CallParams(t, "VALUE", {Variant("NONE")});
   EXPECT_EQ(v.VarType(), varInteger);
   EXPECT_EQ(v.AsInteger(), 0);
-  EXPECT_EQ(Call(t, "STRING", {Variant("NONE")}).AsString(), "");
-  EXPECT_EQ(Call(t, "TYPE", {Variant("NONE")}).AsInteger(), 0);
-  EXPECT_DOUBLE_EQ(Call(t, "VALUE", {Variant("DJ")}).AsDouble(), 12.5);
-  EXPECT_DOUBLE_EQ(Call(t, "VALUE", {Variant("GS")}).AsDouble(), 0.0);
-  EXPECT_EQ(Call(t, "STRING", {Variant("SL")}).AsString(), "7");
-  EXPECT_EQ(Call(t, "TYPE", {Variant("RQ")}).AsInteger(), 3);
+  EXPECT_EQ(CallParams(t, "STRING", {Variant("NONE")}).AsString(), "");
+  EXPECT_EQ(CallParams(t, "TYPE", {Variant("NONE")}).AsInteger(), 0);
+  EXPECT_DOUBLE_EQ(CallParams(t, "VALUE", {Variant("DJ")}).AsDouble(), 12.5);
+  EXPECT_DOUBLE_EQ(CallParams(t, "VALUE", {Variant("GS")}).AsDouble(), 0.0);
+  EXPECT_EQ(CallParams(t, "STRING", {Variant("SL")}).AsString(), "7");
+  EXPECT_EQ(CallParams(t, "TYPE", {Variant("RQ")}).AsInteger(), 3);
   // Names are compared with regard to case.
-  EXPECT_EQ(Call(t, "STRING", {Variant("dj")}).AsString(), "");
-  EXPECT_TRUE(Call(t, "SET", {Variant("SL"), Variant(9)}).AsBoolean());
+  EXPECT_EQ(CallParams(t, "STRING", {Variant("dj")}).AsString(), "");
+  EXPECT_TRUE(CallParams(t, "SET", {Variant("SL"), Variant(9)}).AsBoolean());
   EXPECT_EQ(def.Param(1)->Value, "9");
-  EXPECT_FALSE(Call(t, "SET", {Variant("NONE"), Variant(1)}).AsBoolean());
+  EXPECT_FALSE(CallParams(t, "SET", {Variant("NONE"), Variant(1)}).AsBoolean());
 
   struct {
     const char* Name;
@@ -500,3 +500,5 @@ TEST_F(FieldTableTest, AddChildOnlyWithNestingAndInsertedListsTakeTheRowsHiding)
   EXPECT_EQ(Def.Field(7)->FName, "X");
   EXPECT_EQ(Def.Field(7)->HideCnt, 0);
 }
+
+}  // namespace printman

@@ -30,7 +30,7 @@
 #include "testsupport/TestFolders.h"
 
 namespace fs = std::filesystem;
-using namespace printman;
+namespace printman {
 using testing_support::TempFolder;
 using testing_support::TempUserFolders;
 using testing_support::ReadTextFile;
@@ -408,3 +408,5 @@ TEST_F(PrintSelectModelTest, QuickSelections) {
 }
 
 }  // namespace
+
+}  // namespace printman

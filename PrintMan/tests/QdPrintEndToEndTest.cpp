@@ -18,7 +18,7 @@
 #include "print/PrnTable.h"
 #include "testsupport/TestFolders.h"
 
-using namespace printman;
+namespace printman {
 
 namespace {
 
@@ -93,3 +93,5 @@ TEST(QdPrintEndToEnd, FixtureBidFileGivesLaidOutBill) {
 }
 
 }  // namespace
+
+}  // namespace printman

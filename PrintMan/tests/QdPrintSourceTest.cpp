@@ -20,7 +20,7 @@
 #include "testsupport/TestBindings.h"
 #include "testsupport/TestFolders.h"
 
-using namespace printman;
+namespace printman {
 using qd_fixture::TOption;
 
 namespace {
@@ -344,3 +344,5 @@ TEST_F(QdPrintSourceHooks, MalformedHookXmlIsSkippedAndLogged) {
 }
 
 }  // namespace
+
+}  // namespace printman

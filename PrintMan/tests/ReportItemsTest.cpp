@@ -17,7 +17,7 @@
 
 namespace {
 
-std::string Bytes(const TDataPacket& p) {
+std::string ItemBytes(const TDataPacket& p) {
   TMemoryStream s;
   p.SaveToStream(s);
   return std::string(s.View());
@@ -135,7 +135,7 @@ TEST(PrintTreeTblRec, StreamRoundTripKeepsStoredFieldsOnly) {
   rec.SelNum = 7;
   rec.OrderKey = 4;
   TPrintTreeTblRec back;
-  ReadInto(back, Bytes(rec));
+  ReadInto(back, ItemBytes(rec));
   EXPECT_EQ(back.LoadVersion(), 1003);
   EXPECT_EQ(back.ID(), 5);
   EXPECT_EQ(back.deep, 2);
@@ -182,7 +182,7 @@ TEST(PrintTreeTblRec, OlderStreamsLeaveTheNewerFieldsEmpty) {
 }
 
 TEST(PrintTreeTblRec, TruncatedStreamRaises) {
-  const std::string bytes = Bytes(*NewSample());
+  const std::string bytes = ItemBytes(*NewSample());
   for (size_t n = 0; n < bytes.size(); n += 7) {
     TPrintTreeTblRec rec;
     TReadOnlyMemoryStream s(reinterpret_cast<const uint8_t*>(bytes.data()), n);
@@ -199,7 +199,7 @@ TEST(PrintTreeTblRec, GoldenForms) {
 TEST(PrintTreeTblRec, XmlRoundTrip) {
   TPrintTreeTblRec back;
   back.SetXMLText(NewSample()->XMLText());
-  EXPECT_EQ(Bytes(back), Bytes(*NewSample()));
+  EXPECT_EQ(ItemBytes(back), ItemBytes(*NewSample()));
 }
 
 TEST(PrintTreeTblRec, ReportDataTypeRules) {
@@ -297,7 +297,7 @@ TEST(PrintTreeRowBlocks, SelectionRecordReadsItsRowsIntoBlocks) {
     row->PrintDef = "f" + std::to_string(i % 7);
     rec.AddChild(std::move(row));
   }
-  const std::string bytes = Bytes(rec);
+  const std::string bytes = ItemBytes(rec);
   TPrintRptsTblRec back;
   {
     TAllocationProbe probe;
@@ -311,10 +311,10 @@ TEST(PrintTreeRowBlocks, SelectionRecordReadsItsRowsIntoBlocks) {
     EXPECT_EQ(row->ReportName, "表" + std::to_string(i));
     EXPECT_EQ(row->Owner(), &back);
   }
-  EXPECT_EQ(Bytes(back), bytes);
+  EXPECT_EQ(ItemBytes(back), bytes);
   TReadOnlyMemoryStream cut(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size() - 3);
   EXPECT_ANY_THROW(back.LoadFromStream(cut));
-  EXPECT_EQ(Bytes(back), bytes);
+  EXPECT_EQ(ItemBytes(back), bytes);
 }
 
 TEST(PrintTreeTblRec, AssignFromCopiesTheListedFieldsOnly) {
@@ -329,7 +329,7 @@ TEST(PrintTreeTblRec, AssignFromCopiesTheListedFieldsOnly) {
   source.OrderKey = 6;
   TPrintTreeTblRec dest;
   dest.AssignFrom(&source);
-  EXPECT_EQ(Bytes(dest), Bytes(source));
+  EXPECT_EQ(ItemBytes(dest), ItemBytes(source));
   EXPECT_TRUE(dest.UsedTag && dest.IsGroup);
   EXPECT_EQ(dest.Doc, source.Doc);
   EXPECT_EQ(dest.GroupIndex, -1);
@@ -391,14 +391,14 @@ TEST(PrnPageAllRec, RoundTrips) {
   rec.Botdef2 = "右下";
   rec.ExlNoSpltPage = true;
   TPrnPageAllRec back;
-  ReadInto(back, Bytes(rec));
+  ReadInto(back, ItemBytes(rec));
   EXPECT_EQ(back.TopDef1, "左上");
   EXPECT_EQ(back.Topdef2, "_@_NoDefine_@_");
   EXPECT_EQ(back.Botdef2, "右下");
   EXPECT_TRUE(back.ExlNoSpltPage);
   TPrnPageAllRec fromXml;
   fromXml.SetXMLText(rec.XMLText());
-  EXPECT_EQ(Bytes(fromXml), Bytes(rec));
+  EXPECT_EQ(ItemBytes(fromXml), ItemBytes(rec));
   EXPECT_NE(rec.XMLText().find("<Topdef2>_@_NoDefine_@_</Topdef2>"), std::string::npos);
 }
 
@@ -416,7 +416,7 @@ TEST(ReportItem, StreamLosesFileNameAndReportFile) {
   item.FileName = "f.pRpt";
   item.ReportFile = "r.pRpt";
   TReportItem back;
-  ReadInto(back, Bytes(item));
+  ReadInto(back, ItemBytes(item));
   EXPECT_EQ(back.Caption, "工程量清单");
   EXPECT_EQ(back.Deep, 2);
   EXPECT_EQ(back.PrintDef, "PD");
@@ -506,7 +506,7 @@ TEST(PrintReportsDefFile, UserGroupsWrittenAndReadBack) {
 
   // The stream form of a group carries its items.
   TReportGroup copy;
-  ReadInto(copy, Bytes(*groups.Item(0)));
+  ReadInto(copy, ItemBytes(*groups.Item(0)));
   ASSERT_EQ(copy.Items.Count(), 1);
   EXPECT_EQ(copy.Items.Item(0)->Caption, "封面");
 }

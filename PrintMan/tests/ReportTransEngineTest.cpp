@@ -13,7 +13,7 @@
 #include "testsupport/GoldenFile.h"
 #include "testsupport/TestFolders.h"
 
-using namespace printman;
+namespace printman {
 
 namespace {
 
@@ -27,7 +27,7 @@ std::unique_ptr<TPrnPage> NewPage(int rows, int cols) {
   for (int r = 1; r <= rows; ++r) {
     page->SetRowHeight(r, 96);
     for (int c = 1; c <= cols; ++c) {
-      TCell* cell = page->GetCell(c, r);
+      ::TCell* cell = page->GetCell(c, r);
       cell->Style.BLeft = grid::btSingle;
       cell->Style.BTop = grid::btSingle;
     }
@@ -43,46 +43,46 @@ std::string BindDef(const char* source, const char* group = "") {
   return def.GetXMLText();
 }
 
-void Fixture(TPrnPages& pages) {
+void FillPages(TPrnPages& pages) {
   pages.BaseFontSize = 32;
   // Page 1: a head row with a page number, a new-page row, and a row of styled cells.
   auto p1 = NewPage(4, 4);
   p1->GetRow(1)->PageType = prtHead;
   p1->GetCell(1, 1)->Value = "第%页码%页";
   p1->GetRow(2)->PageType = prtNewPage;
-  TCell* text = p1->GetCell(1, 3);
+  ::TCell* text = p1->GetCell(1, 3);
   text->Value = "12 m2\n<script>";
   text->Style.Horz = halCenter;
   text->Style.Vert = valTop;
   text->Color = 0x0000FF;  // red
-  TCell* font = p1->GetCell(2, 3);
+  ::TCell* font = p1->GetCell(2, 3);
   font->Value = "黑";
   font->FontName = "黑体";
   font->FontSize = 12;
   font->FontStyle = fsBold | fsItalic;
   font->FontColor = 0xFF0000;  // blue
-  TCell* noLines = p1->GetCell(3, 3);
+  ::TCell* noLines = p1->GetCell(3, 3);
   noLines->Style.BLeft = grid::btNone;
   noLines->Style.BTop = grid::btNodef;
   noLines->Value = "a";
-  TCell* box = p1->GetCell(4, 3);
+  ::TCell* box = p1->GetCell(4, 3);
   box->SetTypeBit(ctDataBind, true);
   box->SetTypeBit(ctCheckBox, true);
   box->Value = "是";
   box->Express = "Items/Item[1]/@Ok";
   box->DataSource = BindDef("已审\"核\"");
-  TCell* radio = p1->GetCell(1, 4);
+  ::TCell* radio = p1->GetCell(1, 4);
   radio->SetTypeBit(ctDataBind, true);
   radio->SetTypeBit(ctRadio, true);
   radio->SetIsWrap(true);
   radio->Value = "1";
   radio->DataSource = BindDef("甲,乙(1,2),丙");
-  TCell* qr = p1->GetCell(2, 4);
+  ::TCell* qr = p1->GetCell(2, 4);
   qr->SetTypeBit(ctDataBind, true);
   qr->SetTypeBit(ctGraph, true);
   qr->Value = "工程 A&B";
   qr->DataSource = BindDef("QRCode");
-  TCell* uri = p1->GetCell(3, 4);
+  ::TCell* uri = p1->GetCell(3, 4);
   uri->SetTypeBit(ctDataBind, true);
   uri->SetTypeBit(ctGraph, true);
   uri->Value = "javascript:alert(1)";
@@ -91,7 +91,7 @@ void Fixture(TPrnPages& pages) {
 
   // Page 2: a 2 x 3 merge whose bottom-right cell carries double right and bottom lines.
   auto p2 = NewPage(3, 4);
-  TCell* origin = p2->GetCell(1, 1);
+  ::TCell* origin = p2->GetCell(1, 1);
   origin->Value = "合并";
   origin->Style.ExtRows = 1;
   origin->Style.ExtCols = 2;
@@ -113,7 +113,7 @@ std::string Html(bool newPage) {
   testing_support::TempUserFolders folders;
   WriteHKLMString(kReportProgram, "System", kQrCodeUrlName, "https://qr.example/Gen/Service/QrCode.ashx?t=%s");
   TPrnPages pages;
-  Fixture(pages);
+  FillPages(pages);
   TReportTransEngine engine;
   return engine.FormHtml(&pages, "单位=元", newPage);
 }
@@ -158,7 +158,7 @@ TEST(ReportTransEngine, ErrorsAndFile) {
   EXPECT_EQ(MessageOf([&] { engine.FormHtml(&pages, "", true); }), kNoBaseFontSize);
   // Without a configured service a QR cell requests nothing.
   pages.BaseFontSize = 32;
-  TCell* qr = pages.Page(0)->GetCell(1, 1);
+  ::TCell* qr = pages.Page(0)->GetCell(1, 1);
   qr->SetTypeBit(ctDataBind, true);
   qr->SetTypeBit(ctGraph, true);
   qr->Value = "x";
@@ -174,3 +174,5 @@ TEST(ReportTransEngine, ErrorsAndFile) {
   EXPECT_NE(bytes.substr(0, 3), "\xEF\xBB\xBF");                                  // no byte-order mark
   EXPECT_ANY_THROW(engine.FormHtmlFile(dir / "none/a.htm", &pages, "", true));
 }
+
+}  // namespace printman

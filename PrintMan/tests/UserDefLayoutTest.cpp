@@ -11,17 +11,17 @@
 #include "print/PrnTable.h"
 #include "testsupport/ExceptionText.h"
 
-using namespace printman;
+namespace printman {
 
 namespace {
 
-constexpr const char* kSample = R"(<VqDataPacket Name="P">
+constexpr const char* kLayoutSample = R"(<VqDataPacket Name="P">
   <Items _ItemType="Item"><Item Mc="m" _AtrAlias="名称=Mc"/></Items>
 </VqDataPacket>)";
 
 void LoadSample(TUserDefReportBase& t) {
   platform::XmlDocument doc;
-  doc.LoadText(kSample);
+  doc.LoadText(kLayoutSample);
   t.DataSource().LoadFromXml(doc.DocumentElement(), "", 0);
 }
 
@@ -212,3 +212,5 @@ TEST(UserDefLayout, BoundCellsEvaluateTheirUserAttributesOnEveryLine) {
     EXPECT_EQ(body.GetCell(1, r)->Express, "Items/Item[" + std::to_string(r) + "]/@Mc");
   }
 }
+
+}  // namespace printman

@@ -16,7 +16,7 @@
 #include "PrintMan/UserDefPrintTable.h"
 #include "base/core/streams/MemoryStreams.h"
 
-using namespace printman;
+namespace printman {
 
 namespace {
 
@@ -163,3 +163,5 @@ TEST(UserDefPages, PrintTableLaysOutWithThePageSetupLineHeight) {
   EXPECT_EQ(back.Context().Total.ColCount(), 3);
 
 }
+
+}  // namespace printman

@@ -24,7 +24,7 @@
 #include "testsupport/TestBindings.h"
 #include "testsupport/TestFolders.h"
 
-using namespace printman;
+namespace printman {
 using namespace testing_support;
 
 namespace {
@@ -558,3 +558,5 @@ TEST(UserDefSaveAs, UserAndDeveloperDialogsAndTheSavedFile) {
 }
 
 }  // namespace
+
+}  // namespace printman

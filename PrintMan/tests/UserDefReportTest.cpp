@@ -12,18 +12,18 @@
 #include "testsupport/ExternalTool.h"
 #include "testsupport/TestFolders.h"
 
-using namespace printman;
+namespace printman {
 using namespace testing_support;
 
 namespace {
 
-constexpr const char* kSample = R"(<?xml version="1.0" encoding="UTF-8"?>
+constexpr const char* kTemplateSample = R"(<?xml version="1.0" encoding="UTF-8"?>
 <VqDataPacket Name="示例" _Alias="工程" _AtrAlias="名称=Name">
   <Items _ItemType="Item" _Alias="清单"><Item Mc="a" _AtrAlias="名称=Mc"/></Items>
 </VqDataPacket>)";
 
 // A template with every stored field set to something other than its default.
-void Fill(TUserDefReportBase& t, const std::string& folder) {
+void FillTemplate(TUserDefReportBase& t, const std::string& folder) {
   report_test::RegisterReportClass();
   t.SetRowCount(3);
   t.SetColCount(4);
@@ -37,7 +37,7 @@ void Fill(TUserDefReportBase& t, const std::string& folder) {
   row->SetHeight(53);
   row->SetIsNoTotal(true);
   t.RowRpt(1)->PageType = tptHead;
-  WriteTextFile(folder + "/sample.xml", kSample);
+  WriteTextFile(folder + "/sample.xml", kTemplateSample);
   t.LoadTemplate(folder + "/sample.xml");
   t.Title = "分部分项工程量清单";
   t.WaterMarkX = 11;
@@ -87,7 +87,7 @@ std::string Summary(TUserDefReportBase& t) {
   return s + t.GetCellExpress(1, 1);
 }
 
-std::string Bytes(const TUserDefReportBase& t) {
+std::string TemplateBytes(const TUserDefReportBase& t) {
   TMemoryStream s;
   t.SaveToStream(s);
   return std::string(s.View());
@@ -98,7 +98,7 @@ std::string Bytes(const TUserDefReportBase& t) {
 TEST(UserDefReportFile, SaveAndLoadKeepEveryField) {
   TempFolder dir;
   TUserDefReportBase t(nullptr);
-  Fill(t, dir.Path());
+  FillTemplate(t, dir.Path());
   t.FileName = "x.uRpt";
   t.ShowCellColor = true;
   ASSERT_TRUE(t.SaveReportToFile(dir / "a.uRpt"));
@@ -138,7 +138,7 @@ print(tag, ver, name)
 TEST(UserDefReportFile, OlderVersionsReadTheirFieldsOnly) {
   TempFolder dir;
   TUserDefReportBase source(nullptr);
-  Fill(source, dir.Path());
+  FillTemplate(source, dir.Path());
   struct Case {
     int32_t version;
     bool options, sourceFields, printDef, attribs;
@@ -153,7 +153,7 @@ TEST(UserDefReportFile, OlderVersionsReadTheirFieldsOnly) {
     TUserDefReportBase old(nullptr);
     old.AssignFrom(&source);
     old.SetWrittenVersion(c.version);
-    const std::string bytes = Bytes(old);
+    const std::string bytes = TemplateBytes(old);
     TUserDefReportBase back(nullptr);
     back.PrintDef = "left over";
     auto range = std::make_unique<TCellRangeRpt>();
@@ -177,8 +177,8 @@ TEST(UserDefReportFile, OlderVersionsReadTheirFieldsOnly) {
 TEST(UserDefReportFile, EveryTruncatedPrefixLeavesTheTemplateUnchanged) {
   TempFolder dir;
   TUserDefReportBase source(nullptr);
-  Fill(source, dir.Path());
-  const std::string bytes = Bytes(source);
+  FillTemplate(source, dir.Path());
+  const std::string bytes = TemplateBytes(source);
   TUserDefReportBase target(nullptr);
   target.Title = "原来的";
   target.SetRowCount(2);
@@ -227,7 +227,7 @@ TEST(UserDefReport, RootRuleRangesAndDefinitionNodes) {
 
   TempFolder dir;
   TUserDefReportBase t(nullptr);
-  Fill(t, dir.Path());
+  FillTemplate(t, dir.Path());
   auto overlap = std::make_unique<TCellRangeRpt>();
   overlap->Top = 1;
   overlap->Bottom = 3;
@@ -303,3 +303,5 @@ TEST(TransRealFormat, FormatsPrintedNumbers) {
   };
   for (const Case& c : cases) EXPECT_EQ(TransRealFormat(c.text, c.format), c.printed) << c.text << " " << c.format;
 }
+
+}  // namespace printman

@@ -30,8 +30,6 @@
 #include "testsupport/TestFolders.h"
 
 namespace fs = std::filesystem;
-using printman::TUserDefPrintTable;
-using printman::TUserDefReportBase;
 using testing_support::TempFolder;
 
 namespace {
@@ -93,7 +91,7 @@ protected:
 
   // A user-defined report file with the given macro lines.
   std::string WriteReport(const std::string& name, const std::vector<std::string>& lines) {
-    TUserDefReportBase report(nullptr);
+    printman::TUserDefReportBase report(nullptr);
     report.Title = "报表";
     report.SetMacroList(lines);
     const std::string file = Templates / name;
@@ -227,7 +225,7 @@ TEST_F(UserPrintTest, ReportFileWithDataBecomesAUserDefinedTable) {
       WriteReport("data.pRpt", {"FUNCTION GetPrintData(N, F)", "S := DOOBJMETHOD(N, \"setAttribute\", \"Mc\", \"甲\")",
                                 "RETURN 1"});
   auto t = Service->CreateReportFileTable(file, Grid);
-  auto* table = ObjectAs<TUserDefPrintTable>(t.get());
+  auto* table = ObjectAs<printman::TUserDefPrintTable>(t.get());
   ASSERT_NE(table, nullptr);
   EXPECT_EQ(table->TitleLabel, "data");
   ASSERT_NE(table->TempTable(), nullptr);
@@ -235,7 +233,7 @@ TEST_F(UserPrintTest, ReportFileWithDataBecomesAUserDefinedTable) {
 
   // Through a file name of the template folder, too.
   t = Service->CreatePrintTableByFile("x/data.PRPT", &Doc, Grid, nullptr);
-  EXPECT_NE(ObjectAs<TUserDefPrintTable>(t.get()), nullptr);
+  EXPECT_NE(ObjectAs<printman::TUserDefPrintTable>(t.get()), nullptr);
 }
 
 TEST_F(UserPrintTest, WindowsAreReachedThroughTheirLaunchers) {
@@ -407,7 +405,7 @@ namespace {
 struct TFixedSource {
   static inline std::string Text;
   static inline TBaseTable* Table = nullptr;
-  static std::string Create(TBaseTable* tbl, const TUserDefReportBase&) {
+  static std::string Create(TBaseTable* tbl, const printman::TUserDefReportBase&) {
     Table = tbl;
     return Text;
   }
@@ -421,7 +419,7 @@ protected:
     report_test::RegisterReportClass();
     RegisterPrintManServices(WindsorContainer());
     Bindings().Bind<printman::BPrintDataSourceClass>(&TFixedSource::Class);
-    TUserDefReportBase t(nullptr);
+    printman::TUserDefReportBase t(nullptr);
     t.Title = "目录报表";
     t.XgTable = "清单";
     ASSERT_TRUE(t.SaveReportToFile(File));

@@ -31,6 +31,7 @@
 #include "doc/Doc.h"
 #include "platform/Bindings.h"
 #include "tables/ui/GroupViews.h"
+#include "base/ui/QtText.h"
 
 namespace fs = std::filesystem;
 
@@ -38,8 +39,6 @@ namespace printman {
 
 namespace {
 
-QString Q(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<int>(s.size())); }
-std::string S(const QString& s) { return s.toStdString(); }
 
 constexpr const char* kPrintSection = "System\\Print";
 constexpr const char* kWaitText = "正在处理数据,请稍候...";

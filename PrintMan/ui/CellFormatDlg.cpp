@@ -13,10 +13,10 @@
 
 #include "PrintMan/GenReportBase.h"
 #include "base/ui/CjkFonts.h"
+#include "base/ui/QtText.h"
 
 namespace {
 
-QString Q(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 
 // The designed client size.
 constexpr int kWidth = 400;

@@ -21,6 +21,7 @@
 #include "PrintMan/ReportCells.h"
 #include "base/ui/CjkFonts.h"
 #include "print/PageRecords.h"
+#include "base/ui/QtText.h"
 
 namespace {
 
@@ -35,7 +36,6 @@ enum { pgInput, pgChart, pgGraph, pgLabel };
 
 std::string Trim(const QString& s) { return s.trimmed().toStdString(); }
 std::string Trim(const std::string& s) { return Trim(QString::fromStdString(s)); }
-QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 template <size_t N>
 int PositionIn(const std::array<const char*, N>& list, const std::string& value) {

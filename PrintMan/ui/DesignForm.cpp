@@ -21,7 +21,6 @@
 #include <QListWidget>
 #include <QPushButton>
 
-using printman::TUserDefReport;
 
 namespace {
 
@@ -66,7 +65,7 @@ void TDesignForm::Open(const std::string& FileName, TViewHandle OwnerHandle, TDo
   ComPtr<IDesignReport> catalogue = WindsorContainer().Resolve<IDesignReport>();
   if (catalogue) FUserPath = IncludeBackslash(ExpandDirName(catalogue->GetRootPath(2, Doc)));
   FOwnerHandle = OwnerHandle;
-  DesignTbl = std::make_unique<TUserDefReport>(nullptr);
+  DesignTbl = std::make_unique<printman::TUserDefReport>(nullptr);
   if (catalogue)
     if (std::unique_ptr<printman::TUserDefReportBase> source = catalogue->GetDsgReport(FileName))
       DesignTbl->AssignFrom(source.get());

@@ -18,7 +18,6 @@
 #include "tables/grid/CellDisplay.h"
 #include "tables/records/TableStyleDraw.h"
 
-using printman::TCell;
 
 namespace printman {
 
@@ -109,7 +108,7 @@ void DrawReportCell(TGenReportBase& report, TCanvas& canvas, IGridView* grid, in
       DrawHeaderCell(report, canvas, grid, Col, Row, Rect);
       return;
     }
-    TCell* cell = report.GetCell(Col, Row);
+    printman::TCell* cell = report.GetCell(Col, Row);
     std::string text = report.GetDisplayData(Row, Col);
     bool wrap = false;
     if (cell) {
@@ -173,7 +172,7 @@ void TGenReportView::BindTable(TGridTable* table) {
   if (!report) return;
   FReport = report;
   OnGetCellFont = [report](TObject*, int c, int r, TFont& font) {
-    if (const TCell* cell = report->GetCell(c, r)) {
+    if (const printman::TCell* cell = report->GetCell(c, r)) {
       const int ppi = font.PixelsPerInch;
       font = cell->Font();
       font.PixelsPerInch = ppi;
@@ -181,7 +180,7 @@ void TGenReportView::BindTable(TGridTable* table) {
     }
   };
   OnGetCellStyle = [report](TObject*, int c, int r, TCellStyle& style) {
-    if (const TCell* cell = report->GetCell(c, r)) style = cell->Style();
+    if (const printman::TCell* cell = report->GetCell(c, r)) style = cell->Style();
   };
   OnDrawCell = [this, report](TObject*, int c, int r, const TRect& rect, TGridDrawState state) {
     if (TCanvas* canvas = Canvas()) printman::DrawReportCell(*report, *canvas, this, c, r, rect, state, FLoggedThisPaint);

@@ -36,13 +36,12 @@
 #include "platform/Variant.h"
 #include "tables/grid/GridView.h"
 #include "tables/ui/GroupViews.h"
+#include "base/ui/QtText.h"
 
 namespace printman {
 
 namespace {
 
-QString Q(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<int>(s.size())); }
-std::string S(const QString& s) { return s.toStdString(); }
 
 namespace fs = std::filesystem;
 

@@ -50,13 +50,12 @@
 #include "print/ui/PrinterDevice.h"
 #include "print/ui/SetPageDlg.h"
 #include "tables/ui/GroupViews.h"
+#include "base/ui/QtText.h"
 
 namespace printman {
 
 namespace {
 
-QString Q(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<int>(s.size())); }
-std::string S(const QString& s) { return s.toStdString(); }
 
 constexpr const char* kNoPrinter1 = "没有默认打印机,请到“Windows控制面板”";
 constexpr const char* kNoPrinter2 = "中添加或设置后再试";

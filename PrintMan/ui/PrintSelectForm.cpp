@@ -41,6 +41,7 @@
 #include "print/PrintTableBase.h"
 #include "print/ui/PrinterDevice.h"
 #include "tables/ui/GroupViews.h"
+#include "base/ui/QtText.h"
 
 namespace fs = std::filesystem;
 
@@ -48,8 +49,6 @@ namespace printman {
 
 namespace {
 
-QString Q(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<int>(s.size())); }
-std::string S(const QString& s) { return s.toStdString(); }
 
 constexpr const char* kWinSection = "Winstatus\\PrintAllSelect";
 constexpr int kRowRole = Qt::UserRole + 1;

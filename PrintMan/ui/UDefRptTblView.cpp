@@ -27,16 +27,14 @@
 #include "PrintMan/PrintLaunchers.h"
 #include "platform/Bindings.h"
 #include "platform/ScopeExit.h"
+#include "base/ui/QtText.h"
 
-using printman::TUserDefReport;
 
 // Registers the designer's resources; outside any namespace as Qt asks.
 static void InitDesignerResources() { Q_INIT_RESOURCE(Designer); }
 
 namespace {
 
-QString Q(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<int>(s.size())); }
-std::string S(const QString& s) { return s.toStdString(); }
 
 // The designer's images (Qt resources of this library, registered once).
 QIcon DesignerImage(const char* name) {
@@ -71,7 +69,7 @@ TUDefRptGrid::~TUDefRptGrid() = default;
 
 void TUDefRptGrid::BindTable(TGridTable* table) {
   TGenReportView::BindTable(table);
-  FTemplate = ObjectAs<TUserDefReport>(table);
+  FTemplate = ObjectAs<printman::TUserDefReport>(table);
   if (!FTemplate) return;
   // The template paints its fixed cells itself; a fixed cell that fails falls back to the
   // report's own painting.
@@ -90,7 +88,7 @@ void TUDefRptGrid::BindTable(TGridTable* table) {
 }
 
 void TUDefRptGrid::DrawFixedCell(TCanvas& canvas, int c, int r, const TRect& rect) {
-  TUserDefReport& t = *FTemplate;
+  printman::TUserDefReport& t = *FTemplate;
   const TBrush brush = canvas.Brush();
   const TPen pen = canvas.Pen();
   const TFont font = canvas.Font();
@@ -113,7 +111,7 @@ void TUDefRptGrid::DrawFixedCell(TCanvas& canvas, int c, int r, const TRect& rec
       const int strip = canvas.TextWidth("墨岚软件");
       TFont bold = canvas.Font();
       bold.Style |= fsBold;
-      bold.Color = TUserDefReport::kPageTypeNameColor;
+      bold.Color = printman::TUserDefReport::kPageTypeNameColor;
       canvas.SetFont(bold);
       TRect box{rect.Right - strip - 1, rect.Top + 1, rect.Right - 1, rect.Bottom - 1};
       canvas.Brush().Style = bsClear;
@@ -532,7 +530,7 @@ void TUDefRptTblView::SetShowHightTool(bool Show) {
   });
 }
 
-void TUDefRptTblView::SetTable(TUserDefReport* Table) {
+void TUDefRptTblView::SetTable(printman::TUserDefReport* Table) {
   InUpdateForm = true;
   auto done = [this] { InUpdateForm = false; };
   FTable = Table;
@@ -575,7 +573,7 @@ void TUDefRptTblView::SetTable(TUserDefReport* Table) {
 
 void TUDefRptTblView::edTitleChange(QWidget* sender) {
   if (InUpdateForm || !FTable) return;
-  TUserDefReport& t = *FTable;
+  printman::TUserDefReport& t = *FTable;
   if (sender == edTitle) {
     t.Title = S(edTitle->text());
     edTitle->setToolTip(edTitle->text());

@@ -23,10 +23,10 @@
 
 #include "base/ui/SelectFileBox.h"
 #include "platform/AsciiCase.h"
+#include "base/ui/QtText.h"
 
 namespace {
 
-QString Q(const std::string& text) { return QString::fromStdString(text); }
 
 // A caption with the platform's accelerator marks ("&x") for a control that shows no
 // mnemonic: "&&" is one "&", a single "&" goes.

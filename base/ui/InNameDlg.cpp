@@ -8,10 +8,10 @@
 #include <QPushButton>
 #include <QTimer>
 #include <functional>
+#include "base/ui/QtText.h"
 
 namespace {
 
-QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 }  // namespace
 

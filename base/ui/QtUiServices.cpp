@@ -15,6 +15,7 @@
 #include "base/ui/InPassWordDlg.h"
 #include "base/ui/RunMsgDlg.h"
 #include "base/ui/WarningBoxes.h"
+#include "base/ui/QtText.h"
 
 namespace {
 
@@ -62,7 +63,6 @@ QMessageBox::Icon IconOf(TMsgDlgType type) {
   return QMessageBox::NoIcon;
 }
 
-QString Q(const std::string& text) { return QString::fromStdString(text); }
 
 bool RunInputDialog(const std::string& caption, const std::string& prompt, std::string& value) {
   QInputDialog dialog(QApplication::activeWindow());

@@ -14,9 +14,9 @@ namespace {
 using platform::XmlNode;
 
 // Project-tree element names.
-constexpr std::string_view kTotalNode = "建设项目";
-constexpr std::string_view kSingleNode = "单项工程";
-constexpr std::string_view kUnitNode = "单位工程";
+constexpr std::string_view kHeaderTotalNode = "建设项目";
+constexpr std::string_view kHeaderSingleNode = "单项工程";
+constexpr std::string_view kHeaderUnitNode = "单位工程";
 
 // Deep trees are walked without recursion, so a hostile file cannot exhaust the stack.
 template <class F>
@@ -142,12 +142,12 @@ void TPrjInfoMgr::CycleXmlNodeData(XmlNode DataNode, const std::string& fileName
 void TPrjInfoMgr::TransNodeData(XmlNode N, const std::string& fileName) {
   if (!N.IsElement()) return;
   std::string_view name = N.Name();
-  if (name == kTotalNode) {
+  if (name == kHeaderTotalNode) {
     AddTreeEntry(N, fileName, 1, kGcTypeTotal, GetAttrText(N, "项目名称"), fileName, true);
-  } else if (name == kSingleNode || name == kUnitNode) {
+  } else if (name == kHeaderSingleNode || name == kHeaderUnitNode) {
     std::string file = GetAttrText(N, "文件名称");
     bool exists = HasEntry(fileName, file);
-    AddTreeEntry(N, fileName, GetDocLevel(N) + 1, name == kSingleNode ? kGcTypeSingle : kGcTypeUnit,
+    AddTreeEntry(N, fileName, GetDocLevel(N) + 1, name == kHeaderSingleNode ? kGcTypeSingle : kGcTypeUnit,
                  GetAttrText(N, "名称"), file, exists);
   } else if (name == "招标参数") {
     TakeAll(*this, N, kTenderParamFields);
@@ -161,7 +161,7 @@ void TPrjInfoMgr::TransNodeData(XmlNode N, const std::string& fileName) {
 int32_t TPrjInfoMgr::GetDocLevel(XmlNode DataNode) {
   int32_t level = 0;
   for (XmlNode p = DataNode.Parent(); p; p = p.Parent())
-    if (p.IsElement() && (p.Name() == kTotalNode || p.Name() == kSingleNode || p.Name() == kUnitNode))
+    if (p.IsElement() && (p.Name() == kHeaderTotalNode || p.Name() == kHeaderSingleNode || p.Name() == kHeaderUnitNode))
       ++level;
   return level;
 }

@@ -14,7 +14,7 @@ constexpr int32_t kCellVersion = 1200;
 constexpr int32_t kCellArrayVersion = 1100;
 constexpr int32_t kCellXValueVersion = 1101;
 // The least bytes one stored cell takes (header and fixed fields), for the count checks.
-constexpr int64_t kMinCellBytes = 16;
+constexpr int64_t kMinComparedCellBytes = 16;
 
 }  // namespace
 
@@ -151,7 +151,7 @@ void WriteCells(TStream& stream, const TZivGenContrastBaseRec::TCells& cells) {
 void ReadCells(TStream& stream, TZivGenContrastBaseRec::TCells& cells) {
   int32_t count = 0;
   StreamReadInt(stream, count);
-  if (count < 0 || count > stream.Remaining() / kMinCellBytes)
+  if (count < 0 || count > stream.Remaining() / kMinComparedCellBytes)
     throw EReadError("比较单元数目错误: " + std::to_string(count));
   cells.reserve(static_cast<size_t>(count));
   for (int32_t i = 0; i < count; ++i) {

@@ -296,9 +296,9 @@ TEST(DeepGcxx, RowColumnsAndSigns) {
 }
 
 // Records the messages it receives, as an owner frame would.
-class TOwnerPage : public TGenTblBase {
+class TFeeOwnerPage : public TGenTblBase {
 public:
-  TOwnerPage() : TGenTblBase(nullptr) {}
+  TFeeOwnerPage() : TGenTblBase(nullptr) {}
   int32_t DispatchMsg(TDataPageBase*, TDocMessage& message) override {
     Received.push_back({message.msg, message.p1});
     return 0;
@@ -311,7 +311,7 @@ TEST(DeepGcxx, StyleMessageSetsColumnsAndTellsTheOwner) {
     bool XhCol, Notes, Expand;
   };
   for (const Case c : {Case{true, false, true}, Case{false, true, false}}) {
-    TOwnerPage owner;
+    TFeeOwnerPage owner;
     TDeepGcxx table(nullptr);
     table.SetOwnerTable(&owner);
     table.SetStatusSetBit(2, c.XhCol);

@@ -36,7 +36,7 @@ public:
   std::string Xmtz = "?", GznrText = "?";
 };
 
-TQdbRec& AddItem(TQdXmmxb& table, const std::string& name, const std::string& xmtz, const std::string& gznr) {
+TQdbRec& AddGcsjItem(TQdXmmxb& table, const std::string& name, const std::string& xmtz, const std::string& gznr) {
   auto rec = std::make_unique<TQdbRec>();
   rec->deep = 1, rec->QdType = 2, rec->Xmmc = name, rec->Xmtz = xmtz, rec->Gznr = gznr;
   TQdbRec* raw = rec.get();
@@ -64,7 +64,7 @@ TEST(GcsjFrame, IdentityAndItsItemTable) {
   EXPECT_EQ(frame.QdmxTable()->ParentDoc(), &doc);
   EXPECT_FALSE(frame.ViewXmtz);
   EXPECT_FALSE(frame.ViewGznr);
-  AddItem(*frame.QdmxTable(), "挖土方", "", "");
+  AddGcsjItem(*frame.QdmxTable(), "挖土方", "", "");
   EXPECT_EQ(frame.QdmxCount(), 1);
   EXPECT_EQ(frame.GetQdmxRec(0)->Xmmc, "挖土方");
   EXPECT_EQ(frame.GetQdmxRec(1), nullptr);
@@ -77,8 +77,8 @@ TEST(GcsjFrame, IdentityAndItsItemTable) {
 TEST(GcsjFrame, TheMemosFollowTheCurrentItemAndThePanelsTheSwitches) {
   TDoc doc;
   TGcsjFrame frame(&doc);
-  TQdbRec& first = AddItem(*frame.QdmxTable(), "挖土方", "1.土壤类别\n2.挖土深度", "1.排地表水");
-  AddItem(*frame.QdmxTable(), "回填", "", "");
+  TQdbRec& first = AddGcsjItem(*frame.QdmxTable(), "挖土方", "1.土壤类别\n2.挖土深度", "1.排地表水");
+  AddGcsjItem(*frame.QdmxTable(), "回填", "", "");
   frame.QdmxTable()->ReSetLineNum();
   // Without a view the message changes nothing and answers 0.
   TDocMessage current;
@@ -117,8 +117,8 @@ TEST(GcsjFrame, TheMemosFollowTheCurrentItemAndThePanelsTheSwitches) {
 
 TEST(GcsjFrame, ScriptFunctionsOfTheItemTable) {
   TGcsjFrame frame(nullptr);
-  AddItem(*frame.QdmxTable(), "甲", "", "");
-  AddItem(*frame.QdmxTable(), "乙", "", "");
+  AddGcsjItem(*frame.QdmxTable(), "甲", "", "");
+  AddGcsjItem(*frame.QdmxTable(), "乙", "", "");
   struct TCall { const char* name; Variant arg; std::string expect; };
   const TCall calls[] = {{"RECBYMC", Variant("乙"), "1"}, {"RECBYMC", Variant("丙"), "-1"},
                          {"RECLINESTATUS", Variant(0), "QDXM"}, {"RECLINESTATUS", Variant(5), ""},
@@ -138,7 +138,7 @@ TEST(GcsjFrame, StreamFormCopiesAndAForeignFrameFile) {
   frame.Head.Name = "分部分项清单";
   frame.ViewXmtz = true;
   frame.QdmxTable()->HideCldm = false;
-  AddItem(*frame.QdmxTable(), "挖土方", "特征", "内容");
+  AddGcsjItem(*frame.QdmxTable(), "挖土方", "特征", "内容");
   TMemoryStream stream;
   frame.SaveToStream(stream);
 
@@ -174,7 +174,7 @@ TEST(GcsjFrame, StreamFormCopiesAndAForeignFrameFile) {
     part.Write(bytes.data(), cut);
     part.SetPosition(0);
     TGcsjFrame target(&doc);
-    AddItem(*target.QdmxTable(), "原有", "", "");
+    AddGcsjItem(*target.QdmxTable(), "原有", "", "");
     target.ViewGznr = true;
     EXPECT_ANY_THROW(target.LoadFromStream(part)) << cut;
     ASSERT_EQ(target.QdmxCount(), 1) << cut;

@@ -36,7 +36,7 @@ public:
 };
 
 // An item with `materials` child resources, as the loader hangs them under it.
-TQdbRec& AddItem(TPsqdclFrame& frame, const std::string& name, int materials) {
+TQdbRec& AddPsqdclItem(TPsqdclFrame& frame, const std::string& name, int materials) {
   auto rec = std::make_unique<TQdbRec>();
   rec->deep = 1, rec->QdType = 2, rec->Xmmc = name;
   for (int i = 0; i < materials; ++i) {
@@ -73,15 +73,15 @@ TEST(PsqdclFrame, IdentityAndItsTwoSubTables) {
   EXPECT_EQ(frame.SubTable(TBidSubTable::QdmxTable), frame.QdmxTable());
   EXPECT_EQ(frame.SubTable(TBidSubTable::ClmxTable), frame.ClmxTable());
   EXPECT_EQ(frame.SubTable(TBidSubTable::Clb), nullptr);
-  AddItem(frame, "甲", 0);
+  AddPsqdclItem(frame, "甲", 0);
   EXPECT_EQ(frame.QdmxCount(), 1);
 }
 
 TEST(PsqdclFrame, TheLowerPanelFollowsTheCurrentItemAndItsButton) {
   TDoc doc;
   TPsqdclFrame frame(&doc);
-  TQdbRec& three = AddItem(frame, "清单一", 3);
-  TQdbRec& none = AddItem(frame, "清单二", 0);
+  TQdbRec& three = AddPsqdclItem(frame, "清单一", 3);
+  TQdbRec& none = AddPsqdclItem(frame, "清单二", 0);
   TQdXmmxb& items = *frame.QdmxTable();
   items.ReSetLineNum();
   // Without a view no panel changes, but the material table still follows.
@@ -117,7 +117,7 @@ TEST(PsqdclFrame, TheLowerPanelFollowsTheCurrentItemAndItsButton) {
 TEST(PsqdclFrame, StreamFormKeepsBothSubTablesAndRefusesTheItemFramesFile) {
   TDoc doc;
   TPsqdclFrame frame(&doc);
-  AddItem(frame, "清单一", 2);
+  AddPsqdclItem(frame, "清单一", 2);
   auto material = std::make_unique<TRcjRec>();
   material->Cldm = "C9";
   frame.ClmxTable()->recs()->Add(std::move(material));
@@ -154,7 +154,7 @@ TEST(PsqdclFrame, StreamFormKeepsBothSubTablesAndRefusesTheItemFramesFile) {
     part.Write(bytes.data(), cut);
     part.SetPosition(0);
     TPsqdclFrame target(&doc);
-    AddItem(target, "原有", 0);
+    AddPsqdclItem(target, "原有", 0);
     EXPECT_ANY_THROW(target.LoadFromStream(part)) << cut;
     ASSERT_EQ(target.QdmxCount(), 1) << cut;
     EXPECT_EQ(target.QdmxTable()->QdRec(0)->Xmmc, "原有") << cut;

@@ -14,7 +14,7 @@
 
 namespace {
 
-TRcjRec* AddResource(TRcjhzb& table, int deep, const std::string& code, const std::string& name = {},
+TRcjRec* AddRcjResource(TRcjhzb& table, int deep, const std::string& code, const std::string& name = {},
                      const std::string& price = {}) {
   auto rec = std::make_unique<TRcjRec>();
   rec->deep = deep;
@@ -36,9 +36,9 @@ TPbMxbRec* AddLine(TRcjRec& resource, const std::string& code, const std::string
 }
 
 // Records the messages it receives, as an owner frame would.
-class TOwnerPage : public TGenTblBase {
+class TRcjOwnerPage : public TGenTblBase {
 public:
-  TOwnerPage() : TGenTblBase(nullptr) {}
+  TRcjOwnerPage() : TGenTblBase(nullptr) {}
   int32_t DispatchMsg(TDataPageBase*, TDocMessage& message) override {
     Received.push_back({message.msg, message.obj});
     return 0;
@@ -113,9 +113,9 @@ TEST(Rcjhzb, SupplementaryMaterialsHiddenUnlessShowBccl) {
     TRecordingGridView view;
     TRcjhzb table(nullptr);
     table.SetView(&view);
-    AddResource(table, 1, "C1", "水泥");
-    TRcjRec* bccl = AddResource(table, 1, "SC2009_BCCL", "补充材料");
-    AddResource(table, 1, "C2", "砂");
+    AddRcjResource(table, 1, "C1", "水泥");
+    TRcjRec* bccl = AddRcjResource(table, 1, "SC2009_BCCL", "补充材料");
+    AddRcjResource(table, 1, "C2", "砂");
     table.ReSetLineNum();
     table.FormView();
     table.FormView();  // forming again changes nothing
@@ -129,10 +129,10 @@ TEST(Rcjhzb, SupplementaryMaterialsHiddenUnlessShowBccl) {
 
 TEST(Rcjhzb, NumbersLevelOneRowsAndKeepsDeeperNumbers) {
   TRcjhzb table(nullptr);
-  AddResource(table, 1, "A");
-  TRcjRec* inner = AddResource(table, 2, "B");
+  AddRcjResource(table, 1, "A");
+  TRcjRec* inner = AddRcjResource(table, 2, "B");
   inner->Xh = "x";
-  AddResource(table, 1, "C");
+  AddRcjResource(table, 1, "C");
   table.ReCalcTable();
   EXPECT_EQ(table.RcjRec(0)->Xh, "1");
   EXPECT_EQ(table.RcjRec(1)->Xh, "x");
@@ -142,14 +142,14 @@ TEST(Rcjhzb, NumbersLevelOneRowsAndKeepsDeeperNumbers) {
 
 TEST(Rcjhzb, LooksResourcesUpByCodeAndShowsThemInsideAMix) {
   TRcjhzb table(nullptr);
-  TRcjRec* cement = AddResource(table, 1, "C1", "水泥", "480");
+  TRcjRec* cement = AddRcjResource(table, 1, "C1", "水泥", "480");
   cement->Dw = "t";
   cement->Je = "9999";
-  TRcjRec* inMix = AddResource(table, 2, "c1", "own name", "1");
+  TRcjRec* inMix = AddRcjResource(table, 2, "c1", "own name", "1");
   inMix->Sl = "0.5";
   inMix->Je = "240";
-  AddResource(table, 2, "NOPE", "orphan");
-  AddResource(table, 1, "C1", "second C1");
+  AddRcjResource(table, 2, "NOPE", "orphan");
+  AddRcjResource(table, 1, "C1", "second C1");
   table.ReSetLineNum();
   EXPECT_EQ(table.GetRcjRecByCldm("C1"), cement);  // the first of a code
   EXPECT_EQ(table.GetRcjRecByCldm("c1"), nullptr);  // exact code; depth 2 rows never answer
@@ -173,7 +173,7 @@ TEST(Rcjhzb, LooksResourcesUpByCodeAndShowsThemInsideAMix) {
 
 TEST(Rcjhzb, BillRowMessageShowsCopiesOfItsResources) {
   TRcjhzb table(nullptr);
-  AddResource(table, 1, "OLD");
+  AddRcjResource(table, 1, "OLD");
   TQdbRec item;
   for (const char* code : {"R1", "R2"}) {
     auto child = std::make_unique<TRcjRec>();
@@ -204,12 +204,12 @@ TEST(Rcjhzb, BillRowMessageShowsCopiesOfItsResources) {
 
 TEST(Rcjhzb, MovingTheCurrentRowTellsTheOwnerItsResource) {
   TRecordingGridView view;
-  TOwnerPage owner;
+  TRcjOwnerPage owner;
   TRcjhzb table(nullptr);
   table.SetOwnerTable(&owner);
   table.SetView(&view);
-  TRcjRec* first = AddResource(table, 1, "A");
-  TRcjRec* second = AddResource(table, 1, "B");
+  TRcjRec* first = AddRcjResource(table, 1, "A");
+  TRcjRec* second = AddRcjResource(table, 1, "B");
   table.ReSetLineNum();
   table.FormView();
   owner.Received.clear();
@@ -228,9 +228,9 @@ TEST(Rcjhzb, SubtotalRowsOfLevelOneAndTheCurrentRowHaveTheirColours) {
   TRecordingGridView view;
   TRcjhzb table(nullptr);
   table.SetView(&view);
-  AddResource(table, 1, "A");
-  AddResource(table, 2, "B");
-  AddResource(table, 1, "C");
+  AddRcjResource(table, 1, "A");
+  AddRcjResource(table, 2, "B");
+  AddRcjResource(table, 1, "C");
   table.ReSetLineNum();
   table.FormView();
   table.SetCurPos(3, 1);
@@ -251,7 +251,7 @@ TEST(Rcjhzb, SubtotalRowsOfLevelOneAndTheCurrentRowHaveTheirColours) {
 
 TEST(Rcjhzb, StreamRoundTripKeepsRowsAndMixLines) {
   TRcjhzb table(nullptr);
-  TRcjRec* rec = AddResource(table, 1, "C1", "混凝土", "300");
+  TRcjRec* rec = AddRcjResource(table, 1, "C1", "混凝土", "300");
   rec->IsZy = true;
   AddLine(*rec, "S1", "砂", "0.4");
   TMemoryStream stream;
@@ -298,7 +298,7 @@ TEST(PbMxb, ResourceMessageShowsCopiesOfTheMixLines) {
 
 TEST(PbMxb, LinesShowTheRelatedResourceOrTheirOwnValues) {
   TRcjhzb clb(nullptr);
-  TRcjRec* sand = AddResource(clb, 1, "S1", "中砂", "60");
+  TRcjRec* sand = AddRcjResource(clb, 1, "S1", "中砂", "60");
   sand->Gg = "细度2.5";
   sand->Dw = "m3";
   TPbMxb mix(nullptr);

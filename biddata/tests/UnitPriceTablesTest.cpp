@@ -14,7 +14,7 @@
 
 namespace {
 
-TZhdjJsflTblRec* AddClass(TZhdjJsflTbl& table, const std::string& id, const std::string& mc, int lines = 0) {
+TZhdjJsflTblRec* AddPriceClass(TZhdjJsflTbl& table, const std::string& id, const std::string& mc, int lines = 0) {
   auto rec = std::make_unique<TZhdjJsflTblRec>();
   rec->FlId = id;
   rec->Mc = mc;
@@ -29,9 +29,9 @@ TZhdjJsflTblRec* AddClass(TZhdjJsflTbl& table, const std::string& id, const std:
   return raw;
 }
 
-class TOwnerPage : public TGenTblBase {
+class TPriceOwnerPage : public TGenTblBase {
 public:
-  TOwnerPage() : TGenTblBase(nullptr) {}
+  TPriceOwnerPage() : TGenTblBase(nullptr) {}
   int32_t DispatchMsg(TDataPageBase*, TDocMessage& message) override {
     Received.push_back({message.msg, message.obj});
     return 0;
@@ -114,9 +114,9 @@ TEST(ZhdjJsflTbl, IdentityColumnsAndLookupByClassId) {
   EXPECT_EQ(table.GetFieldByID(1)->Width, 48);
   EXPECT_TRUE(table.ShowCurrentRow());
   for (int col = 0; col < 4; ++col) EXPECT_TRUE(table.EnWordBreak(col)) << col;
-  TZhdjJsflTblRec* a = AddClass(table, "A1", "甲");
-  TZhdjJsflTblRec* b = AddClass(table, "b2", "乙");
-  AddClass(table, "A1", "重复");
+  TZhdjJsflTblRec* a = AddPriceClass(table, "A1", "甲");
+  TZhdjJsflTblRec* b = AddPriceClass(table, "b2", "乙");
+  AddPriceClass(table, "A1", "重复");
   EXPECT_EQ(table.GetRecByFlId("A1"), a);
   EXPECT_EQ(table.GetRecByFlId("b2"), b);
   EXPECT_EQ(table.GetRecByFlId("a1"), nullptr);  // letter case counts
@@ -126,12 +126,12 @@ TEST(ZhdjJsflTbl, IdentityColumnsAndLookupByClassId) {
 
 TEST(ZhdjJsflTbl, MovingTheCurrentRowTellsTheOwnerItsClass) {
   TRecordingGridView view;
-  TOwnerPage owner;
+  TPriceOwnerPage owner;
   TZhdjJsflTbl table(nullptr);
   table.SetOwnerTable(&owner);
   table.SetView(&view);
-  AddClass(table, "A", "甲");
-  TZhdjJsflTblRec* second = AddClass(table, "B", "乙");
+  AddPriceClass(table, "A", "甲");
+  TZhdjJsflTblRec* second = AddPriceClass(table, "B", "乙");
   table.ReCalcTable();
   table.SetViewTitle();
   table.FormView();
@@ -154,7 +154,7 @@ TEST(ZhdjJsflTbl, GridRowsFixedColumnsAndColours) {
     TRecordingGridView view;
     TZhdjJsflTbl table(nullptr);
     table.SetView(&view);
-    for (int i = 0; i < c.Classes; ++i) AddClass(table, std::to_string(i), "c");
+    for (int i = 0; i < c.Classes; ++i) AddPriceClass(table, std::to_string(i), "c");
     table.SetViewTitle();
     EXPECT_EQ(view.RowCount(), c.GridRows) << c.Classes;
     EXPECT_EQ(view.FixedCols(), 1);
@@ -164,7 +164,7 @@ TEST(ZhdjJsflTbl, GridRowsFixedColumnsAndColours) {
   TRecordingGridView view;
   TZhdjJsflTbl table(nullptr);
   table.SetView(&view);
-  for (int i = 0; i < 4; ++i) AddClass(table, std::to_string(i), "c");
+  for (int i = 0; i < 4; ++i) AddPriceClass(table, std::to_string(i), "c");
   table.ReCalcTable();
   table.SetViewTitle();
   table.FormView();
@@ -200,7 +200,7 @@ TEST(ZhdjJsflTbl, NoPopupMenuAndTheStyleCommandWaitsForItsDialog) {
 
   TRecordingGridView view;
   table.SetView(&view);
-  AddClass(table, "A", "甲");
+  AddPriceClass(table, "A", "甲");
   table.SetViewTitle();
   view.SetRowCount(99);
   TTableMenuItem item;
@@ -223,8 +223,8 @@ TEST(ZhdjJsflTbl, NoPopupMenuAndTheStyleCommandWaitsForItsDialog) {
 
 TEST(ZhdjjsbTbl, ClassMessageShowsCopiesOfItsLines) {
   TZhdjJsflTbl classes(nullptr);
-  TZhdjJsflTblRec* withLines = AddClass(classes, "A", "甲", 3);
-  TZhdjJsflTblRec* without = AddClass(classes, "B", "乙");
+  TZhdjJsflTblRec* withLines = AddPriceClass(classes, "A", "甲", 3);
+  TZhdjJsflTblRec* without = AddPriceClass(classes, "B", "乙");
   TZhdjjsbTbl program(nullptr);
   TDocMessage message;
   message.msg = 11005;

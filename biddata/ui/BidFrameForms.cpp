@@ -10,7 +10,7 @@ namespace {
 // The background of frame panels and table views (0x00BBGGRR).
 constexpr TColor kFramePanelColor = 0xFBF0E6;
 
-QColor ToQColor(TColor c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
+QColor FrameColor(TColor c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
 
 QFont FormFont(const char* family, int pixels) {
   QFont font(QString::fromUtf8(family));
@@ -46,7 +46,7 @@ void TBidViewPanel::DockInto(ITableView* site) {
 
 void TBidViewPanel::SetColor(TColor color) {
   QPalette pal = palette();
-  pal.setColor(QPalette::Window, ToQColor(color));
+  pal.setColor(QPalette::Window, FrameColor(color));
   setPalette(pal);
   setAutoFillBackground(true);
 }

@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr TColor kPanelColor = 0xFBF0E6;
+constexpr TColor kPsqdclPanelColor = 0xFBF0E6;
 constexpr int kMargin = 4;
 
 }  // namespace
@@ -23,7 +23,7 @@ TFrmPsqdclb::TFrmPsqdclb(QWidget* parent) : QWidget(parent) {
   layout->setContentsMargins(kMargin, kMargin, kMargin, kMargin);
   layout->setSpacing(kMargin);
 
-  FPanel1 = NewBidPanel(this, "Panel1", kPanelColor);
+  FPanel1 = NewBidPanel(this, "Panel1", kPsqdclPanelColor);
   layout->addWidget(FPanel1, 1);
 
   FSplitterEx1 = new TSplitterEx(this);
@@ -34,7 +34,7 @@ TFrmPsqdclb::TFrmPsqdclb(QWidget* parent) : QWidget(parent) {
   FSplitterEx1->OnSizeBtnClick = [this](TSplitterEx*) { SplitterEx1SizeBtnClick(); };
   layout->addWidget(FSplitterEx1);
 
-  FPnlBot = NewBidPanel(this, "pnlBot", kPanelColor);
+  FPnlBot = NewBidPanel(this, "pnlBot", kPsqdclPanelColor);
   FPnlBot->setFixedHeight(200);
   FSplitterEx1->Control = FPnlBot;
   layout->addWidget(FPnlBot);

@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr TColor kPanelColor = 0xFBF0E6;
+constexpr TColor kQdInfoPanelColor = 0xFBF0E6;
 
 QVBoxLayout* ColumnLayout(QWidget* owner) {
   auto* layout = new QVBoxLayout(owner);
@@ -52,7 +52,7 @@ TFrmQdInfo::TFrmQdInfo(QWidget* parent) : QWidget(parent) {
   setFont(font);
   auto* layout = ColumnLayout(this);
 
-  FPanel1 = NewBidPanel(this, "Panel1", kPanelColor);
+  FPanel1 = NewBidPanel(this, "Panel1", kQdInfoPanelColor);
   layout->addWidget(FPanel1, 1);
 
   FSplitterEx1 = new TSplitterEx(this);

@@ -30,19 +30,6 @@ void PaintBackground(QWidget& widget, TColor color) {
 
 }  // namespace
 
-void DockWidgetInto(QWidget* widget, ITableView* site) {
-  auto* parent = dynamic_cast<QWidget*>(site);
-  if (!widget || !parent) return;
-  QLayout* layout = parent->layout();
-  if (!layout) {
-    layout = new QVBoxLayout(parent);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-  }
-  widget->setParent(parent);
-  layout->addWidget(widget);
-}
-
 TBidViewPanel* NewBidPanel(QWidget* parent, const char* name, TColor color) {
   auto* panel = new TBidViewPanel(parent);
   panel->setObjectName(QString::fromUtf8(name));

@@ -7,12 +7,10 @@
 
 #include "biddata/tables/QdXmmxb.h"
 #include "biddata/ui/BidFrameForms.h"
+#include "tables/ui/ViewDocking.h"
 
 class QToolButton;
 
-// Puts `widget` into the site's widget, filling it (a vertical layout without margins is made
-// when the site has none).
-void DockWidgetInto(QWidget* widget, ITableView* site);
 // A panel without bevel of that name and background (0x00BBGGRR).
 TBidViewPanel* NewBidPanel(QWidget* parent, const char* name, TColor color);
 

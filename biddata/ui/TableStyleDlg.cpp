@@ -40,8 +40,8 @@ constexpr const char* kHistoryKey = "History\\TableStyle";
 constexpr int kHistoryCount = 30;  // "TJ0" .. "TJ29"
 constexpr int kEnterKey = 13;
 
-QColor ToQColor(uint32_t c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
-uint32_t FromQColor(const QColor& c) {
+QColor StyleColor(uint32_t c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
+uint32_t StyleFromQColor(const QColor& c) {
   return static_cast<uint32_t>(c.red()) | (static_cast<uint32_t>(c.green()) << 8) |
          (static_cast<uint32_t>(c.blue()) << 16);
 }
@@ -58,7 +58,7 @@ std::string ColorKey(size_t i) { return std::string("Color") + static_cast<char>
 
 QIcon ColorIcon(uint32_t color) {
   QPixmap pixmap(14, 14);
-  pixmap.fill(ToQColor(color));
+  pixmap.fill(StyleColor(color));
   QPainter painter(&pixmap);
   painter.setPen(Qt::gray);
   painter.drawRect(0, 0, 13, 13);
@@ -210,7 +210,7 @@ void TTableStyleDlg::FormCreate() {
   for (size_t k = 0; k < FCustomColors.size(); ++k) {
     FCustomColors[k] = SysIni().ReadString(kColorSection, ColorKey(k), "");
     if (auto color = ParseColor(FCustomColors[k]))
-      QColorDialog::setCustomColor(static_cast<int>(k), ToQColor(*color));
+      QColorDialog::setCustomColor(static_cast<int>(k), StyleColor(*color));
   }
   SetMacroBtn->setEnabled(RegSysIni().ReadBoolean("System", "Develope", false));
   CBXH->setEnabled(RegSysIni().ReadBoolean("System", "TableStyleEnabled", false));
@@ -340,7 +340,7 @@ void TTableStyleDlg::CBPrintFileChange() {
 void TTableStyleDlg::SetSampleColor(uint32_t color) {
   FSampleColor = color;
   QPalette palette = ColorLB->palette();
-  palette.setColor(QPalette::Window, ToQColor(color));
+  palette.setColor(QPalette::Window, StyleColor(color));
   ColorLB->setPalette(palette);
 }
 
@@ -355,9 +355,9 @@ void TTableStyleDlg::SpeedButton1Click() {
   if (!NewTable) return;
   const int index = CBColor->currentIndex();
   if (index >= 0 && index < static_cast<int>(NewTable->ColorDef().size())) {
-    ColorDialog1->setCurrentColor(ToQColor(FSampleColor));
+    ColorDialog1->setCurrentColor(StyleColor(FSampleColor));
     if (ColorDialog1->exec() == QDialog::Accepted) {
-      const uint32_t chosen = FromQColor(ColorDialog1->selectedColor().isValid() ? ColorDialog1->selectedColor()
+      const uint32_t chosen = StyleFromQColor(ColorDialog1->selectedColor().isValid() ? ColorDialog1->selectedColor()
                                                                                  : ColorDialog1->currentColor());
       SetSampleColor(chosen);
       NewTable->ColorDef()[static_cast<size_t>(index)].Color = chosen;
@@ -366,7 +366,7 @@ void TTableStyleDlg::SpeedButton1Click() {
     // The dialog's custom colours that were set or changed are kept.
     for (size_t k = 0; k < FCustomColors.size(); ++k) {
       const QColor custom = QColorDialog::customColor(static_cast<int>(k));
-      if (!FCustomColors[k].empty() || custom != QColor(Qt::white)) FCustomColors[k] = ColorText(FromQColor(custom));
+      if (!FCustomColors[k].empty() || custom != QColor(Qt::white)) FCustomColors[k] = ColorText(StyleFromQColor(custom));
     }
   }
   NewTable->FormView();

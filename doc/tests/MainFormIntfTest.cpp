@@ -55,11 +55,11 @@ TEST(MainForm, ForwardersAreSafeWithoutAMainForm) {
 
 TEST(MainPanels, RegistryRefusesDuplicatesAndListsDescendants) {
   TMainPanelManager panels;
-  panels.RegisterClass(TPanelX::StaticClass(), "hx", "BMPX", "X", 1, TPanelAlign::alLeft, 0);
-  panels.RegisterClass(TOtherPanel::StaticClass(), "", "", "O", 2, TPanelAlign::alTop, 1);
-  panels.RegisterClass(TPanelY::StaticClass(), "hy", "", "Y", 3, TPanelAlign::alRight, 0);
+  panels.RegisterClass(TPanelX::StaticClass(), "hx", "BMPX", "X", 1, TPanelDockAlign::alLeft, 0);
+  panels.RegisterClass(TOtherPanel::StaticClass(), "", "", "O", 2, TPanelDockAlign::alTop, 1);
+  panels.RegisterClass(TPanelY::StaticClass(), "hy", "", "Y", 3, TPanelDockAlign::alRight, 0);
   try {
-    panels.RegisterClass(TPanelX::StaticClass(), "", "", "", 0, TPanelAlign::alNone, 0);
+    panels.RegisterClass(TPanelX::StaticClass(), "", "", "", 0, TPanelDockAlign::alNone, 0);
     FAIL();
   } catch (const EFilerError& e) {
     EXPECT_STREQ(e.what(), "重复类注册 TPanelX");

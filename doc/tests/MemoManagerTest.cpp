@@ -57,7 +57,7 @@ class TUnregisteredRec : public TDataPacket {
   LUMTREX_CLASS(TUnregisteredRec, TDataPacket)
 };
 
-std::string Bytes(const TMemoryStream& s) { return std::string(s.View()); }
+std::string MemoStreamBytes(const TMemoryStream& s) { return std::string(s.View()); }
 
 }  // namespace
 
@@ -224,7 +224,7 @@ TEST_F(MemoManagerTest, OwnerBlockLoadsUnderAnotherGuid) {
     // An owner without memos writes int32 0 alone; loading that block empties the owner.
     TMemoryStream empty;
     EXPECT_EQ(m->SaveOwnerToStream(Owner(12), empty), kMemoMissing);
-    EXPECT_EQ(Bytes(empty), std::string(4, '\0'));
+    EXPECT_EQ(MemoStreamBytes(empty), std::string(4, '\0'));
     empty.SetPosition(0);
     EXPECT_EQ(m->LoadOwnerFromStream(to, empty), 0);
     EXPECT_FALSE(m->HasMemos(to));
@@ -232,7 +232,7 @@ TEST_F(MemoManagerTest, OwnerBlockLoadsUnderAnotherGuid) {
 
     // Every prefix of a block fails cleanly and leaves the target owner as it was.
     m->WriteMemoText(to, 1, "kept", 0);
-    const std::string bytes = Bytes(block);
+    const std::string bytes = MemoStreamBytes(block);
     for (size_t n = 4; n < bytes.size(); ++n) {
       TMemoryStream cut;
       cut.WriteBuffer(bytes.data(), n);
@@ -372,7 +372,7 @@ TEST_F(MemoManagerTest, IndexRecordForms) {
   }
 
   // Every prefix of the record fails cleanly and leaves the target as it was.
-  const std::string bytes = Bytes(s);
+  const std::string bytes = MemoStreamBytes(s);
   for (size_t n = 0; n < bytes.size(); ++n) {
     TMemoryStream cut;
     cut.WriteBuffer(bytes.data(), n);

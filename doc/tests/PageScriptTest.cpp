@@ -63,7 +63,7 @@ public:
   }
 };
 
-struct RecordingView : IDocView {
+struct ScriptRecordingView : IDocView {
   std::vector<std::pair<int32_t, intptr_t>> Got;
   void OnDocMessage(int32_t msg, intptr_t, intptr_t l) override { Got.emplace_back(msg, l); }
 };
@@ -354,7 +354,7 @@ TEST_F(PageScriptTest, ContentScriptsKeepNameStatusAndGroup) {
 }
 
 TEST_F(PageScriptTest, CreateTableAndCopyDocTellTheViews) {
-  RecordingView docView, projectView;
+  ScriptRecordingView docView, projectView;
   TViewHandle h1 = RegisterView(&docView), h2 = RegisterView(&projectView);
   D->AddFormView(h1);
   P.AddFormView(h2);

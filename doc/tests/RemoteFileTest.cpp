@@ -28,7 +28,7 @@ protected:
   TFakeFileService FService;
 };
 
-std::string ReadAll(TStream& s) {
+std::string ReadAllRemote(TStream& s) {
   std::string out(static_cast<size_t>(s.Size()), '\0');
   s.SetPosition(0);
   if (!out.empty()) s.ReadBuffer(out.data(), out.size());
@@ -64,7 +64,7 @@ TEST_F(RemoteFileTest, ElementsRoundTripThroughTheService) {
   EXPECT_EQ(names, std::vector<std::string>{"\x05MainDoc0000001A"});  // "&#x5;" arrived as U+0005
   EXPECT_TRUE(other->ElementExists("\x05mainDOC0000001a"));
   auto stream = other->OpenStream("\x05MainDoc0000001A", kOpenRead);
-  EXPECT_EQ(ReadAll(*stream), bytes);
+  EXPECT_EQ(ReadAllRemote(*stream), bytes);
   EXPECT_EQ(LastFields("GetFile")["Path"], "Proj\\\x05MainDoc0000001A");
   EXPECT_EQ(LastFields("GetFile")["Size"], "-1");
   for (const auto& request : FService.Requests())

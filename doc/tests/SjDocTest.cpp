@@ -37,7 +37,7 @@ int32_t MarkerOf(const TAllDoc& project) {
   return page ? page->Marker : -1;
 }
 
-std::string Bytes(const TData& data) {
+std::string SjBytes(const TData& data) {
   TMemoryStream s;
   data.SaveToStream(s);
   return std::string(reinterpret_cast<const char*>(s.Memory()), static_cast<size_t>(s.Size()));
@@ -67,7 +67,7 @@ protected:
 TEST_F(SjDocTest, HeaderIsOptionalAndTheOlderMagicReadsAlike) {
   auto source = MakeSjDoc(3);
   source->gcsys().FStatus = 4;
-  const std::string bytes = Bytes(*source);
+  const std::string bytes = SjBytes(*source);
   int32_t magic = 0;
   std::memcpy(&magic, bytes.data(), 4);
   EXPECT_EQ(magic, 0x19690215);
@@ -82,14 +82,14 @@ TEST_F(SjDocTest, HeaderIsOptionalAndTheOlderMagicReadsAlike) {
   EXPECT_EQ(read.gcsys().gcmc, "工程甲");
   EXPECT_EQ(read.gcsys().FStatus, 4);
   EXPECT_EQ(MarkerOf(read), 3);
-  EXPECT_EQ(Bytes(read), bytes);
+  EXPECT_EQ(SjBytes(read), bytes);
 
   // Without header: the project stream from its start, the header keeps its values.
   TSjDoc plain;
   plain.gcsys().gcmc = "保留";
   TAllDoc bare;
   bare.AddDoc(std::make_unique<TTestDoc>(&bare));
-  ReadInto(plain, Bytes(bare));
+  ReadInto(plain, SjBytes(bare));
   EXPECT_FALSE(AltHeaderMagic());
   EXPECT_EQ(plain.gcsys().gcmc, "保留");
   EXPECT_EQ(plain.Count(), 1);
@@ -106,14 +106,14 @@ TEST_F(SjDocTest, HeaderIsOptionalAndTheOlderMagicReadsAlike) {
 
 TEST_F(SjDocTest, ModifyPasswordOpensReadOnlyUnlessOffered) {
   auto source = MakeSjDoc(1);
-  const std::string bytes0 = Bytes(*source);
+  const std::string bytes0 = SjBytes(*source);
   TSjDoc noPassword;
   ReadInto(noPassword, bytes0);
   EXPECT_FALSE(noPassword.ReadOnly());
 
   auto box = BindNew<BMessageBox, TRecordingMessageBox>();
   source->SetPassWord("", ScramblePassword("改"));
-  const std::string bytes = Bytes(*source);
+  const std::string bytes = SjBytes(*source);
   struct Case {
     std::string offered;
     bool readOnly;

@@ -3,10 +3,10 @@
 #include <QMenu>
 
 #include "doc/BaseTable.h"
+#include "base/ui/QtText.h"
 
 namespace {
 
-QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 void AddItems(TTableMenuItem& parent, QMenu& menu, const TMenuImages& images) {
   for (int i = 0; i < parent.Count(); ++i) {

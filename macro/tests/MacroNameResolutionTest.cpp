@@ -75,7 +75,7 @@ std::string Outcome(TMacro& m, bool ok, const Variant& value) {
   return out;
 }
 
-std::string RunMain(TMacro& m, const Lines& source) {
+std::string RunMainText(TMacro& m, const Lines& source) {
   m.SetMacros(source);
   if (m.ErrorNum() != 0) return "compile " + std::to_string(m.ErrorNum()) + "@" + std::to_string(m.ErrorLineNum());
   Variant value;
@@ -94,7 +94,7 @@ std::string Global(TMacro& m, const std::string& name) {
   return v.IsEmpty() ? "<none>" : v.AsString();
 }
 
-void WriteSource(const std::string& path, const Lines& source) {
+void WriteNamedSource(const std::string& path, const Lines& source) {
   std::string text;
   for (const std::string& line : source) text += line + "\r\n";
   WriteTextFile(path, text);
@@ -111,14 +111,14 @@ const TScenario kScenarios[] = {
     // -- DIM inside a function ---------------------------------------------------------------
     {"a function reads the global array until its own DIM hides it",
      [](THostMacro& m, const TempFolder&) {
-       return RunMain(m, {"DIM GLOBE A[2]", "A[1] := 10", "S := 0",
+       return RunMainText(m, {"DIM GLOBE A[2]", "A[1] := 10", "S := 0",
                           "FOR K := 1 TO 2 DO", "  X := F()", "  S := S * 10000 + X", "NEXT", "RETURN S",
                           "FUNCTION F()", "V := A[1]", "DIM A[2]", "A[1] := 5", "RETURN V * 100 + A[1]"});
      },
      "ok 0@0 10050505"},
     {"the variable DIM sets hides a global variable a line read before",
      [](THostMacro& m, const TempFolder&) {
-       return RunMain(m, {"GLOBE B", "B := 7", "X := F()", "RETURN X",
+       return RunMainText(m, {"GLOBE B", "B := 7", "X := F()", "RETURN X",
                           "FUNCTION F()", "R := \"\"",
                           "FOR K := 1 TO 2 DO",
                           "  IF K = 2 THEN", "    DIM B[1]", "  ENDIF",
@@ -129,7 +129,7 @@ const TScenario kScenarios[] = {
      "ok 0@0 7/F_B"},
     {"an array passed by name, then a private array of the parameter's name",
      [](THostMacro& m, const TempFolder&) {
-       std::string out = RunMain(m, {"DIM A[2]", "A[1] := 3", "X := F(A)", "RETURN STR(X) + \"/\" + STR(A[1])",
+       std::string out = RunMainText(m, {"DIM A[2]", "A[1] := 3", "X := F(A)", "RETURN STR(X) + \"/\" + STR(A[1])",
                                         "FUNCTION F(P)", "S := 0",
                                         "FOR K := 1 TO 2 DO",
                                         "  P[1] := P[1] + 1",
@@ -141,7 +141,7 @@ const TScenario kScenarios[] = {
      "ok 0@0 441/4 | F_P"},
     {"DIM GLOBE in a function beside a private array of the main program",
      [](THostMacro& m, const TempFolder&) {
-       return RunMain(m, {"GLOBE K", "DIM T[1]", "T[1] := 1", "S := \"\"",
+       return RunMainText(m, {"GLOBE K", "DIM T[1]", "T[1] := 1", "S := \"\"",
                           "FOR K := 1 TO 2 DO", "  DO F()", "  S := S + STR(T[1]) + STR(F_RESULT)", "NEXT", "RETURN S",
                           "FUNCTION F()", "DIM GLOBE T[1]", "IF K = 1 THEN", "  T[1] := 2", "ENDIF",
                           "T[1] := T[1] * 3", "RETURN T[1]"});
@@ -153,7 +153,7 @@ const TScenario kScenarios[] = {
      [](THostMacro& m, const TempFolder&) {
        m.SetAutoClearGlobe(false);
        m.AddGloabVar("G", Variant(5.0));
-       std::string out = RunMain(m, {"S := 0", "FOR K := 1 TO 3 DO", "  S := S + G",
+       std::string out = RunMainText(m, {"S := 0", "FOR K := 1 TO 3 DO", "  S := S + G",
                                      "  IF K = 1 THEN", "    PRIVATE G", "    G := 100", "  ENDIF",
                                      "NEXT", "RETURN S"});
        return out + " | " + Global(m, "G") + " " + Global(m, "$MAIN$_G");
@@ -161,7 +161,7 @@ const TScenario kScenarios[] = {
      "ok 0@0 205 | 5 100"},
     {"GLOBE and PRIVATE in a procedure after its first assignment",
      [](THostMacro& m, const TempFolder&) {
-       std::string out = RunMain(m, {"GLOBE G", "G := 3", "S := \"\"",
+       std::string out = RunMainText(m, {"GLOBE G", "G := 3", "S := \"\"",
                                      "FOR K := 1 TO 2 DO", "  DO P()", "  S := S + STR(G) + \"/\" + STR(P_RESULT) + \" \"",
                                      "NEXT", "RETURN S",
                                      "PROCEDURE P()", "G := G + 1", "PRIVATE G", "G := G + 5", "GLOBE G", "G := G + 20",
@@ -171,19 +171,19 @@ const TScenario kScenarios[] = {
      "ok 0@0 4/20 4/20  | 4 20"},
     {"a constant hidden by a variable after its first use",
      [](THostMacro& m, const TempFolder&) {
-       return RunMain(m, {"S := 0", "FOR K := 1 TO 3 DO", "  S := S + PI", "  IF K = 1 THEN", "    PI := 10",
+       return RunMainText(m, {"S := 0", "FOR K := 1 TO 3 DO", "  S := S + PI", "  IF K = 1 THEN", "    PI := 10",
                           "  ENDIF", "NEXT", "RETURN S"});
      },
      "ok 0@0 23.1415926535898"},
     {"a host value hidden by a variable after its first use",
      [](THostMacro& m, const TempFolder&) {
-       return RunMain(m, {"S := 0", "FOR K := 1 TO 3 DO", "  S := S + HOSTV", "  IF K = 2 THEN", "    HOSTV := 10",
+       return RunMainText(m, {"S := 0", "FOR K := 1 TO 3 DO", "  S := S + HOSTV", "  IF K = 2 THEN", "    HOSTV := 10",
                           "  ENDIF", "NEXT", "RETURN S"});
      },
      "ok 0@0 12"},
     {"a variable that exists only from the second round on",
      [](THostMacro& m, const TempFolder&) {
-       return RunMain(m, {"FOR K := 1 TO 2 DO", "  IF K = 2 THEN", "    X := LATE + K", "  ENDIF", "  LATE := 5",
+       return RunMainText(m, {"FOR K := 1 TO 2 DO", "  IF K = 2 THEN", "    X := LATE + K", "  ENDIF", "  LATE := 5",
                           "NEXT", "RETURN X"});
      },
      "ok 0@0 7"},
@@ -191,28 +191,28 @@ const TScenario kScenarios[] = {
     // -- "&" insertions -------------------------------------------------------------------------
     {"an insertion whose variable names another variable each round",
      [](THostMacro& m, const TempFolder&) {
-       return RunMain(m, {"Q1 := 3", "Q2 := 4", "N := \"Q1\"", "S := 0",
+       return RunMainText(m, {"Q1 := 3", "Q2 := 4", "N := \"Q1\"", "S := 0",
                           "FOR K := 1 TO 3 DO", "  S := S * 10 + &N * 2", "  N := \"Q2\"", "  IF K = 2 THEN",
                           "    Q2 := 1", "  ENDIF", "NEXT", "RETURN S"});
      },
      "ok 0@0 682"},
     {"insertions of expression text, in a condition and in arguments",
      [](THostMacro& m, const TempFolder&) {
-       return RunMain(m, {"E := \"1+2\"", "C := \"E <> \\'x\\'\"", "A := \"ARR[2]\"", "DIM ARR[2]", "ARR[2] := 8",
+       return RunMainText(m, {"E := \"1+2\"", "C := \"E <> \\'x\\'\"", "A := \"ARR[2]\"", "DIM ARR[2]", "ARR[2] := 8",
                           "X := &E * 3", "IF &C THEN", "  Y := F(&A, &E)", "ENDIF", "RETURN STR(X) + \"/\" + STR(Y)",
                           "FUNCTION F(P, Q)", "RETURN P * 10 + Q"});
      },
      "ok 0@0 7/83"},
     {"an insertion naming a variable that does not exist",
      [](THostMacro& m, const TempFolder&) {
-       return RunMain(m, {"N := \"MISSING\"", "X := 1", "X := &N + 1", "RETURN X"});
+       return RunMainText(m, {"N := \"MISSING\"", "X := 1", "X := &N + 1", "RETURN X"});
      },
      "failed 11@3 [ Error(3): 表达式错误\r\n]"},
 
     // -- USES ------------------------------------------------------------------------------------
     {"library functions beside the main file's, loaded by USES",
      [](THostMacro& m, const TempFolder& dir) {
-       WriteSource(dir / "TOOLS.MAS", {"FUNCTION TWICE(A)", "RETURN A * 2 + BASE",
+       WriteNamedSource(dir / "TOOLS.MAS", {"FUNCTION TWICE(A)", "RETURN A * 2 + BASE",
                                       "FUNCTION BOTH(A)", "X := TWICE(A)", "RETURN X + 1000",
                                       "FUNCTION CALLSMAIN(A)", "DO ONLYMAIN(A)", "RETURN ONLYMAIN_RESULT"});
        m.SetLibdir(dir.Path());
@@ -220,7 +220,7 @@ const TScenario kScenarios[] = {
                        "FOR K := 1 TO 3 DO", "  X := TWICE(K)", "  Y := BOTH(K)", "  Z := CALLSMAIN(K)",
                        "  S := S + X * 10000 + Y * 100 + Z", "  BASE := BASE + 1", "NEXT", "RETURN S",
                        "FUNCTION BOTH(A)", "RETURN A", "FUNCTION ONLYMAIN(A)", "RETURN A + 50"};
-       std::string out = RunMain(m, source);
+       std::string out = RunMainText(m, source);
        Variant value;
        bool ok = m.RunFunc(value);  // the library is unloaded and loaded again
        out += " | " + Outcome(m, ok, value);
@@ -230,9 +230,9 @@ const TScenario kScenarios[] = {
      "ok 0@0 180756 | ok 0@0 180756 | ok 0@0 7 | 2"},
     {"a call the host answers until USES loads the function",
      [](THostMacro& m, const TempFolder& dir) {
-       WriteSource(dir / "LATER.MAS", {"FUNCTION HOSTF(A)", "RETURN A + 1"});
+       WriteNamedSource(dir / "LATER.MAS", {"FUNCTION HOSTF(A)", "RETURN A + 1"});
        m.SetLibdir(dir.Path());
-       std::string out = RunMain(m, {"FOR K := 1 TO 3 DO", "  DO HOSTF(K)", "  IF K = 1 THEN", "    USES LATER",
+       std::string out = RunMainText(m, {"FOR K := 1 TO 3 DO", "  DO HOSTF(K)", "  IF K = 1 THEN", "    USES LATER",
                                      "  ENDIF", "NEXT", "RETURN HOSTF_RESULT"});
        return out + " | host calls " + std::to_string(m.HostCalls);
      },
@@ -255,7 +255,7 @@ const TScenario kScenarios[] = {
     {"the main program run into a function's body, then the function called",
      [](THostMacro& m, const TempFolder&) {
        m.SetAutoClearGlobe(false);
-       std::string out = RunMain(m, {"W := 2", "FUNCTION F()", "W := W * 3", "RETURN W"});
+       std::string out = RunMainText(m, {"W := 2", "FUNCTION F()", "W := W * 3", "RETURN W"});
        out += " | " + Call(m, "F", {});
        out += " | " + Call(m, "F", {});
        return out + " | " + Global(m, "$MAIN$_W") + " " + Global(m, "F_W") + " " + Global(m, "$MAIN$_RESULT");
@@ -275,7 +275,7 @@ const TScenario kScenarios[] = {
      "ok 0@0 3 | ok 0@0 10 | ok 0@0 6 | failed 8@7 [ Error(7): 参数定义错\r\n] | 1"},
     {"the host removes, adds and shadows variables in the middle of a loop",
      [](THostMacro& m, const TempFolder&) {
-       return RunMain(m, {"A := 1", "B := 2", "C := 3", "S := \"\"",
+       return RunMainText(m, {"A := 1", "B := 2", "C := 3", "S := \"\"",
                           "FOR K := 1 TO 4 DO",
                           "  IF K = 2 THEN", "    DELV(\"$MAIN$_B\")", "    ADDG(\"B\", 20)", "  ENDIF",
                           "  IF K = 3 THEN", "    SETP(\"B\", 200)", "    DELV(\"$MAIN$_A\")", "    ADDG(\"A\", 10)", "  ENDIF",
@@ -286,14 +286,14 @@ const TScenario kScenarios[] = {
      "ok 0@0 6 24 213 33 "},
     {"the host clears the tables in the middle of a loop",
      [](THostMacro& m, const TempFolder&) {
-       return RunMain(m, {"DIM A[1]", "A[1] := 4", "S := 1", "FOR K := 1 TO 3 DO", "  S := S + A[1]",
+       return RunMainText(m, {"DIM A[1]", "A[1] := 4", "S := 1", "FOR K := 1 TO 3 DO", "  S := S + A[1]",
                           "  IF K = 2 THEN", "    CLEAR()", "    DIM A[1]", "    A[1] := 100", "    S := 1000",
                           "    K := 2", "  ENDIF", "NEXT", "RETURN S"});
      },
      "ok 0@0 1100"},
     {"the host adds arrays in the middle of a loop",
      [](THostMacro& m, const TempFolder&) {
-       std::string out = RunMain(m, {"DIM GLOBE A[1]", "A[1] := 4", "S := 0", "FOR K := 1 TO 3 DO",
+       std::string out = RunMainText(m, {"DIM GLOBE A[1]", "A[1] := 4", "S := 0", "FOR K := 1 TO 3 DO",
                                      "  IF K = 2 THEN", "    NEWARRAY(\"$MAIN$_A\", 1)", "    A[1] := 7", "  ENDIF",
                                      "  S := S * 10 + A[1]", "NEXT", "RETURN S + A[1]"});
        return out + " | " + m.FindArray("A")->front().AsString();
@@ -302,7 +302,7 @@ const TScenario kScenarios[] = {
     {"privates removed at every RETURN",
      [](THostMacro& m, const TempFolder&) {
        m.SetAutoClearPrivate(true);
-       std::string out = RunMain(m, {"GLOBE T", "T := 100", "S := 0", "FOR K := 1 TO 3 DO", "  X := F(K)",
+       std::string out = RunMainText(m, {"GLOBE T", "T := 100", "S := 0", "FOR K := 1 TO 3 DO", "  X := F(K)",
                                      "  S := S + X", "NEXT", "RETURN S",
                                      "FUNCTION F(A)", "V := A * 2", "IF A = 2 THEN", "  PRIVATE T", "  T := 1",
                                      "ENDIF", "DIM L[1]", "L[1] := V", "RETURN L[1] + T"});

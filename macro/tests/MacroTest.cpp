@@ -28,7 +28,7 @@ public:
   std::vector<std::string> Lines;
 };
 
-struct TOutcome {
+struct TMainOutcome {
   bool ok;
   int32_t error;
   int32_t line;
@@ -36,7 +36,7 @@ struct TOutcome {
 };
 
 // Compiles the source (which must compile) and runs it with RunFunc.
-TOutcome RunMain(TMacro& m, const Lines& source) {
+TMainOutcome RunMain(TMacro& m, const Lines& source) {
   m.SetMacros(source);
   EXPECT_EQ(m.ErrorNum(), 0) << "compiling: " << m.ErrorMessage();
   Variant value;
@@ -44,7 +44,7 @@ TOutcome RunMain(TMacro& m, const Lines& source) {
   return {ok, m.ErrorNum(), m.ErrorLineNum(), value.IsEmpty() ? std::string() : value.AsString()};
 }
 
-TOutcome RunMain(const Lines& source) {
+TMainOutcome RunMain(const Lines& source) {
   TMacro m;
   return RunMain(m, source);
 }
@@ -111,7 +111,7 @@ TEST(Macro, ProgramTable) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    TOutcome out = RunMain(c.source);
+    TMainOutcome out = RunMain(c.source);
     EXPECT_EQ(out.ok, c.error == 0);
     EXPECT_EQ(out.error, c.error);
     if (c.error != 0) EXPECT_EQ(out.line, c.line);
@@ -164,7 +164,7 @@ TEST(Macro, EventsAtEndOfRun) {
   m.SetOnRunEnd([&](TMacro&) { events.push_back("end"); });
   // A condition that cannot be read as a boolean ends the run with error 4 at its line, with
   // the conversion's message; nothing escapes to the caller.
-  TOutcome out = RunMain(m, {"X := 1", "IF \"abc\" THEN", "X := 1", "ENDIF", "RETURN 1"});
+  TMainOutcome out = RunMain(m, {"X := 1", "IF \"abc\" THEN", "X := 1", "ENDIF", "RETURN 1"});
   EXPECT_FALSE(out.ok);
   EXPECT_EQ(out.line, 2);
   EXPECT_EQ(events, (std::vector<std::string>{"error 4", "end"}));
@@ -207,7 +207,7 @@ TEST(Macro, PrintColumns) {
                            "  中" + std::string(18, ' ') + "中文",
                        }));
   // A list that does not evaluate fails with error 8.
-  TOutcome bad = RunMain(m, {"PRINT 1, 1/0", "RETURN 1"});
+  TMainOutcome bad = RunMain(m, {"PRINT 1, 1/0", "RETURN 1"});
   EXPECT_EQ(bad.error, meParamDef);
 }
 
@@ -256,7 +256,7 @@ TEST(Macro, StopByClearingRuning) {
     if (line == 2) sender.SetRuning(false);
   });
   m.SetOnStop([&](TMacro&, int32_t) { ++stops; });
-  TOutcome out = RunMain(m, {"X := 1", "WHILE TRUE DO", "X := X + 1", "ENDDO", "RETURN X"});
+  TMainOutcome out = RunMain(m, {"X := 1", "WHILE TRUE DO", "X := X + 1", "ENDDO", "RETURN X"});
   EXPECT_FALSE(out.ok);
   EXPECT_EQ(out.error, meNesting);
   EXPECT_EQ(stops, 1);

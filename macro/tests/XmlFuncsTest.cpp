@@ -8,7 +8,7 @@ using testing_support::ReadTextFile;
 using testing_support::TempFolder;
 using testing_support::WriteTextFile;
 
-std::string Quoted(const std::string& s) { return "\"" + s + "\""; }
+std::string XmlQuoted(const std::string& s) { return "\"" + s + "\""; }
 
 // Each test starts and ends with an empty cache.
 class XmlFuncs : public ::testing::Test {
@@ -27,8 +27,8 @@ TEST_F(XmlFuncs, CreateDataNodeGivesTheRecordRootWithItsComment) {
 
 TEST_F(XmlFuncs, OpenDocOfAMissingFileIsAnEmptyDocumentOpenDataNodeNothing) {
   std::string missing = dir / "missing.xml";
-  ASSERT_TRUE(r.Run({"D := XMLOPENDOC(" + Quoted(missing) + ")", "A := ISOBJ(D)", "C := XMLGETCHILDCOUNT(D)",
-                     "N := XMLOPENDATANODE(" + Quoted(missing) + ")", "B := ISOBJ(N)"}))
+  ASSERT_TRUE(r.Run({"D := XMLOPENDOC(" + XmlQuoted(missing) + ")", "A := ISOBJ(D)", "C := XMLGETCHILDCOUNT(D)",
+                     "N := XMLOPENDATANODE(" + XmlQuoted(missing) + ")", "B := ISOBJ(N)"}))
       << r.LastError;
   EXPECT_EQ(r.Text("A"), "True");
   EXPECT_EQ(r.Text("C"), "0");
@@ -42,9 +42,9 @@ TEST_F(XmlFuncs, OpenDocExSharesOneDocumentUntilReleased) {
   std::string upper = file.substr(0, file.size() - 9) + "CACHE.XML";
   // Only the name's letters differ: the cache sees one key, the file system two names.
   WriteTextFile(upper, "<a>other</a>");
-  ASSERT_TRUE(r.Run({"D1 := XMLOPENDOCEX(" + Quoted(file) + ")", "D2 := XMLOPENDOCEX(" + Quoted(upper) + ")",
+  ASSERT_TRUE(r.Run({"D1 := XMLOPENDOCEX(" + XmlQuoted(file) + ")", "D2 := XMLOPENDOCEX(" + XmlQuoted(upper) + ")",
                      "SAME := XMLGETTEXT(D2)", "X := XMLWRITENODE(XMLGETCHILDNODE(D1, \"a\"), \"changed\")",
-                     "SEEN := XMLREAD(D2, \"a\")", "R := XMLRELEASEDOC(D1)", "D3 := XMLOPENDOCEX(" + Quoted(file) + ")",
+                     "SEEN := XMLREAD(D2, \"a\")", "R := XMLRELEASEDOC(D1)", "D3 := XMLOPENDOCEX(" + XmlQuoted(file) + ")",
                      "AFTER := XMLREAD(D3, \"a\")", "OLD := XMLREAD(D1, \"a\")"}))
       << r.LastError;
   EXPECT_EQ(r.Text("SAME"), "<a>1</a>\r\n");
@@ -55,13 +55,13 @@ TEST_F(XmlFuncs, OpenDocExSharesOneDocumentUntilReleased) {
 
 TEST_F(XmlFuncs, MissingFileStaysCachedAsEmptyDocumentUntilReleaseAll) {
   std::string file = dir / "late.xml";
-  ASSERT_TRUE(r.Run({"D := XMLOPENDOCEX(" + Quoted(file) + ")", "N := XMLOPENDATANODEEX(" + Quoted(file) + ")",
+  ASSERT_TRUE(r.Run({"D := XMLOPENDOCEX(" + XmlQuoted(file) + ")", "N := XMLOPENDATANODEEX(" + XmlQuoted(file) + ")",
                      "B := ISOBJ(N)"}));
   EXPECT_EQ(r.Text("B"), "False");
   WriteTextFile(file, "<VqDataPacket><X>5</X></VqDataPacket>");
-  ASSERT_TRUE(r.Run({"D := XMLOPENDOCEX(" + Quoted(file) + ")", "C := XMLGETCHILDCOUNT(D)",
-                     "N := XMLOPENDATANODEEX(" + Quoted(file) + ")", "X := XMLREAD(N, \"X\", 2)",
-                     "R := XMLRELEASEDOCALL()", "E := XMLOPENDOCEX(" + Quoted(file) + ")", "F := XMLGETCHILDCOUNT(E)"}))
+  ASSERT_TRUE(r.Run({"D := XMLOPENDOCEX(" + XmlQuoted(file) + ")", "C := XMLGETCHILDCOUNT(D)",
+                     "N := XMLOPENDATANODEEX(" + XmlQuoted(file) + ")", "X := XMLREAD(N, \"X\", 2)",
+                     "R := XMLRELEASEDOCALL()", "E := XMLOPENDOCEX(" + XmlQuoted(file) + ")", "F := XMLGETCHILDCOUNT(E)"}))
       << r.LastError;
   EXPECT_EQ(r.Text("C"), "0") << "still the empty document cached before";
   EXPECT_EQ(r.Text("X"), "5") << "a data node is not cached while missing";
@@ -71,7 +71,7 @@ TEST_F(XmlFuncs, MissingFileStaysCachedAsEmptyDocumentUntilReleaseAll) {
 TEST_F(XmlFuncs, NodeHeldByAMacroSurvivesReleaseOfItsDocument) {
   std::string file = dir / "held.xml";
   WriteTextFile(file, "<VqDataPacket><Items><Item>1</Item></Items></VqDataPacket>");
-  ASSERT_TRUE(r.Run({"N := XMLGETCHILDNODE(XMLOPENDOCEX(" + Quoted(file) + "), \"VqDataPacket\\Items\")",
+  ASSERT_TRUE(r.Run({"N := XMLGETCHILDNODE(XMLOPENDOCEX(" + XmlQuoted(file) + "), \"VqDataPacket\\Items\")",
                      "R := XMLRELEASEDOCALL()", "W := XMLWRITE(N, \"Item\", 2)", "T := XMLGETTEXT(N)",
                      "C := XMLGETCHILDNODECOUNT(N, \"Item\")"}))
       << r.LastError;
@@ -82,7 +82,7 @@ TEST_F(XmlFuncs, NodeHeldByAMacroSurvivesReleaseOfItsDocument) {
 TEST_F(XmlFuncs, PathsWithIndexesCountsAndTheNodeItself) {
   std::string xml = "<R><Items><Item>a</Item><Item>b</Item></Items><Items><Item>c</Item></Items></R>";
   ASSERT_TRUE(r.Run({"D := XMLSETDATANODE(\"<VqDataPacket/>\")", "N := XMLGETCHILDNODE(XMLSETDATANODE(" +
-                         Quoted("<VqDataPacket>" + xml + "</VqDataPacket>") + "), \"R\")",
+                         XmlQuoted("<VqDataPacket>" + xml + "</VqDataPacket>") + "), \"R\")",
                      "I2 := XMLREAD(XMLGETCHILDNODE(N, \" Items \\ Item \", 2), \"\")",
                      "I1 := XMLREAD(N, \"Items\\Item\")", "I9 := ISOBJ(XMLGETCHILDNODE(N, \"Items\\Item\", 9))",
                      "SELF := XMLGETNODENAME(XMLGETCHILDNODE(N, \"\"))", "CNT := XMLGETCHILDNODECOUNT(N, \"Items\\Item\")",
@@ -177,8 +177,8 @@ TEST_F(XmlFuncs, FormatIndentsByteExactAndTwiceDoublesTheBreaks) {
 TEST_F(XmlFuncs, SaveToFileWritesGb2312DeclarationAndGbkBytes) {
   std::string file = dir / "out.xml", utf = dir / "utf.xml";
   ASSERT_TRUE(r.Run({"N := XMLCREATEDATANODE()", "W := XMLWRITE(N, \"名称\", \"工程\")",
-                     "S := XMLSAVETOFILE(N, " + Quoted(file) + ")", "U := XMLSAVETOFILE(N, " + Quoted(utf) + ", \"UTF-8\")",
-                     "F := XMLSAVETOFILE(N, " + Quoted(dir / "no/such/folder/x.xml") + ")"}))
+                     "S := XMLSAVETOFILE(N, " + XmlQuoted(file) + ")", "U := XMLSAVETOFILE(N, " + XmlQuoted(utf) + ", \"UTF-8\")",
+                     "F := XMLSAVETOFILE(N, " + XmlQuoted(dir / "no/such/folder/x.xml") + ")"}))
       << r.LastError;
   EXPECT_EQ(r.Text("S"), "True");
   EXPECT_EQ(r.Text("F"), "False");
@@ -188,7 +188,7 @@ TEST_F(XmlFuncs, SaveToFileWritesGb2312DeclarationAndGbkBytes) {
   EXPECT_EQ(ReadTextFile(utf), std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<VqDataPacket>") +
                                    "<!--Define by Velmoran--><名称>工程</名称></VqDataPacket>\r\n");
   // Read back through the XML functions.
-  ASSERT_TRUE(r.Run({"N := XMLOPENDATANODE(" + Quoted(file) + ")", "V := XMLREAD(N, \"名称\")"}));
+  ASSERT_TRUE(r.Run({"N := XMLOPENDATANODE(" + XmlQuoted(file) + ")", "V := XMLREAD(N, \"名称\")"}));
   EXPECT_EQ(r.Text("V"), "工程");
 }
 
@@ -198,7 +198,7 @@ TEST_F(XmlFuncs, NodeFromIdUsesTheIdAttributesTheDtdDeclares) {
                       "<!ELEMENT VqDataPacket ANY>\n<!ATTLIST x name CDATA #IMPLIED key ID #REQUIRED>\n"
                       "<!ATTLIST y kind (a|b) \"a\" code ID #IMPLIED>\n]>\n"
                       "<VqDataPacket><x key=\"k1\" name=\"k2\">1</x><y code=\"k2\">2</y><z key=\"k3\"/></VqDataPacket>");
-  ASSERT_TRUE(r.Run({"N := XMLOPENDATANODE(" + Quoted(file) + ")", "A := XMLREADNODE(XMLGETNODE(N, \"k1\"))",
+  ASSERT_TRUE(r.Run({"N := XMLOPENDATANODE(" + XmlQuoted(file) + ")", "A := XMLREADNODE(XMLGETNODE(N, \"k1\"))",
                      "B := XMLREADNODE(XMLGETNODE(N, \"k2\"))", "C := ISOBJ(XMLGETNODE(N, \"k3\"))"}))
       << r.LastError;
   EXPECT_EQ(r.Text("A"), "1");

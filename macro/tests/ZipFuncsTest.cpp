@@ -10,7 +10,7 @@ using testing_support::ReadTextFile;
 using testing_support::TempFolder;
 using testing_support::WriteTextFile;
 
-std::string Quoted(const std::string& s) { return "\"" + s + "\""; }
+std::string ZipQuoted(const std::string& s) { return "\"" + s + "\""; }
 
 // The entry names of an archive as python's zipfile reads them (names without the UTF-8 flag
 // in code page 936), separated by "|".
@@ -33,8 +33,8 @@ TEST(ZipFuncs, TwoFilesWithoutPathsRoundTripAndReplaceTheArchive) {
   std::string zip = dir / "out.zip";
   WriteTextFile(zip, "an old archive that is replaced");
   TSupperRun r;
-  ASSERT_TRUE(r.Run({"Z := ZIPFILE(" + Quoted(zip) + ", " + Quoted(dir / "src/a.txt" + "," + dir / "src/sub/工程.txt") + ", FALSE)",
-                     "U := UNZIPFILE(" + Quoted(zip) + ", " + Quoted(dir / "dest") + ")"}))
+  ASSERT_TRUE(r.Run({"Z := ZIPFILE(" + ZipQuoted(zip) + ", " + ZipQuoted(dir / "src/a.txt" + "," + dir / "src/sub/工程.txt") + ", FALSE)",
+                     "U := UNZIPFILE(" + ZipQuoted(zip) + ", " + ZipQuoted(dir / "dest") + ")"}))
       << r.LastError;
   EXPECT_EQ(r.Text("Z"), "True");
   EXPECT_EQ(r.Text("U"), "True");
@@ -51,13 +51,13 @@ TEST(ZipFuncs, StoredPathsRelativeToTheRootArraysAndMasks) {
   WriteTextFile(dir / "root/top.txt", "t");
   std::string zip = dir / "p.zip", zip2 = dir / "q.zip";
   TSupperRun r;
-  ASSERT_TRUE(r.Run({"Z := ZIPFILE(" + Quoted(zip) + ", \"sub\\*.dat,top.txt\", TRUE, " + Quoted(dir / "root") + ")",
-                     "DIM L[2]", "L[1] := " + Quoted(dir / "root/top.txt"), "L[2] := " + Quoted(dir / "root/sub/x.dat"),
-                     "Y := ZIPFILEARY(" + Quoted(zip2) + ", \"L\", FALSE)"}))
+  ASSERT_TRUE(r.Run({"Z := ZIPFILE(" + ZipQuoted(zip) + ", \"sub\\*.dat,top.txt\", TRUE, " + ZipQuoted(dir / "root") + ")",
+                     "DIM L[2]", "L[1] := " + ZipQuoted(dir / "root/top.txt"), "L[2] := " + ZipQuoted(dir / "root/sub/x.dat"),
+                     "Y := ZIPFILEARY(" + ZipQuoted(zip2) + ", \"L\", FALSE)"}))
       << r.LastError;
   EXPECT_EQ(PythonNames(zip), "sub/x.dat|sub/y.dat|top.txt");
   EXPECT_EQ(PythonNames(zip2), "top.txt|x.dat");
-  EXPECT_FALSE(r.Run({"Z := ZIPFILE(" + Quoted(dir / "m.zip") + ", \"nonesuch.txt\", FALSE)"})) << "a missing file raises";
+  EXPECT_FALSE(r.Run({"Z := ZIPFILE(" + ZipQuoted(dir / "m.zip") + ", \"nonesuch.txt\", FALSE)"})) << "a missing file raises";
   EXPECT_FALSE(fs::exists(dir / "m.zip"));
 }
 
@@ -90,7 +90,7 @@ TEST(ZipFuncs, ExtractionRefusesEscapingAndLinkEntries) {
   for (const auto& [name, reason] : cases) {
     SCOPED_TRACE(name);
     std::string target = dir / (std::string("t-") + name);
-    EXPECT_FALSE(r.Run({"U := UNZIPFILE(" + Quoted(dir / name) + ", " + Quoted(target) + ")"}));
+    EXPECT_FALSE(r.Run({"U := UNZIPFILE(" + ZipQuoted(dir / name) + ", " + ZipQuoted(target) + ")"}));
     EXPECT_EQ(r.Macro.ErrorNum(), 11);
     EXPECT_NE(r.Macro.ErrorMessage().find(reason), std::string::npos) << "the macro sees why: " << r.Macro.ErrorMessage();
     EXPECT_FALSE(fs::exists(target + "/ok.txt")) << "nothing is written";

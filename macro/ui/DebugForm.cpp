@@ -38,6 +38,7 @@
 #include "macro/ui/FindReplaceDlg.h"
 #include "macro/ui/MacroLexer.h"
 #include "platform/FileLookup.h"
+#include "base/ui/QtText.h"
 
 namespace {
 
@@ -48,7 +49,6 @@ constexpr int kBreakLineBack = 21;
 constexpr int kWhiteText = 8;
 constexpr int kTreeImage = 1;
 
-QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 QIcon MakeIcon(QColor colour, const QString& glyph, bool round = false) {
   return GlyphIcon(colour, glyph, 20, round);

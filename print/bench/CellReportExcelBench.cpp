@@ -17,9 +17,9 @@
 
 namespace {
 
-constexpr int kLines = print_bench::kReportLines;
-constexpr int kDpi = 150;
-constexpr int kPageW = 1240, kPageH = 1754;
+constexpr int kExcelLines = print_bench::kReportLines;
+constexpr int kExcelDpi = 150;
+constexpr int kExcelPageW = 1240, kExcelPageH = 1754;
 
 using print_bench::LineText;
 
@@ -33,31 +33,31 @@ struct TExcelBenchSetup : print_bench::TBenchSetup {
   bool Registered = false;
 };
 
-class TBenchReport : public TPrintTable {
+class TExcelBenchReport : public TPrintTable {
 public:
-  TBenchReport() : TPrintTable(nullptr) {
+  TExcelBenchReport() : TPrintTable(nullptr) {
     Add(24, ftLeft, 1, {}, "项目编码");
     Add(64, ftLeft, 0, {}, "项目名称");
     Add(32, ftRight, 2, {}, "金额(元)");
     title = "分部分项工程量清单";
     botb1 = "编制人:";
-    for (int i = 0; i < kLines; ++i) AddLine(LineText(i), 0, 0, {});
+    for (int i = 0; i < kExcelLines; ++i) AddLine(LineText(i), 0, 0, {});
   }
   int32_t GetRecCount() override { return 0; }
 };
 
 struct TLaidOut {
   TExcelBenchSetup Setup;
-  QImage Image{kPageW, kPageH, QImage::Format_RGB32};
+  QImage Image{kExcelPageW, kExcelPageH, QImage::Format_RGB32};
   std::unique_ptr<TCanvas> Canvas;
   ComPtr<TCanvasDevice> Device;
-  TBenchReport Report;
+  TExcelBenchReport Report;
   TLaidOut() {
-    Image.setDotsPerMeterX(qRound(kDpi / 0.0254));
-    Image.setDotsPerMeterY(qRound(kDpi / 0.0254));
+    Image.setDotsPerMeterX(qRound(kExcelDpi / 0.0254));
+    Image.setDotsPerMeterY(qRound(kExcelDpi / 0.0254));
     Canvas = std::make_unique<TCanvas>(Image);
-    Device = ComPtr<TCanvasDevice>(new TCanvasDevice(Canvas.get(), kPageW, kPageH));
-    Report.SetCanvas(Device.Get(), kPageH, kPageW);
+    Device = ComPtr<TCanvasDevice>(new TCanvasDevice(Canvas.get(), kExcelPageW, kExcelPageH));
+    Report.SetCanvas(Device.Get(), kExcelPageH, kExcelPageW);
     Report.PageCount = Report.ScanTable();
   }
 };
@@ -73,7 +73,7 @@ void BM_CellReportPrintExcel(benchmark::State& state) {
     writer.Save();
   }
   state.counters["pages"] = r.Report.PageCount;
-  state.counters["lines_per_s"] = benchmark::Counter(double(kLines) * state.iterations(), benchmark::Counter::kIsRate);
+  state.counters["lines_per_s"] = benchmark::Counter(double(kExcelLines) * state.iterations(), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_CellReportPrintExcel)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -84,9 +84,9 @@ void BM_CellReportExcelFloor(benchmark::State& state) {
   TLaidOut r;
   if (!r.Setup.Registered) return state.SkipWithError("cannot register the spreadsheet server");
   const std::string file = r.Setup.User.Root / "floor.xlsx";
-  TBenchReport& t = r.Report;
+  TExcelBenchReport& t = r.Report;
   std::vector<std::vector<std::string>> lines;
-  for (int i = 0; i < kLines; ++i) lines.push_back(t.AddedLine(i));
+  for (int i = 0; i < kExcelLines; ++i) lines.push_back(t.AddedLine(i));
   const double rowH = t.ExcelHeight(t.LineHi);
   for (auto _ : state) {
     ComPtr<IExcelFile> x = excel_server::CreateExcelFile(kNoExcelClass);
@@ -130,7 +130,7 @@ void BM_CellReportExcelFloor(benchmark::State& state) {
     excel_server::Save(*x, file);
   }
   state.counters["pages"] = t.PageCount;
-  state.counters["lines_per_s"] = benchmark::Counter(double(kLines) * state.iterations(), benchmark::Counter::kIsRate);
+  state.counters["lines_per_s"] = benchmark::Counter(double(kExcelLines) * state.iterations(), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_CellReportExcelFloor)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -17,22 +17,22 @@
 
 namespace {
 
-constexpr int kDpi = 150;
-constexpr int kPageW = 1240, kPageH = 1754;  // A4 at 150 dpi
+constexpr int kGridDpi = 150;
+constexpr int kGridPageW = 1240, kGridPageH = 1754;  // A4 at 150 dpi
 constexpr int kTargetPages = 1000;
 
 const char* const kNames[] = {"挖一般土方", "现浇混凝土矩形柱", "砖基础", "现浇构件钢筋",
                               "有梁板", "块料楼地面", "墙面一般抹灰", "木质门安装"};
 
-class TBenchSetup {
+class TGridBenchSetup {
 public:
-  TBenchSetup() : FOldIni(SysIni().IniFileName), FOldSystem(SysDir().System()) {
+  TGridBenchSetup() : FOldIni(SysIni().IniFileName), FOldSystem(SysDir().System()) {
     SysIni().IniFileName = FUser.Root / "X.INI";
     SysDir().SetSystem(FUser.Root.Path() + "/");
     const std::string text = "[PRINTER0]\r\nTOP=1.5\r\nBOTTOM=1.5\r\nLEFT=1.5\r\nRIGHT=1.5\r\nRATE=100\r\n";
     std::ofstream(FUser.Root / "X_PD.ini", std::ios::binary) << platform::Utf8ToCp936(text);
   }
-  ~TBenchSetup() {
+  ~TGridBenchSetup() {
     SysIni().IniFileName = FOldIni;
     SysDir().SetSystem(FOldSystem);
   }
@@ -66,18 +66,18 @@ void BuildReport(TPrnTable& t, int rows) {
   t.EndPrint();
 }
 
-struct TPage {
-  QImage Image{kPageW, kPageH, QImage::Format_RGB32};
-  TPage() {
-    Image.setDotsPerMeterX(qRound(kDpi / 0.0254));
-    Image.setDotsPerMeterY(qRound(kDpi / 0.0254));
+struct TGridPage {
+  QImage Image{kGridPageW, kGridPageH, QImage::Format_RGB32};
+  TGridPage() {
+    Image.setDotsPerMeterX(qRound(kGridDpi / 0.0254));
+    Image.setDotsPerMeterY(qRound(kGridDpi / 0.0254));
   }
 };
 
 // Body rows per page of this layout, found once with a small report.
 int RowsFor1000Pages(TGenGridPrintTbl& probe, IPrintDevice* device) {
   BuildReport(probe.Context(), 200);
-  probe.SetCanvas(device, kPageH, kPageW);
+  probe.SetCanvas(device, kGridPageH, kGridPageW);
   probe.ScanTable();
   int perPage = 0;
   for (const auto& r : probe.Context().Pages.Page(0)->CellList) perPage += r->PageType == prtBody;
@@ -86,10 +86,10 @@ int RowsFor1000Pages(TGenGridPrintTbl& probe, IPrintDevice* device) {
 
 // The page, canvas, device and the report of 1,000 pages both runs share.
 struct TBench {
-  TBenchSetup Setup;
-  TPage Page;
+  TGridBenchSetup Setup;
+  TGridPage Page;
   TCanvas Canvas{Page.Image};
-  ComPtr<TCanvasDevice> Device{new TCanvasDevice(&Canvas, kPageW, kPageH)};
+  ComPtr<TCanvasDevice> Device{new TCanvasDevice(&Canvas, kGridPageW, kGridPageH)};
   TGenGridPrintTbl Probe{nullptr};
   int Rows = RowsFor1000Pages(Probe, Device.Get());
   TGenGridPrintTbl Report{nullptr};
@@ -118,7 +118,7 @@ void BM_GridReportCanvasFloor(benchmark::State& state) {
   TGenGridPrintTbl& report = b.Report;
   const int rows = b.Rows;
   IPrintDevice* device = b.Device.Get();
-  report.SetCanvas(device, kPageH, kPageW);
+  report.SetCanvas(device, kGridPageH, kGridPageW);
   const int32_t pages = report.ScanTable();
   const double unit = report.TextWid / report.BaseFont();
   const int pen = report.SinglePenWidth(), fontSize = report.FontSize;

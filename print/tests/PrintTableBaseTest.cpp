@@ -12,7 +12,7 @@ namespace {
 using print_test::TRecordingDevice;
 
 // Margins of 2.541 cm are 600 pixels at 600 dpi.
-const std::vector<std::string> kMargins = {"TOP=2.541", "BOTTOM=2.541", "LEFT=2.541", "RIGHT=2.541", "RATE=100"};
+const std::vector<std::string> kBaseMargins = {"TOP=2.541", "BOTTOM=2.541", "LEFT=2.541", "RIGHT=2.541", "RATE=100"};
 
 std::vector<std::string> With(std::vector<std::string> lines, const std::vector<std::string>& more) {
   lines.insert(lines.end(), more.begin(), more.end());
@@ -37,18 +37,18 @@ TEST_F(PrintTableBaseTest, SetCanvasWorksOutThePageOfPlainMergedAndVirtualPapers
   // 600 / 2.541 = 236.13 pixels: the merge gap of 0.5 cm is 118; the virtual paper of 30 x 40
   // cm is 7084 x 9445, of 50 x 20 cm 11806 x 4723.
   const Case cases[] = {
-      {"plain", kMargins, 1, 1, 0, 3600, 5400, 3600, 5400},
+      {"plain", kBaseMargins, 1, 1, 0, 3600, 5400, 3600, 5400},
       // Merging without a user size: no gap, the sheets side by side.
-      {"2x2", With(kMargins, {"MergePage=1", "RowCnt=2", "ColCnt=2"}), 2, 2, 0, 3600, 5400, 7200, 10800},
+      {"2x2", With(kBaseMargins, {"MergePage=1", "RowCnt=2", "ColCnt=2"}), 2, 2, 0, 3600, 5400, 7200, 10800},
       // Merging is off: the counts are ignored.
-      {"off", With(kMargins, {"MergePage=0", "RowCnt=2", "ColCnt=2"}), 1, 1, 0, 3600, 5400, 3600, 5400},
+      {"off", With(kBaseMargins, {"MergePage=0", "RowCnt=2", "ColCnt=2"}), 1, 1, 0, 3600, 5400, 3600, 5400},
       // A user size: Trunc((7084 + 1200 - 236) / (4800 - 236) + 0.99) = 2 across and
       // Trunc((9445 + 1200 - 236) / (6600 - 236) + 0.99) = 2 down; the page 2 x 4800 - 1200 -
       // 236 = 8164 by 2 x 6600 - 1200 - 236 = 11764, cut to the virtual paper.
-      {"2x2 gap", With(kMargins, {"MergePage=1", "MergeUserDef=1", "MergeWidth=0.5", "VPaperWidth=30", "VPaperHeight=40"}),
+      {"2x2 gap", With(kBaseMargins, {"MergePage=1", "MergeUserDef=1", "MergeWidth=0.5", "VPaperWidth=30", "VPaperHeight=40"}),
        2, 2, 118, 4800, 6600, 7084, 9445},
       // 3 across (12770 / 4564 + 0.99), 1 down; 3 x 4800 - 1200 - 4 x 118 = 12728 cut to 11806.
-      {"split", With(kMargins, {"MergePage=1", "MergeUserDef=1", "MergeWidth=0.5", "VPaperWidth=50", "VPaperHeight=20"}),
+      {"split", With(kBaseMargins, {"MergePage=1", "MergeUserDef=1", "MergeWidth=0.5", "VPaperWidth=50", "VPaperHeight=20"}),
        1, 3, 118, 4800, 6600, 11806, 4723},
   };
   int n = 0;
@@ -91,7 +91,7 @@ TEST_F(PrintTableBaseTest, SheetCountsAreOneToNine) {
 
 TEST_F(PrintTableBaseTest, PageSettingFontsAndSpreadsheetRates) {
   // Marked: a size key below 50 reads as 100 % here (the cell layout takes it as 50).
-  Setup.Write("PRINTER0", With(kMargins, {"TITLESIZE=30", "CONTENTNAME=黑体", "CONTENTSIZE=250", "HEADSIZE=120"}));
+  Setup.Write("PRINTER0", With(kBaseMargins, {"TITLESIZE=30", "CONTENTNAME=黑体", "CONTENTSIZE=250", "HEADSIZE=120"}));
   RegSysIni().WriteString("System\\Print", "ExcelXRate", "20");
   RegSysIni().WriteString("System\\Print", "ExcelYRate", "500");
   RegSysIni().WriteString("System\\Print", "ExcelPageRate", "120");
@@ -118,7 +118,7 @@ TEST_F(PrintTableBaseTest, PageSettingFontsAndSpreadsheetRates) {
 
 TEST_F(PrintTableBaseTest, SheetOfAMergedPageGetsItsOffsetAndCrosses) {
   Setup.Write("PRINTER0",
-              With(kMargins, {"MergePage=1", "MergeUserDef=1", "MergeWidth=0.5", "VPaperWidth=30", "VPaperHeight=40"}));
+              With(kBaseMargins, {"MergePage=1", "MergeUserDef=1", "MergeWidth=0.5", "VPaperWidth=30", "VPaperHeight=40"}));
   TPrintTableBase t(nullptr);
   t.SetCanvas(Device.Get(), 6600, 4800);
   ASSERT_EQ(t.GetSubPageCount(1), 4);
@@ -182,7 +182,7 @@ TEST_F(PrintTableBaseTest, TransTextEvaluatesExpressionsAndReplacesFirstPlacehol
 }
 
 TEST_F(PrintTableBaseTest, HeaderAndFooterAreDrawnOnTheirLinesWithOverridesKept) {
-  Setup.Write("PRINTER0", With(kMargins, {"PHeadLineType=1", "PHeadLeft=页眉", "PFootMid=第%页%页"}));
+  Setup.Write("PRINTER0", With(kBaseMargins, {"PHeadLineType=1", "PHeadLeft=页眉", "PFootMid=第%页%页"}));
   TPrintTableBase t(nullptr);
   t.SetCanvas(Device.Get(), 6600, 4800);
   t.PageNum = 1;
@@ -223,7 +223,7 @@ TEST_F(PrintTableBaseTest, PicturesByExtension) {
   EXPECT_THROW(TPrintTableBase::LoadPictureFile(Setup.SystemPath("mark.txt")), Exception);
 
   // The watermark: at (10 mm, 5 mm), 30 x 15 pixels at 150 dpi are 120 x 60 at 600 dpi.
-  Setup.Write("PRINTER0", kMargins);
+  Setup.Write("PRINTER0", kBaseMargins);
   TPrintTableBase t(nullptr);
   t.SetCanvas(Device.Get(), 6600, 4800);
   t.DrawWaterMark(100, 50, Setup.SystemPath("mark.png"));
@@ -237,7 +237,7 @@ TEST_F(PrintTableBaseTest, PicturesByExtension) {
 }
 
 TEST_F(PrintTableBaseTest, StreamKeepsGeometryHeaderAndOverrides) {
-  Setup.Write("PRINTER0", With(kMargins, {"MergePage=1", "RowCnt=2", "ColCnt=3", "PFootLeft=脚"}));
+  Setup.Write("PRINTER0", With(kBaseMargins, {"MergePage=1", "RowCnt=2", "ColCnt=3", "PFootLeft=脚"}));
   TPrintTableBase t(nullptr);
   t.title = "标题", t.title2 = "副标题", t.TitleLabel = "标签", t.PageTypeNum = 0;
   t.SetCanvas(Device.Get(), 6600, 4800);

@@ -13,7 +13,7 @@ namespace {
 
 // A report script: three columns, titles, a heading, lines of every kind, a page break,
 // totals, a merge directive and the feature-text filter.
-constexpr const char* kReport = R"MAS(FUNCTION BUILD()
+constexpr const char* kScriptReport = R"MAS(FUNCTION BUILD()
 X := ADDFIELD(1, 20, "L", 1, "序号")
 X := ADDFIELD(2, 40, "m", 0, "项目名称")
 X := ADDFIELD(3, 24, "R", 2, "金额")
@@ -34,7 +34,7 @@ RETURN TRANSQDTZ("材质:钢" + CRLF + "规格:" + CRLF + "备注", 9)
 class PrintTableScriptTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    Setup.WriteSystemFile("PRINT.MAS", kReport);
+    Setup.WriteSystemFile("PRINT.MAS", kScriptReport);
     Table = std::make_unique<TPrintTable>(nullptr);
     ASSERT_TRUE(Table->MacroLoad());
   }

@@ -28,14 +28,14 @@ using namespace platform::rtf;
 
 namespace {
 
-std::string RunTool(const QString& program, const QStringList& args) {
+std::string RunRtfTool(const QString& program, const QStringList& args) {
   QProcess process;
   process.start(program, args);
   EXPECT_TRUE(process.waitForFinished(60000)) << program.toStdString();
   return process.readAllStandardOutput().toStdString();
 }
 
-Variant Call(TDataPageBase& page, const std::string& name, TVarList args, bool* handled = nullptr) {
+Variant CallPage(TDataPageBase& page, const std::string& name, TVarList args, bool* handled = nullptr) {
   Variant v;
   const bool h = page.ExpGetFunc(name, args, v);
   if (handled) *handled = h;
@@ -178,36 +178,36 @@ TEST_F(RichText, ScriptFunctionsOfThePage) {
   testing_support::TempFolder folder;
   TRichEditTable page(nullptr);
   // SAVERTF of a page without text: false and no file.
-  EXPECT_FALSE(Call(page, "SAVERTF", {Variant(folder / "none.rtf")}).AsBoolean());
+  EXPECT_FALSE(CallPage(page, "SAVERTF", {Variant(folder / "none.rtf")}).AsBoolean());
   EXPECT_FALSE(std::filesystem::exists(folder / "none.rtf"));
   // LOADRTF of a missing file and of a broken one: false and an empty text.
-  EXPECT_FALSE(Call(page, "LOADRTF", {Variant(folder / "missing.rtf")}).AsBoolean());
+  EXPECT_FALSE(CallPage(page, "LOADRTF", {Variant(folder / "missing.rtf")}).AsBoolean());
   EXPECT_EQ(page.RichText(), std::optional<std::string>(std::string()));
   std::ofstream(folder / "bad.rtf", std::ios::binary) << "{\\rtf1 {unclosed";
-  EXPECT_FALSE(Call(page, "LOADRTF", {Variant(folder / "bad.rtf")}).AsBoolean());
-  EXPECT_EQ(Call(page, "GETTEXTRANGE", {Variant(0), Variant(-1)}).AsString(), "");
+  EXPECT_FALSE(CallPage(page, "LOADRTF", {Variant(folder / "bad.rtf")}).AsBoolean());
+  EXPECT_EQ(CallPage(page, "GETTEXTRANGE", {Variant(0), Variant(-1)}).AsString(), "");
 
   // INSERTTEXT then GETTEXTRANGE across a soft break: CR LF in its place, positions in step.
-  EXPECT_TRUE(Call(page, "INSERTTEXT", {Variant(0), Variant("甲\v乙\r\n丙")}).AsBoolean());
-  EXPECT_EQ(Call(page, "GETTEXTRANGE", {Variant(0), Variant(-1)}).AsString(), "甲\r\n乙\r丙");
-  EXPECT_EQ(Call(page, "GETTEXTRANGE", {Variant(1), Variant(3)}).AsString(), "\r\n乙");
-  EXPECT_TRUE(Call(page, "INSERTTEXT", {Variant(3), Variant("!")}).AsBoolean());
-  EXPECT_EQ(Call(page, "GETTEXTRANGE", {Variant(2), Variant(5)}).AsString(), "乙!\r");
+  EXPECT_TRUE(CallPage(page, "INSERTTEXT", {Variant(0), Variant("甲\v乙\r\n丙")}).AsBoolean());
+  EXPECT_EQ(CallPage(page, "GETTEXTRANGE", {Variant(0), Variant(-1)}).AsString(), "甲\r\n乙\r丙");
+  EXPECT_EQ(CallPage(page, "GETTEXTRANGE", {Variant(1), Variant(3)}).AsString(), "\r\n乙");
+  EXPECT_TRUE(CallPage(page, "INSERTTEXT", {Variant(3), Variant("!")}).AsBoolean());
+  EXPECT_EQ(CallPage(page, "GETTEXTRANGE", {Variant(2), Variant(5)}).AsString(), "乙!\r");
   // The page's text follows, as RTF.
   EXPECT_EQ(ReadRtf(*page.RichText()).PlainText(), "甲\xE2\x80\xA8乙!\n丙");
 
   // SAVERTF then LOADRTF brings the same text back.
-  EXPECT_TRUE(Call(page, "SAVERTF", {Variant(folder / "out.rtf")}).AsBoolean());
+  EXPECT_TRUE(CallPage(page, "SAVERTF", {Variant(folder / "out.rtf")}).AsBoolean());
   TRichEditTable other(nullptr);
-  EXPECT_TRUE(Call(other, "LOADRTF", {Variant(folder / "out.rtf")}).AsBoolean());
-  EXPECT_EQ(Call(other, "GETTEXTRANGE", {Variant(0), Variant(-1)}).AsString(), "甲\r\n乙!\r丙");
+  EXPECT_TRUE(CallPage(other, "LOADRTF", {Variant(folder / "out.rtf")}).AsBoolean());
+  EXPECT_EQ(CallPage(other, "GETTEXTRANGE", {Variant(0), Variant(-1)}).AsString(), "甲\r\n乙!\r丙");
 
   // Line functions need an editor window.
-  EXPECT_EQ(Call(page, "GETLINEINDEX", {Variant(0)}).AsInteger(), -1);
-  EXPECT_EQ(Call(page, "GETLINELENGTH", {Variant(0)}).AsInteger(), -1);
+  EXPECT_EQ(CallPage(page, "GETLINEINDEX", {Variant(0)}).AsInteger(), -1);
+  EXPECT_EQ(CallPage(page, "GETLINELENGTH", {Variant(0)}).AsInteger(), -1);
   // Another argument count goes on to the base table.
   bool handled = true;
-  Call(page, "GETTEXTRANGE", {Variant(0)}, &handled);
+  CallPage(page, "GETTEXTRANGE", {Variant(0)}, &handled);
   EXPECT_FALSE(handled);
   EXPECT_FALSE(page.InMacro());
 }
@@ -253,7 +253,7 @@ TEST_F(RichText, PagesStartWhereTheLastEndedAndCoverTheText) {
 
   // Extra margins narrow and shorten the page rectangle: more pages.
   bool handled = false;
-  Call(print, "SETSPACE", {Variant(30), Variant(40), Variant(30), Variant(40)}, &handled);
+  CallPage(print, "SETSPACE", {Variant(30), Variant(40), Variant(30), Variant(40)}, &handled);
   EXPECT_TRUE(handled);
   EXPECT_DOUBLE_EQ(print.FLeftSpace, 30);
   EXPECT_DOUBLE_EQ(print.FTopSpace, 40);
@@ -263,7 +263,7 @@ TEST_F(RichText, PagesStartWhereTheLastEndedAndCoverTheText) {
   EXPECT_EQ(r.Left, print_units::Round((print.GetPageLeft() / 180.0 + 30 / 25.4) * 1440));
   EXPECT_GT(print.ScanTable(), pages);
   // Three arguments are not this table's: they go on, and nothing changes.
-  Call(print, "SETSPACE", {Variant(1), Variant(1), Variant(1)});
+  CallPage(print, "SETSPACE", {Variant(1), Variant(1), Variant(1)});
   EXPECT_DOUBLE_EQ(print.FLeftSpace, 30);
 
   // An empty text is one page starting at 0.
@@ -282,7 +282,7 @@ TEST_F(RichText, SpreadsheetDeviceGetsThePageTextBetweenTheMargins) {
   ComPtr<TExcelLikeDevice> device(new TExcelLikeDevice());
   TP_RichText print(nullptr);
   print.SetDataTable(&page);
-  Call(print, "SETSPACE", {Variant(10), Variant(20), Variant(10), Variant(20)});
+  CallPage(print, "SETSPACE", {Variant(10), Variant(20), Variant(10), Variant(20)});
   print.PrintToDevice(device.Get(), false, 0, 0, true);
   ASSERT_EQ(print.PageCount, 1);
   ASSERT_EQ(device->Rects.size(), 1u);
@@ -311,9 +311,9 @@ TEST_F(RichText, PdfDevicePrintsEveryPageWithTheChineseText) {
   ASSERT_GT(pages, 1);
   device->Finish();
   const QString path = QString::fromStdString(file);
-  const std::string info = RunTool("pdfinfo", {path});
+  const std::string info = RunRtfTool("pdfinfo", {path});
   EXPECT_NE(info.find("Pages:           " + std::to_string(pages) + "\n"), std::string::npos) << info;
-  const std::string text = RunTool("pdftotext", {path, "-"});
+  const std::string text = RunRtfTool("pdftotext", {path, "-"});
   EXPECT_NE(text.find("工程造价说明 1 construction"), std::string::npos) << text.substr(0, 400);
   EXPECT_NE(text.find("工程造价说明 150 construction"), std::string::npos);
   // Every paragraph printed once: none lost or doubled at page ends.
@@ -335,10 +335,10 @@ TEST_F(RichText, AnEmptyPagePrintsOnePage) {
   print.PrintToDevice(device.Get(), false, 0, 0, true);
   EXPECT_EQ(print.PageCount, 1);
   device->Finish();
-  const std::string info = RunTool("pdfinfo", {QString::fromStdString(file)});
+  const std::string info = RunRtfTool("pdfinfo", {QString::fromStdString(file)});
   EXPECT_NE(info.find("Pages:           1\n"), std::string::npos) << info;
   // The page's head is printed around the empty text area.
-  const std::string text = RunTool("pdftotext", {QString::fromStdString(file), "-"});
+  const std::string text = RunRtfTool("pdftotext", {QString::fromStdString(file), "-"});
   EXPECT_NE(text.find("工程说明"), std::string::npos) << text;
 }
 
@@ -390,11 +390,11 @@ TEST_F(RichText, PageAndItsEditorWindowHandTheTextOver) {
   EXPECT_FALSE(page.NewTextHave());
 
   // Script functions work on the control: the lines follow its wrapping.
-  EXPECT_EQ(Call(page, "GETLINEINDEX", {Variant(1)}).AsInteger(), 6);
-  EXPECT_EQ(Call(page, "GETLINELENGTH", {Variant(7)}).AsInteger(), 4);
-  EXPECT_EQ(Call(page, "GETLINEINDEX", {Variant(5)}).AsInteger(), -1);
-  EXPECT_TRUE(Call(page, "INSERTTEXT", {Variant(5), Variant("!\v")}).AsBoolean());
-  EXPECT_EQ(Call(page, "GETTEXTRANGE", {Variant(0), Variant(-1)}).AsString(), "alpha!\r\n\rbeta");
+  EXPECT_EQ(CallPage(page, "GETLINEINDEX", {Variant(1)}).AsInteger(), 6);
+  EXPECT_EQ(CallPage(page, "GETLINELENGTH", {Variant(7)}).AsInteger(), 4);
+  EXPECT_EQ(CallPage(page, "GETLINEINDEX", {Variant(5)}).AsInteger(), -1);
+  EXPECT_TRUE(CallPage(page, "INSERTTEXT", {Variant(5), Variant("!\v")}).AsBoolean());
+  EXPECT_EQ(CallPage(page, "GETTEXTRANGE", {Variant(0), Variant(-1)}).AsString(), "alpha!\r\n\rbeta");
 
   // Edit commands answer from the control.
   EXPECT_FALSE(page.BtnEnabled(0));
@@ -431,7 +431,7 @@ TEST_F(RichText, PageAndItsEditorWindowHandTheTextOver) {
   EXPECT_EQ(page.REdit(), nullptr);
   EXPECT_TRUE(page.NewTextHave());
   EXPECT_EQ(ReadRtf(*page.RichText()).PlainText(), "gamma");
-  EXPECT_EQ(Call(page, "GETLINEINDEX", {Variant(0)}).AsInteger(), -1);
+  EXPECT_EQ(CallPage(page, "GETLINEINDEX", {Variant(0)}).AsInteger(), -1);
   EXPECT_FALSE(page.BtnEnabled(2));
 }
 

@@ -24,11 +24,10 @@
 
 #include "base/core/text/NumberHelpers.h"
 #include "print/ui/SetPageDlg.h"
+#include "base/ui/QtText.h"
 
 namespace {
 
-QString Q(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<int>(s.size())); }
-std::string S(const QString& s) { return s.toStdString(); }
 
 // The paper list of the dialog, in PaperNum order; the last entry is the user's paper.
 struct TFormPaper {

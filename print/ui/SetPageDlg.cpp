@@ -26,6 +26,7 @@
 #include "platform/NumberText.h"
 #include "print/ui/SpinEditEx.h"
 #include "base/ui/CjkFonts.h"
+#include "base/ui/QtText.h"
 
 namespace {
 
@@ -33,9 +34,8 @@ constexpr double kMarginStep = 0.1;
 constexpr double kLineHeightStep = 0.25;
 constexpr double kMinLineHeight = 0.75;
 constexpr double kMaxLineHeight = 5.0;
-constexpr const char* kLineTypes[] = {"(无)", "细线", "粗线", "双线"};
+constexpr const char* kPageLineTypes[] = {"(无)", "细线", "粗线", "双线"};
 
-QString Q(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<int>(s.size())); }
 
 TSpinEditEx* MakeSpin(QWidget* parent, double min, double max, double step, double value) {
   auto* s = new TSpinEditEx(parent);
@@ -252,7 +252,7 @@ QWidget* TSetPageDlg::BuildPaper() {
 QGroupBox* TSetPageDlg::BuildHeadFootGroup(const QString& title, THeadFootControls& c) {
   auto* group = new QGroupBox(title);
   c.LineType = new QComboBox(group);
-  for (const char* t : kLineTypes) c.LineType->addItem(t);
+  for (const char* t : kPageLineTypes) c.LineType->addItem(t);
   c.Pos = MakeStepEdit(group, [this, &c](int d) { StepPos(c.Pos, d); });
   auto* top = new QHBoxLayout;
   top->addWidget(new QLabel("分隔线", group));

@@ -22,10 +22,10 @@
 #include "doc/BaseTable.h"
 #include "doc/SjDoc.h"
 #include "platform/FileLookup.h"
+#include "base/ui/QtText.h"
 
 namespace {
 
-QString Q(const std::string& text) { return QString::fromStdString(text); }
 
 std::vector<std::string> SplitLines(const std::string& text) {
   std::vector<std::string> lines;

@@ -15,10 +15,10 @@
 #include "base/core/services/WindsorContainer.h"
 #include "base/ui/CjkFonts.h"
 #include "doc/Project.h"
+#include "base/ui/QtText.h"
 
 namespace {
 
-QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 constexpr int kWidth = 320;
 constexpr int kHeight = 430;

@@ -23,10 +23,10 @@
 #include "doc/SjDoc.h"
 #include "shell/ui/ResourceDialogs.h"
 #include "tables/ui/GroupViews.h"
+#include "base/ui/QtText.h"
 
 namespace {
 
-QString Q(const std::string& text) { return QString::fromStdString(text); }
 
 std::string Trimmed(const QString& text) { return text.trimmed().toStdString(); }
 

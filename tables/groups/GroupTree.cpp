@@ -9,11 +9,11 @@
 
 namespace {
 
-constexpr const char* kCaptionWarning = "警告";
+constexpr const char* kTreeCaptionWarning = "警告";
 
 
 bool Ask(const char* question) {
-  return MessageBoxService()->MessageBox(question, kCaptionWarning, TMsgDlgButtons::mbYesNo,
+  return MessageBoxService()->MessageBox(question, kTreeCaptionWarning, TMsgDlgButtons::mbYesNo,
                                          TMsgDlgType::mtWarning) == TModalResult::mrYes;
 }
 

@@ -11,7 +11,7 @@ using testing_support::TempFolder;
 
 namespace {
 
-std::string Bytes(TMemoryStream& s) { return std::string(reinterpret_cast<const char*>(s.Memory()), size_t(s.Size())); }
+std::string ExportStreamBytes(TMemoryStream& s) { return std::string(reinterpret_cast<const char*>(s.Memory()), size_t(s.Size())); }
 
 // Two shown columns (the third hidden), two data rows, the first coloured.
 void FillSample(TTestGridTable& t) {
@@ -32,7 +32,7 @@ TEST(GridExport, HtmlPageMatchesTheGoldenFileByteForByte) {
   FillSample(t);
   TMemoryStream s;
   t.Contents2HTML(s);
-  EXPECT_EQ(Bytes(s), testing_support::ReadTextFile(TEST_DATA_DIR "/GridExport.html"));
+  EXPECT_EQ(ExportStreamBytes(s), testing_support::ReadTextFile(TEST_DATA_DIR "/GridExport.html"));
 }
 
 TEST(GridExport, HtmlFileOpensAsGb2312TextAndFailuresAreReported) {
@@ -60,7 +60,7 @@ TEST(GridExport, DelimitedTextQuotesOnlyCellsThatNeedIt) {
   t.SetCell(1, 1, "2");
   TMemoryStream s;
   t.Contents2CSV(s, ',');
-  EXPECT_EQ(Bytes(s), platform::Utf8ToCp936("列0,列1,\r\n1,2,\r\n"));
+  EXPECT_EQ(ExportStreamBytes(s), platform::Utf8ToCp936("列0,列1,\r\n1,2,\r\n"));
 
   struct Case {
     const char* cell;
@@ -79,7 +79,7 @@ TEST(GridExport, DelimitedTextQuotesOnlyCellsThatNeedIt) {
     TMemoryStream out;
     one.Contents2CSV(out, c.separator);
     const std::string title = platform::Utf8ToCp936(std::string("列0") + c.separator + "\r\n");
-    EXPECT_EQ(Bytes(out), title + platform::Utf8ToCp936(c.written) + "\r\n") << c.cell;
+    EXPECT_EQ(ExportStreamBytes(out), title + platform::Utf8ToCp936(c.written) + "\r\n") << c.cell;
   }
 }
 

@@ -40,9 +40,9 @@ struct ScriptTable {
   }
 };
 
-Variant V(const char* text) { return Variant(std::string(text)); }
-Variant V(int value) { return Variant(int32_t(value)); }
-Variant V(bool value) { return Variant(value); }
+Variant VB(const char* text) { return Variant(std::string(text)); }
+Variant VB(int value) { return Variant(int32_t(value)); }
+Variant VB(bool value) { return Variant(value); }
 
 constexpr int kHuge = 2147483647;
 
@@ -62,116 +62,116 @@ TEST(GridScript, FunctionsAnswerWithTheirArgumentCountsAndPassOtherwise) {
     std::function<void()> Check = nullptr;
   };
   const Case cases[] = {
-      {"FORMULAS", {V(1), V(2)}, V("abc")},
-      {"CELLS", {V(1), V(2)}, V("abc")},
-      {"CELLS", {V(1), V(2), V(3)}, V("base3")},
-      {"FORMULAS", {V(1)}, none},
-      {"SETCELLS", {V(1), V(3), V("x")}, V(true), [&] { EXPECT_EQ(t.GetOrgData(1, 3), "x"); }},
-      {"DISPLAY", {}, V(true)},
-      {"ROWCOUNT", {}, V(49)},
-      {"ROWCOUNT", {V(1)}, none},
-      {"TITLEROWS", {}, V(1)},
-      {"COLCOUNT", {}, V(5)},
-      {"SETROWCOUNT", {V(30)}, V(49), [&] { EXPECT_EQ(t.Rows, 30); }},
-      {"SETROWCOUNT", {V(kHuge)}, V(30), [&] { EXPECT_EQ(t.Rows, 1048576); }},
-      {"SETROWCOUNT", {V(-5)}, V(1048576), [&] { EXPECT_EQ(t.Rows, 0); }},
-      {"SETCOLCOUNT", {V(kHuge)}, V(5), [&] { EXPECT_EQ(t.ColsSet, 16384); }},
-      {"SETCOLCOUNT", {V(5)}, V(16384)},
-      {"SETGRIDROWCOUNT", {V(60)}, V(50), [&] { EXPECT_EQ(s.view.RowCount(), 60); EXPECT_EQ(t.Rows, 60); }},
-      {"SETGRIDROWCOUNT", {V(kHuge)}, V(60), [&] { EXPECT_EQ(s.view.RowCount(), 1048576); }},
-      {"SETGRIDROWCOUNT", {V(50)}, V(1048576), [&] { EXPECT_EQ(t.Rows, 50); }},
-      {"SETFIXCOLS", {V(2)}, V(1), [&] {
+      {"FORMULAS", {VB(1), VB(2)}, VB("abc")},
+      {"CELLS", {VB(1), VB(2)}, VB("abc")},
+      {"CELLS", {VB(1), VB(2), VB(3)}, VB("base3")},
+      {"FORMULAS", {VB(1)}, none},
+      {"SETCELLS", {VB(1), VB(3), VB("x")}, VB(true), [&] { EXPECT_EQ(t.GetOrgData(1, 3), "x"); }},
+      {"DISPLAY", {}, VB(true)},
+      {"ROWCOUNT", {}, VB(49)},
+      {"ROWCOUNT", {VB(1)}, none},
+      {"TITLEROWS", {}, VB(1)},
+      {"COLCOUNT", {}, VB(5)},
+      {"SETROWCOUNT", {VB(30)}, VB(49), [&] { EXPECT_EQ(t.Rows, 30); }},
+      {"SETROWCOUNT", {VB(kHuge)}, VB(30), [&] { EXPECT_EQ(t.Rows, 1048576); }},
+      {"SETROWCOUNT", {VB(-5)}, VB(1048576), [&] { EXPECT_EQ(t.Rows, 0); }},
+      {"SETCOLCOUNT", {VB(kHuge)}, VB(5), [&] { EXPECT_EQ(t.ColsSet, 16384); }},
+      {"SETCOLCOUNT", {VB(5)}, VB(16384)},
+      {"SETGRIDROWCOUNT", {VB(60)}, VB(50), [&] { EXPECT_EQ(s.view.RowCount(), 60); EXPECT_EQ(t.Rows, 60); }},
+      {"SETGRIDROWCOUNT", {VB(kHuge)}, VB(60), [&] { EXPECT_EQ(s.view.RowCount(), 1048576); }},
+      {"SETGRIDROWCOUNT", {VB(50)}, VB(1048576), [&] { EXPECT_EQ(t.Rows, 50); }},
+      {"SETFIXCOLS", {VB(2)}, VB(1), [&] {
          EXPECT_EQ(s.view.FixedCols(), 2);
          EXPECT_EQ(s.view.ShowGrayCols(), 2);
        }},
-      {"SETFIXCOLS", {V(1), V(0), V(true)}, V(2), [&] {
+      {"SETFIXCOLS", {VB(1), VB(0), VB(true)}, VB(2), [&] {
          EXPECT_EQ(s.view.FixedCols(), 1);
          EXPECT_EQ(s.view.ShowGrayCols(), 0);
          EXPECT_TRUE(s.view.ShowFixedEdit());
        }},
-      {"SETFIXCOLS", {V(1), V(1)}, V("base2")},
-      {"SETFIXCOLS", {V(0), V(0), V(false)}, V(1)},
-      {"SETPOS", {V(3), V(2)}, V(true)},
-      {"ROW", {}, V(3)},
-      {"COL", {}, V(2)},
-      {"SETCURPOS", {V(5), V(1)}, V(true), [&] { EXPECT_EQ(s.view.Row(), 5); EXPECT_EQ(s.view.Col(), 1); }},
-      {"SETCURPOS", {V(500), V(1)}, V(false), [&] { EXPECT_EQ(s.view.Row(), 5); }},
-      {"INSERT", {}, V(false)},
-      {"DELETE", {}, V(false)},
-      {"CLEAR", {}, V(0)},
-      {"SETSELECTED", {V(2), V(1)}, V(false)},
-      {"SELECTED", {V(2), V(1)}, V(true)},
-      {"SELECTED", {}, V(false)},
-      {"SELECTED", {V(2)}, none},
-      {"EXPORT", {V(html.c_str()), V("html")}, V(0),
+      {"SETFIXCOLS", {VB(1), VB(1)}, VB("base2")},
+      {"SETFIXCOLS", {VB(0), VB(0), VB(false)}, VB(1)},
+      {"SETPOS", {VB(3), VB(2)}, VB(true)},
+      {"ROW", {}, VB(3)},
+      {"COL", {}, VB(2)},
+      {"SETCURPOS", {VB(5), VB(1)}, VB(true), [&] { EXPECT_EQ(s.view.Row(), 5); EXPECT_EQ(s.view.Col(), 1); }},
+      {"SETCURPOS", {VB(500), VB(1)}, VB(false), [&] { EXPECT_EQ(s.view.Row(), 5); }},
+      {"INSERT", {}, VB(false)},
+      {"DELETE", {}, VB(false)},
+      {"CLEAR", {}, VB(0)},
+      {"SETSELECTED", {VB(2), VB(1)}, VB(false)},
+      {"SELECTED", {VB(2), VB(1)}, VB(true)},
+      {"SELECTED", {}, VB(false)},
+      {"SELECTED", {VB(2)}, none},
+      {"EXPORT", {VB(html.c_str()), VB("html")}, VB(0),
        [&] { EXPECT_NE(ReadTextFile(html).find("<table"), std::string::npos); }},
-      {"EXPORT", {V(csv.c_str()), V("txt")}, V(0),
+      {"EXPORT", {VB(csv.c_str()), VB("txt")}, VB(0),
        [&] { EXPECT_NE(ReadTextFile(csv).find("abc,"), std::string::npos); }},
-      {"EXPORT", {V(unwritable.c_str()), V("csv")}, V(false)},
-      {"EXPORT", {V(csv.c_str())}, none},
-      {"HIDECOL", {V(4)}, V(true)},
-      {"DISPLAYCOL", {V(4)}, V(-4)},
-      {"FIELDNUM", {V(-4)}, V(4)},
-      {"DISPCOLCOUNT", {}, V(4)},
-      {"SHOWCOL", {V(4)}, V(true), [&] { EXPECT_EQ(t.GetDisplayNum(4), 4); }},
-      {"FIELDLABEL", {V(1)}, V("列1")},
-      {"SETFIELDLABEL", {V(1), V("单价")}, V("列1"), [&] { EXPECT_EQ(t.GetFieldLabel(1), "单价"); }},
-      {"FIELDLABEL", {V(9)}, V("")},
-      {"SETFIELDWIDTH", {V(1), V(kHuge)}, V(80)},
-      {"SETFIELDWIDTH", {V(1), V(120)}, V(8192)},
-      {"SETFIELDWIDTH", {V(9), V(120)}, V(-1)},
-      {"SETFIELDALIGN", {V(1), V("r")}, V(0)},
-      {"SETFIELDALIGN", {V(1), V("M")}, V(2)},
-      {"SETFIELDDEC", {V(1), V(4)}, V(2)},
-      {"SETFIELDDEC", {V(1), V(70000)}, V(4)},
-      {"SETFIELDDEC", {V(1), V(2)}, V(32767)},
-      {"SETFIELDDEC", {V(9), V(4)}, V(-1)},
-      {"MOVEFIELD", {V(0), V(1)}, V(true), [&] { EXPECT_EQ(t.GetDisplayNum(0), 1); }},
-      {"GETMEMOVAL", {V(1), V(1)}, V("")},
-      {"GETMEMOTXT", {V(1), V(1)}, V("")},
-      {"GETMEMOEXP", {V(1), V(1), V("1+1")}, V("")},
-      {"GETATTRIBVAL", {V(1), V(1)}, V("")},
-      {"SETATTRIBVAL", {V(1), V(1), V("x")}, V(kMemoNoRecord)},
-      {"SETATTRIBVAL", {V(1), V(1), V(1), V(2)}, V(kMemoNoRecord)},
-      {"SETATTRIBVAL", {V(1), V(1), V("x"), V(1), V(2)}, V(kMemoNoRecord)},
-      {"SETATTRIBVAL", {V(1), V(1)}, none},
-      {"CLEARATTRIB", {V(1), V(1)}, V(kMemoNoRecord)},
-      {"SETATTRDSPCOLOR", {V(true)}, V(false), [&] { EXPECT_TRUE(t.AttribForDspColor()); }},
-      {"SETAMENDMENT", {V(true)}, V(false), [&] { EXPECT_TRUE(t.InAmendment()); }},
-      {"GETAMENDMENTTEXT", {V(1), V(1)}, V("")},
-      {"CLEARAMENDMENT", {}, V(false)},
-      {"SETROWHEIGHT", {V(2), V(40)}, V(16), [&] {
+      {"EXPORT", {VB(unwritable.c_str()), VB("csv")}, VB(false)},
+      {"EXPORT", {VB(csv.c_str())}, none},
+      {"HIDECOL", {VB(4)}, VB(true)},
+      {"DISPLAYCOL", {VB(4)}, VB(-4)},
+      {"FIELDNUM", {VB(-4)}, VB(4)},
+      {"DISPCOLCOUNT", {}, VB(4)},
+      {"SHOWCOL", {VB(4)}, VB(true), [&] { EXPECT_EQ(t.GetDisplayNum(4), 4); }},
+      {"FIELDLABEL", {VB(1)}, VB("列1")},
+      {"SETFIELDLABEL", {VB(1), VB("单价")}, VB("列1"), [&] { EXPECT_EQ(t.GetFieldLabel(1), "单价"); }},
+      {"FIELDLABEL", {VB(9)}, VB("")},
+      {"SETFIELDWIDTH", {VB(1), VB(kHuge)}, VB(80)},
+      {"SETFIELDWIDTH", {VB(1), VB(120)}, VB(8192)},
+      {"SETFIELDWIDTH", {VB(9), VB(120)}, VB(-1)},
+      {"SETFIELDALIGN", {VB(1), VB("r")}, VB(0)},
+      {"SETFIELDALIGN", {VB(1), VB("M")}, VB(2)},
+      {"SETFIELDDEC", {VB(1), VB(4)}, VB(2)},
+      {"SETFIELDDEC", {VB(1), VB(70000)}, VB(4)},
+      {"SETFIELDDEC", {VB(1), VB(2)}, VB(32767)},
+      {"SETFIELDDEC", {VB(9), VB(4)}, VB(-1)},
+      {"MOVEFIELD", {VB(0), VB(1)}, VB(true), [&] { EXPECT_EQ(t.GetDisplayNum(0), 1); }},
+      {"GETMEMOVAL", {VB(1), VB(1)}, VB("")},
+      {"GETMEMOTXT", {VB(1), VB(1)}, VB("")},
+      {"GETMEMOEXP", {VB(1), VB(1), VB("1+1")}, VB("")},
+      {"GETATTRIBVAL", {VB(1), VB(1)}, VB("")},
+      {"SETATTRIBVAL", {VB(1), VB(1), VB("x")}, VB(kMemoNoRecord)},
+      {"SETATTRIBVAL", {VB(1), VB(1), VB(1), VB(2)}, VB(kMemoNoRecord)},
+      {"SETATTRIBVAL", {VB(1), VB(1), VB("x"), VB(1), VB(2)}, VB(kMemoNoRecord)},
+      {"SETATTRIBVAL", {VB(1), VB(1)}, none},
+      {"CLEARATTRIB", {VB(1), VB(1)}, VB(kMemoNoRecord)},
+      {"SETATTRDSPCOLOR", {VB(true)}, VB(false), [&] { EXPECT_TRUE(t.AttribForDspColor()); }},
+      {"SETAMENDMENT", {VB(true)}, VB(false), [&] { EXPECT_TRUE(t.InAmendment()); }},
+      {"GETAMENDMENTTEXT", {VB(1), VB(1)}, VB("")},
+      {"CLEARAMENDMENT", {}, VB(false)},
+      {"SETROWHEIGHT", {VB(2), VB(40)}, VB(16), [&] {
          EXPECT_EQ(s.view.RowHeights(2), 40);
          EXPECT_EQ(std::count(s.partner.Received.begin(), s.partner.Received.end(), GTM_SYNROWHEIGHT), 1);
        }},
-      {"SETROWHEIGHT", {V(2), V(kHuge)}, V(40), [&] { EXPECT_EQ(s.view.RowHeights(2), 8192); }},
-      {"SETROWHEIGHT", {V(2), V(-3)}, V(8192), [&] { EXPECT_EQ(s.view.RowHeights(2), 0); }},
-      {"SETROWHEIGHT", {V(900), V(20)}, V(0)},
-      {"SETDEFAULTHI", {V(20)}, V(16), [&] { EXPECT_EQ(s.view.DefaultRowHeight(), 20); }},
-      {"SETDEFAULTHI", {V(kHuge)}, V(20), [&] { EXPECT_EQ(s.view.DefaultRowHeight(), 8192); }},
-      {"SETAUTOSPLITCELL", {V(true)}, V(false), [&] { EXPECT_TRUE(t.AutoSplitCell()); }},
-      {"SETAUTOROWHEIGHT", {V(true)}, V(false), [&] { EXPECT_TRUE(t.AutoRowHeight()); }},
-      {"IDCURFIXEDCELL", {V(false)}, V(true), [&] { EXPECT_FALSE(t.IdCurFixedCell()); }},
-      {"ENABLEDBOTTOMLINE", {V(true), V(0)}, V(false), [&] { EXPECT_TRUE(t.EnabledBottomLine()); }},
-      {"ENABLEDBOTTOMLINE", {V(true)}, V("base1")},
-      {"SETBOTTOMTEXT", {V(1), V("合计")}, V(true)},
-      {"GETBOTTOMTEXT", {V(1)}, V("合计")},
-      {"MERGEONETITLECELL", {V(0), V(0), V(2), V(1), V("标题")}, V(false), [&] {
+      {"SETROWHEIGHT", {VB(2), VB(kHuge)}, VB(40), [&] { EXPECT_EQ(s.view.RowHeights(2), 8192); }},
+      {"SETROWHEIGHT", {VB(2), VB(-3)}, VB(8192), [&] { EXPECT_EQ(s.view.RowHeights(2), 0); }},
+      {"SETROWHEIGHT", {VB(900), VB(20)}, VB(0)},
+      {"SETDEFAULTHI", {VB(20)}, VB(16), [&] { EXPECT_EQ(s.view.DefaultRowHeight(), 20); }},
+      {"SETDEFAULTHI", {VB(kHuge)}, VB(20), [&] { EXPECT_EQ(s.view.DefaultRowHeight(), 8192); }},
+      {"SETAUTOSPLITCELL", {VB(true)}, VB(false), [&] { EXPECT_TRUE(t.AutoSplitCell()); }},
+      {"SETAUTOROWHEIGHT", {VB(true)}, VB(false), [&] { EXPECT_TRUE(t.AutoRowHeight()); }},
+      {"IDCURFIXEDCELL", {VB(false)}, VB(true), [&] { EXPECT_FALSE(t.IdCurFixedCell()); }},
+      {"ENABLEDBOTTOMLINE", {VB(true), VB(0)}, VB(false), [&] { EXPECT_TRUE(t.EnabledBottomLine()); }},
+      {"ENABLEDBOTTOMLINE", {VB(true)}, VB("base1")},
+      {"SETBOTTOMTEXT", {VB(1), VB("合计")}, VB(true)},
+      {"GETBOTTOMTEXT", {VB(1)}, VB("合计")},
+      {"MERGEONETITLECELL", {VB(0), VB(0), VB(2), VB(1), VB("标题")}, VB(false), [&] {
          const TMergeTitleInfos* m = t.FindMergeTitle(1, 0);
          ASSERT_NE(m, nullptr);
          EXPECT_EQ(m->FTitle, "标题");
          EXPECT_EQ(m->FHorAlign, halCenter);
          EXPECT_EQ(m->FVertAlign, valCenter);
        }},
-      {"MERGEONETITLECELL", {V(2), V(0), V(kHuge), V(1), V("宽"), V(0), V(2)}, V(false), [&] {
+      {"MERGEONETITLECELL", {VB(2), VB(0), VB(kHuge), VB(1), VB("宽"), VB(0), VB(2)}, VB(false), [&] {
          const TMergeTitleInfos* m = t.FindMergeTitle(2, 0);
          ASSERT_NE(m, nullptr);
          EXPECT_EQ(m->FExpandCols, 16384);
          EXPECT_EQ(m->FHorAlign, halLeft);
          EXPECT_EQ(m->FVertAlign, valBottom);
        }},
-      {"MERGEONETITLECELL", {V(2), V(0), V(1), V(1), V("x"), V(0)}, none},
-      {"CLEARONETITLECELL", {}, V(false), [&] { EXPECT_EQ(t.FindMergeTitle(1, 0), nullptr); }},
+      {"MERGEONETITLECELL", {VB(2), VB(0), VB(1), VB(1), VB("x"), VB(0)}, none},
+      {"CLEARONETITLECELL", {}, VB(false), [&] { EXPECT_EQ(t.FindMergeTitle(1, 0), nullptr); }},
       {"NOSUCHFUNCTION", {}, none},
   };
   for (const Case& c : cases) {
@@ -195,11 +195,11 @@ TEST(GridScript, WithoutGridTheSizeFunctionsAnswerTheirDefaults) {
     std::vector<Variant> Args;
     Variant Expected;
   } cases[] = {
-      {"SETFIXCOLS", {V(1)}, V(-1)},
-      {"SETCURPOS", {V(1), V(1)}, V(false)},
-      {"SETGRIDROWCOUNT", {V(4)}, V(-1)},
-      {"SETROWHEIGHT", {V(1), V(30)}, V(0)},
-      {"SETDEFAULTHI", {V(30)}, V(0)},
+      {"SETFIXCOLS", {VB(1)}, VB(-1)},
+      {"SETCURPOS", {VB(1), VB(1)}, VB(false)},
+      {"SETGRIDROWCOUNT", {VB(4)}, VB(-1)},
+      {"SETROWHEIGHT", {VB(1), VB(30)}, VB(0)},
+      {"SETDEFAULTHI", {VB(30)}, VB(0)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);

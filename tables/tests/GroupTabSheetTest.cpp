@@ -24,7 +24,7 @@ using namespace group_test;
 using testing_support::TempFolder;
 using testing_support::TempUserFolders;
 
-Variant Call(TBaseTable& table, const std::string& name, TVarList args = {}) {
+Variant CallTabSheet(TBaseTable& table, const std::string& name, TVarList args = {}) {
   Variant v;
   EXPECT_TRUE(table.ExpGetFunc(name, args, v)) << name;
   return v;
@@ -100,10 +100,10 @@ TEST_F(GroupTabSheetTest, ConstructionAndRegistration) {
 TEST_F(GroupTabSheetTest, AddAndDeleteThroughScriptFunctions) {
   TRecordingDocView docView(Doc);
   const int pages = Doc.TableCount();
-  EXPECT_TRUE(Call(*Group, "ADDTABLE", {Variant("x"), Variant(std::string(TGroupTestTable::kTypeName)),
+  EXPECT_TRUE(CallTabSheet(*Group, "ADDTABLE", {Variant("x"), Variant(std::string(TGroupTestTable::kTypeName)),
                                         Variant("标签X")})
                   .AsBoolean());
-  EXPECT_EQ(Call(*Group, "CHILDTABLECOUNT").AsInteger(), 1);
+  EXPECT_EQ(CallTabSheet(*Group, "CHILDTABLECOUNT").AsInteger(), 1);
   auto* x = ObjectAs<TGroupTestTable>(Doc.TableByName("X"));
   ASSERT_NE(x, nullptr);
   EXPECT_EQ(Doc.TableCount(), pages + 1);
@@ -111,9 +111,9 @@ TEST_F(GroupTabSheetTest, AddAndDeleteThroughScriptFunctions) {
   EXPECT_FALSE(x->StatusBit(psIsHide));
   EXPECT_EQ(x->Initials, 1);
   EXPECT_EQ(x->Appends, 1);
-  EXPECT_EQ(Call(*Group, "CHILDTABLENAME", {Variant(0)}).AsString(), "X");
-  EXPECT_EQ(Call(*Group, "CHILDTABLELABEL", {Variant("x")}).AsString(), "标签X");
-  EXPECT_EQ(Call(*Group, "CURRENTCHILDTABLE").AsString(), "");
+  EXPECT_EQ(CallTabSheet(*Group, "CHILDTABLENAME", {Variant(0)}).AsString(), "X");
+  EXPECT_EQ(CallTabSheet(*Group, "CHILDTABLELABEL", {Variant("x")}).AsString(), "标签X");
+  EXPECT_EQ(CallTabSheet(*Group, "CURRENTCHILDTABLE").AsString(), "");
 
   // Refusals free the table made for them and add nothing.
   const int live = TGroupTestTable::Live;
@@ -125,7 +125,7 @@ TEST_F(GroupTabSheetTest, AddAndDeleteThroughScriptFunctions) {
                   {"Y", "没有这种表"}};
   for (const Refusal& r : refusals) {
     SCOPED_TRACE(r.name);
-    EXPECT_FALSE(Call(*Group, "ADDTABLE", {Variant(r.name), Variant(r.type)}).AsBoolean());
+    EXPECT_FALSE(CallTabSheet(*Group, "ADDTABLE", {Variant(r.name), Variant(r.type)}).AsBoolean());
     EXPECT_EQ(TGroupTestTable::Live, live);
     EXPECT_EQ(Doc.TableCount(), pages + 1);
     EXPECT_EQ(Group->ChildTableCnt(), 1);
@@ -133,12 +133,12 @@ TEST_F(GroupTabSheetTest, AddAndDeleteThroughScriptFunctions) {
   EXPECT_FALSE(A->StatusBit(psIsDisVisible));
 
   // DELTABLE of a name without entry answers false and tells nobody.
-  EXPECT_FALSE(Call(*Group, "DELTABLE", {Variant("A")}).AsBoolean());
+  EXPECT_FALSE(CallTabSheet(*Group, "DELTABLE", {Variant("A")}).AsBoolean());
   EXPECT_TRUE(docView.Messages.empty());
   EXPECT_NE(Doc.TableByName("A"), nullptr);
 
   const intptr_t identity = reinterpret_cast<intptr_t>(x);
-  EXPECT_TRUE(Call(*Group, "DELTABLE", {Variant("X")}).AsBoolean());
+  EXPECT_TRUE(CallTabSheet(*Group, "DELTABLE", {Variant("X")}).AsBoolean());
   EXPECT_EQ(Doc.TableByName("X"), nullptr);
   EXPECT_EQ(Doc.TableCount(), pages);
   EXPECT_EQ(Group->ChildTableCnt(), 0);
@@ -207,7 +207,7 @@ TEST_F(GroupTabSheetTest, MissingTablesCountButAreSkipped) {
   EXPECT_EQ(Group->ChildTableValidCnt(), 2);
   EXPECT_EQ(Group->ChildTableName(0), "A");
   EXPECT_EQ(Group->ChildTableName(1), "C");
-  EXPECT_EQ(Call(*Group, "CHILDTABLENAME", {Variant(2)}).AsString(), "");
+  EXPECT_EQ(CallTabSheet(*Group, "CHILDTABLENAME", {Variant(2)}).AsString(), "");
   EXPECT_EQ(Group->GetChildTable(-1), nullptr);
   EXPECT_EQ(Group->FindTableRec("b"), Group->Entry(1));
   EXPECT_EQ(Group->ChildTableByName("b"), nullptr);
@@ -380,7 +380,7 @@ TEST_F(GroupTabSheetTest, TabsCollapseDuplicatesAndHideHiddenChildren) {
   EXPECT_EQ(Group->CurTable(), C);
   Group->RefreshGroupView();
   EXPECT_EQ(pc.Active, 2);
-  EXPECT_TRUE(Call(*Group, "DELTABLE", {Variant("A")}).AsBoolean());
+  EXPECT_TRUE(CallTabSheet(*Group, "DELTABLE", {Variant("A")}).AsBoolean());
   Group->RefreshGroupView();
   ASSERT_EQ(pc.PageCount(), 3);
   EXPECT_EQ(pc.Pages[1].Table, C);
@@ -585,15 +585,15 @@ TEST_F(GroupTabSheetTest, TabScriptFunctions) {
                {"SETTABSTYLE", 2, 0, 2}, {"SETTABSTYLE", 9, 2, 2}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.func) + std::to_string(c.arg));
-    EXPECT_EQ(Call(*Group, c.func, {Variant(c.arg)}).AsInteger(), c.answer);
+    EXPECT_EQ(CallTabSheet(*Group, c.func, {Variant(c.arg)}).AsInteger(), c.answer);
     EXPECT_EQ(std::string(c.func) == "SETHEADPOS" ? pc.Position : pc.Style, c.applied);
   }
   EXPECT_EQ(Group->HeadPos(), 3);
   EXPECT_EQ(Group->TabStyle(), 9);
   Group->Head.Name = "分部";
-  EXPECT_TRUE(Call(*Group, "DISPLAYHEAD").AsBoolean());
+  EXPECT_TRUE(CallTabSheet(*Group, "DISPLAYHEAD").AsBoolean());
   EXPECT_EQ(pc.HostCaption, "分部");
-  EXPECT_TRUE(Call(*Group, "REFRESH").AsBoolean());
+  EXPECT_TRUE(CallTabSheet(*Group, "REFRESH").AsBoolean());
   // Names neither the group nor its base know go to the current child.
   ASSERT_NE(Group->AddTable(A, 0), nullptr);
   Group->RefreshGroupView();

@@ -22,7 +22,7 @@ namespace {
 using namespace group_test;
 using testing_support::TempUserFolders;
 
-Variant Call(TBaseTable& table, const std::string& name, TVarList args = {}) {
+Variant CallTree(TBaseTable& table, const std::string& name, TVarList args = {}) {
   Variant v;
   EXPECT_TRUE(table.ExpGetFunc(name, args, v)) << name;
   return v;
@@ -159,7 +159,7 @@ TEST_F(GroupTreeTest, TreeWidthIsClamped) {
   } cases[] = {{10, 150, 50}, {1000, 50, 300}, {120, 300, 120}, {-5, 120, 50}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.arg);
-    EXPECT_EQ(Call(*Group, "SETTREEWIDTH", {Variant(c.arg)}).AsInteger(), c.answer);
+    EXPECT_EQ(CallTree(*Group, "SETTREEWIDTH", {Variant(c.arg)}).AsInteger(), c.answer);
     EXPECT_EQ(Group->TreeWidth(), c.width);
     EXPECT_EQ(view.Width, c.width);
   }
@@ -169,7 +169,7 @@ TEST_F(GroupTreeTest, HideAndShowLists) {
   AddChildren({{"A", 0}, {"B", 0}, {"C", 0}});
   ShowGroup();
   const int enters = Table("B")->Enters;
-  EXPECT_TRUE(Call(*Group, "HIDETABLEEXS", {Variant("A,,B"), Variant("B")}).AsBoolean());
+  EXPECT_TRUE(CallTree(*Group, "HIDETABLEEXS", {Variant("A,,B"), Variant("B")}).AsBoolean());
   EXPECT_TRUE(Table("A")->StatusBit(psIsHide));
   EXPECT_FALSE(Table("B")->StatusBit(psIsHide)) << "names after an empty one are not taken";
   EXPECT_EQ(Dump(Group->Nodes()), "B*,C");
@@ -177,12 +177,12 @@ TEST_F(GroupTreeTest, HideAndShowLists) {
   EXPECT_EQ(Table("B")->Enters, enters) << "tables made current meanwhile are bound quietly";
 
   // A SelectName whose table is hidden selects nothing.
-  EXPECT_TRUE(Call(*Group, "HIDETABLEEXS", {Variant("c"), Variant("A")}).AsBoolean());
+  EXPECT_TRUE(CallTree(*Group, "HIDETABLEEXS", {Variant("c"), Variant("A")}).AsBoolean());
   EXPECT_EQ(Dump(Group->Nodes()), "B");
   EXPECT_EQ(Group->CurTable(), nullptr);
-  EXPECT_FALSE(Call(*Group, "HIDETABLEEXS", {Variant("X,Y"), Variant("B")}).AsBoolean());
-  EXPECT_FALSE(Call(*Group, "SHOWTABLEEXS", {Variant(""), Variant("B")}).AsBoolean());
-  EXPECT_TRUE(Call(*Group, "SHOWTABLEEXS", {Variant("A,C"), Variant("C")}).AsBoolean());
+  EXPECT_FALSE(CallTree(*Group, "HIDETABLEEXS", {Variant("X,Y"), Variant("B")}).AsBoolean());
+  EXPECT_FALSE(CallTree(*Group, "SHOWTABLEEXS", {Variant(""), Variant("B")}).AsBoolean());
+  EXPECT_TRUE(CallTree(*Group, "SHOWTABLEEXS", {Variant("A,C"), Variant("C")}).AsBoolean());
   EXPECT_EQ(Dump(Group->Nodes()), "A,B,C*");
   EXPECT_EQ(Group->CurTable(), Table("C"));
 }

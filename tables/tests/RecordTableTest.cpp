@@ -71,7 +71,7 @@ public:
 
 // Appends records named after their levels' order ("a", "b", ...) at the given levels.
 template <class T>
-void Fill(T& table, std::initializer_list<int> levels) {
+void FillLevels(T& table, std::initializer_list<int> levels) {
   char name = 'a';
   for (int level : levels) {
     auto rec = std::make_unique<TNamedRec>();
@@ -84,7 +84,7 @@ void Fill(T& table, std::initializer_list<int> levels) {
 
 TNamedRec* RecAt(TDataList* list, int i) { return list->ItemAs<TNamedRec>(i); }
 
-std::string Names(TDataList* list) {
+std::string ListNames(TDataList* list) {
   std::string s;
   for (int i = 0; i < list->Count(); ++i) s += RecAt(list, i)->Name;
   return s;
@@ -105,7 +105,7 @@ using TreeKinds = ::testing::Types<TNamedTree, TNamedTreeN, TAdvStrTblN>;
 TYPED_TEST_SUITE(TreeTables, TreeKinds);
 
 template <class T>
-std::unique_ptr<T> MakeTree() {
+std::unique_ptr<T> MakeRecordTree() {
   if constexpr (std::is_same_v<T, TAdvStrTblN>) {
     auto t = std::make_unique<T>(nullptr);
     t->InnerRecs()->template SetNewRecordClass<TNamedRec>();
@@ -116,8 +116,8 @@ std::unique_ptr<T> MakeTree() {
 }
 
 TYPED_TEST(TreeTables, LevelNumberingAndKinds) {
-  auto t = MakeTree<TypeParam>();
-  Fill(*t, {1, 2, 2, 1});
+  auto t = MakeRecordTree<TypeParam>();
+  FillLevels(*t, {1, 2, 2, 1});
   TDataList* l = t->recs();
   struct Expect {
     int row;
@@ -142,8 +142,8 @@ TYPED_TEST(TreeTables, LevelNumberingAndKinds) {
 }
 
 TYPED_TEST(TreeTables, CollapseInsideCollapseStaysHidden) {
-  auto t = MakeTree<TypeParam>();
-  Fill(*t, {1, 2, 3, 3, 2, 1});  // a(b(c d) e) f
+  auto t = MakeRecordTree<TypeParam>();
+  FillLevels(*t, {1, 2, 3, 3, 2, 1});  // a(b(c d) e) f
   TDataList* l = t->recs();
   EXPECT_EQ(ShownNames(*t), "abcdef");
   EXPECT_EQ(t->TogExpandStatus(RecAt(l, 1)), dsClose);  // collapse b
@@ -161,8 +161,8 @@ TYPED_TEST(TreeTables, CollapseInsideCollapseStaysHidden) {
 }
 
 TYPED_TEST(TreeTables, ShowLevelOneAndAll) {
-  auto t = MakeTree<TypeParam>();
-  Fill(*t, {1, 2, 3, 2, 1, 2});
+  auto t = MakeRecordTree<TypeParam>();
+  FillLevels(*t, {1, 2, 3, 2, 1, 2});
   t->ShowLevel(1);
   EXPECT_EQ(ShownNames(*t), "ae");
   t->ShowLevel(2);
@@ -183,8 +183,8 @@ TYPED_TEST(TreeTables, ShowLevelOneAndAll) {
 }
 
 TYPED_TEST(TreeTables, InsertingSubRecordsAndSiblings) {
-  auto t = MakeTree<TypeParam>();
-  Fill(*t, {1, 2, 1});  // a(b) c
+  auto t = MakeRecordTree<TypeParam>();
+  FillLevels(*t, {1, 2, 1});  // a(b) c
   TDataList* l = t->recs();
   // A sub-record directly after its parent, one level below.
   EXPECT_EQ(t->AddSubRec(RecAt(l, 2)), 3);
@@ -212,8 +212,8 @@ TYPED_TEST(TreeTables, InsertingSubRecordsAndSiblings) {
 }
 
 TYPED_TEST(TreeTables, DeletingLevelOneRowsTakesTheirSpaceRows) {
-  auto t = MakeTree<TypeParam>();
-  Fill(*t, {1, 1, 1, 1});
+  auto t = MakeRecordTree<TypeParam>();
+  FillLevels(*t, {1, 1, 1, 1});
   TDataList* l = t->recs();
   RecAt(l, 1)->rtype = dtSpace;
   RecAt(l, 3)->rtype = dtSpace;
@@ -221,9 +221,9 @@ TYPED_TEST(TreeTables, DeletingLevelOneRowsTakesTheirSpaceRows) {
   t->SetCurPos(1, 0);
   ASSERT_EQ(t->CurRec, RecAt(l, 0));
   ASSERT_TRUE(t->Delete());
-  EXPECT_EQ(Names(l), "cd");
+  EXPECT_EQ(ListNames(l), "cd");
   // Deleting the last level-1 record removes the space row just before it.
-  Fill(*t, {1});  // "a" again at the end: c d a
+  FillLevels(*t, {1});  // "a" again at the end: c d a
   RecAt(l, 1)->rtype = dtSpace;
   RecAt(l, 0)->rtype = dtData;
   t->SetCurPos(0, 0);
@@ -231,28 +231,28 @@ TYPED_TEST(TreeTables, DeletingLevelOneRowsTakesTheirSpaceRows) {
   ASSERT_EQ(RecAt(l, 2)->Name, "a");
   ASSERT_EQ(t->CurRec, RecAt(l, 2));
   ASSERT_TRUE(t->Delete());
-  EXPECT_EQ(Names(l), "c");
+  EXPECT_EQ(ListNames(l), "c");
 }
 
 TYPED_TEST(TreeTables, DeletingAGroupTakesItsSubTree) {
-  auto t = MakeTree<TypeParam>();
-  Fill(*t, {1, 2, 3, 2, 1});
+  auto t = MakeRecordTree<TypeParam>();
+  FillLevels(*t, {1, 2, 3, 2, 1});
   TDataList* l = t->recs();
   t->SetCurPos(1, 0);
   ASSERT_TRUE(t->Delete());
-  EXPECT_EQ(Names(l), "e");
+  EXPECT_EQ(ListNames(l), "e");
   // A click selection of a group marks its sub-tree; deleting the selection deletes it.
-  auto u = MakeTree<TypeParam>();
-  Fill(*u, {1, 2, 2, 1});
+  auto u = MakeRecordTree<TypeParam>();
+  FillLevels(*u, {1, 2, 2, 1});
   u->SetSelected(1, 0);
   EXPECT_TRUE(u->IsSelected(3, 0));
   EXPECT_TRUE(u->Delete());
-  EXPECT_EQ(Names(u->recs()), "d");
+  EXPECT_EQ(ListNames(u->recs()), "d");
 }
 
 TYPED_TEST(TreeTables, MenuHidesDeleteAndSubItemOnSpaceRows) {
-  auto t = MakeTree<TypeParam>();
-  Fill(*t, {1, 1});
+  auto t = MakeRecordTree<TypeParam>();
+  FillLevels(*t, {1, 1});
   RecAt(t->recs(), 1)->rtype = dtSpace;
   auto menu = t->CreatePopMenu();
   ASSERT_NE(menu->Items.FindByTag(TMC_DELETE), nullptr);
@@ -274,17 +274,17 @@ TYPED_TEST(TreeTables, MenuHidesDeleteAndSubItemOnSpaceRows) {
 }
 
 TYPED_TEST(TreeTables, StreamRoundTripAndRefusedForms) {
-  auto t = MakeTree<TypeParam>();
-  Fill(*t, {1, 2, 2, 1});
+  auto t = MakeRecordTree<TypeParam>();
+  FillLevels(*t, {1, 2, 2, 1});
   t->SetExpandIndexs(4, 7);
   t->SetVirtualLine(false);
   TMemoryStream s;
   t->SaveToStream(s);
   const std::string good(s.View());
-  auto back = MakeTree<TypeParam>();
+  auto back = MakeRecordTree<TypeParam>();
   s.SetPosition(0);
   back->LoadFromStream(s);
-  EXPECT_EQ(Names(back->recs()), "abcd");
+  EXPECT_EQ(ListNames(back->recs()), "abcd");
   EXPECT_EQ(back->ExpandIndexs()[4], 7);
   EXPECT_FALSE(back->VirtualLine());
   EXPECT_EQ(RecAt(back->recs(), 1)->deep, 2);
@@ -298,24 +298,24 @@ TYPED_TEST(TreeTables, StreamRoundTripAndRefusedForms) {
   std::string level16 = good, deep16 = good;
   level16[levelCount] = 16;
   // The deep of the second record: find its u16 after its row field; patch through a record.
-  auto probe = MakeTree<TypeParam>();
-  Fill(*probe, {1, 2, 2, 1});
+  auto probe = MakeRecordTree<TypeParam>();
+  FillLevels(*probe, {1, 2, 2, 1});
   RecAt(probe->recs(), 1)->deep = 16;
   TMemoryStream ds;
   probe->SaveToStream(ds);
   deep16 = std::string(ds.View());
   Case cases[] = {{"level count 16", level16}, {"deep 16", deep16}, {"truncated", good.substr(0, good.size() - 7)}};
   for (const auto& c : cases) {
-    auto target = MakeTree<TypeParam>();
-    Fill(*target, {1, 1});
+    auto target = MakeRecordTree<TypeParam>();
+    FillLevels(*target, {1, 1});
     target->SetExpandIndexs(0, 5);
     TReadOnlyMemoryStream in(reinterpret_cast<const uint8_t*>(c.bytes.data()), c.bytes.size());
     EXPECT_ANY_THROW(target->LoadFromStream(in)) << c.name;
-    EXPECT_EQ(Names(target->recs()), "ab") << c.name;
+    EXPECT_EQ(ListNames(target->recs()), "ab") << c.name;
     EXPECT_EQ(target->ExpandIndexs()[0], 5) << c.name;
   }
   EXPECT_EQ(MessageOf([&] {
-              auto target = MakeTree<TypeParam>();
+              auto target = MakeRecordTree<TypeParam>();
               TReadOnlyMemoryStream in(reinterpret_cast<const uint8_t*>(level16.data()), level16.size());
               target->LoadFromStream(in);
             }),
@@ -345,7 +345,7 @@ TEST(StrTable, EmptyTableInsertAndDelete) {
 
 TEST(StrTable, HideRecHidesTheFollowingDeeperRecords) {
   TNamedTree t;
-  Fill(t, {1, 2, 3, 1, 2});
+  FillLevels(t, {1, 2, 3, 1, 2});
   TVarList p{Variant(int32_t(0))};
   Variant v;
   ASSERT_TRUE(t.ExpGetFunc("RECHIDE", p, v));
@@ -363,7 +363,7 @@ TEST(StrTable, HideRecHidesTheFollowingDeeperRecords) {
 
 TEST(StrTable, ScriptFunctionsOnRecords) {
   TNamedTree t;
-  Fill(t, {1, 2, 1});
+  FillLevels(t, {1, 2, 1});
   t.SetCurPos(2, 0);
   Variant v;
   struct Case {
@@ -389,7 +389,7 @@ TEST(StrTable, ScriptFunctionsOnRecords) {
     ASSERT_TRUE(t.ExpGetFunc(c.name, c.args, v)) << c.name;
     EXPECT_EQ(v.AsString(), c.expected) << c.name;
   }
-  EXPECT_EQ(Names(t.recs()), "bca");
+  EXPECT_EQ(ListNames(t.recs()), "bca");
   TVarList set{Variant(int32_t(0)), Variant(int32_t(1)), Variant("z")};
   t.ExpGetFunc("RECSETCELLS", set, v);
   EXPECT_EQ(static_cast<TNamedRec*>(t.RecByIndex(0))->Name, "z");
@@ -413,7 +413,7 @@ TEST(StrTable, ScriptRecordsAnAmendmentOfARecordsColumn) {
   container->Open(dir / "memos.zip", kOpenCreate);
   ComPtr<IMemoManager> modify(new TMemoryMemoManager(container, "\x05TestModify"));
   TAmendTree t(modify.Get());
-  Fill(t, {1, 1});
+  FillLevels(t, {1, 1});
   t.SetInAmendment(true);
   auto call = [&](TVarList args) {
     Variant v;
@@ -443,7 +443,7 @@ TEST(StrTable, ScriptRecordsAnAmendmentOfARecordsColumn) {
 TEST(StrTable, EditingThroughTheRowRecord) {
   TNamedTree t;
   for (int i = 0; i < 3; ++i) t.AddField(10, "F" + std::to_string(i), "列", tdaLeft);
-  Fill(t, {1, 1});
+  FillLevels(t, {1, 1});
   EXPECT_TRUE(t.EnableEdit(2, 1));
   EXPECT_FALSE(t.EnableEdit(2, 0));
   EXPECT_FALSE(t.EnableEdit(9, 1));
@@ -463,8 +463,8 @@ TEST(StrTable, EditingThroughTheRowRecord) {
 // for the record of a row and matches it by ID.
 TEST(StrTable, SynchronisedTablesMapRowsById) {
   TNamedTree left, right;
-  Fill(left, {1, 1, 1});
-  Fill(right, {1, 1, 1});
+  FillLevels(left, {1, 1, 1});
+  FillLevels(right, {1, 1, 1});
   // The right table shows its records in another order.
   right.MoveRec(0, 2);  // b c a
   left.SetSynTable(&right);
@@ -518,7 +518,7 @@ TEST(StrTableN, ShowsAnOutsideListWithoutCopyingAndEitherSideMayGoFirst) {
 
 TEST(StrTableN, DisAutoLineNumKeepsRowsButStillDerivesKinds) {
   TNamedTreeN t;
-  Fill(t, {1, 2});
+  FillLevels(t, {1, 2});
   t.SetDisAutoLineNum(true);
   RecAt(t.recs(), 0)->row = 40;
   RecAt(t.recs(), 0)->rtype = dtData;
@@ -539,7 +539,7 @@ TEST(StrTableN, DisAutoLineNumKeepsRowsButStillDerivesKinds) {
 template <class T>
 struct OnGrid {
   TRecordingGridView view;
-  std::unique_ptr<T> owned = MakeTree<T>();
+  std::unique_ptr<T> owned = MakeRecordTree<T>();
   T& table = *owned;
   OnGrid() {
     for (int i = 0; i < 3; ++i) table.AddField(10, "F" + std::to_string(i), "列" + std::to_string(i), tdaLeft);
@@ -551,7 +551,7 @@ struct OnGrid {
 
 TEST(RecordTables, TextCopyOfSelectedRecords) {
   OnGrid<TNamedTree> g;
-  Fill(g.table, {1, 1, 1, 1});
+  FillLevels(g.table, {1, 1, 1, 1});
   for (int i : {0, 2, 3}) g.table.RecByIndex(i)->Selected = true;
   g.table.CopyToClipboard();
   EXPECT_EQ(ClipboardService()->GetText(), "a:0\ta:1\ta:2\rc:0\tc:1\tc:2\rd:0\td:1\td:2");
@@ -560,13 +560,13 @@ TEST(RecordTables, TextCopyOfSelectedRecords) {
 TEST(RecordTables, CopyAndPasteThroughTheTypedClipboard) {
   GlobalObjManager().RegisterObj(kNamedRecID, &TNamedRec::StaticClass(), 0);
   TNamedTree source;
-  Fill(source, {1, 2, 1});
+  FillLevels(source, {1, 2, 1});
   source.RecByIndex(0)->Selected = true;  // a group: its sub-record goes along
   source.CopyClick();
   TNamedTreeN target;
-  Fill(target, {1});
+  FillLevels(target, {1});
   target.PasteClick();
-  EXPECT_EQ(Names(target.recs()), "aab");
+  EXPECT_EQ(ListNames(target.recs()), "aab");
   EXPECT_TRUE(target.RecByIndex(1)->Selected);
   EXPECT_TRUE(target.RecByIndex(2)->Selected);
   EXPECT_FALSE(target.RecByIndex(0)->Selected);
@@ -576,7 +576,7 @@ TEST(RecordTables, CopyAndPasteThroughTheTypedClipboard) {
 
 TEST(RecordTables, XmlFormRoundTrip) {
   TNamedTree t;
-  Fill(t, {1, 2});
+  FillLevels(t, {1, 2});
   TStrTableN n(nullptr);
   auto doc = NewXMLDocument();
   auto node = doc.Node().AppendElement("T");
@@ -596,8 +596,8 @@ namespace {
 // was, in both generations.
 template <class T>
 void ExpectBrokenStreamsRefused(std::initializer_list<int> levels) {
-  auto source = MakeTree<T>();
-  Fill(*source, levels);
+  auto source = MakeRecordTree<T>();
+  FillLevels(*source, levels);
   TMemoryStream s;
   source->SaveToStream(s);
   const std::string good(s.View());
@@ -606,15 +606,15 @@ void ExpectBrokenStreamsRefused(std::initializer_list<int> levels) {
     target.LoadFromStream(in);
   };
   for (size_t n = 0; n < good.size(); n += 3) {
-    auto target = MakeTree<T>();
-    Fill(*target, {1, 2});
+    auto target = MakeRecordTree<T>();
+    FillLevels(*target, {1, 2});
     EXPECT_ANY_THROW(loadInto(*target, good.substr(0, n))) << n;
-    ASSERT_EQ(Names(target->recs()), "ab") << n;
+    ASSERT_EQ(ListNames(target->recs()), "ab") << n;
     EXPECT_EQ(target->RowCount(), 2) << n;
   }
-  auto target = MakeTree<T>();
+  auto target = MakeRecordTree<T>();
   loadInto(*target, good);
-  EXPECT_EQ(Names(target->recs()), Names(source->recs()));
+  EXPECT_EQ(ListNames(target->recs()), ListNames(source->recs()));
 }
 
 TEST(RecordTables, TruncatedStreamsLeaveTheTableUnchanged) {
@@ -674,7 +674,7 @@ TEST(AdvStrTblN, StyledTableDefaultsRangeTintAndWheel) {
   EXPECT_EQ(g.view.DefaultRowHeight(), kStyledRowHeight);
   EXPECT_EQ(g.view.FixedCols(), 0);
   EXPECT_EQ(g.view.RowCount(), 2000);
-  Fill(t, {1, 1, 1});
+  FillLevels(t, {1, 1, 1});
   // Cells inside the selected range, except its first cell, take the tint.
   t.SetEnabledRangeEdit(true);
   t.SetRange(0, 1, 2, 2);

@@ -11,7 +11,7 @@
 
 namespace {
 
-std::string Bytes(const TDataPacket& p) {
+std::string PacketBytes(const TDataPacket& p) {
   TMemoryStream s;
   p.SaveToStream(s);
   return std::string(s.View());
@@ -120,12 +120,12 @@ TEST(StrRec, StreamGoldenBytes) {
                               0xFF, 0xFF, 0x12, 0, 1, 0, 0, 0,                   // hide, high, count
                               0xE8, 3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,       // child header
                               1, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
-  EXPECT_EQ(Bytes(rec), expected);
+  EXPECT_EQ(PacketBytes(rec), expected);
 }
 
 TEST(StrRec, StreamRoundTripWithChildren) {
   auto rec = SampleRec();
-  auto back = ReadBack<TStrRec>(Bytes(*rec));
+  auto back = ReadBack<TStrRec>(PacketBytes(*rec));
   ExpectSameRec(*rec, *back);
   EXPECT_EQ(back->HideCnt, -1);
   EXPECT_EQ(back->BackColor(), 0x123456);
@@ -144,7 +144,7 @@ TEST(StrRec, ColorHalvesOfAllOnesReadAsZero) {
   for (const auto& c : cases) {
     TStrRec rec;
     rec.SetBackColor(c.written);
-    EXPECT_EQ(ReadBack<TStrRec>(Bytes(rec))->BackColor(), c.read) << std::hex << c.written;
+    EXPECT_EQ(ReadBack<TStrRec>(PacketBytes(rec))->BackColor(), c.read) << std::hex << c.written;
     TStrRec fromXml;
     fromXml.SetXMLText(rec.XMLText());
     EXPECT_EQ(fromXml.BackColor(), c.written) << std::hex << c.written;
@@ -155,11 +155,11 @@ TEST(StrRec, DeepAndHideCounterKeepTheirLowSixteenBits) {
   TStrRec rec;
   rec.deep = 15;
   rec.HideCnt = -3;
-  auto back = ReadBack<TStrRec>(Bytes(rec));
+  auto back = ReadBack<TStrRec>(PacketBytes(rec));
   EXPECT_EQ(back->deep, 15);
   EXPECT_EQ(back->HideCnt, -3);
   rec.HideCnt = 0x18000;  // beyond 16 bits: the low half, sign-extended
-  EXPECT_EQ(ReadBack<TStrRec>(Bytes(rec))->HideCnt, -0x8000);
+  EXPECT_EQ(ReadBack<TStrRec>(PacketBytes(rec))->HideCnt, -0x8000);
 }
 
 TEST(StrRec, XmlFormRoundTripAndElementNames) {
@@ -222,7 +222,7 @@ TEST(StrRec, FindShowFieldByColumnID) {
 // Broken streams raise and leave the record as it was.
 TEST(StrRec, BrokenStreamsRaiseAndLeaveTheRecordUnchanged) {
   auto sample = SampleRec();
-  std::string good = Bytes(*sample);
+  std::string good = PacketBytes(*sample);
   for (size_t n = 0; n < good.size(); ++n) {
     auto target = SampleRec();
     target->row = 77;
@@ -258,7 +258,7 @@ TEST(StrRec, NestingTooDeepIsRefused) {
   TStrRec top;
   TStrRec* at = &top;
   for (int i = 0; i < kMaxChildNesting + 1; ++i) at = at->AddChild(at->NewChild());
-  std::string bytes = Bytes(top);
+  std::string bytes = PacketBytes(top);
   EXPECT_EQ(MessageOf([&] { ReadBack<TStrRec>(bytes); }), "子记录嵌套过深");
   TStrRec fromXml;
   EXPECT_EQ(MessageOf([&] { fromXml.SetXMLText(top.XMLText()); }), "子记录嵌套过深");
@@ -271,7 +271,7 @@ TEST(AdvStrRec, StreamRoundTripAndVersionOneHasNoCheckBox) {
   rec.ImageIndex = 5;
   rec.CheckBox = true;
   static_cast<TAdvStrRec*>(rec.AddChild(rec.NewChild()))->ImageIndex = 1;
-  std::string bytes = Bytes(rec);
+  std::string bytes = PacketBytes(rec);
   auto back = ReadBack<TAdvStrRec>(bytes);
   ExpectSameRec(rec, *back);
   EXPECT_EQ(back->ImageIndex, 5);
@@ -282,7 +282,7 @@ TEST(AdvStrRec, StreamRoundTripAndVersionOneHasNoCheckBox) {
   // A version-1 packet: the version alone as header, the same fields without the check box.
   TAdvStrRec old;
   old.ImageIndex = 4;
-  std::string v1 = Hex({1, 0, 0, 0}) + Bytes(old).substr(14);
+  std::string v1 = Hex({1, 0, 0, 0}) + PacketBytes(old).substr(14);
   v1.pop_back();
   TAdvStrRec target;
   target.CheckBox = true;
@@ -336,7 +336,7 @@ TEST(ParaCell, CellStreamHasNoPacketHead) {
   cell.SetID(9);
   cell.Express = "A+1";
   cell.Type = 0x1003;
-  std::string bytes = Bytes(cell);
+  std::string bytes = PacketBytes(cell);
   // u16 length 3, "A+1", zero byte, 8 bytes of 0.0, u16 type.
   EXPECT_EQ(bytes, Hex({3, 0, 'A', '+', '1', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x03, 0x10}));
   auto back = ReadBack<TParaCell>(bytes);

@@ -17,9 +17,9 @@
 #include "tables/gen/GenStrtbl.h"
 #include "tables/gen/GenTableUi.h"
 #include "tables/ui/XhFrm.h"
+#include "base/ui/QtText.h"
 
 namespace {
-QString Q(const char* s) { return QString::fromUtf8(s); }
 QColor Bgr(TColor c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
 constexpr TColor kPopupColor = 16378845;
 constexpr TColor kFrameColor = 6579300;

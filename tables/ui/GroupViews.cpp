@@ -15,10 +15,10 @@
 
 #include "doc/ui/PopupMenu.h"
 #include "tables/ui/ViewDocking.h"
+#include "base/ui/QtText.h"
 
 namespace {
 
-QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 // The mime type of a tab dragged inside one page control.
 constexpr const char* kTabMime = "application/x-lumtrex-group-tab";

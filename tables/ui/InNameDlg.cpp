@@ -7,10 +7,10 @@
 
 #include "base/ui/CjkFonts.h"
 #include "tables/groups/TableDialogs.h"
+#include "base/ui/QtText.h"
 
 namespace {
 
-QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 // The system's dialog font: 宋体 at 12 pixels.
 QFont SongFont() {

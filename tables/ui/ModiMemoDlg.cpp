@@ -12,10 +12,10 @@
 #include "base/core/settings/SysIni.h"
 #include "tables/grid/GridMemo.h"
 #include "base/ui/CjkFonts.h"
+#include "base/ui/QtText.h"
 
 namespace {
 
-QString Q(const char* s) { return QString::fromUtf8(s); }
 
 constexpr const char* kSizeSection = "Users\\MemoDlg";
 constexpr int kMinWidth = 300;

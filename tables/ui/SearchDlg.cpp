@@ -14,9 +14,9 @@
 #include "tables/grid/GridFind.h"
 #include "tables/grid/GridTable.h"
 #include "base/ui/CjkFonts.h"
+#include "base/ui/QtText.h"
 
 namespace {
-QString Q(const char* s) { return QString::fromUtf8(s); }
 }  // namespace
 
 TSearchDlg::TSearchDlg(TGridTable& table, QWidget* parent) : QDialog(parent), FTable(table) {

@@ -22,10 +22,10 @@
 #include "tables/groups/TableDialogs.h"
 #include "tables/ui/GroupViews.h"
 #include "tables/ui/InNameDlg.h"
+#include "base/ui/QtText.h"
 
 namespace {
 
-QString Q(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 
 // The file's name without folder and extension.
 std::string BareName(const std::string& path) {
@@ -35,20 +35,20 @@ std::string BareName(const std::string& path) {
   return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
 }
 
-QFont SongFont() {
+QFont SelectSongFont() {
   QFont font = DialogFont();
   font.setPixelSize(12);
   return font;
 }
 
-constexpr int kRecordRole = Qt::UserRole;
+constexpr int kTableRecordRole = Qt::UserRole;
 
 }  // namespace
 
 TSelectTableDlg::TSelectTableDlg(QWidget* parent) : QDialog(parent) {
   setWindowTitle(QStringLiteral("选择添加表格"));
   setFixedSize(469, 331);
-  setFont(SongFont());
+  setFont(SelectSongFont());
   Label2 = new QLabel(QStringLiteral("表格名称"), this);
   Label2->move(8, 12);
   TableName = new QLineEdit(this);
@@ -108,7 +108,7 @@ TSelectTableDlg::~TSelectTableDlg() {
 
 const TTableTypeRec* TSelectTableDlg::RecordOf(const QTreeWidgetItem* item) const {
   if (!item) return nullptr;
-  const auto* rec = reinterpret_cast<const TTableTypeRec*>(item->data(0, kRecordRole).value<qulonglong>());
+  const auto* rec = reinterpret_cast<const TTableTypeRec*>(item->data(0, kTableRecordRole).value<qulonglong>());
   for (const auto& owned : tables)
     if (owned.get() == rec) return rec;
   return nullptr;
@@ -128,7 +128,7 @@ void TSelectTableDlg::FormCreate() {
     rec->SM = kBlankTable;
     auto* node = new QTreeWidgetItem(TreeView1);
     node->setText(0, Q(registry.TableTypeNameOf(*cls)));
-    node->setData(0, kRecordRole, QVariant::fromValue(reinterpret_cast<qulonglong>(rec.get())));
+    node->setData(0, kTableRecordRole, QVariant::fromValue(reinterpret_cast<qulonglong>(rec.get())));
     tables.push_back(std::move(rec));
     BaseNodes.push_back(node);
   }
@@ -155,7 +155,7 @@ void TSelectTableDlg::SearchFile1FindFile(const std::string& fileName) {
   }
   auto* node = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(TreeView1);
   node->setText(0, Q(BareName(fileName)));
-  node->setData(0, kRecordRole, QVariant::fromValue(reinterpret_cast<qulonglong>(rec.get())));
+  node->setData(0, kTableRecordRole, QVariant::fromValue(reinterpret_cast<qulonglong>(rec.get())));
   tables.push_back(std::move(rec));
 }
 

@@ -4,6 +4,7 @@
 #include <QVBoxLayout>
 
 void DockWidgetInto(QWidget* widget, ITableView* site) {
+  if (!widget) return;
   auto* parent = dynamic_cast<QWidget*>(site);
   if (!parent) {
     widget->setParent(nullptr);

@@ -12,11 +12,10 @@
 #include "base/core/services/UiServices.h"
 #include "base/core/text/TextHelpers.h"
 #include "base/ui/CjkFonts.h"
+#include "base/ui/QtText.h"
 
 namespace {
 
-QString Q(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<int>(s.size())); }
-std::string S(const QString& s) { return s.toUtf8().toStdString(); }
 
 constexpr const char* kCaption = "自动编号方案";
 constexpr const char* kWarningCaption = "警告";

@@ -18,6 +18,7 @@
 #include "testsupport/RecordingUiServices.h"
 #include "testsupport/TestBindings.h"
 #include "testsupport/TestFolders.h"
+#include "base/ui/QtText.h"
 
 namespace fs = std::filesystem;
 using testing_support::ReadTextFile;
@@ -26,7 +27,6 @@ using testing_support::WriteTextFile;
 
 namespace {
 
-std::string S(const QString& text) { return text.toStdString(); }
 
 std::shared_ptr<TDownLoadFileList> Rows() {
   auto list = std::make_shared<TDownLoadFileList>();

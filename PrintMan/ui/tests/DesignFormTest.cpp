@@ -28,7 +28,7 @@
 #include "testsupport/TestBindings.h"
 #include "testsupport/TestFolders.h"
 
-using namespace printman;
+namespace printman {
 using namespace testing_support;
 
 namespace {
@@ -248,3 +248,5 @@ TEST_F(DesignFormTest, DesignerPicture) {
 }
 
 }  // namespace
+
+}  // namespace printman

@@ -15,7 +15,6 @@
 #include "tables/grid/CellDisplay.h"
 #include "testsupport/QtTestApp.h"
 
-using printman::TCell;
 
 namespace {
 
@@ -129,9 +128,9 @@ TEST(GenReportView, DraggedColumnWidthIsStored) {
 TEST(GenReportView, CheckAndRadioCellsSplitFlagAndCaptions) {
   EnsureQtApp();
   TGenReportBase report(nullptr);
-  TCell* check = report.GetCell(1, 1);
+  printman::TCell* check = report.GetCell(1, 1);
   check->SetFlag(printman::cfCheckBox, true);
-  TCell* radio = report.GetCell(2, 1);
+  printman::TCell* radio = report.GetCell(2, 1);
   radio->SetFlag(printman::cfRadio, true);
   // What the grid table's own check and radio drawing makes of the parts.
   auto expected = [](auto draw) {
@@ -240,7 +239,7 @@ TEST(GenReportView, ACellThatRaisesLeavesTheOthersDrawn) {
   EnsureQtApp();
   TGenReportBase report(nullptr);
   int calls = 0;
-  report.OnBeforeDrawCell = [&](IGridView*, TCell*, int col, int, const TRect&, TGridDrawState, std::string&,
+  report.OnBeforeDrawCell = [&](IGridView*, printman::TCell*, int col, int, const TRect&, TGridDrawState, std::string&,
                                 bool& defaultDraw) {
     ++calls;
     if (col == 1) throw Exception("坏单元");

@@ -30,7 +30,7 @@
 #include "testsupport/TestBindings.h"
 #include "testsupport/TestFolders.h"
 
-using namespace printman;
+namespace printman {
 namespace fs = std::filesystem;
 
 namespace {
@@ -427,3 +427,5 @@ TEST_F(MakePrintDefTest, TheDatePickerSitsOverADateCell) {
   });
   EXPECT_EQ(Caller.Param(0)->Value, "2026-12-24");
 }
+
+}  // namespace printman

@@ -42,7 +42,7 @@
 #include "testsupport/TestBindings.h"
 #include "testsupport/TestFolders.h"
 
-using namespace printman;
+namespace printman {
 
 namespace {
 
@@ -486,3 +486,5 @@ TEST_F(PreviewWindowTest, ReportPreviewAddsThePrintLabelFooter) {
   EXPECT_NE(texts.find("编制单位:某公司"), std::string::npos) << texts;
   EXPECT_NE(texts.find("第二行"), std::string::npos) << texts;
 }
+
+}  // namespace printman

@@ -52,11 +52,11 @@
 #include "testsupport/TestFolders.h"
 
 namespace fs = std::filesystem;
-using namespace printman;
+namespace printman {
 
 namespace {
 
-void SavePng(QWidget& w, const std::string& name) {
+void SaveSelectPng(QWidget& w, const std::string& name) {
   const QImage image = w.grab().toImage();
   ASSERT_FALSE(image.isNull());
   if (const char* dir = std::getenv("LUMTREX_PNG_DIR"))
@@ -93,7 +93,7 @@ TEST_F(BatchDialogsTest, ProgressShowsElapsedTimeAndStops) {
   frm.SetDetailMax(5);
   frm.StepDetail();
   EXPECT_EQ(frm.pBarDetail->value(), 2);
-  SavePng(frm, "batch_progress");
+  SaveSelectPng(frm, "batch_progress");
   EXPECT_FALSE(frm.CanStop());
   frm.btnStop->click();
   EXPECT_TRUE(frm.CanStop());
@@ -115,14 +115,14 @@ TEST_F(BatchDialogsTest, NumberFormatDefaultsDifferAndStartPageFollowsContinuous
   all.Store(options);
   EXPECT_EQ(options.edTotalEx, 0);
   EXPECT_FALSE(options.CBAllEx);
-  SavePng(all, "batch_print_all_option");
+  SaveSelectPng(all, "batch_print_all_option");
   RegSysIni().EraseSection("System\\Print");
 
   // ...ticked in the output-mode dialog, which stores false when confirmed unchanged.
   TOutFileForm out;
   BatchModalRunner() = [&](QDialog& d) {
     EXPECT_TRUE(out.OutExcelNum->isChecked());
-    SavePng(d, "batch_out_file");
+    SaveSelectPng(d, "batch_out_file");
     out.CmdList->setCurrentRow(1);
     return int(QDialog::Accepted);
   };
@@ -144,7 +144,7 @@ TEST_F(BatchDialogsTest, FolderPicker) {
     EXPECT_EQ(dlg.TreeFolder(), outDir);
     EXPECT_TRUE(dlg.CheckBox1->isChecked());
     d.resize(360, 420);
-    SavePng(d, "batch_select_save_path");
+    SaveSelectPng(d, "batch_select_save_path");
     return int(QDialog::Accepted);
   };
   EXPECT_EQ(dlg.RunSaveDlg(outDir, "招标"), outDir + "/招标/");
@@ -240,14 +240,14 @@ TEST_F(PrintSelectFormTest, OpensWithPanesDockedAndAsksForTicks) {
     dialog.Model().Tree().GetSelectCnt();
     dialog.OnDocMessage(PTM_CURCHANGED, 0, 0);
     dialog.ListBox1->setCurrentRow(0);
-    SavePng(dialog, "batch_print_select");
+    SaveSelectPng(dialog, "batch_print_select");
     // The whole view lists the ticked report for the ticked documents.
     for (int32_t i = 0; i < dialog.Model().DocList().RecCount(); ++i) dialog.Model().DocList().Row(i)->CheckBox = true;
     dialog.PageControl1->setCurrentIndex(1);
     int reports = 0;
     for (const TBatchRow& row : dialog.WholeViewRows()) reports += row.ReportName == "分部分项工程量清单" ? 1 : 0;
     EXPECT_EQ(reports, 2);
-    SavePng(dialog, "batch_print_select_whole_view");
+    SaveSelectPng(dialog, "batch_print_select_whole_view");
     dialog.PageControl1->setCurrentIndex(0);
   };
   std::vector<std::string> tables, defs;
@@ -475,3 +475,5 @@ TEST_F(PrintSelectFormTest, TwoArchivesWithTheSameEntryKeepTheirOwnTicks) {
 }
 
 }  // namespace
+
+}  // namespace printman

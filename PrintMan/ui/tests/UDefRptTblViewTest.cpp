@@ -21,7 +21,7 @@
 #include "testsupport/QtTestApp.h"
 #include "testsupport/TestFolders.h"
 
-using namespace printman;
+namespace printman {
 using namespace testing_support;
 
 namespace {
@@ -287,3 +287,5 @@ TEST_F(UDefRptTblViewTest, DataBindingButtonFollowsTheTemplateRule) {
 }
 
 }  // namespace
+
+}  // namespace printman

@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr int64_t kHeadSize = sizeof(TPacketHead);
+constexpr int64_t kEnPacketHeadSize = sizeof(TPacketHead);
 
 void WriteHead(TStream& s, const TPacketHead& head) {
   StreamWriteWord(s, head.EnCodeType);
@@ -99,12 +99,12 @@ void TEnDataPacketBase::SaveToStreamEnCode(TStream& stream, bool xml) {
   const int64_t start = stream.Position();
   WriteHead(stream, FHead);
   WritePacketBody(*this, stream, FHead.CompressType == 1, xml);
-  const int64_t size = stream.Position() - start - kHeadSize;
+  const int64_t size = stream.Position() - start - kEnPacketHeadSize;
   if (size > std::numeric_limits<int32_t>::max()) throw EWriteError();
   FHead.DataSize = static_cast<int32_t>(size);
   if (patch) {
     uint8_t* head = memory->Memory() + start;
-    if (EnCoded()) EnCodeBuf(head + kHeadSize, static_cast<size_t>(size));
+    if (EnCoded()) EnCodeBuf(head + kEnPacketHeadSize, static_cast<size_t>(size));
     std::memcpy(head + offsetof(TPacketHead, DataSize), &FHead.DataSize, sizeof FHead.DataSize);
   }
 }
@@ -149,7 +149,7 @@ TMemoryStream& TEnDataPacketBase::EnCodeStream() {
   s.SetSize(0);
   WriteHead(s, FHead);
   WritePacketBody(*this, s, FHead.CompressType == 1);
-  if (EnCoded()) EnCodeBuf(s.Memory() + kHeadSize, static_cast<size_t>(s.Size() - kHeadSize));
+  if (EnCoded()) EnCodeBuf(s.Memory() + kEnPacketHeadSize, static_cast<size_t>(s.Size() - kEnPacketHeadSize));
   s.SetPosition(0);
   return s;
 }
@@ -164,8 +164,8 @@ void TEnDataPacketBase::SetEnCodeStream(TStream& stream) {
   if (!FStream) FStream = std::make_unique<TMemoryStream>();
   TMemoryStream& own = *FStream;
   if (&stream != &own) own.LoadFromStream(stream);
-  DeCodeBuf(own.Memory() + kHeadSize, static_cast<size_t>(own.Size() - kHeadSize));
-  own.SetPosition(kHeadSize);
+  DeCodeBuf(own.Memory() + kEnPacketHeadSize, static_cast<size_t>(own.Size() - kEnPacketHeadSize));
+  own.SetPosition(kEnPacketHeadSize);
   ReadBody(own, false, -1);
 }
 

@@ -17,7 +17,7 @@ constexpr const char* kCannotRead = "不能读入文件";
 // The smallest entry: an empty name (u16 0), Pos and Len.
 constexpr int64_t kMinEntrySize = 2 + 4 + 4;
 // StorePath, EnCode and the count.
-constexpr int64_t kHeadSize = 1 + 1 + 4;
+constexpr int64_t kPacketHeadSize = 1 + 1 + 4;
 
 // The name without its folder; both "\" and "/" end a folder.
 std::string_view WithoutFolder(std::string_view path) {
@@ -39,7 +39,7 @@ TPacketHeader ReadHeader(TStream& s, int64_t fileSize) {
   StreamReadBool(s, h.StorePath);
   StreamReadBool(s, h.EnCode);
   StreamReadInt(s, count);
-  if (count < 0 || count > (fileSize - kHeadSize) / kMinEntrySize) throw EReadError();
+  if (count < 0 || count > (fileSize - kPacketHeadSize) / kMinEntrySize) throw EReadError();
   for (int32_t i = 0; i < count; ++i) {
     TPacketRec rec;
     StreamReadStr(s, rec.FileName);

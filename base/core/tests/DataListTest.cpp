@@ -9,7 +9,7 @@
 
 namespace {
 
-std::string BinaryOf(TDataPacket& p) {
+std::string ListBinaryOf(TDataPacket& p) {
   TMemoryStream s;
   p.SaveToStream(s);
   return std::string(s.View());
@@ -31,7 +31,7 @@ void FillThree(TTestItemList& list) {
 
 TEST(TDataList, EmptyListForms) {
   TNorDataList list;
-  EXPECT_EQ(BinaryOf(list), std::string("\xE8\x03\x00\x00" "\x00\x00\x00\x00" "\x00\x00\x00\x00" "\x00\x00"
+  EXPECT_EQ(ListBinaryOf(list), std::string("\xE8\x03\x00\x00" "\x00\x00\x00\x00" "\x00\x00\x00\x00" "\x00\x00"
                                         "\x00\x00\x00\x00" "\x00\x00\x00\x00", 22));
   EXPECT_EQ(list.XMLText(),
             "<?xml version=\"1.0\" encoding=\"gb2312\"?><VqDataPacket><!--Define by Velmoran-->"
@@ -63,7 +63,7 @@ TEST(TDataList, AutoGenIDAndMaxID) {
   // A stream keeps MaxID as stored, even below an item's ID.
   list.SetAutoGenID(false);
   TTestItemList loaded;
-  std::string bytes = BinaryOf(other);
+  std::string bytes = ListBinaryOf(other);
   bytes[14] = 1;  // MaxID 9 -> 1
   TReadOnlyMemoryStream s(bytes);
   loaded.LoadFromStream(s);
@@ -78,7 +78,7 @@ TEST(TDataList, BinaryAndXmlRoundTrip) {
   FillThree(list);
   list.SetMaxID(3);
   TTestItemList fromBinary;
-  std::string bytes = BinaryOf(list);
+  std::string bytes = ListBinaryOf(list);
   TReadOnlyMemoryStream s(bytes);
   fromBinary.LoadFromStream(s);
   EXPECT_EQ(Names(fromBinary), (std::vector<std::string>{"a", "b", "c"}));
@@ -204,7 +204,7 @@ TEST(TDataList, BadStreamsLeaveTheListAsItWas) {
   TTestItemList source;
   FillThree(source);
   source.SetMaxID(3);
-  std::string bytes = BinaryOf(source);
+  std::string bytes = ListBinaryOf(source);
   for (size_t n = 0; n < bytes.size(); ++n) {
     SCOPED_TRACE(n);
     TTestItemList list;
@@ -311,7 +311,7 @@ TEST(TNorDataListEx, KeysAndDuplicates) {
 TEST(TNorDataListEx, LoadingIndexesTheItems) {
   TTestItemList plain;
   FillThree(plain);
-  std::string bytes = BinaryOf(plain);
+  std::string bytes = ListBinaryOf(plain);
   TTestKeyedList keyed;
   TReadOnlyMemoryStream s(bytes);
   keyed.LoadFromStream(s);

@@ -34,7 +34,7 @@ protected:
 };
 
 // The bytes of a text form.
-std::string Bytes(std::string_view text) { return DecodeMimeExStr(text); }
+std::string MimeBytes(std::string_view text) { return DecodeMimeExStr(text); }
 
 // Independent checks: Blowfish over the whole blocks and zlib's own inflater.
 std::string Decipher(std::string bytes, std::string_view key) {
@@ -53,7 +53,7 @@ std::string Inflate(const std::string& z, size_t expected) {
   return out;
 }
 // The counted narrow string form of `data`.
-std::string Counted(std::string_view data) {
+std::string CountedData(std::string_view data) {
   TMemoryStream s;
   StreamWriteAnsiStr(s, data);
   return std::string(s.View());
@@ -64,7 +64,7 @@ std::string Counted(std::string_view data) {
 
 TEST_F(EnDataPacketTest, DataStringWithoutKeyIsTheHeadAndTheCountedText) {
   std::string text = EnCodeDataStr("", "0123456789", false);
-  std::string bytes = Bytes(text);
+  std::string bytes = MimeBytes(text);
   ASSERT_EQ(bytes.size(), 8u + 13u);
   EXPECT_EQ(bytes.substr(0, 8), std::string(8, '\0'));
   EXPECT_EQ(bytes.substr(8), std::string("\x0A\x00" "0123456789\x00", 13));
@@ -73,7 +73,7 @@ TEST_F(EnDataPacketTest, DataStringWithoutKeyIsTheHeadAndTheCountedText) {
 }
 
 TEST_F(EnDataPacketTest, DataStringWithKeyEnciphersTheWholeBlocksOfTheBody) {
-  std::string bytes = Bytes(EnCodeDataStr("密钥", "0123456789", false));
+  std::string bytes = MimeBytes(EnCodeDataStr("密钥", "0123456789", false));
   ASSERT_EQ(bytes.size(), 21u);
   EXPECT_EQ(bytes.substr(0, 8), std::string("\x01\x00\x00\x00\x00\x00\x00\x00", 8));
   std::string plainBody("\x0A\x00" "0123456789\x00", 13);
@@ -92,21 +92,21 @@ TEST_F(EnDataPacketTest, CompressesOnlyLongDataWhenAsked) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Size);
     std::string data(c.Size, 'x');
-    std::string bytes = Bytes(EnCodeDataStr("", data, c.Compress));
+    std::string bytes = MimeBytes(EnCodeDataStr("", data, c.Compress));
     EXPECT_EQ(bytes[2], c.Compressed ? 1 : 0);
     if (c.Compressed) {
-      EXPECT_EQ(Inflate(bytes.substr(8), c.Size + 8), Counted(data));
+      EXPECT_EQ(Inflate(bytes.substr(8), c.Size + 8), CountedData(data));
     } else {
-      EXPECT_EQ(bytes.substr(8), Counted(data));
+      EXPECT_EQ(bytes.substr(8), CountedData(data));
     }
   }
 }
 
 TEST_F(EnDataPacketTest, CompressesFirstThenEnciphers) {
   std::string data(3000, 'q');
-  std::string bytes = Bytes(EnCodeDataStr("key", data, true));
+  std::string bytes = MimeBytes(EnCodeDataStr("key", data, true));
   EXPECT_EQ(bytes.substr(0, 4), std::string("\x01\x00\x01\x00", 4));
-  EXPECT_EQ(Inflate(Decipher(bytes.substr(8), "key"), 4000), Counted(data));
+  EXPECT_EQ(Inflate(Decipher(bytes.substr(8), "key"), 4000), CountedData(data));
 }
 
 TEST_F(EnDataPacketTest, DataStringsRoundTripWithAndWithoutKeyAndCompression) {
@@ -149,9 +149,9 @@ TEST_F(EnDataPacketTest, AWrongKeyOrDamagedTextFailsCleanly) {
 
 TEST_F(EnDataPacketTest, WithoutACipherClassTheBodyStaysPlain) {
   TCipherClassGuard none(nullptr);
-  std::string bytes = Bytes(EnCodeDataStr("key", "0123456789", false));
+  std::string bytes = MimeBytes(EnCodeDataStr("key", "0123456789", false));
   EXPECT_EQ(bytes[0], 1);
-  EXPECT_EQ(bytes.substr(8), Counted("0123456789"));
+  EXPECT_EQ(bytes.substr(8), CountedData("0123456789"));
 }
 
 TEST_F(EnDataPacketTest, StreamFormPatchesTheSizeAndEnciphersTheBody) {
@@ -201,8 +201,8 @@ TEST_F(EnDataPacketTest, PlainStreamFormKeepsTheOldSizeInTheHead) {
   c.SetHead(TPacketHead{0, 0, 99});
   TMemoryStream s;
   c.SaveToStreamEnCode(s, false);
-  EXPECT_EQ(s.View(), std::string("\0\0\0\0\x63\0\0\0", 8) + Counted("abc"));
-  EXPECT_EQ(c.Head().DataSize, static_cast<int32_t>(Counted("abc").size()));
+  EXPECT_EQ(s.View(), std::string("\0\0\0\0\x63\0\0\0", 8) + CountedData("abc"));
+  EXPECT_EQ(c.Head().DataSize, static_cast<int32_t>(CountedData("abc").size()));
   TEnDataContainer back;
   s.SetPosition(0);
   back.LoadFromStreamEnCode(s, false);
@@ -290,25 +290,25 @@ TEST_F(EnDataPacketTest, CipherChoiceAndDefaultCipher) {
   EXPECT_EQ(c.EnCodeType(), 1);
   ASSERT_NE(c.Cliper(), nullptr);
   EXPECT_TRUE(c.EnCoded());
-  std::string withDefault = Bytes(c.EnCodeStr());
-  EXPECT_EQ(Decipher(withDefault.substr(8), "first").substr(0, 16), Counted("0123456789abcdef").substr(0, 16));
+  std::string withDefault = MimeBytes(c.EnCodeStr());
+  EXPECT_EQ(Decipher(withDefault.substr(8), "first").substr(0, 16), CountedData("0123456789abcdef").substr(0, 16));
 
   // Writing the key re-keys the cipher in use.
   c.SetEnCodeKey("second");
-  std::string rekeyed = Bytes(c.EnCodeStr());
-  EXPECT_EQ(rekeyed, Bytes(EnCodeDataStr("second", "0123456789abcdef", false)));
+  std::string rekeyed = MimeBytes(c.EnCodeStr());
+  EXPECT_EQ(rekeyed, MimeBytes(EnCodeDataStr("second", "0123456789abcdef", false)));
 
   // An outside cipher is used as it is keyed.
   TBlowfish outside;
   outside.SetKey("outside");
   c.SetCliper(&outside);
-  EXPECT_EQ(Decipher(Bytes(c.EnCodeStr()).substr(8), "outside").substr(0, 16),
-            Counted("0123456789abcdef").substr(0, 16));
+  EXPECT_EQ(Decipher(MimeBytes(c.EnCodeStr()).substr(8), "outside").substr(0, 16),
+            CountedData("0123456789abcdef").substr(0, 16));
 
   // Without a key nothing is enciphered, whatever the type says.
   c.SetEnCodeKey("");
   EXPECT_FALSE(c.EnCoded());
-  EXPECT_EQ(Bytes(c.EnCodeStr()).substr(8), Counted("0123456789abcdef"));
+  EXPECT_EQ(MimeBytes(c.EnCodeStr()).substr(8), CountedData("0123456789abcdef"));
 }
 
 TEST_F(EnDataPacketTest, AssignClearAndClearAll) {

@@ -7,7 +7,7 @@
 
 namespace {
 
-void Fill(TError_Result& e) {
+void FillError(TError_Result& e) {
   e.SetID(4);
   e.Code = "-3";
   e.Msg = "用户未登陆\r\n请重新登录";
@@ -17,7 +17,7 @@ void Fill(TError_Result& e) {
 
 TEST(ErrorResult, StreamFormRoundTrips) {
   TError_Result source;
-  Fill(source);
+  FillError(source);
   TMemoryStream stream;
   source.SaveToStream(stream);
   stream.SetPosition(0);
@@ -31,7 +31,7 @@ TEST(ErrorResult, StreamFormRoundTrips) {
 
 TEST(ErrorResult, TruncatedStreamRaises) {
   TError_Result source;
-  Fill(source);
+  FillError(source);
   TMemoryStream stream;
   source.SaveToStream(stream);
   TMemoryStream cut;
@@ -43,7 +43,7 @@ TEST(ErrorResult, TruncatedStreamRaises) {
 
 TEST(ErrorResult, XmlFormPutsCodeInAnAttributeAndMsgInAnElement) {
   TError_Result source;
-  Fill(source);
+  FillError(source);
   XmlDocument doc = NewXMLDocument();
   XmlNode element = doc.Node().AppendElement("Error_Result");
   source.XMLEnCode(element);
@@ -63,7 +63,7 @@ TEST(ErrorResult, XmlFormPutsCodeInAnAttributeAndMsgInAnElement) {
 
 TEST(ErrorResult, AssignFromCopiesItsFieldsOnlyFromItsOwnClass) {
   TError_Result source;
-  Fill(source);
+  FillError(source);
   TError_Result copy;
   copy.AssignFrom(&source);
   EXPECT_EQ(copy.Code, "-3");

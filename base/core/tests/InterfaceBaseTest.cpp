@@ -6,25 +6,25 @@
 
 namespace {
 
-class IGreeter : public virtual IInterface {
+class IPlainGreeter : public virtual IInterface {
 public:
-  LUMTREX_INTERFACE(IGreeter, IInterface, "{A1B2C3D4-0000-0000-0000-000000000001}")
+  LUMTREX_INTERFACE(IPlainGreeter, IInterface, "{A1B2C3D4-0000-0000-0000-000000000001}")
   virtual int Greet() = 0;
 
 protected:
-  ~IGreeter() = default;
+  ~IPlainGreeter() = default;
 };
 
-class ILoudGreeter : public virtual IGreeter {
+class ILoudPlainGreeter : public virtual IPlainGreeter {
 public:
-  LUMTREX_INTERFACE(ILoudGreeter, IGreeter, "{A1B2C3D4-0000-0000-0000-000000000002}")
+  LUMTREX_INTERFACE(ILoudPlainGreeter, IPlainGreeter, "{A1B2C3D4-0000-0000-0000-000000000002}")
 
 protected:
-  ~ILoudGreeter() = default;
+  ~ILoudPlainGreeter() = default;
 };
 
-class TGreeter : public TInterfaceBase, public IGreeter {
-  LUMTREX_CLASS(TGreeter, TInterfaceBase, IGreeter)
+class TPlainGreeter : public TInterfaceBase, public IPlainGreeter {
+  LUMTREX_CLASS(TPlainGreeter, TInterfaceBase, IPlainGreeter)
 public:
   int Greet() override { return 42; }
 };
@@ -39,18 +39,18 @@ public:
 }  // namespace
 
 TEST(TInterfaceBase, AnswersDeclaredInterfacesWithoutCounting) {
-  auto* greeter = new TGreeter;
+  auto* greeter = new TPlainGreeter;
   void* out = nullptr;
-  ASSERT_EQ(greeter->QueryInterface(IGreeter::StaticInterface().IID(), &out), S_OK);
-  EXPECT_EQ(static_cast<IGreeter*>(out)->Greet(), 42);
+  ASSERT_EQ(greeter->QueryInterface(IPlainGreeter::StaticInterface().IID(), &out), S_OK);
+  EXPECT_EQ(static_cast<IPlainGreeter*>(out)->Greet(), 42);
   {
-    ComPtr<IGreeter> ref(static_cast<IGreeter*>(out));  // adding and releasing change nothing
+    ComPtr<IPlainGreeter> ref(static_cast<IPlainGreeter*>(out));  // adding and releasing change nothing
   }
   EXPECT_EQ(greeter->_AddRef(), -1);
   EXPECT_EQ(greeter->_Release(), -1);
-  EXPECT_EQ(greeter->QueryInterface(ILoudGreeter::StaticInterface().IID(), &out), E_NOINTERFACE);
+  EXPECT_EQ(greeter->QueryInterface(ILoudPlainGreeter::StaticInterface().IID(), &out), E_NOINTERFACE);
   EXPECT_EQ(out, nullptr);
-  EXPECT_EQ(greeter->QueryInterface(IGreeter::StaticInterface().IID(), nullptr), E_POINTER);
+  EXPECT_EQ(greeter->QueryInterface(IPlainGreeter::StaticInterface().IID(), nullptr), E_POINTER);
   delete greeter;  // the creator frees it
 
   TNotifyCounter owner;
@@ -69,18 +69,18 @@ TEST(TInterfaceBase, TypeAssignability) {
       {RttiGetType<TDataPacket>(), RttiGetType<TDataPacket>(), true},
       {RttiGetType<TDataPacket>(), RttiGetType<TInterfaceBase>(), true},
       {RttiGetType<TInterfaceBase>(), RttiGetType<TDataPacket>(), false},
-      {RttiGetType<TGreeter>(), RttiGetType<IGreeter>(), true},
-      {RttiGetType<TGreeter>(), RttiGetType<ILoudGreeter>(), false},
-      {RttiGetType<TDataPacket>(), RttiGetType<IGreeter>(), false},
-      {RttiGetType<ILoudGreeter>(), RttiGetType<IGreeter>(), true},
-      {RttiGetType<ILoudGreeter>(), RttiGetType<IInterface>(), true},
-      {RttiGetType<IGreeter>(), RttiGetType<ILoudGreeter>(), false},
-      {RttiGetType<IGreeter>(), RttiGetType<TGreeter>(), false},
+      {RttiGetType<TPlainGreeter>(), RttiGetType<IPlainGreeter>(), true},
+      {RttiGetType<TPlainGreeter>(), RttiGetType<ILoudPlainGreeter>(), false},
+      {RttiGetType<TDataPacket>(), RttiGetType<IPlainGreeter>(), false},
+      {RttiGetType<ILoudPlainGreeter>(), RttiGetType<IPlainGreeter>(), true},
+      {RttiGetType<ILoudPlainGreeter>(), RttiGetType<IInterface>(), true},
+      {RttiGetType<IPlainGreeter>(), RttiGetType<ILoudPlainGreeter>(), false},
+      {RttiGetType<IPlainGreeter>(), RttiGetType<TPlainGreeter>(), false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.given.Name() + " -> " + c.wanted.Name());
     EXPECT_EQ(IsTypeAssignable(c.given, c.wanted), c.expected);
   }
-  EXPECT_TRUE(RttiGetType<IGreeter>().IsInterface());
-  EXPECT_EQ(RttiGetType<TGreeter>().Name(), "TGreeter");
+  EXPECT_TRUE(RttiGetType<IPlainGreeter>().IsInterface());
+  EXPECT_EQ(RttiGetType<TPlainGreeter>().Name(), "TPlainGreeter");
 }

@@ -100,7 +100,7 @@ std::unique_ptr<TKindsRec> Full() {
   return r;
 }
 
-std::string Bytes(const TDataPacket& p) {
+std::string PacketBytes(const TDataPacket& p) {
   TMemoryStream s;
   p.SaveToStream(s);
   return std::string(s.View());
@@ -110,19 +110,19 @@ std::string Bytes(const TDataPacket& p) {
 
 TEST(RecordFields, EveryKindSurvivesStreamXmlAndCopy) {
   auto original = Full();
-  const std::string bytes = Bytes(*original);
+  const std::string bytes = PacketBytes(*original);
 
   TKindsRec fromStream;
   TReadOnlyMemoryStream in(bytes.data(), bytes.size());
   fromStream.LoadFromStream(in);
   EXPECT_EQ(in.Position(), static_cast<int64_t>(bytes.size()));
-  EXPECT_EQ(Bytes(fromStream), bytes);
+  EXPECT_EQ(PacketBytes(fromStream), bytes);
   EXPECT_EQ(fromStream.FCard, 4000000000u);
   EXPECT_EQ(fromStream.FItems.Count(), 1);
 
   TKindsRec copy;
   copy.AssignFrom(original.get());
-  EXPECT_EQ(Bytes(copy), bytes);
+  EXPECT_EQ(PacketBytes(copy), bytes);
   EXPECT_NE(&copy.FItems, &original->FItems);
 
   // The stream-only field is not in the XML form; everything else is.
@@ -131,14 +131,14 @@ TEST(RecordFields, EveryKindSurvivesStreamXmlAndCopy) {
   TKindsRec fromXml;
   fromXml.SetXMLText(xml);
   fromXml.FHidden = 424242;
-  EXPECT_EQ(Bytes(fromXml), bytes);
+  EXPECT_EQ(PacketBytes(fromXml), bytes);
   EXPECT_EQ(fromXml.XMLText(), xml);
 }
 
 TEST(RecordFields, ClearEmptiesEveryField) {
   auto r = Full();
   r->Clear();
-  EXPECT_EQ(Bytes(*r), Bytes(TKindsRec()));
+  EXPECT_EQ(PacketBytes(*r), PacketBytes(TKindsRec()));
   EXPECT_EQ(r->XMLText(), TKindsRec().XMLText());
 }
 
@@ -146,7 +146,7 @@ TEST(RecordFields, AVersionConditionDecidesWhatAStreamHolds) {
   TLateRec r;
   r.FName = "n";
   r.FLate = 9;
-  const std::string current = Bytes(r);
+  const std::string current = PacketBytes(r);
   TLateRec now;
   TReadOnlyMemoryStream in(current.data(), current.size());
   now.LoadFromStream(in);
@@ -173,21 +173,21 @@ TEST(RecordFields, AListWithFieldsTakesAStreamOverOnlyWhenReadWhole) {
   source.FOwner.FName = "owner";
   source.Add(std::make_unique<TTestItem>(1, "a", 1));
   source.Add(std::make_unique<TTestItem>(2, "b", 2));
-  const std::string bytes = Bytes(source);
+  const std::string bytes = PacketBytes(source);
 
   TVersionedList target;
   target.FVer = 1;
   target.FOwner.FName = "old";
   target.Add(std::make_unique<TTestItem>(9, "kept", 9));
-  const std::string before = Bytes(target);
+  const std::string before = PacketBytes(target);
   for (size_t cut = 0; cut < bytes.size(); ++cut) {
     TReadOnlyMemoryStream in(bytes.data(), cut);
     EXPECT_THROW(target.LoadFromStream(in), EReadError) << cut;
-    ASSERT_EQ(Bytes(target), before) << cut;
+    ASSERT_EQ(PacketBytes(target), before) << cut;
   }
   TReadOnlyMemoryStream in(bytes.data(), bytes.size());
   target.LoadFromStream(in);
-  EXPECT_EQ(Bytes(target), bytes);
+  EXPECT_EQ(PacketBytes(target), bytes);
   EXPECT_EQ(target.FOwner.FName, "owner");
   EXPECT_EQ(target.Count(), 2);
 }

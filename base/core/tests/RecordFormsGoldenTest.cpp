@@ -15,13 +15,13 @@
 
 namespace {
 
-constexpr const char* kGuid = "{6F9619FF-8B86-D011-B42D-00CF4FC964FF}";
+constexpr const char* kGoldenGuid = "{6F9619FF-8B86-D011-B42D-00CF4FC964FF}";
 
 std::unique_ptr<TDataPacket> FullErrorResult() {
   auto e = std::make_unique<TError_Result>();
   e->SetID(4);
   e->SetDataStatus(0x21);
-  e->SetUniqIDStr(kGuid);
+  e->SetUniqIDStr(kGoldenGuid);
   e->Code = "-3";
   e->Msg = "用户未登陆\r\n请重新登录";
   return e;
@@ -44,7 +44,7 @@ std::unique_ptr<TDataPacket> FullItemList() {
   l->SetAutoGenID(true);
   l->Add(std::make_unique<TTestItem>(0, "甲", 1.5));
   l->Add(std::make_unique<TTestItem>(0, "b", -0.1));
-  l->SetUniqIDStr(kGuid);
+  l->SetUniqIDStr(kGoldenGuid);
   return l;
 }
 

@@ -15,7 +15,7 @@ std::string Int(int32_t v) { return std::string(reinterpret_cast<const char*>(&v
 // Version 1000, ID 0, status 0, no GUID.
 std::string Header() { return Int(1000) + Int(0) + Int(0) + std::string(2, '\0'); }
 
-void Fill(TLclFileRec& rec) {
+void FillLclFile(TLclFileRec& rec) {
   rec.FileName = "userprintdef";
   rec.FileNameExt = "userprintdef.def";
   rec.LocalPath = "/reports/";
@@ -28,7 +28,7 @@ void Fill(TLclFileRec& rec) {
 
 TEST(SettingsRecords, StreamFormsFollowTheFieldOrder) {
   TLclFileRec rec;
-  Fill(rec);
+  FillLclFile(rec);
   TMemoryStream s;
   rec.SaveToStream(s);
   EXPECT_EQ(s.View(), Header() + Counted("userprintdef") + Counted("userprintdef.def") +
@@ -66,7 +66,7 @@ TEST(SettingsRecords, StreamFormsFollowTheFieldOrder) {
 
 TEST(SettingsRecords, XmlLeavesOutEmptyTextsAndZero) {
   TLclFileRec rec;
-  Fill(rec);
+  FillLclFile(rec);
   const std::string xml = rec.GetXMLText();
   EXPECT_NE(xml.find("<LocalPath>/reports/</LocalPath>"), std::string::npos);
   EXPECT_NE(xml.find("<OwnerType>2</OwnerType>"), std::string::npos);
@@ -89,7 +89,7 @@ TEST(SettingsRecords, XmlLeavesOutEmptyTextsAndZero) {
 TEST(SettingsRecords, CopiesAndClearCarryTheReference) {
   TLclFileRec content;
   TLclFileRec rec;
-  Fill(rec);
+  FillLclFile(rec);
   rec.RefData = &content;
   rec.UniqID();  // made now, so the clone has one to take
   TLclFileRec copy;

@@ -10,7 +10,7 @@
 
 namespace {
 
-std::string Bytes(std::initializer_list<int> values) {
+std::string StreamBytes(std::initializer_list<int> values) {
   std::string out;
   for (int v : values) out += static_cast<char>(v);
   return out;
@@ -25,14 +25,14 @@ std::string Written(const std::function<void(TStream&)>& write) {
 }  // namespace
 
 TEST(StreamPrimitives, NumbersAreLittleEndian) {
-  EXPECT_EQ(Written([](TStream& s) { StreamWriteInt(s, -2); }), Bytes({0xFE, 0xFF, 0xFF, 0xFF}));
-  EXPECT_EQ(Written([](TStream& s) { StreamWriteLongInt(s, 0x01020304); }), Bytes({4, 3, 2, 1}));
-  EXPECT_EQ(Written([](TStream& s) { StreamWriteWord(s, 0x1234); }), Bytes({0x34, 0x12}));
-  EXPECT_EQ(Written([](TStream& s) { StreamWriteByte(s, 0xAB); }), Bytes({0xAB}));
-  EXPECT_EQ(Written([](TStream& s) { StreamWriteBool(s, true); }), Bytes({1}));
-  EXPECT_EQ(Written([](TStream& s) { StreamWriteBool(s, false); }), Bytes({0}));
+  EXPECT_EQ(Written([](TStream& s) { StreamWriteInt(s, -2); }), StreamBytes({0xFE, 0xFF, 0xFF, 0xFF}));
+  EXPECT_EQ(Written([](TStream& s) { StreamWriteLongInt(s, 0x01020304); }), StreamBytes({4, 3, 2, 1}));
+  EXPECT_EQ(Written([](TStream& s) { StreamWriteWord(s, 0x1234); }), StreamBytes({0x34, 0x12}));
+  EXPECT_EQ(Written([](TStream& s) { StreamWriteByte(s, 0xAB); }), StreamBytes({0xAB}));
+  EXPECT_EQ(Written([](TStream& s) { StreamWriteBool(s, true); }), StreamBytes({1}));
+  EXPECT_EQ(Written([](TStream& s) { StreamWriteBool(s, false); }), StreamBytes({0}));
   EXPECT_EQ(Written([](TStream& s) { StreamWriteDouble(s, 1.0); }),
-            Bytes({0, 0, 0, 0, 0, 0, 0xF0, 0x3F}));
+            StreamBytes({0, 0, 0, 0, 0, 0, 0xF0, 0x3F}));
   EXPECT_EQ(Written([](TStream& s) { StreamWriteInt64(s, -1); }), std::string(8, '\xFF'));
 }
 
@@ -72,7 +72,7 @@ TEST(StreamPrimitives, ReadersTakeBackWhatWritersWrote) {
 }
 
 TEST(StreamPrimitives, AnyNonZeroByteReadsAsTrue) {
-  std::string sBytes = Bytes({2, 0xFF, 0});
+  std::string sBytes = StreamBytes({2, 0xFF, 0});
   TReadOnlyMemoryStream s(sBytes);
   bool v = false;
   StreamReadBool(s, v);
@@ -84,19 +84,19 @@ TEST(StreamPrimitives, AnyNonZeroByteReadsAsTrue) {
 }
 
 TEST(CountedStrings, ShortAndLongFormsAreByteExact) {
-  EXPECT_EQ(Written([](TStream& s) { StreamWriteStr(s, ""); }), Bytes({0, 0}));
-  EXPECT_EQ(Written([](TStream& s) { StreamWriteStr(s, "A"); }), Bytes({1, 0, 0x41, 0}));
+  EXPECT_EQ(Written([](TStream& s) { StreamWriteStr(s, ""); }), StreamBytes({0, 0}));
+  EXPECT_EQ(Written([](TStream& s) { StreamWriteStr(s, "A"); }), StreamBytes({1, 0, 0x41, 0}));
 
   std::string longest(65519, 'x');
   std::string bytes = Written([&](TStream& s) { StreamWriteStr(s, longest); });
   ASSERT_EQ(bytes.size(), 2 + 65519 + 1u);
-  EXPECT_EQ(bytes.substr(0, 2), Bytes({0xEF, 0xFF}));
+  EXPECT_EQ(bytes.substr(0, 2), StreamBytes({0xEF, 0xFF}));
   EXPECT_EQ(bytes.back(), '\0');
 
   std::string first(65520, 'y');
   bytes = Written([&](TStream& s) { StreamWriteStr(s, first); });
   ASSERT_EQ(bytes.size(), 2 + 4 + 65520 + 1u);
-  EXPECT_EQ(bytes.substr(0, 6), Bytes({0xFF, 0xFF, 0xF0, 0xFF, 0x00, 0x00}));
+  EXPECT_EQ(bytes.substr(0, 6), StreamBytes({0xFF, 0xFF, 0xF0, 0xFF, 0x00, 0x00}));
   EXPECT_EQ(bytes.back(), '\0');
 
   for (const std::string& text : {std::string(), std::string("A"), longest, first}) {
@@ -120,10 +120,10 @@ TEST(CountedStrings, ShortAndLongFormsAreByteExact) {
 
 TEST(CountedStrings, TextIsStoredInCodePage936) {
   EXPECT_EQ(Written([](TStream& s) { StreamWriteStr(s, "工程"); }),
-            Bytes({4, 0, 0xB9, 0xA4, 0xB3, 0xCC, 0}));
+            StreamBytes({4, 0, 0xB9, 0xA4, 0xB3, 0xCC, 0}));
   // AnsiStr keeps the bytes as they are.
   EXPECT_EQ(Written([](TStream& s) { StreamWriteAnsiStr(s, "工"); }),
-            Bytes({3, 0, 0xE5, 0xB7, 0xA5, 0}));
+            StreamBytes({3, 0, 0xE5, 0xB7, 0xA5, 0}));
 
   std::string stored = Written([](TStream& s) { StreamWriteStr(s, "造价\xF0\x9F\x98\x80!"); });
   TReadOnlyMemoryStream s(stored);
@@ -133,7 +133,7 @@ TEST(CountedStrings, TextIsStoredInCodePage936) {
 }
 
 TEST(CountedStrings, TheByteAfterTheTextIsNotChecked) {
-  std::string sBytes = Bytes({1, 0, 'A', 7, 2, 0, 'b', 'c', 0});
+  std::string sBytes = StreamBytes({1, 0, 'A', 7, 2, 0, 'b', 'c', 0});
   TReadOnlyMemoryStream s(sBytes);
   std::string v;
   StreamReadAnsiStr(s, v);
@@ -144,7 +144,7 @@ TEST(CountedStrings, TheByteAfterTheTextIsNotChecked) {
 
 TEST(CountedStrings, RefusedLengthsRaiseTheReadStringError) {
   for (int n = 0xFFF0; n <= 0xFFFE; ++n) {
-    std::string stored = Bytes({n & 0xFF, n >> 8, 'a', 'b', 'c'});
+    std::string stored = StreamBytes({n & 0xFF, n >> 8, 'a', 'b', 'c'});
     TReadOnlyMemoryStream s(stored);
     std::string v = "kept";
     try {
@@ -159,7 +159,7 @@ TEST(CountedStrings, RefusedLengthsRaiseTheReadStringError) {
     EXPECT_EQ(s.Position(), 2);  // nothing of the text was read
   }
   // A negative long length is refused the same way.
-  std::string negativeBytes = Bytes({0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF});
+  std::string negativeBytes = StreamBytes({0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF});
   TReadOnlyMemoryStream negative(negativeBytes);
   std::string v;
   EXPECT_THROW(StreamReadAnsiStr(negative, v), Exception);
@@ -167,7 +167,7 @@ TEST(CountedStrings, RefusedLengthsRaiseTheReadStringError) {
 
 TEST(CountedStrings, ABogusLengthFailsWithoutAllocatingIt) {
   // The long form claims 2 GiB - 1, but three bytes follow.
-  std::string stored = Bytes({0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F, 'a', 'b', 'c'});
+  std::string stored = StreamBytes({0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F, 'a', 'b', 'c'});
   for (bool chunked : {false, true}) {
     TReadOnlyMemoryStream direct(stored);
     TChunkedStream slow(stored, 4096);
@@ -178,7 +178,7 @@ TEST(CountedStrings, ABogusLengthFailsWithoutAllocatingIt) {
     EXPECT_LT(probe.Largest(), size_t{4} << 20);
     EXPECT_EQ(v, "kept");
   }
-  std::string array = Bytes({0xFF, 0xFF, 0xFF, 0x7F, 1, 2, 3});
+  std::string array = StreamBytes({0xFF, 0xFF, 0xFF, 0x7F, 1, 2, 3});
   for (bool chunked : {false, true}) {
     TReadOnlyMemoryStream direct(array);
     TChunkedStream slow(array, 4096);
@@ -242,9 +242,9 @@ TEST(ShortStrings, OneLengthByteNoTerminator) {
   std::string stored = Written([&](TStream& s) { StreamWriteShortAnsiStr(s, text); });
   ASSERT_EQ(stored.size(), 256u);
   EXPECT_EQ(static_cast<unsigned char>(stored[0]), 0xFF);
-  EXPECT_EQ(Written([](TStream& s) { StreamWriteShortStr(s, "价"); }), Bytes({2, 0xBC, 0xDB}));
+  EXPECT_EQ(Written([](TStream& s) { StreamWriteShortStr(s, "价"); }), StreamBytes({2, 0xBC, 0xDB}));
 
-  stored += Bytes({2, 0xBC, 0xDB});
+  stored += StreamBytes({2, 0xBC, 0xDB});
   TReadOnlyMemoryStream s(stored);
   std::string back;
   StreamReadShortAnsiStr(s, back);
@@ -265,11 +265,11 @@ TEST(ShortStrings, LongerTextsAreCutAtACharacter) {
 
 TEST(Arrays, CountThenItems) {
   EXPECT_EQ(Written([](TStream& s) { StreamWriteIntArray(s, {1, -1}); }),
-            Bytes({2, 0, 0, 0, 1, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF}));
-  EXPECT_EQ(Written([](TStream& s) { StreamWriteByteArray(s, {7, 8}); }), Bytes({2, 0, 0, 0, 7, 8}));
+            StreamBytes({2, 0, 0, 0, 1, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF}));
+  EXPECT_EQ(Written([](TStream& s) { StreamWriteByteArray(s, {7, 8}); }), StreamBytes({2, 0, 0, 0, 7, 8}));
   EXPECT_EQ(Written([](TStream& s) { StreamWriteStrArray(s, {"a", ""}); }),
-            Bytes({2, 0, 0, 0, 1, 0, 'a', 0, 0, 0}));
-  EXPECT_EQ(Written([](TStream& s) { StreamWriteStrings(s, {}); }), Bytes({0, 0, 0, 0}));
+            StreamBytes({2, 0, 0, 0, 1, 0, 'a', 0, 0, 0}));
+  EXPECT_EQ(Written([](TStream& s) { StreamWriteStrings(s, {}); }), StreamBytes({0, 0, 0, 0}));
 
   std::string stored = Written([](TStream& s) {
     StreamWriteIntArray(s, {3, 4, 5});
@@ -296,7 +296,7 @@ TEST(Arrays, CountThenItems) {
 }
 
 TEST(Arrays, NegativeCountIsAReadError) {
-  std::string sBytes = Bytes({0xFF, 0xFF, 0xFF, 0xFF});
+  std::string sBytes = StreamBytes({0xFF, 0xFF, 0xFF, 0xFF});
   TReadOnlyMemoryStream s(sBytes);
   TBytes v{1};
   EXPECT_THROW(StreamReadByteArray(s, v), EReadError);

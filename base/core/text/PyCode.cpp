@@ -15,7 +15,7 @@ constexpr char kInitials[] =
     ;
 static_assert(sizeof(kInitials) - 1 == kLastHan - kFirstHan + 1);
 
-bool IsContinuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
+bool IsContinuationByte(unsigned char byte) { return (byte & 0xC0) == 0x80; }
 
 // Position of `part` in `text` at or after byte `from`; npos when absent.
 size_t FindPart(std::string_view text, std::string_view part, size_t from, bool ignoreCase) {
@@ -41,7 +41,7 @@ bool EqualAt(std::string_view text, size_t at, std::string_view part, bool ignor
 int CharPosition(std::string_view text, size_t at) {
   int position = 1;
   for (size_t i = 0; i < at; ++i)
-    if (!IsContinuation(static_cast<unsigned char>(text[i]))) ++position;
+    if (!IsContinuationByte(static_cast<unsigned char>(text[i]))) ++position;
   return position;
 }
 
@@ -103,8 +103,8 @@ void TPyCode::GetPyStart(std::string_view text, bool keepOthers, std::string& re
   while (i < text.size()) {
     auto lead = static_cast<unsigned char>(text[i]);
     if (lead >= 0xE4 && lead <= 0xE9 && i + 2 < text.size() &&
-        IsContinuation(static_cast<unsigned char>(text[i + 1])) &&
-        IsContinuation(static_cast<unsigned char>(text[i + 2]))) {
+        IsContinuationByte(static_cast<unsigned char>(text[i + 1])) &&
+        IsContinuationByte(static_cast<unsigned char>(text[i + 2]))) {
       char32_t ch = (char32_t(lead & 0x0F) << 12) |
                     (char32_t(static_cast<unsigned char>(text[i + 1]) & 0x3F) << 6) |
                     char32_t(static_cast<unsigned char>(text[i + 2]) & 0x3F);

@@ -18,7 +18,7 @@
 
 namespace {
 
-void AddItem(TQdXmmxb& table, int deep, int type, const std::string& name, const std::string& xmtz,
+void AddQdInfoItem(TQdXmmxb& table, int deep, int type, const std::string& name, const std::string& xmtz,
              const std::string& gznr) {
   auto rec = std::make_unique<TQdbRec>();
   rec->deep = deep, rec->QdType = type, rec->Xmmc = name, rec->Xmtz = xmtz, rec->Gznr = gznr;
@@ -40,9 +40,9 @@ protected:
     Bindings().Bind<BFrmQdInfo>(MakeFrmQdInfo);
     frame = std::make_unique<TGcsjFrame>(&doc);
     TQdXmmxb& items = *frame->QdmxTable();
-    AddItem(items, 1, 1, "土石方工程", "", "");
-    AddItem(items, 2, 2, "挖一般土方", "1.土壤类别:三类土\n2.挖土深度:2m内", "1.排地表水\n2.土方开挖");
-    AddItem(items, 2, 2, "回填方", "密实度要求:满足设计", "回填、夯实");
+    AddQdInfoItem(items, 1, 1, "土石方工程", "", "");
+    AddQdInfoItem(items, 2, 2, "挖一般土方", "1.土壤类别:三类土\n2.挖土深度:2m内", "1.排地表水\n2.土方开挖");
+    AddQdInfoItem(items, 2, 2, "回填方", "密实度要求:满足设计", "回填、夯实");
     window = std::make_unique<TBidViewPanel>();
     window->resize(760, 420);
     frame->DockToWindow(window.get(), true);

@@ -17,7 +17,7 @@
 
 namespace {
 
-QColor Rgb(TColor c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
+QColor XmmxbRgb(TColor c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
 
 TQdbRec& AddQd(TQdXmmxb& table, int deep, int type, const std::string& code, const std::string& name) {
   auto rec = std::make_unique<TQdbRec>();
@@ -102,9 +102,9 @@ TEST_F(QdXmmxbViewTest, TheLevelButtonsSitAboveTheGridAndShowTheirLevel) {
     return image.pixelColor(grid->geometry().left() + (r.Left + r.Right) / 2,
                             grid->geometry().top() + r.Top + 3);
   };
-  EXPECT_EQ(pixel(5), Rgb(0xFDFBD8));
-  EXPECT_EQ(pixel(2), Rgb(0xFFECF5));
-  EXPECT_EQ(pixel(3), Rgb(0xE1FFE1));
+  EXPECT_EQ(pixel(5), XmmxbRgb(0xFDFBD8));
+  EXPECT_EQ(pixel(2), XmmxbRgb(0xFFECF5));
+  EXPECT_EQ(pixel(3), XmmxbRgb(0xE1FFE1));
 }
 
 TEST_F(QdXmmxbViewTest, HideToolHidesTheButtonPanel) {

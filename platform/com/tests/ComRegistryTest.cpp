@@ -43,7 +43,7 @@ TClassRegistration TestRegistration(std::string library = TEST_COM_SERVER_PATH) 
   return TClassRegistration{TestClsid(), kTestObjectProgID, std::move(library)};
 }
 
-DISPID IdOf(IDispatch& object, const std::string& name) {
+DISPID RegistryIdOf(IDispatch& object, const std::string& name) {
   DISPID id = DISPID_UNKNOWN;
   object.GetIDsOfNames(IID_NULL, &name, 1, 0, &id);
   return id;
@@ -60,7 +60,7 @@ TEST(ComRegistry, RegisteredClassIsCreatedFromItsLibraryByProgID) {
   Variant args[2] = {Variant("t"), Variant(1)};
   DISPPARAMS params{args, nullptr, 2, 0};
   Variant result;
-  EXPECT_EQ(object->Invoke(IdOf(*object, "M"), IID_NULL, 0, DISPATCH_METHOD, &params, &result, nullptr, nullptr), S_OK);
+  EXPECT_EQ(object->Invoke(RegistryIdOf(*object, "M"), IID_NULL, 0, DISPATCH_METHOD, &params, &result, nullptr, nullptr), S_OK);
   EXPECT_EQ(result.AsInteger(), 2);
 }
 
@@ -70,7 +70,7 @@ TEST(ComRegistry, ServerErrorInfoReachesTheCallersThread) {
   ComPtr<IDispatch> object = CreateOleObject(kTestObjectProgID);
   DISPPARAMS none;
   EXCEPINFO info;
-  EXPECT_EQ(object->Invoke(IdOf(*object, "Fail"), IID_NULL, 0, DISPATCH_METHOD, &none, nullptr, &info, nullptr),
+  EXPECT_EQ(object->Invoke(RegistryIdOf(*object, "Fail"), IID_NULL, 0, DISPATCH_METHOD, &none, nullptr, &info, nullptr),
             DISP_E_EXCEPTION);
   EXPECT_EQ(info.bstrDescription, "Test failure");
   EXPECT_EQ(TakeErrorDescription(), "Test failure");

@@ -29,7 +29,7 @@
 
 namespace {
 
-void SavePng(const QImage& image, const std::string& name) {
+void SaveImagePng(const QImage& image, const std::string& name) {
   if (const char* dir = std::getenv("LUMTREX_PNG_DIR"))
     image.save(QString::fromStdString(std::string(dir) + "/" + name + ".png"));
 }
@@ -134,7 +134,7 @@ TEST_F(RichTextEditFormTest, ReplaceAndReplaceAllFromTheToolBar) {
   EXPECT_EQ(Edit().SelStart(), 7);
   dialog->btnReplaceAll->click();
   EXPECT_EQ(Edit().toPlainText().toStdString(), "招标人 乙方 招标人 招标人");
-  SavePng(dialog->grab().toImage(), "RichTextReplaceDialog");
+  SaveImagePng(dialog->grab().toImage(), "RichTextReplaceDialog");
   dialog->btnCancel->click();
   EXPECT_FALSE(dialog->isVisible());
 }
@@ -176,7 +176,7 @@ TEST_F(RichTextEditFormTest, TheRulersRedLineStandsAtTheRightEdgeOfTheText) {
     EXPECT_EQ(Edit().TextMargins().left(), TRichTextEditForm::GetScreenSize(150));
     EXPECT_EQ(Edit().TextMargins().right(), TRichTextEditForm::GetScreenSize(150));
     const QImage ruler = Form.PBTitle->grab().toImage();
-    SavePng(ruler, c.Orientation ? "RichTextRulerLandscape" : "RichTextRulerPortrait");
+    SaveImagePng(ruler, c.Orientation ? "RichTextRulerLandscape" : "RichTextRulerPortrait");
     const int red = RedColumn(ruler);
     EXPECT_EQ(red, Form.RulerTextEdgeX());
     // The text's right edge in pixels: the paper's width less its right margin.
@@ -236,7 +236,7 @@ TEST_F(RichTextEditFormTest, TheWindowAsShown) {
   QApplication::processEvents();
   const QImage image = Form.grab().toImage();
   ASSERT_FALSE(image.isNull());
-  SavePng(image, "RichTextEditForm");
+  SaveImagePng(image, "RichTextEditForm");
   const QImage colour = Form.btnColor->grab().toImage();
-  SavePng(colour.scaled(colour.size() * 4), "RichTextColorButton");
+  SaveImagePng(colour.scaled(colour.size() * 4), "RichTextColorButton");
 }

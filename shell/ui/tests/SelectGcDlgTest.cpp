@@ -32,7 +32,7 @@ std::unique_ptr<TSjDoc> Project() {
   return project;
 }
 
-TSelectGcDLg* Dialog(QWidget* modal) { return qobject_cast<TSelectGcDLg*>(modal); }
+TSelectGcDLg* GcDialog(QWidget* modal) { return qobject_cast<TSelectGcDLg*>(modal); }
 
 std::vector<int32_t> States(TSelectGcDLg& dlg) {
   std::vector<int32_t> states;
@@ -65,7 +65,7 @@ TEST_F(SelectGcDlgTest, TicksWithKeysAndClicksAndAnswersTheList) {
   project->DocByIndex(2)->SetAttrib(kDocSelTmpAttribsName, "ISSel=0");
   bool checked = false;
   WhenModal([&](QWidget* modal) {
-    TSelectGcDLg* dlg = Dialog(modal);
+    TSelectGcDLg* dlg = GcDialog(modal);
     ASSERT_TRUE(dlg);
     checked = true;
     EXPECT_EQ(dlg->windowTitle(), QStringLiteral("选择工程"));
@@ -117,16 +117,16 @@ TEST_F(SelectGcDlgTest, SelectGcListFillsTheMacroArray) {
     return value.AsString();
   };
   WhenModal([](QWidget* modal) {
-    TSelectGcDLg* dlg = Dialog(modal);
+    TSelectGcDLg* dlg = GcDialog(modal);
     ASSERT_TRUE(dlg);
     ClickNode(*dlg, 0, true);  // unticks the project and its sub-tree
     ClickNode(*dlg, 2, true);
     dlg->OkBtn->click();
   });
   EXPECT_EQ(run({"DIM A[1]", "N := SELECTGCLIST(\"A\")", "RETURN N * 10 + ARRAYSIZE(A)"}), "11");
-  WhenModal([](QWidget* modal) { Dialog(modal)->OkBtn->click(); });
+  WhenModal([](QWidget* modal) { GcDialog(modal)->OkBtn->click(); });
   EXPECT_EQ(run({"DIM A[1]", "N := SELECTGCLIST(\"A\")", "RETURN A[3]"}), "安装");
-  WhenModal([](QWidget* modal) { Dialog(modal)->BitBtn2->click(); });
+  WhenModal([](QWidget* modal) { GcDialog(modal)->BitBtn2->click(); });
   EXPECT_EQ(run({"DIM A[2]", "N := SELECTGCLIST(\"A\")", "RETURN N * 10 + ARRAYSIZE(A)"}), "0");
 }
 
@@ -136,7 +136,7 @@ TEST_F(SelectGcDlgTest, SingleChoiceConfirmsByDoubleClick) {
   host.SetObject(project.get());
   const std::string key = project->DocByIndex(1)->DocNameID();
   WhenModal([](QWidget* modal) {
-    TSelectGcDLg* dlg = Dialog(modal);
+    TSelectGcDLg* dlg = GcDialog(modal);
     ASSERT_TRUE(dlg);
     EXPECT_EQ(dlg->Label1->text(), QStringLiteral("选中需要的工程后点击“确定”按钮"));
     EXPECT_FALSE(dlg->Panel2->isVisible()) << "no tick links in single choice";
@@ -153,7 +153,7 @@ TEST_F(SelectGcDlgTest, SingleChoiceConfirmsByDoubleClick) {
 
   // An empty key: OK waits for a click.
   WhenModal([](QWidget* modal) {
-    TSelectGcDLg* dlg = Dialog(modal);
+    TSelectGcDLg* dlg = GcDialog(modal);
     EXPECT_FALSE(dlg->OkBtn->isEnabled());
     ClickNode(*dlg, 0, false);
     EXPECT_TRUE(dlg->OkBtn->isEnabled());

@@ -16,10 +16,10 @@
 #include "tables/gen/GenTableUi.h"
 #include "tables/tests/GenTestSupport.h"
 #include "testsupport/QtTestApp.h"
+#include "base/ui/QtText.h"
 
 namespace {
 
-QString Q(const char* s) { return QString::fromUtf8(s); }
 
 using gen_test::Kept;
 

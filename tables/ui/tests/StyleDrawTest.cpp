@@ -115,7 +115,7 @@ protected:
 
 // A cell at (10, 10), 17 pixels high: level column 1 spans x 10..27 with its centre line at x 18
 // and its middle at y 18; the glyph box is x 14..22, y 14..22.
-constexpr TRect kCell{10, 10, 210, 27};
+constexpr TRect kStyleCell{10, 10, 210, 27};
 constexpr int kCx = 18, kCy = 18;
 
 TEST_F(StyleDrawTest, CollapsedGroupsShowAPlusExpandedOnesAMinus) {
@@ -123,7 +123,7 @@ TEST_F(StyleDrawTest, CollapsedGroupsShowAPlusExpandedOnesAMinus) {
   TStrRec* group = tree.RecByIndex(0);
   ASSERT_EQ(group->rtype, dtTotal);
   ASSERT_EQ(group->status, dsExpand);
-  Draw(tree, 0, 1, kCell);
+  Draw(tree, 0, 1, kStyleCell);
   Save("tree_group_expanded");
   for (int x = 16; x <= 20; ++x) EXPECT_EQ(At(x, kCy), kBlack) << x;  // the minus stroke
   for (int y = 16; y <= 20; ++y) {
@@ -137,7 +137,7 @@ TEST_F(StyleDrawTest, CollapsedGroupsShowAPlusExpandedOnesAMinus) {
   tree.TogExpandStatus(group);
   tree.FormView();
   ASSERT_EQ(group->status, dsClose);
-  Draw(tree, 0, 1, kCell);
+  Draw(tree, 0, 1, kStyleCell);
   Save("tree_group_collapsed");
   for (int y = 16; y <= 20; ++y) EXPECT_EQ(At(kCx, y), kBlack) << y;  // the plus's upright
   for (int x = 16; x <= 20; ++x) EXPECT_EQ(At(x, kCy), kBlack) << x;
@@ -145,13 +145,13 @@ TEST_F(StyleDrawTest, CollapsedGroupsShowAPlusExpandedOnesAMinus) {
   // A data row has no box.
   tree.TogExpandStatus(group);
   tree.FormView();
-  Draw(tree, 0, 2, kCell);
+  Draw(tree, 0, 2, kStyleCell);
   EXPECT_EQ(CountIn(TRect{28, 10, 46, 27}, kBlack), 0);
 }
 
 TEST_F(StyleDrawTest, TreeLinesAreDottedEverySecondPixel) {
   MakeTree({{1, "总计"}, {2, "甲"}, {2, "乙"}, {1, "合计"}});
-  Draw(tree, 0, 2, kCell);  // 甲: level 1's line goes on to 合计, its own column has a sibling below
+  Draw(tree, 0, 2, kStyleCell);  // 甲: level 1's line goes on to 合计, its own column has a sibling below
   Save("tree_dotted_lines");
   // Level column 1 has a line through: from y 9, pixels at offsets 1, 3, ..., 17.
   for (int y = 10; y <= 26; ++y) EXPECT_EQ(At(kCx, y), (y - 10) % 2 == 0 ? kGrey : kWhite) << y;
@@ -161,14 +161,14 @@ TEST_F(StyleDrawTest, TreeLinesAreDottedEverySecondPixel) {
   for (int x = 36; x < 46; ++x) EXPECT_EQ(At(x, kCy), (x - 35) % 2 == 1 ? kGrey : kWhite) << x;
 
   // The last sibling draws only the upper half of its line.
-  Draw(tree, 0, 3, kCell);
+  Draw(tree, 0, 3, kStyleCell);
   EXPECT_EQ(At(36, 10), kGrey);
   EXPECT_EQ(At(36, 16), kGrey);
   for (int y = kCy + 1; y < 27; ++y) EXPECT_EQ(At(36, y), kWhite) << y;
 
   // With VirtualLine off only group boxes remain.
   tree.SetVirtualLine(false);
-  Draw(tree, 0, 2, kCell);
+  Draw(tree, 0, 2, kStyleCell);
   EXPECT_EQ(CountIn(TRect{10, 10, 46, 27}, kGrey), 0);
 }
 
@@ -176,14 +176,14 @@ TEST_F(StyleDrawTest, TheCheckBoxesOfTheTreeColumnAndTheTextAfterThem) {
   MakeTree({{1, "甲"}, {1, "乙"}});
   tree.SetHasCheckBox(true);
   static_cast<TAdvStrRec*>(tree.RecByIndex(0))->CheckBox = true;
-  Draw(tree, 0, 1, kCell);
+  Draw(tree, 0, 1, kStyleCell);
   Save("tree_check_ticked");
   // Slot x 28..45: a grey frame over x 30..40, y 13..23, a black tick inside.
   EXPECT_EQ(At(30, 13), kGrey);
   EXPECT_EQ(At(40, 23), kGrey);
   const TRect inside{31, 14, 40, 23};
   EXPECT_GT(CountIn(inside, kBlack), 6);
-  Draw(tree, 0, 2, kCell);
+  Draw(tree, 0, 2, kStyleCell);
   EXPECT_EQ(At(30, 13), kGrey);
   EXPECT_EQ(CountIn(inside, kBlack), 0);
   // The text begins after the slot: nothing dark left of x 46 but the frame.
@@ -200,7 +200,7 @@ TEST_F(StyleDrawTest, CheckBoxColumnsDrawTrueAndFalseAsBoxes) {
   // Column 1 cell at kCell: the box of edge 13 starts at x 12, y 12 (left alignment).
   const TRect box{12, 12, 25, 25};
   const TRect inside{13, 13, 24, 24};
-  Draw(tree, 1, 1, kCell);
+  Draw(tree, 1, 1, kStyleCell);
   Save("check_column_true");
   EXPECT_EQ(At(12, 12), kGrey);
   EXPECT_EQ(At(24, 24), kGrey);
@@ -210,18 +210,18 @@ TEST_F(StyleDrawTest, CheckBoxColumnsDrawTrueAndFalseAsBoxes) {
     for (int x = 27; x < 80; ++x) captionInk += qGray(At(x, y)) < 128;
   EXPECT_GT(captionInk, 10) << "the caption 完成 follows the box";
 
-  Draw(tree, 1, 2, kCell);
+  Draw(tree, 1, 2, kStyleCell);
   Save("check_column_false");
   EXPECT_EQ(At(12, 12), kGrey);
   EXPECT_EQ(CountIn(inside, kBlack), 0);
 
   // Another stored value is no styled box.
-  Draw(tree, 1, 3, kCell);
+  Draw(tree, 1, 3, kStyleCell);
   EXPECT_NE(At(box.Left, box.Top), kGrey);
 
   // The title of a check-box column whose text is "TRUE" is drawn empty.
   tree.SetFieldLabel(1, "TRUE");
-  Draw(tree, 1, 0, kCell, gdFixed);
+  Draw(tree, 1, 0, kStyleCell, gdFixed);
   int ink = 0;
   for (int y = 10; y < 27; ++y)
     for (int x = 10; x < 210; ++x) ink += qGray(At(x, y)) < 100;
@@ -240,30 +240,30 @@ TEST_F(StyleDrawTest, TheSelectedRangeTintsWhiteInto0xFFDBB7) {
     QRgb back;
   } cases[] = {{1, 2, tinted}, {0, 2, tinted}, {1, 1, tinted}, {0, 1, kWhite}, {1, 3, kWhite}};
   for (const Case& c : cases) {
-    Draw(tree, c.col, c.row, kCell);
-    EXPECT_EQ(At(kCell.Right - 2, kCell.Bottom - 2), c.back) << c.col << "," << c.row;
+    Draw(tree, c.col, c.row, kStyleCell);
+    EXPECT_EQ(At(kStyleCell.Right - 2, kStyleCell.Bottom - 2), c.back) << c.col << "," << c.row;
   }
-  Draw(tree, 1, 2, kCell);
+  Draw(tree, 1, 2, kStyleCell);
   Save("range_tint");
 }
 
 TEST_F(StyleDrawTest, TitlesAreGradientsHighlightedOnTheCurrentColumn) {
   MakeTree({{1, "甲"}, {1, "乙"}});
-  Draw(tree, 1, 0, kCell, gdFixed);
+  Draw(tree, 1, 0, kStyleCell, gdFixed);
   Save("gradient_title");
-  const QColor top = QColor(At(100, kCell.Top)), bottom = QColor(At(100, kCell.Bottom - 1));
+  const QColor top = QColor(At(100, kStyleCell.Top)), bottom = QColor(At(100, kStyleCell.Bottom - 1));
   EXPECT_GT(top.lightness(), bottom.lightness());
-  EXPECT_EQ(At(kCell.Left - 1, kCell.Top - 1), qRgb(0xC0, 0xC0, 0xC0));  // the silver frame
-  const QRgb plain = At(100, kCell.Bottom - 1);
+  EXPECT_EQ(At(kStyleCell.Left - 1, kStyleCell.Top - 1), qRgb(0xC0, 0xC0, 0xC0));  // the silver frame
+  const QRgb plain = At(100, kStyleCell.Bottom - 1);
   // The current cell on a data row in column 1: the title of column 1 takes the highlight.
   view.SetCurrentCell(1, 2);
-  Draw(tree, 1, 0, kCell, gdFixed);
-  EXPECT_EQ(At(100, kCell.Bottom - 1), qRgb(0xFF, 0xC0, 0x6F));  // TColor 0x6FC0FF at the bottom
-  EXPECT_NE(At(100, kCell.Bottom - 1), plain);
+  Draw(tree, 1, 0, kStyleCell, gdFixed);
+  EXPECT_EQ(At(100, kStyleCell.Bottom - 1), qRgb(0xFF, 0xC0, 0x6F));  // TColor 0x6FC0FF at the bottom
+  EXPECT_NE(At(100, kStyleCell.Bottom - 1), plain);
   // Not with IdCurFixedCell off.
   tree.SetIdCurFixedCell(false);
-  Draw(tree, 1, 0, kCell, gdFixed);
-  EXPECT_EQ(At(100, kCell.Bottom - 1), plain);
+  Draw(tree, 1, 0, kStyleCell, gdFixed);
+  EXPECT_EQ(At(100, kStyleCell.Bottom - 1), plain);
 }
 
 TEST_F(StyleDrawTest, BreakColumnRowsGrowUpToFMaxRowHeight) {
@@ -331,15 +331,15 @@ TEST_F(StyleDrawTest, BreakColumnRowsGrowUpToFMaxRowHeight) {
 
 TEST_F(StyleDrawTest, ThemedPartsComeFromTheApplicationStyle) {
   MakeTree({{1, "总计", "TRUE"}, {2, "甲", "FALSE"}, {1, "合计"}});
-  Draw(tree, 1, 1, kCell);
+  Draw(tree, 1, 1, kStyleCell);
   const QImage plain = image;
   Bindings().Bind<BTableTheme>(std::make_shared<TQStyleTableTheme>());
   ASSERT_NE(TableTheme(), nullptr);
-  Draw(tree, 1, 1, kCell);
+  Draw(tree, 1, 1, kStyleCell);
   Save("themed_check_true");
   EXPECT_NE(image, plain);
   const QImage themedTrue = image;
-  Draw(tree, 1, 2, kCell);
+  Draw(tree, 1, 2, kStyleCell);
   EXPECT_NE(image, themedTrue);  // the style's ticked and empty boxes differ
 
   // The themed tree cell: the style's branch glyph for a group, the check box after the glyph.
@@ -348,12 +348,12 @@ TEST_F(StyleDrawTest, ThemedPartsComeFromTheApplicationStyle) {
   tree.SetUseTreeTheme(true);
   tree.SetHasCheckBox(true);
   const QRect column(10, 10, 18, 17);
-  Draw(tree, 0, 1, kCell);
+  Draw(tree, 0, 1, kStyleCell);
   Save("themed_tree_expanded");
   const QImage expanded = image.copy(column);
   tree.TogExpandStatus(tree.RecByIndex(0));
   tree.FormView();
-  Draw(tree, 0, 1, kCell);
+  Draw(tree, 0, 1, kStyleCell);
   Save("themed_tree_collapsed");
   EXPECT_NE(image.copy(column), expanded);
   EXPECT_EQ(CountIn(TRect{14, 14, 23, 23}, kGrey), 0) << "no plain box under the themed glyph";
@@ -401,7 +401,7 @@ TEST_F(StyleDrawTest, ImagesAndCheckBoxesBeforeTheTextByGeneration) {
       image = QImage(240, 60, QImage::Format_RGB32);
       image.fill(Qt::white);
       TCanvas canvas(image);
-      return table.DrawExpandCell(canvas, kCell, table.RecByIndex(1), 2, 0);
+      return table.DrawExpandCell(canvas, kStyleCell, table.RecByIndex(1), 2, 0);
     };
     const int edge = c.second ? run(second) : run(first);
     const std::string what = std::string(c.second ? "second" : "first") + (c.withImages ? " images" : "") +
@@ -423,8 +423,8 @@ TEST_F(StyleDrawTest, ImagesAndCheckBoxesBeforeTheTextByGeneration) {
   second.SetHasCheckBox(true);
   image = QImage(240, 60, QImage::Format_RGB32);
   TCanvas canvas(image);
-  EXPECT_EQ(first.DrawExpandCell(canvas, kCell, nullptr, 2, 0), 10);
-  EXPECT_EQ(second.DrawExpandCell(canvas, kCell, nullptr, 2, 0), 10 + 18 + 18);
+  EXPECT_EQ(first.DrawExpandCell(canvas, kStyleCell, nullptr, 2, 0), 10);
+  EXPECT_EQ(second.DrawExpandCell(canvas, kStyleCell, nullptr, 2, 0), 10 + 18 + 18);
 }
 
 TEST_F(StyleDrawTest, APaintedScreenOfATreeTable) {

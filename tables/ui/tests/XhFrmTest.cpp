@@ -17,10 +17,10 @@
 #include "testsupport/QtTestApp.h"
 #include "testsupport/RecordingUiServices.h"
 #include "tables/tests/XhSchemeTestSupport.h"
+#include "base/ui/QtText.h"
 
 namespace {
 
-QString Q(const char* s) { return QString::fromUtf8(s); }
 
 // Types Chinese text as an input method commits it.
 void TypeText(QWidget* widget, const QString& text) {
