@@ -59,13 +59,19 @@ using testing_support::TempFolder;
 using testing_support::TempUserFolders;
 using testing_support::WriteTextFile;
 
-// A system folder of the program's own files (RunLib, the node dictionary and captions) with an
-// OEM.PAK whose "Title.Txt" holds `title` (none: no such member).
+// A system folder for the fixture bid file: the program's macro library from share/ with the
+// fixture set's node dictionary and captions, which read the fixture's layout.
+std::string FixtureSystemFolder(const std::string& folder) {
+  bid_fixture::WriteSystemFolder(folder);
+  fs::copy_file(fs::path(LUMTREX_SHARE_DIR) / "RunLib.MAS", fs::path(folder) / "RunLib.MAS",
+                fs::copy_options::overwrite_existing);
+  return folder + "/";
+}
+
+// The fixture system folder with an OEM.PAK whose "Title.Txt" holds `title` (none: no such
+// member).
 std::string MakeSystemFolder(const TempFolder& dir, const char* title) {
-  const fs::path sys = fs::path(dir.Path()) / "Sys";
-  fs::create_directories(sys);
-  for (const char* name : {"RunLib.MAS", "LoadXmlDictionarySet_QD.xml", "XMLFileInfor.ini"})
-    fs::copy_file(fs::path(LUMTREX_SHARE_DIR) / name, sys / name, fs::copy_options::overwrite_existing);
+  const fs::path sys = fs::path(FixtureSystemFolder(dir / "Sys"));
   std::vector<std::string> members;
   WriteTextFile((sys / "fm.bmp").string(), "BM");
   members.push_back((sys / "fm.bmp").string());
@@ -76,7 +82,7 @@ std::string MakeSystemFolder(const TempFolder& dir, const char* title) {
   TPacket pack;
   pack.SetPacketFile((sys / "OEM.PAK").string());
   EXPECT_TRUE(pack.CreatePacket(members).empty());
-  return sys.string() + "/";
+  return sys.string();
 }
 
 class MainFormViewTest : public ::testing::Test {
@@ -87,8 +93,15 @@ protected:
     Boxes = BindNew<BMessageBox, TRecordingMessageBox>();
     Dialogs = BindNew<BFileDialogs, TRecordingFileDialogs>();
     bid_fixture::WriteFile(Dir / "a.ZWQX", bid_fixture::BuildZip({{kZwqxEntry, bid_fixture::BuildBidFile(), true}}));
+    // The windows read the fixture bid file with the fixture's dictionary; the templates and
+    // everything else stay the installation's.
+    InstalledSystem = SysDir().System();
+    SysDir().SetSystem(FixtureSystemFolder(SysFolder.Path()));
   }
-  void TearDown() override { FinalizeBidDataModule(); }
+  void TearDown() override {
+    SysDir().SetSystem(InstalledSystem);
+    FinalizeBidDataModule();
+  }
 
   // Opens the file as from the open dialog.
   void OpenThroughDialog(TMainFormView& view, const std::string& file) {
@@ -101,6 +114,8 @@ protected:
 
   TempUserFolders User;
   TempFolder Dir;
+  TempFolder SysFolder;
+  std::string InstalledSystem;
   std::shared_ptr<TRecordingMessageBox> Boxes;
   std::shared_ptr<TRecordingFileDialogs> Dialogs;
 };
@@ -118,7 +133,7 @@ TEST_F(MainFormViewTest, StartupRegistersTheShellAndWritesTheFolders) {
   TRegSysIni registry;
   for (const char* name : {"System", "SysDBF", "Work", "MbDef", "Jgb", "Tmp", "Exedir"})
     EXPECT_FALSE(registry.ReadString("SysPath", name, "").empty()) << name;
-  EXPECT_EQ(registry.ReadString("SysPath", "System", ""), SysDir().System());
+  EXPECT_EQ(registry.ReadString("SysPath", "System", ""), InstalledSystem);
   EXPECT_EQ(registry.ReadString("System", "EXFILEEXTS", ""), kDefaultExFileExts);
   EXPECT_EQ(ProductString(), "WVK");
   platform::RegIniFile software("Software");
