@@ -428,4 +428,20 @@ INSTANTIATE_TEST_SUITE_P(Files, SampleLoad,
                          ::testing::Values(TLoadCase{"shipped", {}}, TLoadCase{"seeded", {7, 3}}),
                          [](const auto& info) { return std::string(info.param.Name); });
 
+// The sample every installation ships is the one the tool writes, in both forms.
+TEST(ShippedSample, IsWhatTheToolWrites) {
+  const std::vector<sample_bid::TEntry> entries = sample_bid::BuildSampleEntries();
+  platform::ZipArchive zwq(kShare + "examples/sample-tender.ZWQ", platform::ZipOpenMode::ReadOnly);
+  ASSERT_EQ(zwq.Count(), entries.size());
+  for (size_t i = 0; i < entries.size(); ++i) {
+    EXPECT_EQ(zwq.Name(i), entries[i].Name);
+    EXPECT_TRUE(zwq.Read(i) == entries[i].Bytes) << entries[i].Name << ": regenerate it with make_sample_bid";
+  }
+  platform::ZipArchive zwqx(kShare + "examples/sample-tender.ZWQX", platform::ZipOpenMode::ReadOnly);
+  ASSERT_EQ(zwqx.Count(), 1u);
+  EXPECT_EQ(zwqx.Name(0), "招标控制价.ZWQ");
+  EXPECT_FALSE(zwqx.Info(0).NameIsUtf8) << "named in code page 936, as the producers write it";
+  EXPECT_TRUE(zwqx.Read(0) == ReadBytes(kShare + "examples/sample-tender.ZWQ"));
+}
+
 }  // namespace

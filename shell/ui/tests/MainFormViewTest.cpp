@@ -35,6 +35,7 @@
 #include "platform/Bindings.h"
 #include "biddata/BidModule.h"
 #include "biddata/frames/GcsjFrame.h"
+#include "biddata/model/GenTblBase.h"
 #include "biddata/tables/QdXmmxb.h"
 #include "doc/Doc.h"
 #include "doc/ObjManager.h"
@@ -291,6 +292,95 @@ TEST_F(MainFormViewTest, TabDragMovesTheDocumentsTables) {
   EXPECT_EQ(child->TabTable(0), third);
   EXPECT_EQ(doc->IndexOfTable(third), firstPos) << "the table order follows the tab order";
   EXPECT_EQ(doc->IndexOfTable(first), firstPos + 1);
+}
+
+// Every row of a page and of its sub-tables.
+int64_t RowCount(TDataPageBase* page) {
+  if (!page) return -1;
+  int64_t n = 0;
+  if (auto* table = ObjectAs<TGenTblBase>(page)) n += table->RecCount();
+  for (int i = 0; TDataPageBase* sub = page->GetSubTable(i); ++i) n += RowCount(sub);
+  return n;
+}
+
+// With only what ships: the sample bid file opens from the open dialog into the project tree,
+// every unit project's tables filled.
+TEST_F(MainFormViewTest, TheShippedSampleOpensWithItsTablesFilled) {
+  SysDir().SetSystem(InstalledSystem);
+  TMainFormView view;
+  OpenThroughDialog(view, InstalledSystem + "examples/sample-tender.ZWQX");
+  for (const auto& call : Boxes->Calls()) ADD_FAILURE() << call.Text;
+  TZivFilerChildHost* child = view.ActiveForm();
+  ASSERT_NE(child, nullptr);
+  const auto docs = child->TreeDocs();
+  ASSERT_EQ(docs.size(), 7u);
+  int units = 0;
+  for (const auto& [doc, depth] : docs) {
+    if (depth != 2) continue;
+    ++units;
+    for (const char* code : {"Q_XMXX", "Q_FYB", "Q_JJB", "Q_CSB1", "Q_CSB2", "Q_QTF", "Q_ZLXM", "Q_LXXM", "Q_GFB",
+                             "Q_CLB", "Q_ZGCLB", "Q_PSQDZYCLHLB"})
+      EXPECT_GT(RowCount(doc->TableByNameEx(code)), 0) << doc->Head.Name << " " << code;
+  }
+  EXPECT_EQ(units, 4);
+  EXPECT_GT(RowCount(docs[0].first->TableByNameEx("Q_GCHZB")), 0);
+  child->TreeView1->setCurrentItem(child->TreeView1->topLevelItem(0)->child(0)->child(0));
+  ASSERT_TRUE(child->Frm()->ChangePageTo("Q_JJB"));
+  view.show();
+  QApplication::processEvents();
+  EXPECT_TRUE(RenderToPng(view, PngPath("MainFormView-sample-bill")));
+  view.hide();
+}
+
+// An installation whose node dictionary or captions file is missing or not well formed: opening
+// a bid file names the file in the system's message, the window stays usable, and a file whose
+// captions cannot be read still loads (with its codes shown as they are).
+TEST_F(MainFormViewTest, BrokenInstallationFilesAreNamedAndTheWindowGoesOn) {
+  struct TCase {
+    const char* Name;
+    const char* File;     // in the system folder
+    const char* Content;  // nullptr: the file is removed
+    const char* Before;   // the message: Before + the file's path + After
+    const char* After;
+    bool Loads;
+  };
+  const TCase cases[] = {
+      {"dictionary missing", "LoadXmlDictionarySet_QD.xml", nullptr, "未找到", "", false},
+      {"dictionary not XML", "LoadXmlDictionarySet_QD.xml", "<LoadXmlDictionarySet><建设项目 TYPE=\"DOC\"",
+       "“", "”不是正确的Xml文件！", false},
+      {"captions missing", "XMLFileInfor.ini", nullptr, "未找到", "", true},
+      {"captions not INI", "XMLFileInfor.ini", "[数据类型]\r\n4 招标控制价\r\n", "“", "”不是正确的INI文件！", true},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TempFolder dir;
+    const fs::path sys = fs::path(dir.Path()) / "Sys";
+    fs::create_directories(sys);
+    for (const char* name : {"RunLib.MAS", "LoadXmlDictionarySet_QD.xml", "XMLFileInfor.ini"})
+      fs::copy_file(fs::path(InstalledSystem) / name, sys / name);
+    const std::string broken = (sys / c.File).string();
+    if (c.Content) WriteTextFile(broken, c.Content);
+    else fs::remove(broken);
+    SysDir().SetSystem(sys.string() + "/");
+    const size_t before = Boxes->Calls().size();
+    {
+      TMainFormView view;
+      OpenThroughDialog(view, InstalledSystem + "examples/sample-tender.ZWQX");
+      ASSERT_EQ(Boxes->Calls().size(), before + 1);
+      EXPECT_EQ(Boxes->Calls().back().Text, c.Before + broken + c.After);
+      EXPECT_TRUE(view.isEnabled());
+      TZivFilerChildHost* child = view.ActiveForm();
+      ASSERT_NE(child, nullptr);
+      EXPECT_EQ(child->TreeDocs().size(), c.Loads ? 7u : 0u);
+      // The same window opens the file again once the installation is mended.
+      fs::copy_file(fs::path(InstalledSystem) / c.File, broken, fs::copy_options::overwrite_existing);
+      Boxes->QueueAnswer(TModalResult::mrYes);
+      OpenThroughDialog(view, InstalledSystem + "examples/sample-tender.ZWQX");
+      ASSERT_EQ(Boxes->Calls().size(), before + 2) << "only the question about closing the open file";
+      ASSERT_NE(view.ActiveForm(), nullptr);
+      EXPECT_EQ(view.ActiveForm()->TreeDocs().size(), 7u);
+    }
+  }
 }
 
 TEST_F(MainFormViewTest, FailedPreCheckKeepsTheStartPage) {
