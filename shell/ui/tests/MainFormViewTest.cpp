@@ -26,10 +26,14 @@
 #include "OnlineUpGrade/ui/VqNewsFrame.h"
 #include "platform/AppPaths.h"
 #include "platform/CodePage.h"
+#include "platform/Guid.h"
 #include "platform/Registry.h"
+#include "platform/com/ComRegistry.h"
+#include "print/ExcelServer.h"
 #include "tables/groups/GroupBase.h"
 #include "tables/groups/TableDialogs.h"
 #include <QMenu>
+#include "base/core/settings/InstallPaths.h"
 #include "base/core/settings/SysDir.h"
 #include "base/core/settings/SysIni.h"
 #include "platform/Bindings.h"
@@ -125,7 +129,8 @@ TEST_F(MainFormViewTest, StartupRegistersTheShellAndWritesTheFolders) {
   std::vector<std::string> names;
   for (const TStartupStep& step : ProgramStartup()) names.emplace_back(step.Name);
   EXPECT_EQ(names, (std::vector<std::string>{"modules", "startup_init", "shell_pages", "child_form",
-                                             "working_folder", "bid_tables", "app_macro", "batch_print", "print_hook"}));
+                                             "working_folder", "bid_tables", "app_macro", "batch_print", "spreadsheet_server",
+                                             "print_hook"}));
   // The print module's hook is bound; it runs only once the main window exists.
   EXPECT_TRUE(Bindings().Get<BStartupHook>());
   for (int32_t id : {198, 27002, 27003, 27004, 27005, 27006, 27007, 27008, 27009, 27010, 27011, 27013})
@@ -443,6 +448,19 @@ TEST_F(MainFormViewTest, ExportWithoutAPrintServiceSaysSo) {
   emit view.imgExportReport->Clicked(view.imgExportReport);
   EXPECT_EQ(handed, Dir / "a.ZWQX") << "the file the user opened, not its copy";
   EXPECT_EQ(view.CurPage(), mpGcData);
+}
+
+// After the program's start-up, the first workbook of a user who never registered anything
+// registers the spreadsheet server built (or installed) with the program.
+TEST_F(MainFormViewTest, FirstWorkbookRegistersTheProgramsSpreadsheetServer) {
+  const CLSID clsid = *platform::StringToGuid(kExcelFileClsid);
+  ASSERT_FALSE(platform::com::FindClassByClsid(clsid));
+  ComPtr<IExcelFile> xls = excel_server::CreateExcelFile(kNoTabulexClass);
+  ASSERT_TRUE(xls);
+  auto registered = platform::com::FindClassByClsid(clsid);
+  ASSERT_TRUE(registered);
+  EXPECT_EQ(registered->Library, install_paths::TabulexLibrary(platform::ProgramFolder()));
+  EXPECT_TRUE(fs::is_regular_file(registered->Library));
 }
 
 TEST_F(MainFormViewTest, ProgramBodySetsTheCipherTheLogAndTheOemTitle) {
