@@ -408,7 +408,7 @@ TEST_P(SampleLoad, FillsEveryTableWithTheFilesTotals) {
   EXPECT_EQ(summary["1#实训楼"] + summary["2#门卫室"], singlesTotal);
   EXPECT_EQ(Cents(Child(Child(project, "工程总信息"), "招标信息").AttributeValue("招标控制价")), singlesTotal);
   auto& xmxx = Page<TDeepGcxxFrame>(total, "Q_XMXX");
-  EXPECT_NE(xmxx.Bzsm.find("编制依据"), std::string::npos);
+  EXPECT_NE(xmxx.Bzsm.find("\r\n二、编制依据"), std::string::npos) << "the notes keep their lines";
   std::map<std::string, std::string> info;
   TGenTblBase& infoTable = *xmxx.GcxxTbl();
   for (int32_t r = 0; r < infoTable.RecCount(); ++r)

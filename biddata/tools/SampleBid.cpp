@@ -10,7 +10,7 @@
 #include <stdexcept>
 #include <utility>
 
-#include "platform/CodePage.h"
+#include "platform/XmlDom.h"
 #include "platform/ZipArchive.h"
 
 namespace sample_bid {
@@ -398,55 +398,30 @@ std::vector<TSingleDef> SampleProject() {
 
 using TAttrs = std::vector<std::pair<std::string, std::string>>;
 
-std::string Escaped(std::string_view text) {
-  std::string out;
-  for (char c : text) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      case '\r': out += "&#13;"; break;
-      case '\n': out += "&#10;"; break;
-      default: out += c;
-    }
-  }
-  return out;
-}
-
-// An XML document written element by element with one tab per level.
+// An XML document written element by element, through the platform's DOM.
 class TXmlText {
 public:
-  explicit TXmlText() { FText = "<?xml version=\"1.0\" encoding=\"GB2312\"?>\r\n"; }
-  void Open(std::string_view name, const TAttrs& attrs = {}) {
-    Start(name, attrs);
-    FText += ">\r\n";
-    FOpen.emplace_back(name);
+  TXmlText() : FNode(FDoc.Node()) {}
+  // An element with its attributes (empty values left out); the next ones go inside it.
+  void Open(std::string_view name, const TAttrs& attrs = {}) { FNode = Add(name, attrs); }
+  // An element with its attributes and nothing inside.
+  void Leaf(std::string_view name, const TAttrs& attrs = {}) { Add(name, attrs); }
+  void Close() { FNode = FNode.Parent(); }
+  // The document declared and written in GB2312.
+  std::string Bytes() {
+    platform::SetXmlDeclaration(FDoc.Node(), "GB2312");
+    return FDoc.Bytes();
   }
-  void Leaf(std::string_view name, const TAttrs& attrs = {}) {
-    Start(name, attrs);
-    FText += "/>\r\n";
-  }
-  void Close() {
-    FText.append(FOpen.size() - 1, '\t');
-    FText += "</" + FOpen.back() + ">\r\n";
-    FOpen.pop_back();
-  }
-  // The document in GB2312.
-  std::string Bytes() const { return platform::Utf8ToCp936(FText); }
 
 private:
-  void Start(std::string_view name, const TAttrs& attrs) {
-    FText.append(FOpen.size(), '\t');
-    FText += "<";
-    FText += name;
-    for (const auto& [key, value] : attrs) {
-      if (value.empty()) continue;
-      FText += " " + key + "=\"" + Escaped(value) + "\"";
-    }
+  platform::XmlNode Add(std::string_view name, const TAttrs& attrs) {
+    platform::XmlNode element = FNode.AppendElement(name);
+    for (const auto& [key, value] : attrs)
+      if (!value.empty()) element.SetAttribute(key, value);
+    return element;
   }
-  std::string FText;
-  std::vector<std::string> FOpen;
+  platform::XmlDocument FDoc;
+  platform::XmlNode FNode;
 };
 
 // -- Working out and writing a unit project ------------------------------------------------------
