@@ -24,12 +24,17 @@ constexpr const char* kUsage =
     "usage: VqNewsMgrSvr [--install [folder] | --uninstall [folder] | --help]\n"
     "  (no option)          run the news service until SIGTERM or SIGINT\n"
     "  --install [folder]   write the systemd unit (default /etc/systemd/system)\n"
-    "  --uninstall [folder] remove the systemd unit\n";
+    "  --uninstall [folder] remove the systemd unit\n"
+    "  --unit-text [program] print the systemd unit that starts program (default: this one)\n";
 
 std::string UnitFileName() { return std::string(TVqNewsSvrfrmMain::Name) + ".service"; }
 
+std::string UnitText(const std::string& program) {
+  return SystemdUnitText(program.empty() ? platform::ProgramFilePath() : program, TVqNewsSvrfrmMain::DisplayName);
+}
+
 int Install(const std::string& folder) {
-  std::string text = SystemdUnitText(platform::ProgramFilePath(), TVqNewsSvrfrmMain::DisplayName);
+  std::string text = UnitText({});
   std::string path = InstallSystemdUnit(folder, UnitFileName(), text);
   std::cout << "Installed " << path << "\nThen: systemctl daemon-reload && systemctl enable --now "
             << UnitFileName() << std::endl;
@@ -154,6 +159,14 @@ TVqNewsCommandLine ParseVqNewsCommandLine(const std::vector<std::string>& args) 
       line.Error = "bad arguments for " + option;
     }
     return line;
+  } else if (option == "--unit-text") {
+    line.Action = TVqNewsCommandLine::caUnitText;
+    line.UnitProgram = args.size() > 1 ? args[1] : std::string();
+    if (args.size() > 2 || (args.size() > 1 && args[1].empty())) {
+      line.Action = TVqNewsCommandLine::caError;
+      line.Error = "bad arguments for " + option;
+    }
+    return line;
   } else {
     line.Action = TVqNewsCommandLine::caError;
     line.Error = "unknown option " + option;
@@ -179,6 +192,9 @@ int RunVqNewsMgrSvr(int argc, char** argv) {
         return Install(line.UnitFolder);
       case TVqNewsCommandLine::caUninstall:
         return Uninstall(line.UnitFolder);
+      case TVqNewsCommandLine::caUnitText:
+        std::cout << UnitText(line.UnitProgram);
+        return 0;
       case TVqNewsCommandLine::caRun:
         return Run();
     }

@@ -2,6 +2,8 @@
 //   VqNewsMgrSvr                      runs the service until SIGTERM or SIGINT
 //   VqNewsMgrSvr --install [folder]   writes its systemd unit (default /etc/systemd/system)
 //   VqNewsMgrSvr --uninstall [folder] removes it
+//   VqNewsMgrSvr --unit-text [program] prints the unit that starts `program` (default: itself),
+//                                      as `cmake --install` writes it
 // Running, it prints "VqNewsMgrSvr listening on <address>:<port>" once the server listens.
 // Exit codes: 0 done, 1 failure (the reason on standard error), 2 bad command line.
 #pragma once
@@ -10,9 +12,10 @@
 #include <vector>
 
 struct TVqNewsCommandLine {
-  enum TAction { caRun, caInstall, caUninstall, caHelp, caError };
+  enum TAction { caRun, caInstall, caUninstall, caUnitText, caHelp, caError };
   TAction Action = caRun;
-  std::string UnitFolder;  // for install and uninstall
+  std::string UnitFolder;   // for install and uninstall
+  std::string UnitProgram;  // for the unit text; empty: this program
   std::string Error;       // for caError
 };
 

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 
 #include "base/core/services/LogServer.h"
 #include "platform/AsciiCase.h"
@@ -9,6 +10,7 @@
 #include "platform/Exception.h"
 #include "platform/Guid.h"
 #include "platform/com/ComCreate.h"
+#include "platform/com/ComRegistry.h"
 #include "platform/com/ErrorInfo.h"
 #include "print/Utf8Char_p.h"
 
@@ -37,8 +39,29 @@ std::string_view HeadChars(std::string_view text, size_t chars) {
 
 }  // namespace
 
+bool RegisterShippedServer(const std::string& library) {
+  static const CLSID clsid = *platform::StringToGuid(kExcelFileClsid);
+  std::optional<platform::com::TClassRegistration> known = platform::com::FindClassByClsid(clsid);
+  std::error_code ec;
+  if (known && std::filesystem::is_regular_file(known->Library, ec)) return true;
+  if (!std::filesystem::is_regular_file(library, ec)) {
+    TLogUtils::Error("", "Excel", "Tabulex 未注册，也未找到随程序安装的 " + library);
+    return false;
+  }
+  HRESULT hr = platform::com::RegisterServerLibrary(library);
+  if (FAILED(hr)) {
+    TLogUtils::Error("", "Excel", "注册 " + library + " 失败 (" + HexCode(hr) + ")");
+    return false;
+  }
+  TLogUtils::Warn("", "Excel",
+                  known ? "Tabulex 的注册所指的 " + known->Library + " 不存在，已改为注册 " + library
+                        : "Tabulex 未注册，已为当前用户注册 " + library);
+  return true;
+}
+
 ComPtr<IExcelFile> CreateExcelFile(const char* failure) {
   static const CLSID clsid = *platform::StringToGuid(kExcelFileClsid);
+  if (BExcelServerSetup::Type setup = Bindings().Get<BExcelServerSetup>()) setup();
   void* out = nullptr;
   HRESULT hr = platform::com::CoCreateInstance(clsid, nullptr, IExcelFile::StaticInterface().IID(), &out);
   if (hr != S_OK || !out) {

@@ -4,6 +4,7 @@
 // sanitiser of sheet names.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,6 +23,20 @@ std::string ExcelSaveFailed(std::string_view fileName);
 inline constexpr size_t kMaxSheetNameChars = 31;
 
 namespace excel_server {
+
+// Run before each ExcelFile object is created: the program binds the registration of the
+// spreadsheet server it ships (RegisterShippedServer); tools and tests bind nothing.
+struct BExcelServerSetup {
+  using Type = std::function<void()>;
+  static constexpr std::string_view Name = "ExcelServerSetup";
+  static Type Default() { return {}; }
+};
+
+// Registers `library` (the spreadsheet server that ships with the program) for the user by its
+// DllRegisterServer when no registration of the ExcelFile class exists or the registered
+// library file is missing, and logs that it did; a registration naming another existing library
+// is left alone. True when a usable registration exists afterwards.
+bool RegisterShippedServer(const std::string& library);
 
 // A new ExcelFile object of the registered class, as IExcelFile. Raises Exception `failure`
 // when the class is not registered, its library cannot be loaded or the object lacks the

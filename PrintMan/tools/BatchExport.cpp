@@ -1,6 +1,8 @@
 // batch_export: a test tool that loads a bid file as the program does and exports the reports
 // of a template folder, ticked for every project with a bill, through the batch run: one PDF
-// with an outline, one .xls and one .xlsx workbook with a contents sheet. See README.md.
+// with an outline, one .xls and one .xlsx workbook with a contents sheet. With --program-dir it
+// reads the installation of the program in that folder and registers the spreadsheet server
+// that ships there as the program does. See README.md.
 #include <unistd.h>
 
 #include <filesystem>
@@ -14,11 +16,14 @@
 #include "base/core/services/MainThreadDispatcher.h"
 #include "base/core/services/UiServices.h"
 #include "biddata/load/BidLoader.h"
+#include "base/core/settings/InstallPaths.h"
+#include "base/core/settings/SysDir.h"
 #include "doc/ObjManager.h"
 #include "doc/SjDoc.h"
 #include "platform/ClassInfo.h"
 #include "platform/Guid.h"
 #include "platform/com/ComRegistry.h"
+#include "print/ExcelServer.h"
 #include "sheetserver/ExcelFileIntf.h"
 #include "startup/HeadlessStartup.h"
 #include "startup/Startup.h"
@@ -54,8 +59,22 @@ constexpr TStartupStep kBatchExportStartup[] = {
 
 int Usage() {
   std::cerr << "usage: batch_export FILE.ZWQ TEMPLATE_FOLDER OUT_FOLDER [--name NAME] [--tabulex LIBRARY]\n"
-               "       batch_export --make-fixture FOLDER   (writes FOLDER/fixture.ZWQ and FOLDER/templates/)\n";
+               "                    [--program-dir FOLDER]\n"
+               "       batch_export --make-fixture FOLDER   (writes FOLDER/fixture.ZWQ and FOLDER/templates/)\n"
+               "       batch_export --make-templates FILE.ZWQ FOLDER [--program-dir FOLDER]\n"
+               "                    (writes report templates of FILE's bill into FOLDER)\n";
   return 2;
+}
+
+// Writes the report templates of the first bill of `set` into `folder`.
+bool WriteBillTemplates(TSjDoc& set, const std::string& folder) {
+  for (int32_t i = 0; i < set.Count(); ++i)
+    if (auto* bill = ObjectAs<TBaseTable>(set.DocByIndex(i)->TableByName(batch_fixture::kBillTable))) {
+      batch_fixture::WriteTemplates(folder, bill);
+      return true;
+    }
+  std::cerr << "error: no bill of quantities\n";
+  return false;
 }
 
 // The bid file loaded into `set`, with the installation files of the fixture set in a
@@ -71,21 +90,34 @@ bool Load(const std::string& file, TSjDoc& set) {
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
   QGuiApplication app(argc, argv);
-  std::string make, name = "报表", tabulex;
+  std::string make, name = "报表", tabulex, programDir;
+  bool makeTemplates = false;
   std::vector<std::string> args;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     if (a == "--make-fixture" && i + 1 < argc) make = argv[++i];
+    else if (a == "--make-templates") makeTemplates = true;
     else if (a == "--name" && i + 1 < argc) name = argv[++i];
     else if (a == "--tabulex" && i + 1 < argc) tabulex = argv[++i];
+    else if (a == "--program-dir" && i + 1 < argc) programDir = argv[++i];
     else if (!a.empty() && a[0] != '-') args.push_back(a);
     else return Usage();
   }
-  if (make.empty() && args.size() != 3) return Usage();
+  if (make.empty() && args.size() != (makeTemplates ? 2u : 3u)) return Usage();
   const std::string temp = fs::temp_directory_path() / ("batch-export-" + std::to_string(::getpid()));
   int rc = 0;
   try {
-    auto installed = std::make_unique<bid_fixture::TInstalledSystem>(temp, LUMTREX_SHARE_DIR);
+    std::unique_ptr<bid_fixture::TInstalledSystem> installed;
+    if (programDir.empty()) {
+      installed = std::make_unique<bid_fixture::TInstalledSystem>(temp, LUMTREX_SHARE_DIR);
+    } else {
+      // The installation a program in that folder reads, and the spreadsheet server it ships.
+      TSysDir program(programDir + "/LumtrexPrinter");
+      SetDictionarySetFile(program.System() + "LoadXmlDictionarySet_QD.xml");
+      SetMbDirPath(program.MbDef());
+      const std::string library = install_paths::TabulexLibrary(programDir);
+      Bindings().Bind<excel_server::BExcelServerSetup>([library] { excel_server::RegisterShippedServer(library); });
+    }
     RunStartup(kBatchExportStartup);
     if (!tabulex.empty()) {
       // Registers the spreadsheet server library for the user, as its installation does.
@@ -98,13 +130,11 @@ int main(int argc, char** argv) {
       fs::create_directories(make);
       const std::string bid = make + "/fixture.ZWQ";
       bid_fixture::WriteFile(bid, bid_fixture::BuildBidFile());
-      if (!Load(bid, set)) return 1;
-      for (int32_t i = 0; i < set.Count(); ++i)
-        if (auto* bill = ObjectAs<TBaseTable>(set.DocByIndex(i)->TableByName(batch_fixture::kBillTable))) {
-          batch_fixture::WriteTemplates(make + "/templates", bill);
-          break;
-        }
+      if (!Load(bid, set) || !WriteBillTemplates(set, make + "/templates")) return 1;
       std::cout << "wrote " << bid << " and " << make << "/templates\n";
+    } else if (makeTemplates) {
+      if (!Load(args[0], set) || !WriteBillTemplates(set, args[1])) return 1;
+      std::cout << "wrote " << args[1] << "\n";
     } else {
       if (!Load(args[0], set)) return 1;
       batch_fixture::TFolderSelection selection(set, args[1]);

@@ -5,11 +5,12 @@
 #include <QStringList>
 #include <QXmlStreamReader>
 
-#include "BuildInfo.h"
+#include "base/core/settings/InstallPaths.h"
+#include "platform/AppPaths.h"
 
 namespace {
 
-constexpr const char* kAliasFileName = "/fonts/65-lumtrex-cjk-aliases.conf";
+constexpr const char* kAliasFileName = "fonts/65-lumtrex-cjk-aliases.conf";
 
 // Reads one <alias>: its <family> and the families of its <prefer>.
 void ReadAlias(QXmlStreamReader& xml, std::map<QString, std::vector<QString>>& aliases) {
@@ -34,11 +35,8 @@ void ReadAlias(QXmlStreamReader& xml, std::map<QString, std::vector<QString>>& a
 }  // namespace
 
 QString CjkFontAliasFile() {
-  for (const char* share : {LUMTREX_INSTALL_SHARE_DIR, LUMTREX_SOURCE_SHARE_DIR}) {
-    QString path = QString::fromUtf8(share) + kAliasFileName;
-    if (QFileInfo::exists(path)) return path;
-  }
-  return {};
+  QString path = QString::fromStdString(install_paths::ShareFolder(platform::ProgramFolder())) + kAliasFileName;
+  return QFileInfo::exists(path) ? path : QString();
 }
 
 std::map<QString, std::vector<QString>> ReadFontAliases(const QString& fileName) {

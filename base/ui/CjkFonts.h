@@ -10,8 +10,7 @@
 #include <map>
 #include <vector>
 
-// The alias file: the installed share folder's, else the source tree's; empty when neither
-// exists.
+// The alias file of the program's installation (InstallPaths.h); empty when it does not exist.
 QString CjkFontAliasFile();
 // The aliases of a fontconfig file: each family with its preferred families, in order.
 // Unreadable or malformed files give what was read before the fault.

@@ -202,6 +202,40 @@ std::vector<TDoc*> OtherDocsToUnMount(TAllDoc& DocSet, TDoc* Keep, TDoc* Keep2) 
   return docs;
 }
 
+// What makes a captions file no INI text: a NUL byte, a section line without its closing
+// bracket, a key line before the first section, or a line that is neither a section, a key
+// with "=", a comment nor blank (`why` says which). False for a well-formed (or empty) text.
+bool IniTextFault(std::string_view text, std::string& why) {
+  if (text.find('\0') != std::string_view::npos) {
+    why = "binary data";
+    return true;
+  }
+  if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+  bool inSection = false;
+  size_t lineNo = 0;
+  for (size_t at = 0; at <= text.size();) {
+    size_t end = text.find('\n', at);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view line = text.substr(at, end - at);
+    at = end + 1;
+    ++lineNo;
+    while (!line.empty() && static_cast<unsigned char>(line.front()) <= ' ') line.remove_prefix(1);
+    while (!line.empty() && static_cast<unsigned char>(line.back()) <= ' ') line.remove_suffix(1);
+    if (line.empty() || line.front() == ';' || line.front() == '#') continue;
+    if (line.front() == '[') {
+      if (line.back() != ']') {
+        why = "line " + std::to_string(lineNo) + ": a section without \"]\"";
+        return true;
+      }
+      inSection = true;
+    } else if (line.find('=') == std::string_view::npos || !inSection) {
+      why = "line " + std::to_string(lineNo) + (inSection ? ": no \"=\"" : ": a key before any section");
+      return true;
+    }
+  }
+  return false;
+}
+
 // An "ATTRIBUTES" child of a dictionary entry, found by its upper-cased name.
 bool IsAttributesName(std::string_view name) { return platform::UpperCaseAscii(name) == "ATTRIBUTES"; }
 
@@ -238,12 +272,14 @@ void TAttributesRec::Clear() {
 
 // The lookup is made once per (pair, row class): a pair applied to rows of different classes
 // finds each class's own property.
-TBidProp TAttributesRec::Rp(const IBidLoadRow& row) {
+TBidProp TAttributesRec::Rp(const IBidLoadRow& row, bool* looked) {
   const void* cls = row.RowClass();
+  if (looked) *looked = false;
   for (const auto& [c, prop] : FLookups)
     if (c == cls) return prop;
   TBidProp prop = row.FindProp(AttrValue);
   FLookups.emplace_back(cls, prop);
+  if (looked) *looked = true;
   return prop;
 }
 
@@ -501,13 +537,21 @@ void TBidLoader::ReleaseLoadState() {
 
 bool TBidLoader::Run(const std::string&, TAllDoc& sjDoc) {
   std::optional<size_t> project = FEntries->FindFile("Project");
+  if (!project) {
+    Note("缺少“Project”");
+    return false;
+  }
+  // The dictionary and the captions are files of the installation: one that is missing is said
+  // by name, as a missing template is.
   std::string dictionary = DictionarySetFile();
-  if (!project || !FileExists(dictionary)) {
-    Note(!project ? "缺少“Project”" : "缺少节点字典 " + dictionary);
+  if (!FileExists(dictionary)) {
+    Note("缺少节点字典 " + dictionary);
+    BidMessageBox("未找到" + dictionary, kCaptionError, TMsgDlgType::mtError);
     return false;
   }
   FProjectEntry = *project;
   FCaptionsFile = FolderOf(dictionary) + kCaptionsName;
+  if (!CaptionsFileUsable(FCaptionsFile)) FCaptionsFile.clear();  // raw values are shown then
 
   // An unreadable dictionary is an installation fault: the load fails with its reason.
   try {
@@ -972,8 +1016,13 @@ void TBidLoader::SetRecProps(IBidLoadRow& row, XmlNode element, TNodeSetRec& ent
     if (text.empty()) continue;
     TAttributesRec* pair = entry.PairOf(a.Name());
     if (!pair) continue;
-    TBidProp prop = pair->Rp(row);
-    if (!prop) continue;
+    bool looked = false;
+    TBidProp prop = pair->Rp(row, &looked);
+    if (!prop) {
+      // A dictionary pair naming no field of the rows it fills: said once per row class.
+      if (looked) Note("字段“" + pair->AttrValue + "”不存在: " + entry.NodeName + "@" + pair->AttrName);
+      continue;
+    }
     if (!SetByKind(row, prop, text))
       Note("“" + std::string(text) + "”不是逻辑值: " + entry.NodeName + "@" + std::string(a.Name()));
   }
@@ -1078,7 +1127,29 @@ void TBidLoader::AwaitRelief() {
   if (FUnmounter) FUnmounter->Wait();
 }
 
+bool TBidLoader::CaptionsFileUsable(const std::string& path) {
+  if (!FileExists(path)) {
+    Note("缺少说明文件 " + path);
+    BidMessageBox("未找到" + path, kCaptionTip, TMsgDlgType::mtInformation);
+    return false;
+  }
+  std::string why;
+  try {
+    if (IniTextFault(ReadFileBytes(path).View(), why)) {
+      Note("说明文件不能读取: " + path + ": " + why);
+      BidMessageBox("“" + path + "”不是正确的INI文件！", kCaptionError, TMsgDlgType::mtError);
+      return false;
+    }
+  } catch (const Exception& e) {
+    Note(e.what());
+    BidMessageBox("“" + path + "”不是正确的INI文件！", kCaptionError, TMsgDlgType::mtError);
+    return false;
+  }
+  return true;
+}
+
 std::string TBidLoader::Caption(std::string_view name, std::string_view value) {
+  if (FCaptionsFile.empty()) return std::string(value);
   // A private INI object: settings read meanwhile by other threads are not disturbed.
   platform::IniFile ini(FCaptionsFile);
   return ini.ReadString(name, value, value);

@@ -65,8 +65,9 @@ public:
   }
   // Also forgets the property lookups.
   void Clear() override;
-  // The property `AttrValue` names on the row's class, looked up once per class.
-  TBidProp Rp(const IBidLoadRow& row);
+  // The property `AttrValue` names on the row's class, looked up once per class; `looked`
+  // (when given) tells whether this call made the lookup.
+  TBidProp Rp(const IBidLoadRow& row, bool* looked = nullptr);
   // True once a lookup was made (for any class).
   bool HaveRp() const noexcept { return !FLookups.empty(); }
 
@@ -221,6 +222,8 @@ private:
   void AwaitRelief();
   std::unique_ptr<TDoc> CreateFromTemplate(const std::string& path);
   std::string Caption(std::string_view name, std::string_view value);
+  // Whether the captions file can be used: a missing or malformed one is said by name.
+  bool CaptionsFileUsable(const std::string& path);
   IBidLoadTable* TableOf(TDoc* doc, std::string_view name) const;
   void Note(std::string text);
   void CheckCancel() const;

@@ -15,6 +15,7 @@
 #include "biddata/load/BidCheck.h"
 #include "biddata/load/BidLoader.h"
 #include "macro/SharedEvaluator.h"
+#include "platform/CodePage.h"
 #include "platform/ZipArchive.h"
 
 namespace {
@@ -358,7 +359,55 @@ TEST_F(LoaderTest, MissingPiecesGiveFalseOrEmptyDocuments) {
     TScopedBindings scope;
     auto boxes = BindNew<BMessageBox, TRecordingMessageBox>();
     EXPECT_FALSE(LoadBidData(WriteBid(), nullptr, set, false));
-    EXPECT_TRUE(boxes->Calls().empty());
+    ASSERT_EQ(boxes->Calls().size(), 1u) << "a file of the installation is named when it is missing";
+    EXPECT_EQ(boxes->Calls()[0].Text, "未找到" + Sys + "LoadXmlDictionarySet_QD.xml");
+    EXPECT_EQ(boxes->Calls()[0].Caption, "错误");
+    EXPECT_EQ(set.Count(), 0);
+  }
+}
+
+// The captions file: missing or not INI text, it is named once and the load goes on with the
+// raw values; a well-formed one gives the captions.
+TEST_F(LoaderTest, CaptionsFileThatCannotBeUsedIsNamedAndTheLoadGoesOn) {
+  const std::string captions = Sys + "XMLFileInfor.ini";
+  struct TCase {
+    const char* Name;
+    std::string Text;     // UTF-8; "-": no file
+    const char* Message;  // after the file's name; empty: no message
+    const char* Shown;    // the single project's 结构类型
+  };
+  const TCase cases[] = {
+      {"well formed", "[结构类型]\r\n1=框架\r\n", "", "框架"},
+      {"comments, blanks and spaces", "; 说明\r\n\r\n[结构类型]\r\n# 注释\r\n 1 = 框架 \r\n", "", "框架"},
+      {"empty", "", "", "1"},
+      {"missing", "-", "", "1"},
+      {"a key before any section", "1=框架\r\n[结构类型]\r\n", "”不是正确的INI文件！", "1"},
+      {"a line without =", "[结构类型]\r\n1 框架\r\n", "”不是正确的INI文件！", "1"},
+      {"an open section", "[结构类型\r\n1=框架\r\n", "”不是正确的INI文件！", "1"},
+      {"binary", std::string("[结构类型]\r\n1=\0\1\r\n", 22), "”不是正确的INI文件！", "1"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    if (c.Text == "-") fs::remove(captions);
+    else bid_fixture::WriteFile(captions, platform::Utf8ToCp936(c.Text));
+    fake_bid::TSjDoc set;
+    TScopedBindings scope;
+    auto boxes = BindNew<BMessageBox, TRecordingMessageBox>();
+    TBidLoader loader;
+    ASSERT_TRUE(loader.Load(WriteBid(), set, false));
+    ASSERT_EQ(set.Count(), 3);
+    const std::string expected = c.Text == "-" ? "未找到" + captions : *c.Message ? "“" + captions + c.Message : "";
+    if (expected.empty()) {
+      EXPECT_TRUE(boxes->Calls().empty());
+    } else {
+      ASSERT_EQ(boxes->Calls().size(), 1u);
+      EXPECT_EQ(boxes->Calls()[0].Text, expected);
+      EXPECT_FALSE(loader.Notes().empty());
+    }
+    const TTable& info = TableOf(*set.DocByIndex(1), "Q_XMXX").Sub(TBidSubTable::GcxxTbl);
+    ASSERT_EQ(info.Rows.size(), 2u);
+    EXPECT_EQ(info.Row(0)["Mc2"], "结构类型");
+    EXPECT_EQ(info.Row(0)["Value2"], c.Shown);
   }
 }
 

@@ -91,6 +91,10 @@ TEST_F(LoadThreadTest, CompleteIsSetWhenTheLoadFailsOrRaises) {
     EXPECT_EQ(set.Count(), 0);
     ASSERT_FALSE(thread.LoadNotes().empty());
     SetDictionarySetFile(Sys + "LoadXmlDictionarySet_QD.xml");
+    std::lock_guard<std::mutex> guard(Box->Lock);
+    EXPECT_EQ(Box->Texts, std::vector<std::string>{"未找到" + Sys + "none.xml"});
+    Box->Texts.clear();
+    Box->Threads.clear();
   }
   {
     SCOPED_TRACE("loader raises");

@@ -2,12 +2,13 @@
 // tables (made from the ".MBDX" templates) and prints the header, the project tree and the
 // document tree with row counts and totals.
 //
-//   bid_dump [--sys FOLDER] [--rows] [--quiet] [--peak] FILE.ZWQ|FILE.ZWQX
+//   bid_dump [--sys FOLDER | --program-dir FOLDER] [--rows] [--quiet] [--peak] FILE.ZWQ|FILE.ZWQX
 //   bid_dump --make-fixture OUT.ZWQ [--utf8-names] [--utf8-project] [--stored] [--sys FOLDER]
 //   bid_dump --make-large OUT.ZWQ MEGABYTES UNITS
 //
 // Without --sys a temporary folder gets the fixture's dictionary and captions and the
-// installation's templates from share/. The run's settings and ZWQX copies live in that
+// installation's templates from share/. --program-dir loads with the installation files that a
+// LumtrexPrinter in that folder reads (its system folder, found as the program finds it). The run's settings and ZWQX copies live in that
 // temporary folder too, which every run removes, also after a failure. With --peak the last
 // line gives the run's peak resident memory ("peak memory: <n> kB", the process's VmHWM).
 //
@@ -35,6 +36,7 @@
 #include "BidFixture.h"
 #include "base/core/services/MainThreadDispatcher.h"
 #include "base/core/services/UiServices.h"
+#include "base/core/settings/SysDir.h"
 #include "biddata/load/BidArchive.h"
 #include "biddata/load/BidCheck.h"
 #include "biddata/load/BidHeader.h"
@@ -56,7 +58,7 @@ namespace fs = std::filesystem;
 constexpr int kExitOk = 0, kExitFailed = 1, kExitUsage = 2;
 
 constexpr const char* kUsage =
-    "usage: bid_dump [--sys FOLDER] [--rows] [--quiet] [--peak] FILE.ZWQ|FILE.ZWQX\n"
+    "usage: bid_dump [--sys FOLDER | --program-dir FOLDER] [--rows] [--quiet] [--peak] FILE.ZWQ|FILE.ZWQX\n"
     "       bid_dump --make-fixture OUT.ZWQ [--utf8-names] [--utf8-project] [--stored] [--sys FOLDER]\n"
     "       bid_dump --make-large OUT.ZWQ MEGABYTES UNITS\n"
     "exit codes: 0 passed and loaded, 1 refused or failed, 2 wrong command line\n";
@@ -274,7 +276,7 @@ constexpr TStartupStep kBidDumpStartup[] = {
 };
 
 struct TOptions {
-  std::string Sys, File, Make, Large;
+  std::string Sys, ProgramDir, File, Make, Large;
   std::string LargeMegabytes, LargeUnits;
   bool Rows = false, Quiet = false, Peak = false, Utf8Names = false, Utf8Project = false, Stored = false;
 };
@@ -295,6 +297,7 @@ std::optional<TOptions> ParseArgs(int argc, char** argv, int& rc) {
       rc = kExitOk;
       return std::nullopt;
     } else if (a == "--sys") ok = value(o.Sys);
+    else if (a == "--program-dir") ok = value(o.ProgramDir);
     else if (a == "--rows") o.Rows = true;
     else if (a == "--quiet") o.Quiet = true;
     else if (a == "--peak") o.Peak = true;
@@ -359,7 +362,13 @@ int Dump(const TOptions& o, const std::string& workFolder) {
   // The run's settings go to its own folder: the tool leaves no settings file behind.
   ::setenv("XDG_CONFIG_HOME", (workFolder + "config").c_str(), 1);
   std::unique_ptr<bid_fixture::TInstalledSystem> installed;
-  if (o.Sys.empty()) {
+  if (!o.ProgramDir.empty()) {
+    // The folders a program in that folder would use, with no settings naming others.
+    TSysDir program(o.ProgramDir + "/LumtrexPrinter");
+    SetDictionarySetFile(program.System() + "LoadXmlDictionarySet_QD.xml");
+    SetMbDirPath(program.MbDef());
+    if (!o.Quiet) std::cout << "system folder " << program.System() << "\n";
+  } else if (o.Sys.empty()) {
     installed = std::make_unique<bid_fixture::TInstalledSystem>(workFolder + "sys", LUMTREX_SHARE_DIR);
   } else {
     SetDictionarySetFile(o.Sys + "/LoadXmlDictionarySet_QD.xml");

@@ -84,8 +84,7 @@ public:
   int Wait() {
     char buffer[256];
     ssize_t n = 1;
-    while (Readable(FOut) && (n = read(FOut, buffer, sizeof buffer)) > 0) {
-    }
+    while (Readable(FOut) && (n = read(FOut, buffer, sizeof buffer)) > 0) FOutput.append(buffer, n);
     if (n != 0) {
       ADD_FAILURE() << "the daemon did not end";
       kill(FPid, SIGKILL);
@@ -95,6 +94,8 @@ public:
     FPid = 0;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
+  // What was written to standard output after the lines read (after Wait).
+  const std::string& Output() const { return FOutput; }
   // Everything written to standard error (after Wait).
   std::string Errors() {
     std::string text;
@@ -111,6 +112,7 @@ private:
   }
   pid_t FPid = 0;
   int FOut = -1, FErr = -1;
+  std::string FOutput;
 };
 
 // A number of the process's /proc status ("VmRSS", "VmHWM" in KiB, "Threads"); -1 when absent.
@@ -178,6 +180,7 @@ TEST(VqNewsCommandLine, Options) {
     std::vector<std::string> args;
     A::TAction action;
     std::string folder;
+    std::string program = {};
   } cases[] = {
       {{}, A::caRun, ""},
       {{"--install"}, A::caInstall, "/etc/systemd/system"},
@@ -188,11 +191,16 @@ TEST(VqNewsCommandLine, Options) {
       {{"--install", ""}, A::caError, ""},
       {{"--bogus"}, A::caError, ""},
       {{"--help", "x"}, A::caError, ""},
+      {{"--unit-text"}, A::caUnitText, ""},
+      {{"--unit-text", "/opt/lumtrex/bin/VqNewsMgrSvr"}, A::caUnitText, "", "/opt/lumtrex/bin/VqNewsMgrSvr"},
+      {{"--unit-text", ""}, A::caError, ""},
+      {{"--unit-text", "a", "b"}, A::caError, "", "a"},
   };
   for (const Case& c : cases) {
     TVqNewsCommandLine line = ParseVqNewsCommandLine(c.args);
     EXPECT_EQ(line.Action, c.action) << ::testing::PrintToString(c.args);
     EXPECT_EQ(line.UnitFolder, c.folder) << ::testing::PrintToString(c.args);
+    EXPECT_EQ(line.UnitProgram, c.program) << ::testing::PrintToString(c.args);
     EXPECT_EQ(line.Error.empty(), c.action != A::caError);
   }
 }
@@ -227,6 +235,10 @@ TEST_F(VqNewsMgrSvr, InstallsAndUninstallsItsUnit) {
   TDaemon uninstall(Exe, {"--uninstall", units});
   EXPECT_EQ(uninstall.Wait(), 0);
   EXPECT_FALSE(fs::exists(units + "/VqNewsSvrfrmMain.service"));
+  // The unit text the installation writes names the program it is given.
+  TDaemon text(Exe, {"--unit-text", "/opt/lumtrex/bin/VqNewsMgrSvr"});
+  EXPECT_EQ(text.Wait(), 0);
+  EXPECT_EQ(text.Output(), SystemdUnitText("/opt/lumtrex/bin/VqNewsMgrSvr", "墨岚软件-新闻服务程序"));
   TDaemon bad(Exe, {"--bogus"});
   EXPECT_EQ(bad.Wait(), 2);
   EXPECT_NE(bad.Errors().find("unknown option --bogus"), std::string::npos);

@@ -16,7 +16,7 @@ namespace {
 
 std::mutex gLibrariesLock;
 // Loaded server libraries by path; never closed (objects may live until the process ends).
-std::map<std::string, TDllGetClassObject> gLibraries;
+std::map<std::string, void*> gLibraries;
 
 std::string HexCode(HRESULT hr) {
   char buf[16];
@@ -24,12 +24,13 @@ std::string HexCode(HRESULT hr) {
   return buf;
 }
 
-// The entry point of the library, loading it on first use.
-HRESULT EntryOf(const std::string& library, TDllGetClassObject* entry) {
+// The handle of a server library, loaded on first use: an absolute path to a trusted file. The
+// library is handed the host's services once, when it is loaded.
+HRESULT LibraryOf(const std::string& library, void** handle) {
   std::lock_guard<std::mutex> guard(gLibrariesLock);
   auto it = gLibraries.find(library);
   if (it != gLibraries.end()) {
-    *entry = it->second;
+    *handle = it->second;
     return S_OK;
   }
   if (library.empty() || library.front() != '/') {
@@ -41,21 +42,29 @@ HRESULT EntryOf(const std::string& library, TDllGetClassObject* entry) {
     detail::Log(kComLogError, "Class library " + library + " refused: it " + why);
     return CO_E_DLLNOTFOUND;
   }
-  void* handle = ::dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (!handle) {
+  void* loaded = ::dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (!loaded) {
     const char* err = ::dlerror();
     detail::Log(kComLogError, "Class library " + library + " cannot be loaded: " + (err ? err : ""));
     return CO_E_DLLNOTFOUND;
   }
-  auto get = reinterpret_cast<TDllGetClassObject>(::dlsym(handle, kDllGetClassObjectName));
-  if (!get) {
-    detail::Log(kComLogError, "Class library " + library + " has no " + kDllGetClassObjectName);
+  if (auto attach = reinterpret_cast<TComServerAttach>(::dlsym(loaded, kComServerAttachName)))
+    attach(&detail::OwnServices());
+  gLibraries.emplace(library, loaded);
+  *handle = loaded;
+  return S_OK;
+}
+
+// An entry point of the library, loading it on first use.
+HRESULT EntryOf(const std::string& library, const char* name, void** entry) {
+  void* handle = nullptr;
+  HRESULT hr = LibraryOf(library, &handle);
+  if (FAILED(hr)) return hr;
+  *entry = ::dlsym(handle, name);
+  if (!*entry) {
+    detail::Log(kComLogError, "Class library " + library + " has no " + name);
     return CO_E_ERRORINDLL;
   }
-  if (auto attach = reinterpret_cast<TComServerAttach>(::dlsym(handle, kComServerAttachName)))
-    attach(&detail::OwnServices());
-  gLibraries.emplace(library, get);
-  *entry = get;
   return S_OK;
 }
 
@@ -93,10 +102,10 @@ HRESULT CoGetClassObject(const CLSID& clsid, const IID& iid, void** out) noexcep
   try {
     std::optional<TClassRegistration> reg = FindClassByClsid(clsid);
     if (!reg) return REGDB_E_CLASSNOTREG;
-    TDllGetClassObject entry = nullptr;
-    HRESULT hr = EntryOf(reg->Library, &entry);
+    void* entry = nullptr;
+    HRESULT hr = EntryOf(reg->Library, kDllGetClassObjectName, &entry);
     if (FAILED(hr)) return hr;
-    hr = entry(&clsid, &iid, out);
+    hr = reinterpret_cast<TDllGetClassObject>(entry)(&clsid, &iid, out);
     if (SUCCEEDED(hr) && !*out) return E_UNEXPECTED;
     return hr;
   } catch (...) {
@@ -129,6 +138,17 @@ HRESULT CoCreateInstance(const CLSID& clsid, IUnknown* outer, const IID& iid, vo
   hr = factory->CreateInstance(outer, iid, out);
   if (SUCCEEDED(hr) && !*out) return E_UNEXPECTED;
   return hr;
+}
+
+HRESULT RegisterServerLibrary(const std::string& library) noexcept {
+  try {
+    void* entry = nullptr;
+    HRESULT hr = EntryOf(library, kDllRegisterServerName, &entry);
+    if (FAILED(hr)) return hr;
+    return reinterpret_cast<TDllRegisterServer>(entry)();
+  } catch (...) {
+    return E_OUTOFMEMORY;
+  }
 }
 
 ComPtr<IDispatch> CreateOleObject(std::string_view progId) {

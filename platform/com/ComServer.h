@@ -62,8 +62,10 @@ struct TComHostServices {
 // The names the loader looks up.
 inline constexpr const char* kDllGetClassObjectName = "DllGetClassObject";
 inline constexpr const char* kComServerAttachName = "ComServerAttach";
+inline constexpr const char* kDllRegisterServerName = "DllRegisterServer";
 
 using TDllGetClassObject = HRESULT (*)(const CLSID* clsid, const IID* iid, void** out);
+using TDllRegisterServer = HRESULT (*)();
 using TComServerAttach = void (*)(const TComHostServices* host);
 
 namespace platform::com {

@@ -6,9 +6,11 @@
 #include "base/core/crypto/Blowfish.h"
 #include "base/core/crypto/EncryptBase.h"
 #include "base/core/services/LogServer.h"
+#include "base/core/settings/InstallPaths.h"
 #include "base/core/settings/SysIni.h"
 #include "platform/AppPaths.h"
 #include "platform/Exception.h"
+#include "print/ExcelServer.h"
 #include "PrintMan/PrintLaunchers.h"
 #include "PrintMan/PrintManModule.h"
 #include "PrintMan/PrintSelectModel.h"
@@ -58,6 +60,13 @@ constexpr TStartupStep kProgramStartup[] = {
          std::vector<std::string> tables, defs;
          launch(doc, tables, defs, openedFile.empty() ? std::string() : printman::SelectionFileFor(openedFile));
        });
+     }},
+    // Workbook output first registers the spreadsheet server that ships with the program when
+    // the user has no usable registration of it.
+    {"spreadsheet_server",
+     [](TBindings& b) {
+       b.Bind<excel_server::BExcelServerSetup>(
+           [] { excel_server::RegisterShippedServer(install_paths::TabulexLibrary(ProgramFolder())); });
      }},
     // Once the main window exists: the print module's registrations and services.
     {"print_hook", [](TBindings& b) { b.Bind<BStartupHook>([&b] { InitPrintManModule(b); }); }},

@@ -4,8 +4,8 @@
 #include <system_error>
 
 #include "platform/AppPaths.h"
-#include "BuildInfo.h"
 #include "base/core/files/FileHelpers.h"
+#include "base/core/settings/InstallPaths.h"
 #include "platform/FileLookup.h"
 #include "base/core/settings/SysIni.h"
 
@@ -20,13 +20,13 @@ bool FolderExists(const std::string& folder) {
   return !folder.empty() && fs::is_directory(folder, ec);
 }
 
-// The system folder when no setting names one.
+// The system folder when no setting names one: a "Sys" folder beside the program, else the
+// installation's (the sources' share/ for a program of the build tree).
 std::string DefaultSystemFolder(const std::string& root) {
   std::string own = root + "Sys/";
   if (FolderExists(own)) return own;
-  std::string installed = root + "../share/lumtrex/";
+  std::string installed = install_paths::ShareFolder(root);
   if (FolderExists(installed)) return installed;
-  if (FolderExists(LUMTREX_SOURCE_SHARE_DIR)) return std::string(LUMTREX_SOURCE_SHARE_DIR) + "/";
   return own;
 }
 

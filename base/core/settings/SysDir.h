@@ -6,8 +6,9 @@
 // Linux: when the root cannot be written (an installed program), the work folder defaults to
 // $XDG_DATA_HOME/Velmoran/<program>/ and the temporary folder to
 // $XDG_CACHE_HOME/Velmoran/<program>/; the system folder defaults to root + "Sys/" when that
-// folder exists, else to the installed share folder (<root>/../share/lumtrex/), else to the
-// share folder of the source tree, else to root + "Sys/".
+// folder exists, else to the installation's system folder seen from the root (InstallPaths.h:
+// the sources' share/ for a program of the build tree, <prefix>/share/lumtrex/ for an installed
+// one), else to root + "Sys/".
 #pragma once
 
 #include <string>

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include "BuildInfo.h"
+#include "base/core/settings/InstallPaths.h"
 #include "testsupport/TestFolders.h"
 #include "platform/AppPaths.h"
 #include "base/core/settings/SysIni.h"
@@ -131,4 +133,30 @@ TEST(SysDir, TheSharedInstanceIsRootedAtTheProgram) {
   TempUserFolders folders;
   EXPECT_EQ(&SysDir(), &SysDir());
   EXPECT_EQ(SysDir().RootPath(), platform::ProgramFolder());
+}
+
+// A program of an installed tree finds the system folder of its own prefix, never the sources';
+// a program of the build tree finds the sources' share/ folder.
+TEST_F(SysDirTest, WithoutASysFolderTheInstallationsSystemFolderIsUsed) {
+  const std::string prefix = FFolders.Root / "prefix/";
+  fs::create_directories(prefix + "bin");
+  fs::create_directories(prefix + "share/lumtrex");
+  TSysDir installed(prefix + "bin/LumtrexPrinter", FReg, FIni);
+  EXPECT_EQ(installed.System(), prefix + "share/lumtrex/");
+  EXPECT_EQ(installed.MbDef(), prefix + "share/lumtrex/");
+  EXPECT_FALSE(install_paths::InBuildTree(prefix + "bin/"));
+  EXPECT_EQ(install_paths::ShareFolder(prefix + "bin"), prefix + "share/lumtrex/");
+  // Below the library folder of the prefix ("lib", or "lib/<arch>" for the prefix /usr).
+  const std::string library = install_paths::TabulexLibrary(prefix + "bin/");
+  EXPECT_TRUE(library.starts_with(prefix + "lib/") && library.ends_with("/lumtrex/libTabulex.so")) << library;
+
+  // Without an installed system folder the program has none of its own; the sources stay out.
+  fs::remove_all(prefix + "share");
+  EXPECT_EQ(TSysDir(prefix + "bin/LumtrexPrinter", FReg, FIni).System(), prefix + "bin/Sys/");
+
+  // This test program lies in the build tree.
+  EXPECT_TRUE(install_paths::InBuildTree(platform::ProgramFolder()));
+  EXPECT_EQ(install_paths::ShareFolder(platform::ProgramFolder()), std::string(LUMTREX_SOURCE_SHARE_DIR) + "/");
+  EXPECT_TRUE(fs::is_regular_file(install_paths::ShareFolder(platform::ProgramFolder()) + "RunLib.MAS"));
+  EXPECT_EQ(TSysDir(platform::ProgramFolder() + "P", FReg, FIni).System(), std::string(LUMTREX_SOURCE_SHARE_DIR) + "/");
 }

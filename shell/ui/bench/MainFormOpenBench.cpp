@@ -57,6 +57,14 @@ void Start() {
   static bool started = [] {
     EnsureQtApp();
     RunStartup(ProgramStartup(), Bindings());
+    // The synthetic file is of the fixture's layout: the fixture's node dictionary and
+    // captions read it, beside the program's macro library; the templates stay the
+    // installation's.
+    const std::string sys = File().Folder + "/sys";
+    bid_fixture::WriteSystemFolder(sys);
+    std::filesystem::copy_file(SysDir().System() + "RunLib.MAS", sys + "/RunLib.MAS",
+                               std::filesystem::copy_options::overwrite_existing);
+    SysDir().SetSystem(sys + "/");
     SetDictionarySetFile(SysDir().System() + "LoadXmlDictionarySet_QD.xml");
     SetMbDirPath(SysDir().MbDef());
     return true;

@@ -26,15 +26,20 @@
 #include "OnlineUpGrade/ui/VqNewsFrame.h"
 #include "platform/AppPaths.h"
 #include "platform/CodePage.h"
+#include "platform/Guid.h"
 #include "platform/Registry.h"
+#include "platform/com/ComRegistry.h"
+#include "print/ExcelServer.h"
 #include "tables/groups/GroupBase.h"
 #include "tables/groups/TableDialogs.h"
 #include <QMenu>
+#include "base/core/settings/InstallPaths.h"
 #include "base/core/settings/SysDir.h"
 #include "base/core/settings/SysIni.h"
 #include "platform/Bindings.h"
 #include "biddata/BidModule.h"
 #include "biddata/frames/GcsjFrame.h"
+#include "biddata/model/GenTblBase.h"
 #include "biddata/tables/QdXmmxb.h"
 #include "doc/Doc.h"
 #include "doc/ObjManager.h"
@@ -59,13 +64,19 @@ using testing_support::TempFolder;
 using testing_support::TempUserFolders;
 using testing_support::WriteTextFile;
 
-// A system folder of the program's own files (RunLib, the node dictionary and captions) with an
-// OEM.PAK whose "Title.Txt" holds `title` (none: no such member).
+// A system folder for the fixture bid file: the program's macro library from share/ with the
+// fixture set's node dictionary and captions, which read the fixture's layout.
+std::string FixtureSystemFolder(const std::string& folder) {
+  bid_fixture::WriteSystemFolder(folder);
+  fs::copy_file(fs::path(LUMTREX_SHARE_DIR) / "RunLib.MAS", fs::path(folder) / "RunLib.MAS",
+                fs::copy_options::overwrite_existing);
+  return folder + "/";
+}
+
+// The fixture system folder with an OEM.PAK whose "Title.Txt" holds `title` (none: no such
+// member).
 std::string MakeSystemFolder(const TempFolder& dir, const char* title) {
-  const fs::path sys = fs::path(dir.Path()) / "Sys";
-  fs::create_directories(sys);
-  for (const char* name : {"RunLib.MAS", "LoadXmlDictionarySet_QD.xml", "XMLFileInfor.ini"})
-    fs::copy_file(fs::path(LUMTREX_SHARE_DIR) / name, sys / name, fs::copy_options::overwrite_existing);
+  const fs::path sys = fs::path(FixtureSystemFolder(dir / "Sys"));
   std::vector<std::string> members;
   WriteTextFile((sys / "fm.bmp").string(), "BM");
   members.push_back((sys / "fm.bmp").string());
@@ -76,7 +87,7 @@ std::string MakeSystemFolder(const TempFolder& dir, const char* title) {
   TPacket pack;
   pack.SetPacketFile((sys / "OEM.PAK").string());
   EXPECT_TRUE(pack.CreatePacket(members).empty());
-  return sys.string() + "/";
+  return sys.string();
 }
 
 class MainFormViewTest : public ::testing::Test {
@@ -87,8 +98,15 @@ protected:
     Boxes = BindNew<BMessageBox, TRecordingMessageBox>();
     Dialogs = BindNew<BFileDialogs, TRecordingFileDialogs>();
     bid_fixture::WriteFile(Dir / "a.ZWQX", bid_fixture::BuildZip({{kZwqxEntry, bid_fixture::BuildBidFile(), true}}));
+    // The windows read the fixture bid file with the fixture's dictionary; the templates and
+    // everything else stay the installation's.
+    InstalledSystem = SysDir().System();
+    SysDir().SetSystem(FixtureSystemFolder(SysFolder.Path()));
   }
-  void TearDown() override { FinalizeBidDataModule(); }
+  void TearDown() override {
+    SysDir().SetSystem(InstalledSystem);
+    FinalizeBidDataModule();
+  }
 
   // Opens the file as from the open dialog.
   void OpenThroughDialog(TMainFormView& view, const std::string& file) {
@@ -101,6 +119,8 @@ protected:
 
   TempUserFolders User;
   TempFolder Dir;
+  TempFolder SysFolder;
+  std::string InstalledSystem;
   std::shared_ptr<TRecordingMessageBox> Boxes;
   std::shared_ptr<TRecordingFileDialogs> Dialogs;
 };
@@ -109,7 +129,8 @@ TEST_F(MainFormViewTest, StartupRegistersTheShellAndWritesTheFolders) {
   std::vector<std::string> names;
   for (const TStartupStep& step : ProgramStartup()) names.emplace_back(step.Name);
   EXPECT_EQ(names, (std::vector<std::string>{"modules", "startup_init", "shell_pages", "child_form",
-                                             "working_folder", "bid_tables", "app_macro", "batch_print", "print_hook"}));
+                                             "working_folder", "bid_tables", "app_macro", "batch_print", "spreadsheet_server",
+                                             "print_hook"}));
   // The print module's hook is bound; it runs only once the main window exists.
   EXPECT_TRUE(Bindings().Get<BStartupHook>());
   for (int32_t id : {198, 27002, 27003, 27004, 27005, 27006, 27007, 27008, 27009, 27010, 27011, 27013})
@@ -118,7 +139,7 @@ TEST_F(MainFormViewTest, StartupRegistersTheShellAndWritesTheFolders) {
   TRegSysIni registry;
   for (const char* name : {"System", "SysDBF", "Work", "MbDef", "Jgb", "Tmp", "Exedir"})
     EXPECT_FALSE(registry.ReadString("SysPath", name, "").empty()) << name;
-  EXPECT_EQ(registry.ReadString("SysPath", "System", ""), SysDir().System());
+  EXPECT_EQ(registry.ReadString("SysPath", "System", ""), InstalledSystem);
   EXPECT_EQ(registry.ReadString("System", "EXFILEEXTS", ""), kDefaultExFileExts);
   EXPECT_EQ(ProductString(), "WVK");
   platform::RegIniFile software("Software");
@@ -278,6 +299,95 @@ TEST_F(MainFormViewTest, TabDragMovesTheDocumentsTables) {
   EXPECT_EQ(doc->IndexOfTable(first), firstPos + 1);
 }
 
+// Every row of a page and of its sub-tables.
+int64_t RowCount(TDataPageBase* page) {
+  if (!page) return -1;
+  int64_t n = 0;
+  if (auto* table = ObjectAs<TGenTblBase>(page)) n += table->RecCount();
+  for (int i = 0; TDataPageBase* sub = page->GetSubTable(i); ++i) n += RowCount(sub);
+  return n;
+}
+
+// With only what ships: the sample bid file opens from the open dialog into the project tree,
+// every unit project's tables filled.
+TEST_F(MainFormViewTest, TheShippedSampleOpensWithItsTablesFilled) {
+  SysDir().SetSystem(InstalledSystem);
+  TMainFormView view;
+  OpenThroughDialog(view, InstalledSystem + "examples/sample-tender.ZWQX");
+  for (const auto& call : Boxes->Calls()) ADD_FAILURE() << call.Text;
+  TZivFilerChildHost* child = view.ActiveForm();
+  ASSERT_NE(child, nullptr);
+  const auto docs = child->TreeDocs();
+  ASSERT_EQ(docs.size(), 7u);
+  int units = 0;
+  for (const auto& [doc, depth] : docs) {
+    if (depth != 2) continue;
+    ++units;
+    for (const char* code : {"Q_XMXX", "Q_FYB", "Q_JJB", "Q_CSB1", "Q_CSB2", "Q_QTF", "Q_ZLXM", "Q_LXXM", "Q_GFB",
+                             "Q_CLB", "Q_ZGCLB", "Q_PSQDZYCLHLB"})
+      EXPECT_GT(RowCount(doc->TableByNameEx(code)), 0) << doc->Head.Name << " " << code;
+  }
+  EXPECT_EQ(units, 4);
+  EXPECT_GT(RowCount(docs[0].first->TableByNameEx("Q_GCHZB")), 0);
+  child->TreeView1->setCurrentItem(child->TreeView1->topLevelItem(0)->child(0)->child(0));
+  ASSERT_TRUE(child->Frm()->ChangePageTo("Q_JJB"));
+  view.show();
+  QApplication::processEvents();
+  EXPECT_TRUE(RenderToPng(view, PngPath("MainFormView-sample-bill")));
+  view.hide();
+}
+
+// An installation whose node dictionary or captions file is missing or not well formed: opening
+// a bid file names the file in the system's message, the window stays usable, and a file whose
+// captions cannot be read still loads (with its codes shown as they are).
+TEST_F(MainFormViewTest, BrokenInstallationFilesAreNamedAndTheWindowGoesOn) {
+  struct TCase {
+    const char* Name;
+    const char* File;     // in the system folder
+    const char* Content;  // nullptr: the file is removed
+    const char* Before;   // the message: Before + the file's path + After
+    const char* After;
+    bool Loads;
+  };
+  const TCase cases[] = {
+      {"dictionary missing", "LoadXmlDictionarySet_QD.xml", nullptr, "未找到", "", false},
+      {"dictionary not XML", "LoadXmlDictionarySet_QD.xml", "<LoadXmlDictionarySet><建设项目 TYPE=\"DOC\"",
+       "“", "”不是正确的Xml文件！", false},
+      {"captions missing", "XMLFileInfor.ini", nullptr, "未找到", "", true},
+      {"captions not INI", "XMLFileInfor.ini", "[数据类型]\r\n4 招标控制价\r\n", "“", "”不是正确的INI文件！", true},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TempFolder dir;
+    const fs::path sys = fs::path(dir.Path()) / "Sys";
+    fs::create_directories(sys);
+    for (const char* name : {"RunLib.MAS", "LoadXmlDictionarySet_QD.xml", "XMLFileInfor.ini"})
+      fs::copy_file(fs::path(InstalledSystem) / name, sys / name);
+    const std::string broken = (sys / c.File).string();
+    if (c.Content) WriteTextFile(broken, c.Content);
+    else fs::remove(broken);
+    SysDir().SetSystem(sys.string() + "/");
+    const size_t before = Boxes->Calls().size();
+    {
+      TMainFormView view;
+      OpenThroughDialog(view, InstalledSystem + "examples/sample-tender.ZWQX");
+      ASSERT_EQ(Boxes->Calls().size(), before + 1);
+      EXPECT_EQ(Boxes->Calls().back().Text, c.Before + broken + c.After);
+      EXPECT_TRUE(view.isEnabled());
+      TZivFilerChildHost* child = view.ActiveForm();
+      ASSERT_NE(child, nullptr);
+      EXPECT_EQ(child->TreeDocs().size(), c.Loads ? 7u : 0u);
+      // The same window opens the file again once the installation is mended.
+      fs::copy_file(fs::path(InstalledSystem) / c.File, broken, fs::copy_options::overwrite_existing);
+      Boxes->QueueAnswer(TModalResult::mrYes);
+      OpenThroughDialog(view, InstalledSystem + "examples/sample-tender.ZWQX");
+      ASSERT_EQ(Boxes->Calls().size(), before + 2) << "only the question about closing the open file";
+      ASSERT_NE(view.ActiveForm(), nullptr);
+      EXPECT_EQ(view.ActiveForm()->TreeDocs().size(), 7u);
+    }
+  }
+}
+
 TEST_F(MainFormViewTest, FailedPreCheckKeepsTheStartPage) {
   TMainFormView view;
   bid_fixture::TBidOptions options;
@@ -338,6 +448,19 @@ TEST_F(MainFormViewTest, ExportWithoutAPrintServiceSaysSo) {
   emit view.imgExportReport->Clicked(view.imgExportReport);
   EXPECT_EQ(handed, Dir / "a.ZWQX") << "the file the user opened, not its copy";
   EXPECT_EQ(view.CurPage(), mpGcData);
+}
+
+// After the program's start-up, the first workbook of a user who never registered anything
+// registers the spreadsheet server built (or installed) with the program.
+TEST_F(MainFormViewTest, FirstWorkbookRegistersTheProgramsSpreadsheetServer) {
+  const CLSID clsid = *platform::StringToGuid(kExcelFileClsid);
+  ASSERT_FALSE(platform::com::FindClassByClsid(clsid));
+  ComPtr<IExcelFile> xls = excel_server::CreateExcelFile(kNoTabulexClass);
+  ASSERT_TRUE(xls);
+  auto registered = platform::com::FindClassByClsid(clsid);
+  ASSERT_TRUE(registered);
+  EXPECT_EQ(registered->Library, install_paths::TabulexLibrary(platform::ProgramFolder()));
+  EXPECT_TRUE(fs::is_regular_file(registered->Library));
 }
 
 TEST_F(MainFormViewTest, ProgramBodySetsTheCipherTheLogAndTheOemTitle) {

@@ -1,11 +1,12 @@
 #!/usr/bin/python3
-"""Starts the real LumtrexPrinter on an X server (run under xvfb-run) with a ZWQX archive of the
-fixture bid file on its command line, waits until the project tree shows, and saves a
+"""Starts the real LumtrexPrinter on an X server (run under xvfb-run) with a bid file (ZWQ or
+ZWQX) on its command line, in fresh user folders, waits until the project tree shows, and saves a
 screenshot. With --click X Y it then clicks there (the export command at 358, 90 opens the batch
 print dialog; the virtual printer stands in for a real one), waits and saves the screen after the
-click instead; SHOT_MAIN names a file for the screen before it.
+click instead; SHOT_MAIN names a file for the screen before it. With --unit N the tree's N-th
+entry (from 0, in document order) is chosen first, by keys, and the screen shows its tables.
 
-    ProgramScreenshot.py PROGRAM BID_DUMP OUT.png [--click X Y]
+    ProgramScreenshot.py PROGRAM FILE OUT.png [--click X Y] [--unit N]
 """
 import ctypes
 import os
@@ -13,16 +14,27 @@ import subprocess
 import sys
 import tempfile
 import time
-import zipfile
 
 from PIL import ImageGrab
 
-program, bid_dump, out = sys.argv[1:4]
-click = (int(sys.argv[5]), int(sys.argv[6])) if len(sys.argv) > 6 and sys.argv[4] == "--click" else None
+program, bid, out = sys.argv[1:4]
+options = sys.argv[4:]
+click = None
+unit = None
+while options:
+    if options[0] == "--click" and len(options) >= 3:
+        click = (int(options[1]), int(options[2]))
+        options = options[3:]
+    elif options[0] == "--unit" and len(options) >= 2:
+        unit = int(options[1])
+        options = options[2:]
+    else:
+        sys.exit("ProgramScreenshot.py: wrong arguments: %s" % " ".join(options))
 work = tempfile.mkdtemp(prefix="lumtrex-shot-")
 env = dict(os.environ)
 if click:
     env.setdefault("LUMTREX_VIRTUAL_PRINTER", "1")
+env["HOME"] = os.path.join(work, "home")
 for name in ("CONFIG", "DATA", "STATE", "CACHE"):
     env["XDG_%s_HOME" % name] = os.path.join(work, name.lower())
 env["VELMORAN_MACHINE_DIR"] = os.path.join(work, "machine")
@@ -31,29 +43,38 @@ os.makedirs(os.path.join(work, "config", "Velmoran"))
 with open(os.path.join(work, "config", "Velmoran", "registry.conf"), "w") as f:
     f.write('[Software\\Velmoran\\LumtrexPrinter\\Tips]\n"Show"=sz:"0"\n')
 
-bid = os.path.join(work, "fixture.ZWQ")
-subprocess.run([bid_dump, "--make-fixture", bid], check=True, stdout=subprocess.DEVNULL)
-archive = os.path.join(work, "a.ZWQX")
-with zipfile.ZipFile(archive, "w", zipfile.ZIP_DEFLATED) as z:
-    z.write(bid, "招标控制价.ZWQ")
 
+def x11():
+    lib = ctypes.CDLL("libX11.so.6")
+    lib.XOpenDisplay.restype = ctypes.c_void_p
+    return lib, ctypes.c_void_p(lib.XOpenDisplay(os.environ["DISPLAY"].encode()))
+
+
+def press_keys(keys):
+    """Presses and releases each key (an X keysym name) in turn."""
+    lib, display = x11()
+    xtst = ctypes.CDLL("libXtst.so.6")
+    for key in keys:
+        code = lib.XKeysymToKeycode(display, lib.XStringToKeysym(key.encode()))
+        xtst.XTestFakeKeyEvent(display, code, 1, 0)
+        xtst.XTestFakeKeyEvent(display, code, 0, 0)
+        lib.XFlush(display)
+        time.sleep(0.15)
 
 
 def click_at(x, y):
-    x11 = ctypes.CDLL("libX11.so.6")
+    lib, display = x11()
     xtst = ctypes.CDLL("libXtst.so.6")
-    x11.XOpenDisplay.restype = ctypes.c_void_p
-    display = ctypes.c_void_p(x11.XOpenDisplay(os.environ["DISPLAY"].encode()))
-    root = x11.XDefaultRootWindow(display)
-    x11.XWarpPointer(display, 0, ctypes.c_ulong(root), 0, 0, 0, 0, x, y)
-    x11.XFlush(display)
+    root = lib.XDefaultRootWindow(display)
+    lib.XWarpPointer(display, 0, ctypes.c_ulong(root), 0, 0, 0, 0, x, y)
+    lib.XFlush(display)
     time.sleep(0.2)
     xtst.XTestFakeButtonEvent(display, 1, 1, 0)
     xtst.XTestFakeButtonEvent(display, 1, 0, 0)
-    x11.XFlush(display)
+    lib.XFlush(display)
 
 
-proc = subprocess.Popen([program, archive], env=env)
+proc = subprocess.Popen([program, bid], env=env)
 TREE = (0xE6, 0xF0, 0xFB)  # the project tree's background
 shot = None
 try:
@@ -65,6 +86,11 @@ try:
         # level buttons.
         if shot.getpixel((60, 300)) == TREE and shot.getpixel((60, 400)) == TREE:
             time.sleep(1.0)  # let the grid paint its rows
+            if unit is not None:
+                # The tree has the focus after the open: Home, then Down to the entry.
+                click_at(60, 300)
+                press_keys(["Home"] + ["Down"] * unit)
+                time.sleep(1.5)
             shot = ImageGrab.grab(xdisplay=os.environ["DISPLAY"]).convert("RGB")
             if click:
                 if os.environ.get("SHOT_MAIN"):

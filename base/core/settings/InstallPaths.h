@@ -1,0 +1,24 @@
+// Where the program's installation files lie, seen from the folder of a program: in the build
+// tree the sources' share/ folder and the spreadsheet server built beside the program; in an
+// installed tree the GNU layout below the prefix (<prefix>/bin/ for the programs,
+// <prefix>/share/lumtrex/ for the system folder, <prefix>/lib/lumtrex/libTabulex.so), found
+// relative to the program so the tree may be installed under any prefix. An installed program
+// never reads the source tree.
+#pragma once
+
+#include <string>
+
+namespace install_paths {
+
+// True when `programFolder` lies in the build tree this program was built in.
+bool InBuildTree(const std::string& programFolder);
+
+// The installation's system folder for a program in `programFolder`, ending with "/" (it may
+// not exist).
+std::string ShareFolder(const std::string& programFolder);
+
+// The spreadsheet server library that ships with a program in `programFolder` (it may not
+// exist).
+std::string TabulexLibrary(const std::string& programFolder);
+
+}  // namespace install_paths

@@ -1,0 +1,40 @@
+// The sample bid file of the installation (share/examples/) and files of the same layout with
+// other figures: a tender control price of two single projects with four unit projects
+// (building and decoration twice, electrical, plumbing), laid out as the shipped node
+// dictionary reads it. Every figure is worked out from quantities, resource prices and rates
+// in whole cents, so the file's totals agree with its rows: bill items with their quota items
+// and quota materials, measures, other items, fees and taxes, the resource summary with its
+// mixes, and the cost summaries of the unit projects, the single projects and the project.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace sample_bid {
+
+struct TSampleOptions {
+  // 0: the shipped sample. Other values change every quantity by up to 20 % and every resource
+  // price by up to 10 %, the same for every run with that value.
+  uint32_t Seed = 0;
+  // Every bill item written this many times over (1 to 1000), for larger bills.
+  int Copies = 1;
+};
+
+// One entry of the bid archive: its name and its bytes (XML declared and written in GB2312).
+struct TEntry {
+  std::string Name;
+  std::string Bytes;
+};
+
+// "Project", then the file of each single project followed by the files of its unit projects.
+std::vector<TEntry> BuildSampleEntries(const TSampleOptions& options = {});
+
+// Writes the entries as a ZWQ archive at `path` (written beside it and renamed over it).
+// Raises platform::EZipError when it cannot be written.
+void WriteSampleZwq(const std::string& path, const TSampleOptions& options = {});
+
+// Writes a ZWQX archive at `zwqxPath` holding the ZWQ file `zwqPath` as "招标控制价.ZWQ".
+void WriteSampleZwqx(const std::string& zwqPath, const std::string& zwqxPath);
+
+}  // namespace sample_bid
