@@ -1,6 +1,7 @@
 // batch_export: a test tool that loads a bid file as the program does and exports the reports
 // of a template folder, ticked for every project with a bill, through the batch run: one PDF
 // with an outline, one .xls and one .xlsx workbook with a contents sheet. See README.md.
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -13,11 +14,14 @@
 #include "PrintMan/PrintManModule.h"
 #include "base/core/services/MainThreadDispatcher.h"
 #include "base/core/services/UiServices.h"
+#include "biddata/load/BidArchive.h"
+#include "biddata/load/BidCheck.h"
 #include "biddata/load/BidLoader.h"
 #include "doc/ObjManager.h"
 #include "doc/SjDoc.h"
 #include "platform/ClassInfo.h"
 #include "platform/Guid.h"
+#include "platform/ScopeExit.h"
 #include "platform/com/ComRegistry.h"
 #include "sheetserver/ExcelFileIntf.h"
 #include "startup/HeadlessStartup.h"
@@ -58,11 +62,20 @@ int Usage() {
   return 2;
 }
 
-// The bid file loaded into `set`, with the installation files of the fixture set in a
-// temporary folder.
-bool Load(const std::string& file, TSjDoc& set) {
-  const bool loaded = LoadBidData(file, nullptr, set, false);
+// The bid file loaded into `set` as the program loads it: a ZWQX's bid file copied out into the
+// run's folder, pre-checked (a refusal prints its message box) and loaded; a load that fails
+// prints the loader's notes as its reason.
+bool Load(const std::string& file, const std::string& runFolder, TSjDoc& set) {
+  const std::string bid = UnpackBidArchive(file, runFolder);
+  SetBidOpenMode(0);
+  if (!CheckBidFile(bid)) {
+    std::cout << "load: refused by the pre-check, 0 documents\n";
+    return false;
+  }
+  TBidLoader loader;
+  const bool loaded = loader.Load(bid, set, false);
   std::cout << "load: " << (loaded ? "ok" : "failed") << ", " << set.Count() << " documents\n";
+  for (const std::string& note : loader.Notes()) std::cout << "  note: " << note << "\n";
   return loaded;
 }
 
@@ -82,11 +95,23 @@ int main(int argc, char** argv) {
     else return Usage();
   }
   if (make.empty() && args.size() != 3) return Usage();
-  const std::string temp = fs::temp_directory_path() / ("batch-export-" + std::to_string(::getpid()));
+  // The run's own folder (installation files, ZWQX copies), private and removed at the end
+  // whatever happens.
+  std::string temp = (fs::temp_directory_path() / "batch-export-XXXXXX").string();
+  if (!::mkdtemp(temp.data())) {
+    std::cerr << "error: cannot make a folder in " << fs::temp_directory_path().string() << "\n";
+    return 1;
+  }
+  temp += "/";
+  auto removeTemp = platform::ScopeExit([&] {
+    std::error_code ec;
+    fs::remove_all(temp, ec);
+  });
   int rc = 0;
   try {
     auto installed = std::make_unique<bid_fixture::TInstalledSystem>(temp, LUMTREX_SHARE_DIR);
     RunStartup(kBatchExportStartup);
+    auto unbind = platform::ScopeExit([] { Bindings().Unbind<BMainThreadDispatcher>(); });
     if (!tabulex.empty()) {
       // Registers the spreadsheet server library for the user, as its installation does.
       platform::com::TClassRegistration entry{*platform::StringToGuid(kExcelFileClsid), kExcelFileProgID, tabulex};
@@ -98,7 +123,7 @@ int main(int argc, char** argv) {
       fs::create_directories(make);
       const std::string bid = make + "/fixture.ZWQ";
       bid_fixture::WriteFile(bid, bid_fixture::BuildBidFile());
-      if (!Load(bid, set)) return 1;
+      if (!Load(bid, temp, set)) return 1;
       for (int32_t i = 0; i < set.Count(); ++i)
         if (auto* bill = ObjectAs<TBaseTable>(set.DocByIndex(i)->TableByName(batch_fixture::kBillTable))) {
           batch_fixture::WriteTemplates(make + "/templates", bill);
@@ -106,7 +131,7 @@ int main(int argc, char** argv) {
         }
       std::cout << "wrote " << bid << " and " << make << "/templates\n";
     } else {
-      if (!Load(args[0], set)) return 1;
+      if (!Load(args[0], temp, set)) return 1;
       batch_fixture::TFolderSelection selection(set, args[1]);
       TBatchRunner runner(selection);
       fs::create_directories(args[2]);
@@ -116,12 +141,9 @@ int main(int argc, char** argv) {
         std::cout << "wrote " << out << " (" << fs::file_size(out) << " bytes)\n";
       }
     }
-    Bindings().Unbind<BMainThreadDispatcher>();
-    installed.reset();
   } catch (const std::exception& e) {
     std::cerr << "error: " << e.what() << "\n";
     rc = 1;
   }
-  fs::remove_all(temp);
   return rc;
 }

@@ -32,9 +32,12 @@
 #include "base/core/settings/SettingsFuncs.h"
 #include "base/core/settings/SysIni.h"
 #include "base/core/text/TextHelpers.h"
+#include "base/ui/FileDialogs.h"
 #include "base/ui/FileNameFilter.h"
 #include "base/ui/InNameDlg.h"
+#include "biddata/load/BidArchive.h"
 #include "doc/Doc.h"
+#include "doc/MainFormIntf.h"
 #include "platform/Bindings.h"
 #include "platform/ScopeExit.h"
 #include "print/PrintDevice.h"
@@ -151,7 +154,6 @@ TPrintSelect::TPrintSelect(QWidget* parent)
     table->AddFormView(FHandle);
   BuildControls();
   FOutExcelType = RegSysIni().ReadInteger("System\\Print", "OutExcelType", 3);
-  move(-2, -2);
 }
 
 TPrintSelect::~TPrintSelect() {
@@ -561,6 +563,7 @@ QPrinter& TPrintSelect::PrintDialogPrinter() {
 void TPrintSelect::PrintSelBtnClick() {
   if (!HasTicks()) return;
   std::optional<int> copies;
+  std::unique_ptr<TPrintDialogChoice> choice;
   if (AskPrintCopies) {
     copies = AskPrintCopies();
   } else {
@@ -572,6 +575,8 @@ void TPrintSelect::PrintSelBtnClick() {
       copies = printer.copyCount();
       // The copies go to the run; the dialog starts at one copy again next time.
       printer.setCopyCount(1);
+      // The printer, or the file, the user chose is where the run prints.
+      choice = std::make_unique<TPrintDialogChoice>(CurPrintDevice().Get(), printer);
     }
   }
   if (!copies) return;
@@ -596,7 +601,7 @@ void TPrintSelect::ExportExcelChecked() {
     }
     return;
   }
-  const std::string folder = GetDialogPath("EXLOUPUTPATH", true, "");
+  const std::string folder = GetDialogPath("EXLOUPUTPATH", true, DocumentsFolder());
   if (mode == kOutMerged) {
     const std::string file = AskSaveFile(this, BaseName, folder, ".xls",
                                          "Excel电子表格文件(*.xls)|*.xls|Excel2007电子表格文件(*.xlsx)|*.xlsx");
@@ -618,7 +623,7 @@ void TPrintSelect::ExportExcelChecked() {
 void TPrintSelect::ExportPdfChecked() {
   if (!HasTicks()) return;
   const std::string file =
-      AskSaveFile(this, BaseName, GetDialogPath("PDFOUPUTPATH", true, ""), ".pdf", "PDF文件(*.pdf)|*.pdf");
+      AskSaveFile(this, BaseName, GetDialogPath("PDFOUPUTPATH", true, DocumentsFolder()), ".pdf", "PDF文件(*.pdf)|*.pdf");
   if (file.empty()) return;
   RunBatch(file, btPdf, 0);
   SetDialogPath("PDFOUPUTPATH", fs::path(file).parent_path().string());
@@ -744,6 +749,14 @@ std::function<void(TPrintSelect&)>& PrintSelectShowHook() {
   return hook;
 }
 
+std::string ReportBaseName() {
+  std::string file = OpenedBidFile();
+  if (file.empty())
+    if (TMainFormIntf* main = MainFormIntf())
+      if (auto* child = static_cast<QWidget*>(main->ActiveChild())) file = S(child->windowTitle());
+  return fs::path(file).stem().string();
+}
+
 void ShowPrintSelect(TDoc* doc, std::vector<std::string>& printTables, std::vector<std::string>& printDefs,
                      const std::string& selectFile) {
   if (!HasDefaultPrinter()) {
@@ -753,7 +766,10 @@ void ShowPrintSelect(TDoc* doc, std::vector<std::string>& printTables, std::vect
   // The printer is the current device, as in the preview.
   if (!CurPrintDevice()) CurPrintDevice() = ComPtr<IPrintDevice>(new TPrinterDevice);
   {
-    TPrintSelect dialog;
+    // Owned by the main window, over which it opens centred.
+    TMainFormIntf* main = MainFormIntf();
+    TPrintSelect dialog(main ? static_cast<QWidget*>(main->SysMainForm()) : nullptr);
+    dialog.BaseName = ReportBaseName();
     dialog.Model().LoadUserDefs();
     dialog.Model().SelFileName = selectFile;
     dialog.ckSynDragDrop->setChecked(dialog.Model().WholeView().SynGroupDragDrop);

@@ -130,6 +130,9 @@ private:
   bool FClosed = false;
 };
 
+// The base of the output files the dialog proposes: the name, without folder and extension, of
+// the bid file the user opened, else of the main window's document window.
+std::string ReportBaseName();
 // Opens the dialog (or, without a default printer, only the warning) and tells the main window
 // that reports changed afterwards.
 void ShowPrintSelect(TDoc* doc, std::vector<std::string>& printTables, std::vector<std::string>& printDefs,

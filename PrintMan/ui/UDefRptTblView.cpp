@@ -329,7 +329,12 @@ void TUDefRptTblView::BuildToolBar() {
   FontTooBar = new QToolBar(this);
   FontTooBar->setIconSize({16, 16});
   CBFontName = new QComboBox(FontTooBar);
-  CBFontName->addItems(QFontDatabase::families());
+  // The Chinese names templates use (宋体, 黑体 ...) first, then the installed families.
+  QStringList names = QFont::substitutions();
+  names.sort();
+  CBFontName->addItems(names);
+  for (const QString& family : QFontDatabase::families())
+    if (!names.contains(family)) CBFontName->addItem(family);
   CBFontName->setMaximumWidth(120);
   FontTooBar->addWidget(CBFontName);
   connect(CBFontName, &QComboBox::textActivated, this, [this](const QString& name) {
@@ -613,7 +618,13 @@ void TUDefRptTblView::edTitleChange(QWidget* sender) {
 void TUDefRptTblView::OnUpdateCellStatus(printman::TCell* Cell) {
   if (!Cell || !FTable) return;
   const TFont& f = Cell->Font();
-  CBFontName->setCurrentText(Q(f.Name));
+  // The name the template holds, also one this desktop lacks (it is drawn with a substitute).
+  int font = CBFontName->findText(Q(f.Name), Qt::MatchFixedString);
+  if (font < 0 && !f.Name.empty()) {
+    CBFontName->insertItem(0, Q(f.Name));
+    font = 0;
+  }
+  CBFontName->setCurrentIndex(font);
   CBFontSize->setCurrentText(QString::number(f.Size()));
   BtnFontBold->setChecked(f.Style & fsBold);
   BtnFontItalic->setChecked(f.Style & fsItalic);

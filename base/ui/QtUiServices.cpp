@@ -9,6 +9,7 @@
 #include <QUrl>
 #include <type_traits>
 
+#include "base/ui/BusyIndicator.h"
 #include "base/ui/CjkFonts.h"
 #include "base/ui/FileDialogs.h"
 #include "base/ui/GuiThread.h"
@@ -150,6 +151,7 @@ TModalResult MessageBoxAnswer(const QMessageBox& box) {
 TModalResult TQtMessageBox::MessageBox(const std::string& text, const std::string& caption,
                                        TMsgDlgButtons buttons, TMsgDlgType type) {
   return OnGuiThread([&] {
+    TBusyIndicatorsHidden busy;
     auto box = CreateMessageBox(text, caption, buttons, type, QApplication::activeWindow());
     box->exec();
     TModalResult answer = MessageBoxAnswer(*box);
@@ -197,11 +199,17 @@ std::unique_ptr<IRunMsgWindow> TQtRunMsgWindows::CreateRunMsgWindow() {
 }
 
 void TQtWarningBoxes::ShowWarningMsg(const std::string& text, int32_t helpContext) {
-  OnGuiThread([&] { ::ShowWarningMsg(Q(text), helpContext, QApplication::activeWindow()); });
+  OnGuiThread([&] {
+    TBusyIndicatorsHidden busy;
+    ::ShowWarningMsg(Q(text), helpContext, QApplication::activeWindow());
+  });
 }
 
 bool TQtWarningBoxes::ShowMsgEx(const std::string& text) {
-  return OnGuiThread([&] { return ::ShowMsgEx(Q(text), QApplication::activeWindow()); });
+  return OnGuiThread([&] {
+    TBusyIndicatorsHidden busy;
+    return ::ShowMsgEx(Q(text), QApplication::activeWindow());
+  });
 }
 
 void TQtClipboard::SetText(const std::string& text) {

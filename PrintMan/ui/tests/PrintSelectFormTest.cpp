@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -40,6 +41,7 @@
 #include "doc/Doc.h"
 #include "doc/Project.h"
 #include "print/PrintDevice.h"
+#include "print/ui/PrinterDevice.h"
 #include "tables/tests/TestGridTable.h"
 #include "tables/ui/TablesUi.h"
 #include "platform/Guid.h"
@@ -132,6 +134,48 @@ TEST_F(BatchDialogsTest, NumberFormatDefaultsDifferAndStartPageFollowsContinuous
   EXPECT_FALSE(gcID);
   EXPECT_FALSE(RegSysIni().ReadBoolean("System\\Print", "OutExcelNumString", true));
   BatchModalRunner() = [](QDialog&) { return int(QDialog::Rejected); };
+  EXPECT_EQ(out.RunDlg(noPage, gcID), -1);
+}
+
+// The output-mode dialog as a user meets it: "确定" and "取消" buttons, the first way picked
+// already (Enter takes it), a click picks the other and "确定" takes it; every line of both
+// items shows whole beside its picture.
+TEST_F(BatchDialogsTest, OutputModeDialogHasButtonsAndShowsItsItemsWhole) {
+  BatchModalRunner() = nullptr;
+  TOutFileForm out;
+  ASSERT_NE(out.OkButton, nullptr);
+  EXPECT_EQ(out.OkButton->text(), QStringLiteral("确定"));
+  QPushButton* cancel = nullptr;
+  for (QPushButton* b : out.findChildren<QPushButton*>())
+    if (b->text() == QStringLiteral("取消")) cancel = b;
+  ASSERT_NE(cancel, nullptr);
+  bool noPage = false, gcID = false;
+
+  WhenModal([&](QWidget* modal) {
+    ASSERT_EQ(modal, &out);
+    QApplication::processEvents();
+    for (int i = 0; i < out.CmdList->count(); ++i) {
+      QListWidgetItem* item = out.CmdList->item(i);
+      const QRect shown = out.CmdList->visualItemRect(item);
+      for (const QString& line : item->text().split(u'\n'))
+        EXPECT_GE(shown.width(), out.CmdList->iconSize().width() + out.CmdList->fontMetrics().horizontalAdvance(line))
+            << line.toStdString() << " is cut";
+      EXPECT_LE(shown.right(), out.CmdList->viewport()->width()) << "item " << i;
+    }
+    EXPECT_TRUE(RenderToPng(out, PngPath("OutFileForm")));
+    QTest::keyClick(out.CmdList, Qt::Key_Return);
+  });
+  EXPECT_EQ(out.RunDlg(noPage, gcID), kOutMerged) << "Enter takes the first way";
+
+  WhenModal([&](QWidget*) {
+    QListWidgetItem* second = out.CmdList->item(kOutPerReport);
+    QTest::mouseClick(out.CmdList->viewport(), Qt::LeftButton, {}, out.CmdList->visualItemRect(second).center());
+    EXPECT_TRUE(out.isVisible()) << "a click only picks";
+    QTest::mouseClick(out.OkButton, Qt::LeftButton);
+  });
+  EXPECT_EQ(out.RunDlg(noPage, gcID), kOutPerReport);
+
+  WhenModal([&](QWidget*) { QTest::mouseClick(cancel, Qt::LeftButton); });
   EXPECT_EQ(out.RunDlg(noPage, gcID), -1);
 }
 
@@ -393,6 +437,36 @@ TEST_F(PrintSelectOutputTest, PrintsTwoCopySetsAndResetsTheDialogsCopies) {
   EXPECT_EQ(Log.Lines.size(), 4u);
   EXPECT_NE(std::find(Progress->Texts.begin(), Progress->Texts.end(), "正在打印第2套报表数据..."), Progress->Texts.end());
   EXPECT_GT(Printer->NewPages, 0);
+}
+
+// "打印选中" on the program's printer device: the print dialog's "print to file" choice is what
+// prints, into the file the user named there (the default printer is the virtual one, which
+// prints no paper); afterwards the device prints on paper again.
+TEST_F(PrintSelectOutputTest, TheFileChosenInThePrintDialogIsWhatPrints) {
+  ComPtr<TPrinterDevice> device(new TPrinterDevice);
+  CurPrintDevice() = ComPtr<IPrintDevice>(device.Get());
+  const std::string pdf = Dir.Path() + "/out/打印到文件.pdf";
+  WithTicks([&](TPrintSelect& dialog) {
+    WhenModal([&](QWidget* modal) {
+      auto* print = qobject_cast<QPrintDialog*>(modal);
+      ASSERT_NE(print, nullptr) << modal->metaObject()->className();
+      auto* printers = print->findChild<QComboBox*>(QStringLiteral("printers"));
+      ASSERT_NE(printers, nullptr);
+      // "Print to File (PDF)" follows the printers in the list.
+      printers->setCurrentIndex(printers->count() - 1);
+      auto* file = print->findChild<QLineEdit*>(QStringLiteral("filename"));
+      ASSERT_NE(file, nullptr);
+      file->setText(QString::fromStdString(pdf));
+      EXPECT_TRUE(RenderToPng(*print, PngPath("PrintSelect-print-dialog")));
+      static_cast<QDialog*>(print)->accept();
+    });
+    dialog.PrintSelBtn->click();
+  });
+  ASSERT_TRUE(fs::exists(pdf));
+  std::string out;
+  ASSERT_EQ(testing_support::RunCommand("pdftotext " + testing_support::ShellQuote(pdf) + " -", out), 0);
+  EXPECT_NE(out.find("分部分项工程量清单"), std::string::npos) << out;
+  EXPECT_EQ(device->OutputFile(), "") << "the next job prints on paper again";
 }
 
 // The action of `menu` named `caption` once the menu has opened as the user opens it.
