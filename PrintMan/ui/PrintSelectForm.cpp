@@ -568,6 +568,8 @@ void TPrintSelect::PrintSelBtnClick() {
     copies = AskPrintCopies();
   } else {
     QPrinter& printer = PrintDialogPrinter();
+    // "Print to file" proposes the bid file's name.
+    printer.setDocName(Q(BaseName));
     QPrintDialog dialog(&printer, this);
     dialog.setOption(QAbstractPrintDialog::PrintPageRange, false);
     dialog.setOption(QAbstractPrintDialog::PrintSelection, false);

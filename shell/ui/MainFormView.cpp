@@ -489,7 +489,14 @@ void TMainFormView::LoadBidFile(const std::string& fileArg) {
       FActiveForm->Frm()->SetDocTree();
     }
   });
-  LoadRunner(file, *frm.SjDoc(), &frm);
+  if (!LoadRunner(file, *frm.SjDoc(), &frm) && frm.SjDoc()->Count() == 0) {
+    // Nothing loaded (the load has told why, an archive entry refused, say): no empty project
+    // window, the start page stays in front as after a refusal of the pre-check.
+    delete FActiveForm;
+    FActiveForm = nullptr;
+    ResetPages();
+    return;
+  }
   PrjInfoMgr().FileName = file;
   // The application macro host works on this project from now on.
   if (FAppMacroHost) FAppMacroHost->SetObject(frm.SjDoc());
