@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QShowEvent>
 #include <QComboBox>
 #include <QFileDialog>
 #include <QHBoxLayout>
@@ -13,6 +14,7 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QSplitter>
+#include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QTimer>
@@ -24,6 +26,7 @@
 
 #include "PrintMan/BatchRunner.h"
 #include "PrintMan/PrintLaunchers.h"
+#include "PrintMan/PrintRptsTbl.h"
 #include "PrintMan/UserDefPrintTable.h"
 #include "PrintMan/ui/BatchSmallDlgs.h"
 #include "PrintMan/ui/PreViewForm.h"
@@ -366,10 +369,33 @@ void TPrintSelect::SetDefs(TDoc* doc, std::vector<std::string>&, std::vector<std
   CBUserDef->setCurrentIndex(0);
   PageControl1->setCurrentIndex(0);
   FModel->Tree().IsCurTable = true;
+  FitDocListPane();
   FModel->DocList().SynFieldWidth();
   ListBox1->viewport()->update();
   RefreshButtons();
   RefreshPageButtons(0);
+}
+
+void TPrintSelect::FitDocListPane() {
+  TPrintRptsTbl& list = FModel->DocList();
+  auto* view = dynamic_cast<QWidget*>(list.View());
+  const QFontMetrics metrics(view ? view->font() : font());
+  int needed = 0;
+  for (int32_t row = 1; row <= list.RecCount(); ++row) {
+    auto* rec = ObjectAs<TPrintRptsTblRec>(list.GetRowRec(row));
+    if (!rec) continue;
+    TRect text{0, 0, 0, 0};
+    list.GetExpandFocusRect(0, row, text);
+    needed = std::max(needed, text.Left + metrics.horizontalAdvance(Q(rec->DocName)));
+  }
+  // The cell's text margins, the frame and the vertical scroll bar.
+  needed += 12 + style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+  QList<int> sizes = Splitter1->sizes();
+  if (sizes.size() < 3 || sizes[0] >= needed) return;
+  const int wanted = std::min(needed, std::max(sizes[0], width() / 3));
+  sizes[2] = std::max(sizes[2] - (wanted - sizes[0]), 100);
+  sizes[0] = wanted;
+  Splitter1->setSizes(sizes);
 }
 
 // -- Messages ----------------------------------------------------------------------------------
@@ -723,6 +749,12 @@ bool TPrintSelect::eventFilter(QObject* watched, QEvent* event) {
   if (watched == FDocSite && (event->type() == QEvent::Resize || event->type() == QEvent::Show))
     QTimer::singleShot(0, this, [this] { FModel->DocList().SynFieldWidth(); });
   return QDialog::eventFilter(watched, event);
+}
+
+void TPrintSelect::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  // The dialog's own size is settled now.
+  if (!event->spontaneous()) FitDocListPane();
 }
 
 void TPrintSelect::resizeEvent(QResizeEvent* event) {

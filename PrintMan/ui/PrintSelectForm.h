@@ -46,6 +46,9 @@ public:
   ~TPrintSelect() override;
 
   void SetDefs(TDoc* doc, std::vector<std::string>& printTables, std::vector<std::string>& printDefs);
+  // Widens the document list's pane to its longest project name (its level's indent and the
+  // tick box included), up to a third of the dialog, so that the names read whole.
+  void FitDocListPane();
   TPrintSelectModel& Model() noexcept { return *FModel; }
 
   // IDocView: 2048, 2049, 2068 (posted by the trees), 2102, 2234.
@@ -111,6 +114,7 @@ protected:
   void closeEvent(QCloseEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
 private:
   void BuildControls();

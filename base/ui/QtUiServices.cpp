@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QInputDialog>
+#include <QLabel>
 #include <QMimeData>
 #include <QPushButton>
 #include <QThread>
@@ -127,6 +128,12 @@ std::unique_ptr<QMessageBox> CreateMessageBox(const std::string& text, const std
   box->setWindowTitle(Q(caption));
   box->setText(Q(text));
   box->setTextFormat(Qt::PlainText);
+  // The Chinese dialog font draws "_" below its descent, and a label clips its text to the
+  // lines' height: a little room under the last line keeps its underscores.
+  if (auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))) {
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    label->setMinimumHeight(label->sizeHint().height() + std::max(2, label->fontMetrics().height() / 4));
+  }
   box->setIcon(IconOf(type));
   QPushButton* first = nullptr;
   for (const TButtonSpec& entry : ButtonsOf(buttons)) {

@@ -35,9 +35,12 @@
 #include "PrintMan/ui/PrintSelectForm.h"
 #include "base/core/services/WindsorContainer.h"
 #include "base/core/settings/SettingsFuncs.h"
+#include "base/ui/FileDialogs.h"
 #include "base/ui/InNameDlg.h"
 #include "base/core/settings/SysDir.h"
 #include "base/core/settings/SysIni.h"
+#include "biddata/load/BidArchive.h"
+#include "doc/MainFormIntf.h"
 #include "doc/Doc.h"
 #include "doc/Project.h"
 #include "print/PrintDevice.h"
@@ -304,6 +307,73 @@ TEST_F(PrintSelectFormTest, OpensWithPanesDockedAndAsksForTicks) {
     EXPECT_EQ(dialog.Model().TickedRows()[0]->ReportName, "分部分项工程量清单");
   };
   ShowPrintSelect(Project.DocByIndex(0), tables, defs, selFile);
+}
+
+// A main window for the dialog to open over.
+class TOwnerWindow : public TMainFormIntf {
+public:
+  void* ActiveChild() override { return nullptr; }
+  bool GetEditPanelVisible(int32_t) override { return false; }
+  void SetEditPanelVisible(int32_t, bool) override {}
+  void* SysMainForm() override { return &Window; }
+  QWidget Window;
+};
+
+// «打印» as the user meets it: centred over the main window, the document list wide enough for
+// the longest project name, the output files proposed under the name of the bid file the user
+// opened (a ZWQX: its own name, not the bid file inside) in the documents folder.
+TEST_F(PrintSelectFormTest, OpensCentredOverItsOwnerWithWholeNamesAndTheBidFilesName) {
+  const std::string longName = "某综合楼教学楼";  // wider than the pane's 130 pixels at its level
+  Project.DocByIndex(1)->Head.Name = longName;
+  TOwnerWindow owner;
+  // Both fit the offscreen screen, so centring needs no clamping to it.
+  owner.Window.setGeometry(40, 30, 700, 520);
+  owner.Window.show();
+  Bindings().Bind<BMainFormIntf>(&owner);
+  SetOpenedBidFile(Dir.Path() + "/某综合楼.ZWQX");
+  bool shown = false;
+  PrintSelectShowHook() = [&](TPrintSelect& dialog) {
+    shown = true;
+    EXPECT_EQ(dialog.parentWidget(), &owner.Window);
+    dialog.resize(600, 420);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    QCoreApplication::processEvents();
+    const QPoint centre = owner.Window.frameGeometry().center();
+    EXPECT_LE((dialog.frameGeometry().center() - centre).manhattanLength(), 4)
+        << dialog.frameGeometry().x() << "," << dialog.frameGeometry().y();
+    IGridView* docGrid = dialog.Model().DocList().ShowGrid();
+    ASSERT_NE(docGrid, nullptr);
+    auto* view = dynamic_cast<QWidget*>(dialog.Model().DocList().View());
+    ASSERT_NE(view, nullptr);
+    TRect text{0, 0, 0, 0};
+    dialog.Model().DocList().GetExpandFocusRect(0, 2, text);
+    EXPECT_GE(docGrid->ColWidths(0), text.Left + view->fontMetrics().horizontalAdvance(QString::fromStdString(longName)))
+        << "the long name reads whole";
+    EXPECT_LE(dialog.LeftPanel->width(), dialog.width() / 3 + 1);
+    EXPECT_EQ(dialog.BaseName, "某综合楼");
+    EXPECT_TRUE(RenderToPng(dialog, PngPath("PrintSelect-long-names")));
+    // The PDF's save dialog: the documents folder (no folder remembered yet) and the name.
+    for (int32_t i = 0; i < dialog.Model().Tree().RecCount(); ++i) dialog.Model().Tree().TreeRec(i)->CheckBox = true;
+    dialog.Model().Tree().GetSelectCnt();
+    bool asked = false;
+    WhenModal([&](QWidget* modal) {
+      auto* files = qobject_cast<QFileDialog*>(modal);
+      ASSERT_NE(files, nullptr) << modal->metaObject()->className();
+      asked = true;
+      EXPECT_EQ(files->directory().absolutePath().toStdString() + "/", DocumentsFolder());
+      EXPECT_EQ(files->selectedFiles().value(0).toStdString(), DocumentsFolder() + "某综合楼.pdf");
+      static_cast<QDialog*>(files)->reject();
+    });
+    dialog.ExportPdfChecked();
+    EXPECT_TRUE(asked);
+    for (const auto& call : Boxes->Calls()) ADD_FAILURE() << call.Text;
+  };
+  std::vector<std::string> tables, defs;
+  ShowPrintSelect(Project.DocByIndex(0), tables, defs, Dir.Path() + "/sel.PrintRptsTbl");
+  EXPECT_TRUE(shown);
+  SetOpenedBidFile({});
+  Bindings().Unbind<BMainFormIntf>();
 }
 
 // -- Outputs of the dialog ----------------------------------------------------------------------
