@@ -42,6 +42,7 @@
 #include "doc/Doc.h"
 #include "doc/MainFormIntf.h"
 #include "platform/Bindings.h"
+#include "platform/FileLookup.h"
 #include "platform/ScopeExit.h"
 #include "print/PrintDevice.h"
 #include "print/PrintTableBase.h"
@@ -369,7 +370,6 @@ void TPrintSelect::SetDefs(TDoc* doc, std::vector<std::string>&, std::vector<std
   CBUserDef->setCurrentIndex(0);
   PageControl1->setCurrentIndex(0);
   FModel->Tree().IsCurTable = true;
-  FitDocListPane();
   FModel->DocList().SynFieldWidth();
   ListBox1->viewport()->update();
   RefreshButtons();
@@ -390,11 +390,17 @@ void TPrintSelect::FitDocListPane() {
   }
   // The cell's text margins, the frame and the vertical scroll bar.
   needed += 12 + style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+  // The panes have their sizes once the dialog is laid out for showing. The preview gives the
+  // room first (down to its least width), then the report tree.
   QList<int> sizes = Splitter1->sizes();
-  if (sizes.size() < 3 || sizes[0] >= needed) return;
-  const int wanted = std::min(needed, std::max(sizes[0], width() / 3));
-  sizes[2] = std::max(sizes[2] - (wanted - sizes[0]), 100);
-  sizes[0] = wanted;
+  if (!isVisible() || sizes.size() < 3 || sizes[0] >= needed) return;
+  int grow = std::min(needed, std::max(sizes[0], width() / 3)) - sizes[0];
+  const int fromPreview = std::clamp(sizes[2] - FPreviewSite->minimumSizeHint().width(), 0, grow);
+  const int fromTree = std::clamp(sizes[1] - 150, 0, grow - fromPreview);
+  grow = fromPreview + fromTree;
+  sizes[0] += grow;
+  sizes[1] -= fromTree;
+  sizes[2] -= fromPreview;
   Splitter1->setSizes(sizes);
 }
 
@@ -482,9 +488,14 @@ void TPrintSelect::PreviewCurrent() {
     TBatchRunner runner(*this);
     if (PrintService) runner.PrintService = PrintService;
     TBatchRow batchRow = BatchRowOf(*row);
-    auto table = runner.CreateReportTable(&batchRow, nullptr);
+    TPrintDataNode node;
+    auto table = runner.CreateReportTable(&batchRow, nullptr, &node);
     FPrintTbl = std::unique_ptr<TPrintTableBase, void (*)(TPrintTableBase*)>(table.release(), FreeTable);
     if (FPrintTbl) {
+      // A user-defined report: the preview knows its template, which the designer, the page
+      // setup and the option panel work on.
+      if (TPreViewForm* form = FMyPreViewTbl->Form(); form && dynamic_cast<TUserDefPrintTable*>(FPrintTbl.get()))
+        form->SetReport(platform::ResolvePathNoCase(batchRow.FileNameEx).string(), node, batchRow.Doc);
       FMyPreViewTbl->SetTable(FPrintTbl.get());
       FMyPreViewTbl->ShowTableOption();
     }
@@ -753,7 +764,7 @@ bool TPrintSelect::eventFilter(QObject* watched, QEvent* event) {
 
 void TPrintSelect::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
-  // The dialog's own size is settled now.
+  // The panes are laid out now.
   if (!event->spontaneous()) FitDocListPane();
 }
 

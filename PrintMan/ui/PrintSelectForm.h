@@ -46,8 +46,9 @@ public:
   ~TPrintSelect() override;
 
   void SetDefs(TDoc* doc, std::vector<std::string>& printTables, std::vector<std::string>& printDefs);
-  // Widens the document list's pane to its longest project name (its level's indent and the
-  // tick box included), up to a third of the dialog, so that the names read whole.
+  // Widens the document list's pane of the shown dialog to its longest project name (its
+  // level's indent and the tick box included), up to a third of the dialog, so that the names
+  // read whole; the preview pane gives the room. Runs when the dialog shows.
   void FitDocListPane();
   TPrintSelectModel& Model() noexcept { return *FModel; }
 

@@ -553,6 +553,10 @@ void TUDefRptTblView::SetTable(TUserDefReport* Table) {
   };
   FTable->OnUpdateCellStatusEx = [this](TGenReportBase*, printman::TCell* cell) { OnUpdateCellStatus(cell); };
   FTable->SetView(FGrid);
+  // The tool bar shows the current cell's font and alignment from the start (the template's
+  // names, not whatever the font list begins with).
+  if (printman::TCell* cell = FTable->GetCell(std::max(FTable->CurCol(), 1), std::max(FTable->CurRow(), 1)))
+    OnUpdateCellStatus(cell);
   SetShowHightTool(ChShowToolHi->isChecked());
   FTable->ShowHightBtn = ChShowToolHi->isChecked();
   HzTable->setChecked(FTable->HzTable);

@@ -25,7 +25,10 @@
 
 #include "PrintMan/DesignReport.h"
 #include "PrintMan/PrintManModule.h"
+#include "PrintMan/PreviewLaunch.h"
 #include "PrintMan/PrintManager.h"
+#include "PrintMan/UserDefPrintTable.h"
+#include "PrintMan/UserDefReport.h"
 #include "PrintMan/ReportItems.h"
 #include "PrintMan/tests/BatchTestSupport.h"
 #include "PrintMan/tests/CatalogueSetup.h"
@@ -44,10 +47,12 @@
 #include "doc/Doc.h"
 #include "doc/Project.h"
 #include "print/PrintDevice.h"
+#include "print/ui/PageForm.h"
 #include "print/ui/PrinterDevice.h"
 #include "tables/tests/TestGridTable.h"
 #include "tables/ui/TablesUi.h"
 #include "platform/Guid.h"
+#include "platform/XmlDom.h"
 #include "platform/com/ComRegistry.h"
 #include "sheetserver/ExcelFileIntf.h"
 #include "testsupport/ExternalTool.h"
@@ -351,6 +356,7 @@ TEST_F(PrintSelectFormTest, OpensCentredOverItsOwnerWithWholeNamesAndTheBidFiles
     EXPECT_GE(docGrid->ColWidths(0), text.Left + view->fontMetrics().horizontalAdvance(QString::fromStdString(longName)))
         << "the long name reads whole";
     EXPECT_LE(dialog.LeftPanel->width(), dialog.width() / 3 + 1);
+    EXPECT_GE(dialog.PageControl1->width(), 150) << "the middle pane keeps its room";
     EXPECT_EQ(dialog.BaseName, "某综合楼");
     EXPECT_TRUE(RenderToPng(dialog, PngPath("PrintSelect-long-names")));
     // The PDF's save dialog: the documents folder (no folder remembered yet) and the name.
@@ -537,6 +543,66 @@ TEST_F(PrintSelectOutputTest, TheFileChosenInThePrintDialogIsWhatPrints) {
   ASSERT_EQ(testing_support::RunCommand("pdftotext " + testing_support::ShellQuote(pdf) + " -", out), 0);
   EXPECT_NE(out.find("分部分项工程量清单"), std::string::npos) << out;
   EXPECT_EQ(device->OutputFile(), "") << "the next job prints on paper again";
+}
+
+// A template report previewed in «打印»: the preview knows its template, so «设计» opens the
+// designer on that file, and «页面» opens the template's page setup or, while the template
+// catalogue cannot give the template, says why not.
+TEST_F(PrintSelectOutputTest, ATemplateReportsDesignAndPageButtonsWorkOnItsTemplate) {
+  const std::string file = Dir.Path() + "/sys/报表/清单计价/分部分项/表格/清单表.uRpt";
+  {
+    TUserDefReportBase t(nullptr);
+    t.XgTable = "T1";
+    t.SetRowCount(2);
+    t.SetColCount(2);
+    t.SetCellValue(1, 1, "清单表");
+    t.FileName = file;
+    ASSERT_TRUE(t.SaveReportToFile(file));
+  }
+  auto data = std::make_shared<platform::XmlDocument>();
+  data->LoadText("<?xml version=\"1.0\" encoding=\"UTF-8\"?><VqDataPacket/>");
+  Print->DsgReport = [&](const std::string& name, TDoc* doc) {
+    return MakeOwned(TUserDefPrintTable::CreateTbl(doc, name, TUserDefReportBase::GetRootNode(*data)));
+  };
+  std::vector<std::string> designed;
+  TUserDefReportBase catalogue(nullptr);  // the catalogue's template, once it gives it
+  Bindings().Bind<BReportDesignerLauncher>([&](const std::string& name, TDoc*, void*) {
+    designed.push_back(name);
+    return false;
+  });
+  WithTicks(
+      [&](TPrintSelect& dialog) {
+        TPrintTreeTblRec* report = nullptr;
+        for (int32_t i = 0; i < dialog.Model().Tree().RecCount(); ++i)
+          if (TPrintTreeTblRec* rec = dialog.Model().Tree().TreeRec(i); rec->ReportName == "清单表") report = rec;
+        ASSERT_NE(report, nullptr) << "the template is in the catalogue";
+        dialog.Model().Tree().CurRec = report;
+        dialog.OnDocMessage(PTM_CURCHANGED2, 0, 0);
+        ASSERT_NE(dialog.Preview()->Form()->PrintTbl(), nullptr) << "previewed";
+        ASSERT_TRUE(dialog.DesignBtn->isEnabled());
+        dialog.DesignBtn->click();
+        ASSERT_EQ(designed.size(), 1u);
+        EXPECT_EQ(designed[0], file) << "the designer opens the previewed template";
+
+        dialog.SetupBtn->click();
+        ASSERT_EQ(Boxes->Calls().size(), 1u);
+        EXPECT_EQ(Boxes->Calls()[0].Text, "报表模板目录中没有“清单表.uRpt”，不能设置它的页面。");
+        Boxes->Clear();
+        ASSERT_TRUE(catalogue.LoadFromAloneFile(file));
+        Bindings().Bind<BDsgReportLookup>(TDsgReportLookup([&](const std::string& name) {
+          return name == file ? &catalogue : nullptr;
+        }));
+        int pages = 0;
+        TPageForm::Executor() = [&](TPageForm&) {
+          ++pages;
+          return static_cast<int>(QDialog::Rejected);
+        };
+        dialog.SetupBtn->click();
+        TPageForm::Executor() = nullptr;
+        EXPECT_EQ(pages, 1) << "the template's page setup opens";
+      },
+      false);
+  Bindings().Unbind<BDsgReportLookup>();
 }
 
 // The action of `menu` named `caption` once the menu has opened as the user opens it.

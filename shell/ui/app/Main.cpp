@@ -1,6 +1,7 @@
 // LumtrexPrinter: starts every module, shows the main window and opens the bid file named on
 // the command line as if it had been chosen in the open dialog.
 #include <QApplication>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QTimer>
 #include <exception>
@@ -24,6 +25,10 @@ int main(int argc, char** argv) {
   QApplication::setApplicationVersion(QString::fromStdString(BuildVersionText()));
   QApplication::setDesktopFileName("lumtrexprinter");
   QGuiApplication::setApplicationDisplayName(QString::fromUtf8(kAppTitle));
+  // A file named on the command line relative to where the program was started: the start-up
+  // makes the program's folder the current one.
+  const QStringList args = QApplication::arguments();
+  const std::string file = args.size() > 1 ? QFileInfo(args.at(1)).absoluteFilePath().toStdString() : std::string();
   std::unique_ptr<TMainFormView> mainForm;
   try {
     RunStartup(ProgramStartup(), Bindings());
@@ -35,9 +40,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   if (!mainForm) return 1;
-  const QStringList args = QApplication::arguments();
-  if (args.size() > 1) {
-    const std::string file = args.at(1).toStdString();
+  if (!file.empty()) {
     TMainFormView* window = mainForm.get();
     QTimer::singleShot(0, window, [window, file] { window->ConfirmOpenFile(file); });
   }

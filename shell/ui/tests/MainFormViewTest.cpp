@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDialogButtonBox>
 #include <QStackedWidget>
 #include <QLabel>
 #include <QMessageBox>
@@ -23,6 +24,7 @@
 #include "base/core/crypto/EncryptBase.h"
 #include "base/core/crypto/Packet.h"
 #include "base/core/services/LogServer.h"
+#include "base/ui/AppLocale.h"
 #include "base/ui/QtUiServices.h"
 #include "biddata/load/BidHeader.h"
 #include "biddata/load/LoadThread.h"
@@ -776,6 +778,13 @@ TEST(SmallForms, AboutShowsTheBuildVersion) {
   EXPECT_EQ(BuildVersionText(), "V5.0.0 Build 1");
   TAboutBox box;
   EXPECT_EQ(box.Version->text().toStdString(), "V5.0.0 Build 1");
+  // Its button speaks the program's language (Qt's translations), not «OK».
+  SetProgramLocale();
+  auto* ok = box.findChild<QDialogButtonBox*>();
+  ASSERT_NE(ok, nullptr);
+  if (QLocale().language() == QLocale::Chinese) {
+    EXPECT_EQ(ok->button(QDialogButtonBox::Ok)->text().toStdString(), "确定");
+  }
 }
 
 TEST(SmallForms, TipsStepThroughTheList) {
