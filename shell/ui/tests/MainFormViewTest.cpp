@@ -25,6 +25,7 @@
 #include "base/core/crypto/Packet.h"
 #include "base/core/services/LogServer.h"
 #include "base/ui/AppLocale.h"
+#include "base/ui/FileDialogs.h"
 #include "base/ui/QtUiServices.h"
 #include "biddata/load/BidHeader.h"
 #include "biddata/load/LoadThread.h"
@@ -217,6 +218,7 @@ TEST_F(MainFormViewTest, OpensAZwqxIntoTheTreeAndTheBillGrid) {
   OpenThroughDialog(view, Dir / "a.ZWQX");
   ASSERT_EQ(Dialogs->Calls().size(), 1u);
   EXPECT_EQ(Dialogs->Calls()[0].Options.Filter, kOpenFileFilter);
+  EXPECT_EQ(Dialogs->Calls()[0].Options.InitialDir, DocumentsFolder()) << "no folder chosen yet: not the program's";
   EXPECT_EQ(enabledDuringLoad, std::vector<bool>{false});
   EXPECT_TRUE(view.isEnabled());
   for (const auto& call : Boxes->Calls()) ADD_FAILURE() << call.Text;
@@ -273,6 +275,8 @@ TEST_F(MainFormViewTest, OpensAZwqxIntoTheTreeAndTheBillGrid) {
   EXPECT_EQ(Boxes->Calls()[0].Caption, "确认");
   EXPECT_EQ(view.ActiveForm(), child);
   EXPECT_EQ(view.CurPage(), mpGcData);
+  ASSERT_EQ(Dialogs->Calls().size(), 2u);
+  EXPECT_EQ(Dialogs->Calls()[1].Options.InitialDir, Dir.Path() + "/") << "the folder of the file chosen last";
 }
 
 TEST_F(MainFormViewTest, ShowDocAndShowTableMessages) {
