@@ -24,7 +24,10 @@ def check(cond, what):
 with tempfile.TemporaryDirectory() as root:
     tmp = os.path.join(root, "tmp")
     os.makedirs(tmp)
-    env = dict(os.environ, TMPDIR=tmp, QT_QPA_PLATFORM="offscreen", LUMTREX_VIRTUAL_PRINTER="1")
+    runtime = os.path.join(root, "runtime")  # Qt's own folder, else made in the temporary one
+    os.makedirs(runtime, mode=0o700)
+    env = dict(os.environ, TMPDIR=tmp, XDG_RUNTIME_DIR=runtime, QT_QPA_PLATFORM="offscreen",
+               LUMTREX_VIRTUAL_PRINTER="1")
     for name in ("CONFIG", "DATA", "CACHE", "STATE"):
         env["XDG_%s_HOME" % name] = os.path.join(root, name.lower())
 
