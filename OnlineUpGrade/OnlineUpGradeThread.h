@@ -119,6 +119,8 @@ public:
   // The module caption lines (identifier=caption) of the last check.
   std::vector<std::string> ModuleShowList() const;
   // The text last sent with the result.
+  // Whether an upgrade service address is set (a refused one counts: its checks fail).
+  bool ServiceConfigured() const noexcept { return !FEnv.ServiceUrl.empty(); }
   std::string LastResult() const;
   // Downloads running now.
   int32_t RunningDownloads() const noexcept { return FRunning.load(); }

@@ -1,5 +1,6 @@
 // The QApplication of GUI tests (they run with QT_QPA_PLATFORM=offscreen): made at the first
-// call, kept for the whole test program, with the CJK font aliases registered. Tests of
+// call (the program's own kind, whose dispatch reports an exception escaping a handler in the
+// error box), kept for the whole test program, with the CJK font aliases registered. Tests of
 // widgets call EnsureQtApp() first (a fixture's SetUp, or the test's first line).
 #pragma once
 
@@ -17,13 +18,14 @@
 
 #include "base/ui/AppLocale.h"
 #include "base/ui/CjkFonts.h"
+#include "base/ui/SafeApplication.h"
 
 inline QApplication& EnsureQtApp() {
   static int argc = 1;
   static char name[] = "lumtrex-tests";
   static char* argv[] = {name, nullptr};
   static QApplication* app = [] {
-    auto* created = new QApplication(argc, argv);
+    auto* created = new TSafeApplication(argc, argv);
     RegisterCjkFontAliases();
     SetProgramLocale();
     return created;

@@ -22,6 +22,11 @@ std::vector<TRecordingMessageBox::TCall> TRecordingMessageBox::Calls() const {
   return FCalls;
 }
 
+void TRecordingMessageBox::Clear() {
+  std::lock_guard<std::mutex> lock(FLock);
+  FCalls.clear();
+}
+
 bool TMainThreadPump::PumpUntil(const std::function<bool()>& done,
                                      std::chrono::milliseconds limit) {
   using Clock = std::chrono::steady_clock;

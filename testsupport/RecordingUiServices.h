@@ -29,6 +29,8 @@ public:
   void QueueAnswer(TModalResult answer);
   // The calls so far, oldest first.
   std::vector<TCall> Calls() const;
+  // Forgets the calls so far (queued answers stay).
+  void Clear();
 
 private:
   mutable std::mutex FLock;

@@ -289,9 +289,14 @@ std::shared_ptr<IUpgradeSink> TOnlineUpGradeFrm::Sink() {
   return FSink;
 }
 
+void TOnlineUpGradeFrm::SetServiceConfigured(bool configured) {
+  FServiceConfigured = configured;
+  SetCheckStatus(0);
+}
+
 void TOnlineUpGradeFrm::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
-  tmr->start();
+  if (FServiceConfigured) tmr->start();
 }
 
 void TOnlineUpGradeFrm::closeEvent(QCloseEvent* event) {
@@ -418,6 +423,12 @@ void TOnlineUpGradeFrm::ListLayout() {
 }
 
 void TOnlineUpGradeFrm::SetCheckStatus(int32_t state, std::optional<std::string> text) {
+  if (!FServiceConfigured) {
+    FullLayout(kMsgNoUpgradeService);
+    tmr->stop();
+    FCheckStatus = 0;
+    return;
+  }
   switch (state) {
     case 0:
       if (text) {
@@ -474,6 +485,14 @@ void TOnlineUpGradeFrm::btnOpenUpgradeMemoClick() {
 }
 
 void TOnlineUpGradeFrm::btnUpgradeClick() {
+  // The updater is looked for before anything is closed: without it the project stays open.
+  std::error_code ec;
+  if (FHandOff.UpdaterPath.empty() || !std::filesystem::is_regular_file(FHandOff.UpdaterPath, ec) ||
+      ::access(FHandOff.UpdaterPath.c_str(), X_OK) != 0) {
+    MessageBoxService()->MessageBox("升级组件【" + FHandOff.UpdaterPath + "】不存在！", kBoxCaption,
+                                    TMsgDlgButtons::mbOK, TMsgDlgType::mtWarning);
+    return;
+  }
   if (FHandOff.CloseDocuments) {
     bool closed = FHandOff.CloseDocuments();
     QCoreApplication::processEvents();
@@ -483,15 +502,11 @@ void TOnlineUpGradeFrm::btnUpgradeClick() {
       return;
     }
   }
-  std::error_code ec;
-  if (FHandOff.UpdaterPath.empty() || !std::filesystem::is_regular_file(FHandOff.UpdaterPath, ec)) {
-    MessageBoxService()->MessageBox("升级组件【" + FHandOff.UpdaterPath + "】不存在！", kBoxCaption,
-                                    TMsgDlgButtons::mbOK, TMsgDlgType::mtWarning);
-    return;
-  }
   QStringList args;
   for (const std::string& arg : UpdaterArguments(FHandOff, ::getpid())) args << Q(arg);
   if (!QProcess::startDetached(Q(FHandOff.UpdaterPath), args)) {
+    // The start failed after all: the project comes back as it was before the attempt.
+    if (FHandOff.ReopenDocuments) FHandOff.ReopenDocuments();
     MessageBoxService()->MessageBox("升级组件【" + FHandOff.UpdaterPath + "】不存在！", kBoxCaption,
                                     TMsgDlgButtons::mbOK, TMsgDlgType::mtWarning);
     return;

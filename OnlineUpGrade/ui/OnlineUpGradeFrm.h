@@ -32,6 +32,8 @@ int32_t DownloadPercent(int64_t maximum, int64_t position);
 struct TUpgradeHandOff {
   // Closes every document window; true when none is active afterwards.
   std::function<bool()> CloseDocuments;
+  // Opens again what CloseDocuments closed, when the updater could not be started after all.
+  std::function<void()> ReopenDocuments;
   // The main window's caption and window id (X11 id, 0 without one).
   std::function<std::string()> MainCaption;
   std::function<uint64_t()> MainWindowId;
@@ -61,6 +63,10 @@ public:
     FModuleShowList = std::move(source);
   }
   void SetHandOff(TUpgradeHandOff handOff) { FHandOff = std::move(handOff); }
+  const TUpgradeHandOff& HandOff() const noexcept { return FHandOff; }
+  // Whether an upgrade service address is set; without one the window says so instead of
+  // waiting for a connection that is never made.
+  void SetServiceConfigured(bool configured);
   // Internet reachability; by default QNetworkInformation (unknown counts as connected).
   void SetConnectedTest(std::function<bool()> test) { FConnected = std::move(test); }
 
@@ -72,7 +78,8 @@ public:
   void WMUpgradeFileList(std::shared_ptr<const TDownLoadFileList> list, int32_t mode);
   void WMUpgradeStatus(int32_t wParam, std::optional<std::string> text, int32_t lParam);
   void WMUpgradeDownState(int32_t state);
-  // Shows a state 0..5 with an optional text.
+  // Shows a state 0..5 with an optional text; without an upgrade service every state shows that
+  // there is none.
   void SetCheckStatus(int32_t state, std::optional<std::string> text = std::nullopt);
 
   void btnUpgradeClick();
@@ -123,4 +130,8 @@ private:
   std::function<bool()> FConnected;
   std::shared_ptr<IUpgradeSink> FSink;
   bool FPanelRed = false;
+  bool FServiceConfigured = true;
 };
+
+// What the window says when no upgrade service address is set.
+inline constexpr const char* kMsgNoUpgradeService = "没有设置在线升级服务地址，不能检查新版本。";

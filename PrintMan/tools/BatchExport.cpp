@@ -3,6 +3,7 @@
 // with an outline, one .xls and one .xlsx workbook with a contents sheet. With --program-dir it
 // reads the installation of the program in that folder and registers the spreadsheet server
 // that ships there as the program does. See README.md.
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -15,6 +16,8 @@
 #include "PrintMan/PrintManModule.h"
 #include "base/core/services/MainThreadDispatcher.h"
 #include "base/core/services/UiServices.h"
+#include "biddata/load/BidArchive.h"
+#include "biddata/load/BidCheck.h"
 #include "biddata/load/BidLoader.h"
 #include "base/core/settings/InstallPaths.h"
 #include "base/core/settings/SysDir.h"
@@ -22,6 +25,7 @@
 #include "doc/SjDoc.h"
 #include "platform/ClassInfo.h"
 #include "platform/Guid.h"
+#include "platform/ScopeExit.h"
 #include "platform/com/ComRegistry.h"
 #include "print/ExcelServer.h"
 #include "sheetserver/ExcelFileIntf.h"
@@ -77,11 +81,20 @@ bool WriteBillTemplates(TSjDoc& set, const std::string& folder) {
   return false;
 }
 
-// The bid file loaded into `set`, with the installation files of the fixture set in a
-// temporary folder.
-bool Load(const std::string& file, TSjDoc& set) {
-  const bool loaded = LoadBidData(file, nullptr, set, false);
+// The bid file loaded into `set` as the program loads it: a ZWQX's bid file copied out into the
+// run's folder, pre-checked (a refusal prints its message box) and loaded; a load that fails
+// prints the loader's notes as its reason.
+bool Load(const std::string& file, const std::string& runFolder, TSjDoc& set) {
+  const std::string bid = UnpackBidArchive(file, runFolder);
+  SetBidOpenMode(0);
+  if (!CheckBidFile(bid)) {
+    std::cout << "load: refused by the pre-check, 0 documents\n";
+    return false;
+  }
+  TBidLoader loader;
+  const bool loaded = loader.Load(bid, set, false);
   std::cout << "load: " << (loaded ? "ok" : "failed") << ", " << set.Count() << " documents\n";
+  for (const std::string& note : loader.Notes()) std::cout << "  note: " << note << "\n";
   return loaded;
 }
 
@@ -104,7 +117,18 @@ int main(int argc, char** argv) {
     else return Usage();
   }
   if (make.empty() && args.size() != (makeTemplates ? 2u : 3u)) return Usage();
-  const std::string temp = fs::temp_directory_path() / ("batch-export-" + std::to_string(::getpid()));
+  // The run's own folder (installation files, ZWQX copies), private and removed at the end
+  // whatever happens.
+  std::string temp = (fs::temp_directory_path() / "batch-export-XXXXXX").string();
+  if (!::mkdtemp(temp.data())) {
+    std::cerr << "error: cannot make a folder in " << fs::temp_directory_path().string() << "\n";
+    return 1;
+  }
+  temp += "/";
+  auto removeTemp = platform::ScopeExit([&] {
+    std::error_code ec;
+    fs::remove_all(temp, ec);
+  });
   int rc = 0;
   try {
     std::unique_ptr<bid_fixture::TInstalledSystem> installed;
@@ -119,6 +143,7 @@ int main(int argc, char** argv) {
       Bindings().Bind<excel_server::BExcelServerSetup>([library] { excel_server::RegisterShippedServer(library); });
     }
     RunStartup(kBatchExportStartup);
+    auto unbind = platform::ScopeExit([] { Bindings().Unbind<BMainThreadDispatcher>(); });
     if (!tabulex.empty()) {
       // Registers the spreadsheet server library for the user, as its installation does.
       platform::com::TClassRegistration entry{*platform::StringToGuid(kExcelFileClsid), kExcelFileProgID, tabulex};
@@ -130,13 +155,13 @@ int main(int argc, char** argv) {
       fs::create_directories(make);
       const std::string bid = make + "/fixture.ZWQ";
       bid_fixture::WriteFile(bid, bid_fixture::BuildBidFile());
-      if (!Load(bid, set) || !WriteBillTemplates(set, make + "/templates")) return 1;
+      if (!Load(bid, temp, set) || !WriteBillTemplates(set, make + "/templates")) return 1;
       std::cout << "wrote " << bid << " and " << make << "/templates\n";
     } else if (makeTemplates) {
-      if (!Load(args[0], set) || !WriteBillTemplates(set, args[1])) return 1;
+      if (!Load(args[0], temp, set) || !WriteBillTemplates(set, args[1])) return 1;
       std::cout << "wrote " << args[1] << "\n";
     } else {
-      if (!Load(args[0], set)) return 1;
+      if (!Load(args[0], temp, set)) return 1;
       batch_fixture::TFolderSelection selection(set, args[1]);
       TBatchRunner runner(selection);
       fs::create_directories(args[2]);
@@ -146,12 +171,9 @@ int main(int argc, char** argv) {
         std::cout << "wrote " << out << " (" << fs::file_size(out) << " bytes)\n";
       }
     }
-    Bindings().Unbind<BMainThreadDispatcher>();
-    installed.reset();
   } catch (const std::exception& e) {
     std::cerr << "error: " << e.what() << "\n";
     rc = 1;
   }
-  fs::remove_all(temp);
   return rc;
 }

@@ -48,7 +48,8 @@ int64_t SteadyMs() {
       .count();
 }
 
-void AddButtons(QDialog& dialog, QBoxLayout* layout, const char* ok, const char* cancel) {
+// The dialog's OK and cancel buttons at the bottom right; returns the OK button.
+QPushButton* AddButtons(QDialog& dialog, QBoxLayout* layout, const char* ok, const char* cancel) {
   auto* row = new QHBoxLayout;
   row->addStretch(1);
   auto* okBtn = new QPushButton(ok, &dialog);
@@ -59,6 +60,7 @@ void AddButtons(QDialog& dialog, QBoxLayout* layout, const char* ok, const char*
   QObject::connect(okBtn, &QPushButton::clicked, &dialog, &QDialog::accept);
   QObject::connect(cancelBtn, &QPushButton::clicked, &dialog, &QDialog::reject);
   layout->addLayout(row);
+  return okBtn;
 }
 
 }  // namespace
@@ -289,6 +291,13 @@ TOutFileForm::TOutFileForm(QWidget* parent) : QDialog(parent) {
   add("按目录输出单个文件", "并自动按工程构形结构创建目录，每张报表生成独立的Excel文件。", QStyle::SP_DirIcon);
   CmdList->setIconSize(QSize(32, 32));
   CmdList->setSpacing(4);
+  // Wide enough for every line of the items' texts beside their pictures.
+  int text = 0;
+  for (int i = 0; i < CmdList->count(); ++i)
+    for (const QString& line : CmdList->item(i)->text().split(u'\n'))
+      text = std::max(text, CmdList->fontMetrics().horizontalAdvance(line));
+  CmdList->setMinimumWidth(text + CmdList->iconSize().width() + 4 * CmdList->spacing() + 2 * CmdList->frameWidth() +
+                           CmdList->style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 24);
   layout->addWidget(CmdList, 1);
   auto* group = new QGroupBox(" 生成Excel选项 ", this);
   auto* g = new QVBoxLayout(group);
@@ -300,15 +309,19 @@ TOutFileForm::TOutFileForm(QWidget* parent) : QDialog(parent) {
   g->addWidget(CBNoPage);
   g->addWidget(OutExcelNum);
   layout->addWidget(group);
-  connect(CmdList, &QListWidget::itemClicked, this, [this](QListWidgetItem*) { accept(); });
-  resize(380, 360);
+  // A click picks a way, a double click or "确定" takes it; "取消" or Esc cancels.
+  OkButton = AddButtons(*this, layout, "确定", "取消");
+  connect(CmdList, &QListWidget::currentRowChanged, this, [this](int row) { OkButton->setEnabled(row >= 0); });
+  connect(CmdList, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem*) { accept(); });
+  resize(sizeHint().expandedTo(QSize(380, 360)));
 }
 
 int32_t TOutFileForm::RunDlg(bool& noPage, bool& gcID) {
   CBNoPage->setChecked(noPage);
   CBGcID->setChecked(gcID);
   OutExcelNum->setChecked(!RegSysIni().ReadBoolean(kPrintSection, "OutExcelNumString", false));
-  CmdList->setCurrentRow(-1);
+  CmdList->setCurrentRow(0);
+  CmdList->setFocus();
   if (RunBatchModal(*this) != QDialog::Accepted || CmdList->currentRow() < 0) return -1;
   noPage = CBNoPage->isChecked();
   gcID = CBGcID->isChecked();

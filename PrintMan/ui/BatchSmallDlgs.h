@@ -114,6 +114,7 @@ public:
   QCheckBox* CBGcID = nullptr;
   QCheckBox* CBNoPage = nullptr;
   QCheckBox* OutExcelNum = nullptr;
+  QPushButton* OkButton = nullptr;
 };
 
 // -- Folder picker ---------------------------------------------------------------------------

@@ -35,6 +35,7 @@
 #include "base/core/settings/SysIni.h"
 #include "base/core/streams/MemoryStreams.h"
 #include "base/core/text/TextHelpers.h"
+#include "base/ui/FileDialogs.h"
 #include "base/ui/SplitterEx.h"
 #include "doc/MainFormIntf.h"
 #include "host/ObjDebugMacro.h"
@@ -311,6 +312,8 @@ TPreViewForm::TPreViewForm(QWidget* parent) : QDialog(parent) {
     choice.From = printer.fromPage();
     choice.To = printer.toPage();
     choice.Copies = printer.copyCount();
+    choice.PrinterName = S(printer.printerName());
+    if (printer.outputFormat() == QPrinter::PdfFormat) choice.OutputFile = S(printer.outputFileName());
     return choice;
   };
   resize(1000, 700);
@@ -654,6 +657,7 @@ void TPreViewForm::PrintBtnClick() {
   const std::optional<TPrintChoice> choice = AskPrint();
   if (!choice) return;
   QApplication::processEvents();
+  TPrintDialogChoice target(CurPrintDevice().Get(), choice->PrinterName, choice->OutputFile);
   FModel.Print(choice->Range, choice->From, choice->To, choice->Copies);
   ReCalSize();
 }
@@ -661,6 +665,14 @@ void TPreViewForm::PrintBtnClick() {
 void TPreViewForm::SetupBtnClick() {
   TPrintTableBase* table = FModel.Table();
   if (Is<TUserDefPrintTable>(table)) {
+    // The page of a user-defined report is its template's: without the template there is no
+    // page to set up, and the user is told so.
+    if (!FReport.Report()) {
+      std::string text = kMsgNoPageTemplate;
+      text.replace(text.find("%s"), 2, std::filesystem::path(FReport.RptFileName()).filename().string());
+      MessageBoxService()->MessageBox(text, kCaptionTip, TMsgDlgButtons::mbOK, TMsgDlgType::mtInformation);
+      return;
+    }
     FReport.PageSetup([](TPageInfo& paper, TUserDefReportBase& report) {
       TWaterMarkValue water{report.WaterMarkX, report.WaterMarkY, report.WaterMarkFile};
       if (!TPageForm::Run(paper, water)) return false;
@@ -703,7 +715,7 @@ std::string ActiveCaption() {
 void TPreViewForm::ExportClick(TExportKind kind) {
   if (!FModel.Table() || !AskExportFile) return;
   const char* key = kind == ekPdf ? "PDFOUPUTPATH" : "EXLOUPUTPATH";
-  const std::string folder = GetDialogPath(key, false, "");
+  const std::string folder = GetDialogPath(key, false, DocumentsFolder());
   const std::string file = AskExportFile(kind, FModel.DefaultExportName(ActiveCaption()), folder);
   if (file.empty()) return;
   QApplication::processEvents();

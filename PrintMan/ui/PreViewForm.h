@@ -93,6 +93,10 @@ private:
   std::function<QImage(TPageBox&)> FRender;
 };
 
+// What the page button says for a user-defined report whose template the template catalogue
+// does not hold (the report's template file name in place of %s).
+inline constexpr const char* kMsgNoPageTemplate = "报表模板目录中没有“%s”，不能设置它的页面。";
+
 class TPreViewForm : public QDialog, public ITableView {
   Q_OBJECT
 public:
@@ -149,6 +153,8 @@ public:
     bool Range = false;
     int From = 1, To = 255;
     int Copies = 1;
+    std::string PrinterName;  // the printer chosen
+    std::string OutputFile;   // the PDF file of "print to file", else empty
   };
   std::function<std::optional<TPrintChoice>()> AskPrint;
   // The print dialog of the print button: page numbers allowed, up to 255.

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QShowEvent>
 #include <QComboBox>
 #include <QFileDialog>
 #include <QHBoxLayout>
@@ -13,6 +14,7 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QSplitter>
+#include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QTimer>
@@ -24,6 +26,7 @@
 
 #include "PrintMan/BatchRunner.h"
 #include "PrintMan/PrintLaunchers.h"
+#include "PrintMan/PrintRptsTbl.h"
 #include "PrintMan/UserDefPrintTable.h"
 #include "PrintMan/ui/BatchSmallDlgs.h"
 #include "PrintMan/ui/PreViewForm.h"
@@ -32,10 +35,14 @@
 #include "base/core/settings/SettingsFuncs.h"
 #include "base/core/settings/SysIni.h"
 #include "base/core/text/TextHelpers.h"
+#include "base/ui/FileDialogs.h"
 #include "base/ui/FileNameFilter.h"
 #include "base/ui/InNameDlg.h"
+#include "biddata/load/BidArchive.h"
 #include "doc/Doc.h"
+#include "doc/MainFormIntf.h"
 #include "platform/Bindings.h"
+#include "platform/FileLookup.h"
 #include "platform/ScopeExit.h"
 #include "print/PrintDevice.h"
 #include "print/PrintTableBase.h"
@@ -150,7 +157,6 @@ TPrintSelect::TPrintSelect(QWidget* parent)
     table->AddFormView(FHandle);
   BuildControls();
   FOutExcelType = RegSysIni().ReadInteger("System\\Print", "OutExcelType", 3);
-  move(-2, -2);
 }
 
 TPrintSelect::~TPrintSelect() {
@@ -369,6 +375,34 @@ void TPrintSelect::SetDefs(TDoc* doc, std::vector<std::string>&, std::vector<std
   RefreshPageButtons(0);
 }
 
+void TPrintSelect::FitDocListPane() {
+  TPrintRptsTbl& list = FModel->DocList();
+  auto* view = dynamic_cast<QWidget*>(list.View());
+  const QFontMetrics metrics(view ? view->font() : font());
+  int needed = 0;
+  for (int32_t row = 1; row <= list.RecCount(); ++row) {
+    auto* rec = ObjectAs<TPrintRptsTblRec>(list.GetRowRec(row));
+    if (!rec) continue;
+    TRect text{0, 0, 0, 0};
+    list.GetExpandFocusRect(0, row, text);
+    needed = std::max(needed, text.Left + metrics.horizontalAdvance(Q(rec->DocName)));
+  }
+  // The cell's text margins, the frame and the vertical scroll bar.
+  needed += 12 + style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+  // The panes have their sizes once the dialog is laid out for showing. The preview gives the
+  // room first (down to its least width), then the report tree.
+  QList<int> sizes = Splitter1->sizes();
+  if (!isVisible() || sizes.size() < 3 || sizes[0] >= needed) return;
+  int grow = std::min(needed, std::max(sizes[0], width() / 3)) - sizes[0];
+  const int fromPreview = std::clamp(sizes[2] - FPreviewSite->minimumSizeHint().width(), 0, grow);
+  const int fromTree = std::clamp(sizes[1] - 150, 0, grow - fromPreview);
+  grow = fromPreview + fromTree;
+  sizes[0] += grow;
+  sizes[1] -= fromTree;
+  sizes[2] -= fromPreview;
+  Splitter1->setSizes(sizes);
+}
+
 // -- Messages ----------------------------------------------------------------------------------
 
 void TPrintSelect::OnDocMessage(int32_t msg, intptr_t, intptr_t) {
@@ -453,9 +487,14 @@ void TPrintSelect::PreviewCurrent() {
     TBatchRunner runner(*this);
     if (PrintService) runner.PrintService = PrintService;
     TBatchRow batchRow = BatchRowOf(*row);
-    auto table = runner.CreateReportTable(&batchRow, nullptr);
+    TPrintDataNode node;
+    auto table = runner.CreateReportTable(&batchRow, nullptr, &node);
     FPrintTbl = std::unique_ptr<TPrintTableBase, void (*)(TPrintTableBase*)>(table.release(), FreeTable);
     if (FPrintTbl) {
+      // A user-defined report: the preview knows its template, which the designer, the page
+      // setup and the option panel work on.
+      if (TPreViewForm* form = FMyPreViewTbl->Form(); form && dynamic_cast<TUserDefPrintTable*>(FPrintTbl.get()))
+        form->SetReport(platform::ResolvePathNoCase(batchRow.FileNameEx).string(), node, batchRow.Doc);
       FMyPreViewTbl->SetTable(FPrintTbl.get());
       FMyPreViewTbl->ShowTableOption();
     }
@@ -560,10 +599,13 @@ QPrinter& TPrintSelect::PrintDialogPrinter() {
 void TPrintSelect::PrintSelBtnClick() {
   if (!HasTicks()) return;
   std::optional<int> copies;
+  std::unique_ptr<TPrintDialogChoice> choice;
   if (AskPrintCopies) {
     copies = AskPrintCopies();
   } else {
     QPrinter& printer = PrintDialogPrinter();
+    // "Print to file" proposes the bid file's name.
+    printer.setDocName(Q(BaseName));
     QPrintDialog dialog(&printer, this);
     dialog.setOption(QAbstractPrintDialog::PrintPageRange, false);
     dialog.setOption(QAbstractPrintDialog::PrintSelection, false);
@@ -571,6 +613,8 @@ void TPrintSelect::PrintSelBtnClick() {
       copies = printer.copyCount();
       // The copies go to the run; the dialog starts at one copy again next time.
       printer.setCopyCount(1);
+      // The printer, or the file, the user chose is where the run prints.
+      choice = std::make_unique<TPrintDialogChoice>(CurPrintDevice().Get(), printer);
     }
   }
   if (!copies) return;
@@ -595,7 +639,7 @@ void TPrintSelect::ExportExcelChecked() {
     }
     return;
   }
-  const std::string folder = GetDialogPath("EXLOUPUTPATH", true, "");
+  const std::string folder = GetDialogPath("EXLOUPUTPATH", true, DocumentsFolder());
   if (mode == kOutMerged) {
     const std::string file = AskSaveFile(this, BaseName, folder, ".xls",
                                          "Excel电子表格文件(*.xls)|*.xls|Excel2007电子表格文件(*.xlsx)|*.xlsx");
@@ -617,7 +661,7 @@ void TPrintSelect::ExportExcelChecked() {
 void TPrintSelect::ExportPdfChecked() {
   if (!HasTicks()) return;
   const std::string file =
-      AskSaveFile(this, BaseName, GetDialogPath("PDFOUPUTPATH", true, ""), ".pdf", "PDF文件(*.pdf)|*.pdf");
+      AskSaveFile(this, BaseName, GetDialogPath("PDFOUPUTPATH", true, DocumentsFolder()), ".pdf", "PDF文件(*.pdf)|*.pdf");
   if (file.empty()) return;
   RunBatch(file, btPdf, 0);
   SetDialogPath("PDFOUPUTPATH", fs::path(file).parent_path().string());
@@ -717,6 +761,12 @@ bool TPrintSelect::eventFilter(QObject* watched, QEvent* event) {
   return QDialog::eventFilter(watched, event);
 }
 
+void TPrintSelect::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  // The panes are laid out now.
+  if (!event->spontaneous()) FitDocListPane();
+}
+
 void TPrintSelect::resizeEvent(QResizeEvent* event) {
   QDialog::resizeEvent(event);
   FModel->DocList().SynFieldWidth();
@@ -743,6 +793,14 @@ std::function<void(TPrintSelect&)>& PrintSelectShowHook() {
   return hook;
 }
 
+std::string ReportBaseName() {
+  std::string file = OpenedBidFile();
+  if (file.empty())
+    if (TMainFormIntf* main = MainFormIntf())
+      if (auto* child = static_cast<QWidget*>(main->ActiveChild())) file = S(child->windowTitle());
+  return fs::path(file).stem().string();
+}
+
 void ShowPrintSelect(TDoc* doc, std::vector<std::string>& printTables, std::vector<std::string>& printDefs,
                      const std::string& selectFile) {
   if (!HasDefaultPrinter()) {
@@ -752,7 +810,10 @@ void ShowPrintSelect(TDoc* doc, std::vector<std::string>& printTables, std::vect
   // The printer is the current device, as in the preview.
   if (!CurPrintDevice()) CurPrintDevice() = ComPtr<IPrintDevice>(new TPrinterDevice);
   {
-    TPrintSelect dialog;
+    // Owned by the main window, over which it opens centred.
+    TMainFormIntf* main = MainFormIntf();
+    TPrintSelect dialog(main ? static_cast<QWidget*>(main->SysMainForm()) : nullptr);
+    dialog.BaseName = ReportBaseName();
     dialog.Model().LoadUserDefs();
     dialog.Model().SelFileName = selectFile;
     dialog.ckSynDragDrop->setChecked(dialog.Model().WholeView().SynGroupDragDrop);

@@ -46,6 +46,10 @@ public:
   ~TPrintSelect() override;
 
   void SetDefs(TDoc* doc, std::vector<std::string>& printTables, std::vector<std::string>& printDefs);
+  // Widens the document list's pane of the shown dialog to its longest project name (its
+  // level's indent and the tick box included), up to a third of the dialog, so that the names
+  // read whole; the preview pane gives the room. Runs when the dialog shows.
+  void FitDocListPane();
   TPrintSelectModel& Model() noexcept { return *FModel; }
 
   // IDocView: 2048, 2049, 2068 (posted by the trees), 2102, 2234.
@@ -111,6 +115,7 @@ protected:
   void closeEvent(QCloseEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
 private:
   void BuildControls();
@@ -130,6 +135,9 @@ private:
   bool FClosed = false;
 };
 
+// The base of the output files the dialog proposes: the name, without folder and extension, of
+// the bid file the user opened, else of the main window's document window.
+std::string ReportBaseName();
 // Opens the dialog (or, without a default printer, only the warning) and tells the main window
 // that reports changed afterwards.
 void ShowPrintSelect(TDoc* doc, std::vector<std::string>& printTables, std::vector<std::string>& printDefs,

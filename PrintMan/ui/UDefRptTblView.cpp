@@ -327,7 +327,12 @@ void TUDefRptTblView::BuildToolBar() {
   FontTooBar = new QToolBar(this);
   FontTooBar->setIconSize({16, 16});
   CBFontName = new QComboBox(FontTooBar);
-  CBFontName->addItems(QFontDatabase::families());
+  // The Chinese names templates use (宋体, 黑体 ...) first, then the installed families.
+  QStringList names = QFont::substitutions();
+  names.sort();
+  CBFontName->addItems(names);
+  for (const QString& family : QFontDatabase::families())
+    if (!names.contains(family)) CBFontName->addItem(family);
   CBFontName->setMaximumWidth(120);
   FontTooBar->addWidget(CBFontName);
   connect(CBFontName, &QComboBox::textActivated, this, [this](const QString& name) {
@@ -546,6 +551,10 @@ void TUDefRptTblView::SetTable(printman::TUserDefReport* Table) {
   };
   FTable->OnUpdateCellStatusEx = [this](TGenReportBase*, printman::TCell* cell) { OnUpdateCellStatus(cell); };
   FTable->SetView(FGrid);
+  // The tool bar shows the current cell's font and alignment from the start (the template's
+  // names, not whatever the font list begins with).
+  if (printman::TCell* cell = FTable->GetCell(std::max(FTable->CurCol(), 1), std::max(FTable->CurRow(), 1)))
+    OnUpdateCellStatus(cell);
   SetShowHightTool(ChShowToolHi->isChecked());
   FTable->ShowHightBtn = ChShowToolHi->isChecked();
   HzTable->setChecked(FTable->HzTable);
@@ -611,7 +620,13 @@ void TUDefRptTblView::edTitleChange(QWidget* sender) {
 void TUDefRptTblView::OnUpdateCellStatus(printman::TCell* Cell) {
   if (!Cell || !FTable) return;
   const TFont& f = Cell->Font();
-  CBFontName->setCurrentText(Q(f.Name));
+  // The name the template holds, also one this desktop lacks (it is drawn with a substitute).
+  int font = CBFontName->findText(Q(f.Name), Qt::MatchFixedString);
+  if (font < 0 && !f.Name.empty()) {
+    CBFontName->insertItem(0, Q(f.Name));
+    font = 0;
+  }
+  CBFontName->setCurrentIndex(font);
   CBFontSize->setCurrentText(QString::number(f.Size()));
   BtnFontBold->setChecked(f.Style & fsBold);
   BtnFontItalic->setChecked(f.Style & fsItalic);

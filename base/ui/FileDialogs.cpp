@@ -2,6 +2,9 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QStandardPaths>
+#include <QLabel>
+#include <utility>
 
 #include "base/core/services/FileFilter.h"
 #include "platform/FileLookup.h"
@@ -30,6 +33,13 @@ void SetChineseLabels(QFileDialog& dialog, bool save) {
   dialog.setLabelText(QFileDialog::Accept, save ? QStringLiteral("保存(&S)")
                                                 : QStringLiteral("打开(&O)"));
   dialog.setLabelText(QFileDialog::Reject, QStringLiteral("取消"));
+  // Qt's dialog gives only the file name's label a buddy: the other two would show their
+  // "&I" and "&T" as they stand instead of underlining the access key.
+  for (auto [label, buddy] : {std::pair{"lookInLabel", "lookInCombo"}, std::pair{"fileTypeLabel", "fileTypeCombo"}}) {
+    auto* text = dialog.findChild<QLabel*>(QLatin1String(label));
+    auto* control = dialog.findChild<QWidget*>(QLatin1String(buddy));
+    if (text && control) text->setBuddy(control);
+  }
 }
 
 }  // namespace
@@ -105,6 +115,13 @@ TFileDialogResult RunFileDialog(QFileDialog& dialog) {
   result.FilterIndex = SelectedFilterIndex(dialog);
   result.Ok = !result.Files.empty();
   return result;
+}
+
+std::string DocumentsFolder() {
+  QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+  if (folder.isEmpty() || !QFileInfo(folder).isDir()) folder = QDir::homePath();
+  if (!folder.endsWith(u'/')) folder += u'/';
+  return folder.toStdString();
 }
 
 std::unique_ptr<QFileDialog> CreateFolderDialog(const std::string& caption,

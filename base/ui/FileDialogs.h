@@ -30,6 +30,10 @@ int SelectedFilterIndex(const QFileDialog& dialog);
 // Shows the dialog modally and collects what was chosen (the selected filter's number from 1).
 TFileDialogResult RunFileDialog(QFileDialog& dialog);
 // A folder chooser that starts in `initialDir`; the caller owns it.
+// Where file dialogs start when the user has no last folder for them: the desktop's documents
+// folder, else the home folder; with a trailing "/".
+std::string DocumentsFolder();
+
 std::unique_ptr<QFileDialog> CreateFolderDialog(const std::string& caption,
                                                 const std::string& initialDir,
                                                 QWidget* parent = nullptr);

@@ -3,12 +3,14 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QInputDialog>
+#include <QLabel>
 #include <QMimeData>
 #include <QPushButton>
 #include <QThread>
 #include <QUrl>
 #include <type_traits>
 
+#include "base/ui/BusyIndicator.h"
 #include "base/ui/CjkFonts.h"
 #include "base/ui/FileDialogs.h"
 #include "base/ui/GuiThread.h"
@@ -126,6 +128,12 @@ std::unique_ptr<QMessageBox> CreateMessageBox(const std::string& text, const std
   box->setWindowTitle(Q(caption));
   box->setText(Q(text));
   box->setTextFormat(Qt::PlainText);
+  // The Chinese dialog font draws "_" below its descent, and a label clips its text to the
+  // lines' height: a little room under the last line keeps its underscores.
+  if (auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))) {
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    label->setMinimumHeight(label->sizeHint().height() + std::max(2, label->fontMetrics().height() / 4));
+  }
   box->setIcon(IconOf(type));
   QPushButton* first = nullptr;
   for (const TButtonSpec& entry : ButtonsOf(buttons)) {
@@ -150,6 +158,7 @@ TModalResult MessageBoxAnswer(const QMessageBox& box) {
 TModalResult TQtMessageBox::MessageBox(const std::string& text, const std::string& caption,
                                        TMsgDlgButtons buttons, TMsgDlgType type) {
   return OnGuiThread([&] {
+    TBusyIndicatorsHidden busy;
     auto box = CreateMessageBox(text, caption, buttons, type, QApplication::activeWindow());
     box->exec();
     TModalResult answer = MessageBoxAnswer(*box);
@@ -197,11 +206,17 @@ std::unique_ptr<IRunMsgWindow> TQtRunMsgWindows::CreateRunMsgWindow() {
 }
 
 void TQtWarningBoxes::ShowWarningMsg(const std::string& text, int32_t helpContext) {
-  OnGuiThread([&] { ::ShowWarningMsg(Q(text), helpContext, QApplication::activeWindow()); });
+  OnGuiThread([&] {
+    TBusyIndicatorsHidden busy;
+    ::ShowWarningMsg(Q(text), helpContext, QApplication::activeWindow());
+  });
 }
 
 bool TQtWarningBoxes::ShowMsgEx(const std::string& text) {
-  return OnGuiThread([&] { return ::ShowMsgEx(Q(text), QApplication::activeWindow()); });
+  return OnGuiThread([&] {
+    TBusyIndicatorsHidden busy;
+    return ::ShowMsgEx(Q(text), QApplication::activeWindow());
+  });
 }
 
 void TQtClipboard::SetText(const std::string& text) {

@@ -10,6 +10,16 @@
 
 namespace fs = std::filesystem;
 
+namespace {
+std::string& OpenedBidFileSlot() {
+  static std::string file;
+  return file;
+}
+}  // namespace
+
+const std::string& OpenedBidFile() { return OpenedBidFileSlot(); }
+void SetOpenedBidFile(std::string file) { OpenedBidFileSlot() = std::move(file); }
+
 std::string UnpackBidArchive(const std::string& file, const std::string& tempRoot) {
   if (platform::UpperCaseAscii(fs::path(file).extension().string()) != ".ZWQX") return file;
   TZipFile zip;

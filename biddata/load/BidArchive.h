@@ -10,3 +10,9 @@ inline constexpr const char* kZwqxEntry = "招标控制价.ZWQ";
 // copied into a fresh sub-folder of `tempRoot`; otherwise `file` itself. A damaged archive
 // raises the zip wrapper's error.
 std::string UnpackBidArchive(const std::string& file, const std::string& tempRoot);
+
+// The bid file the user opened last, as the user named it (the ZWQX itself, not the bid file
+// copied out of it): what windows name and propose as the base of output file names. Set by
+// the main window once a file passed the pre-check; empty before.
+const std::string& OpenedBidFile();
+void SetOpenedBidFile(std::string file);

@@ -329,6 +329,37 @@ int64_t BuildLargeBidFile(const std::string& path, int64_t targetBytes, int unit
   return rows;
 }
 
+std::vector<TBrokenBidFile> BrokenBidFiles() {
+  const std::string good = BuildBidFile();
+  auto spoiled = [](auto spoil) {
+    TBidOptions o;
+    spoil(o);
+    return BuildBidFile(o);
+  };
+  auto replaced = [](std::string text, const std::string& from, const std::string& to) {
+    text.replace(text.find(from), from.size(), to);
+    return text;
+  };
+  const std::string project = ProjectXmlText();
+  return {
+      {"not-a-zip.ZWQ", "this is not a zip archive at all", "不是压缩文件"},
+      {"empty.ZWQ", "", "不是压缩文件"},
+      {"garbage-after-pk.ZWQX", "PK\x03\x04garbage", "不是压缩文件"},
+      {"first-half.ZWQ", good.substr(0, good.size() / 2), "不是压缩文件"},
+      {"tail-cut.ZWQ", good.substr(0, good.size() - 10), "不是压缩文件"},
+      {"inner-not-a-zip.ZWQX", BuildZip({{"招标控制价.ZWQ", "this is not a zip archive at all", true}}), "不是压缩文件"},
+      {"zwqx-without-bid-file.ZWQX", BuildZip({{"readme.txt", "no bid file here"}}), "缺少“Project”"},
+      {"no-project.ZWQ", spoiled([](TBidOptions& o) { o.WithProject = false; }), "缺少“Project”"},
+      {"malformed-xml.ZWQ", spoiled([&](TBidOptions& o) { o.ProjectXml = project.substr(0, project.size() / 2); }),
+       "不是正确的Xml文件"},
+      {"wrong-standard.ZWQ",
+       spoiled([&](TBidOptions& o) { o.ProjectXml = replaced(project, "四川省建设工程造价电子数据标准", "某省标准"); }),
+       "与数据交换标准中规定的标准名称"},
+      {"entry-outside.ZWQ", spoiled([](TBidOptions& o) { o.Extra.push_back({"../outside.txt", "x"}); }), "解压失败"},
+      {"entry-link.ZWQ", spoiled([](TBidOptions& o) { o.Extra.push_back({"evil", "/etc", false, true}); }), "解压失败"},
+  };
+}
+
 int64_t SelfStatusKb(std::string_view key) {
   std::ifstream status("/proc/self/status");
   std::string line;

@@ -83,6 +83,17 @@ private:
 // from row to row as in a real bid file (about 20:1), the same for every run.
 int64_t BuildLargeBidFile(const std::string& path, int64_t targetBytes, int unitCount, bool varied = false);
 
+// A bid file the program must refuse, as a user may pick one: not an archive, cut short, a
+// ZWQX whose bid file is none, a "Project" the pre-check turns down, an archive whose entries
+// would land outside the load's folder. The table serves the check tool's test, the main
+// window's test and the program's run under a virtual X server alike.
+struct TBrokenBidFile {
+  std::string Name;       // the file's name; its extension says ZWQ or ZWQX
+  std::string Bytes;      // what it holds
+  std::string Refusal;    // a piece of the first message the user gets
+};
+std::vector<TBrokenBidFile> BrokenBidFiles();
+
 // The names in the program's temporary folder, sorted: a load leaves nothing new there.
 std::vector<std::string> TmpNames();
 

@@ -5,12 +5,15 @@
 //   bid_dump [--sys FOLDER | --program-dir FOLDER] [--rows] [--quiet] [--peak] FILE.ZWQ|FILE.ZWQX
 //   bid_dump --make-fixture OUT.ZWQ [--utf8-names] [--utf8-project] [--stored] [--sys FOLDER]
 //   bid_dump --make-large OUT.ZWQ MEGABYTES UNITS
+//   bid_dump --make-broken FOLDER
 //
 // Without --sys a temporary folder gets the fixture's dictionary and captions and the
 // installation's templates from share/. --program-dir loads with the installation files that a
 // LumtrexPrinter in that folder reads (its system folder, found as the program finds it). The run's settings and ZWQX copies live in that
 // temporary folder too, which every run removes, also after a failure. With --peak the last
 // line gives the run's peak resident memory ("peak memory: <n> kB", the process's VmHWM).
+// --make-broken writes the bid files the program must refuse into FOLDER and prints one line
+// per file: its name, a tab, and a piece of the first message its refusal shows.
 //
 // Exit codes: 0 the file passed the pre-check and loaded; 1 it was refused, did not load, or an
 // error stopped the run; 2 the command line was wrong.
@@ -61,6 +64,7 @@ constexpr const char* kUsage =
     "usage: bid_dump [--sys FOLDER | --program-dir FOLDER] [--rows] [--quiet] [--peak] FILE.ZWQ|FILE.ZWQX\n"
     "       bid_dump --make-fixture OUT.ZWQ [--utf8-names] [--utf8-project] [--stored] [--sys FOLDER]\n"
     "       bid_dump --make-large OUT.ZWQ MEGABYTES UNITS\n"
+    "       bid_dump --make-broken FOLDER\n"
     "exit codes: 0 passed and loaded, 1 refused or failed, 2 wrong command line\n";
 
 // A text on one line: CR and LF written as \r and \n, a backslash doubled.
@@ -276,7 +280,7 @@ constexpr TStartupStep kBidDumpStartup[] = {
 };
 
 struct TOptions {
-  std::string Sys, ProgramDir, File, Make, Large;
+  std::string Sys, ProgramDir, File, Make, Large, Broken;
   std::string LargeMegabytes, LargeUnits;
   bool Rows = false, Quiet = false, Peak = false, Utf8Names = false, Utf8Project = false, Stored = false;
 };
@@ -305,6 +309,7 @@ std::optional<TOptions> ParseArgs(int argc, char** argv, int& rc) {
     else if (a == "--utf8-project") o.Utf8Project = true;
     else if (a == "--stored") o.Stored = true;
     else if (a == "--make-fixture") ok = value(o.Make);
+    else if (a == "--make-broken") ok = value(o.Broken);
     else if (a == "--make-large") ok = value(o.Large) && value(o.LargeMegabytes) && value(o.LargeUnits);
     else if (!a.empty() && a[0] == '-') {
       std::cerr << "bid_dump: unknown option '" << a << "'\n" << kUsage;
@@ -318,7 +323,7 @@ std::optional<TOptions> ParseArgs(int argc, char** argv, int& rc) {
       return std::nullopt;
     }
   }
-  if (o.File.empty() && o.Make.empty() && o.Large.empty()) {
+  if (o.File.empty() && o.Make.empty() && o.Large.empty() && o.Broken.empty()) {
     std::cerr << kUsage;
     rc = kExitUsage;
     return std::nullopt;
@@ -355,6 +360,15 @@ int MakeFixture(const TOptions& o) {
   bid_fixture::WriteFile(o.Make, bid_fixture::BuildBidFile(b));
   if (!o.Sys.empty()) bid_fixture::WriteSystemFolder(o.Sys);
   std::cout << "wrote " << o.Make << "\n";
+  return kExitOk;
+}
+
+int MakeBroken(const TOptions& o) {
+  fs::create_directories(o.Broken);
+  for (const bid_fixture::TBrokenBidFile& f : bid_fixture::BrokenBidFiles()) {
+    bid_fixture::WriteFile((fs::path(o.Broken) / f.Name).string(), f.Bytes);
+    std::cout << f.Name << "\t" << f.Refusal << "\n";
+  }
   return kExitOk;
 }
 
@@ -435,6 +449,7 @@ int main(int argc, char** argv) {
   try {
     if (!options->Large.empty()) return MakeLarge(*options);
     if (!options->Make.empty()) return MakeFixture(*options);
+    if (!options->Broken.empty()) return MakeBroken(*options);
     std::string pattern = (fs::temp_directory_path() / "bid-dump-XXXXXX").string();
     if (!::mkdtemp(pattern.data())) throw std::runtime_error("cannot make a temporary folder in " + fs::temp_directory_path().string());
     workFolder = pattern + "/";

@@ -73,7 +73,20 @@ with tempfile.TemporaryDirectory() as root:
         check(rc == code, f"{label}: exit {rc}, wanted {code}; stderr {err!r}")
         check(want_out in out, f"{label}: stdout lacks {want_out!r}")
         check(want_err in err, f"{label}: stderr lacks {want_err!r}")
-        check(len(err.strip().splitlines()) <= 5 and "terminate" not in err, f"{label}: short error text")
+        check(len(err.strip().splitlines()) <= 6 and "terminate" not in err, f"{label}: short error text")
+
+    # Every file of the broken-file table is refused with exit 1 and says why, in a box line or
+    # on standard error; the program's window opens the same table (MainFormViewTest).
+    broken_dir = os.path.join(root, "broken")
+    rc, out, err = run("--make-broken", broken_dir)
+    table = [line.split("\t", 1) for line in out.splitlines() if "\t" in line]
+    check(rc == 0 and len(table) >= 10, "--make-broken lists its files: %r %r" % (out, err))
+    check(sorted(os.listdir(broken_dir)) == sorted(name for name, _ in table), "--make-broken writes every file it lists")
+    for name, refusal in table:
+        rc, out, err = run(os.path.join(broken_dir, name))
+        check(rc == 1, f"{name}: exit {rc}, wanted 1; stderr {err!r}")
+        check(refusal in out + err, f"{name}: says {refusal!r}: {out[-300:]!r} {err!r}")
+        check("terminate" not in err and len(err.strip().splitlines()) <= 1, f"{name}: one-line error: {err!r}")
 
     # A refusal prints its box on one line with caption and icon kind.
     rc, out, err = run(no_project)

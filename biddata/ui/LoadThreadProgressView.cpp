@@ -3,6 +3,7 @@
 #include <QPainter>
 #include <QPointer>
 
+#include "base/ui/BusyIndicator.h"
 #include "biddata/load/BidCheck.h"
 #include "biddata/load/LoadThread.h"
 #include "doc/MainFormIntf.h"
@@ -45,6 +46,8 @@ TZivProgressViewForm::TZivProgressViewForm(QWidget* owner)
   });
   FAnimation.start();
   FHandle = RegisterView(this);
+  // Message boxes opened while it turns (a load's refusal) hide it.
+  MarkBusyIndicator(*this);
 }
 
 TZivProgressViewForm::~TZivProgressViewForm() { UnregisterView(FHandle); }
@@ -83,7 +86,7 @@ void ShowZivProgressViewForm(bool show, int32_t number) {
     form->show();
     form->raise();
   } else {
-    form->hide();
+    HideBusyIndicator(*form);
   }
   form->Label1()->setText(QString::number(number));
   form->Label1()->repaint();

@@ -1,6 +1,7 @@
 #include "print/ui/PrinterDevice.h"
 
 #include <QImage>
+#include <algorithm>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
@@ -195,4 +196,25 @@ void TPrinterDevice::EndDoc() {
   bool ended = FJob->Painter.end();
   FJob.reset();
   if (!ended) throw JobFailed(PrinterName());
+}
+
+TPrintDialogChoice::TPrintDialogChoice(IPrintDevice* device, const QPrinter& chosen)
+    : TPrintDialogChoice(device, chosen.printerName().toStdString(),
+                         chosen.outputFormat() == QPrinter::PdfFormat ? chosen.outputFileName().toStdString()
+                                                                      : std::string()) {}
+
+TPrintDialogChoice::TPrintDialogChoice(IPrintDevice* device, const std::string& printerName,
+                                       const std::string& outputFile)
+    : FDevice(dynamic_cast<TPrinterDevice*>(device)) {
+  if (!FDevice) return;
+  FOutputBefore = FDevice->OutputFile();
+  FDevice->SetOutputFile(outputFile);
+  if (!outputFile.empty()) return;
+  const std::vector<std::string> printers = PrinterInfoService()->Printers();
+  const auto at = std::find(printers.begin(), printers.end(), printerName);
+  if (at != printers.end()) FDevice->SetPrinterIndex(static_cast<int32_t>(at - printers.begin()));
+}
+
+TPrintDialogChoice::~TPrintDialogChoice() {
+  if (FDevice) FDevice->SetOutputFile(FOutputBefore);
 }

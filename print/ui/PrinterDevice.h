@@ -38,6 +38,7 @@ public:
   bool Printing() const noexcept;
   // Prints the jobs into this PDF file instead of on paper (print to file); empty: paper.
   void SetOutputFile(std::string path);
+  const std::string& OutputFile() const noexcept { return FOutputFile; }
 
 private:
   struct Job;
@@ -56,3 +57,21 @@ private:
 };
 
 inline constexpr const char* kPrintJobFailed = "打印机%s无法打印";
+
+// What the user chose in a print dialog, for the jobs printed while this object lives: the
+// printer chosen there becomes the device's printer (and stays so, as the desktop's current
+// printer does), a "print to file" choice writes the jobs into that PDF file until the object
+// ends, when the device's output is as before. A device that is no printer device (a test's, a file device) is left as it is.
+class TPrintDialogChoice {
+public:
+  TPrintDialogChoice(IPrintDevice* device, const QPrinter& chosen);
+  // The same from the dialog's printer name and its output file (empty: paper).
+  TPrintDialogChoice(IPrintDevice* device, const std::string& printerName, const std::string& outputFile);
+  ~TPrintDialogChoice();
+  TPrintDialogChoice(const TPrintDialogChoice&) = delete;
+  TPrintDialogChoice& operator=(const TPrintDialogChoice&) = delete;
+
+private:
+  TPrinterDevice* FDevice = nullptr;
+  std::string FOutputBefore;
+};

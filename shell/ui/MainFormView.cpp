@@ -14,14 +14,18 @@
 #include <QGuiApplication>
 #include <QVBoxLayout>
 #include <filesystem>
+#include <utility>
 
 #include "base/core/services/MainThreadDispatcher.h"
 #include "base/core/services/UiServices.h"
 #include "base/core/settings/SysDir.h"
+#include "base/core/settings/SettingsFuncs.h"
 #include "base/core/settings/SysIni.h"
+#include "base/ui/FileDialogs.h"
 #include "OnlineUpGrade/OnlineUpGradeThread.h"
 #include "OnlineUpGrade/VqNewsClient.h"
 #include "OnlineUpGrade/ui/OnlineUpGradeFrm.h"
+#include "biddata/load/BidArchive.h"
 #include "biddata/load/BidCheck.h"
 #include "biddata/load/BidHeader.h"
 #include "biddata/load/BidLoader.h"
@@ -115,9 +119,10 @@ TMainFormView::TMainFormView(QWidget* parent) : QWidget(parent, Qt::Window | Qt:
   FOnlineUpGradeFrm = std::make_unique<TOnlineUpGradeFrm>();
   FOnlineUpGradeFrm->SetModuleShowList([thread = FOnlineUpGradeThread.get()] { return thread->ModuleShowList(); });
   TUpgradeHandOff handOff;
-  handOff.CloseDocuments = [this] {
-    CloseActiveForm();
-    return ActiveForm() == nullptr;
+  handOff.CloseDocuments = [this] { return CloseProject(); };
+  // An updater that would not start: the project the user had open comes back.
+  handOff.ReopenDocuments = [this] {
+    if (!FClosedForUpgrade.empty()) OpenBidFile(std::exchange(FClosedForUpgrade, {}));
   };
   handOff.MainCaption = [this] { return windowTitle().toStdString(); };
   handOff.MainWindowId = [this] {
@@ -131,6 +136,7 @@ TMainFormView::TMainFormView(QWidget* parent) : QWidget(parent, Qt::Window | Qt:
   handOff.UpgradeFolder = upgrade.UpgradeFolder;
   handOff.SupportUrl = GetUpgradeSupportUrl(upgrade.OemVersion);
   FOnlineUpGradeFrm->SetHandOff(std::move(handOff));
+  FOnlineUpGradeFrm->SetServiceConfigured(FOnlineUpGradeThread->ServiceConfigured());
   FOnlineUpGradeThread->SetUpgradeForm(FOnlineUpGradeFrm->Sink());
   FOnlineUpGradeThread->Resume();
   Timer1 = new QTimer(this);
@@ -401,14 +407,20 @@ void TMainFormView::HandleMessage(int32_t msg, intptr_t lParam) {
 void TMainFormView::OpenFileDlg() {
   TFileDialogOptions options;
   options.Filter = kOpenFileFilter;
+  // The folder of the last bid file chosen, else the documents folder (never the program's).
+  options.InitialDir = GetDialogPath(kOpenBidFolderKey, true, DocumentsFolder());
   TFileDialogResult result = FileDialogService()->OpenFileDialog(options);
-  if (result.Ok && !result.Files.empty()) ConfirmOpenFile(result.Files.front());
+  if (!result.Ok || result.Files.empty()) return;
+  SetDialogPath(kOpenBidFolderKey, fs::path(result.Files.front()).parent_path().string() + "/");
+  ConfirmOpenFile(result.Files.front());
 }
 
 bool TMainFormView::ConfirmOpenFile(const std::string& file) {
   if (FActiveForm) {
+    // Named as the user knows it: the ZWQX opened, not the bid file copied out of it.
     const std::string text = "打开新文件:" + FilePart(file).toStdString() + "\r\r将会关闭当前文件:" +
-                             FilePart(FFileName).toStdString() + "\r\r是否继续？";
+                             FilePart(FOpenedFile.empty() ? FFileName : FOpenedFile).toStdString() +
+                             "\r\r是否继续？";
     if (MessageBoxService()->MessageBox(text, kCaptionConfirm, TMsgDlgButtons::mbYesNo,
                                         TMsgDlgType::mtInformation) != TModalResult::mrYes)
       return false;
@@ -419,18 +431,27 @@ bool TMainFormView::ConfirmOpenFile(const std::string& file) {
 }
 
 void TMainFormView::OpenBidFile(std::string file) {
-  FOpenedFile = file;
-  file = UnpackBidArchive(file, ProcessTempFolder());
+  const std::string opened = file;
   ResetPages();
-  if (!CheckBidFile(file)) return;
+  // A damaged file (no zip, cut short, a ZWQX whose bid file is none) is refused with the
+  // archive's own words; the start page stays in front.
+  try {
+    file = UnpackBidArchive(file, ProcessTempFolder());
+    if (!CheckBidFile(file)) return;
+  } catch (const std::exception& e) {
+    MessageBoxService()->MessageBox(e.what(), kCaptionError, TMsgDlgButtons::mbOK, TMsgDlgType::mtError);
+    return;
+  }
   SetPageImage(FCurPage, pisNormal);
   SetCurPage(mpLoading);
+  FOpenedFile = opened;
+  SetOpenedBidFile(opened);
   FFileName = file;
   ProcessPendingEvents();
   try {
     LoadBidFile(file);
   } catch (const std::exception& e) {
-    MessageBoxService()->MessageBox(e.what(), "错误", TMsgDlgButtons::mbOK, TMsgDlgType::mtError);
+    MessageBoxService()->MessageBox(e.what(), kCaptionError, TMsgDlgButtons::mbOK, TMsgDlgType::mtError);
   }
   if (imgShowGcData->isEnabled()) PageClick(imgShowGcData);
   ProcessPendingEvents();
@@ -468,7 +489,14 @@ void TMainFormView::LoadBidFile(const std::string& fileArg) {
       FActiveForm->Frm()->SetDocTree();
     }
   });
-  LoadRunner(file, *frm.SjDoc(), &frm);
+  if (!LoadRunner(file, *frm.SjDoc(), &frm) && frm.SjDoc()->Count() == 0) {
+    // Nothing loaded (the load has told why, an archive entry refused, say): no empty project
+    // window, the start page stays in front as after a refusal of the pre-check.
+    delete FActiveForm;
+    FActiveForm = nullptr;
+    ResetPages();
+    return;
+  }
   PrjInfoMgr().FileName = file;
   // The application macro host works on this project from now on.
   if (FAppMacroHost) FAppMacroHost->SetObject(frm.SjDoc());
@@ -491,6 +519,16 @@ bool TMainFormView::CloseActiveForm() {
   if (FAppMacroHost) FAppMacroHost->SetObject(nullptr);
   delete FActiveForm;
   FActiveForm = nullptr;
+  return true;
+}
+
+bool TMainFormView::CloseProject() {
+  const std::string opened = FActiveForm ? FOpenedFile : std::string();
+  if (!CloseActiveForm()) return false;
+  FClosedForUpgrade = opened;
+  // No project: the start page in front, neither its data nor its reports to reach.
+  ResetPages();
+  SetPageImage(mpExport, pisUnable);
   return true;
 }
 

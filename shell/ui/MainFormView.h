@@ -44,6 +44,9 @@ inline constexpr int32_t WM_SHOWPAGE2 = 0x2B23;
 inline constexpr int32_t WM_SHOWGCDATA = 0x2B20;
 // WM_NEWS_UNREAD (0x08D4, the news panel's unread count) comes with the news panel.
 
+// The dialog folder setting of the open dialog: the folder of the bid file chosen last.
+inline constexpr const char* kOpenBidFolderKey = "OPENBIDFILE";
+
 // Pages of the main window and the states of their pictures.
 enum TMainPage { mpStart = 0, mpLoading = 1, mpPage2 = 2, mpGcData = 3, mpExport = 4, mpNews = 5 };
 enum TPageImageState { pisNormal = 0, pisPressed = 1, pisHot = 2, pisUnable = 3 };
@@ -73,6 +76,10 @@ public:
   void OpenBidFile(std::string file);
   void LoadBidFile(const std::string& file = {});
   bool CloseActiveForm();
+  // Closes the project for good (the upgrade's hand-off): the document window (after its own
+  // question), then the start page in front with the data and export pages disabled. False
+  // when the window refused to close.
+  bool CloseProject();
   void ExportReport();
   // A private window message (the numbers above).
   void HandleMessage(int32_t msg, intptr_t lParam = 0);
@@ -138,6 +145,7 @@ private:
   int FNewsNum = 0;
   std::string FFileName;
   std::string FOpenedFile;  // the file the user chose (the ZWQX, not its copy)
+  std::string FClosedForUpgrade;  // the file CloseProject closed, opened again when asked
   std::string FPriWorkDir;
   bool FRunLibFailed = false;
   TZivFilerChildHost* FActiveForm = nullptr;

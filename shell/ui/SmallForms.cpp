@@ -8,7 +8,9 @@
 #include <QTextBrowser>
 #include <QVBoxLayout>
 
+#include <QGuiApplication>
 #include <QPainter>
+#include <QScreen>
 #include <QUrl>
 #include <algorithm>
 #include <filesystem>
@@ -43,15 +45,24 @@ TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent) {
 
 TOnLineSvrFrm::TOnLineSvrFrm(QWidget* parent) : QDialog(parent) {
   setWindowTitle(QString::fromUtf8("在线服务信息"));
-  setWindowFlag(Qt::WindowStaysOnTopHint);
-  resize(263, 532);
+  setWindowFlags(Qt::Tool | Qt::WindowStaysOnTopHint | Qt::WindowCloseButtonHint);
+  setModal(false);
   auto* layout = new QVBoxLayout(this);
   Browser = new QTextBrowser(this);
   Browser->setOpenExternalLinks(true);
-  const std::string page = SysDir().System() + "OnlineChat.html";
-  if (std::filesystem::exists(page)) Browser->setSource(QUrl::fromLocalFile(QString::fromStdString(page)));
+  const std::string page = SysDir().System() + kOnlineChatPage;
+  if (std::filesystem::exists(page)) {
+    Browser->setSource(QUrl::fromLocalFile(QString::fromStdString(page)));
+  } else {
+    // A page that did not ship would leave a blank window: say so instead.
+    Browser->setPlainText(QString::fromUtf8(kMsgNoOnlineChatPage));
+  }
   layout->addWidget(Browser);
   layout->setContentsMargins(0, 0, 0, 0);
+  // 263 x 532 at the right of the screen, 150 pixels from the top.
+  resize(263, 532);
+  if (QScreen* screen = QGuiApplication::primaryScreen())
+    move(screen->geometry().width() - width() - 25, 150);
 }
 
 TTips::TTips(TTipState& state, QWidget* parent) : QDialog(parent), FState(state) {
@@ -109,12 +120,22 @@ void ShowAboutBox(QWidget* parent) {
 }
 
 void ShowOnlineServer(QWidget* parent) {
-  TOnLineSvrFrm form(parent);
-  form.exec();
+  // Made on the first request and kept (with its owner) for the next ones; never modal.
+  TOnLineSvrFrm* form = parent ? OnlineServerForm(parent) : nullptr;
+  if (!form) form = new TOnLineSvrFrm(parent);
+  form->show();
+  form->raise();
+  form->activateWindow();
+}
+
+TOnLineSvrFrm* OnlineServerForm(QWidget* parent) {
+  for (auto* form : parent->findChildren<TOnLineSvrFrm*>(Qt::FindDirectChildrenOnly)) return form;
+  return nullptr;
 }
 
 void ShowTip(TTipState& state, QWidget* parent) {
-  if (!state.ShowOnStart) return;
+  // Without a tip there is nothing to show: no empty box before the main window.
+  if (!state.ShowOnStart || state.Tips.empty()) return;
   TTips tips(state, parent);
   tips.exec();
 }

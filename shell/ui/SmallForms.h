@@ -24,6 +24,11 @@ public:
   QLabel* ProductName;
 };
 
+// The online-service page: "OnlineChat.html" of the system folder in a small tool window at the
+// right of the screen; without the page the window says that it is not installed.
+inline constexpr const char* kOnlineChatPage = "OnlineChat.html";
+inline constexpr const char* kMsgNoOnlineChatPage = "在线服务页面（OnlineChat.html）没有安装。";
+
 class TOnLineSvrFrm : public QDialog {
   Q_OBJECT
 public:
@@ -75,7 +80,11 @@ int ShowQuestBox(const std::string& caption, const std::string& text, const std:
                  int defaultButton, QWidget* parent = nullptr);
 
 void ShowAboutBox(QWidget* parent);
+// Shows the online-service window of `parent` (made on the first call, kept afterwards),
+// modeless.
 void ShowOnlineServer(QWidget* parent);
-// Opens the tip dialog modally when the show-on-start flag is set; the state keeps where the
-// user left it.
+// The online-service window `parent` holds, or none.
+TOnLineSvrFrm* OnlineServerForm(QWidget* parent);
+// Opens the tip dialog modally when the show-on-start flag is set and there are tips; the state
+// keeps where the user left it.
 void ShowTip(TTipState& state, QWidget* parent);

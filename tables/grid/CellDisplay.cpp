@@ -46,7 +46,9 @@ int FontHeightOf(const TCanvas& canvas) { return std::abs(canvas.Font().Height);
 
 int LineOffset(TDataAlign align, int width, int textWidth, int fh) {
   switch (align) {
-    case tdaMid: return (width - textWidth) / 2;
+    // A centred text wider than its cell starts where a left-aligned one does: its beginning
+    // reads, and only its end is cut (centred, both ends would be).
+    case tdaMid: return textWidth + fh / 2 > width ? fh / 4 : (width - textWidth) / 2;
     // `width` counts the cell's right edge, which lies outside the cell: the text ends a quarter
     // of the font height inside it, as left-aligned text starts.
     case tdaRight: return width - 1 - textWidth - fh / 4;

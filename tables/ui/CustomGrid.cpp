@@ -402,17 +402,20 @@ void TCustomGrid::scrollContentsBy(int, int) {
 void TCustomGrid::wheelEvent(QWheelEvent* event) {
   const int steps = event->angleDelta().y() / 120;
   if (steps == 0) return QAbstractScrollArea::wheelEvent(event);
-  // Each step goes to the wheel event first; unhandled, the wheel moves the current row, as the
-  // platform grid does.
+  // Each step goes to the wheel event first; unhandled, the wheel scrolls the view by the
+  // desktop's lines a step and leaves the current row where it is, as the desktop's lists do.
   const TShiftState shift = ShiftStateOf(event->modifiers());
   const TPoint at{int(event->position().x()), int(event->position().y())};
   const TMouseWheelUpDownEvent& wheel = steps > 0 ? OnMouseWheelUp : OnMouseWheelDown;
-  uint16_t key = steps > 0 ? VK_UP : VK_DOWN;
+  int rows = 0;
   for (int step = 0; step < std::abs(steps); ++step) {
     bool handled = false;
     if (wheel) wheel(this, shift, at, handled);
-    if (!handled)
-      for (int i = 0; i < 3; ++i) KeyDown(key, 0);
+    if (!handled) rows += steps > 0 ? -QApplication::wheelScrollLines() : QApplication::wheelScrollLines();
+  }
+  if (rows != 0) {
+    QScrollBar* v = verticalScrollBar();
+    v->setValue(v->value() + rows);
   }
   event->accept();
 }

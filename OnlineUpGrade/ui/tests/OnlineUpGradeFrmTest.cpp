@@ -270,3 +270,59 @@ TEST_F(UpdaterHandOffTest, OpenDocumentOrMissingUpdaterStartsNothing) {
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   EXPECT_FALSE(fs::exists(Out));
 }
+
+// The updater is looked for before the project is closed: a missing one (or one that may not be
+// run) closes nothing. One that is there but does not start: the project closed for it is opened
+// again, and the user is told.
+TEST_F(UpdaterHandOffTest, NothingIsClosedForAnUpdaterThatCannotRun) {
+  struct TCase {
+    const char* Label;
+    std::string Content;  // empty: no file
+    mode_t Mode;
+    int Closed, Reopened;
+  } cases[] = {
+      {"missing", "", 0, 0, 0},
+      {"not executable", "#!/bin/sh\nexit 0\n", 0600, 0, 0},
+      {"no program", std::string("\x7f" "ELF") + std::string(64, '\0'), 0700, 1, 1},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Label);
+    fs::remove(Updater);
+    if (!c.Content.empty()) {
+      WriteTextFile(Updater, c.Content);
+      ::chmod(Updater.c_str(), c.Mode);
+    }
+    int closed = 0, reopened = 0;
+    TUpgradeHandOff h = HandOff();
+    h.CloseDocuments = [&] {
+      ++closed;
+      return true;
+    };
+    h.ReopenDocuments = [&] { ++reopened; };
+    TOnlineUpGradeFrm form;
+    form.SetHandOff(h);
+    form.show();
+    const size_t boxes = Box->Calls().size();
+    form.btnUpgradeClick();
+    EXPECT_EQ(closed, c.Closed);
+    EXPECT_EQ(reopened, c.Reopened);
+    ASSERT_EQ(Box->Calls().size(), boxes + 1);
+    EXPECT_EQ(Box->Calls().back().Text, "升级组件【" + Updater + "】不存在！");
+    EXPECT_TRUE(form.isVisible()) << "the window stays for another try";
+  }
+}
+
+// Without an upgrade service address the window says so at once, and no waiting for the
+// connection starts.
+TEST_F(OnlineUpGradeFrmTest, WithoutAServiceTheWindowSaysSo) {
+  TOnlineUpGradeFrm form;
+  form.SetServiceConfigured(false);
+  form.show();
+  EXPECT_EQ(form.MsgText->text().toStdString(), kMsgNoUpgradeService);
+  EXPECT_FALSE(form.tmr->isActive());
+  form.WMUpgradeStatus(-2, std::nullopt, 0);
+  EXPECT_EQ(form.MsgText->text().toStdString(), kMsgNoUpgradeService);
+  EXPECT_TRUE(RenderToPng(form, PngPath("OnlineUpgrade-no-service")));
+  form.SetServiceConfigured(true);
+  EXPECT_EQ(form.MsgText->text().toStdString(), "正在连接服务器……");
+}

@@ -73,6 +73,37 @@ protected:
   std::string templateFile;
 };
 
+// A template written by the template model alone (as the batch tool's are) opens with its cells
+// and the font name it holds.
+TEST_F(DesignFormTest, ATemplateShowsItsCellsAndItsFontName) {
+  const std::string file = system.Path() + "/分部分项工程量清单.uRpt";
+  {
+    TUserDefReportBase t(nullptr);
+    t.SetRowCount(3);
+    t.SetColCount(2);
+    t.SetCellValue(1, 1, "分部分项工程量清单");
+    t.SetCellValue(1, 2, "[编码]");
+    t.SetCellValue(2, 2, "[名称]");
+    TFont song = t.GetCell(1, 1)->Font();
+    song.Name = "宋体";
+    t.GetCell(1, 1)->SetFont(song);
+    t.FileName = file;
+    ASSERT_TRUE(t.SaveReportToFile(file));
+  }
+  templateFile = file;
+  auto form = OpenForm();
+  ASSERT_NE(form->Table(), nullptr);
+  EXPECT_EQ(form->Table()->GetRowCount(), 3);
+  EXPECT_EQ(form->Table()->GetCellValue(1, 1), "分部分项工程量清单");
+  EXPECT_EQ(form->Table()->GetCellValue(2, 2), "[名称]");
+  EXPECT_EQ(form->View()->CBFontName->currentText().toStdString(), "宋体") << "the name the template holds";
+  form->resize(900, 500);
+  form->show();
+  QApplication::processEvents();
+  form->grab().toImage().save(PngPath("designer-batch-template"));
+  form->hide();
+}
+
 TEST_F(DesignFormTest, ClosingUnchangedAsksNothingAndReturnsFalse) {
   auto box = BindNew<BMessageBox, TRecordingMessageBox>();
   auto form = OpenForm();

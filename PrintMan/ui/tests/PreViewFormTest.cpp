@@ -38,6 +38,7 @@
 #include "tables/tests/TestGridTable.h"
 #include "tables/ui/TablesUi.h"
 #include "testsupport/QtTestApp.h"
+#include "print/ui/PageForm.h"
 #include "testsupport/RecordingUiServices.h"
 #include "testsupport/TestBindings.h"
 #include "testsupport/TestFolders.h"
@@ -361,6 +362,24 @@ TEST_F(PreviewWindowTest, ReportOptionChangeSavesTheTemplateAndLaysOutAgain) {
   TPrintTableBase* before = form.PrintTbl();
   EXPECT_FALSE(form.ReportHost().PageSetup([](TPageInfo&, TUserDefReportBase&) { return true; }));
   EXPECT_EQ(form.PrintTbl(), before);
+  // ...and the page button says why it opens nothing.
+  auto boxes = BindNew<BMessageBox, TRecordingMessageBox>();
+  QTest::mouseClick(form.SetupBtn, Qt::LeftButton);
+  ASSERT_EQ(boxes->Calls().size(), 1u);
+  EXPECT_EQ(boxes->Calls()[0].Text, "报表模板目录中没有“项目表.uRpt”，不能设置它的页面。");
+  // With the template in the catalogue again the button opens the template's page setup.
+  Bindings().Bind<BDsgReportLookup>(TDsgReportLookup([&](const std::string& name) {
+    return name == file ? &catalogue : nullptr;
+  }));
+  int opened = 0;
+  TPageForm::Executor() = [&](TPageForm&) {
+    ++opened;
+    return static_cast<int>(QDialog::Rejected);
+  };
+  QTest::mouseClick(form.SetupBtn, Qt::LeftButton);
+  TPageForm::Executor() = nullptr;
+  EXPECT_EQ(opened, 1);
+  EXPECT_EQ(boxes->Calls().size(), 1u);
 }
 
 TEST_F(PreviewWindowTest, PersonalDefaultDefinitionIsAppliedOnBindingAndNotListed) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -24,7 +25,10 @@
 
 #include "PrintMan/DesignReport.h"
 #include "PrintMan/PrintManModule.h"
+#include "PrintMan/PreviewLaunch.h"
 #include "PrintMan/PrintManager.h"
+#include "PrintMan/UserDefPrintTable.h"
+#include "PrintMan/UserDefReport.h"
 #include "PrintMan/ReportItems.h"
 #include "PrintMan/tests/BatchTestSupport.h"
 #include "PrintMan/tests/CatalogueSetup.h"
@@ -34,15 +38,21 @@
 #include "PrintMan/ui/PrintSelectForm.h"
 #include "base/core/services/WindsorContainer.h"
 #include "base/core/settings/SettingsFuncs.h"
+#include "base/ui/FileDialogs.h"
 #include "base/ui/InNameDlg.h"
 #include "base/core/settings/SysDir.h"
 #include "base/core/settings/SysIni.h"
+#include "biddata/load/BidArchive.h"
+#include "doc/MainFormIntf.h"
 #include "doc/Doc.h"
 #include "doc/Project.h"
 #include "print/PrintDevice.h"
+#include "print/ui/PageForm.h"
+#include "print/ui/PrinterDevice.h"
 #include "tables/tests/TestGridTable.h"
 #include "tables/ui/TablesUi.h"
 #include "platform/Guid.h"
+#include "platform/XmlDom.h"
 #include "platform/com/ComRegistry.h"
 #include "sheetserver/ExcelFileIntf.h"
 #include "testsupport/ExternalTool.h"
@@ -132,6 +142,48 @@ TEST_F(BatchDialogsTest, NumberFormatDefaultsDifferAndStartPageFollowsContinuous
   EXPECT_FALSE(gcID);
   EXPECT_FALSE(RegSysIni().ReadBoolean("System\\Print", "OutExcelNumString", true));
   BatchModalRunner() = [](QDialog&) { return int(QDialog::Rejected); };
+  EXPECT_EQ(out.RunDlg(noPage, gcID), -1);
+}
+
+// The output-mode dialog as a user meets it: "确定" and "取消" buttons, the first way picked
+// already (Enter takes it), a click picks the other and "确定" takes it; every line of both
+// items shows whole beside its picture.
+TEST_F(BatchDialogsTest, OutputModeDialogHasButtonsAndShowsItsItemsWhole) {
+  BatchModalRunner() = nullptr;
+  TOutFileForm out;
+  ASSERT_NE(out.OkButton, nullptr);
+  EXPECT_EQ(out.OkButton->text(), QStringLiteral("确定"));
+  QPushButton* cancel = nullptr;
+  for (QPushButton* b : out.findChildren<QPushButton*>())
+    if (b->text() == QStringLiteral("取消")) cancel = b;
+  ASSERT_NE(cancel, nullptr);
+  bool noPage = false, gcID = false;
+
+  WhenModal([&](QWidget* modal) {
+    ASSERT_EQ(modal, &out);
+    QApplication::processEvents();
+    for (int i = 0; i < out.CmdList->count(); ++i) {
+      QListWidgetItem* item = out.CmdList->item(i);
+      const QRect shown = out.CmdList->visualItemRect(item);
+      for (const QString& line : item->text().split(u'\n'))
+        EXPECT_GE(shown.width(), out.CmdList->iconSize().width() + out.CmdList->fontMetrics().horizontalAdvance(line))
+            << line.toStdString() << " is cut";
+      EXPECT_LE(shown.right(), out.CmdList->viewport()->width()) << "item " << i;
+    }
+    EXPECT_TRUE(RenderToPng(out, PngPath("OutFileForm")));
+    QTest::keyClick(out.CmdList, Qt::Key_Return);
+  });
+  EXPECT_EQ(out.RunDlg(noPage, gcID), kOutMerged) << "Enter takes the first way";
+
+  WhenModal([&](QWidget*) {
+    QListWidgetItem* second = out.CmdList->item(kOutPerReport);
+    QTest::mouseClick(out.CmdList->viewport(), Qt::LeftButton, {}, out.CmdList->visualItemRect(second).center());
+    EXPECT_TRUE(out.isVisible()) << "a click only picks";
+    QTest::mouseClick(out.OkButton, Qt::LeftButton);
+  });
+  EXPECT_EQ(out.RunDlg(noPage, gcID), kOutPerReport);
+
+  WhenModal([&](QWidget*) { QTest::mouseClick(cancel, Qt::LeftButton); });
   EXPECT_EQ(out.RunDlg(noPage, gcID), -1);
 }
 
@@ -260,6 +312,74 @@ TEST_F(PrintSelectFormTest, OpensWithPanesDockedAndAsksForTicks) {
     EXPECT_EQ(dialog.Model().TickedRows()[0]->ReportName, "分部分项工程量清单");
   };
   ShowPrintSelect(Project.DocByIndex(0), tables, defs, selFile);
+}
+
+// A main window for the dialog to open over.
+class TOwnerWindow : public TMainFormIntf {
+public:
+  void* ActiveChild() override { return nullptr; }
+  bool GetEditPanelVisible(int32_t) override { return false; }
+  void SetEditPanelVisible(int32_t, bool) override {}
+  void* SysMainForm() override { return &Window; }
+  QWidget Window;
+};
+
+// «打印» as the user meets it: centred over the main window, the document list wide enough for
+// the longest project name, the output files proposed under the name of the bid file the user
+// opened (a ZWQX: its own name, not the bid file inside) in the documents folder.
+TEST_F(PrintSelectFormTest, OpensCentredOverItsOwnerWithWholeNamesAndTheBidFilesName) {
+  const std::string longName = "某综合楼教学楼";  // wider than the pane's 130 pixels at its level
+  Project.DocByIndex(1)->Head.Name = longName;
+  TOwnerWindow owner;
+  // Both fit the offscreen screen, so centring needs no clamping to it.
+  owner.Window.setGeometry(40, 30, 700, 520);
+  owner.Window.show();
+  Bindings().Bind<BMainFormIntf>(&owner);
+  SetOpenedBidFile(Dir.Path() + "/某综合楼.ZWQX");
+  bool shown = false;
+  PrintSelectShowHook() = [&](TPrintSelect& dialog) {
+    shown = true;
+    EXPECT_EQ(dialog.parentWidget(), &owner.Window);
+    dialog.resize(600, 420);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    QCoreApplication::processEvents();
+    const QPoint centre = owner.Window.frameGeometry().center();
+    EXPECT_LE((dialog.frameGeometry().center() - centre).manhattanLength(), 4)
+        << dialog.frameGeometry().x() << "," << dialog.frameGeometry().y();
+    IGridView* docGrid = dialog.Model().DocList().ShowGrid();
+    ASSERT_NE(docGrid, nullptr);
+    auto* view = dynamic_cast<QWidget*>(dialog.Model().DocList().View());
+    ASSERT_NE(view, nullptr);
+    TRect text{0, 0, 0, 0};
+    dialog.Model().DocList().GetExpandFocusRect(0, 2, text);
+    EXPECT_GE(docGrid->ColWidths(0), text.Left + view->fontMetrics().horizontalAdvance(QString::fromStdString(longName)))
+        << "the long name reads whole";
+    EXPECT_LE(dialog.LeftPanel->width(), dialog.width() / 3 + 1);
+    EXPECT_GE(dialog.PageControl1->width(), 150) << "the middle pane keeps its room";
+    EXPECT_EQ(dialog.BaseName, "某综合楼");
+    EXPECT_TRUE(RenderToPng(dialog, PngPath("PrintSelect-long-names")));
+    // The PDF's save dialog: the documents folder (no folder remembered yet) and the name.
+    for (int32_t i = 0; i < dialog.Model().Tree().RecCount(); ++i) dialog.Model().Tree().TreeRec(i)->CheckBox = true;
+    dialog.Model().Tree().GetSelectCnt();
+    bool asked = false;
+    WhenModal([&](QWidget* modal) {
+      auto* files = qobject_cast<QFileDialog*>(modal);
+      ASSERT_NE(files, nullptr) << modal->metaObject()->className();
+      asked = true;
+      EXPECT_EQ(files->directory().absolutePath().toStdString() + "/", DocumentsFolder());
+      EXPECT_EQ(files->selectedFiles().value(0).toStdString(), DocumentsFolder() + "某综合楼.pdf");
+      static_cast<QDialog*>(files)->reject();
+    });
+    dialog.ExportPdfChecked();
+    EXPECT_TRUE(asked);
+    for (const auto& call : Boxes->Calls()) ADD_FAILURE() << call.Text;
+  };
+  std::vector<std::string> tables, defs;
+  ShowPrintSelect(Project.DocByIndex(0), tables, defs, Dir.Path() + "/sel.PrintRptsTbl");
+  EXPECT_TRUE(shown);
+  SetOpenedBidFile({});
+  Bindings().Unbind<BMainFormIntf>();
 }
 
 // -- Outputs of the dialog ----------------------------------------------------------------------
@@ -393,6 +513,96 @@ TEST_F(PrintSelectOutputTest, PrintsTwoCopySetsAndResetsTheDialogsCopies) {
   EXPECT_EQ(Log.Lines.size(), 4u);
   EXPECT_NE(std::find(Progress->Texts.begin(), Progress->Texts.end(), "正在打印第2套报表数据..."), Progress->Texts.end());
   EXPECT_GT(Printer->NewPages, 0);
+}
+
+// "打印选中" on the program's printer device: the print dialog's "print to file" choice is what
+// prints, into the file the user named there (the default printer is the virtual one, which
+// prints no paper); afterwards the device prints on paper again.
+TEST_F(PrintSelectOutputTest, TheFileChosenInThePrintDialogIsWhatPrints) {
+  ComPtr<TPrinterDevice> device(new TPrinterDevice);
+  CurPrintDevice() = ComPtr<IPrintDevice>(device.Get());
+  const std::string pdf = Dir.Path() + "/out/打印到文件.pdf";
+  WithTicks([&](TPrintSelect& dialog) {
+    WhenModal([&](QWidget* modal) {
+      auto* print = qobject_cast<QPrintDialog*>(modal);
+      ASSERT_NE(print, nullptr) << modal->metaObject()->className();
+      auto* printers = print->findChild<QComboBox*>(QStringLiteral("printers"));
+      ASSERT_NE(printers, nullptr);
+      // "Print to File (PDF)" follows the printers in the list.
+      printers->setCurrentIndex(printers->count() - 1);
+      auto* file = print->findChild<QLineEdit*>(QStringLiteral("filename"));
+      ASSERT_NE(file, nullptr);
+      file->setText(QString::fromStdString(pdf));
+      EXPECT_TRUE(RenderToPng(*print, PngPath("PrintSelect-print-dialog")));
+      static_cast<QDialog*>(print)->accept();
+    });
+    dialog.PrintSelBtn->click();
+  });
+  ASSERT_TRUE(fs::exists(pdf));
+  std::string out;
+  ASSERT_EQ(testing_support::RunCommand("pdftotext " + testing_support::ShellQuote(pdf) + " -", out), 0);
+  EXPECT_NE(out.find("分部分项工程量清单"), std::string::npos) << out;
+  EXPECT_EQ(device->OutputFile(), "") << "the next job prints on paper again";
+}
+
+// A template report previewed in «打印»: the preview knows its template, so «设计» opens the
+// designer on that file, and «页面» opens the template's page setup or, while the template
+// catalogue cannot give the template, says why not.
+TEST_F(PrintSelectOutputTest, ATemplateReportsDesignAndPageButtonsWorkOnItsTemplate) {
+  const std::string file = Dir.Path() + "/sys/报表/清单计价/分部分项/表格/清单表.uRpt";
+  {
+    TUserDefReportBase t(nullptr);
+    t.XgTable = "T1";
+    t.SetRowCount(2);
+    t.SetColCount(2);
+    t.SetCellValue(1, 1, "清单表");
+    t.FileName = file;
+    ASSERT_TRUE(t.SaveReportToFile(file));
+  }
+  auto data = std::make_shared<platform::XmlDocument>();
+  data->LoadText("<?xml version=\"1.0\" encoding=\"UTF-8\"?><VqDataPacket/>");
+  Print->DsgReport = [&](const std::string& name, TDoc* doc) {
+    return MakeOwned(TUserDefPrintTable::CreateTbl(doc, name, TUserDefReportBase::GetRootNode(*data)));
+  };
+  std::vector<std::string> designed;
+  TUserDefReportBase catalogue(nullptr);  // the catalogue's template, once it gives it
+  Bindings().Bind<BReportDesignerLauncher>([&](const std::string& name, TDoc*, void*) {
+    designed.push_back(name);
+    return false;
+  });
+  WithTicks(
+      [&](TPrintSelect& dialog) {
+        TPrintTreeTblRec* report = nullptr;
+        for (int32_t i = 0; i < dialog.Model().Tree().RecCount(); ++i)
+          if (TPrintTreeTblRec* rec = dialog.Model().Tree().TreeRec(i); rec->ReportName == "清单表") report = rec;
+        ASSERT_NE(report, nullptr) << "the template is in the catalogue";
+        dialog.Model().Tree().CurRec = report;
+        dialog.OnDocMessage(PTM_CURCHANGED2, 0, 0);
+        ASSERT_NE(dialog.Preview()->Form()->PrintTbl(), nullptr) << "previewed";
+        ASSERT_TRUE(dialog.DesignBtn->isEnabled());
+        dialog.DesignBtn->click();
+        ASSERT_EQ(designed.size(), 1u);
+        EXPECT_EQ(designed[0], file) << "the designer opens the previewed template";
+
+        dialog.SetupBtn->click();
+        ASSERT_EQ(Boxes->Calls().size(), 1u);
+        EXPECT_EQ(Boxes->Calls()[0].Text, "报表模板目录中没有“清单表.uRpt”，不能设置它的页面。");
+        Boxes->Clear();
+        ASSERT_TRUE(catalogue.LoadFromAloneFile(file));
+        Bindings().Bind<BDsgReportLookup>(TDsgReportLookup([&](const std::string& name) {
+          return name == file ? &catalogue : nullptr;
+        }));
+        int pages = 0;
+        TPageForm::Executor() = [&](TPageForm&) {
+          ++pages;
+          return static_cast<int>(QDialog::Rejected);
+        };
+        dialog.SetupBtn->click();
+        TPageForm::Executor() = nullptr;
+        EXPECT_EQ(pages, 1) << "the template's page setup opens";
+      },
+      false);
+  Bindings().Unbind<BDsgReportLookup>();
 }
 
 // The action of `menu` named `caption` once the menu has opened as the user opens it.

@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include "platform/AppPaths.h"
-#include "platform/CodePage.h"
 #include "platform/FileLookup.h"
 #include "platform/Registry.h"
 #include "base/core/settings/SysIni.h"
@@ -163,13 +162,13 @@ int32_t TFileLogServer::Add(std::string_view UserID, std::string_view Action,
                          : platform::DateTimeToStr(now);
   line.append(", ").append(UserID).append(", ").append(Action).append(", ").append(Msg);
   line += "\r\n";
-  std::string bytes = platform::IsAscii(line) ? line : platform::Utf8ToCp936(line);
-  if (AppendToFile(DayFileName(now), bytes)) return 0;
+  // Written in UTF-8, as the system's own tools (less, grep) read text.
+  if (AppendToFile(DayFileName(now), line)) return 0;
   // The folder may have become unwritable: go on in the state folder.
   if (FFallbackFileName == FFileName || !platform::ForceDirectories(FolderOf(FFallbackFileName)))
     return -1;
   FFileName = FFallbackFileName;
-  return AppendToFile(DayFileName(now), bytes) ? 0 : -1;
+  return AppendToFile(DayFileName(now), line) ? 0 : -1;
 }
 
 // -- The bound logger ---------------------------------------------------------------------------

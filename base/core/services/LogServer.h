@@ -1,5 +1,5 @@
 // File logging: one plain-text file a day in the folder "logs" beside the program, one line per
-// entry "yyyy-M-d hh:mm:ss, UserID, Action, Msg" in code page 936 ending with CR LF. Levels run
+// entry "yyyy-M-d hh:mm:ss, UserID, Action, Msg" in UTF-8 ending with CR LF. Levels run
 // from All (0) to Fatal (5); an entry is written when its level is at or above the logger's.
 // Code logs through the process-wide logger with TLogUtils, from any thread.
 #pragma once

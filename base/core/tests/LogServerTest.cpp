@@ -7,7 +7,6 @@
 
 #include "testsupport/TestFolders.h"
 #include "platform/AppPaths.h"
-#include "platform/CodePage.h"
 #include "platform/Registry.h"
 
 using namespace testing_support;
@@ -57,9 +56,9 @@ TEST_F(FileLogTest, WritesTheDayFileAndLineExactly) {
   log->SetClock([] { return At(2026, 3, 5, 0, 0, 0) + 0.5 / 86400; });
   EXPECT_EQ(log->Add("u", "b", "n"), 0);
   EXPECT_EQ(ReadTextFile(FDir / "logs/LumtrexPrinter2026-3-5.log"),
-            "2026-3-5 09:07:02, , Start, \r\n" +
-                platform::Utf8ToCp936("2026-3-5 09:07:02, TZivLoadSjdataThread(812), DoExecute, 中文\r\n") +
-                "2026-3-5, u, a, m\r\n2026-3-5, u, b, n\r\n");
+            "2026-3-5 09:07:02, , Start, \r\n"
+            "2026-3-5 09:07:02, TZivLoadSjdataThread(812), DoExecute, 中文\r\n"  // UTF-8, as Linux tools read it
+            "2026-3-5, u, a, m\r\n2026-3-5, u, b, n\r\n");
 }
 
 TEST_F(FileLogTest, EntriesAroundMidnightGoToTwoFiles) {

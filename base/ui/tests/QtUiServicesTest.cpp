@@ -258,3 +258,33 @@ TEST(WarningBoxes, HelpButtonShowsTheTopicOfTheContext) {
   EXPECT_FALSE(without.HelpBtn->isEnabled());
   EXPECT_TRUE(RenderToPng(box, PngPath(QStringLiteral("ShowMsgDlg"))));
 }
+
+// Underscores in a message box of two lines (file names such as "a_b.ZWQ") show on both lines:
+// the label gives the text the room its lines take, the underscores below the baseline included.
+TEST(QtMessageBox, UnderscoresShowOnEveryLine) {
+  EnsureQtApp();
+  auto box = CreateMessageBox("文件 a_____b.ZWQ\r\n文件 c_____d.ZWQ", "错误", TMsgDlgButtons::mbOK, TMsgDlgType::mtError);
+  box->show();
+  QApplication::processEvents();
+  QImage image(box->size(), QImage::Format_RGB32);
+  image.fill(Qt::white);
+  box->render(&image);
+  image.save(PngPath("MessageBox-underscores"));
+  box->hide();
+  // Between the letters around them only the underscores draw: a row of ink across that span
+  // for each line, one line apart.
+  auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+  ASSERT_NE(label, nullptr);
+  const QFontMetrics metrics(label->font());
+  const QPoint at = label->mapTo(box.get(), QPoint(0, 0));
+  const int left = at.x() + metrics.horizontalAdvance(QStringLiteral("文件 c")) + 1;
+  const int right = at.x() + metrics.horizontalAdvance(QStringLiteral("文件 c_____")) - 1;
+  std::vector<int> rows;
+  for (int y = at.y(); y < std::min(image.height(), at.y() + label->height() + 4); ++y) {
+    int ink = 0;
+    for (int x = left; x < right; ++x) ink += qGray(image.pixel(x, y)) < 160 ? 1 : 0;
+    if (ink >= right - left - 2 && (rows.empty() || y > rows.back() + 1)) rows.push_back(y);
+  }
+  ASSERT_EQ(rows.size(), 2u) << "an underscore row for each of the two lines";
+  EXPECT_GE(rows[1] - rows[0], metrics.lineSpacing() - 2);
+}

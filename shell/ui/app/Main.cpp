@@ -6,6 +6,8 @@
 #include <QTimer>
 #include <exception>
 
+#include "base/ui/AppLocale.h"
+#include "base/ui/SafeApplication.h"
 #include "platform/Bindings.h"
 #include "platform/ProcessRelease.h"
 #include "shell/ZivFilerApp.h"
@@ -14,7 +16,11 @@
 #include "shell/ui/SmallForms.h"
 
 int main(int argc, char** argv) {
-  QApplication app(argc, argv);
+  // Every event handler runs inside the application's safe dispatch: what escapes one is shown
+  // in the error box, and the window stays.
+  TSafeApplication app(argc, argv);
+  // Qt's own texts (the start-up error box's button among them) in the program's language.
+  SetProgramLocale();
   QApplication::setApplicationName("LumtrexPrinter");
   QApplication::setApplicationVersion(QString::fromStdString(BuildVersionText()));
   QApplication::setDesktopFileName("lumtrexprinter");

@@ -5,9 +5,15 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDialogButtonBox>
 #include <QStackedWidget>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
+#include <QTest>
+#include <QTextBrowser>
+#include <QTimer>
+#include <optional>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTreeWidget>
@@ -18,11 +24,15 @@
 #include "base/core/crypto/EncryptBase.h"
 #include "base/core/crypto/Packet.h"
 #include "base/core/services/LogServer.h"
+#include "base/ui/AppLocale.h"
+#include "base/ui/FileDialogs.h"
+#include "base/ui/QtUiServices.h"
 #include "biddata/load/BidHeader.h"
 #include "biddata/load/LoadThread.h"
 #include "biddata/ui/LoadThreadProgressView.h"
 #include "host/ObjDebugMacro.h"
 #include "OnlineUpGrade/VqNewsClient.h"
+#include "OnlineUpGrade/ui/OnlineUpGradeFrm.h"
 #include "OnlineUpGrade/ui/VqNewsFrame.h"
 #include "platform/AppPaths.h"
 #include "platform/CodePage.h"
@@ -179,6 +189,34 @@ TEST_F(MainFormViewTest, ProgramBodyRunsTheHookOnceTheMainWindowExists) {
   ReleaseProgramWindow(std::move(window));
 }
 
+// The first start without a tips file opens no tip box before the main window; with tips it
+// opens on the current one.
+TEST_F(MainFormViewTest, TheTipBoxOpensOnlyWithTips) {
+  struct TCase {
+    std::vector<std::string> Tips;
+    int Boxes;
+  };
+  for (const TCase& c : {TCase{{}, 0}, TCase{{"甲", "乙"}, 1}}) {
+    SCOPED_TRACE(c.Tips.size());
+    StartupValues().Tips = TTipState{c.Tips, c.Tips.empty() ? -1 : 0, true};
+    int boxes = 0;
+    QTimer watch;  // closes any modal box that opens, counting the tip boxes
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+      if (auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+        if (modal->objectName() == QStringLiteral("TDailyTip")) ++boxes;
+        modal->reject();
+      }
+    });
+    watch.start(10);
+    std::unique_ptr<TMainFormView> window = CreateProgramWindow();
+    watch.stop();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(boxes, c.Boxes);
+    ReleaseProgramWindow(std::move(window));
+  }
+  StartupValues().Tips.ShowOnStart = false;
+}
+
 TEST_F(MainFormViewTest, MissingRunLibIsReported) {
   const std::string system = SysDir().System();
   SysDir().SetSystem(Dir.Path() + "/");
@@ -201,6 +239,7 @@ TEST_F(MainFormViewTest, OpensAZwqxIntoTheTreeAndTheBillGrid) {
   OpenThroughDialog(view, Dir / "a.ZWQX");
   ASSERT_EQ(Dialogs->Calls().size(), 1u);
   EXPECT_EQ(Dialogs->Calls()[0].Options.Filter, kOpenFileFilter);
+  EXPECT_EQ(Dialogs->Calls()[0].Options.InitialDir, DocumentsFolder()) << "no folder chosen yet: not the program's";
   EXPECT_EQ(enabledDuringLoad, std::vector<bool>{false});
   EXPECT_TRUE(view.isEnabled());
   for (const auto& call : Boxes->Calls()) ADD_FAILURE() << call.Text;
@@ -252,10 +291,13 @@ TEST_F(MainFormViewTest, OpensAZwqxIntoTheTreeAndTheBillGrid) {
   Boxes->QueueAnswer(TModalResult::mrNo);
   OpenThroughDialog(view, Dir / "a.ZWQX");
   ASSERT_EQ(Boxes->Calls().size(), 1u);
-  EXPECT_EQ(Boxes->Calls()[0].Text, "打开新文件:a.ZWQX\r\r将会关闭当前文件:" + std::string(kZwqxEntry) + "\r\r是否继续？");
+  EXPECT_EQ(Boxes->Calls()[0].Text, "打开新文件:a.ZWQX\r\r将会关闭当前文件:a.ZWQX\r\r是否继续？")
+      << "the file the user opened, not the bid file copied out of it";
   EXPECT_EQ(Boxes->Calls()[0].Caption, "确认");
   EXPECT_EQ(view.ActiveForm(), child);
   EXPECT_EQ(view.CurPage(), mpGcData);
+  ASSERT_EQ(Dialogs->Calls().size(), 2u);
+  EXPECT_EQ(Dialogs->Calls()[1].Options.InitialDir, Dir.Path() + "/") << "the folder of the file chosen last";
 }
 
 TEST_F(MainFormViewTest, ShowDocAndShowTableMessages) {
@@ -398,6 +440,69 @@ TEST_F(MainFormViewTest, FailedPreCheckKeepsTheStartPage) {
   EXPECT_EQ(view.ActiveForm(), nullptr);
   EXPECT_FALSE(view.imgShowGcData->isEnabled());
   EXPECT_FALSE(Boxes->Calls().empty()) << "the pre-check shows why";
+}
+
+// Every file of the broken-file table (the check tool's) goes through the window's own open
+// road, from the open dialog: refused with a message that says why, the window stays usable and
+// on its start page, no document window, nothing left open; a missing file as well.
+TEST_F(MainFormViewTest, BrokenFilesAreRefusedThroughTheOpenDialog) {
+  TMainFormView view;
+  std::vector<bid_fixture::TBrokenBidFile> table = bid_fixture::BrokenBidFiles();
+  table.push_back({"missing.ZWQ", "", "文件不存在"});
+  for (const bid_fixture::TBrokenBidFile& broken : table) {
+    SCOPED_TRACE(broken.Name);
+    const std::string path = Dir / broken.Name;
+    if (broken.Name != "missing.ZWQ") bid_fixture::WriteFile(path, broken.Bytes);
+    Boxes->Clear();
+    OpenThroughDialog(view, path);
+    ASSERT_FALSE(Boxes->Calls().empty()) << "the refusal is told";
+    EXPECT_NE(Boxes->Calls()[0].Text.find(broken.Refusal), std::string::npos) << Boxes->Calls()[0].Text;
+    EXPECT_EQ(view.ActiveForm(), nullptr);
+    EXPECT_EQ(view.CurPage(), mpStart);
+    EXPECT_EQ(view.Pages->currentWidget(), view.pnl_Start);
+    EXPECT_FALSE(view.imgShowGcData->isEnabled());
+    EXPECT_TRUE(view.isEnabled());
+  }
+  // The good file still opens after them.
+  Boxes->Clear();
+  OpenThroughDialog(view, Dir / "a.ZWQX");
+  for (const auto& call : Boxes->Calls()) ADD_FAILURE() << call.Text;
+  ASSERT_NE(view.ActiveForm(), nullptr);
+  EXPECT_EQ(view.CurPage(), mpGcData);
+}
+
+// A load refused while the busy mark turns (an entry that would land outside the load's folder):
+// the program's own error box opens with the mark hidden, so nothing covers its 确定 button.
+TEST_F(MainFormViewTest, TheBusyMarkIsHiddenWhileTheLoadsErrorBoxShows) {
+  StartupValues().Tips.ShowOnStart = false;
+  std::unique_ptr<TMainFormView> window = CreateProgramWindow();
+  ASSERT_NE(window, nullptr);
+  Bindings().Bind<BMessageBox>(std::make_shared<TQtMessageBox>());
+  bool busyShown = false;
+  Bindings().Bind<BZivProgressView>([&](bool show, int32_t number) {
+    ShowZivProgressViewForm(show, number);
+    if (show) busyShown = ZivProgressViewForm() && ZivProgressViewForm()->isVisible();
+  });
+  std::optional<bool> busyWithBox;
+  QString text;
+  WhenModal([&](QWidget* modal) {
+    auto* box = qobject_cast<QMessageBox*>(modal);
+    ASSERT_NE(box, nullptr) << modal->metaObject()->className();
+    text = box->text();
+    busyWithBox = ZivProgressViewForm() && ZivProgressViewForm()->isVisible();
+    EXPECT_TRUE(RenderToPng(*box, PngPath("MainFormView-load-refused")));
+    QTest::mouseClick(box->defaultButton(), Qt::LeftButton);
+  });
+  for (const bid_fixture::TBrokenBidFile& broken : bid_fixture::BrokenBidFiles())
+    if (broken.Name == "entry-outside.ZWQ") bid_fixture::WriteFile(Dir / broken.Name, broken.Bytes);
+  window->OpenBidFile(Dir / "entry-outside.ZWQ");
+  EXPECT_TRUE(busyShown);
+  ASSERT_TRUE(busyWithBox.has_value()) << "the error box opened";
+  EXPECT_FALSE(*busyWithBox) << "the busy mark lies over the box";
+  EXPECT_TRUE(text.contains(QStringLiteral("解压失败"))) << text.toStdString();
+  ASSERT_NE(ZivProgressViewForm(), nullptr);
+  EXPECT_FALSE(ZivProgressViewForm()->isVisible()) << "hidden after the load";
+  ReleaseProgramWindow(std::move(window));
 }
 
 TEST_F(MainFormViewTest, AThrowingLoaderStillEnablesTheWindow) {
@@ -729,11 +834,84 @@ TEST_F(MainFormViewTest, TabMenuHidesShowsRenamesAndDeletes) {
   EXPECT_FALSE(child->PopupMenuTab->isEnabled());
 }
 
+// «立即升级» with a project open: an updater that is not installed closes nothing; one that is
+// there but does not start gets the project opened again, so the window is as it was. Without an
+// upgrade address (none in the tests) the window says so instead of connecting forever.
+TEST_F(MainFormViewTest, AFailedUpgradeStartLeavesTheWindowAsItWas) {
+  TMainFormView view;
+  view.OpenBidFile(Dir / "a.ZWQX");
+  ASSERT_NE(view.ActiveForm(), nullptr);
+  TOnlineUpGradeFrm& form = *view.OnlineUpGradeFrm();
+  EXPECT_EQ(form.MsgText->text().toStdString(), kMsgNoUpgradeService);
+  TZivFilerChildHost* before = view.ActiveForm();
+  form.btnUpgradeClick();
+  EXPECT_EQ(view.ActiveForm(), before) << "nothing closed for a missing updater";
+  EXPECT_EQ(view.CurPage(), mpGcData);
+
+  TUpgradeHandOff handOff = form.HandOff();
+  handOff.UpdaterPath = Dir / "Renvoly";
+  WriteTextFile(handOff.UpdaterPath, std::string("\x7f" "ELF") + std::string(64, '\0'));
+  fs::permissions(handOff.UpdaterPath, fs::perms::owner_all);
+  form.SetHandOff(handOff);
+  form.btnUpgradeClick();
+  ASSERT_NE(view.ActiveForm(), nullptr) << "the project is open again";
+  EXPECT_EQ(view.ActiveForm()->TreeDocs().size(), 3u);
+  EXPECT_EQ(view.CurPage(), mpGcData);
+  EXPECT_TRUE(view.imgShowGcData->isEnabled());
+  EXPECT_TRUE(view.imgExportReport->isEnabled());
+  ASSERT_EQ(Boxes->Calls().size(), 2u);
+  for (const auto& call : Boxes->Calls()) EXPECT_NE(call.Text.find("】不存在！"), std::string::npos) << call.Text;
+
+  // Closed for an updater that did start: the start page, nothing to reach on the others.
+  ASSERT_TRUE(view.CloseProject());
+  EXPECT_EQ(view.CurPage(), mpStart);
+  EXPECT_FALSE(view.imgShowGcData->isEnabled());
+  EXPECT_FALSE(view.imgExportReport->isEnabled());
+}
+
+// «在线服务»: a small window at the right of the screen, not modal, kept between requests; it
+// shows "OnlineChat.html" of the system folder, and says so when that page is not installed.
+TEST_F(MainFormViewTest, OnlineServiceWindowShowsItsPageOrSaysItIsMissing) {
+  TMainFormView view;
+  view.show();
+  QTest::mouseClick(view.btnOnlineServer, Qt::LeftButton);
+  TOnLineSvrFrm* form = OnlineServerForm(&view);
+  ASSERT_NE(form, nullptr);
+  EXPECT_TRUE(form->isVisible());
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "the main window stays usable";
+  EXPECT_EQ(form->Browser->toPlainText().toStdString(), kMsgNoOnlineChatPage);
+  EXPECT_EQ(form->size(), QSize(263, 532));
+  EXPECT_EQ(form->windowTitle().toStdString(), "在线服务信息");
+  EXPECT_TRUE(RenderToPng(*form, PngPath("OnlineService-missing-page")));
+  form->close();
+  QTest::mouseClick(view.btnOnlineServer, Qt::LeftButton);
+  EXPECT_EQ(OnlineServerForm(&view), form) << "kept for the next request";
+  EXPECT_TRUE(form->isVisible());
+
+  TempFolder dir;
+  const std::string system = SysDir().System();
+  const std::string withPage = MakeSystemFolder(dir, nullptr);
+  WriteTextFile(withPage + "OnlineChat.html", "<html><body><p>在线客服：工作日 9:00-17:00</p></body></html>");
+  SysDir().SetSystem(withPage);
+  TMainFormView other;
+  ShowOnlineServer(&other);
+  SysDir().SetSystem(system);
+  ASSERT_NE(OnlineServerForm(&other), nullptr);
+  EXPECT_TRUE(OnlineServerForm(&other)->Browser->toPlainText().contains(QStringLiteral("在线客服")));
+}
+
 TEST(SmallForms, AboutShowsTheBuildVersion) {
   EnsureQtApp();
   EXPECT_EQ(BuildVersionText(), "V5.0.0 Build 1");
   TAboutBox box;
   EXPECT_EQ(box.Version->text().toStdString(), "V5.0.0 Build 1");
+  // Its button speaks the program's language (Qt's translations), not «OK».
+  SetProgramLocale();
+  auto* ok = box.findChild<QDialogButtonBox*>();
+  ASSERT_NE(ok, nullptr);
+  if (QLocale().language() == QLocale::Chinese) {
+    EXPECT_EQ(ok->button(QDialogButtonBox::Ok)->text().toStdString(), "确定");
+  }
 }
 
 TEST(SmallForms, TipsStepThroughTheList) {

@@ -109,6 +109,37 @@ TEST_F(CellDrawTest, SplitTextIsCentredAsABlock) {
   EXPECT_LT(Ink(image.rect()).height(), 16);
 }
 
+// A centred caption wider than its cell (a long name in the project information) starts at the
+// cell's left margin, as a left-aligned one: its beginning reads, only its end is cut.
+TEST_F(CellDrawTest, ACentredTextTooWideForItsCellStartsAtTheLeftMargin) {
+  const TRect cell{10, 5, 70, 35};
+  const std::string caption = "招标人法定代表人或其授权人";
+  QImage drawn;
+  for (TDataAlign align : {tdaMid, tdaLeft}) {
+    image.fill(Qt::white);
+    {
+      TCanvas canvas(image);
+      canvas.Font().Height = -12;
+      canvas.Brush().Color = clWhite;
+      ASSERT_GT(canvas.TextWidth(caption), cell.Right - cell.Left);
+      DrawCellText(canvas, cell, align, caption, false);
+    }
+    if (align == tdaMid) drawn = image;
+  }
+  EXPECT_EQ(drawn, image) << "drawn as the left-aligned text";
+  drawn.save(PngPath("CentredTooWide"));
+  // A caption that fits stays centred.
+  image.fill(Qt::white);
+  {
+    TCanvas canvas(image);
+    canvas.Font().Height = -12;
+    canvas.Brush().Color = clWhite;
+    DrawCellText(canvas, cell, tdaMid, "名称", false);
+  }
+  const QRect ink = Ink(QRect(cell.Left, cell.Top, cell.Right - cell.Left, cell.Bottom - cell.Top));
+  EXPECT_LE(std::abs((ink.left() + ink.right()) / 2 - (cell.Left + cell.Right) / 2), 2);
+}
+
 // A right-aligned number ends a quarter of the font height inside the cell's right edge (the
 // edge itself lies outside the cell), the same margin a left-aligned text keeps on its left:
 // the drawing equals the text put at exactly that place.

@@ -4,6 +4,7 @@
 
 #include <QImage>
 #include <QTest>
+#include <QWheelEvent>
 
 #include "tables/tests/TestGridTable.h"
 #include "tables/ui/TableTheme.h"
@@ -120,6 +121,31 @@ TEST_F(GridTableViewTest, ClickMakesTheCellCurrentAndClosingTheViewUnbinds) {
   view.reset();
   EXPECT_EQ(table->ShowGrid(), nullptr);
   table->FormView();
+}
+
+// The mouse wheel over the grid scrolls the view, as the desktop's lists do: the rows move by
+// the desktop's wheel lines a step, the current row stays where it was.
+TEST_F(GridTableViewTest, TheWheelScrollsTheViewAndKeepsTheCurrentRow) {
+  table->Rows = 200;
+  view->SetRowCount(202);
+  const TRect r = view->CellRect(1, 5);
+  QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, QPoint(r.Left + 4, r.Top + 4));
+  ASSERT_EQ(view->Row(), 5);
+  auto wheel = [&](int steps) {
+    QWheelEvent event(QPointF(50, 50), view->mapToGlobal(QPointF(50, 50)), QPoint(), QPoint(0, 120 * steps),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(view->viewport(), &event);
+  };
+  const int top = view->TopRow();
+  wheel(-2);
+  EXPECT_EQ(view->TopRow(), top + 2 * QApplication::wheelScrollLines());
+  EXPECT_EQ(view->Row(), 5) << "the current row stays";
+  EXPECT_EQ(table->CurRow(), 5);
+  wheel(1);
+  EXPECT_EQ(view->TopRow(), top + QApplication::wheelScrollLines());
+  wheel(10);
+  EXPECT_EQ(view->TopRow(), top) << "not above the first row";
+  EXPECT_EQ(view->Row(), 5);
 }
 
 }  // namespace

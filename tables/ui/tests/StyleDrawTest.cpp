@@ -459,7 +459,7 @@ TEST_F(StyleDrawTest, APaintedScreenOfATreeTable) {
 }
 
 // On the Qt grid: the wheel scrolls a styled table by one line per step while the grid has the
-// focus, and a tree table moves the focus rectangle (the grid's event is hooked only for it).
+// focus (unhandled, the view scrolls by the desktop's lines), and a tree table moves the focus rectangle (the grid's event is hooked only for it).
 TEST_F(StyleDrawTest, TheQtGridHandsWheelAndFocusRectangleToTheTable) {
   MakeTree({});
   for (int i = 0; i < 60; ++i) AddRows(tree, {{1, "行" + std::to_string(i)}});
@@ -488,8 +488,10 @@ TEST_F(StyleDrawTest, TheQtGridHandsWheelAndFocusRectangleToTheTable) {
   EXPECT_EQ(grid.TopRow(), top + 2);
   EXPECT_EQ(grid.Row(), row);  // the current row stays
   tree.SetEnMouseWheelCurRow(false);
+  const int scrolled = grid.TopRow();
   wheel(-1);
-  EXPECT_EQ(grid.Row(), row + 3);  // unhandled: the grid moves its current row by three
+  EXPECT_EQ(grid.Row(), row);  // unhandled: the grid scrolls its view, the current row stays
+  EXPECT_EQ(grid.TopRow(), scrolled + QApplication::wheelScrollLines());
   tree.SetView(nullptr);
 
   TTestGridTable plain(nullptr, 3);
