@@ -147,7 +147,7 @@ int CountElements(XmlNode element, std::string_view name) {
   return n;
 }
 
-XmlNode Child(XmlNode element, std::string_view name) { return element.FindChild(name); }
+XmlNode DictionaryChild(XmlNode element, std::string_view name) { return element.FindChild(name); }
 
 struct TLoadCase {
   const char* Name;
@@ -294,19 +294,19 @@ TEST_P(SampleLoad, FillsEveryTableWithTheFilesTotals) {
     TDoc& unit = *set.DocByIndex(static_cast<int32_t>(i));
     SCOPED_TRACE(unit.Head.Name + " " + entries[i].Name);
     XmlNode root = files[i].DocumentElement();
-    const int64_t bill = CheckBill(unit, "Q_JJB", Child(root, "分部分项工程量清单"));
-    const int64_t unitMeasures = CheckBill(unit, "Q_CSB2", Child(root, "单价措施项目清单"));
-    const int64_t lumpMeasures = CheckBill(unit, "Q_CSB1", Child(root, "总价措施项目清单"));
+    const int64_t bill = CheckBill(unit, "Q_JJB", DictionaryChild(root, "分部分项工程量清单"));
+    const int64_t unitMeasures = CheckBill(unit, "Q_CSB2", DictionaryChild(root, "单价措施项目清单"));
+    const int64_t lumpMeasures = CheckBill(unit, "Q_CSB1", DictionaryChild(root, "总价措施项目清单"));
 
     std::map<std::string, int64_t> others = FeesByName(Table(unit, "Q_QTF"));
-    XmlNode otherRoot = Child(root, "其他项目汇总");
+    XmlNode otherRoot = DictionaryChild(root, "其他项目汇总");
     EXPECT_EQ(Table(unit, "Q_QTF").RecCount(), 5);
     for (auto a = otherRoot.FirstAttribute(); a; a = a.Next())
       EXPECT_EQ(others[std::string(a.Name())], Cents(a.Value())) << a.Name();
     EXPECT_EQ(others["暂列金额"], Sum(Table(unit, "Q_ZLXM"), "Je"));
-    const int64_t specialist = Child(root, "专业工程暂估价明细") ? Sum(Table(unit, "Q_ZYZGB"), "Je") : 0;
+    const int64_t specialist = DictionaryChild(root, "专业工程暂估价明细") ? Sum(Table(unit, "Q_ZYZGB"), "Je") : 0;
     EXPECT_EQ(others["专业工程暂估价"], specialist);
-    const int64_t service = Child(root, "总承包服务费明细") ? Sum(Table(unit, "Q_ZCBFWF"), "Je") : 0;
+    const int64_t service = DictionaryChild(root, "总承包服务费明细") ? Sum(Table(unit, "Q_ZCBFWF"), "Je") : 0;
     EXPECT_EQ(others["总承包服务费"], service);
     TGenTblBase& dayWork = Table(unit, "Q_LXXM");
     EXPECT_EQ(others["计日工"], Sum(dayWork, "Je", 1));
@@ -325,7 +325,7 @@ TEST_P(SampleLoad, FillsEveryTableWithTheFilesTotals) {
 
     TGenTblBase& summary = Table(unit, "Q_FYB");
     std::map<std::string, int64_t> lines = FeesByName(summary);
-    EXPECT_EQ(summary.RecCount(), CountElements(Child(root, "单位工程造价汇总"), "费用项"));
+    EXPECT_EQ(summary.RecCount(), CountElements(DictionaryChild(root, "单位工程造价汇总"), "费用项"));
     EXPECT_EQ(lines["分部分项工程"], bill);
     EXPECT_EQ(lines["单价措施项目"], unitMeasures);
     EXPECT_EQ(lines["总价措施项目"], lumpMeasures);
@@ -341,7 +341,7 @@ TEST_P(SampleLoad, FillsEveryTableWithTheFilesTotals) {
     // Resources: amounts are quantity times market price, the mix shows its parts.
     auto& resources = Page<TClInfoFrame>(unit, "Q_CLB");
     TGenTblBase& clb = *resources.Clb();
-    EXPECT_EQ(clb.RecCount(), CountElements(Child(root, "人材机汇总"), "人材机"));
+    EXPECT_EQ(clb.RecCount(), CountElements(DictionaryChild(root, "人材机汇总"), "人材机"));
     size_t mixLines = 0;
     for (int32_t r = 0; r < clb.RecCount(); ++r) {
       TStrRec* rec = clb.RecByIndex(r);
@@ -349,15 +349,15 @@ TEST_P(SampleLoad, FillsEveryTableWithTheFilesTotals) {
       EXPECT_NEAR(Cents(Value(rec, "Je")), std::llround(qty * Cents(Value(rec, "Scj"))), 1) << Value(rec, "Clmc");
       mixLines += rec->childs.size();
     }
-    EXPECT_EQ(mixLines, static_cast<size_t>(CountElements(Child(root, "人材机汇总"), "配合比明细")));
+    EXPECT_EQ(mixLines, static_cast<size_t>(CountElements(DictionaryChild(root, "人材机汇总"), "配合比明细")));
     TGenTblBase& provisional = Table(unit, "Q_ZGCLB");
-    EXPECT_EQ(provisional.RecCount(), CountElements(Child(root, "暂估材料明细"), "暂估材料"));
+    EXPECT_EQ(provisional.RecCount(), CountElements(DictionaryChild(root, "暂估材料明细"), "暂估材料"));
     for (int32_t r = 0; r < provisional.RecCount(); ++r) {
       TStrRec* rec = provisional.RecByIndex(r);
       EXPECT_NEAR(Cents(Value(rec, "Je")), std::llround(std::stod(Value(rec, "Sl")) * Cents(Value(rec, "Scj"))), 1);
     }
     auto& reviewed = Page<TPsqdclFrame>(unit, "Q_PSQDZYCLHLB");
-    EXPECT_EQ(reviewed.QdmxTable()->RecCount(), CountElements(Child(root, "评审清单材料消耗"), "评审清单项"));
+    EXPECT_EQ(reviewed.QdmxTable()->RecCount(), CountElements(DictionaryChild(root, "评审清单材料消耗"), "评审清单项"));
     for (int32_t r = 0; r < reviewed.QdmxTable()->RecCount(); ++r)
       EXPECT_FALSE(reviewed.QdmxTable()->RecByIndex(r)->childs.empty());
 
@@ -367,7 +367,7 @@ TEST_P(SampleLoad, FillsEveryTableWithTheFilesTotals) {
     for (int32_t r = 0; r < info.RecCount(); ++r) shown[Value(info.RecByIndex(r), "Mc")] = Value(info.RecByIndex(r), "Nr");
     EXPECT_EQ(shown["名称"], unit.Head.Name);
     EXPECT_TRUE(shown["工程类别"] == "二类" || shown["工程类别"] == "三类" || shown["工程类别"] == "四类") << shown["工程类别"];
-    EXPECT_EQ(info.RecCount(), 4 + CountElements(Child(root, "工程特征"), "特征项"));
+    EXPECT_EQ(info.RecCount(), 4 + CountElements(DictionaryChild(root, "工程特征"), "特征项"));
   }
 
   // The single projects: their cost summary adds up their units.
@@ -386,7 +386,7 @@ TEST_P(SampleLoad, FillsEveryTableWithTheFilesTotals) {
     EXPECT_EQ(rows["合计"], sum);
     singlesTotal += sum;
     XmlNode root = files[i].DocumentElement();
-    EXPECT_EQ(Table(single, "Q_GCGK").RecCount(), CountElements(Child(root, "工程概况"), "概况项"));
+    EXPECT_EQ(Table(single, "Q_GCGK").RecCount(), CountElements(DictionaryChild(root, "工程概况"), "概况项"));
     EXPECT_EQ(Table(single, "Q_FXGCTZ").RecCount(), static_cast<int32_t>(units.size()));
     // The single project's attributes as information pairs, the structure shown by its caption.
     TGenTblBase& info = *Page<TDeepGcxxFrame>(single, "Q_XMXX").GcxxTbl();
@@ -406,7 +406,7 @@ TEST_P(SampleLoad, FillsEveryTableWithTheFilesTotals) {
   std::map<std::string, int64_t> summary = FeesByName(Table(total, "Q_GCHZB"));
   EXPECT_EQ(summary["工程费合计"], singlesTotal);
   EXPECT_EQ(summary["1#实训楼"] + summary["2#门卫室"], singlesTotal);
-  EXPECT_EQ(Cents(Child(Child(project, "工程总信息"), "招标信息").AttributeValue("招标控制价")), singlesTotal);
+  EXPECT_EQ(Cents(DictionaryChild(DictionaryChild(project, "工程总信息"), "招标信息").AttributeValue("招标控制价")), singlesTotal);
   auto& xmxx = Page<TDeepGcxxFrame>(total, "Q_XMXX");
   EXPECT_NE(xmxx.Bzsm.find("\r\n二、编制依据"), std::string::npos) << "the notes keep their lines";
   std::map<std::string, std::string> info;
@@ -415,13 +415,13 @@ TEST_P(SampleLoad, FillsEveryTableWithTheFilesTotals) {
     for (auto [name, value] : {std::pair{"Mc1", "Value1"}, std::pair{"Mc2", "Value2"}})
       info[Value(infoTable.RecByIndex(r), name)] = Value(infoTable.RecByIndex(r), value);
   EXPECT_EQ(info["数据类型"], "招标控制价") << "the captions file names the data type";
-  EXPECT_EQ(info["招标控制价"], Child(Child(project, "工程总信息"), "招标信息").AttributeValue("招标控制价"));
+  EXPECT_EQ(info["招标控制价"], DictionaryChild(DictionaryChild(project, "工程总信息"), "招标信息").AttributeValue("招标控制价"));
   EXPECT_TRUE(info.count("工程总信息")) << "a heading row for the general information";
   EXPECT_EQ(info["评标办法"], "综合评估法");
   auto& programs = Page<TZhdjjsbFrame>(total, "Q_ZHDJJSB");
   ASSERT_EQ(programs.Zhdjjsfl()->RecCount(), 2);
   for (int32_t r = 0; r < 2; ++r) EXPECT_EQ(programs.Zhdjjsfl()->RecByIndex(r)->childs.size(), 6u);
-  EXPECT_EQ(Table(total, "Q_PSCLHZB").RecCount(), CountElements(Child(project, "评审材料汇总"), "评审材料"));
+  EXPECT_EQ(Table(total, "Q_PSCLHZB").RecCount(), CountElements(DictionaryChild(project, "评审材料汇总"), "评审材料"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, SampleLoad,
