@@ -117,7 +117,8 @@ void TBatchRunner::CollectSelectedReports(std::vector<TBatchRow>& rows) {
   }
 }
 
-TOwnedPtr<TPrintTableBase> TBatchRunner::CreateReportTable(const TBatchRow* row, TPrnPageAllRec* pageAll) {
+TOwnedPtr<TPrintTableBase> TBatchRunner::CreateReportTable(const TBatchRow* row, TPrnPageAllRec* pageAll,
+                                                         TPrintDataNode* dataNode) {
   if (!row || !row->Doc) return NoOwned<TPrintTableBase>();
   TDataPageBase* source = row->Doc->TableByNameEx(row->RefTable);
   if (!source) return NoOwned<TPrintTableBase>();
@@ -133,6 +134,7 @@ TOwnedPtr<TPrintTableBase> TBatchRunner::CreateReportTable(const TBatchRow* row,
   TPrintDataNode node;
   TOwnedPtr<printman::TUserDefPrintTable> table = print->CreateDsgReportTable(row->FileNameEx, node, row->Doc, pageAll);
   if (!table) return NoOwned<TPrintTableBase>();
+  if (dataNode) *dataNode = node;
   return TOwnedPtr<TPrintTableBase>(table.release(), [](TPrintTableBase* p) { delete p; });
 }
 

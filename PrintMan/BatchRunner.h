@@ -53,7 +53,9 @@ public:
   void CollectSelectedReports(std::vector<TBatchRow>& rows);
   // The print table of a row, or none: a print-definition report through
   // IPrint.CreatePrintTable, a template report through IPrint.CreateDsgReportTable.
-  TOwnedPtr<TPrintTableBase> CreateReportTable(const TBatchRow* row, TPrnPageAllRec* pageAll);
+  // A user-defined report's print data goes to `dataNode` when one is given.
+  TOwnedPtr<TPrintTableBase> CreateReportTable(const TBatchRow* row, TPrnPageAllRec* pageAll,
+                                               TPrintDataNode* dataNode = nullptr);
   // Rows whose print definition is a number giving 4001 modulo 10000 (no ".PTB") are laid out
   // in the first pass.
   static bool IsFirstPassReport(const TBatchRow& row);

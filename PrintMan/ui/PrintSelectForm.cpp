@@ -310,6 +310,7 @@ void TPrintSelect::BuildControls() {
   connect(SetupBtn, &QToolButton::clicked, this, preview(&TPreViewForm::SetupBtnClick));
   connect(SaveDefBtn, &QToolButton::clicked, this, preview(&TPreViewForm::SaveDefBtnClick));
   connect(DesignBtn, &QToolButton::clicked, this, preview(&TPreViewForm::DesignExBtnClick));
+  connect(BtnFitPage, &QToolButton::clicked, this, preview(&TPreViewForm::BtnFitPageClick));
   connect(PrintSelBtn, &QToolButton::clicked, this, &TPrintSelect::PrintSelBtnClick);
   connect(BtnPrintAllOption, &QToolButton::clicked, this, &TPrintSelect::PrintAllOptionClick);
   connect(QuitBtn, &QToolButton::clicked, this, &QDialog::close);
@@ -454,9 +455,13 @@ void TPrintSelect::PreviewCurrent() {
     TBatchRunner runner(*this);
     if (PrintService) runner.PrintService = PrintService;
     TBatchRow batchRow = BatchRowOf(*row);
-    auto table = runner.CreateReportTable(&batchRow, nullptr);
+    TPrintDataNode node;
+    auto table = runner.CreateReportTable(&batchRow, nullptr, &node);
     FPrintTbl = std::unique_ptr<TPrintTableBase, void (*)(TPrintTableBase*)>(table.release(), FreeTable);
     if (FPrintTbl) {
+      // A user-defined report: the preview's report commands work on its template and data.
+      if (TPreViewForm* form = FMyPreViewTbl->Form(); form && dynamic_cast<TUserDefPrintTable*>(FPrintTbl.get()))
+        form->SetReport(batchRow.FileNameEx, node, batchRow.Doc);
       FMyPreViewTbl->SetTable(FPrintTbl.get());
       FMyPreViewTbl->ShowTableOption();
     }
