@@ -23,7 +23,9 @@ import os
 import re
 import sys
 
-SOURCE_SUFFIXES = (".h", ".hpp", ".cpp", ".cc", ".cxx")
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from CheckIncludeGraph import source_files  # noqa: E402
+
 SKIPPED_FOLDERS = {"tests", "structure", "bench", "fuzz", "testsupport"}
 # A declaration or definition at file or namespace scope: a return type at the start of the line,
 # then the (possibly qualified) name and its parameter list.
@@ -37,23 +39,6 @@ NOT_MODULES = {
     "RegisterSvcConstructors": "the container's way for a class to declare constructors that take "
                                "arguments; no product component is built with arguments",
 }
-
-
-def source_files(root, excluded):
-    """The product's source files below root as paths relative to it, with '/' separators."""
-    for folder, subfolders, files in os.walk(root):
-        rel = os.path.relpath(folder, root).replace(os.sep, "/")
-        rel = "" if rel == "." else rel
-        if "CMakeCache.txt" in files:
-            subfolders[:] = []
-            continue
-        subfolders[:] = sorted(
-            d for d in subfolders
-            if not d.startswith(".") and d not in SKIPPED_FOLDERS
-            and (rel + "/" + d if rel else d) not in excluded)
-        for name in sorted(files):
-            if name.endswith(SOURCE_SUFFIXES):
-                yield rel + "/" + name if rel else name
 
 
 def strip_comment(line):
@@ -71,7 +56,7 @@ def main():
 
     declared = {}  # name -> header that declares it
     used = set()
-    for file in source_files(root, excluded):
+    for file in source_files(root, excluded, SKIPPED_FOLDERS):
         with open(os.path.join(root, file), encoding="utf-8", errors="replace") as f:
             for line in f:
                 code = strip_comment(line)

@@ -273,6 +273,7 @@ TPreViewForm::TPreViewForm(QWidget* parent) : QDialog(parent) {
   BuildControls();
   SetToolVisible(SaveExcel, RegistryBool("System", "OutExcel", true));
   SetToolVisible(BtnSavePDF, RegistryBool("System", "OutPdf", true));
+  FPrnDef = std::make_unique<TPrnDefRec>();
   TBPrnDef->hide();
   // The option table of user-defined reports, docked in the option panel; this window is its
   // owner.

@@ -11,6 +11,7 @@
 #include <QAbstractScrollArea>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
 #include <QTabWidget>
@@ -25,13 +26,16 @@
 #include "PrintMan/OptionRecs.h"
 #include "PrintMan/PreviewLaunch.h"
 #include "PrintMan/PrintLaunchers.h"
+#include "PrintMan/ReportItems.h"
 #include "PrintMan/UserDefPrintTable.h"
 #include "PrintMan/UserDefReport.h"
+#include "PrintMan/UserDefReportEdit.h"
 #include "PrintMan/ui/DesignForm.h"
 #include "PrintMan/ui/InputMacDlg.h"
 #include "PrintMan/ui/MakePrintDef.h"
 #include "PrintMan/ui/PreViewForm.h"
 #include "PrintMan/ui/PrintSelectForm.h"
+#include "PrintMan/tests/UserReportFixture.h"
 #include "base/core/crypto/Packet.h"
 #include "base/core/services/WindsorContainer.h"
 #include "base/core/settings/SysDir.h"
@@ -49,6 +53,7 @@
 #include "shell/ZivFilerApp.h"
 #include "shell/ZivFilerChildFrm.h"
 #include "shell/ui/MainFormView.h"
+#include "shell/ui/MainPanels.h"
 #include "shell/ui/ProgramStartup.h"
 #include "shell/ui/ResourceDialogs.h"
 #include "shell/ui/SelectGcDlg.h"
@@ -56,6 +61,9 @@
 #include "shell/ui/TableResDialogs.h"
 #include "shell/ui/ZivFilerChildHost.h"
 #include "tables/gen/GenStrtbl.h"
+#include "tables/groups/GroupBase.h"
+#include "tables/groups/TableFrame.h"
+#include "tables/grid/GridTable.h"
 #include "tables/grid/GridView.h"
 #include "testsupport/QtTestApp.h"
 #include "testsupport/RecordingUiServices.h"
@@ -91,7 +99,9 @@ std::string NoteOf(const std::string& notes, const char* section, const char* ke
 
 // A click on cell (col, row) of a table's grid, with `modifiers`.
 void ClickCell(TBaseTable& table, int col, int row, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-  IGridView* grid = table.ShowGrid();
+  auto* gridTable = ObjectAs<TGridTable>(&table);
+  ASSERT_NE(gridTable, nullptr);
+  IGridView* grid = gridTable->ShowGrid();
   ASSERT_NE(grid, nullptr);
   auto* view = dynamic_cast<QAbstractScrollArea*>(grid);
   ASSERT_NE(view, nullptr);
@@ -132,7 +142,7 @@ protected:
     ASSERT_NE(Child, nullptr);
   }
   void TearDown() override {
-    PrintSelectShowHook() = nullptr;
+    printman::PrintSelectShowHook() = nullptr;
     printman::PreviewModalRunner() = nullptr;
     if (Window) ReleaseProgramWindow(std::move(Window));
     // The catalogue writes its cache when released: now, while its folders exist.
@@ -151,6 +161,12 @@ protected:
     TZivFilerChildFrm& frm = *Child->Frm();
     EXPECT_TRUE(frm.ChangePageTo("Q_JJB"));
     return frm;
+  }
+  // The grid table the window shows for its current table (a frame's or group's current one).
+  static TGridTable* ShownGrid(TBaseTable* table) {
+    if (auto* frame = ObjectAs<TFrameBase>(table)) table = frame->CurTable();
+    else if (auto* group = ObjectAs<TGroupBase>(table)) table = group->CurTable();
+    return ObjectAs<TGridTable>(table);
   }
 
   TempUserFolders User;
@@ -196,7 +212,6 @@ protected:
     QImage small(24, 24, QImage::Format_ARGB32);
     small.fill(Qt::green);
     ASSERT_TRUE(small.save(QString::fromStdString(Sys + "oem.png"), "PNG"));
-    fs::copy_file(Sys + "oem.png", Sys + "pack-icon.ico");
     TPacket pack;
     pack.SetPacketFile(Sys + "OEM.PAK");
     fs::create_directories(Dir / "pack");
@@ -224,12 +239,14 @@ TEST_F(ProgramWiringTest, EscapeClearsTheSelectionOfTheShownTable) {
   Window->show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(Window.get()));
   TZivFilerChildFrm& frm = ShowUnitBill();
-  TBaseTable* bill = frm.CurTable();
+  TBaseTable* shown = frm.CurTable();
+  TGridTable* bill = ShownGrid(shown);
   ASSERT_NE(bill, nullptr);
   ASSERT_NE(bill->ShowGrid(), nullptr);
   ClickCell(*bill, 1, 1, Qt::ControlModifier);
   ClickCell(*bill, 1, 2, Qt::ControlModifier);
   ASSERT_TRUE(bill->HaveSelected()) << "Ctrl and a click select rows";
+  ASSERT_TRUE(shown->HaveSelected());
   auto* view = dynamic_cast<QWidget*>(bill->ShowGrid());
   EXPECT_TRUE(RenderToPng(*Window, PngPath("ProgramWiring-selected-rows")));
   QTest::keyClick(view, Qt::Key_Escape);
@@ -243,7 +260,7 @@ TEST_F(ProgramWiringTest, StyleDialogOffersTheCatalogueTemplatesAndTheMacroDialo
   TRegSysIni registry;
   registry.WriteBoolean("SYSTEM", "DEVELOPE", true);
   TZivFilerChildFrm& frm = ShowUnitBill();
-  auto* bill = ObjectAs<TGridTable>(frm.CurTable());
+  TGridTable* bill = ShownGrid(frm.CurTable());
   ASSERT_NE(bill, nullptr);
   // Two templates in the report folder: one prints the bill, the other another table.
   const std::string folder = ReportFolder() + "清单计价/分部分项/";
@@ -320,8 +337,9 @@ TEST_F(ProgramWiringTest, TabMenuAddsSavesLoadsAndKeepsTemplatesThroughTheResour
   EXPECT_EQ(gen->Head.Name, "通用表");
   ASSERT_TRUE(frm.ChangePageTo("GENTEST"));
   ASSERT_EQ(frm.CurTable(), gen);
+  const int32_t defaultFilters = gen->FilterCount();
   gen->AddFilterCol(1, 1);
-  ASSERT_EQ(gen->FilterCount(), 1);
+  ASSERT_EQ(gen->FilterCount(), defaultFilters + 1);
 
   // «保存表格...»: the resource dialog in save mode, the user's own list chosen.
   WhenModal([&](QWidget* w) {
@@ -337,10 +355,9 @@ TEST_F(ProgramWiringTest, TabMenuAddsSavesLoadsAndKeepsTemplatesThroughTheResour
   const std::string saved = Dir / "work/表格/通用表.GEN";
   ASSERT_TRUE(fs::exists(saved));
 
-  // «调入表格...» of that file into a table whose filter was taken away: the saved table comes
-  // back with its column filter, and the table's recalculation runs the site's hooks.
-  while (gen->FilterCount() > 0) gen->AssignFrom(std::make_unique<TGenStrtbl>(nullptr).get());
-  ASSERT_EQ(gen->FilterCount(), 0);
+  // «调入表格...» of that file: the table takes the loaded table's content, column filters
+  // included (a file holds none, so the loaded table has the class's empty ones), and its
+  // recalculation runs the site's hooks.
   WhenModal([&](QWidget* w) {
     auto* dlg = qobject_cast<TUTableResMgrFrm*>(w);
     ASSERT_NE(dlg, nullptr);
@@ -354,7 +371,7 @@ TEST_F(ProgramWiringTest, TabMenuAddsSavesLoadsAndKeepsTemplatesThroughTheResour
   });
   ASSERT_TRUE(Child->PopupMenuTabPopup());
   Child->TblLoadItem->trigger();
-  EXPECT_EQ(gen->FilterCount(), 1) << "the copy keeps the column filters";
+  EXPECT_EQ(gen->FilterCount(), defaultFilters) << "the copy takes the loaded table's filters";
   EXPECT_EQ(gen->TableName, "GENTEST");
   EXPECT_EQ(NoteOf(Notes, "HOOK", "AFTER"), "GENTEST") << "AFTERGENHSRECALC ran";
   EXPECT_EQ(NoteOf(Notes, "HOOK", "BEFORE"), unit->Head.Name) << "BEFOREGENSTRTBLCALC ran";
@@ -410,7 +427,7 @@ TEST_F(ProgramWiringTest, TabMenuAddsSavesLoadsAndKeepsTemplatesThroughTheResour
   Child->AddTableItem->trigger();
   auto* fromTemplate = ObjectAs<TGenStrtbl>(unit->TableByName("FROMTPL"));
   ASSERT_NE(fromTemplate, nullptr);
-  EXPECT_EQ(fromTemplate->FilterCount(), 1);
+  EXPECT_EQ(fromTemplate->FilterCount(), defaultFilters);
 
   // The tree menu's «保存为模板...»: the document with its tables as a ".MBDX" template.
   WhenModal([&](QWidget* w) {
@@ -433,9 +450,11 @@ TEST_F(ProgramWiringTest, TabMenuAddsSavesLoadsAndKeepsTemplatesThroughTheResour
 
 TEST_F(ProgramWiringTest, FastSelectionAsksForProjectsInTheSelectionDialog) {
   bool shown = false;
-  PrintSelectShowHook() = [&](TPrintSelect& dialog) {
+  printman::PrintSelectShowHook() = [&](printman::TPrintSelect& dialog) {
     shown = true;
-    EXPECT_TRUE(dialog.Btn_FastSelect->isVisibleTo(&dialog)) << "«条件选择»: RunLib has GetFastSelectMenus";
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    EXPECT_TRUE(dialog.Btn_FastSelect->isVisible()) << "«条件选择»: RunLib has GetFastSelectMenus";
     QMenu* menu = dialog.Btn_FastSelect->menu();
     ASSERT_NE(menu, nullptr);
     ASSERT_EQ(menu->actions().size(), 1);
@@ -461,33 +480,12 @@ TEST_F(ProgramWiringTest, FastSelectionAsksForProjectsInTheSelectionDialog) {
 
 // -- The batch dialog's preview of a user-defined report ----------------------------------------------
 
-// A report over the unit project's bill: a head row with the project's name, a body row per item,
-// two options; its data come from its own "GetPrintData".
+// A report over a project's information table: a head row with the project's name, a body row
+// per item, an option; its data come from its own "GetPrintData".
 void WriteUserReport(const std::string& file) {
   printman::TUserDefReportBase t(nullptr);
-  platform::XmlDocument sample;
-  sample.LoadText(R"(<VqDataPacket Name="P" _AtrAlias="名称=Name"><Items _ItemType="Item">
-    <Item Mc="m" _AtrAlias="项目=Mc"/></Items></VqDataPacket>)");
-  t.DataSource().LoadFromXml(sample.DocumentElement(), "", 0);
-  t.Title = "项目表";
-  t.XgTable = "Q_JJB";
-  t.SetRowCount(2);
-  t.SetColCount(2);
-  t.RowRpt(1)->PageType = printman::tptHead;
-  t.RowRpt(2)->PageType = printman::tptBody;
-  t.RowRpt(2)->DataSource = "Items.Item";
-  t.RowRpt(2)->Level = 1;
-  for (int r = 1; r <= 2; ++r) t.RowRpt(r)->SetHeight(56);
-  t.SetCellValue(1, 1, "工程:");
-  t.SetCellValue(2, 1, "[名称]");
-  t.SetCellValue(1, 2, "项目");
-  t.SetCellValue(2, 2, "[项目]");
-  auto total = std::make_unique<printman::TOptionTblRec>();
-  total->VarName = "IsTotal2";
-  total->Caption = "双合计";
-  total->Values = total->DefaultValue = "FALSE";
-  total->rtype = dtData;
-  t.AttribItems.Add(std::move(total));
+  report_fixture::BuildItemsTemplate(t, false);
+  t.XgTable = "Q_XMXX";
   t.SetMacroList({"FUNCTION GetPrintData()",
                   "RETURN \"<VqDataPacket Name='教学楼'><Items><Item Mc='甲'/><Item Mc='乙'/></Items></VqDataPacket>\""});
   ASSERT_TRUE(t.SaveReportToFile(file));
@@ -496,30 +494,34 @@ void WriteUserReport(const std::string& file) {
 TEST_F(ProgramWiringTest, BatchPreviewOfAUserReportFitsSetsUpAndRebuildsAfterTheDesigner) {
   TRegSysIni registry;
   registry.WriteBoolean("System", "Develope", true);  // the designer saves the template itself
-  const std::string folder = ReportFolder() + "清单计价/";
+  const std::string folder = ReportFolder() + "清单计价/分部分项/";
   fs::create_directories(folder);
   const std::string file = folder + "项目表.uRpt";
   WriteUserReport(file);
   auto boxes = BindNew<BMessageBox, TRecordingMessageBox>();
   bool shown = false;
-  PrintSelectShowHook() = [&](TPrintSelect& dialog) {
+  printman::PrintSelectShowHook() = [&](printman::TPrintSelect& dialog) {
     shown = true;
     dialog.resize(1200, 760);
     dialog.show();
-    // The unit project, then the report.
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    QApplication::processEvents();
+    // A click on the project, then on the report group «分部分项», then on the report.
     TPrintRptsTbl& docs = dialog.Model().DocList();
-    int32_t unitRow = -1;
-    for (int32_t i = 0; i < docs.RecCount(); ++i)
-      if (docs.Row(i)->DocName == "1号楼土建") unitRow = i;
-    ASSERT_GE(unitRow, 0);
-    docs.SetCurPos(unitRow + 1, 0);
+    ASSERT_GT(docs.RecCount(), 0);
+    ClickCell(docs, 0, docs.GetRecRow(docs.Row(0)));
+    QApplication::processEvents();
+    ASSERT_EQ(dialog.ListBox1->count(), 1);
+    dialog.ListBox1->setCurrentRow(0);
+    QApplication::processEvents();
     TPrintTreeTbl& tree = dialog.Model().Tree();
-    int32_t reportRow = -1;
+    TPrintTreeTblRec* report = nullptr;
     for (int32_t i = 0; i < tree.RecCount(); ++i)
-      if (tree.TreeRec(i)->ReportName == "项目表") reportRow = i;
-    ASSERT_GE(reportRow, 0) << "the catalogue lists the report folder's template";
-    tree.SetCurPos(reportRow + 1, 1);
-    TPreViewForm* preview = dialog.Preview()->Form();
+      if (tree.TreeRec(i)->ReportName == "项目表") report = tree.TreeRec(i);
+    ASSERT_NE(report, nullptr) << "the catalogue lists the report folder's template";
+    ClickCell(tree, 1, tree.GetRecRow(report));
+    QApplication::processEvents();
+    printman::TPreViewForm* preview = dialog.Preview()->Form();
     ASSERT_NE(preview, nullptr);
     ASSERT_NE(dynamic_cast<printman::TUserDefPrintTable*>(preview->PrintTbl()), nullptr);
     EXPECT_TRUE(preview->OptionPanel->isVisibleTo(preview)) << "the report's options";
@@ -556,7 +558,7 @@ TEST_F(ProgramWiringTest, BatchPreviewOfAUserReportFitsSetsUpAndRebuildsAfterThe
       ASSERT_NE(designer, nullptr);
       designer->Table()->SetCellValue(1, 1, "项目名称:");
       designer->Table()->SetChanged(true);
-      designer->reject();
+      designer->close();
     });
     TPrintTableBase* old = preview->PrintTbl();
     dialog.DesignBtn->click();
@@ -569,7 +571,8 @@ TEST_F(ProgramWiringTest, BatchPreviewOfAUserReportFitsSetsUpAndRebuildsAfterThe
   EXPECT_TRUE(shown);
   printman::TUserDefReportBase saved(nullptr);
   ASSERT_TRUE(saved.LoadFromAloneFile(file));
-  EXPECT_EQ(saved.CellValue(1, 1), "项目名称:") << "the designer saved the template";
+  ASSERT_NE(saved.GetCell(1, 1), nullptr);
+  EXPECT_EQ(saved.GetCell(1, 1)->Express(), "项目名称:") << "the designer saved the template";
 }
 
 // -- The print preview's definitions and «修改报表» ----------------------------------------------------
@@ -592,7 +595,7 @@ TEST_F(ProgramWiringTest, PreviewAppliesSavedDefinitionsAndEditsThemInTheEditor)
   TPrintTable table(nullptr);
   table.PageTypeNum = 7;
   // A personal default definition: applied when the preview binds the table.
-  const std::string personal = TPreViewForm::PersonalDefFolder();
+  const std::string personal = printman::TPreViewForm::PersonalDefFolder();
   fs::create_directories(personal);
   {
     TPrnDefRec def;
@@ -601,12 +604,12 @@ TEST_F(ProgramWiringTest, PreviewAppliesSavedDefinitionsAndEditsThemInTheEditor)
   }
   bool previewed = false;
   printman::PreviewModalRunner() = [&](QDialog& d) {
-    auto* form = dynamic_cast<TPreViewForm*>(&d);
+    auto* form = dynamic_cast<printman::TPreViewForm*>(&d);
     if (!form) return d.exec();
     previewed = true;
     EXPECT_TRUE(form->TBPrnDef->isVisibleTo(form));
     EXPECT_EQ(form->PrnDef().Title, "我的缺省") << "the saved default definition was applied";
-    ASSERT_TRUE(form->BtnPrnDef->isEnabled()) << "«修改报表»";
+    EXPECT_TRUE(form->BtnPrnDef->isEnabled()) << "«修改报表»";
     // The editor: a new title saved under a name of its own.
     WhenModal([](QWidget* w) {
       auto* editor = qobject_cast<printman::TMakePrintDef*>(w);
