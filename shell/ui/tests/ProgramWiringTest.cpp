@@ -47,6 +47,7 @@
 #include "doc/SjDoc.h"
 #include "platform/CodePage.h"
 #include "platform/IniFile.h"
+#include "macro/ui/DebugForm.h"
 #include "print/PrintTable.h"
 #include "print/ui/PageForm.h"
 #include "print/ui/RunPrintDlg.h"
@@ -65,6 +66,7 @@
 #include "tables/groups/TableFrame.h"
 #include "tables/grid/GridTable.h"
 #include "tables/grid/GridView.h"
+#include "testsupport/ExternalTool.h"
 #include "testsupport/QtTestApp.h"
 #include "testsupport/RecordingUiServices.h"
 #include "testsupport/TestBindings.h"
@@ -658,6 +660,70 @@ TEST_F(ProgramWiringTest, PreviewAppliesSavedDefinitionsAndEditsThemInTheEditor)
   Bindings().Get<BPreviewPrintTable>()(&table, false);
   EXPECT_TRUE(previewed);
   EXPECT_TRUE(fs::exists(personal + "PrintDef7_我的定义.pdef"));
+}
+
+// -- Word numbering from the macro window -------------------------------------------------------------
+
+// A document with two lists by paragraph style, made by python3-docx; python3-docx reads back the
+// first list's numbering and the format of the template it then uses.
+constexpr const char* kMakeListDocx = R"(
+import sys, docx
+d = docx.Document()
+d.add_paragraph('第一', style='List Number')
+d.add_paragraph('第二', style='List Bullet')
+d.save(sys.argv[1])
+)";
+constexpr const char* kReadListDocx = R"(
+import sys, docx
+from docx.oxml.ns import qn
+d = docx.Document(sys.argv[1])
+num = d.part.numbering_part.element
+abstract = {a.get(qn('w:abstractNumId')): a for a in num.findall(qn('w:abstractNum'))}
+for n in num.findall(qn('w:num')):
+    if n.get(qn('w:numId')) == '5':
+        a = abstract[n.find(qn('w:abstractNumId')).get(qn('w:val'))]
+        lvl = a.find(qn('w:lvl'))
+        print(a.get(qn('w:abstractNumId')), lvl.find(qn('w:numFmt')).get(qn('w:val')), lvl.find(qn('w:lvlText')).get(qn('w:val')))
+)";
+
+// The print preview's «Debug» opens the macro window on the table's print macro; run there, a
+// macro numbers a document's headings through the Word functions, and python3-docx reads the
+// result.
+TEST_F(ProgramWiringTest, MacroWindowRunsTheWordNumberingFunctions) {
+  std::string out;
+  ASSERT_EQ(testing_support::RunPython(kMakeListDocx, {Dir / "lists.docx"}, out), 0) << out;
+  const std::string macro = "WORDOPEN()\r\nWORDOPENFILE(\"" + (Dir / "lists.docx") +
+                            "\")\r\nT := WORDGETTITLEMB(1)\r\n"
+                            "A := WORDSETTITLESTYLE(1, 1, 37, 12, 36, 1, \"第%1章\")\r\n"
+                            "S := WORDSETTITLEMB(T)\r\nWORDSAVEDOCAS(\"" + (Dir / "numbered.docx") +
+                            "\")\r\nWORDQUIT()\r\nRETURN 1\r\n";
+  WriteTextFile(Sys + "PrintDef8.mas", platform::Utf8ToCp936(macro));
+  TPrintTable table(nullptr);
+  table.PageTypeNum = 8;
+  bool previewed = false;
+  printman::PreviewModalRunner() = [&](QDialog& d) {
+    auto* form = dynamic_cast<printman::TPreViewForm*>(&d);
+    if (!form) return d.exec();
+    previewed = true;
+    form->BtnDebug->click();
+    TDebugForm* debug = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* f = dynamic_cast<TDebugForm*>(w); f && f->isVisible()) debug = f;
+    EXPECT_NE(debug, nullptr) << "the macro window";
+    if (!debug) return 0;
+    EXPECT_EQ(debug->SourceList().size(), 1u);
+    debug->Action("RunBtn")->trigger();
+    EXPECT_TRUE(RenderToPng(*debug, PngPath("ProgramWiring-macro-window-word")));
+    debug->close();
+    return 0;
+  };
+  Bindings().Get<BPreviewPrintTable>()(&table, false);
+  ASSERT_TRUE(previewed);
+  ASSERT_TRUE(fs::exists(Dir / "numbered.docx"));
+  ASSERT_EQ(testing_support::RunPython(kReadListDocx, {Dir / "numbered.docx"}, out), 0) << out;
+  // The first list (numId 5) now numbers by the first template (abstractNumId 0), whose first
+  // level got Chinese counting and the format "第%1章".
+  EXPECT_EQ(out, "0 chineseCounting 第%1章\n");
 }
 
 }  // namespace
