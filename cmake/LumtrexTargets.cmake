@@ -67,9 +67,15 @@ function(lumtrex_tests target)
     endif()
     add_dependencies(nongui_tests ${target}_tests)
   endif()
-  # Every test runs offscreen and with the virtual default printer (A4, 600 dpi), so output
-  # code works on machines without printers.
-  gtest_discover_tests(${target}_tests DISCOVERY_MODE PRE_TEST
+  lumtrex_discover_tests(${target}_tests ${label})
+endfunction()
+
+# lumtrex_discover_tests(<executable> <label>)
+# Registers the GoogleTest cases of an executable with CTest under the label. Every test runs
+# offscreen and with the virtual default printer (A4, 600 dpi), so output code works on
+# machines without printers.
+function(lumtrex_discover_tests executable label)
+  gtest_discover_tests(${executable} DISCOVERY_MODE PRE_TEST
                        PROPERTIES TIMEOUT 300 LABELS ${label}
                        ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
                        ENVIRONMENT_MODIFICATION "LUMTREX_VIRTUAL_PRINTER=set:1"
@@ -94,11 +100,7 @@ function(lumtrex_structure_gtest name)
   else()
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} testsupport testsupport_main GTest::gtest)
   endif()
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
-                       PROPERTIES TIMEOUT 300 LABELS structure
-                       ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
-                       ENVIRONMENT_MODIFICATION "LUMTREX_VIRTUAL_PRINTER=set:1"
-                       WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+  lumtrex_discover_tests(${name} structure)
 endfunction()
 
 # lumtrex_benchmark(<name> SOURCES ... LIBS ...)
