@@ -14,6 +14,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
+#include <QSplitter>
 #include <QTabWidget>
 #include <QTest>
 #include <QToolButton>
@@ -511,6 +512,17 @@ TEST_F(ProgramWiringTest, BatchPreviewOfAUserReportFitsSetsUpAndRebuildsAfterThe
     // A click on the project, then on the report group «分部分项», then on the report.
     TPrintRptsTbl& docs = dialog.Model().DocList();
     ASSERT_GT(docs.RecCount(), 0);
+    // Widening the project column widens the document list's one field to the grid's new client width.
+    IGridView* docGrid = docs.ShowGrid();
+    ASSERT_NE(docGrid, nullptr);
+    const int narrowWidth = docGrid->ClientWidth();
+    QList<int> sizes = dialog.Splitter1->sizes();
+    sizes[0] += 120;
+    sizes[2] -= 120;
+    dialog.Splitter1->setSizes(sizes);
+    QApplication::processEvents();
+    EXPECT_GT(docGrid->ClientWidth(), narrowWidth);
+    EXPECT_EQ(docGrid->ColWidths(0), std::max(docGrid->ClientWidth() - 2, 0));
     ClickCell(docs, 0, docs.GetRecRow(docs.Row(0)));
     QApplication::processEvents();
     ASSERT_EQ(dialog.ListBox1->count(), 1);
