@@ -139,8 +139,8 @@ TEST_F(MainFormViewTest, StartupRegistersTheShellAndWritesTheFolders) {
   std::vector<std::string> names;
   for (const TStartupStep& step : ProgramStartup()) names.emplace_back(step.Name);
   EXPECT_EQ(names, (std::vector<std::string>{"modules", "startup_init", "shell_pages", "child_form",
-                                             "working_folder", "bid_tables", "app_macro", "batch_print", "spreadsheet_server",
-                                             "print_hook"}));
+                                             "working_folder", "bid_tables", "app_macro", "app_macro_links", "select_gc",
+                                             "batch_print", "spreadsheet_server", "print_hook"}));
   // The print module's hook is bound; it runs only once the main window exists.
   EXPECT_TRUE(Bindings().Get<BStartupHook>());
   for (int32_t id : {198, 27002, 27003, 27004, 27005, 27006, 27007, 27008, 27009, 27010, 27011, 27013})
