@@ -342,8 +342,12 @@ TEST_F(PreviewWindowTest, ReportOptionChangeSavesTheTemplateAndLaysOutAgain) {
   ASSERT_EQ(boxes->Calls().size(), 1u);
   EXPECT_EQ(boxes->Calls()[0].Text, "报表模板目录中没有“项目表.uRpt”，不能设置它的页面。");
   // With the template in the catalogue again the button opens the template's page setup.
-  Bindings().Bind<BDsgReportLookup>(TDsgReportLookup([&](const std::string& name) {
-    return name == file ? &catalogue : nullptr;
+  Bindings().Bind<BDsgReportLookup>(TDsgReportLookup([&](const std::string& name) -> std::unique_ptr<TUserDefReportBase> {
+    if (name != file) return nullptr;
+    auto report = std::make_unique<TUserDefReportBase>(nullptr);
+    EXPECT_TRUE(report->LoadFromAloneFile(file));
+    report->FileName = file;
+    return report;
   }));
   int opened = 0;
   TPageForm::Executor() = [&](TPageForm&) {
