@@ -1,6 +1,9 @@
 // A 1,000-page batch to one PDF (100 reports of 10 pages, 30 rows x 6 columns of cells with
 // their lines each, two counting passes, an outline entry per report) against the floor:
 // QPdfWriter drawing the same cells (rectangle lines and texts) directly, in the same run.
+// The "Pages" cases run the same at 100, 1,000 and 5,000 pages, to PDF against the floor and
+// to merged .xls and .xlsx workbooks (a sheet per report), so that growth shows; compare
+// them with --benchmark_repetitions and --benchmark_enable_random_interleaving.
 #include <benchmark/benchmark.h>
 
 #include <QGuiApplication>
@@ -15,6 +18,10 @@
 #include "doc/Doc.h"
 #include "doc/Project.h"
 #include "platform/Exception.h"
+#include "platform/Guid.h"
+#include "platform/MemoryPolicy.h"
+#include "platform/com/ComRegistry.h"
+#include "print/ExcelServer.h"
 #include "print/PrintTableBase.h"
 #include "testsupport/TestFolders.h"
 
@@ -72,41 +79,81 @@ private:
   std::vector<TBatchRow> FRows;
 };
 
-void BM_BatchToPdf(benchmark::State& state) {
-  testing_support::TempFolder folder;
-  TAllDoc project;
-  std::vector<TBatchRow> rows;
-  for (int d = 0; d < 10; ++d) {
-    auto doc = std::make_unique<TDoc>(&project);
-    doc->Head.Name = "单位工程" + std::to_string(d + 1);
-    auto page = std::make_unique<TDataPageBase>(doc.get());
-    page->SetTableName("QDB");
-    doc->AddTable(std::move(page));
-    TDoc* added = project.AddDoc(std::move(doc));
-    for (int r = 0; r < kReports / 10; ++r) {
-      TBatchRow row;
-      row.Rec = added;
-      row.Checked = true;
-      row.ReportName = "报表" + std::to_string(r + 1);
-      row.PrintDef = "grid";
-      row.RefTable = "QDB";
-      row.Doc = added;
-      rows.push_back(row);
+// `reports` reports of kPagesPerReport pages over ten projects, every one ticked.
+class TBenchProject {
+public:
+  explicit TBenchProject(int reports) {
+    for (int d = 0; d < 10; ++d) {
+      auto doc = std::make_unique<TDoc>(&FProject);
+      doc->Head.Name = "单位工程" + std::to_string(d + 1);
+      auto page = std::make_unique<TDataPageBase>(doc.get());
+      page->SetTableName("QDB");
+      doc->AddTable(std::move(page));
+      TDoc* added = FProject.AddDoc(std::move(doc));
+      for (int r = d; r < reports; r += 10) {
+        TBatchRow row;
+        row.Rec = added;
+        row.Checked = true;
+        row.ReportName = "报表" + std::to_string(r + 1);
+        row.PrintDef = "grid";
+        row.RefTable = "QDB";
+        row.Doc = added;
+        FRows.push_back(row);
+      }
     }
   }
-  TBenchSelection selection(rows);
+  const std::vector<TBatchRow>& Rows() const { return FRows; }
+
+private:
+  TAllDoc FProject;
+  std::vector<TBatchRow> FRows;
+};
+
+// Runs the batch of `pages` pages to `file` once per round.
+void RunBatchRounds(benchmark::State& state, int pages, int32_t target, const std::string& file) {
+  TBenchProject project(pages / kPagesPerReport);
+  TBenchSelection selection(project.Rows());
   TBatchRunner runner(selection);
   ComPtr<TBenchPrint> print(new TBenchPrint);
   runner.PrintService = [print] { return ComPtr<IPrint>(print.Get()); };
-  const std::string file = folder / "batch.pdf";
-  for (auto _ : state) runner.RunBatch(file, btPdf, 0);
-  state.counters["pages"] = kReports * kPagesPerReport;
+  for (auto _ : state) runner.RunBatch(file, target, bmMerged);
+  state.counters["pages"] = pages;
   state.counters["file_bytes"] = double(std::filesystem::file_size(file));
+}
+
+void BM_BatchToPdf(benchmark::State& state) {
+  testing_support::TempFolder folder;
+  RunBatchRounds(state, kReports * kPagesPerReport, btPdf, folder / "batch.pdf");
 }
 BENCHMARK(BM_BatchToPdf)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
+void BM_BatchPagesToPdf(benchmark::State& state) {
+  testing_support::TempFolder folder;
+  RunBatchRounds(state, static_cast<int>(state.range(0)), btPdf, folder / "batch.pdf");
+}
+BENCHMARK(BM_BatchPagesToPdf)->Arg(100)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1);
+
+// Workbooks need the spreadsheet server registered for a user of the bench's own.
+void RunWorkbookRounds(benchmark::State& state, const char* extension) {
+  testing_support::TempUserFolders user;
+  platform::com::TClassRegistration entry{*platform::StringToGuid(kExcelFileClsid), kExcelFileProgID,
+                                          TABULEX_LIBRARY_PATH};
+  if (!platform::com::WriteClassRegistration(platform::com::UserRegistrationFile(), entry)) {
+    state.SkipWithError("cannot register the spreadsheet server");
+    return;
+  }
+  testing_support::TempFolder folder;
+  RunBatchRounds(state, static_cast<int>(state.range(0)), btExcel, folder / (std::string("batch") + extension));
+}
+
+void BM_BatchPagesToXls(benchmark::State& state) { RunWorkbookRounds(state, ".xls"); }
+BENCHMARK(BM_BatchPagesToXls)->Arg(100)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1);
+
+void BM_BatchPagesToXlsx(benchmark::State& state) { RunWorkbookRounds(state, ".xlsx"); }
+BENCHMARK(BM_BatchPagesToXlsx)->Arg(100)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1);
+
 // The floor: the same lines and texts drawn by QPdfWriter on A4 pages at 600 dpi.
-void BM_QPdfWriterFloor(benchmark::State& state) {
+void DrawFloorRounds(benchmark::State& state, int pages) {
   testing_support::TempFolder folder;
   const std::string file = folder / "floor.pdf";
   for (auto _ : state) {
@@ -119,7 +166,7 @@ void BM_QPdfWriterFloor(benchmark::State& state) {
     font.setPixelSize(60);
     painter.setFont(font);
     painter.setPen(QPen(Qt::black, 4));
-    for (int page = 0; page < kReports * kPagesPerReport; ++page) {
+    for (int page = 0; page < pages; ++page) {
       if (page > 0) writer.newPage();
       for (int r = 0; r <= kRows; ++r) painter.drawLine(kLeft, kTop + r * kRowH, kLeft + kCols * kColW, kTop + r * kRowH);
       for (int c = 0; c <= kCols; ++c) painter.drawLine(kLeft + c * kColW, kTop, kLeft + c * kColW, kTop + kRows * kRowH);
@@ -131,16 +178,22 @@ void BM_QPdfWriterFloor(benchmark::State& state) {
     }
     painter.end();
   }
-  state.counters["pages"] = kReports * kPagesPerReport;
+  state.counters["pages"] = pages;
   state.counters["file_bytes"] = double(std::filesystem::file_size(file));
 }
+
+void BM_QPdfWriterFloor(benchmark::State& state) { DrawFloorRounds(state, kReports * kPagesPerReport); }
 BENCHMARK(BM_QPdfWriterFloor)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+void BM_QPdfWriterFloorPages(benchmark::State& state) { DrawFloorRounds(state, static_cast<int>(state.range(0))); }
+BENCHMARK(BM_QPdfWriterFloorPages)->Arg(100)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1);
 
 }  // namespace
 
 int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   setenv("LUMTREX_VIRTUAL_PRINTER", "1", 0);
+  platform::KeepWorkingSets();  // as every program's start-up does
   QGuiApplication app(argc, argv);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();

@@ -678,7 +678,9 @@ void TCanvas::DrawTextLine(const TRect& box, int x, int y, const QString& text, 
     const QPointF origin(left, y + fonts.Ascent - shaped->Ascent);
     for (const QGlyphRun& run : shaped->Runs) FPainter->drawGlyphRun(origin, run);
   } else {
-    FPainter->setFont(fonts.Font);
+    // Setting a font resolves it and looks its engine up again, even the font the painter
+    // has: a run of texts in one font sets it once.
+    if (FPainter->font() != fonts.Font) FPainter->setFont(fonts.Font);
     FPainter->drawText(QPoint(left, y + fonts.Ascent), text);
     if (shaped) shaped->Drawn = true;
   }
