@@ -157,7 +157,7 @@ int main(int argc, char** argv) {
     else if (a == "--make-templates") makeTemplates = true;
     else if (a == "--set") reportSet = true;
     else if (a == "--name" && i + 1 < argc) name = argv[++i];
-    else if (a == "--tabulex" && i + 1 < argc) tabulex = argv[++i];
+    else if (a == "--tabulex" && i + 1 < argc) tabulex = fs::absolute(argv[++i]).string();  // registered as a whole path
     else if (a == "--program-dir" && i + 1 < argc) programDir = argv[++i];
     else if (!a.empty() && a[0] != '-') args.push_back(a);
     else return Usage();
