@@ -63,45 +63,6 @@ constexpr TStartupStep kBatchExportStartup[] = {
      }},
 };
 
-// The batch dialog's selection over the report catalogue of the installation: every document
-// ticked and, in the selection tree, every report; the whole view then holds each document's
-// reports as the dialog builds it.
-class TCatalogueSelection : public IBatchSelection {
-public:
-  explicit TCatalogueSelection(TSjDoc& set) {
-    FModel.SetDefs(set.DocByIndex(0), nullptr);
-    FModel.DocList().ClickAllSelect(true);
-    for (int32_t i = 0; i < FModel.Tree().RecCount(); ++i)
-      if (TPrintTreeTblRec* rec = FModel.Tree().TreeRec(i); rec && rec->rtype == dtData) rec->CheckBox = true;
-    FModel.RebuildWholeView();
-  }
-  bool WholeViewActive() override { return true; }
-  void RebuildWholeView() override { FModel.RebuildWholeView(); }
-  std::vector<TBatchRow> WholeViewRows() override {
-    std::vector<TBatchRow> rows;
-    TPrintTreeTbl& view = FModel.WholeView();
-    for (int32_t i = 0; i < view.RecCount(); ++i)
-      if (const TPrintTreeTblRec* rec = view.TreeRec(i)) rows.push_back(BatchRowOf(*rec));
-    return rows;
-  }
-  std::vector<std::string> CurrentDefAttribs() override { return {}; }
-  // The reports listed for the catalogue: "group/report" of every report row.
-  std::vector<std::string> Listed() {
-    std::vector<std::string> out;
-    std::string group;
-    for (int32_t i = 0; i < FModel.Tree().RecCount(); ++i) {
-      const TPrintTreeTblRec* rec = FModel.Tree().TreeRec(i);
-      if (!rec) continue;
-      if (rec->IsGroup) group = rec->ReportName;
-      else if (rec->rtype == dtData) out.push_back(group + "/" + rec->ReportName);
-    }
-    return out;
-  }
-
-private:
-  printman::TPrintSelectModel FModel;
-};
-
 int Usage() {
   std::cerr << "usage: batch_export FILE.ZWQ TEMPLATE_FOLDER OUT_FOLDER [--name NAME] [--tabulex LIBRARY]\n"
                "                    [--program-dir FOLDER]\n"
@@ -218,7 +179,7 @@ int main(int argc, char** argv) {
       if (!Load(args[0], temp, set)) return 1;
       std::unique_ptr<IBatchSelection> selection;
       if (reportSet) {
-        auto catalogue = std::make_unique<TCatalogueSelection>(set);
+        auto catalogue = std::make_unique<batch_fixture::TCatalogueSelection>(set);
         for (const std::string& report : catalogue->Listed()) std::cout << "report: " << report << "\n";
         selection = std::move(catalogue);
       } else {
