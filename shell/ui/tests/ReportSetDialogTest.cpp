@@ -17,10 +17,10 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QToolButton>
-#include <cstdlib>
 #include <filesystem>
 #include <map>
-#include <set>
+#include <string>
+#include <vector>
 
 #include "PrintMan/DesignReport.h"
 #include "PrintMan/ReportItems.h"
