@@ -4,6 +4,9 @@
 // The "Pages" cases run the same at 100, 1,000 and 5,000 pages, to PDF against the floor and
 // to merged .xls and .xlsx workbooks (a sheet per report), so that growth shows; compare
 // them with --benchmark_repetitions and --benchmark_enable_random_interleaving.
+// Beside them, the shipped report set of a large generated bid file (every bill item 16 times,
+// about 1,000 pages) printed to one PDF as the batch dialog does with every report ticked:
+// loaded with the installation files of share/, laid out, written.
 #include <benchmark/benchmark.h>
 
 #include <QGuiApplication>
@@ -11,8 +14,24 @@
 #include <QPdfWriter>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
+#include "BatchFixture.h"
 #include "PrintMan/BatchRunner.h"
+#include "PrintMan/PrintManModule.h"
+#include "base/core/services/MainThreadDispatcher.h"
+#include "base/core/settings/SysDir.h"
+#include "biddata/load/BidArchive.h"
+#include "biddata/load/BidCheck.h"
+#include "biddata/load/BidLoader.h"
+#include "biddata/tools/SampleBid.h"
+#include "doc/ObjManager.h"
+#include "doc/SjDoc.h"
+#include "platform/ProcessRelease.h"
+#include "platform/ScopeExit.h"
+#include "startup/HeadlessStartup.h"
+#include "startup/Startup.h"
 #include "PrintMan/ReportItems.h"
 #include "PrintStub.h"
 #include "doc/Doc.h"
@@ -187,6 +206,46 @@ BENCHMARK(BM_QPdfWriterFloor)->Unit(benchmark::kMillisecond)->UseRealTime()->Ite
 
 void BM_QPdfWriterFloorPages(benchmark::State& state) { DrawFloorRounds(state, static_cast<int>(state.range(0))); }
 BENCHMARK(BM_QPdfWriterFloorPages)->Arg(100)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1);
+// The shipped report set of a bid file of about 1,000 pages. The set's pages are counted from
+// the PDF's page tree (one "/Type /Page" object per page).
+void BM_ReportSetToPdf(benchmark::State& state) {
+  testing_support::TempFolder folder;
+  const std::string share = LUMTREX_SHARE_DIR "/";
+  SysDir().SetSystem(share);
+  SetDictionarySetFile(share + "LoadXmlDictionarySet_QD.xml");
+  SetMbDirPath(share);
+  static const TStartupStep steps[] = {
+      {"dispatcher", [](TBindings& b) { b.Bind<BMainThreadDispatcher>(std::make_shared<TEventLoopDispatcher>()); }},
+      {"headless", RunHeadlessStartup},
+      {"printman", [](TBindings& b) {
+         RegisterPrintManPages(GlobalObjManager());
+         InitPrintManModule(b);
+       }},
+  };
+  RunStartup(steps);
+  const std::string zwq = folder / "large.ZWQ";
+  sample_bid::WriteSampleZwq(zwq, {.Seed = 3, .Copies = static_cast<int>(state.range(0))});
+  const std::string bid = UnpackBidArchive(zwq, folder / "");
+  SetBidOpenMode(0);
+  TSjDoc set;
+  TBidLoader loader;
+  if (!CheckBidFile(bid) || !loader.Load(bid, set, false)) {
+    state.SkipWithError("the generated file does not load");
+    return;
+  }
+  batch_fixture::TCatalogueSelection selection(set);
+  TBatchRunner runner(selection);
+  const std::string file = folder / "set.pdf";
+  for (auto _ : state) runner.RunBatch(file, btPdf, bmMerged);
+  std::ifstream pdf(file, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(pdf)), std::istreambuf_iterator<char>());
+  int pages = 0;
+  for (size_t at = bytes.find("/Type /Page"); at != std::string::npos; at = bytes.find("/Type /Page", at + 1))
+    pages += bytes.compare(at, 12, "/Type /Pages") != 0;
+  state.counters["pages"] = pages;
+  state.counters["file_bytes"] = double(bytes.size());
+}
+BENCHMARK(BM_ReportSetToPdf)->Arg(16)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 }  // namespace
 
@@ -195,6 +254,8 @@ int main(int argc, char** argv) {
   setenv("LUMTREX_VIRTUAL_PRINTER", "1", 0);
   platform::KeepWorkingSets();  // as every program's start-up does
   QGuiApplication app(argc, argv);
+  // What writes when it is let go (the report catalogue's cache) goes before static teardown.
+  auto release = platform::ScopeExit([] { platform::ReleaseProcessObjects(); });
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   return 0;
