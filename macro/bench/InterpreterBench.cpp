@@ -8,7 +8,6 @@
 // MiniMacro alone.
 #include <benchmark/benchmark.h>
 
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -22,6 +21,7 @@
 #include <vector>
 
 #include "macro/Macro.h"
+#include "testsupport/BenchRounds.h"
 
 namespace {
 
@@ -63,17 +63,8 @@ constexpr const char* kLuaLoop =
 // Seconds per loop of each side by size (the median run), for the ratios printed at the end.
 std::map<int64_t, double> gMacroSeconds, gLuaSeconds;
 
-double Median(std::vector<double> seconds) {
-  std::sort(seconds.begin(), seconds.end());
-  size_t n = seconds.size();
-  return n % 2 ? seconds[n / 2] : (seconds[n / 2 - 1] + seconds[n / 2]) / 2;
-}
-
-double ThreadCpuSeconds() {
-  timespec ts{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
-}
+using testing_support::MedianOf;
+using testing_support::ThreadCpuSeconds;
 
 // The sum the loop gives for `count` iterations, worked out here.
 std::string ExpectedSum(int64_t count) {
@@ -159,13 +150,13 @@ void BM_MacroVsLua(benchmark::State& state, int64_t count) {
     return;
   }
   if (!macroRuns.empty()) {
-    gMacroSeconds[count] = Median(macroRuns);
+    gMacroSeconds[count] = MedianOf(macroRuns);
     state.counters["minimacro_ms"] = gMacroSeconds[count] * 1000;
   }
   if (lua.empty()) {
     state.SetLabel("lua5.4 is not installed: no comparison");
   } else if (!luaRuns.empty()) {
-    gLuaSeconds[count] = Median(luaRuns);
+    gLuaSeconds[count] = MedianOf(luaRuns);
     state.counters["lua_ms"] = gLuaSeconds[count] * 1000;
     state.counters["ratio"] = gMacroSeconds[count] / gLuaSeconds[count];
   }

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "base/core/net/TcpConnection.h"
+#include "testsupport/BenchRounds.h"
 #include "testsupport/TestFolders.h"
 
 #include "newsservice/NetServerBase.h"
@@ -213,11 +214,7 @@ double RedisPingRate(uint16_t port, int clients, int requests) {
   return best;
 }
 
-double MedianOf(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  size_t n = v.size();
-  return n == 0 ? 0 : n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
+using testing_support::MedianOf;
 
 // The daemon's rate over `requests` new connections from `clientCount` client threads;
 // `failed` counts the exchanges that failed.

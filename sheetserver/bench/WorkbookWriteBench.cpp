@@ -6,15 +6,13 @@
 // counts no more than any other).
 #include <benchmark/benchmark.h>
 
-#include <time.h>
-
-#include <algorithm>
 #include <string>
 #include <unistd.h>
 #include <vector>
 #include <xlsxwriter.h>
 
 #include "sheetserver/ExcelBook.h"
+#include "testsupport/BenchRounds.h"
 
 namespace {
 
@@ -58,17 +56,8 @@ void TabulexWrite(benchmark::State& state, const char* suffix) {
   state.SetItemsProcessed(state.iterations() * kRows * kCols);
 }
 
-double ThreadCpuSeconds() {
-  timespec ts{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
-}
-
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  size_t n = v.size();
-  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
+using testing_support::MedianOf;
+using testing_support::ThreadCpuSeconds;
 
 // One round of each writer per iteration, ours first in even rounds and libxlsxwriter first in
 // odd ones; the iteration's time is ours.
@@ -96,7 +85,7 @@ void BM_XlsxBesideLibXlsxWriter(benchmark::State& state) {
   ::unlink(ours.c_str());
   ::unlink(theirs.c_str());
   if (oursRuns.empty() || theirRuns.empty()) return;
-  const double a = Median(oursRuns), b = Median(theirRuns);
+  const double a = MedianOf(oursRuns), b = MedianOf(theirRuns);
   state.counters["tabulex_ms"] = a * 1000;
   state.counters["libxlsxwriter_ms"] = b * 1000;
   state.counters["ratio"] = a / b;
