@@ -47,6 +47,7 @@ TEST(TcpConnection, ReadsExactlyWhatWasAskedAcrossSeveralWrites) {
   ASSERT_TRUE(pair.Server);
   EXPECT_EQ(pair.Server->PeerIP(), "127.0.0.1");
   EXPECT_NE(pair.Server->PeerPort(), 0);
+  EXPECT_EQ(pair.Client->PeerIP(), "127.0.0.1");
   EXPECT_EQ(pair.Client->PeerPort(), pair.Listener.Port());
 
   std::promise<void> firstRead;
