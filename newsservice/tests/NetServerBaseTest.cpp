@@ -547,7 +547,9 @@ TEST_F(NetServer, SilentAndSlowPeersDoNotDelayALegitimateClient) {
   for (int round = 0; round < 5; ++round) {
     auto start = std::chrono::steady_clock::now();
     ExpectServed(round);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1)) << round;
+    // Held behind the slow peers, a client would wait for their 30 s of silence; the ceiling is
+    // far below that and far above what a busy machine takes.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10)) << round;
   }
   done = true;
   trickle.join();
