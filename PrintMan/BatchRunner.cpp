@@ -120,6 +120,9 @@ void TBatchRunner::CollectSelectedReports(std::vector<TBatchRow>& rows) {
 TOwnedPtr<TPrintTableBase> TBatchRunner::CreateReportTable(const TBatchRow* row, TPrnPageAllRec* pageAll,
                                                            TPrintDataNode* dataNode) {
   if (!row || !row->Doc) return NoOwned<TPrintTableBase>();
+  // A document the memory relief let go of loads its tables again (the preview asks for one
+  // report at a time, outside a run).
+  MakeTablesPresent(row->Doc);
   TDataPageBase* source = row->Doc->TableByNameEx(row->RefTable);
   if (!source) return NoOwned<TPrintTableBase>();
   ComPtr<IPrint> print = PrintService();

@@ -33,7 +33,6 @@ using platform::UpperCaseAscii;
 namespace {
 
 constexpr const char* kDefaultAlias = "CSBX=清单计价,JJBX=定额计价,0=定额计价,1=清单计价";
-constexpr const char* kDefaultRptDir = "报表\\";
 constexpr const char* kDefaultFolderKey = "清单计价";
 constexpr const char* kDefaultReportOrder = "<投,控><封,扉>";
 // Folder trees deeper than this are not walked further (a link loop cannot recurse forever).
@@ -538,9 +537,7 @@ std::string TDesignReport::GetRootPath(int32_t OwnerType, TDoc* Doc) {
 
   std::string base;
   if (OwnerType == kOwnerSystem) {
-    base = platform::ToLocalPath(RegSysIni().ReadString("System", "RptDir", kDefaultRptDir));
-    // Reports shipped with the program lie in the system folder.
-    if (base.empty() || base.front() != '/') base = IncludeBackslash(SysDir().System()) + base;
+    base = ReportFolder();
   } else {
     base = platform::ToLocalPath(Bindings().Get<BReportCfgFolder>()(OwnerType));
   }

@@ -64,6 +64,8 @@ public:
   void SetDefault();
   // User mode: the value column takes the width the caption column leaves.
   void SynFieldWidth();
+  // The value column follows the grid's size.
+  void OnGridResize() override { SynFieldWidth(); }
   // The rows as an option list (a new copy).
   std::unique_ptr<TAttribItems> OptionList() const;
   TOptionTblRec* OptionRec(int row);

@@ -36,6 +36,22 @@ bool TextToBoolean(std::string_view text) {
   return ec == std::errc() && end == t.data() + t.size() && v != 0;
 }
 
+// The program's progress box for the table while one print or export runs, when the program
+// has one; the table's own factory comes back afterwards.
+class TRunProgress {
+public:
+  explicit TRunProgress(TPrintTableBase& table) : FTable(table), FOld(std::move(table.ProgressFactory)) {
+    if (Bindings().Has<BPrintProgressFactory>()) FTable.ProgressFactory = Bindings().Get<BPrintProgressFactory>();
+  }
+  ~TRunProgress() { FTable.ProgressFactory = std::move(FOld); }
+  TRunProgress(const TRunProgress&) = delete;
+  TRunProgress& operator=(const TRunProgress&) = delete;
+
+private:
+  TPrintTableBase& FTable;
+  TPrintProgressFactory FOld;
+};
+
 }  // namespace
 
 int32_t ZoomFromText(std::string_view text) {
@@ -280,6 +296,7 @@ void TPreviewModel::Print(bool range, int32_t fromPage, int32_t toPage, int32_t 
       M.FLayoutValid = false;
     }
   } end{*this};
+  TRunProgress progress(*FTable);
   for (int32_t i = 0; i < std::max(copies, 1); ++i) FTable->Print(range, fromPage, toPage, false);
 }
 
@@ -349,6 +366,7 @@ bool TPreviewModel::ExportToFile(const std::string& fileName, TExportKind kind, 
       excel_server::Check(book->ExcelFile().put_SheetNames(0, excel_server::CleanSheetName(FTable->TitleLabel)));
   }
   CurPrintDevice() = device;
+  TRunProgress progress(*FTable);
   FTable->Print(!range->All, range->From, range->To, true);
   FinishDevice(*device);
   device = nullptr;

@@ -5,6 +5,7 @@
 #include "PrintMan/PreviewLaunch.h"
 #include "PrintMan/UserDefPrintTable.h"
 #include "PrintMan/UserDefReport.h"
+#include "PrintMan/UserDefReportEdit.h"
 #include "base/core/services/LogServer.h"
 #include "base/core/services/WindsorContainer.h"
 #include "base/core/settings/SysIni.h"
@@ -22,15 +23,15 @@ void TPreviewReportHost::SetReport(const std::string& templateFile, const TPrint
   FDoc = doc;
 }
 
-TUserDefReportBase* TPreviewReportHost::Report() const {
+std::unique_ptr<TUserDefReportBase> TPreviewReportHost::Report() const {
   const TDsgReportLookup& lookup = Bindings().Get<BDsgReportLookup>();
-  TUserDefReportBase* report = lookup ? lookup(FRptFileName) : nullptr;
+  std::unique_ptr<TUserDefReportBase> report = lookup ? lookup(FRptFileName) : nullptr;
   if (!report) TLogUtils::Warn("", kPreviewLogAction, "模板目录中没有报表: " + FRptFileName);
   return report;
 }
 
 bool TPreviewReportHost::ShowTableOption(TOptionTbl& options) {
-  TUserDefReportBase* report = Report();
+  std::unique_ptr<TUserDefReportBase> report = Report();
   if (!report || (!options.DesignMode() && report->AttribItems.Count() == 0)) return false;
   options.LoadData(report->AttribItems);
   return true;
@@ -38,7 +39,7 @@ bool TPreviewReportHost::ShowTableOption(TOptionTbl& options) {
 
 void TPreviewReportHost::RebuildReportTable() {
   FOwnedTable.reset();
-  TUserDefReportBase* report = Report();
+  std::unique_ptr<TUserDefReportBase> report = Report();
   if (report && FDataNode) {
     FOwnedTable = TUserDefPrintTable::CreateTbl(FDoc, FRptFileName, FDataNode.Node);
     FOwnedTable->PageTypeNum = report->PageNum();
@@ -58,7 +59,7 @@ void TPreviewReportHost::ReloadReportData() {
 }
 
 bool TPreviewReportHost::PageSetup(const TPageDialog& runDialog) {
-  TUserDefReportBase* report = Report();
+  std::unique_ptr<TUserDefReportBase> report = Report();
   if (!report || !runDialog(report->Paper, *report)) return false;
   report->SaveReportToFile(FRptFileName);
   report->Paper.SaveToFile(report->PageNum());
@@ -66,8 +67,20 @@ bool TPreviewReportHost::PageSetup(const TPageDialog& runDialog) {
   return true;
 }
 
+bool TPreviewReportHost::FitPage() {
+  std::unique_ptr<TUserDefReportBase> report = Report();
+  if (!report) return false;
+  // The designer's "自适应列宽" on an editable copy of the template.
+  TUserDefReport editable(nullptr);
+  editable.AssignFrom(report.get());
+  editable.FitColsClick();
+  if (!editable.SaveReportToFile(FRptFileName)) return false;
+  RebuildReportTable();
+  return true;
+}
+
 void TPreviewReportHost::StoreReportOptions(const TAttribItems& options) {
-  TUserDefReportBase* report = Report();
+  std::unique_ptr<TUserDefReportBase> report = Report();
   if (!report) return;
   report->AttribItems.AssignFrom(&options);
   for (int32_t i = 0; i < options.Count(); ++i) {

@@ -32,8 +32,9 @@ public:
   const std::string& RptFileName() const noexcept { return FRptFileName; }
   const TPrintDataNode& DataNode() const noexcept { return FDataNode; }
 
-  // The catalogue's template of the report, or none (logged).
-  TUserDefReportBase* Report() const;
+  // The catalogue's template of the report as it stands on disk (the caller owns the copy), or
+  // none (logged).
+  std::unique_ptr<TUserDefReportBase> Report() const;
   // Loads the report's options into the option table: in design mode always, otherwise only a
   // non-empty list. Answers whether they were loaded (the option panel shows exactly then).
   bool ShowTableOption(TOptionTbl& options);
@@ -47,6 +48,9 @@ public:
   // OK saves the template and its paper and rebuilds. Answers whether anything changed.
   using TPageDialog = std::function<bool(TPageInfo& paper, TUserDefReportBase& report)>;
   bool PageSetup(const TPageDialog& runDialog);
+  // "自适应宽度": the template's columns fitted to the printable width (the designer's command),
+  // the template saved and the report laid out again. False when the catalogue cannot give it.
+  bool FitPage();
 
   // IReportOptionOwner: stores the options into the template (IsTotal2 and BottomType
   // included), saves it, reloads and passes the options on to Forward; OnChanged gets the

@@ -5,6 +5,7 @@
 #include "PrintMan/OptionTbl.h"
 #include "PrintMan/PrintDataSourceModule.h"
 #include "PrintMan/PrintManager.h"
+#include "PrintMan/PreviewLaunch.h"
 #include "PrintMan/PrintParamTables.h"
 #include "PrintMan/PrintRptsTbl.h"
 #include "PrintMan/PrintTreeTbl.h"
@@ -51,5 +52,11 @@ void InitPrintManModule(TBindings& bindings) {
     if (!manager) return std::string();
     manager->PrepareFiles(SysDir().System(), "");
     return manager->GetCmdCfgDirectory(ownerType);
+  });
+  // The preview's report commands (options, page setup, fit, rebuild) fetch the template
+  // through the catalogue.
+  bindings.Bind<printman::BDsgReportLookup>([](const std::string& templateFile) {
+    ComPtr<IDesignReport> catalogue = WindsorContainer().Resolve<IDesignReport>();
+    return catalogue ? catalogue->GetDsgReport(templateFile) : nullptr;
   });
 }

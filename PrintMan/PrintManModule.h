@@ -14,7 +14,8 @@ void RegisterPrintManPages(TObjManager& registry);
 // The print module's start-up: registers the report pages (RegisterPrintManPages), the
 // printable table of user-defined reports (21600), the report trees (21006), the print data
 // source class, and the services "UserPrint1"
-// (IPrint, transient) and "IPrintManager1" (IPrintManager, singleton). Services already in the
+// (IPrint, transient) and "IPrintManager1" (IPrintManager, singleton), and binds the report
+// folder of the catalogue and the preview's template lookup. Services already in the
 // container stay; so it may run more than once (batch tests call it directly).
 void InitPrintManModule(TBindings& bindings);
 

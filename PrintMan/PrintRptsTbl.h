@@ -194,6 +194,8 @@ public:
   bool DelPrintDefByName(const std::string& DocName);
   // The column as wide as the grid less 2 pixels and the scroll bar.
   void SynFieldWidth();
+  // The column follows the grid's size.
+  void OnGridResize() override { SynFieldWidth(); }
   // Does nothing.
   void SetReportDefs(TPrintRptsTblRec* ARptsRec, std::vector<std::string>& PrintTbls, int32_t StartLevel,
                      std::vector<std::string>& PrintDefs);

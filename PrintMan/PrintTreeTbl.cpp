@@ -174,7 +174,7 @@ TPrintTreeTbl::TPrintTreeTbl(TDoc* doc)
   SetStatusSetBit(0, true);
   SetEnMultiSelect(false);
   FContext->CurGroupIndex = gSelectedGroup;
-  if (WindsorContainer().HasService(IPrintManager::StaticInterface()))
+  if (WindsorContainer().HasService<IPrintManager>())
     FPrintManager->Manager = WindsorContainer().Resolve<IPrintManager>();
 }
 

@@ -292,7 +292,7 @@ void TUserPrint::ApplyPrintDef(TPrintTableBase* table, const std::string& printN
   std::string fileName = PrintDefFileName(printName, name);
   // The print-definition manager, while one is registered, points to a private copy.
   IWindsorContainer& container = WindsorContainer();
-  if (container.HasService(IUsefPrintDefManager::StaticInterface()))
+  if (container.HasService<IUsefPrintDefManager>())
     if (ComPtr<IUsefPrintDefManager> manager = container.Resolve<IUsefPrintDefManager>()) {
       std::string real;
       if (manager->GetMacRealPath(fileName, real) == 0 && !real.empty()) fileName = real;

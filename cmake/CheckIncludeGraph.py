@@ -32,8 +32,9 @@ SKIPPED_FOLDERS = {"tests", "bench", "fuzz", "tools"}
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
 
 
-def source_files(root, excluded):
-    """The source files below root as paths relative to it, with '/' separators."""
+def source_files(root, excluded, skipped=SKIPPED_FOLDERS):
+    """The source files below root as paths relative to it, with '/' separators; folders named
+    in `skipped` are passed over wherever they lie."""
     for folder, subfolders, files in os.walk(root):
         rel = os.path.relpath(folder, root).replace(os.sep, "/")
         rel = "" if rel == "." else rel
@@ -42,7 +43,7 @@ def source_files(root, excluded):
             continue
         subfolders[:] = sorted(
             d for d in subfolders
-            if not d.startswith(".") and d not in SKIPPED_FOLDERS
+            if not d.startswith(".") and d not in skipped
             and (rel + "/" + d if rel else d) not in excluded)
         for name in sorted(files):
             if name.endswith(SOURCE_SUFFIXES):

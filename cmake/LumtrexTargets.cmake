@@ -67,13 +67,40 @@ function(lumtrex_tests target)
     endif()
     add_dependencies(nongui_tests ${target}_tests)
   endif()
-  # Every test runs offscreen and with the virtual default printer (A4, 600 dpi), so output
-  # code works on machines without printers.
-  gtest_discover_tests(${target}_tests DISCOVERY_MODE PRE_TEST
+  lumtrex_discover_tests(${target}_tests ${label})
+endfunction()
+
+# lumtrex_discover_tests(<executable> <label>)
+# Registers the GoogleTest cases of an executable with CTest under the label. Every test runs
+# offscreen and with the virtual default printer (A4, 600 dpi), so output code works on
+# machines without printers.
+function(lumtrex_discover_tests executable label)
+  gtest_discover_tests(${executable} DISCOVERY_MODE PRE_TEST
                        PROPERTIES TIMEOUT 300 LABELS ${label}
                        ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
                        ENVIRONMENT_MODIFICATION "LUMTREX_VIRTUAL_PRINTER=set:1"
                        WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+endfunction()
+
+# lumtrex_structure_gtest(<name> [BARE] SOURCES ... LIBS ...)
+# A GoogleTest program of the "structure" label: checks of how a program is put together, run
+# offscreen with the virtual printer like every test. It links what the checked program links,
+# so its sources should read no slot and ask for no service themselves. BARE: without the
+# test-support library (GoogleTest's own main), for a deliverable that links no other.
+function(lumtrex_structure_gtest name)
+  cmake_parse_arguments(ARG "BARE" "" "SOURCES;LIBS" ${ARGN})
+  if(NOT LUMTREX_TESTS)
+    return()
+  endif()
+  add_executable(${name} ${ARG_SOURCES})
+  lumtrex_test_code(${name})
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR}/generated)
+  if(ARG_BARE)
+    target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main)
+  else()
+    target_link_libraries(${name} PRIVATE ${ARG_LIBS} testsupport testsupport_main GTest::gtest)
+  endif()
+  lumtrex_discover_tests(${name} structure)
 endfunction()
 
 # lumtrex_benchmark(<name> SOURCES ... LIBS ...)
@@ -109,8 +136,9 @@ endfunction()
 # Checks of the layout itself, registered with CTest under the label "structure": no
 # test-support symbol in a production library (nm), no private header included from another
 # folder, no heavy header in a product header, no free setter of a plug-in point, no include
-# cycle between folders or between files, no ui/ header included outside the ui targets; and
-# that each check fails when the rule is broken on purpose.
+# cycle between folders or between files, no ui/ header included outside the ui targets, no
+# registration function that only tests call; and that each check fails when the rule is broken
+# on purpose.
 function(lumtrex_structure_tests)
   if(NOT LUMTREX_TESTS OR NOT TARGET testsupport)
     return()
@@ -197,4 +225,16 @@ function(lumtrex_structure_tests)
                        Structure.NoUiHeaderOutsideTheUiTargets Structure.FolderCycleCheckCatchesAPlantedCycle
                        Structure.FileCycleCheckCatchesAPlantedCycle Structure.UiCheckCatchesAPlantedInclude
                        Structure.IncludeGraphChecksAcceptALayeredTree PROPERTIES LABELS structure)
+
+  # Every Register...()/Install...() function is called by the product, not only by tests; and
+  # the check catches a planted module that only its test registers.
+  set(callers ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/cmake/CheckRegistrationCallers.py)
+  set(callers_data ${PROJECT_SOURCE_DIR}/cmake/testdata/registration_callers)
+  add_test(NAME Structure.EveryRegistrationHasAProductCaller COMMAND ${callers} ${tree})
+  add_test(NAME Structure.RegistrationCheckCatchesATestOnlyCaller COMMAND ${callers} --root ${callers_data}/bad)
+  add_test(NAME Structure.RegistrationCheckAcceptsAStartupListCaller COMMAND ${callers} --root ${callers_data}/good)
+  set_tests_properties(Structure.RegistrationCheckCatchesATestOnlyCaller PROPERTIES
+                       PASS_REGULAR_EXPRESSION "alpha/Module.h: InstallAlpha")
+  set_tests_properties(Structure.EveryRegistrationHasAProductCaller Structure.RegistrationCheckCatchesATestOnlyCaller
+                       Structure.RegistrationCheckAcceptsAStartupListCaller PROPERTIES LABELS structure)
 endfunction()

@@ -561,14 +561,14 @@ bool TDoc::LoadFromAloneFile(const std::string& fileName) { return ReadAloneFile
 namespace {
 
 void SaveThroughSaver(TStream& stream, const TData& data) {
-  if (WindsorContainer().HasService(IDataSaver::StaticInterface()))
+  if (WindsorContainer().HasService<IDataSaver>())
     WindsorContainer().Resolve<IDataSaver>()->SaveData(stream, data);
   else
     data.SaveToStream(stream);
 }
 
 void LoadThroughSaver(TStream& stream, TData& data) {
-  if (WindsorContainer().HasService(IDataSaver::StaticInterface()))
+  if (WindsorContainer().HasService<IDataSaver>())
     WindsorContainer().Resolve<IDataSaver>()->LoadData(stream, data);
   else
     data.LoadFromStream(stream);

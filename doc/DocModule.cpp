@@ -1,11 +1,14 @@
 #include "doc/DocModule.h"
 
+#include <cstdint>
 #include <mutex>
 #include <string_view>
 
 #include "base/core/services/WindsorContainer.h"
 #include "base/core/settings/SysDir.h"
 #include "base/core/settings/SysIni.h"
+#include "doc/BaseTable.h"
+#include "doc/ClipperBoard.h"
 #include "doc/DocumentStorageFile.h"
 #include "doc/MemoRecords.h"
 #include "doc/ObjManager.h"
@@ -61,6 +64,11 @@ void RegisterStorages(IWindsorContainer& container) {
 }
 
 }  // namespace
+
+void BindDocServices(TBindings& bindings) {
+  bindings.Bind<BUserAuther>(SystemUserAuther());
+  bindings.Bind<BTableClipboardCount>([] { return ClipperBoard().GetObjCount(uint16_t{0}); });
+}
 
 void InitializeDataPages() {
   static std::once_flag once;

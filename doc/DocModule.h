@@ -14,5 +14,11 @@
 // the system folder. Calling it again does nothing.
 void InitializeDataPages();
 
+class TBindings;
+// Binds what the document layer gives the rest of the program: the identity of the user
+// running the process (BUserAuther: the remote file service's requests and the lock owner) and
+// the object clipboard's record count that tables offer "paste" by (BTableClipboardCount).
+void BindDocServices(TBindings& bindings);
+
 // The user name the modification records carry.
 const std::string& CurrentUserName();

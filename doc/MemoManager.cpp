@@ -599,7 +599,7 @@ TMemoManagerCliper::TMemoManagerCliper() {
   });
   // Without the container services (a program part that never registered them) the
   // default kind, a zip container, is opened directly.
-  if (WindsorContainer().HasService(IStorageFileManager::StaticInterface())) {
+  if (WindsorContainer().HasService<IStorageFileManager>()) {
     OpenStorageFile(FFileName, kOpenCreate, FStorage, {}, 0);
   } else {
     FStorage = ComPtr<IStorageFile>(new TZipStorageFile());

@@ -20,6 +20,7 @@
 #include "platform/AtomicFile.h"
 #include "platform/CodePage.h"
 #include "platform/FileLookup.h"
+#include "platform/ScopeExit.h"
 
 namespace {
 
@@ -316,7 +317,8 @@ void SaveProjectContainer(TAllDoc& project, const std::string& fileName, const s
 
 }  // namespace
 
-bool SaveTemplateFile(TObject* object, const std::string& fileName, const std::string& description) {
+bool SaveTemplateFile(TObject* object, const std::string& fileName, const std::string& description,
+                      const std::string& uniqueId) {
   TBusyCursor busy;
   try {
     auto* project = dynamic_cast<TAllDoc*>(object);
@@ -326,6 +328,13 @@ bool SaveTemplateFile(TObject* object, const std::string& fileName, const std::s
     }
     auto* data = dynamic_cast<TData*>(object);
     if (!data) throw Exception("不支持的类型");
+    // The template's own ID while it is written; the object's comes back afterwards.
+    const bool ownId = !uniqueId.empty() && (dynamic_cast<TDataPageBase*>(data) || dynamic_cast<TDoc*>(data));
+    const std::string kept = ownId ? data->UniqIDStr() : std::string();
+    if (ownId) data->SetUniqIDStr(uniqueId);
+    auto restore = platform::ScopeExit([&] {
+      if (ownId) data->SetUniqIDStr(kept);
+    });
     TMemoryStream stream;
     StreamWriteAnsiStr(stream, kTemplateTag);
     StreamWriteStr(stream, description);
@@ -381,6 +390,15 @@ TObject* LoadTemplateInto(TObject* object, const std::string& fileName, std::str
   if (!fits) return nullptr;
   static_cast<TData*>(dynamic_cast<TData*>(object))->LoadFromStream(*stream);
   return object;
+}
+
+std::string TemplateUniqID(const std::string& fileName) {
+  TPacketSwitchGuard guard;
+  PacketSwitches.SuppressPageInitial = true;
+  std::unique_ptr<TObject> object = LoadTemplateFile(fileName);
+  auto* data = dynamic_cast<TData*>(object.get());
+  if (!data || !(dynamic_cast<TDataPageBase*>(data) || dynamic_cast<TDoc*>(data))) return {};
+  return data->UniqIDStr();
 }
 
 int32_t ReadTemplateHeader(const std::string& fileName, std::string& description) {

@@ -133,8 +133,14 @@ struct BTemplateNameQuery {
 std::string CleanTemplateName(const std::string& name);
 // Asks for name and description and writes the template into the template folder.
 bool SaveAsTemplate(TObject* object, const std::string& ext);
-// Writes the template; a failure shows "保存模板 <file> 失败" and answers false.
-bool SaveTemplateFile(TObject* object, const std::string& fileName, const std::string& description);
+// Writes the template; a failure shows "保存模板 <file> 失败" and answers false. With a
+// `uniqueId` (GUID text) the stored page or document carries that ID, so a template written
+// over another keeps the other's ID; the object keeps its own.
+bool SaveTemplateFile(TObject* object, const std::string& fileName, const std::string& description,
+                      const std::string& uniqueId = {});
+// The unique ID (GUID text) a template of a page or document carries; "" when the file is no
+// such template.
+std::string TemplateUniqID(const std::string& fileName);
 // The object stored in the template; none on any failure.
 std::unique_ptr<TObject> LoadTemplateFile(const std::string& fileName);
 // Loads the template into `object` when the stored class fits; the object, or none. Failures

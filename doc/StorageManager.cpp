@@ -183,7 +183,7 @@ size_t TStorageFileManager::CacheCount() const {
 
 ComPtr<IStorageFile> TStorageFileManager::CreateContainer(const std::string& path, int32_t type) {
   const std::string& key = ChooseKey(FServerList, path, type, FDefaultTyp);
-  auto container = WindsorContainer().Resolve(key, IStorageFile::StaticInterface()).As<IStorageFile>();
+  auto container = WindsorContainer().Resolve<IStorageFile>(key);
   if (!container) throw Exception("存储服务未找到!");
   return container;
 }
@@ -234,7 +234,7 @@ TDocStorageManager::TDocStorageManager(int32_t defaultTyp)
 void TDocStorageManager::CreateStorage(const std::string& path, int32_t type,
                                        ComPtr<IDocumentStorage>& storage) {
   const std::string& key = ChooseKey(FServerList, path, type, FDefaultTyp);
-  storage = WindsorContainer().Resolve(key, IDocumentStorage::StaticInterface()).As<IDocumentStorage>();
+  storage = WindsorContainer().Resolve<IDocumentStorage>(key);
   if (!storage) throw Exception("存储服务未找到!");
 }
 

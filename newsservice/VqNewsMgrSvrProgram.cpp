@@ -96,20 +96,29 @@ void RaiseDescriptorLimit() {
   setrlimit(RLIMIT_NOFILE, &limit);
 }
 
-// The daemon's start-up: its log, then its service class in the service container.
+// The daemon's start-up: its log, its service class in the service container, and the main
+// loop that the service's threads post to (run by the program body).
 constexpr TStartupStep kVqNewsStartup[] = {
     {"log", [](TBindings& bindings) { InitLogServer("", -1, bindings); }},
     {"news service", [](TBindings&) { RegisterVqNewsService(); }},
+    {"main loop",
+     [](TBindings& bindings) {
+       auto loop = std::make_shared<TEventLoopDispatcher>();
+       bindings.Bind<BMainThreadDispatcher>(loop);
+       bindings.Bind<BProcessEvents>(loop);
+     }},
 };
 
 int Run() {
   pthread_sigmask(SIG_BLOCK, &TSignalWaiter::Signals(), nullptr);
   signal(SIGPIPE, SIG_IGN);  // a peer that went away is an error of that write, not the end
-  RunStartup(kVqNewsStartup);
-  auto loop = std::make_shared<TEventLoopDispatcher>();
-  Bindings().Bind<BMainThreadDispatcher>(loop);
+  RunStartup(VqNewsStartup());
+  auto loop = std::dynamic_pointer_cast<TEventLoopDispatcher>(Bindings().Get<BMainThreadDispatcher>());
   struct TUninstall {
-    ~TUninstall() { Bindings().Unbind<BMainThreadDispatcher>(); }
+    ~TUninstall() {
+      Bindings().Unbind<BProcessEvents>();
+      Bindings().Unbind<BMainThreadDispatcher>();
+    }
   } uninstall;
 
   RaiseDescriptorLimit();
@@ -143,6 +152,8 @@ int Run() {
 }
 
 }  // namespace
+
+std::span<const TStartupStep> VqNewsStartup() { return kVqNewsStartup; }
 
 TVqNewsCommandLine ParseVqNewsCommandLine(const std::vector<std::string>& args) {
   TVqNewsCommandLine line;

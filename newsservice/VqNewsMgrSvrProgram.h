@@ -8,8 +8,11 @@
 // Exit codes: 0 done, 1 failure (the reason on standard error), 2 bad command line.
 #pragma once
 
+#include <span>
 #include <string>
 #include <vector>
+
+#include "startup/Startup.h"
 
 struct TVqNewsCommandLine {
   enum TAction { caRun, caInstall, caUninstall, caUnitText, caHelp, caError };
@@ -21,6 +24,10 @@ struct TVqNewsCommandLine {
 
 // Reads the arguments after the program name.
 TVqNewsCommandLine ParseVqNewsCommandLine(const std::vector<std::string>& args);
+
+// The daemon's start-up list: its log, its service class in the service container and its main
+// loop (the dispatcher the program body runs).
+std::span<const TStartupStep> VqNewsStartup();
 
 // The program: parses the command line and installs, uninstalls or runs the service.
 int RunVqNewsMgrSvr(int argc, char** argv);

@@ -1,10 +1,12 @@
 #include "platform/Bindings.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <exception>
 #include <mutex>
 #include <string>
+#include <unordered_map>
 
 #include "platform/Exception.h"
 
@@ -23,6 +25,45 @@ TBindings& ProcessBindings() {
 }  // namespace
 
 size_t platform::detail::NextSlotIndex() noexcept { return gNextSlot.fetch_add(1); }
+
+namespace {
+
+struct TAskedSlotList {
+  std::mutex Lock;
+  std::unordered_map<size_t (*)(), std::pair<std::string_view, bool>> Slots;  // by slot
+};
+
+// Filled while the program's static objects are made; never freed, like the process's set.
+TAskedSlotList& AskedSlotList() {
+  static TAskedSlotList* const list = new TAskedSlotList();
+  return *list;
+}
+
+}  // namespace
+
+bool platform::detail::NoteAskedSlot(std::string_view name, size_t (*index)(), bool hasDefault) noexcept {
+  try {
+    TAskedSlotList& list = AskedSlotList();
+    std::lock_guard lock(list.Lock);
+    list.Slots.emplace(index, std::make_pair(name, hasDefault));
+  } catch (...) {
+  }
+  return true;
+}
+
+std::vector<TAskedSlot> AskedSlots() {
+  TAskedSlotList& list = AskedSlotList();
+  std::vector<std::pair<size_t (*)(), std::pair<std::string_view, bool>>> slots;
+  {
+    std::lock_guard lock(list.Lock);
+    slots.assign(list.Slots.begin(), list.Slots.end());
+  }
+  std::vector<TAskedSlot> result;
+  result.reserve(slots.size());
+  for (const auto& [index, slot] : slots) result.push_back({slot.first, slot.second, index()});
+  std::sort(result.begin(), result.end(), [](const TAskedSlot& a, const TAskedSlot& b) { return a.Name < b.Name; });
+  return result;
+}
 
 TBindings::TBindings(const TBindings* parent) : FParent(parent) {}
 

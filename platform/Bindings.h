@@ -19,6 +19,10 @@
 // Tests get one such set per test. COM-style services keep going through the service
 // container (base/core/services/WindsorContainer.h).
 //
+// Every slot that code of the program reads (Get or Has) is noted when the program starts, so
+// AskedSlots() lists what the program can ask for and a check can find the slots its start-up
+// leaves unbound.
+//
 // The set lives in the platform layer because the lowest layers have plug-in points too (the
 // COM layer's log handler, the main-thread dispatcher).
 #pragma once
@@ -34,7 +38,19 @@
 namespace platform::detail {
 // A new slot number, once per slot type.
 size_t NextSlotIndex() noexcept;
+// Notes a slot that code linked into the program reads; true.
+bool NoteAskedSlot(std::string_view name, size_t (*index)(), bool hasDefault) noexcept;
 }  // namespace platform::detail
+
+// A slot that code linked into the program reads.
+struct TAskedSlot {
+  std::string_view Name;
+  bool HasDefault = false;  // answers a default while nothing is bound
+  size_t Index = 0;
+};
+
+// Every slot that code linked into this program reads, by name.
+std::vector<TAskedSlot> AskedSlots();
 
 class TBindings {
 public:
@@ -68,14 +84,19 @@ public:
   // True when this set or an enclosing one binds slot S (a default does not count).
   template <class S>
   bool Has() const {
+    (void)FAsked<S>;
     return Find(Index<S>()) != nullptr;
   }
+
+  // True when this set or an enclosing one binds the slot (a default does not count).
+  bool IsBound(const TAskedSlot& slot) const { return Find(slot.Index) != nullptr; }
 
   // The value bound to slot S here or in the nearest enclosing set; else the slot's default
   // (the one an enclosing set made, else made here once and kept); else, for a slot without a
   // default, raises Exception "未绑定的服务: " + S::Name. Any thread.
   template <class S>
   typename S::Type Get() const {
+    (void)FAsked<S>;
     TValue value;
     if constexpr (requires { S::Default(); }) {
       value = FindOrMakeDefault(Index<S>(), [] {
@@ -102,6 +123,11 @@ private:
     static const size_t index = platform::detail::NextSlotIndex();
     return index;
   }
+
+  // Made (and the slot noted) at start-up in every program whose code reads slot S.
+  template <class S>
+  static inline const bool FAsked =
+      platform::detail::NoteAskedSlot(S::Name, &TBindings::Index<S>, requires { S::Default(); });
 
   void Store(size_t index, TValue value);
   TValue Find(size_t index) const;

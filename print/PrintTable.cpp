@@ -86,7 +86,7 @@ bool LoadPrintLibrary(TMacro& target, const std::string& folder) {
 // The print-definition manager while one is registered in the service container.
 ComPtr<IUsefPrintDefManager> PrintDefManager() {
   IWindsorContainer& container = WindsorContainer();
-  if (!container.HasService(IUsefPrintDefManager::StaticInterface())) return {};
+  if (!container.HasService<IUsefPrintDefManager>()) return {};
   try {
     return container.Resolve<IUsefPrintDefManager>();
   } catch (const std::exception& e) {

@@ -624,7 +624,7 @@ void TPrintTableBase::PrintToDevice(IPrintDevice* device, bool printRange, int32
     device->SetPageLayout(FPageOri, GetPageLeft(), FPageRight - rightAdj, GetPageTop(),
                           FPageBottom - bottomAdj, FPageRate);
     PageCount = ScanTable();
-    if (!quiet && ProgressFactory) {
+    if (ProgressFactory) {
       progress = ProgressFactory();
       if (progress) {
         progress->SetName(title);

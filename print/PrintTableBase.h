@@ -69,7 +69,8 @@ public:
   // The print driver: lays the table out for `device`, counts its pages and draws them, pages
   // outside fromPage..toPage skipped when `printRange`. BeginDoc and EndDoc frame the run
   // (EndDoc also after an error, after Abort when the progress box was closed). A failure is
-  // raised to a `quiet` caller; an interactive run shows "打印错：" + the message instead.
+  // raised to a `quiet` caller; an interactive run shows "打印错：" + the message instead. The
+  // progress box shows whenever ProgressFactory makes one.
   virtual void PrintToDevice(IPrintDevice* device, bool printRange, int32_t fromPage,
                              int32_t toPage, bool quiet);
   // PrintToDevice on the program's current device; raises kNoPrintDevice without one.
@@ -239,7 +240,7 @@ public:
 
   TPrintDocEnvent OnBeginDoc;
   TPrintDocEnvent OnEndDoc;
-  // Makes the progress box of interactive runs; without one they show none.
+  // Makes the progress box of a run (print or export); without one it shows none.
   TPrintProgressFactory ProgressFactory;
 
   // -- Plain fields ---------------------------------------------------------------------------

@@ -1,6 +1,6 @@
 // The entry points of libTabulex.so: the class object of ExcelFile, whether the library may be
-// unloaded, and its registration in the user's class registration file. The library's own
-// start-up runs once, at the first entry point called.
+// unloaded, its registration in the user's class registration file, and its attachment to the
+// loading program. The library's own start-up runs once, at the first entry point called.
 #include <atomic>
 #include <dlfcn.h>
 #include <mutex>
@@ -119,4 +119,9 @@ LUMTREX_COM_EXPORT HRESULT DllUnregisterServer() {
   }
 }
 
-LUMTREX_COM_SERVER_ATTACH()
+// The loading program hands over its thread slots and active-object table; the library's own
+// start-up runs first, as at every entry point.
+LUMTREX_COM_EXPORT void ComServerAttach(const TComHostServices* host) {
+  EnsureStarted();
+  ::platform::com::AttachToHost(host);
+}

@@ -20,7 +20,6 @@
 namespace {
 
 constexpr const char* kDefaultPrintSection = "PRINTDEF";
-constexpr const char* kDefaultRptDir = "报表\\";
 constexpr const char* kMsgRestartRealTime = "重启实时处理功能，以保证工程数据的正确，是否继续?";
 
 // Whether a key marks a sub-menu bound ("SUBMENU"/"ENDSUBM" in its first seven characters).
@@ -39,14 +38,6 @@ std::pair<std::string, std::string> CutAt(const std::string& text, char sep) {
 bool FileExists(const std::string& name) {
   std::error_code ec;
   return !name.empty() && std::filesystem::is_regular_file(platform::ToLocalPath(name), ec);
-}
-
-// The report folder: the setting "RptDir" of section "System", below the system folder when
-// relative.
-std::string ReportFolder() {
-  std::string dir = platform::ToLocalPath(RegSysIni().ReadString("System", "RptDir", kDefaultRptDir));
-  if (dir.empty() || dir.front() != '/') dir = IncludeBackslash(SysDir().System()) + dir;
-  return IncludeBackslash(dir);
 }
 
 // Report templates that preview through the report catalogue: ".prpt" or ".urpt" exactly.

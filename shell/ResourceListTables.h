@@ -102,6 +102,8 @@ public:
   TTemplateManagerTblRec* FindRecByName(const std::string& name, bool dataOnly) const;
   // The "模板名称" column takes the grid width less the other columns.
   void SynFieldWidth();
+  // The name column follows the grid's size.
+  void OnGridResize() override { SynFieldWidth(); }
 
   TTemplateManagerTblRec* Row(int32_t i) const { return ObjectAs<TTemplateManagerTblRec>(RecByIndex(i)); }
   TTemplateLister& Lister() noexcept { return FLister; }

@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "base/core/files/FileHelpers.h"
+#include "base/core/records/PacketSwitches.h"
 #include "base/core/services/UiServices.h"
 #include "base/core/settings/SysDir.h"
 #include "doc/BaseTable.h"
@@ -63,17 +64,23 @@ std::string TableResFile(int32_t owner, const std::string& name, const std::stri
 
 bool LoadTableFromResFile(TBaseTable* table, TDoc* doc, int32_t owner, const std::string& name) {
   const std::string file = TableResFolder(owner) + platform::ToLocalPath(name);
-  std::unique_ptr<TBaseTable> loaded = NewTableOfType(table->TableType(), doc);
+  std::unique_ptr<TBaseTable> loaded;
   bool ok = false;
-  if (loaded) {
-    loaded->Initial();
-    std::string description;
-    try {
-      ok = LoadTemplateInto(loaded.get(), file, description) != nullptr;
-    } catch (const std::exception&) {
-      ok = false;
+  {
+    // Page initialisation on load is off while the file is read (and on again after a failure).
+    TPacketSwitchGuard switches;
+    PacketSwitches.SuppressPageInitial = true;
+    loaded = NewTableOfType(table->TableType(), doc);
+    if (loaded) {
+      loaded->Initial();
+      std::string description;
+      try {
+        ok = LoadTemplateInto(loaded.get(), file, description) != nullptr;
+      } catch (const std::exception&) {
+        ok = false;
+      }
+      if (!ok && owner == 1) ok = loaded->LoadFromAloneFile(file);
     }
-    if (!ok && owner == 1) ok = loaded->LoadFromAloneFile(file);
   }
   // A file neither loader could read leaves the table as it is (an empty table must not
   // replace its content).

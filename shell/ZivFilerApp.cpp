@@ -14,6 +14,7 @@
 #include "doc/storage/ZipStorage.h"
 #include "platform/AppPaths.h"
 #include "platform/CodePage.h"
+#include "platform/FileLookup.h"
 #include "platform/Registry.h"
 #include "platform/AsciiCase.h"
 
@@ -68,9 +69,24 @@ void ReadOemPack(const std::string& sysFolder, TStartupValues& values) {
       }
       if (lines.size() >= 2) values.OemVersion = lines[1];
     }
+    const std::pair<const char*, std::string*> pictures[] = {
+        {"icon.ico", &values.Icon}, {"fm.bmp", &values.Picture}, {"fmAbout.bmp", &values.AboutPicture}};
+    for (const auto& [member, bytes] : pictures)
+      if (TMemoryStream* stream = pack.FileExists(member) ? pack.GetFileStream(member) : nullptr)
+        bytes->assign(stream->View());
     pack.SetActive(false);
   } catch (const std::exception&) {
     // A missing or unreadable pack leaves the values as they were.
+  }
+}
+
+void ReadDefaultPictures(const std::string& sysFolder, TStartupValues& values) {
+  const std::pair<const char*, std::string*> pictures[] = {{"icon.ico", &values.Icon}, {"fm.bmp", &values.Picture}};
+  for (const auto& [name, bytes] : pictures) {
+    if (!bytes->empty()) continue;
+    const std::filesystem::path file = platform::ResolvePathNoCase(sysFolder + name);
+    std::ifstream in(file, std::ios::binary);
+    if (in) bytes->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   }
 }
 
@@ -138,5 +154,6 @@ void RunStartupInit(const std::string& exeDir) {
   TStartupValues& values = StartupValues();
   values.Tips = ReadTips(SysDir().System(), RegSysIni());
   ReadOemPack(SysDir().System(), values);
+  ReadDefaultPictures(SysDir().System(), values);
   WriteSysPaths(SysDir(), exeDir, RegSysIni());
 }

@@ -28,12 +28,15 @@ struct TTipState {
   bool ShowOnStart = true;
 };
 
-// What the start-up read: the tips, the title text and the OEM version text.
+// What the start-up read: the tips, the title text, the OEM version text and the pictures.
 struct TStartupValues {
   TTipState Tips;
   std::string TitleText = kInitialTitleText;
   std::string OemVersion;
   bool HasTitle = false;  // "Title.Txt" gave a first line
+  std::string Icon;          // "icon.ico": the program's icon (file bytes)
+  std::string Picture;       // "fm.bmp": the cover picture of the start form and the About box
+  std::string AboutPicture;  // "fmAbout.bmp": the About box's own picture, preferred to Picture
 };
 
 // The lines of a text file of the installation (UTF-8, else code page 936); none when missing.
@@ -42,9 +45,13 @@ std::vector<std::string> ReadTextLines(const std::string& path);
 TTipState ReadTips(const std::string& sysFolder, TRegSysIni& registry);
 // Writes the current tip and the show flag back.
 void WriteTips(const TTipState& tips, TRegSysIni& registry);
-// Title and OEM version from "Title.Txt" of "OEM.PAK" in the system folder; a missing or
-// unreadable pack leaves `values` as they are.
+// Title and OEM version from "Title.Txt" of "OEM.PAK" in the system folder, and its pictures
+// "icon.ico", "fm.bmp" and "fmAbout.bmp"; a missing or unreadable pack leaves `values` as they
+// are.
 void ReadOemPack(const std::string& sysFolder, TStartupValues& values);
+// The pictures the pack did not give, from the files of the same names that the installation
+// ships in the system folder.
+void ReadDefaultPictures(const std::string& sysFolder, TStartupValues& values);
 // The "SysPath" values: System, SysDBF, Work, MbDef, Jgb, Tmp, Exedir.
 void WriteSysPaths(const TSysDir& dirs, const std::string& exeDir, TRegSysIni& registry);
 // "System"/"EXFILEEXTS" from the INI file (default kDefaultExFileExts) when the registry has
@@ -71,7 +78,8 @@ struct BBatchPrintLauncher {
 
 // What the start-up read, for the program body and the main window.
 TStartupValues& StartupValues();
-// The start-up init of the program: tips, OEM pack, the "SysPath" values.
+// The start-up init of the program: tips, OEM pack (and the default pictures), the "SysPath"
+// values.
 void RunStartupInit(const std::string& exeDir);
 
 // The start-up hook the program body calls once the main window exists (the print module's

@@ -1,5 +1,6 @@
 #include "shell/ZivFilerChildFrm.h"
 
+#include "base/core/records/PacketSwitches.h"
 #include "base/core/services/MainThreadDispatcher.h"
 #include "base/core/services/UiServices.h"
 #include "biddata/load/BidLoader.h"
@@ -307,11 +308,15 @@ bool TZivFilerChildFrm::DeleteActiveTable() {
 bool TZivFilerChildFrm::SelectNewTable() {
   if (!FCurDoc) return false;
   std::string file, name, title;
-  const TClassInfo* cls = SelectTableType(FCurDoc, file, name, title);
+  const TClassInfo* cls =
+      TableChooser ? TableChooser(FCurDoc, file, name, title) : SelectTableType(FCurDoc, file, name, title);
   if (!cls) return false;
   SetDataChanged(true);
   std::unique_ptr<TBaseTable> table;
   if (!file.empty()) {
+    // A page read from the template runs no initialisation of its own.
+    TPacketSwitchGuard switches;
+    PacketSwitches.SuppressPageInitial = true;
     std::unique_ptr<TObject> loaded = LoadTemplateFile(file);
     if (auto* page = ObjectAs<TBaseTable>(loaded.get())) {
       loaded.release();

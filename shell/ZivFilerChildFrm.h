@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -116,6 +117,11 @@ public:
   // "增加新表格...": the table choice dialog; the chosen table (blank or from its template) is
   // added to the current document and group. True when a table was added.
   bool SelectNewTable();
+  // The table choice of "增加新表格..." for a document: the class, with the template file (empty
+  // for a plain table), the table name and the display name; none when cancelled. The window
+  // gives the program's dialog; unset, the general table-type choice asks.
+  std::function<const TClassInfo*(TDoc* doc, std::string& fileName, std::string& tableName, std::string& title)>
+      TableChooser;
   // "表格更名": asks for the active table's display name.
   void RenameActiveTable();
 

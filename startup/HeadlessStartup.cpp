@@ -2,6 +2,7 @@
 
 #include "biddata/BidModule.h"
 #include "doc/DocModule.h"
+#include "platform/Bindings.h"
 #include "doc/ObjManager.h"
 #include "macro/MacroModule.h"
 #include "platform/MemoryPolicy.h"
@@ -13,7 +14,11 @@ namespace {
 constexpr TStartupStep kHeadlessStartup[] = {
     {"memory", [](TBindings&) { platform::KeepWorkingSets(); }},
     {"macro", InitMacroModule},
-    {"doc", [](TBindings&) { InitializeDataPages(); }},
+    {"doc",
+     [](TBindings& bindings) {
+       InitializeDataPages();
+       BindDocServices(bindings);
+     }},
     {"tables", [](TBindings&) { RegisterTablePages(GlobalObjManager()); }},
     {"biddata", [](TBindings&) { InitBidDataModule(GlobalObjManager()); }},
 };

@@ -7,7 +7,7 @@
 #include "startup/Startup.h"
 
 // The steps: macro (the COM layer's log lines go to the program's log), doc (document classes,
-// storages, the data saver), tables (table pages), biddata (bid records, tables, the data
+// storages, the data saver, the user's identity, the clipboard count of the tables), tables (table pages), biddata (bid records, tables, the data
 // dictionary).
 std::span<const TStartupStep> HeadlessStartup();
 

@@ -9,8 +9,15 @@
 
 #include <QMouseEvent>
 #include <QPaintEvent>
+#include <filesystem>
+#include <optional>
 
+#include "PrintMan/DesignReport.h"
 #include "PrintMan/GenReportBase.h"
+#include "PrintMan/ui/InputMacDlg.h"
+#include "base/core/files/FileHelpers.h"
+#include "base/core/services/WindsorContainer.h"
+#include "biddata/ui/TableStyleDlg.h"
 #include "PrintMan/GenReportViewSlot.h"
 #include "base/core/services/LogServer.h"
 #include "platform/Bindings.h"
@@ -251,6 +258,30 @@ std::unique_ptr<IGridView> MakeGenReportView(ITableView* owner) {
   return std::make_unique<TGenReportView>(dynamic_cast<QWidget*>(owner));
 }
 
+namespace {
+
+// The table style dialog's templates: the catalogue entry of a template file, read once its
+// folder was listed (a folder not listed in this run, nor kept in the catalogue's cache, is
+// listed now).
+std::optional<std::string> StyleTemplateTable(const std::string& fileName) {
+  ComPtr<IDesignReport> catalogue = WindsorContainer().Resolve<IDesignReport>();
+  if (!catalogue) return std::nullopt;
+  TPrintTreeTblRec* entry = catalogue->GetDsgReportEx(fileName);
+  if (!entry) {
+    catalogue->GetDsgReports(IncludeBackslash(std::filesystem::path(fileName).parent_path().string()), 1);
+    entry = catalogue->GetDsgReportEx(fileName);
+  }
+  if (!entry) return std::nullopt;
+  return entry->RefTable;
+}
+
+}  // namespace
+
+void InstallTableStyleServices(TBindings& bindings) {
+  bindings.Bind<BStyleTemplateCatalogue>(StyleTemplateTable);
+  bindings.Bind<BStyleMacroTextEditor>([](std::vector<std::string>& lines) { return EditMacroText(lines); });
+}
+
 void InstallPrintManUi(TBindings& bindings) {
   bindings.Bind<BGenReportViewFactory>(TGenReportViewFactory(MakeGenReportView));
   printman::InstallPreviewLaunchers(bindings);
@@ -258,4 +289,5 @@ void InstallPrintManUi(TBindings& bindings) {
   bindings.Bind<printman::BFomulaEditor>(printman::TFomulaEditor(EditFomula));
   printman::InstallPrintSelect(bindings);
   InstallDesigner(bindings);
+  InstallTableStyleServices(bindings);
 }

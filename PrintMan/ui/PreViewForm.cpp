@@ -24,12 +24,15 @@
 
 #include "PrintMan/ObjDebugMacroWvk.h"
 #include "PrintMan/PreviewLaunch.h"
+#include "PrintMan/PrintManager.h"
+#include "PrintMan/ui/MakePrintDef.h"
 #include "PrintMan/UserDefPrintTable.h"
 #include "PrintMan/UserDefReport.h"
 #include "base/core/files/FileHelpers.h"
 #include "base/core/services/LogServer.h"
 #include "base/core/services/PrinterInfo.h"
 #include "base/core/services/UiServices.h"
+#include "base/core/services/WindsorContainer.h"
 #include "base/core/settings/SettingsFuncs.h"
 #include "base/core/settings/SysDir.h"
 #include "base/core/settings/SysIni.h"
@@ -39,6 +42,7 @@
 #include "base/ui/SplitterEx.h"
 #include "doc/MainFormIntf.h"
 #include "host/ObjDebugMacro.h"
+#include "platform/AsciiCase.h"
 #include "platform/Registry.h"
 #include "platform/ScopeExit.h"
 #include "platform/Exception.h"
@@ -269,6 +273,7 @@ TPreViewForm::TPreViewForm(QWidget* parent) : QDialog(parent) {
   BuildControls();
   SetToolVisible(SaveExcel, RegistryBool("System", "OutExcel", true));
   SetToolVisible(BtnSavePDF, RegistryBool("System", "OutPdf", true));
+  FPrnDef = std::make_unique<TPrnDefRec>();
   TBPrnDef->hide();
   // The option table of user-defined reports, docked in the option panel; this window is its
   // owner.
@@ -357,14 +362,14 @@ void TPreViewForm::BuildControls() {
   SaveExcel = tool("导出Excel", &TPreViewForm::SaveExcelClick);
   BtnSavePDF = tool("导出PDF", &TPreViewForm::BtnSavePDFClick);
   DesignExBtn = tool("设计报表[&D]", &TPreViewForm::DesignExBtnClick);
-  BtnFitPage = tool("自适应宽度[&S]", nullptr);
+  BtnFitPage = tool("自适应宽度[&S]", &TPreViewForm::BtnFitPageClick);
   SaveDefBtn = tool("保存表格", &TPreViewForm::SaveDefBtnClick);
   BtnDebug = tool("Debug", &TPreViewForm::BtnDebugClick);
   HelpBtn = tool("帮助[&H]", nullptr);
   QuitBtn = tool("退出[&X]", nullptr);
   connect(QuitBtn, &QToolButton::clicked, this, &QDialog::reject);
   connect(HelpBtn, &QToolButton::clicked, this, [] { TLogUtils::Info("", "帮助", std::to_string(kHelpContext)); });
-  // The report fitting of the designer is not part of the preview's own commands.
+  // The report commands show for user-defined reports only (showEvent).
   SetToolVisible(BtnFitPage, false);
   SetToolVisible(DesignExBtn, false);
 
@@ -380,8 +385,8 @@ void TPreViewForm::BuildControls() {
   defLayout->addWidget(BtnPrnDef);
   defLayout->addWidget(DelPrnDef);
   defLayout->addStretch();
-  BtnPrnDef->setEnabled(false);
   connect(CBPrnDef, &QComboBox::activated, this, [this](int) { CBPrnDefClick(); });
+  connect(BtnPrnDef, &QPushButton::clicked, this, &TPreViewForm::BtnPrnDefClick);
   connect(DelPrnDef, &QPushButton::clicked, this, &TPreViewForm::DelPrnDefClick);
 
   layout->addWidget(ToolBar1);
@@ -582,6 +587,7 @@ void TPreViewForm::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
   const bool report = Is<TUserDefPrintTable>(FModel.Table());
   SetToolVisible(DesignExBtn, report && bool(Bindings().Get<BReportDesignerLauncher>()));
+  SetToolVisible(BtnFitPage, report);
   if (SimpleView) ToolBar1->hide();
   if (RegistryBool("System", "PreviewAll", false)) BtnFullClick();
   ReCalSize();
@@ -749,6 +755,10 @@ void TPreViewForm::DesignExBtnClick() {
   if (design(FReport.RptFileName(), FModel.Table()->ParentDoc(), FOwnerHandle)) FReport.RebuildReportTable();
 }
 
+void TPreViewForm::BtnFitPageClick() {
+  if (Is<TUserDefPrintTable>(FModel.Table())) FReport.FitPage();
+}
+
 void TPreViewForm::SaveDefBtnClick() {
   TPrintTableBase* table = FModel.Table();
   if (!table) return;
@@ -783,8 +793,14 @@ void TPreViewForm::SplitterEx1SizeBtnClick() {
 
 // -- Print definitions --------------------------------------------------------------------------
 
-// The user's report folder: "报表" below the work folder.
-std::string TPreViewForm::PersonalDefFolder() { return IncludeBackslash(SysDir().Work()) + "报表/"; }
+std::string TPreViewForm::DefFolder(int32_t ownerType) {
+  if (ComPtr<IPrintManager> manager = WindsorContainer().Resolve<IPrintManager>()) {
+    manager->PrepareFiles(SysDir().System(), "");
+    return IncludeBackslash(manager->GetFileResPath("", ownerType));
+  }
+  // Without a print manager: the system folder, and "报表" below the work folder.
+  return ownerType == 1 ? SysDir().System() : IncludeBackslash(SysDir().Work()) + "报表/";
+}
 
 void TPreViewForm::FillPrnDefList() {
   TPrintTableBase* table = FModel.Table();
@@ -799,19 +815,31 @@ void TPreViewForm::FillPrnDefList() {
   TBPrnDef->show();
   const std::string base = std::filesystem::path(FMbFile).stem().string();
   std::string personalDefault;
-  FPrnDefs = ListPrnDefs(base, SysDir().System(), PersonalDefFolder(), personalDefault);
+  FPrnDefs = ListPrnDefs(base, DefFolder(1), DefFolder(2), personalDefault);
   for (const TPrnDefEntry& e : FPrnDefs) CBPrnDef->addItem(Q(e.Name));
-  if (!personalDefault.empty()) ApplyPrnDef(personalDefault);
+  LoadPrnDef(personalDefault);
+  if (!personalDefault.empty()) ApplyPrnDef();
   CBPrnDef->setCurrentIndex(0);
+  DelPrnDef->setEnabled(false);
   DesignExBtn->setEnabled(false);
 }
 
-void TPreViewForm::ApplyPrnDef(const std::string& defFile) {
-  TPrintTableBase* table = FModel.Table();
-  const TPrintDefMacroMaker& make = Bindings().Get<BPrintDefMacroMaker>();
-  if (!table || !make) return;
+void TPreViewForm::LoadPrnDef(const std::string& defFile) {
+  FPrnDef = std::make_unique<TPrnDefRec>();
   try {
-    const std::vector<std::string> lines = make(FMbFile, defFile);
+    if (defFile.empty()) FPrnDef->LoadMbFile(FMbFile);
+    else FPrnDef->LoadFromXMLFile(defFile);
+  } catch (const std::exception& e) {
+    ShowError(e.what());
+  }
+}
+
+void TPreViewForm::ApplyPrnDef() {
+  TPrintTableBase* table = FModel.Table();
+  if (!table || !FPrnDef) return;
+  try {
+    std::vector<std::string> lines;
+    FPrnDef->GenPrintMac(FMbFile, lines, false);
     FModel.SetPrintSucess(ApplyPrnDefMacro(*table, lines, SysDir().System()));
   } catch (const std::exception& e) {
     FModel.SetPrintSucess(false);
@@ -820,12 +848,23 @@ void TPreViewForm::ApplyPrnDef(const std::string& defFile) {
   FModel.InvalidateLayout();
 }
 
+std::string TPreViewForm::ChosenDefFile() const {
+  const int index = CBPrnDef->currentIndex();
+  if (index > 0 && index < static_cast<int>(FPrnDefs.size())) return FPrnDefs[static_cast<size_t>(index)].File;
+  return DefFolder(2) + std::filesystem::path(FMbFile).stem().string() + "_" + kDefaultPrnDef + ".pdef";
+}
+
 void TPreViewForm::CBPrnDefClick() {
   const int index = CBPrnDef->currentIndex();
   if (index < 0 || index >= static_cast<int>(FPrnDefs.size())) return;
   const TPrnDefEntry& entry = FPrnDefs[static_cast<size_t>(index)];
-  if (!entry.File.empty() && std::filesystem::exists(entry.File)) ApplyPrnDef(entry.File);
-  else if (std::filesystem::exists(FMbFile)) ApplyPrnDef(std::string());
+  if (!entry.File.empty() && std::filesystem::exists(entry.File)) {
+    LoadPrnDef(entry.File);
+    ApplyPrnDef();
+  } else if (std::filesystem::exists(FMbFile)) {
+    LoadPrnDef(std::string());
+    if (FPrnDef->FieldList.Count() > 0) ApplyPrnDef();
+  }
   ReCalSize();
   DelPrnDef->setEnabled(index > 0);
   if (FOwnerTable) {
@@ -834,6 +873,37 @@ void TPreViewForm::CBPrnDefClick() {
     message.sp1 = entry.Name;
     FOwnerTable->SendMsgToTable(FOwnerTable, message);
   }
+}
+
+// «修改报表»: the print-definition editor over the loaded definition. A definition saved under
+// another name becomes the chosen one; otherwise the edited definition is applied.
+void TPreViewForm::BtnPrnDefClick() {
+  TPrintTableBase* table = FModel.Table();
+  if (!table || !FPrnDef || FMbFile.empty()) return;
+  const int index = std::max(CBPrnDef->currentIndex(), 0);
+  const std::string chosen = S(CBPrnDef->itemText(index));
+  std::string name = chosen;
+  if (!EditPrintDef(FMbFile, ChosenDefFile(), *FPrnDef, name, false, table->DataTable())) return;
+  FModel.SetPrintSucess(true);
+  const std::string base = std::filesystem::path(FMbFile).stem().string();
+  std::string personalDefault;
+  if (platform::LowerCaseAscii(name) != platform::LowerCaseAscii(chosen)) {
+    FillPrnDefList();
+    const int at = CBPrnDef->findText(Q(platform::LowerCaseAscii(name)));
+    if (at >= 0) {
+      CBPrnDef->setCurrentIndex(at);
+      CBPrnDefClick();
+    }
+    return;
+  }
+  if (FPrnDef->FieldList.Count() > 0) ApplyPrnDef();
+  ReCalSize();
+  // Definitions saved meanwhile join the list.
+  for (TPrnDefEntry& e : ListPrnDefs(base, DefFolder(1), DefFolder(2), personalDefault))
+    if (CBPrnDef->findText(Q(e.Name)) < 0) {
+      CBPrnDef->addItem(Q(e.Name));
+      FPrnDefs.push_back(std::move(e));
+    }
 }
 
 void TPreViewForm::DelPrnDefClick() {
@@ -983,7 +1053,7 @@ std::unique_ptr<TAttribItems> PickReportOptions() {
   const std::string file = S(dialog.selectedFiles().front());
   std::unique_ptr<TAttribItems> options;
   const TDsgReportLookup& lookup = Bindings().Get<BDsgReportLookup>();
-  if (TUserDefReportBase* report = lookup ? lookup(file) : nullptr) {
+  if (std::unique_ptr<TUserDefReportBase> report = lookup ? lookup(file) : nullptr) {
     options = std::make_unique<TAttribItems>();
     options->AssignFrom(&report->AttribItems);
   }

@@ -16,6 +16,7 @@
 #include "PrintMan/PreviewDefs.h"
 #include "PrintMan/PreviewModel.h"
 #include "PrintMan/PreviewReport.h"
+#include "PrintMan/PrintDefs.h"
 #include "doc/BaseTable.h"
 
 class QCheckBox;
@@ -135,11 +136,13 @@ public:
   void SaveExcelClick();
   void BtnSavePDFClick();
   void DesignExBtnClick();
+  void BtnFitPageClick();
   void SaveDefBtnClick();
   void BtnDebugClick();
   void BtnSaveOptionClick();
   void BtnDefaultClick();
   void CBPrnDefClick();
+  void BtnPrnDefClick();
   void DelPrnDefClick();
   void SplitterEx1SizeBtnClick();
   // Exports to a file (kind 1 PDF, 2 workbook); failures are shown.
@@ -170,9 +173,13 @@ public:
   TDataPageBase* FOwnerTable = nullptr;
   std::string FMbFile;
   std::vector<TPrnDefEntry> FPrnDefs;
+  // The print definition currently loaded (what «修改报表» edits).
+  TPrnDefRec& PrnDef() const noexcept { return *FPrnDef; }
   int OpPanelWid = 0;
-  // The folder of the user's own print definitions.
-  static std::string PersonalDefFolder();
+  // The folders of the print definitions: the print manager's resource folder of owner type 1
+  // (system) or 2 (the user's own).
+  static std::string DefFolder(int32_t ownerType);
+  static std::string PersonalDefFolder() { return DefFolder(2); }
 
   // -- Controls -------------------------------------------------------------------------------
   QToolBar* ToolBar1 = nullptr;
@@ -205,7 +212,12 @@ protected:
 private:
   void BuildControls();
   void FillPrnDefList();
-  void ApplyPrnDef(const std::string& defFile);
+  // Loads FPrnDef from a definition file (XML), or from the macro file's define block for "".
+  void LoadPrnDef(const std::string& defFile);
+  // Puts FPrnDef into the table: its generated macro compiled and attached.
+  void ApplyPrnDef();
+  // The .pdef file of the chosen definition (the personal one for "(缺省)").
+  std::string ChosenDefFile() const;
   void ClearPaintList();
   void ScrollBox1Resize();
   void UpdateButtons();
@@ -218,6 +230,7 @@ private:
 
   TPreviewModel FModel;
   TPreviewReportHost FReport;
+  std::unique_ptr<TPrnDefRec> FPrnDef;
   std::unique_ptr<TOptionTbl> FOptionTbl;
   TViewSite* FOptionSite = nullptr;
   TPreviewTbl* FTable = nullptr;

@@ -315,6 +315,7 @@ void TPrintSelect::BuildControls() {
   connect(SetupBtn, &QToolButton::clicked, this, preview(&TPreViewForm::SetupBtnClick));
   connect(SaveDefBtn, &QToolButton::clicked, this, preview(&TPreViewForm::SaveDefBtnClick));
   connect(DesignBtn, &QToolButton::clicked, this, preview(&TPreViewForm::DesignExBtnClick));
+  connect(BtnFitPage, &QToolButton::clicked, this, preview(&TPreViewForm::BtnFitPageClick));
   connect(PrintSelBtn, &QToolButton::clicked, this, &TPrintSelect::PrintSelBtnClick);
   connect(BtnPrintAllOption, &QToolButton::clicked, this, &TPrintSelect::PrintAllOptionClick);
   connect(QuitBtn, &QToolButton::clicked, this, &QDialog::close);

@@ -21,6 +21,7 @@
 #include "base/core/files/FileHelpers.h"
 #include "base/core/services/LogServer.h"
 #include "base/core/services/UiServices.h"
+#include "base/core/settings/SysDir.h"
 #include "base/core/settings/SysIni.h"
 #include "biddata/model/GenTblBase.h"
 #include "biddata/model/StyleDialogService.h"
@@ -297,7 +298,7 @@ void TTableStyleDlg::StartTemplateSearch() {
   CBPrintFile->addItem(QString());
   CBPrintFile->setCurrentIndex(0);
   CBPrintFile->blockSignals(false);
-  FReportDir = ExpandDirName(RegSysIni().ReadString("System", "RptDir", "报表\\"));
+  FReportDir = ReportFolder();
   SearchFile1->FilePath = FReportDir;
   SearchFile1->FileName = "*.pRpt";
   SearchFile1->IncludeSub = true;

@@ -2,6 +2,7 @@
 // scripts on .docx files made by python3-docx, read back by python3-docx.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <unistd.h>
@@ -220,6 +221,71 @@ TEST_F(WordFuncs, PageNumber) {
   }
 }
 
+// Three lists by paragraph style (numbered, bulleted, numbered at level 2), made by python3-docx,
+// whose default template holds nine list templates.
+constexpr const char* kMakeLists = R"(
+import sys, docx
+d = docx.Document()
+d.add_paragraph('第一', style='List Number')
+d.add_paragraph('第二', style='List Bullet')
+d.add_paragraph('第三', style='List Number 2')
+d.save(sys.argv[1])
+)";
+
+// Each list template's first level (abstractNumId, number format, text, alignment, indents in
+// twips), then each numbering instance with its template, as python3-docx reads the numbering
+// part.
+constexpr const char* kReadNumbering = R"(
+import sys, docx
+from docx.oxml.ns import qn
+d = docx.Document(sys.argv[1])
+num = d.part.numbering_part.element
+for a in num.findall(qn('w:abstractNum')):
+    lvl = a.find(qn('w:lvl'))
+    val = lambda tag: (lvl.find(qn(tag)).get(qn('w:val')) if lvl.find(qn(tag)) is not None else '-')
+    ind = lvl.find(qn('w:pPr')).find(qn('w:ind'))
+    print('A%s:%s|%s|%s|%s,%s,%s' % (a.get(qn('w:abstractNumId')), val('w:numFmt'), val('w:lvlText'), val('w:lvlJc'),
+          ind.get(qn('w:left')), ind.get(qn('w:hanging')), ind.get(qn('w:firstLine'))))
+for n in num.findall(qn('w:num')):
+    print('N%s:%s' % (n.get(qn('w:numId')), n.find(qn('w:abstractNumId')).get(qn('w:val'))))
+print('P:' + '/'.join(p.text for p in d.paragraphs))
+)";
+
+// The heading numbering functions work on the numbering part: WORDSETTITLESTYLE changes a level
+// of a list template, WORDSETTITLEMB gives the template to every list but the last, and the file
+// python3-docx reads back holds exactly that.
+TEST_F(WordFuncs, ListTemplatesAndListsRoundTrip) {
+  std::string made;
+  ASSERT_EQ(RunPython(kMakeLists, {dir / "lists.docx"}, made), 0) << made;
+  std::string before;
+  ASSERT_EQ(RunPython(kReadNumbering, {dir / "lists.docx"}, before), 0) << before;
+  TOutcome out = Run({
+      "WORDOPEN()", "WORDOPENFILE(\"$DIR/lists.docx\")",
+      "T := WORDGETTITLEMB(6)",
+      "N := WORDGETOUTLINECOUNT(T)",
+      "A := WORDSETTITLESTYLE(6, 1, 37, 12, 36, 1, \"第%1章\")",
+      "B := WORDSETTITLESTYLE(6, 0, 0, -1, -1, -1, \"\") OR WORDSETTITLESTYLE(99, 1, 0, -1, -1, -1, \"\")",
+      "S := WORDSETTITLEMB(T)",
+      "WORDSAVEDOCAS(\"$DIR/numbered.docx\")",
+      "RETURN STR(N) + STR(A) + STR(B) + STR(S)"});
+  ASSERT_EQ(out.error, 0) << out.message;
+  // The template has python3-docx's single level; the style applies, level 0 and template 99 do
+  // not.
+  EXPECT_EQ(out.result, "1-10-1");
+  std::string after;
+  ASSERT_EQ(RunPython(kReadNumbering, {dir / "numbered.docx"}, after), 0) << after;
+  // Template 6 (abstractNumId 5): Chinese counting, "第%1章", centred, text at 36 pt and the
+  // number at 12 pt (a hanging indent of 24 pt).
+  EXPECT_NE(after.find("A5:chineseCounting|第%1章|center|720,480,None"), std::string::npos) << after;
+  // The lists in paragraph order are numIds 5, 1, 6 (abstractNumIds 7, 8, 3): the first two now
+  // number by template 6, the last one keeps its own.
+  for (const char* line : {"N5:7\n", "N1:8\n", "N6:3\n"}) EXPECT_NE(before.find(line), std::string::npos) << before;
+  for (const char* line : {"N5:5\n", "N1:5\n", "N6:3\n"}) EXPECT_NE(after.find(line), std::string::npos) << after;
+  EXPECT_NE(after.find("P:第一/第二/第三"), std::string::npos) << after;
+  // Nothing else of the numbering changed.
+  EXPECT_EQ(std::count(after.begin(), after.end(), '\n'), std::count(before.begin(), before.end(), '\n'));
+}
+
 // Without a document, or for a place other than header (0) and footer (1), WORDSETPAGENUM has
 // no value (the interpreter reports an unanswered function) and adds no page number.
 TEST_F(WordFuncs, PageNumberEarlyExits) {
@@ -372,9 +438,9 @@ TEST_F(WordFuncs, Failures) {
   TOutcome out = Run({"WORDOPEN()", "RETURN WORDOPENFILE(\"$DIR/old.doc\")"});
   EXPECT_EQ(out.error, 11);
   EXPECT_NE(out.message.find("不支持的Word文件格式：" + (dir / "old.doc")), std::string::npos) << out.message;
-  out = Run({"WORDOPEN()", "WORDOPENFILE(\"$DIR/source.docx\")", "RETURN WORDGETTITLEMB(1)"});
-  EXPECT_EQ(out.error, 11);
-  EXPECT_NE(out.message.find("Word功能不可用：ListTemplates"), std::string::npos) << out.message;
+  out = Run({"WORDOPEN()", "WORDOPENFILE(\"$DIR/source.docx\")", "RETURN WORDSETTITLESTYLE(1, 1, 60, -1, -1, -1, \"\")"});
+  EXPECT_EQ(out.error, 11) << "a number style without a number format";
+  EXPECT_NE(out.message.find("Word功能不可用：NumberStyle 60"), std::string::npos) << out.message;
   out = Run({"WORDOPEN()", "WORDOPENFILE(\"$DIR/source.docx\")", "WORDSAVEDOCAS(\"$DIR/out.rtf\")", "RETURN 1"});
   EXPECT_EQ(out.error, 3);
   EXPECT_FALSE(fs::exists(dir / "out.rtf"));

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -77,6 +79,8 @@ public:
     return *Doc;
   }
   TBody& Body() const { return Story.Body(D()); }
+  // Whether the object is of the kind that member table serves.
+  bool IsKind(const TDispMember* members) const noexcept { return FMembers.data() == members; }
   void Changed() const {
     D().File->Changed();
     if (Story.Part) Story.Part->Changed = true;
@@ -111,7 +115,8 @@ extern const TDispMember kAppMembers[4], kDocsMembers[5], kDocMembers[20], kRang
     kBookmarkMembers[4], kShapesMembers[2], kSectionsMembers[3], kSectionMembers[4],
     kPageSetupMembers[5], kHeadersMembers[2], kHeaderMembers[2], kPageNumbersMembers[2],
     kTablesMembers[3], kTableMembers[4], kRowsMembers[2], kColumnsMembers[1], kCellMembers[2],
-    kWindowMembers[1], kSelectionMembers[4];
+    kWindowMembers[1], kSelectionMembers[4], kListTemplatesMembers[2], kListTemplateMembers[1],
+    kListLevelsMembers[2], kListLevelMembers[5], kListsMembers[2], kListMembers[1];
 
 template <size_t N>
 TWordObject* Make(const TDispMember (&members)[N], const TWordObject& from) {
@@ -731,8 +736,11 @@ const TDispMember kDocMembers[20] = {
     {"Sections", 13, G, 0, 0, [](TDispatchObject& o, TDispCall& c) { Self(o).D(); c.Result = ObjectVar(Make(kSectionsMembers, Self(o))); }},
     {"Tables", 14, G, 0, 0, [](TDispatchObject& o, TDispCall& c) { Self(o).D(); c.Result = ObjectVar(Make(kTablesMembers, Self(o))); }},
     {"ActiveWindow", 15, G, 0, 0, [](TDispatchObject& o, TDispCall& c) { Self(o).D(); c.Result = ObjectVar(Make(kWindowMembers, Self(o))); }},
-    {"ListTemplates", 16, M, 0, -1, [](TDispatchObject&, TDispCall&) { UnavailableMember("ListTemplates"); }},
-    {"Lists", 17, M, 0, -1, [](TDispatchObject&, TDispCall&) { UnavailableMember("Lists"); }},
+    {"ListTemplates", 16, G, 0, 0, [](TDispatchObject& o, TDispCall& c) {
+       Self(o).D();
+       c.Result = ObjectVar(Make(kListTemplatesMembers, Self(o)));
+     }},
+    {"Lists", 17, G, 0, 0, [](TDispatchObject& o, TDispCall& c) { Self(o).D(); c.Result = ObjectVar(Make(kListsMembers, Self(o))); }},
     {"TablesOfContents", 18, M, 0, -1, [](TDispatchObject&, TDispCall&) { UnavailableMember("TablesOfContents"); }},
     {"UndoClear", 19, M, 0, 0, [](TDispatchObject& o, TDispCall&) { Self(o).D(); }},
     {"Select", 20, M, 0, 0, [](TDispatchObject& o, TDispCall&) {
@@ -1404,6 +1412,270 @@ const TDispMember kCellMembers[2] = {
        }
        cell.Changed();
      }},
+};
+
+// -- Numbering -------------------------------------------------------------------------------------
+// List templates are the numbering part's w:abstractNum definitions, in file order; a template's
+// levels its w:lvl children; the document's lists the w:num instances its paragraphs use, in the
+// order of their first paragraph. Positions (NumberPosition, TextPosition) are points.
+
+std::vector<XmlNode> ChildrenNamed(XmlNode parent, std::string_view name) {
+  std::vector<XmlNode> out;
+  for (XmlNode c = parent.FirstChild(); c; c = c.NextSibling())
+    if (c.IsElement() && c.Name() == name) out.push_back(c);
+  return out;
+}
+
+XmlNode ListTemplateAt(const TWordObject& o, int index) {
+  std::vector<XmlNode> templates = ChildrenNamed(o.D().File->Numbering(), "w:abstractNum");
+  if (index < 1 || index > static_cast<int>(templates.size())) throw EComError(DISP_E_BADINDEX, "列表模板序号超出范围");
+  return templates[index - 1];
+}
+
+XmlNode ListLevelOf(const TWordObject& o) {
+  std::vector<XmlNode> levels = ChildrenNamed(ListTemplateAt(o, o.Index), "w:lvl");
+  if (o.Row < 1 || o.Row > static_cast<int>(levels.size())) throw EComError(DISP_E_BADINDEX, "列表级别超出范围");
+  return levels[o.Row - 1];
+}
+
+// The w:numId of the paragraph's own numbering; empty without one (or numbering turned off).
+std::string ParaNumId(const TPara& p) {
+  const std::string* numPr = p.Props.Find("w:numPr");
+  if (!numPr) return {};
+  const size_t at = numPr->find("w:numId");
+  const size_t val = at == std::string::npos ? at : numPr->find("w:val=\"", at);
+  if (val == std::string::npos) return {};
+  const size_t start = val + 7, end = numPr->find('"', start);
+  std::string id = numPr->substr(start, end - start);
+  return id == "0" ? std::string() : id;
+}
+
+// The numbering each paragraph style gives its paragraphs (style id -> w:numId).
+std::map<std::string, std::string> StyleNumIds(const TDocxFile& file) {
+  std::map<std::string, std::string> ids;
+  const std::string* bytes = file.RelatedPart("/styles");
+  if (!bytes) return ids;
+  XmlDocument styles;
+  if (!styles.TryLoadText(*bytes)) return ids;
+  for (XmlNode style : ChildrenNamed(styles.DocumentElement(), "w:style")) {
+    std::string_view id = style.FindChild("w:pPr").FindChild("w:numPr").FindChild("w:numId").AttributeValue("w:val");
+    if (!id.empty() && id != "0") ids.emplace(style.AttributeValue("w:styleId"), id);
+  }
+  return ids;
+}
+
+std::vector<std::string> DocumentLists(const TWordObject& o) {
+  TDocxFile& file = *o.D().File;
+  const std::map<std::string, std::string> byStyle = StyleNumIds(file);
+  std::vector<std::string> lists;
+  for (const TParaRef& ref : file.Paragraphs()) {
+    std::string id = ParaNumId(*ref.Para);
+    if (id.empty() && !ref.Para->Props.Find("w:numPr"))
+      if (auto found = byStyle.find(ref.Para->Props.Attr("w:pStyle", "w:val")); found != byStyle.end()) id = found->second;
+    if (!id.empty() && std::find(lists.begin(), lists.end(), id) == lists.end()) lists.push_back(std::move(id));
+  }
+  return lists;
+}
+
+// The child `name` of a level, made in the place the file format gives it when missing.
+XmlNode LevelChild(XmlNode lvl, std::string_view name) {
+  static constexpr std::string_view kOrder[] = {"w:start",  "w:numFmt", "w:lvlRestart",    "w:pStyle", "w:isLgl", "w:suff",
+                                                "w:lvlText", "w:lvlPicBulletId", "w:legacy", "w:lvlJc",  "w:pPr",   "w:rPr"};
+  if (XmlNode found = lvl.FindChild(name)) return found;
+  const auto rank = [&](std::string_view n) {
+    return static_cast<size_t>(std::find(std::begin(kOrder), std::end(kOrder), n) - std::begin(kOrder));
+  };
+  for (XmlNode c = lvl.FirstChild(); c; c = c.NextSibling())
+    if (c.IsElement() && rank(c.Name()) > rank(name)) return lvl.InsertChildBefore(XmlNodeType::Element, name, c);
+  return lvl.AppendElement(name);
+}
+
+// Word's list number styles (WdListNumberStyle) as the file's number formats.
+constexpr std::string_view kNumberFormats[] = {
+    "decimal", "upperRoman", "lowerRoman", "upperLetter", "lowerLetter", "ordinal", "cardinalText", "ordinalText",
+    "hex", "chicago", "ideographDigital", "japaneseCounting", "aiueo", "iroha", "decimalFullWidth",
+    "decimalHalfWidth", "japaneseLegal", "japaneseDigitalTenThousand", "decimalEnclosedCircle",
+    "decimalFullWidth2", "aiueoFullWidth", "irohaFullWidth", "decimalZero", "bullet", "ganada", "chosung",
+    "decimalEnclosedFullstop", "decimalEnclosedParen", "decimalEnclosedCircleChinese", "ideographEnclosedCircle",
+    "ideographTraditional", "ideographZodiac", "ideographZodiacTraditional", "taiwaneseCounting",
+    "ideographLegalTraditional", "taiwaneseCountingThousand", "taiwaneseDigital", "chineseCounting",
+    "chineseLegalSimplified", "chineseCountingThousand"};
+constexpr int32_t kNumberStyleNone = 255;
+
+// A level's indents in twips: the text at Left, the number at Left - Hanging.
+struct TLevelIndent {
+  long Left = 0, Hanging = 0;
+};
+TLevelIndent LevelIndent(XmlNode lvl) {
+  TLevelIndent i;
+  XmlNode ind = lvl.FindChild("w:pPr").FindChild("w:ind");
+  auto number = [&](std::string_view a, std::string_view b = {}) {
+    std::string_view v = ind.AttributeValue(a);
+    if (v.empty() && !b.empty()) v = ind.AttributeValue(b);
+    return v.empty() ? 0L : std::strtol(std::string(v).c_str(), nullptr, 10);
+  };
+  if (!ind) return i;
+  i.Left = number("w:left", "w:start");
+  i.Hanging = ind.HasAttribute("w:hanging") ? number("w:hanging") : -number("w:firstLine");
+  return i;
+}
+void SetLevelIndent(XmlNode lvl, const TLevelIndent& i) {
+  XmlNode ind = LevelChild(LevelChild(lvl, "w:pPr"), "w:ind");
+  ind.RemoveAttribute("w:start");
+  ind.RemoveAttribute("w:hanging");
+  ind.RemoveAttribute("w:firstLine");
+  ind.SetAttribute("w:left", std::to_string(i.Left));
+  if (i.Hanging >= 0) ind.SetAttribute("w:hanging", std::to_string(i.Hanging));
+  else ind.SetAttribute("w:firstLine", std::to_string(-i.Hanging));
+}
+
+void LevelNumberStyle(TDispatchObject& o, TDispCall& c) {
+  XmlNode lvl = ListLevelOf(Self(o));
+  if (!Put(c)) {
+    std::string_view fmt = lvl.FindChild("w:numFmt").AttributeValue("w:val");
+    int32_t style = fmt == "none" ? kNumberStyleNone : 0;
+    for (size_t k = 0; k < std::size(kNumberFormats); ++k)
+      if (kNumberFormats[k] == fmt) style = static_cast<int32_t>(k);
+    c.Result = Variant(style);
+    return;
+  }
+  const int32_t style = Value(c).AsInteger();
+  std::string_view fmt;
+  if (style == kNumberStyleNone) fmt = "none";
+  else if (style >= 0 && style < static_cast<int32_t>(std::size(kNumberFormats))) fmt = kNumberFormats[style];
+  else UnavailableMember("NumberStyle " + std::to_string(style));
+  LevelChild(lvl, "w:numFmt").SetAttribute("w:val", fmt);
+  Self(o).D().File->NumberingChanged();
+}
+
+template <bool Text>
+void LevelPosition(TDispatchObject& o, TDispCall& c) {
+  XmlNode lvl = ListLevelOf(Self(o));
+  TLevelIndent i = LevelIndent(lvl);
+  if (!Put(c)) {
+    c.Result = Variant(static_cast<double>(Text ? i.Left : i.Left - i.Hanging) / 20);
+    return;
+  }
+  const long twips = std::lround(Value(c).AsDouble() * 20);
+  const long number = i.Left - i.Hanging;
+  if (Text) i.Left = twips;
+  i.Hanging = i.Left - (Text ? number : twips);
+  SetLevelIndent(lvl, i);
+  Self(o).D().File->NumberingChanged();
+}
+
+const TDispMember kListTemplatesMembers[2] = {
+    {"Count", 1, G, 0, 0, [](TDispatchObject& o, TDispCall& c) {
+       c.Result = Variant(static_cast<int32_t>(ChildrenNamed(Self(o).D().File->Numbering(), "w:abstractNum").size()));
+     }},
+    {"Item", 2, M, 1, 1, [](TDispatchObject& o, TDispCall& c) {
+       const int k = c.Args[0].AsInteger();
+       ListTemplateAt(Self(o), k);
+       TWordObject* t = Make(kListTemplateMembers, Self(o));
+       t->Index = k;
+       c.Result = ObjectVar(t);
+     }},
+};
+
+const TDispMember kListTemplateMembers[1] = {
+    {"ListLevels", 1, G, 0, 0, [](TDispatchObject& o, TDispCall& c) {
+       ListTemplateAt(Self(o), Self(o).Index);
+       TWordObject* l = Make(kListLevelsMembers, Self(o));
+       l->Index = Self(o).Index;
+       c.Result = ObjectVar(l);
+     }},
+};
+
+const TDispMember kListLevelsMembers[2] = {
+    {"Count", 1, G, 0, 0, [](TDispatchObject& o, TDispCall& c) {
+       c.Result = Variant(static_cast<int32_t>(ChildrenNamed(ListTemplateAt(Self(o), Self(o).Index), "w:lvl").size()));
+     }},
+    {"Item", 2, M, 1, 1, [](TDispatchObject& o, TDispCall& c) {
+       TWordObject* l = Make(kListLevelMembers, Self(o));
+       l->Index = Self(o).Index;
+       l->Row = c.Args[0].AsInteger();
+       ListLevelOf(*l);
+       c.Result = ObjectVar(l);
+     }},
+};
+
+const TDispMember kListLevelMembers[5] = {
+    {"NumberStyle", 1, P, 0, 1, LevelNumberStyle},
+    {"NumberPosition", 2, P, 0, 1, LevelPosition<false>},
+    {"TextPosition", 3, P, 0, 1, LevelPosition<true>},
+    {"NumberFormat", 4, P, 0, 1, [](TDispatchObject& o, TDispCall& c) {
+       XmlNode lvl = ListLevelOf(Self(o));
+       if (!Put(c)) {
+         c.Result = Variant(std::string(lvl.FindChild("w:lvlText").AttributeValue("w:val")));
+         return;
+       }
+       LevelChild(lvl, "w:lvlText").SetAttribute("w:val", Value(c).AsString());
+       Self(o).D().File->NumberingChanged();
+     }},
+    {"Alignment", 5, P, 0, 1, [](TDispatchObject& o, TDispCall& c) {
+       XmlNode lvl = ListLevelOf(Self(o));
+       if (!Put(c)) {
+         std::string_view jc = lvl.FindChild("w:lvlJc").AttributeValue("w:val");
+         c.Result = Variant(int32_t{jc == "center" ? 1 : jc == "right" || jc == "end" ? 2 : 0});
+         return;
+       }
+       const int32_t align = Value(c).AsInteger();
+       if (align < 0 || align > 2) UnavailableMember("Alignment " + std::to_string(align));
+       static constexpr std::string_view kJc[] = {"left", "center", "right"};
+       LevelChild(lvl, "w:lvlJc").SetAttribute("w:val", kJc[align]);
+       Self(o).D().File->NumberingChanged();
+     }},
+};
+
+const TDispMember kListsMembers[2] = {
+    {"Count", 1, G, 0, 0, [](TDispatchObject& o, TDispCall& c) {
+       c.Result = Variant(static_cast<int32_t>(DocumentLists(Self(o)).size()));
+     }},
+    {"Item", 2, M, 1, 1, [](TDispatchObject& o, TDispCall& c) {
+       const int k = c.Args[0].AsInteger();
+       const std::vector<std::string> lists = DocumentLists(Self(o));
+       if (k < 1 || k > static_cast<int>(lists.size())) throw EComError(DISP_E_BADINDEX, "列表序号超出范围");
+       TWordObject* l = Make(kListMembers, Self(o));
+       l->Name = lists[k - 1];
+       c.Result = ObjectVar(l);
+     }},
+};
+
+// The list (w:num) takes the template: it numbers by that definition from now on (its level
+// overrides dropped). A template of another document is copied in first.
+void ApplyListTemplate(TDispatchObject& o, TDispCall& c) {
+  TWordObject& list = Self(o);
+  TWordObject* tmpl = ObjectOf(c.Args[0]);
+  if (!tmpl || !tmpl->IsKind(kListTemplateMembers)) Fail("ApplyListTemplate 需要列表模板");
+  TDocxFile& file = *list.D().File;
+  XmlNode numbering = file.Numbering();
+  XmlNode source = ListTemplateAt(*tmpl, tmpl->Index);
+  std::string abstractId(source.AttributeValue("w:abstractNumId"));
+  if (tmpl->Doc != list.Doc) {
+    long next = 0;
+    std::vector<XmlNode> own = ChildrenNamed(numbering, "w:abstractNum");
+    for (XmlNode a : own) next = std::max(next, std::strtol(std::string(a.AttributeValue("w:abstractNumId")).c_str(), nullptr, 10) + 1);
+    XmlNode copy = own.empty() ? numbering.InsertChildBefore(XmlNodeType::Element, "w:abstractNum", numbering.FirstChild())
+                               : numbering.InsertChildBefore(XmlNodeType::Element, "w:abstractNum", own.back().NextSibling());
+    for (XmlAttribute a = source.FirstAttribute(); a; a = a.Next()) copy.SetAttribute(a.Name(), a.Value());
+    for (XmlNode ch = source.FirstChild(); ch; ch = ch.NextSibling()) copy.AppendCopy(ch);
+    abstractId = std::to_string(next);
+    copy.SetAttribute("w:abstractNumId", abstractId);
+  }
+  for (XmlNode num : ChildrenNamed(numbering, "w:num")) {
+    if (num.AttributeValue("w:numId") != list.Name) continue;
+    for (XmlNode override : ChildrenNamed(num, "w:lvlOverride")) num.RemoveChild(override);
+    XmlNode ref = num.FindChild("w:abstractNumId");
+    if (!ref) ref = num.InsertChildBefore(XmlNodeType::Element, "w:abstractNumId", num.FirstChild());
+    ref.SetAttribute("w:val", abstractId);
+    file.NumberingChanged();
+    return;
+  }
+  Fail("列表不存在：" + list.Name);
+}
+
+const TDispMember kListMembers[1] = {
+    {"ApplyListTemplate", 1, M, 1, 4, ApplyListTemplate},
 };
 
 const TDispMember kWindowMembers[1] = {

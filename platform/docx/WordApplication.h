@@ -7,7 +7,7 @@
 //   Documents:   Count, Item(index or name), Open(file), Add(), Save(noPrompt)
 //   Document:    Name, FullName, Saved, Activate, Select, Save, SaveAs(file), Close(saveChanges),
 //                Range([start[, end]]), Content, Paragraphs, Bookmarks, Shapes, Sections,
-//                Tables, ActiveWindow; ListTemplates, Lists and TablesOfContents fail with
+//                Tables, ActiveWindow, ListTemplates, Lists; TablesOfContents fails with
 //                «Word功能不可用：» + member
 //   Range:       Start, End, Text, Find, Font, Paragraphs, Copy, Cut, Paste, Delete,
 //                InsertFile(file), Select, Merge
@@ -23,6 +23,12 @@
 //   Tables:      Count, Item(n), Add(range, rows, columns); Table: Range, Rows, Columns,
 //                Cell(row, column); Rows: Count, Add; Columns: Count; Cell: Range, Delete
 //   Window:      Selection; Selection: Range, Start, End, Text
+//   ListTemplates: Count, Item(i) (the numbering definitions, w:abstractNum); ListTemplate:
+//                ListLevels; ListLevels: Count, Item(level); ListLevel: NumberStyle (Word's
+//                WdListNumberStyle 0-39 and 255), NumberPosition, TextPosition (points),
+//                NumberFormat ("%1." ...), Alignment (0 left, 1 centre, 2 right)
+//   Lists:       Count, Item(i) (the numbering instances the paragraphs use, w:num, in the order
+//                of their first paragraph); List: ApplyListTemplate(template)
 //
 // Copy, Cut and Paste go through the application's own clipboard.
 #pragma once

@@ -191,6 +191,18 @@ public:
   // and rewrites the references in `xml`.
   void ImportRelations(const TDocxFile& from, std::string& xml);
 
+  // The numbering definitions (w:numbering: w:abstractNum list templates, w:num lists), read
+  // on first use; a package without them gets an empty numbering part. Call NumberingChanged
+  // after a change; Save writes them back.
+  XmlNode Numbering();
+  // The bytes of the part the document relates to by a relationship type ending in `suffix`
+  // ("/styles"); none when there is none.
+  const std::string* RelatedPart(std::string_view suffix) const;
+  void NumberingChanged() noexcept {
+    FNumberingChanged = true;
+    FModified = true;
+  }
+
   // The paragraph index (cells included); rebuilt after structural changes.
   const std::vector<TParaRef>& Paragraphs();
   // One entry of it and their count, without bringing every later start up to date (a run of
@@ -229,6 +241,9 @@ private:
   std::vector<std::pair<std::string, std::string>> FTypeDefaults;   // extension, type
   std::vector<std::pair<std::string, std::string>> FTypeOverrides;  // part, type
   std::map<std::string, THeaderPart> FHeaders;   // by relationship id
+  std::unique_ptr<XmlDocument> FNumbering;       // loaded on first use
+  std::string FNumberingPath;
+  bool FNumberingChanged = false;
   TBody FBody;
   std::shared_ptr<XmlDocument> FFinalSect;
   std::vector<TParaRef> FIndex;

@@ -494,6 +494,11 @@ void TDocxFile::Save(const std::string& path) {
   FParts[FDocPath] = DocumentXml();
   FParts[FRelsPath] = RelsXml();
   FParts["[Content_Types].xml"] = ContentTypesXml();
+  if (FNumbering && FNumberingChanged) {
+    std::string text = FNumbering->Text();
+    if (!text.starts_with("<?xml")) text = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n" + text;
+    FParts[FNumberingPath] = std::move(text);
+  }
   for (auto& [id, part] : FHeaders) {
     if (!part.Changed) continue;
     std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n" + part.RootOpen;
@@ -566,6 +571,41 @@ std::string TDocxFile::AddHeaderPart(bool footer) {
   AddContentType("/" + part.Path, "application/vnd.openxmlformats-officedocument.wordprocessingml." + kind + "+xml", false);
   FHeaders.emplace(id, std::move(part));
   return id;
+}
+
+const std::string* TDocxFile::RelatedPart(std::string_view suffix) const {
+  for (const TRel& r : FRels)
+    if (!r.External && r.Type.ends_with(suffix)) {
+      auto bytes = FParts.find(PartOfTarget(r.Target));
+      return bytes == FParts.end() ? nullptr : &bytes->second;
+    }
+  return nullptr;
+}
+
+XmlNode TDocxFile::Numbering() {
+  if (FNumbering) return FNumbering->DocumentElement();
+  FNumbering = std::make_unique<XmlDocument>();
+  auto rel = std::find_if(FRels.begin(), FRels.end(), [](const TRel& r) { return r.Type.ends_with("/numbering"); });
+  if (rel != FRels.end()) {
+    FNumberingPath = PartOfTarget(rel->Target);
+    auto bytes = FParts.find(FNumberingPath);
+    if (bytes != FParts.end()) {
+      FNumbering->LoadBytes(bytes->second);
+      if (FNumbering->DocumentElement().Name() != "w:numbering") throw EWordError("编号定义错误：" + FNumberingPath);
+      return FNumbering->DocumentElement();
+    }
+  }
+  // No numbering part yet: an empty one, related to the document.
+  if (rel == FRels.end()) {
+    FNumberingPath = ResolvePart(DirOf(FDocPath), "numbering.xml");
+    FRels.push_back({NewRelId(), std::string(kRelType) + "numbering", "numbering.xml", false});
+  }
+  if (std::find(FOrder.begin(), FOrder.end(), FNumberingPath) == FOrder.end()) FOrder.push_back(FNumberingPath);
+  AddContentType("/" + FNumberingPath, "application/vnd.openxmlformats-officedocument.wordprocessingml.numbering+xml",
+                 false);
+  FNumbering->LoadText("<w:numbering " + std::string(kMainNs) + "/>");
+  FNumberingChanged = true;
+  return FNumbering->DocumentElement();
 }
 
 std::string TDocxFile::AddImagePart(const std::string& bytes, const std::string& ext) {

@@ -2,6 +2,7 @@
 // nest and end, and reads from several threads.
 #include "platform/Bindings.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -48,6 +49,12 @@ struct BHook {
   using Type = std::function<int(int)>;
   static constexpr std::string_view Name = "Hook";
   static Type Default() { return {}; }
+};
+
+// A slot this program binds in a test but never reads.
+struct BOnlyBound {
+  using Type = int;
+  static constexpr std::string_view Name = "OnlyBound";
 };
 
 std::string MessageOf(const std::function<void()>& action) {
@@ -152,6 +159,33 @@ TEST(Bindings, WorkersReadWhileTheMainThreadRebinds) {
   while (reads < 1000) std::this_thread::yield();
   stop = true;
   for (auto& worker : workers) worker.join();
+}
+
+// The slots code of a program reads are known when it starts, whether or not that code ran yet;
+// a slot that is only bound is not among them. A set tells which of them it binds.
+TEST(Bindings, SlotsTheProgramReadsAreListedWithTheirDefaults) {
+  const auto find = [](std::string_view name) -> const TAskedSlot* {
+    static std::vector<TAskedSlot> slots;
+    slots = AskedSlots();
+    for (const TAskedSlot& s : slots)
+      if (s.Name == name) return &s;
+    return nullptr;
+  };
+  ASSERT_NE(find("Greeter"), nullptr);
+  EXPECT_FALSE(find("Greeter")->HasDefault);
+  ASSERT_NE(find("Counter"), nullptr);
+  EXPECT_TRUE(find("Counter")->HasDefault);
+  EXPECT_EQ(find("OnlyBound"), nullptr);
+  const std::vector<TAskedSlot> all = AskedSlots();
+  EXPECT_TRUE(std::is_sorted(all.begin(), all.end(), [](const TAskedSlot& a, const TAskedSlot& b) { return a.Name < b.Name; }));
+
+  TScopedBindings scope;
+  scope->Bind<BOnlyBound>(3);
+  EXPECT_FALSE(scope->IsBound(*find("Counter")));
+  (void)scope->Get<BCounter>();
+  EXPECT_FALSE(scope->IsBound(*find("Counter"))) << "a default made is no binding";
+  scope->Bind<BCounter>(std::make_shared<int>(5));
+  EXPECT_TRUE(scope->IsBound(*find("Counter")));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTextEdit>
@@ -23,11 +24,30 @@ TMDIChildBaseHost::TMDIChildBaseHost(QWidget* parent) : QWidget(parent) {
   connect(Timer2, &QTimer::timeout, this, [this] {
     if (FCore) FCore->AutoSaveTimer();
   });
+  // The window's shortcut handling sees the keys pressed in any of its controls first.
+  qApp->installEventFilter(this);
 }
 
 TMDIChildBaseHost::~TMDIChildBaseHost() {
+  qApp->removeEventFilter(this);
   Timer2->stop();
   FCore.reset();
+}
+
+// A key pressed in a control of this window goes to the core's shortcut handling (Escape clears
+// the current table's selection) and then on to the control as usual.
+bool TMDIChildBaseHost::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::KeyPress && FCore && watched->isWidgetType()) {
+    auto* widget = static_cast<QWidget*>(watched);
+    auto* key = static_cast<QKeyEvent*>(event);
+    // A key a control leaves unhandled goes on to its parents as the same event: handled once.
+    const bool passedOn = event == FLastKey && FLastReceiver && widget != FLastReceiver && widget->isAncestorOf(FLastReceiver);
+    FLastKey = event;
+    FLastReceiver = widget;
+    if (!passedOn && key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier && isAncestorOf(widget))
+      FCore->IsShortCut(27, false);  // the Escape key's code
+  }
+  return QWidget::eventFilter(watched, event);
 }
 
 void TMDIChildBaseHost::SetCore(std::unique_ptr<TMDIChildBaseForm> core) {

@@ -4,6 +4,7 @@
 // choose templates through the template choice dialog.
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
 #include <memory>
 
@@ -49,7 +50,11 @@ signals:
 protected:
   // Closing asks the core to save changes first; Cancel keeps the window.
   void closeEvent(QCloseEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
   std::unique_ptr<TMDIChildBaseForm> FCore;
+  // The key event last seen and its receiver, to tell a new key from one passed on to a parent.
+  const QEvent* FLastKey = nullptr;
+  QPointer<QWidget> FLastReceiver;
 };

@@ -1,12 +1,14 @@
 #include "shell/ui/ProgramStartup.h"
 
 #include <QGuiApplication>
+#include <QIcon>
 #include <filesystem>
 
 #include "base/core/crypto/Blowfish.h"
 #include "base/core/crypto/EncryptBase.h"
 #include "base/core/services/LogServer.h"
 #include "base/core/settings/InstallPaths.h"
+#include "base/core/services/WindsorContainer.h"
 #include "base/core/settings/SysIni.h"
 #include "platform/AppPaths.h"
 #include "platform/Exception.h"
@@ -14,12 +16,17 @@
 #include "PrintMan/PrintLaunchers.h"
 #include "PrintMan/PrintManModule.h"
 #include "PrintMan/PrintSelectModel.h"
+#include "shell/AppMacroHostLink.h"
 #include "shell/ShellModule.h"
 #include "shell/ZivFilerApp.h"
 #include "shell/ZivFilerChildFrm.h"
 #include "shell/ui/MainFormView.h"
 #include "shell/ui/MyMainFormIntf.h"
+#include "shell/ui/SelectGcDlg.h"
 #include "shell/ui/SmallForms.h"
+#include "shell/ui/ZivFilerChildHost.h"
+#include "biddata/load/BidCheck.h"
+#include "biddata/load/BidFuncs.h"
 #include "startup/ui/GuiStartup.h"
 
 namespace {
@@ -36,6 +43,9 @@ constexpr TStartupStep kProgramStartup[] = {
        RunStartupInit(ProgramFolder());
        if (StartupValues().HasTitle)
          QGuiApplication::setApplicationDisplayName(QString::fromStdString(StartupValues().TitleText));
+       // The OEM pack's icon, else the installation's, is every window's icon.
+       const QIcon icon = ProgramIcon(StartupValues().Icon);
+       if (!icon.isNull()) QGuiApplication::setWindowIcon(icon);
      }},
     {"shell_pages", [](TBindings&) { RegisterShellPages(); }},
     {"child_form", [](TBindings&) { RegisterZivFilerChildForm(); }},
@@ -50,6 +60,10 @@ constexpr TStartupStep kProgramStartup[] = {
        WriteProgramPath(platform::ProgramFilePath());
      }},
     {"app_macro", RegisterAppMacroHost},
+    // The tables' calculation hooks and the batch print run in the main window's macro host.
+    {"app_macro_links", RegisterAppMacroHostLinks},
+    // The project selection dialog of SELECTGC and SELECTGCLIST.
+    {"select_gc", [](TBindings&) { RegisterShellUi(WindsorContainer()); }},
     // The export command opens the batch print dialog with the selection file of the opened
     // bid file (one per full path).
     {"batch_print",
@@ -76,6 +90,30 @@ constexpr TStartupStep kProgramStartup[] = {
 
 std::span<const TStartupStep> ProgramStartup() { return kProgramStartup; }
 
+namespace {
+
+// What the main window is to the rest of the program: the main-form object, its macro host as
+// the application macro host, the document of its active document window (the bid macro
+// functions), and the view that takes its messages.
+void BindProgramWindow(TBindings& bindings, TMainFormView& window) {
+  bindings.Bind<BMainFormIntf>(&window.MainFormObject());
+  bindings.Bind<BAppMacroHost>(window.AppMacroHost());
+  bindings.Bind<BActiveChildDocFunc>([w = &window]() -> TDoc* {
+    TZivFilerChildHost* child = w->ActiveForm();
+    return child && child->Frm() ? child->Frm()->CurDoc() : nullptr;
+  });
+  bindings.Bind<BBidMainWindow>(window.ViewHandle());
+}
+
+void UnbindProgramWindow(TBindings& bindings) {
+  bindings.Unbind<BMainFormIntf>();
+  bindings.Unbind<BAppMacroHost>();
+  bindings.Unbind<BActiveChildDocFunc>();
+  bindings.Unbind<BBidMainWindow>();
+}
+
+}  // namespace
+
 std::unique_ptr<TMainFormView> CreateProgramWindow() {
   TBindings& bindings = Bindings();
   // Enciphered packets of encode type 1 use Blowfish.
@@ -85,9 +123,9 @@ std::unique_ptr<TMainFormView> CreateProgramWindow() {
   RegisterZivFilerMacroHost(bindings);
   if (!StartupValues().HasTitle) QGuiApplication::setApplicationDisplayName(QString::fromUtf8(kAppTitle));
   auto window = std::make_unique<TMainFormView>();
-  bindings.Bind<BMainFormIntf>(&window->MainFormObject());
+  BindProgramWindow(bindings, *window);
   if (window->RunLibFailed()) {
-    bindings.Unbind<BMainFormIntf>();
+    UnbindProgramWindow(bindings);
     return nullptr;
   }
   if (const auto& hook = bindings.Get<BStartupHook>()) hook();
@@ -99,6 +137,10 @@ std::unique_ptr<TMainFormView> CreateProgramWindow() {
 }
 
 void ReleaseProgramWindow(std::unique_ptr<TMainFormView> window) {
+  // The window's links go before the window; the main-form object stays while it closes.
+  Bindings().Unbind<BAppMacroHost>();
+  Bindings().Unbind<BActiveChildDocFunc>();
+  Bindings().Unbind<BBidMainWindow>();
   window.reset();
   Bindings().Unbind<BMainFormIntf>();
 }

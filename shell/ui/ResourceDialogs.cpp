@@ -23,6 +23,7 @@
 #include "doc/SjDoc.h"
 #include "platform/FileLookup.h"
 #include "base/ui/QtText.h"
+#include "platform/Guid.h"
 
 namespace {
 
@@ -308,7 +309,29 @@ bool RunResourceManager(const std::string& caption, const std::string& ext, std:
   c.MbPath = dlg.FMbPath;
   name = TemplateResultName(dlg.Rows, c, dlg.edtMbName->text().toStdString());
   description = dlg.mmMbsm->toPlainText().toStdString();
+  // Covering a template: the ID the existing template carries.
+  if (c.IsCover && c.SelRow >= 0 && c.SelRow < static_cast<int32_t>(dlg.Rows.size()))
+    uniqueId = TemplateUniqID(dlg.Lister.MbParDir() + dlg.Rows[static_cast<size_t>(c.SelRow)].NameExt);
   return true;
+}
+
+std::string TemplateTargetFile(int32_t owner, const std::string& name, const std::string& ext) {
+  const std::string folder = owner == 1 ? IncludeBackslash(platform::ToLocalPath(SysDir().MbDef()))
+                                        : IncludeBackslash(platform::ToLocalPath(SysDir().Work())) + "模板/";
+  std::string file = folder + platform::ToLocalPath(name);
+  const size_t slash = file.find_last_of('/');
+  const size_t dot = file.rfind('.');
+  if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) file.resize(dot);
+  return file + ext;
+}
+
+bool SaveObjectTemplate(TObject* object, const std::string& file, const std::string& description,
+                        const std::string& uniqueId) {
+  std::error_code ec;
+  std::filesystem::create_directories(std::filesystem::path(file).parent_path(), ec);
+  // A new template gets an ID of its own; one written over another keeps the other's.
+  return SaveTemplateFile(object, file, description,
+                          uniqueId.empty() ? platform::GuidToString(platform::NewGuid(), false) : uniqueId);
 }
 
 bool SaveTableTemplate(TBaseTable* table, const std::string& caption, const std::string& name, const std::string& ext) {
@@ -318,15 +341,6 @@ bool SaveTableTemplate(TBaseTable* table, const std::string& caption, const std:
   int32_t owner = 2;
   const bool develop = RegSysIni().ReadBoolean("SYSTEM", "DEVELOPE", false);
   if (!RunResourceManager(caption, useExt, chosen, description, uniqueId, owner, 3, develop)) return false;
-  const std::string folder = owner == 1 ? IncludeBackslash(platform::ToLocalPath(SysDir().MbDef()))
-                                        : IncludeBackslash(platform::ToLocalPath(SysDir().Work())) + "模板/";
-  std::string file = folder + platform::ToLocalPath(chosen);
-  const size_t slash = file.find_last_of('/');
-  const size_t dot = file.rfind('.');
-  if (dot != std::string::npos && dot > slash) file.resize(dot);
-  file += useExt;
-  std::error_code ec;
-  std::filesystem::create_directories(std::filesystem::path(file).parent_path(), ec);
-  SaveTemplateFile(table, file, description);
+  SaveObjectTemplate(table, TemplateTargetFile(owner, chosen, useExt), description, uniqueId);
   return true;
 }

@@ -16,6 +16,7 @@ class QPushButton;
 class QToolButton;
 class QTreeWidget;
 class TBaseTable;
+class TObject;
 
 class TMessageBoxFrm : public QDialog {
   Q_OBJECT
@@ -82,5 +83,11 @@ private:
 // Answers true on OK with the name, description, unique ID ("": none kept) and owner.
 bool RunResourceManager(const std::string& caption, const std::string& ext, std::string& name, std::string& description,
                         std::string& uniqueId, int32_t& owner, int32_t templateKind, bool offerSystem);
+// The file a template of `name` is saved to: the system template folder for owner 1, else
+// "模板/" of the personal work folder, with the extension replaced by `ext`.
+std::string TemplateTargetFile(int32_t owner, const std::string& name, const std::string& ext);
+// Writes the template (folders made), carrying `uniqueId`, or a new ID when it is empty.
+bool SaveObjectTemplate(TObject* object, const std::string& file, const std::string& description,
+                        const std::string& uniqueId);
 // "保存表格模板...": saves the table as a template where the dialog says; whether confirmed.
 bool SaveTableTemplate(TBaseTable* table, const std::string& caption, const std::string& name, const std::string& ext);

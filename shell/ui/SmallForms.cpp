@@ -1,6 +1,12 @@
 #include "shell/ui/SmallForms.h"
 
+#include <QBuffer>
 #include <QCheckBox>
+#include <QIcon>
+#include <QImageReader>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPixmap>
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -24,23 +30,71 @@ std::string BuildVersionText() {
          std::to_string(LUMTREX_VERSION_PATCH) + " Build " + std::to_string(LUMTREX_VERSION_TWEAK);
 }
 
+QPixmap PictureOf(const std::string& bytes) {
+  QPixmap picture;
+  if (!bytes.empty()) picture.loadFromData(reinterpret_cast<const uchar*>(bytes.data()), static_cast<uint>(bytes.size()));
+  return picture;
+}
+
+QIcon ProgramIcon(const std::string& bytes) {
+  QIcon icon;
+  if (bytes.empty()) return icon;
+  QByteArray data(bytes.data(), static_cast<qsizetype>(bytes.size()));
+  QBuffer buffer(&data);
+  buffer.open(QIODevice::ReadOnly);
+  QImageReader reader(&buffer);
+  do {
+    const QImage image = reader.read();
+    if (image.isNull()) break;
+    icon.addPixmap(QPixmap::fromImage(image));
+  } while (reader.jumpToNextImage());
+  return icon;
+}
+
+// The box is the OEM picture ("fmAbout.bmp", else "fm.bmp") with the version at its lower
+// right; without a readable picture, the product name over the version.
 TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent) {
   setWindowTitle(QString::fromUtf8("关于我们"));
-  auto* layout = new QVBoxLayout(this);
+  setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
+  const TStartupValues& values = StartupValues();
+  QPixmap picture = PictureOf(values.AboutPicture);
+  if (picture.isNull()) picture = PictureOf(values.Picture);
+  Picture = new QLabel(this);
+  Picture->setObjectName("Picture");
   ProductName = new QLabel(QString::fromUtf8(kAppTitle), this);
-  QFont big = ProductName->font();
-  big.setPointSize(big.pointSize() + 4);
-  big.setBold(true);
-  ProductName->setFont(big);
   Version = new QLabel(QString::fromStdString(BuildVersionText()), this);
   Version->setObjectName("Version");
-  layout->addWidget(ProductName);
-  layout->addWidget(Version);
-  const std::string oem = SysOEMVersion();
-  if (!oem.empty()) layout->addWidget(new QLabel(QString::fromStdString(oem), this));
-  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
-  connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-  layout->addWidget(buttons);
+  QFont font(QStringLiteral("宋体"));
+  font.setPointSize(9);
+  Version->setFont(font);
+  Version->setStyleSheet("color: blue;");
+  Version->adjustSize();
+  if (!picture.isNull()) {
+    ProductName->hide();
+    Picture->setPixmap(picture);
+    Picture->setGeometry(0, 0, picture.width(), picture.height());
+    setFixedSize(picture.size());
+    Version->move(width() - Version->width() - 10, height() - Version->height() - 10);
+  } else {
+    Picture->hide();
+    QFont big = ProductName->font();
+    big.setPointSize(big.pointSize() + 4);
+    big.setBold(true);
+    ProductName->setFont(big);
+    ProductName->adjustSize();
+    setFixedSize(std::max(ProductName->width(), Version->width()) + 40, ProductName->height() + Version->height() + 50);
+    ProductName->move(20, 20);
+    Version->move(width() - Version->width() - 10, height() - Version->height() - 10);
+  }
+  Version->raise();
+}
+
+// A click on the picture or the Enter key closes the box.
+void TAboutBox::mousePressEvent(QMouseEvent*) { accept(); }
+
+void TAboutBox::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) return accept();
+  QDialog::keyPressEvent(event);
 }
 
 TOnLineSvrFrm::TOnLineSvrFrm(QWidget* parent) : QDialog(parent) {

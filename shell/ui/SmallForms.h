@@ -8,7 +8,9 @@
 
 #include "shell/ZivFilerApp.h"
 
+class QIcon;
 class QLabel;
+class QPixmap;
 class QCheckBox;
 class QTextBrowser;
 class QPushButton;
@@ -16,12 +18,24 @@ class QPushButton;
 // The version text of the build: "V<major>.<minor>.<patch> Build <tweak>".
 std::string BuildVersionText();
 
+// A picture from its file bytes (BMP, PNG...); a null picture when they are none or unreadable.
+QPixmap PictureOf(const std::string& bytes);
+// The program's icon from the bytes of an ".ico" file, every size it holds; empty when none.
+QIcon ProgramIcon(const std::string& bytes);
+
+// The About box "关于我们": borderless, the OEM picture with the version label (blue, 宋体) 10
+// pixels from its right edge; a click or Enter closes it.
 class TAboutBox : public QDialog {
   Q_OBJECT
 public:
   explicit TAboutBox(QWidget* parent = nullptr);
+  QLabel* Picture;
   QLabel* Version;
   QLabel* ProductName;
+
+protected:
+  void mousePressEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
 };
 
 // The online-service page: "OnlineChat.html" of the system folder in a small tool window at the

@@ -235,22 +235,9 @@ TUTableResMgrFrm::TUTableResMgrFrm(QWidget* parent)
   nameRow->addWidget(edtTblName, 1);
   nameRow->addWidget(btnAddOld);
   centre->addLayout(nameRow);
-  Panel4 = new QWidget(this);
-  auto* panelLayout = new QVBoxLayout(Panel4);
-  panelLayout->setContentsMargins(0, 0, 0, 0);
-  TableList = new QTreeWidget(Panel4);
-  TableList->setRootIsDecorated(false);
-  TableList->setSelectionMode(QAbstractItemView::SingleSelection);
-  TableList->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  QStringList headers;
-  for (int i = 0; i < FUTableNetMgrTbl->Fields().Count(); ++i)
-    headers << Q(FUTableNetMgrTbl->Fields().Items(i)->Displaylabel);
-  TableList->setHeaderLabels(headers);
-  for (int i = 0; i < FUTableNetMgrTbl->Fields().Count(); ++i)
-    TableList->setColumnHidden(i, FUTableNetMgrTbl->Fields().Items(i)->Show() == dsHide);
-  TableList->setColumnWidth(0, 50);
-  TableList->setColumnWidth(1, 260);
-  panelLayout->addWidget(TableList);
+  // The list is the table's own grid, docked into Panel4.
+  Panel4 = new TViewSite(this);
+  Panel4->setMinimumSize(360, 240);
   centre->addWidget(Panel4, 1);
   body->addLayout(centre, 1);
 
@@ -270,10 +257,9 @@ TUTableResMgrFrm::TUTableResMgrFrm(QWidget* parent)
   // The dialog is a view of its list: row moves reach it as 2051.
   FViewHandle = RegisterView(this);
   FUTableNetMgrTbl->AddFormView(FViewHandle);
+  FUTableNetMgrTbl->DockToWindow(Panel4, true);
 
   connect(group, &QButtonGroup::idClicked, this, [this](int tag) { ShowList(tag); });
-  connect(TableList, &QTreeWidget::currentItemChanged, this, [this] { ListRowChanged(); });
-  connect(TableList, &QTreeWidget::itemDoubleClicked, this, [this] { Confirm(); });
   connect(edtTblName, &QLineEdit::textChanged, this,
           [this](const QString& text) { btnOk->setEnabled(!text.trimmed().isEmpty()); });
   connect(btnAddOld, &QPushButton::clicked, this, [this] { AddOldTables(); });
@@ -284,31 +270,16 @@ TUTableResMgrFrm::TUTableResMgrFrm(QWidget* parent)
 TUTableResMgrFrm::~TUTableResMgrFrm() {
   FUTableNetMgrTbl->RemoveFormView(FViewHandle);
   UnregisterView(FViewHandle);
+  FUTableNetMgrTbl->FreeView();
 }
 
 void TUTableResMgrFrm::ShowList(int32_t owner) {
   FUTableNetMgrTbl->FormDataList(owner, FTableExt);
-  {
-    QSignalBlocker block(TableList);
-    TableList->clear();
-    for (int32_t i = 0; i < FUTableNetMgrTbl->RecCount(); ++i) {
-      const TUTableNetMgrTblRec* rec = FUTableNetMgrTbl->Row(i);
-      QStringList cells;
-      for (int c = 0; c < FUTableNetMgrTbl->Fields().Count(); ++c) cells << Q(rec->GetDspValue(c));
-      TableList->addTopLevelItem(new QTreeWidgetItem(cells));
-    }
-  }
+  FUTableNetMgrTbl->FormView();
   FOwnerType = owner;
   for (QToolButton* b : GroupButtons)
     if (b->property("tag").toInt() == owner) b->setChecked(true);
   btnAddOld->setVisible(FDlgType == trmLoad && owner == 2);
-}
-
-void TUTableResMgrFrm::ListRowChanged() {
-  const int index = TableList->indexOfTopLevelItem(TableList->currentItem());
-  if (index < 0) return;
-  // Grid row 0 is the title: record i is grid row i + 1.
-  FUTableNetMgrTbl->SetCurPos(index + 1, 1);
 }
 
 void TUTableResMgrFrm::OnDocMessage(int32_t msg, intptr_t, intptr_t) {

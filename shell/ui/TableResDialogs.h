@@ -80,8 +80,7 @@ public:
 
   QToolButton* GroupButtons[4];  // 系统表格 (1), 个人表格 (2), 共享表格 (4), 群表格 (3)
   QLabel* TableNameLabel;
-  QWidget* Panel4;
-  QTreeWidget* TableList;
+  TViewSite* Panel4;  // the list table's grid
   QLineEdit* edtTblName;
   QPushButton* btnAddOld;
   QPushButton* btnOk;
@@ -97,7 +96,6 @@ public:
 
 private:
   void Confirm();
-  void ListRowChanged();
   TViewHandle FViewHandle = 0;
 };
 

@@ -13,9 +13,12 @@
 #include <QVBoxLayout>
 
 #include "base/core/settings/SysIni.h"
+#include "biddata/load/BlankProject.h"
 #include "biddata/ui/TableStyleDlg.h"
 #include "doc/Doc.h"
 #include "platform/ScopeExit.h"
+#include "shell/ui/ResourceDialogs.h"
+#include "shell/ui/TableResDialogs.h"
 #include "tables/grid/GridTable.h"
 #include "tables/groups/GroupBase.h"
 #include "tables/groups/TableFrame.h"
@@ -155,7 +158,12 @@ TZivFilerChildHost::TZivFilerChildHost(QWidget* parent) : TMDIChildBaseHost(pare
   Splitter1->setStretchFactor(1, 1);
   Splitter1->setSizes({240, 1000});
 
-  SetCore(std::make_unique<TZivFilerChildFrm>(this, this));
+  auto core = std::make_unique<TZivFilerChildFrm>(this, this);
+  // "增加新表格..." chooses in the program's table choice dialog.
+  core->TableChooser = [](TDoc* doc, std::string& fileName, std::string& tableName, std::string& title) {
+    return ChooseNetTable(doc, title, tableName, fileName);
+  };
+  SetCore(std::move(core));
 }
 
 TZivFilerChildHost::~TZivFilerChildHost() = default;
@@ -207,23 +215,27 @@ void TZivFilerChildHost::BuildMenus() {
   DeleteGcItem = add(PopupMenuGcTree, "删除工程(&D)", [] {});
   GcSaveItem = add(PopupMenuGcTree, "保存工程...", [this] { Frm()->GcSaveItemClick(nullptr); });
   GcLoadItem = add(PopupMenuGcTree, "调入工程...", [this] { Frm()->GcLoadKeepingID(); });
-  GcSaveMBItem = add(PopupMenuGcTree, "保存为模板...", [this] { Frm()->GcSaveMBItemClick(nullptr); });
+  GcSaveMBItem = add(PopupMenuGcTree, "保存为模板...", [this] { SaveDocTemplate(); });
   PropertyItem = add(PopupMenuGcTree, "属性...", [] {});
 
   PopupMenuTab = new QMenu(this);
   PopupMenuTab->setObjectName("PopupMenuTab");
   AddTableItem = add(PopupMenuTab, "增加新表格...", [this] { Frm()->SelectNewTable(); });
   DelTableItem = add(PopupMenuTab, "删除当前表格", [this] { Frm()->DeleteActiveTable(); });
-  TblSaveItem = add(PopupMenuTab, "保存表格...", [this] { Frm()->TblSaveItemClick(nullptr); });
+  // The table resource operations on the current table: the saved-table lists of the system
+  // and the user, and the template manager.
+  TblSaveItem = add(PopupMenuTab, "保存表格...", [this] {
+    if (TBaseTable* table = Frm()->CurTable()) SaveTableToRes(table, "保存表格", table->Head.Name, table->DefaultExt);
+  });
   TblLoadItem = add(PopupMenuTab, "调入表格...", [this] {
     TBaseTable* table = Frm()->CurTable();
-    Frm()->TblLoadItemClick(nullptr);
-    if (table && ActiveTab() >= 0) {
-      Frm()->SetDataChanged(true);
-      PageControl1->setTabText(ActiveTab(), Text(table->Head.Name));
-    }
+    if (!table || !LoadTableFromRes(table, Frm()->CurDoc(), table->DefaultExt, table->Filter)) return;
+    Frm()->SetDataChanged(true);
+    if (ActiveTab() >= 0) PageControl1->setTabText(ActiveTab(), Text(table->Head.Name));
   });
-  TblSaveMBItem = add(PopupMenuTab, "保存表格模板...", [this] { Frm()->tblSaveMBItemClick(nullptr); });
+  TblSaveMBItem = add(PopupMenuTab, "保存表格模板...", [this] {
+    if (TBaseTable* table = Frm()->CurTable()) SaveTableTemplate(table, "保存为表格模板", table->Head.Name, "");
+  });
   TblRenameItem = add(PopupMenuTab, "表格更名", [this] { Frm()->RenameActiveTable(); });
   HideTblItem = add(PopupMenuTab, "隐藏表格", [this] { Frm()->HideTableTab(ActiveTab()); });
   ShowTblMenu = PopupMenuTab->addMenu(QString::fromUtf8("显示表格"));
@@ -245,6 +257,19 @@ void TZivFilerChildHost::BuildMenus() {
     grid->SetViewTitle();
     grid->FormView();
   });
+}
+
+// "保存为模板...": the document, with its tables, as a template ".MBDX" where the resource manager
+// says.
+void TZivFilerChildHost::SaveDocTemplate() {
+  TDoc* doc = Frm() ? Frm()->CurDoc() : nullptr;
+  if (!doc) return;
+  std::string name = doc->Head.Name, description, uniqueId;
+  int32_t owner = 2;
+  if (!RunResourceManager("保存为分项模板", kBidDocTemplateExt, name, description, uniqueId, owner, 2, DevelopMode()))
+    return;
+  doc->SetIncludeTables(true);
+  SaveObjectTemplate(doc, TemplateTargetFile(owner, name, kBidDocTemplateExt), description, uniqueId);
 }
 
 bool TZivFilerChildHost::PopupMenuGcTreePopup(QTreeWidgetItem* node) {

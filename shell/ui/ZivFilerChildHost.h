@@ -78,6 +78,7 @@ public:
 private:
   void TreeNodeChanged(QTreeWidgetItem* item);
   void BuildMenus();
+  void SaveDocTemplate();
   void RefreshTreeImages();
   QTreeWidgetItem* FMousNode = nullptr;
   bool FInTabChange = false;

@@ -6,7 +6,7 @@
 
 ComPtr<IAppMacroHost> AppMacroHost() {
   IWindsorContainer& container = WindsorContainer();
-  if (!container.HasService(IAppMacroHost::StaticInterface())) return {};
+  if (!container.HasService<IAppMacroHost>()) return {};
   return container.Resolve<IAppMacroHost>();
 }
 

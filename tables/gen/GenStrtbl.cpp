@@ -428,6 +428,14 @@ void TGenStrtbl::AssignFrom(const TDataPageBase* source) {
     FRemD = from->FRemD;
     FStyleRec->AssignFrom(from->FStyleRec.get());
     FAutoXhPlan->AssignFrom(from->FAutoXhPlan.get());
+    // The column filters, as copies.
+    FFilters.clear();
+    FFilterCaches.clear();
+    for (const auto& filter : from->FFilters) {
+      auto copy = std::make_unique<TFilterColData>();
+      copy->AssignFrom(filter.get());
+      FFilters.push_back(std::move(copy));
+    }
     FBreakCols = from->FBreakCols;
   }
   TStyleStrTable::AssignFrom(source);

@@ -736,6 +736,8 @@ void TGridTable::OnTopLeftChanged() {
 
 void TGridTable::OnRowSized() {}
 
+void TGridTable::OnGridResize() {}
+
 void TGridTable::OnColSized() {
   if (FEnabledSaveColSize) SaveColumnWidths();
 }

@@ -246,6 +246,9 @@ public:
   virtual void OnTopLeftChanged();
   virtual void OnRowSized();
   virtual void OnColSized();
+  // The grid showing the table changed its size; nothing here (tables that fit a column to the
+  // grid's width do it now).
+  virtual void OnGridResize();
   virtual void GridEnter();
   virtual void GridExit();
   virtual void OnBeforePaint();

@@ -99,6 +99,8 @@ TEST(GenFilter, APassSeesRowsChangedSinceTheLastOne) {
          ASSERT_TRUE(p.table->UpdataCell(p.table->GetRecRow(rec), p.table->GetDisplayNum(kGenColAmount), "30"));
        },
        "ZJ合计"},
+      // Undo puts back the page's stream form, which holds no filters: the table takes the
+      // snapshot's empty ones, as every copy takes its source's, and shows every row again.
       {"a typed name undone",
        [](gen_test::TGenProject& p) {
          TGenStrRec* rec = p.table->GenRec(1);
@@ -106,7 +108,7 @@ TEST(GenFilter, APassSeesRowsChangedSinceTheLastOne) {
          ASSERT_EQ(Kept(*p.table), "ZJ合计");
          p.doc->PageSaver().Undo(*p.doc);
        },
-       "甲总 造价 ZJ合计"},
+       "甲总 造价 乙总 人工 ZJ合计"},
       {"a row dropped under another total",
        [](gen_test::TGenProject& p) {
          TGenStrRec* rec = p.table->GenRec(1);

@@ -395,6 +395,18 @@ TEST(GenStrtbl, FindersAndCopies) {
   EXPECT_EQ(copy.FBreakCols, "3,4");
   EXPECT_TRUE(copy.IsBreakCol(4));
   EXPECT_FALSE(copy.IsBreakCol(5));
+  // And the column filters, as copies of their own: a filter added and typed into comes along,
+  // and the copy's filters stay the copy's.
+  filled.AddFilterCol(kGenColXmmc2, kGenColXmmc2);
+  filled.PostFilterText(kGenColXmmc1, "zj");
+  TGenStrtbl filtered(nullptr);
+  filtered.AssignFrom(&filled);
+  ASSERT_EQ(filtered.FilterCount(), filled.FilterCount());
+  EXPECT_TRUE(filtered.HasFilterCol(kGenColXmmc2));
+  EXPECT_EQ(filtered.GetFilterText(kGenColXmmc1), "zj");
+  EXPECT_NE(filtered.GetFilterCol(kGenColXmmc1), filled.GetFilterCol(kGenColXmmc1));
+  filled.PostFilterText(kGenColXmmc1, "");
+  EXPECT_EQ(filtered.GetFilterText(kGenColXmmc1), "zj");
   // A row copy keeps its transient marks.
   TGenStrRec row;
   row.FChanged = true;

@@ -9,6 +9,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QResizeEvent>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -329,6 +330,11 @@ void TGridTableView::mouseReleaseEvent(QMouseEvent* event) {
   TGridTableView* target = GridViewAt(event->globalPosition().toPoint(), local);
   DragOver(target, local);
   EndDrag(true);
+}
+
+void TGridTableView::resizeEvent(QResizeEvent* event) {
+  TAdvDrawGrid::resizeEvent(event);
+  if (FTable) FTable->OnGridResize();
 }
 
 void TGridTableView::keyPressEvent(QKeyEvent* event) {

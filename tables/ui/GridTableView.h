@@ -127,6 +127,8 @@ protected:
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
+  // The bound table learns of every size change of the grid (OnGridResize).
+  void resizeEvent(QResizeEvent* event) override;
   // The widget the pick lists and calendars float in: the grid's parent.
   QWidget* PickParent() const;
 

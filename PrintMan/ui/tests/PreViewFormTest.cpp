@@ -22,6 +22,8 @@
 #include <fstream>
 
 #include "PrintMan/PreviewLaunch.h"
+#include "PrintMan/PrintDefs.h"
+#include "PrintMan/tests/UserReportFixture.h"
 #include "PrintMan/UserDefPrintTable.h"
 #include "PrintMan/UserDefReport.h"
 #include "PrintMan/ui/PreViewForm.h"
@@ -244,38 +246,7 @@ constexpr const char* kData = R"(<VqDataPacket Name="教学楼">
 </VqDataPacket>)";
 
 // A template with a head row and a body row over the items, and two options.
-void BuildTemplate(TUserDefReportBase& t) {
-  platform::XmlDocument sample;
-  sample.LoadText(R"(<VqDataPacket Name="P" _AtrAlias="名称=Name"><Items _ItemType="Item">
-    <Item Mc="m" _AtrAlias="项目=Mc"/></Items></VqDataPacket>)");
-  t.DataSource().LoadFromXml(sample.DocumentElement(), "", 0);
-  t.Title = "项目表";
-  t.SetRowCount(2);
-  t.SetColCount(2);
-  t.RowRpt(1)->PageType = tptHead;
-  t.RowRpt(2)->PageType = tptBody;
-  t.RowRpt(2)->DataSource = "Items.Item";
-  t.RowRpt(2)->Level = 1;
-  for (int r = 1; r <= 2; ++r) t.RowRpt(r)->SetHeight(56);
-  t.SetCellValue(1, 1, "工程:");
-  t.SetCellValue(2, 1, "[名称]");
-  t.SetCellValue(1, 2, "项目");
-  t.SetCellValue(2, 2, "[项目]");
-  auto total = std::make_unique<TOptionTblRec>();
-  total->VarName = "IsTotal2";
-  total->Caption = "双合计";
-  total->Values = total->DefaultValue = "FALSE";
-  total->rtype = dtData;
-  t.AttribItems.Add(std::move(total));
-  auto bottom = std::make_unique<TOptionTblRec>();
-  bottom->VarName = "BottomType";
-  bottom->Caption = "表底";
-  bottom->AType = otString;
-  bottom->Values = bottom->DefaultValue = "无";
-  bottom->PickItems = {"无", "填满", "空行"};
-  bottom->rtype = dtData;
-  t.AttribItems.Add(std::move(bottom));
-}
+void BuildTemplate(TUserDefReportBase& t) { report_fixture::BuildItemsTemplate(t, true); }
 
 }  // namespace
 
@@ -286,12 +257,13 @@ TEST_F(PreviewWindowTest, ReportOptionChangeSavesTheTemplateAndLaysOutAgain) {
     BuildTemplate(t);
     ASSERT_TRUE(t.SaveReportToFile(file));
   }
-  // The catalogue: the template loaded once and handed out by its file name.
-  TUserDefReportBase catalogue(nullptr);
-  ASSERT_TRUE(catalogue.LoadFromAloneFile(file));
-  catalogue.FileName = file;
-  Bindings().Bind<BDsgReportLookup>(TDsgReportLookup([&](const std::string& name) {
-    return name == file ? &catalogue : nullptr;
+  // The catalogue: the template as its file holds it, handed out by its file name.
+  Bindings().Bind<BDsgReportLookup>(TDsgReportLookup([&](const std::string& name) -> std::unique_ptr<TUserDefReportBase> {
+    if (name != file) return nullptr;
+    auto report = std::make_unique<TUserDefReportBase>(nullptr);
+    EXPECT_TRUE(report->LoadFromAloneFile(file));
+    report->FileName = file;
+    return report;
   }));
   auto data = std::make_shared<platform::XmlDocument>();
   data->LoadText(kData);
@@ -318,18 +290,18 @@ TEST_F(PreviewWindowTest, ReportOptionChangeSavesTheTemplateAndLaysOutAgain) {
   options.PickedItem("空行", 2, 2, ocValue);
   form.BtnSaveOptionClick();
   EXPECT_FALSE(form.BtnSaveOption->isEnabled());
-  EXPECT_TRUE(catalogue.IsTotal2());
-  EXPECT_EQ(catalogue.BottomType, 2);
   // The template file holds the new values; the preview shows a table it laid out anew.
   TUserDefReportBase saved(nullptr);
   ASSERT_TRUE(saved.LoadFromAloneFile(file));
   EXPECT_EQ(saved.AttribItems.Option(0)->Values, "TRUE");
   EXPECT_EQ(saved.AttribItems.Option(1)->Values, "空行");
   EXPECT_TRUE(saved.IsTotal2());
+  EXPECT_EQ(saved.BottomType, 2);
   ASSERT_NE(form.PrintTbl(), nullptr);
   EXPECT_NE(form.PrintTbl(), table.get());
   EXPECT_EQ(form.PrintTbl(), form.ReportHost().OwnedTable());
-  EXPECT_EQ(form.PrintTbl()->PageTypeNum, catalogue.PageNum());
+  saved.FileName = file;
+  EXPECT_EQ(form.PrintTbl()->PageTypeNum, saved.PageNum());
   EXPECT_EQ(form.PrintTbl()->TitleLabel, "项目表");
   EXPECT_GE(form.Model().PageCount(), 1);
 
@@ -351,14 +323,16 @@ TEST_F(PreviewWindowTest, ReportOptionChangeSavesTheTemplateAndLaysOutAgain) {
     files->selectFile(QString::fromStdString(file));
     return static_cast<int>(QDialog::Accepted);
   };
-  catalogue.AttribItems.Option(1)->Values = "填满";
+  saved.AttribItems.Option(1)->Values = "填满";
+  ASSERT_TRUE(saved.SaveReportToFile(file));
   options.LoadReportOption();
   EXPECT_EQ(options.OptionRec(2)->Values, "填满");
   EXPECT_TRUE(options.OptionChanged());
   EXPECT_EQ(GetDialogPath("LoadReport", false, ""), Folders.Root.Path());
 
   // A report the catalogue no longer holds: page setup does nothing.
-  Bindings().Bind<BDsgReportLookup>(TDsgReportLookup([](const std::string&) { return nullptr; }));
+  Bindings().Bind<BDsgReportLookup>(
+      TDsgReportLookup([](const std::string&) -> std::unique_ptr<TUserDefReportBase> { return nullptr; }));
   TPrintTableBase* before = form.PrintTbl();
   EXPECT_FALSE(form.ReportHost().PageSetup([](TPageInfo&, TUserDefReportBase&) { return true; }));
   EXPECT_EQ(form.PrintTbl(), before);
@@ -368,8 +342,12 @@ TEST_F(PreviewWindowTest, ReportOptionChangeSavesTheTemplateAndLaysOutAgain) {
   ASSERT_EQ(boxes->Calls().size(), 1u);
   EXPECT_EQ(boxes->Calls()[0].Text, "报表模板目录中没有“项目表.uRpt”，不能设置它的页面。");
   // With the template in the catalogue again the button opens the template's page setup.
-  Bindings().Bind<BDsgReportLookup>(TDsgReportLookup([&](const std::string& name) {
-    return name == file ? &catalogue : nullptr;
+  Bindings().Bind<BDsgReportLookup>(TDsgReportLookup([&](const std::string& name) -> std::unique_ptr<TUserDefReportBase> {
+    if (name != file) return nullptr;
+    auto report = std::make_unique<TUserDefReportBase>(nullptr);
+    EXPECT_TRUE(report->LoadFromAloneFile(file));
+    report->FileName = file;
+    return report;
   }));
   int opened = 0;
   TPageForm::Executor() = [&](TPageForm&) {
@@ -389,15 +367,14 @@ TEST_F(PreviewWindowTest, PersonalDefaultDefinitionIsAppliedOnBindingAndNotListe
   SysDir().SetWork(Folders.Root / "work");
   const std::string personal = TPreViewForm::PersonalDefFolder();
   std::filesystem::create_directories(personal);
-  std::ofstream(personal + "PGRIDDEF_(缺省).pdef") << "<x/>";
-  std::ofstream(personal + "PGRIDDEF_Mine.pdef") << "<x/>";
-  std::ofstream(Folders.Root / "PGRIDDEF_(缺省).pdef") << "<x/>";
-  std::vector<std::string> made;
-  std::vector<std::string> source = {"FUNCTION PGRIDDEF()", "X := 1", "RETURN 1"};
-  Bindings().Bind<BPrintDefMacroMaker>(TPrintDefMacroMaker([&](const std::string& macro, const std::string& def) {
-    made.push_back(std::filesystem::path(macro).filename().string() + "|" + std::filesystem::path(def).filename().string());
-    return source;
-  }));
+  auto writeDef = [](const std::string& file, const std::string& title) {
+    TPrnDefRec def;
+    def.Title = title;
+    def.SaveToXMLFile(file);
+  };
+  writeDef(personal + "PGRIDDEF_(缺省).pdef", "个人缺省");
+  writeDef(personal + "PGRIDDEF_Mine.pdef", "我的");
+  writeDef(Folders.Root / "PGRIDDEF_(缺省).pdef", "系统缺省");
   auto box = BindNew<BMessageBox, TRecordingMessageBox>();
   TPreViewForm form;
   form.SetTable(&Table);
@@ -405,11 +382,13 @@ TEST_F(PreviewWindowTest, PersonalDefaultDefinitionIsAppliedOnBindingAndNotListe
   ASSERT_EQ(form.CBPrnDef->count(), 2);
   EXPECT_EQ(form.CBPrnDef->itemText(0), "(缺省)");
   EXPECT_EQ(form.CBPrnDef->itemText(1), "mine");
-  EXPECT_EQ(made, std::vector<std::string>{"PGRIDDEF.mas|PGRIDDEF_(缺省).pdef"}) << "applied on binding";
+  EXPECT_EQ(form.PrnDef().Title, "个人缺省") << "applied on binding";
   EXPECT_TRUE(form.Model().PrintSucess());
+  EXPECT_TRUE(form.BtnPrnDef->isEnabled());
   EXPECT_FALSE(std::filesystem::exists(Folders.Root / "$$$TempMac$$$.mac"));
-  // A definition that does not compile: nothing attached, the compiler's message shown.
-  source = {"FUNCTION PGRIDDEF(", "RETURN"};
+  // A definition whose macro does not compile (the template went bad meanwhile): nothing
+  // attached, the compiler's message shown.
+  std::ofstream(Folders.Root / "PGRIDDEF.mas") << "FUNCTION PGRIDDEF(\nRETURN\n";
   form.CBPrnDef->setCurrentIndex(1);
   form.CBPrnDefClick();
   EXPECT_FALSE(form.Model().PrintSucess());

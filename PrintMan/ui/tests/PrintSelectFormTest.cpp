@@ -565,7 +565,6 @@ TEST_F(PrintSelectOutputTest, ATemplateReportsDesignAndPageButtonsWorkOnItsTempl
     return MakeOwned(TUserDefPrintTable::CreateTbl(doc, name, TUserDefReportBase::GetRootNode(*data)));
   };
   std::vector<std::string> designed;
-  TUserDefReportBase catalogue(nullptr);  // the catalogue's template, once it gives it
   Bindings().Bind<BReportDesignerLauncher>([&](const std::string& name, TDoc*, void*) {
     designed.push_back(name);
     return false;
@@ -588,9 +587,12 @@ TEST_F(PrintSelectOutputTest, ATemplateReportsDesignAndPageButtonsWorkOnItsTempl
         ASSERT_EQ(Boxes->Calls().size(), 1u);
         EXPECT_EQ(Boxes->Calls()[0].Text, "报表模板目录中没有“清单表.uRpt”，不能设置它的页面。");
         Boxes->Clear();
-        ASSERT_TRUE(catalogue.LoadFromAloneFile(file));
-        Bindings().Bind<BDsgReportLookup>(TDsgReportLookup([&](const std::string& name) {
-          return name == file ? &catalogue : nullptr;
+        Bindings().Bind<BDsgReportLookup>(TDsgReportLookup([&](const std::string& name) -> std::unique_ptr<TUserDefReportBase> {
+          if (name != file) return nullptr;
+          auto report = std::make_unique<TUserDefReportBase>(nullptr);
+          EXPECT_TRUE(report->LoadFromAloneFile(file));
+          report->FileName = file;
+          return report;
         }));
         int pages = 0;
         TPageForm::Executor() = [&](TPageForm&) {

@@ -1,5 +1,6 @@
 #include "base/core/services/WindsorContainer.h"
 
+#include <algorithm>
 #include <map>
 #include <mutex>
 
@@ -210,6 +211,48 @@ bool TWindsorContainer::ReleaseService(std::string_view Key) {
 
 bool TWindsorContainer::ReleaseService(const TInterfaceInfo& Service) {
   return DropInstance(FList->ByService(Service), *FList);
+}
+
+namespace {
+
+struct TAskedServiceList {
+  std::mutex Lock;
+  std::vector<const TInterfaceInfo& (*)()> Services;
+};
+
+// Filled while the program's static objects are made; never freed.
+TAskedServiceList& AskedServiceList() {
+  static TAskedServiceList* const list = new TAskedServiceList();
+  return *list;
+}
+
+}  // namespace
+
+bool NoteAskedService(const TInterfaceInfo& (*service)()) noexcept {
+  try {
+    TAskedServiceList& list = AskedServiceList();
+    std::lock_guard lock(list.Lock);
+    list.Services.push_back(service);
+  } catch (...) {
+  }
+  return true;
+}
+
+std::vector<const TInterfaceInfo*> AskedServices() {
+  std::vector<const TInterfaceInfo& (*)()> services;
+  {
+    TAskedServiceList& list = AskedServiceList();
+    std::lock_guard lock(list.Lock);
+    services = list.Services;
+  }
+  std::vector<const TInterfaceInfo*> result;
+  for (auto service : services) {
+    const TInterfaceInfo* info = &service();
+    if (std::find(result.begin(), result.end(), info) == result.end()) result.push_back(info);
+  }
+  std::sort(result.begin(), result.end(),
+            [](const TInterfaceInfo* a, const TInterfaceInfo* b) { return a->Name() < b->Name(); });
+  return result;
 }
 
 IWindsorContainer& WindsorContainer() {

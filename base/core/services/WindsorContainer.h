@@ -84,6 +84,13 @@ TSvcConstructor SvcConstructor() {
 // declares none offers those of its ancestors; a class without any is created by its factory.
 void RegisterSvcConstructors(const TClassInfo& Implement, std::vector<TSvcConstructor> ctors);
 
+// Notes a service interface that code linked into the program asks the container for; true.
+bool NoteAskedService(const TInterfaceInfo& (*service)()) noexcept;
+// Every service interface that code linked into this program asks for through the typed
+// forms of IWindsorContainer (Resolve<I>, HasService<I>), by name: what a check of the
+// program's start-up expects registered.
+std::vector<const TInterfaceInfo*> AskedServices();
+
 // One registration as GetServiceList reports it.
 struct TServiceItem {
   std::string Key;
@@ -133,15 +140,27 @@ public:
   virtual bool ReleaseService(std::string_view Key) = 0;
   virtual bool ReleaseService(const TInterfaceInfo& Service) = 0;
 
-  // Typed forms: the service as its interface type.
+  // Typed forms: the service as its interface type. Code asks through these, so the program's
+  // start-up can be checked against what it asks for (AskedServices).
   template <class I>
   ComPtr<I> Resolve() {
+    (void)FAsked<I>;
     return Resolve(I::StaticInterface()).template As<I>();
   }
   template <class I>
   ComPtr<I> Resolve(std::string_view Key) {
+    (void)FAsked<I>;
     return Resolve(Key, I::StaticInterface()).template As<I>();
   }
+  template <class I>
+  bool HasService() {
+    (void)FAsked<I>;
+    return HasService(I::StaticInterface());
+  }
+
+private:
+  template <class I>
+  static inline const bool FAsked = NoteAskedService(&I::StaticInterface);
 };
 
 class TWindsorContainer : public TInterfacedObject, public IWindsorContainer {
@@ -168,6 +187,7 @@ public:
   std::vector<TServiceItem> GetServiceList(const TInterfaceInfo& Service) override;
   bool ReleaseService(std::string_view Key) override;
   bool ReleaseService(const TInterfaceInfo& Service) override;
+  using IWindsorContainer::HasService;
   using IWindsorContainer::Resolve;
 
 private:

@@ -80,3 +80,10 @@ TSysDir& SysDir() {
   static TSysDir instance(platform::ProgramFilePath());
   return instance;
 }
+
+std::string ReportFolder() {
+  std::string dir = platform::ToLocalPath(RegSysIni().ReadString("System", "RptDir", "报表\\"));
+  // Reports shipped with the program lie in the system folder.
+  if (dir.empty() || dir.front() != '/') dir = SysDir().System() + dir;
+  return ExpandDirName(dir);
+}

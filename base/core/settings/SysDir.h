@@ -59,3 +59,8 @@ private:
 // The process's shared instance, created at first use from the running program's path (after
 // the shared settings stores).
 TSysDir& SysDir();
+
+// The folder of the report templates shipped with the program: the registry value "RptDir" of
+// section "System" (default "报表\"), below the system folder when relative; ends with "/".
+// The report catalogue, the table style dialog and the document window all look here.
+std::string ReportFolder();

@@ -1,5 +1,6 @@
 #include "base/core/services/WindsorContainer.h"
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <gtest/gtest.h>
@@ -235,4 +236,14 @@ TEST(WindsorContainer, TheProcessContainerHoldsSingletonsUntilReleased) {
   EXPECT_EQ(object->RefCount(), 2);  // ours and the container's
   EXPECT_TRUE(c.ReleaseService("ProcessWide"));
   EXPECT_EQ(object->RefCount(), 1);
+}
+
+// The services code of a program asks for through the typed forms are known when it starts;
+// a service only asked for untyped (IPrinter, by its interface info) is not among them.
+TEST(WindsorContainer, ServicesTheProgramAsksForAreListed) {
+  const std::vector<const TInterfaceInfo*> asked = AskedServices();
+  const auto listed = [&](const TInterfaceInfo& i) { return std::find(asked.begin(), asked.end(), &i) != asked.end(); };
+  EXPECT_TRUE(listed(IGreeter::StaticInterface()));
+  EXPECT_FALSE(listed(IPrinter::StaticInterface()));
+  EXPECT_EQ(std::count(asked.begin(), asked.end(), &IGreeter::StaticInterface()), 1) << "listed once";
 }

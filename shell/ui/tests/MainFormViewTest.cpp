@@ -139,8 +139,8 @@ TEST_F(MainFormViewTest, StartupRegistersTheShellAndWritesTheFolders) {
   std::vector<std::string> names;
   for (const TStartupStep& step : ProgramStartup()) names.emplace_back(step.Name);
   EXPECT_EQ(names, (std::vector<std::string>{"modules", "startup_init", "shell_pages", "child_form",
-                                             "working_folder", "bid_tables", "app_macro", "batch_print", "spreadsheet_server",
-                                             "print_hook"}));
+                                             "working_folder", "bid_tables", "app_macro", "app_macro_links", "select_gc",
+                                             "batch_print", "spreadsheet_server", "print_hook"}));
   // The print module's hook is bound; it runs only once the main window exists.
   EXPECT_TRUE(Bindings().Get<BStartupHook>());
   for (int32_t id : {198, 27002, 27003, 27004, 27005, 27006, 27007, 27008, 27009, 27010, 27011, 27013})
@@ -416,14 +416,20 @@ TEST_F(MainFormViewTest, BrokenInstallationFilesAreNamedAndTheWindowGoesOn) {
       ASSERT_EQ(Boxes->Calls().size(), before + 1);
       EXPECT_EQ(Boxes->Calls().back().Text, c.Before + broken + c.After);
       EXPECT_TRUE(view.isEnabled());
+      // A load that brings nothing leaves no empty project window.
       TZivFilerChildHost* child = view.ActiveForm();
-      ASSERT_NE(child, nullptr);
-      EXPECT_EQ(child->TreeDocs().size(), c.Loads ? 7u : 0u);
+      if (c.Loads) {
+        ASSERT_NE(child, nullptr);
+        EXPECT_EQ(child->TreeDocs().size(), 7u);
+      } else {
+        EXPECT_EQ(child, nullptr);
+      }
       // The same window opens the file again once the installation is mended.
       fs::copy_file(fs::path(InstalledSystem) / c.File, broken, fs::copy_options::overwrite_existing);
-      Boxes->QueueAnswer(TModalResult::mrYes);
+      if (c.Loads) Boxes->QueueAnswer(TModalResult::mrYes);
       OpenThroughDialog(view, InstalledSystem + "examples/sample-tender.ZWQX");
-      ASSERT_EQ(Boxes->Calls().size(), before + 2) << "only the question about closing the open file";
+      ASSERT_EQ(Boxes->Calls().size(), before + (c.Loads ? 2 : 1))
+          << "no box but the question about closing the open file";
       ASSERT_NE(view.ActiveForm(), nullptr);
       EXPECT_EQ(view.ActiveForm()->TreeDocs().size(), 7u);
     }

@@ -34,9 +34,9 @@ def tool(*args):
     return subprocess.run([bid_dump, *args], check=True, capture_output=True, text=True).stdout
 
 
-# The sample bid file. Until the installation ships its sample in share/examples/ this is the
-# test fixture; then this one line names share/examples/<name>.ZWQ instead.
-SAMPLE = os.path.join(work, "fixture.ZWQ"); tool("--make-fixture", SAMPLE)
+# The sample bid file that ships with the program.
+SAMPLE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "share", "examples",
+                      "sample-tender.ZWQ")
 BROKEN = os.path.join(work, "broken")
 table = [line.split("\t", 1)[0] for line in tool("--make-broken", BROKEN).splitlines() if "\t" in line]
 

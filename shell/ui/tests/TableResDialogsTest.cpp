@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
+#include <QAbstractScrollArea>
 #include <QTreeWidget>
 #include <filesystem>
 
@@ -15,6 +16,7 @@
 #include "doc/SjDoc.h"
 #include "shell/ShellModule.h"
 #include "shell/ui/ResourceDialogs.h"
+#include "tables/grid/GridView.h"
 #include "tables/ui/GroupViews.h"
 #include "tables/ui/TablesUi.h"
 #include "testsupport/QtTestApp.h"
@@ -26,6 +28,18 @@
 using namespace testing_support;
 
 namespace {
+
+// A click on row `index` of the dialog's list, in the list table's own grid (grid row 0 is the
+// title).
+void ClickRow(TUTableResMgrFrm& dlg, int index) {
+  IGridView* grid = dlg.FUTableNetMgrTbl->ShowGrid();
+  ASSERT_NE(grid, nullptr);
+  auto* view = dynamic_cast<QAbstractScrollArea*>(grid);
+  ASSERT_NE(view, nullptr);
+  const TRect r = grid->CellRect(1, index + 1);
+  QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier,
+                    QPoint((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2));
+}
 
 class TableResMgrFrmTest : public ::testing::Test {
 protected:
@@ -114,13 +128,13 @@ TEST_F(TableResMgrFrmTest, SavedPersonalTableLoadsIntoAnotherTable) {
     EXPECT_EQ(dlg->windowTitle(), QStringLiteral("调入表格"));
     EXPECT_TRUE(dlg->GroupButtons[0]->isChecked());
     EXPECT_TRUE(dlg->edtTblName->isReadOnly());
-    EXPECT_EQ(dlg->TableList->topLevelItemCount(), 2) << "the system folder's two files";
+    EXPECT_EQ(dlg->FUTableNetMgrTbl->RecCount(), 2) << "the system folder's two files";
     EXPECT_FALSE(dlg->btnAddOld->isVisibleTo(dlg));
     dlg->GroupButtons[1]->click();
     EXPECT_EQ(dlg->FOwnerType, 2);
     EXPECT_TRUE(dlg->btnAddOld->isVisibleTo(dlg));
-    ASSERT_EQ(dlg->TableList->topLevelItemCount(), 1);
-    dlg->TableList->setCurrentItem(dlg->TableList->topLevelItem(0));
+    ASSERT_EQ(dlg->FUTableNetMgrTbl->RecCount(), 1);
+    ClickRow(*dlg, 0);
     EXPECT_EQ(dlg->edtTblName->text(), QStringLiteral("我的表"));
     RenderToPng(*dlg, PngPath(QStringLiteral("UTableResMgrFrm")));
     dlg->btnOk->click();
@@ -136,7 +150,7 @@ TEST_F(TableResMgrFrmTest, LoadAnswersTheRowsFileNameAndUniqueId) {
   WhenModal([&](QWidget* modal) {
     auto* dlg = qobject_cast<TUTableResMgrFrm*>(modal);
     dlg->GroupButtons[1]->click();
-    dlg->TableList->setCurrentItem(dlg->TableList->topLevelItem(0));
+    ClickRow(*dlg, 0);
     dlg->edtTblName->setReadOnly(false);
     dlg->edtTblName->setText(QStringLiteral("changed"));
     dlg->btnOk->click();
@@ -170,7 +184,7 @@ TEST_F(TableResMgrFrmTest, AddingOldTablesAsksForListedNames) {
   dlg.FFilter = "网络表格管理数据文件[*.TableNetMgrTbl]|*.TableNetMgrTbl";
   dlg.FCurTable = &Source;
   dlg.ShowList(2);
-  ASSERT_EQ(dlg.TableList->topLevelItemCount(), 1);
+  ASSERT_EQ(dlg.FUTableNetMgrTbl->RecCount(), 1);
   QString asked;
   WhenModal([&](QWidget* modal) {
     auto* box = qobject_cast<TMessageBoxFrm*>(modal);
@@ -183,7 +197,7 @@ TEST_F(TableResMgrFrmTest, AddingOldTablesAsksForListedNames) {
   ASSERT_EQ(files->Calls().size(), 1u);
   EXPECT_TRUE(files->Calls()[0].Options.MultiSelect);
   EXPECT_EQ(files->Calls()[0].Options.DefaultExt, "TableNetMgrTbl");
-  EXPECT_EQ(dlg.TableList->topLevelItemCount(), 3) << "the list shows the two imported tables";
+  EXPECT_EQ(dlg.FUTableNetMgrTbl->RecCount(), 3) << "the list shows the two imported tables";
   EXPECT_EQ(ReadTextFile(Personal("旧一.TableNetMgrTbl")), "listed") << "否 keeps the listed table";
 }
 

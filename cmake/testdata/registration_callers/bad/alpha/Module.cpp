@@ -1,0 +1,2 @@
+#include "alpha/Module.h"
+void InstallAlpha(TBindings&) {}

@@ -1,0 +1,4 @@
+#pragma once
+class TBindings;
+// Binds the module's slots.
+void InstallAlpha(TBindings& bindings);

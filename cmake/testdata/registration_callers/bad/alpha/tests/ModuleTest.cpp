@@ -1,0 +1,2 @@
+#include "alpha/Module.h"
+void Check(TBindings& b) { InstallAlpha(b); }

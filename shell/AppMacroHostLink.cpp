@@ -1,0 +1,53 @@
+#include "shell/AppMacroHostLink.h"
+
+#include <string>
+#include <vector>
+
+#include "PrintMan/BatchIntf.h"
+#include "base/core/services/WindsorContainer.h"
+#include "doc/DataPage.h"
+#include "host/ObjDebugMacro.h"
+#include "macro/Macro.h"
+
+namespace {
+
+TObjDebugMacro* BoundHost() { return Bindings().Get<BAppMacroHost>(); }
+
+bool HostHasFunction(std::string_view name) {
+  TObjDebugMacro* host = BoundHost();
+  const TMacro* macro = host ? host->Macro() : nullptr;
+  return macro && macro->GetFuncEnter(name) != 0;
+}
+
+bool HostCall(std::string_view name, std::span<const Variant> args, Variant& result) {
+  TObjDebugMacro* host = BoundHost();
+  return host && host->CallFunc(std::string(name), args, result);
+}
+
+// The batch print's view of the same host.
+class TBatchMacroHostLink : public IBatchMacroHost {
+public:
+  bool HasFunction(std::string_view name) override { return HostHasFunction(name); }
+  bool CallFunc(std::string_view name, const std::vector<Variant>& args, Variant& result) override {
+    return HostCall(name, args, result);
+  }
+};
+
+}  // namespace
+
+bool TAppMacroHostLink::HasFunction(std::string_view name) { return HostHasFunction(name); }
+
+void TAppMacroHostLink::SetObject(TDataPageBase* page) {
+  if (TObjDebugMacro* host = BoundHost()) host->SetObject(page);
+}
+
+bool TAppMacroHostLink::CallFunction(std::string_view name, std::span<const Variant> args, Variant& result) {
+  return HostCall(name, args, result);
+}
+
+void RegisterAppMacroHostLinks(TBindings& bindings) {
+  IWindsorContainer& container = WindsorContainer();
+  if (!container.HasService<IAppMacroHost>())
+    container.AddComponent(IAppMacroHost::StaticInterface(), TAppMacroHostLink::StaticClass(), lsSingleton);
+  bindings.Bind<BBatchMacroHost>(std::make_shared<TBatchMacroHostLink>());
+}

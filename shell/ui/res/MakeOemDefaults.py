@@ -1,0 +1,51 @@
+#!/usr/bin/python3
+"""Draws the default OEM pictures the installation ships in share/: the program icon
+"icon.ico" (16, 32 and 48 pixels) and the cover picture "fm.bmp" (start form and About box).
+An OEM pack (OEM.PAK) with members of the same names takes their place."""
+from PIL import Image, ImageDraw, ImageFont
+import os
+
+here = os.path.dirname(os.path.abspath(__file__))
+share = os.path.normpath(os.path.join(here, "..", "..", "..", "share"))
+font_path = "/usr/share/fonts/truetype/wqy/wqy-zenhei.ttc"
+BLUE, DARK, WHITE = (33, 94, 170), (18, 52, 104), (255, 255, 255)
+
+
+def font(size):
+    return ImageFont.truetype(font_path, size)
+
+
+def icon(size):
+    image = Image.new("RGBA", (size, size), (0, 0, 0, 0))
+    d = ImageDraw.Draw(image)
+    r = max(2, size // 6)
+    d.rounded_rectangle([0, 0, size - 1, size - 1], radius=r, fill=BLUE, outline=DARK)
+    # A sheet with a table and the letter Z.
+    m = size // 5
+    d.rectangle([m, m, size - m - 1, size - m - 1], fill=WHITE)
+    for k in range(1, 3):
+        y = m + (size - 2 * m) * k // 3
+        d.line([(m, y), (size - m - 1, y)], fill=BLUE, width=max(1, size // 24))
+    d.line([(size // 2, m), (size // 2, size - m - 1)], fill=BLUE, width=max(1, size // 24))
+    return image
+
+
+def cover():
+    w, h = 480, 300
+    image = Image.new("RGB", (w, h), BLUE)
+    d = ImageDraw.Draw(image)
+    for y in range(h):
+        t = y / (h - 1)
+        c = tuple(round(a + (b - a) * t) for a, b in zip(BLUE, DARK))
+        d.line([(0, y), (w, y)], fill=c)
+    big = icon(96)
+    image.paste(big, (36, 60), big)
+    d.text((150, 78), "ZWQ电子工程造价", font=font(30), fill=WHITE)
+    d.text((150, 122), "数据报表打印软件", font=font(30), fill=WHITE)
+    d.line([(36, 190), (w - 36, 190)], fill=(120, 160, 215), width=1)
+    d.text((36, 204), "四川省建设工程造价电子数据标准", font=font(16), fill=(200, 220, 245))
+    return image
+
+
+icon(48).save(os.path.join(share, "icon.ico"), sizes=[(16, 16), (32, 32), (48, 48)])
+cover().save(os.path.join(share, "fm.bmp"))
