@@ -804,8 +804,9 @@ void TBidLoader::HandleDoc(XmlNode element, TNodeSetRec& entry) {
   // A file of another kind (well-formed, but neither its document element nor any element below
   // it is one the node dictionary knows) would load as an empty project without a word.
   if (!HoldsKnownNode(root)) {
-    std::string text = "文件“" + file + "”不是数据交换标准的" + std::string(unit ? kUnitNode : kSingleNode) +
-                       "数据，" + std::string(unit ? kUnitNode : kSingleNode) + "“" + doc->Head.Name + "”没有装入数据";
+    const std::string kind(unit ? kUnitNode : kSingleNode);
+    const std::string text =
+        "“" + file + "”不是数据交换标准的" + kind + "文件，" + kind + "“" + doc->Head.Name + "”没有装入数据！";
     Note(text);
     BidMessageBox(text, kCaptionTip, TMsgDlgType::mtWarning);
     return;

@@ -334,7 +334,7 @@ TEST_F(LoaderTest, AUnitFileOfAnotherKindIsNamed) {
     ASSERT_TRUE(loader.Load(WriteBid(o), set, false));
     ASSERT_EQ(set.Count(), 3);
     EXPECT_FALSE(TableOf(*set.DocByIndex(0), "Q_GCHZB").Rows.empty()) << "the rest of the project loads";
-    const std::string text = "文件“@_DW1.xml”不是数据交换标准的单位工程数据，单位工程“1号楼土建”没有装入数据";
+    const std::string text = "“@_DW1.xml”不是数据交换标准的单位工程文件，单位工程“1号楼土建”没有装入数据！";
     if (c.Refused) {
       EXPECT_TRUE(TableOf(*set.DocByIndex(2), "Q_JJB").Sub(TBidSubTable::QdmxTable).Rows.empty());
       ASSERT_EQ(boxes->Calls().size(), 1u);

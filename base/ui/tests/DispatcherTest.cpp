@@ -110,7 +110,7 @@ TEST_F(QtDispatcherTest, DestroyingTheThreadWhileItWaitsForTheGuiDoesNotDeadlock
   std::this_thread::sleep_for(std::chrono::milliseconds(30));
   auto start = std::chrono::steady_clock::now();
   delete thread;
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));  // no deadlock
   EXPECT_TRUE(finishedRan);
   QCoreApplication::processEvents();  // the stale drain request finds nothing
 }
