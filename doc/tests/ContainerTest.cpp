@@ -248,6 +248,10 @@ TEST_P(ContainerTest, AFailedCommitLeavesTheOldFileReadable) {
   {
     FileSizeLimit full(256 * 1024);
     EXPECT_THROW(c->Commit(), EStreamError);
+    // The message names the file and the system's reason.
+    const std::string message = MessageOf([&] { c->Commit(); });
+    EXPECT_NE(message.find(FPath), std::string::npos) << message;
+    EXPECT_NE(message.find("File too large"), std::string::npos) << message;
   }
   EXPECT_EQ(ReadTextFile(FPath), before);
   auto reader = Make();

@@ -36,8 +36,8 @@ void ReportUnreadableSetting(std::string_view store, std::string_view section, s
 // (for writers that must not raise: destructors, closing windows).
 void ReportUnsavedSettings(std::string_view reason);
 // Where the user is told, once per store file, that a store cannot be written and the program
-// goes on without saving its settings. By default nobody (the fault log has it); the program's
-// log server set-up binds a message box.
+// goes on without saving its settings. By default nobody (the fault log has it); the Qt UI
+// services bind a message box.
 struct BSettingsUnsavedNotice {
   using Type = std::function<void(const std::string& text)>;
   static constexpr std::string_view Name = "SettingsUnsavedNotice";
@@ -46,11 +46,25 @@ struct BSettingsUnsavedNotice {
 // Reports, once per store file and process, that `file` cannot be written for `reason`: to the
 // fault log and through BSettingsUnsavedNotice. Later writes to it fail silently.
 void ReportUnwritableStore(const std::string& file, const std::string& reason);
-// Runs `write`; a failure is reported through ReportUnsavedSettings instead of raised.
+// Runs `write`, a change of a settings store. A store the file system does not let the program
+// write (no permission, no space) is reported through ReportUnwritableStore and the change is
+// not saved; any other failure is raised.
+template <class F>
+void WriteSetting(F&& write) {
+  try {
+    write();
+  } catch (const TUnwritableStore& e) {
+    ReportUnwritableStore(e.File(), e.Reason());
+  }
+}
+// Runs `write`; a failure is reported through ReportUnsavedSettings (an unwritable store through
+// ReportUnwritableStore) instead of raised.
 template <class F>
 void SaveSettingsQuietly(F&& write) noexcept {
   try {
     write();
+  } catch (const TUnwritableStore& e) {
+    ReportUnwritableStore(e.File(), e.Reason());
   } catch (const std::exception& e) {
     ReportUnsavedSettings(e.what());
   } catch (...) {
@@ -193,13 +207,7 @@ protected:
 private:
   template <class F>
   void Write(F&& body) {
-    try {
-      Access(body);
-    } catch (const platform::ERegistryStoreReadOnly& e) {
-      ReportUnwritableStore(e.File(), e.Reason());
-    } catch (const platform::EIniFileUnwritable& e) {
-      ReportUnwritableStore(e.File(), e.Reason());
-    }
+    WriteSetting([&] { Access(body); });
   }
 
   // The accessor's text, or `def` (reported) for a value of another type.

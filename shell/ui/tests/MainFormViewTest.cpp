@@ -670,7 +670,9 @@ TEST_F(MainFormViewTest, AReadOnlySettingsStoreStartsAndSaysSoOnce) {
   std::unique_ptr<TMainFormView> window;
   {
     testing_support::ReadOnlyFolder locked(fs::path(file).parent_path().string());
-    EXPECT_NO_THROW(RunStartupInit(SysDir().System()));
+    EXPECT_NO_THROW(RunStartup(ProgramStartup(), Bindings()));
+    Boxes = BindNew<BMessageBox, TRecordingMessageBox>();
+    SysDir().SetSystem(FixtureSystemFolder(SysFolder.Path()));
     window = CreateProgramWindow();
     ASSERT_NE(window, nullptr);
     QCoreApplication::processEvents();
