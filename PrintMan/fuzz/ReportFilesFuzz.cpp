@@ -8,7 +8,6 @@
 // (files made by the program's own writers) into that folder and ends.
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <exception>
 #include <fstream>
 #include <memory>
@@ -23,6 +22,7 @@
 #include "PrintMan/PrintParamTables.h"
 #include "PrintMan/PrintRptsTbl.h"
 #include "platform/CodePage.h"
+#include "testsupport/FuzzSeeds.h"
 
 namespace {
 
@@ -113,10 +113,7 @@ void WriteSeeds(const std::string& folder) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  if (const char* folder = std::getenv("LUMTREX_FUZZ_WRITE_SEEDS")) {
-    WriteSeeds(folder);
-    std::exit(0);
-  }
+  testing_support::WriteFuzzSeedsWhenAsked(WriteSeeds);
   return 0;
 }
 

@@ -6,7 +6,6 @@
 // (templates made by the program's own writers) into that folder and ends.
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <exception>
 #include <fstream>
 #include <memory>
@@ -16,6 +15,7 @@
 #include "PrintMan/GenReportBase.h"
 #include "PrintMan/OptionRecs.h"
 #include "PrintMan/UserDefReport.h"
+#include "testsupport/FuzzSeeds.h"
 
 namespace {
 
@@ -69,10 +69,7 @@ void WriteSeeds(const std::string& folder) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  if (const char* folder = std::getenv("LUMTREX_FUZZ_WRITE_SEEDS")) {
-    WriteSeeds(folder);
-    std::exit(0);
-  }
+  testing_support::WriteFuzzSeedsWhenAsked(WriteSeeds);
   return 0;
 }
 

@@ -5,7 +5,6 @@
 // (tables made by the program's own writer) into that folder and ends.
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <exception>
 #include <fstream>
 #include <string>
@@ -13,6 +12,7 @@
 #include "base/core/streams/MemoryStreams.h"
 #include "tables/gen/GenStrRec.h"
 #include "tables/gen/GenStrtbl.h"
+#include "testsupport/FuzzSeeds.h"
 
 namespace {
 
@@ -44,10 +44,7 @@ void WriteSeeds(const std::string& folder) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  if (const char* folder = std::getenv("LUMTREX_FUZZ_WRITE_SEEDS")) {
-    WriteSeeds(folder);
-    std::exit(0);
-  }
+  testing_support::WriteFuzzSeedsWhenAsked(WriteSeeds);
   return 0;
 }
 
