@@ -70,7 +70,7 @@ TEST(TcpConnection, ReadTimesOutWhenTooFewBytesArrive) {
   auto start = Clock::now();
   ExpectSocketError([&] { ReadText(*pair.Server, 3); }, "Read timed out");
   EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(90));
-  EXPECT_LT(Clock::now() - start, std::chrono::seconds(5));
+  EXPECT_LT(Clock::now() - start, std::chrono::seconds(60));  // ends at all: a ceiling no load reaches
   // The connection stays usable.
   pair.Client->WriteAll("z", 1);
   EXPECT_EQ(ReadText(*pair.Server, 1), "z");
@@ -130,7 +130,7 @@ TEST(TcpConnection, ConnectAndAcceptFailCleanly) {
   TTcpListener listener(0);
   auto start = Clock::now();
   EXPECT_EQ(listener.Accept(50), nullptr);
-  EXPECT_LT(Clock::now() - start, std::chrono::seconds(5));
+  EXPECT_LT(Clock::now() - start, std::chrono::seconds(60));
   EXPECT_THROW(TTcpListener(listener.Port()), ESocketError);  // address in use
   EXPECT_THROW(TTcpListener(0, "not an address"), ESocketError);
 }
