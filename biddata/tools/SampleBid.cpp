@@ -64,7 +64,7 @@ enum TResFlag : unsigned {
 struct TResDef {
   const char* Code;
   const char* Name;
-  const char* Spec;
+  const char* SizeModel;
   const char* Unit;
   TResKind Kind;
   TCents Base;   // 定额价
@@ -635,7 +635,7 @@ private:
       if (r.Kind != kMaterial) continue;
       x.Leaf("定额材料", {{"材料代码", r.Code},
                           {"材料名称", r.Name},
-                          {"规格型号", r.Spec},
+                          {"规格型号", r.SizeModel},
                           {"单位", r.Unit},
                           {"消耗量", Qty(u.PerUnit)},
                           {"数量", Qty(used)},
@@ -824,7 +824,7 @@ private:
       TAttrs attrs{{"序号", std::to_string(++i)},
                    {"材料代码", r.Code},
                    {"材料名称", r.Name},
-                   {"规格型号", r.Spec},
+                   {"规格型号", r.SizeModel},
                    {"单位", r.Unit},
                    {"数量", Qty(it->second)},
                    {"定额价", Money(r.Base ? r.Base : FPrices.at(r.Code))},
@@ -867,7 +867,7 @@ private:
       for (const TResDef* r : list) {
         const std::string code = Code("ZG", ++k, 3);
         x.Leaf("暂估材料", {{"序号", std::to_string(k)}, {"招标编码", code}, {"材料代码", r->Code},
-                            {"材料名称", r->Name}, {"规格型号", r->Spec}, {"单位", r->Unit},
+                            {"材料名称", r->Name}, {"规格型号", r->SizeModel}, {"单位", r->Unit},
                             {"暂估数量", Qty(FUsed.at(r->Code))}, {"暂估单价", Money(FPrices.at(r->Code))},
                             {"暂估合价", Money(ResourceTotal(r->Code))}, {"备注", "材料暂估价"}});
       }
@@ -884,7 +884,7 @@ private:
             if (!(r.Flags & kReviewed)) continue;
             TMilli qq = std::max<TMilli>(RoundDiv(f.Qty, q.Factor), 1);
             TMilli perItem = RoundDiv(u.PerUnit * qq, f.Qty);
-            x.Leaf("评审清单材料", {{"材料代码", r.Code}, {"材料名称", r.Name}, {"规格型号", r.Spec}, {"单位", r.Unit},
+            x.Leaf("评审清单材料", {{"材料代码", r.Code}, {"材料名称", r.Name}, {"规格型号", r.SizeModel}, {"单位", r.Unit},
                                     {"耗量", Qty(perItem)}, {"单价", Money(FPrices.at(r.Code))}});
           }
         x.Close();
@@ -896,7 +896,7 @@ private:
       int k = 0;
       for (const TResDef* r : list)
         x.Leaf("发包人材料", {{"序号", std::to_string(++k)}, {"材料代码", r->Code}, {"材料名称", r->Name},
-                              {"规格型号", r->Spec}, {"单位", r->Unit}, {"数量", Qty(FUsed.at(r->Code))},
+                              {"规格型号", r->SizeModel}, {"单位", r->Unit}, {"数量", Qty(FUsed.at(r->Code))},
                               {"单价", Money(FPrices.at(r->Code))}, {"交货方式", "送货到现场"},
                               {"送达地点", "施工现场"}, {"备注", ""}});
       x.Close();
@@ -907,7 +907,7 @@ private:
         int k = 0;
         for (const TResDef* r : list)
           x.Leaf("差额调整材料", {{"序号", std::to_string(++k)}, {"材料代码", r->Code}, {"材料名称", r->Name},
-                                  {"规格型号", r->Spec}, {"单位", r->Unit}, {"数量", Qty(FUsed.at(r->Code))},
+                                  {"规格型号", r->SizeModel}, {"单位", r->Unit}, {"数量", Qty(FUsed.at(r->Code))},
                                   {"风险系数", "5.00"}, {"基准单价", Money(r->Base)},
                                   {"投标单价", Money(FPrices.at(r->Code))}, {"备注", "风险幅度±5%"}});
         x.Close();
@@ -1038,7 +1038,7 @@ private:
       if (!(r.Flags & kReviewed)) continue;
       const std::string code = Code("PS", n + 1, 3);
       x.Leaf("评审材料", {{"序号", std::to_string(++n)}, {"招标编码", code}, {"材料代码", r.Code}, {"材料名称", r.Name},
-                          {"规格型号", r.Spec}, {"单位", r.Unit}, {"单价", Money(FPrices.at(r.Code))},
+                          {"规格型号", r.SizeModel}, {"单位", r.Unit}, {"单价", Money(FPrices.at(r.Code))},
                           {"品牌", "不限"}, {"产地", "四川"}, {"厂家", "满足招标文件要求的生产厂家"},
                           {"质量档次", "合格品"}, {"备注", ""}});
     }
