@@ -4,8 +4,10 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "PrintMan/OptionRecs.h"
+#include "PrintMan/PreviewLaunch.h"
 #include "PrintMan/UserDefReport.h"
 #include "platform/XmlDom.h"
 
@@ -44,6 +46,18 @@ inline void BuildItemsTemplate(printman::TUserDefReportBase& t, bool bottomOptio
   bottom->PickItems = {"无", "填满", "空行"};
   bottom->rtype = dtData;
   t.AttribItems.Add(std::move(bottom));
+}
+
+// The catalogue's lookup over one template file: a fresh copy of the file's template for its
+// name, none for any other.
+inline printman::TDsgReportLookup LookupOfFile(const std::string& file) {
+  return [file](const std::string& name) -> std::unique_ptr<printman::TUserDefReportBase> {
+    if (name != file) return nullptr;
+    auto report = std::make_unique<printman::TUserDefReportBase>(nullptr);
+    if (!report->LoadFromAloneFile(file)) return nullptr;
+    report->FileName = file;
+    return report;
+  };
 }
 
 }  // namespace report_fixture

@@ -258,13 +258,7 @@ TEST_F(PreviewWindowTest, ReportOptionChangeSavesTheTemplateAndLaysOutAgain) {
     ASSERT_TRUE(t.SaveReportToFile(file));
   }
   // The catalogue: the template as its file holds it, handed out by its file name.
-  Bindings().Bind<BDsgReportLookup>(TDsgReportLookup([&](const std::string& name) -> std::unique_ptr<TUserDefReportBase> {
-    if (name != file) return nullptr;
-    auto report = std::make_unique<TUserDefReportBase>(nullptr);
-    EXPECT_TRUE(report->LoadFromAloneFile(file));
-    report->FileName = file;
-    return report;
-  }));
+  Bindings().Bind<BDsgReportLookup>(report_fixture::LookupOfFile(file));
   auto data = std::make_shared<platform::XmlDocument>();
   data->LoadText(kData);
   TPrintDataNode node{data, TUserDefReportBase::GetRootNode(*data)};
@@ -342,13 +336,7 @@ TEST_F(PreviewWindowTest, ReportOptionChangeSavesTheTemplateAndLaysOutAgain) {
   ASSERT_EQ(boxes->Calls().size(), 1u);
   EXPECT_EQ(boxes->Calls()[0].Text, "报表模板目录中没有“项目表.uRpt”，不能设置它的页面。");
   // With the template in the catalogue again the button opens the template's page setup.
-  Bindings().Bind<BDsgReportLookup>(TDsgReportLookup([&](const std::string& name) -> std::unique_ptr<TUserDefReportBase> {
-    if (name != file) return nullptr;
-    auto report = std::make_unique<TUserDefReportBase>(nullptr);
-    EXPECT_TRUE(report->LoadFromAloneFile(file));
-    report->FileName = file;
-    return report;
-  }));
+  Bindings().Bind<BDsgReportLookup>(report_fixture::LookupOfFile(file));
   int opened = 0;
   TPageForm::Executor() = [&](TPageForm&) {
     ++opened;

@@ -26,6 +26,7 @@
 #include "PrintMan/DesignReport.h"
 #include "PrintMan/PrintManModule.h"
 #include "PrintMan/PreviewLaunch.h"
+#include "PrintMan/tests/UserReportFixture.h"
 #include "PrintMan/PrintManager.h"
 #include "PrintMan/UserDefPrintTable.h"
 #include "PrintMan/UserDefReport.h"
@@ -587,13 +588,7 @@ TEST_F(PrintSelectOutputTest, ATemplateReportsDesignAndPageButtonsWorkOnItsTempl
         ASSERT_EQ(Boxes->Calls().size(), 1u);
         EXPECT_EQ(Boxes->Calls()[0].Text, "报表模板目录中没有“清单表.uRpt”，不能设置它的页面。");
         Boxes->Clear();
-        Bindings().Bind<BDsgReportLookup>(TDsgReportLookup([&](const std::string& name) -> std::unique_ptr<TUserDefReportBase> {
-          if (name != file) return nullptr;
-          auto report = std::make_unique<TUserDefReportBase>(nullptr);
-          EXPECT_TRUE(report->LoadFromAloneFile(file));
-          report->FileName = file;
-          return report;
-        }));
+        Bindings().Bind<BDsgReportLookup>(report_fixture::LookupOfFile(file));
         int pages = 0;
         TPageForm::Executor() = [&](TPageForm&) {
           ++pages;
