@@ -37,12 +37,11 @@
 #include "doc/Doc.h"
 #include "doc/Project.h"
 #include "platform/Exception.h"
-#include "platform/Guid.h"
 #include "platform/MemoryPolicy.h"
-#include "platform/com/ComRegistry.h"
 #include "print/ExcelServer.h"
 #include "print/PrintTableBase.h"
 #include "testsupport/TestFolders.h"
+#include "print/bench/SpreadsheetServerSetup.h"
 
 namespace {
 
@@ -155,9 +154,7 @@ BENCHMARK(BM_BatchPagesToPdf)->Arg(100)->Arg(1000)->Arg(5000)->Unit(benchmark::k
 // Workbooks need the spreadsheet server registered for a user of the bench's own.
 void RunWorkbookRounds(benchmark::State& state, const char* extension) {
   testing_support::TempUserFolders user;
-  platform::com::TClassRegistration entry{*platform::StringToGuid(kExcelFileClsid), kExcelFileProgID,
-                                          TABULEX_LIBRARY_PATH};
-  if (!platform::com::WriteClassRegistration(platform::com::UserRegistrationFile(), entry)) {
+  if (!print_bench::RegisterSpreadsheetServer(TABULEX_LIBRARY_PATH)) {
     state.SkipWithError("cannot register the spreadsheet server");
     return;
   }

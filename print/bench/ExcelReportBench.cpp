@@ -7,18 +7,15 @@
 #include <filesystem>
 
 #include "TableReport.h"
-#include "platform/Guid.h"
-#include "platform/com/ComRegistry.h"
 #include "print/ExcelDevice.h"
 #include "testsupport/TestFolders.h"
+#include "SpreadsheetServerSetup.h"
 
 namespace {
 
 void BM_ExcelReport(benchmark::State& state) {
   testing_support::TempUserFolders user;
-  platform::com::TClassRegistration entry{*platform::StringToGuid(kExcelFileClsid), kExcelFileProgID,
-                                          TABULEX_LIBRARY_PATH};
-  if (!platform::com::WriteClassRegistration(platform::com::UserRegistrationFile(), entry)) {
+  if (!print_bench::RegisterSpreadsheetServer(TABULEX_LIBRARY_PATH)) {
     state.SkipWithError("cannot register the spreadsheet server");
     return;
   }
