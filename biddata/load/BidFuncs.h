@@ -50,6 +50,19 @@ inline constexpr size_t kBidDenseElementCount = 100000;
 // Raises platform::EXmlParseError when `xml` has too many elements for its size (above).
 void RefuseDenseXml(std::string_view xml);
 
+// The same count over bid XML arriving in pieces (an archive entry as it is inflated).
+class TDenseXmlCount {
+public:
+  void Add(std::string_view piece);
+  // Raises as RefuseDenseXml for all the pieces added.
+  void Check() const;
+
+private:
+  size_t FElements = 0;
+  size_t FSize = 0;
+  bool FOpen = false;  // the last piece ended with "<"
+};
+
 // The warning of a folder that cannot be made.
 inline constexpr const char* kForceDirFailedText = "创建目录出错，请确认输入的目录中无特殊字符！";
 

@@ -430,27 +430,23 @@ public:
   // The entry's path in the unpacked folder ("./a" and "a" are both "a").
   const std::string& Name(size_t index) const { return FPaths[index]; }
 
-  // The entry's bytes, inflated into the buffer the XML parser reads. A damaged entry, or one
-  // inflating beyond the caps, ends the load as an archive that cannot be unpacked.
-  TFileBytes Read(size_t index) const {
+  // Parses the entry into `doc`: it is inflated and converted piece by piece into the text the
+  // parser works in (see XmlPieceReader), whose block a `recycle` document hands on. A damaged
+  // entry, or one inflating beyond the caps, ends the load as an archive that cannot be
+  // unpacked; XML far denser than bid data is refused before it is parsed.
+  void ReadXml(size_t index, platform::XmlDocument& doc, platform::XmlDocument* recycle) const {
+    platform::XmlPieceReader reader(static_cast<size_t>(FZip.Info(index).Size), recycle);
+    TDenseXmlCount dense;
     try {
-      TFileBytes bytes;
-      size_t capacity = static_cast<size_t>(FZip.Info(index).Size);
-      bytes.Data.reset(new char[capacity + 1]);
       FZip.Read(index, [&](const char* data, size_t size) {
-        if (size > capacity - bytes.Size) {  // the directory gave no size: grow
-          capacity = std::max(capacity * 2, bytes.Size + size);
-          std::unique_ptr<char[]> grown(new char[capacity + 1]);
-          std::memcpy(grown.get(), bytes.Data.get(), bytes.Size);
-          bytes.Data = std::move(grown);
-        }
-        std::memcpy(bytes.Data.get() + bytes.Size, data, size);
-        bytes.Size += size;
+        dense.Add({data, size});
+        reader.Add({data, size});
       });
-      return bytes;
     } catch (const platform::EZipError& e) {
       throw TUnpackFailed{e.what()};
     }
+    dense.Check();
+    reader.LoadInto(doc);
   }
 
 private:
@@ -568,9 +564,7 @@ bool TBidLoader::Run(const std::string&, TAllDoc& sjDoc) {
   FSjDoc = &sjDoc;
   if (FNeedCheck && !BidSchemaCheck()) Note("结构检查不可用");
   try {
-    TFileBytes bytes = FEntries->Read(FProjectEntry);
-    RefuseDenseXml(bytes.View());
-    FProjectDom.LoadBytes(bytes.View());
+    FEntries->ReadXml(FProjectEntry, FProjectDom, nullptr);
     if (!FProjectDom.DocumentElement()) throw Exception("no document element");
   } catch (const std::bad_alloc&) {
     throw;
@@ -770,13 +764,11 @@ void TBidLoader::HandleDoc(XmlNode element, TNodeSetRec& entry) {
     return;
   }
   // The previous document's XML is done with once a document of the project tree begins; it
-  // goes before the next file is read, so two large files are never held at once.
-  if (FDocNesting == 0) FDocXml.Clear();
+  // goes before the next file is read, so two large files are never held at once, and the
+  // next file's text is written into the memory its text took.
   platform::XmlDocument xml;
   try {
-    TFileBytes bytes = FEntries->Read(*part);
-    RefuseDenseXml(bytes.View());
-    xml.LoadBytes(bytes.View());
+    FEntries->ReadXml(*part, xml, FDocNesting == 0 ? &FDocXml : nullptr);
   } catch (const std::bad_alloc&) {
     throw;
   } catch (const std::exception& e) {

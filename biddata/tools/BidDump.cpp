@@ -4,7 +4,7 @@
 //
 //   bid_dump [--sys FOLDER | --program-dir FOLDER] [--rows] [--quiet] [--peak] FILE.ZWQ|FILE.ZWQX
 //   bid_dump --make-fixture OUT.ZWQ [--utf8-names] [--utf8-project] [--stored] [--sys FOLDER]
-//   bid_dump --make-large OUT.ZWQ MEGABYTES UNITS
+//   bid_dump --make-large OUT.ZWQ MEGABYTES UNITS [--varied]
 //   bid_dump --make-broken FOLDER
 //
 // Without --sys a temporary folder gets the fixture's dictionary and captions and the
@@ -12,6 +12,8 @@
 // LumtrexPrinter in that folder reads (its system folder, found as the program finds it). The run's settings and ZWQX copies live in that
 // temporary folder too, which every run removes, also after a failure. With --peak the last
 // line gives the run's peak resident memory ("peak memory: <n> kB", the process's VmHWM).
+// --make-large writes rows that repeat one set of values; with --varied names, codes, texts and
+// numbers differ from row to row, as in a real bid file.
 // --make-broken writes the bid files the program must refuse into FOLDER and prints one line
 // per file: its name, a tab, and a piece of the first message its refusal shows.
 //
@@ -63,7 +65,7 @@ constexpr int kExitOk = 0, kExitFailed = 1, kExitUsage = 2;
 constexpr const char* kUsage =
     "usage: bid_dump [--sys FOLDER | --program-dir FOLDER] [--rows] [--quiet] [--peak] FILE.ZWQ|FILE.ZWQX\n"
     "       bid_dump --make-fixture OUT.ZWQ [--utf8-names] [--utf8-project] [--stored] [--sys FOLDER]\n"
-    "       bid_dump --make-large OUT.ZWQ MEGABYTES UNITS\n"
+    "       bid_dump --make-large OUT.ZWQ MEGABYTES UNITS [--varied]\n"
     "       bid_dump --make-broken FOLDER\n"
     "exit codes: 0 passed and loaded, 1 refused or failed, 2 wrong command line\n";
 
@@ -283,6 +285,7 @@ struct TOptions {
   std::string Sys, ProgramDir, File, Make, Large, Broken;
   std::string LargeMegabytes, LargeUnits;
   bool Rows = false, Quiet = false, Peak = false, Utf8Names = false, Utf8Project = false, Stored = false;
+  bool Varied = false;
 };
 
 // Reads the command line; nullopt after a usage message.
@@ -308,6 +311,7 @@ std::optional<TOptions> ParseArgs(int argc, char** argv, int& rc) {
     else if (a == "--utf8-names") o.Utf8Names = true;
     else if (a == "--utf8-project") o.Utf8Project = true;
     else if (a == "--stored") o.Stored = true;
+    else if (a == "--varied") o.Varied = true;
     else if (a == "--make-fixture") ok = value(o.Make);
     else if (a == "--make-broken") ok = value(o.Broken);
     else if (a == "--make-large") ok = value(o.Large) && value(o.LargeMegabytes) && value(o.LargeUnits);
@@ -346,7 +350,7 @@ int MakeLarge(const TOptions& o) {
     std::error_code ec;
     fs::remove(aside, ec);
   });
-  int64_t n = bid_fixture::BuildLargeBidFile(aside, *mb << 20, static_cast<int>(*units));
+  int64_t n = bid_fixture::BuildLargeBidFile(aside, *mb << 20, static_cast<int>(*units), o.Varied);
   fs::rename(aside, o.Large);
   std::cout << "wrote " << o.Large << " with " << n << " rows\n";
   return kExitOk;
