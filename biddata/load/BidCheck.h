@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "biddata/load/BidLoadContext.h"
 #include "doc/Data.h"
 #include "platform/Bindings.h"
 
@@ -44,7 +45,12 @@ struct BBidMainWindow {
 };
 TViewHandle BidMainWindow();
 
-// Runs the pre-check on `FileName`; true when the file may be loaded. Failures are shown in
-// message boxes (caption "错误" with the error icon, or "提示" with the information icon, OK
-// only) and give false. A file that is no zip archive raises the container's error.
+// Runs the pre-check on the context's file with its open mode; true when the file may be
+// loaded. The context keeps the open archive, the parsed "Project" and the header for the
+// load, and the open mode a mode of 0 derives. Failures are shown in message boxes (caption
+// "错误" with the error icon, or "提示" with the information icon, OK only) and give false. A
+// file that is no zip archive raises the container's error.
+bool CheckBidFile(TBidLoadContext& context);
+// The same for a file name, with the process-wide open mode (BidOpenMode), which a mode of 0
+// is replaced by.
 bool CheckBidFile(const std::string& FileName);

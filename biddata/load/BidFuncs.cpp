@@ -169,6 +169,18 @@ void TDenseXmlCount::Check() const {
                                    0);
 }
 
+void ReadBidXml(const platform::ZipArchive& archive, size_t index, platform::XmlDocument& doc,
+                platform::XmlDocument* recycle) {
+  platform::XmlPieceReader reader(static_cast<size_t>(archive.Info(index).Size), recycle);
+  TDenseXmlCount dense;
+  archive.Read(index, [&](const char* data, size_t size) {
+    dense.Add({data, size});
+    reader.Add({data, size});
+  });
+  dense.Check();
+  reader.LoadInto(doc);
+}
+
 void RefuseDenseXml(std::string_view xml) {
   TDenseXmlCount count;
   count.Add(xml);

@@ -384,6 +384,16 @@ void SetMbDirPath(std::string path) {
   gMbDirPath = WithSlash(std::move(path));
 }
 
+TBidLoadContext::TBidLoadContext(std::string fileName)
+    : FileName(std::move(fileName)), DictionaryFile(DictionarySetFile()), TemplateFolder(MbDirPath()) {}
+
+namespace {
+std::atomic<uint64_t> gProjectXmlParses{0};
+}  // namespace
+
+uint64_t ProjectXmlParses() { return gProjectXmlParses.load(); }
+void CountProjectXmlParse() { gProjectXmlParses.fetch_add(1); }
+
 // -- The load -----------------------------------------------------------------------------------
 
 // The bid archive, read in place: its entries as unpacking it into a new folder would leave
@@ -394,14 +404,16 @@ public:
   // Opens the archive and refuses it, before anything is read, where unpacking would refuse it:
   // links, names leading outside the folder, sizes or ratios beyond the caps, and a name that
   // would be both a file and a folder. Raises EZipError.
-  explicit TBidEntries(const std::string& file) : FZip(file, platform::ZipOpenMode::ReadOnly) {
-    FZip.SetRatioLimit(kBidEntryRatioLimit);
-    FZip.CheckEntries();
+  // The archive the pre-check opened is taken over; without one the file is opened here.
+  explicit TBidEntries(const std::string& file, std::unique_ptr<platform::ZipArchive> opened)
+      : FZip(opened ? std::move(opened) : std::make_unique<platform::ZipArchive>(file, platform::ZipOpenMode::ReadOnly)) {
+    FZip->SetRatioLimit(kBidEntryRatioLimit);
+    FZip->CheckEntries();
     std::vector<std::string> files;
     std::unordered_set<std::string> folders;
-    FPaths.reserve(FZip.Count());
-    for (size_t i = 0; i < FZip.Count(); ++i) {
-      const std::string& name = FZip.Name(i);
+    FPaths.reserve(FZip->Count());
+    for (size_t i = 0; i < FZip->Count(); ++i) {
+      const std::string& name = FZip->Name(i);
       const std::string& path = FPaths.emplace_back(platform::ZipArchive::SafeExtractPath(std::string(), name));
       bool folder = platform::ToLocalPath(name).back() == '/';
       for (size_t slash = path.find('/'); slash != std::string::npos; slash = path.find('/', slash + 1))
@@ -430,23 +442,14 @@ public:
   // The entry's path in the unpacked folder ("./a" and "a" are both "a").
   const std::string& Name(size_t index) const { return FPaths[index]; }
 
-  // Parses the entry into `doc`: it is inflated and converted piece by piece into the text the
-  // parser works in (see XmlPieceReader), whose block a `recycle` document hands on. A damaged
-  // entry, or one inflating beyond the caps, ends the load as an archive that cannot be
-  // unpacked; XML far denser than bid data is refused before it is parsed.
+  // Parses the entry into `doc` (see ReadBidXml). A damaged entry, or one inflating beyond the
+  // caps, ends the load as an archive that cannot be unpacked.
   void ReadXml(size_t index, platform::XmlDocument& doc, platform::XmlDocument* recycle) const {
-    platform::XmlPieceReader reader(static_cast<size_t>(FZip.Info(index).Size), recycle);
-    TDenseXmlCount dense;
     try {
-      FZip.Read(index, [&](const char* data, size_t size) {
-        dense.Add({data, size});
-        reader.Add({data, size});
-      });
+      ReadBidXml(*FZip, index, doc, recycle);
     } catch (const platform::EZipError& e) {
       throw TUnpackFailed{e.what()};
     }
-    dense.Check();
-    reader.LoadInto(doc);
   }
 
 private:
@@ -454,7 +457,7 @@ private:
     std::string Name;
     std::optional<size_t> File;  // the entry, when the name is a file
   };
-  platform::ZipArchive FZip;
+  std::unique_ptr<platform::ZipArchive> FZip;
   std::vector<std::string> FPaths;  // of each entry
   std::vector<TTop> FTop;  // in archive order
   std::unordered_map<std::string, size_t> FTopIndex;
@@ -471,6 +474,11 @@ void TBidLoader::CheckCancel() const {
 
 bool TBidLoader::Load(const std::string& FileName, TAllDoc& SjDoc, bool NeedCheck,
                       const std::atomic<bool>* cancel) {
+  TBidLoadContext context(FileName);
+  return Load(context, SjDoc, NeedCheck, cancel);
+}
+
+bool TBidLoader::Load(TBidLoadContext& context, TAllDoc& SjDoc, bool NeedCheck, const std::atomic<bool>* cancel) {
   FNeedCheck = NeedCheck;
   FCancel = cancel;
   FNotes.clear();
@@ -483,7 +491,7 @@ bool TBidLoader::Load(const std::string& FileName, TAllDoc& SjDoc, bool NeedChec
   // The archive stays open for the load; its entries are read from it as they are needed.
   FEntries.reset();
   try {
-    FEntries = std::make_unique<TBidEntries>(FileName);
+    FEntries = std::make_unique<TBidEntries>(context.FileName, std::move(context.Archive));
   } catch (const std::exception& e) {
     Note(std::string("解压失败: ") + e.what());
     BidMessageBox("解压失败！", kCaptionError, TMsgDlgType::mtError);
@@ -496,7 +504,7 @@ bool TBidLoader::Load(const std::string& FileName, TAllDoc& SjDoc, bool NeedChec
       ReleaseLoadState();
     });
     try {
-      result = Run(FileName, SjDoc);
+      result = Run(context, SjDoc);
     } catch (const TLoadCancelled&) {
       Note("加载已取消");
       result = false;
@@ -531,7 +539,7 @@ void TBidLoader::ReleaseLoadState() {
   FEntries.reset();
 }
 
-bool TBidLoader::Run(const std::string&, TAllDoc& sjDoc) {
+bool TBidLoader::Run(TBidLoadContext& context, TAllDoc& sjDoc) {
   std::optional<size_t> project = FEntries->FindFile("Project");
   if (!project) {
     Note("缺少“Project”");
@@ -539,7 +547,8 @@ bool TBidLoader::Run(const std::string&, TAllDoc& sjDoc) {
   }
   // The dictionary and the captions are files of the installation: one that is missing is said
   // by name, as a missing template is.
-  std::string dictionary = DictionarySetFile();
+  const std::string& dictionary = context.DictionaryFile;
+  FMbDir = WithSlash(context.TemplateFolder);
   if (!FileExists(dictionary)) {
     Note("缺少节点字典 " + dictionary);
     BidMessageBox("未找到" + dictionary, kCaptionError, TMsgDlgType::mtError);
@@ -563,8 +572,14 @@ bool TBidLoader::Run(const std::string&, TAllDoc& sjDoc) {
 
   FSjDoc = &sjDoc;
   if (FNeedCheck && !BidSchemaCheck()) Note("结构检查不可用");
+  // "Project" as the pre-check parsed it; parsed here only when the load runs without one.
   try {
-    FEntries->ReadXml(FProjectEntry, FProjectDom, nullptr);
+    if (context.Project.DocumentElement()) {
+      FProjectDom = std::move(context.Project);
+    } else {
+      CountProjectXmlParse();
+      FEntries->ReadXml(FProjectEntry, FProjectDom, nullptr);
+    }
     if (!FProjectDom.DocumentElement()) throw Exception("no document element");
   } catch (const std::bad_alloc&) {
     throw;
@@ -572,8 +587,8 @@ bool TBidLoader::Run(const std::string&, TAllDoc& sjDoc) {
     BidMessageBox("“Project”不是正确的Xml文件！", kCaptionError, TMsgDlgType::mtError);
     return false;
   }
-  FSinglePrototype = CreateFromTemplate(MbDirPath() + std::string(kSingleNode) + ".MBDX");
-  FUnitPrototype = CreateFromTemplate(MbDirPath() + std::string(kUnitNode) + ".MBDX");
+  FSinglePrototype = CreateFromTemplate(FMbDir + std::string(kSingleNode) + ".MBDX");
+  FUnitPrototype = CreateFromTemplate(FMbDir + std::string(kUnitNode) + ".MBDX");
   WalkBidNode(FProjectDom.DocumentElement());
   FSinglePrototype.reset();
   FUnitPrototype.reset();
@@ -685,7 +700,7 @@ std::unique_ptr<TDoc> TBidLoader::CreateFromTemplate(const std::string& path) {
 // prototypes, filled from their own XML files.
 void TBidLoader::HandleDoc(XmlNode element, TNodeSetRec& entry) {
   std::string_view name = element.Name();
-  std::string tpl = MbDirPath() + entry.MbName + ".MBDX";
+  std::string tpl = FMbDir + entry.MbName + ".MBDX";
   auto templateMissing = [&] {
     if (FileExists(tpl)) return false;
     FCurDoc = nullptr;

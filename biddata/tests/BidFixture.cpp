@@ -13,6 +13,8 @@
 #include "base/core/settings/SysDir.h"
 #include "biddata/load/BidLoader.h"
 #include "platform/CodePage.h"
+#include "platform/XmlDom.h"
+#include "platform/ZipArchive.h"
 
 namespace bid_fixture {
 namespace {
@@ -381,6 +383,30 @@ std::vector<std::string> TmpNames() {
     names.push_back(entry.path().filename().string());
   std::sort(names.begin(), names.end());
   return names;
+}
+
+size_t ReadBidFileFloor(const std::string& path) {
+  platform::ZipArchive zip(path, platform::ZipOpenMode::ReadOnly);
+  size_t touched = 0;
+  std::string utf8;
+  for (size_t i = 0; i < zip.Count(); ++i) {
+    std::string bytes = zip.Read(i);
+    platform::Cp936ToUtf8(bytes, utf8);
+    platform::XmlDocument doc;
+    doc.LoadText(utf8);
+    platform::XmlNode root = doc.Node();
+    for (platform::XmlNode n = root; n;) {
+      for (auto a = n.FirstAttribute(); a; a = a.Next()) touched += a.Name().size() + a.Value().size();
+      if (platform::XmlNode c = n.FirstChild()) {
+        n = c;
+        continue;
+      }
+      while (n && n != root && !n.NextSibling()) n = n.Parent();
+      if (!n || n == root) break;
+      n = n.NextSibling();
+    }
+  }
+  return touched;
 }
 
 }  // namespace bid_fixture

@@ -100,4 +100,9 @@ std::vector<std::string> TmpNames();
 // A number of this process's /proc/self/status in KiB ("VmHWM:", "VmRSS:"); -1 when absent.
 int64_t SelfStatusKb(std::string_view key);
 
+// The floor a load of `path` cannot beat: every entry inflated, converted from code page 936
+// to UTF-8, parsed with the XML layer and every attribute touched; returns the bytes of the
+// names and values touched.
+size_t ReadBidFileFloor(const std::string& path);
+
 }  // namespace bid_fixture
