@@ -916,13 +916,12 @@ TEST(SmallForms, AboutShowsTheBuildVersion) {
   EXPECT_EQ(BuildVersionText(), "V5.0.0 Build 1");
   TAboutBox box;
   EXPECT_EQ(box.Version->text().toStdString(), "V5.0.0 Build 1");
-  // Its button speaks the program's language (Qt's translations), not «OK».
-  SetProgramLocale();
-  auto* ok = box.findChild<QDialogButtonBox*>();
-  ASSERT_NE(ok, nullptr);
-  if (QLocale().language() == QLocale::Chinese) {
-    EXPECT_EQ(ok->button(QDialogButtonBox::Ok)->text().toStdString(), "确定");
-  }
+  // A borderless picture without buttons: the Enter key closes it.
+  EXPECT_EQ(box.findChild<QDialogButtonBox*>(), nullptr);
+  box.show();
+  QTest::keyClick(&box, Qt::Key_Return);
+  EXPECT_EQ(box.result(), QDialog::Accepted);
+  EXPECT_FALSE(box.isVisible());
 }
 
 TEST(SmallForms, TipsStepThroughTheList) {

@@ -239,6 +239,11 @@ TEST_F(ProgramWiringOemTest, TheOemPackPicturesComeFirst) {
 // -- Escape in a table --------------------------------------------------------------------------------
 
 TEST_F(ProgramWiringTest, EscapeClearsTheSelectionOfTheShownTable) {
+  // The shipped sample, read through the shipped dictionary: its bill has rows to select.
+  fs::copy_file(std::string(LUMTREX_SHARE_DIR) + "/examples/sample-tender.ZWQ", Dir / "sample.ZWQ");
+  Window->OpenBidFile(Dir / "sample.ZWQ");
+  Child = Window->ActiveForm();
+  ASSERT_NE(Child, nullptr);
   Window->show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(Window.get()));
   TZivFilerChildFrm& frm = ShowUnitBill();
@@ -574,10 +579,15 @@ TEST_F(ProgramWiringTest, BatchPreviewOfAUserReportFitsSetsUpAndRebuildsAfterThe
       designer->Table()->SetChanged(true);
       designer->close();
     });
-    TPrintTableBase* old = preview->PrintTbl();
     dialog.DesignBtn->click();
     ASSERT_NE(preview->PrintTbl(), nullptr);
-    EXPECT_NE(preview->PrintTbl(), old);
+    // Built anew from the changed template (a freed table's address may come back: compare
+    // what it was built from).
+    auto* rebuilt = dynamic_cast<printman::TUserDefPrintTable*>(preview->PrintTbl());
+    ASSERT_NE(rebuilt, nullptr);
+    ASSERT_NE(rebuilt->TempTable(), nullptr);
+    ASSERT_NE(rebuilt->TempTable()->GetCell(1, 1), nullptr);
+    EXPECT_EQ(rebuilt->TempTable()->GetCell(1, 1)->Express(), "项目名称:");
     EXPECT_GE(preview->Model().PageCount(), 1);
     EXPECT_TRUE(RenderToPng(dialog, PngPath("ProgramWiring-batch-report-after-designer")));
   };
