@@ -14,8 +14,6 @@
 
 namespace {
 
-std::atomic<int32_t> gBidOpenMode{0};
-
 struct TDataTypeText {
   const char* Name;
   const char* Hint;
@@ -111,9 +109,6 @@ bool CheckHeader(const std::string& fileName, const std::string& name, platform:
 
 }  // namespace
 
-int32_t BidOpenMode() { return gBidOpenMode.load(); }
-void SetBidOpenMode(int32_t mode) { gBidOpenMode = mode; }
-
 int32_t BidOpenModeOfDataType(int32_t dataType) {
   switch (dataType) {
     case 3: return 1;
@@ -174,12 +169,4 @@ bool CheckBidFile(TBidLoadContext& context) {
     return false;
   }
   return CheckHeader(FileName, name, root, header, context.OpenMode);
-}
-
-bool CheckBidFile(const std::string& FileName) {
-  TBidLoadContext context(FileName);
-  context.OpenMode = gBidOpenMode.load();
-  const bool passed = CheckBidFile(context);
-  gBidOpenMode = context.OpenMode;
-  return passed;
 }

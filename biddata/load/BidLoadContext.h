@@ -23,8 +23,9 @@ struct TBidLoadContext {
   std::string FileName;        // the ZWQ file (for a ZWQX, its bid file copied out)
   std::string DictionaryFile;  // the node dictionary; the captions file lies beside it
   std::string TemplateFolder;  // the ".MBDX" templates; ends with "/"
-  // The open mode (see BidOpenMode): 0 derives it from the file's data type, which the
-  // pre-check then stores here.
+  // The open mode: 1 bill of quantities, 2 tender control price, 3 bid price, 4 other data (any
+  // other value accepts every type); 0 derives it from the file's data type (see
+  // BidOpenModeOfDataType), which the pre-check then stores here.
   int32_t OpenMode = 0;
 
   // Filled by the pre-check: the open archive, "Project" parsed (empty when it could not be),

@@ -200,11 +200,10 @@ TEST_F(LoaderTest, EntryNamesResolveIgnoringCase) {
 
 // One open: the pre-check leaves the archive open and "Project" parsed in the context, with the
 // open mode it derived; the load takes both and parses "Project" no second time. A load without
-// a pre-check parses it itself, once. The process-wide open mode is neither read nor changed.
+// a pre-check parses it itself, once.
 TEST_F(LoaderTest, ThePreCheckHandsItsArchiveAndProjectToTheLoad) {
   const std::string path = WriteBid();
   auto boxes = BindNew<BMessageBox, TRecordingMessageBox>();
-  SetBidOpenMode(3);
   TBidLoadContext context(path);
   EXPECT_EQ(context.DictionaryFile, Sys + "LoadXmlDictionarySet_QD.xml");
   EXPECT_EQ(context.TemplateFolder, Sys);
@@ -212,7 +211,6 @@ TEST_F(LoaderTest, ThePreCheckHandsItsArchiveAndProjectToTheLoad) {
   ASSERT_TRUE(CheckBidFile(context));
   EXPECT_EQ(ProjectXmlParses() - before, 1u);
   EXPECT_EQ(context.OpenMode, 2) << "derived from the data type 4";
-  EXPECT_EQ(BidOpenMode(), 3);
   ASSERT_NE(context.Archive, nullptr);
   ASSERT_TRUE(context.Project.DocumentElement());
   EXPECT_EQ(context.Project.DocumentElement().Name(), "建设项目");
@@ -229,7 +227,6 @@ TEST_F(LoaderTest, ThePreCheckHandsItsArchiveAndProjectToTheLoad) {
   EXPECT_EQ(ProjectXmlParses() - before, 2u);
   EXPECT_EQ(again.Count(), 3);
   EXPECT_TRUE(boxes->Calls().empty());
-  SetBidOpenMode(0);
 }
 
 // The load goes by the context's dictionary and templates, not by the installation's paths.
@@ -798,7 +795,8 @@ TEST_F(LoaderTest, EveryTruncationEndsCleanly) {
   for (size_t n = 0; n < whole.size(); ++n) {
     bid_fixture::WriteFile(path, whole.substr(0, n));
     try {
-      if (!CheckBidFile(path)) ++refused;
+      TBidLoadContext context(path);
+      if (!CheckBidFile(context)) ++refused;
     } catch (const platform::EZipError&) {
       ++raised;
     }
@@ -811,7 +809,6 @@ TEST_F(LoaderTest, EveryTruncationEndsCleanly) {
     }
   }
   EXPECT_EQ(refused + raised, static_cast<int>(whole.size()));
-  SetBidOpenMode(0);
 }
 
 }  // namespace

@@ -431,9 +431,7 @@ void TMainFormView::OpenBidFile(std::string file) {
   // templates.
   std::unique_ptr<TBidLoadContext> context;
   try {
-    context = std::make_unique<TBidLoadContext>(UnpackBidArchive(file, ProcessTempFolder()));
-    context->DictionaryFile = SysDir().System() + "LoadXmlDictionarySet_QD.xml";
-    context->TemplateFolder = SysDir().MbDef();
+    context = NewLoadContext(UnpackBidArchive(file, ProcessTempFolder()));
     if (!CheckBidFile(*context)) return;
   } catch (const std::exception& e) {
     MessageBoxService()->MessageBox(e.what(), kCaptionError, TMsgDlgButtons::mbOK, TMsgDlgType::mtError);
@@ -466,6 +464,18 @@ void TMainFormView::DockActiveForm() {
   pnl_GcData->layout()->addWidget(FActiveForm);
   FActiveForm->show();
   FActiveForm->Frm()->SetDataChanged(false);
+}
+
+std::unique_ptr<TBidLoadContext> TMainFormView::NewLoadContext(std::string file) {
+  auto context = std::make_unique<TBidLoadContext>(std::move(file));
+  context->DictionaryFile = SysDir().System() + "LoadXmlDictionarySet_QD.xml";
+  context->TemplateFolder = SysDir().MbDef();
+  return context;
+}
+
+void TMainFormView::LoadBidFile() {
+  std::unique_ptr<TBidLoadContext> context = NewLoadContext(FFileName);
+  LoadBidFile(*context);
 }
 
 void TMainFormView::LoadBidFile(TBidLoadContext& context) {

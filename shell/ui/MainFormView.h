@@ -77,6 +77,10 @@ public:
   void OpenBidFile(std::string file);
   // Loads what the pre-check of the context left into a new document window.
   void LoadBidFile(TBidLoadContext& context);
+  // Loads the current file (FileName) without a pre-check.
+  void LoadBidFile();
+  // A load of `file` with the installation's node dictionary and templates, open mode 0.
+  static std::unique_ptr<TBidLoadContext> NewLoadContext(std::string file);
   bool CloseActiveForm();
   // Closes the project for good (the upgrade's hand-off): the document window (after its own
   // question), then the start page in front with the data and export pages disabled. False
