@@ -32,6 +32,7 @@
 #include "biddata/load/BidLoader.h"
 #include "biddata/BidModule.h"
 #include "platform/CodePage.h"
+#include "platform/MemoryPolicy.h"
 #include "platform/XmlDom.h"
 #include "platform/ZipArchive.h"
 #include "startup/HeadlessStartup.h"
@@ -39,6 +40,9 @@
 namespace {
 
 constexpr int kUnits = 8;
+
+// Both sides keep their working sets as the program does.
+[[maybe_unused]] const bool kBidBenchWorkingSetsKept = (platform::KeepWorkingSets(), true);
 
 // The UTF-8 text to write: 1.28 times the size wanted in code page 936 (100 MB unless
 // BID_LOAD_BENCH_MB says otherwise).

@@ -388,12 +388,13 @@ std::vector<std::string> TmpNames() {
 size_t ReadBidFileFloor(const std::string& path) {
   platform::ZipArchive zip(path, platform::ZipOpenMode::ReadOnly);
   size_t touched = 0;
-  std::string utf8;
+  // Each entry inflated and converted piece by piece into the text the parser works in place,
+  // in the memory of the entry before: no whole copy of raw bytes or text is made.
+  platform::XmlDocument doc;
   for (size_t i = 0; i < zip.Count(); ++i) {
-    std::string bytes = zip.Read(i);
-    platform::Cp936ToUtf8(bytes, utf8);
-    platform::XmlDocument doc;
-    doc.LoadText(utf8);
+    platform::XmlPieceReader reader(static_cast<size_t>(zip.Info(i).Size), &doc);
+    zip.Read(i, [&reader](const char* data, size_t size) { reader.Add({data, size}); });
+    reader.LoadInto(doc);
     platform::XmlNode root = doc.Node();
     for (platform::XmlNode n = root; n;) {
       for (auto a = n.FirstAttribute(); a; a = a.Next()) touched += a.Name().size() + a.Value().size();

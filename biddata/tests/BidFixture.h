@@ -101,8 +101,9 @@ std::vector<std::string> TmpNames();
 int64_t SelfStatusKb(std::string_view key);
 
 // The floor a load of `path` cannot beat: every entry inflated, converted from code page 936
-// to UTF-8, parsed with the XML layer and every attribute touched; returns the bytes of the
-// names and values touched.
+// to UTF-8 (piece by piece, as the loader does), parsed in place with the XML layer and every
+// attribute touched; returns the bytes of the names and values touched. Callers keep working
+// sets as the program does (platform::KeepWorkingSets).
 size_t ReadBidFileFloor(const std::string& path);
 
 }  // namespace bid_fixture

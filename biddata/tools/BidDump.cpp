@@ -54,6 +54,7 @@
 #include "biddata/model/GenTblBase.h"
 #include "doc/Doc.h"
 #include "doc/SjDoc.h"
+#include "platform/MemoryPolicy.h"
 #include "platform/ScopeExit.h"
 #include "platform/XmlDom.h"
 #include "startup/HeadlessStartup.h"
@@ -72,6 +73,8 @@ constexpr const char* kUsage =
     "       bid_dump --make-broken FOLDER\n"
     "       bid_dump --floor [--peak] FILE.ZWQ\n"
     "exit codes: 0 passed and loaded, 1 refused or failed, 2 wrong command line\n";
+// After a wrong word, where the whole usage would bury the error.
+constexpr const char* kShortUsage = "usage: bid_dump --help lists the commands and options\n";
 
 // A text on one line: CR and LF written as \r and \n, a backslash doubled.
 std::string OneLine(std::string_view text) {
@@ -321,13 +324,13 @@ std::optional<TOptions> ParseArgs(int argc, char** argv, int& rc) {
     else if (a == "--make-broken") ok = value(o.Broken);
     else if (a == "--make-large") ok = value(o.Large) && value(o.LargeMegabytes) && value(o.LargeUnits);
     else if (!a.empty() && a[0] == '-') {
-      std::cerr << "bid_dump: unknown option '" << a << "'\n" << kUsage;
+      std::cerr << "bid_dump: unknown option '" << a << "'\n" << kShortUsage;
       rc = kExitUsage;
       return std::nullopt;
     } else if (o.File.empty()) o.File = a;
     else ok = false;
     if (!ok) {
-      std::cerr << "bid_dump: wrong arguments near '" << a << "'\n" << kUsage;
+      std::cerr << "bid_dump: wrong arguments near '" << a << "'\n" << kShortUsage;
       rc = kExitUsage;
       return std::nullopt;
     }
@@ -464,6 +467,7 @@ int main(int argc, char** argv) {
     if (!options->Make.empty()) return MakeFixture(*options);
     if (!options->Broken.empty()) return MakeBroken(*options);
     if (options->Floor) {
+      platform::KeepWorkingSets();  // as the program's start-up does
       std::cout << "floor: " << bid_fixture::ReadBidFileFloor(options->File) << " bytes of names and values\n";
       if (options->Peak) std::cout << "peak memory: " << bid_fixture::SelfStatusKb("VmHWM:") << " kB\n";
       return kExitOk;

@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 using namespace platform;
 
@@ -26,4 +27,29 @@ TEST(MemoryPolicy, LargeBlocksComeFromTheHeapAndStayWhenFreed) {
   const struct mallinfo2 after = ::mallinfo2();
   EXPECT_GE(after.fordblks, kBlock) << "the freed memory is kept";
   EXPECT_GE(after.arena, kBlock);
+}
+
+// What a worker thread freed is there for the next block of another thread: the threads share
+// the heap.
+TEST(MemoryPolicy, ABlockAWorkerFreedServesTheNextBlockOfAnotherThread) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the sanitizer's allocator replaces the C library's, whose policy this is";
+#endif
+  KeepWorkingSets();
+  constexpr size_t kBlock = size_t{24} << 20;
+  std::thread worker([] {
+    void* block = std::malloc(kBlock);
+    ASSERT_NE(block, nullptr);
+    std::memset(block, 1, kBlock);
+    std::free(block);
+  });
+  worker.join();
+  const struct mallinfo2 before = ::mallinfo2();
+  void* block = std::malloc(kBlock);
+  ASSERT_NE(block, nullptr);
+  std::memset(block, 2, kBlock);
+  const struct mallinfo2 during = ::mallinfo2();
+  EXPECT_EQ(during.hblkhd, before.hblkhd) << "no mapping of its own";
+  EXPECT_EQ(during.arena, before.arena) << "the worker's freed memory served it: no heap grew";
+  std::free(block);
 }
