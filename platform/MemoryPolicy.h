@@ -21,7 +21,16 @@ namespace platform {
 // process for the next piece of work.
 inline constexpr size_t kHeapBlockLimit = size_t{32} << 20;
 inline constexpr size_t kKeptFreeHeap = size_t{256} << 20;
+// The heap grows by at least this much at a time (untouched memory costs nothing).
+inline constexpr size_t kHeapGrowthStep = size_t{64} << 20;
 
 void KeepWorkingSets() noexcept;
+
+// Lets the memory the heap has grown by since KeepWorkingSets (or the last call) come in huge
+// pages where the system gives them on request: one page fault for 2 MiB instead of 512, which
+// is most of the cost of fresh memory on a virtual machine. Work that builds hundreds of
+// megabytes (a load of bid data) calls it as it goes; a call costs nothing while the heap has
+// not grown by a whole huge page. Nothing before KeepWorkingSets.
+void AdviseHugeHeapPages() noexcept;
 
 }  // namespace platform

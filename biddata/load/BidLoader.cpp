@@ -26,6 +26,7 @@
 #include "platform/AsciiCase.h"
 #include "platform/FileLookup.h"
 #include "platform/IniFile.h"
+#include "platform/MemoryPolicy.h"
 #include "platform/NumberText.h"
 #include "platform/ScopeExit.h"
 #include "platform/ZipArchive.h"
@@ -470,6 +471,8 @@ void TBidLoader::Note(std::string text) { FNotes.push_back(std::move(text)); }
 
 void TBidLoader::CheckCancel() const {
   if (FCancel && FCancel->load(std::memory_order_relaxed)) throw TLoadCancelled{};
+  // Called for every node: the rows the load builds come in huge pages as the heap grows.
+  platform::AdviseHugeHeapPages();
 }
 
 bool TBidLoader::Load(const std::string& FileName, TAllDoc& SjDoc, bool NeedCheck,
