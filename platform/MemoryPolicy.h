@@ -9,7 +9,7 @@
 // All threads share one heap: the rows a load thread builds are used and freed on the GUI
 // thread, and the next piece of work, on either thread, reuses what the last one kept. A heap
 // of its own would also make a worker thread pay a system call for every page its heap grows
-// by (a third more time for a load of bid data); the program's few threads seldom allocate at
+// by (a fifth more time for a load of bid data); the program's few threads seldom allocate at
 // the same moment.
 #pragma once
 
