@@ -25,6 +25,7 @@
 #include "print/ExcelServer.h"
 #include "print/GenGridPrintTbl.h"
 #include "print/OutToExcel.h"
+#include "print/PageInfo.h"
 #include "print/PrintTableBase.h"
 
 namespace fs = std::filesystem;
@@ -356,7 +357,13 @@ bool TBatchRunner::OutputCopySet(TRun& run, int32_t copySet, int32_t copies) {
     }
     table->UpdateTransTable(kContinuousTotalName, std::to_string(run.Total));
     ComPtr<IPrintDevice> device = run.Holder->Get();
-    if (run.Target == btPdf && printedBefore) device->NewPage();
+    if (run.Target == btPdf && printedBefore) {
+      // The report's first page takes the report's own orientation, as its other pages do.
+      TPageInfo info;
+      info.LoadFromFile(table->PageTypeNum);
+      device->SetOrientation(info.Orientation());
+      device->NewPage();
+    }
     if (run.Target == btExcel) PrintEntry(run, j, *table, printedBefore);
     if (run.Pdf && copySet == 1) run.Entries[j].StartPage = std::max(run.Pdf->PageCount(), 1);
     table->Print(false, 0, 0, true);

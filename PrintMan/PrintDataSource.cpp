@@ -6,6 +6,7 @@
 #include <unordered_set>
 
 #include "PrintMan/UserDefReport.h"
+#include "base/core/records/DataPacket.h"
 #include "base/core/settings/SysDir.h"
 #include "base/core/text/NumberHelpers.h"
 #include "base/core/text/TextHelpers.h"
@@ -101,13 +102,36 @@ Variant OptionValue(const TOptionTblRec& option) {
 }  // namespace
 
 const TPrintDataSourceClass TPrintDataSourceBase::Class{"TPrintDataSourceBase",
-                                                        &TPrintDataSourceBase::CreatePrintSource};
+                                                        &TPrintDataSourceBase::CreatePrintData};
 
 BPrintDataSourceClass::Type BPrintDataSourceClass::Default() { return &TPrintDataSourceBase::Class; }
 
-std::string CreatePrintSource(TBaseTable* tbl, const TUserDefReportBase& report) {
+std::string TPrintData::XmlText() const { return Document ? TDataPacket::XmlTextOf(*Document) : Text; }
+
+TPrintDataNode TPrintData::DataNode() const {
+  if (!Document) return PrintDataNodeOfText(Text);
+  TPrintDataNode node;
+  node.Node = TUserDefReportBase::GetRootNode(*Document);
+  if (node.Node) node.Document = Document;
+  return node;
+}
+
+TPrintDataNode PrintDataNodeOfText(std::string_view text) {
+  auto document = std::make_shared<platform::XmlDocument>();
+  TPrintDataNode node;
+  if (!document->TryLoadText(text)) return node;
+  node.Node = TUserDefReportBase::GetRootNode(*document);
+  if (node.Node) node.Document = std::move(document);
+  return node;
+}
+
+TPrintData CreatePrintData(TBaseTable* tbl, const TUserDefReportBase& report) {
   const TPrintDataSourceClass* cls = Bindings().Get<BPrintDataSourceClass>();
-  return cls->CreatePrintSource(tbl, report);
+  return cls->CreatePrintData(tbl, report);
+}
+
+std::string CreatePrintSource(TBaseTable* tbl, const TUserDefReportBase& report) {
+  return CreatePrintData(tbl, report).XmlText();
 }
 
 void TPrintDataSourceBase::CreateEngine() {
@@ -140,7 +164,7 @@ TPrintDataSourceBase::TPrintDataSourceBase(const TUserDefReportBase& report) {
 
 TPrintDataSourceBase::~TPrintDataSourceBase() = default;
 
-std::string TPrintDataSourceBase::CreatePrintSource(TBaseTable*, const TUserDefReportBase&) { return {}; }
+TPrintData TPrintDataSourceBase::CreatePrintData(TBaseTable*, const TUserDefReportBase&) { return {}; }
 
 void TPrintDataSourceBase::SetReportMacro(const TUserDefReportBase& report) {
   FPrintSourceMac->Macro()->SetMacros(report.MacroList());

@@ -1,6 +1,6 @@
 // Print data sources: what turns one source table of an opened document and one user-defined
-// report template into the report's print data, an XML text whose root the layout binds to the
-// template. The print service does not know the concrete class: it calls CreatePrintSource of
+// report template into the report's print data, an XML document whose root the layout binds to
+// the template. The print service does not know the concrete class: it calls CreatePrintSource of
 // the class bound to BPrintDataSourceClass (TPrintDataSourceBase until the start-up binds the
 // bill-of-quantities source, PrintDataSourceQz.h).
 //
@@ -13,6 +13,8 @@
 #include <string>
 #include <string_view>
 
+#include "PrintMan/PrintIntf.h"
+
 class TBaseTable;
 class TDataPageBase;
 class TObjDebugMacro;
@@ -21,13 +23,29 @@ namespace printman {
 
 class TUserDefReportBase;
 
+// The print data of a report: the document the built-in source builds, or the XML text a
+// script function answers. A document goes to the layout as it is (printing it to text and
+// parsing that again cost most of a large report's run); only a text is parsed.
+struct TPrintData {
+  std::shared_ptr<platform::XmlDocument> Document;
+  std::string Text;
+  // The XML text: the script's text, or the document's with the gb2312 declaration.
+  std::string XmlText() const;
+  // The "VqDataPacket" root with its document; empty when a text does not parse or has no
+  // such root.
+  TPrintDataNode DataNode() const;
+};
+
+// The data node of an XML text (as TPrintData::DataNode).
+TPrintDataNode PrintDataNodeOfText(std::string_view text);
+
 // The class side of a print data source: its name and its class method.
 struct TPrintDataSourceClass {
   std::string_view ClassName;
-  // The report's print data XML over the table (which may be none); the empty text when no way
-  // applies. A source object is made, used and freed inside the call; exceptions of the
-  // building pass to the caller.
-  std::string (*CreatePrintSource)(TBaseTable* tbl, const TUserDefReportBase& report);
+  // The report's print data over the table (which may be none); empty when no way applies. A
+  // source object is made, used and freed inside the call; exceptions of the building pass to
+  // the caller.
+  TPrintData (*CreatePrintData)(TBaseTable* tbl, const TUserDefReportBase& report);
 };
 
 // The print data source class of the program; TPrintDataSourceBase until the start-up binds
@@ -38,7 +56,9 @@ struct BPrintDataSourceClass {
   static Type Default();
 };
 
-// CreatePrintSource of the bound print data source class.
+// CreatePrintData of the bound print data source class.
+TPrintData CreatePrintData(TBaseTable* tbl, const TUserDefReportBase& report);
+// Its XML text.
 std::string CreatePrintSource(TBaseTable* tbl, const TUserDefReportBase& report);
 
 // The name of the data-source library in the system folder, compiled and as source.
@@ -58,8 +78,8 @@ public:
   TPrintDataSourceBase(const TPrintDataSourceBase&) = delete;
   TPrintDataSourceBase& operator=(const TPrintDataSourceBase&) = delete;
 
-  // The base class produces no data: the empty text.
-  static std::string CreatePrintSource(TBaseTable* tbl, const TUserDefReportBase& report);
+  // The base class produces no data.
+  static TPrintData CreatePrintData(TBaseTable* tbl, const TUserDefReportBase& report);
 
   // Removes every variable of the engine, then sets "SouTable_Name", "SouTable_IsHz",
   // "SouTable_IsSubHz" and one global per report option (upper-cased name; an empty name or

@@ -82,7 +82,7 @@ void RemoveZeroFees(TPntList<TPntFjfybItem>& list) {
 
 }  // namespace
 
-const TPrintDataSourceClass TPrintDataSource_QZ::Class{"TPrintDataSource_QZ", &TPrintDataSource_QZ::CreatePrintSource};
+const TPrintDataSourceClass TPrintDataSource_QZ::Class{"TPrintDataSource_QZ", &TPrintDataSource_QZ::CreatePrintData};
 
 TPrintDataSource_QZ::TPrintDataSource_QZ() = default;
 TPrintDataSource_QZ::~TPrintDataSource_QZ() = default;
@@ -90,29 +90,36 @@ TPrintDataSource_QZ::~TPrintDataSource_QZ() = default;
 // The first way (the report's own "GetPrintData") needs a table and at least two macro lines;
 // once the function exists the way is taken, whether or not the call succeeds. The second way
 // (SysSource) applies to project-data frames only and never falls through to the third.
-std::string TPrintDataSource_QZ::CreatePrintSource(TBaseTable* tbl, const TUserDefReportBase& report) {
+TPrintData TPrintDataSource_QZ::CreatePrintData(TBaseTable* tbl, const TUserDefReportBase& report) {
   TPrintDataSource_QZ source;
   TObjDebugMacro& host = source.PrintSourceMac();
+  TPrintData data;
   if (tbl && report.MacroList().size() >= 2) {
     source.SetReportMacro(report);
     source.BindToDocumentOf(*tbl);
     source.SetMacroGlobals(report);
     bool taken = false;
-    std::string result = CallIfPresent(host, "GetPrintData", taken);
-    if (taken) return result;
+    data.Text = CallIfPresent(host, "GetPrintData", taken);
+    if (taken) return data;
   }
   if (report.SysSource) {
     source.IsFxb = report.IsFxb;
     auto* frame = ObjectAs<TGcsjFrame>(tbl);
-    if (!frame) return {};
+    if (!frame) return data;
     source.ReadReportOptions(report);
-    return source.BuildQdPrintData(*frame);
+    data.Document = source.BuildQdPrintData(*frame);
+    return data;
   }
-  if (!tbl || report.FunName.empty()) return {};
+  if (!tbl || report.FunName.empty()) return data;
   source.BindToDocumentOf(*tbl);
   source.SetMacroGlobals(report);
   bool taken = false;
-  return CallIfPresent(host, report.FunName, taken);
+  data.Text = CallIfPresent(host, report.FunName, taken);
+  return data;
+}
+
+std::string TPrintDataSource_QZ::CreatePrintSource(TBaseTable* tbl, const TUserDefReportBase& report) {
+  return CreatePrintData(tbl, report).XmlText();
 }
 
 // -- Options and caption lists --------------------------------------------------------------------
@@ -174,7 +181,7 @@ void TPrintDataSource_QZ::HookVars(std::string_view name, std::span<const Varian
 
 // -- Building -------------------------------------------------------------------------------------
 
-std::string TPrintDataSource_QZ::BuildQdPrintData(TGcsjFrame& frame) {
+std::shared_ptr<platform::XmlDocument> TPrintDataSource_QZ::BuildQdPrintData(TGcsjFrame& frame) {
   FFrame = &frame;
   FTableName = frame.TableName;
   FOpenSubtotals.clear();
@@ -213,9 +220,9 @@ std::string TPrintDataSource_QZ::BuildQdPrintData(TGcsjFrame& frame) {
   if (!last.empty()) LoadLastItems(last, model);
   if (FOptions.OnlyNoZeroFjfy) RemoveZeroFeeRows(model);
   if (RegSysIni().ReadBoolean("SYSTEM", "Develope", false)) DumpModel(model);
-  std::string xml = model.XMLText();
+  auto document = std::make_shared<platform::XmlDocument>(model.GetXMLDocument());
   PrintSourceMac().Macro()->ClearLib();
-  return xml;
+  return document;
 }
 
 // Written to the work folder (the program's folder is not writable once installed); a failed

@@ -68,16 +68,18 @@ public:
   TPrintDataSource_QZ();
   ~TPrintDataSource_QZ() override;
 
-  // The three ways in order (see the file comment); the empty text when none applies.
+  // The three ways in order (see the file comment); empty when none applies.
+  static TPrintData CreatePrintData(TBaseTable* tbl, const TUserDefReportBase& report);
+  // Its XML text.
   static std::string CreatePrintSource(TBaseTable* tbl, const TUserDefReportBase& report);
 
   // -- The built-in source ------------------------------------------------------------------
   // The option values: defaults, then the report's options of the right name and type in
   // order (a later one wins).
   void ReadReportOptions(const TUserDefReportBase& report);
-  // The print data XML of the bill-of-quantities tables of the frame's document. Raises what
-  // the building raises (a failed developer dump is only logged).
-  std::string BuildQdPrintData(TGcsjFrame& frame);
+  // The print data of the bill-of-quantities tables of the frame's document. Raises what the
+  // building raises (a failed developer dump is only logged).
+  std::shared_ptr<platform::XmlDocument> BuildQdPrintData(TGcsjFrame& frame);
 
   // The caption list of a kind: the library's "QdbAtrAlias" when it answers text, else the
   // default list of the kind. An answer equal to the last one of its kind shares its text.

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -533,7 +535,7 @@ void TPrintTreeTbl::SaveUserGrpToXml() {
   platform::XmlDocument document;
   document.LoadText(groups.XMLText());
   if (!platform::WriteFileAtomic(folder + kPrintReportsDefFile, document.Bytes()))
-    throw Exception("保存文件失败: " + folder + kPrintReportsDefFile);
+    throw Exception("保存文件失败: " + folder + kPrintReportsDefFile + ": " + std::strerror(errno));
 }
 
 // -- User groups ----------------------------------------------------------------------------------

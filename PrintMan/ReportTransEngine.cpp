@@ -1,7 +1,9 @@
 #include "PrintMan/ReportTransEngine.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "PrintMan/UserDefReport.h"
 #include "base/core/net/HttpClientBase.h"
@@ -276,7 +278,8 @@ void TReportTransEngine::WriteCell(std::string& out, TPrnPage& page, ::TCell& ce
 void TReportTransEngine::FormHtmlFile(const std::string& fileName, const TPrnPages* pages,
                                       std::string_view transTable, bool newPage) {
   const std::string bytes = platform::Utf8ToCp936(FormHtml(pages, transTable, newPage));
-  if (!platform::WriteFileAtomic(fileName, bytes)) throw EFOpenError("无法创建文件 \"" + fileName + "\"");
+  if (!platform::WriteFileAtomic(fileName, bytes))
+    throw EFOpenError("无法创建文件 \"" + fileName + "\": " + std::strerror(errno));
 }
 
 std::string TReportTransEngine::Trans(std::string_view sou, TUserDefReportBase* templ, std::string_view transTable,

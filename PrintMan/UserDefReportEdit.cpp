@@ -1,8 +1,10 @@
 #include "PrintMan/UserDefReportEdit.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 
 #include "PrintMan/CellFormat.h"
@@ -564,7 +566,7 @@ bool TUserDefReport::ExportPages(const std::string& xmlFile, std::string_view da
   pages->SaveToXmlFileEx(xmlFile, true, "utf-8");
   const std::string html = TReportTransEngine::Trans(dataText, this, "", false);
   if (!platform::WriteFileAtomic(WithExtension(xmlFile, ".html"), platform::Utf8ToCp936(html)))
-    throw EFOpenError("无法创建文件 \"" + WithExtension(xmlFile, ".html") + "\"");
+    throw EFOpenError("无法创建文件 \"" + WithExtension(xmlFile, ".html") + "\": " + std::strerror(errno));
   return true;
 }
 

@@ -337,9 +337,7 @@ TOwnedPtr<TPrintTableBase> TUserPrint::CreateReportFileTable(const std::string& 
     error = e.what();
   }
   if (!data.empty()) {
-    TPrintDataNode node;
-    node.Document = std::make_shared<platform::XmlDocument>();
-    if (node.Document->TryLoadText(data)) node.Node = printman::TUserDefReportBase::GetRootNode(*node.Document);
+    TPrintDataNode node = printman::PrintDataNodeOfText(data);
     if (node) {
       TOwnedPtr<TUserDefPrintTable> table = CreateUserDefPrintTable(reportFile, node, doc);
       return MakeOwned<TPrintTableBase>(std::unique_ptr<TPrintTableBase>(table.release()));
@@ -393,11 +391,7 @@ void printman_service::FinishUserDefTable(TUserDefPrintTable& table, const std::
 // A data text that does not parse, or has no "VqDataPacket" root, gives no node.
 void TUserPrint::GetDsgReportData(const std::string& templateFile, TDoc* doc, TPrintDataNode& dataNode) {
   dataNode = {};
-  const std::string text = printman_service::CatalogueReportData(templateFile, doc);
-  auto document = std::make_shared<platform::XmlDocument>();
-  if (!document->TryLoadText(text)) return;
-  dataNode.Node = printman::TUserDefReportBase::GetRootNode(*document);
-  if (dataNode.Node) dataNode.Document = std::move(document);
+  dataNode = printman_service::CatalogueReportData(templateFile, doc).DataNode();
 }
 
 void TUserPrint::PreviewDsgReport(const std::string& templateFile, TDoc* doc) {

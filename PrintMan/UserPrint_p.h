@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "PrintMan/PrintDataSource.h"
 #include "macro/MacroFile.h"
 
 class TDoc;
@@ -39,7 +40,7 @@ struct TCatalogueTemplate {
 TCatalogueTemplate CatalogueTemplate(const std::string& templateFile);
 // The print data XML text of a catalogue report for the document, from the print data source
 // class chosen at start-up. Raises the catalogue's and the source's errors.
-std::string CatalogueReportData(const std::string& templateFile, TDoc* doc);
+printman::TPrintData CatalogueReportData(const std::string& templateFile, TDoc* doc);
 
 // Page setup number, title label (file name without folder and extension), start page 1 saved
 // to the page-setup file.

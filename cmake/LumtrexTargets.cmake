@@ -32,11 +32,17 @@ function(lumtrex_library target)
 endfunction()
 
 # lumtrex_test_code(<target>)
-# Test code compiles at -O1 where the build optimises. The code under test keeps the build's
-# optimisation; the tests' own code (assertion macros expanded by the thousand) compiles in
-# half the time at -O1 and runs as fast where it matters.
+# Test code compiles at -O1 where the build optimises, and at -O0 in CI's build. The code under
+# test keeps the build's optimisation; the tests' own code (assertion macros expanded by the
+# thousand) compiles in half the time at -O1 and runs as fast where it matters; CI, which
+# builds everything once and runs it once, saves another third of that at -O0. The test
+# programs' precompiled headers come through here too, so both sides agree on __OPTIMIZE__.
 function(lumtrex_test_code target)
-  target_compile_options(${target} PRIVATE $<$<CONFIG:RelWithDebInfo,Release,MinSizeRel>:-O1>)
+  if(LUMTREX_CI_BUILD)
+    target_compile_options(${target} PRIVATE $<$<CONFIG:RelWithDebInfo,Release,MinSizeRel>:-O0>)
+  else()
+    target_compile_options(${target} PRIVATE $<$<CONFIG:RelWithDebInfo,Release,MinSizeRel>:-O1>)
+  endif()
 endfunction()
 
 # lumtrex_tests(<target> LIBS ...)
@@ -105,8 +111,9 @@ endfunction()
 
 # lumtrex_benchmark(<name> SOURCES ... LIBS ...)
 # A Google Benchmark program; built with the tree, run by hand, never by CTest. CI only
-# compiles and links them, so that they keep building: there their own code gets neither
-# optimisation past -O1 nor debug information (the libraries they measure are as always).
+# compiles and links them, so that they keep building: there their own code compiles as test
+# code does (-O0, the test programs' precompiled headers) without debug information; the
+# libraries they measure are as always.
 function(lumtrex_benchmark name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
   if(NOT LUMTREX_BENCHMARKS)
@@ -114,7 +121,10 @@ function(lumtrex_benchmark name)
   endif()
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} testsupport benchmark::benchmark)
-  if(LUMTREX_CI_BUILD)
+  if(LUMTREX_CI_BUILD AND LUMTREX_TESTS)
+    lumtrex_test_code(${name})
+    target_compile_options(${name} PRIVATE -g0)
+  elseif(LUMTREX_CI_BUILD)
     target_compile_options(${name} PRIVATE $<$<CONFIG:RelWithDebInfo,Release,MinSizeRel>:-O1> -g0)
   endif()
 endfunction()

@@ -198,7 +198,7 @@ inline double RealOf(const TQuick& v) noexcept { return v.kind == TKind::Number 
 
 // A number read as a 32-bit integer as the value rules read it (a half to the even
 // neighbour); false when it does not fit, for the general path to fail with its message.
-inline bool IntegerOf(const TQuick& v, int32_t& out) noexcept {
+[[gnu::always_inline]] inline bool IntegerOf(const TQuick& v, int32_t& out) noexcept {
   if (v.kind == TKind::Integer) {
     out = v.i;
     return true;

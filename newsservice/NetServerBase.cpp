@@ -409,8 +409,8 @@ void TRun::Unpark(TLoop& loop) {
 }
 
 void TRun::Accepted(TLoop& loop, tcp::socket socket) {
-  std::error_code ignored;
-  socket.set_option(tcp::no_delay(true), ignored);  // a reply's last piece waits for no ACK
+  // No delay of a reply's last piece for an ACK: the listening socket's TCP_NODELAY, which
+  // every connection accepted on it inherits.
   auto session = std::make_shared<TSession>(*this, loop, std::move(socket));
   session->Start();
 }
@@ -929,6 +929,9 @@ void TNetServerBase::SetActive(bool value) {
                               ec);
           check();
           acceptor.bind(endpoint, ec);
+          check();
+          // Inherited by the accepted connections (one system call less for each).
+          acceptor.set_option(tcp::no_delay(true), ec);
           check();
           acceptor.listen(asio::socket_base::max_listen_connections, ec);
           check();

@@ -173,6 +173,41 @@ bool WriteFileAtomic(const std::string& path, std::string_view bytes, mode_t new
   return ok;
 }
 
+bool CopyWholeFile(const std::string& from, const std::string& to, mode_t newFileMode) {
+  int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) return false;
+  int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, newFileMode);
+  if (out < 0) {
+    const int saved = errno;
+    ::close(in);
+    errno = saved;
+    return false;
+  }
+  std::string buffer(1 << 20, '\0');
+  bool ok = true;
+  for (;;) {
+    ssize_t n = ::read(in, buffer.data(), buffer.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      ok = n == 0;
+      break;
+    }
+    if (!WriteAll(out, std::string_view(buffer.data(), static_cast<size_t>(n)))) {
+      ok = false;
+      break;
+    }
+  }
+  ok = ok && ::fsync(out) == 0;
+  int saved = errno;
+  if (::close(out) != 0 && ok) {
+    ok = false;
+    saved = errno;
+  }
+  ::close(in);
+  errno = saved;
+  return ok;
+}
+
 FileStamp StampOf(const std::string& path) {
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) return {};

@@ -25,6 +25,10 @@ std::optional<std::string> ReadWholeFile(const std::string& path, FileStamp* sta
 // came after the temporary file could be created (a write failure) or before (no file).
 bool WriteFileAtomic(const std::string& path, std::string_view bytes, mode_t newFileMode = 0644,
                      bool* tempCreated = nullptr);
+// Copies the content of `from` into `to` (created, or emptied first) and flushes it to disk.
+// False on failure, with errno telling why (no space, no permission); a part of the copy may
+// then be left at `to`.
+bool CopyWholeFile(const std::string& from, const std::string& to, mode_t newFileMode = 0644);
 // Removes the temporary files ("<name>.~<pid>_<n>") that saves of `path` killed half-way left
 // beside it, those whose process is gone; returns how many. WriteFileAtomic runs it at the first
 // save of each file in a process.

@@ -3,6 +3,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 // Base of every failure the system raises.
 class Exception : public std::runtime_error {
@@ -36,6 +37,18 @@ public:
 class EFOpenError : public EStreamError {
 public:
   using EStreamError::EStreamError;
+};
+
+// What a settings store's write failure keeps beside its message: the store file and the
+// system's reason (no permission, no space, a read-only file system).
+class TUnwritableStore {
+public:
+  TUnwritableStore(std::string file, std::string reason) : FFile(std::move(file)), FReason(std::move(reason)) {}
+  const std::string& File() const noexcept { return FFile; }
+  const std::string& Reason() const noexcept { return FReason; }
+
+private:
+  std::string FFile, FReason;
 };
 
 // A text could not be turned into the value asked for.

@@ -2,7 +2,9 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <list>
 #include <map>
@@ -261,22 +263,27 @@ std::shared_ptr<CachedIni> CacheEntry(const std::string& path) {
 bool HasLineBreak(std::string_view text) { return text.find_first_of("\r\n") != text.npos; }
 
 // Runs a change on the current content of the file and saves it, under the folder lock that
-// all processes share; raises "Unable to write to <file>" when it cannot be saved.
+// all processes share; raises "Unable to write to <file>: <the system's reason>" when it cannot
+// be saved.
 template <class F>
 void ChangeFile(const std::string& path, F&& change) {
   auto entry = CacheEntry(path);
   std::lock_guard<std::mutex> guard(entry->Mutex);
   std::string folder = fs::path(path).parent_path().string();
+  errno = 0;
   FileLock lock(folder.empty() ? "." : folder);
   bool saved = false;
   if (lock.Held()) {
     entry->Refresh(path);
     if (!change(entry->Doc)) return;
+    errno = 0;
     saved = WriteFileAtomic(path, entry->Doc.Save(), 0644);
   }
   if (!saved) {
+    const int reason = errno ? errno : EIO;
     entry->Loaded = false;
-    throw EIniFileException("Unable to write to " + path);
+    throw EIniFileUnwritable("Unable to write to " + path + ": " + std::strerror(reason), path,
+                             std::strerror(reason));
   }
   entry->Stamp = StampOf(path);
 }

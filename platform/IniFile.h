@@ -25,10 +25,18 @@
 
 namespace platform {
 
-// An INI file could not be written ("Unable to write to <file>").
+// An INI file could not be written ("Unable to write to <file>", with the system's reason when
+// the file system refused it).
 class EIniFileException : public Exception {
 public:
   using Exception::Exception;
+};
+
+// The file system refused the write: the file and the system's reason travel with it.
+class EIniFileUnwritable : public EIniFileException, public TUnwritableStore {
+public:
+  EIniFileUnwritable(const std::string& message, std::string file, std::string reason)
+      : EIniFileException(message), TUnwritableStore(std::move(file), std::move(reason)) {}
 };
 
 // One INI file. Cheap to create; the parsed content is shared through the process-wide cache.
@@ -42,7 +50,7 @@ public:
 
   // The value, or `def` when the section or key is missing (also when the file is missing).
   std::string ReadString(std::string_view section, std::string_view ident, std::string_view def);
-  // Writes the value at once; raises EIniFileException "Unable to write to <file>" when the
+  // Writes the value at once; raises EIniFileException "Unable to write to <file>: <reason>" when the
   // file cannot be written or a name or value holds a line break.
   void WriteString(std::string_view section, std::string_view ident, std::string_view value);
   // The value as an integer: decimal, or hexadecimal with "0x", "0X" or "$"; `def` when

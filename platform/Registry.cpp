@@ -365,22 +365,37 @@ public:
   }
 
   // Runs `change` on the current tree and saves it when `change` returns true. False when the
-  // store cannot be written; the tree is then reloaded from disk at the next access.
+  // store cannot be written (WriteError then tells why); the tree is then reloaded from disk at
+  // the next access.
   template <class F>
   bool Modify(F&& change) {
     std::lock_guard<std::mutex> guard(FMutex);
-    if (!ForceDirectories(FFolder)) return false;
+    FWriteError.clear();
+    auto failed = [this] {
+      FWriteError = std::strerror(errno ? errno : EIO);
+      return false;
+    };
+    errno = 0;
+    if (!ForceDirectories(FFolder)) return failed();
     FileLock lock(FLockFile);
-    if (!lock.Held()) return false;
+    if (!lock.Held()) return failed();
     Refresh();
     if (!FUnreadable.empty()) return false;  // never written over: its settings would be lost
     if (!change(*FRoot)) return true;
+    errno = 0;
     if (!WriteFileAtomic(FFile, Serialize(*FRoot), FFileMode)) {
       FLoaded = false;
-      return false;
+      return failed();
     }
     FStamp = StampOf(FFile);
     return true;
+  }
+
+  // The system's reason why the last change of this process could not be saved; empty when it
+  // was saved.
+  std::string WriteError() {
+    std::lock_guard<std::mutex> guard(FMutex);
+    return FWriteError;
   }
 
   // True when this process may change the store.
@@ -430,6 +445,7 @@ private:
   FileStamp FStamp;
   std::unique_ptr<RegKey> FRoot = std::make_unique<RegKey>();
   std::string FUnreadable;
+  std::string FWriteError;
 };
 
 namespace {
@@ -635,6 +651,11 @@ void Registry::WriteValue(const std::string& keyPath, std::string_view name, Reg
     if (!reason.empty())
       throw ERegistryException("设置文件 " + Store().File() + " 不能读取, 不能保存 '" + std::string(name) +
                                "': " + reason);
+    reason = Store().WriteError();
+    if (!reason.empty())
+      throw ERegistryStoreReadOnly("设置文件 " + Store().File() + " 不能写入, 不能保存 '" + std::string(name) +
+                                       "': " + reason,
+                                   Store().File(), reason);
   }
   if (!saved || !valid)
     throw ERegistryException("Failed to set data for '" + std::string(name) + "'");

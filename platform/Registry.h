@@ -60,6 +60,14 @@ public:
   using Exception::Exception;
 };
 
+// A write the store file could not take (no permission, no space, a read-only file system):
+// the message names the file and the system's reason.
+class ERegistryStoreReadOnly : public ERegistryException, public TUnwritableStore {
+public:
+  ERegistryStoreReadOnly(const std::string& message, std::string file, std::string reason)
+      : ERegistryException(message), TUnwritableStore(std::move(file), std::move(reason)) {}
+};
+
 class RegistryStore;
 
 // The full path of the store file of a hive, as it is now.
@@ -124,7 +132,8 @@ public:
   std::string ReadBinaryData(std::string_view name);
 
   // Writers create or replace the value in the open key. They raise ERegistryException
-  // "Failed to set data for 'name'" when the handle is read-only or the store cannot be saved.
+  // "Failed to set data for 'name'" when the handle is read-only, and ERegistryStoreReadOnly
+  // naming the store file and the system's reason when the store cannot be saved.
   void WriteString(std::string_view name, std::string_view value);
   void WriteExpandString(std::string_view name, std::string_view value);
   void WriteInteger(std::string_view name, int32_t value);

@@ -320,6 +320,11 @@ void Variant::CopyHook() {
   }
 }
 
+void Variant::LetGo() noexcept {
+  if (FType >= varDispatch && NeedsCopyHook()) FreeHook();
+  if (!FText.empty()) FText = std::string();
+}
+
 void Variant::FreeHook() noexcept {
   if (IsObject()) {
     if (FObject) FObject->_Release();

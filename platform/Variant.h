@@ -183,11 +183,13 @@ private:
 
   bool NeedsCopyHook() const noexcept { return IsObject() || IsArray(); }
   // Lets go of the value held and takes the kind.
-  void Reuse(TVarType type) noexcept {
-    if (FType >= varDispatch && NeedsCopyHook()) FreeHook();
-    if (!FText.empty()) FText = std::string();
+  [[gnu::always_inline]] void Reuse(TVarType type) noexcept {
+    if (FType >= varDispatch || !FText.empty()) [[unlikely]]
+      LetGo();
     FType = type;
   }
+  // Reuse's rare part: an object, an array or a text held.
+  void LetGo() noexcept;
   // The conversions of AsDouble, AsInteger and AsBoolean for the kinds they do not read
   // directly (the common kinds are read inline: interpreters read them in their inner loops).
   double ConvertToDouble() const;

@@ -17,7 +17,11 @@ std::string Section(int n) { return PageSetupSection(n); }
 
 // -- TPageSetupFile ------------------------------------------------------------------------------
 
-TPageSetupFile::TPageSetupFile(const std::string& fileName) { FIni.OpenFile(fileName); }
+std::unique_ptr<platform::IniFile> TPageSetupStore::NewAccessor(const std::string& fileName) {
+  return std::make_unique<platform::IniFile>(fileName);
+}
+
+TPageSetupFile::TPageSetupFile(const std::string& fileName) : FIni(fileName) { FIni.Open(); }
 TPageSetupFile::TPageSetupFile() : TPageSetupFile(PageSetupFileName()) {}
 TPageSetupFile::~TPageSetupFile() { FIni.Close(); }
 
@@ -62,7 +66,7 @@ void TPageInfo::SaveToFile(int n) { SaveToFile(PageSetupFileName(), n); }
 
 void TPageInfo::LoadFromFile(const std::string& fileName, int n) {
   TPageSetupFile file(fileName);
-  TSysIni& ini = file.Ini();
+  TPageSetupStore& ini = file.Ini();
   const std::string s = Section(n);
   Top = file.ReadReal(s, "TOP", 1.5);
   Left = file.ReadReal(s, "LEFT", 1.5);
@@ -99,7 +103,7 @@ void TPageInfo::LoadFromFile(const std::string& fileName, int n) {
 
 void TPageInfo::SaveToFile(const std::string& fileName, int n) {
   TPageSetupFile file(fileName);
-  TSysIni& ini = file.Ini();
+  TPageSetupStore& ini = file.Ini();
   const std::string s = Section(n);
   ini.WriteReal(s, "TOP", Top);
   ini.WriteReal(s, "LEFT", Left);

@@ -52,6 +52,17 @@ std::string PageSetupFileNameFor(std::string_view iniFileName);
 // The section of page setup n: "PRINTER" + n.
 std::string PageSetupSection(int n);
 
+// The settings store of a page-setup file: an INI file named outright (a program INI file
+// would first probe whether the program folder is writable, a file made and removed on every
+// table printed).
+class TPageSetupStore : public TSettingsStore<platform::IniFile> {
+public:
+  explicit TPageSetupStore(std::string fileName) : TSettingsStore(std::move(fileName)) {}
+
+protected:
+  std::unique_ptr<platform::IniFile> NewAccessor(const std::string& fileName) override;
+};
+
 // A settings object of its own over a page-setup file, opened for the calling thread and
 // closed again when it goes, so other threads using the program INI file meanwhile are not
 // redirected.
@@ -63,13 +74,13 @@ public:
   ~TPageSetupFile();
   TPageSetupFile(const TPageSetupFile&) = delete;
   TPageSetupFile& operator=(const TPageSetupFile&) = delete;
-  TSysIni& Ini() { return FIni; }
+  TPageSetupStore& Ini() { return FIni; }
 
   // A real, or `def` when the key is missing or its text is not a number.
   double ReadReal(const std::string& section, std::string_view key, double def);
 
 private:
-  TSysIni FIni;
+  TPageSetupStore FIni;
 };
 
 class TPageInfo : public TPageInfoBase {

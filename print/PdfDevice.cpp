@@ -1,6 +1,7 @@
 #include "print/PdfDevice.h"
 
 #include <QDateTime>
+#include <QFile>
 #include <QPageLayout>
 #include <QPainter>
 #include <QPdfWriter>
@@ -203,8 +204,15 @@ void TPdfEmfDevice::Finish() {
 }
 
 void TPdfEmfDevice::PostProcess(const std::string& from, const std::string& to) {
+  // The drawn file is read mapped into memory: read from the file, every object of a document
+  // of thousands of pages cost a seek and a buffer refill.
+  QFile drawn(QString::fromStdString(from));
+  if (!drawn.open(QIODevice::ReadOnly)) throw Exception(CannotWrite(FFileName));
+  const qint64 size = drawn.size();
+  const uchar* bytes = size > 0 ? drawn.map(0, size) : nullptr;
+  if (!bytes) throw Exception(CannotWrite(FFileName));
   QPDF pdf;
-  pdf.processFile(from.c_str());
+  pdf.processMemoryFile(from.c_str(), reinterpret_cast<const char*>(bytes), static_cast<size_t>(size));
   QPDFObjectHandle root = pdf.getRoot();
   root.replaceKey("/PageMode", QPDFObjectHandle::newName("/UseOutlines"));
   root.replaceKey("/PageLayout", QPDFObjectHandle::newName("/SinglePage"));

@@ -244,7 +244,7 @@ void TPrintTableBase::LoadPageSetting() {
       {"HEADNAME", "HEADSIZE", 1.0, &HeadFontName, &HeadSize},
   };
   TPageSetupFile file;
-  TSysIni& ini = file.Ini();
+  TPageSetupStore& ini = file.Ini();
   const std::string section = PageSetupSection(PageTypeNum);
   for (const TFontKey& k : keys) {
     std::string name = FDevice->TranslateFontName(ini.ReadString(section, k.Name, ""));

@@ -75,7 +75,7 @@ void TPrintTable::LoadPageSetting() {
 namespace {
 
 // A font size in % of the page setup, bounded as the title fonts take it.
-int32_t TitleRate(TSysIni& ini, const std::string& section, const char* key) {
+int32_t TitleRate(TPageSetupStore& ini, const std::string& section, const char* key) {
   return std::clamp(static_cast<int32_t>(ini.ReadInteger(section, key, kDefaultTitleRate)), kMinTitleRate,
                     kMaxTitleRate);
 }
@@ -84,7 +84,7 @@ int32_t TitleRate(TSysIni& ini, const std::string& section, const char* key) {
 
 void TPrintTable::ReadLayoutSetup() {
   TPageSetupFile file;
-  TSysIni& ini = file.Ini();
+  TPageSetupStore& ini = file.Ini();
   const std::string section = PageSetupSection(PageTypeNum);
   TLayoutSetup& s = FLayoutSetup;
   s.TitleName = ini.ReadString(section, "TITLENAME", "");

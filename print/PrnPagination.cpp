@@ -53,14 +53,25 @@ struct TPrnTable::TLayout {
     }
   }
 
+  // The height of a total row formatted by `format`.
+  int32_t TotalRowHeight(const TPrnPage& format) const {
+    return (T.Options & kUseTotalFmtDef) && format.RowCount() > 0 ? format.GetRowHeight(1) : T.FDefaultLineHi;
+  }
+
+  // The reserve of every page for its total rows.
   int32_t SubTotalReserve() const {
     int32_t h = 0;
-    const bool fmt = T.Options & kUseTotalFmtDef;
-    if (T.Total.HaveSubTotal)
-      h += fmt && T.PageTotal.RowCount() > 0 ? T.PageTotal.GetRowHeight(1) : T.FDefaultLineHi;
-    if (T.Total.HaveSubTotal2)
-      h += fmt && T.PageSubTotal.RowCount() > 0 ? T.PageSubTotal.GetRowHeight(1) : T.FDefaultLineHi;
+    if (T.Total.HaveSubTotal) h += TotalRowHeight(T.PageTotal);
+    if (T.Total.HaveSubTotal2) h += TotalRowHeight(T.PageSubTotal);
     return h;
+  }
+
+  // What the total rows of the last page (the page total and the grand total) need beyond
+  // that reserve.
+  int32_t GrandTotalExtra() const {
+    if (!T.Total.HaveTotal()) return 0;
+    const int32_t last = (T.Total.HaveSubTotal ? TotalRowHeight(T.PageSubTotal) : 0) + TotalRowHeight(T.PageTotal);
+    return std::max(last - SubTotalReserve(), 0);
   }
 
   void NewPage() {
@@ -210,6 +221,11 @@ struct TPrnTable::TLayout {
       if (!PageOpen) NewPage();
       int32_t sum = 0, k = row;
       while (k <= rows && sum + block.GetRowHeight(k) <= Remaining) sum += block.GetRowHeight(k++);
+      // The rest of the last block ends the table: the grand total goes on its last page, so
+      // rows give way to it onto a new page (an empty page keeps its first row).
+      if (lastBlock && k > rows)
+        while (k > row && Remaining - sum < GrandTotalExtra() && (k - 1 > row || RowsOnPage > 0))
+          sum -= block.GetRowHeight(--k);
       // A row taller than an empty page goes alone on a page and is clipped there.
       if (k == row && RowsOnPage == 0) sum += block.GetRowHeight(k++);
       const int32_t taken = k - row;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <libdeflate.h>
+#include <new>
 #include <zip.h>
 
 #include "platform/ZipSource.h"
@@ -15,14 +17,48 @@ constexpr size_t kPieceSize = 1 << 16;
 
 }  // namespace
 
-// One produced part while libzip reads it: the producer fills a buffer piece by piece.
+// One produced part. Made whole and deflated before libzip reads it when it is small enough;
+// otherwise the producer fills a buffer piece by piece while libzip reads and compresses it.
 struct TZipPackage::TStream : platform::ZipSourceReader {
   std::unique_ptr<TPartProducer> Producer;
   std::string Buffer;
   size_t Offset = 0;
   bool Done = false;
+  // The deflated part, when Prepare made it.
+  bool Compressed = false;
+  std::string Deflated;
+  uint64_t Size = 0;
+  uint32_t Crc = 0;
 
+  // Produces the part up to `limit` bytes; a part that ends there is deflated at once. A longer
+  // one streams on from what was made.
+  void Prepare(libdeflate_compressor* compressor, size_t limit) {
+    while (!Done && Buffer.size() < limit)
+      if (!Producer->Produce(Buffer)) Done = true;
+    if (!Done) return;
+    Deflated.resize(libdeflate_deflate_compress_bound(compressor, Buffer.size()));
+    const size_t n = libdeflate_deflate_compress(compressor, Buffer.data(), Buffer.size(), Deflated.data(), Deflated.size());
+    if (n == 0) {  // cannot happen within the bound; libzip then compresses the bytes itself
+      std::string().swap(Deflated);
+      return;
+    }
+    Deflated.resize(n);
+    Size = Buffer.size();
+    Crc = libdeflate_crc32(0, Buffer.data(), Buffer.size());
+    Compressed = true;
+    std::string().swap(Buffer);
+  }
+
+  void Open() override {
+    if (Compressed) Offset = 0;
+  }
   size_t Read(char* data, size_t length) override {
+    if (Compressed) {
+      const size_t n = std::min(length, Deflated.size() - Offset);
+      std::memcpy(data, Deflated.data() + Offset, n);
+      Offset += n;
+      return n;
+    }
     while (Offset >= Buffer.size() && !Done) {
       Buffer.clear();
       Offset = 0;
@@ -41,11 +77,19 @@ struct TZipPackage::TStream : platform::ZipSourceReader {
   platform::ZipSourceStat Stat() const override {
     platform::ZipSourceStat st;
     st.ModifiedTime = time(nullptr);
+    if (Compressed) {
+      st.HasSize = true;
+      st.Size = Size;
+      st.Deflated = true;
+      st.CompressedSize = Deflated.size();
+      st.Crc = Crc;
+    }
     return st;
   }
 };
 
-TZipPackage::TZipPackage(const std::string& fileName) : FFileName(fileName) {
+TZipPackage::TZipPackage(const std::string& fileName, size_t wholePartLimit)
+    : FFileName(fileName), FWholePartLimit(wholePartLimit) {
   int error = 0;
   FZip = zip_open(fileName.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
   if (!FZip) {
@@ -85,6 +129,16 @@ void TZipPackage::AddPart(const std::string& name, std::unique_ptr<TPartProducer
 }
 
 void TZipPackage::Commit() {
+  try {
+    std::unique_ptr<libdeflate_compressor, void (*)(libdeflate_compressor*)> compressor(
+        libdeflate_alloc_compressor(kDeflateLevel), libdeflate_free_compressor);
+    if (!compressor) throw std::bad_alloc();
+    for (const auto& s : FStreams) s->Prepare(compressor.get(), FWholePartLimit);
+  } catch (const std::exception& e) {
+    zip_discard(FZip);
+    FZip = nullptr;
+    throw ESheetError("Cannot write the file \"" + FFileName + "\": " + e.what());
+  }
   if (zip_close(FZip) == 0) {
     FZip = nullptr;
     return;

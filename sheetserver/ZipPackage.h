@@ -1,7 +1,9 @@
-// A zip package being written: parts given whole or produced piece by piece while the archive
-// is compressed, so a large part never sits in memory whole. The archive is written aside and
-// renamed over the file at Commit; a package dropped before (or a failed Commit) leaves no file
-// and an existing file untouched.
+// A zip package being written: parts given whole or produced piece by piece. A produced part up
+// to a limit is made whole at Commit and deflated in one call of libdeflate (about twice as fast
+// as zlib at the same level, and no smaller); a larger one is compressed by libzip while it is
+// produced, so it never sits in memory whole. The archive is written aside and renamed over the
+// file at Commit; a package dropped before (or a failed Commit) leaves no file and an existing
+// file untouched.
 #pragma once
 
 #include <deque>
@@ -25,8 +27,11 @@ public:
 
 class TZipPackage {
 public:
+  // The bytes up to which a produced part is made whole before it is deflated.
+  static constexpr size_t kWholePartLimit = size_t(32) << 20;
+
   // Raises ESheetError when the archive cannot be started.
-  explicit TZipPackage(const std::string& fileName);
+  explicit TZipPackage(const std::string& fileName, size_t wholePartLimit = kWholePartLimit);
   ~TZipPackage();
   TZipPackage(const TZipPackage&) = delete;
   TZipPackage& operator=(const TZipPackage&) = delete;
@@ -45,6 +50,7 @@ private:
   void Add(const std::string& name, zip_source_t* source);
 
   std::string FFileName;
+  size_t FWholePartLimit;
   zip_t* FZip = nullptr;
   std::deque<std::string> FTexts;                // kept until the archive is written
   std::vector<std::shared_ptr<TStream>> FStreams;  // their failures are read after Commit

@@ -111,8 +111,10 @@ std::string InitPersonalWorkFolder(const TSysDir& dirs, TRegSysIni& registry) {
 }
 
 void WriteProgramPath(const std::string& programFile) {
-  platform::RegIniFile key("Software");
-  key.WriteString("Velmoran", "Vornakel", programFile);
+  WriteSetting([&] {
+    platform::RegIniFile key("Software");
+    key.WriteString("Velmoran", "Vornakel", programFile);
+  });
 }
 
 namespace {

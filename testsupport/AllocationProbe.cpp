@@ -42,6 +42,10 @@ size_t TAllocationProbe::Count() const { return gCount; }
 
 // Every form is replaced, so memory always goes back to the allocator it came from (the
 // standard library takes nothrow and aligned forms too, e.g. std::stable_sort's buffer).
+// Not under the thread sanitizer: there the replacement would stand between Qt's
+// uninstrumented thread pool and malloc/free, so the runtime could no longer tell that Qt
+// itself hands the memory over; the probe's own tests are not part of that run.
+#if !defined(__SANITIZE_THREAD__)
 void* operator new(size_t size) { return Allocate(size); }
 void* operator new[](size_t size) { return Allocate(size); }
 void* operator new(size_t size, const std::nothrow_t&) noexcept {
@@ -76,3 +80,4 @@ void operator delete(void* p, size_t, std::align_val_t) noexcept { std::free(p);
 void operator delete[](void* p, size_t, std::align_val_t) noexcept { std::free(p); }
 void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept { std::free(p); }
 void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcept { std::free(p); }
+#endif  // !__SANITIZE_THREAD__

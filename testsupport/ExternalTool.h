@@ -1,9 +1,15 @@
 // Runs an independent tool (python3 with a script, gsf) for round-trip tests and hands back
-// what it printed, and limits the size of files the process may write, to simulate a full disk.
+// what it printed, limits the size of files the process may write, to simulate a full disk, and
+// makes a folder read-only for the calling thread.
 #pragma once
+
+#include <linux/capability.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
 
 #include <csignal>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -64,6 +70,56 @@ public:
 private:
   rlimit FOld{};
   void (*FOldHandler)(int) = nullptr;
+};
+
+// While it lives, `folder` and the files in it (not below) are read-only, as a settings folder
+// the administrator locked or a read-only file system is: writes fail with EACCES. Root, whom
+// permission bits do not stop, gives up the capabilities that pass them, for the calling
+// thread only (capabilities belong to a thread), and takes them back at the end.
+class ReadOnlyFolder {
+public:
+  explicit ReadOnlyFolder(std::string folder) : FFolder(std::move(folder)) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(FFolder, ec))
+      if (entry.is_regular_file(ec)) {
+        FFiles.push_back(entry.path().string());
+        fs::permissions(entry.path(), fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                        fs::perm_options::remove, ec);
+      }
+    fs::permissions(FFolder, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                    fs::perm_options::remove, ec);
+    if (::geteuid() == 0 && Capabilities(FSaved)) {
+      __user_cap_data_struct reduced[2] = {FSaved[0], FSaved[1]};
+      for (int cap : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH, CAP_FOWNER})
+        reduced[cap / 32].effective &= ~(1u << (cap % 32));
+      FDropped = SetCapabilities(reduced);
+    }
+  }
+  ~ReadOnlyFolder() {
+    if (FDropped) SetCapabilities(FSaved);
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    fs::permissions(FFolder, fs::perms::owner_write, fs::perm_options::add, ec);
+    for (const std::string& file : FFiles) fs::permissions(file, fs::perms::owner_write, fs::perm_options::add, ec);
+  }
+  ReadOnlyFolder(const ReadOnlyFolder&) = delete;
+  ReadOnlyFolder& operator=(const ReadOnlyFolder&) = delete;
+
+private:
+  static bool Capabilities(__user_cap_data_struct (&data)[2]) {
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    return ::syscall(SYS_capget, &header, data) == 0;
+  }
+  static bool SetCapabilities(__user_cap_data_struct (&data)[2]) {
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    return ::syscall(SYS_capset, &header, data) == 0;
+  }
+
+  std::string FFolder;
+  std::vector<std::string> FFiles;
+  __user_cap_data_struct FSaved[2]{};
+  bool FDropped = false;
 };
 
 }  // namespace testing_support

@@ -1,6 +1,12 @@
 // A 1,000-page batch to one PDF (100 reports of 10 pages, 30 rows x 6 columns of cells with
 // their lines each, two counting passes, an outline entry per report) against the floor:
 // QPdfWriter drawing the same cells (rectangle lines and texts) directly, in the same run.
+// The "Pages" cases run the same at 100, 1,000 and 5,000 pages, to PDF against the floor and
+// to merged .xls and .xlsx workbooks (a sheet per report), so that growth shows; compare
+// them with --benchmark_repetitions and --benchmark_enable_random_interleaving.
+// Beside them, the shipped report set of a large generated bid file (every bill item 16 times,
+// about 1,000 pages) printed to one PDF as the batch dialog does with every report ticked:
+// loaded with the installation files of share/, laid out, written.
 #include <benchmark/benchmark.h>
 
 #include <QGuiApplication>
@@ -8,13 +14,33 @@
 #include <QPdfWriter>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
+#include "BatchFixture.h"
 #include "PrintMan/BatchRunner.h"
+#include "PrintMan/PrintManModule.h"
+#include "base/core/services/MainThreadDispatcher.h"
+#include "base/core/settings/SysDir.h"
+#include "biddata/load/BidArchive.h"
+#include "biddata/load/BidCheck.h"
+#include "biddata/load/BidLoader.h"
+#include "biddata/tools/SampleBid.h"
+#include "doc/ObjManager.h"
+#include "doc/SjDoc.h"
+#include "platform/ProcessRelease.h"
+#include "platform/ScopeExit.h"
+#include "startup/HeadlessStartup.h"
+#include "startup/Startup.h"
 #include "PrintMan/ReportItems.h"
 #include "PrintStub.h"
 #include "doc/Doc.h"
 #include "doc/Project.h"
 #include "platform/Exception.h"
+#include "platform/Guid.h"
+#include "platform/MemoryPolicy.h"
+#include "platform/com/ComRegistry.h"
+#include "print/ExcelServer.h"
 #include "print/PrintTableBase.h"
 #include "testsupport/TestFolders.h"
 
@@ -72,41 +98,81 @@ private:
   std::vector<TBatchRow> FRows;
 };
 
-void BM_BatchToPdf(benchmark::State& state) {
-  testing_support::TempFolder folder;
-  TAllDoc project;
-  std::vector<TBatchRow> rows;
-  for (int d = 0; d < 10; ++d) {
-    auto doc = std::make_unique<TDoc>(&project);
-    doc->Head.Name = "单位工程" + std::to_string(d + 1);
-    auto page = std::make_unique<TDataPageBase>(doc.get());
-    page->SetTableName("QDB");
-    doc->AddTable(std::move(page));
-    TDoc* added = project.AddDoc(std::move(doc));
-    for (int r = 0; r < kReports / 10; ++r) {
-      TBatchRow row;
-      row.Rec = added;
-      row.Checked = true;
-      row.ReportName = "报表" + std::to_string(r + 1);
-      row.PrintDef = "grid";
-      row.RefTable = "QDB";
-      row.Doc = added;
-      rows.push_back(row);
+// `reports` reports of kPagesPerReport pages over ten projects, every one ticked.
+class TBenchProject {
+public:
+  explicit TBenchProject(int reports) {
+    for (int d = 0; d < 10; ++d) {
+      auto doc = std::make_unique<TDoc>(&FProject);
+      doc->Head.Name = "单位工程" + std::to_string(d + 1);
+      auto page = std::make_unique<TDataPageBase>(doc.get());
+      page->SetTableName("QDB");
+      doc->AddTable(std::move(page));
+      TDoc* added = FProject.AddDoc(std::move(doc));
+      for (int r = d; r < reports; r += 10) {
+        TBatchRow row;
+        row.Rec = added;
+        row.Checked = true;
+        row.ReportName = "报表" + std::to_string(r + 1);
+        row.PrintDef = "grid";
+        row.RefTable = "QDB";
+        row.Doc = added;
+        FRows.push_back(row);
+      }
     }
   }
-  TBenchSelection selection(rows);
+  const std::vector<TBatchRow>& Rows() const { return FRows; }
+
+private:
+  TAllDoc FProject;
+  std::vector<TBatchRow> FRows;
+};
+
+// Runs the batch of `pages` pages to `file` once per round.
+void RunBatchRounds(benchmark::State& state, int pages, int32_t target, const std::string& file) {
+  TBenchProject project(pages / kPagesPerReport);
+  TBenchSelection selection(project.Rows());
   TBatchRunner runner(selection);
   ComPtr<TBenchPrint> print(new TBenchPrint);
   runner.PrintService = [print] { return ComPtr<IPrint>(print.Get()); };
-  const std::string file = folder / "batch.pdf";
-  for (auto _ : state) runner.RunBatch(file, btPdf, 0);
-  state.counters["pages"] = kReports * kPagesPerReport;
+  for (auto _ : state) runner.RunBatch(file, target, bmMerged);
+  state.counters["pages"] = pages;
   state.counters["file_bytes"] = double(std::filesystem::file_size(file));
+}
+
+void BM_BatchToPdf(benchmark::State& state) {
+  testing_support::TempFolder folder;
+  RunBatchRounds(state, kReports * kPagesPerReport, btPdf, folder / "batch.pdf");
 }
 BENCHMARK(BM_BatchToPdf)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
+void BM_BatchPagesToPdf(benchmark::State& state) {
+  testing_support::TempFolder folder;
+  RunBatchRounds(state, static_cast<int>(state.range(0)), btPdf, folder / "batch.pdf");
+}
+BENCHMARK(BM_BatchPagesToPdf)->Arg(100)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1);
+
+// Workbooks need the spreadsheet server registered for a user of the bench's own.
+void RunWorkbookRounds(benchmark::State& state, const char* extension) {
+  testing_support::TempUserFolders user;
+  platform::com::TClassRegistration entry{*platform::StringToGuid(kExcelFileClsid), kExcelFileProgID,
+                                          TABULEX_LIBRARY_PATH};
+  if (!platform::com::WriteClassRegistration(platform::com::UserRegistrationFile(), entry)) {
+    state.SkipWithError("cannot register the spreadsheet server");
+    return;
+  }
+  testing_support::TempFolder folder;
+  RunBatchRounds(state, static_cast<int>(state.range(0)), btExcel, folder / (std::string("batch") + extension));
+}
+
+void BM_BatchPagesToXls(benchmark::State& state) { RunWorkbookRounds(state, ".xls"); }
+BENCHMARK(BM_BatchPagesToXls)->Arg(100)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1);
+
+void BM_BatchPagesToXlsx(benchmark::State& state) { RunWorkbookRounds(state, ".xlsx"); }
+BENCHMARK(BM_BatchPagesToXlsx)->Arg(100)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1);
+
 // The floor: the same lines and texts drawn by QPdfWriter on A4 pages at 600 dpi.
-void BM_QPdfWriterFloor(benchmark::State& state) {
+void DrawFloorRounds(benchmark::State& state, int pages) {
   testing_support::TempFolder folder;
   const std::string file = folder / "floor.pdf";
   for (auto _ : state) {
@@ -119,7 +185,7 @@ void BM_QPdfWriterFloor(benchmark::State& state) {
     font.setPixelSize(60);
     painter.setFont(font);
     painter.setPen(QPen(Qt::black, 4));
-    for (int page = 0; page < kReports * kPagesPerReport; ++page) {
+    for (int page = 0; page < pages; ++page) {
       if (page > 0) writer.newPage();
       for (int r = 0; r <= kRows; ++r) painter.drawLine(kLeft, kTop + r * kRowH, kLeft + kCols * kColW, kTop + r * kRowH);
       for (int c = 0; c <= kCols; ++c) painter.drawLine(kLeft + c * kColW, kTop, kLeft + c * kColW, kTop + kRows * kRowH);
@@ -131,17 +197,65 @@ void BM_QPdfWriterFloor(benchmark::State& state) {
     }
     painter.end();
   }
-  state.counters["pages"] = kReports * kPagesPerReport;
+  state.counters["pages"] = pages;
   state.counters["file_bytes"] = double(std::filesystem::file_size(file));
 }
+
+void BM_QPdfWriterFloor(benchmark::State& state) { DrawFloorRounds(state, kReports * kPagesPerReport); }
 BENCHMARK(BM_QPdfWriterFloor)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+void BM_QPdfWriterFloorPages(benchmark::State& state) { DrawFloorRounds(state, static_cast<int>(state.range(0))); }
+BENCHMARK(BM_QPdfWriterFloorPages)->Arg(100)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1);
+// The shipped report set of a bid file of about 1,000 pages. The set's pages are counted from
+// the PDF's page tree (one "/Type /Page" object per page).
+void BM_ReportSetToPdf(benchmark::State& state) {
+  testing_support::TempFolder folder;
+  const std::string share = LUMTREX_SHARE_DIR "/";
+  SysDir().SetSystem(share);
+  SetDictionarySetFile(share + "LoadXmlDictionarySet_QD.xml");
+  SetMbDirPath(share);
+  static const TStartupStep steps[] = {
+      {"dispatcher", [](TBindings& b) { b.Bind<BMainThreadDispatcher>(std::make_shared<TEventLoopDispatcher>()); }},
+      {"headless", RunHeadlessStartup},
+      {"printman", [](TBindings& b) {
+         RegisterPrintManPages(GlobalObjManager());
+         InitPrintManModule(b);
+       }},
+  };
+  RunStartup(steps);
+  const std::string zwq = folder / "large.ZWQ";
+  sample_bid::WriteSampleZwq(zwq, {.Seed = 3, .Copies = static_cast<int>(state.range(0))});
+  const std::string bid = UnpackBidArchive(zwq, folder / "");
+  SetBidOpenMode(0);
+  TSjDoc set;
+  TBidLoader loader;
+  if (!CheckBidFile(bid) || !loader.Load(bid, set, false)) {
+    state.SkipWithError("the generated file does not load");
+    return;
+  }
+  batch_fixture::TCatalogueSelection selection(set);
+  TBatchRunner runner(selection);
+  const std::string file = folder / "set.pdf";
+  for (auto _ : state) runner.RunBatch(file, btPdf, bmMerged);
+  std::ifstream pdf(file, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(pdf)), std::istreambuf_iterator<char>());
+  int pages = 0;
+  for (size_t at = bytes.find("/Type /Page"); at != std::string::npos; at = bytes.find("/Type /Page", at + 1))
+    pages += bytes.compare(at, 12, "/Type /Pages") != 0;
+  state.counters["pages"] = pages;
+  state.counters["file_bytes"] = double(bytes.size());
+}
+BENCHMARK(BM_ReportSetToPdf)->Arg(16)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 }  // namespace
 
 int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   setenv("LUMTREX_VIRTUAL_PRINTER", "1", 0);
+  platform::KeepWorkingSets();  // as every program's start-up does
   QGuiApplication app(argc, argv);
+  // What writes when it is let go (the report catalogue's cache) goes before static teardown.
+  auto release = platform::ScopeExit([] { platform::ReleaseProcessObjects(); });
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   return 0;

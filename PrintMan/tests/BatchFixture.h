@@ -2,7 +2,7 @@
 // authored through the template model over the built-in bill source ("封面" and
 // "分部分项工程量清单", the second on merged pages of two sheets), and a whole view made of
 // the documents of a loaded project that hold the bill "Q_JJB", each with the templates of a
-// folder ticked.
+// folder ticked; and the whole view of the report catalogue with every report ticked.
 #pragma once
 
 #include <algorithm>
@@ -13,6 +13,7 @@
 
 #include "PrintMan/BatchRunner.h"
 #include "PrintMan/PrintDataSourceQz.h"
+#include "PrintMan/PrintSelectModel.h"
 #include "PrintMan/UserDefReport.h"
 #include "doc/Doc.h"
 #include "doc/Project.h"
@@ -119,6 +120,45 @@ public:
 
 private:
   std::vector<TBatchRow> FRows;
+};
+
+// The batch dialog's selection over the report catalogue of the installation: every document
+// ticked and, in the selection tree, every report; the whole view then holds each document's
+// reports as the dialog builds it.
+class TCatalogueSelection : public IBatchSelection {
+public:
+  explicit TCatalogueSelection(TAllDoc& set) {
+    FModel.SetDefs(set.DocByIndex(0), nullptr);
+    FModel.DocList().ClickAllSelect(true);
+    for (int32_t i = 0; i < FModel.Tree().RecCount(); ++i)
+      if (TPrintTreeTblRec* rec = FModel.Tree().TreeRec(i); rec && rec->rtype == dtData) rec->CheckBox = true;
+    FModel.RebuildWholeView();
+  }
+  bool WholeViewActive() override { return true; }
+  void RebuildWholeView() override { FModel.RebuildWholeView(); }
+  std::vector<TBatchRow> WholeViewRows() override {
+    std::vector<TBatchRow> rows;
+    TPrintTreeTbl& view = FModel.WholeView();
+    for (int32_t i = 0; i < view.RecCount(); ++i)
+      if (const TPrintTreeTblRec* rec = view.TreeRec(i)) rows.push_back(BatchRowOf(*rec));
+    return rows;
+  }
+  std::vector<std::string> CurrentDefAttribs() override { return {}; }
+  // The reports listed for the catalogue: "group/report" of every report row.
+  std::vector<std::string> Listed() {
+    std::vector<std::string> out;
+    std::string group;
+    for (int32_t i = 0; i < FModel.Tree().RecCount(); ++i) {
+      const TPrintTreeTblRec* rec = FModel.Tree().TreeRec(i);
+      if (!rec) continue;
+      if (rec->IsGroup) group = rec->ReportName;
+      else if (rec->rtype == dtData) out.push_back(group + "/" + rec->ReportName);
+    }
+    return out;
+  }
+
+private:
+  printman::TPrintSelectModel FModel;
 };
 
 }  // namespace batch_fixture

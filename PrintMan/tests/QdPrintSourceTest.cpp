@@ -200,6 +200,34 @@ TEST(QdPrintSource, AnalysisVariant) {
       << "BOQ materials stay";
 }
 
+// The built-in source hands its document on without a text; the layout's node is the same tree
+// as the one its text parses to, and the text keeps the gb2312 declaration.
+TEST(QdPrintSource, DocumentGoesOnWithoutText) {
+  qd_fixture::TQdDocument doc;
+  qd_fixture::FillStandard(doc);
+  auto report = qd_fixture::SysSourceReport({});
+  const TPrintData data = TPrintDataSource_QZ::CreatePrintData(doc.Jjb, *report);
+  ASSERT_TRUE(data.Document);
+  EXPECT_EQ(data.Text, "");
+  const std::string text = data.XmlText();
+  EXPECT_EQ(text.rfind("<?xml version=\"1.0\" encoding=\"gb2312\"?><VqDataPacket ", 0), 0u) << text.substr(0, 80);
+  const TPrintDataNode direct = data.DataNode();
+  const TPrintDataNode parsed = PrintDataNodeOfText(text);
+  ASSERT_TRUE(direct);
+  ASSERT_TRUE(parsed);
+  EXPECT_EQ(direct.Node.Xml(), parsed.Node.Xml());
+  EXPECT_NE(direct.Node.Xml().find("<Bm>010101001001</Bm>"), std::string::npos);
+
+  TPrintData script;
+  script.Text = "<VqDataPacket><A>1</A></VqDataPacket>";
+  EXPECT_EQ(script.XmlText(), script.Text);
+  EXPECT_EQ(script.DataNode().Node.Xml(), script.Text);
+  script.Text = "<VqDataPacket>";
+  EXPECT_FALSE(script.DataNode()) << "a text that does not parse gives no node";
+  script.Text = "<Other/>";
+  EXPECT_FALSE(script.DataNode()) << "nor one without the root";
+}
+
 // "分部分项+措施清单" walks "Q_JJB" then "Q_CSB2"; by project the numbers run on.
 TEST(QdPrintSource, BothItemTablesContinueTheNumbers) {
   const std::vector<TOption> both = {{"P_Qdnr", kText, "分部分项+措施清单"}, {"P_QdxhRule", kText, "按项目编排"}};

@@ -405,9 +405,11 @@ namespace {
 struct TFixedSource {
   static inline std::string Text;
   static inline TBaseTable* Table = nullptr;
-  static std::string Create(TBaseTable* tbl, const printman::TUserDefReportBase&) {
+  static printman::TPrintData Create(TBaseTable* tbl, const printman::TUserDefReportBase&) {
     Table = tbl;
-    return Text;
+    printman::TPrintData data;
+    data.Text = Text;
+    return data;
   }
   static inline const printman::TPrintDataSourceClass Class{"TFixedSource", &Create};
 };

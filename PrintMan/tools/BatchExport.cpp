@@ -14,6 +14,7 @@
 #include "BatchFixture.h"
 #include "BidFixture.h"
 #include "PrintMan/PrintManModule.h"
+#include "PrintMan/PrintSelectModel.h"
 #include "base/core/services/MainThreadDispatcher.h"
 #include "base/core/services/UiServices.h"
 #include "biddata/load/BidArchive.h"
@@ -25,6 +26,7 @@
 #include "doc/SjDoc.h"
 #include "platform/ClassInfo.h"
 #include "platform/Guid.h"
+#include "platform/ProcessRelease.h"
 #include "platform/ScopeExit.h"
 #include "platform/com/ComRegistry.h"
 #include "print/ExcelServer.h"
@@ -64,6 +66,8 @@ constexpr TStartupStep kBatchExportStartup[] = {
 int Usage() {
   std::cerr << "usage: batch_export FILE.ZWQ TEMPLATE_FOLDER OUT_FOLDER [--name NAME] [--tabulex LIBRARY]\n"
                "                    [--program-dir FOLDER]\n"
+               "       batch_export FILE.ZWQ --set OUT_FOLDER [--name NAME] [--tabulex LIBRARY] [--program-dir FOLDER]\n"
+               "                    (the report set of the installation, every report of every document)\n"
                "       batch_export --make-fixture FOLDER   (writes FOLDER/fixture.ZWQ and FOLDER/templates/)\n"
                "       batch_export --make-templates FILE.ZWQ FOLDER [--program-dir FOLDER]\n"
                "                    (writes report templates of FILE's bill into FOLDER)\n";
@@ -102,20 +106,23 @@ bool Load(const std::string& file, const std::string& runFolder, TSjDoc& set) {
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
   QGuiApplication app(argc, argv);
+  // What writes when it is let go (the report catalogue's cache) goes before static teardown.
+  auto release = platform::ScopeExit([] { platform::ReleaseProcessObjects(); });
   std::string make, name = "报表", tabulex, programDir;
-  bool makeTemplates = false;
+  bool makeTemplates = false, reportSet = false;
   std::vector<std::string> args;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     if (a == "--make-fixture" && i + 1 < argc) make = argv[++i];
     else if (a == "--make-templates") makeTemplates = true;
+    else if (a == "--set") reportSet = true;
     else if (a == "--name" && i + 1 < argc) name = argv[++i];
-    else if (a == "--tabulex" && i + 1 < argc) tabulex = argv[++i];
+    else if (a == "--tabulex" && i + 1 < argc) tabulex = fs::absolute(argv[++i]).string();  // registered as a whole path
     else if (a == "--program-dir" && i + 1 < argc) programDir = argv[++i];
     else if (!a.empty() && a[0] != '-') args.push_back(a);
     else return Usage();
   }
-  if (make.empty() && args.size() != (makeTemplates ? 2u : 3u)) return Usage();
+  if (make.empty() && args.size() != (makeTemplates || reportSet ? 2u : 3u)) return Usage();
   // The run's own folder (installation files, ZWQX copies), private and removed at the end
   // whatever happens.
   std::string temp = (fs::temp_directory_path() / "batch-export-XXXXXX").string();
@@ -131,11 +138,19 @@ int main(int argc, char** argv) {
   int rc = 0;
   try {
     std::unique_ptr<bid_fixture::TInstalledSystem> installed;
-    if (programDir.empty()) {
+    if (programDir.empty() && reportSet) {
+      // The installation of the source tree, as the program run from the build tree reads it.
+      const std::string share = LUMTREX_SHARE_DIR "/";
+      SysDir().SetSystem(share);
+      SetDictionarySetFile(share + "LoadXmlDictionarySet_QD.xml");
+      SetMbDirPath(share);
+    } else if (programDir.empty()) {
       installed = std::make_unique<bid_fixture::TInstalledSystem>(temp, LUMTREX_SHARE_DIR);
     } else {
-      // The installation a program in that folder reads, and the spreadsheet server it ships.
+      // The installation a program in that folder reads (its system folder holds the report
+      // set and its data sources), and the spreadsheet server it ships.
       TSysDir program(programDir + "/LumtrexPrinter");
+      SysDir().SetSystem(program.System());
       SetDictionarySetFile(program.System() + "LoadXmlDictionarySet_QD.xml");
       SetMbDirPath(program.MbDef());
       const std::string library = install_paths::TabulexLibrary(programDir);
@@ -161,11 +176,19 @@ int main(int argc, char** argv) {
       std::cout << "wrote " << args[1] << "\n";
     } else {
       if (!Load(args[0], temp, set)) return 1;
-      batch_fixture::TFolderSelection selection(set, args[1]);
-      TBatchRunner runner(selection);
-      fs::create_directories(args[2]);
+      std::unique_ptr<IBatchSelection> selection;
+      if (reportSet) {
+        auto catalogue = std::make_unique<batch_fixture::TCatalogueSelection>(set);
+        for (const std::string& report : catalogue->Listed()) std::cout << "report: " << report << "\n";
+        selection = std::move(catalogue);
+      } else {
+        selection = std::make_unique<batch_fixture::TFolderSelection>(set, args[1]);
+      }
+      TBatchRunner runner(*selection);
+      const std::string outFolder = args[reportSet ? 1 : 2];
+      fs::create_directories(outFolder);
       for (const auto& [target, ext] : {std::pair{btPdf, ".pdf"}, {btExcel, ".xls"}, {btExcel, ".xlsx"}}) {
-        const std::string out = args[2] + "/" + name + ext;
+        const std::string out = outFolder + "/" + name + ext;
         runner.RunBatch(out, target, bmMerged);
         std::cout << "wrote " << out << " (" << fs::file_size(out) << " bytes)\n";
       }

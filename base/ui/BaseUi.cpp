@@ -8,6 +8,9 @@
 #include "base/ui/QtMainThreadDispatcher.h"
 #include "base/ui/QtPrinterInfo.h"
 #include "base/ui/QtUiServices.h"
+#include "base/core/services/MainThreadDispatcher.h"
+#include "base/core/services/UiServices.h"
+#include "base/core/settings/SysIni.h"
 
 void InstallBaseUi(TBindings& bindings) {
   RegisterCjkFontAliases();
@@ -24,4 +27,11 @@ void InstallBaseUi(TBindings& bindings) {
   bindings.Bind<BDesktop>(std::make_shared<TQtDesktop>());
   bindings.Bind<BPrinterInfo>(std::make_shared<TQtPrinterInfo>());
   bindings.Bind<BCustomDlgs>(std::make_shared<TQtCustomDlgs>());
+  // A settings store the program cannot write is told once, in a box of its own that shows when
+  // the event loop runs, never inside the write (which may lie in a destructor or a worker).
+  bindings.Bind<BSettingsUnsavedNotice>([](const std::string& text) {
+    PostToMainThread([text] {
+      MessageBoxService()->MessageBox(text, kCaptionTip, TMsgDlgButtons::mbOK, TMsgDlgType::mtWarning);
+    });
+  });
 }

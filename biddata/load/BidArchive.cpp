@@ -1,11 +1,13 @@
 #include "biddata/load/BidArchive.h"
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
-#include <fstream>
 
 #include "doc/storage/ZipStorage.h"
 #include "platform/AppPaths.h"
 #include "platform/AsciiCase.h"
+#include "platform/AtomicFile.h"
 #include "platform/Exception.h"
 
 namespace fs = std::filesystem;
@@ -33,9 +35,7 @@ std::string UnpackBidArchive(const std::string& file, const std::string& tempRoo
   for (int i = 1; fs::exists(folder); ++i) folder = base + "." + std::to_string(i);
   fs::create_directories(folder);
   std::string target = folder + "/" + kZwqxEntry;
-  std::ofstream out(target, std::ios::binary | std::ios::trunc);
-  std::string_view bytes = entry->View();
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  if (!out) throw Exception("不能写入文件: " + target);
+  if (!platform::WriteFileAtomic(target, entry->View()))
+    throw Exception("不能写入文件: " + target + ": " + std::strerror(errno));
   return target;
 }

@@ -675,6 +675,23 @@ void TBidLoader::WalkBidNode(XmlNode root) {
   }
 }
 
+// True when the element or one below it is named in the node dictionary; a standard file
+// answers at its first elements.
+bool TBidLoader::HoldsKnownNode(XmlNode root) const {
+  XmlNode node = root;
+  while (node) {
+    if (node.IsElement() && FDictionary->FindNode(node.Name())) return true;
+    if (XmlNode child = node.FirstChild()) {
+      node = child;
+      continue;
+    }
+    while (node && node != root && !node.NextSibling()) node = node.Parent();
+    if (!node || node == root) return false;
+    node = node.NextSibling();
+  }
+  return false;
+}
+
 void TBidLoader::HandleBidNode(XmlNode element, TNodeSetRec& entry) {
   switch (entry.NodeType) {
     case kNodeDoc: HandleDoc(element, entry); break;
@@ -794,6 +811,16 @@ void TBidLoader::HandleDoc(XmlNode element, TNodeSetRec& entry) {
     return;
   }
   XmlNode root = xml.DocumentElement();
+  // A file of another kind (well-formed, but neither its document element nor any element below
+  // it is one the node dictionary knows) would load as an empty project without a word.
+  if (!HoldsKnownNode(root)) {
+    const std::string kind(unit ? kUnitNode : kSingleNode);
+    const std::string text =
+        "“" + file + "”不是数据交换标准的" + kind + "文件，" + kind + "“" + doc->Head.Name + "”没有装入数据！";
+    Note(text);
+    BidMessageBox(text, kCaptionTip, TMsgDlgType::mtWarning);
+    return;
+  }
   if (FNeedCheck) {
     if (auto check = BidSchemaCheck())
       check->RunSchemaCheck(FEntries->Name(*part), doc->Head.Name, unit ? 2 : 1, root, FDictionary.get());

@@ -204,6 +204,7 @@ private:
   TNodeSetRec* BuildNodeSet(platform::XmlNode element, int depth);
   void WalkBidNode(platform::XmlNode element);
   void HandleBidNode(platform::XmlNode element, TNodeSetRec& entry);
+  bool HoldsKnownNode(platform::XmlNode root) const;
   void HandleDoc(platform::XmlNode element, TNodeSetRec& entry);
   void HandleTable(platform::XmlNode element, TNodeSetRec& entry);
   void HandleTableMx(platform::XmlNode element, TNodeSetRec& entry);

@@ -644,6 +644,18 @@ bool TGenTblBase::ExpGetFunc(const std::string& name, TVarList& params, Variant&
        }},
       {"GetTotal", 1, 1, [](T& t, TVarList& p, Variant& v) { v = Variant(t.GetTotalValue(p[0].AsInteger())); }},
       {"GETRECENDPOS", 1, 1, [](T& t, TVarList& p, Variant& v) { v = Variant(t.GetRecEndPos(p[0].AsInteger())); }},
+      // The child lines of a row (the mix of a resource, the materials of a reviewed item),
+      // for data-source macros: their number, and GetValue of one of them (from 0).
+      {"RECCHILDCOUNT", 1, 1, [](T& t, TVarList& p, Variant& v) {
+         TStrRec* rec = t.RecByIndex(p[0].AsInteger());
+         v = Variant(int32_t(rec ? rec->childs.size() : 0));
+       }},
+      {"RECCHILDFORMULAS", 3, 3, [](T& t, TVarList& p, Variant& v) {
+         TStrRec* rec = t.RecByIndex(p[0].AsInteger());
+         const int32_t k = p[1].AsInteger();
+         const bool found = rec && k >= 0 && static_cast<size_t>(k) < rec->childs.size() && rec->childs[size_t(k)];
+         v = Variant(found ? rec->childs[size_t(k)]->GetValue(p[2].AsInteger()) : std::string());
+       }},
   };
   static const TMacroFuncTable<T> kTable{std::span<const E>(kFuncs)};
   return kTable.Call(*this, name, params, value) || TAdvStrTblN::ExpGetFunc(name, params, value);

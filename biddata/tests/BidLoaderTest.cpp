@@ -364,6 +364,46 @@ TEST_F(LoaderTest, InternalFileNamedByAPathIsRefused) {
   EXPECT_EQ(loader.Notes()[0], "拒绝内部文件名称: ../@_DW1.xml");
 }
 
+// A unit file replaced by well-formed XML of another kind: the user is told which file does not
+// hold a unit project, the unit stays empty and the rest of the project loads. A standard unit
+// file that is empty, and one whose tables lie deeper, load without a word.
+TEST_F(LoaderTest, AUnitFileOfAnotherKindIsNamed) {
+  const struct {
+    const char* Name;
+    std::string Xml;
+    bool Refused;
+  } cases[] = {
+      {"data packet", "<?xml version=\"1.0\"?><DATAPACKET Version=\"2.0\"><METADATA><FIELDS/></METADATA></DATAPACKET>",
+       true},
+      {"web page", "<html><body><p>分部分项清单</p></body></html>", true},
+      {"empty unit project", "<单位工程 名称=\"1号楼土建\"/>", false},
+      {"tables one level deeper", "<其他标准><数据><分部分项清单 合计=\"0\"/></数据></其他标准>", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TBidOptions o;
+    o.UnitEntryName = "unused.xml";
+    o.Extra.push_back({"@_DW1.xml", c.Xml});
+    TScopedBindings scope;
+    auto boxes = BindNew<BMessageBox, TRecordingMessageBox>();
+    fake_bid::TSjDoc set;
+    TBidLoader loader;
+    ASSERT_TRUE(loader.Load(WriteBid(o), set, false));
+    ASSERT_EQ(set.Count(), 3);
+    EXPECT_FALSE(TableOf(*set.DocByIndex(0), "Q_GCHZB").Rows.empty()) << "the rest of the project loads";
+    const std::string text = "“@_DW1.xml”不是数据交换标准的单位工程文件，单位工程“1号楼土建”没有装入数据！";
+    if (c.Refused) {
+      EXPECT_TRUE(TableOf(*set.DocByIndex(2), "Q_JJB").Sub(TBidSubTable::QdmxTable).Rows.empty());
+      ASSERT_EQ(boxes->Calls().size(), 1u);
+      EXPECT_EQ(boxes->Calls()[0].Text, text);
+      EXPECT_EQ(loader.Notes(), std::vector<std::string>{text});
+    } else {
+      EXPECT_TRUE(boxes->Calls().empty());
+      EXPECT_TRUE(loader.Notes().empty()) << ::testing::PrintToString(loader.Notes());
+    }
+  }
+}
+
 TEST_F(LoaderTest, MissingPiecesGiveFalseOrEmptyDocuments) {
   {
     SCOPED_TRACE("no Project");

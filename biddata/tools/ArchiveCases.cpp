@@ -2,18 +2,20 @@
 // a temporary folder and opened by the check tool (pre-check and load, as the program opens a
 // bid file) in a child process of its own, which reports its peak resident memory. Prints one
 // table row per case: size on disk, the sizes the central directory declares, the result with
-// its first message, wall time and peak memory.
+// its first message, wall time, processor time and peak memory.
 //
-//   bid_archive_cases [--check [--max-mb MB]] BID_DUMP [CASE...]
+//   bid_archive_cases [--check [--max-mb MB] [--max-cpu SECONDS]] BID_DUMP [CASE...]
 //
 // Cases (all by default):
 //   total-over-4gib   4097 entries of 1 MiB each besides the bid file's own: over 4 GiB together
 //   lying-directory   "Project" inflates to 1 GiB while the directory claims its real text only
 //   ratio-1000        the unit file "@_DW1.xml" inflates about 1000 times its stored size
 //   legit-200mib      a real bid file whose unit file is 200 MiB of varied rows (about 20:1)
-// With --check the exit code is 1 unless every hostile case is refused within 1 s and 100 MB
-// (--max-mb sets another bound) and the legitimate file loads. Exit code 2: wrong command line, or a case could not be made
+// With --check the exit code is 1 unless every hostile case is refused within 1 s of processor
+// time (user and system, which a busy machine does not stretch as it stretches wall time;
+// --max-cpu sets another bound) and 100 MB (--max-mb), and the legitimate file loads. Exit code 2: wrong command line, or a case could not be made
 // or run.
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -43,12 +45,12 @@ using platform::ZipArchive;
 using platform::ZipOpenMode;
 
 constexpr int kExitOk = 0, kExitFailed = 1, kExitUsage = 2;
-constexpr double kMaxRefusalSeconds = 1.0;
+constexpr double kMaxRefusalCpuSeconds = 1.0;  // --max-cpu changes it
 constexpr double kMaxRefusalMB = 100.0;  // --max-mb changes it
 constexpr uint64_t kMiB = uint64_t{1} << 20;
 
 constexpr const char* kUsage =
-    "usage: bid_archive_cases [--check [--max-mb MB]] BID_DUMP [CASE...]\n"
+    "usage: bid_archive_cases [--check [--max-mb MB] [--max-cpu SECONDS]] BID_DUMP [CASE...]\n"
     "cases: total-over-4gib lying-directory ratio-1000 legit-200mib\n";
 
 // The entries of the fixture bid file, read back from the archive it makes (names in UTF-8).
@@ -179,7 +181,8 @@ const TCase kCases[] = {
 
 struct TOutcome {
   int ExitCode = -1;
-  double Seconds = 0;
+  double Seconds = 0;     // wall time
+  double CpuSeconds = 0;  // the child's user and system time
   double PeakMB = -1;
   std::string Result;   // the check tool's summary after the file name
   std::string Message;  // its first box or load note
@@ -211,9 +214,12 @@ TOutcome OpenInChild(const std::string& bidDump, const std::string& file) {
   }
   ::close(out[0]);
   int status = 0;
-  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
+  rusage usage{};
+  while (::wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {}
   TOutcome o;
   o.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
+  o.CpuSeconds = seconds(usage.ru_utime) + seconds(usage.ru_stime);
   o.ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   size_t at = 0;
   while (at < text.size()) {
@@ -259,6 +265,7 @@ std::string WithoutFolder(std::string text, const std::string& folder) {
 int main(int argc, char** argv) {
   bool check = false;
   double maxMB = kMaxRefusalMB;
+  double maxCpu = kMaxRefusalCpuSeconds;
   std::string bidDump;
   std::vector<const TCase*> chosen;
   for (int i = 1; i < argc; ++i) {
@@ -267,6 +274,8 @@ int main(int argc, char** argv) {
       check = true;
     } else if (a == "--max-mb" && i + 1 < argc) {
       maxMB = std::atof(argv[++i]);
+    } else if (a == "--max-cpu" && i + 1 < argc) {
+      maxCpu = std::atof(argv[++i]);
     } else if (a == "--help" || a == "-h") {
       std::cout << kUsage;
       return kExitOk;
@@ -300,8 +309,8 @@ int main(int argc, char** argv) {
     fs::remove_all(folder, ec);
   });
   int rc = kExitOk;
-  std::printf("| case | on disk | declared | ratio | exit | result / message | time | peak |\n");
-  std::printf("|---|---|---|---|---|---|---|---|\n");
+  std::printf("| case | on disk | declared | ratio | exit | result / message | time | processor | peak |\n");
+  std::printf("|---|---|---|---|---|---|---|---|---|\n");
   for (const TCase* c : chosen) {
     const std::string file = folder + "/" + c->Name + ".ZWQ";
     const std::string scratch = folder + "/scratch";
@@ -320,17 +329,18 @@ int main(int argc, char** argv) {
     std::error_code ec;
     fs::remove(file, ec);
     const double ratio = static_cast<double>(sizes.second) / static_cast<double>(sizes.first);
-    std::printf("| %s | %s | %s | %.*f:1 | %d | %s%s%s | %.2f s | %.1f MB |\n", c->Name,
+    std::printf("| %s | %s | %s | %.*f:1 | %d | %s%s%s | %.2f s | %.2f s | %.1f MB |\n", c->Name,
                 Megabytes(sizes.first).c_str(), Megabytes(sizes.second).c_str(), ratio < 10 ? 3 : 0, ratio,
                 o.ExitCode, WithoutFolder(o.Result, folder).c_str(),
-                o.Message.empty() ? "" : " / ", WithoutFolder(o.Message, folder).c_str(), o.Seconds, o.PeakMB);
+                o.Message.empty() ? "" : " / ", WithoutFolder(o.Message, folder).c_str(), o.Seconds, o.CpuSeconds, o.PeakMB);
     std::fflush(stdout);
-    const bool good = c->Hostile ? o.ExitCode == kExitFailed && o.Seconds < kMaxRefusalSeconds &&
+    const bool good = c->Hostile ? o.ExitCode == kExitFailed && o.CpuSeconds < maxCpu &&
                                        o.PeakMB >= 0 && o.PeakMB < maxMB
                                  : o.ExitCode == kExitOk;
     if (check && !good) {
       std::cerr << "bid_archive_cases: " << c->Name
-                << (c->Hostile ? ": not refused within 1 s and " + std::to_string(static_cast<int>(maxMB)) + " MB\n"
+                << (c->Hostile ? ": not refused within " + std::to_string(maxCpu) + " s of processor time and " +
+                                     std::to_string(static_cast<int>(maxMB)) + " MB\n"
                                : std::string(": the legitimate file did not load\n"));
       rc = kExitFailed;
     }

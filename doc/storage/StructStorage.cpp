@@ -9,7 +9,9 @@
 #include <gsf/gsf-utils.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -339,22 +341,31 @@ struct GsfOutputRef {
 
 bool Failed(GsfOutput* out) { return gsf_output_error(out) != nullptr; }
 
+// The system's reason a failed output gives (", <reason>"), or nothing.
+std::string ReasonOf(GsfOutput* out, int error) {
+  const GError* e = out ? gsf_output_error(out) : nullptr;
+  if (e && e->message && *e->message && std::string_view(e->message) != "aborted") return std::string(": ") + e->message;
+  return error ? std::string(": ") + std::strerror(error) : std::string();
+}
+
 void WriteChildren(const TStructuredStorage& storage, GsfOutfile* parent,
                    const TStructuredStorage::TStgNode& node, const std::string& path) {
-  auto fail = [&](const std::string& name) {
-    throw EStreamError("不能保存文件 " + path + ": 写 " + name + " 出错");
+  auto fail = [&](const std::string& name, GsfOutput* out) {
+    const int error = errno;
+    throw EStreamError("不能保存文件 " + path + ": 写 " + name + " 出错" + ReasonOf(out, error));
   };
   for (const auto& child : node.Children) {
+    errno = 0;
     GsfOutputRef out{gsf_outfile_new_child(parent, child->Name.c_str(), child->IsStorage)};
-    if (!out.Out) fail(child->Name);
+    if (!out.Out) fail(child->Name, nullptr);
     if (child->IsStorage) {
       WriteChildren(storage, GSF_OUTFILE(out.Out), *child, path);
     } else {
       storage.ReadStream(child.get(), [&](const char* data, size_t size) {
-        if (!gsf_output_write(out.Out, size, reinterpret_cast<const guint8*>(data))) fail(child->Name);
+        if (!gsf_output_write(out.Out, size, reinterpret_cast<const guint8*>(data))) fail(child->Name, out.Out);
       }, UINT64_MAX);
     }
-    if (!gsf_output_close(out.Out) || Failed(out.Out)) fail(child->Name);
+    if (!gsf_output_close(out.Out) || Failed(out.Out)) fail(child->Name, out.Out);
   }
 }
 
@@ -380,13 +391,19 @@ void TStructuredStorage::WriteTree(const std::string& path) {
     WriteChildren(*this, GSF_OUTFILE(outfile.Out), *FRoot, path);
   }
   // Closing the compound file closes (and so renames) the sink too.
+  errno = 0;
   bool ok = gsf_output_close(outfile.Out) && !Failed(outfile.Out);
   if (!gsf_output_is_closed(sink.Out)) {
     if (!ok) gsf_output_set_error(sink.Out, 0, "aborted");
     ok = gsf_output_close(sink.Out) && ok;
   }
+  const int closeError = errno;
   ok = ok && !Failed(sink.Out);
-  if (!ok) throw EStreamError("不能保存文件 " + path + ": 写文件出错");
+  if (!ok) {
+    std::string reason = ReasonOf(outfile.Out, 0);
+    if (reason.empty()) reason = ReasonOf(sink.Out, closeError);
+    throw EStreamError("不能保存文件 " + path + ": 写文件出错" + reason);
+  }
 }
 
 void TStructuredStorage::Commit() {
@@ -405,10 +422,12 @@ void TStructuredStorage::Commit() {
 }
 
 bool TStructuredStorage::CopyTo(const std::string& path) {
+  FCopyError.clear();
   if (!FRoot) return Fail(STG_E_FILENOTFOUND);
   try {
     WriteTree(platform::ToLocalPath(path));
-  } catch (const Exception&) {
+  } catch (const Exception& e) {
+    FCopyError = e.what();
     return Fail(STG_E_WRITEFAULT);
   }
   hr = S_OK;
@@ -583,5 +602,6 @@ void TStorageFile::EnumElements(std::vector<std::string>& list) {
 void TStorageFile::CopyToFile(const std::string& path) {
   if (!FStorage.Active()) throw Exception(kMsgClosedFile);
   if (!FReadOnly) WriteIndex();
-  if (!FStorage.CopyTo(path)) throw Exception("创建文件 " + path + " 失败");
+  if (!FStorage.CopyTo(path))
+    throw Exception("创建文件 " + path + " 失败" + (FStorage.CopyError().empty() ? "" : ": " + FStorage.CopyError()));
 }

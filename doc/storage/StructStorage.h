@@ -93,6 +93,8 @@ public:
   void Commit();
   // Writes the tree as a new compound file at `path`; false when that fails.
   bool CopyTo(const std::string& path);
+  // Why the last CopyTo failed (the file and the system's reason); empty after a success.
+  const std::string& CopyError() const noexcept { return FCopyError; }
 
 private:
   struct TGsf;
@@ -109,6 +111,7 @@ private:
   std::unique_ptr<TGsf> FGsf;
   std::unique_ptr<TStgNode> FRoot;
   std::string FPath;
+  std::string FCopyError;
   bool FWritable = false;
   bool FDirty = false;
 };

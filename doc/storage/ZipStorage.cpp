@@ -1,6 +1,9 @@
 #include "doc/storage/ZipStorage.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 
 #include "platform/AtomicFile.h"
@@ -152,17 +155,16 @@ void TZipFile::CopyToFile(const std::string& path) {
   std::lock_guard<std::recursive_mutex> guard(FLock);
   if (!FStorage) throw Exception(kMsgClosedFile);
   if (!FReadOnly) FStorage->Commit();
-  std::error_code ec;
   std::string target = platform::ToLocalPath(path);
   std::string copy = target + ".copying";
   // Copied aside and renamed, so an existing target is replaced only by a complete copy.
-  bool ok = std::filesystem::copy_file(FStorage->Path(), copy,
-                                       std::filesystem::copy_options::overwrite_existing, ec) &&
-            !ec;
-  if (ok) std::filesystem::rename(copy, target, ec);
-  if (!ok || ec) {
+  bool ok = platform::CopyWholeFile(FStorage->Path(), copy) && ::rename(copy.c_str(), target.c_str()) == 0;
+  if (!ok) {
+    // The system's reason (no space, no permission) goes with the message.
+    const std::string reason = std::strerror(errno ? errno : EIO);
+    std::error_code ec;
     std::filesystem::remove(copy, ec);
-    throw Exception("复制 " + FFileName + " 到文件 " + path + " 失败");
+    throw Exception("复制 " + FFileName + " 到文件 " + path + " 失败: " + reason);
   }
 }
 

@@ -248,6 +248,10 @@ TEST_P(ContainerTest, AFailedCommitLeavesTheOldFileReadable) {
   {
     FileSizeLimit full(256 * 1024);
     EXPECT_THROW(c->Commit(), EStreamError);
+    // The message names the file and the system's reason.
+    const std::string message = MessageOf([&] { c->Commit(); });
+    EXPECT_NE(message.find(FPath), std::string::npos) << message;
+    EXPECT_NE(message.find("File too large"), std::string::npos) << message;
   }
   EXPECT_EQ(ReadTextFile(FPath), before);
   auto reader = Make();
@@ -259,6 +263,23 @@ TEST_P(ContainerTest, AFailedCommitLeavesTheOldFileReadable) {
   c->Commit();
   ASSERT_TRUE(reader->Open(FPath, kOpenRead));
   EXPECT_EQ(ReadElement(*reader, "big"), RandomBytes(3 << 20, 3));
+}
+
+// A copy onto a full disk fails naming the file and the system's reason, and leaves nothing.
+TEST_P(ContainerTest, ACopyOntoAFullDiskNamesTheFileAndTheReason) {
+  auto c = Make();
+  ASSERT_TRUE(c->Open(FPath, kOpenCreate));
+  WriteElement(*c, "big", RandomBytes(1 << 20, 4));
+  c->Commit();
+  const std::string copy = FDir / "copy~tmp~.zbx";
+  std::string message;
+  {
+    FileSizeLimit full(64 * 1024);
+    message = MessageOf([&] { c->CopyToFile(copy); });
+  }
+  EXPECT_NE(message.find(copy), std::string::npos) << message;
+  EXPECT_TRUE(message.ends_with("File too large")) << message;
+  EXPECT_FALSE(std::filesystem::exists(copy));
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, ContainerTest, ::testing::ValuesIn(kKinds),

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <mutex>
 #include <random>
@@ -341,7 +342,9 @@ TEST_F(DocumentStorageFileTest, ElementsCarryTypeAndHeader) {
 }
 
 // A child process saves again and again while the parent kills it at a random moment; the
-// project file must always load as one of the versions written.
+// project file must always load as one of the versions written. The random moment counts from
+// the child's word that it opened the project, so a loaded machine's slow start of the child
+// never leaves a trial without a session to kill.
 TEST_F(DocumentStorageFileTest, KilledSaveLeavesALoadableProject) {
   {
     ComPtr<IDocumentStorage> storage;
@@ -353,18 +356,30 @@ TEST_F(DocumentStorageFileTest, KilledSaveLeavesALoadableProject) {
   std::uniform_int_distribution<int> delay(0, 30000);
   int killedBusy = 0;
   for (int trial = 0; trial < 100; ++trial) {
+    int opened[2];
+    ASSERT_EQ(::pipe(opened), 0);
     pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
+      ::close(opened[0]);
       try {
         ComPtr<IDocumentStorage> storage;
         OpenDocumentStorage(FProject, kOpenReadWrite, 0, storage);
+        const char word = 'o';
+        (void)!::write(opened[1], &word, 1);
         std::string message;
         for (int32_t marker = 1; marker < 1000000; ++marker) WriteAndSave(*storage, marker, message);
       } catch (...) {
       }
       ::_exit(0);
     }
+    ::close(opened[1]);
+    char word = 0;
+    ssize_t got;
+    while ((got = ::read(opened[0], &word, 1)) < 0 && errno == EINTR) {
+    }
+    ::close(opened[0]);
+    EXPECT_EQ(got, 1) << "trial " << trial << ": the child ended before it opened the project";
     ::usleep(static_cast<useconds_t>(delay(random)));
     ::kill(child, SIGKILL);
     int status = 0;

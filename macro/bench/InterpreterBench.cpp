@@ -1,13 +1,13 @@
 // The same loop run by MiniMacro and by lua5.4 at 10^5, 10^6 and 10^7 iterations, each timed
 // inside its own process: MiniMacro by the processor time of this thread around the run, Lua by
 // os.clock around the loop inside its script (the start-up of Lua and its shell is not counted).
-// Each size runs long enough to be warm and repeated. After the benchmarks the ratio of the
-// MiniMacro loop to the Lua loop (the median run of each side, so that a run slowed down by a
-// busy machine does not count more than any other) is printed for each size (Lua is skipped when lua5.4 is not
-// installed). Then a second loop, MiniMacro alone.
+// The two sides run in turns, round after round, each size long enough to be warm and repeated.
+// After the benchmarks the ratio of the MiniMacro loop to the Lua loop (the median round of each
+// side, so that a round slowed down by a busy machine does not count more than any other) is
+// printed for each size (Lua is left out when lua5.4 is not installed). Then a second loop,
+// MiniMacro alone.
 #include <benchmark/benchmark.h>
 
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "macro/Macro.h"
+#include "testsupport/BenchRounds.h"
 
 namespace {
 
@@ -62,46 +63,14 @@ constexpr const char* kLuaLoop =
 // Seconds per loop of each side by size (the median run), for the ratios printed at the end.
 std::map<int64_t, double> gMacroSeconds, gLuaSeconds;
 
-double Median(std::vector<double> seconds) {
-  std::sort(seconds.begin(), seconds.end());
-  size_t n = seconds.size();
-  return n % 2 ? seconds[n / 2] : (seconds[n / 2 - 1] + seconds[n / 2]) / 2;
-}
-
-double ThreadCpuSeconds() {
-  timespec ts{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
-}
+using testing_support::MedianOf;
+using testing_support::ThreadCpuSeconds;
 
 // The sum the loop gives for `count` iterations, worked out here.
 std::string ExpectedSum(int64_t count) {
   int64_t sum = 0;
   for (int64_t i = 1; i <= count; ++i) sum += (i * 2 + 1) % 7 + (i % 100) + 1;
   return std::to_string(sum);
-}
-
-void BM_MacroVsLua_MiniMacro(benchmark::State& state, int64_t count) {
-  TMacro macro;
-  macro.SetMacros(CompareLoop(count));
-  Variant value;
-  std::vector<double> runs;
-  for (auto _ : state) {
-    double start = ThreadCpuSeconds();
-    if (!macro.RunFunc(value)) {
-      state.SkipWithError(macro.ErrorMessage().c_str());
-      return;
-    }
-    double seconds = ThreadCpuSeconds() - start;
-    state.SetIterationTime(seconds);
-    runs.push_back(seconds);
-    benchmark::DoNotOptimize(value);
-  }
-  if (std::string expected = ExpectedSum(count); value.AsString() != expected) {
-    state.SkipWithError(("wrong sum " + value.AsString() + ", expected " + expected).c_str());
-    return;
-  }
-  if (!runs.empty()) gMacroSeconds[count] = Median(runs);
 }
 
 // The path of lua5.4 on PATH; empty when it is not installed.
@@ -131,48 +100,75 @@ std::string RunLua(const std::string& lua, const std::string& script, int64_t co
   return out;
 }
 
-void BM_MacroVsLua_Lua54(benchmark::State& state, int64_t count) {
-  std::string lua = FindLua();
-  if (lua.empty()) {
-    state.SkipWithError("lua5.4 is not installed: no comparison");
-    for (auto _ : state) {
-    }
-    return;
-  }
+// One round of each side per iteration, MiniMacro first in even rounds and Lua first in odd
+// ones, so that both sides meet the same state of a shared machine; the iteration's time is
+// the MiniMacro loop's. The medians of both sides go to the counters and the closing ratios.
+void BM_MacroVsLua(benchmark::State& state, int64_t count) {
+  const std::string lua = FindLua();
+  const std::string expected = ExpectedSum(count);
   std::filesystem::path script = std::filesystem::temp_directory_path() /
                                  ("lumtrex-bench-" + std::to_string(getpid()) + ".lua");
-  std::ofstream(script) << kLuaLoop;
-  std::vector<double> runs;
-  std::string sum;
-  for (auto _ : state) {
-    std::istringstream printed(RunLua(lua, script.string(), count));
-    double seconds = 0;
-    if (!(printed >> sum >> seconds)) {
-      state.SkipWithError("lua5.4 failed");
-      break;
+  if (!lua.empty()) std::ofstream(script) << kLuaLoop;
+  TMacro macro;
+  macro.SetMacros(CompareLoop(count));
+  Variant value;
+  std::vector<double> macroRuns, luaRuns;
+  std::string failure;
+  auto runMacro = [&] {
+    double start = ThreadCpuSeconds();
+    if (!macro.RunFunc(value)) {
+      failure = macro.ErrorMessage();
+      return;
     }
-    state.SetIterationTime(seconds);
-    runs.push_back(seconds);
+    macroRuns.push_back(ThreadCpuSeconds() - start);
+    if (value.AsString() != expected) failure = "wrong sum " + value.AsString() + ", expected " + expected;
+  };
+  auto runLua = [&] {
+    if (lua.empty()) return;
+    std::istringstream printed(RunLua(lua, script.string(), count));
+    std::string sum;
+    double seconds = 0;
+    if (!(printed >> sum >> seconds)) failure = "lua5.4 failed";
+    else if (sum != expected) failure = "lua5.4 printed " + sum + ", expected " + expected;
+    else luaRuns.push_back(seconds);
+  };
+  for (auto _ : state) {
+    if (macroRuns.size() % 2 == 0) {
+      runMacro();
+      runLua();
+    } else {
+      runLua();
+      runMacro();
+    }
+    if (!failure.empty()) break;
+    state.SetIterationTime(macroRuns.back());
+    benchmark::DoNotOptimize(value);
   }
-  std::filesystem::remove(script);
-  if (std::string expected = ExpectedSum(count); !runs.empty() && sum != expected) {
-    state.SkipWithError(("lua5.4 printed " + sum + ", expected " + expected).c_str());
+  if (!lua.empty()) std::filesystem::remove(script);
+  if (!failure.empty()) {
+    state.SkipWithError(failure.c_str());
     return;
   }
-  if (!runs.empty()) gLuaSeconds[count] = Median(runs);
+  if (!macroRuns.empty()) {
+    gMacroSeconds[count] = MedianOf(macroRuns);
+    state.counters["minimacro_ms"] = gMacroSeconds[count] * 1000;
+  }
+  if (lua.empty()) {
+    state.SetLabel("lua5.4 is not installed: no comparison");
+  } else if (!luaRuns.empty()) {
+    gLuaSeconds[count] = MedianOf(luaRuns);
+    state.counters["lua_ms"] = gLuaSeconds[count] * 1000;
+    state.counters["ratio"] = gMacroSeconds[count] / gLuaSeconds[count];
+  }
 }
 
-// Both sides of each size one after the other, so that both see the machine in the same state.
 void RegisterComparison() {
   for (int64_t count : {100000, 1000000, 10000000}) {
-    std::string size = std::to_string(count);
-    for (auto* b : {benchmark::RegisterBenchmark(("BM_MacroVsLua_MiniMacro/" + size).c_str(), BM_MacroVsLua_MiniMacro, count),
-                    benchmark::RegisterBenchmark(("BM_MacroVsLua_Lua54/" + size).c_str(), BM_MacroVsLua_Lua54, count)}) {
-      b->UseManualTime()->Unit(benchmark::kMillisecond);
-      // A run of the largest size takes longer than the least time: three runs, not one.
-      if (count >= 10000000) b->Iterations(3);
-      else b->MinTime(1.0);
-    }
+    auto* b = benchmark::RegisterBenchmark(("BM_MacroVsLua/" + std::to_string(count)).c_str(), BM_MacroVsLua, count);
+    b->UseManualTime()->Unit(benchmark::kMillisecond);
+    // A round of the largest size takes longer than the least time: five rounds, not one.
+    if (count >= 10000000) b->Iterations(5);
+    else b->MinTime(1.0);
   }
 }
 

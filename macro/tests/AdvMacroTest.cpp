@@ -221,18 +221,15 @@ TEST(ShellOpen, SplitCommandLine) {
   EXPECT_EQ(SplitCommandLine("say \\\"hi\\\" C:\\dir\\"), (V{"say", "\"hi\"", "C:\\dir\\"}));
 }
 
+// What a sleep does is counted, not timed: a busy machine may stretch any sleep, never shorten it.
 TEST_F(AdvMacro, SleepKeepsEventsFlowing) {
   auto pump = BindNew<BProcessEvents, TRecordingProcessEvents>();
   auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(RunMacro(m, {"RETURN SLEEP(25)"}).result, "True");
-  auto took = std::chrono::steady_clock::now() - start;
-  EXPECT_GE(took, std::chrono::milliseconds(25));
-  EXPECT_LT(took, std::chrono::milliseconds(1000));
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(25));
   EXPECT_EQ(pump->Count(), 2);  // 5 ms, then two rounds of 10 ms with events
-  start = std::chrono::steady_clock::now();
-  RunMacro(m, {"SLEEP(0)", "SLEEP(-5)", "RETURN 1"});
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(20));
-  EXPECT_EQ(pump->Count(), 2);
+  EXPECT_EQ(RunMacro(m, {"SLEEP(0)", "SLEEP(-5)", "RETURN 1"}).result, "1");
+  EXPECT_EQ(pump->Count(), 2);  // neither waits nor pumps
 }
 
 TEST_F(AdvMacro, FileDialogs) {

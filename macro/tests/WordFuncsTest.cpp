@@ -306,21 +306,26 @@ TEST_F(WordFuncs, PageNumberEarlyExits) {
 }
 
 // LibreOffice lays the saved file out: the footer shows the page number once on each page,
-// between its texts. Skipped where LibreOffice is not installed.
+// between its texts. LibreOffice is optional and may come without its word processor: a trial
+// conversion of the unchanged source beside ours shows whether it can do the job, and the test
+// is skipped when it cannot.
 TEST_F(WordFuncs, PageNumberRendered) {
-  if (::access("/usr/bin/soffice", X_OK) != 0) GTEST_SKIP() << "soffice is not installed";
+  std::string out;
+  if (testing_support::RunCommand("command -v soffice", out) != 0) GTEST_SKIP() << "soffice is not installed";
   ASSERT_EQ(Run({"WORDOPEN()", "WORDOPENFILE(\"$DIR/source.docx\")", "WORDSETPAGENUM(\"第\", \"页\", 1, 1)",
                  "WORDSAVEDOCAS(\"$DIR/numbered.docx\")", "RETURN 1"})
                 .error,
             0);
-  std::string out;
+  fs::copy_file(dir / "source.docx", dir / "trial.docx");
   std::string profile = "file://" + (dir / "lo-profile");
   int rc = testing_support::RunCommand(
-      "/usr/bin/soffice " + testing_support::ShellQuote("-env:UserInstallation=" + profile) +
+      "soffice " + testing_support::ShellQuote("-env:UserInstallation=" + profile) +
           " --headless --convert-to pdf --outdir " + testing_support::ShellQuote(dir.Path()) + " " +
-          testing_support::ShellQuote(dir / "numbered.docx") + " 2>&1",
+          testing_support::ShellQuote(dir / "trial.docx") + " " + testing_support::ShellQuote(dir / "numbered.docx") +
+          " 2>&1",
       out);
-  ASSERT_EQ(rc, 0) << out;
+  if (!fs::exists(dir / "trial.pdf"))
+    GTEST_SKIP() << "this LibreOffice cannot convert a Word document (exit code " << rc << "): " << out;
   ASSERT_TRUE(fs::exists(dir / "numbered.pdf")) << out;
   ASSERT_EQ(testing_support::RunCommand(
                 "pdftotext -layout " + testing_support::ShellQuote(dir / "numbered.pdf") + " - 2>&1", out),

@@ -2,7 +2,8 @@
 // (one connection per exchange, as the client makes them), and the cache's search alone.
 // BM_DaemonBesideRedis runs the daemon VqNewsMgrSvr as a process of its own and, in the same
 // run, redis-benchmark against a redis-server on a loopback port, both with 1, 2, 8 and 16 clients
-// and a new connection per request; it reports both rates, the daemon's most threads during its run
+// and a new connection per request, in turns, round after round; it reports both rates (the
+// median round of each), the daemon's most threads during its run
 // beside their bound, and its resident memory idle and after the run (skipped when redis is
 // not installed).
 //   build/newsservice/newsservice_bench --benchmark_counters_tabular=true
@@ -13,6 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -23,6 +25,7 @@
 #include <vector>
 
 #include "base/core/net/TcpConnection.h"
+#include "testsupport/BenchRounds.h"
 #include "testsupport/TestFolders.h"
 
 #include "newsservice/NetServerBase.h"
@@ -194,8 +197,8 @@ uint16_t FreePort() {
 }
 
 // The higher of redis-benchmark's PING rates ("PING_INLINE: 123.45 requests per second").
-double RedisPingRate(uint16_t port, int clients) {
-  TChild bench({"redis-benchmark", "-q", "-n", std::to_string(kRequests), "-k", "0", "-c",
+double RedisPingRate(uint16_t port, int clients, int requests) {
+  TChild bench({"redis-benchmark", "-q", "-n", std::to_string(requests), "-k", "0", "-c",
                 std::to_string(clients), "-t", "ping", "-p", std::to_string(port)});
   std::string text = bench.ReadAll();
   double best = 0;
@@ -211,12 +214,37 @@ double RedisPingRate(uint16_t port, int clients) {
   return best;
 }
 
+using testing_support::MedianOf;
+
+// The daemon's rate over `requests` new connections from `clientCount` client threads;
+// `failed` counts the exchanges that failed.
+double DaemonRate(int32_t port, int clientCount, int requests, std::atomic<int>& failed) {
+  auto start = std::chrono::steady_clock::now();
+  std::vector<std::thread> clients;
+  for (int c = 0; c < clientCount; ++c)
+    clients.emplace_back([&, c] {
+      TVqNewsClient client("127.0.0.1", port, 10000);
+      for (int i = c; i < requests; i += clientCount) {
+        auto m = client.CreateMessage();
+        m->SetCmd(vncGetMaxVqNewsID);
+        if (client.SendMessage(*m) != 0) ++failed;
+      }
+    });
+  for (auto& c : clients) c.join();
+  return requests / std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Both servers run side by side; each iteration is kRounds rounds of kRequests / kRounds
+// requests to each, the daemon first in even rounds and redis first in odd ones, so that both
+// meet the same state of a shared machine. The rates are the median rounds of each side.
 void BM_DaemonBesideRedis(benchmark::State& state) {
   const int clientCount = static_cast<int>(state.range(0));
   if (system("command -v redis-server >/dev/null && command -v redis-benchmark >/dev/null") != 0) {
     state.SkipWithError("redis-server or redis-benchmark is not installed");
     return;
   }
+  constexpr int kRounds = 5;
+  constexpr int kRoundRequests = kRequests / kRounds;
   testing_support::TempFolder root;
   std::filesystem::create_directories(root / "bin");
   std::filesystem::create_directories(root / "machine");
@@ -240,33 +268,6 @@ void BM_DaemonBesideRedis(benchmark::State& state) {
     TVqNewsClient(("127.0.0.1"), port, 10000).GetMaxVqNewsID();
     const int64_t idleKb = ProcStatus(daemon.Pid, "VmRSS");
 
-    std::atomic<bool> running{true};
-    std::atomic<int64_t> mostThreads{0};
-    std::thread watch([&] {
-      while (running) {
-        mostThreads = std::max(mostThreads.load(), ProcStatus(daemon.Pid, "Threads"));
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-      }
-    });
-    std::atomic<int> failed{0};
-    auto start = std::chrono::steady_clock::now();
-    std::vector<std::thread> clients;
-    for (int c = 0; c < clientCount; ++c)
-      clients.emplace_back([&, c] {
-        TVqNewsClient client("127.0.0.1", port, 10000);
-        for (int i = c; i < kRequests; i += clientCount) {
-          auto m = client.CreateMessage();
-          m->SetCmd(vncGetMaxVqNewsID);
-          if (client.SendMessage(*m) != 0) ++failed;
-        }
-      });
-    for (auto& c : clients) c.join();
-    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    running = false;
-    watch.join();
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    const int64_t afterKb = ProcStatus(daemon.Pid, "VmRSS");
-
     uint16_t redisPort = FreePort();
     TChild redis({"redis-server", "--port", std::to_string(redisPort), "--bind", "127.0.0.1",
                   "--save", "", "--appendonly", "no", "--daemonize", "no"});
@@ -278,8 +279,32 @@ void BM_DaemonBesideRedis(benchmark::State& state) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
       }
     }
-    double redisRate = RedisPingRate(redisPort, clientCount);
-    double newsRate = kRequests / seconds;
+
+    std::atomic<bool> running{true};
+    std::atomic<int64_t> mostThreads{0};
+    std::thread watch([&] {
+      while (running) {
+        mostThreads = std::max(mostThreads.load(), ProcStatus(daemon.Pid, "Threads"));
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      }
+    });
+    std::atomic<int> failed{0};
+    std::vector<double> newsRates, redisRates;
+    for (int round = 0; round < kRounds; ++round) {
+      if (round % 2 == 0) {
+        newsRates.push_back(DaemonRate(port, clientCount, kRoundRequests, failed));
+        redisRates.push_back(RedisPingRate(redisPort, clientCount, kRoundRequests));
+      } else {
+        redisRates.push_back(RedisPingRate(redisPort, clientCount, kRoundRequests));
+        newsRates.push_back(DaemonRate(port, clientCount, kRoundRequests, failed));
+      }
+    }
+    running = false;
+    watch.join();
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const int64_t afterKb = ProcStatus(daemon.Pid, "VmRSS");
+
+    double newsRate = MedianOf(newsRates), redisRate = MedianOf(redisRates);
     state.counters["news/s"] = newsRate;
     state.counters["redis/s"] = redisRate;
     state.counters["ratio"] = redisRate > 0 ? newsRate / redisRate : 0;

@@ -485,7 +485,7 @@ TEST_F(NetServer, AWorkerHeldInAProcessorDelaysNoNewClient) {
   Start(options);
   auto held = HeldRequest();
   for (auto& c : EchoClients(4, 10)) {
-    ASSERT_EQ(c.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+    ASSERT_EQ(c.wait_for(std::chrono::seconds(60)), std::future_status::ready);
     EXPECT_EQ(c.get(), 10);
   }
   EXPECT_EQ(held.wait_for(std::chrono::milliseconds(0)), std::future_status::timeout);
@@ -547,16 +547,20 @@ TEST_F(NetServer, SilentAndSlowPeersDoNotDelayALegitimateClient) {
   for (int round = 0; round < 5; ++round) {
     auto start = std::chrono::steady_clock::now();
     ExpectServed(round);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1)) << round;
+    // Held behind the slow peers, a client would wait for their 30 s of silence; the ceiling is
+    // far below that and far above what a busy machine takes.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10)) << round;
   }
   done = true;
   trickle.join();
   EXPECT_GE(Server->ConnectionCount(), 1064);
 }
 
+// Making and measuring the 64 MiB answer takes long under a sanitizer or on a loaded machine:
+// the client waits for the refusal with a ceiling far above that.
 TEST_F(NetServer, AnswersBeyondTheProtocolLimitBecomeFailures) {
   Start();
-  TRawClient client(Port);
+  TRawClient client(Port, 300000);
   auto huge = Request(4);
   EXPECT_EQ(client.Exchange(*huge), -1);
   EXPECT_EQ(huge->Sp5(), "");

@@ -284,10 +284,12 @@ TTextShapeCache::Line* TCanvas::ShapedLine(const QString& text) {
   if (!FPainter->isActive() || FPainter->layoutDirection() == Qt::RightToLeft || !FPainter->paintEngine() ||
       FPainter->paintEngine()->type() != QPaintEngine::Raster)
     return nullptr;
-  if (!IsPlainLeftToRight(text)) return nullptr;
   // A text put together from its characters is not kept: that costs about what finding it would.
+  // The last one is, and a cell asks for its text's line more than once (width, then drawing);
+  // it was found plain before it was put together.
   TTextShapeCache& cache = *FShapeCache;
   if (cache.FTogetherLines == fonts.Shaped && cache.FTogetherText == text) return &cache.FTogether;
+  if (!IsPlainLeftToRight(text)) return nullptr;
   if (PutTogether(cache.FTogether, text)) {
     cache.FTogetherLines = fonts.Shaped;
     cache.FTogetherText = text;
@@ -678,7 +680,9 @@ void TCanvas::DrawTextLine(const TRect& box, int x, int y, const QString& text, 
     const QPointF origin(left, y + fonts.Ascent - shaped->Ascent);
     for (const QGlyphRun& run : shaped->Runs) FPainter->drawGlyphRun(origin, run);
   } else {
-    FPainter->setFont(fonts.Font);
+    // Setting a font resolves it and looks its engine up again, even the font the painter
+    // has: a run of texts in one font sets it once.
+    if (FPainter->font() != fonts.Font) FPainter->setFont(fonts.Font);
     FPainter->drawText(QPoint(left, y + fonts.Ascent), text);
     if (shaped) shaped->Drawn = true;
   }

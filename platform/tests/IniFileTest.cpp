@@ -152,7 +152,7 @@ TEST_F(IniFileTest, WriteFailuresRaiseAndLeaveTheFile) {
     missingFolder.WriteString("S", "k", "v");
     ADD_FAILURE();
   } catch (const EIniFileException& e) {
-    EXPECT_EQ(std::string(e.what()), "Unable to write to " + FDir / "no/such/folder/x.ini");
+    EXPECT_EQ(std::string(e.what()), "Unable to write to " + FDir / "no/such/folder/x.ini" + ": No such file or directory");
   }
   WriteTextFile(FPath, "[S]\nk=v\n");
   IniFile ini(FPath);

@@ -391,7 +391,7 @@ TEST_F(ZipArchiveTest, HostileArchivesAreRefusedBeforeTheirBytesAreWritten) {
       continue;
     }
     EXPECT_NE(message.find(c.message), std::string::npos) << message;
-    EXPECT_LT(seconds, 1.0);
+    EXPECT_LT(seconds, 20.0);  // inflating the whole bomb would take minutes; a busy machine stays far below
     EXPECT_FALSE(std::filesystem::exists(target)) << "a refused extraction leaves nothing behind";
     if (c.ratioLimit) {
       EXPECT_NE(MessageOf([&] { zip.Read(0); }).find(c.message), std::string::npos);

@@ -230,6 +230,48 @@ TEST(PrnTableTest, TotalsEndLinesAndSplitMerges) {
   EXPECT_NE(last.GetCell(3, last.RowCount())->Value.find("1891"), std::string::npos);
 }
 
+// The grand total is the table's last row: when the last body rows fill the page, the rows that
+// leave it no room go to a new page with it, and no page is taller than the page height.
+TEST(PrnTableTest, TheGrandTotalNeverOverrunsTheLastPage) {
+  struct TCase {
+    bool PageTotal, SubTotal;
+    int BodyRows;                 // of 6 on pages of 60
+    std::vector<int> PageBodies;  // body rows per page
+  };
+  const TCase cases[] = {
+      {false, false, 10, {9, 1}},  // the grand total alone: the tenth row gives way to it
+      {false, false, 9, {9}},      // nine rows and the total fit
+      {true, false, 9, {8, 1}},    // page totals: the last page prints its page total and the grand total
+      {true, false, 8, {8}},
+      {true, true, 8, {8}},        // the running sub-total's place, unprinted on the last page, takes it
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << "page total " << c.PageTotal << ", sub-total " << c.SubTotal << ", "
+                                    << c.BodyRows << " rows");
+    TPrnTable t(nullptr);
+    Call(t, "ADDFIELD", {1, 20, "L", 1, "序号"});
+    Call(t, "ADDFIELD", {2, 20, "R", 2, "金额"});
+    Call(t, "SETPAGETOTAL", {c.PageTotal});
+    Call(t, "SETSUBTOTAL", {c.SubTotal});
+    Call(t, "ADDTOTALCOL", {1, 0});
+    Call(t, "STARTPRINT", {false});
+    for (int i = 1; i <= c.BodyRows; ++i) Call(t, "ADDLINE", {std::to_string(i) + "|" + std::to_string(i)});
+    t.EndPrint();
+    const int32_t pages = t.GetPages(0, 60, false);
+    std::vector<int> bodies;
+    for (int32_t i = 0; i < pages; ++i) {
+      const TPrnPage& p = *t.Pages.Page(i);
+      bodies.push_back(BodyRows(p));
+      EXPECT_LE(p.TotalHi(), 60) << "page " << i + 1;
+    }
+    EXPECT_EQ(bodies, c.PageBodies);
+    const TPrnPage& last = *t.Pages.Page(pages - 1);
+    EXPECT_NE(last.GetCell(2, last.RowCount())->Value.find(std::to_string(c.BodyRows * (c.BodyRows + 1) / 2)),
+              std::string::npos)
+        << "the grand total ends the last page";
+  }
+}
+
 TEST(PrnTableTest, FillerRowsFillThePageFoot) {
   TPrnTable t(nullptr);
   t.AddNewField(20, ftLeft, "");

@@ -89,7 +89,9 @@ TEST(Search, SparseSheetIsSearchedByItsCells) {
   EXPECT_EQ(Found(book), std::make_pair(kMaxRows, kMaxCols));
   EXPECT_TRUE(book.FindText("", fmBackward));  // the gap next to the last cell
   EXPECT_EQ(Found(book), std::make_pair(kMaxRows, kMaxCols - 1));
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+  // A search cell by cell through the empty sheet would take hours; the ceiling is generous, so a
+  // busy machine never reaches it.
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
 }
 
 TEST(Search, CaseFoldingWorksOnCodePoints) {

@@ -30,37 +30,50 @@ private:
   int FLines, FFailAt, FNext = 0;
 };
 
+// A part within the limit is deflated whole before the archive is written; past it, libzip
+// compresses it while it is produced. Both read back alike, deflated.
 TEST(ZipPackage, ProducedPartsAreWrittenWholeAndReadBack) {
-  TempFolder dir;
-  const std::string file = dir / "parts.zip";
-  TZipPackage package(file);
-  package.AddPart("given.txt", std::string("given"));
-  package.AddPart("produced.txt", std::make_unique<TLines>(50000, 1 << 30));
-  package.Commit();
+  for (size_t limit : {TZipPackage::kWholePartLimit, size_t(1000)}) {
+    SCOPED_TRACE(limit);
+    TempFolder dir;
+    const std::string file = dir / "parts.zip";
+    TZipPackage package(file, limit);
+    package.AddPart("given.txt", std::string("given"));
+    package.AddPart("produced.txt", std::make_unique<TLines>(50000, 1 << 30));
+    package.AddPart("empty.txt", std::make_unique<TLines>(0, 1 << 30));
+    package.Commit();
 
-  std::string out;
-  const char* script =
-      "import sys, zipfile\n"
-      "z = zipfile.ZipFile(sys.argv[1])\n"
-      "p = z.read('produced.txt').decode().splitlines()\n"
-      "print(z.read('given.txt').decode(), len(p), p[0], p[-1], z.getinfo('produced.txt').compress_type)\n";
-  ASSERT_EQ(testing_support::RunPython(script, {file}, out), 0) << out;
-  EXPECT_EQ(out, "given 50000 line 0 line 49999 8\n");
+    std::string out;
+    const char* script =
+        "import sys, zipfile\n"
+        "z = zipfile.ZipFile(sys.argv[1])\n"
+        "assert z.testzip() is None\n"
+        "p = z.read('produced.txt').decode().splitlines()\n"
+        "i = z.getinfo('produced.txt')\n"
+        "print(z.read('given.txt').decode(), len(p), p[0], p[-1], i.compress_type, i.compress_size < i.file_size // 4,\n"
+        "      repr(z.read('empty.txt')))\n";
+    ASSERT_EQ(testing_support::RunPython(script, {file}, out), 0) << out;
+    EXPECT_EQ(out, "given 50000 line 0 line 49999 8 True b''\n");
+  }
 }
 
+// Whether the producer fails while the part is made whole or while libzip streams it.
 TEST(ZipPackage, AProducerThatRaisesFailsTheCommitWithItsMessageAndLeavesNoFile) {
-  TempFolder dir;
-  const std::string file = dir / "failed.zip";
-  TZipPackage package(file);
-  package.AddPart("given.txt", std::string("given"));
-  package.AddPart("produced.txt", std::make_unique<TLines>(50000, 20000));
-  try {
-    package.Commit();
-    FAIL() << "the commit succeeded";
-  } catch (const ESheetError& e) {
-    EXPECT_NE(std::string(e.what()).find("no more cells"), std::string::npos) << e.what();
+  for (size_t limit : {TZipPackage::kWholePartLimit, size_t(1000)}) {
+    SCOPED_TRACE(limit);
+    TempFolder dir;
+    const std::string file = dir / "failed.zip";
+    TZipPackage package(file, limit);
+    package.AddPart("given.txt", std::string("given"));
+    package.AddPart("produced.txt", std::make_unique<TLines>(50000, 20000));
+    try {
+      package.Commit();
+      FAIL() << "the commit succeeded";
+    } catch (const ESheetError& e) {
+      EXPECT_NE(std::string(e.what()).find("no more cells"), std::string::npos) << e.what();
+    }
+    EXPECT_FALSE(std::filesystem::exists(file));
   }
-  EXPECT_FALSE(std::filesystem::exists(file));
 }
 
 }  // namespace

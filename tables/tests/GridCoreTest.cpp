@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
+#include <time.h>
 
 #include "testsupport/ExceptionText.h"
 
@@ -389,14 +389,20 @@ TEST(GridCoreScaleTest, AMillionRowsScrollToTheEndAndTakeHeightsInLinearTime) {
   EXPECT_EQ(info.Vert.LastFullVisibleCell, 999999);
   EXPECT_GT(grid.TopRow(), 999950);
 
-  // Setting every row height one by one: the time per row must not grow with the count.
-  auto timeRows = [](int count) {
+  // Setting every row height one by one: the time per row must not grow with the count. The
+  // thread's processor time is measured, which other work on a busy machine does not stretch.
+  auto threadSeconds = [] {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+  };
+  auto timeRows = [&](int count) {
     TRecordingGrid g;
     g.SetClientSize(1920, 1080);
     g.SetRowCount(count);
-    auto t0 = std::chrono::steady_clock::now();
+    const double t0 = threadSeconds();
     for (int i = 0; i < count; ++i) g.SetRowHeights(i, 20 + (i & 7));
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    return threadSeconds() - t0;
   };
   double small = timeRows(100000);
   double large = timeRows(1000000);

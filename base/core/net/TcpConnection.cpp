@@ -146,9 +146,11 @@ std::unique_ptr<TTcpConnection> TTcpConnection::Connect(const std::string& host,
   int error = 0;
   sockaddr_storage numeric;
   socklen_t length = 0;
+  bool named = false;
   if (NumericAddress(host, port, numeric, length)) {
     impl->Fd = ConnectTo(reinterpret_cast<sockaddr*>(&numeric), length, deadline, error);
   } else {
+    named = true;
     // A name is looked up by the system's resolver, within its own time-outs.
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
@@ -165,7 +167,9 @@ std::unique_ptr<TTcpConnection> TTcpConnection::Connect(const std::string& host,
     if (error == ETIMEDOUT || error == 0) throw ESocketError("Connect timed out");
     RaiseErrno(error);
   }
-  impl->TakePeer();
+  // The peer of a numeric address is the address itself, without asking the system.
+  if (named) impl->TakePeer();
+  else PeerOf(numeric, impl->PeerIP, impl->PeerPort);
   return std::unique_ptr<TTcpConnection>(new TTcpConnection(std::move(impl)));
 }
 

@@ -81,6 +81,11 @@ public:
   // The whole packet as XML text: the gb2312 declaration, the root element GetXMLRootName()
   // with the comment "Define by Velmoran" and the XMLEnCode output.
   virtual std::string GetXMLText() const;
+  // The document GetXMLText is the text of (GetXMLRootName() as root), for readers that walk
+  // the nodes: they need not print and parse the text again.
+  platform::XmlDocument GetXMLDocument() const;
+  // A document built as GetXMLDocument builds it, as text: the gb2312 declaration first.
+  static std::string XmlTextOf(const platform::XmlDocument& document);
   // Clears the packet and decodes the first top-level element named GetXMLRootName()
   // (letter case significant). A text that does not parse or lacks that element leaves the
   // packet cleared without an error. Should XMLDecode raise, the packet is cleared and the

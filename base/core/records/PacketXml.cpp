@@ -56,16 +56,33 @@ void TDataPacket::XMLEnCode(platform::XmlNode element) const {
 
 std::string TDataPacket::GetXMLRootName() const { return std::string(kPacketXmlRoot); }
 
-std::string TDataPacket::BuildXmlBody(std::string_view rootName, bool indent) const {
-  XmlDocument doc;
+namespace {
+
+XmlNode EncodePacketUnder(const TDataPacket& packet, XmlDocument& doc, std::string_view rootName) {
   XmlNode root = doc.Node().AppendElement(rootName);
   root.AppendChild(platform::XmlNodeType::Comment, kPacketXmlComment);
-  XMLEnCode(root);
+  packet.XMLEnCode(root);
+  return root;
+}
+
+}  // namespace
+
+std::string TDataPacket::BuildXmlBody(std::string_view rootName, bool indent) const {
+  XmlDocument doc;
+  XmlNode root = EncodePacketUnder(*this, doc, rootName);
   if (indent) XmlFormat(root);
   return doc.Text();
 }
 
 std::string TDataPacket::GetXMLText() const { return kXmlDeclaration + BuildXmlBody(GetXMLRootName(), false); }
+
+XmlDocument TDataPacket::GetXMLDocument() const {
+  XmlDocument doc;
+  EncodePacketUnder(*this, doc, GetXMLRootName());
+  return doc;
+}
+
+std::string TDataPacket::XmlTextOf(const XmlDocument& document) { return kXmlDeclaration + document.Text(); }
 
 void TDataPacket::SetXMLText(std::string_view text) {
   TPacketSwitchGuard switches;

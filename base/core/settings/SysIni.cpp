@@ -3,6 +3,8 @@
 #include <atomic>
 #include <filesystem>
 #include <iostream>
+#include <mutex>
+#include <set>
 #include <system_error>
 
 #include "platform/AppPaths.h"
@@ -36,6 +38,18 @@ void ReportUnsavedSettings(std::string_view reason) {
   if (reported.exchange(true)) return;
   const auto& log = Bindings().Get<BSettingsFaultLog>();
   if (log) log("设置不能保存: " + std::string(reason));
+}
+
+void ReportUnwritableStore(const std::string& file, const std::string& reason) {
+  static std::mutex lock;
+  static std::set<std::string> reported;
+  {
+    std::lock_guard<std::mutex> guard(lock);
+    if (!reported.insert(file).second) return;
+  }
+  const std::string text = "设置文件 " + file + " 不能写入（" + reason + "），程序的设置不会保存";
+  if (const auto& log = Bindings().Get<BSettingsFaultLog>()) log(text);
+  if (const auto& notice = Bindings().Get<BSettingsUnsavedNotice>()) notice(text);
 }
 
 template <class TAccessor>

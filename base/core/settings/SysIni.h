@@ -35,11 +35,36 @@ void ReportUnreadableSetting(std::string_view store, std::string_view section, s
 // Reports, through BSettingsFaultLog and once per process, that settings could not be saved
 // (for writers that must not raise: destructors, closing windows).
 void ReportUnsavedSettings(std::string_view reason);
-// Runs `write`; a failure is reported through ReportUnsavedSettings instead of raised.
+// Where the user is told, once per store file, that a store cannot be written and the program
+// goes on without saving its settings. By default nobody (the fault log has it); the Qt UI
+// services bind a message box.
+struct BSettingsUnsavedNotice {
+  using Type = std::function<void(const std::string& text)>;
+  static constexpr std::string_view Name = "SettingsUnsavedNotice";
+  static Type Default() { return {}; }
+};
+// Reports, once per store file and process, that `file` cannot be written for `reason`: to the
+// fault log and through BSettingsUnsavedNotice. Later writes to it fail silently.
+void ReportUnwritableStore(const std::string& file, const std::string& reason);
+// Runs `write`, a change of a settings store. A store the file system does not let the program
+// write (no permission, no space) is reported through ReportUnwritableStore and the change is
+// not saved; any other failure is raised.
+template <class F>
+void WriteSetting(F&& write) {
+  try {
+    write();
+  } catch (const TUnwritableStore& e) {
+    ReportUnwritableStore(e.File(), e.Reason());
+  }
+}
+// Runs `write`; a failure is reported through ReportUnsavedSettings (an unwritable store through
+// ReportUnwritableStore) instead of raised.
 template <class F>
 void SaveSettingsQuietly(F&& write) noexcept {
   try {
     write();
+  } catch (const TUnwritableStore& e) {
+    ReportUnwritableStore(e.File(), e.Reason());
   } catch (const std::exception& e) {
     ReportUnsavedSettings(e.what());
   } catch (...) {
@@ -93,8 +118,11 @@ public:
       }
   }
 
+  // Writers: a store the file system does not let the program write (no permission, no space)
+  // is reported once (ReportUnwritableStore) and the value is not saved; the program goes on
+  // with what it read.
   void WriteString(std::string_view section, std::string_view key, std::string_view value) {
-    Access([&](TAccessor& a) { a.WriteString(section, key, value); });
+    Write([&](TAccessor& a) { a.WriteString(section, key, value); });
   }
   // The value, or `def` when it is missing or of another type than text (reported).
   std::string ReadString(std::string_view section, std::string_view key, std::string_view def) {
@@ -110,7 +138,7 @@ public:
   }
   // Writes the decimal text.
   void WriteInteger(std::string_view section, std::string_view key, int32_t value) {
-    Access([&](TAccessor& a) { a.WriteInteger(section, key, value); });
+    Write([&](TAccessor& a) { a.WriteInteger(section, key, value); });
   }
   // The decimal text as an integer; `def` when missing, not a number (the INI store also
   // takes "0x" hexadecimal) or of another type than text (reported).
@@ -137,7 +165,7 @@ public:
   double ReadReal(std::string_view section, std::string_view key, double def);
   // Deletes the section (INI section, or sub-key with everything below it).
   void EraseSection(std::string_view section) {
-    Access([&](TAccessor& a) { a.EraseSection(section); });
+    Write([&](TAccessor& a) { a.EraseSection(section); });
   }
   // The key (value) names of the section.
   void ReadSection(std::string_view section, std::vector<std::string>& list) {
@@ -177,6 +205,11 @@ protected:
   }
 
 private:
+  template <class F>
+  void Write(F&& body) {
+    WriteSetting([&] { Access(body); });
+  }
+
   // The accessor's text, or `def` (reported) for a value of another type.
   std::string TextOf(TAccessor& a, std::string_view section, std::string_view key, std::string_view def) {
     try {

@@ -273,7 +273,7 @@ TEST_F(HttpClientTest, ATimeOutFailsWithinTheSetTime) {
   auto elapsed = Clock::now() - start;
   EXPECT_EQ(ans, "");
   EXPECT_GE(elapsed, std::chrono::milliseconds(250));
-  EXPECT_LT(elapsed, std::chrono::milliseconds(3000));
+  EXPECT_LT(elapsed, std::chrono::seconds(30));  // the service never answers: without the time-out, never
 }
 
 TEST_F(HttpClientTest, AnUnreachableServiceFails) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <thread>
 
+#include "testsupport/ExternalTool.h"
 #include "testsupport/TestFolders.h"
 #include "platform/AppPaths.h"
 #include "platform/Bindings.h"
@@ -19,6 +20,7 @@ struct IniStore {
   TSysIni Store;
   IniStore() { Store.IniFileName = Dir / "P.INI"; }
   std::string OtherPlace() { return Dir / "Other.INI"; }
+  std::string File() { return Dir / "P.INI"; }
 };
 
 struct RegStore {
@@ -26,6 +28,7 @@ struct RegStore {
   TRegSysIni Store;
   RegStore() { Store.IniFileName = "\\Software\\Velmoran\\P"; }
   std::string OtherPlace() { return "\\Software\\Velmoran\\P\\Installed Library"; }
+  std::string File() { return platform::RegistryStoreFile(platform::RegHive::CurrentUser); }
 };
 
 template <class T>
@@ -153,6 +156,34 @@ TYPED_TEST(SettingsStoreTest, TwoThreadsWritingLoseNothing) {
   std::vector<std::string> keys;
   s.ReadSection("S", keys);
   EXPECT_EQ(keys.size(), 80u);
+}
+
+// A store the file system will not let the program write (here a full disk): every writer goes
+// on without raising, the user is told once which file cannot be written and why, and the
+// store keeps reading what it held.
+TYPED_TEST(SettingsStoreTest, AStoreThatCannotBeWrittenIsToldOnceAndKeepsWhatItRead) {
+  auto& s = this->F.Store;
+  s.WriteString("System", "Kept", "旧值");
+  std::vector<std::string> notices, faults;
+  Bindings().Bind<BSettingsUnsavedNotice>([&](const std::string& text) { notices.push_back(text); });
+  Bindings().Bind<BSettingsFaultLog>([&](std::string_view text) { faults.emplace_back(text); });
+  {
+    FileSizeLimit full(0);
+    s.WriteString("System", "Kept", "新值");
+    s.WriteInteger("System", "Count", 5);
+    s.WriteBoolean("Other", "Flag", true);
+    s.WriteReal("Other", "Rate", 1.5);
+    s.WriteWindowState("主窗口", TWindowState::wsMaximized);
+  }
+  ASSERT_EQ(notices.size(), 1u);
+  EXPECT_EQ(notices[0], "设置文件 " + this->F.File() + " 不能写入（File too large），程序的设置不会保存");
+  EXPECT_EQ(faults, notices) << "and the log has it";
+  EXPECT_EQ(s.ReadString("System", "Kept", ""), "旧值");
+  EXPECT_EQ(s.ReadInteger("System", "Count", -1), -1);
+  // Once the disk has room again, writes are saved as before.
+  s.WriteString("System", "Kept", "新值");
+  EXPECT_EQ(s.ReadString("System", "Kept", ""), "新值");
+  EXPECT_EQ(notices.size(), 1u);
 }
 
 TEST(SysIni, TheIniStoreReadsHexadecimal) {

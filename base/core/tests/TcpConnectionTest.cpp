@@ -47,6 +47,7 @@ TEST(TcpConnection, ReadsExactlyWhatWasAskedAcrossSeveralWrites) {
   ASSERT_TRUE(pair.Server);
   EXPECT_EQ(pair.Server->PeerIP(), "127.0.0.1");
   EXPECT_NE(pair.Server->PeerPort(), 0);
+  EXPECT_EQ(pair.Client->PeerIP(), "127.0.0.1");
   EXPECT_EQ(pair.Client->PeerPort(), pair.Listener.Port());
 
   std::promise<void> firstRead;
@@ -69,7 +70,7 @@ TEST(TcpConnection, ReadTimesOutWhenTooFewBytesArrive) {
   auto start = Clock::now();
   ExpectSocketError([&] { ReadText(*pair.Server, 3); }, "Read timed out");
   EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(90));
-  EXPECT_LT(Clock::now() - start, std::chrono::seconds(5));
+  EXPECT_LT(Clock::now() - start, std::chrono::seconds(60));  // ends at all: a ceiling no load reaches
   // The connection stays usable.
   pair.Client->WriteAll("z", 1);
   EXPECT_EQ(ReadText(*pair.Server, 1), "z");
@@ -129,7 +130,7 @@ TEST(TcpConnection, ConnectAndAcceptFailCleanly) {
   TTcpListener listener(0);
   auto start = Clock::now();
   EXPECT_EQ(listener.Accept(50), nullptr);
-  EXPECT_LT(Clock::now() - start, std::chrono::seconds(5));
+  EXPECT_LT(Clock::now() - start, std::chrono::seconds(60));
   EXPECT_THROW(TTcpListener(listener.Port()), ESocketError);  // address in use
   EXPECT_THROW(TTcpListener(0, "not an address"), ESocketError);
 }

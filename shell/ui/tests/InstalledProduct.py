@@ -7,13 +7,10 @@ and, in fresh HOME and XDG folders with nothing registered:
 - opens the shipped sample (ZWQ and ZWQX) and a generated file of the same layout with the
   installation's own files, found from the installed program's folder: every table a file
   carries is filled and the totals are the file's own (read here from the file's XML);
-- exports a report of the sample to .xls and .xlsx through the batch run, which registers the
-  spreadsheet server that came with the installation, and reads the workbooks back with xlrd
-  and openpyxl;
+- exports the installed report set for the sample to PDF, .xls and .xlsx through the batch run,
+  which registers the spreadsheet server that came with the installation, and reads them back
+  (report_set_check.py: pdftotext, xlrd, openpyxl) against the sample's own figures;
 - with xvfb-run, starts the installed LumtrexPrinter on the sample and saves a screenshot.
-
-The report exported is one the test makes in its temporary folder from the sample's bill (no
-report set ships yet); the loading, the export and the registration are the program's own.
 
     InstalledProduct.py BUILD SOURCE BID_DUMP BATCH_EXPORT MAKE_SAMPLE_BID SCREENSHOT_PNG
 """
@@ -189,27 +186,20 @@ try:
                 check(total == [cents(root.find("工程总信息/招标信息").get("招标控制价"))], where + ": the tender price")
         check(None not in unit_totals and len(unit_totals) == 4, label + ": every unit's price")
 
-    # -- Workbooks, with nothing registered beforehand -----------------------------------------
+    # -- The report set to PDF and workbooks, with nothing registered beforehand ----------------
     registration = os.path.join(env["XDG_CONFIG_HOME"], "Velmoran", "ComClasses.ini")
     check(not os.path.exists(registration), "no registration before the export")
-    templates, out = os.path.join(work, "templates"), os.path.join(work, "out")
-    run([batch_export, "--program-dir", bindir, "--make-templates", sample, templates], env)
-    run([batch_export, "--program-dir", bindir, sample, templates, out, "--name", "清单"], env)
+    out = os.path.join(work, "out")
+    listed = run([batch_export, "--program-dir", bindir, sample, "--set", out, "--name", "清单"], env)
+    for group in ("建设项目", "单项工程", "单位工程"):
+        check("report: %s/" % group in listed, "the installed catalogue lists the set's %s reports" % group)
     text = open(registration, encoding="utf-8").read() if os.path.exists(registration) else ""
     check("Library=" + tabulex in text, "the installed spreadsheet server is registered: " + text)
-    import openpyxl
-    import xlrd
-    book = xlrd.open_workbook(os.path.join(out, "清单.xls"))
-    cells = [str(book.sheet_by_index(s).cell_value(r, c)) for s in range(book.nsheets)
-             for r in range(book.sheet_by_index(s).nrows) for c in range(book.sheet_by_index(s).ncols)]
-    check(book.sheet_names()[0] == "目录" and book.nsheets >= 5, "xls sheets: %s" % book.sheet_names())
-    # Every unit's bill: item codes and quota names of the building, electrical and plumbing units.
-    bills = ("010101001001", "平整场地", "030404017001", "成套配电箱安装 嵌入式", "031001006001", "室内PP-R给水管 热熔 De25")
-    check(all(b in cells for b in bills), "the .xls holds the units' bills")
-    wb = openpyxl.load_workbook(os.path.join(out, "清单.xlsx"))
-    values = [str(c.value) for ws in wb.worksheets for row in ws.iter_rows() for c in row if c.value is not None]
-    check(wb.sheetnames == book.sheet_names(), "xlsx sheets: %s" % wb.sheetnames)
-    check(all(b in values for b in bills), "the .xlsx holds the units' bills")
+    checker = os.path.join(source, "PrintMan", "tools", "report_set_check.py")
+    result = subprocess.run(["/usr/bin/python3", checker, sample] +
+                            [os.path.join(out, "清单" + ext) for ext in (".pdf", ".xls", ".xlsx")],
+                            env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+    check(result.returncode == 0, "the exported set reads back right:\n" + result.stdout.decode("utf-8", "replace"))
 
     # -- The installed program in a window --------------------------------------------------------
     xvfb = shutil.which("xvfb-run")

@@ -62,6 +62,7 @@
 #include "shell/ui/ProgramStartup.h"
 #include "shell/ui/SmallForms.h"
 #include "shell/ui/ZivFilerChildHost.h"
+#include "testsupport/ExternalTool.h"
 #include "testsupport/QtTestApp.h"
 #include "testsupport/RecordingDialogServices.h"
 #include "testsupport/RecordingUiServices.h"
@@ -480,6 +481,22 @@ TEST_F(MainFormViewTest, BrokenFilesAreRefusedThroughTheOpenDialog) {
   EXPECT_EQ(view.CurPage(), mpGcData);
 }
 
+// A unit file replaced by well-formed XML of another kind, opened from the open dialog: the
+// project opens and the user is told which file does not hold a unit project.
+TEST_F(MainFormViewTest, AUnitFileOfAnotherKindIsNamedWhenTheProjectOpens) {
+  TMainFormView view;
+  bid_fixture::TBidOptions options;
+  options.UnitEntryName = "unused.xml";
+  options.Extra.push_back({"@_DW1.xml", "<?xml version=\"1.0\"?><DATAPACKET Version=\"2.0\"><METADATA/></DATAPACKET>"});
+  bid_fixture::WriteFile(Dir / "other.ZWQ", bid_fixture::BuildBidFile(options));
+  OpenThroughDialog(view, Dir / "other.ZWQ");
+  ASSERT_NE(view.ActiveForm(), nullptr);
+  EXPECT_EQ(view.CurPage(), mpGcData);
+  std::vector<std::string> texts;
+  for (const auto& call : Boxes->Calls()) texts.push_back(call.Text);
+  EXPECT_EQ(texts, std::vector<std::string>{"“@_DW1.xml”不是数据交换标准的单位工程文件，单位工程“1号楼土建”没有装入数据！"});
+}
+
 // A load refused while the busy mark turns (an entry that would land outside the load's folder):
 // the program's own error box opens with the mark hidden, so nothing covers its 确定 button.
 TEST_F(MainFormViewTest, TheBusyMarkIsHiddenWhileTheLoadsErrorBoxShows) {
@@ -643,6 +660,37 @@ TEST_F(MainFormViewTest, WrongTypedSettingsDoNotStopTheStart) {
   for (const char* name : {"\\Tips\\Current", "\\Tips\\Show", "\\SYSTEM\\PRIWORKDIR"})
     EXPECT_TRUE(std::any_of(notes.begin(), notes.end(), [&](const std::string& n) { return n.find(name) != std::string::npos; }))
         << name;
+}
+
+// A settings store the program may not write (its folder locked): the start-up list and the
+// main window go on with what the store held, and the user is told once, by file and by the
+// system's reason, that settings will not be saved; the store stays as it was.
+TEST_F(MainFormViewTest, AReadOnlySettingsStoreStartsAndSaysSoOnce) {
+  platform::Registry raw;
+  ASSERT_TRUE(raw.OpenKey("\\Software\\Velmoran\\" + platform::ProgramName() + "\\Tips", true));
+  raw.WriteString("Show", "0");
+  const std::string file = platform::RegistryStoreFile(platform::RegHive::CurrentUser);
+  const std::string before = testing_support::ReadTextFile(file);
+  StartupValues().Tips.ShowOnStart = true;
+  std::unique_ptr<TMainFormView> window;
+  {
+    testing_support::ReadOnlyFolder locked(fs::path(file).parent_path().string());
+    EXPECT_NO_THROW(RunStartup(ProgramStartup(), Bindings()));
+    Boxes = BindNew<BMessageBox, TRecordingMessageBox>();
+    SysDir().SetSystem(FixtureSystemFolder(SysFolder.Path()));
+    window = CreateProgramWindow();
+    ASSERT_NE(window, nullptr);
+    QCoreApplication::processEvents();
+    window->OpenBidFile(Dir / "a.ZWQX");
+    QCoreApplication::processEvents();
+  }
+  EXPECT_FALSE(StartupValues().Tips.ShowOnStart) << "what the store held";
+  EXPECT_NE(window->ActiveForm(), nullptr) << "the program works";
+  std::vector<std::string> texts;
+  for (const auto& call : Boxes->Calls()) texts.push_back(call.Text);
+  EXPECT_EQ(texts, std::vector<std::string>{"设置文件 " + file + " 不能写入（Permission denied），程序的设置不会保存"});
+  EXPECT_EQ(testing_support::ReadTextFile(file), before);
+  ReleaseProgramWindow(std::move(window));
 }
 
 TEST_F(MainFormViewTest, NewsPanelClientAndUnreadCount) {

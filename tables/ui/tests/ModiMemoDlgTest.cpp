@@ -144,11 +144,10 @@ TEST_F(ModiMemoDlgTest, AnUnwritableSettingsFolderIsReportedOnceWhenItCloses) {
     TModiMemoDlg dlg;
     dlg.resize(640, 480);
   }
-  EXPECT_ANY_THROW(RegSysIni().WriteInteger("Users\\MemoDlg", "Width", 1)) << "the folder is really unwritable";
-  ASSERT_LE(notes.size(), 1u);
-  if (!notes.empty()) {
-    EXPECT_EQ(notes[0].rfind("设置不能保存: ", 0), 0u) << notes[0];
-  }
+  RegSysIni().WriteInteger("Users\\MemoDlg", "Width", 1);  // neither raises nor is told again
+  ASSERT_EQ(notes.size(), 1u);
+  EXPECT_EQ(notes[0].rfind("设置文件 " + dir / "blocker/config/Velmoran/", 0), 0u) << notes[0];
+  EXPECT_NE(notes[0].find("不能写入（Not a directory）"), std::string::npos) << notes[0];
 }
 
 }  // namespace

@@ -1,0 +1,414 @@
+#!/usr/bin/python3
+"""Reads back what a batch export of the shipped report set wrote for a bid file and checks it
+against the bid file's own figures (its XML, read here independently of the program):
+
+- the PDF's outline: one item per project level in the order of the whole view (the
+  construction project, each single project, each unit project), each with the reports of its
+  level, in the set's order;
+- every report's text (pdftotext): its totals against the table it prints (合计 of the bill,
+  the measures, the other items, the day work, the fees, the resources ...), the unit summary
+  against the unit's cost summary (Q_FYB), the single and project summaries against their cost
+  summaries and the parts of their unit projects, the cover's tender price in figures and in
+  Chinese capitals against the project total, the page subtotals of the bill against its total,
+  one analysis page per bill item with its composite unit price;
+- each report's first page in the orientation of its form, and no amount printed as 0.00;
+- every workbook (xlrd for .xls, openpyxl for .xlsx): the contents sheet first, then one sheet
+  per report in the outline's order with the same totals.
+
+    report_set_check.py BID_FILE PDF [WORKBOOK ...]
+
+Prints one line per failed check and a summary; exits 1 when a check failed.
+"""
+import json
+import os
+import re
+import subprocess
+import sys
+import xml.etree.ElementTree as ET
+import zipfile
+
+PROJECT_REPORTS = ["招标控制价封面", "招标控制价扉页", "总说明", "建设项目招标控制价汇总表", "需评审的材料及设备汇总表"]
+SINGLE_REPORTS = ["单项工程招标控制价汇总表"]
+UNIT_REPORTS = ["单位工程招标控制价汇总表", "分部分项工程和单价措施项目清单与计价表", "综合单价分析表",
+                "总价措施项目清单与计价表", "其他项目清单与计价汇总表", "暂列金额明细表", "材料（工程设备）暂估单价表",
+                "专业工程暂估价表", "计日工表", "总承包服务费计价表", "规费、税金项目计价表", "人材机汇总表",
+                "主要材料和工程设备一览表", "发包人提供材料和工程设备一览表",
+                "承包人提供主要材料和工程设备一览表（适用于造价信息差额调整法）",
+                "承包人提供主要材料和工程设备一览表（适用于价格指数差额调整法）", "需评审材料及设备的清单消耗量表"]
+LANDSCAPE = {"需评审的材料及设备汇总表", "分部分项工程和单价措施项目清单与计价表", "综合单价分析表", "总价措施项目清单与计价表",
+             "材料（工程设备）暂估单价表", "计日工表", "人材机汇总表",
+             "承包人提供主要材料和工程设备一览表（适用于造价信息差额调整法）", "需评审材料及设备的清单消耗量表"}
+
+failures = []
+
+
+def check(ok, what):
+    if not ok:
+        failures.append(what)
+        print("FAILED:", what)
+    return ok
+
+
+def cents(text):
+    return round(float(text) * 100) if text not in (None, "") else 0
+
+
+def money(c):
+    return "%d.%02d" % (c // 100, c % 100)
+
+
+# -- The bid file ---------------------------------------------------------------------------------
+
+def xml_of(data):
+    text = data.decode("gbk")
+    return ET.fromstring(re.sub(r'encoding="[^"]*"', 'encoding="UTF-8"', text, count=1).encode("utf-8"))
+
+
+class Doc:
+    def __init__(self, name, root, level):
+        self.name, self.root, self.level, self.children = name, root, level, []
+
+    def units(self):
+        return [self] if self.root.tag == "单位工程" else [u for c in self.children for u in c.units()]
+
+
+def read_bid(path):
+    """The project's documents as a tree of Doc (name, XML root, level, children)."""
+    z = zipfile.ZipFile(path)
+    if "Project" not in z.namelist():  # a ZWQX: its ZWQ inside
+        inner = [n for n in z.infolist() if n.filename.upper().endswith(".ZWQ")]
+        z = zipfile.ZipFile(z.open(inner[0]))
+    project = xml_of(z.read("Project"))
+    top = Doc(project.get("项目名称"), project, 0)
+
+    def walk(element, doc):
+        for child in element:
+            if child.tag in ("单项工程", "单位工程"):
+                d = Doc(child.get("名称"), xml_of(z.read(child.get("文件名称"))), doc.level + 1)
+                doc.children.append(d)
+                walk(child, d)
+    walk(project, top)
+    return top
+
+
+def fee(root, table, name):
+    """The amount of the first 费用项 named `name` anywhere below `table` (0 when none)."""
+    t = root.find(table)
+    for f in (t.iter("费用项") if t is not None else []):
+        if f.get("名称") == name:
+            return cents(f.get("金额"))
+    return 0
+
+
+def sum_of(root, table, item, attr, where=lambda e: True):
+    t = root.find(table)
+    return sum(cents(e.get(attr)) for e in t.iter(item) if where(e)) if t is not None else 0
+
+
+def unit_parts(u):
+    """Provisional sums (materials and specialist work), safety measure and fees of a unit."""
+    r = u.root
+    zgj = sum_of(r, "暂估材料明细", "暂估材料", "暂估合价") + cents(r.find("其他项目汇总").get("专业工程暂估价") or "0")
+    aqwmf = sum_of(r, "总价措施项目清单", "措施项目", "金额", lambda e: "安全文明施工" in e.get("项目名称", ""))
+    return zgj, aqwmf, fee(r, "规费税金", "规费")
+
+
+def bill_items(u):
+    """(division code, amount, [(code, unit price, amount, quantity, provisional unit price)])
+    of the bill and the unit-price measures, in order."""
+    out = []
+    for table in ("分部分项工程量清单", "单价措施项目清单"):
+        t = u.root.find(table)
+        for d in (t.findall("分部") if t is not None else []):
+            items = [(i.get("项目编码"), cents(i.get("综合单价")), cents(i.get("综合合价")), i.get("工程量"),
+                      i.get("暂估价") or "") for i in d.iter("清单项目")]
+            out.append((d.get("编码"), cents(d.get("金额")), items))
+    return out
+
+
+# -- Chinese capital amounts ----------------------------------------------------------------------
+
+DIGITS = "零壹贰叁肆伍陆柒捌玖"
+
+
+def rmb(c):
+    """The amount of `c` cents in Chinese capitals: 4857970.30 is 肆佰捌拾伍万柒仟玖佰柒拾圆叁角整."""
+    yuan, jiao, fen = c // 100, c // 10 % 10, c % 10
+    text = ""
+    if yuan:
+        groups, g = [], yuan
+        while g:
+            groups.append(g % 10000)
+            g //= 10000
+        zero = False
+        for k in range(len(groups) - 1, -1, -1):
+            group = groups[k]
+            if group == 0:
+                zero = True
+                continue
+            if zero or (text and group < 1000):
+                text += "零"
+            zero = False
+            part, inner_zero = "", False
+            for p, unit in ((1000, "仟"), (100, "佰"), (10, "拾"), (1, "")):
+                digit = group // p % 10
+                if digit == 0:
+                    inner_zero = bool(part)
+                    continue
+                if inner_zero:
+                    part += "零"
+                    inner_zero = False
+                part += DIGITS[digit] + unit
+            text += part + ("", "万", "亿", "万")[k]
+        text += "圆"
+    if jiao == 0 and fen == 0:
+        return text + "整"
+    if jiao:
+        text += DIGITS[jiao] + "角"
+    elif yuan:
+        text += "零"
+    return text + (DIGITS[fen] + "分" if fen else "整")
+
+
+# -- The PDF --------------------------------------------------------------------------------------
+
+DECIMAL = re.compile(r"-?\d+\.\d{2}(?!\d)")
+
+
+def decimals(line):
+    return [cents(x) for x in DECIMAL.findall(line)]
+
+
+def squeeze(text):
+    return re.sub(r"[\s\u3000]+", "", text)
+
+
+def total_line(lines, label):
+    """The decimals of the last line whose text (blanks removed) starts with `label`."""
+    found = None
+    for line in lines:
+        if squeeze(line).startswith(label):
+            found = decimals(line)
+    return found
+
+
+def line_of(lines, label):
+    """The decimals of the first line that holds `label` (blanks removed), or None."""
+    for line in lines:
+        if label in squeeze(line):
+            return decimals(line)
+    return None
+
+
+def read_pdf(path):
+    """The outline as (document, [(report, first page)]), the text of each page and the count."""
+    out = json.loads(subprocess.run(["qpdf", "--json=2", "--json-key=outlines", "--json-key=pages", path],
+                                    check=True, stdout=subprocess.PIPE).stdout)
+    text = subprocess.run(["pdftotext", "-layout", path, "-"], check=True, stdout=subprocess.PIPE).stdout.decode()
+    outline = [(o["title"], [(k["title"], k["destpageposfrom1"]) for k in o["kids"]]) for o in out["outlines"]]
+    return outline, text.split("\f"), len(out["pages"])
+
+
+def page_orientations(path, count):
+    info = subprocess.run(["pdfinfo", "-f", "1", "-l", str(count), path], check=True,
+                          stdout=subprocess.PIPE).stdout.decode()
+    sizes = {}
+    for m in re.finditer(r"Page\s+(\d+) size:\s+([\d.]+) x ([\d.]+)", info):
+        sizes[int(m.group(1))] = float(m.group(2)) > float(m.group(3))
+    return sizes
+
+
+# -- Expected totals of each report ---------------------------------------------------------------
+
+class Expect:
+    """What a report of a document must show: the decimals of its total line (label, values, with
+    values of 0 left out as the report leaves them empty) and texts it must hold."""
+
+    def __init__(self, label=None, totals=(), texts=()):
+        self.label, self.totals, self.texts = label, [t for t in totals if t], list(texts)
+
+
+def project_expect(doc, report):
+    r = doc.root
+    total = fee(r, "工程造价汇总", "工程费合计") or next(
+        (cents(e.get("金额")) for e in r.find("工程造价汇总") if e.get("名称") == "工程费合计"), 0)
+    check(total == cents(r.find("工程总信息/招标信息").get("招标控制价")), "the file's tender price is its total")
+    if report == "招标控制价封面":
+        return Expect(texts=[doc.name, r.find("工程总信息/招标信息").get("招标人")])
+    if report == "招标控制价扉页":
+        return Expect(texts=[money(total), rmb(total)])
+    if report == "总说明":
+        note = r.find("编制说明").get("内容")
+        return Expect(texts=[squeeze(line)[:20] for line in note.splitlines() if line.strip()])
+    if report == "建设项目招标控制价汇总表":
+        parts = [sum(x) for x in zip(*[unit_parts(u) for u in doc.units()])]
+        return Expect("合计", [total] + parts, [s.name for s in doc.children])
+    if report == "需评审的材料及设备汇总表":
+        return Expect(texts=[e.get("材料名称") for e in r.find("评审材料汇总")])
+
+
+def single_expect(doc, report):
+    rows = list(doc.root.find("单项工程造价汇总"))
+    total = next(cents(e.get("金额")) for e in rows if e.get("名称") == "合计")
+    check(total == sum(cents(e.get("金额")) for e in rows if e.get("名称") != "合计"), doc.name + ": the file's summary adds up")
+    parts = [sum(x) for x in zip(*[unit_parts(u) for u in doc.units()])]
+    return Expect("合计", [total] + parts, [u.name for u in doc.children])
+
+
+def unit_expect(doc, report, pages):
+    r = doc.root
+    if report == "单位工程招标控制价汇总表":
+        zgj, _, _ = unit_parts(doc)
+        total = fee(r, "单位工程造价汇总", "招标控制价合计")
+        level1 = [f for f in r.find("单位工程造价汇总") if f.get("名称") != "招标控制价合计"]
+        check(total == sum(cents(f.get("金额")) for f in level1), doc.name + ": Q_FYB's level-1 lines add up to its total")
+        # Every line its own amount; the provisional sums stand beside the bill (its materials)
+        # and the other items (the specialist work), no other line repeats them.
+        specialist = fee(r, "单位工程造价汇总", "专业工程暂估价")
+        beside = {"分部分项工程": zgj - specialist, "其他项目": specialist, "专业工程暂估价": specialist}
+        lines = [line for p in pages for line in p.splitlines()]
+        for f in r.find("单位工程造价汇总").iter("费用项"):
+            name = f.get("名称")
+            if name == "招标控制价合计":
+                continue
+            want = [c for c in (cents(f.get("金额")), beside.get(name, 0)) if c]
+            check(line_of(lines, name) == want, "%s: the line %s %s, expected %s" % (doc.name, name, line_of(lines, name), want))
+        return Expect("招标控制价合计", [total, zgj])
+    if report == "分部分项工程和单价措施项目清单与计价表":
+        divisions = bill_items(doc)
+        total = sum(c for _, c, _ in divisions)
+        check(total == cents(r.find("分部分项工程量清单").get("合计")) + cents(r.find("单价措施项目清单").get("合计")),
+              doc.name + ": the file's bills add up")
+        provisional = sum(round(float(z) * float(q) * 100) for _, _, items in divisions for _, _, _, q, z in items if z)
+        lines = [line for p in pages for line in p.splitlines()]
+        subtotals = [decimals(line)[0] for line in lines if squeeze(line).startswith("本页小计") and decimals(line)]
+        check(sum(subtotals) == total, "%s: the page subtotals %s add up to the bill's %s" % (doc.name, sum(subtotals), total))
+        check(len(subtotals) == len(pages), "%s: a page subtotal on each of the %d pages" % (doc.name, len(pages)))
+        found = [decimals(line)[0] for line in lines if squeeze(line).startswith("分部小计") and decimals(line)]
+        check(found == [c for _, c, _ in divisions], "%s: the division subtotals %s" % (doc.name, found))
+        # The description column: features and work content under their headings.
+        return Expect("合计", [total, provisional],
+                      [code for _, _, items in divisions for code, *_ in items] + ["【项目特征】", "【工作内容】"])
+    if report == "综合单价分析表":
+        items = [item for _, _, items in bill_items(doc) for item in items]
+        check(len(pages) == len(items), "%s: one analysis page per bill item (%d pages, %d items)" % (doc.name, len(pages), len(items)))
+        for page, (code, price, *_) in zip(pages, items):
+            lines = page.splitlines()
+            check(code in page, "%s: the analysis of %s" % (doc.name, code))
+            check(total_line(lines, "清单项目综合单价") == [price], "%s: the composite unit price of %s" % (doc.name, code))
+        return Expect()
+    if report == "总价措施项目清单与计价表":
+        return Expect("合计", [cents(r.find("总价措施项目清单").get("合计"))], [e.get("项目名称") for e in r.find("总价措施项目清单")])
+    if report == "其他项目清单与计价汇总表":
+        total = cents(r.find("其他项目汇总").get("合计"))
+        check(total == fee(r, "单位工程造价汇总", "其他项目"), doc.name + ": the other items are the summary's")
+        return Expect("合计", [total])
+    if report == "暂列金额明细表":
+        return Expect("合计", [sum_of(r, "暂列金额明细", "暂列金额项", "暂定金额")])
+    if report == "材料（工程设备）暂估单价表":
+        return Expect("合计", [sum_of(r, "暂估材料明细", "暂估材料", "暂估合价")])
+    if report == "专业工程暂估价表":
+        return Expect("合计", [sum_of(r, "专业工程暂估价明细", "专业工程暂估项", "暂估金额")])
+    if report == "计日工表":
+        groups = list(r.find("计日工明细"))
+        check(sum(cents(g.get("合价")) for g in groups) == sum_of(r, "计日工明细", "计日工项", "合价"),
+              doc.name + ": the file's day work adds up")
+        return Expect("总计", [sum(cents(g.get("合价")) for g in groups)], [i.get("名称") for i in r.iter("计日工项")])
+    if report == "总承包服务费计价表":
+        return Expect("合计", [sum_of(r, "总承包服务费明细", "总承包服务项", "金额")])
+    if report == "规费、税金项目计价表":
+        return Expect("合计", [sum(cents(f.get("金额")) for f in r.find("规费税金"))])
+    if report == "人材机汇总表":
+        return Expect("合计", [sum_of(r, "人材机汇总", "人材机", "合价")], [e.get("材料代码") for e in r.find("人材机汇总")])
+    if report == "主要材料和工程设备一览表":
+        return Expect("合计", [sum_of(r, "人材机汇总", "人材机", "合价", lambda e: e.get("主要材料") == "1")])
+    tables = {"发包人提供材料和工程设备一览表": ("发包人提供材料", "材料名称"),
+              "承包人提供主要材料和工程设备一览表（适用于造价信息差额调整法）": ("造价信息差额调整", "材料名称"),
+              "承包人提供主要材料和工程设备一览表（适用于价格指数差额调整法）": ("价格指数差额调整", "名称"),
+              "需评审材料及设备的清单消耗量表": ("评审清单材料消耗", "项目编码")}
+    table, attr = tables[report]
+    t = r.find(table)
+    return Expect(texts=[e.get(attr) for e in (t if t is not None else [])])
+
+
+def expected(doc, report, pages):
+    if doc.level == 0:
+        return project_expect(doc, report)
+    if doc.root.tag == "单项工程":
+        return single_expect(doc, report)
+    return unit_expect(doc, report, pages)
+
+
+def check_text(where, lines, text, expect):
+    if expect.label:
+        got = total_line(lines, expect.label)
+        check(got == expect.totals, "%s: %s %s, expected %s" % (where, expect.label, got, expect.totals))
+    flat = squeeze(text)
+    for t in expect.texts:
+        check(squeeze(t) in flat, "%s: shows %s" % (where, t))
+
+
+# -- Workbooks ------------------------------------------------------------------------------------
+
+def sheets_of(path):
+    """Sheet names and rows (lists of cell texts) of a workbook."""
+    if path.lower().endswith(".xls"):
+        import xlrd
+        book = xlrd.open_workbook(path)
+        return [(s.name, [[str(c.value) for c in s.row(r)] for r in range(s.nrows)]) for s in book.sheets()]
+    import openpyxl
+    book = openpyxl.load_workbook(path)
+    return [(ws.title, [["" if c.value is None else str(c.value) for c in row] for row in ws.iter_rows()])
+            for ws in book.worksheets]
+
+
+def main():
+    bid, pdf, books = sys.argv[1], sys.argv[2], sys.argv[3:]
+    project = read_bid(bid)
+    outline, pages, count = read_pdf(pdf)
+    landscape = page_orientations(pdf, count)
+
+    # The outline: the project's reports, then each single project's and each unit project's.
+    docs = [project]
+    for s in project.children:
+        docs.append(s)
+        docs.extend(s.children)
+    want = [(d.name, PROJECT_REPORTS if d.level == 0 else SINGLE_REPORTS if d.root.tag == "单项工程" else UNIT_REPORTS)
+            for d in docs]
+    got = [(title, [k for k, _ in kids]) for title, kids in outline]
+    check(got == want, "the PDF's outline: %s" % [(t, len(k)) for t, k in got])
+
+    starts = [page for _, kids in outline for _, page in kids] + [count + 1]
+    sections = []
+    k = 0
+    for doc, (title, kids) in zip(docs, outline):
+        for report, first in kids:
+            last = starts[k + 1] - 1
+            k += 1
+            sections.append((doc, report, pages[first - 1:last], first))
+    totals = []
+    for doc, report, text_pages, first in sections:
+        where = "%s / %s" % (doc.name, report)
+        check(landscape.get(first) == (report in LANDSCAPE), where + ": the orientation of its form")
+        text = "\n".join(text_pages)
+        lines = text.splitlines()
+        expect = expected(doc, report, text_pages)
+        check_text(where, lines, text, expect)
+        check(not re.search(r"(?<![\d.])0\.00(?!\d)", text), where + ": no amount printed as 0.00")
+        totals.append((where, expect))
+
+    for book in books:
+        sheets = sheets_of(book)
+        check(sheets and sheets[0][0] == "目录", book + ": the contents sheet first")
+        check(len(sheets) == len(totals) + 1, "%s: %d report sheets for %d reports" % (book, len(sheets) - 1, len(totals)))
+        for (name, rows), (where, expect) in zip(sheets[1:], totals):
+            lines = ["  ".join(row) for row in rows]
+            check_text("%s %s (%s)" % (os.path.basename(book), name, where), lines, "\n".join(lines), expect)
+
+    print("%d reports, %d pages, %d workbooks: %s" % (len(totals), count, len(books),
+                                                      "%d checks failed" % len(failures) if failures else "all checks passed"))
+    sys.exit(1 if failures else 0)
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,88 @@
+#!/usr/bin/python3
+"""The shipped report set end to end, as a user's batch export makes it: batch_export --set
+loads a bid file with the installation of the source tree and exports every report of the set,
+ticked for every project level, to one PDF with its outline, an .xls and an .xlsx workbook;
+report_set_check.py then reads them back and checks them against the bid file. The PDF must
+also pass qpdf --check, and the same check against another file's figures must fail (the
+checker sees what it reads). The first page of every report is written as a PNG into PNG_DIR
+for a look.
+
+    report_set_test.py BATCH_EXPORT TABULEX MAKE_SAMPLE_BID SHARE PNG_DIR sample|generated
+
+"sample" exports share/examples/sample-tender.ZWQ; "generated" a ZWQX of the same layout with
+other figures and every bill item twice (make_sample_bid --seed 11 --copies 2).
+"""
+import json
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+
+batch_export, tabulex, make_sample, share, png_dir, which = sys.argv[1:7]
+checker = os.path.join(os.path.dirname(os.path.abspath(__file__)), "report_set_check.py")
+failures = []
+
+
+def check(ok, what):
+    if not ok:
+        failures.append(what)
+        print("FAILED:", what)
+
+
+def run(args, env):
+    result = subprocess.run(args, env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+    return result.returncode, result.stdout.decode("utf-8", "replace")
+
+
+work = tempfile.mkdtemp(prefix="report-set-test-")
+try:
+    env = {k: v for k, v in os.environ.items() if not k.startswith("XDG_")}
+    for name in ("CONFIG", "DATA", "STATE", "CACHE"):
+        env["XDG_%s_HOME" % name] = os.path.join(work, name.lower())
+    env["QT_QPA_PLATFORM"] = "offscreen"
+    env["LUMTREX_VIRTUAL_PRINTER"] = "1"
+    sample = os.path.join(share, "examples", "sample-tender.ZWQ")
+    other = os.path.join(work, "other.ZWQ")
+    rc, out = run([make_sample, "--seed", "11", "--copies", "2", other, os.path.join(work, "other.ZWQX")], env)
+    check(rc == 0, "make_sample_bid: " + out)
+    bid, wrong = (sample, other) if which == "sample" else (os.path.join(work, "other.ZWQX"), sample)
+
+    out_dir = os.path.join(work, "out")
+    rc, out = run([batch_export, bid, "--set", out_dir, "--name", "招标控制价", "--tabulex", tabulex], env)
+    print(out)
+    check(rc == 0, "batch_export --set exits 0")
+    for group in ("建设项目", "单项工程", "单位工程"):
+        check("report: %s/" % group in out, "the catalogue lists the set's %s reports" % group)
+    pdf = os.path.join(out_dir, "招标控制价.pdf")
+    books = [os.path.join(out_dir, "招标控制价" + ext) for ext in (".xls", ".xlsx")]
+    for f in [pdf] + books:
+        check(os.path.isfile(f), f + " written")
+    if not failures:
+        rc, out = run(["qpdf", "--check", pdf], env)
+        check(rc == 0, "qpdf --check: " + out)
+        rc, out = run(["/usr/bin/python3", checker, bid, pdf] + books, env)
+        print(out)
+        check(rc == 0, "report_set_check.py passes")
+        # The checker fails on figures that are not the file's.
+        rc, out = run(["/usr/bin/python3", checker, wrong, pdf] + books, env)
+        check(rc == 1 and "FAILED:" in out, "report_set_check.py fails against another file's figures")
+
+        # The first page of every report, for a look.
+        outline = json.loads(subprocess.run(["qpdf", "--json=2", "--json-key=outlines", pdf], check=True,
+                                            stdout=subprocess.PIPE).stdout)["outlines"]
+        target = os.path.join(png_dir, which)
+        shutil.rmtree(target, ignore_errors=True)
+        os.makedirs(target)
+        for n, doc in enumerate(outline):
+            for report in doc["kids"]:
+                page = str(report["destpageposfrom1"])
+                name = os.path.join(target, "%d-%s-%s" % (n, doc["title"], report["title"]))
+                subprocess.run(["pdftoppm", "-png", "-r", "60", "-f", page, "-l", page, "-singlefile", pdf, name],
+                               check=True)
+finally:
+    shutil.rmtree(work, ignore_errors=True)
+
+if failures:
+    sys.exit("%d checks failed" % len(failures))
+print("report set: all checks passed")
