@@ -93,15 +93,16 @@ TEST(BaseTable, FreeViewFreesOnlyTheOwnView) {
   TTestDoc doc;
   bool destroyed = false;
   {
+    // The views outlive the table: its destructor still looks at a view it holds.
+    TFakeView site;
+    TFakeView foreign;
     TViewTable table(&doc);
     table.ViewDestroyed = &destroyed;
-    TFakeView site;
     table.DockToWindow(&site, false);
     table.FreeView();
     EXPECT_TRUE(destroyed);
     EXPECT_EQ(table.View(), nullptr);
     EXPECT_EQ(table.PopupMenu(), nullptr);
-    TFakeView foreign;
     foreign.Shown = true;
     table.SetView(&foreign);
     table.FreeView();

@@ -15,6 +15,7 @@ using testing_support::TSeams;
 // What the running daemon leaves unbound on purpose.
 const TSeams kSeams = {
     {"WorkingSetProbe", "the memory limits read /proc (the default); tests give sizes"},
+    {"SettingsUnsavedNotice", "no window to show it in: the fault log says a settings file cannot be written"},
 };
 
 TEST(DaemonBindings, VqNewsMgrSvrBindsEverySlotItReads) {
