@@ -11,6 +11,8 @@
 #include <cstring>
 #include <iconv.h>
 
+#include <memory>
+
 namespace platform {
 namespace {
 
@@ -304,28 +306,28 @@ void Utf8ToCp936(std::string_view utf8, std::string& out) {
 
 namespace {
 
-// The text from its first non-ASCII byte at `ascii` on. Apart from the front below, so the
-// empty and ASCII texts most records hold do not pay for this one's stack buffer.
-[[gnu::noinline]] void Cp936ToUtf8From(std::string_view cp936, size_t ascii, std::string& out) {
-  const char* src = cp936.data();
-  const size_t size = cp936.size();
-  const TCp936Tables& tables = TCp936Tables::Get();
-  // Written into a buffer first: one byte becomes at most three (the euro sign), and a short
-  // result then lands in the string's own small buffer instead of a heap block. Short texts,
-  // nearly all a record holds, use the stack.
-  const size_t bound = ascii + (size - ascii) * 3 + 8;  // 8: room for word stores at the end
-  char local[512];
-  char* begin = local;
-  std::string* scratch = nullptr;
-  if (bound > sizeof local) {
-    thread_local std::string longScratch;
-    scratch = &longScratch;
-    if (scratch->size() < bound) scratch->resize(bound);
-    begin = scratch->data();
+// Writes one character of code page 936 as UTF-8 at `dst`.
+inline char* PutCp936Char(char16_t c, char* dst) {
+  if (c < 0x80) {
+    *dst++ = static_cast<char>(c);
+  } else if (c < 0x800) {
+    *dst++ = static_cast<char>(0xC0 | (c >> 6));
+    *dst++ = static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    *dst++ = static_cast<char>(0xE0 | (c >> 12));
+    *dst++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    *dst++ = static_cast<char>(0x80 | (c & 0x3F));
   }
-  if (ascii != 0) std::memcpy(begin, src, ascii);
-  char* dst = begin + ascii;
-  for (size_t i = ascii; i < size;) {
+  return dst;
+}
+
+// Converts src[i, size) to UTF-8 at `dst` (room: Cp936Utf8Bound of what is left) and returns
+// the place after it. Unless `last`, a lead byte ending the input is left unconverted and
+// `stop` tells where it is (else `stop` is `size`).
+char* ConvertCp936(const char* src, size_t i, size_t size, char* dst, bool last, size_t& stop) {
+  const TCp936Tables& tables = TCp936Tables::Get();
+  stop = size;
+  while (i < size) {
     i = CopyAscii<true>(src, i, size, dst);
     if (i >= size) break;
     const auto b = static_cast<unsigned char>(src[i]);
@@ -334,6 +336,9 @@ namespace {
     if (c == 0 && i + 1 < size) {
       c = tables.Pair(b, static_cast<unsigned char>(src[i + 1]));
       n = 2;
+    } else if (c == 0 && !last) {
+      stop = i;  // its trail byte comes with the next piece
+      break;
     }
     if (c == 0) {
       *dst++ = '?';
@@ -341,20 +346,39 @@ namespace {
       continue;
     }
     i += n;
-    if (c < 0x80) {
-      *dst++ = static_cast<char>(c);
-    } else if (c < 0x800) {
-      *dst++ = static_cast<char>(0xC0 | (c >> 6));
-      *dst++ = static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      *dst++ = static_cast<char>(0xE0 | (c >> 12));
-      *dst++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      *dst++ = static_cast<char>(0x80 | (c & 0x3F));
-    }
+    dst = PutCp936Char(c, dst);
   }
+  return dst;
+}
+
+// The text from its first non-ASCII byte at `ascii` on. Apart from the front below, so the
+// empty and ASCII texts most records hold do not pay for this one's stack buffer.
+[[gnu::noinline]] void Cp936ToUtf8From(std::string_view cp936, size_t ascii, std::string& out) {
+  const char* src = cp936.data();
+  const size_t size = cp936.size();
+  // Written into a buffer first: one byte becomes at most three (the euro sign), and a short
+  // result then lands in the string's own small buffer instead of a heap block. Short texts,
+  // nearly all a record holds, use the stack, longer ones a scratch string of the thread; a
+  // whole file goes through a block of its own whose pages are only touched as far as they are
+  // written (a string would clear all of them first, and a kept one would hold on to them).
+  const size_t bound = Cp936Utf8Bound(size);
+  constexpr size_t kScratchMax = size_t{1} << 20;
+  char local[512];
+  char* begin = local;
+  std::unique_ptr<char[]> block;
+  if (bound > kScratchMax) {
+    block.reset(new char[bound]);
+    begin = block.get();
+  } else if (bound > sizeof local) {
+    thread_local std::string scratch;
+    if (scratch.size() < bound) scratch.resize(bound);
+    begin = scratch.data();
+  }
+  if (ascii != 0) std::memcpy(begin, src, ascii);
+  size_t stop = 0;
+  char* dst = ConvertCp936(src, ascii, size, begin + ascii, true, stop);
   out.clear();
   out.append(begin, static_cast<size_t>(dst - begin));
-  if (scratch && scratch->size() > (size_t{1} << 20)) std::string().swap(*scratch);  // no large block kept
 }
 
 }  // namespace
@@ -372,6 +396,33 @@ void Cp936ToUtf8(std::string_view cp936, std::string& out) {
     return;
   }
   Cp936ToUtf8From(cp936, ascii, out);
+}
+
+char* Cp936PieceConverter::Convert(std::string_view piece, char* out, bool last) {
+  size_t i = 0;
+  if (FHaveCarry && !piece.empty()) {
+    // The lead byte the previous piece ended with, and this piece's first byte.
+    FHaveCarry = false;
+    const char16_t c = TCp936Tables::Get().Pair(static_cast<unsigned char>(FCarry), static_cast<unsigned char>(piece[0]));
+    if (c != 0) {
+      out = PutCp936Char(c, out);
+      i = 1;
+    } else {
+      *out++ = '?';
+    }
+  }
+  if (FHaveCarry && last) {
+    FHaveCarry = false;
+    *out++ = '?';
+    return out;
+  }
+  size_t stop = 0;
+  out = ConvertCp936(piece.data(), i, piece.size(), out, last, stop);
+  if (stop < piece.size()) {
+    FCarry = piece[stop];
+    FHaveCarry = true;
+  }
+  return out;
 }
 
 std::string Utf8ToCp936(std::string_view utf8) {

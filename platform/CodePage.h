@@ -21,6 +21,25 @@ std::string Cp936ToUtf8(std::string_view cp936);
 void Utf8ToCp936(std::string_view utf8, std::string& out);
 void Cp936ToUtf8(std::string_view cp936, std::string& out);
 
+// Room enough for the UTF-8 of `size` bytes of code page 936 (a byte gives at most three, and the
+// conversion stores whole words near the end).
+constexpr size_t Cp936Utf8Bound(size_t size) noexcept { return size * 3 + 8; }
+
+// Code page 936 arriving in pieces (an archive entry as it is inflated), converted as
+// Cp936ToUtf8 converts the whole: a lead byte that ends a piece waits for its trail byte in the
+// next one.
+class Cp936PieceConverter {
+public:
+  // Writes the UTF-8 of `piece` at `out`, which has room for Cp936Utf8Bound(piece.size() + 1)
+  // bytes, and returns the place after it. With `last` nothing waits any more: a lead byte
+  // without its trail byte becomes "?".
+  char* Convert(std::string_view piece, char* out, bool last);
+
+private:
+  char FCarry = 0;
+  bool FHaveCarry = false;
+};
+
 // UTF-8 to UTF-16 code units. Bytes that are not UTF-8 become "?".
 std::u16string Utf8ToUtf16(std::string_view utf8);
 

@@ -5,6 +5,12 @@
 // is trimmed) and the next piece of work faults every page in again: building the print data
 // of a 10 000-row bill spent most of its time in page faults. Every program's start-up calls
 // KeepWorkingSets() first.
+//
+// All threads share one heap: the rows a load thread builds are used and freed on the GUI
+// thread, and the next piece of work, on either thread, reuses what the last one kept. A heap
+// of its own would also make a worker thread pay a system call for every page its heap grows
+// by (a fifth more time for a load of bid data); the program's few threads seldom allocate at
+// the same moment.
 #pragma once
 
 #include <cstddef>
@@ -15,7 +21,16 @@ namespace platform {
 // process for the next piece of work.
 inline constexpr size_t kHeapBlockLimit = size_t{32} << 20;
 inline constexpr size_t kKeptFreeHeap = size_t{256} << 20;
+// The heap grows by at least this much at a time (untouched memory costs nothing).
+inline constexpr size_t kHeapGrowthStep = size_t{64} << 20;
 
 void KeepWorkingSets() noexcept;
+
+// Lets the memory the heap has grown by since KeepWorkingSets (or the last call) come in huge
+// pages where the system gives them on request: one page fault for 2 MiB instead of 512, which
+// is most of the cost of fresh memory on a virtual machine. Work that builds hundreds of
+// megabytes (a load of bid data) calls it as it goes; a call costs nothing while the heap has
+// not grown by a whole huge page. Nothing before KeepWorkingSets.
+void AdviseHugeHeapPages() noexcept;
 
 }  // namespace platform

@@ -4,7 +4,9 @@
 #include <array>
 #include <atomic>
 #include <bit>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <pugixml.hpp>
 #include <type_traits>
 #include <vector>
@@ -619,14 +621,37 @@ XmlNode XmlNode::AppendCopy(XmlNode source) {
 
 // -- XmlDocument --------------------------------------------------------------------------------
 
+// A block of text from malloc: it grows by realloc (which moves a large block's pages instead of
+// copying them) and is never cleared first, so only the pages written are ever touched.
+struct XmlDocument::TextBlock {
+  struct TFree {
+    void operator()(char* p) const noexcept { std::free(p); }
+  };
+  std::unique_ptr<char, TFree> Data;
+  size_t Size = 0;
+  size_t Capacity = 0;
+  void Reserve(size_t wanted) {
+    if (wanted <= Capacity) return;
+    void* grown = std::realloc(Data.get(), wanted);
+    if (!grown) throw std::bad_alloc();
+    (void)Data.release();
+    Data.reset(static_cast<char*>(grown));
+    Capacity = wanted;
+  }
+  std::string_view View(size_t from = 0) const noexcept { return {Data.get() + from, Size - from}; }
+};
+
 struct XmlDocument::Impl {
   pugi::xml_document doc;
   // The decoded text a document converted from another encoding was parsed in; its names and
   // values point into it.
   std::string text;
+  // The same for a text read in pieces.
+  TextBlock block;
   void Reset() {
     doc.reset();
     std::string().swap(text);
+    block = TextBlock();
   }
 };
 
@@ -694,7 +719,28 @@ void XmlDocument::LoadOwnedText(std::string&& utf8) {
 }
 
 void XmlDocument::LoadBytes(std::string_view bytes) {
-  if (bytes.substr(0, 3) == "\xEF\xBB\xBF") return LoadText(bytes.substr(3));
+  XmlPieceReader reader(bytes.size());
+  reader.Add(bytes);
+  reader.LoadInto(*this);
+}
+
+void XmlDocument::LoadOwnedBlock(TextBlock&& block, size_t from) {
+  if (!FImpl) FImpl = std::make_unique<Impl>();
+  NoteChange();
+  FImpl->Reset();
+  FImpl->block = std::move(block);
+  pugi::xml_parse_result r = FImpl->doc.load_buffer_inplace(FImpl->block.Data.get() + from, FImpl->block.Size - from,
+                                                            kParseFlags, pugi::encoding_utf8);
+  if (!r) {
+    FImpl->Reset();
+    RaiseParseError(r);
+  }
+}
+
+// Bytes as they were read: a byte-order mark, else the declaration, says how.
+void XmlDocument::LoadOwnedBytes(TextBlock&& block, size_t from) {
+  const std::string_view bytes = block.View(from);
+  if (bytes.substr(0, 3) == "\xEF\xBB\xBF") return LoadOwnedBlock(std::move(block), from + 3);
   if (bytes.substr(0, 2) == "\xFF\xFE") return LoadOwnedText(Utf16BytesToUtf8(bytes.substr(2), false));
   if (bytes.substr(0, 2) == "\xFE\xFF") return LoadOwnedText(Utf16BytesToUtf8(bytes.substr(2), true));
   std::string_view declared = DeclaredEncoding(bytes);
@@ -706,7 +752,81 @@ void XmlDocument::LoadBytes(std::string_view bytes) {
     if (bad != std::string_view::npos)
       throw EXmlParseError("XML parse error: bytes not valid in UTF-8 at offset " + std::to_string(bad), bad);
   }
-  LoadText(bytes);
+  LoadOwnedBlock(std::move(block), from);
+}
+
+// -- XmlPieceReader -----------------------------------------------------------------------------
+
+XmlPieceReader::XmlPieceReader(size_t sizeHint, XmlDocument* recycle) : FBlock(std::make_unique<XmlDocument::TextBlock>()) {
+  if (recycle && recycle->FImpl) {
+    *FBlock = std::move(recycle->FImpl->block);
+    FBlock->Size = 0;
+    recycle->Clear();
+  }
+  // Chinese text grows by half from code page 936 to UTF-8; more grows the block as it comes.
+  FBlock->Reserve(sizeHint + sizeHint / 2 + 64);
+}
+
+XmlPieceReader::~XmlPieceReader() = default;
+
+void XmlPieceReader::Reserve(size_t more) {
+  const size_t wanted = FBlock->Size + more;
+  if (wanted > FBlock->Capacity) FBlock->Reserve(std::max(wanted, FBlock->Capacity + FBlock->Capacity / 2));
+}
+
+// How the bytes are read is known once a byte-order mark, or the declaration's end, or the
+// want of a declaration was seen (or at the end): text in code page 936 then is converted from
+// then on, everything else is kept as it comes.
+void XmlPieceReader::Decide(bool end) {
+  const std::string_view head = FBlock->View();
+  if (head.size() < 5 && !end) {
+    if (head.substr(0, 2) != "\xFF\xFE" && head.substr(0, 2) != "\xFE\xFF" && head.substr(0, 3) != "\xEF\xBB\xBF") return;
+  }
+  if (head.substr(0, 5) == "<?xml" && !end) {
+    // Each piece is searched once: a declaration without its end is looked for to the end.
+    const size_t from = FSearched == 0 ? 0 : FSearched - 1;
+    FSearched = head.size();
+    if (head.find("?>", from) == std::string_view::npos) return;
+  }
+  if (head.substr(0, 5) != "<?xml" || !IsCp936Name(DeclaredEncoding(head))) {
+    FMode = TMode::Raw;
+    return;
+  }
+  FMode = TMode::Cp936;
+  FConverter = std::make_unique<Cp936PieceConverter>();
+  const std::string raw(head);
+  FBlock->Size = 0;
+  Reserve(Cp936Utf8Bound(raw.size() + 1));
+  FBlock->Size = static_cast<size_t>(FConverter->Convert(raw, FBlock->Data.get(), end) - FBlock->Data.get());
+}
+
+void XmlPieceReader::Add(std::string_view piece) {
+  FRawSize += piece.size();
+  if (FMode == TMode::Cp936) {
+    Reserve(Cp936Utf8Bound(piece.size() + 1));
+    FBlock->Size = static_cast<size_t>(FConverter->Convert(piece, FBlock->Data.get() + FBlock->Size, false) - FBlock->Data.get());
+    return;
+  }
+  Reserve(piece.size());
+  if (!piece.empty()) std::memcpy(FBlock->Data.get() + FBlock->Size, piece.data(), piece.size());
+  FBlock->Size += piece.size();
+  if (FMode == TMode::Undecided) Decide(false);
+}
+
+void XmlPieceReader::LoadInto(XmlDocument& doc) {
+  if (FMode == TMode::Undecided) Decide(true);
+  if (FMode == TMode::Cp936) {
+    Reserve(Cp936Utf8Bound(1));
+    FBlock->Size = static_cast<size_t>(FConverter->Convert({}, FBlock->Data.get() + FBlock->Size, true) - FBlock->Data.get());
+    doc.LoadOwnedBlock(std::move(*FBlock), 0);
+  } else {
+    doc.LoadOwnedBytes(std::move(*FBlock), 0);
+  }
+  *FBlock = XmlDocument::TextBlock();
+  FMode = TMode::Undecided;
+  FRawSize = 0;
+  FSearched = 0;
+  FConverter.reset();
 }
 
 void XmlDocument::Clear() {

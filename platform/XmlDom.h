@@ -201,11 +201,53 @@ public:
   std::string Bytes() const;
 
 private:
+  friend class XmlPieceReader;
+  struct TextBlock;
   // LoadText over a decoded text the document keeps and parses in place.
   void LoadOwnedText(std::string&& utf8);
+  // LoadBytes over bytes the document keeps: UTF-8 text is parsed where it lies.
+  void LoadOwnedBytes(TextBlock&& block, size_t from);
+  // LoadText in place over text the document keeps.
+  void LoadOwnedBlock(TextBlock&& block, size_t from);
 
   struct Impl;
   std::unique_ptr<Impl> FImpl;
+};
+
+// A file's bytes as they arrive in pieces (an archive entry being inflated), read as LoadBytes
+// reads them: text in code page 936 is converted piece by piece into the block the parse then
+// works in, so the file's raw bytes are never held whole, and its text is not copied again.
+//
+//   platform::XmlPieceReader reader(entrySize, &previousDocument);
+//   zip.Read(index, [&](const char* data, size_t size) { reader.Add({data, size}); });
+//   reader.LoadInto(document);
+class XmlPieceReader {
+public:
+  // `sizeHint`: the number of bytes expected (more or fewer are fine). A `recycle` document is
+  // emptied, and the block its text lay in is written again: memory the process already uses
+  // instead of fresh pages for every file.
+  explicit XmlPieceReader(size_t sizeHint, XmlDocument* recycle = nullptr);
+  ~XmlPieceReader();
+  XmlPieceReader(const XmlPieceReader&) = delete;
+  XmlPieceReader& operator=(const XmlPieceReader&) = delete;
+
+  void Add(std::string_view piece);
+  // The number of bytes added.
+  size_t Size() const noexcept { return FRawSize; }
+  // Parses what was added into `doc`; raises EXmlParseError as LoadBytes does. The reader is
+  // empty afterwards.
+  void LoadInto(XmlDocument& doc);
+
+private:
+  enum class TMode { Undecided, Raw, Cp936 };
+  void Decide(bool end);
+  void Reserve(size_t more);
+
+  std::unique_ptr<XmlDocument::TextBlock> FBlock;
+  TMode FMode = TMode::Undecided;
+  size_t FRawSize = 0;
+  size_t FSearched = 0;  // how far the head was searched for the declaration's end
+  std::unique_ptr<class Cp936PieceConverter> FConverter;
 };
 
 // Puts `<?xml version="1.0" encoding="...">` first in the document of `anyNode`, replacing

@@ -222,11 +222,10 @@ void BM_ReportSetToPdf(benchmark::State& state) {
   RunStartup(steps);
   const std::string zwq = folder / "large.ZWQ";
   sample_bid::WriteSampleZwq(zwq, {.Seed = 3, .Copies = static_cast<int>(state.range(0))});
-  const std::string bid = UnpackBidArchive(zwq, folder / "");
-  SetBidOpenMode(0);
+  TBidLoadContext context(UnpackBidArchive(zwq, folder / ""));
   TSjDoc set;
   TBidLoader loader;
-  if (!CheckBidFile(bid) || !loader.Load(bid, set, false)) {
+  if (!CheckBidFile(context) || !loader.Load(context, set, false)) {
     state.SkipWithError("the generated file does not load");
     return;
   }

@@ -89,14 +89,13 @@ bool WriteBillTemplates(TSjDoc& set, const std::string& folder) {
 // run's folder, pre-checked (a refusal prints its message box) and loaded; a load that fails
 // prints the loader's notes as its reason.
 bool Load(const std::string& file, const std::string& runFolder, TSjDoc& set) {
-  const std::string bid = UnpackBidArchive(file, runFolder);
-  SetBidOpenMode(0);
-  if (!CheckBidFile(bid)) {
+  TBidLoadContext context(UnpackBidArchive(file, runFolder));
+  if (!CheckBidFile(context)) {
     std::cout << "load: refused by the pre-check, 0 documents\n";
     return false;
   }
   TBidLoader loader;
-  const bool loaded = loader.Load(bid, set, false);
+  const bool loaded = loader.Load(context, set, false);
   std::cout << "load: " << (loaded ? "ok" : "failed") << ", " << set.Count() << " documents\n";
   for (const std::string& note : loader.Notes()) std::cout << "  note: " << note << "\n";
   return loaded;

@@ -69,15 +69,14 @@ int PrintData(const std::string& bidFile, const std::string& templateFile) {
     std::error_code ec;
     fs::remove_all(temp, ec);
   });
-  const std::string bid = UnpackBidArchive(bidFile, temp + "/");
-  SetBidOpenMode(0);
-  if (!CheckBidFile(bid)) {
+  TBidLoadContext context(UnpackBidArchive(bidFile, temp + "/"));
+  if (!CheckBidFile(context)) {
     std::cerr << "error: the pre-check refuses " << bidFile << "\n";
     return 1;
   }
   TSjDoc set;
   TBidLoader loader;
-  if (!loader.Load(bid, set, false)) {
+  if (!loader.Load(context, set, false)) {
     std::cerr << "error: " << bidFile << " does not load\n";
     return 1;
   }

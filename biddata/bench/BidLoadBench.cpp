@@ -1,17 +1,19 @@
 // Loads a synthetic bid file of about 100 MB of GB2312 XML in its unit files (another size in MB
-// through BID_LOAD_BENCH_MB, e.g. 512; only when asked, CI runs 100), and measures the
+// through BID_LOAD_BENCH_MB, e.g. 25, 400 or 512; only when asked, CI runs 100), and measures the
 // floor a load cannot beat in the same run: inflating every entry, converting it from code page
-// 936 to UTF-8, parsing it with the XML layer and touching every attribute. BM_Load fills the
-// standard documents made from the installed ".MBDX" templates (the program's own tables and
-// rows); BM_LoadStandIn and BM_LoadLeanRows fill stand-in tables (tests/FakeBidTables.h), which
-// leaves the loader's own cost.
+// 936 to UTF-8, parsing it with the XML layer and touching every attribute. Each runs on two
+// files: /0 rows that repeat one set of values, /1 names, codes, texts and numbers that differ
+// row by row as in a real bid file (a repetitive file inflates and fills its tables faster and
+// hides what real files cost). BM_Load fills the standard documents made from the installed
+// ".MBDX" templates (the program's own tables and rows); BM_LoadStandIn and BM_LoadLeanRows fill
+// stand-in tables (tests/FakeBidTables.h), which leaves the loader's own cost.
 // Counters: XML bytes, rows, peak resident memory of the run (VmHWM, reset before it), the
 // resident memory when it began and the difference (what the run itself added).
 //
-//   build/biddata/bid_load_bench --benchmark_filter=Floor
-//   build/biddata/bid_load_bench --benchmark_filter=BM_Load/
-//   BID_LOAD_BENCH_MB=512 build/biddata/bid_load_bench --benchmark_filter=BM_Load/
-// (run them separately: the peak memory counter is per process).
+//   build/biddata/bid_load_bench --benchmark_filter="BM_(Floor|Load)/1" --benchmark_repetitions=5
+//     --benchmark_enable_random_interleaving=true
+//   BID_LOAD_BENCH_MB=512 build/biddata/bid_load_bench --benchmark_filter='BM_(Floor|Load)/1'
+// (the peak memory counter is per process: run a side alone for its peak).
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -30,6 +32,7 @@
 #include "biddata/load/BidLoader.h"
 #include "biddata/BidModule.h"
 #include "platform/CodePage.h"
+#include "platform/MemoryPolicy.h"
 #include "platform/XmlDom.h"
 #include "platform/ZipArchive.h"
 #include "startup/HeadlessStartup.h"
@@ -37,6 +40,9 @@
 namespace {
 
 constexpr int kUnits = 8;
+
+// Both sides keep their working sets as the program does.
+[[maybe_unused]] const bool kBidBenchWorkingSetsKept = (platform::KeepWorkingSets(), true);
 
 // The UTF-8 text to write: 1.28 times the size wanted in code page 936 (100 MB unless
 // BID_LOAD_BENCH_MB says otherwise).
@@ -46,16 +52,26 @@ int64_t TargetBytes() {
   return mb * (int64_t{128} << 20) / 100;
 }
 
+// The files of one kind (0 repetitive, 1 varied), written when first asked for.
+struct TBenchFile {
+  std::string Bid;
+  int64_t Rows = 0;
+  int64_t XmlBytes = 0;
+};
+
 struct TBenchFiles {
   std::string Folder = std::filesystem::temp_directory_path() / ("bid-bench-" + std::to_string(::getpid()));
   bid_fixture::TInstalledSystem Installed{Folder, LUMTREX_SHARE_DIR};
-  std::string Bid = Folder + "/large.ZWQ";
-  int64_t Rows = 0;
-  int64_t XmlBytes = 0;
-  TBenchFiles() {
-    Rows = bid_fixture::BuildLargeBidFile(Bid, TargetBytes(), kUnits);
-    platform::ZipArchive zip(Bid, platform::ZipOpenMode::ReadOnly);
-    for (size_t i = 0; i < zip.Count(); ++i) XmlBytes += static_cast<int64_t>(zip.Info(i).Size);
+  TBenchFile Kinds[2];
+  const TBenchFile& Kind(int64_t varied) {
+    TBenchFile& f = Kinds[varied ? 1 : 0];
+    if (f.Bid.empty()) {
+      f.Bid = Folder + (varied ? "/varied.ZWQ" : "/large.ZWQ");
+      f.Rows = bid_fixture::BuildLargeBidFile(f.Bid, TargetBytes(), kUnits, varied != 0);
+      platform::ZipArchive zip(f.Bid, platform::ZipOpenMode::ReadOnly);
+      for (size_t i = 0; i < zip.Count(); ++i) f.XmlBytes += static_cast<int64_t>(zip.Info(i).Size);
+    }
+    return f;
   }
   ~TBenchFiles() {
     std::error_code ec;
@@ -82,85 +98,63 @@ void ResetPeak() {
 
 double PeakMB() { return StatusMB("VmHWM:"); }
 
-void Counters(benchmark::State& state) {
-  state.counters["xml_MB"] = static_cast<double>(Files().XmlBytes) / (1 << 20);
-  state.counters["rows"] = static_cast<double>(Files().Rows);
+void Counters(benchmark::State& state, const TBenchFile& file) {
+  state.counters["xml_MB"] = static_cast<double>(file.XmlBytes) / (1 << 20);
+  state.counters["rows"] = static_cast<double>(file.Rows);
   state.counters["peak_MB"] = PeakMB();
   state.counters["base_MB"] = gBaselineMB;
   state.counters["added_MB"] = PeakMB() - gBaselineMB;
-  state.SetBytesProcessed(state.iterations() * Files().XmlBytes);
+  state.SetBytesProcessed(state.iterations() * file.XmlBytes);
 }
 
 void BM_Floor(benchmark::State& state) {
-  TBenchFiles& files = Files();
+  const TBenchFile& file = Files().Kind(state.range(0));
   ResetPeak();
-  for (auto _ : state) {
-    platform::ZipArchive zip(files.Bid, platform::ZipOpenMode::ReadOnly);
-    size_t touched = 0;
-    std::string utf8;
-    for (size_t i = 0; i < zip.Count(); ++i) {
-      std::string bytes = zip.Read(i);
-      platform::Cp936ToUtf8(bytes, utf8);
-      platform::XmlDocument doc;
-      doc.LoadText(utf8);
-      platform::XmlNode root = doc.Node();
-      for (platform::XmlNode n = root; n;) {
-        for (auto a = n.FirstAttribute(); a; a = a.Next()) touched += a.Name().size() + a.Value().size();
-        if (platform::XmlNode c = n.FirstChild()) {
-          n = c;
-          continue;
-        }
-        while (n && n != root && !n.NextSibling()) n = n.Parent();
-        if (!n || n == root) break;
-        n = n.NextSibling();
-      }
-    }
-    benchmark::DoNotOptimize(touched);
-  }
-  Counters(state);
+  for (auto _ : state) benchmark::DoNotOptimize(bid_fixture::ReadBidFileFloor(file.Bid));
+  Counters(state, file);
 }
-BENCHMARK(BM_Floor)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Floor)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 // The whole load into the program's tables.
 void BM_Load(benchmark::State& state) {
-  TBenchFiles& files = Files();
+  const TBenchFile& file = Files().Kind(state.range(0));
   RunStartup(HeadlessStartup());
   ResetPeak();
   for (auto _ : state) {
     auto set = std::make_unique<TSjDoc>();
     TBidLoader loader;
-    if (!loader.Load(files.Bid, *set, false)) state.SkipWithError("load failed");
+    if (!loader.Load(file.Bid, *set, false)) state.SkipWithError("load failed");
     benchmark::DoNotOptimize(set->Count());
     // Closing the project is not part of the load.
     state.PauseTiming();
     set.reset();
     state.ResumeTiming();
   }
-  Counters(state);
+  Counters(state, file);
   FinalizeBidDataModule();
 }
-BENCHMARK(BM_Load)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Load)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 // The whole load into stand-in tables; with `lean` rows keep no values.
 void LoadRuns(benchmark::State& state, bool lean) {
-  TBenchFiles& files = Files();
+  const TBenchFile& file = Files().Kind(state.range(0));
   fake_bid::TTable::LeanRows = lean;
   ResetPeak();
   for (auto _ : state) {
     fake_bid::TSjDoc set;
     TBidLoader loader;
-    if (!loader.Load(files.Bid, set, false)) state.SkipWithError("load failed");
+    if (!loader.Load(file.Bid, set, false)) state.SkipWithError("load failed");
     benchmark::DoNotOptimize(set.Count());
   }
   fake_bid::TTable::LeanRows = false;
-  Counters(state);
+  Counters(state, file);
 }
 
 void BM_LoadStandIn(benchmark::State& state) { LoadRuns(state, false); }
-BENCHMARK(BM_LoadStandIn)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_LoadStandIn)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 void BM_LoadLeanRows(benchmark::State& state) { LoadRuns(state, true); }
-BENCHMARK(BM_LoadLeanRows)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_LoadLeanRows)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 }  // namespace
 

@@ -34,9 +34,17 @@ struct TSetup {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static TSetup setup;
   bid_fixture::WriteFile(setup.Bid, std::string(reinterpret_cast<const char*>(data), size));
+  // The pre-check, then the load with what it left (an archive and "Project" it kept), and a
+  // load on its own, which opens and parses the file itself.
+  TBidLoadContext context(setup.Bid);
   try {
-    SetBidOpenMode(0);
-    CheckBidFile(setup.Bid);
+    CheckBidFile(context);
+  } catch (const std::exception&) {
+  }
+  try {
+    fake_bid::TSjDoc set;
+    TBidLoader loader;
+    loader.Load(context, set, false);
   } catch (const std::exception&) {
   }
   try {

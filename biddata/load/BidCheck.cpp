@@ -4,17 +4,15 @@
 #include <exception>
 
 #include "base/core/services/UiServices.h"
-#include "doc/storage/ZipStorage.h"
 #include "biddata/load/BidFuncs.h"
 #include "biddata/load/BidHeader.h"
+#include "platform/FileLookup.h"
 #include "platform/NumberText.h"
 #include "platform/ScopeExit.h"
 #include "platform/XmlDom.h"
 #include "platform/ZipArchive.h"
 
 namespace {
-
-std::atomic<int32_t> gBidOpenMode{0};
 
 struct TDataTypeText {
   const char* Name;
@@ -66,7 +64,7 @@ std::string BaseName(const std::string& path) {
 
 // Steps 3 to 6 on the read header and root; false after showing the failure.
 bool CheckHeader(const std::string& fileName, const std::string& name, platform::XmlNode R,
-                 const TPrjInfoMgr& header) {
+                 const TPrjInfoMgr& header, int32_t& openMode) {
   std::string standard = GetAttrText(R, "标准名称");
   if (standard != kBidStandardName) {
     ErrorBox(fileName + "中标准名称《" + standard + "》与数据交换标准中规定的标准名称《" +
@@ -85,9 +83,9 @@ bool CheckHeader(const std::string& fileName, const std::string& name, platform:
   }
   std::string typeText = GetAttrText(R, "数据类型");
   int32_t type = DataTypeNumber(typeText);
-  int32_t mode = gBidOpenMode.load();
+  const int32_t mode = openMode;
   if (mode == 0) {
-    gBidOpenMode = BidOpenModeOfDataType(DataTypeNumber(header.Jjlx));
+    openMode = BidOpenModeOfDataType(DataTypeNumber(header.Jjlx));
   } else if (!ModeAccepts(mode, type)) {
     std::string code = std::to_string(type);
     std::string piece = mode == 4 && type == 5 ? "”，" : "”数据，";
@@ -111,9 +109,6 @@ bool CheckHeader(const std::string& fileName, const std::string& name, platform:
 
 }  // namespace
 
-int32_t BidOpenMode() { return gBidOpenMode.load(); }
-void SetBidOpenMode(int32_t mode) { gBidOpenMode = mode; }
-
 int32_t BidOpenModeOfDataType(int32_t dataType) {
   switch (dataType) {
     case 3: return 1;
@@ -136,40 +131,42 @@ std::string DataTypeOpenHint(std::string_view CodeText) {
 
 TViewHandle BidMainWindow() { return Bindings().Get<BBidMainWindow>(); }
 
-bool CheckBidFile(const std::string& FileName) {
+bool CheckBidFile(TBidLoadContext& context) {
+  const std::string& FileName = context.FileName;
   std::string name = BaseName(FileName);
-  TZipFile zip;
-  zip.Open(FileName, kOpenRead);  // a file that is no archive raises the container's error
-  auto close = platform::ScopeExit([&zip] { zip.Close(); });
+  context.Header = nullptr;
+  context.Project.Clear();
+  // The archive stays open for the load; a file that is no archive raises the container's error.
+  context.Archive = std::make_unique<platform::ZipArchive>(platform::ToLocalPath(FileName), platform::ZipOpenMode::ReadOnly);
+  platform::ZipArchive& archive = *context.Archive;
 
-  if (!zip.ElementExists("Project")) {
+  std::optional<size_t> index = archive.Find("Project", true);
+  if (!index) {
     ErrorBox("工程文件：“" + name +
              "\r\n”不是一个正确的ZWQ文件，缺少“Project”，请联系计价软件供应商！\r\n请选择正确文件！");
     return false;
   }
   TPrjInfoMgr& header = PrjInfoMgr();
-  platform::XmlDocument dom;
   platform::XmlNode root;
   try {
-    std::string bytes = zip.WithArchive([](platform::ZipArchive& archive) {
-      std::optional<size_t> index = archive.Find("Project", true);
-      archive.SetRatioLimit(kBidEntryRatioLimit);
-      return index ? archive.Read(*index) : std::string();
-    });
-    RefuseDenseXml(bytes);
-    dom.LoadBytes(bytes);
-    root = dom.DocumentElement();
+    archive.SetRatioLimit(kBidEntryRatioLimit);
+    CountProjectXmlParse();
+    ReadBidXml(archive, *index, context.Project);
+    root = context.Project.DocumentElement();
     header.Clear();
     header.FileName = FileName;
     if (!root) throw platform::EXmlParseError("no document element", 0);
-    header.SetDataFromXmlNode(root, FileName);
+    header.SetDataFromXmlNode(root, FileName, &archive);
+    context.Header = &header;
     DeliverToView(BidMainWindow(), WM_BIDHEADERREADY, 0, 0);
   } catch (const platform::EZipError& e) {
+    context.Project.Clear();
     ErrorBox(e.what());  // a damaged or hostile archive says why
     return false;
   } catch (const std::exception&) {
+    context.Project.Clear();
     ErrorBox(FileName + "中“Project”不是正确的Xml文件！");
     return false;
   }
-  return CheckHeader(FileName, name, root, header);
+  return CheckHeader(FileName, name, root, header, context.OpenMode);
 }

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "biddata/load/BidLoadContext.h"
 #include "doc/Data.h"
 #include "platform/Bindings.h"
 
@@ -24,10 +25,6 @@ inline constexpr const char* kBidStandardName = "四川省建设工程造价电�
 inline constexpr const char* kBidStandardVersion = "1.0";
 inline constexpr const char* kBidPricingMode = "清单计价";
 
-// The open mode of the program: 0 derive from the file, 1 bill of quantities, 2 tender control
-// price, 3 bid price, 4 other data (any other value accepts every type).
-int32_t BidOpenMode();
-void SetBidOpenMode(int32_t mode);
 // The open mode a data type gives: 3 -> 1, 4 or 5 -> 2, 6 -> 3, anything else -> 4.
 int32_t BidOpenModeOfDataType(int32_t dataType);
 
@@ -44,7 +41,9 @@ struct BBidMainWindow {
 };
 TViewHandle BidMainWindow();
 
-// Runs the pre-check on `FileName`; true when the file may be loaded. Failures are shown in
-// message boxes (caption "错误" with the error icon, or "提示" with the information icon, OK
-// only) and give false. A file that is no zip archive raises the container's error.
-bool CheckBidFile(const std::string& FileName);
+// Runs the pre-check on the context's file with its open mode; true when the file may be
+// loaded. The context keeps the open archive, the parsed "Project" and the header for the
+// load, and the open mode a mode of 0 derives. Failures are shown in message boxes (caption
+// "错误" with the error icon, or "提示" with the information icon, OK only) and give false. A
+// file that is no zip archive raises the container's error.
+bool CheckBidFile(TBidLoadContext& context);

@@ -142,18 +142,47 @@ bool DeleteDirTree(const std::string& Folder) {
   return DeleteTree(folder, 0);
 }
 
-void RefuseDenseXml(std::string_view xml) {
-  // Element starts: "<" not followed by "/" (an end tag), "?" or "!" (declarations, comments).
-  size_t elements = 0;
-  const char* p = xml.data();
-  const char* end = p + xml.size();
+// Element starts: "<" not followed by "/" (an end tag), "?" or "!" (declarations, comments); a
+// "<" that ends a piece is decided by the next piece's first byte.
+void TDenseXmlCount::Add(std::string_view piece) {
+  const char* p = piece.data();
+  const char* end = p + piece.size();
+  if (FOpen && p != end) {
+    FOpen = false;
+    if (*p != '/' && *p != '?' && *p != '!') ++FElements;
+  }
   while ((p = static_cast<const char*>(std::memchr(p, '<', static_cast<size_t>(end - p)))) != nullptr) {
     ++p;
-    if (p == end) break;
-    if (*p != '/' && *p != '?' && *p != '!') ++elements;
+    if (p == end) {
+      FOpen = true;
+      break;
+    }
+    if (*p != '/' && *p != '?' && *p != '!') ++FElements;
   }
-  if (elements > kBidDenseElementCount && elements > xml.size() / kBidMinBytesPerElement)
-    throw platform::EXmlParseError(std::to_string(elements) + " elements in " + std::to_string(xml.size()) +
+  FSize += piece.size();
+}
+
+void TDenseXmlCount::Check() const {
+  if (FElements > kBidDenseElementCount && FElements > FSize / kBidMinBytesPerElement)
+    throw platform::EXmlParseError(std::to_string(FElements) + " elements in " + std::to_string(FSize) +
                                        " bytes: far denser than bid data",
                                    0);
+}
+
+void ReadBidXml(const platform::ZipArchive& archive, size_t index, platform::XmlDocument& doc,
+                platform::XmlDocument* recycle) {
+  platform::XmlPieceReader reader(static_cast<size_t>(archive.Info(index).Size), recycle);
+  TDenseXmlCount dense;
+  archive.Read(index, [&](const char* data, size_t size) {
+    dense.Add({data, size});
+    reader.Add({data, size});
+  });
+  dense.Check();
+  reader.LoadInto(doc);
+}
+
+void RefuseDenseXml(std::string_view xml) {
+  TDenseXmlCount count;
+  count.Add(xml);
+  count.Check();
 }

@@ -15,6 +15,9 @@
 #include "platform/XmlDom.h"
 
 class TDoc;
+namespace platform {
+class ZipArchive;
+}
 
 // A message box shown on the GUI thread (the caller waits for it), from any thread.
 TModalResult BidMessageBox(const std::string& text, const std::string& caption,
@@ -49,6 +52,27 @@ inline constexpr size_t kBidDenseElementCount = 100000;
 
 // Raises platform::EXmlParseError when `xml` has too many elements for its size (above).
 void RefuseDenseXml(std::string_view xml);
+
+// Parses the archive's entry `index` into `doc`: inflated and converted piece by piece into the
+// text the parser works in (see platform::XmlPieceReader, whose `recycle` document hands its
+// memory on); XML far denser than bid data is refused before it is parsed. Raises
+// platform::EZipError for a damaged entry or one beyond the caps, platform::EXmlParseError
+// for XML that is refused or not well formed.
+void ReadBidXml(const platform::ZipArchive& archive, size_t index, platform::XmlDocument& doc,
+                platform::XmlDocument* recycle = nullptr);
+
+// The same count over bid XML arriving in pieces (an archive entry as it is inflated).
+class TDenseXmlCount {
+public:
+  void Add(std::string_view piece);
+  // Raises as RefuseDenseXml for all the pieces added.
+  void Check() const;
+
+private:
+  size_t FElements = 0;
+  size_t FSize = 0;
+  bool FOpen = false;  // the last piece ended with "<"
+};
 
 // The warning of a folder that cannot be made.
 inline constexpr const char* kForceDirFailedText = "创建目录出错，请确认输入的目录中无特殊字符！";

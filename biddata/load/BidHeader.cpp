@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "base/core/text/TextHelpers.h"
 #include "biddata/load/BidFuncs.h"
 #include "platform/AsciiCase.h"
+#include "platform/ScopeExit.h"
 #include "platform/ZipArchive.h"
 
 namespace {
@@ -113,7 +115,9 @@ void TakeAll(TPrjInfoMgr& header, XmlNode node, const TFieldList& fields) {
 
 }  // namespace
 
-void TPrjInfoMgr::SetDataFromXmlNode(XmlNode R, const std::string& fileName) {
+void TPrjInfoMgr::SetDataFromXmlNode(XmlNode R, const std::string& fileName, const platform::ZipArchive* archive) {
+  FArchive = archive;
+  auto forget = platform::ScopeExit([this] { FArchive = nullptr; });
   TakeAll(*this, R, kRootFields);
   if (XmlNode g = R.FindChild("工程总信息")) {
     TakeAll(*this, g, kGeneralFields);
@@ -182,7 +186,9 @@ void TPrjInfoMgr::AddTreeEntry(XmlNode, const std::string&, int32_t level, int32
 // entry.
 bool TPrjInfoMgr::HasEntry(const std::string& bidFile, std::string_view entry) {
   if (FEntriesOf != bidFile || FEntries.empty()) {
-    platform::ZipArchive zip(bidFile, platform::ZipOpenMode::ReadOnly);
+    std::optional<platform::ZipArchive> opened;
+    if (!FArchive) opened.emplace(bidFile, platform::ZipOpenMode::ReadOnly);
+    const platform::ZipArchive& zip = FArchive ? *FArchive : *opened;
     FEntries.clear();
     FEntries.reserve(zip.Count());
     for (size_t i = 0; i < zip.Count(); ++i) FEntries.push_back(platform::LowerCaseAscii(zip.Name(i)));

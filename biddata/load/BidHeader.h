@@ -14,6 +14,10 @@
 #include "platform/XmlDom.h"
 #include "tables/records/StrRec.h"
 
+namespace platform {
+class ZipArchive;
+}
+
 // Kinds of a project-tree entry.
 inline constexpr int32_t kGcTypeTotal = 1;
 inline constexpr int32_t kGcTypeSingle = 2;
@@ -65,9 +69,11 @@ public:
   static void Fields(V& v);
 
   // Fills the header from the root element `DataNode` of the project XML; clears nothing first
-  // and leaves FileName alone. Raises platform::EZipError when testing an internal file cannot
-  // read the archive `FileName`.
-  void SetDataFromXmlNode(platform::XmlNode DataNode, const std::string& FileName);
+  // and leaves FileName alone. The internal files are looked up in `archive` when given (the
+  // archive `FileName` already open), else in the file, which then raises platform::EZipError
+  // when it cannot be read.
+  void SetDataFromXmlNode(platform::XmlNode DataNode, const std::string& FileName,
+                          const platform::ZipArchive* archive = nullptr);
   // Empties the tree, then CycleXmlNodeData.
   void GetGcTreeFromXmlNode(platform::XmlNode DataNode, const std::string& FileName);
   // TransNodeData on the node, then on every descendant in document order.
@@ -97,6 +103,7 @@ private:
   bool HasEntry(const std::string& bidFile, std::string_view entry);
   std::string FEntriesOf;
   std::vector<std::string> FEntries;
+  const platform::ZipArchive* FArchive = nullptr;  // the open archive of a fill
 };
 
 template <class V>

@@ -26,6 +26,7 @@
 #include "platform/AsciiCase.h"
 #include "platform/FileLookup.h"
 #include "platform/IniFile.h"
+#include "platform/MemoryPolicy.h"
 #include "platform/NumberText.h"
 #include "platform/ScopeExit.h"
 #include "platform/ZipArchive.h"
@@ -384,6 +385,16 @@ void SetMbDirPath(std::string path) {
   gMbDirPath = WithSlash(std::move(path));
 }
 
+TBidLoadContext::TBidLoadContext(std::string fileName)
+    : FileName(std::move(fileName)), DictionaryFile(DictionarySetFile()), TemplateFolder(MbDirPath()) {}
+
+namespace {
+std::atomic<uint64_t> gProjectXmlParses{0};
+}  // namespace
+
+uint64_t ProjectXmlParses() { return gProjectXmlParses.load(); }
+void CountProjectXmlParse() { gProjectXmlParses.fetch_add(1); }
+
 // -- The load -----------------------------------------------------------------------------------
 
 // The bid archive, read in place: its entries as unpacking it into a new folder would leave
@@ -394,14 +405,16 @@ public:
   // Opens the archive and refuses it, before anything is read, where unpacking would refuse it:
   // links, names leading outside the folder, sizes or ratios beyond the caps, and a name that
   // would be both a file and a folder. Raises EZipError.
-  explicit TBidEntries(const std::string& file) : FZip(file, platform::ZipOpenMode::ReadOnly) {
-    FZip.SetRatioLimit(kBidEntryRatioLimit);
-    FZip.CheckEntries();
+  // The archive the pre-check opened is taken over; without one the file is opened here.
+  explicit TBidEntries(const std::string& file, std::unique_ptr<platform::ZipArchive> opened)
+      : FZip(opened ? std::move(opened) : std::make_unique<platform::ZipArchive>(file, platform::ZipOpenMode::ReadOnly)) {
+    FZip->SetRatioLimit(kBidEntryRatioLimit);
+    FZip->CheckEntries();
     std::vector<std::string> files;
     std::unordered_set<std::string> folders;
-    FPaths.reserve(FZip.Count());
-    for (size_t i = 0; i < FZip.Count(); ++i) {
-      const std::string& name = FZip.Name(i);
+    FPaths.reserve(FZip->Count());
+    for (size_t i = 0; i < FZip->Count(); ++i) {
+      const std::string& name = FZip->Name(i);
       const std::string& path = FPaths.emplace_back(platform::ZipArchive::SafeExtractPath(std::string(), name));
       bool folder = platform::ToLocalPath(name).back() == '/';
       for (size_t slash = path.find('/'); slash != std::string::npos; slash = path.find('/', slash + 1))
@@ -430,24 +443,11 @@ public:
   // The entry's path in the unpacked folder ("./a" and "a" are both "a").
   const std::string& Name(size_t index) const { return FPaths[index]; }
 
-  // The entry's bytes, inflated into the buffer the XML parser reads. A damaged entry, or one
-  // inflating beyond the caps, ends the load as an archive that cannot be unpacked.
-  TFileBytes Read(size_t index) const {
+  // Parses the entry into `doc` (see ReadBidXml). A damaged entry, or one inflating beyond the
+  // caps, ends the load as an archive that cannot be unpacked.
+  void ReadXml(size_t index, platform::XmlDocument& doc, platform::XmlDocument* recycle) const {
     try {
-      TFileBytes bytes;
-      size_t capacity = static_cast<size_t>(FZip.Info(index).Size);
-      bytes.Data.reset(new char[capacity + 1]);
-      FZip.Read(index, [&](const char* data, size_t size) {
-        if (size > capacity - bytes.Size) {  // the directory gave no size: grow
-          capacity = std::max(capacity * 2, bytes.Size + size);
-          std::unique_ptr<char[]> grown(new char[capacity + 1]);
-          std::memcpy(grown.get(), bytes.Data.get(), bytes.Size);
-          bytes.Data = std::move(grown);
-        }
-        std::memcpy(bytes.Data.get() + bytes.Size, data, size);
-        bytes.Size += size;
-      });
-      return bytes;
+      ReadBidXml(*FZip, index, doc, recycle);
     } catch (const platform::EZipError& e) {
       throw TUnpackFailed{e.what()};
     }
@@ -458,7 +458,7 @@ private:
     std::string Name;
     std::optional<size_t> File;  // the entry, when the name is a file
   };
-  platform::ZipArchive FZip;
+  std::unique_ptr<platform::ZipArchive> FZip;
   std::vector<std::string> FPaths;  // of each entry
   std::vector<TTop> FTop;  // in archive order
   std::unordered_map<std::string, size_t> FTopIndex;
@@ -471,10 +471,17 @@ void TBidLoader::Note(std::string text) { FNotes.push_back(std::move(text)); }
 
 void TBidLoader::CheckCancel() const {
   if (FCancel && FCancel->load(std::memory_order_relaxed)) throw TLoadCancelled{};
+  // Called for every node: the rows the load builds come in huge pages as the heap grows.
+  platform::AdviseHugeHeapPages();
 }
 
 bool TBidLoader::Load(const std::string& FileName, TAllDoc& SjDoc, bool NeedCheck,
                       const std::atomic<bool>* cancel) {
+  TBidLoadContext context(FileName);
+  return Load(context, SjDoc, NeedCheck, cancel);
+}
+
+bool TBidLoader::Load(TBidLoadContext& context, TAllDoc& SjDoc, bool NeedCheck, const std::atomic<bool>* cancel) {
   FNeedCheck = NeedCheck;
   FCancel = cancel;
   FNotes.clear();
@@ -487,7 +494,7 @@ bool TBidLoader::Load(const std::string& FileName, TAllDoc& SjDoc, bool NeedChec
   // The archive stays open for the load; its entries are read from it as they are needed.
   FEntries.reset();
   try {
-    FEntries = std::make_unique<TBidEntries>(FileName);
+    FEntries = std::make_unique<TBidEntries>(context.FileName, std::move(context.Archive));
   } catch (const std::exception& e) {
     Note(std::string("解压失败: ") + e.what());
     BidMessageBox("解压失败！", kCaptionError, TMsgDlgType::mtError);
@@ -500,7 +507,7 @@ bool TBidLoader::Load(const std::string& FileName, TAllDoc& SjDoc, bool NeedChec
       ReleaseLoadState();
     });
     try {
-      result = Run(FileName, SjDoc);
+      result = Run(context, SjDoc);
     } catch (const TLoadCancelled&) {
       Note("加载已取消");
       result = false;
@@ -535,7 +542,7 @@ void TBidLoader::ReleaseLoadState() {
   FEntries.reset();
 }
 
-bool TBidLoader::Run(const std::string&, TAllDoc& sjDoc) {
+bool TBidLoader::Run(TBidLoadContext& context, TAllDoc& sjDoc) {
   std::optional<size_t> project = FEntries->FindFile("Project");
   if (!project) {
     Note("缺少“Project”");
@@ -543,7 +550,8 @@ bool TBidLoader::Run(const std::string&, TAllDoc& sjDoc) {
   }
   // The dictionary and the captions are files of the installation: one that is missing is said
   // by name, as a missing template is.
-  std::string dictionary = DictionarySetFile();
+  const std::string& dictionary = context.DictionaryFile;
+  FMbDir = WithSlash(context.TemplateFolder);
   if (!FileExists(dictionary)) {
     Note("缺少节点字典 " + dictionary);
     BidMessageBox("未找到" + dictionary, kCaptionError, TMsgDlgType::mtError);
@@ -567,10 +575,14 @@ bool TBidLoader::Run(const std::string&, TAllDoc& sjDoc) {
 
   FSjDoc = &sjDoc;
   if (FNeedCheck && !BidSchemaCheck()) Note("结构检查不可用");
+  // "Project" as the pre-check parsed it; parsed here only when the load runs without one.
   try {
-    TFileBytes bytes = FEntries->Read(FProjectEntry);
-    RefuseDenseXml(bytes.View());
-    FProjectDom.LoadBytes(bytes.View());
+    if (context.Project.DocumentElement()) {
+      FProjectDom = std::move(context.Project);
+    } else {
+      CountProjectXmlParse();
+      FEntries->ReadXml(FProjectEntry, FProjectDom, nullptr);
+    }
     if (!FProjectDom.DocumentElement()) throw Exception("no document element");
   } catch (const std::bad_alloc&) {
     throw;
@@ -578,8 +590,8 @@ bool TBidLoader::Run(const std::string&, TAllDoc& sjDoc) {
     BidMessageBox("“Project”不是正确的Xml文件！", kCaptionError, TMsgDlgType::mtError);
     return false;
   }
-  FSinglePrototype = CreateFromTemplate(MbDirPath() + std::string(kSingleNode) + ".MBDX");
-  FUnitPrototype = CreateFromTemplate(MbDirPath() + std::string(kUnitNode) + ".MBDX");
+  FSinglePrototype = CreateFromTemplate(FMbDir + std::string(kSingleNode) + ".MBDX");
+  FUnitPrototype = CreateFromTemplate(FMbDir + std::string(kUnitNode) + ".MBDX");
   WalkBidNode(FProjectDom.DocumentElement());
   FSinglePrototype.reset();
   FUnitPrototype.reset();
@@ -708,7 +720,7 @@ std::unique_ptr<TDoc> TBidLoader::CreateFromTemplate(const std::string& path) {
 // prototypes, filled from their own XML files.
 void TBidLoader::HandleDoc(XmlNode element, TNodeSetRec& entry) {
   std::string_view name = element.Name();
-  std::string tpl = MbDirPath() + entry.MbName + ".MBDX";
+  std::string tpl = FMbDir + entry.MbName + ".MBDX";
   auto templateMissing = [&] {
     if (FileExists(tpl)) return false;
     FCurDoc = nullptr;
@@ -787,13 +799,11 @@ void TBidLoader::HandleDoc(XmlNode element, TNodeSetRec& entry) {
     return;
   }
   // The previous document's XML is done with once a document of the project tree begins; it
-  // goes before the next file is read, so two large files are never held at once.
-  if (FDocNesting == 0) FDocXml.Clear();
+  // goes before the next file is read, so two large files are never held at once, and the
+  // next file's text is written into the memory its text took.
   platform::XmlDocument xml;
   try {
-    TFileBytes bytes = FEntries->Read(*part);
-    RefuseDenseXml(bytes.View());
-    xml.LoadBytes(bytes.View());
+    FEntries->ReadXml(*part, xml, FDocNesting == 0 ? &FDocXml : nullptr);
   } catch (const std::bad_alloc&) {
     throw;
   } catch (const std::exception& e) {

@@ -20,6 +20,7 @@
 
 #include "base/core/records/DataList.h"
 #include "base/core/records/RecordFields.h"
+#include "biddata/load/BidLoadContext.h"
 #include "biddata/model/BidLoaderTargets.h"
 #include "platform/Bindings.h"
 #include "platform/XmlDom.h"
@@ -166,9 +167,10 @@ struct BBidSchemaCheck {
 };
 std::shared_ptr<IBidSchemaCheck> BidSchemaCheck();
 
-// Paths the main window sets at start-up: the dictionary file (system folder +
+// The installation's paths a new load context takes: the dictionary file (system folder +
 // "LoadXmlDictionarySet_QD.xml"; the captions file "XMLFileInfor.ini" is read from the same
-// folder) and the template folder (ends with a separator).
+// folder) and the template folder (ends with a separator). Both default to the system folder's;
+// tools and tests that load with other files set them.
 const std::string& DictionarySetFile();
 void SetDictionarySetFile(std::string path);
 const std::string& MbDirPath();
@@ -186,6 +188,9 @@ public:
   // node; a set flag ends the load with false. Raises only what the document set raises.
   bool Load(const std::string& FileName, TAllDoc& SjDoc, bool NeedCheck,
             const std::atomic<bool>* cancel = nullptr);
+  // The same with what the pre-check left in `context`: its open archive (taken over) and
+  // parsed "Project" (taken over; parsed here when empty), its dictionary and templates.
+  bool Load(TBidLoadContext& context, TAllDoc& SjDoc, bool NeedCheck, const std::atomic<bool>* cancel = nullptr);
   // What the load noticed without a message box (rows above level 16, unpacking errors,
   // documents a template could not give, a cancel), oldest first.
   const std::vector<std::string>& Notes() const noexcept { return FNotes; }
@@ -193,7 +198,7 @@ public:
 private:
   struct TSlots;
   class TBidEntries;
-  bool Run(const std::string& fileName, TAllDoc& sjDoc);
+  bool Run(TBidLoadContext& context, TAllDoc& sjDoc);
   void ReleaseLoadState();
   void BuildDictionary(platform::XmlNode root);
   TNodeSetRec* BuildNodeSet(platform::XmlNode element, int depth);
@@ -239,6 +244,7 @@ private:
   std::unique_ptr<TBidEntries> FEntries;  // the archive being loaded, open for the load
   size_t FProjectEntry = 0;
   std::string FCaptionsFile;
+  std::string FMbDir;  // the template folder of the load
   std::unique_ptr<TCurSetObjList> FDictionary;
   platform::XmlDocument FDictDom;
   platform::XmlDocument FProjectDom;

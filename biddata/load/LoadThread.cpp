@@ -10,11 +10,6 @@
 #include "biddata/load/BidLoader.h"
 #include "platform/ScopeExit.h"
 
-namespace {
-
-
-}  // namespace
-
 TZivLoadSjdataThread::TZivLoadSjdataThread() = default;
 
 TZivLoadSjdataThread::~TZivLoadSjdataThread() {
@@ -36,27 +31,31 @@ int32_t TZivLoadSjdataThread::DoExecute() {
   FCancel = false;
   std::vector<std::string> notes;
   TAllDoc* set = FSjDoc.load();
+  TBidLoadContext* context = FContext.load();
   if (!set) {
     notes.push_back("没有要装入的文档集");
+  } else if (!context) {
+    notes.push_back("没有要装入的文件");
   } else {
+    const std::string& file = context->FileName;
     TBidLoader loader;
     try {
-      FResult = loader.Load(FLoadFile, *set, FNeedCheck.load(), &FCancel);
+      FResult = loader.Load(*context, *set, FNeedCheck.load(), &FCancel);
       notes = loader.Notes();
     } catch (const std::bad_alloc&) {
       // The load stops; the user is told why in the program's words, not the library's.
       notes = loader.Notes();
       notes.push_back("内存不足");
-      BidMessageBox("工程文件“" + FLoadFile + "”装入失败：内存不足", kCaptionError, TMsgDlgType::mtError);
+      BidMessageBox("工程文件“" + file + "”装入失败：内存不足", kCaptionError, TMsgDlgType::mtError);
     } catch (const std::exception& e) {
       notes = loader.Notes();
       notes.push_back(e.what());
       // A failure the loader did not handle is shown on the GUI thread, never dropped.
-      BidMessageBox("工程文件“" + FLoadFile + "”装入失败：" + e.what(), kCaptionError,
+      BidMessageBox("工程文件“" + file + "”装入失败：" + e.what(), kCaptionError,
                     TMsgDlgType::mtError);
     } catch (...) {
       notes.push_back("未知错误");
-      BidMessageBox("工程文件“" + FLoadFile + "”装入失败！", kCaptionError, TMsgDlgType::mtError);
+      BidMessageBox("工程文件“" + file + "”装入失败！", kCaptionError, TMsgDlgType::mtError);
     }
   }
   {
@@ -87,7 +86,14 @@ bool ShowZivProgressView(bool Show, int32_t Number, int32_t) {
 
 bool RunBidLoad(TZivLoadSjdataThread& thread, const std::string& file, TAllDoc& set,
                 void* childForm, std::chrono::milliseconds poll) {
-  thread.SetLoadFile(file);
+  TBidLoadContext context(file);
+  return RunBidLoad(thread, context, set, childForm, poll);
+}
+
+bool RunBidLoad(TZivLoadSjdataThread& thread, TBidLoadContext& context, TAllDoc& set, void* childForm,
+                std::chrono::milliseconds poll) {
+  thread.SetLoadContext(&context);
+  auto forget = platform::ScopeExit([&thread] { thread.SetLoadContext(nullptr); });
   thread.SetSjDoc(&set);
   thread.SetNeedCheck(false);
   thread.SetChildForm(childForm);

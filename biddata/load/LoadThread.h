@@ -18,6 +18,7 @@
 #include "platform/Bindings.h"
 
 class TAllDoc;
+struct TBidLoadContext;
 
 class TZivLoadSjdataThread : public TThreadEx {
   LUMTREX_CLASS(TZivLoadSjdataThread, TThreadEx)
@@ -30,9 +31,10 @@ public:
   // The main window's view handle (not read by the load).
   TViewHandle MainHandle() const noexcept { return FMainHandle.load(); }
   void SetMainHandle(TViewHandle handle) noexcept { FMainHandle = handle; }
-  // The ZWQ file to load. Set only while no load runs.
-  const std::string& LoadFile() const noexcept { return FLoadFile; }
-  void SetLoadFile(std::string file) { FLoadFile = std::move(file); }
+  // The load to run: the file with what its pre-check left (not owned; the load takes its
+  // archive and "Project"). Set only while no load runs.
+  TBidLoadContext* LoadContext() const noexcept { return FContext.load(); }
+  void SetLoadContext(TBidLoadContext* context) noexcept { FContext = context; }
   // The document set to fill (not owned). The main thread leaves it alone until Complete.
   TAllDoc* SjDoc() const noexcept { return FSjDoc.load(); }
   void SetSjDoc(TAllDoc* set) noexcept { FSjDoc = set; }
@@ -68,7 +70,7 @@ protected:
 
 private:
   std::atomic<TViewHandle> FMainHandle{0};
-  std::string FLoadFile;
+  std::atomic<TBidLoadContext*> FContext{nullptr};
   std::atomic<TAllDoc*> FSjDoc{nullptr};
   std::atomic<bool> FNeedCheck{false};
   std::atomic<int32_t> FMsg{0};
@@ -93,6 +95,9 @@ struct BZivProgressView {
 // The main window's side of a load, on the main thread: sets the thread's fields (NeedCheck
 // false), shows the busy form, signals the thread and then, every `poll`, handles pending
 // events until Complete; stops the cycle and hides the form. Returns the loader's result.
+bool RunBidLoad(TZivLoadSjdataThread& thread, TBidLoadContext& context, TAllDoc& set, void* childForm = nullptr,
+                std::chrono::milliseconds poll = std::chrono::milliseconds(100));
+// The same for a file without a pre-check, with the installation's paths.
 bool RunBidLoad(TZivLoadSjdataThread& thread, const std::string& file, TAllDoc& set,
                 void* childForm = nullptr,
                 std::chrono::milliseconds poll = std::chrono::milliseconds(100));

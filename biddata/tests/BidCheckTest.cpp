@@ -48,6 +48,15 @@ std::string Replace(std::string text, const std::string& from, const std::string
   return text;
 }
 
+// The pre-check of `path` in the open mode `mode`; `modeAfter` gets the mode it leaves.
+bool CheckFile(const std::string& path, int32_t mode = 0, int32_t* modeAfter = nullptr) {
+  TBidLoadContext context(path);
+  context.OpenMode = mode;
+  const bool passed = CheckBidFile(context);
+  if (modeAfter) *modeAfter = context.OpenMode;
+  return passed;
+}
+
 struct TPassCase {
   const char* Label;
   bool Utf8Names;
@@ -66,10 +75,10 @@ TEST_P(CheckBidFilePasses, FillsHeaderTreeAndDerivesTheMode) {
 
   auto boxes = BindNew<BMessageBox, TRecordingMessageBox>();
   TMainWindowProbe mainWindow;
-  SetBidOpenMode(0);
-  ASSERT_TRUE(CheckBidFile(path));
+  int32_t mode = -1;
+  ASSERT_TRUE(CheckFile(path, 0, &mode));
   EXPECT_TRUE(boxes->Calls().empty());
-  EXPECT_EQ(BidOpenMode(), 2);
+  EXPECT_EQ(mode, 2);
   ASSERT_EQ(mainWindow.Messages.size(), 1u);
   EXPECT_EQ(mainWindow.Messages[0].Msg, 0x2B25);
   EXPECT_EQ(mainWindow.Messages[0].W, 0);
@@ -111,7 +120,6 @@ TEST_P(CheckBidFilePasses, FillsHeaderTreeAndDerivesTheMode) {
     EXPECT_EQ(r->GcType, want[i].Type);
     EXPECT_EQ(r->ImageIndex, want[i].Image);
   }
-  SetBidOpenMode(0);
 }
 
 INSTANTIATE_TEST_SUITE_P(NameAndProjectEncodings, CheckBidFilePasses,
@@ -199,8 +207,8 @@ TEST(CheckBidFile, BrokenVariantsAreRefusedWithTheSystemsText) {
     bid_fixture::WriteFile(path, bid_fixture::BuildBidFile(o));
     TScopedBindings scope;
     auto boxes = BindNew<BMessageBox, TRecordingMessageBox>();
-    SetBidOpenMode(c.Mode);
-    EXPECT_FALSE(CheckBidFile(path));
+    int32_t mode = -1;
+    EXPECT_FALSE(CheckFile(path, c.Mode, &mode));
     auto calls = boxes->Calls();
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0].Text, c.Text(path, name));
@@ -208,10 +216,9 @@ TEST(CheckBidFile, BrokenVariantsAreRefusedWithTheSystemsText) {
     EXPECT_EQ(calls[0].Type, c.Icon);
     EXPECT_EQ(calls[0].Buttons, TMsgDlgButtons::mbOK);
     if (c.Mode != 0) {
-      EXPECT_EQ(BidOpenMode(), c.Mode) << "only mode 0 is changed";
+      EXPECT_EQ(mode, c.Mode) << "only mode 0 is changed";
     }
   }
-  SetBidOpenMode(0);
 }
 
 // Elements are counted before a tree is built: only many of them in few bytes are refused.
@@ -246,8 +253,8 @@ TEST(CheckBidFile, FileThatIsNoArchiveRaisesTheContainersError) {
   TempFolder dir;
   bid_fixture::WriteFile(dir / "x.ZWQ", "this is not a zip archive at all");
   auto boxes = BindNew<BMessageBox, TRecordingMessageBox>();
-  EXPECT_THROW(CheckBidFile(dir / "x.ZWQ"), platform::EZipError);
-  EXPECT_THROW(CheckBidFile(dir / "missing.ZWQ"), platform::EZipError);
+  EXPECT_THROW(CheckFile(dir / "x.ZWQ"), platform::EZipError);
+  EXPECT_THROW(CheckFile(dir / "missing.ZWQ"), platform::EZipError);
   EXPECT_TRUE(boxes->Calls().empty());
 }
 
@@ -268,21 +275,21 @@ TEST(CheckBidFile, ModesAcceptTheirTypesAndTheDerivedModeStays) {
     bid_fixture::WriteFile(dir / "m.ZWQ", bid_fixture::BuildBidFile(o));
     TScopedBindings scope;
     auto boxes = BindNew<BMessageBox, TRecordingMessageBox>();
-    SetBidOpenMode(c.Mode);
-    EXPECT_EQ(CheckBidFile(dir / "m.ZWQ"), c.Pass);
-    EXPECT_EQ(BidOpenMode(), c.ModeAfter);
+    int32_t mode = -1;
+    EXPECT_EQ(CheckFile(dir / "m.ZWQ", c.Mode, &mode), c.Pass);
+    EXPECT_EQ(mode, c.ModeAfter);
   }
-  // A second check without resetting the mode checks against the derived one.
+  // A second check in the mode the first derived checks against it.
   TBidOptions o;
   o.ProjectXml = Replace(P, "数据类型=\"4\"", "数据类型=\"3\"");
   bid_fixture::WriteFile(dir / "q.ZWQ", bid_fixture::BuildBidFile(o));
   bid_fixture::WriteFile(dir / "c.ZWQ", bid_fixture::BuildBidFile());
   auto boxes = BindNew<BMessageBox, TRecordingMessageBox>();
-  SetBidOpenMode(0);
-  EXPECT_TRUE(CheckBidFile(dir / "q.ZWQ"));
-  EXPECT_EQ(BidOpenMode(), 1);
-  EXPECT_FALSE(CheckBidFile(dir / "c.ZWQ"));
-  SetBidOpenMode(0);
+  int32_t mode = -1;
+  EXPECT_TRUE(CheckFile(dir / "q.ZWQ", 0, &mode));
+  EXPECT_EQ(mode, 1);
+  EXPECT_FALSE(CheckFile(dir / "c.ZWQ", mode));
+  EXPECT_TRUE(CheckFile(dir / "c.ZWQ")) << "a new open derives its mode again";
 }
 
 TEST(DataTypeTexts, NamesAndHintsByCode) {
@@ -308,8 +315,7 @@ TEST(PrjInfoMgr, TreeLevelsSettlementOverridesAndCaseInsensitiveEntries) {
   o.ProjectXml = project;
   bid_fixture::WriteFile(dir / "t.ZWQ", bid_fixture::BuildBidFile(o));
   auto boxes = BindNew<BMessageBox, TRecordingMessageBox>();
-  SetBidOpenMode(0);
-  EXPECT_FALSE(CheckBidFile(dir / "t.ZWQ"));  // "@_无.xml" is missing
+  EXPECT_FALSE(CheckFile(dir / "t.ZWQ"));  // "@_无.xml" is missing
   const TPrjInfoMgr& h = PrjInfoMgr();
   EXPECT_EQ(h.Zbkzj, "") << "a settlement node overwrites even with nothing";
   EXPECT_EQ(h.Tbzj, "");
@@ -322,15 +328,13 @@ TEST(PrjInfoMgr, TreeLevelsSettlementOverridesAndCaseInsensitiveEntries) {
   EXPECT_FALSE(h.GcTree.Item(3)->FileExists);
   EXPECT_EQ(h.GcTree.Item(3)->ImageIndex, 1);
   EXPECT_EQ(boxes->Calls().at(0).Text, "工程文件：“t.ZWQ\r\n”工程结构中“@_无.xml”缺失");
-  SetBidOpenMode(0);
 }
 
 TEST(PrjInfoMgr, StreamXmlAndCopyKeepEveryFieldAndTheTree) {
   TempFolder dir;
   bid_fixture::WriteFile(dir / "a.ZWQ", bid_fixture::BuildBidFile());
   auto boxes = BindNew<BMessageBox, TRecordingMessageBox>();
-  ASSERT_TRUE(CheckBidFile(dir / "a.ZWQ"));
-  SetBidOpenMode(0);
+  ASSERT_TRUE(CheckFile(dir / "a.ZWQ"));
   TPrjInfoMgr& h = PrjInfoMgr();
   h.Xzzj = "kept";
   h.ZFGJJFL = "0.5";

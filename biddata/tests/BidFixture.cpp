@@ -13,6 +13,8 @@
 #include "base/core/settings/SysDir.h"
 #include "biddata/load/BidLoader.h"
 #include "platform/CodePage.h"
+#include "platform/XmlDom.h"
+#include "platform/ZipArchive.h"
 
 namespace bid_fixture {
 namespace {
@@ -270,6 +272,10 @@ int64_t BuildLargeBidFile(const std::string& path, int64_t targetBytes, int unit
   auto word = [&](std::initializer_list<const char*> words) -> std::string {
     return varied ? words.begin()[random() % words.size()] : *words.begin();
   };
+  // A code or name of its own per row: the plain text, or a prefix and a number from the generator.
+  auto numbered = [&](std::string plain, const char* prefix, uint32_t range) -> std::string {
+    return varied ? prefix + std::to_string(random() % range) : plain;
+  };
   int64_t rows = 0;
   int64_t perUnit = targetBytes / std::max(unitCount, 1);
   // Rows as the producing programs write them: every amount of the price build-up on the bill
@@ -285,26 +291,27 @@ int64_t BuildLargeBidFile(const std::string& path, int64_t targetBytes, int unit
              n + "\" 合价=\"" + amount("2500.00", 1000, 900000) + "\" 备注=\"\">";
       rows += 1;
       for (int q = 0; q < 4; ++q) {
-        std::string code = "01010100" + std::to_string(1000 + item % 1000) + std::to_string(q);
+        std::string code = numbered("01010100" + std::to_string(1000 + item % 1000) + std::to_string(q), "0101", 100000000);
         xml += "<清单项目 项目编码=\"" + code + "\" 项目名称=\"" +
                word({"挖一般土方", "挖沟槽土方", "回填方", "余方弃置", "砖基础", "现浇构件钢筋", "矩形柱", "有梁板"}) +
-               "\" 单位=\"m3\" 工程量=\"" + amount("1523.45", 1, 5000) + "\" 综合单价=\"" + amount("25.37", 10, 900) +
+               numbered("", "", 1000) + "\" 单位=\"m3\" 工程量=\"" + amount("1523.45", 1, 5000) + "\" 综合单价=\"" + amount("25.37", 10, 900) +
                "\" 综合合价=\"" + amount("38649.93", 100, 900000) + "\" "
                "主要清单=\"1\" 最高限价=\"26.00\" 计量规则=\"按设计图示尺寸以体积计算\"" + money + ">"
                "<清单特征><特征项 特征名称=\"土壤类别\" 特征值=\"" + word({"三类土", "二类土", "四类土"}) + "\"/>"
                "<特征项 特征名称=\"挖土深度\" 特征值=\"" + word({"2m以内", "4m以内", "6m以内"}) + "\"/>"
-               "<特征项 特征名称=\"弃土运距\" 特征值=\"由投标人根据施工现场实际情况自行考虑\"/></清单特征>"
+               "<特征项 特征名称=\"弃土运距\" 特征值=\"" + numbered("由投标人根据施工现场实际情况自行考虑", "运距", 50) + (varied ? "km\"/>" : "\"/>") + "</清单特征>"
                "<清单工作内容><内容项 内容=\"排地表水\"/><内容项 内容=\"土方开挖\"/><内容项 内容=\"场内运输\"/></清单工作内容>";
         rows += 1;
         for (int d = 0; d < 2; ++d) {
-          xml += "<定额子目 定额编号=\"AA000" + std::to_string(d + 1) +
-                 "\" 定额名称=\"挖一般土方 机械\" 单位=\"100m3\" 工程量=\"" + amount("15.2345", 0.1, 50) +
-                 "\" 单价构成文件=\"P1\" 综合单价=\"" + amount("1268.50", 100, 9000) + "\" 综合合价=\"19324.97\""
+          xml += "<定额子目 定额编号=\"" + numbered("AA000" + std::to_string(d + 1), "A", 99999) +
+                 "\" 定额名称=\"" + word({"挖一般土方", "挖沟槽土方", "人工挖基坑", "现浇混凝土", "钢筋制作安装"}) + numbered(" 机械", " ", 100) +
+                 "\" 单位=\"100m3\" 工程量=\"" + amount("15.2345", 0.1, 50) +
+                 "\" 单价构成文件=\"P1\" 综合单价=\"" + amount("1268.50", 100, 9000) + "\" 综合合价=\"" + amount("19324.97", 100, 90000) + "\""
                  " 取费专业=\"建筑工程\" 换算信息=\"\" 调整系数=\"1.00\" 定额人工费=\"512.30\" 定额材料费=\"120.00\" 定额机械费=\"380.40\"" +
                  money + ">";
           rows += 1;
           for (int m = 0; m < 1; ++m) {
-            xml += "<定额材料 材料代码=\"C00" + std::to_string(m + 1) +
+            xml += "<定额材料 材料代码=\"" + numbered("C00" + std::to_string(m + 1), "C", 9999) +
                    "\" 材料名称=\"" + word({"水", "中砂", "碎石", "水泥 32.5", "标准砖"}) + "\" 规格型号=\"综合\" 单位=\"m3\" 材料类别=\"材料\" 消耗量=\"0.125\" 数量=\"" + amount("1.904", 0.01, 99) + "\" "
                    "定额价=\"4.00\" 单价=\"4.50\" 合价=\"" + amount("8.57", 0.1, 9000) + "\" 暂估标志=\"0\" 主材标志=\"0\" 甲供标志=\"0\" 损耗率=\"0\"/>";
             rows += 1;
@@ -318,7 +325,8 @@ int64_t BuildLargeBidFile(const std::string& path, int64_t targetBytes, int unit
     xml += "</分部分项清单><工料机汇总>";
     for (int r = 0; r < 500; ++r) {
       xml += "<工料机 材料代码=\"C" + std::to_string(r) + "\" 材料名称=\"材料" + std::to_string(r) +
-             "\" 规格型号=\"P.O 42.5\" 单位=\"t\" 数量=\"12.5\" 定额价=\"300\" 市场价=\"420\" 主要材料=\"1\">"
+             "\" 规格型号=\"" + word({"P.O 42.5", "P.S 32.5", "Φ10", "Φ12", "MU10", "C30"}) + "\" 单位=\"t\" 数量=\"" + amount("12.5", 0.1, 900) +
+             "\" 定额价=\"" + amount("300", 1, 5000) + "\" 市场价=\"" + amount("420", 1, 5000) + "\" 主要材料=\"1\">"
              "<配比明细 材料代码=\"C0\" 数量=\"0.1\"/></工料机>";
       rows += 1;
     }
@@ -375,6 +383,31 @@ std::vector<std::string> TmpNames() {
     names.push_back(entry.path().filename().string());
   std::sort(names.begin(), names.end());
   return names;
+}
+
+size_t ReadBidFileFloor(const std::string& path) {
+  platform::ZipArchive zip(path, platform::ZipOpenMode::ReadOnly);
+  size_t touched = 0;
+  // Each entry inflated and converted piece by piece into the text the parser works in place,
+  // in the memory of the entry before: no whole copy of raw bytes or text is made.
+  platform::XmlDocument doc;
+  for (size_t i = 0; i < zip.Count(); ++i) {
+    platform::XmlPieceReader reader(static_cast<size_t>(zip.Info(i).Size), &doc);
+    zip.Read(i, [&reader](const char* data, size_t size) { reader.Add({data, size}); });
+    reader.LoadInto(doc);
+    platform::XmlNode root = doc.Node();
+    for (platform::XmlNode n = root; n;) {
+      for (auto a = n.FirstAttribute(); a; a = a.Next()) touched += a.Name().size() + a.Value().size();
+      if (platform::XmlNode c = n.FirstChild()) {
+        n = c;
+        continue;
+      }
+      while (n && n != root && !n.NextSibling()) n = n.Parent();
+      if (!n || n == root) break;
+      n = n.NextSibling();
+    }
+  }
+  return touched;
 }
 
 }  // namespace bid_fixture

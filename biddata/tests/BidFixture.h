@@ -79,8 +79,8 @@ private:
 // A synthetic bid file of about `targetBytes` of unit-project XML (UTF-8 size; about 0.7 of it
 // in GB2312) spread over `unitCount` unit projects; returns the number of table rows written
 // (divisions, bill items, quota items, materials and resources). The rows repeat the same
-// values (the entries deflate over 100:1); with `varied` names, quantities and prices vary
-// from row to row as in a real bid file (about 20:1), the same for every run.
+// values (the entries deflate over 100:1); with `varied` names, codes, texts, quantities and
+// prices vary from row to row as in a real bid file, the same for every run.
 int64_t BuildLargeBidFile(const std::string& path, int64_t targetBytes, int unitCount, bool varied = false);
 
 // A bid file the program must refuse, as a user may pick one: not an archive, cut short, a
@@ -99,5 +99,11 @@ std::vector<std::string> TmpNames();
 
 // A number of this process's /proc/self/status in KiB ("VmHWM:", "VmRSS:"); -1 when absent.
 int64_t SelfStatusKb(std::string_view key);
+
+// The floor a load of `path` cannot beat: every entry inflated, converted from code page 936
+// to UTF-8 (piece by piece, as the loader does), parsed in place with the XML layer and every
+// attribute touched; returns the bytes of the names and values touched. Callers keep working
+// sets as the program does (platform::KeepWorkingSets).
+size_t ReadBidFileFloor(const std::string& path);
 
 }  // namespace bid_fixture

@@ -13,6 +13,7 @@
 #include "testsupport/TestFolders.h"
 #include "base/core/streams/MemoryStreams.h"
 #include "biddata/load/BidCheck.h"
+#include "biddata/load/BidHeader.h"
 #include "biddata/load/BidLoader.h"
 #include "macro/SharedEvaluator.h"
 #include "platform/CodePage.h"
@@ -195,6 +196,62 @@ TEST_F(LoaderTest, EntryNamesResolveIgnoringCase) {
   ASSERT_TRUE(LoadBidData(path, nullptr, set, false));
   ASSERT_EQ(set.Count(), 3);
   EXPECT_EQ(TableOf(*set.DocByIndex(2), "Q_JJB").Sub(TBidSubTable::QdmxTable).Rows.size(), 5u);
+}
+
+// One open: the pre-check leaves the archive open and "Project" parsed in the context, with the
+// open mode it derived; the load takes both and parses "Project" no second time. A load without
+// a pre-check parses it itself, once.
+TEST_F(LoaderTest, ThePreCheckHandsItsArchiveAndProjectToTheLoad) {
+  const std::string path = WriteBid();
+  auto boxes = BindNew<BMessageBox, TRecordingMessageBox>();
+  TBidLoadContext context(path);
+  EXPECT_EQ(context.DictionaryFile, Sys + "LoadXmlDictionarySet_QD.xml");
+  EXPECT_EQ(context.TemplateFolder, Sys);
+  const uint64_t before = ProjectXmlParses();
+  ASSERT_TRUE(CheckBidFile(context));
+  EXPECT_EQ(ProjectXmlParses() - before, 1u);
+  EXPECT_EQ(context.OpenMode, 2) << "derived from the data type 4";
+  ASSERT_NE(context.Archive, nullptr);
+  ASSERT_TRUE(context.Project.DocumentElement());
+  EXPECT_EQ(context.Project.DocumentElement().Name(), "建设项目");
+  EXPECT_EQ(context.Header, &PrjInfoMgr());
+  fake_bid::TSjDoc set;
+  TBidLoader loader;
+  ASSERT_TRUE(loader.Load(context, set, false)) << ::testing::PrintToString(loader.Notes());
+  EXPECT_EQ(ProjectXmlParses() - before, 1u);
+  EXPECT_EQ(context.Archive, nullptr) << "the load took the archive";
+  EXPECT_EQ(set.Count(), 3);
+
+  fake_bid::TSjDoc again;
+  ASSERT_TRUE(LoadBidData(path, nullptr, again, false));
+  EXPECT_EQ(ProjectXmlParses() - before, 2u);
+  EXPECT_EQ(again.Count(), 3);
+  EXPECT_TRUE(boxes->Calls().empty());
+}
+
+// The load goes by the context's dictionary and templates, not by the installation's paths.
+TEST_F(LoaderTest, TheContextsDictionaryAndTemplatesAreTheLoads) {
+  const std::string path = WriteBid();
+  auto boxes = BindNew<BMessageBox, TRecordingMessageBox>();
+  TBidLoadContext context(path);
+  context.DictionaryFile = Sys + "none.xml";
+  fake_bid::TSjDoc set;
+  TBidLoader loader;
+  EXPECT_FALSE(loader.Load(context, set, false));
+  ASSERT_EQ(boxes->Calls().size(), 1u);
+  EXPECT_EQ(boxes->Calls()[0].Text, "未找到" + Sys + "none.xml");
+
+  TempFolder other;
+  bid_fixture::WriteSystemFolder(other.Path());
+  fs::remove(other / "单位工程.MBDX");
+  TBidLoadContext elsewhere(path);
+  elsewhere.DictionaryFile = other / "LoadXmlDictionarySet_QD.xml";
+  elsewhere.TemplateFolder = other.Path();
+  fake_bid::TSjDoc partial;
+  boxes->Clear();
+  EXPECT_TRUE(loader.Load(elsewhere, partial, false));
+  ASSERT_FALSE(boxes->Calls().empty());
+  EXPECT_EQ(boxes->Calls()[0].Text, "未找到" + other.Path() + "/单位工程.MBDX");
 }
 
 // The unit file is found as it would be in the archive unpacked into an empty folder: the name
@@ -778,7 +835,8 @@ TEST_F(LoaderTest, EveryTruncationEndsCleanly) {
   for (size_t n = 0; n < whole.size(); ++n) {
     bid_fixture::WriteFile(path, whole.substr(0, n));
     try {
-      if (!CheckBidFile(path)) ++refused;
+      TBidLoadContext context(path);
+      if (!CheckBidFile(context)) ++refused;
     } catch (const platform::EZipError&) {
       ++raised;
     }
@@ -791,7 +849,6 @@ TEST_F(LoaderTest, EveryTruncationEndsCleanly) {
     }
   }
   EXPECT_EQ(refused + raised, static_cast<int>(whole.size()));
-  SetBidOpenMode(0);
 }
 
 }  // namespace

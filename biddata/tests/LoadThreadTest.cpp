@@ -151,8 +151,9 @@ TEST_F(LoadThreadTest, DestroyingTheThreadDuringALoadCancelsIt) {
   fake_bid::TSjDoc set;
   auto start = std::chrono::steady_clock::now();
   {
+    TBidLoadContext context(big);
     TZivLoadSjdataThread thread;
-    thread.SetLoadFile(big);
+    thread.SetLoadContext(&context);
     thread.SetSjDoc(&set);
     thread.SetComplete(false);
     thread.StartEvent();

@@ -4,14 +4,19 @@
 //
 //   bid_dump [--sys FOLDER | --program-dir FOLDER] [--rows] [--quiet] [--peak] FILE.ZWQ|FILE.ZWQX
 //   bid_dump --make-fixture OUT.ZWQ [--utf8-names] [--utf8-project] [--stored] [--sys FOLDER]
-//   bid_dump --make-large OUT.ZWQ MEGABYTES UNITS
+//   bid_dump --make-large OUT.ZWQ MEGABYTES UNITS [--varied]
 //   bid_dump --make-broken FOLDER
+//   bid_dump --floor [--peak] FILE.ZWQ
 //
 // Without --sys a temporary folder gets the fixture's dictionary and captions and the
 // installation's templates from share/. --program-dir loads with the installation files that a
 // LumtrexPrinter in that folder reads (its system folder, found as the program finds it). The run's settings and ZWQX copies live in that
 // temporary folder too, which every run removes, also after a failure. With --peak the last
 // line gives the run's peak resident memory ("peak memory: <n> kB", the process's VmHWM).
+// --make-large writes rows that repeat one set of values; with --varied names, codes, texts and
+// numbers differ from row to row, as in a real bid file.
+// --floor does only what no load can do without: inflates every entry, converts it to UTF-8,
+// parses it and touches every attribute (what a load is measured against).
 // --make-broken writes the bid files the program must refuse into FOLDER and prints one line
 // per file: its name, a tab, and a piece of the first message its refusal shows.
 //
@@ -49,6 +54,7 @@
 #include "biddata/model/GenTblBase.h"
 #include "doc/Doc.h"
 #include "doc/SjDoc.h"
+#include "platform/MemoryPolicy.h"
 #include "platform/ScopeExit.h"
 #include "platform/XmlDom.h"
 #include "startup/HeadlessStartup.h"
@@ -63,9 +69,12 @@ constexpr int kExitOk = 0, kExitFailed = 1, kExitUsage = 2;
 constexpr const char* kUsage =
     "usage: bid_dump [--sys FOLDER | --program-dir FOLDER] [--rows] [--quiet] [--peak] FILE.ZWQ|FILE.ZWQX\n"
     "       bid_dump --make-fixture OUT.ZWQ [--utf8-names] [--utf8-project] [--stored] [--sys FOLDER]\n"
-    "       bid_dump --make-large OUT.ZWQ MEGABYTES UNITS\n"
+    "       bid_dump --make-large OUT.ZWQ MEGABYTES UNITS [--varied]\n"
     "       bid_dump --make-broken FOLDER\n"
+    "       bid_dump --floor [--peak] FILE.ZWQ\n"
     "exit codes: 0 passed and loaded, 1 refused or failed, 2 wrong command line\n";
+// After a wrong word, where the whole usage would bury the error.
+constexpr const char* kShortUsage = "usage: bid_dump --help lists the commands and options\n";
 
 // A text on one line: CR and LF written as \r and \n, a backslash doubled.
 std::string OneLine(std::string_view text) {
@@ -283,6 +292,7 @@ struct TOptions {
   std::string Sys, ProgramDir, File, Make, Large, Broken;
   std::string LargeMegabytes, LargeUnits;
   bool Rows = false, Quiet = false, Peak = false, Utf8Names = false, Utf8Project = false, Stored = false;
+  bool Varied = false, Floor = false;
 };
 
 // Reads the command line; nullopt after a usage message.
@@ -308,17 +318,19 @@ std::optional<TOptions> ParseArgs(int argc, char** argv, int& rc) {
     else if (a == "--utf8-names") o.Utf8Names = true;
     else if (a == "--utf8-project") o.Utf8Project = true;
     else if (a == "--stored") o.Stored = true;
+    else if (a == "--varied") o.Varied = true;
+    else if (a == "--floor") o.Floor = true;
     else if (a == "--make-fixture") ok = value(o.Make);
     else if (a == "--make-broken") ok = value(o.Broken);
     else if (a == "--make-large") ok = value(o.Large) && value(o.LargeMegabytes) && value(o.LargeUnits);
     else if (!a.empty() && a[0] == '-') {
-      std::cerr << "bid_dump: unknown option '" << a << "'\n" << kUsage;
+      std::cerr << "bid_dump: unknown option '" << a << "'\n" << kShortUsage;
       rc = kExitUsage;
       return std::nullopt;
     } else if (o.File.empty()) o.File = a;
     else ok = false;
     if (!ok) {
-      std::cerr << "bid_dump: wrong arguments near '" << a << "'\n" << kUsage;
+      std::cerr << "bid_dump: wrong arguments near '" << a << "'\n" << kShortUsage;
       rc = kExitUsage;
       return std::nullopt;
     }
@@ -346,7 +358,7 @@ int MakeLarge(const TOptions& o) {
     std::error_code ec;
     fs::remove(aside, ec);
   });
-  int64_t n = bid_fixture::BuildLargeBidFile(aside, *mb << 20, static_cast<int>(*units));
+  int64_t n = bid_fixture::BuildLargeBidFile(aside, *mb << 20, static_cast<int>(*units), o.Varied);
   fs::rename(aside, o.Large);
   std::cout << "wrote " << o.Large << " with " << n << " rows\n";
   return kExitOk;
@@ -376,17 +388,20 @@ int Dump(const TOptions& o, const std::string& workFolder) {
   // The run's settings go to its own folder: the tool leaves no settings file behind.
   ::setenv("XDG_CONFIG_HOME", (workFolder + "config").c_str(), 1);
   std::unique_ptr<bid_fixture::TInstalledSystem> installed;
+  std::string dictionary, templates;  // the installation to load with
   if (!o.ProgramDir.empty()) {
     // The folders a program in that folder would use, with no settings naming others.
     TSysDir program(o.ProgramDir + "/LumtrexPrinter");
-    SetDictionarySetFile(program.System() + "LoadXmlDictionarySet_QD.xml");
-    SetMbDirPath(program.MbDef());
+    dictionary = program.System() + "LoadXmlDictionarySet_QD.xml";
+    templates = program.MbDef();
     if (!o.Quiet) std::cout << "system folder " << program.System() << "\n";
   } else if (o.Sys.empty()) {
     installed = std::make_unique<bid_fixture::TInstalledSystem>(workFolder + "sys", LUMTREX_SHARE_DIR);
+    dictionary = installed->Sys() + "LoadXmlDictionarySet_QD.xml";
+    templates = installed->Sys();
   } else {
-    SetDictionarySetFile(o.Sys + "/LoadXmlDictionarySet_QD.xml");
-    SetMbDirPath(o.Sys + "/");
+    dictionary = o.Sys + "/LoadXmlDictionarySet_QD.xml";
+    templates = o.Sys + "/";
   }
   DumpBox() = std::make_shared<TPrintingBox>(o.Quiet);
   const std::shared_ptr<TPrintingBox> box = DumpBox();
@@ -394,12 +409,13 @@ int Dump(const TOptions& o, const std::string& workFolder) {
   auto unbind = platform::ScopeExit([] { Bindings().Unbind<BMainThreadDispatcher>(); });
 
   // A ZWQX is opened as the program opens it: its bid file is copied out and loaded.
-  const std::string file = UnpackBidArchive(o.File, workFolder);
-  SetBidOpenMode(0);
-  const bool passed = CheckBidFile(file);
+  TBidLoadContext context(UnpackBidArchive(o.File, workFolder));
+  context.DictionaryFile = dictionary;
+  context.TemplateFolder = templates;
+  const bool passed = CheckBidFile(context);
   const TPrjInfoMgr& h = PrjInfoMgr();
   if (!o.Quiet) {
-    std::cout << "pre-check: " << (passed ? "passed" : "refused") << ", open mode " << BidOpenMode() << "\n";
+    std::cout << "pre-check: " << (passed ? "passed" : "refused") << ", open mode " << context.OpenMode << "\n";
     if (passed)
       std::cout << "project " << h.Xmbh << " " << h.Xmmc << ", data type " << h.Jjlx << " "
                 << DataTypeName(h.Jjlx) << ", standard " << h.Bzmc << " " << h.Bbh << "\n";
@@ -420,14 +436,14 @@ int Dump(const TOptions& o, const std::string& workFolder) {
     TZivLoadSjdataThread thread;
     {
       TLoadTicker ticker(o.File);
-      loaded = RunBidLoad(thread, file, set, nullptr, std::chrono::milliseconds(10));
+      loaded = RunBidLoad(thread, context, set, nullptr, std::chrono::milliseconds(10));
     }
     if (!o.Quiet) {
       std::cout << "load: " << (loaded ? "ok" : "failed") << ", " << set.Count() << " documents\n";
       for (const std::string& n : thread.LoadNotes()) std::cout << "  note: " << OneLine(n) << "\n";
     }
   }
-  const TCaptionIndex captions = o.Rows ? ReadCaptions(DictionarySetFile()) : TCaptionIndex{};
+  const TCaptionIndex captions = o.Rows ? ReadCaptions(dictionary) : TCaptionIndex{};
   if (!o.Quiet)
     for (int32_t i = 0; i < set.Count(); ++i) {
       TDoc* d = set.DocByIndex(i);
@@ -450,6 +466,12 @@ int main(int argc, char** argv) {
     if (!options->Large.empty()) return MakeLarge(*options);
     if (!options->Make.empty()) return MakeFixture(*options);
     if (!options->Broken.empty()) return MakeBroken(*options);
+    if (options->Floor) {
+      platform::KeepWorkingSets();  // as the program's start-up does
+      std::cout << "floor: " << bid_fixture::ReadBidFileFloor(options->File) << " bytes of names and values\n";
+      if (options->Peak) std::cout << "peak memory: " << bid_fixture::SelfStatusKb("VmHWM:") << " kB\n";
+      return kExitOk;
+    }
     std::string pattern = (fs::temp_directory_path() / "bid-dump-XXXXXX").string();
     if (!::mkdtemp(pattern.data())) throw std::runtime_error("cannot make a temporary folder in " + fs::temp_directory_path().string());
     workFolder = pattern + "/";

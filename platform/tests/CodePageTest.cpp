@@ -121,3 +121,27 @@ TEST(TextEncoding, BadBytesAndUnmappableCharactersBecomeQuestionMarks) {
   EXPECT_EQ(TextEncoding::FromName("iso-8859-1").GetBytes("a张b"), "a?b");
   EXPECT_EQ(TextEncoding::FromName("ascii").GetString("a\xFF" "b"), "a?b");
 }
+
+// Pieces split anywhere, a character's two bytes too, convert as the whole text does; a lead
+// byte left without its trail byte at the very end is one "?".
+TEST(CodePage, PiecesConvertAsTheWholeText) {
+  const std::string texts[] = {
+      Utf8ToCp936("工程造价 ABC 123，综合单价") + "\x80",
+      "a\xB9" "b\xB9",                 // lead bytes before bytes that make no pair, and at the end
+      "\xB9\xA4\xB9",                  // a character, then half of one
+      Utf8ToCp936(std::string(20, 'x') + "价") + std::string(30, 'y'),
+  };
+  for (const std::string& text : texts) {
+    SCOPED_TRACE(text);
+    const std::string whole = Cp936ToUtf8(text);
+    for (size_t step : {size_t{1}, size_t{2}, size_t{3}, size_t{5}, text.size()}) {
+      Cp936PieceConverter converter;
+      std::string out(Cp936Utf8Bound(text.size() + 1) + 3 * text.size(), '\0');
+      char* at = out.data();
+      for (size_t i = 0; i < text.size(); i += step)
+        at = converter.Convert(std::string_view(text).substr(i, step), at, false);
+      at = converter.Convert({}, at, true);
+      EXPECT_EQ(std::string(out.data(), at), whole) << "pieces of " << step;
+    }
+  }
+}

@@ -5,6 +5,12 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
 
 using namespace platform;
 
@@ -26,4 +32,60 @@ TEST(MemoryPolicy, LargeBlocksComeFromTheHeapAndStayWhenFreed) {
   const struct mallinfo2 after = ::mallinfo2();
   EXPECT_GE(after.fordblks, kBlock) << "the freed memory is kept";
   EXPECT_GE(after.arena, kBlock);
+}
+
+// What a worker thread freed is there for the next block of another thread: the threads share
+// the heap.
+TEST(MemoryPolicy, ABlockAWorkerFreedServesTheNextBlockOfAnotherThread) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the sanitizer's allocator replaces the C library's, whose policy this is";
+#endif
+  KeepWorkingSets();
+  constexpr size_t kBlock = size_t{24} << 20;
+  std::thread worker([] {
+    void* block = std::malloc(kBlock);
+    ASSERT_NE(block, nullptr);
+    std::memset(block, 1, kBlock);
+    std::free(block);
+  });
+  worker.join();
+  const struct mallinfo2 before = ::mallinfo2();
+  void* block = std::malloc(kBlock);
+  ASSERT_NE(block, nullptr);
+  std::memset(block, 2, kBlock);
+  const struct mallinfo2 during = ::mallinfo2();
+  EXPECT_EQ(during.hblkhd, before.hblkhd) << "no mapping of its own";
+  EXPECT_EQ(during.arena, before.arena) << "the worker's freed memory served it: no heap grew";
+  std::free(block);
+}
+
+// The memory the heap grew by while small blocks were made is marked for huge pages once the
+// work advises it ("hg" among the flags of its mapping).
+TEST(MemoryPolicy, HeapGrowthIsAdvisedForHugePages) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the sanitizer's allocator replaces the C library's, whose policy this is";
+#endif
+  if (!std::filesystem::exists("/sys/kernel/mm/transparent_hugepage/enabled"))
+    GTEST_SKIP() << "this system has no huge pages";
+  KeepWorkingSets();
+  std::vector<void*> blocks;
+  for (int i = 0; i < 24 * 1024; ++i) blocks.push_back(std::malloc(4000));  // about 96 MB
+  AdviseHugeHeapPages();
+  const auto probe = reinterpret_cast<uintptr_t>(blocks[blocks.size() / 2]);
+  std::ifstream smaps("/proc/self/smaps");
+  std::string line, flags;
+  bool inside = false;
+  while (std::getline(smaps, line)) {
+    unsigned long from = 0, to = 0;
+    char dash = 0;
+    std::istringstream head(line);
+    if (head >> std::hex >> from >> dash >> to && dash == '-' && line.find(':') > line.find(' ')) {
+      inside = probe >= from && probe < to;
+    } else if (inside && line.starts_with("VmFlags:")) {
+      flags = line;
+      break;
+    }
+  }
+  for (void* b : blocks) std::free(b);
+  EXPECT_NE(flags.find(" hg"), std::string::npos) << flags;
 }

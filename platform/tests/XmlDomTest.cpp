@@ -369,3 +369,52 @@ TEST(XmlDomXPath, MoveKeepsHandlesAndRefusesCyclesCopyCrossesDocuments) {
 }
 
 }  // namespace
+
+// A file read in pieces, split anywhere, gives the document (or the parse error) that reading
+// it whole gives, in every encoding LoadBytes knows; a document handed in for its memory is
+// emptied.
+TEST(XmlDom, PieceReaderReadsAsLoadBytes) {
+  const std::string gbHead = "<?xml version=\"1.0\" encoding=\"GB2312\"?>";
+  std::string le("\xFF\xFE");
+  for (char16_t c : std::u16string(u"<r>造</r>")) {
+    le.push_back(char(c & 0xFF));
+    le.push_back(char(c >> 8));
+  }
+  const std::string files[] = {
+      gbHead + Utf8ToCp936("<清单 名称=\"平整场地\" 单价=\"2.5\"><特征>三类土</特征></清单>"),
+      gbHead + "<r a=\"x\xB9\">\x80</r>",                           // a lone lead byte, the euro sign
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?><r>造价</r>",
+      "\xEF\xBB\xBF<r>造价</r>",
+      le,
+      "<r>" + Utf8ToCp936("造价") + "</r>",                          // not UTF-8: an error at its offset
+      gbHead + Utf8ToCp936("<清单><特征></清单>"),                    // malformed
+      "<?xml version=\"1.0\"",                                      // a declaration without its end
+      "",
+  };
+  auto outcome = [](auto load) {
+    XmlDocument doc;
+    try {
+      load(doc);
+      return doc.Text();
+    } catch (const EXmlParseError& e) {
+      return "error at " + std::to_string(e.Offset());
+    }
+  };
+  for (const std::string& file : files) {
+    SCOPED_TRACE(file);
+    const std::string whole = outcome([&](XmlDocument& doc) { doc.LoadBytes(file); });
+    for (size_t step : {size_t{1}, size_t{2}, size_t{3}, size_t{7}}) {
+      XmlDocument previous;
+      previous.LoadBytes(gbHead + Utf8ToCp936("<旧/>"));
+      EXPECT_EQ(outcome([&](XmlDocument& doc) {
+                  XmlPieceReader reader(file.size() / 2, &previous);
+                  for (size_t i = 0; i < file.size(); i += step) reader.Add(std::string_view(file).substr(i, step));
+                  EXPECT_EQ(reader.Size(), file.size());
+                  reader.LoadInto(doc);
+                }),
+                whole)
+          << "pieces of " << step;
+      EXPECT_FALSE(previous.DocumentElement());
+    }
+  }
+}

@@ -150,12 +150,6 @@ TMainFormView::TMainFormView(QWidget* parent) : QWidget(parent, Qt::Window | Qt:
   FLoadThread = std::make_unique<TZivLoadSjdataThread>();
   FLoadThread->SetMainHandle(static_cast<TViewHandle>(winId()));
   if (FLoadThread->Suspended()) FLoadThread->Resume();
-  LoadRunner = [this](const std::string& file, TAllDoc& set, void* child) {
-    return RunBidLoad(*FLoadThread, file, set, child);
-  };
-  // 6. Where the loader finds its node dictionary and templates.
-  SetDictionarySetFile(SysDir().System() + "LoadXmlDictionarySet_QD.xml");
-  SetMbDirPath(SysDir().MbDef());
   // 8. The news button starts at 2 until the news panel reports.
   FNewsNum = 2;
   // 9. The news client; 10. the news panel in the news page, reporting its unread count.
@@ -306,10 +300,7 @@ void TMainFormView::BuildPages() {
       "QPushButton:focus { outline: 1px dotted #215EAA; }");
   start->addWidget(btn_OpenFile, 0, Qt::AlignHCenter);
   start->addStretch(3);
-  connect(btn_OpenFile, &QPushButton::clicked, this, [this] {
-    SetBidOpenMode(0);
-    HandleMessage(WM_OPENFILEDLG);
-  });
+  connect(btn_OpenFile, &QPushButton::clicked, this, [this] { HandleMessage(WM_OPENFILEDLG); });
 
   pnl_GcData = new QWidget(Pages);
   pnl_GcData->setObjectName("pnl_GcData");
@@ -435,13 +426,18 @@ void TMainFormView::OpenBidFile(std::string file) {
   ResetPages();
   // A damaged file (no zip, cut short, a ZWQX whose bid file is none) is refused with the
   // archive's own words; the start page stays in front.
+  // The pre-check leaves the archive open and "Project" parsed for the load; the open command
+  // derives the open mode from the file (mode 0), with the installation's dictionary and
+  // templates.
+  std::unique_ptr<TBidLoadContext> context;
   try {
-    file = UnpackBidArchive(file, ProcessTempFolder());
-    if (!CheckBidFile(file)) return;
+    context = NewLoadContext(UnpackBidArchive(file, ProcessTempFolder()));
+    if (!CheckBidFile(*context)) return;
   } catch (const std::exception& e) {
     MessageBoxService()->MessageBox(e.what(), kCaptionError, TMsgDlgButtons::mbOK, TMsgDlgType::mtError);
     return;
   }
+  file = context->FileName;
   SetPageImage(FCurPage, pisNormal);
   SetCurPage(mpLoading);
   FOpenedFile = opened;
@@ -449,7 +445,7 @@ void TMainFormView::OpenBidFile(std::string file) {
   FFileName = file;
   ProcessPendingEvents();
   try {
-    LoadBidFile(file);
+    LoadBidFile(*context);
   } catch (const std::exception& e) {
     MessageBoxService()->MessageBox(e.what(), kCaptionError, TMsgDlgButtons::mbOK, TMsgDlgType::mtError);
   }
@@ -470,8 +466,20 @@ void TMainFormView::DockActiveForm() {
   FActiveForm->Frm()->SetDataChanged(false);
 }
 
-void TMainFormView::LoadBidFile(const std::string& fileArg) {
-  const std::string file = fileArg.empty() ? FFileName : fileArg;
+std::unique_ptr<TBidLoadContext> TMainFormView::NewLoadContext(std::string file) {
+  auto context = std::make_unique<TBidLoadContext>(std::move(file));
+  context->DictionaryFile = SysDir().System() + "LoadXmlDictionarySet_QD.xml";
+  context->TemplateFolder = SysDir().MbDef();
+  return context;
+}
+
+void TMainFormView::LoadBidFile() {
+  std::unique_ptr<TBidLoadContext> context = NewLoadContext(FFileName);
+  LoadBidFile(*context);
+}
+
+void TMainFormView::LoadBidFile(TBidLoadContext& context) {
+  const std::string file = context.FileName;
   CreateChildForm();
   TZivFilerChildFrm& frm = *FActiveForm->Frm();
   if (IDocumentStorage* storage = frm.StorageFile()) storage->SetFileName(file);
@@ -489,7 +497,7 @@ void TMainFormView::LoadBidFile(const std::string& fileArg) {
       FActiveForm->Frm()->SetDocTree();
     }
   });
-  if (!LoadRunner(file, *frm.SjDoc(), &frm) && frm.SjDoc()->Count() == 0) {
+  if (!RunBidLoad(*FLoadThread, context, *frm.SjDoc(), &frm) && frm.SjDoc()->Count() == 0) {
     // Nothing loaded (the load has told why, an archive entry refused, say): no empty project
     // window, the start page stays in front as after a refusal of the pre-check.
     delete FActiveForm;

@@ -27,6 +27,7 @@ class TObjDebugMacro;
 class TPageImage;
 class TZivFilerChildHost;
 class TZivLoadSjdataThread;
+struct TBidLoadContext;
 class TVqNewsClient;
 class TOnlineUpGradeThread;
 class TOnlineUpGradeFrm;
@@ -74,7 +75,12 @@ public:
   void OpenFileDlg();
   bool ConfirmOpenFile(const std::string& file);
   void OpenBidFile(std::string file);
-  void LoadBidFile(const std::string& file = {});
+  // Loads what the pre-check of the context left into a new document window.
+  void LoadBidFile(TBidLoadContext& context);
+  // Loads the current file (FileName) without a pre-check.
+  void LoadBidFile();
+  // A load of `file` with the installation's node dictionary and templates, open mode 0.
+  static std::unique_ptr<TBidLoadContext> NewLoadContext(std::string file);
   bool CloseActiveForm();
   // Closes the project for good (the upgrade's hand-off): the document window (after its own
   // question), then the start page in front with the data and export pages disabled. False
@@ -104,8 +110,6 @@ public:
   TOnlineUpGradeThread* OnlineUpGradeThread() const noexcept { return FOnlineUpGradeThread.get(); }
   TOnlineUpGradeFrm* OnlineUpGradeFrm() const noexcept { return FOnlineUpGradeFrm.get(); }
 
-  // How a load runs (the load thread by default); tests put their own.
-  std::function<bool(const std::string& file, TAllDoc& set, void* childForm)> LoadRunner;
   // The time the load thread gets to end at exit.
   std::chrono::milliseconds ShutdownWait{3000};
 

@@ -1,5 +1,7 @@
 // Binary and XML forms of a list of 100,000 records of 20 fields each, the records described
 // by their field list (TFieldRecord) and, for comparison, the same record written by hand.
+// The process keeps its working sets as the program does (KeepWorkingSets), so a round does
+// not pay for faulting in the memory the previous one freed.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -8,10 +10,13 @@
 #include "base/core/streams/MemoryStreams.h"
 #include "base/core/records/XmlValues.h"
 #include "base/core/text/TextHelpers.h"
+#include "platform/MemoryPolicy.h"
 
 namespace {
 
 constexpr int kRecords = 100000;
+
+[[maybe_unused]] const bool kWorkingSetsKept = (platform::KeepWorkingSets(), true);
 
 class TBenchRec : public TFieldRecord<TBenchRec> {
   LUMTREX_CLASS(TBenchRec, TDataPacket)

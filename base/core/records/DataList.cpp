@@ -32,7 +32,7 @@ std::vector<std::unique_ptr<TDataPacket>> ReadPacketItems(TStream& stream, const
   // Each real item takes at least one byte; a count beyond the bytes left is accepted only
   // while the items keep consuming bytes, so the stream's end stops a forged count.
   bool mustAdvance = count > stream.Remaining();
-  items.reserve(static_cast<size_t>(std::min(count, 4096)));
+  items.reserve(static_cast<size_t>(std::min<int64_t>(count, std::max<int64_t>(stream.Remaining(), 0))));
   for (int32_t i = 0; i < count; ++i) {
     int64_t before = mustAdvance ? stream.Position() : 0;
     items.push_back(CreatePacket(packetClass));
@@ -68,8 +68,11 @@ void TDataList::RestoreHeader(THeaderSnapshot&& saved) {
 
 void TDataList::ReplaceItems(std::vector<std::unique_ptr<TDataPacket>>& items) {
   ClearItems();
+  ReserveItems(static_cast<int32_t>(items.size()));
   for (auto& item : items) AddItem(std::move(item));
 }
+
+void TDataList::ReserveItems(int32_t) {}
 
 std::unique_ptr<TDataPacket> TDataList::Extract(TDataPacket*) { return nullptr; }
 void TDataList::LockData() {}
@@ -174,6 +177,10 @@ void TNorDataList::CheckIndex(int32_t index) const {
 TDataPacket* TNorDataList::GetItem(int32_t index) const {
   CheckIndex(index);
   return FList[static_cast<size_t>(index)].get();
+}
+
+void TNorDataList::ReserveItems(int32_t count) {
+  if (count > 0) FList.reserve(static_cast<size_t>(count));
 }
 
 int32_t TNorDataList::AddItem(std::unique_ptr<TDataPacket> packet) {

@@ -73,6 +73,9 @@ public:
   // Appends a copy (AssignFrom, item's own class) of every item of `source` through Add, so
   // AutoGenID hands out new IDs. Nothing for none.
   virtual void AppendFrom(const TDataList* source);
+  // Makes room for `count` items in all, so that adding that many moves no item storage; the
+  // base does nothing.
+  virtual void ReserveItems(int32_t count);
   // "MaxID" and an "FDataList" with the items start .. start+count-1 (to the end for a
   // negative count, never past the last item); the packet's own elements are not written.
   virtual void XMLEnCodeEx(platform::XmlNode element, int32_t start, int32_t count) const;
@@ -173,6 +176,7 @@ public:
   int32_t Remove(TDataPacket* packet) override;
   std::unique_ptr<TDataPacket> Extract(TDataPacket* packet) override;
   void Sort(const TPacketCompare& compare) override;
+  void ReserveItems(int32_t count) override;
 
   // The first item with that ID; none when absent.
   TDataPacket* FindItemByID(int32_t id) const;

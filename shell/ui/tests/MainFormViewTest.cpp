@@ -28,6 +28,7 @@
 #include "base/ui/FileDialogs.h"
 #include "base/ui/QtUiServices.h"
 #include "biddata/load/BidHeader.h"
+#include "biddata/load/BidLoadContext.h"
 #include "biddata/load/LoadThread.h"
 #include "biddata/ui/LoadThreadProgressView.h"
 #include "host/ObjDebugMacro.h"
@@ -230,14 +231,16 @@ TEST_F(MainFormViewTest, MissingRunLibIsReported) {
 
 TEST_F(MainFormViewTest, OpensAZwqxIntoTheTreeAndTheBillGrid) {
   TMainFormView view;
+  // The busy form shows once the load starts: the window is disabled by then, and "Project" was
+  // parsed once, by the pre-check.
   std::vector<bool> enabledDuringLoad;
-  auto load = view.LoadRunner;
-  view.LoadRunner = [&](const std::string& file, TAllDoc& set, void* child) {
-    enabledDuringLoad.push_back(view.isEnabled());
-    EXPECT_TRUE(file.ends_with(std::string("/a/") + kZwqxEntry)) << file;
-    return load(file, set, child);
-  };
+  const uint64_t parses = ProjectXmlParses();
+  Bindings().Bind<BZivProgressView>([&](bool show, int32_t) {
+    if (show) enabledDuringLoad.push_back(view.isEnabled());
+  });
   OpenThroughDialog(view, Dir / "a.ZWQX");
+  EXPECT_EQ(ProjectXmlParses() - parses, 1u);
+  EXPECT_TRUE(view.FileName().ends_with(std::string("/a/") + kZwqxEntry)) << view.FileName();
   ASSERT_EQ(Dialogs->Calls().size(), 1u);
   EXPECT_EQ(Dialogs->Calls()[0].Options.Filter, kOpenFileFilter);
   EXPECT_EQ(Dialogs->Calls()[0].Options.InitialDir, DocumentsFolder()) << "no folder chosen yet: not the program's";
@@ -530,10 +533,12 @@ TEST_F(MainFormViewTest, TheBusyMarkIsHiddenWhileTheLoadsErrorBoxShows) {
 
 TEST_F(MainFormViewTest, AThrowingLoaderStillEnablesTheWindow) {
   TMainFormView view;
-  view.LoadRunner = [&](const std::string&, TAllDoc&, void*) -> bool {
+  // The load fails as it starts: the busy form raises.
+  Bindings().Bind<BZivProgressView>([&](bool show, int32_t) {
+    if (!show) return;
     EXPECT_FALSE(view.isEnabled());
     throw Exception("装入失败");
-  };
+  });
   view.OpenBidFile(Dir / "a.ZWQX");
   EXPECT_TRUE(view.isEnabled());
   ASSERT_NE(view.ActiveForm(), nullptr);

@@ -1,0 +1,41 @@
+// What opening one bid file carries from the pre-check to the load: the archive, opened once;
+// its "Project", inflated and parsed once; the header the pre-check read from it; the node
+// dictionary and template folder to load with; the open mode. Whoever opens a file fills the
+// first fields, the pre-check the rest, and the load thread takes it to the loader.
+//
+//   TBidLoadContext context(file);            // the configured installation, open mode 0
+//   if (CheckBidFile(context)) RunBidLoad(thread, context, set);
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/XmlDom.h"
+#include "platform/ZipArchive.h"
+
+class TPrjInfoMgr;
+
+struct TBidLoadContext {
+  // The file with the paths of the installation (DictionarySetFile and MbDirPath).
+  explicit TBidLoadContext(std::string fileName);
+
+  std::string FileName;        // the ZWQ file (for a ZWQX, its bid file copied out)
+  std::string DictionaryFile;  // the node dictionary; the captions file lies beside it
+  std::string TemplateFolder;  // the ".MBDX" templates; ends with "/"
+  // The open mode: 1 bill of quantities, 2 tender control price, 3 bid price, 4 other data (any
+  // other value accepts every type); 0 derives it from the file's data type (see
+  // BidOpenModeOfDataType), which the pre-check then stores here.
+  int32_t OpenMode = 0;
+
+  // Filled by the pre-check: the open archive, "Project" parsed (empty when it could not be),
+  // and the shared project header it filled.
+  std::unique_ptr<platform::ZipArchive> Archive;
+  platform::XmlDocument Project;
+  TPrjInfoMgr* Header = nullptr;
+};
+
+// How many times this process inflated and parsed a bid file's "Project" (pre-check and load
+// together): once per open.
+uint64_t ProjectXmlParses();
+void CountProjectXmlParse();
