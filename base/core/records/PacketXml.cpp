@@ -10,7 +10,7 @@
 #include "base/core/streams/ObjList.h"
 #include "base/core/text/TextHelpers.h"
 #include "base/core/text/ValueText.h"
-#include "PacketItems_p.h"
+#include "base/core/records/PacketItems_p.h"
 #include "platform/ScopeExit.h"
 
 namespace {
