@@ -130,8 +130,9 @@ std::string TBatchNaming::SanitizeFileName(std::string_view text) {
   return out;
 }
 
-// The Part's counter compared substrings, so a second "A" after "A-1" could be handed "A-1"
-// again; the loop below tries each counter until the folder is new.
+// A folder name already handed out gets "-1", "-2", ... : each counter is tried until the
+// folder is new (a search by substring would hand a second "A" after "A-1" the name "A-1"
+// again).
 std::string TBatchNaming::ReportFolder(const std::string& base, const TBatchRow& row) {
   const std::string root = ExpandDirName(base);
   std::string folder;

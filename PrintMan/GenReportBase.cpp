@@ -23,16 +23,6 @@ constexpr int kFixedColWidth = 30;
 // The array length for `count` entries: the smallest multiple of 16 above it.
 size_t SizeArrayLength(int count) { return static_cast<size_t>((std::max(count, 0) + 16) / 16 * 16); }
 
-// The four sides and both diagonals of `from` go to `to`.
-void CopyBorders(const TCellStyle& from, TCellStyle& to) {
-  to.BLeft = from.BLeft;
-  to.BTop = from.BTop;
-  to.BRight = from.BRight;
-  to.BBottom = from.BBottom;
-  to.BLTRB = from.BLTRB;
-  to.BLBRT = from.BLBRT;
-}
-
 }  // namespace
 
 // -- Construction ---------------------------------------------------------------------------------
@@ -310,7 +300,7 @@ void TGenReportBase::ShiftMergesForInserted(bool rows, int r) {
     const printman::TCell* before = at(r - 1, b);
     if (!added || !before || added->InMerge()) continue;
     if (before->InMerge()) before = GetCell(before->Col + before->Style().OftLeft, before->Row + before->Style().OftTop);
-    if (before) CopyBorders(before->Style(), added->Style());
+    if (before) added->Style().CopyBordersFrom(before->Style());
   }
 }
 

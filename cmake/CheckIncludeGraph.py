@@ -10,13 +10,15 @@ including file). From these lines the check builds two graphs and refuses cycles
            include each other, directly or through others, compile only in some orders).
 
 and, with `ui`, refuses an include of a header in a ui/ folder from a file outside every ui/
-folder and outside shell/: only the ui targets and the shell may see widgets.
+folder and outside shell/: only the ui targets and the shell may see widgets; with `rooted`, an
+include that names a header of the tree only from beside the including file
+(`#include "Macro_p.h"` for "macro/Macro_p.h").
 
 Files in tests/, bench/, fuzz/ and tools/ folders are not part of the graph, nor are build
 folders (a folder holding CMakeCache.txt), hidden folders and the folders named with --exclude
 (paths from the root).
 
-    CheckIncludeGraph.py --root <dir> [--exclude <path>...] folders|files|ui...
+    CheckIncludeGraph.py --root <dir> [--exclude <path>...] folders|files|ui|rooted...
 
 Exits 1 and lists every cycle (each edge with a line that makes it) or offending include when
 a check fails; 0 otherwise.
@@ -50,8 +52,10 @@ def source_files(root, excluded, skipped=SKIPPED_FOLDERS):
                 yield rel + "/" + name if rel else name
 
 
-def includes(root, files):
-    """(file, line number, included file) for every quoted include that names a file of the set."""
+def includes(root, files, beside_only=False):
+    """(file, line number, included file) for every quoted include that names a file of the set;
+    with `beside_only`, only those that name it from the including file's folder, not from the
+    root."""
     known = set(files)
     for file in files:
         folder = os.path.dirname(file)
@@ -63,7 +67,8 @@ def includes(root, files):
                 name = m.group(1)
                 beside = os.path.normpath(os.path.join(folder, name)).replace(os.sep, "/")
                 if name in known:
-                    yield file, number, name
+                    if not beside_only:
+                        yield file, number, name
                 elif beside in known:
                     yield file, number, beside
 
@@ -151,11 +156,16 @@ def ui_offences(links):
             if in_ui(header) and not in_ui(file)]
 
 
+def unrooted_offences(root, files):
+    return [f"  {file}:{number} includes {header} by its name beside the file"
+            for file, number, header in includes(root, files, beside_only=True)]
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("--root", required=True)
     parser.add_argument("--exclude", action="append", default=[])
-    parser.add_argument("checks", nargs="+", choices=["folders", "files", "ui"])
+    parser.add_argument("checks", nargs="+", choices=["folders", "files", "ui", "rooted"])
     args = parser.parse_args()
 
     excluded = {e.strip("/") for e in args.exclude}
@@ -167,8 +177,10 @@ def main():
             report, what = cycles(links, folder_of), "Include cycles between folders"
         elif check == "files":
             report, what = cycles(links, file_of), "Include cycles between files"
-        else:
+        elif check == "ui":
             report, what = ui_offences(links), "ui/ headers included outside the ui folders and the shell"
+        else:
+            report, what = unrooted_offences(args.root, files), "Includes not named from the root"
         if report:
             failed = True
             print(what + ":\n" + "\n".join(report))

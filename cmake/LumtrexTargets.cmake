@@ -220,19 +220,25 @@ function(lumtrex_structure_tests)
   add_test(NAME Structure.NoIncludeCycleBetweenFiles COMMAND ${graph} ${tree} files)
   # The test-support library is linked into tests only.
   add_test(NAME Structure.NoUiHeaderOutsideTheUiTargets COMMAND ${graph} ${tree} --exclude testsupport ui)
+  add_test(NAME Structure.IncludesNamedFromTheRoot COMMAND ${graph} ${tree} rooted)
   add_test(NAME Structure.FolderCycleCheckCatchesAPlantedCycle COMMAND ${graph} --root ${planted}/folder_cycle folders)
   add_test(NAME Structure.FileCycleCheckCatchesAPlantedCycle COMMAND ${graph} --root ${planted}/file_cycle files)
   add_test(NAME Structure.UiCheckCatchesAPlantedInclude COMMAND ${graph} --root ${planted}/ui_include ui)
+  add_test(NAME Structure.RootedCheckCatchesAnIncludeByNameAlone COMMAND ${graph} --root ${planted}/unrooted rooted)
   add_test(NAME Structure.IncludeGraphChecksAcceptALayeredTree
-           COMMAND ${graph} --root ${planted}/layered folders files ui)
+           COMMAND ${graph} --root ${planted}/layered folders files ui rooted)
   set_tests_properties(Structure.FolderCycleCheckCatchesAPlantedCycle PROPERTIES
                        PASS_REGULAR_EXPRESSION "cycle among alpha, beta:")
   set_tests_properties(Structure.FileCycleCheckCatchesAPlantedCycle PROPERTIES
                        PASS_REGULAR_EXPRESSION "cycle among core/First.h, core/Second.h:")
   set_tests_properties(Structure.UiCheckCatchesAPlantedInclude PROPERTIES
                        PASS_REGULAR_EXPRESSION "core/Engine.cpp:[0-9]+ includes core/ui/View.h")
+  set_tests_properties(Structure.RootedCheckCatchesAnIncludeByNameAlone PROPERTIES
+                       PASS_REGULAR_EXPRESSION "core/Engine.cpp:2 includes core/Engine_p.h by its name")
   set_tests_properties(Structure.NoIncludeCycleBetweenFolders Structure.NoIncludeCycleBetweenFiles
-                       Structure.NoUiHeaderOutsideTheUiTargets Structure.FolderCycleCheckCatchesAPlantedCycle
+                       Structure.NoUiHeaderOutsideTheUiTargets Structure.IncludesNamedFromTheRoot
+                       Structure.RootedCheckCatchesAnIncludeByNameAlone
+                       Structure.FolderCycleCheckCatchesAPlantedCycle
                        Structure.FileCycleCheckCatchesAPlantedCycle Structure.UiCheckCatchesAPlantedInclude
                        Structure.IncludeGraphChecksAcceptALayeredTree PROPERTIES LABELS structure)
 

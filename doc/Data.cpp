@@ -5,6 +5,7 @@
 
 #include "base/core/records/DataPacket.h"
 #include "base/core/records/PacketSwitches.h"
+#include "base/core/records/PacketXml.h"
 #include "base/core/records/XmlValues.h"
 #include "base/core/services/UiServices.h"
 #include "base/core/streams/FileStream.h"
@@ -123,15 +124,7 @@ void TData::LoadFromXMLFile(const std::string& fileName) {
 
 void TData::SaveToXmlFileEx(const std::string& fileName, bool format,
                             std::string_view encoding) const {
-  bool utf8 = platform::SameTextAscii(encoding, "utf-8");
-  if (!utf8 && !encoding.empty() && !platform::SameTextAscii(encoding, "gbk") &&
-      !platform::SameTextAscii(encoding, "gb2312"))
-    throw Exception("不支持的格式: " + std::string(encoding));
-  std::string text = "<?xml version=\"1.0\" encoding=\"" +
-                     std::string(encoding.empty() ? std::string_view("gb2312") : encoding) + "\"?>";
-  if (format) text += "\r\n";
-  text += XmlBody(*this, format);
-  SaveFileAside(fileName, utf8 ? "\xEF\xBB\xBF" + text : platform::Utf8ToCp936(text));
+  ::SaveXmlFileEx(fileName, format, encoding, [&] { return XmlBody(*this, format); });
 }
 
 Variant TData::SaveToSafeArray() const {

@@ -731,3 +731,19 @@ std::unique_ptr<TDataPageBase> ReadDataPageFromStream(TStream& stream, TDoc* doc
   rawPage->LoadDataStream(*body, body->Size());
   return rawPage;
 }
+
+std::unique_ptr<TDataPageBase> NewPageOfType(std::string_view typeName, const TClassInfo& base,
+                                             const std::string& name, const std::string& label,
+                                             const std::string& printFile, bool visible) {
+  TClassRef cls = GlobalObjManager().GetByName(typeName);
+  if (!cls || !cls->CanCreate() || !cls->InheritsFrom(base) ||
+      !cls->InheritsFrom(TDataPageBase::StaticClass()))
+    return nullptr;
+  std::unique_ptr<TDataPageBase> page = cls->CreateAs<TDataPageBase>(nullptr);
+  if (!page) return nullptr;
+  if (!visible) page->SetStatusBit(psIsHide, true);
+  page->TableName = name;
+  if (!label.empty()) page->Head.Name = label;
+  if (!printFile.empty()) page->SetPrintFile(printFile);
+  return page;
+}

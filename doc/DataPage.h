@@ -349,3 +349,11 @@ void WriteDataPageToStream(TStream& stream, const TDataPageBase* page, bool comp
 // Reads a page record; an unregistered class gives a raw page. None for class ID 0. The body
 // of a record is read inside its stated size. The caller owns the result.
 std::unique_ptr<TDataPageBase> ReadDataPageFromStream(TStream& stream, TDoc* doc, bool compressed);
+
+// A new page of the class registered with the table type name `typeName` (TObjManager::GetByName)
+// when that class is `base` or descends from it and can be created: named `name`, hidden unless
+// `visible`, with the label `label` and the print file `printFile` where they are not empty.
+// None otherwise. The caller owns the result.
+std::unique_ptr<TDataPageBase> NewPageOfType(std::string_view typeName, const TClassInfo& base,
+                                             const std::string& name, const std::string& label,
+                                             const std::string& printFile, bool visible);

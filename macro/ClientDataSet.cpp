@@ -761,7 +761,7 @@ std::string TClientDataSet::SaveToBytes(TDataPacketFormat format) {
     for (size_t f = 0; f < FFields.size(); ++f)
       if (!row->Values[f].IsNull()) node.SetAttribute(FFields[f].Name, ValueText(row->Values[f], FFields[f].DataType));
   }
-  platform::SetXmlDeclaration(root, "UTF-8");
+  platform::ReplaceXmlDeclaration(root, "UTF-8");
   return doc.Bytes();
 }
 

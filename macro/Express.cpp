@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "Express_p.h"
+#include "macro/Express_p.h"
 
 // How an evaluation works. The text is read once from left to right; operators wait on an
 // operator stack until one of lower priority (or the end) comes, values on a value stack.

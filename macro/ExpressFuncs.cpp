@@ -8,7 +8,7 @@
 #include "platform/CodePage.h"
 #include "platform/AsciiCase.h"
 #include "macro/Express.h"
-#include "Express_p.h"
+#include "macro/Express_p.h"
 #include "base/core/text/NumberHelpers.h"
 #include "platform/NumberText.h"
 #include "macro/ParserHelpers.h"

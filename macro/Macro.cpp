@@ -9,8 +9,8 @@
 
 #include "base/core/files/FileHelpers.h"
 #include "platform/FileLookup.h"
-#include "Express_p.h"
-#include "Macro_p.h"
+#include "macro/Express_p.h"
+#include "macro/Macro_p.h"
 #include "base/core/services/MainThreadDispatcher.h"
 #include "base/core/text/TextHelpers.h"
 #include "base/core/services/UiServices.h"

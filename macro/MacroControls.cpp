@@ -8,7 +8,7 @@
 
 #include "platform/FileLookup.h"
 #include "macro/Macro.h"
-#include "Macro_p.h"
+#include "macro/Macro_p.h"
 #include "base/core/text/TextHelpers.h"
 
 using namespace macro_detail;

@@ -217,7 +217,7 @@ void XmlSaveToFile(TSupperMacro&, TVarList& args, Variant& result) {
     TXmlNodeObject& node = NeedNode(args[0]);
     std::string file = args[1].AsString();
     std::string encoding = args.size() > 2 ? args[2].AsString() : "gb2312";
-    SetXMLDeclaration(node.DocumentNode(), encoding);
+    DeclareUtf8OrGb2312(node.DocumentNode(), encoding);
     std::string text = node.Wrap(node.DocumentNode())->Xml();
     if (platform::SameTextAscii(encoding, "gb2312")) text = platform::Utf8ToCp936(text);
     result = Variant(platform::WriteFileAtomic(file, text));

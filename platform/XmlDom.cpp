@@ -844,7 +844,7 @@ std::string XmlDocument::Bytes() const {
   return text;
 }
 
-void SetXmlDeclaration(XmlNode anyNode, std::string_view encoding) {
+void ReplaceXmlDeclaration(XmlNode anyNode, std::string_view encoding) {
   RemoveXmlDeclaration(anyNode);
   XmlNode doc = anyNode.Document();
   XmlNode decl = doc.InsertChildBefore(XmlNodeType::Declaration, "xml", doc.FirstChild());

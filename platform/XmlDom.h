@@ -250,9 +250,9 @@ private:
   std::unique_ptr<class Cp936PieceConverter> FConverter;
 };
 
-// Puts `<?xml version="1.0" encoding="...">` first in the document of `anyNode`, replacing
-// an existing declaration.
-void SetXmlDeclaration(XmlNode anyNode, std::string_view encoding);
+// Puts `<?xml version="1.0" encoding="<encoding>"?>` first in the document of `anyNode`,
+// whatever name `encoding` holds, replacing an existing declaration.
+void ReplaceXmlDeclaration(XmlNode anyNode, std::string_view encoding);
 // Removes every declaration from the document of `anyNode`.
 void RemoveXmlDeclaration(XmlNode anyNode);
 

@@ -813,15 +813,6 @@ void ApplyMerges(TPrnPage& p, const std::vector<TMerge>& merges) {
   }
 }
 
-void CopyBorders(TCellStyle& to, const TCellStyle& from) {
-  to.BLeft = from.BLeft;
-  to.BTop = from.BTop;
-  to.BRight = from.BRight;
-  to.BBottom = from.BBottom;
-  to.BLTRB = from.BLTRB;
-  to.BLBRT = from.BLBRT;
-}
-
 }  // namespace
 
 void TPrnPage::UnmergeRange(int32_t row1, int32_t col1, int32_t row2, int32_t col2) {
@@ -1076,7 +1067,7 @@ void TPrnPage::InsertRow(int32_t n) {
     for (int32_t c = 1; c <= FColCount; ++c) {
       TCell* cell = GetCell(c, n);
       if (cell->IsCombine()) continue;
-      if (const TCell* above = GetTopLeftCell(GetCell(c, n - 1))) CopyBorders(cell->Style, above->Style);
+      if (const TCell* above = GetTopLeftCell(GetCell(c, n - 1))) cell->Style.CopyBordersFrom(above->Style);
     }
   if (FCurRow >= n) ++FCurRow;
 }
@@ -1097,7 +1088,7 @@ void TPrnPage::InsertCol(int32_t n) {
     for (int32_t r = 1; r <= RowCount(); ++r) {
       TCell* cell = GetCell(n, r);
       if (cell->IsCombine()) continue;
-      if (const TCell* left = GetTopLeftCell(GetCell(n - 1, r))) CopyBorders(cell->Style, left->Style);
+      if (const TCell* left = GetTopLeftCell(GetCell(n - 1, r))) cell->Style.CopyBordersFrom(left->Style);
     }
 }
 

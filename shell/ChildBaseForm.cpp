@@ -1013,33 +1013,16 @@ void TMDIChildBaseForm::DealDocRights() {
 
 // -- Exchange of documents and tables ---------------------------------------------------------
 
-namespace {
-
-// One file from the open or save dialog over the temporary folder; empty when cancelled.
-std::string AskFile(bool save, const std::string& filter, const std::string& ext, const std::string& name) {
-  TFileDialogOptions options;
-  options.Filter = filter;
-  options.DefaultExt = !ext.empty() && ext[0] == '.' ? ext.substr(1) : ext;
-  options.InitialDir = SysDir().Tmp();
-  options.FileName = name;
-  options.OverwritePrompt = save;
-  auto dialogs = FileDialogService();
-  const TFileDialogResult result = save ? dialogs->SaveFileDialog(options) : dialogs->OpenFileDialog(options);
-  return result.Ok && !result.Files.empty() ? result.Files.front() : std::string();
-}
-
-}  // namespace
-
 std::string TMDIChildBaseForm::AskFileName(bool save, const std::string& filter, const std::string& ext,
                                            const std::string& name) {
-  return AskFile(save, filter, ext, name);
+  return AskLoadSaveFile(save, filter, ext, SysDir().Tmp(), name);
 }
 
 std::string TMDIChildBaseForm::SubExchangeFileName() { return SysDir().Work() + "CLIPSUB.$$$"; }
 
 void TMDIChildBaseForm::GcSaveItemClick(TObject*) {
   if (!FCurDoc) return;
-  const std::string file = AskFile(true, FCurDoc->Filter, FCurDoc->DefaultExt, FCurDoc->TableName());
+  const std::string file = AskFileName(true, FCurDoc->Filter, FCurDoc->DefaultExt, FCurDoc->TableName());
   if (!file.empty()) FCurDoc->SaveToAloneFile(file);
 }
 
@@ -1071,7 +1054,7 @@ void TMDIChildBaseForm::ReplaceCurDocFrom(const std::string& file) {
 
 void TMDIChildBaseForm::GcLoadItemClick(TObject*) {
   if (!FCurDoc) return;
-  const std::string file = AskFile(false, FCurDoc->Filter, FCurDoc->DefaultExt, "");
+  const std::string file = AskFileName(false, FCurDoc->Filter, FCurDoc->DefaultExt, "");
   if (!file.empty()) ReplaceCurDocFrom(file);
 }
 
@@ -1085,13 +1068,13 @@ void TMDIChildBaseForm::tblSaveMBItemClick(TObject*) {
 
 void TMDIChildBaseForm::TblSaveItemClick(TObject*) {
   if (!FCurTable) return;
-  const std::string file = AskFile(true, FCurTable->Filter, FCurTable->DefaultExt, FCurTable->TableName);
+  const std::string file = AskFileName(true, FCurTable->Filter, FCurTable->DefaultExt, FCurTable->TableName);
   if (!file.empty()) FCurTable->SaveToAloneFile(file);
 }
 
 void TMDIChildBaseForm::TblLoadItemClick(TObject*) {
   if (!FCurTable || !FCurDoc) return;
-  const std::string file = AskFile(false, FCurTable->Filter, FCurTable->DefaultExt, "");
+  const std::string file = AskFileName(false, FCurTable->Filter, FCurTable->DefaultExt, "");
   if (file.empty()) return;
   try {
     std::unique_ptr<TDataPageBase> loaded = GlobalObjManager().CreateTable(FCurTable->TableType(), FCurDoc);

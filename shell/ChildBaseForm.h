@@ -407,8 +407,8 @@ public:
   IChildWindow* Window() const noexcept { return FWindow; }
 
 protected:
-  // A file chosen in the open or save dialog, starting in the temporary folder; empty when
-  // cancelled.
+  // A file chosen in the open or save dialog (AskLoadSaveFile), starting in the temporary
+  // folder; empty when cancelled.
   static std::string AskFileName(bool save, const std::string& filter, const std::string& ext,
                                  const std::string& name);
   // The project macro hook INITIALXM on the document about to be shown.

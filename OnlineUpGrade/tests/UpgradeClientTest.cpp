@@ -4,6 +4,8 @@
 #include "UpgradeTestSupport.h"
 #include "base/core/settings/SysIni.h"
 #include "base/core/streams/MemoryStreams.h"
+#include "testsupport/GoldenFile.h"
+#include "testsupport/GoldenPacket.h"
 
 using testing_support::TempUserFolders;
 
@@ -54,6 +56,33 @@ TEST(UpgradeRecords, DownloadRecordRoundTripsThroughStreamAndCopy) {
   ASSERT_EQ(copy.Count(), 1);
   EXPECT_EQ(copy.Item(0)->ErrorMsg, rec.ErrorMsg);
   EXPECT_EQ(copy.Item(0)->ReceiveSize, 1234);
+}
+
+// The download record's stored forms, kept as golden data: the sizes as 32 bits in the stream
+// and as 64-bit numbers in XML.
+TEST(UpgradeRecords, DownloadRecordFormsMatchTheGoldenBytes) {
+  TDownLoadFileRec rec;
+  rec.SetID(4);
+  rec.FileName = "2.0.0.1";
+  rec.FileSize = (int64_t{1} << 32) + 300000;
+  rec.ReceiveSize = -1;
+  rec.ItemIndex = 2;
+  rec.FileHash = "d41d8cd98f00b204e9800998ecf8427e";
+  rec.ErrorMsg = "下载文件 2.0.0.1 失败。\r\n重试";
+  rec.SoftClassify = "SC15";
+  std::string text = testsupport::GoldenPacketForms("DownLoadFileRec", rec);
+  text += testsupport::GoldenPacketForms("EmptyDownLoadFileRec", TDownLoadFileRec());
+  EXPECT_TRUE(testsupport::MatchesGoldenFile(TEST_DATA_DIR "/download_file_rec.golden", text));
+
+  TMemoryStream stream;
+  rec.SaveToStream(stream);
+  stream.SetPosition(0);
+  TDownLoadFileRec back;
+  back.LoadFromStream(stream);
+  EXPECT_EQ(back.FileSize, 300000);  // the stream keeps the low 32 bits
+  EXPECT_EQ(back.ReceiveSize, -1);
+  back.Clear();
+  EXPECT_EQ(back.XMLText(), TDownLoadFileRec().XMLText());
 }
 
 TEST(OnlineUpgradeUrl, RegistryAddressTurnsToTheUtf8Service) {

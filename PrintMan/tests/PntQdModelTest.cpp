@@ -7,6 +7,8 @@
 #include "PrintMan/PntQdModel.h"
 #include "base/core/streams/MemoryStreams.h"
 #include "platform/XmlDom.h"
+#include "testsupport/GoldenFile.h"
+#include "testsupport/GoldenPacket.h"
 
 namespace printman {
 
@@ -152,6 +154,64 @@ TEST(PntQdModel, StreamRoundTripAndTruncation) {
     EXPECT_EQ(target.Gcmc, "kept") << n;
     EXPECT_TRUE(target.XmList.Empty()) << n;
   }
+}
+
+// Every kind of field, list and variable of the model in one table, in its stream and XML forms
+// (as written and with the packet switches that write versions and default values).
+TEST(PntQdModel, GoldenForms) {
+  TPntQdTable table;
+  table.Alias = "分部分项工程量清单";
+  table.AtrAlias = "工程名称=Gcmc|标段=Bdmc";
+  table.Gcmc = "某工程";
+  table.Bdmc = "一标段";
+  table.VarList = {{"Title", "标题"}, {"", "no name"}, {"Empty", ""}};
+  table.IsQdTab = true;
+  TPntXmItem* xm = table.XmList.Add(std::make_unique<TPntXmItem>());
+  xm->AtrAlias = "stream only";
+  xm->IsFxTab = true;
+  TPntFbItem* fb = xm->FbList.Add(std::make_unique<TPntFbItem>());
+  fb->Xh = "1";
+  fb->Mc = "土石方工程";
+  fb->Zhhj = 12345.67;
+  fb->Qtfhj = -0.5;
+  fb->VarList = {{"Fb", "分部"}};
+  TPntFbXjItem* xj = xm->FbXjList.Add(std::make_unique<TPntFbXjItem>());
+  xj->Mc = "小计";
+  xj->Sjhj = 1e-7;
+  xm->FirstXmList.Add(std::make_unique<TPntFirstXmItem>())->Mc = "首";
+  TPntLastXmItem* last = xm->LastXmList.Add(std::make_unique<TPntLastXmItem>());
+  last->Zhdj = 3;
+  last->Bz = "line1\r\nline2";
+  TPntQdItem* qd = xm->QdList.Add(std::make_unique<TPntQdItem>());
+  qd->AtrAlias = "编码=Bm";
+  qd->Bm = "010101001001";
+  qd->Tz = "1.土壤类别\r\n2.运距";
+  qd->Gcl = "100";
+  qd->Zhdj = 25.5;
+  qd->Jxzthj = 1.0 / 3;
+  qd->Zyclhj = 2;
+  qd->Qtclfh = 7;
+  qd->Qdzgxj = 8;
+  qd->Csfl = 0.035;
+  qd->Grdjs = "1";
+  qd->CLList.Add(std::make_unique<CLItem>())->Clhl = 1.0 / 7;
+  CLItem* rg = qd->RgCLList.Add(std::make_unique<CLItem>());
+  rg->Cldm = "R001";
+  rg->Clhj = 2.5;
+  rg->Zghj = 1e10;
+  rg->VarList = {{"V", "1"}};
+  qd->QtCLList.Add(std::make_unique<CLItem>())->Cltzxs = 0.1;
+  qd->FjfybList.Add(std::make_unique<TPntFjfybItem>())->Fl = 0.15;
+  TPntDeItem* de = qd->DeList.Add(std::make_unique<TPntDeItem>());
+  de->Bm = "AA0001";
+  de->Sm = "说明";
+  de->Hl = 0.125;
+  de->Qtjxfh = 4;
+  de->Clmx.Add(std::make_unique<CLItem>())->Clmc = "水泥";
+  de->FjfybList.Add(std::make_unique<TPntFjfybItem>())->Fymc = "人工费";
+  xm->DeList.Add(std::make_unique<TPntDeItem>())->Mc = "独立定额";
+  EXPECT_TRUE(testsupport::MatchesGoldenFile(TEST_DATA_DIR "/pnt_qd_table.golden",
+                                             testsupport::GoldenPacketForms("TPntQdTable", table)));
 }
 
 }  // namespace

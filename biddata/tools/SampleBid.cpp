@@ -409,7 +409,7 @@ public:
   void Close() { FNode = FNode.Parent(); }
   // The document declared and written in GB2312.
   std::string Bytes() {
-    platform::SetXmlDeclaration(FDoc.Node(), "GB2312");
+    platform::ReplaceXmlDeclaration(FDoc.Node(), "GB2312");
     return FDoc.Bytes();
   }
 

@@ -2,7 +2,8 @@
 // proportion), TfrmZhdjjsb (unit-price programs: classes beside the lines of a class) and
 // TfrmGcxxInfo (levelled project information over the compilation note). Each form is a
 // borderless widget whose panels host the sub-tables' grids; splitters between them let the
-// user move the border. InstallBidFrameForms makes them the views the frames create.
+// user move the border. InstallBidDataUi (BidDataUi.h) binds them as the views the
+// frames create.
 #pragma once
 
 #include <QFrame>

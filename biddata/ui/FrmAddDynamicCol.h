@@ -1,7 +1,7 @@
 // The column property dialog "设置列属性": display label, alignment, data type, decimals, shown
 // decimals, automatic sum and check-box display of one column of a grid table. Bid tables open
 // it from their developer popup ("设置列风格") through EditColumnProperties (ColumnPropertyEditor.h);
-// InstallColumnPropertyDialog makes this dialog the one behind it.
+// InstallBidDataUi (BidDataUi.h) binds this dialog as the one behind it.
 #pragma once
 
 #include <QDialog>

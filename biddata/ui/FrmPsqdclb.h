@@ -1,6 +1,7 @@
 // TFrmPsqdclb: the view form of the reviewed-items frame: Panel1 with the item table's view,
 // below it SplitterEx1 (its size button opens and closes the material panel) and pnlBot with the
-// material table's view. InstallFrmPsqdclbViews makes it the form every such frame creates.
+// material table's view. InstallBidDataUi (BidDataUi.h) binds it as the form every such
+// frame creates.
 #pragma once
 
 #include <QWidget>

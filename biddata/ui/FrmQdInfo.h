@@ -1,7 +1,7 @@
 // TFrmQdInfo: the view form of a bill-of-quantities frame: Panel1 with the item table's view,
 // below it SplitterEx1 and the bottom panel pnlBot with the item features (pnlXmtz) and, beyond
-// SplitterEx2 at the right, the work content (pnlGznr). InstallFrmQdInfoViews makes it the form
-// every such frame creates.
+// SplitterEx2 at the right, the work content (pnlGznr). InstallBidDataUi (BidDataUi.h) binds it as
+// the form every such frame creates.
 #pragma once
 
 #include <QWidget>

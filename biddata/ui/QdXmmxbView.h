@@ -1,6 +1,6 @@
 // The Qt view of a bill-of-quantities item table: the outer panel "tpanel" with the
 // level-button panel "ToolPanel" (flat buttons "部" "清" "定" "材") above the grid "FGrid".
-// InstallQdXmmxbViews makes it the view every item table creates.
+// InstallBidDataUi (BidDataUi.h) binds it as the view every item table creates.
 #pragma once
 
 #include <QWidget>

@@ -163,7 +163,7 @@ TEST(XmlDom, AttributesAreSetReplacedAndRemovedByExactName) {
 TEST(XmlDom, LoadsAndSavesBytesInTheDeclaredEncoding) {
   const std::string chinese = "造价";
   XmlDocument doc;
-  SetXmlDeclaration(doc.Node(), "gb2312");
+  ReplaceXmlDeclaration(doc.Node(), "gb2312");
   doc.Node().AppendElement("r").SetText(chinese);
   std::string bytes = doc.Bytes();
   EXPECT_EQ(bytes, "<?xml version=\"1.0\" encoding=\"gb2312\"?><r>" + Utf8ToCp936(chinese) + "</r>");
@@ -181,7 +181,7 @@ TEST(XmlDom, LoadsAndSavesBytesInTheDeclaredEncoding) {
   back.LoadBytes(le);
   EXPECT_EQ(back.DocumentElement().Text(), "造");
 
-  SetXmlDeclaration(doc.DocumentElement(), "utf-8");
+  ReplaceXmlDeclaration(doc.DocumentElement(), "utf-8");
   EXPECT_EQ(doc.Bytes(), "<?xml version=\"1.0\" encoding=\"utf-8\"?><r>" + chinese + "</r>");
   RemoveXmlDeclaration(doc.Node());
   EXPECT_EQ(doc.Text(), "<r>" + chinese + "</r>");

@@ -9,6 +9,8 @@
 #include "base/core/streams/MemoryStreams.h"
 #include "platform/Exception.h"
 #include "print/PrnCells.h"
+#include "testsupport/GoldenFile.h"
+#include "testsupport/GoldenPacket.h"
 #include "testsupport/RecordingUiServices.h"
 #include "testsupport/TestBindings.h"
 #include "PrintTableTestSupport.h"
@@ -514,4 +516,31 @@ TEST(PrnCellsTest, PagesListAndCommandsRoundTrip) {
   EXPECT_EQ(cmd->Cmd, 3);
   EXPECT_EQ(cmd->Para, "参数");
   EXPECT_EQ(cmd->Option, 7);
+}
+
+// The stored forms of print commands, kept as golden data; a command read from a short stream
+// stays as it was, and Clear empties it.
+TEST(PrnCellsTest, CommandFormsMatchTheGoldenBytes) {
+  std::unique_ptr<TPrnCmd> cmd = TPrnCmd::CreateCmd(-2, "参数\r\n第二行", 0x10000);
+  cmd->SetID(9);
+  std::string text = testsupport::GoldenPacketForms("PrnCmd", *cmd);
+  text += testsupport::GoldenPacketForms("EmptyPrnCmd", TPrnCmd());
+  EXPECT_TRUE(testsupport::MatchesGoldenFile(TEST_DATA_DIR "/prn_cmd.golden", text));
+
+  const std::string bytes = StreamBytes(*cmd);
+  for (size_t n = 0; n < bytes.size(); ++n) {
+    std::unique_ptr<TPrnCmd> target = TPrnCmd::CreateCmd(1, "kept", 2);
+    TBytesStream part(bytes.substr(0, n));
+    EXPECT_ANY_THROW(target->LoadFromStream(part)) << n;
+    EXPECT_EQ(target->Cmd, 1) << n;
+    EXPECT_EQ(target->Para, "kept") << n;
+    EXPECT_EQ(target->Option, 2) << n;
+  }
+  TPrnCmd copy;
+  copy.AssignFrom(cmd.get());
+  EXPECT_EQ(StreamBytes(copy), bytes);
+  copy.Clear();
+  EXPECT_EQ(copy.Cmd, 0);
+  EXPECT_EQ(copy.Para, "");
+  EXPECT_EQ(copy.Option, 0);
 }

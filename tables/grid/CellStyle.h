@@ -37,6 +37,15 @@ struct TCellStyle {
 
   // Part of a block but not its origin.
   bool IsCovered() const noexcept { return OftTop != 0 || OftLeft != 0; }
+  // Takes the four sides and both diagonals of `from`; alignment and merging stay.
+  void CopyBordersFrom(const TCellStyle& from) noexcept {
+    BLeft = from.BLeft;
+    BTop = from.BTop;
+    BRight = from.BRight;
+    BBottom = from.BBottom;
+    BLTRB = from.BLTRB;
+    BLBRT = from.BLBRT;
+  }
   friend bool operator==(const TCellStyle&, const TCellStyle&) = default;
 };
 

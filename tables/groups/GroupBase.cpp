@@ -23,9 +23,6 @@ std::string NameWithoutFolder(const std::string& path) {
   return at == std::string::npos ? path : path.substr(at + 1);
 }
 
-// A page's default extension as the file dialogs take it (no dot).
-std::string DialogExt(const std::string& ext) { return !ext.empty() && ext[0] == '.' ? ext.substr(1) : ext; }
-
 constexpr int32_t kHintStyleMax = static_cast<int32_t>(THintStyle::hsRowCol);
 
 THintStyle ReadSysHintStyle() {
@@ -363,15 +360,9 @@ void TGroupBase::RefreshGroupView() { FormGroupView(); }
 std::unique_ptr<TBaseTable> TGroupBase::CreateChildTable(const std::string& name, const std::string& typeName,
                                                          const std::string& label, const std::string& printFile,
                                                          bool visible) {
-  TClassRef cls = GlobalObjManager().GetByName(typeName);
-  if (!cls || !cls->InheritsFrom(TBaseTable::StaticClass())) return nullptr;
-  std::unique_ptr<TBaseTable> table = cls->CreateAs<TBaseTable>(nullptr);
-  if (!table) return nullptr;
-  if (!visible) table->SetStatusBit(psIsHide, true);
-  table->TableName = name;
-  if (!label.empty()) table->Head.Name = label;
-  if (!printFile.empty()) table->SetPrintFile(printFile);
-  return table;
+  std::unique_ptr<TDataPageBase> page =
+      NewPageOfType(typeName, TBaseTable::StaticClass(), name, label, printFile, visible);
+  return std::unique_ptr<TBaseTable>(static_cast<TBaseTable*>(page.release()));
 }
 
 void TGroupBase::ShowGroupMessage(const std::string& text) {
@@ -381,13 +372,8 @@ void TGroupBase::ShowGroupMessage(const std::string& text) {
 void TGroupBase::LoadTableClick() {
   TBaseTable* child = Child();
   if (!child) return;
-  TFileDialogOptions options;
-  options.Filter = child->Filter;
-  options.DefaultExt = DialogExt(child->DefaultExt);
-  options.InitialDir = SysDir().MbDef();
-  const TFileDialogResult chosen = FileDialogService()->OpenFileDialog(options);
-  if (!chosen.Ok || chosen.Files.empty()) return;
-  const std::string& file = chosen.Files.front();
+  const std::string file = AskLoadSaveFile(false, child->Filter, child->DefaultExt, SysDir().MbDef());
+  if (file.empty()) return;
   const std::string failure = kGroupLoadTableError + NameWithoutFolder(file);
 
   std::unique_ptr<TObject> made = GlobalObjManager().CreateObject(child->TableType(), child->ParentDoc());
@@ -474,14 +460,9 @@ TGroupTableRec* TGroupBase::AddNewTable() {
 void TGroupBase::SaveTableClick() {
   TBaseTable* child = Child();
   if (!child) return;
-  TFileDialogOptions options;
-  options.Filter = child->Filter;
-  options.DefaultExt = DialogExt(child->DefaultExt);
-  options.InitialDir = SysDir().MbDef();
-  options.FileName = child->Head.Name;
-  options.OverwritePrompt = true;
-  const TFileDialogResult chosen = FileDialogService()->SaveFileDialog(options);
-  if (chosen.Ok && !chosen.Files.empty()) child->SaveToAloneFile(chosen.Files.front());
+  const std::string file =
+      AskLoadSaveFile(true, child->Filter, child->DefaultExt, SysDir().MbDef(), child->Head.Name);
+  if (!file.empty()) child->SaveToAloneFile(file);
 }
 
 void TGroupBase::SaveTemplateClick() {

@@ -346,15 +346,7 @@ std::unique_ptr<TDataPageBase> TFrame::AddSubTable(const std::string& name, cons
                                                    const std::string& label, const std::string& printFile,
                                                    bool visible) {
   if (TableByName(name)) return nullptr;
-  TClassRef cls = GlobalObjManager().GetByName(typeName);
-  if (!cls || !cls->CanCreate() || !cls->InheritsFrom(TDataPageBase::StaticClass())) return nullptr;
-  std::unique_ptr<TDataPageBase> table = cls->CreateAs<TDataPageBase>(nullptr);
-  if (!table) return nullptr;
-  if (!visible) table->SetStatusBit(psIsHide, true);
-  table->TableName = name;
-  if (!label.empty()) table->Head.Name = label;
-  if (!printFile.empty()) table->SetPrintFile(printFile);
-  return table;
+  return NewPageOfType(typeName, TDataPageBase::StaticClass(), name, label, printFile, visible);
 }
 
 void TFrame::SelectSubTable(IFramePanel* sender) { SetCurTable(sender ? sender->Tag : nullptr); }

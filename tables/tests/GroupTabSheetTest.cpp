@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "base/core/settings/SysDir.h"
 #include "base/core/streams/MemoryStreams.h"
 #include "doc/Doc.h"
 #include "doc/ObjManager.h"
@@ -653,11 +654,16 @@ TEST_F(GroupTabSheetTest, LoadingAFileIntoTheCurrentChild) {
   }
   EXPECT_EQ(dialogs->Asked[0].Filter, "组测试表[*.GTT]|*.GTT");
   EXPECT_EQ(dialogs->Asked[0].DefaultExt, "GTT");
+  EXPECT_EQ(dialogs->Asked[0].InitialDir, SysDir().MbDef());
+  EXPECT_FALSE(dialogs->Asked[0].OverwritePrompt);
 
   // Saving the current child alone, under its label by default.
   dialogs->Answers.push_back(dir / "saved.gtt");
   pc.GroupMenu->Items.FindByTag(cmdTabSaveTable)->Click();
   EXPECT_EQ(dialogs->Asked.back().FileName, "源表") << "the label came with the file";
+  EXPECT_EQ(dialogs->Asked.back().DefaultExt, "GTT");
+  EXPECT_EQ(dialogs->Asked.back().InitialDir, SysDir().MbDef());
+  EXPECT_TRUE(dialogs->Asked.back().OverwritePrompt);
   TGroupTestTable back(nullptr);
   ASSERT_TRUE(back.LoadFromAloneFile(dir / "saved.gtt"));
   EXPECT_EQ(back.Text, "调入的");

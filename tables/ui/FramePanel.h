@@ -2,7 +2,7 @@
 // a side as the platform's aligned controls do: top ones stack from the top in the order they
 // were added, then bottom ones from the bottom, left ones, right ones, and client ones fill what
 // is left. A splitter between a sized panel and the rest collapses or resizes that panel.
-// InstallFramePanels makes it the view of every frame.
+// InstallTablesUi (TablesUi.h) binds it as the view of every frame.
 #pragma once
 
 #include <QLayout>

@@ -3,7 +3,7 @@
 // the tree group (the tree, a splitter, and the area where the child tables' views stack).
 // Child views dock into TViewSite widgets; when a group view goes, the child views still
 // inside are handed back to their tables (unparented) rather than destroyed with it.
-// InstallGroupViews makes them the views every group creates.
+// InstallTablesUi (TablesUi.h) binds them as the views every group creates.
 #pragma once
 
 #include <QPoint>

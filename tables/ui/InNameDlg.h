@@ -1,6 +1,6 @@
 // The name dialog TInNameDlg: one line of text under a caption and a label, with OK, cancel and
 // help buttons. ShowInNameDlgQt shows it; the core reaches it through ShowInNameDlg and
-// InNameBox (tables/groups/TableDialogs.h) once InstallTableDialogs ran.
+// InNameBox (tables/groups/TableDialogs.h) once InstallTablesUi (TablesUi.h) bound it.
 #pragma once
 
 #include <QDialog>

@@ -1,7 +1,8 @@
 // TModiMemoDlg ("输入备注"): the remark dialog. It shows the remark page of a cell (a small
 // table of its own, for instance a calculation sheet) docked in its panel; "确认" recalculates
 // the page and confirms, "放弃" cancels. Its size is kept in the registry section
-// "Users\MemoDlg". InstallRemarkDialog makes it the dialog grid tables edit remarks in.
+// "Users\MemoDlg". InstallTablesUi (TablesUi.h) binds it as the dialog grid tables edit
+// remarks in.
 #pragma once
 
 #include <QDialog>

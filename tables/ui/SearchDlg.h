@@ -1,7 +1,7 @@
 // TSearchDlg ("搜索"): finds a text in a grid table's cells from its current cell, by rows or
 // by columns, upward, downward or through the whole table, in the displayed or the stored
-// texts, with a search history kept in the registry. InstallGridSearchDialog makes it the
-// dialog every grid table's search command opens.
+// texts, with a search history kept in the registry. InstallTablesUi (TablesUi.h) binds it as
+// the dialog every grid table's search command opens.
 #pragma once
 
 #include <QDialog>

@@ -1,8 +1,8 @@
 // The table-type dialog ("选择添加表格"): a tree of the registered plain table types, each with
 // the table templates ("*.MBT") of the template folder under it, a live preview of the chosen
 // type or template, and the new table's name and label. SelectTableType shows it; the table
-// groups ask through it for "增加新表格...". InstallTableDialogs makes it and the name dialog
-// the ones the core asks.
+// groups ask through it for "增加新表格...". InstallTablesUi (TablesUi.h) binds it and the
+// name dialog as the ones the core asks.
 #pragma once
 
 #include <QDialog>

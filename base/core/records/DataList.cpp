@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "base/core/streams/ObjList.h"
-#include "PacketItems_p.h"
+#include "base/core/records/PacketItems_p.h"
 #include "platform/ScopeExit.h"
 
 namespace {

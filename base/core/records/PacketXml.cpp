@@ -10,7 +10,7 @@
 #include "base/core/streams/ObjList.h"
 #include "base/core/text/TextHelpers.h"
 #include "base/core/text/ValueText.h"
-#include "PacketItems_p.h"
+#include "base/core/records/PacketItems_p.h"
 #include "platform/ScopeExit.h"
 
 namespace {
@@ -136,7 +136,8 @@ void TDataPacket::SaveToXMLFile(const std::string& fileName) const {
   SaveFileAside(fileName, platform::Utf8ToCp936(text));
 }
 
-void TDataPacket::SaveToXmlFileEx(const std::string& fileName, bool indent, std::string_view encoding) const {
+void SaveXmlFileEx(const std::string& fileName, bool indent, std::string_view encoding,
+                   const std::function<std::string()>& body) {
   bool utf8 = platform::SameTextAscii(encoding, "utf-8");
   if (!utf8 && !encoding.empty() && !platform::SameTextAscii(encoding, "gbk") &&
       !platform::SameTextAscii(encoding, "gb2312"))
@@ -144,8 +145,12 @@ void TDataPacket::SaveToXmlFileEx(const std::string& fileName, bool indent, std:
   std::string text = "<?xml version=\"1.0\" encoding=\"" +
                      std::string(encoding.empty() ? std::string_view("gb2312") : encoding) + "\"?>";
   if (indent) text += "\r\n";
-  text += BuildXmlBody(kPacketXmlRoot, indent);
+  text += body();
   SaveFileAside(fileName, utf8 ? "\xEF\xBB\xBF" + text : platform::Utf8ToCp936(text));
+}
+
+void TDataPacket::SaveToXmlFileEx(const std::string& fileName, bool indent, std::string_view encoding) const {
+  ::SaveXmlFileEx(fileName, indent, encoding, [&] { return BuildXmlBody(kPacketXmlRoot, indent); });
 }
 
 // -- TDataList ----------------------------------------------------------------------------------

@@ -3,6 +3,8 @@
 // packet lists. The value writers and readers they build on are in XmlValues.h.
 #pragma once
 
+#include <functional>
+#include <string>
 #include <string_view>
 
 #include "base/core/records/DataList.h"
@@ -29,3 +31,12 @@ void XmlWriteObjList(XmlNode node, std::string_view name, const TDataList& list)
 // as it was. The container stays in place.
 void XmlReadObjList(XmlNode node, std::string_view name, TObjList& list, const TClassInfo& packetClass);
 void XmlReadObjList(XmlNode node, std::string_view name, TDataList& list, const TClassInfo& packetClass);
+
+// -- XML files ----------------------------------------------------------------------------------
+// Saves an XML file: the declaration of `encoding` (then CR LF when `indent`) and the text that
+// `body` gives, in UTF-8 with a byte-order mark for "utf-8" (any case), in code page 936 for
+// "gbk", "gb2312" or "" (declared "gb2312"). Raises Exception "不支持的格式: <name>" for any
+// other encoding before `body` is asked (no file is written), EFOpenError / EWriteError when
+// the file cannot be written; an existing file is replaced only by a complete one.
+void SaveXmlFileEx(const std::string& fileName, bool indent, std::string_view encoding,
+                   const std::function<std::string()>& body);

@@ -186,9 +186,9 @@ XmlNode XmlAddChild(XmlNode node, std::string_view name) { return node.AppendEle
 
 XmlNode XmlFindChild(XmlNode node, std::string_view name) { return node.FindChildNoCase(name); }
 
-void SetXMLDeclaration(XmlNode node, std::string_view encoding) {
+void DeclareUtf8OrGb2312(XmlNode node, std::string_view encoding) {
   if (platform::SameTextAscii(encoding, "UTF-8") || platform::SameTextAscii(encoding, "gb2312"))
-    platform::SetXmlDeclaration(node, encoding);
+    platform::ReplaceXmlDeclaration(node, encoding);
   else
     platform::RemoveXmlDeclaration(node);
 }

@@ -33,8 +33,9 @@ XmlNode XmlAddChild(XmlNode node, std::string_view name);
 // child stays in place.
 XmlNode XmlFindChild(XmlNode node, std::string_view name);
 // For "UTF-8" or "gb2312" (any case) puts `<?xml version="1.0" encoding="<name>"?>` first in
-// the node's document, replacing a declaration; for any other name removes the declaration.
-void SetXMLDeclaration(XmlNode node, std::string_view encoding);
+// the node's document, replacing a declaration; for any other name removes the declaration
+// (platform::ReplaceXmlDeclaration declares any name).
+void DeclareUtf8OrGb2312(XmlNode node, std::string_view encoding);
 // Indents the tree under `element` for output: before every child element a text node of
 // CR LF, the indent and a tab; after the last child element, CR LF and the indent.
 void XmlFormat(XmlNode element, std::string_view indent = {});

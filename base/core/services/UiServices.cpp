@@ -149,6 +149,20 @@ std::string InputBox(const std::string& caption, const std::string& prompt,
 BFileDialogs::Type BFileDialogs::Default() { return std::make_shared<TCancellingFileDialogs>(); }
 std::shared_ptr<IFileDialogService> FileDialogService() { return Bindings().Get<BFileDialogs>(); }
 
+std::string AskLoadSaveFile(bool save, std::string_view filter, std::string_view defaultExt,
+                            std::string_view folder, std::string_view name) {
+  TFileDialogOptions options;
+  options.Filter = filter;
+  if (defaultExt.starts_with('.')) defaultExt.remove_prefix(1);
+  options.DefaultExt = defaultExt;
+  options.InitialDir = folder;
+  options.FileName = name;
+  options.OverwritePrompt = save;
+  auto dialogs = FileDialogService();
+  const TFileDialogResult result = save ? dialogs->SaveFileDialog(options) : dialogs->OpenFileDialog(options);
+  return result.Ok && !result.Files.empty() ? result.Files.front() : std::string();
+}
+
 BWarningBoxes::Type BWarningBoxes::Default() { return std::make_shared<TSilentWarningBoxes>(); }
 std::shared_ptr<IWarningBoxService> WarningBoxService() { return Bindings().Get<BWarningBoxes>(); }
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/Bindings.h"
@@ -159,6 +160,13 @@ struct BFileDialogs {
   static Type Default();
 };
 std::shared_ptr<IFileDialogService> FileDialogService();
+
+// Asks for the file to load a page or document from (`save` false) or to save it in: the
+// dialog lists `filter`, adds `defaultExt` (its leading dot dropped) to a name typed without
+// extension, starts in `folder` with `name` proposed, and a save asks before replacing a file.
+// The chosen file, or empty when cancelled.
+std::string AskLoadSaveFile(bool save, std::string_view filter, std::string_view defaultExt,
+                            std::string_view folder, std::string_view name = {});
 
 // -- Warning boxes ---------------------------------------------------------------------------
 

@@ -348,11 +348,11 @@ TEST(XmlValues, DocumentHelpers) {
   XmlFormat(root);
   EXPECT_EQ(doc.Text(), "<root>\r\n\t<A>\r\n\t\t<B/>\r\n\t</A>\r\n\t<C>t</C>\r\n</root>");
 
-  SetXMLDeclaration(root, "UTF-8");
+  DeclareUtf8OrGb2312(root, "UTF-8");
   EXPECT_EQ(doc.Text().substr(0, 38), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>");
-  SetXMLDeclaration(root, "GB2312");
+  DeclareUtf8OrGb2312(root, "GB2312");
   EXPECT_EQ(doc.Text().substr(0, 39), "<?xml version=\"1.0\" encoding=\"GB2312\"?>");
-  SetXMLDeclaration(root, "latin1");
+  DeclareUtf8OrGb2312(root, "latin1");
   EXPECT_EQ(doc.Text().substr(0, 6), "<root>");
 }
 

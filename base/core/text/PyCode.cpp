@@ -11,7 +11,7 @@ constexpr char32_t kLastHan = 0x9FA5;
 
 // One letter per character from kFirstHan to kLastHan, "-" where there is none.
 constexpr char kInitials[] =
-#include "PyCodeTable.inc"
+#include "base/core/text/PyCodeTable.inc"
     ;
 static_assert(sizeof(kInitials) - 1 == kLastHan - kFirstHan + 1);
 

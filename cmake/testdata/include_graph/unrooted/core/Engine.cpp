@@ -1,0 +1,4 @@
+// A source that names its folder's private header without the folder.
+#include "Engine_p.h"
+
+int Engine() { return Helper(); }
