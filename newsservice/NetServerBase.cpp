@@ -166,6 +166,9 @@ struct TLoop {
   // A connection accepted while MaxOpenConnections were open: it waits here, unserved and
   // uncounted, as it would in the listen queue, and the loop accepts no more until it is taken.
   std::optional<tcp::socket> Parked;
+  tcp::endpoint ParkedPeer;
+  // The peer of the connection being accepted: the accept tells it, so no call asks for it.
+  tcp::endpoint Peer;
   bool Paused = false;  // has a parked connection waiting for a free place (under OpenLock)
   int ListenFd = -1;    // the listening socket, for the watching thread
   // When the processor call now running began (steady clock ticks); 0 outside of one. Set
@@ -222,7 +225,8 @@ struct TRun {
   bool TakeOverHeld();
   void TakeOver(TLoop& busy);
   void Unpark(TLoop& loop);
-  void Accepted(TLoop& loop, tcp::socket socket);
+  // `peer` is none when the accept did not tell it.
+  void Accepted(TLoop& loop, tcp::socket socket, const tcp::endpoint* peer);
   void Closed();
   void SweepLater(TLoop& loop);
 };
@@ -255,7 +259,7 @@ struct TSession : std::enable_shared_from_this<TSession> {
   bool KeepOpen = true;
   std::string Unsent;                // what a slow reader has not yet taken of a reply
 
-  void Start();
+  void Start(const tcp::endpoint* peer);
   void Close();
   void ReadRequest();
   void ReadHead();
@@ -283,7 +287,7 @@ struct TSession : std::enable_shared_from_this<TSession> {
 // Each loop accepts on its own listening socket and serves the connection at once, on the same
 // thread, so a short exchange involves no other thread.
 void TRun::StartAccept(TLoop& loop) {
-  loop.Acceptor.async_accept([this, &loop](const std::error_code& ec, tcp::socket socket) {
+  loop.Acceptor.async_accept(loop.Peer, [this, &loop](const std::error_code& ec, tcp::socket socket) {
     if (ec == asio::error::operation_aborted || !loop.Acceptor.is_open() || loop.Stopping) return;
     if (ec) {
       // Out of descriptors and the like: say so and try again a little later.
@@ -296,9 +300,10 @@ void TRun::StartAccept(TLoop& loop) {
     }
     if (!Reserve(&loop)) {
       loop.Parked.emplace(std::move(socket));
+      loop.ParkedPeer = loop.Peer;
       return;
     }
-    Accepted(loop, std::move(socket));
+    Accepted(loop, std::move(socket), &loop.Peer);
     StartAccept(loop);
   });
 }
@@ -393,7 +398,7 @@ void TRun::TakeOver(TLoop& busy) {
     }
     asio::post(target->Io, [this, target, socket] {
       if (target->Stopping) return Closed();
-      Accepted(*target, std::move(*socket));
+      Accepted(*target, std::move(*socket), nullptr);
     });
   }
 }
@@ -404,15 +409,15 @@ void TRun::Unpark(TLoop& loop) {
   if (!Reserve(&loop)) return;
   tcp::socket socket = std::move(*loop.Parked);
   loop.Parked.reset();
-  Accepted(loop, std::move(socket));
+  Accepted(loop, std::move(socket), &loop.ParkedPeer);
   StartAccept(loop);
 }
 
-void TRun::Accepted(TLoop& loop, tcp::socket socket) {
+void TRun::Accepted(TLoop& loop, tcp::socket socket, const tcp::endpoint* peer) {
   // No delay of a reply's last piece for an ACK: the listening socket's TCP_NODELAY, which
   // every connection accepted on it inherits.
   auto session = std::make_shared<TSession>(*this, loop, std::move(socket));
-  session->Start();
+  session->Start(peer);
 }
 
 // A connection ended: the paused loops try their parked connection again.
@@ -463,10 +468,12 @@ void TRun::SweepLater(TLoop& loop) {
   });
 }
 
-void TSession::Start() {
+void TSession::Start(const tcp::endpoint* peer) {
   InLoop = Loop.Sessions.insert(Loop.Sessions.end(), this);
   if (!Loop.Sweeping) Run.SweepLater(Loop);
-  Handler = TTcpConnection::Borrow(Socket.native_handle());
+  Handler = peer ? TTcpConnection::Borrow(Socket.native_handle(), peer->data(),
+                                          static_cast<socklen_t>(peer->size()))
+                 : TTcpConnection::Borrow(Socket.native_handle());
   Handler->SetTimeout(static_cast<int>(Run.Timeout.count()));
   try {
     Cli = std::make_unique<TCli>(*Handler, platform::Now());

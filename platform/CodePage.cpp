@@ -273,14 +273,9 @@ inline size_t CopyAscii(const char* in, size_t i, size_t size, char*& out) {
 
 // A character without a code, or bytes that are no UTF-8, become "?"; the bytes skipped are
 // those of the character, or one byte of a broken sequence.
-void Utf8ToCp936(std::string_view utf8, std::string& out) {
-  if (IsAscii(utf8)) {
-    out.assign(utf8);
-    return;
-  }
-  const TCp936Tables& tables = TCp936Tables::Get();
-  out.resize(utf8.size());  // never longer: every character takes at most as many bytes
-  char* dst = out.data();
+size_t Utf8ToCp936(std::string_view utf8, char* out) {
+  const TCp936Tables* tables = nullptr;  // built at the first text that is not ASCII
+  char* dst = out;
   const char* src = utf8.data();
   const size_t size = utf8.size();
   char32_t cp = 0;
@@ -288,7 +283,8 @@ void Utf8ToCp936(std::string_view utf8, std::string& out) {
     i = CopyAscii(src, i, size, dst);
     if (i >= size) break;
     const size_t n = DecodeUtf8(utf8, i, cp);
-    const uint16_t code = n != 0 ? tables.Bytes(cp) : 0;
+    if (!tables) tables = &TCp936Tables::Get();
+    const uint16_t code = n != 0 ? tables->Bytes(cp) : 0;
     if (code == 0) {
       *dst++ = '?';
     } else if (code == TCp936Tables::kSkip) {
@@ -301,7 +297,16 @@ void Utf8ToCp936(std::string_view utf8, std::string& out) {
     }
     i += n == 0 ? 1 : n;
   }
-  out.resize(static_cast<size_t>(dst - out.data()));
+  return static_cast<size_t>(dst - out);
+}
+
+void Utf8ToCp936(std::string_view utf8, std::string& out) {
+  if (IsAscii(utf8)) {
+    out.assign(utf8);
+    return;
+  }
+  out.resize(utf8.size());  // never longer: every character takes at most as many bytes
+  out.resize(Utf8ToCp936(utf8, out.data()));
 }
 
 namespace {

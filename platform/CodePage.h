@@ -20,6 +20,9 @@ std::string Cp936ToUtf8(std::string_view cp936);
 // into one buffer). `out` must not overlap the input.
 void Utf8ToCp936(std::string_view utf8, std::string& out);
 void Cp936ToUtf8(std::string_view cp936, std::string& out);
+// UTF-8 to code page 936 at `out`, which has room for utf8.size() bytes (the result is never
+// longer); returns the bytes written. `out` must not overlap the input.
+size_t Utf8ToCp936(std::string_view utf8, char* out);
 
 // Room enough for the UTF-8 of `size` bytes of code page 936 (a byte gives at most three, and the
 // conversion stores whole words near the end).

@@ -5,10 +5,15 @@
 // and a new connection per request, in turns, round after round; it reports both rates (the
 // median round of each), the daemon's most threads during its run
 // beside their bound, and its resident memory idle and after the run (skipped when redis is
-// not installed).
+// not installed). The servers run on one half of the processors the bench may use and the
+// clients on the other, the same for both sides (the label names them): run it pinned, e.g.
+// `taskset -c 0-5 build/newsservice/newsservice_bench --benchmark_filter=Redis`.
+// LUMTREX_BENCH_VQNEWSMGRSVR names another daemon program to run (another build's).
 //   build/newsservice/newsservice_bench --benchmark_counters_tabular=true
 //   build/newsservice/newsservice_bench --benchmark_filter=Redis
 #include <benchmark/benchmark.h>
+#include <pthread.h>
+#include <sched.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -18,6 +23,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -138,11 +144,61 @@ constexpr int kDaemonWorkers = 8;
 // watcher of busy workers.
 constexpr int kDaemonFixedThreads = 4;
 
-// A child process with its standard output in a pipe.
+// The processors this process may run on, in two halves: the servers (the daemon, redis-server)
+// run on the first, their clients (this process's client threads, redis-benchmark) on the
+// second, the same for both sides, so that neither side's clients take the processors of its
+// server and both meet the same machine. One processor alone serves both.
+struct TCpuSplit {
+  cpu_set_t Servers;
+  cpu_set_t Clients;
+  std::string Text;  // "servers 0-2, clients 3-5"
+};
+
+std::string CpuListText(const std::vector<int>& cpus) {
+  std::string text;
+  for (size_t i = 0; i < cpus.size();) {
+    size_t j = i;
+    while (j + 1 < cpus.size() && cpus[j + 1] == cpus[j] + 1) ++j;
+    if (!text.empty()) text += ",";
+    text += std::to_string(cpus[i]) + (j > i ? "-" + std::to_string(cpus[j]) : "");
+    i = j + 1;
+  }
+  return text;
+}
+
+const TCpuSplit& CpuSplit() {
+  static const TCpuSplit split = [] {
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    sched_getaffinity(0, sizeof allowed, &allowed);
+    std::vector<int> cpus;
+    for (int c = 0; c < CPU_SETSIZE; ++c)
+      if (CPU_ISSET(c, &allowed)) cpus.push_back(c);
+    const size_t servers = std::max<size_t>(1, (cpus.size() + 1) / 2);
+    std::vector<int> first(cpus.begin(), cpus.begin() + std::min(servers, cpus.size()));
+    std::vector<int> second(cpus.begin() + std::min(servers, cpus.size()), cpus.end());
+    if (second.empty()) second = first;
+    TCpuSplit s;
+    CPU_ZERO(&s.Servers);
+    CPU_ZERO(&s.Clients);
+    for (int c : first) CPU_SET(c, &s.Servers);
+    for (int c : second) CPU_SET(c, &s.Clients);
+    s.Text = "servers " + CpuListText(first) + ", clients " + CpuListText(second);
+    return s;
+  }();
+  return split;
+}
+
+// Runs the calling thread on `cpus` from now on.
+void PinThisThread(const cpu_set_t& cpus) { pthread_setaffinity_np(pthread_self(), sizeof cpus, &cpus); }
+
+// A child process with its standard output in a pipe, on the processors `cpus` (all of this
+// process's when none are given).
 struct TChild {
   pid_t Pid = 0;
   int Out = -1;
-  TChild(const std::vector<std::string>& args, const std::vector<std::string>& env = {}) {
+  TChild(const std::vector<std::string>& args, const std::vector<std::string>& env = {},
+         const cpu_set_t* cpus = nullptr) {
     int pipeFds[2];
     if (pipe(pipeFds) != 0) return;
     posix_spawn_file_actions_t actions;
@@ -156,7 +212,13 @@ struct TChild {
     argv.push_back(nullptr);
     for (auto& e : envStore) envp.push_back(e.data());
     envp.push_back(nullptr);
+    // A child starts on the processors of the thread that makes it.
+    cpu_set_t own;
+    CPU_ZERO(&own);
+    pthread_getaffinity_np(pthread_self(), sizeof own, &own);
+    if (cpus) PinThisThread(*cpus);
     if (posix_spawnp(&Pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) Pid = 0;
+    if (cpus) PinThisThread(own);
     posix_spawn_file_actions_destroy(&actions);
     close(pipeFds[1]);
     Out = pipeFds[0];
@@ -199,7 +261,8 @@ uint16_t FreePort() {
 // The higher of redis-benchmark's PING rates ("PING_INLINE: 123.45 requests per second").
 double RedisPingRate(uint16_t port, int clients, int requests) {
   TChild bench({"redis-benchmark", "-q", "-n", std::to_string(requests), "-k", "0", "-c",
-                std::to_string(clients), "-t", "ping", "-p", std::to_string(port)});
+                std::to_string(clients), "-t", "ping", "-p", std::to_string(port)},
+               {}, &CpuSplit().Clients);
   std::string text = bench.ReadAll();
   double best = 0;
   std::istringstream lines(text);
@@ -223,6 +286,7 @@ double DaemonRate(int32_t port, int clientCount, int requests, std::atomic<int>&
   std::vector<std::thread> clients;
   for (int c = 0; c < clientCount; ++c)
     clients.emplace_back([&, c] {
+      PinThisThread(CpuSplit().Clients);
       TVqNewsClient client("127.0.0.1", port, 10000);
       for (int i = c; i < requests; i += clientCount) {
         auto m = client.CreateMessage();
@@ -248,7 +312,10 @@ void BM_DaemonBesideRedis(benchmark::State& state) {
   testing_support::TempFolder root;
   std::filesystem::create_directories(root / "bin");
   std::filesystem::create_directories(root / "machine");
-  std::filesystem::copy_file(VQNEWSMGRSVR_PATH, root / "bin/VqNewsMgrSvr");
+  // Another build's daemon may be named for a comparison of two builds.
+  const char* daemonPath = std::getenv("LUMTREX_BENCH_VQNEWSMGRSVR");
+  std::filesystem::copy_file(daemonPath && *daemonPath ? daemonPath : VQNEWSMGRSVR_PATH,
+                             root / "bin/VqNewsMgrSvr");
   testing_support::WriteTextFile(
       root / "machine/registry.conf",
       "[Software\\Velmoran\\VqNewsMgrsvr\\System]\n\"ListenPort\"=sz:\"0\"\n"
@@ -257,7 +324,8 @@ void BM_DaemonBesideRedis(benchmark::State& state) {
     TChild daemon({root / "bin/VqNewsMgrSvr"},
                   {"XDG_CONFIG_HOME=" + (root / "config"), "XDG_STATE_HOME=" + (root / "state"),
                    "XDG_DATA_HOME=" + (root / "data"), "XDG_CACHE_HOME=" + (root / "cache"),
-                   "VELMORAN_MACHINE_DIR=" + (root / "machine")});
+                   "VELMORAN_MACHINE_DIR=" + (root / "machine")},
+                  &CpuSplit().Servers);
     std::string line = daemon.ReadLine();
     size_t colon = line.rfind(':');
     if (colon == std::string::npos) {
@@ -270,7 +338,8 @@ void BM_DaemonBesideRedis(benchmark::State& state) {
 
     uint16_t redisPort = FreePort();
     TChild redis({"redis-server", "--port", std::to_string(redisPort), "--bind", "127.0.0.1",
-                  "--save", "", "--appendonly", "no", "--daemonize", "no"});
+                  "--save", "", "--appendonly", "no", "--daemonize", "no"},
+                 {}, &CpuSplit().Servers);
     for (int i = 0; i < 100; ++i) {  // until it listens
       try {
         TTcpConnection::Connect("127.0.0.1", redisPort, 100);
@@ -314,6 +383,7 @@ void BM_DaemonBesideRedis(benchmark::State& state) {
     state.counters["rss_idle_KiB"] = double(idleKb);
     state.counters["rss_after_KiB"] = double(afterKb);
     state.counters["rss_x_idle"] = idleKb > 0 ? double(afterKb) / double(idleKb) : 0;
+    state.SetLabel(CpuSplit().Text);
   }
 }
 BENCHMARK(BM_DaemonBesideRedis)->ArgName("clients")->Arg(1)->Arg(2)->Arg(8)->Arg(16)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();

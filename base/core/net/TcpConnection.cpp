@@ -181,6 +181,17 @@ std::unique_ptr<TTcpConnection> TTcpConnection::Borrow(int handle) {
   return std::unique_ptr<TTcpConnection>(new TTcpConnection(std::move(impl)));
 }
 
+std::unique_ptr<TTcpConnection> TTcpConnection::Borrow(int handle, const sockaddr* peer,
+                                                       socklen_t length) {
+  auto impl = std::make_unique<TImpl>();
+  impl->Fd = handle;
+  impl->Owned = false;
+  sockaddr_storage address{};
+  std::memcpy(&address, peer, std::min<size_t>(length, sizeof address));
+  PeerOf(address, impl->PeerIP, impl->PeerPort);
+  return std::unique_ptr<TTcpConnection>(new TTcpConnection(std::move(impl)));
+}
+
 int TTcpConnection::Timeout() const { return FImpl->TimeoutMs; }
 
 void TTcpConnection::SetTimeout(int timeoutMs) { FImpl->TimeoutMs = std::max(timeoutMs, 1); }

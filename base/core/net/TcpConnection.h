@@ -5,6 +5,8 @@
 // socket per exchange and nothing more.
 #pragma once
 
+#include <sys/socket.h>
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -38,6 +40,8 @@ public:
   // server's session): reads and writes wait as on any connection, Close lets the socket go
   // without closing it. The socket must outlive the result.
   static std::unique_ptr<TTcpConnection> Borrow(int handle);
+  // The same for a socket whose peer address the caller knows already (from the accept).
+  static std::unique_ptr<TTcpConnection> Borrow(int handle, const sockaddr* peer, socklen_t length);
   ~TTcpConnection();
   TTcpConnection(const TTcpConnection&) = delete;
   TTcpConnection& operator=(const TTcpConnection&) = delete;

@@ -11,6 +11,9 @@
 
 namespace {
 
+// The bytes of the header of a current version without GUID: version, ID, status, GUID flag.
+constexpr size_t kPacketHeadBytes = 4 + 4 + 4 + 2;
+
 // Versions whose header packs ID (low 24 bits, signed) and DataStatus (high 8 bits) in one int32.
 bool IsPackedVersion(int32_t v) { return v == 10 || (v >= 200 && v <= 999); }
 
@@ -29,22 +32,45 @@ TDataPacket::~TDataPacket() = default;
 
 // -- Binary form ----------------------------------------------------------------------------
 
+// The header is put together first and written in one piece (a packet is written in many).
 void TDataPacket::SaveToStream(TStream& stream) const {
-  if (PacketSwitches.PacketVersionInStream) StreamWriteInt(stream, FVersion);
-  StreamWriteInt(stream, FID);
-  StreamWriteInt(stream, FStatus);
+  uint8_t head[kPacketHeadBytes];
+  size_t size = 0;
+  auto put = [&](const auto& v) {
+    std::memcpy(head + size, &v, sizeof v);
+    size += sizeof v;
+  };
+  if (PacketSwitches.PacketVersionInStream) put(FVersion);
+  put(FID);
+  put(FStatus);
+  put(uint16_t{FPUniqID ? uint16_t{1} : uint16_t{0}});
+  stream.WriteBuffer(head, size);
   if (FPUniqID) {
-    StreamWriteWord(stream, 1);
     auto bytes = platform::GuidToBytes(*FPUniqID);
     stream.WriteBuffer(bytes.data(), bytes.size());
-  } else {
-    StreamWriteWord(stream, 0);
   }
 }
 
 // Reads into locals and stores them only when the whole header was read, so a short stream
 // leaves the packet as it was.
 void TDataPacket::LoadFromStream(TStream& stream) {
+  // The usual header (a current version, no GUID) read in one piece from memory at hand.
+  if (PacketSwitches.PacketVersionInStream) {
+    if (const uint8_t* p = stream.PeekDirect(kPacketHeadBytes)) {
+      int32_t version = 0;
+      uint16_t flag = 0;
+      std::memcpy(&version, p, sizeof version);
+      std::memcpy(&flag, p + 12, sizeof flag);
+      if (version >= kPacketBaseVersion && flag != 1) {
+        stream.TryReadDirect(kPacketHeadBytes);
+        FLoadVersion = version;
+        std::memcpy(&FID, p + 4, sizeof FID);
+        std::memcpy(&FStatus, p + 8, sizeof FStatus);
+        FPUniqID.reset();
+        return;
+      }
+    }
+  }
   int32_t version = 0;
   if (PacketSwitches.PacketVersionInStream) StreamReadInt(stream, version);
   int32_t id = FID, status = FStatus;

@@ -286,7 +286,25 @@ int64_t TStream::CopyFrom(TStream& source, int64_t count) {
 
 // -- Counted and short strings ---------------------------------------------------------------
 
-void StreamWriteStr(TStream& s, std::string_view v) { WriteCounted(s, ToAnsi(v)); }
+// A text of the short form is converted straight into the stream's memory when there is room
+// for its longest form (the conversion never lengthens it): no copy in between.
+void StreamWriteStr(TStream& s, std::string_view v) {
+  if (v.size() < kLongFormFrom) {
+    if (uint8_t* p = s.TryWriteDirect(v.size() + 3)) {
+      const size_t n = platform::Utf8ToCp936(v, reinterpret_cast<char*>(p) + 2);
+      const auto length = static_cast<uint16_t>(n);
+      std::memcpy(p, &length, sizeof length);
+      if (n == 0) {
+        s.CommitDirect(sizeof length);  // the empty text: its length alone
+        return;
+      }
+      p[sizeof length + n] = 0;
+      s.CommitDirect(sizeof length + n + 1);
+      return;
+    }
+  }
+  WriteCounted(s, ToAnsi(v));
+}
 
 void StreamReadStr(TStream& s, std::string& v) {
   ReadCounted(s, [&v](std::string_view ansi) { platform::Cp936ToUtf8(ansi, v); });

@@ -88,6 +88,24 @@ public:
     return nullptr;
   }
 
+  // The next `count` bytes when they lie in memory at hand, left unread; nullptr otherwise.
+  const uint8_t* PeekDirect(size_t count) const {
+    return FDirectPos <= FDirectEnd && count <= FDirectEnd - FDirectPos ? FDirect + FDirectPos : nullptr;
+  }
+  // Room for up to `count` bytes at the position in memory at hand, for a writer that knows
+  // only an upper bound of what it writes: the place to write them, or nullptr when the direct
+  // block cannot take that many (nothing changes). CommitDirect(n), n <= count, then takes the
+  // first n bytes written there.
+  uint8_t* TryWriteDirect(size_t count) {
+    if (FDirectWritable && FDirectPos <= FDirectEnd && count <= FDirectCap - FDirectPos)
+      return FDirect + FDirectPos;
+    return nullptr;
+  }
+  void CommitDirect(size_t count) {
+    FDirectPos += count;
+    if (FDirectPos > FDirectEnd) FDirectEnd = FDirectPos;
+  }
+
 protected:
   // The direct block: FDirect[FDirectPos, FDirectEnd) are the next readable bytes; a writable
   // block takes writes up to FDirectCap. Subclasses that own no such memory leave it empty.

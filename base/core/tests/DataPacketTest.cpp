@@ -193,6 +193,51 @@ TEST(TDataPacket, EveryTruncationRaisesAndLeavesTheHeaderUnchanged) {
   EXPECT_EQ(p.ID(), -5);
 }
 
+// A header in memory at hand is taken in one piece, one from a stream piece by piece: the
+// packets read must be the same, whatever the GUID flag says.
+TEST(TDataPacket, HeaderReadsTheSameFromMemoryAndPieceByPiece) {
+  const std::string headers[] = {
+      std::string("\xE8\x03\x00\x00" "\x07\x00\x00\x00" "\x12\x00\x00\x00" "\x00\x00" "\x63", 15),
+      std::string("\xE9\x03\x00\x00" "\xFB\xFF\xFF\xFF" "\x00\x00\x00\x80" "\x02\x00" "\x63", 15),
+      std::string("\xE8\x03\x00\x00" "\x07\x00\x00\x00" "\x12\x00\x00\x00" "\x01\x00", 14) +
+          std::string("\x33\x22\x11\x00\x55\x44\x77\x66\x88\x99\xAA\xBB\xCC\xDD\xEE\xFF\x63", 17),
+      std::string("\xF4\x01\x00\x00" "\xFE\xFF\x80\x12" "\x63", 9),
+  };
+  for (const std::string& bytes : headers) {
+    SCOPED_TRACE(Hex(bytes));
+    TReadOnlyMemoryStream direct(bytes);
+    TChunkedStream chunked(bytes, 1);
+    TDataPacket a, b;
+    for (TDataPacket* p : {&a, &b}) {
+      p->SetID(42);
+      p->SetUniqID(kGuid);
+    }
+    a.LoadFromStream(direct);
+    b.LoadFromStream(chunked);
+    EXPECT_EQ(a.LoadVersion(), b.LoadVersion());
+    EXPECT_EQ(a.ID(), b.ID());
+    EXPECT_EQ(a.DataStatus(), b.DataStatus());
+    EXPECT_EQ(a.PUniqID() != nullptr, b.PUniqID() != nullptr);
+    if (a.PUniqID() && b.PUniqID()) {
+      EXPECT_EQ(*a.PUniqID(), *b.PUniqID());
+    }
+    EXPECT_EQ(direct.Position(), static_cast<int64_t>(bytes.size()) - 1);
+    EXPECT_EQ(chunked.Position(), direct.Position());
+    uint8_t next = 0;
+    StreamReadByte(direct, next);
+    EXPECT_EQ(next, 0x63);
+  }
+  // A flag other than 1 carries no GUID, and one held before is dropped.
+  TReadOnlyMemoryStream s(headers[1]);
+  TDataPacket p;
+  p.SetUniqID(kGuid);
+  p.LoadFromStream(s);
+  EXPECT_EQ(p.LoadVersion(), 1001);
+  EXPECT_EQ(p.ID(), -5);
+  EXPECT_EQ(p.DataStatus(), INT32_MIN);
+  EXPECT_EQ(p.PUniqID(), nullptr);
+}
+
 TEST(TDataPacket, WriterFailureRaises) {
   TDataPacket p;
   p.SetUniqID(kGuid);

@@ -6,6 +6,7 @@
 
 #include "testsupport/AllocationProbe.h"
 #include "base/core/streams/MemoryStreams.h"
+#include "platform/CodePage.h"
 #include "TestStreams.h"
 
 namespace {
@@ -130,6 +131,52 @@ TEST(CountedStrings, TextIsStoredInCodePage936) {
   std::string back;
   StreamReadStr(s, back);
   EXPECT_EQ(back, "造价?!");  // the emoji has no code in code page 936
+}
+
+// A memory stream with room converts a text straight into its memory; a stream without a
+// direct block, or one whose room ends too early, goes the long way. Both give the same bytes.
+TEST(CountedStrings, ConvertedInPlaceOrPieceByPieceTheBytesAgree) {
+  std::string chinese;
+  while (chinese.size() + 3 <= 65517) chinese += "工";
+  const std::string texts[] = {
+      "",
+      "A",
+      "工程",
+      "造价\xF0\x9F\x98\x80!",       // no code: "?"
+      "\xF3\xA0\x81\x81",            // a language tag, dropped: the empty text
+      "\xFF\xFE" "ab\xE5\xB7",       // no UTF-8: "?" a byte
+      "项目12345-0 清单编码010101001001",
+      std::string(65519, 'x'),
+      chinese + "xx",                // long in UTF-8, short in code page 936
+      std::string(65520, 'y'),       // the long form
+  };
+  for (const std::string& text : texts) {
+    SCOPED_TRACE(text.substr(0, 20));
+    TChunkedStream slow({}, 7);
+    StreamWriteStr(slow, text);
+    StreamWriteInt(slow, 5);
+
+    TMemoryStream roomy;
+    roomy.SetCapacity(1 << 18);
+    StreamWriteStr(roomy, text);
+    StreamWriteInt(roomy, 5);
+    EXPECT_EQ(std::string(roomy.View()), slow.Bytes());
+
+    // Room for the converted text but not for the longest it could have been.
+    TMemoryStream tight;
+    tight.SetCapacity(1 << 18);
+    const auto start = static_cast<size_t>(tight.Capacity()) - slow.Bytes().size();
+    tight.WriteBuffer(std::string(start, '\0').data(), start);
+    ASSERT_EQ(tight.Capacity(), 1 << 18);
+    StreamWriteStr(tight, text);
+    StreamWriteInt(tight, 5);
+    EXPECT_EQ(std::string(tight.View().substr(start)), slow.Bytes());
+
+    TReadOnlyMemoryStream back(roomy.View());
+    std::string read;
+    StreamReadStr(back, read);
+    EXPECT_EQ(read, platform::Cp936ToUtf8(platform::Utf8ToCp936(text)));
+  }
 }
 
 TEST(CountedStrings, TheByteAfterTheTextIsNotChecked) {
