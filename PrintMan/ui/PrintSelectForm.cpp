@@ -489,7 +489,6 @@ void TPrintSelect::PreviewCurrent() {
   try {
     TBatchRunner runner(*this);
     if (PrintService) runner.PrintService = PrintService;
-    runner.Printer = Printer;
     TBatchRow batchRow = BatchRowOf(*row);
     TPrintDataNode node;
     auto table = runner.CreateReportTable(&batchRow, nullptr, &node);
@@ -637,7 +636,7 @@ void TPrintSelect::ExportExcelChecked() {
     try {
       TBatchRunner runner(*this);
       if (PrintService) runner.PrintService = PrintService;
-    runner.Printer = Printer;
+      runner.Printer = Printer;
       runner.Options = Options;
       runner.ExportExcelLegacy(BaseName, 1000, 1400);
     } catch (const std::exception& e) {
