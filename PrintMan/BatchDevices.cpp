@@ -1,5 +1,5 @@
-// The defaults of the batch run's plug-in points: a progress without window, the print
-// engine's PDF and spreadsheet devices, and the program-wide current print device.
+// The defaults of the batch run's plug-in points: a progress without window and the print
+// engine's PDF and spreadsheet devices.
 #include "PrintMan/BatchIntf.h"
 #include "print/ExcelDevice.h"
 #include "print/PdfDevice.h"
@@ -54,12 +54,6 @@ public:
   }
 };
 
-class TGlobalDeviceHolder : public ICurrentDeviceHolder {
-public:
-  ComPtr<IPrintDevice> Get() override { return CurPrintDevice(); }
-  void Put(ComPtr<IPrintDevice> device) override { CurPrintDevice() = std::move(device); }
-};
-
 }  // namespace
 
 BDblProgressFactory::Type BDblProgressFactory::Default() {
@@ -67,5 +61,3 @@ BDblProgressFactory::Type BDblProgressFactory::Default() {
 }
 
 BBatchDeviceFactory::Type BBatchDeviceFactory::Default() { return std::make_shared<TEngineDevices>(); }
-
-BCurrentDeviceHolder::Type BCurrentDeviceHolder::Default() { return std::make_shared<TGlobalDeviceHolder>(); }

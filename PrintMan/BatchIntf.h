@@ -1,8 +1,8 @@
 // What a batch run (TBatchRunner) needs from around it, each behind a small interface so that
 // the run works headless and under test: the options and selection of the batch dialog, the
-// two-level progress window, the output devices it creates, the program's current print
-// device and the application macro host. The batch dialog and the progress window bind the
-// real ones; the defaults here run without a window.
+// two-level progress window, the output devices it creates and the application macro host.
+// The batch dialog and the progress window bind the real ones; the defaults here run without a
+// window.
 #pragma once
 
 #include <cstdint>
@@ -157,19 +157,6 @@ public:
 struct BBatchDeviceFactory {
   using Type = std::shared_ptr<IBatchDeviceFactory>;
   static constexpr std::string_view Name = "BatchDeviceFactory";
-  static Type Default();
-};
-
-// The program's current print device. The default is the print engine's global one.
-class ICurrentDeviceHolder {
-public:
-  virtual ~ICurrentDeviceHolder() = default;
-  virtual ComPtr<IPrintDevice> Get() = 0;
-  virtual void Put(ComPtr<IPrintDevice> device) = 0;
-};
-struct BCurrentDeviceHolder {
-  using Type = std::shared_ptr<ICurrentDeviceHolder>;
-  static constexpr std::string_view Name = "CurrentDeviceHolder";
   static Type Default();
 };
 

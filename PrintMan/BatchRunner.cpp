@@ -26,6 +26,7 @@
 #include "print/GenGridPrintTbl.h"
 #include "print/OutToExcel.h"
 #include "print/PageInfo.h"
+#include "print/PrintRun.h"
 #include "print/PrintTableBase.h"
 
 namespace fs = std::filesystem;
@@ -63,14 +64,13 @@ struct TPageEntry {
 };
 
 struct TBatchRunner::TRun {
+  TPrintRun Output;  // the device the tables are counted and printed on, numbering, outline
   int32_t Target = btPrinter;
   int32_t Mode = bmMerged;
   std::vector<TBatchRow> Rows;
   std::vector<TPageEntry> Entries;
   TPrnPageAllRec PageAll;
   std::unique_ptr<TDoc> TempDoc;
-  std::shared_ptr<ICurrentDeviceHolder> Holder;
-  ComPtr<IPrintDevice> Remembered;
   std::unique_ptr<IDblProgress> Progress;
   std::unique_ptr<IBatchPdfOutput> Pdf;
   std::shared_ptr<IBatchMacroHost> Host;
@@ -162,14 +162,14 @@ void TBatchRunner::ApplyHeaderFooter(TPrintTableBase& table) {
   ::ApplyHeaderFooter(table, FTexts);
 }
 
-IBatchExcelOutput& TBatchRunner::CreateExcelDevice(const std::string& fileName) {
+IBatchExcelOutput& TBatchRunner::CreateExcelDevice(TPrintRun& run, const std::string& fileName) {
   if (FExcel) {
     FExcel->Save();
     FExcel.reset();
   }
   FExcel = Bindings().Get<BBatchDeviceFactory>()->CreateExcel(fileName, false);
   if (RegSysIni().ReadBoolean(kRunnerPrintSection, "OutExcelNumString", true)) FExcel->SetNumDefaultFmt("@");
-  Bindings().Get<BCurrentDeviceHolder>()->Put(FExcel->Device());
+  run.SetDevice(FExcel->Device());
   return *FExcel;
 }
 
@@ -190,8 +190,7 @@ void TBatchRunner::RunBatch(const std::string& path, int32_t target, int32_t mod
   FNaming.Clear();
   FTexts = ReadHeaderFooters(FSelection.CurrentDefAttribs());
   FTextsRead = true;
-  run.Holder = Bindings().Get<BCurrentDeviceHolder>();
-  run.Remembered = run.Holder->Get();
+  run.Output.SetDevice(Printer);
   CollectSelectedReports(run.Rows);
   if (run.Rows.empty()) {
     MessageBoxService()->MessageBox(kMsgNoReportsTicked, "", TMsgDlgButtons::mbOK, TMsgDlgType::mtInformation);
@@ -228,17 +227,17 @@ void TBatchRunner::Execute(TRun& run, const std::string& path) {
   FillPageAll(run.PageAll, FTexts, Options.CBNoPageEx && run.Target == btExcel);
 
   if (run.Target == btPrinter) {
-    if (run.Remembered) run.Remembered->SetOrientation(kPortrait);
+    if (Printer) Printer->SetOrientation(kPortrait);
   } else if (run.Target == btPdf) {
     run.Pdf = Bindings().Get<BBatchDeviceFactory>()->CreatePdf(path);
-    run.Holder->Put(run.Pdf->Device());
+    run.Output.SetDevice(run.Pdf->Device());
   } else if (run.Mode == bmMerged) {
-    CreateExcelDevice(path);
-  } else if (!run.Remembered) {
-    // One workbook per report: pages are counted on the current device, or, headless, on a
+    CreateExcelDevice(run.Output, path);
+  } else if (!Printer) {
+    // One workbook per report: pages are counted on the printer device, or, headless, on a
     // workbook device that is never saved.
     run.Counting = Bindings().Get<BBatchDeviceFactory>()->CreateExcel(std::string(), false);
-    run.Holder->Put(run.Counting->Device());
+    run.Output.SetDevice(run.Counting->Device());
   }
 
   CountPass(run, true);
@@ -265,7 +264,10 @@ void TBatchRunner::Execute(TRun& run, const std::string& path) {
 // Master and detail positions for the step at hand; false once stop was asked for.
 bool TBatchRunner::Step(TRun& run) {
   ++run.Counter;
-  if (run.Progress->CanStop()) run.Stopped = true;
+  if (run.Progress->CanStop()) {
+    run.Stopped = true;
+    run.Output.Cancel();
+  }
   return !run.Stopped;
 }
 
@@ -281,6 +283,11 @@ void TBatchRunner::CommitOnDocChange(TDoc* doc, TDoc*& previous) {
 // other rows, keeps user-defined report tables as compressed page records and sums the total.
 // Both passes put the header and footer settings on a table before counting, as the output
 // pass does before printing, so the counts are those of the printed pages.
+// A laid-out user-defined table is kept as its compressed page record, not as the table: the
+// run lets documents go when the print memory limit is passed, and hundreds of laid-out tables
+// (a page model each, with its template) would hold the memory that frees. Each copy set
+// reads a fresh table back, whose pages print as they were laid out here (the workbook's
+// no-page-break flag set on it afterwards does not lay it out again).
 void TBatchRunner::CountPass(TRun& run, bool firstPass) {
   TDoc* previous = nullptr;
   for (size_t i = 0; i < run.Rows.size(); ++i) {
@@ -300,13 +307,13 @@ void TBatchRunner::CountPass(TRun& run, bool firstPass) {
     }
     if (firstPass) {
       TPageEntry entry;
-      entry.Pages = table ? table->GetTotalPages() : 0;
+      entry.Pages = table ? table->GetTotalPages(run.Output) : 0;
       entry.Attached = !firstPassRow || table;
       run.Entries.push_back(std::move(entry));
     } else {
       TPageEntry& entry = run.Entries[i];
       if (table) {
-        entry.Pages = table->GetTotalPages();
+        entry.Pages = table->GetTotalPages(run.Output);
         if (dynamic_cast<printman::TUserDefPrintTable*>(table.get())) {
           // Tables made outside the class registry carry no type; the record needs it to be
           // read back as this class.
@@ -350,13 +357,17 @@ bool TBatchRunner::OutputCopySet(TRun& run, int32_t copySet, int32_t copies) {
     TDoc* doc = run.Rows[j].Doc;
     MakeTablesPresent(doc);
     ApplyHeaderFooter(*table);
+    // Continuous numbering: the run numbers the table's pages on from the reports before it.
+    run.Output.StartPage.reset();
+    run.Output.TotalPages.reset();
     if (Options.CBAllEx) {
-      table->SetDefaultStartPage(Options.StartNumEx - 1 + offset);
+      run.Output.StartPage = Options.StartNumEx - 1 + offset;
       offset += pages;
-      if (run.Total > 0) table->SetDefaultTotalPage(run.Total);
+      if (run.Total > 0) run.Output.TotalPages = run.Total;
     }
     table->UpdateTransTable(kContinuousTotalName, std::to_string(run.Total));
-    ComPtr<IPrintDevice> device = run.Holder->Get();
+    if (run.Target == btExcel) PrintEntry(run, j, *table, printedBefore);
+    IPrintDevice* device = run.Output.Device();
     if (run.Target == btPdf && printedBefore) {
       // The report's first page takes the report's own orientation, as its other pages do.
       TPageInfo info;
@@ -364,9 +375,8 @@ bool TBatchRunner::OutputCopySet(TRun& run, int32_t copySet, int32_t copies) {
       device->SetOrientation(info.Orientation());
       device->NewPage();
     }
-    if (run.Target == btExcel) PrintEntry(run, j, *table, printedBefore);
     if (run.Pdf && copySet == 1) run.Entries[j].StartPage = std::max(run.Pdf->PageCount(), 1);
-    table->Print(false, 0, 0, true);
+    table->Print(run.Output, false, 0, 0, true);
     printedBefore = true;
     CommitOnDocChange(doc, previous);
     table.reset();
@@ -391,7 +401,7 @@ void TBatchRunner::PrintEntry(TRun& run, size_t j, TPrintTableBase& table, bool 
     return;
   }
   const std::string folder = FNaming.ReportFolder(run.Path, row);
-  IBatchExcelOutput& out = CreateExcelDevice(FNaming.ReportFileName(folder, row));
+  IBatchExcelOutput& out = CreateExcelDevice(run.Output, FNaming.ReportFileName(folder, row));
   if (!table.TitleLabel.empty()) Check(out.Excel()->put_SheetNames(0, TBatchNaming::SanitizeSheetName(table.TitleLabel)));
 }
 
@@ -409,20 +419,25 @@ void TBatchRunner::WriteOutline(TRun& run) {
     if (start > 0) {
       const int32_t page = std::min(start, std::max(pageCount, 1));
       if (row.Doc != project || projectItem < 0) {
-        projectItem = run.Pdf->AddOutline(row.Doc ? row.Doc->Head.Name : std::string(), page, -1);
+        projectItem = run.Output.AddOutline(row.Doc ? row.Doc->Head.Name : std::string(), page, -1);
         project = row.Doc;
       }
-      run.Pdf->AddOutline(row.ReportName, page, projectItem);
+      run.Output.AddOutline(row.ReportName, page, projectItem);
     }
-    if (!Step(run)) return;
+    if (!Step(run)) break;
   }
+  // The run's outline, as far as it got, goes into the document.
+  std::vector<int32_t> items;
+  items.reserve(run.Output.Outline().size());
+  for (const TPrintRun::TOutlineItem& item : run.Output.Outline())
+    items.push_back(run.Pdf->AddOutline(item.Title, item.Page, item.Parent < 0 ? -1 : items[static_cast<size_t>(item.Parent)]));
 }
 
-// Step 19: the remembered device comes back and the progress window goes. A finished or
+// The end of a run: the progress window goes and the run lets go of its device. A finished or
 // stopped run writes its PDF and its workbook; a failed one drops the document being written,
 // so no partial file stands under a target name.
 void TBatchRunner::Finish(TRun& run, bool failed) {
-  if (run.Holder) run.Holder->Put(run.Remembered);
+  run.Output.SetDevice(nullptr);
   if (run.Progress) run.Progress->Close();
   run.Entries.clear();
   run.TempDoc.reset();
@@ -448,6 +463,7 @@ std::string TBatchRunner::ExportExcelLegacy(const std::string& name, int32_t wid
   std::vector<TBatchRow> rows;
   CollectSelectedReports(rows);
   int32_t sheets = 0;
+  TPrintRun layout(Printer);
   for (const TBatchRow& row : rows) {
     TOwnedPtr<TPrintTableBase> table = CreateReportTable(&row, nullptr);
     if (!table) continue;
@@ -455,9 +471,9 @@ std::string TBatchRunner::ExportExcelLegacy(const std::string& name, int32_t wid
     table->SetTopDef2("");
     table->SetBotDef1("");
     table->SetBotDef2("");
-    table->GetTotalPages();
+    table->GetTotalPages(layout);
     const std::string sheet = FNaming.GetSheetName(row, Options.CBGcIDEx, Bindings().Get<BBatchMacroHost>().get());
-    table->SetCanvas(CurPrintDevice().Get(), height, width);
+    table->SetCanvas(layout.Device(), height, width);
     if (sheets == 0)
       writer.SetSheetName(0, sheet);
     else

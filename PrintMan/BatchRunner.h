@@ -1,10 +1,11 @@
 // The batch run: the one operation behind every multi-report output of the batch print dialog.
 // It takes the ticked reports of the dialog's whole view, lays each out as a print table
 // through the print service, counts pages in two passes so that page numbers and the page
-// total can run on across all reports, and prints every table on one output: the current
+// total can run on across all reports, and prints every table on one output: the dialog's
 // printer device (any number of copy sets), one PDF file with an outline of projects and
 // reports, or workbooks (one merged workbook with a contents sheet, or one file per report in
-// project folders).
+// project folders). The output goes through a print run of its own (TPrintRun), which carries
+// the device, the page numbering and the outline from table to table.
 //
 // The run works on the GUI thread and pumps events through its progress window; a second run
 // while one is going is refused. Everything around it comes through BatchIntf.h.
@@ -20,7 +21,9 @@
 #include "PrintMan/BatchNaming.h"
 #include "PrintMan/HeaderFooter.h"
 #include "PrintMan/PrintIntf.h"
+#include "print/PrintDevice.h"
 
+class TPrintRun;
 class TPrintTableBase;
 class TPrnPageAllRec;
 class TPrintTreeTblRec;
@@ -41,8 +44,8 @@ public:
 
   // Outputs the ticked reports. `path`: the PDF file (target 1), the workbook (target 2,
   // mode 0) or the base folder (target 2, mode 2); not used for the printer. Shows
-  // "请勾选相应的工程和报表!" when nothing is ticked. A failure ends the run: the previous
-  // device is put back, the progress window closed, no file is left under the target's name
+  // "请勾选相应的工程和报表!" when nothing is ticked. A failure ends the run: the progress
+  // window is closed, no file is left under the target's name
   // of the output being written, and the error is raised to the caller. Stop ends it after the
   // report at hand (files written so far are kept, without contents sheet or outline).
   // Raises kMsgBatchRunning while another run is going.
@@ -62,15 +65,19 @@ public:
   // Puts the header and footer settings of the definition in use on the table.
   void ApplyHeaderFooter(TPrintTableBase& table);
   // Creates the workbook device for `fileName` (number format "@" when System\Print
-  // OutExcelNumString, default true) and makes it the current print device; the workbook of
-  // the run before it is saved first.
-  IBatchExcelOutput& CreateExcelDevice(const std::string& fileName);
+  // OutExcelNumString, default true) and makes it the device of `run`; the workbook written
+  // before it is saved first.
+  IBatchExcelOutput& CreateExcelDevice(TPrintRun& run, const std::string& fileName);
   // The older direct export: every ticked report as one sheet of the workbook
-  // EXLOUPUTPATH + `name` + ".xls" through the cell-level writer, laid out on a canvas of
-  // width x height. Returns the file written.
+  // EXLOUPUTPATH + `name` + ".xls" through the cell-level writer, laid out on the printer
+  // device with a canvas of width x height. Returns the file written.
   std::string ExportExcelLegacy(const std::string& name, int32_t width, int32_t height);
 
   TBatchOptions Options;
+  // The printer device: the printer target prints on it, and a run writing one workbook per
+  // report counts its pages on it. None (headless): the printer target raises
+  // kNoPrintDevice, and a per-report run counts on a workbook device it never saves.
+  ComPtr<IPrintDevice> Printer;
   // The print service; the default resolves "UserPrint1" from the service container on every
   // call and raises "打印服务未注册" without one.
   std::function<ComPtr<IPrint>()> PrintService;

@@ -17,6 +17,7 @@
 #include "print/GenGridPrintTbl.h"
 #include "print/PageInfo.h"
 #include "print/PdfDevice.h"
+#include "print/PrintRun.h"
 #include "print/PrintTableBase.h"
 
 namespace printman {
@@ -130,12 +131,15 @@ std::string TPreviewModel::ToggleZoom() {
   return atFull ? "50" : "100";
 }
 
-// The table laid out on the current device: its page setup's orientation, the device's page,
+ComPtr<IPrintDevice> TPreviewModel::MeasuringDevice() const {
+  if (!FPrinter) throw Exception(kNoPrintDevice);
+  return LayoutDevice ? LayoutDevice(FPrinter) : FPrinter;
+}
+
+// The table laid out on the preview's printer: its page setup's orientation, the device's page,
 // the page count. The page boxes are worked out from the device's page size and resolution.
 void TPreviewModel::LayoutTable() {
-  ComPtr<IPrintDevice> device = CurPrintDevice();
-  if (!device) throw Exception(kNoPrintDevice);
-  if (LayoutDevice) device = LayoutDevice(device);
+  ComPtr<IPrintDevice> device = MeasuringDevice();
   TCanvas* canvas = device->GetCanvas();
   const int32_t n = FTable ? FTable->PageTypeNum : 0;
   const TPageRange range = canvas ? LoadPageRange(*canvas, n) : LoadPageRange(device->GetPixelsPerInch(), n);
@@ -297,7 +301,14 @@ void TPreviewModel::Print(bool range, int32_t fromPage, int32_t toPage, int32_t 
     }
   } end{*this};
   TRunProgress progress(*FTable);
-  for (int32_t i = 0; i < std::max(copies, 1); ++i) FTable->Print(range, fromPage, toPage, false);
+  TPrintRun run(FPrinter);
+  for (int32_t i = 0; i < std::max(copies, 1); ++i) FTable->Print(run, range, fromPage, toPage, false);
+}
+
+void TPreviewModel::InitialOnPrinter() {
+  ComPtr<IPrintDevice> device = MeasuringDevice();
+  FTable->SetCanvas(device.Get(), device->GetPageHeight(), device->GetPageWidth());
+  FTable->Initial();
 }
 
 ComPtr<IPrintDevice> TPreviewModel::MakeDevice(TExportKind kind, const std::string& file, bool noPaged) {
@@ -316,18 +327,15 @@ void TPreviewModel::FinishDevice(IPrintDevice& device) {
 bool TPreviewModel::ExportToFile(const std::string& fileName, TExportKind kind, const TRangeAsk& askRange) {
   if (!FTable) return false;
   FInPrinting = true;
-  ComPtr<IPrintDevice> previous = CurPrintDevice();
   ComPtr<IPrintDevice> device;
   bool noPagedSet = false;
   // Whatever happens: the export device is dropped unfinished (it leaves no file then), the
-  // previous device is current again, the table shows pages again and painting resumes.
+  // table shows pages again and painting resumes.
   struct TRestore {
     TPreviewModel& M;
-    ComPtr<IPrintDevice>& Previous;
     ComPtr<IPrintDevice>& Device;
     bool& NoPaged;
     ~TRestore() {
-      CurPrintDevice() = Previous;
       if (Device) {
         try {
           Device->Abort();
@@ -338,7 +346,7 @@ bool TPreviewModel::ExportToFile(const std::string& fileName, TExportKind kind, 
         try {
           M.FTable->SetExcelNoPaged(false);
           M.FTable->ClearAll();
-          M.FTable->Initial();
+          M.InitialOnPrinter();
           if (auto* grid = dynamic_cast<TGenGridPrintTbl*>(M.FTable)) grid->Context().Pages.Clear();
         } catch (...) {
         }
@@ -346,7 +354,7 @@ bool TPreviewModel::ExportToFile(const std::string& fileName, TExportKind kind, 
       M.FInPrinting = false;
       M.FLayoutValid = false;
     }
-  } restore{*this, previous, device, noPagedSet};
+  } restore{*this, device, noPagedSet};
 
   FTable->Head.Name = fileName;
   const std::optional<TOutputRange> range = askRange(kind == ekPdf ? "输出到PDF" : "输出到Excel");
@@ -357,7 +365,7 @@ bool TPreviewModel::ExportToFile(const std::string& fileName, TExportKind kind, 
     const bool noPaged = range->NoPage && !TextToBoolean(FTable->GetAttrib("PRINTFORCESPLTPAGE"));
     FTable->SetExcelNoPaged(noPaged);
     noPagedSet = noPaged;
-    FTable->Initial();
+    InitialOnPrinter();
     if (auto* grid = dynamic_cast<TGenGridPrintTbl*>(FTable)) grid->Context().Pages.Clear();
     device = MakeDevice(ekExcel, fileName, FTable->ExcelNoPaged());
     auto* excel = dynamic_cast<IExcelPrintDevice*>(device.Get());
@@ -365,9 +373,9 @@ bool TPreviewModel::ExportToFile(const std::string& fileName, TExportKind kind, 
     if (auto* book = dynamic_cast<TExcelDevice*>(device.Get()); book && !FTable->TitleLabel.empty())
       excel_server::Check(book->ExcelFile().put_SheetNames(0, excel_server::CleanSheetName(FTable->TitleLabel)));
   }
-  CurPrintDevice() = device;
   TRunProgress progress(*FTable);
-  FTable->Print(!range->All, range->From, range->To, true);
+  TPrintRun run(device);
+  FTable->Print(run, !range->All, range->From, range->To, true);
   FinishDevice(*device);
   device = nullptr;
   return true;

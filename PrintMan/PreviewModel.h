@@ -1,10 +1,9 @@
 // The print preview without its window: what TPreViewForm shows and how its buttons behave,
-// computed here so that it runs headless. It lays a print table out on the program's current
-// device (the printer) to count its pages, keeps that layout while the zoom or the window size
+// computed here so that it runs headless. It lays a print table out on the preview's own
+// printer device to count its pages, keeps that layout while the zoom or the window size
 // changes, works out the page boxes of the one-page and the grid view, pages through pages and
 // merged sub-pages, draws a page into an image through a canvas device, and exports the table
-// to a PDF file or a workbook by putting an export device in place of the current one for the
-// duration of the export.
+// to a PDF file or a workbook through a print run over an export device of its own.
 #pragma once
 
 #include <QImage>
@@ -81,9 +80,20 @@ public:
   void SetTable(TPrintTableBase* table);
   TPrintTableBase* Table() const noexcept { return FTable; }
 
+  // The preview's printer device: the table is laid out and printed on it. None: laying out
+  // raises kNoPrintDevice.
+  void SetPrinter(ComPtr<IPrintDevice> printer) {
+    FPrinter = std::move(printer);
+    FLayoutValid = false;
+  }
+  const ComPtr<IPrintDevice>& Printer() const noexcept { return FPrinter; }
+  // The device the table is measured on: the printer through LayoutDevice. Raises
+  // kNoPrintDevice without a printer.
+  ComPtr<IPrintDevice> MeasuringDevice() const;
+
   // Lays out again for a client area of clientW x clientH at screenDpi: the table on the
-  // current device when its layout is not kept (first time, new table, page setup, export,
-  // print), then the page boxes. Raises kNoPrintDevice without a current device.
+  // printer when its layout is not kept (first time, new table, page setup, export, print),
+  // then the page boxes. Raises kNoPrintDevice without a printer.
   void ReCalSize(int32_t clientW, int32_t clientH, int32_t screenDpi);
   // The next ReCalSize lays the table out on the device again.
   void InvalidateLayout() noexcept { FLayoutValid = false; }
@@ -128,8 +138,8 @@ public:
   void SetInPrinting(bool value) noexcept { FInPrinting = value; }
 
   // -- Printing and export ------------------------------------------------------------------
-  // Prints `copies` times on the current device (pages from..to when `range`); the layout is
-  // redone afterwards.
+  // Prints `copies` times on the printer (pages from..to when `range`), as one print run; the
+  // layout is redone afterwards.
   void Print(bool range, int32_t fromPage, int32_t toPage, int32_t copies);
   // Asks for the output range (nullopt: cancelled). Caption "输出到PDF" or "输出到Excel".
   using TRangeAsk = std::function<std::optional<TOutputRange>(const std::string& caption)>;
@@ -137,24 +147,27 @@ public:
   // device and the workbook device of the print engine).
   using TDeviceMaker = std::function<ComPtr<IPrintDevice>(TExportKind kind, const std::string& file, bool noPaged)>;
   // Exports the table to `fileName`: the table takes the file name as its name, the range
-  // dialog is asked, the export device becomes current, the pages print, the device finishes
-  // its file. Whatever happens, the previous device is current again and painting resumes.
+  // dialog is asked, the pages print in a run over the export device, the device finishes its
+  // file. Whatever happens, the printer stays the preview's device and painting resumes.
   // Answers false when cancelled; raises the failure (no file is left under the name then).
   bool ExportToFile(const std::string& fileName, TExportKind kind, const TRangeAsk& askRange);
   TDeviceMaker DeviceMaker;
-  // The device the table is laid out on for a current device that cannot measure outside a
-  // print job (the system printer); by default the current device itself.
-  std::function<ComPtr<IPrintDevice>(const ComPtr<IPrintDevice>& current)> LayoutDevice;
+  // The device the table is laid out on for a printer that cannot measure outside a print job
+  // (the system printer); by default the printer itself.
+  std::function<ComPtr<IPrintDevice>(const ComPtr<IPrintDevice>& printer)> LayoutDevice;
   // The default file name of an export: the active window's caption without folder and
   // extension, "_", the table's title label without characters of code 32 or less.
   std::string DefaultExportName(std::string_view activeCaption) const;
 
 private:
   void LayoutTable();
+  // Binds the table to the measuring device and runs its Initial (a page macro measures there).
+  void InitialOnPrinter();
   ComPtr<IPrintDevice> MakeDevice(TExportKind kind, const std::string& file, bool noPaged);
   void FinishDevice(IPrintDevice& device);
 
   TPrintTableBase* FTable = nullptr;
+  ComPtr<IPrintDevice> FPrinter;
   double FPrate = 1.0;
   int32_t FPageCount = 0;
   int32_t FPage = 0, FSubPage = 1;

@@ -1,6 +1,6 @@
 // IPrint, the report print service: it turns a data page, a print-table definition file, a
 // print number or a report template into a printable table, applies page header and footer
-// settings and a named print definition to it, and prints it on the current print device, shows
+// settings and a named print definition to it, and prints it on a printer device of its own, shows
 // it in the print preview or opens the batch print dialog. Every print path of the program goes
 // through it; callers resolve it from the service container (WindsorContainer) on every call.
 //
@@ -65,7 +65,7 @@ public:
                              const std::string& def) = 0;
   // 2. Shows a page in the print preview with a print definition.
   virtual void PreviewDataPage(TDataPageBase* page, const std::string& def) = 0;
-  // 3. CreatePrintTable, then prints the table on the current device and frees it.
+  // 3. CreatePrintTable, then prints the table in a print run on a new printer device and frees it.
   virtual void PrintPageByDef(const std::string& def, TDataPageBase* page, bool printRange, int32_t fromPage,
                               int32_t toPage) = 0;
   // 4. CreatePrintTable, then shows the table in the preview under `title` and frees it.

@@ -25,6 +25,7 @@
 #include "platform/FileLookup.h"
 #include "print/GenGridPrintTbl.h"
 #include "print/GeneralPrintTables.h"
+#include "print/PrintRun.h"
 #include "print/PrintTable.h"
 #include "tables/InfoSet.h"
 #include "tables/grid/GridTable.h"
@@ -164,7 +165,9 @@ void TUserPrint::PreviewDataPage(TDataPageBase* page, const std::string& def) {
 void TUserPrint::PrintPageByDef(const std::string& def, TDataPageBase* page, bool printRange, int32_t fromPage,
                                 int32_t toPage) {
   auto table = CreatePrintTable(def, page, nullptr);
-  if (table) table->Print(printRange, fromPage, toPage, false);
+  if (!table) return;
+  TPrintRun run(MakePrinterDevice());
+  table->Print(run, printRange, fromPage, toPage, false);
 }
 
 void TUserPrint::PreviewPageByDef(const std::string& def, TDataPageBase* page, const std::string& title) {

@@ -289,9 +289,10 @@ bool TP_Normal::RunPageMacro() {
   return true;
 }
 
+// The page macro measures on the device the table is bound to (a preview's or a run's), when
+// it is bound to one.
 bool TP_Normal::Initial() {
-  if (ComPtr<IPrintDevice> device = CurPrintDevice())
-    SetCanvas(device.Get(), device->GetPageHeight(), device->GetPageWidth());
+  if (IPrintDevice* device = GetDevice()) SetCanvas(device, device->GetPageHeight(), device->GetPageWidth());
   FPages.clear();
   if (FFunName.empty()) return true;
   return RunPageMacro();

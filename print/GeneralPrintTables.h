@@ -82,7 +82,8 @@ public:
   ~TP_Normal() override;
   static TObject* CreateInstance(TObject* owner);
 
-  // Binds the current device, runs the print macro and keeps its cells as the last page.
+  // Binds the table to its device again (when it has one), runs the print macro and keeps its
+  // cells as the last page.
   bool Initial() override;
   // Stores the current cells as a page (the script's NEWPAGE).
   void DoNewPage() override;

@@ -195,8 +195,3 @@ std::string TPrintDeviceBase::TranslateFontName(std::string_view name) {
   auto it = FFontNameTrans.find(std::string(name));
   return it == FFontNameTrans.end() ? std::string(name) : it->second;
 }
-
-ComPtr<IPrintDevice>& CurPrintDevice() {
-  static ComPtr<IPrintDevice> device;
-  return device;
-}

@@ -181,9 +181,5 @@ private:
   int32_t FPageHeight;
 };
 
-// The device current for the whole program: exports put theirs here for their duration and
-// put the old one back afterwards. Empty until the program stores its printer device.
-ComPtr<IPrintDevice>& CurPrintDevice();
-
 // The texts of the device failures.
 inline constexpr const char* kNoDeviceCanvas = "输出设备没有画布";

@@ -150,9 +150,9 @@ bool TPrintTable::Initial() {
   return TPrintTableBase::Initial();
 }
 
-void TPrintTable::Print(bool printRange, int32_t fromPage, int32_t toPage, bool quiet) {
+void TPrintTable::Print(TPrintRun& run, bool printRange, int32_t fromPage, int32_t toPage, bool quiet) {
   Designing = false;
-  TPrintTableBase::Print(printRange, fromPage, toPage, quiet);
+  TPrintTableBase::Print(run, printRange, fromPage, toPage, quiet);
 }
 
 TObjDebugMacro* TPrintTable::GetObjMacro() { return FObjMacro.get(); }

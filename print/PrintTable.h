@@ -151,8 +151,8 @@ public:
   int32_t GetSubPageCount(int32_t page) override;
   // Runs the macro function "PRINTDEF" + PageTypeNum, then the page's own initialisation.
   bool Initial() override;
-  // Clears the design flag, then prints on the program's current device.
-  void Print(bool printRange, int32_t fromPage, int32_t toPage, bool quiet) override;
+  // Clears the design flag, then prints on the run's device.
+  void Print(TPrintRun& run, bool printRange, int32_t fromPage, int32_t toPage, bool quiet) override;
   TObjDebugMacro* GetObjMacro() override;
   // The script functions of cell report tables (62 names); other names go to the page.
   bool ExpGetFunc(const std::string& name, TVarList& params, Variant& value) override;

@@ -15,7 +15,9 @@
 #include "platform/Exception.h"
 #include "platform/FileLookup.h"
 #include "platform/Registry.h"
+#include "platform/ScopeExit.h"
 #include "print/PageInfo.h"
+#include "print/PrintRun.h"
 #include "print/PrintUnits.h"
 
 namespace {
@@ -559,14 +561,18 @@ void TPrintTableBase::DoEndDoc() {
   if (!done && FDevice) FDevice->EndDoc();
 }
 
-void TPrintTableBase::Print(bool printRange, int32_t fromPage, int32_t toPage, bool quiet) {
-  ComPtr<IPrintDevice> device = CurPrintDevice();
+void TPrintTableBase::Print(TPrintRun& run, bool printRange, int32_t fromPage, int32_t toPage, bool quiet) {
+  ComPtr<IPrintDevice> device = run.DeviceRef();
   if (!device) throw Exception(kNoPrintDevice);
+  if (run.StartPage) SetDefaultStartPage(*run.StartPage);
+  if (run.TotalPages) SetDefaultTotalPage(*run.TotalPages);
+  FRun = &run;
+  auto done = platform::ScopeExit([this] { FRun = nullptr; });
   PrintToDevice(device.Get(), printRange, fromPage, toPage, quiet);
 }
 
-int32_t TPrintTableBase::GetTotalPages() {
-  ComPtr<IPrintDevice> device = CurPrintDevice();
+int32_t TPrintTableBase::GetTotalPages(const TPrintRun& run) {
+  ComPtr<IPrintDevice> device = run.DeviceRef();
   if (!device) throw Exception(kNoPrintDevice);
   TPageInfo info;
   info.LoadFromFile(PageTypeNum);
@@ -577,7 +583,7 @@ int32_t TPrintTableBase::GetTotalPages() {
 
 void TPrintTableBase::RunPages(bool printRange, int32_t fromPage, int32_t toPage, IPrintProgress* progress) {
   for (int32_t page = 1; page <= PageCount; ++page) {
-    if (progress && progress->Cancelled()) {
+    if ((progress && progress->Cancelled()) || (FRun && FRun->Cancelled())) {
       FDevice->Abort();
       return;
     }

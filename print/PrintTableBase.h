@@ -7,7 +7,7 @@
 // the pages and sub-pages and sends them to an IPrintDevice. Subclasses supply the layout:
 // ScanTable counts pages, PrintPage draws one sub-page, PrintExcel writes a spreadsheet.
 //
-// Coordinates are device pixels of the current device unless a unit is named. Drawing
+// Coordinates are device pixels of the table's device unless a unit is named. Drawing
 // operations of the tables add GetPageLeft / GetPageTop, so one layout of a merged page prints
 // on each sheet shifted by that sheet's offset. GUI thread only.
 #pragma once
@@ -31,6 +31,7 @@
 class TOutToExcelBase;
 class TObjDebugMacro;
 class TPageInfo;
+class TPrintRun;
 class TPrintTableBase;
 
 // Handler around a print run: setting `done` stops the table from calling the device's
@@ -73,8 +74,10 @@ public:
   // progress box shows whenever ProgressFactory makes one.
   virtual void PrintToDevice(IPrintDevice* device, bool printRange, int32_t fromPage,
                              int32_t toPage, bool quiet);
-  // PrintToDevice on the program's current device; raises kNoPrintDevice without one.
-  virtual void Print(bool printRange, int32_t fromPage, int32_t toPage, bool quiet);
+  // PrintToDevice on the run's device; raises kNoPrintDevice without one. The run's page
+  // numbering, where it has one, replaces the table's (DefaultStartPage, DefaultTotalPage);
+  // the run's cancel flag aborts the job before the next page.
+  virtual void Print(TPrintRun& run, bool printRange, int32_t fromPage, int32_t toPage, bool quiet);
   // Draws sub-page `subPage` of page `page` (both from 1) from y `top`; nothing here.
   virtual void PrintPage(int32_t top, int32_t page, int32_t subPage);
   // Lays the table out for `device` with a page of pageWidth x pageHeight pixels.
@@ -122,9 +125,9 @@ public:
   void AssignFrom(const TDataPageBase* source) override;
 
   // -- Static operations ----------------------------------------------------------------------
-  // Lays the table out on the program's current device and returns its page count (batch
-  // printing counts pages this way). Raises kNoPrintDevice without a device.
-  int32_t GetTotalPages();
+  // Lays the table out on the run's device and returns its page count (batch printing counts
+  // pages this way). Raises kNoPrintDevice without a device.
+  int32_t GetTotalPages(const TPrintRun& run);
   // Sets the pair name=value in the substitution list (replacing a pair of that name).
   void UpdateTransTable(std::string_view name, std::string_view value);
   // Replaces the first "%" + name + "%" in `text` (letter case significant).
@@ -150,7 +153,7 @@ public:
   // The text broken into lines no wider than 0.9 x `width` on the device (at CR LF, "$" and
   // LF first), joined with CR LF.
   static std::string WrapCellText(IPrintDevice& device, std::string_view text, int32_t width);
-  // Tenths of a millimetre to device pixels of the current device.
+  // Tenths of a millimetre to device pixels of the table's device.
   int32_t TenthMMToPixel(double value);
   // The picture in the file, by its upper-cased extension: .BMP, .JPG/.JPEG, .PNG, .EMF, .GIF;
   // none when the file does not exist. Raises kUnsupportedGraphic for any other extension.
@@ -295,6 +298,7 @@ protected:
   int32_t FDefaultTotalPage = -1;
   bool FExcelNoPaged = false;
   bool FIsPrintfirst = false;
+  const TPrintRun* FRun = nullptr;  // the run printing the table now, for its cancel flag
   std::string FHeaderDef3, FBotDef1, FHeaderDef1, FFooterDef3, FFooterDef2, FTopDef2, FFooterDef1,
       FTopDef1, FHeaderDef2, FBotDef2;
   int32_t FWaterMarkX = 0, FWaterMarkY = 0;

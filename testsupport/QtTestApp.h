@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileDialog>
@@ -74,6 +75,20 @@ inline void WhenModal(std::function<void(QWidget*)> action) {
     if (modal) action(modal);
   });
   timer->start(10);
+}
+
+// WhenModal for a dialog of class T: `action` gets the next modal dialog as a T, and the
+// dialog is closed (as its close button does) when the action left it open, e.g. after a
+// failed check, so the test goes on instead of hanging. Another dialog is reported and
+// closed, and the test's checks of what the dialog should have done fail.
+template <class T>
+void WhenModalOf(std::function<void(T&)> action) {
+  WhenModal([action](QWidget* modal) {
+    QPointer<QWidget> open(modal);
+    if (auto* dialog = dynamic_cast<T*>(modal)) action(*dialog);
+    else std::fprintf(stderr, "WhenModalOf: another dialog opened (%s)\n", modal->metaObject()->className());
+    if (open && open->isVisible()) open->close();
+  });
 }
 
 // Answers a file dialog as a user would: the name typed into its name field, then accepted.

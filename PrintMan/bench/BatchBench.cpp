@@ -214,10 +214,7 @@ void BM_ReportSetToPdf(benchmark::State& state) {
   static const TStartupStep steps[] = {
       {"dispatcher", [](TBindings& b) { b.Bind<BMainThreadDispatcher>(std::make_shared<TEventLoopDispatcher>()); }},
       {"headless", RunHeadlessStartup},
-      {"printman", [](TBindings& b) {
-         RegisterPrintManPages(GlobalObjManager());
-         InitPrintManModule(b);
-       }},
+      {"printman", InitPrintManModule},
   };
   RunStartup(steps);
   const std::string zwq = folder / "large.ZWQ";

@@ -24,7 +24,7 @@ namespace {
 constexpr int kTargetPages = 200;
 
 // The fixture: folders, a page setup, a grid of enough rows for 200 pages, its print table and
-// the printer stand-in as the current device.
+// the printer stand-in as the preview's printer.
 struct TFixture {
   TFixture() : OldIni(SysIni().IniFileName), OldSystem(SysDir().System()) {
     SysIni().IniFileName = User.Root / "X.INI";
@@ -36,18 +36,18 @@ struct TFixture {
     Image.setDotsPerMeterY(qRound(600 / 0.0254));
     Canvas = std::make_unique<TCanvas>(Image);
     Printer = ComPtr<IPrintDevice>(new TCanvasDevice(Canvas.get(), 4961, 7016));
-    CurPrintDevice() = Printer;
     Grid.TableName = "清单";
     Fill(400);
     printman::TPreviewModel probe;
+    probe.SetPrinter(Printer);
     probe.SetTable(&Table);
     probe.ReCalSize(1000, 700, 96);
     Fill(400 * kTargetPages / std::max(probe.PageCount(), 1) + 1);
+    Model.SetPrinter(Printer);
     Model.SetTable(&Table);
     Model.ReCalSize(1000, 700, 96);
   }
   ~TFixture() {
-    CurPrintDevice() = nullptr;
     SysIni().IniFileName = OldIni;
     SysDir().SetSystem(OldSystem);
   }

@@ -44,7 +44,6 @@ protected:
     EnsureGuiApp();
     InitializeDataPages();
     InitBidDataModule(GlobalObjManager());
-    RegisterPrintManPages(GlobalObjManager());
     InitPrintManModule(Bindings());
     platform::com::TClassRegistration entry{*platform::StringToGuid(kExcelFileClsid), kExcelFileProgID,
                                             TABULEX_LIBRARY_PATH};

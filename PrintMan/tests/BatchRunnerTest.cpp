@@ -60,16 +60,14 @@ protected:
     FProgress = std::make_shared<TRecordingProgress::TState>();
     Bindings().Bind<BDblProgressFactory>([state = FProgress] { return std::make_unique<TRecordingProgress>(state); });
     FPrinter = ComPtr<TRecordingPrinter>(new TRecordingPrinter);
-    FSavedDevice = CurPrintDevice();
-    CurPrintDevice() = ComPtr<IPrintDevice>(FPrinter.Get());
   }
-  void TearDown() override { CurPrintDevice() = FSavedDevice; }
 
   // A runner over the selection whose print service makes `recipes`.
   std::unique_ptr<TBatchRunner> Runner(std::map<std::string, TTableRecipe> recipes) {
     FPrint = ComPtr<TFakePrint>(new TFakePrint(std::move(recipes), FLog));
     auto runner = std::make_unique<TBatchRunner>(FSelection);
     runner->PrintService = [print = FPrint] { return ComPtr<IPrint>(print.Get()); };
+    runner->Printer = ComPtr<IPrintDevice>(FPrinter.Get());
     return runner;
   }
   // Two reports of 3 and 5 pages in one document.
@@ -85,7 +83,6 @@ protected:
   ComPtr<TFakePrint> FPrint;
   std::shared_ptr<TRecordingProgress::TState> FProgress;
   ComPtr<TRecordingPrinter> FPrinter;
-  ComPtr<IPrintDevice> FSavedDevice;
   int FRecs[8] = {};
   testing_support::TempFolder FFolder;
 };
@@ -130,7 +127,7 @@ TEST_F(BatchRun, PrinterCopiesPrintWholeSetsInOrder) {
   ASSERT_FALSE(FPrinter->Orientations.empty());
   EXPECT_EQ(FPrinter->Orientations.front(), kPortrait) << "the printer is set to portrait first";
   EXPECT_TRUE(FProgress->Closed);
-  EXPECT_EQ(CurPrintDevice().Get(), static_cast<IPrintDevice*>(FPrinter.Get()));
+  EXPECT_EQ(FPrinter->Docs, 6) << "every copy of every report on the printer";
 }
 
 TEST_F(BatchRun, FirstPassReports) {
@@ -250,7 +247,8 @@ TEST_F(BatchRun, PdfHasOneOutlineItemPerProjectRunAndOnePerReport) {
   EXPECT_NE(text.find("平整场地 第2页"), std::string::npos) << text;
   EXPECT_NE(text.find("合并页表 第1页-2"), std::string::npos) << text;
   EXPECT_EQ(FProgress->Shown.MasterMax, 16);
-  EXPECT_EQ(CurPrintDevice().Get(), static_cast<IPrintDevice*>(FPrinter.Get())) << "the printer is current again";
+  EXPECT_EQ(FPrinter->Docs, 0) << "the PDF run draws on its own device only";
+  EXPECT_EQ(FPrinter->NewPages, 0);
 }
 
 TEST_F(BatchRun, FailureDuringOutputReachesTheCallerAndLeavesNoFile) {
@@ -266,7 +264,7 @@ TEST_F(BatchRun, FailureDuringOutputReachesTheCallerAndLeavesNoFile) {
   }
   EXPECT_EQ(FilesIn(FFolder.Path()), 0);
   EXPECT_TRUE(FProgress->Closed);
-  EXPECT_EQ(CurPrintDevice().Get(), static_cast<IPrintDevice*>(FPrinter.Get()));
+  EXPECT_EQ(FPrinter->Docs, 0);
   EXPECT_FALSE(runner->Running());
 }
 
@@ -385,7 +383,7 @@ TEST_F(BatchRunExcel, PerReportFilesInProjectFolders) {
                      ReportRow(&FRecs[2], u2, "工程 概况", "c"), ReportRow(&FRecs[3], u2, "汇总", "c")};
   FSelection.Rows[3].PrintTblType = 2;
   auto runner = Runner({{"c;", {"封面页", 1}}});
-  CurPrintDevice() = {};  // headless: pages are counted on a workbook device
+  runner->Printer = nullptr;  // headless: pages are counted on a workbook device
   const std::string base = FFolder.Path() + "/";
   runner->RunBatch(base, btExcel, bmPerReport);
   for (const std::string& f : {base + "A区/1号楼/封面.Xls", base + "A区/1号楼/封面_1.Xls",
@@ -398,7 +396,6 @@ TEST_F(BatchRunExcel, PerReportFilesInProjectFolders) {
             0)
       << out;
   EXPECT_EQ(out, "['工程概况']\n") << "the sheet is named after the report";
-  EXPECT_FALSE(CurPrintDevice()) << "the empty device is current again";
 }
 
 }  // namespace

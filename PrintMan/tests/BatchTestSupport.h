@@ -149,8 +149,10 @@ public:
   int32_t GetPageHeight() override { return 7016; }
   void SetOrientation(int32_t orientation) override { Orientations.push_back(orientation); }
   void NewPage() override { ++NewPages; }
+  void BeginDoc() override { ++Docs; }
   std::vector<int32_t> Orientations;
   int NewPages = 0;
+  int Docs = 0;  // documents begun
 
 private:
   QImage FImage;

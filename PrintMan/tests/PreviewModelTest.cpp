@@ -32,10 +32,9 @@ constexpr int kA4W = 4961, kA4H = 7016;
 class PreviewModelTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    CurPrintDevice() = Printer;
+    Model.SetPrinter(Printer);
     Grid.TableName = "清单";
   }
-  void TearDown() override { CurPrintDevice() = nullptr; }
   // The grid gets `rows` data rows; the print table is bound and initialised.
   void Fill(int rows) {
     Grid.Rows = rows;
@@ -193,12 +192,15 @@ TEST_F(PreviewModelTest, PdfExportOfThreePagesAndItsFailures) {
   auto all = [&](const std::string& caption) -> std::optional<TOutputRange> {
     captions.push_back(caption);
     EXPECT_TRUE(Model.InPrinting());
-    EXPECT_EQ(CurPrintDevice().Get(), Printer.Get()) << "the printer stays current while asking";
+    EXPECT_EQ(Model.Printer().Get(), Printer.Get()) << "the preview keeps its printer while asking";
     return TOutputRange{};
   };
+  Printer->Calls.clear();
   ASSERT_TRUE(Model.ExportToFile(file, ekPdf, all));
   EXPECT_EQ(captions, std::vector<std::string>{"输出到PDF"});
-  EXPECT_EQ(CurPrintDevice().Get(), Printer.Get());
+  EXPECT_EQ(std::count(Printer->Calls.begin(), Printer->Calls.end(), "BeginDoc"), 0)
+      << "the export prints on its own device, not on the preview's printer";
+  EXPECT_EQ(Model.Printer().Get(), Printer.Get());
   EXPECT_FALSE(Model.InPrinting());
   ASSERT_TRUE(fs::exists(file));
   EXPECT_EQ(PdfPages(file), "3");
@@ -209,7 +211,7 @@ TEST_F(PreviewModelTest, PdfExportOfThreePagesAndItsFailures) {
   const std::string cancelled = dir / "取消.pdf";
   EXPECT_FALSE(Model.ExportToFile(cancelled, ekPdf, [](const std::string&) { return std::nullopt; }));
   EXPECT_FALSE(fs::exists(cancelled));
-  EXPECT_EQ(CurPrintDevice().Get(), Printer.Get());
+  EXPECT_EQ(Model.Printer().Get(), Printer.Get());
   EXPECT_EQ(Table.Head.Name, cancelled);
 
   // A range: pages 2 to 3.
@@ -228,7 +230,7 @@ TEST_F(PreviewModelTest, PdfExportOfThreePagesAndItsFailures) {
     EXPECT_NE(std::string(e.what()).find("无法写入PDF文件"), std::string::npos) << e.what();
   }
   EXPECT_FALSE(fs::exists(unwritable));
-  EXPECT_EQ(CurPrintDevice().Get(), Printer.Get());
+  EXPECT_EQ(Model.Printer().Get(), Printer.Get());
   EXPECT_FALSE(Model.InPrinting());
 }
 
@@ -254,7 +256,7 @@ TEST_F(PreviewModelTest, WorkbookPageBreaksFollowTheForceAttribute) {
     ASSERT_TRUE(Model.ExportToFile("x.xls", ekExcel, noPage));
     EXPECT_EQ(noPaged, std::vector<bool>{c.NoPaged}) << c.Attribute;
     EXPECT_FALSE(Table.ExcelNoPaged()) << "switched off again after the export";
-    EXPECT_EQ(CurPrintDevice().Get(), Printer.Get());
+    EXPECT_EQ(Model.Printer().Get(), Printer.Get());
   }
 }
 

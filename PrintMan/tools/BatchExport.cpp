@@ -57,10 +57,7 @@ void BindToolServices(TBindings& bindings) {
 constexpr TStartupStep kBatchExportStartup[] = {
     {"batch_export", BindToolServices},
     {"headless", RunHeadlessStartup},
-    {"printman", [](TBindings& b) {
-       RegisterPrintManPages(GlobalObjManager());
-       InitPrintManModule(b);
-     }},
+    {"printman", InitPrintManModule},
 };
 
 int Usage() {

@@ -65,16 +65,6 @@ QPushButton* AddButtons(QDialog& dialog, QBoxLayout* layout, const char* ok, con
 
 }  // namespace
 
-std::function<int(QDialog&)>& BatchModalRunner() {
-  static std::function<int(QDialog&)> runner;
-  return runner;
-}
-
-int RunBatchModal(QDialog& dialog) {
-  if (const auto& runner = BatchModalRunner()) return runner(dialog);
-  return dialog.exec();
-}
-
 // -- Progress ----------------------------------------------------------------------------------
 
 TDblProgressFrm::TDblProgressFrm(QWidget* parent) : QDialog(parent), Clock(SteadyMs) {
@@ -322,7 +312,7 @@ int32_t TOutFileForm::RunDlg(bool& noPage, bool& gcID) {
   OutExcelNum->setChecked(!RegSysIni().ReadBoolean(kPrintSection, "OutExcelNumString", false));
   CmdList->setCurrentRow(0);
   CmdList->setFocus();
-  if (RunBatchModal(*this) != QDialog::Accepted || CmdList->currentRow() < 0) return -1;
+  if (exec() != QDialog::Accepted || CmdList->currentRow() < 0) return -1;
   noPage = CBNoPage->isChecked();
   gcID = CBGcID->isChecked();
   RegSysIni().WriteBoolean(kPrintSection, "OutExcelNumString", !OutExcelNum->isChecked());
@@ -383,7 +373,7 @@ std::string TSelectSavePathDlg::RunSaveDlg(const std::string& firstFolder, const
   const std::string start = !stored.empty() && fs::is_directory(stored, ec) ? stored : firstFolder;
   edGcmc->setText(Q(projectName));
   SetTreeFolder(start);
-  if (RunBatchModal(*this) != QDialog::Accepted) return {};
+  if (exec() != QDialog::Accepted) return {};
   return Confirm();
 }
 
@@ -447,7 +437,7 @@ bool SelectSyncDocs(const std::string& souDocGuid, const TPrintRptsTbl& docs, TP
   TPrintSelSynDwgc dialog;
   dialog.List().FormDataListEx1(souDocGuid, docs, chosen);
   dialog.List().FormView();
-  if (RunBatchModal(dialog) != QDialog::Accepted) return false;
+  if (dialog.exec() != QDialog::Accepted) return false;
   dialog.List().UpdateRefList(chosen);
   return true;
 }

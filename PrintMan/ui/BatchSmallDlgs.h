@@ -171,8 +171,4 @@ std::vector<std::string> FastSelectMenuItems();
 // The GUID text of the documents for an item ("GetFastSelectItems").
 std::string FastSelectItemGuids(const std::string& caption, int32_t tag);
 
-// Shows a dialog modally; tests replace it to drive the dialog.
-std::function<int(QDialog&)>& BatchModalRunner();
-int RunBatchModal(QDialog& dialog);
-
 }  // namespace printman

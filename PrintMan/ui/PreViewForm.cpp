@@ -44,12 +44,12 @@
 #include "host/ObjDebugMacro.h"
 #include "platform/AsciiCase.h"
 #include "platform/Registry.h"
-#include "platform/ScopeExit.h"
 #include "platform/Exception.h"
 #include "platform/gfx/Canvas.h"
 #include "print/DrawTable.h"
 #include "print/GenGridPrintTbl.h"
 #include "print/GeneralPrintTables.h"
+#include "print/PrintRun.h"
 #include "print/PrintTable.h"
 #include "print/ui/PageForm.h"
 #include "print/ui/PrinterDevice.h"
@@ -75,11 +75,6 @@ bool CheckDefaultPrinter() {
   MessageBoxService()->MessageBox(std::string(kNoPrinter1) + "\n" + kNoPrinter2, "警告", TMsgDlgButtons::mbOK,
                                   TMsgDlgType::mtWarning);
   return false;
-}
-
-// The current device: the printer, made the first time a preview needs it.
-void EnsureCurrentDevice() {
-  if (!CurPrintDevice()) CurPrintDevice() = ComPtr<IPrintDevice>(new TPrinterDevice);
 }
 
 // The system printer as the preview measures on it: its page size and orientation, text
@@ -113,9 +108,9 @@ private:
   std::unique_ptr<TCanvas> FCanvas;
 };
 
-ComPtr<IPrintDevice> MeasuringDevice(const ComPtr<IPrintDevice>& current) {
-  if (dynamic_cast<TPrinterDevice*>(current.Get())) return ComPtr<IPrintDevice>(new TPrinterMeasureDevice(current));
-  return current;
+ComPtr<IPrintDevice> MeasureOnPrinter(const ComPtr<IPrintDevice>& printer) {
+  if (dynamic_cast<TPrinterDevice*>(printer.Get())) return ComPtr<IPrintDevice>(new TPrinterMeasureDevice(printer));
+  return printer;
 }
 
 // Shows or hides a button of a tool bar (its action, since tool bars show actions).
@@ -133,17 +128,6 @@ bool Is(TPrintTableBase* table) {
 
 }  // namespace
 
-std::function<int(QDialog&)>& PreviewModalRunner() {
-  static std::function<int(QDialog&)> runner;
-  return runner;
-}
-
-namespace {
-int RunModal(QDialog& dialog) {
-  if (const auto& runner = PreviewModalRunner()) return runner(dialog);
-  return dialog.exec();
-}
-}  // namespace
 
 // -- Output-range dialogs -----------------------------------------------------------------------
 
@@ -292,26 +276,28 @@ TPreViewForm::TPreViewForm(QWidget* parent) : QDialog(parent) {
     BtnSaveOption->setStyleSheet(changed ? "color: red;" : "");
   };
   FReport.OnRebuilt = [this](TPrintTableBase* table) { TableRebuilt(table); };
-  FModel.LayoutDevice = MeasuringDevice;
+  // The preview lays out and prints on a printer device of its own.
+  FModel.SetPrinter(MakePrinterDevice());
+  FModel.LayoutDevice = MeasureOnPrinter;
   AskExportFile = [this](TExportKind kind, const std::string& name, const std::string& folder) {
     const QString filter = kind == ekPdf ? "PDF文件(*.pdf)" : "Excel电子表格文件(*.xls);;Excel2007电子表格文件(*.xlsx)";
     QFileDialog dialog(this, QString(), Q(IncludeBackslash(folder) + name), filter);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setDefaultSuffix(kind == ekPdf ? "pdf" : "xls");
-    return RunModal(dialog) == QDialog::Accepted && !dialog.selectedFiles().isEmpty()
+    return dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()
                ? S(dialog.selectedFiles().front())
                : std::string();
   };
   AskRange = [this](const std::string& caption) -> std::optional<TOutputRange> {
     TPrintToPDFDlg dialog(Q(caption), this);
-    if (RunModal(dialog) != QDialog::Accepted) return std::nullopt;
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
     return dialog.Result();
   };
   AskPrint = [this]() -> std::optional<TPrintChoice> {
     QPrinter printer;
     printer.setFromTo(1, std::max(1, FModel.PageCount()));
     std::unique_ptr<QPrintDialog> dialog = MakePrintDialog(printer);
-    if (RunModal(*dialog) != QDialog::Accepted) return std::nullopt;
+    if (dialog->exec() != QDialog::Accepted) return std::nullopt;
     TPrintChoice choice;
     choice.Range = printer.printRange() == QPrinter::PageRange;
     choice.From = printer.fromPage();
@@ -619,8 +605,8 @@ void TPreViewForm::ZoomBtnClick() {
 }
 
 void TPreViewForm::BtnFullClick() {
-  if (!CurPrintDevice()) return;
-  ComPtr<IPrintDevice> printer = MeasuringDevice(CurPrintDevice());
+  if (!FModel.Printer()) return;
+  ComPtr<IPrintDevice> printer = FModel.MeasuringDevice();
   const QSize client = ScrollBox1->viewport()->size();
   TCanvas* canvas = printer->GetCanvas();
   const int printerDpi = canvas ? canvas->PixelsPerInch() : printer->GetPixelsPerInch();
@@ -663,7 +649,7 @@ void TPreViewForm::PrintBtnClick() {
   const std::optional<TPrintChoice> choice = AskPrint();
   if (!choice) return;
   QApplication::processEvents();
-  TPrintDialogChoice target(CurPrintDevice().Get(), choice->PrinterName, choice->OutputFile);
+  TPrintDialogChoice target(FModel.Printer().Get(), choice->PrinterName, choice->OutputFile);
   FModel.Print(choice->Range, choice->From, choice->To, choice->Copies);
   ReCalSize();
 }
@@ -691,7 +677,7 @@ void TPreViewForm::SetupBtnClick() {
   }
   TSetPageDlg dialog(this);
   dialog.PageType = table ? table->PageTypeNum : 0;
-  if (RunModal(dialog) != QDialog::Accepted) return;
+  if (dialog.exec() != QDialog::Accepted) return;
   FModel.InvalidateLayout();
   ReCalSize();
 }
@@ -745,7 +731,7 @@ void TPreViewForm::SaveExcelClick() {
       M.InvalidateLayout();
     }
   } end{FModel};
-  RunModal(dialog);
+  dialog.exec();
   ReCalSize();
 }
 
@@ -957,14 +943,16 @@ void TPreViewForm::LoadTableDef() {
     if (!key.ValueExists("Size") || key.platform::Registry::ReadInteger("Size") <= 0 || !key.ValueExists("Data"))
       return;
     const std::string data = key.ReadBinaryData("Data");
-    // The scratch table measures on the printer while it loads: through the measuring device.
-    ComPtr<IPrintDevice> current = CurPrintDevice();
-    CurPrintDevice() = MeasuringDevice(current);
-    auto restore = platform::ScopeExit([&] { CurPrintDevice() = current; });
     std::unique_ptr<TObject> made = table->ClassType().Create(table->ParentDoc());
     auto* scratch = dynamic_cast<TPrintTable*>(made.get());
     auto* target = dynamic_cast<TPrintTable*>(table);
     if (!scratch || !target) return;
+    // The scratch table measures on the preview's printer while it loads: through the
+    // measuring device.
+    if (FModel.Printer()) {
+      ComPtr<IPrintDevice> measure = FModel.MeasuringDevice();
+      scratch->SetCanvas(measure.Get(), measure->GetPageHeight(), measure->GetPageWidth());
+    }
     TReadOnlyMemoryStream in(data);
     scratch->LoadFromStream(in);
     target->AssignDefFrom(*scratch);
@@ -1010,12 +998,11 @@ bool TPreviewTbl::ShowTableOption() {
 
 void PreviewPrintTable(TPrintTableBase* table, bool simpleView) {
   if (!CheckDefaultPrinter()) return;
-  EnsureCurrentDevice();
   TPreViewForm form;
   form.SimpleView = simpleView;
   form.SetTable(table);
   if (!simpleView) form.setWindowState(Qt::WindowMaximized);
-  RunModal(form);
+  form.exec();
 }
 
 void PreviewReport(TPrintTableBase* table, const TPrintDataNode& dataNode, const std::string& templateFile) {
@@ -1026,7 +1013,6 @@ void PreviewReport(TPrintTableBase* table, const TPrintDataNode& dataNode, const
         design(templateFile, nullptr, nullptr);
     return;
   }
-  EnsureCurrentDevice();
   if (SysIni().ReadBoolean("SYSTEM", "PrintLabel", false))
     if (auto* grid = dynamic_cast<TGenGridPrintTbl*>(table)) {
       std::vector<std::string> keys;
@@ -1042,14 +1028,14 @@ void PreviewReport(TPrintTableBase* table, const TPrintDataNode& dataNode, const
   form.SetTable(table);
   form.ShowTableOption();
   form.setWindowState(Qt::WindowMaximized);
-  RunModal(form);
+  form.exec();
 }
 
 std::unique_ptr<TAttribItems> PickReportOptions() {
   QFileDialog dialog(nullptr, QString(), Q(GetDialogPath("LoadReport", false, "")), "打印报表(*.pRpt *.uRpt)");
   dialog.setFileMode(QFileDialog::ExistingFile);
   dialog.setDefaultSuffix("pRpt");
-  if (RunModal(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return nullptr;
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return nullptr;
   const std::string file = S(dialog.selectedFiles().front());
   std::unique_ptr<TAttribItems> options;
   const TDsgReportLookup& lookup = Bindings().Get<BDsgReportLookup>();

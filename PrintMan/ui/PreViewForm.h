@@ -268,7 +268,4 @@ std::unique_ptr<TAttribItems> PickReportOptions();
 // Installs the two launchers and the option picker.
 void InstallPreviewLaunchers(TBindings& bindings);
 
-// Shows a window modally; tests replace it to look at the window and close it.
-std::function<int(QDialog&)>& PreviewModalRunner();
-
 }  // namespace printman

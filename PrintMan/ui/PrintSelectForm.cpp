@@ -45,6 +45,7 @@
 #include "platform/FileLookup.h"
 #include "platform/ScopeExit.h"
 #include "print/PrintDevice.h"
+#include "print/PrintRun.h"
 #include "print/PrintTableBase.h"
 #include "print/ui/PrinterDevice.h"
 #include "tables/ui/GroupViews.h"
@@ -88,7 +89,7 @@ std::string AskSaveFile(QWidget* parent, const std::string& baseName, const std:
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setDefaultSuffix(Q(ext).mid(1));
   dialog.selectFile(Q(baseName));
-  if (RunBatchModal(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
   return S(dialog.selectedFiles().front());
 }
 
@@ -152,6 +153,7 @@ TPrintSelect::TPrintSelect(QWidget* parent)
       FRefSelDocs(std::make_unique<TPrintRptsTbl>(nullptr)) {
   setWindowTitle("打印");
   setWindowFlags(Qt::Window | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
+  Printer = MakePrinterDevice();
   FHandle = RegisterView(this);
   for (TData* table : std::initializer_list<TData*>{&FModel->DocList(), &FModel->Tree(), &FModel->WholeView()})
     table->AddFormView(FHandle);
@@ -585,6 +587,7 @@ void TPrintSelect::RunBatch(const std::string& path, int32_t target, int32_t mod
   try {
     TBatchRunner runner(*this);
     if (PrintService) runner.PrintService = PrintService;
+    runner.Printer = Printer;
     runner.Options = Options;
     runner.RunBatch(path, target, mode);
   } catch (const std::exception& e) {
@@ -610,12 +613,12 @@ void TPrintSelect::PrintSelBtnClick() {
     QPrintDialog dialog(&printer, this);
     dialog.setOption(QAbstractPrintDialog::PrintPageRange, false);
     dialog.setOption(QAbstractPrintDialog::PrintSelection, false);
-    if (RunBatchModal(dialog) == QDialog::Accepted) {
+    if (dialog.exec() == QDialog::Accepted) {
       copies = printer.copyCount();
       // The copies go to the run; the dialog starts at one copy again next time.
       printer.setCopyCount(1);
       // The printer, or the file, the user chose is where the run prints.
-      choice = std::make_unique<TPrintDialogChoice>(CurPrintDevice().Get(), printer);
+      choice = std::make_unique<TPrintDialogChoice>(Printer.Get(), printer);
     }
   }
   if (!copies) return;
@@ -633,6 +636,7 @@ void TPrintSelect::ExportExcelChecked() {
     try {
       TBatchRunner runner(*this);
       if (PrintService) runner.PrintService = PrintService;
+      runner.Printer = Printer;
       runner.Options = Options;
       runner.ExportExcelLegacy(BaseName, 1000, 1400);
     } catch (const std::exception& e) {
@@ -675,7 +679,7 @@ void TPrintSelect::PrintAllOptionClick() {
   const bool isAll = rec->DocName == kSelAllRecName;
   if (isAll) rec->Attribs = FModel->YmYjs;
   dialog.CurRptsRec = rec;
-  if (RunBatchModal(dialog) != QDialog::Accepted) return;
+  if (dialog.exec() != QDialog::Accepted) return;
   dialog.Store(Options);
   FModel->UserRpts().SetChanged(true);
   if (isAll) FModel->YmYjs = rec->Attribs;
@@ -789,11 +793,6 @@ void TPrintSelect::closeEvent(QCloseEvent* event) {
 
 // -- Entry -------------------------------------------------------------------------------------
 
-std::function<void(TPrintSelect&)>& PrintSelectShowHook() {
-  static std::function<void(TPrintSelect&)> hook;
-  return hook;
-}
-
 std::string ReportBaseName() {
   std::string file = OpenedBidFile();
   if (file.empty())
@@ -808,8 +807,6 @@ void ShowPrintSelect(TDoc* doc, std::vector<std::string>& printTables, std::vect
     MessageBoxService()->MessageBox(kMsgNoDefaultPrinter, "警告", TMsgDlgButtons::mbOK, TMsgDlgType::mtWarning);
     return;
   }
-  // The printer is the current device, as in the preview.
-  if (!CurPrintDevice()) CurPrintDevice() = ComPtr<IPrintDevice>(new TPrinterDevice);
   {
     // Owned by the main window, over which it opens centred.
     TMainFormIntf* main = MainFormIntf();
@@ -819,12 +816,7 @@ void ShowPrintSelect(TDoc* doc, std::vector<std::string>& printTables, std::vect
     dialog.Model().SelFileName = selectFile;
     dialog.ckSynDragDrop->setChecked(dialog.Model().WholeView().SynGroupDragDrop);
     dialog.SetDefs(doc, printTables, printDefs);
-    if (const auto& hook = PrintSelectShowHook()) {
-      hook(dialog);
-      if (!dialog.isHidden()) dialog.close();
-    } else {
-      dialog.exec();
-    }
+    dialog.exec();
   }
 }
 

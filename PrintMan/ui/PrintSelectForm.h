@@ -16,6 +16,7 @@
 #include "PrintMan/BatchIntf.h"
 #include "PrintMan/PrintIntf.h"
 #include "PrintMan/PrintSelectModel.h"
+#include "print/PrintDevice.h"
 #include "doc/Data.h"
 
 class QCheckBox;
@@ -86,6 +87,9 @@ public:
   QPrinter& PrintDialogPrinter();
   // The print service of the runs and the preview; empty: the service container's.
   std::function<ComPtr<IPrint>()> PrintService;
+  // The dialog's printer device (a new one from BPrinterDevice): the print dialog sets its
+  // printer, the runs print on it. The embedded preview has a printer device of its own.
+  ComPtr<IPrintDevice> Printer;
   // The base name of the exported files (main window's active document window caption).
   std::string BaseName;
 
@@ -144,7 +148,5 @@ void ShowPrintSelect(TDoc* doc, std::vector<std::string>& printTables, std::vect
                      const std::string& selectFile);
 // Binds the dialog as BPrintSelectLauncher and the progress window as BDblProgressFactory.
 void InstallPrintSelect(TBindings& bindings);
-// Shows a just-created dialog; tests replace it to look at the dialog and close it.
-std::function<void(TPrintSelect&)>& PrintSelectShowHook();
 
 }  // namespace printman

@@ -4,6 +4,7 @@
 
 #include "base/core/services/PrinterInfo.h"
 #include "platform/Exception.h"
+#include "print/PrintRun.h"
 #include "print/PrintTableBase.h"
 #include "testsupport/TestBindings.h"
 #include "testsupport/RecordingUiServices.h"
@@ -189,17 +190,49 @@ TEST_F(PrintDriverTest, PaperAndOrientationGoToThePrintedDeviceOnly) {
   EXPECT_NE(std::find(device->Calls.begin(), device->Calls.end(), "SetUserPaperSize(0,0)"), device->Calls.end());
 }
 
-TEST_F(PrintDriverTest, TotalPagesLayOutOnTheCurrentDevice) {
-  ComPtr<IPrintDevice> previous = CurPrintDevice();
-  CurPrintDevice() = ComPtr<IPrintDevice>(Device.Get());
+TEST_F(PrintDriverTest, TotalPagesLayOutOnTheRunsDevice) {
+  TPrintRun run(ComPtr<IPrintDevice>(Device.Get()));
   T.Pages = 7;
-  EXPECT_EQ(T.GetTotalPages(), 7);
+  EXPECT_EQ(T.GetTotalPages(run), 7);
   EXPECT_EQ(T.PageWidth(), 3600);
+  EXPECT_EQ(T.GetDevice(), Device.Get());
   EXPECT_EQ(std::count_if(Device->Calls.begin(), Device->Calls.end(),
                           [](const std::string& s) { return s.starts_with("SetPageLayout"); }),
             0);
-  CurPrintDevice() = nullptr;
-  EXPECT_THROW(T.GetTotalPages(), Exception);
-  EXPECT_THROW(T.Print(false, 0, 0, true), Exception);
-  CurPrintDevice() = previous;
+  TPrintRun none;
+  EXPECT_THROW(T.GetTotalPages(none), Exception);
+  EXPECT_THROW(T.Print(none, false, 0, 0, true), Exception);
+}
+
+// A run prints on its own device with its page numbering; a table printed without numbering
+// keeps its own. Two runs over two devices draw each on its own.
+TEST_F(PrintDriverTest, ARunCarriesItsDeviceAndPageNumbering) {
+  ComPtr<TRecordingDevice> other(new TRecordingDevice(4800, 6600, 600));
+  TPrintRun first(ComPtr<IPrintDevice>(Device.Get()));
+  first.StartPage = 10;
+  first.TotalPages = 40;
+  TPrintRun second(ComPtr<IPrintDevice>(other.Get()));
+  T.Print(first, false, 0, 0, true);
+  EXPECT_EQ(T.DefaultStartPage(), 10);
+  EXPECT_EQ(T.DefaultTotalPage(), 40);
+  TPagedTable u(nullptr);
+  u.Pages = 1;
+  u.SetDefaultStartPage(4);
+  u.SetDefaultTotalPage(9);
+  u.Print(second, false, 0, 0, true);
+  EXPECT_EQ(u.DefaultStartPage(), 4) << "the table's own start page";
+  EXPECT_EQ(u.DefaultTotalPage(), 9);
+  const std::vector<std::string> firstPages = {"BeginDoc", "page 1.1", "NewPage", "page 2.1", "NewPage", "page 3.1", "EndDoc"};
+  EXPECT_EQ(RunCalls(), firstPages);
+  EXPECT_EQ(std::count(other->Calls.begin(), other->Calls.end(), "page 1.1"), 1);
+  EXPECT_EQ(std::count(other->Calls.begin(), other->Calls.end(), "page 2.1"), 0);
+}
+
+// A cancelled run aborts the job before the next page; the document still ends.
+TEST_F(PrintDriverTest, ACancelledRunAbortsTheJob) {
+  TPrintRun run(ComPtr<IPrintDevice>(Device.Get()));
+  run.Cancel();
+  T.Print(run, false, 0, 0, true);
+  const std::vector<std::string> expected = {"BeginDoc", "Abort", "EndDoc"};
+  EXPECT_EQ(RunCalls(), expected);
 }

@@ -76,11 +76,6 @@ std::string NormalizeChineseFontName(std::string_view name) {
 
 int32_t PixelsToPaper(int32_t pixels) { return static_cast<int32_t>(std::nearbyint(pixels / 12.0 * 32 + 0.5)); }
 
-std::function<int(TPageForm&)>& TPageForm::Executor() {
-  static std::function<int(TPageForm&)> executor;
-  return executor;
-}
-
 TPageForm::TPageForm(bool reduced, QWidget* parent) : QDialog(parent), FReduced(reduced) {
   setWindowTitle("页面设置");
   PageControl1 = new QTabWidget(this);
@@ -341,15 +336,6 @@ QWidget* TPageForm::BuildHeadFoot() {
 
 // -- Runs ---------------------------------------------------------------------------------------
 
-namespace {
-
-int Execute(TPageForm& form) {
-  if (const auto& executor = TPageForm::Executor()) return executor(form);
-  return form.exec();
-}
-
-}  // namespace
-
 bool TPageForm::Run(TPageInfo& paper, TWaterMarkValue& waterMark) {
   TPageForm form(false);
   form.FPaper.AssignFrom(&paper);
@@ -357,7 +343,7 @@ bool TPageForm::Run(TPageInfo& paper, TWaterMarkValue& waterMark) {
   form.WaterY = waterMark.Y;
   form.edWaterFile->setText(Q(waterMark.File));
   form.LoadFromPaper();
-  if (Execute(form) != QDialog::Accepted) return false;
+  if (form.exec() != QDialog::Accepted) return false;
   paper.AssignFrom(&form.FPaper);
   waterMark = {form.WaterX, form.WaterY, S(form.edWaterFile->text())};
   return true;
@@ -367,7 +353,7 @@ bool TPageForm::Run(TPageInfo& paper) {
   TPageForm form(true);
   form.FPaper.AssignFrom(&paper);
   form.LoadFromPaper();
-  if (Execute(form) != QDialog::Accepted) return false;
+  if (form.exec() != QDialog::Accepted) return false;
   paper.AssignFrom(&form.FPaper);
   return true;
 }

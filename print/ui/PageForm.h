@@ -53,8 +53,6 @@ public:
   static bool Run(TPageInfo& paper, TWaterMarkValue& waterMark);
   // The reduced form over `paper` alone. True on OK.
   static bool Run(TPageInfo& paper);
-  // Makes the dialog the runs show (tests install one that presses buttons); null: modal.
-  static std::function<int(TPageForm&)>& Executor();
 
   // The controls from FPaper and the watermark; the watermark picture is loaded when its file
   // exists.

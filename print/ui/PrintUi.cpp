@@ -3,6 +3,8 @@
 #include <memory>
 
 #include "print/PrintProgress.h"
+#include "print/PrintRun.h"
+#include "print/ui/PrinterDevice.h"
 #include "print/ui/RichTextEditForm.h"
 #include "print/ui/RunPrintDlg.h"
 
@@ -15,4 +17,6 @@ void InstallPrintUi(TBindings& bindings) {
   // The editor window of rich-text pages; the page docks it where it is shown.
   bindings.Bind<BRichTextEditViewFactory>(
       [](ITableView*) -> std::unique_ptr<IRichTextEditView> { return std::make_unique<TRichTextEditForm>(); });
+  // Every print run and preview on the printer gets a printer device of its own.
+  bindings.Bind<BPrinterDevice>([] { return ComPtr<IPrintDevice>(new TPrinterDevice); });
 }

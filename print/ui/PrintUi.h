@@ -3,6 +3,6 @@
 
 #include "platform/Bindings.h"
 
-// Binds the print progress box (TRunPrintDlg) and the editor window of rich-text pages
-// (TRichTextEditForm).
+// Binds the print progress box (TRunPrintDlg), the editor window of rich-text pages
+// (TRichTextEditForm) and the printer device of print runs (TPrinterDevice).
 void InstallPrintUi(TBindings& bindings);

@@ -34,6 +34,7 @@
 #include "base/core/settings/SysIni.h"
 #include "platform/CodePage.h"
 #include "print/GeneralPrintTables.h"
+#include "print/PrintRun.h"
 #include "print/PrnTable.h"
 #include "print/ui/PrinterDevice.h"
 #include "platform/Registry.h"
@@ -56,8 +57,8 @@ void SavePng(QWidget& w, const std::string& name) {
     image.save(QString::fromStdString(std::string(dir) + "/" + name + ".png"));
 }
 
-// Folders, the program INI file and the system folder in a temporary folder; the printer as
-// the current device; the grid and table views bound.
+// Folders, the program INI file and the system folder in a temporary folder; the system
+// printer's device for every preview; the grid and table views bound.
 class PreviewWindowTest : public ::testing::Test {
 protected:
   void SetUp() override {
@@ -68,12 +69,10 @@ protected:
     SysDir().SetSystem(Folders.Root.Path() + "/");
     InstallTablesUi(Bindings());
     InstallPrintManUi(Bindings());
-    CurPrintDevice() = ComPtr<IPrintDevice>(new TPrinterDevice);
+    Bindings().Bind<BPrinterDevice>([] { return ComPtr<IPrintDevice>(new TPrinterDevice); });
     Grid.TableName = "工程量清单";
   }
   void TearDown() override {
-    PreviewModalRunner() = nullptr;
-    CurPrintDevice() = nullptr;
     SysIni().IniFileName = OldIni;
     SysDir().SetSystem(OldSystem);
   }
@@ -205,11 +204,11 @@ TEST_F(PreviewWindowTest, EntryFunctionsWarnWithoutAPrinter) {
   auto box = BindNew<BMessageBox, TRecordingMessageBox>();
   int shown = 0;
   std::string status;
-  PreviewModalRunner() = [&](QDialog& dialog) {
+  WhenModalOf<TPreViewForm>([&](TPreViewForm& form) {
     ++shown;
-    if (auto* form = dynamic_cast<TPreViewForm*>(&dialog)) status = form->Status->text().toStdString();
-    return 0;
-  };
+    status = form.Status->text().toStdString();
+    form.reject();
+  });
   Bindings().Get<BPreviewPrintTable>()(&Table, false);
   EXPECT_EQ(shown, 1);
   EXPECT_EQ(status, "打印预览第 1 页，共 1 页");
@@ -311,12 +310,8 @@ TEST_F(PreviewWindowTest, ReportOptionChangeSavesTheTemplateAndLaysOutAgain) {
   EXPECT_EQ(dialog.Stored, 2);
 
   // "调入其他报表选项": the chosen report's options from the catalogue, its folder remembered.
-  PreviewModalRunner() = [&](QDialog& d) {
-    auto* files = dynamic_cast<QFileDialog*>(&d);
-    if (!files) return 0;
-    files->selectFile(QString::fromStdString(file));
-    return static_cast<int>(QDialog::Accepted);
-  };
+  WhenModalOf<QFileDialog>(
+      [&](QFileDialog& files) { EXPECT_TRUE(AnswerFileDialog(files, QString::fromStdString(file))); });
   saved.AttribItems.Option(1)->Values = "填满";
   ASSERT_TRUE(saved.SaveReportToFile(file));
   options.LoadReportOption();
@@ -338,12 +333,11 @@ TEST_F(PreviewWindowTest, ReportOptionChangeSavesTheTemplateAndLaysOutAgain) {
   // With the template in the catalogue again the button opens the template's page setup.
   Bindings().Bind<BDsgReportLookup>(report_fixture::LookupOfFile(file));
   int opened = 0;
-  TPageForm::Executor() = [&](TPageForm&) {
+  WhenModalOf<TPageForm>([&](TPageForm& page) {
     ++opened;
-    return static_cast<int>(QDialog::Rejected);
-  };
+    page.reject();
+  });
   QTest::mouseClick(form.SetupBtn, Qt::LeftButton);
-  TPageForm::Executor() = nullptr;
   EXPECT_EQ(opened, 1);
   EXPECT_EQ(boxes->Calls().size(), 1u);
 }
@@ -459,10 +453,10 @@ TEST_F(PreviewWindowTest, ReportPreviewAddsThePrintLabelFooter) {
   SysIni().WriteString("FOOTER", "A", "编制单位:某公司");
   SysIni().WriteString("FOOTER", "B", "第二行");
   std::string status;
-  PreviewModalRunner() = [&](QDialog& dialog) {
-    if (auto* form = dynamic_cast<TPreViewForm*>(&dialog)) status = form->Status->text().toStdString();
-    return 0;
-  };
+  WhenModalOf<TPreViewForm>([&](TPreViewForm& form) {
+    status = form.Status->text().toStdString();
+    form.reject();
+  });
   Bindings().Get<BPreviewReport>()(table.get(), node, file);
   EXPECT_EQ(status, "打印预览第 1 页，共 1 页");
   const TPrnPage& bottom = table->Context().AddBottom;

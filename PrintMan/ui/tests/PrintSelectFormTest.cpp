@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QScreen>
 #include <QComboBox>
 #include <QFileDialog>
 #include <QLabel>
@@ -20,6 +21,7 @@
 #include <QTest>
 #include <QToolButton>
 #include <QTreeView>
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 
@@ -48,6 +50,7 @@
 #include "doc/Doc.h"
 #include "doc/Project.h"
 #include "print/PrintDevice.h"
+#include "print/PrintRun.h"
 #include "print/ui/PageForm.h"
 #include "print/ui/PrinterDevice.h"
 #include "tables/tests/TestGridTable.h"
@@ -81,7 +84,6 @@ protected:
     InstallTablesUi(Bindings());
     InstallPrintManUi(Bindings());
   }
-  void TearDown() override { BatchModalRunner() = nullptr; }
   testing_support::TempUserFolders Folders;
 };
 
@@ -131,18 +133,18 @@ TEST_F(BatchDialogsTest, NumberFormatDefaultsDifferAndStartPageFollowsContinuous
 
   // ...ticked in the output-mode dialog, which stores false when confirmed unchanged.
   TOutFileForm out;
-  BatchModalRunner() = [&](QDialog& d) {
-    EXPECT_TRUE(out.OutExcelNum->isChecked());
+  WhenModalOf<TOutFileForm>([&](TOutFileForm& d) {
+    EXPECT_TRUE(d.OutExcelNum->isChecked());
     SaveSelectPng(d, "batch_out_file");
-    out.CmdList->setCurrentRow(1);
-    return int(QDialog::Accepted);
-  };
+    d.CmdList->setCurrentRow(1);
+    d.accept();
+  });
   bool noPage = true, gcID = false;
   EXPECT_EQ(out.RunDlg(noPage, gcID), kOutPerReport);
   EXPECT_TRUE(noPage);
   EXPECT_FALSE(gcID);
   EXPECT_FALSE(RegSysIni().ReadBoolean("System\\Print", "OutExcelNumString", true));
-  BatchModalRunner() = [](QDialog&) { return int(QDialog::Rejected); };
+  WhenModalOf<TOutFileForm>([](TOutFileForm& d) { d.reject(); });
   EXPECT_EQ(out.RunDlg(noPage, gcID), -1);
 }
 
@@ -150,7 +152,6 @@ TEST_F(BatchDialogsTest, NumberFormatDefaultsDifferAndStartPageFollowsContinuous
 // already (Enter takes it), a click picks the other and "确定" takes it; every line of both
 // items shows whole beside its picture.
 TEST_F(BatchDialogsTest, OutputModeDialogHasButtonsAndShowsItsItemsWhole) {
-  BatchModalRunner() = nullptr;
   TOutFileForm out;
   ASSERT_NE(out.OkButton, nullptr);
   EXPECT_EQ(out.OkButton->text(), QStringLiteral("确定"));
@@ -193,26 +194,26 @@ TEST_F(BatchDialogsTest, FolderPicker) {
   const std::string outDir = dir.Path() + "/Out";
   fs::create_directories(outDir);
   TSelectSavePathDlg dlg;
-  BatchModalRunner() = [&](QDialog& d) {
-    EXPECT_EQ(dlg.TreeFolder(), outDir);
-    EXPECT_TRUE(dlg.CheckBox1->isChecked());
+  WhenModalOf<TSelectSavePathDlg>([&](TSelectSavePathDlg& d) {
+    EXPECT_EQ(d.TreeFolder(), outDir);
+    EXPECT_TRUE(d.CheckBox1->isChecked());
     d.resize(360, 420);
     SaveSelectPng(d, "batch_select_save_path");
-    return int(QDialog::Accepted);
-  };
+    d.accept();
+  });
   EXPECT_EQ(dlg.RunSaveDlg(outDir, "招标"), outDir + "/招标/");
   EXPECT_EQ(RegSysIni().ReadString("History", "SaveExceDir", ""), outDir);
   // A stored folder that no longer exists: the picker starts at the first folder.
   RegSysIni().WriteString("History", "SaveExceDir", dir.Path() + "/gone");
   const std::string first = dir.Path();
   TSelectSavePathDlg again;
-  BatchModalRunner() = [&](QDialog&) {
-    EXPECT_EQ(again.TreeFolder(), first);
-    again.CheckBox1->setChecked(false);
-    return int(QDialog::Accepted);
-  };
+  WhenModalOf<TSelectSavePathDlg>([&](TSelectSavePathDlg& d) {
+    EXPECT_EQ(d.TreeFolder(), first);
+    d.CheckBox1->setChecked(false);
+    d.accept();
+  });
   EXPECT_EQ(again.RunSaveDlg(first, "招标"), first + "/");
-  BatchModalRunner() = [](QDialog&) { return int(QDialog::Rejected); };
+  WhenModalOf<TSelectSavePathDlg>([](TSelectSavePathDlg& d) { d.reject(); });
   TSelectSavePathDlg cancelled;
   EXPECT_EQ(cancelled.RunSaveDlg(first, "招标"), "");
 }
@@ -223,6 +224,8 @@ class PrintSelectFormTest : public BatchDialogsTest {
 protected:
   void SetUp() override {
     BatchDialogsTest::SetUp();
+    // Every dialog and preview makes the system printer's device, as the program does.
+    Bindings().Bind<BPrinterDevice>([] { return ComPtr<IPrintDevice>(new TPrinterDevice); });
     OldSystem = SysDir().System();
     SysDir().SetSystem(Dir.Path() + "/sys/");
     RegSysIni().WriteString("SysPath", "PRIWORKDIR", Dir.Path() + "/work/");
@@ -241,8 +244,6 @@ protected:
     Boxes = BindNew<BMessageBox, TRecordingMessageBox>();
   }
   void TearDown() override {
-    PrintSelectShowHook() = nullptr;
-    CurPrintDevice() = nullptr;
     // The catalogue writes its cache when released: now, not at process exit.
     WindsorContainer().ReleaseService(IDesignReport::StaticInterface());
     SysDir().SetSystem(OldSystem);
@@ -262,7 +263,7 @@ protected:
 
 TEST_F(PrintSelectFormTest, OpensWithPanesDockedAndAsksForTicks) {
   bool shown = false;
-  PrintSelectShowHook() = [&](TPrintSelect& dialog) {
+  WhenModalOf<TPrintSelect>([&](TPrintSelect& dialog) {
     shown = true;
     dialog.resize(1100, 640);
     dialog.show();
@@ -302,16 +303,16 @@ TEST_F(PrintSelectFormTest, OpensWithPanesDockedAndAsksForTicks) {
     EXPECT_EQ(reports, 2);
     SaveSelectPng(dialog, "batch_print_select_whole_view");
     dialog.PageControl1->setCurrentIndex(0);
-  };
+  });
   std::vector<std::string> tables, defs;
   const std::string selFile = Dir.Path() + "/sel.PrintRptsTbl";
   ShowPrintSelect(Project.DocByIndex(0), tables, defs, selFile);
   EXPECT_TRUE(shown);
   // Closing stored the ticks in the selection file: the next opening has them.
-  PrintSelectShowHook() = [&](TPrintSelect& dialog) {
+  WhenModalOf<TPrintSelect>([&](TPrintSelect& dialog) {
     ASSERT_EQ(dialog.Model().TickedRows().size(), 1u);
     EXPECT_EQ(dialog.Model().TickedRows()[0]->ReportName, "分部分项工程量清单");
-  };
+  });
   ShowPrintSelect(Project.DocByIndex(0), tables, defs, selFile);
 }
 
@@ -338,16 +339,19 @@ TEST_F(PrintSelectFormTest, OpensCentredOverItsOwnerWithWholeNamesAndTheBidFiles
   Bindings().Bind<BMainFormIntf>(&owner);
   SetOpenedBidFile(Dir.Path() + "/某综合楼.ZWQX");
   bool shown = false;
-  PrintSelectShowHook() = [&](TPrintSelect& dialog) {
+  WhenModalOf<TPrintSelect>([&](TPrintSelect& dialog) {
     shown = true;
     EXPECT_EQ(dialog.parentWidget(), &owner.Window);
-    dialog.resize(600, 420);
-    dialog.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
     QCoreApplication::processEvents();
+    // Centred over the owner as far as the screen lets it (the dialog opens at its own size).
+    const QRect frame = dialog.frameGeometry();
+    const QRect screen = dialog.screen()->availableGeometry();
     const QPoint centre = owner.Window.frameGeometry().center();
-    EXPECT_LE((dialog.frameGeometry().center() - centre).manhattanLength(), 4)
-        << dialog.frameGeometry().x() << "," << dialog.frameGeometry().y();
+    const int x = std::clamp(centre.x() - frame.width() / 2, screen.left(), std::max(screen.left(), screen.right() - frame.width() + 1));
+    const int y = std::clamp(centre.y() - frame.height() / 2, screen.top(), std::max(screen.top(), screen.bottom() - frame.height() + 1));
+    EXPECT_LE((frame.topLeft() - QPoint(x, y)).manhattanLength(), 4)
+        << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height();
     IGridView* docGrid = dialog.Model().DocList().ShowGrid();
     ASSERT_NE(docGrid, nullptr);
     auto* view = dynamic_cast<QWidget*>(dialog.Model().DocList().View());
@@ -375,7 +379,7 @@ TEST_F(PrintSelectFormTest, OpensCentredOverItsOwnerWithWholeNamesAndTheBidFiles
     dialog.ExportPdfChecked();
     EXPECT_TRUE(asked);
     for (const auto& call : Boxes->Calls()) ADD_FAILURE() << call.Text;
-  };
+  });
   std::vector<std::string> tables, defs;
   ShowPrintSelect(Project.DocByIndex(0), tables, defs, Dir.Path() + "/sel.PrintRptsTbl");
   EXPECT_TRUE(shown);
@@ -412,7 +416,7 @@ protected:
     Bindings().Bind<BDblProgressFactory>(
         [state = Progress] { return std::make_unique<batch_test::TRecordingProgress>(state); });
     Printer = ComPtr<batch_test::TRecordingPrinter>(new batch_test::TRecordingPrinter);
-    CurPrintDevice() = ComPtr<IPrintDevice>(Printer.Get());
+    Bindings().Bind<BPrinterDevice>([printer = Printer] { return ComPtr<IPrintDevice>(printer.Get()); });
     Print = ComPtr<TAnyAttribsPrint>(
         new TAnyAttribsPrint({{"f1;", {"分部分项工程量清单", 2}}, {"f2;", {"措施项目清单", 1}}}, Log));
     fs::create_directories(Dir.Path() + "/out");
@@ -421,7 +425,7 @@ protected:
   // Opens the dialog, ticks "分部分项工程量清单" of both documents and hands it to `run`.
   void WithTicks(const std::function<void(TPrintSelect&)>& run, bool batchRuns = true) {
     bool shown = false;
-    PrintSelectShowHook() = [&](TPrintSelect& dialog) {
+    WhenModalOf<TPrintSelect>([&](TPrintSelect& dialog) {
       shown = true;
       dialog.PrintService = [print = Print] { return ComPtr<IPrint>(print.Get()); };
       dialog.show();
@@ -434,7 +438,7 @@ protected:
       Progress->OnMaster = [&dialog, this] { DisabledDuringRun.push_back(!dialog.isEnabled()); };
       run(dialog);
       EXPECT_TRUE(dialog.isEnabled()) << "enabled again after the run";
-    };
+    });
     std::vector<std::string> tables, defs;
     ShowPrintSelect(Project.DocByIndex(0), tables, defs, Dir.Path() + "/sel.PrintRptsTbl");
     EXPECT_TRUE(shown);
@@ -450,22 +454,103 @@ protected:
   std::vector<bool> DisabledDuringRun;
 };
 
+// The pages of the ticked report "分部分项工程量清单" in a PDF that qpdf finds sound (0 when
+// there is no sound PDF); `text` gets the PDF's text.
+size_t TickedReportPages(const std::string& pdf, std::string& text) {
+  text.clear();
+  if (!fs::exists(pdf)) return 0;
+  if (testing_support::RunCommand("qpdf --check " + testing_support::ShellQuote(pdf), text) != 0) return 0;
+  if (testing_support::RunCommand("pdftotext " + testing_support::ShellQuote(pdf) + " -", text) != 0) return 0;
+  size_t pages = 0;
+  for (size_t at = text.find("分部分项工程量清单 第"); at != std::string::npos; at = text.find("分部分项工程量清单 第", at + 1))
+    ++pages;
+  return pages;
+}
+
 TEST_F(PrintSelectOutputTest, PdfThroughTheFileDialogKeepsItsFolder) {
   const std::string pdf = Dir.Path() + "/out/报表.pdf";
   WithTicks([&](TPrintSelect& dialog) {
     AnswerFileDialog(pdf);
     dialog.btnSavePDF->click();
   });
-  ASSERT_TRUE(fs::exists(pdf));
   std::string out;
-  EXPECT_EQ(testing_support::RunCommand("qpdf --check " + testing_support::ShellQuote(pdf), out), 0) << out;
-  ASSERT_EQ(testing_support::RunCommand("pdftotext " + testing_support::ShellQuote(pdf) + " -", out), 0);
   // Both documents' report, two pages each.
-  size_t pages = 0;
-  for (size_t at = out.find("分部分项工程量清单 第"); at != std::string::npos; at = out.find("分部分项工程量清单 第", at + 1))
-    ++pages;
-  EXPECT_EQ(pages, 4u) << out;
+  EXPECT_EQ(TickedReportPages(pdf, out), 4u) << out;
   EXPECT_EQ(GetDialogPath("PDFOUPUTPATH", false, ""), Dir.Path() + "/out");
+}
+
+// Notes the output devices the batch runs create.
+class TSeenOutputDevices : public IBatchDeviceFactory {
+public:
+  explicit TSeenOutputDevices(std::vector<IPrintDevice*>& seen) : FSeen(seen) {}
+  std::unique_ptr<IBatchPdfOutput> CreatePdf(const std::string& fileName) override {
+    auto out = FEngine->CreatePdf(fileName);
+    FSeen.push_back(out->Device().Get());
+    return out;
+  }
+  std::unique_ptr<IBatchExcelOutput> CreateExcel(const std::string& fileName, bool noPaged) override {
+    auto out = FEngine->CreateExcel(fileName, noPaged);
+    FSeen.push_back(out->Device().Get());
+    return out;
+  }
+
+private:
+  std::shared_ptr<IBatchDeviceFactory> FEngine = BBatchDeviceFactory::Default();
+  std::vector<IPrintDevice*>& FSeen;
+};
+
+// The dialog's preview and its PDF export are two print runs at once: the progress window of
+// the export lets the dialog's events through, so the preview lays its report out again
+// (here: on every progress step, as a resize does) while the PDF is being written. It lays
+// out on its own printer device, never on the export's, and the PDF holds just the ticked
+// reports' pages.
+TEST_F(PrintSelectOutputTest, APreviewLayingOutDuringAPdfExportKeepsToItsOwnDevice) {
+  std::vector<ComPtr<batch_test::TRecordingPrinter>> printers;
+  Bindings().Bind<BPrinterDevice>([&printers] {
+    printers.push_back(ComPtr<batch_test::TRecordingPrinter>(new batch_test::TRecordingPrinter));
+    return ComPtr<IPrintDevice>(printers.back().Get());
+  });
+  std::vector<IPrintDevice*> exports;
+  Bindings().Bind<BBatchDeviceFactory>(std::make_shared<TSeenOutputDevices>(exports));
+  const std::string pdf = Dir.Path() + "/out/报表.pdf";
+  int relayouts = 0;
+  WithTicks([&](TPrintSelect& dialog) {
+    TPrintTreeTblRec* report = nullptr;
+    for (int32_t i = 0; i < dialog.Model().Tree().RecCount(); ++i)
+      if (TPrintTreeTblRec* rec = dialog.Model().Tree().TreeRec(i); rec->ReportName == "措施项目清单") report = rec;
+    ASSERT_NE(report, nullptr);
+    dialog.Model().Tree().CurRec = report;
+    dialog.OnDocMessage(PTM_CURCHANGED2, 0, 0);
+    TPreViewForm* form = dialog.Preview()->Form();
+    ASSERT_NE(form, nullptr);
+    ASSERT_NE(form->PrintTbl(), nullptr) << "previewed";
+    IPrintDevice* previewPrinter = form->Model().Printer().Get();
+    ASSERT_NE(previewPrinter, nullptr);
+    EXPECT_NE(previewPrinter, dialog.Printer.Get()) << "the preview has a printer device of its own";
+    auto* recording = dynamic_cast<batch_test::TRecordingPrinter*>(previewPrinter);
+    ASSERT_NE(recording, nullptr);
+    const size_t orientationsBefore = recording->Orientations.size();
+    auto step = Progress->OnMaster;
+    Progress->OnMaster = [&, step] {
+      if (step) step();
+      if (exports.empty()) return;  // the window's first step comes before the PDF device
+      form->Model().InvalidateLayout();
+      form->ReCalSize();
+      ++relayouts;
+      EXPECT_EQ(form->Model().Printer().Get(), previewPrinter);
+      EXPECT_NE(form->Model().Printer().Get(), exports[0]);
+      EXPECT_EQ(form->Model().PageCount(), 1) << "措施项目清单 keeps its one page";
+    };
+    AnswerFileDialog(pdf);
+    dialog.btnSavePDF->click();
+    EXPECT_GT(recording->Orientations.size(), orientationsBefore) << "laid out on the preview's printer";
+    EXPECT_EQ(recording->Docs, 0) << "nothing of the export printed on it";
+  });
+  EXPECT_EQ(exports.size(), 1u);
+  EXPECT_GT(relayouts, 0);
+  std::string out;
+  EXPECT_EQ(TickedReportPages(pdf, out), 4u) << out;
+  EXPECT_EQ(out.find("措施项目清单"), std::string::npos) << "the previewed report is not in the PDF";
 }
 
 TEST_F(PrintSelectOutputTest, MergedWorkbookThroughTheDialogsKeepsItsFolder) {
@@ -516,12 +601,12 @@ TEST_F(PrintSelectOutputTest, PrintsTwoCopySetsAndResetsTheDialogsCopies) {
   EXPECT_GT(Printer->NewPages, 0);
 }
 
-// "打印选中" on the program's printer device: the print dialog's "print to file" choice is what
+// "打印选中" on the dialog's printer device: the print dialog's "print to file" choice is what
 // prints, into the file the user named there (the default printer is the virtual one, which
 // prints no paper); afterwards the device prints on paper again.
 TEST_F(PrintSelectOutputTest, TheFileChosenInThePrintDialogIsWhatPrints) {
   ComPtr<TPrinterDevice> device(new TPrinterDevice);
-  CurPrintDevice() = ComPtr<IPrintDevice>(device.Get());
+  Bindings().Bind<BPrinterDevice>([device] { return ComPtr<IPrintDevice>(device.Get()); });
   const std::string pdf = Dir.Path() + "/out/打印到文件.pdf";
   WithTicks([&](TPrintSelect& dialog) {
     WhenModal([&](QWidget* modal) {
@@ -590,12 +675,11 @@ TEST_F(PrintSelectOutputTest, ATemplateReportsDesignAndPageButtonsWorkOnItsTempl
         Boxes->Clear();
         Bindings().Bind<BDsgReportLookup>(report_fixture::LookupOfFile(file));
         int pages = 0;
-        TPageForm::Executor() = [&](TPageForm&) {
+        WhenModalOf<TPageForm>([&](TPageForm& page) {
           ++pages;
-          return static_cast<int>(QDialog::Rejected);
-        };
+          page.reject();
+        });
         dialog.SetupBtn->click();
-        TPageForm::Executor() = nullptr;
         EXPECT_EQ(pages, 1) << "the template's page setup opens";
       },
       false);
@@ -663,19 +747,19 @@ TEST_F(PrintSelectFormTest, TwoArchivesWithTheSameEntryKeepTheirOwnTicks) {
   const char* const ticked[2] = {"分部分项工程量清单", "措施项目清单"};
   std::vector<std::string> tables, defs;
   for (int i = 0; i < 2; ++i) {
-    PrintSelectShowHook() = [&](TPrintSelect& dialog) {
+    WhenModalOf<TPrintSelect>([&](TPrintSelect& dialog) {
       dialog.show();  // closing the shown dialog stores its selection
       for (int32_t r = 0; r < dialog.Model().Tree().RecCount(); ++r)
         if (TPrintTreeTblRec* rec = dialog.Model().Tree().TreeRec(r); rec->ReportName == ticked[i]) rec->CheckBox = true;
       dialog.Model().Tree().GetSelectCnt();
-    };
+    });
     ShowPrintSelect(Project.DocByIndex(0), tables, defs, selFiles[i]);
   }
   for (int i = 0; i < 2; ++i) {
     std::vector<std::string> names;
-    PrintSelectShowHook() = [&](TPrintSelect& dialog) {
+    WhenModalOf<TPrintSelect>([&](TPrintSelect& dialog) {
       for (const TPrintTreeTblRec* rec : dialog.Model().TickedRows()) names.push_back(rec->ReportName);
-    };
+    });
     ShowPrintSelect(Project.DocByIndex(0), tables, defs, selFiles[i]);
     EXPECT_EQ(names, std::vector<std::string>{ticked[i]}) << files[i];
   }

@@ -14,8 +14,10 @@
 #include "base/core/settings/SysDir.h"
 #include "base/core/settings/SysIni.h"
 #include "print/GeneralPrintTables.h"
+#include "print/ui/PrintUi.h"
 #include "tables/tests/TestGridTable.h"
 #include "tables/ui/TablesUi.h"
+#include "testsupport/QtTestApp.h"
 #include "testsupport/TestFolders.h"
 
 int main(int argc, char** argv) {
@@ -31,6 +33,7 @@ int main(int argc, char** argv) {
   SysIni().IniFileName = folders.Root / "X.INI";
   SysDir().SetSystem(folders.Root.Path() + "/");
   InstallTablesUi(Bindings());
+  InstallPrintUi(Bindings());
   InstallPrintManUi(Bindings());
 
   TTestGridTable grid(nullptr, 3);
@@ -46,16 +49,15 @@ int main(int argc, char** argv) {
   table.SetDataTable(&grid);
   table.Initial();
   if (!shot.empty()) {
-    printman::PreviewModalRunner() = [&](QDialog& dialog) {
-      dialog.resize(1200, 850);
-      dialog.show();
-      QTimer::singleShot(after, &dialog, [&] {
+    // The preview window, once it shows: its size, then the screenshot a moment later.
+    WhenModal([&](QWidget* dialog) {
+      dialog->resize(1200, 850);
+      QTimer::singleShot(after, dialog, [&, dialog] {
         QScreen* screen = QGuiApplication::primaryScreen();
         screen->grabWindow(0).save(QString::fromStdString(shot));
-        dialog.reject();
+        dialog->close();
       });
-      return dialog.exec();
-    };
+    });
   }
   Bindings().Get<BPreviewPrintTable>()(&table, false);
   return 0;

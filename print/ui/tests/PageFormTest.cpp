@@ -19,6 +19,7 @@
 
 #include "print/ui/PageForm.h"
 #include "print/ui/tests/PrintUiTestApp.h"
+#include "testsupport/QtTestApp.h"
 #include "testsupport/TestFolders.h"
 
 namespace {
@@ -36,7 +37,6 @@ protected:
     App();
     Paper.Initial();
   }
-  void TearDown() override { TPageForm::Executor() = nullptr; }
   // Types `text` into an edit and leaves it.
   static void Enter(QLineEdit* edit, const QString& text) {
     edit->setText(text);
@@ -161,24 +161,22 @@ TEST_F(PageFormTest, PlaceholdersGoIntoTheFocusedMemo) {
 TEST_F(PageFormTest, CancelLeavesPaperAndReportUnchanged) {
   Paper.Top = 2;
   TWaterMarkValue water{10, 20, "w.png"};
-  TPageForm::Executor() = [](TPageForm& form) {
+  WhenModalOf<TPageForm>([](TPageForm& form) {
     form.edTop->setText("5 cm");
     form.PositionButtons[6]->click();
     form.CancelBtn->click();
-    return form.result();
-  };
+  });
   EXPECT_FALSE(TPageForm::Run(Paper, water));
   EXPECT_DOUBLE_EQ(Paper.Top, 2);
   EXPECT_EQ(water.X, 10);
   EXPECT_EQ(water.Y, 20);
   EXPECT_EQ(water.File, "w.png");
   // OK copies both back.
-  TPageForm::Executor() = [](TPageForm& form) {
+  WhenModalOf<TPageForm>([](TPageForm& form) {
     form.edTop->setText("5 cm");
     form.edWaterFile->setText("v.png");
     form.OkBtn->click();
-    return form.result();
-  };
+  });
   EXPECT_TRUE(TPageForm::Run(Paper, water));
   EXPECT_DOUBLE_EQ(Paper.Top, 5);
   EXPECT_EQ(water.File, "v.png");
@@ -192,7 +190,7 @@ TEST_F(PageFormTest, SevenWatermarkPositions) {
   ASSERT_TRUE(picture.save(QString::fromStdString(dir / "w.png")));
   TWaterMarkValue water{0, 0, dir / "w.png"};
   std::vector<std::pair<int, int>> offsets;
-  TPageForm::Executor() = [&](TPageForm& form) {
+  WhenModalOf<TPageForm>([&](TPageForm& form) {
     form.show();
     form.PageControl1->setCurrentIndex(1);
     EXPECT_EQ(form.WaterPicture().size(), QSize(24, 12));
@@ -202,8 +200,7 @@ TEST_F(PageFormTest, SevenWatermarkPositions) {
       if (i == 5) SavePng(form, "pageform_watermark");
     }
     form.OkBtn->click();
-    return form.result();
-  };
+  });
   ASSERT_TRUE(TPageForm::Run(Paper, water));
   // Printable 1800 x 2670; the picture is round(24 / 12 x 32 + 0.5) = 64 by 32 (halves even).
   const int w = 1800, h = 2670, p = 64, q = 32;
@@ -223,7 +220,7 @@ TEST_F(PageFormTest, SevenWatermarkPositions) {
 
 TEST_F(PageFormTest, ReducedFormShowsPaperOnly) {
   Paper.StartPageNum = 7;
-  TPageForm::Executor() = [](TPageForm& form) {
+  WhenModalOf<TPageForm>([](TPageForm& form) {
     form.show();
     EXPECT_FALSE(form.PageControl1->isTabVisible(1));
     EXPECT_FALSE(form.PageControl1->isTabVisible(2));
@@ -235,8 +232,7 @@ TEST_F(PageFormTest, ReducedFormShowsPaperOnly) {
     SavePng(form, "pageform_reduced");
     form.StartPageNum->setValue(3);
     form.OkBtn->click();
-    return form.result();
-  };
+  });
   ASSERT_TRUE(TPageForm::Run(Paper));
   EXPECT_EQ(Paper.StartPageNum, 3);
 }

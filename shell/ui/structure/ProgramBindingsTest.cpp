@@ -23,7 +23,6 @@ const TSeams kSeams = {
     {"BidMainWindowHook", "the main window takes no notice of the bid tables' current-cell message"},
     {"ClipMemoBufferFactory", "the clipboard keeps its own memo buffer (the default); tests give theirs"},
     {"ColumnPropertyDialogShownHook", "a test's look at the column property dialog while it shows"},
-    {"CurrentDeviceHolder", "the batch print uses the print engine's current device (the default)"},
     {"DefaultMacroClass", "hosts make the fullest interpreter (the default)"},
     {"DefaultPageClass", "a new empty document starts without a page"},
     {"HelpHandler", "no help file is installed, so the help buttons stay disabled"},

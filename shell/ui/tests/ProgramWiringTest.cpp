@@ -145,8 +145,6 @@ protected:
     ASSERT_NE(Child, nullptr);
   }
   void TearDown() override {
-    printman::PrintSelectShowHook() = nullptr;
-    printman::PreviewModalRunner() = nullptr;
     if (Window) ReleaseProgramWindow(std::move(Window));
     // The catalogue writes its cache when released: now, while its folders exist.
     WindsorContainer().ReleaseService(IDesignReport::StaticInterface());
@@ -458,7 +456,7 @@ TEST_F(ProgramWiringTest, TabMenuAddsSavesLoadsAndKeepsTemplatesThroughTheResour
 
 TEST_F(ProgramWiringTest, FastSelectionAsksForProjectsInTheSelectionDialog) {
   bool shown = false;
-  printman::PrintSelectShowHook() = [&](printman::TPrintSelect& dialog) {
+  WhenModalOf<printman::TPrintSelect>([&](printman::TPrintSelect& dialog) {
     shown = true;
     dialog.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
@@ -479,7 +477,7 @@ TEST_F(ProgramWiringTest, FastSelectionAsksForProjectsInTheSelectionDialog) {
     });
     menu->actions()[0]->trigger();
     EXPECT_TRUE(asked);
-  };
+  });
   emit Window->imgExportReport->Clicked(Window->imgExportReport);
   EXPECT_TRUE(shown);
   EXPECT_EQ(NoteOf(Notes, "SELECT", "COUNT"), "3") << "every project starts ticked";
@@ -508,7 +506,7 @@ TEST_F(ProgramWiringTest, BatchPreviewOfAUserReportFitsSetsUpAndRebuildsAfterThe
   WriteUserReport(file);
   auto boxes = BindNew<BMessageBox, TRecordingMessageBox>();
   bool shown = false;
-  printman::PrintSelectShowHook() = [&](printman::TPrintSelect& dialog) {
+  WhenModalOf<printman::TPrintSelect>([&](printman::TPrintSelect& dialog) {
     shown = true;
     dialog.resize(1200, 760);
     dialog.show();
@@ -590,7 +588,7 @@ TEST_F(ProgramWiringTest, BatchPreviewOfAUserReportFitsSetsUpAndRebuildsAfterThe
     EXPECT_EQ(rebuilt->TempTable()->GetCell(1, 1)->Express(), "项目名称:");
     EXPECT_GE(preview->Model().PageCount(), 1);
     EXPECT_TRUE(RenderToPng(dialog, PngPath("ProgramWiring-batch-report-after-designer")));
-  };
+  });
   emit Window->imgExportReport->Clicked(Window->imgExportReport);
   EXPECT_TRUE(shown);
   printman::TUserDefReportBase saved(nullptr);
@@ -627,9 +625,8 @@ TEST_F(ProgramWiringTest, PreviewAppliesSavedDefinitionsAndEditsThemInTheEditor)
     def.SaveToXMLFile(personal + "PrintDef7_(缺省).pdef");
   }
   bool previewed = false;
-  printman::PreviewModalRunner() = [&](QDialog& d) {
-    auto* form = dynamic_cast<printman::TPreViewForm*>(&d);
-    if (!form) return d.exec();
+  WhenModalOf<printman::TPreViewForm>([&](printman::TPreViewForm& shown) {
+    printman::TPreViewForm* form = &shown;
     previewed = true;
     EXPECT_TRUE(form->TBPrnDef->isVisibleTo(form));
     EXPECT_EQ(form->PrnDef().Title, "我的缺省") << "the saved default definition was applied";
@@ -677,8 +674,8 @@ TEST_F(ProgramWiringTest, PreviewAppliesSavedDefinitionsAndEditsThemInTheEditor)
     EXPECT_EQ(progressBoxes, 1);
     EXPECT_TRUE(fs::exists(Dir / "preview.pdf"));
     EXPECT_TRUE(RenderToPng(*form, PngPath("ProgramWiring-preview-definitions")));
-    return 0;
-  };
+    form->reject();
+  });
   Bindings().Get<BPreviewPrintTable>()(&table, false);
   EXPECT_TRUE(previewed);
   EXPECT_TRUE(fs::exists(personal + "PrintDef7_我的定义.pdef"));
@@ -723,22 +720,21 @@ TEST_F(ProgramWiringTest, MacroWindowRunsTheWordNumberingFunctions) {
   TPrintTable table(nullptr);
   table.PageTypeNum = 8;
   bool previewed = false;
-  printman::PreviewModalRunner() = [&](QDialog& d) {
-    auto* form = dynamic_cast<printman::TPreViewForm*>(&d);
-    if (!form) return d.exec();
+  WhenModalOf<printman::TPreViewForm>([&](printman::TPreViewForm& shown) {
+    printman::TPreViewForm* form = &shown;
     previewed = true;
     form->BtnDebug->click();
     TDebugForm* debug = nullptr;
     for (QWidget* w : QApplication::topLevelWidgets())
       if (auto* f = dynamic_cast<TDebugForm*>(w); f && f->isVisible()) debug = f;
     EXPECT_NE(debug, nullptr) << "the macro window";
-    if (!debug) return 0;
+    if (!debug) return form->reject();
     EXPECT_EQ(debug->SourceList().size(), 1u);
     debug->Action("RunBtn")->trigger();
     EXPECT_TRUE(RenderToPng(*debug, PngPath("ProgramWiring-macro-window-word")));
     debug->close();
-    return 0;
-  };
+    form->reject();
+  });
   Bindings().Get<BPreviewPrintTable>()(&table, false);
   ASSERT_TRUE(previewed);
   ASSERT_TRUE(fs::exists(Dir / "numbered.docx"));

@@ -86,7 +86,6 @@ protected:
     ASSERT_NE(Window->ActiveForm(), nullptr);
   }
   void TearDown() override {
-    printman::PrintSelectShowHook() = nullptr;
     if (Window) ReleaseProgramWindow(std::move(Window));
     WindsorContainer().ReleaseService(IDesignReport::StaticInterface());
     FinalizeBidDataModule();
@@ -136,7 +135,7 @@ TEST_F(ReportSetDialogTest, EveryProjectLevelListsTheSetTicksItAndExportsIt) {
   const std::string pdf = Dir / "out/招标控制价.pdf";
   fs::create_directories(Dir / "out");
   bool shown = false;
-  printman::PrintSelectShowHook() = [&](printman::TPrintSelect& dialog) {
+  WhenModalOf<printman::TPrintSelect>([&](printman::TPrintSelect& dialog) {
     shown = true;
     dialog.resize(1200, 760);
     dialog.show();
@@ -206,7 +205,7 @@ TEST_F(ReportSetDialogTest, EveryProjectLevelListsTheSetTicksItAndExportsIt) {
     });
     dialog.btnSavePDF->click();
     dialog.QuitBtn->click();
-  };
+  });
   emit Window->imgExportReport->Clicked(Window->imgExportReport);
   EXPECT_TRUE(shown);
   // The PDF reads back right: outline, totals against the bid file, orientations.

@@ -20,6 +20,7 @@
 #include "host/ObjDebugMacro.h"
 #include "platform/com/ComRegistry.h"
 #include "print/PrintProgress.h"
+#include "print/PrintRun.h"
 #include "tables/grid/GridView.h"
 #include "doc/ObjManager.h"
 #include "print/GeneralPrintTables.h"
@@ -51,6 +52,14 @@ TEST(GuiStartup, BindsTheSlotsOfEveryLayer) {
   EXPECT_TRUE(b.Has<BGridViewFactory>());    // tables_ui
   EXPECT_TRUE(b.Has<BSelectTableTypeHandler>());
   EXPECT_TRUE(b.Has<BPrintProgressFactory>());  // print_ui
+  ASSERT_TRUE(b.Has<BPrinterDevice>());
+  {
+    // Every print run and preview gets a printer device of its own.
+    const ComPtr<IPrintDevice> first = b.Get<BPrinterDevice>()();
+    const ComPtr<IPrintDevice> second = b.Get<BPrinterDevice>()();
+    ASSERT_TRUE(first && second);
+    EXPECT_NE(first.Get(), second.Get());
+  }
   EXPECT_EQ(GlobalObjManager().GetByID(TP_GridTable::kTableType), &TP_GridTable::StaticClass());  // print
   EXPECT_EQ(GlobalObjManager().GetByID(TP_Normal::kTableType), &TP_Normal::StaticClass());
   EXPECT_TRUE(b.Has<BQdXmmxbViewFactory>());    // biddata_ui
