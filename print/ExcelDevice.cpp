@@ -138,6 +138,7 @@ TExcelDevice::TExcelDevice(std::string FileName, bool NoPaged, ComPtr<IExcelFile
   FFontRate = 72.0 / std::max(GetPixelsPerInch(), 1);
   FPosEpsilon = RegSysIni().ReadInteger("System", "PrintPosEpsilon", 5);
   FDefaultExcelRate = RegSysIni().ReadInteger("System", "DefaultExcelRate", 98);
+  FSheetRows = IsExcel2007FileName(FFileName) ? kExcel2007SheetRows : kBinarySheetRows;
   FPages.emplace_back();
 }
 
@@ -151,17 +152,33 @@ void TExcelDevice::SetPageLayout(int32_t orientation, int32_t left, int32_t righ
   SetOrientation(orientation);
   const double toPoints = 72.0 / std::max(GetPixelsPerInch(), 1);
   auto pt = [&](int32_t dots) { return static_cast<int32_t>(print_units::Round(dots * toPoints)); };
-  Check(FXLS->InitPageSetup(FOrientation, pt(left), pt(right), pt(top), pt(bottom), FDefaultExcelRate));
+  FSheetSetup.HasLayout = true;
+  FSheetSetup.Orientation = FOrientation;
+  FSheetSetup.Left = pt(left);
+  FSheetSetup.Right = pt(right);
+  FSheetSetup.Top = pt(top);
+  FSheetSetup.Bottom = pt(bottom);
+  Check(FXLS->InitPageSetup(FOrientation, FSheetSetup.Left, FSheetSetup.Right, FSheetSetup.Top, FSheetSetup.Bottom,
+                            FDefaultExcelRate));
 }
 
 int32_t TExcelDevice::SetHeaderFooter(const TPageHeadFootBase& header, const TPageHeadFootBase& footer) {
   ComPtr<IExcelFile2> x2 = platform::com::QueryAs<IExcelFile2>(FXLS.Get());
   if (!x2) return 1;
-  Check(x2->put_PageHeader(HeadFootCode(header)));
-  Check(x2->put_PageFooter(HeadFootCode(footer)));
-  Check(x2->put_HeaderMargin(header.Pos / print_units::kInchTenthMm));
-  Check(x2->put_FooterMargin(footer.Pos / print_units::kInchTenthMm));
+  FSheetSetup.HasHeadFoot = true;
+  FSheetSetup.Header = HeadFootCode(header);
+  FSheetSetup.Footer = HeadFootCode(footer);
+  FSheetSetup.HeaderMargin = header.Pos / print_units::kInchTenthMm;
+  FSheetSetup.FooterMargin = footer.Pos / print_units::kInchTenthMm;
+  PutHeaderFooter(*x2);
   return 1;
+}
+
+void TExcelDevice::PutHeaderFooter(IExcelFile2& x2) {
+  Check(x2.put_PageHeader(FSheetSetup.Header));
+  Check(x2.put_PageFooter(FSheetSetup.Footer));
+  Check(x2.put_HeaderMargin(FSheetSetup.HeaderMargin));
+  Check(x2.put_FooterMargin(FSheetSetup.FooterMargin));
 }
 
 void TExcelDevice::TextRect(std::string_view text, const TRect& rect, TFieldAlign alignH, TFieldAlign alignV,
@@ -435,49 +452,89 @@ void TExcelDevice::WritePages() {
   }
   FMinCell = MinCellSize();
   FAixeList_X = FoldEdges(std::move(xs), FMinCell);
-  const auto count = static_cast<int32_t>(FAixeList_X.size());
-  Check(FXLS->put_ColWidths(ExcelCol - 1, 1));
-  for (int32_t i = 1; i < count; ++i)
-    Check(FXLS->put_ColWidths(ExcelCol + i - 1, (FAixeList_X[i] - FAixeList_X[i - 1]) * 0.125 * FExcelXRate));
-  Check(FXLS->put_ColWidths(ExcelCol + count - 1, 1));
+  WriteColumnWidths();
 
+  // A page that would reach beyond the last row of the sheet (or leave its page break there)
+  // goes on to a continuation sheet; the file's format takes no longer sheet.
+  std::string first;
   int32_t a = ExcelRow;
   for (size_t k = 0; k < FPages.size(); ++k) {
+    FAixeList_Y = PageRowEdges(FPages[k], placed[k]);
+    const auto rows = static_cast<int32_t>(FAixeList_Y.size()) - 1;
+    if (rows > 0 && a > ExcelRow && int64_t{a} + rows > FSheetRows) {
+      ContinueOnNewSheet(first);
+      a = ExcelRow;
+    }
     a = WritePage(FPages[k], placed[k], a);
     ProcessPendingEvents();
     if (!FExcelNoPaged) Check(FXLS->SetPageBreak(a, ExcelCol));
   }
 }
 
-int32_t TExcelDevice::WritePage(const TOrgPage& page, const excel_grid::TPlacedPage& pp, int32_t a) {
+void TExcelDevice::WriteColumnWidths() {
+  const auto count = static_cast<int32_t>(FAixeList_X.size());
+  Check(FXLS->put_ColWidths(ExcelCol - 1, 1));
+  for (int32_t i = 1; i < count; ++i)
+    Check(FXLS->put_ColWidths(ExcelCol + i - 1, (FAixeList_X[i] - FAixeList_X[i - 1]) * 0.125 * FExcelXRate));
+  Check(FXLS->put_ColWidths(ExcelCol + count - 1, 1));
+}
+
+void TExcelDevice::ContinueOnNewSheet(std::string& first) {
+  int32_t count = 0;
+  Check(FXLS->get_SheetCount(&count));
+  std::vector<std::string> names(static_cast<size_t>(std::max(count, 0)));
+  for (int32_t i = 0; i < count; ++i) Check(FXLS->get_SheetNames(i, &names[static_cast<size_t>(i)]));
+  if (first.empty()) {
+    int32_t current = -1;
+    if (ComPtr<IExcelCurrentSheet> sheet = platform::com::QueryAs<IExcelCurrentSheet>(FXLS.Get()))
+      Check(sheet->get_CurrentSheet(&current));
+    first = current >= 0 && current < count ? names[static_cast<size_t>(current)] : std::string("Sheet");
+  }
+  const std::string name = excel_server::CleanSheetName(first, names);
+  TLogUtils::Warn("", "Excel", "工作表" + first + "超过" + std::to_string(FSheetRows) + "行, 续于工作表" + name);
+  VARIANT_BOOL ok = VARIANT_FALSE;
+  Check(FXLS->AddSheet(name, &ok));
+  Check(FXLS->SelectSheet(name, &ok));
+  if (FSheetSetup.HasLayout)
+    Check(FXLS->InitPageSetup(FSheetSetup.Orientation, FSheetSetup.Left, FSheetSetup.Right, FSheetSetup.Top,
+                              FSheetSetup.Bottom, FDefaultExcelRate));
+  if (ComPtr<IExcelFile2> x2 = platform::com::QueryAs<IExcelFile2>(FXLS.Get()); x2 && FSheetSetup.HasHeadFoot)
+    PutHeaderFooter(*x2);
+  WriteColumnWidths();
+}
+
+std::vector<int32_t> TExcelDevice::PageRowEdges(const TOrgPage& page, const excel_grid::TPlacedPage& pp) const {
   const std::vector<TOrgDrawCell>& cells = page.Cells();
-  const std::vector<TSide>& sidesX = pp.X;
   std::vector<std::pair<int32_t, bool>> ys;
   for (size_t i = 0; i < cells.size(); ++i)
     if (cells[i].DrawType == dtText && !cells[i].Value.empty()) {
       ys.emplace_back(pp.Y[i].Lo, false);
       ys.emplace_back(pp.Y[i].Hi, false);
     }
-  if (ys.empty()) {
-    FAixeList_Y.clear();
-    return a;
-  }
+  if (ys.empty()) return {};
   for (const TRule& r : pp.HRules) ys.emplace_back(r.Pos, true);
-  FAixeList_Y = FoldEdges(std::move(ys), FMinCell);
+  std::vector<int32_t> edges = FoldEdges(std::move(ys), FMinCell);
   // A sheet row is at most 409 points high: a taller gap (the empty foot of a page merged from
   // several sheets) is spread over as many rows as it needs.
   const double pointsPerUnit = 0.75 * FExcelYRate;
   if (pointsPerUnit > 0) {
     const auto most = static_cast<int32_t>(409 / pointsPerUnit);
     std::vector<int32_t> split;
-    split.reserve(FAixeList_Y.size());
-    for (size_t i = 0; i < FAixeList_Y.size(); ++i) {
+    split.reserve(edges.size());
+    for (size_t i = 0; i < edges.size(); ++i) {
       if (i > 0 && most > 0)
-        for (int32_t y = split.back() + most; y < FAixeList_Y[i]; y += most) split.push_back(y);
-      split.push_back(FAixeList_Y[i]);
+        for (int32_t y = split.back() + most; y < edges[i]; y += most) split.push_back(y);
+      split.push_back(edges[i]);
     }
-    FAixeList_Y = std::move(split);
+    edges = std::move(split);
   }
+  return edges;
+}
+
+int32_t TExcelDevice::WritePage(const TOrgPage& page, const excel_grid::TPlacedPage& pp, int32_t a) {
+  const std::vector<TOrgDrawCell>& cells = page.Cells();
+  const std::vector<TSide>& sidesX = pp.X;
+  if (FAixeList_Y.empty()) return a;
   const std::vector<int32_t>& X = FAixeList_X;
   const std::vector<int32_t>& Y = FAixeList_Y;
   const auto rows = static_cast<int32_t>(Y.size());

@@ -150,7 +150,18 @@ private:
   excel_grid::TPlacedPage PlacePage(const TOrgPage& page, const std::vector<int32_t>& allX,
                                     const std::vector<int32_t>& allY) const;
   int32_t MinCellSize() const;
+  // The row edges of a page: its texts' placed sides and its rulings folded, gaps taller than
+  // a sheet row spread over several; empty for a page without texts.
+  std::vector<int32_t> PageRowEdges(const TOrgPage& page, const excel_grid::TPlacedPage& placed) const;
+  // Writes a page from row `a` on the row edges in FAixeList_Y; returns the first free row.
   int32_t WritePage(const TOrgPage& page, const excel_grid::TPlacedPage& placed, int32_t a);
+  void WriteColumnWidths();
+  // The header and footer last given (FSheetSetup) on the current sheet.
+  void PutHeaderFooter(IExcelFile2& x2);
+  // Adds and selects the sheet the pages of a write go on to when the current one is full:
+  // `first` (the sheet the write started on) with " (2)", " (3)", ..., with its page setup,
+  // header, footer and columns.
+  void ContinueOnNewSheet(std::string& first);
   void WriteBorders(const TOrgPage& page, int32_t a);
   void WritePicture(const TOrgDrawCell& cell, int32_t top, int32_t left, int32_t bottom, int32_t right);
 
@@ -179,4 +190,13 @@ private:
   std::vector<std::string> FWrittenSheets;  // sheets written in this document
   std::string FSheetName;                   // the sheet the recorded pages go to
   bool FSaved = false;
+  int32_t FSheetRows = kBinarySheetRows;    // the rows a sheet of the file's format holds
+  // The page setup, header and footer last given, for a continuation sheet.
+  struct TSheetSetup {
+    bool HasLayout = false;
+    int32_t Orientation = 0, Left = 0, Right = 0, Top = 0, Bottom = 0;
+    bool HasHeadFoot = false;
+    std::string Header, Footer;
+    double HeaderMargin = 0, FooterMargin = 0;
+  } FSheetSetup;
 };

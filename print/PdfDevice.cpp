@@ -94,6 +94,8 @@ struct TPdfEmfDevice::Writer {
   explicit Writer(const std::string& path) : Pdf(QString::fromStdString(path)) {}
   QPdfWriter Pdf;
   QPainter Painter;
+  // The widths of texts measured before: reports print the same texts page after page.
+  TTextShapeCache Widths;
   std::unique_ptr<TCanvas> Canvas;
 };
 
@@ -132,6 +134,7 @@ TCanvas* TPdfEmfDevice::GetCanvas() {
   if (!FWriter->Canvas) {
     if (!FWriter->Painter.begin(&FWriter->Pdf)) throw Exception(CannotWrite(FFileName));
     FWriter->Canvas = std::make_unique<TCanvas>(FWriter->Painter);
+    FWriter->Canvas->SetShapeCache(&FWriter->Widths);
     FPageCount = 1;
   }
   return FWriter->Canvas.get();

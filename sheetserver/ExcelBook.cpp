@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include "sheetserver/CellRtf.h"
+#include "sheetserver/ExcelFileIntf.h"
 #include "sheetserver/FormulaSyntax.h"
 #include "sheetserver/Pictures.h"
 #include "sheetserver/SheetLog.h"
@@ -140,7 +141,7 @@ int32_t TExcelBook::Close() {
   try {
     if (FBook.FileName.empty()) throw ESheetError("The workbook has no file name");
     std::string ext = LowerExtension(FBook.FileName);
-    if (ext == ".xlsx" || ext == ".xlsm" || ext == ".zip") {
+    if (IsExcel2007FileName(FBook.FileName)) {
       FBook.Xlsx = true;
       FFormatChosenByClose = true;
     } else if (ext == ".xls" && !FFormatChosenByClose) {

@@ -276,6 +276,12 @@ HRESULT TExcelFile::put_DocCreator(const std::string& Value) noexcept {
   return Guard([&] { FBook.DocumentInfo().Creator = Value; });
 }
 
+// ---- IExcelCurrentSheet -----------------------------------------------------------------------
+
+HRESULT TExcelFile::get_CurrentSheet(int32_t* Value) noexcept {
+  return Guard([&] { Out(Value, static_cast<int32_t>(FBook.CurrentSheetIndex())); });
+}
+
 // ---- IExcelFile2 to IExcelFile4 ---------------------------------------------------------------
 
 HRESULT TExcelFile::get_PageHeader(std::string* Value) noexcept {

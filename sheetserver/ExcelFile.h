@@ -11,8 +11,9 @@
 
 namespace sheetserver {
 
-class TExcelFile : public TDispatchObject, public IExcelFile4, public IExcelDocProps {
-  LUMTREX_CLASS(TExcelFile, TDispatchObject, IExcelFile, IExcelFile2, IExcelFile3, IExcelFile4, IExcelDocProps)
+class TExcelFile : public TDispatchObject, public IExcelFile4, public IExcelDocProps, public IExcelCurrentSheet {
+  LUMTREX_CLASS(TExcelFile, TDispatchObject, IExcelFile, IExcelFile2, IExcelFile3, IExcelFile4, IExcelDocProps,
+                IExcelCurrentSheet)
 public:
   TExcelFile();
   ~TExcelFile() override;
@@ -120,6 +121,9 @@ public:
   HRESULT put_DocTitle(const std::string& Value) noexcept override;
   HRESULT get_DocCreator(std::string* Value) noexcept override;
   HRESULT put_DocCreator(const std::string& Value) noexcept override;
+
+  // -- IExcelCurrentSheet
+  HRESULT get_CurrentSheet(int32_t* Value) noexcept override;
 
   // The message of the last failure of a member (for late-bound callers).
   const std::string& LastFailure() const noexcept { return FLastFailure; }

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "platform/Variant.h"
 #include "platform/com/Dispatch.h"
@@ -23,6 +24,21 @@ inline constexpr VARIANT_BOOL VARIANT_FALSE = 0;
 // The class and its ProgID.
 inline constexpr const char* kExcelFileClsid = "{54100C33-4919-4C67-AA72-277668772396}";
 inline constexpr const char* kExcelFileProgID = "Tabulex.ExcelFile";
+
+// The rows one sheet holds in the binary format (.xls) and in the Excel 2007 format.
+inline constexpr int32_t kBinarySheetRows = 65536;
+inline constexpr int32_t kExcel2007SheetRows = 1048576;
+
+// Whether a workbook saved under `fileName` is written in the Excel 2007 format: the
+// extensions ".xlsx", ".xlsm" and ".zip", case ignored; any other name gets the binary format.
+inline bool IsExcel2007FileName(std::string_view fileName) {
+  const size_t dot = fileName.find_last_of('.');
+  if (dot == std::string_view::npos || fileName.find_first_of("/\\", dot) != std::string_view::npos) return false;
+  std::string ext(fileName.substr(dot));
+  for (char& c : ext)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+  return ext == ".xlsx" || ext == ".xlsm" || ext == ".zip";
+}
 
 class IExcelFile : public IDispatch {
 public:
@@ -155,4 +171,16 @@ public:
 
 protected:
   ~IExcelDocProps() = default;
+};
+
+// Which sheet cells go to. Reached by QueryInterface from any of the interfaces above.
+class IExcelCurrentSheet : public virtual IUnknown {
+public:
+  LUMTREX_INTERFACE(IExcelCurrentSheet, IUnknown, "{8AF66B6B-2DA6-4CF6-9C35-32A2F725099B}")
+public:
+  // The number (0-based) of the current sheet.
+  virtual HRESULT get_CurrentSheet(int32_t* Value) noexcept = 0;
+
+protected:
+  ~IExcelCurrentSheet() = default;
 };

@@ -7,6 +7,7 @@
 
 #include "sheetserver/BiffRecords_p.h"
 #include "sheetserver/CompoundFile.h"
+#include "sheetserver/ExcelFileIntf.h"
 #include "sheetserver/SheetParts.h"
 #include "sheetserver/XlsDrawing_p.h"
 #include "sheetserver/XlsFormula.h"
@@ -19,7 +20,7 @@ namespace sheetserver {
 namespace {
 
 // What a sheet and a workbook of the binary format hold at most.
-constexpr int32_t kXlsRows = 65536;
+constexpr int32_t kXlsRows = kBinarySheetRows;
 constexpr int32_t kXlsCols = 256;
 constexpr size_t kMaxCellText = 32767;
 constexpr size_t kMaxHeaderFooter = 255;

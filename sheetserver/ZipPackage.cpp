@@ -30,23 +30,29 @@ struct TZipPackage::TStream : platform::ZipSourceReader {
   uint64_t Size = 0;
   uint32_t Crc = 0;
 
-  // Produces the part up to `limit` bytes; a part that ends there is deflated at once. A longer
-  // one streams on from what was made.
-  void Prepare(libdeflate_compressor* compressor, size_t limit) {
-    while (!Done && Buffer.size() < limit)
-      if (!Producer->Produce(Buffer)) Done = true;
-    if (!Done) return;
-    Deflated.resize(libdeflate_deflate_compress_bound(compressor, Buffer.size()));
-    const size_t n = libdeflate_deflate_compress(compressor, Buffer.data(), Buffer.size(), Deflated.data(), Deflated.size());
+  // Produces the part up to `limit` bytes into `scratch` (shared by the parts, so its memory
+  // serves them all instead of growing afresh for each); a part that ends there is deflated at
+  // once. A longer one keeps what was made and streams on from it.
+  void Prepare(libdeflate_compressor* compressor, size_t limit, std::string& scratch) {
+    scratch.clear();
+    while (!Done && scratch.size() < limit)
+      if (!Producer->Produce(scratch)) Done = true;
+    if (!Done) {
+      Buffer = std::move(scratch);
+      scratch = std::string();
+      return;
+    }
+    Deflated.resize(libdeflate_deflate_compress_bound(compressor, scratch.size()));
+    const size_t n = libdeflate_deflate_compress(compressor, scratch.data(), scratch.size(), Deflated.data(), Deflated.size());
     if (n == 0) {  // cannot happen within the bound; libzip then compresses the bytes itself
       std::string().swap(Deflated);
+      Buffer = scratch;
       return;
     }
     Deflated.resize(n);
-    Size = Buffer.size();
-    Crc = libdeflate_crc32(0, Buffer.data(), Buffer.size());
+    Size = scratch.size();
+    Crc = libdeflate_crc32(0, scratch.data(), scratch.size());
     Compressed = true;
-    std::string().swap(Buffer);
   }
 
   void Open() override {
@@ -133,7 +139,8 @@ void TZipPackage::Commit() {
     std::unique_ptr<libdeflate_compressor, void (*)(libdeflate_compressor*)> compressor(
         libdeflate_alloc_compressor(kDeflateLevel), libdeflate_free_compressor);
     if (!compressor) throw std::bad_alloc();
-    for (const auto& s : FStreams) s->Prepare(compressor.get(), FWholePartLimit);
+    std::string scratch;
+    for (const auto& s : FStreams) s->Prepare(compressor.get(), FWholePartLimit, scratch);
   } catch (const std::exception& e) {
     zip_discard(FZip);
     FZip = nullptr;

@@ -356,6 +356,38 @@ print('text', any('平整场地' in str(c.value) for s in wb.worksheets[1:] for 
   }
 }
 
+// A report longer than a sheet of the binary format holds (65,536 rows) goes on over a
+// continuation sheet; the reports after it keep their sheets and the contents sheet links the
+// report's first sheet.
+TEST_F(BatchRunExcel, AReportLongerThanAnXlsSheetContinuesOnTheNextSheet) {
+  TDoc* a = FProject.Add("A区", 1);
+  FSelection.Rows = {HeadingRow(a), ReportRow(&FRecs[0], a, "清单", "q"), ReportRow(&FRecs[1], a, "封面", "c")};
+  TTableRecipe bill{"平整场地", 70};
+  bill.Rows = 1000;
+  auto runner = Runner({{"q;", bill}, {"c;", {"封面页", 1}}});
+  const std::string file = FFolder / "长清单.xls";
+  runner->RunBatch(file, btExcel, bmMerged);
+  ASSERT_TRUE(fs::exists(file));
+  std::string out;
+  ASSERT_EQ(testing_support::RunPython(R"(
+import sys, xlrd
+wb = xlrd.open_workbook(sys.argv[1])
+print('|'.join(wb.sheet_names()))
+print([ws.nrows <= 65536 for ws in wb.sheets()])
+pages = [c.value for ws in wb.sheets()[1:3] for row in ws.get_rows() for c in row if str(c.value).startswith('平整场地')]
+print(len(pages), pages[0], pages[-1], wb.sheets()[2].cell_value(0, 1))
+print([h.textmark for h in wb.sheet_by_index(0).hyperlink_list])
+)",
+                                       {file}, out),
+            0)
+      << out;
+  EXPECT_EQ(out,
+            "目录|清单【A区】|清单【A区】 (2)|封面【A区】\n"
+            "[True, True, True, True]\n"
+            "70 平整场地 第1页 平整场地 第70页 平整场地 第66页\n"
+            "[\"'清单【A区】'!B1\", \"'封面【A区】'!B1\"]\n");
+}
+
 TEST_F(BatchRunExcel, StopInPassTwoSavesTheWorkbookWithoutContents) {
   auto runner = TwoProjects();
   FProgress->StopAfter = 4;

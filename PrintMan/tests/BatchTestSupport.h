@@ -30,6 +30,7 @@ struct TTableRecipe {
   int32_t Pages = 1;     // logical pages
   int32_t Sheets = 1;    // sheets down per page (a merged page prints as this many sheets)
   bool FailPrint = false;
+  int32_t Rows = 0;      // numbered text rows under the page's line, 70 dots each
 };
 
 // Everything printed, one line a table: name, page-number base, total, "连续总页数".
@@ -66,6 +67,8 @@ public:
     DrawTextRect(*GetDevice(), text, 200, 200, 3000, 300, ftLeft, ftTop, false);
     DevMoveTo(200, 520);
     DevLineTo(3200, 520);
+    for (int32_t r = 0; r < FRecipe.Rows; ++r)
+      DrawTextRect(*GetDevice(), std::to_string(r + 1), 200, 600 + 70 * r, 3000, 70, ftLeft, ftTop, false);
   }
 
 private:

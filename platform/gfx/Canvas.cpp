@@ -272,25 +272,27 @@ bool IsPlainLeftToRight(const QString& text) {
 }
 }  // namespace
 
-// The cached line of a plain single line of text on the raster engine, left to right, without
-// underline or strike-out (those keep the painter's own text drawing); nullptr otherwise. A text
-// whose characters need no shaping together is put together from their glyphs. Any other new
-// line has its width; it is laid out when drawn a second time, so that texts seen once (a
-// scrolled page) cost no more than the painter's own drawing.
+// The cached line of a plain single line of text, left to right, without underline or
+// strike-out (those keep the painter's own text drawing); nullptr otherwise. On the raster
+// engine a text whose characters need no shaping together is put together from their glyphs;
+// any other new line has its width and is laid out when drawn a second time, so that texts seen
+// once (a scrolled page) cost no more than the painter's own drawing. Other engines (a PDF
+// document) keep drawing with the painter: their lines hold the width only, so a text a report
+// prints again and again is shaped once to measure it instead of every time.
 TTextShapeCache::Line* TCanvas::ShapedLine(const QString& text) {
   if (!FShapeCache || text.isEmpty()) return nullptr;
   const FontCache& fonts = Fonts();
   if (!fonts.Shaped || fonts.Font.underline() || fonts.Font.strikeOut()) return nullptr;
-  if (!FPainter->isActive() || FPainter->layoutDirection() == Qt::RightToLeft || !FPainter->paintEngine() ||
-      FPainter->paintEngine()->type() != QPaintEngine::Raster)
+  if (!FPainter->isActive() || FPainter->layoutDirection() == Qt::RightToLeft || !FPainter->paintEngine())
     return nullptr;
+  const bool raster = FPainter->paintEngine()->type() == QPaintEngine::Raster;
   // A text put together from its characters is not kept: that costs about what finding it would.
   // The last one is, and a cell asks for its text's line more than once (width, then drawing);
   // it was found plain before it was put together.
   TTextShapeCache& cache = *FShapeCache;
   if (cache.FTogetherLines == fonts.Shaped && cache.FTogetherText == text) return &cache.FTogether;
   if (!IsPlainLeftToRight(text)) return nullptr;
-  if (PutTogether(cache.FTogether, text)) {
+  if (raster && PutTogether(cache.FTogether, text)) {
     cache.FTogetherLines = fonts.Shaped;
     cache.FTogetherText = text;
     return &cache.FTogether;
@@ -684,7 +686,8 @@ void TCanvas::DrawTextLine(const TRect& box, int x, int y, const QString& text, 
     // has: a run of texts in one font sets it once.
     if (FPainter->font() != fonts.Font) FPainter->setFont(fonts.Font);
     FPainter->drawText(QPoint(left, y + fonts.Ascent), text);
-    if (shaped) shaped->Drawn = true;
+    // A line is laid out for the raster engine only; elsewhere it keeps its width alone.
+    if (shaped && FPainter->paintEngine()->type() == QPaintEngine::Raster) shaped->Drawn = true;
   }
   if (underlineAt >= 0 && underlineAt < text.size()) {
     int ux = left + fm.horizontalAdvance(text.left(underlineAt));

@@ -592,6 +592,92 @@ else:
   }
 }
 
+// A long report: one page per entry of `rowsPerPage` with that many rows, one text a row 20 dots
+// high ("第N页" in the first row of page N, the row number in the others), landscape with a
+// page header.
+void DrawLongReport(IPrintDevice& device, const std::vector<int32_t>& rowsPerPage) {
+  device.SetPageLayout(kLandscape, 600, 600, 300, 300, 100);
+  TPageHeadFootBase header, footer;
+  header.Mid = "工程量清单";
+  header.FontMid.FontName = "宋体";
+  header.FontMid.FontSize = 10;
+  header.Pos = 100;
+  device.SetHeaderFooter(header, footer);
+  device.BeginDoc();
+  device.BeginSheet("长表");
+  device.SetFont("", 0, -16);
+  for (size_t p = 0; p < rowsPerPage.size(); ++p) {
+    if (p > 0) device.NewPage();
+    for (int32_t r = 0; r < rowsPerPage[p]; ++r)
+      device.TextRect(r == 0 ? "第" + std::to_string(p + 1) + "页" : std::to_string(r + 1), {100, r * 20, 999, r * 20 + 19},
+                      ftLeft, ftCenter, false, false);
+  }
+  device.EndDoc();
+}
+
+// A sheet of the binary format holds 65,536 rows: the pages that do not fit (with the page
+// break after them) go on to a continuation sheet with the same page setup and columns; the
+// Excel 2007 format holds them all on one sheet.
+TEST_F(ExcelDeviceOverTabulex, PagesBeyondTheLastRowOfTheFormatContinueOnANewSheet) {
+  struct TCase {
+    const char* File;
+    std::vector<int32_t> Rows;
+    std::vector<std::string> Sheets;  // name: last row, first text
+  };
+  std::vector<int32_t> full(16, 4096), fits(16, 4096);
+  fits.back() = 4095;
+  const TCase cases[] = {
+      {"长表.xls", full, {"长表: 61440 第1页", "长表 (2): 4096 第16页"}},
+      {"满表.xls", fits, {"长表: 65535 第1页"}},
+      {"长表.xlsx", full, {"长表: 65536 第1页"}},
+  };
+  for (const TCase& c : cases) {
+    ComPtr<TExcelDevice> device(new TExcelDevice(FFolder / c.File, false));
+    DrawLongReport(*device, c.Rows);
+    IExcelFile& xls = device->ExcelFile();
+    ComPtr<IExcelFile2> x2 = platform::com::QueryAs<IExcelFile2>(&xls);
+    std::vector<std::string> sheets;
+    int32_t count = 0;
+    ASSERT_EQ(xls.get_SheetCount(&count), S_OK);
+    for (int32_t i = 0; i < count; ++i) {
+      VARIANT_BOOL ok = VARIANT_FALSE;
+      std::string name, first, head;
+      int32_t last = 0;
+      double width = 0;
+      ASSERT_EQ(xls.SelectSheetNum(i, &ok), S_OK);
+      ASSERT_EQ(xls.get_SheetNames(i, &name), S_OK);
+      ASSERT_EQ(xls.get_LastRow(&last), S_OK);
+      ASSERT_EQ(xls.get_Cells(1, 2, &first), S_OK);
+      sheets.push_back(name + ": " + std::to_string(last) + " " + first);
+      ASSERT_EQ(x2->get_PageHeader(&head), S_OK);
+      EXPECT_EQ(head, "&C&\"宋体\"&10 工程量清单") << name;
+      ASSERT_EQ(xls.get_ColWidths(2, &width), S_OK);
+      EXPECT_GT(width, 10) << name << ": the columns of the write";
+    }
+    EXPECT_EQ(sheets, c.Sheets) << c.File;
+    device->Save();
+  }
+  EXPECT_TRUE(Logged("工作表长表超过65536行, 续于工作表长表 (2)"));
+
+  // The file that holds a continuation sheet reads back whole.
+  std::string out;
+  ASSERT_EQ(testing_support::RunPython(R"(
+import sys, xlrd
+wb = xlrd.open_workbook(sys.argv[1], formatting_info=True)
+print(wb.sheet_names())
+for ws in wb.sheets():
+    pages = [ws.cell_value(r, 1) for r in range(ws.nrows) if str(ws.cell_value(r, 1)).startswith('第')]
+    print(ws.nrows, pages[0], pages[-1], len(pages), len(ws.horizontal_page_breaks), ws.colinfo_map[1].width > 2000)
+)",
+                                       {FFolder / "长表.xls"}, out),
+            0)
+      << out;
+  EXPECT_EQ(out,
+            "['长表', '长表 (2)']\n"
+            "61440 第1页 第15页 15 15 True\n"
+            "4096 第16页 第16页 1 1 True\n");
+}
+
 TEST_F(ExcelDeviceOverTabulex, UnwritableTargetRaisesAndLeavesNoFile) {
   fs::create_directory(FFolder / "taken.xlsx");
   for (const std::string& file : {FFolder / "missing/报表.xlsx", FFolder / "taken.xlsx"}) {
