@@ -298,19 +298,29 @@ void TPntClItem::AssignFrom(const TDataPacket* source) {
   if (const auto* from = ObjectAs<TPntClItem>(source); from && from != this) VarList = from->VarList;
 }
 
+namespace {
+
+// The first fields of division rows and of first and last items, in their order.
+template <class V, class R>
+void RowHeadFields(V& v) {
+  v.Own("", PntVars(&R::VarList));
+  v.Own("_AtrAlias", PntAttr(&R::AtrAlias));
+  v.Own("Xh", PntText(&R::Xh));
+  v.Own("Bm", PntText(&R::Bm));
+  v.Own("Mc", PntText(&R::Mc));
+  v.Own("Dw", PntText(&R::Dw));
+  v.Own("Bz", PntText(&R::Bz));
+  v.Own("Gcl", PntText(&R::Gcl));
+  v.Own("Zhdj", PntReal(&R::Zhdj));
+  v.Own("Zhhj", PntReal(&R::Zhhj));
+}
+
+}  // namespace
+
 // Division items and subtotals.
 template <class V>
 void TPntFbItem::Fields(V& v) {
-  v.Own("", PntVars(&Self::VarList));
-  v.Own("_AtrAlias", PntAttr(&Self::AtrAlias));
-  v.Own("Xh", PntText(&Self::Xh));
-  v.Own("Bm", PntText(&Self::Bm));
-  v.Own("Mc", PntText(&Self::Mc));
-  v.Own("Dw", PntText(&Self::Dw));
-  v.Own("Bz", PntText(&Self::Bz));
-  v.Own("Gcl", PntText(&Self::Gcl));
-  v.Own("Zhdj", PntReal(&Self::Zhdj));
-  v.Own("Zhhj", PntReal(&Self::Zhhj));
+  RowHeadFields<V, Self>(v);
   v.Own("Rgfh", PntReal(&Self::Rgfh));
   v.Own("Clfh", PntReal(&Self::Clfh));
   v.Own("Jxfh", PntReal(&Self::Jxfh));
@@ -357,16 +367,7 @@ void TPntFbItem::Fields(V& v) {
 // First and last items.
 template <class V>
 void TPntEndItem::Fields(V& v) {
-  v.Own("", PntVars(&Self::VarList));
-  v.Own("_AtrAlias", PntAttr(&Self::AtrAlias));
-  v.Own("Xh", PntText(&Self::Xh));
-  v.Own("Bm", PntText(&Self::Bm));
-  v.Own("Mc", PntText(&Self::Mc));
-  v.Own("Dw", PntText(&Self::Dw));
-  v.Own("Bz", PntText(&Self::Bz));
-  v.Own("Gcl", PntText(&Self::Gcl));
-  v.Own("Zhdj", PntReal(&Self::Zhdj));
-  v.Own("Zhhj", PntReal(&Self::Zhhj));
+  RowHeadFields<V, Self>(v);
 }
 
 namespace {
