@@ -60,15 +60,21 @@ public:
 
 // Download progress of one module. Sizes are 64-bit in memory; the stream form keeps its
 // 32-bit fields (sizes above 2 GiB are cut to their low 32 bits there).
-class TDownLoadFileRec : public TDataPacket {
+// The sizes are 32-bit integers in the stream form and 64-bit in memory, so that a sum of large
+// files cannot overflow.
+class TDownLoadFileRec : public TFieldRecord<TDownLoadFileRec> {
   LUMTREX_CLASS(TDownLoadFileRec, TDataPacket)
 public:
-  void SaveToStream(TStream& stream) const override;
-  void LoadFromStream(TStream& stream) override;
-  void AssignFrom(const TDataPacket* source) override;
-  void Clear() override;
-  void XMLEnCode(platform::XmlNode node) const override;
-  void XMLDecode(platform::XmlNode node) override;
+  template <class V>
+  static void Fields(V& v) {
+    v.Elem("FileName", &Self::FileName);
+    v.Own("FileSize", Int32InStream(&Self::FileSize));
+    v.Own("ReceiveSize", Int32InStream(&Self::ReceiveSize));
+    v.Elem("ItemIndex", &Self::ItemIndex);
+    v.Elem("FileHash", &Self::FileHash);
+    v.Elem("ErrorMsg", &Self::ErrorMsg);
+    v.Elem("SoftClassify", &Self::SoftClassify);
+  }
 
   std::string FileName;      // highest offered version of the module (column "升级到")
   int64_t FileSize = 0;      // total size of the module's offered files

@@ -4,8 +4,9 @@
 // lists, division subtotals, or first and last items. Every element but the data item carries
 // free name/value variables; every element carries a caption list for report designers.
 //
-// Each class states its fields once in `Fields(V&)`, in declaration order; one visitor per form
-// (XML, stream, copy, clear, swap) walks that table. The XML form:
+// Each class states its fields once in `Fields(V&)`, in declaration order, and the record
+// visitors of base/core/records/RecordFields.h (XML, stream, copy, clear, swap) walk that table,
+// each field in a form of the print model's own. The XML form:
 //   base packet fields, the variables as child elements (a variable with an empty name or value
 //   is left out), the attributes "_Alias"/"_AtrAlias", the fields (empty texts and zero reals
 //   left out; reals in the general 15-digit form, Clhl/Clhj/Zghj/Hl with 14 decimals), then
@@ -71,23 +72,6 @@ public:
 private:
   std::vector<std::unique_ptr<T>> FItems;
 };
-
-namespace pnt_fields {
-template <class R>
-class TXmlWriter;
-template <class R>
-class TXmlReader;
-template <class R>
-class TStreamWriter;
-template <class R>
-class TStreamReader;
-template <class R>
-class TCopier;
-template <class R>
-class TClearer;
-template <class R>
-class TSwapper;
-}  // namespace pnt_fields
 
 // The record protocol of a print element from its field table (see the file comment).
 template <class TRec, class TBase = TDataPacket>

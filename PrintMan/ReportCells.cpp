@@ -4,6 +4,7 @@
 
 #include "PrintMan/GenReportBase.h"
 #include "base/core/records/XmlValues.h"
+#include "print/PageRecords.h"
 #include "platform/AsciiCase.h"
 
 namespace printman {
@@ -31,24 +32,6 @@ TFont NewCellFont() {
   font.Name = kCellFontName;
   font.SetSize(kCellFontSize);
   return font;
-}
-
-std::string FontStyleLetters(TFontStyles style) {
-  std::string letters;
-  if (style & fsBold) letters += 'B';
-  if (style & fsItalic) letters += 'I';
-  if (style & fsUnderline) letters += 'U';
-  if (style & fsStrikeOut) letters += 'S';
-  return letters;
-}
-
-TFontStyles FontStyleOfLetters(std::string_view letters) {
-  TFontStyles style = 0;
-  if (letters.find('B') != std::string_view::npos) style |= fsBold;
-  if (letters.find('I') != std::string_view::npos) style |= fsItalic;
-  if (letters.find('U') != std::string_view::npos) style |= fsUnderline;
-  if (letters.find('S') != std::string_view::npos) style |= fsStrikeOut;
-  return style;
 }
 
 // True when `formula` holds `na` as a whole run of letters and digits.
@@ -185,42 +168,25 @@ void TCell::CellChange(std::string_view na) {
 
 void TCell::SaveToStream(TStream& s) const {
   StreamWriteStr(s, FExpress);
-  StreamWriteStr(s, FValue);
-  StreamWriteStr(s, FFormat);
-  StreamWriteInt(s, static_cast<int32_t>(FColor));
-  StreamWriteInt(s, FCellType);
-  WriteCellStyle(s, FStyle);
-  StreamWriteStr(s, FFont.Name);
-  StreamWriteInt(s, FFont.Size());
-  StreamWriteInt(s, static_cast<int32_t>(FFont.Color));
-  StreamWriteByte(s, FFont.Style);
+  WriteCellForm(s, {FValue, FFormat, static_cast<int32_t>(FColor), FCellType, FStyle, FFont.Name, FFont.Size(),
+                    static_cast<int32_t>(FFont.Color), FFont.Style});
 }
 
 void TCell::LoadFromStream(TStream& s) {
-  std::string express, value, format, fontName;
-  int32_t color = 0, cellType = 0, fontSize = 0, fontColor = 0;
-  uint8_t fontStyle = 0;
-  TCellStyle style;
+  std::string express;
+  TCellForm form;
   StreamReadStr(s, express);
-  StreamReadStr(s, value);
-  StreamReadStr(s, format);
-  StreamReadInt(s, color);
-  StreamReadInt(s, cellType);
-  ReadCellStyle(s, style);
-  StreamReadStr(s, fontName);
-  StreamReadInt(s, fontSize);
-  StreamReadInt(s, fontColor);
-  StreamReadByte(s, fontStyle);
+  ReadCellForm(s, form);
   SetExpressText(std::move(express));
-  FValue = std::move(value);
-  FFormat = std::move(format);
-  FColor = static_cast<TColor>(color);
-  FCellType = cellType;
-  FStyle = style;
-  FFont.Name = std::move(fontName);
-  FFont.SetSize(fontSize);
-  FFont.Color = static_cast<TColor>(fontColor);
-  FFont.Style = fontStyle;
+  FValue = std::move(form.Value);
+  FFormat = std::move(form.Format);
+  FColor = static_cast<TColor>(form.Color);
+  FCellType = form.CellType;
+  FStyle = form.Style;
+  FFont.Name = std::move(form.FontName);
+  FFont.SetSize(form.FontSize);
+  FFont.Color = static_cast<TColor>(form.FontColor);
+  FFont.Style = form.FontStyle;
   SetStatus(csNeedEval);
 }
 
@@ -233,7 +199,7 @@ void TCell::XMLEnCode(platform::XmlNode e) const {
   XmlWriteAttr(e, "FontName", FFont.Name);
   XmlWriteAttrInt(e, "FontColor", static_cast<int32_t>(FFont.Color));
   XmlWriteAttrInt(e, "FontSize", FFont.Size());
-  XmlWriteAttr(e, "FontStyle", FontStyleLetters(FFont.Style));
+  XmlWriteAttr(e, "FontStyle", FontStyleToLetters(FFont.Style));
   XmlWriteAttrInt(e, "Color", static_cast<int32_t>(FColor));
 }
 
@@ -255,7 +221,7 @@ void TCell::XMLDecode(platform::XmlNode e) {
   XmlReadAttrInt(e, "Color", color);
   FFont.Color = static_cast<TColor>(fontColor);
   FFont.SetSize(fontSize);
-  FFont.Style = FontStyleOfLetters(XmlReadAttr(e, "FontStyle"));
+  FFont.Style = FontStyleFromLetters(XmlReadAttr(e, "FontStyle"));
   FColor = static_cast<TColor>(color);
   SetStatus(csNeedEval);
 }

@@ -225,40 +225,21 @@ void TCell::SetDataBindType(int32_t value) noexcept {
 }
 
 void TCell::SaveToStream(TStream& s) const {
-  StreamWriteStr(s, Value);
-  StreamWriteStr(s, Format);
-  StreamWriteInt(s, Color);
-  StreamWriteInt(s, CellType);
-  WriteCellStyle(s, Style);
-  StreamWriteStr(s, FontName);
-  StreamWriteInt(s, FontSize);
-  StreamWriteInt(s, FontColor);
-  StreamWriteByte(s, FontStyle);
+  WriteCellForm(s, {Value, Format.str(), Color, CellType, Style, FontName.str(), FontSize, FontColor, FontStyle});
 }
 
 void TCell::LoadFromStream(TStream& s) {
-  std::string value, format, fontName;
-  int32_t color = 0, cellType = 0, fontSize = 0, fontColor = 0;
-  TCellStyle style;
-  uint8_t fontStyle = 0;
-  StreamReadStr(s, value);
-  StreamReadStr(s, format);
-  StreamReadInt(s, color);
-  StreamReadInt(s, cellType);
-  ReadCellStyle(s, style);
-  StreamReadStr(s, fontName);
-  StreamReadInt(s, fontSize);
-  StreamReadInt(s, fontColor);
-  StreamReadByte(s, fontStyle);
-  Value = std::move(value);
-  Format = std::move(format);
-  Color = color;
-  CellType = cellType;
-  Style = style;
-  FontName = std::move(fontName);
-  FontSize = fontSize;
-  FontColor = fontColor;
-  FontStyle = fontStyle;
+  TCellForm form;
+  ReadCellForm(s, form);
+  Value = std::move(form.Value);
+  Format = std::move(form.Format);
+  Color = form.Color;
+  CellType = form.CellType;
+  Style = form.Style;
+  FontName = std::move(form.FontName);
+  FontSize = form.FontSize;
+  FontColor = form.FontColor;
+  FontStyle = form.FontStyle;
 }
 
 void TCell::AssignFrom(const TDataPacket* source) {
@@ -1199,44 +1180,3 @@ std::unique_ptr<TPrnCmd> TPrnCmd::CreateCmd(int32_t cmd, std::string_view para, 
   return c;
 }
 
-void TPrnCmd::SaveToStream(TStream& s) const {
-  TDataPacket::SaveToStream(s);
-  StreamWriteInt(s, Cmd);
-  StreamWriteStr(s, Para);
-  StreamWriteInt(s, Option);
-}
-
-void TPrnCmd::LoadFromStream(TStream& s) {
-  TPrnCmd fresh;
-  fresh.TDataPacket::LoadFromStream(s);
-  StreamReadInt(s, fresh.Cmd);
-  StreamReadStr(s, fresh.Para);
-  StreamReadInt(s, fresh.Option);
-  TDataPacket::SwapContent(fresh);
-  Cmd = fresh.Cmd;
-  Para = std::move(fresh.Para);
-  Option = fresh.Option;
-}
-
-void TPrnCmd::AssignFrom(const TDataPacket* source) {
-  if (const auto* c = ObjectAs<TPrnCmd>(source)) {
-    Cmd = c->Cmd;
-    Para = c->Para;
-    Option = c->Option;
-  }
-  TDataPacket::AssignFrom(source);
-}
-
-void TPrnCmd::XMLEnCode(platform::XmlNode e) const {
-  TDataPacket::XMLEnCode(e);
-  XmlWriteInt(e, "Cmd", Cmd);
-  XmlWriteStr(e, "Para", Para);
-  XmlWriteInt(e, "Option", Option);
-}
-
-void TPrnCmd::XMLDecode(platform::XmlNode e) {
-  TDataPacket::XMLDecode(e);
-  XmlReadInt(e, "Cmd", Cmd);
-  XmlReadStr(e, "Para", Para);
-  XmlReadInt(e, "Option", Option);
-}

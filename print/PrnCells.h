@@ -15,6 +15,7 @@
 
 #include "base/core/records/DataList.h"
 #include "base/core/records/DataPacket.h"
+#include "base/core/records/RecordFields.h"
 #include "platform/gfx/Canvas.h"
 #include "print/OutToExcel.h"  // the print border kind TBoundType
 #include "print/PageRecords.h"
@@ -453,15 +454,18 @@ public:
   std::unique_ptr<TPageInfoBase> PageInfo;
 };
 
-class TPrnCmd : public TDataPacket {
+// A print command; a stream is read whole or not at all.
+class TPrnCmd : public TFieldRecord<TPrnCmd> {
   LUMTREX_CLASS(TPrnCmd, TDataPacket)
 public:
+  static constexpr bool kReadsWhole = true;
+  template <class V>
+  static void Fields(V& v) {
+    v.Elem("Cmd", &Self::Cmd);
+    v.Elem("Para", &Self::Para);
+    v.Elem("Option", &Self::Option);
+  }
   static std::unique_ptr<TPrnCmd> CreateCmd(int32_t cmd, std::string_view para, int32_t option);
-  void SaveToStream(TStream& stream) const override;
-  void LoadFromStream(TStream& stream) override;
-  void AssignFrom(const TDataPacket* source) override;
-  void XMLEnCode(platform::XmlNode element) const override;
-  void XMLDecode(platform::XmlNode element) override;
   int32_t Cmd = 0;
   std::string Para;
   int32_t Option = 0;

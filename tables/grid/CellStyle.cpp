@@ -50,6 +50,30 @@ void ReadCellStyle(TStream& stream, TCellStyle& style) {
   style = read;
 }
 
+void WriteCellForm(TStream& stream, const TCellFormView& form) {
+  StreamWriteStr(stream, form.Value);
+  StreamWriteStr(stream, form.Format);
+  StreamWriteInt(stream, form.Color);
+  StreamWriteInt(stream, form.CellType);
+  WriteCellStyle(stream, form.Style);
+  StreamWriteStr(stream, form.FontName);
+  StreamWriteInt(stream, form.FontSize);
+  StreamWriteInt(stream, form.FontColor);
+  StreamWriteByte(stream, form.FontStyle);
+}
+
+void ReadCellForm(TStream& stream, TCellForm& form) {
+  StreamReadStr(stream, form.Value);
+  StreamReadStr(stream, form.Format);
+  StreamReadInt(stream, form.Color);
+  StreamReadInt(stream, form.CellType);
+  ReadCellStyle(stream, form.Style);
+  StreamReadStr(stream, form.FontName);
+  StreamReadInt(stream, form.FontSize);
+  StreamReadInt(stream, form.FontColor);
+  StreamReadByte(stream, form.FontStyle);
+}
+
 void CellStyleXMLEnCode(const TCellStyle& style, platform::XmlNode element) {
   for (int i = 0; i < 8; ++i) XmlWriteAttrInt(element, kByteNames[i], ByteField(style, i));
   for (int i = 0; i < 4; ++i) XmlWriteAttrInt(element, kIntNames[i], IntField(style, i));

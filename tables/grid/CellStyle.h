@@ -5,6 +5,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 #include "platform/XmlDom.h"
 
@@ -55,6 +57,25 @@ inline constexpr int kCellStyleSize = 24;
 void WriteCellStyle(TStream& stream, const TCellStyle& style);
 // Reads the 24 bytes; raises EReadError on a short stream and leaves `style` unchanged then.
 void ReadCellStyle(TStream& stream, TCellStyle& style);
+
+// The stored form of a report cell, the same for the cells of laid-out pages and of cell grid
+// reports: Value and Format (texts), Color and CellType (int32), the 24 style bytes, FontName
+// (a text), FontSize and FontColor (int32) and FontStyle (one byte). Written from views, read
+// into strings.
+template <class Text>
+struct TCellFormOf {
+  Text Value, Format;
+  int32_t Color = 0, CellType = 0;
+  TCellStyle Style;
+  Text FontName;
+  int32_t FontSize = 0, FontColor = 0;
+  uint8_t FontStyle = 0;
+};
+using TCellFormView = TCellFormOf<std::string_view>;
+using TCellForm = TCellFormOf<std::string>;
+void WriteCellForm(TStream& stream, const TCellFormView& form);
+// Raises EReadError on a short stream (`form` then holds what was read).
+void ReadCellForm(TStream& stream, TCellForm& form);
 
 // The twelve fields as integer attributes of `element` ("BLeft" ... "ExtCols"); zero values are
 // left out unless the packet switch XmlNoDefault is on.

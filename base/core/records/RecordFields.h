@@ -22,14 +22,17 @@
 //   Packet           a nested packet: its own stream form, a child element always written
 //   List             a nested list: as Packet, but the element is left out when empty
 //   Bin              the stream form only (copied and cleared, never in XML)
+//   Own              a field with forms of its own: a descriptor that does each operation
+//                    itself (see TMemberForms below), for what the value forms cannot say
 // v.Version() is the version of the form being visited: the version written, the version the
 // stream carried (0 without one), and the highest version for XML, copies and clears, so a
 // condition on it changes only which fields a stream holds.
 //
 // The operations run the inherited one first and then the fields in order. AssignFrom copies
 // from a packet of the same class (or a descendant), Clear empties every field. A list class
-// with fields reads its stream into a fresh list and takes it over only when everything was
-// read. A record may still override an operation for what its fields cannot say.
+// with fields, and a record that declares `static constexpr bool kReadsWhole = true;`, reads its
+// stream into a fresh record and takes it over only when everything was read. A record may
+// still override an operation for what its fields cannot say.
 #pragma once
 
 #include <climits>
@@ -48,7 +51,7 @@
 
 namespace record_fields {
 
-enum class TKind { Attr, AttrDate, Elem, ElemDate, Packet, List, Bin };
+enum class TKind { Attr, AttrDate, Elem, ElemDate, Packet, List, Bin, Own };
 
 // An element of an array member.
 template <class M>
@@ -195,12 +198,69 @@ public:
   void List(std::string_view name, M field) { Self().template Visit<TKind::List>(name, field); }
   template <class M>
   void Bin(M field) { Self().template Visit<TKind::Bin>({}, field); }
+  template <class D>
+  void Own(std::string_view name, D field) { Self().template Visit<TKind::Own>(name, field); }
 
 private:
   TVisitor& Self() { return static_cast<TVisitor&>(*this); }
 };
 
 constexpr bool IsNested(TKind k) { return k == TKind::Packet || k == TKind::List; }
+
+// Whether R reads its stream into a fresh record (see the file comment).
+template <class R>
+constexpr bool ReadsWhole() {
+  if constexpr (requires { R::kReadsWhole; }) return R::kReadsWhole;
+  else return false;
+}
+
+// The base of a descriptor of kind Own for the member `Member`: its stream form by its C++
+// type, copied, cleared and swapped as a value, and no XML form. A descriptor derives from it
+// and hides what its field does otherwise; the operations it must answer:
+//   Save(const R&, TStream&)   Load(R&, TStream&, name)   (the name for its messages)
+//   Write(const R&, XmlNode, name)   Read(R&, XmlNode, name)
+//   Copy(R& dest, const R& source)   Clear(R&)   Swap(R&, R&)
+template <class M>
+struct TMemberForms {
+  M Member;
+  template <class R>
+  void Save(const R& rec, TStream& stream) const { WriteValue(stream, Ref(rec, Member)); }
+  template <class R>
+  void Load(R& rec, TStream& stream, std::string_view) const { ReadValue(stream, Ref(rec, Member)); }
+  template <class R>
+  void Write(const R&, XmlNode, std::string_view) const {}
+  template <class R>
+  void Read(R&, XmlNode, std::string_view) const {}
+  template <class R>
+  void Copy(R& dest, const R& source) const { Ref(dest, Member) = Ref(source, Member); }
+  template <class R>
+  void Clear(R& rec) const { ClearValue(Ref(rec, Member)); }
+  template <class R>
+  void Swap(R& a, R& b) const {
+    using std::swap;
+    swap(Ref(a, Member), Ref(b, Member));
+  }
+};
+
+// A 64-bit integer kept as its low 32 bits in the stream form (read back sign-extended) and
+// whole in XML (a child element).
+template <class M>
+struct TInt32InStream : TMemberForms<M> {
+  template <class R>
+  void Save(const R& rec, TStream& stream) const {
+    StreamWriteInt(stream, static_cast<int32_t>(Ref(rec, this->Member)));
+  }
+  template <class R>
+  void Load(R& rec, TStream& stream, std::string_view) const {
+    int32_t v = 0;
+    StreamReadInt(stream, v);
+    Ref(rec, this->Member) = v;
+  }
+  template <class R>
+  void Write(const R& rec, XmlNode e, std::string_view name) const { XmlWriteInt64(e, name, Ref(rec, this->Member)); }
+  template <class R>
+  void Read(R& rec, XmlNode e, std::string_view name) const { XmlReadInt64(e, name, Ref(rec, this->Member)); }
+};
 
 template <class R>
 class TStreamWriter : public TFieldVisitor<TStreamWriter<R>> {
@@ -209,7 +269,8 @@ public:
   int32_t Version() const { return FRec.Version(); }
   template <TKind K, class M>
   void Visit(std::string_view, M field) {
-    if constexpr (IsNested(K)) Ref(FRec, field).SaveToStream(FStream);
+    if constexpr (K == TKind::Own) field.Save(FRec, FStream);
+    else if constexpr (IsNested(K)) Ref(FRec, field).SaveToStream(FStream);
     else WriteValue(FStream, Ref(FRec, field));
   }
 
@@ -224,8 +285,9 @@ public:
   TStreamReader(R& rec, TStream& stream) : FRec(rec), FStream(stream) {}
   int32_t Version() const { return FRec.LoadVersion(); }
   template <TKind K, class M>
-  void Visit(std::string_view, M field) {
-    if constexpr (IsNested(K)) Ref(FRec, field).LoadFromStream(FStream);
+  void Visit(std::string_view name, M field) {
+    if constexpr (K == TKind::Own) field.Load(FRec, FStream, name);
+    else if constexpr (IsNested(K)) Ref(FRec, field).LoadFromStream(FStream);
     else ReadValue(FStream, Ref(FRec, field));
   }
 
@@ -241,13 +303,17 @@ public:
   int32_t Version() const { return INT32_MAX; }
   template <TKind K, class M>
   void Visit(std::string_view name, M field) {
-    const auto& value = Ref(FRec, field);
-    if constexpr (K == TKind::Attr) WriteAttr(FElement, name, value);
-    else if constexpr (K == TKind::AttrDate) XmlWriteAttrDateTime(FElement, name, value);
-    else if constexpr (K == TKind::Elem) WriteElem(FElement, name, value);
-    else if constexpr (K == TKind::ElemDate) XmlWriteDateTime(FElement, name, value);
-    else if constexpr (K == TKind::Packet) XmlWritePacket(FElement, name, value);
-    else if constexpr (K == TKind::List) XmlWriteNestedList(FElement, name, value);
+    if constexpr (K == TKind::Own) {
+      field.Write(FRec, FElement, name);
+    } else {
+      const auto& value = Ref(FRec, field);
+      if constexpr (K == TKind::Attr) WriteAttr(FElement, name, value);
+      else if constexpr (K == TKind::AttrDate) XmlWriteAttrDateTime(FElement, name, value);
+      else if constexpr (K == TKind::Elem) WriteElem(FElement, name, value);
+      else if constexpr (K == TKind::ElemDate) XmlWriteDateTime(FElement, name, value);
+      else if constexpr (K == TKind::Packet) XmlWritePacket(FElement, name, value);
+      else if constexpr (K == TKind::List) XmlWriteNestedList(FElement, name, value);
+    }
   }
 
 private:
@@ -262,12 +328,16 @@ public:
   int32_t Version() const { return INT32_MAX; }
   template <TKind K, class M>
   void Visit(std::string_view name, M field) {
-    auto&& value = Ref(FRec, field);  // a reference, or a value that stands for the field
-    if constexpr (K == TKind::Attr) ReadAttr(FElement, name, value);
-    else if constexpr (K == TKind::AttrDate) XmlReadAttrDateTime(FElement, name, value);
-    else if constexpr (K == TKind::Elem) ReadElem(FElement, name, value);
-    else if constexpr (K == TKind::ElemDate) XmlReadDateTime(FElement, name, value);
-    else if constexpr (IsNested(K)) XmlReadPacket(FElement, name, value);
+    if constexpr (K == TKind::Own) {
+      field.Read(FRec, FElement, name);
+    } else {
+      auto&& value = Ref(FRec, field);  // a reference, or a value that stands for the field
+      if constexpr (K == TKind::Attr) ReadAttr(FElement, name, value);
+      else if constexpr (K == TKind::AttrDate) XmlReadAttrDateTime(FElement, name, value);
+      else if constexpr (K == TKind::Elem) ReadElem(FElement, name, value);
+      else if constexpr (K == TKind::ElemDate) XmlReadDateTime(FElement, name, value);
+      else if constexpr (IsNested(K)) XmlReadPacket(FElement, name, value);
+    }
   }
 
 private:
@@ -283,7 +353,8 @@ public:
   int32_t Version() const { return INT32_MAX; }
   template <TKind K, class M>
   void Visit(std::string_view, M field) {
-    if constexpr (IsNested(K)) Ref(FDest, field).AssignFrom(&Ref(FSource, field));
+    if constexpr (K == TKind::Own) field.Copy(FDest, FSource);
+    else if constexpr (IsNested(K)) Ref(FDest, field).AssignFrom(&Ref(FSource, field));
     else Ref(FDest, field) = Ref(FSource, field);
   }
 
@@ -300,7 +371,9 @@ public:
   int32_t Version() const { return INT32_MAX; }
   template <TKind K, class M>
   void Visit(std::string_view, M field) {
-    if constexpr (IsNested(K))
+    if constexpr (K == TKind::Own)
+      field.Swap(FA, FB);
+    else if constexpr (IsNested(K))
       static_cast<TDataPacket&>(Ref(FA, field)).SwapContent(Ref(FB, field));
     else {
       using std::swap;
@@ -321,9 +394,13 @@ public:
   int32_t Version() const { return INT32_MAX; }
   template <TKind K, class M>
   void Visit(std::string_view, M field) {
-    auto&& value = Ref(FRec, field);
-    if constexpr (IsNested(K)) value.Clear();
-    else ClearValue(value);
+    if constexpr (K == TKind::Own) {
+      field.Clear(FRec);
+    } else {
+      auto&& value = Ref(FRec, field);
+      if constexpr (IsNested(K)) value.Clear();
+      else ClearValue(value);
+    }
   }
 
 private:
@@ -344,6 +421,13 @@ record_fields::TNested<O, M> Nested(O outer, M inner) {
   return {outer, inner};
 }
 
+// `v.Own("FileSize", Int32InStream(&Self::FileSize))`: a 64-bit member kept as 32 bits in the
+// stream form.
+template <class M>
+record_fields::TInt32InStream<M> Int32InStream(M member) {
+  return {{member}};
+}
+
 template <class TRec, class TBase = TDataPacket>
 class TFieldRecord : public TBase {
 public:
@@ -357,7 +441,7 @@ public:
   }
 
   void LoadFromStream(TStream& stream) override {
-    if constexpr (std::is_base_of_v<TDataList, TBase>) {
+    if constexpr (std::is_base_of_v<TDataList, TBase> || record_fields::ReadsWhole<TRec>()) {
       TRec fresh;
       fresh.TBase::LoadFromStream(stream);
       record_fields::TStreamReader<TRec> v(fresh, stream);
