@@ -44,7 +44,10 @@ std::vector<TPrnDefEntry> ListPrnDefs(const std::string& macroBase, const std::s
   personalDefault.clear();
   const std::string defaultName = platform::LowerCaseAscii(kDefaultPrnDef);
   for (int32_t owner : {1, 2}) {
-    for (auto& [name, file] : FolderDefs(owner == 1 ? systemFolder : personalFolder, macroBase)) {
+    for (auto& def : FolderDefs(owner == 1 ? systemFolder : personalFolder, macroBase)) {
+      // A named pair, not a structured binding: clang before 16 cannot capture one in a lambda.
+      std::string& name = def.first;
+      std::string& file = def.second;
       if (name == defaultName) {
         if (owner == 2) personalDefault = file;
         continue;

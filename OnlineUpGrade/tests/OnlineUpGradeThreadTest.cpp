@@ -305,12 +305,16 @@ TEST_F(OnlineUpGradeThreadTest, BadUpdaterLeavesTheOldOneAndStopsTheCheck) {
 TEST_F(OnlineUpGradeThreadTest, RunningUpdaterIsTerminatedFirst) {
   std::string script = Fx.Env.UserDataFolder + "Renvoly";
   std::string marker = Fx.Folders.Root / "terminated";
-  WriteTextFile(script,
-                "trap 'echo term > \"$1\"; exit 0' TERM\nwhile true; do sleep 0.05; done\n");
-  const char* argv[] = {"/bin/sh", script.c_str(), marker.c_str(), nullptr};
+  std::string ready = Fx.Folders.Root / "trap-set";
+  WriteTextFile(script, "trap 'echo term > \"$1\"; exit 0' TERM\necho > \"$2\"\n"
+                        "while true; do sleep 0.05; done\n");
+  const char* argv[] = {"/bin/sh", script.c_str(), marker.c_str(), ready.c_str(), nullptr};
   pid_t pid = 0;
   ASSERT_EQ(posix_spawn(&pid, "/bin/sh", nullptr, nullptr, const_cast<char**>(argv), environ), 0);
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the trap is set
+  // The signal may only come once the trap is set, which a loaded machine can delay.
+  for (int i = 0; i < 6000 && !std::filesystem::exists(ready); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_TRUE(std::filesystem::exists(ready)) << "the updater stand-in never set its trap";
 
   WriteTextFile(Fx.Env.UserDataFolder + kUpdaterPidFile, std::to_string(getpid()));
   NewThread()->CloseUpdaterProgram();  // our own process is no updater: nothing is sent

@@ -84,11 +84,11 @@ void WriteSeeds(const std::string& folder) {
   }
   WriteSeed(folder, "selection.PrintRptsTbl", '\0', StreamOf(selection));
   WriteSeed(folder, "selection.xml", '\1', platform::Utf8ToCp936(selection.XMLText()));
-  TOptionTbl options(nullptr);
+  printman::TOptionTbl options(nullptr);
   WriteSeed(folder, "options.TblOpt", '\2', StreamOf(options));
-  TParamstbl params(nullptr);
+  printman::TParamstbl params(nullptr);
   WriteSeed(folder, "params.PAR", '\3', StreamOf(params));
-  TField fields(nullptr);
+  printman::TField fields(nullptr);
   WriteSeed(folder, "fields.PFLD", '\4', StreamOf(fields));
   TPrnDefRec def;
   def.Title = "标题";
@@ -133,17 +133,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       break;
     }
     case 2: {
-      TOptionTbl table(nullptr);
+      printman::TOptionTbl table(nullptr);
       ReadStream(table, file, length);
       break;
     }
     case 3: {
-      TParamstbl table(nullptr);
+      printman::TParamstbl table(nullptr);
       ReadStream(table, file, length);
       break;
     }
     case 4: {
-      TField table(nullptr);
+      printman::TField table(nullptr);
       ReadStream(table, file, length);
       break;
     }

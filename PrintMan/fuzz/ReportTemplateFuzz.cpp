@@ -46,7 +46,7 @@ void WriteSeeds(const std::string& folder) {
   grid.GetCell(3, 1)->SetFormat(".##");
   grid.StoreColSize(2, 120);
   WriteSeed(folder, "grid_report.GPT", '\0', grid);
-  TUserDefReportBase user(nullptr);
+  printman::TUserDefReportBase user(nullptr);
   user.SetRowCount(3);
   user.SetColCount(4);
   user.SetCellValue(1, 1, "[名称]");
@@ -54,10 +54,10 @@ void WriteSeeds(const std::string& folder) {
   user.RowRpt(2)->Level = 1;
   user.Title = "分部分项工程量清单";
   user.FunName = "GETDATA";
-  auto option = std::make_unique<TOptionTblRec>();
+  auto option = std::make_unique<printman::TOptionTblRec>();
   option->VarName = "rate";
   user.AttribItems.AddItem(std::move(option));
-  auto range = std::make_unique<TCellRangeRpt>();
+  auto range = std::make_unique<printman::TCellRangeRpt>();
   range->Top = range->Bottom = 2;
   range->Left = 2;
   range->Right = 4;
@@ -79,7 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     TGenReportBase report(nullptr);
     ReadTemplate(report, data + 1, size - 1);
   } else {
-    TUserDefReportBase report(nullptr);
+    printman::TUserDefReportBase report(nullptr);
     ReadTemplate(report, data + 1, size - 1);
   }
   return 0;
