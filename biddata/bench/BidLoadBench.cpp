@@ -8,7 +8,9 @@
 // ".MBDX" templates (the program's own tables and rows); BM_LoadStandIn and BM_LoadLeanRows fill
 // stand-in tables (tests/FakeBidTables.h), which leaves the loader's own cost.
 // Counters: XML bytes, rows, peak resident memory of the run (VmHWM, reset before it), the
-// resident memory when it began and the difference (what the run itself added).
+// resident memory when it began and the difference (what the run itself added). BM_Load also
+// gives the memory relief's checks per load and the highest working set they read (what the
+// relief compares with its limit "MaxMrySize", 1000 MB by default).
 //
 //   build/biddata/bid_load_bench --benchmark_filter="BM_(Floor|Load)/1" --benchmark_repetitions=5
 //     --benchmark_enable_random_interleaving=true
@@ -18,6 +20,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -119,6 +122,7 @@ BENCHMARK(BM_Floor)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(1.0)
 void BM_Load(benchmark::State& state) {
   const TBenchFile& file = Files().Kind(state.range(0));
   RunStartup(HeadlessStartup());
+  bid_fixture::TReliefWatch relief;
   ResetPeak();
   for (auto _ : state) {
     auto set = std::make_unique<TSjDoc>();
@@ -131,6 +135,9 @@ void BM_Load(benchmark::State& state) {
     state.ResumeTiming();
   }
   Counters(state, file);
+  state.counters["relief_checks"] = static_cast<double>(relief.Checks()) /
+                                    static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
+  state.counters["relief_read_MB"] = static_cast<double>(relief.HighestKb()) / 1024.0;
   FinalizeBidDataModule();
 }
 BENCHMARK(BM_Load)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(1.0);

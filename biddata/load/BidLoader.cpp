@@ -338,11 +338,13 @@ void TNodeSetRec::Clear() {
   SetNode = {};
   ChildNodes.clear();
   FPairIndex.clear();
+  FSeenAt.clear();
 }
 
 void TNodeSetRec::AssignFrom(const TDataPacket* source) {
   TFieldRecord::AssignFrom(source);
   FPairIndex.clear();
+  FSeenAt.clear();
   if (const auto* from = ObjectAs<TNodeSetRec>(source); from && from != this) {
     SetNode = from->SetNode;
     ChildNodes = from->ChildNodes;
@@ -360,6 +362,17 @@ TAttributesRec* TNodeSetRec::PairOf(std::string_view name) {
   for (const auto& [known, pair] : FPairIndex)
     if (known.size() == name.size() && known == name) return pair;
   return nullptr;
+}
+
+TAttributesRec* TNodeSetRec::PairAt(size_t position, std::string_view name) {
+  // The pairs may have changed since the answers were kept (PairOf makes its table again then).
+  if (FPairIndex.size() != static_cast<size_t>(ATTRIBUTES.Count())) FSeenAt.clear();
+  if (position < FSeenAt.size() && FSeenAt[position].Name == name) return FSeenAt[position].Pair;
+  TAttributesRec* pair = PairOf(name);
+  if (position >= FSeenAt.size()) FSeenAt.resize(position + 1);
+  FSeenAt[position].Name.assign(name);
+  FSeenAt[position].Pair = pair;
+  return pair;
 }
 
 // -- Settings -----------------------------------------------------------------------------------
@@ -1048,11 +1061,13 @@ int32_t TBidLoader::GetDocNodeLevel(XmlNode element) const {
 }
 
 void TBidLoader::SetRecProps(IBidLoadRow& row, XmlNode element, TNodeSetRec& entry) {
-  for (auto a = element.FirstAttribute(); a; a = a.Next()) {
+  // Most attributes of a bid element are not in the entry's map: their values are never read.
+  size_t position = 0;
+  for (auto a = element.FirstAttribute(); a; a = a.Next(), ++position) {
+    TAttributesRec* pair = entry.PairAt(position, a.Name());
+    if (!pair) continue;
     std::string_view text = a.Value();
     if (text.empty()) continue;
-    TAttributesRec* pair = entry.PairOf(a.Name());
-    if (!pair) continue;
     bool looked = false;
     TBidProp prop = pair->Rp(row, &looked);
     if (!prop) {

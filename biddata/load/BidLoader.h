@@ -129,6 +129,10 @@ public:
   // ATTRIBUTES.FindPair through a flat table of the names, made again when the number of pairs
   // changed: an entry maps a handful of names, looked up for every attribute of every element.
   TAttributesRec* PairOf(std::string_view name);
+  // PairOf for the attribute at `position` of an element: the elements of one entry list their
+  // attributes in the same order, so the answer for the name last seen at that place is kept
+  // and a name seen there before costs one comparison, mapped or not.
+  TAttributesRec* PairAt(size_t position, std::string_view name);
 
   platform::XmlNode SetNode;             // the dictionary element (not stored)
   std::string NodeName;
@@ -145,6 +149,11 @@ public:
 
 private:
   std::vector<std::pair<std::string_view, TAttributesRec*>> FPairIndex;  // not stored
+  struct TSeenName {
+    std::string Name;
+    TAttributesRec* Pair = nullptr;
+  };
+  std::vector<TSeenName> FSeenAt;  // by attribute position (not stored)
 };
 
 // The schema check the loader can run on every XML file. Until one is bound the check is not

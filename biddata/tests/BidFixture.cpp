@@ -10,8 +10,10 @@
 #include <random>
 #include <stdexcept>
 
+#include "base/core/settings/SettingsFuncs.h"
 #include "base/core/settings/SysDir.h"
 #include "biddata/load/BidLoader.h"
+#include "platform/Bindings.h"
 #include "platform/CodePage.h"
 #include "platform/XmlDom.h"
 #include "platform/ZipArchive.h"
@@ -384,6 +386,19 @@ std::vector<std::string> TmpNames() {
   std::sort(names.begin(), names.end());
   return names;
 }
+
+TReliefWatch::TReliefWatch() {
+  Bindings().Bind<BWorkingSetProbe>([seen = FSeen, own = BWorkingSetProbe::Default()] {
+    const int64_t kb = own();
+    seen->Checks.fetch_add(1);
+    int64_t highest = seen->HighestKb.load();
+    while (kb > highest && !seen->HighestKb.compare_exchange_weak(highest, kb)) {
+    }
+    return kb;
+  });
+}
+
+TReliefWatch::~TReliefWatch() { Bindings().Unbind<BWorkingSetProbe>(); }
 
 size_t ReadBidFileFloor(const std::string& path) {
   platform::ZipArchive zip(path, platform::ZipOpenMode::ReadOnly);

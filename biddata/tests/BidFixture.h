@@ -4,7 +4,9 @@
 // names, flags and kinds (links, escaping names) that no well-behaved zipper writes.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -99,6 +101,25 @@ std::vector<std::string> TmpNames();
 
 // A number of this process's /proc/self/status in KiB ("VmHWM:", "VmRSS:"); -1 when absent.
 int64_t SelfStatusKb(std::string_view key);
+
+// While it lives, counts the memory relief's checks and keeps the highest working set they
+// read: the figure the relief compares with its limit, measured as the program measures it.
+class TReliefWatch {
+public:
+  TReliefWatch();
+  ~TReliefWatch();
+  TReliefWatch(const TReliefWatch&) = delete;
+  TReliefWatch& operator=(const TReliefWatch&) = delete;
+  int64_t Checks() const noexcept { return FSeen->Checks.load(); }
+  int64_t HighestKb() const noexcept { return FSeen->HighestKb.load(); }
+
+private:
+  struct TSeen {
+    std::atomic<int64_t> Checks{0};
+    std::atomic<int64_t> HighestKb{0};
+  };
+  std::shared_ptr<TSeen> FSeen = std::make_shared<TSeen>();
+};
 
 // The floor a load of `path` cannot beat: every entry inflated, converted from code page 936
 // to UTF-8 (piece by piece, as the loader does), parsed in place with the XML layer and every

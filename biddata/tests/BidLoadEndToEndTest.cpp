@@ -163,6 +163,30 @@ TEST_F(BidLoadEndToEnd, RelievedLoadGivesTheSameDocuments) {
   }
 }
 
+// The memory relief reads the working set twice at every single- and unit-project boundary
+// (after the finished document, then before the next one) and never within a document, so the
+// peak of the last document's load is never compared. What it reads by default is the program's
+// resident memory: above nothing and never above the highest the process has had (an address
+// space figure would be far above it).
+TEST_F(BidLoadEndToEnd, ReliefReadsTheResidentMemoryAtEveryBoundary) {
+  std::string path = Dir / "bid.ZWQ";
+  bid_fixture::BuildLargeBidFile(path, 1 << 20, 5, true);
+  TSjDoc set;
+  int64_t checks = 0, highest = 0;
+  {
+    bid_fixture::TReliefWatch relief;
+    TBidLoader loader;
+    ASSERT_TRUE(loader.Load(path, set, false)) << ::testing::PrintToString(loader.Notes());
+    checks = relief.Checks();
+    highest = relief.HighestKb();
+  }
+  EXPECT_EQ(checks, 2 * (1 + 5));  // one single project and five unit projects
+  EXPECT_GT(highest, 0);
+  EXPECT_LE(highest, bid_fixture::SelfStatusKb("VmHWM:"));
+  EXPECT_EQ(set.Count(), 7);
+  for (int32_t i = 0; i < set.Count(); ++i) EXPECT_TRUE(set.DocByIndex(i)->LoadedTables()) << i;
+}
+
 // Entry names in code page 936 and "Project" in GB2312, or both in UTF-8.
 class BidLoadEndToEndVariants : public BidLoadEndToEnd, public ::testing::WithParamInterface<bool> {};
 

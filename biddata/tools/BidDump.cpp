@@ -12,7 +12,9 @@
 // installation's templates from share/. --program-dir loads with the installation files that a
 // LumtrexPrinter in that folder reads (its system folder, found as the program finds it). The run's settings and ZWQX copies live in that
 // temporary folder too, which every run removes, also after a failure. With --peak the last
-// line gives the run's peak resident memory ("peak memory: <n> kB", the process's VmHWM).
+// line gives the run's peak resident memory ("peak memory: <n> kB", the process's VmHWM), and
+// a line before it what the load's memory relief read ("memory relief: <n> checks, highest
+// working set read <n> kB, limit <n> MB").
 // --make-large writes rows that repeat one set of values; with --varied names, codes, texts and
 // numbers differ from row to row, as in a real bid file.
 // --floor does only what no load can do without: inflates every entry, converts it to UTF-8,
@@ -44,6 +46,7 @@
 #include "BidFixture.h"
 #include "base/core/services/MainThreadDispatcher.h"
 #include "base/core/services/UiServices.h"
+#include "base/core/settings/SettingsFuncs.h"
 #include "base/core/settings/SysDir.h"
 #include "biddata/load/BidArchive.h"
 #include "biddata/load/BidCheck.h"
@@ -432,6 +435,8 @@ int Dump(const TOptions& o, const std::string& workFolder) {
     }
   TSjDoc set;
   bool loaded = false;
+  std::optional<bid_fixture::TReliefWatch> relief;
+  if (o.Peak) relief.emplace();
   {
     TZivLoadSjdataThread thread;
     {
@@ -442,6 +447,11 @@ int Dump(const TOptions& o, const std::string& workFolder) {
       std::cout << "load: " << (loaded ? "ok" : "failed") << ", " << set.Count() << " documents\n";
       for (const std::string& n : thread.LoadNotes()) std::cout << "  note: " << OneLine(n) << "\n";
     }
+  }
+  if (relief) {
+    std::cout << "memory relief: " << relief->Checks() << " checks, highest working set read " << relief->HighestKb()
+              << " kB, limit " << MemoryLimitMB(1000) << " MB\n";
+    relief.reset();
   }
   const TCaptionIndex captions = o.Rows ? ReadCaptions(dictionary) : TCaptionIndex{};
   if (!o.Quiet)
