@@ -12,11 +12,12 @@ including file). From these lines the check builds two graphs and refuses cycles
 and, with `ui`, refuses an include of a header in a ui/ folder from a file outside every ui/
 folder and outside shell/: only the ui targets and the shell may see widgets; with `rooted`, an
 include that names a header of the tree only from beside the including file
-(`#include "Macro_p.h"` for "macro/Macro_p.h").
+(`#include "Macro_p.h"` for "macro/lang/Macro_p.h").
 
-Files in tests/, bench/, fuzz/ and tools/ folders are not part of the graph, nor are build
-folders (a folder holding CMakeCache.txt), hidden folders and the folders named with --exclude
-(paths from the root).
+Files in tests/, bench/ and fuzz/ folders are not part of the graph, nor are build folders (a
+folder holding CMakeCache.txt), hidden folders and the folders named with --exclude (paths
+from the root). The programs of tools/ are part of it: they stand above every library, and a
+library that reached into one would close a cycle.
 
     CheckIncludeGraph.py --root <dir> [--exclude <path>...] folders|files|ui|rooted...
 
@@ -30,7 +31,7 @@ import re
 import sys
 
 SOURCE_SUFFIXES = (".h", ".hpp", ".cpp", ".cc", ".cxx")
-SKIPPED_FOLDERS = {"tests", "bench", "fuzz", "tools"}
+SKIPPED_FOLDERS = {"tests", "bench", "fuzz"}
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
 
 

@@ -210,7 +210,7 @@ function(lumtrex_structure_tests)
                        Structure.HeavyHeaderCheckCatchesPlantedIncludes
                        Structure.HeavyHeaderCheckAllowsUiAndWrappers PROPERTIES LABELS structure)
 
-  # The include graph of the tree (tests, benchmarks, fuzzers and tools aside), and the same
+  # The include graph of the tree (tests, benchmarks and fuzzers aside), and the same
   # checks over small planted trees, each with one fault (or none).
   find_package(Python3 REQUIRED COMPONENTS Interpreter)
   set(graph ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/cmake/CheckIncludeGraph.py)
@@ -222,6 +222,8 @@ function(lumtrex_structure_tests)
   add_test(NAME Structure.NoUiHeaderOutsideTheUiTargets COMMAND ${graph} ${tree} --exclude testsupport ui)
   add_test(NAME Structure.IncludesNamedFromTheRoot COMMAND ${graph} ${tree} rooted)
   add_test(NAME Structure.FolderCycleCheckCatchesAPlantedCycle COMMAND ${graph} --root ${planted}/folder_cycle folders)
+  # A library that includes a header of tools/ closes a cycle with the tool that includes it.
+  add_test(NAME Structure.FolderCycleCheckSeesTools COMMAND ${graph} --root ${planted}/tool_cycle folders)
   add_test(NAME Structure.FileCycleCheckCatchesAPlantedCycle COMMAND ${graph} --root ${planted}/file_cycle files)
   add_test(NAME Structure.UiCheckCatchesAPlantedInclude COMMAND ${graph} --root ${planted}/ui_include ui)
   add_test(NAME Structure.RootedCheckCatchesAnIncludeByNameAlone COMMAND ${graph} --root ${planted}/unrooted rooted)
@@ -229,6 +231,8 @@ function(lumtrex_structure_tests)
            COMMAND ${graph} --root ${planted}/layered folders files ui rooted)
   set_tests_properties(Structure.FolderCycleCheckCatchesAPlantedCycle PROPERTIES
                        PASS_REGULAR_EXPRESSION "cycle among alpha, beta:")
+  set_tests_properties(Structure.FolderCycleCheckSeesTools PROPERTIES
+                       PASS_REGULAR_EXPRESSION "cycle among lib, tools/bid:")
   set_tests_properties(Structure.FileCycleCheckCatchesAPlantedCycle PROPERTIES
                        PASS_REGULAR_EXPRESSION "cycle among core/First.h, core/Second.h:")
   set_tests_properties(Structure.UiCheckCatchesAPlantedInclude PROPERTIES
@@ -239,7 +243,7 @@ function(lumtrex_structure_tests)
                        Structure.NoUiHeaderOutsideTheUiTargets Structure.IncludesNamedFromTheRoot
                        Structure.RootedCheckCatchesAnIncludeByNameAlone
                        Structure.FolderCycleCheckCatchesAPlantedCycle
-                       Structure.FileCycleCheckCatchesAPlantedCycle Structure.UiCheckCatchesAPlantedInclude
+                       Structure.FolderCycleCheckSeesTools Structure.FileCycleCheckCatchesAPlantedCycle Structure.UiCheckCatchesAPlantedInclude
                        Structure.IncludeGraphChecksAcceptALayeredTree PROPERTIES LABELS structure)
 
   # Every Register...()/Install...() function is called by the product, not only by tests; and

@@ -6,8 +6,8 @@
 #include "platform/FileLookup.h"
 #include "doc/Doc.h"
 #include "doc/Project.h"
-#include "macro/FuncTable.h"
-#include "macro/Macro.h"
+#include "macro/lang/FuncTable.h"
+#include "macro/lang/Macro.h"
 #include "platform/ScopeExit.h"
 
 namespace {

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "doc/DataPage.h"
-#include "macro/Express.h"
+#include "macro/lang/Express.h"
 #include "platform/Bindings.h"
 
 class TBaseTable;

@@ -15,10 +15,10 @@
 #include "doc/Doc.h"
 #include "doc/ObjManager.h"
 #include "doc/PageSaver.h"
-#include "macro/Express.h"
+#include "macro/lang/Express.h"
 #include "doc/PageScript.h"
-#include "macro/Macro.h"
-#include "macro/SupperMacro.h"
+#include "macro/lang/Macro.h"
+#include "macro/funcs/SupperMacro.h"
 #include "platform/FileLookup.h"
 #include "platform/ScopeExit.h"
 

@@ -16,7 +16,7 @@
 
 #include "base/core/streams/MemoryStreams.h"
 #include "doc/Data.h"
-#include "macro/Express.h"
+#include "macro/lang/Express.h"
 #include "platform/Bindings.h"
 #include "platform/Interface.h"
 

@@ -3,7 +3,7 @@
 #include "base/core/records/PacketSwitches.h"
 #include "base/core/services/LogServer.h"
 #include "base/core/settings/SysIni.h"
-#include "macro/FuncTable.h"
+#include "macro/lang/FuncTable.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "macro/Express.h"
+#include "macro/lang/Express.h"
 
 class TDataPageBase;
 class TAdvMacro;

@@ -8,8 +8,8 @@
 #include "base/core/text/TextHelpers.h"
 #include "doc/BaseTable.h"
 #include "doc/Project.h"
-#include "macro/FuncTable.h"
-#include "macro/SupperMacro.h"
+#include "macro/lang/FuncTable.h"
+#include "macro/funcs/SupperMacro.h"
 #include "platform/FileLookup.h"
 #include "platform/ScopeExit.h"
 

@@ -15,7 +15,7 @@
 
 #include "doc/DataPage.h"
 #include "doc/Doc.h"
-#include "macro/Macro.h"
+#include "macro/lang/Macro.h"
 #include "platform/Bindings.h"
 #include "platform/ClassInfo.h"
 #include "platform/Interface.h"

@@ -5,11 +5,11 @@
 #include "base/core/settings/SysDir.h"
 #include "doc/ObjManager.h"
 #include "platform/FileLookup.h"
-#include "print/ColorDefs.h"
-#include "print/GeneralPrintTables.h"
-#include "print/LineType.h"
-#include "print/RichEditTable.h"
-#include "print/RichTextPrint.h"
+#include "print/devices/ColorDefs.h"
+#include "print/tables/GeneralPrintTables.h"
+#include "print/devices/LineType.h"
+#include "print/tables/RichEditTable.h"
+#include "print/tables/RichTextPrint.h"
 
 void RegisterPrintPages(TObjManager& registry) {
   registry.RegisterObj<TP_GridTable>(TP_GridTable::kTableType);

@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <unordered_set>
 
-#include "PrintMan/PrintIntf.h"
+#include "PrintMan/reports/PrintIntf.h"
 #include "base/core/services/UiServices.h"
 #include "base/core/services/WindsorContainer.h"
 #include "base/core/settings/SysIni.h"

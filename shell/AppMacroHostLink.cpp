@@ -3,11 +3,11 @@
 #include <string>
 #include <vector>
 
-#include "PrintMan/BatchIntf.h"
+#include "PrintMan/batch/BatchIntf.h"
 #include "base/core/services/WindsorContainer.h"
 #include "doc/DataPage.h"
 #include "host/ObjDebugMacro.h"
-#include "macro/Macro.h"
+#include "macro/lang/Macro.h"
 
 namespace {
 

@@ -28,7 +28,7 @@ class TObjDebugMacro;
 class TSysDoc;
 class TPrjUserInfoManagertbl;
 class TClassManager;
-#include "PrintMan/PrintIntf.h"
+#include "PrintMan/reports/PrintIntf.h"
 
 // A document window as the framework sees it. The window does not count references: it lives
 // as long as its owner (the main window) keeps it.

@@ -9,7 +9,7 @@
 #include "doc/MainFormIntf.h"
 #include "doc/ObjManager.h"
 #include "host/ObjDebugMacro.h"
-#include "macro/Macro.h"
+#include "macro/lang/Macro.h"
 #include "platform/AsciiCase.h"
 #include "platform/Keys.h"
 #include "platform/ScopeExit.h"

@@ -10,11 +10,11 @@
 #include "base/core/settings/SysDir.h"
 #include "base/core/settings/SysIni.h"
 #include "host/ObjDebugMacro.h"
-#include "macro/Macro.h"
+#include "macro/lang/Macro.h"
 #include "platform/AsciiCase.h"
 #include "platform/FileLookup.h"
 #include "platform/ScopeExit.h"
-#include "PrintMan/PrintService.h"
+#include "PrintMan/service/PrintService.h"
 #include "shell/ChildBaseForm.h"
 
 namespace {

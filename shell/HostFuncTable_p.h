@@ -13,7 +13,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "macro/Express.h"
+#include "macro/lang/Express.h"
 #include "shell/SourceDebugForm.h"
 
 // What a function sees of its call: the host and the interpreter that runs the calling macro.

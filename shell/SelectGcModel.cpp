@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "doc/Project.h"
-#include "macro/ParserHelpers.h"
+#include "macro/lang/ParserHelpers.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "base/core/streams/MemoryStreams.h"
 #include "doc/GlobleEnv.h"
 #include "doc/SjDoc.h"
-#include "macro/SupperMacro.h"
+#include "macro/funcs/SupperMacro.h"
 #include "platform/DateTime.h"
 #include "shell/HostFuncTable_p.h"
 

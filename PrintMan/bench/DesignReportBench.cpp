@@ -13,8 +13,8 @@
 #include <iterator>
 #include <string>
 
-#include "PrintMan/DesignReport.h"
-#include "PrintMan/UserDefReport.h"
+#include "PrintMan/reports/DesignReport.h"
+#include "PrintMan/reports/UserDefReport.h"
 #include "testsupport/TestFolders.h"
 
 namespace {

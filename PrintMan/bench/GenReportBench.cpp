@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "PrintMan/GenReportBase.h"
-#include "macro/SharedEvaluator.h"
+#include "PrintMan/reports/GenReportBase.h"
+#include "macro/lang/SharedEvaluator.h"
 
 namespace {
 

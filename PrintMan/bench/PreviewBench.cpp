@@ -9,13 +9,13 @@
 #include <cstdlib>
 #include <fstream>
 
-#include "PrintMan/PreviewModel.h"
+#include "PrintMan/preview/PreviewModel.h"
 #include "base/core/settings/SysDir.h"
 #include "base/core/settings/SysIni.h"
 #include "platform/CodePage.h"
 #include "platform/gfx/Canvas.h"
-#include "print/GeneralPrintTables.h"
-#include "print/PdfDevice.h"
+#include "print/tables/GeneralPrintTables.h"
+#include "print/devices/PdfDevice.h"
 #include "tables/tests/TestGridTable.h"
 #include "testsupport/TestFolders.h"
 

@@ -16,7 +16,7 @@
 #include <memory>
 #include <string>
 
-#include "PrintMan/PrintSelectModel.h"
+#include "PrintMan/tree/PrintSelectModel.h"
 #include "SavedOrder.h"
 #include "base/core/records/DataList.h"
 #include "doc/Doc.h"

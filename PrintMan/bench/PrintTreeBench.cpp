@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "PrintMan/PrintRptsTbl.h"
-#include "PrintMan/PrintTreeTbl.h"
+#include "PrintMan/tree/PrintRptsTbl.h"
+#include "PrintMan/tree/PrintTreeTbl.h"
 #include "SavedOrder.h"
 #include "base/core/records/DataList.h"
 #include "doc/Doc.h"

@@ -12,8 +12,8 @@
 #include <memory>
 #include <string>
 
-#include "PrintMan/PntQdModel.h"
-#include "PrintMan/PrintDataSourceQz.h"
+#include "PrintMan/sources/PntQdModel.h"
+#include "PrintMan/sources/PrintDataSourceQz.h"
 #include "platform/MemoryPolicy.h"
 #include "QdSourceFixture.h"
 

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "PrintMan/PrintTreeTbl.h"
+#include "PrintMan/tree/PrintTreeTbl.h"
 #include "base/core/records/DataList.h"
 
 inline void AppendReversedOrder(TPrintTreeTbl& tree, TNorDataList& to) {

@@ -9,11 +9,11 @@
 #include <string>
 
 #include "PrintMan/PrintManModule.h"
-#include "PrintMan/UserDefReport.h"
+#include "PrintMan/reports/UserDefReport.h"
 #include "../tests/UserDefFixture.h"
 #include "doc/ObjManager.h"
 #include "platform/XmlDom.h"
-#include "print/PrnTable.h"
+#include "print/tables/PrnTable.h"
 
 namespace userdef_bench {
 

@@ -14,11 +14,11 @@
 #include <vector>
 
 #include "PrintMan/PrintManModule.h"
-#include "PrintMan/UserDefReport.h"
+#include "PrintMan/reports/UserDefReport.h"
 #include "UserDefBenchData.h"
 #include "UserDefFixture.h"
 #include "doc/ObjManager.h"
-#include "print/PrnTable.h"
+#include "print/tables/PrnTable.h"
 #include "testsupport/RatioReporter.h"
 
 namespace {

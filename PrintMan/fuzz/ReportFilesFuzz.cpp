@@ -16,11 +16,11 @@
 
 #include "base/core/streams/MemoryStreams.h"
 #include "base/core/text/TextHelpers.h"
-#include "PrintMan/OptionRecs.h"
-#include "PrintMan/OptionTbl.h"
-#include "PrintMan/PrintDefs.h"
-#include "PrintMan/PrintParamTables.h"
-#include "PrintMan/PrintRptsTbl.h"
+#include "PrintMan/reports/OptionRecs.h"
+#include "PrintMan/reports/OptionTbl.h"
+#include "PrintMan/service/PrintDefs.h"
+#include "PrintMan/service/PrintParamTables.h"
+#include "PrintMan/tree/PrintRptsTbl.h"
 #include "platform/CodePage.h"
 #include "testsupport/FuzzSeeds.h"
 

@@ -12,9 +12,9 @@
 #include <string>
 
 #include "base/core/streams/MemoryStreams.h"
-#include "PrintMan/GenReportBase.h"
-#include "PrintMan/OptionRecs.h"
-#include "PrintMan/UserDefReport.h"
+#include "PrintMan/reports/GenReportBase.h"
+#include "PrintMan/reports/OptionRecs.h"
+#include "PrintMan/reports/UserDefReport.h"
 #include "testsupport/FuzzSeeds.h"
 
 namespace {

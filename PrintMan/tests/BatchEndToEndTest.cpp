@@ -21,7 +21,7 @@
 #include "doc/SjDoc.h"
 #include "platform/Guid.h"
 #include "platform/com/ComRegistry.h"
-#include "print/PrintDevice.h"
+#include "print/devices/PrintDevice.h"
 #include "sheetserver/ExcelFileIntf.h"
 #include "testsupport/ExternalTool.h"
 #include "testsupport/GuiApp.h"

@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "PrintMan/BatchRunner.h"
-#include "PrintMan/PrintDataSourceQz.h"
-#include "PrintMan/PrintSelectModel.h"
-#include "PrintMan/UserDefReport.h"
+#include "PrintMan/batch/BatchRunner.h"
+#include "PrintMan/sources/PrintDataSourceQz.h"
+#include "PrintMan/tree/PrintSelectModel.h"
+#include "PrintMan/reports/UserDefReport.h"
 #include "doc/Doc.h"
 #include "doc/Project.h"
 #include "platform/Exception.h"

@@ -4,14 +4,14 @@
 
 #include <filesystem>
 
-#include "PrintMan/BatchNaming.h"
+#include "PrintMan/batch/BatchNaming.h"
 #include "base/core/settings/SysIni.h"
 #include "doc/Doc.h"
 #include "doc/Project.h"
 #include "platform/Exception.h"
 #include "platform/Guid.h"
 #include "platform/com/ComRegistry.h"
-#include "print/ExcelServer.h"
+#include "print/devices/ExcelServer.h"
 #include "testsupport/ExternalTool.h"
 #include "testsupport/TestBindings.h"
 #include "testsupport/TestFolders.h"

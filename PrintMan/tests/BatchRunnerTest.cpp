@@ -10,8 +10,8 @@
 #include <filesystem>
 
 #include "BatchTestSupport.h"
-#include "PrintMan/HeaderFooter.h"
-#include "PrintMan/ReportItems.h"
+#include "PrintMan/batch/HeaderFooter.h"
+#include "PrintMan/reports/ReportItems.h"
 #include "platform/Guid.h"
 #include "platform/com/ComRegistry.h"
 #include "testsupport/ExternalTool.h"

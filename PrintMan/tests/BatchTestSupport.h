@@ -12,15 +12,15 @@
 #include <string>
 #include <vector>
 
-#include "PrintMan/BatchRunner.h"
-#include "PrintMan/PrintIntf.h"
+#include "PrintMan/batch/BatchRunner.h"
+#include "PrintMan/reports/PrintIntf.h"
 #include "PrintStub.h"
-#include "PrintMan/UserDefPrintTable.h"
+#include "PrintMan/reports/UserDefPrintTable.h"
 #include "doc/Doc.h"
 #include "doc/Project.h"
 #include "platform/Exception.h"
 #include "platform/gfx/Canvas.h"
-#include "print/PrintTableBase.h"
+#include "print/tables/PrintTableBase.h"
 
 namespace batch_test {
 

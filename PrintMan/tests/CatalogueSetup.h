@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "PrintMan/DesignReport.h"
+#include "PrintMan/reports/DesignReport.h"
 #include "PrintMan/PrintManModule.h"
-#include "PrintMan/PrintManager.h"
-#include "PrintMan/ReportItems.h"
+#include "PrintMan/service/PrintManager.h"
+#include "PrintMan/reports/ReportItems.h"
 #include "base/core/services/WindsorContainer.h"
 #include "base/core/settings/SysDir.h"
 #include "platform/Bindings.h"

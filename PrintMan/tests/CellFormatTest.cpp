@@ -2,7 +2,7 @@
 // code selects.
 #include <gtest/gtest.h>
 
-#include "PrintMan/CellFormat.h"
+#include "PrintMan/reports/CellFormat.h"
 
 namespace printman {
 

@@ -4,10 +4,10 @@
 
 #include <string>
 
-#include "PrintMan/ReportCells.h"
+#include "PrintMan/reports/ReportCells.h"
 #include "base/core/streams/MemoryStreams.h"
 #include "platform/XmlDom.h"
-#include "print/PrnCells.h"
+#include "print/cells/PrnCells.h"
 #include "testsupport/GoldenFile.h"
 #include "testsupport/GoldenPacket.h"
 

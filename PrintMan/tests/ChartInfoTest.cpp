@@ -2,7 +2,7 @@
 // and a copy that carries the second series.
 #include <gtest/gtest.h>
 
-#include "PrintMan/ChartInfo.h"
+#include "PrintMan/reports/ChartInfo.h"
 #include "base/core/streams/MemoryStreams.h"
 
 namespace {

@@ -1,12 +1,12 @@
 // The report template catalogue over temporary folder trees: order, list files, nesting, the
 // cache across catalogue instances, template lookups and the report root folder.
-#include "PrintMan/DesignReport.h"
+#include "PrintMan/reports/DesignReport.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
-#include "PrintMan/UserDefReport.h"
+#include "PrintMan/reports/UserDefReport.h"
 #include "ReportTestSupport.h"
 #include "PrintMan/PrintManModule.h"
 #include "base/core/files/FileHelpers.h"

@@ -2,12 +2,12 @@
 // inserts, and what applying them does to a print table.
 #include <gtest/gtest.h>
 
-#include "PrintMan/HeaderFooter.h"
-#include "PrintMan/ReportItems.h"
+#include "PrintMan/batch/HeaderFooter.h"
+#include "PrintMan/reports/ReportItems.h"
 #include "base/core/crypto/EnDataPacket.h"
 #include "platform/CodePage.h"
 #include "platform/Exception.h"
-#include "print/PrintTableBase.h"
+#include "print/tables/PrintTableBase.h"
 
 namespace {
 

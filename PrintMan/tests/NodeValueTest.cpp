@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "PrintMan/NodeValue.h"
-#include "PrintMan/OptionRecs.h"
+#include "PrintMan/reports/NodeValue.h"
+#include "PrintMan/reports/OptionRecs.h"
 #include "base/core/streams/MemoryStreams.h"
 #include "testsupport/ExceptionText.h"
 

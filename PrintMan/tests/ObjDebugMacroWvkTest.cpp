@@ -2,8 +2,8 @@
 // define the table again; PreViewing starts off.
 #include <gtest/gtest.h>
 
-#include "PrintMan/ObjDebugMacroWvk.h"
-#include "macro/Macro.h"
+#include "PrintMan/preview/ObjDebugMacroWvk.h"
+#include "macro/lang/Macro.h"
 #include "testsupport/RecordingUiServices.h"
 #include "testsupport/TestBindings.h"
 

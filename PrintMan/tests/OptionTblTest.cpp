@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "PrintMan/OptionTbl.h"
+#include "PrintMan/reports/OptionTbl.h"
 #include "PrintMan/PrintManModule.h"
 #include "base/core/settings/SysIni.h"
 #include "doc/BaseTable.h"
 #include "doc/ObjManager.h"
-#include "macro/Express.h"
+#include "macro/lang/Express.h"
 #include "testsupport/TestFolders.h"
 
 namespace printman {

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "PrintMan/PageExpress.h"
+#include "PrintMan/reports/PageExpress.h"
 #include "testsupport/ExceptionText.h"
 
 namespace printman {

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "PrintMan/PntQdModel.h"
+#include "PrintMan/sources/PntQdModel.h"
 #include "base/core/streams/MemoryStreams.h"
 #include "platform/XmlDom.h"
 #include "testsupport/GoldenFile.h"

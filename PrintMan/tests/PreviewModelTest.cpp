@@ -8,13 +8,13 @@
 #include <filesystem>
 #include <fstream>
 
-#include "PrintMan/PreviewDefs.h"
-#include "PrintMan/PreviewModel.h"
+#include "PrintMan/preview/PreviewDefs.h"
+#include "PrintMan/preview/PreviewModel.h"
 #include "base/core/settings/SysIni.h"
 #include "platform/Guid.h"
 #include "platform/com/ComRegistry.h"
-#include "print/GeneralPrintTables.h"
-#include "print/PdfDevice.h"
+#include "print/tables/GeneralPrintTables.h"
+#include "print/devices/PdfDevice.h"
 #include "print/tests/PrintTableTestSupport.h"
 #include "sheetserver/ExcelFileIntf.h"
 #include "tables/tests/TestGridTable.h"

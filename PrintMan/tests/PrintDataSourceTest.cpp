@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "PrintMan/PrintDataSourceModule.h"
-#include "PrintMan/PrintDataSourceQz.h"
+#include "PrintMan/sources/PrintDataSourceModule.h"
+#include "PrintMan/sources/PrintDataSourceQz.h"
 #include "QdSourceFixture.h"
 #include "base/core/settings/SysDir.h"
 #include "host/ObjDebugMacro.h"
-#include "macro/Macro.h"
-#include "macro/MacroFile.h"
+#include "macro/lang/Macro.h"
+#include "macro/lang/MacroFile.h"
 #include "platform/CodePage.h"
 #include "testsupport/TestBindings.h"
 #include "testsupport/TestFolders.h"

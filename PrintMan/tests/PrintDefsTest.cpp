@@ -1,6 +1,6 @@
 // Print definitions in print macros: reading the define block, regenerating both blocks, the
 // ".pdef" form, and generated macros that compile and run.
-#include "PrintMan/PrintDefs.h"
+#include "PrintMan/service/PrintDefs.h"
 
 #include <gtest/gtest.h>
 

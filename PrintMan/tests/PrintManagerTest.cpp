@@ -6,9 +6,9 @@
 #include <filesystem>
 
 #include "PrintMan/PrintManModule.h"
-#include "PrintMan/PrintIntf.h"
-#include "PrintMan/PrintManager.h"
-#include "PrintMan/DesignReport.h"
+#include "PrintMan/reports/PrintIntf.h"
+#include "PrintMan/service/PrintManager.h"
+#include "PrintMan/reports/DesignReport.h"
 #include "base/core/services/WindsorContainer.h"
 #include "doc/ObjManager.h"
 #include "base/core/settings/SysDir.h"

@@ -8,12 +8,12 @@
 #include <vector>
 
 #include "PrintMan/PrintManModule.h"
-#include "PrintMan/PrintParamTables.h"
+#include "PrintMan/service/PrintParamTables.h"
 #include "base/core/services/UiServices.h"
 #include "base/core/streams/MemoryStreams.h"
 #include "doc/DragState.h"
 #include "doc/ObjManager.h"
-#include "macro/Express.h"
+#include "macro/lang/Express.h"
 #include "platform/Variant.h"
 #include "testsupport/RecordingGridView.h"
 #include "testsupport/RecordingUiServices.h"

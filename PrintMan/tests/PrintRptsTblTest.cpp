@@ -1,6 +1,6 @@
 // The print-report selection table: its rows' forms, ticks and messages, the combined row, drag
 // sort, and the ".PrintRptsTbl" file.
-#include "PrintMan/PrintRptsTbl.h"
+#include "PrintMan/tree/PrintRptsTbl.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The batch print dialog's model over a catalogue of temporary folders and a project of two
 // unit projects: the button rules, the default selection in a selection file and in the
 // project's container, the user definitions and the quick selections.
-#include "PrintMan/PrintSelectModel.h"
+#include "PrintMan/tree/PrintSelectModel.h"
 
 #include <gtest/gtest.h>
 
@@ -9,9 +9,9 @@
 #include <filesystem>
 #include <sys/resource.h>
 
-#include "PrintMan/DesignReport.h"
+#include "PrintMan/reports/DesignReport.h"
 #include "PrintMan/PrintManModule.h"
-#include "PrintMan/PrintManager.h"
+#include "PrintMan/service/PrintManager.h"
 #include "CatalogueSetup.h"
 #include "ReportTestSupport.h"
 #include "base/core/services/WindsorContainer.h"

@@ -1,12 +1,12 @@
 // The print service wrappers reach the registered IPrint with their arguments in its order.
-#include "PrintMan/PrintService.h"
+#include "PrintMan/service/PrintService.h"
 
 #include <gtest/gtest.h>
 
 #include <sstream>
 #include <vector>
 
-#include "PrintMan/ReportItems.h"
+#include "PrintMan/reports/ReportItems.h"
 #include "base/core/services/WindsorContainer.h"
 #include "testsupport/ExceptionText.h"
 

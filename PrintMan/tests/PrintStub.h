@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "PrintMan/PrintIntf.h"
+#include "PrintMan/reports/PrintIntf.h"
 #include "platform/Exception.h"
 
 class TPrintStub : public TInterfacedObject, public IPrint {

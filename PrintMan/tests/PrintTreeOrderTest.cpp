@@ -5,8 +5,8 @@
 
 #include <array>
 
-#include "PrintMan/PrintRptsTbl.h"
-#include "PrintMan/PrintTreeTbl.h"
+#include "PrintMan/tree/PrintRptsTbl.h"
+#include "PrintMan/tree/PrintTreeTbl.h"
 #include "base/core/records/DataList.h"
 #include "doc/Doc.h"
 #include "doc/Project.h"

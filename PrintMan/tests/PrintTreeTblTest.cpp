@@ -10,12 +10,12 @@
 #include <filesystem>
 #include <sys/stat.h>
 
-#include "PrintMan/DesignReport.h"
+#include "PrintMan/reports/DesignReport.h"
 #include "PrintMan/PrintManModule.h"
-#include "PrintMan/PrintManager.h"
+#include "PrintMan/service/PrintManager.h"
 #include "base/core/services/WindsorContainer.h"
-#include "PrintMan/PrintTreeTbl.h"
-#include "PrintMan/ReportItems.h"
+#include "PrintMan/tree/PrintTreeTbl.h"
+#include "PrintMan/reports/ReportItems.h"
 #include "ReportTestSupport.h"
 #include "base/core/settings/SysDir.h"
 #include "base/core/settings/SysIni.h"

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "BidFixture.h"
-#include "PrintMan/PrintDataSourceQz.h"
-#include "PrintMan/UserDefReport.h"
+#include "PrintMan/sources/PrintDataSourceQz.h"
+#include "PrintMan/reports/UserDefReport.h"
 #include "ReportTestSupport.h"
 #include "biddata/BidModule.h"
 #include "biddata/frames/GcsjFrame.h"
@@ -15,7 +15,7 @@
 #include "doc/DocModule.h"
 #include "doc/ObjManager.h"
 #include "doc/SjDoc.h"
-#include "print/PrnTable.h"
+#include "print/tables/PrnTable.h"
 #include "testsupport/TestFolders.h"
 
 namespace printman {

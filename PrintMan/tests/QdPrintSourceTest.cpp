@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "PrintMan/PrintDataSourceQz.h"
+#include "PrintMan/sources/PrintDataSourceQz.h"
 #include "QdSourceFixture.h"
 #include "base/core/records/XmlValues.h"
 #include "base/core/settings/SysDir.h"

@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include "PrintMan/OptionRecs.h"
-#include "PrintMan/UserDefReport.h"
+#include "PrintMan/reports/OptionRecs.h"
+#include "PrintMan/reports/UserDefReport.h"
 #include "biddata/frames/GcsjFrame.h"
 #include "biddata/model/BidRecords.h"
 #include "biddata/tables/QdXmmxb.h"

@@ -1,5 +1,5 @@
 // Report entry records and the report folder list "PrintReportsDef.xml".
-#include "PrintMan/ReportItems.h"
+#include "PrintMan/reports/ReportItems.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "PrintMan/PrintRptsTbl.h"
+#include "PrintMan/tree/PrintRptsTbl.h"
 #include "base/core/streams/MemoryStreams.h"
 #include "testsupport/AllocationProbe.h"
 #include "testsupport/GoldenFile.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "testsupport/TestBindings.h"
-#include "PrintMan/GenReportBase.h"
+#include "PrintMan/reports/GenReportBase.h"
 #include "PrintMan/PrintManModule.h"
 #include "base/core/services/UiServices.h"
 #include "doc/ObjManager.h"

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "PrintMan/ReportTransEngine.h"
+#include "PrintMan/reports/ReportTransEngine.h"
 #include "base/core/settings/SysIni.h"
 #include "base/core/text/TextHelpers.h"
 #include "platform/CodePage.h"

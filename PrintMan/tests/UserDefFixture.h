@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "PrintMan/UserDefReport.h"
+#include "PrintMan/reports/UserDefReport.h"
 #include "platform/XmlDom.h"
 
 namespace userdef_fixture {

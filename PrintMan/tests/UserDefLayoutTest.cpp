@@ -5,10 +5,10 @@
 #include <functional>
 #include <string>
 
-#include "PrintMan/UserDefReport.h"
+#include "PrintMan/reports/UserDefReport.h"
 #include "ReportTestSupport.h"
-#include "print/PageRecords.h"
-#include "print/PrnTable.h"
+#include "print/devices/PageRecords.h"
+#include "print/tables/PrnTable.h"
 #include "testsupport/ExceptionText.h"
 
 namespace printman {

@@ -5,15 +5,15 @@
 
 #include <string>
 
-#include "PrintMan/UserDefReport.h"
+#include "PrintMan/reports/UserDefReport.h"
 #include "ReportTestSupport.h"
 #include "UserDefFixture.h"
-#include "print/PrnTable.h"
+#include "print/tables/PrnTable.h"
 #include "testsupport/ExceptionText.h"
 #include "testsupport/GoldenFile.h"
 #include "testsupport/TestFolders.h"
-#include "PrintMan/ReportTransEngine.h"
-#include "PrintMan/UserDefPrintTable.h"
+#include "PrintMan/reports/ReportTransEngine.h"
+#include "PrintMan/reports/UserDefPrintTable.h"
 #include "base/core/streams/MemoryStreams.h"
 
 namespace printman {

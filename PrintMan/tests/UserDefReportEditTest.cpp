@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "PrintMan/DesignReport.h"
-#include "PrintMan/UserDefReportEdit.h"
+#include "PrintMan/reports/DesignReport.h"
+#include "PrintMan/reports/UserDefReportEdit.h"
 #include "ReportTestSupport.h"
 #include "UserDefFixture.h"
 #include "doc/Doc.h"

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "PrintMan/UserDefReport.h"
+#include "PrintMan/reports/UserDefReport.h"
 #include "ReportTestSupport.h"
 #include "base/core/streams/MemoryStreams.h"
 #include "testsupport/ExceptionText.h"

@@ -6,9 +6,9 @@
 #include <memory>
 #include <string>
 
-#include "PrintMan/OptionRecs.h"
-#include "PrintMan/PreviewLaunch.h"
-#include "PrintMan/UserDefReport.h"
+#include "PrintMan/reports/OptionRecs.h"
+#include "PrintMan/preview/PreviewLaunch.h"
+#include "PrintMan/reports/UserDefReport.h"
 #include "platform/XmlDom.h"
 
 namespace report_fixture {

@@ -24,7 +24,7 @@
 #include <chrono>
 #include <filesystem>
 
-#include "PrintMan/PrintRptsTbl.h"
+#include "PrintMan/tree/PrintRptsTbl.h"
 #include "PrintMan/ui/SetupHeaderFooterFrm.h"
 #include "base/core/settings/SysIni.h"
 #include "base/core/text/ChsNumerals.h"

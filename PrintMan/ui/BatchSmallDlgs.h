@@ -12,7 +12,7 @@
 #include <memory>
 #include <string>
 
-#include "PrintMan/BatchIntf.h"
+#include "PrintMan/batch/BatchIntf.h"
 
 class QCheckBox;
 class QFileSystemModel;

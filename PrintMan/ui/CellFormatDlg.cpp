@@ -11,7 +11,7 @@
 #include <QSpinBox>
 #include <QTabWidget>
 
-#include "PrintMan/GenReportBase.h"
+#include "PrintMan/reports/GenReportBase.h"
 #include "base/ui/CjkFonts.h"
 #include "base/ui/QtText.h"
 

@@ -8,7 +8,7 @@
 #include <QDialog>
 #include <string>
 
-#include "PrintMan/CellFormat.h"
+#include "PrintMan/reports/CellFormat.h"
 
 class QCheckBox;
 class QComboBox;

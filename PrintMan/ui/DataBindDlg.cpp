@@ -17,10 +17,10 @@
 #include <QVBoxLayout>
 #include <array>
 
-#include "PrintMan/ChartInfo.h"
-#include "PrintMan/ReportCells.h"
+#include "PrintMan/reports/ChartInfo.h"
+#include "PrintMan/reports/ReportCells.h"
 #include "base/ui/CjkFonts.h"
-#include "print/PageRecords.h"
+#include "print/devices/PageRecords.h"
 #include "base/ui/QtText.h"
 
 namespace {

@@ -4,9 +4,9 @@
 #include <QVBoxLayout>
 #include <filesystem>
 
-#include "PrintMan/DesignReport.h"
-#include "PrintMan/PreviewLaunch.h"
-#include "PrintMan/UserDefReportEdit.h"
+#include "PrintMan/reports/DesignReport.h"
+#include "PrintMan/preview/PreviewLaunch.h"
+#include "PrintMan/reports/UserDefReportEdit.h"
 #include "PrintMan/ui/CellFormatDlg.h"
 #include "PrintMan/ui/SelectStringsDlg.h"
 #include "PrintMan/ui/UDefRptTblView.h"

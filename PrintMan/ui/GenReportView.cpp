@@ -12,13 +12,13 @@
 #include <filesystem>
 #include <optional>
 
-#include "PrintMan/DesignReport.h"
-#include "PrintMan/GenReportBase.h"
+#include "PrintMan/reports/DesignReport.h"
+#include "PrintMan/reports/GenReportBase.h"
 #include "PrintMan/ui/InputMacDlg.h"
 #include "base/core/files/FileHelpers.h"
 #include "base/core/services/WindsorContainer.h"
 #include "biddata/ui/TableStyleDlg.h"
-#include "PrintMan/GenReportViewSlot.h"
+#include "PrintMan/reports/GenReportViewSlot.h"
 #include "base/core/services/LogServer.h"
 #include "platform/Bindings.h"
 #include "platform/ScopeExit.h"

@@ -10,9 +10,9 @@
 
 #include "base/core/services/UiServices.h"
 #include "base/ui/CjkFonts.h"
-#include "macro/MacroErrors.h"
-#include "macro/MacroFile.h"
-#include "macro/Parser.h"
+#include "macro/lang/MacroErrors.h"
+#include "macro/lang/MacroFile.h"
+#include "macro/lang/Parser.h"
 
 TMacroHighlighter::TMacroHighlighter(QTextDocument* document) : QSyntaxHighlighter(document) {
   for (int i = 1; i < kMacroKeyWordCount; ++i) FKeywords.insert(QString::fromUtf8(MacroKeyWords[size_t(i)]));

@@ -16,8 +16,8 @@
 #include <cstring>
 #include <filesystem>
 
-#include "PrintMan/PrintManager.h"
-#include "PrintMan/PreviewDefs.h"
+#include "PrintMan/service/PrintManager.h"
+#include "PrintMan/preview/PreviewDefs.h"
 #include "PrintMan/ui/InputMacDlg.h"
 #include "base/core/files/FileHelpers.h"
 #include "base/core/services/UiServices.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "PrintMan/PrintParamTables.h"
+#include "PrintMan/service/PrintParamTables.h"
 #include "platform/Interface.h"
 
 class QLabel;

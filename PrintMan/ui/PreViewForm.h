@@ -1,7 +1,7 @@
 // The print preview window "打印预览" (TPreViewForm) and what surrounds it: the output-range
 // dialogs of the exports, the table object TPreviewTbl whose view the window is when the batch
 // dialog embeds it, and the two entry functions the preview launchers call. The window draws
-// what the headless preview model (PrintMan/PreviewModel.h) lays out.
+// what the headless preview model (PrintMan/preview/PreviewModel.h) lays out.
 #pragma once
 
 #include <QDialog>
@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "PrintMan/PreviewDefs.h"
-#include "PrintMan/PreviewModel.h"
-#include "PrintMan/PreviewReport.h"
-#include "PrintMan/PrintDefs.h"
+#include "PrintMan/preview/PreviewDefs.h"
+#include "PrintMan/preview/PreviewModel.h"
+#include "PrintMan/preview/PreviewReport.h"
+#include "PrintMan/service/PrintDefs.h"
 #include "doc/BaseTable.h"
 
 class QCheckBox;

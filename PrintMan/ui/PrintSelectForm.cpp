@@ -24,10 +24,10 @@
 
 #include <filesystem>
 
-#include "PrintMan/BatchRunner.h"
-#include "PrintMan/PrintLaunchers.h"
-#include "PrintMan/PrintRptsTbl.h"
-#include "PrintMan/UserDefPrintTable.h"
+#include "PrintMan/batch/BatchRunner.h"
+#include "PrintMan/service/PrintLaunchers.h"
+#include "PrintMan/tree/PrintRptsTbl.h"
+#include "PrintMan/reports/UserDefPrintTable.h"
 #include "PrintMan/ui/BatchSmallDlgs.h"
 #include "PrintMan/ui/PreViewForm.h"
 #include "base/core/services/PrinterInfo.h"
@@ -44,9 +44,9 @@
 #include "platform/Bindings.h"
 #include "platform/FileLookup.h"
 #include "platform/ScopeExit.h"
-#include "print/PrintDevice.h"
-#include "print/PrintRun.h"
-#include "print/PrintTableBase.h"
+#include "print/devices/PrintDevice.h"
+#include "print/devices/PrintRun.h"
+#include "print/tables/PrintTableBase.h"
 #include "print/ui/PrinterDevice.h"
 #include "tables/ui/GroupViews.h"
 #include "base/ui/QtText.h"

@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "PrintMan/BatchIntf.h"
-#include "PrintMan/PrintIntf.h"
-#include "PrintMan/PrintSelectModel.h"
-#include "print/PrintDevice.h"
+#include "PrintMan/batch/BatchIntf.h"
+#include "PrintMan/reports/PrintIntf.h"
+#include "PrintMan/tree/PrintSelectModel.h"
+#include "print/devices/PrintDevice.h"
 #include "doc/Data.h"
 
 class QCheckBox;

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "PrintMan/HeaderFooter.h"
+#include "PrintMan/batch/HeaderFooter.h"
 
 class QPlainTextEdit;
 class QPushButton;

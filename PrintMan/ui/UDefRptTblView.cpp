@@ -14,7 +14,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "PrintMan/UserDefReportEdit.h"
+#include "PrintMan/reports/UserDefReportEdit.h"
 #include "PrintMan/ui/DataBindDlg.h"
 #include "PrintMan/ui/InputMacDlg.h"
 #include "base/core/settings/SysIni.h"
@@ -24,7 +24,7 @@
 #include "tables/ui/HistFileBox.h"
 #include "tables/ui/PickListBox.h"
 #include "print/ui/PageForm.h"
-#include "PrintMan/PrintLaunchers.h"
+#include "PrintMan/service/PrintLaunchers.h"
 #include "platform/Bindings.h"
 #include "platform/ScopeExit.h"
 #include "base/ui/QtText.h"

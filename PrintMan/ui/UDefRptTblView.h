@@ -11,7 +11,7 @@
 #include <string>
 
 #include "PrintMan/ui/GenReportView.h"
-#include "print/Out.h"
+#include "print/devices/Out.h"
 
 class QAction;
 class QCheckBox;

@@ -7,7 +7,7 @@
 
 #include "base/core/settings/SysIni.h"
 #include "base/core/streams/Streams.h"
-#include "macro/FuncTable.h"
+#include "macro/lang/FuncTable.h"
 #include "platform/Variant.h"
 
 namespace {

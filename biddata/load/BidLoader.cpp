@@ -22,7 +22,7 @@
 #include "doc/Project.h"
 #include "biddata/load/BidFuncs.h"
 #include "biddata/load/DocUnmounter.h"
-#include "macro/Express.h"
+#include "macro/lang/Express.h"
 #include "platform/AsciiCase.h"
 #include "platform/FileLookup.h"
 #include "platform/IniFile.h"

@@ -3,7 +3,7 @@
 #include "base/core/streams/Streams.h"
 #include "biddata/model/ConfigListFile.h"
 #include "doc/DataPage.h"
-#include "macro/SharedEvaluator.h"
+#include "macro/lang/SharedEvaluator.h"
 #include "platform/AsciiCase.h"
 #include "platform/NumberText.h"
 

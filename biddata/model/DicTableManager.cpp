@@ -6,7 +6,7 @@
 #include "base/core/settings/SysDir.h"
 #include "base/core/streams/MemoryStreams.h"
 #include "biddata/model/ConfigListFile.h"
-#include "macro/Parser.h"
+#include "macro/lang/Parser.h"
 #include "platform/AsciiCase.h"
 #include "platform/FileLookup.h"
 #include "platform/XmlDom.h"

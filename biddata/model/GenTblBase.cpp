@@ -16,7 +16,7 @@
 #include "biddata/model/BidLevels.h"
 #include "biddata/model/ColumnPropertyEditor.h"
 #include "biddata/model/DicTableManager.h"
-#include "macro/FuncTable.h"
+#include "macro/lang/FuncTable.h"
 #include "platform/AsciiCase.h"
 #include "platform/HandleTable.h"
 #include "platform/gfx/Canvas.h"

@@ -4,7 +4,7 @@
 #include <array>
 
 #include "doc/Doc.h"
-#include "macro/FuncTable.h"
+#include "macro/lang/FuncTable.h"
 #include "platform/Variant.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include "base/core/streams/Streams.h"
 #include "base/core/text/NumberHelpers.h"
-#include "macro/FuncTable.h"
+#include "macro/lang/FuncTable.h"
 #include "platform/AsciiCase.h"
 #include "doc/Doc.h"
 #include "platform/Variant.h"

@@ -10,7 +10,7 @@
 #include "biddata/model/BidLoaderTargets.h"
 #include "biddata/model/ProjectTree.h"
 #include "biddata/tables/ResourceTables.h"
-#include "macro/FuncTable.h"
+#include "macro/lang/FuncTable.h"
 #include "platform/NumberText.h"
 
 namespace {

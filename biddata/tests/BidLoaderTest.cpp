@@ -15,7 +15,7 @@
 #include "biddata/load/BidCheck.h"
 #include "biddata/load/BidHeader.h"
 #include "biddata/load/BidLoader.h"
-#include "macro/SharedEvaluator.h"
+#include "macro/lang/SharedEvaluator.h"
 #include "platform/CodePage.h"
 #include "platform/ZipArchive.h"
 

@@ -23,7 +23,7 @@
 #include "biddata/model/BidRecords.h"
 #include "biddata/model/GenTblBase.h"
 #include "biddata/tables/QdXmmxb.h"
-#include "biddata/tools/SampleBid.h"
+#include "biddata/tests/SampleBid.h"
 #include "doc/Doc.h"
 #include "doc/DocModule.h"
 #include "doc/ObjManager.h"

@@ -4,7 +4,7 @@
 
 #include "DocTestSupport.h"
 #include "doc/DocModule.h"
-#include "macro/Macro.h"
+#include "macro/lang/Macro.h"
 #include "testsupport/ExceptionText.h"
 #include "testsupport/RecordingUiServices.h"
 #include "testsupport/TestBindings.h"

@@ -10,7 +10,7 @@
 #include "platform/ProcessRelease.h"
 #include "base/core/services/LogServer.h"
 #include "base/core/streams/ZStreams.h"
-#include "macro/Macro.h"
+#include "macro/lang/Macro.h"
 #include "testsupport/LevelRecordingLog.h"
 #include "testsupport/RecordingUiServices.h"
 #include "testsupport/TestBindings.h"

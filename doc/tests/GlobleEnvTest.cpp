@@ -3,7 +3,7 @@
 #include "base/core/settings/SysIni.h"
 #include "doc/DocModule.h"
 #include "doc/GlobleEnv.h"
-#include "macro/Macro.h"
+#include "macro/lang/Macro.h"
 #include "platform/Registry.h"
 #include "testsupport/TestFolders.h"
 

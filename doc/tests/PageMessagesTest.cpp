@@ -5,7 +5,7 @@
 #include "DocTestSupport.h"
 #include "base/core/services/MainThreadDispatcher.h"
 #include "doc/PageList.h"
-#include "macro/Macro.h"
+#include "macro/lang/Macro.h"
 #include "testsupport/ExceptionText.h"
 
 using namespace std::chrono_literals;

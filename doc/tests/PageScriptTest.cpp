@@ -5,7 +5,7 @@
 #include "DocTestSupport.h"
 #include "doc/DocModule.h"
 #include "doc/PageScript.h"
-#include "macro/AdvMacro.h"
+#include "macro/funcs/AdvMacro.h"
 #include "testsupport/RecordingUiServices.h"
 #include "testsupport/TestBindings.h"
 #include "testsupport/TestFolders.h"

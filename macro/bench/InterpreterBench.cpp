@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "macro/Macro.h"
+#include "macro/lang/Macro.h"
 #include "testsupport/BenchRounds.h"
 
 namespace {

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "macro/Express.h"
-#include "macro/MacroFile.h"
+#include "macro/lang/Express.h"
+#include "macro/lang/MacroFile.h"
 
 namespace {
 

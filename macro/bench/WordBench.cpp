@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "macro/MacroModule.h"
-#include "macro/WordIntf.h"
+#include "macro/funcs/WordIntf.h"
 #include "platform/CodePage.h"
 #include "platform/docx/WordDocument.h"
 

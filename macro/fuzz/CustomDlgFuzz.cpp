@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "macro/CustomDlgReader.h"
+#include "macro/funcs/CustomDlgReader.h"
 #include "platform/Exception.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "macro/Macro.h"
+#include "macro/lang/Macro.h"
 #include "base/core/services/MainThreadDispatcher.h"
 #include "base/core/text/TextHelpers.h"
 

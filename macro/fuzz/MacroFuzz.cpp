@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "platform/CodePage.h"
-#include "macro/Express.h"
-#include "macro/MacroFile.h"
+#include "macro/lang/Express.h"
+#include "macro/lang/MacroFile.h"
 #include "base/core/streams/MemoryStreams.h"
-#include "macro/ParserHelpers.h"
+#include "macro/lang/ParserHelpers.h"
 
 namespace {
 

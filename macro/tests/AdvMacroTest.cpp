@@ -1,6 +1,6 @@
 // TAdvMacro and its function library, run by the real interpreter over a temporary settings
 // folder and the recording fakes of the UI services.
-#include "macro/AdvMacro.h"
+#include "macro/funcs/AdvMacro.h"
 
 #include <gtest/gtest.h>
 

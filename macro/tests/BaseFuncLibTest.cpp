@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "base/core/files/FileHelpers.h"
-#include "macro/ClientDataSet.h"
-#include "macro/Macro.h"
+#include "macro/funcs/ClientDataSet.h"
+#include "macro/lang/Macro.h"
 #include "platform/CodePage.h"
 #include "testsupport/RecordingDialogServices.h"
 #include "testsupport/RecordingUiServices.h"

@@ -1,4 +1,4 @@
-#include "macro/ClientDataSet.h"
+#include "macro/funcs/ClientDataSet.h"
 
 #include <gtest/gtest.h>
 

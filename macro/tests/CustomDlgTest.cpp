@@ -1,6 +1,6 @@
 // Custom dialogs: the dialog file reader on files of the test writer (good and broken), and
 // RUNCUSTOMDLG with the plain form pressing buttons in place of a user.
-#include "macro/CustomDlg.h"
+#include "macro/funcs/CustomDlg.h"
 
 #include <gtest/gtest.h>
 
@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "base/core/text/TextHelpers.h"
-#include "macro/AdvMacro.h"
-#include "macro/CustomDlgReader.h"
-#include "macro/ParserHelpers.h"
+#include "macro/funcs/AdvMacro.h"
+#include "macro/funcs/CustomDlgReader.h"
+#include "macro/lang/ParserHelpers.h"
 #include "testsupport/DlgFileWriter.h"
 #include "testsupport/RecordingUiServices.h"
 #include "testsupport/TestBindings.h"

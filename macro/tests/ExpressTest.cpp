@@ -1,4 +1,4 @@
-#include "macro/Express.h"
+#include "macro/lang/Express.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <string>
 
 #include "testsupport/AllocationProbe.h"
-#include "macro/MacroFile.h"
+#include "macro/lang/MacroFile.h"
 
 namespace {
 

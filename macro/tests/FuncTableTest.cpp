@@ -1,5 +1,5 @@
 // Script functions by name: the entry that answers is the one whose argument counts fit.
-#include "macro/FuncTable.h"
+#include "macro/lang/FuncTable.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "macro/MacroFile.h"
+#include "macro/lang/MacroFile.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // loaded by USES, functions called by the host, and hosts that add or remove variables in the
 // middle of a run. Each gives the transcript it gave before the interpreter remembered where
 // names are found; a line that runs again must see a name's new meaning.
-#include "macro/Macro.h"
+#include "macro/lang/Macro.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "macro/Macro.h"
+#include "macro/lang/Macro.h"
 
 namespace macro_testing {
 

@@ -1,4 +1,4 @@
-#include "macro/Macro.h"
+#include "macro/lang/Macro.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "macro/ParserHelpers.h"
+#include "macro/lang/ParserHelpers.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "macro/Parser.h"
+#include "macro/lang/Parser.h"
 
 #include <gtest/gtest.h>
 

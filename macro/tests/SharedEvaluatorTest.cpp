@@ -1,4 +1,4 @@
-#include "macro/SharedEvaluator.h"
+#include "macro/lang/SharedEvaluator.h"
 
 #include <gtest/gtest.h>
 

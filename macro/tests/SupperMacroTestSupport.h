@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "macro/SupperMacro.h"
+#include "macro/funcs/SupperMacro.h"
 
 struct TSupperRun {
   TSupperRun() {

@@ -7,9 +7,9 @@
 #include <string>
 #include <unistd.h>
 
-#include "macro/AdvMacro.h"
+#include "macro/funcs/AdvMacro.h"
 #include "macro/MacroModule.h"
-#include "macro/WordIntf.h"
+#include "macro/funcs/WordIntf.h"
 #include "platform/AtomicFile.h"
 #include "platform/CodePage.h"
 #include "platform/com/ClassTable.h"

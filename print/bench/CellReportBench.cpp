@@ -10,8 +10,8 @@
 #include <QImage>
 
 #include "CellReportSetup.h"
-#include "print/PrintTable.h"
-#include "print/PrintUnits.h"
+#include "print/tables/PrintTable.h"
+#include "print/devices/PrintUnits.h"
 
 namespace {
 

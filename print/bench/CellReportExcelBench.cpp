@@ -11,9 +11,9 @@
 #include "CellReportSetup.h"
 #include "platform/Guid.h"
 #include "platform/com/ComRegistry.h"
-#include "print/ExcelServer.h"
-#include "print/OutToExcel.h"
-#include "print/PrintTable.h"
+#include "print/devices/ExcelServer.h"
+#include "print/devices/OutToExcel.h"
+#include "print/tables/PrintTable.h"
 
 namespace {
 

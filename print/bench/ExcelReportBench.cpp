@@ -7,7 +7,7 @@
 #include <filesystem>
 
 #include "TableReport.h"
-#include "print/ExcelDevice.h"
+#include "print/devices/ExcelDevice.h"
 #include "testsupport/TestFolders.h"
 #include "SpreadsheetServerSetup.h"
 

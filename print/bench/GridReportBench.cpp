@@ -11,8 +11,8 @@
 #include "base/core/settings/SysDir.h"
 #include "base/core/settings/SysIni.h"
 #include "platform/CodePage.h"
-#include "print/GenGridPrintTbl.h"
-#include "print/PrintUnits.h"
+#include "print/tables/GenGridPrintTbl.h"
+#include "print/devices/PrintUnits.h"
 #include "testsupport/TestFolders.h"
 
 namespace {

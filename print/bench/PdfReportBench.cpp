@@ -4,7 +4,7 @@
 #include <filesystem>
 
 #include "TableReport.h"
-#include "print/PdfDevice.h"
+#include "print/devices/PdfDevice.h"
 #include "testsupport/TestFolders.h"
 
 namespace {

@@ -10,10 +10,10 @@
 
 #include "base/core/services/PrinterInfo.h"
 #include "platform/rtf/RtfReader.h"
-#include "print/PdfDevice.h"
-#include "print/RichEditTable.h"
-#include "print/RichTextDocument.h"
-#include "print/RichTextPrint.h"
+#include "print/devices/PdfDevice.h"
+#include "print/tables/RichEditTable.h"
+#include "print/tables/RichTextDocument.h"
+#include "print/tables/RichTextPrint.h"
 
 namespace {
 

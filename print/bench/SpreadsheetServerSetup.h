@@ -4,7 +4,7 @@
 
 #include "platform/Guid.h"
 #include "platform/com/ComRegistry.h"
-#include "print/ExcelDevice.h"
+#include "print/devices/ExcelDevice.h"
 
 namespace print_bench {
 

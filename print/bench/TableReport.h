@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "print/PrintDevice.h"
+#include "print/devices/PrintDevice.h"
 
 namespace print_bench {
 

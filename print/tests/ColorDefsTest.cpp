@@ -8,8 +8,8 @@
 
 #include "base/core/streams/MemoryStreams.h"
 #include "platform/CodePage.h"
-#include "print/ColorDefs.h"
-#include "print/LineType.h"
+#include "print/devices/ColorDefs.h"
+#include "print/devices/LineType.h"
 #include "print/PrintModule.h"
 #include "testsupport/LevelRecordingLog.h"
 #include "testsupport/TestBindings.h"

@@ -2,7 +2,7 @@
 // quarter unit is 6 pixels; the surface's points are paint-box pixels (page offsets added).
 #include <gtest/gtest.h>
 
-#include "print/DrawTable.h"
+#include "print/tables/DrawTable.h"
 #include "PrintTableTestSupport.h"
 
 namespace {

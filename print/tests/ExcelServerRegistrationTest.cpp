@@ -9,7 +9,7 @@
 
 #include "platform/Guid.h"
 #include "platform/com/ComRegistry.h"
-#include "print/ExcelServer.h"
+#include "print/devices/ExcelServer.h"
 #include "testsupport/LevelRecordingLog.h"
 #include "testsupport/TestBindings.h"
 #include "testsupport/TestFolders.h"

@@ -4,8 +4,8 @@
 
 #include <algorithm>
 
-#include "macro/SupperMacro.h"
-#include "print/GenGridPrintTbl.h"
+#include "macro/funcs/SupperMacro.h"
+#include "print/tables/GenGridPrintTbl.h"
 #include "PrintTableTestSupport.h"
 
 namespace {

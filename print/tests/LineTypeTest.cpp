@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "platform/CodePage.h"
-#include "print/LineType.h"
+#include "print/devices/LineType.h"
 #include "testsupport/CommaLocale.h"
 #include "testsupport/LevelRecordingLog.h"
 #include "testsupport/TestBindings.h"

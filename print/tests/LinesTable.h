@@ -3,7 +3,7 @@
 // its lines are the lines a test adds.
 #pragma once
 
-#include "print/PrintTable.h"
+#include "print/tables/PrintTable.h"
 
 namespace print_test {
 

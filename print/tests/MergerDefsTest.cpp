@@ -1,9 +1,9 @@
-#include "print/MergerDefs.h"
+#include "print/tables/MergerDefs.h"
 
 #include <gtest/gtest.h>
 
 #include "base/core/services/LogServer.h"
-#include "print/PrintTable.h"
+#include "print/tables/PrintTable.h"
 #include "testsupport/LevelRecordingLog.h"
 #include "PrintTableTestSupport.h"
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "print/LineType.h"
-#include "print/Out.h"
+#include "print/devices/LineType.h"
+#include "print/devices/Out.h"
 #include "testsupport/GuiApp.h"
 
 namespace {

@@ -7,7 +7,7 @@
 
 #include "platform/Exception.h"
 #include "platform/com/ComRegistry.h"
-#include "print/OutToExcel.h"
+#include "print/devices/OutToExcel.h"
 #include "testsupport/ExternalTool.h"
 #include "testsupport/TestFolders.h"
 #include "RecordingExcelFile.h"

@@ -1,4 +1,4 @@
-#include "print/PageDef.h"
+#include "print/cells/PageDef.h"
 
 #include <gtest/gtest.h>
 

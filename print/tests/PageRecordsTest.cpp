@@ -1,4 +1,4 @@
-#include "print/PageRecords.h"
+#include "print/devices/PageRecords.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #include "base/core/streams/MemoryStreams.h"
 #include "platform/DateTime.h"
 #include "platform/Exception.h"
-#include "print/PageInfo.h"
+#include "print/devices/PageInfo.h"
 #include "platform/gfx/Canvas.h"
 #include "testsupport/GuiApp.h"
 

@@ -14,7 +14,7 @@
 #include "base/core/services/PrinterInfo.h"
 #include "platform/Exception.h"
 #include "testsupport/GuiApp.h"
-#include "print/PdfDevice.h"
+#include "print/devices/PdfDevice.h"
 #include "testsupport/TestFolders.h"
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include "platform/Exception.h"
 #include "testsupport/GuiApp.h"
-#include "print/PrintDevice.h"
+#include "print/devices/PrintDevice.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 
 #include "base/core/services/PrinterInfo.h"
 #include "platform/Exception.h"
-#include "print/PrintRun.h"
-#include "print/PrintTableBase.h"
+#include "print/devices/PrintRun.h"
+#include "print/tables/PrintTableBase.h"
 #include "testsupport/TestBindings.h"
 #include "testsupport/RecordingUiServices.h"
 #include "PrintTableTestSupport.h"

@@ -1,4 +1,4 @@
-#include "print/PrintTableBase.h"
+#include "print/tables/PrintTableBase.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "print/PrintTable.h"
+#include "print/tables/PrintTable.h"
 #include "LinesTable.h"
 #include "PrintTableTestSupport.h"
 

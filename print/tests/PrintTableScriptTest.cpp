@@ -4,8 +4,8 @@
 
 #include "base/core/services/LogServer.h"
 #include "base/core/streams/MemoryStreams.h"
-#include "macro/SupperMacro.h"
-#include "print/PrintTable.h"
+#include "macro/funcs/SupperMacro.h"
+#include "print/tables/PrintTable.h"
 #include "testsupport/LevelRecordingLog.h"
 #include "PrintTableTestSupport.h"
 

@@ -1,4 +1,4 @@
-#include "print/PrintTable.h"
+#include "print/tables/PrintTable.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include "base/core/settings/SysIni.h"
 #include "base/core/streams/MemoryStreams.h"
 #include "doc/tests/DocTestSupport.h"
-#include "macro/SupperMacro.h"
+#include "macro/funcs/SupperMacro.h"
 #include "platform/Exception.h"
 #include "PrintTableTestSupport.h"
 

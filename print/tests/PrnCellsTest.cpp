@@ -8,7 +8,7 @@
 #include "base/core/records/XmlValues.h"
 #include "base/core/streams/MemoryStreams.h"
 #include "platform/Exception.h"
-#include "print/PrnCells.h"
+#include "print/cells/PrnCells.h"
 #include "testsupport/GoldenFile.h"
 #include "testsupport/GoldenPacket.h"
 #include "testsupport/RecordingUiServices.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "base/core/streams/MemoryStreams.h"
-#include "print/PrnTable.h"
+#include "print/tables/PrnTable.h"
 #include "PrintTableTestSupport.h"
 
 namespace {

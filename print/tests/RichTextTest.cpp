@@ -14,13 +14,13 @@
 #include "doc/ObjManager.h"
 #include "platform/AtomicFile.h"
 #include "platform/rtf/RtfReader.h"
-#include "print/GeneralPrintTables.h"
-#include "print/PdfDevice.h"
+#include "print/tables/GeneralPrintTables.h"
+#include "print/devices/PdfDevice.h"
 #include "print/PrintModule.h"
-#include "print/PrintUnits.h"
-#include "print/RichEditTable.h"
-#include "print/RichTextDocument.h"
-#include "print/RichTextPrint.h"
+#include "print/devices/PrintUnits.h"
+#include "print/tables/RichEditTable.h"
+#include "print/tables/RichTextDocument.h"
+#include "print/tables/RichTextPrint.h"
 #include "testsupport/GuiApp.h"
 #include "PrintTableTestSupport.h"
 
@@ -441,7 +441,7 @@ TEST(RichTextUndoNames, DisplayTexts) {
   for (const auto& [kind, text] : cases) EXPECT_EQ(UndoNameText(kind), text) << kind;
 }
 
-#include "print/OutToExcel.h"
+#include "print/devices/OutToExcel.h"
 #include "RecordingExcelFile.h"
 
 TEST_F(RichText, SpreadsheetWriterGetsEachPageTextInACell) {

@@ -1,4 +1,4 @@
-#include "print/TableCells.h"
+#include "print/cells/TableCells.h"
 
 #include <gtest/gtest.h>
 

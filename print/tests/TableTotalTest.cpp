@@ -1,4 +1,4 @@
-#include "print/TableTotal.h"
+#include "print/cells/TableTotal.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 #include <QRubberBand>
 
 #include "platform/gfx/Canvas.h"
-#include "print/PrintDevice.h"
+#include "print/devices/PrintDevice.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <QWidget>
 #include <memory>
 
-#include "print/DrawTable.h"
+#include "print/tables/DrawTable.h"
 
 class QLineEdit;
 class QRubberBand;

@@ -15,7 +15,7 @@
 #include <string_view>
 
 #include "base/ui/AppFocusWatch.h"
-#include "print/PageInfo.h"
+#include "print/devices/PageInfo.h"
 
 class QCheckBox;
 class QComboBox;

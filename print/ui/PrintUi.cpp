@@ -2,8 +2,8 @@
 
 #include <memory>
 
-#include "print/PrintProgress.h"
-#include "print/PrintRun.h"
+#include "print/devices/PrintProgress.h"
+#include "print/devices/PrintRun.h"
 #include "print/ui/PrinterDevice.h"
 #include "print/ui/RichTextEditForm.h"
 #include "print/ui/RunPrintDlg.h"

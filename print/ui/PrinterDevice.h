@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "print/PrintDevice.h"
+#include "print/devices/PrintDevice.h"
 
 class QPrinter;
 

@@ -15,7 +15,7 @@
 #include <cstdlib>
 
 #include "platform/gfx/QtColor.h"
-#include "print/RichTextRanges.h"
+#include "print/tables/RichTextRanges.h"
 #include "print/ui/RichFindDialogs.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "platform/gfx/GdiTypes.h"
-#include "print/RichEditTable.h"
+#include "print/tables/RichEditTable.h"
 
 class TFindDialog;
 class TReplaceDialog;

@@ -14,8 +14,8 @@
 
 #include "doc/BaseTable.h"
 #include "platform/gfx/GdiTypes.h"
-#include "print/Out.h"
-#include "print/RichEditTable.h"
+#include "print/devices/Out.h"
+#include "print/tables/RichEditTable.h"
 
 class QAction;
 class QComboBox;

@@ -5,7 +5,7 @@
 
 #include <QDialog>
 
-#include "print/PrintProgress.h"
+#include "print/devices/PrintProgress.h"
 
 class QLabel;
 class QPushButton;

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "base/ui/AppFocusWatch.h"
-#include "print/PageInfo.h"
+#include "print/devices/PageInfo.h"
 
 class QCheckBox;
 class QComboBox;

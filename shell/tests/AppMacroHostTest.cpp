@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "PrintMan/PrintIntf.h"
+#include "PrintMan/reports/PrintIntf.h"
 #include "ShellTestSupport.h"
 #include "base/core/records/PacketSwitches.h"
 #include "base/core/settings/SysIni.h"

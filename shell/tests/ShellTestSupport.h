@@ -20,7 +20,7 @@
 #include "doc/ObjManager.h"
 #include "doc/SjDoc.h"
 #include "doc/StorageManager.h"
-#include "macro/Macro.h"
+#include "macro/lang/Macro.h"
 #include "testsupport/TestBindings.h"
 #include "testsupport/TestFolders.h"
 #include "shell/SourceDebugForm.h"

@@ -6,7 +6,7 @@
 #include "biddata/ui/BidDataUi.h"
 #include "doc/ObjManager.h"
 #include "doc/ui/DocUi.h"
-#include "macro/ui/MacroUi.h"
+#include "host/ui/MacroUi.h"
 #include "print/PrintModule.h"
 #include "print/ui/PrintUi.h"
 #include "startup/HeadlessStartup.h"

@@ -3,7 +3,7 @@
 #include <filesystem>
 
 #include "base/core/settings/SysDir.h"
-#include "macro/Parser.h"
+#include "macro/lang/Parser.h"
 #include "platform/AsciiCase.h"
 #include "platform/FileLookup.h"
 

@@ -14,7 +14,7 @@
 #include "doc/Doc.h"
 #include "doc/PageScript.h"
 #include "doc/Project.h"
-#include "macro/Macro.h"
+#include "macro/lang/Macro.h"
 #include "platform/AsciiCase.h"
 #include "platform/CodePage.h"
 #include "tables/gen/AppMacroHost.h"

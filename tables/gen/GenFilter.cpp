@@ -8,7 +8,7 @@
 #include "base/core/text/ConditionText.h"
 #include "base/core/text/PyCode.h"
 #include "base/core/text/TextHelpers.h"
-#include "macro/Express.h"
+#include "macro/lang/Express.h"
 #include "platform/AsciiCase.h"
 #include "platform/NumberText.h"
 

@@ -10,7 +10,7 @@
 #include "base/core/text/TextHelpers.h"
 #include "doc/Doc.h"
 #include "doc/PageScript.h"
-#include "macro/Macro.h"
+#include "macro/lang/Macro.h"
 #include "tables/gen/RowNameIndex_p.h"
 #include "tables/grid/GridView.h"
 

@@ -26,7 +26,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "macro/Express.h"
+#include "macro/lang/Express.h"
 #include "tables/gen/GenFilter.h"
 #include "tables/gen/GenStrRec.h"
 #include "tables/gen/XhScheme.h"

@@ -3,7 +3,7 @@
 // the picked value.
 #include <algorithm>
 
-#include "macro/Macro.h"
+#include "macro/lang/Macro.h"
 #include "platform/DateTime.h"
 #include "tables/grid/GridTable.h"
 

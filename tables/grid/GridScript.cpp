@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "doc/MemoManager.h"
-#include "macro/FuncTable.h"
+#include "macro/lang/FuncTable.h"
 #include "platform/AsciiCase.h"
 #include "tables/grid/GridTable.h"
 

@@ -11,7 +11,7 @@
 #include "doc/Doc.h"
 #include "doc/ObjManager.h"
 #include "doc/SjDoc.h"
-#include "macro/FuncTable.h"
+#include "macro/lang/FuncTable.h"
 #include "platform/Exception.h"
 #include "tables/groups/TableDialogs.h"
 

@@ -5,7 +5,7 @@
 #include "base/core/services/UiServices.h"
 #include "base/core/text/TextHelpers.h"
 #include "doc/Doc.h"
-#include "macro/FuncTable.h"
+#include "macro/lang/FuncTable.h"
 #include "tables/groups/TableDialogs.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include "base/core/services/UiServices.h"
 #include "doc/Doc.h"
-#include "macro/FuncTable.h"
+#include "macro/lang/FuncTable.h"
 #include "platform/ScopeExit.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include "base/core/streams/MemoryStreams.h"
 #include "doc/Doc.h"
 #include "doc/ObjManager.h"
-#include "macro/FuncTable.h"
+#include "macro/lang/FuncTable.h"
 #include "platform/AsciiCase.h"
 #include "platform/ScopeExit.h"
 

@@ -8,7 +8,7 @@
 #include "base/core/streams/MemoryStreams.h"
 #include "doc/ClipperBoard.h"
 #include "doc/MemoManager.h"
-#include "macro/FuncTable.h"
+#include "macro/lang/FuncTable.h"
 #include "platform/ScopeExit.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #include "tables/records/StrTable.h"
 
 #include "doc/Doc.h"
-#include "macro/FuncTable.h"
+#include "macro/lang/FuncTable.h"
 
 TStrTable::TStrTable(TDoc* doc) : TRecordTableT<false>(doc), FRecs(std::make_unique<TNorDataList>()) {
   FRecs->SetNewRecordClass<TStrRec>();

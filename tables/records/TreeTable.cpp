@@ -7,7 +7,7 @@
 
 #include "doc/ClipperBoard.h"
 #include "base/core/streams/MemoryStreams.h"
-#include "macro/FuncTable.h"
+#include "macro/lang/FuncTable.h"
 #include "platform/ScopeExit.h"
 #include "platform/gfx/Canvas.h"
 

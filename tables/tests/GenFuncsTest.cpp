@@ -6,7 +6,7 @@
 #include <set>
 
 #include "doc/Doc.h"
-#include "macro/Macro.h"
+#include "macro/lang/Macro.h"
 #include "tables/gen/GenStrtbl.h"
 #include "tables/tests/GenTestSupport.h"
 #include "testsupport/TestFolders.h"

@@ -6,7 +6,7 @@
 
 #include "TestGridTable.h"
 #include "doc/DragState.h"
-#include "macro/Macro.h"
+#include "macro/lang/Macro.h"
 #include "platform/DateTime.h"
 #include "tables/grid/GridTable.h"
 #include "testsupport/RecordingGridView.h"

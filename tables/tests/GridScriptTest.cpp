@@ -6,7 +6,7 @@
 #include <functional>
 
 #include "TestGridTable.h"
-#include "macro/Macro.h"
+#include "macro/lang/Macro.h"
 #include "testsupport/RecordingGridView.h"
 #include "testsupport/TestFolders.h"
 

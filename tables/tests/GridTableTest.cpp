@@ -5,7 +5,7 @@
 #include "TestGridTable.h"
 #include "base/core/records/XmlValues.h"
 #include "base/core/streams/MemoryStreams.h"
-#include "macro/Macro.h"
+#include "macro/lang/Macro.h"
 #include "testsupport/ExceptionText.h"
 #include "testsupport/RecordingGridView.h"
 

@@ -13,14 +13,14 @@
 
 #include "../../bench/UserDefBenchData.h"
 #include "../../tests/UserDefFixture.h"
-#include "PrintMan/PrintLaunchers.h"
+#include "PrintMan/service/PrintLaunchers.h"
 #include "PrintMan/PrintManModule.h"
-#include "PrintMan/UserDefPrintTable.h"
-#include "PrintMan/UserDefReportEdit.h"
+#include "PrintMan/reports/UserDefPrintTable.h"
+#include "PrintMan/reports/UserDefReportEdit.h"
 #include "PrintMan/ui/UDefRptTblView.h"
 #include "doc/ObjManager.h"
 #include "platform/Bindings.h"
-#include "print/PrnTable.h"
+#include "print/tables/PrnTable.h"
 #include "testsupport/RatioReporter.h"
 #include "testsupport/QtTestApp.h"
 

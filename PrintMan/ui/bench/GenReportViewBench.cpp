@@ -9,8 +9,8 @@
 #include <QImage>
 #include <QWidget>
 
-#include "PrintMan/GenReportBase.h"
-#include "PrintMan/GenReportViewSlot.h"
+#include "PrintMan/reports/GenReportBase.h"
+#include "PrintMan/reports/GenReportViewSlot.h"
 #include "PrintMan/ui/GenReportView.h"
 #include "platform/Bindings.h"
 #include "testsupport/QtTestApp.h"

@@ -13,7 +13,7 @@
 #include <QTabWidget>
 #include <QTest>
 
-#include "PrintMan/GenReportBase.h"
+#include "PrintMan/reports/GenReportBase.h"
 #include "PrintMan/ui/CellFormatDlg.h"
 #include "testsupport/QtTestApp.h"
 

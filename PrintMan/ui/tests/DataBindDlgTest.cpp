@@ -13,9 +13,9 @@
 #include <QTabWidget>
 #include <QTest>
 
-#include "PrintMan/ChartInfo.h"
+#include "PrintMan/reports/ChartInfo.h"
 #include "PrintMan/ui/DataBindDlg.h"
-#include "print/PageRecords.h"
+#include "print/devices/PageRecords.h"
 #include "testsupport/QtTestApp.h"
 
 namespace {

@@ -12,10 +12,10 @@
 #include <fstream>
 
 #include "../../tests/UserDefFixture.h"
-#include "PrintMan/DesignReport.h"
-#include "PrintMan/PreviewLaunch.h"
+#include "PrintMan/reports/DesignReport.h"
+#include "PrintMan/preview/PreviewLaunch.h"
 #include "PrintMan/PrintManModule.h"
-#include "PrintMan/UserDefReportEdit.h"
+#include "PrintMan/reports/UserDefReportEdit.h"
 #include "PrintMan/ui/DesignForm.h"
 #include "PrintMan/ui/SelectStringsDlg.h"
 #include "PrintMan/ui/UDefRptTblView.h"

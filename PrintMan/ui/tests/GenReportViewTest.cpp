@@ -8,8 +8,8 @@
 #include <QTest>
 #include <QWidget>
 
-#include "PrintMan/GenReportBase.h"
-#include "PrintMan/GenReportViewSlot.h"
+#include "PrintMan/reports/GenReportBase.h"
+#include "PrintMan/reports/GenReportViewSlot.h"
 #include "PrintMan/ui/GenReportView.h"
 #include "platform/Bindings.h"
 #include "tables/grid/CellDisplay.h"

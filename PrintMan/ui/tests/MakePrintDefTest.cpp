@@ -11,8 +11,8 @@
 #include <QTest>
 #include <filesystem>
 
-#include "PrintMan/PrintManager.h"
-#include "PrintMan/PreviewDefs.h"
+#include "PrintMan/service/PrintManager.h"
+#include "PrintMan/preview/PreviewDefs.h"
 #include "PrintMan/ui/InputMacDlg.h"
 #include "PrintMan/ui/MakePrintDef.h"
 #include "PrintMan/ui/PrintManUi.h"

@@ -21,11 +21,11 @@
 #include <filesystem>
 #include <fstream>
 
-#include "PrintMan/PreviewLaunch.h"
-#include "PrintMan/PrintDefs.h"
+#include "PrintMan/preview/PreviewLaunch.h"
+#include "PrintMan/service/PrintDefs.h"
 #include "PrintMan/tests/UserReportFixture.h"
-#include "PrintMan/UserDefPrintTable.h"
-#include "PrintMan/UserDefReport.h"
+#include "PrintMan/reports/UserDefPrintTable.h"
+#include "PrintMan/reports/UserDefReport.h"
 #include "PrintMan/ui/PreViewForm.h"
 #include "PrintMan/ui/PrintManUi.h"
 #include "base/core/services/PrinterInfo.h"
@@ -33,9 +33,9 @@
 #include "base/core/settings/SysDir.h"
 #include "base/core/settings/SysIni.h"
 #include "platform/CodePage.h"
-#include "print/GeneralPrintTables.h"
-#include "print/PrintRun.h"
-#include "print/PrnTable.h"
+#include "print/tables/GeneralPrintTables.h"
+#include "print/devices/PrintRun.h"
+#include "print/tables/PrnTable.h"
 #include "print/ui/PrinterDevice.h"
 #include "platform/Registry.h"
 #include "tables/tests/TestGridTable.h"

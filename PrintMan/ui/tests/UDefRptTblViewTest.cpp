@@ -12,7 +12,7 @@
 
 #include "../../tests/UserDefFixture.h"
 #include "PrintMan/PrintManModule.h"
-#include "PrintMan/UserDefReportEdit.h"
+#include "PrintMan/reports/UserDefReportEdit.h"
 #include "PrintMan/ui/UDefRptTblView.h"
 #include "doc/ObjManager.h"
 #include "doc/ui/PopupMenu.h"

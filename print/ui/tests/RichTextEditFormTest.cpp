@@ -19,7 +19,7 @@
 #include <cstdlib>
 
 #include "base/ui/ColorButton.h"
-#include "print/PageInfo.h"
+#include "print/devices/PageInfo.h"
 #include "print/ui/RichEditEx.h"
 #include "print/ui/RichFindDialogs.h"
 #include "print/ui/RichTextEditForm.h"

@@ -11,7 +11,7 @@
 #include <QToolButton>
 
 #include "base/core/streams/MemoryStreams.h"
-#include "print/RichEditTable.h"
+#include "print/tables/RichEditTable.h"
 #include "print/ui/PrintUi.h"
 #include "print/ui/RichEditEx.h"
 #include "print/ui/RichTextEditForm.h"

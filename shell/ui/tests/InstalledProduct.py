@@ -195,7 +195,7 @@ try:
         check("report: %s/" % group in listed, "the installed catalogue lists the set's %s reports" % group)
     text = open(registration, encoding="utf-8").read() if os.path.exists(registration) else ""
     check("Library=" + tabulex in text, "the installed spreadsheet server is registered: " + text)
-    checker = os.path.join(source, "PrintMan", "tools", "report_set_check.py")
+    checker = os.path.join(source, "tools", "reports", "report_set_check.py")
     result = subprocess.run(["/usr/bin/python3", checker, sample] +
                             [os.path.join(out, "清单" + ext) for ext in (".pdf", ".xls", ".xlsx")],
                             env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT)

@@ -40,7 +40,7 @@
 #include "platform/Guid.h"
 #include "platform/Registry.h"
 #include "platform/com/ComRegistry.h"
-#include "print/ExcelServer.h"
+#include "print/devices/ExcelServer.h"
 #include "tables/groups/GroupBase.h"
 #include "tables/groups/TableDialogs.h"
 #include <QMenu>

@@ -22,8 +22,8 @@
 #include <string>
 #include <vector>
 
-#include "PrintMan/DesignReport.h"
-#include "PrintMan/ReportItems.h"
+#include "PrintMan/reports/DesignReport.h"
+#include "PrintMan/reports/ReportItems.h"
 #include "PrintMan/ui/PrintSelectForm.h"
 #include "base/core/services/WindsorContainer.h"
 #include "base/core/settings/SysDir.h"
@@ -44,7 +44,7 @@ namespace report_set_dialog_test {
 
 namespace fs = std::filesystem;
 // What reads an export of the set back and checks it against the bid file.
-const std::string kChecker = std::string(LUMTREX_SHARE_DIR) + "/../PrintMan/tools/report_set_check.py";
+const std::string kChecker = std::string(LUMTREX_SHARE_DIR) + "/../tools/reports/report_set_check.py";
 using testing_support::TempFolder;
 using testing_support::TempUserFolders;
 

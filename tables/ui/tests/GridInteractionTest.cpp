@@ -10,7 +10,7 @@
 #include <QToolTip>
 
 #include "doc/DragState.h"
-#include "macro/Macro.h"
+#include "macro/lang/Macro.h"
 #include "tables/tests/TestGridTable.h"
 #include "tables/ui/GridTableView.h"
 #include "base/ui/HintExtend.h"

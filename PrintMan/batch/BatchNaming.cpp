@@ -1,0 +1,244 @@
+#include "PrintMan/batch/BatchNaming.h"
+
+#include <filesystem>
+#include <set>
+
+#include "base/core/files/FileHelpers.h"
+#include "base/core/settings/SysIni.h"
+#include "base/core/text/TextHelpers.h"
+#include "doc/Doc.h"
+#include "doc/Project.h"
+#include "platform/AppPaths.h"
+#include "platform/AsciiCase.h"
+#include "platform/Exception.h"
+#include "platform/com/ComCreate.h"
+#include "print/devices/ExcelServer.h"
+#include "sheetserver/ExcelFileIntf.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kPrintSection = "System\\Print";
+constexpr int32_t kDefaultSheetNameRightLen = 3;
+
+bool ContainsNoCase(const std::vector<std::string>& list, std::string_view name) {
+  for (const std::string& item : list)
+    if (platform::SameTextAscii(item, name)) return true;
+  return false;
+}
+
+// Raises unless `path` lies inside `base` (both full paths).
+void CheckInside(const std::string& base, const std::string& path) {
+  const fs::path b = fs::path(base).lexically_normal();
+  const fs::path p = fs::path(path).lexically_normal();
+  auto bi = b.begin(), pi = p.begin();
+  for (; bi != b.end(); ++bi, ++pi) {
+    if (bi->empty()) continue;  // the trailing separator of a folder
+    if (pi == p.end() || *bi != *pi) throw Exception(kPathOutsideBase + path);
+  }
+}
+
+std::string WithoutTrailingSlash(std::string text) {
+  while (text.size() > 1 && text.back() == '/') text.pop_back();
+  return text;
+}
+
+}  // namespace
+
+void TBatchNaming::Clear() {
+  FSheetNames.clear();
+  FDirNames.clear();
+  FFileNames.clear();
+  FHistDoc = nullptr;
+  FHistDir.clear();
+}
+
+// -- Sheets -----------------------------------------------------------------------------------
+
+std::string TBatchNaming::SanitizeSheetName(std::string_view text) {
+  excel_server::TSheetNameRules rules;
+  rules.RemoveBlanks = true;
+  rules.RightLen = RegSysIni().ReadInteger(kPrintSection, "SheetNameRightLen", kDefaultSheetNameRightLen);
+  return excel_server::CleanSheetName(text, {}, rules);
+}
+
+std::string TBatchNaming::MakeSheetNameUnique(std::string_view name) const {
+  excel_server::TSheetNameRules rules;
+  rules.RemoveBlanks = true;
+  rules.CounterSuffix = true;
+  return excel_server::CleanSheetName(name, FSheetNames, rules);
+}
+
+std::string TBatchNaming::ParentDocName(const TDoc* doc) {
+  if (!doc || !doc->Parent()) return {};
+  const TAllDoc& project = *doc->Parent();
+  for (int32_t i = project.IndexOfDoc(doc) - 1; i >= 0; --i)
+    if (const TDoc* d = project.DocByIndex(i); d && d->Level < doc->Level) return d->Head.Name;
+  return {};
+}
+
+int32_t TBatchNaming::DocNumber(const TDoc* doc) {
+  if (!doc || !doc->Parent()) return 0;
+  return doc->Parent()->IndexOfDoc(doc) + 1;
+}
+
+std::string TBatchNaming::ReportDisplayName(const TBatchRow& row, bool withProject) {
+  const std::string docName = row.Doc ? row.Doc->Head.Name : std::string();
+  if (!withProject) return std::to_string(DocNumber(row.Doc)) + row.ReportName;
+  const std::string parent = ParentDocName(row.Doc);
+  if (parent != kSingleProjectWord) return row.ReportName + parent + "【" + docName + "】";
+  return row.ReportName + "【" + docName + "】";
+}
+
+std::string TBatchNaming::GetSheetName(const TBatchRow& row, bool withProject, IBatchMacroHost* host) {
+  const std::string docName = row.Doc ? row.Doc->Head.Name : std::string();
+  std::string name;
+  if (host && host->HasFunction(kSheetNameMacro)) {
+    Variant result;
+    std::vector<Variant> args{Variant(docName), Variant(row.ReportName), Variant(DocNumber(row.Doc)),
+                              Variant(withProject)};
+    if (host->CallFunc(kSheetNameMacro, args, result)) name = result.AsString();
+  } else {
+    name = ReportDisplayName(row, withProject);
+  }
+  if (name.empty())
+    name = withProject ? row.ReportName + "_" + docName : row.ReportName + std::to_string(DocNumber(row.Doc));
+  name = SanitizeSheetName(name);
+  if (ContainsNoCase(FSheetNames, name)) name = MakeSheetNameUnique(name);
+  FSheetNames.push_back(name);
+  return name;
+}
+
+// -- Folders and files --------------------------------------------------------------------------
+
+std::string TBatchNaming::SanitizeFileName(std::string_view text) {
+  static const std::pair<char, const char*> kWide[] = {{'\\', "＼"}, {'/', "／"}, {':', "："}, {'*', "＊"},
+                                                       {'?', "？"},  {'<', "＜"}, {'>', "＞"}, {'|', "｜"}};
+  std::string out;
+  for (char c : TrimStr(text)) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) continue;
+    const char* wide = nullptr;
+    for (const auto& [from, to] : kWide)
+      if (c == from) wide = to;
+    if (wide)
+      out += wide;
+    else
+      out += c;
+  }
+  if (out.empty() || out == "." || out == "..") return "_";
+  return out;
+}
+
+// A folder name already handed out gets "-1", "-2", ... : each counter is tried until the
+// folder is new (a search by substring would hand a second "A" after "A-1" the name "A-1"
+// again).
+std::string TBatchNaming::ReportFolder(const std::string& base, const TBatchRow& row) {
+  const std::string root = ExpandDirName(base);
+  std::string folder;
+  if (row.PrintTblType == 2) {
+    folder = root;
+  } else if (row.Doc && row.Doc == FHistDoc) {
+    folder = FHistDir;
+  } else {
+    std::string relative;
+    if (const std::string parent = ParentDocName(row.Doc); !parent.empty())
+      relative = SanitizeFileName(parent) + "/";
+    relative += SanitizeFileName(row.Doc ? row.Doc->Head.Name : std::string());
+    folder = ExpandDirName(root + relative);
+    if (ContainsNoCase(FDirNames, folder)) {
+      const std::string stem = WithoutTrailingSlash(folder);
+      for (int k = 1;; ++k) {
+        std::string candidate = stem + "-" + std::to_string(k) + "/";
+        if (!ContainsNoCase(FDirNames, candidate)) {
+          folder = std::move(candidate);
+          break;
+        }
+      }
+    }
+    FDirNames.push_back(folder);
+    FHistDoc = row.Doc;
+    FHistDir = folder;
+  }
+  CheckInside(root, folder);
+  if (!fs::is_directory(folder) && !platform::ForceDirectories(folder))
+    throw Exception("不能创建文件夹" + folder);
+  return folder;
+}
+
+std::string TBatchNaming::ReportFileName(const std::string& folder, const TBatchRow& row) {
+  const std::string dir = IncludeBackslash(folder);
+  const std::string stem = dir + SanitizeFileName(RemoveBlanks(row.ReportName));
+  std::string name = stem + ".Xls";
+  for (int k = 1; ContainsNoCase(FFileNames, name); ++k) name = stem + "_" + std::to_string(k) + ".Xls";
+  CheckInside(dir, name);
+  FFileNames.push_back(name);
+  return name;
+}
+
+// -- Contents sheet -----------------------------------------------------------------------------
+
+namespace {
+
+constexpr int32_t kCentre = -4108;
+constexpr int32_t kLeft = -4131;
+constexpr int32_t kUnderline = 8;
+constexpr int32_t kBlue = 16711680;
+constexpr const char* kSong = "宋体";
+
+// 'name' with inner quotes doubled, then "!B1".
+std::string SheetLink(const std::string& sheet) {
+  std::string quoted = "'";
+  for (char c : sheet) quoted += c == '\'' ? std::string("''") : std::string(1, c);
+  return quoted + "'!B1";
+}
+
+std::set<std::string> SheetsOf(IExcelFile& xls) {
+  int32_t count = 0;
+  excel_server::Check(xls.get_SheetCount(&count));
+  std::set<std::string> sheets;
+  for (int32_t i = 0; i < count; ++i) {
+    std::string sheet;
+    excel_server::Check(xls.get_SheetNames(i, &sheet));
+    sheets.insert(std::move(sheet));
+  }
+  return sheets;
+}
+
+}  // namespace
+
+void WriteContentsSheet(IExcelFile& xls, const std::vector<printman::TIndexRec>& index) {
+  using excel_server::Check;
+  VARIANT_BOOL ok = VARIANT_FALSE;
+  if (FAILED(xls.SelectSheetNum(0, &ok)) || ok == VARIANT_FALSE) return;
+  Check(xls.put_ColWidths(1, 2));
+  Check(xls.put_RowHeights(1, 40));
+  Check(xls.PutStr(1, 2, "目  录", VARIANT_FALSE, kCentre, kCentre));
+  Check(xls.SetCellFont(1, 2, kSong, 16, VARIANT_TRUE, kCentre, kCentre));
+  Check(xls.SetMergeCell(1, 2, 1, 3));
+  Check(xls.put_RowHeights(2, 30));
+  const std::pair<const char*, double> heads[] = {{"序号", 6}, {"报表名称", 60}};
+  for (int32_t c = 0; c < 2; ++c) {
+    Check(xls.put_ColWidths(c + 2, heads[c].second));
+    Check(xls.PutStr(2, c + 2, heads[c].first, VARIANT_TRUE, kCentre, kCentre));
+    Check(xls.SetCellFont(2, c + 2, kSong, 10, VARIANT_TRUE, kCentre, kCentre));
+  }
+  ComPtr<IExcelFile4> links = platform::com::QueryAs<IExcelFile4>(&xls);
+  const std::set<std::string> sheets = SheetsOf(xls);
+  int32_t row = 2;
+  for (size_t i = 0; i < index.size(); ++i) {
+    ++row;
+    const printman::TIndexRec& entry = index[i];
+    Check(xls.put_RowHeights(row, 18));
+    Check(xls.PutStr(row, 2, std::to_string(i + 1), VARIANT_FALSE, kCentre, kCentre));
+    Check(xls.SetCellFont(row, 2, kSong, 10, VARIANT_FALSE, kCentre, kCentre));
+    Check(xls.PutStr(row, 3, entry.Name, VARIANT_FALSE, kLeft, kCentre));
+    Check(xls.SetCellFont(row, 3, kSong, 10, VARIANT_FALSE, kLeft, kCentre));
+    if (links && !entry.SheetName.empty() && sheets.count(entry.SheetName)) {
+      Check(links->put_AsHyperlink(row, 3, SheetLink(entry.SheetName)));
+      Check(links->SetCellFontEx(row, 3, kSong, 10, kUnderline, kBlue, -1));
+    }
+  }
+  Check(xls.SetRangeBorder(2, 2, row, 3, 2, 2, 2, 2, 1, 1, VARIANT_TRUE));
+  Check(xls.InitPageSetup(0, 30, 10, 30, 20, 100));
+}

@@ -1,0 +1,77 @@
+// Names of the spreadsheet output of a batch run: sheet names (through the one sheet-name
+// sanitiser of the spreadsheet writers), the project folders and workbook files of the
+// one-file-per-report mode, and the contents sheet of a merged workbook. The naming lists
+// belong to one run; Clear starts the next.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "PrintMan/batch/BatchIntf.h"
+
+class TDoc;
+
+// The parent level of a unit project that is left out of display names.
+inline constexpr const char* kSingleProjectWord = "单项工程";
+// The caption of the contents sheet.
+inline constexpr const char* kContentsSheetName = "目录";
+// The macro function that may name sheets.
+inline constexpr const char* kSheetNameMacro = "GetExcelSheetName1";
+// Raised when a name would leave the base folder.
+inline constexpr const char* kPathOutsideBase = "输出路径超出所选文件夹: ";
+
+class TBatchNaming {
+public:
+  // Empties the sheet-name, folder-name and file-name lists and the folder cache.
+  void Clear();
+
+  // The sheet name of a report row, remembered: the macro host's "GetExcelSheetName1" (document
+  // name, report name, document number, withProject) when it has one, else ReportDisplayName;
+  // an empty name becomes ReportName + "_" + document name (withProject) or ReportName +
+  // document number; then sanitised and made unique.
+  std::string GetSheetName(const TBatchRow& row, bool withProject, IBatchMacroHost* host);
+  // Characters at or below the blank and * ? \ / removed; a name over 30 characters keeps its
+  // first 28 - n, "~" and its last n (n = registry System\Print SheetNameRightLen, default 3).
+  static std::string SanitizeSheetName(std::string_view text);
+  // `name` with the counter 1, 2, ... appended until no sheet of this run has it (case
+  // ignored), within 31 characters.
+  std::string MakeSheetNameUnique(std::string_view name) const;
+  // With project: report name + parent name (unless it is "单项工程") + "【" + document name
+  // + "】"; without: document number + report name.
+  static std::string ReportDisplayName(const TBatchRow& row, bool withProject);
+  // The name of the nearest document before `doc` in its project with a lower level; empty
+  // without one.
+  static std::string ParentDocName(const TDoc* doc);
+  // The document's position in its project plus 1; 0 without a project.
+  static int32_t DocNumber(const TDoc* doc);
+
+  // Blanks trimmed, \ / : * ? < > | replaced by their full-width forms, control characters
+  // dropped; "" , "." and ".." give "_".
+  static std::string SanitizeFileName(std::string_view text);
+  // The folder of a row's workbook below `base` (created): the base itself for project
+  // summaries (PrintTblType 2), else base/parent/document/, made unique with "-1", "-2"...
+  // for a further document of the same names; the row's document keeps the folder it got.
+  // Raises kPathOutsideBase when the folder would lie outside `base`.
+  std::string ReportFolder(const std::string& base, const TBatchRow& row);
+  // folder + the report name (without blanks, sanitised) + ".Xls", made unique in the run
+  // with "_1", "_2"... Raises kPathOutsideBase when the file would leave the folder.
+  std::string ReportFileName(const std::string& folder, const TBatchRow& row);
+
+  const std::vector<std::string>& SheetNames() const noexcept { return FSheetNames; }
+  const std::vector<std::string>& DirNames() const noexcept { return FDirNames; }
+  const std::vector<std::string>& FileNames() const noexcept { return FFileNames; }
+
+private:
+  std::vector<std::string> FSheetNames;
+  std::vector<std::string> FDirNames;
+  std::vector<std::string> FFileNames;
+  const TDoc* FHistDoc = nullptr;
+  std::string FHistDir;
+};
+
+// Writes the contents sheet into sheet 0 of `xls`: title "目  录", header "序号" / "报表名称",
+// one row per index entry (a link to cell B1 of the entry's sheet when the workbook has it),
+// borders and page setup. Nothing when sheet 0 cannot be selected; a failing call raises.
+void WriteContentsSheet(IExcelFile& xls, const std::vector<printman::TIndexRec>& index);

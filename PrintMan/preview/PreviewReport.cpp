@@ -1,0 +1,106 @@
+#include "PrintMan/preview/PreviewReport.h"
+
+#include <filesystem>
+
+#include "PrintMan/preview/PreviewLaunch.h"
+#include "PrintMan/reports/UserDefPrintTable.h"
+#include "PrintMan/reports/UserDefReport.h"
+#include "PrintMan/reports/UserDefReportEdit.h"
+#include "base/core/services/LogServer.h"
+#include "base/core/services/WindsorContainer.h"
+#include "base/core/settings/SysIni.h"
+#include "base/core/text/TextHelpers.h"
+#include "platform/AsciiCase.h"
+
+namespace printman {
+
+TPreviewReportHost::TPreviewReportHost() = default;
+TPreviewReportHost::~TPreviewReportHost() = default;
+
+void TPreviewReportHost::SetReport(const std::string& templateFile, const TPrintDataNode& data, TDoc* doc) {
+  FRptFileName = templateFile;
+  FDataNode = data;
+  FDoc = doc;
+}
+
+std::unique_ptr<TUserDefReportBase> TPreviewReportHost::Report() const {
+  const TDsgReportLookup& lookup = Bindings().Get<BDsgReportLookup>();
+  std::unique_ptr<TUserDefReportBase> report = lookup ? lookup(FRptFileName) : nullptr;
+  if (!report) TLogUtils::Warn("", kPreviewLogAction, "模板目录中没有报表: " + FRptFileName);
+  return report;
+}
+
+bool TPreviewReportHost::ShowTableOption(TOptionTbl& options) {
+  std::unique_ptr<TUserDefReportBase> report = Report();
+  if (!report || (!options.DesignMode() && report->AttribItems.Count() == 0)) return false;
+  options.LoadData(report->AttribItems);
+  return true;
+}
+
+void TPreviewReportHost::RebuildReportTable() {
+  FOwnedTable.reset();
+  std::unique_ptr<TUserDefReportBase> report = Report();
+  if (report && FDataNode) {
+    FOwnedTable = TUserDefPrintTable::CreateTbl(FDoc, FRptFileName, FDataNode.Node);
+    FOwnedTable->PageTypeNum = report->PageNum();
+    FOwnedTable->TitleLabel = std::filesystem::path(FRptFileName).stem().string();
+    report->Paper.SaveToFile(FOwnedTable->PageTypeNum);
+  }
+  if (OnRebuilt) OnRebuilt(FOwnedTable.get());
+}
+
+void TPreviewReportHost::ReloadReportData() {
+  if (ComPtr<IPrint> service = WindsorContainer().Resolve<IPrint>()) {
+    TPrintDataNode fresh;
+    service->GetDsgReportData(FRptFileName, FDoc, fresh);
+    FDataNode = fresh;
+  }
+  RebuildReportTable();
+}
+
+bool TPreviewReportHost::PageSetup(const TPageDialog& runDialog) {
+  std::unique_ptr<TUserDefReportBase> report = Report();
+  if (!report || !runDialog(report->Paper, *report)) return false;
+  report->SaveReportToFile(FRptFileName);
+  report->Paper.SaveToFile(report->PageNum());
+  RebuildReportTable();
+  return true;
+}
+
+bool TPreviewReportHost::FitPage() {
+  std::unique_ptr<TUserDefReportBase> report = Report();
+  if (!report) return false;
+  // The designer's "自适应列宽" on an editable copy of the template.
+  TUserDefReport editable(nullptr);
+  editable.AssignFrom(report.get());
+  editable.FitColsClick();
+  if (!editable.SaveReportToFile(FRptFileName)) return false;
+  RebuildReportTable();
+  return true;
+}
+
+void TPreviewReportHost::StoreReportOptions(const TAttribItems& options) {
+  std::unique_ptr<TUserDefReportBase> report = Report();
+  if (!report) return;
+  report->AttribItems.AssignFrom(&options);
+  for (int32_t i = 0; i < options.Count(); ++i) {
+    const TOptionTblRec* option = options.Option(i);
+    if (!option) continue;
+    if (platform::SameTextAscii(option->VarName, "IsTotal2")) {
+      report->SetOptionBit(uoIsTotal2, StrToBoolEx(option->Values));
+    } else if (platform::SameTextAscii(option->VarName, "BottomType")) {
+      const auto& items = option->PickItems;
+      const auto at = std::find(items.begin(), items.end(), option->Values);
+      report->BottomType = at == items.end() ? -1 : static_cast<int32_t>(at - items.begin());
+    }
+  }
+  report->SaveReportToFile(FRptFileName);
+  ReloadReportData();
+  if (Forward) Forward->StoreReportOptions(options);
+}
+
+void TPreviewReportHost::ReportOptionsChanged(bool changed) {
+  if (OnChanged) OnChanged(changed);
+}
+
+}  // namespace printman

@@ -1,0 +1,52 @@
+// The printable table of a user-defined report (table type 21600): it owns or references a
+// template, reads the report's line height from the page-setup file and lays the template over
+// the print data into its page model. The print engine paginates the model when it prints.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "PrintMan/reports/UserDefReport.h"
+#include "print/tables/GenGridPrintTbl.h"
+
+class TObjManager;
+
+namespace printman {
+
+class TUserDefPrintTable : public TGenGridPrintTbl {
+  LUMTREX_CLASS(TUserDefPrintTable, TGenGridPrintTbl)
+public:
+  static constexpr int32_t kTableType = 21600;
+
+  explicit TUserDefPrintTable(TDoc* doc);
+  ~TUserDefPrintTable() override;
+  static TObject* CreateInstance(TObject* owner);
+  // A table over an already loaded template (not owned; it must outlive the table).
+  static std::unique_ptr<TUserDefPrintTable> CreateTbl(platform::XmlNode sou, TUserDefReportBase* templ);
+  // A table over a template file, which it owns (a file that does not load gives an empty one).
+  static std::unique_ptr<TUserDefPrintTable> CreateTbl(TDoc* doc, const std::string& templateFile,
+                                                       platform::XmlNode sou);
+
+  // 32: the layout measures in logical units.
+  int32_t GetDefaultBaseFontSize() override;
+  // The page-setup number (from the template when none is set), the line height of its
+  // section ("LineHeight", default 1.75) times 32, then the layout. Always true.
+  bool FormData(platform::XmlNode sou, TUserDefReportBase& templ);
+  // The print table, then the template.
+  void SaveToStream(TStream& stream) const override;
+  // Reads the print table and an owned template; the totals and the watermark from it.
+  void LoadFromStream(TStream& stream) override;
+
+  TUserDefReportBase* TempTable() const noexcept { return FTempTable; }
+  bool AutoSplitLine = false;
+
+private:
+  std::unique_ptr<TUserDefReportBase> FMyTempTable;
+  TUserDefReportBase* FTempTable = nullptr;
+};
+
+// Registers the printable table under 21600; the program's start-up calls it once the main
+// window exists, batch runs call it directly.
+void RegisterUserDefPrintTable(TObjManager& registry);
+
+}  // namespace printman

@@ -1,0 +1,70 @@
+// TUserPrint, the one implementation of the report print service IPrint: it turns a data page
+// and a print-definition text ("print part;definition name") into the right print table,
+// applies the batch page record and a named print definition to it, lays out catalogue reports
+// with their data, and opens the previews and the batch dialog through the launchers the ui/
+// targets bind (PrintLaunchers.h). It has no fields: every resolve of "UserPrint1" gives a new
+// stateless instance. GUI thread only.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "PrintMan/reports/PrintIntf.h"
+
+class TGridTable;
+
+// The parts of a print-definition text.
+struct TPrintDefText {
+  std::string PrintPart;  // the file name or print number (folders cut off); may be empty
+  std::string DefName;    // everything after the first ";"; empty: the default definition
+};
+// Splits at the first ";" and cuts the print part after its last "\" or "/".
+TPrintDefText SplitPrintDefText(const std::string& def);
+// The name of the file that holds a named print definition: print name, "_", definition name,
+// with path separators and ".." taken out of both, so the name never leaves its folder.
+std::string PrintDefFileName(const std::string& printName, const std::string& defName);
+
+// The default definition's name.
+inline constexpr const char* kDefaultPrintDef = "(缺省)";
+// The page attribute that records the definition in use.
+inline constexpr const char* kUsedPrintDefAttr = "USEDPRINTDEF";
+// The page attribute by which a report forces page splits in spreadsheet output.
+inline constexpr const char* kForceSplitPageAttr = "PRINTFORCESPLTPAGE";
+// Titles of the one-column table of a report file that gives no data.
+inline constexpr const char* kMsgReportLoadFailed = "打印定义文件调入失败: ";
+inline constexpr const char* kMsgNoDataSource = "未定义数据来源: ";
+
+class TUserPrint : public TInterfacedObject, public IPrint {
+  LUMTREX_CLASS(TUserPrint, TInterfacedObject, IPrint)
+public:
+  TUserPrint() = default;
+
+  void PrintDataPage(TDataPageBase* page, bool printRange, int32_t fromPage, int32_t toPage,
+                     const std::string& def) override;
+  void PreviewDataPage(TDataPageBase* page, const std::string& def) override;
+  void PrintPageByDef(const std::string& def, TDataPageBase* page, bool printRange, int32_t fromPage,
+                      int32_t toPage) override;
+  void PreviewPageByDef(const std::string& def, TDataPageBase* page, const std::string& title) override;
+  TOwnedPtr<TPrintTableBase> CreatePrintTable(const std::string& def, TDataPageBase* page,
+                                              TPrnPageAllRec* pageAll) override;
+  TOwnedPtr<TPrintTableBase> CreatePrintTableByNum(int32_t printNum, TDoc* doc, TDataPageBase* page,
+                                                   TPrnPageAllRec* pageAll) override;
+  TOwnedPtr<TPrintTableBase> CreatePrintTableByFile(const std::string& fileName, TDoc* doc, TDataPageBase* page,
+                                                    TPrnPageAllRec* pageAll) override;
+  void ApplyPrintDef(TPrintTableBase* table, const std::string& printName, const std::string& defName,
+                     TPrnPageAllRec* pageAll) override;
+  void PreviewDsgReport(const std::string& templateFile, TDoc* doc) override;
+  void PreviewReportFile(const std::string& reportFile, TDataPageBase* page) override;
+  TOwnedPtr<TPrintTableBase> CreateReportFileTable(const std::string& reportFile, TDataPageBase* page) override;
+  TOwnedPtr<TUserDefPrintTable> CreateDsgReportTable(const std::string& templateFile, TPrintDataNode& dataNode,
+                                                     TDoc* doc, TPrnPageAllRec* pageAll) override;
+  TOwnedPtr<TUserDefPrintTable> CreateUserDefPrintTable(const std::string& templateFile,
+                                                        const TPrintDataNode& dataNode, TDoc* doc) override;
+  void GetDsgReportData(const std::string& templateFile, TDoc* doc, TPrintDataNode& dataNode) override;
+  void ShowPreview(TPrintTableBase* table, bool flag) override;
+  void ShowDsgPreview(TPrintTableBase* table, const TPrintDataNode& dataNode,
+                      const std::string& templateFile) override;
+  void ShowPrintSelect(TDoc* doc, std::vector<std::string>& printTables,
+                       std::vector<std::string>& printDefs) override;
+};

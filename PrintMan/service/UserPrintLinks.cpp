@@ -1,0 +1,71 @@
+// The print service's steps over the report records, the print definitions, the template
+// catalogue and the print data source.
+#include "PrintMan/reports/DesignReport.h"
+#include "PrintMan/service/PrintDefs.h"
+#include "PrintMan/sources/PrintDataSource.h"
+#include "PrintMan/reports/ReportItems.h"
+#include "PrintMan/reports/UserDefReport.h"
+#include "base/core/services/WindsorContainer.h"
+#include "doc/BaseTable.h"
+#include "doc/Doc.h"
+#include "PrintMan/service/UserPrint_p.h"
+#include "base/core/settings/SysDir.h"
+#include "macro/lang/MacroErrors.h"
+#include "platform/Exception.h"
+#include "platform/FileLookup.h"
+#include "print/tables/PrintTableBase.h"
+
+namespace printman_service {
+
+void ApplyPageTexts(TPrintTableBase& table, const TPrnPageAllRec& pageAll) {
+  table.SetTopDef1(pageAll.TopDef1);
+  table.SetTopDef2(pageAll.Topdef2);
+  table.SetBotDef1(pageAll.Botdef1);
+  table.SetBotDef2(pageAll.Botdef2);
+}
+
+bool PageAllNoSplit(const TPrnPageAllRec& pageAll) { return pageAll.ExlNoSpltPage; }
+
+bool CompilePrintDef(const std::string& defFile, const std::string& printName, TMacroFile& compiled,
+                     std::string& error) {
+  TPrnDefRec def;
+  def.LoadFromXMLFile(defFile);
+  std::vector<std::string> lines;
+  const std::string script = platform::ResolvePathNoCase(SysDir().System() + printName + ".mas").string();
+  def.GenPrintMac(script, lines, false);
+  compiled.SetLibdir(SysDir().System());
+  compiled.SetFileName(printName);
+  if (compiled.AnsysMacro(lines) == 0) return true;
+  error = "打印定义 " + defFile + " 第" + std::to_string(compiled.ErrorLineNum()) + "行: " +
+          MacroErrorText(compiled.ErrorNum());
+  return false;
+}
+namespace {
+
+ComPtr<IDesignReport> Catalogue() {
+  ComPtr<IDesignReport> design = WindsorContainer().Resolve<IDesignReport>();
+  if (!design) throw Exception(std::string("未绑定的服务: ") + kDesignReportKey);
+  return design;
+}
+
+}  // namespace
+
+TCatalogueTemplate CatalogueTemplate(const std::string& templateFile) {
+  TCatalogueTemplate result;
+  if (std::unique_ptr<printman::TUserDefReportBase> templ = Catalogue()->GetDsgReport(templateFile)) {
+    result.PrintDef = templ->PrintDef;
+    result.XgTable = templ->XgTable;
+  }
+  return result;
+}
+
+printman::TPrintData CatalogueReportData(const std::string& templateFile, TDoc* doc) {
+  std::unique_ptr<printman::TUserDefReportBase> templ = Catalogue()->GetDsgReport(templateFile);
+  if (!templ) return {};
+  TDataPageBase* page = doc ? doc->TableByNameEx(templ->XgTable) : nullptr;
+  TBaseTable* table = ObjectAs<TBaseTable>(page);
+  if (page && !table) throw Exception("Invalid class typecast: " + page->ClassName());
+  return printman::CreatePrintData(table, *templ);
+}
+
+}  // namespace printman_service

@@ -1,0 +1,1094 @@
+#include "biddata/tests/SampleBid.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <set>
+#include <stdexcept>
+#include <utility>
+
+#include "platform/XmlDom.h"
+#include "platform/ZipArchive.h"
+
+namespace sample_bid {
+namespace {
+
+// -- Figures ------------------------------------------------------------------------------------
+// Money is in cents, quantities and consumptions in thousandths, rates in hundredths of a per
+// cent. Every product is rounded half up to the unit of its result (all figures are positive).
+
+using TCents = int64_t;
+using TMilli = int64_t;
+
+int64_t RoundDiv(int64_t a, int64_t b) { return (a + b / 2) / b; }
+
+// Cents as "1234.50".
+std::string Money(TCents cents) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%lld.%02lld", static_cast<long long>(cents / 100), static_cast<long long>(cents % 100));
+  return buf;
+}
+
+// Thousandths with two decimals at least and three at most: "1420.50", "3.857".
+std::string Qty(TMilli milli) {
+  char buf[32];
+  if (milli % 10 == 0) std::snprintf(buf, sizeof buf, "%lld.%02lld", static_cast<long long>(milli / 1000),
+                                     static_cast<long long>(milli % 1000 / 10));
+  else std::snprintf(buf, sizeof buf, "%lld.%03lld", static_cast<long long>(milli / 1000), static_cast<long long>(milli % 1000));
+  return buf;
+}
+
+// Hundredths of a per cent as "10.50".
+std::string Rate(int64_t rate) { return Money(rate); }
+
+// A number of at least `digits` digits after a prefix: Code("ZG", 1, 3) is "ZG001".
+std::string Code(const char* prefix, int n, int digits) {
+  std::string number = std::to_string(n);
+  return prefix + std::string(number.size() < static_cast<size_t>(digits) ? digits - number.size() : 0, '0') + number;
+}
+
+// -- The catalogue of resources -----------------------------------------------------------------
+
+enum TResKind { kLabour, kMaterial, kMachine };
+enum TResFlag : unsigned {
+  kMain = 1,           // 主要材料
+  kProvisional = 2,    // 暂估材料
+  kReviewed = 4,       // 评审材料
+  kOwnerSupplied = 8,  // 甲供材料 (发包人提供)
+  kPriceAdjust = 16,   // 造价信息差额调整
+};
+
+struct TResDef {
+  const char* Code;
+  const char* Name;
+  const char* SizeModel;
+  const char* Unit;
+  TResKind Kind;
+  TCents Base;   // 定额价
+  TCents Price;  // 市场价 (a mix: worked out from its parts)
+  unsigned Flags;
+  const char* Source;  // 价格来源
+};
+
+const TResDef kResources[] = {
+    {"R00001", "综合工日", "建筑装饰", "工日", kLabour, 10000, 15000, 0, "成都市2024年第3期"},
+    {"R00002", "综合工日", "安装", "工日", kLabour, 11000, 16500, 0, "成都市2024年第3期"},
+    {"C00013", "水", "", "m3", kMaterial, 280, 450, 0, "成都市2024年第3期"},
+    {"C00010", "水泥", "P.O 42.5", "t", kMaterial, 42000, 48000, 0, "成都市2024年第3期"},
+    {"C00011", "中砂", "", "m3", kMaterial, 11000, 15000, 0, "成都市2024年第3期"},
+    {"C00014", "商品混凝土", "C30", "m3", kMaterial, 46000, 52000, kMain | kReviewed | kPriceAdjust, "成都市2024年第3期"},
+    {"C00015", "商品混凝土", "C15", "m3", kMaterial, 41000, 46000, kMain, "成都市2024年第3期"},
+    {"C00016", "钢筋", "HRB400 Φ12～25", "t", kMaterial, 390000, 420000,
+     kMain | kReviewed | kOwnerSupplied | kPriceAdjust, "成都市2024年第3期"},
+    {"C00017", "页岩多孔砖", "240×115×90", "千块", kMaterial, 62000, 68000, kMain, "成都市2024年第3期"},
+    {"C00018", "水泥砂浆", "M5", "m3", kMaterial, 0, 0, 0, "配合比"},
+    {"C00019", "地砖", "600×600", "m2", kMaterial, 5800, 6500, kMain | kProvisional, "暂估价"},
+    {"C00020", "乳胶漆", "内墙", "kg", kMaterial, 1500, 1800, 0, "市场询价"},
+    {"C00021", "胶合板模板", "18mm", "m2", kMaterial, 3200, 3800, 0, "市场询价"},
+    {"C00022", "脚手架钢管", "Φ48×3.5", "kg", kMaterial, 520, 560, 0, "市场询价"},
+    {"C00023", "镀锌铁丝", "22#", "kg", kMaterial, 620, 700, 0, "市场询价"},
+    {"C10001", "照明配电箱", "AL 500×400×160", "台", kMaterial, 250000, 280000, kMain | kReviewed, "市场询价"},
+    {"C10002", "刚性阻燃管", "PC20", "m", kMaterial, 280, 320, 0, "成都市2024年第3期"},
+    {"C10003", "铜芯电线", "BV-2.5mm2", "m", kMaterial, 230, 260, kMain, "成都市2024年第3期"},
+    {"C10004", "铜芯电线", "BV-4mm2", "m", kMaterial, 370, 410, kMain, "成都市2024年第3期"},
+    {"C10005", "LED吸顶灯", "22W", "套", kMaterial, 7500, 8500, kProvisional, "暂估价"},
+    {"C10006", "单联单控开关", "10A", "个", kMaterial, 1050, 1200, 0, "市场询价"},
+    {"C10007", "五孔插座", "10A", "个", kMaterial, 1250, 1400, 0, "市场询价"},
+    {"C10008", "镀锌扁钢", "-40×4", "m", kMaterial, 1100, 1250, 0, "成都市2024年第3期"},
+    {"C20001", "PP-R给水管", "De25", "m", kMaterial, 860, 980, kMain | kReviewed, "成都市2024年第3期"},
+    {"C20002", "UPVC排水管", "De110", "m", kMaterial, 2500, 2800, kMain, "成都市2024年第3期"},
+    {"C20003", "截止阀", "DN25", "个", kMaterial, 4000, 4500, 0, "市场询价"},
+    {"C20004", "坐式大便器", "连体式", "套", kMaterial, 60000, 68000, kProvisional, "暂估价"},
+    {"C20005", "洗脸盆", "台下式", "套", kMaterial, 28000, 32000, 0, "市场询价"},
+    {"C20006", "地漏", "DN50", "个", kMaterial, 3300, 3800, 0, "市场询价"},
+    {"J00001", "履带式单斗挖掘机", "1m3", "台班", kMachine, 98000, 115000, 0, "台班定额"},
+    {"J00002", "电动夯实机", "250N·m", "台班", kMachine, 2600, 2800, 0, "台班定额"},
+    {"J00003", "混凝土振捣器", "插入式", "台班", kMachine, 1100, 1200, 0, "台班定额"},
+    {"J00004", "交流弧焊机", "32kVA", "台班", kMachine, 8800, 9500, 0, "台班定额"},
+    {"J00005", "载重汽车", "6t", "台班", kMachine, 48000, 52000, 0, "台班定额"},
+    {"J00006", "施工电梯", "单笼 75m", "台班", kMachine, 42000, 46000, 0, "台班定额"},
+};
+
+// The parts of one cubic metre of each mix.
+struct TMixPart {
+  const char* Mix;
+  const char* Part;
+  TMilli PerUnit;
+};
+const TMixPart kMixParts[] = {
+    {"C00018", "C00010", 220},
+    {"C00018", "C00011", 1020},
+    {"C00018", "C00013", 220},
+};
+
+// -- The bill ----------------------------------------------------------------------------------
+
+struct TUse {
+  const char* Res;
+  TMilli PerUnit;  // per quota unit
+};
+struct TQuotaDef {
+  const char* Code;
+  const char* Name;
+  const char* Unit;
+  int Factor;  // bill units per quota unit
+  std::vector<TUse> Uses;
+};
+struct TItemDef {
+  const char* Code;
+  const char* Name;
+  const char* Unit;
+  TMilli Qty;
+  std::vector<std::pair<const char*, const char*>> Features;
+  std::vector<const char*> Work;
+  std::vector<TQuotaDef> Quotas;
+  bool Main = false;
+};
+struct TDivisionDef {
+  const char* Code;
+  const char* Name;
+  std::vector<TItemDef> Items;
+};
+
+const std::vector<TDivisionDef> kBuildingBill = {
+    {"0101", "土石方工程",
+     {{"010101001001", "平整场地", "m2", 1420500, {{"土壤类别", "三类土"}, {"弃土运距", "场内平衡"}},
+       {"土方挖填", "场地找平", "运输"},
+       {{"AA0001", "平整场地", "100m2", 100, {{"R00001", 3300}}}}},
+      {"010101004001", "挖基坑土方", "m3", 865200, {{"土壤类别", "三类土"}, {"挖土深度", "2m以内"}, {"弃土运距", "5km"}},
+       {"排地表水", "土方开挖", "基底钎探", "运输"},
+       {{"AA0015", "挖掘机挖基坑土方", "1000m3", 1000, {{"R00001", 36000}, {"J00001", 3200}}},
+        {"AA0040", "自卸汽车运土方 运距5km", "1000m3", 1000, {{"R00001", 5000}, {"J00005", 12000}, {"C00013", 12000}}}}},
+      {"010103001001", "回填方", "m3", 512600, {{"密实度要求", "压实系数≥0.94"}, {"填方材料品种", "原土"}},
+       {"运输", "回填", "压实"},
+       {{"AA0080", "基坑回填 夯实", "100m3", 100, {{"R00001", 22500}, {"J00002", 9400}, {"C00013", 1500}}}}}}},
+    {"0104", "砌筑工程",
+     {{"010401004001", "多孔砖墙", "m3", 612400,
+       {{"砖品种、规格、强度等级", "页岩多孔砖 240×115×90 MU10"}, {"墙体类型", "内外墙"}, {"砂浆强度等级、配合比", "M5水泥砂浆"}},
+       {"砂浆制作、运输", "砌砖", "刮缝", "材料运输"},
+       {{"AD0018", "多孔砖墙 M5水泥砂浆", "10m3", 10, {{"R00001", 11800}, {"C00017", 3350}, {"C00018", 1900}, {"C00013", 1100}}}},
+       true}}},
+    {"0105", "混凝土及钢筋混凝土工程",
+     {{"010501001001", "垫层", "m3", 68300, {{"混凝土种类", "商品混凝土"}, {"混凝土强度等级", "C15"}},
+       {"模板及支撑制作、安装、拆除", "混凝土制作、运输、浇筑、振捣、养护"},
+       {{"AE0001", "垫层 商品混凝土C15", "10m3", 10, {{"R00001", 6000}, {"C00015", 10100}, {"C00013", 3900}, {"J00003", 700}}}}},
+      {"010501003001", "独立基础", "m3", 236800, {{"混凝土种类", "商品混凝土"}, {"混凝土强度等级", "C30"}},
+       {"模板及支撑制作、安装、拆除", "混凝土制作、运输、浇筑、振捣、养护"},
+       {{"AE0010", "独立基础 商品混凝土C30", "10m3", 10, {{"R00001", 5200}, {"C00014", 10100}, {"C00013", 1100}, {"J00003", 770}}}},
+       true},
+      {"010502001001", "矩形柱", "m3", 184500, {{"混凝土种类", "商品混凝土"}, {"混凝土强度等级", "C30"}, {"柱截面", "500×500"}},
+       {"模板及支撑制作、安装、拆除", "混凝土制作、运输、浇筑、振捣、养护"},
+       {{"AE0033", "矩形柱 商品混凝土C30", "10m3", 10, {{"R00001", 9500}, {"C00014", 10100}, {"C00013", 900}, {"J00003", 1000}}}},
+       true},
+      {"010505001001", "有梁板", "m3", 612700, {{"混凝土种类", "商品混凝土"}, {"混凝土强度等级", "C30"}, {"板厚度", "120mm"}},
+       {"模板及支撑制作、安装、拆除", "混凝土制作、运输、浇筑、振捣、养护"},
+       {{"AE0072", "有梁板 商品混凝土C30", "10m3", 10, {{"R00001", 7300}, {"C00014", 10100}, {"C00013", 2100}, {"J00003", 900}}}},
+       true},
+      {"010515001001", "现浇构件钢筋", "t", 96420, {{"钢筋种类、规格", "HRB400 Φ12～25"}},
+       {"钢筋制作、运输", "钢筋安装", "焊接（绑扎）"},
+       {{"AE0145", "现浇构件钢筋 HRB400", "t", 1, {{"R00001", 6800}, {"C00016", 1025}, {"C00023", 5600}, {"J00004", 450}}}},
+       true}}},
+    {"0111", "楼地面装饰工程",
+     {{"011102003001", "块料楼地面", "m2", 5120000,
+       {{"找平层厚度、砂浆配合比", "20厚1:3水泥砂浆"}, {"面层材料品种、规格、颜色", "600×600地砖 米白色"}},
+       {"基层清理", "抹找平层", "面层铺设、磨边", "嵌缝", "材料运输"},
+       {{"AL0052", "地砖楼地面 600×600", "100m2", 100, {{"R00001", 19800}, {"C00019", 102000}, {"C00018", 2050}, {"C00013", 2600}}}}}}},
+    {"0112", "墙、柱面装饰与隔断、幕墙工程",
+     {{"011201001001", "墙面一般抹灰", "m2", 9860000,
+       {{"墙体类型", "砖墙"}, {"底层厚度、砂浆配合比", "15厚1:3水泥砂浆"}, {"面层厚度、砂浆配合比", "5厚1:2.5水泥砂浆"}},
+       {"基层清理", "砂浆制作、运输", "底层抹灰", "抹面层"},
+       {{"AM0004", "墙面一般抹灰 砖墙", "100m2", 100, {{"R00001", 12900}, {"C00018", 2320}, {"C00013", 700}}}}}}},
+    {"0114", "油漆、涂料、裱糊工程",
+     {{"011407001001", "墙面喷刷涂料", "m2", 9860000, {{"涂料品种、喷刷遍数", "乳胶漆 底漆一遍 面漆两遍"}},
+       {"基层清理", "刮腻子", "刷、喷涂料"},
+       {{"AP0224", "内墙乳胶漆 三遍", "100m2", 100, {{"R00001", 4600}, {"C00020", 28000}}}}}}},
+};
+
+const std::vector<TDivisionDef> kBuildingMeasures = {
+    {"0117", "措施项目",
+     {{"011701001001", "综合脚手架", "m2", 6850000, {{"建筑结构形式", "框架剪力墙"}, {"檐口高度", "19.80m"}},
+       {"场内、场外材料搬运", "搭、拆脚手架、斜道、上料平台", "安全网的铺设"},
+       {{"AS0002", "综合脚手架 檐高20m以内", "100m2", 100, {{"R00001", 11200}, {"C00022", 82000}, {"J00005", 180}}}}},
+      {"011702001001", "基础模板", "m2", 412600, {{"基础类型", "独立基础"}},
+       {"模板制作", "模板安装、拆除、整理堆放"},
+       {{"AS0035", "独立基础模板 胶合板", "100m2", 100, {{"R00001", 24400}, {"C00021", 24700}, {"C00023", 8000}}}}},
+      {"011702002001", "矩形柱模板", "m2", 1476000, {{"柱截面尺寸", "500×500"}},
+       {"模板制作", "模板安装、拆除、整理堆放"},
+       {{"AS0042", "矩形柱模板 胶合板", "100m2", 100, {{"R00001", 31600}, {"C00021", 26500}, {"C00023", 10500}}}}},
+      {"011703001001", "垂直运输", "m2", 6850000, {{"建筑物建筑类型及结构形式", "框架剪力墙"}, {"檐口高度、层数", "19.80m 5层"}},
+       {"垂直运输机械的固定装置、基础制作、安装", "行走式垂直运输机械轨道的铺设、拆除、摊销"},
+       {{"AS0101", "垂直运输 檐高20m以内", "100m2", 100, {{"R00001", 800}, {"J00006", 4150}}}}}}},
+};
+
+const std::vector<TDivisionDef> kElectricalBill = {
+    {"0304", "电气设备安装工程",
+     {{"030404017001", "配电箱", "台", 12000, {{"名称", "照明配电箱AL"}, {"规格", "500×400×160"}, {"安装方式", "嵌墙暗装"}},
+       {"本体安装", "焊、压接线端子", "补刷（喷）油漆", "接地"},
+       {{"CD0303", "成套配电箱安装 嵌入式", "台", 1, {{"R00002", 2100}, {"C10001", 1000}, {"J00004", 50}}}},
+       true},
+      {"030411001001", "配管", "m", 3860000, {{"名称", "刚性阻燃管"}, {"规格", "PC20"}, {"配置形式", "暗配"}},
+       {"电线管路敷设", "预留沟槽", "接地"},
+       {{"CD1581", "刚性阻燃管暗配 PC20", "100m", 100, {{"R00002", 7200}, {"C10002", 106000}}}}},
+      {"030411004001", "配线", "m", 11250000, {{"配线形式", "管内穿线"}, {"型号", "BV"}, {"规格", "2.5mm2"}},
+       {"配线", "钢索架设", "支持体安装"},
+       {{"CD1803", "管内穿线 照明线路 2.5mm2", "100m", 100, {{"R00002", 1050}, {"C10003", 116000}}}},
+       true},
+      {"030411004002", "配线", "m", 2480000, {{"配线形式", "管内穿线"}, {"型号", "BV"}, {"规格", "4mm2"}},
+       {"配线", "钢索架设", "支持体安装"},
+       {{"CD1804", "管内穿线 动力线路 4mm2", "100m", 100, {{"R00002", 1120}, {"C10004", 110000}}}}},
+      {"030412001001", "普通灯具", "套", 486000, {{"名称", "LED吸顶灯"}, {"规格", "22W"}},
+       {"本体安装"},
+       {{"CD2001", "吸顶灯具安装", "10套", 10, {{"R00002", 2300}, {"C10005", 10100}}}}},
+      {"030404034001", "照明开关", "个", 312000, {{"名称", "单联单控开关"}, {"安装方式", "暗装"}},
+       {"本体安装", "接线"},
+       {{"CD0465", "照明开关安装 暗装", "10个", 10, {{"R00002", 850}, {"C10006", 10200}}}}},
+      {"030404035001", "插座", "个", 428000, {{"名称", "五孔插座"}, {"安装方式", "暗装"}},
+       {"本体安装", "接线"},
+       {{"CD0480", "插座安装 暗装", "10个", 10, {{"R00002", 1080}, {"C10007", 10200}}}}},
+      {"030409002001", "接地母线", "m", 540000, {{"名称", "户内接地母线"}, {"材质、规格", "镀锌扁钢 -40×4"}},
+       {"母线制作、安装", "补刷（喷）油漆"},
+       {{"CD0911", "户内接地母线敷设", "10m", 10, {{"R00002", 1860}, {"C10008", 10500}, {"J00004", 120}}}}}}},
+};
+
+const std::vector<TDivisionDef> kPlumbingBill = {
+    {"0310", "给排水、采暖、燃气工程",
+     {{"031001006001", "塑料管", "m", 1260000,
+       {{"安装部位", "室内"}, {"介质", "给水"}, {"材质、规格", "PP-R De25"}, {"连接形式", "热熔连接"}},
+       {"管道安装", "管件安装", "压力试验", "吹扫、冲洗"},
+       {{"CK0233", "室内PP-R给水管 热熔 De25", "10m", 10, {{"R00002", 980}, {"C20001", 10160}}}},
+       true},
+      {"031001006002", "塑料管", "m", 845000,
+       {{"安装部位", "室内"}, {"介质", "排水"}, {"材质、规格", "UPVC De110"}, {"连接形式", "粘接"}},
+       {"管道安装", "管件安装", "灌水试验"},
+       {{"CK0311", "室内UPVC排水管 粘接 De110", "10m", 10, {{"R00002", 1350}, {"C20002", 9670}}}}},
+      {"031003001001", "螺纹阀门", "个", 96000, {{"类型", "截止阀"}, {"规格、压力等级", "DN25 1.0MPa"}, {"连接形式", "螺纹连接"}},
+       {"安装", "调试"},
+       {{"CK0612", "螺纹阀门安装 DN25", "个", 1, {{"R00002", 90}, {"C20003", 1010}}}}},
+      {"031004006001", "大便器", "组", 64000, {{"材质", "陶瓷"}, {"规格、类型", "坐式 连体"}},
+       {"器具安装", "附件安装"},
+       {{"CK0731", "坐式大便器安装", "10组", 10, {{"R00002", 6600}, {"C20004", 10100}}}}},
+      {"031004003001", "洗脸盆", "组", 58000, {{"材质", "陶瓷"}, {"规格、类型", "台下式"}},
+       {"器具安装", "附件安装"},
+       {{"CK0712", "洗脸盆安装 台下式", "10组", 10, {{"R00002", 5200}, {"C20005", 10100}}}}},
+      {"031004014001", "给、排水附(配)件", "个", 72000, {{"材质", "不锈钢"}, {"型号、规格", "地漏 DN50"}},
+       {"安装"},
+       {{"CK0820", "地漏安装 DN50", "10个", 10, {{"R00002", 750}, {"C20006", 10000}}}}}}},
+};
+
+const std::vector<TDivisionDef> kInstallMeasures = {
+    {"0313", "措施项目",
+     {{"031301017001", "脚手架搭拆", "项", 1000, {{"适用范围", "室内安装"}},
+       {"场内、场外材料搬运", "搭、拆脚手架", "拆除脚手架后材料的堆放"},
+       {{"CM0001", "脚手架搭拆", "项", 1, {{"R00002", 12000}, {"C00022", 120000}}}}}}},
+};
+
+// A lump-sum measure: its share of the labour and machine cost of the bill and the unit-price
+// measures.
+struct TTotalMeasure {
+  const char* Code;
+  const char* Name;
+  int64_t Rate;
+};
+const TTotalMeasure kBuildingTotalMeasures[] = {
+    {"011707001001", "安全文明施工", 1050},
+    {"011707002001", "夜间施工", 80},
+    {"011707004001", "二次搬运", 60},
+    {"011707005001", "冬雨季施工", 50},
+};
+const TTotalMeasure kInstallTotalMeasures[] = {
+    {"031302001001", "安全文明施工", 1120},
+    {"031302002001", "夜间施工增加", 70},
+    {"031302004001", "二次搬运", 50},
+};
+
+// Day work: the heading ("人工", "材料", "施工机械") and its lines.
+struct TDayWork {
+  const char* Group;
+  const char* Code;
+  const char* Name;
+  const char* Unit;
+  TMilli Qty;
+  TCents Price;
+};
+const TDayWork kBuildingDayWork[] = {
+    {"人工", "LX001", "普工", "工日", 20000, 18000},
+    {"人工", "LX002", "技工", "工日", 10000, 26000},
+    {"材料", "LX003", "水泥 P.O 42.5", "t", 2000, 48000},
+    {"材料", "LX004", "中砂", "m3", 5000, 15000},
+    {"施工机械", "LX005", "载重汽车 6t", "台班", 2000, 65000},
+};
+const TDayWork kInstallDayWork[] = {
+    {"人工", "LX001", "普工", "工日", 8000, 18000},
+    {"人工", "LX002", "安装技工", "工日", 6000, 28000},
+};
+
+// Rates of the fees and taxes.
+constexpr int64_t kOverheadRate = 1800;  // 管理费: of labour and machine cost
+constexpr int64_t kProfitRate = 1200;    // 利润: of labour and machine cost
+constexpr int64_t kSocialRate = 580;     // 社会保险费: of labour cost
+constexpr int64_t kHousingRate = 130;    // 住房公积金: of labour cost
+constexpr int64_t kTaxRate = 900;        // 增值税
+constexpr int64_t kContractorServiceRate = 150;  // 总承包服务费 of the specialist work
+constexpr int64_t kOwnerMaterialServiceRate = 100;  // 总承包服务费 of the owner's materials
+
+// -- One unit project --------------------------------------------------------------------------
+
+struct TUnitDef {
+  const char* Name;
+  const char* Specialty;  // 专业
+  const char* Category;   // 工程类别 (code of the captions file)
+  const char* Program;    // 单价构成文件
+  const std::vector<TDivisionDef>* Bill;
+  const std::vector<TDivisionDef>* Measures;
+  const TTotalMeasure* TotalMeasures;
+  size_t TotalMeasureCount;
+  const TDayWork* DayWork;
+  size_t DayWorkCount;
+  int Scale;                  // quantities in thousandths of the definitions
+  TCents SpecialistWork;      // 专业工程暂估价 (0: none)
+  bool Building;
+  std::vector<std::pair<const char*, const char*>> Features;  // 工程特征
+};
+
+struct TSingleDef {
+  const char* Name;
+  std::vector<std::pair<const char*, const char*>> Attributes;
+  std::vector<std::pair<const char*, const char*>> Overview;  // 工程概况
+  std::vector<TUnitDef> Units;
+};
+
+std::vector<TSingleDef> SampleProject() {
+  const TUnitDef building{"建筑与装饰工程", "建筑工程", "2", "JZ", &kBuildingBill, &kBuildingMeasures,
+                          kBuildingTotalMeasures, std::size(kBuildingTotalMeasures), kBuildingDayWork,
+                          std::size(kBuildingDayWork), 1000, 28000000, true,
+                          {{"基础类型", "钢筋混凝土独立基础"}, {"结构类型", "框架剪力墙结构"}, {"抗震设防烈度", "7度"},
+                           {"外墙装饰", "真石漆 局部玻璃幕墙"}}};
+  TUnitDef gatehouse = building;
+  gatehouse.Scale = 7;
+  gatehouse.SpecialistWork = 0;
+  gatehouse.DayWork = kInstallDayWork;
+  gatehouse.DayWorkCount = std::size(kInstallDayWork);
+  gatehouse.Category = "4";
+  gatehouse.Features = {{"基础类型", "钢筋混凝土独立基础"}, {"结构类型", "框架结构"}, {"外墙装饰", "真石漆"}};
+  const TUnitDef electrical{"电气工程", "安装工程", "3", "AZ", &kElectricalBill, &kInstallMeasures,
+                            kInstallTotalMeasures, std::size(kInstallTotalMeasures), kInstallDayWork,
+                            std::size(kInstallDayWork), 1000, 0, false,
+                            {{"供电电源", "380/220V 电缆埋地引入"}, {"敷设方式", "刚性阻燃管暗敷"}}};
+  const TUnitDef plumbing{"给排水工程", "安装工程", "3", "AZ", &kPlumbingBill, &kInstallMeasures,
+                          kInstallTotalMeasures, std::size(kInstallTotalMeasures), kInstallDayWork,
+                          std::size(kInstallDayWork), 1000, 0, false,
+                          {{"给水系统", "市政直供 PP-R管热熔连接"}, {"排水系统", "雨污分流 UPVC管粘接"}}};
+  return {
+      {"1#实训楼",
+       {{"结构类型", "3"}, {"建筑面积", "6850.00"}, {"建筑高度", "19.80"}, {"地上层数", "5"}, {"地下层数", "0"}},
+       {{"建筑面积", "6850.00m2"}, {"建筑高度", "19.80m"}, {"层数", "地上5层"}, {"结构类型", "框架剪力墙结构"},
+        {"基础类型", "独立基础"}, {"抗震设防烈度", "7度"}},
+       {building, electrical, plumbing}},
+      {"2#门卫室",
+       {{"结构类型", "1"}, {"建筑面积", "48.60"}, {"建筑高度", "3.90"}, {"地上层数", "1"}, {"地下层数", "0"}},
+       {{"建筑面积", "48.60m2"}, {"建筑高度", "3.90m"}, {"层数", "地上1层"}, {"结构类型", "框架结构"}},
+       {gatehouse}},
+  };
+}
+
+// -- XML text ------------------------------------------------------------------------------------
+
+using TAttrs = std::vector<std::pair<std::string, std::string>>;
+
+// An XML document written element by element, through the platform's DOM.
+class TXmlText {
+public:
+  TXmlText() : FNode(FDoc.Node()) {}
+  // An element with its attributes (empty values left out); the next ones go inside it.
+  void Open(std::string_view name, const TAttrs& attrs = {}) { FNode = Add(name, attrs); }
+  // An element with its attributes and nothing inside.
+  void Leaf(std::string_view name, const TAttrs& attrs = {}) { Add(name, attrs); }
+  void Close() { FNode = FNode.Parent(); }
+  // The document declared and written in GB2312.
+  std::string Bytes() {
+    platform::ReplaceXmlDeclaration(FDoc.Node(), "GB2312");
+    return FDoc.Bytes();
+  }
+
+private:
+  platform::XmlNode Add(std::string_view name, const TAttrs& attrs) {
+    platform::XmlNode element = FNode.AppendElement(name);
+    for (const auto& [key, value] : attrs)
+      if (!value.empty()) element.SetAttribute(key, value);
+    return element;
+  }
+  platform::XmlDocument FDoc;
+  platform::XmlNode FNode;
+};
+
+// -- Working out and writing a unit project ------------------------------------------------------
+
+class TSampleWriter {
+public:
+  explicit TSampleWriter(const TSampleOptions& options) : FOptions(options) {
+    for (const TResDef& r : kResources) {
+      TCents price = r.Price;
+      if (FOptions.Seed != 0 && r.Price > 0) price = RoundDiv(r.Price * (1000 + Vary(r.Code, 100)), 1000);
+      FPrices[r.Code] = price;
+      FDefs[r.Code] = &r;
+    }
+    // A mix costs what its parts cost.
+    for (const TMixPart& m : kMixParts) FPrices[m.Mix] += RoundDiv(m.PerUnit * FPrices.at(m.Part), 1000);
+  }
+
+  std::vector<TEntry> Build() {
+    std::vector<TSingleDef> singles = SampleProject();
+    std::vector<TEntry> files;
+    std::vector<std::pair<std::string, TCents>> singleTotals;
+    std::vector<std::vector<std::pair<std::string, std::string>>> unitFiles(singles.size());
+    int unitNo = 0;
+    for (size_t s = 0; s < singles.size(); ++s) {
+      std::vector<std::pair<std::string, TCents>> unitTotals;
+      std::vector<TEntry> unitEntries;
+      for (const TUnitDef& unit : singles[s].Units) {
+        const std::string file = "@_DW" + std::to_string(++unitNo) + ".xml";
+        TCents total = 0;
+        unitEntries.push_back({file, WriteUnit(unit, total)});
+        unitTotals.emplace_back(unit.Name, total);
+        unitFiles[s].emplace_back(unit.Name, file);
+      }
+      const std::string file = "@_DX" + std::to_string(s + 1) + ".xml";
+      TCents total = 0;
+      files.push_back({file, WriteSingle(singles[s], unitTotals, total)});
+      singleTotals.emplace_back(singles[s].Name, total);
+      for (TEntry& e : unitEntries) files.push_back(std::move(e));
+    }
+    std::vector<TEntry> entries;
+    entries.push_back({"Project", WriteProject(singles, singleTotals, unitFiles)});
+    for (TEntry& e : files) entries.push_back(std::move(e));
+    return entries;
+  }
+
+private:
+  // A deterministic change in thousandths, between -range and +range, for a name.
+  int64_t Vary(std::string_view name, int64_t range) const {
+    uint32_t h = 2166136261u ^ FOptions.Seed;
+    for (unsigned char c : name) h = (h ^ c) * 16777619u;
+    h ^= FOptions.Seed * 2654435761u;
+    return static_cast<int64_t>(h % static_cast<uint32_t>(2 * range + 1)) - range;
+  }
+
+  TMilli ItemQty(const TItemDef& item, const TUnitDef& unit, int copy) const {
+    TMilli q = RoundDiv(item.Qty * unit.Scale, 1000);
+    if (FOptions.Seed != 0 || copy > 0) q = RoundDiv(q * (1000 + Vary(std::string(item.Code) + unit.Name + std::to_string(copy), 200)), 1000);
+    if (item.Unit == std::string_view("项")) q = 1000;
+    return std::max<TMilli>(q, 1);
+  }
+
+  // Costs per quota unit of one quota item.
+  struct TQuotaCosts {
+    TCents Labour = 0, Material = 0, Machine = 0, Overhead = 0, Profit = 0;
+    TCents Unit() const { return Labour + Material + Machine + Overhead + Profit; }
+  };
+  TQuotaCosts CostsOf(const TQuotaDef& q) const {
+    TQuotaCosts c;
+    for (const TUse& u : q.Uses) {
+      const TResDef& r = *FDefs.at(u.Res);
+      TCents part = RoundDiv(u.PerUnit * FPrices.at(u.Res), 1000);
+      (r.Kind == kLabour ? c.Labour : r.Kind == kMachine ? c.Machine : c.Material) += part;
+    }
+    c.Overhead = RoundDiv((c.Labour + c.Machine) * kOverheadRate, 10000);
+    c.Profit = RoundDiv((c.Labour + c.Machine) * kProfitRate, 10000);
+    return c;
+  }
+
+  struct TItemFigures {
+    TMilli Qty = 0;
+    TCents Labour = 0, Material = 0, Machine = 0, Overhead = 0, Profit = 0;  // per bill unit
+    TCents Unit = 0, Total = 0, LabourTotal = 0, MachineTotal = 0;
+    TCents Provisional = 0;  // provisional material cost per bill unit
+  };
+
+  // Writes one bill (items or unit-price measures) and answers its total; adds what it uses to
+  // the unit's resources and its labour and machine cost to `labourMachine` and `labour`.
+  TCents WriteBill(TXmlText& x, const char* element, const TUnitDef& unit, const std::vector<TDivisionDef>& bill,
+                   TCents& labour, TCents& labourMachine, std::vector<std::pair<const TItemDef*, TItemFigures>>* reviewed) {
+    struct TWritten {
+      const TItemDef* Def;
+      int Copy;
+      TItemFigures F;
+    };
+    // Figures first: the divisions and the table carry their totals.
+    std::vector<std::vector<TWritten>> divisions;
+    TCents total = 0;
+    for (const TDivisionDef& d : bill) {
+      std::vector<TWritten>& items = divisions.emplace_back();
+      for (const TItemDef& item : d.Items)
+        for (int copy = 0; copy < FOptions.Copies; ++copy) items.push_back({&item, copy, Figures(item, unit, copy)});
+      for (const TWritten& w : items) total += w.F.Total;
+    }
+    x.Open(element, {{"合计", Money(total)}});
+    int xh = 0;
+    for (size_t di = 0; di < bill.size(); ++di) {
+      TCents sum = 0;
+      for (const TWritten& w : divisions[di]) sum += w.F.Total;
+      x.Open("分部", {{"编码", bill[di].Code}, {"名称", bill[di].Name}, {"金额", Money(sum)}});
+      for (const TWritten& w : divisions[di]) {
+        const TItemDef& item = *w.Def;
+        const TItemFigures& f = w.F;
+        labour += f.LabourTotal;
+        labourMachine += f.LabourTotal + f.MachineTotal;
+        bool reviewedItem = false, provisionalItem = false;
+        for (const TQuotaDef& q : item.Quotas)
+          for (const TUse& u : q.Uses) {
+            reviewedItem |= (FDefs.at(u.Res)->Flags & kReviewed) != 0;
+            provisionalItem |= (FDefs.at(u.Res)->Flags & kProvisional) != 0;
+          }
+        if (reviewedItem && reviewed) reviewed->emplace_back(&item, f);
+        x.Open("清单项目", {{"序号", std::to_string(++xh)},
+                            {"项目编码", CodeOf(item.Code, w.Copy)},
+                            {"项目名称", item.Name},
+                            {"计量单位", item.Unit},
+                            {"工程量", Qty(f.Qty)},
+                            {"综合单价", Money(f.Unit)},
+                            {"综合合价", Money(f.Total)},
+                            {"人工费", Money(f.Labour)},
+                            {"材料费", Money(f.Material)},
+                            {"机械费", Money(f.Machine)},
+                            {"管理费", Money(f.Overhead)},
+                            {"利润", Money(f.Profit)},
+                            {"人工费合价", Money(f.LabourTotal)},
+                            {"机械费合价", Money(f.MachineTotal)},
+                            {"暂估价", provisionalItem ? Money(f.Provisional) : ""},
+                            {"主要清单", item.Main ? "1" : "0"},
+                            {"评审清单", reviewedItem ? "1" : "0"},
+                            {"暂估清单", provisionalItem ? "1" : "0"},
+                            {"备注", ""}});
+        x.Open("项目特征");
+        for (const auto& [name, value] : item.Features) x.Leaf("特征", {{"特征名称", name}, {"特征值", value}});
+        x.Close();
+        x.Open("工作内容");
+        for (const char* work : item.Work) x.Leaf("内容项", {{"内容", std::string(work) + "；"}});
+        x.Close();
+        for (const TQuotaDef& q : item.Quotas) WriteQuota(x, q, f.Qty, unit);
+        x.Close();
+      }
+      x.Close();
+    }
+    x.Close();
+    return total;
+  }
+
+  static std::string CodeOf(const char* code, int copy) {
+    std::string c = code;
+    if (copy == 0 || c.size() < 3) return c;
+    int last = std::stoi(c.substr(c.size() - 3)) + 20 * copy;
+    return Code(c.substr(0, c.size() - 3).c_str(), last % 1000, 3);
+  }
+
+  TItemFigures Figures(const TItemDef& item, const TUnitDef& unit, int copy) const {
+    TItemFigures f;
+    f.Qty = ItemQty(item, unit, copy);
+    TQuotaCosts sum;  // quota costs times quota quantities, in cents times thousandths
+    TCents provisional = 0;
+    for (const TQuotaDef& q : item.Quotas) {
+      TMilli qq = std::max<TMilli>(RoundDiv(f.Qty, q.Factor), 1);
+      TQuotaCosts c = CostsOf(q);
+      sum.Labour += c.Labour * qq;
+      sum.Material += c.Material * qq;
+      sum.Machine += c.Machine * qq;
+      sum.Overhead += c.Overhead * qq;
+      sum.Profit += c.Profit * qq;
+      for (const TUse& u : q.Uses)
+        if (FDefs.at(u.Res)->Flags & kProvisional) provisional += u.PerUnit * FPrices.at(u.Res) / 1000 * qq;
+    }
+    f.Labour = RoundDiv(sum.Labour, f.Qty);
+    f.Material = RoundDiv(sum.Material, f.Qty);
+    f.Machine = RoundDiv(sum.Machine, f.Qty);
+    f.Overhead = RoundDiv(sum.Overhead, f.Qty);
+    f.Profit = RoundDiv(sum.Profit, f.Qty);
+    f.Provisional = RoundDiv(provisional, f.Qty);
+    f.Unit = f.Labour + f.Material + f.Machine + f.Overhead + f.Profit;
+    f.Total = RoundDiv(f.Qty * f.Unit, 1000);
+    f.LabourTotal = RoundDiv(f.Qty * f.Labour, 1000);
+    f.MachineTotal = RoundDiv(f.Qty * f.Machine, 1000);
+    return f;
+  }
+
+  void WriteQuota(TXmlText& x, const TQuotaDef& q, TMilli itemQty, const TUnitDef& unit) {
+    TMilli qq = std::max<TMilli>(RoundDiv(itemQty, q.Factor), 1);
+    TQuotaCosts c = CostsOf(q);
+    x.Open("定额子目", {{"定额编号", q.Code},
+                        {"定额名称", q.Name},
+                        {"单位", q.Unit},
+                        {"工程量", Qty(qq)},
+                        {"综合单价", Money(c.Unit())},
+                        {"综合合价", Money(RoundDiv(qq * c.Unit(), 1000))},
+                        {"人工费", Money(c.Labour)},
+                        {"材料费", Money(c.Material)},
+                        {"机械费", Money(c.Machine)},
+                        {"管理费", Money(c.Overhead)},
+                        {"利润", Money(c.Profit)},
+                        {"单价构成文件", unit.Program}});
+    for (const TUse& u : q.Uses) {
+      TMilli used = RoundDiv(u.PerUnit * qq, 1000);
+      FUsed[u.Res] += used;
+      const TResDef& r = *FDefs.at(u.Res);
+      if (r.Kind != kMaterial) continue;
+      x.Leaf("定额材料", {{"材料代码", r.Code},
+                          {"材料名称", r.Name},
+                          {"规格型号", r.SizeModel},
+                          {"单位", r.Unit},
+                          {"消耗量", Qty(u.PerUnit)},
+                          {"数量", Qty(used)},
+                          {"单价", Money(FPrices.at(r.Code))},
+                          {"合价", Money(RoundDiv(used * FPrices.at(r.Code), 1000))}});
+    }
+    x.Close();
+  }
+
+  TCents ResourceTotal(const std::string& code) const {
+    auto it = FUsed.find(code);
+    return it == FUsed.end() ? 0 : RoundDiv(it->second * FPrices.at(code), 1000);
+  }
+
+  // The unit project's file; `unitTotal` receives its cost.
+  std::string WriteUnit(const TUnitDef& unit, TCents& unitTotal) {
+    FUsed.clear();
+    TXmlText x;
+    x.Open("单位工程", {{"名称", unit.Name}, {"专业", unit.Specialty}, {"工程类别", unit.Category}, {"计税方式", "一般计税法"}});
+
+    // 工程特征
+    x.Open("工程特征");
+    int n = 0;
+    for (const auto& [name, value] : unit.Features) {
+      const std::string code = Code("", ++n, 2);
+      x.Leaf("特征项", {{"编码", code}, {"名称", name}, {"内容", value}});
+    }
+    x.Close();
+
+    // The bills and the lump-sum measures, which take their share of the bills' labour and
+    // machine cost.
+    TCents labour = 0, labourMachine = 0;
+    std::vector<std::pair<const TItemDef*, TItemFigures>> reviewed;
+    const TCents bill = WriteBill(x, "分部分项工程量清单", unit, *unit.Bill, labour, labourMachine, &reviewed);
+    const TCents unitMeasures = WriteBill(x, "单价措施项目清单", unit, *unit.Measures, labour, labourMachine, &reviewed);
+    std::vector<std::pair<const TTotalMeasure*, TCents>> lumps;
+    TCents lumpTotal = 0;
+    for (size_t i = 0; i < unit.TotalMeasureCount; ++i) {
+      const TTotalMeasure& m = unit.TotalMeasures[i];
+      TCents amount = RoundDiv(labourMachine * m.Rate, 10000);
+      lumps.emplace_back(&m, amount);
+      lumpTotal += amount;
+    }
+    x.Open("总价措施项目清单", {{"合计", Money(lumpTotal)}});
+    for (const auto& [m, amount] : lumps)
+      x.Leaf("措施项目", {{"项目编码", m->Code},
+                          {"项目名称", m->Name},
+                          {"计量单位", "项"},
+                          {"计算基础", "RGF+JXF"},
+                          {"计算基础说明", "分部分项工程和单价措施项目的人工费与机械费"},
+                          {"基数金额", Money(labourMachine)},
+                          {"费率", Rate(m->Rate)},
+                          {"金额", Money(amount)},
+                          {"备注", ""}});
+    x.Close();
+
+    // Other items.
+    const TCents provisionalSum = std::max<TCents>(RoundDiv(bill * 5, 100) / 100000 * 100000, 100000);
+    const TCents riskSum = unit.Building ? std::max<TCents>(RoundDiv(bill * 3, 100) / 100000 * 100000, 100000) : 0;
+    TCents dayWork = 0;
+    for (size_t i = 0; i < unit.DayWorkCount; ++i)
+      dayWork += RoundDiv(unit.DayWork[i].Qty * unit.DayWork[i].Price, 1000);
+    TCents ownerMaterials = 0;
+    for (const TResDef& r : kResources)
+      if (r.Flags & kOwnerSupplied) ownerMaterials += ResourceTotal(r.Code);
+    const TCents specialistService = RoundDiv(unit.SpecialistWork * kContractorServiceRate, 10000);
+    const TCents ownerService = RoundDiv(ownerMaterials * kOwnerMaterialServiceRate, 10000);
+    const TCents service = specialistService + ownerService;
+    const TCents others = provisionalSum + riskSum + unit.SpecialistWork + dayWork + service;
+    const TCents social = RoundDiv(labour * kSocialRate, 10000);
+    const TCents housing = RoundDiv(labour * kHousingRate, 10000);
+    const TCents fees = social + housing;
+    const TCents measures = unitMeasures + lumpTotal;
+    const TCents tax = RoundDiv((bill + measures + others + fees) * kTaxRate, 10000);
+    unitTotal = bill + measures + others + fees + tax;
+
+    // One line of a cost summary or of the fees and taxes.
+    auto fee = [&](const char* xh, const char* code, const char* name, const char* base, const char* baseText,
+                   int64_t rate, TCents amount, const char* kind) {
+      return TAttrs{{"序号", xh},       {"费用代号", code},
+                    {"名称", name},     {"计算基础", base},
+                    {"计算基础说明", baseText}, {"费率", rate ? Rate(rate) : ""},
+                    {"金额", Money(amount)}, {"费用类别", kind},
+                    {"备注", ""}};
+    };
+
+    x.Leaf("其他项目汇总", {{"暂列金额", Money(provisionalSum + riskSum)},
+                            {"专业工程暂估价", Money(unit.SpecialistWork)},
+                            {"计日工", Money(dayWork)},
+                            {"总承包服务费", Money(service)},
+                            {"合计", Money(others)}});
+    x.Open("暂列金额明细");
+    x.Leaf("暂列金额项", {{"序号", "1"}, {"项目名称", "工程量清单中工程量偏差和设计变更"}, {"计量单位", "项"},
+                          {"暂定金额", Money(provisionalSum)}, {"备注", ""}});
+    if (riskSum)
+      x.Leaf("暂列金额项", {{"序号", "2"}, {"项目名称", "政策性调整和材料价格风险"}, {"计量单位", "项"},
+                            {"暂定金额", Money(riskSum)}, {"备注", ""}});
+    x.Close();
+    if (unit.SpecialistWork) {
+      x.Open("专业工程暂估价明细");
+      x.Leaf("专业工程暂估项", {{"序号", "1"}, {"工程编号", "ZY001"}, {"工程名称", "玻璃幕墙工程"},
+                                {"工程内容", "外立面玻璃幕墙的设计、制作、安装"}, {"暂估金额", Money(unit.SpecialistWork)},
+                                {"备注", ""}});
+      x.Close();
+    }
+    x.Open("计日工明细");
+    for (const char* group : {"人工", "材料", "施工机械"}) {
+      TCents sum = 0;
+      bool any = false;
+      for (size_t i = 0; i < unit.DayWorkCount; ++i)
+        if (unit.DayWork[i].Group == std::string_view(group)) {
+          any = true;
+          sum += RoundDiv(unit.DayWork[i].Qty * unit.DayWork[i].Price, 1000);
+        }
+      if (!any) continue;
+      x.Open(group, {{"合价", Money(sum)}});
+      int i = 0;
+      for (size_t k = 0; k < unit.DayWorkCount; ++k) {
+        const TDayWork& d = unit.DayWork[k];
+        if (d.Group != std::string_view(group)) continue;
+        x.Leaf("计日工项", {{"序号", std::to_string(++i)}, {"编号", d.Code}, {"名称", d.Name}, {"单位", d.Unit},
+                            {"暂定数量", Qty(d.Qty)}, {"综合单价", Money(d.Price)},
+                            {"合价", Money(RoundDiv(d.Qty * d.Price, 1000))}});
+      }
+      x.Close();
+    }
+    x.Close();
+    if (service) {
+      x.Open("总承包服务费明细");
+      int i = 0;
+      if (specialistService)
+        x.Leaf("总承包服务项", {{"序号", std::to_string(++i)}, {"编号", "FW001"}, {"工程名称", "发包人发包专业工程"},
+                                {"计算基础", "专业工程暂估价"}, {"服务内容", "总承包管理、协调及竣工资料汇总"},
+                                {"项目价值", Money(unit.SpecialistWork)}, {"费率", Rate(kContractorServiceRate)},
+                                {"金额", Money(specialistService)}});
+      if (ownerService)
+        x.Leaf("总承包服务项", {{"序号", std::to_string(++i)}, {"编号", "FW002"}, {"工程名称", "发包人提供材料"},
+                                {"计算基础", "甲供材料费"}, {"服务内容", "材料的接收、保管"},
+                                {"项目价值", Money(ownerMaterials)}, {"费率", Rate(kOwnerMaterialServiceRate)},
+                                {"金额", Money(ownerService)}});
+      x.Close();
+    }
+
+    x.Open("规费税金");
+    x.Open("费用项", fee("1", "D", "规费", "D1+D2", "社会保险费+住房公积金", 0, fees, "规费"));
+    x.Leaf("费用项", fee("1.1", "D1", "社会保险费", "RGF", "分部分项工程和单价措施项目的人工费", kSocialRate, social, "规费"));
+    x.Leaf("费用项", fee("1.2", "D2", "住房公积金", "RGF", "分部分项工程和单价措施项目的人工费", kHousingRate, housing, "规费"));
+    x.Close();
+    x.Leaf("费用项", fee("2", "E", "税金", "A+B+C+D", "分部分项工程+措施项目+其他项目+规费", kTaxRate, tax, "税金"));
+    x.Close();
+
+    // 单位工程造价汇总
+    x.Open("单位工程造价汇总");
+    x.Leaf("费用项", fee("1", "A", "分部分项工程", "FBFXHJ", "分部分项工程费合计", 0, bill, "分部分项工程费"));
+    x.Open("费用项", fee("2", "B", "措施项目", "B1+B2", "单价措施项目+总价措施项目", 0, measures, "措施项目费"));
+    x.Leaf("费用项", fee("2.1", "B1", "单价措施项目", "DJCSHJ", "单价措施项目费合计", 0, unitMeasures, "措施项目费"));
+    x.Leaf("费用项", fee("2.2", "B2", "总价措施项目", "ZJCSHJ", "总价措施项目费合计", 0, lumpTotal, "措施项目费"));
+    x.Close();
+    x.Open("费用项", fee("3", "C", "其他项目", "C1+C2+C3+C4", "暂列金额+专业工程暂估价+计日工+总承包服务费", 0, others, "其他项目费"));
+    x.Leaf("费用项", fee("3.1", "C1", "暂列金额", "ZLJE", "暂列金额合计", 0, provisionalSum + riskSum, "其他项目费"));
+    x.Leaf("费用项", fee("3.2", "C2", "专业工程暂估价", "ZYGCZGJ", "专业工程暂估价合计", 0, unit.SpecialistWork, "其他项目费"));
+    x.Leaf("费用项", fee("3.3", "C3", "计日工", "JRG", "计日工合计", 0, dayWork, "其他项目费"));
+    x.Leaf("费用项", fee("3.4", "C4", "总承包服务费", "ZCBFWF", "总承包服务费合计", 0, service, "其他项目费"));
+    x.Close();
+    x.Leaf("费用项", fee("4", "D", "规费", "GFHJ", "规费合计", 0, fees, "规费"));
+    x.Leaf("费用项", fee("5", "E", "税金", "A+B+C+D", "分部分项工程+措施项目+其他项目+规费", kTaxRate, tax, "税金"));
+    x.Leaf("费用项", fee("6", "F", "招标控制价合计", "A+B+C+D+E", "分部分项工程+措施项目+其他项目+规费+税金", 0, unitTotal,
+                         "工程造价"));
+    x.Close();
+
+    WriteResources(x, unit, reviewed);
+    x.Close();
+    return x.Bytes();
+  }
+
+  // The resources of the unit project: the summary with the mixes, provisional, reviewed,
+  // owner-supplied and price-adjusted materials.
+  void WriteResources(TXmlText& x, const TUnitDef& unit,
+                      const std::vector<std::pair<const TItemDef*, TItemFigures>>& reviewed) {
+    x.Open("人材机汇总");
+    int i = 0;
+    for (const TResDef& r : kResources) {
+      auto it = FUsed.find(r.Code);
+      if (it == FUsed.end()) continue;
+      const char* kind = r.Kind == kLabour ? "人工" : r.Kind == kMachine ? "机械" : "材料";
+      TAttrs attrs{{"序号", std::to_string(++i)},
+                   {"材料代码", r.Code},
+                   {"材料名称", r.Name},
+                   {"规格型号", r.SizeModel},
+                   {"单位", r.Unit},
+                   {"数量", Qty(it->second)},
+                   {"定额价", Money(r.Base ? r.Base : FPrices.at(r.Code))},
+                   {"市场价", Money(FPrices.at(r.Code))},
+                   {"合价", Money(ResourceTotal(r.Code))},
+                   {"类别", kind},
+                   {"供应方式", r.Flags & kOwnerSupplied ? "甲供" : "自行采购"},
+                   {"价格来源", r.Source},
+                   {"主要材料", r.Flags & kMain ? "1" : "0"},
+                   {"暂估材料", r.Flags & kProvisional ? "1" : "0"},
+                   {"评审材料", r.Flags & kReviewed ? "1" : "0"},
+                   {"甲供材料", r.Flags & kOwnerSupplied ? "1" : "0"},
+                   {"备注", ""}};
+      bool mix = false;
+      for (const TMixPart& m : kMixParts) mix |= m.Mix == std::string_view(r.Code);
+      if (!mix) {
+        x.Leaf("人材机", attrs);
+        continue;
+      }
+      x.Open("人材机", attrs);
+      for (const TMixPart& m : kMixParts) {
+        if (m.Mix != std::string_view(r.Code)) continue;
+        const TResDef& p = *FDefs.at(m.Part);
+        x.Leaf("配合比明细", {{"材料代码", p.Code}, {"材料名称", p.Name}, {"单位", p.Unit},
+                              {"单价", Money(FPrices.at(p.Code))}, {"数量", Qty(m.PerUnit)}});
+      }
+      x.Close();
+    }
+    x.Close();
+
+    auto materials = [&](unsigned flag) {
+      std::vector<const TResDef*> list;
+      for (const TResDef& r : kResources)
+        if ((r.Flags & flag) && FUsed.count(r.Code)) list.push_back(&r);
+      return list;
+    };
+    if (auto list = materials(kProvisional); !list.empty()) {
+      x.Open("暂估材料明细");
+      int k = 0;
+      for (const TResDef* r : list) {
+        const std::string code = Code("ZG", ++k, 3);
+        x.Leaf("暂估材料", {{"序号", std::to_string(k)}, {"招标编码", code}, {"材料代码", r->Code},
+                            {"材料名称", r->Name}, {"规格型号", r->SizeModel}, {"单位", r->Unit},
+                            {"暂估数量", Qty(FUsed.at(r->Code))}, {"暂估单价", Money(FPrices.at(r->Code))},
+                            {"暂估合价", Money(ResourceTotal(r->Code))}, {"备注", "材料暂估价"}});
+      }
+      x.Close();
+    }
+    if (!reviewed.empty()) {
+      x.Open("评审清单材料消耗");
+      for (const auto& [item, f] : reviewed) {
+        x.Open("评审清单项", {{"项目编码", item->Code}, {"项目名称", item->Name}, {"计量单位", item->Unit},
+                              {"工程量", Qty(f.Qty)}, {"综合单价", Money(f.Unit)}, {"备注", ""}});
+        for (const TQuotaDef& q : item->Quotas)
+          for (const TUse& u : q.Uses) {
+            const TResDef& r = *FDefs.at(u.Res);
+            if (!(r.Flags & kReviewed)) continue;
+            TMilli qq = std::max<TMilli>(RoundDiv(f.Qty, q.Factor), 1);
+            TMilli perItem = RoundDiv(u.PerUnit * qq, f.Qty);
+            x.Leaf("评审清单材料", {{"材料代码", r.Code}, {"材料名称", r.Name}, {"规格型号", r.SizeModel}, {"单位", r.Unit},
+                                    {"耗量", Qty(perItem)}, {"单价", Money(FPrices.at(r.Code))}});
+          }
+        x.Close();
+      }
+      x.Close();
+    }
+    if (auto list = materials(kOwnerSupplied); !list.empty()) {
+      x.Open("发包人提供材料");
+      int k = 0;
+      for (const TResDef* r : list)
+        x.Leaf("发包人材料", {{"序号", std::to_string(++k)}, {"材料代码", r->Code}, {"材料名称", r->Name},
+                              {"规格型号", r->SizeModel}, {"单位", r->Unit}, {"数量", Qty(FUsed.at(r->Code))},
+                              {"单价", Money(FPrices.at(r->Code))}, {"交货方式", "送货到现场"},
+                              {"送达地点", "施工现场"}, {"备注", ""}});
+      x.Close();
+    }
+    if (unit.Building) {
+      if (auto list = materials(kPriceAdjust); !list.empty()) {
+        x.Open("造价信息差额调整");
+        int k = 0;
+        for (const TResDef* r : list)
+          x.Leaf("差额调整材料", {{"序号", std::to_string(++k)}, {"材料代码", r->Code}, {"材料名称", r->Name},
+                                  {"规格型号", r->SizeModel}, {"单位", r->Unit}, {"数量", Qty(FUsed.at(r->Code))},
+                                  {"风险系数", "5.00"}, {"基准单价", Money(r->Base)},
+                                  {"投标单价", Money(FPrices.at(r->Code))}, {"备注", "风险幅度±5%"}});
+        x.Close();
+      }
+    } else {
+      x.Open("价格指数差额调整");
+      const std::pair<const char*, const char*> weights[] = {{"定值权重A", "0.40"}, {"人工费", "0.30"}, {"主要材料", "0.30"}};
+      int k = 0;
+      for (const auto& [name, weight] : weights)
+        x.Leaf("指数调整项", {{"序号", std::to_string(++k)}, {"名称", name}, {"变值权重", weight},
+                              {"基本价格指数", "100.00"}, {"现行价格指数", "100.00"}, {"备注", ""}});
+      x.Close();
+    }
+  }
+
+  std::string WriteSingle(const TSingleDef& single, const std::vector<std::pair<std::string, TCents>>& units,
+                          TCents& total) {
+    TXmlText x;
+    TAttrs attrs{{"名称", single.Name}};
+    for (const auto& [k, v] : single.Attributes) attrs.emplace_back(k, v);
+    x.Open("单项工程", attrs);
+    x.Open("工程概况");
+    int n = 0;
+    for (const auto& [name, value] : single.Overview) {
+      const std::string code = Code("", ++n, 2);
+      x.Leaf("概况项", {{"编码", code}, {"名称", name}, {"内容", value}});
+    }
+    x.Close();
+    x.Open("单位工程特征");
+    n = 0;
+    for (const TUnitDef& u : single.Units) {
+      const std::string code = Code("", ++n, 2);
+      x.Leaf("特征项", {{"编码", code}, {"名称", u.Name}, {"内容", std::string(u.Specialty) + "，" + u.Features.front().second}});
+    }
+    x.Close();
+    total = 0;
+    x.Open("单项工程造价汇总");
+    n = 0;
+    for (const auto& [name, amount] : units) {
+      x.Leaf("汇总项", {{"序号", std::to_string(++n)}, {"名称", name}, {"金额", Money(amount)}, {"备注", ""}});
+      total += amount;
+    }
+    x.Leaf("汇总项", {{"序号", std::to_string(++n)}, {"名称", "合计"}, {"金额", Money(total)}, {"备注", ""}});
+    x.Close();
+    x.Close();
+    return x.Bytes();
+  }
+
+  std::string WriteProject(const std::vector<TSingleDef>& singles,
+                           const std::vector<std::pair<std::string, TCents>>& totals,
+                           const std::vector<std::vector<std::pair<std::string, std::string>>>& unitFiles) {
+    TCents grand = 0;
+    for (const auto& [name, amount] : totals) grand += amount;
+    TXmlText x;
+    x.Open("建设项目", {{"项目编号", "ZB-2024-0815"},
+                        {"项目名称", "某职业技术学院实训楼及配套工程"},
+                        {"标段名称", "施工一标段"},
+                        {"建设单位", "某职业技术学院"},
+                        {"工程地点", "四川省成都市郫都区"},
+                        {"工程规模", "建筑面积6898.60m2"},
+                        {"标准名称", "四川省建设工程造价电子数据标准"},
+                        {"版本号", "1.0"},
+                        {"计价方式", "清单计价"},
+                        {"计价标准", "GB50500-2013 四川省2020定额"},
+                        {"数据类型", "4"}});
+    x.Open("工程总信息", {{"企业组织机构代码", "91510100MA6C8XXX1K"},
+                          {"造价咨询人", "某工程造价咨询有限公司"},
+                          {"造价咨询法人", "王建国"},
+                          {"编制人", "李晓梅"},
+                          {"复核人", "张志强"},
+                          {"审核人", "陈立"},
+                          {"编制日期", "2024-08-15"}});
+    x.Leaf("招标信息", {{"招标人", "某职业技术学院"},
+                        {"招标法人", "刘明"},
+                        {"招标代理机构", "某招标代理有限公司"},
+                        {"招标工期", "300日历天"},
+                        {"招标控制价", Money(grand)}});
+    x.Close();
+    x.Open("系统信息");
+    x.Leaf("硬件信息", {{"机器码", "5A3F-91C2-7D08-E4B6"}, {"IP地址", "192.168.10.25"}});
+    x.Leaf("软件信息", {{"软件名称", "工程量清单计价软件"}, {"软件版本", "2024.3"}, {"创建时间", "2024-08-15 16:20:31"},
+                        {"软件编号", "JJ-2024-0381"}});
+    x.Close();
+    x.Leaf("招标参数", {{"评标办法", "综合评估法"},
+                        {"单价遗漏项总价最高百分比", "1"},
+                        {"A类分部分项为不平衡报价百分比", "15"},
+                        {"B类分部分项为不平衡报价百分比", "20"},
+                        {"措施项目为不平衡报价百分比", "20"},
+                        {"不平衡报价总价最高百分比", "3"},
+                        {"超过偏差部分的分部分项工程量清单项目单价的偏差幅度", "15"},
+                        {"总承包服务费计取方式", "按专业工程暂估价的1.5%计取"},
+                        {"规费计取方式", "按定额人工费计取"}});
+    x.Leaf("规费费率", {{"养老保险费", "3.60"}, {"失业保险费", "0.40"}, {"医疗保险费", "1.20"}, {"工伤保险费", "0.40"},
+                        {"生育保险费", "0.20"}, {"住房公积金", "1.30"}});
+    x.Leaf("编制说明", {{"内容", "一、工程概况：本工程为某职业技术学院实训楼及配套门卫室，总建筑面积6898.60m2。\r\n"
+                                  "二、编制依据：《建设工程工程量清单计价规范》GB50500-2013，2020年《四川省建设工程工程量清单计价定额》，"
+                                  "招标图纸及答疑纪要。\r\n"
+                                  "三、材料价格：按成都市2024年第3期工程造价信息，缺项材料按市场询价。\r\n"
+                                  "四、暂估价：地砖、LED吸顶灯、坐式大便器为材料暂估价，玻璃幕墙工程为专业工程暂估价。"}});
+    x.Open("工程造价汇总");
+    int n = 0;
+    for (const auto& [name, amount] : totals)
+      x.Leaf("汇总项", {{"序号", std::to_string(++n)}, {"名称", name}, {"金额", Money(amount)}, {"备注", ""}});
+    x.Leaf("汇总项", {{"序号", std::to_string(++n)}, {"名称", "工程费合计"}, {"金额", Money(grand)}, {"备注", "招标控制价"}});
+    x.Close();
+    x.Open("综合单价计算程序");
+    for (const auto& [id, name] : {std::pair{"JZ", "建筑与装饰工程"}, std::pair{"AZ", "安装工程"}}) {
+      x.Open("程序分类", {{"编号", id}, {"名称", name}, {"备注", ""}});
+      const char* rows[][4] = {{"1", "A", "人工费", "RGF"},
+                               {"2", "B", "材料费", "CLF"},
+                               {"3", "C", "机械费", "JXF"},
+                               {"4", "D", "管理费", "(A+C)*FL"},
+                               {"5", "E", "利润", "(A+C)*FL"},
+                               {"6", "F", "综合单价", "A+B+C+D+E"}};
+      const char* notes[] = {"定额人工费", "定额材料费", "定额机械费", "（人工费+机械费）×费率",
+                             "（人工费+机械费）×费率", "人工费+材料费+机械费+管理费+利润"};
+      const int64_t rates[] = {0, 0, 0, kOverheadRate, kProfitRate, 0};
+      for (size_t i = 0; i < std::size(rows); ++i)
+        x.Leaf("程序明细", {{"费用类别", rows[i][0]}, {"行代号", rows[i][1]}, {"项目名称", rows[i][2]},
+                            {"计算基础", rows[i][3]}, {"计算基础说明", notes[i]},
+                            {"费率", rates[i] ? Rate(rates[i]) : ""}, {"备注", ""}});
+      x.Close();
+    }
+    x.Close();
+    x.Open("评审材料汇总");
+    n = 0;
+    for (const TResDef& r : kResources) {
+      if (!(r.Flags & kReviewed)) continue;
+      const std::string code = Code("PS", n + 1, 3);
+      x.Leaf("评审材料", {{"序号", std::to_string(++n)}, {"招标编码", code}, {"材料代码", r.Code}, {"材料名称", r.Name},
+                          {"规格型号", r.SizeModel}, {"单位", r.Unit}, {"单价", Money(FPrices.at(r.Code))},
+                          {"品牌", "不限"}, {"产地", "四川"}, {"厂家", "满足招标文件要求的生产厂家"},
+                          {"质量档次", "合格品"}, {"备注", ""}});
+    }
+    x.Close();
+    for (size_t s = 0; s < singles.size(); ++s) {
+      x.Open("单项工程", {{"名称", singles[s].Name}, {"文件名称", "@_DX" + std::to_string(s + 1) + ".xml"}});
+      for (const auto& [name, file] : unitFiles[s]) x.Leaf("单位工程", {{"名称", name}, {"文件名称", file}});
+      x.Close();
+    }
+    x.Close();
+    return x.Bytes();
+  }
+
+  TSampleOptions FOptions;
+  std::map<std::string, TCents, std::less<>> FPrices;
+  std::map<std::string, const TResDef*, std::less<>> FDefs;
+  std::map<std::string, TMilli, std::less<>> FUsed;  // of the unit project being written
+};
+
+void CommitAside(const std::string& path, const std::vector<TEntry>& entries) {
+  const std::string aside = path + ".part";
+  std::error_code ec;
+  std::filesystem::remove(aside, ec);
+  try {
+    platform::ZipArchive zip(aside, platform::ZipOpenMode::Create);
+    for (const TEntry& e : entries) zip.Add(e.Name, e.Bytes);
+    zip.Commit();
+  } catch (...) {
+    std::filesystem::remove(aside, ec);
+    throw;
+  }
+  std::filesystem::rename(aside, path);
+}
+
+}  // namespace
+
+std::vector<TEntry> BuildSampleEntries(const TSampleOptions& options) {
+  if (options.Copies < 1 || options.Copies > 1000) throw std::invalid_argument("copies must be 1 to 1000");
+  return TSampleWriter(options).Build();
+}
+
+void WriteSampleZwq(const std::string& path, const TSampleOptions& options) {
+  CommitAside(path, BuildSampleEntries(options));
+}
+
+void WriteSampleZwqx(const std::string& zwqPath, const std::string& zwqxPath) {
+  std::ifstream in(zwqPath, std::ios::binary);
+  if (!in) throw std::runtime_error("cannot read " + zwqPath);
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  CommitAside(zwqxPath, {{"招标控制价.ZWQ", std::move(bytes)}});
+}
+
+}  // namespace sample_bid

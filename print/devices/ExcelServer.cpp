@@ -1,0 +1,138 @@
+#include "print/devices/ExcelServer.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <optional>
+
+#include "base/core/services/LogServer.h"
+#include "platform/AsciiCase.h"
+#include "platform/CodePage.h"
+#include "platform/Exception.h"
+#include "platform/Guid.h"
+#include "platform/com/ComCreate.h"
+#include "platform/com/ComRegistry.h"
+#include "platform/com/ErrorInfo.h"
+#include "print/devices/Utf8Char.h"
+
+std::string ExcelSaveFailed(std::string_view fileName) {
+  return "保存文件: " + std::string(fileName) + " 失败";
+}
+
+namespace excel_server {
+
+namespace {
+
+std::string HexCode(HRESULT hr) {
+  char text[16];
+  std::snprintf(text, sizeof text, "0x%08X", static_cast<uint32_t>(hr));
+  return text;
+}
+
+using print_text::CharLen;
+
+// The first `chars` characters of a UTF-8 text.
+std::string_view HeadChars(std::string_view text, size_t chars) {
+  size_t i = 0;
+  for (; i < text.size() && chars > 0; --chars) i += CharLen(text, i);
+  return text.substr(0, i);
+}
+
+}  // namespace
+
+bool RegisterShippedServer(const std::string& library) {
+  static const CLSID clsid = *platform::StringToGuid(kExcelFileClsid);
+  std::optional<platform::com::TClassRegistration> known = platform::com::FindClassByClsid(clsid);
+  std::error_code ec;
+  if (known && std::filesystem::is_regular_file(known->Library, ec)) return true;
+  if (!std::filesystem::is_regular_file(library, ec)) {
+    TLogUtils::Error("", "Excel", "Tabulex 未注册，也未找到随程序安装的 " + library);
+    return false;
+  }
+  HRESULT hr = platform::com::RegisterServerLibrary(library);
+  if (FAILED(hr)) {
+    TLogUtils::Error("", "Excel", "注册 " + library + " 失败 (" + HexCode(hr) + ")");
+    return false;
+  }
+  TLogUtils::Warn("", "Excel",
+                  known ? "Tabulex 的注册所指的 " + known->Library + " 不存在，已改为注册 " + library
+                        : "Tabulex 未注册，已为当前用户注册 " + library);
+  return true;
+}
+
+ComPtr<IExcelFile> CreateExcelFile(const char* failure) {
+  static const CLSID clsid = *platform::StringToGuid(kExcelFileClsid);
+  if (BExcelServerSetup::Type setup = Bindings().Get<BExcelServerSetup>()) setup();
+  void* out = nullptr;
+  HRESULT hr = platform::com::CoCreateInstance(clsid, nullptr, IExcelFile::StaticInterface().IID(), &out);
+  if (hr != S_OK || !out) {
+    TLogUtils::Error("", "Excel", std::string(failure) + " (" + kExcelFileClsid + ", " + HexCode(hr) + ")");
+    throw Exception(failure);
+  }
+  return ComPtr<IExcelFile>::Attach(static_cast<IExcelFile*>(out));
+}
+
+void Check(HRESULT hr) {
+  if (SUCCEEDED(hr)) return;
+  std::string why = platform::com::TakeErrorDescription();
+  throw Exception(why.empty() ? std::string(kExcelCallFailed) + " (" + HexCode(hr) + ")" : why);
+}
+
+void Save(IExcelFile& xls, const std::string& fileName) {
+  namespace fs = std::filesystem;
+  fs::path target(fileName);
+  fs::path aside = target;
+  aside.replace_filename(target.stem().string() + ".~saving" + target.extension().string());
+  std::error_code ec;
+  int32_t result = -1;
+  std::string why;
+  if (FAILED(xls.put_FileName(aside.string())) || FAILED(xls.Close(&result)))
+    why = platform::com::TakeErrorDescription();
+  if (result == 0) {
+    fs::rename(aside, target, ec);
+    if (!ec) return;
+    why = ec.message();
+  }
+  fs::remove(aside, ec);
+  TLogUtils::Error("", "Excel", ExcelSaveFailed(fileName) + (why.empty() ? "" : ": " + why));
+  throw Exception(ExcelSaveFailed(fileName));
+}
+
+std::string CleanSheetName(std::string_view name, const std::vector<std::string>& used) {
+  return CleanSheetName(name, used, TSheetNameRules{});
+}
+
+// Characters the spreadsheet refuses go first (and blanks when asked), then a long name is
+// shortened: plainly to 31 characters, or with "~" keeping its end so that names differing
+// only there stay apart. A used name then gets a counter; the loop checks every candidate, so
+// the answer is never a name already given.
+std::string CleanSheetName(std::string_view name, const std::vector<std::string>& used, const TSheetNameRules& rules) {
+  const unsigned char lowest = rules.RemoveBlanks ? 0x21 : 0x20;
+  std::string clean;
+  for (size_t i = 0; i < name.size(); i += CharLen(name, i)) {
+    auto c = static_cast<unsigned char>(name[i]);
+    if (c < lowest || c == 0x7F || std::string_view(":\\/?*[]").find(name[i]) != std::string_view::npos) continue;
+    clean.append(name.substr(i, CharLen(name, i)));
+  }
+  if (clean.empty()) clean = "Sheet";
+  const size_t length = platform::Utf8Length(clean);
+  if (rules.RightLen >= 0 && length > kMaxSheetNameChars - 1) {
+    const size_t right = std::min<size_t>(static_cast<size_t>(rules.RightLen), kMaxSheetNameChars - 3);
+    std::string_view tail = clean;
+    for (size_t skip = length - right; skip > 0; --skip) tail.remove_prefix(CharLen(tail, 0));
+    clean = std::string(HeadChars(clean, kMaxSheetNameChars - 3 - right)) + "~" + std::string(tail);
+  }
+  clean = HeadChars(clean, kMaxSheetNameChars);
+  auto taken = [&](std::string_view candidate) {
+    for (const std::string& u : used)
+      if (platform::SameTextAscii(u, candidate)) return true;
+    return false;
+  };
+  if (!taken(clean)) return clean;
+  for (int n = rules.CounterSuffix ? 1 : 2;; ++n) {
+    std::string suffix = rules.CounterSuffix ? std::to_string(n) : " (" + std::to_string(n) + ")";
+    std::string candidate = std::string(HeadChars(clean, kMaxSheetNameChars - platform::Utf8Length(suffix))) + suffix;
+    if (!taken(candidate)) return candidate;
+  }
+}
+
+}  // namespace excel_server

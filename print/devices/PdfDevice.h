@@ -1,0 +1,78 @@
+// The output device that writes laid-out report pages into one PDF file. The base device draws
+// on the canvas of the current page; Qt's PDF writer turns it into page content (Flate
+// compressed, fonts embedded) and, at Finish, libqpdf adds the outline, the page mode (outlines
+// shown), the page layout (single page) and the document information.
+//
+// Every page has the default printer's page size (the virtual A4 600 dpi printer when there is
+// no printer) in the printer's orientation at creation, turned when SetOrientation asks for
+// the other one. Sizes are pixels of kPdfResolution.
+//
+// The file is written aside and renamed at Finish, which raises on failure. A device that is
+// released without Finish, or aborted, leaves no file.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "print/devices/PrintDevice.h"
+
+// The reference resolution of PDF pages, pixels per inch.
+inline constexpr int32_t kPdfResolution = 600;
+inline constexpr const char* kPdfCreator = "Velmoran Wvk.Net";
+inline constexpr const char* kPdfProducer = "Velmoran PDF Printer";
+// The failure texts; %s is the file name.
+inline constexpr const char* kPdfCannotWrite = "无法写入PDF文件%s";
+inline constexpr const char* kPdfBadOutlinePage = "书签的页码超出PDF文件的页数";
+
+class TPdfEmfDevice : public TPrintDeviceBase {
+  LUMTREX_CLASS(TPdfEmfDevice, TPrintDeviceBase)
+public:
+  // Takes the page size and orientation from the default printer (raises when there is none).
+  explicit TPdfEmfDevice(std::string pdfFileName);
+  ~TPdfEmfDevice() override;
+
+  std::string GetDeviceName() override { return "PDF"; }
+  void NewPage() override;
+  // Discards the document; no file is left.
+  void Abort() override;
+  // The document runs from creation to Finish: these start and end nothing.
+  void BeginDoc() override {}
+  void EndDoc() override {}
+  std::string GetTitle() override { return FTitle; }
+  void SetTitle(std::string_view title) override { FTitle = title; }
+  int32_t GetPageWidth() override;
+  int32_t GetPageHeight() override;
+  void SetOrientation(int32_t orientation) override;
+  TCanvas* GetCanvas() override;
+
+  // Adds an outline entry that goes to `page` (1 = first) under the entry `parent` (-1: top
+  // level); returns the entry's number for its children.
+  int32_t AddOutline(std::string_view title, int32_t page, int32_t parent = -1);
+  // Writes the file; raises Exception when it cannot be written (no file is left then).
+  void Finish();
+  // The pages begun so far.
+  int32_t PageCount() const noexcept { return FPageCount; }
+
+private:
+  struct Writer;
+  struct TOutline {
+    std::string Title;
+    int32_t Page;
+    int32_t Parent;
+  };
+  void ApplyPageGeometry();
+  void Discard() noexcept;
+  void PostProcess(const std::string& from, const std::string& to);
+
+  std::string FFileName;
+  std::string FDrawnFile;
+  int32_t FOrientation = kPortrait;
+  int32_t FPrinterOrientation = kPortrait;
+  int32_t FPageWidth = 0;
+  int32_t FPageHeight = 0;
+  int32_t FPageCount = 0;
+  bool FClosed = false;
+  std::vector<TOutline> FOutlines;
+  std::unique_ptr<Writer> FWriter;
+};

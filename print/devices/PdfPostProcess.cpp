@@ -1,0 +1,150 @@
+// Compiled on its own as C++17 (see PdfPostProcess_p.h): libqpdf's headers stay out of every
+// other file of the folder.
+#include "print/devices/PdfPostProcess_p.h"
+
+#include <algorithm>
+#include <map>
+#include <set>
+// qpdf 11: its shared pointers are std::shared_ptr.
+#define POINTERHOLDER_TRANSITION 4
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFObjectHandle.hh>
+#include <qpdf/QPDFWriter.hh>
+
+namespace pdf_post {
+
+namespace {
+
+// A six-letter subset tag ("ABCDEF+") for the embedded font object `id`, unique in the file.
+std::string SubsetTag(const std::string& name, int id, std::set<std::string>& used) {
+  uint64_t h = 1469598103934665603ull;
+  for (unsigned char c : name + "#" + std::to_string(id)) h = (h ^ c) * 1099511628211ull;
+  for (;;) {
+    std::string tag;
+    uint64_t v = h;
+    for (int i = 0; i < 6; ++i, v /= 26) tag.push_back(char('A' + v % 26));
+    if (used.insert(tag).second) return tag + "+";
+    h = h * 6364136223846793005ull + 1442695040888963407ull;
+  }
+}
+
+bool HasSubsetTag(const std::string& name) {
+  if (name.size() < 7 || name[6] != '+') return false;
+  return std::all_of(name.begin(), name.begin() + 6, [](char c) { return c >= 'A' && c <= 'Z'; });
+}
+
+// Gives every embedded font (its descriptor holds the font program) a subset tag before its
+// name, in the font, its descriptor and the composite font above it, as readers expect of the
+// subsets the writer embeds.
+void TagFontSubsets(QPDF& pdf) {
+  std::set<std::string> used;
+  std::map<QPDFObjGen, std::string> tags;  // embedded font -> its tag
+  std::vector<QPDFObjectHandle> composites;
+  for (QPDFObjectHandle object : pdf.getAllObjects()) {
+    if (!object.isDictionary() || !object.getKey("/Type").isNameAndEquals("/Font")) continue;
+    if (object.getKey("/Subtype").isNameAndEquals("/Type0")) {
+      composites.push_back(object);
+      continue;
+    }
+    QPDFObjectHandle descriptor = object.getKey("/FontDescriptor");
+    QPDFObjectHandle base = object.getKey("/BaseFont");
+    if (!descriptor.isDictionary() || !base.isName()) continue;
+    if (!descriptor.hasKey("/FontFile") && !descriptor.hasKey("/FontFile2") && !descriptor.hasKey("/FontFile3")) continue;
+    std::string name = base.getName().substr(1);
+    if (HasSubsetTag(name)) continue;
+    std::string tag = SubsetTag(name, object.getObjectID(), used);
+    tags[object.getObjGen()] = tag;
+    object.replaceKey("/BaseFont", QPDFObjectHandle::newName("/" + tag + name));
+    QPDFObjectHandle fontName = descriptor.getKey("/FontName");
+    if (fontName.isName() && !HasSubsetTag(fontName.getName().substr(1)))
+      descriptor.replaceKey("/FontName", QPDFObjectHandle::newName("/" + tag + fontName.getName().substr(1)));
+  }
+  for (QPDFObjectHandle font : composites) {
+    QPDFObjectHandle kids = font.getKey("/DescendantFonts");
+    QPDFObjectHandle base = font.getKey("/BaseFont");
+    if (!kids.isArray() || kids.getArrayNItems() < 1 || !base.isName()) continue;
+    auto found = tags.find(kids.getArrayItem(0).getObjGen());
+    if (found == tags.end() || HasSubsetTag(base.getName().substr(1))) continue;
+    font.replaceKey("/BaseFont", QPDFObjectHandle::newName("/" + found->second + base.getName().substr(1)));
+  }
+}
+
+}  // namespace
+
+void WriteFinishedPdf(const char* bytes, size_t size, const std::string& name, const std::string& to,
+                      const TDocumentInfo& document, const std::vector<TOutlineEntry>& outlines) {
+  QPDF pdf;
+  pdf.processMemoryFile(name.c_str(), bytes, size);
+  QPDFObjectHandle root = pdf.getRoot();
+  root.replaceKey("/PageMode", QPDFObjectHandle::newName("/UseOutlines"));
+  root.replaceKey("/PageLayout", QPDFObjectHandle::newName("/SinglePage"));
+  TagFontSubsets(pdf);
+
+  QPDFObjectHandle trailer = pdf.getTrailer();
+  QPDFObjectHandle info = trailer.getKey("/Info");
+  if (!info.isDictionary()) {
+    info = pdf.makeIndirectObject(QPDFObjectHandle::newDictionary());
+    trailer.replaceKey("/Info", info);
+  }
+  auto text = [](const std::string& s) { return QPDFObjectHandle::newUnicodeString(s); };
+  info.replaceKey("/Creator", text(document.Creator));
+  info.replaceKey("/Producer", text(document.Producer));
+  info.replaceKey("/Title", text(document.Title));
+  info.replaceKey("/Keywords", text(""));
+  info.replaceKey("/Author", text(""));
+  info.replaceKey("/CreationDate", QPDFObjectHandle::newString(document.CreationDate));
+
+  if (!outlines.empty()) {
+    const std::vector<QPDFObjectHandle>& pages = pdf.getAllPages();
+    std::vector<QPDFObjectHandle> items;
+    items.reserve(outlines.size());
+    for (const TOutlineEntry& entry : outlines) {
+      QPDFObjectHandle item = pdf.makeIndirectObject(QPDFObjectHandle::newDictionary());
+      item.replaceKey("/Title", text(entry.Title));
+      QPDFObjectHandle dest = QPDFObjectHandle::newArray();
+      dest.appendItem(pages.at(entry.Page - 1));
+      dest.appendItem(QPDFObjectHandle::newName("/Fit"));
+      item.replaceKey("/Dest", dest);
+      items.push_back(item);
+    }
+    QPDFObjectHandle outlineRoot = pdf.makeIndirectObject(QPDFObjectHandle::newDictionary());
+    outlineRoot.replaceKey("/Type", QPDFObjectHandle::newName("/Outlines"));
+    // Links each parent to its children in order; every entry is shown open, so a count is
+    // the number of all entries below.
+    std::vector<int64_t> below(outlines.size(), 0);
+    for (size_t i = outlines.size(); i-- > 0;)
+      if (outlines[i].Parent >= 0) below[outlines[i].Parent] += below[i] + 1;
+    std::vector<std::vector<size_t>> children(outlines.size() + 1);  // [0]: the top level
+    for (size_t i = 0; i < outlines.size(); ++i) children[outlines[i].Parent + 1].push_back(i);
+    auto link = [&](QPDFObjectHandle parent, int32_t parentIndex) {
+      const std::vector<size_t>& list = children[parentIndex + 1];
+      for (size_t k = 0; k < list.size(); ++k) {
+        QPDFObjectHandle item = items[list[k]];
+        item.replaceKey("/Parent", parent);
+        if (k > 0) {
+          items[list[k - 1]].replaceKey("/Next", item);
+          item.replaceKey("/Prev", items[list[k - 1]]);
+        }
+      }
+      if (!list.empty()) {
+        parent.replaceKey("/First", items[list.front()]);
+        parent.replaceKey("/Last", items[list.back()]);
+      }
+    };
+    link(outlineRoot, -1);
+    int64_t total = 0;
+    for (size_t i = 0; i < outlines.size(); ++i) {
+      link(items[i], static_cast<int32_t>(i));
+      if (below[i] > 0) items[i].replaceKey("/Count", QPDFObjectHandle::newInteger(below[i]));
+      if (outlines[i].Parent < 0) total += below[i] + 1;
+    }
+    outlineRoot.replaceKey("/Count", QPDFObjectHandle::newInteger(total));
+    root.replaceKey("/Outlines", outlineRoot);
+  }
+
+  QPDFWriter writer(pdf, to.c_str());
+  writer.setCompressStreams(true);
+  writer.write();
+}
+
+}  // namespace pdf_post

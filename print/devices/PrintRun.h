@@ -1,0 +1,68 @@
+// TPrintRun: one print run of the program (a batch output, a preview's print or export, a
+// direct print). It carries what a print table needs beyond itself while it prints: the device
+// every page of the run is drawn on, the run's page numbering (the number before a table's
+// first page and the page total shown), the outline of the reports printed into it and the
+// cancel flag. Whoever prints makes a run over its own device and hands it to the tables, so
+// two runs going at once (a preview open while a batch exports) never draw on each other's
+// device.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/Bindings.h"
+#include "print/devices/PrintDevice.h"
+
+class TPrintRun {
+public:
+  // A run over `device` (none: printing raises kNoPrintDevice).
+  explicit TPrintRun(ComPtr<IPrintDevice> device = {}) : FDevice(std::move(device)) {}
+
+  IPrintDevice* Device() const noexcept { return FDevice.Get(); }
+  const ComPtr<IPrintDevice>& DeviceRef() const noexcept { return FDevice; }
+  // The device of the tables printed from now on (a run writing one workbook per report
+  // moves to the next workbook's device).
+  void SetDevice(ComPtr<IPrintDevice> device) { FDevice = std::move(device); }
+
+  // The page number before the next table's first page; none: the table's own page setup
+  // decides.
+  std::optional<int32_t> StartPage;
+  // The page total the tables show; none: each table's own page count.
+  std::optional<int32_t> TotalPages;
+
+  // One entry of the run's outline: a title going to `Page` (from 1), under entry `Parent`
+  // (-1: top level).
+  struct TOutlineItem {
+    std::string Title;
+    int32_t Page = 1;
+    int32_t Parent = -1;
+  };
+  // Adds an entry; answers its number for children.
+  int32_t AddOutline(std::string_view title, int32_t page, int32_t parent);
+  const std::vector<TOutlineItem>& Outline() const noexcept { return FOutline; }
+
+  // Asks the run to stop: the table printing now aborts the device's job before its next page.
+  void Cancel() noexcept { FCancelled = true; }
+  bool Cancelled() const noexcept { return FCancelled; }
+
+private:
+  ComPtr<IPrintDevice> FDevice;
+  std::vector<TOutlineItem> FOutline;
+  bool FCancelled = false;
+};
+
+// Makes a new device of the system printer for a run or a preview. Unbound in a program
+// without printing support (MakePrinterDevice then answers none); the GUI start-up binds the
+// printer device of the print dialogs.
+struct BPrinterDevice {
+  using Type = std::function<ComPtr<IPrintDevice>()>;
+  static constexpr std::string_view Name = "PrinterDevice";
+  static Type Default() { return {}; }
+};
+
+// A new printer device from BPrinterDevice, or none when no printer device is bound.
+ComPtr<IPrintDevice> MakePrinterDevice();

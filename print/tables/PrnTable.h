@@ -1,0 +1,178 @@
+// TPrnTable: the page model of script-built reports. A report script declares fields
+// (columns), head cells and texts, then fills blocks of cell rows in script order (title, top,
+// head, body, page bottom, bottom, totals, filler template). GetPages lays the blocks out into
+// finished pages of a given height: title, top and head repeat on every page, every page ends
+// with its end line, its part of the bottom block and the added bottom line, and page totals,
+// running sub-totals, the grand total and filler rows are inserted. Lengths are table units:
+// BaseFontSize units are one character of the base font. GUI thread only.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "doc/DataPage.h"
+#include "print/cells/PrnCells.h"
+#include "print/cells/TableCells.h"
+#include "print/cells/TableTotal.h"
+
+class TMacro;
+
+// The value of a text definition that is not set.
+inline constexpr std::string_view kNoDefine = "_@_NoDefine_@_";
+// Bits of the flags of an added row.
+enum TPrnRowFlag : int32_t {
+  prfAutoSplit = 1,  // split the row into one-line rows
+  prfNoSplit = 2,    // never split
+  prfNoTotal = 4,    // left out of the totals
+  prfNoWrap = 8,     // no word wrap
+};
+// Options bit 0: total rows take their format from the PageTotal/PageSubTotal blocks.
+inline constexpr int32_t kUseTotalFmtDef = 1;
+
+class TPrnTable : public TDataPageBase {
+  LUMTREX_CLASS(TPrnTable, TDataPageBase)
+public:
+  using TFieldList = std::vector<std::unique_ptr<TDataField>>;
+  using TCellList = std::vector<std::unique_ptr<TTableCell>>;
+
+  // Version at least 2004, BaseFontSize 4 (DefaultLineHi 6), no totals, the four text
+  // definitions not defined.
+  explicit TPrnTable(TDoc* doc);
+  ~TPrnTable() override;
+  static TObject* CreateInstance(TObject* owner);
+
+  // -- Forms --------------------------------------------------------------------------------
+  // After the page's part: the nine blocks, Cmds, the six texts, Width, fields, head cells,
+  // PageData, NoEndPagedLine, Options, BottomType, Pages.
+  void SaveToStream(TStream& stream) const override;
+  // Reads that form by the stored version (AddBottom from 2004, totals from 2003, Options and
+  // BottomType from 2001, Pages from 2003). A bad block or count raises EReadError and leaves
+  // the table as it was.
+  void LoadFromStream(TStream& stream) override;
+  void XMLEnCode(platform::XmlNode node) const override;
+  void XMLDecode(platform::XmlNode node) override;
+  void AssignFrom(const TDataPageBase* source) override;
+  void ClearAll() override;
+
+  // -- Script functions ---------------------------------------------------------------------
+  // The functions of script-built reports; other names go to the page.
+  bool ExpGetFunc(const std::string& name, TVarList& params, Variant& value) override;
+  // The same, with the interpreter that calls (its arrays are read by JOINCELLARRAY).
+  bool CallScriptFunc(const std::string& name, TVarList& params, Variant& value, TMacro* sender);
+  // "V1" = 1, "V2" = 2; other names go to the page.
+  bool ExpGetValue(const std::string& name, Variant& value) override;
+
+  // -- Definition ---------------------------------------------------------------------------
+  // A field at the table's right; Width grows by `width`. Owned by the table.
+  TDataField& AddNewField(int32_t width, TFieldAlign align, std::string_view name);
+  // Field n (0-based) takes the alignment of the letter; answers the previous "L", "M", "R",
+  // or "" when n is out of range.
+  std::string SetFieldAlign(int32_t n, std::string_view align);
+  // The texts as read: a defined override wins.
+  std::string Top1() const { return FDefTop1 != kNoDefine ? FDefTop1 : FTop1; }
+  std::string Top2() const { return FDefTop2 != kNoDefine ? FDefTop2 : FTop2; }
+  std::string Bottom1() const { return FDefBottom1 != kNoDefine ? FDefBottom1 : FBottom1; }
+  std::string Bottom2() const { return FDefBottom2 != kNoDefine ? FDefBottom2 : FBottom2; }
+  void SetTop(std::string_view t1, std::string_view t2) { FTop1 = t1, FTop2 = t2; }
+  void SetBottom(std::string_view b1, std::string_view b2) { FBottom1 = b1, FBottom2 = b2; }
+  int32_t BaseFontSize() const noexcept { return FBaseFontSize; }
+  // Also DefaultLineHi := size x 3 div 2.
+  void SetBaseFontSize(int32_t size) noexcept;
+  int32_t DefaultLineHi() const noexcept { return FDefaultLineHi; }
+  // The line height of rows without one (the report's page setup may set it).
+  void SetDefaultLineHi(int32_t value) noexcept { FDefaultLineHi = value; }
+
+  // -- Filling ------------------------------------------------------------------------------
+  // Empties PageData and Pages; builds the fixed blocks from the definitions when `build` (else empties
+  // them); queues copies of the non-empty fixed blocks and opens a body block.
+  void StartPrint(bool build);
+  // Starts a block of type `typ` (an empty body block is re-tagged instead); returns it.
+  TPrnPage* SetCurrentPage(TPageRangeType typ);
+  // Finishes the current block; no block is current after.
+  void EndPrint();
+  // Adds a body row from "|"-separated values; returns its row number, 0 without a block.
+  int32_t AddLine(std::string_view text, int32_t flags);
+  // Splits row `row` of the current block into one-line rows; 0.
+  int32_t DoAutoSplitLine(int32_t row);
+  // The added bottom line: `txt` from a column chosen by `align` (0 left, 1 centre, 2 right),
+  // `rSpace` characters from the right edge.
+  void SetAddBottom(std::string_view txt, int32_t align, int32_t rSpace);
+  // Heights of cells and rows of a closed block; long texts are broken into lines.
+  void FinishBlock(TPrnPage& block);
+  // Measures the cells of the current block's lines up to `line` (the last line) now, while
+  // they are at hand, as FinishBlock would; FinishBlock keeps their heights. For builders
+  // that finish each line before the next: the cells, merges and column widths of a measured
+  // line must not change until the block is finished.
+  void MeasureLines(int32_t line);
+  // `text` broken into lines `width` units wide: the line count, and the broken text in
+  // `broken` (CR LF after hard breaks, LF after soft ones).
+  int32_t LineBreak(std::string_view text, int32_t width, std::string& broken) const;
+
+  // -- Pagination ---------------------------------------------------------------------------
+  // Lays PageData out into Pages of `height` units; filler rows at each page's foot when
+  // `bgmy`. Returns the page count. `width` is not used.
+  int32_t GetPages(int32_t width, int32_t height, bool bgmy);
+
+  // -- Fields -------------------------------------------------------------------------------
+  TPrnPage Title, Top, Head, Body, PageBottom, Bottom, PageTotal, PageSubTotal, AddBottom;
+  TPrnCmdList Cmds;
+  std::string Title1, Title2;
+  std::string FTop1, FTop2, FBottom1, FBottom2;
+  std::string FDefTop1{kNoDefine}, FDefTop2{kNoDefine}, FDefBottom1{kNoDefine}, FDefBottom2{kNoDefine};
+  TFieldList Fields;
+  TCellList Cells;  // head cells, table units
+  int32_t Width = 0;
+  TTableTotal Total;
+  std::vector<std::unique_ptr<TPrnPage>> PageData;
+  TPrnPages Pages;
+  std::vector<std::string> TitleMList;
+  TPrnPage* CurPage = nullptr;
+  bool NoPaged = false;
+  bool AutoSplitLine = false;
+  bool NoEndPagedLine = false;
+  int32_t Options = 0;
+  int32_t BottomType = 0;
+
+private:
+  friend struct TPrnTableScript;
+  struct TLayout;
+
+  // One row of values on `page` (steps of AddLine after the split into values); `leftB` and
+  // `rightB` are the outer borders of the first and last cell.
+  int32_t AddValuesRow(TPrnPage& page, const std::vector<std::string>& values, int32_t flags,
+                       grid::TBoundType leftB, grid::TBoundType rightB);
+  void BuildFixedBlocks();
+  void BuildTextRow(TPrnPage& block, const std::string& left, const std::string& right);
+  void BuildHead();
+  void SetupBlock(TPrnPage& block, TPageRangeType type) const;
+  std::vector<int32_t> FieldWidths() const;
+  // Copies of the nine blocks, Cmds and Pages of `t`.
+  void AssignBlocks(const TPrnTable& t);
+  // Takes over everything a load read into `other`.
+  void SwapTable(TPrnTable& other);
+
+  // The heights of the cells of one row; long texts are broken into lines, or, with `deferred`,
+  // the columns (from 1) of the cells to break are added to it and their texts left as they are.
+  void MeasureRow(const TPrnPage& block, TCellRow& row, std::string& broken,
+                  std::vector<int32_t>* deferred = nullptr) const;
+  // Forgets the lines MeasureLines measured.
+  void ForgetMeasured() noexcept {
+    FMeasuredBlock = nullptr;
+    FMeasuredRows = 0;
+    FDeferredBreaks.clear();
+  }
+
+  int32_t FBaseFontSize = 4;
+  int32_t FDefaultLineHi = 6;
+  TMacro* FSender = nullptr;
+  // The block whose first FMeasuredRows lines MeasureLines measured, with the sizes it used.
+  const TPrnPage* FMeasuredBlock = nullptr;
+  int32_t FMeasuredRows = 0;
+  int32_t FMeasuredBase = 0, FMeasuredLineHi = 0;
+  // The cells of those lines whose texts FinishBlock breaks into lines: row, then column.
+  std::vector<int32_t> FDeferredBreaks;
+};

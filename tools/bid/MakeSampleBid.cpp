@@ -1,0 +1,73 @@
+// Writes the sample bid file of the installation, or another file of its layout.
+//
+//   make_sample_bid [--seed N] [--copies N] OUT.ZWQ [OUT.ZWQX]
+//
+// Without options it writes the sample shipped in share/examples/ (regenerate it with
+// `build/tools/bid/make_sample_bid share/examples/sample-tender.ZWQ share/examples/sample-tender.ZWQX`).
+// --seed changes quantities and prices, --copies repeats every bill item. The second name
+// also gets the file packed as a ZWQX archive.
+#include <charconv>
+#include <exception>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "biddata/tests/SampleBid.h"
+
+namespace {
+
+constexpr const char* kUsage = "usage: make_sample_bid [--seed N] [--copies N] OUT.ZWQ [OUT.ZWQX]\n";
+
+std::optional<long> NumberOf(std::string_view text) {
+  long n = 0;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
+  if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return n;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  sample_bid::TSampleOptions options;
+  std::string zwq, zwqx;
+  for (int i = 1; i < argc; ++i) {
+    std::string_view a = argv[i];
+    if (a == "--help" || a == "-h") {
+      std::cout << kUsage;
+      return 0;
+    }
+    if ((a == "--seed" || a == "--copies") && i + 1 < argc) {
+      std::optional<long> n = NumberOf(argv[++i]);
+      if (!n || *n < 0 || (a == "--copies" && (*n < 1 || *n > 1000)) || *n > 0xFFFFFFFFL) {
+        std::cerr << "make_sample_bid: wrong value of " << a << ": " << argv[i] << "\n" << kUsage;
+        return 2;
+      }
+      if (a == "--seed") options.Seed = static_cast<uint32_t>(*n);
+      else options.Copies = static_cast<int>(*n);
+    } else if (!a.empty() && a[0] != '-' && zwq.empty()) {
+      zwq = a;
+    } else if (!a.empty() && a[0] != '-' && zwqx.empty()) {
+      zwqx = a;
+    } else {
+      std::cerr << "make_sample_bid: wrong arguments near '" << a << "'\n" << kUsage;
+      return 2;
+    }
+  }
+  if (zwq.empty()) {
+    std::cerr << kUsage;
+    return 2;
+  }
+  try {
+    sample_bid::WriteSampleZwq(zwq, options);
+    std::cout << "wrote " << zwq << "\n";
+    if (!zwqx.empty()) {
+      sample_bid::WriteSampleZwqx(zwq, zwqx);
+      std::cout << "wrote " << zwqx << "\n";
+    }
+  } catch (const std::exception& e) {
+    std::cerr << "make_sample_bid: " << e.what() << "\n";
+    return 1;
+  }
+  return 0;
+}

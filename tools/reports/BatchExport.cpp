@@ -1,0 +1,198 @@
+// batch_export: a test tool that loads a bid file as the program does and exports the reports
+// of a template folder, ticked for every project with a bill, through the batch run: one PDF
+// with an outline, one .xls and one .xlsx workbook with a contents sheet. With --program-dir it
+// reads the installation of the program in that folder and registers the spreadsheet server
+// that ships there as the program does. See README.md.
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <iostream>
+#include <memory>
+#include <string>
+
+#include "BatchFixture.h"
+#include "BidFixture.h"
+#include "PrintMan/PrintManModule.h"
+#include "PrintMan/tree/PrintSelectModel.h"
+#include "base/core/services/MainThreadDispatcher.h"
+#include "base/core/services/UiServices.h"
+#include "biddata/load/BidArchive.h"
+#include "biddata/load/BidCheck.h"
+#include "biddata/load/BidLoader.h"
+#include "base/core/settings/InstallPaths.h"
+#include "base/core/settings/SysDir.h"
+#include "doc/ObjManager.h"
+#include "doc/SjDoc.h"
+#include "platform/ClassInfo.h"
+#include "platform/Guid.h"
+#include "platform/ProcessRelease.h"
+#include "platform/ScopeExit.h"
+#include "platform/com/ComRegistry.h"
+#include "print/devices/ExcelServer.h"
+#include "sheetserver/ExcelFileIntf.h"
+#include "startup/HeadlessStartup.h"
+#include "startup/Startup.h"
+
+#include <QGuiApplication>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class TPrintingBox : public IMessageBoxService {
+public:
+  TModalResult MessageBox(const std::string& text, const std::string& caption, TMsgDlgButtons,
+                          TMsgDlgType) override {
+    std::cout << "[" << caption << "] " << text << "\n";
+    return TModalResult::mrOk;
+  }
+};
+
+void BindToolServices(TBindings& bindings) {
+  bindings.Bind<BMessageBox>(std::make_shared<TPrintingBox>());
+  bindings.Bind<BMainThreadDispatcher>(std::make_shared<TEventLoopDispatcher>());
+}
+
+constexpr TStartupStep kBatchExportStartup[] = {
+    {"batch_export", BindToolServices},
+    {"headless", RunHeadlessStartup},
+    {"printman", InitPrintManModule},
+};
+
+int Usage() {
+  std::cerr << "usage: batch_export FILE.ZWQ TEMPLATE_FOLDER OUT_FOLDER [--name NAME] [--tabulex LIBRARY]\n"
+               "                    [--program-dir FOLDER]\n"
+               "       batch_export FILE.ZWQ --set OUT_FOLDER [--name NAME] [--tabulex LIBRARY] [--program-dir FOLDER]\n"
+               "                    (the report set of the installation, every report of every document)\n"
+               "       batch_export --make-fixture FOLDER   (writes FOLDER/fixture.ZWQ and FOLDER/templates/)\n"
+               "       batch_export --make-templates FILE.ZWQ FOLDER [--program-dir FOLDER]\n"
+               "                    (writes report templates of FILE's bill into FOLDER)\n";
+  return 2;
+}
+
+// Writes the report templates of the first bill of `set` into `folder`.
+bool WriteBillTemplates(TSjDoc& set, const std::string& folder) {
+  for (int32_t i = 0; i < set.Count(); ++i)
+    if (auto* bill = ObjectAs<TBaseTable>(set.DocByIndex(i)->TableByName(batch_fixture::kBillTable))) {
+      batch_fixture::WriteTemplates(folder, bill);
+      return true;
+    }
+  std::cerr << "error: no bill of quantities\n";
+  return false;
+}
+
+// The bid file loaded into `set` as the program loads it: a ZWQX's bid file copied out into the
+// run's folder, pre-checked (a refusal prints its message box) and loaded; a load that fails
+// prints the loader's notes as its reason.
+bool Load(const std::string& file, const std::string& runFolder, TSjDoc& set) {
+  TBidLoadContext context(UnpackBidArchive(file, runFolder));
+  if (!CheckBidFile(context)) {
+    std::cout << "load: refused by the pre-check, 0 documents\n";
+    return false;
+  }
+  TBidLoader loader;
+  const bool loaded = loader.Load(context, set, false);
+  std::cout << "load: " << (loaded ? "ok" : "failed") << ", " << set.Count() << " documents\n";
+  for (const std::string& note : loader.Notes()) std::cout << "  note: " << note << "\n";
+  return loaded;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
+  QGuiApplication app(argc, argv);
+  // What writes when it is let go (the report catalogue's cache) goes before static teardown.
+  auto release = platform::ScopeExit([] { platform::ReleaseProcessObjects(); });
+  std::string make, name = "报表", tabulex, programDir;
+  bool makeTemplates = false, reportSet = false;
+  std::vector<std::string> args;
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    if (a == "--make-fixture" && i + 1 < argc) make = argv[++i];
+    else if (a == "--make-templates") makeTemplates = true;
+    else if (a == "--set") reportSet = true;
+    else if (a == "--name" && i + 1 < argc) name = argv[++i];
+    else if (a == "--tabulex" && i + 1 < argc) tabulex = fs::absolute(argv[++i]).string();  // registered as a whole path
+    else if (a == "--program-dir" && i + 1 < argc) programDir = argv[++i];
+    else if (!a.empty() && a[0] != '-') args.push_back(a);
+    else return Usage();
+  }
+  if (make.empty() && args.size() != (makeTemplates || reportSet ? 2u : 3u)) return Usage();
+  // The run's own folder (installation files, ZWQX copies), private and removed at the end
+  // whatever happens.
+  std::string temp = (fs::temp_directory_path() / "batch-export-XXXXXX").string();
+  if (!::mkdtemp(temp.data())) {
+    std::cerr << "error: cannot make a folder in " << fs::temp_directory_path().string() << "\n";
+    return 1;
+  }
+  temp += "/";
+  auto removeTemp = platform::ScopeExit([&] {
+    std::error_code ec;
+    fs::remove_all(temp, ec);
+  });
+  int rc = 0;
+  try {
+    std::unique_ptr<bid_fixture::TInstalledSystem> installed;
+    if (programDir.empty() && reportSet) {
+      // The installation of the source tree, as the program run from the build tree reads it.
+      const std::string share = LUMTREX_SHARE_DIR "/";
+      SysDir().SetSystem(share);
+      SetDictionarySetFile(share + "LoadXmlDictionarySet_QD.xml");
+      SetMbDirPath(share);
+    } else if (programDir.empty()) {
+      installed = std::make_unique<bid_fixture::TInstalledSystem>(temp, LUMTREX_SHARE_DIR);
+    } else {
+      // The installation a program in that folder reads (its system folder holds the report
+      // set and its data sources), and the spreadsheet server it ships.
+      TSysDir program(programDir + "/LumtrexPrinter");
+      SysDir().SetSystem(program.System());
+      SetDictionarySetFile(program.System() + "LoadXmlDictionarySet_QD.xml");
+      SetMbDirPath(program.MbDef());
+      const std::string library = install_paths::TabulexLibrary(programDir);
+      Bindings().Bind<excel_server::BExcelServerSetup>([library] { excel_server::RegisterShippedServer(library); });
+    }
+    RunStartup(kBatchExportStartup);
+    auto unbind = platform::ScopeExit([] { Bindings().Unbind<BMainThreadDispatcher>(); });
+    if (!tabulex.empty()) {
+      // Registers the spreadsheet server library for the user, as its installation does.
+      platform::com::TClassRegistration entry{*platform::StringToGuid(kExcelFileClsid), kExcelFileProgID, tabulex};
+      if (!platform::com::WriteClassRegistration(platform::com::UserRegistrationFile(), entry))
+        throw std::runtime_error("cannot register " + tabulex);
+    }
+    TSjDoc set;
+    if (!make.empty()) {
+      fs::create_directories(make);
+      const std::string bid = make + "/fixture.ZWQ";
+      bid_fixture::WriteFile(bid, bid_fixture::BuildBidFile());
+      if (!Load(bid, temp, set) || !WriteBillTemplates(set, make + "/templates")) return 1;
+      std::cout << "wrote " << bid << " and " << make << "/templates\n";
+    } else if (makeTemplates) {
+      if (!Load(args[0], temp, set) || !WriteBillTemplates(set, args[1])) return 1;
+      std::cout << "wrote " << args[1] << "\n";
+    } else {
+      if (!Load(args[0], temp, set)) return 1;
+      std::unique_ptr<IBatchSelection> selection;
+      if (reportSet) {
+        auto catalogue = std::make_unique<batch_fixture::TCatalogueSelection>(set);
+        for (const std::string& report : catalogue->Listed()) std::cout << "report: " << report << "\n";
+        selection = std::move(catalogue);
+      } else {
+        selection = std::make_unique<batch_fixture::TFolderSelection>(set, args[1]);
+      }
+      TBatchRunner runner(*selection);
+      const std::string outFolder = args[reportSet ? 1 : 2];
+      fs::create_directories(outFolder);
+      for (const auto& [target, ext] : {std::pair{btPdf, ".pdf"}, {btExcel, ".xls"}, {btExcel, ".xlsx"}}) {
+        const std::string out = outFolder + "/" + name + ext;
+        runner.RunBatch(out, target, bmMerged);
+        std::cout << "wrote " << out << " (" << fs::file_size(out) << " bytes)\n";
+      }
+    }
+  } catch (const std::exception& e) {
+    std::cerr << "error: " << e.what() << "\n";
+    rc = 1;
+  }
+  return rc;
+}

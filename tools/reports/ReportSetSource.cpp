@@ -1,0 +1,404 @@
+#include "tools/reports/ReportSetSource.h"
+
+#include <cmath>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string_view>
+
+#include "PrintMan/reports/OptionRecs.h"
+#include "PrintMan/reports/ReportItems.h"
+#include "PrintMan/reports/UserDefReport.h"
+#include "platform/Exception.h"
+#include "platform/AtomicFile.h"
+#include "platform/XmlDom.h"
+
+namespace report_set {
+namespace {
+
+namespace fs = std::filesystem;
+using printman::TCell;
+using printman::TCellRowRpt;
+using printman::TOptionTblRec;
+using printman::TUserDefReportBase;
+
+// -- Reading the source ------------------------------------------------------------------------
+
+// A fault of one source file: its name and what is wrong.
+[[noreturn]] void Fault(const std::string& file, const std::string& what) {
+  throw Exception("报表源文件 " + file + "：" + what);
+}
+
+std::string Attr(platform::XmlNode node, std::string_view name, std::string_view def = {}) {
+  platform::XmlAttribute a = node.FindAttribute(name);
+  return a ? std::string(a.Value()) : std::string(def);
+}
+
+bool YesAttr(platform::XmlNode node, std::string_view name) {
+  const std::string v = Attr(node, name);
+  return v == "是" || v == "1" || v == "TRUE" || v == "true";
+}
+
+// A decimal attribute; `def` when absent. Raises for a text that is no number.
+double NumberAttr(const std::string& file, platform::XmlNode node, std::string_view name, double def) {
+  const std::string text = Attr(node, name);
+  if (text.empty()) return def;
+  try {
+    size_t used = 0;
+    const double v = std::stod(text, &used);
+    if (used == text.size()) return v;
+  } catch (const std::exception&) {
+  }
+  Fault(file, "属性 " + std::string(name) + "=\"" + text + "\" 不是数");
+}
+
+int32_t Units(double mm) { return static_cast<int32_t>(std::lround(mm * 10)); }
+
+// The settings a cell takes from its column, its row and its own attributes, the later ones
+// winning.
+struct TLook {
+  std::optional<THorzAlign> Horz;
+  std::optional<TVertAlign> Vert;
+  std::optional<std::string> Format;
+  std::optional<int> FontSize;
+  std::optional<bool> Bold;
+  std::optional<bool> Wrap;
+  std::optional<std::string> Border;  // 全 (all four), 无, 下 (bottom only), 上下
+
+  void Read(const std::string& file, platform::XmlNode node) {
+    if (auto a = Attr(node, "对齐"); !a.empty()) {
+      if (a == "左") Horz = halLeft;
+      else if (a == "中") Horz = halCenter;
+      else if (a == "右") Horz = halRight;
+      else Fault(file, "对齐=\"" + a + "\" 应为 左、中 或 右");
+    }
+    if (auto a = Attr(node, "垂直"); !a.empty()) {
+      if (a == "上") Vert = valTop;
+      else if (a == "中") Vert = valCenter;
+      else if (a == "下") Vert = valBottom;
+      else Fault(file, "垂直=\"" + a + "\" 应为 上、中 或 下");
+    }
+    if (node.HasAttribute("格式")) Format = Attr(node, "格式");
+    if (node.HasAttribute("字号")) FontSize = static_cast<int>(NumberAttr(file, node, "字号", 9));
+    if (node.HasAttribute("粗")) Bold = YesAttr(node, "粗");
+    if (node.HasAttribute("折行")) Wrap = YesAttr(node, "折行");
+    if (node.HasAttribute("框")) {
+      Border = Attr(node, "框");
+      if (*Border != "全" && *Border != "无" && *Border != "下" && *Border != "上下")
+        Fault(file, "框=\"" + *Border + "\" 应为 全、无、下 或 上下");
+    }
+  }
+  void Over(const TLook& o) {
+    if (o.Horz) Horz = o.Horz;
+    if (o.Vert) Vert = o.Vert;
+    if (o.Format) Format = o.Format;
+    if (o.FontSize) FontSize = o.FontSize;
+    if (o.Bold) Bold = o.Bold;
+    if (o.Wrap) Wrap = o.Wrap;
+    if (o.Border) Border = o.Border;
+  }
+};
+
+struct TColumn {
+  double Width = 20;  // mm
+  TLook Look;
+};
+
+const std::map<std::string, int32_t, std::less<>>& PageTypes() {
+  static const std::map<std::string, int32_t, std::less<>> types = {
+      {"无", printman::kNoPageType}, {"表头", printman::tptHead},     {"表体", printman::tptBody},
+      {"页脚", printman::tptPageBottom}, {"表底", printman::tptBottom}, {"分页", printman::tptNewPage},
+      {"表合计", printman::tptTotal}, {"表小计", printman::tptSubTotal}, {"满页", printman::tptFullPage}};
+  return types;
+}
+
+void ApplyBorder(TCell& cell, const std::string& border) {
+  using grid::btNone;
+  using grid::btSingle;
+  TCellStyle& s = cell.Style();
+  const bool all = border == "全";
+  s.BLeft = all ? btSingle : btNone;
+  s.BRight = all ? btSingle : btNone;
+  s.BTop = all || border == "上下" ? btSingle : btNone;
+  s.BBottom = all || border == "下" || border == "上下" ? btSingle : btNone;
+}
+
+void ApplyLook(TCell& cell, const TLook& look) {
+  cell.SetAlignH(look.Horz.value_or(halLeft));
+  cell.SetAlignV(look.Vert.value_or(valCenter));
+  if (look.Format) cell.SetFormat(*look.Format);
+  TFont font = cell.Font();
+  font.Name = "宋体";
+  font.SetSize(look.FontSize.value_or(9));
+  font.Style = look.Bold.value_or(false) ? fsBold : 0;
+  cell.SetFont(font);
+  cell.SetFlag(printman::cfWrap, look.Wrap.value_or(false));
+  ApplyBorder(cell, look.Border.value_or("全"));
+}
+
+// One report source compiled into a template.
+class TReportCompiler {
+public:
+  TReportCompiler(std::string file, TUserDefReportBase& t) : FFile(std::move(file)), T(t) {}
+
+  void Compile(platform::XmlNode root, const std::string& title) {
+    if (!root || root.Name() != "报表") Fault(FFile, "根元素应为 <报表>");
+    T.Title = Attr(root, "标题", title);
+    T.FLName = Attr(root, "分类");
+    T.XgTable = Attr(root, "关联表");
+    T.FunName = Attr(root, "宏函数");
+    T.SysSource = YesAttr(root, "内部数据源");
+    T.IsFxb = YesAttr(root, "分析表");
+    T.HzTable = YesAttr(root, "汇总表");
+    T.SubHzTable = YesAttr(root, "汇总子表");
+    T.SetOptionBit(printman::uoIsTotal2, YesAttr(root, "合计每页"));
+    // Totals and page subtotals print with the look of their template rows.
+    T.SetOptionBit(printman::uoUseTotalFmtDef, true);
+    if (T.XgTable.empty()) Fault(FFile, "缺少 关联表");
+    if (T.FunName.empty() == !T.SysSource) Fault(FFile, "应有 宏函数 或 内部数据源=\"是\" 之一");
+    Paper(root);
+    for (auto c = root.FirstChild(); c; c = c.NextSibling()) {
+      if (!c.IsElement()) continue;
+      const std::string_view name = c.Name();
+      if (name == "选项") Option(c);
+      else if (name == "样本") Sample(c);
+      else if (name == "列") Column(c);
+      else if (name == "行") FRows.push_back(c);
+      else Fault(FFile, "不认识的元素 <" + std::string(name) + ">");
+    }
+    if (T.TemplateSource.empty()) Fault(FFile, "缺少 <样本>");
+    if (FColumns.empty()) Fault(FFile, "缺少 <列>");
+    Grid();
+  }
+
+private:
+  void Paper(platform::XmlNode root) {
+    TPageInfo& p = T.Paper;
+    p.Initial();
+    const std::string paper = Attr(root, "纸张", "A4纵向");
+    if (paper != "A4纵向" && paper != "A4横向") Fault(FFile, "纸张=\"" + paper + "\" 应为 A4纵向 或 A4横向");
+    p.SetOrientation(paper == "A4横向" ? 1 : 0);
+    p.PaperNum = 1;
+    p.PaperWidth = 21;
+    p.PaperHeight = 29.7;
+    p.Top = NumberAttr(FFile, root, "上边距", 1.5);
+    p.Bottom = NumberAttr(FFile, root, "下边距", 2.0);
+    p.Left = NumberAttr(FFile, root, "左边距", 1.5);
+    p.Right = NumberAttr(FFile, root, "右边距", 1.5);
+    p.Rate = 100;
+    p.StartPageNum = 1;
+    const std::string foot = Attr(root, "页脚", "第%页码%页  共%总页数%页");
+    p.PageFoot.Enabled = !foot.empty();
+    p.PageFoot.Mid = foot;
+    p.PageFoot.Pos = 100;
+    for (TFontEx* f : {&p.PageFoot.FontLeft, &p.PageFoot.FontMid, &p.PageFoot.FontRight,
+                       &p.PageHead.FontLeft, &p.PageHead.FontMid, &p.PageHead.FontRight}) {
+      f->FontName = "宋体";
+      f->FontSize = 9;
+    }
+  }
+
+  void Option(platform::XmlNode node) {
+    auto option = std::make_unique<TOptionTblRec>();
+    option->VarName = Attr(node, "变量");
+    option->Caption = Attr(node, "名称", option->VarName);
+    option->Description = Attr(node, "说明");
+    const std::string type = Attr(node, "类型", "String");
+    static const std::map<std::string, int32_t, std::less<>> types = {
+        {"Boolean", 0}, {"String", 1}, {"Integer", 2}, {"Double", 3}};
+    auto it = types.find(type);
+    if (option->VarName.empty() || it == types.end()) Fault(FFile, "选项应有 变量 和 类型 (Boolean、String、Integer、Double)");
+    option->AType = it->second;
+    option->Values = option->DefaultValue = Attr(node, "值");
+    T.AttribItems.AddItem(std::move(option));
+  }
+
+  void Sample(platform::XmlNode node) {
+    platform::XmlNode data;
+    for (auto c = node.FirstChild(); c; c = c.NextSibling())
+      if (c.IsElement()) data = c;
+    if (!data || data.Name() != "VqDataPacket") Fault(FFile, "<样本> 应含一个 <VqDataPacket>");
+    T.TemplateSource = data.Xml();
+    platform::XmlDocument sample;
+    sample.LoadText(T.TemplateSource);
+    T.DataSource().LoadFromXml(TUserDefReportBase::GetRootNode(sample), "", 0);
+  }
+
+  void Column(platform::XmlNode node) {
+    TColumn column;
+    column.Width = NumberAttr(FFile, node, "宽", 0);
+    if (column.Width <= 0) Fault(FFile, "<列> 应有正的 宽（毫米）");
+    column.Look.Read(FFile, node);
+    FColumns.push_back(column);
+  }
+
+  // The rows and their cells, placed as the cells of an HTML table: a cell spanning rows
+  // covers the cells below it, which the next rows skip.
+  void Grid() {
+    const int cols = static_cast<int>(FColumns.size());
+    T.SetColCount(cols);
+    T.SetRowCount(static_cast<int>(FRows.size()));
+    for (int c = 1; c <= cols; ++c) T.SetColSize(c, printman::GetScreenSize(Units(FColumns[c - 1].Width)));
+    std::vector<std::vector<bool>> taken(FRows.size() + 1, std::vector<bool>(cols + 2, false));
+    for (int r = 1; r <= static_cast<int>(FRows.size()); ++r) {
+      platform::XmlNode node = FRows[r - 1];
+      TCellRowRpt* row = T.RowRpt(r);
+      const std::string type = Attr(node, "类型", "表体");
+      auto pt = PageTypes().find(type);
+      if (pt == PageTypes().end()) Fault(FFile, "行的 类型=\"" + type + "\" 不认识");
+      row->PageType = pt->second;
+      row->DataSource = Attr(node, "数据");
+      row->Level = static_cast<int32_t>(NumberAttr(FFile, node, "层", 0));
+      if (!row->DataSource.empty()) {
+        row->DataSourceType = printman::nvtList;
+        row->DataSourceLabel = row->DataSource;
+      }
+      const int32_t height = Units(NumberAttr(FFile, node, "高", 7));
+      row->SetHeight(height);
+      T.SetRowSize(r, printman::GetScreenSize(height));
+      row->SetIsAutoSplit(YesAttr(node, "自动分行"));
+      row->SetIsNoAutoSplit(YesAttr(node, "不分行"));
+      row->SetIsNoTotal(YesAttr(node, "不计合计"));
+      TLook rowLook;
+      rowLook.Read(FFile, node);
+      // The row's cells: <格> elements, or the text split at "|".
+      struct TSource {
+        std::string Text;
+        platform::XmlNode Node;
+      };
+      std::vector<TSource> cells;
+      bool elements = false;
+      for (auto c = node.FirstChild(); c; c = c.NextSibling())
+        if (c.IsElement()) {
+          if (c.Name() != "格") Fault(FFile, "<行> 里只能有 <格>");
+          elements = true;
+          cells.push_back({c.Text(), c});
+        }
+      if (!elements) {
+        std::string text = node.Text();
+        for (size_t start = 0;;) {
+          const size_t bar = text.find('|', start);
+          cells.push_back({text.substr(start, bar == std::string::npos ? std::string::npos : bar - start), {}});
+          if (bar == std::string::npos) break;
+          start = bar + 1;
+        }
+      }
+      int c = 1;
+      for (const TSource& source : cells) {
+        while (c <= cols && taken[r][c]) ++c;
+        if (c > cols) Fault(FFile, "第 " + std::to_string(r) + " 行的格多于列");
+        const int colSpan = source.Node ? static_cast<int>(NumberAttr(FFile, source.Node, "跨", 1)) : 1;
+        const int rowSpan = source.Node ? static_cast<int>(NumberAttr(FFile, source.Node, "跨行", 1)) : 1;
+        if (colSpan < 1 || rowSpan < 1 || c + colSpan - 1 > cols || r + rowSpan - 1 > static_cast<int>(FRows.size()))
+          Fault(FFile, "第 " + std::to_string(r) + " 行第 " + std::to_string(c) + " 格跨出表格");
+        TLook look = FColumns[c - 1].Look;
+        if (row->PageType == printman::tptHead) {
+          // Heads print their texts as written, left unless the row or the cell says otherwise.
+          look.Format.reset();
+          look.Horz.reset();
+        }
+        look.Over(rowLook);
+        if (source.Node) {
+          TLook own;
+          own.Read(FFile, source.Node);
+          look.Over(own);
+        }
+        for (int dr = 0; dr < rowSpan; ++dr)
+          for (int dc = 0; dc < colSpan; ++dc) {
+            if (taken[r + dr][c + dc]) Fault(FFile, "第 " + std::to_string(r) + " 行的格重叠");
+            taken[r + dr][c + dc] = true;
+            TCell& cell = *T.GetCell(c + dc, r + dr);
+            ApplyLook(cell, look);
+            cell.Style().OftLeft = -dc;
+            cell.Style().OftTop = -dr;
+          }
+        TCell& origin = *T.GetCell(c, r);
+        origin.Style().ExtCols = colSpan - 1;
+        origin.Style().ExtRows = rowSpan - 1;
+        origin.SetValue(source.Text);
+        c += colSpan;
+      }
+      // Cells the row leaves out stay empty and take the column's look.
+      for (; c <= cols; ++c) {
+        if (taken[r][c]) continue;
+        taken[r][c] = true;
+        TLook look = FColumns[c - 1].Look;
+        look.Over(rowLook);
+        ApplyLook(*T.GetCell(c, r), look);
+      }
+    }
+  }
+
+  std::string FFile;
+  TUserDefReportBase& T;
+  std::vector<TColumn> FColumns;
+  std::vector<platform::XmlNode> FRows;
+};
+
+platform::XmlDocument LoadSource(const std::string& path) {
+  const std::optional<std::string> bytes = platform::ReadWholeFile(path);
+  if (!bytes) throw Exception("报表源文件 " + path + " 不能读");
+  platform::XmlDocument doc;
+  try {
+    doc.LoadBytes(*bytes);
+  } catch (const std::exception& e) {
+    Fault(path, std::string("不是正确的 XML：") + e.what());
+  }
+  return doc;
+}
+
+void WriteFolderList(const std::string& folder, const std::vector<std::string>& captions, bool templates) {
+  TReportItems items;
+  for (const std::string& caption : captions) {
+    auto item = std::make_unique<TReportItem>();
+    item->Caption = caption;
+    if (templates) item->ReportFile = caption + ".pRpt";
+    items.AddItem(std::move(item));
+  }
+  items.SaveToXMLFile(folder + "/" + kPrintReportsDefFile);
+}
+
+}  // namespace
+
+std::vector<std::string> BuildReportSet(const std::string& sourceFolder, const std::string& outFolder) {
+  const std::string indexPath = sourceFolder + "/" + kIndexFile;
+  platform::XmlDocument index = LoadSource(indexPath);
+  platform::XmlNode root = index.DocumentElement();
+  if (!root || root.Name() != "报表集") Fault(indexPath, "根元素应为 <报表集>");
+  const std::string setFolder = Attr(root, "目录");
+  if (setFolder.empty()) Fault(indexPath, "<报表集> 缺少 目录");
+  std::vector<std::string> written, groups;
+  const std::string setPath = outFolder + "/" + setFolder;
+  fs::create_directories(setPath);
+  for (auto g = root.FirstChild(); g; g = g.NextSibling()) {
+    if (!g.IsElement()) continue;
+    if (g.Name() != "分组") Fault(indexPath, "<报表集> 里只能有 <分组>");
+    const std::string group = Attr(g, "名称");
+    if (group.empty()) Fault(indexPath, "<分组> 缺少 名称");
+    groups.push_back(group);
+    fs::create_directories(setPath + "/" + group);
+    std::vector<std::string> reports;
+    for (auto r = g.FirstChild(); r; r = r.NextSibling()) {
+      if (!r.IsElement()) continue;
+      if (r.Name() != "报表") Fault(indexPath, "<分组> 里只能有 <报表>");
+      const std::string name = r.Text();
+      const std::string sourcePath = sourceFolder + "/" + name + ".xml";
+      platform::XmlDocument source = LoadSource(sourcePath);
+      TUserDefReportBase t(nullptr);
+      TReportCompiler(sourcePath, t).Compile(source.DocumentElement(), name);
+      const std::string rel = setFolder + "/" + group + "/" + name + ".pRpt";
+      t.FileName = outFolder + "/" + rel;
+      if (!t.SaveReportToFile(t.FileName)) throw Exception("不能写 " + t.FileName);
+      written.push_back(rel);
+      reports.push_back(name);
+    }
+    WriteFolderList(setPath + "/" + group, reports, true);
+    written.push_back(setFolder + "/" + group + "/" + kPrintReportsDefFile);
+  }
+  WriteFolderList(setPath, groups, false);
+  written.push_back(setFolder + "/" + kPrintReportsDefFile);
+  return written;
+}
+
+}  // namespace report_set
