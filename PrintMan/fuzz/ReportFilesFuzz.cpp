@@ -26,20 +26,6 @@
 
 namespace {
 
-template <class T>
-void ReadStream(T& target, const uint8_t* data, size_t size) {
-  TMemoryStream in;
-  in.WriteBuffer(data, size);
-  in.SetPosition(0);
-  try {
-    target.LoadFromStream(in);
-  } catch (const std::exception&) {
-    return;
-  }
-  TMemoryStream out;
-  target.SaveToStream(out);
-}
-
 // A table's XML file, read as TData::LoadFromXMLFile reads it.
 void ReadTableXml(TDataPageBase& table, const uint8_t* data, size_t size) {
   try {
@@ -124,7 +110,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   switch (data[0] % 7) {
     case 0: {
       TPrintRptsTbl table(nullptr);
-      ReadStream(table, file, length);
+      testing_support::LoadFuzzBytesAndSave(table, file, length);
       break;
     }
     case 1: {
@@ -134,17 +120,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     case 2: {
       printman::TOptionTbl table(nullptr);
-      ReadStream(table, file, length);
+      testing_support::LoadFuzzBytesAndSave(table, file, length);
       break;
     }
     case 3: {
       printman::TParamstbl table(nullptr);
-      ReadStream(table, file, length);
+      testing_support::LoadFuzzBytesAndSave(table, file, length);
       break;
     }
     case 4: {
       printman::TField table(nullptr);
-      ReadStream(table, file, length);
+      testing_support::LoadFuzzBytesAndSave(table, file, length);
       break;
     }
     case 5: {
@@ -154,7 +140,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     default: {
       TPrnDefRec def;
-      ReadStream(def, file, length);
+      testing_support::LoadFuzzBytesAndSave(def, file, length);
       break;
     }
   }

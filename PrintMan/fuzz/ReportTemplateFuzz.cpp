@@ -19,19 +19,6 @@
 
 namespace {
 
-void ReadTemplate(TGenReportBase& report, const uint8_t* data, size_t size) {
-  TMemoryStream in;
-  in.WriteBuffer(data, size);
-  in.SetPosition(0);
-  try {
-    report.LoadFromStream(in);
-  } catch (const std::exception&) {
-    return;
-  }
-  TMemoryStream out;
-  report.SaveToStream(out);
-}
-
 void WriteSeed(const std::string& folder, const char* name, char kind, const TGenReportBase& report) {
   TMemoryStream s;
   report.SaveToStream(s);
@@ -77,10 +64,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;
   if (data[0] % 2 == 0) {
     TGenReportBase report(nullptr);
-    ReadTemplate(report, data + 1, size - 1);
+    testing_support::LoadFuzzBytesAndSave(report, data + 1, size - 1);
   } else {
     printman::TUserDefReportBase report(nullptr);
-    ReadTemplate(report, data + 1, size - 1);
+    testing_support::LoadFuzzBytesAndSave(report, data + 1, size - 1);
   }
   return 0;
 }
