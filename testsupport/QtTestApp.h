@@ -18,7 +18,7 @@
 #include <QWidget>
 
 #include "base/ui/AppLocale.h"
-#include "base/ui/CjkFonts.h"
+#include "base/ui/kit/CjkFonts.h"
 #include "base/ui/SafeApplication.h"
 
 inline QApplication& EnsureQtApp() {

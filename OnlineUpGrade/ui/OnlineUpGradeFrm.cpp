@@ -27,7 +27,7 @@
 #include "base/core/services/ProgramLauncher.h"
 #include "base/core/services/UiServices.h"
 #include "platform/AppPaths.h"
-#include "base/ui/QtText.h"
+#include "base/ui/kit/QtText.h"
 
 namespace {
 

@@ -27,7 +27,7 @@
 #include "doc/Doc.h"
 #include "tables/ui/GroupViews.h"
 #include "tables/ui/ViewDocking.h"
-#include "base/ui/QtText.h"
+#include "base/ui/kit/QtText.h"
 
 static void InitVqNewsResources() { Q_INIT_RESOURCE(VqNews); }
 

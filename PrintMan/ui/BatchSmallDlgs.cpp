@@ -31,7 +31,7 @@
 #include "doc/Doc.h"
 #include "platform/Bindings.h"
 #include "tables/ui/GroupViews.h"
-#include "base/ui/QtText.h"
+#include "base/ui/kit/QtText.h"
 
 namespace fs = std::filesystem;
 

@@ -12,8 +12,8 @@
 #include <QTabWidget>
 
 #include "PrintMan/reports/GenReportBase.h"
-#include "base/ui/CjkFonts.h"
-#include "base/ui/QtText.h"
+#include "base/ui/kit/CjkFonts.h"
+#include "base/ui/kit/QtText.h"
 
 namespace {
 

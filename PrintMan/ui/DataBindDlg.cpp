@@ -19,9 +19,9 @@
 
 #include "PrintMan/reports/ChartInfo.h"
 #include "PrintMan/reports/ReportCells.h"
-#include "base/ui/CjkFonts.h"
+#include "base/ui/kit/CjkFonts.h"
 #include "print/devices/PageRecords.h"
-#include "base/ui/QtText.h"
+#include "base/ui/kit/QtText.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <QVBoxLayout>
 
 #include "base/core/services/UiServices.h"
-#include "base/ui/CjkFonts.h"
+#include "base/ui/kit/CjkFonts.h"
 #include "macro/lang/MacroErrors.h"
 #include "macro/lang/MacroFile.h"
 #include "macro/lang/Parser.h"

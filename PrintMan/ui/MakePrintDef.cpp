@@ -25,8 +25,8 @@
 #include "base/core/settings/SysDir.h"
 #include "base/core/settings/SysIni.h"
 #include "base/core/text/TextHelpers.h"
-#include "base/ui/CjkFonts.h"
-#include "base/ui/FileNameFilter.h"
+#include "base/ui/kit/CjkFonts.h"
+#include "base/ui/dialogs/FileNameFilter.h"
 #include "doc/DataPage.h"
 #include "platform/AppPaths.h"
 #include "platform/AtomicFile.h"
@@ -36,7 +36,7 @@
 #include "platform/Variant.h"
 #include "tables/grid/GridView.h"
 #include "tables/ui/GroupViews.h"
-#include "base/ui/QtText.h"
+#include "base/ui/kit/QtText.h"
 
 namespace printman {
 

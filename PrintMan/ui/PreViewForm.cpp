@@ -38,8 +38,8 @@
 #include "base/core/settings/SysIni.h"
 #include "base/core/streams/MemoryStreams.h"
 #include "base/core/text/TextHelpers.h"
-#include "base/ui/FileDialogs.h"
-#include "base/ui/SplitterEx.h"
+#include "base/ui/dialogs/FileDialogs.h"
+#include "base/ui/controls/SplitterEx.h"
 #include "doc/MainFormIntf.h"
 #include "host/ObjDebugMacro.h"
 #include "platform/AsciiCase.h"
@@ -55,7 +55,7 @@
 #include "print/ui/PrinterDevice.h"
 #include "print/ui/SetPageDlg.h"
 #include "tables/ui/GroupViews.h"
-#include "base/ui/QtText.h"
+#include "base/ui/kit/QtText.h"
 
 namespace printman {
 

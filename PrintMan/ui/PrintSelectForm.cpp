@@ -35,9 +35,9 @@
 #include "base/core/settings/SettingsFuncs.h"
 #include "base/core/settings/SysIni.h"
 #include "base/core/text/TextHelpers.h"
-#include "base/ui/FileDialogs.h"
-#include "base/ui/FileNameFilter.h"
-#include "base/ui/InNameDlg.h"
+#include "base/ui/dialogs/FileDialogs.h"
+#include "base/ui/dialogs/FileNameFilter.h"
+#include "base/ui/dialogs/InNameDlg.h"
 #include "biddata/load/BidArchive.h"
 #include "doc/Doc.h"
 #include "doc/MainFormIntf.h"
@@ -49,7 +49,7 @@
 #include "print/tables/PrintTableBase.h"
 #include "print/ui/PrinterDevice.h"
 #include "tables/ui/GroupViews.h"
-#include "base/ui/QtText.h"
+#include "base/ui/kit/QtText.h"
 
 namespace fs = std::filesystem;
 

@@ -3,7 +3,7 @@
 #include <QListWidget>
 #include <QPushButton>
 
-#include "base/ui/CjkFonts.h"
+#include "base/ui/kit/CjkFonts.h"
 
 TSelectStringsDlg::TSelectStringsDlg(QWidget* parent) : QDialog(parent) {
   setWindowTitle(QStringLiteral("选择字段"));

@@ -18,8 +18,8 @@
 #include "PrintMan/ui/DataBindDlg.h"
 #include "PrintMan/ui/InputMacDlg.h"
 #include "base/core/settings/SysIni.h"
-#include "base/ui/ColorButton.h"
-#include "base/ui/SplitterEx.h"
+#include "base/ui/controls/ColorButton.h"
+#include "base/ui/controls/SplitterEx.h"
 #include "tables/records/TableStyleDraw.h"
 #include "tables/ui/HistFileBox.h"
 #include "tables/ui/PickListBox.h"
@@ -27,7 +27,7 @@
 #include "PrintMan/service/PrintLaunchers.h"
 #include "platform/Bindings.h"
 #include "platform/ScopeExit.h"
-#include "base/ui/QtText.h"
+#include "base/ui/kit/QtText.h"
 
 
 // Registers the designer's resources; outside any namespace as Qt asks.

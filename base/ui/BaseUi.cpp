@@ -3,8 +3,8 @@
 #include <memory>
 
 #include "base/ui/AppLocale.h"
-#include "base/ui/CjkFonts.h"
-#include "base/ui/CustomDlgForm.h"
+#include "base/ui/kit/CjkFonts.h"
+#include "base/ui/dialogs/CustomDlgForm.h"
 #include "base/ui/QtMainThreadDispatcher.h"
 #include "base/ui/QtPrinterInfo.h"
 #include "base/ui/QtUiServices.h"

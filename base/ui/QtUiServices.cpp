@@ -10,14 +10,14 @@
 #include <QUrl>
 #include <type_traits>
 
-#include "base/ui/BusyIndicator.h"
-#include "base/ui/CjkFonts.h"
-#include "base/ui/FileDialogs.h"
+#include "base/ui/controls/BusyIndicator.h"
+#include "base/ui/kit/CjkFonts.h"
+#include "base/ui/dialogs/FileDialogs.h"
 #include "base/ui/GuiThread.h"
-#include "base/ui/InPassWordDlg.h"
-#include "base/ui/RunMsgDlg.h"
-#include "base/ui/WarningBoxes.h"
-#include "base/ui/QtText.h"
+#include "base/ui/dialogs/InPassWordDlg.h"
+#include "base/ui/dialogs/RunMsgDlg.h"
+#include "base/ui/dialogs/WarningBoxes.h"
+#include "base/ui/kit/QtText.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include <string>
 
 #include "tables/grid/TableField.h"
-#include "base/ui/CjkFonts.h"
+#include "base/ui/kit/CjkFonts.h"
 
 namespace {
 

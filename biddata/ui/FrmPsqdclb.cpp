@@ -2,7 +2,7 @@
 
 #include <QVBoxLayout>
 
-#include "base/ui/SplitterEx.h"
+#include "base/ui/controls/SplitterEx.h"
 #include "biddata/ui/BidFrameForms.h"
 #include "biddata/ui/QdXmmxbView.h"
 

@@ -5,7 +5,7 @@
 #include <QPlainTextEdit>
 #include <QVBoxLayout>
 
-#include "base/ui/SplitterEx.h"
+#include "base/ui/controls/SplitterEx.h"
 #include "biddata/ui/BidFrameForms.h"
 #include "biddata/ui/QdXmmxbView.h"
 

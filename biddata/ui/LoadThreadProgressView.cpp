@@ -3,7 +3,7 @@
 #include <QPainter>
 #include <QPointer>
 
-#include "base/ui/BusyIndicator.h"
+#include "base/ui/controls/BusyIndicator.h"
 #include "biddata/load/BidCheck.h"
 #include "biddata/load/LoadThread.h"
 #include "doc/MainFormIntf.h"

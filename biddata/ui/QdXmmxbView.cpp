@@ -4,7 +4,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "base/ui/UiColor.h"
+#include "base/ui/kit/UiColor.h"
 #include "biddata/ui/BidFrameForms.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #include "doc/ui/DocUi.h"
 
 #include "base/ui/GuiThread.h"
-#include "base/ui/SaveAsMbDlg.h"
+#include "base/ui/dialogs/SaveAsMbDlg.h"
 #include "doc/SjDoc.h"
 
 void InstallDocUi(TBindings& bindings) {

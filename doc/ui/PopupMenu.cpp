@@ -3,7 +3,7 @@
 #include <QMenu>
 
 #include "doc/BaseTable.h"
-#include "base/ui/QtText.h"
+#include "base/ui/kit/QtText.h"
 
 namespace {
 

@@ -29,7 +29,7 @@
 #include "base/core/services/MainThreadDispatcher.h"
 #include "base/core/services/UiServices.h"
 #include "base/core/text/TextHelpers.h"
-#include "base/ui/HintExtend.h"
+#include "base/ui/controls/HintExtend.h"
 #include "macro/lang/MacroErrors.h"
 #include "macro/lang/MacroFile.h"
 #include "macro/funcs/SupperMacro.h"
@@ -38,7 +38,7 @@
 #include "host/ui/FindReplaceDlg.h"
 #include "host/ui/MacroLexer.h"
 #include "platform/FileLookup.h"
-#include "base/ui/QtText.h"
+#include "base/ui/kit/QtText.h"
 
 namespace {
 

@@ -24,7 +24,7 @@
 
 #include "base/core/text/NumberHelpers.h"
 #include "print/ui/SetPageDlg.h"
-#include "base/ui/QtText.h"
+#include "base/ui/kit/QtText.h"
 
 namespace {
 

@@ -19,7 +19,7 @@
 #include <cmath>
 
 #include "base/core/services/UiServices.h"
-#include "base/ui/ColorButton.h"
+#include "base/ui/controls/ColorButton.h"
 #include "platform/gfx/QtColor.h"
 #include "platform/ScopeExit.h"
 #include "print/devices/PageInfo.h"

@@ -1,5 +1,5 @@
 #include "print/ui/RunPrintDlg.h"
-#include "base/ui/CjkFonts.h"
+#include "base/ui/kit/CjkFonts.h"
 
 #include <QGuiApplication>
 #include <QLabel>

@@ -25,8 +25,8 @@
 #include "base/core/text/NumberHelpers.h"
 #include "platform/NumberText.h"
 #include "print/ui/SpinEditEx.h"
-#include "base/ui/CjkFonts.h"
-#include "base/ui/QtText.h"
+#include "base/ui/kit/CjkFonts.h"
+#include "base/ui/kit/QtText.h"
 
 namespace {
 

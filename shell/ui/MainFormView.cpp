@@ -21,7 +21,7 @@
 #include "base/core/settings/SysDir.h"
 #include "base/core/settings/SettingsFuncs.h"
 #include "base/core/settings/SysIni.h"
-#include "base/ui/FileDialogs.h"
+#include "base/ui/dialogs/FileDialogs.h"
 #include "OnlineUpGrade/OnlineUpGradeThread.h"
 #include "OnlineUpGrade/VqNewsClient.h"
 #include "OnlineUpGrade/ui/OnlineUpGradeFrm.h"

@@ -22,7 +22,7 @@
 #include "doc/BaseTable.h"
 #include "doc/SjDoc.h"
 #include "platform/FileLookup.h"
-#include "base/ui/QtText.h"
+#include "base/ui/kit/QtText.h"
 #include "platform/Guid.h"
 
 namespace {

@@ -13,9 +13,9 @@
 #include <QTreeWidget>
 
 #include "base/core/services/WindsorContainer.h"
-#include "base/ui/CjkFonts.h"
+#include "base/ui/kit/CjkFonts.h"
 #include "doc/Project.h"
-#include "base/ui/QtText.h"
+#include "base/ui/kit/QtText.h"
 
 namespace {
 

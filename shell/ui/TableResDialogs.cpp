@@ -23,7 +23,7 @@
 #include "doc/SjDoc.h"
 #include "shell/ui/ResourceDialogs.h"
 #include "tables/ui/GroupViews.h"
-#include "base/ui/QtText.h"
+#include "base/ui/kit/QtText.h"
 
 namespace {
 

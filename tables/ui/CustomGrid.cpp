@@ -9,7 +9,7 @@
 #include <QWheelEvent>
 #include <algorithm>
 
-#include "base/ui/KeyState.h"
+#include "base/ui/kit/KeyState.h"
 #include "tables/ui/InplaceEdit.h"
 #include "tables/ui/TextContrast.h"
 

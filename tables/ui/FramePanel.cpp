@@ -3,7 +3,7 @@
 #include <QApplication>
 #include <algorithm>
 
-#include "base/ui/SplitterEx.h"
+#include "base/ui/controls/SplitterEx.h"
 
 static_assert(static_cast<int>(TAlign::alTop) == paTop && static_cast<int>(TAlign::alBottom) == paBottom &&
                   static_cast<int>(TAlign::alLeft) == paLeft && static_cast<int>(TAlign::alRight) == paRight &&

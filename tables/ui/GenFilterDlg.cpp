@@ -17,7 +17,7 @@
 #include "tables/gen/GenStrtbl.h"
 #include "tables/gen/GenTableUi.h"
 #include "tables/ui/XhFrm.h"
-#include "base/ui/QtText.h"
+#include "base/ui/kit/QtText.h"
 
 namespace {
 QColor Bgr(TColor c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }

@@ -16,7 +16,7 @@
 #include "doc/ui/PopupMenu.h"
 #include "platform/ScopeExit.h"
 #include "tables/grid/GridTable.h"
-#include "base/ui/HintExtend.h"
+#include "base/ui/controls/HintExtend.h"
 #include "tables/ui/PickListBox.h"
 #include "tables/ui/ViewDocking.h"
 #include "tables/ui/TableTheme.h"

@@ -15,7 +15,7 @@
 
 #include "doc/ui/PopupMenu.h"
 #include "tables/ui/ViewDocking.h"
-#include "base/ui/QtText.h"
+#include "base/ui/kit/QtText.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <QWidget>
 
 #include "base/ui/AppFocusWatch.h"
-#include "base/ui/PageControl.h"
+#include "base/ui/controls/PageControl.h"
 #include "tables/groups/GroupTreeNodes.h"
 #include "tables/groups/GroupViews.h"
 

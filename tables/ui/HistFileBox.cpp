@@ -1,5 +1,5 @@
 #include "tables/ui/HistFileBox.h"
-#include "base/ui/CjkFonts.h"
+#include "base/ui/kit/CjkFonts.h"
 
 #include <QLinearGradient>
 #include <QMouseEvent>

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "base/ui/UiColor.h"
+#include "base/ui/kit/UiColor.h"
 
 // The record an item may carry.
 struct PFileItem {

@@ -5,9 +5,9 @@
 #include <QPushButton>
 #include <QTimer>
 
-#include "base/ui/CjkFonts.h"
+#include "base/ui/kit/CjkFonts.h"
 #include "tables/groups/TableDialogs.h"
-#include "base/ui/QtText.h"
+#include "base/ui/kit/QtText.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <QTextBlock>
 #include <QTextLayout>
 
-#include "base/ui/KeyState.h"
+#include "base/ui/kit/KeyState.h"
 
 TInplaceEdit::TInplaceEdit(IInplaceEditHost* grid)
     : QPlainTextEdit(grid->EditorParent()), FGrid(grid), FCore(grid->EditGrid()) {

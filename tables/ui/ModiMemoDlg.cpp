@@ -11,8 +11,8 @@
 
 #include "base/core/settings/SysIni.h"
 #include "tables/grid/GridMemo.h"
-#include "base/ui/CjkFonts.h"
-#include "base/ui/QtText.h"
+#include "base/ui/kit/CjkFonts.h"
+#include "base/ui/kit/QtText.h"
 
 namespace {
 

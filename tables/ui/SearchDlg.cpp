@@ -13,8 +13,8 @@
 #include "base/core/services/UiServices.h"
 #include "tables/grid/GridFind.h"
 #include "tables/grid/GridTable.h"
-#include "base/ui/CjkFonts.h"
-#include "base/ui/QtText.h"
+#include "base/ui/kit/CjkFonts.h"
+#include "base/ui/kit/QtText.h"
 
 namespace {
 }  // namespace

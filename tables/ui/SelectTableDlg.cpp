@@ -17,12 +17,12 @@
 #include "doc/Doc.h"
 #include "doc/ObjManager.h"
 #include "doc/SjDoc.h"
-#include "base/ui/CjkFonts.h"
+#include "base/ui/kit/CjkFonts.h"
 #include "tables/groups/GroupBase.h"
 #include "tables/groups/TableDialogs.h"
 #include "tables/ui/GroupViews.h"
 #include "tables/ui/InNameDlg.h"
-#include "base/ui/QtText.h"
+#include "base/ui/kit/QtText.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 
 #include "base/core/services/UiServices.h"
 #include "base/core/text/TextHelpers.h"
-#include "base/ui/CjkFonts.h"
-#include "base/ui/QtText.h"
+#include "base/ui/kit/CjkFonts.h"
+#include "base/ui/kit/QtText.h"
 
 namespace {
 

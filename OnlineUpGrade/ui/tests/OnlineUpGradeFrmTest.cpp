@@ -18,7 +18,7 @@
 #include "testsupport/RecordingUiServices.h"
 #include "testsupport/TestBindings.h"
 #include "testsupport/TestFolders.h"
-#include "base/ui/QtText.h"
+#include "base/ui/kit/QtText.h"
 
 namespace fs = std::filesystem;
 using testing_support::ReadTextFile;

@@ -14,7 +14,7 @@
 #include <QTreeView>
 
 #include "base/ui/AppLocale.h"
-#include "base/ui/FileDialogs.h"
+#include "base/ui/dialogs/FileDialogs.h"
 #include "testsupport/QtTestApp.h"
 
 TEST(AppLocale, TheSystemsLanguageElseChinese) {

@@ -7,10 +7,10 @@
 #include <QTest>
 
 #include "base/ui/AppFocusWatch.h"
-#include "base/ui/ColorButton.h"
-#include "base/ui/MyComboBox.h"
-#include "base/ui/PageControl.h"
-#include "base/ui/SplitterEx.h"
+#include "base/ui/controls/ColorButton.h"
+#include "base/ui/controls/MyComboBox.h"
+#include "base/ui/controls/PageControl.h"
+#include "base/ui/controls/SplitterEx.h"
 #include "testsupport/QtTestApp.h"
 
 // -- TColorButton ----------------------------------------------------------------------------

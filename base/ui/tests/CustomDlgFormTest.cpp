@@ -1,6 +1,6 @@
 // The Qt form of custom dialogs built from component trees: controls per class, reading and
 // writing them, pictures, closing by button, and the picture of a whole form.
-#include "base/ui/CustomDlgForm.h"
+#include "base/ui/dialogs/CustomDlgForm.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +18,7 @@
 #include <QToolButton>
 
 #include "base/ui/BaseUi.h"
-#include "base/ui/SelectFileBox.h"
+#include "base/ui/dialogs/SelectFileBox.h"
 #include "testsupport/QtTestApp.h"
 #include "testsupport/TestFolders.h"
 

@@ -6,7 +6,7 @@
 #include <QLineEdit>
 #include <QTest>
 
-#include "base/ui/FileNameFilter.h"
+#include "base/ui/dialogs/FileNameFilter.h"
 #include "testsupport/QtTestApp.h"
 
 TEST(FileNameFilter, ForbiddenCharactersCannotBeTyped) {

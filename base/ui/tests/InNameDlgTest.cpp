@@ -1,4 +1,4 @@
-#include "base/ui/InNameDlg.h"
+#include "base/ui/dialogs/InNameDlg.h"
 
 #include <gtest/gtest.h>
 

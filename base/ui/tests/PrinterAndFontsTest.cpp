@@ -9,7 +9,7 @@
 #include <filesystem>
 
 #include "base/core/services/UiServices.h"
-#include "base/ui/CjkFonts.h"
+#include "base/ui/kit/CjkFonts.h"
 #include "platform/Exception.h"
 #include "testsupport/QtTestApp.h"
 #include "testsupport/RecordingUiServices.h"

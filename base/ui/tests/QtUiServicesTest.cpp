@@ -17,8 +17,8 @@
 #include <thread>
 
 #include "base/ui/QtMainThreadDispatcher.h"
-#include "base/ui/RunMsgDlg.h"
-#include "base/ui/WarningBoxes.h"
+#include "base/ui/dialogs/RunMsgDlg.h"
+#include "base/ui/dialogs/WarningBoxes.h"
 #include "testsupport/QtTestApp.h"
 #include "testsupport/TestBindings.h"
 

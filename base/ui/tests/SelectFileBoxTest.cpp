@@ -1,4 +1,4 @@
-#include "base/ui/SelectFileBox.h"
+#include "base/ui/dialogs/SelectFileBox.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <QTest>
 #include <QToolButton>
 
-#include "base/ui/FileDialogs.h"
+#include "base/ui/dialogs/FileDialogs.h"
 #include "testsupport/QtTestApp.h"
 #include "testsupport/TestFolders.h"
 

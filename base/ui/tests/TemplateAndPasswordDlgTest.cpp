@@ -10,8 +10,8 @@
 #include <memory>
 #include <vector>
 
-#include "base/ui/InPassWordDlg.h"
-#include "base/ui/SaveAsMbDlg.h"
+#include "base/ui/dialogs/InPassWordDlg.h"
+#include "base/ui/dialogs/SaveAsMbDlg.h"
 #include "testsupport/QtTestApp.h"
 
 namespace {

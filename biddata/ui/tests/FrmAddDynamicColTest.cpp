@@ -12,7 +12,7 @@
 #include <QSpinBox>
 #include <QTest>
 
-#include "base/ui/CjkFonts.h"
+#include "base/ui/kit/CjkFonts.h"
 #include "biddata/ui/BidDataUi.h"
 #include "tables/grid/TableField.h"
 #include "testsupport/ChildFonts.h"

@@ -5,7 +5,7 @@
 #include <QTest>
 
 #include "doc/Doc.h"
-#include "base/ui/SplitterEx.h"
+#include "base/ui/controls/SplitterEx.h"
 #include "biddata/frames/PsqdclFrame.h"
 #include "biddata/ui/FrmPsqdclb.h"
 #include "biddata/ui/BidFrameForms.h"

@@ -7,7 +7,7 @@
 #include <QTest>
 
 #include "doc/Doc.h"
-#include "base/ui/SplitterEx.h"
+#include "base/ui/controls/SplitterEx.h"
 #include "biddata/frames/GcsjFrame.h"
 #include "biddata/ui/FrmQdInfo.h"
 #include "biddata/ui/BidFrameForms.h"

@@ -16,9 +16,9 @@
 
 #include "base/core/records/DataPacket.h"
 #include "base/core/settings/SysDir.h"
-#include "base/ui/InPassWordDlg.h"
+#include "base/ui/dialogs/InPassWordDlg.h"
 #include "base/ui/QtUiServices.h"
-#include "base/ui/SaveAsMbDlg.h"
+#include "base/ui/dialogs/SaveAsMbDlg.h"
 #include "doc/BaseTable.h"
 #include "doc/ClipperBoard.h"
 #include "doc/ObjManager.h"

@@ -7,7 +7,7 @@
 #include <QListWidget>
 #include <QPushButton>
 
-#include "base/ui/CustomDlgForm.h"
+#include "base/ui/dialogs/CustomDlgForm.h"
 #include "macro/funcs/AdvMacro.h"
 #include "macro/funcs/CustomDlg.h"
 #include "testsupport/DlgFileWriter.h"

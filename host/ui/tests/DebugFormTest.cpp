@@ -13,7 +13,7 @@
 #include <functional>
 
 #include "base/core/services/UiServices.h"
-#include "base/ui/HintExtend.h"
+#include "base/ui/controls/HintExtend.h"
 #include "macro/lang/MacroFile.h"
 #include "host/ui/MacroUi.h"
 #include "testsupport/QtTestApp.h"

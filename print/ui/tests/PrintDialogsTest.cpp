@@ -13,7 +13,7 @@
 #include <QTest>
 #include <QToolButton>
 
-#include "base/ui/CjkFonts.h"
+#include "base/ui/kit/CjkFonts.h"
 #include "platform/IniFile.h"
 #include "print/ui/PrintUi.h"
 #include "print/ui/RunPrintDlg.h"

@@ -18,7 +18,7 @@
 #include <QToolButton>
 #include <cstdlib>
 
-#include "base/ui/ColorButton.h"
+#include "base/ui/controls/ColorButton.h"
 #include "print/devices/PageInfo.h"
 #include "print/ui/RichEditEx.h"
 #include "print/ui/RichFindDialogs.h"

@@ -25,7 +25,7 @@
 #include "base/core/crypto/Packet.h"
 #include "base/core/services/LogServer.h"
 #include "base/ui/AppLocale.h"
-#include "base/ui/FileDialogs.h"
+#include "base/ui/dialogs/FileDialogs.h"
 #include "base/ui/QtUiServices.h"
 #include "biddata/load/BidHeader.h"
 #include "biddata/load/BidLoadContext.h"

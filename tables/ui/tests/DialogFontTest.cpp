@@ -5,7 +5,7 @@
 #include <functional>
 #include <memory>
 
-#include "base/ui/CjkFonts.h"
+#include "base/ui/kit/CjkFonts.h"
 #include "tables/tests/TestGridTable.h"
 #include "tables/ui/HistFileBox.h"
 #include "tables/ui/ModiMemoDlg.h"

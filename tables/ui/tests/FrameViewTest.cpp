@@ -8,7 +8,7 @@
 #include <algorithm>
 
 #include "doc/ObjManager.h"
-#include "base/ui/SplitterEx.h"
+#include "base/ui/controls/SplitterEx.h"
 #include "tables/groups/TableFrame.h"
 #include "tables/tests/TestGridTable.h"
 #include "tables/ui/GridTableView.h"

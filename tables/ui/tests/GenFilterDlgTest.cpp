@@ -16,7 +16,7 @@
 #include "tables/gen/GenTableUi.h"
 #include "tables/tests/GenTestSupport.h"
 #include "testsupport/QtTestApp.h"
-#include "base/ui/QtText.h"
+#include "base/ui/kit/QtText.h"
 
 namespace {
 

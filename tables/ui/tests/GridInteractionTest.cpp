@@ -13,7 +13,7 @@
 #include "macro/lang/Macro.h"
 #include "tables/tests/TestGridTable.h"
 #include "tables/ui/GridTableView.h"
-#include "base/ui/HintExtend.h"
+#include "base/ui/controls/HintExtend.h"
 #include "tables/ui/HistFileBox.h"
 #include "tables/ui/InplaceEdit.h"
 #include "tables/ui/PickListBox.h"

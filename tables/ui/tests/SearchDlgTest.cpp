@@ -9,7 +9,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 
-#include "base/ui/CjkFonts.h"
+#include "base/ui/kit/CjkFonts.h"
 #include "tables/grid/GridFind.h"
 #include "tables/tests/TestGridTable.h"
 #include "testsupport/QtTestApp.h"

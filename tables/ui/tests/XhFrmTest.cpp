@@ -17,7 +17,7 @@
 #include "testsupport/QtTestApp.h"
 #include "testsupport/RecordingUiServices.h"
 #include "tables/tests/XhSchemeTestSupport.h"
-#include "base/ui/QtText.h"
+#include "base/ui/kit/QtText.h"
 
 namespace {
 

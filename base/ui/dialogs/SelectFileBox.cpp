@@ -1,10 +1,10 @@
-#include "base/ui/SelectFileBox.h"
+#include "base/ui/dialogs/SelectFileBox.h"
 
 #include <QLineEdit>
 #include <QResizeEvent>
 #include <QToolButton>
 
-#include "base/ui/FileDialogs.h"
+#include "base/ui/dialogs/FileDialogs.h"
 #include "platform/FileLookup.h"
 #include "platform/ScopeExit.h"
 

@@ -1,4 +1,4 @@
-#include "base/ui/BusyIndicator.h"
+#include "base/ui/controls/BusyIndicator.h"
 
 #include <QApplication>
 

@@ -1,4 +1,4 @@
-#include "base/ui/InPassWordDlg.h"
+#include "base/ui/dialogs/InPassWordDlg.h"
 
 #include <QApplication>
 #include <QGridLayout>
@@ -7,7 +7,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "base/ui/CjkFonts.h"
+#include "base/ui/kit/CjkFonts.h"
 
 TInPassWordDlg::TInPassWordDlg(QWidget* parent) : QDialog(parent) {
   setWindowTitle(QStringLiteral("输入口令"));

@@ -1,4 +1,4 @@
-#include "base/ui/InNameDlg.h"
+#include "base/ui/dialogs/InNameDlg.h"
 
 #include <QComboBox>
 #include <QCompleter>
@@ -8,7 +8,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <functional>
-#include "base/ui/QtText.h"
+#include "base/ui/kit/QtText.h"
 
 namespace {
 

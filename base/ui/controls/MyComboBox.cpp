@@ -1,4 +1,4 @@
-#include "base/ui/MyComboBox.h"
+#include "base/ui/controls/MyComboBox.h"
 
 #include <QAbstractItemView>
 #include <QFontMetrics>

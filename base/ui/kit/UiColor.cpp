@@ -1,4 +1,4 @@
-#include "base/ui/UiColor.h"
+#include "base/ui/kit/UiColor.h"
 
 #include <QGuiApplication>
 #include <algorithm>

@@ -1,4 +1,4 @@
-#include "base/ui/KeyState.h"
+#include "base/ui/kit/KeyState.h"
 
 #include <QMouseEvent>
 

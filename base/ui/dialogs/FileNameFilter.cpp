@@ -1,4 +1,4 @@
-#include "base/ui/FileNameFilter.h"
+#include "base/ui/dialogs/FileNameFilter.h"
 
 #include <QLineEdit>
 

@@ -7,7 +7,7 @@
 #include <QWidget>
 #include <functional>
 
-#include "base/ui/UiColor.h"
+#include "base/ui/kit/UiColor.h"
 
 // Which side of its parent a control keeps to.
 enum class TAlign { alNone, alTop, alBottom, alLeft, alRight, alClient };

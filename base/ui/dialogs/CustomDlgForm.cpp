@@ -1,4 +1,4 @@
-#include "base/ui/CustomDlgForm.h"
+#include "base/ui/dialogs/CustomDlgForm.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -21,9 +21,9 @@
 #include <functional>
 #include <unordered_map>
 
-#include "base/ui/SelectFileBox.h"
+#include "base/ui/dialogs/SelectFileBox.h"
 #include "platform/AsciiCase.h"
-#include "base/ui/QtText.h"
+#include "base/ui/kit/QtText.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "base/ui/HintExtend.h"
+#include "base/ui/controls/HintExtend.h"
 
 #include <QHelpEvent>
 #include <QMouseEvent>

@@ -1,4 +1,4 @@
-#include "base/ui/CjkFonts.h"
+#include "base/ui/kit/CjkFonts.h"
 
 #include <QFile>
 #include <QFileInfo>

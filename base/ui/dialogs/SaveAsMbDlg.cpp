@@ -1,4 +1,4 @@
-#include "base/ui/SaveAsMbDlg.h"
+#include "base/ui/dialogs/SaveAsMbDlg.h"
 
 #include <QApplication>
 #include <QGridLayout>
@@ -8,8 +8,8 @@
 #include <QPushButton>
 #include <QTextEdit>
 
-#include "base/ui/CjkFonts.h"
-#include "base/ui/WarningBoxes.h"
+#include "base/ui/kit/CjkFonts.h"
+#include "base/ui/dialogs/WarningBoxes.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "base/ui/ColorButton.h"
+#include "base/ui/controls/ColorButton.h"
 
 #include <QApplication>
 #include <QColorDialog>

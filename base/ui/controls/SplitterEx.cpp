@@ -1,4 +1,4 @@
-#include "base/ui/SplitterEx.h"
+#include "base/ui/controls/SplitterEx.h"
 
 #include <QMouseEvent>
 #include <QPainter>

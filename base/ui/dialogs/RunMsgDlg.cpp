@@ -1,11 +1,11 @@
-#include "base/ui/RunMsgDlg.h"
+#include "base/ui/dialogs/RunMsgDlg.h"
 
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 
 #include "base/core/services/MainThreadDispatcher.h"
-#include "base/ui/CjkFonts.h"
+#include "base/ui/kit/CjkFonts.h"
 
 TRunMsgDlg::TRunMsgDlg(QWidget* parent) : QDialog(parent) {
   setWindowTitle(QStringLiteral("正在运行"));

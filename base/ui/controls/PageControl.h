@@ -4,7 +4,7 @@
 
 #include <QTabWidget>
 
-#include "base/ui/UiColor.h"
+#include "base/ui/kit/UiColor.h"
 
 // The edges of a control's bevel.
 enum TBevelEdge { beLeft = 1, beTop = 2, beRight = 4, beBottom = 8 };

@@ -12,7 +12,7 @@
 #include <array>
 #include <functional>
 
-#include "base/ui/UiColor.h"
+#include "base/ui/kit/UiColor.h"
 
 enum class TGlyphType { gtBackGround, gtText, gtLines };
 

@@ -1,4 +1,4 @@
-#include "base/ui/WarningBoxes.h"
+#include "base/ui/dialogs/WarningBoxes.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -6,7 +6,7 @@
 #include <QShowEvent>
 #include <algorithm>
 
-#include "base/ui/CjkFonts.h"
+#include "base/ui/kit/CjkFonts.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "base/ui/PageControl.h"
+#include "base/ui/controls/PageControl.h"
 
 #include <QPainter>
 #include <QStackedWidget>

@@ -1,4 +1,4 @@
-#include "base/ui/FileDialogs.h"
+#include "base/ui/dialogs/FileDialogs.h"
 
 #include <QDir>
 #include <QFileInfo>
