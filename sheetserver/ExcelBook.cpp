@@ -5,19 +5,23 @@
 #include <fstream>
 #include <sys/stat.h>
 
-#include "sheetserver/CellRtf.h"
+#include "sheetserver/book/CellRtf.h"
 #include "sheetserver/ExcelFileIntf.h"
-#include "sheetserver/FormulaSyntax.h"
-#include "sheetserver/Pictures.h"
-#include "sheetserver/SheetLog.h"
-#include "sheetserver/TextRules.h"
+#include "sheetserver/book/FormulaSyntax.h"
+#include "sheetserver/book/Pictures.h"
+#include "sheetserver/book/SheetLog.h"
+#include "sheetserver/book/TextRules.h"
 #include "sheetserver/WorkbookReader.h"
-#include "sheetserver/XlsWriter.h"
-#include "sheetserver/XlsxWriter.h"
-#include "sheetserver/XmlText.h"
+#include "sheetserver/xls/XlsWriter.h"
+#include "sheetserver/xlsx/XlsxWriter.h"
+#include "sheetserver/book/XmlText.h"
 
 namespace sheetserver {
 namespace {
+
+// Callers size their sheets by the interface's row count of the binary format; the writer
+// holds the format's own.
+static_assert(kBinarySheetRows == kXlsRows);
 
 // The largest picture file InsertPicture reads.
 constexpr std::streamoff kMaxPictureFile = 256 << 20;

@@ -9,8 +9,8 @@
 #include <string_view>
 
 #include "platform/Variant.h"
-#include "sheetserver/SheetTypes.h"
-#include "sheetserver/Workbook.h"
+#include "sheetserver/book/SheetTypes.h"
+#include "sheetserver/book/Workbook.h"
 
 namespace sheetserver {
 

@@ -9,7 +9,7 @@
 #include "platform/com/ComRegistry.h"
 #include "platform/com/ComServer.h"
 #include "sheetserver/ExcelFile.h"
-#include "sheetserver/SheetLog.h"
+#include "sheetserver/book/SheetLog.h"
 #include "startup/Startup.h"
 
 namespace sheetserver {

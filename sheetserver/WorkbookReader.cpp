@@ -3,8 +3,8 @@
 #include <cstring>
 #include <fstream>
 
-#include "sheetserver/XlsReader.h"
-#include "sheetserver/XlsxReader.h"
+#include "sheetserver/xls/XlsReader.h"
+#include "sheetserver/xlsx/XlsxReader.h"
 
 namespace sheetserver {
 

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "sheetserver/SheetLog.h"
-#include "sheetserver/Workbook.h"
+#include "sheetserver/book/SheetLog.h"
+#include "sheetserver/book/Workbook.h"
 
 namespace sheetserver {
 

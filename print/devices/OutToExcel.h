@@ -13,7 +13,7 @@
 
 #include "print/devices/ExcelServer.h"
 #include "print/devices/PrintDevice.h"
-#include "sheetserver/SheetTypes.h"
+#include "sheetserver/book/SheetTypes.h"
 
 // Border kinds of print tables.
 enum TBoundType : int32_t { btNone = 0, btDouble = 1, btSingle = 2, btNoChange = 3, btMedium = 4, btThick = 5 };

@@ -8,9 +8,9 @@
 #include <string>
 #include <unistd.h>
 
-#include "sheetserver/CompoundFile.h"
-#include "sheetserver/XlsReader.h"
-#include "sheetserver/XlsxReader.h"
+#include "sheetserver/xls/CompoundFile.h"
+#include "sheetserver/xls/XlsReader.h"
+#include "sheetserver/xlsx/XlsxReader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);

@@ -7,7 +7,7 @@
 #include <cmath>
 
 #include "sheetserver/ExcelBook.h"
-#include "sheetserver/TextRules.h"
+#include "sheetserver/book/TextRules.h"
 
 using namespace sheetserver;
 

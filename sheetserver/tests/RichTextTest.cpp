@@ -4,7 +4,7 @@
 // without touching the cell.
 #include <gtest/gtest.h>
 
-#include "sheetserver/CellRtf.h"
+#include "sheetserver/book/CellRtf.h"
 #include "sheetserver/ExcelBook.h"
 #include "testsupport/TestFolders.h"
 #include "WorkbookDump.h"

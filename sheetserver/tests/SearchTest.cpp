@@ -5,7 +5,7 @@
 #include <chrono>
 
 #include "sheetserver/ExcelBook.h"
-#include "sheetserver/TextRules.h"
+#include "sheetserver/book/TextRules.h"
 
 using namespace sheetserver;
 

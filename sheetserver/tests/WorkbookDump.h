@@ -8,7 +8,7 @@
 #include <string>
 
 #include "sheetserver/ExcelBook.h"
-#include "sheetserver/Workbook.h"
+#include "sheetserver/book/Workbook.h"
 
 namespace sheetserver_test {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "sheetserver/SheetLog.h"
+#include "sheetserver/book/SheetLog.h"
 
 namespace sheetserver_test {
 

@@ -2,7 +2,7 @@
 // formulas, and the formulas and names it refuses, each with the token it names.
 #include <gtest/gtest.h>
 
-#include "sheetserver/XlsFormula.h"
+#include "sheetserver/xls/XlsFormula.h"
 #include "testsupport/GoldenFile.h"
 
 using namespace sheetserver;

@@ -6,9 +6,9 @@
 
 #include <fstream>
 
-#include "sheetserver/CompoundFile.h"
+#include "sheetserver/xls/CompoundFile.h"
 #include "sheetserver/ExcelBook.h"
-#include "sheetserver/XlsReader.h"
+#include "sheetserver/xls/XlsReader.h"
 #include "testsupport/TestFolders.h"
 #include "WorkbookDump.h"
 #include "WrittenFiles.h"

@@ -8,7 +8,7 @@
 #include <zlib.h>
 
 #include "sheetserver/ExcelBook.h"
-#include "sheetserver/XlsWriter.h"
+#include "sheetserver/xls/XlsWriter.h"
 #include "testsupport/TestFolders.h"
 #include "TestWorkbooks.h"
 #include "WrittenFiles.h"

@@ -14,7 +14,7 @@
 #include "platform/AppPaths.h"
 #include "platform/DateTime.h"
 #include "sheetserver/ExcelBook.h"
-#include "sheetserver/SheetLog.h"
+#include "sheetserver/book/SheetLog.h"
 #include "testsupport/TestFolders.h"
 #include "TestWorkbooks.h"
 #include "WrittenFiles.h"

@@ -1,13 +1,13 @@
 // The zip package: parts given whole or produced piece by piece while the archive is written,
 // read back by python3's zipfile; a producer that fails fails the package with its message.
-#include "sheetserver/ZipPackage.h"
+#include "sheetserver/xlsx/ZipPackage.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <stdexcept>
 
-#include "sheetserver/SheetTypes.h"
+#include "sheetserver/book/SheetTypes.h"
 #include "testsupport/ExternalTool.h"
 #include "testsupport/TestFolders.h"
 

@@ -1,0 +1,161 @@
+#include "sheetserver/xlsx/ZipPackage.h"
+
+#include <algorithm>
+#include <cstring>
+#include <libdeflate.h>
+#include <new>
+#include <zip.h>
+
+#include "platform/ZipSource.h"
+#include "sheetserver/book/SheetTypes.h"
+
+namespace sheetserver {
+
+namespace {
+
+constexpr size_t kPieceSize = 1 << 16;
+
+}  // namespace
+
+// One produced part. Made whole and deflated before libzip reads it when it is small enough;
+// otherwise the producer fills a buffer piece by piece while libzip reads and compresses it.
+struct TZipPackage::TStream : platform::ZipSourceReader {
+  std::unique_ptr<TPartProducer> Producer;
+  std::string Buffer;
+  size_t Offset = 0;
+  bool Done = false;
+  // The deflated part, when Prepare made it.
+  bool Compressed = false;
+  std::string Deflated;
+  uint64_t Size = 0;
+  uint32_t Crc = 0;
+
+  // Produces the part up to `limit` bytes into `scratch` (shared by the parts, so its memory
+  // serves them all instead of growing afresh for each); a part that ends there is deflated at
+  // once. A longer one keeps what was made and streams on from it.
+  void Prepare(libdeflate_compressor* compressor, size_t limit, std::string& scratch) {
+    scratch.clear();
+    while (!Done && scratch.size() < limit)
+      if (!Producer->Produce(scratch)) Done = true;
+    if (!Done) {
+      Buffer = std::move(scratch);
+      scratch = std::string();
+      return;
+    }
+    Deflated.resize(libdeflate_deflate_compress_bound(compressor, scratch.size()));
+    const size_t n = libdeflate_deflate_compress(compressor, scratch.data(), scratch.size(), Deflated.data(), Deflated.size());
+    if (n == 0) {  // cannot happen within the bound; libzip then compresses the bytes itself
+      std::string().swap(Deflated);
+      Buffer = scratch;
+      return;
+    }
+    Deflated.resize(n);
+    Size = scratch.size();
+    Crc = libdeflate_crc32(0, scratch.data(), scratch.size());
+    Compressed = true;
+  }
+
+  void Open() override {
+    if (Compressed) Offset = 0;
+  }
+  size_t Read(char* data, size_t length) override {
+    if (Compressed) {
+      const size_t n = std::min(length, Deflated.size() - Offset);
+      std::memcpy(data, Deflated.data() + Offset, n);
+      Offset += n;
+      return n;
+    }
+    while (Offset >= Buffer.size() && !Done) {
+      Buffer.clear();
+      Offset = 0;
+      Buffer.reserve(kPieceSize + 4096);
+      while (Buffer.size() < kPieceSize)
+        if (!Producer->Produce(Buffer)) {
+          Done = true;
+          break;
+        }
+    }
+    const size_t n = std::min(length, Buffer.size() - Offset);
+    std::memcpy(data, Buffer.data() + Offset, n);
+    Offset += n;
+    return n;
+  }
+  platform::ZipSourceStat Stat() const override {
+    platform::ZipSourceStat st;
+    st.ModifiedTime = time(nullptr);
+    if (Compressed) {
+      st.HasSize = true;
+      st.Size = Size;
+      st.Deflated = true;
+      st.CompressedSize = Deflated.size();
+      st.Crc = Crc;
+    }
+    return st;
+  }
+};
+
+TZipPackage::TZipPackage(const std::string& fileName, size_t wholePartLimit)
+    : FFileName(fileName), FWholePartLimit(wholePartLimit) {
+  int error = 0;
+  FZip = zip_open(fileName.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+  if (!FZip) {
+    zip_error_t e;
+    zip_error_init_with_code(&e, error);
+    std::string why = zip_error_strerror(&e);
+    zip_error_fini(&e);
+    throw ESheetError("Cannot create the file \"" + fileName + "\": " + why);
+  }
+}
+
+TZipPackage::~TZipPackage() {
+  if (FZip) zip_discard(FZip);
+}
+
+void TZipPackage::Add(const std::string& name, zip_source_t* source) {
+  if (!source) throw ESheetError("Cannot add \"" + name + "\" to \"" + FFileName + "\": " + zip_strerror(FZip));
+  zip_int64_t index = zip_file_add(FZip, name.c_str(), source, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
+  if (index < 0) {
+    zip_source_free(source);
+    throw ESheetError("Cannot add \"" + name + "\" to \"" + FFileName + "\": " + zip_strerror(FZip));
+  }
+  zip_set_file_compression(FZip, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, kDeflateLevel);
+}
+
+void TZipPackage::AddPart(const std::string& name, std::string content) {
+  FTexts.push_back(std::move(content));
+  const std::string& text = FTexts.back();
+  Add(name, zip_source_buffer(FZip, text.data(), text.size(), 0));
+}
+
+void TZipPackage::AddPart(const std::string& name, std::unique_ptr<TPartProducer> producer) {
+  auto stream = std::make_shared<TStream>();
+  stream->Producer = std::move(producer);
+  FStreams.push_back(stream);
+  Add(name, platform::NewZipSource(FZip, std::move(stream)));
+}
+
+void TZipPackage::Commit() {
+  try {
+    std::unique_ptr<libdeflate_compressor, void (*)(libdeflate_compressor*)> compressor(
+        libdeflate_alloc_compressor(kDeflateLevel), libdeflate_free_compressor);
+    if (!compressor) throw std::bad_alloc();
+    std::string scratch;
+    for (const auto& s : FStreams) s->Prepare(compressor.get(), FWholePartLimit, scratch);
+  } catch (const std::exception& e) {
+    zip_discard(FZip);
+    FZip = nullptr;
+    throw ESheetError("Cannot write the file \"" + FFileName + "\": " + e.what());
+  }
+  if (zip_close(FZip) == 0) {
+    FZip = nullptr;
+    return;
+  }
+  std::string why = zip_strerror(FZip);
+  for (const auto& s : FStreams)
+    if (!s->Failure().empty()) why = s->Failure();
+  zip_discard(FZip);
+  FZip = nullptr;
+  throw ESheetError("Cannot write the file \"" + FFileName + "\": " + why);
+}
+
+}  // namespace sheetserver
