@@ -111,9 +111,9 @@ private:
   // A node of the tree the steps make when every one of them works on numbers, integers and
   // booleans only (variables, array elements with one index, operators): each node works out
   // its value from its children's with no stack and no dispatch on the operator.
+  // A node gives its value (kind Value when it gave up), so that it comes back in registers.
   struct TNumNode;
-  using TNumEval = bool (*)(TExpress& engine, const TExprTokens& tokens, const TNumNode& node,
-                            express_detail::TQuick& out);
+  using TNumEval = express_detail::TQuick (*)(TExpress& engine, const TExprTokens& tokens, const TNumNode& node);
   struct TNumNode {
     TNumEval eval = nullptr;
     uint32_t left = 0;   // the left (or only) child; for a variable or array its name's constant
@@ -209,14 +209,15 @@ protected:
   // A prepared expression on numbers worked out by its tree (TExprTokens): true, ErrorNum 0 and
   // `out` a number, integer or boolean; false when it has no tree or the tree gave up on a
   // value (then nothing changed and the expression is evaluated as usual).
-  bool RunTree(const TExprTokens& tokens, express_detail::TQuick& out) {
+  [[gnu::always_inline]] bool RunTree(const TExprTokens& tokens, express_detail::TQuick& out) {
     if (tokens.FTree.empty()) return false;
     const TExprTokens::TNumNode& root = tokens.FTree.back();
     try {
-      if (!root.eval(*this, tokens, root, out)) return false;
+      out = root.eval(*this, tokens, root);
     } catch (const std::exception&) {
       return false;  // the evaluation by steps meets it again and reports it
     }
+    if (out.kind == express_detail::TKind::Value) return false;
     FErrorNum = 0;
     return true;
   }
