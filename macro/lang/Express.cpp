@@ -979,6 +979,7 @@ TExprTokens::TExprTokens(std::string_view text) : FText(text) {
   for (size_t i = 1; FChain && i < FSteps.size(); ++i)
     FChain = (FSteps[i].code == Code::VarOperate || FSteps[i].code == Code::NumberOperate) && FSteps[i].operands == 2;
   TExpress::TNumTree::Build(*this);
+  if (!FTree.empty()) FRoot = FTree.back();
 }
 
 const std::string* TExprTokens::SingleVariable() const noexcept {

@@ -124,7 +124,7 @@ TMacro::~TMacro() = default;
 
 bool TMacro::Run() {
   if (!BeginRun()) return false;
-  FCurMacroNum = 1;
+  SetCurMacroNum(1);
   if (FAutoClearGlobe) ClearVarTable();
   if (FAutoClearLib) ClearLib();
   SetCurProcName(kMainProcName);
@@ -266,7 +266,7 @@ void TMacro::RunLoop() {
         FErrorNum = meUnknown;
         return;
       }
-      FCurMacroNum = fileNum;
+      SetCurMacroNum(fileNum);
     }
     FCurRunLine = PositionOf(FCurRunLine);
     // High bits over a zero position: the line counter ran past the 16-bit positions (a file
@@ -288,11 +288,12 @@ void TMacro::RunLoop() {
     if (!(FFlags.debug && FFlags.pause)) {
       // Line after line of this file while nothing but running is asked for.
       const auto lastPosition = static_cast<uint32_t>(std::min(loaded->Count, kPositionMask));
-      const int32_t fileNum = FCurMacroNum;
       const uint32_t filesGen = FFilesGen;
+      const TMacroLine* const lines = loaded->Lines;
       TLineCache* const caches = loaded->Cache.data();
+      auto at = static_cast<uint32_t>(FCurRunPos - 1);
       for (;;) {
-        if (int32_t err = ExecuteLine(*line, caches[FCurRunPos - 1])) {
+        if (int32_t err = ExecuteLine(*line, caches[at])) {
           FErrorNum = err;
           return;
         }
@@ -310,10 +311,9 @@ void TMacro::RunLoop() {
         if (!RunningOnly()) break;
         // A position of another file, past the end or none, or files loaded, unloaded or made
         // current by the line: the outer loop sees to it.
-        if (static_cast<uint32_t>(FCurRunLine - 1) >= lastPosition || FFilesGen != filesGen ||
-            FCurMacroNum != fileNum)
-          break;
-        line = &loaded->Lines[FCurRunLine - 1];
+        at = static_cast<uint32_t>(FCurRunLine - 1);
+        if (at >= lastPosition || FFilesGen != filesGen) break;
+        line = lines + at;
         FCurRunPos = FCurRunLine;
       }
     }
@@ -349,7 +349,7 @@ void TMacro::WaitWhilePaused(int32_t lineNum) {
 
 // NAME := expression; a name not yet known becomes private to the running procedure.
 [[gnu::always_inline]] inline int32_t TMacro::ExecAssign(const TMacroLine& line, TLineCache& cache) {
-  bool ok = CalInto(cache.Expr(line.Str2), [&]() __attribute__((always_inline)) -> Variant& {
+  bool ok = CalInto(cache.Tokens, [&]() __attribute__((always_inline)) -> Variant& {
     if ((SlotValid(cache.Target) && cache.Target.Value) || VarIndex(line.Str1, cache.Target) >= 0)
       return *cache.Target.Value;
     return InsertVar(FCurProc->name, line.Str1, Variant());
@@ -412,7 +412,7 @@ void TMacro::TLineCache::Compile(const TMacroLine& line) {
 // The test of IF, ELSEIF, WHILE and FOR: on to the next line when true, else to Int1.
 [[gnu::always_inline]] inline int32_t TMacro::ExecTest(const TMacroLine& line, TLineCache& cache) {
   if (line.Int1 < 1) return meRunTime;
-  const TExprTokens& condition = cache.Expr(line.Str1);
+  const TExprTokens& condition = cache.Tokens;
   // A condition on numbers: its tree, without a value of its own.
   if (express_detail::TQuick v; RunTree(condition, v)) {
     if (QuickTruth(v) == 1) {
@@ -549,7 +549,7 @@ int32_t TMacro::ExecDim(const TMacroLine& line) {
 // goes back to the caller (the outermost RETURN ends the run).
 [[gnu::always_inline]] inline int32_t TMacro::ExecReturn(const TMacroLine& line, TLineCache& cache) {
   if (!line.Str1.empty()) {
-    bool ok = CalInto(cache.Expr(line.Str1), [&]() __attribute__((always_inline)) -> Variant& {
+    bool ok = CalInto(cache.Tokens, [&]() __attribute__((always_inline)) -> Variant& {
       if (!SlotValid(cache.Target) || !cache.Target.Value) {
         FNameBuf.assign(FCurProc->name).append(kResultSuffix);
         if (VarIndex(FNameBuf, cache.Target) < 0) return InsertVar({}, FNameBuf, Variant());
@@ -663,12 +663,12 @@ const TMacro::TProcName* TMacro::Proc(std::string_view name) {
 }
 
 [[gnu::always_inline]] inline void TMacro::EnterProc(const TProcName* proc) noexcept {
-  FSlotScope = proc->id;
+  FSlotKey.Scope = proc->id;
   FCurProc = proc;
 }
 
 void TMacro::NamesChanged() noexcept {
-  if (++FSlotGen == 0) FSlotGen = 1;
+  if (++FSlotKey.Gen == 0) FSlotKey.Gen = 1;
 }
 
 // The position in FVarTable of the variable a name stands for in the running procedure (its
@@ -676,7 +676,7 @@ void TMacro::NamesChanged() noexcept {
 int32_t TMacro::VarIndex(std::string_view name, TNameSlot& slot) {
   if (SlotValid(slot)) return slot.Index;
   const TVarRec* v = LookupVar(name);
-  slot = TNameSlot{FSlotGen, FSlotScope, v ? static_cast<int32_t>(v - FVarTable.data()) : -1,
+  slot = TNameSlot{FSlotKey.Gen, FSlotKey.Scope, v ? static_cast<int32_t>(v - FVarTable.data()) : -1,
                    v ? &FVarTable[static_cast<size_t>(v - FVarTable.data())].v : nullptr};
   return slot.Index;
 }
@@ -858,7 +858,7 @@ TVarList* TMacro::ArrayFor(std::string_view name, TNameSlot& slot) {
   if (!SlotValid(slot)) {
     int32_t index = ArrayIndex(FCurProc->name, name);
     if (index < 0) index = ArrayIndex({}, name);
-    slot = TNameSlot{FSlotGen, FSlotScope, index, nullptr,
+    slot = TNameSlot{FSlotKey.Gen, FSlotKey.Scope, index, nullptr,
                      index >= 0 ? ArrayTable[static_cast<size_t>(index)].items.get() : nullptr};
   }
   if (slot.Items) return slot.Items;

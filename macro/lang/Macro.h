@@ -318,7 +318,7 @@ private:
   Variant* Element(std::string_view name, const Variant& index);
 
   // Names remembered in slots: valid while no variable or array was added or removed
-  // (FSlotGen) and the same procedure runs (FSlotScope is its number).
+  // (FSlotKey.Gen) and the same procedure runs (FSlotKey.Scope is its number).
   void NamesChanged() noexcept;
   int32_t VarIndex(std::string_view name, TNameSlot& slot);
   void SetVar(std::string_view name, TNameSlot& slot, const Variant& value);
@@ -406,7 +406,11 @@ private:
     std::memcpy(&flags, &FFlags, sizeof flags);
     return flags == std::bit_cast<uint32_t>(TRunFlags{true, false, false, false});
   }
-  uint32_t FFilesGen = 0;  // changes whenever the loaded files change
+  uint32_t FFilesGen = 0;  // changes whenever the loaded files or the current file change
+  void SetCurMacroNum(int32_t number) noexcept {
+    FCurMacroNum = number;
+    ++FFilesGen;
+  }
   TVarList FParaList;           // the arguments of the call being made
   int32_t FCurRunLine = 0;      // next line: position in the low, file number in the high 16 bits
   int32_t FErrLineNum = 0;

@@ -48,7 +48,7 @@ const TMacroFile* TMacro::MacroFile(int32_t number) const noexcept {
 bool TMacro::SetCurMacroFile(const TMacroFile* file) noexcept {
   for (int32_t i = 1; i <= MacroFileCount(); ++i) {
     if (MacroFile(i) == file) {
-      FCurMacroNum = i;
+      SetCurMacroNum(i);
       return true;
     }
   }
@@ -128,7 +128,7 @@ void TMacro::SetMacros(const std::vector<std::string>& lines) {
   FErrorNum = file->AnsysMacro(lines);
   FErrLineNum = file->ErrorLineNum();
   ReplaceMainFile(std::move(file));
-  FCurMacroNum = 1;
+  SetCurMacroNum(1);
   ForgetCurrentLine();
   if (FErrorNum != meNone) RaiseMacError();
 }
@@ -180,7 +180,7 @@ bool TMacro::LoadMainMacro(std::string_view name) {
     ++FFilesGen;
     ClearLib();
   }
-  FCurMacroNum = 1;
+  SetCurMacroNum(1);
   return true;
 }
 
@@ -190,7 +190,7 @@ void TMacro::ClearLib() {
     FMacroList.pop_back();
     ++FFilesGen;
   }
-  FCurMacroNum = 1;
+  SetCurMacroNum(1);
 }
 
 void TMacro::AppendMacroFile(const TMacroFile& file) {
@@ -211,7 +211,7 @@ void TMacro::AssignFrom(const TMacro& other) {
   }
   ++FFilesGen;
   for (auto& file : old) RetireFile(std::move(file));
-  FCurMacroNum = 1;
+  SetCurMacroNum(1);
 }
 
 int32_t TMacro::GetFuncEnter(std::string_view name) const {

@@ -24,7 +24,8 @@ struct TMacro::TLineCache {
 
   // Reads the texts the line's command runs.
   void Compile(const TMacroLine& line);
-  // The line's expression (a line has one at most), prepared the first time.
+  // The line's expression (a line has one at most), prepared the first time. Compile prepares
+  // those of assignments, tests and RETURN, which the run loop then reads from Tokens directly.
   const TExprTokens& Expr(const std::string& text) {
     if (!ExprReady) PrepareExpr(text);
     return Tokens;
