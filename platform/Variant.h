@@ -134,11 +134,11 @@ public:
   void Clear() noexcept { *this = Variant(); }
   // Becomes the real or the 32-bit integer in place: what assigning Variant(value) gives,
   // without making a value first (interpreters store numbers so in their inner loops).
-  void SetDouble(double value) noexcept {
+  [[gnu::always_inline]] void SetDouble(double value) noexcept {
     Reuse(varDouble);
     FDouble = value;
   }
-  void SetInteger(int32_t value) noexcept {
+  [[gnu::always_inline]] void SetInteger(int32_t value) noexcept {
     Reuse(varInteger);
     FInt = value;
   }

@@ -702,66 +702,70 @@ struct TExpress::TNumTree {
   using Node = TExprTokens::TNumNode;
   using Code = TExprTokens::TStepCode;
 
-  static bool Number(TExpress&, const TExprTokens&, const Node& n, TQuick& out) {
-    SetNumber(out, n.number);
-    return true;
+  // Values as a node gives them: kind Value is a node that gave up.
+  [[gnu::always_inline]] static TQuick GaveUp() { return TQuick(); }
+  [[gnu::always_inline]] static TQuick NumberValue(double d) {
+    TQuick v;
+    SetNumber(v, d);
+    return v;
   }
-  static bool Integer(TExpress&, const TExprTokens&, const Node& n, TQuick& out) {
-    SetInteger(out, n.integer);
-    return true;
+  [[gnu::always_inline]] static TQuick IntegerValue(int32_t i) {
+    TQuick v;
+    SetInteger(v, i);
+    return v;
   }
-  static bool Boolean(TExpress&, const TExprTokens&, const Node& n, TQuick& out) {
-    SetBoolean(out, n.integer != 0);
-    return true;
+  [[gnu::always_inline]] static TQuick BooleanValue(bool b) {
+    TQuick v;
+    SetBoolean(v, b);
+    return v;
   }
-  // A stored number or boolean; false for any other kind.
-  [[gnu::always_inline]] static bool Load(const Variant* stored, TQuick& out) {
-    if (!stored) return false;
+  [[gnu::always_inline]] static bool Failed(const TQuick& v) { return v.kind == TKind::Value; }
+
+  static TQuick Number(TExpress&, const TExprTokens&, const Node& n) { return NumberValue(n.number); }
+  static TQuick Integer(TExpress&, const TExprTokens&, const Node& n) { return IntegerValue(n.integer); }
+  static TQuick Boolean(TExpress&, const TExprTokens&, const Node& n) { return BooleanValue(n.integer != 0); }
+  // A stored number or boolean; gives up on any other kind.
+  [[gnu::always_inline]] static TQuick Load(const Variant* stored) {
+    if (!stored) return GaveUp();
     switch (stored->VarType()) {
-      case varDouble: SetNumber(out, stored->AsDouble()); return true;
-      case varInteger: SetInteger(out, stored->AsInteger()); return true;
-      case varBoolean: SetBoolean(out, stored->AsBoolean()); return true;
-      default: return false;
+      case varDouble: return NumberValue(stored->AsDouble());
+      case varInteger: return IntegerValue(stored->AsInteger());
+      case varBoolean: return BooleanValue(stored->AsBoolean());
+      default: return GaveUp();
     }
   }
-  static bool Var(TExpress& e, const TExprTokens& t, const Node& n, TQuick& out) {
-    return Operand<TOperand::Var>(e, t, n, out);
-  }
-  static bool Element(TExpress& e, const TExprTokens& t, const Node& n, TQuick& out) {
+  static TQuick Var(TExpress& e, const TExprTokens& t, const Node& n) { return Operand<TOperand::Var>(e, t, n); }
+  static TQuick Element(TExpress& e, const TExprTokens& t, const Node& n) {
     const Node& index = t.FTree[n.right];
+    TQuick at = index.eval(e, t, index);
     int32_t i;
-    if (!index.eval(e, t, index, out) || !IsNumber(out) || !IntegerOf(out, i)) return false;
+    if (!IsNumber(at) || !IntegerOf(at, i)) return GaveUp();
     TNameSlot& slot = t.FSlots[n.left];
-    if (e.SlotValid(slot) && slot.Items)  // the array the resolver found for this name before
-      return i >= 1 && static_cast<size_t>(i) <= slot.Items->size() && Load(&(*slot.Items)[static_cast<size_t>(i) - 1], out);
-    return Load(e.FindElementSlot(t.FConsts[n.left].TextRef(), slot, i), out);
-  }
-  // Field by field: a copy of the whole entry would read what was just written in parts.
-  [[gnu::always_inline]] static void Copy(const TQuick& from, TQuick& to) {
-    switch (from.kind) {
-      case TKind::Number: SetNumber(to, from.num); break;
-      case TKind::Integer: SetInteger(to, from.i); break;
-      default: SetBoolean(to, from.b); break;
+    if (e.SlotValid(slot) && slot.Items) {  // the array the resolver found for this name before
+      if (i < 1 || static_cast<size_t>(i) > slot.Items->size()) return GaveUp();
+      return Load(&(*slot.Items)[static_cast<size_t>(i) - 1]);
     }
+    return Load(e.FindElementSlot(t.FConsts[n.left].TextRef(), slot, i));
   }
   template <uint16_t Op>
-  static bool Unary(TExpress& e, const TExprTokens& t, const Node& n, TQuick& out) {
+  static TQuick Unary(TExpress& e, const TExprTokens& t, const Node& n) {
     const Node& x = t.FTree[n.left];
-    return x.eval(e, t, x, out) && OtherOperator(Op, &out);
+    TQuick v = x.eval(e, t, x);
+    if (Failed(v) || !OtherOperator(Op, &v)) return GaveUp();
+    return v;
   }
   // What a binary node knows of its operands when it is made: a variable or a number is read
   // in place, anything else is a node of its own that is called.
   enum class TOperand { Node, Var, Num };
   template <TOperand K>
-  [[gnu::always_inline]] static bool Operand(TExpress& e, const TExprTokens& t, const Node& n, TQuick& out) {
+  [[gnu::always_inline]] static TQuick Operand(TExpress& e, const TExprTokens& t, const Node& n) {
     if constexpr (K == TOperand::Num) {
-      SetNumber(out, n.number);
-      return true;
+      return NumberValue(n.number);
     } else if constexpr (K == TOperand::Var) {
       TNameSlot& slot = t.FSlots[n.left];
-      return Load(e.SlotValid(slot) ? slot.Value : e.FindVarSlot(t.FConsts[n.left].TextRef(), slot), out);
+      return Load(e.SlotValid(slot) ? slot.Value : e.FindVarSlot(t.FConsts[n.left].TextRef(), slot));
     } else {
-      return n.eval(e, t, n, out);
+      return n.eval(e, t, n);
     }
   }
   static TOperand OperandOf(const Node& n) {
@@ -775,28 +779,60 @@ struct TExpress::TNumTree {
     return static_cast<uint32_t>((static_cast<unsigned __int128>(low) * d) >> 64);
   }
 
-  template <uint16_t Op, TOperand L, TOperand R>
-  static bool Binary(TExpress& e, const TExprTokens& t, const Node& n, TQuick& out) {
-    if constexpr (Op == opMod && R == TOperand::Num) {
-      // The divisor was read as an integer when the node was made (n.integer, n.magic).
-      int32_t x;
-      if (n.integer != 0) {
-        if (!Operand<L>(e, t, t.FTree[n.left], out) || !IsNumber(out) || !IntegerOf(out, x)) return false;
-        uint32_t size = x < 0 ? 0u - static_cast<uint32_t>(x) : static_cast<uint32_t>(x);
-        auto r = static_cast<int32_t>(ModBy(size, n.magic, static_cast<uint32_t>(n.integer)));
-        SetInteger(out, x < 0 ? -r : r);  // the sign of the dividend, as "%" gives it
-        return true;
+  // The operator on two values by FastOperator, for the cases the inline paths below leave.
+  template <uint16_t Op>
+  [[gnu::noinline]] static TQuick Operate(TQuick x, TQuick y) {
+    TQuick a[2] = {x, y};
+    if constexpr (Op == opMod) {
+      if (!IsNumber(a[0]) || !IsNumber(a[1]) || !ModOperator(a)) return GaveUp();
+    } else if (!FastOperator(Op, a, 2)) {
+      return GaveUp();
+    }
+    switch (a[0].kind) {
+      case TKind::Number: return NumberValue(a[0].num);
+      case TKind::Integer: return IntegerValue(a[0].i);
+      default: return BooleanValue(a[0].b);
+    }
+  }
+  static constexpr bool IsComparison(uint16_t op) { return op >= opEq && op <= opNe; }
+  // A binary operator on the operands' values: reals (with reals or integers) in place, as
+  // FastOperator works them out, the rest by Operate.
+  template <uint16_t Op>
+  [[gnu::always_inline]] static TQuick Apply(TQuick x, TQuick y) {
+    if constexpr (Op == opAdd || Op == opSub || Op == opMul || IsComparison(Op)) {
+      if ((x.kind == TKind::Number && (y.kind == TKind::Number || y.kind == TKind::Integer)) ||
+          (x.kind == TKind::Integer && y.kind == TKind::Number)) {
+        double a = RealOf(x), b = RealOf(y);
+        if constexpr (IsComparison(Op)) {
+          return BooleanValue(Compare(Op, Order<double>(a, b)));
+        } else {
+          double r = Op == opAdd ? a + b : Op == opSub ? a - b : a * b;
+          if (!std::isfinite(r)) return GaveUp();
+          return NumberValue(r);
+        }
       }
     }
-    TQuick a[2];
-    if (!Operand<L>(e, t, t.FTree[n.left], a[0]) || !Operand<R>(e, t, t.FTree[n.right], a[1])) return false;
-    if constexpr (Op == opMod) {
-      if (!IsNumber(a[0]) || !IsNumber(a[1]) || !ModOperator(a)) return false;
-    } else if (!FastOperator(Op, a, 2)) {
-      return false;
+    return Operate<Op>(x, y);
+  }
+
+  template <uint16_t Op, TOperand L, TOperand R>
+  static TQuick Binary(TExpress& e, const TExprTokens& t, const Node& n) {
+    if constexpr (Op == opMod && R == TOperand::Num) {
+      // The divisor was read as an integer when the node was made (n.integer, n.magic).
+      if (n.integer != 0) {
+        TQuick v = Operand<L>(e, t, t.FTree[n.left]);
+        int32_t x;
+        if (!IsNumber(v) || !IntegerOf(v, x)) return GaveUp();
+        uint32_t size = x < 0 ? 0u - static_cast<uint32_t>(x) : static_cast<uint32_t>(x);
+        auto r = static_cast<int32_t>(ModBy(size, n.magic, static_cast<uint32_t>(n.integer)));
+        return IntegerValue(x < 0 ? -r : r);  // the sign of the dividend, as "%" gives it
+      }
     }
-    Copy(a[0], out);
-    return true;
+    TQuick x = Operand<L>(e, t, t.FTree[n.left]);
+    if (Failed(x)) return GaveUp();
+    TQuick y = Operand<R>(e, t, t.FTree[n.right]);
+    if (Failed(y)) return GaveUp();
+    return Apply<Op>(x, y);
   }
 
   template <uint16_t Op, TOperand L>
@@ -943,6 +979,7 @@ TExprTokens::TExprTokens(std::string_view text) : FText(text) {
   for (size_t i = 1; FChain && i < FSteps.size(); ++i)
     FChain = (FSteps[i].code == Code::VarOperate || FSteps[i].code == Code::NumberOperate) && FSteps[i].operands == 2;
   TExpress::TNumTree::Build(*this);
+  if (!FTree.empty()) FRoot = FTree.back();
 }
 
 const std::string* TExprTokens::SingleVariable() const noexcept {

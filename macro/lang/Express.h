@@ -5,7 +5,10 @@
 #pragma once
 
 #include <array>
+#include <bit>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -71,6 +74,7 @@ struct TNameSlot {
   Variant* Value = nullptr;  // a variable's storage, when one was found
   TVarList* Items = nullptr; // an array's elements, when one was found (they stay while it is valid)
 };
+static_assert(offsetof(TNameSlot, Gen) == 0 && offsetof(TNameSlot, Owner) == 4, "TExpress::SlotValid reads both at once");
 
 // An expression text prepared once for a text that is evaluated again and again (the lines of
 // a running macro, formulas of the shared evaluator): the text is read into the steps the
@@ -111,9 +115,9 @@ private:
   // A node of the tree the steps make when every one of them works on numbers, integers and
   // booleans only (variables, array elements with one index, operators): each node works out
   // its value from its children's with no stack and no dispatch on the operator.
+  // A node gives its value (kind Value when it gave up), so that it comes back in registers.
   struct TNumNode;
-  using TNumEval = bool (*)(TExpress& engine, const TExprTokens& tokens, const TNumNode& node,
-                            express_detail::TQuick& out);
+  using TNumEval = express_detail::TQuick (*)(TExpress& engine, const TExprTokens& tokens, const TNumNode& node);
   struct TNumNode {
     TNumEval eval = nullptr;
     uint32_t left = 0;   // the left (or only) child; for a variable or array its name's constant
@@ -131,6 +135,8 @@ private:
   bool FChain = false;   // a variable or number, then binary operators each with a variable or
                          // number: run without the stack
   std::vector<TNumNode> FTree;  // the steps as a tree, its root last; empty when they make none
+  TNumNode FRoot;               // a copy of the root, read without reaching into FTree; no eval
+                                // when there is no tree
 };
 
 // Error number of a failed evaluation ("表达式错误").
@@ -197,26 +203,33 @@ protected:
   // change nothing but the slot (they run in the middle of an evaluation). Base: none.
   virtual const Variant* FindVarSlot(const std::string& name, TNameSlot& slot);
   virtual const Variant* FindElementSlot(const std::string& name, TNameSlot& slot, int32_t index);
-  // A slot filled while FSlotGen and FSlotScope had their present values. A resolver that
-  // fills slots changes FSlotGen whenever what slots point at moves or goes, and FSlotScope
-  // whenever names start to mean other things (another procedure runs).
+  // A slot filled while the slot generation and scope had their present values. A resolver
+  // that fills slots changes the generation whenever what slots point at moves or goes, and the
+  // scope whenever names start to mean other things (another procedure runs). The two sit side
+  // by side as they do in a slot, so that a slot is checked with one comparison.
+  struct TSlotKey {
+    uint32_t Gen = 1;
+    int32_t Scope = 0;
+  };
   bool SlotValid(const TNameSlot& slot) const noexcept {
-    return slot.Gen == FSlotGen && slot.Owner == FSlotScope;
+    uint64_t key;
+    std::memcpy(&key, &slot, sizeof key);  // Gen and Owner
+    return key == std::bit_cast<uint64_t>(FSlotKey);
   }
-  uint32_t FSlotGen = 1;
-  int32_t FSlotScope = 0;
+  TSlotKey FSlotKey;
 
   // A prepared expression on numbers worked out by its tree (TExprTokens): true, ErrorNum 0 and
   // `out` a number, integer or boolean; false when it has no tree or the tree gave up on a
   // value (then nothing changed and the expression is evaluated as usual).
-  bool RunTree(const TExprTokens& tokens, express_detail::TQuick& out) {
-    if (tokens.FTree.empty()) return false;
-    const TExprTokens::TNumNode& root = tokens.FTree.back();
+  [[gnu::always_inline]] bool RunTree(const TExprTokens& tokens, express_detail::TQuick& out) {
+    const TExprTokens::TNumNode& root = tokens.FRoot;
+    if (!root.eval) return false;
     try {
-      if (!root.eval(*this, tokens, root, out)) return false;
+      out = root.eval(*this, tokens, root);
     } catch (const std::exception&) {
       return false;  // the evaluation by steps meets it again and reports it
     }
+    if (out.kind == express_detail::TKind::Value) return false;
     FErrorNum = 0;
     return true;
   }

@@ -124,7 +124,7 @@ TMacro::~TMacro() = default;
 
 bool TMacro::Run() {
   if (!BeginRun()) return false;
-  FCurMacroNum = 1;
+  SetCurMacroNum(1);
   if (FAutoClearGlobe) ClearVarTable();
   if (FAutoClearLib) ClearLib();
   SetCurProcName(kMainProcName);
@@ -151,7 +151,7 @@ bool TMacro::CallFunc(std::string_view name, std::span<const Variant> args, Vari
 
 // A second run while one is in progress is refused; otherwise the error state is reset.
 bool TMacro::BeginRun() {
-  if (FRuning) {
+  if (FFlags.runing) {
     FErrorNum = meReentry;
     FErrLineNum = 0;
     RaiseMacError();
@@ -172,18 +172,18 @@ bool TMacro::RunFrom(int32_t start) {
   FCurRunPos = 0;
   FStepCount = 1;
   FNextRuningStep = FOnRunInv;
-  FRuning = true;
+  FFlags.runing = true;
   FTrace = false;
   FCurRunLine = start;
   bool raised = false;
   try {
-    if (FDebug && start > 0 && IsBreakPosition(WithFile(start))) FPause = true;
+    if (FFlags.debug && start > 0 && IsBreakPosition(WithFile(start))) FFlags.pause = true;
     RunLoop();
   } catch (const std::exception& e) {
     FErrorMessage = e.what();
     raised = true;
   }
-  FRuning = false;
+  FFlags.runing = false;
   if (raised) FErrorNum = meRunTime;
   else if (FErrorNum == meNone && FCurRunLine != 0) FErrorNum = meNesting;
   {
@@ -218,23 +218,19 @@ void TMacro::RaiseMacError() {
 
 // Inlined into the run loop: it runs once per line.
 [[gnu::always_inline]] inline int32_t TMacro::ExecuteLine(const TMacroLine& line, TLineCache& cache) {
-  switch (line.cmd) {
-    case cmdAssign: return ExecAssign(line, cache);
-    case cmdIf:
-    case cmdWhile: return ExecTest(line, cache);
-    case cmdJump:
-    case cmdLoop:
-    case cmdBreak:
+  switch (cache.Kind) {
+    case TLineCache::kAssign: return ExecAssign(line, cache);
+    case TLineCache::kTest: return ExecTest(line, cache);
+    case TLineCache::kJump:
       if (line.Int1 < 1) return meRunTime;
       FCurRunLine = line.Int1;
       return meNone;
-    case cmdCall: return ExecCall(line, cache);
-    case cmdPrint: return ExecPrint(line, cache);
-    case cmdDim: return ExecDim(line);
-    case cmdReturn: return ExecReturn(line, cache);
-    case cmdGlobe:
-    case cmdPrivate: return ExecDeclare(line, cache);
-    case cmdParam:
+    case TLineCache::kCall: return ExecCall(line, cache);
+    case TLineCache::kPrint: return ExecPrint(line, cache);
+    case TLineCache::kDim: return ExecDim(line);
+    case TLineCache::kReturn: return ExecReturn(line, cache);
+    case TLineCache::kDeclare: return ExecDeclare(line, cache);
+    case TLineCache::kParam:
       if (line.Int1 < 1 || line.Int1 > static_cast<int32_t>(FParaList.size())) return meParamDef;
       if (const Variant& arg = FParaList[line.Int1 - 1];
           arg.VarType() == varDouble && SlotValid(cache.Target) && cache.Target.Value)
@@ -243,22 +239,22 @@ void TMacro::RaiseMacError() {
         SetVar(line.Str1, cache.Target, arg);
       ++FCurRunLine;
       return meNone;
-    case cmdUses:
+    case TLineCache::kUses:
       FErrorNum = meNone;
       LoadMacro(line.Str1);
       if (FErrorNum != meNone) return FErrorNum;
       ++FCurRunLine;
       return meNone;
-    case cmdPause:
-      FPause = true;
+    case TLineCache::kPause:
+      FFlags.pause = true;
       ++FCurRunLine;
       return meNone;
-    case cmdWith:
-    case cmdEndWith: return ExecWith(line, cache);
-    case cmdArrayIndex: return ExecArrayIndex(line, cache);
-    case cmdArrayAssign: return ExecArrayAssign(line, cache);
-    default: return meRunTime;
+    case TLineCache::kWith: return ExecWith(line, cache);
+    case TLineCache::kArrayIndex: return ExecArrayIndex(line, cache);
+    case TLineCache::kArrayAssign: return ExecArrayAssign(line, cache);
+    case TLineCache::kUnknown: return meRunTime;
   }
+  __builtin_unreachable();  // Kind is one of the above (KindOf)
 }
 
 // The run loop: one compiled line per round, with the debugger's checks around it.
@@ -270,7 +266,7 @@ void TMacro::RunLoop() {
         FErrorNum = meUnknown;
         return;
       }
-      FCurMacroNum = fileNum;
+      SetCurMacroNum(fileNum);
     }
     FCurRunLine = PositionOf(FCurRunLine);
     // High bits over a zero position: the line counter ran past the 16-bit positions (a file
@@ -288,12 +284,16 @@ void TMacro::RunLoop() {
     const TMacroLine* line = &loaded->Lines[FCurRunLine - 1];
     FCurRunFile = FCurMacroNum;
     FCurRunPos = FCurRunLine;
-    if (FDebug && FTraceOver) TraceOverCheck(*line);
-    if (!(FDebug && FPause)) {
+    if (FFlags.debug && FTraceOver) TraceOverCheck(*line);
+    if (!(FFlags.debug && FFlags.pause)) {
       // Line after line of this file while nothing but running is asked for.
       const auto lastPosition = static_cast<uint32_t>(std::min(loaded->Count, kPositionMask));
+      const uint32_t filesGen = FFilesGen;
+      const TMacroLine* const lines = loaded->Lines;
+      TLineCache* const caches = loaded->Cache.data();
+      auto at = static_cast<uint32_t>(FCurRunPos - 1);
       for (;;) {
-        if (int32_t err = ExecuteLine(*line, loaded->Cache[static_cast<size_t>(FCurRunPos) - 1])) {
+        if (int32_t err = ExecuteLine(*line, caches[at])) {
           FErrorNum = err;
           return;
         }
@@ -308,25 +308,24 @@ void TMacro::RunLoop() {
           FNextRuningStep = due && inv == FOnRunInv ? FStepCount + inv : (FStepCount / FOnRunInv + 1) * FOnRunInv;
         }
         ++FStepCount;
-        if (!(FRuning & !FDebug & !FPause)) break;
-        // A position of another file, past the end or none, or files loaded or unloaded by the
-        // line: the outer loop sees to it.
-        if (static_cast<uint32_t>(FCurRunLine - 1) >= lastPosition ||
-            LoadedFile(FCurMacroNum) != loaded)
-          break;
-        line = &loaded->Lines[FCurRunLine - 1];
+        if (!RunningOnly()) break;
+        // A position of another file, past the end or none, or files loaded, unloaded or made
+        // current by the line: the outer loop sees to it.
+        at = static_cast<uint32_t>(FCurRunLine - 1);
+        if (at >= lastPosition || FFilesGen != filesGen) break;
+        line = lines + at;
         FCurRunPos = FCurRunLine;
       }
     }
     // The common case: running on, no debugging, no pause.
-    if (FRuning & !FDebug & !FPause) continue;
+    if (RunningOnly()) continue;
     // Checked also when no line ran, so a stopped run that stays paused still ends.
-    if (!FRuning) {
+    if (!FFlags.runing) {
       if (FOnStop) FOnStop(*this, line->LineNum);
       return;
     }
-    if (FDebug) AfterLineChecks();
-    if (FPause && FCurRunLine > 0) WaitWhilePaused(line->LineNum);
+    if (FFlags.debug) AfterLineChecks();
+    if (FFlags.pause && FCurRunLine > 0) WaitWhilePaused(line->LineNum);
   }
 }
 
@@ -334,10 +333,10 @@ void TMacro::RunLoop() {
 void TMacro::WaitWhilePaused(int32_t lineNum) {
   FBreakPoint = -1;
   if (FOnPause) FOnPause(*this, lineNum);
-  while (FPause) {
+  while (FFlags.pause) {
     ProcessPendingEvents();
-    if (!FPause) break;
-    if (!FRuning) {
+    if (!FFlags.pause) break;
+    if (!FFlags.runing) {
       if (FOnStop) FOnStop(*this, lineNum);
       break;
     }
@@ -350,7 +349,7 @@ void TMacro::WaitWhilePaused(int32_t lineNum) {
 
 // NAME := expression; a name not yet known becomes private to the running procedure.
 [[gnu::always_inline]] inline int32_t TMacro::ExecAssign(const TMacroLine& line, TLineCache& cache) {
-  bool ok = CalInto(cache.Expr(line.Str2), [&]() __attribute__((always_inline)) -> Variant& {
+  bool ok = CalInto(cache.Tokens, [&]() __attribute__((always_inline)) -> Variant& {
     if ((SlotValid(cache.Target) && cache.Target.Value) || VarIndex(line.Str1, cache.Target) >= 0)
       return *cache.Target.Value;
     return InsertVar(FCurProc->name, line.Str1, Variant());
@@ -365,7 +364,33 @@ void TMacro::TLineCache::PrepareExpr(const std::string& text) {
   ExprReady = true;
 }
 
+TMacro::TLineCache::TKind TMacro::TLineCache::KindOf(int32_t cmd) noexcept {
+  switch (cmd) {
+    case cmdAssign: return kAssign;
+    case cmdIf:
+    case cmdWhile: return kTest;
+    case cmdJump:
+    case cmdLoop:
+    case cmdBreak: return kJump;
+    case cmdCall: return kCall;
+    case cmdPrint: return kPrint;
+    case cmdDim: return kDim;
+    case cmdReturn: return kReturn;
+    case cmdGlobe:
+    case cmdPrivate: return kDeclare;
+    case cmdParam: return kParam;
+    case cmdUses: return kUses;
+    case cmdPause: return kPause;
+    case cmdWith:
+    case cmdEndWith: return kWith;
+    case cmdArrayIndex: return kArrayIndex;
+    case cmdArrayAssign: return kArrayAssign;
+    default: return kUnknown;
+  }
+}
+
 void TMacro::TLineCache::Compile(const TMacroLine& line) {
+  Kind = KindOf(line.cmd);
   switch (line.cmd) {
     case cmdAssign:
     case cmdArrayAssign: PrepareExpr(line.Str2); break;
@@ -387,7 +412,7 @@ void TMacro::TLineCache::Compile(const TMacroLine& line) {
 // The test of IF, ELSEIF, WHILE and FOR: on to the next line when true, else to Int1.
 [[gnu::always_inline]] inline int32_t TMacro::ExecTest(const TMacroLine& line, TLineCache& cache) {
   if (line.Int1 < 1) return meRunTime;
-  const TExprTokens& condition = cache.Expr(line.Str1);
+  const TExprTokens& condition = cache.Tokens;
   // A condition on numbers: its tree, without a value of its own.
   if (express_detail::TQuick v; RunTree(condition, v)) {
     if (QuickTruth(v) == 1) {
@@ -524,7 +549,7 @@ int32_t TMacro::ExecDim(const TMacroLine& line) {
 // goes back to the caller (the outermost RETURN ends the run).
 [[gnu::always_inline]] inline int32_t TMacro::ExecReturn(const TMacroLine& line, TLineCache& cache) {
   if (!line.Str1.empty()) {
-    bool ok = CalInto(cache.Expr(line.Str1), [&]() __attribute__((always_inline)) -> Variant& {
+    bool ok = CalInto(cache.Tokens, [&]() __attribute__((always_inline)) -> Variant& {
       if (!SlotValid(cache.Target) || !cache.Target.Value) {
         FNameBuf.assign(FCurProc->name).append(kResultSuffix);
         if (VarIndex(FNameBuf, cache.Target) < 0) return InsertVar({}, FNameBuf, Variant());
@@ -538,7 +563,9 @@ int32_t TMacro::ExecDim(const TMacroLine& line) {
   TCallFrame caller = FCalls.back();
   FCalls.pop_back();
   EnterProc(caller.proc);
-  FCurRunLine = caller.ret;
+  // Back into the running file: its position alone, so that the run loop goes on in this file.
+  FCurRunLine = FileOf(caller.ret) == FCurMacroNum && PositionOf(caller.ret) != 0 ? PositionOf(caller.ret)
+                                                                                  : caller.ret;
   return meNone;
 }
 
@@ -636,12 +663,12 @@ const TMacro::TProcName* TMacro::Proc(std::string_view name) {
 }
 
 [[gnu::always_inline]] inline void TMacro::EnterProc(const TProcName* proc) noexcept {
-  FSlotScope = proc->id;
+  FSlotKey.Scope = proc->id;
   FCurProc = proc;
 }
 
 void TMacro::NamesChanged() noexcept {
-  if (++FSlotGen == 0) FSlotGen = 1;
+  if (++FSlotKey.Gen == 0) FSlotKey.Gen = 1;
 }
 
 // The position in FVarTable of the variable a name stands for in the running procedure (its
@@ -649,7 +676,7 @@ void TMacro::NamesChanged() noexcept {
 int32_t TMacro::VarIndex(std::string_view name, TNameSlot& slot) {
   if (SlotValid(slot)) return slot.Index;
   const TVarRec* v = LookupVar(name);
-  slot = TNameSlot{FSlotGen, FSlotScope, v ? static_cast<int32_t>(v - FVarTable.data()) : -1,
+  slot = TNameSlot{FSlotKey.Gen, FSlotKey.Scope, v ? static_cast<int32_t>(v - FVarTable.data()) : -1,
                    v ? &FVarTable[static_cast<size_t>(v - FVarTable.data())].v : nullptr};
   return slot.Index;
 }
@@ -759,7 +786,7 @@ void TMacro::AddGloabVar(std::string_view name, const Variant& value) {
 }
 
 void TMacro::UpdatePrivateVar(std::string_view name, const Variant& value) {
-  if (!FRuning) return;
+  if (!FFlags.runing) return;
   SetVar(FCurProc->name + "_" + UpperCaseAscii(name), value);
 }
 
@@ -769,7 +796,7 @@ Variant TMacro::GetGloabVar(std::string_view name) const {
 }
 
 Variant TMacro::GetPrivateVar(std::string_view name) const {
-  if (!FRuning) return Variant();
+  if (!FFlags.runing) return Variant();
   const TVarRec* v = FindVarExact(FCurProc->name, UpperCaseAscii(name));
   return v ? v->v : Variant();
 }
@@ -831,7 +858,7 @@ TVarList* TMacro::ArrayFor(std::string_view name, TNameSlot& slot) {
   if (!SlotValid(slot)) {
     int32_t index = ArrayIndex(FCurProc->name, name);
     if (index < 0) index = ArrayIndex({}, name);
-    slot = TNameSlot{FSlotGen, FSlotScope, index, nullptr,
+    slot = TNameSlot{FSlotKey.Gen, FSlotKey.Scope, index, nullptr,
                      index >= 0 ? ArrayTable[static_cast<size_t>(index)].items.get() : nullptr};
   }
   if (slot.Items) return slot.Items;

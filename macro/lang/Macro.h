@@ -11,7 +11,9 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -165,8 +167,8 @@ public:
 
   // -- Debugging controls (positions carry the file number in the high 16 bits) -------------
 
-  void Pause() noexcept { FPause = true; }
-  void Resume() noexcept { FPause = false; }
+  void Pause() noexcept { FFlags.pause = true; }
+  void Resume() noexcept { FFlags.pause = false; }
   // Only while paused: steps to the next source line, into calls.
   void TraceInto() noexcept;
   // Only while paused: steps to the next source line, over calls.
@@ -219,12 +221,12 @@ public:
   // and the expression engine's message.
   std::string ErrorMessage() const;
   int32_t ErrorLineNum() const noexcept { return FErrLineNum; }
-  bool Runing() const noexcept { return FRuning; }
+  bool Runing() const noexcept { return FFlags.runing; }
   // A host clears it to stop a run after the line in progress.
-  void SetRuning(bool value) noexcept { FRuning = value; }
-  bool Pausing() const noexcept { return FPause; }
-  bool Debug() const noexcept { return FDebug; }
-  void SetDebug(bool value) noexcept { FDebug = value; }
+  void SetRuning(bool value) noexcept { FFlags.runing = value; }
+  bool Pausing() const noexcept { return FFlags.pause; }
+  bool Debug() const noexcept { return FFlags.debug; }
+  void SetDebug(bool value) noexcept { FFlags.debug = value; }
   int32_t OnRunInv() const noexcept { return FOnRunInv; }
   // Values below 1 are stored as 1.
   void SetOnRunInv(int32_t value) noexcept;
@@ -316,7 +318,7 @@ private:
   Variant* Element(std::string_view name, const Variant& index);
 
   // Names remembered in slots: valid while no variable or array was added or removed
-  // (FSlotGen) and the same procedure runs (FSlotScope is its number).
+  // (FSlotKey.Gen) and the same procedure runs (FSlotKey.Scope is its number).
   void NamesChanged() noexcept;
   int32_t VarIndex(std::string_view name, TNameSlot& slot);
   void SetVar(std::string_view name, TNameSlot& slot, const Variant& value);
@@ -390,6 +392,25 @@ private:
     const TProcName* proc;  // the caller
   };
   std::vector<TCallFrame> FCalls;  // call stack
+  // Running, debugging and pausing side by side: the run loop reads the three at once.
+  struct TRunFlags {
+    bool runing = false;
+    bool debug = false;
+    bool pause = false;
+    bool unused = false;
+  };
+  TRunFlags FFlags;
+  // Running, neither debugging nor paused.
+  bool RunningOnly() const noexcept {
+    uint32_t flags;
+    std::memcpy(&flags, &FFlags, sizeof flags);
+    return flags == std::bit_cast<uint32_t>(TRunFlags{true, false, false, false});
+  }
+  uint32_t FFilesGen = 0;  // changes whenever the loaded files or the current file change
+  void SetCurMacroNum(int32_t number) noexcept {
+    FCurMacroNum = number;
+    ++FFilesGen;
+  }
   TVarList FParaList;           // the arguments of the call being made
   int32_t FCurRunLine = 0;      // next line: position in the low, file number in the high 16 bits
   int32_t FErrLineNum = 0;
@@ -403,7 +424,6 @@ private:
   std::vector<int32_t> FBreaks;
   std::array<Variant, 2> FReg; // evaluated indexes of an element assignment
   TOnMessageEvent FOnMessage;
-  bool FRuning = false;
   int32_t FOnRunInv = 10;
   TMacroNotifyEvent FOnMacError;
   TGetFuncValueEvent FOnDoFunc;
@@ -418,12 +438,10 @@ private:
   TMacroNotifyEvent FOnRunEnd;
   std::string FVersion;
   IMacroOutWindow* FMemo = nullptr;
-  bool FPause = false;
   bool FTrace = false;
   bool FTraceOver = false;
   int32_t FCurSourceLineNum = 0;  // the source position where tracing started
   TOnRunEvent FOnPause;
-  bool FDebug = false;
   int32_t FBreakPoint = -1;       // run-to target; -1 for none
   std::string FNameBuf;           // reused to compose full names
 };

@@ -48,7 +48,7 @@ const TMacroFile* TMacro::MacroFile(int32_t number) const noexcept {
 bool TMacro::SetCurMacroFile(const TMacroFile* file) noexcept {
   for (int32_t i = 1; i <= MacroFileCount(); ++i) {
     if (MacroFile(i) == file) {
-      FCurMacroNum = i;
+      SetCurMacroNum(i);
       return true;
     }
   }
@@ -97,12 +97,13 @@ void TMacro::ForgetCurrentLine() noexcept {
 // A file that is unloaded while a run is in progress stays alive until the run ends: the line
 // being run may belong to it.
 void TMacro::RetireFile(std::unique_ptr<TLoadedFile> file) {
-  if (FRuning) FRetired.push_back(std::move(file));
+  if (FFlags.runing) FRetired.push_back(std::move(file));
 }
 
 void TMacro::ReplaceMainFile(std::unique_ptr<TMacroFile> file) {
   std::unique_ptr<TLoadedFile> old = std::move(FMacroList[0]);
   FMacroList[0] = std::make_unique<TLoadedFile>(std::move(file));
+  ++FFilesGen;
   RetireFile(std::move(old));
 }
 
@@ -127,7 +128,7 @@ void TMacro::SetMacros(const std::vector<std::string>& lines) {
   FErrorNum = file->AnsysMacro(lines);
   FErrLineNum = file->ErrorLineNum();
   ReplaceMainFile(std::move(file));
-  FCurMacroNum = 1;
+  SetCurMacroNum(1);
   ForgetCurrentLine();
   if (FErrorNum != meNone) RaiseMacError();
 }
@@ -162,6 +163,7 @@ bool TMacro::LoadMacro(std::string_view name) {
       return false;
     }
     FMacroList.push_back(std::make_unique<TLoadedFile>(std::move(file)));
+    ++FFilesGen;
     break;
   }
   return FileNumberByName(filePart) != 0;
@@ -175,9 +177,10 @@ bool TMacro::LoadMainMacro(std::string_view name) {
   int32_t number = FileNumberByName(base.substr(FilePartStart(base)));
   if (number > 1) {
     std::swap(FMacroList[0], FMacroList[static_cast<size_t>(number) - 1]);
+    ++FFilesGen;
     ClearLib();
   }
-  FCurMacroNum = 1;
+  SetCurMacroNum(1);
   return true;
 }
 
@@ -185,14 +188,16 @@ void TMacro::ClearLib() {
   while (FMacroList.size() > 1) {
     RetireFile(std::move(FMacroList.back()));
     FMacroList.pop_back();
+    ++FFilesGen;
   }
-  FCurMacroNum = 1;
+  SetCurMacroNum(1);
 }
 
 void TMacro::AppendMacroFile(const TMacroFile& file) {
   auto copy = std::make_unique<TMacroFile>();
   copy->AssignFrom(file);
   FMacroList.push_back(std::make_unique<TLoadedFile>(std::move(copy)));
+  ++FFilesGen;
 }
 
 void TMacro::AssignFrom(const TMacro& other) {
@@ -204,8 +209,9 @@ void TMacro::AssignFrom(const TMacro& other) {
     copy->AssignFrom(*loaded->File);
     FMacroList.push_back(std::make_unique<TLoadedFile>(std::move(copy)));
   }
+  ++FFilesGen;
   for (auto& file : old) RetireFile(std::move(file));
-  FCurMacroNum = 1;
+  SetCurMacroNum(1);
 }
 
 int32_t TMacro::GetFuncEnter(std::string_view name) const {
@@ -219,7 +225,7 @@ int32_t TMacro::GetFuncEnter(std::string_view name) const {
 int32_t TMacro::GetItems(std::vector<std::string>& list, std::string_view funcName) {
   static constexpr std::string_view kPickItems = "__PickItems";
   list.clear();
-  if (FRuning || GetFuncEnter(funcName) <= 0) return 0;
+  if (FFlags.runing || GetFuncEnter(funcName) <= 0) return 0;
   ClearVarTable();
   AddArray(kPickItems, 0);
   Variant arg(kPickItems);
@@ -233,21 +239,21 @@ int32_t TMacro::GetItems(std::vector<std::string>& list, std::string_view funcNa
 // -- Debugging controls --------------------------------------------------------------------------
 
 void TMacro::TraceInto() noexcept {
-  if (!FPause) return;
+  if (!FFlags.pause) return;
   FCurSourceLineNum = RunLineNum();
   FTrace = true;
-  FPause = false;
+  FFlags.pause = false;
 }
 
 void TMacro::TraceOver() noexcept {
-  if (!FPause) return;
+  if (!FFlags.pause) return;
   FCurSourceLineNum = RunLineNum();
   FTraceOver = true;
-  FPause = false;
+  FFlags.pause = false;
 }
 
 bool TMacro::RunTo(std::string_view fileName, int32_t sourceLine) {
-  if (!FPause) return false;
+  if (!FFlags.pause) return false;
   bool accepted = SetRunTo(fileName, sourceLine);
   if (accepted) Resume();
   return accepted;
@@ -306,16 +312,16 @@ void TMacro::TraceOverCheck(const TMacroLine& line) {
 // After a line: breakpoints, the run-to target and tracing may pause before the next line.
 void TMacro::AfterLineChecks() {
   int32_t next = WithFile(FCurRunLine);
-  if (IsBreakPosition(next)) FPause = true;
+  if (IsBreakPosition(next)) FFlags.pause = true;
   if (FBreakPoint > 0 && next == FBreakPoint) {
-    FPause = true;
+    FFlags.pause = true;
     FBreakPoint = -1;
   }
   if (FTrace) {
     int32_t source = RunLineNum();
     int32_t before = SourcePosition(FileOf(next), PositionOf(next) - 1);
     if (source != FCurSourceLineNum && (source != before || FileOf(source) == FCurMacroNum)) {
-      FPause = true;
+      FFlags.pause = true;
       FTrace = false;
     }
   }

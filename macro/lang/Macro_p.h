@@ -14,15 +14,25 @@
 // list split, each with slots for the names it uses. Built when the file is loaded (a compiled
 // line never changes while its file is loaded), so running a line reads no text.
 struct TMacro::TLineCache {
+  // The commands by what the run loop does for them, numbered without gaps so that it picks
+  // the way with one look-up.
+  enum TKind : uint8_t {
+    kUnknown, kAssign, kTest, kJump, kCall, kPrint, kDim, kReturn, kDeclare, kParam, kUses, kPause,
+    kWith, kArrayIndex, kArrayAssign
+  };
+  static TKind KindOf(int32_t cmd) noexcept;
+
   // Reads the texts the line's command runs.
   void Compile(const TMacroLine& line);
-  // The line's expression (a line has one at most), prepared the first time.
+  // The line's expression (a line has one at most), prepared the first time. Compile prepares
+  // those of assignments, tests and RETURN, which the run loop then reads from Tokens directly.
   const TExprTokens& Expr(const std::string& text) {
     if (!ExprReady) PrepareExpr(text);
     return Tokens;
   }
   void PrepareExpr(const std::string& text);
 
+  TKind Kind = kUnknown;
   bool ExprReady = false;
   TExprTokens Tokens;
   bool Ready = false;              // the argument or name list is split

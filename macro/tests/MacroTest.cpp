@@ -248,6 +248,40 @@ TEST(Macro, OnRunInvChangedDuringARun) {
   EXPECT_EQ(lines, (std::vector<int32_t>{3, 4, 6, 8, 10, 15, 20}));
 }
 
+// What OnRuning sees after each line: the line's source line, the next line to run (file and
+// source line) and the running procedure.
+std::string RuningView(TMacro& m, int32_t line) {
+  int32_t next = m.RunLineNum();
+  return std::to_string(line) + ">" + std::to_string(next >> 16) + ":" + std::to_string(next & 0xFFFF) + " " +
+         m.CurProcName();
+}
+
+// A loop with a call of a user function counts every compiled line as a step, the call, the
+// parameter and the RETURN included, and OnRuning sees the next line and procedure after each.
+TEST(Macro, OnRuningFollowsEveryLineOfALoopWithACall) {
+  const Lines source = {"S := 0",   "FOR I := 1 TO 2 DO", "  Y := F(I)",    "  S := S + Y",
+                        "NEXT",     "RETURN S",           "FUNCTION F(X)", "RETURN X * 2"};
+  TMacro m;
+  std::vector<std::string> seen;
+  m.SetOnRunInv(1);
+  m.SetOnRuning([&](TMacro& sender, int32_t line) { seen.push_back(RuningView(sender, line)); });
+  EXPECT_EQ(RunMain(m, source).result, "6");
+  const std::vector<std::string> round = {"2>1:3 $MAIN$", "3>1:7 F",      "7>1:8 F",      "8>1:3 $MAIN$",
+                                          "3>1:4 $MAIN$", "4>1:5 $MAIN$", "5>1:5 $MAIN$", "5>1:2 $MAIN$"};
+  std::vector<std::string> expected = {"1>1:2 $MAIN$", "2>1:2 $MAIN$"};
+  for (int i = 0; i < 2; ++i) expected.insert(expected.end(), round.begin(), round.end());
+  expected.insert(expected.end(), {"2>1:6 $MAIN$", "6>0:0 $MAIN$"});
+  EXPECT_EQ(seen, expected);
+
+  // Every third step of the same 20: the test, F's RETURN, the step of I, the call, the
+  // assignment of its result and the jump back.
+  std::vector<int32_t> lines;
+  m.SetOnRunInv(3);
+  m.SetOnRuning([&](TMacro&, int32_t line) { lines.push_back(line); });
+  EXPECT_EQ(RunMain(m, source).result, "6");
+  EXPECT_EQ(lines, (std::vector<int32_t>{2, 8, 5, 3, 3, 5}));
+}
+
 TEST(Macro, StopByClearingRuning) {
   TMacro m;
   int stops = 0;
@@ -814,6 +848,29 @@ TEST_F(MacroLoading, UsesAtRunTime) {
   // A main run unloads the libraries first (AutoClearLib) and USES loads them again.
   EXPECT_TRUE(m.RunFunc(value));
   EXPECT_EQ(m.MacroFileCount(), 2);
+}
+
+// Calls into a library and inside it, from a loop of the main file: each RETURN goes back to
+// its caller's file and line, and OnRuning sees the next line's file after each step.
+TEST_F(MacroLoading, CallsAcrossFilesFromALoop) {
+  WriteSource(Lib("TOOLS.MAS"), {"FUNCTION TWICE(A)", "B := HALF(A)", "RETURN B * 4", "FUNCTION HALF(C)",
+                                 "RETURN C / 2"});
+  m.SetMacros({"USES TOOLS", "S := 0", "FOR I := 1 TO 2 DO", "  Y := TWICE(I)", "  S := S + Y", "NEXT",
+               "RETURN S"});
+  ASSERT_EQ(m.ErrorNum(), 0) << m.ErrorMessage();
+  std::vector<std::string> seen;
+  m.SetOnRunInv(1);
+  m.SetOnRuning([&](TMacro& sender, int32_t line) { seen.push_back(RuningView(sender, line)); });
+  Variant value;
+  EXPECT_TRUE(m.RunFunc(value)) << m.ErrorMessage();
+  EXPECT_EQ(value.AsString(), "6");
+  const std::vector<std::string> round = {"3>1:4 $MAIN$", "4>2:1 TWICE", "1>2:2 TWICE",  "2>2:4 HALF",
+                                          "4>2:5 HALF",   "5>2:2 TWICE", "2>2:3 TWICE",  "3>1:4 $MAIN$",
+                                          "4>1:5 $MAIN$", "5>1:6 $MAIN$", "6>1:6 $MAIN$", "6>1:3 $MAIN$"};
+  std::vector<std::string> expected = {"1>1:2 $MAIN$", "2>1:3 $MAIN$", "3>1:3 $MAIN$"};
+  for (int i = 0; i < 2; ++i) expected.insert(expected.end(), round.begin(), round.end());
+  expected.insert(expected.end(), {"3>1:7 $MAIN$", "7>0:0 $MAIN$"});
+  EXPECT_EQ(seen, expected);
 }
 
 TEST(Macro, CopiesOfCompiledFiles) {

@@ -118,8 +118,8 @@ public:
   void GetFuncValue(const std::string&, TVarList&, Variant&) override {}
   const Variant* FindVarSlot(const std::string& name, TNameSlot& slot) override {
     if (name != kCellVar) return nullptr;
-    slot.Gen = FSlotGen;
-    slot.Owner = FSlotScope;
+    slot.Gen = FSlotKey.Gen;
+    slot.Owner = FSlotKey.Scope;
     slot.Value = &Cell;
     return &Cell;
   }
