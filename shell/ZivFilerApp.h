@@ -82,10 +82,5 @@ TStartupValues& StartupValues();
 // values.
 void RunStartupInit(const std::string& exeDir);
 
-// The start-up hook the program body calls once the main window exists (the print module's
-// registrations bind it); none by default.
-struct BStartupHook {
-  using Type = std::function<void()>;
-  static constexpr std::string_view Name = "StartupHook";
-  static Type Default() { return {}; }
+}
 };

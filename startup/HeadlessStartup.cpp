@@ -8,20 +8,20 @@
 #include "platform/MemoryPolicy.h"
 #include "tables/TablesModule.h"
 
+// Constant-initialised, so other lists may copy them while they are initialised themselves.
+extern constexpr TStartupStep kMemoryStep{"memory", [](TBindings&) { platform::KeepWorkingSets(); }};
+extern constexpr TStartupStep kMacroStep{"macro", InitMacroModule};
+extern constexpr TStartupStep kDocStep{"doc", [](TBindings& bindings) {
+                                         InitializeDataPages();
+                                         BindDocServices(bindings);
+                                       }};
+extern constexpr TStartupStep kTablesStep{"tables", [](TBindings&) { RegisterTablePages(GlobalObjManager()); }};
+extern constexpr TStartupStep kBidDataStep{"biddata", [](TBindings&) { InitBidDataModule(GlobalObjManager()); }};
+
 namespace {
 
 // In the order of the layers.
-constexpr TStartupStep kHeadlessStartup[] = {
-    {"memory", [](TBindings&) { platform::KeepWorkingSets(); }},
-    {"macro", InitMacroModule},
-    {"doc",
-     [](TBindings& bindings) {
-       InitializeDataPages();
-       BindDocServices(bindings);
-     }},
-    {"tables", [](TBindings&) { RegisterTablePages(GlobalObjManager()); }},
-    {"biddata", [](TBindings&) { InitBidDataModule(GlobalObjManager()); }},
-};
+constexpr TStartupStep kHeadlessStartup[] = {kMemoryStep, kMacroStep, kDocStep, kTablesStep, kBidDataStep};
 
 }  // namespace
 

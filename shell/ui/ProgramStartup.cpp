@@ -2,6 +2,8 @@
 
 #include <QGuiApplication>
 #include <QIcon>
+#include <algorithm>
+#include <iterator>
 #include <filesystem>
 
 #include "base/core/crypto/Blowfish.h"
@@ -27,7 +29,17 @@
 #include "shell/ui/ZivFilerChildHost.h"
 #include "biddata/load/BidCheck.h"
 #include "biddata/load/BidFuncs.h"
-#include "startup/ui/GuiStartup.h"
+#include "OnlineUpGrade/ui/VqNewsFrame.h"
+#include "PrintMan/ui/PrintManUi.h"
+#include "base/ui/BaseUi.h"
+#include "biddata/ui/BidDataUi.h"
+#include "doc/ObjManager.h"
+#include "doc/ui/DocUi.h"
+#include "host/ui/MacroUi.h"
+#include "print/PrintModule.h"
+#include "print/ui/PrintUi.h"
+#include "startup/HeadlessStartup.h"
+#include "tables/ui/TablesUi.h"
 
 namespace {
 
@@ -36,8 +48,49 @@ std::string ProgramFolder() {
   return folder.empty() || folder.back() == '/' ? folder : folder + "/";
 }
 
-constexpr TStartupStep kProgramStartup[] = {
-    {"modules", [](TBindings& b) { RunStartup(GuiStartup(), b); }},
+// The main window between its creation and the end of the start-up, when the program takes it.
+std::unique_ptr<TMainFormView>& StartingWindow() {
+  static std::unique_ptr<TMainFormView> window;
+  return window;
+}
+
+// What the main window is to the rest of the program: the main-form object, its macro host as
+// the application macro host, the document of its active document window (the bid macro
+// functions), and the view that takes its messages.
+void BindProgramWindow(TBindings& bindings, TMainFormView& window) {
+  bindings.Bind<BMainFormIntf>(&window.MainFormObject());
+  bindings.Bind<BAppMacroHost>(window.AppMacroHost());
+  bindings.Bind<BActiveChildDocFunc>([w = &window]() -> TDoc* {
+    TZivFilerChildHost* child = w->ActiveForm();
+    return child && child->Frm() ? child->Frm()->CurDoc() : nullptr;
+  });
+  bindings.Bind<BBidMainWindow>(window.ViewHandle());
+}
+
+void UnbindProgramWindow(TBindings& bindings) {
+  bindings.Unbind<BAppMacroHost>();
+  bindings.Unbind<BActiveChildDocFunc>();
+  bindings.Unbind<BBidMainWindow>();
+  bindings.Unbind<BMainFormIntf>();
+}
+
+// The program's start-up, in order: every module's registrations and Qt side (in the order of
+// the layers), the shell's modules, then the program body up to the shown main window.
+const TStartupStep kProgramStartup[] = {
+    kMemoryStep,
+    kMacroStep,
+    kDocStep,
+    kTablesStep,
+    kBidDataStep,
+    {"print", InitPrintModule},
+    {"base_ui", InstallBaseUi},
+    {"doc_ui", InstallDocUi},
+    {"macro_ui", InstallMacroUi},
+    {"tables_ui", InstallTablesUi},
+    {"print_ui", InstallPrintUi},
+    {"PrintMan_ui", InstallPrintManUi},
+    {"biddata_ui", InstallBidDataUi},
+    {"OnlineUpGrade_ui", [](TBindings&) { RegisterVqNewsTables(GlobalObjManager()); }},
     {"startup_init",
      [](TBindings&) {
        RunStartupInit(ProgramFolder());
@@ -82,58 +135,70 @@ constexpr TStartupStep kProgramStartup[] = {
        b.Bind<excel_server::BExcelServerSetup>(
            [] { excel_server::RegisterShippedServer(install_paths::TabulexLibrary(ProgramFolder())); });
      }},
-    // Once the main window exists: the print module's registrations and services.
-    {"print_hook", [](TBindings& b) { b.Bind<BStartupHook>([&b] { InitPrintManModule(b); }); }},
+    // The program body. Enciphered packets of encode type 1 use Blowfish.
+    {"cipher", [](TBindings&) { EnDataCipherClass = &TBlowfish::StaticClass(); }},
+    // The program's log; its level is the registry's "System"/"LogLevel".
+    {"log_server", [](TBindings& b) { InitLogServer("", -1, b); }},
+    {"macro_host", RegisterZivFilerMacroHost},
+    {"title",
+     [](TBindings&) {
+       if (!StartupValues().HasTitle) QGuiApplication::setApplicationDisplayName(QString::fromUtf8(kAppTitle));
+     }},
+    // A window whose run library failed has told the user so; the program ends.
+    {"main_window",
+     [](TBindings& b) {
+       auto window = std::make_unique<TMainFormView>();
+       BindProgramWindow(b, *window);
+       if (window->RunLibFailed()) {
+         UnbindProgramWindow(b);
+         throw TStartupStopped();
+       }
+       StartingWindow() = std::move(window);
+     }},
+    // The print module's registrations (the user-defined print table 21600 among them) come
+    // once the main window exists.
+    {"print_module", InitPrintManModule},
+    {"tips",
+     [](TBindings&) {
+       TTipState& tips = StartupValues().Tips;
+       ShowTip(tips, StartingWindow().get());
+       WriteTips(tips, RegSysIni());
+     }},
+    {"show", [](TBindings&) { StartingWindow()->show(); }},
 };
+
+// The program body begins with its first step, "cipher".
+size_t FirstBodyStep() {
+  static const size_t first = static_cast<size_t>(
+      std::find_if(std::begin(kProgramStartup), std::end(kProgramStartup),
+                   [](const TStartupStep& step) { return step.Name == "cipher"; }) -
+      std::begin(kProgramStartup));
+  return first;
+}
 
 }  // namespace
 
 std::span<const TStartupStep> ProgramStartup() { return kProgramStartup; }
 
-namespace {
-
-// What the main window is to the rest of the program: the main-form object, its macro host as
-// the application macro host, the document of its active document window (the bid macro
-// functions), and the view that takes its messages.
-void BindProgramWindow(TBindings& bindings, TMainFormView& window) {
-  bindings.Bind<BMainFormIntf>(&window.MainFormObject());
-  bindings.Bind<BAppMacroHost>(window.AppMacroHost());
-  bindings.Bind<BActiveChildDocFunc>([w = &window]() -> TDoc* {
-    TZivFilerChildHost* child = w->ActiveForm();
-    return child && child->Frm() ? child->Frm()->CurDoc() : nullptr;
-  });
-  bindings.Bind<BBidMainWindow>(window.ViewHandle());
-}
-
-void UnbindProgramWindow(TBindings& bindings) {
-  bindings.Unbind<BMainFormIntf>();
-  bindings.Unbind<BAppMacroHost>();
-  bindings.Unbind<BActiveChildDocFunc>();
-  bindings.Unbind<BBidMainWindow>();
-}
-
-}  // namespace
+std::span<const TStartupStep> ProgramModules() { return ProgramStartup().first(FirstBodyStep()); }
 
 std::unique_ptr<TMainFormView> CreateProgramWindow() {
   TBindings& bindings = Bindings();
-  // Enciphered packets of encode type 1 use Blowfish.
-  EnDataCipherClass = &TBlowfish::StaticClass();
-  // The program's log; its level is the registry's "System"/"LogLevel".
-  InitLogServer("", -1, bindings);
-  RegisterZivFilerMacroHost(bindings);
-  if (!StartupValues().HasTitle) QGuiApplication::setApplicationDisplayName(QString::fromUtf8(kAppTitle));
-  auto window = std::make_unique<TMainFormView>();
-  BindProgramWindow(bindings, *window);
-  if (window->RunLibFailed()) {
-    UnbindProgramWindow(bindings);
+  try {
+    RunStartup(ProgramStartup().subspan(FirstBodyStep()), bindings);
+  } catch (const TStartupStopped&) {
     return nullptr;
+  } catch (...) {
+    // A step after the window's creation failed: the window goes with its links.
+    if (StartingWindow()) ReleaseProgramWindow(std::move(StartingWindow()));
+    throw;
   }
-  if (const auto& hook = bindings.Get<BStartupHook>()) hook();
-  TTipState& tips = StartupValues().Tips;
-  ShowTip(tips, window.get());
-  WriteTips(tips, RegSysIni());
-  window->show();
-  return window;
+  return std::move(StartingWindow());
+}
+
+std::unique_ptr<TMainFormView> StartProgram() {
+  RunStartup(ProgramModules(), Bindings());
+  return CreateProgramWindow();
 }
 
 void ReleaseProgramWindow(std::unique_ptr<TMainFormView> window) {

@@ -31,8 +31,7 @@ int main(int argc, char** argv) {
   const std::string file = args.size() > 1 ? QFileInfo(args.at(1)).absoluteFilePath().toStdString() : std::string();
   std::unique_ptr<TMainFormView> mainForm;
   try {
-    RunStartup(ProgramStartup(), Bindings());
-    mainForm = CreateProgramWindow();
+    mainForm = StartProgram();
   } catch (const std::exception& e) {
     // A start-up that fails (an unreadable setting, say) is told to the user, not left to abort.
     QMessageBox::critical(nullptr, QString::fromUtf8("错误"),

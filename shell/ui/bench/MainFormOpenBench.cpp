@@ -56,7 +56,7 @@ TBenchFile& File() {
 void Start() {
   static bool started = [] {
     EnsureQtApp();
-    RunStartup(ProgramStartup(), Bindings());
+    RunStartup(ProgramModules(), Bindings());
     // The synthetic file is of the fixture's layout: the fixture's node dictionary and
     // captions read it, beside the program's macro library; the templates stay the
     // installation's.

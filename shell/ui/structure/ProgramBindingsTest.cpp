@@ -47,8 +47,7 @@ TEST(ProgramBindings, LumtrexPrinterBindsEverySlotItReads) {
   QApplication app(argc, argv);
   // A user who turned the tip of the day off: no modal dialog while the window is made.
   TRegSysIni().WriteBoolean("Tips", "Show", false);
-  RunStartup(ProgramStartup(), Bindings());
-  std::unique_ptr<TMainFormView> window = CreateProgramWindow();
+  std::unique_ptr<TMainFormView> window = StartProgram();
   ASSERT_NE(window, nullptr);
   std::vector<testing_support::TAskedThing> things = testing_support::AskedSlotsOf(Bindings());
   for (testing_support::TAskedThing& t : testing_support::AskedServicesOf(WindsorContainer())) things.push_back(t);

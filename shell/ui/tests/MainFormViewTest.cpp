@@ -34,6 +34,17 @@
 #include "host/ObjDebugMacro.h"
 #include "OnlineUpGrade/VqNewsClient.h"
 #include "OnlineUpGrade/ui/OnlineUpGradeFrm.h"
+#include "OnlineUpGrade/ui/VqNewsClassifyDrawtbl.h"
+#include "OnlineUpGrade/ui/VqNewsDrawSearchtbl.h"
+#include "PrintMan/reports/UserDefPrintTable.h"
+#include "base/core/services/MainThreadDispatcher.h"
+#include "base/core/services/UiServices.h"
+#include "biddata/frames/ClInfoFrame.h"
+#include "biddata/model/ColumnPropertyEditor.h"
+#include "print/devices/PrintProgress.h"
+#include "print/devices/PrintRun.h"
+#include "print/tables/GeneralPrintTables.h"
+#include "tables/grid/GridView.h"
 #include "OnlineUpGrade/ui/VqNewsFrame.h"
 #include "platform/AppPaths.h"
 #include "platform/CodePage.h"
@@ -106,7 +117,7 @@ class MainFormViewTest : public ::testing::Test {
 protected:
   void SetUp() override {
     EnsureQtApp();
-    RunStartup(ProgramStartup(), Bindings());
+    RunStartup(ProgramModules(), Bindings());
     Boxes = BindNew<BMessageBox, TRecordingMessageBox>();
     Dialogs = BindNew<BFileDialogs, TRecordingFileDialogs>();
     bid_fixture::WriteFile(Dir / "a.ZWQX", bid_fixture::BuildZip({{kZwqxEntry, bid_fixture::BuildBidFile(), true}}));
@@ -140,11 +151,16 @@ protected:
 TEST_F(MainFormViewTest, StartupRegistersTheShellAndWritesTheFolders) {
   std::vector<std::string> names;
   for (const TStartupStep& step : ProgramStartup()) names.emplace_back(step.Name);
-  EXPECT_EQ(names, (std::vector<std::string>{"modules", "startup_init", "shell_pages", "child_form",
-                                             "working_folder", "bid_tables", "app_macro", "app_macro_links", "select_gc",
-                                             "batch_print", "spreadsheet_server", "print_hook"}));
-  // The print module's hook is bound; it runs only once the main window exists.
-  EXPECT_TRUE(Bindings().Get<BStartupHook>());
+  EXPECT_EQ(names, (std::vector<std::string>{
+                       "memory", "macro", "doc", "tables", "biddata", "print", "base_ui", "doc_ui", "macro_ui",
+                       "tables_ui", "print_ui", "PrintMan_ui", "biddata_ui", "OnlineUpGrade_ui", "startup_init",
+                       "shell_pages", "child_form", "working_folder", "bid_tables", "app_macro", "app_macro_links",
+                       "select_gc", "batch_print", "spreadsheet_server", "cipher", "log_server", "macro_host", "title",
+                       "main_window", "print_module", "tips", "show"}));
+  EXPECT_EQ(ProgramModules().size(), 24u) << "the modules end before the program body";
+  EXPECT_EQ(ProgramModules().back().Name, "spreadsheet_server");
+  // The user-defined print table is known only once the main window exists.
+  EXPECT_EQ(GlobalObjManager().GetByID(printman::TUserDefPrintTable::kTableType), nullptr);
   for (int32_t id : {198, 27002, 27003, 27004, 27005, 27006, 27007, 27008, 27009, 27010, 27011, 27013})
     EXPECT_NE(GlobalObjManager().GetByID(id), nullptr) << id;
   EXPECT_EQ(GlobalObjManager().GetByID(27012), nullptr);
@@ -173,22 +189,71 @@ TEST_F(MainFormViewTest, StartupRegistersTheShellAndWritesTheFolders) {
   }
 }
 
-TEST_F(MainFormViewTest, ProgramBodyRunsTheHookOnceTheMainWindowExists) {
+// The program body runs the print module's registrations once the main window exists, then
+// shows it.
+TEST_F(MainFormViewTest, ProgramBodyStartsThePrintModuleOnceTheMainWindowExists) {
   StartupValues().Tips.ShowOnStart = false;  // no modal tip dialog in the test
-  int calls = 0;
-  void* mainWindow = nullptr;
-  Bindings().Bind<BStartupHook>([&] {
-    ++calls;
-    for (QWidget* w : QApplication::topLevelWidgets())
-      if (dynamic_cast<TMainFormView*>(w)) mainWindow = w;
-  });
   std::unique_ptr<TMainFormView> window = CreateProgramWindow();
   ASSERT_NE(window, nullptr);
-  EXPECT_EQ(calls, 1);
-  EXPECT_EQ(mainWindow, window.get());
+  EXPECT_EQ(GlobalObjManager().GetByID(printman::TUserDefPrintTable::kTableType),
+            &printman::TUserDefPrintTable::StaticClass());
+  EXPECT_EQ(EnDataCipherClass, &TBlowfish::StaticClass());
+  EXPECT_EQ(Bindings().Get<BMainFormIntf>(), &window->MainFormObject());
   EXPECT_TRUE(window->isVisible());
   EXPECT_EQ(QGuiApplication::applicationDisplayName().toStdString(), kAppTitle) << "no Title.Txt: the fixed title";
   ReleaseProgramWindow(std::move(window));
+  EXPECT_FALSE(Bindings().Has<BMainFormIntf>());
+}
+
+// Each layer's Qt side binds its slots in the modules' part of the list.
+TEST_F(MainFormViewTest, TheModulesBindTheSlotsOfEveryLayer) {
+  TBindings& b = Bindings();
+  EXPECT_TRUE(b.Has<platform::com::BComLogHandler>());  // macro
+  EXPECT_TRUE(b.Has<BMainThreadDispatcher>());          // base_ui
+  EXPECT_TRUE(b.Has<BProcessEvents>());
+  EXPECT_TRUE(b.Has<BTemplateNameQuery>());  // doc_ui
+  EXPECT_TRUE(b.Has<BDebugFormFactory>());   // macro_ui
+  EXPECT_TRUE(b.Has<BGridViewFactory>());    // tables_ui
+  EXPECT_TRUE(b.Has<BSelectTableTypeHandler>());
+  EXPECT_TRUE(b.Has<BPrintProgressFactory>());  // print_ui
+  ASSERT_TRUE(b.Has<BPrinterDevice>());
+  {
+    // Every print run and preview gets a printer device of its own.
+    const ComPtr<IPrintDevice> first = b.Get<BPrinterDevice>()();
+    const ComPtr<IPrintDevice> second = b.Get<BPrinterDevice>()();
+    ASSERT_TRUE(first && second);
+    EXPECT_NE(first.Get(), second.Get());
+  }
+  {
+    // The fixture put a recording message box in place of the one base_ui binds.
+    TScopedBindings scope;
+    for (const TStartupStep& step : ProgramModules())
+      if (step.Name == "base_ui") step.Run(*scope);
+    EXPECT_NE(dynamic_cast<TQtMessageBox*>(scope->Get<BMessageBox>().get()), nullptr);
+  }
+  EXPECT_EQ(GlobalObjManager().GetByID(TP_GridTable::kTableType), &TP_GridTable::StaticClass());  // print
+  EXPECT_EQ(GlobalObjManager().GetByID(TP_Normal::kTableType), &TP_Normal::StaticClass());
+  EXPECT_TRUE(b.Has<BQdXmmxbViewFactory>());  // biddata_ui
+  EXPECT_TRUE(b.Has<BClInfoView>());
+  EXPECT_TRUE(b.Has<BColumnPropertyEditor>());
+  EXPECT_EQ(GlobalObjManager().GetByID(kTblVqNewsFrame), &TVqNewsFrame::StaticClass());  // OnlineUpGrade_ui
+  EXPECT_EQ(GlobalObjManager().GetByID(kTblVqNewsClassifyDraw), &TVqNewsClassifyDrawtbl::StaticClass());
+  EXPECT_EQ(GlobalObjManager().GetByID(kTblVqNewsDrawSearch), &TVqNewsDrawSearchtbl::StaticClass());
+}
+
+// A main window whose run library is missing has told the user; the program body ends there
+// and leaves no window bound.
+TEST_F(MainFormViewTest, AFailedRunLibraryEndsTheProgramBody) {
+  StartupValues().Tips.ShowOnStart = false;
+  const std::string system = SysDir().System();
+  SysDir().SetSystem(Dir.Path() + "/");
+  std::unique_ptr<TMainFormView> window = CreateProgramWindow();
+  SysDir().SetSystem(system);
+  EXPECT_EQ(window, nullptr);
+  ASSERT_EQ(Boxes->Calls().size(), 1u);
+  EXPECT_EQ(Boxes->Calls()[0].Text, kMsgRunLibError);
+  EXPECT_FALSE(Bindings().Has<BMainFormIntf>());
+  EXPECT_FALSE(Bindings().Has<BAppMacroHost>());
 }
 
 // The first start without a tips file opens no tip box before the main window; with tips it
@@ -675,7 +740,7 @@ TEST_F(MainFormViewTest, AReadOnlySettingsStoreStartsAndSaysSoOnce) {
   std::unique_ptr<TMainFormView> window;
   {
     testing_support::ReadOnlyFolder locked(fs::path(file).parent_path().string());
-    EXPECT_NO_THROW(RunStartup(ProgramStartup(), Bindings()));
+    EXPECT_NO_THROW(RunStartup(ProgramModules(), Bindings()));
     Boxes = BindNew<BMessageBox, TRecordingMessageBox>();
     SysDir().SetSystem(FixtureSystemFolder(SysFolder.Path()));
     window = CreateProgramWindow();

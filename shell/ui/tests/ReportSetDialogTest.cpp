@@ -75,7 +75,7 @@ protected:
     SysDir().SetWork(Dir / "work/");
     TRegSysIni registry;
     registry.WriteBoolean("Tips", "Show", false);  // no tip of the day over the window
-    RunStartup(ProgramStartup(), Bindings());
+    RunStartup(ProgramModules(), Bindings());
     Window = CreateProgramWindow();
     ASSERT_NE(Window, nullptr);
     Window->resize(1200, 800);
