@@ -188,79 +188,25 @@ void TMemoIndexsRec::DelIndex(int32_t index) {
 
 // -- TStdMemoField ----------------------------------------------------------------------------
 
+void WriteIdPacketList(TStream& s, const TNorDataList* items) {
+  StreamWriteInt(s, items ? items->Count() : 0);
+  if (items)
+    for (int32_t i = 0; i < items->Count(); ++i) WriteIdPacket(s, items->GetItem(i));
+}
+
+std::unique_ptr<TNorDataList> ReadIdPacketList(TStream& s) {
+  const int32_t n = ReadCount(s, 4);
+  if (n <= 0) return nullptr;
+  auto items = std::make_unique<TNorDataList>();
+  for (int32_t i = 0; i < n; ++i) {
+    std::unique_ptr<TDataPacket> item = ReadIdPacket(s);
+    if (item) items->AddItem(std::move(item));
+  }
+  return items;
+}
+
 TStdMemoField::TStdMemoField() = default;
 TStdMemoField::~TStdMemoField() = default;
-
-void TStdMemoField::SaveToStream(TStream& s) const {
-  TDataPacket::SaveToStream(s);
-  StreamWriteInt(s, IVal1);
-  StreamWriteInt(s, IVal2);
-  StreamWriteStr(s, Memo);
-  StreamWriteInt(s, Items ? Items->Count() : 0);
-  if (Items)
-    for (int32_t i = 0; i < Items->Count(); ++i) WriteIdPacket(s, Items->GetItem(i));
-}
-
-void TStdMemoField::LoadFromStream(TStream& s) {
-  TStdMemoField fresh;
-  fresh.TDataPacket::LoadFromStream(s);
-  StreamReadInt(s, fresh.IVal1);
-  StreamReadInt(s, fresh.IVal2);
-  StreamReadStr(s, fresh.Memo);
-  const int32_t n = ReadCount(s, 4);
-  if (n > 0) {
-    fresh.Items = std::make_unique<TNorDataList>();
-    for (int32_t i = 0; i < n; ++i) {
-      std::unique_ptr<TDataPacket> item = ReadIdPacket(s);
-      if (item) fresh.Items->AddItem(std::move(item));
-    }
-  }
-  SwapContent(fresh);
-}
-
-void TStdMemoField::SwapContent(TDataPacket& other) noexcept {
-  TDataPacket::SwapContent(other);
-  auto& fresh = static_cast<TStdMemoField&>(other);
-  std::swap(IVal1, fresh.IVal1);
-  std::swap(IVal2, fresh.IVal2);
-  Memo.swap(fresh.Memo);
-  Items.swap(fresh.Items);
-}
-
-void TStdMemoField::AssignFrom(const TDataPacket* source) {
-  TDataPacket::AssignFrom(source);
-  const auto* from = ObjectAs<TStdMemoField>(source);
-  if (!from || from == this) return;
-  IVal1 = from->IVal1;
-  IVal2 = from->IVal2;
-  Memo = from->Memo;
-  Items.reset();
-  if (from->Items) {
-    Items = std::make_unique<TNorDataList>();
-    Items->AssignFrom(from->Items.get());
-  }
-}
-
-void TStdMemoField::Clear() {
-  TDataPacket::Clear();
-  IVal1 = IVal2 = 0;
-  Memo.clear();
-  Items.reset();
-}
-
-void TStdMemoField::XMLEnCode(platform::XmlNode e) const {
-  TDataPacket::XMLEnCode(e);
-  XmlWriteInt(e, "IVal1", IVal1);
-  XmlWriteInt(e, "IVal2", IVal2);
-  XmlWriteStr(e, "Memo", Memo);
-}
-
-void TStdMemoField::XMLDecode(platform::XmlNode e) {
-  TDataPacket::XMLDecode(e);
-  XmlReadInt(e, "IVal1", IVal1);
-  XmlReadInt(e, "IVal2", IVal2);
-  XmlReadStr(e, "Memo", Memo);
-}
 
 // -- TModifyRecList ---------------------------------------------------------------------------
 

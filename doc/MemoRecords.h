@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/core/records/DataList.h"
@@ -70,31 +71,57 @@ private:
   std::vector<std::unique_ptr<TDataPacket>> FDataList;  // as long as FIndexs
 };
 
-// The memo field a text memo is kept in (class ID 15010).
-class TStdMemoField : public TDataPacket {
+// The items of a memo field in the stream form only: int32 item count (0 without list), the
+// items as ID packets; a list is made only for a count above 0, and items read as none are
+// left out. Copied as a new list of copies, cleared to none.
+void WriteIdPacketList(TStream& stream, const TNorDataList* items);
+std::unique_ptr<TNorDataList> ReadIdPacketList(TStream& stream);
+
+template <class M>
+struct TIdPacketListForm : record_fields::TMemberForms<M> {
+  template <class R>
+  void Save(const R& rec, TStream& stream) const {
+    WriteIdPacketList(stream, record_fields::Ref(rec, this->Member).get());
+  }
+  template <class R>
+  void Load(R& rec, TStream& stream, std::string_view) const {
+    record_fields::Ref(rec, this->Member) = ReadIdPacketList(stream);
+  }
+  template <class R>
+  void Copy(R& dest, const R& source) const {
+    auto& to = record_fields::Ref(dest, this->Member);
+    const auto& from = record_fields::Ref(source, this->Member);
+    to.reset();
+    if (!from) return;
+    to = std::make_unique<TNorDataList>();
+    to->AssignFrom(from.get());
+  }
+};
+
+// The memo field a text memo is kept in (class ID 15010); a stream is read whole or not at all.
+class TStdMemoField : public TFieldRecord<TStdMemoField> {
   LUMTREX_CLASS(TStdMemoField, TDataPacket)
 public:
+  static constexpr bool kReadsWhole = true;
+
   TStdMemoField();
   ~TStdMemoField() override;
 
-  // Header, int32 IVal1, int32 IVal2, counted Memo, int32 item count (0 without list), the
-  // items as ID packets.
-  void SaveToStream(TStream& stream) const override;
-  void LoadFromStream(TStream& stream) override;
-  void AssignFrom(const TDataPacket* source) override;
-  void Clear() override;
+  // Header, int32 IVal1, int32 IVal2, counted Memo, the items (see WriteIdPacketList). XML:
   // "IVal1", "IVal2", "Memo"; the items are not written.
-  void XMLEnCode(platform::XmlNode element) const override;
-  void XMLDecode(platform::XmlNode element) override;
+  template <class V>
+  static void Fields(V& v) {
+    v.Elem("IVal1", &Self::IVal1);
+    v.Elem("IVal2", &Self::IVal2);
+    v.Elem("Memo", &Self::Memo);
+    v.Own("Items", TIdPacketListForm<decltype(&Self::Items)>{{&Self::Items}});
+  }
 
   int32_t IVal1 = 0;
   int32_t IVal2 = 0;
   std::string Memo;
   // The items, or none.
   std::unique_ptr<TNorDataList> Items;
-
-protected:
-  void SwapContent(TDataPacket& fresh) noexcept override;
 };
 
 // One value of a cell with the user who set it and when.

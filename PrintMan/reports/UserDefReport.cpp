@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "base/core/records/RecordFields.h"
 #include "base/core/records/XmlValues.h"
 #include "base/core/text/NumberHelpers.h"
 #include "base/core/text/TextHelpers.h"
@@ -268,52 +269,41 @@ void TUserDefReportBase::CopyOwn(const TUserDefReportBase& from) {
 // The scratch template's fields are taken by copy: they are small next to the grid.
 void TUserDefReportBase::TakeOverOwn(TUserDefReportBase& fresh) { CopyOwn(fresh); }
 
+template <class V>
+void TUserDefReportBase::XmlFields(V& v) {
+  using Self = TUserDefReportBase;
+  v.Packet("DataSource", &Self::FDataSource);
+  v.Elem("TemplateSource", &Self::TemplateSource);
+  v.Attr("Title", &Self::Title);
+  v.Attr("WaterMarkX", &Self::WaterMarkX);
+  v.Attr("WaterMarkY", &Self::WaterMarkY);
+  v.Attr("WaterMarkFile", &Self::WaterMarkFile);
+  v.Attr("Options", &Self::Options);
+  v.Attr("HzTable", &Self::HzTable);
+  v.Attr("FLName", &Self::FLName);
+  v.Attr("XgTable", &Self::XgTable);
+  v.Attr("FunName", &Self::FunName);
+  v.Attr("PrintDef", &Self::PrintDef);
+  v.Attr("Memo", &Self::Memo);
+  v.Attr("SysSource", &Self::SysSource);
+  v.Attr("IsFxb", &Self::IsFxb);
+  v.Packet("Paper", &Self::Paper);
+  v.Attr("SubHzTable", &Self::SubHzTable);
+  v.Attr("BottomType", &Self::BottomType);
+  v.List("AttribItems", &Self::AttribItems);
+  v.List("RangeDefs", &Self::RangeDefs);
+}
+
 void TUserDefReportBase::XMLEnCode(platform::XmlNode node) const {
   TGenReportBase::XMLEnCode(node);
-  FDataSource.XMLEnCode(XmlAddChild(node, "DataSource"));
-  XmlWriteStr(node, "TemplateSource", TemplateSource);
-  XmlWriteAttr(node, "Title", Title);
-  XmlWriteAttrInt(node, "WaterMarkX", WaterMarkX);
-  XmlWriteAttrInt(node, "WaterMarkY", WaterMarkY);
-  XmlWriteAttr(node, "WaterMarkFile", WaterMarkFile);
-  XmlWriteAttrInt(node, "Options", Options);
-  XmlWriteAttrBool(node, "HzTable", HzTable);
-  XmlWriteAttr(node, "FLName", FLName);
-  XmlWriteAttr(node, "XgTable", XgTable);
-  XmlWriteAttr(node, "FunName", FunName);
-  XmlWriteAttr(node, "PrintDef", PrintDef);
-  XmlWriteAttr(node, "Memo", Memo);
-  XmlWriteAttrBool(node, "SysSource", SysSource);
-  XmlWriteAttrBool(node, "IsFxb", IsFxb);
-  XmlWritePacket(node, "Paper", Paper);
-  XmlWriteAttrBool(node, "SubHzTable", SubHzTable);
-  XmlWriteAttrInt(node, "BottomType", BottomType);
-  XmlWriteNestedList(node, "AttribItems", AttribItems);
-  XmlWriteNestedList(node, "RangeDefs", RangeDefs);
+  record_fields::TXmlWriter<TUserDefReportBase> v(*this, node);
+  XmlFields(v);
 }
 
 void TUserDefReportBase::XMLDecode(platform::XmlNode node) {
   TGenReportBase::XMLDecode(node);
-  XmlReadPacket(node, "DataSource", FDataSource);
-  XmlReadStr(node, "TemplateSource", TemplateSource);
-  XmlReadAttr(node, "Title", Title);
-  XmlReadAttrInt(node, "WaterMarkX", WaterMarkX);
-  XmlReadAttrInt(node, "WaterMarkY", WaterMarkY);
-  XmlReadAttr(node, "WaterMarkFile", WaterMarkFile);
-  XmlReadAttrInt(node, "Options", Options);
-  XmlReadAttrBool(node, "HzTable", HzTable);
-  XmlReadAttr(node, "FLName", FLName);
-  XmlReadAttr(node, "XgTable", XgTable);
-  XmlReadAttr(node, "FunName", FunName);
-  XmlReadAttr(node, "PrintDef", PrintDef);
-  XmlReadAttr(node, "Memo", Memo);
-  XmlReadAttrBool(node, "SysSource", SysSource);
-  XmlReadAttrBool(node, "IsFxb", IsFxb);
-  XmlReadPacket(node, "Paper", Paper);
-  XmlReadAttrBool(node, "SubHzTable", SubHzTable);
-  XmlReadAttrInt(node, "BottomType", BottomType);
-  XmlReadPacket(node, "AttribItems", AttribItems);
-  XmlReadPacket(node, "RangeDefs", RangeDefs);
+  record_fields::TXmlReader<TUserDefReportBase> v(*this, node);
+  XmlFields(v);
 }
 
 void TUserDefReportBase::AssignFrom(const TDataPageBase* source) {

@@ -129,8 +129,13 @@ public:
   // stream or a wrong tag leaves this template unchanged. Fields an older file lacks keep
   // their values, except PrintDef and the ranges, which are emptied.
   void LoadFromStream(TStream& stream) override;
+  // After the grid report, the fields of XmlFields.
   void XMLEnCode(platform::XmlNode node) const override;
   void XMLDecode(platform::XmlNode node) override;
+  // The template's own fields in their XML order (the stream form, which depends on the
+  // version written, is written out in SaveToStream and LoadFromStream).
+  template <class V>
+  static void XmlFields(V& v);
   void AssignFrom(const TDataPageBase* source) override;
   void ClearAll() override;
   // A copy of this template without a document, saved alone to the file ("表格保存失败" on

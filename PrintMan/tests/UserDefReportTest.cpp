@@ -10,6 +10,7 @@
 #include "base/core/streams/MemoryStreams.h"
 #include "testsupport/ExceptionText.h"
 #include "testsupport/ExternalTool.h"
+#include "testsupport/GoldenFile.h"
 #include "testsupport/TestFolders.h"
 
 namespace printman {
@@ -133,6 +134,43 @@ print(tag, ver, name)
   TUserDefReportBase fromXml(nullptr);
   fromXml.XMLDecode(node);
   EXPECT_EQ(Summary(fromXml), Summary(t));
+}
+
+// The XML form of a filled template and of an empty one, kept as golden data (regenerate:
+// testsupport/GoldenFile.h); the golden text reads back into an equal template.
+TEST(UserDefReportFile, XmlMatchesTheGoldenTextAndReadsBack) {
+  TempFolder dir;
+  TUserDefReportBase t(nullptr);
+  FillTemplate(t, dir.Path());
+  // A parser reads line ends in element text as LF alone: a sample without them reads back
+  // byte for byte.
+  t.TemplateSource = "<VqDataPacket Name=\"示例\" _Alias=\"工程\"/>";
+  TUserDefReportBase empty(nullptr);
+  auto xmlOf = [](const TUserDefReportBase& r) {
+    platform::XmlDocument doc;
+    r.XMLEnCode(doc.Node().AppendElement("UDRPT"));
+    return doc.Text();
+  };
+  const std::string full = xmlOf(t);
+  std::string text = "== filled template xml\n" + testsupport::GoldenLine(full);
+  text += "== empty template xml\n" + testsupport::GoldenLine(xmlOf(empty));
+  EXPECT_TRUE(testsupport::MatchesGoldenFile(TEST_DATA_DIR "/user_def_report_xml.golden", text));
+
+  platform::XmlDocument doc;
+  ASSERT_TRUE(doc.TryLoadText(full));
+  TUserDefReportBase back(nullptr);
+  back.XMLDecode(doc.Node().FirstChild());
+  EXPECT_EQ(Summary(back), Summary(t));
+  EXPECT_EQ(xmlOf(back), full);
+  // An empty template's text empties a filled one.
+  platform::XmlDocument emptyDoc;
+  ASSERT_TRUE(emptyDoc.TryLoadText(xmlOf(empty)));
+  back.XMLDecode(emptyDoc.Node().FirstChild());
+  EXPECT_EQ(back.Title, "");
+  EXPECT_EQ(back.AttribItems.Count(), 0);
+  EXPECT_EQ(back.RangeDefs.Count(), 0);
+  EXPECT_FALSE(back.IsFxb);
+  EXPECT_EQ(back.Paper.LineHeight, empty.Paper.LineHeight);
 }
 
 TEST(UserDefReportFile, OlderVersionsReadTheirFieldsOnly) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "base/core/records/RecordFields.h"
 #include "base/core/records/XmlValues.h"
 #include "doc/Doc.h"
 #include "platform/CodePage.h"
@@ -39,19 +40,6 @@ uint32_t CodePointAt(std::string_view text, size_t i, size_t& len) {
 
 using print_stream::ReadItems;
 using print_stream::WriteItems;
-
-void EncodeBlock(platform::XmlNode node, std::string_view name, const TDataPacket& block) {
-  block.XMLEnCode(XmlAddChild(node, name));
-}
-
-void DecodeBlock(platform::XmlNode node, std::string_view name, TDataPacket& block) {
-  if (platform::XmlNode child = XmlFindChild(node, name)) {
-    block.XMLDecode(child);
-    node.RemoveChild(child);
-  } else {
-    block.Clear();
-  }
-}
 
 // Splits `text` at every "|"; `count` values, missing ones empty.
 std::vector<std::string> SplitValues(std::string_view text, size_t count) {
@@ -214,38 +202,39 @@ void TPrnTable::SwapTable(TPrnTable& o) {
   o.ForgetMeasured();
 }
 
+template <class V>
+void TPrnTable::XmlFields(V& v) {
+  using Self = TPrnTable;
+  v.Packet("Title", &Self::Title);
+  v.Packet("Top", &Self::Top);
+  v.Packet("Head", &Self::Head);
+  v.Packet("Body", &Self::Body);
+  v.Packet("PageBottom", &Self::PageBottom);
+  v.Packet("Bottom", &Self::Bottom);
+  v.Packet("AddBottom", &Self::AddBottom);
+  v.Packet("PageTotal", &Self::PageTotal);
+  v.Packet("PageSubTotal", &Self::PageSubTotal);
+  v.Packet("Cmds", &Self::Cmds);
+  v.Elem("Title1", &Self::Title1);
+  v.Elem("Title2", &Self::Title2);
+  v.Elem("Top1", &Self::FTop1);
+  v.Elem("Top2", &Self::FTop2);
+  v.Elem("Bottom1", &Self::FBottom1);
+  v.Elem("Bottom2", &Self::FBottom2);
+  v.Elem("Options", &Self::Options);
+  v.Elem("BottomType", &Self::BottomType);
+}
+
 void TPrnTable::XMLEnCode(platform::XmlNode node) const {
   TDataPageBase::XMLEnCode(node);
-  static constexpr std::string_view kNames[] = {"Title", "Top", "Head", "Body", "PageBottom",
-                                                "Bottom", "AddBottom", "PageTotal", "PageSubTotal"};
-  const TPrnPage* blocks[] = {&Title, &Top, &Head, &Body, &PageBottom, &Bottom, &AddBottom, &PageTotal, &PageSubTotal};
-  for (size_t i = 0; i < std::size(blocks); ++i) EncodeBlock(node, kNames[i], *blocks[i]);
-  EncodeBlock(node, "Cmds", Cmds);
-  XmlWriteStr(node, "Title1", Title1);
-  XmlWriteStr(node, "Title2", Title2);
-  XmlWriteStr(node, "Top1", FTop1);
-  XmlWriteStr(node, "Top2", FTop2);
-  XmlWriteStr(node, "Bottom1", FBottom1);
-  XmlWriteStr(node, "Bottom2", FBottom2);
-  XmlWriteInt(node, "Options", Options);
-  XmlWriteInt(node, "BottomType", BottomType);
+  record_fields::TXmlWriter<TPrnTable> v(*this, node);
+  XmlFields(v);
 }
 
 void TPrnTable::XMLDecode(platform::XmlNode node) {
   TDataPageBase::XMLDecode(node);
-  static constexpr std::string_view kNames[] = {"Title", "Top", "Head", "Body", "PageBottom",
-                                                "Bottom", "AddBottom", "PageTotal", "PageSubTotal"};
-  TPrnPage* blocks[] = {&Title, &Top, &Head, &Body, &PageBottom, &Bottom, &AddBottom, &PageTotal, &PageSubTotal};
-  for (size_t i = 0; i < std::size(blocks); ++i) DecodeBlock(node, kNames[i], *blocks[i]);
-  DecodeBlock(node, "Cmds", Cmds);
-  XmlReadStr(node, "Title1", Title1);
-  XmlReadStr(node, "Title2", Title2);
-  XmlReadStr(node, "Top1", FTop1);
-  XmlReadStr(node, "Top2", FTop2);
-  XmlReadStr(node, "Bottom1", FBottom1);
-  XmlReadStr(node, "Bottom2", FBottom2);
-  XmlReadInt(node, "Options", Options);
-  XmlReadInt(node, "BottomType", BottomType);
+  record_fields::TXmlReader<TPrnTable> v(*this, node);
+  XmlFields(v);
 }
 
 void TPrnTable::AssignFrom(const TDataPageBase* source) {

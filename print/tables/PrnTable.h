@@ -53,8 +53,13 @@ public:
   // BottomType from 2001, Pages from 2003). A bad block or count raises EReadError and leaves
   // the table as it was.
   void LoadFromStream(TStream& stream) override;
+  // After the page's part, the fields of XmlFields.
   void XMLEnCode(platform::XmlNode node) const override;
   void XMLDecode(platform::XmlNode node) override;
+  // The table's own fields in their XML order: the nine blocks and Cmds (each a child element,
+  // always written; a missing one reads as empty), the six texts, Options and BottomType.
+  template <class V>
+  static void XmlFields(V& v);
   void AssignFrom(const TDataPageBase* source) override;
   void ClearAll() override;
 

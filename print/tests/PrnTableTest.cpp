@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "base/core/streams/MemoryStreams.h"
+#include "platform/XmlDom.h"
 #include "print/tables/PrnTable.h"
+#include "testsupport/GoldenFile.h"
 #include "PrintTableTestSupport.h"
 
 namespace {
@@ -368,6 +370,53 @@ TEST(PrnTableTest, StreamFormFollowsTheVersion) {
   EXPECT_EQ(fromOld.Pages.Count(), 0);
   EXPECT_EQ(fromOld.BottomType, 2);
   EXPECT_LT(oldBytes.size(), StreamBytes(fromOld).size());
+}
+
+// The XML form of a built table (every block, the commands and the texts) and of an empty
+// one, kept as golden data (regenerate: testsupport/GoldenFile.h); the golden text reads back
+// into an equal table.
+TEST(PrnTableTest, XmlMatchesTheGoldenTextAndReadsBack) {
+  auto xmlOf = [](const TPrnTable& t) {
+    platform::XmlDocument doc;
+    t.XMLEnCode(doc.Node().AppendElement("PRN"));
+    return doc.Text();
+  };
+  TPrnTable t(nullptr);
+  BuildReport(t, 2);
+  t.SetBottom("制表:", "审核:<&>");
+  t.SetAddBottom("打印日期", 2, 12);
+  t.Options = kUseTotalFmtDef;
+  t.BottomType = 3;
+  t.Cmds.AddItem(TPrnCmd::CreateCmd(7, "命令参数", 2));
+  const std::string full = xmlOf(t);
+  std::string text = "== built table xml\n" + testsupport::GoldenLine(full);
+  text += "== empty table xml\n" + testsupport::GoldenLine(xmlOf(TPrnTable(nullptr)));
+  EXPECT_TRUE(testsupport::MatchesGoldenFile(TEST_DATA_DIR "/prn_table_xml.golden", text));
+
+  platform::XmlDocument doc;
+  ASSERT_TRUE(doc.TryLoadText(full));
+  TPrnTable back(nullptr);
+  back.Title1 = "原";
+  back.XMLDecode(doc.Node().FirstChild());
+  EXPECT_EQ(back.Title1, "分部分项工程量清单");
+  EXPECT_EQ(back.FTop1, t.FTop1);
+  EXPECT_EQ(back.FBottom2, "审核:<&>");
+  EXPECT_EQ(back.Options, kUseTotalFmtDef);
+  EXPECT_EQ(back.BottomType, 3);
+  EXPECT_EQ(back.Body.RowCount(), t.Body.RowCount());
+  EXPECT_EQ(back.AddBottom.RowCount(), 1);
+  EXPECT_EQ(back.Cmds.Count(), t.Cmds.Count());
+  EXPECT_EQ(xmlOf(back), full);
+  // An empty table's text empties every block and text of a built one.
+  platform::XmlDocument emptyDoc;
+  ASSERT_TRUE(emptyDoc.TryLoadText(xmlOf(TPrnTable(nullptr))));
+  back.XMLDecode(emptyDoc.Node().FirstChild());
+  EXPECT_EQ(back.Body.RowCount(), 0);
+  EXPECT_EQ(back.Bottom.RowCount(), 0);
+  EXPECT_EQ(back.Cmds.Count(), 0);
+  EXPECT_EQ(back.Title1, "");
+  EXPECT_EQ(back.BottomType, 0);
+  EXPECT_EQ(xmlOf(back), xmlOf(TPrnTable(nullptr)));
 }
 
 TEST(PrnTableTest, AddedBottomLineStartsWhereItsAlignmentPutsIt) {
