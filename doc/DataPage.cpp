@@ -732,18 +732,25 @@ std::unique_ptr<TDataPageBase> ReadDataPageFromStream(TStream& stream, TDoc* doc
   return rawPage;
 }
 
-std::unique_ptr<TDataPageBase> NewPageOfType(std::string_view typeName, const TClassInfo& base,
-                                             const std::string& name, const std::string& label,
-                                             const std::string& printFile, bool visible) {
+std::unique_ptr<TDataPageBase> NewPageOfType(std::string_view typeName, const TClassInfo& base, TDoc* doc,
+                                             const std::string& name, const std::optional<std::string>& label,
+                                             const std::optional<std::string>& printFile, bool visible) {
   TClassRef cls = GlobalObjManager().GetByName(typeName);
   if (!cls || !cls->CanCreate() || !cls->InheritsFrom(base) ||
       !cls->InheritsFrom(TDataPageBase::StaticClass()))
     return nullptr;
-  std::unique_ptr<TDataPageBase> page = cls->CreateAs<TDataPageBase>(nullptr);
+  std::unique_ptr<TDataPageBase> page = cls->CreateAs<TDataPageBase>(doc);
   if (!page) return nullptr;
   if (!visible) page->SetStatusBit(psIsHide, true);
   page->TableName = name;
-  if (!label.empty()) page->Head.Name = label;
-  if (!printFile.empty()) page->SetPrintFile(printFile);
+  if (label) page->Head.Name = *label;
+  if (printFile) page->SetPrintFile(*printFile);
   return page;
+}
+
+std::unique_ptr<TDataPageBase> NewPageOfType(std::string_view typeName, const TClassInfo& base,
+                                             const std::string& name, const std::string& label,
+                                             const std::string& printFile, bool visible) {
+  auto given = [](const std::string& text) { return text.empty() ? std::nullopt : std::optional<std::string>(text); };
+  return NewPageOfType(typeName, base, nullptr, name, given(label), given(printFile), visible);
 }

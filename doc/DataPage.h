@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -351,9 +352,13 @@ void WriteDataPageToStream(TStream& stream, const TDataPageBase* page, bool comp
 std::unique_ptr<TDataPageBase> ReadDataPageFromStream(TStream& stream, TDoc* doc, bool compressed);
 
 // A new page of the class registered with the table type name `typeName` (TObjManager::GetByName)
-// when that class is `base` or descends from it and can be created: named `name`, hidden unless
-// `visible`, with the label `label` and the print file `printFile` where they are not empty.
-// None otherwise. The caller owns the result.
+// when that class is `base` or descends from it and can be created, made for the document `doc`:
+// named `name`, hidden unless `visible`, with the label `label` and the print file `printFile`
+// where they are given (even empty). None otherwise. The caller owns the result.
+std::unique_ptr<TDataPageBase> NewPageOfType(std::string_view typeName, const TClassInfo& base, TDoc* doc,
+                                             const std::string& name, const std::optional<std::string>& label,
+                                             const std::optional<std::string>& printFile, bool visible);
+// As above for no document, with the label and the print file where they are not empty.
 std::unique_ptr<TDataPageBase> NewPageOfType(std::string_view typeName, const TClassInfo& base,
                                              const std::string& name, const std::string& label,
                                              const std::string& printFile, bool visible);

@@ -2,7 +2,9 @@
 // script functions.
 #include "doc/PageScript.h"
 
+#include <exception>
 #include <mutex>
+#include <optional>
 
 #include "base/core/settings/SysDir.h"
 #include "base/core/text/TextHelpers.h"
@@ -365,14 +367,23 @@ bool TDoc::ExpGetFunc(const std::string& name, TVarList& p, Variant& value) {
          v = Variant(false);
          const std::string pageName = platform::UpperCaseAscii(p[0].AsString());
          if (d.TableByName(pageName)) return;
-         TClassRef cls = GlobalObjManager().GetByName(p[1].AsString());
-         if (!cls || !cls->InheritsFrom(TDataPageBase::StaticClass())) return;
-         std::unique_ptr<TDataPageBase> page = cls->CreateAs<TDataPageBase>(&d);
+         const std::string typeName = p[1].AsString();
+         // A visibility, caption or print file that does not convert is an error only once a
+         // page of the type is made.
+         bool visible = false;
+         std::optional<std::string> label, printFile;
+         std::exception_ptr badArgument;
+         try {
+           visible = p[2].AsBoolean();
+           if (p.size() >= 4) label = p[3].AsString();
+           if (p.size() == 5) printFile = p[4].AsString();
+         } catch (...) {
+           badArgument = std::current_exception();
+         }
+         std::unique_ptr<TDataPageBase> page =
+             NewPageOfType(typeName, TDataPageBase::StaticClass(), &d, pageName, label, printFile, visible);
          if (!page) return;
-         if (!p[2].AsBoolean()) page->SetStatusBit(psIsHide, true);
-         page->TableName = pageName;
-         if (p.size() >= 4) page->Head.Name = p[3].AsString();
-         if (p.size() == 5) page->SetPrintFile(p[4].AsString());
+         if (badArgument) std::rethrow_exception(badArgument);
          TDataPageBase* added = d.AddTable(std::move(page));
          added->Initial();
          added->FisrtAppend();

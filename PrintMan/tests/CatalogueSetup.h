@@ -1,6 +1,6 @@
 // The report catalogue of a test: the print manager and the catalogue as the start-up
-// registers them, the report folders found through the print manager, and report lists
-// written into catalogue folders.
+// registers them, for the test; the report folders found through the print manager; report
+// lists written into catalogue folders.
 #pragma once
 
 #include <filesystem>
@@ -14,21 +14,31 @@
 #include "base/core/services/WindsorContainer.h"
 #include "base/core/settings/SysDir.h"
 #include "platform/Bindings.h"
+#include "testsupport/ScopedComponent.h"
 
 namespace catalogue_test {
 
-inline void RegisterCatalogue() {
-  IWindsorContainer& container = WindsorContainer();
-  RegisterPrintManServices(container);
-  if (!container.HasService(kPrintManagerServiceKey))
+// The catalogue and the print manager registered as the start-up registers them, fresh, for the
+// life of the object (what was registered for their services comes back after it), and the
+// report folders found through the print manager in the current bindings.
+class TCatalogueRegistration {
+public:
+  TCatalogueRegistration() {
+    IWindsorContainer& container = WindsorContainer();
+    RegisterPrintManServices(container);
     container.AddComponent(kPrintManagerServiceKey, IPrintManager::StaticInterface(), TPrintManager::StaticClass(),
                            lsSingleton);
-  Bindings().Bind<BReportCfgFolder>([](int32_t owner) {
-    ComPtr<IPrintManager> manager = WindsorContainer().Resolve<IPrintManager>();
-    manager->PrepareFiles(SysDir().System(), "");
-    return manager->GetCmdCfgDirectory(owner);
-  });
-}
+    Bindings().Bind<BReportCfgFolder>([](int32_t owner) {
+      ComPtr<IPrintManager> manager = WindsorContainer().Resolve<IPrintManager>();
+      manager->PrepareFiles(SysDir().System(), "");
+      return manager->GetCmdCfgDirectory(owner);
+    });
+  }
+
+private:
+  TScopedComponent FCatalogue{IDesignReport::StaticInterface()};
+  TScopedComponent FManager{IPrintManager::StaticInterface()};
+};
 
 // One function report per entry: caption, print definition, source table.
 struct TItem {

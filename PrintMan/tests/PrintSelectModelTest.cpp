@@ -7,6 +7,7 @@
 
 #include <csignal>
 #include <filesystem>
+#include <optional>
 #include <sys/resource.h>
 
 #include "PrintMan/reports/DesignReport.h"
@@ -122,7 +123,7 @@ protected:
     FOldSystem = SysDir().System();
     SysDir().SetSystem(Dir.Path() + "/sys/");
     RegSysIni().WriteString("SysPath", "PRIWORKDIR", Dir.Path() + "/work/");
-    catalogue_test::RegisterCatalogue();
+    Catalogue.emplace();
     const std::string system = Dir.Path() + "/sys/报表/清单计价/";
     List(system + "A组/F1/", {{"R1", "f1", "T1"}, {"R2", "f2", "T1"}, {"R3", "f3", "T1"}});
     List(system + "B组/F2/", {{"S1", "f6", "T1"}});
@@ -180,6 +181,7 @@ protected:
   TAllDoc Project;
   TGroups Groups;
   std::shared_ptr<TRecordingMessageBox> Boxes;
+  std::optional<catalogue_test::TCatalogueRegistration> Catalogue;  // ends first
 };
 
 TEST_F(PrintSelectModelTest, SelectionFileBringsBackTicksOrderAndHeaders) {

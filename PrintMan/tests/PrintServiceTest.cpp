@@ -9,6 +9,7 @@
 #include "PrintMan/reports/ReportItems.h"
 #include "base/core/services/WindsorContainer.h"
 #include "testsupport/ExceptionText.h"
+#include "testsupport/ScopedComponent.h"
 
 namespace {
 
@@ -87,24 +88,21 @@ public:
 
 }  // namespace
 
-// Runs first in this program: nothing has registered a print service yet.
-TEST(PrintService, WithoutAServiceEveryWrapperRaises) {
-  if (WindsorContainer().HasService(IPrint::StaticInterface())) GTEST_SKIP() << "a print service is registered";
+// Each test starts without a print service; what the program registered comes back after it.
+class PrintService : public ::testing::Test {
+protected:
+  TScopedComponent FNoPrintService{IPrint::StaticInterface()};
+};
+
+TEST_F(PrintService, WithoutAServiceEveryWrapperRaises) {
   EXPECT_EQ(MessageOf([] { GetPrintService(); }), "打印服务未注册");
   EXPECT_EQ(MessageOf([] { PreviewDataPage(nullptr, "x"); }), "打印服务未注册");
   TPrintDataNode node;
   EXPECT_EQ(MessageOf([&] { GetDsgReportData("a", nullptr, node); }), "打印服务未注册");
 }
 
-TEST(PrintService, WrappersForwardInTheServicesArgumentOrder) {
-  if (!WindsorContainer().HasService(kUserPrintServiceKey))
-    WindsorContainer().AddComponent(kUserPrintServiceKey, IPrint::StaticInterface(), TFakePrint::StaticClass(),
-                                    lsTransient);
-  // Run in one process with the other tests, the real print service may hold the key: it must
-  // not be called with the made-up page and document addresses below.
-  for (const TServiceItem& item : WindsorContainer().GetServiceList(IPrint::StaticInterface()))
-    if (item.Key == kUserPrintServiceKey && item.Implement != &TFakePrint::StaticClass())
-      GTEST_SKIP() << "the real print service is registered in this process";
+TEST_F(PrintService, WrappersForwardInTheServicesArgumentOrder) {
+  TScopedComponent fake(kUserPrintServiceKey, IPrint::StaticInterface(), TFakePrint::StaticClass(), lsTransient);
   Calls().clear();
   auto* page = reinterpret_cast<TDataPageBase*>(0x100);
   auto* doc = reinterpret_cast<TDoc*>(0x200);

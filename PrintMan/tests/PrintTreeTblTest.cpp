@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QPainter>
 #include <filesystem>
+#include <optional>
 #include <sys/stat.h>
 
 #include "PrintMan/reports/DesignReport.h"
@@ -16,6 +17,7 @@
 #include "base/core/services/WindsorContainer.h"
 #include "PrintMan/tree/PrintTreeTbl.h"
 #include "PrintMan/reports/ReportItems.h"
+#include "CatalogueSetup.h"
 #include "ReportTestSupport.h"
 #include "base/core/settings/SysDir.h"
 #include "base/core/settings/SysIni.h"
@@ -75,17 +77,8 @@ protected:
     SysDir().SetSystem(Dir.Path() + "/sys/");
     RegSysIni().WriteString("SysPath", "PRIWORKDIR", Dir.Path() + "/work/");
     // The catalogue and the print manager as the start-up registers them (the print service
-    // itself is left out: the wrappers' tests of this program register a recording one).
-    IWindsorContainer& container = WindsorContainer();
-    RegisterPrintManServices(container);
-    if (!container.HasService(kPrintManagerServiceKey))
-      container.AddComponent(kPrintManagerServiceKey, IPrintManager::StaticInterface(), TPrintManager::StaticClass(),
-                             lsSingleton);
-    Bindings().Bind<BReportCfgFolder>([](int32_t owner) {
-      ComPtr<IPrintManager> manager = WindsorContainer().Resolve<IPrintManager>();
-      manager->PrepareFiles(SysDir().System(), "");
-      return manager->GetCmdCfgDirectory(owner);
-    });
+    // itself is left out).
+    Catalogue.emplace();
     System = Dir.Path() + "/sys/报表/清单计价/";
     User = Dir.Path() + "/work/报表/清单计价/";
     List(System + "A组/F1/", {{"R1", "f1", "T1"}, {"R2", "f2", "T1"}, {"R3", "f3", "T2"}, {"Sub", "", ""}});
@@ -144,6 +137,7 @@ protected:
   TFakeGroupList Groups;
   std::shared_ptr<report_test::TRecordingWarningBox> Warnings;
   std::shared_ptr<TRecordingMessageBox> Boxes;
+  std::optional<catalogue_test::TCatalogueRegistration> Catalogue;  // ends first
 };
 
 TEST_F(PrintTreeTblTest, CatalogueListGroupsAndSelectionCounts) {

@@ -70,6 +70,40 @@ struct ScriptRecordingView : IDocView {
 
 constexpr const char* kUnanswered = "<unanswered>";
 
+// A page type made by its type name: its constructor gives it a caption and a print file of its
+// own and notes the document it was made for; it records the start-up calls it gets.
+class TMadePage : public TTestPage {
+  LUMTREX_CLASS(TMadePage, TTestPage)
+public:
+  static constexpr int32_t kType = 91031;
+  explicit TMadePage(TDoc* doc) : TTestPage(doc), MadeFor(doc) {
+    Head.Name = "默认标题";
+    SetPrintFile("默认.rpt");
+    SetTableType(kType);
+  }
+  static TObject* CreateInstance(TObject* owner) { return new TMadePage(ObjectAs<TDoc>(owner)); }
+  static std::string_view StaticTableTypeName() { return "造表"; }
+  bool Initial() override {
+    Calls += "I";
+    return TTestPage::Initial();
+  }
+  bool FisrtAppend() override {
+    Calls += "F";
+    return TTestPage::FisrtAppend();
+  }
+  TDoc* MadeFor = nullptr;
+  std::string Calls;
+};
+
+// A registered class with a type name that is not a page.
+class TNamedObject : public TObject {
+  LUMTREX_CLASS(TNamedObject, TObject)
+public:
+  static constexpr int32_t kType = 91032;
+  static std::string_view StaticTableTypeName() { return "非表格"; }
+  static const TClassInfo* StaticDependTable() { return nullptr; }
+};
+
 }  // namespace
 
 // Project P: D (pages A and T) with its child D2 (page X), then D3 (page Y).
@@ -377,6 +411,63 @@ TEST_F(PageScriptTest, CreateTableAndCopyDocTellTheViews) {
   EXPECT_EQ(projectView.Got[0], std::make_pair(int32_t{3142}, reinterpret_cast<intptr_t>(D3)));
   UnregisterView(h1);
   UnregisterView(h2);
+}
+
+// CREATETABLE(name, type name, visible[, caption[, print file]]) adds a page of the type to the
+// document: the name upper-cased, hidden unless the third argument is true, the caption and the
+// print file set only when given (even empty); the document's views are told of it.
+TEST_F(PageScriptTest, CreateTableMakesAPageOfATypeByName) {
+  GlobalObjManager().RegisterObj<TMadePage>(TMadePage::kType);
+  GlobalObjManager().RegisterObj<TNamedObject>(TNamedObject::kType);
+  ScriptRecordingView view;
+  TViewHandle handle = RegisterView(&view);
+  D->AddFormView(handle);
+  struct Case {
+    std::string expression, result;
+    // The page made, for "True".
+    std::string name = {};
+    bool hidden = false;
+    std::string label = {}, printFile = {};
+  };
+  const Case cases[] = {
+      {"CREATETABLE(\"neu\", \"造表\", 1)", "True", "NEU", false, "默认标题", "默认.rpt"},
+      {"CREATETABLE(\"Zwei\", \"造表\", 0, \"说明\")", "True", "ZWEI", true, "说明", "默认.rpt"},
+      {"CREATETABLE(\"drei\", \"造表\", 0, \"\")", "True", "DREI", true, "", "默认.rpt"},
+      {"CREATETABLE(\"vier\", \"造表\", 1 > 0, \"\", \"\")", "True", "VIER", false, "", ""},
+      {"CREATETABLE(\"fünf\", \"造表\", 1, \"说明\", \"p.rpt\")", "True", "FüNF", false, "说明", "p.rpt"},
+      {"CREATETABLE(\"neu\", \"造表\", 1)", "False"},   // the name is taken
+      {"CREATETABLE(\"a\", \"测试表\", 1)", "False"},   // by page A
+      {"CREATETABLE(\"x\", \"无此类\", 1)", "False"},   // no such type
+      {"CREATETABLE(\"x\", \"非表格\", 1)", "False"},   // not a page
+      // A visibility that is no truth value counts only when a page is made.
+      {"CREATETABLE(\"x\", \"无此类\", \"abc\")", "False"},
+      {"CREATETABLE(\"x\", \"造表\", \"abc\")", kUnanswered},
+      {"CREATETABLE(\"x\", \"造表\")", kUnanswered},
+      {"CREATETABLE(\"x\", \"造表\", 1, \"\", \"\", 0)", kUnanswered},
+  };
+  for (const Case& c : cases) {
+    const int32_t before = D->TableCount();
+    view.Got.clear();
+    EXPECT_EQ(Eval(c.expression), c.result) << c.expression;
+    if (c.result != "True") {
+      EXPECT_EQ(D->TableCount(), before) << c.expression;
+      EXPECT_TRUE(view.Got.empty()) << c.expression;
+      continue;
+    }
+    ASSERT_EQ(D->TableCount(), before + 1) << c.expression;
+    auto* made = dynamic_cast<TMadePage*>(D->GetTable(before));
+    ASSERT_TRUE(made) << c.expression;
+    EXPECT_EQ(made->TableName, c.name) << c.expression;
+    EXPECT_EQ(made->MadeFor, D) << c.expression;
+    EXPECT_EQ(made->ParentDoc(), D) << c.expression;
+    EXPECT_EQ(made->StatusBit(psIsHide), c.hidden) << c.expression;
+    EXPECT_EQ(made->Head.Name, c.label) << c.expression;
+    EXPECT_EQ(made->PrintFile(), c.printFile) << c.expression;
+    EXPECT_EQ(made->Calls, "IF") << c.expression;
+    ASSERT_EQ(view.Got.size(), 1u) << c.expression;
+    EXPECT_EQ(view.Got[0], std::make_pair(int32_t{WM_PAGECREATED}, reinterpret_cast<intptr_t>(made))) << c.expression;
+  }
+  UnregisterView(handle);
 }
 
 TEST_F(PageScriptTest, SharedFuncLibIsOptional) {

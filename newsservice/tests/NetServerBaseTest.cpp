@@ -14,6 +14,7 @@
 #include "platform/CodePage.h"
 #include "ServerTestSupport.h"
 #include "base/core/services/WindsorContainer.h"
+#include "testsupport/ScopedComponent.h"
 
 using news_test::TLogCapture;
 using news_test::TRawClient;
@@ -165,17 +166,6 @@ private:
   int32_t FCount = 0;
 };
 
-void RegisterTestWork() {
-  static bool done = [] {
-    WindsorContainer().AddComponent(kTestWork, IServerWork::StaticInterface(),
-                                    TTestWork::StaticClass(), lsTransient);
-    WindsorContainer().AddComponent(kLineWork, IServerWork::StaticInterface(),
-                                    TLineWork::StaticClass(), lsTransient);
-    return true;
-  }();
-  (void)done;
-}
-
 std::unique_ptr<TCmdMessage> Request(uint16_t cmd, int32_t p1 = 0, std::string_view sp1 = {}) {
   auto m = std::make_unique<TCmdMessage>();
   m->SetCmd(cmd);
@@ -187,7 +177,6 @@ std::unique_ptr<TCmdMessage> Request(uint16_t cmd, int32_t p1 = 0, std::string_v
 // A server for the test work on an ephemeral port, switched on.
 class NetServer : public ::testing::Test {
 protected:
-  void SetUp() override { RegisterTestWork(); }
   void Start(TNetServerOptions options = {}) {
     Server->SetOptions(options);
     Server->SetActive(true);
@@ -232,6 +221,9 @@ protected:
     return held;
   }
 
+  // The test works, registered while the test runs: the servers end before them.
+  TScopedComponent FTestWork{kTestWork, IServerWork::StaticInterface(), TTestWork::StaticClass(), lsTransient};
+  TScopedComponent FLineWork{kLineWork, IServerWork::StaticInterface(), TLineWork::StaticClass(), lsTransient};
   TLogCapture Logs;
   ComPtr<TNetServerBase> Server{new TNetServerBase(0, kTestWork)};
   int32_t Port = 0;

@@ -11,6 +11,7 @@
 #include "macro/funcs/SupperMacro.h"
 #include "platform/Exception.h"
 #include "PrintTableTestSupport.h"
+#include "testsupport/ScopedComponent.h"
 
 namespace {
 
@@ -354,12 +355,11 @@ TEST_F(PrintTableTest, MacroFunctionsRunOnTheTableWithItsDataTable) {
   EXPECT_FALSE(t.CallMacroFunc("HIDDEN"));
   // The print-definition manager maps the name to its private copy while it is registered.
   TRecordingManager::Folder = Setup.Folders.Root.Path();
-  WindsorContainer().AddComponent("PrintDefManagerTest", IUsefPrintDefManager::StaticInterface(),
-                                  TRecordingManager::StaticClass(), lsSingleton);
+  TRecordingManager::Asked.clear();
+  TScopedComponent manager(IUsefPrintDefManager::StaticInterface(), TRecordingManager::StaticClass(), lsSingleton);
   EXPECT_TRUE(t.CallMacroFuncEx("HIDDEN", {}, result));
   EXPECT_EQ(result.AsInteger(), 4);
   EXPECT_EQ(TRecordingManager::Asked, std::vector<std::string>{"HIDDEN"});
-  WindsorContainer().ReleaseService("PrintDefManagerTest");
 }
 
 TEST_F(PrintTableTest, ThePrintLibraryIsCompiledOncePerFileVersion) {

@@ -11,6 +11,7 @@
 #include "shell/SourceDebugFormZivFiler.h"
 #include "shell/ViewMessages.h"
 #include "tables/groups/TableDialogs.h"
+#include "testsupport/ScopedComponent.h"
 #include "testsupport/TestBindings.h"
 #include "testsupport/RecordingUiServices.h"
 #include "testsupport/TestFolders.h"
@@ -75,11 +76,11 @@ public:
   void ShowPrintSelect(TDoc*, std::vector<std::string>&, std::vector<std::string>&) override {}
 };
 
-void RegisterFakePrint() {
-  if (!WindsorContainer().HasService(kUserPrintServiceKey))
-    WindsorContainer().AddComponent(kUserPrintServiceKey, IPrint::StaticInterface(), TFakePrint::StaticClass(),
-                                    lsTransient);
-}
+// The fake as the only print service, for the life of the object.
+struct TFakePrintScope {
+  TScopedComponent NoPrintService{IPrint::StaticInterface()};
+  TScopedComponent Fake{kUserPrintServiceKey, IPrint::StaticInterface(), TFakePrint::StaticClass(), lsTransient};
+};
 
 // A host bound to a page of the three-document project, with its folders and views.
 class AppMacroHostTest : public ::testing::Test {
@@ -309,7 +310,7 @@ TEST_F(AppMacroHostTest, ViewMessagesCarryNumbers) {
 }
 
 TEST_F(AppMacroHostTest, PrintTableReachesThePrintService) {
-  RegisterFakePrint();
+  TFakePrintScope printService;
   PrintCalls().clear();
   EXPECT_EQ(Eval(Host, "PRINTTABLE(\"1205;def\")").Result, "True");
   EXPECT_EQ(Eval(Host, "PREVIEWTABLE(\"x.PTB\", \"T2\")").Result, "True");

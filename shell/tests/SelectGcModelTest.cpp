@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "ShellTestSupport.h"
+#include "testsupport/ScopedComponent.h"
 #include "testsupport/TestBindings.h"
 #include "testsupport/RecordingUiServices.h"
 
@@ -264,9 +265,8 @@ public:
 
 TEST(SelectGcFunctions, AnswerWhatTheDialogChose) {
   InitShellTests();
-  if (!WindsorContainer().HasService(kSelectGcDialogKey))
-    WindsorContainer().AddComponent(kSelectGcDialogKey, ISelectGcDialog::StaticInterface(),
-                                    TFakeSelectGcDialog::StaticClass(), lsTransient);
+  TScopedComponent dialog(kSelectGcDialogKey, ISelectGcDialog::StaticInterface(), TFakeSelectGcDialog::StaticClass(),
+                          lsTransient);
   auto box = BindNew<BMessageBox, TRecordingMessageBox>();
   auto project = ThreeDocProject();
   TSourceDebugForm host;

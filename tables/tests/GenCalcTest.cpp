@@ -9,6 +9,7 @@
 #include "tables/gen/AppMacroHost.h"
 #include "tables/gen/GenStrtbl.h"
 #include "tables/tests/GenTestSupport.h"
+#include "testsupport/ScopedComponent.h"
 #include "testsupport/TestFolders.h"
 
 namespace {
@@ -35,24 +36,15 @@ public:
     return true;
   }
 
-  // The host registered in the service container, cleared for a test.
-  static TFakeAppMacroHost& Fresh() {
-    static const bool registered = [] {
-      WindsorContainer().AddComponent(IAppMacroHost::StaticInterface(), TFakeAppMacroHost::StaticClass(),
-                                      lsSingleton);
-      return true;
-    }();
-    (void)registered;
-    auto* host = dynamic_cast<TFakeAppMacroHost*>(AppMacroHost().Get());
-    host->Functions.clear();
-    host->Calls.clear();
-    host->Object = nullptr;
-    return *host;
-  }
-
   std::set<std::string> Functions;
   std::vector<std::string> Calls;
   TDataPageBase* Object = nullptr;
+};
+
+// The fake registered as the application's macro host for a test's scope.
+struct THostScope {
+  TScopedComponent Registration{IAppMacroHost::StaticInterface(), TFakeAppMacroHost::StaticClass(), lsSingleton};
+  TFakeAppMacroHost& Host = dynamic_cast<TFakeAppMacroHost&>(*AppMacroHost().Get());
 };
 
 std::vector<double> Amounts(const TGenStrtbl& table) {
@@ -263,7 +255,8 @@ TEST(GenCalc, SerialNumbersByTheScheme) {
 }
 
 TEST(GenCalc, HooksOfTheApplicationHost) {
-  TFakeAppMacroHost& host = TFakeAppMacroHost::Fresh();
+  THostScope scope;
+  TFakeAppMacroHost& host = scope.Host;
   host.Functions = {"BEFOREGENSTRTBLCALC", "AFTERGENHSRECALC"};
   TGenProject p;
   AddRows(*p.table, {{1, "A"}, {2, "B", "3*4"}});
@@ -289,7 +282,8 @@ TEST(GenCalc, HooksOfTheApplicationHost) {
 }
 
 TEST(GenCalc, ProjectsOpenedReadOnlyAreNotCalculated) {
-  TFakeAppMacroHost& host = TFakeAppMacroHost::Fresh();
+  THostScope scope;
+  TFakeAppMacroHost& host = scope.Host;
   host.Functions = {"BEFOREGENSTRTBLCALC", "AFTERGENHSRECALC"};
   struct Case {
     const char* value;

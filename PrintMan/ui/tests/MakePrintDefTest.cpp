@@ -27,6 +27,7 @@
 #include "testsupport/QtTestApp.h"
 #include "testsupport/RecordingDialogServices.h"
 #include "testsupport/RecordingUiServices.h"
+#include "testsupport/ScopedComponent.h"
 #include "testsupport/TestBindings.h"
 #include "testsupport/TestFolders.h"
 
@@ -130,9 +131,6 @@ class MakePrintDefTest : public ::testing::Test {
 protected:
   void SetUp() override {
     EnsureQtApp();
-    if (!WindsorContainer().HasService(kPrintManagerServiceKey))
-      WindsorContainer().AddComponent(kPrintManagerServiceKey, IPrintManager::StaticInterface(),
-                                      TFakePrintManager::StaticClass(), lsSingleton);
     ManagerState() = {};
     ManagerState().Folder = Folders.Root.Path() + "/work/报表/";
     FOldSystem = SysDir().System();
@@ -179,6 +177,10 @@ protected:
     });
   }
 
+  // The fake is the print manager while the test runs.
+  TScopedComponent FNoManager{IPrintManager::StaticInterface()};
+  TScopedComponent FManager{kPrintManagerServiceKey, IPrintManager::StaticInterface(), TFakePrintManager::StaticClass(),
+                            lsSingleton};
   testing_support::TempUserFolders Folders;
   std::shared_ptr<TRecordingMessageBox> Boxes = BindNew<BMessageBox, TRecordingMessageBox>();
   TPrnDefRec Caller;

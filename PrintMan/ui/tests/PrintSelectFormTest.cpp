@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 
 #include "PrintMan/reports/DesignReport.h"
 #include "PrintMan/PrintManModule.h"
@@ -229,7 +230,7 @@ protected:
     OldSystem = SysDir().System();
     SysDir().SetSystem(Dir.Path() + "/sys/");
     RegSysIni().WriteString("SysPath", "PRIWORKDIR", Dir.Path() + "/work/");
-    catalogue_test::RegisterCatalogue();
+    Catalogue.emplace();
     const std::string system = Dir.Path() + "/sys/报表/清单计价/";
     List(system + "分部分项/表格/", {{"分部分项工程量清单", "f1"}, {"措施项目清单", "f2"}});
     List(system + "汇总/表格/", {{"单位工程汇总表", "f6"}});
@@ -259,6 +260,7 @@ protected:
   std::string OldSystem;
   TAllDoc Project;
   std::shared_ptr<TRecordingMessageBox> Boxes;
+  std::optional<catalogue_test::TCatalogueRegistration> Catalogue;  // ends first
 };
 
 TEST_F(PrintSelectFormTest, OpensWithPanesDockedAndAsksForTicks) {

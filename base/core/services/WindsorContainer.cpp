@@ -213,6 +213,21 @@ bool TWindsorContainer::ReleaseService(const TInterfaceInfo& Service) {
   return DropInstance(FList->ByService(Service), *FList);
 }
 
+std::optional<TComponentItem> TWindsorContainer::RemoveComponent(std::string_view Key) {
+  std::shared_ptr<TSvcComponent> removed;
+  {
+    std::lock_guard<std::recursive_mutex> guard(FList->Lock);
+    auto& items = FList->Items;
+    auto it = std::find_if(items.begin(), items.end(), [&](const auto& c) { return c->Key == Key; });
+    if (it == items.end()) return std::nullopt;
+    removed = std::move(*it);
+    items.erase(it);
+  }
+  DropInstance(removed, *FList);
+  return TComponentItem{removed->Key, removed->Service, removed->Implement, removed->LifeStyle,
+                        removed->Arguments};
+}
+
 namespace {
 
 struct TAskedServiceList {

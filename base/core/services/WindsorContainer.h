@@ -7,6 +7,7 @@
 #include <any>
 #include <initializer_list>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -97,6 +98,16 @@ struct TServiceItem {
   const TClassInfo* Implement = nullptr;
 };
 
+// One registration in full, as RemoveComponent hands it back: AddComponent with these values
+// registers it again.
+struct TComponentItem {
+  std::string Key;
+  const TInterfaceInfo* Service = nullptr;
+  const TClassInfo* Implement = nullptr;
+  TLifeStyle LifeStyle = lsSingleton;
+  TSvcArguments Arguments;
+};
+
 class IWindsorContainer : public virtual IInterface {
 public:
   LUMTREX_INTERFACE(IWindsorContainer, IInterface, "{8BC27133-3994-439F-862B-F0AAC88A8A1E}")
@@ -139,6 +150,10 @@ public:
   // Drops the kept instance of the component; true when it had one.
   virtual bool ReleaseService(std::string_view Key) = 0;
   virtual bool ReleaseService(const TInterfaceInfo& Service) = 0;
+  // Takes the registration under the key out of the container and releases the instance it
+  // keeps (an object still referenced elsewhere lives on); the key is free again. Answers the
+  // registration taken out, none when the key is not registered.
+  virtual std::optional<TComponentItem> RemoveComponent(std::string_view Key) = 0;
 
   // Typed forms: the service as its interface type. Code asks through these, so the program's
   // start-up can be checked against what it asks for (AskedServices).
@@ -187,6 +202,7 @@ public:
   std::vector<TServiceItem> GetServiceList(const TInterfaceInfo& Service) override;
   bool ReleaseService(std::string_view Key) override;
   bool ReleaseService(const TInterfaceInfo& Service) override;
+  std::optional<TComponentItem> RemoveComponent(std::string_view Key) override;
   using IWindsorContainer::HasService;
   using IWindsorContainer::Resolve;
 

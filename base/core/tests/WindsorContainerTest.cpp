@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 #include <thread>
 
+#include "testsupport/ScopedComponent.h"
+
 namespace {
 
 class IGreeter : public virtual IInterface {
@@ -225,11 +227,107 @@ TEST(WindsorContainer, ConcurrentFirstResolvesKeepOneInstance) {
   for (const auto& r : results) EXPECT_EQ(r, results[0]);
 }
 
+TEST(WindsorContainer, RemovedComponentsLeaveTheirKeyFree) {
+  ComPtr<IWindsorContainer> c(new TWindsorContainer);
+  auto& greeter = IGreeter::StaticInterface();
+  EXPECT_FALSE(c->RemoveComponent("nothing"));
+  c->AddComponent("First", greeter, TArgGreeter::StaticClass(), lsSingleton, {3, "x"});
+  c->AddComponent("Second", greeter, TOtherGreeter::StaticClass(), lsTransient);
+  auto kept = c->Resolve<IGreeter>("First");
+  ASSERT_TRUE(kept);
+  auto* object = dynamic_cast<TArgGreeter*>(kept.Get());
+  EXPECT_EQ(object->RefCount(), 2);  // ours and the container's
+
+  std::optional<TComponentItem> removed = c->RemoveComponent("First");
+  ASSERT_TRUE(removed);
+  EXPECT_EQ(removed->Key, "First");
+  EXPECT_EQ(removed->Service, &greeter);
+  EXPECT_EQ(removed->Implement, &TArgGreeter::StaticClass());
+  EXPECT_EQ(removed->LifeStyle, lsSingleton);
+  ASSERT_EQ(removed->Arguments.size(), 2u);
+  EXPECT_EQ(std::any_cast<int>(removed->Arguments[0]), 3);
+  EXPECT_EQ(std::any_cast<std::string>(removed->Arguments[1]), "x");
+  EXPECT_EQ(object->RefCount(), 1) << "the container let go of its instance";
+  EXPECT_EQ(kept->Greet(), "x3");
+  EXPECT_FALSE(c->HasService("First"));
+  EXPECT_FALSE(c->Resolve("First"));
+  EXPECT_FALSE(c->ReleaseService("First"));
+  EXPECT_FALSE(c->RemoveComponent("First")) << "removed once";
+  // The service is still registered under the other key, which now comes first.
+  EXPECT_TRUE(c->HasService(greeter));
+  EXPECT_EQ(GreetingOf(c->Resolve(greeter)), "other");
+  auto list = c->GetServiceList(greeter);
+  ASSERT_EQ(list.size(), 1u);
+  EXPECT_EQ(list[0].Key, "Second");
+
+  // What came out registers again as it was, after the others.
+  c->AddComponent(removed->Key, *removed->Service, *removed->Implement, removed->LifeStyle,
+                  removed->Arguments);
+  auto again = c->Resolve<IGreeter>("First");
+  ASSERT_TRUE(again);
+  EXPECT_NE(again, kept) << "a new singleton";
+  EXPECT_EQ(again, c->Resolve<IGreeter>("First"));
+  EXPECT_EQ(again->Greet(), "x3");
+  list = c->GetServiceList(greeter);
+  ASSERT_EQ(list.size(), 2u);
+  EXPECT_EQ(list[1].Key, "First");
+
+  EXPECT_TRUE(c->RemoveComponent("Second"));
+  EXPECT_EQ(GreetingOf(c->Resolve(greeter)), "x3");
+  EXPECT_TRUE(c->RemoveComponent("First"));
+  EXPECT_FALSE(c->HasService(greeter));
+}
+
+// The tests' guard over the container: the stand-in leaves with the scope and what it replaced
+// or took out comes back.
+TEST(WindsorContainer, ScopedComponentsRestoreWhatWasRegistered) {
+  ComPtr<IWindsorContainer> c(new TWindsorContainer);
+  auto& greeter = IGreeter::StaticInterface();
+  auto keys = [&] {
+    std::string text;
+    for (const TServiceItem& item : c->GetServiceList(greeter)) text += item.Key + ":" + GreetingOf(c->Resolve(item.Key)) + " ";
+    return text;
+  };
+  c->AddComponent("A", greeter, TArgGreeter::StaticClass(), lsSingleton, {3, "x"});
+  c->AddComponent("B", greeter, TGreeter::StaticClass(), lsTransient);
+  {
+    TScopedComponent standIn("A", greeter, TOtherGreeter::StaticClass(), lsTransient, *c);
+    EXPECT_EQ(keys(), "B:hello A:other ");
+    {
+      // By the service: it stands in for every registration of it.
+      TScopedComponent only(greeter, TArgGreeter::StaticClass(), lsSingleton, *c);
+      EXPECT_EQ(keys(), "IGreeter:none ");
+      EXPECT_EQ(GreetingOf(c->Resolve(greeter)), "none");
+    }
+    EXPECT_EQ(keys(), "B:hello A:other ");
+    EXPECT_FALSE(c->HasService("IGreeter"));
+  }
+  EXPECT_EQ(keys(), "B:hello A:x3 ") << "the replaced registration is back, with its arguments";
+  {
+    TScopedComponent without(greeter, *c);
+    EXPECT_FALSE(c->HasService(greeter));
+    // Registered again inside the scope: the earlier registration wins at its end.
+    c->AddComponent("B", greeter, TOtherGreeter::StaticClass(), lsTransient);
+  }
+  EXPECT_EQ(keys(), "B:hello A:x3 ") << "both back, in their order";
+  {
+    TScopedComponent noA("A", *c);
+    EXPECT_EQ(keys(), "B:hello ");
+    c->AddComponent("A", IPrinter::StaticInterface(), TGreeter::StaticClass(), lsTransient);
+  }
+  EXPECT_EQ(keys(), "B:hello A:x3 ");
+  EXPECT_TRUE(c->GetServiceList(IPrinter::StaticInterface()).empty()) << "what the scope registered is gone";
+  {
+    TScopedComponent nothingThere("C", greeter, TOtherGreeter::StaticClass(), lsTransient, *c);
+    EXPECT_EQ(keys(), "B:hello A:x3 C:other ");
+  }
+  EXPECT_EQ(keys(), "B:hello A:x3 ");
+}
+
 TEST(WindsorContainer, TheProcessContainerHoldsSingletonsUntilReleased) {
   IWindsorContainer& c = WindsorContainer();
   EXPECT_EQ(&c, &WindsorContainer());
-  c.AddComponent("ProcessWide", IGreeter::StaticInterface(), TGreeter::StaticClass(),
-                 lsSingleton);
+  TScopedComponent processWide("ProcessWide", IGreeter::StaticInterface(), TGreeter::StaticClass(), lsSingleton);
   auto greeter = c.Resolve<IGreeter>("ProcessWide");
   ASSERT_TRUE(greeter);
   auto* object = dynamic_cast<TGreeter*>(greeter.Get());
