@@ -674,8 +674,20 @@ TNodeSetRec* TBidLoader::BuildNodeSet(XmlNode element, int depth) {
 // 0 at a TABLE entry.
 void TBidLoader::WalkBidNode(XmlNode root) {
   std::vector<int32_t> depths;  // detail depth of each node on the path from root
+  // Rows come as runs of elements of one name: the entry of the name looked up last is kept.
+  std::string lastName;
+  TNodeSetRec* lastEntry = nullptr;
+  bool haveLast = false;
+  auto entryOf = [&](std::string_view name) {
+    if (!haveLast || name != lastName) {
+      lastEntry = FDictionary->FindNode(name);
+      lastName.assign(name);
+      haveLast = true;
+    }
+    return lastEntry;
+  };
   auto depthOf = [&](XmlNode node, int32_t parentDepth) {
-    TNodeSetRec* e = node.IsElement() ? FDictionary->FindNode(node.Name()) : nullptr;
+    TNodeSetRec* e = node.IsElement() ? entryOf(node.Name()) : nullptr;
     if (e && e->NodeType == kNodeTable) return std::pair{e, int32_t{0}};
     return std::pair{e, parentDepth + (e && e->NodeType == kNodeTableMx ? 1 : 0)};
   };
@@ -1018,7 +1030,8 @@ void TBidLoader::HandleFeatureText(XmlNode element, TNodeSetRec& entry, bool fea
   auto notBlank = [](std::string_view v) {
     return std::any_of(v.begin(), v.end(), [](char c) { return static_cast<unsigned char>(c) > 32; });
   };
-  std::string t;
+  std::string& t = FLineText;  // its memory serves every line
+  t.clear();
   for (int32_t i = 0; i < entry.ATTRIBUTES.Count(); ++i) {
     const std::string& name = entry.ATTRIBUTES.Item(i)->AttrName;
     std::string_view v = name.empty() ? std::string_view() : FirstAttributeValue(element, name);
@@ -1053,9 +1066,8 @@ void TBidLoader::FlushFeatureText() {
   TPendingText& pending = FPendingText;
   if (!pending.Row) return;
   IBidLoadRow* row = std::exchange(pending.Row, nullptr);
-  std::string text = std::move(pending.Text);
+  row->SetStrProp(pending.Prop, pending.Text);
   pending.Text.clear();
-  row->SetStrProp(pending.Prop, text);
 }
 
 void TBidLoader::HandleChildMx(XmlNode element, TNodeSetRec& entry) {

@@ -278,6 +278,7 @@ private:
     std::string Text;
   };
   TPendingText FPendingText;
+  std::string FLineText;  // the text of one line, built in place
   std::unique_ptr<TDoc> FSinglePrototype;
   std::unique_ptr<TDoc> FUnitPrototype;
   std::vector<std::string> FNotes;
