@@ -17,11 +17,17 @@ TBidPropKind LoadKind(TPropKind kind) {
   return TBidPropKind::Other;
 }
 
+// A load makes thousands of rows of one class: the casts below ask the run-time type
+// information once per class (the class last found to be a bid row, per thread), and convert
+// the rows of that class directly.
+thread_local const std::type_info* tBidRowType = nullptr;
+
 // The bid row behind a loader row; anything else is a programming error of the caller.
 std::unique_ptr<TGenTblBaseRec> TakeBidRow(std::unique_ptr<IBidLoadRow> row) {
-  auto* rec = dynamic_cast<TGenTblBaseRec*>(row.get());
+  IBidLoadRow* given = row.get();
+  auto* rec = given && &typeid(*given) == tBidRowType ? static_cast<TGenTblBaseRec*>(given)
+                                                      : dynamic_cast<TGenTblBaseRec*>(given);
   if (!rec) {
-    const IBidLoadRow* given = row.get();
     throw Exception(std::string("记录类型错误: ") + (given ? typeid(*given).name() : "null"));
   }
   row.release();
@@ -64,7 +70,11 @@ void TGenTblBaseRec::AddLoadChild(std::unique_ptr<IBidLoadRow> child) {
 
 std::unique_ptr<IBidLoadRow> TGenTblBase::NewLoadRow() {
   std::unique_ptr<TStrRec> rec = NewRecord();
-  if (!dynamic_cast<TGenTblBaseRec*>(rec.get())) return nullptr;
+  if (!rec) return nullptr;
+  if (&typeid(*rec) != tBidRowType) {
+    if (!dynamic_cast<TGenTblBaseRec*>(rec.get())) return nullptr;
+    tBidRowType = &typeid(*rec);
+  }
   return std::unique_ptr<IBidLoadRow>(static_cast<TGenTblBaseRec*>(rec.release()));
 }
 

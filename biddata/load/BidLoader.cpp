@@ -12,6 +12,7 @@
 #include <system_error>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 
 #include "base/core/services/UiServices.h"
 #include "base/core/settings/SettingsFuncs.h"
@@ -235,6 +236,15 @@ bool IniTextFault(std::string_view text, std::string& why) {
     }
   }
   return false;
+}
+
+// The value of the element's first attribute named `name` (empty when there is none), as
+// AttributeValue answers it. A text line has a handful of attributes: looking through them
+// costs less than the name index AttributeValue builds for every element it is asked about.
+std::string_view FirstAttributeValue(XmlNode element, std::string_view name) {
+  for (auto a = element.FirstAttribute(); a; a = a.Next())
+    if (a.Name() == name) return a.Value();
+  return {};
 }
 
 // An "ATTRIBUTES" child of a dictionary entry, found by its upper-cased name.
@@ -500,6 +510,7 @@ bool TBidLoader::Load(TBidLoadContext& context, TAllDoc& SjDoc, bool NeedCheck, 
   FNotes.clear();
   FProName.clear();  // each load starts with an empty ProName slot
   FXmtzProp = FGznrProp = FQdTypeProp = {};
+  FPendingText = {};
   EmptySlots();
   FCurDoc = nullptr;
   FCurTable = nullptr;
@@ -516,6 +527,12 @@ bool TBidLoader::Load(TBidLoadContext& context, TAllDoc& SjDoc, bool NeedCheck, 
   bool result = false;
   {
     auto cleanup = platform::ScopeFail([this] {
+      // The rows read so far keep their texts, as they would have line by line.
+      try {
+        FlushFeatureText();
+      } catch (...) {
+        FPendingText = {};
+      }
       FUnmounter.reset();  // the document being unloaded is finished, the others stay
       ReleaseLoadState();
     });
@@ -529,6 +546,7 @@ bool TBidLoader::Load(TBidLoadContext& context, TAllDoc& SjDoc, bool NeedCheck, 
       BidMessageBox("解压失败！", kCaptionError, TMsgDlgType::mtError);
       result = false;
     }
+    FlushFeatureText();
     // The set is the caller's again only when no document is being unloaded.
     if (FUnmounter) FUnmounter->Wait();
     FUnmounter.reset();
@@ -656,8 +674,20 @@ TNodeSetRec* TBidLoader::BuildNodeSet(XmlNode element, int depth) {
 // 0 at a TABLE entry.
 void TBidLoader::WalkBidNode(XmlNode root) {
   std::vector<int32_t> depths;  // detail depth of each node on the path from root
+  // Rows come as runs of elements of one name: the entry of the name looked up last is kept.
+  std::string lastName;
+  TNodeSetRec* lastEntry = nullptr;
+  bool haveLast = false;
+  auto entryOf = [&](std::string_view name) {
+    if (!haveLast || name != lastName) {
+      lastEntry = FDictionary->FindNode(name);
+      lastName.assign(name);
+      haveLast = true;
+    }
+    return lastEntry;
+  };
   auto depthOf = [&](XmlNode node, int32_t parentDepth) {
-    TNodeSetRec* e = node.IsElement() ? FDictionary->FindNode(node.Name()) : nullptr;
+    TNodeSetRec* e = node.IsElement() ? entryOf(node.Name()) : nullptr;
     if (e && e->NodeType == kNodeTable) return std::pair{e, int32_t{0}};
     return std::pair{e, parentDepth + (e && e->NodeType == kNodeTableMx ? 1 : 0)};
   };
@@ -706,6 +736,8 @@ bool TBidLoader::HoldsKnownNode(XmlNode root) const {
 }
 
 void TBidLoader::HandleBidNode(XmlNode element, TNodeSetRec& entry) {
+  // Every other node may read or set a row's properties: a run of text lines ends there.
+  if (entry.NodeType != kNodeXmtzMx && entry.NodeType != kNodeGznrMx) FlushFeatureText();
   switch (entry.NodeType) {
     case kNodeDoc: HandleDoc(element, entry); break;
     case kNodeTable: HandleTable(element, entry); break;
@@ -998,10 +1030,11 @@ void TBidLoader::HandleFeatureText(XmlNode element, TNodeSetRec& entry, bool fea
   auto notBlank = [](std::string_view v) {
     return std::any_of(v.begin(), v.end(), [](char c) { return static_cast<unsigned char>(c) > 32; });
   };
-  std::string t;
+  std::string& t = FLineText;  // its memory serves every line
+  t.clear();
   for (int32_t i = 0; i < entry.ATTRIBUTES.Count(); ++i) {
     const std::string& name = entry.ATTRIBUTES.Item(i)->AttrName;
-    std::string_view v = name.empty() ? std::string_view() : element.AttributeValue(name);
+    std::string_view v = name.empty() ? std::string_view() : FirstAttributeValue(element, name);
     if (!features) {
       t += v;
     } else if (notBlank(v)) {
@@ -1014,12 +1047,27 @@ void TBidLoader::HandleFeatureText(XmlNode element, TNodeSetRec& entry, bool fea
   if (cached.RowClass != row->RowClass()) cached = {row->RowClass(), row->FindProp(features ? "Xmtz" : "Gznr")};
   const TBidProp& prop = cached.Prop;
   if (!prop) return;
-  std::string old = row->GetPropText(prop);
-  if (!old.empty()) {
-    old += '\r';
-    t.insert(0, old);
+  // Lines go on a line of their own after the text the row has. A text property keeps its text
+  // as set, so the lines of a run are gathered here and set once; any other kind reads back what
+  // its setter made of the text, and gets every line at once as before.
+  TPendingText& pending = FPendingText;
+  if (pending.Row != row || pending.Prop.Index != prop.Index || prop.Kind != TBidPropKind::String) {
+    FlushFeatureText();
+    pending.Row = row;
+    pending.Prop = prop;
+    pending.Text = row->GetPropText(prop);
   }
-  row->SetStrProp(prop, t);
+  if (!pending.Text.empty()) pending.Text += '\r';
+  pending.Text += t;
+  if (prop.Kind != TBidPropKind::String) FlushFeatureText();
+}
+
+void TBidLoader::FlushFeatureText() {
+  TPendingText& pending = FPendingText;
+  if (!pending.Row) return;
+  IBidLoadRow* row = std::exchange(pending.Row, nullptr);
+  row->SetStrProp(pending.Prop, pending.Text);
+  pending.Text.clear();
 }
 
 void TBidLoader::HandleChildMx(XmlNode element, TNodeSetRec& entry) {

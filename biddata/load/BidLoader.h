@@ -221,6 +221,7 @@ private:
   void HandleBzsm(platform::XmlNode element, TNodeSetRec& entry);
   void HandleAttributes(platform::XmlNode element, TNodeSetRec& entry);
   void HandleFeatureText(platform::XmlNode element, TNodeSetRec& entry, bool features);
+  void FlushFeatureText();
   void HandleChildMx(platform::XmlNode element, TNodeSetRec& entry);
   int32_t GetMxDepth(platform::XmlNode element) const;
   int32_t GetDocNodeLevel(platform::XmlNode element) const;
@@ -268,6 +269,16 @@ private:
     TBidProp Prop;
   };
   TFeatureProp FXmtzProp, FGznrProp, FQdTypeProp;
+  // The feature or work-content text a run of lines builds for one row: written to the row once
+  // the run ends (at the next node of another kind, or a line for another row or property),
+  // instead of copying the growing text into the row at every line.
+  struct TPendingText {
+    IBidLoadRow* Row = nullptr;
+    TBidProp Prop;
+    std::string Text;
+  };
+  TPendingText FPendingText;
+  std::string FLineText;  // the text of one line, built in place
   std::unique_ptr<TDoc> FSinglePrototype;
   std::unique_ptr<TDoc> FUnitPrototype;
   std::vector<std::string> FNotes;

@@ -101,8 +101,20 @@ std::vector<TGenTblBaseRec*> TGenTblBase::BidRows() const {
   std::vector<TGenTblBaseRec*> rows;
   const int32_t n = RecCount();
   rows.reserve(static_cast<size_t>(n));
-  for (int32_t i = 0; i < n; ++i)
-    if (TGenTblBaseRec* rec = BidRec(i)) rows.push_back(rec);
+  // The rows of a table are of one class or a few: whether a class is a bid row class is
+  // answered once per run of rows of that class, not for every row.
+  const TDataList& list = List();
+  const TClassInfo* known = nullptr;
+  for (int32_t i = 0; i < n; ++i) {
+    TDataPacket* item = list.GetItem(i);
+    if (!item) continue;
+    const TClassInfo* cls = &item->ClassType();
+    if (cls != known) {
+      if (!item->Is<TGenTblBaseRec>()) continue;
+      known = cls;
+    }
+    rows.push_back(static_cast<TGenTblBaseRec*>(item));
+  }
   return rows;
 }
 

@@ -693,6 +693,36 @@ TEST_F(LoaderTest, DictionaryKeepsTheFirstEntryOfANameAndIgnoresEmptyProName) {
   EXPECT_EQ(qd.Row(0)["Xmtz"], "") << "an ATTRIBUTES entry without PRONAME gates features off";
 }
 
+// Feature and work-content lines join their row's texts line by line in file order, after what
+// the row's own attributes put there; runs of the two kinds may alternate, and a line of
+// blanks adds nothing.
+TEST_F(LoaderTest, FeatureAndWorkContentLinesJoinTheirRowsTexts) {
+  WriteDictionary(R"(<建设项目 TYPE="DOC" MBNAME="工程总项目"/>
+    <清单 TYPE="TABLE" TABLENAME="Q_JJB">
+      <项 TYPE="TABLEMX" MXTYPE="QDXM"><ATTRIBUTES 名="Xmmc" 述="Xmtz"/></项>
+      <特征 TYPE="ATTRIBUTES" PRONAME="项目特征"/>
+      <特征项 TYPE="XMTZMX"><ATTRIBUTES 名="-" 值="-"/></特征项>
+      <内容 TYPE="ATTRIBUTES" PRONAME="工作内容"/>
+      <内容项 TYPE="GZNRMX"><ATTRIBUTES 值="-"/></内容项>
+    </清单>)");
+  bid_fixture::WriteFile(Sys + "工程总项目.MBDX", "Q_JJB=25002\n");
+  std::string path = WriteProjectOnly(
+      R"(<建设项目><清单>)"
+      R"(<项 名="A" 述="原有"><特征><特征项 名="土" 值="三类"/><特征项 名=" " 值=" "/><特征项 名="深" 值="2m"/></特征>)"
+      R"(<内容><内容项 值="挖"/><内容项 值="运"/></内容><特征><特征项 值="补"/></特征></项>)"
+      R"(<项 名="B"><内容><内容项 值="填"/></内容><特征项 名="宽" 值="1m"/></项>)"
+      R"(</清单></建设项目>)");
+  fake_bid::TSjDoc set;
+  ASSERT_TRUE(LoadBidData(path, nullptr, set, false));
+  const TTable& items = TableOf(*set.DocByIndex(0), "Q_JJB").Sub(TBidSubTable::QdmxTable);
+  ASSERT_EQ(items.Rows.size(), 2u);
+  EXPECT_EQ(items.Row(0)["Xmmc"], "A");
+  EXPECT_EQ(items.Row(0)["Xmtz"], "原有\r土：三类\r深：2m\r补");
+  EXPECT_EQ(items.Row(0)["Gznr"], "挖\r运");
+  EXPECT_EQ(items.Row(1)["Xmtz"], "宽：1m") << "the last row's lines are kept when the load ends";
+  EXPECT_EQ(items.Row(1)["Gznr"], "填");
+}
+
 TEST_F(LoaderTest, CancelFlagStopsTheWalk) {
   std::atomic<bool> cancel{true};
   fake_bid::TSjDoc set;
