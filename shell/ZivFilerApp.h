@@ -81,6 +81,3 @@ TStartupValues& StartupValues();
 // The start-up init of the program: tips, OEM pack (and the default pictures), the "SysPath"
 // values.
 void RunStartupInit(const std::string& exeDir);
-
-}
-};

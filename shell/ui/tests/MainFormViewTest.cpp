@@ -66,10 +66,13 @@
 #include "doc/Doc.h"
 #include "doc/ObjManager.h"
 #include "doc/SjDoc.h"
+#include "doc/MainFormIntf.h"
+#include "shell/AppMacroHostLink.h"
 #include "shell/ViewMessages.h"
 #include "shell/ZivFilerApp.h"
 #include "shell/ui/MainFormView.h"
 #include "shell/ui/MainPanels.h"
+#include "shell/ui/MyMainFormIntf.h"
 #include "shell/ui/ProgramStartup.h"
 #include "shell/ui/SmallForms.h"
 #include "shell/ui/ZivFilerChildHost.h"
@@ -198,7 +201,7 @@ TEST_F(MainFormViewTest, ProgramBodyStartsThePrintModuleOnceTheMainWindowExists)
   EXPECT_EQ(GlobalObjManager().GetByID(printman::TUserDefPrintTable::kTableType),
             &printman::TUserDefPrintTable::StaticClass());
   EXPECT_EQ(EnDataCipherClass, &TBlowfish::StaticClass());
-  EXPECT_EQ(Bindings().Get<BMainFormIntf>(), &window->MainFormObject());
+  EXPECT_EQ(Bindings().Get<BMainFormIntf>(), static_cast<TMainFormIntf*>(&window->MainFormObject()));
   EXPECT_TRUE(window->isVisible());
   EXPECT_EQ(QGuiApplication::applicationDisplayName().toStdString(), kAppTitle) << "no Title.Txt: the fixed title";
   ReleaseProgramWindow(std::move(window));
