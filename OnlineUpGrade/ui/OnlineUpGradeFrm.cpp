@@ -28,6 +28,7 @@
 #include "base/core/services/UiServices.h"
 #include "platform/AppPaths.h"
 #include "base/ui/kit/QtText.h"
+#include "base/ui/kit/GuardedSlot.h"
 
 namespace {
 
@@ -265,10 +266,10 @@ TOnlineUpGradeFrm::TOnlineUpGradeFrm(QWidget* parent)
 
   tmr = new QTimer(this);
   tmr->setInterval(3000);
-  connect(tmr, &QTimer::timeout, this, &TOnlineUpGradeFrm::TimerTick);
-  connect(btnUpgrade, &QPushButton::clicked, this, &TOnlineUpGradeFrm::btnUpgradeClick);
-  connect(btnOpenUpgradeMemo, &QPushButton::clicked, this, &TOnlineUpGradeFrm::btnOpenUpgradeMemoClick);
-  connect(btnCancel, &QPushButton::clicked, this, &TOnlineUpGradeFrm::btnCancelClick);
+  connect(tmr, &QTimer::timeout, this, Guarded(this, &TOnlineUpGradeFrm::TimerTick));
+  connect(btnUpgrade, &QPushButton::clicked, this, Guarded(this, &TOnlineUpGradeFrm::btnUpgradeClick));
+  connect(btnOpenUpgradeMemo, &QPushButton::clicked, this, Guarded(this, &TOnlineUpGradeFrm::btnOpenUpgradeMemoClick));
+  connect(btnCancel, &QPushButton::clicked, this, Guarded(this, &TOnlineUpGradeFrm::btnCancelClick));
 
   FConnected = [] {
     if (!QNetworkInformation::instance()) QNetworkInformation::loadDefaultBackend();

@@ -7,6 +7,7 @@
 #include "doc/Doc.h"
 #include "doc/ObjManager.h"
 #include "tables/ui/GroupViews.h"
+#include "base/ui/kit/GuardedSlot.h"
 
 namespace {
 
@@ -54,7 +55,7 @@ std::unique_ptr<ITableView> TVqNewsTypetbl::CreateView(ITableView*) {
   auto view = std::make_unique<TVqNewsTypeView>();
   view->Metrics.LeftMargin = LeftMargin;
   QObject::connect(view.get(), &TVqNewsTypeView::TypeSelected, view.get(),
-                   [this](TVqNewsTypeRec* type) { SendSelected(type); });
+                   Guarded([this](TVqNewsTypeRec* type) { SendSelected(type); }));
   return view;
 }
 

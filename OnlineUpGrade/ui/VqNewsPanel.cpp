@@ -28,6 +28,7 @@
 #include "tables/ui/GroupViews.h"
 #include "tables/ui/ViewDocking.h"
 #include "base/ui/kit/QtText.h"
+#include "base/ui/kit/GuardedSlot.h"
 
 static void InitVqNewsResources() { Q_INIT_RESOURCE(VqNews); }
 
@@ -236,7 +237,7 @@ TVqNewsDrawView::TVqNewsDrawView(QWidget* parent) : QWidget(parent) {
     b->setText(QString::fromUtf8(text));
     b->setFixedSize(70, 27);
     b->setAutoRaise(false);
-    connect(b, &QToolButton::clicked, this, action);
+    connect(b, &QToolButton::clicked, this, Guarded(this, action));
     buttons->addWidget(b);
     return b;
   };
@@ -467,18 +468,18 @@ TfrmFrameVqnews::TfrmFrameVqnews(TVqNewsPanelConfig config, QWidget* parent)
   client->addWidget(pnlNews);
   FViewHandle = RegisterView(this);
 
-  connect(FEdit, &QLineEdit::textEdited, this, &TfrmFrameVqnews::ShowVqNewsSearchList);
-  connect(FEdit, &QLineEdit::returnPressed, this, [this] {
+  connect(FEdit, &QLineEdit::textEdited, this, Guarded(this, &TfrmFrameVqnews::ShowVqNewsSearchList));
+  connect(FEdit, &QLineEdit::returnPressed, this, Guarded([this] {
     std::string text = FEdit->text().trimmed().toStdString();
     if (!text.empty()) StartSearchNews(text);
-  });
+  }));
 
   LoadVqNewsEnv(FEnv, FConfig.EnvFileName);
   FClassify->ClassifyID = FConfig.SoftClassifyID;
   FTimer.setSingleShot(true);
   const int64_t interval = int64_t(FConfig.UpdateMinutes) * 60000;
   FTimer.setInterval(static_cast<int>(std::clamp<int64_t>(interval, 0, INT_MAX)));
-  connect(&FTimer, &QTimer::timeout, this, &TfrmFrameVqnews::TimerFired);
+  connect(&FTimer, &QTimer::timeout, this, Guarded(this, &TfrmFrameVqnews::TimerFired));
   Exchange<int32_t>([](const TVqNewsClient& c) { return c.GetMaxVqNewsID(); },
                     [this](int32_t& id) { FMaxNewsID = id; });
 }
@@ -549,7 +550,7 @@ void TfrmFrameVqnews::SetTable(TVqNewsFrame* Tbl) {
   }
   if (Tbl) FTbl = Tbl;  // none: bound again to the same frame
   if (TVqNewsDrawView* list = DrawView()) {
-    connect(list, &TVqNewsDrawView::NewsClicked, this, &TfrmFrameVqnews::OpenNews, Qt::UniqueConnection);
+    connect(list, &TVqNewsDrawView::NewsClicked, this, Guarded(this, &TfrmFrameVqnews::OpenNews), Qt::UniqueConnection);
     setTabOrder(FEdit, list->FirstButton());
   }
   // The strip's and the list's window messages come to the form.

@@ -32,6 +32,7 @@
 #include "platform/Bindings.h"
 #include "tables/ui/GroupViews.h"
 #include "base/ui/kit/QtText.h"
+#include "base/ui/kit/GuardedSlot.h"
 
 namespace fs = std::filesystem;
 
@@ -100,8 +101,8 @@ TDblProgressFrm::TDblProgressFrm(QWidget* parent) : QDialog(parent), Clock(Stead
   layout->addLayout(buttons);
   Timer1 = new QTimer(this);
   Timer1->setInterval(1000);
-  connect(Timer1, &QTimer::timeout, this, &TDblProgressFrm::TimerTick);
-  connect(btnStop, &QPushButton::clicked, this, [this] { FCanStop = true; });
+  connect(Timer1, &QTimer::timeout, this, Guarded(this, &TDblProgressFrm::TimerTick));
+  connect(btnStop, &QPushButton::clicked, this, Guarded([this] { FCanStop = true; }));
   setMinimumWidth(420);
 }
 
@@ -222,12 +223,12 @@ TFrmPrintAllOption::TFrmPrintAllOption(QWidget* parent) : QDialog(parent) {
   chkAutoPages->setEnabled(false);
   StartNum->setEnabled(false);
   edTotal->setEnabled(false);
-  connect(CBAll, &QCheckBox::toggled, this, [this](bool) { CBAllClick(); });
+  connect(CBAll, &QCheckBox::toggled, this, Guarded([this](bool) { CBAllClick(); }));
   connect(OkBtn, &QPushButton::clicked, this, &QDialog::accept);
   connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
-  connect(btnSetupYmYj, &QPushButton::clicked, this, [this] {
+  connect(btnSetupYmYj, &QPushButton::clicked, this, Guarded([this] {
     if (CurRptsRec) EditHeaderFooter(CurRptsRec->Attribs, this);
-  });
+  }));
 }
 
 void TFrmPrintAllOption::CBAllClick() {
@@ -301,8 +302,8 @@ TOutFileForm::TOutFileForm(QWidget* parent) : QDialog(parent) {
   layout->addWidget(group);
   // A click picks a way, a double click or "确定" takes it; "取消" or Esc cancels.
   OkButton = AddButtons(*this, layout, "确定", "取消");
-  connect(CmdList, &QListWidget::currentRowChanged, this, [this](int row) { OkButton->setEnabled(row >= 0); });
-  connect(CmdList, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem*) { accept(); });
+  connect(CmdList, &QListWidget::currentRowChanged, this, Guarded([this](int row) { OkButton->setEnabled(row >= 0); }));
+  connect(CmdList, &QListWidget::itemDoubleClicked, this, Guarded([this](QListWidgetItem*) { accept(); }));
   resize(sizeHint().expandedTo(QSize(380, 360)));
 }
 
@@ -341,7 +342,7 @@ TSelectSavePathDlg::TSelectSavePathDlg(QWidget* parent) : QDialog(parent) {
   layout->addLayout(row);
   AddButtons(*this, layout, "确认", "放弃");
   connect(CheckBox1, &QCheckBox::toggled, edGcmc, &QLineEdit::setEnabled);
-  connect(Tree, &QTreeView::doubleClicked, this, [this](const QModelIndex&) { accept(); });
+  connect(Tree, &QTreeView::doubleClicked, this, Guarded([this](const QModelIndex&) { accept(); }));
   resize(360, 420);
 }
 
@@ -400,9 +401,9 @@ TPrintSelSynDwgc::TPrintSelSynDwgc(QWidget* parent) : QDialog(parent), FDoc(std:
   row->addWidget(OkBtn);
   row->addWidget(CloseBtn);
   layout->addLayout(row);
-  connect(BtnAll, &QPushButton::clicked, this, [this] { FPrintRptsTbl->ClickAllSelect(true); });
-  connect(BtnNone, &QPushButton::clicked, this, [this] { FPrintRptsTbl->ClickAllSelect(false); });
-  connect(BtnInvert, &QPushButton::clicked, this, [this] { FPrintRptsTbl->ClickReflectSel(); });
+  connect(BtnAll, &QPushButton::clicked, this, Guarded([this] { FPrintRptsTbl->ClickAllSelect(true); }));
+  connect(BtnNone, &QPushButton::clicked, this, Guarded([this] { FPrintRptsTbl->ClickAllSelect(false); }));
+  connect(BtnInvert, &QPushButton::clicked, this, Guarded([this] { FPrintRptsTbl->ClickReflectSel(); }));
   connect(OkBtn, &QPushButton::clicked, this, &QDialog::accept);
   connect(CloseBtn, &QPushButton::clicked, this, &QDialog::reject);
   const std::vector<std::string> items = FastSelectMenuItems();
@@ -411,10 +412,10 @@ TPrintSelSynDwgc::TPrintSelSynDwgc(QWidget* parent) : QDialog(parent), FDoc(std:
   } else {
     auto* menu = new QMenu(BtnFast);
     for (size_t i = 0; i < items.size(); ++i)
-      menu->addAction(Q(items[i]), this, [this, caption = items[i], i] {
+      menu->addAction(Q(items[i]), this, Guarded([this, caption = items[i], i] {
         FPrintRptsTbl->SetFastSelectRecs(FastSelectItemGuids(caption, static_cast<int32_t>(i)));
-      });
-    connect(BtnFast, &QPushButton::clicked, this, [this, menu] { menu->popup(BtnFast->mapToGlobal(QPoint(0, BtnFast->height()))); });
+      }));
+    connect(BtnFast, &QPushButton::clicked, this, Guarded([this, menu] { menu->popup(BtnFast->mapToGlobal(QPoint(0, BtnFast->height()))); }));
   }
   resize(420, 460);
 }

@@ -14,6 +14,7 @@
 #include "PrintMan/reports/GenReportBase.h"
 #include "base/ui/kit/CjkFonts.h"
 #include "base/ui/kit/QtText.h"
+#include "base/ui/kit/GuardedSlot.h"
 
 namespace {
 
@@ -83,10 +84,10 @@ TCellFormat::TCellFormat(QWidget* parent) : QDialog(parent) {
   setTabOrder(cbLastZero, OkBtn);
   setTabOrder(OkBtn, CancelBtn);
 
-  connect(lbFL, &QListWidget::currentRowChanged, this, [this] { lbFLClick(); });
-  connect(SpDec, &QSpinBox::valueChanged, this, [this] { SpDecChange(); });
-  connect(cbZero, &QComboBox::currentTextChanged, this, [this] { SpDecChange(); });
-  for (QCheckBox* box : {cbSplit, cbKh, cbLastZero}) connect(box, &QCheckBox::clicked, this, [this] { SpDecChange(); });
+  connect(lbFL, &QListWidget::currentRowChanged, this, Guarded([this] { lbFLClick(); }));
+  connect(SpDec, &QSpinBox::valueChanged, this, Guarded([this] { SpDecChange(); }));
+  connect(cbZero, &QComboBox::currentTextChanged, this, Guarded([this] { SpDecChange(); }));
+  for (QCheckBox* box : {cbSplit, cbKh, cbLastZero}) connect(box, &QCheckBox::clicked, this, Guarded([this] { SpDecChange(); }));
   connect(OkBtn, &QPushButton::clicked, this, &QDialog::accept);
   connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
 }

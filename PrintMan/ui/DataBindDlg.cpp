@@ -22,6 +22,7 @@
 #include "base/ui/kit/CjkFonts.h"
 #include "print/devices/PageRecords.h"
 #include "base/ui/kit/QtText.h"
+#include "base/ui/kit/GuardedSlot.h"
 
 namespace {
 
@@ -210,13 +211,13 @@ TDataBindDlg::TDataBindDlg(QWidget* parent) : QDialog(parent) {
   cbChartShowlegend->setChecked(false);
   cbChartLegendX->setCurrentIndex(1);
   cbChartLegendY->setCurrentIndex(2);
-  connect(InputTypeButtons, &QButtonGroup::idClicked, this, [this] { InputTypeClick(); });
-  connect(cbChartType, &QComboBox::currentIndexChanged, this, [this] { cbChartTypeChange(); });
-  connect(cbChartShowlegend, &QCheckBox::toggled, this, [this] { cbChartShowlegendClick(); });
+  connect(InputTypeButtons, &QButtonGroup::idClicked, this, Guarded([this] { InputTypeClick(); }));
+  connect(cbChartType, &QComboBox::currentIndexChanged, this, Guarded([this] { cbChartTypeChange(); }));
+  connect(cbChartShowlegend, &QCheckBox::toggled, this, Guarded([this] { cbChartShowlegendClick(); }));
   // Pages follow the bind type: any other change of page is taken back.
-  connect(PageControl1, &QTabWidget::currentChanged, this, [this](int) {
+  connect(PageControl1, &QTabWidget::currentChanged, this, Guarded([this](int) {
     if (!FSwitching) InputTypeClick();
-  });
+  }));
   connect(OKBtn, &QPushButton::clicked, this, &QDialog::accept);
   connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
   InputTypeClick();

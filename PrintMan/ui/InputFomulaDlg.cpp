@@ -7,6 +7,7 @@
 #include <QPushButton>
 
 #include "base/ui/kit/CjkFonts.h"
+#include "base/ui/kit/GuardedSlot.h"
 
 namespace {
 
@@ -32,7 +33,7 @@ TInputFomulaDlg::TInputFomulaDlg(QWidget* parent) : QDialog(parent) {
       b->setGeometry(8 + c * 40, 76 + r * 30, 36, 26);
       b->setFocusPolicy(Qt::NoFocus);
       b->setAutoDefault(false);
-      connect(b, &QPushButton::clicked, this, [this, tag] { KeyClick(tag); });
+      connect(b, &QPushButton::clicked, this, Guarded([this, tag] { KeyClick(tag); }));
       Keys[tag] = b;
     }
   BackBtn = new QPushButton(QStringLiteral("退格"), this);
@@ -53,25 +54,25 @@ TInputFomulaDlg::TInputFomulaDlg(QWidget* parent) : QDialog(parent) {
   CancelBtn->setGeometry(317, 200, 75, 25);
   setFixedSize(400, 233);
 
-  connect(BackBtn, &QPushButton::clicked, this, [this] {
+  connect(BackBtn, &QPushButton::clicked, this, Guarded([this] {
     QKeyEvent press(QEvent::KeyPress, Qt::Key_Backspace, Qt::NoModifier);
     QApplication::sendEvent(Memo1, &press);
     Memo1->setFocus();
-  });
-  connect(ClearBtn, &QPushButton::clicked, this, [this] {
+  }));
+  connect(ClearBtn, &QPushButton::clicked, this, Guarded([this] {
     Memo1->clear();
     Memo1->setFocus();
-  });
-  connect(ListBox1, &QListWidget::itemDoubleClicked, this, [this] {
+  }));
+  connect(ListBox1, &QListWidget::itemDoubleClicked, this, Guarded([this] {
     const QList<QListWidgetItem*> chosen = ListBox1->selectedItems();
     if (chosen.isEmpty()) return;
     Memo1->insertPlainText(chosen.first()->text());
     Memo1->setFocus();
-  });
-  connect(OkBtn, &QPushButton::clicked, this, [this] {
+  }));
+  connect(OkBtn, &QPushButton::clicked, this, Guarded([this] {
     FAnsExp = Express();
     accept();
-  });
+  }));
   connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
 }
 

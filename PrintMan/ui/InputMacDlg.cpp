@@ -13,6 +13,7 @@
 #include "macro/lang/MacroErrors.h"
 #include "macro/lang/MacroFile.h"
 #include "macro/lang/Parser.h"
+#include "base/ui/kit/GuardedSlot.h"
 
 TMacroHighlighter::TMacroHighlighter(QTextDocument* document) : QSyntaxHighlighter(document) {
   for (int i = 1; i < kMacroKeyWordCount; ++i) FKeywords.insert(QString::fromUtf8(MacroKeyWords[size_t(i)]));
@@ -98,15 +99,15 @@ TInputMacDlg::TInputMacDlg(QWidget* parent) : QDialog(parent) {
 
   // The tool bar buttons keep the focus in the editor.
   for (QToolButton* b : {CutBtn, CopyBtn, PasteBtn, SynCheckBtn, QuitBtn}) b->setFocusPolicy(Qt::NoFocus);
-  connect(CutBtn, &QToolButton::clicked, this, [this] { CutBtnClick(); });
-  connect(CopyBtn, &QToolButton::clicked, this, [this] { CopyBtnClick(); });
-  connect(PasteBtn, &QToolButton::clicked, this, [this] { PasteBtnClick(); });
-  connect(SynCheckBtn, &QToolButton::clicked, this, [this] { SynCheckBtnClick(); });
-  connect(QuitBtn, &QToolButton::clicked, this, [this] { QuitBtnClick(); });
-  connect(mwEdit, &QPlainTextEdit::textChanged, this, [this] { UpdateStatus(); });
-  connect(mwEdit, &QPlainTextEdit::cursorPositionChanged, this, [this] { UpdateStatus(); });
-  connect(mwEdit, &TMacroEdit::overwriteToggled, this, [this] { UpdateStatus(); });
-  connect(mwEdit, &QPlainTextEdit::modificationChanged, this, [this] { UpdateStatus(); });
+  connect(CutBtn, &QToolButton::clicked, this, Guarded([this] { CutBtnClick(); }));
+  connect(CopyBtn, &QToolButton::clicked, this, Guarded([this] { CopyBtnClick(); }));
+  connect(PasteBtn, &QToolButton::clicked, this, Guarded([this] { PasteBtnClick(); }));
+  connect(SynCheckBtn, &QToolButton::clicked, this, Guarded([this] { SynCheckBtnClick(); }));
+  connect(QuitBtn, &QToolButton::clicked, this, Guarded([this] { QuitBtnClick(); }));
+  connect(mwEdit, &QPlainTextEdit::textChanged, this, Guarded([this] { UpdateStatus(); }));
+  connect(mwEdit, &QPlainTextEdit::cursorPositionChanged, this, Guarded([this] { UpdateStatus(); }));
+  connect(mwEdit, &TMacroEdit::overwriteToggled, this, Guarded([this] { UpdateStatus(); }));
+  connect(mwEdit, &QPlainTextEdit::modificationChanged, this, Guarded([this] { UpdateStatus(); }));
   UpdateStatus();
 }
 

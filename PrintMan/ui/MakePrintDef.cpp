@@ -37,6 +37,7 @@
 #include "tables/grid/GridView.h"
 #include "tables/ui/GroupViews.h"
 #include "base/ui/kit/QtText.h"
+#include "base/ui/kit/GuardedSlot.h"
 
 namespace printman {
 
@@ -58,10 +59,10 @@ public:
     FEdit->setCalendarPopup(true);
     FEdit->setDisplayFormat(QStringLiteral("yyyy-M-d"));
     FEdit->hide();
-    QObject::connect(FEdit, &QDateEdit::dateChanged, FEdit, [this, changed = std::move(changed)](const QDate& d) {
+    QObject::connect(FEdit, &QDateEdit::dateChanged, FEdit, Guarded([this, changed = std::move(changed)](const QDate& d) {
       if (FPlacing || !changed) return;
       if (auto value = platform::TryEncodeDate(d.year(), d.month(), d.day())) changed(*value);
-    });
+    }));
   }
   ~TParamDateEdit() override { delete FEdit.data(); }
 
@@ -228,16 +229,16 @@ void TMakePrintDef::BuildControls() {
   BtnSave = button("保存定义");
   right->addStretch(1);
 
-  connect(BtnOk, &QPushButton::clicked, this, &TMakePrintDef::BtnOkClick);
-  connect(BtnCancel, &QPushButton::clicked, this, &TMakePrintDef::BtnCancelClick);
-  connect(BtnDefault, &QPushButton::clicked, this, &TMakePrintDef::BtnDefaultClick);
-  connect(BtnViewCode, &QPushButton::clicked, this, &TMakePrintDef::BtnViewCodeClick);
-  connect(BtnSaveAs, &QPushButton::clicked, this, &TMakePrintDef::BtnSaveAsClick);
-  connect(BtnSaveSource, &QPushButton::clicked, this, &TMakePrintDef::BtnSaveSourceClick);
-  connect(BtnSave, &QPushButton::clicked, this, &TMakePrintDef::BtnSaveClick);
-  connect(EdTitle, &QLineEdit::textChanged, this, [this] { EditChanged(); });
+  connect(BtnOk, &QPushButton::clicked, this, Guarded(this, &TMakePrintDef::BtnOkClick));
+  connect(BtnCancel, &QPushButton::clicked, this, Guarded(this, &TMakePrintDef::BtnCancelClick));
+  connect(BtnDefault, &QPushButton::clicked, this, Guarded(this, &TMakePrintDef::BtnDefaultClick));
+  connect(BtnViewCode, &QPushButton::clicked, this, Guarded(this, &TMakePrintDef::BtnViewCodeClick));
+  connect(BtnSaveAs, &QPushButton::clicked, this, Guarded(this, &TMakePrintDef::BtnSaveAsClick));
+  connect(BtnSaveSource, &QPushButton::clicked, this, Guarded(this, &TMakePrintDef::BtnSaveSourceClick));
+  connect(BtnSave, &QPushButton::clicked, this, Guarded(this, &TMakePrintDef::BtnSaveClick));
+  connect(EdTitle, &QLineEdit::textChanged, this, Guarded([this] { EditChanged(); }));
   for (QPlainTextEdit* memo : {EdTop1, EdTop2, EdBot1, EdBot2})
-    connect(memo, &QPlainTextEdit::textChanged, this, [this] { EditChanged(); });
+    connect(memo, &QPlainTextEdit::textChanged, this, Guarded([this] { EditChanged(); }));
 }
 
 void TMakePrintDef::SetMbFileName(const std::string& value) {

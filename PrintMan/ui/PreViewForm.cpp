@@ -56,6 +56,7 @@
 #include "print/ui/SetPageDlg.h"
 #include "tables/ui/GroupViews.h"
 #include "base/ui/kit/QtText.h"
+#include "base/ui/kit/GuardedSlot.h"
 
 namespace printman {
 
@@ -164,7 +165,7 @@ void BuildRangeControls(QDialog& dialog, QGridLayout* grid, QRadioButton*& all, 
   for (QLineEdit* e : {start, end}) {
     e->setEnabled(false);
     QObject::connect(range, &QRadioButton::toggled, e, &QLineEdit::setEnabled);
-    QObject::connect(e, &QLineEdit::textEdited, range, [range] { range->setChecked(true); });
+    QObject::connect(e, &QLineEdit::textEdited, range, Guarded([range] { range->setChecked(true); }));
   }
 }
 
@@ -211,14 +212,14 @@ TPrintToExcelDlg::TPrintToExcelDlg(TPrintTableBase& table, QWidget* parent) : QD
   buttons->addWidget(OkBtn);
   buttons->addWidget(cancel);
   layout->addLayout(buttons);
-  connect(OkBtn, &QPushButton::clicked, this, [this] {
+  connect(OkBtn, &QPushButton::clicked, this, Guarded([this] {
     try {
       Confirm();
     } catch (const std::exception& e) {
       MessageBoxService()->MessageBox(e.what(), kCaptionError, TMsgDlgButtons::mbOK, TMsgDlgType::mtError);
     }
     accept();
-  });
+  }));
   connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
@@ -333,7 +334,7 @@ void TPreViewForm::BuildControls() {
     b->setText(caption);
     b->setToolButtonStyle(Qt::ToolButtonTextOnly);
     ToolBar1->addWidget(b);
-    if (click) connect(b, &QToolButton::clicked, this, click);
+    if (click) connect(b, &QToolButton::clicked, this, Guarded(this, click));
     return b;
   };
   FirstPage1 = tool("首页[&F]", &TPreViewForm::FirstPageClick);
@@ -354,7 +355,7 @@ void TPreViewForm::BuildControls() {
   HelpBtn = tool("帮助[&H]", nullptr);
   QuitBtn = tool("退出[&X]", nullptr);
   connect(QuitBtn, &QToolButton::clicked, this, &QDialog::reject);
-  connect(HelpBtn, &QToolButton::clicked, this, [] { TLogUtils::Info("", "帮助", std::to_string(kHelpContext)); });
+  connect(HelpBtn, &QToolButton::clicked, this, Guarded([] { TLogUtils::Info("", "帮助", std::to_string(kHelpContext)); }));
   // The report commands show for user-defined reports only (showEvent).
   SetToolVisible(BtnFitPage, false);
   SetToolVisible(DesignExBtn, false);
@@ -371,9 +372,9 @@ void TPreViewForm::BuildControls() {
   defLayout->addWidget(BtnPrnDef);
   defLayout->addWidget(DelPrnDef);
   defLayout->addStretch();
-  connect(CBPrnDef, &QComboBox::activated, this, [this](int) { CBPrnDefClick(); });
-  connect(BtnPrnDef, &QPushButton::clicked, this, &TPreViewForm::BtnPrnDefClick);
-  connect(DelPrnDef, &QPushButton::clicked, this, &TPreViewForm::DelPrnDefClick);
+  connect(CBPrnDef, &QComboBox::activated, this, Guarded([this](int) { CBPrnDefClick(); }));
+  connect(BtnPrnDef, &QPushButton::clicked, this, Guarded(this, &TPreViewForm::BtnPrnDefClick));
+  connect(DelPrnDef, &QPushButton::clicked, this, Guarded(this, &TPreViewForm::DelPrnDefClick));
 
   layout->addWidget(ToolBar1);
   layout->addWidget(TBPrnDef);
@@ -412,8 +413,8 @@ void TPreViewForm::BuildControls() {
   SplitterEx1->OnSizeBtnClick = [this](TSplitterEx*) { SplitterEx1SizeBtnClick(); };
   OptionPanel->hide();
   SplitterEx1->hide();
-  connect(BtnSaveOption, &QPushButton::clicked, this, &TPreViewForm::BtnSaveOptionClick);
-  connect(BtnDefault, &QPushButton::clicked, this, &TPreViewForm::BtnDefaultClick);
+  connect(BtnSaveOption, &QPushButton::clicked, this, Guarded(this, &TPreViewForm::BtnSaveOptionClick));
+  connect(BtnDefault, &QPushButton::clicked, this, Guarded(this, &TPreViewForm::BtnDefaultClick));
   layout->addLayout(middle, 1);
 
   auto* status = new QToolBar(this);
@@ -429,7 +430,7 @@ void TPreViewForm::BuildControls() {
     auto* b = new QToolButton(status);
     b->setText(caption);
     status->addWidget(b);
-    connect(b, &QToolButton::clicked, this, click);
+    connect(b, &QToolButton::clicked, this, Guarded(this, click));
     return b;
   };
   BtnFull = small("全屏[&A]", &TPreViewForm::BtnFullClick);
@@ -438,8 +439,8 @@ void TPreViewForm::BuildControls() {
   PrvPage = small("上页[&P]", &TPreViewForm::PrvPageClick);
   NextPage = small("下页[&N]", &TPreViewForm::NextPageClick);
   LastPage = small("末页[&E]", &TPreViewForm::LastPageClick);
-  connect(CBRate, &QComboBox::activated, this, [this](int) { CBRateClick(); });
-  connect(CBRate->lineEdit(), &QLineEdit::returnPressed, this, [this] { CBRateClick(); });
+  connect(CBRate, &QComboBox::activated, this, Guarded([this](int) { CBRateClick(); }));
+  connect(CBRate->lineEdit(), &QLineEdit::returnPressed, this, Guarded([this] { CBRateClick(); }));
   layout->addWidget(status);
 }
 

@@ -50,6 +50,7 @@
 #include "print/ui/PrinterDevice.h"
 #include "tables/ui/GroupViews.h"
 #include "base/ui/kit/QtText.h"
+#include "base/ui/kit/GuardedSlot.h"
 
 namespace fs = std::filesystem;
 
@@ -204,8 +205,8 @@ void TPrintSelect::BuildControls() {
     button->setMenu(menu);
     button->setPopupMode(QToolButton::MenuButtonPopup);
   }
-  connect(SaveExcel, &QToolButton::clicked, this, &TPrintSelect::ExportExcelChecked);
-  connect(btnSavePDF, &QToolButton::clicked, this, &TPrintSelect::ExportPdfChecked);
+  connect(SaveExcel, &QToolButton::clicked, this, Guarded(this, &TPrintSelect::ExportExcelChecked));
+  connect(btnSavePDF, &QToolButton::clicked, this, Guarded(this, &TPrintSelect::ExportPdfChecked));
   layout->addWidget(bar);
 
   Splitter1 = new QSplitter(Qt::Horizontal, this);
@@ -276,7 +277,7 @@ void TPrintSelect::BuildControls() {
   if (pcWid <= 0) pcWid = 400;
   Splitter1->setSizes({gcWid, pcWid, 600});
   Splitter1->setStretchFactor(2, 1);
-  connect(Splitter1, &QSplitter::splitterMoved, this, [this](int, int) { FModel->DocList().SynFieldWidth(); });
+  connect(Splitter1, &QSplitter::splitterMoved, this, Guarded([this](int, int) { FModel->DocList().SynFieldWidth(); }));
 
   // Tables into their places.
   FModel->DocList().DockToWindow(FDocSite, true);
@@ -305,47 +306,47 @@ void TPrintSelect::BuildControls() {
       }
     };
   };
-  connect(FirstPage, &QToolButton::clicked, this, preview(&TPreViewForm::FirstPageClick));
-  connect(PrvPage, &QToolButton::clicked, this, preview(&TPreViewForm::PrvPageClick));
-  connect(NextPage, &QToolButton::clicked, this, preview(&TPreViewForm::NextPageClick));
-  connect(LastPage, &QToolButton::clicked, this, preview(&TPreViewForm::LastPageClick));
-  connect(BtnFull, &QToolButton::clicked, this, preview(&TPreViewForm::BtnFullClick));
-  connect(ZoomBtn, &QToolButton::clicked, this, preview(&TPreViewForm::ZoomBtnClick));
-  connect(PrintBtn, &QToolButton::clicked, this, preview(&TPreViewForm::PrintBtnClick));
-  connect(ActCurExcel, &QAction::triggered, this, preview(&TPreViewForm::SaveExcelClick));
-  connect(ActCurPdf, &QAction::triggered, this, preview(&TPreViewForm::BtnSavePDFClick));
-  connect(SetupBtn, &QToolButton::clicked, this, preview(&TPreViewForm::SetupBtnClick));
-  connect(SaveDefBtn, &QToolButton::clicked, this, preview(&TPreViewForm::SaveDefBtnClick));
-  connect(DesignBtn, &QToolButton::clicked, this, preview(&TPreViewForm::DesignExBtnClick));
-  connect(BtnFitPage, &QToolButton::clicked, this, preview(&TPreViewForm::BtnFitPageClick));
-  connect(PrintSelBtn, &QToolButton::clicked, this, &TPrintSelect::PrintSelBtnClick);
-  connect(BtnPrintAllOption, &QToolButton::clicked, this, &TPrintSelect::PrintAllOptionClick);
+  connect(FirstPage, &QToolButton::clicked, this, Guarded(preview(&TPreViewForm::FirstPageClick)));
+  connect(PrvPage, &QToolButton::clicked, this, Guarded(preview(&TPreViewForm::PrvPageClick)));
+  connect(NextPage, &QToolButton::clicked, this, Guarded(preview(&TPreViewForm::NextPageClick)));
+  connect(LastPage, &QToolButton::clicked, this, Guarded(preview(&TPreViewForm::LastPageClick)));
+  connect(BtnFull, &QToolButton::clicked, this, Guarded(preview(&TPreViewForm::BtnFullClick)));
+  connect(ZoomBtn, &QToolButton::clicked, this, Guarded(preview(&TPreViewForm::ZoomBtnClick)));
+  connect(PrintBtn, &QToolButton::clicked, this, Guarded(preview(&TPreViewForm::PrintBtnClick)));
+  connect(ActCurExcel, &QAction::triggered, this, Guarded(preview(&TPreViewForm::SaveExcelClick)));
+  connect(ActCurPdf, &QAction::triggered, this, Guarded(preview(&TPreViewForm::BtnSavePDFClick)));
+  connect(SetupBtn, &QToolButton::clicked, this, Guarded(preview(&TPreViewForm::SetupBtnClick)));
+  connect(SaveDefBtn, &QToolButton::clicked, this, Guarded(preview(&TPreViewForm::SaveDefBtnClick)));
+  connect(DesignBtn, &QToolButton::clicked, this, Guarded(preview(&TPreViewForm::DesignExBtnClick)));
+  connect(BtnFitPage, &QToolButton::clicked, this, Guarded(preview(&TPreViewForm::BtnFitPageClick)));
+  connect(PrintSelBtn, &QToolButton::clicked, this, Guarded(this, &TPrintSelect::PrintSelBtnClick));
+  connect(BtnPrintAllOption, &QToolButton::clicked, this, Guarded(this, &TPrintSelect::PrintAllOptionClick));
   connect(QuitBtn, &QToolButton::clicked, this, &QDialog::close);
-  connect(PageControl1, &QTabWidget::currentChanged, this, [this](int) { PageControl1Change(); });
-  connect(ListBox1, &QListWidget::currentRowChanged, this, &TPrintSelect::ListBox1Click);
-  connect(BtnMoveUp1, &QToolButton::clicked, this, [this] { FModel->Tree().MoveCurUp1(); RefreshButtons(); });
-  connect(BtnMoveDown1, &QToolButton::clicked, this, [this] { FModel->Tree().MoveCurDown1(); RefreshButtons(); });
-  connect(BtnMoveUp, &QToolButton::clicked, this, [this] { FModel->WholeView().MoveCurUp(); RefreshButtons(); });
-  connect(BtnMoveDown, &QToolButton::clicked, this, [this] { FModel->WholeView().MoveCurDown(); RefreshButtons(); });
-  connect(ckSynDragDrop, &QCheckBox::toggled, this, [this](bool on) { FModel->WholeView().SynGroupDragDrop = on; });
-  connect(btnUndo, &QToolButton::clicked, this, &TPrintSelect::UndoClick);
-  connect(btnSynDwGcPrn, &QToolButton::clicked, this, &TPrintSelect::SynDwGcPrnClick);
-  connect(btnApply, &QToolButton::clicked, this, &TPrintSelect::ApplyUserDefClick);
-  connect(btnDel, &QToolButton::clicked, this, &TPrintSelect::DelUserDefClick);
-  connect(SaveUserDefBtn, &QToolButton::clicked, this, &TPrintSelect::SaveUserDefClick);
-  connect(CBUserDef, &QComboBox::activated, this, [this](int) {
+  connect(PageControl1, &QTabWidget::currentChanged, this, Guarded([this](int) { PageControl1Change(); }));
+  connect(ListBox1, &QListWidget::currentRowChanged, this, Guarded(this, &TPrintSelect::ListBox1Click));
+  connect(BtnMoveUp1, &QToolButton::clicked, this, Guarded([this] { FModel->Tree().MoveCurUp1(); RefreshButtons(); }));
+  connect(BtnMoveDown1, &QToolButton::clicked, this, Guarded([this] { FModel->Tree().MoveCurDown1(); RefreshButtons(); }));
+  connect(BtnMoveUp, &QToolButton::clicked, this, Guarded([this] { FModel->WholeView().MoveCurUp(); RefreshButtons(); }));
+  connect(BtnMoveDown, &QToolButton::clicked, this, Guarded([this] { FModel->WholeView().MoveCurDown(); RefreshButtons(); }));
+  connect(ckSynDragDrop, &QCheckBox::toggled, this, Guarded([this](bool on) { FModel->WholeView().SynGroupDragDrop = on; }));
+  connect(btnUndo, &QToolButton::clicked, this, Guarded(this, &TPrintSelect::UndoClick));
+  connect(btnSynDwGcPrn, &QToolButton::clicked, this, Guarded(this, &TPrintSelect::SynDwGcPrnClick));
+  connect(btnApply, &QToolButton::clicked, this, Guarded(this, &TPrintSelect::ApplyUserDefClick));
+  connect(btnDel, &QToolButton::clicked, this, Guarded(this, &TPrintSelect::DelUserDefClick));
+  connect(SaveUserDefBtn, &QToolButton::clicked, this, Guarded(this, &TPrintSelect::SaveUserDefClick));
+  connect(CBUserDef, &QComboBox::activated, this, Guarded([this](int) {
     if (FDelUserDef) {
       FDelUserDef = false;
       return;
     }
     ApplyUserDefClick();
-  });
-  connect(CBUserDef, &QComboBox::currentIndexChanged, this, [this](int) { RefreshButtons(); });
-  connect(BtnSaveSelectRpt, &QToolButton::clicked, this, &TPrintSelect::SaveSelectRptClick);
+  }));
+  connect(CBUserDef, &QComboBox::currentIndexChanged, this, Guarded([this](int) { RefreshButtons(); }));
+  connect(BtnSaveSelectRpt, &QToolButton::clicked, this, Guarded(this, &TPrintSelect::SaveSelectRptClick));
   auto* quick = new QMenu(FastSelRpt);
   FastSelRpt->setMenu(quick);
   FastSelRpt->setPopupMode(QToolButton::InstantPopup);
-  connect(quick, &QMenu::aboutToShow, this, [this, quick] { FillQuickSelMenu(quick); });
+  connect(quick, &QMenu::aboutToShow, this, Guarded([this, quick] { FillQuickSelMenu(quick); }));
   resize(1200, 760);
 }
 
@@ -357,10 +358,10 @@ void TPrintSelect::BuildFastSelectMenu() {
   }
   auto* menu = new QMenu(Btn_FastSelect);
   for (size_t i = 0; i < items.size(); ++i)
-    menu->addAction(Q(items[i]), this, [this, caption = items[i], i] {
+    menu->addAction(Q(items[i]), this, Guarded([this, caption = items[i], i] {
       const std::string guids = FastSelectItemGuids(caption, static_cast<int32_t>(i));
       if (!guids.empty()) FModel->DocList().SetFastSelectRecs(guids);
-    });
+    }));
   Btn_FastSelect->setMenu(menu);
   Btn_FastSelect->setPopupMode(QToolButton::InstantPopup);
 }
@@ -731,16 +732,16 @@ void TPrintSelect::DelUserDefClick() {
 
 void TPrintSelect::FillQuickSelMenu(QMenu* menu) {
   menu->clear();
-  menu->addAction(style()->standardIcon(QStyle::SP_DialogResetButton), kMsgClearQuickSel, this, [this] {
+  menu->addAction(style()->standardIcon(QStyle::SP_DialogResetButton), kMsgClearQuickSel, this, Guarded([this] {
     FModel->ClearTicks();
     ListBox1->viewport()->update();
-  });
+  }));
   menu->addSeparator();
   for (const std::string& file : FModel->FindQuickSelections())
-    menu->addAction(style()->standardIcon(QStyle::SP_FileIcon), Q(fs::path(file).stem().string()), this, [this, file] {
+    menu->addAction(style()->standardIcon(QStyle::SP_FileIcon), Q(fs::path(file).stem().string()), this, Guarded([this, file] {
       FModel->ApplyQuickSelection(file);
       ListBox1->viewport()->update();
-    });
+    }));
 }
 
 void TPrintSelect::SaveSelectRptClick() {

@@ -4,6 +4,7 @@
 #include <QPushButton>
 
 #include "base/ui/kit/CjkFonts.h"
+#include "base/ui/kit/GuardedSlot.h"
 
 TSelectStringsDlg::TSelectStringsDlg(QWidget* parent) : QDialog(parent) {
   setWindowTitle(QStringLiteral("选择字段"));
@@ -19,10 +20,10 @@ TSelectStringsDlg::TSelectStringsDlg(QWidget* parent) : QDialog(parent) {
   // Enter never cancels: with no line selected it does nothing.
   BitBtn2->setAutoDefault(false);
   setFixedSize(282, 283);
-  connect(ListBox1, &QListWidget::itemSelectionChanged, this, [this] { ListBox1Click(); });
-  connect(ListBox1, &QListWidget::itemDoubleClicked, this, [this] {
+  connect(ListBox1, &QListWidget::itemSelectionChanged, this, Guarded([this] { ListBox1Click(); }));
+  connect(ListBox1, &QListWidget::itemDoubleClicked, this, Guarded([this] {
     if (BitBtn1->isEnabled()) accept();
-  });
+  }));
   connect(BitBtn1, &QPushButton::clicked, this, &QDialog::accept);
   connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
 }

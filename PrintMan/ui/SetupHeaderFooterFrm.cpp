@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "base/core/services/UiServices.h"
+#include "base/ui/kit/GuardedSlot.h"
 
 namespace {
 
@@ -68,13 +69,13 @@ TSetupHeaderFooterFrm::TSetupHeaderFooterFrm(QWidget* parent) : QDialog(parent) 
   for (QPushButton* b : {PageNoBtn, PageTotalBtn, DateBtn, TimeBtn, BatchTotalBtn, OwnPageNoBtn, PictureBtn})
     macros->addWidget(b);
   top->addLayout(macros);
-  connect(PageNoBtn, &QPushButton::clicked, this, [this] { InsertMacro(kMacroPageNo, false); });
-  connect(PageTotalBtn, &QPushButton::clicked, this, [this] { InsertMacro(kMacroPageTotal, false); });
-  connect(DateBtn, &QPushButton::clicked, this, [this] { InsertMacro(kMacroDate, true); });
-  connect(TimeBtn, &QPushButton::clicked, this, [this] { InsertMacro(kMacroTime, false); });
-  connect(BatchTotalBtn, &QPushButton::clicked, this, [this] { InsertMacro(kMacroBatchTotal, false); });
-  connect(OwnPageNoBtn, &QPushButton::clicked, this, [this] { InsertMacro(kMacroOwnPageNo, false); });
-  connect(PictureBtn, &QPushButton::clicked, this, [this] { InsertPicture(); });
+  connect(PageNoBtn, &QPushButton::clicked, this, Guarded([this] { InsertMacro(kMacroPageNo, false); }));
+  connect(PageTotalBtn, &QPushButton::clicked, this, Guarded([this] { InsertMacro(kMacroPageTotal, false); }));
+  connect(DateBtn, &QPushButton::clicked, this, Guarded([this] { InsertMacro(kMacroDate, true); }));
+  connect(TimeBtn, &QPushButton::clicked, this, Guarded([this] { InsertMacro(kMacroTime, false); }));
+  connect(BatchTotalBtn, &QPushButton::clicked, this, Guarded([this] { InsertMacro(kMacroBatchTotal, false); }));
+  connect(OwnPageNoBtn, &QPushButton::clicked, this, Guarded([this] { InsertMacro(kMacroOwnPageNo, false); }));
+  connect(PictureBtn, &QPushButton::clicked, this, Guarded([this] { InsertPicture(); }));
 
   auto* bottom = new QHBoxLayout;
   bottom->addWidget(new QLabel(QString::fromUtf8("注：图片不能输出到Excel"), this));

@@ -28,6 +28,7 @@
 #include "platform/Bindings.h"
 #include "platform/ScopeExit.h"
 #include "base/ui/kit/QtText.h"
+#include "base/ui/kit/GuardedSlot.h"
 
 
 // Registers the designer's resources; outside any namespace as Qt asks.
@@ -317,9 +318,9 @@ QToolButton* TUDefRptTblView::AddButton(const QString& text, const QString& hint
   b->setCheckable(checkable);
   b->setAutoRaise(true);
   FontTooBar->addWidget(b);
-  connect(b, &QToolButton::clicked, this, [this, click] {
+  connect(b, &QToolButton::clicked, this, Guarded([this, click] {
     if (FTable && click) click();
-  });
+  }));
   return b;
 }
 
@@ -335,18 +336,18 @@ void TUDefRptTblView::BuildToolBar() {
     if (!names.contains(family)) CBFontName->addItem(family);
   CBFontName->setMaximumWidth(120);
   FontTooBar->addWidget(CBFontName);
-  connect(CBFontName, &QComboBox::textActivated, this, [this](const QString& name) {
+  connect(CBFontName, &QComboBox::textActivated, this, Guarded([this](const QString& name) {
     if (FTable) FTable->FontNameChange(S(name));
-  });
+  }));
   CBFontSize = new QComboBox(FontTooBar);
   CBFontSize->setEditable(true);
   for (const char* s : {"8", "9", "10", "11", "12", "14", "15", "18", "22", "26", "32", "40", "50"}) CBFontSize->addItem(s);
   FontTooBar->addWidget(CBFontSize);
-  connect(CBFontSize, &QComboBox::textActivated, this, [this](const QString& size) {
+  connect(CBFontSize, &QComboBox::textActivated, this, Guarded([this](const QString& size) {
     bool ok = false;
     const int n = size.toInt(&ok);
     if (FTable && ok && n > 0) FTable->FontSizeChange(n);
-  });
+  }));
   BtnFontBold = AddButton("B", "粗体", true, [this] { FTable->FontBoldClick(BtnFontBold->isChecked()); });
   BtnFontItalic = AddButton("I", "斜体", true, [this] { FTable->FontItalicClick(BtnFontItalic->isChecked()); });
   BtnFontUnder = AddButton("U", "下划线", true, [this] { FTable->FontUnderClick(BtnFontUnder->isChecked()); });
@@ -391,11 +392,11 @@ void TUDefRptTblView::BuildToolBar() {
     QAction* a = PopupMenu1->addAction(DesignerImage(b.Image), b.Caption);
     const int tag = b.Tag;
     // The button takes the item's tag and image, then the border command runs.
-    connect(a, &QAction::triggered, this, [this, tag, a] {
+    connect(a, &QAction::triggered, this, Guarded([this, tag, a] {
       BtnBoundLine->setProperty("tag", tag);
       BtnBoundLine->setIcon(a->icon());
       if (FTable) FTable->BtnBoundClick(tag);
-    });
+    }));
   }
   BtnBoundLine->setMenu(PopupMenu1);
   BtnBoundLine->setPopupMode(QToolButton::MenuButtonPopup);
@@ -407,9 +408,9 @@ void TUDefRptTblView::BuildToolBar() {
   CBFormat = new QComboBox(FontTooBar);
   for (const char* s : {"常规", "0", "0.0", "0.00", "0.000", "0.0000", "0.00000"}) CBFormat->addItem(s);
   FontTooBar->addWidget(CBFormat);
-  connect(CBFormat, &QComboBox::activated, this, [this](int n) {
+  connect(CBFormat, &QComboBox::activated, this, Guarded([this](int n) {
     if (FTable) FTable->TextFormatClick(n == 0 ? std::string() : std::string(".0000000").substr(0, static_cast<size_t>(n)));
-  });
+  }));
   Spt2 = FontTooBar->addSeparator();
   BtnHead = AddButton("表头", "", false, [this] { FTable->SetPageType(printman::tptHead); });
   BtnBody = AddButton("表格体", "", false, [this] { FTable->SetPageType(printman::tptBody); });
@@ -500,20 +501,20 @@ void TUDefRptTblView::BuildOptionPanel() {
 
   // Every option control reports to edTitleChange.
   for (QCheckBox* c : {CbTotal2, HzTable, SubHzTable, SysSource, IsFxTab, cbTotalFmt})
-    connect(c, &QCheckBox::toggled, this, [this, c] { edTitleChange(c); });
+    connect(c, &QCheckBox::toggled, this, Guarded([this, c] { edTitleChange(c); }));
   for (QLineEdit* e : {cbXgTable, edFunName, edPrintDef, edTitle})
-    connect(e, &QLineEdit::textChanged, this, [this, e] { edTitleChange(e); });
-  connect(cbFL, &QComboBox::currentTextChanged, this, [this] { edTitleChange(cbFL); });
-  connect(cbBomType, &QComboBox::currentIndexChanged, this, [this] { edTitleChange(cbBomType); });
-  connect(ChShowToolHi, &QCheckBox::toggled, this, [this](bool on) {
+    connect(e, &QLineEdit::textChanged, this, Guarded([this, e] { edTitleChange(e); }));
+  connect(cbFL, &QComboBox::currentTextChanged, this, Guarded([this] { edTitleChange(cbFL); }));
+  connect(cbBomType, &QComboBox::currentIndexChanged, this, Guarded([this] { edTitleChange(cbBomType); }));
+  connect(ChShowToolHi, &QCheckBox::toggled, this, Guarded([this](bool on) {
     SetShowHightTool(on);
     if (FTable) FTable->ShowHightBtn = on;
-  });
-  connect(CbColor, &QCheckBox::toggled, this, [this](bool on) {
+  }));
+  connect(CbColor, &QCheckBox::toggled, this, Guarded([this](bool on) {
     if (!FTable) return;
     FTable->ShowCellColor = on;
     FGrid->viewport()->update();
-  });
+  }));
 }
 
 void TUDefRptTblView::ForEachAdvanced(const std::function<void(QObject*)>& body) {

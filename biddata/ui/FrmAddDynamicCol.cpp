@@ -15,6 +15,7 @@
 
 #include "tables/grid/TableField.h"
 #include "base/ui/kit/CjkFonts.h"
+#include "base/ui/kit/GuardedSlot.h"
 
 namespace {
 
@@ -107,7 +108,7 @@ TFrmAddDynamicCol::TFrmAddDynamicCol(QWidget* parent) : QDialog(parent) {
 
   connect(BitBtn1, &QPushButton::clicked, this, &QDialog::accept);
   connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
-  connect(CmbType, &QComboBox::currentIndexChanged, this, [this] { CmbTypeChange(); });
+  connect(CmbType, &QComboBox::currentIndexChanged, this, Guarded([this] { CmbTypeChange(); }));
   setTabOrder(Edtlabel, CmbAlign);
   setTabOrder(CmbAlign, CmbType);
   setTabOrder(CmbType, SpinEdit);

@@ -7,6 +7,7 @@
 #include "biddata/load/BidCheck.h"
 #include "biddata/load/LoadThread.h"
 #include "doc/MainFormIntf.h"
+#include "base/ui/kit/GuardedSlot.h"
 
 namespace {
 
@@ -40,10 +41,10 @@ TZivProgressViewForm::TZivProgressViewForm(QWidget* owner)
   FLabel1->setVisible(false);
 
   FAnimation.setInterval(kAnimationMs);
-  connect(&FAnimation, &QTimer::timeout, this, [this] {
+  connect(&FAnimation, &QTimer::timeout, this, Guarded([this] {
     ImgIndex = (ImgIndex + 1) % kSteps;
     update();
-  });
+  }));
   FAnimation.start();
   FHandle = RegisterView(this);
   // Message boxes opened while it turns (a load's refusal) hide it.

@@ -6,6 +6,7 @@
 
 #include "base/ui/kit/UiColor.h"
 #include "biddata/ui/BidFrameForms.h"
+#include "base/ui/kit/GuardedSlot.h"
 
 namespace {
 
@@ -59,9 +60,9 @@ TQdXmmxbView::TQdXmmxbView(QWidget* parent, TQdXmmxb& table) : QWidget(parent), 
     button->setProperty("Tag", b.Tag);
     button->setFocusPolicy(Qt::NoFocus);  // the keyboard stays with the grid
     const int tag = b.Tag;
-    QObject::connect(button, &QToolButton::clicked, this, [this, tag] {
+    QObject::connect(button, &QToolButton::clicked, this, Guarded([this, tag] {
       if (FTable) FTable->SetShowLevel(tag);
-    });
+    }));
     buttons->addWidget(button);
   }
   buttons->addStretch(1);

@@ -31,6 +31,7 @@
 #include "tables/SearchFile.h"
 #include "tables/grid/GridTable.h"
 #include "tables/ui/GridTableView.h"
+#include "base/ui/kit/GuardedSlot.h"
 
 namespace {
 
@@ -185,14 +186,14 @@ TTableStyleDlg::TTableStyleDlg(QWidget* parent)
   main->addLayout(buttons);
   resize(760, 480);
 
-  connect(OKBtn, &QPushButton::clicked, this, [this] { OKBtnClick(); });
-  connect(CancelBtn, &QPushButton::clicked, this, [this] { CancelBtnClick(); });
-  connect(SpeedButton1, &QToolButton::clicked, this, [this] { SpeedButton1Click(); });
-  connect(CBColor, &QComboBox::currentIndexChanged, this, [this] { CBColorChange(); });
-  connect(CBPrintFile, &QComboBox::currentTextChanged, this, [this] { CBPrintFileChange(); });
-  connect(cbSearch, &QComboBox::editTextChanged, this, [this] { cbSearchChange(); });
-  connect(SearchBtn, &QPushButton::clicked, this, [this] { SearchBtnClick(); });
-  connect(SetMacroBtn, &QPushButton::clicked, this, [this] { SetMacroBtnClick(); });
+  connect(OKBtn, &QPushButton::clicked, this, Guarded([this] { OKBtnClick(); }));
+  connect(CancelBtn, &QPushButton::clicked, this, Guarded([this] { CancelBtnClick(); }));
+  connect(SpeedButton1, &QToolButton::clicked, this, Guarded([this] { SpeedButton1Click(); }));
+  connect(CBColor, &QComboBox::currentIndexChanged, this, Guarded([this] { CBColorChange(); }));
+  connect(CBPrintFile, &QComboBox::currentTextChanged, this, Guarded([this] { CBPrintFileChange(); }));
+  connect(cbSearch, &QComboBox::editTextChanged, this, Guarded([this] { cbSearchChange(); }));
+  connect(SearchBtn, &QPushButton::clicked, this, Guarded([this] { SearchBtnClick(); }));
+  connect(SetMacroBtn, &QPushButton::clicked, this, Guarded([this] { SetMacroBtnClick(); }));
   cbSearch->lineEdit()->installEventFilter(this);
   FormCreate();
 }

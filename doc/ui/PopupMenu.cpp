@@ -4,6 +4,7 @@
 
 #include "doc/BaseTable.h"
 #include "base/ui/kit/QtText.h"
+#include "base/ui/kit/GuardedSlot.h"
 
 namespace {
 
@@ -27,7 +28,7 @@ void AddItems(TTableMenuItem& parent, QMenu& menu, const TMenuImages& images) {
     action->setCheckable(item->Checked);
     action->setChecked(item->Checked);
     if (images && item->ImageIndex >= 0) action->setIcon(images(item->ImageIndex));
-    QObject::connect(action, &QAction::triggered, [item] { item->Click(); });
+    QObject::connect(action, &QAction::triggered, Guarded([item] { item->Click(); }));
   }
 }
 

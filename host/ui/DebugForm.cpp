@@ -39,6 +39,7 @@
 #include "host/ui/MacroLexer.h"
 #include "platform/FileLookup.h"
 #include "base/ui/kit/QtText.h"
+#include "base/ui/kit/GuardedSlot.h"
 
 namespace {
 
@@ -232,12 +233,12 @@ void TDebugForm::BuildActions() {
   for (const TDef& d : fileDefs) make(fileBar, d);
   for (const TDef& d : runDefs) make(runBar, d);
   auto editorCall = [this](const char* name, std::function<void(TMacroEditor*)> call) {
-    connect(Action(name), &QAction::triggered, this, [this, call] {
+    connect(Action(name), &QAction::triggered, this, Guarded([this, call] {
       if (!mwEdit) return;
       call(mwEdit);
       mwEdit->setFocus();
       RefreshStatus();
-    });
+    }));
   };
   connect(Action("SaveBtn"), &QAction::triggered, this, [this] { RunGuarded([this] { SaveFile(); }); });
   connect(Action("SaveAsBtn"), &QAction::triggered, this, [this] { RunGuarded([this] { SaveFileAs(); }); });
@@ -253,14 +254,14 @@ void TDebugForm::BuildLayout() {
   FTree = new QTreeWidget(split);
   FTree->setHeaderHidden(true);
   FTree->setRootIsDecorated(false);
-  connect(FTree, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item, int) {
+  connect(FTree, &QTreeWidget::itemDoubleClicked, this, Guarded([this](QTreeWidgetItem* item, int) {
     if (!mwEdit || !item) return;
     const int line = item->data(0, Qt::UserRole).toInt() - 1;
     mwEdit->setFirstVisibleLine(line);
     mwEdit->setCursorPosition(line, 0);
     mwEdit->setFocus();
     RefreshStatus();
-  });
+  }));
   auto* middle = new QWidget(split);
   auto* box = new QVBoxLayout(middle);
   box->setContentsMargins(0, 0, 0, 0);
@@ -273,10 +274,10 @@ void TDebugForm::BuildLayout() {
     menu.addAction(QStringLiteral("关闭当前文件"), this, [this] { RunGuarded([this] { CloseCurrentTab(); }); });
     menu.exec(FTabs->mapToGlobal(at));
   });
-  connect(FTabs, &QTabBar::currentChanged, this, [this](int index) {
+  connect(FTabs, &QTabBar::currentChanged, this, Guarded([this](int index) {
     if (index >= 0 && index < static_cast<int>(FSourceList.size()) && FSourceList[index] != mwEdit)
       SelectTab(index);
-  });
+  }));
   FStack = new QStackedWidget(middle);
   box->addWidget(FTabs);
   box->addWidget(FStack);
@@ -302,7 +303,7 @@ void TDebugForm::BuildLayout() {
   FOutlineTimer = new QTimer(this);
   FOutlineTimer->setSingleShot(true);
   FOutlineTimer->setInterval(250);
-  connect(FOutlineTimer, &QTimer::timeout, this, &TDebugForm::RefreshOutline);
+  connect(FOutlineTimer, &QTimer::timeout, this, Guarded(this, &TDebugForm::RefreshOutline));
 }
 
 TMacroEditor* TDebugForm::CreateEditor() {
@@ -320,13 +321,13 @@ TMacroEditor* TDebugForm::CreateEditor() {
   e->installEventFilter(this);
   e->viewport()->installEventFilter(this);
   connect(e, &QsciScintilla::marginClicked, this,
-          [this](int margin, int line, Qt::KeyboardModifiers) { GutterClick(margin, line); });
-  connect(e, &QsciScintilla::cursorPositionChanged, this, [this] { RefreshStatus(); });
-  connect(e, &QsciScintilla::modificationChanged, this, [this] { RefreshStatus(); });
-  connect(e, &QsciScintilla::textChanged, this, [this, e] {
+          Guarded([this](int margin, int line, Qt::KeyboardModifiers) { GutterClick(margin, line); }));
+  connect(e, &QsciScintilla::cursorPositionChanged, this, Guarded([this] { RefreshStatus(); }));
+  connect(e, &QsciScintilla::modificationChanged, this, Guarded([this] { RefreshStatus(); }));
+  connect(e, &QsciScintilla::textChanged, this, Guarded([this, e] {
     if (e == mwEdit) RequestOutline();
     RefreshStatus();
-  });
+  }));
   return e;
 }
 

@@ -18,6 +18,7 @@
 #include "macro/lang/Macro.h"
 #include "host/ui/DebugImages.h"
 #include "host/ui/MacroDebugTools.h"
+#include "base/ui/kit/GuardedSlot.h"
 
 namespace {
 
@@ -73,10 +74,10 @@ TEValModDlg::TEValModDlg(TMacro* macro, QWidget* parent) : QDialog(parent), FMac
   Exp->setCurrentText(QString());
   Exp->lineEdit()->installEventFilter(this);
 
-  connect(Exp, &QComboBox::currentTextChanged, this, [this] { RefreshButtons(); });
-  connect(NewVal, &QComboBox::currentTextChanged, this, [this] { RefreshButtons(); });
-  connect(EvalBtn, &QToolButton::clicked, this, [this] { EvalBtnClick(); });
-  connect(ModifyBtn, &QToolButton::clicked, this, [this] { ModifyBtnClick(); });
+  connect(Exp, &QComboBox::currentTextChanged, this, Guarded([this] { RefreshButtons(); }));
+  connect(NewVal, &QComboBox::currentTextChanged, this, Guarded([this] { RefreshButtons(); }));
+  connect(EvalBtn, &QToolButton::clicked, this, Guarded([this] { EvalBtnClick(); }));
+  connect(ModifyBtn, &QToolButton::clicked, this, Guarded([this] { ModifyBtnClick(); }));
 
   resize(376, 233);
   if (QScreen* screen = QGuiApplication::primaryScreen())

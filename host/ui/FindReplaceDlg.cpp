@@ -1,4 +1,5 @@
 #include "host/ui/FindReplaceDlg.h"
+#include "base/ui/kit/GuardedSlot.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -40,14 +41,14 @@ TFindReplaceDlg::TFindReplaceDlg(bool replace, QWidget* parent) : QDialog(parent
     auto* one = new QPushButton(QStringLiteral("替换"), this);
     auto* all = new QPushButton(QStringLiteral("全部替换"), this);
     one->setDefault(true);
-    connect(one, &QPushButton::clicked, this, [this] { if (OnReplace) OnReplace(false); });
-    connect(all, &QPushButton::clicked, this, [this] { if (OnReplace) OnReplace(true); });
+    connect(one, &QPushButton::clicked, this, Guarded([this] { if (OnReplace) OnReplace(false); }));
+    connect(all, &QPushButton::clicked, this, Guarded([this] { if (OnReplace) OnReplace(true); }));
     buttons->addWidget(one);
     buttons->addWidget(all);
   } else {
     auto* next = new QPushButton(QStringLiteral("查找下一个"), this);
     next->setDefault(true);
-    connect(next, &QPushButton::clicked, this, [this] { if (OnFind) OnFind(); });
+    connect(next, &QPushButton::clicked, this, Guarded([this] { if (OnFind) OnFind(); }));
     buttons->addWidget(next);
   }
   auto* cancel = new QPushButton(QStringLiteral("取消"), this);

@@ -25,6 +25,7 @@
 #include "base/core/text/NumberHelpers.h"
 #include "print/ui/SetPageDlg.h"
 #include "base/ui/kit/QtText.h"
+#include "base/ui/kit/GuardedSlot.h"
 
 namespace {
 
@@ -85,10 +86,10 @@ TPageForm::TPageForm(bool reduced, QWidget* parent) : QDialog(parent), FReduced(
   OkBtn = new QPushButton("确定", this);
   CancelBtn = new QPushButton("取消", this);
   OkBtn->setDefault(true);
-  connect(OkBtn, &QPushButton::clicked, this, [this] {
+  connect(OkBtn, &QPushButton::clicked, this, Guarded([this] {
     SaveToPaper();
     accept();
-  });
+  }));
   connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
   auto* buttons = new QHBoxLayout;
   buttons->addStretch();
@@ -214,19 +215,19 @@ QWidget* TPageForm::BuildPage() {
   start->addWidget(StartPageNum);
   grid->addLayout(start, 3, 1);
 
-  connect(cbPaperSize, &QComboBox::currentIndexChanged, this, [this](int i) { PaperChanged(i); });
-  connect(edRate, &QLineEdit::editingFinished, this, [this] { RateExit(); });
-  connect(edRowhi, &QLineEdit::editingFinished, this, [this] { RowHiExit(); });
-  connect(spRate[0], &QToolButton::clicked, this, [this] { StepRate(1); });
-  connect(spRate[1], &QToolButton::clicked, this, [this] { StepRate(-1); });
-  connect(spRowHi[0], &QToolButton::clicked, this, [this] { StepRowHi(1); });
-  connect(spRowHi[1], &QToolButton::clicked, this, [this] { StepRowHi(-1); });
+  connect(cbPaperSize, &QComboBox::currentIndexChanged, this, Guarded([this](int i) { PaperChanged(i); }));
+  connect(edRate, &QLineEdit::editingFinished, this, Guarded([this] { RateExit(); }));
+  connect(edRowhi, &QLineEdit::editingFinished, this, Guarded([this] { RowHiExit(); }));
+  connect(spRate[0], &QToolButton::clicked, this, Guarded([this] { StepRate(1); }));
+  connect(spRate[1], &QToolButton::clicked, this, Guarded([this] { StepRate(-1); }));
+  connect(spRowHi[0], &QToolButton::clicked, this, Guarded([this] { StepRowHi(1); }));
+  connect(spRowHi[1], &QToolButton::clicked, this, Guarded([this] { StepRowHi(-1); }));
   const std::pair<QLineEdit*, std::array<QToolButton*, 2>*> margin[] = {
       {edTop, &spTop}, {edBottom, &SpBottom}, {edLeft, &SpLeft}, {edRight, &spRight}};
   for (auto [edit, spins] : margin) {
-    connect(edit, &QLineEdit::editingFinished, this, [this, e = edit] { MarginExit(e); });
-    connect((*spins)[0], &QToolButton::clicked, this, [this, e = edit] { StepMargin(e, 1); });
-    connect((*spins)[1], &QToolButton::clicked, this, [this, e = edit] { StepMargin(e, -1); });
+    connect(edit, &QLineEdit::editingFinished, this, Guarded([this, e = edit] { MarginExit(e); }));
+    connect((*spins)[0], &QToolButton::clicked, this, Guarded([this, e = edit] { StepMargin(e, 1); }));
+    connect((*spins)[1], &QToolButton::clicked, this, Guarded([this, e = edit] { StepMargin(e, -1); }));
   }
   return page;
 }
@@ -261,18 +262,18 @@ QWidget* TPageForm::BuildWaterMark() {
   for (int i = 0; i < 7; ++i) {
     PositionButtons[i] = new QPushButton(kPositionCaptions[i], position);
     posGrid->addWidget(PositionButtons[i], i < 3 ? 0 : i < 6 ? 2 : 1, i < 6 ? i % 3 : 1);
-    connect(PositionButtons[i], &QPushButton::clicked, this, [this, i] { PlaceWaterMark(i); });
+    connect(PositionButtons[i], &QPushButton::clicked, this, Guarded([this, i] { PlaceWaterMark(i); }));
   }
   row->addWidget(position);
   layout->addLayout(row);
   layout->addStretch();
-  connect(SpeedButton1, &QToolButton::clicked, this, [this] {
+  connect(SpeedButton1, &QToolButton::clicked, this, Guarded([this] {
     const std::string file = AskWaterPicture ? AskWaterPicture() : std::string();
     if (file.empty()) return;
     edWaterFile->setText(Q(file));
     edWaterFile->setToolTip(Q(file));
     LoadWaterPicture(false);
-  });
+  }));
   return page;
 }
 
@@ -316,21 +317,21 @@ QWidget* TPageForm::BuildHeadFoot() {
       PosSpins[side][i]->setArrowType(i == 0 ? Qt::UpArrow : Qt::DownArrow);
       PosSpins[side][i]->setFocusPolicy(Qt::NoFocus);
       pos->addWidget(PosSpins[side][i]);
-      connect(PosSpins[side][i], &QToolButton::clicked, this, [this, side, i] { StepPos(side, i == 0 ? 1 : -1); });
+      connect(PosSpins[side][i], &QToolButton::clicked, this, Guarded([this, side, i] { StepPos(side, i == 0 ? 1 : -1); }));
     }
     grid->addLayout(pos, 2, 2);
     layout->addWidget(group);
   }
-  connect(SpeedButton2, &QPushButton::clicked, this, [this] { EditFont(); });
-  connect(SpeedButton3, &QPushButton::clicked, this, [this] { InsertPlaceholder("第%页码%页", false); });
-  connect(SpeedButton4, &QPushButton::clicked, this, [this] { InsertPlaceholder("共%总页数%页", false); });
-  connect(SpeedButton5, &QPushButton::clicked, this, [this] { InsertPlaceholder("%年%年%月%月%日%日", true); });
-  connect(SpeedButton6, &QPushButton::clicked, this, [this] { InsertPlaceholder("%时间%", false); });
-  connect(SpeedButton7, &QPushButton::clicked, this, [this] {
+  connect(SpeedButton2, &QPushButton::clicked, this, Guarded([this] { EditFont(); }));
+  connect(SpeedButton3, &QPushButton::clicked, this, Guarded([this] { InsertPlaceholder("第%页码%页", false); }));
+  connect(SpeedButton4, &QPushButton::clicked, this, Guarded([this] { InsertPlaceholder("共%总页数%页", false); }));
+  connect(SpeedButton5, &QPushButton::clicked, this, Guarded([this] { InsertPlaceholder("%年%年%月%月%日%日", true); }));
+  connect(SpeedButton6, &QPushButton::clicked, this, Guarded([this] { InsertPlaceholder("%时间%", false); }));
+  connect(SpeedButton7, &QPushButton::clicked, this, Guarded([this] {
     if (!FActiveMemo || !AskBitmap) return;
     const std::string file = AskBitmap();
     if (!file.empty()) FActiveMemo->insertPlainText(Q("[IMG=" + file + "]"));
-  });
+  }));
   return page;
 }
 

@@ -17,6 +17,7 @@
 #include "platform/gfx/QtColor.h"
 #include "print/tables/RichTextRanges.h"
 #include "print/ui/RichFindDialogs.h"
+#include "base/ui/kit/GuardedSlot.h"
 
 namespace {
 
@@ -60,8 +61,8 @@ QPoint PlaceFindDialog(const QRect& dialog, const QRect& text, int screenHeight)
 TRichEditEx::TRichEditEx(QWidget* parent) : QTextEdit(parent) {
   setAcceptRichText(true);
   document()->setDefaultFont(QFont(QStringLiteral("宋体"), 10));
-  connect(document(), &QTextDocument::undoCommandAdded, this, &TRichEditEx::StepAdded);
-  connect(document(), &QTextDocument::contentsChanged, this, [this] { Reconcile(); });
+  connect(document(), &QTextDocument::undoCommandAdded, this, Guarded(this, &TRichEditEx::StepAdded));
+  connect(document(), &QTextDocument::contentsChanged, this, Guarded([this] { Reconcile(); }));
 }
 
 TRichEditEx::~TRichEditEx() = default;
@@ -252,8 +253,8 @@ void TRichEditEx::PrepareDialog(TFindDialog* dialog, const QString& SearchStr) {
 void TRichEditEx::SetUpDialog(TFindDialog* dialog, const TFindDialog* other) {
   dialog->setWindowFlag(Qt::Dialog);
   if (other) dialog->SetFindText(other->FindText());
-  connect(dialog, &TFindDialog::Find, this, [this, dialog] { SearchFromDialog(dialog, true, true); });
-  connect(dialog, &TFindDialog::Closed, this, [this, dialog] { DialogClosed(dialog); });
+  connect(dialog, &TFindDialog::Find, this, Guarded([this, dialog] { SearchFromDialog(dialog, true, true); }));
+  connect(dialog, &TFindDialog::Closed, this, Guarded([this, dialog] { DialogClosed(dialog); }));
 }
 
 TFindDialog* TRichEditEx::FindDialog(const QString& SearchStr) {
@@ -269,8 +270,8 @@ TReplaceDialog* TRichEditEx::ReplaceDialog(const QString& SearchStr, const QStri
   if (!FReplaceDialog) {
     FReplaceDialog = new TReplaceDialog(this);
     SetUpDialog(FReplaceDialog, FFindDialog);
-    connect(FReplaceDialog, &TReplaceDialog::Replace, this, [this] { ReplaceFromDialog(FReplaceDialog); });
-    connect(FReplaceDialog, &TReplaceDialog::ReplaceAll, this, [this] { ReplaceAllFromDialog(FReplaceDialog); });
+    connect(FReplaceDialog, &TReplaceDialog::Replace, this, Guarded([this] { ReplaceFromDialog(FReplaceDialog); }));
+    connect(FReplaceDialog, &TReplaceDialog::ReplaceAll, this, Guarded([this] { ReplaceAllFromDialog(FReplaceDialog); }));
   }
   if (!ReplaceStr.isEmpty()) FReplaceDialog->SetReplaceText(ReplaceStr);
   PrepareDialog(FReplaceDialog, SearchStr);

@@ -1,4 +1,5 @@
 #include "print/ui/RichFindDialogs.h"
+#include "base/ui/kit/GuardedSlot.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -54,8 +55,8 @@ TFindDialog::TFindDialog(QWidget* parent) : QDialog(parent) {
   outer->addLayout(FButtons);
 
   connect(edFind, &QLineEdit::textChanged, this,
-          [this](const QString& text) { btnFindNext->setEnabled(!text.isEmpty()); });
-  connect(btnFindNext, &QPushButton::clicked, this, &TFindDialog::Find);
+          Guarded([this](const QString& text) { btnFindNext->setEnabled(!text.isEmpty()); }));
+  connect(btnFindNext, &QPushButton::clicked, this, Guarded(this, &TFindDialog::Find));
   connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
@@ -90,12 +91,12 @@ TReplaceDialog::TReplaceDialog(QWidget* parent) : TFindDialog(parent) {
   Buttons()->insertWidget(1, btnReplace);
   Buttons()->insertWidget(2, btnReplaceAll);
   setTabOrder(edFind, edReplace);
-  connect(edFind, &QLineEdit::textChanged, this, [this](const QString& text) {
+  connect(edFind, &QLineEdit::textChanged, this, Guarded([this](const QString& text) {
     btnReplace->setEnabled(!text.isEmpty());
     btnReplaceAll->setEnabled(!text.isEmpty());
-  });
-  connect(btnReplace, &QPushButton::clicked, this, &TReplaceDialog::Replace);
-  connect(btnReplaceAll, &QPushButton::clicked, this, &TReplaceDialog::ReplaceAll);
+  }));
+  connect(btnReplace, &QPushButton::clicked, this, Guarded(this, &TReplaceDialog::Replace));
+  connect(btnReplaceAll, &QPushButton::clicked, this, Guarded(this, &TReplaceDialog::ReplaceAll));
 }
 
 QString TReplaceDialog::ReplaceText() const { return edReplace->text(); }

@@ -27,6 +27,7 @@
 #include "print/ui/PageForm.h"
 #include "print/ui/RichEditEx.h"
 #include "tables/ui/ViewDocking.h"
+#include "base/ui/kit/GuardedSlot.h"
 
 // The paint box of the ruler; the window paints it.
 class TRulerBox : public QWidget {
@@ -125,12 +126,12 @@ TRichTextEditForm::TRichTextEditForm(QWidget* parent) : QWidget(parent) {
   FTitleWin->SetLockXyRate(false);
   FTitleWin->SetScreenAixe(true);
   FAixeCursor = std::make_unique<TAixeCursor>(FTitleWin.get());
-  connect(FRichEdit, &QTextEdit::textChanged, this, &TRichTextEditForm::DoTextChanged);
-  connect(FRichEdit, &QTextEdit::cursorPositionChanged, this, &TRichTextEditForm::ChangeBtnStatus);
-  connect(FRichEdit, &QTextEdit::selectionChanged, this, &TRichTextEditForm::ChangeBtnStatus);
-  connect(FRichEdit, &TRichEditEx::FindTextNotFound, this, &TRichTextEditForm::ShowTextNotFound);
-  connect(FRichEdit->document(), &QTextDocument::modificationChanged, this, &TRichTextEditForm::ChangeBtnStatus);
-  connect(FRichEdit->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this] { DoLayout(); });
+  connect(FRichEdit, &QTextEdit::textChanged, this, Guarded(this, &TRichTextEditForm::DoTextChanged));
+  connect(FRichEdit, &QTextEdit::cursorPositionChanged, this, Guarded(this, &TRichTextEditForm::ChangeBtnStatus));
+  connect(FRichEdit, &QTextEdit::selectionChanged, this, Guarded(this, &TRichTextEditForm::ChangeBtnStatus));
+  connect(FRichEdit, &TRichEditEx::FindTextNotFound, this, Guarded(this, &TRichTextEditForm::ShowTextNotFound));
+  connect(FRichEdit->document(), &QTextDocument::modificationChanged, this, Guarded(this, &TRichTextEditForm::ChangeBtnStatus));
+  connect(FRichEdit->verticalScrollBar(), &QScrollBar::rangeChanged, this, Guarded([this] { DoLayout(); }));
 }
 
 TRichTextEditForm::~TRichTextEditForm() = default;
@@ -211,11 +212,11 @@ void TRichTextEditForm::BuildToolBars() {
 
   TRichEdit* edit = FRichEdit;
   connect(CBFontName, &QComboBox::textActivated, this,
-          [this, edit](const QString& name) { Format([&] {
+          Guarded([this, edit](const QString& name) { Format([&] {
       if (FTable) FTable->FontNameChange(name.toStdString());
       else edit->SetSelFontName(name);
-    }); });
-  connect(CBFontSize, &QComboBox::textActivated, this, [this, edit](const QString& text) {
+    }); }));
+  connect(CBFontSize, &QComboBox::textActivated, this, Guarded([this, edit](const QString& text) {
     bool ok = false;
     const double size = text.toDouble(&ok);
     const int points = static_cast<int>(print_units::Round(size));
@@ -223,7 +224,7 @@ void TRichTextEditForm::BuildToolBars() {
       if (FTable) FTable->FontSizeChange(points);
       else edit->SetSelFontSize(points);
     });
-  });
+  }));
   // The style buttons: the page's operation, or the control's without a page.
   const struct {
     QToolButton* Button;
@@ -233,41 +234,41 @@ void TRichTextEditForm::BuildToolBars() {
                 {BtnFontItalic, &TRichEditTable::FontItalicClick, &TRichEditEx::SetSelItalic},
                 {BtnFontUnder, &TRichEditTable::FontUnderClick, &TRichEditEx::SetSelUnderline}};
   for (const auto& style : styles)
-    connect(style.Button, &QToolButton::clicked, this, [this, edit, style](bool down) {
+    connect(style.Button, &QToolButton::clicked, this, Guarded([this, edit, style](bool down) {
       Format([&] {
         if (FTable) (FTable->*style.Page)(down);
         else (edit->*style.Control)(down);
       });
-    });
+    }));
   for (QToolButton* b : {BtnTextLeft, BtnTextMid, BtnTextRight})
-    connect(b, &QToolButton::clicked, this, [this, b] { AlignClick(b); });
+    connect(b, &QToolButton::clicked, this, Guarded([this, b] { AlignClick(b); }));
   connect(BtnAddDot, &QToolButton::clicked, this,
-          [this, edit](bool down) { Format([&] { edit->SetParaBullet(down); }); });
+          Guarded([this, edit](bool down) { Format([&] { edit->SetParaBullet(down); }); }));
   // The numbering button sets the bullets as the bullets button shows them.
   connect(btnXmbh, &QToolButton::clicked, this,
-          [this, edit] { Format([&] { edit->SetParaBullet(BtnAddDot->isChecked()); }); });
-  connect(BtnAddLeft, &QToolButton::clicked, this, [this, edit] {
+          Guarded([this, edit] { Format([&] { edit->SetParaBullet(BtnAddDot->isChecked()); }); }));
+  connect(BtnAddLeft, &QToolButton::clicked, this, Guarded([this, edit] {
     Format([&] { edit->SetParaFirstIndent(std::min(edit->ParaFirstIndent() + kIndentStep, kIndentMax)); });
-  });
-  connect(BtnDecLeft, &QToolButton::clicked, this, [this, edit] {
+  }));
+  connect(BtnDecLeft, &QToolButton::clicked, this, Guarded([this, edit] {
     Format([&] { edit->SetParaFirstIndent(std::max(edit->ParaFirstIndent() - kIndentStep, 0)); });
-  });
+  }));
   const std::pair<QToolButton*, double> spacings[] = {{BtnLS1, 1.0}, {BtnLS1_5, 1.5}, {BtnLS2, 2.0}};
   for (const auto& [button, factor] : spacings)
     connect(button, &QToolButton::clicked, this,
-            [this, edit, f = factor] { Format([&] { edit->SetLineSpacing(f); }); });
+            Guarded([this, edit, f = factor] { Format([&] { edit->SetLineSpacing(f); }); }));
   btnColor->OnColorSelected = [this](TColorButton*, TColor color) { Format([&] { ColorClick(color); }); };
   btnColor->OnClick = [this](TColorButton* sender) { Format([&] { ColorClick(sender->SelectedColor()); }); };
-  connect(PageBtn, &QToolButton::clicked, this, &TRichTextEditForm::PageSetupClick);
+  connect(PageBtn, &QToolButton::clicked, this, Guarded(this, &TRichTextEditForm::PageSetupClick));
 
-  connect(CutBtn, &QToolButton::clicked, edit, &TRichEditEx::CutSel);
+  connect(CutBtn, &QToolButton::clicked, edit, Guarded(edit, &TRichEditEx::CutSel));
   connect(CopyBtn, &QToolButton::clicked, edit, &QTextEdit::copy);
-  connect(PasteBtn, &QToolButton::clicked, edit, &TRichEditEx::PasteSel);
-  connect(BtnUndo, &QToolButton::clicked, edit, &TRichEditEx::Undo);
-  connect(BtnRedo, &QToolButton::clicked, edit, &TRichEditEx::Redo);
-  connect(btnSearch, &QToolButton::clicked, this, [edit] { edit->FindDialog(); });
-  connect(btnReplace, &QToolButton::clicked, this, [edit] { edit->ReplaceDialog(); });
-  connect(btnSearchNext, &QToolButton::clicked, edit, &TRichEditEx::FindNext);
+  connect(PasteBtn, &QToolButton::clicked, edit, Guarded(edit, &TRichEditEx::PasteSel));
+  connect(BtnUndo, &QToolButton::clicked, edit, Guarded(edit, &TRichEditEx::Undo));
+  connect(BtnRedo, &QToolButton::clicked, edit, Guarded(edit, &TRichEditEx::Redo));
+  connect(btnSearch, &QToolButton::clicked, this, Guarded([edit] { edit->FindDialog(); }));
+  connect(btnReplace, &QToolButton::clicked, this, Guarded([edit] { edit->ReplaceDialog(); }));
+  connect(btnSearchNext, &QToolButton::clicked, edit, Guarded(edit, &TRichEditEx::FindNext));
 }
 
 void TRichTextEditForm::BuildPopupMenu() {
@@ -280,14 +281,14 @@ void TRichTextEditForm::BuildPopupMenu() {
   CopyItem = PopupMenu1->addAction(QStringLiteral("复制(&C)"), edit, &QTextEdit::copy);
   PasteItem = PopupMenu1->addAction(QStringLiteral("粘贴(&P)"), edit, &TRichEditEx::PasteSel);
   PasteSelectItem = PopupMenu1->addAction(QStringLiteral("选择性粘贴(&W)"), edit,
-                                          [edit] { (void)edit->PasteSpecialDialog(); });
+                                          Guarded([edit] { (void)edit->PasteSpecialDialog(); }));
   DeleteItem = PopupMenu1->addAction(QStringLiteral("删除(&D)"), edit, &TRichEditEx::DeleteSel);
   PopupMenu1->addSeparator();
   SelectAllItem = PopupMenu1->addAction(QStringLiteral("全部选定(&A)"), edit, &QTextEdit::selectAll);
-  connect(PopupMenu1, &QMenu::aboutToShow, this, &TRichTextEditForm::PopupMenuPopup);
+  connect(PopupMenu1, &QMenu::aboutToShow, this, Guarded(this, &TRichTextEditForm::PopupMenuPopup));
   edit->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(edit, &QWidget::customContextMenuRequested, this,
-          [this, edit](const QPoint& at) { PopupMenu1->popup(edit->viewport()->mapToGlobal(at)); });
+          Guarded([this, edit](const QPoint& at) { PopupMenu1->popup(edit->viewport()->mapToGlobal(at)); }));
 }
 
 void TRichTextEditForm::PopupMenuPopup() {

@@ -1,5 +1,6 @@
 #include "print/ui/RunPrintDlg.h"
 #include "base/ui/kit/CjkFonts.h"
+#include "base/ui/kit/GuardedSlot.h"
 
 #include <QGuiApplication>
 #include <QLabel>
@@ -18,11 +19,11 @@ TRunPrintDlg::TRunPrintDlg(QWidget* parent) : QDialog(parent) {
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(FLabel);
   layout->addWidget(FStop, 0, Qt::AlignHCenter);
-  connect(FStop, &QPushButton::clicked, this, [this] {
+  connect(FStop, &QPushButton::clicked, this, Guarded([this] {
     FStopped = true;
     setResult(QDialog::Rejected);
     hide();
-  });
+  }));
   adjustSize();
   if (QScreen* screen = QGuiApplication::primaryScreen())
     move(screen->availableGeometry().center() - rect().center());

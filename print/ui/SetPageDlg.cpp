@@ -27,6 +27,7 @@
 #include "print/ui/SpinEditEx.h"
 #include "base/ui/kit/CjkFonts.h"
 #include "base/ui/kit/QtText.h"
+#include "base/ui/kit/GuardedSlot.h"
 
 namespace {
 
@@ -80,7 +81,7 @@ TSetPageDlg::TSetPageDlg(QWidget* parent) : QDialog(parent) {
   OkButton = new QPushButton("确认", this);
   CancelButton = new QPushButton("放弃", this);
   OkButton->setDefault(true);
-  connect(OkButton, &QPushButton::clicked, this, &TSetPageDlg::Confirm);
+  connect(OkButton, &QPushButton::clicked, this, Guarded(this, &TSetPageDlg::Confirm));
   connect(CancelButton, &QPushButton::clicked, this, &QDialog::reject);
   auto* buttons = new QHBoxLayout;
   buttons->addStretch();
@@ -118,8 +119,8 @@ TStepEdit TSetPageDlg::MakeStepEdit(QWidget* parent, std::function<void(int)> st
     b->setAutoRepeat(true);
     b->setFixedSize(17, 11);
   }
-  connect(e.Up, &QToolButton::clicked, this, [step] { step(+1); });
-  connect(e.Down, &QToolButton::clicked, this, [step] { step(-1); });
+  connect(e.Up, &QToolButton::clicked, this, Guarded([step] { step(+1); }));
+  connect(e.Down, &QToolButton::clicked, this, Guarded([step] { step(-1); }));
   return e;
 }
 
@@ -152,7 +153,7 @@ QWidget* TSetPageDlg::BuildPageParams() {
     e = MakeStepEdit(margins, [this, &e, &value](int d) { StepMargin(value, e, d); });
     grid->addRow(caption, StepRow(margins, e));
     connect(e.Edit, &QLineEdit::textEdited, this,
-            [&value](const QString& t) { value = ParsePageEditValue(t.toStdString()); });
+            Guarded([&value](const QString& t) { value = ParsePageEditValue(t.toStdString()); }));
   };
   addMargin("上边距", Top, vtop);
   addMargin("下边距", Bottom, vBottom);
@@ -163,11 +164,11 @@ QWidget* TSetPageDlg::BuildPageParams() {
   auto* form = new QFormLayout(other);
   RateEdit = MakeStepEdit(other, [this](int d) { StepRate(d); });
   connect(RateEdit.Edit, &QLineEdit::textEdited, this,
-          [this](const QString& t) { vRate = ParsePageEditValue(t.toStdString()); });
+          Guarded([this](const QString& t) { vRate = ParsePageEditValue(t.toStdString()); }));
   form->addRow("缩放比例(%)", StepRow(other, RateEdit));
   Bghg = MakeStepEdit(other, [this](int d) { StepLineHeight(d); });
   connect(Bghg.Edit, &QLineEdit::textEdited, this,
-          [this](const QString& t) { vHg = ParsePageEditValue(t.toStdString()); });
+          Guarded([this](const QString& t) { vHg = ParsePageEditValue(t.toStdString()); }));
   form->addRow("表格行高", StepRow(other, Bghg));
   Bgmy = new QCheckBox("表格满页", other);
   form->addRow(Bgmy);
@@ -199,11 +200,11 @@ QWidget* TSetPageDlg::BuildPaper() {
   PHi = MakeSpin(page, 1, 5000, 0.1, 29.7);
   PWidLabel = new QLabel("宽度(cm)", page);
   PHiLabel = new QLabel("高度(cm)", page);
-  connect(Paper, qOverload<int>(&QComboBox::activated), this, [this](int index) {
+  connect(Paper, qOverload<int>(&QComboBox::activated), this, Guarded([this](int index) {
     if (index < 0 || index >= static_cast<int>(kPageSizes.size())) return;
     PWid->SetValue(kPageSizes[index].Width);
     PHi->SetValue(kPageSizes[index].Height);
-  });
+  }));
   auto* paperGrid = new QGridLayout;
   paperGrid->addWidget(PaperLabel, 0, 0);
   paperGrid->addWidget(Paper, 0, 1, 1, 3);
@@ -236,8 +237,8 @@ QWidget* TSetPageDlg::BuildPaper() {
   mg->addWidget(new QLabel("重叠(cm)", MergeGroup), 4, 0);
   mg->addWidget(MergeWid, 4, 1);
 
-  connect(UserPaper, &QCheckBox::toggled, this, [this] { UpdateVisibility(); });
-  connect(MergePage, &QCheckBox::toggled, this, [this] { UpdateVisibility(); });
+  connect(UserPaper, &QCheckBox::toggled, this, Guarded([this] { UpdateVisibility(); }));
+  connect(MergePage, &QCheckBox::toggled, this, Guarded([this] { UpdateVisibility(); }));
 
   auto* layout = new QVBoxLayout(page);
   layout->addWidget(UserPaper);
@@ -298,18 +299,18 @@ QWidget* TSetPageDlg::BuildHeadFoot() {
   LabelButton = button("标签");
   MacroButton = button("宏变量");
   layout->addLayout(row);
-  connect(PageNumButton, &QPushButton::clicked, this, [this] { InsertIntoMemo("第%页码%页"); });
+  connect(PageNumButton, &QPushButton::clicked, this, Guarded([this] { InsertIntoMemo("第%页码%页"); }));
   connect(TotalPagesButton, &QPushButton::clicked, this,
-          [this] { InsertIntoMemo("共%总页数%页"); });
+          Guarded([this] { InsertIntoMemo("共%总页数%页"); }));
   connect(DateButton, &QPushButton::clicked, this,
-          [this] { InsertIntoMemo("%年%年%月%月%日%日"); });
-  connect(TimeButton, &QPushButton::clicked, this, [this] { InsertIntoMemo("%时间%"); });
-  connect(ImageButton, &QPushButton::clicked, this, [this] {
+          Guarded([this] { InsertIntoMemo("%年%年%月%月%日%日"); }));
+  connect(TimeButton, &QPushButton::clicked, this, Guarded([this] { InsertIntoMemo("%时间%"); }));
+  connect(ImageButton, &QPushButton::clicked, this, Guarded([this] {
     if (!FActiveMemo) return;
     const std::string file = AskImageFile();
     if (!file.empty()) InsertIntoMemo("[IMG=" + Q(file) + "]");
-  });
-  connect(FontButton, &QPushButton::clicked, this, [this] { EditMemoFont(); });
+  }));
+  connect(FontButton, &QPushButton::clicked, this, Guarded([this] { EditMemoFont(); }));
   // "标签" and "宏变量" do nothing.
   return page;
 }

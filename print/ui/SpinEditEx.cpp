@@ -7,6 +7,7 @@
 
 #include "base/core/text/NumberHelpers.h"
 #include "platform/NumberText.h"
+#include "base/ui/kit/GuardedSlot.h"
 
 TSpinEditEx::TSpinEditEx(QWidget* parent) : QLineEdit(parent) {
   auto makeButton = [this](Qt::ArrowType arrow) {
@@ -21,8 +22,8 @@ TSpinEditEx::TSpinEditEx(QWidget* parent) : QLineEdit(parent) {
   FDown = makeButton(Qt::DownArrow);
   FUp->setObjectName("up");
   FDown->setObjectName("down");
-  connect(FUp, &QToolButton::clicked, this, &TSpinEditEx::UpClick);
-  connect(FDown, &QToolButton::clicked, this, &TSpinEditEx::DownClick);
+  connect(FUp, &QToolButton::clicked, this, Guarded(this, &TSpinEditEx::UpClick));
+  connect(FDown, &QToolButton::clicked, this, Guarded(this, &TSpinEditEx::DownClick));
   setTextMargins(0, 0, kButtonWidth, 0);
   setText("0");
   PlaceButtons();

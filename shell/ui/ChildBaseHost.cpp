@@ -13,6 +13,7 @@
 #include "shell/ui/SeleGCMBDlg.h"
 #include "tables/ui/AdvDrawGrid.h"
 #include "tables/ui/GroupViews.h"
+#include "base/ui/kit/GuardedSlot.h"
 
 TMDIChildBaseHost::TMDIChildBaseHost(QWidget* parent) : QWidget(parent) {
   Timer2 = new QTimer(this);
@@ -21,9 +22,9 @@ TMDIChildBaseHost::TMDIChildBaseHost(QWidget* parent) : QWidget(parent) {
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(ViewSiteWidget);
-  connect(Timer2, &QTimer::timeout, this, [this] {
+  connect(Timer2, &QTimer::timeout, this, Guarded([this] {
     if (FCore) FCore->AutoSaveTimer();
-  });
+  }));
   // The window's shortcut handling sees the keys pressed in any of its controls first.
   qApp->installEventFilter(this);
 }

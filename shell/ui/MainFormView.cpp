@@ -40,6 +40,7 @@
 #include "shell/ui/MyMainFormIntf.h"
 #include "shell/ui/SmallForms.h"
 #include "shell/ui/ZivFilerChildHost.h"
+#include "base/ui/kit/GuardedSlot.h"
 
 namespace fs = std::filesystem;
 
@@ -142,9 +143,9 @@ TMainFormView::TMainFormView(QWidget* parent) : QWidget(parent, Qt::Window | Qt:
   Timer1 = new QTimer(this);
   Timer1->setSingleShot(true);
   Timer1->setInterval(30000);
-  connect(Timer1, &QTimer::timeout, this, [this] {
+  connect(Timer1, &QTimer::timeout, this, Guarded([this] {
     if (FOnlineUpGradeThread) FOnlineUpGradeThread->StartEvent();
-  });
+  }));
   Timer1->start();
   // 5. The load thread, waiting for its start event.
   FLoadThread = std::make_unique<TZivLoadSjdataThread>();
@@ -202,12 +203,12 @@ void TMainFormView::BuildCaptionPanel() {
   btnOnlineServer = CommandButton("在线服务", pnlCaption);
   btnVersion = CommandButton("关于", pnlCaption);
   btnUpdate = CommandButton("在线升级", pnlCaption);
-  connect(btnOnlineServer, &QToolButton::clicked, this, [this] { ShowOnlineServer(this); });
-  connect(btnVersion, &QToolButton::clicked, this, [this] { ShowAboutBox(this); });
-  connect(btnUpdate, &QToolButton::clicked, this, [this] {
+  connect(btnOnlineServer, &QToolButton::clicked, this, Guarded([this] { ShowOnlineServer(this); }));
+  connect(btnVersion, &QToolButton::clicked, this, Guarded([this] { ShowAboutBox(this); }));
+  connect(btnUpdate, &QToolButton::clicked, this, Guarded([this] {
     if (FOnlineUpGradeThread) FOnlineUpGradeThread->StartEvent();
     if (FOnlineUpGradeFrm) FOnlineUpGradeFrm->ShowOnlineUpgradeForm();
-  });
+  }));
 
   GradientPanel1 = new TGradientPanel(pnlCaption, QColor(33, 94, 170), QColor(33, 94, 170));
   GradientPanel1->setObjectName("GradientPanel1");
@@ -221,13 +222,13 @@ void TMainFormView::BuildCaptionPanel() {
   imgViewNews = new TPageImage(mpNews, GradientPanel1);
   for (TPageImage* control : {imgStartPage, imgShowGcData, imgExportReport, imgViewNews}) {
     bar->addWidget(control);
-    connect(control, &TPageImage::Clicked, this, &TMainFormView::PageClick);
-    connect(control, &TPageImage::Entered, this, [this](TPageImage* c) {
+    connect(control, &TPageImage::Clicked, this, Guarded(this, &TMainFormView::PageClick));
+    connect(control, &TPageImage::Entered, this, Guarded([this](TPageImage* c) {
       if (c->isEnabled() && c->Tag() != FCurPage) SetPageImage(c->Tag(), pisHot);
-    });
-    connect(control, &TPageImage::Left, this, [this](TPageImage* c) {
+    }));
+    connect(control, &TPageImage::Left, this, Guarded([this](TPageImage* c) {
       if (c->isEnabled() && c->Tag() != FCurPage) SetPageImage(c->Tag(), pisNormal);
-    });
+    }));
   }
   imgViewNews->OnPaintOver = [this](QPainter& painter) {
     const std::string name = NewsNumPicture(FNewsNum);
@@ -300,7 +301,7 @@ void TMainFormView::BuildPages() {
       "QPushButton:focus { outline: 1px dotted #215EAA; }");
   start->addWidget(btn_OpenFile, 0, Qt::AlignHCenter);
   start->addStretch(3);
-  connect(btn_OpenFile, &QPushButton::clicked, this, [this] { HandleMessage(WM_OPENFILEDLG); });
+  connect(btn_OpenFile, &QPushButton::clicked, this, Guarded([this] { HandleMessage(WM_OPENFILEDLG); }));
 
   pnl_GcData = new QWidget(Pages);
   pnl_GcData->setObjectName("pnl_GcData");

@@ -1,4 +1,5 @@
 #include "shell/ui/MainPanels.h"
+#include "base/ui/kit/GuardedSlot.h"
 
 #include <QKeyEvent>
 #include <QLinearGradient>
@@ -42,14 +43,14 @@ TMySystemButton::TMySystemButton(TKind kind, QWidget* parent) : QAbstractButton(
   setCursor(Qt::PointingHandCursor);
   static const char* const kHints[] = {"最小化", "还原", "关闭"};
   setToolTip(QString::fromUtf8(kHints[kind]));
-  connect(this, &QAbstractButton::clicked, this, [this] {
+  connect(this, &QAbstractButton::clicked, this, Guarded([this] {
     QWidget* top = window();
     switch (FKind) {
       case sbMinimize: top->showMinimized(); break;
       case sbRestore: top->isMaximized() ? top->showNormal() : top->showMaximized(); break;
       case sbClose: top->close(); break;
     }
-  });
+  }));
 }
 
 void TMySystemButton::paintEvent(QPaintEvent*) {

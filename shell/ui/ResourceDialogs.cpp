@@ -24,6 +24,7 @@
 #include "platform/FileLookup.h"
 #include "base/ui/kit/QtText.h"
 #include "platform/Guid.h"
+#include "base/ui/kit/GuardedSlot.h"
 
 namespace {
 
@@ -66,7 +67,7 @@ TMessageBoxFrm::TMessageBoxFrm(QWidget* parent) : QDialog(parent) {
   DetailButton = new QPushButton(QStringLiteral("请单击此处"), MiddlePanel);
   DetailButton->setFlat(true);
   DetailButton->setGeometry(262, 4, 110, 22);
-  connect(DetailButton, &QPushButton::clicked, this, &TMessageBoxFrm::ToggleDetail);
+  connect(DetailButton, &QPushButton::clicked, this, Guarded(this, &TMessageBoxFrm::ToggleDetail));
   Memo = new QPlainTextEdit(this);
   Memo->setReadOnly(true);
   Memo->hide();
@@ -74,10 +75,10 @@ TMessageBoxFrm::TMessageBoxFrm(QWidget* parent) : QDialog(parent) {
   for (int i = 0; i < 4; ++i) {
     BtnIndx[i] = new QPushButton(BottomPanel);
     BtnIndx[i]->setObjectName(QStringLiteral("BtnIndx%1").arg(i + 1));
-    connect(BtnIndx[i], &QPushButton::clicked, this, [this, i] {
+    connect(BtnIndx[i], &QPushButton::clicked, this, Guarded([this, i] {
       FSelBtnIndx = i + 1;
       accept();
-    });
+    }));
   }
 }
 
@@ -180,7 +181,7 @@ TResourceManagerFrm::TResourceManagerFrm(QWidget* parent) : QDialog(parent) {
     b->setToolButtonStyle(Qt::ToolButtonTextOnly);
     b->setMinimumSize(88, 40);
     const int tag = i + 1;
-    connect(b, &QToolButton::clicked, this, [this, tag] { ShowLocation(tag); });
+    connect(b, &QToolButton::clicked, this, Guarded([this, tag] { ShowLocation(tag); }));
     LocationButtons[i] = b;
     left->addWidget(b);
   }
@@ -219,16 +220,16 @@ TResourceManagerFrm::TResourceManagerFrm(QWidget* parent) : QDialog(parent) {
   outer->addLayout(buttons);
 
   connect(edtMbName, &QLineEdit::textChanged, this,
-          [this](const QString& text) { btnOk->setEnabled(!text.trimmed().isEmpty()); });
-  connect(TemplateList, &QTreeWidget::currentItemChanged, this, [this] { RowChanged(); });
-  connect(TemplateList, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item) {
+          Guarded([this](const QString& text) { btnOk->setEnabled(!text.trimmed().isEmpty()); }));
+  connect(TemplateList, &QTreeWidget::currentItemChanged, this, Guarded([this] { RowChanged(); }));
+  connect(TemplateList, &QTreeWidget::itemDoubleClicked, this, Guarded([this](QTreeWidgetItem* item) {
     const int row = item ? item->data(0, Qt::UserRole).toInt() : -1;
     if (row >= 0 && !Rows[static_cast<size_t>(row)].IsFolder) Confirm();
-  });
-  connect(mmMbsm, &QPlainTextEdit::textChanged, this, [this] {
+  }));
+  connect(mmMbsm, &QPlainTextEdit::textChanged, this, Guarded([this] {
     if (FInputData && FShownRow >= 0) Rows[static_cast<size_t>(FShownRow)].Detail = mmMbsm->toPlainText().toStdString();
-  });
-  connect(btnOk, &QPushButton::clicked, this, [this] { Confirm(); });
+  }));
+  connect(btnOk, &QPushButton::clicked, this, Guarded([this] { Confirm(); }));
   connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 

@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "base/core/settings/SysDir.h"
+#include "base/ui/kit/GuardedSlot.h"
 
 namespace {
 constexpr int kHelpContext = 515;
@@ -50,8 +51,8 @@ TSeleGCMBDlg::TSeleGCMBDlg(QWidget* parent) : QDialog(parent) {
   all->addLayout(buttons);
   layout()->setSizeConstraint(QLayout::SetFixedSize);
 
-  connect(ListBox1, &QListWidget::currentRowChanged, this, [this] { ListBox1Click(); });
-  connect(ListBox1, &QListWidget::itemDoubleClicked, this, [this] { ListBox1DblClick(); });
+  connect(ListBox1, &QListWidget::currentRowChanged, this, Guarded([this] { ListBox1Click(); }));
+  connect(ListBox1, &QListWidget::itemDoubleClicked, this, Guarded([this] { ListBox1DblClick(); }));
   connect(OKBtn, &QPushButton::clicked, this, &QDialog::accept);
   connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
   ListBox1->installEventFilter(this);

@@ -16,6 +16,7 @@
 #include "base/ui/kit/CjkFonts.h"
 #include "doc/Project.h"
 #include "base/ui/kit/QtText.h"
+#include "base/ui/kit/GuardedSlot.h"
 
 namespace {
 
@@ -121,15 +122,15 @@ TSelectGcDLg::TSelectGcDLg(QWidget* parent) : QDialog(parent) {
     Model.Invert();
     Refresh();
   };
-  connect(Label2, &QLabel::linkActivated, this, tickAll);
-  connect(Label3, &QLabel::linkActivated, this, invert);
-  connect(SelAll, &QAction::triggered, this, tickAll);
-  connect(UnSel, &QAction::triggered, this, invert);
+  connect(Label2, &QLabel::linkActivated, this, Guarded(tickAll));
+  connect(Label3, &QLabel::linkActivated, this, Guarded(invert));
+  connect(SelAll, &QAction::triggered, this, Guarded(tickAll));
+  connect(UnSel, &QAction::triggered, this, Guarded(invert));
   connect(TreeView1, &QTreeWidget::currentItemChanged, this,
-          [this](QTreeWidgetItem* current) { Model.SetSelected(NodeOf(current)); });
-  connect(TreeView1, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
+          Guarded([this](QTreeWidgetItem* current) { Model.SetSelected(NodeOf(current)); }));
+  connect(TreeView1, &QWidget::customContextMenuRequested, this, Guarded([this](const QPoint& pos) {
     if (Model.PopupAttached) PopupMenu1->exec(TreeView1->viewport()->mapToGlobal(pos));
-  });
+  }));
   connect(OkBtn, &QPushButton::clicked, this, &QDialog::accept);
   connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
 }

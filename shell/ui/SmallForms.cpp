@@ -24,6 +24,7 @@
 #include "base/core/settings/SysDir.h"
 #include "base/core/text/TextHelpers.h"
 #include "doc/MainFormIntf.h"
+#include "base/ui/kit/GuardedSlot.h"
 
 std::string BuildVersionText() {
   return "V" + std::to_string(LUMTREX_VERSION_MAJOR) + "." + std::to_string(LUMTREX_VERSION_MINOR) + "." +
@@ -149,9 +150,9 @@ TTips::TTips(TTipState& state, QWidget* parent) : QDialog(parent), FState(state)
   row->addWidget(next);
   row->addWidget(close);
   layout->addLayout(row);
-  connect(next, &QPushButton::clicked, this, &TTips::NextTip);
+  connect(next, &QPushButton::clicked, this, Guarded(this, &TTips::NextTip));
   connect(close, &QPushButton::clicked, this, &QDialog::accept);
-  connect(ShowOnStart, &QCheckBox::toggled, this, [this](bool on) { FState.ShowOnStart = on; });
+  connect(ShowOnStart, &QCheckBox::toggled, this, Guarded([this](bool on) { FState.ShowOnStart = on; }));
   ShowCurrent();
 }
 
@@ -221,10 +222,10 @@ TQuestBoxFrm::TQuestBoxFrm(const std::string& caption, const std::string& text,
     } else {
       Buttons[i]->hide();
     }
-    connect(Buttons[i], &QPushButton::clicked, this, [this, i] {
+    connect(Buttons[i], &QPushButton::clicked, this, Guarded([this, i] {
       FSelBtnIndx = i + 1;
       accept();
-    });
+    }));
   }
   const int w = QuestBoxButtonWidth(widths);
   const int width = std::max(400, 120 + 3 * w);

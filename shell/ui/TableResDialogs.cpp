@@ -24,6 +24,7 @@
 #include "shell/ui/ResourceDialogs.h"
 #include "tables/ui/GroupViews.h"
 #include "base/ui/kit/QtText.h"
+#include "base/ui/kit/GuardedSlot.h"
 
 namespace {
 
@@ -113,9 +114,9 @@ TNetSelectTablefrm::TNetSelectTablefrm(QWidget* parent) : QDialog(parent) {
   root->addLayout(body, 1);
   root->addLayout(bottom);
 
-  connect(group, &QButtonGroup::idClicked, this, [this](int tag) { FillTree(tag); });
-  connect(TreeView1, &QTreeWidget::currentItemChanged, this, [this] { NodeChanged(); });
-  connect(btnOk, &QPushButton::clicked, this, [this] { Confirm(); });
+  connect(group, &QButtonGroup::idClicked, this, Guarded([this](int tag) { FillTree(tag); }));
+  connect(TreeView1, &QTreeWidget::currentItemChanged, this, Guarded([this] { NodeChanged(); }));
+  connect(btnOk, &QPushButton::clicked, this, Guarded([this] { Confirm(); }));
   connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
@@ -259,11 +260,11 @@ TUTableResMgrFrm::TUTableResMgrFrm(QWidget* parent)
   FUTableNetMgrTbl->AddFormView(FViewHandle);
   FUTableNetMgrTbl->DockToWindow(Panel4, true);
 
-  connect(group, &QButtonGroup::idClicked, this, [this](int tag) { ShowList(tag); });
+  connect(group, &QButtonGroup::idClicked, this, Guarded([this](int tag) { ShowList(tag); }));
   connect(edtTblName, &QLineEdit::textChanged, this,
-          [this](const QString& text) { btnOk->setEnabled(!text.trimmed().isEmpty()); });
-  connect(btnAddOld, &QPushButton::clicked, this, [this] { AddOldTables(); });
-  connect(btnOk, &QPushButton::clicked, this, [this] { Confirm(); });
+          Guarded([this](const QString& text) { btnOk->setEnabled(!text.trimmed().isEmpty()); }));
+  connect(btnAddOld, &QPushButton::clicked, this, Guarded([this] { AddOldTables(); }));
+  connect(btnOk, &QPushButton::clicked, this, Guarded([this] { Confirm(); }));
   connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 

@@ -23,6 +23,7 @@
 #include "tables/groups/GroupBase.h"
 #include "tables/groups/TableFrame.h"
 #include "tables/ui/GroupViews.h"
+#include "base/ui/kit/GuardedSlot.h"
 
 namespace {
 
@@ -106,7 +107,7 @@ TZivFilerChildHost::TZivFilerChildHost(QWidget* parent) : TMDIChildBaseHost(pare
     button->setToolTip(QString::fromUtf8(kLevels[i].hint));
     button->setAutoRaise(true);
     const int tag = kLevels[i].tag;
-    connect(button, &QToolButton::clicked, this, [this, tag] { ShowTreeToLevel(tag); });
+    connect(button, &QToolButton::clicked, this, Guarded([this, tag] { ShowTreeToLevel(tag); }));
     levels->addWidget(button);
     LevelButtons[i] = button;
   }
@@ -123,36 +124,36 @@ TZivFilerChildHost::TZivFilerChildHost(QWidget* parent) : TMDIChildBaseHost(pare
   TreeView1->header()->setStretchLastSection(false);
   leftLayout->addWidget(TreeView1);
   connect(TreeView1, &QTreeWidget::currentItemChanged, this,
-          [this](QTreeWidgetItem* item, QTreeWidgetItem*) { TreeNodeChanged(item); });
-  connect(TreeView1, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem* item) {
+          Guarded([this](QTreeWidgetItem* item, QTreeWidgetItem*) { TreeNodeChanged(item); }));
+  connect(TreeView1, &QTreeWidget::itemExpanded, this, Guarded([this](QTreeWidgetItem* item) {
     item->setIcon(0, TreeIcon(TreeNodeImage(item)));
-  });
-  connect(TreeView1, &QTreeWidget::itemCollapsed, this, [this](QTreeWidgetItem* item) {
+  }));
+  connect(TreeView1, &QTreeWidget::itemCollapsed, this, Guarded([this](QTreeWidgetItem* item) {
     item->setIcon(0, TreeIcon(TreeNodeImage(item)));
-  });
+  }));
   // A right click selects the node and opens the tree menu (developer mode).
   TreeView1->setContextMenuPolicy(Qt::CustomContextMenu);
-  connect(TreeView1, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+  connect(TreeView1, &QWidget::customContextMenuRequested, this, Guarded([this](const QPoint& at) {
     QTreeWidgetItem* node = TreeView1->itemAt(at);
     if (node && Frm() && !Frm()->InSetCurDoc()) TreeView1->setCurrentItem(node);
     if (PopupMenuGcTreePopup(node)) PopupMenuGcTree->popup(TreeView1->viewport()->mapToGlobal(at));
-  });
+  }));
 
   PageControl1 = new QTabWidget(Splitter1);
   PageControl1->setObjectName("PageControl1");
   PageControl1->setMovable(true);
   PageControl1->setDocumentMode(true);
   PageControl1->addTab(new TViewSite(PageControl1), QString::fromUtf8("工程信息"));
-  connect(PageControl1, &QTabWidget::currentChanged, this, [this](int) {
+  connect(PageControl1, &QTabWidget::currentChanged, this, Guarded([this](int) {
     if (!FInTabChange && Frm()) Frm()->PageControlChange();
-  });
-  connect(PageControl1->tabBar(), &QTabBar::tabMoved, this, [this](int from, int to) {
+  }));
+  connect(PageControl1->tabBar(), &QTabBar::tabMoved, this, Guarded([this](int from, int to) {
     if (Frm()) Frm()->TabMoved(from, to);
-  });
+  }));
   PageControl1->setContextMenuPolicy(Qt::CustomContextMenu);
-  connect(PageControl1, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+  connect(PageControl1, &QWidget::customContextMenuRequested, this, Guarded([this](const QPoint& at) {
     if (PopupMenuTabPopup()) PopupMenuTab->popup(PageControl1->mapToGlobal(at));
-  });
+  }));
   BuildMenus();
   Splitter1->setStretchFactor(0, 0);
   Splitter1->setStretchFactor(1, 1);
@@ -200,7 +201,7 @@ bool TZivFilerChildHost::DevelopMode() { return RegSysIni().ReadBoolean("SYSTEM"
 void TZivFilerChildHost::BuildMenus() {
   auto add = [](QMenu* menu, const char* caption, auto handler) {
     QAction* action = menu->addAction(QString::fromUtf8(caption));
-    QObject::connect(action, &QAction::triggered, menu, handler);
+    QObject::connect(action, &QAction::triggered, menu, Guarded(handler));
     return action;
   };
   PopupMenuGcTree = new QMenu(this);
@@ -241,9 +242,9 @@ void TZivFilerChildHost::BuildMenus() {
   ShowTblMenu = PopupMenuTab->addMenu(QString::fromUtf8("显示表格"));
   for (int i = 0; i < kMaxHiddenMenuItems; ++i) {
     HideTbl[i] = ShowTblMenu->addAction(QString::fromUtf8("表") + QString::number(i + 1));
-    connect(HideTbl[i], &QAction::triggered, this, [this, i] {
+    connect(HideTbl[i], &QAction::triggered, this, Guarded([this, i] {
       if (auto* table = static_cast<TBaseTable*>(HideTbl[i]->data().value<void*>())) Frm()->TblShowTable(table);
-    });
+    }));
   }
   TblStyleItem = add(PopupMenuTab, "设置表格风格...", [this] {
     TBaseTable* table = Frm()->CurTable();

@@ -12,6 +12,7 @@
 #include "base/ui/kit/KeyState.h"
 #include "tables/ui/InplaceEdit.h"
 #include "tables/ui/TextContrast.h"
+#include "base/ui/kit/GuardedSlot.h"
 
 namespace {
 constexpr int kSelectTimerMs = 60;
@@ -25,13 +26,13 @@ TCustomGrid::TCustomGrid(QWidget* parent) : QAbstractScrollArea(parent) {
   FFont.Name = "宋体";
   FFont.Height = -12;
   FScrollTimer.setInterval(kSelectTimerMs);
-  connect(&FScrollTimer, &QTimer::timeout, this, [this] { TimerScroll(); });
-  connect(verticalScrollBar(), &QScrollBar::sliderReleased, this, [this] {
+  connect(&FScrollTimer, &QTimer::timeout, this, Guarded([this] { TimerScroll(); }));
+  connect(verticalScrollBar(), &QScrollBar::sliderReleased, this, Guarded([this] {
     MoveTopLeft(LeftCol(), verticalScrollBar()->value());
-  });
-  connect(horizontalScrollBar(), &QScrollBar::sliderReleased, this, [this] {
+  }));
+  connect(horizontalScrollBar(), &QScrollBar::sliderReleased, this, Guarded([this] {
     MoveTopLeft(horizontalScrollBar()->value(), TopRow());
-  });
+  }));
   FFocusWatch.Start(this, &TCustomGrid::FocusChanged);
   SetRightToLeft(layoutDirection() == Qt::RightToLeft);
   SetBorderStyle(bsSingle);

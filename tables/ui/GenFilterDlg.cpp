@@ -18,6 +18,7 @@
 #include "tables/gen/GenTableUi.h"
 #include "tables/ui/XhFrm.h"
 #include "base/ui/kit/QtText.h"
+#include "base/ui/kit/GuardedSlot.h"
 
 namespace {
 QColor Bgr(TColor c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
@@ -40,8 +41,8 @@ TGenFilterPopup::TGenFilterPopup(const char* name, int width, int height, QWidge
   setFont(f);
   OKBtn = new QPushButton(Q("确认"), this);
   CancelBtn = new QPushButton(Q("放弃"), this);
-  connect(OKBtn, &QPushButton::clicked, this, [this] { Confirm(); });
-  connect(CancelBtn, &QPushButton::clicked, this, [this] { close(); });
+  connect(OKBtn, &QPushButton::clicked, this, Guarded([this] { Confirm(); }));
+  connect(CancelBtn, &QPushButton::clicked, this, Guarded([this] { close(); }));
 }
 
 QHBoxLayout* TGenFilterPopup::ButtonRow() {
@@ -124,15 +125,15 @@ TSelectItemsDlg::TSelectItemsDlg(QWidget* parent) : TGenFilterPopup("选择", 23
   setTabOrder(SwapBtn, ItemList);
   setTabOrder(ItemList, OKBtn);
   setTabOrder(OKBtn, CancelBtn);
-  connect(AllCheck, &QCheckBox::clicked, this, [this](bool on) {
+  connect(AllCheck, &QCheckBox::clicked, this, Guarded([this](bool on) {
     FLoading = true;
     for (int i = 0; i < ItemList->count(); ++i) ItemList->item(i)->setCheckState(on ? Qt::Checked : Qt::Unchecked);
     FLoading = false;
-  });
-  connect(ItemList, &QListWidget::itemChanged, this, [this] {
+  }));
+  connect(ItemList, &QListWidget::itemChanged, this, Guarded([this] {
     if (!FLoading) FollowItems();
-  });
-  connect(SwapBtn, &QPushButton::clicked, this, [this] {
+  }));
+  connect(SwapBtn, &QPushButton::clicked, this, Guarded([this] {
     FLoading = true;
     for (int i = 0; i < ItemList->count(); ++i) {
       QListWidgetItem* item = ItemList->item(i);
@@ -140,7 +141,7 @@ TSelectItemsDlg::TSelectItemsDlg(QWidget* parent) : TGenFilterPopup("选择", 23
     }
     FLoading = false;
     FollowItems();
-  });
+  }));
 }
 
 void TSelectItemsDlg::FollowItems() {
@@ -194,7 +195,7 @@ TFilterExpressDlg::TFilterExpressDlg(QWidget* parent) : TGenFilterPopup("条件"
   box->addWidget(OpList, 1);
   box->addWidget(example);
   box->addLayout(ButtonRow());
-  connect(ExpEdit, &QLineEdit::returnPressed, this, [this] { Confirm(); });
+  connect(ExpEdit, &QLineEdit::returnPressed, this, Guarded([this] { Confirm(); }));
 }
 
 void TFilterExpressDlg::LoadFilter(TFilterColData& filter) { ExpEdit->setText(QString::fromStdString(filter.Filter)); }

@@ -20,6 +20,7 @@
 #include "tables/ui/PickListBox.h"
 #include "tables/ui/ViewDocking.h"
 #include "tables/ui/TableTheme.h"
+#include "base/ui/kit/GuardedSlot.h"
 
 namespace {
 
@@ -28,7 +29,7 @@ public:
   TQtGridTimer(int interval, std::function<void()> tick) {
     FTimer.setInterval(interval);
     FTimer.setSingleShot(false);
-    QObject::connect(&FTimer, &QTimer::timeout, [tick = std::move(tick)] { tick(); });
+    QObject::connect(&FTimer, &QTimer::timeout, Guarded([tick = std::move(tick)] { tick(); }));
   }
   void SetEnabled(bool value) override {
     if (value) {

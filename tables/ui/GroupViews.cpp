@@ -16,6 +16,7 @@
 #include "doc/ui/PopupMenu.h"
 #include "tables/ui/ViewDocking.h"
 #include "base/ui/kit/QtText.h"
+#include "base/ui/kit/GuardedSlot.h"
 
 namespace {
 
@@ -65,9 +66,9 @@ TGroupPageControlView::TGroupPageControlView(QWidget* parent) : TPageControl(par
   setAcceptDrops(true);
   tabBar()->installEventFilter(this);
   installEventFilter(this);
-  connect(this, &QTabWidget::currentChanged, this, [this](int) {
+  connect(this, &QTabWidget::currentChanged, this, Guarded([this](int) {
     if (!FSilent && OnChange) OnChange();
-  });
+  }));
   FFocusWatch.Start(this, [this](QWidget* old, QWidget* now) {
     if (now && (now == this || isAncestorOf(now)) && !(old && (old == this || isAncestorOf(old))) && OnEnter)
       OnEnter();
@@ -309,12 +310,12 @@ TGroupTreePanel::TGroupTreePanel(QWidget* parent)
   FSplitter->setHandleWidth(4);
   FSplitter->setStyleSheet(QStringLiteral("QSplitter::handle { border-left: 1px solid #a0a0a0; border-right: 1px solid #ffffff; }"));
   FTree->Owner = this;
-  connect(FTree, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item, QTreeWidgetItem*) {
+  connect(FTree, &QTreeWidget::currentItemChanged, this, Guarded([this](QTreeWidgetItem* item, QTreeWidgetItem*) {
     if (!FSilent && OnChange) OnChange(TGroupTreeWidget::NodeOf(item));
-  });
-  connect(FTree, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* item, int) {
+  }));
+  connect(FTree, &QTreeWidget::itemChanged, this, Guarded([this](QTreeWidgetItem* item, int) {
     if (!FSilent && OnEdited) OnEdited(TGroupTreeWidget::NodeOf(item), item->text(0).toStdString());
-  });
+  }));
   FFocusWatch.Start(this, [this](QWidget*, QWidget* now) {
     if (now == FTree && OnEnter) OnEnter();
   });

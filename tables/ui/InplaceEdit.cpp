@@ -6,6 +6,7 @@
 #include <QTextLayout>
 
 #include "base/ui/kit/KeyState.h"
+#include "base/ui/kit/GuardedSlot.h"
 
 TInplaceEdit::TInplaceEdit(IInplaceEditHost* grid)
     : QPlainTextEdit(grid->EditorParent()), FGrid(grid), FCore(grid->EditGrid()) {
@@ -16,11 +17,11 @@ TInplaceEdit::TInplaceEdit(IInplaceEditHost* grid)
   setTabChangesFocus(true);
   document()->setDocumentMargin(2);
   QWidget::hide();
-  connect(this, &QPlainTextEdit::textChanged, this, [this] {
+  connect(this, &QPlainTextEdit::textChanged, this, Guarded([this] {
     if (FCore.EditorMode() && isVisible()) {
       FCore.SetEditText(FCore.Col(), FCore.Row(), Text());
     }
-  });
+  }));
 }
 
 std::string TInplaceEdit::Text() const {

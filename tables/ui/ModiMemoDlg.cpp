@@ -13,6 +13,7 @@
 #include "tables/grid/GridMemo.h"
 #include "base/ui/kit/CjkFonts.h"
 #include "base/ui/kit/QtText.h"
+#include "base/ui/kit/GuardedSlot.h"
 
 namespace {
 
@@ -46,7 +47,7 @@ TModiMemoDlg::TModiMemoDlg(QWidget* parent) : QDialog(parent) {
   BitBtn1 = new QPushButton(Q("确认"), this);
   BitBtn2 = new QPushButton(Q("放弃"), this);
   BitBtn1->setDefault(true);
-  connect(BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
+  connect(BitBtn1, &QPushButton::clicked, this, Guarded([this] { BitBtn1Click(); }));
   connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
 
   auto* buttons = new QHBoxLayout();

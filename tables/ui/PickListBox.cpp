@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "tables/ui/HistFileBox.h"
+#include "base/ui/kit/GuardedSlot.h"
 
 namespace {
 
@@ -26,9 +27,9 @@ void Place(QWidget* w, const TRect& r) {
 
 // Fires `leave` once the focus goes to a widget outside `w` while `w` is shown.
 QMetaObject::Connection WatchFocus(QWidget* w, std::function<void()> leave) {
-  return QObject::connect(qApp, &QApplication::focusChanged, w, [w, leave = std::move(leave)](QWidget*, QWidget* now) {
+  return QObject::connect(qApp, &QApplication::focusChanged, w, Guarded([w, leave = std::move(leave)](QWidget*, QWidget* now) {
     if (w->isVisible() && now && now != w && !w->isAncestorOf(now)) leave();
-  });
+  }));
 }
 
 // Enter picks the current entry and Esc closes the window, as in a drop-down list.
@@ -81,9 +82,9 @@ TGridPickButton::TGridPickButton(QWidget* parent) : FButton(new QToolButton(pare
   FButton->setAutoRaise(false);
   FButton->setCursor(Qt::ArrowCursor);
   FButton->setIconSize({9, 9});
-  QObject::connect(FButton, &QToolButton::clicked, FButton, [this] {
+  QObject::connect(FButton, &QToolButton::clicked, FButton, Guarded([this] {
     if (OnClick) OnClick();
-  });
+  }));
 }
 
 TGridPickButton::~TGridPickButton() { delete FButton.data(); }
@@ -106,9 +107,9 @@ TGridPickList::TGridPickList(QWidget* parent) : FBox(new THistFileBox(parent)) {
   FBox->setFrameShape(QFrame::Box);
   FBox->setFocusPolicy(Qt::StrongFocus);
   FBox->ViewHintText = false;
-  QObject::connect(FBox, &QListWidget::itemClicked, FBox, [this] {
+  QObject::connect(FBox, &QListWidget::itemClicked, FBox, Guarded([this] {
     if (OnPick) OnPick();
-  });
+  }));
   FBox->installEventFilter(new TPickKeys(
       FBox, [this] { if (OnPick && ItemIndex() >= 0) OnPick(); }, [this] { if (OnLeave) OnLeave(); }));
   FFocusWatch = WatchFocus(FBox, [this] {
@@ -171,12 +172,12 @@ TGridPickCalendar::TGridPickCalendar(QWidget* parent) : FCalendar(new QCalendarW
   FCalendar->setGridVisible(true);
   FCalendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
   FCalendar->setAutoFillBackground(true);
-  QObject::connect(FCalendar, &QCalendarWidget::clicked, FCalendar, [this] {
+  QObject::connect(FCalendar, &QCalendarWidget::clicked, FCalendar, Guarded([this] {
     if (OnPick) OnPick();
-  });
-  QObject::connect(FCalendar, &QCalendarWidget::activated, FCalendar, [this] {
+  }));
+  QObject::connect(FCalendar, &QCalendarWidget::activated, FCalendar, Guarded([this] {
     if (OnPick) OnPick();
-  });
+  }));
   FFocusWatch = WatchFocus(FCalendar, [this] {
     if (OnLeave) OnLeave();
   });

@@ -15,6 +15,7 @@
 #include "tables/grid/GridTable.h"
 #include "base/ui/kit/CjkFonts.h"
 #include "base/ui/kit/QtText.h"
+#include "base/ui/kit/GuardedSlot.h"
 
 namespace {
 }  // namespace
@@ -59,7 +60,7 @@ TSearchDlg::TSearchDlg(TGridTable& table, QWidget* parent) : QDialog(parent), FT
   BitBtn1 = new QPushButton(Q("找下一个"), this);
   BitBtn2 = new QPushButton(Q("关闭"), this);
   BitBtn1->setDefault(true);
-  connect(BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
+  connect(BitBtn1, &QPushButton::clicked, this, Guarded([this] { BitBtn1Click(); }));
   connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
 
   auto* fields = new QGridLayout();

@@ -23,6 +23,7 @@
 #include "tables/ui/GroupViews.h"
 #include "tables/ui/InNameDlg.h"
 #include "base/ui/kit/QtText.h"
+#include "base/ui/kit/GuardedSlot.h"
 
 namespace {
 
@@ -88,11 +89,11 @@ TSelectTableDlg::TSelectTableDlg(QWidget* parent) : QDialog(parent) {
   setTabOrder(TreeView1, OKBtn);
   setTabOrder(OKBtn, CancelBtn);
   setTabOrder(CancelBtn, HelpBtn);
-  connect(OKBtn, &QPushButton::clicked, this, [this] { OKBtnClick(); });
+  connect(OKBtn, &QPushButton::clicked, this, Guarded([this] { OKBtnClick(); }));
   connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
   // Help context 1102: there is no help file, so the button does nothing.
   connect(TreeView1, &QTreeWidget::currentItemChanged, this,
-          [this](QTreeWidgetItem* item, QTreeWidgetItem*) { TreeView1Change(item); });
+          Guarded([this](QTreeWidgetItem* item, QTreeWidgetItem*) { TreeView1Change(item); }));
   SearchFile1.FileName = "*.MBT";
   SearchFile1.IncludeSub = false;
   SearchFile1.OnFindFile = [this](TSearchFile*, const std::string& file) { SearchFile1FindFile(file); };

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "tables/ui/ViewDocking.h"
+#include "base/ui/kit/GuardedSlot.h"
 
 TTableToolBar::TTableToolBar(QWidget* parent) : QToolBar(parent) {
   setMovable(false);
@@ -20,7 +21,7 @@ TSpeedButton::TSpeedButton(QWidget* parent, bool allowAllUp, int32_t groupIndex)
   setCheckable(groupIndex > 0);
   setAutoRaise(true);
   setFocusPolicy(Qt::NoFocus);
-  connect(this, &QToolButton::clicked, this, [this] { Clicked(); });
+  connect(this, &QToolButton::clicked, this, Guarded([this] { Clicked(); }));
 }
 
 void TSpeedButton::SetDown(bool down) {

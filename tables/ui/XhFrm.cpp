@@ -13,6 +13,7 @@
 #include "base/core/text/TextHelpers.h"
 #include "base/ui/kit/CjkFonts.h"
 #include "base/ui/kit/QtText.h"
+#include "base/ui/kit/GuardedSlot.h"
 
 namespace {
 
@@ -97,14 +98,14 @@ void TXhFrm::BuildOptions() {
   setTabOrder(schemeCB, Edit1);
   setTabOrder(Edit1, saveSchemeBtn);
   setTabOrder(saveSchemeBtn, delschemeBtn);
-  connect(schemeCB, &QComboBox::currentIndexChanged, this, [this](int index) {
+  connect(schemeCB, &QComboBox::currentIndexChanged, this, Guarded([this](int index) {
     if (!FFilling) SchemeSelected(index);
-  });
+  }));
   // Choosing an item moves the focus back to the name box.
-  connect(schemeCB, &QComboBox::activated, this, [this](int) { Edit1->setFocus(); });
-  connect(Edit1, &QLineEdit::textEdited, this, &TXhFrm::NameEdited);
-  connect(saveSchemeBtn, &QPushButton::clicked, this, &TXhFrm::SaveScheme);
-  connect(delschemeBtn, &QPushButton::clicked, this, &TXhFrm::DeleteScheme);
+  connect(schemeCB, &QComboBox::activated, this, Guarded([this](int) { Edit1->setFocus(); }));
+  connect(Edit1, &QLineEdit::textEdited, this, Guarded(this, &TXhFrm::NameEdited));
+  connect(saveSchemeBtn, &QPushButton::clicked, this, Guarded(this, &TXhFrm::SaveScheme));
+  connect(delschemeBtn, &QPushButton::clicked, this, Guarded(this, &TXhFrm::DeleteScheme));
 }
 
 void TXhFrm::BuildLevels() {
@@ -133,7 +134,7 @@ void TXhFrm::BuildLevels() {
     ctCB[i]->setGeometry(kColContain, y, 60, 22);
     ctCB[i]->setToolTip(Q("本级编号包含上级"));
     ctCB[i]->setChecked(true);
-    connect(ctCB[i], &QCheckBox::toggled, this, [this, i](bool on) { ContainToggled(i, on); });
+    connect(ctCB[i], &QCheckBox::toggled, this, Guarded([this, i](bool on) { ContainToggled(i, on); }));
     cbReS[i] = new QCheckBox(Q("续编"), this);
     cbReS[i]->setGeometry(kColReStart, y, 60, 22);
     cbReS[i]->setToolTip(Q("勾上后全表拉通连续编号；\n不勾选则每节从1开始编"));

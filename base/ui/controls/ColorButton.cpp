@@ -1,4 +1,5 @@
 #include "base/ui/controls/ColorButton.h"
+#include "base/ui/kit/GuardedSlot.h"
 
 #include <QApplication>
 #include <QColorDialog>
@@ -256,26 +257,26 @@ TColorButton::TColorButton(QWidget* parent) : QWidget(parent) {
   FArrowButton->setIconSize(QSize(5, 5));
   FArrowButton->setAutoRaise(true);
   FArrowButton->setFocusPolicy(Qt::NoFocus);
-  connect(FMainButton, &QToolButton::clicked, this, [this] {
+  connect(FMainButton, &QToolButton::clicked, this, Guarded([this] {
     if (OnClick) OnClick(this);
     emit clicked();
-  });
+  }));
   // Opens on the press, as a drop-down does; the release then belongs to the drop-down.
-  connect(FArrowButton, &QToolButton::pressed, this, [this] {
+  connect(FArrowButton, &QToolButton::pressed, this, Guarded([this] {
     OpenDropDown();
     FArrowButton->setDown(false);
-  });
+  }));
 
   // Both halves light up together.
-  connect(FMainButton, &TSubColorButton::MouseEntered, this, [this] { FArrowButton->SetPairedHot(true); });
-  connect(FArrowButton, &TSubColorButton::MouseEntered, this, [this] { FMainButton->SetPairedHot(true); });
-  connect(FMainButton, &TSubColorButton::MouseLeft, this, [this] {
+  connect(FMainButton, &TSubColorButton::MouseEntered, this, Guarded([this] { FArrowButton->SetPairedHot(true); }));
+  connect(FArrowButton, &TSubColorButton::MouseEntered, this, Guarded([this] { FMainButton->SetPairedHot(true); }));
+  connect(FMainButton, &TSubColorButton::MouseLeft, this, Guarded([this] {
     if (!(FDropDown->isVisible() && !FDropDown->TornOff()) && !FArrowButton->isChecked())
       FArrowButton->SetPairedHot(false);
-  });
-  connect(FArrowButton, &TSubColorButton::MouseLeft, this, [this] {
+  }));
+  connect(FArrowButton, &TSubColorButton::MouseLeft, this, Guarded([this] {
     if (!FArrowButton->isChecked()) FMainButton->SetPairedHot(false);
-  });
+  }));
 
   FDropDown = new TColorDropDown(this);
   FDropDown->setWindowTitle(QStringLiteral("Text Color Window"));
@@ -299,14 +300,14 @@ TColorButton::TColorButton(QWidget* parent) : QWidget(parent) {
   for (TSubColorButton* button : FDropDown->findChildren<TSubColorButton*>()) {
     button->setAutoRaise(true);
     button->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    connect(button, &QToolButton::clicked, this, [this, button] { ChooseButton(button); });
+    connect(button, &QToolButton::clicked, this, Guarded([this, button] { ChooseButton(button); }));
   }
 
   FUpdateTimer = new QTimer(this);
   FUpdateTimer->setInterval(kUpdateIntervalMs);
-  connect(FUpdateTimer, &QTimer::timeout, this, [this] {
+  connect(FUpdateTimer, &QTimer::timeout, this, Guarded([this] {
     if (OnUpdate) OnUpdate(this);
-  });
+  }));
 
   resize(32, 22);
   SetWordStyle(true);

@@ -24,6 +24,7 @@
 #include "base/ui/dialogs/SelectFileBox.h"
 #include "platform/AsciiCase.h"
 #include "base/ui/kit/QtText.h"
+#include "base/ui/kit/GuardedSlot.h"
 
 namespace {
 
@@ -292,10 +293,10 @@ QWidget* TCustomDlgForm::MakeButton(const TDlgComponent& c, TDlgClass cls, QWidg
   }
   button->setText(Q(caption));
   int32_t modalResult = cls == TDlgClass::SpeedButton ? 0 : DlgButtonModalResult(c);
-  connect(button, &QAbstractButton::clicked, this, [this, index, modalResult] {
+  connect(button, &QAbstractButton::clicked, this, Guarded([this, index, modalResult] {
     if (FItems[index].OnClick) FItems[index].OnClick();
     if (modalResult != 0) done(modalResult);
-  });
+  }));
   return button;
 }
 

@@ -6,6 +6,7 @@
 
 #include "base/core/services/MainThreadDispatcher.h"
 #include "base/ui/kit/CjkFonts.h"
+#include "base/ui/kit/GuardedSlot.h"
 
 TRunMsgDlg::TRunMsgDlg(QWidget* parent) : QDialog(parent) {
   setWindowTitle(QStringLiteral("正在运行"));
@@ -20,10 +21,10 @@ TRunMsgDlg::TRunMsgDlg(QWidget* parent) : QDialog(parent) {
   Gauge1->setValue(0);
   CancelBtn = new QPushButton(QStringLiteral("中断"), this);
   CancelBtn->setGeometry(140, 72, 70, 24);
-  connect(CancelBtn, &QPushButton::clicked, this, [this] {
+  connect(CancelBtn, &QPushButton::clicked, this, Guarded([this] {
     setResult(QDialog::Rejected);
     hide();
-  });
+  }));
 }
 
 void TRunMsgDlg::SetProgress(int32_t position) { Gauge1->setValue(position); }

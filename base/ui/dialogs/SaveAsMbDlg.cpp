@@ -10,6 +10,7 @@
 
 #include "base/ui/kit/CjkFonts.h"
 #include "base/ui/dialogs/WarningBoxes.h"
+#include "base/ui/kit/GuardedSlot.h"
 
 namespace {
 
@@ -55,11 +56,11 @@ TSaveAsMbDlg::TSaveAsMbDlg(QWidget* parent) : QDialog(parent) {
   buttons->addWidget(CancelBtn);
   buttons->addWidget(HelpBtn);
   grid->addLayout(buttons, 2, 0, 1, 2);
-  connect(OKBtn, &QPushButton::clicked, this, &TSaveAsMbDlg::OkClick);
+  connect(OKBtn, &QPushButton::clicked, this, Guarded(this, &TSaveAsMbDlg::OkClick));
   connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
-  connect(HelpBtn, &QPushButton::clicked, this, [] {
+  connect(HelpBtn, &QPushButton::clicked, this, Guarded([] {
     if (THelpHandler help = HelpHandler()) help(kHelpContext);
-  });
+  }));
   setTabOrder(EdName, MemoSM);
   setTabOrder(MemoSM, OKBtn);
   setTabOrder(OKBtn, CancelBtn);

@@ -7,6 +7,7 @@
 #include "base/ui/dialogs/FileDialogs.h"
 #include "platform/FileLookup.h"
 #include "platform/ScopeExit.h"
+#include "base/ui/kit/GuardedSlot.h"
 
 TCustomSelectFileBox::TCustomSelectFileBox(QWidget* parent) : QFrame(parent) {
   setFrameShape(QFrame::NoFrame);
@@ -17,8 +18,8 @@ TCustomSelectFileBox::TCustomSelectFileBox(QWidget* parent) : QFrame(parent) {
   FButton->setToolTip(QStringLiteral("浏览"));
   FButton->setFocusPolicy(Qt::TabFocus);
   setFocusProxy(FEdit);
-  connect(FEdit, &QLineEdit::textChanged, this, [this] { EditChanged(); });
-  connect(FButton, &QToolButton::clicked, this, [this] { ClickButton(); });
+  connect(FEdit, &QLineEdit::textChanged, this, Guarded([this] { EditChanged(); }));
+  connect(FButton, &QToolButton::clicked, this, Guarded([this] { ClickButton(); }));
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   resize(121, FEditHeight);
   AdjustLayout();

@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "base/ui/kit/CjkFonts.h"
+#include "base/ui/kit/GuardedSlot.h"
 
 namespace {
 
@@ -42,9 +43,9 @@ TShowMsgDlg::TShowMsgDlg(const QString& text, int32_t helpContext, QWidget* pare
   HelpBtn->setGeometry(166, 66, 75, 25);
   HelpBtn->setEnabled(static_cast<bool>(HelpHandler()));
   connect(OKBtn, &QPushButton::clicked, this, &QDialog::accept);
-  connect(HelpBtn, &QPushButton::clicked, this, [this] {
+  connect(HelpBtn, &QPushButton::clicked, this, Guarded([this] {
     if (THelpHandler help = HelpHandler()) help(FHelpContext);
-  });
+  }));
 }
 
 void TShowMsgDlg::showEvent(QShowEvent* event) {
