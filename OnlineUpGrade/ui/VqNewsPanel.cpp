@@ -550,7 +550,9 @@ void TfrmFrameVqnews::SetTable(TVqNewsFrame* Tbl) {
   }
   if (Tbl) FTbl = Tbl;  // none: bound again to the same frame
   if (TVqNewsDrawView* list = DrawView()) {
-    connect(list, &TVqNewsDrawView::NewsClicked, this, Guarded(this, &TfrmFrameVqnews::OpenNews), Qt::UniqueConnection);
+    // Bound once however often the table is set again.
+    disconnect(list, &TVqNewsDrawView::NewsClicked, this, nullptr);
+    connect(list, &TVqNewsDrawView::NewsClicked, this, Guarded(this, &TfrmFrameVqnews::OpenNews));
     setTabOrder(FEdit, list->FirstButton());
   }
   // The strip's and the list's window messages come to the form.

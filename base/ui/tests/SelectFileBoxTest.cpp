@@ -9,6 +9,8 @@
 
 #include "base/ui/dialogs/FileDialogs.h"
 #include "testsupport/QtTestApp.h"
+#include "testsupport/RecordingUiServices.h"
+#include "testsupport/TestBindings.h"
 #include "testsupport/TestFolders.h"
 
 using testing_support::TempFolder;
@@ -83,7 +85,11 @@ TEST(SelectFileBox, AHandlerThatRaisesLeavesTheBoxUsable) {
     ++calls;
     throw std::runtime_error("handler");
   };
-  EXPECT_THROW(box.Edit()->setText(QStringLiteral("x")), std::runtime_error);
+  auto boxes = BindNew<BMessageBox, TRecordingMessageBox>();
+  // The handler runs from Qt's signal: its error is shown there and goes no further.
+  EXPECT_NO_THROW(box.Edit()->setText(QStringLiteral("x")));
+  ASSERT_EQ(boxes->Calls().size(), 1u);
+  EXPECT_EQ(boxes->Calls()[0].Text, "handler");
   box.OnTextChange = [&](TCustomSelectFileBox*) { ++calls; };
   box.Edit()->setText(QStringLiteral("y"));
   EXPECT_EQ(calls, 2);  // the flag came down after the error
