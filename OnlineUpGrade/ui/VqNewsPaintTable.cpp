@@ -6,6 +6,7 @@
 #include "OnlineUpGrade/ui/VqNewsPanel.h"
 #include "platform/gfx/QtColor.h"
 #include "tables/ui/ViewDocking.h"
+#include "base/ui/kit/GuardedSlot.h"
 
 TVqNewsPaintView::TVqNewsPaintView(QWidget* parent) : QWidget(parent) { setMouseTracking(true); }
 
@@ -17,11 +18,15 @@ void TVqNewsPaintView::paintEvent(QPaintEvent*) {
 }
 
 void TVqNewsPaintView::mouseMoveEvent(QMouseEvent* e) {
-  if (OnMouseMove) OnMouseMove(e->position().toPoint());
+  GuardedCall([&] {
+    if (OnMouseMove) OnMouseMove(e->position().toPoint());
+  });
 }
 
 void TVqNewsPaintView::mouseReleaseEvent(QMouseEvent* e) {
-  if (OnMouseUp) OnMouseUp(e->position().toPoint());
+  GuardedCall([&] {
+    if (OnMouseUp) OnMouseUp(e->position().toPoint());
+  });
 }
 
 void TVqNewsPaintView::leaveEvent(QEvent*) {

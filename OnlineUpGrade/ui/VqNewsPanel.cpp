@@ -166,18 +166,22 @@ void TVqNewsTypeView::paintEvent(QPaintEvent*) {
 }
 
 void TVqNewsTypeView::mouseMoveEvent(QMouseEvent* e) {
-  int hit = HitItem(e->position().toPoint());
-  if (hit == FHover) return;
-  FHover = hit;
-  setCursor(hit >= 0 ? Qt::PointingHandCursor : Qt::ArrowCursor);
-  update();
+  GuardedCall([&] {
+    int hit = HitItem(e->position().toPoint());
+    if (hit == FHover) return;
+    FHover = hit;
+    setCursor(hit >= 0 ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    update();
+  });
 }
 
 void TVqNewsTypeView::mouseReleaseEvent(QMouseEvent* e) {
-  int hit = HitItem(e->position().toPoint());
-  if (hit < 0) return;
-  if (hit != FCurrent) Select(hit);
-  if (FCurrent >= 0 && FRecs[FCurrent].VqNewsTypeRec) FCurNewsTypeID = FRecs[FCurrent].VqNewsTypeRec->NewsTypeID;
+  GuardedCall([&] {
+    int hit = HitItem(e->position().toPoint());
+    if (hit < 0) return;
+    if (hit != FCurrent) Select(hit);
+    if (FCurrent >= 0 && FRecs[FCurrent].VqNewsTypeRec) FCurNewsTypeID = FRecs[FCurrent].VqNewsTypeRec->NewsTypeID;
+  });
 }
 
 // -- News list --------------------------------------------------------------------------------

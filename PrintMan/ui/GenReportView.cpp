@@ -24,6 +24,7 @@
 #include "platform/ScopeExit.h"
 #include "tables/grid/CellDisplay.h"
 #include "tables/records/TableStyleDraw.h"
+#include "base/ui/kit/GuardedSlot.h"
 
 
 namespace printman {
@@ -203,27 +204,31 @@ void TGenReportView::BindTable(TGridTable* table) {
 }
 
 void TGenReportView::mousePressEvent(QMouseEvent* event) {
-  if (FReport) {
-    FSelBefore[0] = FReport->SelRlType();
-    FSelBefore[1] = FReport->SelRow();
-    FSelBefore[2] = FReport->SelCol();
-  }
-  TGridTableView::mousePressEvent(event);
+  GuardedCall([&] {
+    if (FReport) {
+      FSelBefore[0] = FReport->SelRlType();
+      FSelBefore[1] = FReport->SelRow();
+      FSelBefore[2] = FReport->SelCol();
+    }
+    TGridTableView::mousePressEvent(event);
+  });
 }
 
 void TGenReportView::mouseReleaseEvent(QMouseEvent* event) {
-  {
-    FUserSizing = GridState();
-    auto reset = platform::ScopeExit([this] { FUserSizing = gsNormal; });
-    TGridTableView::mouseReleaseEvent(event);
-  }
-  if (!FReport || event->button() != Qt::LeftButton) return;
-  const int type = FReport->SelRlType(), row = FReport->SelRow(), col = FReport->SelCol();
-  if (type == FSelBefore[0] && row == FSelBefore[1] && col == FSelBefore[2]) return;
-  if (type == 1 && row >= FixedRows() && row < RowCount() && row != Row())
-    SetCurrentCell(std::max(Col(), FixedCols()), row);
-  else if (type == 2 && col >= FixedCols() && col < ColCount() && col != Col())
-    SetCurrentCell(col, std::max(Row(), FixedRows()));
+  GuardedCall([&] {
+    {
+      FUserSizing = GridState();
+      auto reset = platform::ScopeExit([this] { FUserSizing = gsNormal; });
+      TGridTableView::mouseReleaseEvent(event);
+    }
+    if (!FReport || event->button() != Qt::LeftButton) return;
+    const int type = FReport->SelRlType(), row = FReport->SelRow(), col = FReport->SelCol();
+    if (type == FSelBefore[0] && row == FSelBefore[1] && col == FSelBefore[2]) return;
+    if (type == 1 && row >= FixedRows() && row < RowCount() && row != Row())
+      SetCurrentCell(std::max(Col(), FixedCols()), row);
+    else if (type == 2 && col >= FixedCols() && col < ColCount() && col != Col())
+      SetCurrentCell(col, std::max(Row(), FixedRows()));
+  });
 }
 
 void TGenReportView::paintEvent(QPaintEvent* event) {

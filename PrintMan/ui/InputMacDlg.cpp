@@ -38,13 +38,15 @@ void TMacroHighlighter::highlightBlock(const QString& text) {
 }
 
 void TMacroEdit::keyPressEvent(QKeyEvent* event) {
-  if (event->key() == Qt::Key_Insert && event->modifiers() == Qt::NoModifier) {
-    setOverwriteMode(!overwriteMode());
-    event->accept();
-    emit overwriteToggled();
-    return;
-  }
-  QPlainTextEdit::keyPressEvent(event);
+  GuardedCall([&] {
+    if (event->key() == Qt::Key_Insert && event->modifiers() == Qt::NoModifier) {
+      setOverwriteMode(!overwriteMode());
+      event->accept();
+      emit overwriteToggled();
+      return;
+    }
+    QPlainTextEdit::keyPressEvent(event);
+  });
 }
 
 namespace {

@@ -244,11 +244,15 @@ void TPageBox::paintEvent(QPaintEvent*) {
 }
 
 void TPageBox::mousePressEvent(QMouseEvent* event) {
-  if (event->button() == Qt::LeftButton && OnClick) OnClick();
+  GuardedCall([&] {
+    if (event->button() == Qt::LeftButton && OnClick) OnClick();
+  });
 }
 
 void TPageBox::mouseDoubleClickEvent(QMouseEvent*) {
-  if (OnDblClick) OnDblClick();
+  GuardedCall([&] {
+    if (OnDblClick) OnDblClick();
+  });
 }
 
 // -- The window ---------------------------------------------------------------------------------

@@ -159,11 +159,13 @@ void TUDefRptGrid::paintEvent(QPaintEvent* event) {
 }
 
 void TUDefRptGrid::mouseMoveEvent(QMouseEvent* event) {
-  TGenReportView::mouseMoveEvent(event);
-  if (OnPointerX) OnPointerX(event->pos().x());
-  const TGridState state = GridState();
-  if (FTemplate && (event->buttons() & Qt::LeftButton) && (state == gsColSizing || state == gsRowSizing))
-    ShowSizeLabel(viewport()->mapTo(this, event->pos()).x());
+  GuardedCall([&] {
+    TGenReportView::mouseMoveEvent(event);
+    if (OnPointerX) OnPointerX(event->pos().x());
+    const TGridState state = GridState();
+    if (FTemplate && (event->buttons() & Qt::LeftButton) && (state == gsColSizing || state == gsRowSizing))
+      ShowSizeLabel(viewport()->mapTo(this, event->pos()).x());
+  });
 }
 
 void TUDefRptGrid::ShowSizeLabel(int x) {
@@ -186,10 +188,12 @@ void TUDefRptGrid::ShowSizeLabel(int x) {
 }
 
 void TUDefRptGrid::mouseReleaseEvent(QMouseEvent* event) {
-  TGenReportView::mouseReleaseEvent(event);
-  if (event->button() != Qt::LeftButton || !FSizeLabel) return;
-  delete FSizeLabel;
-  FSizeLabel = nullptr;
+  GuardedCall([&] {
+    TGenReportView::mouseReleaseEvent(event);
+    if (event->button() != Qt::LeftButton || !FSizeLabel) return;
+    delete FSizeLabel;
+    FSizeLabel = nullptr;
+  });
 }
 
 std::unique_ptr<IGridPickList> TUDefRptGrid::CreatePickList() {

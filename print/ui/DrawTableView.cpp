@@ -8,6 +8,7 @@
 
 #include "platform/gfx/Canvas.h"
 #include "print/devices/PrintDevice.h"
+#include "base/ui/kit/GuardedSlot.h"
 
 namespace {
 
@@ -115,18 +116,24 @@ void TDrawTableView::paintEvent(QPaintEvent*) {
 }
 
 void TDrawTableView::mousePressEvent(QMouseEvent* e) {
-  const QPoint pt = e->position().toPoint();
-  FTable.onMouseDown(ButtonOf(e->button()), ShiftOf(*e), pt.x(), pt.y());
+  GuardedCall([&] {
+    const QPoint pt = e->position().toPoint();
+    FTable.onMouseDown(ButtonOf(e->button()), ShiftOf(*e), pt.x(), pt.y());
+  });
 }
 
 void TDrawTableView::mouseMoveEvent(QMouseEvent* e) {
-  const QPoint pt = e->position().toPoint();
-  FTable.onMouseMove(ShiftOf(*e), pt.x(), pt.y());
+  GuardedCall([&] {
+    const QPoint pt = e->position().toPoint();
+    FTable.onMouseMove(ShiftOf(*e), pt.x(), pt.y());
+  });
 }
 
 void TDrawTableView::mouseReleaseEvent(QMouseEvent* e) {
-  const QPoint pt = e->position().toPoint();
-  FTable.onMouseUp(ButtonOf(e->button()), ShiftOf(*e), pt.x(), pt.y());
+  GuardedCall([&] {
+    const QPoint pt = e->position().toPoint();
+    FTable.onMouseUp(ButtonOf(e->button()), ShiftOf(*e), pt.x(), pt.y());
+  });
 }
 
 void TDrawTableView::mouseDoubleClickEvent(QMouseEvent*) { FTable.onDblClick(); }

@@ -204,29 +204,31 @@ void TRichEditEx::ClearUndo() {
 }
 
 void TRichEditEx::keyPressEvent(QKeyEvent* event) {
-  if (event->matches(QKeySequence::Undo)) {
-    Undo();
-    event->accept();
-    return;
-  }
-  if (event->matches(QKeySequence::Redo)) {
-    Redo();
-    event->accept();
-    return;
-  }
-  TUndoName kind = unUnknown;
-  if (event->matches(QKeySequence::Cut)) {
-    kind = unCut;
-  } else if (event->matches(QKeySequence::Paste)) {
-    kind = FPendingKind;  // the paste names itself
-  } else if (event->key() == Qt::Key_Backspace || event->key() == Qt::Key_Delete ||
-             event->matches(QKeySequence::DeleteStartOfWord) ||
-             event->matches(QKeySequence::DeleteEndOfWord)) {
-    kind = unDelete;
-  } else if (!event->text().isEmpty()) {
-    kind = unTyping;
-  }
-  WithKind(kind, [&] { QTextEdit::keyPressEvent(event); });
+  GuardedCall([&] {
+    if (event->matches(QKeySequence::Undo)) {
+      Undo();
+      event->accept();
+      return;
+    }
+    if (event->matches(QKeySequence::Redo)) {
+      Redo();
+      event->accept();
+      return;
+    }
+    TUndoName kind = unUnknown;
+    if (event->matches(QKeySequence::Cut)) {
+      kind = unCut;
+    } else if (event->matches(QKeySequence::Paste)) {
+      kind = FPendingKind;  // the paste names itself
+    } else if (event->key() == Qt::Key_Backspace || event->key() == Qt::Key_Delete ||
+               event->matches(QKeySequence::DeleteStartOfWord) ||
+               event->matches(QKeySequence::DeleteEndOfWord)) {
+      kind = unDelete;
+    } else if (!event->text().isEmpty()) {
+      kind = unTyping;
+    }
+    WithKind(kind, [&] { QTextEdit::keyPressEvent(event); });
+  });
 }
 
 void TRichEditEx::dropEvent(QDropEvent* event) {

@@ -62,47 +62,49 @@ void TSpinEditEx::DownClick() {
 }
 
 void TSpinEditEx::keyPressEvent(QKeyEvent* event) {
-  switch (event->key()) {
-    case Qt::Key_Up:
-      UpClick();
+  GuardedCall([&] {
+    switch (event->key()) {
+      case Qt::Key_Up:
+        UpClick();
+        return;
+      case Qt::Key_Down:
+        DownClick();
+        return;
+      default:
+        break;
+    }
+    // Cut and paste only while the text may be edited.
+    if (event->matches(QKeySequence::Cut) || event->matches(QKeySequence::Paste)) {
+      if (!FEditorEnabled || isReadOnly()) {
+        QApplication::beep();
+        return;
+      }
+      QLineEdit::keyPressEvent(event);
       return;
-    case Qt::Key_Down:
-      DownClick();
+    }
+    const QString typed = event->text();
+    if (typed.isEmpty()) {  // navigation and modifier keys
+      QLineEdit::keyPressEvent(event);
       return;
-    default:
-      break;
-  }
-  // Cut and paste only while the text may be edited.
-  if (event->matches(QKeySequence::Cut) || event->matches(QKeySequence::Paste)) {
-    if (!FEditorEnabled || isReadOnly()) {
+    }
+    const QChar c = typed.at(0);
+    const bool control = c.unicode() < 32 || c.unicode() == 127;
+    bool allowed;
+    if (!FEditorEnabled)
+      allowed = control && c != QChar('\b') && event->key() != Qt::Key_Backspace;
+    else
+      allowed = (control && c != QChar('\r')) || c.isDigit() || c == '+' || c == '-' || c == '.';
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+      // Enter is left to the dialog (its default button).
+      event->ignore();
+      return;
+    }
+    if (!allowed) {
       QApplication::beep();
       return;
     }
     QLineEdit::keyPressEvent(event);
-    return;
-  }
-  const QString typed = event->text();
-  if (typed.isEmpty()) {  // navigation and modifier keys
-    QLineEdit::keyPressEvent(event);
-    return;
-  }
-  const QChar c = typed.at(0);
-  const bool control = c.unicode() < 32 || c.unicode() == 127;
-  bool allowed;
-  if (!FEditorEnabled)
-    allowed = control && c != QChar('\b') && event->key() != Qt::Key_Backspace;
-  else
-    allowed = (control && c != QChar('\r')) || c.isDigit() || c == '+' || c == '-' || c == '.';
-  if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-    // Enter is left to the dialog (its default button).
-    event->ignore();
-    return;
-  }
-  if (!allowed) {
-    QApplication::beep();
-    return;
-  }
-  QLineEdit::keyPressEvent(event);
+  });
 }
 
 void TSpinEditEx::focusInEvent(QFocusEvent* event) {

@@ -21,21 +21,27 @@ void TGradientPanel::paintEvent(QPaintEvent*) {
 TCaptionPanel::TCaptionPanel(QWidget* parent) : TGradientPanel(parent) {}
 
 void TCaptionPanel::mousePressEvent(QMouseEvent* event) {
-  if (event->button() != Qt::LeftButton) return;
-  // The window system moves the window when it can (Wayland, most X11 window managers).
-  if (QWindow* handle = window()->windowHandle(); handle && handle->startSystemMove()) return;
-  FDragging = true;
-  FDragFrom = event->globalPosition().toPoint() - window()->frameGeometry().topLeft();
+  GuardedCall([&] {
+    if (event->button() != Qt::LeftButton) return;
+    // The window system moves the window when it can (Wayland, most X11 window managers).
+    if (QWindow* handle = window()->windowHandle(); handle && handle->startSystemMove()) return;
+    FDragging = true;
+    FDragFrom = event->globalPosition().toPoint() - window()->frameGeometry().topLeft();
+  });
 }
 
 void TCaptionPanel::mouseMoveEvent(QMouseEvent* event) {
-  if (FDragging && (event->buttons() & Qt::LeftButton))
-    window()->move(event->globalPosition().toPoint() - FDragFrom);
+  GuardedCall([&] {
+    if (FDragging && (event->buttons() & Qt::LeftButton))
+      window()->move(event->globalPosition().toPoint() - FDragFrom);
+  });
 }
 
 void TCaptionPanel::mouseDoubleClickEvent(QMouseEvent*) {
-  FDragging = false;
-  window()->isMaximized() ? window()->showNormal() : window()->showMaximized();
+  GuardedCall([&] {
+    FDragging = false;
+    window()->isMaximized() ? window()->showNormal() : window()->showMaximized();
+  });
 }
 
 TMySystemButton::TMySystemButton(TKind kind, QWidget* parent) : QAbstractButton(parent), FKind(kind) {
@@ -103,15 +109,19 @@ void TPageImage::paintEvent(QPaintEvent*) {
 }
 
 void TPageImage::mouseReleaseEvent(QMouseEvent* event) {
-  if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) emit Clicked(this);
+  GuardedCall([&] {
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) emit Clicked(this);
+  });
 }
 
 void TPageImage::enterEvent(QEnterEvent*) { emit Entered(this); }
 void TPageImage::leaveEvent(QEvent*) { emit Left(this); }
 
 void TPageImage::keyPressEvent(QKeyEvent* event) {
-  if (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
-    emit Clicked(this);
-  else
-    QWidget::keyPressEvent(event);
+  GuardedCall([&] {
+    if (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+      emit Clicked(this);
+    else
+      QWidget::keyPressEvent(event);
+  });
 }

@@ -94,8 +94,10 @@ TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent) {
 void TAboutBox::mousePressEvent(QMouseEvent*) { accept(); }
 
 void TAboutBox::keyPressEvent(QKeyEvent* event) {
-  if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) return accept();
-  QDialog::keyPressEvent(event);
+  GuardedCall([&] {
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) return accept();
+    QDialog::keyPressEvent(event);
+  });
 }
 
 TOnLineSvrFrm::TOnLineSvrFrm(QWidget* parent) : QDialog(parent) {

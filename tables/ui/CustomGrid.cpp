@@ -401,24 +401,26 @@ void TCustomGrid::scrollContentsBy(int, int) {
 }
 
 void TCustomGrid::wheelEvent(QWheelEvent* event) {
-  const int steps = event->angleDelta().y() / 120;
-  if (steps == 0) return QAbstractScrollArea::wheelEvent(event);
-  // Each step goes to the wheel event first; unhandled, the wheel scrolls the view by the
-  // desktop's lines a step and leaves the current row where it is, as the desktop's lists do.
-  const TShiftState shift = ShiftStateOf(event->modifiers());
-  const TPoint at{int(event->position().x()), int(event->position().y())};
-  const TMouseWheelUpDownEvent& wheel = steps > 0 ? OnMouseWheelUp : OnMouseWheelDown;
-  int rows = 0;
-  for (int step = 0; step < std::abs(steps); ++step) {
-    bool handled = false;
-    if (wheel) wheel(this, shift, at, handled);
-    if (!handled) rows += steps > 0 ? -QApplication::wheelScrollLines() : QApplication::wheelScrollLines();
-  }
-  if (rows != 0) {
-    QScrollBar* v = verticalScrollBar();
-    v->setValue(v->value() + rows);
-  }
-  event->accept();
+  GuardedCall([&] {
+    const int steps = event->angleDelta().y() / 120;
+    if (steps == 0) return QAbstractScrollArea::wheelEvent(event);
+    // Each step goes to the wheel event first; unhandled, the wheel scrolls the view by the
+    // desktop's lines a step and leaves the current row where it is, as the desktop's lists do.
+    const TShiftState shift = ShiftStateOf(event->modifiers());
+    const TPoint at{int(event->position().x()), int(event->position().y())};
+    const TMouseWheelUpDownEvent& wheel = steps > 0 ? OnMouseWheelUp : OnMouseWheelDown;
+    int rows = 0;
+    for (int step = 0; step < std::abs(steps); ++step) {
+      bool handled = false;
+      if (wheel) wheel(this, shift, at, handled);
+      if (!handled) rows += steps > 0 ? -QApplication::wheelScrollLines() : QApplication::wheelScrollLines();
+    }
+    if (rows != 0) {
+      QScrollBar* v = verticalScrollBar();
+      v->setValue(v->value() + rows);
+    }
+    event->accept();
+  });
 }
 
 void TCustomGrid::SetEditorMode(bool value) {
@@ -570,53 +572,59 @@ void TCustomGrid::KeyPressFromEditor(char32_t& key) {
 }
 
 void TCustomGrid::keyPressEvent(QKeyEvent* event) {
-  uint16_t key = VirtualKeyOf(event->key());
-  const TShiftState shift = ShiftStateOf(event->modifiers());
-  if (key != 0) {
-    DoKeyDown(key, shift);
-    if (key == 0) return event->accept();
-  }
-  if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-    char32_t ch = U'\r';
-    DoKeyPress(ch);
-    return event->accept();
-  }
-  const QString typed = event->text();
-  if (!typed.isEmpty() && (typed[0].isPrint() || typed[0] == u'\b') && !(shift & ssCtrl)) {
-    char32_t ch = typed.toUcs4().value(0);
-    DoKeyPress(ch);
-    if (ch != 0 && HasOption(goEditing) && !HasOption(goRowSelect)) {
-      // Typing opens the editor with the typed character in place of the text.
-      SetEditorMode(true);
-      if (FInplaceEdit && FInplaceEdit->isVisible()) {
-        FInplaceEdit->SetText(ch == U'\b' ? std::string() : QString::fromUcs4(&ch, 1).toStdString());
-        FInplaceEdit->Deselect();
-        SetEditText(Col(), Row(), FInplaceEdit->Text());
-      }
+  GuardedCall([&] {
+    uint16_t key = VirtualKeyOf(event->key());
+    const TShiftState shift = ShiftStateOf(event->modifiers());
+    if (key != 0) {
+      DoKeyDown(key, shift);
+      if (key == 0) return event->accept();
     }
-    return event->accept();
-  }
-  QAbstractScrollArea::keyPressEvent(event);
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+      char32_t ch = U'\r';
+      DoKeyPress(ch);
+      return event->accept();
+    }
+    const QString typed = event->text();
+    if (!typed.isEmpty() && (typed[0].isPrint() || typed[0] == u'\b') && !(shift & ssCtrl)) {
+      char32_t ch = typed.toUcs4().value(0);
+      DoKeyPress(ch);
+      if (ch != 0 && HasOption(goEditing) && !HasOption(goRowSelect)) {
+        // Typing opens the editor with the typed character in place of the text.
+        SetEditorMode(true);
+        if (FInplaceEdit && FInplaceEdit->isVisible()) {
+          FInplaceEdit->SetText(ch == U'\b' ? std::string() : QString::fromUcs4(&ch, 1).toStdString());
+          FInplaceEdit->Deselect();
+          SetEditText(Col(), Row(), FInplaceEdit->Text());
+        }
+      }
+      return event->accept();
+    }
+    QAbstractScrollArea::keyPressEvent(event);
+  });
 }
 
 void TCustomGrid::keyReleaseEvent(QKeyEvent* event) {
-  uint16_t key = VirtualKeyOf(event->key());
-  if (key != 0 && OnKeyUp) OnKeyUp(this, key, ShiftStateOf(event->modifiers()));
-  event->accept();
+  GuardedCall([&] {
+    uint16_t key = VirtualKeyOf(event->key());
+    if (key != 0 && OnKeyUp) OnKeyUp(this, key, ShiftStateOf(event->modifiers()));
+    event->accept();
+  });
 }
 
 void TCustomGrid::mousePressEvent(QMouseEvent* event) {
-  const int X = int(event->position().x()), Y = int(event->position().y());
-  const TShiftState shift = ShiftStateOf(*event);
-  FLastMouse = QPoint(X, Y);
-  if (!IsActiveControl()) setFocus(Qt::MouseFocusReason);
-  if (FInplaceEdit && FInplaceEdit->isVisible()) HideEdit();
-  if (event->button() == Qt::LeftButton) {
-    LeftPress(event, shift);
-    if (GridState() == gsColSizing || GridState() == gsRowSizing) return;
-    if (event->isAccepted() == false) return;  // handled by OnMouseLeftDown
-  }
-  if (OnMouseDown) OnMouseDown(this, MouseButtonOf(event->button()), shift, X, Y);
+  GuardedCall([&] {
+    const int X = int(event->position().x()), Y = int(event->position().y());
+    const TShiftState shift = ShiftStateOf(*event);
+    FLastMouse = QPoint(X, Y);
+    if (!IsActiveControl()) setFocus(Qt::MouseFocusReason);
+    if (FInplaceEdit && FInplaceEdit->isVisible()) HideEdit();
+    if (event->button() == Qt::LeftButton) {
+      LeftPress(event, shift);
+      if (GridState() == gsColSizing || GridState() == gsRowSizing) return;
+      if (event->isAccepted() == false) return;  // handled by OnMouseLeftDown
+    }
+    if (OnMouseDown) OnMouseDown(this, MouseButtonOf(event->button()), shift, X, Y);
+  });
 }
 
 void TCustomGrid::LeftPress(QMouseEvent* event, TShiftState shift) {
@@ -684,21 +692,23 @@ void TCustomGrid::LeftPress(QMouseEvent* event, TShiftState shift) {
 }
 
 void TCustomGrid::mouseDoubleClickEvent(QMouseEvent* event) {
-  const int X = int(event->position().x()), Y = int(event->position().y());
-  if (event->button() == Qt::LeftButton) {
-    if (DblClickEdit()) {
-      TGridDrawInfo info;
-      CalcDrawInfo(info);
-      const TGridCoord hit = CalcCoordFromPoint(X, Y, info);
-      const bool editable = ShowFixedEdit() ? hit.X >= ShowGrayCols() && hit.Y >= ShowGrayRows()
-                                            : hit.X >= FixedCols() && hit.Y >= FixedRows();
-      if (hit.X == Col() && hit.Y == Row() && editable && HasOption(goEditing) && !JustEnter()) {
-        ShowEditor();
+  GuardedCall([&] {
+    const int X = int(event->position().x()), Y = int(event->position().y());
+    if (event->button() == Qt::LeftButton) {
+      if (DblClickEdit()) {
+        TGridDrawInfo info;
+        CalcDrawInfo(info);
+        const TGridCoord hit = CalcCoordFromPoint(X, Y, info);
+        const bool editable = ShowFixedEdit() ? hit.X >= ShowGrayCols() && hit.Y >= ShowGrayRows()
+                                              : hit.X >= FixedCols() && hit.Y >= FixedRows();
+        if (hit.X == Col() && hit.Y == Row() && editable && HasOption(goEditing) && !JustEnter()) {
+          ShowEditor();
+        }
       }
+      if (OnDblClick) OnDblClick(this);
     }
-    if (OnDblClick) OnDblClick(this);
-  }
-  if (OnMouseDown) OnMouseDown(this, MouseButtonOf(event->button()), ShiftStateOf(*event), X, Y);
+    if (OnMouseDown) OnMouseDown(this, MouseButtonOf(event->button()), ShiftStateOf(*event), X, Y);
+  });
 }
 
 void TCustomGrid::SelectAt(int X, int Y) {
@@ -718,80 +728,84 @@ void TCustomGrid::SelectAt(int X, int Y) {
 }
 
 void TCustomGrid::mouseMoveEvent(QMouseEvent* event) {
-  const int X = int(event->position().x()), Y = int(event->position().y());
-  FLastMouse = QPoint(X, Y);
-  switch (GridState()) {
-    case gsSelecting:
-      SelectAt(X, Y);
-      break;
-    case gsColSizing:
-    case gsRowSizing: {
-      const int pos = (GridState() == gsColSizing ? (RightToLeft() ? ClientWidth() - X : X) : Y) + FSizingOfs;
-      FSizingPos = pos;
-      SetOverlay(GridState() == gsColSizing ? TRect{pos, 0, pos + 1, ClientHeight()}
-                                            : TRect{0, pos, ClientWidth(), pos + 1});
-      break;
-    }
-    case gsColMoving:
-    case gsRowMoving: {
-      const TGridCoord hit = MouseCoord(X, Y);
-      const bool cols = GridState() == gsColMoving;
-      const int target = cols ? hit.X : hit.Y;
-      const int low = cols ? FixedCols() : FixedRows();
-      if (target >= low && target != FMovePos) {
-        FMovePos = target;
-        SetOverlay(cols ? GridRectToScreenRect({FMovePos, 0, FMovePos, RowCount() - 1}, false)
-                        : GridRectToScreenRect({0, FMovePos, ColCount() - 1, FMovePos}, false));
+  GuardedCall([&] {
+    const int X = int(event->position().x()), Y = int(event->position().y());
+    FLastMouse = QPoint(X, Y);
+    switch (GridState()) {
+      case gsSelecting:
+        SelectAt(X, Y);
+        break;
+      case gsColSizing:
+      case gsRowSizing: {
+        const int pos = (GridState() == gsColSizing ? (RightToLeft() ? ClientWidth() - X : X) : Y) + FSizingOfs;
+        FSizingPos = pos;
+        SetOverlay(GridState() == gsColSizing ? TRect{pos, 0, pos + 1, ClientHeight()}
+                                              : TRect{0, pos, ClientWidth(), pos + 1});
+        break;
       }
-      break;
+      case gsColMoving:
+      case gsRowMoving: {
+        const TGridCoord hit = MouseCoord(X, Y);
+        const bool cols = GridState() == gsColMoving;
+        const int target = cols ? hit.X : hit.Y;
+        const int low = cols ? FixedCols() : FixedRows();
+        if (target >= low && target != FMovePos) {
+          FMovePos = target;
+          SetOverlay(cols ? GridRectToScreenRect({FMovePos, 0, FMovePos, RowCount() - 1}, false)
+                          : GridRectToScreenRect({0, FMovePos, ColCount() - 1, FMovePos}, false));
+        }
+        break;
+      }
+      default: {
+        TGridState state;
+        int index, pos, ofs;
+        CalcSizingState(X, Y, state, index, pos, ofs);
+        viewport()->setCursor(state == gsColSizing   ? Qt::SplitHCursor
+                              : state == gsRowSizing ? Qt::SplitVCursor
+                                                     : Qt::ArrowCursor);
+      }
     }
-    default: {
-      TGridState state;
-      int index, pos, ofs;
-      CalcSizingState(X, Y, state, index, pos, ofs);
-      viewport()->setCursor(state == gsColSizing   ? Qt::SplitHCursor
-                            : state == gsRowSizing ? Qt::SplitVCursor
-                                                   : Qt::ArrowCursor);
-    }
-  }
-  if (OnMouseMove) OnMouseMove(this, ShiftStateOf(*event), X, Y);
+    if (OnMouseMove) OnMouseMove(this, ShiftStateOf(*event), X, Y);
+  });
 }
 
 void TCustomGrid::mouseReleaseEvent(QMouseEvent* event) {
-  const int X = int(event->position().x()), Y = int(event->position().y());
-  const TGridState state = GridState();
-  FScrollTimer.stop();
-  SetGridState(gsNormal);
-  SetOverlay({});
-  switch (state) {
-    case gsSelecting:
-      SetGridState(gsSelecting);
-      SelectAt(X, Y);
-      SetGridState(gsNormal);
-      UpdateEdit();
-      Click();
-      break;
-    case gsColSizing:
-    case gsRowSizing: {
-      const int size = SizedExtent(state, FSizingIndex, FSizingPos);
-      if (size > 1) {
-        if (state == gsColSizing && FSizingIndex < ColCount()) SetColWidths(FSizingIndex, size);
-        if (state == gsRowSizing && FSizingIndex < RowCount()) SetRowHeights(FSizingIndex, size);
+  GuardedCall([&] {
+    const int X = int(event->position().x()), Y = int(event->position().y());
+    const TGridState state = GridState();
+    FScrollTimer.stop();
+    SetGridState(gsNormal);
+    SetOverlay({});
+    switch (state) {
+      case gsSelecting:
+        SetGridState(gsSelecting);
+        SelectAt(X, Y);
+        SetGridState(gsNormal);
+        UpdateEdit();
+        Click();
+        break;
+      case gsColSizing:
+      case gsRowSizing: {
+        const int size = SizedExtent(state, FSizingIndex, FSizingPos);
+        if (size > 1) {
+          if (state == gsColSizing && FSizingIndex < ColCount()) SetColWidths(FSizingIndex, size);
+          if (state == gsRowSizing && FSizingIndex < RowCount()) SetRowHeights(FSizingIndex, size);
+        }
+        break;
       }
-      break;
+      case gsColMoving:
+        if (FMoveIndex != FMovePos) MoveColumn(FMoveIndex, FMovePos);
+        UpdateEdit();
+        break;
+      case gsRowMoving:
+        if (FMoveIndex != FMovePos) MoveRow(FMoveIndex, FMovePos);
+        UpdateEdit();
+        break;
+      default:
+        UpdateEdit();
     }
-    case gsColMoving:
-      if (FMoveIndex != FMovePos) MoveColumn(FMoveIndex, FMovePos);
-      UpdateEdit();
-      break;
-    case gsRowMoving:
-      if (FMoveIndex != FMovePos) MoveRow(FMoveIndex, FMovePos);
-      UpdateEdit();
-      break;
-    default:
-      UpdateEdit();
-  }
-  if (OnMouseUp) OnMouseUp(this, MouseButtonOf(event->button()), ShiftStateOf(*event), X, Y);
+    if (OnMouseUp) OnMouseUp(this, MouseButtonOf(event->button()), ShiftStateOf(*event), X, Y);
+  });
 }
 
 // While selecting or moving with the mouse outside the cells, the grid scrolls a cell a tick.

@@ -319,18 +319,22 @@ TGridTableView* GridViewAt(const QPoint& global, TPoint& local) {
 }  // namespace
 
 void TGridTableView::mouseMoveEvent(QMouseEvent* event) {
-  if (!FDragging) return TAdvDrawGrid::mouseMoveEvent(event);
-  TPoint local;
-  TGridTableView* target = GridViewAt(event->globalPosition().toPoint(), local);
-  DragOver(target, local);
+  GuardedCall([&] {
+    if (!FDragging) return TAdvDrawGrid::mouseMoveEvent(event);
+    TPoint local;
+    TGridTableView* target = GridViewAt(event->globalPosition().toPoint(), local);
+    DragOver(target, local);
+  });
 }
 
 void TGridTableView::mouseReleaseEvent(QMouseEvent* event) {
-  if (!FDragging) return TAdvDrawGrid::mouseReleaseEvent(event);
-  TPoint local;
-  TGridTableView* target = GridViewAt(event->globalPosition().toPoint(), local);
-  DragOver(target, local);
-  EndDrag(true);
+  GuardedCall([&] {
+    if (!FDragging) return TAdvDrawGrid::mouseReleaseEvent(event);
+    TPoint local;
+    TGridTableView* target = GridViewAt(event->globalPosition().toPoint(), local);
+    DragOver(target, local);
+    EndDrag(true);
+  });
 }
 
 void TGridTableView::resizeEvent(QResizeEvent* event) {
@@ -339,11 +343,13 @@ void TGridTableView::resizeEvent(QResizeEvent* event) {
 }
 
 void TGridTableView::keyPressEvent(QKeyEvent* event) {
-  if (FDragging && event->key() == Qt::Key_Escape) {
-    EndDrag(false);
-    return event->accept();
-  }
-  TAdvDrawGrid::keyPressEvent(event);
+  GuardedCall([&] {
+    if (FDragging && event->key() == Qt::Key_Escape) {
+      EndDrag(false);
+      return event->accept();
+    }
+    TAdvDrawGrid::keyPressEvent(event);
+  });
 }
 
 // -- Popup menu, hints, pick controls -----------------------------------------------------------------

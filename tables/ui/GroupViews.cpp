@@ -268,31 +268,39 @@ void TGroupTreeWidget::dropEvent(QDropEvent* event) {
 }
 
 void TGroupTreeWidget::mousePressEvent(QMouseEvent* event) {
-  QTreeWidget::mousePressEvent(event);
-  FPressed = event->button() == Qt::LeftButton;
-  FPressPos = event->position().toPoint();
+  GuardedCall([&] {
+    QTreeWidget::mousePressEvent(event);
+    FPressed = event->button() == Qt::LeftButton;
+    FPressPos = event->position().toPoint();
+  });
 }
 
 // A selected node starts dragging once the mouse moved three pixels with the left button down.
 void TGroupTreeWidget::mouseMoveEvent(QMouseEvent* event) {
-  if (FPressed && (event->buttons() & Qt::LeftButton) && currentItem() &&
-      (event->position().toPoint() - FPressPos).manhattanLength() >= kDragThreshold) {
-    FPressed = false;
-    startDrag(Qt::MoveAction);
-    return;
-  }
-  QTreeWidget::mouseMoveEvent(event);
+  GuardedCall([&] {
+    if (FPressed && (event->buttons() & Qt::LeftButton) && currentItem() &&
+        (event->position().toPoint() - FPressPos).manhattanLength() >= kDragThreshold) {
+      FPressed = false;
+      startDrag(Qt::MoveAction);
+      return;
+    }
+    QTreeWidget::mouseMoveEvent(event);
+  });
 }
 
 void TGroupTreeWidget::mouseReleaseEvent(QMouseEvent* event) {
-  FPressed = false;
-  QTreeWidget::mouseReleaseEvent(event);
-  if (Owner && Owner->OnMouseUp) Owner->OnMouseUp(NodeAt(event->position().toPoint()));
+  GuardedCall([&] {
+    FPressed = false;
+    QTreeWidget::mouseReleaseEvent(event);
+    if (Owner && Owner->OnMouseUp) Owner->OnMouseUp(NodeAt(event->position().toPoint()));
+  });
 }
 
 void TGroupTreeWidget::contextMenuEvent(QContextMenuEvent* event) {
-  if (Owner && Owner->OnMouseUp) Owner->OnMouseUp(NodeAt(event->pos()));
-  PopupMenuAt(Menu, event->globalPos());
+  GuardedCall([&] {
+    if (Owner && Owner->OnMouseUp) Owner->OnMouseUp(NodeAt(event->pos()));
+    PopupMenuAt(Menu, event->globalPos());
+  });
 }
 
 // -- TGroupTreePanel -----------------------------------------------------------------------------

@@ -1,5 +1,6 @@
 #include "tables/ui/HistFileBox.h"
 #include "base/ui/kit/CjkFonts.h"
+#include "base/ui/kit/GuardedSlot.h"
 
 #include <QLinearGradient>
 #include <QMouseEvent>
@@ -253,14 +254,16 @@ void THistFileBox::SetHot(int index) {
 }
 
 void THistFileBox::mouseMoveEvent(QMouseEvent* event) {
-  QListWidget::mouseMoveEvent(event);
-  FMousePos = event->position().toPoint();
-  const QModelIndex index = indexAt(FMousePos);
-  if (UseHotCursor || UseHotCaption) {
-    const bool hand = index.isValid() && (UseHotCursor || MousePositionCaption());
-    viewport()->setCursor(hand ? Qt::PointingHandCursor : Qt::ArrowCursor);
-  }
-  SetHot(index.isValid() ? index.row() : -1);
+  GuardedCall([&] {
+    QListWidget::mouseMoveEvent(event);
+    FMousePos = event->position().toPoint();
+    const QModelIndex index = indexAt(FMousePos);
+    if (UseHotCursor || UseHotCaption) {
+      const bool hand = index.isValid() && (UseHotCursor || MousePositionCaption());
+      viewport()->setCursor(hand ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    }
+    SetHot(index.isValid() ? index.row() : -1);
+  });
 }
 
 void THistFileBox::leaveEvent(QEvent* event) {

@@ -119,75 +119,77 @@ bool TInplaceEdit::event(QEvent* e) {
 }
 
 void TInplaceEdit::keyPressEvent(QKeyEvent* event) {
-  uint16_t key = VirtualKeyOf(event->key());
-  const TShiftState shift = ShiftStateOf(event->modifiers());
-  const bool ctrl = shift & ssCtrl;
-  const bool forward = FCore.HasOption(goAlwaysShowEditor);
-  const QTextCursor cursor = textCursor();
-  const int length = int(toPlainText().size());
-  const bool leftSide = cursor.selectionStart() == 0 &&
-                        (cursor.selectionEnd() == 0 || cursor.selectionEnd() == length);
-  const bool rightSide = (cursor.selectionStart() == 0 || cursor.selectionEnd() == cursor.selectionStart()) &&
-                         cursor.selectionEnd() == length;
-  switch (key) {
-    case VK_UP:
-      if (CaretLine() == 0) return SendToGrid(event, key);
-      break;
-    case VK_DOWN:
-      if (CaretLine() + 1 == LineCount()) return SendToGrid(event, key);
-      break;
-    case VK_PRIOR:
-    case VK_NEXT:
-    case VK_ESCAPE:
-      return SendToGrid(event, key);
-    case VK_INSERT:
-      if (shift == 0) return SendToGrid(event, key);
-      if (shift == ssShift && !FCore.CanEditModify()) return event->accept();
-      break;
-    case VK_LEFT:
-    case VK_HOME:
-      if (forward && (ctrl || leftSide)) return SendToGrid(event, key);
-      break;
-    case VK_RIGHT:
-    case VK_END:
-      if (forward && (ctrl || rightSide)) return SendToGrid(event, key);
-      break;
-    case VK_F2:
-      FGrid->FireKeyDown(key, shift);
-      if (key == VK_F2) {
-        Deselect();
+  GuardedCall([&] {
+    uint16_t key = VirtualKeyOf(event->key());
+    const TShiftState shift = ShiftStateOf(event->modifiers());
+    const bool ctrl = shift & ssCtrl;
+    const bool forward = FCore.HasOption(goAlwaysShowEditor);
+    const QTextCursor cursor = textCursor();
+    const int length = int(toPlainText().size());
+    const bool leftSide = cursor.selectionStart() == 0 &&
+                          (cursor.selectionEnd() == 0 || cursor.selectionEnd() == length);
+    const bool rightSide = (cursor.selectionStart() == 0 || cursor.selectionEnd() == cursor.selectionStart()) &&
+                           cursor.selectionEnd() == length;
+    switch (key) {
+      case VK_UP:
+        if (CaretLine() == 0) return SendToGrid(event, key);
+        break;
+      case VK_DOWN:
+        if (CaretLine() + 1 == LineCount()) return SendToGrid(event, key);
+        break;
+      case VK_PRIOR:
+      case VK_NEXT:
+      case VK_ESCAPE:
+        return SendToGrid(event, key);
+      case VK_INSERT:
+        if (shift == 0) return SendToGrid(event, key);
+        if (shift == ssShift && !FCore.CanEditModify()) return event->accept();
+        break;
+      case VK_LEFT:
+      case VK_HOME:
+        if (forward && (ctrl || leftSide)) return SendToGrid(event, key);
+        break;
+      case VK_RIGHT:
+      case VK_END:
+        if (forward && (ctrl || rightSide)) return SendToGrid(event, key);
+        break;
+      case VK_F2:
+        FGrid->FireKeyDown(key, shift);
+        if (key == VK_F2) {
+          Deselect();
+          return event->accept();
+        }
+        break;
+      case VK_TAB:
+        if (!(shift & ssAlt)) return SendToGrid(event, key);
+        break;
+      case VK_DELETE:
+        if (!FCore.CanEditModify()) return event->accept();
+        break;
+      case VK_RETURN:
+        if (shift & ssAlt) {
+          // A line break inside the cell.
+          insertPlainText(QStringLiteral("\n"));
+          return event->accept();
+        }
+        {
+          char32_t ch = U'\r';
+          FGrid->KeyPressFromEditor(ch);
+        }
         return event->accept();
-      }
-      break;
-    case VK_TAB:
-      if (!(shift & ssAlt)) return SendToGrid(event, key);
-      break;
-    case VK_DELETE:
+      default:
+        break;
+    }
+    if (key != 0) FGrid->FireKeyDown(key, shift);
+    if (key == 0 && VirtualKeyOf(event->key()) != 0) return event->accept();
+    // Typed characters pass the grid's OnKeyPress first; a handler may drop them.
+    const QString typed = event->text();
+    if (!typed.isEmpty() && typed[0].isPrint() && !(shift & ssCtrl)) {
+      char32_t ch = typed.toUcs4().value(0);
+      FGrid->KeyPressFromEditor(ch);
+      if (ch == 0) return event->accept();
       if (!FCore.CanEditModify()) return event->accept();
-      break;
-    case VK_RETURN:
-      if (shift & ssAlt) {
-        // A line break inside the cell.
-        insertPlainText(QStringLiteral("\n"));
-        return event->accept();
-      }
-      {
-        char32_t ch = U'\r';
-        FGrid->KeyPressFromEditor(ch);
-      }
-      return event->accept();
-    default:
-      break;
-  }
-  if (key != 0) FGrid->FireKeyDown(key, shift);
-  if (key == 0 && VirtualKeyOf(event->key()) != 0) return event->accept();
-  // Typed characters pass the grid's OnKeyPress first; a handler may drop them.
-  const QString typed = event->text();
-  if (!typed.isEmpty() && typed[0].isPrint() && !(shift & ssCtrl)) {
-    char32_t ch = typed.toUcs4().value(0);
-    FGrid->KeyPressFromEditor(ch);
-    if (ch == 0) return event->accept();
-    if (!FCore.CanEditModify()) return event->accept();
-  }
-  QPlainTextEdit::keyPressEvent(event);
+    }
+    QPlainTextEdit::keyPressEvent(event);
+  });
 }

@@ -1,4 +1,5 @@
 #include "base/ui/controls/SplitterEx.h"
+#include "base/ui/kit/GuardedSlot.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -84,46 +85,50 @@ void TSplitterEx::SetOverButton(bool over) {
 }
 
 void TSplitterEx::mousePressEvent(QMouseEvent* event) {
-  if (event->button() == Qt::LeftButton && BtnBound().contains(event->pos())) {
-    BtnStatus = !BtnStatus;
-    update();
-    if (OnSizeBtnClick) OnSizeBtnClick(this);
-    emit SizeBtnClicked();
-    return;
-  }
-  if (event->button() == Qt::LeftButton && Control) {
-    FDragging = true;
-    FDragStart = event->globalPosition().toPoint();
-    FStartSize = Vertical() ? Control->width() : Control->height();
-  }
+  GuardedCall([&] {
+    if (event->button() == Qt::LeftButton && BtnBound().contains(event->pos())) {
+      BtnStatus = !BtnStatus;
+      update();
+      if (OnSizeBtnClick) OnSizeBtnClick(this);
+      emit SizeBtnClicked();
+      return;
+    }
+    if (event->button() == Qt::LeftButton && Control) {
+      FDragging = true;
+      FDragStart = event->globalPosition().toPoint();
+      FStartSize = Vertical() ? Control->width() : Control->height();
+    }
+  });
 }
 
 // Dragging moves the bar and the near edge of Control with it; Control keeps at least MinSize.
 void TSplitterEx::mouseMoveEvent(QMouseEvent* event) {
-  setCursor(Qt::ArrowCursor);
-  if (FDragging && Control) {
-    const QPoint delta = event->globalPosition().toPoint() - FDragStart;
-    int size = FStartSize;
-    switch (FAlign) {
-      case TAlign::alLeft: size += delta.x(); break;
-      case TAlign::alRight: size -= delta.x(); break;
-      case TAlign::alTop: size += delta.y(); break;
-      case TAlign::alBottom: size -= delta.y(); break;
-      default: break;
+  GuardedCall([&] {
+    setCursor(Qt::ArrowCursor);
+    if (FDragging && Control) {
+      const QPoint delta = event->globalPosition().toPoint() - FDragStart;
+      int size = FStartSize;
+      switch (FAlign) {
+        case TAlign::alLeft: size += delta.x(); break;
+        case TAlign::alRight: size -= delta.x(); break;
+        case TAlign::alTop: size += delta.y(); break;
+        case TAlign::alBottom: size -= delta.y(); break;
+        default: break;
+      }
+      size = std::max(size, MinSize);
+      if (Vertical()) Control->setFixedWidth(size);
+      else Control->setFixedHeight(size);
+      return;
     }
-    size = std::max(size, MinSize);
-    if (Vertical()) Control->setFixedWidth(size);
-    else Control->setFixedHeight(size);
-    return;
-  }
-  if (BtnBound().contains(event->pos())) {
-    setToolTip(ButtonHint());
-    SetOverButton(true);
-  } else {
-    setToolTip(QString());
-    SetOverButton(false);
-    setCursor(Vertical() ? Qt::SplitHCursor : Qt::SplitVCursor);
-  }
+    if (BtnBound().contains(event->pos())) {
+      setToolTip(ButtonHint());
+      SetOverButton(true);
+    } else {
+      setToolTip(QString());
+      SetOverButton(false);
+      setCursor(Vertical() ? Qt::SplitHCursor : Qt::SplitVCursor);
+    }
+  });
 }
 
 void TSplitterEx::mouseReleaseEvent(QMouseEvent*) { FDragging = false; }

@@ -456,12 +456,14 @@ TModalResult TCustomDlgForm::ShowModal() {
 }
 
 void TCustomDlgForm::keyPressEvent(QKeyEvent* event) {
-  if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
-    if (FCancelButton) FCancelButton->click();
-    event->accept();
-    return;
-  }
-  QDialog::keyPressEvent(event);
+  GuardedCall([&] {
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+      if (FCancelButton) FCancelButton->click();
+      event->accept();
+      return;
+    }
+    QDialog::keyPressEvent(event);
+  });
 }
 
 void TCustomDlgForm::showEvent(QShowEvent* event) {

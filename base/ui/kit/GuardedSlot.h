@@ -55,3 +55,14 @@ auto Guarded(O* object, R (T::*method)(A...)) {
   static_assert(std::is_base_of_v<T, O>);
   return Guarded([object, method](A... args) -> R { return (object->*method)(std::forward<A>(args)...); });
 }
+
+// Runs an event handler's body guarded (mouse, keys, wheel, context menu): what it throws is
+// reported here instead of unwinding through the widget's dispatch.
+template <class F>
+void GuardedCall(F&& body) noexcept {
+  try {
+    std::forward<F>(body)();
+  } catch (...) {
+    ReportCurrentException();
+  }
+}
