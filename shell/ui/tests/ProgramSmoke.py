@@ -78,6 +78,11 @@ class XWindowAttributes(ctypes.Structure):
 
 
 x11.XGetWindowAttributes.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.POINTER(XWindowAttributes)]
+# A window can close between listing the windows and asking about one (a message box going
+# away): Xlib's default handler would end this script for that; the failed call returns 0.
+X_ERROR_HANDLER = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p)(lambda d, e: 0)
+x11.XSetErrorHandler.argtypes = [ctypes.c_void_p]
+x11.XSetErrorHandler(ctypes.cast(X_ERROR_HANDLER, ctypes.c_void_p))
 display = ctypes.c_void_p(x11.XOpenDisplay(os.environ["DISPLAY"].encode()))
 root = x11.XDefaultRootWindow(display)
 NET_WM_NAME = x11.XInternAtom(display, b"_NET_WM_NAME", 0)
@@ -208,10 +213,21 @@ try:
         if i == 0:
             shot("smoke-open-dialog")
         type_text(os.path.join(BROKEN, name))
-        key(RETURN)
-        time.sleep(0.5)
-        if any(w[0].startswith("打开") for w in shown_windows()):
-            key(RETURN)  # the name's completion list took the first Enter
+        # Enter until the dialog takes the name: the name's completion list can take one. The next
+        # Enter waits until the last one was handled (the dialog gone or a box shown), however
+        # busy the machine is.
+        deadline = time.time() + 60
+        while time.time() < deadline:
+            key(RETURN)
+            step = time.time() + 10
+            while time.time() < step:
+                shown = [w[0] for w in shown_windows()]
+                if not any(t.startswith("打开") for t in shown) or any(t.startswith(("确认", "错误", "提示")) for t in shown):
+                    break
+                time.sleep(0.2)
+            else:
+                continue
+            break
         box = wait_for(["确认", "错误", "提示"])
         if box[0].startswith("确认"):
             # A project is open (the sample, or what a refused load left): the question whether
