@@ -240,3 +240,19 @@ TEST_F(RichTextEditFormTest, TheWindowAsShown) {
   const QImage colour = Form.btnColor->grab().toImage();
   SaveImagePng(colour.scaled(colour.size() * 4), "RichTextColorButton");
 }
+
+// The font colour as the user picks it: the toolbar's colour button opens its palette, a click
+// on a swatch colours the selected text.
+TEST_F(RichTextEditFormTest, AColourPickedFromTheToolbarColoursTheSelection) {
+  Edit().setPlainText(QStringLiteral("红色的字和黑色的字"));
+  Edit().SetSelection(0, 4, false);
+  QTest::mouseClick(Form.btnColor->ArrowButton(), Qt::LeftButton);
+  ASSERT_TRUE(Form.btnColor->DropDown()->isVisible()) << "the arrow opens the palette";
+  QTest::mouseClick(Form.btnColor->Swatch(16), Qt::LeftButton);  // red
+  EXPECT_FALSE(Form.btnColor->DropDown()->isVisible());
+  QTextCursor cursor = Edit().textCursor();
+  cursor.setPosition(2);
+  EXPECT_EQ(cursor.charFormat().foreground().color(), QColor(0xFF, 0, 0));
+  cursor.setPosition(7);
+  EXPECT_NE(cursor.charFormat().foreground().color(), QColor(0xFF, 0, 0)) << "text outside the selection keeps its colour";
+}
