@@ -183,6 +183,9 @@ std::unique_ptr<TDoc> TDoc::Clone() {
 
 void TDoc::SetLoadedTables(bool value) {
   FTables.ClearPart();
+  // The count of a document whose pages went back to its storage is unknown: the next look at
+  // its pages (by name, index or count) mounts it again.
+  if (!value) FTables.SetCount(-1);
   FLoadedTables = value;
 }
 

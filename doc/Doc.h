@@ -109,7 +109,8 @@ public:
   bool IncludeTables() const noexcept { return FIncludeTables; }
   void SetIncludeTables(bool v) noexcept { FIncludeTables = v; }
   bool LoadedTables() const noexcept { return FLoadedTables; }
-  // Drops the pages that are not preloaded (when all were loaded), then sets the flag.
+  // Drops the pages that are not preloaded (when all were loaded), then sets the flag; after
+  // false the pages are mounted again when next asked for.
   void SetLoadedTables(bool value);
   // Read by a load that handled failures by ignoring them: the document lacks part of what was
   // stored, so it is read only and is not written over its file without asking.

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <vector>
+
 #include "DocTestSupport.h"
 #include "base/core/records/XmlValues.h"
 #include "base/core/settings/SettingsFuncs.h"
@@ -219,7 +222,26 @@ TEST_F(DocManagersTest, MemoryLimitCommitsDocumentsIntoTheStorage) {
   EXPECT_TRUE(related->LoadedTables());  // the kept document relates to it
   EXPECT_FALSE(other->LoadedTables());
   EXPECT_TRUE(FStorage->ElementExists(TAllDoc::IdToFileName(other->ID())));
-  // The committed document mounts again from its element.
+  // The committed document mounts again from its element, whichever way its pages are asked for.
   ASSERT_EQ(other->TableCount(), 1);
   EXPECT_EQ(ObjectAs<TRecordXmlPage>(other->GetTable(0))->Record.UniqID(), Guid(3));
+  const std::vector<std::function<TDataPageBase*(TDoc&)>> asks = {
+      [](TDoc& d) { return d.TableByName("P"); },
+      [](TDoc& d) { return d.GetTable(0); },
+      [](TDoc& d) { return d.PageCount() == 1 ? d.Page(0) : nullptr; },
+  };
+  for (size_t i = 0; i < asks.size(); ++i) {
+    SCOPED_TRACE(i);
+    // A document made in memory (as a load makes them), committed before it was ever mounted.
+    const TGUID guid = Guid(static_cast<uint8_t>(10 + i));
+    TDoc* fresh = AddDocWithRecord(project, guid);
+    for (int round = 0; round < 2; ++round) {
+      project.CommitDoc(*fresh);
+      ASSERT_FALSE(fresh->LoadedTables());
+      auto* page = ObjectAs<TRecordXmlPage>(asks[i](*fresh));
+      ASSERT_NE(page, nullptr) << "round " << round;
+      EXPECT_EQ(page->Record.UniqID(), guid);
+      EXPECT_TRUE(fresh->LoadedTables());
+    }
+  }
 }
