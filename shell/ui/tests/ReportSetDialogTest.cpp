@@ -26,10 +26,12 @@
 #include "PrintMan/reports/ReportItems.h"
 #include "PrintMan/ui/PrintSelectForm.h"
 #include "base/core/services/WindsorContainer.h"
+#include "base/core/settings/SettingsFuncs.h"
 #include "base/core/settings/SysDir.h"
 #include "base/core/settings/SysIni.h"
 #include "biddata/BidModule.h"
 #include "doc/Doc.h"
+#include "platform/ScopeExit.h"
 #include "shell/ui/MainFormView.h"
 #include "shell/ui/ProgramStartup.h"
 #include "shell/ui/ZivFilerChildHost.h"
@@ -94,6 +96,8 @@ protected:
     SysDir().SetWork(OldWork);
   }
 
+  void TickTheSetAndExportIt();
+
   TempUserFolders User;
   TempFolder Dir;
   std::string Sample;
@@ -128,7 +132,10 @@ void SaveScreen(const std::string& name) {
   EXPECT_TRUE(screen->grabWindow(0).save(PngPath(QString::fromStdString(name))));
 }
 
-TEST_F(ReportSetDialogTest, EveryProjectLevelListsTheSetTicksItAndExportsIt) {
+// The batch print dialog opened with the export button; every document ticked with the project's
+// check box, every report of the set with its own; the whole view checked; «导出PDF» into one
+// PDF, which is read back against the bid file.
+void ReportSetDialogTest::TickTheSetAndExportIt() {
   const auto set = ShippedSet();
   const std::vector<std::string> levels = {"建设项目", "单项工程", "单位工程"};
   ASSERT_EQ(set.size(), levels.size());
@@ -216,6 +223,16 @@ TEST_F(ReportSetDialogTest, EveryProjectLevelListsTheSetTicksItAndExportsIt) {
                                         out),
             0)
       << out;
+}
+
+TEST_F(ReportSetDialogTest, EveryProjectLevelListsTheSetTicksItAndExportsIt) { TickTheSetAndExportIt(); }
+
+// Over the print memory limit, listing the reports gives each document but the current one back
+// to the project's storage; the export mounts each again and prints the same figures.
+TEST_F(ReportSetDialogTest, OverThePrintMemoryLimitEveryDocumentIsMountedAgainForTheExport) {
+  Bindings().Bind<BWorkingSetProbe>([] { return int64_t{1} << 40; });
+  auto unbind = platform::ScopeExit([] { Bindings().Unbind<BWorkingSetProbe>(); });
+  TickTheSetAndExportIt();
 }
 
 }  // namespace report_set_dialog_test
