@@ -238,12 +238,12 @@ bool IniTextFault(std::string_view text, std::string& why) {
   return false;
 }
 
-// The value of the element's first attribute named `name` (empty when there is none), as
-// AttributeValue answers it. A text line has a handful of attributes: looking through them
+// The value of the first of an element's attributes named `name` (empty when there is none),
+// as AttributeValue answers it. A text line has a handful of attributes: looking through them
 // costs less than the name index AttributeValue builds for every element it is asked about.
-std::string_view FirstAttributeValue(XmlNode element, std::string_view name) {
-  for (auto a = element.FirstAttribute(); a; a = a.Next())
-    if (a.Name() == name) return a.Value();
+std::string_view FirstAttributeValue(std::span<const platform::XmlAttributeText> attributes, const std::string& name) {
+  for (const platform::XmlAttributeText& a : attributes)
+    if (std::strcmp(a.Name, name.c_str()) == 0) return a.Value;
   return {};
 }
 
@@ -383,6 +383,14 @@ TAttributesRec* TNodeSetRec::PairAt(size_t position, std::string_view name) {
   FSeenAt[position].Name.assign(name);
   FSeenAt[position].Pair = pair;
   return pair;
+}
+
+TAttributesRec* TNodeSetRec::PairAt(size_t position, const char* name) {
+  if (FPairIndex.size() == static_cast<size_t>(ATTRIBUTES.Count()) && position < FSeenAt.size()) {
+    const TSeenName& seen = FSeenAt[position];
+    if (std::strcmp(seen.Name.c_str(), name) == 0) return seen.Pair;
+  }
+  return PairAt(position, std::string_view(name));
 }
 
 // -- Settings -----------------------------------------------------------------------------------
@@ -1032,9 +1040,10 @@ void TBidLoader::HandleFeatureText(XmlNode element, TNodeSetRec& entry, bool fea
   };
   std::string& t = FLineText;  // its memory serves every line
   t.clear();
+  const auto attributes = platform::ReadAttributeTexts(element, FAttrTexts);
   for (int32_t i = 0; i < entry.ATTRIBUTES.Count(); ++i) {
     const std::string& name = entry.ATTRIBUTES.Item(i)->AttrName;
-    std::string_view v = name.empty() ? std::string_view() : FirstAttributeValue(element, name);
+    std::string_view v = name.empty() ? std::string_view() : FirstAttributeValue(attributes, name);
     if (!features) {
       t += v;
     } else if (notBlank(v)) {
@@ -1109,13 +1118,14 @@ int32_t TBidLoader::GetDocNodeLevel(XmlNode element) const {
 }
 
 void TBidLoader::SetRecProps(IBidLoadRow& row, XmlNode element, TNodeSetRec& entry) {
-  // Most attributes of a bid element are not in the entry's map: their values are never read.
-  size_t position = 0;
-  for (auto a = element.FirstAttribute(); a; a = a.Next(), ++position) {
-    TAttributesRec* pair = entry.PairAt(position, a.Name());
-    if (!pair) continue;
-    std::string_view text = a.Value();
-    if (text.empty()) continue;
+  // Most attributes of a bid element are not in the entry's map: their values are never read,
+  // and their names are compared as the document holds them, never measured.
+  const auto attributes = platform::ReadAttributeTexts(element, FAttrTexts);
+  for (size_t position = 0; position < attributes.size(); ++position) {
+    const platform::XmlAttributeText& a = attributes[position];
+    TAttributesRec* pair = entry.PairAt(position, a.Name);
+    if (!pair || a.Value[0] == '\0') continue;
+    const std::string_view text = a.Value;
     bool looked = false;
     TBidProp prop = pair->Rp(row, &looked);
     if (!prop) {
@@ -1124,7 +1134,7 @@ void TBidLoader::SetRecProps(IBidLoadRow& row, XmlNode element, TNodeSetRec& ent
       continue;
     }
     if (!SetByKind(row, prop, text))
-      Note("“" + std::string(text) + "”不是逻辑值: " + entry.NodeName + "@" + std::string(a.Name()));
+      Note("“" + std::string(text) + "”不是逻辑值: " + entry.NodeName + "@" + std::string(a.Name));
   }
 }
 

@@ -23,6 +23,7 @@
 #include "biddata/load/BidLoadContext.h"
 #include "biddata/model/BidLoaderTargets.h"
 #include "platform/Bindings.h"
+#include "platform/XmlAttributeText.h"
 #include "platform/XmlDom.h"
 
 class TAllDoc;
@@ -133,6 +134,9 @@ public:
   // attributes in the same order, so the answer for the name last seen at that place is kept
   // and a name seen there before costs one comparison, mapped or not.
   TAttributesRec* PairAt(size_t position, std::string_view name);
+  // The same for a name as the document holds it (zero-terminated): the name seen before at
+  // that place is compared without measuring the new one first.
+  TAttributesRec* PairAt(size_t position, const char* name);
 
   platform::XmlNode SetNode;             // the dictionary element (not stored)
   std::string NodeName;
@@ -279,6 +283,7 @@ private:
   };
   TPendingText FPendingText;
   std::string FLineText;  // the text of one line, built in place
+  std::vector<platform::XmlAttributeText> FAttrTexts;  // the attributes of the element being read
   std::unique_ptr<TDoc> FSinglePrototype;
   std::unique_ptr<TDoc> FUnitPrototype;
   std::vector<std::string> FNotes;
