@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <exception>
 #include <fstream>
@@ -283,8 +284,7 @@ void TAttributesRec::Clear() {
 
 // The lookup is made once per (pair, row class): a pair applied to rows of different classes
 // finds each class's own property.
-TBidProp TAttributesRec::Rp(const IBidLoadRow& row, bool* looked) {
-  const void* cls = row.RowClass();
+TBidProp TAttributesRec::Rp(const IBidLoadRow& row, const void* cls, bool* looked) {
   if (looked) *looked = false;
   for (const auto& [c, prop] : FLookups)
     if (c == cls) return prop;
@@ -383,14 +383,6 @@ TAttributesRec* TNodeSetRec::PairAt(size_t position, std::string_view name) {
   FSeenAt[position].Name.assign(name);
   FSeenAt[position].Pair = pair;
   return pair;
-}
-
-TAttributesRec* TNodeSetRec::PairAt(size_t position, const char* name) {
-  if (FPairIndex.size() == static_cast<size_t>(ATTRIBUTES.Count()) && position < FSeenAt.size()) {
-    const TSeenName& seen = FSeenAt[position];
-    if (std::strcmp(seen.Name.c_str(), name) == 0) return seen.Pair;
-  }
-  return PairAt(position, std::string_view(name));
 }
 
 // -- Settings -----------------------------------------------------------------------------------
@@ -682,17 +674,23 @@ TNodeSetRec* TBidLoader::BuildNodeSet(XmlNode element, int depth) {
 // 0 at a TABLE entry.
 void TBidLoader::WalkBidNode(XmlNode root) {
   std::vector<int32_t> depths;  // detail depth of each node on the path from root
-  // Rows come as runs of elements of one name: the entry of the name looked up last is kept.
-  std::string lastName;
-  TNodeSetRec* lastEntry = nullptr;
-  bool haveLast = false;
+  // Rows come as runs of a few element names in turn (a row, its feature and work-content
+  // lines): the entries of the names looked up last are kept, the oldest giving way.
+  struct TKnown {
+    std::string Name;
+    TNodeSetRec* Entry = nullptr;
+  };
+  std::array<TKnown, 8> known;
+  size_t knownCount = 0, nextKnown = 0;
   auto entryOf = [&](std::string_view name) {
-    if (!haveLast || name != lastName) {
-      lastEntry = FDictionary->FindNode(name);
-      lastName.assign(name);
-      haveLast = true;
-    }
-    return lastEntry;
+    for (size_t i = 0; i < knownCount; ++i)
+      if (known[i].Name == name) return known[i].Entry;
+    TKnown& k = known[nextKnown];
+    nextKnown = (nextKnown + 1) % known.size();
+    knownCount = std::min(knownCount + 1, known.size());
+    k.Name.assign(name);
+    k.Entry = FDictionary->FindNode(name);
+    return k.Entry;
   };
   auto depthOf = [&](XmlNode node, int32_t parentDepth) {
     TNodeSetRec* e = node.IsElement() ? entryOf(node.Name()) : nullptr;
@@ -1121,13 +1119,14 @@ void TBidLoader::SetRecProps(IBidLoadRow& row, XmlNode element, TNodeSetRec& ent
   // Most attributes of a bid element are not in the entry's map: their values are never read,
   // and their names are compared as the document holds them, never measured.
   const auto attributes = platform::ReadAttributeTexts(element, FAttrTexts);
+  const void* rowClass = row.RowClass();
   for (size_t position = 0; position < attributes.size(); ++position) {
     const platform::XmlAttributeText& a = attributes[position];
     TAttributesRec* pair = entry.PairAt(position, a.Name);
     if (!pair || a.Value[0] == '\0') continue;
     const std::string_view text = a.Value;
     bool looked = false;
-    TBidProp prop = pair->Rp(row, &looked);
+    TBidProp prop = pair->Rp(row, rowClass, &looked);
     if (!prop) {
       // A dictionary pair naming no field of the rows it fills: said once per row class.
       if (looked) Note("字段“" + pair->AttrValue + "”不存在: " + entry.NodeName + "@" + pair->AttrName);

@@ -13,6 +13,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -69,7 +70,9 @@ public:
   void Clear() override;
   // The property `AttrValue` names on the row's class, looked up once per class; `looked`
   // (when given) tells whether this call made the lookup.
-  TBidProp Rp(const IBidLoadRow& row, bool* looked = nullptr);
+  TBidProp Rp(const IBidLoadRow& row, bool* looked = nullptr) { return Rp(row, row.RowClass(), looked); }
+  // The same for a row whose class identity (its RowClass()) the caller holds.
+  TBidProp Rp(const IBidLoadRow& row, const void* rowClass, bool* looked = nullptr);
   // True once a lookup was made (for any class).
   bool HaveRp() const noexcept { return !FLookups.empty(); }
 
@@ -136,7 +139,12 @@ public:
   TAttributesRec* PairAt(size_t position, std::string_view name);
   // The same for a name as the document holds it (zero-terminated): the name seen before at
   // that place is compared without measuring the new one first.
-  TAttributesRec* PairAt(size_t position, const char* name);
+  TAttributesRec* PairAt(size_t position, const char* name) {
+    if (position < FSeenAt.size() && FPairIndex.size() == static_cast<size_t>(ATTRIBUTES.Count()) &&
+        std::strcmp(FSeenAt[position].Name.c_str(), name) == 0)
+      return FSeenAt[position].Pair;
+    return PairAt(position, std::string_view(name));
+  }
 
   platform::XmlNode SetNode;             // the dictionary element (not stored)
   std::string NodeName;
