@@ -1120,9 +1120,11 @@ void TBidLoader::SetRecProps(IBidLoadRow& row, XmlNode element, TNodeSetRec& ent
   // and their names are compared as the document holds them, never measured.
   const auto attributes = platform::ReadAttributeTexts(element, FAttrTexts);
   const void* rowClass = row.RowClass();
+  const size_t kept = entry.KeptCount();
   for (size_t position = 0; position < attributes.size(); ++position) {
     const platform::XmlAttributeText& a = attributes[position];
-    TAttributesRec* pair = entry.PairAt(position, a.Name);
+    TAttributesRec* pair =
+        position < kept ? entry.KeptPairAt(position, a.Name) : entry.PairAt(position, std::string_view(a.Name));
     if (!pair || a.Value[0] == '\0') continue;
     const std::string_view text = a.Value;
     bool looked = false;

@@ -137,13 +137,16 @@ public:
   // attributes in the same order, so the answer for the name last seen at that place is kept
   // and a name seen there before costs one comparison, mapped or not.
   TAttributesRec* PairAt(size_t position, std::string_view name);
-  // The same for a name as the document holds it (zero-terminated): the name seen before at
-  // that place is compared without measuring the new one first.
-  TAttributesRec* PairAt(size_t position, const char* name) {
-    if (position < FSeenAt.size() && FPairIndex.size() == static_cast<size_t>(ATTRIBUTES.Count()) &&
-        std::strcmp(FSeenAt[position].Name.c_str(), name) == 0)
-      return FSeenAt[position].Pair;
-    return PairAt(position, std::string_view(name));
+  // How many positions PairAt keeps an answer for, as the pairs are now (none after they
+  // changed). Asked once per element; below it KeptPairAt answers.
+  size_t KeptCount() const {
+    return FPairIndex.size() == static_cast<size_t>(ATTRIBUTES.Count()) ? FSeenAt.size() : 0;
+  }
+  // PairAt for a position below KeptCount() and a name as the document holds it
+  // (zero-terminated): the name seen there before is compared without measuring the new one.
+  TAttributesRec* KeptPairAt(size_t position, const char* name) {
+    const TSeenName& seen = FSeenAt[position];
+    return std::strcmp(seen.Name.c_str(), name) == 0 ? seen.Pair : PairAt(position, std::string_view(name));
   }
 
   platform::XmlNode SetNode;             // the dictionary element (not stored)
