@@ -1116,8 +1116,8 @@ int32_t TBidLoader::GetDocNodeLevel(XmlNode element) const {
 }
 
 void TBidLoader::SetRecProps(IBidLoadRow& row, XmlNode element, TNodeSetRec& entry) {
-  // Most attributes of a bid element are not in the entry's map: their values are never read,
-  // and their names are compared as the document holds them, never measured.
+  // Most attributes of a bid element are not in the entry's map: their names are compared as
+  // the document holds them, and only the values of mapped ones are measured.
   const auto attributes = platform::ReadAttributeTexts(element, FAttrTexts);
   const void* rowClass = row.RowClass();
   const size_t kept = entry.KeptCount();
