@@ -961,7 +961,9 @@ void TBidLoader::HandleTableMx(XmlNode element, TNodeSetRec& entry) {
   if (qdType) {
     // Every bill row is given its kind: the property is looked up once per row class.
     if (FQdTypeProp.RowClass != row->RowClass()) FQdTypeProp = {row->RowClass(), row->FindProp("QdType")};
-    if (FQdTypeProp.Prop) SetByKind(*row, FQdTypeProp.Prop, std::to_string(entry.MxType));
+    // An integer property takes the number itself: the same value its text would give.
+    if (FQdTypeProp.Prop.Kind == TBidPropKind::Integer) row->SetIntProp(FQdTypeProp.Prop, entry.MxType);
+    else if (FQdTypeProp.Prop) SetByKind(*row, FQdTypeProp.Prop, std::to_string(entry.MxType));
   }
   if (type == kBidTblGenFyb && FCurTable->BidTableName() == "Q_LXXM" && PropText(*row, "Mc1").empty())
     SetRecProp(*row, "Mc1", element.Name());
