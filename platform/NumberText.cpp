@@ -230,6 +230,14 @@ std::optional<int64_t> TryStrToInt64(std::string_view text) {
 }
 
 std::optional<int32_t> TryStrToInt(std::string_view text) {
+  // Up to nine decimal digits after an optional minus, as most integer texts are: read at once.
+  if (const size_t sign = !text.empty() && text.front() == '-' ? 1 : 0;
+      text.size() > sign && text.size() - sign <= 9) {
+    int32_t value = 0;
+    size_t i = sign;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) value = value * 10 + (text[i] - '0');
+    if (i == text.size()) return sign ? -value : value;
+  }
   auto v = TryStrToInt64(text);
   if (!v) return std::nullopt;
   std::string_view t = TrimBlanks(text);

@@ -16,6 +16,11 @@ struct XmlAttributeText {
   const char* Value;
 };
 
+// The attributes of `element` in order, read in one step into `texts`, whose memory serves the
+// next element read into it; valid while the element's attributes are unchanged. Nothing for
+// an empty handle or a node without attributes.
+std::span<const XmlAttributeText> ReadAttributeTexts(XmlNode element, std::vector<XmlAttributeText>& texts);
+
 // Visits the elements of a subtree in document order, the top one first, reading each one's
 // name, and its attributes when asked, straight from the document: one step per element. The
 // document must not change during the walk.

@@ -925,17 +925,22 @@ bool XmlElementWalker::Next() noexcept {
 
 void XmlElementWalker::ReadAttributes() {
   FAttributesRead = true;
-  size_t count = 0, room = FAttributes.size();
-  XmlAttributeText* out = FAttributes.data();
-  for (pugi::xml_attribute a = N(FNode).first_attribute(); Held(a); a = a.next_attribute()) {
+  FAttributeCount = ReadAttributeTexts(XmlNode(FNode), FAttributes).size();
+}
+
+std::span<const XmlAttributeText> ReadAttributeTexts(XmlNode element, std::vector<XmlAttributeText>& texts) {
+  size_t count = 0, room = texts.size();
+  XmlAttributeText* out = texts.data();
+  for (pugi::xml_attribute a = N(const_cast<void*>(element.Identity())).first_attribute(); Held(a);
+       a = a.next_attribute()) {
     if (count == room) {
-      FAttributes.resize(room * 2 + 16);
-      room = FAttributes.size();
-      out = FAttributes.data();
+      texts.resize(room * 2 + 16);
+      room = texts.size();
+      out = texts.data();
     }
     out[count++] = {a.name(), a.value()};
   }
-  FAttributeCount = count;
+  return {texts.data(), count};
 }
 
 }  // namespace platform

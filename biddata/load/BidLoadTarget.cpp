@@ -44,19 +44,19 @@ TBidProp TGenTblBaseRec::FindProp(std::string_view name) const {
 }
 
 void TGenTblBaseRec::SetStrProp(const TBidProp& prop, std::string_view value) {
-  PropTable()[static_cast<size_t>(prop.Index)].SetText(*this, value);
+  PropTable()[static_cast<size_t>(prop.Index)].SetOwnText(*this, value);
 }
 
 void TGenTblBaseRec::SetIntProp(const TBidProp& prop, int32_t value) {
-  PropTable()[static_cast<size_t>(prop.Index)].SetInteger(*this, value);
+  PropTable()[static_cast<size_t>(prop.Index)].SetOwnInteger(*this, value);
 }
 
 void TGenTblBaseRec::SetFloatProp(const TBidProp& prop, double value) {
-  PropTable()[static_cast<size_t>(prop.Index)].SetDouble(*this, value);
+  PropTable()[static_cast<size_t>(prop.Index)].SetOwnDouble(*this, value);
 }
 
 void TGenTblBaseRec::SetBoolProp(const TBidProp& prop, bool value) {
-  PropTable()[static_cast<size_t>(prop.Index)].SetBoolean(*this, value);
+  PropTable()[static_cast<size_t>(prop.Index)].SetOwnBoolean(*this, value);
 }
 
 std::string TGenTblBaseRec::GetPropText(const TBidProp& prop) const {

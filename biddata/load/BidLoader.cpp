@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <exception>
 #include <fstream>
@@ -238,12 +239,12 @@ bool IniTextFault(std::string_view text, std::string& why) {
   return false;
 }
 
-// The value of the element's first attribute named `name` (empty when there is none), as
-// AttributeValue answers it. A text line has a handful of attributes: looking through them
+// The value of the first of an element's attributes named `name` (empty when there is none),
+// as AttributeValue answers it. A text line has a handful of attributes: looking through them
 // costs less than the name index AttributeValue builds for every element it is asked about.
-std::string_view FirstAttributeValue(XmlNode element, std::string_view name) {
-  for (auto a = element.FirstAttribute(); a; a = a.Next())
-    if (a.Name() == name) return a.Value();
+std::string_view FirstAttributeValue(std::span<const platform::XmlAttributeText> attributes, const std::string& name) {
+  for (const platform::XmlAttributeText& a : attributes)
+    if (std::strcmp(a.Name, name.c_str()) == 0) return a.Value;
   return {};
 }
 
@@ -283,8 +284,7 @@ void TAttributesRec::Clear() {
 
 // The lookup is made once per (pair, row class): a pair applied to rows of different classes
 // finds each class's own property.
-TBidProp TAttributesRec::Rp(const IBidLoadRow& row, bool* looked) {
-  const void* cls = row.RowClass();
+TBidProp TAttributesRec::Rp(const IBidLoadRow& row, const void* cls, bool* looked) {
   if (looked) *looked = false;
   for (const auto& [c, prop] : FLookups)
     if (c == cls) return prop;
@@ -674,17 +674,23 @@ TNodeSetRec* TBidLoader::BuildNodeSet(XmlNode element, int depth) {
 // 0 at a TABLE entry.
 void TBidLoader::WalkBidNode(XmlNode root) {
   std::vector<int32_t> depths;  // detail depth of each node on the path from root
-  // Rows come as runs of elements of one name: the entry of the name looked up last is kept.
-  std::string lastName;
-  TNodeSetRec* lastEntry = nullptr;
-  bool haveLast = false;
+  // Rows come as runs of a few element names in turn (a row, its feature and work-content
+  // lines): the entries of the names looked up last are kept, the oldest giving way.
+  struct TKnown {
+    std::string Name;
+    TNodeSetRec* Entry = nullptr;
+  };
+  std::array<TKnown, 8> known;
+  size_t knownCount = 0, nextKnown = 0;
   auto entryOf = [&](std::string_view name) {
-    if (!haveLast || name != lastName) {
-      lastEntry = FDictionary->FindNode(name);
-      lastName.assign(name);
-      haveLast = true;
-    }
-    return lastEntry;
+    for (size_t i = 0; i < knownCount; ++i)
+      if (known[i].Name == name) return known[i].Entry;
+    TKnown& k = known[nextKnown];
+    nextKnown = (nextKnown + 1) % known.size();
+    knownCount = std::min(knownCount + 1, known.size());
+    k.Name.assign(name);
+    k.Entry = FDictionary->FindNode(name);
+    return k.Entry;
   };
   auto depthOf = [&](XmlNode node, int32_t parentDepth) {
     TNodeSetRec* e = node.IsElement() ? entryOf(node.Name()) : nullptr;
@@ -955,7 +961,9 @@ void TBidLoader::HandleTableMx(XmlNode element, TNodeSetRec& entry) {
   if (qdType) {
     // Every bill row is given its kind: the property is looked up once per row class.
     if (FQdTypeProp.RowClass != row->RowClass()) FQdTypeProp = {row->RowClass(), row->FindProp("QdType")};
-    if (FQdTypeProp.Prop) SetByKind(*row, FQdTypeProp.Prop, std::to_string(entry.MxType));
+    // An integer property takes the number itself: the same value its text would give.
+    if (FQdTypeProp.Prop.Kind == TBidPropKind::Integer) row->SetIntProp(FQdTypeProp.Prop, entry.MxType);
+    else if (FQdTypeProp.Prop) SetByKind(*row, FQdTypeProp.Prop, std::to_string(entry.MxType));
   }
   if (type == kBidTblGenFyb && FCurTable->BidTableName() == "Q_LXXM" && PropText(*row, "Mc1").empty())
     SetRecProp(*row, "Mc1", element.Name());
@@ -1032,9 +1040,10 @@ void TBidLoader::HandleFeatureText(XmlNode element, TNodeSetRec& entry, bool fea
   };
   std::string& t = FLineText;  // its memory serves every line
   t.clear();
+  const auto attributes = platform::ReadAttributeTexts(element, FAttrTexts);
   for (int32_t i = 0; i < entry.ATTRIBUTES.Count(); ++i) {
     const std::string& name = entry.ATTRIBUTES.Item(i)->AttrName;
-    std::string_view v = name.empty() ? std::string_view() : FirstAttributeValue(element, name);
+    std::string_view v = name.empty() ? std::string_view() : FirstAttributeValue(attributes, name);
     if (!features) {
       t += v;
     } else if (notBlank(v)) {
@@ -1109,22 +1118,26 @@ int32_t TBidLoader::GetDocNodeLevel(XmlNode element) const {
 }
 
 void TBidLoader::SetRecProps(IBidLoadRow& row, XmlNode element, TNodeSetRec& entry) {
-  // Most attributes of a bid element are not in the entry's map: their values are never read.
-  size_t position = 0;
-  for (auto a = element.FirstAttribute(); a; a = a.Next(), ++position) {
-    TAttributesRec* pair = entry.PairAt(position, a.Name());
-    if (!pair) continue;
-    std::string_view text = a.Value();
-    if (text.empty()) continue;
+  // Most attributes of a bid element are not in the entry's map: their names are compared as
+  // the document holds them, and only the values of mapped ones are measured.
+  const auto attributes = platform::ReadAttributeTexts(element, FAttrTexts);
+  const void* rowClass = row.RowClass();
+  const size_t kept = entry.KeptCount();
+  for (size_t position = 0; position < attributes.size(); ++position) {
+    const platform::XmlAttributeText& a = attributes[position];
+    TAttributesRec* pair =
+        position < kept ? entry.KeptPairAt(position, a.Name) : entry.PairAt(position, std::string_view(a.Name));
+    if (!pair || a.Value[0] == '\0') continue;
+    const std::string_view text = a.Value;
     bool looked = false;
-    TBidProp prop = pair->Rp(row, &looked);
+    TBidProp prop = pair->Rp(row, rowClass, &looked);
     if (!prop) {
       // A dictionary pair naming no field of the rows it fills: said once per row class.
       if (looked) Note("字段“" + pair->AttrValue + "”不存在: " + entry.NodeName + "@" + pair->AttrName);
       continue;
     }
     if (!SetByKind(row, prop, text))
-      Note("“" + std::string(text) + "”不是逻辑值: " + entry.NodeName + "@" + std::string(a.Name()));
+      Note("“" + std::string(text) + "”不是逻辑值: " + entry.NodeName + "@" + std::string(a.Name));
   }
 }
 

@@ -13,6 +13,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -23,6 +24,7 @@
 #include "biddata/load/BidLoadContext.h"
 #include "biddata/model/BidLoaderTargets.h"
 #include "platform/Bindings.h"
+#include "platform/XmlAttributeText.h"
 #include "platform/XmlDom.h"
 
 class TAllDoc;
@@ -68,7 +70,9 @@ public:
   void Clear() override;
   // The property `AttrValue` names on the row's class, looked up once per class; `looked`
   // (when given) tells whether this call made the lookup.
-  TBidProp Rp(const IBidLoadRow& row, bool* looked = nullptr);
+  TBidProp Rp(const IBidLoadRow& row, bool* looked = nullptr) { return Rp(row, row.RowClass(), looked); }
+  // The same for a row whose class identity (its RowClass()) the caller holds.
+  TBidProp Rp(const IBidLoadRow& row, const void* rowClass, bool* looked = nullptr);
   // True once a lookup was made (for any class).
   bool HaveRp() const noexcept { return !FLookups.empty(); }
 
@@ -133,6 +137,17 @@ public:
   // attributes in the same order, so the answer for the name last seen at that place is kept
   // and a name seen there before costs one comparison, mapped or not.
   TAttributesRec* PairAt(size_t position, std::string_view name);
+  // How many positions PairAt keeps an answer for, as the pairs are now (none after they
+  // changed). Asked once per element; below it KeptPairAt answers.
+  size_t KeptCount() const {
+    return FPairIndex.size() == static_cast<size_t>(ATTRIBUTES.Count()) ? FSeenAt.size() : 0;
+  }
+  // PairAt for a position below KeptCount() and a name as the document holds it
+  // (zero-terminated): the name seen there before is compared without measuring the new one.
+  TAttributesRec* KeptPairAt(size_t position, const char* name) {
+    const TSeenName& seen = FSeenAt[position];
+    return std::strcmp(seen.Name.c_str(), name) == 0 ? seen.Pair : PairAt(position, std::string_view(name));
+  }
 
   platform::XmlNode SetNode;             // the dictionary element (not stored)
   std::string NodeName;
@@ -279,6 +294,7 @@ private:
   };
   TPendingText FPendingText;
   std::string FLineText;  // the text of one line, built in place
+  std::vector<platform::XmlAttributeText> FAttrTexts;  // the attributes of the element being read
   std::unique_ptr<TDoc> FSinglePrototype;
   std::unique_ptr<TDoc> FUnitPrototype;
   std::vector<std::string> FNotes;

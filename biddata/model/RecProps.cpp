@@ -38,24 +38,24 @@ void TRecProp::CheckClass(const TDataPacket& rec) const {
   throw EPropertyError("属性 " + FName + " 不属于类 " + cls.Name());
 }
 
-void* TRecProp::Field(TDataPacket& rec) const {
-  CheckClass(rec);
+void* TRecProp::Field(TDataPacket& rec, bool check) const {
+  if (check) CheckClass(rec);
   return FAddr(*this, rec);
 }
 
-const void* TRecProp::Field(const TDataPacket& rec) const {
-  CheckClass(rec);
+const void* TRecProp::Field(const TDataPacket& rec, bool check) const {
+  if (check) CheckClass(rec);
   return FConstAddr ? FConstAddr(*this, rec) : FAddr(*this, const_cast<TDataPacket&>(rec));
 }
 
-std::string_view TRecProp::TextOf(const TDataPacket& rec) const {
-  const void* field = Field(rec);
+std::string_view TRecProp::TextOf(const TDataPacket& rec, bool check) const {
+  const void* field = Field(rec, check);
   return FFieldStr ? static_cast<const TFieldStr*>(field)->view() : std::string_view(*static_cast<const std::string*>(field));
 }
 
-void TRecProp::StoreText(TDataPacket& rec, std::string_view text) const {
-  if (text.empty() && FConstAddr && TextOf(rec).empty()) return;  // makes no lazy block
-  void* field = Field(rec);
+void TRecProp::StoreText(TDataPacket& rec, std::string_view text, bool check) const {
+  if (text.empty() && FConstAddr && TextOf(rec, check).empty()) return;  // makes no lazy block
+  void* field = Field(rec, check);
   if (FFieldStr) *static_cast<TFieldStr*>(field) = text;
   else static_cast<std::string*>(field)->assign(text);
 }
@@ -70,48 +70,53 @@ std::string TRecProp::GetText(const TDataPacket& rec) const {
   return {};
 }
 
-void TRecProp::SetText(TDataPacket& rec, std::string_view text) const {
+void TRecProp::SetText(TDataPacket& rec, std::string_view text) const { SetText(rec, text, true); }
+void TRecProp::SetInteger(TDataPacket& rec, int32_t value) const { SetInteger(rec, value, true); }
+void TRecProp::SetDouble(TDataPacket& rec, double value) const { SetDouble(rec, value, true); }
+void TRecProp::SetBoolean(TDataPacket& rec, bool value) const { SetBoolean(rec, value, true); }
+
+void TRecProp::SetText(TDataPacket& rec, std::string_view text, bool check) const {
   switch (FKind) {
-    case TPropKind::String: StoreText(rec, text); return;
-    case TPropKind::Integer: SetInteger(rec, TextToInt(text)); return;
-    case TPropKind::Double: SetDouble(rec, StrToFloatSafe(text)); return;
-    case TPropKind::Boolean: SetBoolean(rec, StrToBoolEx(text)); return;
+    case TPropKind::String: StoreText(rec, text, check); return;
+    case TPropKind::Integer: SetInteger(rec, TextToInt(text), check); return;
+    case TPropKind::Double: SetDouble(rec, StrToFloatSafe(text), check); return;
+    case TPropKind::Boolean: SetBoolean(rec, StrToBoolEx(text), check); return;
   }
 }
 
-void TRecProp::SetInteger(TDataPacket& rec, int32_t value) const {
+void TRecProp::SetInteger(TDataPacket& rec, int32_t value, bool check) const {
   if (FKind == TPropKind::Integer) {
     if (FSetInt) {
-      CheckClass(rec);
+      if (check) CheckClass(rec);
       FSetInt(rec, value);
     } else {
-      *static_cast<int32_t*>(Field(rec)) = value;
+      *static_cast<int32_t*>(Field(rec, check)) = value;
     }
     return;
   }
   switch (FKind) {
-    case TPropKind::String: StoreText(rec, std::to_string(value)); return;
-    case TPropKind::Double: *static_cast<double*>(Field(rec)) = value; return;
-    case TPropKind::Boolean: *static_cast<bool*>(Field(rec)) = value != 0; return;
+    case TPropKind::String: StoreText(rec, std::to_string(value), check); return;
+    case TPropKind::Double: *static_cast<double*>(Field(rec, check)) = value; return;
+    case TPropKind::Boolean: *static_cast<bool*>(Field(rec, check)) = value != 0; return;
     case TPropKind::Integer: return;
   }
 }
 
-void TRecProp::SetDouble(TDataPacket& rec, double value) const {
+void TRecProp::SetDouble(TDataPacket& rec, double value, bool check) const {
   switch (FKind) {
-    case TPropKind::String: StoreText(rec, platform::FloatToStr(value)); return;
-    case TPropKind::Integer: SetInteger(rec, RealToInt(value)); return;
-    case TPropKind::Double: *static_cast<double*>(Field(rec)) = value; return;
-    case TPropKind::Boolean: *static_cast<bool*>(Field(rec)) = value != 0; return;
+    case TPropKind::String: StoreText(rec, platform::FloatToStr(value), check); return;
+    case TPropKind::Integer: SetInteger(rec, RealToInt(value), check); return;
+    case TPropKind::Double: *static_cast<double*>(Field(rec, check)) = value; return;
+    case TPropKind::Boolean: *static_cast<bool*>(Field(rec, check)) = value != 0; return;
   }
 }
 
-void TRecProp::SetBoolean(TDataPacket& rec, bool value) const {
+void TRecProp::SetBoolean(TDataPacket& rec, bool value, bool check) const {
   switch (FKind) {
-    case TPropKind::String: StoreText(rec, BoolToStrEx(value)); return;
-    case TPropKind::Integer: SetInteger(rec, value ? 1 : 0); return;
-    case TPropKind::Double: *static_cast<double*>(Field(rec)) = value ? 1 : 0; return;
-    case TPropKind::Boolean: *static_cast<bool*>(Field(rec)) = value; return;
+    case TPropKind::String: StoreText(rec, BoolToStrEx(value), check); return;
+    case TPropKind::Integer: SetInteger(rec, value ? 1 : 0, check); return;
+    case TPropKind::Double: *static_cast<double*>(Field(rec, check)) = value ? 1 : 0; return;
+    case TPropKind::Boolean: *static_cast<bool*>(Field(rec, check)) = value; return;
   }
 }
 

@@ -69,6 +69,12 @@ public:
   void SetInteger(TDataPacket& rec, int32_t value) const;
   void SetDouble(TDataPacket& rec, double value) const;
   void SetBoolean(TDataPacket& rec, bool value) const;
+  // The setters for a property that `rec`'s own table (the PropTable() of its class) gave, as
+  // a bid row sets its own: the record is of the property's class, and is not checked again.
+  void SetOwnText(TDataPacket& rec, std::string_view text) const { SetText(rec, text, false); }
+  void SetOwnInteger(TDataPacket& rec, int32_t value) const { SetInteger(rec, value, false); }
+  void SetOwnDouble(TDataPacket& rec, double value) const { SetDouble(rec, value, false); }
+  void SetOwnBoolean(TDataPacket& rec, bool value) const { SetBoolean(rec, value, false); }
   // Typed getters: the value read in that kind (a text by the rules of SetText).
   int32_t GetInteger(const TDataPacket& rec) const;
   double GetDouble(const TDataPacket& rec) const;
@@ -86,12 +92,17 @@ private:
 
   // Raises EPropertyError unless `rec` is of the owner class or a descendant.
   void CheckClass(const TDataPacket& rec) const;
-  void* Field(TDataPacket& rec) const;
-  const void* Field(const TDataPacket& rec) const;
+  // The field; `check` false where the record is known to be of the owner class.
+  void* Field(TDataPacket& rec, bool check = true) const;
+  const void* Field(const TDataPacket& rec, bool check = true) const;
   // The text of a String property, and storing one (the field is a std::string or a
   // TFieldStr).
-  std::string_view TextOf(const TDataPacket& rec) const;
-  void StoreText(TDataPacket& rec, std::string_view text) const;
+  std::string_view TextOf(const TDataPacket& rec, bool check = true) const;
+  void StoreText(TDataPacket& rec, std::string_view text, bool check = true) const;
+  void SetText(TDataPacket& rec, std::string_view text, bool check) const;
+  void SetInteger(TDataPacket& rec, int32_t value, bool check) const;
+  void SetDouble(TDataPacket& rec, double value, bool check) const;
+  void SetBoolean(TDataPacket& rec, bool value, bool check) const;
 
   std::string FName;
   TPropKind FKind = TPropKind::String;

@@ -710,7 +710,7 @@ TEST_F(LoaderTest, FeatureAndWorkContentLinesJoinTheirRowsTexts) {
       R"(<建设项目><清单>)"
       R"(<项 名="A" 述="原有"><特征><特征项 名="土" 值="三类"/><特征项 名=" " 值=" "/><特征项 名="深" 值="2m"/></特征>)"
       R"(<内容><内容项 值="挖"/><内容项 值="运"/></内容><特征><特征项 值="补"/></特征></项>)"
-      R"(<项 名="B"><内容><内容项 值="填"/></内容><特征项 名="宽" 值="1m"/></项>)"
+      R"(<项 名="B"><内容><内容项 值="填"/></内容><特征项 值="1m" 名称="长" 名="宽" 名="窄"/></项>)"
       R"(</清单></建设项目>)");
   fake_bid::TSjDoc set;
   ASSERT_TRUE(LoadBidData(path, nullptr, set, false));
@@ -719,8 +719,70 @@ TEST_F(LoaderTest, FeatureAndWorkContentLinesJoinTheirRowsTexts) {
   EXPECT_EQ(items.Row(0)["Xmmc"], "A");
   EXPECT_EQ(items.Row(0)["Xmtz"], "原有\r土：三类\r深：2m\r补");
   EXPECT_EQ(items.Row(0)["Gznr"], "挖\r运");
-  EXPECT_EQ(items.Row(1)["Xmtz"], "宽：1m") << "the last row's lines are kept when the load ends";
+  EXPECT_EQ(items.Row(1)["Xmtz"], "宽：1m")
+      << "the last row's lines are kept when the load ends; in map order, the first of a name, exact names";
   EXPECT_EQ(items.Row(1)["Gznr"], "填");
+}
+
+// Rows of one entry list their attributes in any order and number: every row finds its mapped
+// attributes by exact name, wherever they stand and whatever stood there in the rows before.
+TEST_F(LoaderTest, AttributeMapsFindTheirNamesWhereverARowPlacesThem) {
+  WriteDictionary(R"(<建设项目 TYPE="DOC" MBNAME="工程总项目"/>
+    <甲 TYPE="TABLE" TABLENAME="Q_GCHZB"><行 TYPE="TABLEMX"><ATTRIBUTES 名="Mc1" 号="Xh" 额="Je"/></行></甲>)");
+  bid_fixture::WriteFile(Sys + "工程总项目.MBDX", "Q_GCHZB=25008\n");
+  const struct {
+    const char* Attributes;
+    const char* Mc1;
+    const char* Xh;
+    const char* Je;
+  } cases[] = {
+      {R"(名="a" 号="1" 额="10")", "a", "1", "10"},
+      {R"(额="20" 名="b" 号="2")", "b", "2", "20"},                 // the same names at other places
+      {R"(名称="x" 名="c" 号码="y" 号="3" 额度="z")", "c", "3", ""},  // longer names are others
+      {R"(名="d" 号="4" 额="40")", "d", "4", "40"},                 // back to the first order
+      {R"(号="5")", "", "5", ""},                                    // fewer attributes
+      {R"(甲="" 乙="" 丙="" 丁="" 戊="" 名="e" 号="" 额="60")", "e", "", "60"},  // more, and an empty value
+      {R"(名="f" 额="70" 号="7")", "f", "7", "70"},
+      {"", "", "", ""},
+  };
+  std::string rows;
+  for (const auto& c : cases) rows += std::string("<行 ") + c.Attributes + "/>";
+  fake_bid::TSjDoc set;
+  ASSERT_TRUE(LoadBidData(WriteProjectOnly("<建设项目><甲>" + rows + "</甲></建设项目>"), nullptr, set, false));
+  const TTable& table = TableOf(*set.DocByIndex(0), "Q_GCHZB");
+  ASSERT_EQ(table.Rows.size(), std::size(cases));
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].Attributes);
+    EXPECT_EQ(table.Row(i)["Mc1"], cases[i].Mc1);
+    EXPECT_EQ(table.Row(i)["Xh"], cases[i].Xh);
+    EXPECT_EQ(table.Row(i)["Je"], cases[i].Je);
+  }
+}
+
+// More element names than the walk keeps entries for, in turn and in other orders: every element
+// is handled by its own entry.
+TEST_F(LoaderTest, ManyElementNamesInTurnEachFindTheirOwnEntry) {
+  constexpr int kNames = 11;
+  std::string entries, attributes;
+  for (int k = 0; k < kNames; ++k) {
+    const std::string n = std::to_string(k);
+    entries += "<行" + n + " TYPE=\"TABLEMX\"><ATTRIBUTES a" + n + "=\"Mc1\"/></行" + n + ">";
+    attributes += " a" + n + "=\"" + n + "\"";
+  }
+  WriteDictionary(R"(<建设项目 TYPE="DOC" MBNAME="工程总项目"/><甲 TYPE="TABLE" TABLENAME="Q_GCHZB">)" + entries +
+                  "</甲>");
+  bid_fixture::WriteFile(Sys + "工程总项目.MBDX", "Q_GCHZB=25008\n");
+  std::vector<int> order;
+  for (int round = 0; round < 3; ++round)
+    for (int k = 0; k < kNames; ++k) order.push_back(round == 1 ? kNames - 1 - k : k);
+  for (int k = 0; k < kNames; ++k) order.insert(order.end(), {k, k, (k * 7) % kNames});
+  std::string rows;
+  for (int k : order) rows += "<行" + std::to_string(k) + attributes + "/>";
+  fake_bid::TSjDoc set;
+  ASSERT_TRUE(LoadBidData(WriteProjectOnly("<建设项目><甲>" + rows + "</甲></建设项目>"), nullptr, set, false));
+  const TTable& table = TableOf(*set.DocByIndex(0), "Q_GCHZB");
+  ASSERT_EQ(table.Rows.size(), order.size());
+  for (size_t i = 0; i < order.size(); ++i) EXPECT_EQ(table.Row(i)["Mc1"], std::to_string(order[i])) << "row " << i;
 }
 
 TEST_F(LoaderTest, CancelFlagStopsTheWalk) {

@@ -169,6 +169,14 @@ TEST(NumberText, ReadsIntegers) {
     EXPECT_STREQ(e.what(), "'5 min' is not a valid integer value");
   }
   EXPECT_FALSE(TryStrToInt("2147483648").has_value());
+  // Plain digits, short and long, beside the texts that only look like them.
+  const std::pair<const char*, std::optional<int32_t>> cases[] = {
+      {"0", 0},          {"-0", 0},          {"007", 7},       {"123456789", 123456789},
+      {"-999999999", -999999999},            {"1234567890", 1234567890},         {"2147483647", INT32_MAX},
+      {"-2147483648", INT32_MIN},            {"-2147483649", std::nullopt},      {"+5", 5},
+      {"-", std::nullopt}, {"", std::nullopt}, {"1-", std::nullopt}, {"--1", std::nullopt},
+      {"1 2", std::nullopt}, {"12 ", 12},   {"-x", std::nullopt}, {"\xEF\xBC\x91", std::nullopt}};
+  for (const auto& [text, expected] : cases) EXPECT_EQ(TryStrToInt(text), expected) << '"' << text << '"';
   EXPECT_EQ(TryStrToInt64("-9223372036854775808"), INT64_MIN);
   EXPECT_FALSE(TryStrToInt64("9223372036854775808").has_value());
 }

@@ -280,6 +280,44 @@ TEST(XmlDom, ElementWalkerVisitsASubtreeInDocumentOrder) {
   EXPECT_TRUE(walk(XmlNode(), true).empty());
 }
 
+// One buffer serves element after element: a longer list grows it, a shorter one answers only
+// its own attributes, and the texts are the document's own (a repeated name twice, in order).
+TEST(XmlDom, AttributeTextsReadAnElementAtOnceIntoOneBuffer) {
+  XmlDocument doc;
+  doc.LoadText(R"(<r><a/><b x="1" y="" 名="值"/><c p="1" q="2" r="3" s="4" t="5" u="6" v="7" w="8" x="9" y="10" z="11" p="12" q="13" r="14" s="15" t="16" u="17"/><d k="v"/>t</r>)");
+  auto text = [](std::span<const XmlAttributeText> atts) {
+    std::string s;
+    for (const XmlAttributeText& t : atts) s += std::string(t.Name) + "=" + t.Value + ";";
+    return s;
+  };
+  std::vector<XmlAttributeText> buffer;
+  const XmlNode r = doc.DocumentElement();
+  const struct {
+    XmlNode Element;
+    const char* Expected;
+  } cases[] = {
+      {r.FirstChild(), ""},
+      {r.FirstChild().NextSibling(), "x=1;y=;名=值;"},
+      {r.FirstChild().NextSibling().NextSibling(),
+       "p=1;q=2;r=3;s=4;t=5;u=6;v=7;w=8;x=9;y=10;z=11;p=12;q=13;r=14;s=15;t=16;u=17;"},
+      {r.LastChild().PreviousSibling(), "k=v;"},
+      {r.LastChild(), ""},  // a text node
+      {XmlNode(), ""},
+  };
+  for (const auto& c : cases) {
+    const auto read = ReadAttributeTexts(c.Element, buffer);
+    EXPECT_EQ(text(read), c.Expected);
+    // The texts are where the document keeps them: the same as the handles answer.
+    size_t i = 0;
+    for (auto a = c.Element.FirstAttribute(); a; a = a.Next(), ++i) {
+      ASSERT_LT(i, read.size());
+      EXPECT_EQ(read[i].Name, a.Name().data());
+      EXPECT_EQ(read[i].Value, a.Value().data());
+    }
+    EXPECT_EQ(i, read.size());
+  }
+}
+
 TEST(XmlDom, EmptyHandlesAnswerEmpty) {
   XmlNode none;
   EXPECT_EQ(none.Type(), XmlNodeType::Null);
