@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <functional>
 #include <memory>
 #include <set>
@@ -318,6 +320,39 @@ TEST(BidRecords, MemoryCopyOfABillRowWritesItsCostsOnlyWhenItHasAny) {
     memory.SetPosition(0);
     TQdbRec plain;
     EXPECT_THROW(plain.LoadFromStream(memory), EReadError);
+  }
+}
+
+// The file stream and XML forms of a bill row, with every property set and with every third,
+// are those the data files hold, written before fields moved between the row and its block of
+// rarely set ones.
+TEST(BidRecords, StoredFormsOfABillRowKeepTheirBytes) {
+  auto fileText = [](const std::string& name) {
+    std::ifstream in(std::string(TEST_DATA_DIR) + "/" + name, std::ios::binary);
+    EXPECT_TRUE(in) << name;
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  for (bool all : {true, false}) {
+    SCOPED_TRACE(all ? "full" : "part");
+    TQdbRec row;
+    row.deep = 2;
+    row.row = 4;
+    row.rtype = dtData;
+    const TRecPropTable& props = row.PropTable();
+    for (size_t i = 0; i < props.Count(); ++i)
+      if (all || i % 3 == 0) EXPECT_TRUE(row.SetValueByName(props[i].Name(), ValueFor(props[i], i)));
+    TMemoryStream stream;
+    row.SaveToStream(stream);
+    const std::string base = std::string("bill-row-") + (all ? "full" : "part");
+    EXPECT_EQ(std::string(stream.View()), fileText(base + ".stream"));
+    EXPECT_EQ(row.GetXMLText(), fileText(base + ".xml"));
+    // Read back, the row writes the same stream again.
+    stream.SetPosition(0);
+    TQdbRec back;
+    back.LoadFromStream(stream);
+    TMemoryStream again;
+    back.SaveToStream(again);
+    EXPECT_EQ(std::string(again.View()), fileText(base + ".stream"));
   }
 }
 
