@@ -38,7 +38,8 @@ std::unique_ptr<qd_fixture::TQdDocument> MakeBill() {
       TQdbRec& boq = qd_fixture::TQdDocument::Row(j, 3, 2, "0101010" + std::to_string(10000 + n), "清单项目",
                                                   "12.5", "910.05");
       boq.Xh = std::to_string(n + 1), boq.Zhdj = "72.804", boq.Rgf = "12.31", boq.Rgfhj = "153.875";
-      boq.Clf = "40.2", boq.Clfhj = "502.5", boq.Jxf = "3.5", boq.Jxfhj = "43.75", boq.Dw = "m3";
+      boq.Clf = "40.2", boq.Jxf = "3.5", boq.Jxfhj = "43.75", boq.Dw = "m3";
+      boq.SetCost(&TQdbCosts::Clfhj, "502.5");
       boq.Xmtz = "土壤类别：三类土", boq.Gznr = "挖土、运输";
       for (int k = 0; k < kQuotaPerBoq; ++k) {
         TQdbRec& de = qd_fixture::TQdDocument::Row(j, 4, 3, "AA000" + std::to_string(k), "定额子目", "0.125", "455.03");

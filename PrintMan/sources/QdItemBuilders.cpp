@@ -28,8 +28,8 @@ struct TRealFrom {
 // Division items and subtotals: the amounts (the fields a subtotal sums under "P_OnlyCheck").
 constexpr TRealFrom<TPntFbItem> kFbAmounts[] = {
     {&TPntFbItem::Zhhj, &TQdbRec::Zhhj},           {&TPntFbItem::Rgfh, &TQdbRec::Rgfhj},
-    {&TPntFbItem::Clfh, &TQdbRec::Clfhj},          {&TPntFbItem::Jxfh, &TQdbRec::Jxfhj},
-    {&TPntFbItem::Zhfh, &TQdbCosts::Zhfhj},          {&TPntFbItem::Zgjh, &TQdbRec::Zghj},
+    {&TPntFbItem::Clfh, &TQdbCosts::Clfhj},          {&TPntFbItem::Jxfh, &TQdbRec::Jxfhj},
+    {&TPntFbItem::Zhfh, &TQdbCosts::Zhfhj},          {&TPntFbItem::Zgjh, &TQdbCosts::Zghj},
     {&TPntFbItem::Zchj, &TQdbCosts::Zchj},           {&TPntFbItem::Sbhj, &TQdbCosts::Sbhj},
     {&TPntFbItem::Glfh, &TQdbCosts::Glfhj},          {&TPntFbItem::Lrfh, &TQdbCosts::Lrhj},
     {&TPntFbItem::Fxfh, &TQdbCosts::Fxfhj},          {&TPntFbItem::DeRgfh, &TQdbCosts::Dergfhj},
@@ -48,8 +48,8 @@ constexpr TRealFrom<TPntCostFields> kCostUnits[] = {
     {&TPntCostFields::Clf, &TQdbRec::Clf},       {&TPntCostFields::Jxf, &TQdbRec::Jxf},
     {&TPntCostFields::Zhf, &TQdbCosts::Zhf},       {&TPntCostFields::Zgj, &TQdbRec::Zgdj},
     {&TPntCostFields::Zcdj, &TQdbCosts::Zcdj},     {&TPntCostFields::Sbdj, &TQdbCosts::Sbdj},
-    {&TPntCostFields::Glfl, &TQdbCosts::Glfl},     {&TPntCostFields::Glf, &TQdbCosts::Glf},
-    {&TPntCostFields::Lrfl, &TQdbCosts::Lrfl},     {&TPntCostFields::Lrf, &TQdbCosts::Lr},
+    {&TPntCostFields::Glfl, &TQdbCosts::Glfl},     {&TPntCostFields::Glf, &TQdbRec::Glf},
+    {&TPntCostFields::Lrfl, &TQdbCosts::Lrfl},     {&TPntCostFields::Lrf, &TQdbRec::Lr},
     {&TPntCostFields::Fxf, &TQdbCosts::Fxf},       {&TPntCostFields::DeRgf, &TQdbCosts::Dergf},
     {&TPntCostFields::DeClf, &TQdbCosts::Declf},   {&TPntCostFields::DeJxf, &TQdbCosts::Dejxf},
     {&TPntCostFields::Rgztdj, &TQdbCosts::Rgztdj}, {&TPntCostFields::Clztdj, &TQdbCosts::Clztdj},
@@ -62,8 +62,8 @@ constexpr TRealFrom<TPntCostFields> kCostUnits[] = {
 // BOQ and quota items: the totals, which "P_RecalcQdhj" sums from a BOQ item's quota items.
 constexpr TRealFrom<TPntCostFields> kCostTotals[] = {
     {&TPntCostFields::Zhhj, &TQdbRec::Zhhj},           {&TPntCostFields::Rgfh, &TQdbRec::Rgfhj},
-    {&TPntCostFields::Clfh, &TQdbRec::Clfhj},          {&TPntCostFields::Jxfh, &TQdbRec::Jxfhj},
-    {&TPntCostFields::Zhfh, &TQdbCosts::Zhfhj},          {&TPntCostFields::Zgjh, &TQdbRec::Zghj},
+    {&TPntCostFields::Clfh, &TQdbCosts::Clfhj},          {&TPntCostFields::Jxfh, &TQdbRec::Jxfhj},
+    {&TPntCostFields::Zhfh, &TQdbCosts::Zhfhj},          {&TPntCostFields::Zgjh, &TQdbCosts::Zghj},
     {&TPntCostFields::Zchj, &TQdbCosts::Zchj},           {&TPntCostFields::Sbhj, &TQdbCosts::Sbhj},
     {&TPntCostFields::Glfh, &TQdbCosts::Glfhj},          {&TPntCostFields::Lrfh, &TQdbCosts::Lrhj},
     {&TPntCostFields::Fxfh, &TQdbCosts::Fxfhj},          {&TPntCostFields::DeRgfh, &TQdbCosts::Dergfhj},
@@ -196,7 +196,7 @@ std::unique_ptr<TPntFbXjItem> TPrintDataSource_QZ::NewFbXjItem(int32_t index, co
   item->Mc = row.Xmmc.str();
   item->Dw = row.Dw.str();
   item->Bz = row.Bz.str();
-  item->Gcl = row.Gcljss.str();
+  item->Gcl = row.Cost(&TQdbCosts::Gcljss).str();
   item->Zhdj = Eval(row.Zhdj);
   // With "P_OnlyCheck" the amounts start at 0 and the output BOQ items add theirs.
   if (!FOptions.OnlyCheck) EvalInto<TPntFbItem>(*item, row, kFbAmounts);
@@ -221,16 +221,16 @@ TPntQdItem* TPrintDataSource_QZ::AddQdItem(int32_t index, const TQdbRec* row, TP
   } else {
     item->Tz = row->Xmtz.str();
   }
-  item->Jsgz = row->Sm.str();
+  item->Jsgz = row->Cost(&TQdbCosts::Sm).str();
   item->Dw = row->Dw.str();
   item->Bz = row->Bz.str();
-  item->Gcljss = row->Gcljss.str();
-  item->Gcl = FOptions.GclXsfs == kAsFormula ? row->Gcljss.str() : row->Gcl.str();
+  item->Gcljss = row->Cost(&TQdbCosts::Gcljss).str();
+  item->Gcl = FOptions.GclXsfs == kAsFormula ? row->Cost(&TQdbCosts::Gcljss).str() : row->Gcl.str();
   EvalInto<TPntCostFields>(*item, *row, kCostUnits);
   if (!FOptions.RecalcQdhj) EvalInto<TPntCostFields>(*item, *row, kCostTotals);
   EvalInto<TPntCostFields>(*item, *row, kQdRates);
-  item->QdZdxj = Eval(row->Zdxj);
-  item->Qdzgxj = Eval(row->Zgxj);
+  item->QdZdxj = Eval(row->Cost(&TQdbCosts::Zdxj));
+  item->Qdzgxj = Eval(row->Cost(&TQdbCosts::Zgxj));
   HookVars("SetQdSourceEx", std::array{Variant(index), Variant(FTableName)}, item->VarList);
   if (FOptions.OnlyCheck) {
     for (const auto& open : FOpenSubtotals) {
@@ -289,20 +289,20 @@ TPntDeItem* TPrintDataSource_QZ::AddDeItem(int32_t index, const TQdbRec& row, TP
     return nullptr;
   auto item = std::make_unique<TPntDeItem>();
   item->AtrAlias = LoadAliasLists(akDe);
-  const bool noted = !row.Sm.empty();
+  const bool noted = !row.Cost(&TQdbCosts::Sm).empty();
   item->Bm = row.Xmbm.str();
   if (FOptions.DehHs && noted) item->Bm += " 换";
   item->Mc = row.Xmmc.str();
-  if (FOptions.DemcHs && noted) item->Mc += "\n[" + row.Sm.str() + "]";
+  if (FOptions.DemcHs && noted) item->Mc += "\n[" + row.Cost(&TQdbCosts::Sm).str() + "]";
   item->Dw = row.Dw.str();
-  item->Sm = row.Sm.str();
+  item->Sm = row.Cost(&TQdbCosts::Sm).str();
   item->Bz = row.Bz.str();
-  item->Gcljss = row.Gcljss.str();
+  item->Gcljss = row.Cost(&TQdbCosts::Gcljss).str();
   const double quantity = Eval(row.Gcl);
   if (FOptions.GclXsfs == kAsEntered) {
     item->Gcl = row.Gcl.str();
   } else if (FOptions.GclXsfs == kAsFormula) {
-    item->Gcl = row.Gcljss.str();
+    item->Gcl = row.Cost(&TQdbCosts::Gcljss).str();
   } else {
     const int decimals = std::clamp(platform::TryStrToInt(FOptions.GclXsfs).value_or(kDefaultGclDecimals), 0, 18);
     item->Gcl = FormatFloatEx(12, decimals, quantity);

@@ -90,13 +90,15 @@ inline void FillStandard(TQdDocument& d) {
 
   TGcsjFrame& j = *d.Jjb;
   TQdDocument::Row(j, 1, 0, "", "分部分项清单", "", "1000");
-  TQdDocument::Row(j, 2, 1, "0101", "土石方工程", "", "600").Gcljss = "1";
-  TQdDocument::Row(j, 3, 1, "010101", "土方工程", "", "999").Gcljss = "2";
+  TQdDocument::Row(j, 2, 1, "0101", "土石方工程", "", "600").SetCost(&TQdbCosts::Gcljss, "1");
+  TQdDocument::Row(j, 3, 1, "010101", "土方工程", "", "999").SetCost(&TQdbCosts::Gcljss, "2");
   TQdbRec& q1 = TQdDocument::Row(j, 4, 2, "010101001001", "平整场地", "100", "250");
   q1.Xh = "1", q1.Dw = "m2", q1.Zhdj = "2.5", q1.Clf = "60", q1.Rgf = "1.2", q1.IsZy = true;
-  q1.Xmtz = "土壤类别：三类土", q1.Gznr = "场地找平", q1.Gcljss = "10*10";
+  q1.Xmtz = "土壤类别：三类土", q1.Gznr = "场地找平";
+  q1.SetCost(&TQdbCosts::Gcljss, "10*10");
   TQdbRec& d1 = TQdDocument::Row(j, 5, 3, "AA0001", "平整场地", "1", "250");
-  d1.Dw = "100m2", d1.Sm = "人工×1.1", d1.Zhdj = "250", d1.Rgfhj = "120";
+  d1.Dw = "100m2", d1.Zhdj = "250", d1.Rgfhj = "120";
+  d1.SetCost(&TQdbCosts::Sm, "人工×1.1");
   TQdDocument::Material(j, "R001", "2", "0.5");
   TQdDocument::Material(j, "C001", "50", "50");
   TQdDocument::Material(j, "Q001", "1", "1");
@@ -106,7 +108,7 @@ inline void FillStandard(TQdDocument& d) {
   q2.Xh = "2";
   TQdDocument::Row(j, 5, 3, "AA0002", "挖土方", "0.1", "50").Rgfhj = "30";
   TQdDocument::Material(j, "J001", "0.5", "5");
-  TQdDocument::Row(j, 3, 1, "010102", "石方工程", "", "350").Gcljss = "3";
+  TQdDocument::Row(j, 3, 1, "010102", "石方工程", "", "350").SetCost(&TQdbCosts::Gcljss, "3");
   TQdbRec& q3 = TQdDocument::Row(j, 4, 2, "010102001001", "挖一般石方", "20", "350");
   q3.Xh = "3", q3.Rgfhj = "100";
   TQdDocument::Row(j, 5, 3, "AB0001", "挖石方", "0.2", "350").Rgfhj = "100";

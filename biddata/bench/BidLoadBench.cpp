@@ -18,6 +18,7 @@
 // (the peak memory counter is per process: run a side alone for its peak).
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -73,6 +74,9 @@ struct TBenchFiles {
       f.Rows = bid_fixture::BuildLargeBidFile(f.Bid, TargetBytes(), kUnits, varied != 0);
       platform::ZipArchive zip(f.Bid, platform::ZipOpenMode::ReadOnly);
       for (size_t i = 0; i < zip.Count(); ++i) f.XmlBytes += static_cast<int64_t>(zip.Info(i).Size);
+      // The writing held the whole file's text; what it freed goes back to the system, so that
+      // the peak of a run is the run's own and not the fixture's.
+      ::malloc_trim(0);
     }
     return f;
   }
@@ -90,8 +94,8 @@ TBenchFiles& Files() {
 // A number of /proc/self/status in MB ("VmHWM:", "VmRSS:").
 double StatusMB(const char* key) { return static_cast<double>(bid_fixture::SelfStatusKb(key)) / 1024.0; }
 
-// The resident memory before the measured runs: the program, its libraries and what the
-// fixture's writing left with the allocator.
+// The resident memory before the measured runs: the program, its libraries, its start-up and
+// what earlier runs left with the allocator (the fixture's writing gives its memory back).
 double gBaselineMB = 0;
 
 void ResetPeak() {

@@ -67,7 +67,7 @@ BENCHMARK(BM_SetByCachedProperty)->Unit(benchmark::kMillisecond);
 void BM_DirectAssignment(benchmark::State& state) {
   const TInput& in = Input();
   TQdbRec row;
-  TFieldStr* fields[] = {&row.Xmbm, &row.Xmmc, &row.Dw, &row.Sm, &row.Jsjs, &row.Gcl, &row.Zhdj, &row.Zhhj};
+  TFieldStr* fields[] = {&row.Xmbm, &row.Xmmc, &row.Dw, &row.Bz, &row.Rgf, &row.Gcl, &row.Zhdj, &row.Zhhj};
   for (auto _ : state) {
     for (int i = 0; i < kSets; ++i) *fields[i % 8] = in.Values[static_cast<size_t>(i) % in.Values.size()];
     benchmark::ClobberMemory();

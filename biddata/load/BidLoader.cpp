@@ -671,8 +671,10 @@ TNodeSetRec* TBidLoader::BuildNodeSet(XmlNode element, int depth) {
 // Depth first, a node before its children, without recursion (bid XML may nest deeply). The
 // detail depth of every node (GetMxDepth) is carried down the walk instead of being counted
 // again from each node up: a node's depth is its parent's, plus one for a TABLEMX entry, and
-// 0 at a TABLE entry.
-void TBidLoader::WalkBidNode(XmlNode root) {
+// 0 at a TABLE entry. With `dropWalked` every node below root whose subtree is done is taken
+// out of its document: a file's rows then take over the memory of the nodes they came from, and
+// a large file's nodes and all its rows are never held at once.
+void TBidLoader::WalkBidNode(XmlNode root, bool dropWalked) {
   std::vector<int32_t> depths;  // detail depth of each node on the path from root
   // Rows come as runs of a few element names in turn (a row, its feature and work-content
   // lines): the entries of the names looked up last are kept, the oldest giving way.
@@ -720,7 +722,9 @@ void TBidLoader::WalkBidNode(XmlNode root) {
       }
     }
     if (!node || node == root) break;
+    XmlNode done = node;
     node = node.NextSibling();
+    if (dropWalked) done.Parent().RemoveChild(done);
   }
 }
 
@@ -880,8 +884,14 @@ void TBidLoader::HandleDoc(XmlNode element, TNodeSetRec& entry) {
   else FillXmxxFromAttrs(root, *doc);
   ++FDocNesting;
   auto leave = platform::ScopeExit([this] { --FDocNesting; });
-  for (XmlNode child = root.FirstChild(); child; child = child.NextSibling()) WalkBidNode(child);
-  // The per-document XML stays until the next document begins.
+  // Nodes are dropped as they are done; the text they lay in stays with the document.
+  for (XmlNode child = root.FirstChild(); child;) {
+    WalkBidNode(child, true);
+    XmlNode done = child;
+    child = child.NextSibling();
+    root.RemoveChild(done);
+  }
+  // The per-document XML stays until the next document begins: its text block is reused.
   if (FDocNesting == 1) FDocXml = std::move(xml);
   else FRetiredXml.push_back(std::move(xml));
 }

@@ -226,7 +226,7 @@ private:
   void ReleaseLoadState();
   void BuildDictionary(platform::XmlNode root);
   TNodeSetRec* BuildNodeSet(platform::XmlNode element, int depth);
-  void WalkBidNode(platform::XmlNode element);
+  void WalkBidNode(platform::XmlNode element, bool dropWalked = false);
   void HandleBidNode(platform::XmlNode element, TNodeSetRec& entry);
   bool HoldsKnownNode(platform::XmlNode root) const;
   void HandleDoc(platform::XmlNode element, TNodeSetRec& entry);

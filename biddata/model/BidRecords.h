@@ -176,12 +176,26 @@ public:
   std::string GetKey(const TDataPacket* packet) const override;
 };
 
-// The fields of a bill-of-quantities row that most rows leave empty (every row of a bid file
-// whose load dictionary maps none of them, as the shipped one does): the cost build-up beyond
-// the item's own amounts, the adjusted and the quoted (Bj) amounts. A row keeps them in one
-// block made with the first non-empty one (LazyTexts.h); they read and write as fields of the
-// row in every form.
+// The fields of a bill-of-quantities row that most rows leave empty (the shipped load
+// dictionary maps none of them onto division, bill, quota or material rows, and no
+// calculation fills them): the basis and rate of measure rows, notes, quantity formulas, price
+// limits and adjustments, the cost build-up beyond the item's own amounts, the adjusted and the
+// quoted (Bj) amounts. A row keeps them in one block made with the first non-empty one
+// (LazyTexts.h); they read and write as fields of the row in every form. Management fee (Glf)
+// and profit (Lr), which the shipped dictionary maps onto every bill and quota row, stay in
+// the row.
 struct TQdbCosts {
+  TFieldStr Jsjs;
+  TFieldStr Fl;
+  TFieldStr Sm;
+  TFieldStr Gcljss;
+  TFieldStr Zgxj;
+  TFieldStr Zdxj;
+  TFieldStr Clfhj;
+  TFieldStr Zghj;
+  TFieldStr Tzfl;
+  TFieldStr Tzhje;
+  TFieldStr Fylb;
   TFieldStr Jsjssm;
   TFieldStr Jsjsje;
   TFieldStr Dedj;
@@ -202,10 +216,8 @@ struct TQdbCosts {
   TFieldStr Zhf;
   TFieldStr Zhfhj;
   TFieldStr Glfl;
-  TFieldStr Glf;
   TFieldStr Glfhj;
   TFieldStr Lrfl;
-  TFieldStr Lr;
   TFieldStr Lrhj;
   TFieldStr Fxfl;
   TFieldStr Fxf;
@@ -261,14 +273,14 @@ public:
     v.Elem("Xmbm", &Self::Xmbm);
     v.Elem("Xmmc", &Self::Xmmc);
     v.Elem("Dw", &Self::Dw);
-    v.Elem("Sm", &Self::Sm);
-    v.Elem("Jsjs", &Self::Jsjs);
+    v.Elem("Sm", Lazy(&Self::FCosts, &TQdbCosts::Sm));
+    v.Elem("Jsjs", Lazy(&Self::FCosts, &TQdbCosts::Jsjs));
     v.Elem("Jsjssm", Lazy(&Self::FCosts, &TQdbCosts::Jsjssm));
     v.Elem("Jsjsje", Lazy(&Self::FCosts, &TQdbCosts::Jsjsje));
     v.Elem("Xhl", &Self::Xhl);
-    v.Elem("Gcljss", &Self::Gcljss);
+    v.Elem("Gcljss", Lazy(&Self::FCosts, &TQdbCosts::Gcljss));
     v.Elem("Gcl", &Self::Gcl);
-    v.Elem("Fl", &Self::Fl);
+    v.Elem("Fl", Lazy(&Self::FCosts, &TQdbCosts::Fl));
     v.Elem("Dedj", Lazy(&Self::FCosts, &TQdbCosts::Dedj));
     v.Elem("Dehj", Lazy(&Self::FCosts, &TQdbCosts::Dehj));
     v.Elem("Zhdj", &Self::Zhdj);
@@ -277,8 +289,8 @@ public:
     v.Elem("IsPs", &Self::IsPs);
     v.Elem("IsZg", &Self::IsZg);
     v.Elem("IsFb", &Self::IsFb);
-    v.Elem("Zgxj", &Self::Zgxj);
-    v.Elem("Zdxj", &Self::Zdxj);
+    v.Elem("Zgxj", Lazy(&Self::FCosts, &TQdbCosts::Zgxj));
+    v.Elem("Zdxj", Lazy(&Self::FCosts, &TQdbCosts::Zdxj));
     v.Elem("Xmtz", &Self::Xmtz);
     v.Elem("Gznr", &Self::Gznr);
     v.Elem("Djgcwj", &Self::Djgcwj);
@@ -300,17 +312,17 @@ public:
     v.Elem("Rgf", &Self::Rgf);
     v.Elem("Rgfhj", &Self::Rgfhj);
     v.Elem("Clf", &Self::Clf);
-    v.Elem("Clfhj", &Self::Clfhj);
+    v.Elem("Clfhj", Lazy(&Self::FCosts, &TQdbCosts::Clfhj));
     v.Elem("Jxf", &Self::Jxf);
     v.Elem("Jxfhj", &Self::Jxfhj);
     v.Elem("Zhfl", Lazy(&Self::FCosts, &TQdbCosts::Zhfl));
     v.Elem("Zhf", Lazy(&Self::FCosts, &TQdbCosts::Zhf));
     v.Elem("Zhfhj", Lazy(&Self::FCosts, &TQdbCosts::Zhfhj));
     v.Elem("Glfl", Lazy(&Self::FCosts, &TQdbCosts::Glfl));
-    v.Elem("Glf", Lazy(&Self::FCosts, &TQdbCosts::Glf));
+    v.Elem("Glf", &Self::Glf);
     v.Elem("Glfhj", Lazy(&Self::FCosts, &TQdbCosts::Glfhj));
     v.Elem("Lrfl", Lazy(&Self::FCosts, &TQdbCosts::Lrfl));
-    v.Elem("Lr", Lazy(&Self::FCosts, &TQdbCosts::Lr));
+    v.Elem("Lr", &Self::Lr);
     v.Elem("Lrhj", Lazy(&Self::FCosts, &TQdbCosts::Lrhj));
     v.Elem("Fxfl", Lazy(&Self::FCosts, &TQdbCosts::Fxfl));
     v.Elem("Fxf", Lazy(&Self::FCosts, &TQdbCosts::Fxf));
@@ -320,7 +332,7 @@ public:
     v.Elem("Sbdj", Lazy(&Self::FCosts, &TQdbCosts::Sbdj));
     v.Elem("Sbhj", Lazy(&Self::FCosts, &TQdbCosts::Sbhj));
     v.Elem("Zgdj", &Self::Zgdj);
-    v.Elem("Zghj", &Self::Zghj);
+    v.Elem("Zghj", Lazy(&Self::FCosts, &TQdbCosts::Zghj));
     v.Elem("Rgztfl", Lazy(&Self::FCosts, &TQdbCosts::Rgztfl));
     v.Elem("Rgztdj", Lazy(&Self::FCosts, &TQdbCosts::Rgztdj));
     v.Elem("Rgzthj", Lazy(&Self::FCosts, &TQdbCosts::Rgzthj));
@@ -349,10 +361,10 @@ public:
     v.Elem("BjJxfhj", Lazy(&Self::FCosts, &TQdbCosts::BjJxfhj));
     v.Elem("BjZhf", Lazy(&Self::FCosts, &TQdbCosts::BjZhf));
     v.Elem("BjZhfhj", Lazy(&Self::FCosts, &TQdbCosts::BjZhfhj));
-    v.Elem("Tzfl", &Self::Tzfl);
-    v.Elem("Tzhje", &Self::Tzhje);
+    v.Elem("Tzfl", Lazy(&Self::FCosts, &TQdbCosts::Tzfl));
+    v.Elem("Tzhje", Lazy(&Self::FCosts, &TQdbCosts::Tzhje));
     v.Elem("ClggXh", &Self::ClggXh);
-    v.Elem("Fylb", &Self::Fylb);
+    v.Elem("Fylb", Lazy(&Self::FCosts, &TQdbCosts::Fylb));
     v.Elem("CalcByfl", &Self::CalcByfl);
   }
 
@@ -393,16 +405,10 @@ public:
   TFieldStr Xmbm;
   TFieldStr Xmmc;
   TFieldStr Dw;
-  TFieldStr Sm;
-  TFieldStr Jsjs;
   TFieldStr Xhl;
-  TFieldStr Gcljss;
   TFieldStr Gcl;
-  TFieldStr Fl;
   TFieldStr Zhdj;
   TFieldStr Zhhj;
-  TFieldStr Zgxj;
-  TFieldStr Zdxj;
   TFieldStr Xmtz;
   TFieldStr Gznr;
   TFieldStr Djgcwj;
@@ -410,15 +416,12 @@ public:
   TFieldStr Rgf;
   TFieldStr Rgfhj;
   TFieldStr Clf;
-  TFieldStr Clfhj;
   TFieldStr Jxf;
   TFieldStr Jxfhj;
+  TFieldStr Glf;
+  TFieldStr Lr;
   TFieldStr Zgdj;
-  TFieldStr Zghj;
-  TFieldStr Tzfl;
-  TFieldStr Tzhje;
   TFieldStr ClggXh;
-  TFieldStr Fylb;
 
 private:
   static void BuildPropTable(TRecPropTable& table);

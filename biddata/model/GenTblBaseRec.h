@@ -161,10 +161,10 @@ protected:
 private:
   static void BuildPropTable(TRecPropTable& table);
 
+  int32_t FCellCount = 0;  // beside the Booleans above, in what would be padding
   TRowItemList<TParaCell> FCols;
   // The first entries up to the last one made; a missing entry is at its defaults. A bill of
   // quantities has close to a hundred columns and hundreds of thousands of rows, of which a
   // few cells carry attributes.
   TRowItemList<TCellAttribs> FCellAttrs;
-  int32_t FCellCount = 0;
 };

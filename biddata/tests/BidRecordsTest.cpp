@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <functional>
 #include <memory>
 #include <set>
@@ -105,14 +107,14 @@ TEST(BidRecords, EveryFieldSetByNameSurvivesTheStreamAndTheXmlForm) {
 
 TEST(BidRecords, ColumnsMapToTheFieldsInDeclarationOrder) {
   TQdbRec qdb;
-  qdb.Tzhje = "88";
-  qdb.Tzfl = "0.9";
+  qdb.SetCost(&TQdbCosts::Tzhje, "88");
+  qdb.SetCost(&TQdbCosts::Tzfl, "0.9");
   qdb.ClggXh = "C30";
   qdb.QdType = 3;
   qdb.CalcByfl = true;
   EXPECT_EQ(qdb.GetValue(93), "");  // no column for the adjusted amount
   qdb.SetValue(93, "77");
-  EXPECT_EQ(qdb.Tzhje, "88");
+  EXPECT_EQ(qdb.Cost(&TQdbCosts::Tzhje), "88");
   EXPECT_EQ(qdb.GetValue(92), "0.9");
   EXPECT_EQ(qdb.GetValue(94), "C30");
   EXPECT_EQ(qdb.GetValue(28), "3");
@@ -318,6 +320,92 @@ TEST(BidRecords, MemoryCopyOfABillRowWritesItsCostsOnlyWhenItHasAny) {
     memory.SetPosition(0);
     TQdbRec plain;
     EXPECT_THROW(plain.LoadFromStream(memory), EReadError);
+  }
+}
+
+// The file stream and XML forms of a bill row, with every property set and with every third,
+// are those the data files hold, written before fields moved between the row and its block of
+// rarely set ones.
+TEST(BidRecords, StoredFormsOfABillRowKeepTheirBytes) {
+  auto fileText = [](const std::string& name) {
+    std::ifstream in(std::string(TEST_DATA_DIR) + "/" + name, std::ios::binary);
+    EXPECT_TRUE(in) << name;
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  for (bool all : {true, false}) {
+    SCOPED_TRACE(all ? "full" : "part");
+    TQdbRec row;
+    row.deep = 2;
+    row.row = 4;
+    row.rtype = dtData;
+    const TRecPropTable& props = row.PropTable();
+    for (size_t i = 0; i < props.Count(); ++i)
+      if (all || i % 3 == 0) EXPECT_TRUE(row.SetValueByName(props[i].Name(), ValueFor(props[i], i)));
+    TMemoryStream stream;
+    row.SaveToStream(stream);
+    const std::string base = std::string("bill-row-") + (all ? "full" : "part");
+    EXPECT_EQ(std::string(stream.View()), fileText(base + ".stream"));
+    EXPECT_EQ(row.GetXMLText(), fileText(base + ".xml"));
+    // Read back, the row writes the same stream again.
+    stream.SetPosition(0);
+    TQdbRec back;
+    back.LoadFromStream(stream);
+    TMemoryStream again;
+    back.SaveToStream(again);
+    EXPECT_EQ(std::string(again.View()), fileText(base + ".stream"));
+  }
+}
+
+// A bill row keeps the fields most rows leave empty in one block made with the first of them,
+// and management fee and profit in the row. Each set alone is read by name and where it is
+// held, copied, given back by the file stream, the memory copy and the XML form with every
+// other text still empty, and emptied by Clear.
+TEST(BidRecords, AFieldOfABillRowSetAloneKeepsItsPlaceInCopiesAndStoredForms) {
+  struct Case {
+    const char* Name;
+    TQdbText Field;
+  };
+  const Case cases[] = {
+      {"Jsjs", &TQdbCosts::Jsjs},   {"Fl", &TQdbCosts::Fl},     {"Sm", &TQdbCosts::Sm},
+      {"Gcljss", &TQdbCosts::Gcljss}, {"Zgxj", &TQdbCosts::Zgxj}, {"Zdxj", &TQdbCosts::Zdxj},
+      {"Clfhj", &TQdbCosts::Clfhj}, {"Zghj", &TQdbCosts::Zghj}, {"Tzfl", &TQdbCosts::Tzfl},
+      {"Tzhje", &TQdbCosts::Tzhje}, {"Fylb", &TQdbCosts::Fylb}, {"Glf", &TQdbRec::Glf},
+      {"Lr", &TQdbRec::Lr},         {"Zhfhj", &TQdbCosts::Zhfhj}, {"Bz", &TQdbRec::Bz},
+  };
+  const std::string value = "12.5*2\r\n第二行";
+  const TRecPropTable& props = TQdbRec::StaticPropTable();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TQdbRec row;
+    ASSERT_TRUE(row.SetValueByName(c.Name, value));
+    EXPECT_EQ(c.Field.Of(row), value);
+    EXPECT_EQ(row.GetValueByName(c.Name), value);
+    TQdbRec copy;
+    copy.AssignFrom(&row);
+    auto file = Streamed(row);
+    TQdbRec memory;
+    {
+      TPacketSwitchGuard guard;
+      PacketSwitches.MemoryCopy = true;
+      TMemoryStream stream;
+      row.SaveToStream(stream);
+      stream.SetPosition(0);
+      memory.LoadFromStream(stream);
+      EXPECT_EQ(stream.Position(), stream.Size());
+    }
+    auto xml = ThroughXml(row);
+    const TGenTblBaseRec* backs[] = {&copy, file.get(), &memory, xml.get()};
+    for (const TGenTblBaseRec* back : backs) {
+      EXPECT_EQ(c.Field.Of(static_cast<const TQdbRec&>(*back)), value);
+      for (const TRecProp& p : props) {
+        if (p.Kind() != TPropKind::String) continue;
+        const std::string name(p.Name());
+        EXPECT_EQ(back->GetValueByName(name), name == c.Name ? value : "") << name;
+      }
+    }
+    row.Clear();
+    EXPECT_EQ(c.Field.Of(row), "");
+    EXPECT_EQ(row.GetValueByName(c.Name), "");
   }
 }
 

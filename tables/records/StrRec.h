@@ -90,19 +90,22 @@ public:
   TColor BackColor() const noexcept { return FBackColor; }
   void SetBackColor(TColor value) noexcept { FBackColor = value; }
   // The record this one was made for by NewChild (none for a top-level record).
-  TStrRec* Owner() const noexcept { return FOwner; }
+  // Kept in the interface base's owner slot: a row record's owner is only ever a row record.
+  TStrRec* Owner() const noexcept { return static_cast<TStrRec*>(FOwner); }
   void SetOwner(TStrRec* owner) noexcept { FOwner = owner; }
 
+  // The small fields first, where the packet's tail padding and each other's gaps take them:
+  // tables hold hundreds of thousands of rows.
   TColor FBackColor = 0;
   TDataShow status = dsNormal;
   TDataType rtype = dtSpace;
-  TChildList childs;
+  bool Selected = false;
   int32_t row = 0;
   int32_t deep = 0;
   int32_t HideCnt = 0;
+  TChildList childs;
   // The owning table's columns, not owned; none unless a table sets it.
   TTableFieldList* ShowFields = nullptr;
-  bool Selected = false;
 
 protected:
   void SwapContent(TDataPacket& fresh) noexcept override;
@@ -114,7 +117,6 @@ protected:
 private:
   void ReadRecord(TStream& stream, int nesting);
   void DecodeRecord(platform::XmlNode element, int nesting);
-  TStrRec* FOwner = nullptr;
 };
 
 class TAdvStrRec : public TFieldRecord<TAdvStrRec, TStrRec> {
