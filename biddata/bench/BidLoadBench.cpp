@@ -7,6 +7,11 @@
 // hides what real files cost). BM_Load fills the standard documents made from the installed
 // ".MBDX" templates (the program's own tables and rows); BM_LoadStandIn and BM_LoadLeanRows fill
 // stand-in tables (tests/FakeBidTables.h), which leaves the loader's own cost.
+// Each side first runs once untimed (a warm-up): the first use of memory a process has never
+// touched costs the system's page faults (in a virtual machine, the host's too), which a program
+// pays once and not for every file it opens, and which would otherwise fall on whichever side ran
+// first. BID_LOAD_BENCH_COLD=1 leaves the warm-up out: with one repetition of one side per
+// process, the figures of a fresh process.
 // Counters: XML bytes, rows, peak resident memory of the run (VmHWM, reset before it), the
 // resident memory when it began and the difference (what the run itself added). BM_Load also
 // gives the memory relief's checks per load and the highest working set they read (what the
@@ -54,6 +59,12 @@ int64_t TargetBytes() {
   int64_t mb = 100;
   if (const char* text = std::getenv("BID_LOAD_BENCH_MB"); text && std::atoll(text) > 0) mb = std::atoll(text);
   return mb * (int64_t{128} << 20) / 100;
+}
+
+// The untimed warm-up of each side: none with BID_LOAD_BENCH_COLD=1.
+double WarmUpSeconds() {
+  const char* cold = std::getenv("BID_LOAD_BENCH_COLD");
+  return cold && std::strcmp(cold, "1") == 0 ? 0.0 : 0.01;
 }
 
 // The files of one kind (0 repetitive, 1 varied), written when first asked for.
@@ -120,7 +131,7 @@ void BM_Floor(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(bid_fixture::ReadBidFileFloor(file.Bid));
   Counters(state, file);
 }
-BENCHMARK(BM_Floor)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_Floor)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(1.0)->MinWarmUpTime(WarmUpSeconds());
 
 // The whole load into the program's tables.
 void BM_Load(benchmark::State& state) {
@@ -144,7 +155,7 @@ void BM_Load(benchmark::State& state) {
   state.counters["relief_read_MB"] = static_cast<double>(relief.HighestKb()) / 1024.0;
   FinalizeBidDataModule();
 }
-BENCHMARK(BM_Load)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_Load)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(1.0)->MinWarmUpTime(WarmUpSeconds());
 
 // The whole load into stand-in tables; with `lean` rows keep no values.
 void LoadRuns(benchmark::State& state, bool lean) {
