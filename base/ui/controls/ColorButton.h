@@ -141,9 +141,6 @@ public:
   TSubColorButton* OtherButton() const { return FOtherButton; }
   QRect DragBarRect() const;
   bool TornOff() const;
-  // Chooses as a click on a drop-down button does (a swatch, the default button, or the
-  // other-colours button, which opens the colour dialog).
-  void ChooseButton(TSubColorButton* button);
 
 signals:
   void clicked();
@@ -158,6 +155,9 @@ protected:
 private:
   friend class TColorDropDown;
   void AdjustSize();
+  // What a click on a drop-down button does (a swatch, the default button, or the other-colours
+  // button, which opens the colour dialog).
+  void ChooseButton(TSubColorButton* button);
   void LayoutDropDown(bool withDragBar);
   void DropDownHidden();
   QIcon GlyphIcon(TGlyphType type) const;

@@ -106,12 +106,14 @@ TEST(ColorButton, ColorSelectedOnlyOnAChange) {
   EXPECT_FALSE(button.DropDown()->isVisible());  // a docked drop-down closes on a choice
   EXPECT_TRUE(button.Swatch(16)->isChecked());
   EXPECT_FALSE(button.AutoButton()->isChecked());
-  button.ChooseButton(button.Swatch(16));  // the same colour again
+  button.OpenDropDown();
+  QTest::mouseClick(button.Swatch(16), Qt::LeftButton);  // the same colour again
   EXPECT_EQ(selected, std::vector<TColor>{RGBColor(255, 0, 0)});
   EXPECT_EQ(button.MainButton()->Color(), RGBColor(255, 0, 0));
   button.SetSelectedColor(RGBColor(1, 2, 3));  // no swatch of that colour: all up
   for (int i = 0; i < 40; ++i) EXPECT_FALSE(button.Swatch(i)->isChecked()) << i;
-  button.ChooseButton(button.AutoButton());
+  button.OpenDropDown();
+  QTest::mouseClick(button.AutoButton(), Qt::LeftButton);
   EXPECT_EQ(button.SelectedColor(), clDefault);
   EXPECT_TRUE(button.AutoButton()->isChecked());
   EXPECT_EQ(selected.size(), 3u);
@@ -139,7 +141,7 @@ TEST(ColorButton, ATornOffDropDownStaysOpenAfterAChoice) {
   EXPECT_TRUE(drop->isVisible());
   EXPECT_EQ(drop->size(), button.DropDownClientSize(false));
   EXPECT_FALSE(button.ArrowButton()->isChecked());
-  button.ChooseButton(button.Swatch(0));
+  QTest::mouseClick(button.Swatch(0), Qt::LeftButton);
   EXPECT_TRUE(drop->isVisible());
   button.SetDropDownMove(false);  // closes a torn-off drop-down
   EXPECT_FALSE(drop->isVisible());
