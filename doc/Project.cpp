@@ -457,8 +457,17 @@ std::string TProjectMemLimit::DocAttrib(TData* doc, std::string_view name) {
   return d ? d->GetAttrib(name) : std::string();
 }
 
+// A project that keeps its documents in a storage commits them there. One that has no storage
+// (a bid file loaded for printing) or writes its pages inside its own stream has nowhere to
+// commit to: the document is unloaded into its own memory copy instead, as the loader does, and
+// mounts again from it when its pages are next asked for.
 void TProjectMemLimit::CommitDoc(TData* doc) {
-  if (auto* d = ObjectAs<TDoc>(doc)) FProject.CommitDoc(*d);
+  auto* d = ObjectAs<TDoc>(doc);
+  if (!d) return;
+  if (FProject.StorageFile() && !FProject.IncludeTables())
+    FProject.CommitDoc(*d);
+  else
+    d->UnMountData();
 }
 
 void CreateDocumentStorage(const std::string& path, int32_t type, ComPtr<IDocumentStorage>& storage) {

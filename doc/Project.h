@@ -192,7 +192,8 @@ protected:
 };
 
 // The project as the memory-limit functions see it: its documents in order, their attributes,
-// and CommitDoc of the project (which raises "非结构化存储！" without a storage).
+// and CommitDoc of the project; without a storage to commit to, a document is unloaded into its
+// own memory copy (TDoc::UnMountData) and mounts again from it.
 class TProjectMemLimit : public IMemLimitProject {
 public:
   explicit TProjectMemLimit(TAllDoc& project) : FProject(project) {}

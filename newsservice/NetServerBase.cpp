@@ -1,6 +1,7 @@
 #include "newsservice/NetServerBase.h"
 
 #include <linux/filter.h>
+#include <sched.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -131,8 +132,15 @@ std::string TransferError(const std::error_code& ec, bool timedOut, const char* 
 
 }  // namespace
 
+// The processors the process may run on, not those of the machine: a daemon given one
+// processor (its unit's CPUAffinity, taskset) would otherwise switch between eight workers on it
+// for every connection.
 int32_t DefaultWorkerThreads() {
-  unsigned processors = std::thread::hardware_concurrency();
+  cpu_set_t allowed;
+  CPU_ZERO(&allowed);
+  const int processors = ::sched_getaffinity(0, sizeof allowed, &allowed) == 0
+                             ? CPU_COUNT(&allowed)
+                             : static_cast<int>(std::thread::hardware_concurrency());
   return std::clamp(static_cast<int32_t>(processors), 1, kMaxDefaultWorkers);
 }
 

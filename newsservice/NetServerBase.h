@@ -105,7 +105,8 @@ struct TNetServerOptions {
   int32_t WorkerThreads = 0;              // 0: DefaultWorkerThreads()
 };
 
-// The worker threads of a server whose options give none: one per processor, at most 8.
+// The worker threads of a server whose options give none: one per processor the process may
+// run on, at most 8.
 int32_t DefaultWorkerThreads();
 
 class TNetServerBase : public TInterfacedObject, public INetServerHost {

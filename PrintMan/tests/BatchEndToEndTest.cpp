@@ -19,7 +19,9 @@
 #include "doc/DocModule.h"
 #include "doc/ObjManager.h"
 #include "doc/SjDoc.h"
+#include "base/core/settings/SettingsFuncs.h"
 #include "platform/Guid.h"
+#include "platform/ScopeExit.h"
 #include "platform/com/ComRegistry.h"
 #include "print/devices/PrintDevice.h"
 #include "sheetserver/ExcelFileIntf.h"
@@ -135,6 +137,77 @@ print('bill', any('平整场地' in str(c.value) for row in wb.worksheets[1].ite
   EXPECT_NE(out.find("2 分部分项工程量清单 '" + sheet1 + "'!B1"), std::string::npos) << out;
   EXPECT_NE(out.find("1 " + FUnit->Head.Name + " -"), std::string::npos) << out;
   EXPECT_NE(out.find("bill True"), std::string::npos) << out;
+}
+
+// Over the print memory limit the run unloads every document but the current one whenever the
+// document changes. A loaded bid project has no storage: each unloaded document keeps a memory
+// copy and is mounted again for its reports, so every format exports whole and the same as
+// without the limit.
+TEST(BatchOverTheMemoryLimit, ABidProjectWithoutStorageExportsWholeInEveryFormat) {
+  EnsureGuiApp();
+  InitializeDataPages();
+  InitBidDataModule(GlobalObjManager());
+  InitPrintManModule(Bindings());
+  testing_support::TempFolder dir;
+  bid_fixture::TInstalledSystem installed{dir.Path(), LUMTREX_SHARE_DIR};
+  platform::com::TClassRegistration entry{*platform::StringToGuid(kExcelFileClsid), kExcelFileProgID,
+                                          TABULEX_LIBRARY_PATH};
+  ASSERT_TRUE(platform::com::WriteClassRegistration(platform::com::UserRegistrationFile(), entry));
+  const std::string bid = dir / "bid.ZWQ";
+  bid_fixture::BuildLargeBidFile(bid, 60'000, 3, true);
+  TSjDoc set;
+  ASSERT_TRUE(LoadBidData(bid, nullptr, set, false));
+  ASSERT_EQ(set.StorageFile(), nullptr);
+  std::vector<TDoc*> units;
+  for (int32_t i = 0; i < set.Count(); ++i)
+    if (set.DocByIndex(i)->TableByName(batch_fixture::kBillTable)) units.push_back(set.DocByIndex(i));
+  ASSERT_EQ(units.size(), 3u);
+  batch_fixture::WriteTemplates(dir / "templates", ObjectAs<TBaseTable>(units[0]->TableByName("Q_JJB")));
+  fs::create_directories(dir / "out");
+  // Every page's text, or every sheet's name and cells.
+  const std::string dumpWorkbook = R"(
+import sys
+if sys.argv[1].endswith('.xls'):
+    import xlrd
+    wb = xlrd.open_workbook(sys.argv[1])
+    for sh in wb.sheets():
+        print(sh.name, [[c.value for c in row] for row in sh.get_rows()])
+else:
+    import openpyxl
+    wb = openpyxl.load_workbook(sys.argv[1])
+    for ws in wb.worksheets:
+        print(ws.title, [[c.value for c in row] for row in ws.iter_rows()])
+)";
+  auto contents = [&](const std::string& file) {
+    if (file.ends_with(".pdf")) return RunTool("pdftotext", {QString::fromStdString(file), "-"});
+    std::string out;
+    EXPECT_EQ(testing_support::RunPython(dumpWorkbook, {file}, out), 0) << out;
+    return out;
+  };
+  struct TCase {
+    const char* Ext;
+    int32_t Target;
+    int32_t Mode;
+  };
+  for (const TCase& c : {TCase{".pdf", btPdf, 0}, TCase{".xls", btExcel, bmMerged}, TCase{".xlsx", btExcel, bmMerged}}) {
+    SCOPED_TRACE(c.Ext);
+    batch_fixture::TFolderSelection selection(set, dir / "templates");
+    TBatchRunner runner(selection);
+    const std::string plain = dir / (std::string("out/plain") + c.Ext);
+    const std::string limited = dir / (std::string("out/limited") + c.Ext);
+    runner.RunBatch(plain, c.Target, c.Mode);
+    {
+      Bindings().Bind<BWorkingSetProbe>([] { return int64_t{1} << 40; });
+      auto unbind = platform::ScopeExit([] { Bindings().Unbind<BWorkingSetProbe>(); });
+      ASSERT_NO_THROW(runner.RunBatch(limited, c.Target, c.Mode));
+    }
+    EXPECT_FALSE(units[0]->LoadedTables()) << "the first unit was unloaded when the run moved on";
+    EXPECT_TRUE(units[0]->HasInnerData());
+    const std::string expected = contents(plain);
+    EXPECT_NE(expected.find("0101"), std::string::npos) << "the bill's codes are printed";
+    EXPECT_EQ(contents(limited), expected);
+  }
+  FinalizeBidDataModule();
 }
 
 }  // namespace

@@ -12,6 +12,9 @@
 // pays once and not for every file it opens, and which would otherwise fall on whichever side ran
 // first. BID_LOAD_BENCH_COLD=1 leaves the warm-up out: with one repetition of one side per
 // process, the figures of a fresh process.
+// BID_LOAD_BENCH_FILE=FILE.ZWQ loads that file in place of the generated varied one (/1), e.g. one
+// of make_sample_bid --seed N --copies N or bid_dump --make-large ... --varied (rows are then not
+// counted).
 // Counters: XML bytes, rows, peak resident memory of the run (VmHWM, reset before it), the
 // resident memory when it began and the difference (what the run itself added). BM_Load also
 // gives the memory relief's checks per load and the highest working set they read (what the
@@ -81,8 +84,13 @@ struct TBenchFiles {
   const TBenchFile& Kind(int64_t varied) {
     TBenchFile& f = Kinds[varied ? 1 : 0];
     if (f.Bid.empty()) {
-      f.Bid = Folder + (varied ? "/varied.ZWQ" : "/large.ZWQ");
-      f.Rows = bid_fixture::BuildLargeBidFile(f.Bid, TargetBytes(), kUnits, varied != 0);
+      const char* given = std::getenv("BID_LOAD_BENCH_FILE");
+      if (varied && given && *given) {
+        f.Bid = given;  // a file made elsewhere (make_sample_bid, bid_dump --make-large), not changed
+      } else {
+        f.Bid = Folder + (varied ? "/varied.ZWQ" : "/large.ZWQ");
+        f.Rows = bid_fixture::BuildLargeBidFile(f.Bid, TargetBytes(), kUnits, varied != 0);
+      }
       platform::ZipArchive zip(f.Bid, platform::ZipOpenMode::ReadOnly);
       for (size_t i = 0; i < zip.Count(); ++i) f.XmlBytes += static_cast<int64_t>(zip.Info(i).Size);
       // The writing held the whole file's text; what it freed goes back to the system, so that

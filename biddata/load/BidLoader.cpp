@@ -24,6 +24,7 @@
 #include "doc/Project.h"
 #include "biddata/load/BidFuncs.h"
 #include "biddata/load/DocUnmounter.h"
+#include "biddata/load/LoadRelief.h"
 #include "macro/lang/Express.h"
 #include "platform/AsciiCase.h"
 #include "platform/FileLookup.h"
@@ -176,6 +177,12 @@ TDoc* FindDocByRelateGuid(TAllDoc& set, const std::string& guid) {
   return nullptr;
 }
 
+// The working set the memory limits compare, through the probe tests bind.
+int64_t WorkingSetKB() {
+  auto probe = Bindings().Get<BWorkingSetProbe>();
+  return probe ? probe() : BWorkingSetProbe::Default()();
+}
+
 // The documents memory relief unloads, in order: none unless the process is over its limit.
 // After a document was finished: the document related to it, then the document itself.
 std::vector<TDoc*> DocPairToUnMount(TAllDoc& DocSet, TDoc* Doc, TDoc* Except) {
@@ -188,10 +195,11 @@ std::vector<TDoc*> DocPairToUnMount(TAllDoc& DocSet, TDoc* Doc, TDoc* Except) {
 }
 
 // Before a single or unit project: every document but Keep, Keep2 and Keep's related-from
-// document, each preceded by the document related to it (none when that is Keep2).
-std::vector<TDoc*> OtherDocsToUnMount(TAllDoc& DocSet, TDoc* Keep, TDoc* Keep2) {
-  if (!IsMemoryOverLimit(kReliefLimitMB)) return {};
-  std::vector<TDoc*> docs;
+// document, each preceded by the document related to it (none when that is Keep2). The
+// candidates are the same documents in groups (a document with its related one), without the
+// limit's check.
+std::vector<std::vector<TDoc*>> ReliefCandidates(TAllDoc& DocSet, TDoc* Keep, TDoc* Keep2) {
+  std::vector<std::vector<TDoc*>> groups;
   for (int32_t i = 0; i < DocSet.Count(); ++i) {
     TDoc* d = DocSet.DocByIndex(i);
     if (!d) continue;
@@ -199,9 +207,16 @@ std::vector<TDoc*> OtherDocsToUnMount(TAllDoc& DocSet, TDoc* Keep, TDoc* Keep2) 
       continue;
     TDoc* related = FindDocByRelateGuid(DocSet, d->UniqIDStr());
     if (Keep2 && related == Keep2) continue;
-    if (related) docs.push_back(related);
-    docs.push_back(d);
+    if (related) groups.push_back({related, d});
+    else groups.push_back({d});
   }
+  return groups;
+}
+
+std::vector<TDoc*> OtherDocsToUnMount(TAllDoc& DocSet, TDoc* Keep, TDoc* Keep2) {
+  if (!IsMemoryOverLimit(kReliefLimitMB)) return {};
+  std::vector<TDoc*> docs;
+  for (const std::vector<TDoc*>& group : ReliefCandidates(DocSet, Keep, Keep2)) docs.insert(docs.end(), group.begin(), group.end());
   return docs;
 }
 
@@ -465,6 +480,15 @@ public:
 
   // The entry's path in the unpacked folder ("./a" and "a" are both "a").
   const std::string& Name(size_t index) const { return FPaths[index]; }
+  // The entry's inflated size, as its directory states it.
+  int64_t Size(size_t index) const { return static_cast<int64_t>(FZip->Info(index).Size); }
+  // The inflated sizes of every file entry but `except`.
+  int64_t FileBytesBut(size_t except) const {
+    int64_t bytes = 0;
+    for (const TTop& top : FTop)
+      if (top.File && *top.File != except) bytes += Size(*top.File);
+    return bytes;
+  }
 
   // Parses the entry into `doc` (see ReadBidXml). A damaged entry, or one inflating beyond the
   // caps, ends the load as an archive that cannot be unpacked.
@@ -571,6 +595,7 @@ void TBidLoader::ReleaseLoadState() {
   FCurDoc = nullptr;
   FCurTable = nullptr;
   FEntries.reset();
+  FRelief.reset();
 }
 
 bool TBidLoader::Run(TBidLoadContext& context, TAllDoc& sjDoc) {
@@ -589,6 +614,12 @@ bool TBidLoader::Run(TBidLoadContext& context, TAllDoc& sjDoc) {
     return false;
   }
   FProjectEntry = *project;
+  // The relief plans from the working set before the load and the XML of the document files.
+  {
+    const int64_t limitMB = MemoryLimitMB(kReliefLimitMB);
+    FRelief = std::make_unique<TLoadRelief>(limitMB * 1024, limitMB > 0 ? WorkingSetKB() : 0,
+                                            FEntries->FileBytesBut(FProjectEntry));
+  }
   FCaptionsFile = FolderOf(dictionary) + kCaptionsName;
   if (!CaptionsFileUsable(FCaptionsFile)) FCaptionsFile.clear();  // raw values are shown then
 
@@ -820,13 +851,13 @@ void TBidLoader::HandleDoc(XmlNode element, TNodeSetRec& entry) {
   if (unit) {
     AwaitRelief();
     if (FCurDoc) FinishLoadedDoc(FCurDoc);
-    UnMountOtherDocs(GetActiveChildDoc(), nullptr);
+    RelieveForTheRest(GetActiveChildDoc());
   }
   if (templateMissing()) return;
   if (!unit) {
     AwaitRelief();
     if (FCurDoc) FinishLoadedDoc(FCurDoc);
-    UnMountOtherDocs(GetActiveChildDoc(), nullptr);
+    RelieveForTheRest(GetActiveChildDoc());
   }
   TDoc* prototype = entry.MbName == kSingleNode ? FSinglePrototype.get() : FUnitPrototype.get();
   FCurDoc = nullptr;
@@ -859,6 +890,7 @@ void TBidLoader::HandleDoc(XmlNode element, TNodeSetRec& entry) {
   platform::XmlDocument xml;
   try {
     FEntries->ReadXml(*part, xml, FDocNesting == 0 ? &FDocXml : nullptr);
+    if (FRelief) FRelief->Read(doc, FEntries->Size(*part));
   } catch (const std::bad_alloc&) {
     throw;
   } catch (const std::exception& e) {
@@ -1220,11 +1252,15 @@ void TBidLoader::FinishLoadedDoc(TDoc* doc) {
     page->ReCalc();
     if (auto* table = dynamic_cast<IBidLoadTable*>(page)) table->FinishLoad();
   }
-  UnMountDocPair(doc, GetActiveChildDoc());
 }
 
-void TBidLoader::UnMountDocPair(TDoc* doc, TDoc* except) { Relieve(DocPairToUnMount(*FSjDoc, doc, except)); }
-void TBidLoader::UnMountOtherDocs(TDoc* keep, TDoc* keep2) { Relieve(OtherDocsToUnMount(*FSjDoc, keep, keep2)); }
+// At a document boundary: the finished documents the rest of the load needs the memory of
+// (TLoadRelief), oldest first, each after the document related to it; `keep` and what goes
+// with it stay.
+void TBidLoader::RelieveForTheRest(TDoc* keep) {
+  if (!FRelief || !FRelief->On()) return;
+  Relieve(FRelief->Plan(WorkingSetKB(), ReliefCandidates(*FSjDoc, keep, nullptr)));
+}
 
 // The documents go to the unmounting thread, which a load starts the first time it needs one.
 // Every document handed over is finished: the load never comes back to its pages. Each has its

@@ -31,6 +31,7 @@ class TAllDoc;
 class TDoc;
 class TDataPageBase;
 class TDocUnmounter;
+class TLoadRelief;
 
 // Node types of the dictionary ("TYPE", compared upper-cased).
 inline constexpr uint8_t kNodeNone = 0;
@@ -247,8 +248,7 @@ private:
   void FillXmxxFromAttrs(platform::XmlNode element, TDoc& doc);
   void FillXtxxFromAttrs(platform::XmlNode element, TDoc& doc);
   void FinishLoadedDoc(TDoc* doc);
-  void UnMountDocPair(TDoc* doc, TDoc* except);
-  void UnMountOtherDocs(TDoc* keep, TDoc* keep2);
+  void RelieveForTheRest(TDoc* keep);
   void Relieve(std::vector<TDoc*> docs);
   void AwaitRelief();
   std::unique_ptr<TDoc> CreateFromTemplate(const std::string& path);
@@ -302,6 +302,7 @@ private:
   // the next one is read. Made when first needed; each document boundary waits for what the
   // previous one handed over, and the load for everything before it ends.
   std::unique_ptr<TDocUnmounter> FUnmounter;
+  std::unique_ptr<TLoadRelief> FRelief;  // what the relief plans with, for the load
 };
 
 // Loads FileName into SjDoc: true when the project XML was read and walked; false when

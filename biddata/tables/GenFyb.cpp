@@ -38,10 +38,10 @@ const std::array<TFybColumn, TGenFyb::kColumnCount>& FybColumns() {
 
 // Whether the row's Mc1 equals the script argument as values: a text argument exactly, any
 // other argument by value comparison; values that cannot be compared are not equal.
-bool SameMc1(const std::string& mc1, const Variant& arg) {
+bool SameMc1(std::string_view mc1, const Variant& arg) {
   if (arg.IsText()) return mc1 == arg.AsString();
   try {
-    return VarCompare(Variant(mc1), arg) == TVariantRelationship::vrEqual;
+    return VarCompare(Variant(std::string(mc1)), arg) == TVariantRelationship::vrEqual;
   } catch (const Exception&) {
     return false;
   }
@@ -172,7 +172,7 @@ bool TGenFyb::ExpGetFunc(const std::string& name, TVarList& params, Variant& val
   static const E kFuncs[] = {
       {"GETFYBYMC", 1, 1, [](T& t, TVarList& p, Variant& v) {
          const int32_t found = t.RecByMc(p[0]);
-         v = Variant(found >= 0 ? t.FybRec(found)->Je : std::string());
+         v = Variant(found >= 0 ? t.FybRec(found)->Je.str() : std::string());
        }},
       {"RECBYMC", 1, 1, [](T& t, TVarList& p, Variant& v) { v = Variant(t.RecByMc(p[0])); }},
   };

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/core/records/FieldStr.h"
 #include "biddata/model/GenTblBase.h"
 
 // The text of the total row's first name column.
@@ -62,10 +63,12 @@ public:
   // Columns 1 to 30 store the text (a check is true for "TRUE", "T" or "是"); others ignored.
   void SetValue(int32_t col, const std::string& text) override;
 
-  std::string Xh, Hdm, Mc1, Mc2, Dw, Sl, Dj, Je, Fylb, Bz;
-  std::string Str1, Str2, Str3, Str4, Str5;
-  std::string Int1, Int2, Int3, Int4, Int5;
-  std::string Real1, Real2, Real3, Real4, Real5;
+  // One pointer each (FieldStr.h): a fee table of a large bid file has tens of thousands of
+  // rows, most of whose 25 texts are empty or short.
+  TFieldStr Xh, Hdm, Mc1, Mc2, Dw, Sl, Dj, Je, Fylb, Bz;
+  TFieldStr Str1, Str2, Str3, Str4, Str5;
+  TFieldStr Int1, Int2, Int3, Int4, Int5;
+  TFieldStr Real1, Real2, Real3, Real4, Real5;
   bool Check1 = false, Check2 = false, Check3 = false, Check4 = false, Check5 = false;
 
 private:

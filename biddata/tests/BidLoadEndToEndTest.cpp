@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -136,22 +137,30 @@ TEST_F(BidLoadEndToEnd, RelievedLoadGivesTheSameDocuments) {
     std::string path = Dir / "bid.ZWQ";
     if (c.large) bid_fixture::BuildLargeBidFile(path, 1 << 20, 5, true);
     else bid_fixture::WriteFile(path, bid_fixture::BuildBidFile());
-    auto load = [&](int64_t workingSetKB, TSjDoc& set) {
-      Bindings().Bind<BWorkingSetProbe>([workingSetKB] { return workingSetKB; });
+    auto load = [&](TSjDoc& set, std::function<int64_t()> probe) {
+      Bindings().Bind<BWorkingSetProbe>(std::move(probe));
       TBidLoader loader;
       EXPECT_TRUE(loader.Load(path, set, false)) << ::testing::PrintToString(loader.Notes());
       Bindings().Unbind<BWorkingSetProbe>();
     };
     TSjDoc plain;
     TSjDoc relieved;
-    load(1, plain);
-    load(int64_t{4} << 20, relieved);
+    load(plain, [] { return int64_t{1}; });
+    // 900 MB and 60 MB for each unit loaded: with every unit read, the units still to come would
+    // take the working set over the 1,000 MB limit, so every finished document is unloaded in
+    // turn; the last one (never finished by the load) stays, and so does the project (no XML
+    // file of its own: nothing to gain).
+    load(relieved, [&relieved] {
+      int64_t units = 0;
+      for (int32_t i = 2; i < relieved.Count(); ++i) units += relieved.DocByIndex(i)->LoadedTables();
+      return (900 + 60 * units) << 10;
+    });
     ASSERT_EQ(relieved.Count(), plain.Count());
     ASSERT_GE(relieved.Count(), 3);
     for (int32_t i = 0; i < relieved.Count(); ++i) {
       TDoc& doc = *relieved.DocByIndex(i);
       EXPECT_TRUE(plain.DocByIndex(i)->LoadedTables()) << i;
-      EXPECT_EQ(doc.LoadedTables(), i == relieved.Count() - 1) << i;
+      EXPECT_EQ(doc.LoadedTables(), !c.large || i == 0 || i == relieved.Count() - 1) << i;
       const std::string back = streamOf(doc);
       EXPECT_TRUE(doc.LoadedTables()) << i;
       EXPECT_TRUE(back == streamOf(*plain.DocByIndex(i))) << i;
@@ -163,9 +172,8 @@ TEST_F(BidLoadEndToEnd, RelievedLoadGivesTheSameDocuments) {
   }
 }
 
-// The memory relief reads the working set twice at every single- and unit-project boundary
-// (after the finished document, then before the next one) and never within a document, so the
-// peak of the last document's load is never compared. What it reads by default is the program's
+// The memory relief reads the working set once before the load and once at every single- and
+// unit-project boundary, and never within a document. What it reads by default is the program's
 // resident memory: above nothing and never above the highest the process has had (an address
 // space figure would be far above it).
 TEST_F(BidLoadEndToEnd, ReliefReadsTheResidentMemoryAtEveryBoundary) {
@@ -180,7 +188,7 @@ TEST_F(BidLoadEndToEnd, ReliefReadsTheResidentMemoryAtEveryBoundary) {
     checks = relief.Checks();
     highest = relief.HighestKb();
   }
-  EXPECT_EQ(checks, 2 * (1 + 5));  // one single project and five unit projects
+  EXPECT_EQ(checks, 1 + 1 + 5);  // the start, one single project and five unit projects
   EXPECT_GT(highest, 0);
   EXPECT_LE(highest, bid_fixture::SelfStatusKb("VmHWM:"));
   EXPECT_EQ(set.Count(), 7);

@@ -11,6 +11,7 @@
 #include "doc/MemoManager.h"
 #include "doc/MemoRecords.h"
 #include "doc/storage/ZipStorage.h"
+#include "platform/ScopeExit.h"
 #include "testsupport/TestFolders.h"
 
 namespace {
@@ -243,5 +244,50 @@ TEST_F(DocManagersTest, MemoryLimitCommitsDocumentsIntoTheStorage) {
       EXPECT_EQ(page->Record.UniqID(), guid);
       EXPECT_TRUE(fresh->LoadedTables());
     }
+  }
+}
+
+// A project with nowhere to commit to (no storage, or its pages inside its own stream, as a bid
+// file loaded for printing) gives a document over the limit a memory copy of its own instead of
+// raising: it unloads, and mounts again from the copy with the same pages.
+TEST_F(DocManagersTest, MemoryLimitWithoutAStorageUnloadsIntoMemoryCopies) {
+  struct TCase {
+    const char* Name;
+    bool Storage;
+    bool UseStorage;
+  };
+  for (const TCase& c : {TCase{"no storage", false, false}, TCase{"pages in the project stream", true, false}}) {
+    SCOPED_TRACE(c.Name);
+    TAllDoc project;
+    if (c.Storage) project.SetStorageFile(ComPtr<IDocumentStorage>(FStorage));
+    project.SetUseStorage(c.UseStorage);
+    project.SetIncludeTables(false);
+    TDoc* kept = AddDocWithRecord(project, Guid(21));
+    TDoc* other = AddDocWithRecord(project, Guid(22));
+    TDoc* last = AddDocWithRecord(project, Guid(23));
+    TProjectMemLimit limit(project);
+    Bindings().Bind<BWorkingSetProbe>([] { return int64_t{1} << 40; });
+    auto unbind = platform::ScopeExit([] { Bindings().Unbind<BWorkingSetProbe>(); });
+    ASSERT_NO_THROW(CommitDocsOnMemLimit(limit, kept, nullptr, 1));
+    EXPECT_TRUE(kept->LoadedTables());
+    for (TDoc* d : {other, last}) {
+      EXPECT_FALSE(d->LoadedTables());
+      EXPECT_TRUE(d->HasInnerData());
+    }
+    EXPECT_FALSE(FStorage->ElementExists(TAllDoc::IdToFileName(other->ID()))) << "nothing written to a storage";
+    // One look mounts each again from its copy, by name or by index, with its record.
+    auto* byName = ObjectAs<TRecordXmlPage>(other->TableByName("P"));
+    ASSERT_NE(byName, nullptr);
+    EXPECT_EQ(byName->Record.UniqID(), Guid(22));
+    auto* byIndex = ObjectAs<TRecordXmlPage>(last->GetTable(0));
+    ASSERT_NE(byIndex, nullptr);
+    EXPECT_EQ(byIndex->Record.UniqID(), Guid(23));
+    EXPECT_TRUE(other->LoadedTables() && last->LoadedTables());
+    // The one-document form over the pass's limit does the same, and again after a mount.
+    TMemLimitPass pass(1);
+    ASSERT_NO_THROW(CommitDocOnMemLimit(limit, other, kept, pass));
+    EXPECT_FALSE(other->LoadedTables());
+    ASSERT_EQ(other->TableCount(), 1);
+    EXPECT_EQ(ObjectAs<TRecordXmlPage>(other->GetTable(0))->Record.UniqID(), Guid(22));
   }
 }

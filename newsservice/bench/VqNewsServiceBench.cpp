@@ -139,7 +139,6 @@ extern "C" char** environ;
 // Below the 28,000 or so ephemeral ports of the loopback: each side's run uses a port of its
 // own, so no connection waits for a port still in TIME_WAIT and the rates compare the servers.
 constexpr int kRequests = 20000;
-constexpr int kDaemonWorkers = 8;
 // The daemon's threads besides the workers: main, signal waiter, refresh thread, the server's
 // watcher of busy workers.
 constexpr int kDaemonFixedThreads = 4;
@@ -316,10 +315,10 @@ void BM_DaemonBesideRedis(benchmark::State& state) {
   const char* daemonPath = std::getenv("LUMTREX_BENCH_VQNEWSMGRSVR");
   std::filesystem::copy_file(daemonPath && *daemonPath ? daemonPath : VQNEWSMGRSVR_PATH,
                              root / "bin/VqNewsMgrSvr");
-  testing_support::WriteTextFile(
-      root / "machine/registry.conf",
-      "[Software\\Velmoran\\VqNewsMgrsvr\\System]\n\"ListenPort\"=sz:\"0\"\n"
-      "\"WorkerThreads\"=sz:\"" + std::to_string(kDaemonWorkers) + "\"\n");
+  // The daemon's default workers: one per processor it runs on, as the servers' half gives it.
+  testing_support::WriteTextFile(root / "machine/registry.conf",
+                                 "[Software\\Velmoran\\VqNewsMgrsvr\\System]\n\"ListenPort\"=sz:\"0\"\n");
+  const int daemonWorkers = std::clamp(CPU_COUNT(&CpuSplit().Servers), 1, 8);
   for (auto _ : state) {
     TChild daemon({root / "bin/VqNewsMgrSvr"},
                   {"XDG_CONFIG_HOME=" + (root / "config"), "XDG_STATE_HOME=" + (root / "state"),
@@ -379,7 +378,7 @@ void BM_DaemonBesideRedis(benchmark::State& state) {
     state.counters["ratio"] = redisRate > 0 ? newsRate / redisRate : 0;
     state.counters["failed"] = failed.load();
     state.counters["threads_max"] = double(mostThreads.load());
-    state.counters["threads_bound"] = kDaemonWorkers + kDaemonFixedThreads;
+    state.counters["threads_bound"] = daemonWorkers + kDaemonFixedThreads;
     state.counters["rss_idle_KiB"] = double(idleKb);
     state.counters["rss_after_KiB"] = double(afterKb);
     state.counters["rss_x_idle"] = idleKb > 0 ? double(afterKb) / double(idleKb) : 0;

@@ -1,9 +1,12 @@
 #include "newsservice/NetServerBase.h"
 
 #include <gtest/gtest.h>
+#include <pthread.h>
+#include <sched.h>
 #include <sys/resource.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <atomic>
 #include <condition_variable>
@@ -597,6 +600,37 @@ TEST_F(NetServer, SwitchingOffWhileTheIdleSweepIsDueEnds) {
   ASSERT_EQ(done.wait_for(std::chrono::seconds(60)), std::future_status::ready)
       << "switching off waits forever";
   EXPECT_FALSE(Server->GetActive());
+}
+
+// A server without a worker count runs one worker per processor it may run on (at most 8), not
+// one per processor of the machine: given one processor it serves with one worker and its
+// watching thread.
+TEST_F(NetServer, DefaultWorkersFollowTheProcessorsTheServerMayRunOn) {
+  cpu_set_t all;
+  CPU_ZERO(&all);
+  ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
+  std::vector<int> cpus;
+  for (int c = 0; c < CPU_SETSIZE; ++c)
+    if (CPU_ISSET(c, &all)) cpus.push_back(c);
+  for (size_t n : {size_t{1}, size_t{2}, cpus.size()}) {
+    if (n > cpus.size()) continue;
+    SCOPED_TRACE(n);
+    int32_t defaults = 0, running = 0;
+    // On a thread of its own, whose processors the server's threads take over.
+    std::thread([&] {
+      cpu_set_t some;
+      CPU_ZERO(&some);
+      for (size_t i = 0; i < n; ++i) CPU_SET(cpus[i], &some);
+      if (pthread_setaffinity_np(pthread_self(), sizeof some, &some) != 0) return;
+      defaults = DefaultWorkerThreads();
+      Start();
+      running = Server->WorkerCount();
+      Server->SetActive(false);
+    }).join();
+    const int32_t expected = std::min<int32_t>(static_cast<int32_t>(n), 8);
+    EXPECT_EQ(defaults, expected);
+    EXPECT_EQ(running, expected + 1) << "the workers and the watching thread";
+  }
 }
 
 TEST_F(NetServer, ManyClientsAtOnce) {

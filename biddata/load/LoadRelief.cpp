@@ -1,0 +1,45 @@
+#include "biddata/load/LoadRelief.h"
+
+#include <algorithm>
+
+#include "doc/Doc.h"
+
+TLoadRelief::TLoadRelief(int64_t limitKb, int64_t startKb, int64_t pendingXmlBytes) noexcept
+    : FLimitKb(std::max<int64_t>(limitKb, 0)), FStartKb(startKb), FPendingBytes(std::max<int64_t>(pendingXmlBytes, 0)) {}
+
+void TLoadRelief::Read(TDoc* doc, int64_t bytes) {
+  if (bytes <= 0) return;
+  FReadBytes += bytes;
+  FPendingBytes = std::max<int64_t>(FPendingBytes - bytes, 0);
+  if (doc) FDocBytes[doc] += bytes;
+}
+
+std::vector<TDoc*> TLoadRelief::Plan(int64_t workingSetKb, const std::vector<std::vector<TDoc*>>& candidates) {
+  if (!On() || FReadBytes == 0) return {};
+  if (!FRelieved) FKbPerByte = std::max(0.0, double(workingSetKb - FStartKb) / double(FReadBytes));
+  // Without any relief the working set would stand at `unrelieved`; what it stands below that
+  // was taken from freed memory.
+  const double unrelieved = double(FStartKb) + FKbPerByte * double(FReadBytes);
+  const double taken = std::clamp(unrelieved - double(workingSetKb), 0.0, FFreedKb);
+  const double stillFree = FFreedKb - taken;
+  const double toCome = std::max(0.0, FKbPerByte * double(FPendingBytes) - stillFree);
+  const double need = std::min(double(workingSetKb) + toCome - double(FLimitKb), toCome);
+  if (need <= 0) return {};
+  std::vector<TDoc*> docs;
+  double freed = 0;
+  for (const std::vector<TDoc*>& group : candidates) {
+    if (freed >= need) break;
+    for (TDoc* d : group) {
+      if (!d || !d->LoadedTables()) continue;
+      auto it = FDocBytes.find(d);
+      if (it == FDocBytes.end()) continue;
+      freed += FKbPerByte * double(it->second);
+      docs.push_back(d);
+    }
+  }
+  if (!docs.empty()) {
+    FRelieved = true;
+    FFreedKb += freed;
+  }
+  return docs;
+}

@@ -1,0 +1,48 @@
+// How much memory relief a bid load needs at a document boundary. Unloading a finished document
+// (writing it into its compressed memory copy) costs time in proportion to its size, and the
+// memory it frees lowers the load's peak only where the rest of the load reuses it: freed heap
+// stays with the process. So the relief frees what the rest of the load would otherwise add
+// above the limit, and no more: nothing while the working set and the memory still to come
+// stay below the limit, nothing once nothing more is to come, and otherwise the oldest finished
+// documents until their memory covers the excess.
+//
+// The memory still to come is estimated from the XML still to read and the memory the load has
+// taken per byte of XML so far (measured from the working set while nothing was unloaded, then
+// kept: after a relief the working set no longer grows with what is read). Memory freed and
+// not yet taken again counts against it: what the working set has grown less than the reading
+// would have grown it was taken from the freed memory, the rest of that is still free.
+#pragma once
+
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
+
+class TDoc;
+
+class TLoadRelief {
+public:
+  // `limitKb` 0 switches the relief off; `startKb` is the working set before the load read
+  // anything; `pendingXmlBytes` the XML the load will read (its document files).
+  TLoadRelief(int64_t limitKb, int64_t startKb, int64_t pendingXmlBytes) noexcept;
+
+  // A document's own XML file was read: `doc` holds what `bytes` of XML gave.
+  void Read(TDoc* doc, int64_t bytes);
+  // Of the candidates (groups that go together, oldest first, each a document preceded by its
+  // related document), those to unload now, with the working set at `workingSetKb`. Documents
+  // that are not loaded, or hold no XML of their own, are passed over.
+  std::vector<TDoc*> Plan(int64_t workingSetKb, const std::vector<std::vector<TDoc*>>& candidates);
+
+  bool On() const noexcept { return FLimitKb > 0; }
+  // The memory the load takes per byte of XML, in KB (0 until a document was read).
+  double KbPerXmlByte() const noexcept { return FKbPerByte; }
+
+private:
+  int64_t FLimitKb;
+  int64_t FStartKb;
+  int64_t FPendingBytes;
+  int64_t FReadBytes = 0;
+  double FKbPerByte = 0;
+  bool FRelieved = false;  // something was unloaded: the rate is kept from then on
+  double FFreedKb = 0;     // what the documents unloaded so far held
+  std::unordered_map<const TDoc*, int64_t> FDocBytes;
+};

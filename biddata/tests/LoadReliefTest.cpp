@@ -1,0 +1,94 @@
+#include "biddata/load/LoadRelief.h"
+
+#include <gtest/gtest.h>
+
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "doc/Doc.h"
+
+namespace {
+
+constexpr int64_t kMB = 1024;  // in KB
+constexpr int64_t kUnitBytes = 1'000'000;
+
+// Four finished units of 1 MB of XML each, read by a load that began at 200 MB, with
+// `pendingUnits` more to read.
+struct TLoad {
+  explicit TLoad(int64_t limitMB, int64_t pendingUnits = 4)
+      : Relief(limitMB * kMB, 200 * kMB, (4 + pendingUnits) * kUnitBytes) {
+    for (auto& d : Docs) {
+      d = std::make_unique<TDoc>();
+      Relief.Read(d.get(), kUnitBytes);
+    }
+  }
+  std::vector<std::vector<TDoc*>> Groups() {
+    std::vector<std::vector<TDoc*>> groups;
+    for (auto& d : Docs) groups.push_back({d.get()});
+    return groups;
+  }
+  // Which of the four the plan unloads ("0 1" ...).
+  std::string Names(const std::vector<TDoc*>& planned) {
+    std::string names;
+    for (TDoc* p : planned)
+      for (size_t i = 0; i < std::size(Docs); ++i)
+        if (Docs[i].get() == p) names += (names.empty() ? "" : " ") + std::to_string(i);
+    return names;
+  }
+  std::unique_ptr<TDoc> Docs[4];
+  TLoadRelief Relief;
+};
+
+TEST(LoadRelief, UnloadsWhatTheRestOfTheLoadNeedsAndNoMore) {
+  struct TCase {
+    const char* Name;
+    int64_t LimitMB;
+    int64_t PendingUnits;
+    int64_t WorkingSetMB;
+    const char* Unloaded;
+  };
+  // At 600 MB the four units took 100 MB each; at 650 MB, 112.5 MB each.
+  const TCase cases[] = {
+      {"the relief switched off", 0, 4, 600, ""},
+      {"the rest stays below the limit", 1000, 3, 600, ""},
+      {"the rest just reaches the limit", 1000, 4, 600, ""},
+      {"100 MB over: the oldest unit", 1000, 4, 650, "0"},
+      {"250 MB over: three units", 850, 5, 600, "0 1 2"},
+      {"over already and by more than is to come: what is to come", 500, 2, 600, "0 1"},
+      {"over already, nothing to come: nothing lowers the peak", 500, 0, 600, ""},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TLoad load(c.LimitMB, c.PendingUnits);
+    EXPECT_EQ(load.Relief.On(), c.LimitMB > 0);
+    EXPECT_EQ(load.Names(load.Relief.Plan(c.WorkingSetMB * kMB, load.Groups())), c.Unloaded);
+  }
+}
+
+TEST(LoadRelief, PassesOverWhatIsNotLoadedOrHoldsNoXmlAndKeepsGroupsTogether) {
+  TLoad load(1000, 5);  // 600 MB, five units to come: 1,100 MB, 100 MB over
+  TDoc empty;           // a document of the project tree without a file of its own
+  load.Docs[0]->SetLoadedTables(false);
+  // The first group's unit is not loaded and the document beside it holds nothing; the second
+  // group goes whole, its related document first, though its first document covers the need.
+  const auto planned = load.Relief.Plan(600 * kMB, {{&empty, load.Docs[0].get()}, {load.Docs[2].get(), load.Docs[1].get()}});
+  EXPECT_EQ(load.Names(planned), "2 1");
+  EXPECT_TRUE(empty.LoadedTables());
+}
+
+TEST(LoadRelief, MemoryFreedAndNotYetTakenAgainCountsAgainstWhatIsToCome) {
+  TLoad load(800, 4);  // 600 MB, 100 MB a unit, four to come: 200 MB over, two units
+  EXPECT_EQ(load.Names(load.Relief.Plan(600 * kMB, load.Groups())), "0 1");
+  for (int i : {0, 1}) load.Docs[i]->SetLoadedTables(false);  // as the unloading leaves them
+  // A fifth unit read took the working set to 750 MB, 50 MB above its rate, none of it from the
+  // 200 MB freed: still free, they cover two of the three units to come; 50 MB over, one unit.
+  auto fifth = std::make_unique<TDoc>();
+  load.Relief.Read(fifth.get(), kUnitBytes);
+  EXPECT_EQ(load.Names(load.Relief.Plan(750 * kMB, load.Groups())), "2");
+  // The rate stays what it was before the first relief.
+  EXPECT_DOUBLE_EQ(load.Relief.KbPerXmlByte(), 400.0 * kMB / (4 * kUnitBytes));
+}
+
+}  // namespace
