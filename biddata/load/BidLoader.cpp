@@ -614,12 +614,9 @@ bool TBidLoader::Run(TBidLoadContext& context, TAllDoc& sjDoc) {
     return false;
   }
   FProjectEntry = *project;
-  // The relief plans from the working set before the load and the XML of the document files.
-  {
-    const int64_t limitMB = MemoryLimitMB(kReliefLimitMB);
-    FRelief = std::make_unique<TLoadRelief>(limitMB * 1024, limitMB > 0 ? WorkingSetKB() : 0,
-                                            FEntries->FileBytesBut(FProjectEntry));
-  }
+  // The relief plans with the XML of the document files.
+  FRelief = std::make_unique<TLoadRelief>(int64_t{MemoryLimitMB(kReliefLimitMB)} * 1024,
+                                          FEntries->FileBytesBut(FProjectEntry));
   FCaptionsFile = FolderOf(dictionary) + kCaptionsName;
   if (!CaptionsFileUsable(FCaptionsFile)) FCaptionsFile.clear();  // raw values are shown then
 
@@ -888,6 +885,8 @@ void TBidLoader::HandleDoc(XmlNode element, TNodeSetRec& entry) {
   // goes before the next file is read, so two large files are never held at once, and the
   // next file's text is written into the memory its text took.
   platform::XmlDocument xml;
+  // The relief measures what the documents' files take from the working set before the first.
+  if (FRelief && FRelief->On() && !FRelief->Started()) FRelief->Start(WorkingSetKB());
   try {
     FEntries->ReadXml(*part, xml, FDocNesting == 0 ? &FDocXml : nullptr);
     if (FRelief) FRelief->Read(doc, FEntries->Size(*part));
@@ -932,6 +931,7 @@ void TBidLoader::HandleTable(XmlNode element, TNodeSetRec& entry) {
   FCurTable = nullptr;
   if (!FCurDoc) return;
   FCurTable = TableOf(FCurDoc, entry.TableName);
+  FCurTableDoc = FCurDoc;
   if (!FCurTable) return;
   EmptySlots();
   const int32_t type = FCurTable->BidTableType();
@@ -1256,10 +1256,18 @@ void TBidLoader::FinishLoadedDoc(TDoc* doc) {
 
 // At a document boundary: the finished documents the rest of the load needs the memory of
 // (TLoadRelief), oldest first, each after the document related to it; `keep` and what goes
-// with it stay.
+// with it stay, and so does the document of the current table, which the next document's rows
+// may still reach (its rows are in the level slots). Feature lines waiting for their row are
+// written first.
 void TBidLoader::RelieveForTheRest(TDoc* keep) {
   if (!FRelief || !FRelief->On()) return;
-  Relieve(FRelief->Plan(WorkingSetKB(), ReliefCandidates(*FSjDoc, keep, nullptr)));
+  std::vector<std::vector<TDoc*>> groups = ReliefCandidates(*FSjDoc, keep, nullptr);
+  if (FCurTable)
+    std::erase_if(groups, [current = FCurTableDoc](const std::vector<TDoc*>& group) {
+      return std::find(group.begin(), group.end(), current) != group.end();
+    });
+  FlushFeatureText();
+  Relieve(FRelief->Plan(WorkingSetKB(), groups));
 }
 
 // The documents go to the unmounting thread, which a load starts the first time it needs one.

@@ -264,6 +264,7 @@ private:
   TAllDoc* FSjDoc = nullptr;
   TDoc* FCurDoc = nullptr;
   IBidLoadTable* FCurTable = nullptr;
+  TDoc* FCurTableDoc = nullptr;  // the document of FCurTable
   std::array<IBidLoadRow*, kLevelSlots + 1> FSlots{};
   std::string FProName;
   std::unique_ptr<TBidEntries> FEntries;  // the archive being loaded, open for the load

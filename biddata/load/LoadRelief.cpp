@@ -4,8 +4,20 @@
 
 #include "doc/Doc.h"
 
-TLoadRelief::TLoadRelief(int64_t limitKb, int64_t startKb, int64_t pendingXmlBytes) noexcept
-    : FLimitKb(std::max<int64_t>(limitKb, 0)), FStartKb(startKb), FPendingBytes(std::max<int64_t>(pendingXmlBytes, 0)) {}
+namespace {
+// Below this much XML read the memory a byte takes is not yet known: the first documents' own
+// tables and the text of a small file would count as if every byte took as much.
+constexpr int64_t kRateFromBytes = int64_t{1} << 20;
+}  // namespace
+
+TLoadRelief::TLoadRelief(int64_t limitKb, int64_t pendingXmlBytes) noexcept
+    : FLimitKb(std::max<int64_t>(limitKb, 0)), FPendingBytes(std::max<int64_t>(pendingXmlBytes, 0)) {}
+
+void TLoadRelief::Start(int64_t workingSetKb) noexcept {
+  if (FStarted) return;
+  FStarted = true;
+  FStartKb = workingSetKb;
+}
 
 void TLoadRelief::Read(TDoc* doc, int64_t bytes) {
   if (bytes <= 0) return;
@@ -15,7 +27,7 @@ void TLoadRelief::Read(TDoc* doc, int64_t bytes) {
 }
 
 std::vector<TDoc*> TLoadRelief::Plan(int64_t workingSetKb, const std::vector<std::vector<TDoc*>>& candidates) {
-  if (!On() || FReadBytes == 0) return {};
+  if (!On() || !FStarted || FReadBytes < kRateFromBytes) return {};
   if (!FRelieved) FKbPerByte = std::max(0.0, double(workingSetKb - FStartKb) / double(FReadBytes));
   // Without any relief the working set would stand at `unrelieved`; what it stands below that
   // was taken from freed memory.

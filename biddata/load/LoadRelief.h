@@ -7,8 +7,10 @@
 // documents until their memory covers the excess.
 //
 // The memory still to come is estimated from the XML still to read and the memory the load has
-// taken per byte of XML so far (measured from the working set while nothing was unloaded, then
-// kept: after a relief the working set no longer grows with what is read). Memory freed and
+// taken per byte of XML so far: measured from the working set before the first document file
+// (the templates and prototypes are made by then), once at least 1 MiB of XML was read, and
+// while nothing was unloaded; then kept, as after a relief the working set no longer grows with
+// what is read. Memory freed and
 // not yet taken again counts against it: what the working set has grown less than the reading
 // would have grown it was taken from the freed memory, the rest of that is still free.
 #pragma once
@@ -21,10 +23,13 @@ class TDoc;
 
 class TLoadRelief {
 public:
-  // `limitKb` 0 switches the relief off; `startKb` is the working set before the load read
-  // anything; `pendingXmlBytes` the XML the load will read (its document files).
-  TLoadRelief(int64_t limitKb, int64_t startKb, int64_t pendingXmlBytes) noexcept;
+  // `limitKb` 0 switches the relief off; `pendingXmlBytes` is the XML the load will read (its
+  // document files).
+  TLoadRelief(int64_t limitKb, int64_t pendingXmlBytes) noexcept;
 
+  // The working set before the first document file is read; nothing is planned before.
+  void Start(int64_t workingSetKb) noexcept;
+  bool Started() const noexcept { return FStarted; }
   // A document's own XML file was read: `doc` holds what `bytes` of XML gave.
   void Read(TDoc* doc, int64_t bytes);
   // Of the candidates (groups that go together, oldest first, each a document preceded by its
@@ -38,7 +43,8 @@ public:
 
 private:
   int64_t FLimitKb;
-  int64_t FStartKb;
+  int64_t FStartKb = 0;
+  bool FStarted = false;
   int64_t FPendingBytes;
   int64_t FReadBytes = 0;
   double FKbPerByte = 0;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "BidFixture.h"
+#include "SampleBid.h"
 #include "testsupport/RecordingUiServices.h"
 #include "testsupport/TestBindings.h"
 #include "testsupport/TestFolders.h"
@@ -114,14 +115,15 @@ TEST_F(BidLoadEndToEnd, UnmountedBillKeepsCharactersOutsideTheCodePage) {
   EXPECT_NE(std::count(before.begin(), before.end(), outside), 0);
 }
 
-// Memory relief during a load (the process over its limit at every step) unloads each finished
-// document while the next one is read; the load waits for it, so every document but the last is
-// unloaded when Load returns, and each one mounts again to pages whose stream forms are those of
-// a load without relief, bill rows included.
+// Memory relief during a load unloads finished documents while the next one is read; the load
+// waits for them, and each one mounts again to pages whose stream forms are those of a load
+// without relief, bill rows included. The document of the table the load is filling stays: in
+// the sample's layout a single project's table is still current when its first unit begins.
 TEST_F(BidLoadEndToEnd, RelievedLoadGivesTheSameDocuments) {
+  enum TLayout { kFixture, kFiveUnits, kSample };
   struct TCase {
     const char* name;
-    bool large;
+    TLayout layout;
   };
   auto streamOf = [](TDoc& doc) {
     std::string bytes;
@@ -132,10 +134,11 @@ TEST_F(BidLoadEndToEnd, RelievedLoadGivesTheSameDocuments) {
     }
     return bytes;
   };
-  for (const TCase& c : {TCase{"fixture", false}, TCase{"five units", true}}) {
+  for (const TCase& c : {TCase{"fixture", kFixture}, TCase{"five units", kFiveUnits}, TCase{"sample", kSample}}) {
     SCOPED_TRACE(c.name);
     std::string path = Dir / "bid.ZWQ";
-    if (c.large) bid_fixture::BuildLargeBidFile(path, 1 << 20, 5, true);
+    if (c.layout == kFiveUnits) bid_fixture::BuildLargeBidFile(path, 4 << 20, 5, true);
+    else if (c.layout == kSample) sample_bid::WriteSampleZwq(path, {.Seed = 3, .Copies = 80});
     else bid_fixture::WriteFile(path, bid_fixture::BuildBidFile());
     auto load = [&](TSjDoc& set, std::function<int64_t()> probe) {
       Bindings().Bind<BWorkingSetProbe>(std::move(probe));
@@ -146,34 +149,41 @@ TEST_F(BidLoadEndToEnd, RelievedLoadGivesTheSameDocuments) {
     TSjDoc plain;
     TSjDoc relieved;
     load(plain, [] { return int64_t{1}; });
-    // 900 MB and 60 MB for each unit loaded: with every unit read, the units still to come would
-    // take the working set over the 1,000 MB limit, so every finished document is unloaded in
-    // turn; the last one (never finished by the load) stays, and so does the project (no XML
-    // file of its own: nothing to gain).
+    // 900 MB and 100 MB for each document below the project that is loaded. Once 1 MiB of XML
+    // was read, the units still to come would take the working set over the 1,000 MB limit:
+    // the finished documents are unloaded as the load goes on. The last one (never finished by
+    // the load) stays, so does the one before it (its table is still the current one at the
+    // last boundary) and the project (no XML file of its own: nothing to gain). The fixture's
+    // one unit leaves nothing to come.
     load(relieved, [&relieved] {
       int64_t units = 0;
       for (int32_t i = 2; i < relieved.Count(); ++i) units += relieved.DocByIndex(i)->LoadedTables();
-      return (900 + 60 * units) << 10;
+      return (900 + 100 * units) << 10;
     });
     ASSERT_EQ(relieved.Count(), plain.Count());
     ASSERT_GE(relieved.Count(), 3);
+    int32_t unloaded = 0;
     for (int32_t i = 0; i < relieved.Count(); ++i) {
       TDoc& doc = *relieved.DocByIndex(i);
       EXPECT_TRUE(plain.DocByIndex(i)->LoadedTables()) << i;
-      EXPECT_EQ(doc.LoadedTables(), !c.large || i == 0 || i == relieved.Count() - 1) << i;
+      if (c.layout != kSample)
+        EXPECT_EQ(doc.LoadedTables(), c.layout == kFixture || i == 0 || i >= relieved.Count() - 2) << i;
+      EXPECT_TRUE(i < relieved.Count() - 1 || doc.LoadedTables()) << "the last document stays";
+      unloaded += !doc.LoadedTables();
       const std::string back = streamOf(doc);
       EXPECT_TRUE(doc.LoadedTables()) << i;
       EXPECT_TRUE(back == streamOf(*plain.DocByIndex(i))) << i;
       // The first unit's bill, features included, is in what was compared.
-      if (i == 2) {
+      if (i == 2 && c.layout != kSample) {
         EXPECT_NE(back.find(platform::Utf8ToCp936("土壤类别：三类土")), std::string::npos);
       }
     }
+    EXPECT_EQ(unloaded > 0, c.layout != kFixture);
   }
 }
 
-// The memory relief reads the working set once before the load and once at every single- and
-// unit-project boundary, and never within a document. What it reads by default is the program's
+// The memory relief reads the working set once before the first document file and once at every
+// single- and unit-project boundary, and never within a document. What it reads by default is the program's
 // resident memory: above nothing and never above the highest the process has had (an address
 // space figure would be far above it).
 TEST_F(BidLoadEndToEnd, ReliefReadsTheResidentMemoryAtEveryBoundary) {

@@ -17,8 +17,9 @@ constexpr int64_t kUnitBytes = 1'000'000;
 // Four finished units of 1 MB of XML each, read by a load that began at 200 MB, with
 // `pendingUnits` more to read.
 struct TLoad {
-  explicit TLoad(int64_t limitMB, int64_t pendingUnits = 4)
-      : Relief(limitMB * kMB, 200 * kMB, (4 + pendingUnits) * kUnitBytes) {
+  explicit TLoad(int64_t limitMB, int64_t pendingUnits = 4) : Relief(limitMB * kMB, (4 + pendingUnits) * kUnitBytes) {
+    Relief.Start(200 * kMB);
+    Relief.Start(100 * kMB);  // the first start holds
     for (auto& d : Docs) {
       d = std::make_unique<TDoc>();
       Relief.Read(d.get(), kUnitBytes);
@@ -65,6 +66,22 @@ TEST(LoadRelief, UnloadsWhatTheRestOfTheLoadNeedsAndNoMore) {
     EXPECT_EQ(load.Relief.On(), c.LimitMB > 0);
     EXPECT_EQ(load.Names(load.Relief.Plan(c.WorkingSetMB * kMB, load.Groups())), c.Unloaded);
   }
+}
+
+// The memory a byte of XML takes is measured from the first document file on, once 1 MiB was
+// read: before, the plan unloads nothing, however far over the limit.
+TEST(LoadRelief, PlansNothingBeforeTheRateIsKnown) {
+  TDoc doc;
+  TLoadRelief relief(500 * kMB, 100 * kUnitBytes);
+  EXPECT_FALSE(relief.Started());
+  relief.Read(&doc, kUnitBytes);
+  EXPECT_TRUE(relief.Plan(2000 * kMB, {{&doc}}).empty()) << "not started";
+  TLoadRelief small(500 * kMB, 100 * kUnitBytes);
+  small.Start(100 * kMB);
+  small.Read(&doc, 1000);  // a single project's small file: its tables as if every byte took them
+  EXPECT_TRUE(small.Plan(120 * kMB, {{&doc}}).empty());
+  small.Read(&doc, (1 << 20) - 1000);
+  EXPECT_EQ(small.Plan(600 * kMB, {{&doc}}).size(), 1u) << "1 MiB read: 500 MB a MiB, far over";
 }
 
 TEST(LoadRelief, PassesOverWhatIsNotLoadedOrHoldsNoXmlAndKeepsGroupsTogether) {
