@@ -885,8 +885,6 @@ void TBidLoader::HandleDoc(XmlNode element, TNodeSetRec& entry) {
   // goes before the next file is read, so two large files are never held at once, and the
   // next file's text is written into the memory its text took.
   platform::XmlDocument xml;
-  // The relief measures what the documents' files take from the working set before the first.
-  if (FRelief && FRelief->On() && !FRelief->Started()) FRelief->Start(WorkingSetKB());
   try {
     FEntries->ReadXml(*part, xml, FDocNesting == 0 ? &FDocXml : nullptr);
     if (FRelief) FRelief->Read(doc, FEntries->Size(*part));

@@ -5,19 +5,14 @@
 #include "doc/Doc.h"
 
 namespace {
-// Below this much XML read the memory a byte takes is not yet known: the first documents' own
-// tables and the text of a small file would count as if every byte took as much.
+// Below this much XML read since the first boundary the memory a byte takes is not yet known: a
+// small file's own tables would count as if every byte took as much.
 constexpr int64_t kRateFromBytes = int64_t{1} << 20;
 }  // namespace
 
 TLoadRelief::TLoadRelief(int64_t limitKb, int64_t pendingXmlBytes) noexcept
     : FLimitKb(std::max<int64_t>(limitKb, 0)), FPendingBytes(std::max<int64_t>(pendingXmlBytes, 0)) {}
 
-void TLoadRelief::Start(int64_t workingSetKb) noexcept {
-  if (FStarted) return;
-  FStarted = true;
-  FStartKb = workingSetKb;
-}
 
 void TLoadRelief::Read(TDoc* doc, int64_t bytes) {
   if (bytes <= 0) return;
@@ -27,11 +22,19 @@ void TLoadRelief::Read(TDoc* doc, int64_t bytes) {
 }
 
 std::vector<TDoc*> TLoadRelief::Plan(int64_t workingSetKb, const std::vector<std::vector<TDoc*>>& candidates) {
-  if (!On() || !FStarted || FReadBytes < kRateFromBytes) return {};
-  if (!FRelieved) FKbPerByte = std::max(0.0, double(workingSetKb - FStartKb) / double(FReadBytes));
+  if (!On() || FReadBytes == 0) return {};
+  if (FBaseKb < 0) {
+    FBaseKb = workingSetKb;
+    FBaseBytes = FReadBytes;
+  }
+  const int64_t measured = FReadBytes - FBaseBytes;
+  if (!FRelieved) {
+    if (measured < kRateFromBytes) return {};
+    FKbPerByte = std::max(0.0, double(workingSetKb - FBaseKb) / double(measured));
+  }
   // Without any relief the working set would stand at `unrelieved`; what it stands below that
   // was taken from freed memory.
-  const double unrelieved = double(FStartKb) + FKbPerByte * double(FReadBytes);
+  const double unrelieved = double(FBaseKb) + FKbPerByte * double(measured);
   const double taken = std::clamp(unrelieved - double(workingSetKb), 0.0, FFreedKb);
   const double stillFree = FFreedKb - taken;
   const double toCome = std::max(0.0, FKbPerByte * double(FPendingBytes) - stillFree);

@@ -7,10 +7,10 @@
 // documents until their memory covers the excess.
 //
 // The memory still to come is estimated from the XML still to read and the memory the load has
-// taken per byte of XML so far: measured from the working set before the first document file
-// (the templates and prototypes are made by then), once at least 1 MiB of XML was read, and
-// while nothing was unloaded; then kept, as after a relief the working set no longer grows with
-// what is read. Memory freed and
+// taken per byte of XML: measured from the first boundary after a document file was read (what
+// a load takes once, the templates, the prototypes and the text buffer the files share, is in
+// the working set by then) once at least 1 MiB more was read, and while nothing was unloaded;
+// then kept, as after a relief the working set no longer grows with what is read. Memory freed and
 // not yet taken again counts against it: what the working set has grown less than the reading
 // would have grown it was taken from the freed memory, the rest of that is still free.
 #pragma once
@@ -27,14 +27,12 @@ public:
   // document files).
   TLoadRelief(int64_t limitKb, int64_t pendingXmlBytes) noexcept;
 
-  // The working set before the first document file is read; nothing is planned before.
-  void Start(int64_t workingSetKb) noexcept;
-  bool Started() const noexcept { return FStarted; }
   // A document's own XML file was read: `doc` holds what `bytes` of XML gave.
   void Read(TDoc* doc, int64_t bytes);
   // Of the candidates (groups that go together, oldest first, each a document preceded by its
-  // related document), those to unload now, with the working set at `workingSetKb`. Documents
-  // that are not loaded, or hold no XML of their own, are passed over.
+  // related document), those to unload now, with the working set at `workingSetKb` (read at a
+  // document boundary). Documents that are not loaded, or hold no XML of their own, are passed
+  // over.
   std::vector<TDoc*> Plan(int64_t workingSetKb, const std::vector<std::vector<TDoc*>>& candidates);
 
   bool On() const noexcept { return FLimitKb > 0; }
@@ -43,8 +41,8 @@ public:
 
 private:
   int64_t FLimitKb;
-  int64_t FStartKb = 0;
-  bool FStarted = false;
+  int64_t FBaseKb = -1;      // the working set where the rate is measured from (-1: not yet)
+  int64_t FBaseBytes = 0;    // the XML read by then
   int64_t FPendingBytes;
   int64_t FReadBytes = 0;
   double FKbPerByte = 0;

@@ -182,8 +182,8 @@ TEST_F(BidLoadEndToEnd, RelievedLoadGivesTheSameDocuments) {
   }
 }
 
-// The memory relief reads the working set once before the first document file and once at every
-// single- and unit-project boundary, and never within a document. What it reads by default is the program's
+// The memory relief reads the working set once at every single- and unit-project boundary, and
+// never within a document. What it reads by default is the program's
 // resident memory: above nothing and never above the highest the process has had (an address
 // space figure would be far above it).
 TEST_F(BidLoadEndToEnd, ReliefReadsTheResidentMemoryAtEveryBoundary) {
@@ -198,7 +198,7 @@ TEST_F(BidLoadEndToEnd, ReliefReadsTheResidentMemoryAtEveryBoundary) {
     checks = relief.Checks();
     highest = relief.HighestKb();
   }
-  EXPECT_EQ(checks, 1 + 1 + 5);  // the start, one single project and five unit projects
+  EXPECT_EQ(checks, 1 + 5);  // one single project and five unit projects
   EXPECT_GT(highest, 0);
   EXPECT_LE(highest, bid_fixture::SelfStatusKb("VmHWM:"));
   EXPECT_EQ(set.Count(), 7);

@@ -14,12 +14,12 @@ namespace {
 constexpr int64_t kMB = 1024;  // in KB
 constexpr int64_t kUnitBytes = 1'000'000;
 
-// Four finished units of 1 MB of XML each, read by a load that began at 200 MB, with
-// `pendingUnits` more to read.
+// A first unit read, the working set at 200 MB at the boundary after it; then four finished units
+// of 1 MB of XML each, with `pendingUnits` more to read.
 struct TLoad {
-  explicit TLoad(int64_t limitMB, int64_t pendingUnits = 4) : Relief(limitMB * kMB, (4 + pendingUnits) * kUnitBytes) {
-    Relief.Start(200 * kMB);
-    Relief.Start(100 * kMB);  // the first start holds
+  explicit TLoad(int64_t limitMB, int64_t pendingUnits = 4) : Relief(limitMB * kMB, (5 + pendingUnits) * kUnitBytes) {
+    Relief.Read(&First, kUnitBytes);
+    EXPECT_TRUE(Relief.Plan(200 * kMB, {{&First}}).empty()) << "the rate is measured from here";
     for (auto& d : Docs) {
       d = std::make_unique<TDoc>();
       Relief.Read(d.get(), kUnitBytes);
@@ -38,8 +38,9 @@ struct TLoad {
         if (Docs[i].get() == p) names += (names.empty() ? "" : " ") + std::to_string(i);
     return names;
   }
-  std::unique_ptr<TDoc> Docs[4];
   TLoadRelief Relief;
+  TDoc First;
+  std::unique_ptr<TDoc> Docs[4];
 };
 
 TEST(LoadRelief, UnloadsWhatTheRestOfTheLoadNeedsAndNoMore) {
@@ -68,20 +69,19 @@ TEST(LoadRelief, UnloadsWhatTheRestOfTheLoadNeedsAndNoMore) {
   }
 }
 
-// The memory a byte of XML takes is measured from the first document file on, once 1 MiB was
-// read: before, the plan unloads nothing, however far over the limit.
+// The memory a byte of XML takes is measured from the first boundary after a file was read, once
+// 1 MiB more was read: before, the plan unloads nothing, however far over the limit.
 TEST(LoadRelief, PlansNothingBeforeTheRateIsKnown) {
-  TDoc doc;
+  TDoc single, unit;
   TLoadRelief relief(500 * kMB, 100 * kUnitBytes);
-  EXPECT_FALSE(relief.Started());
-  relief.Read(&doc, kUnitBytes);
-  EXPECT_TRUE(relief.Plan(2000 * kMB, {{&doc}}).empty()) << "not started";
-  TLoadRelief small(500 * kMB, 100 * kUnitBytes);
-  small.Start(100 * kMB);
-  small.Read(&doc, 1000);  // a single project's small file: its tables as if every byte took them
-  EXPECT_TRUE(small.Plan(120 * kMB, {{&doc}}).empty());
-  small.Read(&doc, (1 << 20) - 1000);
-  EXPECT_EQ(small.Plan(600 * kMB, {{&doc}}).size(), 1u) << "1 MiB read: 500 MB a MiB, far over";
+  EXPECT_TRUE(relief.Plan(2000 * kMB, {{&single}}).empty()) << "nothing read";
+  relief.Read(&single, 1000);  // a single project's small file
+  EXPECT_TRUE(relief.Plan(2000 * kMB, {{&single}}).empty()) << "the boundary the rate is measured from";
+  relief.Read(&unit, (1 << 20) - 1);
+  EXPECT_TRUE(relief.Plan(2000 * kMB, {{&single}, {&unit}}).empty()) << "less than 1 MiB since";
+  relief.Read(&unit, 1);
+  // Nothing was unloaded yet: the rate is measured at this boundary, 1,500 MB for 1 MiB.
+  EXPECT_EQ(relief.Plan(3500 * kMB, {{&single}, {&unit}}).size(), 2u);
 }
 
 TEST(LoadRelief, PassesOverWhatIsNotLoadedOrHoldsNoXmlAndKeepsGroupsTogether) {
