@@ -11,8 +11,8 @@
 //   "MaxOpenConnections" connections open at once (default "4096")
 //   "ReadTimeout"      ms a connection may stay silent inside or between requests ("30000")
 //   "MaxMsgLen"        largest request body in bytes, also after inflating (default "4194304")
-//   "WorkerThreads"    threads serving the connections (default "0": one per processor, at
-//                      most 8)
+//   "WorkerThreads"    threads serving the connections (default "0": one per processor the
+//                      daemon may run on, at most 8)
 // A number outside its range is logged with its name and the default is used instead.
 #pragma once
 
