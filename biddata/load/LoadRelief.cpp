@@ -13,7 +13,6 @@ constexpr int64_t kRateFromBytes = int64_t{1} << 20;
 TLoadRelief::TLoadRelief(int64_t limitKb, int64_t pendingXmlBytes) noexcept
     : FLimitKb(std::max<int64_t>(limitKb, 0)), FPendingBytes(std::max<int64_t>(pendingXmlBytes, 0)) {}
 
-
 void TLoadRelief::Read(TDoc* doc, int64_t bytes) {
   if (bytes <= 0) return;
   FReadBytes += bytes;
