@@ -91,6 +91,27 @@ void WhenModalOf(std::function<void(T&)> action) {
   });
 }
 
+// Runs `action` on the next modal dialog of class T that opens, passing over the dialogs of other
+// classes that are open meanwhile (the dialog that opens it, say), waiting up to 60 s.
+template <class T>
+void WhenModalOfClass(std::function<void(T&)> action) {
+  auto* timer = new QTimer(qApp);
+  auto* clock = new QElapsedTimer;
+  clock->start();
+  QPointer<QWidget> before = QApplication::activeModalWidget();
+  QObject::connect(timer, &QTimer::timeout, timer, [timer, clock, action, before] {
+    QWidget* modal = QApplication::activeModalWidget();
+    T* dialog = modal && modal != before.data() ? qobject_cast<T*>(modal) : nullptr;
+    if (!dialog && clock->elapsed() < 60000) return;
+    timer->stop();
+    timer->deleteLater();
+    delete clock;
+    if (!dialog) std::fprintf(stderr, "WhenModalOfClass: no %s opened within 60 s\n", T::staticMetaObject.className());
+    if (dialog) action(*dialog);
+  });
+  timer->start(10);
+}
+
 // Answers a file dialog as a user would: the name typed into its name field, then accepted.
 // QFileDialog::selectFile leaves the name field alone while that field has the keyboard focus (the
 // window may already be active when the test gets to it, and the field then keeps the dialog's

@@ -208,6 +208,11 @@ void ReportSetDialogTest::TickTheSetAndExportIt() {
         box->close();
       }
       ASSERT_NE(files, nullptr) << modal->metaObject()->className();
+      // The word that the export is done.
+      WhenModalOfClass<QMessageBox>([](QMessageBox& box) {
+        EXPECT_TRUE(box.text().contains(QStringLiteral("报表导出完成"))) << box.text().toStdString();
+        QTest::keyClick(&box, Qt::Key_Return);
+      });
       EXPECT_TRUE(AnswerFileDialog(*files, QString::fromStdString(pdf)));
     });
     dialog.btnSavePDF->click();
