@@ -48,10 +48,14 @@
 #include "tables/records/TreeTable.h"
 #include "testsupport/QtTestApp.h"
 #include "testsupport/TestFolders.h"
+#include "DialogDriving.h"
 
 namespace batch_dialog_test {
 
 namespace fs = std::filesystem;
+using dialog_driving::CheckBoxAt;
+using dialog_driving::ClickAt;
+using dialog_driving::SaveScreen;
 using printman::TPrintSelect;
 using testing_support::TempFolder;
 using testing_support::TempUserFolders;
@@ -113,27 +117,9 @@ protected:
   std::unique_ptr<TMainFormView> Window;
 };
 
-// A mouse click at `at` of a grid table's viewport.
-void ClickAt(TGridTable& table, QPoint at) {
-  auto* view = dynamic_cast<QAbstractScrollArea*>(table.ShowGrid());
-  ASSERT_NE(view, nullptr);
-  QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, at);
-  QApplication::processEvents();
-}
-
 QPoint CellCentre(TGridTable& table, int col, int row) {
   const TRect r = table.ShowGrid()->CellRect(col, row);
   return QPoint((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
-}
-
-// The middle of the check box of a tree row shown in grid row `row`.
-template <class TTree>
-QPoint CheckBoxAt(TTree& tree, const TStrRec& rec, int row) {
-  const TRect r = tree.ShowGrid()->CellRect(std::max(tree.GetDisplayNum(tree.ExpandCol()), 0), row);
-  const int level = std::max(rec.deep, 1);
-  const int image = tree.ImageList() ? tree.ImageList()->Width : 0;
-  return QPoint(r.Left + kTreeLevelWidth * (level - 1) + kCheckBoxWidth + image + kCheckBoxWidth / 2,
-                (r.Top + r.Bottom) / 2);
 }
 
 // Clicks the document of the list named `name` (its name cell).
@@ -170,14 +156,6 @@ TPrintTreeTblRec* PickReport(TPrintSelect& dialog, const std::string& group, con
   }
   ADD_FAILURE() << "no report " << report << " in " << group;
   return nullptr;
-}
-
-// Saves the screen of the X server the test runs on (under xvfb-run with QT_QPA_PLATFORM=xcb).
-void SaveScreen(const std::string& name) {
-  if (QGuiApplication::platformName() != "xcb") return;
-  QScreen* screen = QGuiApplication::primaryScreen();
-  ASSERT_NE(screen, nullptr);
-  EXPECT_TRUE(screen->grabWindow(0).save(PngPath(QString::fromStdString(name))));
 }
 
 // The page the preview shows lies whole inside its pane.

@@ -189,6 +189,15 @@ protected:
   // Adds what a test needs to the system folder before the program starts.
   virtual void PrepareSystem() {}
 
+  // The shipped sample opened, read through the shipped dictionary, in the shown window.
+  void OpenSampleShown() {
+    fs::copy_file(std::string(LUMTREX_SHARE_DIR) + "/examples/sample-tender.ZWQ", Dir / "sample.ZWQ");
+    Window->OpenBidFile(Dir / "sample.ZWQ");
+    Child = Window->ActiveForm();
+    ASSERT_NE(Child, nullptr);
+    Window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Window.get()));
+  }
   // The unit project's tables shown (the tree's third node), the bill current.
   TZivFilerChildFrm& ShowUnitBill() {
     Child->TreeView1->setCurrentItem(Child->TreeView1->topLevelItem(0)->child(0)->child(0));
@@ -275,12 +284,7 @@ TEST_F(ProgramWiringOemTest, TheOemPackPicturesComeFirst) {
 
 TEST_F(ProgramWiringTest, EscapeClearsTheSelectionOfTheShownTable) {
   // The shipped sample, read through the shipped dictionary: its bill has rows to select.
-  fs::copy_file(std::string(LUMTREX_SHARE_DIR) + "/examples/sample-tender.ZWQ", Dir / "sample.ZWQ");
-  Window->OpenBidFile(Dir / "sample.ZWQ");
-  Child = Window->ActiveForm();
-  ASSERT_NE(Child, nullptr);
-  Window->show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(Window.get()));
+  ASSERT_NO_FATAL_FAILURE(OpenSampleShown());
   TZivFilerChildFrm& frm = ShowUnitBill();
   TBaseTable* shown = frm.CurTable();
   TGridTable* bill = ShownGrid(shown);
@@ -303,12 +307,7 @@ TEST_F(ProgramWiringTest, EscapeClearsTheSelectionOfTheShownTable) {
 // by CR: one cell clicked, then a block dragged with the mouse. Ctrl+F there opens the grid's
 // find dialog, and so does «查找...» of the grid's menu.
 TEST_F(ProgramWiringTest, CtrlCCopiesTheShownTextsAndCtrlFFinds) {
-  fs::copy_file(std::string(LUMTREX_SHARE_DIR) + "/examples/sample-tender.ZWQ", Dir / "sample.ZWQ");
-  Window->OpenBidFile(Dir / "sample.ZWQ");
-  Child = Window->ActiveForm();
-  ASSERT_NE(Child, nullptr);
-  Window->show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(Window.get()));
+  ASSERT_NO_FATAL_FAILURE(OpenSampleShown());
   TZivFilerChildFrm& frm = ShowUnitBill();
   TGridTable* bill = ShownGrid(frm.CurTable());
   ASSERT_NE(bill, nullptr);
