@@ -746,6 +746,9 @@ void RegIniFile::WriteInteger(std::string_view section, std::string_view ident, 
 }
 
 bool RegIniFile::ReadBool(std::string_view section, std::string_view ident, bool def) {
+  // An operator may store a switch as a 32-bit integer ("dword:1"): any value but 0 is true.
+  if (auto value = CopyValue(Store(), FullPath(section), ident); value && value->Type == RegDataType::DWord)
+    return DWordOf(value->Data) != 0;
   return ReadInteger(section, ident, def ? 1 : 0) != 0;
 }
 

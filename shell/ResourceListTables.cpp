@@ -196,6 +196,11 @@ void TTemplateManagerTbl::GridExit() {
   TAdvStrtbl::GridExit();
 }
 
+void TTemplateManagerTbl::MouseClick(int row, int col, TShiftState Shift) {
+  TAdvStrtbl::MouseClick(row, col, Shift);
+  if (GetRowRec(row)) SendToViews(*this, WM_TPLTMGRRECCHANGED, row);
+}
+
 bool TTemplateManagerTbl::DoubleClick(int row, int col) {
   const bool done = TAdvStrtbl::DoubleClick(row, col);
   if (const TStrRec* rec = GetRowRec(row); rec && rec->rtype == dtData)

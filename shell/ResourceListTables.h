@@ -83,6 +83,9 @@ public:
   void GridExit() override;
   // A double-click on a template row sends 2065 to the views.
   bool DoubleClick(int row, int col) override;
+  // A click on a row tells the views as a move does (2050 with the clicked grid row), also on
+  // the row that is current.
+  void MouseClick(int row, int col, TShiftState Shift) override;
   // YOUFUNC1() 0, YOUFUNC2() "ans"; V1 1, V2 2.
   bool ExpGetFunc(const std::string& name, TVarList& params, Variant& value) override;
   bool ExpGetValue(const std::string& name, Variant& value) override;

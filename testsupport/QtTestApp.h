@@ -55,26 +55,34 @@ inline bool RenderToPng(QWidget& widget, const QString& path) {
   return image.save(path, "PNG");
 }
 
+// Runs `action` on the next modal dialog that `pick` accepts (polling every 10 ms; `pick`
+// answers the dialog to act on, or none to go on waiting). A modal dialog already open when
+// this is called is passed over. It waits up to 60 s, then says that `what` did not open.
+inline void WhenModalPicked(std::function<QWidget*(QWidget* modal)> pick, std::function<void(QWidget*)> action,
+                            const char* what) {
+  auto* timer = new QTimer(qApp);
+  auto* clock = new QElapsedTimer;
+  clock->start();
+  QPointer<QWidget> before = QApplication::activeModalWidget();
+  QObject::connect(timer, &QTimer::timeout, timer, [timer, clock, pick, action, before, what] {
+    QWidget* modal = QApplication::activeModalWidget();
+    QWidget* picked = modal && modal != before.data() ? pick(modal) : nullptr;
+    if (!picked && clock->elapsed() < 60000) return;
+    timer->stop();
+    timer->deleteLater();
+    delete clock;
+    if (!picked) std::fprintf(stderr, "WhenModal: no %s opened within 60 s\n", what);
+    if (picked) action(picked);
+  });
+  timer->start(10);
+}
+
 // Runs `action` on the next modal dialog that opens (polling every 10 ms), so a test can drive a
 // dialog shown with exec(): fill it in, check it, close it. A modal dialog already open when this
 // is called is not the one meant. It waits up to 60 s: on a loaded machine a first file dialog
 // can take seconds to build, and a dialog nobody answers would leave the test hanging.
 inline void WhenModal(std::function<void(QWidget*)> action) {
-  auto* timer = new QTimer(qApp);
-  auto* clock = new QElapsedTimer;
-  clock->start();
-  QPointer<QWidget> before = QApplication::activeModalWidget();
-  QObject::connect(timer, &QTimer::timeout, timer, [timer, clock, action, before] {
-    QWidget* modal = QApplication::activeModalWidget();
-    if (modal && modal == before.data()) modal = nullptr;
-    if (!modal && clock->elapsed() < 60000) return;
-    timer->stop();
-    timer->deleteLater();
-    delete clock;
-    if (!modal) std::fprintf(stderr, "WhenModal: no dialog opened within 60 s\n");
-    if (modal) action(modal);
-  });
-  timer->start(10);
+  WhenModalPicked([](QWidget* modal) { return modal; }, std::move(action), "dialog");
 }
 
 // WhenModal for a dialog of class T: `action` gets the next modal dialog as a T, and the
@@ -89,6 +97,14 @@ void WhenModalOf(std::function<void(T&)> action) {
     else std::fprintf(stderr, "WhenModalOf: another dialog opened (%s)\n", modal->metaObject()->className());
     if (open && open->isVisible()) open->close();
   });
+}
+
+// Runs `action` on the next modal dialog of class T that opens, passing over the dialogs of other
+// classes that are open meanwhile (the dialog that opens it, say), waiting up to 60 s.
+template <class T>
+void WhenModalOfClass(std::function<void(T&)> action) {
+  WhenModalPicked([](QWidget* modal) -> QWidget* { return qobject_cast<T*>(modal); },
+                  [action](QWidget* dialog) { action(*static_cast<T*>(dialog)); }, T::staticMetaObject.className());
 }
 
 // Answers a file dialog as a user would: the name typed into its name field, then accepted.

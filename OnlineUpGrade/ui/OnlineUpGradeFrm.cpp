@@ -426,6 +426,8 @@ void TOnlineUpGradeFrm::ListLayout() {
 void TOnlineUpGradeFrm::SetCheckStatus(int32_t state, std::optional<std::string> text) {
   if (!FServiceConfigured) {
     FullLayout(kMsgNoUpgradeService);
+    // Nothing can have been downloaded: there is nothing to upgrade with.
+    btnUpgrade->setEnabled(false);
     tmr->stop();
     FCheckStatus = 0;
     return;

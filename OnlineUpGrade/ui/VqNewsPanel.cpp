@@ -470,6 +470,14 @@ TfrmFrameVqnews::TfrmFrameVqnews(TVqNewsPanelConfig config, QWidget* parent)
   newsRow->addWidget(pnlNewsType, 1);
   newsRow->addWidget(pnlSearch);
   client->addWidget(pnlNews);
+  // Said while the news service does not answer; the list below stays as it was.
+  ServiceState = new QLabel(QString::fromUtf8(kMsgNewsServiceUnreachable), pnlClient);
+  ServiceState->setObjectName("ServiceState");
+  ServiceState->setWordWrap(true);
+  ServiceState->setContentsMargins(18, 8, 18, 8);
+  ServiceState->setStyleSheet("QLabel { background: #FFF4D6; color: #7A4B00; }");
+  ServiceState->hide();
+  client->addWidget(ServiceState);
   FViewHandle = RegisterView(this);
 
   connect(FEdit, &QLineEdit::textEdited, this, Guarded(this, &TfrmFrameVqnews::ShowVqNewsSearchList));
@@ -572,6 +580,7 @@ void TfrmFrameVqnews::SetTable(TVqNewsFrame* Tbl) {
         return c.GetVqNewsTypesInSoft(*rec, kVqNewsOptionNested) ? rec : nullptr;
       },
       [this](std::shared_ptr<TVqNewsClassifyrec>& answer) {
+        ServiceState->setVisible(!answer);
         if (answer) {
           // Keep the search results (the service knows no type -1) while taking its types.
           auto keep = std::unique_ptr<TDataPacket>(SearchType()->Clone());

@@ -41,6 +41,9 @@ class TVqNewsFrame;
 
 // The window message the main window receives with the classify's unread count.
 inline constexpr int32_t WM_NEWS_UNREAD = 0x8D4;
+// What the panel says while the news service does not answer.
+inline constexpr const char* kMsgNewsServiceUnreachable =
+    "暂时无法连接新闻服务，新闻不能更新。请确认新闻服务VqNewsMgrSvr已经启动。";
 
 // Receiver of WM_NEWS_UNREAD: the classify's LastNewsNums.
 using TVqNewsUnreadHandler = std::function<void(int32_t LastNewsNums)>;
@@ -233,6 +236,8 @@ public:
   QWidget* pnlNews = nullptr;
   TViewSite* pnlNewsType = nullptr;  // the strip docks here
   QWidget* pnlSearch = nullptr;
+  // Shown below the type strip while the news service cannot be reached.
+  QLabel* ServiceState = nullptr;
 
 protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

@@ -175,7 +175,7 @@ IBatchExcelOutput& TBatchRunner::CreateExcelDevice(TPrintRun& run, const std::st
 
 // -- The run --------------------------------------------------------------------------------------
 
-void TBatchRunner::RunBatch(const std::string& path, int32_t target, int32_t mode) {
+bool TBatchRunner::RunBatch(const std::string& path, int32_t target, int32_t mode) {
   if (FRunning) throw Exception(kMsgBatchRunning);
   FRunning = true;
   FTextsRead = false;
@@ -194,7 +194,7 @@ void TBatchRunner::RunBatch(const std::string& path, int32_t target, int32_t mod
   CollectSelectedReports(run.Rows);
   if (run.Rows.empty()) {
     MessageBoxService()->MessageBox(kMsgNoReportsTicked, "", TMsgDlgButtons::mbOK, TMsgDlgType::mtInformation);
-    return;
+    return false;
   }
   try {
     Execute(run, path);
@@ -203,6 +203,7 @@ void TBatchRunner::RunBatch(const std::string& path, int32_t target, int32_t mod
     throw;
   }
   Finish(run, false);
+  return !run.Stopped;
 }
 
 // Steps 5 to 18 of the run. The output devices are created before the first pass, so that

@@ -48,8 +48,9 @@ public:
   // window is closed, no file is left under the target's name
   // of the output being written, and the error is raised to the caller. Stop ends it after the
   // report at hand (files written so far are kept, without contents sheet or outline).
-  // Raises kMsgBatchRunning while another run is going.
-  void RunBatch(const std::string& path, int32_t target, int32_t mode);
+  // Raises kMsgBatchRunning while another run is going. True when every ticked report was
+  // output (false: nothing ticked, or stopped).
+  bool RunBatch(const std::string& path, int32_t target, int32_t mode);
 
   // Fills `rows` with the ticked report rows of the whole view (rebuilt first unless the
   // dialog shows it) and the contents index with those rows and the heading rows.

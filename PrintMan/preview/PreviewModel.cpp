@@ -131,6 +131,13 @@ std::string TPreviewModel::ToggleZoom() {
   return atFull ? "50" : "100";
 }
 
+int32_t TPreviewModel::FitZoom(int32_t clientW, int32_t clientH, int32_t screenDpi) {
+  if (!FLayoutValid) LayoutTable();
+  // Rounded down, so the page never comes out a pixel larger than the room.
+  const int32_t fit = FitPageZoom(clientW, clientH, screenDpi, FDeviceDpi, FDeviceWidth, FDeviceHeight) - 1;
+  return std::clamp(fit, kMinZoom, kMaxZoom);
+}
+
 ComPtr<IPrintDevice> TPreviewModel::MeasuringDevice() const {
   if (!FPrinter) throw Exception(kNoPrintDevice);
   return LayoutDevice ? LayoutDevice(FPrinter) : FPrinter;

@@ -105,6 +105,10 @@ public:
   int32_t SetZoomText(std::string_view text);
   // 100 % <-> 50 %: the zoom text to show.
   std::string ToggleZoom();
+  // The zoom at which a whole page of the table fits a client area of that size (laid out on
+  // the device first when needed, so the page's orientation counts). Raises kNoPrintDevice
+  // without a printer.
+  int32_t FitZoom(int32_t clientW, int32_t clientH, int32_t screenDpi);
   double Prate() const noexcept { return FPrate; }
   int32_t Zoom() const;
 

@@ -101,6 +101,7 @@ void TPreviewReportHost::StoreReportOptions(const TAttribItems& options) {
 
 void TPreviewReportHost::ReportOptionsChanged(bool changed) {
   if (OnChanged) OnChanged(changed);
+  if (Forward) Forward->ReportOptionsChanged(changed);
 }
 
 }  // namespace printman

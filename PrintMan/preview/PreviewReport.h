@@ -53,8 +53,8 @@ public:
   bool FitPage();
 
   // IReportOptionOwner: stores the options into the template (IsTotal2 and BottomType
-  // included), saves it, reloads and passes the options on to Forward; OnChanged gets the
-  // changed flag.
+  // included), saves it, reloads and passes the options on to Forward; OnChanged and Forward
+  // get the changed flag.
   void StoreReportOptions(const TAttribItems& options) override;
   void ReportOptionsChanged(bool changed) override;
 

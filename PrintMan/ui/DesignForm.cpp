@@ -1,6 +1,10 @@
 #include "PrintMan/ui/DesignForm.h"
 
+#include <QApplication>
 #include <QCloseEvent>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QScreen>
 #include <QVBoxLayout>
 #include <filesystem>
 
@@ -17,6 +21,7 @@
 #include "base/core/settings/SysIni.h"
 #include "biddata/load/BidCheck.h"
 #include "platform/Bindings.h"
+#include "base/ui/kit/GuardedSlot.h"
 
 #include <QListWidget>
 #include <QPushButton>
@@ -47,12 +52,52 @@ TDesignForm::TDesignForm(QWidget* parent) : QDialog(parent) {
   f.setFamily("微软雅黑");
   setFont(f);
   setWindowFlag(Qt::WindowMaximizeButtonHint, true);
+  setSizeGripEnabled(true);
   auto* box = new QVBoxLayout(this);
   box->setContentsMargins(0, 0, 0, 0);
+  box->setSpacing(0);
   ClientPanel = new QWidget(this);
   auto* inner = new QVBoxLayout(ClientPanel);
   inner->setContentsMargins(4, 4, 4, 4);
-  box->addWidget(ClientPanel);
+  box->addWidget(ClientPanel, 1);
+  // The designer's own save and close, bottom right as in the program's other dialogs.
+  auto* buttons = new QHBoxLayout;
+  buttons->setContentsMargins(8, 4, 8, 8);
+  buttons->addStretch(1);
+  SaveBtn = new QPushButton("保存(&S)", this);
+  SaveBtn->setToolTip("保存报表模板");
+  CloseBtn = new QPushButton("关闭(&C)", this);
+  CloseBtn->setToolTip("关闭报表设计器");
+  SaveBtn->setAutoDefault(false);
+  CloseBtn->setAutoDefault(false);
+  buttons->addWidget(SaveBtn);
+  buttons->addWidget(CloseBtn);
+  box->addLayout(buttons);
+  connect(SaveBtn, &QPushButton::clicked, this, Guarded([this] { SaveClick(); }));
+  connect(CloseBtn, &QPushButton::clicked, this, &QWidget::close);
+}
+
+namespace {
+constexpr const char* kDesignerWinSection = "Winstatus\\DesignForm";
+}  // namespace
+
+QSize TDesignForm::OpeningSize() {
+  QScreen* screen = QApplication::activeWindow() ? QApplication::activeWindow()->screen() : QGuiApplication::primaryScreen();
+  const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1280, 800);
+  const int width = RegSysIni().ReadInteger(kDesignerWinSection, "Width", 0);
+  const int height = RegSysIni().ReadInteger(kDesignerWinSection, "Height", 0);
+  QSize size = width > 0 && height > 0 ? QSize(width, height) : QSize(area.width() * 9 / 10, area.height() * 9 / 10);
+  size = size.expandedTo(QSize(800, 560));
+  return size.boundedTo(area.size());
+}
+
+void TDesignForm::done(int result) {
+  if (!isMaximized() && !isFullScreen()) {
+    RegSysIni().WriteInteger(kDesignerWinSection, "Width", width());
+    RegSysIni().WriteInteger(kDesignerWinSection, "Height", height());
+  }
+  RegSysIni().WriteBoolean(kDesignerWinSection, "Maximized", isMaximized());
+  QDialog::done(result);
 }
 
 TDesignForm::~TDesignForm() {
@@ -78,9 +123,12 @@ void TDesignForm::Open(const std::string& FileName, TViewHandle OwnerHandle, TDo
 }
 
 bool TDesignForm::RunFile(const std::string& FileName, TViewHandle OwnerHandle, TDoc* Doc) {
-  TDesignForm form;
+  QWidget* over = QApplication::activeModalWidget() ? QApplication::activeModalWidget() : QApplication::activeWindow();
+  TDesignForm form(over);
   form.Open(FileName, OwnerHandle, Doc);
-  form.setWindowState(Qt::WindowMaximized);
+  form.resize(OpeningSize());
+  if (over) form.move(over->geometry().center() - form.rect().center());
+  if (RegSysIni().ReadBoolean(kDesignerWinSection, "Maximized", false)) form.setWindowState(Qt::WindowMaximized);
   form.exec();
   return form.ClosedOk();
 }
@@ -104,40 +152,44 @@ bool TDesignForm::SaveUserTemplate() {
   return true;
 }
 
+bool TDesignForm::SaveTemplate() {
+  if (DesignTbl->Develope) {
+    // A system template that cannot be written reports "表格保存失败" and stays intact.
+    if (!DesignTbl->SaveReportToFile(DesignTbl->FileName)) return false;
+    DesignTbl->Paper.SaveToFile(DesignTbl->PageNum());
+  } else if (!SaveUserTemplate()) {
+    return false;
+  }
+  FOk = true;
+  return true;
+}
+
+bool TDesignForm::SaveClick() {
+  if (!DesignTbl || !SaveTemplate()) return false;
+  DesignTbl->SetChanged(false);
+  return true;
+}
+
 bool TDesignForm::FormCloseQuery() {
   if (!DesignTbl || !DesignTbl->Changed()) return true;
   const TModalResult answer = MessageBoxService()->MessageBox(kAskSave, BaseNameOf(DesignTbl->FileName),
                                                               TMsgDlgButtons::mbYesNoCancel, TMsgDlgType::mtWarning);
   switch (answer) {
-    case TModalResult::mrYes:
-      if (DesignTbl->Develope) {
-        // A system template that cannot be written reports "表格保存失败" and stays intact.
-        if (!DesignTbl->SaveReportToFile(DesignTbl->FileName)) return false;
-        DesignTbl->Paper.SaveToFile(DesignTbl->PageNum());
-        FOk = true;
-        return true;
-      }
-      if (!SaveUserTemplate()) return false;
-      FOk = true;
-      return true;
+    case TModalResult::mrYes: return SaveTemplate();
     case TModalResult::mrNo: return true;
     default: return false;
   }
 }
 
 void TDesignForm::closeEvent(QCloseEvent* event) {
-  if (FormCloseQuery()) {
-    event->accept();
-    if (FOk) setResult(QDialog::Accepted);
-  } else {
-    event->ignore();
-  }
+  if (!FormCloseQuery()) return event->ignore();
+  event->accept();
+  if (isVisible()) done(FOk ? QDialog::Accepted : QDialog::Rejected);
 }
 
 void TDesignForm::reject() {
   if (!FormCloseQuery()) return;
-  if (FOk) QDialog::accept();
-  else QDialog::reject();
+  done(FOk ? QDialog::Accepted : QDialog::Rejected);
 }
 
 // -- Bindings --------------------------------------------------------------------------------------

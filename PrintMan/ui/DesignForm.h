@@ -11,6 +11,7 @@
 
 #include "doc/Data.h"
 
+class QPushButton;
 class QWidget;
 class TBindings;
 class TDoc;
@@ -29,17 +30,28 @@ public:
   explicit TDesignForm(QWidget* parent = nullptr);
   ~TDesignForm() override;
 
-  // Opens the designer modally on the catalogue's template `FileName` for the document;
-  // true when it closed after a save.
+  // Opens the designer modally, over the active window, on the catalogue's template `FileName`
+  // for the document, at the size it had when last closed (at first most of the screen); true
+  // when the template was saved.
   static bool RunFile(const std::string& FileName, TViewHandle OwnerHandle, TDoc* Doc);
+  // The size the designer opens at: the one stored when it last closed, else nine tenths of
+  // the screen's free area (at least 800 x 560, never more than that area).
+  static QSize OpeningSize();
   // Fills the form as RunFile does, without showing it.
   void Open(const std::string& FileName, TViewHandle OwnerHandle, TDoc* Doc);
   // Whether the window may close now (asks and saves as described above).
   bool FormCloseQuery();
-  // True after a close with OK.
+  // True once the template was saved.
   bool ClosedOk() const noexcept { return FOk; }
+  // «保存»: saves the template (as the close question's Yes does) and stays open; false when
+  // nothing was saved.
+  bool SaveClick();
+  // Stores the window's size for the next opening, then closes.
+  void done(int result) override;
 
   QWidget* ClientPanel = nullptr;
+  QPushButton* SaveBtn = nullptr;
+  QPushButton* CloseBtn = nullptr;
   printman::TUserDefReport* Table() const noexcept { return DesignTbl.get(); }
   TUDefRptTblView* View() const noexcept { return FView; }
   const std::string& UserPath() const noexcept { return FUserPath; }
@@ -50,6 +62,8 @@ protected:
 
 private:
   bool SaveUserTemplate();
+  // The template saved where it belongs (the system one in developer mode, else the user's).
+  bool SaveTemplate();
 
   std::unique_ptr<printman::TUserDefReport> DesignTbl;
   std::string FUserPath;

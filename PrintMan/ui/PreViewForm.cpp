@@ -39,6 +39,7 @@
 #include "base/core/streams/MemoryStreams.h"
 #include "base/core/text/TextHelpers.h"
 #include "base/ui/dialogs/FileDialogs.h"
+#include "base/ui/dialogs/WarningBoxes.h"
 #include "base/ui/controls/SplitterEx.h"
 #include "doc/MainFormIntf.h"
 #include "host/ObjDebugMacro.h"
@@ -65,7 +66,6 @@ namespace {
 
 constexpr const char* kNoPrinter1 = "没有默认打印机,请到“Windows控制面板”";
 constexpr const char* kNoPrinter2 = "中添加或设置后再试";
-constexpr int kHelpContext = 990;
 
 bool RegistryBool(const char* section, const char* key, bool def) {
   return RegSysIni().ReadBoolean(section, key, def);
@@ -359,7 +359,7 @@ void TPreViewForm::BuildControls() {
   HelpBtn = tool("帮助[&H]", nullptr);
   QuitBtn = tool("退出[&X]", nullptr);
   connect(QuitBtn, &QToolButton::clicked, this, &QDialog::reject);
-  connect(HelpBtn, &QToolButton::clicked, this, Guarded([] { TLogUtils::Info("", "帮助", std::to_string(kHelpContext)); }));
+  BindHelpButton(HelpBtn, kPreviewHelpContext);
   // The report commands show for user-defined reports only (showEvent).
   SetToolVisible(BtnFitPage, false);
   SetToolVisible(DesignExBtn, false);
@@ -610,15 +610,17 @@ void TPreViewForm::ZoomBtnClick() {
 }
 
 void TPreViewForm::BtnFullClick() {
+  FitPageToPane();
+  if (isVisible()) ScrollBox1->setFocus();
+}
+
+void TPreViewForm::FitPageToPane() {
   if (!FModel.Printer()) return;
-  ComPtr<IPrintDevice> printer = FModel.MeasuringDevice();
   const QSize client = ScrollBox1->viewport()->size();
-  TCanvas* canvas = printer->GetCanvas();
-  const int printerDpi = canvas ? canvas->PixelsPerInch() : printer->GetPixelsPerInch();
-  const int zoom = FitPageZoom(client.width(), client.height(), ScreenDpi(), printerDpi, printer->GetPageWidth(),
-                               printer->GetPageHeight());
+  const int zoom = FModel.FitZoom(client.width(), client.height(), ScreenDpi());
   CBRate->setCurrentText(QString::number(zoom));
-  CBRateClick();
+  FModel.SetZoomText(std::to_string(zoom));
+  ReCalSize();
 }
 
 void TPreViewForm::FirstPageClick() {
@@ -688,11 +690,16 @@ void TPreViewForm::SetupBtnClick() {
 }
 
 void TPreViewForm::ExportToFile(const std::string& fileName, TExportKind kind) {
+  bool done = false;
   try {
-    FModel.ExportToFile(fileName, kind, AskRange);
+    done = FModel.ExportToFile(fileName, kind, AskRange);
   } catch (const std::exception& e) {
     ShowError(e.what());
   }
+  // A written file says where it went.
+  if (done)
+    MessageBoxService()->MessageBox(kMsgPreviewExportDone + fileName, kCaptionTip, TMsgDlgButtons::mbOK,
+                                    TMsgDlgType::mtInformation);
   try {
     ReCalSize();
   } catch (const std::exception& e) {

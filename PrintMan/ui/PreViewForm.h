@@ -94,6 +94,12 @@ private:
   std::function<QImage(TPageBox&)> FRender;
 };
 
+// Said when an export of the previewed report has written its file (the file follows).
+inline constexpr const char* kMsgPreviewExportDone = "报表导出完成：\r\n";
+
+// The help topic of the preview (and of the batch dialog's help button, which is the preview's).
+inline constexpr int32_t kPreviewHelpContext = 990;
+
 // What the page button says for a user-defined report whose template the template catalogue
 // does not hold (the report's template file name in place of %s).
 inline constexpr const char* kMsgNoPageTemplate = "报表模板目录中没有“%s”，不能设置它的页面。";
@@ -127,6 +133,8 @@ public:
   void CBRateClick();
   void ZoomBtnClick();
   void BtnFullClick();
+  // The zoom at which a whole page shows in the page area, applied (no focus change).
+  void FitPageToPane();
   void FirstPageClick();
   void PrvPageClick();
   void NextPageClick();

@@ -36,6 +36,7 @@
 #include "base/core/settings/SysIni.h"
 #include "base/core/text/TextHelpers.h"
 #include "base/ui/dialogs/FileDialogs.h"
+#include "base/ui/dialogs/WarningBoxes.h"
 #include "base/ui/dialogs/FileNameFilter.h"
 #include "base/ui/dialogs/InNameDlg.h"
 #include "biddata/load/BidArchive.h"
@@ -62,6 +63,10 @@ namespace {
 constexpr const char* kWinSection = "Winstatus\\PrintAllSelect";
 constexpr int kRowRole = Qt::UserRole + 1;
 constexpr int32_t kUserGroupType = 2;
+// The preview's share of the panes' width when the dialog shows (percent), and the least width
+// the report tree keeps for it.
+constexpr int kPreviewShare = 55;
+constexpr int kLeastTreeWidth = 300;
 
 void FreeTable(TPrintTableBase* table) { delete table; }
 
@@ -195,6 +200,7 @@ void TPrintSelect::BuildControls() {
   BtnFitPage = ToolButton(bar, "适应宽度", "根据当前纸张大小按比例自动调整表格宽度");
   QuitBtn = ToolButton(bar, "退出", "退出当前页面");
   HelpBtnM = ToolButton(bar, "帮助[&H]", "");
+  BindHelpButton(HelpBtnM, kPreviewHelpContext);
   auto* excelMenu = new QMenu(SaveExcel);
   ActCurExcel = excelMenu->addAction("导出当前报表到Excel");
   excelMenu->addAction("导出勾选报表到Excel", this, &TPrintSelect::ExportExcelChecked);
@@ -288,6 +294,7 @@ void TPrintSelect::BuildControls() {
   FModel->WholeView().DockToWindow(FZtSite, true);
   FMyPreViewTbl = static_cast<TPreviewTbl*>(FModel->UnionDoc().AddTable(std::make_unique<TPreviewTbl>(&FModel->UnionDoc())));
   FMyPreViewTbl->FOwnerTable = &FModel->Tree();
+  FMyPreViewTbl->FOwnerHandle = this;
   FMyPreViewTbl->Zoom = "75";
   FMyPreViewTbl->DockToWindow(FPreviewSite, true);
   if (TPreViewForm* form = FMyPreViewTbl->Form()) {
@@ -407,6 +414,18 @@ void TPrintSelect::FitDocListPane() {
   Splitter1->setSizes(sizes);
 }
 
+void TPrintSelect::WidenPreviewPane() {
+  QList<int> sizes = Splitter1->sizes();
+  if (!isVisible() || sizes.size() < 3) return;
+  const int total = sizes[0] + sizes[1] + sizes[2];
+  const int wanted = total * kPreviewShare / 100;
+  if (sizes[2] >= wanted) return;
+  const int take = std::clamp(wanted - sizes[2], 0, std::max(sizes[1] - kLeastTreeWidth, 0));
+  sizes[1] -= take;
+  sizes[2] += take;
+  Splitter1->setSizes(sizes);
+}
+
 // -- Messages ----------------------------------------------------------------------------------
 
 void TPrintSelect::OnDocMessage(int32_t msg, intptr_t, intptr_t) {
@@ -435,12 +454,32 @@ void TPrintSelect::OnDocMessage(int32_t msg, intptr_t, intptr_t) {
       break;
     }
     case kMsgReportOption:
-      RefreshButtons();
-      if (TPreViewForm* form = FMyPreViewTbl ? FMyPreViewTbl->Form() : nullptr) RefreshPageButtons(PrintTbl() ? form->Model().Page() : 0);
+      ReportOptionsChanged(true);
       break;
     default:
       break;
   }
+}
+
+TPrintTableBase* TPrintSelect::PrintTbl() const {
+  TPreViewForm* form = FMyPreViewTbl ? FMyPreViewTbl->Form() : nullptr;
+  return form ? form->PrintTbl() : FPrintTbl.get();
+}
+
+// The preview rebuilt the report's table with the stored options: the buttons follow the new
+// table and the preview shows its current page (page 1 of the new table), or none.
+void TPrintSelect::StoreReportOptions(const TAttribItems&) { ReportOptionsChanged(true); }
+
+void TPrintSelect::ReportOptionsChanged(bool) {
+  RefreshButtons();
+  TPreViewForm* form = FMyPreViewTbl ? FMyPreViewTbl->Form() : nullptr;
+  if (!form || !PrintTbl()) {
+    RefreshPageButtons(0);
+    return;
+  }
+  const int32_t page = std::clamp(form->Model().Page(), 1, std::max(form->Model().PageCount(), 1));
+  form->SetPageBtn(page);
+  RefreshPageButtons(page);
 }
 
 bool TPrintSelect::WholeViewActive() { return PageControl1->currentIndex() == 1; }
@@ -500,7 +539,15 @@ void TPrintSelect::PreviewCurrent() {
       if (TPreViewForm* form = FMyPreViewTbl->Form(); form && dynamic_cast<TUserDefPrintTable*>(FPrintTbl.get()))
         form->SetReport(platform::ResolvePathNoCase(batchRow.FileNameEx).string(), node, batchRow.Doc);
       FMyPreViewTbl->SetTable(FPrintTbl.get());
+      if (TPreViewForm* form = FMyPreViewTbl->Form()) {
+        // The dialog owns the preview: what the preview does to its report comes back here.
+        form->FOwnerHandle = this;
+        form->ReportHost().Forward = this;
+        form->TBPrnDef->hide();
+      }
       FMyPreViewTbl->ShowTableOption();
+      // Each report opens with its whole page in the pane, portrait or landscape.
+      if (TPreViewForm* form = FMyPreViewTbl->Form(); form && isVisible()) form->FitPageToPane();
     }
   } catch (const std::exception& e) {
     FMyPreViewTbl->SetTable(nullptr);
@@ -509,14 +556,14 @@ void TPrintSelect::PreviewCurrent() {
   }
   RefreshButtons();
   TPreViewForm* form = FMyPreViewTbl->Form();
-  RefreshPageButtons(FPrintTbl && form ? std::max(form->Model().Page(), 1) : 0);
+  RefreshPageButtons(PrintTbl() && form ? std::max(form->Model().Page(), 1) : 0);
 }
 
 void TPrintSelect::RefreshPageButtons(int32_t page) {
   TPreViewForm* form = FMyPreViewTbl ? FMyPreViewTbl->Form() : nullptr;
   TPageButtons b;
-  if (form && FPrintTbl) {
-    const int32_t subs = page >= 1 ? FPrintTbl->GetSubPageCount(page) : 0;
+  if (TPrintTableBase* table = PrintTbl(); form && table) {
+    const int32_t subs = page >= 1 ? table->GetSubPageCount(page) : 0;
     b = PageButtonsFor(page, form->Model().PageCount(), form->Model().SubPage(), subs);
   }
   FirstPage->setEnabled(b.First);
@@ -528,7 +575,7 @@ void TPrintSelect::RefreshPageButtons(int32_t page) {
 void TPrintSelect::RefreshButtons() {
   SaveExcel->setVisible(RegSysIni().ReadBoolean("System", "OutExcel", true));
   btnSavePDF->setVisible(RegSysIni().ReadBoolean("System", "OutPdf", true));
-  const TToolButtons tools = ToolButtonsFor(FPrintTbl != nullptr, dynamic_cast<TUserDefPrintTable*>(FPrintTbl.get()));
+  const TToolButtons tools = ToolButtonsFor(PrintTbl() != nullptr, dynamic_cast<TUserDefPrintTable*>(PrintTbl()));
   DesignBtn->setEnabled(tools.Design);
   BtnFitPage->setEnabled(tools.Design);
   PrintBtn->setEnabled(tools.Current);
@@ -583,17 +630,23 @@ bool TPrintSelect::HasTicks() {
 }
 
 void TPrintSelect::RunBatch(const std::string& path, int32_t target, int32_t mode) {
-  setEnabled(false);
-  auto enable = platform::ScopeExit([this] { setEnabled(true); });
-  try {
-    TBatchRunner runner(*this);
-    if (PrintService) runner.PrintService = PrintService;
-    runner.Printer = Printer;
-    runner.Options = Options;
-    runner.RunBatch(path, target, mode);
-  } catch (const std::exception& e) {
-    MessageBoxService()->MessageBox(e.what(), "错误", TMsgDlgButtons::mbOK, TMsgDlgType::mtError);
+  bool done = false;
+  {
+    setEnabled(false);
+    auto enable = platform::ScopeExit([this] { setEnabled(true); });
+    try {
+      TBatchRunner runner(*this);
+      if (PrintService) runner.PrintService = PrintService;
+      runner.Printer = Printer;
+      runner.Options = Options;
+      done = runner.RunBatch(path, target, mode);
+    } catch (const std::exception& e) {
+      MessageBoxService()->MessageBox(e.what(), "错误", TMsgDlgButtons::mbOK, TMsgDlgType::mtError);
+      return;
+    }
   }
+  // A file output says where it went once it is complete.
+  if (done && target != btPrinter) Tip(kMsgExportDone + platform::ToLocalPath(path));
 }
 
 QPrinter& TPrintSelect::PrintDialogPrinter() {
@@ -770,7 +823,12 @@ bool TPrintSelect::eventFilter(QObject* watched, QEvent* event) {
 void TPrintSelect::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
   // The panes are laid out now.
-  if (!event->spontaneous()) FitDocListPane();
+  if (!event->spontaneous()) {
+    FitDocListPane();
+    WidenPreviewPane();
+    // A report previewed before the dialog showed is fitted to the pane it has now.
+    if (TPreViewForm* form = FMyPreViewTbl ? FMyPreViewTbl->Form() : nullptr; form && PrintTbl()) form->FitPageToPane();
+  }
 }
 
 void TPrintSelect::resizeEvent(QResizeEvent* event) {
@@ -778,17 +836,26 @@ void TPrintSelect::resizeEvent(QResizeEvent* event) {
   FModel->DocList().SynFieldWidth();
 }
 
-void TPrintSelect::closeEvent(QCloseEvent* event) {
-  if (!FClosed) {
-    FClosed = true;
+void TPrintSelect::SaveOnClose() {
+  if (FSaved) return;
+  FSaved = true;
+  GuardedCall([this] {
     const std::vector<std::string> errors = FModel->SaveOnClose();
     if (!errors.empty()) {
       std::string text;
       for (const std::string& e : errors) text += (text.empty() ? "" : "\n") + e;
       MessageBoxService()->MessageBox(text, "错误", TMsgDlgButtons::mbOK, TMsgDlgType::mtError);
     }
-  }
-  event->accept();
+  });
+}
+
+void TPrintSelect::done(int result) {
+  SaveOnClose();
+  QDialog::done(result);
+}
+
+void TPrintSelect::closeEvent(QCloseEvent* event) {
+  SaveOnClose();
   QDialog::closeEvent(event);
 }
 

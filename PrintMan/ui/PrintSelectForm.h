@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "PrintMan/batch/BatchIntf.h"
+#include "PrintMan/reports/OptionTbl.h"
 #include "PrintMan/reports/PrintIntf.h"
 #include "PrintMan/tree/PrintSelectModel.h"
 #include "print/devices/PrintDevice.h"
@@ -38,9 +39,11 @@ class TGroupListAdapter;
 
 inline constexpr int32_t kMsgReportsChanged = 2102;
 inline constexpr int32_t kMsgReportOption = 2234;
+// Said when an export has written every ticked report (the file or folder follows).
+inline constexpr const char* kMsgExportDone = "报表导出完成：\r\n";
 inline constexpr const char* kMsgNoDefaultPrinter = "没有默认打印机,请到“Windows控制面板”\r\n中添加或设置后再试";
 
-class TPrintSelect : public QDialog, public IDocView, public IBatchSelection {
+class TPrintSelect : public QDialog, public IDocView, public IBatchSelection, public IReportOptionOwner {
   Q_OBJECT
 public:
   explicit TPrintSelect(QWidget* parent = nullptr);
@@ -51,6 +54,10 @@ public:
   // level's indent and the tick box included), up to a third of the dialog, so that the names
   // read whole; the preview pane gives the room. Runs when the dialog shows.
   void FitDocListPane();
+  // Gives the preview pane of the shown dialog at least about half the width, taken from the
+  // report tree (which keeps enough to read its names), so a page shows at a readable size.
+  // Runs when the dialog shows, after FitDocListPane.
+  void WidenPreviewPane();
   TPrintSelectModel& Model() noexcept { return *FModel; }
 
   // IDocView: 2048, 2049, 2068 (posted by the trees), 2102, 2234.
@@ -60,6 +67,10 @@ public:
   void RebuildWholeView() override;
   std::vector<TBatchRow> WholeViewRows() override;
   std::vector<std::string> CurrentDefAttribs() override;
+  // IReportOptionOwner: the previewed report's options were stored (its table rebuilt) or
+  // changed; the buttons follow the table the preview shows now.
+  void StoreReportOptions(const TAttribItems& options) override;
+  void ReportOptionsChanged(bool changed) override;
 
   // -- Commands -------------------------------------------------------------------------------
   void PageControl1Change();
@@ -95,7 +106,9 @@ public:
 
   TBatchOptions Options;
   int32_t FOutExcelType = 3;
-  TPrintTableBase* PrintTbl() const noexcept { return FPrintTbl.get(); }
+  // The table the preview shows: the report's table, or the one the preview rebuilt from it
+  // (options saved, page set up, fitted, designed); none without a preview.
+  TPrintTableBase* PrintTbl() const;
   TPreviewTbl* Preview() const noexcept { return FMyPreViewTbl; }
 
   // -- Controls -------------------------------------------------------------------------------
@@ -115,6 +128,10 @@ public:
   QCheckBox* ckSynDragDrop = nullptr;
   QAction *ActCurExcel = nullptr, *ActCurPdf = nullptr;
 
+  // Every way of closing (退出, the window's close button, Escape) ends here: the selection and
+  // the definitions are saved first.
+  void done(int result) override;
+
 protected:
   void closeEvent(QCloseEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -126,6 +143,8 @@ private:
   void BuildFastSelectMenu();
   bool HasTicks();
   TPrintTreeTblRec* CurrentReportRow();
+  // Saves the selection and the definitions once, however the dialog closes.
+  void SaveOnClose();
 
   std::unique_ptr<TPrintSelectModel> FModel;
   std::unique_ptr<TGroupListAdapter> FGroups;
@@ -136,7 +155,7 @@ private:
   std::unique_ptr<TPrintRptsTbl> FRefSelDocs;
   std::unique_ptr<QPrinter> FPrintDialogPrinter;
   bool FDelUserDef = false;
-  bool FClosed = false;
+  bool FSaved = false;
 };
 
 // The base of the output files the dialog proposes: the name, without folder and extension, of

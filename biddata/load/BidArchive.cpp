@@ -9,6 +9,7 @@
 #include "platform/AsciiCase.h"
 #include "platform/AtomicFile.h"
 #include "platform/Exception.h"
+#include "platform/ZipArchive.h"
 
 namespace fs = std::filesystem;
 
@@ -21,6 +22,23 @@ std::string& OpenedBidFileSlot() {
 
 const std::string& OpenedBidFile() { return OpenedBidFileSlot(); }
 void SetOpenedBidFile(std::string file) { OpenedBidFileSlot() = std::move(file); }
+
+bool VerifyBidEntries(const platform::ZipArchive& archive, const std::atomic<bool>* cancel) {
+  struct TVerifyCancelled {};
+  archive.CheckEntries();
+  try {
+    for (size_t i = 0; i < archive.Count(); ++i) {
+      const std::string& name = archive.Name(i);
+      if (!name.empty() && (name.back() == '/' || name.back() == '\\')) continue;  // a folder
+      archive.Read(i, [cancel](const char*, size_t) {
+        if (cancel && cancel->load(std::memory_order_relaxed)) throw TVerifyCancelled{};
+      });
+    }
+  } catch (const TVerifyCancelled&) {
+    return false;
+  }
+  return true;
+}
 
 std::string UnpackBidArchive(const std::string& file, const std::string& tempRoot) {
   if (platform::UpperCaseAscii(fs::path(file).extension().string()) != ".ZWQX") return file;

@@ -2,7 +2,12 @@
 // open them the same way: the entry is copied into a fresh folder and that copy is loaded.
 #pragma once
 
+#include <atomic>
 #include <string>
+
+namespace platform {
+class ZipArchive;
+}
 
 inline constexpr const char* kZwqxEntry = "招标控制价.ZWQ";
 
@@ -10,6 +15,13 @@ inline constexpr const char* kZwqxEntry = "招标控制价.ZWQ";
 // copied into a fresh sub-folder of `tempRoot`; otherwise `file` itself. A damaged archive
 // raises the zip wrapper's error.
 std::string UnpackBidArchive(const std::string& file, const std::string& tempRoot);
+
+// Reads every file entry of a bid archive through, keeping nothing, with the caps and the
+// ratio limit the archive has: a damaged entry (data that does not inflate, a checksum that
+// does not match, more bytes than its directory declares) or one beyond a cap raises the zip
+// wrapper's error, naming the entry. So a file that cannot be read whole is refused before
+// anything of it is built. Answers false when `cancel` was set meanwhile.
+bool VerifyBidEntries(const platform::ZipArchive& archive, const std::atomic<bool>* cancel = nullptr);
 
 // The bid file the user opened last, as the user named it (the ZWQX itself, not the bid file
 // copied out of it): what windows name and propose as the base of output file names. Set by

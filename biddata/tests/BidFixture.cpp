@@ -339,6 +339,19 @@ int64_t BuildLargeBidFile(const std::string& path, int64_t targetBytes, int unit
   return rows;
 }
 
+std::string FlipByteInEntry(std::string zip, const std::string& entryName) {
+  auto u16 = [&](size_t at) { return size_t(uint8_t(zip[at])) | size_t(uint8_t(zip[at + 1])) << 8; };
+  auto u32 = [&](size_t at) { return u16(at) | u16(at + 2) << 16; };
+  for (size_t at = zip.find("PK\x03\x04"); at != std::string::npos; at = zip.find("PK\x03\x04", at + 4)) {
+    if (at + 30 > zip.size()) break;
+    const size_t nameLength = u16(at + 26), extraLength = u16(at + 28), stored = u32(at + 18);
+    if (zip.compare(at + 30, nameLength, entryName) != 0 || stored == 0) continue;
+    zip[at + 30 + nameLength + extraLength + stored / 2] ^= 0x5A;
+    return zip;
+  }
+  return zip;
+}
+
 std::vector<TBrokenBidFile> BrokenBidFiles() {
   const std::string good = BuildBidFile();
   auto spoiled = [](auto spoil) {
@@ -367,6 +380,8 @@ std::vector<TBrokenBidFile> BrokenBidFiles() {
        "与数据交换标准中规定的标准名称"},
       {"entry-outside.ZWQ", spoiled([](TBidOptions& o) { o.Extra.push_back({"../outside.txt", "x"}); }), "解压失败"},
       {"entry-link.ZWQ", spoiled([](TBidOptions& o) { o.Extra.push_back({"evil", "/etc", false, true}); }), "解压失败"},
+      // "Project" reads well; one byte of the unit project's file is damaged.
+      {"damaged-unit.ZWQ", FlipByteInEntry(good, "@_DW1.xml"), "解压失败"},
   };
 }
 

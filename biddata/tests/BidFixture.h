@@ -95,6 +95,9 @@ struct TBrokenBidFile {
   std::string Refusal;    // a piece of the first message the user gets
 };
 std::vector<TBrokenBidFile> BrokenBidFiles();
+// The archive with one byte in the middle of the stored data of the entry named `entryName`
+// (its first local header) changed, so the entry no longer unpacks or fails its checksum.
+std::string FlipByteInEntry(std::string zip, const std::string& entryName);
 
 // The names in the program's temporary folder, sorted: a load leaves nothing new there.
 std::vector<std::string> TmpNames();

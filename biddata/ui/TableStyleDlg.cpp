@@ -23,6 +23,7 @@
 #include "base/core/services/UiServices.h"
 #include "base/core/settings/SysDir.h"
 #include "base/core/settings/SysIni.h"
+#include "base/ui/dialogs/WarningBoxes.h"
 #include "biddata/model/GenTblBase.h"
 #include "biddata/model/StyleDialogService.h"
 #include "biddata/model/TableSetup.h"
@@ -144,6 +145,7 @@ TTableStyleDlg::TTableStyleDlg(QWidget* parent)
   OKBtn = new QPushButton(QStringLiteral("确认"), this);
   CancelBtn = new QPushButton(QStringLiteral("放弃"), this);
   HelpBtn = new QPushButton(QStringLiteral("帮助"), this);
+  BindHelpButton(HelpBtn, 0);
   OKBtn->setDefault(true);
   Label3->setBuddy(CBColor);
   LBXH->setBuddy(CBXH);

@@ -13,6 +13,7 @@
 #include <QToolButton>
 
 #include "base/core/settings/SysIni.h"
+#include "base/ui/dialogs/WarningBoxes.h"
 #include "base/core/text/TextHelpers.h"
 #include "base/core/text/ValueText.h"
 #include "macro/lang/Macro.h"
@@ -48,6 +49,7 @@ TEValModDlg::TEValModDlg(TMacro* macro, QWidget* parent) : QDialog(parent), FMac
   EvalBtn = MakeButton(bar, QStringLiteral("求值"), ButtonImage(QColor(30, 110, 190), QStringLiteral("=")));
   ModifyBtn = MakeButton(bar, QStringLiteral("修改"), ButtonImage(QColor(200, 120, 0), QStringLiteral("M")));
   HelpBtn = MakeButton(bar, QStringLiteral("帮助"), ButtonImage(QColor(120, 120, 120), QStringLiteral("?")));
+  BindHelpButton(HelpBtn, 0);
   EvalBtn->setEnabled(false);
   ModifyBtn->setEnabled(false);
   auto* expLabel = new QLabel(QStringLiteral("表达式"), this);

@@ -13,9 +13,13 @@
 #include <QTreeWidget>
 #include <QGuiApplication>
 #include <QVBoxLayout>
+#include <atomic>
+#include <exception>
 #include <filesystem>
+#include <thread>
 #include <utility>
 
+#include "base/core/services/LogServer.h"
 #include "base/core/services/MainThreadDispatcher.h"
 #include "base/core/services/UiServices.h"
 #include "base/core/settings/SysDir.h"
@@ -416,20 +420,68 @@ bool TMainFormView::ConfirmOpenFile(const std::string& file) {
     if (MessageBoxService()->MessageBox(text, kCaptionConfirm, TMsgDlgButtons::mbYesNo,
                                         TMsgDlgType::mtInformation) != TModalResult::mrYes)
       return false;
-    if (!CloseActiveForm()) return true;
   }
+  // The open project is closed only once the new file passed its checks (OpenBidFile).
   OpenBidFile(file);
   return true;
 }
 
+namespace {
+// The busy mark is a courtesy: one that cannot show stops nothing (it is logged).
+void ShowBusyMark(bool show) {
+  try {
+    ShowZivProgressView(show, show ? 100 : 0, 0);
+  } catch (const std::exception& e) {
+    TLogUtils::Error("", "打开招标文件", e.what());
+  }
+}
+}  // namespace
+
+// Reads the whole archive through on a worker thread while the window waits, disabled, under
+// the busy mark, which stays up for the load that follows. False, with the reason shown (the
+// mark hidden), when an entry is damaged.
+bool TMainFormView::VerifyBidArchive(TBidLoadContext& context) {
+  if (!context.Archive) return true;
+  std::exception_ptr failure;
+  std::atomic<bool> done{false};
+  std::thread worker([&] {
+    try {
+      VerifyBidEntries(*context.Archive);
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    done.store(true);
+  });
+  setEnabled(false);
+  ShowBusyMark(true);
+  while (!done.load()) {
+    ProcessPendingEvents();
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  worker.join();
+  setEnabled(true);
+  if (!failure) return true;
+  ShowBusyMark(false);
+  std::string reason = "未知错误";
+  try {
+    std::rethrow_exception(failure);
+  } catch (const std::exception& e) {
+    reason = e.what();
+  } catch (...) {
+  }
+  TLogUtils::Error("", "打开招标文件", "解压失败: " + reason);
+  MessageBoxService()->MessageBox("解压失败！\r\n" + reason, kCaptionError, TMsgDlgButtons::mbOK, TMsgDlgType::mtError);
+  return false;
+}
+
 void TMainFormView::OpenBidFile(std::string file) {
   const std::string opened = file;
-  ResetPages();
-  // A damaged file (no zip, cut short, a ZWQX whose bid file is none) is refused with the
-  // archive's own words; the start page stays in front.
+  // A damaged file (no zip, cut short, a ZWQX whose bid file is none, an entry that does not
+  // unpack) is refused with the archive's own words, and the window stays as it was: the open
+  // project, or the start page.
   // The pre-check leaves the archive open and "Project" parsed for the load; the open command
   // derives the open mode from the file (mode 0), with the installation's dictionary and
-  // templates.
+  // templates. Then every entry is read through once, before anything of the file is built.
   std::unique_ptr<TBidLoadContext> context;
   try {
     context = NewLoadContext(UnpackBidArchive(file, ProcessTempFolder()));
@@ -438,6 +490,13 @@ void TMainFormView::OpenBidFile(std::string file) {
     MessageBoxService()->MessageBox(e.what(), kCaptionError, TMsgDlgButtons::mbOK, TMsgDlgType::mtError);
     return;
   }
+  if (!VerifyBidArchive(*context)) return;
+  // The file is good: the open project goes now (its window may still refuse to close).
+  if (FActiveForm && !CloseActiveForm()) {
+    ShowBusyMark(false);
+    return;
+  }
+  ResetPages();
   file = context->FileName;
   SetPageImage(FCurPage, pisNormal);
   SetCurPage(mpLoading);
@@ -448,6 +507,7 @@ void TMainFormView::OpenBidFile(std::string file) {
   try {
     LoadBidFile(*context);
   } catch (const std::exception& e) {
+    ShowBusyMark(false);
     MessageBoxService()->MessageBox(e.what(), kCaptionError, TMsgDlgButtons::mbOK, TMsgDlgType::mtError);
   }
   if (imgShowGcData->isEnabled()) PageClick(imgShowGcData);
@@ -498,12 +558,14 @@ void TMainFormView::LoadBidFile(TBidLoadContext& context) {
       FActiveForm->Frm()->SetDocTree();
     }
   });
-  if (!RunBidLoad(*FLoadThread, context, *frm.SjDoc(), &frm) && frm.SjDoc()->Count() == 0) {
-    // Nothing loaded (the load has told why, an archive entry refused, say): no empty project
-    // window, the start page stays in front as after a refusal of the pre-check.
+  if (!RunBidLoad(*FLoadThread, context, *frm.SjDoc(), &frm)) {
+    // The load failed (it has told why): nothing of the file is shown, not even the part that
+    // was read, and there is nothing to export. The start page stays in front.
+    if (FAppMacroHost) FAppMacroHost->SetObject(nullptr);
     delete FActiveForm;
     FActiveForm = nullptr;
     ResetPages();
+    SetPageImage(mpExport, pisUnable);
     return;
   }
   PrjInfoMgr().FileName = file;

@@ -74,6 +74,8 @@ public:
   // The open road.
   void OpenFileDlg();
   bool ConfirmOpenFile(const std::string& file);
+  // Opens a bid file: pre-check and a read of every archive entry first; a file that fails
+  // leaves the window as it was. Only then is the open project closed and the file loaded.
   void OpenBidFile(std::string file);
   // Loads what the pre-check of the context left into a new document window.
   void LoadBidFile(TBidLoadContext& context);
@@ -139,6 +141,7 @@ protected:
 
 private:
   void BuildCaptionPanel();
+  bool VerifyBidArchive(TBidLoadContext& context);
   void BuildPages();
   void PageClick(TPageImage* control);
   void CreateChildForm();

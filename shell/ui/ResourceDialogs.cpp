@@ -11,7 +11,6 @@
 #include <QRegularExpressionValidator>
 #include <QStyle>
 #include <QToolButton>
-#include <QTreeWidget>
 #include <QVBoxLayout>
 #include <filesystem>
 
@@ -25,6 +24,7 @@
 #include "base/ui/kit/QtText.h"
 #include "platform/Guid.h"
 #include "base/ui/kit/GuardedSlot.h"
+#include "tables/ui/GroupViews.h"
 
 namespace {
 
@@ -199,11 +199,11 @@ TResourceManagerFrm::TResourceManagerFrm(QWidget* parent) : QDialog(parent) {
   edtMbName->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[^/\\\\*?:\"|<>]*")), edtMbName));
   title->addWidget(edtMbName);
   centre->addLayout(title);
-  TemplateList = new QTreeWidget;
-  TemplateList->setHeaderLabels({QStringLiteral("序号"), QStringLiteral("模板名称")});
-  TemplateList->setRootIsDecorated(true);
-  TemplateList->header()->resizeSection(0, 60);
-  centre->addWidget(TemplateList, 1);
+  // The templates in the template table's own grid, docked into Panel4.
+  Panel4 = new TViewSite(this);
+  Panel4->setMinimumSize(360, 220);
+  (new QVBoxLayout(Panel4))->setContentsMargins(0, 0, 0, 0);
+  centre->addWidget(Panel4, 1);
   centre->addWidget(new QLabel(QStringLiteral("  模板说明")));
   mmMbsm = new QPlainTextEdit;
   mmMbsm->setMaximumHeight(80);
@@ -219,53 +219,69 @@ TResourceManagerFrm::TResourceManagerFrm(QWidget* parent) : QDialog(parent) {
   buttons->addWidget(btnCancel);
   outer->addLayout(buttons);
 
+  // The dialog is a view of its table: row moves (2050) and double-clicks (2065) reach it.
+  FTemplateManagerTbl = std::make_unique<TTemplateManagerTbl>(nullptr);
+  FViewHandle = RegisterView(this);
+  FTemplateManagerTbl->AddFormView(FViewHandle);
+  FTemplateManagerTbl->DockToWindow(Panel4, true);
+
   connect(edtMbName, &QLineEdit::textChanged, this,
           Guarded([this](const QString& text) { btnOk->setEnabled(!text.trimmed().isEmpty()); }));
-  connect(TemplateList, &QTreeWidget::currentItemChanged, this, Guarded([this] { RowChanged(); }));
-  connect(TemplateList, &QTreeWidget::itemDoubleClicked, this, Guarded([this](QTreeWidgetItem* item) {
-    const int row = item ? item->data(0, Qt::UserRole).toInt() : -1;
-    if (row >= 0 && !Rows[static_cast<size_t>(row)].IsFolder) Confirm();
-  }));
   connect(mmMbsm, &QPlainTextEdit::textChanged, this, Guarded([this] {
-    if (FInputData && FShownRow >= 0) Rows[static_cast<size_t>(FShownRow)].Detail = mmMbsm->toPlainText().toStdString();
+    if (!FInputData || FShownRow < 0) return;
+    const std::string detail = mmMbsm->toPlainText().toStdString();
+    Rows[static_cast<size_t>(FShownRow)].Detail = detail;
+    if (TTemplateManagerTblRec* rec = FTemplateManagerTbl->Row(FShownRow)) rec->FDetail = detail;
   }));
   connect(btnOk, &QPushButton::clicked, this, Guarded([this] { Confirm(); }));
   connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-void TResourceManagerFrm::ShowLocation(int32_t owner) {
-  Lister.DispMbDir = ReadDispMbDir(SysDir().MbDef());
-  const bool tree = RegSysIni().ReadString("SYSTEM", "DispMbDirTree", "0") == "1";
-  Rows = Lister.FormDataList(FMbExt, owner, tree);
-  FOwnerType = owner;
-  FShownRow = -1;
-  QSignalBlocker block(TemplateList);
-  TemplateList->clear();
-  std::vector<QTreeWidgetItem*> parents;
-  int number = 0;
-  for (size_t i = 0; i < Rows.size(); ++i) {
-    const TTemplateRow& row = Rows[i];
-    auto* item = new QTreeWidgetItem({QString::number(++number), Q(row.Name)});
-    item->setData(0, Qt::UserRole, static_cast<int>(i));
-    item->setToolTip(1, Q(row.Detail));
-    const size_t level = static_cast<size_t>(std::max(1, row.Level));
-    parents.resize(level);
-    if (level > 1 && parents[level - 2])
-      parents[level - 2]->addChild(item);
-    else
-      TemplateList->addTopLevelItem(item);
-    parents[level - 1] = item;
-  }
-  TemplateList->expandAll();
+TResourceManagerFrm::~TResourceManagerFrm() {
+  FTemplateManagerTbl->RemoveFormView(FViewHandle);
+  UnregisterView(FViewHandle);
+  FTemplateManagerTbl->FreeView();
 }
 
-void TResourceManagerFrm::RowChanged() {
-  QTreeWidgetItem* item = TemplateList->currentItem();
-  if (!item) {
+void TResourceManagerFrm::ShowLocation(int32_t owner) {
+  TTemplateManagerTbl& table = *FTemplateManagerTbl;
+  table.FormDataListByMbType(FMbExt, 0, false, 0, std::string(), owner);
+  table.FormView();
+  // The rows the name and the overwrite question work on, in the table's order.
+  Rows.clear();
+  Rows.reserve(static_cast<size_t>(table.RecCount()));
+  for (int32_t i = 0; i < table.RecCount(); ++i) {
+    const TTemplateManagerTblRec* rec = table.Row(i);
+    TTemplateRow row;
+    row.Name = rec->FName;
+    row.NameExt = rec->FNameExt;
+    row.LastModDate = rec->FLastModDate;
+    row.Detail = rec->FDetail;
+    row.GcMcList = rec->FGcMcList;
+    row.Level = std::max(rec->deep, 1);
+    row.IsFolder = rec->rtype != dtData;
+    Rows.push_back(std::move(row));
+  }
+  FOwnerType = owner;
+  FShownRow = -1;
+}
+
+void TResourceManagerFrm::OnDocMessage(int32_t msg, intptr_t wParam, intptr_t) {
+  if (msg == WM_TPLTMGRRECCHANGED) RowChanged(static_cast<int>(wParam));
+  if (msg == WM_MODULESELECTED && FShownRow >= 0 && !Rows[static_cast<size_t>(FShownRow)].IsFolder) Confirm();
+}
+
+void TResourceManagerFrm::RowChanged(int gridRow) {
+  TTemplateManagerTbl& table = *FTemplateManagerTbl;
+  const TStrRec* rec = table.GetRowRec(gridRow);
+  FShownRow = -1;
+  for (int32_t i = 0; rec && i < table.RecCount(); ++i)
+    if (table.Row(i) == rec) FShownRow = i;
+  if (FShownRow < 0 || FShownRow >= static_cast<int32_t>(Rows.size())) {
+    FShownRow = -1;
     mmMbsm->clear();
     return;
   }
-  FShownRow = item->data(0, Qt::UserRole).toInt();
   const TTemplateRow& row = Rows[static_cast<size_t>(FShownRow)];
   edtMbName->setText(Q(row.Name));
   FInputData = false;
@@ -312,7 +328,7 @@ bool RunResourceManager(const std::string& caption, const std::string& ext, std:
   description = dlg.mmMbsm->toPlainText().toStdString();
   // Covering a template: the ID the existing template carries.
   if (c.IsCover && c.SelRow >= 0 && c.SelRow < static_cast<int32_t>(dlg.Rows.size()))
-    uniqueId = TemplateUniqID(dlg.Lister.MbParDir() + dlg.Rows[static_cast<size_t>(c.SelRow)].NameExt);
+    uniqueId = TemplateUniqID(dlg.Lister().MbParDir() + dlg.Rows[static_cast<size_t>(c.SelRow)].NameExt);
   return true;
 }
 

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "doc/Data.h"
+#include "shell/ResourceListTables.h"
 #include "shell/TableResources.h"
 
 class QLabel;
@@ -14,7 +16,7 @@ class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 class QToolButton;
-class QTreeWidget;
+class TViewSite;
 class TBaseTable;
 class TObject;
 
@@ -51,15 +53,20 @@ private:
 int32_t ShowMessageBoxEx(const std::string& caption, const std::string& text, const std::string& detail,
                          int32_t defaultButton, const std::vector<std::string>& captions);
 
-class TResourceManagerFrm : public QDialog {
+class TResourceManagerFrm : public QDialog, public IDocView {
   Q_OBJECT
 public:
   explicit TResourceManagerFrm(QWidget* parent = nullptr);
-  // Lists the templates of the location (1 system, 2 personal).
+  ~TResourceManagerFrm() override;
+  // Lists the templates of the location (1 system, 2 personal) in the template table.
   void ShowLocation(int32_t owner);
+  // 2050 (the table's current row moved): the row's name and description; 2065 (a template
+  // row double-clicked): confirm.
+  void OnDocMessage(int32_t msg, intptr_t wParam, intptr_t lParam) override;
+  TTemplateManagerTbl& Templates() noexcept { return *FTemplateManagerTbl; }
 
   QToolButton* LocationButtons[4];  // 系统模板, 我的模板, 群模板, 共享模板
-  QTreeWidget* TemplateList;
+  TViewSite* Panel4;                // the template table's grid
   QLineEdit* edtMbName;
   QPlainTextEdit* mmMbsm;
   QPushButton* btnOk;
@@ -70,11 +77,14 @@ public:
   bool FIsCover = false;
   int32_t FSelRec = -1;
   std::string FMbPath;
-  std::vector<TTemplateRow> Rows;
-  TTemplateLister Lister;
+  std::vector<TTemplateRow> Rows;  // the table's rows, in its order
+  TTemplateLister& Lister() noexcept { return FTemplateManagerTbl->Lister(); }
 
 private:
-  void RowChanged();
+  std::unique_ptr<TTemplateManagerTbl> FTemplateManagerTbl;
+  TViewHandle FViewHandle = 0;
+  // The template table's grid row `gridRow` became the row shown in the name edit.
+  void RowChanged(int gridRow);
   void Confirm();
   int32_t FShownRow = -1;  // the row last shown in the name edit
   bool FInputData = true;

@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "base/core/settings/SysDir.h"
+#include "base/ui/dialogs/WarningBoxes.h"
 #include "base/ui/kit/GuardedSlot.h"
 
 namespace {
@@ -30,6 +31,7 @@ TSeleGCMBDlg::TSeleGCMBDlg(QWidget* parent) : QDialog(parent) {
   CancelBtn = new QPushButton(QStringLiteral("放弃"), this);
   HelpBtn = new QPushButton(QStringLiteral("&帮助"), this);
   HelpBtn->setProperty("HelpContext", kHelpContext);
+  BindHelpButton(HelpBtn, kHelpContext);
   OKBtn->setDefault(true);
 
   auto* left = new QVBoxLayout;

@@ -52,6 +52,24 @@ QIcon ProgramIcon(const std::string& bytes) {
   return icon;
 }
 
+namespace {
+// The mean colour of `image` inside `area` (clipped to the image); white when nothing is left.
+QColor AverageColour(const QImage& image, const QRect& area) {
+  const QRect r = area.intersected(image.rect());
+  if (r.isEmpty()) return Qt::white;
+  double red = 0, green = 0, blue = 0;
+  for (int y = r.top(); y <= r.bottom(); ++y)
+    for (int x = r.left(); x <= r.right(); ++x) {
+      const QRgb p = image.pixel(x, y);
+      red += qRed(p);
+      green += qGreen(p);
+      blue += qBlue(p);
+    }
+  const double n = double(r.width()) * r.height();
+  return QColor(int(red / n), int(green / n), int(blue / n));
+}
+}  // namespace
+
 // The box is the OEM picture ("fmAbout.bmp", else "fm.bmp") with the version at its lower
 // right; without a readable picture, the product name over the version.
 TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent) {
@@ -76,6 +94,9 @@ TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent) {
     Picture->setGeometry(0, 0, picture.width(), picture.height());
     setFixedSize(picture.size());
     Version->move(width() - Version->width() - 10, height() - Version->height() - 10);
+    // The version stands on the picture: white over a dark one, dark blue over a light one.
+    const QColor ground = AverageColour(picture.toImage(), Version->geometry());
+    Version->setStyleSheet(ground.lightnessF() < 0.5 ? "color: white;" : "color: #000080;");
   } else {
     Picture->hide();
     QFont big = ProductName->font();

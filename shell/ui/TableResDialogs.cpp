@@ -15,6 +15,7 @@
 
 #include "base/core/records/PacketSwitches.h"
 #include "base/core/services/UiServices.h"
+#include "base/ui/dialogs/WarningBoxes.h"
 #include "platform/ScopeExit.h"
 #include "base/core/settings/SysIni.h"
 #include "doc/BaseTable.h"
@@ -105,6 +106,7 @@ TNetSelectTablefrm::TNetSelectTablefrm(QWidget* parent) : QDialog(parent) {
   btnOk = new QPushButton(QStringLiteral("确认"), this);
   btnCancel = new QPushButton(QStringLiteral("放弃"), this);
   btnHelp = new QPushButton(QStringLiteral("&帮助"), this);
+  BindHelpButton(btnHelp, 0);
   btnOk->setDefault(true);
   bottom->addStretch();
   bottom->addWidget(btnOk);

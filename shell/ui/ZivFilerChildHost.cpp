@@ -5,7 +5,6 @@
 #include <QPainter>
 #include <QHeaderView>
 #include <QLayout>
-#include <QSplitter>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QToolButton>
@@ -13,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "base/core/settings/SysIni.h"
+#include "base/ui/controls/SplitterEx.h"
 #include "biddata/load/BlankProject.h"
 #include "biddata/ui/TableStyleDlg.h"
 #include "doc/Doc.h"
@@ -83,12 +83,17 @@ const QIcon& TreeIcon(int32_t index) {
 
 TZivFilerChildHost::TZivFilerChildHost(QWidget* parent) : TMDIChildBaseHost(parent) {
   ViewSiteWidget->hide();
-  Splitter1 = new QSplitter(Qt::Horizontal, this);
-  Splitter1->setObjectName("Splitter1");
-  layout()->addWidget(Splitter1);
+  // The tree panel, the splitter bar whose button hides or shows it, the tabs.
+  auto* body = new QWidget(this);
+  auto* row = new QHBoxLayout(body);
+  row->setContentsMargins(0, 0, 0, 0);
+  row->setSpacing(0);
+  layout()->addWidget(body);
 
-  auto* left = new QWidget(Splitter1);
+  auto* left = new QWidget(body);
   left->setObjectName("Panel1");
+  left->setFixedWidth(240);
+  Panel1 = left;
   left->setAutoFillBackground(true);
   QPalette pal = left->palette();
   pal.setColor(QPalette::Window, kPanelColour);
@@ -139,7 +144,14 @@ TZivFilerChildHost::TZivFilerChildHost(QWidget* parent) : TMDIChildBaseHost(pare
     if (PopupMenuGcTreePopup(node)) PopupMenuGcTree->popup(TreeView1->viewport()->mapToGlobal(at));
   }));
 
-  PageControl1 = new QTabWidget(Splitter1);
+  SplitterEx1 = new TSplitterEx(body);
+  SplitterEx1->setObjectName("SplitterEx1");
+  SplitterEx1->SetAlign(TAlign::alLeft);
+  SplitterEx1->Control = left;
+  SplitterEx1->MinSize = 120;
+  SplitterEx1->OnSizeBtnClick = [left](TSplitterEx* bar) { left->setVisible(!bar->BtnStatus); };
+
+  PageControl1 = new QTabWidget(body);
   PageControl1->setObjectName("PageControl1");
   PageControl1->setMovable(true);
   PageControl1->setDocumentMode(true);
@@ -155,9 +167,9 @@ TZivFilerChildHost::TZivFilerChildHost(QWidget* parent) : TMDIChildBaseHost(pare
     if (PopupMenuTabPopup()) PopupMenuTab->popup(PageControl1->mapToGlobal(at));
   }));
   BuildMenus();
-  Splitter1->setStretchFactor(0, 0);
-  Splitter1->setStretchFactor(1, 1);
-  Splitter1->setSizes({240, 1000});
+  row->addWidget(left);
+  row->addWidget(SplitterEx1);
+  row->addWidget(PageControl1, 1);
 
   auto core = std::make_unique<TZivFilerChildFrm>(this, this);
   // "增加新表格..." chooses in the program's table choice dialog.

@@ -14,7 +14,7 @@ class QTabWidget;
 class QTreeWidget;
 class QTreeWidgetItem;
 class QToolButton;
-class QSplitter;
+class TSplitterEx;
 
 class TZivFilerChildHost : public TMDIChildBaseHost, public IZivFilerWindow {
   Q_OBJECT
@@ -70,7 +70,8 @@ public:
   QMenu* ShowTblMenu;      // "显示表格"
   QAction* HideTbl[8];     // "表1" to "表8"
   QAction* TblStyleItem;   // "设置表格风格..."
-  QSplitter* Splitter1;
+  QWidget* Panel1;           // the tree with its level buttons
+  TSplitterEx* SplitterEx1;  // its button hides or shows Panel1
   QTreeWidget* TreeView1;
   QTabWidget* PageControl1;
   QToolButton* LevelButtons[4];

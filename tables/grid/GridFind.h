@@ -45,6 +45,11 @@ void AddSearchHistory(std::vector<std::string>& items, const std::string& text);
 std::vector<std::string> LoadSearchHistory();
 void SaveSearchHistory(const std::vector<std::string>& items);
 
+// Tags of the grid's own menu items: in every grid table's menu, and the whole menu of a grid
+// table that has none of its own.
+inline constexpr int32_t kFindMenuTag = 98803;  // "查找(&F)..."
+inline constexpr int32_t kCopyMenuTag = 98804;  // "复制(&C)", only in a grid's own menu
+
 // The find dialog the window side binds; TGridTable::SearchClick opens it for the table.
 using TGridSearchDialog = std::function<void(TGridTable& table)>;
 struct BGridSearchDialog {

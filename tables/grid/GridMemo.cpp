@@ -4,6 +4,7 @@
 // it and loses it again only when none of the three stores holds anything for it any more, so
 // deleting one kind never orphans the others; asking never creates one.
 #include "tables/grid/GridMemo.h"
+#include "tables/grid/GridFind.h"
 
 #include "base/core/services/UiServices.h"
 #include "doc/Doc.h"
@@ -207,8 +208,29 @@ std::unique_ptr<TTableMenuItem> MemoMenuItem(const std::string& caption, int32_t
 
 }  // namespace
 
+TTablePopupMenu& TGridTable::GridMenu() {
+  if (!FGridMenu) {
+    FGridMenu = std::make_unique<TTablePopupMenu>();
+    TTableMenuItem* copy = FGridMenu->Items.Add(MemoMenuItem("复制(&C)", kCopyMenuTag, [this](TTableMenuItem*) {
+      if (FEnabledRangeEdit && FRangeRow1 >= 0) CopyRangeClick();
+      else CopyToClipboard();
+    }));
+    copy->ShortCut = "Ctrl+C";
+    AddFindMenuItem(*FGridMenu);
+  }
+  return *FGridMenu;
+}
+
+void TGridTable::AddFindMenuItem(TTablePopupMenu& menu) {
+  if (menu.Items.FindByTag(kFindMenuTag)) return;
+  TTableMenuItem* find = menu.Items.Add(MemoMenuItem("查找(&F)...", kFindMenuTag, [this](TTableMenuItem*) { SearchClick(); }));
+  find->ShortCut = "Ctrl+F";
+}
+
 void TGridTable::BeforeMenuPopup(TTablePopupMenu* sender) {
   TBaseTable::BeforeMenuPopup(sender);
+  // Every grid's menu finds (Ctrl+F).
+  if (sender) AddFindMenuItem(*sender);
   if (!sender || !GetMemoManager()) return;
   TTableMenuItem& items = sender->Items;
   if (!items.FindByTag(kEditRemarkTag)) {

@@ -94,6 +94,8 @@ void TGridTable::OnMouseDown(TMouseButton Button, TShiftState Shift, int X, int 
   CellClick(FMouseRow, FMouseCol, Button == mbLeft ? TShiftState(Shift | ssLeft) : Shift);
   if (!FShowGrid) return;  // the click may have released the view
   if (Button == mbRight && FPopupMenu && !ReadOnly() && FMouseRow > 0) g.PopupMenuAt(*FPopupMenu, X, Y);
+  // A table without a menu of its own still copies and finds from the grid's menu.
+  else if (Button == mbRight && !FPopupMenu && FMouseRow > 0) g.PopupMenuAt(GridMenu(), X, Y);
 
   FreePickWin();
   FCurPickWinType = 0;

@@ -146,14 +146,20 @@ TGridRect TGridTable::MoveTarget(int X, int Y) {
   return t;
 }
 
+// The texts as the grid shows them, cells separated by TAB and rows by CR, as a spreadsheet
+// takes them. Only a text that would break that shape (a TAB or line break in it, or a leading
+// quote) is quoted, its quotes doubled, as spreadsheets copy such cells.
 void TGridTable::CopyRangeClick() {
   if (!FShowGrid || FRangeRow1 < 0) return;
   std::string text;
   for (int row = FRangeRow1; row <= FRangeRow2; ++row) {
-    if (row > FRangeRow1) text += "\r\n";
+    if (row > FRangeRow1) text += '\r';
     for (int col = FRangeCol1; col <= FRangeCol2; ++col) {
       if (col > FRangeCol1) text += '\t';
-      text += QuoteExcelCell(GetDisplayData(row, col));
+      std::string cell = GetDisplayData(row, col);
+      if (cell.find_first_of("\t\r\n") != std::string::npos || (!cell.empty() && cell.front() == '"'))
+        cell = QuoteExcelCell(cell);
+      text += cell;
     }
   }
   ClipboardService()->SetText(text);

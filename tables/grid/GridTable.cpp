@@ -705,14 +705,22 @@ void TGridTable::OnSetEditText(int, int, const std::string& Value) {
 
 void TGridTable::OnKeyDown(uint16_t& key, uint32_t shift) {
   if (key == VK_ESCAPE) {
+    // Escape closes an open editor and nothing more; without one the window has it.
+    const bool editing = FShowGrid && FShowGrid->EditorMode();
     FEditing = false;
     if (FShowGrid) FShowGrid->SetEditorMode(false);
+    if (editing) key = 0;
     return;
   }
   if (key == VK_DELETE && !(FShowGrid && FShowGrid->EditorMode()) && BtnEnabled(4)) {
     DelSelectClick();
     if (OnSelectCell) OnSelectCell(this, -1, -1);
     return;
+  }
+  // Ctrl+F opens the find dialog of the grid, whatever the grid allows to edit.
+  if (key == 'F' && (shift & ssCtrl) && !(shift & (ssShift | ssAlt)) && !(FShowGrid && FShowGrid->EditorMode())) {
+    key = 0;
+    return SearchClick();
   }
   if (FEnabledRangeEdit && (shift & ssCtrl) && !(FShowGrid && FShowGrid->EditorMode())) {
     if (key == 'V' && !ReadOnly()) return PasteRangeClick();

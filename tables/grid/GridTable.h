@@ -392,6 +392,11 @@ public:
   bool ExportToCSV(const std::string& fileName, char separator);
   // Opens the find dialog the window side bound (BGridSearchDialog).
   void SearchClick() override;
+  // The menu a right click opens over a grid table without a menu of its own: «复制» (Ctrl+C)
+  // and «查找...» (Ctrl+F).
+  TTablePopupMenu& GridMenu();
+  // Adds «查找...» to the menu unless it has it.
+  void AddFindMenuItem(TTablePopupMenu& menu);
 
   // -- Remarks, amendments and cell attributes (GridMemo.cpp) ----------------------------------
   // Cells are addressed by grid row and column ID unless said otherwise; the codes are
@@ -592,6 +597,7 @@ protected:
   std::unique_ptr<IGridPickButton> FPickBtn;
   std::unique_ptr<IGridPickWindow> FPickWin;
   TGridCoord FPickCell{-1, -1};
+  std::unique_ptr<TTablePopupMenu> FGridMenu;
   std::unique_ptr<TRectCursor> FRectCursor;
   std::unique_ptr<TExtendCursor> FExtendCursor;
   std::unique_ptr<IGridTimer> FStatTimer;

@@ -1,4 +1,5 @@
 #include "tables/grid/GridMemo.h"
+#include "tables/grid/GridFind.h"
 
 #include <gtest/gtest.h>
 
@@ -373,7 +374,9 @@ TEST_F(GridMemoTest, PopupMenuOffersTheRemarkItemsForTheCurrentCell) {
 
   t.SetCurPos(0, 1);  // no record
   t.BeforeMenuPopup(&menu);
-  ASSERT_EQ(menu.Items.Count(), 5);
+  ASSERT_EQ(menu.Items.Count(), 6) << "the grid's «查找...» and the remark items";
+  EXPECT_EQ(item(kFindMenuTag)->Caption, "查找(&F)...");
+  EXPECT_EQ(item(kFindMenuTag)->ShortCut, "Ctrl+F");
   EXPECT_EQ(item(kMemoMenuSeparatorTag)->Caption, "-");
   EXPECT_EQ(item(kEditRemarkTag)->Caption, "修改备注");
   EXPECT_EQ(item(kAddRemarkTag)->Caption, "添加备注");
@@ -389,7 +392,7 @@ TEST_F(GridMemoTest, PopupMenuOffersTheRemarkItemsForTheCurrentCell) {
 
   t.SetCurPos(2, 1);  // a record without unique ID
   t.BeforeMenuPopup(&menu);
-  EXPECT_EQ(menu.Items.Count(), 5);  // appended once
+  EXPECT_EQ(menu.Items.Count(), 6);  // appended once
   EXPECT_EQ(state(kEditRemarkTag) + state(kAddRemarkTag) + state(kDeleteRemarkTag), "VeVEVe");
   EXPECT_EQ(state(kDeleteAmendmentTag), "Ve");
 
@@ -419,14 +422,16 @@ TEST_F(GridMemoTest, PopupMenuOffersTheRemarkItemsForTheCurrentCell) {
 
   menu.Items.Add(std::make_unique<TTableMenuItem>())->Tag = 7;
   TGridTable::RemoveMemoMenu(&menu);
-  ASSERT_EQ(menu.Items.Count(), 1);
-  EXPECT_EQ(menu.Items.Item(0)->Tag, 7);
+  ASSERT_EQ(menu.Items.Count(), 2) << "the remark items go, «查找...» and the table's own item stay";
+  EXPECT_EQ(menu.Items.Item(0)->Tag, kFindMenuTag);
+  EXPECT_EQ(menu.Items.Item(1)->Tag, 7);
 
-  // A table without remark store adds nothing.
+  // A table without remark store adds no remark items, only «查找...».
   TMemoGridTable bare(nullptr, FAttrib.Get(), FModify.Get());
   TTablePopupMenu other;
   bare.BeforeMenuPopup(&other);
-  EXPECT_EQ(other.Items.Count(), 0);
+  ASSERT_EQ(other.Items.Count(), 1);
+  EXPECT_EQ(other.Items.Item(0)->Tag, kFindMenuTag);
 }
 
 // -- Attributes -------------------------------------------------------------------------------------

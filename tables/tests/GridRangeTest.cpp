@@ -155,7 +155,7 @@ TEST(GridRangeClipboard, CopyThenPasteRestoresTextsWithSeparators) {
   t.table.SetMouseRange1({0, 1, 2, 2});
   t.table.CopyRangeClick();
   EXPECT_EQ(ClipboardService()->GetText(),
-            "\"a\tb\"\t\"x\"\"\ty\"\t\"line1\r\nline2\"\r\n\t\"say \"\"hi\"\"\"\t\"7\"");
+            "\"a\tb\"\t\"x\"\"\ty\"\t\"line1\r\nline2\"\r\tsay \"hi\"\t7");
   t.table.SetMouseRange1({1, 5, 3, 6});
   t.table.PasteRangeClick();
   for (int i = 0; i < 6; ++i) EXPECT_EQ(t.At(5 + i / 3, 1 + i % 3), texts[static_cast<size_t>(i)]) << i;
@@ -167,7 +167,7 @@ TEST(GridRangeClipboard, CutErasesAndShortRowsPasteEmptyTexts) {
   t.table.SetCell(2, 0, "gone");
   t.table.SetMouseRange1({0, 2, 0, 2});
   t.table.CutRangeClick();
-  EXPECT_EQ(ClipboardService()->GetText(), "\"gone\"");
+  EXPECT_EQ(ClipboardService()->GetText(), "gone");
   EXPECT_EQ(t.At(2, 0), "");
   EXPECT_EQ(t.At(1, 0), "keep");
 
@@ -294,7 +294,7 @@ TEST(GridRangeKeys, CtrlKeysReachTheClipboardExceptCutAndPasteWhenReadOnly) {
   ClipboardService()->SetText("");
   uint16_t key = 'C';
   t.table.OnKeyDown(key, ssCtrl);
-  EXPECT_EQ(ClipboardService()->GetText(), "\"k\"");
+  EXPECT_EQ(ClipboardService()->GetText(), "k");
   t.table.SetMouseRange1({0, 3, 0, 3});
   key = 'V';
   t.table.OnKeyDown(key, ssCtrl);
@@ -317,7 +317,7 @@ TEST(GridRangeKeys, CtrlKeysReachTheClipboardExceptCutAndPasteWhenReadOnly) {
   EXPECT_EQ(t.At(1, 0), "ro");
   key = 'C';
   t.table.OnKeyDown(key, ssCtrl);
-  EXPECT_EQ(ClipboardService()->GetText(), "\"ro\"");
+  EXPECT_EQ(ClipboardService()->GetText(), "ro");
   const TRect cell = t.view.CellRect(0, 1);
   EXPECT_EQ(t.table.RangeHitTest(cell.Right, cell.Bottom), mcrDefault);
 }

@@ -361,6 +361,9 @@ TEST_F(VqNewsPanel, ServiceDownAtStartThenUp) {
   auto panel = MakePanel();
   EXPECT_EQ(StripTexts(*panel), std::vector<std::string>({"搜素结果"}));
   EXPECT_TRUE(panel->DrawView()->Recs().empty());
+  // The panel says that the service cannot be reached.
+  EXPECT_TRUE(panel->ServiceState->isVisibleTo(panel.get()));
+  EXPECT_EQ(panel->ServiceState->text().toStdString(), kMsgNewsServiceUnreachable);
   EXPECT_EQ(Unread, std::vector<int32_t>({0}));
   EXPECT_FALSE(panel->UpdateTimer().isActive());  // "VqNewsUpdateTime" 0: never
 
@@ -378,6 +381,7 @@ TEST_F(VqNewsPanel, ServiceDownAtStartThenUp) {
   panel->SetTable();
   WaitIdle(*panel);
   EXPECT_EQ(StripTexts(*panel), std::vector<std::string>({"政策", "造价", "搜素结果"}));
+  EXPECT_FALSE(panel->ServiceState->isVisibleTo(panel.get())) << "the service answers";
   EXPECT_EQ(panel->Classify().NewsTypeList.GetRecByNewsTypeID(-1)->NewsList.Count(), 1);
   // The one check for newer news: everything above ID 0 is merged into its types once.
   panel->UpdateTimer().start(1);

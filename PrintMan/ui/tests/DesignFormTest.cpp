@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QListWidget>
+#include <QPushButton>
 #include <QTest>
 #include <filesystem>
 #include <fstream>
@@ -115,6 +116,30 @@ TEST_F(DesignFormTest, ClosingUnchangedAsksNothingAndReturnsFalse) {
   EXPECT_TRUE(form->FormCloseQuery());
   EXPECT_TRUE(box->Calls().empty());
   EXPECT_FALSE(form->ClosedOk());
+}
+
+// «保存» saves the changed template as the close question's Yes does and leaves the designer
+// open; «关闭» then closes it without a question, as a designer that saved.
+TEST_F(DesignFormTest, SaveButtonSavesAndStaysOpenCloseButtonCloses) {
+  auto box = BindNew<BMessageBox, TRecordingMessageBox>();
+  auto dialogs = BindNew<BFileDialogs, TRecordingFileDialogs>();
+  auto form = OpenForm();
+  form->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+  form->Table()->Title = "我的清单表";
+  form->Table()->SetChanged(true);
+  const std::string target = form->UserPath() + "我的报表/清单表.uRpt";
+  dialogs->QueueAnswer(Chosen(target));
+  QTest::mouseClick(form->SaveBtn, Qt::LeftButton);
+  EXPECT_TRUE(form->isVisible()) << "saving keeps the designer open";
+  EXPECT_FALSE(form->Table()->Changed());
+  TUserDefReportBase back(nullptr);
+  ASSERT_TRUE(back.LoadFromAloneFile(target));
+  EXPECT_EQ(back.Title, "我的清单表");
+  QTest::mouseClick(form->CloseBtn, Qt::LeftButton);
+  EXPECT_FALSE(form->isVisible());
+  EXPECT_TRUE(form->ClosedOk()) << "the template was saved";
+  EXPECT_TRUE(box->Calls().empty()) << "nothing left to ask";
 }
 
 TEST_F(DesignFormTest, YesInUserModeSavesAUserTemplateUnderMyReportsAndTellsTheOwner) {

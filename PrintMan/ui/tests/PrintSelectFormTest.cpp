@@ -446,8 +446,14 @@ protected:
     EXPECT_TRUE(shown);
     EXPECT_EQ(DisabledDuringRun.empty(), !batchRuns);
     for (bool disabled : DisabledDuringRun) EXPECT_TRUE(disabled);
-    EXPECT_TRUE(Boxes->Calls().empty()) << Boxes->Calls()[0].Text;
+    // No box but the word that a file export is done.
+    ExportsDone.clear();
+    for (const auto& call : Boxes->Calls()) {
+      if (call.Text.starts_with(kMsgExportDone)) ExportsDone.push_back(call.Text.substr(std::string(kMsgExportDone).size()));
+      else ADD_FAILURE() << call.Text;
+    }
   }
+  std::vector<std::string> ExportsDone;  // the files and folders the word named
 
   std::shared_ptr<batch_test::TRecordingProgress::TState> Progress;
   ComPtr<batch_test::TRecordingPrinter> Printer;
@@ -479,6 +485,7 @@ TEST_F(PrintSelectOutputTest, PdfThroughTheFileDialogKeepsItsFolder) {
   // Both documents' report, two pages each.
   EXPECT_EQ(TickedReportPages(pdf, out), 4u) << out;
   EXPECT_EQ(GetDialogPath("PDFOUPUTPATH", false, ""), Dir.Path() + "/out");
+  EXPECT_EQ(ExportsDone, std::vector<std::string>{pdf}) << "the export says where the file went";
 }
 
 // Notes the output devices the batch runs create.

@@ -155,8 +155,16 @@ public:
   void WriteBoolean(std::string_view section, std::string_view key, bool value) {
     WriteInteger(section, key, value ? 1 : 0);
   }
+  // A switch: a number other than 0 is true (the registry store also takes a 32-bit integer).
   bool ReadBoolean(std::string_view section, std::string_view key, bool def) {
-    return ReadInteger(section, key, def ? 1 : 0) != 0;
+    return Access([&](TAccessor& a) {
+      try {
+        return a.ReadBool(section, key, def);
+      } catch (const platform::ERegistryException& e) {
+        ReportUnreadableSetting(IniFileName, section, key, e.what());
+        return def;
+      }
+    });
   }
   // The real in the general form with 15 significant digits.
   void WriteReal(std::string_view section, std::string_view key, double value);

@@ -1,4 +1,5 @@
 #include "base/ui/dialogs/InNameDlg.h"
+#include "base/ui/dialogs/WarningBoxes.h"
 
 #include <QComboBox>
 #include <QCompleter>
@@ -40,6 +41,7 @@ TInNameDlgExt::TInNameDlgExt(QWidget* parent) : QDialog(parent) {
   grid->addLayout(buttons, 1, 0, 1, 2);
   connect(OkButton, &QPushButton::clicked, this, &QDialog::accept);
   connect(CancelButton, &QPushButton::clicked, this, &QDialog::reject);
+  BindHelpButton(HelpButton, [this] { return int32_t(HelpContext); });
   setTabOrder(CBox1, OkButton);
   setTabOrder(OkButton, CancelButton);
   setTabOrder(CancelButton, HelpButton);

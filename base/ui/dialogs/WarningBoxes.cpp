@@ -27,6 +27,13 @@ QLabel* MessageLabel(const QString& text, QWidget* parent) {
 
 THelpHandler HelpHandler() { return Bindings().Get<BHelpHandler>(); }
 
+void BindHelpButton(QAbstractButton* button, std::function<int32_t()> helpContext) {
+  button->setEnabled(static_cast<bool>(HelpHandler()));
+  QObject::connect(button, &QAbstractButton::clicked, button, Guarded([helpContext = std::move(helpContext)] {
+    if (THelpHandler help = HelpHandler()) help(helpContext());
+  }));
+}
+
 // -- TShowMsgDlg -----------------------------------------------------------------------------
 
 TShowMsgDlg::TShowMsgDlg(const QString& text, int32_t helpContext, QWidget* parent)

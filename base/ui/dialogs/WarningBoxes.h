@@ -23,6 +23,13 @@ struct BHelpHandler {
   static Type Default() { return {}; }
 };
 THelpHandler HelpHandler();
+class QAbstractButton;
+// A dialog's help button: enabled only while a help handler is bound, a click shows the topic
+// of `helpContext` (read when clicked, so a dialog may set it after building the button).
+void BindHelpButton(QAbstractButton* button, std::function<int32_t()> helpContext);
+inline void BindHelpButton(QAbstractButton* button, int32_t helpContext) {
+  BindHelpButton(button, [helpContext] { return helpContext; });
+}
 
 // The warning box with help: client 321 × 103, the message centred at the top, "确认" (the
 // default and focused button) and "帮助".

@@ -50,6 +50,10 @@
 #include "platform/CodePage.h"
 #include "platform/Guid.h"
 #include "platform/Registry.h"
+#include "base/ui/controls/SplitterEx.h"
+#include <QContextMenuEvent>
+#include <QMouseEvent>
+#include <fstream>
 #include "platform/com/ComRegistry.h"
 #include "print/devices/ExcelServer.h"
 #include "tables/groups/GroupBase.h"
@@ -312,7 +316,9 @@ TEST_F(MainFormViewTest, OpensAZwqxIntoTheTreeAndTheBillGrid) {
   ASSERT_EQ(Dialogs->Calls().size(), 1u);
   EXPECT_EQ(Dialogs->Calls()[0].Options.Filter, kOpenFileFilter);
   EXPECT_EQ(Dialogs->Calls()[0].Options.InitialDir, DocumentsFolder()) << "no folder chosen yet: not the program's";
-  EXPECT_EQ(enabledDuringLoad, std::vector<bool>{false});
+  // The busy form covers the read of the archive and the load, the window disabled meanwhile.
+  ASSERT_FALSE(enabledDuringLoad.empty());
+  for (const bool enabled : enabledDuringLoad) EXPECT_FALSE(enabled);
   EXPECT_TRUE(view.isEnabled());
   for (const auto& call : Boxes->Calls()) ADD_FAILURE() << call.Text;
   EXPECT_EQ(view.CurPage(), mpGcData);
@@ -549,6 +555,72 @@ TEST_F(MainFormViewTest, BrokenFilesAreRefusedThroughTheOpenDialog) {
   EXPECT_EQ(view.CurPage(), mpGcData);
 }
 
+// A file that fails its checks, chosen in the open dialog, leaves the window as it was. With no
+// project open the start page stays and nothing can be exported. With a project open, the
+// question to close it is answered Yes and still the project stays: its window, tree, page and
+// export. Among the files one whose unit project's entry has one damaged byte: "Project" reads
+// well, so only reading every entry before anything is built refuses it whole.
+TEST_F(MainFormViewTest, ARefusedFileLeavesTheWindowAsItWas) {
+  TMainFormView view;
+  std::vector<bid_fixture::TBrokenBidFile> refused;
+  for (const bid_fixture::TBrokenBidFile& broken : bid_fixture::BrokenBidFiles())
+    for (const char* name : {"damaged-unit.ZWQ", "no-project.ZWQ", "not-a-zip.ZWQ", "entry-outside.ZWQ"})
+      if (broken.Name == name) refused.push_back(broken);
+  ASSERT_EQ(refused.size(), 4u);
+  for (const bid_fixture::TBrokenBidFile& broken : refused) bid_fixture::WriteFile(Dir / broken.Name, broken.Bytes);
+
+  for (const bid_fixture::TBrokenBidFile& broken : refused) {
+    SCOPED_TRACE("nothing open, " + broken.Name);
+    Boxes->Clear();
+    OpenThroughDialog(view, Dir / broken.Name);
+    ASSERT_EQ(Boxes->Calls().size(), 1u) << "the refusal alone";
+    EXPECT_NE(Boxes->Calls()[0].Text.find(broken.Refusal), std::string::npos) << Boxes->Calls()[0].Text;
+    EXPECT_EQ(view.ActiveForm(), nullptr) << "nothing of the file shows";
+    EXPECT_EQ(view.CurPage(), mpStart);
+    EXPECT_FALSE(view.imgShowGcData->isEnabled());
+    EXPECT_FALSE(view.imgExportReport->isEnabled()) << "nothing to export";
+  }
+
+  Boxes->Clear();
+  OpenThroughDialog(view, Dir / "a.ZWQX");
+  TZivFilerChildHost* child = view.ActiveForm();
+  ASSERT_NE(child, nullptr);
+  const std::string file = view.FileName();
+  const auto docs = child->TreeDocs();
+  ASSERT_EQ(docs.size(), 3u);
+  for (const bid_fixture::TBrokenBidFile& broken : refused) {
+    SCOPED_TRACE("a project open, " + broken.Name);
+    Boxes->Clear();
+    Boxes->QueueAnswer(TModalResult::mrYes);
+    OpenThroughDialog(view, Dir / broken.Name);
+    ASSERT_EQ(Boxes->Calls().size(), 2u) << "the question, then the refusal";
+    EXPECT_NE(Boxes->Calls()[0].Text.find("将会关闭当前文件"), std::string::npos) << Boxes->Calls()[0].Text;
+    EXPECT_NE(Boxes->Calls()[1].Text.find(broken.Refusal), std::string::npos) << Boxes->Calls()[1].Text;
+    EXPECT_EQ(view.ActiveForm(), child) << "the open project stays";
+    EXPECT_EQ(child->TreeDocs(), docs);
+    EXPECT_EQ(view.FileName(), file);
+    EXPECT_EQ(view.CurPage(), mpGcData);
+    EXPECT_EQ(view.Pages->currentWidget(), view.pnl_GcData);
+    EXPECT_TRUE(view.imgExportReport->isEnabled());
+    EXPECT_TRUE(view.isEnabled());
+  }
+  EXPECT_TRUE(RenderToPng(view, PngPath("MainFormView-refused-file-kept-project")));
+
+  // A load that fails after the open project closed (the installation's dictionary went
+  // missing meanwhile) leaves nothing to export.
+  fs::rename(SysDir().System() + "LoadXmlDictionarySet_QD.xml", Dir / "dictionary.xml");
+  Boxes->Clear();
+  Boxes->QueueAnswer(TModalResult::mrYes);
+  OpenThroughDialog(view, Dir / "a.ZWQX");
+  ASSERT_EQ(Boxes->Calls().size(), 2u);
+  EXPECT_NE(Boxes->Calls()[1].Text.find("未找到"), std::string::npos) << Boxes->Calls()[1].Text;
+  EXPECT_EQ(view.ActiveForm(), nullptr);
+  EXPECT_EQ(view.CurPage(), mpStart);
+  EXPECT_FALSE(view.imgExportReport->isEnabled()) << "no project, nothing to export";
+  emit view.imgExportReport->Clicked(view.imgExportReport);
+  EXPECT_EQ(Boxes->Calls().size(), 2u) << "a disabled control does nothing";
+}
+
 // A unit file replaced by well-formed XML of another kind, opened from the open dialog: the
 // project opens and the user is told which file does not hold a unit project.
 TEST_F(MainFormViewTest, AUnitFileOfAnotherKindIsNamedWhenTheProjectOpens) {
@@ -714,7 +786,7 @@ TEST_F(MainFormViewTest, WrongTypedSettingsDoNotStopTheStart) {
   platform::Registry raw;
   ASSERT_TRUE(raw.OpenKey("\\Software\\Velmoran\\" + platform::ProgramName() + "\\Tips", true));
   raw.WriteInteger("Current", 3);
-  raw.WriteInteger("Show", 1);
+  raw.WriteInteger("Show", 0);
   ASSERT_TRUE(raw.OpenKey("\\Software\\Velmoran\\" + platform::ProgramName() + "\\SYSTEM", true));
   raw.WriteInteger("PRIWORKDIR", 5);
   std::vector<std::string> notes;
@@ -722,10 +794,11 @@ TEST_F(MainFormViewTest, WrongTypedSettingsDoNotStopTheStart) {
   // The start-up init step, then the main window's creation.
   EXPECT_NO_THROW(RunStartupInit(SysDir().System()));
   EXPECT_EQ(StartupValues().Tips.Current, -1) << "no tips: the default, then -1";
-  EXPECT_TRUE(StartupValues().Tips.ShowOnStart) << "the default";
+  // A switch stored as a number is read as one: 0 is off.
+  EXPECT_FALSE(StartupValues().Tips.ShowOnStart) << "\\Tips\\Show as dword:0";
   TMainFormView view;
   EXPECT_EQ(view.PersonalWorkFolder(), SysDir().Work() + "个人环境/");
-  for (const char* name : {"\\Tips\\Current", "\\Tips\\Show", "\\SYSTEM\\PRIWORKDIR"})
+  for (const char* name : {"\\Tips\\Current", "\\SYSTEM\\PRIWORKDIR"})
     EXPECT_TRUE(std::any_of(notes.begin(), notes.end(), [&](const std::string& n) { return n.find(name) != std::string::npos; }))
         << name;
 }
@@ -799,7 +872,92 @@ TEST_F(MainFormViewTest, NewsPanelClientAndUnreadCount) {
   ten.save(PngPath("MainFormView-news-10"));
   emit view.imgViewNews->Clicked(view.imgViewNews);
   EXPECT_EQ(view.Pages->currentWidget(), view.pnl_ViewNews);
+  // No news service runs here: the news page says so once the panel's request failed.
+  for (int i = 0; i < 3000 && view.VqNewsFrame()->Pending() > 0; ++i) QTest::qWait(10);
+  ASSERT_EQ(view.VqNewsFrame()->Pending(), 0);
+  EXPECT_TRUE(view.VqNewsFrame()->ServiceState->isVisibleTo(view.pnl_ViewNews));
+  EXPECT_EQ(view.VqNewsFrame()->ServiceState->text().toStdString(), kMsgNewsServiceUnreachable);
   EXPECT_TRUE(RenderToPng(view, PngPath("MainFormView-news-page")));
+}
+
+// A switch stored as an operator may write it, a 32-bit integer ("DEVELOPE"=dword:1 in the
+// settings file), counts as on: a right click on the project tree opens its menu; dword:0 as off.
+TEST_F(MainFormViewTest, DeveloperModeStoredAsAnIntegerOpensTheTreeMenu) {
+  for (const int32_t value : {1, 0}) {
+    SCOPED_TRACE(value);
+    {
+      platform::RegIniFile key(RegSysIni().IniFileName + "\\SYSTEM");
+      key.platform::Registry::WriteInteger("DEVELOPE", value);
+    }
+    std::ifstream file(User.Root / "config/Velmoran/registry.conf");
+    const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("\"DEVELOPE\"=dword:" + std::to_string(value)), std::string::npos) << text;
+    TMainFormView view;
+    OpenThroughDialog(view, Dir / "a.ZWQX");
+    TZivFilerChildHost* child = view.ActiveForm();
+    ASSERT_NE(child, nullptr);
+    QTreeWidget* tree = child->TreeView1;
+    ASSERT_GT(tree->topLevelItemCount(), 0);
+    const QPoint at = tree->visualItemRect(tree->topLevelItem(0)).center();
+    QContextMenuEvent click(QContextMenuEvent::Mouse, at, tree->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(tree->viewport(), &click);
+    EXPECT_EQ(child->PopupMenuGcTree->isVisible(), value != 0);
+    child->PopupMenuGcTree->close();
+  }
+}
+
+// The bid window's splitter has its button: a click hides the project tree's panel and gives its
+// room to the tables, a second click shows it again.
+TEST_F(MainFormViewTest, TheSplitterButtonHidesAndShowsTheProjectTree) {
+  TMainFormView view;
+  view.resize(1200, 800);
+  OpenThroughDialog(view, Dir / "a.ZWQX");
+  TZivFilerChildHost* child = view.ActiveForm();
+  ASSERT_NE(child, nullptr);
+  view.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+  TSplitterEx* bar = child->SplitterEx1;
+  ASSERT_NE(bar, nullptr);
+  ASSERT_TRUE(child->Panel1->isVisible());
+  const int tabsWidth = child->PageControl1->width();
+  QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->BtnBound().center());
+  QApplication::processEvents();
+  EXPECT_FALSE(child->Panel1->isVisible()) << "the tree's panel is hidden";
+  EXPECT_GT(child->PageControl1->width(), tabsWidth) << "the tables take its room";
+  EXPECT_EQ(bar->ButtonHint().toStdString(), "展开窗口");
+  EXPECT_TRUE(RenderToPng(view, PngPath("MainFormView-tree-hidden")));
+  QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->BtnBound().center());
+  QApplication::processEvents();
+  EXPECT_TRUE(child->Panel1->isVisible());
+  EXPECT_EQ(child->PageControl1->width(), tabsWidth);
+  // Dragging the bar (off its button) widens the tree's panel.
+  const int treeWidth = child->Panel1->width();
+  const QPoint grip(bar->width() / 2, 10);
+  QTest::mousePress(bar, Qt::LeftButton, Qt::NoModifier, grip);
+  QMouseEvent move(QEvent::MouseMove, QPointF(grip + QPoint(60, 0)), bar->mapToGlobal(QPointF(grip + QPoint(60, 0))),
+                   Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(bar, &move);
+  QTest::mouseRelease(bar, Qt::LeftButton, Qt::NoModifier, grip + QPoint(60, 0));
+  QApplication::processEvents();
+  EXPECT_EQ(child->Panel1->width(), treeWidth + 60);
+}
+
+// Without an upgrade service address, «在线升级» opens the upgrade window that says so, and its
+// «立即升级» cannot be pressed: nothing was downloaded to upgrade with.
+TEST_F(MainFormViewTest, WithoutAnUpgradeServiceTheUpgradeCannotStart) {
+  TMainFormView view;
+  bool shown = false;
+  WhenModal([&](QWidget* modal) {
+    auto* form = qobject_cast<TOnlineUpGradeFrm*>(modal);
+    ASSERT_NE(form, nullptr) << modal->metaObject()->className();
+    shown = true;
+    EXPECT_EQ(form->MsgText->text().toStdString(), kMsgNoUpgradeService);
+    EXPECT_FALSE(form->btnUpgrade->isEnabled());
+    EXPECT_TRUE(RenderToPng(*form, PngPath("MainFormView-upgrade-without-service")));
+    form->close();
+  });
+  QTest::mouseClick(view.btnUpdate, Qt::LeftButton);
+  EXPECT_TRUE(shown);
 }
 
 TEST_F(MainFormViewTest, LoadMakesTheSystemDocumentAndShowsTheBusyForm) {

@@ -3,7 +3,7 @@
 it: it opens the sample bid file from its command line, then every file of the broken-file table
 (`bid_dump --make-broken`) through «打开招标文件» and its open dialog, answering the question
 whether to close the open project and each refusal's box with Enter; the program must live through all of
-them and end with exit code 0 when its close button is clicked. Screenshots of the main window,
+them with the sample still open, and end with exit code 0 when its close button is clicked. Screenshots of the main window,
 the open dialog and the first refusals go to OUT_FOLDER.
 
     ProgramSmoke.py PROGRAM BID_DUMP OUT_FOLDER
@@ -230,8 +230,8 @@ try:
             break
         box = wait_for(["确认", "错误", "提示"])
         if box[0].startswith("确认"):
-            # A project is open (the sample, or what a refused load left): the question whether
-            # to close it comes first.
+            # The sample is open: the question whether to close it comes first; a refused file
+            # leaves it open.
             point(box[1] + box[3] // 2, box[2] + box[4] // 2)
             key(RETURN)
             wait_gone(box)
@@ -245,6 +245,16 @@ try:
         if proc.poll() is not None:
             fail("the program ended (exit %d) after %s" % (proc.returncode, name))
         print("refused:", name)
+
+    # The sample is still open: the project-data page (the page bar's second control) shows its
+    # tree again.
+    click(main[1] + 210, main[2] + 60)
+    deadline = time.time() + 30
+    while ImageGrab.grab(xdisplay=os.environ["DISPLAY"]).convert("RGB").getpixel((main[1] + 60, main[2] + 300)) != TREE:
+        if time.time() > deadline:
+            fail("the refused files closed the sample: its project tree is gone")
+        time.sleep(0.5)
+    shot("smoke-sample-kept")
 
     # The close button at the caption panel's top right ends the program.
     click(main[1] + main[3] - 15, main[2] + 12)

@@ -13,12 +13,14 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QTest>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 
@@ -67,6 +69,8 @@
 #include "tables/groups/TableFrame.h"
 #include "tables/grid/GridTable.h"
 #include "tables/grid/GridView.h"
+#include "tables/ui/SearchDlg.h"
+#include "base/core/services/UiServices.h"
 #include "testsupport/ExternalTool.h"
 #include "testsupport/QtTestApp.h"
 #include "testsupport/RecordingUiServices.h"
@@ -113,6 +117,35 @@ void ClickCell(TBaseTable& table, int col, int row, Qt::KeyboardModifiers modifi
   QTest::mouseClick(view->viewport(), Qt::LeftButton, modifiers, QPoint((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2));
 }
 
+// The contrast (as the web's accessibility guidelines reckon it, 1 to 21) between the text drawn
+// in `area` of `image` and the ground it stands on: the ground is the area's mean colour, the
+// text the pixel that lies farthest from it.
+double TextContrast(const QImage& image, const QRect& area) {
+  const QRect r = area.intersected(image.rect());
+  double sum[3] = {0, 0, 0};
+  for (int y = r.top(); y <= r.bottom(); ++y)
+    for (int x = r.left(); x <= r.right(); ++x) {
+      const QRgb p = image.pixel(x, y);
+      sum[0] += qRed(p), sum[1] += qGreen(p), sum[2] += qBlue(p);
+    }
+  const double n = double(r.width()) * r.height();
+  const QColor ground(int(sum[0] / n), int(sum[1] / n), int(sum[2] / n));
+  QColor text = ground;
+  int farthest = -1;
+  for (int y = r.top(); y <= r.bottom(); ++y)
+    for (int x = r.left(); x <= r.right(); ++x) {
+      const QColor p = image.pixelColor(x, y);
+      const int d = std::abs(p.red() - ground.red()) + std::abs(p.green() - ground.green()) + std::abs(p.blue() - ground.blue());
+      if (d > farthest) farthest = d, text = p;
+    }
+  auto luminance = [](const QColor& c) {
+    auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+  };
+  const double a = luminance(text), b = luminance(ground);
+  return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
+}
+
 class ProgramWiringTest : public ::testing::Test {
 protected:
   void SetUp() override {
@@ -156,6 +189,15 @@ protected:
   // Adds what a test needs to the system folder before the program starts.
   virtual void PrepareSystem() {}
 
+  // The shipped sample opened, read through the shipped dictionary, in the shown window.
+  void OpenSampleShown() {
+    fs::copy_file(std::string(LUMTREX_SHARE_DIR) + "/examples/sample-tender.ZWQ", Dir / "sample.ZWQ");
+    Window->OpenBidFile(Dir / "sample.ZWQ");
+    Child = Window->ActiveForm();
+    ASSERT_NE(Child, nullptr);
+    Window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Window.get()));
+  }
   // The unit project's tables shown (the tree's third node), the bill current.
   TZivFilerChildFrm& ShowUnitBill() {
     Child->TreeView1->setCurrentItem(Child->TreeView1->topLevelItem(0)->child(0)->child(0));
@@ -196,6 +238,10 @@ TEST_F(ProgramWiringTest, WindowIconAndAboutPictureComeFromTheInstallation) {
     EXPECT_TRUE(box->Picture->isVisible());
     EXPECT_EQ(box->Version->text().toStdString(), BuildVersionText());
     EXPECT_EQ(box->Version->geometry().right() + 1, box->width() - 10);
+    // The version reads well on the picture.
+    QImage drawn(box->size(), QImage::Format_RGB32);
+    box->render(&drawn);
+    EXPECT_GE(TextContrast(drawn, box->Version->geometry()), 4.5) << "the version label stands out from the picture";
     EXPECT_TRUE(RenderToPng(*box, PngPath("ProgramWiring-about")));
     QTest::keyClick(box, Qt::Key_Return);
   });
@@ -238,12 +284,7 @@ TEST_F(ProgramWiringOemTest, TheOemPackPicturesComeFirst) {
 
 TEST_F(ProgramWiringTest, EscapeClearsTheSelectionOfTheShownTable) {
   // The shipped sample, read through the shipped dictionary: its bill has rows to select.
-  fs::copy_file(std::string(LUMTREX_SHARE_DIR) + "/examples/sample-tender.ZWQ", Dir / "sample.ZWQ");
-  Window->OpenBidFile(Dir / "sample.ZWQ");
-  Child = Window->ActiveForm();
-  ASSERT_NE(Child, nullptr);
-  Window->show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(Window.get()));
+  ASSERT_NO_FATAL_FAILURE(OpenSampleShown());
   TZivFilerChildFrm& frm = ShowUnitBill();
   TBaseTable* shown = frm.CurTable();
   TGridTable* bill = ShownGrid(shown);
@@ -258,6 +299,88 @@ TEST_F(ProgramWiringTest, EscapeClearsTheSelectionOfTheShownTable) {
   QTest::keyClick(view, Qt::Key_Escape);
   EXPECT_FALSE(bill->HaveSelected()) << "Escape in the window clears them";
   EXPECT_TRUE(RenderToPng(*Window, PngPath("ProgramWiring-selection-cleared")));
+}
+
+// -- Copy and find in a table ------------------------------------------------------------------------
+
+// Ctrl+C in the bill's grid copies what the cells show, unquoted, cells separated by TAB and rows
+// by CR: one cell clicked, then a block dragged with the mouse. Ctrl+F there opens the grid's
+// find dialog, and so does «查找...» of the grid's menu.
+TEST_F(ProgramWiringTest, CtrlCCopiesTheShownTextsAndCtrlFFinds) {
+  ASSERT_NO_FATAL_FAILURE(OpenSampleShown());
+  TZivFilerChildFrm& frm = ShowUnitBill();
+  TGridTable* bill = ShownGrid(frm.CurTable());
+  ASSERT_NE(bill, nullptr);
+  IGridView* grid = bill->ShowGrid();
+  ASSERT_NE(grid, nullptr);
+  auto* view = dynamic_cast<QAbstractScrollArea*>(grid);
+  ASSERT_NE(view, nullptr);
+  auto centre = [&](int col, int row) {
+    const TRect r = grid->CellRect(col, row);
+    return QPoint((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
+  };
+  // A block of two by two cells that all show a text, on the screen.
+  int row = -1, col = -1;
+  for (int r = grid->FixedRows(); row < 0 && r + 1 < std::min(grid->RowCount(), grid->FixedRows() + 12); ++r)
+    for (int c = grid->FixedCols(); row < 0 && c + 1 < grid->ColCount(); ++c) {
+      const TRect far = grid->CellRect(c + 1, r + 1);
+      if (far.Right <= far.Left) continue;
+      bool filled = true;
+      for (const auto& [rr, cc] : {std::pair{r, c}, {r, c + 1}, {r + 1, c}, {r + 1, c + 1}})
+        filled = filled && !bill->GetDisplayData(rr, cc).empty();
+      if (filled) row = r, col = c;
+    }
+  ASSERT_GE(row, 0) << "the bill shows a block of texts";
+
+  QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, centre(col, row));
+  QApplication::processEvents();
+  ClipboardService()->SetText("");
+  QTest::keyClick(view, Qt::Key_C, Qt::ControlModifier);
+  EXPECT_EQ(ClipboardService()->GetText(), bill->GetDisplayData(row, col)) << "the shown text, unquoted";
+
+  // A block of two columns and two rows, dragged with the mouse from the clicked cell (a new
+  // press, not the second half of a double-click).
+  QTest::qWait(QApplication::doubleClickInterval() + 50);
+  QTest::mousePress(view->viewport(), Qt::LeftButton, Qt::NoModifier, centre(col, row));
+  for (const QPoint at : {centre(col + 1, row), centre(col + 1, row + 1)}) {
+    QMouseEvent move(QEvent::MouseMove, QPointF(at), view->viewport()->mapToGlobal(QPointF(at)), Qt::NoButton,
+                     Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(view->viewport(), &move);
+  }
+  QTest::mouseRelease(view->viewport(), Qt::LeftButton, Qt::NoModifier, centre(col + 1, row + 1));
+  QApplication::processEvents();
+  QTest::keyClick(view, Qt::Key_C, Qt::ControlModifier);
+  const std::string expected = bill->GetDisplayData(row, col) + "\t" + bill->GetDisplayData(row, col + 1) + "\r" +
+                               bill->GetDisplayData(row + 1, col) + "\t" + bill->GetDisplayData(row + 1, col + 1);
+  EXPECT_EQ(ClipboardService()->GetText(), expected);
+  EXPECT_EQ(ClipboardService()->GetText().find('"'), std::string::npos) << ClipboardService()->GetText();
+
+  // Ctrl+F: the find dialog of the grid.
+  int found = 0;
+  auto closeFind = [&](QWidget* modal) {
+    if (auto* dialog = qobject_cast<TSearchDlg*>(modal)) {
+      ++found;
+      EXPECT_TRUE(RenderToPng(*dialog, PngPath("ProgramWiring-find")));
+    }
+    modal->close();
+  };
+  WhenModal(closeFind);
+  QTest::keyClick(view, Qt::Key_F, Qt::ControlModifier);
+  EXPECT_EQ(found, 1) << "Ctrl+F opens the find dialog";
+
+  // The grid's menu, opened with the right button, has «查找...».
+  QTest::mouseClick(view->viewport(), Qt::RightButton, Qt::NoModifier, centre(col + 1, row));
+  QApplication::processEvents();
+  auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+  ASSERT_NE(menu, nullptr) << "the grid's menu";
+  QAction* find = nullptr;
+  for (QAction* action : menu->actions())
+    if (action->text().startsWith(QStringLiteral("查找"))) find = action;
+  ASSERT_NE(find, nullptr);
+  WhenModal(closeFind);
+  find->trigger();
+  menu->close();
+  EXPECT_EQ(found, 2) << "the menu opens it too";
 }
 
 // -- The table style dialog ----------------------------------------------------------------------------
@@ -391,8 +514,11 @@ TEST_F(ProgramWiringTest, TabMenuAddsSavesLoadsAndKeepsTemplatesThroughTheResour
       EXPECT_EQ(dlg->windowTitle().toStdString(), "保存为表格模板");
       dlg->LocationButtons[1]->click();
       if (overwrite) {
-        ASSERT_EQ(dlg->TemplateList->topLevelItemCount(), 1);
-        dlg->TemplateList->setCurrentItem(dlg->TemplateList->topLevelItem(0));
+        TTemplateManagerTbl& list = dlg->Templates();
+        ASSERT_EQ(list.RecCount(), 1);
+        ClickCell(list, 1, list.GetRecRow(list.Row(0)));
+        QApplication::processEvents();
+        ASSERT_EQ(dlg->edtMbName->text(), QStringLiteral("通用模板")) << "the clicked row's name";
         WhenModal([](QWidget* box) {
           for (QPushButton* b : box->findChildren<QPushButton*>())
             if (b->text().startsWith(QStringLiteral("是"))) return b->click();
@@ -669,6 +795,11 @@ TEST_F(ProgramWiringTest, PreviewAppliesSavedDefinitionsAndEditsThemInTheEditor)
       int& N;
     } watch(progressBoxes);
     qApp->installEventFilter(&watch);
+    // The word that the file is written.
+    WhenModalOfClass<QMessageBox>([&](QMessageBox& box) {
+      EXPECT_TRUE(box.text().contains(QString::fromStdString(Dir / "preview.pdf"))) << box.text().toStdString();
+      box.accept();
+    });
     form->BtnSavePDF->click();
     qApp->removeEventFilter(&watch);
     EXPECT_EQ(progressBoxes, 1);

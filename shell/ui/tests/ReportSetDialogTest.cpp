@@ -41,10 +41,14 @@
 #include "testsupport/ExternalTool.h"
 #include "testsupport/QtTestApp.h"
 #include "testsupport/TestFolders.h"
+#include "DialogDriving.h"
 
 namespace report_set_dialog_test {
 
 namespace fs = std::filesystem;
+using dialog_driving::CheckBoxAt;
+using dialog_driving::ClickAt;
+using dialog_driving::SaveScreen;
 // What reads an export of the set back and checks it against the bid file.
 const std::string kChecker = std::string(LUMTREX_SHARE_DIR) + "/../tools/reports/report_set_check.py";
 using testing_support::TempFolder;
@@ -104,33 +108,6 @@ protected:
   std::string OldSystem, OldMb, OldWork;
   std::unique_ptr<TMainFormView> Window;
 };
-
-// A mouse click at `at` of a grid table's viewport.
-void ClickAt(TGridTable& table, QPoint at) {
-  auto* view = dynamic_cast<QAbstractScrollArea*>(table.ShowGrid());
-  ASSERT_NE(view, nullptr);
-  QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, at);
-  QApplication::processEvents();
-}
-
-// The middle of the check box of a tree row shown in grid row `row`: in the tree's expand column,
-// right of the row's level indent and the expand mark.
-template <class TTree>
-QPoint CheckBoxAt(TTree& tree, const TStrRec& rec, int row) {
-  const TRect r = tree.ShowGrid()->CellRect(std::max(tree.GetDisplayNum(tree.ExpandCol()), 0), row);
-  const int level = std::max(rec.deep, 1);
-  const int image = tree.ImageList() ? tree.ImageList()->Width : 0;
-  return QPoint(r.Left + kTreeLevelWidth * (level - 1) + kCheckBoxWidth + image + kCheckBoxWidth / 2,
-                (r.Top + r.Bottom) / 2);
-}
-
-// Saves the screen of the X server the test runs on (under xvfb-run with QT_QPA_PLATFORM=xcb).
-void SaveScreen(const std::string& name) {
-  if (QGuiApplication::platformName() != "xcb") return;
-  QScreen* screen = QGuiApplication::primaryScreen();
-  ASSERT_NE(screen, nullptr);
-  EXPECT_TRUE(screen->grabWindow(0).save(PngPath(QString::fromStdString(name))));
-}
 
 // The batch print dialog opened with the export button; every document ticked with the project's
 // check box, every report of the set with its own; the whole view checked; «导出PDF» into one
@@ -208,6 +185,11 @@ void ReportSetDialogTest::TickTheSetAndExportIt() {
         box->close();
       }
       ASSERT_NE(files, nullptr) << modal->metaObject()->className();
+      // The word that the export is done.
+      WhenModalOfClass<QMessageBox>([](QMessageBox& box) {
+        EXPECT_TRUE(box.text().contains(QStringLiteral("报表导出完成"))) << box.text().toStdString();
+        QTest::keyClick(&box, Qt::Key_Return);
+      });
       EXPECT_TRUE(AnswerFileDialog(*files, QString::fromStdString(pdf)));
     });
     dialog.btnSavePDF->click();

@@ -6,12 +6,15 @@
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
-#include <QTreeWidget>
+#include <QAbstractScrollArea>
+#include <QApplication>
 #include <filesystem>
 
 #include "base/core/settings/SysDir.h"
 #include "doc/DocModule.h"
 #include "doc/SjDoc.h"
+#include "tables/grid/GridView.h"
+#include "tables/ui/TablesUi.h"
 #include "testsupport/QtTestApp.h"
 #include "testsupport/RecordingUiServices.h"
 #include "testsupport/TestBindings.h"
@@ -65,6 +68,9 @@ protected:
   void SetUp() override {
     EnsureQtApp();
     InitializeDataPages();
+    InstallTablesUi(Bindings());  // the template table's grid
+    OldMb = SysDir().MbDef();
+    OldWork = SysDir().Work();
     SysDir().SetMbDef(Dir.Path() + "/sys/");
     SysDir().SetWork(Dir.Path() + "/work/");
     const std::string personal = Dir.Path() + "/work/模板/";
@@ -75,10 +81,28 @@ protected:
     ASSERT_TRUE(SaveTemplateFile(&doc, personal + "住宅.MBDX", "六层砖混住宅"));
     ASSERT_TRUE(SaveTemplateFile(&doc, personal + "土建/办公楼.MBDX", "框架办公楼"));
   }
-  QTreeWidgetItem* ItemNamed(TResourceManagerFrm& dlg, const QString& name) {
-    auto found = dlg.TemplateList->findItems(name, Qt::MatchExactly | Qt::MatchRecursive, 1);
-    return found.isEmpty() ? nullptr : found.first();
+  // A click on the template's name in the dialog's template table.
+  static void ClickTemplate(TResourceManagerFrm& dlg, const std::string& name) {
+    TTemplateManagerTbl& table = dlg.Templates();
+    for (int32_t i = 0; i < table.RecCount(); ++i) {
+      if (table.Row(i)->FName != name) continue;
+      IGridView* grid = table.ShowGrid();
+      ASSERT_NE(grid, nullptr);
+      auto* view = dynamic_cast<QAbstractScrollArea*>(grid);
+      ASSERT_NE(view, nullptr);
+      const TRect r = grid->CellRect(1, table.GetRecRow(table.Row(i)));
+      QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier,
+                        QPoint((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2));
+      QApplication::processEvents();
+      return;
+    }
+    ADD_FAILURE() << "no template " << name;
   }
+  void TearDown() override {
+    SysDir().SetMbDef(OldMb);
+    SysDir().SetWork(OldWork);
+  }
+  std::string OldMb, OldWork;
   TempUserFolders User;
   TempFolder Dir;
   std::shared_ptr<TRecordingMessageBox> Box = BindNew<BMessageBox, TRecordingMessageBox>();
@@ -90,7 +114,10 @@ TEST_F(ResourceManagerFrmTest, NewNameInASubFolderAndCover) {
     auto* dlg = qobject_cast<TResourceManagerFrm*>(modal);
     ASSERT_NE(dlg, nullptr);
     EXPECT_FALSE(dlg->LocationButtons[0]->isVisibleTo(dlg)) << "no system location offered";
-    dlg->TemplateList->setCurrentItem(ItemNamed(*dlg, QStringLiteral("办公楼")));
+    // The templates in the template table.
+    ASSERT_EQ(dlg->Templates().RecCount(), 2) << "住宅 and 土建/办公楼";
+    ClickTemplate(*dlg, "办公楼");
+    EXPECT_EQ(dlg->edtMbName->text(), QStringLiteral("办公楼"));
     EXPECT_EQ(dlg->mmMbsm->toPlainText(), QStringLiteral("框架办公楼"));
     RenderToPng(*dlg, PngPath(QStringLiteral("ResourceManagerFrm")));
     dlg->edtMbName->clear();
@@ -111,7 +138,7 @@ TEST_F(ResourceManagerFrmTest, NewNameInASubFolderAndCover) {
   Box->QueueAnswer(TModalResult::mrYes);
   WhenModal([&](QWidget* modal) {
     auto* dlg = qobject_cast<TResourceManagerFrm*>(modal);
-    dlg->TemplateList->setCurrentItem(ItemNamed(*dlg, QStringLiteral("住宅")));
+    ClickTemplate(*dlg, "住宅");
     dlg->btnOk->click();
     EXPECT_TRUE(dlg->isVisible()) << "Cancel to the question leaves the dialog open";
     EXPECT_EQ(dlg->edtMbName->text(), QStringLiteral("住宅"));
@@ -127,7 +154,7 @@ TEST_F(ResourceManagerFrmTest, NewNameInASubFolderAndCover) {
   Box->QueueAnswer(TModalResult::mrNo);
   WhenModal([&](QWidget* modal) {
     auto* dlg = qobject_cast<TResourceManagerFrm*>(modal);
-    dlg->TemplateList->setCurrentItem(ItemNamed(*dlg, QStringLiteral("住宅")));
+    ClickTemplate(*dlg, "住宅");
     dlg->btnOk->click();
   });
   EXPECT_FALSE(RunResourceManager("", ".MBDX", name, description, id, owner, 1, false));
