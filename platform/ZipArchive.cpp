@@ -430,6 +430,14 @@ void ZipArchive::Read(size_t index, const ZipSink& sink, uint64_t maxBytes) cons
   ReadSlot(LiveSlot(index), sink, maxBytes);
 }
 
+uint64_t ZipArchive::CheckedSize(size_t index, uint64_t maxBytes) const {
+  const Slot& slot = LiveSlot(index);
+  ZipEntryInfo info = Info(index);
+  if (info.Size > maxBytes) RaiseTooLong(slot, maxBytes);
+  if (!slot.Pending() && RatioExceeded(info.Size, info.CompressedSize)) RaiseRatio(slot);
+  return info.Size;
+}
+
 void ZipArchive::ExtractToFile(size_t index, const std::string& path, uint64_t maxBytes) const {
   const Slot& slot = LiveSlot(index);
   AsideFile file(path);

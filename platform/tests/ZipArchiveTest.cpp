@@ -322,6 +322,7 @@ TEST_F(ZipArchiveTest, HostileArchivesAreRefusedBeforeTheirBytesAreWritten) {
     std::function<void(const std::string&)> make;
     bool ratioLimit;
     std::string message;  // empty: accepted
+    bool sizeRefused;     // CheckedSize of the first entry refuses it with the message
   };
   auto claiming = [](int entries, uint32_t size) {
     return [entries, size](const std::string& path) {
@@ -333,16 +334,16 @@ TEST_F(ZipArchiveTest, HostileArchivesAreRefusedBeforeTheirBytesAreWritten) {
   };
   const Case cases[] = {
       {"ten entries that claim over 4 GiB together", claiming(10, 480u << 20), false,
-       "解压后超过 4294967296 字节"},
+       "解压后超过 4294967296 字节", false},
       {"an entry that claims more than the entry cap", claiming(2, 0xF0000000u), false,
-       "中的 a.xml 解压后超过 536870912 字节"},
+       "中的 a.xml 解压后超过 536870912 字节", true},
       {"1000:1 with the ratio check on",
        [&](const std::string& path) {
          ZipArchive z(path, ZipOpenMode::Create);
          z.Add("Project", zeros);
          z.Commit();
        },
-       true, "中的 Project 压缩比超过 200:1, 拒绝解压"},
+       true, "中的 Project 压缩比超过 200:1, 拒绝解压", true},
       {"1000:1 whose directory claims 10 bytes",
        [&](const std::string& path) {
          ZipArchive z(path, ZipOpenMode::Create);
@@ -350,7 +351,7 @@ TEST_F(ZipArchiveTest, HostileArchivesAreRefusedBeforeTheirBytesAreWritten) {
          z.Commit();
          ClaimSize(path, 10);
        },
-       true, "中的 Project 出错: 压缩文件已损坏"},
+       true, "中的 Project 出错: 压缩文件已损坏", false},
       {"plain text whose directory claims 10 bytes, without the ratio check",
        [&](const std::string& path) {
          ZipArchive z(path, ZipOpenMode::Create);
@@ -358,21 +359,21 @@ TEST_F(ZipArchiveTest, HostileArchivesAreRefusedBeforeTheirBytesAreWritten) {
          z.Commit();
          ClaimSize(path, 10);
        },
-       false, "中的 Project 出错: 压缩文件已损坏"},
+       false, "中的 Project 出错: 压缩文件已损坏", false},
       {"1000:1 without the ratio check",
        [&](const std::string& path) {
          ZipArchive z(path, ZipOpenMode::Create);
          z.Add("Project", zeros);
          z.Commit();
        },
-       false, ""},
+       false, "", false},
       {"a plain 4 MB entry with the ratio check on",
        [&](const std::string& path) {
          ZipArchive z(path, ZipOpenMode::Create);
          z.Add("Project", PlainRows(4u << 20));
          z.Commit();
        },
-       true, ""},
+       true, "", false},
   };
   int n = 0;
   for (const Case& c : cases) {
@@ -382,6 +383,15 @@ TEST_F(ZipArchiveTest, HostileArchivesAreRefusedBeforeTheirBytesAreWritten) {
     c.make(path);
     ZipArchive zip(path, ZipOpenMode::ReadOnly);
     if (c.ratioLimit) zip.SetRatioLimit(200);
+    // What a reader may reserve for an entry passed the checks a read makes before inflating.
+    uint64_t reservable = 0;
+    const std::string sizeMessage = MessageOf([&] { reservable = zip.CheckedSize(0); });
+    if (c.sizeRefused) {
+      EXPECT_NE(sizeMessage.find(c.message), std::string::npos) << sizeMessage;
+    } else {
+      EXPECT_EQ(sizeMessage, "");
+      EXPECT_EQ(reservable, zip.Info(0).Size);
+    }
     auto started = std::chrono::steady_clock::now();
     std::string message = MessageOf([&] { zip.ExtractAll(target); });
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
