@@ -1,6 +1,8 @@
 // Feeds arbitrary bytes, as a file, to the zip archive reader and to both local container
 // kinds opened read-only: every element and the summary are read. A clean run raises only
-// the system's own exceptions; crashes, hangs, leaks and overruns are findings.
+// the system's own exceptions; crashes, hangs, leaks and overruns are findings. Among the seeds
+// is a compound file with a damaged directory (libgsf's own leak there is suppressed, see
+// FuzzLibgsfLeak.h).
 #include <cstddef>
 #include <cstdint>
 #include <fstream>
@@ -10,6 +12,7 @@
 #include "doc/storage/StructStorage.h"
 #include "doc/storage/ZipStorage.h"
 #include "platform/ZipArchive.h"
+#include "testsupport/FuzzLibgsfLeak.h"
 
 namespace {
 
