@@ -5,15 +5,11 @@
 // With LUMTREX_FUZZ_WRITE_SEEDS=<folder> in the environment the program writes its seed inputs
 // (archives written by the zip writer around the fixture's bid file) into that folder and ends.
 //   build/biddata/zwqx_archive_fuzz biddata/fuzz/zwqx_archive_seeds
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <exception>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include "BidFixture.h"
@@ -24,20 +20,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-struct TArchiveFolder {
-  std::string Path = (fs::temp_directory_path() / ("zwqx-fuzz-" + std::to_string(::getpid()))).string() + "/";
-  TArchiveFolder() { fs::create_directories(Path); }
-  ~TArchiveFolder() {
-    std::error_code ec;
-    fs::remove_all(Path, ec);
-  }
-};
-
-std::string FileBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 void WriteArchive(const std::string& path, int level, bool withEntry) {
   platform::ZipArchive zip(path, platform::ZipOpenMode::Create);
@@ -61,20 +43,20 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static TArchiveFolder folder;
-  const std::string input = folder.Path + "fuzz.ZWQX";
-  std::ofstream(input, std::ios::binary | std::ios::trunc)
-      .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+  static testing_support::TFuzzScratchFolder scratch("zwqx-fuzz");
+  static const std::string folder = scratch.Path() + "/";
+  const std::string input = folder + "fuzz.ZWQX";
+  testing_support::WriteFuzzFile(input, data, size);
   std::string unpacked;
   try {
-    unpacked = UnpackBidArchive(input, folder.Path);
+    unpacked = UnpackBidArchive(input, folder);
   } catch (const std::exception&) {
   }
   if (!unpacked.empty() && unpacked != input) {
     platform::ZipArchive zip(input, platform::ZipOpenMode::ReadOnly);
-    if (FileBytes(unpacked) != zip.Read(*zip.Find(kZwqxEntry))) std::abort();
+    if (testing_support::ReadFuzzFile(unpacked) != zip.Read(*zip.Find(kZwqxEntry))) std::abort();
   }
   std::error_code ec;
-  fs::remove_all(folder.Path + "tmp", ec);
+  fs::remove_all(folder + "tmp", ec);
   return 0;
 }

@@ -5,15 +5,11 @@
 // With LUMTREX_FUZZ_WRITE_SEEDS=<folder> in the environment the program writes its seed inputs
 // (caches saved by the service's own writer) into that folder and ends.
 //   build/newsservice/news_cache_fuzz newsservice/fuzz/news_cache_seeds
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <exception>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include "NewsFixture.h"
@@ -23,20 +19,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-struct TCacheFolder {
-  std::string Path = (fs::temp_directory_path() / ("news-cache-fuzz-" + std::to_string(::getpid()))).string();
-  TCacheFolder() { fs::create_directories(Path); }
-  ~TCacheFolder() {
-    std::error_code ec;
-    fs::remove_all(Path, ec);
-  }
-};
-
-std::string FileBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 void WriteSeeds(const std::string& folder) {
   // The fixture cache, one with a picture and nested news, and an empty one.
@@ -69,10 +51,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static TCacheFolder folder;
-  const std::string input = folder.Path + "/vqNewsManager.DTA";
-  std::ofstream(input, std::ios::binary | std::ios::trunc)
-      .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+  static testing_support::TFuzzScratchFolder folder("news-cache-fuzz");
+  const std::string input = folder.Path() + "/vqNewsManager.DTA";
+  testing_support::WriteFuzzFile(input, data, size);
   TVqNewsManager cache;
   cache.SetDefFile(input);
   try {
@@ -81,7 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
   }
   // What loaded saves, loads again and saves the same bytes.
-  const std::string first = folder.Path + "/first.DTA", second = folder.Path + "/second.DTA";
+  const std::string first = folder.Path() + "/first.DTA", second = folder.Path() + "/second.DTA";
   cache.SetDefFile(first);
   cache.SaveData();
   TVqNewsManager back;
@@ -89,6 +70,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   back.LoadData();
   back.SetDefFile(second);
   back.SaveData();
-  if (FileBytes(first) != FileBytes(second)) std::abort();
+  if (testing_support::ReadFuzzFile(first) != testing_support::ReadFuzzFile(second)) std::abort();
   return 0;
 }

@@ -5,13 +5,10 @@
 // With LUMTREX_FUZZ_WRITE_SEEDS=<folder> in the environment the program writes its seed inputs
 // (documents made through "Word.Application" as a macro makes them) into that folder and ends.
 //   build/platform/docx/docx_read_fuzz platform/docx/fuzz/docx_seeds
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <exception>
-#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -23,20 +20,10 @@
 
 namespace {
 
-namespace fs = std::filesystem;
 using platform::com::DispCall;
 using platform::com::DispGet;
 using platform::com::DispPut;
 using platform::docx::TDocxFile;
-
-struct TFuzzFolder {
-  std::string Path = (fs::temp_directory_path() / ("docx-fuzz-" + std::to_string(::getpid()))).string();
-  TFuzzFolder() { fs::create_directories(Path); }
-  ~TFuzzFolder() {
-    std::error_code ec;
-    fs::remove_all(Path, ec);
-  }
-};
 
 // The body's text, then each header and footer part the sections name, by relationship id.
 std::u16string AllText(TDocxFile& file) {
@@ -95,10 +82,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static TFuzzFolder folder;
-  const std::string input = folder.Path + "/input.docx", saved = folder.Path + "/saved.docx";
-  std::ofstream(input, std::ios::binary | std::ios::trunc)
-      .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+  static testing_support::TFuzzScratchFolder folder("docx-fuzz");
+  const std::string input = folder.Path() + "/input.docx", saved = folder.Path() + "/saved.docx";
+  testing_support::WriteFuzzFile(input, data, size);
   std::unique_ptr<TDocxFile> file;
   std::u16string text;
   try {
