@@ -15,6 +15,7 @@
 #include "BidFixture.h"
 #include "biddata/load/BidArchive.h"
 #include "platform/ZipArchive.h"
+#include "testsupport/FuzzScratch.h"
 #include "testsupport/FuzzSeeds.h"
 
 namespace {

@@ -5,21 +5,21 @@
 // FuzzLibgsfLeak.h).
 #include <cstddef>
 #include <cstdint>
-#include <fstream>
 #include <string>
-#include <unistd.h>
 
 #include "doc/storage/StructStorage.h"
 #include "doc/storage/ZipStorage.h"
 #include "platform/ZipArchive.h"
 #include "testsupport/FuzzLibgsfLeak.h"
+#include "testsupport/FuzzScratch.h"
 
 namespace {
 
 constexpr uint64_t kCap = 4 << 20;
 
 const std::string& InputPath() {
-  static const std::string path = "/tmp/storage-fuzz-" + std::to_string(::getpid()) + ".bin";
+  static testing_support::TFuzzScratchFolder folder("storage-fuzz");
+  static const std::string path = folder.Path() + "/input.bin";
   return path;
 }
 
@@ -43,10 +43,7 @@ void ReadContainer(IStorageFile& c) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  {
-    std::ofstream out(InputPath(), std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-  }
+  testing_support::WriteFuzzFile(InputPath(), data, size);
   try {
     platform::ZipArchive zip(InputPath(), platform::ZipOpenMode::ReadOnly);
     for (size_t i = 0; i < zip.Count(); ++i) {

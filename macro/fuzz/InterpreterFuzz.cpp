@@ -15,7 +15,7 @@
 #include "macro/lang/Macro.h"
 #include "base/core/services/MainThreadDispatcher.h"
 #include "base/core/text/TextHelpers.h"
-#include "testsupport/FuzzSeeds.h"
+#include "testsupport/FuzzScratch.h"
 
 namespace {
 

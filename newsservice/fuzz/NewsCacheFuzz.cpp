@@ -14,6 +14,7 @@
 
 #include "NewsFixture.h"
 #include "newsservice/VqNewsManager.h"
+#include "testsupport/FuzzScratch.h"
 #include "testsupport/FuzzSeeds.h"
 
 namespace {

@@ -16,6 +16,7 @@
 #include "platform/com/DispatchCall.h"
 #include "platform/docx/WordApplication.h"
 #include "platform/docx/WordDocument.h"
+#include "testsupport/FuzzScratch.h"
 #include "testsupport/FuzzSeeds.h"
 
 namespace {
