@@ -70,6 +70,32 @@ TEST_F(ZipArchiveTest, WrittenArchiveReadsBackHereAndInPython) {
                                    "1|\xF0\x9F\x98\x80.txt|21\n");
 }
 
+// libzip refuses code page 936 bytes that read as UTF-8 by their bit patterns alone ("说" is
+// CB B5) as names without the flag: such names are stored as UTF-8 with the flag, whether an
+// entry, a folder or a new name is written, and read back the same here and in python.
+TEST_F(ZipArchiveTest, NamesWhoseCodePageBytesReadAsUtf8AreWrittenWithTheFlag) {
+  {
+    ZipArchive zip(FPath, ZipOpenMode::Create);
+    zip.Add("说.txt", "a");
+    zip.AddDirectory("说");
+    zip.Rename(zip.Add("报表.txt", "bc"), "说说.txt");
+    zip.Add(kBidName, "bid");
+    zip.Commit();
+  }
+  ZipArchive zip(FPath, ZipOpenMode::ReadOnly);
+  ASSERT_EQ(zip.Count(), 4u);
+  for (const char* name : {"说.txt", "说/", "说说.txt"}) {
+    ASSERT_TRUE(zip.Find(name)) << name;
+    EXPECT_TRUE(zip.Info(*zip.Find(name)).NameIsUtf8) << name;
+  }
+  EXPECT_EQ(zip.Read(*zip.Find("说说.txt")), "bc");
+  EXPECT_FALSE(zip.Info(*zip.Find(kBidName)).NameIsUtf8);
+  EXPECT_EQ(ListWithPython(FPath), "1|说.txt|1\n"
+                                   "1|说/|0\n"
+                                   "1|说说.txt|2\n"
+                                   "0|" + kBidName + "|3\n");
+}
+
 TEST_F(ZipArchiveTest, ReadsNamesWithTheUtf8FlagAndWithout) {
   std::string out;
   ASSERT_EQ(RunPython(R"(
