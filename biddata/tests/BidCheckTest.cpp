@@ -1,7 +1,5 @@
 // The pre-check and the project header over the fixture bid file and its broken variants.
 #include <gtest/gtest.h>
-#include <sys/resource.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -9,6 +7,8 @@
 #include <vector>
 
 #include "BidFixture.h"
+#include "testsupport/AddressSpaceLimit.h"
+#include "testsupport/ZipClaim.h"
 #include "testsupport/RecordingUiServices.h"
 #include "testsupport/TestBindings.h"
 #include "testsupport/TestFolders.h"
@@ -254,42 +254,19 @@ TEST(RefuseDenseXml, OnlyManyElementsInFewBytesAreRefused) {
   }
 }
 
-// The archive with the uncompressed size of entry `name` in its local header and its central
-// directory replaced by `claimed`.
-std::string ClaimEntrySize(std::string zip, std::string_view name, uint32_t claimed) {
-  auto put32 = [&](size_t at) {
-    for (int i = 0; i < 4; ++i) zip[at + i] = static_cast<char>(claimed >> (8 * i));
-  };
-  auto get16 = [&](size_t at) {
-    return static_cast<size_t>(static_cast<unsigned char>(zip[at]) | static_cast<unsigned char>(zip[at + 1]) << 8);
-  };
+// The archive with the uncompressed size of entry `name` claimed as `claimed`.
+std::string ClaimEntrySize(const std::string& zip, std::string_view name, uint32_t claimed) {
   int patched = 0;
-  for (size_t at = 0; at + 46 <= zip.size(); ++at) {
-    if (zip.compare(at, 4, "PK\3\4") == 0 && zip.compare(at + 30, name.size(), name) == 0 && get16(at + 26) == name.size()) {
-      put32(at + 22);
-      ++patched;
-    } else if (zip.compare(at, 4, "PK\1\2") == 0 && zip.compare(at + 46, name.size(), name) == 0 &&
-               get16(at + 28) == name.size()) {
-      put32(at + 24);
-      ++patched;
-    }
-  }
+  std::string out = testing_support::ClaimEntrySize(zip, name, claimed, &patched);
   EXPECT_EQ(patched, 2) << name;
-  return zip;
+  return out;
 }
 
 // In a child of a death test: limits the address space to 1 GiB above what the process holds,
 // then opens `path` as the program does (a ZWQX is unpacked into `tempRoot`, a bid file goes
 // through the pre-check) and prints its refusal. 0 when the refusal contains `expected`.
 int OpenWithLimitedSpace(const std::string& path, const std::string& tempRoot, const std::string& expected) {
-  long pages = 0;
-  if (FILE* f = std::fopen("/proc/self/statm", "r")) {
-    if (std::fscanf(f, "%ld", &pages) != 1) pages = 0;
-    std::fclose(f);
-  }
-  const rlim_t limit = static_cast<rlim_t>(pages) * static_cast<rlim_t>(::sysconf(_SC_PAGESIZE)) + (rlim_t{1} << 30);
-  const rlimit space{limit, limit};
-  if (pages == 0 || ::setrlimit(RLIMIT_AS, &space) != 0) return 2;
+  if (!testing_support::LimitAddressSpaceAbovePresent(uint64_t{1} << 30)) return 2;
   std::string refusal;
   try {
     if (path.ends_with(".ZWQX")) {
