@@ -41,12 +41,12 @@ std::vector<std::string> FileFields(std::string_view userName, std::string_view 
           Field("fileName", fileName)};
 }
 
-void DecodeFileList(std::string_view ans, TUpgradeFileList& list) {
+}  // namespace
+
+void DecodeUpgradeFileList(std::string_view ans, TUpgradeFileList& list) {
   THttpClientbase::DecodeElement(ans, "UpgradeFileList",
                                  [&](platform::XmlNode node) { list.XMLDecode(node); });
 }
-
-}  // namespace
 
 std::string EncodeFormValue(std::string_view value) {
   static constexpr char kHex[] = "0123456789abcdef";
@@ -124,7 +124,7 @@ int32_t TUpgradeManageSvr::GetUpgradeList(std::string_view userName, std::string
                      {PlainField("userName", userName), Field("userIp", userIp),
                       Field("UserKey", UserKey), Field("softName", softName),
                       Field("softClassify", softClassify), Field("softVersion", softVersion)},
-                     [&](const std::string& ans) { DecodeFileList(ans, retValue); });
+                     [&](const std::string& ans) { DecodeUpgradeFileList(ans, retValue); });
 }
 
 int32_t TUpgradeManageSvr::GetFileData(std::string_view userName, std::string_view userIp,
@@ -160,7 +160,7 @@ int32_t TUpgradeManageSvr::GetUpgradeListByPara(const TUpgradeFilePara& para,
                                                 TUpgradeFileList& retValue) {
   std::string ans;
   CheckErrorCode(Post("GetUpgradeListByPara", {Field("para", para.XMLText())}, ans));
-  DecodeFileList(ans, retValue);
+  DecodeUpgradeFileList(ans, retValue);
   return kResultOk;
 }
 
@@ -201,6 +201,6 @@ int32_t TUpgradeManageSvr::GetUpgradeListByParaList(std::string_view userName,
                         {Field("userName", userName), Field("userIp", userIp),
                          Field("UserKey", UserKey), Field("paraList", paraList.XMLText())},
                         ans);
-  if (result == kResultOk) DecodeFileList(ans, retValue);
+  if (result == kResultOk) DecodeUpgradeFileList(ans, retValue);
   return result;
 }

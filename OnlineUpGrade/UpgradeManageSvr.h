@@ -99,6 +99,11 @@ private:
                       const std::function<void(const std::string&)>& decode);
 };
 
+// The list of offered files in an answer of the service: its element "UpgradeFileList" read into
+// `list`; raises VqNetSrvException for an "Error_Result" met first (see
+// THttpClientbase::DecodeElement).
+void DecodeUpgradeFileList(std::string_view ans, TUpgradeFileList& list);
+
 // A form value as the upgrade service expects it: UTF-8 bytes, ASCII letters, digits and
 // ! $ ' ( ) * - . @ _ kept, a blank as "+", every other byte "%" with two lower-case hex
 // digits.

@@ -489,6 +489,10 @@ struct TPageStreamHead {
 }  // namespace
 
 void TDataPageBase::SaveToStream(TStream& s) const {
+  // The version written is always above 100, so the page's records are written with their
+  // packet versions, as a reader of that version reads them; a page read from an old stream
+  // (version 100 or below) leaves the switch off behind it.
+  PacketSwitches.PacketVersionInStream = true;
   StreamWriteStr(s, Head.FileID);
   StreamWriteInt(s, std::max(FVersion, Head.Version));
   StreamWriteStr(s, Head.Name);

@@ -88,6 +88,21 @@ StoredName StoreName(std::string_view name) {
   return {std::string(name), ZIP_FL_ENC_UTF_8};
 }
 
+// Names an entry through `store(bytes, flags)` (libzip's call that sets the name; true when it
+// took it) with the name's stored form, which is left in `stored`. libzip refuses code page 936
+// bytes that read as UTF-8 by their bit patterns alone (e.g. "说.txt": CB B5 2E ...) as an
+// invalid argument; such a name is stored as UTF-8 with the flag instead.
+template <class F>
+bool StoreNamed(zip_t* zip, std::string_view name, StoredName& stored, F&& store) {
+  stored = StoreName(name);
+  if (store(stored.Bytes.c_str(), stored.Flags)) return true;
+  if (stored.Flags != ZIP_FL_ENC_CP437 || IsAscii(name) || zip_error_code_zip(zip_get_error(zip)) != ZIP_ER_INVAL)
+    return false;
+  zip_error_clear(zip);
+  stored = {std::string(name), ZIP_FL_ENC_UTF_8};
+  return store(stored.Bytes.c_str(), stored.Flags);
+}
+
 bool EndsWithSeparator(std::string_view name) {
   return !name.empty() && (name.back() == '/' || name.back() == '\\');
 }
@@ -430,6 +445,14 @@ void ZipArchive::Read(size_t index, const ZipSink& sink, uint64_t maxBytes) cons
   ReadSlot(LiveSlot(index), sink, maxBytes);
 }
 
+uint64_t ZipArchive::CheckedSize(size_t index, uint64_t maxBytes) const {
+  const Slot& slot = LiveSlot(index);
+  ZipEntryInfo info = Info(index);
+  if (info.Size > maxBytes) RaiseTooLong(slot, maxBytes);
+  if (!slot.Pending() && RatioExceeded(info.Size, info.CompressedSize)) RaiseRatio(slot);
+  return info.Size;
+}
+
 void ZipArchive::ExtractToFile(size_t index, const std::string& path, uint64_t maxBytes) const {
   const Slot& slot = LiveSlot(index);
   AsideFile file(path);
@@ -469,10 +492,7 @@ void ZipArchive::CheckEntries(uint64_t maxEntryBytes, uint64_t maxTotalBytes) co
     const Slot& slot = FSlots[FLive[i]];
     if (slot.IsLink) throw EZipError("拒绝解压链接: " + slot.Name);
     SafeExtractPath(std::string(), slot.Name);
-    ZipEntryInfo info = Info(i);
-    if (info.Size > maxEntryBytes) RaiseTooLong(slot, maxEntryBytes);
-    if (RatioExceeded(info.Size, info.CompressedSize) && !slot.Pending()) RaiseRatio(slot);
-    declared += info.Size;
+    declared += CheckedSize(i, maxEntryBytes);
     if (declared > maxTotalBytes)
       throw EZipError("压缩文件 " + FPath + " 解压后超过 " + std::to_string(maxTotalBytes) + " 字节");
   }
@@ -549,7 +569,7 @@ size_t ZipArchive::Place(std::string_view name, std::shared_ptr<PendingData> dat
   if (!source)
     throw EZipError("不能写入压缩文件 " + FPath + " 中的 " + std::string(name) + ": " +
                     ReasonOf(zip_get_error(zip)));
-  StoredName stored = StoreName(name);
+  StoredName stored;
   auto fail = [&] {
     std::string reason = ReasonOf(zip_get_error(zip));
     throw EZipError("不能写入压缩文件 " + FPath + " 中的 " + std::string(name) + ": " + reason);
@@ -562,15 +582,21 @@ size_t ZipArchive::Place(std::string_view name, std::shared_ptr<PendingData> dat
       fail();
     }
     if (FSlots[slotIndex].Name != name) {
-      if (zip_file_rename(zip, slotIndex, stored.Bytes.c_str(), stored.Flags) != 0) fail();
+      if (!StoreNamed(zip, name, stored, [&](const char* bytes, zip_flags_t flags) {
+            return zip_file_rename(zip, slotIndex, bytes, flags) == 0;
+          }))
+        fail();
       UnindexKey(slotIndex);
       FSlots[slotIndex].Name = std::string(name);
       FSlots[slotIndex].NameIsUtf8 = stored.Flags == ZIP_FL_ENC_UTF_8 || IsAscii(name);
       IndexKey(slotIndex);
     }
   } else {
-    zip_int64_t added = zip_file_add(zip, stored.Bytes.c_str(), source, stored.Flags);
-    if (added < 0) {
+    zip_int64_t added = -1;
+    if (!StoreNamed(zip, name, stored, [&](const char* bytes, zip_flags_t flags) {
+          added = zip_file_add(zip, bytes, source, flags);
+          return added >= 0;
+        })) {
       zip_source_free(source);
       fail();
     }
@@ -611,9 +637,12 @@ size_t ZipArchive::AddDirectory(std::string_view name) {
   std::string dirName(name);
   if (!EndsWithSeparator(dirName)) dirName += '/';
   if (auto existing = Find(dirName, true)) return *existing;
-  StoredName stored = StoreName(dirName);
-  zip_int64_t added = zip_dir_add(FHandle->Zip, stored.Bytes.c_str(), stored.Flags);
-  if (added < 0)
+  StoredName stored;
+  zip_int64_t added = -1;
+  if (!StoreNamed(FHandle->Zip, dirName, stored, [&](const char* bytes, zip_flags_t flags) {
+        added = zip_dir_add(FHandle->Zip, bytes, flags);
+        return added >= 0;
+      }))
     throw EZipError("不能写入压缩文件 " + FPath + " 中的 " + dirName + ": " +
                     ReasonOf(zip_get_error(FHandle->Zip)));
   size_t slotIndex = static_cast<size_t>(added);
@@ -648,8 +677,10 @@ void ZipArchive::Rename(size_t index, std::string_view newName) {
   if (FSlots[slotIndex].Name == newName) return;
   if (auto other = Find(newName, true); other && *other != index)
     throw EZipError("压缩文件 " + FPath + " 中已有 " + std::string(newName));
-  StoredName stored = StoreName(newName);
-  if (zip_file_rename(FHandle->Zip, slotIndex, stored.Bytes.c_str(), stored.Flags) != 0)
+  StoredName stored;
+  if (!StoreNamed(FHandle->Zip, newName, stored, [&](const char* bytes, zip_flags_t flags) {
+        return zip_file_rename(FHandle->Zip, slotIndex, bytes, flags) == 0;
+      }))
     throw EZipError("不能改名压缩文件 " + FPath + " 中的 " + FSlots[slotIndex].Name + ": " +
                     ReasonOf(zip_get_error(FHandle->Zip)));
   UnindexKey(slotIndex);

@@ -93,6 +93,11 @@ public:
   std::string Read(size_t index, uint64_t maxBytes = kDefaultZipEntryLimit) const;
   // The same, piece by piece into `sink` (at most 64 KiB at a time).
   void Read(size_t index, const ZipSink& sink, uint64_t maxBytes = kDefaultZipEntryLimit) const;
+  // The uncompressed size the directory declares for the entry, after the checks Read makes on
+  // it before inflating anything: a size above `maxBytes`, or beyond the ratio limit, raises
+  // Read's EZipError. What a caller may reserve for the entry's bytes (the read still counts
+  // them as they come).
+  uint64_t CheckedSize(size_t index, uint64_t maxBytes = kDefaultZipEntryLimit) const;
   // Writes the entry to the file `path` (written aside, then renamed over it).
   void ExtractToFile(size_t index, const std::string& path,
                      uint64_t maxBytes = kDefaultZipEntryLimit) const;

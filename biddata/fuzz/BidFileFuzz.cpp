@@ -1,32 +1,27 @@
 // Fuzz entry: the bytes are a bid archive, run through the pre-check and the loader (with the
 // fixture's dictionary and templates, over stand-in tables). Every input must end in a clean
 // result or a clean exception.
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <exception>
-#include <filesystem>
 #include <string>
 
 #include "BidFixture.h"
 #include "FakeBidTables.h"
 #include "biddata/load/BidCheck.h"
 #include "biddata/load/BidLoader.h"
+#include "testsupport/FuzzScratch.h"
 #include "startup/HeadlessStartup.h"
 
 namespace {
 
 struct TSetup {
-  std::string Folder = std::filesystem::temp_directory_path() / ("bid-fuzz-" + std::to_string(::getpid()));
+  testing_support::TFuzzScratchFolder Scratch{"bid-fuzz"};
+  std::string Folder = Scratch.Path();
   bid_fixture::TInstalledSystem Installed{Folder};
   std::string Bid = Folder + "/fuzz.ZWQ";
   // The start-up runs once the fixture's system folder is in place.
   TSetup() { RunStartup(HeadlessStartup()); }
-  ~TSetup() {
-    std::error_code ec;
-    std::filesystem::remove_all(Folder, ec);
-  }
 };
 
 }  // namespace

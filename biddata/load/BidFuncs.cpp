@@ -171,7 +171,8 @@ void TDenseXmlCount::Check() const {
 
 void ReadBidXml(const platform::ZipArchive& archive, size_t index, platform::XmlDocument& doc,
                 platform::XmlDocument* recycle) {
-  platform::XmlPieceReader reader(static_cast<size_t>(archive.Info(index).Size), recycle);
+  // The size the directory claims is checked before the text's block is reserved for it.
+  platform::XmlPieceReader reader(static_cast<size_t>(archive.CheckedSize(index)), recycle);
   TDenseXmlCount dense;
   archive.Read(index, [&](const char* data, size_t size) {
     dense.Add({data, size});

@@ -1,15 +1,20 @@
 // The pre-check and the project header over the fixture bid file and its broken variants.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "BidFixture.h"
+#include "testsupport/AddressSpaceLimit.h"
+#include "testsupport/ZipClaim.h"
 #include "testsupport/RecordingUiServices.h"
 #include "testsupport/TestBindings.h"
 #include "testsupport/TestFolders.h"
 #include "base/core/streams/MemoryStreams.h"
 #include "doc/Data.h"
+#include "biddata/load/BidArchive.h"
 #include "biddata/load/BidCheck.h"
 #include "biddata/load/BidFuncs.h"
 #include "biddata/load/BidHeader.h"
@@ -246,6 +251,68 @@ TEST(RefuseDenseXml, OnlyManyElementsInFewBytesAreRefused) {
     } else {
       EXPECT_NO_THROW(RefuseDenseXml(c.Xml));
     }
+  }
+}
+
+// The archive with the uncompressed size of entry `name` claimed as `claimed`.
+std::string ClaimEntrySize(const std::string& zip, std::string_view name, uint32_t claimed) {
+  int patched = 0;
+  std::string out = testing_support::ClaimEntrySize(zip, name, claimed, &patched);
+  EXPECT_EQ(patched, 2) << name;
+  return out;
+}
+
+// In a child of a death test: limits the address space to 1 GiB above what the process holds,
+// then opens `path` as the program does (a ZWQX is unpacked into `tempRoot`, a bid file goes
+// through the pre-check) and prints its refusal. 0 when the refusal contains `expected`.
+int OpenWithLimitedSpace(const std::string& path, const std::string& tempRoot, const std::string& expected) {
+  if (!testing_support::LimitAddressSpaceAbovePresent(uint64_t{1} << 30)) return 2;
+  std::string refusal;
+  try {
+    if (path.ends_with(".ZWQX")) {
+      UnpackBidArchive(path, tempRoot);
+    } else {
+      TScopedBindings scope;
+      auto boxes = BindNew<BMessageBox, TRecordingMessageBox>();
+      CheckFile(path);
+      if (boxes->Calls().size() == 1) refusal = boxes->Calls()[0].Text;
+    }
+  } catch (const std::exception& e) {
+    refusal = e.what();
+  }
+  std::fputs(refusal.c_str(), stderr);
+  return refusal.find(expected) != std::string::npos ? 0 : 1;
+}
+
+// Small files whose directory claims huge entries are refused by what the claim says, before a
+// buffer of that size is reserved: the pre-check of a bid file (its "Project" text), and the
+// unpacking of a ZWQX archive. Run with the address space limited to 1 GiB above what the test
+// program holds, so a reservation of the claimed size fails instead of passing unnoticed.
+TEST(CheckBidFile, ClaimedSizesAreCheckedBeforeAnythingIsReserved) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  TempFolder dir;
+  const std::string bid = bid_fixture::BuildBidFile();
+  bid_fixture::WriteFile(dir / "huge.ZWQ", ClaimEntrySize(bid, "Project", 0xF0000000u));
+  bid_fixture::WriteFile(dir / "400mib.ZWQ", ClaimEntrySize(bid, "Project", 400u << 20));
+  {
+    platform::ZipArchive zwqx(dir / "huge.ZWQX", platform::ZipOpenMode::Create);
+    zwqx.Add(kZwqxEntry, bid);
+    zwqx.Commit();
+  }
+  std::string zwqx = testing_support::ReadTextFile(dir / "huge.ZWQX");
+  bid_fixture::WriteFile(dir / "huge.ZWQX", ClaimEntrySize(zwqx, "\xD5\xD0\xB1\xEA\xBF\xD8\xD6\xC6\xBC\xDB.ZWQ", 0xF0000000u));
+  struct TCase {
+    const char* File;
+    const char* Refusal;
+  } cases[] = {
+      {"huge.ZWQ", "中的 Project 解压后超过 536870912 字节"},
+      {"400mib.ZWQ", "中的 Project 压缩比超过 200:1, 拒绝解压"},
+      {"huge.ZWQX", "中的 招标控制价.ZWQ 解压后超过 536870912 字节"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.File);
+    EXPECT_EXIT(std::_Exit(OpenWithLimitedSpace(dir / c.File, dir / "", c.Refusal)), ::testing::ExitedWithCode(0),
+                "");
   }
 }
 

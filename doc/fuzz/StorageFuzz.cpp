@@ -1,22 +1,25 @@
 // Feeds arbitrary bytes, as a file, to the zip archive reader and to both local container
 // kinds opened read-only: every element and the summary are read. A clean run raises only
-// the system's own exceptions; crashes, hangs, leaks and overruns are findings.
+// the system's own exceptions; crashes, hangs, leaks and overruns are findings. Among the seeds
+// is a compound file with a damaged directory (libgsf's own leak there is suppressed, see
+// FuzzLibgsfLeak.h).
 #include <cstddef>
 #include <cstdint>
-#include <fstream>
 #include <string>
-#include <unistd.h>
 
 #include "doc/storage/StructStorage.h"
 #include "doc/storage/ZipStorage.h"
 #include "platform/ZipArchive.h"
+#include "testsupport/FuzzLibgsfLeak.h"
+#include "testsupport/FuzzScratch.h"
 
 namespace {
 
 constexpr uint64_t kCap = 4 << 20;
 
 const std::string& InputPath() {
-  static const std::string path = "/tmp/storage-fuzz-" + std::to_string(::getpid()) + ".bin";
+  static testing_support::TFuzzScratchFolder folder("storage-fuzz");
+  static const std::string path = folder.Path() + "/input.bin";
   return path;
 }
 
@@ -40,10 +43,7 @@ void ReadContainer(IStorageFile& c) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  {
-    std::ofstream out(InputPath(), std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-  }
+  testing_support::WriteFuzzFile(InputPath(), data, size);
   try {
     platform::ZipArchive zip(InputPath(), platform::ZipOpenMode::ReadOnly);
     for (size_t i = 0; i < zip.Count(); ++i) {

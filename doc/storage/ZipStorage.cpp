@@ -31,7 +31,7 @@ TBufferStream::TBufferStream(TZipFile& container, int32_t mode, const std::strin
   if (mode != kOpenCreate) {
     container.WithArchive([&](ZipArchive& zip) {
       if (auto index = zip.Find(name)) {
-        SetCapacity(static_cast<int64_t>(std::min(zip.Info(*index).Size, platform::kDefaultZipEntryLimit)));
+        SetCapacity(static_cast<int64_t>(zip.CheckedSize(*index)));
         zip.Read(*index, [this](const char* data, size_t size) { AppendContent(data, size); });
       } else if (mode == kOpenRead) {
         throw EStreamError("文件不存在: " + name);

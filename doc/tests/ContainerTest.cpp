@@ -1,6 +1,8 @@
 // Both local container kinds through the same tests, then what only one kind does.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <random>
 
@@ -10,9 +12,11 @@
 #include "doc/storage/StructStorage.h"
 #include "doc/storage/ZipStorage.h"
 #include "platform/ZipArchive.h"
+#include "testsupport/AddressSpaceLimit.h"
 #include "testsupport/ExceptionText.h"
 #include "testsupport/ExternalTool.h"
 #include "testsupport/TestFolders.h"
+#include "testsupport/ZipClaim.h"
 
 using namespace testing_support;
 
@@ -430,6 +434,39 @@ TEST(ZipContainer, BrokenArchivesGiveClearErrors) {
   EXPECT_FALSE(c.GetActive());
   EXPECT_TRUE(TZipFile::IsStorageFile(cut));
   EXPECT_FALSE(TZipFile::IsStorageFile(dir / "none"));
+}
+
+// An element whose directory entry claims 3.75 GiB is refused by what the claim says, before
+// a buffer is reserved for it: run with the address space limited to 256 MiB above what the
+// test program holds, where a reservation of the entry cap (512 MiB) fails.
+TEST(ZipContainer, AnElementClaimingMoreThanTheCapIsRefusedBeforeAnythingIsReserved) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  TempFolder dir;
+  const std::string path = dir / "a.zip", content(4000, 'p');
+  {
+    TZipStorageFile c;
+    ASSERT_TRUE(c.Open(path, kOpenCreate));
+    WriteElement(c, "Project", content);
+    c.Close();
+  }
+  std::string entry;
+  {
+    platform::ZipArchive zip(path, platform::ZipOpenMode::ReadOnly);
+    for (size_t i = 0; i < zip.Count(); ++i)
+      if (zip.Read(i) == content) entry = zip.Info(i).Name;
+  }
+  int patched = 0;
+  WriteTextFile(path, ClaimEntrySize(ReadTextFile(path), entry, 0xF0000000u, &patched));
+  ASSERT_EQ(patched, 2);
+  auto openInLimitedSpace = [&] {
+    if (!LimitAddressSpaceAbovePresent(uint64_t{256} << 20)) return 2;
+    TZipStorageFile c;
+    if (!c.Open(path, kOpenRead)) return 3;
+    const std::string message = MessageOf([&] { c.OpenStream("Project", kOpenRead); });
+    std::fputs(message.c_str(), stderr);
+    return message.find("解压后超过 536870912 字节") != std::string::npos ? 0 : 1;
+  };
+  EXPECT_EXIT(std::_Exit(openInLimitedSpace()), ::testing::ExitedWithCode(0), "");
 }
 
 TEST(ZipContainer, DamagedIndexOpensEmpty) {

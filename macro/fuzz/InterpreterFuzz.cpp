@@ -15,6 +15,7 @@
 #include "macro/lang/Macro.h"
 #include "base/core/services/MainThreadDispatcher.h"
 #include "base/core/text/TextHelpers.h"
+#include "testsupport/FuzzScratch.h"
 
 namespace {
 
@@ -71,8 +72,10 @@ extern "C" const char* __asan_default_options() {
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   // Corpus folders and files named relative to where the fuzzer was started stay found after
   // the change of folder below: they are made absolute first (and kept for the whole run).
+  // Findings go where the fuzzer was started unless -artifact_prefix names a place.
   static std::vector<std::string> absolute;
-  absolute.reserve(static_cast<size_t>(*argc));
+  absolute.reserve(static_cast<size_t>(*argc) + 1);
+  bool artifactPrefix = false;
   for (int i = 1; i < *argc; ++i) {
     std::string_view arg((*argv)[i]);
     std::string_view flag;
@@ -84,11 +87,21 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     if (!value.empty() && value.back() == '/') made += '/';  // a prefix stays a folder
     absolute.push_back(std::string(flag) + made);
     (*argv)[i] = absolute.back().data();
+    artifactPrefix = artifactPrefix || flag == "-artifact_prefix=" || flag == "-exact_artifact_path=";
   }
-  // An empty current folder: USES finds no stray files.
-  std::filesystem::path dir = std::filesystem::temp_directory_path() / "lumtrex-interp-fuzz";
-  std::filesystem::create_directories(dir);
-  std::filesystem::current_path(dir);
+  static std::vector<char*> args;
+  if (!artifactPrefix) {
+    absolute.push_back("-artifact_prefix=" + std::filesystem::current_path().string() + "/");
+    args.assign(*argv, *argv + *argc);
+    args.insert(args.begin() + 1, absolute.back().data());
+    args.push_back(nullptr);
+    *argv = args.data();
+    ++*argc;
+  }
+  // An empty current folder of this process's own: USES finds no stray files, and what a script
+  // writes meets no other run's files.
+  static testing_support::TFuzzScratchFolder dir("lumtrex-interp-fuzz");
+  std::filesystem::current_path(dir.Path());
   gPump = std::make_shared<TPausePump>();
   Bindings().Bind<BProcessEvents>(gPump);
   return 0;

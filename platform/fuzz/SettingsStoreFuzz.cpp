@@ -18,20 +18,18 @@
 
 #include "platform/IniFile.h"
 #include "platform/Registry.h"
+#include "testsupport/FuzzScratch.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
 struct TFolder {
-  std::string Path = (fs::temp_directory_path() / ("settings-fuzz-" + std::to_string(::getpid()))).string();
+  testing_support::TFuzzScratchFolder Scratch{"settings-fuzz"};
+  const std::string& Path = Scratch.Path();
   TFolder() {
     fs::create_directories(Path + "/Velmoran");
     ::setenv("XDG_CONFIG_HOME", Path.c_str(), 1);
-  }
-  ~TFolder() {
-    std::error_code ec;
-    fs::remove_all(Path, ec);
   }
 };
 

@@ -70,6 +70,32 @@ TEST_F(ZipArchiveTest, WrittenArchiveReadsBackHereAndInPython) {
                                    "1|\xF0\x9F\x98\x80.txt|21\n");
 }
 
+// libzip refuses code page 936 bytes that read as UTF-8 by their bit patterns alone ("说" is
+// CB B5) as names without the flag: such names are stored as UTF-8 with the flag, whether an
+// entry, a folder or a new name is written, and read back the same here and in python.
+TEST_F(ZipArchiveTest, NamesWhoseCodePageBytesReadAsUtf8AreWrittenWithTheFlag) {
+  {
+    ZipArchive zip(FPath, ZipOpenMode::Create);
+    zip.Add("说.txt", "a");
+    zip.AddDirectory("说");
+    zip.Rename(zip.Add("报表.txt", "bc"), "说说.txt");
+    zip.Add(kBidName, "bid");
+    zip.Commit();
+  }
+  ZipArchive zip(FPath, ZipOpenMode::ReadOnly);
+  ASSERT_EQ(zip.Count(), 4u);
+  for (const char* name : {"说.txt", "说/", "说说.txt"}) {
+    ASSERT_TRUE(zip.Find(name)) << name;
+    EXPECT_TRUE(zip.Info(*zip.Find(name)).NameIsUtf8) << name;
+  }
+  EXPECT_EQ(zip.Read(*zip.Find("说说.txt")), "bc");
+  EXPECT_FALSE(zip.Info(*zip.Find(kBidName)).NameIsUtf8);
+  EXPECT_EQ(ListWithPython(FPath), "1|说.txt|1\n"
+                                   "1|说/|0\n"
+                                   "1|说说.txt|2\n"
+                                   "0|" + kBidName + "|3\n");
+}
+
 TEST_F(ZipArchiveTest, ReadsNamesWithTheUtf8FlagAndWithout) {
   std::string out;
   ASSERT_EQ(RunPython(R"(
@@ -322,6 +348,7 @@ TEST_F(ZipArchiveTest, HostileArchivesAreRefusedBeforeTheirBytesAreWritten) {
     std::function<void(const std::string&)> make;
     bool ratioLimit;
     std::string message;  // empty: accepted
+    bool sizeRefused;     // CheckedSize of the first entry refuses it with the message
   };
   auto claiming = [](int entries, uint32_t size) {
     return [entries, size](const std::string& path) {
@@ -333,16 +360,16 @@ TEST_F(ZipArchiveTest, HostileArchivesAreRefusedBeforeTheirBytesAreWritten) {
   };
   const Case cases[] = {
       {"ten entries that claim over 4 GiB together", claiming(10, 480u << 20), false,
-       "解压后超过 4294967296 字节"},
+       "解压后超过 4294967296 字节", false},
       {"an entry that claims more than the entry cap", claiming(2, 0xF0000000u), false,
-       "中的 a.xml 解压后超过 536870912 字节"},
+       "中的 a.xml 解压后超过 536870912 字节", true},
       {"1000:1 with the ratio check on",
        [&](const std::string& path) {
          ZipArchive z(path, ZipOpenMode::Create);
          z.Add("Project", zeros);
          z.Commit();
        },
-       true, "中的 Project 压缩比超过 200:1, 拒绝解压"},
+       true, "中的 Project 压缩比超过 200:1, 拒绝解压", true},
       {"1000:1 whose directory claims 10 bytes",
        [&](const std::string& path) {
          ZipArchive z(path, ZipOpenMode::Create);
@@ -350,7 +377,7 @@ TEST_F(ZipArchiveTest, HostileArchivesAreRefusedBeforeTheirBytesAreWritten) {
          z.Commit();
          ClaimSize(path, 10);
        },
-       true, "中的 Project 出错: 压缩文件已损坏"},
+       true, "中的 Project 出错: 压缩文件已损坏", false},
       {"plain text whose directory claims 10 bytes, without the ratio check",
        [&](const std::string& path) {
          ZipArchive z(path, ZipOpenMode::Create);
@@ -358,21 +385,21 @@ TEST_F(ZipArchiveTest, HostileArchivesAreRefusedBeforeTheirBytesAreWritten) {
          z.Commit();
          ClaimSize(path, 10);
        },
-       false, "中的 Project 出错: 压缩文件已损坏"},
+       false, "中的 Project 出错: 压缩文件已损坏", false},
       {"1000:1 without the ratio check",
        [&](const std::string& path) {
          ZipArchive z(path, ZipOpenMode::Create);
          z.Add("Project", zeros);
          z.Commit();
        },
-       false, ""},
+       false, "", false},
       {"a plain 4 MB entry with the ratio check on",
        [&](const std::string& path) {
          ZipArchive z(path, ZipOpenMode::Create);
          z.Add("Project", PlainRows(4u << 20));
          z.Commit();
        },
-       true, ""},
+       true, "", false},
   };
   int n = 0;
   for (const Case& c : cases) {
@@ -382,6 +409,15 @@ TEST_F(ZipArchiveTest, HostileArchivesAreRefusedBeforeTheirBytesAreWritten) {
     c.make(path);
     ZipArchive zip(path, ZipOpenMode::ReadOnly);
     if (c.ratioLimit) zip.SetRatioLimit(200);
+    // What a reader may reserve for an entry passed the checks a read makes before inflating.
+    uint64_t reservable = 0;
+    const std::string sizeMessage = MessageOf([&] { reservable = zip.CheckedSize(0); });
+    if (c.sizeRefused) {
+      EXPECT_NE(sizeMessage.find(c.message), std::string::npos) << sizeMessage;
+    } else {
+      EXPECT_EQ(sizeMessage, "");
+      EXPECT_EQ(reservable, zip.Info(0).Size);
+    }
     auto started = std::chrono::steady_clock::now();
     std::string message = MessageOf([&] { zip.ExtractAll(target); });
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();

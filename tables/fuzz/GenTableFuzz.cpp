@@ -1,10 +1,12 @@
 // Feeds arbitrary bytes to the reader of the general row table's ".GEN" stream. What loads is
-// written again and read back, so a table read into an inconsistent state shows. Any outcome
-// but a clean result or a raised exception is a finding.
+// written again, read back and written once more, and both writes must be equal, so a table
+// read into an inconsistent state shows. Any outcome but a clean result or a raised exception
+// is a finding; findings are kept in tables/tests/data/fuzz-*.GEN, which the tests read again.
 // With LUMTREX_FUZZ_WRITE_SEEDS=<folder> in the environment the program writes its seed inputs
 // (tables made by the program's own writer) into that folder and ends.
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <exception>
 #include <fstream>
 #include <string>
@@ -58,10 +60,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } catch (const std::exception&) {
     return 0;
   }
+  // What the table wrote must read again, into a table that writes the same bytes.
   TMemoryStream out;
   table.SaveToStream(out);
   out.SetPosition(0);
   TGenStrtbl back(nullptr);
-  back.LoadFromStream(out);  // what the table wrote must read again
+  back.LoadFromStream(out);
+  TMemoryStream again;
+  back.SaveToStream(again);
+  if (again.View() != out.View()) std::abort();
   return 0;
 }

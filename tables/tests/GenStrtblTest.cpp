@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 
 #include "base/core/streams/MemoryStreams.h"
 #include "doc/ObjManager.h"
@@ -278,6 +279,30 @@ TEST(GenStrtbl, OldRowVersionsLoadWithoutTheLaterFields) {
   int32_t next = 0;
   StreamReadInt(stream, next);
   EXPECT_EQ(next, 0x5A5A5A5A);
+}
+
+// Inputs the fuzzer found, among them tables of page version 0, whose rows carry no packet
+// versions: each is refused cleanly or loads, and what loads writes a table that reads back
+// and writes the same bytes again.
+TEST(GenStrtbl, FuzzFindingsLoadBackAsTheyWereWritten) {
+  int files = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(TEST_DATA_DIR)) {
+    if (entry.path().filename().string().rfind("fuzz-", 0) != 0) continue;
+    SCOPED_TRACE(entry.path().string());
+    ++files;
+    TGenStrtbl table(nullptr);
+    try {
+      LoadBytes(table, testing_support::ReadTextFile(entry.path()));
+    } catch (const std::exception&) {
+      continue;
+    }
+    const std::string written = StreamBytes(table);
+    TGenStrtbl back(nullptr);
+    ASSERT_NO_THROW(LoadBytes(back, written));
+    EXPECT_TRUE(StreamBytes(back) == written) << "written again, the table read back differs";
+    EXPECT_EQ(back.RecCount(), table.RecCount());
+  }
+  EXPECT_GT(files, 0);
 }
 
 // The offset of the int32 right after the marker text (a cell's Express) and its cell.
