@@ -147,6 +147,23 @@ TEST(QdPrintSource, DivisionsAndSubtotals) {
   EXPECT_EQ(Items(PrintData({{"P_IncFb", kBool, "TRUE"}, {"P_OnlyZyqd", kBool, "TRUE"}})), "QD:010101001001");
 }
 
+// A bill loaded without a total row (a bill of quantities states no total) starts with its
+// first division: none of its rows is left out.
+TEST(QdPrintSource, ABillWithoutATotalRowLosesNoRow) {
+  qd_fixture::TQdDocument d;
+  TGcsjFrame& j = *d.Jjb;
+  qd_fixture::TQdDocument::Row(j, 2, 1, "0101", "土石方工程");
+  qd_fixture::TQdDocument::Row(j, 3, 2, "010101001001", "平整场地", "100").Xh = "1";
+  qd_fixture::TQdDocument::Row(j, 2, 1, "0104", "砌筑工程");
+  qd_fixture::TQdDocument::Row(j, 3, 2, "010401004001", "多孔砖墙", "10").Xh = "2";
+  EXPECT_EQ(Items(PrintData({{"P_IncFb", kBool, "TRUE"}, {"P_IncFbxj", kBool, "TRUE"}}, &d)),
+            "FB:0101 QD:010101001001 FBXJ:0101 FB:0104 QD:010401004001 FBXJ:0104");
+  qd_fixture::TQdDocument items;
+  qd_fixture::TQdDocument::Row(*items.Jjb, 2, 2, "010101001001", "平整场地", "100");
+  qd_fixture::TQdDocument::Row(*items.Jjb, 2, 2, "010401004001", "多孔砖墙", "10");
+  EXPECT_EQ(Items(PrintData({}, &items)), "QD:010101001001 QD:010401004001");
+}
+
 // Options are read by name ignoring case and only with their own type; the later one wins.
 TEST(QdPrintSource, OptionsAndNumbering) {
   struct TCase {

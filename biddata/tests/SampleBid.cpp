@@ -476,6 +476,24 @@ private:
     return static_cast<int64_t>(h % static_cast<uint32_t>(2 * range + 1)) - range;
   }
 
+  // What a bill of quantities leaves to the bidder stays out of it: a priced value, or
+  // nothing in a file of data type 3.
+  bool Priced() const { return FOptions.DataType != 3; }
+  std::string Priced(std::string value) const { return Priced() ? std::move(value) : std::string(); }
+  // The quota items that work out the unit prices: not in a bill of quantities, nor in a
+  // tender control price without them (5).
+  bool HasQuotas() const { return Priced() && FOptions.DataType != 5; }
+  // The name of a unit's total line in its cost summary.
+  std::string TotalName() const {
+    switch (FOptions.DataType) {
+      case 4:
+      case 5: return "招标控制价合计";
+      case 6: return "投标报价合计";
+      case 7: return "竣工结算总价合计";
+      default: return "工程造价合计";
+    }
+  }
+
   TMilli ItemQty(const TItemDef& item, const TUnitDef& unit, int copy) const {
     TMilli q = RoundDiv(item.Qty * unit.Scale, 1000);
     if (FOptions.Seed != 0 || copy > 0) q = RoundDiv(q * (1000 + Vary(std::string(item.Code) + unit.Name + std::to_string(copy), 200)), 1000);
@@ -525,12 +543,12 @@ private:
         for (int copy = 0; copy < FOptions.Copies; ++copy) items.push_back({&item, copy, Figures(item, unit, copy)});
       for (const TWritten& w : items) total += w.F.Total;
     }
-    x.Open(element, {{"合计", Money(total)}});
+    x.Open(element, {{"合计", Priced(Money(total))}});
     int xh = 0;
     for (size_t di = 0; di < bill.size(); ++di) {
       TCents sum = 0;
       for (const TWritten& w : divisions[di]) sum += w.F.Total;
-      x.Open("分部", {{"编码", bill[di].Code}, {"名称", bill[di].Name}, {"金额", Money(sum)}});
+      x.Open("分部", {{"编码", bill[di].Code}, {"名称", bill[di].Name}, {"金额", Priced(Money(sum))}});
       for (const TWritten& w : divisions[di]) {
         const TItemDef& item = *w.Def;
         const TItemFigures& f = w.F;
@@ -548,16 +566,16 @@ private:
                             {"项目名称", item.Name},
                             {"计量单位", item.Unit},
                             {"工程量", Qty(f.Qty)},
-                            {"综合单价", Money(f.Unit)},
-                            {"综合合价", Money(f.Total)},
-                            {"人工费", Money(f.Labour)},
-                            {"材料费", Money(f.Material)},
-                            {"机械费", Money(f.Machine)},
-                            {"管理费", Money(f.Overhead)},
-                            {"利润", Money(f.Profit)},
-                            {"人工费合价", Money(f.LabourTotal)},
-                            {"机械费合价", Money(f.MachineTotal)},
-                            {"暂估价", provisionalItem ? Money(f.Provisional) : ""},
+                            {"综合单价", Priced(Money(f.Unit))},
+                            {"综合合价", Priced(Money(f.Total))},
+                            {"人工费", Priced(Money(f.Labour))},
+                            {"材料费", Priced(Money(f.Material))},
+                            {"机械费", Priced(Money(f.Machine))},
+                            {"管理费", Priced(Money(f.Overhead))},
+                            {"利润", Priced(Money(f.Profit))},
+                            {"人工费合价", Priced(Money(f.LabourTotal))},
+                            {"机械费合价", Priced(Money(f.MachineTotal))},
+                            {"暂估价", provisionalItem ? Priced(Money(f.Provisional)) : ""},
                             {"主要清单", item.Main ? "1" : "0"},
                             {"评审清单", reviewedItem ? "1" : "0"},
                             {"暂估清单", provisionalItem ? "1" : "0"},
@@ -568,7 +586,7 @@ private:
         x.Open("工作内容");
         for (const char* work : item.Work) x.Leaf("内容项", {{"内容", std::string(work) + "；"}});
         x.Close();
-        for (const TQuotaDef& q : item.Quotas) WriteQuota(x, q, f.Qty, unit);
+        for (const TQuotaDef& q : item.Quotas) WriteQuota(HasQuotas() ? &x : nullptr, q, f.Qty, unit);
         x.Close();
       }
       x.Close();
@@ -613,9 +631,12 @@ private:
     return f;
   }
 
-  void WriteQuota(TXmlText& x, const TQuotaDef& q, TMilli itemQty, const TUnitDef& unit) {
+  // Counts what the quota item uses and writes it into `out` (nothing is written without one).
+  void WriteQuota(TXmlText* out, const TQuotaDef& q, TMilli itemQty, const TUnitDef& unit) {
     TMilli qq = std::max<TMilli>(RoundDiv(itemQty, q.Factor), 1);
     TQuotaCosts c = CostsOf(q);
+    TXmlText scratch;
+    TXmlText& x = out ? *out : scratch;
     x.Open("定额子目", {{"定额编号", q.Code},
                         {"定额名称", q.Name},
                         {"单位", q.Unit},
@@ -679,16 +700,16 @@ private:
       lumps.emplace_back(&m, amount);
       lumpTotal += amount;
     }
-    x.Open("总价措施项目清单", {{"合计", Money(lumpTotal)}});
+    x.Open("总价措施项目清单", {{"合计", Priced(Money(lumpTotal))}});
     for (const auto& [m, amount] : lumps)
       x.Leaf("措施项目", {{"项目编码", m->Code},
                           {"项目名称", m->Name},
                           {"计量单位", "项"},
                           {"计算基础", "RGF+JXF"},
                           {"计算基础说明", "分部分项工程和单价措施项目的人工费与机械费"},
-                          {"基数金额", Money(labourMachine)},
-                          {"费率", Rate(m->Rate)},
-                          {"金额", Money(amount)},
+                          {"基数金额", Priced(Money(labourMachine))},
+                          {"费率", Priced(Rate(m->Rate))},
+                          {"金额", Priced(Money(amount))},
                           {"备注", ""}});
     x.Close();
 
@@ -717,16 +738,16 @@ private:
                    int64_t rate, TCents amount, const char* kind) {
       return TAttrs{{"序号", xh},       {"费用代号", code},
                     {"名称", name},     {"计算基础", base},
-                    {"计算基础说明", baseText}, {"费率", rate ? Rate(rate) : ""},
-                    {"金额", Money(amount)}, {"费用类别", kind},
+                    {"计算基础说明", baseText}, {"费率", rate ? Priced(Rate(rate)) : ""},
+                    {"金额", Priced(Money(amount))}, {"费用类别", kind},
                     {"备注", ""}};
     };
 
     x.Leaf("其他项目汇总", {{"暂列金额", Money(provisionalSum + riskSum)},
                             {"专业工程暂估价", Money(unit.SpecialistWork)},
-                            {"计日工", Money(dayWork)},
-                            {"总承包服务费", Money(service)},
-                            {"合计", Money(others)}});
+                            {"计日工", Priced(Money(dayWork))},
+                            {"总承包服务费", Priced(Money(service))},
+                            {"合计", Priced(Money(others))}});
     x.Open("暂列金额明细");
     x.Leaf("暂列金额项", {{"序号", "1"}, {"项目名称", "工程量清单中工程量偏差和设计变更"}, {"计量单位", "项"},
                           {"暂定金额", Money(provisionalSum)}, {"备注", ""}});
@@ -751,14 +772,14 @@ private:
           sum += RoundDiv(unit.DayWork[i].Qty * unit.DayWork[i].Price, 1000);
         }
       if (!any) continue;
-      x.Open(group, {{"合价", Money(sum)}});
+      x.Open(group, {{"合价", Priced(Money(sum))}});
       int i = 0;
       for (size_t k = 0; k < unit.DayWorkCount; ++k) {
         const TDayWork& d = unit.DayWork[k];
         if (d.Group != std::string_view(group)) continue;
         x.Leaf("计日工项", {{"序号", std::to_string(++i)}, {"编号", d.Code}, {"名称", d.Name}, {"单位", d.Unit},
-                            {"暂定数量", Qty(d.Qty)}, {"综合单价", Money(d.Price)},
-                            {"合价", Money(RoundDiv(d.Qty * d.Price, 1000))}});
+                            {"暂定数量", Qty(d.Qty)}, {"综合单价", Priced(Money(d.Price))},
+                            {"合价", Priced(Money(RoundDiv(d.Qty * d.Price, 1000)))}});
       }
       x.Close();
     }
@@ -769,13 +790,13 @@ private:
       if (specialistService)
         x.Leaf("总承包服务项", {{"序号", std::to_string(++i)}, {"编号", "FW001"}, {"工程名称", "发包人发包专业工程"},
                                 {"计算基础", "专业工程暂估价"}, {"服务内容", "总承包管理、协调及竣工资料汇总"},
-                                {"项目价值", Money(unit.SpecialistWork)}, {"费率", Rate(kContractorServiceRate)},
-                                {"金额", Money(specialistService)}});
+                                {"项目价值", Money(unit.SpecialistWork)}, {"费率", Priced(Rate(kContractorServiceRate))},
+                                {"金额", Priced(Money(specialistService))}});
       if (ownerService)
         x.Leaf("总承包服务项", {{"序号", std::to_string(++i)}, {"编号", "FW002"}, {"工程名称", "发包人提供材料"},
                                 {"计算基础", "甲供材料费"}, {"服务内容", "材料的接收、保管"},
-                                {"项目价值", Money(ownerMaterials)}, {"费率", Rate(kOwnerMaterialServiceRate)},
-                                {"金额", Money(ownerService)}});
+                                {"项目价值", Money(ownerMaterials)}, {"费率", Priced(Rate(kOwnerMaterialServiceRate))},
+                                {"金额", Priced(Money(ownerService))}});
       x.Close();
     }
 
@@ -788,23 +809,25 @@ private:
     x.Close();
 
     // 单位工程造价汇总
-    x.Open("单位工程造价汇总");
-    x.Leaf("费用项", fee("1", "A", "分部分项工程", "FBFXHJ", "分部分项工程费合计", 0, bill, "分部分项工程费"));
-    x.Open("费用项", fee("2", "B", "措施项目", "B1+B2", "单价措施项目+总价措施项目", 0, measures, "措施项目费"));
-    x.Leaf("费用项", fee("2.1", "B1", "单价措施项目", "DJCSHJ", "单价措施项目费合计", 0, unitMeasures, "措施项目费"));
-    x.Leaf("费用项", fee("2.2", "B2", "总价措施项目", "ZJCSHJ", "总价措施项目费合计", 0, lumpTotal, "措施项目费"));
-    x.Close();
-    x.Open("费用项", fee("3", "C", "其他项目", "C1+C2+C3+C4", "暂列金额+专业工程暂估价+计日工+总承包服务费", 0, others, "其他项目费"));
-    x.Leaf("费用项", fee("3.1", "C1", "暂列金额", "ZLJE", "暂列金额合计", 0, provisionalSum + riskSum, "其他项目费"));
-    x.Leaf("费用项", fee("3.2", "C2", "专业工程暂估价", "ZYGCZGJ", "专业工程暂估价合计", 0, unit.SpecialistWork, "其他项目费"));
-    x.Leaf("费用项", fee("3.3", "C3", "计日工", "JRG", "计日工合计", 0, dayWork, "其他项目费"));
-    x.Leaf("费用项", fee("3.4", "C4", "总承包服务费", "ZCBFWF", "总承包服务费合计", 0, service, "其他项目费"));
-    x.Close();
-    x.Leaf("费用项", fee("4", "D", "规费", "GFHJ", "规费合计", 0, fees, "规费"));
-    x.Leaf("费用项", fee("5", "E", "税金", "A+B+C+D", "分部分项工程+措施项目+其他项目+规费", kTaxRate, tax, "税金"));
-    x.Leaf("费用项", fee("6", "F", "招标控制价合计", "A+B+C+D+E", "分部分项工程+措施项目+其他项目+规费+税金", 0, unitTotal,
-                         "工程造价"));
-    x.Close();
+    if (Priced()) {
+      x.Open("单位工程造价汇总");
+      x.Leaf("费用项", fee("1", "A", "分部分项工程", "FBFXHJ", "分部分项工程费合计", 0, bill, "分部分项工程费"));
+      x.Open("费用项", fee("2", "B", "措施项目", "B1+B2", "单价措施项目+总价措施项目", 0, measures, "措施项目费"));
+      x.Leaf("费用项", fee("2.1", "B1", "单价措施项目", "DJCSHJ", "单价措施项目费合计", 0, unitMeasures, "措施项目费"));
+      x.Leaf("费用项", fee("2.2", "B2", "总价措施项目", "ZJCSHJ", "总价措施项目费合计", 0, lumpTotal, "措施项目费"));
+      x.Close();
+      x.Open("费用项", fee("3", "C", "其他项目", "C1+C2+C3+C4", "暂列金额+专业工程暂估价+计日工+总承包服务费", 0, others, "其他项目费"));
+      x.Leaf("费用项", fee("3.1", "C1", "暂列金额", "ZLJE", "暂列金额合计", 0, provisionalSum + riskSum, "其他项目费"));
+      x.Leaf("费用项", fee("3.2", "C2", "专业工程暂估价", "ZYGCZGJ", "专业工程暂估价合计", 0, unit.SpecialistWork, "其他项目费"));
+      x.Leaf("费用项", fee("3.3", "C3", "计日工", "JRG", "计日工合计", 0, dayWork, "其他项目费"));
+      x.Leaf("费用项", fee("3.4", "C4", "总承包服务费", "ZCBFWF", "总承包服务费合计", 0, service, "其他项目费"));
+      x.Close();
+      x.Leaf("费用项", fee("4", "D", "规费", "GFHJ", "规费合计", 0, fees, "规费"));
+      x.Leaf("费用项", fee("5", "E", "税金", "A+B+C+D", "分部分项工程+措施项目+其他项目+规费", kTaxRate, tax, "税金"));
+      x.Leaf("费用项", fee("6", "F", TotalName().c_str(), "A+B+C+D+E", "分部分项工程+措施项目+其他项目+规费+税金", 0, unitTotal,
+                           "工程造价"));
+      x.Close();
+    }
 
     WriteResources(x, unit, reviewed);
     x.Close();
@@ -815,45 +838,48 @@ private:
   // owner-supplied and price-adjusted materials.
   void WriteResources(TXmlText& x, const TUnitDef& unit,
                       const std::vector<std::pair<const TItemDef*, TItemFigures>>& reviewed) {
-    x.Open("人材机汇总");
-    int i = 0;
-    for (const TResDef& r : kResources) {
-      auto it = FUsed.find(r.Code);
-      if (it == FUsed.end()) continue;
-      const char* kind = r.Kind == kLabour ? "人工" : r.Kind == kMachine ? "机械" : "材料";
-      TAttrs attrs{{"序号", std::to_string(++i)},
-                   {"材料代码", r.Code},
-                   {"材料名称", r.Name},
-                   {"规格型号", r.SizeModel},
-                   {"单位", r.Unit},
-                   {"数量", Qty(it->second)},
-                   {"定额价", Money(r.Base ? r.Base : FPrices.at(r.Code))},
-                   {"市场价", Money(FPrices.at(r.Code))},
-                   {"合价", Money(ResourceTotal(r.Code))},
-                   {"类别", kind},
-                   {"供应方式", r.Flags & kOwnerSupplied ? "甲供" : "自行采购"},
-                   {"价格来源", r.Source},
-                   {"主要材料", r.Flags & kMain ? "1" : "0"},
-                   {"暂估材料", r.Flags & kProvisional ? "1" : "0"},
-                   {"评审材料", r.Flags & kReviewed ? "1" : "0"},
-                   {"甲供材料", r.Flags & kOwnerSupplied ? "1" : "0"},
-                   {"备注", ""}};
-      bool mix = false;
-      for (const TMixPart& m : kMixParts) mix |= m.Mix == std::string_view(r.Code);
-      if (!mix) {
-        x.Leaf("人材机", attrs);
-        continue;
-      }
-      x.Open("人材机", attrs);
-      for (const TMixPart& m : kMixParts) {
-        if (m.Mix != std::string_view(r.Code)) continue;
-        const TResDef& p = *FDefs.at(m.Part);
-        x.Leaf("配合比明细", {{"材料代码", p.Code}, {"材料名称", p.Name}, {"单位", p.Unit},
-                              {"单价", Money(FPrices.at(p.Code))}, {"数量", Qty(m.PerUnit)}});
+    // The resource summary of the pricing (none in a bill of quantities).
+    if (Priced()) {
+      x.Open("人材机汇总");
+      int i = 0;
+      for (const TResDef& r : kResources) {
+        auto it = FUsed.find(r.Code);
+        if (it == FUsed.end()) continue;
+        const char* kind = r.Kind == kLabour ? "人工" : r.Kind == kMachine ? "机械" : "材料";
+        TAttrs attrs{{"序号", std::to_string(++i)},
+                     {"材料代码", r.Code},
+                     {"材料名称", r.Name},
+                     {"规格型号", r.SizeModel},
+                     {"单位", r.Unit},
+                     {"数量", Qty(it->second)},
+                     {"定额价", Money(r.Base ? r.Base : FPrices.at(r.Code))},
+                     {"市场价", Money(FPrices.at(r.Code))},
+                     {"合价", Money(ResourceTotal(r.Code))},
+                     {"类别", kind},
+                     {"供应方式", r.Flags & kOwnerSupplied ? "甲供" : "自行采购"},
+                     {"价格来源", r.Source},
+                     {"主要材料", r.Flags & kMain ? "1" : "0"},
+                     {"暂估材料", r.Flags & kProvisional ? "1" : "0"},
+                     {"评审材料", r.Flags & kReviewed ? "1" : "0"},
+                     {"甲供材料", r.Flags & kOwnerSupplied ? "1" : "0"},
+                     {"备注", ""}};
+        bool mix = false;
+        for (const TMixPart& m : kMixParts) mix |= m.Mix == std::string_view(r.Code);
+        if (!mix) {
+          x.Leaf("人材机", attrs);
+          continue;
+        }
+        x.Open("人材机", attrs);
+        for (const TMixPart& m : kMixParts) {
+          if (m.Mix != std::string_view(r.Code)) continue;
+          const TResDef& p = *FDefs.at(m.Part);
+          x.Leaf("配合比明细", {{"材料代码", p.Code}, {"材料名称", p.Name}, {"单位", p.Unit},
+                                {"单价", Money(FPrices.at(p.Code))}, {"数量", Qty(m.PerUnit)}});
+        }
+        x.Close();
       }
       x.Close();
     }
-    x.Close();
 
     auto materials = [&](unsigned flag) {
       std::vector<const TResDef*> list;
@@ -868,16 +894,16 @@ private:
         const std::string code = Code("ZG", ++k, 3);
         x.Leaf("暂估材料", {{"序号", std::to_string(k)}, {"招标编码", code}, {"材料代码", r->Code},
                             {"材料名称", r->Name}, {"规格型号", r->SizeModel}, {"单位", r->Unit},
-                            {"暂估数量", Qty(FUsed.at(r->Code))}, {"暂估单价", Money(FPrices.at(r->Code))},
-                            {"暂估合价", Money(ResourceTotal(r->Code))}, {"备注", "材料暂估价"}});
+                            {"暂估数量", Priced(Qty(FUsed.at(r->Code)))}, {"暂估单价", Money(FPrices.at(r->Code))},
+                            {"暂估合价", Priced(Money(ResourceTotal(r->Code)))}, {"备注", "材料暂估价"}});
       }
       x.Close();
     }
-    if (!reviewed.empty()) {
+    if (!reviewed.empty() && Priced()) {
       x.Open("评审清单材料消耗");
       for (const auto& [item, f] : reviewed) {
         x.Open("评审清单项", {{"项目编码", item->Code}, {"项目名称", item->Name}, {"计量单位", item->Unit},
-                              {"工程量", Qty(f.Qty)}, {"综合单价", Money(f.Unit)}, {"备注", ""}});
+                              {"工程量", Qty(f.Qty)}, {"综合单价", Priced(Money(f.Unit))}, {"备注", ""}});
         for (const TQuotaDef& q : item->Quotas)
           for (const TUse& u : q.Uses) {
             const TResDef& r = *FDefs.at(u.Res);
@@ -909,7 +935,7 @@ private:
           x.Leaf("差额调整材料", {{"序号", std::to_string(++k)}, {"材料代码", r->Code}, {"材料名称", r->Name},
                                   {"规格型号", r->SizeModel}, {"单位", r->Unit}, {"数量", Qty(FUsed.at(r->Code))},
                                   {"风险系数", "5.00"}, {"基准单价", Money(r->Base)},
-                                  {"投标单价", Money(FPrices.at(r->Code))}, {"备注", "风险幅度±5%"}});
+                                  {"投标单价", Priced(Money(FPrices.at(r->Code)))}, {"备注", "风险幅度±5%"}});
         x.Close();
       }
     } else {
@@ -917,8 +943,8 @@ private:
       const std::pair<const char*, const char*> weights[] = {{"定值权重A", "0.40"}, {"人工费", "0.30"}, {"主要材料", "0.30"}};
       int k = 0;
       for (const auto& [name, weight] : weights)
-        x.Leaf("指数调整项", {{"序号", std::to_string(++k)}, {"名称", name}, {"变值权重", weight},
-                              {"基本价格指数", "100.00"}, {"现行价格指数", "100.00"}, {"备注", ""}});
+        x.Leaf("指数调整项", {{"序号", std::to_string(++k)}, {"名称", name}, {"变值权重", Priced(weight)},
+                              {"基本价格指数", "100.00"}, {"现行价格指数", Priced("100.00")}, {"备注", ""}});
       x.Close();
     }
   }
@@ -944,14 +970,15 @@ private:
     }
     x.Close();
     total = 0;
-    x.Open("单项工程造价汇总");
-    n = 0;
-    for (const auto& [name, amount] : units) {
-      x.Leaf("汇总项", {{"序号", std::to_string(++n)}, {"名称", name}, {"金额", Money(amount)}, {"备注", ""}});
-      total += amount;
+    for (const auto& [name, amount] : units) total += amount;
+    if (Priced()) {
+      x.Open("单项工程造价汇总");
+      n = 0;
+      for (const auto& [name, amount] : units)
+        x.Leaf("汇总项", {{"序号", std::to_string(++n)}, {"名称", name}, {"金额", Money(amount)}, {"备注", ""}});
+      x.Leaf("汇总项", {{"序号", std::to_string(++n)}, {"名称", "合计"}, {"金额", Money(total)}, {"备注", ""}});
+      x.Close();
     }
-    x.Leaf("汇总项", {{"序号", std::to_string(++n)}, {"名称", "合计"}, {"金额", Money(total)}, {"备注", ""}});
-    x.Close();
     x.Close();
     return x.Bytes();
   }
@@ -972,7 +999,7 @@ private:
                         {"版本号", "1.0"},
                         {"计价方式", "清单计价"},
                         {"计价标准", "GB50500-2013 四川省2020定额"},
-                        {"数据类型", "4"}});
+                        {"数据类型", std::to_string(FOptions.DataType)}});
     x.Open("工程总信息", {{"企业组织机构代码", "91510100MA6C8XXX1K"},
                           {"造价咨询人", "某工程造价咨询有限公司"},
                           {"造价咨询法人", "王建国"},
@@ -984,7 +1011,17 @@ private:
                         {"招标法人", "刘明"},
                         {"招标代理机构", "某招标代理有限公司"},
                         {"招标工期", "300日历天"},
-                        {"招标控制价", Money(grand)}});
+                        {"招标控制价", FOptions.DataType == 4 || FOptions.DataType == 5 ? Money(grand) : ""}});
+    if (FOptions.DataType == 6)
+      x.Leaf("投标信息", {{"投标人", "某建设集团有限公司"},
+                          {"投标人法定代表人或其授权人", "赵建业"},
+                          {"投标工期", "280日历天"},
+                          {"投标报价", Money(grand)}});
+    if (FOptions.DataType == 7)
+      x.Leaf("结算信息", {{"发包人", "某职业技术学院"},
+                          {"承包人", "某建设集团有限公司"},
+                          {"合同总价", Money(grand)},
+                          {"结算总价", Money(grand)}});
     x.Close();
     x.Open("系统信息");
     x.Leaf("硬件信息", {{"机器码", "5A3F-91C2-7D08-E4B6"}, {"IP地址", "192.168.10.25"}});
@@ -1007,31 +1044,38 @@ private:
                                   "招标图纸及答疑纪要。\r\n"
                                   "三、材料价格：按成都市2024年第3期工程造价信息，缺项材料按市场询价。\r\n"
                                   "四、暂估价：地砖、LED吸顶灯、坐式大便器为材料暂估价，玻璃幕墙工程为专业工程暂估价。"}});
-    x.Open("工程造价汇总");
     int n = 0;
-    for (const auto& [name, amount] : totals)
-      x.Leaf("汇总项", {{"序号", std::to_string(++n)}, {"名称", name}, {"金额", Money(amount)}, {"备注", ""}});
-    x.Leaf("汇总项", {{"序号", std::to_string(++n)}, {"名称", "工程费合计"}, {"金额", Money(grand)}, {"备注", "招标控制价"}});
-    x.Close();
-    x.Open("综合单价计算程序");
-    for (const auto& [id, name] : {std::pair{"JZ", "建筑与装饰工程"}, std::pair{"AZ", "安装工程"}}) {
-      x.Open("程序分类", {{"编号", id}, {"名称", name}, {"备注", ""}});
-      const char* rows[][4] = {{"1", "A", "人工费", "RGF"},
-                               {"2", "B", "材料费", "CLF"},
-                               {"3", "C", "机械费", "JXF"},
-                               {"4", "D", "管理费", "(A+C)*FL"},
-                               {"5", "E", "利润", "(A+C)*FL"},
-                               {"6", "F", "综合单价", "A+B+C+D+E"}};
-      const char* notes[] = {"定额人工费", "定额材料费", "定额机械费", "（人工费+机械费）×费率",
-                             "（人工费+机械费）×费率", "人工费+材料费+机械费+管理费+利润"};
-      const int64_t rates[] = {0, 0, 0, kOverheadRate, kProfitRate, 0};
-      for (size_t i = 0; i < std::size(rows); ++i)
-        x.Leaf("程序明细", {{"费用类别", rows[i][0]}, {"行代号", rows[i][1]}, {"项目名称", rows[i][2]},
-                            {"计算基础", rows[i][3]}, {"计算基础说明", notes[i]},
-                            {"费率", rates[i] ? Rate(rates[i]) : ""}, {"备注", ""}});
+    if (Priced()) {
+      x.Open("工程造价汇总");
+      for (const auto& [name, amount] : totals)
+        x.Leaf("汇总项", {{"序号", std::to_string(++n)}, {"名称", name}, {"金额", Money(amount)}, {"备注", ""}});
+      const std::string kind = TotalName();
+      x.Leaf("汇总项", {{"序号", std::to_string(++n)}, {"名称", "工程费合计"}, {"金额", Money(grand)},
+                        {"备注", kind.substr(0, kind.size() - std::string_view("合计").size())}});
       x.Close();
     }
-    x.Close();
+    // The pricing programs of the unit prices (none in a bill of quantities).
+    if (Priced()) {
+      x.Open("综合单价计算程序");
+      for (const auto& [id, name] : {std::pair{"JZ", "建筑与装饰工程"}, std::pair{"AZ", "安装工程"}}) {
+        x.Open("程序分类", {{"编号", id}, {"名称", name}, {"备注", ""}});
+        const char* rows[][4] = {{"1", "A", "人工费", "RGF"},
+                                 {"2", "B", "材料费", "CLF"},
+                                 {"3", "C", "机械费", "JXF"},
+                                 {"4", "D", "管理费", "(A+C)*FL"},
+                                 {"5", "E", "利润", "(A+C)*FL"},
+                                 {"6", "F", "综合单价", "A+B+C+D+E"}};
+        const char* notes[] = {"定额人工费", "定额材料费", "定额机械费", "（人工费+机械费）×费率",
+                               "（人工费+机械费）×费率", "人工费+材料费+机械费+管理费+利润"};
+        const int64_t rates[] = {0, 0, 0, kOverheadRate, kProfitRate, 0};
+        for (size_t i = 0; i < std::size(rows); ++i)
+          x.Leaf("程序明细", {{"费用类别", rows[i][0]}, {"行代号", rows[i][1]}, {"项目名称", rows[i][2]},
+                              {"计算基础", rows[i][3]}, {"计算基础说明", notes[i]},
+                              {"费率", rates[i] ? Rate(rates[i]) : ""}, {"备注", ""}});
+        x.Close();
+      }
+      x.Close();
+    }
     x.Open("评审材料汇总");
     n = 0;
     for (const TResDef& r : kResources) {
@@ -1077,6 +1121,7 @@ void CommitAside(const std::string& path, const std::vector<TEntry>& entries) {
 
 std::vector<TEntry> BuildSampleEntries(const TSampleOptions& options) {
   if (options.Copies < 1 || options.Copies > 1000) throw std::invalid_argument("copies must be 1 to 1000");
+  if (options.DataType < 1 || options.DataType > 8) throw std::invalid_argument("data type must be 1 to 8");
   return TSampleWriter(options).Build();
 }
 

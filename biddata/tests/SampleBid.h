@@ -19,6 +19,12 @@ struct TSampleOptions {
   uint32_t Seed = 0;
   // Every bill item written this many times over (1 to 1000), for larger bills.
   int Copies = 1;
+  // The file's data type (the root's "数据类型", 1 to 8): 4, a tender control price, is the
+  // shipped sample. 3, a bill of quantities, leaves out what a bidder prices: unit prices,
+  // amounts and rates, the quota items, the cost summaries and the resource lists drawn from
+  // the pricing. 5 leaves out the quota items. 6, a bid, carries the bidder's information and
+  // 7, a final account, the parties of the contract; each names its totals after itself.
+  int DataType = 4;
 };
 
 // One entry of the bid archive: its name and its bytes (XML declared and written in GB2312).

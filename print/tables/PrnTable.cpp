@@ -379,7 +379,12 @@ int32_t TPrnTable::DoAutoSplitLine(int32_t row) {
   if (lines <= 1) return 0;
   const int32_t flags = p.GetRow(row)->DataStatus();
   const int32_t last = row + lines - 1;
-  if (last > p.RowCount()) p.SetRowCount(last);
+  const int32_t before = p.RowCount();
+  if (last > before) p.SetRowCount(last);
+  // The split cells end on the last of the lines: it takes their bottom rules, so the block
+  // keeps its frame where no row follows it (the table's last row).
+  if (last > before)
+    for (int32_t c = 1; c <= p.ColCount(); ++c) p.GetCell(c, last)->Style.BBottom = p.GetCell(c, row)->Style.BBottom;
   p.SetCurRow(std::max(p.CurRow(), last));
   for (int32_t r = row; r <= last; ++r) {
     p.GetRow(r)->Height = 0;

@@ -161,6 +161,23 @@ TEST(PrnTableTest, LongRowsSplitIntoOneLineRows) {
   EXPECT_EQ(u.CurPage->RowCount(), 4);
 }
 
+// A split row that ends the table (the frame of a form's notes, say) keeps the bottom rule
+// of its cells on its last line, where no row below draws it.
+TEST(PrnTableTest, ASplitRowEndsWithTheBottomRuleOfItsCells) {
+  TPrnTable t(nullptr);
+  t.AddNewField(20, ftLeft, "");
+  t.AddNewField(40, ftLeft, "");
+  t.StartPrint(false);
+  const int32_t row = t.AddLine("1|" + std::string(40, 'x'), 0);
+  for (int32_t c = 1; c <= 2; ++c) t.CurPage->GetCell(c, row)->Style.BBottom = grid::btSingle;
+  t.DoAutoSplitLine(row);
+  ASSERT_EQ(t.CurPage->RowCount(), 3);
+  for (int32_t c = 1; c <= 2; ++c) {
+    EXPECT_EQ(t.CurPage->GetCell(c, 3)->Style.BBottom, grid::btSingle) << c;
+    EXPECT_EQ(t.CurPage->GetCell(c, 1)->Style.ExtRows, 2) << c;
+  }
+}
+
 TEST(PrnTableTest, PaginationFollowsTheBottomType) {
   // Page height 110: title 18, top 6, head 7, page total and sub-total reserve 12; bottom rows
   // of 6. Body: 30 rows of 6, the split row (5, 5, 6), 30 rows of 6. Per page: body rows and

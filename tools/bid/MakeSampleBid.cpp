@@ -1,11 +1,12 @@
 // Writes the sample bid file of the installation, or another file of its layout.
 //
-//   make_sample_bid [--seed N] [--copies N] OUT.ZWQ [OUT.ZWQX]
+//   make_sample_bid [--seed N] [--copies N] [--data-type N] OUT.ZWQ [OUT.ZWQX]
 //
 // Without options it writes the sample shipped in share/examples/ (regenerate it with
 // `build/tools/bid/make_sample_bid share/examples/sample-tender.ZWQ share/examples/sample-tender.ZWQX`).
-// --seed changes quantities and prices, --copies repeats every bill item. The second name
-// also gets the file packed as a ZWQX archive.
+// --seed changes quantities and prices, --copies repeats every bill item, --data-type makes a
+// file of another data type (1 to 8; 4, a tender control price, by default; 3, a bill of
+// quantities, without prices). The second name also gets the file packed as a ZWQX archive.
 #include <charconv>
 #include <exception>
 #include <iostream>
@@ -17,7 +18,7 @@
 
 namespace {
 
-constexpr const char* kUsage = "usage: make_sample_bid [--seed N] [--copies N] OUT.ZWQ [OUT.ZWQX]\n";
+constexpr const char* kUsage = "usage: make_sample_bid [--seed N] [--copies N] [--data-type N] OUT.ZWQ [OUT.ZWQX]\n";
 
 std::optional<long> NumberOf(std::string_view text) {
   long n = 0;
@@ -37,14 +38,16 @@ int main(int argc, char** argv) {
       std::cout << kUsage;
       return 0;
     }
-    if ((a == "--seed" || a == "--copies") && i + 1 < argc) {
+    if ((a == "--seed" || a == "--copies" || a == "--data-type") && i + 1 < argc) {
       std::optional<long> n = NumberOf(argv[++i]);
-      if (!n || *n < 0 || (a == "--copies" && (*n < 1 || *n > 1000)) || *n > 0xFFFFFFFFL) {
+      if (!n || *n < 0 || (a == "--copies" && (*n < 1 || *n > 1000)) || (a == "--data-type" && (*n < 1 || *n > 8)) ||
+          *n > 0xFFFFFFFFL) {
         std::cerr << "make_sample_bid: wrong value of " << a << ": " << argv[i] << "\n" << kUsage;
         return 2;
       }
       if (a == "--seed") options.Seed = static_cast<uint32_t>(*n);
-      else options.Copies = static_cast<int>(*n);
+      else if (a == "--copies") options.Copies = static_cast<int>(*n);
+      else options.DataType = static_cast<int>(*n);
     } else if (!a.empty() && a[0] != '-' && zwq.empty()) {
       zwq = a;
     } else if (!a.empty() && a[0] != '-' && zwqx.empty()) {

@@ -3,8 +3,12 @@
 against the bid file's own figures (its XML, read here independently of the program):
 
 - the PDF's outline: one item per project level in the order of the whole view (the
-  construction project, each single project, each unit project), each with the reports of its
-  level, in the set's order;
+  construction project, each single project, each unit project), each with the reports its
+  level gets for the file's data type (数据类型), in the set's order;
+- the data type's covers and titles (a bid's 投标总价, a final account's 竣工结算书; no
+  «招标控制价» outside a tender control price's set but in the standard's notes), no amount in a
+  bill of quantities, and on every page and in every sheet the form's number (封-1 … 表-22) and
+  the standard's notes;
 - every report's text (pdftotext): its totals against the table it prints (合计 of the bill,
   the measures, the other items, the day work, the fees, the resources ...), the unit summary
   against the unit's cost summary (Q_FYB), the single and project summaries against their cost
@@ -232,7 +236,7 @@ def project_expect(doc, report):
     r = doc.root
     total = fee(r, "工程造价汇总", "工程费合计") or next(
         (cents(e.get("金额")) for e in r.find("工程造价汇总") if e.get("名称") == "工程费合计"), 0)
-    check(total == cents(r.find("工程总信息/招标信息").get("招标控制价")), "the file's tender price is its total")
+    check(total == stated_total(r), "the file's tender price is its total")
     if report == "招标控制价封面":
         return Expect(texts=[doc.name, r.find("工程总信息/招标信息").get("招标人")])
     if report == "招标控制价扉页":
@@ -259,8 +263,8 @@ def unit_expect(doc, report, pages):
     r = doc.root
     if report == "单位工程招标控制价汇总表":
         zgj, _, _ = unit_parts(doc)
-        total = fee(r, "单位工程造价汇总", "招标控制价合计")
-        level1 = [f for f in r.find("单位工程造价汇总") if f.get("名称") != "招标控制价合计"]
+        total = fee(r, "单位工程造价汇总", TOTAL_LINE)
+        level1 = [f for f in r.find("单位工程造价汇总") if f.get("名称") != TOTAL_LINE]
         check(total == sum(cents(f.get("金额")) for f in level1), doc.name + ": Q_FYB's level-1 lines add up to its total")
         # Every line its own amount; the provisional sums stand beside the bill (its materials)
         # and the other items (the specialist work), no other line repeats them.
@@ -269,11 +273,11 @@ def unit_expect(doc, report, pages):
         lines = [line for p in pages for line in p.splitlines()]
         for f in r.find("单位工程造价汇总").iter("费用项"):
             name = f.get("名称")
-            if name == "招标控制价合计":
+            if name == TOTAL_LINE:
                 continue
             want = [c for c in (cents(f.get("金额")), beside.get(name, 0)) if c]
             check(line_of(lines, name) == want, "%s: the line %s %s, expected %s" % (doc.name, name, line_of(lines, name), want))
-        return Expect("招标控制价合计", [total, zgj])
+        return Expect(TOTAL_LINE, [total, zgj])
     if report == "分部分项工程和单价措施项目清单与计价表":
         divisions = bill_items(doc)
         total = sum(c for _, c, _ in divisions)
@@ -348,6 +352,204 @@ def check_text(where, lines, text, expect):
         check(squeeze(t) in flat, "%s: shows %s" % (where, t))
 
 
+# -- Data types and forms -------------------------------------------------------------------------
+# The set the export holds follows the file's data type (the root's 数据类型): its covers, the
+# titles of its summaries and which reports each project level gets. Every form carries its
+# number as GB 50500-2013 numbers it and the standard's notes, on every page.
+
+TYPE_NAMES = {"1": "设计概算", "2": "施工图预算", "3": "工程量清单", "4": "招标控制价",
+              "5": "招标控制价（不含综合单价计算表）", "6": "投标报价", "7": "竣工结算", "8": "其它"}
+# The line of a unit's cost summary its summary adds up to, for the file's data type (main sets it).
+TOTAL_LINE = "招标控制价合计"
+
+
+def data_type(project):
+    return project.root.get("数据类型") or ""
+
+
+def pricing_word(code):
+    """The word the summaries' titles name the file by."""
+    return {"4": "招标控制价", "5": "招标控制价", "6": "投标报价"}.get(code, TYPE_NAMES.get(code, "其它"))
+
+
+def total_line_name(code):
+    return {"4": "招标控制价合计", "5": "招标控制价合计", "6": "投标报价合计", "7": "竣工结算总价合计"}.get(code, "工程造价合计")
+
+
+def stated_total(r):
+    """The project's total as its header states it for its data type."""
+    for path, attr in (("工程总信息/招标信息", "招标控制价"), ("工程总信息/投标信息", "投标报价"),
+                       ("工程总信息/结算信息", "结算总价")):
+        node = r.find(path)
+        if node is not None and node.get(attr):
+            return cents(node.get(attr))
+    return 0
+
+
+def type_reports(code):
+    """The reports of the project, of each single project and of each unit project."""
+    word, details = pricing_word(code), UNIT_REPORTS[1:]
+    if code == "3":
+        unpriced = ("综合单价分析表", "人材机汇总表", "主要材料和工程设备一览表", "需评审材料及设备的清单消耗量表")
+        return (["招标工程量清单封面", "招标工程量清单扉页", "总说明", "需评审的材料及设备汇总表"], [],
+                [r for r in details if r not in unpriced])
+    if code in ("4", "5", "6"):
+        covers = ["投标总价封面", "投标总价扉页"] if code == "6" else PROJECT_REPORTS[:2]
+        return (covers + ["总说明", "建设项目%s汇总表" % word, "需评审的材料及设备汇总表"], ["单项工程%s汇总表" % word],
+                ["单位工程%s汇总表" % word] + [r for r in details if code != "5" or r != "综合单价分析表"])
+    cover = "竣工结算书封面" if code == "7" else word + "封面"
+    return [cover, "总说明", "建设项目%s汇总表" % word], ["单项工程%s汇总表" % word], ["单位工程%s汇总表" % word] + details
+
+
+SUMMARY_NOTES = {"建设项目": "注：本表适用于建设项目招标控制价或投标报价的汇总。",
+                 "单项工程": "注：本表适用于单项工程招标控制价或投标报价的汇总。暂估价包括分部分项工程中的暂估价和专业工程暂估价。",
+                 "单位工程": "注：本表适用于单位工程招标控制价或投标报价的汇总，如无单位工程划分，单项工程也使用本表汇总。"}
+FORMS = {
+    "招标工程量清单封面": ("封-1", []), "招标控制价封面": ("封-2", []), "投标总价封面": ("封-3", []),
+    "竣工结算书封面": ("封-4", []), "招标工程量清单扉页": ("扉-1", []), "招标控制价扉页": ("扉-2", []),
+    "投标总价扉页": ("扉-3", []), "总说明": ("表-01", []),
+    "分部分项工程和单价措施项目清单与计价表": ("表-08", ["注：为计取规费等的使用，可在表中增设其中：“定额人工费”。"]),
+    "综合单价分析表": ("表-09", ["注：1 如不使用省级或行业建设主管部门发布的计价依据，可不填定额编码、名称等。",
+                          "2 招标文件提供了暂估单价的材料，按暂估的单价填入表内“暂估单价”栏及“暂估合价”栏。"]),
+    "总价措施项目清单与计价表": ("表-11", ["注：1 “计算基础”中安全文明施工费可为“定额基价”、“定额人工费”或“定额人工费+定额机械费”，"
+                                   "其他项目可为“定额人工费”或“定额人工费+定额机械费”。",
+                                   "2 按施工方案计算的措施费，若无“计算基础”和“费率”的数值，也可只填“金额”数值，"
+                                   "但应在备注栏说明施工方案出处或计算方法。"]),
+    "其他项目清单与计价汇总表": ("表-12", ["注：材料（工程设备）暂估单价进入清单项目综合单价，此处不汇总。"]),
+    "暂列金额明细表": ("表-12-1", ["注：此表由招标人填写，如不能详列，也可只列暂定金额总额，投标人应将上述暂列金额计入投标总价中。"]),
+    "材料（工程设备）暂估单价表": ("表-12-2", ["注：此表由招标人填写“暂估单价”，并在备注栏说明暂估价的材料、工程设备拟用在哪些清单项目上，"
+                                  "投标人应将上述材料、工程设备暂估单价计入工程量清单综合单价报价中。"]),
+    "专业工程暂估价表": ("表-12-3", ["注：此表“暂估金额”由招标人填写，投标人应将“暂估金额”计入投标总价中。结算时按合同约定结算金额填写。"]),
+    "计日工表": ("表-12-4", ["注：此表项目名称、暂定数量由招标人填写，编制招标控制价时，单价由招标人按有关计价规定确定；"
+                         "投标时，单价由投标人自主报价，按暂定数量计算合价计入投标总价中。结算时，按发承包双方确定的实际数量计算合价。"]),
+    "总承包服务费计价表": ("表-12-5", ["注：此表项目名称、服务内容由招标人填写，编制招标控制价时，费率及金额由招标人按有关计价规定确定；"
+                              "投标时，费率及金额由投标人自主报价，计入投标总价中。"]),
+    "规费、税金项目计价表": ("表-13", []),
+    "发包人提供材料和工程设备一览表": ("表-20", ["注：此表由招标人填写，供投标人在投标报价、确定总承包服务费时参考。"]),
+    "承包人提供主要材料和工程设备一览表（适用于造价信息差额调整法）": (
+        "表-21", ["注：1 此表由招标人填写除“投标单价”栏的内容，投标人在投标时自主确定投标单价。",
+                 "2 招标人应优先采用工程造价管理机构发布的单价作为基准单价，未发布的，通过市场调查确定其基准单价。"]),
+    "承包人提供主要材料和工程设备一览表（适用于价格指数差额调整法）": (
+        "表-22", ["注：1 “名称、规格、型号”、“基本价格指数”栏由招标人填写，基本价格指数应首先采用工程造价管理机构发布的价格指数，"
+                 "没有时，可采用发布的价格代替。如人工、机械费也采用本法调整，由招标人在“名称”栏填写。",
+                 "2 “变值权重”栏由投标人根据该项人工、机械费和材料、工程设备价值在投标总报价中所占的比例填写，1减去其比例为定值权重。",
+                 "3 “现行价格指数”按约定的付款证书相关周期最后一天的前42天的各项价格指数填写，该指数应首先采用工程造价管理机构发布的"
+                 "价格指数，没有时，可采用发布的价格代替。"]),
+}
+FORM_NUMBER = re.compile(r"((?:封|扉|表)-\d+(?:-\d+)?)(?!\d|-\d)")
+
+
+def form_of(report, code):
+    """The form number (None for a form the standard does not number) and the notes of a report."""
+    if report in FORMS:
+        number, notes = FORMS[report]
+        return (None if report == "总说明" and code not in "34567" else number), notes
+    for level, numbers in (("建设项目", ("表-02", "表-05")), ("单项工程", ("表-03", "表-06")), ("单位工程", ("表-04", "表-07"))):
+        if report.startswith(level) and report.endswith("汇总表") and report != "需评审的材料及设备汇总表":
+            if code in ("4", "5", "6"):
+                return numbers[0], [SUMMARY_NOTES[level]]
+            notes = ["注：如无单位工程划分，单项工程也使用本表汇总。"] if level == "单位工程" else []
+            return (numbers[1] if code == "7" else None), notes
+    return None, []
+
+
+def check_form(where, pages, report, code):
+    """Every page of a report shows its form number (and no other) and the standard's notes; the
+    titles of a file that is no tender control price never call it one."""
+    number, notes = form_of(report, code)
+    for n, page in enumerate(pages, 1):
+        flat = squeeze(page)
+        found = set(FORM_NUMBER.findall(flat))
+        check(found == ({number} if number else set()), "%s p.%d: the form number %s, expected %s" % (where, n, sorted(found), number))
+        for note in notes:
+            check(squeeze(note) in flat, "%s p.%d: the note %s" % (where, n, note[:16]))
+        if code not in ("4", "5"):
+            rest = flat
+            for note in notes + list(SUMMARY_NOTES.values()) + [FORMS["计日工表"][1][0], FORMS["总承包服务费计价表"][1][0]]:
+                rest = rest.replace(squeeze(note), "")
+            check("招标控制价" not in rest, "%s p.%d: 招标控制价 printed for a %s file" % (where, n, TYPE_NAMES.get(code, code)))
+    if report.endswith("汇总表") and report != "需评审的材料及设备汇总表" and pages:
+        check(squeeze(report) in squeeze(pages[0]), "%s: its title %s" % (where, report))
+
+
+def check_form_sheet(where, rows, report, code):
+    """A workbook sheet of a report holds the form number and the notes in its cells."""
+    number, notes = form_of(report, code)
+    cells = {squeeze(c) for row in rows for c in row if c}
+    check(not number or number in cells, "%s: the form number %s" % (where, number))
+    for note in notes:
+        check(squeeze(note) in cells, "%s: the note %s" % (where, note[:16]))
+    found = {n for c in cells for n in FORM_NUMBER.findall(c)}
+    check(found <= ({number} if number else set()), "%s: no other form number: %s" % (where, sorted(found)))
+
+
+def typed_expect(doc, report, pages, code):
+    """What a report of a file of another data type than 招标控制价 must show; None where the
+    tender control price's expectation holds."""
+    r = doc.root
+    if doc.level == 0:
+        info = lambda path, attr: (r.find("工程总信息/" + path).get(attr) if r.find("工程总信息/" + path) is not None else "")
+        if report == "总说明":
+            note = r.find("编制说明").get("内容")
+            return Expect(texts=[squeeze(line)[:20] for line in note.splitlines() if line.strip()])
+        if report == "需评审的材料及设备汇总表":
+            return Expect(texts=[e.get("材料名称") for e in r.find("评审材料汇总")])
+        covers = {"招标工程量清单封面": [doc.name, info("招标信息", "招标人"), "招标工程量清单"],
+                  "招标工程量清单扉页": [doc.name, info("招标信息", "招标人"), r.find("工程总信息").get("造价咨询人"),
+                                  r.find("工程总信息").get("编制人"), "招标工程量清单"],
+                  "投标总价封面": [doc.name, info("投标信息", "投标人"), "投标总价"],
+                  "竣工结算书封面": [doc.name, info("结算信息", "发包人"), info("结算信息", "承包人"), "竣工结算书"],
+                  pricing_word(code) + "封面": [doc.name, pricing_word(code)]}
+        if report == "投标总价扉页":
+            total = fee(r, "工程造价汇总", "工程费合计") or next(
+                cents(e.get("金额")) for e in r.find("工程造价汇总") if e.get("名称") == "工程费合计")
+            check(total == stated_total(r), "the file's bid price is its total")
+            return Expect(texts=[money(total), rmb(total), info("招标信息", "招标人"), info("投标信息", "投标人"),
+                                 info("投标信息", "投标人法定代表人或其授权人")])
+        if report in covers and code != "4" and code != "5":
+            return Expect(texts=covers[report])
+        if report.startswith("建设项目") and report.endswith("汇总表") and code not in ("3", "4", "5", "6"):
+            total = next(cents(e.get("金额")) for e in r.find("工程造价汇总") if e.get("名称") == "工程费合计")
+            parts = [sum(x) for x in zip(*[unit_parts(u) for u in doc.units()])]
+            return Expect("合计", [total] + parts[1:], [s.name for s in doc.children])
+        if report.startswith("建设项目") and report.endswith("汇总表"):
+            return project_expect(doc, "建设项目招标控制价汇总表")
+        return None
+    if doc.root.tag == "单项工程":
+        e = single_expect(doc, report)
+        if code not in ("4", "5", "6"):  # no provisional sums beside the amounts
+            parts = [sum(x) for x in zip(*[unit_parts(u) for u in doc.units()])]
+            total = next(cents(x.get("金额")) for x in doc.root.find("单项工程造价汇总") if x.get("名称") == "合计")
+            e = Expect("合计", [total] + parts[1:], e.texts)
+        return e
+    if report.startswith("单位工程") and report.endswith("汇总表"):
+        if code in ("4", "5", "6"):
+            return unit_expect(doc, "单位工程招标控制价汇总表", pages)
+        lines = [line for p in pages for line in p.splitlines()]
+        for f in r.find("单位工程造价汇总").iter("费用项"):
+            if f.get("名称") != TOTAL_LINE:
+                check(line_of(lines, f.get("名称")) == [c for c in [cents(f.get("金额"))] if c],
+                      "%s: the line %s %s" % (doc.name, f.get("名称"), line_of(lines, f.get("名称"))))
+        return Expect(TOTAL_LINE, [fee(r, "单位工程造价汇总", TOTAL_LINE)])
+    if code != "3":
+        return None
+    # A bill of quantities prints no prices: the amount columns stay empty.
+    lines = [line for p in pages for line in p.splitlines()]
+    if report == "分部分项工程和单价措施项目清单与计价表":
+        codes = [code_ for _, _, items in bill_items(doc) for code_, *_ in items]
+        for line in lines:
+            flat = squeeze(line)
+            if flat.startswith(("本页小计", "合计", "分部小计")):
+                check(not decimals(line), "%s: %s prints no amount: %s" % (doc.name, flat[:4], line.strip()))
+            elif any(c in flat for c in codes):
+                check(len(decimals(line)) <= 1, "%s: only the quantity on %s" % (doc.name, line.strip()))
+        return Expect("合计", [], codes + ["【项目特征】", "【工作内容】"])
+    if report == "其他项目清单与计价汇总表":
+        other = r.find("其他项目汇总")
+        return Expect("合计", [cents(other.get("暂列金额")) + cents(other.get("专业工程暂估价"))])
+    return None
+
+
 # -- Workbooks ------------------------------------------------------------------------------------
 
 def sheets_of(path):
@@ -365,6 +567,10 @@ def sheets_of(path):
 def main():
     bid, pdf, books = sys.argv[1], sys.argv[2], sys.argv[3:]
     project = read_bid(bid)
+    global TOTAL_LINE
+    code = data_type(project)
+    TOTAL_LINE = total_line_name(code)
+    project_reports, single_reports, unit_reports = type_reports(code)
     outline, pages, count = read_pdf(pdf)
     landscape = page_orientations(pdf, count)
 
@@ -373,8 +579,10 @@ def main():
     for s in project.children:
         docs.append(s)
         docs.extend(s.children)
-    want = [(d.name, PROJECT_REPORTS if d.level == 0 else SINGLE_REPORTS if d.root.tag == "单项工程" else UNIT_REPORTS)
+    want = [(d.name, project_reports if d.level == 0 else single_reports if d.root.tag == "单项工程" else unit_reports)
             for d in docs]
+    docs = [d for d, (_, reports) in zip(docs, want) if reports]
+    want = [w for w in want if w[1]]
     got = [(title, [k for k, _ in kids]) for title, kids in outline]
     check(got == want, "the PDF's outline: %s" % [(t, len(k)) for t, k in got])
 
@@ -386,24 +594,27 @@ def main():
             last = starts[k + 1] - 1
             k += 1
             sections.append((doc, report, pages[first - 1:last], first))
-    totals = []
+    totals, forms = [], []
     for doc, report, text_pages, first in sections:
         where = "%s / %s" % (doc.name, report)
         check(landscape.get(first) == (report in LANDSCAPE), where + ": the orientation of its form")
         text = "\n".join(text_pages)
         lines = text.splitlines()
-        expect = expected(doc, report, text_pages)
+        expect = typed_expect(doc, report, text_pages, code) or expected(doc, report, text_pages)
         check_text(where, lines, text, expect)
+        check_form(where, text_pages, report, code)
         check(not re.search(r"(?<![\d.])0\.00(?!\d)", text), where + ": no amount printed as 0.00")
         totals.append((where, expect))
+        forms.append(report)
 
     for book in books:
         sheets = sheets_of(book)
         check(sheets and sheets[0][0] == "目录", book + ": the contents sheet first")
         check(len(sheets) == len(totals) + 1, "%s: %d report sheets for %d reports" % (book, len(sheets) - 1, len(totals)))
-        for (name, rows), (where, expect) in zip(sheets[1:], totals):
+        for (name, rows), (where, expect), report in zip(sheets[1:], totals, forms):
             lines = ["  ".join(row) for row in rows]
             check_text("%s %s (%s)" % (os.path.basename(book), name, where), lines, "\n".join(lines), expect)
+            check_form_sheet("%s %s (%s)" % (os.path.basename(book), name, where), rows, report, code)
 
     print("%d reports, %d pages, %d workbooks: %s" % (len(totals), count, len(books),
                                                       "%d checks failed" % len(failures) if failures else "all checks passed"))

@@ -7,10 +7,12 @@ also pass qpdf --check, and the same check against another file's figures must f
 checker sees what it reads). The first page of every report is written as a PNG into PNG_DIR
 for a look.
 
-    report_set_test.py BATCH_EXPORT TABULEX MAKE_SAMPLE_BID SHARE PNG_DIR sample|generated
+    report_set_test.py BATCH_EXPORT TABULEX MAKE_SAMPLE_BID SHARE PNG_DIR sample|generated|typeN
 
 "sample" exports share/examples/sample-tender.ZWQ; "generated" a ZWQX of the same layout with
-other figures and every bill item twice (make_sample_bid --seed 11 --copies 2).
+other figures and every bill item twice (make_sample_bid --seed 11 --copies 2); "typeN" a file
+of the data type N (make_sample_bid --seed 5 --data-type N), whose set has the covers, titles
+and reports of its type, checked against the shipped sample (a tender control price) to fail.
 """
 import json
 import os
@@ -47,13 +49,18 @@ try:
     rc, out = run([make_sample, "--seed", "11", "--copies", "2", other, os.path.join(work, "other.ZWQX")], env)
     check(rc == 0, "make_sample_bid: " + out)
     bid, wrong = (sample, other) if which == "sample" else (os.path.join(work, "other.ZWQX"), sample)
+    if which.startswith("type"):
+        bid = os.path.join(work, which + ".ZWQ")
+        rc, out = run([make_sample, "--seed", "5", "--data-type", which[4:], bid], env)
+        check(rc == 0, "make_sample_bid --data-type: " + out)
 
     out_dir = os.path.join(work, "out")
     rc, out = run([batch_export, bid, "--set", out_dir, "--name", "招标控制价", "--tabulex", tabulex], env)
     print(out)
     check(rc == 0, "batch_export --set exits 0")
     for group in ("建设项目", "单项工程", "单位工程"):
-        check("report: %s/" % group in out, "the catalogue lists the set's %s reports" % group)
+        if group != "单项工程" or which != "type3":  # a bill of quantities has no single-project form
+            check("report: %s/" % group in out, "the catalogue lists the set's %s reports" % group)
     pdf = os.path.join(out_dir, "招标控制价.pdf")
     books = [os.path.join(out_dir, "招标控制价" + ext) for ext in (".xls", ".xlsx")]
     for f in [pdf] + books:
