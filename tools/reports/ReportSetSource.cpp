@@ -251,7 +251,7 @@ private:
     platform::XmlNode list = FBottom.Node().AppendElement("表底");
     auto at = std::find_if(FRows.begin(), FRows.end(), [](platform::XmlNode r) { return !Attr(r, "数据").empty(); });
     size_t insert = static_cast<size_t>(at - FRows.begin());
-    auto add = [&](const std::string& text, double height, const char* align, const char* size) {
+    auto add = [&](const std::string& text, double height, const char* align) {
       platform::XmlNode row = list.AppendElement("行");
       row.SetAttribute("类型", "表底");
       row.SetAttribute("框", "无");
@@ -260,28 +260,40 @@ private:
       cell.SetAttribute("跨", std::to_string(FColumns.size()));
       cell.SetAttribute("对齐", align);
       cell.SetAttribute("折行", "是");
-      cell.SetAttribute("字号", size);
       cell.SetText(text);
       FRows.insert(FRows.begin() + static_cast<std::ptrdiff_t>(insert++), row);
     };
-    // Notes in 8 points: the page engine breaks their lines for the 9 points of the body, so no
-    // line is wider than the form and none breaks a second time when it is drawn.
-    for (const std::string& note : FNotes) add(note, NoteHeight(note, width), "左", "8");
-    if (!formNo.empty()) add(formNo, 6, "右", "9");
+    for (const std::string& note : FNotes) {
+      const std::vector<std::string> lines = NoteLines(note, width);
+      std::string text;
+      for (const std::string& line : lines) text += (text.empty() ? "" : "\n") + line;
+      add(text, static_cast<double>(lines.size()) * 4.2 + 1.6, "左");
+    }
+    if (!formNo.empty()) add(formNo, 6, "右");
   }
 
-  // The height in mm of a note across `width` mm, its lines broken as for 9-point type: 4.2 mm
-  // each.
-  static double NoteHeight(const std::string& text, double width) {
+  // A note broken into the lines it prints across `width` mm, with room to spare: the page
+  // engine and the drawing measure characters apart, and a line one of them finds too long
+  // would break a second time. Lines after the first are indented by two characters.
+  static std::vector<std::string> NoteLines(const std::string& text, double width) {
     constexpr double kCharMm = 3.2;  // a Chinese character at 9 points; Latin ones half of it
+    constexpr const char* kIndent = "\u3000\u3000";
+    const double room = std::max(width - 3 * kCharMm, 4 * kCharMm);
+    std::vector<std::string> lines(1);
     double used = 0;
-    for (size_t i = 0; i < text.size(); ++i) {
-      const auto byte = static_cast<unsigned char>(text[i]);
-      if (byte < 0x80) used += kCharMm / 2;
-      else if (byte >= 0xC0) used += kCharMm;
+    for (size_t i = 0; i < text.size();) {
+      const auto lead = static_cast<unsigned char>(text[i]);
+      const size_t len = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+      const double w = lead < 0x80 ? kCharMm / 2 : kCharMm;
+      if (used + w > room) {
+        lines.push_back(kIndent);
+        used = 2 * kCharMm;
+      }
+      lines.back().append(text, i, std::min(len, text.size() - i));
+      used += w;
+      i += len;
     }
-    const double perLine = std::max(width - 2, kCharMm);
-    return std::ceil(std::max(used, 1.0) / perLine) * 4.2 + 1.6;
+    return lines;
   }
 
   static std::string FormatMm(double mm) {

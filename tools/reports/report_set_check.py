@@ -537,12 +537,18 @@ def typed_expect(doc, report, pages, code):
     lines = [line for p in pages for line in p.splitlines()]
     if report == "分部分项工程和单价措施项目清单与计价表":
         codes = [code_ for _, _, items in bill_items(doc) for code_, *_ in items]
+        # An item's line may show its quantity and the figures of its own description, no price.
+        allowed = {}
+        for item in r.iter("清单项目"):
+            words = " ".join(e.get("特征值", "") + " " + e.get("内容", "") for e in item.iter() if e is not item)
+            allowed[item.get("项目编码")] = set(decimals(words)) | {cents(item.get("工程量"))}
         for line in lines:
             flat = squeeze(line)
             if flat.startswith(("本页小计", "合计", "分部小计")):
                 check(not decimals(line), "%s: %s prints no amount: %s" % (doc.name, flat[:4], line.strip()))
-            elif any(c in flat for c in codes):
-                check(len(decimals(line)) <= 1, "%s: only the quantity on %s" % (doc.name, line.strip()))
+            for c in codes:
+                if c in flat:
+                    check(set(decimals(line)) <= allowed[c], "%s: only the quantity on %s" % (doc.name, line.strip()))
         return Expect("合计", [], codes + ["【项目特征】", "【工作内容】"])
     if report == "其他项目清单与计价汇总表":
         other = r.find("其他项目汇总")
