@@ -193,6 +193,7 @@ TEST_F(PrintTreeTblTest, CatalogueListGroupsAndSelectionCounts) {
 TEST_F(PrintTreeTblTest, SystemReportsOfTheOpenFilesDataType) {
   List(System + "投标报价/建设项目/", {{"投标总价封面", "t1", "T1"}});
   List(System + "投标报价/单位工程/", {{"单位工程投标报价汇总表", "t2", "T1"}});
+  List(System + "投标报价/", {{"建设项目", "", ""}, {"单位工程", "", ""}});  // the groups' order
   List(System + "其它/建设项目/", {{"其它封面", "t3", "T1"}});
   TPrjInfoMgr& header = PrjInfoMgr();
   const std::string file = header.FileName, type = header.Jjlx;

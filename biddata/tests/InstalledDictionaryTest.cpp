@@ -449,6 +449,8 @@ struct TDataTypeCase {
   bool Quotas;
 };
 
+void PrintTo(const TDataTypeCase& c, std::ostream* os) { *os << "data type " << c.DataType; }
+
 class SampleDataType : public InstalledBidModule, public ::testing::WithParamInterface<TDataTypeCase> {};
 
 TEST_P(SampleDataType, HoldsWhatItsDataTypeHolds) {

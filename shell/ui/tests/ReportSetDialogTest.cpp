@@ -260,6 +260,8 @@ struct TDataTypeCase {
   std::vector<std::string> NotListed;  // none of these
 };
 
+void PrintTo(const TDataTypeCase& c, std::ostream* os) { *os << "data type " << c.DataType; }
+
 class ReportSetDataTypeTest : public ReportSetDialogTest, public ::testing::WithParamInterface<TDataTypeCase> {
 protected:
   std::string BidFile() override {
