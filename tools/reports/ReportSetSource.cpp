@@ -555,7 +555,7 @@ std::string Fill(const std::string& text, const TIndexType& type, const std::vec
   size_t at = 0;
   for (size_t open; (open = text.find('{', at)) != std::string::npos;) {
     const size_t close = text.find('}', open);
-    if (close == std::string::npos) Fault(file, "占位符 " + text.substr(open) + " 缺少 }");
+    if (close == std::string::npos) Fault(file, "占位符 " + text.substr(open, 24) + " 缺少 }");
     const std::string key = text.substr(open + 1, close - open - 1);
     out.append(text, at, open - at);
     if (auto v = type.Values.find(key); v != type.Values.end()) {
