@@ -483,20 +483,14 @@ private:
     for (auto a = node.FirstAttribute(); a; a = a.Next())
       if (a.Name() != "同") type.Values[std::string(a.Name())] = a.Value();
     if (const std::string like = Attr(node, "同"); !like.empty()) type.Groups = TypeNamed(like, before).Groups;
-    std::vector<std::string> left;
-    for (auto c = node.FirstChild(); c; c = c.NextSibling()) {
-      if (!c.IsElement()) continue;
-      if (c.Name() == "除") {
-        left.push_back(c.Text());
-        continue;
-      }
+    const std::vector<std::string> left = Children(node, [&](platform::XmlNode c) {
       if (c.Name() != "分组") Fault(FFile, "<数据类型> 里只能有 <分组> 和 <除>");
       TIndexGroup group = Group(c, before);
       auto same = std::find_if(type.Groups.begin(), type.Groups.end(),
                                [&](const TIndexGroup& g) { return g.Name == group.Name; });
       if (same != type.Groups.end()) *same = std::move(group);
       else type.Groups.push_back(std::move(group));
-    }
+    });
     for (TIndexGroup& g : type.Groups) Leave(g, left);
     return type;
   }
@@ -507,19 +501,13 @@ private:
     TIndexGroup group;
     group.Name = Attr(node, "名称");
     if (group.Name.empty()) Fault(FFile, "<分组> 缺少 名称");
-    std::vector<std::string> left;
-    for (auto r = node.FirstChild(); r; r = r.NextSibling()) {
-      if (!r.IsElement()) continue;
-      if (r.Name() == "除") {
-        left.push_back(r.Text());
-        continue;
-      }
+    const std::vector<std::string> left = Children(node, [&](platform::XmlNode r) {
       if (r.Name() != "报表") Fault(FFile, "<分组> 里只能有 <报表> 和 <除>");
       TIndexReport report{r.Text(), Attr(r, "源"), Attr(r, "表号")};
       if (report.Name.empty()) Fault(FFile, "<报表> 缺少名称");
       if (report.Source.empty()) report.Source = report.Name;
       group.Reports.push_back(std::move(report));
-    }
+    });
     if (const std::string like = Attr(node, "同"); !like.empty()) {
       const TIndexType& other = TypeNamed(like, before);
       auto same = std::find_if(other.Groups.begin(), other.Groups.end(),
@@ -530,6 +518,18 @@ private:
       group.Reports.insert(group.Reports.end(), copied.Reports.begin(), copied.Reports.end());
     }
     return group;
+  }
+
+  // Calls `each` on every element below `node` but the <除> elements, whose texts it answers.
+  template <class F>
+  static std::vector<std::string> Children(platform::XmlNode node, F&& each) {
+    std::vector<std::string> left;
+    for (auto c = node.FirstChild(); c; c = c.NextSibling()) {
+      if (!c.IsElement()) continue;
+      if (c.Name() == "除") left.push_back(c.Text());
+      else each(c);
+    }
+    return left;
   }
 
   const TIndexType& TypeNamed(const std::string& name, const std::vector<TIndexType>& before) const {

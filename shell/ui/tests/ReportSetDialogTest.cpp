@@ -134,6 +134,39 @@ QPoint CheckBoxAt(TTree& tree, const TStrRec& rec, int row) {
                 (r.Top + r.Bottom) / 2);
 }
 
+// Shows the batch print dialog at the size a user gives it and ticks the project's check box,
+// which ticks the project with its single and unit projects.
+void ShowWithEveryDocument(printman::TPrintSelect& dialog) {
+  dialog.resize(1200, 760);
+  dialog.show();
+  dialog.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+  QApplication::processEvents();
+  TPrintRptsTbl& docs = dialog.Model().DocList();
+  ASSERT_EQ(docs.RecCount(), 7) << "the project, two single projects, four unit projects";
+  ClickAt(docs, CheckBoxAt(docs, *docs.Row(0), docs.GetRecRow(docs.Row(0))));
+}
+
+// Clicks group `g` of the dialog's group list and ticks every report the tree then shows with a
+// click on its check box; the reports' names.
+std::vector<std::string> TickGroup(printman::TPrintSelect& dialog, int g) {
+  QListWidgetItem* item = dialog.ListBox1->item(g);
+  QTest::mouseClick(dialog.ListBox1->viewport(), Qt::LeftButton, Qt::NoModifier,
+                    dialog.ListBox1->visualItemRect(item).center());
+  QApplication::processEvents();
+  TPrintTreeTbl& tree = dialog.Model().Tree();
+  std::vector<std::string> listed;
+  for (int32_t i = 0; i < tree.RecCount(); ++i) {
+    TPrintTreeTblRec* rec = tree.TreeRec(i);
+    const int row = tree.GetRecRow(rec);
+    if (rec->IsGroup || row <= 0) continue;
+    listed.push_back(rec->ReportName);
+    ClickAt(tree, CheckBoxAt(tree, *rec, row));
+    EXPECT_TRUE(rec->CheckBox) << rec->ReportName << " ticked by its check box";
+  }
+  return listed;
+}
+
 // Saves the screen of the X server the test runs on (under xvfb-run with QT_QPA_PLATFORM=xcb).
 void SaveScreen(const std::string& name) {
   if (QGuiApplication::platformName() != "xcb") return;
@@ -154,16 +187,9 @@ void ReportSetDialogTest::TickTheSetAndExportIt() {
   bool shown = false;
   WhenModalOf<printman::TPrintSelect>([&](printman::TPrintSelect& dialog) {
     shown = true;
-    dialog.resize(1200, 760);
-    dialog.show();
-    dialog.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
-    QApplication::processEvents();
-
-    // The project's check box ticks the project with its single and unit projects.
+    ShowWithEveryDocument(dialog);
+    if (testing::Test::HasFatalFailure()) return;
     TPrintRptsTbl& docs = dialog.Model().DocList();
-    ASSERT_EQ(docs.RecCount(), 7) << "the project, two single projects, four unit projects";
-    ClickAt(docs, CheckBoxAt(docs, *docs.Row(0), docs.GetRecRow(docs.Row(0))));
     std::vector<std::string> levelOf;  // of each document, in the list's order
     for (int32_t d = 0; d < docs.RecCount(); ++d) {
       EXPECT_TRUE(docs.Row(d)->CheckBox) << docs.Row(d)->DocName;
@@ -172,23 +198,9 @@ void ReportSetDialogTest::TickTheSetAndExportIt() {
 
     // Each group of the set lists its reports; each is ticked with a click on its check box.
     ASSERT_EQ(dialog.ListBox1->count(), 3);
-    TPrintTreeTbl& tree = dialog.Model().Tree();
     for (int g = 0; g < dialog.ListBox1->count(); ++g) {
-      QListWidgetItem* item = dialog.ListBox1->item(g);
-      EXPECT_EQ(item->text().toStdString(), levels[static_cast<size_t>(g)]);
-      QTest::mouseClick(dialog.ListBox1->viewport(), Qt::LeftButton, Qt::NoModifier,
-                        dialog.ListBox1->visualItemRect(item).center());
-      QApplication::processEvents();
-      std::vector<std::string> listed;
-      for (int32_t i = 0; i < tree.RecCount(); ++i) {
-        TPrintTreeTblRec* rec = tree.TreeRec(i);
-        const int row = tree.GetRecRow(rec);
-        if (rec->IsGroup || row <= 0) continue;
-        listed.push_back(rec->ReportName);
-        ClickAt(tree, CheckBoxAt(tree, *rec, row));
-        EXPECT_TRUE(rec->CheckBox) << rec->ReportName << " ticked by its check box";
-      }
-      EXPECT_EQ(listed, set.at(levels[static_cast<size_t>(g)]));
+      EXPECT_EQ(dialog.ListBox1->item(g)->text().toStdString(), levels[static_cast<size_t>(g)]);
+      EXPECT_EQ(TickGroup(dialog, g), set.at(levels[static_cast<size_t>(g)]));
     }
     EXPECT_TRUE(RenderToPng(dialog, PngPath("ReportSet-batch-dialog-ticked")));
     SaveScreen("ReportSet-screen-ticked");
@@ -280,30 +292,14 @@ TEST_P(ReportSetDataTypeTest, TheDialogListsTheReportsOfTheFilesDataType) {
   bool shown = false;
   WhenModalOf<printman::TPrintSelect>([&](printman::TPrintSelect& dialog) {
     shown = true;
-    dialog.resize(1200, 760);
-    dialog.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
-    QApplication::processEvents();
+    ShowWithEveryDocument(dialog);
+    if (testing::Test::HasFatalFailure()) return;
     TPrintRptsTbl& docs = dialog.Model().DocList();
-    ASSERT_EQ(docs.RecCount(), 7);
-    ClickAt(docs, CheckBoxAt(docs, *docs.Row(0), docs.GetRecRow(docs.Row(0))));
     // Each group the dialog lists, clicked, shows its reports; each is ticked with its check box.
     std::vector<std::string> groups, all;
-    TPrintTreeTbl& tree = dialog.Model().Tree();
     for (int g = 0; g < dialog.ListBox1->count(); ++g) {
-      QListWidgetItem* item = dialog.ListBox1->item(g);
-      groups.push_back(item->text().toStdString());
-      QTest::mouseClick(dialog.ListBox1->viewport(), Qt::LeftButton, Qt::NoModifier,
-                        dialog.ListBox1->visualItemRect(item).center());
-      QApplication::processEvents();
-      std::vector<std::string> listed;
-      for (int32_t i = 0; i < tree.RecCount(); ++i) {
-        TPrintTreeTblRec* rec = tree.TreeRec(i);
-        const int row = tree.GetRecRow(rec);
-        if (rec->IsGroup || row <= 0) continue;
-        listed.push_back(rec->ReportName);
-        ClickAt(tree, CheckBoxAt(tree, *rec, row));
-      }
+      groups.push_back(dialog.ListBox1->item(g)->text().toStdString());
+      const std::vector<std::string> listed = TickGroup(dialog, g);
       EXPECT_EQ(listed, set.count(groups.back()) ? set.at(groups.back()) : std::vector<std::string>{}) << groups.back();
       all.insert(all.end(), listed.begin(), listed.end());
     }
