@@ -10,7 +10,9 @@ for a look.
     report_set_test.py BATCH_EXPORT TABULEX MAKE_SAMPLE_BID SHARE PNG_DIR sample|generated
 
 "sample" exports share/examples/sample-tender.ZWQ; "generated" a ZWQX of the same layout with
-other figures and every bill item twice (make_sample_bid --seed 11 --copies 2).
+other figures and every bill item twice (make_sample_bid --seed 11 --copies 2); "layouts" a file
+of the layouts other files have (安全文明施工费 with its sub-items, 专业工程暂估价 only in the
+other items, two unit projects of one name, labour and machines below the quota items).
 """
 import json
 import os
@@ -47,6 +49,11 @@ try:
     rc, out = run([make_sample, "--seed", "11", "--copies", "2", other, os.path.join(work, "other.ZWQX")], env)
     check(rc == 0, "make_sample_bid: " + out)
     bid, wrong = (sample, other) if which == "sample" else (os.path.join(work, "other.ZWQX"), sample)
+    if which == "layouts":
+        bid = os.path.join(work, "layouts.ZWQ")
+        rc, out = run([make_sample, "--seed", "5", "--safety-items", "--specialist-in-others", "--twin-units",
+                       "--quota-labour", bid], env)
+        check(rc == 0, "make_sample_bid: " + out)
 
     out_dir = os.path.join(work, "out")
     rc, out = run([batch_export, bid, "--set", out_dir, "--name", "招标控制价", "--tabulex", tabulex], env)
