@@ -734,17 +734,19 @@ private:
     // 安全文明施工费 with sub-items: each part takes its share of the rate and its own amount, the
     // measure the sum of their amounts.
     struct TLump {
+      TLump(const char* code, std::string name, int64_t rate, TCents amount = 0)
+          : Code(code), Name(std::move(name)), Rate(rate), Amount(amount) {}
       const char* Code;
       std::string Name;
       int64_t Rate;
-      TCents Amount = 0;
+      TCents Amount;
       std::vector<TLump> Parts;
     };
     std::vector<TLump> lumps;
     TCents lumpTotal = 0;
     for (size_t i = 0; i < unit.TotalMeasureCount; ++i) {
       const TTotalMeasure& m = unit.TotalMeasures[i];
-      TLump lump{.Code = m.Code, .Name = m.Name, .Rate = m.Rate};
+      TLump lump(m.Code, m.Name, m.Rate);
       if (FOptions.SafetySubItems && i == 0) {
         lump.Name += "费";
         int64_t rest = m.Rate;
@@ -752,7 +754,7 @@ private:
           const int64_t rate = k + 1 < std::size(kSafetyParts) ? RoundDiv(m.Rate * kSafetyParts[k].Share, 1000) : rest;
           rest -= rate;
           const TCents amount = RoundDiv(labourMachine * rate, 10000);
-          lump.Parts.push_back({.Code = "", .Name = kSafetyParts[k].Name, .Rate = rate, .Amount = amount});
+          lump.Parts.emplace_back("", kSafetyParts[k].Name, rate, amount);
           lump.Amount += amount;
         }
       } else {
