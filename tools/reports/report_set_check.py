@@ -12,6 +12,9 @@ against the bid file's own figures (its XML, read here independently of the prog
   Chinese capitals against the project total, the page subtotals of the bill against its total,
   one analysis page per bill item with its composite unit price;
 - each report's first page in the orientation of its form, and no amount printed as 0.00;
+- each form's own lines and arithmetic as printed (see "The forms' own lines and arithmetic"):
+  the analysis on every page, the unit summary's lines, the fee table's bases and rates, the
+  other items' lines, the summaries' rows by place, quantity columns of one number of decimals;
 - every workbook (xlrd for .xls, openpyxl for .xlsx): the contents sheet first, then one sheet
   per report in the outline's order with the same totals.
 
