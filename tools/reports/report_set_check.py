@@ -111,11 +111,10 @@ def sum_of(root, table, item, attr, where=lambda e: True):
 
 
 def unit_parts(u):
-    """Provisional sums (materials and specialist work), safety measure and fees of a unit."""
-    r = u.root
+    """Provisional sums (the bills' as they print them and the specialist work), safety measure and
+    fees of a unit."""
     zgj = sum(c for t in ("分部分项工程量清单", "单价措施项目清单") for _, c in provisional_of(u, t)) + specialist_of(u)
-    aqwmf = sum_of(r, "总价措施项目清单", "措施项目", "金额", lambda e: "安全文明施工" in e.get("项目名称", ""))
-    return zgj, aqwmf, fee(r, "规费税金", "规费")
+    return zgj, safety_of(u), fee(u.root, "规费税金", "规费")
 
 
 def bill_items(u):
