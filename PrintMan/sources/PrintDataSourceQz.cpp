@@ -218,6 +218,7 @@ std::shared_ptr<platform::XmlDocument> TPrintDataSource_QZ::BuildQdPrintData(TGc
   const std::string last = CallHook(
       "SetLastXmSource", std::array{Variant("LastXmList"), Variant("TPntLastXmItem"), Variant("尾项")});
   if (!last.empty()) LoadLastItems(last, model);
+  if (IsFxb) AddAnalysisFigures(model, UnitLabourPrices());
   if (FOptions.OnlyNoZeroFjfy) RemoveZeroFeeRows(model);
   if (RegSysIni().ReadBoolean("SYSTEM", "Develope", false)) DumpModel(model);
   auto document = std::make_shared<platform::XmlDocument>(model.GetXMLDocument());

@@ -41,6 +41,23 @@ std::string Qty(TMilli milli) {
   return buf;
 }
 
+// A quota item's quantity in billionths: the bill item's quantity (thousandths) times a ratio
+// (thousandths) over the quota unit (1 to 1000 bill units), without rounding, so that the
+// quota quantity per bill unit is the short decimal ratio / unit.
+using TNano = int64_t;
+
+// a * b / d rounded half up, through a wider product.
+int64_t MulDiv(int64_t a, int64_t b, int64_t d) {
+  return static_cast<int64_t>((static_cast<__int128>(a) * b + d / 2) / d);
+}
+
+// Billionths with two decimals at least and as many as they need: "14.205", "1.16802".
+std::string QuotaQty(TNano nano) {
+  std::string text = std::to_string(nano / 1000000000) + "." + std::to_string(1000000000 + nano % 1000000000).substr(1);
+  while (text.size() > text.find('.') + 3 && text.back() == '0') text.pop_back();
+  return text;
+}
+
 // Hundredths of a per cent as "10.50".
 std::string Rate(int64_t rate) { return Money(rate); }
 
@@ -125,6 +142,14 @@ const TMixPart kMixParts[] = {
 };
 
 // -- The bill ----------------------------------------------------------------------------------
+
+// Quota items whose quantity is not the bill item's in the quota unit (an excavation priced with
+// its working space): the ratio of the two quantities, in thousandths.
+struct TQuotaRatio {
+  const char* Quota;
+  TMilli Ratio;
+};
+const TQuotaRatio kQuotaRatios[] = {{"AA0015", 1350}};
 
 struct TUse {
   const char* Res;
@@ -304,6 +329,14 @@ const TTotalMeasure kInstallTotalMeasures[] = {
     {"031302004001", "二次搬运", 50},
 };
 
+// The sub-items of 安全文明施工费 with their shares of its rate, in thousandths (the last takes
+// what the others leave).
+struct TSafetyPart {
+  const char* Name;
+  int64_t Share;
+};
+const TSafetyPart kSafetyParts[] = {{"环境保护", 100}, {"文明施工", 250}, {"安全施工", 300}, {"临时设施", 350}};
+
 // Day work: the heading ("人工", "材料", "施工机械") and its lines.
 struct TDayWork {
   const char* Group;
@@ -329,6 +362,16 @@ const TDayWork kInstallDayWork[] = {
 constexpr int64_t kOverheadRate = 1800;  // 管理费: of labour and machine cost
 constexpr int64_t kProfitRate = 1200;    // 利润: of labour and machine cost
 constexpr int64_t kSocialRate = 580;     // 社会保险费: of labour cost
+// The parts of 社会保险费 as the project's 规费费率 lists them; the fee is the sum of their
+// amounts, each rounded to the cent.
+struct TFeePart {
+  const char* Name;
+  int64_t Rate;
+};
+constexpr TFeePart kSocialParts[] = {
+    {"养老保险费", 360}, {"失业保险费", 40}, {"医疗保险费", 120}, {"工伤保险费", 40}, {"生育保险费", 20}};
+static_assert(kSocialParts[0].Rate + kSocialParts[1].Rate + kSocialParts[2].Rate + kSocialParts[3].Rate +
+                  kSocialParts[4].Rate == kSocialRate);
 constexpr int64_t kHousingRate = 130;    // 住房公积金: of labour cost
 constexpr int64_t kTaxRate = 900;        // 增值税
 constexpr int64_t kContractorServiceRate = 150;  // 总承包服务费 of the specialist work
@@ -441,6 +484,12 @@ public:
 
   std::vector<TEntry> Build() {
     std::vector<TSingleDef> singles = SampleProject();
+    if (FOptions.TwinUnits) {
+      // A second, smaller unit project of the gatehouse under the same name.
+      TUnitDef twin = singles.back().Units.front();
+      twin.Scale = 4;
+      singles.back().Units.push_back(twin);
+    }
     std::vector<TEntry> files;
     std::vector<std::pair<std::string, TCents>> singleTotals;
     std::vector<std::vector<std::pair<std::string, std::string>>> unitFiles(singles.size());
@@ -602,28 +651,39 @@ private:
     return Code(c.substr(0, c.size() - 3).c_str(), last % 1000, 3);
   }
 
+  // The ratio of a quota item's quantity to the bill item's, in thousandths.
+  static TMilli RatioOf(const TQuotaDef& q) {
+    for (const TQuotaRatio& r : kQuotaRatios)
+      if (r.Quota == std::string_view(q.Code)) return r.Ratio;
+    return 1000;
+  }
+
+  // The quantity of a quota item of a bill item of `itemQty` thousandths, in billionths.
+  static TNano QuotaQuantity(const TQuotaDef& q, TMilli itemQty) { return itemQty * RatioOf(q) * 1000 / q.Factor; }
+
+  // A bill item's costs per bill unit are those its analysis prints: for each quota item its cost
+  // per quota unit times its quantity per bill unit (ratio / quota unit, a short decimal),
+  // rounded to the cent, summed over the quota items. Overhead and profit print as one figure,
+  // so the profit is that figure less the overhead.
   TItemFigures Figures(const TItemDef& item, const TUnitDef& unit, int copy) const {
     TItemFigures f;
     f.Qty = ItemQty(item, unit, copy);
-    TQuotaCosts sum;  // quota costs times quota quantities, in cents times thousandths
-    TCents provisional = 0;
+    TCents feeAndProfit = 0;
     for (const TQuotaDef& q : item.Quotas) {
-      TMilli qq = std::max<TMilli>(RoundDiv(f.Qty, q.Factor), 1);
-      TQuotaCosts c = CostsOf(q);
-      sum.Labour += c.Labour * qq;
-      sum.Material += c.Material * qq;
-      sum.Machine += c.Machine * qq;
-      sum.Overhead += c.Overhead * qq;
-      sum.Profit += c.Profit * qq;
+      const TQuotaCosts c = CostsOf(q);
+      const TMilli ratio = RatioOf(q);
+      const int64_t per = 1000 * q.Factor;
+      f.Labour += RoundDiv(c.Labour * ratio, per);
+      f.Material += RoundDiv(c.Material * ratio, per);
+      f.Machine += RoundDiv(c.Machine * ratio, per);
+      f.Overhead += RoundDiv(c.Overhead * ratio, per);
+      feeAndProfit += RoundDiv((c.Overhead + c.Profit) * ratio, per);
+      TCents provisional = 0;
       for (const TUse& u : q.Uses)
-        if (FDefs.at(u.Res)->Flags & kProvisional) provisional += u.PerUnit * FPrices.at(u.Res) / 1000 * qq;
+        if (FDefs.at(u.Res)->Flags & kProvisional) provisional += RoundDiv(u.PerUnit * FPrices.at(u.Res), 1000);
+      f.Provisional += RoundDiv(provisional * ratio, per);
     }
-    f.Labour = RoundDiv(sum.Labour, f.Qty);
-    f.Material = RoundDiv(sum.Material, f.Qty);
-    f.Machine = RoundDiv(sum.Machine, f.Qty);
-    f.Overhead = RoundDiv(sum.Overhead, f.Qty);
-    f.Profit = RoundDiv(sum.Profit, f.Qty);
-    f.Provisional = RoundDiv(provisional, f.Qty);
+    f.Profit = feeAndProfit - f.Overhead;
     f.Unit = f.Labour + f.Material + f.Machine + f.Overhead + f.Profit;
     f.Total = RoundDiv(f.Qty * f.Unit, 1000);
     f.LabourTotal = RoundDiv(f.Qty * f.Labour, 1000);
@@ -633,16 +693,16 @@ private:
 
   // Counts what the quota item uses and writes it into `out` (nothing is written without one).
   void WriteQuota(TXmlText* out, const TQuotaDef& q, TMilli itemQty, const TUnitDef& unit) {
-    TMilli qq = std::max<TMilli>(RoundDiv(itemQty, q.Factor), 1);
+    const TNano qq = QuotaQuantity(q, itemQty);
     TQuotaCosts c = CostsOf(q);
     TXmlText scratch;
     TXmlText& x = out ? *out : scratch;
     x.Open("定额子目", {{"定额编号", q.Code},
                         {"定额名称", q.Name},
                         {"单位", q.Unit},
-                        {"工程量", Qty(qq)},
+                        {"工程量", QuotaQty(qq)},
                         {"综合单价", Money(c.Unit())},
-                        {"综合合价", Money(RoundDiv(qq * c.Unit(), 1000))},
+                        {"综合合价", Money(MulDiv(qq, c.Unit(), 1000000000))},
                         {"人工费", Money(c.Labour)},
                         {"材料费", Money(c.Material)},
                         {"机械费", Money(c.Machine)},
@@ -650,10 +710,10 @@ private:
                         {"利润", Money(c.Profit)},
                         {"单价构成文件", unit.Program}});
     for (const TUse& u : q.Uses) {
-      TMilli used = RoundDiv(u.PerUnit * qq, 1000);
+      const TMilli used = MulDiv(u.PerUnit, qq, 1000000000);
       FUsed[u.Res] += used;
       const TResDef& r = *FDefs.at(u.Res);
-      if (r.Kind != kMaterial) continue;
+      if (r.Kind != kMaterial && !FOptions.QuotaLabourAndMachines) continue;
       x.Leaf("定额材料", {{"材料代码", r.Code},
                           {"材料名称", r.Name},
                           {"规格型号", r.SizeModel},
@@ -692,25 +752,59 @@ private:
     std::vector<std::pair<const TItemDef*, TItemFigures>> reviewed;
     const TCents bill = WriteBill(x, "分部分项工程量清单", unit, *unit.Bill, labour, labourMachine, &reviewed);
     const TCents unitMeasures = WriteBill(x, "单价措施项目清单", unit, *unit.Measures, labour, labourMachine, &reviewed);
-    std::vector<std::pair<const TTotalMeasure*, TCents>> lumps;
+    // 安全文明施工费 with sub-items: each part takes its share of the rate and its own amount, the
+    // measure the sum of their amounts.
+    struct TLump {
+      TLump(const char* code, std::string name, int64_t rate, TCents amount = 0)
+          : Code(code), Name(std::move(name)), Rate(rate), Amount(amount) {}
+      const char* Code;
+      std::string Name;
+      int64_t Rate;
+      TCents Amount;
+      std::vector<TLump> Parts;
+    };
+    std::vector<TLump> lumps;
     TCents lumpTotal = 0;
     for (size_t i = 0; i < unit.TotalMeasureCount; ++i) {
       const TTotalMeasure& m = unit.TotalMeasures[i];
-      TCents amount = RoundDiv(labourMachine * m.Rate, 10000);
-      lumps.emplace_back(&m, amount);
-      lumpTotal += amount;
+      TLump lump(m.Code, m.Name, m.Rate);
+      if (FOptions.SafetySubItems && i == 0) {
+        lump.Name += "费";
+        int64_t rest = m.Rate;
+        for (size_t k = 0; k < std::size(kSafetyParts); ++k) {
+          const int64_t rate = k + 1 < std::size(kSafetyParts) ? RoundDiv(m.Rate * kSafetyParts[k].Share, 1000) : rest;
+          rest -= rate;
+          const TCents amount = RoundDiv(labourMachine * rate, 10000);
+          lump.Parts.emplace_back("", kSafetyParts[k].Name, rate, amount);
+          lump.Amount += amount;
+        }
+      } else {
+        lump.Amount = RoundDiv(labourMachine * m.Rate, 10000);
+      }
+      lumpTotal += lump.Amount;
+      lumps.push_back(std::move(lump));
     }
+    auto measure = [&](const TLump& m) {
+      return TAttrs{{"项目编码", m.Code},
+                    {"项目名称", m.Name},
+                    {"计量单位", "项"},
+                    {"计算基础", "RGF+JXF"},
+                    {"计算基础说明", "分部分项工程和单价措施项目的人工费与机械费"},
+                    {"基数金额", Priced(Money(labourMachine))},
+                    {"费率", Priced(Rate(m.Rate))},
+                    {"金额", Priced(Money(m.Amount))},
+                    {"备注", ""}};
+    };
     x.Open("总价措施项目清单", {{"合计", Priced(Money(lumpTotal))}});
-    for (const auto& [m, amount] : lumps)
-      x.Leaf("措施项目", {{"项目编码", m->Code},
-                          {"项目名称", m->Name},
-                          {"计量单位", "项"},
-                          {"计算基础", "RGF+JXF"},
-                          {"计算基础说明", "分部分项工程和单价措施项目的人工费与机械费"},
-                          {"基数金额", Priced(Money(labourMachine))},
-                          {"费率", Priced(Rate(m->Rate))},
-                          {"金额", Priced(Money(amount))},
-                          {"备注", ""}});
+    for (const TLump& m : lumps) {
+      if (m.Parts.empty()) {
+        x.Leaf("措施项目", measure(m));
+        continue;
+      }
+      x.Open("措施项目", measure(m));
+      for (const TLump& part : m.Parts) x.Leaf("措施项目", measure(part));
+      x.Close();
+    }
     x.Close();
 
     // Other items.
@@ -726,7 +820,8 @@ private:
     const TCents ownerService = RoundDiv(ownerMaterials * kOwnerMaterialServiceRate, 10000);
     const TCents service = specialistService + ownerService;
     const TCents others = provisionalSum + riskSum + unit.SpecialistWork + dayWork + service;
-    const TCents social = RoundDiv(labour * kSocialRate, 10000);
+    TCents social = 0;
+    for (const TFeePart& part : kSocialParts) social += RoundDiv(labour * part.Rate, 10000);
     const TCents housing = RoundDiv(labour * kHousingRate, 10000);
     const TCents fees = social + housing;
     const TCents measures = unitMeasures + lumpTotal;
@@ -816,11 +911,19 @@ private:
       x.Leaf("费用项", fee("2.1", "B1", "单价措施项目", "DJCSHJ", "单价措施项目费合计", 0, unitMeasures, "措施项目费"));
       x.Leaf("费用项", fee("2.2", "B2", "总价措施项目", "ZJCSHJ", "总价措施项目费合计", 0, lumpTotal, "措施项目费"));
       x.Close();
-      x.Open("费用项", fee("3", "C", "其他项目", "C1+C2+C3+C4", "暂列金额+专业工程暂估价+计日工+总承包服务费", 0, others, "其他项目费"));
-      x.Leaf("费用项", fee("3.1", "C1", "暂列金额", "ZLJE", "暂列金额合计", 0, provisionalSum + riskSum, "其他项目费"));
-      x.Leaf("费用项", fee("3.2", "C2", "专业工程暂估价", "ZYGCZGJ", "专业工程暂估价合计", 0, unit.SpecialistWork, "其他项目费"));
-      x.Leaf("费用项", fee("3.3", "C3", "计日工", "JRG", "计日工合计", 0, dayWork, "其他项目费"));
-      x.Leaf("费用项", fee("3.4", "C4", "总承包服务费", "ZCBFWF", "总承包服务费合计", 0, service, "其他项目费"));
+      if (FOptions.SpecialistOnlyInOthers) {
+        // The specialist work stands in the other items' total and its own table only.
+        x.Open("费用项", fee("3", "C", "其他项目", "QTXMHJ", "其他项目合计", 0, others, "其他项目费"));
+        x.Leaf("费用项", fee("3.1", "C1", "暂列金额", "ZLJE", "暂列金额合计", 0, provisionalSum + riskSum, "其他项目费"));
+        x.Leaf("费用项", fee("3.2", "C2", "计日工", "JRG", "计日工合计", 0, dayWork, "其他项目费"));
+        x.Leaf("费用项", fee("3.3", "C3", "总承包服务费", "ZCBFWF", "总承包服务费合计", 0, service, "其他项目费"));
+      } else {
+        x.Open("费用项", fee("3", "C", "其他项目", "C1+C2+C3+C4", "暂列金额+专业工程暂估价+计日工+总承包服务费", 0, others, "其他项目费"));
+        x.Leaf("费用项", fee("3.1", "C1", "暂列金额", "ZLJE", "暂列金额合计", 0, provisionalSum + riskSum, "其他项目费"));
+        x.Leaf("费用项", fee("3.2", "C2", "专业工程暂估价", "ZYGCZGJ", "专业工程暂估价合计", 0, unit.SpecialistWork, "其他项目费"));
+        x.Leaf("费用项", fee("3.3", "C3", "计日工", "JRG", "计日工合计", 0, dayWork, "其他项目费"));
+        x.Leaf("费用项", fee("3.4", "C4", "总承包服务费", "ZCBFWF", "总承包服务费合计", 0, service, "其他项目费"));
+      }
       x.Close();
       x.Leaf("费用项", fee("4", "D", "规费", "GFHJ", "规费合计", 0, fees, "规费"));
       x.Leaf("费用项", fee("5", "E", "税金", "A+B+C+D", "分部分项工程+措施项目+其他项目+规费", kTaxRate, tax, "税金"));
@@ -908,8 +1011,7 @@ private:
           for (const TUse& u : q.Uses) {
             const TResDef& r = *FDefs.at(u.Res);
             if (!(r.Flags & kReviewed)) continue;
-            TMilli qq = std::max<TMilli>(RoundDiv(f.Qty, q.Factor), 1);
-            TMilli perItem = RoundDiv(u.PerUnit * qq, f.Qty);
+            const TMilli perItem = RoundDiv(u.PerUnit * RatioOf(q), 1000 * q.Factor);
             x.Leaf("评审清单材料", {{"材料代码", r.Code}, {"材料名称", r.Name}, {"规格型号", r.SizeModel}, {"单位", r.Unit},
                                     {"耗量", Qty(perItem)}, {"单价", Money(FPrices.at(r.Code))}});
           }
@@ -1037,8 +1139,10 @@ private:
                         {"超过偏差部分的分部分项工程量清单项目单价的偏差幅度", "15"},
                         {"总承包服务费计取方式", "按专业工程暂估价的1.5%计取"},
                         {"规费计取方式", "按定额人工费计取"}});
-    x.Leaf("规费费率", {{"养老保险费", "3.60"}, {"失业保险费", "0.40"}, {"医疗保险费", "1.20"}, {"工伤保险费", "0.40"},
-                        {"生育保险费", "0.20"}, {"住房公积金", "1.30"}});
+    TAttrs feeRates;
+    for (const TFeePart& part : kSocialParts) feeRates.emplace_back(part.Name, Rate(part.Rate));
+    feeRates.emplace_back("住房公积金", Rate(kHousingRate));
+    x.Leaf("规费费率", feeRates);
     x.Leaf("编制说明", {{"内容", "一、工程概况：本工程为某职业技术学院实训楼及配套门卫室，总建筑面积6898.60m2。\r\n"
                                   "二、编制依据：《建设工程工程量清单计价规范》GB50500-2013，2020年《四川省建设工程工程量清单计价定额》，"
                                   "招标图纸及答疑纪要。\r\n"

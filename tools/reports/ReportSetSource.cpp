@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "PrintMan/reports/OptionRecs.h"
 #include "PrintMan/reports/ReportItems.h"
@@ -243,14 +244,23 @@ private:
   // The form's notes and its number as rows of the table bottom, which prints below the form
   // on every page: each note a borderless row across the form, as high as its wrapped lines
   // need, and the number right-aligned under them. They go before the rows bound to the data,
-  // so that they belong to no list and print whatever lists the data holds.
+  // so that they belong to no list and print whatever lists the data holds. The form's own
+  // bottom rows (a signature line) join them there, first: a report prints one table bottom.
   void BottomRows(const std::string& formNo) {
     if (FNotes.empty() && formNo.empty()) return;
     double width = 0;
     for (const TColumn& c : FColumns) width += c.Width;
     platform::XmlNode list = FBottom.Node().AppendElement("表底");
+    std::vector<platform::XmlNode> own;
+    std::erase_if(FRows, [&](platform::XmlNode r) {
+      if (Attr(r, "类型") != "表底") return false;
+      own.push_back(r);
+      return true;
+    });
     auto at = std::find_if(FRows.begin(), FRows.end(), [](platform::XmlNode r) { return !Attr(r, "数据").empty(); });
     size_t insert = static_cast<size_t>(at - FRows.begin());
+    FRows.insert(at, own.begin(), own.end());
+    insert += own.size();
     auto add = [&](const std::string& text, double height, const char* align) {
       platform::XmlNode row = list.AppendElement("行");
       row.SetAttribute("类型", "表底");

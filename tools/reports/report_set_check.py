@@ -16,6 +16,9 @@ against the bid file's own figures (its XML, read here independently of the prog
   Chinese capitals against the project total, the page subtotals of the bill against its total,
   one analysis page per bill item with its composite unit price;
 - each report's first page in the orientation of its form, and no amount printed as 0.00;
+- each form's own lines and arithmetic as printed (see "The forms' own lines and arithmetic"):
+  the analysis on every page, the unit summary's lines, the fee table's bases and rates, the
+  other items' lines, the summaries' rows by place, quantity columns of one number of decimals;
 - every workbook (xlrd for .xls, openpyxl for .xlsx): the contents sheet first, then one sheet
   per report in the outline's order with the same totals.
 
@@ -23,6 +26,7 @@ against the bid file's own figures (its XML, read here independently of the prog
 
 Prints one line per failed check and a summary; exits 1 when a check failed.
 """
+import html
 import json
 import os
 import re
@@ -30,6 +34,7 @@ import subprocess
 import sys
 import xml.etree.ElementTree as ET
 import zipfile
+from decimal import Decimal, ROUND_HALF_UP
 
 PROJECT_REPORTS = ["招标控制价封面", "招标控制价扉页", "总说明", "建设项目招标控制价汇总表", "需评审的材料及设备汇总表"]
 SINGLE_REPORTS = ["单项工程招标控制价汇总表"]
@@ -110,11 +115,10 @@ def sum_of(root, table, item, attr, where=lambda e: True):
 
 
 def unit_parts(u):
-    """Provisional sums (materials and specialist work), safety measure and fees of a unit."""
-    r = u.root
-    zgj = sum_of(r, "暂估材料明细", "暂估材料", "暂估合价") + cents(r.find("其他项目汇总").get("专业工程暂估价") or "0")
-    aqwmf = sum_of(r, "总价措施项目清单", "措施项目", "金额", lambda e: "安全文明施工" in e.get("项目名称", ""))
-    return zgj, aqwmf, fee(r, "规费税金", "规费")
+    """Provisional sums (the bills' as they print them and the specialist work), safety measure and
+    fees of a unit."""
+    zgj = sum(c for t in ("分部分项工程量清单", "单价措施项目清单") for _, c in provisional_of(u, t)) + specialist_of(u)
+    return zgj, safety_of(u), fee(u.root, "规费税金", "规费")
 
 
 def bill_items(u):
@@ -262,28 +266,16 @@ def single_expect(doc, report):
 def unit_expect(doc, report, pages):
     r = doc.root
     if report == "单位工程招标控制价汇总表":
-        zgj, _, _ = unit_parts(doc)
         total = fee(r, "单位工程造价汇总", TOTAL_LINE)
         level1 = [f for f in r.find("单位工程造价汇总") if f.get("名称") != TOTAL_LINE]
         check(total == sum(cents(f.get("金额")) for f in level1), doc.name + ": Q_FYB's level-1 lines add up to its total")
-        # Every line its own amount; the provisional sums stand beside the bill (its materials)
-        # and the other items (the specialist work), no other line repeats them.
-        specialist = fee(r, "单位工程造价汇总", "专业工程暂估价")
-        beside = {"分部分项工程": zgj - specialist, "其他项目": specialist, "专业工程暂估价": specialist}
-        lines = [line for p in pages for line in p.splitlines()]
-        for f in r.find("单位工程造价汇总").iter("费用项"):
-            name = f.get("名称")
-            if name == TOTAL_LINE:
-                continue
-            want = [c for c in (cents(f.get("金额")), beside.get(name, 0)) if c]
-            check(line_of(lines, name) == want, "%s: the line %s %s, expected %s" % (doc.name, name, line_of(lines, name), want))
-        return Expect(TOTAL_LINE, [total, zgj])
+        return Expect(TOTAL_LINE, [total, check_unit_summary(doc, pages)])
     if report == "分部分项工程和单价措施项目清单与计价表":
         divisions = bill_items(doc)
         total = sum(c for _, c, _ in divisions)
         check(total == cents(r.find("分部分项工程量清单").get("合计")) + cents(r.find("单价措施项目清单").get("合计")),
               doc.name + ": the file's bills add up")
-        provisional = sum(round(float(z) * float(q) * 100) for _, _, items in divisions for _, _, _, q, z in items if z)
+        provisional = sum(c for t in ("分部分项工程量清单", "单价措施项目清单") for _, c in provisional_of(doc, t))
         lines = [line for p in pages for line in p.splitlines()]
         subtotals = [decimals(line)[0] for line in lines if squeeze(line).startswith("本页小计") and decimals(line)]
         check(sum(subtotals) == total, "%s: the page subtotals %s add up to the bill's %s" % (doc.name, sum(subtotals), total))
@@ -436,7 +428,8 @@ FORMS = {
                  "3 “现行价格指数”按约定的付款证书相关周期最后一天的前42天的各项价格指数填写，该指数应首先采用工程造价管理机构发布的"
                  "价格指数，没有时，可采用发布的价格代替。"]),
 }
-FORM_NUMBER = re.compile(r"((?:封|扉|表)-\d+(?:-\d+)?)(?!\d|-\d)")
+# A form's number; not one a line refers to («明细详见表-12-1» in the other items' remarks).
+FORM_NUMBER = re.compile(r"(?<!详见)((?:封|扉|表)-\d+(?:-\d+)?)(?!\d|-\d)")
 
 
 def form_of(report, code):
@@ -525,11 +518,7 @@ def typed_expect(doc, report, pages, code):
     if report.startswith("单位工程") and report.endswith("汇总表"):
         if code in ("4", "5", "6"):
             return unit_expect(doc, "单位工程招标控制价汇总表", pages)
-        lines = [line for p in pages for line in p.splitlines()]
-        for f in r.find("单位工程造价汇总").iter("费用项"):
-            if f.get("名称") != TOTAL_LINE:
-                check(line_of(lines, f.get("名称")) == [c for c in [cents(f.get("金额"))] if c],
-                      "%s: the line %s %s" % (doc.name, f.get("名称"), line_of(lines, f.get("名称"))))
+        check_unit_summary(doc, pages, provisional=False)
         return Expect(TOTAL_LINE, [fee(r, "单位工程造价汇总", TOTAL_LINE)])
     if code != "3":
         return None
@@ -554,6 +543,427 @@ def typed_expect(doc, report, pages, code):
         other = r.find("其他项目汇总")
         return Expect("合计", [cents(other.get("暂列金额")) + cents(other.get("专业工程暂估价"))])
     return None
+
+
+
+# -- The forms' own lines and arithmetic ----------------------------------------------------------
+# What a reader checks with a pencil on the printed page: the analysis (表-09) adds up as printed,
+# the unit summary (表-04) has the standard's lines, the fee table (表-13) its bases and rates,
+# the other items (表-12) and their detail forms the standard's rows and columns, the summaries
+# their figures by the place of each row in the tree, and quantity columns one number of decimals.
+
+NUMBER = re.compile(r"^-?\d+(\.\d+)?$")
+CENT = Decimal("0.01")
+
+
+def half_up(x):
+    return x.quantize(CENT, rounding=ROUND_HALF_UP)
+
+
+def pdf_word_lines(pdf, first, last):
+    """The words of pages first..last of the PDF, per page as lines (by their height on the page),
+    each line its words left to right as (right edge, centre, text)."""
+    out = subprocess.run(["pdftotext", "-bbox", "-f", str(first), "-l", str(last), pdf, "-"], check=True,
+                         stdout=subprocess.PIPE).stdout.decode()
+    pages = []
+    for page in out.split("<page ")[1:]:
+        words = sorted(((float(m.group(1)), float(m.group(2)), float(m.group(3)), float(m.group(4)), html.unescape(m.group(5)))
+                        for m in re.finditer(r'<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>',
+                                             page)), key=lambda w: (w[1] + w[3]) / 2)
+        lines = []
+        for w in words:
+            y = (w[1] + w[3]) / 2
+            if lines and y - lines[-1][0] < 3:
+                lines[-1][1].append(w)
+            else:
+                lines.append((y, [w]))
+        pages.append([[(w[2], (w[0] + w[2]) / 2, w[4]) for w in sorted(ws)] for _, ws in lines])
+    return pages
+
+
+def sheet_lines(rows):
+    """The rows of a sheet as lines of (column, column, text) of their cells that hold text."""
+    return [[(c, c, t.strip()) for c, t in enumerate(row) if t.strip()] for row in rows]
+
+
+class Columns:
+    """Columns by their heads: on a page by the heads' centres (a number belongs to the column its
+    right edge falls in, halfway between two heads being the border), in a sheet by cell column."""
+
+    def __init__(self, heads, exact):
+        self.heads, self.exact = heads, exact
+
+    def of(self, right, center):
+        if self.exact:
+            return self.heads.index(center) if center in self.heads else None
+        h = self.heads
+        for i in range(len(h)):
+            left = (h[i - 1] + h[i]) / 2 if i else h[0] - (h[1] - h[0]) / 2
+            edge = (h[i] + h[i + 1]) / 2 if i + 1 < len(h) else h[i] + (h[i] - h[i - 1]) / 2
+            if left < right - 0.5 <= edge:
+                return i
+        return None
+
+    def numbers(self, line):
+        out = {}
+        for right, center, text in line:
+            k = self.of(right, center) if NUMBER.match(text) else None
+            if k is not None:
+                out[k] = Decimal(text)
+        return out
+
+
+def words(line):
+    return [t for _, _, t in line]
+
+
+def find_line(lines, test, start=0):
+    return next((i for i in range(start, len(lines)) if test(squeeze("".join(words(lines[i]))))), None)
+
+
+def check_analysis(where, lines, exact, not_materials):
+    """One analysis form (表-09) of a bill item, as its page or sheet prints it: every quota line's
+    amounts are its printed unit prices times its printed quantity, the subtotals the sums of the
+    printed amounts, the composite unit price their sum, the labour-day price shown, the material
+    lines their quantity times their price, and with the other material cost they make the
+    material subtotal, which is the subtotal's material cost; only materials stand there."""
+    heads = ["人工费", "材料费", "机械费", "管理费和利润"] * 2
+    h = next((i for i, line in enumerate(lines) if words(line) == heads), None)
+    if not check(h is not None, where + ": the heads of the quota lines"):
+        return
+    qty = next((c for line in lines[max(h - 3, 0):h] for r, c, t in line if t == "数量"), None)
+    if not check(qty is not None, where + ": the head 数量"):
+        return
+    cols = Columns([qty] + [c for _, c, _ in lines[h]], exact)
+    sub = find_line(lines, lambda t: "小计" in t, h + 1)
+    if not check(sub is not None, where + ": the subtotal line"):
+        return
+    amounts = [Decimal(0)] * 4
+    for line in lines[h + 1:sub]:
+        n = cols.numbers(line)
+        if not n:
+            continue
+        quantity = n.get(0, Decimal(0))
+        for c in range(4):
+            want = half_up(n.get(1 + c, Decimal(0)) * quantity)
+            got = n.get(5 + c, Decimal(0))
+            check(want == got, "%s: %s %s × %s = %s, printed %s" % (where, "".join(words(line)[:1]), n.get(1 + c), quantity, want, got))
+            amounts[c] += got
+    subtotal = cols.numbers(lines[sub])
+    printed = [subtotal.get(5 + c, Decimal(0)) for c in range(4)]
+    check(printed == amounts, "%s: the subtotals %s, the lines add up to %s" % (where, printed, amounts))
+    check("人工单价" in "".join(words(lines[sub])) and "元/工日" in "".join(words(lines[sub + 1])),
+          where + ": the labour-day price under 人工单价")
+    price = find_line(lines, lambda t: t.startswith("清单项目综合单价"), sub)
+    unit = [Decimal(t) for _, _, t in lines[price] if NUMBER.match(t)] if price is not None else []
+    check(unit == [sum(printed)], "%s: the composite unit price %s, the subtotals add up to %s" % (where, unit, sum(printed)))
+
+    mh = next((i for i, line in enumerate(lines) if "暂估合价（元）" in words(line)), None)
+    if not check(mh is not None, where + ": the heads of the material lines"):
+        return
+    mcols = Columns([c for _, c, t in lines[mh] if t in ("单位", "数量", "单价（元）", "合价（元）", "暂估单价（元）", "暂估合价（元）")], exact)
+    other = find_line(lines, lambda t: t.startswith("其他材料费"), mh)
+    total = find_line(lines, lambda t: t.startswith("材料费小计"), mh)
+    if not check(other is not None and total is not None, where + ": 其他材料费 and 材料费小计"):
+        return
+    at_price, provisional = Decimal(0), Decimal(0)
+    for line in lines[mh + 1:other]:
+        n = mcols.numbers(line)
+        name = "".join(t for r, c, t in line if mcols.of(r, c) is None)
+        check(not any(name.startswith(x) for x in not_materials), "%s: %s stands among the materials" % (where, name))
+        quantity = n.get(1, Decimal(0))
+        for price_col, amount_col in ((2, 3), (4, 5)):
+            want = half_up(n.get(price_col, Decimal(0)) * quantity)
+            check(want == n.get(amount_col, Decimal(0)),
+                  "%s: %s %s × %s = %s, printed %s" % (where, name, n.get(price_col), quantity, want, n.get(amount_col)))
+        at_price += n.get(3, Decimal(0))
+        provisional += n.get(5, Decimal(0))
+    at_price += mcols.numbers(lines[other]).get(3, Decimal(0))
+    last = mcols.numbers(lines[total])
+    check([last.get(3, Decimal(0)), last.get(5, Decimal(0))] == [at_price, provisional],
+          "%s: 材料费小计 %s, the materials add up to %s" % (where, [last.get(3), last.get(5)], [at_price, provisional]))
+    check(last.get(3, Decimal(0)) + last.get(5, Decimal(0)) == printed[1],
+          "%s: 材料费小计 %s is not the subtotal's material cost %s" % (where, last, printed[1]))
+
+
+def labour_and_machines(u):
+    """The names of the unit's labour and machine resources that no material shares."""
+    t = u.root.find("人材机汇总")
+    rows = list(t) if t is not None else []
+    materials = {e.get("材料名称") for e in rows if e.get("类别") not in ("人工", "机械")}
+    return {e.get("材料名称") for e in rows if e.get("类别") in ("人工", "机械")} - materials
+
+
+def analysis_blocks(lines):
+    """A sheet's analysis forms: the lines from each 项目编码 line to the next."""
+    starts = [i for i, line in enumerate(lines) if words(line)[:1] == ["项目编码"]] + [len(lines)]
+    return [lines[a:b] for a, b in zip(starts, starts[1:])]
+
+
+def provisional_of(u, table):
+    """The provisional sum of a bill of the unit as the bill prints it, by division."""
+    t = u.root.find(table)
+    out = []
+    for d in (t.findall("分部") if t is not None else []):
+        out.append((d, sum(int(half_up(Decimal(i.get("暂估价")) * Decimal(i.get("工程量"))) * 100)
+                           for i in d.iter("清单项目") if i.get("暂估价"))))
+    return out
+
+
+def specialist_of(u):
+    t = u.root.find("专业工程暂估价明细")
+    if t is not None and len(t):
+        return sum(cents(e.get("暂估金额")) for e in t)
+    return cents(u.root.find("其他项目汇总").get("专业工程暂估价") or "0")
+
+
+def safety_of(u):
+    """The safety measure: the lump-sum measures named 安全文明施工…, not their parts."""
+    t = u.root.find("总价措施项目清单")
+    return sum(cents(e.get("金额")) for e in (t if t is not None else []) if "安全文明施工" in e.get("项目名称", ""))
+
+
+def after_label(line, label):
+    """The text of `line` after `label` when the line (blanks left out) starts with it, else None."""
+    label, at = squeeze(label), 0
+    for i, ch in enumerate(line):
+        if at == len(label):
+            return line[i:]
+        if re.match(r"[\s\u3000]", ch):
+            continue
+        if ch != label[at]:
+            return None
+        at += 1
+    return "" if at == len(label) else None
+
+
+def line_starting(lines, label):
+    """The decimals after `label` of the first line whose text (blanks removed) starts with it,
+    or None."""
+    for line in lines:
+        rest = after_label(line, label)
+        if rest is not None:
+            return decimals(rest)
+    return None
+
+
+def check_unit_summary(doc, pages, provisional=True):
+    """表-04: the unit's cost summary with the standard's lines: under 分部分项工程 its divisions
+    (1.1 …) with their provisional sums, under 措施项目 «2.1 其中：安全文明施工费», under 其他项目
+    its four parts; the provisional sums the bill's as the bill prints them and the specialist
+    work's, wherever the file keeps it. The same lines without the provisional sums where the form
+    has no column of them (表-07 and the summaries of other data types)."""
+    r, where = doc.root, doc.name + " / 单位工程汇总表"
+    lines = [line for p in pages for line in p.splitlines()]
+    bill = provisional_of(doc, "分部分项工程量清单")
+    measures = sum(c for _, c in provisional_of(doc, "单价措施项目清单"))
+    specialist = specialist_of(doc)
+    beside = {"分部分项工程费": sum(c for _, c in bill), "措施项目费": measures, "其他项目费": specialist}
+    if not provisional:
+        bill, beside = [(d, 0) for d, _ in bill], {}
+    rows = list(r.find("单位工程造价汇总"))[:-1]
+    for f in rows:
+        want = [c for c in (cents(f.get("金额")), beside.get(f.get("费用类别"), 0)) if c]
+        got = line_starting(lines, f.get("序号") + f.get("名称"))
+        check(got == want, "%s: the line %s %s, expected %s" % (where, f.get("名称"), got, want))
+        xh = f.get("序号")
+        kind = f.get("费用类别")
+        if kind == "分部分项工程费":
+            for k, (d, prov) in enumerate(bill, 1):
+                want = [c for c in (cents(d.get("金额")), prov) if c]
+                got = line_starting(lines, "%s.%d%s" % (xh, k, d.get("名称")))
+                check(got == want, "%s: the division line %s.%d %s %s, expected %s" % (where, xh, k, d.get("名称"), got, want))
+        parts = {"措施项目费": [("其中：安全文明施工费", safety_of(doc), 0)],
+                 "其他项目费": [("其中：暂列金额", sum_of(r, "暂列金额明细", "暂列金额项", "暂定金额"), 0),
+                              ("其中：专业工程暂估价", specialist, specialist if provisional else 0),
+                              ("其中：计日工", sum(cents(g.get("合价")) for g in r.find("计日工明细")), 0),
+                              ("其中：总承包服务费", sum_of(r, "总承包服务费明细", "总承包服务项", "金额"), 0)]}
+        for k, (name, amount, prov) in enumerate(parts.get(kind, []), 1):
+            got = line_starting(lines, "%s.%d%s" % (xh, k, name))
+            check(got == [c for c in (amount, prov) if c], "%s: the line %s.%d %s %s, expected %s" % (where, xh, k, name, got, [amount, prov]))
+    return sum(c for _, c in bill) + measures + specialist
+
+
+def percent_of(base, rate):
+    """`rate` hundredths of a per cent of `base` cents, in cents rounded half up."""
+    return int((Decimal(base) * rate / 10000).quantize(Decimal(1), rounding=ROUND_HALF_UP))
+
+
+def check_fee_table(doc, pages, project, priced=True):
+    """表-13: each fee with a rate shows its base (what its 计算基础 names: the labour or machine
+    cost of the bills, or lines of the unit's cost summary by code), its rate, and an amount that
+    is the two multiplied; 社会保险费 its parts at the project's 规费费率, adding up to it; and
+    the compiler and the checker of the file below the form. A bill of quantities (not `priced`)
+    leaves bases, rates and amounts to the bidder: its fees and their parts print none."""
+    r, where = doc.root, doc.name + " / 规费、税金项目计价表"
+    lines = [line for p in pages for line in p.splitlines()]
+    people = project.root.find("工程总信息")
+    flat = squeeze("\n".join(lines))
+    check("编制人（造价人员）：" + people.get("编制人") in flat and "复核人（造价工程师）：" + people.get("复核人") in flat,
+          where + ": the line of 编制人 and 复核人")
+    if not priced:
+        rates = project.root.find("规费费率")
+        names = [f.get("序号") + f.get("名称") for f in r.find("规费税金").iter("费用项")]
+        names += ["（%d）%s" % (k, n) for k, n in enumerate((n for n in (rates.attrib if rates is not None else {})
+                                                              if n != "住房公积金"), 1)]
+        for name in names:
+            got = line_starting(lines, name)
+            check(got == [], "%s: %s prints %s, expected no figure" % (where, name, got))
+        return
+    items = [i for t in ("分部分项工程量清单", "单价措施项目清单") if r.find(t) is not None for i in r.find(t).iter("清单项目")]
+    codes = {"RGF": sum(cents(i.get("人工费合价")) for i in items), "JXF": sum(cents(i.get("机械费合价")) for i in items)}
+    codes.update({f.get("费用代号"): cents(f.get("金额")) for f in r.find("单位工程造价汇总").iter("费用项")})
+    rates = project.root.find("规费费率")
+    social = None
+    for f in r.find("规费税金").iter("费用项"):
+        got = line_starting(lines, f.get("序号") + f.get("名称"))
+        parts = f.get("名称") == "社会保险费" and not len(f) and rates is not None
+        if parts:
+            social = (sum(codes[c] for c in f.get("计算基础").split("+")), cents(f.get("金额")))
+        if not f.get("费率") or parts:
+            # A fee made of the lines below it shows its amount only.
+            check(got == [c for c in (cents(f.get("金额")),) if c], "%s: %s %s" % (where, f.get("名称"), got))
+            continue
+        base = sum(codes[c] for c in f.get("计算基础").split("+"))
+        rate = cents(f.get("费率"))
+        check(got == [base, rate, cents(f.get("金额"))], "%s: %s %s, expected base %s rate %s amount %s" % (where, f.get("名称"), got, base, rate, f.get("金额")))
+        check(percent_of(base, rate) == cents(f.get("金额")), "%s: %s is not its base times its rate" % (where, f.get("名称")))
+    if social:
+        base, amount, total = social[0], social[1], 0
+        for k, (name, rate) in enumerate(((n, v) for n, v in rates.attrib.items() if n != "住房公积金"), 1):
+            part = percent_of(base, cents(rate))
+            got = line_starting(lines, "（%d）%s" % (k, name))
+            check(got == [base, cents(rate), part], "%s: the part (%d) %s %s, expected %s" % (where, k, name, got, [base, cents(rate), part]))
+            total += part
+        check(total == amount, "%s: the parts of 社会保险费 add up to %s, not %s" % (where, total, amount))
+
+
+def check_other_items(doc, pages):
+    """表-12: the standard's lines, each with the figure of the table that holds it."""
+    r, where = doc.root, doc.name + " / 其他项目清单与计价汇总表"
+    lines = [line for p in pages for line in p.splitlines()]
+    specialist = specialist_of(doc)
+    want = [("1暂列金额", sum_of(r, "暂列金额明细", "暂列金额项", "暂定金额"), "明细详见表-12-1"),
+            ("2暂估价", specialist, ""), ("2.1材料（工程设备）暂估价", 0, "明细详见表-12-2"),
+            ("2.2专业工程暂估价", specialist, "明细详见表-12-3"),
+            ("3计日工", sum(cents(g.get("合价")) for g in r.find("计日工明细")), "明细详见表-12-4"),
+            ("4总承包服务费", sum_of(r, "总承包服务费明细", "总承包服务项", "金额"), "明细详见表-12-5"),
+            ("5索赔与现场签证", 0, "明细详见表-12-6")]
+    for label, amount, note in want:
+        line = next((after_label(x, label) for x in lines if after_label(x, label) is not None), None)
+        if not check(line is not None, "%s: the line %s" % (where, label)):
+            continue
+        check(decimals(line) == [c for c in (amount,) if c], "%s: %s %s, expected %s" % (where, label, decimals(line), amount))
+        check(note in squeeze(line), "%s: %s refers to %s" % (where, label, note))
+        if label.startswith(("2.1", "5")):
+            check("—" in line, "%s: %s prints «—»" % (where, label))
+
+
+def check_summary_rows(doc, report, pages, provisional=True):
+    """表-02, 表-03: each row the figures of the child in its place (two children may share a name):
+    its total, provisional sum, safety measure and fees; 表-05, 表-06 and the summaries of other
+    data types have no provisional sums."""
+    lines = [line for p in pages for line in p.splitlines()]
+    for k, child in enumerate(doc.children, 1):
+        parts = [sum(x) for x in zip(*[unit_parts(u) for u in child.units()])][0 if provisional else 1:]
+        summary = list(child.root.find("单位工程造价汇总" if child.root.tag == "单位工程" else "单项工程造价汇总"))
+        want = [c for c in [cents(summary[-1].get("金额"))] + parts if c]
+        got = line_starting(lines, "%d%s" % (k, child.name))
+        check(got == want, "%s / %s: the row %d %s %s, expected %s" % (doc.name, report, k, child.name, got, want))
+
+
+def check_lump_measures(doc, pages):
+    """表-11: the parts of a measure stand below it, and the total counts the measure once."""
+    t = doc.root.find("总价措施项目清单")
+    text = squeeze("".join(pages))
+    for e in (t if t is not None else []):
+        for part in e:
+            check(squeeze(part.get("项目名称")) in text, "%s / 总价措施项目清单与计价表: shows the part %s" % (doc.name, part.get("项目名称")))
+
+
+def check_price_index_form(doc, pages, priced=True):
+    """表-22: the fixed weight A is no numbered item; it and «合计 1» follow the items. A bill of
+    quantities leaves the weights to the bidder: no weight and no sum of them."""
+    where = doc.name + " / 表-22"
+    t = doc.root.find("价格指数差额调整")
+    if t is None:
+        return
+    lines = [squeeze(x) for p in pages for x in p.splitlines()]
+    items = [e for e in t if not e.get("名称").startswith("定值权重")]
+    for k, e in enumerate(items, 1):
+        check(any(x.startswith("%d%s" % (k, e.get("名称"))) for x in lines), "%s: item %d %s" % (where, k, e.get("名称")))
+    fixed = next((x for x in lines if "定值权重A" in x), "")
+    check(fixed.startswith("定值权重A"), where + ": 定值权重A printed as an item: " + fixed)
+    if not priced:
+        check(fixed == "定值权重A——", where + ": 定值权重A without a weight: " + fixed)
+        check("合计——" in lines, where + ": the line «合计» without a sum")
+        return
+    total = sum(Decimal(e.get("变值权重")) for e in t)
+    check(any(x.startswith("合计" + str(total.normalize()) + "—") for x in lines), "%s: the line «合计 %s»" % (where, total.normalize()))
+
+
+def check_titles(doc, report, pages, titles):
+    first = squeeze(pages[0]) if pages else ""
+    for title in titles:
+        check(squeeze(title) in first, "%s / %s: shows %s" % (doc.name, report, title))
+
+
+QUANTITY_HEADS = ("工程量", "数量", "消耗量")
+
+
+def check_quantity_columns(where, rows):
+    """In a sheet, every quantity column's numbers have one number of decimals."""
+    for r, row in enumerate(rows):
+        for c, head in enumerate(row):
+            if head.strip() not in QUANTITY_HEADS:
+                continue
+            seen = set()
+            for below in rows[r + 1:]:
+                v = below[c].strip() if c < len(below) else ""
+                if NUMBER.match(v):
+                    seen.add(len(v.split(".")[1]) if "." in v else 0)
+                elif v in QUANTITY_HEADS:
+                    break
+            check(len(seen) <= 1, "%s: the column %s mixes %s decimals" % (where, head.strip(), sorted(seen)))
+
+
+def is_summary(report):
+    """表-02 … 表-07 and the summaries of other data types, by their names."""
+    return report.startswith(("建设项目", "单项工程", "单位工程")) and report.endswith("汇总表") and "材料" not in report
+
+
+def check_own_form(doc, report, text_pages, first, pdf, project, code):
+    """The checks of a report's own form, on its pages, for a file of the data type `code`."""
+    if report == "综合单价分析表":
+        skip = labour_and_machines(doc)
+        for n, page in enumerate(pdf_word_lines(pdf, first, first + len(text_pages) - 1)):
+            check_analysis("%s / %s p.%d" % (doc.name, report, first + n), page, False, skip)
+    elif report == "规费、税金项目计价表":
+        check_fee_table(doc, text_pages, project, code != "3")
+    elif report == "其他项目清单与计价汇总表":
+        check_other_items(doc, text_pages)
+    elif is_summary(report) and not report.startswith("单位工程"):
+        check_summary_rows(doc, report, text_pages, code in ("4", "5", "6"))
+    elif report == "总价措施项目清单与计价表":
+        check_lump_measures(doc, text_pages)
+    elif report == "材料（工程设备）暂估单价表":
+        check_titles(doc, report, text_pages, ["材料（工程设备）暂估单价及调整表", "确认", "差额±"])
+    elif report == "专业工程暂估价表":
+        check_titles(doc, report, text_pages, ["专业工程暂估价及结算价表", "结算金额", "差额±"])
+    elif report == "承包人提供主要材料和工程设备一览表（适用于价格指数差额调整法）":
+        check_price_index_form(doc, text_pages, code != "3")
+
+
+def check_sheet(where, doc, report, rows):
+    """The checks of a report's own form in its workbook sheet: quantity columns of one number of
+    decimals (not in the analysis, whose quantities per unit take the decimals they need) and the
+    analysis's arithmetic."""
+    if report != "综合单价分析表":
+        check_quantity_columns(where, rows)
+        return
+    skip = labour_and_machines(doc)
+    for n, block in enumerate(analysis_blocks(sheet_lines(rows)), 1):
+        check_analysis("%s item %d" % (where, n), block, True, skip)
 
 
 # -- Workbooks ------------------------------------------------------------------------------------
@@ -610,17 +1020,19 @@ def main():
         check_text(where, lines, text, expect)
         check_form(where, text_pages, report, code)
         check(not re.search(r"(?<![\d.])0\.00(?!\d)", text), where + ": no amount printed as 0.00")
+        check_own_form(doc, report, text_pages, first, pdf, project, code)
         totals.append((where, expect))
-        forms.append(report)
+        forms.append((doc, report))
 
     for book in books:
         sheets = sheets_of(book)
         check(sheets and sheets[0][0] == "目录", book + ": the contents sheet first")
         check(len(sheets) == len(totals) + 1, "%s: %d report sheets for %d reports" % (book, len(sheets) - 1, len(totals)))
-        for (name, rows), (where, expect), report in zip(sheets[1:], totals, forms):
+        for (name, rows), (where, expect), (doc, report) in zip(sheets[1:], totals, forms):
             lines = ["  ".join(row) for row in rows]
             check_text("%s %s (%s)" % (os.path.basename(book), name, where), lines, "\n".join(lines), expect)
             check_form_sheet("%s %s (%s)" % (os.path.basename(book), name, where), rows, report, code)
+            check_sheet("%s %s" % (os.path.basename(book), name), doc, report, rows)
 
     print("%d reports, %d pages, %d workbooks: %s" % (len(totals), count, len(books),
                                                       "%d checks failed" % len(failures) if failures else "all checks passed"))

@@ -7,12 +7,15 @@ also pass qpdf --check, and the same check against another file's figures must f
 checker sees what it reads). The first page of every report is written as a PNG into PNG_DIR
 for a look.
 
-    report_set_test.py BATCH_EXPORT TABULEX MAKE_SAMPLE_BID SHARE PNG_DIR sample|generated|typeN
+    report_set_test.py BATCH_EXPORT TABULEX MAKE_SAMPLE_BID SHARE PNG_DIR sample|generated|layouts|typeN|typeNlayouts
 
 "sample" exports share/examples/sample-tender.ZWQ; "generated" a ZWQX of the same layout with
-other figures and every bill item twice (make_sample_bid --seed 11 --copies 2); "typeN" a file
-of the data type N (make_sample_bid --seed 5 --data-type N), whose set has the covers, titles
-and reports of its type, checked against the shipped sample (a tender control price) to fail.
+other figures and every bill item twice (make_sample_bid --seed 11 --copies 2); "layouts" a file
+of the layouts other files have (安全文明施工费 with its sub-items, 专业工程暂估价 only in the
+other items, two unit projects of one name, labour and machines below the quota items); "typeN"
+a file of the data type N (make_sample_bid --seed 5 --data-type N), whose set has the covers,
+titles and reports of its type, checked against the shipped sample (a tender control price) to
+fail; "typeNlayouts" a file of the data type N with the other layouts.
 """
 import json
 import os
@@ -49,17 +52,21 @@ try:
     rc, out = run([make_sample, "--seed", "11", "--copies", "2", other, os.path.join(work, "other.ZWQX")], env)
     check(rc == 0, "make_sample_bid: " + out)
     bid, wrong = (sample, other) if which == "sample" else (os.path.join(work, "other.ZWQX"), sample)
-    if which.startswith("type"):
+    if which.startswith("type") or which == "layouts":
+        kind = which[4:].replace("layouts", "") if which.startswith("type") else ""
         bid = os.path.join(work, which + ".ZWQ")
-        rc, out = run([make_sample, "--seed", "5", "--data-type", which[4:], bid], env)
-        check(rc == 0, "make_sample_bid --data-type: " + out)
+        args = [make_sample, "--seed", "5"] + (["--data-type", kind] if kind else [])
+        if which.endswith("layouts"):
+            args += ["--safety-items", "--specialist-in-others", "--twin-units", "--quota-labour"]
+        rc, out = run(args + [bid], env)
+        check(rc == 0, "make_sample_bid: " + out)
 
     out_dir = os.path.join(work, "out")
     rc, out = run([batch_export, bid, "--set", out_dir, "--name", "招标控制价", "--tabulex", tabulex], env)
     print(out)
     check(rc == 0, "batch_export --set exits 0")
     for group in ("建设项目", "单项工程", "单位工程"):
-        if group != "单项工程" or which != "type3":  # a bill of quantities has no single-project form
+        if group != "单项工程" or not which.startswith("type3"):  # a bill of quantities has no single-project form
             check("report: %s/" % group in out, "the catalogue lists the set's %s reports" % group)
     pdf = os.path.join(out_dir, "招标控制价.pdf")
     books = [os.path.join(out_dir, "招标控制价" + ext) for ext in (".xls", ".xlsx")]
