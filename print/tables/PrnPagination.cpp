@@ -29,6 +29,7 @@ struct TPrnTable::TLayout {
   bool PageOpen = false;
   bool PageBottomFlag = false;
   int32_t Remaining = 0;
+  int32_t Capacity = 0;    // the room of the open page for body rows when it was empty
   int32_t RowsOnPage = 0;  // body rows placed on the open page
   std::vector<std::string> Values;
 
@@ -84,7 +85,7 @@ struct TPrnTable::TLayout {
     const TRowSpan part = BottomPart(PageNo(), false, true);
     const int32_t fixed = T.Title.TotalHi() + T.Top.TotalHi() + T.Head.TotalHi() +
                           (part.Empty() ? 0 : RowsHeight(T.Bottom, part.First, part.Last)) + T.AddBottom.TotalHi();
-    Remaining = Height - fixed - SubTotalReserve();
+    Remaining = Capacity = Height - fixed - SubTotalReserve();
     PageBottomFlag = false;
     RowsOnPage = 0;
     PageOpen = true;
@@ -226,6 +227,19 @@ struct TPrnTable::TLayout {
       if (lastBlock && k > rows)
         while (k > row && Remaining - sum < GrandTotalExtra() && (k - 1 > row || RowsOnPage > 0))
           sum -= block.GetRowHeight(--k);
+      // Rows joined by merges (a bill item split into one-line rows) stay on one page: a cut inside such a group moves up to its first
+      // row, and a group that does not fit below the rows of a page starts the next page. Only
+      // a group taller than a whole page is cut where the page ends.
+      if (k <= rows && k > row && block.JoinedToRowAbove(k)) {
+        int32_t first = k, last = k;
+        while (first > row && block.JoinedToRowAbove(first)) --first;
+        while (last < rows && block.JoinedToRowAbove(last + 1)) ++last;
+        const bool continued = first == row && block.JoinedToRowAbove(row);
+        if (!continued && RowsHeight(block, first, last) <= Capacity && (first > row || RowsOnPage > 0)) {
+          sum -= RowsHeight(block, first, k - 1);
+          k = first;
+        }
+      }
       // A row taller than an empty page goes alone on a page and is clipped there.
       if (k == row && RowsOnPage == 0) sum += block.GetRowHeight(k++);
       const int32_t taken = k - row;
@@ -248,7 +262,7 @@ int32_t TPrnTable::GetPages(int32_t /*width*/, int32_t height, bool bgmy) {
   for (TPrnPage* b : {&Title, &Top, &Head, &Bottom, &PageBottom, &PageTotal, &PageSubTotal}) SetupBlock(*b, b->PageType);
   if (Total.HaveTotal()) Total.Initial();
   Total.ClearCurLine();
-  TLayout layout{*this, height, bgmy, false, false, height, 0, {}};
+  TLayout layout{*this, height, bgmy, false, false, height, height, 0, {}};
   const size_t count = PageData.size();
   auto copyInto = [this](TPrnPage& target, const TPrnPage& block) {
     target.AssignFrom(&block);
