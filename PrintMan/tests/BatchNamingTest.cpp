@@ -71,7 +71,8 @@ TEST_F(BatchNaming, SanitizeSheetNameCases) {
       {forty, forty.substr(0, 27) + "~" + forty.substr(37)},
       {forty.substr(0, 32), forty.substr(0, 27) + "~" + forty.substr(29, 3)},
       {forty.substr(0, 31), forty.substr(0, 31)},
-      {"分部分项工程和单价措施项目清单与计价表1#实训楼【建筑与装饰工程】", "分部分项工程和单价措施项目清单与计价表1#实训楼【建筑与装饰工程】"},
+      {"分部分项工程和单价措施项目清单与计价表2#门卫室【给排水工程】", "分部分项工程和单价措施项目清单与计价表2#门卫室【给排水工程】"},
+      {"分部分项工程和单价措施项目清单与计价表1#实训楼【建筑与装饰工程】", "分部分项工程和单价措施项目清单与计价表1#实训楼【建筑~工程】"},
       {std::string(30, 'x'), std::string(30, 'x')},
   };
   for (const Case& c : cases) EXPECT_EQ(TBatchNaming::SanitizeSheetName(c.text), c.name) << c.text;

@@ -359,6 +359,37 @@ TEST(PrnTableTest, SplitRowsStayOnOnePageUnlessTallerThanAPage) {
   }
 }
 
+// Rows left out of the totals stay with the rows they belong to: a subtotal never starts a page
+// without the last row it closes, and a heading never ends a page above the row it heads.
+TEST(PrnTableTest, SubtotalsAndHeadingsStayWithTheirRows) {
+  struct TCase {
+    const char* Rows;  // c: a counted row, S: a subtotal, H: a heading (5 rows of 6 a page of 30)
+    std::vector<std::string> Pages;
+  };
+  const TCase cases[] = {
+      {"cccccS", {"cccc", "cS"}},
+      {"cccSHc", {"cccS", "Hc"}},
+      {"ccccSHc", {"ccccS", "Hc"}},
+      {"HccccccS", {"Hcccc", "ccS"}},
+      {"ccccc", {"ccccc"}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Rows);
+    TPrnTable t(nullptr);
+    t.AddNewField(20, ftLeft, "");
+    t.StartPrint(false);
+    for (const char* r = c.Rows; *r; ++r) t.AddLine(std::string(1, *r), *r == 'c' ? 0 : prfNoTotal);
+    t.EndPrint();
+    std::vector<std::string> pages;
+    for (int32_t k = 0; k < t.GetPages(0, 30, false); ++k) {
+      std::string page;
+      for (int32_t r = 1; r <= t.Pages.Page(k)->RowCount(); ++r) page += t.Pages.Page(k)->GetCell(1, r)->Value;
+      pages.push_back(page);
+    }
+    EXPECT_EQ(pages, c.Pages);
+  }
+}
+
 TEST(PrnTableTest, FillerRowsFillThePageFoot) {
   TPrnTable t(nullptr);
   t.AddNewField(20, ftLeft, "");
