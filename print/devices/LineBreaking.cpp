@@ -14,7 +14,9 @@ constexpr std::u32string_view kNoLineStart = U"!),.:;?]}%、。，．：；！�
 constexpr std::u32string_view kNoLineEnd = U"([{（【『「〈《〔［｛〖“‘";
 
 bool IsHangingBlank(uint32_t c) noexcept { return c == ' ' || c == '\t' || c == 0x3000; }
-bool IsNoLineStart(uint32_t c) noexcept { return kNoLineStart.find(static_cast<char32_t>(c)) != std::u32string_view::npos; }
+bool IsNoLineStart(uint32_t c) noexcept {
+  return kNoLineStart.find(static_cast<char32_t>(c)) != std::u32string_view::npos;
+}
 bool IsNoLineEnd(uint32_t c) noexcept { return kNoLineEnd.find(static_cast<char32_t>(c)) != std::u32string_view::npos; }
 // Letters, digits and signs of words, numbers and codes (240×115, C15, 0.94, HRB400).
 bool IsWordChar(uint32_t c) noexcept { return (c > 0x20 && c < 0x7F) || c == 0xD7; }
@@ -22,7 +24,8 @@ bool IsWordChar(uint32_t c) noexcept { return (c > 0x20 && c < 0x7F) || c == 0xD
 // A break between phrases: after a blank or closing punctuation, before an opening bracket,
 // or where a word meets Chinese text.
 bool IsPhraseBreak(uint32_t before, uint32_t after) noexcept {
-  return IsHangingBlank(before) || IsNoLineStart(before) || IsNoLineEnd(after) || IsWordChar(before) != IsWordChar(after);
+  return IsHangingBlank(before) || IsNoLineStart(before) || IsNoLineEnd(after) ||
+         IsWordChar(before) != IsWordChar(after);
 }
 
 // Greedy filling: each line takes characters while they fit and breaks at the last place

@@ -148,8 +148,8 @@ std::string ExpandPrnPlaceholders(std::string text, const std::vector<std::strin
   for (const std::string& line : pairs) {
     size_t eq = line.find('=');
     if (eq == std::string::npos || eq == 0) continue;
-    const std::string_view value = std::string_view(line).substr(eq + 1);
-    ReplacePrnField(text, std::string_view(line).substr(0, eq), fields ? fields->LiteralText(value) : std::string(value));
+    const std::string_view name = std::string_view(line).substr(0, eq), value = std::string_view(line).substr(eq + 1);
+    ReplacePrnField(text, name, fields ? fields->LiteralText(value) : std::string(value));
   }
   const int32_t total = values.DefaultTotalPage > 0 ? values.DefaultTotalPage : values.PageCount;
   const platform::DateParts d = platform::DecodeDateTime(values.Date);

@@ -42,7 +42,8 @@ public:
   // Draws text at (x, y) with m2 and m3 set as superscripts; returns the x right of it.
   virtual int32_t TextOut(int32_t x, int32_t y, std::string_view text) = 0;
   // Draws text inside `rect` (both edges inclusive), wrapped at CR LF, CR, LF and "$" (and at
-  // the width when `wrap`, centred text in even lines), aligned. `defaultFmt` asks the spreadsheet device to keep the cell's format.
+  // the width when `wrap`, centred text in even lines), aligned. `defaultFmt` asks the
+  // spreadsheet device to keep the cell's format.
   virtual void TextRect(std::string_view text, const TRect& rect, TFieldAlign alignH,
                         TFieldAlign alignV, bool wrap, bool defaultFmt) = 0;
   virtual void LineTo(int32_t x, int32_t y) = 0;

@@ -406,9 +406,10 @@ void TPrintTableBase::ApplyHeaderFooterDefs() {
   head.AssignFrom(&FPageHead);
   foot.AssignFrom(&FPageFoot);
   auto fields = FDevice.As<IPageFieldDevice>();
+  const TPrnPlaceholderValues values = PlaceholderValues();
   for (TPageHeadFoot* hf : {&head, &foot})
     for (std::string* text : {&hf->Left, &hf->Mid, &hf->Right})
-      *text = fields && !text->starts_with('=') ? ExpandPrnPlaceholders(*text, FTransTable, PlaceholderValues(), fields.Get())
+      *text = fields && !text->starts_with('=') ? ExpandPrnPlaceholders(*text, FTransTable, values, fields.Get())
                                                  : TransText(*text);
   if (FDevice->SetHeaderFooter(head, foot) == 0) {
     DrawHeadFoot(false, head);

@@ -342,8 +342,10 @@ TEST(PrnTableTest, SplitRowsStayOnOnePageUnlessTallerThanAPage) {
     std::vector<int32_t> partPages;
     for (const TPart& part : parts) {
       int32_t n = 1;
-      for (size_t i = 0; i < part.Text.size(); ++i)
-        if (part.Text[i] == '\n' || (part.Text[i] == '\r' && (i + 1 == part.Text.size() || part.Text[i + 1] != '\n'))) ++n;
+      for (size_t i = 0; i < part.Text.size(); ++i) {
+        const bool crAlone = part.Text[i] == '\r' && (i + 1 == part.Text.size() || part.Text[i + 1] != '\n');
+        if (part.Text[i] == '\n' || crAlone) ++n;
+      }
       EXPECT_EQ(n, part.Rows) << "a line for each row of the part: " << part.Text;
       lines += n;
       partPages.push_back(part.Page);
