@@ -20,7 +20,12 @@ against the bid file's own figures (its XML, read here independently of the prog
   the analysis on every page, the unit summary's lines, the fee table's bases and rates, the
   other items' lines, the summaries' rows by place, quantity columns of one number of decimals;
 - every workbook (xlrd for .xls, openpyxl for .xlsx): the contents sheet first, then one sheet
-  per report in the outline's order with the same totals.
+  per report in the outline's order with the same totals;
+- the layout (check_engine_layout): the outline nested project / single project / unit project
+  with a title of its own for each document, each bill item's description whole on the page of
+  its code with every feature and work-content line starting a line, and in the workbooks the
+  description cells line by line in rows high enough and never across a page break, no merged
+  area hiding a text, footers that number each printed page, whole sheet names where they fit.
 
     report_set_check.py BID_FILE PDF [WORKBOOK ...]
 
@@ -213,7 +218,16 @@ def read_pdf(path):
     out = json.loads(subprocess.run(["qpdf", "--json=2", "--json-key=outlines", "--json-key=pages", path],
                                     check=True, stdout=subprocess.PIPE).stdout)
     text = subprocess.run(["pdftotext", "-layout", path, "-"], check=True, stdout=subprocess.PIPE).stdout.decode()
-    outline = [(o["title"], [(k["title"], k["destpageposfrom1"]) for k in o["kids"]]) for o in out["outlines"]]
+    # The documents' items (those with children) in order, each with its reports.
+    outline = []
+
+    def walk(o):
+        outline.append((o["title"], [(k["title"], k["destpageposfrom1"]) for k in o["kids"] if not k["kids"]]))
+        for k in o["kids"]:
+            if k["kids"]:
+                walk(k)
+    for o in out["outlines"]:
+        walk(o)
     return outline, text.split("\f"), len(out["pages"])
 
 
@@ -980,6 +994,279 @@ def sheets_of(path):
             for ws in book.worksheets]
 
 
+# -- Layout: line breaks, whole bill items, the outline, workbook sheets ---------------------------
+#
+# What a cost engineer sees beside the figures: every feature and work-content line of a bill
+# item on a line of its own, no description cut and no bill item split across pages (its
+# description stands whole on the page of its code), the PDF outline nested as the project is
+# (project, single project, unit project, reports) with a title of its own for each document,
+# and the workbooks' sheets as they print: titles that leave the project-name line visible,
+# footers that number each printed page, whole sheet names where they fit, rows high enough for
+# their lines.
+
+BILL_REPORT = "分部分项工程和单价措施项目清单与计价表"
+LINE_BREAK = re.compile(r"\r\n|\r|\n")
+
+
+def bill_descriptions(u):
+    """(code, [description lines]) of the bill and the unit-price measures of a unit project, in
+    order: the features as 名称：值, the work content items, under their headings as the bill
+    prints them."""
+    out = []
+    for table in ("分部分项工程量清单", "单价措施项目清单"):
+        t = u.root.find(table)
+        for item in (t.iter("清单项目") if t is not None else []):
+            features = ["%s：%s" % (f.get("特征名称"), f.get("特征值")) for f in item.iter("特征")]
+            contents = [c.get("内容") for c in item.iter("内容项")]
+            lines = ["【项目特征】"] + features + ["【工作内容】"] + contents if contents else features
+            out.append((item.get("项目编码"), [line for line in lines if line]))
+    return out
+
+
+def outline_titles(docs):
+    """The outline title of each document: its name, qualified by its parent's where another
+    document has the same name, numbered where even that repeats."""
+    count = {}
+    for d, _ in docs:
+        count[d.name] = count.get(d.name, 0) + 1
+    titles, given = {}, {}
+    for d, parent in docs:
+        title = d.name if count[d.name] == 1 or parent is None else parent.name + "－" + d.name
+        given[title] = given.get(title, 0) + 1
+        titles[id(d)] = title if given[title] == 1 else "%s（%d）" % (title, given[title])
+    return titles
+
+
+def outline_tree(path):
+    """The PDF's outline as nested (title, first page, [children])."""
+    out = json.loads(subprocess.run(["qpdf", "--json=2", "--json-key=outlines", path], check=True,
+                                    stdout=subprocess.PIPE).stdout)
+
+    def node(o):
+        return (o["title"], o["destpageposfrom1"], [node(k) for k in o["kids"]])
+    return [node(o) for o in out["outlines"]]
+
+
+def check_outline_nesting(project, tree):
+    """One item for the project holding its reports and one item per single project, each with
+    its reports and one item per unit project with its reports; document titles all differ."""
+    docs = [(project, None)] + [(s, project) for s in project.children] + \
+        [(u, s) for s in project.children for u in s.children]
+    titles = outline_titles(docs)
+
+    def shape(doc):
+        return (titles[id(doc)], [shape(c) for c in doc.children])
+
+    def got_shape(n):
+        return (n[0], [got_shape(k) for k in n[2] if k[2]])
+    check([got_shape(n) for n in tree] == [shape(project)],
+          "the outline nests project / single project / unit project: %s" % [got_shape(n) for n in tree])
+    names = []
+
+    def walk(n):
+        if n[2]:
+            names.append(n[0])
+            for k in n[2]:
+                walk(k)
+    for n in tree:
+        walk(n)
+    check(len(names) == len(set(names)), "the outline's document titles differ: %s" % names)
+
+
+def pdf_words(path, first, last):
+    """The words of pages first..last (from 1): per page a list of (x, y, text)."""
+    text = subprocess.run(["pdftotext", "-bbox-layout", "-f", str(first), "-l", str(last), path, "-"],
+                          check=True, stdout=subprocess.PIPE).stdout.decode()
+    ns = "{http://www.w3.org/1999/xhtml}"
+    pages = []
+    for page in ET.fromstring(text).iter(ns + "page"):
+        pages.append([(float(w.get("xMin")), float(w.get("yMin")), w.text or "") for w in page.iter(ns + "word")])
+    return pages
+
+
+def column_lines(words, left, right):
+    """The lines of the words that start between `left` and `right`, top to bottom, each the
+    words' text joined."""
+    rows = {}
+    for x, y, t in words:
+        if left <= x < right:
+            rows.setdefault(round(y), []).append((x, t))
+    lines, last = [], None
+    for y in sorted(rows):
+        pieces = "".join(t for _, t in sorted(rows[y]))
+        if last is not None and y - last < 2:  # one line whose words sit a little apart
+            lines[-1] += pieces
+        else:
+            lines.append(pieces)
+        last = y
+    return lines
+
+
+def check_bill_pages(doc, pdf, first, last):
+    """Each bill item's description stands whole on the page of its code, each feature and
+    work-content line starting a line of its own."""
+    items = bill_descriptions(doc)
+    pages = pdf_words(pdf, first, last)
+    at = 0
+    for code, lines in items:
+        whole = squeeze("".join(lines))
+        found = False
+        for k in range(at, len(pages)):
+            words = pages[k]
+            if not any(t == code for _, _, t in words):
+                continue
+            heads = [x for x, _, t in words if t.startswith("【项目特征】") or t.startswith("【工作内容】")]
+            limit = [x for x, _, t in words if t.startswith("计量")]
+            if not heads or not limit:
+                continue
+            left = min(heads) - 2
+            column = column_lines(words, left, min(x for x in limit if x > left))
+            if whole not in squeeze("".join(column)):
+                continue
+            found, at = True, k
+            starts = [squeeze(line) for line in column]
+            for line in lines:
+                head = squeeze(line)[:6]
+                check(any(s.startswith(head) for s in starts),
+                      "%s: %s on p.%d starts a line: %s" % (doc.name, code, first + k, line))
+            break
+        check(found, "%s: the description of %s whole on the page of its code (from p.%d): %s"
+              % (doc.name, code, first + at, "".join(lines)))
+
+
+def xls_footers(path):
+    """The footer of each sheet of an .xls file, read from its BIFF records."""
+    import olefile
+    import struct
+    data = olefile.OleFileIO(path).openstream("Workbook").read()
+    footers, pos, depth = [], 0, 0
+    while pos + 4 <= len(data):
+        rec, size = struct.unpack_from("<HH", data, pos)
+        body = data[pos + 4:pos + 4 + size]
+        pos += 4 + size
+        if rec == 0x0809 and struct.unpack_from("<H", body, 2)[0] == 0x10:
+            footers.append("")
+        elif rec == 0x0015 and footers and size >= 3:
+            n, flags = struct.unpack_from("<HB", body, 0)
+            raw = body[3:3 + (2 * n if flags & 1 else n)]
+            footers[-1] = raw.decode("utf-16-le" if flags & 1 else "latin-1")
+    return footers
+
+
+class Sheet:
+    """A workbook sheet as it prints: cell texts, merged areas, row heights (points) and the rows
+    that start printed pages (0-based)."""
+
+    def __init__(self, name, cells, merged, heights, breaks, footer):
+        self.name, self.cells, self.merged, self.heights, self.breaks, self.footer = \
+            name, cells, merged, heights, breaks, footer
+
+    def area(self, r, c):
+        """The merged area (r1, r2, c1, c2), ends exclusive, whose first cell is (r, c)."""
+        for r1, r2, c1, c2 in self.merged:
+            if (r1, c1) == (r, c):
+                return r1, r2, c1, c2
+        return r, r + 1, c, c + 1
+
+
+def read_sheets(path):
+    if path.lower().endswith(".xls"):
+        import xlrd
+        book = xlrd.open_workbook(path, formatting_info=True)
+        footers = xls_footers(path)
+        out = []
+        for k, s in enumerate(book.sheets()):
+            cells = {(r, c): str(s.cell_value(r, c)) for r in range(s.nrows) for c in range(s.ncols)
+                     if s.cell_value(r, c) != ""}
+            heights = [s.rowinfo_map[r].height / 20 if r in s.rowinfo_map else 12.75 for r in range(s.nrows)]
+            out.append(Sheet(s.name, cells, list(s.merged_cells), heights,
+                             [b for b, _, _ in s.horizontal_page_breaks], footers[k] if k < len(footers) else ""))
+        return out
+    import openpyxl
+    book = openpyxl.load_workbook(path)
+    out = []
+    for ws in book.worksheets:
+        cells = {(c.row - 1, c.column - 1): str(c.value) for row in ws.iter_rows() for c in row if c.value not in (None, "")}
+        merged = [(m.min_row - 1, m.max_row, m.min_col - 1, m.max_col) for m in ws.merged_cells.ranges]
+        heights = [ws.row_dimensions[r + 1].height or 15 for r in range(ws.max_row)]
+        footer = ws.oddFooter.center.text or "" if ws.oddFooter else ""
+        out.append(Sheet(ws.title, cells, merged, heights, [b.id for b in ws.row_breaks.brk], footer))
+    return out
+
+
+def check_sheet_layout(book, sheet):
+    """No merged area hides another cell's text (a title over the project-name line); the footer
+    numbers each printed page with the page fields, not the numbers of one page."""
+    where = "%s %s" % (os.path.basename(book), sheet.name)
+    for r1, r2, c1, c2 in sheet.merged:
+        hidden = [sheet.cells[(r, c)] for r in range(r1, r2) for c in range(c1, c2)
+                  if (r, c) != (r1, c1) and (r, c) in sheet.cells]
+        check(not hidden, "%s: the merged area of %s hides %s" % (where, sheet.cells.get((r1, c1)), hidden))
+    if sheet.footer:
+        check("&P" in sheet.footer and not re.search(r"第\d+页", sheet.footer),
+              "%s: the footer numbers each printed page: %s" % (where, sheet.footer))
+
+
+def check_bill_sheet(book, sheet, doc):
+    """Each bill item's description cell holds its lines, one per line; its rows are high enough
+    for them and no page break falls inside it."""
+    where = "%s %s" % (os.path.basename(book), sheet.name)
+    cells = sorted((rc, text) for rc, text in sheet.cells.items()
+                   if text.startswith("【项目特征】") or text.startswith("【工作内容】"))
+    items = [lines for _, lines in bill_descriptions(doc) if lines and lines[0] == "【项目特征】"]
+    check(len(cells) == len(items), "%s: %d description cells for %d bill items" % (where, len(cells), len(items)))
+    for ((r, c), text), lines in zip(cells, items):
+        got = [line.strip() for line in LINE_BREAK.split(text)]
+        check(got == lines, "%s: row %d holds %s, expected %s" % (where, r + 1, got, lines))
+        r1, r2, _, _ = sheet.area(r, c)
+        height = sum(sheet.heights[r1:r2])
+        check(height >= 11.5 * len(got), "%s: rows %d-%d, %.1f points for %d lines" % (where, r1 + 1, r2, height, len(got)))
+        check(not [b for b in sheet.breaks if r1 < b < r2], "%s: a page break inside the item of row %d" % (where, r + 1))
+
+
+def check_sheet_names(book, sheets, expected):
+    """A sheet name is cut ("~") only where the whole name is longer than a sheet name may be."""
+    for (name, full) in zip([s.name for s in sheets], expected):
+        if len(full) <= 31:
+            check(name.startswith(full), "%s: the sheet %s has the whole name %s" % (os.path.basename(book), name, full))
+        else:
+            check(len(name) <= 31 and "~" in name, "%s: the sheet %s for %s" % (os.path.basename(book), name, full))
+
+
+def check_engine_layout(project, pdf, books):
+    """The layout checks of a batch export (see above)."""
+    tree = outline_tree(pdf)
+    check_outline_nesting(project, tree)
+    count = int(re.search(r"Pages:\s+(\d+)", subprocess.run(["pdfinfo", pdf], check=True, stdout=subprocess.PIPE)
+                          .stdout.decode()).group(1))
+    # The documents in the order of the whole view beside the outline's document items in the
+    # same order, each with its reports and their first pages.
+    docs = [(project, None)] + [d for s in project.children for d in [(s, project)] + [(u, s) for u in s.children]]
+    items = []
+
+    def walk(n):
+        items.append([(k[0], k[1]) for k in n[2] if not k[2]])
+        for k in n[2]:
+            if k[2]:
+                walk(k)
+    for n in tree:
+        walk(n)
+    reports = sorted(((doc, parent, name, first) for (doc, parent), kids in zip(docs, items) for name, first in kids),
+                     key=lambda r: r[3])
+    for i, (doc, _, name, first) in enumerate(reports):
+        last = reports[i + 1][3] - 1 if i + 1 < len(reports) else count
+        if name == BILL_REPORT:
+            check_bill_pages(doc, pdf, first, last)
+    expected = [name + (parent.name if parent is not None else "") + "【" + doc.name + "】" for doc, parent, name, _ in reports]
+    for book in books:
+        sheets = read_sheets(book)[1:]
+        check_sheet_names(book, sheets, expected)
+        for sheet, (doc, _, name, _) in zip(sheets, reports):
+            check_sheet_layout(book, sheet)
+            if name == BILL_REPORT:
+                check_bill_sheet(book, sheet, doc)
+
+
 def main():
     bid, pdf, books = sys.argv[1], sys.argv[2], sys.argv[3:]
     project = read_bid(bid)
@@ -995,10 +1282,15 @@ def main():
     for s in project.children:
         docs.append(s)
         docs.extend(s.children)
-    want = [(d.name, project_reports if d.level == 0 else single_reports if d.root.tag == "单项工程" else unit_reports)
+    titles = outline_titles([(project, None)] + [(s, project) for s in project.children] +
+                            [(u, s) for s in project.children for u in s.children])
+    want = [(titles[id(d)], project_reports if d.level == 0 else single_reports if d.root.tag == "单项工程" else unit_reports)
             for d in docs]
-    docs = [d for d, (_, reports) in zip(docs, want) if reports]
-    want = [w for w in want if w[1]]
+    # A document without reports of its own stays in the nested outline when it holds others (a
+    # bill of quantities' single projects).
+    keep = [bool(reports) or bool(d.children) for d, (_, reports) in zip(docs, want)]
+    docs = [d for d, k in zip(docs, keep) if k]
+    want = [w for w, k in zip(want, keep) if k]
     got = [(title, [k for k, _ in kids]) for title, kids in outline]
     check(got == want, "the PDF's outline: %s" % [(t, len(k)) for t, k in got])
 
@@ -1033,6 +1325,8 @@ def main():
             check_text("%s %s (%s)" % (os.path.basename(book), name, where), lines, "\n".join(lines), expect)
             check_form_sheet("%s %s (%s)" % (os.path.basename(book), name, where), rows, report, code)
             check_sheet("%s %s" % (os.path.basename(book), name), doc, report, rows)
+
+    check_engine_layout(project, pdf, books)
 
     print("%d reports, %d pages, %d workbooks: %s" % (len(totals), count, len(books),
                                                       "%d checks failed" % len(failures) if failures else "all checks passed"))

@@ -88,8 +88,18 @@ try:
         target = os.path.join(png_dir, which)
         shutil.rmtree(target, ignore_errors=True)
         os.makedirs(target)
-        for n, doc in enumerate(outline):
-            for report in doc["kids"]:
+        # Documents nest (project, single project, unit project); their reports have no kids.
+        docs = []
+
+        def walk(item):
+            docs.append(item)
+            for kid in item["kids"]:
+                if kid["kids"]:
+                    walk(kid)
+        for item in outline:
+            walk(item)
+        for n, doc in enumerate(docs):
+            for report in [kid for kid in doc["kids"] if not kid["kids"]]:
                 page = str(report["destpageposfrom1"])
                 name = os.path.join(target, "%d-%s-%s" % (n, doc["title"], report["title"]))
                 subprocess.run(["pdftoppm", "-png", "-r", "60", "-f", page, "-l", page, "-singlefile", pdf, name],
