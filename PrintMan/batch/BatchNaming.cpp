@@ -70,12 +70,33 @@ std::string TBatchNaming::MakeSheetNameUnique(std::string_view name) const {
   return excel_server::CleanSheetName(name, FSheetNames, rules);
 }
 
-std::string TBatchNaming::ParentDocName(const TDoc* doc) {
-  if (!doc || !doc->Parent()) return {};
+const TDoc* TBatchNaming::ParentDoc(const TDoc* doc) {
+  if (!doc || !doc->Parent()) return nullptr;
   const TAllDoc& project = *doc->Parent();
   for (int32_t i = project.IndexOfDoc(doc) - 1; i >= 0; --i)
-    if (const TDoc* d = project.DocByIndex(i); d && d->Level < doc->Level) return d->Head.Name;
-  return {};
+    if (const TDoc* d = project.DocByIndex(i); d && d->Level < doc->Level) return d;
+  return nullptr;
+}
+
+std::string TBatchNaming::ParentDocName(const TDoc* doc) {
+  const TDoc* parent = ParentDoc(doc);
+  return parent ? parent->Head.Name : std::string();
+}
+
+std::map<const TDoc*, std::string> TBatchNaming::OutlineTitles(const std::vector<const TDoc*>& docs) {
+  auto nameOf = [](const TDoc* d) { return d ? d->Head.Name : std::string(); };
+  std::map<std::string, int32_t> named;
+  for (const TDoc* d : docs) ++named[nameOf(d)];
+  std::map<const TDoc*, std::string> titles;
+  std::map<std::string, int32_t> given;
+  for (const TDoc* d : docs) {
+    std::string title = nameOf(d);
+    if (named[title] > 1)
+      if (const std::string parent = ParentDocName(d); !parent.empty()) title = parent + "－" + title;
+    if (const int32_t n = ++given[title]; n > 1) title += "（" + std::to_string(n) + "）";
+    titles.emplace(d, std::move(title));
+  }
+  return titles;
 }
 
 int32_t TBatchNaming::DocNumber(const TDoc* doc) {

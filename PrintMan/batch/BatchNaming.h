@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,8 +33,9 @@ public:
   // an empty name becomes ReportName + "_" + document name (withProject) or ReportName +
   // document number; then sanitised and made unique.
   std::string GetSheetName(const TBatchRow& row, bool withProject, IBatchMacroHost* host);
-  // Characters at or below the blank and * ? \ / removed; a name over 30 characters keeps its
-  // first 28 - n, "~" and its last n (n = registry System\Print SheetNameRightLen, default 3).
+  // Characters at or below the blank and * ? \ / removed; a name over a sheet name's 31
+  // characters keeps its first 30 - n, "~" and its last n (n = registry System\Print
+  // SheetNameRightLen, default 3).
   static std::string SanitizeSheetName(std::string_view text);
   // `name` with the counter 1, 2, ... appended until no sheet of this run has it (case
   // ignored), within 31 characters.
@@ -41,9 +43,15 @@ public:
   // With project: report name + parent name (unless it is "单项工程") + "【" + document name
   // + "】"; without: document number + report name.
   static std::string ReportDisplayName(const TBatchRow& row, bool withProject);
-  // The name of the nearest document before `doc` in its project with a lower level; empty
-  // without one.
+  // The nearest document before `doc` in its project with a lower level (the single project
+  // of a unit project, the construction project of a single project); null without one.
+  static const TDoc* ParentDoc(const TDoc* doc);
+  // The name of ParentDoc; empty without one.
   static std::string ParentDocName(const TDoc* doc);
+  // The titles of the documents' items of a PDF outline: each document's name, qualified by
+  // its parent's ("1#实训楼－建筑与装饰工程") where another of `docs` has the same name, and
+  // numbered in order ("（2）", "（3）") where even that repeats; every title differs.
+  static std::map<const TDoc*, std::string> OutlineTitles(const std::vector<const TDoc*>& docs);
   // The document's position in its project plus 1; 0 without a project.
   static int32_t DocNumber(const TDoc* doc);
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <charconv>
 #include <filesystem>
+#include <functional>
+#include <map>
 
 #include "PrintMan/reports/ReportItems.h"
 #include "PrintMan/reports/UserDefPrintTable.h"
@@ -410,8 +412,29 @@ void TBatchRunner::WriteOutline(TRun& run) {
   run.Progress->SetDetailMax(static_cast<int32_t>(run.Entries.size()));
   run.Progress->SetText("正在处理PDF目录...");
   const int32_t pageCount = run.Pdf->PageCount();
-  const TDoc* project = nullptr;
-  int32_t projectItem = -1;
+  // The documents' items nest as the projects do (construction project, single project, unit
+  // project), each with its reports; a document whose reports are not adjacent gets another
+  // item. An item a document's parent has not got yet is made when its first child needs it.
+  std::vector<const TDoc*> docs;
+  for (size_t j = 0; j < run.Entries.size(); ++j)
+    for (const TDoc* d = run.Entries[j].StartPage > 0 ? run.Rows[j].Doc : nullptr; d; d = TBatchNaming::ParentDoc(d))
+      if (std::find(docs.begin(), docs.end(), d) == docs.end()) docs.push_back(d);
+  const std::map<const TDoc*, std::string> titles = TBatchNaming::OutlineTitles(docs);
+  std::map<const TDoc*, int32_t> docItems;  // the last item of each document
+  std::vector<const TDoc*> open;            // the path of documents whose items take children now
+  std::function<int32_t(const TDoc*, int32_t)> itemOf = [&](const TDoc* doc, int32_t page) {
+    if (!doc) {
+      open.clear();
+      return -1;
+    }
+    if (const auto at = std::find(open.begin(), open.end(), doc); at != open.end()) {
+      open.erase(at + 1, open.end());
+      return docItems[doc];
+    }
+    const int32_t parentItem = itemOf(TBatchNaming::ParentDoc(doc), page);
+    open.push_back(doc);
+    return docItems[doc] = run.Output.AddOutline(titles.at(doc), page, parentItem);
+  };
   for (size_t j = 0; j < run.Entries.size(); ++j) {
     run.Progress->SetMaster(run.Counter);
     run.Progress->SetDetail(static_cast<int32_t>(j) + 1);
@@ -419,11 +442,7 @@ void TBatchRunner::WriteOutline(TRun& run) {
     const int32_t start = run.Entries[j].StartPage;
     if (start > 0) {
       const int32_t page = std::min(start, std::max(pageCount, 1));
-      if (row.Doc != project || projectItem < 0) {
-        projectItem = run.Output.AddOutline(row.Doc ? row.Doc->Head.Name : std::string(), page, -1);
-        project = row.Doc;
-      }
-      run.Output.AddOutline(row.ReportName, page, projectItem);
+      run.Output.AddOutline(row.ReportName, page, itemOf(row.Doc, page));
     }
     if (!Step(run)) break;
   }

@@ -176,7 +176,7 @@ void TReportTransEngine::WriteTable(std::string& out, TPrnPage& page, int32_t ba
 std::string TReportTransEngine::TextContent(const ::TCell& cell) {
   std::string text = cell.NeedTransStr() ? FTrans->TransStr(cell.Value) : cell.Value;
   text = HtmlEscape(text);
-  text = ReplaceAllStr(text, "\n", "<br>");
+  text = ReplaceAllStr(ReplaceAllStr(ReplaceAllStr(text, "\r\n", "\n"), "\r", "\n"), "\n", "<br>");
   text = ReplaceAllStr(text, " ", "&nbsp;");
   text = ReplaceAllStr(text, "m2", "m<sup>2</sup>");
   text = ReplaceAllStr(text, "m3", "m<sup>3</sup>");

@@ -218,6 +218,7 @@ std::shared_ptr<platform::XmlDocument> TPrintDataSource_QZ::BuildQdPrintData(TGc
   const std::string last = CallHook(
       "SetLastXmSource", std::array{Variant("LastXmList"), Variant("TPntLastXmItem"), Variant("尾项")});
   if (!last.empty()) LoadLastItems(last, model);
+  if (IsFxb) AddAnalysisFigures(model, UnitLabourPrices());
   if (FOptions.OnlyNoZeroFjfy) RemoveZeroFeeRows(model);
   if (RegSysIni().ReadBoolean("SYSTEM", "Develope", false)) DumpModel(model);
   auto document = std::make_shared<platform::XmlDocument>(model.GetXMLDocument());
@@ -242,7 +243,11 @@ void TPrintDataSource_QZ::WalkQdmxTable(TPntQdTable& model, int32_t& qdCounter, 
   const bool subtotals = !IsFxb && FOptions.IncFb && FOptions.IncFbxj && !FOptions.OnlyZyqd;
   int32_t divisionQd = 0, deNumber = 0;
   TPntQdItem* current = nullptr;
-  for (int32_t i = 1; i < count; ++i) {
+  // The first row is passed over when it is the table's total; a bill loaded without one (a
+  // bill of quantities states no total) starts with its first division or item.
+  const TQdbRec* head = count > 0 ? table.QdRec(0) : nullptr;
+  const int32_t first = head && head->QdType != 0 ? 0 : 1;
+  for (int32_t i = first; i < count; ++i) {
     const TQdbRec* row = table.QdRec(i);
     if (!row) continue;
     // A skipped BOQ row takes its quota rows with it, as with "P_OnlyZyqd".

@@ -104,6 +104,9 @@ public:
   static bool IsOtherMaterialName(std::string_view name);
   // Contains "补差".
   static bool IsPriceDiffName(std::string_view name);
+  // The cost category of a resource: its Fylb, or for a resource without one what its class
+  // (Clfl) says: "人工" "1", "机械" "3", "主材" "4", "设备" "5"; otherwise empty.
+  static std::string_view CostCategory(const TRcjRec& m);
 
   // -- Walk steps ---------------------------------------------------------------------------
   // The rows of the current frame's item table from the second on; the counters run on
@@ -115,6 +118,13 @@ public:
   void LoadLastItems(std::string_view xml, TPntQdTable& model);
   // Removes the fee rows whose Dj is 0 from every fee list of the model.
   static void RemoveZeroFeeRows(TPntQdTable& model);
+  // The analysis's figures as it prints them (variables of the elements, see
+  // QdAnalysisFigures.cpp): each quota line's quantity per bill unit with the decimals it needs
+  // and its amounts, the subtotals of those amounts, the labour-day price, each material's
+  // quantity and amount, and the other material cost that makes the materials add up to the
+  // material subtotal. `unitLabourPrices` are the labour-day prices of the unit's resources,
+  // for items that list no labour.
+  static void AddAnalysisFigures(TPntQdTable& model, const std::vector<double>& unitLabourPrices);
 
   const TQdReportOptions& Options() const noexcept { return FOptions; }
   bool IsFxb = false;
@@ -133,6 +143,8 @@ private:
   // The dump of the model for developers (registry "SYSTEM"/"Develope").
   void DumpModel(const TPntQdTable& model) const;
   bool CategoryIncluded(std::string_view category) const;
+  // The prices of the labour-day resources of the current frame's document, each once.
+  std::vector<double> UnitLabourPrices();
 
   TQdReportOptions FOptions;
   // The last caption list answered for each kind.

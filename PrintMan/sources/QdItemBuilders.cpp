@@ -129,7 +129,7 @@ void Place(std::unique_ptr<CLItem> material, std::span<TPntList<CLItem>* const> 
 // The category list of a material by its cost category: "1" labour, "4" main material,
 // "5" equipment, "3" machine, else a mix material or the other list.
 TPntList<CLItem>& CategoryList(TPntCostFields& item, const TRcjRec& m, TPntList<CLItem>& other) {
-  const std::string_view category = m.Fylb.view();
+  const std::string_view category = TPrintDataSource_QZ::CostCategory(m);
   if (category == "1") return item.RgCLList;
   if (category == "4") return item.ZcCLList;
   if (category == "5") return item.SbCLList;
@@ -148,6 +148,16 @@ bool TPrintDataSource_QZ::IsOtherMaterialName(std::string_view name) {
 }
 
 bool TPrintDataSource_QZ::IsPriceDiffName(std::string_view name) { return name.find("补差") != std::string_view::npos; }
+
+// Files that fill only the resource's class still tell labour and machines from materials.
+std::string_view TPrintDataSource_QZ::CostCategory(const TRcjRec& m) {
+  if (!m.Fylb.empty()) return m.Fylb.view();
+  static constexpr std::pair<std::string_view, std::string_view> kByClass[] = {
+      {"人工", "1"}, {"机械", "3"}, {"主材", "4"}, {"设备", "5"}};
+  for (const auto& [name, category] : kByClass)
+    if (m.Clfl.view() == name) return category;
+  return {};
+}
 
 bool TPrintDataSource_QZ::CategoryIncluded(std::string_view category) const {
   if (category == "4") return FOptions.DeClIncZc;
@@ -265,7 +275,7 @@ void TPrintDataSource_QZ::AddQdMaterials(int32_t index, const TQdbRec& row, TPnt
     const double cost = price * c->Clhl;
     if (m->IsZg) c->Zgdj = price, c->Zghj = cost;
     else c->Cldj = price, c->Clhj = cost;
-    const std::string_view category = m->Fylb.view();
+    const std::string_view category = CostCategory(*m);
     if (category != "1" && category != "3") materialSum += cost;
     HookVars("SetQdclSourceEx", std::array{Variant(index), Variant(j), Variant(FTableName)}, c->VarList);
     std::array<TPntList<CLItem>*, 5> lists{};
@@ -338,7 +348,7 @@ void TPrintDataSource_QZ::AddDeMaterials(int32_t index, const TQdbRec& row, TPnt
     if (m->IsZg) lists[n++] = &de.ZgCLList;
     if (m->IsZy) lists[n++] = &de.ZyCLList;
     if (m->IsPs) lists[n++] = &de.PsCLList;
-    const bool inClmx = !IsPriceDiffName(m->Clmc.view()) && CategoryIncluded(m->Fylb.view()) &&
+    const bool inClmx = !IsPriceDiffName(m->Clmc.view()) && CategoryIncluded(CostCategory(*m)) &&
                         (!other || FOptions.DeClIncQt);
     if (inClmx) lists[n++] = &de.Clmx;
     Place(std::move(c), std::span(lists.data(), n));

@@ -78,10 +78,15 @@ TEST_F(BatchEndToEnd, BidFileToPdfWithOutline) {
                                                  "qpdf", {"--json", QString::fromStdString(pdf)})))
                          .object();
   const int pages = json["pages"].toArray().size();
-  const QJsonArray outlines = json["outlines"].toArray();
-  ASSERT_EQ(outlines.size(), 1) << "one project";
-  const QJsonObject project = outlines[0].toObject();
-  EXPECT_EQ(project["title"].toString().toStdString(), FUnit->Head.Name);
+  // The unit project's item under its single project's, under the construction project's.
+  QJsonArray outlines = json["outlines"].toArray();
+  QJsonObject project;
+  for (int level = 0; level < 3; ++level) {
+    ASSERT_EQ(outlines.size(), 1) << "one item at level " << level;
+    project = outlines[0].toObject();
+    EXPECT_EQ(project["title"].toString().toStdString(), FSet.DocByIndex(level)->Head.Name);
+    outlines = project["kids"].toArray();
+  }
   const QJsonArray kids = project["kids"].toArray();
   ASSERT_EQ(kids.size(), 2);
   EXPECT_EQ(kids[0].toObject()["title"].toString().toStdString(), "分部分项工程量清单");

@@ -66,12 +66,18 @@ TEST_F(BatchNaming, SanitizeSheetNameCases) {
       {"表1 (封面)", "表1(封面)"},
       {"A/B*C?", "ABC"},
       {"a\\b\tc", "abc"},
-      {forty, forty.substr(0, 25) + "~" + forty.substr(37)},
+      // A name longer than a sheet's 31 characters keeps as many as fit, "~" standing for the
+      // rest but the last three; one of 31 characters stays whole.
+      {forty, forty.substr(0, 27) + "~" + forty.substr(37)},
+      {forty.substr(0, 32), forty.substr(0, 27) + "~" + forty.substr(29, 3)},
+      {forty.substr(0, 31), forty.substr(0, 31)},
+      {"分部分项工程和单价措施项目清单与计价表2#门卫室【给排水工程】", "分部分项工程和单价措施项目清单与计价表2#门卫室【给排水工程】"},
+      {"分部分项工程和单价措施项目清单与计价表1#实训楼【建筑与装饰工程】", "分部分项工程和单价措施项目清单与计价表1#实训楼【建筑~工程】"},
       {std::string(30, 'x'), std::string(30, 'x')},
   };
   for (const Case& c : cases) EXPECT_EQ(TBatchNaming::SanitizeSheetName(c.text), c.name) << c.text;
   RegSysIni().WriteInteger("System\\Print", "SheetNameRightLen", 5);
-  EXPECT_EQ(TBatchNaming::SanitizeSheetName(forty), forty.substr(0, 23) + "~" + forty.substr(35));
+  EXPECT_EQ(TBatchNaming::SanitizeSheetName(forty), forty.substr(0, 25) + "~" + forty.substr(35));
   RegSysIni().WriteInteger("System\\Print", "SheetNameRightLen", 3);
 }
 

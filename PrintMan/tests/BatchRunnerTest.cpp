@@ -251,6 +251,31 @@ TEST_F(BatchRun, PdfHasOneOutlineItemPerProjectRunAndOnePerReport) {
   EXPECT_EQ(FPrinter->NewPages, 0);
 }
 
+// The outline nests as the project does: the construction project, its single projects, their
+// unit projects, each with its reports. Documents of one name get titles of their own, by their
+// parent's name; a document printed without its parent's reports still stands under it.
+TEST_F(BatchRun, PdfOutlineNestsProjectSingleAndUnitProjects) {
+  TDoc* project = FProject.Add("工程", 0);
+  TDoc* one = FProject.Add("1#楼", 1);
+  TDoc* building1 = FProject.Add("建筑", 2);
+  TDoc* electric = FProject.Add("电气", 2);
+  TDoc* two = FProject.Add("2#楼", 1);
+  TDoc* building2 = FProject.Add("建筑", 2);
+  const std::map<std::string, TTableRecipe> recipes = {
+      {"c;", {"封面页", 1}}, {"s;", {"汇总页", 1}}, {"q;", {"清单页", 1}}};
+  const std::string file = FFolder / "批量.pdf";
+  FSelection.Rows = {ReportRow(&FRecs[0], project, "封面", "c"), ReportRow(&FRecs[1], one, "汇总", "s"),
+                     ReportRow(&FRecs[2], building1, "清单", "q"), ReportRow(&FRecs[3], electric, "清单", "q"),
+                     ReportRow(&FRecs[4], two, "汇总", "s"),        ReportRow(&FRecs[5], building2, "清单", "q")};
+  Runner(recipes)->RunBatch(file, btPdf, 0);
+  EXPECT_EQ(Outline(file),
+            "工程@1\n  封面@1\n  1#楼@2\n    汇总@2\n    1#楼－建筑@3\n      清单@3\n    电气@4\n      清单@4\n"
+            "  2#楼@5\n    汇总@5\n    2#楼－建筑@6\n      清单@6\n");
+  FSelection.Rows = {ReportRow(&FRecs[2], building1, "清单", "q"), ReportRow(&FRecs[5], electric, "清单", "q")};
+  Runner(recipes)->RunBatch(file, btPdf, 0);
+  EXPECT_EQ(Outline(file), "工程@1\n  1#楼@1\n    建筑@1\n      清单@1\n    电气@2\n      清单@2\n");
+}
+
 TEST_F(BatchRun, FailureDuringOutputReachesTheCallerAndLeavesNoFile) {
   TDoc* a = FProject.Add("A区", 1);
   FSelection.Rows = {ReportRow(&FRecs[0], a, "好表", "g"), ReportRow(&FRecs[1], a, "坏表", "f")};

@@ -21,8 +21,10 @@
 #include "ReportTestSupport.h"
 #include "base/core/settings/SysDir.h"
 #include "base/core/settings/SysIni.h"
+#include "biddata/load/BidHeader.h"
 #include "doc/Doc.h"
 #include "platform/Bindings.h"
+#include "platform/ScopeExit.h"
 #include "platform/gfx/Canvas.h"
 #include "tables/tests/TestGridTable.h"
 #include "testsupport/GuiApp.h"
@@ -183,6 +185,43 @@ TEST_F(PrintTreeTblTest, CatalogueListGroupsAndSelectionCounts) {
   EXPECT_EQ(Row("R1")->ShowRows(), 1);
   EXPECT_EQ(Row("S1")->ShowRows(), 0);
   EXPECT_EQ(a->ShowRows(), 0);
+}
+
+// A shipped tree with a folder per data type: the tree lists the folder of the pre-checked
+// file's type (the header's Jjlx), the folder 其它 for a type without one, and the whole root
+// when no bid file was pre-checked; the user's groups come after them for every type.
+TEST_F(PrintTreeTblTest, SystemReportsOfTheOpenFilesDataType) {
+  List(System + "投标报价/建设项目/", {{"投标总价封面", "t1", "T1"}});
+  List(System + "投标报价/单位工程/", {{"单位工程投标报价汇总表", "t2", "T1"}});
+  List(System + "投标报价/", {{"建设项目", "", ""}, {"单位工程", "", ""}});  // the groups' order
+  List(System + "其它/建设项目/", {{"其它封面", "t3", "T1"}});
+  TPrjInfoMgr& header = PrjInfoMgr();
+  const std::string file = header.FileName, type = header.Jjlx;
+  auto restore = platform::ScopeExit([&] {
+    header.FileName = file;
+    header.Jjlx = type;
+  });
+  struct TCase {
+    const char* File;
+    const char* Type;
+    std::vector<std::string> Groups;
+    const char* Report;  // a report the tree lists
+  };
+  const TCase cases[] = {
+      {"bid.ZWQ", "6", {"建设项目", "单位工程", "我的组"}, "投标总价封面"},
+      {"bid.ZWQ", "4", {"建设项目", "我的组"}, "其它封面"},  // no folder of its own
+      {"bid.ZWQ", "", {"建设项目", "我的组"}, "其它封面"},
+      {"", "6", {"A组", "B组", "其它", "投标报价", "我的组"}, "R1"},
+  };
+  for (const TCase& c : cases) {
+    header.FileName = c.File;
+    header.Jjlx = c.Type;
+    Form();
+    std::vector<std::string> groups;
+    for (const auto& [caption, row] : Groups.Items) groups.push_back(caption);
+    EXPECT_EQ(groups, c.Groups) << c.File << " " << c.Type;
+    EXPECT_NE(Row(c.Report), nullptr) << c.Report;
+  }
 }
 
 TEST_F(PrintTreeTblTest, SavedSelectionsFindTheirRows) {

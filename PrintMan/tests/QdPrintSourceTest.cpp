@@ -147,6 +147,23 @@ TEST(QdPrintSource, DivisionsAndSubtotals) {
   EXPECT_EQ(Items(PrintData({{"P_IncFb", kBool, "TRUE"}, {"P_OnlyZyqd", kBool, "TRUE"}})), "QD:010101001001");
 }
 
+// A bill loaded without a total row (a bill of quantities states no total) starts with its
+// first division: none of its rows is left out.
+TEST(QdPrintSource, ABillWithoutATotalRowLosesNoRow) {
+  qd_fixture::TQdDocument d;
+  TGcsjFrame& j = *d.Jjb;
+  qd_fixture::TQdDocument::Row(j, 2, 1, "0101", "土石方工程");
+  qd_fixture::TQdDocument::Row(j, 3, 2, "010101001001", "平整场地", "100").Xh = "1";
+  qd_fixture::TQdDocument::Row(j, 2, 1, "0104", "砌筑工程");
+  qd_fixture::TQdDocument::Row(j, 3, 2, "010401004001", "多孔砖墙", "10").Xh = "2";
+  EXPECT_EQ(Items(PrintData({{"P_IncFb", kBool, "TRUE"}, {"P_IncFbxj", kBool, "TRUE"}}, &d)),
+            "FB:0101 QD:010101001001 FBXJ:0101 FB:0104 QD:010401004001 FBXJ:0104");
+  qd_fixture::TQdDocument items;
+  qd_fixture::TQdDocument::Row(*items.Jjb, 2, 2, "010101001001", "平整场地", "100");
+  qd_fixture::TQdDocument::Row(*items.Jjb, 2, 2, "010401004001", "多孔砖墙", "10");
+  EXPECT_EQ(Items(PrintData({}, &items)), "QD:010101001001 QD:010401004001");
+}
+
 // Options are read by name ignoring case and only with their own type; the later one wins.
 TEST(QdPrintSource, OptionsAndNumbering) {
   struct TCase {
@@ -198,6 +215,78 @@ TEST(QdPrintSource, AnalysisVariant) {
   EXPECT_EQ(Select(xml, de + "Clmx | " + de + "RgCLList"), "");
   EXPECT_EQ(Select(xml, "XMList/TPntXmItem[1]/QDList/TPntQdItem/RgCLList/CLItem/Cldm"), "R001")
       << "BOQ materials stay";
+}
+
+// The analysis as it prints: a file whose resources say labour or machine only by their class
+// (no cost category) keeps them out of the materials; each quota line's quantity per BOQ unit
+// with the decimals it needs (0.00135 would print 0.0014 with four) and its amounts worked out
+// from the printed figures, half up; the subtotals the sums of those amounts; each material's
+// amount its printed quantity times its price; the other material cost what the material
+// subtotal leaves; the labour-day price of the item's labour, or of the unit's.
+TEST(QdPrintSource, AnalysisFiguresAddUpAsPrinted) {
+  qd_fixture::TQdDocument doc;
+  auto resource = [&](const char* code, const char* name, const char* kind, const char* unit, const char* price) -> TRcjRec& {
+    TRcjRec& r = doc.Resource(code, name, "", "", price);
+    r.Clfl = kind, r.Dw = unit;
+    return r;
+  };
+  resource("R001", "综合工日", "人工", "工日", "150");
+  resource("R002", "安装工日", "人工", "工日", "165");
+  resource("J001", "挖掘机", "机械", "台班", "1150");
+  resource("C001", "水", "材料", "m3", "4.5");
+  resource("Z001", "地砖", "材料", "m2", "65").IsZg = true;
+  TGcsjFrame& j = *doc.Jjb;
+  using qd_fixture::TQdDocument;
+  TQdDocument::Row(j, 1, 0, "", "分部分项清单", "", "0");
+  TQdbRec& item = TQdDocument::Row(j, 2, 2, "010101004001", "挖基坑土方", "865.2", "1");
+  item.Zhdj = "25.18", item.Clf = "0.13";
+  auto quota = [&](const char* code, const char* gcl, const char* rgf, const char* clf, const char* jxf, const char* glf,
+                   const char* lr) {
+    TQdbRec& q = TQdDocument::Row(j, 3, 3, code, code, gcl, "1");
+    q.Rgf = rgf, q.Clf = clf, q.Jxf = jxf, q.Glf = glf, q.Lr = lr;
+  };
+  quota("AA0015", "1.16802", "5400", "", "3680", "1634.4", "1089.6");  // 0.00135 per m3
+  TQdDocument::Material(j, "R001", "42.05", "36");
+  TQdDocument::Material(j, "J001", "3.74", "3.2");
+  quota("AA0040", "0.8652", "750", "129", "6240", "1258.2", "838.8");  // 0.001 per m3
+  TQdDocument::Material(j, "C001", "10.38", "12");
+  TQdDocument::Material(j, "Z001", "0.8652", "1");
+  TQdbRec& plain = TQdDocument::Row(j, 2, 2, "010101001001", "平整场地", "100", "1");
+  plain.Zhdj = "4.95";
+  quota("AA0001", "1", "495", "", "", "", "");
+
+  auto report = qd_fixture::SysSourceReport({{"P_DeClIncRg", kBool, "FALSE"}, {"P_DeClIncJx", kBool, "FALSE"}});
+  report->IsFxb = true;
+  const std::string xml = TPrintDataSource_QZ::CreatePrintSource(doc.Jjb, *report);
+  const std::string qd = "XMList/TPntXmItem[1]/QDList/TPntQdItem/";
+  struct TCase {
+    const char* what;
+    std::string path;
+    std::string expected;
+  };
+  const TCase cases[] = {
+      {"labour and machines by their class", qd + "AllCLList/CLItem/Cldm", "C001 Z001"},
+      {"labour by its class", qd + "RgCLList/CLItem/Cldm", "R001"},
+      {"quantities per unit", qd + "DEList/TPntDeItem/FxSl", "0.00135 0.001"},
+      {"overhead and profit per quota unit", qd + "DEList/TPntDeItem/FxGldj", "2724.00 2097.00"},
+      {"labour amounts", qd + "DEList/TPntDeItem/FxRghj", "7.29 0.75"},
+      {"material amounts", qd + "DEList/TPntDeItem/FxClhj", "0.13"},
+      {"machine amounts (4.968, 6.24)", qd + "DEList/TPntDeItem/FxJxhj", "4.97 6.24"},
+      {"overhead and profit amounts (3.6774, 2.097)", qd + "DEList/TPntDeItem/FxGlhj", "3.68 2.10"},
+      {"subtotals", qd + "FxRgxj | " + qd + "FxClxj | " + qd + "FxJxxj | " + qd + "FxGlxj", "8.04 0.13 11.21 5.78"},
+      {"material quantities", qd + "AllCLList/CLItem/FxSl", "0.011997 0.001"},
+      {"material amounts at price", qd + "AllCLList/CLItem/FxHj", "0.05"},
+      {"at provisional price (0.065 half up)", qd + "AllCLList/CLItem/FxZghj", "0.07"},
+      {"other material cost", qd + "FxQtcl", "0.01"},
+      {"the material subtotal split", qd + "FxClhjxj | " + qd + "FxZghjxj", "0.06 0.07"},
+      {"the item's labour-day price", qd + "FxRgdj", "150.00元/工日"},
+      {"the unit's labour-day prices", "XMList/TPntXmItem[2]/QDList/TPntQdItem/FxRgdj", "150.00、165.00元/工日"},
+      {"no amounts of 0", "XMList/TPntXmItem[2]/QDList/TPntQdItem/FxClxj", ""},
+  };
+  for (const TCase& c : cases) EXPECT_EQ(Select(xml, c.path), c.expected) << c.what;
+
+  report->IsFxb = false;
+  EXPECT_EQ(Select(TPrintDataSource_QZ::CreatePrintSource(doc.Jjb, *report), "//FxSl"), "") << "only the analysis";
 }
 
 // The built-in source hands its document on without a text; the layout's node is the same tree

@@ -127,6 +127,19 @@ TEST(ReportTransEngine, PagesGiveTheGoldenHtml) {
   EXPECT_TRUE(testsupport::MatchesGoldenFile(TEST_DATA_DIR "/report_html.golden", text));
 }
 
+// Every line break of a cell text is one in the page: CR LF, LF, and a CR alone, which
+// separates the features of a bill item.
+TEST(ReportTransEngine, EveryLineBreakOfACellIsALineOfThePage) {
+  TPrnPages pages;
+  pages.BaseFontSize = 32;
+  auto page = NewPage(1, 1);
+  page->GetCell(1, 1)->Value = "土壤类别：三类土\r弃土运距：场内平衡\r\n【工作内容】\n运输；";
+  pages.AddItem(std::move(page));
+  TReportTransEngine engine;
+  const std::string html = engine.FormHtml(&pages, "", false);
+  EXPECT_NE(html.find("土壤类别：三类土<br>弃土运距：场内平衡<br>【工作内容】<br>运输；"), std::string::npos) << html;
+}
+
 TEST(ReportTransEngine, PointsOfTheMainCases) {
   const std::string html = Html(false);
   // The escaped script tag, blanks, line feeds and the superscript.

@@ -20,6 +20,8 @@
 #include "base/core/services/UiServices.h"
 #include "base/core/services/WindsorContainer.h"
 #include "base/core/settings/SysDir.h"
+#include "biddata/load/BidCheck.h"
+#include "biddata/load/BidHeader.h"
 #include "doc/Doc.h"
 #include "platform/AsciiCase.h"
 #include "platform/AtomicFile.h"
@@ -140,6 +142,20 @@ void WriteIfChanged(const std::string& folder, const std::string& bytes) {
 }
 
 std::string TreeFolderWithSlash(const std::string& folder) { return IncludeBackslash(platform::ToLocalPath(folder)); }
+
+// The system reports of the open bid file's data type: the shipped set keeps one folder per data
+// type below the report root, named as the pre-check names the type (the header's Jjlx), and a
+// type without a folder of its own gets the folder of the type 其它 (8). The root itself when it
+// holds neither, or when no bid file was pre-checked.
+std::string DataTypeReportRoot(const std::string& root) {
+  const TPrjInfoMgr& header = PrjInfoMgr();
+  if (header.FileName.empty()) return root;
+  for (const std::string& name : {DataTypeName(header.Jjlx), DataTypeName("8")}) {
+    std::error_code ec;
+    if (!name.empty() && fs::is_directory(root + name, ec)) return IncludeBackslash(root + name);
+  }
+  return root;
+}
 
 }  // namespace
 
@@ -271,7 +287,8 @@ void TPrintTreeTbl::FormReportList(TDoc* doc, IReportGroupList* listBox) {
   for (int32_t owner : {kOwnerSystem, kOwnerPrivate}) {
     ComPtr<IDesignReport> design = WindsorContainer().Resolve<IDesignReport>();
     if (!design) break;
-    const std::string root = design->GetRootPath(owner, doc);
+    std::string root = design->GetRootPath(owner, doc);
+    if (owner == kOwnerSystem) root = DataTypeReportRoot(root);
     for (const TPrintTreeTblRec* source : design->GetDsgReports(root, owner)) {
       auto rec = std::make_unique<TPrintTreeTblRec>();
       rec->AssignFrom(source);

@@ -19,6 +19,8 @@
 #include "biddata/frames/GcsjFrame.h"
 #include "biddata/frames/PsqdclFrame.h"
 #include "biddata/frames/ZhdjjsbFrame.h"
+#include "biddata/load/BidCheck.h"
+#include "biddata/load/BidHeader.h"
 #include "biddata/load/BidLoader.h"
 #include "biddata/model/BidRecords.h"
 #include "biddata/model/GenTblBase.h"
@@ -154,7 +156,8 @@ struct TLoadCase {
   sample_bid::TSampleOptions Options;
 };
 
-class SampleLoad : public ::testing::TestWithParam<TLoadCase> {
+// The bid data module over what the installation ships, and a folder for the files.
+class InstalledBidModule : public ::testing::Test {
 protected:
   void SetUp() override {
     InitializeDataPages();
@@ -175,6 +178,12 @@ protected:
     return *page;
   }
   static TGenTblBase& Table(TDoc& doc, const char* name) { return Page<TGenTblBase>(doc, name); }
+
+  testing_support::TempFolder Dir;
+};
+
+class SampleLoad : public InstalledBidModule, public ::testing::WithParamInterface<TLoadCase> {
+protected:
 
   // The rows of a fee table by name (Mc1), with their amounts.
   static std::map<std::string, int64_t> FeesByName(TGenTblBase& table) {
@@ -238,8 +247,6 @@ protected:
     EXPECT_EQ(itemSum, total);
     return total;
   }
-
-  testing_support::TempFolder Dir;
 };
 
 TEST_P(SampleLoad, FillsEveryTableWithTheFilesTotals) {
@@ -427,6 +434,92 @@ TEST_P(SampleLoad, FillsEveryTableWithTheFilesTotals) {
 INSTANTIATE_TEST_SUITE_P(Files, SampleLoad,
                          ::testing::Values(TLoadCase{"shipped", {}}, TLoadCase{"seeded", {7, 3}}),
                          [](const auto& info) { return std::string(info.param.Name); });
+
+// Files of other data types: the root's "数据类型" and the header's data type follow the option,
+// the loaded project names the type, and each file holds what its type holds: a bill of
+// quantities no prices, quota items, cost summaries or resource summary; a tender control price
+// without its analysis no quota items; a bid and a final account their parties and totals
+// named after themselves.
+struct TDataTypeCase {
+  int DataType;
+  const char* Name;         // DataTypeName of the code
+  const char* Party;        // a party of the header's information that only this type carries
+  const char* TotalLine;    // the last line of a unit's cost summary; empty: no summary
+  bool Priced;
+  bool Quotas;
+};
+
+void PrintTo(const TDataTypeCase& c, std::ostream* os) { *os << "data type " << c.DataType; }
+
+class SampleDataType : public InstalledBidModule, public ::testing::WithParamInterface<TDataTypeCase> {};
+
+TEST_P(SampleDataType, HoldsWhatItsDataTypeHolds) {
+  const TDataTypeCase& c = GetParam();
+  sample_bid::TSampleOptions options;
+  options.DataType = c.DataType;
+  const std::string path = Dir / "typed.ZWQ";
+  sample_bid::WriteSampleZwq(path, options);
+  platform::XmlDocument project;
+  project.LoadBytes(sample_bid::BuildSampleEntries(options).front().Bytes);
+  EXPECT_EQ(std::string(project.DocumentElement().AttributeValue("数据类型")), std::to_string(c.DataType));
+
+  TScopedBindings scope;
+  auto boxes = BindNew<BMessageBox, TRecordingMessageBox>();
+  TBidLoadContext context(path);
+  ASSERT_TRUE(CheckBidFile(context));
+  EXPECT_EQ(PrjInfoMgr().Jjlx, std::to_string(c.DataType));
+  EXPECT_EQ(DataTypeName(PrjInfoMgr().Jjlx), c.Name);
+  TSjDoc set;
+  TBidLoader loader;
+  ASSERT_TRUE(loader.Load(context, set, false)) << ::testing::PrintToString(loader.Notes());
+  for (const auto& call : boxes->Calls()) ADD_FAILURE() << call.Text;
+  ASSERT_EQ(set.Count(), 7);
+
+  std::map<std::string, std::string> info;
+  TGenTblBase& infoTable = *Page<TDeepGcxxFrame>(*set.DocByIndex(0), "Q_XMXX").GcxxTbl();
+  for (int32_t r = 0; r < infoTable.RecCount(); ++r)
+    for (auto [name, value] : {std::pair{"Mc1", "Value1"}, std::pair{"Mc2", "Value2"}})
+      info[Value(infoTable.RecByIndex(r), name)] = Value(infoTable.RecByIndex(r), value);
+  EXPECT_EQ(info["数据类型"], c.Name) << "the captions file names the data type";
+  for (const char* party : {"投标人", "发包人"})
+    EXPECT_EQ(!info[party].empty(), std::string_view(c.Party) == party) << party;
+  EXPECT_EQ(info.count("招标控制价") > 0, c.DataType == 4 || c.DataType == 5);
+
+  for (int32_t d : {2, 3, 4, 6}) {
+    TDoc& unit = *set.DocByIndex(d);
+    SCOPED_TRACE(unit.Head.Name);
+    TQdXmmxb& items = *Page<TGcsjFrame>(unit, "Q_JJB").QdmxTable();
+    int32_t boq = 0, quotas = 0;
+    for (int32_t i = 0; i < items.RecCount(); ++i) {
+      auto* row = ObjectAs<TQdbRec>(items.RecByIndex(i));
+      if (!row) continue;
+      quotas += row->QdType == 3;
+      if (row->QdType != 2) continue;
+      ++boq;
+      EXPECT_FALSE(row->Gcl.empty()) << row->Xmbm.view() << " keeps its quantity";
+      EXPECT_EQ(row->Zhdj.empty(), !c.Priced) << row->Xmbm.view();
+      EXPECT_EQ(row->Zhhj.empty(), !c.Priced) << row->Xmbm.view();
+    }
+    EXPECT_GT(boq, 0);
+    EXPECT_EQ(quotas > 0, c.Quotas);
+    TGenTblBase& summary = Table(unit, "Q_FYB");
+    if (*c.TotalLine) {
+      ASSERT_GT(summary.RecCount(), 0);
+      EXPECT_EQ(Value(summary.RecByIndex(summary.RecCount() - 1), "Mc1"), c.TotalLine);
+    } else {
+      EXPECT_EQ(summary.RecCount(), 0);
+    }
+    EXPECT_EQ(Page<TClInfoFrame>(unit, "Q_CLB").Clb()->RecCount() > 0, c.Priced);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Types, SampleDataType,
+                         ::testing::Values(TDataTypeCase{3, "工程量清单", "", "", false, false},
+                                           TDataTypeCase{4, "招标控制价", "", "招标控制价合计", true, true},
+                                           TDataTypeCase{5, "招标控制价（不含综合单价计算表）", "", "招标控制价合计", true, false},
+                                           TDataTypeCase{6, "投标报价", "投标人", "投标报价合计", true, true},
+                                           TDataTypeCase{7, "竣工结算", "发包人", "竣工结算总价合计", true, true}),
+                         [](const auto& info) { return "DataType" + std::to_string(info.param.DataType); });
 
 // The sample every installation ships is the one the tool writes, in both forms.
 TEST(ShippedSample, IsWhatTheToolWrites) {

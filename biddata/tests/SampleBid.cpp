@@ -41,6 +41,23 @@ std::string Qty(TMilli milli) {
   return buf;
 }
 
+// A quota item's quantity in billionths: the bill item's quantity (thousandths) times a ratio
+// (thousandths) over the quota unit (1 to 1000 bill units), without rounding, so that the
+// quota quantity per bill unit is the short decimal ratio / unit.
+using TNano = int64_t;
+
+// a * b / d rounded half up, through a wider product.
+int64_t MulDiv(int64_t a, int64_t b, int64_t d) {
+  return static_cast<int64_t>((static_cast<__int128>(a) * b + d / 2) / d);
+}
+
+// Billionths with two decimals at least and as many as they need: "14.205", "1.16802".
+std::string QuotaQty(TNano nano) {
+  std::string text = std::to_string(nano / 1000000000) + "." + std::to_string(1000000000 + nano % 1000000000).substr(1);
+  while (text.size() > text.find('.') + 3 && text.back() == '0') text.pop_back();
+  return text;
+}
+
 // Hundredths of a per cent as "10.50".
 std::string Rate(int64_t rate) { return Money(rate); }
 
@@ -125,6 +142,14 @@ const TMixPart kMixParts[] = {
 };
 
 // -- The bill ----------------------------------------------------------------------------------
+
+// Quota items whose quantity is not the bill item's in the quota unit (an excavation priced with
+// its working space): the ratio of the two quantities, in thousandths.
+struct TQuotaRatio {
+  const char* Quota;
+  TMilli Ratio;
+};
+const TQuotaRatio kQuotaRatios[] = {{"AA0015", 1350}};
 
 struct TUse {
   const char* Res;
@@ -304,6 +329,14 @@ const TTotalMeasure kInstallTotalMeasures[] = {
     {"031302004001", "二次搬运", 50},
 };
 
+// The sub-items of 安全文明施工费 with their shares of its rate, in thousandths (the last takes
+// what the others leave).
+struct TSafetyPart {
+  const char* Name;
+  int64_t Share;
+};
+const TSafetyPart kSafetyParts[] = {{"环境保护", 100}, {"文明施工", 250}, {"安全施工", 300}, {"临时设施", 350}};
+
 // Day work: the heading ("人工", "材料", "施工机械") and its lines.
 struct TDayWork {
   const char* Group;
@@ -329,6 +362,16 @@ const TDayWork kInstallDayWork[] = {
 constexpr int64_t kOverheadRate = 1800;  // 管理费: of labour and machine cost
 constexpr int64_t kProfitRate = 1200;    // 利润: of labour and machine cost
 constexpr int64_t kSocialRate = 580;     // 社会保险费: of labour cost
+// The parts of 社会保险费 as the project's 规费费率 lists them; the fee is the sum of their
+// amounts, each rounded to the cent.
+struct TFeePart {
+  const char* Name;
+  int64_t Rate;
+};
+constexpr TFeePart kSocialParts[] = {
+    {"养老保险费", 360}, {"失业保险费", 40}, {"医疗保险费", 120}, {"工伤保险费", 40}, {"生育保险费", 20}};
+static_assert(kSocialParts[0].Rate + kSocialParts[1].Rate + kSocialParts[2].Rate + kSocialParts[3].Rate +
+                  kSocialParts[4].Rate == kSocialRate);
 constexpr int64_t kHousingRate = 130;    // 住房公积金: of labour cost
 constexpr int64_t kTaxRate = 900;        // 增值税
 constexpr int64_t kContractorServiceRate = 150;  // 总承包服务费 of the specialist work
@@ -441,6 +484,12 @@ public:
 
   std::vector<TEntry> Build() {
     std::vector<TSingleDef> singles = SampleProject();
+    if (FOptions.TwinUnits) {
+      // A second, smaller unit project of the gatehouse under the same name.
+      TUnitDef twin = singles.back().Units.front();
+      twin.Scale = 4;
+      singles.back().Units.push_back(twin);
+    }
     std::vector<TEntry> files;
     std::vector<std::pair<std::string, TCents>> singleTotals;
     std::vector<std::vector<std::pair<std::string, std::string>>> unitFiles(singles.size());
@@ -474,6 +523,24 @@ private:
     for (unsigned char c : name) h = (h ^ c) * 16777619u;
     h ^= FOptions.Seed * 2654435761u;
     return static_cast<int64_t>(h % static_cast<uint32_t>(2 * range + 1)) - range;
+  }
+
+  // What a bill of quantities leaves to the bidder stays out of it: a priced value, or
+  // nothing in a file of data type 3.
+  bool Priced() const { return FOptions.DataType != 3; }
+  std::string Priced(std::string value) const { return Priced() ? std::move(value) : std::string(); }
+  // The quota items that work out the unit prices: not in a bill of quantities, nor in a
+  // tender control price without them (5).
+  bool HasQuotas() const { return Priced() && FOptions.DataType != 5; }
+  // The name of a unit's total line in its cost summary.
+  std::string TotalName() const {
+    switch (FOptions.DataType) {
+      case 4:
+      case 5: return "招标控制价合计";
+      case 6: return "投标报价合计";
+      case 7: return "竣工结算总价合计";
+      default: return "工程造价合计";
+    }
   }
 
   TMilli ItemQty(const TItemDef& item, const TUnitDef& unit, int copy) const {
@@ -525,12 +592,12 @@ private:
         for (int copy = 0; copy < FOptions.Copies; ++copy) items.push_back({&item, copy, Figures(item, unit, copy)});
       for (const TWritten& w : items) total += w.F.Total;
     }
-    x.Open(element, {{"合计", Money(total)}});
+    x.Open(element, {{"合计", Priced(Money(total))}});
     int xh = 0;
     for (size_t di = 0; di < bill.size(); ++di) {
       TCents sum = 0;
       for (const TWritten& w : divisions[di]) sum += w.F.Total;
-      x.Open("分部", {{"编码", bill[di].Code}, {"名称", bill[di].Name}, {"金额", Money(sum)}});
+      x.Open("分部", {{"编码", bill[di].Code}, {"名称", bill[di].Name}, {"金额", Priced(Money(sum))}});
       for (const TWritten& w : divisions[di]) {
         const TItemDef& item = *w.Def;
         const TItemFigures& f = w.F;
@@ -548,16 +615,16 @@ private:
                             {"项目名称", item.Name},
                             {"计量单位", item.Unit},
                             {"工程量", Qty(f.Qty)},
-                            {"综合单价", Money(f.Unit)},
-                            {"综合合价", Money(f.Total)},
-                            {"人工费", Money(f.Labour)},
-                            {"材料费", Money(f.Material)},
-                            {"机械费", Money(f.Machine)},
-                            {"管理费", Money(f.Overhead)},
-                            {"利润", Money(f.Profit)},
-                            {"人工费合价", Money(f.LabourTotal)},
-                            {"机械费合价", Money(f.MachineTotal)},
-                            {"暂估价", provisionalItem ? Money(f.Provisional) : ""},
+                            {"综合单价", Priced(Money(f.Unit))},
+                            {"综合合价", Priced(Money(f.Total))},
+                            {"人工费", Priced(Money(f.Labour))},
+                            {"材料费", Priced(Money(f.Material))},
+                            {"机械费", Priced(Money(f.Machine))},
+                            {"管理费", Priced(Money(f.Overhead))},
+                            {"利润", Priced(Money(f.Profit))},
+                            {"人工费合价", Priced(Money(f.LabourTotal))},
+                            {"机械费合价", Priced(Money(f.MachineTotal))},
+                            {"暂估价", provisionalItem ? Priced(Money(f.Provisional)) : ""},
                             {"主要清单", item.Main ? "1" : "0"},
                             {"评审清单", reviewedItem ? "1" : "0"},
                             {"暂估清单", provisionalItem ? "1" : "0"},
@@ -568,7 +635,7 @@ private:
         x.Open("工作内容");
         for (const char* work : item.Work) x.Leaf("内容项", {{"内容", std::string(work) + "；"}});
         x.Close();
-        for (const TQuotaDef& q : item.Quotas) WriteQuota(x, q, f.Qty, unit);
+        for (const TQuotaDef& q : item.Quotas) WriteQuota(HasQuotas() ? &x : nullptr, q, f.Qty, unit);
         x.Close();
       }
       x.Close();
@@ -584,28 +651,39 @@ private:
     return Code(c.substr(0, c.size() - 3).c_str(), last % 1000, 3);
   }
 
+  // The ratio of a quota item's quantity to the bill item's, in thousandths.
+  static TMilli RatioOf(const TQuotaDef& q) {
+    for (const TQuotaRatio& r : kQuotaRatios)
+      if (r.Quota == std::string_view(q.Code)) return r.Ratio;
+    return 1000;
+  }
+
+  // The quantity of a quota item of a bill item of `itemQty` thousandths, in billionths.
+  static TNano QuotaQuantity(const TQuotaDef& q, TMilli itemQty) { return itemQty * RatioOf(q) * 1000 / q.Factor; }
+
+  // A bill item's costs per bill unit are those its analysis prints: for each quota item its cost
+  // per quota unit times its quantity per bill unit (ratio / quota unit, a short decimal),
+  // rounded to the cent, summed over the quota items. Overhead and profit print as one figure,
+  // so the profit is that figure less the overhead.
   TItemFigures Figures(const TItemDef& item, const TUnitDef& unit, int copy) const {
     TItemFigures f;
     f.Qty = ItemQty(item, unit, copy);
-    TQuotaCosts sum;  // quota costs times quota quantities, in cents times thousandths
-    TCents provisional = 0;
+    TCents feeAndProfit = 0;
     for (const TQuotaDef& q : item.Quotas) {
-      TMilli qq = std::max<TMilli>(RoundDiv(f.Qty, q.Factor), 1);
-      TQuotaCosts c = CostsOf(q);
-      sum.Labour += c.Labour * qq;
-      sum.Material += c.Material * qq;
-      sum.Machine += c.Machine * qq;
-      sum.Overhead += c.Overhead * qq;
-      sum.Profit += c.Profit * qq;
+      const TQuotaCosts c = CostsOf(q);
+      const TMilli ratio = RatioOf(q);
+      const int64_t per = 1000 * q.Factor;
+      f.Labour += RoundDiv(c.Labour * ratio, per);
+      f.Material += RoundDiv(c.Material * ratio, per);
+      f.Machine += RoundDiv(c.Machine * ratio, per);
+      f.Overhead += RoundDiv(c.Overhead * ratio, per);
+      feeAndProfit += RoundDiv((c.Overhead + c.Profit) * ratio, per);
+      TCents provisional = 0;
       for (const TUse& u : q.Uses)
-        if (FDefs.at(u.Res)->Flags & kProvisional) provisional += u.PerUnit * FPrices.at(u.Res) / 1000 * qq;
+        if (FDefs.at(u.Res)->Flags & kProvisional) provisional += RoundDiv(u.PerUnit * FPrices.at(u.Res), 1000);
+      f.Provisional += RoundDiv(provisional * ratio, per);
     }
-    f.Labour = RoundDiv(sum.Labour, f.Qty);
-    f.Material = RoundDiv(sum.Material, f.Qty);
-    f.Machine = RoundDiv(sum.Machine, f.Qty);
-    f.Overhead = RoundDiv(sum.Overhead, f.Qty);
-    f.Profit = RoundDiv(sum.Profit, f.Qty);
-    f.Provisional = RoundDiv(provisional, f.Qty);
+    f.Profit = feeAndProfit - f.Overhead;
     f.Unit = f.Labour + f.Material + f.Machine + f.Overhead + f.Profit;
     f.Total = RoundDiv(f.Qty * f.Unit, 1000);
     f.LabourTotal = RoundDiv(f.Qty * f.Labour, 1000);
@@ -613,15 +691,18 @@ private:
     return f;
   }
 
-  void WriteQuota(TXmlText& x, const TQuotaDef& q, TMilli itemQty, const TUnitDef& unit) {
-    TMilli qq = std::max<TMilli>(RoundDiv(itemQty, q.Factor), 1);
+  // Counts what the quota item uses and writes it into `out` (nothing is written without one).
+  void WriteQuota(TXmlText* out, const TQuotaDef& q, TMilli itemQty, const TUnitDef& unit) {
+    const TNano qq = QuotaQuantity(q, itemQty);
     TQuotaCosts c = CostsOf(q);
+    TXmlText scratch;
+    TXmlText& x = out ? *out : scratch;
     x.Open("定额子目", {{"定额编号", q.Code},
                         {"定额名称", q.Name},
                         {"单位", q.Unit},
-                        {"工程量", Qty(qq)},
+                        {"工程量", QuotaQty(qq)},
                         {"综合单价", Money(c.Unit())},
-                        {"综合合价", Money(RoundDiv(qq * c.Unit(), 1000))},
+                        {"综合合价", Money(MulDiv(qq, c.Unit(), 1000000000))},
                         {"人工费", Money(c.Labour)},
                         {"材料费", Money(c.Material)},
                         {"机械费", Money(c.Machine)},
@@ -629,10 +710,10 @@ private:
                         {"利润", Money(c.Profit)},
                         {"单价构成文件", unit.Program}});
     for (const TUse& u : q.Uses) {
-      TMilli used = RoundDiv(u.PerUnit * qq, 1000);
+      const TMilli used = MulDiv(u.PerUnit, qq, 1000000000);
       FUsed[u.Res] += used;
       const TResDef& r = *FDefs.at(u.Res);
-      if (r.Kind != kMaterial) continue;
+      if (r.Kind != kMaterial && !FOptions.QuotaLabourAndMachines) continue;
       x.Leaf("定额材料", {{"材料代码", r.Code},
                           {"材料名称", r.Name},
                           {"规格型号", r.SizeModel},
@@ -671,25 +752,59 @@ private:
     std::vector<std::pair<const TItemDef*, TItemFigures>> reviewed;
     const TCents bill = WriteBill(x, "分部分项工程量清单", unit, *unit.Bill, labour, labourMachine, &reviewed);
     const TCents unitMeasures = WriteBill(x, "单价措施项目清单", unit, *unit.Measures, labour, labourMachine, &reviewed);
-    std::vector<std::pair<const TTotalMeasure*, TCents>> lumps;
+    // 安全文明施工费 with sub-items: each part takes its share of the rate and its own amount, the
+    // measure the sum of their amounts.
+    struct TLump {
+      TLump(const char* code, std::string name, int64_t rate, TCents amount = 0)
+          : Code(code), Name(std::move(name)), Rate(rate), Amount(amount) {}
+      const char* Code;
+      std::string Name;
+      int64_t Rate;
+      TCents Amount;
+      std::vector<TLump> Parts;
+    };
+    std::vector<TLump> lumps;
     TCents lumpTotal = 0;
     for (size_t i = 0; i < unit.TotalMeasureCount; ++i) {
       const TTotalMeasure& m = unit.TotalMeasures[i];
-      TCents amount = RoundDiv(labourMachine * m.Rate, 10000);
-      lumps.emplace_back(&m, amount);
-      lumpTotal += amount;
+      TLump lump(m.Code, m.Name, m.Rate);
+      if (FOptions.SafetySubItems && i == 0) {
+        lump.Name += "费";
+        int64_t rest = m.Rate;
+        for (size_t k = 0; k < std::size(kSafetyParts); ++k) {
+          const int64_t rate = k + 1 < std::size(kSafetyParts) ? RoundDiv(m.Rate * kSafetyParts[k].Share, 1000) : rest;
+          rest -= rate;
+          const TCents amount = RoundDiv(labourMachine * rate, 10000);
+          lump.Parts.emplace_back("", kSafetyParts[k].Name, rate, amount);
+          lump.Amount += amount;
+        }
+      } else {
+        lump.Amount = RoundDiv(labourMachine * m.Rate, 10000);
+      }
+      lumpTotal += lump.Amount;
+      lumps.push_back(std::move(lump));
     }
-    x.Open("总价措施项目清单", {{"合计", Money(lumpTotal)}});
-    for (const auto& [m, amount] : lumps)
-      x.Leaf("措施项目", {{"项目编码", m->Code},
-                          {"项目名称", m->Name},
-                          {"计量单位", "项"},
-                          {"计算基础", "RGF+JXF"},
-                          {"计算基础说明", "分部分项工程和单价措施项目的人工费与机械费"},
-                          {"基数金额", Money(labourMachine)},
-                          {"费率", Rate(m->Rate)},
-                          {"金额", Money(amount)},
-                          {"备注", ""}});
+    auto measure = [&](const TLump& m) {
+      return TAttrs{{"项目编码", m.Code},
+                    {"项目名称", m.Name},
+                    {"计量单位", "项"},
+                    {"计算基础", "RGF+JXF"},
+                    {"计算基础说明", "分部分项工程和单价措施项目的人工费与机械费"},
+                    {"基数金额", Priced(Money(labourMachine))},
+                    {"费率", Priced(Rate(m.Rate))},
+                    {"金额", Priced(Money(m.Amount))},
+                    {"备注", ""}};
+    };
+    x.Open("总价措施项目清单", {{"合计", Priced(Money(lumpTotal))}});
+    for (const TLump& m : lumps) {
+      if (m.Parts.empty()) {
+        x.Leaf("措施项目", measure(m));
+        continue;
+      }
+      x.Open("措施项目", measure(m));
+      for (const TLump& part : m.Parts) x.Leaf("措施项目", measure(part));
+      x.Close();
+    }
     x.Close();
 
     // Other items.
@@ -705,7 +820,8 @@ private:
     const TCents ownerService = RoundDiv(ownerMaterials * kOwnerMaterialServiceRate, 10000);
     const TCents service = specialistService + ownerService;
     const TCents others = provisionalSum + riskSum + unit.SpecialistWork + dayWork + service;
-    const TCents social = RoundDiv(labour * kSocialRate, 10000);
+    TCents social = 0;
+    for (const TFeePart& part : kSocialParts) social += RoundDiv(labour * part.Rate, 10000);
     const TCents housing = RoundDiv(labour * kHousingRate, 10000);
     const TCents fees = social + housing;
     const TCents measures = unitMeasures + lumpTotal;
@@ -717,16 +833,16 @@ private:
                    int64_t rate, TCents amount, const char* kind) {
       return TAttrs{{"序号", xh},       {"费用代号", code},
                     {"名称", name},     {"计算基础", base},
-                    {"计算基础说明", baseText}, {"费率", rate ? Rate(rate) : ""},
-                    {"金额", Money(amount)}, {"费用类别", kind},
+                    {"计算基础说明", baseText}, {"费率", rate ? Priced(Rate(rate)) : ""},
+                    {"金额", Priced(Money(amount))}, {"费用类别", kind},
                     {"备注", ""}};
     };
 
     x.Leaf("其他项目汇总", {{"暂列金额", Money(provisionalSum + riskSum)},
                             {"专业工程暂估价", Money(unit.SpecialistWork)},
-                            {"计日工", Money(dayWork)},
-                            {"总承包服务费", Money(service)},
-                            {"合计", Money(others)}});
+                            {"计日工", Priced(Money(dayWork))},
+                            {"总承包服务费", Priced(Money(service))},
+                            {"合计", Priced(Money(others))}});
     x.Open("暂列金额明细");
     x.Leaf("暂列金额项", {{"序号", "1"}, {"项目名称", "工程量清单中工程量偏差和设计变更"}, {"计量单位", "项"},
                           {"暂定金额", Money(provisionalSum)}, {"备注", ""}});
@@ -751,14 +867,14 @@ private:
           sum += RoundDiv(unit.DayWork[i].Qty * unit.DayWork[i].Price, 1000);
         }
       if (!any) continue;
-      x.Open(group, {{"合价", Money(sum)}});
+      x.Open(group, {{"合价", Priced(Money(sum))}});
       int i = 0;
       for (size_t k = 0; k < unit.DayWorkCount; ++k) {
         const TDayWork& d = unit.DayWork[k];
         if (d.Group != std::string_view(group)) continue;
         x.Leaf("计日工项", {{"序号", std::to_string(++i)}, {"编号", d.Code}, {"名称", d.Name}, {"单位", d.Unit},
-                            {"暂定数量", Qty(d.Qty)}, {"综合单价", Money(d.Price)},
-                            {"合价", Money(RoundDiv(d.Qty * d.Price, 1000))}});
+                            {"暂定数量", Qty(d.Qty)}, {"综合单价", Priced(Money(d.Price))},
+                            {"合价", Priced(Money(RoundDiv(d.Qty * d.Price, 1000)))}});
       }
       x.Close();
     }
@@ -769,13 +885,13 @@ private:
       if (specialistService)
         x.Leaf("总承包服务项", {{"序号", std::to_string(++i)}, {"编号", "FW001"}, {"工程名称", "发包人发包专业工程"},
                                 {"计算基础", "专业工程暂估价"}, {"服务内容", "总承包管理、协调及竣工资料汇总"},
-                                {"项目价值", Money(unit.SpecialistWork)}, {"费率", Rate(kContractorServiceRate)},
-                                {"金额", Money(specialistService)}});
+                                {"项目价值", Money(unit.SpecialistWork)}, {"费率", Priced(Rate(kContractorServiceRate))},
+                                {"金额", Priced(Money(specialistService))}});
       if (ownerService)
         x.Leaf("总承包服务项", {{"序号", std::to_string(++i)}, {"编号", "FW002"}, {"工程名称", "发包人提供材料"},
                                 {"计算基础", "甲供材料费"}, {"服务内容", "材料的接收、保管"},
-                                {"项目价值", Money(ownerMaterials)}, {"费率", Rate(kOwnerMaterialServiceRate)},
-                                {"金额", Money(ownerService)}});
+                                {"项目价值", Money(ownerMaterials)}, {"费率", Priced(Rate(kOwnerMaterialServiceRate))},
+                                {"金额", Priced(Money(ownerService))}});
       x.Close();
     }
 
@@ -788,23 +904,33 @@ private:
     x.Close();
 
     // 单位工程造价汇总
-    x.Open("单位工程造价汇总");
-    x.Leaf("费用项", fee("1", "A", "分部分项工程", "FBFXHJ", "分部分项工程费合计", 0, bill, "分部分项工程费"));
-    x.Open("费用项", fee("2", "B", "措施项目", "B1+B2", "单价措施项目+总价措施项目", 0, measures, "措施项目费"));
-    x.Leaf("费用项", fee("2.1", "B1", "单价措施项目", "DJCSHJ", "单价措施项目费合计", 0, unitMeasures, "措施项目费"));
-    x.Leaf("费用项", fee("2.2", "B2", "总价措施项目", "ZJCSHJ", "总价措施项目费合计", 0, lumpTotal, "措施项目费"));
-    x.Close();
-    x.Open("费用项", fee("3", "C", "其他项目", "C1+C2+C3+C4", "暂列金额+专业工程暂估价+计日工+总承包服务费", 0, others, "其他项目费"));
-    x.Leaf("费用项", fee("3.1", "C1", "暂列金额", "ZLJE", "暂列金额合计", 0, provisionalSum + riskSum, "其他项目费"));
-    x.Leaf("费用项", fee("3.2", "C2", "专业工程暂估价", "ZYGCZGJ", "专业工程暂估价合计", 0, unit.SpecialistWork, "其他项目费"));
-    x.Leaf("费用项", fee("3.3", "C3", "计日工", "JRG", "计日工合计", 0, dayWork, "其他项目费"));
-    x.Leaf("费用项", fee("3.4", "C4", "总承包服务费", "ZCBFWF", "总承包服务费合计", 0, service, "其他项目费"));
-    x.Close();
-    x.Leaf("费用项", fee("4", "D", "规费", "GFHJ", "规费合计", 0, fees, "规费"));
-    x.Leaf("费用项", fee("5", "E", "税金", "A+B+C+D", "分部分项工程+措施项目+其他项目+规费", kTaxRate, tax, "税金"));
-    x.Leaf("费用项", fee("6", "F", "招标控制价合计", "A+B+C+D+E", "分部分项工程+措施项目+其他项目+规费+税金", 0, unitTotal,
-                         "工程造价"));
-    x.Close();
+    if (Priced()) {
+      x.Open("单位工程造价汇总");
+      x.Leaf("费用项", fee("1", "A", "分部分项工程", "FBFXHJ", "分部分项工程费合计", 0, bill, "分部分项工程费"));
+      x.Open("费用项", fee("2", "B", "措施项目", "B1+B2", "单价措施项目+总价措施项目", 0, measures, "措施项目费"));
+      x.Leaf("费用项", fee("2.1", "B1", "单价措施项目", "DJCSHJ", "单价措施项目费合计", 0, unitMeasures, "措施项目费"));
+      x.Leaf("费用项", fee("2.2", "B2", "总价措施项目", "ZJCSHJ", "总价措施项目费合计", 0, lumpTotal, "措施项目费"));
+      x.Close();
+      if (FOptions.SpecialistOnlyInOthers) {
+        // The specialist work stands in the other items' total and its own table only.
+        x.Open("费用项", fee("3", "C", "其他项目", "QTXMHJ", "其他项目合计", 0, others, "其他项目费"));
+        x.Leaf("费用项", fee("3.1", "C1", "暂列金额", "ZLJE", "暂列金额合计", 0, provisionalSum + riskSum, "其他项目费"));
+        x.Leaf("费用项", fee("3.2", "C2", "计日工", "JRG", "计日工合计", 0, dayWork, "其他项目费"));
+        x.Leaf("费用项", fee("3.3", "C3", "总承包服务费", "ZCBFWF", "总承包服务费合计", 0, service, "其他项目费"));
+      } else {
+        x.Open("费用项", fee("3", "C", "其他项目", "C1+C2+C3+C4", "暂列金额+专业工程暂估价+计日工+总承包服务费", 0, others, "其他项目费"));
+        x.Leaf("费用项", fee("3.1", "C1", "暂列金额", "ZLJE", "暂列金额合计", 0, provisionalSum + riskSum, "其他项目费"));
+        x.Leaf("费用项", fee("3.2", "C2", "专业工程暂估价", "ZYGCZGJ", "专业工程暂估价合计", 0, unit.SpecialistWork, "其他项目费"));
+        x.Leaf("费用项", fee("3.3", "C3", "计日工", "JRG", "计日工合计", 0, dayWork, "其他项目费"));
+        x.Leaf("费用项", fee("3.4", "C4", "总承包服务费", "ZCBFWF", "总承包服务费合计", 0, service, "其他项目费"));
+      }
+      x.Close();
+      x.Leaf("费用项", fee("4", "D", "规费", "GFHJ", "规费合计", 0, fees, "规费"));
+      x.Leaf("费用项", fee("5", "E", "税金", "A+B+C+D", "分部分项工程+措施项目+其他项目+规费", kTaxRate, tax, "税金"));
+      x.Leaf("费用项", fee("6", "F", TotalName().c_str(), "A+B+C+D+E", "分部分项工程+措施项目+其他项目+规费+税金", 0, unitTotal,
+                           "工程造价"));
+      x.Close();
+    }
 
     WriteResources(x, unit, reviewed);
     x.Close();
@@ -815,45 +941,48 @@ private:
   // owner-supplied and price-adjusted materials.
   void WriteResources(TXmlText& x, const TUnitDef& unit,
                       const std::vector<std::pair<const TItemDef*, TItemFigures>>& reviewed) {
-    x.Open("人材机汇总");
-    int i = 0;
-    for (const TResDef& r : kResources) {
-      auto it = FUsed.find(r.Code);
-      if (it == FUsed.end()) continue;
-      const char* kind = r.Kind == kLabour ? "人工" : r.Kind == kMachine ? "机械" : "材料";
-      TAttrs attrs{{"序号", std::to_string(++i)},
-                   {"材料代码", r.Code},
-                   {"材料名称", r.Name},
-                   {"规格型号", r.SizeModel},
-                   {"单位", r.Unit},
-                   {"数量", Qty(it->second)},
-                   {"定额价", Money(r.Base ? r.Base : FPrices.at(r.Code))},
-                   {"市场价", Money(FPrices.at(r.Code))},
-                   {"合价", Money(ResourceTotal(r.Code))},
-                   {"类别", kind},
-                   {"供应方式", r.Flags & kOwnerSupplied ? "甲供" : "自行采购"},
-                   {"价格来源", r.Source},
-                   {"主要材料", r.Flags & kMain ? "1" : "0"},
-                   {"暂估材料", r.Flags & kProvisional ? "1" : "0"},
-                   {"评审材料", r.Flags & kReviewed ? "1" : "0"},
-                   {"甲供材料", r.Flags & kOwnerSupplied ? "1" : "0"},
-                   {"备注", ""}};
-      bool mix = false;
-      for (const TMixPart& m : kMixParts) mix |= m.Mix == std::string_view(r.Code);
-      if (!mix) {
-        x.Leaf("人材机", attrs);
-        continue;
-      }
-      x.Open("人材机", attrs);
-      for (const TMixPart& m : kMixParts) {
-        if (m.Mix != std::string_view(r.Code)) continue;
-        const TResDef& p = *FDefs.at(m.Part);
-        x.Leaf("配合比明细", {{"材料代码", p.Code}, {"材料名称", p.Name}, {"单位", p.Unit},
-                              {"单价", Money(FPrices.at(p.Code))}, {"数量", Qty(m.PerUnit)}});
+    // The resource summary of the pricing (none in a bill of quantities).
+    if (Priced()) {
+      x.Open("人材机汇总");
+      int i = 0;
+      for (const TResDef& r : kResources) {
+        auto it = FUsed.find(r.Code);
+        if (it == FUsed.end()) continue;
+        const char* kind = r.Kind == kLabour ? "人工" : r.Kind == kMachine ? "机械" : "材料";
+        TAttrs attrs{{"序号", std::to_string(++i)},
+                     {"材料代码", r.Code},
+                     {"材料名称", r.Name},
+                     {"规格型号", r.SizeModel},
+                     {"单位", r.Unit},
+                     {"数量", Qty(it->second)},
+                     {"定额价", Money(r.Base ? r.Base : FPrices.at(r.Code))},
+                     {"市场价", Money(FPrices.at(r.Code))},
+                     {"合价", Money(ResourceTotal(r.Code))},
+                     {"类别", kind},
+                     {"供应方式", r.Flags & kOwnerSupplied ? "甲供" : "自行采购"},
+                     {"价格来源", r.Source},
+                     {"主要材料", r.Flags & kMain ? "1" : "0"},
+                     {"暂估材料", r.Flags & kProvisional ? "1" : "0"},
+                     {"评审材料", r.Flags & kReviewed ? "1" : "0"},
+                     {"甲供材料", r.Flags & kOwnerSupplied ? "1" : "0"},
+                     {"备注", ""}};
+        bool mix = false;
+        for (const TMixPart& m : kMixParts) mix |= m.Mix == std::string_view(r.Code);
+        if (!mix) {
+          x.Leaf("人材机", attrs);
+          continue;
+        }
+        x.Open("人材机", attrs);
+        for (const TMixPart& m : kMixParts) {
+          if (m.Mix != std::string_view(r.Code)) continue;
+          const TResDef& p = *FDefs.at(m.Part);
+          x.Leaf("配合比明细", {{"材料代码", p.Code}, {"材料名称", p.Name}, {"单位", p.Unit},
+                                {"单价", Money(FPrices.at(p.Code))}, {"数量", Qty(m.PerUnit)}});
+        }
+        x.Close();
       }
       x.Close();
     }
-    x.Close();
 
     auto materials = [&](unsigned flag) {
       std::vector<const TResDef*> list;
@@ -868,22 +997,21 @@ private:
         const std::string code = Code("ZG", ++k, 3);
         x.Leaf("暂估材料", {{"序号", std::to_string(k)}, {"招标编码", code}, {"材料代码", r->Code},
                             {"材料名称", r->Name}, {"规格型号", r->SizeModel}, {"单位", r->Unit},
-                            {"暂估数量", Qty(FUsed.at(r->Code))}, {"暂估单价", Money(FPrices.at(r->Code))},
-                            {"暂估合价", Money(ResourceTotal(r->Code))}, {"备注", "材料暂估价"}});
+                            {"暂估数量", Priced(Qty(FUsed.at(r->Code)))}, {"暂估单价", Money(FPrices.at(r->Code))},
+                            {"暂估合价", Priced(Money(ResourceTotal(r->Code)))}, {"备注", "材料暂估价"}});
       }
       x.Close();
     }
-    if (!reviewed.empty()) {
+    if (!reviewed.empty() && Priced()) {
       x.Open("评审清单材料消耗");
       for (const auto& [item, f] : reviewed) {
         x.Open("评审清单项", {{"项目编码", item->Code}, {"项目名称", item->Name}, {"计量单位", item->Unit},
-                              {"工程量", Qty(f.Qty)}, {"综合单价", Money(f.Unit)}, {"备注", ""}});
+                              {"工程量", Qty(f.Qty)}, {"综合单价", Priced(Money(f.Unit))}, {"备注", ""}});
         for (const TQuotaDef& q : item->Quotas)
           for (const TUse& u : q.Uses) {
             const TResDef& r = *FDefs.at(u.Res);
             if (!(r.Flags & kReviewed)) continue;
-            TMilli qq = std::max<TMilli>(RoundDiv(f.Qty, q.Factor), 1);
-            TMilli perItem = RoundDiv(u.PerUnit * qq, f.Qty);
+            const TMilli perItem = RoundDiv(u.PerUnit * RatioOf(q), 1000 * q.Factor);
             x.Leaf("评审清单材料", {{"材料代码", r.Code}, {"材料名称", r.Name}, {"规格型号", r.SizeModel}, {"单位", r.Unit},
                                     {"耗量", Qty(perItem)}, {"单价", Money(FPrices.at(r.Code))}});
           }
@@ -909,7 +1037,7 @@ private:
           x.Leaf("差额调整材料", {{"序号", std::to_string(++k)}, {"材料代码", r->Code}, {"材料名称", r->Name},
                                   {"规格型号", r->SizeModel}, {"单位", r->Unit}, {"数量", Qty(FUsed.at(r->Code))},
                                   {"风险系数", "5.00"}, {"基准单价", Money(r->Base)},
-                                  {"投标单价", Money(FPrices.at(r->Code))}, {"备注", "风险幅度±5%"}});
+                                  {"投标单价", Priced(Money(FPrices.at(r->Code)))}, {"备注", "风险幅度±5%"}});
         x.Close();
       }
     } else {
@@ -917,8 +1045,8 @@ private:
       const std::pair<const char*, const char*> weights[] = {{"定值权重A", "0.40"}, {"人工费", "0.30"}, {"主要材料", "0.30"}};
       int k = 0;
       for (const auto& [name, weight] : weights)
-        x.Leaf("指数调整项", {{"序号", std::to_string(++k)}, {"名称", name}, {"变值权重", weight},
-                              {"基本价格指数", "100.00"}, {"现行价格指数", "100.00"}, {"备注", ""}});
+        x.Leaf("指数调整项", {{"序号", std::to_string(++k)}, {"名称", name}, {"变值权重", Priced(weight)},
+                              {"基本价格指数", "100.00"}, {"现行价格指数", Priced("100.00")}, {"备注", ""}});
       x.Close();
     }
   }
@@ -944,14 +1072,15 @@ private:
     }
     x.Close();
     total = 0;
-    x.Open("单项工程造价汇总");
-    n = 0;
-    for (const auto& [name, amount] : units) {
-      x.Leaf("汇总项", {{"序号", std::to_string(++n)}, {"名称", name}, {"金额", Money(amount)}, {"备注", ""}});
-      total += amount;
+    for (const auto& [name, amount] : units) total += amount;
+    if (Priced()) {
+      x.Open("单项工程造价汇总");
+      n = 0;
+      for (const auto& [name, amount] : units)
+        x.Leaf("汇总项", {{"序号", std::to_string(++n)}, {"名称", name}, {"金额", Money(amount)}, {"备注", ""}});
+      x.Leaf("汇总项", {{"序号", std::to_string(++n)}, {"名称", "合计"}, {"金额", Money(total)}, {"备注", ""}});
+      x.Close();
     }
-    x.Leaf("汇总项", {{"序号", std::to_string(++n)}, {"名称", "合计"}, {"金额", Money(total)}, {"备注", ""}});
-    x.Close();
     x.Close();
     return x.Bytes();
   }
@@ -972,7 +1101,7 @@ private:
                         {"版本号", "1.0"},
                         {"计价方式", "清单计价"},
                         {"计价标准", "GB50500-2013 四川省2020定额"},
-                        {"数据类型", "4"}});
+                        {"数据类型", std::to_string(FOptions.DataType)}});
     x.Open("工程总信息", {{"企业组织机构代码", "91510100MA6C8XXX1K"},
                           {"造价咨询人", "某工程造价咨询有限公司"},
                           {"造价咨询法人", "王建国"},
@@ -984,7 +1113,17 @@ private:
                         {"招标法人", "刘明"},
                         {"招标代理机构", "某招标代理有限公司"},
                         {"招标工期", "300日历天"},
-                        {"招标控制价", Money(grand)}});
+                        {"招标控制价", FOptions.DataType == 4 || FOptions.DataType == 5 ? Money(grand) : ""}});
+    if (FOptions.DataType == 6)
+      x.Leaf("投标信息", {{"投标人", "某建设集团有限公司"},
+                          {"投标人法定代表人或其授权人", "赵建业"},
+                          {"投标工期", "280日历天"},
+                          {"投标报价", Money(grand)}});
+    if (FOptions.DataType == 7)
+      x.Leaf("结算信息", {{"发包人", "某职业技术学院"},
+                          {"承包人", "某建设集团有限公司"},
+                          {"合同总价", Money(grand)},
+                          {"结算总价", Money(grand)}});
     x.Close();
     x.Open("系统信息");
     x.Leaf("硬件信息", {{"机器码", "5A3F-91C2-7D08-E4B6"}, {"IP地址", "192.168.10.25"}});
@@ -1000,38 +1139,47 @@ private:
                         {"超过偏差部分的分部分项工程量清单项目单价的偏差幅度", "15"},
                         {"总承包服务费计取方式", "按专业工程暂估价的1.5%计取"},
                         {"规费计取方式", "按定额人工费计取"}});
-    x.Leaf("规费费率", {{"养老保险费", "3.60"}, {"失业保险费", "0.40"}, {"医疗保险费", "1.20"}, {"工伤保险费", "0.40"},
-                        {"生育保险费", "0.20"}, {"住房公积金", "1.30"}});
+    TAttrs feeRates;
+    for (const TFeePart& part : kSocialParts) feeRates.emplace_back(part.Name, Rate(part.Rate));
+    feeRates.emplace_back("住房公积金", Rate(kHousingRate));
+    x.Leaf("规费费率", feeRates);
     x.Leaf("编制说明", {{"内容", "一、工程概况：本工程为某职业技术学院实训楼及配套门卫室，总建筑面积6898.60m2。\r\n"
                                   "二、编制依据：《建设工程工程量清单计价规范》GB50500-2013，2020年《四川省建设工程工程量清单计价定额》，"
                                   "招标图纸及答疑纪要。\r\n"
                                   "三、材料价格：按成都市2024年第3期工程造价信息，缺项材料按市场询价。\r\n"
                                   "四、暂估价：地砖、LED吸顶灯、坐式大便器为材料暂估价，玻璃幕墙工程为专业工程暂估价。"}});
-    x.Open("工程造价汇总");
     int n = 0;
-    for (const auto& [name, amount] : totals)
-      x.Leaf("汇总项", {{"序号", std::to_string(++n)}, {"名称", name}, {"金额", Money(amount)}, {"备注", ""}});
-    x.Leaf("汇总项", {{"序号", std::to_string(++n)}, {"名称", "工程费合计"}, {"金额", Money(grand)}, {"备注", "招标控制价"}});
-    x.Close();
-    x.Open("综合单价计算程序");
-    for (const auto& [id, name] : {std::pair{"JZ", "建筑与装饰工程"}, std::pair{"AZ", "安装工程"}}) {
-      x.Open("程序分类", {{"编号", id}, {"名称", name}, {"备注", ""}});
-      const char* rows[][4] = {{"1", "A", "人工费", "RGF"},
-                               {"2", "B", "材料费", "CLF"},
-                               {"3", "C", "机械费", "JXF"},
-                               {"4", "D", "管理费", "(A+C)*FL"},
-                               {"5", "E", "利润", "(A+C)*FL"},
-                               {"6", "F", "综合单价", "A+B+C+D+E"}};
-      const char* notes[] = {"定额人工费", "定额材料费", "定额机械费", "（人工费+机械费）×费率",
-                             "（人工费+机械费）×费率", "人工费+材料费+机械费+管理费+利润"};
-      const int64_t rates[] = {0, 0, 0, kOverheadRate, kProfitRate, 0};
-      for (size_t i = 0; i < std::size(rows); ++i)
-        x.Leaf("程序明细", {{"费用类别", rows[i][0]}, {"行代号", rows[i][1]}, {"项目名称", rows[i][2]},
-                            {"计算基础", rows[i][3]}, {"计算基础说明", notes[i]},
-                            {"费率", rates[i] ? Rate(rates[i]) : ""}, {"备注", ""}});
+    if (Priced()) {
+      x.Open("工程造价汇总");
+      for (const auto& [name, amount] : totals)
+        x.Leaf("汇总项", {{"序号", std::to_string(++n)}, {"名称", name}, {"金额", Money(amount)}, {"备注", ""}});
+      const std::string kind = TotalName();
+      x.Leaf("汇总项", {{"序号", std::to_string(++n)}, {"名称", "工程费合计"}, {"金额", Money(grand)},
+                        {"备注", kind.substr(0, kind.size() - std::string_view("合计").size())}});
       x.Close();
     }
-    x.Close();
+    // The pricing programs of the unit prices (none in a bill of quantities).
+    if (Priced()) {
+      x.Open("综合单价计算程序");
+      for (const auto& [id, name] : {std::pair{"JZ", "建筑与装饰工程"}, std::pair{"AZ", "安装工程"}}) {
+        x.Open("程序分类", {{"编号", id}, {"名称", name}, {"备注", ""}});
+        const char* rows[][4] = {{"1", "A", "人工费", "RGF"},
+                                 {"2", "B", "材料费", "CLF"},
+                                 {"3", "C", "机械费", "JXF"},
+                                 {"4", "D", "管理费", "(A+C)*FL"},
+                                 {"5", "E", "利润", "(A+C)*FL"},
+                                 {"6", "F", "综合单价", "A+B+C+D+E"}};
+        const char* notes[] = {"定额人工费", "定额材料费", "定额机械费", "（人工费+机械费）×费率",
+                               "（人工费+机械费）×费率", "人工费+材料费+机械费+管理费+利润"};
+        const int64_t rates[] = {0, 0, 0, kOverheadRate, kProfitRate, 0};
+        for (size_t i = 0; i < std::size(rows); ++i)
+          x.Leaf("程序明细", {{"费用类别", rows[i][0]}, {"行代号", rows[i][1]}, {"项目名称", rows[i][2]},
+                              {"计算基础", rows[i][3]}, {"计算基础说明", notes[i]},
+                              {"费率", rates[i] ? Rate(rates[i]) : ""}, {"备注", ""}});
+        x.Close();
+      }
+      x.Close();
+    }
     x.Open("评审材料汇总");
     n = 0;
     for (const TResDef& r : kResources) {
@@ -1077,6 +1225,7 @@ void CommitAside(const std::string& path, const std::vector<TEntry>& entries) {
 
 std::vector<TEntry> BuildSampleEntries(const TSampleOptions& options) {
   if (options.Copies < 1 || options.Copies > 1000) throw std::invalid_argument("copies must be 1 to 1000");
+  if (options.DataType < 1 || options.DataType > 8) throw std::invalid_argument("data type must be 1 to 8");
   return TSampleWriter(options).Build();
 }
 

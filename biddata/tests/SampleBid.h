@@ -19,6 +19,24 @@ struct TSampleOptions {
   uint32_t Seed = 0;
   // Every bill item written this many times over (1 to 1000), for larger bills.
   int Copies = 1;
+  // The file's data type (the root's "数据类型", 1 to 8): 4, a tender control price, is the
+  // shipped sample. 3, a bill of quantities, leaves out what a bidder prices: unit prices,
+  // amounts and rates, the quota items, the cost summaries and the resource lists drawn from
+  // the pricing. 5 leaves out the quota items. 6, a bid, carries the bidder's information and
+  // 7, a final account, the parties of the contract; each names its totals after itself.
+  int DataType = 4;
+
+  // Layouts other files of the standard have, each for its own reports to be tried on.
+  // 安全文明施工费 with its sub-items (环境保护, 文明施工, 安全施工, 临时设施) as lump-sum measures
+  // below it; the measure's amount is theirs.
+  bool SafetySubItems = false;
+  // 专业工程暂估价 held only by the other items and their specialist work table, not by a line
+  // of the unit's cost summary.
+  bool SpecialistOnlyInOthers = false;
+  // The second single project with two unit projects of one name (and other figures).
+  bool TwinUnits = false;
+  // Every resource of a quota item listed below it, labour and machines as well as materials.
+  bool QuotaLabourAndMachines = false;
 };
 
 // One entry of the bid archive: its name and its bytes (XML declared and written in GB2312).

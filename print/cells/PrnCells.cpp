@@ -907,27 +907,22 @@ void TPrnPage::PutStr(int32_t row, int32_t col, std::string_view text, bool wrap
 
 // -- TPrnPage: copying rows -------------------------------------------------------------------
 
+// The lines are those the layout gave the merge its rows for, one row each: every line of the
+// part goes with it, so the parts of a split text together hold all of it.
 std::string GetTextLines(std::string_view text, int32_t skip, int32_t take) {
   if (skip < 0 || take < 1) return {};
-  std::vector<size_t> starts;
-  bool atStart = true;
-  for (size_t i = 0; i < text.size(); ++i) {
-    const auto ch = static_cast<unsigned char>(text[i]);
-    if (ch == '\n') atStart = true;
-    else if (atStart && ch > ' ') {
-      starts.push_back(i);
-      atStart = false;
-      if (starts.size() > static_cast<size_t>(skip + take)) break;
+  const size_t first = static_cast<size_t>(skip), last = first + static_cast<size_t>(take) - 1;
+  size_t line = 0, from = 0;
+  for (size_t i = 0; i < text.size();) {
+    if (text[i] != '\r' && text[i] != '\n') {
+      ++i;
+      continue;
     }
+    if (line == last) return std::string(text.substr(from, i - from));
+    i += text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n' ? 2 : 1;
+    if (++line == first) from = i;
   }
-  if (starts.size() < static_cast<size_t>(skip) + 1) return {};
-  const size_t from = starts[static_cast<size_t>(skip)];
-  if (starts.size() <= static_cast<size_t>(skip + take)) return std::string(text.substr(from));
-  std::string out(text.substr(from, starts[static_cast<size_t>(skip + take)] - from));
-  // The blanks that lead the next line belong to it.
-  while (!out.empty() && (out.back() == ' ' || out.back() == '\t')) out.pop_back();
-  for (int k = 0; k < 2 && !out.empty() && (out.back() == '\r' || out.back() == '\n'); ++k) out.pop_back();
-  return out;
+  return line < first ? std::string() : std::string(text.substr(from));
 }
 
 namespace {
@@ -973,22 +968,22 @@ std::vector<std::unique_ptr<TCellRow>> CopyRowsSplit(const TPrnPage& src, int32_
   return rows;
 }
 
-bool RowHasVerticalCover(const TPrnPage& p, int32_t row) {
-  const TCellRow* r = p.GetRow(row);
+}  // namespace
+
+bool TPrnPage::JoinedToRowAbove(int32_t row) const {
+  const TCellRow* r = GetRow(row);
   if (!r) return false;
   for (const auto& c : r->CellRow)
     if (c->Style.OftTop != 0) return true;
   return false;
 }
 
-}  // namespace
-
 void TPrnPage::AppendRange(const TPrnPage& range, int32_t start, int32_t cnt) {
   start = std::max(start, 1);
   int32_t last = cnt <= 0 ? range.RowCount() : start + cnt - 1;
   last = std::min(last, range.RowCount());
   if (last < start) return;
-  const bool crosses = RowHasVerticalCover(range, start) || RowHasVerticalCover(range, last + 1);
+  const bool crosses = range.JoinedToRowAbove(start) || range.JoinedToRowAbove(last + 1);
   auto add = [&](const TCellRow& source) {
     auto row = std::make_unique<TCellRow>();
     row->AssignFrom(&source);

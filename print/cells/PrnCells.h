@@ -384,6 +384,8 @@ public:
   // Appends rows start..start+cnt-1 (cnt <= 0: to the last) of `range`; merges crossing the
   // cut are split so the new rows stand alone.
   void AppendRange(const TPrnPage& range, int32_t start, int32_t cnt);
+  // Whether a merge runs down into row `row` from the row above (false for a row out of range).
+  bool JoinedToRowAbove(int32_t row) const;
   // Keeps every shared edge once, on the right or lower cell, the stronger style winning.
   void PreProcessBound();
   void InsertRow(int32_t n);
@@ -432,8 +434,9 @@ inline constexpr int32_t kDefaultPrnColWidth = 20;
 // The text of a merge over cells already merged.
 inline constexpr const char* kCannotMergeMerged = "不能合并已合并单元";
 
-// Lines skip+1 .. skip+take of a cell text (a line begins at the first character above the
-// blank after a line feed); trailing CR/LF removed.
+// Lines skip+1 .. skip+take of a cell text broken into lines (lines end at CR LF, CR or LF,
+// as the layout counts them, blank lines included), without the break after the last; empty
+// when the text has fewer than skip+1 lines.
 std::string GetTextLines(std::string_view text, int32_t skip, int32_t take);
 
 class TPrnPages : public TNorDataList {

@@ -14,6 +14,7 @@
 #include "platform/AsciiCase.h"
 #include "platform/Base64.h"
 #include "platform/Exception.h"
+#include "print/devices/LineBreaking.h"
 #include "print/devices/OutToExcel.h"
 #include "print/devices/PageRecords.h"
 #include "print/devices/PrintUnits.h"
@@ -52,6 +53,22 @@ TSpan Locate(const std::vector<int32_t>& edges, int32_t lo, int32_t hi, int32_t 
   s.FracLo = fraction(s.Lo, lo);
   if (last != edges.end() && s.Hi + 1 < count) s.FracHi = fraction(s.Hi, hi);
   return s;
+}
+
+// A drawn text as a cell's text: every line break of the drawing (CR LF, CR, LF, "$") one LF,
+// the line break a spreadsheet keeps inside a cell.
+std::string CellText(std::string_view value) {
+  std::string text;
+  text.reserve(value.size());
+  for (size_t i = 0; i < value.size(); ++i) {
+    if (const size_t mark = print_text::HardBreakAt(value, i)) {
+      text += '\n';
+      i += mark - 1;
+    } else {
+      text += value[i];
+    }
+  }
+  return text;
 }
 
 // Anchor value of a picture side: the 1-based cell and the offset into it in thousandths.
@@ -172,6 +189,21 @@ int32_t TExcelDevice::SetHeaderFooter(const TPageHeadFootBase& header, const TPa
   FSheetSetup.FooterMargin = footer.Pos / print_units::kInchTenthMm;
   PutHeaderFooter(*x2);
   return 1;
+}
+
+std::string TExcelDevice::PageNumberField(int32_t offset) {
+  if (offset == 0) return "&P";
+  return (offset > 0 ? "&P+" : "&P-") + std::to_string(offset > 0 ? int64_t{offset} : -int64_t{offset});
+}
+
+std::string TExcelDevice::LiteralText(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    out += c;
+    if (c == '&') out += '&';
+  }
+  return out;
 }
 
 void TExcelDevice::PutHeaderFooter(IExcelFile2& x2) {
@@ -380,25 +412,27 @@ excel_grid::TPlacedPage TExcelDevice::PlacePage(const TOrgPage& page, const std:
     texts.push_back(i);
   }
   // Texts that would share a cell keep their own edges on the axis that separates them; texts
-  // that overlap on both axes keep their own edges on both.
+  // that overlap on both axes keep their own edges on both (each of them: a title whose ruled
+  // cell reaches down over the project-name line below it keeps its own row). The pairs are
+  // those of the ruled sides, so the outcome does not depend on the order they are met in.
   std::sort(texts.begin(), texts.end(), [&](size_t a, size_t b) { return placed.Y[a].Lo < placed.Y[b].Lo; });
+  const std::vector<TSide> ruledX = placed.X, ruledY = placed.Y;
   auto overlaps = [](TSide a, TSide b) { return a.Lo < b.Hi && b.Lo < a.Hi; };
   for (size_t k = 0; k < texts.size(); ++k)
-    for (size_t m = k + 1; m < texts.size() && placed.Y[texts[m]].Lo < placed.Y[texts[k]].Hi; ++m) {
+    for (size_t m = k + 1; m < texts.size() && ruledY[texts[m]].Lo < ruledY[texts[k]].Hi; ++m) {
       const size_t a = texts[k], b = texts[m];
-      if (!overlaps(placed.X[a], placed.X[b]) || !overlaps(placed.Y[a], placed.Y[b])) continue;
+      if (!overlaps(ruledX[a], ruledX[b]) || !overlaps(ruledY[a], ruledY[b])) continue;
       const TRect &pa = cells[a].Position, &pb = cells[b].Position;
       const TSide ownYa{pa.Top, pa.Bottom + 1}, ownYb{pb.Top, pb.Bottom + 1};
       const TSide ownXa{pa.Left, pa.Right + 1}, ownXb{pb.Left, pb.Right + 1};
-      if (!overlaps(ownYa, ownYb)) {
+      const bool apartY = !overlaps(ownYa, ownYb), apartX = !apartY && !overlaps(ownXa, ownXb);
+      if (!apartX) {
         placed.Y[a] = ownYa;
         placed.Y[b] = ownYb;
-      } else if (!overlaps(ownXa, ownXb)) {
+      }
+      if (!apartY) {
         placed.X[a] = ownXa;
         placed.X[b] = ownXb;
-      } else {
-        placed.X[b] = ownXb;
-        placed.Y[b] = ownYb;
       }
     }
   return placed;
@@ -562,12 +596,7 @@ int32_t TExcelDevice::WritePage(const TOrgPage& page, const excel_grid::TPlacedP
     const int32_t h = ExcelHAlign(c.AlignH), v = ExcelVAlign(c.AlignV);
     Check(FXLS->SetCellFont(row, col, c.FontName, c.FontSize * FFontRate,
                             (c.FontStyles & fsBold) ? VARIANT_TRUE : VARIANT_FALSE, h, v));
-    std::string text;
-    text.reserve(c.Value.size());
-    for (char ch : c.Value) {
-      if (ch == '$') text += "\r\n";
-      else text += ch;
-    }
+    const std::string text = CellText(c.Value);
     Check(FXLS->PutStr(row, col, text, c.Wrap ? VARIANT_TRUE : VARIANT_FALSE, h, v));
     if (!FNumDefaultFmt.empty()) {
       Check(FXLS->put_CellsEx(row, col, text));

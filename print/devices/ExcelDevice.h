@@ -84,8 +84,8 @@ struct TPlacedPage {
 };
 }  // namespace excel_grid
 
-class TExcelDevice : public TPrintDeviceBase, public IExcelPrintDevice {
-  LUMTREX_CLASS(TExcelDevice, TPrintDeviceBase, IExcelPrintDevice, IPrintDevice)
+class TExcelDevice : public TPrintDeviceBase, public IExcelPrintDevice, public IPageFieldDevice {
+  LUMTREX_CLASS(TExcelDevice, TPrintDeviceBase, IExcelPrintDevice, IPrintDevice, IPageFieldDevice)
 public:
   // Creates the server's ExcelFile object; raises kNoTabulexClass when it cannot.
   TExcelDevice(std::string FileName, bool NoPaged);
@@ -128,6 +128,12 @@ public:
 
   // -- IExcelPrintDevice
   void SetNumDefaultFmt(std::string_view fmt) override { FNumDefaultFmt = fmt; }
+
+  // -- IPageFieldDevice: the page fields of the spreadsheet's header and footer ("&P", "&P+3",
+  // "&N"); a "&" of plain text doubled.
+  std::string PageNumberField(int32_t offset) override;
+  std::string PageCountField() override { return "&N"; }
+  std::string LiteralText(std::string_view text) override;
 
   // Writes the workbook to the file (aside, then renamed); raises ExcelSaveFailed(FileName).
   void Save();

@@ -115,11 +115,11 @@ std::string CleanSheetName(std::string_view name, const std::vector<std::string>
   }
   if (clean.empty()) clean = "Sheet";
   const size_t length = platform::Utf8Length(clean);
-  if (rules.RightLen >= 0 && length > kMaxSheetNameChars - 1) {
-    const size_t right = std::min<size_t>(static_cast<size_t>(rules.RightLen), kMaxSheetNameChars - 3);
+  if (rules.RightLen >= 0 && length > kMaxSheetNameChars) {
+    const size_t right = std::min<size_t>(static_cast<size_t>(rules.RightLen), kMaxSheetNameChars - 2);
     std::string_view tail = clean;
     for (size_t skip = length - right; skip > 0; --skip) tail.remove_prefix(CharLen(tail, 0));
-    clean = std::string(HeadChars(clean, kMaxSheetNameChars - 3 - right)) + "~" + std::string(tail);
+    clean = std::string(HeadChars(clean, kMaxSheetNameChars - 1 - right)) + "~" + std::string(tail);
   }
   clean = HeadChars(clean, kMaxSheetNameChars);
   auto taken = [&](std::string_view candidate) {

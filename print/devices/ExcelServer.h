@@ -55,8 +55,8 @@ void Save(IExcelFile& xls, const std::string& fileName);
 // plain rules; batch output asks for the others.
 struct TSheetNameRules {
   bool RemoveBlanks = false;   // also drop the blank (every character at or below 32 goes)
-  int32_t RightLen = -1;       // >= 0: a name over 30 characters keeps its first 28 - RightLen
-                               // characters, "~" and its last RightLen characters
+  int32_t RightLen = -1;       // >= 0: a name longer than a sheet name may be keeps its first
+                               // 30 - RightLen characters, "~" and its last RightLen characters
   bool CounterSuffix = false;  // a used name gets 1, 2, ... appended instead of " (2)", " (3)"
 };
 

@@ -7,6 +7,7 @@
 #include "base/core/text/TextHelpers.h"
 #include "platform/DateTime.h"
 #include "platform/NumberText.h"
+#include "print/devices/PrintDevice.h"
 
 // -- TFontEx ----------------------------------------------------------------------------------
 
@@ -142,19 +143,27 @@ void ReplacePrnField(std::string& text, std::string_view name, std::string_view 
 }
 
 std::string ExpandPrnPlaceholders(std::string text, const std::vector<std::string>& pairs,
-                                  const TPrnPlaceholderValues& values) {
+                                  const TPrnPlaceholderValues& values, IPageFieldDevice* fields) {
+  if (fields) text = fields->LiteralText(text);
   for (const std::string& line : pairs) {
     size_t eq = line.find('=');
     if (eq == std::string::npos || eq == 0) continue;
-    ReplacePrnField(text, std::string_view(line).substr(0, eq), std::string_view(line).substr(eq + 1));
+    const std::string_view name = std::string_view(line).substr(0, eq), value = std::string_view(line).substr(eq + 1);
+    ReplacePrnField(text, name, fields ? fields->LiteralText(value) : std::string(value));
   }
   const int32_t total = values.DefaultTotalPage > 0 ? values.DefaultTotalPage : values.PageCount;
   const platform::DateParts d = platform::DecodeDateTime(values.Date);
-  ReplacePrnField(text, "页", std::to_string(values.PageNum) + "/" + std::to_string(total));
-  ReplacePrnField(text, "页码", std::to_string(values.PageNum + values.PageNumBase));
-  ReplacePrnField(text, "总页数", std::to_string(total));
-  ReplacePrnField(text, "原页码", std::to_string(values.PageNum));
-  ReplacePrnField(text, "原总页数", std::to_string(values.PageCount));
+  // The page's own numbers, or the fields of a device that numbers each printed page itself.
+  auto page = [&](int32_t base) {
+    return fields ? fields->PageNumberField(base) : std::to_string(values.PageNum + base);
+  };
+  const std::string count = fields ? fields->PageCountField() : std::to_string(values.PageCount);
+  const std::string totalText = fields && values.DefaultTotalPage <= 0 ? count : std::to_string(total);
+  ReplacePrnField(text, "页", page(0) + "/" + totalText);
+  ReplacePrnField(text, "页码", page(values.PageNumBase));
+  ReplacePrnField(text, "总页数", totalText);
+  ReplacePrnField(text, "原页码", page(0));
+  ReplacePrnField(text, "原总页数", count);
   ReplacePrnField(text, "年", ZeroPadInt(d.year, 4));
   ReplacePrnField(text, "月", ZeroPadInt(d.month, 2));
   ReplacePrnField(text, "日", ZeroPadInt(d.day, 2));

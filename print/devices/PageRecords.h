@@ -19,6 +19,8 @@
 #include "platform/Interface.h"
 #include "platform/gfx/Canvas.h"
 
+class IPageFieldDevice;
+
 // The bits of TFontEx::FontStyle are the canvas font styles (fsBold, fsItalic, fsUnderline,
 // fsStrikeOut).
 
@@ -218,9 +220,11 @@ struct TPrnPlaceholderValues {
 void ReplacePrnField(std::string& text, std::string_view name, std::string_view value);
 // Every placeholder replaced at its first occurrence: first the names of the "name=value" lines
 // of `pairs` (lines without "=" or with an empty name are passed over), then 页 (page/total),
-// 页码 (page + base), 总页数, 原页码, 原总页数, 年, 月, 日 and 时间.
+// 页码 (page + base), 总页数, 原页码, 原总页数, 年, 月, 日 and 时间. With `fields` the page
+// numbers and counts become the device's page fields (a fixed total of DefaultTotalPage stays
+// a number) and the rest of the text its plain text.
 std::string ExpandPrnPlaceholders(std::string text, const std::vector<std::string>& pairs,
-                                  const TPrnPlaceholderValues& values);
+                                  const TPrnPlaceholderValues& values, IPageFieldDevice* fields = nullptr);
 
 // Expands the placeholders of header and footer texts.
 class ITransPrnStr : public virtual IInterface {

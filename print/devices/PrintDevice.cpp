@@ -6,6 +6,7 @@
 
 #include "platform/Exception.h"
 #include "platform/ScopeExit.h"
+#include "print/devices/LineBreaking.h"
 #include "print/devices/PrintUnits.h"
 #include "print/devices/Utf8Char.h"
 
@@ -118,31 +119,25 @@ void TPrintDeviceBase::SplitAtWidth(std::string_view text, int32_t width, std::s
 }
 
 int32_t TPrintDeviceBase::WrapText(int32_t width, std::string_view text, bool wrap,
-                                   std::vector<std::string>& lines) {
+                                   std::vector<std::string>& lines, bool balanced) {
   lines.clear();
-  while (!text.empty()) {
-    size_t cut = text.find_first_of("\n$");
-    std::string_view piece = text.substr(0, cut);
-    text = cut == std::string_view::npos ? std::string_view{} : text.substr(cut + 1);
-    if (cut != std::string_view::npos && !piece.empty() && piece.back() == '\r')
-      piece.remove_suffix(1);
-    if (!wrap) {
+  auto widthOf = [this](uint32_t, std::string_view ch) { return TextWidth(ch); };
+  for (size_t i = 0; i < text.size();) {
+    size_t end = i, mark = 0;
+    while (end < text.size() && (mark = print_text::HardBreakAt(text, end)) == 0) ++end;
+    const std::string_view piece = text.substr(i, end - i);
+    i = end + mark;
+    // A piece that fits is measured once; one whose first character does not fit stays whole.
+    if (!wrap || piece.empty() || TextWidth(piece) <= width || TextWidth(piece.substr(0, CharLen(piece, 0))) > width) {
       lines.emplace_back(piece);
       continue;
     }
-    std::string head, rest(piece);
-    for (;;) {
-      if (TextWidth(rest) <= width) {
-        lines.push_back(rest);
-        break;
-      }
-      SplitAtWidth(rest, width, head, rest);
-      if (head.empty()) {  // not even one character fits: the piece stays whole
-        lines.push_back(rest);
-        break;
-      }
-      lines.push_back(head);
+    size_t from = 0;
+    for (size_t at : FParagraph.Break(piece, width, balanced, widthOf)) {
+      lines.emplace_back(piece.substr(from, at - from));
+      from = at;
     }
+    lines.emplace_back(piece.substr(from));
   }
   return static_cast<int32_t>(lines.size());
 }
@@ -155,7 +150,7 @@ void TPrintDeviceBase::TextRect(std::string_view text, const TRect& rect, TField
   int32_t W = rect.Right - rect.Left + 1, H = rect.Bottom - rect.Top + 1;
   int32_t r = h / 4;
   std::vector<std::string> lines;
-  int32_t n = WrapText(W - h / 2, text, wrap, lines);
+  int32_t n = WrapText(W - h / 2, text, wrap, lines, alignH == ftMid);
   int32_t t, p = h;
   if (alignV == ftTop) {
     t = r;

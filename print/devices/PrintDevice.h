@@ -19,6 +19,7 @@
 #include "platform/Interface.h"
 #include "platform/gfx/Canvas.h"
 #include "print/devices/Graphic.h"
+#include "print/devices/LineBreaking.h"
 
 class TPageHeadFootBase;
 
@@ -40,8 +41,9 @@ public:
   virtual std::string GetFontName() = 0;
   // Draws text at (x, y) with m2 and m3 set as superscripts; returns the x right of it.
   virtual int32_t TextOut(int32_t x, int32_t y, std::string_view text) = 0;
-  // Draws text inside `rect` (both edges inclusive), wrapped on "$" and LF (and at the width
-  // when `wrap`), aligned. `defaultFmt` asks the spreadsheet device to keep the cell's format.
+  // Draws text inside `rect` (both edges inclusive), wrapped at CR LF, CR, LF and "$" (and at
+  // the width when `wrap`, centred text in even lines), aligned. `defaultFmt` asks the
+  // spreadsheet device to keep the cell's format.
   virtual void TextRect(std::string_view text, const TRect& rect, TFieldAlign alignH,
                         TFieldAlign alignV, bool wrap, bool defaultFmt) = 0;
   virtual void LineTo(int32_t x, int32_t y) = 0;
@@ -89,6 +91,22 @@ public:
   // Paper `width` x `length` tenths of a millimetre for the next job; 0 x 0 gives the
   // printer's own paper again.
   virtual void SetUserPaperSize(int32_t width, int32_t length) = 0;
+};
+
+// Devices that keep the header and footer and fill the page numbers in on each printed page
+// themselves (a workbook prints every page of a sheet from one header and footer). The print
+// tables hand them header and footer texts with the page placeholders turned into these
+// fields; every other device gets the numbers of the page at hand.
+class IPageFieldDevice : public virtual IInterface {
+public:
+  LUMTREX_INTERFACE(IPageFieldDevice, IInterface, "{7F1C2B9E-3A64-4D0B-9C52-6E1A8D47B3F0}")
+public:
+  // The field of the printed page's number plus `offset`.
+  virtual std::string PageNumberField(int32_t offset) = 0;
+  // The field of the count of printed pages.
+  virtual std::string PageCountField() = 0;
+  // `text` as plain text among such fields.
+  virtual std::string LiteralText(std::string_view text) = 0;
 };
 
 class TPrintDeviceBase : public TInterfacedObject, public virtual IPrintDevice {
@@ -141,9 +159,11 @@ public:
   // Head: the longest prefix of `text` whose single-character widths add up to at most
   // `width`; Rest: the text from the first character that does not fit.
   void SplitAtWidth(std::string_view text, int32_t width, std::string& head, std::string& rest);
-  // Cuts `text` into lines at LF and "$" (a CR before the break dropped) and, with `wrap`, at
-  // `width`; returns the number of lines.
-  int32_t WrapText(int32_t width, std::string_view text, bool wrap, std::vector<std::string>& lines);
+  // Cuts `text` into lines at its hard breaks (CR LF, CR, LF, "$") and, with `wrap`, where the
+  // line breaking rules allow before `width` is exceeded (print/devices/LineBreaking.h), with
+  // even lines when `balanced`; returns the number of lines.
+  int32_t WrapText(int32_t width, std::string_view text, bool wrap, std::vector<std::string>& lines,
+                   bool balanced = false);
 
   // The font-name table of the installed families: for "宋体", "黑体", "仿宋", "楷体", the
   // installed name for its other spelling (name + "_GB2312").
@@ -163,6 +183,7 @@ protected:
 private:
   void BuildFontNameTable(const std::vector<std::string>& families);
   std::map<std::string, std::string> FFontNameTrans;
+  print_text::TParagraphLines FParagraph;  // the scratch of WrapText
 };
 
 // Draws on a canvas it does not own, reporting the page size it was given.

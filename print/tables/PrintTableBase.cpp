@@ -400,11 +400,17 @@ void TPrintTableBase::ApplyHeaderFooterDefs() {
   override(FPageFoot.Mid, FFooterDef2);
   override(FPageFoot.Right, FFooterDef3);
   // The translated texts go to copies, so the table keeps its placeholders for the next page.
+  // A device that numbers its printed pages itself gets its page fields in place of this
+  // page's numbers, which would stand on every page it prints.
   TPageHeadFoot head, foot;
   head.AssignFrom(&FPageHead);
   foot.AssignFrom(&FPageFoot);
+  auto fields = FDevice.As<IPageFieldDevice>();
+  const TPrnPlaceholderValues values = PlaceholderValues();
   for (TPageHeadFoot* hf : {&head, &foot})
-    for (std::string* text : {&hf->Left, &hf->Mid, &hf->Right}) *text = TransText(*text);
+    for (std::string* text : {&hf->Left, &hf->Mid, &hf->Right})
+      *text = fields && !text->starts_with('=') ? ExpandPrnPlaceholders(*text, FTransTable, values, fields.Get())
+                                                 : TransText(*text);
   if (FDevice->SetHeaderFooter(head, foot) == 0) {
     DrawHeadFoot(false, head);
     DrawHeadFoot(true, foot);
@@ -514,9 +520,7 @@ void TPrintTableBase::UpdateTransTable(std::string_view name, std::string_view v
   FTransTable.push_back(std::move(line));
 }
 
-std::string TPrintTableBase::TransText(std::string_view text) {
-  if (text.empty()) return {};
-  if (text[0] == '=') return GetExpValue(text.substr(1)).AsString();
+TPrnPlaceholderValues TPrintTableBase::PlaceholderValues() const {
   TPrnPlaceholderValues values;
   values.PageNum = PageNum;
   values.PageCount = PageCount;
@@ -524,7 +528,13 @@ std::string TPrintTableBase::TransText(std::string_view text) {
   values.DefaultTotalPage = FDefaultTotalPage;
   values.Date = platform::Today();
   values.Time = platform::Now();
-  return ExpandPrnPlaceholders(std::string(text), FTransTable, values);
+  return values;
+}
+
+std::string TPrintTableBase::TransText(std::string_view text) {
+  if (text.empty()) return {};
+  if (text[0] == '=') return GetExpValue(text.substr(1)).AsString();
+  return ExpandPrnPlaceholders(std::string(text), FTransTable, PlaceholderValues());
 }
 
 void TPrintTableBase::SetWaterMark(int32_t x, int32_t y, std::string_view fileName) {

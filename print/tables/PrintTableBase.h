@@ -103,6 +103,8 @@ public:
   // substitution pairs and the placeholders %页%, %页码%, %总页数%, %原页码%, %原总页数%, %年%,
   // %月%, %日%, %时间% are replaced, each at its first occurrence.
   virtual std::string TransText(std::string_view text);
+  // What the placeholders of TransText stand for on the current page.
+  TPrnPlaceholderValues PlaceholderValues() const;
   // Reads the title, body and head fonts of the page setup and sets the body font's height on
   // the device.
   virtual void LoadPageSetting();

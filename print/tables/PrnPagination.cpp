@@ -29,6 +29,7 @@ struct TPrnTable::TLayout {
   bool PageOpen = false;
   bool PageBottomFlag = false;
   int32_t Remaining = 0;
+  int32_t Capacity = 0;    // the room of the open page for body rows when it was empty
   int32_t RowsOnPage = 0;  // body rows placed on the open page
   std::vector<std::string> Values;
 
@@ -84,7 +85,7 @@ struct TPrnTable::TLayout {
     const TRowSpan part = BottomPart(PageNo(), false, true);
     const int32_t fixed = T.Title.TotalHi() + T.Top.TotalHi() + T.Head.TotalHi() +
                           (part.Empty() ? 0 : RowsHeight(T.Bottom, part.First, part.Last)) + T.AddBottom.TotalHi();
-    Remaining = Height - fixed - SubTotalReserve();
+    Remaining = Capacity = Height - fixed - SubTotalReserve();
     PageBottomFlag = false;
     RowsOnPage = 0;
     PageOpen = true;
@@ -213,6 +214,39 @@ struct TPrnTable::TLayout {
     PageOpen = false;
   }
 
+  // Moves the cut before row `k` of `block` (rows `row`..k-1 fit the page, `sum` high) up so
+  // that what belongs together stays on one page. Rows joined by merges (a bill item split
+  // into one-line rows) are a group: a cut inside one moves up to its first row, and a group
+  // that does not fit below the rows of a page starts the next page; only a group taller than
+  // a whole page is cut where the page ends. Rows left out of the totals go with the rows they
+  // belong to: a subtotal right after the counted rows it closes never starts a page without
+  // their last group, and headings never end a page above what they head.
+  void KeepTogether(const TPrnPage& block, int32_t row, int32_t& k, int32_t& sum) const {
+    const int32_t rows = block.RowCount();
+    auto moveTo = [&](int32_t cut) {
+      if (cut >= k || (cut == row && RowsOnPage == 0)) return;
+      sum -= RowsHeight(block, cut, k - 1);
+      k = cut;
+    };
+    auto groupStart = [&](int32_t r) {
+      while (r > row && block.JoinedToRowAbove(r)) --r;
+      return r;
+    };
+    auto uncounted = [&](int32_t r) { return (block.GetRow(r)->DataStatus() & prfNoTotal) != 0; };
+    if (block.JoinedToRowAbove(k)) {
+      const int32_t first = groupStart(k);
+      int32_t last = k;
+      while (last < rows && block.JoinedToRowAbove(last + 1)) ++last;
+      const bool continued = first == row && block.JoinedToRowAbove(row);
+      if (continued || RowsHeight(block, first, last) > Capacity) return;
+      moveTo(first);
+    }
+    if (k > row && uncounted(k) && !uncounted(k - 1)) moveTo(groupStart(k - 1));
+    int32_t h = k;
+    while (h > row && uncounted(h - 1) && (h - 1 == 1 || uncounted(h - 2))) --h;
+    if (k > row && !uncounted(k)) moveTo(h);
+  }
+
   // Lays a body or page-bottom block out from its first row.
   void LayoutBlock(const TPrnPage& block, bool lastBlock) {
     const int32_t rows = block.RowCount();
@@ -226,6 +260,7 @@ struct TPrnTable::TLayout {
       if (lastBlock && k > rows)
         while (k > row && Remaining - sum < GrandTotalExtra() && (k - 1 > row || RowsOnPage > 0))
           sum -= block.GetRowHeight(--k);
+      if (k <= rows && k > row) KeepTogether(block, row, k, sum);
       // A row taller than an empty page goes alone on a page and is clipped there.
       if (k == row && RowsOnPage == 0) sum += block.GetRowHeight(k++);
       const int32_t taken = k - row;
@@ -248,7 +283,7 @@ int32_t TPrnTable::GetPages(int32_t /*width*/, int32_t height, bool bgmy) {
   for (TPrnPage* b : {&Title, &Top, &Head, &Bottom, &PageBottom, &PageTotal, &PageSubTotal}) SetupBlock(*b, b->PageType);
   if (Total.HaveTotal()) Total.Initial();
   Total.ClearCurLine();
-  TLayout layout{*this, height, bgmy, false, false, height, 0, {}};
+  TLayout layout{*this, height, bgmy, false, false, height, height, 0, {}};
   const size_t count = PageData.size();
   auto copyInto = [this](TPrnPage& target, const TPrnPage& block) {
     target.AssignFrom(&block);

@@ -10,7 +10,6 @@
 #include "platform/Exception.h"
 #include "print/devices/PrintUnits.h"
 #include "print/tables/StreamItems_p.h"
-#include "print/devices/Utf8Char.h"
 
 namespace {
 
@@ -27,16 +26,6 @@ constexpr int64_t kMinPrnTableCellStreamSize = 30;
 constexpr int64_t kMinPageStreamSize = 30;
 // Widths used for "no limit" when breaking texts.
 constexpr int32_t kNoWidthLimit = std::numeric_limits<int32_t>::max() / 2;
-
-// The code point of the UTF-8 character at text[i], its byte length in `len`.
-uint32_t CodePointAt(std::string_view text, size_t i, size_t& len) {
-  len = print_text::CharLen(text, i);
-  const auto b0 = static_cast<unsigned char>(text[i]);
-  if (len == 1) return b0;
-  uint32_t cp = b0 & (0x7F >> len);
-  for (size_t k = 1; k < len; ++k) cp = (cp << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
-  return cp;
-}
 
 using print_stream::ReadItems;
 using print_stream::WriteItems;
@@ -379,7 +368,12 @@ int32_t TPrnTable::DoAutoSplitLine(int32_t row) {
   if (lines <= 1) return 0;
   const int32_t flags = p.GetRow(row)->DataStatus();
   const int32_t last = row + lines - 1;
-  if (last > p.RowCount()) p.SetRowCount(last);
+  const int32_t before = p.RowCount();
+  if (last > before) p.SetRowCount(last);
+  // The split cells end on the last of the lines: it takes their bottom rules, so the block
+  // keeps its frame where no row follows it (the table's last row).
+  if (last > before)
+    for (int32_t c = 1; c <= p.ColCount(); ++c) p.GetCell(c, last)->Style.BBottom = p.GetCell(c, row)->Style.BBottom;
   p.SetCurRow(std::max(p.CurRow(), last));
   for (int32_t r = row; r <= last; ++r) {
     p.GetRow(r)->Height = 0;
@@ -396,50 +390,48 @@ int32_t TPrnTable::DoAutoSplitLine(int32_t row) {
 }
 
 // Character widths: half the base size for codes below 129, the base size for others. A line
-// ends at a line feed or "$" (hard break: the character is dropped, trailing blanks trimmed) or
-// before the character that would make it wider than width - 2 (soft break).
-int32_t TPrnTable::LineBreak(std::string_view text, int32_t width, std::string& broken) const {
+// ends at a hard break (CR LF, CR, LF or "$": trailing blanks trimmed) or where the line
+// breaking rules put a soft break before the width - 2 is exceeded.
+int32_t TPrnTable::LineBreak(std::string_view text, int32_t width, std::string& broken, bool balanced) const {
   broken.clear();
   if (width < 3) {
     broken = text;
     return 1;
   }
-  const int32_t limit = width - 2;
-  int32_t lines = 1, lineWidth = 0;
-  size_t lineStart = 0;  // in `broken`
+  const int32_t limit = width - 2, full = FBaseFontSize, half = FBaseFontSize / 2;
+  auto widthOf = [&](uint32_t cp, std::string_view) { return cp < 129 ? half : full; };
   broken.reserve(text.size() + 8);
-  for (size_t i = 0; i < text.size();) {
-    size_t len = 0;
-    const uint32_t cp = CodePointAt(text, i, len);
-    if (cp == '\n' || cp == '$') {
-      while (broken.size() > lineStart && (broken.back() == ' ' || broken.back() == '\r')) broken.pop_back();
-      broken += "\r\n";
-      lineStart = broken.size();
-      lineWidth = 0;
-      ++lines;
-      i += len;
-      continue;
-    }
-    const int32_t w = cp < 129 ? FBaseFontSize / 2 : FBaseFontSize;
-    if (lineWidth + w > limit && broken.size() > lineStart) {
+  int32_t lines = 1;
+  for (size_t i = 0;;) {
+    size_t end = i, mark = 0;
+    while (end < text.size() && (mark = print_text::HardBreakAt(text, end)) == 0) ++end;
+    const std::string_view para = text.substr(i, end - i);
+    size_t from = 0;
+    for (size_t at : FParagraph.Break(para, limit, balanced, widthOf)) {
+      broken.append(para.substr(from, at - from));
       broken += '\n';
-      lineStart = broken.size();
-      lineWidth = 0;
+      from = at;
       ++lines;
     }
-    broken.append(text.substr(i, len));
-    lineWidth += w;
-    i += len;
+    broken.append(para.substr(from));
+    if (end >= text.size()) break;
+    while (!broken.empty() && broken.back() == ' ' && broken.size() > broken.rfind('\n') + 1) broken.pop_back();
+    broken += "\r\n";
+    ++lines;
+    i = end + mark;
   }
   return lines;
 }
 
 namespace {
 
+// Centred texts break into even lines.
+bool IsCentred(const TCell& cell) noexcept { return cell.Style.Horz == halCenter; }
+
 // A hard line break or a "$" mark (one scan, where find_first_of searches the set per character).
 bool HasLineMark(std::string_view text) noexcept {
   for (char c : text)
-    if (c == '\n' || c == '$') return true;
+    if (c == '\n' || c == '\r' || c == '$') return true;
   return false;
 }
 
@@ -458,7 +450,7 @@ void TPrnTable::MeasureRow(const TPrnPage& block, TCellRow& row, std::string& br
     // A text without hard breaks too narrow to reach the width stays one line as it is.
     const bool oneLine = !HasLineMark(cell->Value) &&
                          static_cast<int64_t>(cell->Value.size()) * std::max(FBaseFontSize, 0) <= int64_t{width} - 2;
-    const int32_t lines = oneLine ? 1 : LineBreak(cell->Value, width, broken);
+    const int32_t lines = oneLine ? 1 : LineBreak(cell->Value, width, broken, IsCentred(*cell));
     if (lines < 2) {
       cell->Height = dlh;
     } else {
@@ -506,7 +498,7 @@ void TPrnTable::FinishBlock(TPrnPage& block) {
       measured = FMeasuredRows;
       for (size_t i = 0; i + 1 < FDeferredBreaks.size(); i += 2)
         if (TCell* cell = block.GetCell(FDeferredBreaks[i + 1], FDeferredBreaks[i])) {
-          LineBreak(cell->Value, cell->IsWrap() ? block.GetCellWidth(*cell) : kNoWidthLimit, broken);
+          LineBreak(cell->Value, cell->IsWrap() ? block.GetCellWidth(*cell) : kNoWidthLimit, broken, IsCentred(*cell));
           cell->Value = broken;
         }
     }

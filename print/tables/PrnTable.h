@@ -18,6 +18,7 @@
 #include "print/cells/PrnCells.h"
 #include "print/cells/TableCells.h"
 #include "print/cells/TableTotal.h"
+#include "print/devices/LineBreaking.h"
 
 class TMacro;
 
@@ -114,8 +115,10 @@ public:
   // line must not change until the block is finished.
   void MeasureLines(int32_t line);
   // `text` broken into lines `width` units wide: the line count, and the broken text in
-  // `broken` (CR LF after hard breaks, LF after soft ones).
-  int32_t LineBreak(std::string_view text, int32_t width, std::string& broken) const;
+  // `broken` (CR LF after hard breaks, LF after soft ones). Hard breaks are CR LF, CR, LF and
+  // "$"; soft ones fall where print_text (print/devices/LineBreaking.h) allows, evened out
+  // over the lines when `balanced` (centred texts).
+  int32_t LineBreak(std::string_view text, int32_t width, std::string& broken, bool balanced = false) const;
 
   // -- Pagination ---------------------------------------------------------------------------
   // Lays PageData out into Pages of `height` units; filler rows at each page's foot when
@@ -173,6 +176,8 @@ private:
 
   int32_t FBaseFontSize = 4;
   int32_t FDefaultLineHi = 6;
+  // The scratch of LineBreak.
+  mutable print_text::TParagraphLines FParagraph;
   TMacro* FSender = nullptr;
   // The block whose first FMeasuredRows lines MeasureLines measured, with the sizes it used.
   const TPrnPage* FMeasuredBlock = nullptr;

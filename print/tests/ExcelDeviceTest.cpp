@@ -148,7 +148,7 @@ TEST_F(ExcelDevice, TwoRecordedPagesBecomeCellsBordersPicturesAndBreaks) {
       "PutStr(1,2,'标题',-1,-4108,-4108)",
       "SetMergeCell(2,2,2,3)",
       "SetCellFont(2,2,'宋体',6,0,-4131,-4160)",
-      "PutStr(2,2,'A\\r\\nB',0,-4131,-4160)",
+      "PutStr(2,2,'A\\nB',0,-4131,-4160)",
       "SetCellFont(2,4,'宋体',6,0,-4152,-4107)",
       "PutStr(2,4,'0012',0,-4152,-4107)",
       "put_NumberFormat(2,4,'')",
@@ -201,6 +201,43 @@ TEST_F(ExcelDevice, LineWidthsGiveThinMediumThickAndDoubleBorders) {
     ASSERT_FALSE(borders.empty()) << c.border;
     EXPECT_EQ(borders.back(), c.border);
     for (const std::string& b : borders) EXPECT_EQ(b, c.border) << "every line lands on one side";
+  }
+}
+
+// A report's head as the print tables draw it: each cell's rectangle ends on the first dot of
+// the row below. The title keeps its own row above the project-name line, and every line break
+// of a text (CR LF, a CR alone as the bid files have it, LF, "$") is a line feed in its cell.
+TEST_F(ExcelDevice, TitlesKeepTheirRowAndLineBreaksBecomeLineFeeds) {
+  for (const std::string& fmt : {std::string(), std::string("@")}) {
+    FXls->Calls.clear();
+    ComPtr<TExcelDevice> device = RecordingDevice();
+    device->BeginDoc();
+    device->SetNumDefaultFmt(fmt);
+    device->SetFont("", fsBold, -100);
+    device->TextRect("分部分项工程", {0, 0, 2000, 200}, ftMid, ftCenter, true, false);
+    device->SetFont("", 0, -50);
+    device->TextRect("工程名称：实训楼", {0, 200, 1000, 300}, ftLeft, ftCenter, true, false);
+    device->TextRect("标段：一标段", {1000, 200, 2000, 300}, ftRight, ftCenter, true, false);
+    device->TextRect("类别：三类\r运距：5km\r\n【工作内容】\n挖土$运输", {0, 300, 1000, 600}, ftLeft, ftCenter, true,
+                     false);
+    device->SetPenWidth(0);
+    device->MoveTo(0, 300);
+    device->LineTo(2000, 300);
+    device->MoveTo(0, 600);
+    device->LineTo(2000, 600);
+    for (int x : {0, 1000, 2000}) {
+      device->MoveTo(x, 300);
+      device->LineTo(x, 600);
+    }
+    device->EndDoc();
+    EXPECT_EQ(FXls->CallsOf("SetMergeCell"), Calls{"SetMergeCell(1,2,1,3)"}) << "the title on row 1 alone";
+    const Calls put = FXls->CallsOf("PutStr");
+    ASSERT_EQ(put.size(), 4u);
+    EXPECT_EQ(put[1], "PutStr(2,2,'工程名称：实训楼',-1,-4131,-4108)");
+    EXPECT_EQ(put[3], "PutStr(3,2,'类别：三类\\n运距：5km\\n【工作内容】\\n挖土\\n运输',-1,-4131,-4108)");
+    if (!fmt.empty()) {
+      EXPECT_EQ(FXls->CallsOf("put_CellsEx").back(), "put_CellsEx(3,2,'类别：三类\\n运距：5km\\n【工作内容】\\n挖土\\n运输')");
+    }
   }
 }
 

@@ -78,29 +78,45 @@ TEST(PrintDeviceBase, TextOutRaisesSquareAndCubicMetreDigits) {
   }
 }
 
-TEST(PrintDeviceBase, WrapTextBreaksAtDollarLineFeedAndWidth) {
+// Every character is 10 wide here.
+TEST(PrintDeviceBase, WrapTextBreaksAtLineBreaksAndWhereTheRulesAllow) {
   struct Case {
     std::string text;
     int width;
-    bool wrap;
+    bool wrap, balanced;
     std::vector<std::string> lines;
   };
   std::vector<Case> cases = {
-      {"a$b", 100, false, {"a", "b"}},
-      {"a\r\nb", 100, false, {"a", "b"}},
-      {"a\rb", 100, false, {"a\rb"}},
-      {"", 100, true, {}},
-      {"abcdefg", 30, false, {"abcdefg"}},
-      {"abcdefg", 30, true, {"abc", "def", "g"}},
-      {"abc$defgh", 40, true, {"abc", "defg", "h"}},
+      {"a$b", 100, false, false, {"a", "b"}},
+      {"a\r\nb", 100, false, false, {"a", "b"}},
+      // A CR alone breaks the line as CR LF and LF do: the features of a bill item.
+      {"a\rb", 100, false, false, {"a", "b"}},
+      {"土壤类别：三类土\r弃土运距：场内平衡", 1000, true, false, {"土壤类别：三类土", "弃土运距：场内平衡"}},
+      {"a\r\rb\n\nc\r", 100, false, false, {"a", "", "b", "", "c"}},
+      {"", 100, true, false, {}},
+      {"abcdefg", 30, false, false, {"abcdefg"}},
+      // A word longer than the line breaks by character.
+      {"abcdefg", 30, true, false, {"abc", "def", "g"}},
+      {"abc$defgh", 40, true, false, {"abc", "defg", "h"}},
       // Not even one character fits: the piece stays whole, the next piece wraps again.
-      {"abc$de", 5, true, {"abc", "de"}},
-      {"工程量清单", 25, true, {"工程", "量清", "单"}},
+      {"abc$de", 5, true, false, {"abc", "de"}},
+      {"工程量清单", 25, true, false, {"工程", "量清", "单"}},
+      // Brackets stay with what they enclose; closing punctuation never starts a line.
+      {"调整费率（%）", 45, true, false, {"调整费率", "（%）"}},
+      {"调整费率（%）", 45, true, true, {"调整费率", "（%）"}},
+      {"材料、设备，", 55, true, false, {"材料、设", "备，"}},
+      // Words, numbers and codes stay whole; a blank may hang at the end of a line.
+      {"砂浆M5水泥", 35, true, false, {"砂浆", "M5水", "泥"}},
+      {"ab cd", 35, true, false, {"ab ", "cd"}},
+      // Centred text breaks into even lines.
+      {"计量单位", 35, true, false, {"计量单", "位"}},
+      {"计量单位", 35, true, true, {"计量", "单位"}},
+      {"项目特征描述说明", 65, true, true, {"项目特征", "描述说明"}},
   };
   for (const Case& c : cases) {
     ComPtr<TFixedDevice> device(new TFixedDevice);
     std::vector<std::string> lines{"old"};
-    EXPECT_EQ(device->WrapText(c.width, c.text, c.wrap, lines), static_cast<int>(c.lines.size()))
+    EXPECT_EQ(device->WrapText(c.width, c.text, c.wrap, lines, c.balanced), static_cast<int>(c.lines.size()))
         << c.text;
     EXPECT_EQ(lines, c.lines) << c.text;
   }

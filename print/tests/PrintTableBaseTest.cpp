@@ -207,6 +207,49 @@ TEST_F(PrintTableBaseTest, HeaderAndFooterAreDrawnOnTheirLinesWithOverridesKept)
   EXPECT_EQ(t.PageFoot().Mid, "第%页%页");
 }
 
+namespace {
+
+// A device that keeps header and footer and numbers its printed pages itself, as a workbook
+// does: page fields "<P+n>" and "<N>", "&" doubled in plain text.
+class TFieldDevice : public TRecordingDevice, public IPageFieldDevice {
+  LUMTREX_CLASS(TFieldDevice, TRecordingDevice, IPageFieldDevice)
+public:
+  using TRecordingDevice::TRecordingDevice;
+  int32_t SetHeaderFooter(const TPageHeadFootBase& header, const TPageHeadFootBase& footer) override {
+    Kept.push_back(header.Left + "|" + footer.Mid);
+    return 1;
+  }
+  std::string PageNumberField(int32_t offset) override { return "<P+" + std::to_string(offset) + ">"; }
+  std::string PageCountField() override { return "<N>"; }
+  std::string LiteralText(std::string_view text) override {
+    std::string out;
+    for (char c : text) out += c == '&' ? std::string("&&") : std::string(1, c);
+    return out;
+  }
+  std::vector<std::string> Kept;
+};
+
+}  // namespace
+
+// Such a device prints every page from one header and footer: it gets the page placeholders as
+// its fields, not the numbers of the page at hand; the other placeholders are expanded.
+TEST_F(PrintTableBaseTest, ADeviceThatNumbersItsPagesGetsPageFields) {
+  Setup.Write("PRINTER0", With(kBaseMargins, {"PHeadLeft=%工程%", "PFootMid=第%页码%页 共%总页数%页"}));
+  ComPtr<TFieldDevice> device(new TFieldDevice(4800, 6600, 600));
+  TPrintTableBase t(nullptr);
+  t.SetCanvas(device.Get(), 6600, 4800);
+  t.UpdateTransTable("工程", "A&B");
+  t.PageNum = 2;
+  t.PageCount = 5;
+  t.ApplyHeaderFooterDefs();
+  t.PageNumBase = 10;
+  t.SetDefaultTotalPage(40);
+  t.ApplyHeaderFooterDefs();
+  EXPECT_EQ(device->Kept, (std::vector<std::string>{"A&&B|第<P+0>页 共<N>页", "A&&B|第<P+10>页 共40页"}));
+  EXPECT_TRUE(device->Texts.empty()) << "nothing drawn";
+  EXPECT_EQ(t.PageFoot().Mid, "第%页码%页 共%总页数%页");
+}
+
 TEST_F(PrintTableBaseTest, PicturesByExtension) {
   QImage image(30, 15, QImage::Format_RGB32);
   image.fill(Qt::red);

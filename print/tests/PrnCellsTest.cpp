@@ -398,12 +398,21 @@ TEST(PrnCellsTest, AppendingPartOfAMergeSplitsItsLines) {
   const TCell& origin = *rest.GetCell(1, 1);
   EXPECT_FALSE(origin.IsCombine());
   EXPECT_FALSE(origin.IsExtCell());
-  EXPECT_EQ(origin.Value, "三");
+  EXPECT_EQ(origin.Value, "  三") << "the third line as it stands";
   EXPECT_EQ(origin.FontName, "黑体");
   EXPECT_EQ(rest.GetRow(1)->PageType, prtBody);
   EXPECT_TRUE(rest.MergesValid());
-  EXPECT_EQ(GetTextLines("a\n\n  b\nc", 1, 1), "b");
-  EXPECT_EQ(GetTextLines("a\nb", 2, 1), "");
+  // Lines as the layout counts them, one a row: blank lines and lines ended by a CR alone too.
+  const struct {
+    const char* Text;
+    int32_t Skip, Take;
+    const char* Lines;
+  } lines[] = {
+      {"a\n\n  b\nc", 1, 1, ""},   {"a\n\n  b\nc", 2, 1, "  b"},  {"a\n\n  b\nc", 1, 2, "\n  b"},
+      {"a\nb", 2, 1, ""},           {"a\rb\r\nc", 1, 2, "b\r\nc"}, {"a\rb\r\nc", 0, 1, "a"},
+      {"a\r\n", 1, 1, ""},          {"a\r\n", 0, 5, "a\r\n"},     {"", 0, 1, ""},
+  };
+  for (const auto& c : lines) EXPECT_EQ(GetTextLines(c.Text, c.Skip, c.Take), c.Lines) << c.Text << c.Skip;
 }
 
 TEST(PrnCellsTest, SharedEdgesAreKeptOnceAndTheStrongerWins) {

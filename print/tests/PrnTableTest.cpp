@@ -141,6 +141,27 @@ TEST(PrnTableTest, LongRowsSplitIntoOneLineRows) {
   EXPECT_EQ(t.LineBreak("一二三四五六", 14, broken), 2);  // 4 units each, 12 per line
   EXPECT_EQ(broken, "一二三\n四五六");
   EXPECT_EQ(t.LineBreak("abc", 2, broken), 1);
+  // A CR alone is a hard break as CR LF and LF are (the features of a bill item); soft breaks
+  // keep words and brackets whole, and centred texts break into even lines.
+  struct TCase {
+    std::string Text;
+    int32_t Width;
+    bool Balanced;
+    int32_t Lines;
+    std::string Broken;
+  };
+  const TCase cases[] = {
+      {"类别：三类\r运距：5km\r\n深度", 100, false, 3, "类别：三类\r\n运距：5km\r\n深度"},
+      {"a \r\rb", 100, false, 3, "a\r\n\r\nb"},
+      {"调整费率（%）", 23, false, 2, "调整费率\n（%）"},  // 4 units a character, 21 a line
+      {"计量单位", 14, false, 2, "计量单\n位"},
+      {"计量单位", 14, true, 2, "计量\n单位"},
+      {"钢筋HRB400", 14, false, 2, "钢筋\nHRB400"},
+  };
+  for (const TCase& c : cases) {
+    EXPECT_EQ(t.LineBreak(c.Text, c.Width, broken, c.Balanced), c.Lines) << c.Text;
+    EXPECT_EQ(broken, c.Broken) << c.Text;
+  }
 
   EXPECT_EQ(t.AddLine("1|" + std::string(40, 'x'), prfAutoSplit), 1);
   EXPECT_EQ(t.CurPage->RowCount(), 3);
@@ -161,19 +182,37 @@ TEST(PrnTableTest, LongRowsSplitIntoOneLineRows) {
   EXPECT_EQ(u.CurPage->RowCount(), 4);
 }
 
+// A split row that ends the table (the frame of a form's notes, say) keeps the bottom rule
+// of its cells on its last line, where no row below draws it.
+TEST(PrnTableTest, ASplitRowEndsWithTheBottomRuleOfItsCells) {
+  TPrnTable t(nullptr);
+  t.AddNewField(20, ftLeft, "");
+  t.AddNewField(40, ftLeft, "");
+  t.StartPrint(false);
+  const int32_t row = t.AddLine("1|" + std::string(40, 'x'), 0);
+  for (int32_t c = 1; c <= 2; ++c) t.CurPage->GetCell(c, row)->Style.BBottom = grid::btSingle;
+  t.DoAutoSplitLine(row);
+  ASSERT_EQ(t.CurPage->RowCount(), 3);
+  for (int32_t c = 1; c <= 2; ++c) {
+    EXPECT_EQ(t.CurPage->GetCell(c, 3)->Style.BBottom, grid::btSingle) << c;
+    EXPECT_EQ(t.CurPage->GetCell(c, 1)->Style.ExtRows, 2) << c;
+  }
+}
+
 TEST(PrnTableTest, PaginationFollowsTheBottomType) {
   // Page height 110: title 18, top 6, head 7, page total and sub-total reserve 12; bottom rows
   // of 6. Body: 30 rows of 6, the split row (5, 5, 6), 30 rows of 6. Per page: body rows and
-  // all rows (4 fixed, body, total rows, bottom rows).
+  // all rows (4 fixed, body, total rows, bottom rows). The split row's three rows stay on one
+  // page: where they do not all fit below a page's rows they start the next.
   struct TPage {
     int Body, Rows;
   };
   const std::vector<std::vector<TPage>> expected = {
       {{9, 17}, {9, 17}, {9, 17}, {9, 17}, {9, 17}, {9, 17}, {9, 17}},
-      {{9, 17}, {11, 17}, {11, 17}, {11, 17}, {11, 17}, {10, 16}},
+      {{9, 17}, {11, 17}, {10, 16}, {11, 17}, {11, 17}, {11, 17}},
       {{11, 17}, {11, 17}, {11, 17}, {11, 17}, {11, 17}, {8, 16}},
       {{9, 17}, {11, 17}, {9, 17}, {11, 17}, {9, 17}, {11, 17}, {3, 11}},
-      {{11, 17}, {9, 17}, {11, 17}, {9, 17}, {11, 17}, {9, 17}, {3, 9}},
+      {{11, 17}, {9, 17}, {10, 16}, {9, 17}, {11, 17}, {9, 17}, {4, 10}},
       {{10, 17}, {10, 17}, {10, 17}, {10, 17}, {10, 17}, {10, 17}, {3, 10}},
       {{10, 17}, {10, 17}, {10, 17}, {10, 17}, {10, 17}, {10, 17}, {3, 10}},
       {{10, 17}, {10, 17}, {10, 17}, {10, 17}, {10, 17}, {10, 17}, {3, 10}},
@@ -218,15 +257,16 @@ TEST(PrnTableTest, TotalsEndLinesAndSplitMerges) {
   const TPrnPage& p2 = *t.Pages.Page(1);
   EXPECT_NE(p2.GetCell(3, 16)->Value.find("165"), std::string::npos);  // 10..20
   EXPECT_NE(p2.GetCell(3, 17)->Value.find("210"), std::string::npos);  // 1..20
-  // The split row breaks after its first line on page 3; page 4 opens with the rest.
+  // The split row's three rows do not all fit below row 30 on page 3: page 4 opens with them,
+  // its centred text in even lines.
   const TPrnPage& p3 = *t.Pages.Page(2);
-  const TCell& tail = *p3.GetCell(2, 15);
-  EXPECT_EQ(tail.Value, std::string(19, 'x'));
-  EXPECT_EQ(tail.Style.ExtRows, 0);
+  EXPECT_EQ(p3.GetCell(3, 14)->Value, "30");
+  EXPECT_EQ(p3.GetRow(15)->PageType, prtBody);
+  EXPECT_NE(p3.GetCell(3, 15)->Value.find("255"), std::string::npos) << "the page total of rows 21..30";
   const TPrnPage& p4 = *t.Pages.Page(3);
-  const TCell& rest = *p4.GetCell(2, 5);
-  EXPECT_EQ(rest.Style.ExtRows, 1);
-  EXPECT_EQ(rest.Value, std::string(19, 'x') + "\nxx");
+  const TCell& whole = *p4.GetCell(2, 5);
+  EXPECT_EQ(whole.Style.ExtRows, 2);
+  EXPECT_EQ(whole.Value, std::string(14, 'x') + "\n" + std::string(14, 'x') + "\n" + std::string(12, 'x'));
   // The last page: page total and the grand total 1 + ... + 61.
   const TPrnPage& last = *t.Pages.Page(5);
   EXPECT_NE(last.GetCell(3, last.RowCount())->Value.find("1891"), std::string::npos);
@@ -271,6 +311,101 @@ TEST(PrnTableTest, TheGrandTotalNeverOverrunsTheLastPage) {
     EXPECT_NE(last.GetCell(2, last.RowCount())->Value.find(std::to_string(c.BodyRows * (c.BodyRows + 1) / 2)),
               std::string::npos)
         << "the grand total ends the last page";
+  }
+}
+
+// The one-line rows of a split text are one group: a group that does not fit below the rows of
+// a page starts the next page whole. Only a group taller than a page is cut where the page ends,
+// and then its parts hold all its lines, each in a row of its own, blank lines too.
+TEST(PrnTableTest, SplitRowsStayOnOnePageUnlessTallerThanAPage) {
+  struct TPart {
+    int32_t Page, Rows;
+    std::string Text;
+  };
+  struct TCase {
+    int Before;        // rows of 6 units before the split row, on pages of 30
+    std::string Text;  // 4 characters a line
+    std::vector<int32_t> Pages;  // the pages of the parts
+  };
+  const TCase cases[] = {
+      {3, "一二三四五六七八九十", {2}},        // 3 lines: not below 3 rows, but on the next page
+      {1, "一二三四五六七八九十", {1}},        // fits below one row
+      {0, "一二三四\r五六七八\r\r九十一二三四五六七八九十一二三四五六七八", {1, 2}},  // 8 lines: taller than a page
+      {2, "一二三四\r五六七八\r\r九十一二三四五六七八九十一二三四五六七八", {1, 2}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.Before << " rows before " << c.Text);
+    TPrnTable t(nullptr);
+    t.AddNewField(10, ftLeft, "");
+    t.AddNewField(20, ftLeft, "");
+    t.StartPrint(false);
+    for (int i = 1; i <= c.Before; ++i) t.AddLine(std::to_string(i) + "|a", 0);
+    t.AddLine("项|" + c.Text, prfAutoSplit);
+    t.AddLine("z|z", 0);
+    t.EndPrint();
+    const int32_t pages = t.GetPages(0, 30, false);
+    std::vector<TPart> parts;
+    int32_t lines = 0;
+    for (int32_t k = 0; k < pages; ++k) {
+      const TPrnPage& p = *t.Pages.Page(k);
+      EXPECT_LE(p.TotalHi(), 30) << "page " << k + 1;
+      for (int32_t r = 1; r <= p.RowCount(); ++r) {
+        const TCell& cell = *p.GetCell(2, r);
+        if (!(p.GetRow(r)->DataStatus() & prfAutoSplit) || cell.IsCombine()) continue;
+        parts.push_back({k + 1, cell.Style.ExtRows + 1, cell.Value});
+      }
+    }
+    std::string joined, expected;
+    std::vector<int32_t> partPages;
+    for (const TPart& part : parts) {
+      int32_t n = 1;
+      for (size_t i = 0; i < part.Text.size(); ++i) {
+        const bool crAlone = part.Text[i] == '\r' && (i + 1 == part.Text.size() || part.Text[i + 1] != '\n');
+        if (part.Text[i] == '\n' || crAlone) ++n;
+      }
+      EXPECT_EQ(n, part.Rows) << "a line for each row of the part: " << part.Text;
+      lines += n;
+      partPages.push_back(part.Page);
+      for (char ch : part.Text)
+        if (ch != '\r' && ch != '\n') joined += ch;
+    }
+    for (char ch : c.Text)
+      if (ch != '\r') expected += ch;
+    EXPECT_EQ(partPages, c.Pages);
+    EXPECT_EQ(joined, expected) << "nothing of the text is dropped";
+    std::string broken;
+    EXPECT_EQ(lines, t.LineBreak(c.Text, 20, broken));
+  }
+}
+
+// Rows left out of the totals stay with the rows they belong to: a subtotal never starts a page
+// without the last row it closes, and a heading never ends a page above the row it heads.
+TEST(PrnTableTest, SubtotalsAndHeadingsStayWithTheirRows) {
+  struct TCase {
+    const char* Rows;  // c: a counted row, S: a subtotal, H: a heading (5 rows of 6 a page of 30)
+    std::vector<std::string> Pages;
+  };
+  const TCase cases[] = {
+      {"cccccS", {"cccc", "cS"}},
+      {"cccSHc", {"cccS", "Hc"}},
+      {"ccccSHc", {"ccccS", "Hc"}},
+      {"HccccccS", {"Hcccc", "ccS"}},
+      {"ccccc", {"ccccc"}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Rows);
+    TPrnTable t(nullptr);
+    t.AddNewField(20, ftLeft, "");
+    t.StartPrint(false);
+    for (const char* r = c.Rows; *r; ++r) t.AddLine(std::string(1, *r), *r == 'c' ? 0 : prfNoTotal);
+    t.EndPrint();
+    std::vector<std::string> pages;
+    for (int32_t k = 0; k < t.GetPages(0, 30, false); ++k) {
+      std::string page;
+      for (int32_t r = 1; r <= t.Pages.Page(k)->RowCount(); ++r) page += t.Pages.Page(k)->GetCell(1, r)->Value;
+      pages.push_back(page);
+    }
+    EXPECT_EQ(pages, c.Pages);
   }
 }
 

@@ -1,13 +1,22 @@
 // Writes the sample bid file of the installation, or another file of its layout.
 //
-//   make_sample_bid [--seed N] [--copies N] OUT.ZWQ [OUT.ZWQX]
+//   make_sample_bid [--seed N] [--copies N] [--data-type N] [--safety-items]
+//                   [--specialist-in-others] [--twin-units] [--quota-labour] OUT.ZWQ [OUT.ZWQX]
 //
 // Without options it writes the sample shipped in share/examples/ (regenerate it with
 // `build/tools/bid/make_sample_bid share/examples/sample-tender.ZWQ share/examples/sample-tender.ZWQX`).
-// --seed changes quantities and prices, --copies repeats every bill item. The second name
-// also gets the file packed as a ZWQX archive.
+// --seed changes quantities and prices, --copies repeats every bill item, --data-type makes a
+// file of another data type (1 to 8; 4, a tender control price, by default; 3, a bill of
+// quantities, without prices). The second name also gets the file packed as a ZWQX archive.
+// The layouts other files have, for any data type: --safety-items writes 安全文明施工费 with
+// its sub-items, --specialist-in-others keeps 专业工程暂估价 out of the unit's cost summary
+// (only the other items and their table hold it), --twin-units gives the second single project
+// two unit projects of one name, --quota-labour lists labour and machines below the quota items
+// with the materials.
+#include <algorithm>
 #include <charconv>
 #include <exception>
+#include <iterator>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -17,7 +26,21 @@
 
 namespace {
 
-constexpr const char* kUsage = "usage: make_sample_bid [--seed N] [--copies N] OUT.ZWQ [OUT.ZWQX]\n";
+constexpr const char* kUsage =
+    "usage: make_sample_bid [--seed N] [--copies N] [--data-type N] [--safety-items] [--specialist-in-others]\n"
+    "                       [--twin-units] [--quota-labour] OUT.ZWQ [OUT.ZWQX]\n";
+
+// The switches of other layouts and the option each sets.
+struct TLayoutSwitch {
+  std::string_view Name;
+  bool sample_bid::TSampleOptions::*Option;
+};
+constexpr TLayoutSwitch kLayoutSwitches[] = {
+    {"--safety-items", &sample_bid::TSampleOptions::SafetySubItems},
+    {"--specialist-in-others", &sample_bid::TSampleOptions::SpecialistOnlyInOthers},
+    {"--twin-units", &sample_bid::TSampleOptions::TwinUnits},
+    {"--quota-labour", &sample_bid::TSampleOptions::QuotaLabourAndMachines},
+};
 
 std::optional<long> NumberOf(std::string_view text) {
   long n = 0;
@@ -37,14 +60,22 @@ int main(int argc, char** argv) {
       std::cout << kUsage;
       return 0;
     }
-    if ((a == "--seed" || a == "--copies") && i + 1 < argc) {
+    const auto layout = std::find_if(std::begin(kLayoutSwitches), std::end(kLayoutSwitches),
+                                     [&](const TLayoutSwitch& s) { return s.Name == a; });
+    if (layout != std::end(kLayoutSwitches)) {
+      options.*layout->Option = true;
+      continue;
+    }
+    if ((a == "--seed" || a == "--copies" || a == "--data-type") && i + 1 < argc) {
       std::optional<long> n = NumberOf(argv[++i]);
-      if (!n || *n < 0 || (a == "--copies" && (*n < 1 || *n > 1000)) || *n > 0xFFFFFFFFL) {
+      if (!n || *n < 0 || (a == "--copies" && (*n < 1 || *n > 1000)) || (a == "--data-type" && (*n < 1 || *n > 8)) ||
+          *n > 0xFFFFFFFFL) {
         std::cerr << "make_sample_bid: wrong value of " << a << ": " << argv[i] << "\n" << kUsage;
         return 2;
       }
       if (a == "--seed") options.Seed = static_cast<uint32_t>(*n);
-      else options.Copies = static_cast<int>(*n);
+      else if (a == "--copies") options.Copies = static_cast<int>(*n);
+      else options.DataType = static_cast<int>(*n);
     } else if (!a.empty() && a[0] != '-' && zwq.empty()) {
       zwq = a;
     } else if (!a.empty() && a[0] != '-' && zwqx.empty()) {

@@ -1,11 +1,15 @@
 #include "tools/reports/ReportSetSource.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "PrintMan/reports/OptionRecs.h"
 #include "PrintMan/reports/ReportItems.h"
@@ -142,7 +146,9 @@ class TReportCompiler {
 public:
   TReportCompiler(std::string file, TUserDefReportBase& t) : FFile(std::move(file)), T(t) {}
 
-  void Compile(platform::XmlNode root, const std::string& title) {
+  // Compiles the source's root into the template; `formNo` (the form's number, e.g. "表-08";
+  // empty for none) prints right-aligned below the form and its notes on every page.
+  void Compile(platform::XmlNode root, const std::string& title, const std::string& formNo) {
     if (!root || root.Name() != "报表") Fault(FFile, "根元素应为 <报表>");
     T.Title = Attr(root, "标题", title);
     T.FLName = Attr(root, "分类");
@@ -165,10 +171,12 @@ public:
       else if (name == "样本") Sample(c);
       else if (name == "列") Column(c);
       else if (name == "行") FRows.push_back(c);
+      else if (name == "注") FNotes.push_back(c.Text());
       else Fault(FFile, "不认识的元素 <" + std::string(name) + ">");
     }
     if (T.TemplateSource.empty()) Fault(FFile, "缺少 <样本>");
     if (FColumns.empty()) Fault(FFile, "缺少 <列>");
+    BottomRows(formNo);
     Grid();
   }
 
@@ -231,6 +239,77 @@ private:
     if (column.Width <= 0) Fault(FFile, "<列> 应有正的 宽（毫米）");
     column.Look.Read(FFile, node);
     FColumns.push_back(column);
+  }
+
+  // The form's notes and its number as rows of the table bottom, which prints below the form
+  // on every page: each note a borderless row across the form, as high as its wrapped lines
+  // need, and the number right-aligned under them. They go before the rows bound to the data,
+  // so that they belong to no list and print whatever lists the data holds. The form's own
+  // bottom rows (a signature line) join them there, first: a report prints one table bottom.
+  void BottomRows(const std::string& formNo) {
+    if (FNotes.empty() && formNo.empty()) return;
+    double width = 0;
+    for (const TColumn& c : FColumns) width += c.Width;
+    platform::XmlNode list = FBottom.Node().AppendElement("表底");
+    std::vector<platform::XmlNode> own;
+    std::erase_if(FRows, [&](platform::XmlNode r) {
+      if (Attr(r, "类型") != "表底") return false;
+      own.push_back(r);
+      return true;
+    });
+    auto at = std::find_if(FRows.begin(), FRows.end(), [](platform::XmlNode r) { return !Attr(r, "数据").empty(); });
+    size_t insert = static_cast<size_t>(at - FRows.begin());
+    FRows.insert(at, own.begin(), own.end());
+    insert += own.size();
+    auto add = [&](const std::string& text, double height, const char* align) {
+      platform::XmlNode row = list.AppendElement("行");
+      row.SetAttribute("类型", "表底");
+      row.SetAttribute("框", "无");
+      row.SetAttribute("高", FormatMm(height));
+      platform::XmlNode cell = row.AppendElement("格");
+      cell.SetAttribute("跨", std::to_string(FColumns.size()));
+      cell.SetAttribute("对齐", align);
+      cell.SetAttribute("折行", "是");
+      cell.SetText(text);
+      FRows.insert(FRows.begin() + static_cast<std::ptrdiff_t>(insert++), row);
+    };
+    for (const std::string& note : FNotes) {
+      const std::vector<std::string> lines = NoteLines(note, width);
+      std::string text;
+      for (const std::string& line : lines) text += (text.empty() ? "" : "\n") + line;
+      add(text, static_cast<double>(lines.size()) * 4.2 + 1.6, "左");
+    }
+    if (!formNo.empty()) add(formNo, 6, "右");
+  }
+
+  // A note broken into the lines it prints across `width` mm, with room to spare: the page
+  // engine and the drawing measure characters apart, and a line one of them finds too long
+  // would break a second time. Lines after the first are indented by two characters.
+  static std::vector<std::string> NoteLines(const std::string& text, double width) {
+    constexpr double kCharMm = 3.2;  // a Chinese character at 9 points; Latin ones half of it
+    constexpr const char* kIndent = "\u3000\u3000";
+    const double room = std::max(width - 3 * kCharMm, 4 * kCharMm);
+    std::vector<std::string> lines(1);
+    double used = 0;
+    for (size_t i = 0; i < text.size();) {
+      const auto lead = static_cast<unsigned char>(text[i]);
+      const size_t len = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+      const double w = lead < 0x80 ? kCharMm / 2 : kCharMm;
+      if (used + w > room) {
+        lines.push_back(kIndent);
+        used = 2 * kCharMm;
+      }
+      lines.back().append(text, i, std::min(len, text.size() - i));
+      used += w;
+      i += len;
+    }
+    return lines;
+  }
+
+  static std::string FormatMm(double mm) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f", mm);
+    return text;
   }
 
   // The rows and their cells, placed as the cells of an HTML table: a cell spanning rows
@@ -334,14 +413,19 @@ private:
   TUserDefReportBase& T;
   std::vector<TColumn> FColumns;
   std::vector<platform::XmlNode> FRows;
+  std::vector<std::string> FNotes;
+  platform::XmlDocument FBottom;  // the rows BottomRows makes
 };
 
-platform::XmlDocument LoadSource(const std::string& path) {
+// The XML of a source file, its bytes passed through `fill` (placeholders) first.
+platform::XmlDocument LoadSource(const std::string& path,
+                                 const std::function<std::string(const std::string&)>& fill = {}) {
   const std::optional<std::string> bytes = platform::ReadWholeFile(path);
   if (!bytes) throw Exception("报表源文件 " + path + " 不能读");
+  const std::string text = fill ? fill(*bytes) : *bytes;
   platform::XmlDocument doc;
   try {
-    doc.LoadBytes(*bytes);
+    doc.LoadBytes(text);
   } catch (const std::exception& e) {
     Fault(path, std::string("不是正确的 XML：") + e.what());
   }
@@ -359,6 +443,142 @@ void WriteFolderList(const std::string& folder, const std::vector<std::string>& 
   items.SaveToXMLFile(folder + "/" + kPrintReportsDefFile);
 }
 
+// -- The index --------------------------------------------------------------------------------
+
+// A report as the index names it, its placeholders not yet filled.
+struct TIndexReport {
+  std::string Name;    // the report's name, which is its template's
+  std::string Source;  // the source file's name without ".xml"
+  std::string FormNo;  // the form's number
+};
+
+struct TIndexGroup {
+  std::string Name;
+  std::vector<TIndexReport> Reports;
+};
+
+// The reports of one data type: its folder's name, the values of its placeholders and its
+// groups.
+struct TIndexType {
+  std::string Name;
+  std::map<std::string, std::string, std::less<>> Values;
+  std::vector<TIndexGroup> Groups;
+};
+
+class TIndexReader {
+public:
+  explicit TIndexReader(std::string file) : FFile(std::move(file)) {}
+
+  // The data types of the index's root <报表集>, in their order.
+  std::vector<TIndexType> Read(platform::XmlNode root) {
+    std::vector<TIndexType> types;
+    for (auto t = root.FirstChild(); t; t = t.NextSibling()) {
+      if (!t.IsElement()) continue;
+      if (t.Name() != "数据类型") Fault(FFile, "<报表集> 里只能有 <数据类型>");
+      types.push_back(Type(t, types));
+    }
+    if (types.empty()) Fault(FFile, "<报表集> 里没有 <数据类型>");
+    return types;
+  }
+
+private:
+  // A type: the groups of the type named by 同 (each replaced by a group of the same name
+  // of its own), then its own other groups; the reports named by its <除> left out.
+  TIndexType Type(platform::XmlNode node, const std::vector<TIndexType>& before) {
+    TIndexType type;
+    type.Name = Attr(node, "名称");
+    if (type.Name.empty()) Fault(FFile, "<数据类型> 缺少 名称");
+    for (const TIndexType& t : before)
+      if (t.Name == type.Name) Fault(FFile, "数据类型 " + type.Name + " 出现两次");
+    for (auto a = node.FirstAttribute(); a; a = a.Next())
+      if (a.Name() != "同") type.Values[std::string(a.Name())] = a.Value();
+    if (const std::string like = Attr(node, "同"); !like.empty()) type.Groups = TypeNamed(like, before).Groups;
+    const std::vector<std::string> left = Children(node, [&](platform::XmlNode c) {
+      if (c.Name() != "分组") Fault(FFile, "<数据类型> 里只能有 <分组> 和 <除>");
+      TIndexGroup group = Group(c, before);
+      auto same = std::find_if(type.Groups.begin(), type.Groups.end(),
+                               [&](const TIndexGroup& g) { return g.Name == group.Name; });
+      if (same != type.Groups.end()) *same = std::move(group);
+      else type.Groups.push_back(std::move(group));
+    });
+    for (TIndexGroup& g : type.Groups) Leave(g, left);
+    return type;
+  }
+
+  // A group: its own reports, then those of the group of its name in the type named by 同;
+  // the reports named by its <除> left out.
+  TIndexGroup Group(platform::XmlNode node, const std::vector<TIndexType>& before) {
+    TIndexGroup group;
+    group.Name = Attr(node, "名称");
+    if (group.Name.empty()) Fault(FFile, "<分组> 缺少 名称");
+    const std::vector<std::string> left = Children(node, [&](platform::XmlNode r) {
+      if (r.Name() != "报表") Fault(FFile, "<分组> 里只能有 <报表> 和 <除>");
+      TIndexReport report{r.Text(), Attr(r, "源"), Attr(r, "表号")};
+      if (report.Name.empty()) Fault(FFile, "<报表> 缺少名称");
+      if (report.Source.empty()) report.Source = report.Name;
+      group.Reports.push_back(std::move(report));
+    });
+    if (const std::string like = Attr(node, "同"); !like.empty()) {
+      const TIndexType& other = TypeNamed(like, before);
+      auto same = std::find_if(other.Groups.begin(), other.Groups.end(),
+                               [&](const TIndexGroup& g) { return g.Name == group.Name; });
+      if (same == other.Groups.end()) Fault(FFile, "数据类型 " + like + " 没有分组 " + group.Name);
+      TIndexGroup copied = *same;
+      Leave(copied, left);
+      group.Reports.insert(group.Reports.end(), copied.Reports.begin(), copied.Reports.end());
+    }
+    return group;
+  }
+
+  // Calls `each` on every element below `node` but the <除> elements, whose texts it answers.
+  template <class F>
+  static std::vector<std::string> Children(platform::XmlNode node, F&& each) {
+    std::vector<std::string> left;
+    for (auto c = node.FirstChild(); c; c = c.NextSibling()) {
+      if (!c.IsElement()) continue;
+      if (c.Name() == "除") left.push_back(c.Text());
+      else each(c);
+    }
+    return left;
+  }
+
+  const TIndexType& TypeNamed(const std::string& name, const std::vector<TIndexType>& before) const {
+    for (const TIndexType& t : before)
+      if (t.Name == name) return t;
+    Fault(FFile, "同=\"" + name + "\" 应是前面的数据类型");
+  }
+
+  static void Leave(TIndexGroup& group, const std::vector<std::string>& names) {
+    std::erase_if(group.Reports, [&](const TIndexReport& r) {
+      return std::find(names.begin(), names.end(), r.Name) != names.end();
+    });
+  }
+
+  std::string FFile;
+};
+
+// Fills the placeholders "{name}" of a text with a type's values; a name that some type of the
+// index defines but this one does not stands for nothing, any other is a fault of `file`.
+std::string Fill(const std::string& text, const TIndexType& type, const std::vector<TIndexType>& types,
+                 const std::string& file) {
+  std::string out;
+  size_t at = 0;
+  for (size_t open; (open = text.find('{', at)) != std::string::npos;) {
+    const size_t close = text.find('}', open);
+    if (close == std::string::npos) Fault(file, "占位符 " + text.substr(open, 24) + " 缺少 }");
+    const std::string key = text.substr(open + 1, close - open - 1);
+    out.append(text, at, open - at);
+    if (auto v = type.Values.find(key); v != type.Values.end()) {
+      out += v->second;
+    } else if (std::none_of(types.begin(), types.end(), [&](const TIndexType& t) { return t.Values.count(key) > 0; })) {
+      Fault(file, "未知的占位符 {" + key + "}");
+    }
+    at = close + 1;
+  }
+  out.append(text, at, std::string::npos);
+  return out;
+}
+
 }  // namespace
 
 std::vector<std::string> BuildReportSet(const std::string& sourceFolder, const std::string& outFolder) {
@@ -368,35 +588,41 @@ std::vector<std::string> BuildReportSet(const std::string& sourceFolder, const s
   if (!root || root.Name() != "报表集") Fault(indexPath, "根元素应为 <报表集>");
   const std::string setFolder = Attr(root, "目录");
   if (setFolder.empty()) Fault(indexPath, "<报表集> 缺少 目录");
-  std::vector<std::string> written, groups;
+  const std::vector<TIndexType> types = TIndexReader(indexPath).Read(root);
+  std::vector<std::string> written, typeNames;
   const std::string setPath = outFolder + "/" + setFolder;
-  fs::create_directories(setPath);
-  for (auto g = root.FirstChild(); g; g = g.NextSibling()) {
-    if (!g.IsElement()) continue;
-    if (g.Name() != "分组") Fault(indexPath, "<报表集> 里只能有 <分组>");
-    const std::string group = Attr(g, "名称");
-    if (group.empty()) Fault(indexPath, "<分组> 缺少 名称");
-    groups.push_back(group);
-    fs::create_directories(setPath + "/" + group);
-    std::vector<std::string> reports;
-    for (auto r = g.FirstChild(); r; r = r.NextSibling()) {
-      if (!r.IsElement()) continue;
-      if (r.Name() != "报表") Fault(indexPath, "<分组> 里只能有 <报表>");
-      const std::string name = r.Text();
-      const std::string sourcePath = sourceFolder + "/" + name + ".xml";
-      platform::XmlDocument source = LoadSource(sourcePath);
-      TUserDefReportBase t(nullptr);
-      TReportCompiler(sourcePath, t).Compile(source.DocumentElement(), name);
-      const std::string rel = setFolder + "/" + group + "/" + name + ".pRpt";
-      t.FileName = outFolder + "/" + rel;
-      if (!t.SaveReportToFile(t.FileName)) throw Exception("不能写 " + t.FileName);
-      written.push_back(rel);
-      reports.push_back(name);
+  // The set's folder holds nothing but what the index makes: a report or group left out of the
+  // index leaves no file behind.
+  fs::remove_all(setPath);
+  for (const TIndexType& type : types) {
+    typeNames.push_back(type.Name);
+    const std::string typeRel = setFolder + "/" + type.Name;
+    std::vector<std::string> groups;
+    for (const TIndexGroup& group : type.Groups) {
+      if (group.Reports.empty()) continue;
+      groups.push_back(group.Name);
+      fs::create_directories(outFolder + "/" + typeRel + "/" + group.Name);
+      std::vector<std::string> reports;
+      for (const TIndexReport& entry : group.Reports) {
+        const std::string name = Fill(entry.Name, type, types, indexPath);
+        const std::string sourcePath = sourceFolder + "/" + Fill(entry.Source, type, types, indexPath) + ".xml";
+        platform::XmlDocument source =
+            LoadSource(sourcePath, [&](const std::string& text) { return Fill(text, type, types, sourcePath); });
+        TUserDefReportBase t(nullptr);
+        TReportCompiler(sourcePath, t).Compile(source.DocumentElement(), name, Fill(entry.FormNo, type, types, indexPath));
+        const std::string rel = typeRel + "/" + group.Name + "/" + name + ".pRpt";
+        t.FileName = outFolder + "/" + rel;
+        if (!t.SaveReportToFile(t.FileName)) throw Exception("不能写 " + t.FileName);
+        written.push_back(rel);
+        reports.push_back(name);
+      }
+      WriteFolderList(outFolder + "/" + typeRel + "/" + group.Name, reports, true);
+      written.push_back(typeRel + "/" + group.Name + "/" + kPrintReportsDefFile);
     }
-    WriteFolderList(setPath + "/" + group, reports, true);
-    written.push_back(setFolder + "/" + group + "/" + kPrintReportsDefFile);
+    WriteFolderList(outFolder + "/" + typeRel, groups, false);
+    written.push_back(typeRel + "/" + kPrintReportsDefFile);
   }
-  WriteFolderList(setPath, groups, false);
+  WriteFolderList(setPath, typeNames, false);
   written.push_back(setFolder + "/" + kPrintReportsDefFile);
   return written;
 }

@@ -3,8 +3,12 @@
 against the bid file's own figures (its XML, read here independently of the program):
 
 - the PDF's outline: one item per project level in the order of the whole view (the
-  construction project, each single project, each unit project), each with the reports of its
-  level, in the set's order;
+  construction project, each single project, each unit project), each with the reports its
+  level gets for the file's data type (数据类型), in the set's order;
+- the data type's covers and titles (a bid's 投标总价, a final account's 竣工结算书; no
+  «招标控制价» outside a tender control price's set but in the standard's notes), no amount in a
+  bill of quantities, and on every page and in every sheet the form's number (封-1 … 表-22) and
+  the standard's notes;
 - every report's text (pdftotext): its totals against the table it prints (合计 of the bill,
   the measures, the other items, the day work, the fees, the resources ...), the unit summary
   against the unit's cost summary (Q_FYB), the single and project summaries against their cost
@@ -12,13 +16,22 @@ against the bid file's own figures (its XML, read here independently of the prog
   Chinese capitals against the project total, the page subtotals of the bill against its total,
   one analysis page per bill item with its composite unit price;
 - each report's first page in the orientation of its form, and no amount printed as 0.00;
+- each form's own lines and arithmetic as printed (see "The forms' own lines and arithmetic"):
+  the analysis on every page, the unit summary's lines, the fee table's bases and rates, the
+  other items' lines, the summaries' rows by place, quantity columns of one number of decimals;
 - every workbook (xlrd for .xls, openpyxl for .xlsx): the contents sheet first, then one sheet
-  per report in the outline's order with the same totals.
+  per report in the outline's order with the same totals;
+- the layout (check_engine_layout): the outline nested project / single project / unit project
+  with a title of its own for each document, each bill item's description whole on the page of
+  its code with every feature and work-content line starting a line, and in the workbooks the
+  description cells line by line in rows high enough and never across a page break, no merged
+  area hiding a text, footers that number each printed page, whole sheet names where they fit.
 
     report_set_check.py BID_FILE PDF [WORKBOOK ...]
 
 Prints one line per failed check and a summary; exits 1 when a check failed.
 """
+import html
 import json
 import os
 import re
@@ -26,6 +39,7 @@ import subprocess
 import sys
 import xml.etree.ElementTree as ET
 import zipfile
+from decimal import Decimal, ROUND_HALF_UP
 
 PROJECT_REPORTS = ["招标控制价封面", "招标控制价扉页", "总说明", "建设项目招标控制价汇总表", "需评审的材料及设备汇总表"]
 SINGLE_REPORTS = ["单项工程招标控制价汇总表"]
@@ -106,11 +120,10 @@ def sum_of(root, table, item, attr, where=lambda e: True):
 
 
 def unit_parts(u):
-    """Provisional sums (materials and specialist work), safety measure and fees of a unit."""
-    r = u.root
-    zgj = sum_of(r, "暂估材料明细", "暂估材料", "暂估合价") + cents(r.find("其他项目汇总").get("专业工程暂估价") or "0")
-    aqwmf = sum_of(r, "总价措施项目清单", "措施项目", "金额", lambda e: "安全文明施工" in e.get("项目名称", ""))
-    return zgj, aqwmf, fee(r, "规费税金", "规费")
+    """Provisional sums (the bills' as they print them and the specialist work), safety measure and
+    fees of a unit."""
+    zgj = sum(c for t in ("分部分项工程量清单", "单价措施项目清单") for _, c in provisional_of(u, t)) + specialist_of(u)
+    return zgj, safety_of(u), fee(u.root, "规费税金", "规费")
 
 
 def bill_items(u):
@@ -205,7 +218,16 @@ def read_pdf(path):
     out = json.loads(subprocess.run(["qpdf", "--json=2", "--json-key=outlines", "--json-key=pages", path],
                                     check=True, stdout=subprocess.PIPE).stdout)
     text = subprocess.run(["pdftotext", "-layout", path, "-"], check=True, stdout=subprocess.PIPE).stdout.decode()
-    outline = [(o["title"], [(k["title"], k["destpageposfrom1"]) for k in o["kids"]]) for o in out["outlines"]]
+    # The documents' items (those with children) in order, each with its reports.
+    outline = []
+
+    def walk(o):
+        outline.append((o["title"], [(k["title"], k["destpageposfrom1"]) for k in o["kids"] if not k["kids"]]))
+        for k in o["kids"]:
+            if k["kids"]:
+                walk(k)
+    for o in out["outlines"]:
+        walk(o)
     return outline, text.split("\f"), len(out["pages"])
 
 
@@ -232,7 +254,7 @@ def project_expect(doc, report):
     r = doc.root
     total = fee(r, "工程造价汇总", "工程费合计") or next(
         (cents(e.get("金额")) for e in r.find("工程造价汇总") if e.get("名称") == "工程费合计"), 0)
-    check(total == cents(r.find("工程总信息/招标信息").get("招标控制价")), "the file's tender price is its total")
+    check(total == stated_total(r), "the file's tender price is its total")
     if report == "招标控制价封面":
         return Expect(texts=[doc.name, r.find("工程总信息/招标信息").get("招标人")])
     if report == "招标控制价扉页":
@@ -258,28 +280,16 @@ def single_expect(doc, report):
 def unit_expect(doc, report, pages):
     r = doc.root
     if report == "单位工程招标控制价汇总表":
-        zgj, _, _ = unit_parts(doc)
-        total = fee(r, "单位工程造价汇总", "招标控制价合计")
-        level1 = [f for f in r.find("单位工程造价汇总") if f.get("名称") != "招标控制价合计"]
+        total = fee(r, "单位工程造价汇总", TOTAL_LINE)
+        level1 = [f for f in r.find("单位工程造价汇总") if f.get("名称") != TOTAL_LINE]
         check(total == sum(cents(f.get("金额")) for f in level1), doc.name + ": Q_FYB's level-1 lines add up to its total")
-        # Every line its own amount; the provisional sums stand beside the bill (its materials)
-        # and the other items (the specialist work), no other line repeats them.
-        specialist = fee(r, "单位工程造价汇总", "专业工程暂估价")
-        beside = {"分部分项工程": zgj - specialist, "其他项目": specialist, "专业工程暂估价": specialist}
-        lines = [line for p in pages for line in p.splitlines()]
-        for f in r.find("单位工程造价汇总").iter("费用项"):
-            name = f.get("名称")
-            if name == "招标控制价合计":
-                continue
-            want = [c for c in (cents(f.get("金额")), beside.get(name, 0)) if c]
-            check(line_of(lines, name) == want, "%s: the line %s %s, expected %s" % (doc.name, name, line_of(lines, name), want))
-        return Expect("招标控制价合计", [total, zgj])
+        return Expect(TOTAL_LINE, [total, check_unit_summary(doc, pages)])
     if report == "分部分项工程和单价措施项目清单与计价表":
         divisions = bill_items(doc)
         total = sum(c for _, c, _ in divisions)
         check(total == cents(r.find("分部分项工程量清单").get("合计")) + cents(r.find("单价措施项目清单").get("合计")),
               doc.name + ": the file's bills add up")
-        provisional = sum(round(float(z) * float(q) * 100) for _, _, items in divisions for _, _, _, q, z in items if z)
+        provisional = sum(c for t in ("分部分项工程量清单", "单价措施项目清单") for _, c in provisional_of(doc, t))
         lines = [line for p in pages for line in p.splitlines()]
         subtotals = [decimals(line)[0] for line in lines if squeeze(line).startswith("本页小计") and decimals(line)]
         check(sum(subtotals) == total, "%s: the page subtotals %s add up to the bill's %s" % (doc.name, sum(subtotals), total))
@@ -348,6 +358,628 @@ def check_text(where, lines, text, expect):
         check(squeeze(t) in flat, "%s: shows %s" % (where, t))
 
 
+# -- Data types and forms -------------------------------------------------------------------------
+# The set the export holds follows the file's data type (the root's 数据类型): its covers, the
+# titles of its summaries and which reports each project level gets. Every form carries its
+# number as GB 50500-2013 numbers it and the standard's notes, on every page.
+
+TYPE_NAMES = {"1": "设计概算", "2": "施工图预算", "3": "工程量清单", "4": "招标控制价",
+              "5": "招标控制价（不含综合单价计算表）", "6": "投标报价", "7": "竣工结算", "8": "其它"}
+# The line of a unit's cost summary its summary adds up to, for the file's data type (main sets it).
+TOTAL_LINE = "招标控制价合计"
+
+
+def data_type(project):
+    return project.root.get("数据类型") or ""
+
+
+def pricing_word(code):
+    """The word the summaries' titles name the file by."""
+    return {"4": "招标控制价", "5": "招标控制价", "6": "投标报价"}.get(code, TYPE_NAMES.get(code, "其它"))
+
+
+def total_line_name(code):
+    return {"4": "招标控制价合计", "5": "招标控制价合计", "6": "投标报价合计", "7": "竣工结算总价合计"}.get(code, "工程造价合计")
+
+
+def stated_total(r):
+    """The project's total as its header states it for its data type."""
+    for path, attr in (("工程总信息/招标信息", "招标控制价"), ("工程总信息/投标信息", "投标报价"),
+                       ("工程总信息/结算信息", "结算总价")):
+        node = r.find(path)
+        if node is not None and node.get(attr):
+            return cents(node.get(attr))
+    return 0
+
+
+def type_reports(code):
+    """The reports of the project, of each single project and of each unit project."""
+    word, details = pricing_word(code), UNIT_REPORTS[1:]
+    if code == "3":
+        unpriced = ("综合单价分析表", "人材机汇总表", "主要材料和工程设备一览表", "需评审材料及设备的清单消耗量表")
+        return (["招标工程量清单封面", "招标工程量清单扉页", "总说明", "需评审的材料及设备汇总表"], [],
+                [r for r in details if r not in unpriced])
+    if code in ("4", "5", "6"):
+        covers = ["投标总价封面", "投标总价扉页"] if code == "6" else PROJECT_REPORTS[:2]
+        return (covers + ["总说明", "建设项目%s汇总表" % word, "需评审的材料及设备汇总表"], ["单项工程%s汇总表" % word],
+                ["单位工程%s汇总表" % word] + [r for r in details if code != "5" or r != "综合单价分析表"])
+    cover = "竣工结算书封面" if code == "7" else word + "封面"
+    return [cover, "总说明", "建设项目%s汇总表" % word], ["单项工程%s汇总表" % word], ["单位工程%s汇总表" % word] + details
+
+
+SUMMARY_NOTES = {"建设项目": "注：本表适用于建设项目招标控制价或投标报价的汇总。",
+                 "单项工程": "注：本表适用于单项工程招标控制价或投标报价的汇总。暂估价包括分部分项工程中的暂估价和专业工程暂估价。",
+                 "单位工程": "注：本表适用于单位工程招标控制价或投标报价的汇总，如无单位工程划分，单项工程也使用本表汇总。"}
+FORMS = {
+    "招标工程量清单封面": ("封-1", []), "招标控制价封面": ("封-2", []), "投标总价封面": ("封-3", []),
+    "竣工结算书封面": ("封-4", []), "招标工程量清单扉页": ("扉-1", []), "招标控制价扉页": ("扉-2", []),
+    "投标总价扉页": ("扉-3", []), "总说明": ("表-01", []),
+    "分部分项工程和单价措施项目清单与计价表": ("表-08", ["注：为计取规费等的使用，可在表中增设其中：“定额人工费”。"]),
+    "综合单价分析表": ("表-09", ["注：1 如不使用省级或行业建设主管部门发布的计价依据，可不填定额编码、名称等。",
+                          "2 招标文件提供了暂估单价的材料，按暂估的单价填入表内“暂估单价”栏及“暂估合价”栏。"]),
+    "总价措施项目清单与计价表": ("表-11", ["注：1 “计算基础”中安全文明施工费可为“定额基价”、“定额人工费”或“定额人工费+定额机械费”，"
+                                   "其他项目可为“定额人工费”或“定额人工费+定额机械费”。",
+                                   "2 按施工方案计算的措施费，若无“计算基础”和“费率”的数值，也可只填“金额”数值，"
+                                   "但应在备注栏说明施工方案出处或计算方法。"]),
+    "其他项目清单与计价汇总表": ("表-12", ["注：材料（工程设备）暂估单价进入清单项目综合单价，此处不汇总。"]),
+    "暂列金额明细表": ("表-12-1", ["注：此表由招标人填写，如不能详列，也可只列暂定金额总额，投标人应将上述暂列金额计入投标总价中。"]),
+    "材料（工程设备）暂估单价表": ("表-12-2", ["注：此表由招标人填写“暂估单价”，并在备注栏说明暂估价的材料、工程设备拟用在哪些清单项目上，"
+                                  "投标人应将上述材料、工程设备暂估单价计入工程量清单综合单价报价中。"]),
+    "专业工程暂估价表": ("表-12-3", ["注：此表“暂估金额”由招标人填写，投标人应将“暂估金额”计入投标总价中。结算时按合同约定结算金额填写。"]),
+    "计日工表": ("表-12-4", ["注：此表项目名称、暂定数量由招标人填写，编制招标控制价时，单价由招标人按有关计价规定确定；"
+                         "投标时，单价由投标人自主报价，按暂定数量计算合价计入投标总价中。结算时，按发承包双方确定的实际数量计算合价。"]),
+    "总承包服务费计价表": ("表-12-5", ["注：此表项目名称、服务内容由招标人填写，编制招标控制价时，费率及金额由招标人按有关计价规定确定；"
+                              "投标时，费率及金额由投标人自主报价，计入投标总价中。"]),
+    "规费、税金项目计价表": ("表-13", []),
+    "发包人提供材料和工程设备一览表": ("表-20", ["注：此表由招标人填写，供投标人在投标报价、确定总承包服务费时参考。"]),
+    "承包人提供主要材料和工程设备一览表（适用于造价信息差额调整法）": (
+        "表-21", ["注：1 此表由招标人填写除“投标单价”栏的内容，投标人在投标时自主确定投标单价。",
+                 "2 招标人应优先采用工程造价管理机构发布的单价作为基准单价，未发布的，通过市场调查确定其基准单价。"]),
+    "承包人提供主要材料和工程设备一览表（适用于价格指数差额调整法）": (
+        "表-22", ["注：1 “名称、规格、型号”、“基本价格指数”栏由招标人填写，基本价格指数应首先采用工程造价管理机构发布的价格指数，"
+                 "没有时，可采用发布的价格代替。如人工、机械费也采用本法调整，由招标人在“名称”栏填写。",
+                 "2 “变值权重”栏由投标人根据该项人工、机械费和材料、工程设备价值在投标总报价中所占的比例填写，1减去其比例为定值权重。",
+                 "3 “现行价格指数”按约定的付款证书相关周期最后一天的前42天的各项价格指数填写，该指数应首先采用工程造价管理机构发布的"
+                 "价格指数，没有时，可采用发布的价格代替。"]),
+}
+# A form's number; not one a line refers to («明细详见表-12-1» in the other items' remarks).
+FORM_NUMBER = re.compile(r"(?<!详见)((?:封|扉|表)-\d+(?:-\d+)?)(?!\d|-\d)")
+
+
+def form_of(report, code):
+    """The form number (None for a form the standard does not number) and the notes of a report."""
+    if report in FORMS:
+        number, notes = FORMS[report]
+        return (None if report == "总说明" and code not in "34567" else number), notes
+    for level, numbers in (("建设项目", ("表-02", "表-05")), ("单项工程", ("表-03", "表-06")), ("单位工程", ("表-04", "表-07"))):
+        if report.startswith(level) and report.endswith("汇总表") and report != "需评审的材料及设备汇总表":
+            if code in ("4", "5", "6"):
+                return numbers[0], [SUMMARY_NOTES[level]]
+            notes = ["注：如无单位工程划分，单项工程也使用本表汇总。"] if level == "单位工程" else []
+            return (numbers[1] if code == "7" else None), notes
+    return None, []
+
+
+def check_form(where, pages, report, code):
+    """Every page of a report shows its form number (and no other) and the standard's notes; the
+    titles of a file that is no tender control price never call it one."""
+    number, notes = form_of(report, code)
+    for n, page in enumerate(pages, 1):
+        flat = squeeze(page)
+        found = set(FORM_NUMBER.findall(flat))
+        check(found == ({number} if number else set()), "%s p.%d: the form number %s, expected %s" % (where, n, sorted(found), number))
+        for note in notes:
+            check(squeeze(note) in flat, "%s p.%d: the note %s" % (where, n, note[:16]))
+        if code not in ("4", "5"):
+            rest = flat
+            for note in notes + list(SUMMARY_NOTES.values()) + [FORMS["计日工表"][1][0], FORMS["总承包服务费计价表"][1][0]]:
+                rest = rest.replace(squeeze(note), "")
+            check("招标控制价" not in rest, "%s p.%d: 招标控制价 printed for a %s file" % (where, n, TYPE_NAMES.get(code, code)))
+    if report.endswith("汇总表") and report != "需评审的材料及设备汇总表" and pages:
+        check(squeeze(report) in squeeze(pages[0]), "%s: its title %s" % (where, report))
+
+
+def check_form_sheet(where, rows, report, code):
+    """A workbook sheet of a report holds the form number and the notes in its cells."""
+    number, notes = form_of(report, code)
+    cells = {squeeze(c) for row in rows for c in row if c}
+    check(not number or number in cells, "%s: the form number %s" % (where, number))
+    for note in notes:
+        check(squeeze(note) in cells, "%s: the note %s" % (where, note[:16]))
+    found = {n for c in cells for n in FORM_NUMBER.findall(c)}
+    check(found <= ({number} if number else set()), "%s: no other form number: %s" % (where, sorted(found)))
+
+
+def typed_expect(doc, report, pages, code):
+    """What a report of a file of another data type than 招标控制价 must show; None where the
+    tender control price's expectation holds."""
+    r = doc.root
+    if doc.level == 0:
+        info = lambda path, attr: (r.find("工程总信息/" + path).get(attr) if r.find("工程总信息/" + path) is not None else "")
+        if report == "总说明":
+            note = r.find("编制说明").get("内容")
+            return Expect(texts=[squeeze(line)[:20] for line in note.splitlines() if line.strip()])
+        if report == "需评审的材料及设备汇总表":
+            return Expect(texts=[e.get("材料名称") for e in r.find("评审材料汇总")])
+        covers = {"招标工程量清单封面": [doc.name, info("招标信息", "招标人"), "招标工程量清单"],
+                  "招标工程量清单扉页": [doc.name, info("招标信息", "招标人"), r.find("工程总信息").get("造价咨询人"),
+                                  r.find("工程总信息").get("编制人"), "招标工程量清单"],
+                  "投标总价封面": [doc.name, info("投标信息", "投标人"), "投标总价"],
+                  "竣工结算书封面": [doc.name, info("结算信息", "发包人"), info("结算信息", "承包人"), "竣工结算书"],
+                  pricing_word(code) + "封面": [doc.name, pricing_word(code)]}
+        if report == "投标总价扉页":
+            total = fee(r, "工程造价汇总", "工程费合计") or next(
+                cents(e.get("金额")) for e in r.find("工程造价汇总") if e.get("名称") == "工程费合计")
+            check(total == stated_total(r), "the file's bid price is its total")
+            return Expect(texts=[money(total), rmb(total), info("招标信息", "招标人"), info("投标信息", "投标人"),
+                                 info("投标信息", "投标人法定代表人或其授权人")])
+        if report in covers and code != "4" and code != "5":
+            return Expect(texts=covers[report])
+        if report.startswith("建设项目") and report.endswith("汇总表") and code not in ("3", "4", "5", "6"):
+            total = next(cents(e.get("金额")) for e in r.find("工程造价汇总") if e.get("名称") == "工程费合计")
+            parts = [sum(x) for x in zip(*[unit_parts(u) for u in doc.units()])]
+            return Expect("合计", [total] + parts[1:], [s.name for s in doc.children])
+        if report.startswith("建设项目") and report.endswith("汇总表"):
+            return project_expect(doc, "建设项目招标控制价汇总表")
+        return None
+    if doc.root.tag == "单项工程":
+        e = single_expect(doc, report)
+        if code not in ("4", "5", "6"):  # no provisional sums beside the amounts
+            parts = [sum(x) for x in zip(*[unit_parts(u) for u in doc.units()])]
+            total = next(cents(x.get("金额")) for x in doc.root.find("单项工程造价汇总") if x.get("名称") == "合计")
+            e = Expect("合计", [total] + parts[1:], e.texts)
+        return e
+    if report.startswith("单位工程") and report.endswith("汇总表"):
+        if code in ("4", "5", "6"):
+            return unit_expect(doc, "单位工程招标控制价汇总表", pages)
+        check_unit_summary(doc, pages, provisional=False)
+        return Expect(TOTAL_LINE, [fee(r, "单位工程造价汇总", TOTAL_LINE)])
+    if code != "3":
+        return None
+    # A bill of quantities prints no prices: the amount columns stay empty.
+    lines = [line for p in pages for line in p.splitlines()]
+    if report == "分部分项工程和单价措施项目清单与计价表":
+        codes = [code_ for _, _, items in bill_items(doc) for code_, *_ in items]
+        # An item's line may show its quantity and the figures of its own description, no price.
+        allowed = {}
+        for item in r.iter("清单项目"):
+            words = " ".join(e.get("特征值", "") + " " + e.get("内容", "") for e in item.iter() if e is not item)
+            allowed[item.get("项目编码")] = set(decimals(words)) | {cents(item.get("工程量"))}
+        for line in lines:
+            flat = squeeze(line)
+            if flat.startswith(("本页小计", "合计", "分部小计")):
+                check(not decimals(line), "%s: %s prints no amount: %s" % (doc.name, flat[:4], line.strip()))
+            for c in codes:
+                if c in flat:
+                    check(set(decimals(line)) <= allowed[c], "%s: only the quantity on %s" % (doc.name, line.strip()))
+        return Expect("合计", [], codes + ["【项目特征】", "【工作内容】"])
+    if report == "其他项目清单与计价汇总表":
+        other = r.find("其他项目汇总")
+        return Expect("合计", [cents(other.get("暂列金额")) + cents(other.get("专业工程暂估价"))])
+    return None
+
+
+
+# -- The forms' own lines and arithmetic ----------------------------------------------------------
+# What a reader checks with a pencil on the printed page: the analysis (表-09) adds up as printed,
+# the unit summary (表-04) has the standard's lines, the fee table (表-13) its bases and rates,
+# the other items (表-12) and their detail forms the standard's rows and columns, the summaries
+# their figures by the place of each row in the tree, and quantity columns one number of decimals.
+
+NUMBER = re.compile(r"^-?\d+(\.\d+)?$")
+CENT = Decimal("0.01")
+
+
+def half_up(x):
+    return x.quantize(CENT, rounding=ROUND_HALF_UP)
+
+
+def pdf_word_lines(pdf, first, last):
+    """The words of pages first..last of the PDF, per page as lines (by their height on the page),
+    each line its words left to right as (right edge, centre, text)."""
+    out = subprocess.run(["pdftotext", "-bbox", "-f", str(first), "-l", str(last), pdf, "-"], check=True,
+                         stdout=subprocess.PIPE).stdout.decode()
+    pages = []
+    for page in out.split("<page ")[1:]:
+        words = sorted(((float(m.group(1)), float(m.group(2)), float(m.group(3)), float(m.group(4)), html.unescape(m.group(5)))
+                        for m in re.finditer(r'<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>',
+                                             page)), key=lambda w: (w[1] + w[3]) / 2)
+        lines = []
+        for w in words:
+            y = (w[1] + w[3]) / 2
+            if lines and y - lines[-1][0] < 3:
+                lines[-1][1].append(w)
+            else:
+                lines.append((y, [w]))
+        pages.append([[(w[2], (w[0] + w[2]) / 2, w[4]) for w in sorted(ws)] for _, ws in lines])
+    return pages
+
+
+def sheet_lines(rows):
+    """The rows of a sheet as lines of (column, column, text) of their cells that hold text."""
+    return [[(c, c, t.strip()) for c, t in enumerate(row) if t.strip()] for row in rows]
+
+
+class Columns:
+    """Columns by their heads: on a page by the heads' centres (a number belongs to the column its
+    right edge falls in, halfway between two heads being the border), in a sheet by cell column."""
+
+    def __init__(self, heads, exact):
+        self.heads, self.exact = heads, exact
+
+    def of(self, right, center):
+        if self.exact:
+            return self.heads.index(center) if center in self.heads else None
+        h = self.heads
+        for i in range(len(h)):
+            left = (h[i - 1] + h[i]) / 2 if i else h[0] - (h[1] - h[0]) / 2
+            edge = (h[i] + h[i + 1]) / 2 if i + 1 < len(h) else h[i] + (h[i] - h[i - 1]) / 2
+            if left < right - 0.5 <= edge:
+                return i
+        return None
+
+    def numbers(self, line):
+        out = {}
+        for right, center, text in line:
+            k = self.of(right, center) if NUMBER.match(text) else None
+            if k is not None:
+                out[k] = Decimal(text)
+        return out
+
+
+def words(line):
+    return [t for _, _, t in line]
+
+
+def find_line(lines, test, start=0):
+    return next((i for i in range(start, len(lines)) if test(squeeze("".join(words(lines[i]))))), None)
+
+
+def check_analysis(where, lines, exact, not_materials):
+    """One analysis form (表-09) of a bill item, as its page or sheet prints it: every quota line's
+    amounts are its printed unit prices times its printed quantity, the subtotals the sums of the
+    printed amounts, the composite unit price their sum, the labour-day price shown, the material
+    lines their quantity times their price, and with the other material cost they make the
+    material subtotal, which is the subtotal's material cost; only materials stand there."""
+    heads = ["人工费", "材料费", "机械费", "管理费和利润"] * 2
+    h = next((i for i, line in enumerate(lines) if words(line) == heads), None)
+    if not check(h is not None, where + ": the heads of the quota lines"):
+        return
+    qty = next((c for line in lines[max(h - 3, 0):h] for r, c, t in line if t == "数量"), None)
+    if not check(qty is not None, where + ": the head 数量"):
+        return
+    cols = Columns([qty] + [c for _, c, _ in lines[h]], exact)
+    sub = find_line(lines, lambda t: "小计" in t, h + 1)
+    if not check(sub is not None, where + ": the subtotal line"):
+        return
+    amounts = [Decimal(0)] * 4
+    for line in lines[h + 1:sub]:
+        n = cols.numbers(line)
+        if not n:
+            continue
+        quantity = n.get(0, Decimal(0))
+        for c in range(4):
+            want = half_up(n.get(1 + c, Decimal(0)) * quantity)
+            got = n.get(5 + c, Decimal(0))
+            check(want == got, "%s: %s %s × %s = %s, printed %s" % (where, "".join(words(line)[:1]), n.get(1 + c), quantity, want, got))
+            amounts[c] += got
+    subtotal = cols.numbers(lines[sub])
+    printed = [subtotal.get(5 + c, Decimal(0)) for c in range(4)]
+    check(printed == amounts, "%s: the subtotals %s, the lines add up to %s" % (where, printed, amounts))
+    check("人工单价" in "".join(words(lines[sub])) and "元/工日" in "".join(words(lines[sub + 1])),
+          where + ": the labour-day price under 人工单价")
+    price = find_line(lines, lambda t: t.startswith("清单项目综合单价"), sub)
+    unit = [Decimal(t) for _, _, t in lines[price] if NUMBER.match(t)] if price is not None else []
+    check(unit == [sum(printed)], "%s: the composite unit price %s, the subtotals add up to %s" % (where, unit, sum(printed)))
+
+    mh = next((i for i, line in enumerate(lines) if "暂估合价（元）" in words(line)), None)
+    if not check(mh is not None, where + ": the heads of the material lines"):
+        return
+    mcols = Columns([c for _, c, t in lines[mh] if t in ("单位", "数量", "单价（元）", "合价（元）", "暂估单价（元）", "暂估合价（元）")], exact)
+    other = find_line(lines, lambda t: t.startswith("其他材料费"), mh)
+    total = find_line(lines, lambda t: t.startswith("材料费小计"), mh)
+    if not check(other is not None and total is not None, where + ": 其他材料费 and 材料费小计"):
+        return
+    at_price, provisional = Decimal(0), Decimal(0)
+    for line in lines[mh + 1:other]:
+        n = mcols.numbers(line)
+        name = "".join(t for r, c, t in line if mcols.of(r, c) is None)
+        check(not any(name.startswith(x) for x in not_materials), "%s: %s stands among the materials" % (where, name))
+        quantity = n.get(1, Decimal(0))
+        for price_col, amount_col in ((2, 3), (4, 5)):
+            want = half_up(n.get(price_col, Decimal(0)) * quantity)
+            check(want == n.get(amount_col, Decimal(0)),
+                  "%s: %s %s × %s = %s, printed %s" % (where, name, n.get(price_col), quantity, want, n.get(amount_col)))
+        at_price += n.get(3, Decimal(0))
+        provisional += n.get(5, Decimal(0))
+    at_price += mcols.numbers(lines[other]).get(3, Decimal(0))
+    last = mcols.numbers(lines[total])
+    check([last.get(3, Decimal(0)), last.get(5, Decimal(0))] == [at_price, provisional],
+          "%s: 材料费小计 %s, the materials add up to %s" % (where, [last.get(3), last.get(5)], [at_price, provisional]))
+    check(last.get(3, Decimal(0)) + last.get(5, Decimal(0)) == printed[1],
+          "%s: 材料费小计 %s is not the subtotal's material cost %s" % (where, last, printed[1]))
+
+
+def labour_and_machines(u):
+    """The names of the unit's labour and machine resources that no material shares."""
+    t = u.root.find("人材机汇总")
+    rows = list(t) if t is not None else []
+    materials = {e.get("材料名称") for e in rows if e.get("类别") not in ("人工", "机械")}
+    return {e.get("材料名称") for e in rows if e.get("类别") in ("人工", "机械")} - materials
+
+
+def analysis_blocks(lines):
+    """A sheet's analysis forms: the lines from each 项目编码 line to the next."""
+    starts = [i for i, line in enumerate(lines) if words(line)[:1] == ["项目编码"]] + [len(lines)]
+    return [lines[a:b] for a, b in zip(starts, starts[1:])]
+
+
+def provisional_of(u, table):
+    """The provisional sum of a bill of the unit as the bill prints it, by division."""
+    t = u.root.find(table)
+    out = []
+    for d in (t.findall("分部") if t is not None else []):
+        out.append((d, sum(int(half_up(Decimal(i.get("暂估价")) * Decimal(i.get("工程量"))) * 100)
+                           for i in d.iter("清单项目") if i.get("暂估价"))))
+    return out
+
+
+def specialist_of(u):
+    t = u.root.find("专业工程暂估价明细")
+    if t is not None and len(t):
+        return sum(cents(e.get("暂估金额")) for e in t)
+    return cents(u.root.find("其他项目汇总").get("专业工程暂估价") or "0")
+
+
+def safety_of(u):
+    """The safety measure: the lump-sum measures named 安全文明施工…, not their parts."""
+    t = u.root.find("总价措施项目清单")
+    return sum(cents(e.get("金额")) for e in (t if t is not None else []) if "安全文明施工" in e.get("项目名称", ""))
+
+
+def after_label(line, label):
+    """The text of `line` after `label` when the line (blanks left out) starts with it, else None."""
+    label, at = squeeze(label), 0
+    for i, ch in enumerate(line):
+        if at == len(label):
+            return line[i:]
+        if re.match(r"[\s\u3000]", ch):
+            continue
+        if ch != label[at]:
+            return None
+        at += 1
+    return "" if at == len(label) else None
+
+
+def line_starting(lines, label):
+    """The decimals after `label` of the first line whose text (blanks removed) starts with it,
+    or None."""
+    for line in lines:
+        rest = after_label(line, label)
+        if rest is not None:
+            return decimals(rest)
+    return None
+
+
+def check_unit_summary(doc, pages, provisional=True):
+    """表-04: the unit's cost summary with the standard's lines: under 分部分项工程 its divisions
+    (1.1 …) with their provisional sums, under 措施项目 «2.1 其中：安全文明施工费», under 其他项目
+    its four parts; the provisional sums the bill's as the bill prints them and the specialist
+    work's, wherever the file keeps it. The same lines without the provisional sums where the form
+    has no column of them (表-07 and the summaries of other data types)."""
+    r, where = doc.root, doc.name + " / 单位工程汇总表"
+    lines = [line for p in pages for line in p.splitlines()]
+    bill = provisional_of(doc, "分部分项工程量清单")
+    measures = sum(c for _, c in provisional_of(doc, "单价措施项目清单"))
+    specialist = specialist_of(doc)
+    beside = {"分部分项工程费": sum(c for _, c in bill), "措施项目费": measures, "其他项目费": specialist}
+    if not provisional:
+        bill, beside = [(d, 0) for d, _ in bill], {}
+    rows = list(r.find("单位工程造价汇总"))[:-1]
+    for f in rows:
+        want = [c for c in (cents(f.get("金额")), beside.get(f.get("费用类别"), 0)) if c]
+        got = line_starting(lines, f.get("序号") + f.get("名称"))
+        check(got == want, "%s: the line %s %s, expected %s" % (where, f.get("名称"), got, want))
+        xh = f.get("序号")
+        kind = f.get("费用类别")
+        if kind == "分部分项工程费":
+            for k, (d, prov) in enumerate(bill, 1):
+                want = [c for c in (cents(d.get("金额")), prov) if c]
+                got = line_starting(lines, "%s.%d%s" % (xh, k, d.get("名称")))
+                check(got == want, "%s: the division line %s.%d %s %s, expected %s" % (where, xh, k, d.get("名称"), got, want))
+        parts = {"措施项目费": [("其中：安全文明施工费", safety_of(doc), 0)],
+                 "其他项目费": [("其中：暂列金额", sum_of(r, "暂列金额明细", "暂列金额项", "暂定金额"), 0),
+                              ("其中：专业工程暂估价", specialist, specialist if provisional else 0),
+                              ("其中：计日工", sum(cents(g.get("合价")) for g in r.find("计日工明细")), 0),
+                              ("其中：总承包服务费", sum_of(r, "总承包服务费明细", "总承包服务项", "金额"), 0)]}
+        for k, (name, amount, prov) in enumerate(parts.get(kind, []), 1):
+            got = line_starting(lines, "%s.%d%s" % (xh, k, name))
+            check(got == [c for c in (amount, prov) if c], "%s: the line %s.%d %s %s, expected %s" % (where, xh, k, name, got, [amount, prov]))
+    return sum(c for _, c in bill) + measures + specialist
+
+
+def percent_of(base, rate):
+    """`rate` hundredths of a per cent of `base` cents, in cents rounded half up."""
+    return int((Decimal(base) * rate / 10000).quantize(Decimal(1), rounding=ROUND_HALF_UP))
+
+
+def check_fee_table(doc, pages, project, priced=True):
+    """表-13: each fee with a rate shows its base (what its 计算基础 names: the labour or machine
+    cost of the bills, or lines of the unit's cost summary by code), its rate, and an amount that
+    is the two multiplied; 社会保险费 its parts at the project's 规费费率, adding up to it; and
+    the compiler and the checker of the file below the form. A bill of quantities (not `priced`)
+    leaves bases, rates and amounts to the bidder: its fees and their parts print none."""
+    r, where = doc.root, doc.name + " / 规费、税金项目计价表"
+    lines = [line for p in pages for line in p.splitlines()]
+    people = project.root.find("工程总信息")
+    flat = squeeze("\n".join(lines))
+    check("编制人（造价人员）：" + people.get("编制人") in flat and "复核人（造价工程师）：" + people.get("复核人") in flat,
+          where + ": the line of 编制人 and 复核人")
+    if not priced:
+        rates = project.root.find("规费费率")
+        names = [f.get("序号") + f.get("名称") for f in r.find("规费税金").iter("费用项")]
+        names += ["（%d）%s" % (k, n) for k, n in enumerate((n for n in (rates.attrib if rates is not None else {})
+                                                              if n != "住房公积金"), 1)]
+        for name in names:
+            got = line_starting(lines, name)
+            check(got == [], "%s: %s prints %s, expected no figure" % (where, name, got))
+        return
+    items = [i for t in ("分部分项工程量清单", "单价措施项目清单") if r.find(t) is not None for i in r.find(t).iter("清单项目")]
+    codes = {"RGF": sum(cents(i.get("人工费合价")) for i in items), "JXF": sum(cents(i.get("机械费合价")) for i in items)}
+    codes.update({f.get("费用代号"): cents(f.get("金额")) for f in r.find("单位工程造价汇总").iter("费用项")})
+    rates = project.root.find("规费费率")
+    social = None
+    for f in r.find("规费税金").iter("费用项"):
+        got = line_starting(lines, f.get("序号") + f.get("名称"))
+        parts = f.get("名称") == "社会保险费" and not len(f) and rates is not None
+        if parts:
+            social = (sum(codes[c] for c in f.get("计算基础").split("+")), cents(f.get("金额")))
+        if not f.get("费率") or parts:
+            # A fee made of the lines below it shows its amount only.
+            check(got == [c for c in (cents(f.get("金额")),) if c], "%s: %s %s" % (where, f.get("名称"), got))
+            continue
+        base = sum(codes[c] for c in f.get("计算基础").split("+"))
+        rate = cents(f.get("费率"))
+        check(got == [base, rate, cents(f.get("金额"))], "%s: %s %s, expected base %s rate %s amount %s" % (where, f.get("名称"), got, base, rate, f.get("金额")))
+        check(percent_of(base, rate) == cents(f.get("金额")), "%s: %s is not its base times its rate" % (where, f.get("名称")))
+    if social:
+        base, amount, total = social[0], social[1], 0
+        for k, (name, rate) in enumerate(((n, v) for n, v in rates.attrib.items() if n != "住房公积金"), 1):
+            part = percent_of(base, cents(rate))
+            got = line_starting(lines, "（%d）%s" % (k, name))
+            check(got == [base, cents(rate), part], "%s: the part (%d) %s %s, expected %s" % (where, k, name, got, [base, cents(rate), part]))
+            total += part
+        check(total == amount, "%s: the parts of 社会保险费 add up to %s, not %s" % (where, total, amount))
+
+
+def check_other_items(doc, pages):
+    """表-12: the standard's lines, each with the figure of the table that holds it."""
+    r, where = doc.root, doc.name + " / 其他项目清单与计价汇总表"
+    lines = [line for p in pages for line in p.splitlines()]
+    specialist = specialist_of(doc)
+    want = [("1暂列金额", sum_of(r, "暂列金额明细", "暂列金额项", "暂定金额"), "明细详见表-12-1"),
+            ("2暂估价", specialist, ""), ("2.1材料（工程设备）暂估价", 0, "明细详见表-12-2"),
+            ("2.2专业工程暂估价", specialist, "明细详见表-12-3"),
+            ("3计日工", sum(cents(g.get("合价")) for g in r.find("计日工明细")), "明细详见表-12-4"),
+            ("4总承包服务费", sum_of(r, "总承包服务费明细", "总承包服务项", "金额"), "明细详见表-12-5"),
+            ("5索赔与现场签证", 0, "明细详见表-12-6")]
+    for label, amount, note in want:
+        line = next((after_label(x, label) for x in lines if after_label(x, label) is not None), None)
+        if not check(line is not None, "%s: the line %s" % (where, label)):
+            continue
+        check(decimals(line) == [c for c in (amount,) if c], "%s: %s %s, expected %s" % (where, label, decimals(line), amount))
+        check(note in squeeze(line), "%s: %s refers to %s" % (where, label, note))
+        if label.startswith(("2.1", "5")):
+            check("—" in line, "%s: %s prints «—»" % (where, label))
+
+
+def check_summary_rows(doc, report, pages, provisional=True):
+    """表-02, 表-03: each row the figures of the child in its place (two children may share a name):
+    its total, provisional sum, safety measure and fees; 表-05, 表-06 and the summaries of other
+    data types have no provisional sums."""
+    lines = [line for p in pages for line in p.splitlines()]
+    for k, child in enumerate(doc.children, 1):
+        parts = [sum(x) for x in zip(*[unit_parts(u) for u in child.units()])][0 if provisional else 1:]
+        summary = list(child.root.find("单位工程造价汇总" if child.root.tag == "单位工程" else "单项工程造价汇总"))
+        want = [c for c in [cents(summary[-1].get("金额"))] + parts if c]
+        got = line_starting(lines, "%d%s" % (k, child.name))
+        check(got == want, "%s / %s: the row %d %s %s, expected %s" % (doc.name, report, k, child.name, got, want))
+
+
+def check_lump_measures(doc, pages):
+    """表-11: the parts of a measure stand below it, and the total counts the measure once."""
+    t = doc.root.find("总价措施项目清单")
+    text = squeeze("".join(pages))
+    for e in (t if t is not None else []):
+        for part in e:
+            check(squeeze(part.get("项目名称")) in text, "%s / 总价措施项目清单与计价表: shows the part %s" % (doc.name, part.get("项目名称")))
+
+
+def check_price_index_form(doc, pages, priced=True):
+    """表-22: the fixed weight A is no numbered item; it and «合计 1» follow the items. A bill of
+    quantities leaves the weights to the bidder: no weight and no sum of them."""
+    where = doc.name + " / 表-22"
+    t = doc.root.find("价格指数差额调整")
+    if t is None:
+        return
+    lines = [squeeze(x) for p in pages for x in p.splitlines()]
+    items = [e for e in t if not e.get("名称").startswith("定值权重")]
+    for k, e in enumerate(items, 1):
+        check(any(x.startswith("%d%s" % (k, e.get("名称"))) for x in lines), "%s: item %d %s" % (where, k, e.get("名称")))
+    fixed = next((x for x in lines if "定值权重A" in x), "")
+    check(fixed.startswith("定值权重A"), where + ": 定值权重A printed as an item: " + fixed)
+    if not priced:
+        check(fixed == "定值权重A——", where + ": 定值权重A without a weight: " + fixed)
+        check("合计——" in lines, where + ": the line «合计» without a sum")
+        return
+    total = sum(Decimal(e.get("变值权重")) for e in t)
+    check(any(x.startswith("合计" + str(total.normalize()) + "—") for x in lines), "%s: the line «合计 %s»" % (where, total.normalize()))
+
+
+def check_titles(doc, report, pages, titles):
+    first = squeeze(pages[0]) if pages else ""
+    for title in titles:
+        check(squeeze(title) in first, "%s / %s: shows %s" % (doc.name, report, title))
+
+
+QUANTITY_HEADS = ("工程量", "数量", "消耗量")
+
+
+def check_quantity_columns(where, rows):
+    """In a sheet, every quantity column's numbers have one number of decimals."""
+    for r, row in enumerate(rows):
+        for c, head in enumerate(row):
+            if head.strip() not in QUANTITY_HEADS:
+                continue
+            seen = set()
+            for below in rows[r + 1:]:
+                v = below[c].strip() if c < len(below) else ""
+                if NUMBER.match(v):
+                    seen.add(len(v.split(".")[1]) if "." in v else 0)
+                elif v in QUANTITY_HEADS:
+                    break
+            check(len(seen) <= 1, "%s: the column %s mixes %s decimals" % (where, head.strip(), sorted(seen)))
+
+
+def is_summary(report):
+    """表-02 … 表-07 and the summaries of other data types, by their names."""
+    return report.startswith(("建设项目", "单项工程", "单位工程")) and report.endswith("汇总表") and "材料" not in report
+
+
+def check_own_form(doc, report, text_pages, first, pdf, project, code):
+    """The checks of a report's own form, on its pages, for a file of the data type `code`."""
+    if report == "综合单价分析表":
+        skip = labour_and_machines(doc)
+        for n, page in enumerate(pdf_word_lines(pdf, first, first + len(text_pages) - 1)):
+            check_analysis("%s / %s p.%d" % (doc.name, report, first + n), page, False, skip)
+    elif report == "规费、税金项目计价表":
+        check_fee_table(doc, text_pages, project, code != "3")
+    elif report == "其他项目清单与计价汇总表":
+        check_other_items(doc, text_pages)
+    elif is_summary(report) and not report.startswith("单位工程"):
+        check_summary_rows(doc, report, text_pages, code in ("4", "5", "6"))
+    elif report == "总价措施项目清单与计价表":
+        check_lump_measures(doc, text_pages)
+    elif report == "材料（工程设备）暂估单价表":
+        check_titles(doc, report, text_pages, ["材料（工程设备）暂估单价及调整表", "确认", "差额±"])
+    elif report == "专业工程暂估价表":
+        check_titles(doc, report, text_pages, ["专业工程暂估价及结算价表", "结算金额", "差额±"])
+    elif report == "承包人提供主要材料和工程设备一览表（适用于价格指数差额调整法）":
+        check_price_index_form(doc, text_pages, code != "3")
+
+
+def check_sheet(where, doc, report, rows):
+    """The checks of a report's own form in its workbook sheet: quantity columns of one number of
+    decimals (not in the analysis, whose quantities per unit take the decimals they need) and the
+    analysis's arithmetic."""
+    if report != "综合单价分析表":
+        check_quantity_columns(where, rows)
+        return
+    skip = labour_and_machines(doc)
+    for n, block in enumerate(analysis_blocks(sheet_lines(rows)), 1):
+        check_analysis("%s item %d" % (where, n), block, True, skip)
+
+
 # -- Workbooks ------------------------------------------------------------------------------------
 
 def sheets_of(path):
@@ -362,9 +994,286 @@ def sheets_of(path):
             for ws in book.worksheets]
 
 
+# -- Layout: line breaks, whole bill items, the outline, workbook sheets ---------------------------
+#
+# What a cost engineer sees beside the figures: every feature and work-content line of a bill
+# item on a line of its own, no description cut and no bill item split across pages (its
+# description stands whole on the page of its code), the PDF outline nested as the project is
+# (project, single project, unit project, reports) with a title of its own for each document,
+# and the workbooks' sheets as they print: titles that leave the project-name line visible,
+# footers that number each printed page, whole sheet names where they fit, rows high enough for
+# their lines.
+
+BILL_REPORT = "分部分项工程和单价措施项目清单与计价表"
+LINE_BREAK = re.compile(r"\r\n|\r|\n")
+
+
+def bill_descriptions(u):
+    """(code, [description lines]) of the bill and the unit-price measures of a unit project, in
+    order: the features as 名称：值, the work content items, under their headings as the bill
+    prints them."""
+    out = []
+    for table in ("分部分项工程量清单", "单价措施项目清单"):
+        t = u.root.find(table)
+        for item in (t.iter("清单项目") if t is not None else []):
+            features = ["%s：%s" % (f.get("特征名称"), f.get("特征值")) for f in item.iter("特征")]
+            contents = [c.get("内容") for c in item.iter("内容项")]
+            lines = ["【项目特征】"] + features + ["【工作内容】"] + contents if contents else features
+            out.append((item.get("项目编码"), [line for line in lines if line]))
+    return out
+
+
+def outline_titles(docs):
+    """The outline title of each document: its name, qualified by its parent's where another
+    document has the same name, numbered where even that repeats."""
+    count = {}
+    for d, _ in docs:
+        count[d.name] = count.get(d.name, 0) + 1
+    titles, given = {}, {}
+    for d, parent in docs:
+        title = d.name if count[d.name] == 1 or parent is None else parent.name + "－" + d.name
+        given[title] = given.get(title, 0) + 1
+        titles[id(d)] = title if given[title] == 1 else "%s（%d）" % (title, given[title])
+    return titles
+
+
+def outline_tree(path):
+    """The PDF's outline as nested (title, first page, [children])."""
+    out = json.loads(subprocess.run(["qpdf", "--json=2", "--json-key=outlines", path], check=True,
+                                    stdout=subprocess.PIPE).stdout)
+
+    def node(o):
+        return (o["title"], o["destpageposfrom1"], [node(k) for k in o["kids"]])
+    return [node(o) for o in out["outlines"]]
+
+
+def check_outline_nesting(project, tree):
+    """One item for the project holding its reports and one item per single project, each with
+    its reports and one item per unit project with its reports; document titles all differ."""
+    docs = [(project, None)] + [(s, project) for s in project.children] + \
+        [(u, s) for s in project.children for u in s.children]
+    titles = outline_titles(docs)
+
+    def shape(doc):
+        return (titles[id(doc)], [shape(c) for c in doc.children])
+
+    def got_shape(n):
+        return (n[0], [got_shape(k) for k in n[2] if k[2]])
+    check([got_shape(n) for n in tree] == [shape(project)],
+          "the outline nests project / single project / unit project: %s" % [got_shape(n) for n in tree])
+    names = []
+
+    def walk(n):
+        if n[2]:
+            names.append(n[0])
+            for k in n[2]:
+                walk(k)
+    for n in tree:
+        walk(n)
+    check(len(names) == len(set(names)), "the outline's document titles differ: %s" % names)
+
+
+def pdf_words(path, first, last):
+    """The words of pages first..last (from 1): per page a list of (x, y, text)."""
+    text = subprocess.run(["pdftotext", "-bbox-layout", "-f", str(first), "-l", str(last), path, "-"],
+                          check=True, stdout=subprocess.PIPE).stdout.decode()
+    ns = "{http://www.w3.org/1999/xhtml}"
+    pages = []
+    for page in ET.fromstring(text).iter(ns + "page"):
+        pages.append([(float(w.get("xMin")), float(w.get("yMin")), w.text or "") for w in page.iter(ns + "word")])
+    return pages
+
+
+def column_lines(words, left, right):
+    """The lines of the words that start between `left` and `right`, top to bottom, each the
+    words' text joined."""
+    rows = {}
+    for x, y, t in words:
+        if left <= x < right:
+            rows.setdefault(round(y), []).append((x, t))
+    lines, last = [], None
+    for y in sorted(rows):
+        pieces = "".join(t for _, t in sorted(rows[y]))
+        if last is not None and y - last < 2:  # one line whose words sit a little apart
+            lines[-1] += pieces
+        else:
+            lines.append(pieces)
+        last = y
+    return lines
+
+
+def check_bill_pages(doc, pdf, first, last):
+    """Each bill item's description stands whole on the page of its code, each feature and
+    work-content line starting a line of its own."""
+    items = bill_descriptions(doc)
+    pages = pdf_words(pdf, first, last)
+    at = 0
+    for code, lines in items:
+        whole = squeeze("".join(lines))
+        found = False
+        for k in range(at, len(pages)):
+            words = pages[k]
+            if not any(t == code for _, _, t in words):
+                continue
+            heads = [x for x, _, t in words if t.startswith("【项目特征】") or t.startswith("【工作内容】")]
+            limit = [x for x, _, t in words if t.startswith("计量")]
+            if not heads or not limit:
+                continue
+            left = min(heads) - 2
+            column = column_lines(words, left, min(x for x in limit if x > left))
+            if whole not in squeeze("".join(column)):
+                continue
+            found, at = True, k
+            starts = [squeeze(line) for line in column]
+            for line in lines:
+                head = squeeze(line)[:6]
+                check(any(s.startswith(head) for s in starts),
+                      "%s: %s on p.%d starts a line: %s" % (doc.name, code, first + k, line))
+            break
+        check(found, "%s: the description of %s whole on the page of its code (from p.%d): %s"
+              % (doc.name, code, first + at, "".join(lines)))
+
+
+def xls_footers(path):
+    """The footer of each sheet of an .xls file, read from its BIFF records."""
+    import olefile
+    import struct
+    data = olefile.OleFileIO(path).openstream("Workbook").read()
+    footers, pos, depth = [], 0, 0
+    while pos + 4 <= len(data):
+        rec, size = struct.unpack_from("<HH", data, pos)
+        body = data[pos + 4:pos + 4 + size]
+        pos += 4 + size
+        if rec == 0x0809 and struct.unpack_from("<H", body, 2)[0] == 0x10:
+            footers.append("")
+        elif rec == 0x0015 and footers and size >= 3:
+            n, flags = struct.unpack_from("<HB", body, 0)
+            raw = body[3:3 + (2 * n if flags & 1 else n)]
+            footers[-1] = raw.decode("utf-16-le" if flags & 1 else "latin-1")
+    return footers
+
+
+class Sheet:
+    """A workbook sheet as it prints: cell texts, merged areas, row heights (points) and the rows
+    that start printed pages (0-based)."""
+
+    def __init__(self, name, cells, merged, heights, breaks, footer):
+        self.name, self.cells, self.merged, self.heights, self.breaks, self.footer = \
+            name, cells, merged, heights, breaks, footer
+
+    def area(self, r, c):
+        """The merged area (r1, r2, c1, c2), ends exclusive, whose first cell is (r, c)."""
+        for r1, r2, c1, c2 in self.merged:
+            if (r1, c1) == (r, c):
+                return r1, r2, c1, c2
+        return r, r + 1, c, c + 1
+
+
+def read_sheets(path):
+    if path.lower().endswith(".xls"):
+        import xlrd
+        book = xlrd.open_workbook(path, formatting_info=True)
+        footers = xls_footers(path)
+        out = []
+        for k, s in enumerate(book.sheets()):
+            cells = {(r, c): str(s.cell_value(r, c)) for r in range(s.nrows) for c in range(s.ncols)
+                     if s.cell_value(r, c) != ""}
+            heights = [s.rowinfo_map[r].height / 20 if r in s.rowinfo_map else 12.75 for r in range(s.nrows)]
+            out.append(Sheet(s.name, cells, list(s.merged_cells), heights,
+                             [b for b, _, _ in s.horizontal_page_breaks], footers[k] if k < len(footers) else ""))
+        return out
+    import openpyxl
+    book = openpyxl.load_workbook(path)
+    out = []
+    for ws in book.worksheets:
+        cells = {(c.row - 1, c.column - 1): str(c.value) for row in ws.iter_rows() for c in row if c.value not in (None, "")}
+        merged = [(m.min_row - 1, m.max_row, m.min_col - 1, m.max_col) for m in ws.merged_cells.ranges]
+        heights = [ws.row_dimensions[r + 1].height or 15 for r in range(ws.max_row)]
+        footer = ws.oddFooter.center.text or "" if ws.oddFooter else ""
+        out.append(Sheet(ws.title, cells, merged, heights, [b.id for b in ws.row_breaks.brk], footer))
+    return out
+
+
+def check_sheet_layout(book, sheet):
+    """No merged area hides another cell's text (a title over the project-name line); the footer
+    numbers each printed page with the page fields, not the numbers of one page."""
+    where = "%s %s" % (os.path.basename(book), sheet.name)
+    for r1, r2, c1, c2 in sheet.merged:
+        hidden = [sheet.cells[(r, c)] for r in range(r1, r2) for c in range(c1, c2)
+                  if (r, c) != (r1, c1) and (r, c) in sheet.cells]
+        check(not hidden, "%s: the merged area of %s hides %s" % (where, sheet.cells.get((r1, c1)), hidden))
+    if sheet.footer:
+        check("&P" in sheet.footer and not re.search(r"第\d+页", sheet.footer),
+              "%s: the footer numbers each printed page: %s" % (where, sheet.footer))
+
+
+def check_bill_sheet(book, sheet, doc):
+    """Each bill item's description cell holds its lines, one per line; its rows are high enough
+    for them and no page break falls inside it."""
+    where = "%s %s" % (os.path.basename(book), sheet.name)
+    cells = sorted((rc, text) for rc, text in sheet.cells.items()
+                   if text.startswith("【项目特征】") or text.startswith("【工作内容】"))
+    items = [lines for _, lines in bill_descriptions(doc) if lines and lines[0] == "【项目特征】"]
+    check(len(cells) == len(items), "%s: %d description cells for %d bill items" % (where, len(cells), len(items)))
+    for ((r, c), text), lines in zip(cells, items):
+        got = [line.strip() for line in LINE_BREAK.split(text)]
+        check(got == lines, "%s: row %d holds %s, expected %s" % (where, r + 1, got, lines))
+        r1, r2, _, _ = sheet.area(r, c)
+        height = sum(sheet.heights[r1:r2])
+        check(height >= 11.5 * len(got), "%s: rows %d-%d, %.1f points for %d lines" % (where, r1 + 1, r2, height, len(got)))
+        check(not [b for b in sheet.breaks if r1 < b < r2], "%s: a page break inside the item of row %d" % (where, r + 1))
+
+
+def check_sheet_names(book, sheets, expected):
+    """A sheet name is cut ("~") only where the whole name is longer than a sheet name may be."""
+    for (name, full) in zip([s.name for s in sheets], expected):
+        if len(full) <= 31:
+            check(name.startswith(full), "%s: the sheet %s has the whole name %s" % (os.path.basename(book), name, full))
+        else:
+            check(len(name) <= 31 and "~" in name, "%s: the sheet %s for %s" % (os.path.basename(book), name, full))
+
+
+def check_engine_layout(project, pdf, books):
+    """The layout checks of a batch export (see above)."""
+    tree = outline_tree(pdf)
+    check_outline_nesting(project, tree)
+    count = int(re.search(r"Pages:\s+(\d+)", subprocess.run(["pdfinfo", pdf], check=True, stdout=subprocess.PIPE)
+                          .stdout.decode()).group(1))
+    # The documents in the order of the whole view beside the outline's document items in the
+    # same order, each with its reports and their first pages.
+    docs = [(project, None)] + [d for s in project.children for d in [(s, project)] + [(u, s) for u in s.children]]
+    items = []
+
+    def walk(n):
+        items.append([(k[0], k[1]) for k in n[2] if not k[2]])
+        for k in n[2]:
+            if k[2]:
+                walk(k)
+    for n in tree:
+        walk(n)
+    reports = sorted(((doc, parent, name, first) for (doc, parent), kids in zip(docs, items) for name, first in kids),
+                     key=lambda r: r[3])
+    for i, (doc, _, name, first) in enumerate(reports):
+        last = reports[i + 1][3] - 1 if i + 1 < len(reports) else count
+        if name == BILL_REPORT:
+            check_bill_pages(doc, pdf, first, last)
+    expected = [name + (parent.name if parent is not None else "") + "【" + doc.name + "】" for doc, parent, name, _ in reports]
+    for book in books:
+        sheets = read_sheets(book)[1:]
+        check_sheet_names(book, sheets, expected)
+        for sheet, (doc, _, name, _) in zip(sheets, reports):
+            check_sheet_layout(book, sheet)
+            if name == BILL_REPORT:
+                check_bill_sheet(book, sheet, doc)
+
+
 def main():
     bid, pdf, books = sys.argv[1], sys.argv[2], sys.argv[3:]
     project = read_bid(bid)
+    global TOTAL_LINE
+    code = data_type(project)
+    TOTAL_LINE = total_line_name(code)
+    project_reports, single_reports, unit_reports = type_reports(code)
     outline, pages, count = read_pdf(pdf)
     landscape = page_orientations(pdf, count)
 
@@ -373,8 +1282,15 @@ def main():
     for s in project.children:
         docs.append(s)
         docs.extend(s.children)
-    want = [(d.name, PROJECT_REPORTS if d.level == 0 else SINGLE_REPORTS if d.root.tag == "单项工程" else UNIT_REPORTS)
+    titles = outline_titles([(project, None)] + [(s, project) for s in project.children] +
+                            [(u, s) for s in project.children for u in s.children])
+    want = [(titles[id(d)], project_reports if d.level == 0 else single_reports if d.root.tag == "单项工程" else unit_reports)
             for d in docs]
+    # A document without reports of its own stays in the nested outline when it holds others (a
+    # bill of quantities' single projects).
+    keep = [bool(reports) or bool(d.children) for d, (_, reports) in zip(docs, want)]
+    docs = [d for d, k in zip(docs, keep) if k]
+    want = [w for w, k in zip(want, keep) if k]
     got = [(title, [k for k, _ in kids]) for title, kids in outline]
     check(got == want, "the PDF's outline: %s" % [(t, len(k)) for t, k in got])
 
@@ -386,24 +1302,31 @@ def main():
             last = starts[k + 1] - 1
             k += 1
             sections.append((doc, report, pages[first - 1:last], first))
-    totals = []
+    totals, forms = [], []
     for doc, report, text_pages, first in sections:
         where = "%s / %s" % (doc.name, report)
         check(landscape.get(first) == (report in LANDSCAPE), where + ": the orientation of its form")
         text = "\n".join(text_pages)
         lines = text.splitlines()
-        expect = expected(doc, report, text_pages)
+        expect = typed_expect(doc, report, text_pages, code) or expected(doc, report, text_pages)
         check_text(where, lines, text, expect)
+        check_form(where, text_pages, report, code)
         check(not re.search(r"(?<![\d.])0\.00(?!\d)", text), where + ": no amount printed as 0.00")
+        check_own_form(doc, report, text_pages, first, pdf, project, code)
         totals.append((where, expect))
+        forms.append((doc, report))
 
     for book in books:
         sheets = sheets_of(book)
         check(sheets and sheets[0][0] == "目录", book + ": the contents sheet first")
         check(len(sheets) == len(totals) + 1, "%s: %d report sheets for %d reports" % (book, len(sheets) - 1, len(totals)))
-        for (name, rows), (where, expect) in zip(sheets[1:], totals):
+        for (name, rows), (where, expect), (doc, report) in zip(sheets[1:], totals, forms):
             lines = ["  ".join(row) for row in rows]
             check_text("%s %s (%s)" % (os.path.basename(book), name, where), lines, "\n".join(lines), expect)
+            check_form_sheet("%s %s (%s)" % (os.path.basename(book), name, where), rows, report, code)
+            check_sheet("%s %s" % (os.path.basename(book), name), doc, report, rows)
+
+    check_engine_layout(project, pdf, books)
 
     print("%d reports, %d pages, %d workbooks: %s" % (len(totals), count, len(books),
                                                       "%d checks failed" % len(failures) if failures else "all checks passed"))

@@ -7,10 +7,15 @@ also pass qpdf --check, and the same check against another file's figures must f
 checker sees what it reads). The first page of every report is written as a PNG into PNG_DIR
 for a look.
 
-    report_set_test.py BATCH_EXPORT TABULEX MAKE_SAMPLE_BID SHARE PNG_DIR sample|generated
+    report_set_test.py BATCH_EXPORT TABULEX MAKE_SAMPLE_BID SHARE PNG_DIR sample|generated|layouts|typeN|typeNlayouts
 
 "sample" exports share/examples/sample-tender.ZWQ; "generated" a ZWQX of the same layout with
-other figures and every bill item twice (make_sample_bid --seed 11 --copies 2).
+other figures and every bill item twice (make_sample_bid --seed 11 --copies 2); "layouts" a file
+of the layouts other files have (安全文明施工费 with its sub-items, 专业工程暂估价 only in the
+other items, two unit projects of one name, labour and machines below the quota items); "typeN"
+a file of the data type N (make_sample_bid --seed 5 --data-type N), whose set has the covers,
+titles and reports of its type, checked against the shipped sample (a tender control price) to
+fail; "typeNlayouts" a file of the data type N with the other layouts.
 """
 import json
 import os
@@ -47,13 +52,22 @@ try:
     rc, out = run([make_sample, "--seed", "11", "--copies", "2", other, os.path.join(work, "other.ZWQX")], env)
     check(rc == 0, "make_sample_bid: " + out)
     bid, wrong = (sample, other) if which == "sample" else (os.path.join(work, "other.ZWQX"), sample)
+    if which.startswith("type") or which == "layouts":
+        kind = which[4:].replace("layouts", "") if which.startswith("type") else ""
+        bid = os.path.join(work, which + ".ZWQ")
+        args = [make_sample, "--seed", "5"] + (["--data-type", kind] if kind else [])
+        if which.endswith("layouts"):
+            args += ["--safety-items", "--specialist-in-others", "--twin-units", "--quota-labour"]
+        rc, out = run(args + [bid], env)
+        check(rc == 0, "make_sample_bid: " + out)
 
     out_dir = os.path.join(work, "out")
     rc, out = run([batch_export, bid, "--set", out_dir, "--name", "招标控制价", "--tabulex", tabulex], env)
     print(out)
     check(rc == 0, "batch_export --set exits 0")
     for group in ("建设项目", "单项工程", "单位工程"):
-        check("report: %s/" % group in out, "the catalogue lists the set's %s reports" % group)
+        if group != "单项工程" or not which.startswith("type3"):  # a bill of quantities has no single-project form
+            check("report: %s/" % group in out, "the catalogue lists the set's %s reports" % group)
     pdf = os.path.join(out_dir, "招标控制价.pdf")
     books = [os.path.join(out_dir, "招标控制价" + ext) for ext in (".xls", ".xlsx")]
     for f in [pdf] + books:
@@ -74,8 +88,18 @@ try:
         target = os.path.join(png_dir, which)
         shutil.rmtree(target, ignore_errors=True)
         os.makedirs(target)
-        for n, doc in enumerate(outline):
-            for report in doc["kids"]:
+        # Documents nest (project, single project, unit project); their reports have no kids.
+        docs = []
+
+        def walk(item):
+            docs.append(item)
+            for kid in item["kids"]:
+                if kid["kids"]:
+                    walk(kid)
+        for item in outline:
+            walk(item)
+        for n, doc in enumerate(docs):
+            for report in [kid for kid in doc["kids"] if not kid["kids"]]:
                 page = str(report["destpageposfrom1"])
                 name = os.path.join(target, "%d-%s-%s" % (n, doc["title"], report["title"]))
                 subprocess.run(["pdftoppm", "-png", "-r", "60", "-f", page, "-l", page, "-singlefile", pdf, name],
