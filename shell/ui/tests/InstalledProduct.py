@@ -251,6 +251,7 @@ try:
                                 [os.path.join(user_out, "清单" + ext) for ext in (".pdf", ".xls", ".xlsx")],
                                 env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
         check(result.returncode == 0, "the user's export reads back right:\n" + result.stdout.decode("utf-8", "replace"))
+        print("as the user tester:", result.stdout.decode("utf-8", "replace").strip().splitlines()[-1])
 finally:
     shutil.rmtree(work, ignore_errors=True)
 
