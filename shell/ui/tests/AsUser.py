@@ -1,8 +1,10 @@
 #!/usr/bin/python3
 """Runs a test program as the normal user `tester`, from a fresh home of its own with only
-$XDG_DATA_HOME/Velmoran/ in it (as other programs of the suite leave it), so the program's own
-folder (the build folder, which that user may read but not write) is read-only to it. Exits 77
-(skipped) where that cannot be done: not run by root, or no user `tester`.
+$XDG_DATA_HOME/Velmoran/ in it (as other programs of the suite leave it). The program runs from
+a fresh folder of its own beside the original (a hard link to it, else a copy), which that user
+may read but not write and which holds nothing else, as an installation's bin/ holds no settings
+file that earlier runs left. Exits 77 (skipped) where that cannot be done: not run by root, or
+no user `tester`.
 
     AsUser.py PROGRAM [ARGS...]
 """
@@ -23,7 +25,15 @@ except KeyError:
     sys.exit(77)
 
 home = tempfile.mkdtemp(prefix="lumtrex-as-user-")
+program = os.path.abspath(sys.argv[1])
+bindir = tempfile.mkdtemp(prefix="as-user-bin-", dir=os.path.dirname(program))
 try:
+    os.chmod(bindir, 0o755)
+    own_program = os.path.join(bindir, os.path.basename(program))
+    try:
+        os.link(program, own_program)
+    except OSError:
+        shutil.copy2(program, own_program)
     os.chmod(home, 0o755)
     os.makedirs(os.path.join(home, ".local", "share", "Velmoran"))
     pictures = os.path.join(home, "png")
@@ -41,7 +51,13 @@ try:
         "LUMTREX_VIRTUAL_PRINTER": "1",
         "LUMTREX_PNG_DIR": pictures,
     }
-    result = subprocess.run(sys.argv[1:], env=env, cwd=home, user=user.pw_uid, group=user.pw_gid, extra_groups=[])
+    # Ended before the test command's own time-out, so that the folders made here are removed.
+    try:
+        result = subprocess.run([own_program] + sys.argv[2:], env=env, cwd=home, user=user.pw_uid,
+                                group=user.pw_gid, extra_groups=[], timeout=540)
+    except subprocess.TimeoutExpired:
+        print("AsUser.py: the program did not end within 540 s")
+        sys.exit(1)
     # What the run drew, for a look, beside the test's other pictures.
     keep = os.environ.get("LUMTREX_PNG_DIR")
     if keep:
@@ -51,3 +67,4 @@ try:
     sys.exit(result.returncode)
 finally:
     shutil.rmtree(home, ignore_errors=True)
+    shutil.rmtree(bindir, ignore_errors=True)

@@ -18,6 +18,7 @@
 #include <QListWidget>
 #include <QScreen>
 #include <QTest>
+#include <QTimer>
 #include <QAbstractScrollArea>
 #include <QFileDialog>
 #include <QMessageBox>
@@ -427,16 +428,39 @@ TEST_F(ReportSetDialogTest, TheSetPrintedOnAPrinterQueueIsItsPdfExportPageForPag
   ExpectSamePages(exported, output);
 }
 
-// A user whose program folder is read-only (the test command runs this as such a user, from a
-// fresh home where only $XDG_DATA_HOME/Velmoran/ exists): the page setup of every report is kept
-// in the user's own folder, made when first written, and the set comes out with its landscape
-// forms.
+// Closes every message box that opens while it lives, each a failure with its text: a notice
+// nobody expects (a setting that could not be saved) would otherwise wait for an answer.
+class UnexpectedBoxesFail {
+public:
+  UnexpectedBoxesFail() : FTimer(new QTimer(qApp)) {
+    QObject::connect(FTimer, &QTimer::timeout, FTimer, [] {
+      for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) {
+          ADD_FAILURE() << "unexpected message: " << box->text().toStdString();
+          box->close();
+        }
+    });
+    FTimer->start(50);
+  }
+  ~UnexpectedBoxesFail() { delete FTimer; }
+  UnexpectedBoxesFail(const UnexpectedBoxesFail&) = delete;
+  UnexpectedBoxesFail& operator=(const UnexpectedBoxesFail&) = delete;
+
+private:
+  QTimer* FTimer;
+};
+
+// A user whose program folder is read-only and holds nothing else (the test command runs this
+// as such a user, from a fresh home where only $XDG_DATA_HOME/Velmoran/ exists): the page setup
+// of every report is kept in the user's own folder, made when first written, nothing tells the
+// user that a setting was not saved, and the set comes out with its landscape forms.
 TEST_F(ReportSetDialogTest, AUserWhoseProgramFolderIsReadOnlyGetsTheSetsPages) {
   if (platform::IsFolderWritable(platform::ProgramFolder()))
     GTEST_SKIP() << "needs a user who cannot write " << platform::ProgramFolder();
   const fs::path own = fs::path(PageSetupFileName()).parent_path();
   ASSERT_EQ(own.parent_path().filename(), "Velmoran");
   fs::create_directories(own.parent_path());
+  UnexpectedBoxesFail boxes;
   TickTheSetAndExportIt();
   EXPECT_TRUE(fs::is_directory(own)) << own;
   EXPECT_TRUE(fs::is_regular_file(PageSetupFileName()));
