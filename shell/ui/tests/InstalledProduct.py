@@ -63,6 +63,18 @@ try:
     os.makedirs(env["HOME"])
     run(["cmake", "--install", build, "--prefix", prefix], env)
 
+    def installed_files():
+        """Every file of the installation with its size and time of change, and every folder."""
+        files = {}
+        for d, folders, names in os.walk(prefix):
+            for f in folders:
+                files[os.path.join(d, f) + "/"] = "folder"
+            for f in names:
+                st = os.lstat(os.path.join(d, f))
+                files[os.path.join(d, f)] = (st.st_size, st.st_mtime_ns)
+        return files
+    as_installed = installed_files()
+
     # -- The installed layout ---------------------------------------------------------------
     bindir = os.path.join(prefix, "bin")
     sysdir = os.path.join(prefix, "share", "lumtrex")
@@ -208,12 +220,8 @@ try:
                             env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
     check(result.returncode == 0, "the exported set reads back right:\n" + result.stdout.decode("utf-8", "replace"))
 
-    def installed_files():
-        return {os.path.join(d, f) for d, _, files in os.walk(prefix) for f in files}
-
     # -- The installed program in a window --------------------------------------------------------
     xvfb = shutil.which("xvfb-run")
-    before = installed_files()
     if xvfb:
         shot = os.path.join(os.path.dirname(os.path.abspath(__file__)), "ProgramScreenshot.py")
         window_env = {k: v for k, v in env.items() if k != "QT_QPA_PLATFORM"}
@@ -223,8 +231,9 @@ try:
                                  "--click", "483", "105"],
                                 env=window_env)
         check(result.returncode == 0, "the installed program shows the sample's project tree")
-        written = sorted(installed_files() - before)
-        check(not written, "the installed program wrote into its installation: %s" % written)
+    # Nothing run above, by root here, wrote into the installation.
+    written = sorted(f for f, stamp in installed_files().items() if as_installed.get(f) != stamp)
+    check(not written, "the installed programs wrote into their installation: %s" % written)
 
     # -- The report set exported by a normal user ----------------------------------------------------
     try:
