@@ -122,6 +122,7 @@ protected:
   void TickTheSet(printman::TPrintSelect& dialog);
   void WithTheDialog(const std::function<void(printman::TPrintSelect&)>& action);
   void CheckTheSet(const std::string& pdf);
+  void ExportAndPrintTheSet(const std::string& exported, const QString& printer, const std::string& file);
 
   TempUserFolders User;
   TempFolder Dir;
@@ -342,22 +343,29 @@ void ClickRow(TTree& tree, const TStrRec& rec) {
   QApplication::processEvents();
 }
 
-// «打印选中» with «打印到文件(PDF)» of the print dialog: one file holding every ticked report in
-// the order of the whole view, page for page as «导出PDF» writes them (page sizes, rows on each
-// page, the page number line at the foot of every page).
-TEST_F(ReportSetDialogTest, TheSetPrintedToAFileIsItsPdfExportPageForPage) {
-  const std::string exported = Dir / "out/导出.pdf", printed = Dir / "out/打印到文件.pdf";
-  fs::create_directories(Dir / "out");
+// The set ticked and exported with «导出PDF» into `exported`, then printed with «打印选中»
+// through the print dialog on `printer` (none: «打印到文件(PDF)» into `file`).
+void ReportSetDialogTest::ExportAndPrintTheSet(const std::string& exported, const QString& printer,
+                                               const std::string& file) {
+  fs::create_directories(fs::path(exported).parent_path());
   WithTheDialog([&](printman::TPrintSelect& dialog) {
     TickTheSet(dialog);
     ExportTicked(dialog, exported);
     WhenModal([&](QWidget* modal) {
       auto* print = qobject_cast<QPrintDialog*>(modal);
       ASSERT_NE(print, nullptr) << modal->metaObject()->className();
-      AnswerPrintDialog(*print, QString(), printed, 1);
+      AnswerPrintDialog(*print, printer, file, 1);
     });
     dialog.PrintSelBtn->click();
   });
+}
+
+// «打印选中» with «打印到文件(PDF)» of the print dialog: one file holding every ticked report in
+// the order of the whole view, page for page as «导出PDF» writes them (page sizes, rows on each
+// page, the page number line at the foot of every page).
+TEST_F(ReportSetDialogTest, TheSetPrintedToAFileIsItsPdfExportPageForPage) {
+  const std::string exported = Dir / "out/导出.pdf", printed = Dir / "out/打印到文件.pdf";
+  ExportAndPrintTheSet(exported, QString(), printed);
   // The export reads back right (the printed file has no outline to find the reports by); the
   // printed file is the export page for page.
   CheckTheSet(exported);
@@ -409,17 +417,7 @@ TEST_F(ReportSetDialogTest, TheSetPrintedOnAPrinterQueueIsItsPdfExportPageForPag
   ASSERT_TRUE(QPrinterInfo::availablePrinterNames().contains(QString::fromUtf8(queue)))
       << queue << " is not among the printers Qt lists";
   const std::string exported = Dir / "out/导出.pdf";
-  fs::create_directories(Dir / "out");
-  WithTheDialog([&](printman::TPrintSelect& dialog) {
-    TickTheSet(dialog);
-    ExportTicked(dialog, exported);
-    WhenModal([&](QWidget* modal) {
-      auto* print = qobject_cast<QPrintDialog*>(modal);
-      ASSERT_NE(print, nullptr) << modal->metaObject()->className();
-      AnswerPrintDialog(*print, QString::fromUtf8(queue), std::string(), 1);
-    });
-    dialog.PrintSelBtn->click();
-  });
+  ExportAndPrintTheSet(exported, QString::fromUtf8(queue), std::string());
   // The queue writes the job when the spooler has it; pdfinfo reads it once it is whole.
   std::string info;
   for (int i = 0; i < 600 && testing_support::RunCommand("pdfinfo " + testing_support::ShellQuote(output) + " 2>&1", info) != 0; ++i)
