@@ -214,9 +214,9 @@ FileStamp StampOf(const std::string& path) {
   return StampOfStat(st);
 }
 
-FileLock::FileLock(const std::string& lockPath) {
+FileLock::FileLock(const std::string& lockPath, LockOn kind) {
   struct stat st {};
-  bool folder = ::stat(lockPath.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  bool folder = kind == LockOn::Folder || (::stat(lockPath.c_str(), &st) == 0 && S_ISDIR(st.st_mode));
   FFd = folder ? ::open(lockPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)
                : ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
   if (FFd < 0) return;

@@ -52,12 +52,15 @@ struct FileStamp {
 // The stamp of the file now; a default stamp (Size -1) when it does not exist.
 FileStamp StampOf(const std::string& path);
 
-// An exclusive advisory lock (flock) between processes on `lockPath`, which is created when
-// missing; a folder may be given, to lock without a separate file. Held until destruction.
-// When the lock file cannot be opened, Held() is false and nothing is locked.
+// An exclusive advisory lock (flock) between processes on `lockPath`. Held until destruction.
+// A lock file (LockOn::File) is created when missing; an existing folder given as a lock file
+// is locked itself. A folder lock (LockOn::Folder) locks the folder without a separate file and
+// never creates anything: a missing folder is not locked, and no file ever takes a folder's
+// place. When the path cannot be opened, Held() is false and nothing is locked.
 class FileLock {
 public:
-  explicit FileLock(const std::string& lockPath);
+  enum class LockOn { File, Folder };
+  explicit FileLock(const std::string& lockPath, LockOn kind = LockOn::File);
   ~FileLock();
   FileLock(const FileLock&) = delete;
   FileLock& operator=(const FileLock&) = delete;

@@ -262,16 +262,35 @@ std::shared_ptr<CachedIni> CacheEntry(const std::string& path) {
 
 bool HasLineBreak(std::string_view text) { return text.find_first_of("\r\n") != text.npos; }
 
+// Makes the folder a file is written into, with every missing parent. An empty file standing
+// where the folder belongs (what the folder lock of earlier versions made when the folder was
+// missing) is taken away first; anything else in its place is left, and the save fails.
+// Answers the system's reason when it cannot be made (0 when it stands).
+int MakeFolderOf(const std::string& folder) {
+  struct stat st {};
+  if (::lstat(folder.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) return 0;
+    if (S_ISREG(st.st_mode) && st.st_size == 0) ::unlink(folder.c_str());
+  }
+  std::error_code ec;
+  fs::create_directories(folder, ec);
+  if (!ec && !fs::is_directory(folder, ec)) return ENOTDIR;
+  return ec.value();
+}
+
 // Runs a change on the current content of the file and saves it, under the folder lock that
-// all processes share; raises "Unable to write to <file>: <the system's reason>" when it cannot
-// be saved.
+// all processes share (the folder made first when `makeFolder`); raises "Unable to write to
+// <file>: <the system's reason>" when it cannot be saved.
 template <class F>
-void ChangeFile(const std::string& path, F&& change) {
+void ChangeFile(const std::string& path, bool makeFolder, F&& change) {
   auto entry = CacheEntry(path);
   std::lock_guard<std::mutex> guard(entry->Mutex);
   std::string folder = fs::path(path).parent_path().string();
+  if (folder.empty()) folder = ".";
+  const int folderError = makeFolder ? MakeFolderOf(folder) : 0;
   errno = 0;
-  FileLock lock(folder.empty() ? "." : folder);
+  FileLock lock(folder, FileLock::LockOn::Folder);
+  if (!lock.Held() && folderError) errno = folderError;
   bool saved = false;
   if (lock.Held()) {
     entry->Refresh(path);
@@ -343,7 +362,8 @@ std::string ResolveIniName(std::string_view fileName) {
 
 }  // namespace
 
-IniFile::IniFile(std::string_view fileName) : FFileName(ResolveIniName(fileName)) {}
+IniFile::IniFile(std::string_view fileName, FolderOnWrite folder)
+    : FFileName(ResolveIniName(fileName)), FFolder(folder) {}
 
 std::string IniFile::ReadString(std::string_view section, std::string_view ident,
                                 std::string_view def) {
@@ -359,7 +379,7 @@ void IniFile::WriteString(std::string_view section, std::string_view ident,
                           std::string_view value) {
   if (HasLineBreak(section) || HasLineBreak(ident) || HasLineBreak(value))
     throw EIniFileException("Unable to write to " + FFileName);
-  ChangeFile(FFileName, [&](IniDoc& doc) {
+  ChangeFile(FFileName, FFolder == FolderOnWrite::Made, [&](IniDoc& doc) {
     const IniLine* line = doc.FindKey(section, ident);
     if (line && line->HasValue && line->Value == value) return false;
     doc.SetValue(section, ident, value);
@@ -413,11 +433,11 @@ void IniFile::ReadSectionValues(std::string_view section, std::vector<std::strin
 }
 
 void IniFile::EraseSection(std::string_view section) {
-  ChangeFile(FFileName, [&](IniDoc& doc) { return doc.EraseSection(section); });
+  ChangeFile(FFileName, FFolder == FolderOnWrite::Made, [&](IniDoc& doc) { return doc.EraseSection(section); });
 }
 
 void IniFile::DeleteKey(std::string_view section, std::string_view ident) {
-  ChangeFile(FFileName, [&](IniDoc& doc) { return doc.DeleteKey(section, ident); });
+  ChangeFile(FFileName, FFolder == FolderOnWrite::Made, [&](IniDoc& doc) { return doc.DeleteKey(section, ident); });
 }
 
 bool IniFile::SectionExists(std::string_view section) {

@@ -43,7 +43,10 @@ public:
 // A name with "\" separators is taken as a local path, and its parts are found ignoring case.
 class IniFile {
 public:
-  explicit IniFile(std::string_view fileName);
+  // Whether a write makes the file's folder when it is missing (a program's own per-user files)
+  // or fails there, as the platform's profile functions do.
+  enum class FolderOnWrite { MustExist, Made };
+  explicit IniFile(std::string_view fileName, FolderOnWrite folder = FolderOnWrite::MustExist);
 
   // The path of the file.
   const std::string& FileName() const noexcept { return FFileName; }
@@ -75,6 +78,7 @@ public:
 
 private:
   std::string FFileName;
+  FolderOnWrite FFolder;
 };
 
 }  // namespace platform

@@ -369,14 +369,14 @@ bool TBatchRunner::OutputCopySet(TRun& run, int32_t copySet, int32_t copies) {
       if (run.Total > 0) run.Output.TotalPages = run.Total;
     }
     table->UpdateTransTable(kContinuousTotalName, std::to_string(run.Total));
-    if (run.Target == btExcel) PrintEntry(run, j, *table, printedBefore);
-    IPrintDevice* device = run.Output.Device();
-    if (run.Target == btPdf && printedBefore) {
-      // The report's first page takes the report's own orientation, as its other pages do.
+    if (run.Target == btExcel) {
+      PrintEntry(run, j, *table, printedBefore);
+    } else {
+      // The reports of a PDF or printer run are one document, each report's first page in the
+      // report's own orientation, as its other pages are.
       TPageInfo info;
       info.LoadFromFile(table->PageTypeNum);
-      device->SetOrientation(info.Orientation());
-      device->NewPage();
+      run.Output.NextTableInJob(info.Orientation());
     }
     if (run.Pdf && copySet == 1) run.Entries[j].StartPage = std::max(run.Pdf->PageCount(), 1);
     table->Print(run.Output, false, 0, 0, true);
@@ -457,6 +457,17 @@ void TBatchRunner::WriteOutline(TRun& run) {
 // stopped run writes its PDF and its workbook; a failed one drops the document being written,
 // so no partial file stands under a target name.
 void TBatchRunner::Finish(TRun& run, bool failed) {
+  // The printer's job (one for the whole run) prints what a finished or stopped run drew.
+  std::exception_ptr jobFailure;
+  if (failed) {
+    run.Output.AbortJob();
+  } else {
+    try {
+      run.Output.EndJob();
+    } catch (const std::exception&) {
+      jobFailure = std::current_exception();
+    }
+  }
   run.Output.SetDevice(nullptr);
   if (run.Progress) run.Progress->Close();
   run.Entries.clear();
@@ -467,6 +478,7 @@ void TBatchRunner::Finish(TRun& run, bool failed) {
     if (pdf) pdf->Abort();
     return;
   }
+  if (jobFailure) std::rethrow_exception(jobFailure);
   if (pdf) pdf->Finish();
   if (excel) excel->Save();
 }

@@ -7,6 +7,7 @@
 #include <exception>
 #include <filesystem>
 
+#include "base/core/services/UiServices.h"
 #include "base/core/settings/SysIni.h"
 #include "base/core/text/TextHelpers.h"
 #include "platform/AsciiCase.h"
@@ -309,7 +310,20 @@ void TPreviewModel::Print(bool range, int32_t fromPage, int32_t toPage, int32_t 
   } end{*this};
   TRunProgress progress(*FTable);
   TPrintRun run(FPrinter);
-  for (int32_t i = 0; i < std::max(copies, 1); ++i) FTable->Print(run, range, fromPage, toPage, false);
+  // The copies are one job (one file when printed to a file), each starting on a page of its own.
+  TPageInfo info;
+  info.LoadFromFile(FTable->PageTypeNum);
+  try {
+    for (int32_t i = 0; i < std::max(copies, 1) && !run.Cancelled(); ++i) {
+      run.NextTableInJob(info.Orientation());
+      FTable->Print(run, range, fromPage, toPage, false);
+    }
+    run.EndJob();
+  } catch (const std::exception& e) {
+    run.AbortJob();
+    MessageBoxService()->MessageBox(kPrintError + std::string(e.what()), kCaptionError, TMsgDlgButtons::mbOK,
+                                    TMsgDlgType::mtError);
+  }
 }
 
 void TPreviewModel::InitialOnPrinter() {

@@ -8,6 +8,7 @@
 #include "PrintMan/reports/UserDefReportEdit.h"
 #include "base/core/services/LogServer.h"
 #include "base/core/services/WindsorContainer.h"
+#include "base/core/settings/SysDir.h"
 #include "base/core/settings/SysIni.h"
 #include "base/core/text/TextHelpers.h"
 #include "platform/AsciiCase.h"
@@ -61,7 +62,7 @@ void TPreviewReportHost::ReloadReportData() {
 bool TPreviewReportHost::PageSetup(const TPageDialog& runDialog) {
   std::unique_ptr<TUserDefReportBase> report = Report();
   if (!report || !runDialog(report->Paper, *report)) return false;
-  report->SaveReportToFile(FRptFileName);
+  SaveTemplate(*report);
   report->Paper.SaveToFile(report->PageNum());
   RebuildReportTable();
   return true;
@@ -74,7 +75,7 @@ bool TPreviewReportHost::FitPage() {
   TUserDefReport editable(nullptr);
   editable.AssignFrom(report.get());
   editable.FitColsClick();
-  if (!editable.SaveReportToFile(FRptFileName)) return false;
+  if (!SaveTemplate(editable)) return false;
   RebuildReportTable();
   return true;
 }
@@ -94,9 +95,20 @@ void TPreviewReportHost::StoreReportOptions(const TAttribItems& options) {
       report->BottomType = at == items.end() ? -1 : static_cast<int32_t>(at - items.begin());
     }
   }
-  report->SaveReportToFile(FRptFileName);
+  SaveTemplate(*report);
   ReloadReportData();
   if (Forward) Forward->StoreReportOptions(options);
+}
+
+// A shipped template is saved as the user's copy (UserReportFile), never over the installed
+// file; the copy is what the template is read from afterwards. A failure is logged.
+bool TPreviewReportHost::SaveTemplate(const TUserDefReportBase& report) const {
+  const std::string file = UserReportFile(FRptFileName);
+  std::error_code ec;
+  std::filesystem::create_directories(std::filesystem::path(file).parent_path(), ec);
+  if (report.SaveReportToFile(file)) return true;
+  TLogUtils::Error("", kPreviewLogAction, "报表模板保存失败: " + file);
+  return false;
 }
 
 void TPreviewReportHost::ReportOptionsChanged(bool changed) {

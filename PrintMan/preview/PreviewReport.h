@@ -1,7 +1,8 @@
 // What the print preview does for a user-defined report, without its window: it owns the
 // report table it rebuilds, stores option lists from the option table into the report's
 // template, saves the template and lays the report out again, runs the page setup of the
-// template. The template comes from the template
+// template. A shipped template is saved as the user's copy (UserReportFile), which is read
+// from then on; the installation is never written. The template comes from the template
 // catalogue (BDsgReportLookup); a report the catalogue no longer holds is left alone (logged).
 #pragma once
 
@@ -65,6 +66,7 @@ public:
   IReportOptionOwner* Forward = nullptr;
 
 private:
+  bool SaveTemplate(const TUserDefReportBase& report) const;
   std::string FRptFileName;
   TPrintDataNode FDataNode;
   TDoc* FDoc = nullptr;

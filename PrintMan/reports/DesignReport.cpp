@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <filesystem>
 #include <unordered_set>
 
 #include "PrintMan/reports/UserDefReport.h"
@@ -414,7 +415,11 @@ TCacheRec* TDesignReport::AppendTemplate(const std::string& fileName, const stru
 void TDesignReport::ScanDir(const std::string& Path, int32_t OwnerType, int32_t Level) {
   TReportItems items;
   try {
-    if (auto found = platform::FindFileNoCase(Path, kPrintReportsDefFile)) items.LoadFromXMLFile(found->string());
+    // A shipped folder's order as the user changed it, else as shipped.
+    const auto found = platform::FindFileNoCase(Path, kPrintReportsDefFile);
+    const std::string inUse = ReportFileInUse(found ? found->string() : IncludeBackslash(Path) + kPrintReportsDefFile);
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(inUse, ec)) items.LoadFromXMLFile(inUse);
   } catch (...) {
     items.ClearItems();
   }
@@ -516,7 +521,8 @@ static std::unique_ptr<printman::TUserDefReportBase> NewTemplate() {
 std::unique_ptr<printman::TUserDefReportBase> TDesignReport::GetDsgReport(const std::string& FileName) {
   try {
     std::unique_ptr<printman::TUserDefReportBase> report = NewTemplate();
-    report->LoadFromAloneFile(FileName);
+    // A shipped template the user changed is read from the user's copy; it keeps its own name.
+    report->LoadFromAloneFile(ReportFileInUse(FileName));
     report->FileName = FileName;
     return report;
   } catch (const std::exception&) {

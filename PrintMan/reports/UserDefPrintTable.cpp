@@ -1,5 +1,7 @@
 #include "PrintMan/reports/UserDefPrintTable.h"
 
+#include "base/core/settings/SysDir.h"
+
 #include <cmath>
 
 #include "base/core/records/PacketSwitches.h"
@@ -30,7 +32,7 @@ std::unique_ptr<TUserDefPrintTable> TUserDefPrintTable::CreateTbl(TDoc* doc, con
   auto table = std::make_unique<TUserDefPrintTable>(doc);
   table->AutoSplitLine = false;
   table->FMyTempTable = std::make_unique<TUserDefReportBase>(doc);
-  table->FMyTempTable->LoadFromAloneFile(templateFile);
+  table->FMyTempTable->LoadFromAloneFile(ReportFileInUse(templateFile));
   // The file names the template: its page setup is the section of its own file name, not the
   // one every template without a name and title would share.
   table->FMyTempTable->FileName = templateFile;

@@ -127,7 +127,11 @@ TEST_F(BatchRun, PrinterCopiesPrintWholeSetsInOrder) {
   ASSERT_FALSE(FPrinter->Orientations.empty());
   EXPECT_EQ(FPrinter->Orientations.front(), kPortrait) << "the printer is set to portrait first";
   EXPECT_TRUE(FProgress->Closed);
-  EXPECT_EQ(FPrinter->Docs, 6) << "every copy of every report on the printer";
+  // One job for the run; every copy of every report begins its document inside it.
+  EXPECT_EQ(FPrinter->Jobs, 1);
+  EXPECT_EQ(FPrinter->Docs, 1 + 6) << "every copy of every report on the printer";
+  EXPECT_EQ(FPrinter->Depth, 0) << "the job ended";
+  EXPECT_GE(FPrinter->NewPages, 5) << "each report after the first starts on a new page";
 }
 
 TEST_F(BatchRun, FirstPassReports) {

@@ -152,10 +152,16 @@ public:
   int32_t GetPageHeight() override { return 7016; }
   void SetOrientation(int32_t orientation) override { Orientations.push_back(orientation); }
   void NewPage() override { ++NewPages; }
-  void BeginDoc() override { ++Docs; }
+  void BeginDoc() override {
+    ++Docs;
+    if (Depth++ == 0) ++Jobs;
+  }
+  void EndDoc() override { --Depth; }
   std::vector<int32_t> Orientations;
   int NewPages = 0;
-  int Docs = 0;  // documents begun
+  int Docs = 0;   // documents begun, nested ones too
+  int Jobs = 0;   // documents begun outside one another
+  int Depth = 0;  // documents begun and not ended
 
 private:
   QImage FImage;

@@ -121,7 +121,10 @@ protected:
     report_test::RegisterReportClass();
     InitializeDataPages();
     FOldSystem = SysDir().System();
+    FOldWork = SysDir().Work();
     SysDir().SetSystem(Dir.Path() + "/sys/");
+    // The user's copies of the shipped order files go to a work folder of the test's own.
+    SysDir().SetWork(Dir.Path() + "/program-work/");
     RegSysIni().WriteString("SysPath", "PRIWORKDIR", Dir.Path() + "/work/");
     Catalogue.emplace();
     const std::string system = Dir.Path() + "/sys/报表/清单计价/";
@@ -142,6 +145,7 @@ protected:
     // The catalogue writes its cache when released: now, not at process exit.
     WindsorContainer().ReleaseService(IDesignReport::StaticInterface());
     SysDir().SetSystem(FOldSystem);
+    SysDir().SetWork(FOldWork);
   }
 
   static void List(const std::string& folder, const std::vector<catalogue_test::TItem>& entries) {
@@ -177,7 +181,7 @@ protected:
 
   TempUserFolders Folders;
   TempFolder Dir;
-  std::string FOldSystem;
+  std::string FOldSystem, FOldWork;
   TAllDoc Project;
   TGroups Groups;
   std::shared_ptr<TRecordingMessageBox> Boxes;

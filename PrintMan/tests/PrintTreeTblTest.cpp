@@ -76,7 +76,9 @@ protected:
   void SetUp() override {
     report_test::RegisterReportClass();
     FOldSystem = SysDir().System();
+    FOldWork = SysDir().Work();
     SysDir().SetSystem(Dir.Path() + "/sys/");
+    SysDir().SetWork(Dir.Path() + "/program-work/");
     RegSysIni().WriteString("SysPath", "PRIWORKDIR", Dir.Path() + "/work/");
     // The catalogue and the print manager as the start-up registers them (the print service
     // itself is left out).
@@ -97,7 +99,10 @@ protected:
     Warnings = BindNew<BWarningBoxes, report_test::TRecordingWarningBox>();
     Boxes = BindNew<BMessageBox, TRecordingMessageBox>();
   }
-  void TearDown() override { SysDir().SetSystem(FOldSystem); }
+  void TearDown() override {
+    SysDir().SetSystem(FOldSystem);
+    SysDir().SetWork(FOldWork);
+  }
 
   static void List(const std::string& folder, const std::vector<TItem>& entries) {
     TReportItems items;
@@ -132,7 +137,7 @@ protected:
 
   TempUserFolders Folders;
   TempFolder Dir;
-  std::string FOldSystem, System, User;
+  std::string FOldSystem, FOldWork, System, User;
   TDoc Doc;
   TRptsPage* Rpts = nullptr;
   std::unique_ptr<TPrintTreeTbl> Tree;
@@ -367,25 +372,32 @@ TEST_F(PrintTreeTblTest, OrderFilesAndUserGroups) {
   const std::string f2Before = testing_support::ReadTextFile(f2);
   Row("S1")->ReportName = "S1改";
   ::chmod((System + "B组/F2").c_str(), 0555);
+  const std::string f1Before = testing_support::ReadTextFile(f1);
   Tree->SaveReportListAndOrder();
   ::chmod((System + "B组/F2").c_str(), 0755);
 
+  // The shipped folders' order files stay as installed: the changed order is the user's copy
+  // in the work folder, which is read from then on.
+  EXPECT_EQ(testing_support::ReadTextFile(f1), f1Before);
+  const std::string copy = Dir.Path() + "/program-work/报表/清单计价/A组/F1/" + kPrintReportsDefFile;
+  EXPECT_EQ(UserReportFile(f1), copy);
+  EXPECT_EQ(ReportFileInUse(f1), copy);
   TReportItems back;
-  back.LoadFromXMLFile(f1);
+  back.LoadFromXMLFile(copy);
   ASSERT_EQ(back.Count(), 4);
   EXPECT_EQ(back.Item(0)->Caption, "R3");
   EXPECT_EQ(back.Item(1)->Caption, "R1");
   EXPECT_EQ(back.Item(1)->PrintDef, "f1");
   EXPECT_EQ(back.Item(1)->XgTable, "T1");
   EXPECT_EQ(back.Item(3)->Caption, "Sub");  // still listed by its parent
-  EXPECT_NE(testing_support::ReadTextFile(f1).find("Extra=\"keep\""), std::string::npos);
+  EXPECT_NE(testing_support::ReadTextFile(copy).find("Extra=\"keep\""), std::string::npos);
   EXPECT_FALSE(fs::exists(System + "A组/F1/Sub"));
   EXPECT_EQ(testing_support::ReadTextFile(f2), f2Before);
 
   // An unchanged folder is not rewritten.
-  const auto stamp = fs::last_write_time(f1);
+  const auto stamp = fs::last_write_time(copy);
   Tree->SaveReportListAndOrder();
-  EXPECT_EQ(fs::last_write_time(f1), stamp);
+  EXPECT_EQ(fs::last_write_time(copy), stamp);
 
   // The user's groups go to the private report folder.
   Tree->SaveUserGrpToXml();

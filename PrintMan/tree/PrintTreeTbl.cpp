@@ -23,6 +23,7 @@
 #include "biddata/load/BidCheck.h"
 #include "biddata/load/BidHeader.h"
 #include "doc/Doc.h"
+#include "platform/AppPaths.h"
 #include "platform/AsciiCase.h"
 #include "platform/AtomicFile.h"
 #include "platform/FileLookup.h"
@@ -127,15 +128,24 @@ std::string ReadFileBytes(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-// Writes a file unless it holds those bytes already; a folder that cannot be written and a
-// failed write are logged, not raised (the dialog is closing).
+// The order file of a report folder as it is read: the user's copy of a shipped folder's file
+// when there is one (ReportFileInUse).
+std::string OrderFileInUse(const std::string& folder) {
+  return ReportFileInUse(platform::ResolvePathNoCase(folder + kPrintReportsDefFile).string());
+}
+
+// Writes a folder's order file unless it holds those bytes already. A shipped folder's file is
+// written as the user's copy (UserReportFile), never in the installation. A folder that cannot
+// be written and a failed write are logged, not raised (the dialog is closing).
 void WriteIfChanged(const std::string& folder, const std::string& bytes) {
-  const std::string path = platform::ResolvePathNoCase(folder + kPrintReportsDefFile).string();
-  if (ReadFileBytes(path) == bytes) return;
+  if (ReadFileBytes(OrderFileInUse(folder)) == bytes) return;
+  const std::string path = UserReportFile(platform::ResolvePathNoCase(folder + kPrintReportsDefFile).string());
+  const std::string target = fs::path(path).parent_path().string();
   // A folder nobody may write is read-only even for a user the system lets write anyway.
   struct stat info {};
-  if (::access(folder.c_str(), W_OK) != 0 || ::stat(folder.c_str(), &info) != 0 || (info.st_mode & 0222) == 0) {
-    TLogUtils::Warn("", kLogAction, "目录不可写: " + folder);
+  if (!platform::ForceDirectories(target) || ::access(target.c_str(), W_OK) != 0 || ::stat(target.c_str(), &info) != 0 ||
+      (info.st_mode & 0222) == 0) {
+    TLogUtils::Warn("", kLogAction, "目录不可写: " + target);
     return;
   }
   if (!platform::WriteFileAtomic(path, bytes)) TLogUtils::Error("", kLogAction, "保存文件失败: " + path);
@@ -503,8 +513,7 @@ void TPrintTreeTbl::SaveReportListAndOrder() {
       const std::string folder = TreeFolderWithSlash(rec->RootDir);
       if (!folder.empty() && fs::is_directory(folder, ec)) {
         try {
-          WriteIfChanged(folder, MergedOrderFile(lists[d], ReadFileBytes(
-                                                               platform::ResolvePathNoCase(folder + kPrintReportsDefFile).string())));
+          WriteIfChanged(folder, MergedOrderFile(lists[d], ReadFileBytes(OrderFileInUse(folder))));
         } catch (const std::exception& e) {
           TLogUtils::Error("", kLogAction, folder + ": " + e.what());
         }

@@ -18,6 +18,7 @@
 #include "base/core/services/MainThreadDispatcher.h"
 #include "base/core/services/UiServices.h"
 #include "base/core/services/WindsorContainer.h"
+#include "base/core/settings/SysDir.h"
 #include "base/core/settings/SysIni.h"
 #include "biddata/load/BidCheck.h"
 #include "platform/Bindings.h"
@@ -156,6 +157,11 @@ bool TDesignForm::SaveTemplate() {
   if (DesignTbl->Develope) {
     // A system template that cannot be written reports "表格保存失败" and stays intact.
     if (!DesignTbl->SaveReportToFile(DesignTbl->FileName)) return false;
+    // The user's copy it was opened from is in the saved template now and no longer read.
+    if (const std::string copy = UserReportFile(DesignTbl->FileName); copy != DesignTbl->FileName) {
+      std::error_code ec;
+      std::filesystem::remove(copy, ec);
+    }
     DesignTbl->Paper.SaveToFile(DesignTbl->PageNum());
   } else if (!SaveUserTemplate()) {
     return false;

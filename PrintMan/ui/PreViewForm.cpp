@@ -30,6 +30,7 @@
 #include "PrintMan/reports/UserDefReport.h"
 #include "base/core/files/FileHelpers.h"
 #include "base/core/services/LogServer.h"
+#include "base/core/services/FileFilter.h"
 #include "base/core/services/PrinterInfo.h"
 #include "base/core/services/UiServices.h"
 #include "base/core/services/WindsorContainer.h"
@@ -63,27 +64,16 @@ namespace printman {
 
 namespace {
 
-
-constexpr const char* kNoPrinter1 = "没有默认打印机,请到“Windows控制面板”";
-constexpr const char* kNoPrinter2 = "中添加或设置后再试";
-
 bool RegistryBool(const char* section, const char* key, bool def) {
   return RegSysIni().ReadBoolean(section, key, def);
 }
 
-bool CheckDefaultPrinter() {
-  if (HasDefaultPrinter()) return true;
-  MessageBoxService()->MessageBox(std::string(kNoPrinter1) + "\n" + kNoPrinter2, "警告", TMsgDlgButtons::mbOK,
-                                  TMsgDlgType::mtWarning);
-  return false;
-}
-
 // The system printer as the preview measures on it: its page size and orientation, text
-// measured on an image at its resolution, so laying out starts no print job.
+// measured on an image at the printer device's resolution, so laying out starts no print job.
 class TPrinterMeasureDevice : public TPrintDeviceBase {
 public:
   explicit TPrinterMeasureDevice(ComPtr<IPrintDevice> printer) : FPrinter(std::move(printer)) {
-    const int dpi = PrinterDpi();
+    const int dpi = std::max(FPrinter->GetPixelsPerInch(), 1);
     FImage = QImage(16, 16, QImage::Format_RGB32);
     FImage.setDotsPerMeterX(qRound(dpi / 0.0254));
     FImage.setDotsPerMeterY(qRound(dpi / 0.0254));
@@ -96,14 +86,6 @@ public:
   std::string GetDeviceName() override { return FPrinter->GetDeviceName(); }
 
 private:
-  static int PrinterDpi() {
-    try {
-      const int dpi = PrinterInfoService()->PageInfo("").DpiY;
-      return dpi > 0 ? dpi : 600;
-    } catch (const std::exception&) {
-      return 600;
-    }
-  }
   ComPtr<IPrintDevice> FPrinter;
   QImage FImage;
   std::unique_ptr<TCanvas> FCanvas;
@@ -285,13 +267,17 @@ TPreViewForm::TPreViewForm(QWidget* parent) : QDialog(parent) {
   FModel.SetPrinter(MakePrinterDevice());
   FModel.LayoutDevice = MeasureOnPrinter;
   AskExportFile = [this](TExportKind kind, const std::string& name, const std::string& folder) {
-    const QString filter = kind == ekPdf ? "PDF文件(*.pdf)" : "Excel电子表格文件(*.xls);;Excel2007电子表格文件(*.xlsx)";
-    QFileDialog dialog(this, QString(), Q(IncludeBackslash(folder) + name), filter);
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setDefaultSuffix(kind == ekPdf ? "pdf" : "xls");
-    return dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()
-               ? S(dialog.selectedFiles().front())
-               : std::string();
+    // A name typed without extension takes the chosen filter's.
+    TFileDialogOptions options;
+    options.Filter = kind == ekPdf ? "PDF文件(*.pdf)|*.pdf"
+                                   : "Excel电子表格文件(*.xls)|*.xls|Excel2007电子表格文件(*.xlsx)|*.xlsx";
+    options.InitialDir = folder;
+    options.FileName = name;
+    options.DefaultExt = kind == ekPdf ? "pdf" : "xls";
+    options.OverwritePrompt = true;
+    std::unique_ptr<QFileDialog> dialog = CreateFileDialog(options, true, this);
+    const TFileDialogResult answer = RunFileDialog(*dialog);
+    return answer.Ok ? AddFilterExtension(answer.Files.front(), options.Filter, answer.FilterIndex) : std::string();
   };
   AskRange = [this](const std::string& caption) -> std::optional<TOutputRange> {
     TPrintToPDFDlg dialog(Q(caption), this);
@@ -1009,7 +995,7 @@ bool TPreviewTbl::ShowTableOption() {
 // -- Entry functions ----------------------------------------------------------------------------
 
 void PreviewPrintTable(TPrintTableBase* table, bool simpleView) {
-  if (!CheckDefaultPrinter()) return;
+  if (!EnsureDefaultPrinter()) return;
   TPreViewForm form;
   form.SimpleView = simpleView;
   form.SetTable(table);
@@ -1018,7 +1004,7 @@ void PreviewPrintTable(TPrintTableBase* table, bool simpleView) {
 }
 
 void PreviewReport(TPrintTableBase* table, const TPrintDataNode& dataNode, const std::string& templateFile) {
-  if (!CheckDefaultPrinter()) return;
+  if (!EnsureDefaultPrinter()) return;
   if (!table) {
     if (RegistryBool("System", "DesignMode", false))
       if (const TReportDesignerLauncher& design = Bindings().Get<BReportDesignerLauncher>())

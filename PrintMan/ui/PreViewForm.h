@@ -265,8 +265,9 @@ public:
   std::string Zoom = "100";
 };
 
-// The entry functions the preview launchers call: no default printer gives the warning box
-// "没有默认打印机,请到“Windows控制面板”" / "中添加或设置后再试" titled "警告".
+// The entry functions the preview launchers call: without a default printer the virtual printer
+// is offered, and declined, the warning kNoDefaultPrinterHint shows instead of the window
+// (EnsureDefaultPrinter).
 void PreviewPrintTable(TPrintTableBase* table, bool simpleView);
 void PreviewReport(TPrintTableBase* table, const TPrintDataNode& dataNode, const std::string& templateFile);
 // The option table's "调入其他报表选项": an open dialog for a report file (folder remembered under

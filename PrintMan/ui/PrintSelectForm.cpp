@@ -30,6 +30,7 @@
 #include "PrintMan/reports/UserDefPrintTable.h"
 #include "PrintMan/ui/BatchSmallDlgs.h"
 #include "PrintMan/ui/PreViewForm.h"
+#include "base/core/services/FileFilter.h"
 #include "base/core/services/PrinterInfo.h"
 #include "base/core/services/UiServices.h"
 #include "base/core/settings/SettingsFuncs.h"
@@ -83,20 +84,19 @@ QToolButton* ToolButton(QToolBar* bar, const char* caption, const char* hint) {
   return b;
 }
 
-// A save dialog of the batch (non-native so that it behaves the same everywhere).
+// A save dialog of the batch that asks before replacing a file; a name typed without extension
+// takes the chosen filter's.
 std::string AskSaveFile(QWidget* parent, const std::string& baseName, const std::string& folder, const char* ext,
                         const char* filter) {
-  QFileDialog dialog(parent, QString(), Q(folder), Q(filter).replace('|', ";;"));
-  QStringList filters;
-  const QStringList parts = Q(filter).split('|');
-  for (int i = 0; i + 1 < parts.size(); i += 2) filters << parts[i];
-  dialog.setNameFilters(filters);
-  dialog.setOption(QFileDialog::DontUseNativeDialog);
-  dialog.setAcceptMode(QFileDialog::AcceptSave);
-  dialog.setDefaultSuffix(Q(ext).mid(1));
-  dialog.selectFile(Q(baseName));
-  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
-  return S(dialog.selectedFiles().front());
+  TFileDialogOptions options;
+  options.Filter = filter;
+  options.InitialDir = folder;
+  options.FileName = baseName;
+  options.DefaultExt = std::string(ext).substr(1);
+  options.OverwritePrompt = true;
+  std::unique_ptr<QFileDialog> dialog = CreateFileDialog(options, true, parent);
+  const TFileDialogResult answer = RunFileDialog(*dialog);
+  return answer.Ok ? AddFilterExtension(answer.Files.front(), filter, answer.FilterIndex) : std::string();
 }
 
 }  // namespace
@@ -871,10 +871,7 @@ std::string ReportBaseName() {
 
 void ShowPrintSelect(TDoc* doc, std::vector<std::string>& printTables, std::vector<std::string>& printDefs,
                      const std::string& selectFile) {
-  if (!HasDefaultPrinter()) {
-    MessageBoxService()->MessageBox(kMsgNoDefaultPrinter, "警告", TMsgDlgButtons::mbOK, TMsgDlgType::mtWarning);
-    return;
-  }
+  if (!EnsureDefaultPrinter()) return;
   {
     // Owned by the main window, over which it opens centred.
     TMainFormIntf* main = MainFormIntf();

@@ -41,7 +41,6 @@ inline constexpr int32_t kMsgReportsChanged = 2102;
 inline constexpr int32_t kMsgReportOption = 2234;
 // Said when an export has written every ticked report (the file or folder follows).
 inline constexpr const char* kMsgExportDone = "报表导出完成：\r\n";
-inline constexpr const char* kMsgNoDefaultPrinter = "没有默认打印机,请到“Windows控制面板”\r\n中添加或设置后再试";
 
 class TPrintSelect : public QDialog, public IDocView, public IBatchSelection, public IReportOptionOwner {
   Q_OBJECT
@@ -161,7 +160,8 @@ private:
 // The base of the output files the dialog proposes: the name, without folder and extension, of
 // the bid file the user opened, else of the main window's document window.
 std::string ReportBaseName();
-// Opens the dialog (or, without a default printer, only the warning) and tells the main window
+// Opens the dialog (without a default printer first offering the virtual one; declined, only
+// the warning kNoDefaultPrinterHint shows) and tells the main window
 // that reports changed afterwards.
 void ShowPrintSelect(TDoc* doc, std::vector<std::string>& printTables, std::vector<std::string>& printDefs,
                      const std::string& selectFile);

@@ -46,3 +46,21 @@ TEST(AtomicFile, TheFirstSaveRemovesWhatKilledSavesLeftBehind) {
   EXPECT_TRUE(std::filesystem::exists(dir / ("工程.ZWQ.~" + gone + "_5")));
   EXPECT_EQ(RemoveStaleSaveFiles(file), 1);
 }
+
+// A lock file is made when missing; a folder lock never makes anything, so a missing folder is
+// not locked and its name stays free for the folder.
+TEST(FileLock, AFolderLockMakesNothingAndALockFileIsMade) {
+  TempFolder dir;
+  {
+    FileLock folder(dir / "missing", FileLock::LockOn::Folder);
+    EXPECT_FALSE(folder.Held());
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir / "missing"));
+  {
+    FileLock folder(dir.Path(), FileLock::LockOn::Folder);
+    EXPECT_TRUE(folder.Held());
+    FileLock file(dir / "store.lock");
+    EXPECT_TRUE(file.Held());
+  }
+  EXPECT_TRUE(std::filesystem::is_regular_file(dir / "store.lock"));
+}

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <filesystem>
 #include <thread>
 
 #include "platform/AtomicFile.h"
@@ -159,6 +160,56 @@ TEST_F(IniFileTest, WriteFailuresRaiseAndLeaveTheFile) {
   EXPECT_THROW(ini.WriteString("S", "k", "two\nlines"), EIniFileException);
   EXPECT_THROW(ini.WriteString("S\r", "k", "v"), EIniFileException);
   EXPECT_EQ(ReadTextFile(FPath), "[S]\nk=v\n");
+}
+
+// The folder lock of a write never puts a file where the folder belongs: a write into a missing
+// folder fails and leaves the folder's name free, so the folder can still be made.
+TEST_F(IniFileTest, AWriteIntoAMissingFolderLeavesNoFileInItsPlace) {
+  const std::string folder = FDir / "Velmoran/Program";
+  ASSERT_TRUE(std::filesystem::create_directories(FDir / "Velmoran"));
+  IniFile ini(folder + "/Program_PD.ini");
+  EXPECT_THROW(ini.WriteString("PRINTER1", "ORI", "L"), EIniFileException);
+  EXPECT_FALSE(std::filesystem::exists(folder)) << "the lock made a file named like the folder";
+  EXPECT_TRUE(std::filesystem::create_directory(folder));
+}
+
+// A program's own settings file makes its folder (with every missing parent) when first
+// written. An empty file where the folder belongs, which the folder lock of earlier versions
+// left, gives way to the folder; anything else there is kept and the write fails.
+TEST_F(IniFileTest, AProgramsOwnFileMakesItsFolderWhenFirstWritten) {
+  struct Case {
+    const char* name;
+    const char* inPlace;  // a file standing where the folder belongs; none: nullptr
+    bool written;
+  };
+  const Case cases[] = {
+      {"nothing there", nullptr, true},
+      {"an empty lock file", "", true},
+      {"a file with content", "keep me", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder root;
+    const std::string folder = root / "data/Velmoran/Program";
+    if (c.inPlace) {
+      std::filesystem::create_directories(root / "data/Velmoran");
+      WriteTextFile(folder, c.inPlace);
+    }
+    IniFile ini(folder + "/Program_PD.ini", IniFile::FolderOnWrite::Made);
+    if (c.written) {
+      ini.WriteString("PRINTER1", "ORI", "L");
+      EXPECT_TRUE(std::filesystem::is_directory(folder));
+      EXPECT_EQ(IniFile(folder + "/Program_PD.ini").ReadString("PRINTER1", "ORI", ""), "L");
+    } else {
+      try {
+        ini.WriteString("PRINTER1", "ORI", "L");
+        ADD_FAILURE() << "written over a file";
+      } catch (const EIniFileException& e) {
+        EXPECT_NE(std::string(e.what()).find("Not a directory"), std::string::npos) << e.what();
+      }
+      EXPECT_EQ(ReadTextFile(folder), c.inPlace);
+    }
+  }
 }
 
 TEST_F(IniFileTest, AChangedFileIsReloaded) {

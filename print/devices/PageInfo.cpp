@@ -17,8 +17,10 @@ std::string Section(int n) { return PageSetupSection(n); }
 
 // -- TPageSetupFile ------------------------------------------------------------------------------
 
+// The page-setup file lies beside the program's INI file, in the user's folder for an installed
+// program: that folder is made when the file is first written.
 std::unique_ptr<platform::IniFile> TPageSetupStore::NewAccessor(const std::string& fileName) {
-  return std::make_unique<platform::IniFile>(fileName);
+  return std::make_unique<platform::IniFile>(fileName, platform::IniFile::FolderOnWrite::Made);
 }
 
 TPageSetupFile::TPageSetupFile(const std::string& fileName) : FIni(fileName) { FIni.Open(); }

@@ -5,6 +5,33 @@ int32_t TPrintRun::AddOutline(std::string_view title, int32_t page, int32_t pare
   return static_cast<int32_t>(FOutline.size()) - 1;
 }
 
+void TPrintRun::NextTableInJob(int32_t orientation) {
+  if (!FDevice) return;
+  FDevice->SetOrientation(orientation);
+  if (FJobOpen) {
+    FDevice->NewPage();
+    return;
+  }
+  FDevice->BeginDoc();
+  FJobOpen = true;
+}
+
+void TPrintRun::EndJob() {
+  if (!FJobOpen) return;
+  FJobOpen = false;
+  if (FDevice) FDevice->EndDoc();
+}
+
+void TPrintRun::AbortJob() noexcept {
+  if (!FJobOpen) return;
+  FJobOpen = false;
+  try {
+    if (FDevice) FDevice->Abort();
+  } catch (...) {
+    // Dropping a job that already failed has nothing left to report.
+  }
+}
+
 ComPtr<IPrintDevice> MakePrinterDevice() {
   const BPrinterDevice::Type make = Bindings().Get<BPrinterDevice>();
   return make ? make() : ComPtr<IPrintDevice>();

@@ -49,10 +49,22 @@ public:
   void Cancel() noexcept { FCancelled = true; }
   bool Cancelled() const noexcept { return FCancelled; }
 
+  // Makes the tables printed from now on one document of the device, as a PDF file is: called
+  // before each table with the table's orientation, it starts the device's job for the first
+  // and a new page in the table's orientation for each later one (the tables' own BeginDoc and
+  // EndDoc nest in the job). Raises when the job cannot be started.
+  void NextTableInJob(int32_t orientation);
+  // Ends the job NextTableInJob started (nothing when none runs); raises when the device could
+  // not finish it.
+  void EndJob();
+  // Drops that job unprinted.
+  void AbortJob() noexcept;
+
 private:
   ComPtr<IPrintDevice> FDevice;
   std::vector<TOutlineItem> FOutline;
   bool FCancelled = false;
+  bool FJobOpen = false;
 };
 
 // Makes a new device of the system printer for a run or a preview. Unbound in a program

@@ -594,6 +594,8 @@ int32_t TPrintTableBase::GetTotalPages(const TPrintRun& run) {
 void TPrintTableBase::RunPages(bool printRange, int32_t fromPage, int32_t toPage, IPrintProgress* progress) {
   for (int32_t page = 1; page <= PageCount; ++page) {
     if ((progress && progress->Cancelled()) || (FRun && FRun->Cancelled())) {
+      // The whole run stops with the job it prints into.
+      if (FRun) FRun->Cancel();
       FDevice->Abort();
       return;
     }

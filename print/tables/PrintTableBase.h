@@ -300,7 +300,7 @@ protected:
   int32_t FDefaultTotalPage = -1;
   bool FExcelNoPaged = false;
   bool FIsPrintfirst = false;
-  const TPrintRun* FRun = nullptr;  // the run printing the table now, for its cancel flag
+  TPrintRun* FRun = nullptr;  // the run printing the table now, for its cancel flag
   std::string FHeaderDef3, FBotDef1, FHeaderDef1, FFooterDef3, FFooterDef2, FTopDef2, FFooterDef1,
       FTopDef1, FHeaderDef2, FBotDef2;
   int32_t FWaterMarkX = 0, FWaterMarkY = 0;

@@ -8,6 +8,8 @@
 #include <QPrinter>
 
 #include "base/core/services/PrinterInfo.h"
+#include "print/devices/PdfDevice.h"
+#include "print/devices/PrintUnits.h"
 #include "platform/Exception.h"
 
 namespace {
@@ -24,6 +26,7 @@ struct TPrinterDevice::Job {
   QPrinter Printer{QPrinter::HighResolution};
   QPainter Painter;
   std::unique_ptr<TCanvas> Canvas;
+  int32_t Depth = 1;  // BeginDoc calls not yet ended by EndDoc
 };
 
 // The canvas outside a job: measures at the resolution a job would print at and draws nowhere,
@@ -78,44 +81,60 @@ void TPrinterDevice::SetOutputFile(std::string path) {
 bool TPrinterDevice::Printing() const noexcept { return FJob && FJob->Painter.isActive(); }
 
 void TPrinterDevice::SetOrientation(int32_t orientation) {
-  if (!Printing()) FOrientation = orientation == kPortrait ? kPortrait : kLandscape;
+  FOrientation = orientation == kPortrait ? kPortrait : kLandscape;
 }
 
 void TPrinterDevice::SetUserPaperSize(int32_t width, int32_t length) {
-  if (Printing()) return;
   const bool user = width > 0 && length > 0;
   FPaperWidth = user ? width : 0;
   FPaperLength = user ? length : 0;
 }
 
-// The page size in dots: the user paper when one is set (portrait, turned for landscape), else
-// the printer's page, turned when the orientation asked differs from the printer's.
+// The page size in dots of the layout resolution: the user paper when one is set (portrait,
+// turned for landscape), else the printer's page, turned when the orientation asked differs
+// from the printer's. Layout and jobs both take it, so a job's page is the page the tables
+// were laid out on, in dots as the PDF export's.
 TSize TPrinterDevice::PageSize() {
   TPrinterPageInfo page = PrinterInfoService()->PageInfo(PrinterName());
   if (FPaperWidth > 0) {
-    auto dots = [](int32_t tenthMM, int32_t dpi) { return static_cast<int>(tenthMM * dpi / 254.0 + 0.5); };
-    TSize size{dots(FPaperWidth, page.DpiX), dots(FPaperLength, page.DpiY)};
+    auto dots = [](int32_t tenthMM) { return static_cast<int>(tenthMM * kPdfResolution / 254.0 + 0.5); };
+    TSize size{dots(FPaperWidth), dots(FPaperLength)};
     if (FOrientation == kLandscape) std::swap(size.cx, size.cy);
     return size;
   }
+  auto dots = [](int32_t printerDots, int32_t dpi) {
+    return static_cast<int>(print_units::Round(double(printerDots) * kPdfResolution / std::max(dpi, 1)));
+  };
+  const TSize size{dots(page.PageWidth, page.DpiX), dots(page.PageHeight, page.DpiY)};
   bool turned = FOrientation >= 0 &&
                 (FOrientation == kLandscape) != (page.Orientation == TPrinterOrientation::poLandscape);
-  return turned ? TSize{page.PageHeight, page.PageWidth} : TSize{page.PageWidth, page.PageHeight};
+  return turned ? TSize{size.cy, size.cx} : size;
 }
 
-int32_t TPrinterDevice::GetPageWidth() {
-  if (Printing()) return FJob->Printer.width();
-  return PageSize().cx;
-}
+int32_t TPrinterDevice::GetPageWidth() { return PageSize().cx; }
 
-int32_t TPrinterDevice::GetPageHeight() {
-  if (Printing()) return FJob->Printer.height();
-  return PageSize().cy;
+int32_t TPrinterDevice::GetPageHeight() { return PageSize().cy; }
+
+// The page the next page of a job is printed on: the printer's paper (or the user paper) in
+// the orientation asked for, at the layout resolution, the whole paper addressable; its size in
+// dots is PageSize(). (Qt hands CUPS a PDF, which the printer's filters render at its own
+// resolution.)
+void TPrinterDevice::ApplyPageLayout(QPrinter& printer) {
+  const TPrinterPageInfo page = PrinterInfoService()->PageInfo(PrinterName());
+  if (!Printing()) printer.setResolution(kPdfResolution);
+  const QSizeF mm = FPaperWidth > 0 ? QSizeF(FPaperWidth / 10.0, FPaperLength / 10.0)
+                                    : QSizeF(std::min(page.PaperWidthMM, page.PaperHeightMM),
+                                             std::max(page.PaperWidthMM, page.PaperHeightMM));
+  const QPageSize size(mm, QPageSize::Millimeter, QString(),
+                       FPaperWidth > 0 ? QPageSize::ExactMatch : QPageSize::FuzzyMatch);
+  const TSize dots = PageSize();
+  printer.setPageLayout(QPageLayout(size, dots.cx > dots.cy ? QPageLayout::Landscape : QPageLayout::Portrait,
+                                    QMarginsF(), QPageLayout::Millimeter));
 }
 
 // Sets `printer` up for a job of this device on the printer `name`; false when that printer
 // prints no paper.
-bool TPrinterDevice::ConfigureJob(QPrinter& printer, const std::string& name) const {
+bool TPrinterDevice::ConfigureJob(QPrinter& printer, const std::string& name) {
   if (!FOutputFile.empty()) {
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(QString::fromStdString(FOutputFile));
@@ -125,16 +144,15 @@ bool TPrinterDevice::ConfigureJob(QPrinter& printer, const std::string& name) co
   }
   printer.setDocName(QString::fromStdString(FTitle));
   printer.setFullPage(true);
-  if (FPaperWidth > 0)
-    printer.setPageSize(QPageSize(QSizeF(FPaperWidth / 10.0, FPaperLength / 10.0), QPageSize::Millimeter,
-                                  QString(), QPageSize::ExactMatch));
-  if (FOrientation >= 0)
-    printer.setPageOrientation(FOrientation == kLandscape ? QPageLayout::Landscape : QPageLayout::Portrait);
+  ApplyPageLayout(printer);
   return true;
 }
 
 void TPrinterDevice::BeginDoc() {
-  if (Printing()) return;
+  if (Printing()) {
+    ++FJob->Depth;
+    return;
+  }
   std::string name = PrinterName();
   FJob = std::make_unique<Job>();
   QPrinter& printer = FJob->Printer;
@@ -146,14 +164,11 @@ void TPrinterDevice::BeginDoc() {
   if (FInfo) CarryDrawingState(*FInfo->Canvas, *FJob->Canvas);
 }
 
-// Outside a job the canvas measures at the resolution of the job to come; it starts no job.
+// Outside a job the canvas measures at the layout resolution, the job's; it starts no job.
 TCanvas* TPrinterDevice::GetCanvas() {
   if (Printing()) return FJob->Canvas.get();
   if (!FInfo) {
-    QPrinter printer(QPrinter::HighResolution);
-    const std::string name = PrinterName();
-    int dpi = ConfigureJob(printer, name) ? printer.resolution() : PrinterInfoService()->PageInfo(name).DpiY;
-    if (dpi <= 0) dpi = printer.resolution();
+    const int dpi = kPdfResolution;
     FInfo = std::make_unique<InfoCanvas>();
     FInfo->Image = QImage(1, 1, QImage::Format_RGB32);
     const int perMetre = static_cast<int>(dpi / 0.0254 + 0.5);
@@ -176,8 +191,11 @@ void TPrinterDevice::ForgetInfoCanvas() {
   CarryDrawingState(*old->Canvas, *next);
 }
 
+// A page begun in a job takes the orientation and paper asked for since the page before.
 void TPrinterDevice::NewPage() {
-  if (Printing() && !FJob->Printer.newPage()) throw JobFailed(PrinterName());
+  if (!Printing()) return;
+  ApplyPageLayout(FJob->Printer);
+  if (!FJob->Printer.newPage()) throw JobFailed(PrinterName());
 }
 
 void TPrinterDevice::Abort() {
@@ -190,7 +208,7 @@ void TPrinterDevice::Abort() {
 }
 
 void TPrinterDevice::EndDoc() {
-  if (!Printing()) return;
+  if (!Printing() || --FJob->Depth > 0) return;
   if (FInfo) CarryDrawingState(*FJob->Canvas, *FInfo->Canvas);
   FJob->Canvas.reset();
   bool ended = FJob->Painter.end();

@@ -11,10 +11,15 @@
 class QPrinter;
 
 // Draws on the system printer through Qt's printing support (CUPS). The printer is one of the
-// printer information's list (SetPrinterIndex), the default one at first; page sizes are its
-// dots. Between BeginDoc and EndDoc a job prints, and orientation and paper changes are
-// ignored; outside a job the canvas only measures (at the job's resolution) and prints nothing. A user paper size applies to this device's jobs only; the printer's own setup and
-// the printer information stay as they are.
+// printer information's list (SetPrinterIndex), the default one at first. Pages are laid out
+// and printed at the resolution of the PDF export's pages (kPdfResolution), in and outside a
+// job alike: the printer's paper in those dots, so a page printed is the page the preview and
+// the PDF export lay out. Between BeginDoc and EndDoc a job prints; a BeginDoc inside a job
+// nests in it (the job ends with the matching EndDoc), so a run holds one job over many tables.
+// Orientation and paper asked for inside a job apply from the next page (NewPage). Outside a
+// job the canvas only measures (at the job's resolution) and prints nothing. A user paper size
+// applies to this device's pages only; the printer's own setup and the printer information
+// stay as they are.
 class TPrinterDevice : public TPrintDeviceBase, public IUserPaperDevice {
   LUMTREX_CLASS(TPrinterDevice, TPrintDeviceBase, IUserPaperDevice)
 public:
@@ -22,11 +27,11 @@ public:
   ~TPrinterDevice() override;
 
   void NewPage() override;
-  // Cancels the job.
+  // Cancels the job, however deeply nested.
   void Abort() override;
-  // Starts a job on the selected printer; raises when it cannot be started.
+  // Starts a job on the selected printer (inside a job: nests); raises when it cannot be started.
   void BeginDoc() override;
-  // Ends the job; raises when it could not be finished.
+  // Ends the job at its outermost EndDoc; raises when it could not be finished.
   void EndDoc() override;
   int32_t GetPageWidth() override;
   int32_t GetPageHeight() override;
@@ -45,7 +50,8 @@ private:
   struct InfoCanvas;
   std::string PrinterName();
   TSize PageSize();
-  bool ConfigureJob(QPrinter& printer, const std::string& name) const;
+  bool ConfigureJob(QPrinter& printer, const std::string& name);
+  void ApplyPageLayout(QPrinter& printer);
   void ForgetInfoCanvas();
   std::unique_ptr<Job> FJob;
   std::unique_ptr<InfoCanvas> FInfo;  // the canvas outside a job, made when first asked for

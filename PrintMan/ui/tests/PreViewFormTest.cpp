@@ -230,10 +230,14 @@ TEST_F(PreviewWindowTest, EntryFunctionsWarnWithoutAPrinter) {
   Bindings().Get<BPreviewPrintTable>()(&Table, true);
   Bindings().Get<BPreviewReport>()(&Table, {}, "x.uRpt");
   EXPECT_EQ(shown, 1) << "no window without a printer";
-  ASSERT_EQ(box->Calls().size(), 2u);
-  EXPECT_EQ(box->Calls()[0].Text, "没有默认打印机,请到“Windows控制面板”\n中添加或设置后再试");
-  EXPECT_EQ(box->Calls()[0].Caption, "警告");
-  EXPECT_EQ(box->Calls()[0].Buttons, TMsgDlgButtons::mbOK);
+  // Each asks whether to use the virtual printer, then, declined, says where printers are set up.
+  ASSERT_EQ(box->Calls().size(), 4u);
+  EXPECT_EQ(box->Calls()[0].Text, kOfferVirtualPrinter);
+  EXPECT_EQ(box->Calls()[0].Buttons, TMsgDlgButtons::mbYesNo);
+  EXPECT_EQ(box->Calls()[1].Text, "没有默认打印机,请到系统设置的“打印机”或CUPS网页(http://localhost:631)\n中添加或设置后再试");
+  EXPECT_EQ(box->Calls()[1].Caption, "警告");
+  EXPECT_EQ(box->Calls()[1].Buttons, TMsgDlgButtons::mbOK);
+  EXPECT_EQ(box->Calls()[3].Text, box->Calls()[1].Text);
 }
 
 // -- A user-defined report ----------------------------------------------------------------------

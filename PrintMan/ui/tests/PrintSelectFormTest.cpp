@@ -228,7 +228,10 @@ protected:
     // Every dialog and preview makes the system printer's device, as the program does.
     Bindings().Bind<BPrinterDevice>([] { return ComPtr<IPrintDevice>(new TPrinterDevice); });
     OldSystem = SysDir().System();
+    OldWork = SysDir().Work();
     SysDir().SetSystem(Dir.Path() + "/sys/");
+    // The user's copies of the shipped order files go to a work folder of the test's own.
+    SysDir().SetWork(Dir.Path() + "/program-work/");
     RegSysIni().WriteString("SysPath", "PRIWORKDIR", Dir.Path() + "/work/");
     Catalogue.emplace();
     const std::string system = Dir.Path() + "/sys/报表/清单计价/";
@@ -248,6 +251,7 @@ protected:
     // The catalogue writes its cache when released: now, not at process exit.
     WindsorContainer().ReleaseService(IDesignReport::StaticInterface());
     SysDir().SetSystem(OldSystem);
+    SysDir().SetWork(OldWork);
     BatchDialogsTest::TearDown();
   }
   static void List(const std::string& folder, const std::vector<std::pair<std::string, std::string>>& entries) {
@@ -257,7 +261,7 @@ protected:
   }
 
   testing_support::TempFolder Dir;
-  std::string OldSystem;
+  std::string OldSystem, OldWork;
   TAllDoc Project;
   std::shared_ptr<TRecordingMessageBox> Boxes;
   std::optional<catalogue_test::TCatalogueRegistration> Catalogue;  // ends first

@@ -8,6 +8,7 @@
 #include "platform/AppPaths.h"
 #include "platform/FileLookup.h"
 #include "platform/Registry.h"
+#include "base/core/settings/InstallPaths.h"
 #include "base/core/settings/SysIni.h"
 
 // -- TLogServerBase -----------------------------------------------------------------------------
@@ -124,7 +125,9 @@ ComPtr<TFileLogServer> TFileLogServer::CreateByModel(std::string_view ModelName,
   std::string logs = FolderOf(module) + "logs/";
   ComPtr<TFileLogServer> server(new TFileLogServer(logs + name + ".log", Level));
   server->FFallbackFileName = StateLogFile(name, name + ".log");
-  if (!platform::ForceDirectories(logs) || !platform::IsFolderWritable(logs)) {
+  // An installed program (and what it loads) never writes below its installation.
+  if (install_paths::IsInstalledProgram(platform::ProgramFolder()) || !platform::ForceDirectories(logs) ||
+      !platform::IsFolderWritable(logs)) {
     server->FFileName = server->FFallbackFileName;
     platform::ForceDirectories(FolderOf(server->FFileName));
   }

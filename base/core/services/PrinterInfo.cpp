@@ -72,6 +72,12 @@ bool OfferVirtualPrinter() {
   return HasDefaultPrinter();
 }
 
+bool EnsureDefaultPrinter() {
+  if (OfferVirtualPrinter()) return true;
+  MessageBoxService()->MessageBox(kNoDefaultPrinterHint, "警告", TMsgDlgButtons::mbOK, TMsgDlgType::mtWarning);
+  return false;
+}
+
 TPrinterPageInfo VirtualPrinterPageInfo() {
   TPrinterPageInfo page;
   page.PrinterName = kVirtualPrinterName;

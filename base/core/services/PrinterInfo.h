@@ -78,6 +78,14 @@ bool OfferVirtualPrinter();
 // The question OfferVirtualPrinter asks.
 inline constexpr const char* kOfferVirtualPrinter =
     "没有安装打印机。是否使用虚拟打印机(A4纸, 600 dpi)进行预览和输出PDF、Excel文件?";
+// What the user is told (titled "警告") when there is no default printer after all: where a
+// printer is added or made the default on this desktop.
+inline constexpr const char* kNoDefaultPrinterHint =
+    "没有默认打印机,请到系统设置的“打印机”或CUPS网页(http://localhost:631)\n中添加或设置后再试";
+// What a window that previews or prints asks first: OfferVirtualPrinter, and when there is
+// still no default printer, the warning kNoDefaultPrinterHint. Answers whether a default printer
+// exists.
+bool EnsureDefaultPrinter();
 // The page of the virtual printer: A4 (210 × 297 mm) at 600 dpi, portrait, 4961 × 7016 dots,
 // with a margin of 100 dots (about 4.2 mm) on every side that it cannot print on.
 TPrinterPageInfo VirtualPrinterPageInfo();

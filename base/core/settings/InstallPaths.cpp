@@ -34,6 +34,11 @@ std::string ShareFolder(const std::string& programFolder) {
   return WithSlash(Canonical(WithSlash(programFolder) + LUMTREX_SHARE_FROM_BIN));
 }
 
+bool IsInstalledProgram(const std::string& programFolder) {
+  std::error_code ec;
+  return !InBuildTree(programFolder) && fs::is_directory(ShareFolder(programFolder), ec);
+}
+
 std::string TabulexLibrary(const std::string& programFolder) {
   if (InBuildTree(programFolder)) return LUMTREX_BUILD_TABULEX;
   return Canonical(WithSlash(programFolder) + LUMTREX_TABULEX_FROM_BIN);

@@ -13,6 +13,11 @@ namespace install_paths {
 // True when `programFolder` lies in the build tree this program was built in.
 bool InBuildTree(const std::string& programFolder);
 
+// True when `programFolder` is the bin/ folder of an installed tree: outside the build tree,
+// with the installation's system folder beside it. Such a program never writes below its
+// installation: its work files, settings and logs go to the user's folders.
+bool IsInstalledProgram(const std::string& programFolder);
+
 // The installation's system folder for a program in `programFolder`, ending with "/" (it may
 // not exist).
 std::string ShareFolder(const std::string& programFolder);

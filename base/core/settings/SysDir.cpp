@@ -56,7 +56,10 @@ void TSysDir::SetRootPath(std::string_view root) {
 
   FRootPath = platform::ToLocalPath(root);
   if (!FRootPath.empty() && FRootPath.back() != '/') FRootPath += '/';
-  bool rootWritable = platform::IsFolderWritable(FRootPath.empty() ? "." : FRootPath);
+  // The program's own folder is its work folder when it may write there, unless it is the
+  // bin/ folder of an installation, which is never written (not even by root).
+  bool rootWritable = !install_paths::IsInstalledProgram(FRootPath.empty() ? "." : FRootPath) &&
+                      platform::IsFolderWritable(FRootPath.empty() ? "." : FRootPath);
 
   std::string userWork = platform::XdgDataHome() + "/Velmoran/" + FProgram + "/";
   sWork = rootWritable ? FRootPath : userWork;
@@ -86,4 +89,29 @@ std::string ReportFolder() {
   // Reports shipped with the program lie in the system folder.
   if (dir.empty() || dir.front() != '/') dir = SysDir().System() + dir;
   return ExpandDirName(dir);
+}
+
+namespace {
+
+// The path with ".", ".." and links resolved as far as it exists, for comparing folders.
+fs::path ComparablePath(const std::string& path) {
+  std::error_code ec;
+  fs::path p = fs::weakly_canonical(fs::absolute(platform::ResolvePathNoCase(path), ec), ec);
+  return ec ? fs::path(path).lexically_normal() : p;
+}
+
+}  // namespace
+
+std::string UserReportFile(const std::string& templateFile) {
+  const fs::path file = ComparablePath(platform::ToLocalPath(templateFile));
+  const fs::path shipped = ComparablePath(ReportFolder());
+  const fs::path relative = file.lexically_relative(shipped);
+  if (relative.empty() || relative == "." || *relative.begin() == ".." || relative.is_absolute()) return templateFile;
+  return (fs::path(ExpandDirName(SysDir().Work())) / "报表" / relative).string();
+}
+
+std::string ReportFileInUse(const std::string& templateFile) {
+  const std::string copy = UserReportFile(templateFile);
+  std::error_code ec;
+  return copy != templateFile && fs::is_regular_file(copy, ec) ? copy : templateFile;
 }

@@ -64,3 +64,11 @@ TSysDir& SysDir();
 // section "System" (default "报表\"), below the system folder when relative; ends with "/".
 // The report catalogue, the table style dialog and the document window all look here.
 std::string ReportFolder();
+
+// The user's copy of a report template: for a template below the shipped report folder
+// (ReportFolder()), the same place below "报表/" in the work folder; any other template is its
+// own copy. What a user changes in a shipped template (its options, page setup, column widths)
+// is saved there, so the installation is never written.
+std::string UserReportFile(const std::string& templateFile);
+// The file a report template is read from: its user's copy when one exists, else the template.
+std::string ReportFileInUse(const std::string& templateFile);

@@ -7,6 +7,7 @@
 #include <set>
 #include <system_error>
 
+#include "base/core/settings/InstallPaths.h"
 #include "platform/AppPaths.h"
 #include "platform/Bindings.h"
 #include "platform/NumberText.h"
@@ -92,7 +93,8 @@ template class TSettingsStore<platform::RegIniFile>;
 
 TSysIni::TSysIni() : TSettingsStore(platform::ProgramFolder() + platform::ProgramName() + ".INI") {
   std::lock_guard<std::recursive_mutex> guard(Lock());
-  if (platform::IsFolderWritable(platform::ProgramFolder())) return;
+  if (!install_paths::IsInstalledProgram(platform::ProgramFolder()) && platform::IsFolderWritable(platform::ProgramFolder()))
+    return;
   FInstalledFile = IniFileName;
   IniFileName = platform::XdgDataHome() + "/Velmoran/" + platform::ProgramName() + "/" +
                 platform::ProgramName() + ".INI";
@@ -106,7 +108,10 @@ std::unique_ptr<platform::IniFile> TSysIni::NewAccessor(const std::string& fileN
     fs::create_directories(fs::path(fileName).parent_path(), ec);
     fs::copy_file(FInstalledFile, fileName, fs::copy_options::skip_existing, ec);
   }
-  return std::make_unique<platform::IniFile>(fileName);
+  // The program's INI file is its own: its folder is made when first written.
+  return std::make_unique<platform::IniFile>(fileName, fileName == IniFileName
+                                                           ? platform::IniFile::FolderOnWrite::Made
+                                                           : platform::IniFile::FolderOnWrite::MustExist);
 }
 
 // -- TRegSysIni ---------------------------------------------------------------------------------

@@ -241,9 +241,10 @@ private:
 // The settings in an INI file; by default the program's own INI file.
 class TSysIni : public TSettingsStore<platform::IniFile> {
 public:
-  // IniFileName = program folder + program name + ".INI". When the program folder cannot be
-  // written (an installed program), the user's copy in $XDG_DATA_HOME/Velmoran/<program>/ is
-  // used instead; it starts as a copy of the installed file when one exists.
+  // IniFileName = program folder + program name + ".INI". For an installed program, and when
+  // the program folder cannot be written, the user's copy in $XDG_DATA_HOME/Velmoran/<program>/
+  // is used instead; it starts as a copy of the installed file when one exists, and its folder
+  // is made when it is first written.
   TSysIni();
 
 protected:

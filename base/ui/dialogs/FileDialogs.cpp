@@ -87,7 +87,20 @@ std::unique_ptr<QFileDialog> CreateFileDialog(const TFileDialogOptions& options,
   int index = options.FilterIndex >= 1 && options.FilterIndex <= filters.size()
                   ? options.FilterIndex - 1
                   : 0;
+  if (save) {
+    // A name typed without extension takes the chosen filter's ("Excel2007(*.xlsx)" saves
+    // ".xlsx"), and the overwrite question names that file; a filter without one of its own
+    // ("*.*") leaves the default extension.
+    QFileDialog* d = dialog.get();
+    const std::string filter = options.Filter, defaultExt = options.DefaultExt;
+    QObject::connect(d, &QFileDialog::filterSelected, d, [d, filter, defaultExt] {
+      const std::string ext = AddFilterExtension("x", filter, SelectedFilterIndex(*d)).substr(1);
+      const std::string suffix = !ext.empty() ? ext.substr(1) : defaultExt;
+      d->setDefaultSuffix(QString::fromStdString(suffix));
+    });
+  }
   dialog->selectNameFilter(filters[index]);
+  if (save) emit dialog->filterSelected(dialog->selectedNameFilter());
 
   QString fileName = LocalPath(options.FileName);
   QFileInfo info(fileName);

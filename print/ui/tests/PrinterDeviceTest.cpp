@@ -19,7 +19,10 @@ std::string ToolOutput(const std::string& command) {
   return output;
 }
 
-TEST(PrinterDevice, PrintsAJobAndKeepsItsOrientationWhilePrinting) {
+// A job's pages are the pages laid out on: the printer's paper in dots at its resolution, in
+// the orientation asked for before each page; a BeginDoc inside the job nests in it, so several
+// tables print into one job (one file).
+TEST(PrinterDevice, PrintsOneJobWhosePagesTakeTheOrientationAskedBeforeThem) {
   App();
   testing_support::TempFolder folder;
   ComPtr<TPrinterDevice> printer(new TPrinterDevice);
@@ -34,17 +37,33 @@ TEST(PrinterDevice, PrintsAJobAndKeepsItsOrientationWhilePrinting) {
   EXPECT_EQ(printer->GetPageWidth(), 7016);
   printer->BeginDoc();
   EXPECT_TRUE(printer->Printing());
+  EXPECT_EQ(printer->GetPageWidth(), 7016) << "the same page in the job";
+  printer->SetFont("", 0, -100);
+  printer->TextOut(6000, 200, "第一页");
+  // A table printed into the job: its own BeginDoc and EndDoc nest.
   printer->SetOrientation(kPortrait);
   printer->NewPage();
-  printer->SetFont("", 0, -100);
-  printer->TextOut(200, 200, "第二页");
-  EXPECT_GT(printer->GetPageWidth(), printer->GetPageHeight()) << "still landscape";
+  printer->BeginDoc();
+  EXPECT_EQ(printer->GetPageWidth(), 4961);
+  EXPECT_EQ(printer->GetPageHeight(), 7016);
+  printer->TextOut(200, 6900, "第二页");
+  printer->EndDoc();
+  EXPECT_TRUE(printer->Printing()) << "the job goes on";
   printer->EndDoc();
   EXPECT_FALSE(printer->Printing());
   const std::string quoted = testing_support::ShellQuote(file);
-  std::string info = ToolOutput("pdfinfo " + quoted);
+  std::string info = ToolOutput("pdfinfo -f 1 -l 2 " + quoted);
   EXPECT_NE(info.find("Pages:           2"), std::string::npos) << info;
-  EXPECT_NE(ToolOutput("pdftotext " + quoted + " -").find("第二页"), std::string::npos);
+  EXPECT_NE(info.find("Page    1 size:  842 x 595 pts (A4)"), std::string::npos) << info;
+  EXPECT_NE(info.find("Page    2 size:  595 x 842 pts (A4)"), std::string::npos) << info;
+  // What was drawn at the foot of a page lies at its foot: drawn at the job's resolution.
+  std::string words = ToolOutput("pdftotext -bbox -f 2 -l 2 " + quoted + " -");
+  const size_t at = words.find("第二页");
+  ASSERT_NE(at, std::string::npos) << words;
+  const size_t y = words.rfind("yMin=\"", at);
+  ASSERT_NE(y, std::string::npos);
+  EXPECT_GT(std::stod(words.substr(y + 6)), 800.0) << words.substr(y, 80);
+  EXPECT_NE(ToolOutput("pdftotext " + quoted + " -").find("第一页"), std::string::npos);
 }
 
 TEST(PrinterDevice, ReportsTheUserPaperOfItsOwnJobs) {

@@ -10,12 +10,19 @@ and, in fresh HOME and XDG folders with nothing registered:
 - exports the installed report set for the sample to PDF, .xls and .xlsx through the batch run,
   which registers the spreadsheet server that came with the installation, and reads them back
   (report_set_check.py: pdftotext, xlrd, openpyxl) against the sample's own figures;
-- with xvfb-run, starts the installed LumtrexPrinter on the sample and saves a screenshot.
+- with xvfb-run, starts the installed LumtrexPrinter on the sample and saves a screenshot; run
+  by root, the program writes nothing into the installation (its settings, work files and logs
+  go to the user's folders);
+- run by root with a user `tester`: exports the installed report set as that user, from a
+  fresh home where only ~/.local/share/Velmoran/ exists and the program's folder is read-only
+  to it, and reads it back: every form in its orientation (the page setup is kept in the user's
+  folder, which the first write makes).
 
     InstalledProduct.py BUILD SOURCE BID_DUMP BATCH_EXPORT MAKE_SAMPLE_BID SCREENSHOT_PNG
 """
 import glob
 import os
+import pwd
 import re
 import shutil
 import subprocess
@@ -55,6 +62,18 @@ try:
     env.setdefault("QT_QPA_PLATFORM", "offscreen")
     os.makedirs(env["HOME"])
     run(["cmake", "--install", build, "--prefix", prefix], env)
+
+    def installed_files():
+        """Every file of the installation with its size and time of change, and every folder."""
+        files = {}
+        for d, folders, names in os.walk(prefix):
+            for f in folders:
+                files[os.path.join(d, f) + "/"] = "folder"
+            for f in names:
+                st = os.lstat(os.path.join(d, f))
+                files[os.path.join(d, f)] = (st.st_size, st.st_mtime_ns)
+        return files
+    as_installed = installed_files()
 
     # -- The installed layout ---------------------------------------------------------------
     bindir = os.path.join(prefix, "bin")
@@ -212,6 +231,36 @@ try:
                                  "--click", "483", "105"],
                                 env=window_env)
         check(result.returncode == 0, "the installed program shows the sample's project tree")
+    # Nothing run above, by root here, wrote into the installation.
+    written = sorted(f for f, stamp in installed_files().items() if as_installed.get(f) != stamp)
+    check(not written, "the installed programs wrote into their installation: %s" % written)
+
+    # -- The report set exported by a normal user ----------------------------------------------------
+    try:
+        tester = pwd.getpwnam("tester") if os.geteuid() == 0 else None
+    except KeyError:
+        tester = None
+    if tester:
+        os.chmod(work, 0o755)  # the user reads the installation
+        home = os.path.join(work, "tester-home")
+        os.makedirs(os.path.join(home, ".local", "share", "Velmoran"))
+        user_out = os.path.join(home, "out")
+        os.makedirs(user_out)
+        for folder, _, _ in os.walk(home):
+            os.chown(folder, tester.pw_uid, tester.pw_gid)
+        user_env = {"HOME": home, "USER": "tester", "PATH": env["PATH"], "LANG": env.get("LANG", "C.UTF-8"),
+                    "TMPDIR": home, "QT_QPA_PLATFORM": "offscreen", "LUMTREX_VIRTUAL_PRINTER": "1"}
+        result = subprocess.run([batch_export, "--program-dir", bindir, sample, "--set", user_out, "--name", "清单"],
+                                env=user_env, cwd=home, user=tester.pw_uid, group=tester.pw_gid, extra_groups=[],
+                                stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+        check(result.returncode == 0, "the user's export:\n" + result.stdout.decode("utf-8", "replace"))
+        own = os.path.join(home, ".local", "share", "Velmoran", os.path.basename(batch_export))
+        check(os.path.isdir(own), "the user's program folder is made: " + own)
+        result = subprocess.run(["/usr/bin/python3", checker, sample] +
+                                [os.path.join(user_out, "清单" + ext) for ext in (".pdf", ".xls", ".xlsx")],
+                                env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+        check(result.returncode == 0, "the user's export reads back right:\n" + result.stdout.decode("utf-8", "replace"))
+        print("as the user tester:", result.stdout.decode("utf-8", "replace").strip().splitlines()[-1])
 finally:
     shutil.rmtree(work, ignore_errors=True)
 

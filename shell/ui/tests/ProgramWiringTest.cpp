@@ -671,17 +671,19 @@ TEST_F(ProgramWiringTest, BatchPreviewOfAUserReportFitsSetsUpAndRebuildsAfterThe
     EXPECT_EQ(preview->OptionTbl()->RecCount(), 1);
     EXPECT_TRUE(RenderToPng(dialog, PngPath("ProgramWiring-batch-report-preview")));
 
-    // «适应宽度»: the columns fill the paper's printable width, the template is saved and the
-    // report is laid out again.
+    // «适应宽度»: the columns fill the paper's printable width, the template is saved (as the
+    // user's copy of the shipped template, which is read from then on) and the report is laid
+    // out again.
     const auto widthOf = [&] {
       printman::TUserDefReportBase t(nullptr);
-      EXPECT_TRUE(t.LoadFromAloneFile(file));
+      EXPECT_TRUE(t.LoadFromAloneFile(ReportFileInUse(file)));
       return t.ColWidth(1) + t.ColWidth(2);
     };
     const int before = widthOf();
     ASSERT_TRUE(dialog.BtnFitPage->isEnabled());
     dialog.BtnFitPage->click();
     EXPECT_GT(widthOf(), before);
+    EXPECT_NE(ReportFileInUse(file), file) << "the shipped template is not written";
     ASSERT_NE(preview->PrintTbl(), nullptr);
     EXPECT_GE(preview->Model().PageCount(), 1);
 
@@ -721,6 +723,7 @@ TEST_F(ProgramWiringTest, BatchPreviewOfAUserReportFitsSetsUpAndRebuildsAfterThe
   ASSERT_TRUE(saved.LoadFromAloneFile(file));
   ASSERT_NE(saved.GetCell(1, 1), nullptr);
   EXPECT_EQ(saved.GetCell(1, 1)->Express(), "项目名称:") << "the designer saved the template";
+  EXPECT_EQ(ReportFileInUse(file), file) << "the user's copy it was opened from is gone";
 }
 
 // -- The print preview's definitions and «修改报表» ----------------------------------------------------

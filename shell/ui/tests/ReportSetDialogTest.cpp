@@ -11,23 +11,40 @@
 
 #include <QApplication>
 #include <QGuiApplication>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QLineEdit>
+#include <QPrintDialog>
+#include <QPrinterInfo>
+#include <QRadioButton>
+#include <QSpinBox>
 #include <QListWidget>
 #include <QScreen>
 #include <QTest>
+#include <QTimer>
 #include <QAbstractScrollArea>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QToolButton>
+#include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <iostream>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "PrintMan/reports/DesignReport.h"
 #include "PrintMan/reports/ReportItems.h"
+#include "PrintMan/ui/BatchSmallDlgs.h"
+#include "PrintMan/reports/OptionTbl.h"
+#include "PrintMan/reports/UserDefReport.h"
+#include "PrintMan/ui/PreViewForm.h"
 #include "PrintMan/ui/PrintSelectForm.h"
+#include "print/ui/PageForm.h"
+#include "base/core/services/PrinterInfo.h"
 #include "base/core/services/WindsorContainer.h"
 #include "base/core/settings/SettingsFuncs.h"
 #include "base/core/settings/SysDir.h"
@@ -35,7 +52,9 @@
 #include "biddata/BidModule.h"
 #include "biddata/tests/SampleBid.h"
 #include "doc/Doc.h"
+#include "platform/AppPaths.h"
 #include "platform/ScopeExit.h"
+#include "print/devices/PageInfo.h"
 #include "shell/ui/MainFormView.h"
 #include "shell/ui/ProgramStartup.h"
 #include "shell/ui/ZivFilerChildHost.h"
@@ -57,6 +76,9 @@ using dialog_driving::SaveScreen;
 const std::string kChecker = std::string(LUMTREX_SHARE_DIR) + "/../tools/reports/report_set_check.py";
 using testing_support::TempFolder;
 using testing_support::TempUserFolders;
+using printman::TOptionTbl;
+using printman::TPreViewForm;
+using printman::ocValue;
 
 // The set's reports of each project level for a data type, as the shipped folder lists of the
 // type's folder name them.
@@ -111,6 +133,10 @@ protected:
     return sample;
   }
   void TickTheSetAndExportIt();
+  void TickTheSet(printman::TPrintSelect& dialog);
+  void WithTheDialog(const std::function<void(printman::TPrintSelect&)>& action);
+  void CheckTheSet(const std::string& pdf);
+  void ExportAndPrintTheSet(const std::string& exported, const QString& printer, const std::string& file);
 
   TempUserFolders User;
   TempFolder Dir;
@@ -152,74 +178,82 @@ std::vector<std::string> TickGroup(printman::TPrintSelect& dialog, int g) {
   return listed;
 }
 
-// The batch print dialog opened with the export button; every document ticked with the project's
-// check box, every report of the set with its own; the whole view checked; «导出PDF» into one
-// PDF, which is read back against the bid file.
-void ReportSetDialogTest::TickTheSetAndExportIt() {
+// Ticks every document with the project's check box and every report of the set with its own,
+// then checks the whole view: every document with the reports of its level, ticked.
+void ReportSetDialogTest::TickTheSet(printman::TPrintSelect& dialog) {
   const auto set = ShippedSet();
   const std::vector<std::string> levels = {"建设项目", "单项工程", "单位工程"};
   ASSERT_EQ(set.size(), levels.size());
-  const std::string pdf = Dir / "out/招标控制价.pdf";
-  fs::create_directories(Dir / "out");
+  ShowWithEveryDocument(dialog);
+  if (testing::Test::HasFatalFailure()) return;
+  TPrintRptsTbl& docs = dialog.Model().DocList();
+  std::vector<std::string> levelOf;  // of each document, in the list's order
+  for (int32_t d = 0; d < docs.RecCount(); ++d) {
+    EXPECT_TRUE(docs.Row(d)->CheckBox) << docs.Row(d)->DocName;
+    levelOf.push_back(levels[static_cast<size_t>(std::clamp(docs.Row(d)->deep, 1, 3) - 1)]);
+  }
+
+  // Each group of the set lists its reports; each is ticked with a click on its check box.
+  ASSERT_EQ(dialog.ListBox1->count(), 3);
+  for (int g = 0; g < dialog.ListBox1->count(); ++g) {
+    EXPECT_EQ(dialog.ListBox1->item(g)->text().toStdString(), levels[static_cast<size_t>(g)]);
+    EXPECT_EQ(TickGroup(dialog, g), set.at(levels[static_cast<size_t>(g)]));
+  }
+  EXPECT_TRUE(RenderToPng(dialog, PngPath("ReportSet-batch-dialog-ticked")));
+  SaveScreen("ReportSet-screen-ticked");
+
+  // The whole view: every document with the reports of its level, ticked.
+  QTabBar* tabs = dialog.PageControl1->tabBar();
+  QTest::mouseClick(tabs, Qt::LeftButton, Qt::NoModifier, tabs->tabRect(1).center());
+  QApplication::processEvents();
+  ASSERT_EQ(dialog.PageControl1->currentIndex(), 1);
+  std::vector<std::pair<const TDoc*, std::vector<std::string>>> whole;
+  for (const TBatchRow& row : dialog.WholeViewRows()) {
+    if (row.RowKind != kRowKindData || !row.Checked) continue;
+    if (whole.empty() || whole.back().first != row.Doc) whole.push_back({row.Doc, {}});
+    whole.back().second.push_back(row.ReportName);
+  }
+  ASSERT_EQ(whole.size(), levelOf.size());
+  for (size_t d = 0; d < whole.size(); ++d)
+    EXPECT_EQ(whole[d].second, set.at(levelOf[d])) << docs.Row(static_cast<int32_t>(d))->DocName;
+  EXPECT_TRUE(RenderToPng(dialog, PngPath("ReportSet-batch-dialog-whole-view")));
+  SaveScreen("ReportSet-screen-whole-view");
+}
+
+// Opens the batch print dialog with the export button and runs `action` on it; the dialog is
+// left with «退出».
+void ReportSetDialogTest::WithTheDialog(const std::function<void(printman::TPrintSelect&)>& action) {
   bool shown = false;
   WhenModalOf<printman::TPrintSelect>([&](printman::TPrintSelect& dialog) {
     shown = true;
-    ShowWithEveryDocument(dialog);
-    if (testing::Test::HasFatalFailure()) return;
-    TPrintRptsTbl& docs = dialog.Model().DocList();
-    std::vector<std::string> levelOf;  // of each document, in the list's order
-    for (int32_t d = 0; d < docs.RecCount(); ++d) {
-      EXPECT_TRUE(docs.Row(d)->CheckBox) << docs.Row(d)->DocName;
-      levelOf.push_back(levels[static_cast<size_t>(std::clamp(docs.Row(d)->deep, 1, 3) - 1)]);
-    }
-
-    // Each group of the set lists its reports; each is ticked with a click on its check box.
-    ASSERT_EQ(dialog.ListBox1->count(), 3);
-    for (int g = 0; g < dialog.ListBox1->count(); ++g) {
-      EXPECT_EQ(dialog.ListBox1->item(g)->text().toStdString(), levels[static_cast<size_t>(g)]);
-      EXPECT_EQ(TickGroup(dialog, g), set.at(levels[static_cast<size_t>(g)]));
-    }
-    EXPECT_TRUE(RenderToPng(dialog, PngPath("ReportSet-batch-dialog-ticked")));
-    SaveScreen("ReportSet-screen-ticked");
-
-    // The whole view: every document with the reports of its level, ticked.
-    QTabBar* tabs = dialog.PageControl1->tabBar();
-    QTest::mouseClick(tabs, Qt::LeftButton, Qt::NoModifier, tabs->tabRect(1).center());
-    QApplication::processEvents();
-    ASSERT_EQ(dialog.PageControl1->currentIndex(), 1);
-    std::vector<std::pair<const TDoc*, std::vector<std::string>>> whole;
-    for (const TBatchRow& row : dialog.WholeViewRows()) {
-      if (row.RowKind != kRowKindData || !row.Checked) continue;
-      if (whole.empty() || whole.back().first != row.Doc) whole.push_back({row.Doc, {}});
-      whole.back().second.push_back(row.ReportName);
-    }
-    ASSERT_EQ(whole.size(), levelOf.size());
-    for (size_t d = 0; d < whole.size(); ++d)
-      EXPECT_EQ(whole[d].second, set.at(levelOf[d])) << docs.Row(static_cast<int32_t>(d))->DocName;
-    EXPECT_TRUE(RenderToPng(dialog, PngPath("ReportSet-batch-dialog-whole-view")));
-    SaveScreen("ReportSet-screen-whole-view");
-
-    // «导出PDF»: the ticked reports into one PDF.
-    WhenModal([pdf](QWidget* modal) {
-      auto* files = qobject_cast<QFileDialog*>(modal);
-      if (auto* box = qobject_cast<QMessageBox*>(modal)) {
-        ADD_FAILURE() << box->text().toStdString();
-        box->close();
-      }
-      ASSERT_NE(files, nullptr) << modal->metaObject()->className();
-      // The word that the export is done.
-      WhenModalOfClass<QMessageBox>([](QMessageBox& box) {
-        EXPECT_TRUE(box.text().contains(QStringLiteral("报表导出完成"))) << box.text().toStdString();
-        QTest::keyClick(&box, Qt::Key_Return);
-      });
-      EXPECT_TRUE(AnswerFileDialog(*files, QString::fromStdString(pdf)));
-    });
-    dialog.btnSavePDF->click();
+    action(dialog);
     dialog.QuitBtn->click();
   });
   emit Window->imgExportReport->Clicked(Window->imgExportReport);
   EXPECT_TRUE(shown);
-  // The PDF reads back right: outline, totals against the bid file, orientations.
+}
+
+// «导出PDF»: the ticked reports into one PDF named `pdf` through the save dialog.
+void ExportTicked(printman::TPrintSelect& dialog, const std::string& pdf) {
+  WhenModal([pdf](QWidget* modal) {
+    auto* files = qobject_cast<QFileDialog*>(modal);
+    if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+      ADD_FAILURE() << box->text().toStdString();
+      box->close();
+    }
+    ASSERT_NE(files, nullptr) << modal->metaObject()->className();
+    // The word that the export is done.
+    WhenModalOfClass<QMessageBox>([](QMessageBox& box) {
+      EXPECT_TRUE(box.text().contains(QStringLiteral("报表导出完成"))) << box.text().toStdString();
+      QTest::keyClick(&box, Qt::Key_Return);
+    });
+    EXPECT_TRUE(AnswerFileDialog(*files, QString::fromStdString(pdf)));
+  });
+  dialog.btnSavePDF->click();
+}
+
+// The PDF reads back right: outline, totals against the bid file, orientations.
+void ReportSetDialogTest::CheckTheSet(const std::string& pdf) {
   ASSERT_TRUE(fs::exists(pdf));
   std::string out;
   EXPECT_EQ(testing_support::RunCommand("/usr/bin/python3 " + testing_support::ShellQuote(kChecker) + " " +
@@ -227,6 +261,19 @@ void ReportSetDialogTest::TickTheSetAndExportIt() {
                                         out),
             0)
       << out;
+}
+
+// The batch print dialog opened with the export button; every document ticked with the project's
+// check box, every report of the set with its own; the whole view checked; «导出PDF» into one
+// PDF, which is read back against the bid file.
+void ReportSetDialogTest::TickTheSetAndExportIt() {
+  const std::string pdf = Dir / "out/招标控制价.pdf";
+  fs::create_directories(Dir / "out");
+  WithTheDialog([&](printman::TPrintSelect& dialog) {
+    TickTheSet(dialog);
+    ExportTicked(dialog, pdf);
+  });
+  CheckTheSet(pdf);
 }
 
 TEST_F(ReportSetDialogTest, EveryProjectLevelListsTheSetTicksItAndExportsIt) { TickTheSetAndExportIt(); }
@@ -237,6 +284,398 @@ TEST_F(ReportSetDialogTest, OverThePrintMemoryLimitEveryDocumentIsMountedAgainFo
   Bindings().Bind<BWorkingSetProbe>([] { return int64_t{1} << 40; });
   auto unbind = platform::ScopeExit([] { Bindings().Unbind<BWorkingSetProbe>(); });
   TickTheSetAndExportIt();
+}
+
+// What compares two PDF files page for page (page sizes, words and their places).
+const std::string kSamePages = std::string(LUMTREX_SHARE_DIR) + "/../shell/ui/tests/SamePages.py";
+
+// SamePages.py on the exported and the printed file; the printed file's first pages are saved
+// as PNGs beside the test's other pictures.
+void ExpectSamePages(const std::string& exported, const std::string& printed, int copies = 1) {
+  ASSERT_TRUE(fs::exists(printed));
+  std::string out;
+  const std::string png = fs::path(PngPath("x").toStdString()).parent_path().string();
+  EXPECT_EQ(testing_support::RunCommand("/usr/bin/python3 " + testing_support::ShellQuote(kSamePages) + " " +
+                                            testing_support::ShellQuote(exported) + " " +
+                                            testing_support::ShellQuote(printed) + " --copies " +
+                                            std::to_string(copies) + " --png " + testing_support::ShellQuote(png),
+                                        out),
+            0)
+      << out;
+  std::cout << out;
+}
+
+// Qt's print dialog as a user answers it: the printer chosen in its list with the keyboard
+// (End: «打印到文件(PDF)», which follows the printers) and the file named when printing to one,
+// copies raised with the spin box's arrow key, then its print button.
+void AnswerPrintDialog(QPrintDialog& print, const QString& printer, const std::string& file, int copies) {
+  auto* printers = print.findChild<QComboBox*>(QStringLiteral("printers"));
+  ASSERT_NE(printers, nullptr);
+  printers->setFocus();
+  if (printer.isEmpty()) {
+    QTest::keyClick(printers, Qt::Key_End);
+    ASSERT_TRUE(printers->currentText().contains(QStringLiteral("PDF"))) << printers->currentText().toStdString();
+    auto* name = print.findChild<QLineEdit*>(QStringLiteral("filename"));
+    ASSERT_NE(name, nullptr);
+    name->setFocus();
+    name->selectAll();
+    name->insert(QString::fromStdString(file));
+  } else {
+    const int at = printers->findText(printer);
+    ASSERT_GE(at, 0) << printer.toStdString() << " is listed";
+    QTest::keyClick(printers, Qt::Key_Home);
+    for (int i = 0; i < at; ++i) QTest::keyClick(printers, Qt::Key_Down);
+    ASSERT_EQ(printers->currentText(), printer);
+  }
+  auto* count = print.findChild<QSpinBox*>(QStringLiteral("copies"));
+  ASSERT_NE(count, nullptr);
+  for (int i = 1; i < copies; ++i) QTest::keyClick(count, Qt::Key_Up);
+  EXPECT_EQ(count->value(), copies);
+  EXPECT_TRUE(RenderToPng(print, PngPath("ReportSet-print-dialog")));
+  auto* buttons = print.findChild<QDialogButtonBox*>();
+  ASSERT_NE(buttons, nullptr);
+  QTest::mouseClick(buttons->button(QDialogButtonBox::Ok), Qt::LeftButton);
+}
+
+// A click on the row of `rec` in a report tree, right of its check box (a tree row's name).
+template <class TTree>
+void ClickRow(TTree& tree, const TStrRec& rec) {
+  const int row = tree.GetRecRow(&rec);
+  ASSERT_GT(row, 0);
+  const TRect r = tree.ShowGrid()->CellRect(tree.ShowGrid()->ColCount() - 1, row);
+  ClickAt(tree, QPoint(r.Right - 4, (r.Top + r.Bottom) / 2));
+  QApplication::processEvents();
+}
+
+// The set ticked and exported with «导出PDF» into `exported`, then printed with «打印选中»
+// through the print dialog on `printer` (none: «打印到文件(PDF)» into `file`).
+void ReportSetDialogTest::ExportAndPrintTheSet(const std::string& exported, const QString& printer,
+                                               const std::string& file) {
+  fs::create_directories(fs::path(exported).parent_path());
+  WithTheDialog([&](printman::TPrintSelect& dialog) {
+    TickTheSet(dialog);
+    ExportTicked(dialog, exported);
+    WhenModal([&](QWidget* modal) {
+      auto* print = qobject_cast<QPrintDialog*>(modal);
+      ASSERT_NE(print, nullptr) << modal->metaObject()->className();
+      AnswerPrintDialog(*print, printer, file, 1);
+    });
+    dialog.PrintSelBtn->click();
+  });
+}
+
+// «打印选中» with «打印到文件(PDF)» of the print dialog: one file holding every ticked report in
+// the order of the whole view, page for page as «导出PDF» writes them (page sizes, rows on each
+// page, the page number line at the foot of every page).
+TEST_F(ReportSetDialogTest, TheSetPrintedToAFileIsItsPdfExportPageForPage) {
+  const std::string exported = Dir / "out/导出.pdf", printed = Dir / "out/打印到文件.pdf";
+  ExportAndPrintTheSet(exported, QString(), printed);
+  // The export reads back right (the printed file has no outline to find the reports by); the
+  // printed file is the export page for page.
+  CheckTheSet(exported);
+  ExpectSamePages(exported, printed);
+}
+
+// «打印当前» through the print dialog with two copies to a file: both copies in the one file,
+// each page as «导出当前报表到PDF» writes the previewed report (a landscape form of many pages).
+TEST_F(ReportSetDialogTest, TheCurrentReportPrintedToAFileIsItsPdfExportPageForPage) {
+  const std::string exported = Dir / "out/当前.pdf", printed = Dir / "out/当前-打印.pdf";
+  fs::create_directories(Dir / "out");
+  WithTheDialog([&](printman::TPrintSelect& dialog) {
+    TickTheSet(dialog);
+    TPrintTreeTbl& whole = dialog.Model().WholeView();
+    TPrintTreeTblRec* report = nullptr;
+    for (int32_t i = 0; i < whole.RecCount() && !report; ++i)
+      if (whole.TreeRec(i)->ReportName == "分部分项工程和单价措施项目清单与计价表") report = whole.TreeRec(i);
+    ASSERT_NE(report, nullptr);
+    ClickRow(whole, *report);
+    ASSERT_TRUE(dialog.PrintBtn->isEnabled()) << "a report is previewed";
+    WhenModal([&](QWidget* modal) {
+      auto* files = qobject_cast<QFileDialog*>(modal);
+      ASSERT_NE(files, nullptr) << modal->metaObject()->className();
+      EXPECT_TRUE(AnswerFileDialog(*files, QString::fromStdString(exported)));
+      // Then the range to export: all pages.
+      WhenModalOf<printman::TPrintToPDFDlg>([](printman::TPrintToPDFDlg& range) {
+        EXPECT_TRUE(range.RBAll->isChecked());
+        QTest::mouseClick(range.OkBtn, Qt::LeftButton);
+      });
+    });
+    dialog.ActCurPdf->trigger();
+    WhenModal([&](QWidget* modal) {
+      auto* print = qobject_cast<QPrintDialog*>(modal);
+      ASSERT_NE(print, nullptr) << modal->metaObject()->className();
+      AnswerPrintDialog(*print, QString(), printed, 2);
+    });
+    dialog.PrintBtn->click();
+  });
+  ExpectSamePages(exported, printed, 2);
+}
+
+// «打印选中» on a printer queue: the test command starts a CUPS server of its own whose queue
+// writes what it is sent into a file (LUMTREX_TEST_PRINTER_QUEUE, LUMTREX_TEST_PRINTER_OUTPUT);
+// the job is the set page for page as «导出PDF» writes it. Skipped without that queue.
+TEST_F(ReportSetDialogTest, TheSetPrintedOnAPrinterQueueIsItsPdfExportPageForPage) {
+  const char* queue = std::getenv("LUMTREX_TEST_PRINTER_QUEUE");
+  const char* output = std::getenv("LUMTREX_TEST_PRINTER_OUTPUT");
+  if (!queue || !output) GTEST_SKIP() << "needs the printer queue of the test command (CupsQueue.py)";
+  ASSERT_TRUE(QPrinterInfo::availablePrinterNames().contains(QString::fromUtf8(queue)))
+      << queue << " is not among the printers Qt lists";
+  const std::string exported = Dir / "out/导出.pdf";
+  ExportAndPrintTheSet(exported, QString::fromUtf8(queue), std::string());
+  // The queue writes the job when the spooler has it; pdfinfo reads it once it is whole.
+  std::string info;
+  for (int i = 0; i < 600 && testing_support::RunCommand("pdfinfo " + testing_support::ShellQuote(output) + " 2>&1", info) != 0; ++i)
+    QTest::qWait(100);
+  CheckTheSet(exported);
+  ExpectSamePages(exported, output);
+}
+
+// Closes every message box that opens while it lives, each a failure with its text: a notice
+// nobody expects (a setting that could not be saved) would otherwise wait for an answer.
+class UnexpectedBoxesFail {
+public:
+  UnexpectedBoxesFail() : FTimer(new QTimer(qApp)) {
+    QObject::connect(FTimer, &QTimer::timeout, FTimer, [] {
+      for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* box = qobject_cast<QMessageBox*>(w);
+            box && box->isVisible() && !box->text().contains(QStringLiteral("报表导出完成"))) {
+          ADD_FAILURE() << "unexpected message: " << box->text().toStdString();
+          box->close();
+        }
+    });
+    FTimer->start(50);
+  }
+  ~UnexpectedBoxesFail() { delete FTimer; }
+  UnexpectedBoxesFail(const UnexpectedBoxesFail&) = delete;
+  UnexpectedBoxesFail& operator=(const UnexpectedBoxesFail&) = delete;
+
+private:
+  QTimer* FTimer;
+};
+
+// A user whose program folder is read-only and holds nothing else (the test command runs this
+// as such a user, from a fresh home where only $XDG_DATA_HOME/Velmoran/ exists): the page setup
+// of every report is kept in the user's own folder, made when first written, nothing tells the
+// user that a setting was not saved, and the set comes out with its landscape forms.
+TEST_F(ReportSetDialogTest, AUserWhoseProgramFolderIsReadOnlyGetsTheSetsPages) {
+  if (platform::IsFolderWritable(platform::ProgramFolder()))
+    GTEST_SKIP() << "needs a user who cannot write " << platform::ProgramFolder();
+  const fs::path own = fs::path(PageSetupFileName()).parent_path();
+  ASSERT_EQ(own.parent_path().filename(), "Velmoran");
+  fs::create_directories(own.parent_path());
+  UnexpectedBoxesFail boxes;
+  TickTheSetAndExportIt();
+  EXPECT_TRUE(fs::is_directory(own)) << own;
+  EXPECT_TRUE(fs::is_regular_file(PageSetupFileName()));
+}
+
+// On a machine without a printer the export button offers the virtual printer: declined, the
+// warning names where printers are set up on this desktop; accepted, the batch dialog opens.
+TEST_F(ReportSetDialogTest, WithoutAPrinterTheExportButtonOffersTheVirtualPrinter) {
+  testing_support::ScopedEnv real("LUMTREX_VIRTUAL_PRINTER", std::nullopt);
+  if (!QPrinterInfo::availablePrinterNames().isEmpty()) GTEST_SKIP() << "this machine has printers";
+  ASSERT_FALSE(HasDefaultPrinter());
+  std::vector<QString> texts;
+  auto answer = [&texts](const QString& button) {
+    return [&texts, button](QWidget* modal) {
+      auto* box = qobject_cast<QMessageBox*>(modal);
+      ASSERT_NE(box, nullptr) << modal->metaObject()->className();
+      texts.push_back(box->text());
+      for (QAbstractButton* b : box->buttons())
+        if (b->text() == button) return QTest::mouseClick(b, Qt::LeftButton);
+      ADD_FAILURE() << "no button " << button.toStdString();
+      box->close();
+    };
+  };
+  WhenModal([&](QWidget* modal) {
+    WhenModal(answer(QStringLiteral("确定")));
+    answer(QStringLiteral("否(&N)"))(modal);
+  });
+  emit Window->imgExportReport->Clicked(Window->imgExportReport);
+  ASSERT_EQ(texts.size(), 2u);
+  EXPECT_EQ(texts[0].toStdString(), kOfferVirtualPrinter);
+  EXPECT_EQ(texts[1].toStdString(), kNoDefaultPrinterHint);
+  EXPECT_EQ(texts[1].toStdString().find("Windows"), std::string::npos);
+
+  texts.clear();
+  bool opened = false;
+  WhenModal([&](QWidget* modal) {
+    WhenModalOf<printman::TPrintSelect>([&](printman::TPrintSelect& dialog) {
+      opened = true;
+      EXPECT_TRUE(RenderToPng(dialog, PngPath("ReportSet-batch-dialog-virtual-printer")));
+      dialog.QuitBtn->click();
+    });
+    answer(QStringLiteral("是(&Y)"))(modal);
+  });
+  emit Window->imgExportReport->Clicked(Window->imgExportReport);
+  EXPECT_EQ(texts.size(), 1u);
+  EXPECT_TRUE(opened) << "the batch dialog opens on the virtual printer";
+  EXPECT_TRUE(VirtualPrinterEnabled()) << "kept in the user's settings";
+}
+
+// Answers the message boxes an export shows: a question about replacing a file yes (its text
+// kept in `asked`), then the word that the export is done.
+void AnswerExportBoxes(std::vector<std::string>& asked) {
+  WhenModal([&asked](QWidget* shown) {
+    auto* box = qobject_cast<QMessageBox*>(shown);
+    if (!box) return;
+    if (box->text().contains(QStringLiteral("报表导出完成"))) {
+      box->accept();
+      return;
+    }
+    asked.push_back(box->text().toStdString());
+    AnswerExportBoxes(asked);
+    if (QAbstractButton* yes = box->button(QMessageBox::Yes)) QTest::mouseClick(yes, Qt::LeftButton);
+    else box->accept();
+  });
+}
+
+// «导出Excel», «合并为一个文件», then in the save dialog «Excel2007电子表格文件(*.xlsx)» chosen
+// from the file-type list and a name typed without extension: the workbook is an .xlsx file.
+// With that file already there, the dialog asks about that file before replacing it.
+TEST_F(ReportSetDialogTest, AWorkbookSavedAsExcel2007UnderABareNameIsAnXlsxFile) {
+  const std::string folder = Dir / "out";
+  fs::create_directories(folder);
+  auto exportAs = [&](const QString& name, std::vector<std::string>& asked) {
+    WithTheDialog([&](printman::TPrintSelect& dialog) {
+      dialog.show();
+      QApplication::processEvents();
+      // The project's cover, ticked for the project (still ticked from the first time the
+      // second time: the dialog keeps the ticks with the bid file).
+      TPrintRptsTbl& docs = dialog.Model().DocList();
+      if (!docs.Row(0)->CheckBox) ClickAt(docs, CheckBoxAt(docs, *docs.Row(0), docs.GetRecRow(docs.Row(0))));
+      TPrintTreeTbl& tree = dialog.Model().Tree();
+      for (int32_t i = 0; i < tree.RecCount(); ++i)
+        if (TPrintTreeTblRec* rec = tree.TreeRec(i); !rec->IsGroup && tree.GetRecRow(rec) > 0) {
+          if (!rec->CheckBox) ClickAt(tree, CheckBoxAt(tree, *rec, tree.GetRecRow(rec)));
+          break;
+        }
+      WhenModalOf<printman::TOutFileForm>([&](printman::TOutFileForm& mode) {
+        QListWidgetItem* merged = mode.CmdList->item(printman::kOutMerged);
+        QTest::mouseClick(mode.CmdList->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          mode.CmdList->visualItemRect(merged).center());
+        WhenModal([&](QWidget* modal) {
+          auto* files = qobject_cast<QFileDialog*>(modal);
+          ASSERT_NE(files, nullptr) << modal->metaObject()->className();
+          files->setDirectory(QString::fromStdString(folder));
+          auto* types = files->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+          ASSERT_NE(types, nullptr);
+          types->setFocus();
+          QTest::keyClick(types, Qt::Key_Down);
+          EXPECT_TRUE(types->currentText().startsWith(QStringLiteral("Excel2007"))) << types->currentText().toStdString();
+          auto* edit = files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+          ASSERT_NE(edit, nullptr);
+          edit->setFocus();
+          edit->selectAll();
+          edit->insert(name);
+          AnswerExportBoxes(asked);
+          QTest::keyClick(edit, Qt::Key_Return);
+        });
+        QTest::mouseClick(mode.OkButton, Qt::LeftButton);
+      });
+      dialog.SaveExcel->click();
+    });
+  };
+  std::vector<std::string> asked;
+  exportAs(QStringLiteral("招标控制价"), asked);
+  EXPECT_TRUE(fs::is_regular_file(folder + "/招标控制价.xlsx"));
+  EXPECT_FALSE(fs::exists(folder + "/招标控制价.xls"));
+  EXPECT_TRUE(asked.empty());
+  std::string out;
+  EXPECT_EQ(testing_support::RunPython("import openpyxl,sys\nprint(len(openpyxl.load_workbook(sys.argv[1]).sheetnames))\n",
+                                       {folder + "/招标控制价.xlsx"}, out),
+            0)
+      << out;
+  // Again under the same name: the question names the .xlsx file.
+  exportAs(QStringLiteral("招标控制价"), asked);
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_NE(asked[0].find("招标控制价.xlsx"), std::string::npos) << asked[0];
+  EXPECT_FALSE(fs::exists(folder + "/招标控制价.xls"));
+}
+
+// Every file below `folder` with its bytes.
+std::map<std::string, std::string> FilesOf(const std::string& folder) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : fs::recursive_directory_iterator(folder))
+    if (entry.is_regular_file()) files[entry.path().string()] = testing_support::ReadTextFile(entry.path().string());
+  return files;
+}
+
+// «适应宽度», «页面» and «保存选项» on a shipped report previewed in «打印»: the shipped files stay
+// as installed, the user's copy below 报表/ in the work folder holds the changes, and the report
+// is read from that copy afterwards (its export takes the orientation set in «页面»).
+TEST_F(ReportSetDialogTest, ChangesToAShippedReportGoToTheUsersCopy) {
+  // The system folder is a copy of share/ here, so that a write into it harms no source file.
+  const std::string sys = Dir / "share/";
+  fs::copy(LUMTREX_SHARE_DIR, sys, fs::copy_options::recursive);
+  SysDir().SetSystem(sys);
+  SysDir().SetMbDef(sys);
+  const std::string shipped = sys + "报表/清单计价/单位工程/分部分项工程和单价措施项目清单与计价表.pRpt";
+  ASSERT_TRUE(fs::is_regular_file(shipped));
+  const auto installed = FilesOf(sys + "报表");
+  const std::string pdf = Dir / "out/单位工程.pdf";
+  fs::create_directories(Dir / "out");
+  WithTheDialog([&](printman::TPrintSelect& dialog) {
+    dialog.resize(1200, 760);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    QApplication::processEvents();
+    // The first unit project, its group, the report: previewed.
+    TPrintRptsTbl& docs = dialog.Model().DocList();
+    int32_t unit = 0;
+    while (unit < docs.RecCount() && docs.Row(unit)->deep != 3) ++unit;
+    ASSERT_LT(unit, docs.RecCount());
+    ClickRow(docs, *docs.Row(unit));
+    QTest::mouseClick(dialog.ListBox1->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      dialog.ListBox1->visualItemRect(dialog.ListBox1->item(2)).center());
+    QApplication::processEvents();
+    TPrintTreeTbl& tree = dialog.Model().Tree();
+    TPrintTreeTblRec* report = nullptr;
+    for (int32_t i = 0; i < tree.RecCount() && !report; ++i)
+      if (tree.TreeRec(i)->ReportName == "分部分项工程和单价措施项目清单与计价表") report = tree.TreeRec(i);
+    ASSERT_NE(report, nullptr);
+    ClickRow(tree, *report);
+    TPreViewForm* form = dialog.Preview()->Form();
+    ASSERT_NE(form->PrintTbl(), nullptr) << "previewed";
+    ASSERT_TRUE(dialog.BtnFitPage->isEnabled());
+
+    dialog.BtnFitPage->click();
+    int pages = 0;
+    WhenModalOf<TPageForm>([&](TPageForm& page) {
+      ++pages;
+      EXPECT_TRUE(page.Rad2->isChecked()) << "a landscape form";
+      QTest::mouseClick(page.Rad1, Qt::LeftButton);
+      QTest::mouseClick(page.OkBtn, Qt::LeftButton);
+    });
+    dialog.SetupBtn->click();
+    EXPECT_EQ(pages, 1);
+    // «含分部» (the second option) switched off with a click on its value, then saved.
+    ASSERT_TRUE(form->OptionPanel->isVisible());
+    TOptionTbl& options = *form->OptionTbl();
+    ASSERT_EQ(options.OptionRec(2)->VarName, "P_IncFb");
+    const TRect cell = options.ShowGrid()->CellRect(options.GetDisplayNum(ocValue), 2);
+    ClickAt(options, QPoint((cell.Left + cell.Right) / 2, (cell.Top + cell.Bottom) / 2));
+    ASSERT_TRUE(form->BtnSaveOption->isEnabled()) << "the option changed";
+    QTest::mouseClick(form->BtnSaveOption, Qt::LeftButton);
+
+    // The report ticked and exported: laid out from the user's copy.
+    const int row = tree.GetRecRow(report);
+    ClickAt(tree, CheckBoxAt(tree, *report, row));
+    ExportTicked(dialog, pdf);
+  });
+  EXPECT_TRUE(FilesOf(sys + "报表") == installed) << "the shipped reports were written";
+  const std::string copy = UserReportFile(shipped);
+  EXPECT_EQ(copy, SysDir().Work() + "报表/清单计价/单位工程/分部分项工程和单价措施项目清单与计价表.pRpt");
+  ASSERT_TRUE(fs::is_regular_file(copy));
+  printman::TUserDefReportBase saved(nullptr);
+  ASSERT_TRUE(saved.LoadFromAloneFile(copy));
+  EXPECT_EQ(saved.Paper.Orientation(), kPortrait);
+  EXPECT_EQ(saved.AttribItems.Option(1)->Values, "FALSE");
+  // Every page of the export is portrait A4 now.
+  std::string info;
+  ASSERT_EQ(testing_support::RunCommand("pdfinfo -f 1 -l 1000 " + testing_support::ShellQuote(pdf), info), 0) << info;
+  EXPECT_NE(info.find("595 x 842 pts"), std::string::npos) << info;
+  EXPECT_EQ(info.find("842 x 595 pts"), std::string::npos) << info;
 }
 
 }  // namespace report_set_dialog_test
