@@ -1,6 +1,8 @@
 #include "doc/Data.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 
 #include "base/core/records/DataPacket.h"
@@ -158,9 +160,12 @@ bool TData::WriteAloneFile(const std::string& fileName, const std::string& failM
   }
 }
 
-bool TData::ReadAloneFile(const std::string& fileName, const std::function<void()>& after) {
+bool TData::ReadAloneFile(const std::string& fileName, const std::function<void()>& after, std::string* why) {
   std::error_code ec;
-  if (!std::filesystem::exists(fileName, ec)) return false;
+  if (!std::filesystem::exists(fileName, ec)) {
+    if (why) *why = std::strerror(ec ? ec.value() : ENOENT);
+    return false;
+  }
   try {
     TPacketSwitchGuard switches;
     TMemoryStream memory;
@@ -168,7 +173,8 @@ bool TData::ReadAloneFile(const std::string& fileName, const std::function<void(
     LoadFromStream(memory);
     if (after) after();
     return true;
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    if (why) *why = e.what();
     return false;
   }
 }

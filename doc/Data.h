@@ -110,8 +110,9 @@ protected:
   bool WriteAloneFile(const std::string& fileName, const std::string& failMessage,
                       const char* refusal = nullptr) const;
   // LoadFromStream from the whole file, then `after`; false when the file is missing or
-  // anything fails (nothing is shown).
-  bool ReadAloneFile(const std::string& fileName, const std::function<void()>& after = {});
+  // anything fails (nothing is shown; `why`, when given, receives the reason).
+  bool ReadAloneFile(const std::string& fileName, const std::function<void()>& after = {},
+                     std::string* why = nullptr);
 
   std::vector<TViewHandle> FFormViews;
   std::string FUniqID;

@@ -618,8 +618,8 @@ bool TDataPageBase::SaveToAloneFile(const std::string& fileName) const {
   return WriteAloneFile(fileName, "表格保存失败");
 }
 
-bool TDataPageBase::LoadFromAloneFile(const std::string& fileName) {
-  return ReadAloneFile(fileName, [this] { AfterAloneLoad(); });
+bool TDataPageBase::LoadFromAloneFile(const std::string& fileName, std::string* why) {
+  return ReadAloneFile(fileName, [this] { AfterAloneLoad(); }, why);
 }
 
 void TDataPageBase::LoadPageFile(const std::string& fileName) {

@@ -157,8 +157,9 @@ public:
   // Writes the page alone into a file (aside, then renamed); false after a failure, which is
   // reported through the message box service ("表格保存失败").
   bool SaveToAloneFile(const std::string& fileName) const;
-  // False when the file is missing or cannot be read; nothing is shown.
-  bool LoadFromAloneFile(const std::string& fileName);
+  // False when the file is missing or cannot be read; nothing is shown (`why`, when given,
+  // receives the reason).
+  bool LoadFromAloneFile(const std::string& fileName, std::string* why = nullptr);
   // Reads the page from a file that may start with a template header ("GCMB100", description,
   // class ID). Raises "文件未找到！<file>" or "表格类型错误!".
   void LoadPageFile(const std::string& fileName);

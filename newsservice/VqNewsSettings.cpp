@@ -1,12 +1,5 @@
 #include "newsservice/VqNewsSettings.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
-
 #include "newsservice/ServiceRegistry.h"
 
 #include "base/core/services/LogServer.h"
@@ -32,17 +25,6 @@ int32_t ReadNumber(std::string_view name, int32_t def) {
                       ": '" + text + "' is not a whole number");
 }
 
-// Why the store file `file` cannot be read; empty when it can or when there is none.
-std::string UnreadableReason(const std::string& file) {
-  struct stat st{};
-  if (::stat(file.c_str(), &st) != 0) return errno == ENOENT ? "" : std::strerror(errno);
-  if (S_ISDIR(st.st_mode)) return std::strerror(EISDIR);
-  int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return std::strerror(errno);
-  ::close(fd);
-  return "";
-}
-
 void LogSettingProblem(const std::string& text) { TLogUtils::Error("", "Settings", text); }
 
 }  // namespace
@@ -57,18 +39,12 @@ TNetServerOptions ReadVqNewsServerOptions(int32_t& port, std::vector<std::string
     if (problems) problems->push_back(text);
   };
   // Reading the store's text values falls back to the defaults when the file does not parse
-  // or cannot be read; opening the key says why it does not parse, the file itself why it
-  // cannot be read.
+  // or cannot be read; the store says where it does not parse (file and line) or why it cannot
+  // be read.
   const std::string notRead = "Machine-wide settings not read, defaults used: ";
-  try {
-    platform::Registry store(platform::RegHive::LocalMachine, true);
-    store.OpenKeyReadOnly(ServiceRegKey(kVqNewsRegName, kVqNewsRegSection, IsWow64Native()));
-    const std::string file = platform::RegistryStoreFile(platform::RegHive::LocalMachine);
-    if (std::string reason = UnreadableReason(file); !reason.empty())
-      report(notRead + file + ": " + reason);
-  } catch (const std::exception& e) {
-    report(notRead + e.what());
-  }
+  const std::string file = platform::RegistryStoreFile(platform::RegHive::LocalMachine);
+  if (std::string reason = platform::RegistryStoreFault(platform::RegHive::LocalMachine); !reason.empty())
+    report(notRead + (reason.rfind(file + " ", 0) == 0 ? reason : file + ": " + reason));
   // The number named `name`, or `def` when it lies outside min..max.
   auto number = [&](std::string_view name, int32_t def, int32_t min, int32_t max) {
     int32_t value = ReadNumber(name, def);

@@ -98,30 +98,112 @@ bool ProcessOfNameGone(std::string_view digits) {
   return ::kill(pid, 0) != 0 && errno == ESRCH;
 }
 
-int RemoveStaleSaveFiles(const std::string& path) {
-  const std::string target = FinalTarget(path);
-  const size_t slash = target.rfind('/');
-  const std::string folder = slash == std::string::npos ? "." : target.substr(0, slash + 1);
-  const std::string prefix = (slash == std::string::npos ? target : target.substr(slash + 1)) + ".~";
-  DIR* dir = ::opendir(folder.c_str());
+namespace {
+
+bool AllDigits(std::string_view text) {
+  return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+bool AllLettersOrDigits(std::string_view text) {
+  for (char c : text)
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))) return false;
+  return true;
+}
+
+// The process number of a name "<name>.~<pid>_<n>", or of "<stem>.~<pid>_<n>.<ext>" when
+// `extension` allows one (one to eight letters or digits); empty for any other name.
+std::string_view MarkedProcess(std::string_view name, bool extension) {
+  const size_t at = name.rfind(".~");
+  if (at == std::string_view::npos || at == 0) return {};
+  std::string_view rest = name.substr(at + 2);
+  const size_t sep = rest.find('_');
+  if (sep == std::string_view::npos) return {};
+  std::string_view counter = rest.substr(sep + 1);
+  if (const size_t dot = counter.find('.'); dot != std::string_view::npos) {
+    const std::string_view ext = counter.substr(dot + 1);
+    if (!extension || ext.empty() || ext.size() > 8 || !AllLettersOrDigits(ext)) return {};
+    counter = counter.substr(0, dot);
+  }
+  return AllDigits(counter) ? rest.substr(0, sep) : std::string_view();
+}
+
+// Removes the regular files of `folder` that belong to the calling user and whose name
+// `processOf` ties to a process that is gone; returns how many.
+template <class F>
+int RemoveStaleMarked(const std::string& folder, F processOf) {
+  DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
   if (!dir) return 0;
   int removed = 0;
   while (dirent* entry = ::readdir(dir)) {
-    std::string_view name(entry->d_name);
-    if (name.substr(0, prefix.size()) != prefix) continue;
-    std::string_view rest = name.substr(prefix.size());
-    size_t sep = rest.find('_');
-    if (sep == std::string_view::npos) continue;
-    if (rest.substr(sep + 1).empty() ||
-        rest.substr(sep + 1).find_first_not_of("0123456789") != std::string_view::npos)
-      continue;
-    if (!ProcessOfNameGone(rest.substr(0, sep))) continue;  // its writer may still be at work
-    std::string full = (slash == std::string::npos ? std::string() : folder) + std::string(name);
+    const std::string_view name(entry->d_name);
+    const std::string_view process = processOf(name);
+    if (process.empty() || !ProcessOfNameGone(process)) continue;  // its writer may still be at work
+    const std::string full = folder + std::string(name);
     struct stat st {};
-    if (::lstat(full.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::unlink(full.c_str()) == 0) ++removed;
+    if (::lstat(full.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
+        ::unlink(full.c_str()) == 0)
+      ++removed;
   }
   ::closedir(dir);
   return removed;
+}
+
+std::atomic<unsigned>& AsideCounter() {
+  static std::atomic<unsigned> counter{0};
+  return counter;
+}
+
+}  // namespace
+
+int RemoveStaleSaveFiles(const std::string& path) {
+  const std::string target = FinalTarget(path);
+  const size_t slash = target.rfind('/');
+  const std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
+  const std::string prefix = (slash == std::string::npos ? target : target.substr(slash + 1)) + ".~";
+  return RemoveStaleMarked(folder, [&](std::string_view name) {
+    if (name.substr(0, prefix.size()) != prefix || name.find(".~", prefix.size()) != std::string_view::npos) return std::string_view();
+    return MarkedProcess(name, false);
+  });
+}
+
+std::string AsideFileName(const std::string& target, bool keepExtension) {
+  const std::string mark = ".~" + std::to_string(::getpid()) + "_" + std::to_string(AsideCounter().fetch_add(1));
+  if (!keepExtension) return target + mark;
+  const size_t slash = target.rfind('/');
+  const size_t dot = target.rfind('.');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash) || dot == slash + 1) return target + mark;
+  return target.substr(0, dot) + mark + target.substr(dot);
+}
+
+int CreateAsideFile(const std::string& target, std::string& name, mode_t mode) {
+  // A name of this process's number may still lie there from a killed process that had the
+  // same number; the next counter gives another name.
+  constexpr int kTries = 100;
+  for (int i = 0; i < kTries; ++i) {
+    name = AsideFileName(target);
+    const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    if (fd >= 0) return fd;
+    if (errno != EEXIST) break;
+  }
+  const int error = errno;
+  name.clear();  // nothing of this process's to remove
+  errno = error;
+  return -1;
+}
+
+int RemoveStaleAsideFiles(const std::string& folder) {
+  std::string path = folder;
+  if (!path.empty() && path.back() != '/') path += '/';
+  return RemoveStaleMarked(path, [](std::string_view name) {
+    // A writer library's own temporary beside the file it was given: "<aside>.XXXXXX".
+    constexpr size_t kLibraryTemp = 7;
+    if (name.size() > kLibraryTemp && name[name.size() - kLibraryTemp] == '.' &&
+        AllLettersOrDigits(name.substr(name.size() - kLibraryTemp + 1))) {
+      std::string_view process = MarkedProcess(name.substr(0, name.size() - kLibraryTemp), true);
+      if (!process.empty()) return process;
+    }
+    return MarkedProcess(name, true);
+  });
 }
 
 namespace {
@@ -151,9 +233,8 @@ bool WriteFileAtomic(const std::string& path, std::string_view bytes, mode_t new
   if (::stat(target.c_str(), &st) == 0) mode = st.st_mode & 07777;
   // Named after the process and a counter ("<name>.~<pid>_<n>"), created exclusively, so two
   // writers never share it and a cleaner can recognise what a killed save left behind.
-  static std::atomic<unsigned> counter{0};
-  std::string temp = target + ".~" + std::to_string(::getpid()) + "_" + std::to_string(counter.fetch_add(1));
-  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  std::string temp;
+  int fd = CreateAsideFile(target, temp, 0600);
   if (fd < 0) return false;
   if (tempCreated) *tempCreated = true;
   bool ok = WriteAll(fd, bytes) && ::fchmod(fd, mode) == 0 && ::fsync(fd) == 0;

@@ -30,9 +30,24 @@ bool WriteFileAtomic(const std::string& path, std::string_view bytes, mode_t new
 // then be left at `to`.
 bool CopyWholeFile(const std::string& from, const std::string& to, mode_t newFileMode = 0644);
 // Removes the temporary files ("<name>.~<pid>_<n>") that saves of `path` killed half-way left
-// beside it, those whose process is gone; returns how many. WriteFileAtomic runs it at the first
+// beside it, those of the calling user whose process is gone; returns how many. WriteFileAtomic runs it at the first
 // save of each file in a process.
 int RemoveStaleSaveFiles(const std::string& path);
+// The name of a new temporary file beside `target`, written by this process before it takes
+// the target's name: "<target>.~<pid>_<n>", or with `keepExtension` "<stem>.~<pid>_<n><ext>"
+// (for writers that choose the format by the extension). The process number in it tells a
+// cleaner what a killed run left (RemoveStaleAsideFiles).
+std::string AsideFileName(const std::string& target, bool keepExtension = false);
+// Creates a new file named by AsideFileName(target) (exclusively, with `mode` under the umask,
+// for writing) and sets `name` to it; the open descriptor, or -1 with errno telling why (and
+// `name` empty).
+int CreateAsideFile(const std::string& target, std::string& name, mode_t mode = 0666);
+// Removes from `folder` what writes killed half-way left there: the calling user's regular
+// files named as AsideFileName names them, or such a name followed by "." and six letters or
+// digits (the temporary file a writing library makes beside the file it was given), whose
+// process is gone. Files of other users, of running processes and of this one stay. Returns
+// how many went.
+int RemoveStaleAsideFiles(const std::string& folder);
 // True when `digits`, a decimal process id from a temporary file's name, names a process that is
 // gone, so what it marked was left by a killed run; false for anything else, for this process
 // and for a process that may still be at work.

@@ -1,6 +1,7 @@
 // The exception classes every layer raises. The message is the system's own text in UTF-8.
 #pragma once
 
+#include <cstring>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -40,16 +41,41 @@ public:
 };
 
 // What a settings store's write failure keeps beside its message: the store file and the
-// system's reason (no permission, no space, a read-only file system).
+// reason: the system's (no permission, no space, a read-only file system), or, for a store file
+// that cannot be read or does not parse (`Unreadable`), why, which keeps it from being saved
+// over until it is corrected.
 class TUnwritableStore {
 public:
-  TUnwritableStore(std::string file, std::string reason) : FFile(std::move(file)), FReason(std::move(reason)) {}
+  TUnwritableStore(std::string file, std::string reason, bool unreadable = false)
+      : FFile(std::move(file)), FReason(std::move(reason)), FUnreadable(unreadable) {}
   const std::string& File() const noexcept { return FFile; }
   const std::string& Reason() const noexcept { return FReason; }
+  bool Unreadable() const noexcept { return FUnreadable; }
 
 private:
   std::string FFile, FReason;
+  bool FUnreadable;
 };
+
+// What a failure of the file system keeps beside its message: the system's error number
+// (errno; 0 when the failure was not the system's), so that a caller can give the system's
+// reason in its own words.
+class TSystemErrorCode {
+public:
+  explicit TSystemErrorCode(int code) noexcept : FCode(code) {}
+  int SystemError() const noexcept { return FCode; }
+
+private:
+  int FCode;
+};
+
+// `text` followed by the system's reason for the error number `systemError` in full-width
+// brackets, as the program's messages give a reason ("...（Permission denied）"); `text` alone
+// for 0.
+inline std::string WithSystemReason(std::string text, int systemError) {
+  if (systemError != 0) text += "（" + std::string(std::strerror(systemError)) + "）";
+  return text;
+}
 
 // A text could not be turned into the value asked for.
 class EConvertError : public Exception {

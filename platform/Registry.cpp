@@ -407,9 +407,11 @@ public:
 
   const std::string& File() const { return FFile; }
 
-  // Why the store file cannot be read now; empty when it can (or does not exist).
+  // Why the store file cannot be read now (the system's reason, or where it does not parse);
+  // empty when it can (or does not exist).
   std::string Unreadable() {
     std::lock_guard<std::mutex> guard(FMutex);
+    Refresh();
     return FUnreadable;
   }
 
@@ -431,8 +433,17 @@ private:
       FLoaded = false;
       return;
     }
-    FUnreadable.clear();
-    auto root = text ? StoreParser(FFile, *text).Parse() : std::make_unique<RegKey>();
+    std::unique_ptr<RegKey> root;
+    try {
+      root = text ? StoreParser(FFile, *text).Parse() : std::make_unique<RegKey>();
+      FUnreadable.clear();
+    } catch (const ERegistryException& e) {
+      // A file that does not parse is kept as it is, like one that cannot be read: it reads as
+      // empty and is never saved over, and is parsed again once it changed.
+      if (FUnreadable != e.what()) std::fprintf(stderr, "设置文件不能读取: %s\n", e.what());  // names the file and line
+      FUnreadable = e.what();
+      root = std::make_unique<RegKey>();
+    }
     FRoot = std::move(root);
     FStamp = text ? read : FileStamp{};
     FLoaded = true;
@@ -482,6 +493,8 @@ std::shared_ptr<RegistryStore> StoreOf(RegHive hive) {
 std::string RegistryStoreFile(RegHive hive) {
   return StoreFolder(hive) + "/" + std::string(StoreFileName(hive));
 }
+
+std::string RegistryStoreFault(RegHive hive) { return StoreOf(hive)->Unreadable(); }
 
 // -- Registry -----------------------------------------------------------------------------------
 
@@ -649,8 +662,9 @@ void Registry::WriteValue(const std::string& keyPath, std::string_view name, Reg
   if (!saved && valid) {
     std::string reason = Store().Unreadable();
     if (!reason.empty())
-      throw ERegistryException("设置文件 " + Store().File() + " 不能读取, 不能保存 '" + std::string(name) +
-                               "': " + reason);
+      throw ERegistryStoreUnreadable("设置文件 " + Store().File() + " 不能读取, 不能保存 '" + std::string(name) +
+                                         "': " + reason,
+                                     Store().File(), reason);
     reason = Store().WriteError();
     if (!reason.empty())
       throw ERegistryStoreReadOnly("设置文件 " + Store().File() + " 不能写入, 不能保存 '" + std::string(name) +

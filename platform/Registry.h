@@ -32,8 +32,10 @@
 //   dword:N         32-bit integer, decimal (-2147483648 to 4294967295) or 0x hexadecimal
 //   hex:HH,HH,...   binary bytes in hexadecimal, possibly none (REG_BINARY)
 // Inside quotes, \\ is a backslash, \" a quote, \n \r \t a line feed, carriage return and tab,
-// and \xHH any other byte. A line that does not follow these rules makes every access to the
-// store fail with ERegistryException naming the file and line, until it is corrected.
+// and \xHH any other byte. A store file with a line that does not follow these rules, like one
+// that cannot be read, reads as empty and is never saved over: every write to it raises
+// ERegistryStoreUnreadable naming the file and line (RegistryStoreFault tells it without a
+// write), until the file is corrected. The file is parsed again when it changes.
 #pragma once
 
 #include <cstdint>
@@ -68,10 +70,23 @@ public:
       : ERegistryException(message), TUnwritableStore(std::move(file), std::move(reason)) {}
 };
 
+// A write to a store file that cannot be read or does not parse: the message names the file
+// and why; the file is left as it is.
+class ERegistryStoreUnreadable : public ERegistryException, public TUnwritableStore {
+public:
+  ERegistryStoreUnreadable(const std::string& message, std::string file, std::string reason)
+      : ERegistryException(message), TUnwritableStore(std::move(file), std::move(reason), true) {}
+};
+
 class RegistryStore;
 
 // The full path of the store file of a hive, as it is now.
 std::string RegistryStoreFile(RegHive hive);
+
+// Why the store file of `hive` cannot be used now: the system's reason it cannot be read, or
+// where and why it does not parse ("<file> line <n>: <what>"); empty when it can be used or
+// does not exist. Such a store reads as empty and refuses writes.
+std::string RegistryStoreFault(RegHive hive);
 
 // The DWord value `name` of the key `keyPath` (from the hive's root), opened read-only; `def`
 // when the key or value is missing, the value has another type or the store is unreadable.
@@ -132,8 +147,9 @@ public:
   std::string ReadBinaryData(std::string_view name);
 
   // Writers create or replace the value in the open key. They raise ERegistryException
-  // "Failed to set data for 'name'" when the handle is read-only, and ERegistryStoreReadOnly
-  // naming the store file and the system's reason when the store cannot be saved.
+  // "Failed to set data for 'name'" when the handle is read-only, ERegistryStoreReadOnly
+  // naming the store file and the system's reason when the store cannot be saved, and
+  // ERegistryStoreUnreadable when the store file cannot be read or does not parse.
   void WriteString(std::string_view name, std::string_view value);
   void WriteExpandString(std::string_view name, std::string_view value);
   void WriteInteger(std::string_view name, int32_t value);

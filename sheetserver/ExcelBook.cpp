@@ -1,6 +1,7 @@
 #include "sheetserver/ExcelBook.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <fstream>
 #include <sys/stat.h>
@@ -156,6 +157,9 @@ int32_t TExcelBook::Close() {
     return 0;
   } catch (const std::exception& e) {
     LogWarning("Close", e.what());
+    // The caller, one call away in the same thread, reads the system's reason from errno.
+    const auto* system = dynamic_cast<const TSystemErrorCode*>(&e);
+    errno = system ? system->SystemError() : 0;
     return -1;
   }
 }

@@ -25,7 +25,8 @@ public:
   // workbook as it was and logs the reason: -1.
   int32_t Open(const std::string& fileName);
   // Writes the workbook to its file name: 0, or -1 when that fails (the reason is logged and
-  // no partial file is left). A name ending in ".xlsx", ".xlsm" or ".zip" switches the
+  // no partial file is left; when the file system refused the file, errno holds its error
+  // number on return, as after a failed system call, else 0). A name ending in ".xlsx", ".xlsm" or ".zip" switches the
   // workbook to the Excel 2007 format for this and every later save; until then the binary
   // format (BIFF8) is written, whatever the name.
   int32_t Close();

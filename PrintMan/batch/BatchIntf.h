@@ -79,6 +79,10 @@ public:
   // The attribute lines of the definition record in use for the whole set; for the default
   // definition the dialog writes its current header and footer settings into it first.
   virtual std::vector<std::string> CurrentDefAttribs() = 0;
+  // The ticked report rows of the selection tree, before the whole view places them with
+  // documents (the run tells those whose template cannot be read, which no document takes);
+  // none where there is no such tree.
+  virtual std::vector<TBatchRow> TickedReportRows() { return {}; }
 };
 
 // The arguments of IDblProgress::Show.

@@ -7,6 +7,7 @@
 #include <map>
 
 #include "PrintMan/reports/ReportItems.h"
+#include "PrintMan/reports/UserDefReport.h"
 #include "PrintMan/reports/UserDefPrintTable.h"
 #include "PrintMan/service/UserPrint.h"
 #include "base/core/services/UiServices.h"
@@ -78,6 +79,7 @@ struct TBatchRunner::TRun {
   std::shared_ptr<IBatchMacroHost> Host;
   std::unique_ptr<IBatchExcelOutput> Counting;  // counts the pages of a per-report run without printer
   std::string Path;
+  std::map<std::string, std::string> TemplateFaults;  // why each template file looked at cannot be read ("" when it can)
   int32_t Counter = 1;
   int32_t Total = 0;
   bool Stopped = false;
@@ -97,6 +99,13 @@ TBatchRow BatchRowOf(const TPrintTreeTblRec& rec) {
   row.Doc = rec.Doc;
   row.PrintTblType = rec.PrintTblType;
   return row;
+}
+
+std::vector<TBatchRow> ReportRowsOf(const std::vector<TPrintTreeTblRec*>& ticked) {
+  std::vector<TBatchRow> rows;
+  for (const TPrintTreeTblRec* rec : ticked)
+    if (rec && rec->rtype == dtData && !rec->IsGroup) rows.push_back(BatchRowOf(*rec));
+  return rows;
 }
 
 TBatchRunner::TBatchRunner(IBatchSelection& selection) : PrintService(ResolvePrintService), FSelection(selection) {}
@@ -193,6 +202,8 @@ bool TBatchRunner::RunBatch(const std::string& path, int32_t target, int32_t mod
   FTexts = ReadHeaderFooters(FSelection.CurrentDefAttribs());
   FTextsRead = true;
   run.Output.SetDevice(Printer);
+  FLeftOut.clear();
+  NoteUnplaced(run);
   CollectSelectedReports(run.Rows);
   if (run.Rows.empty()) {
     MessageBoxService()->MessageBox(kMsgNoReportsTicked, "", TMsgDlgButtons::mbOK, TMsgDlgType::mtInformation);
@@ -282,6 +293,42 @@ void TBatchRunner::CommitOnDocChange(TDoc* doc, TDoc*& previous) {
   previous = doc;
 }
 
+const std::string& TBatchRunner::TemplateFault(TRun& run, const std::string& file) {
+  auto [fault, first] = run.TemplateFaults.try_emplace(file);
+  if (first) {
+    printman::TUserDefReportBase templ(nullptr);
+    templ.LoadFromAloneFile(platform::ResolvePathNoCase(file).string(), &fault->second);
+  }
+  return fault->second;
+}
+
+// A row without a table is left out without a word when its document lacks the report's table
+// or the report has no data; a template that cannot be read is told. Each row is made in one
+// pass only, so each project's report is noted once.
+void TBatchRunner::NoteLeftOut(TRun& run, const TBatchRow& row) {
+  if (row.FileNameEx.empty() || !row.PrintDef.empty()) return;
+  if (const std::string& fault = TemplateFault(run, row.FileNameEx); !fault.empty())
+    FLeftOut.push_back({row.Doc ? row.Doc->Head.Name : std::string(), row.ReportName, row.FileNameEx, fault});
+}
+
+// A template that cannot be read names no table, so the whole view gives it to no project: a
+// ticked report of the tree without a table is checked here.
+void TBatchRunner::NoteUnplaced(TRun& run) {
+  for (const TBatchRow& row : FSelection.TickedReportRows()) {
+    if (row.FileNameEx.empty() || !row.PrintDef.empty() || !row.RefTable.empty()) continue;
+    if (const std::string& fault = TemplateFault(run, row.FileNameEx); !fault.empty())
+      FLeftOut.push_back({std::string(), row.ReportName, row.FileNameEx, fault});
+  }
+}
+
+std::string TBatchRunner::LeftOutText() const {
+  if (FLeftOut.empty()) return {};
+  std::string text = "下列报表的模板不能读取，没有输出:";
+  for (const TLeftOutReport& r : FLeftOut)
+    text += "\n" + (r.Project.empty() ? std::string() : r.Project + " - ") + r.Report + ": " + r.File + "（" + r.Reason + "）";
+  return text;
+}
+
 // Pass 1 lays out the first-pass rows and appends every row's entry; pass 2 lays out the
 // other rows, keeps user-defined report tables as compressed page records and sums the total.
 // Both passes put the header and footer settings on a table before counting, as the output
@@ -300,7 +347,10 @@ void TBatchRunner::CountPass(TRun& run, bool firstPass) {
     MakeTablesPresent(row.Doc);
     const bool firstPassRow = IsFirstPassReport(row);
     TOwnedPtr<TPrintTableBase> table = NoOwned<TPrintTableBase>();
-    if (firstPass == firstPassRow) table = CreateReportTable(&row, &run.PageAll);
+    if (firstPass == firstPassRow) {
+      table = CreateReportTable(&row, &run.PageAll);
+      if (!table) NoteLeftOut(run, row);
+    }
     if (!firstPass && table && GetPrintLabel())
       if (auto* grid = dynamic_cast<TGenGridPrintTbl*>(table.get()))
         grid->SetAddBottom(GetFooterText(), GetPrintLabelRight(), GetTbrRightWid());

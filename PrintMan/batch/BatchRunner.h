@@ -30,12 +30,24 @@ class TPrintTreeTblRec;
 
 // The whole-view row of a report tree record: kind, level, tick, report fields and document.
 TBatchRow BatchRowOf(const TPrintTreeTblRec& rec);
+// The rows of the reports (not folders or separators) among ticked selection tree records.
+std::vector<TBatchRow> ReportRowsOf(const std::vector<TPrintTreeTblRec*>& ticked);
 
 // Texts of the run.
 inline constexpr const char* kMsgNoReportsTicked = "请勾选相应的工程和报表!";
 inline constexpr const char* kMsgBatchRunning = "正在批量输出报表, 不能同时开始另一次输出";
 inline constexpr const char* kContinuousTotalName = "连续总页数";
 inline constexpr const char* kDefaultDefName = "工程选中_全部";
+
+// A report a run left out because its template could not be read: the project it was ticked
+// for (empty when no project could take it: its template does not say which tables it needs),
+// the report, the template file and the reason.
+struct TLeftOutReport {
+  std::string Project;
+  std::string Report;
+  std::string File;
+  std::string Reason;
+};
 
 class TBatchRunner {
 public:
@@ -44,7 +56,8 @@ public:
 
   // Outputs the ticked reports. `path`: the PDF file (target 1), the workbook (target 2,
   // mode 0) or the base folder (target 2, mode 2); not used for the printer. Shows
-  // "请勾选相应的工程和报表!" when nothing is ticked. A failure ends the run: the progress
+  // "请勾选相应的工程和报表!" when nothing is ticked. A report whose template cannot be read is
+  // left out and listed in LeftOut(). A failure ends the run: the progress
   // window is closed, no file is left under the target's name
   // of the output being written, and the error is raised to the caller. Stop ends it after the
   // report at hand (files written so far are kept, without contents sheet or outline).
@@ -83,6 +96,12 @@ public:
   // call and raises "打印服务未注册" without one.
   std::function<ComPtr<IPrint>()> PrintService;
 
+  // The reports the last run left out (each project's once), in the order of the run; the run
+  // goes on without them.
+  const std::vector<TLeftOutReport>& LeftOut() const noexcept { return FLeftOut; }
+  // What tells the user which reports the last run left out and why; empty when none were.
+  std::string LeftOutText() const;
+
   const std::vector<printman::TIndexRec>& IndexList() const noexcept { return FIndexList; }
   TBatchNaming& Naming() noexcept { return FNaming; }
   bool Running() const noexcept { return FRunning; }
@@ -97,6 +116,13 @@ private:
   void Finish(TRun& run, bool failed);
   bool Step(TRun& run);
   void CommitOnDocChange(TDoc* doc, TDoc*& previous);
+  // Why the template `file` cannot be read ("" when it can); each file is read once a run.
+  const std::string& TemplateFault(TRun& run, const std::string& file);
+  // Notes the row as left out when its template cannot be read (its table could not be made).
+  void NoteLeftOut(TRun& run, const TBatchRow& row);
+  // Notes the ticked reports of the selection tree that the whole view could not place with
+  // any project because their templates cannot be read.
+  void NoteUnplaced(TRun& run);
 
   IBatchSelection& FSelection;
   std::vector<printman::TIndexRec> FIndexList;
@@ -105,4 +131,5 @@ private:
   bool FTextsRead = false;
   bool FRunning = false;
   std::unique_ptr<IBatchExcelOutput> FExcel;  // the workbook being written
+  std::vector<TLeftOutReport> FLeftOut;
 };

@@ -8,6 +8,12 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <functional>
 
@@ -213,6 +219,58 @@ else:
     EXPECT_EQ(contents(limited), expected);
   }
   FinalizeBidDataModule();
+}
+
+// An export killed (SIGKILL) while it writes its file leaves its files beside the target; the
+// next export into the folder removes them, whatever it writes, and keeps a file a running
+// process is writing there. The kill comes when the file passes half the size it reaches in a
+// whole run (a limit on the size of the files the process may write, whose signal the child
+// turns into SIGKILL), so each run is cut in the middle of writing.
+TEST_F(BatchEndToEnd, WhatAnExportKilledWhileWritingLeftGoesWithTheNextExport) {
+  batch_fixture::TFolderSelection selection(FSet, FDir / "templates");
+  auto names = [](const std::string& folder) {
+    std::vector<std::string> found;
+    for (const auto& entry : fs::directory_iterator(folder)) found.push_back(entry.path().filename().string());
+    std::sort(found.begin(), found.end());
+    return found;
+  };
+  const std::string live = "报表.pdf.~" + std::to_string(::getppid()) + "_0";
+  for (const auto& [ext, target] : {std::pair{".pdf", btPdf}, {".xls", btExcel}, {".xlsx", btExcel}}) {
+    SCOPED_TRACE(ext);
+    const std::string whole = FDir / "whole";
+    fs::create_directories(whole);
+    TBatchRunner(selection).RunBatch(whole + "/报表" + ext, target, bmMerged);
+    const auto size = static_cast<rlim_t>(fs::file_size(whole + "/报表" + ext));
+
+    const std::string out = FDir / (std::string("out") + ext);
+    fs::create_directories(out);
+    testing_support::WriteTextFile(out + "/" + live, "being written");
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      ::alarm(120);  // a child that never gets to its kill ends all the same
+      std::signal(SIGXFSZ, [](int) { ::raise(SIGKILL); });
+      rlimit limit{size / 2, size / 2};
+      ::setrlimit(RLIMIT_FSIZE, &limit);
+      try {
+        TBatchRunner(selection).RunBatch(out + "/报表" + ext, target, bmMerged);
+      } catch (...) {
+      }
+      ::_exit(0);  // the kill never came
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "killed while writing: " << status;
+    const std::vector<std::string> left = names(out);
+    EXPECT_GT(left.size(), 1u) << "the killed export left its files";
+    for (const std::string& name : left)
+      EXPECT_TRUE(name == live || name.find(".~" + std::to_string(child) + "_") != std::string::npos) << name;
+
+    TBatchRunner(selection).RunBatch(out + "/报表" + ext, target, bmMerged);
+    std::vector<std::string> expected = {"报表" + std::string(ext), live};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(names(out), expected);
+  }
 }
 
 }  // namespace

@@ -144,6 +144,7 @@ public:
     return rows;
   }
   std::vector<std::string> CurrentDefAttribs() override { return {}; }
+  std::vector<TBatchRow> TickedReportRows() override { return ReportRowsOf(FModel.TickedRows()); }
   // The reports listed for the catalogue: "group/report" of every report row.
   std::vector<std::string> Listed() {
     std::vector<std::string> out;

@@ -495,6 +495,8 @@ std::vector<TBatchRow> TPrintSelect::WholeViewRows() {
   return rows;
 }
 
+std::vector<TBatchRow> TPrintSelect::TickedReportRows() { return ReportRowsOf(FModel->TickedRows()); }
+
 std::vector<std::string> TPrintSelect::CurrentDefAttribs() {
   TPrintRptsTblRec* rec = FModel->GetCurrentDefRec(S(CBUserDef->currentText()), true);
   if (rec->DocName == kSelAllRecName) rec->Attribs = FModel->YmYjs;
@@ -640,6 +642,9 @@ void TPrintSelect::RunBatch(const std::string& path, int32_t target, int32_t mod
       runner.Printer = Printer;
       runner.Options = Options;
       done = runner.RunBatch(path, target, mode);
+      // The output went on without the reports whose templates cannot be read: the user hears which.
+      if (const std::string leftOut = runner.LeftOutText(); !leftOut.empty())
+        MessageBoxService()->MessageBox(leftOut, "警告", TMsgDlgButtons::mbOK, TMsgDlgType::mtWarning);
     } catch (const std::exception& e) {
       MessageBoxService()->MessageBox(e.what(), "错误", TMsgDlgButtons::mbOK, TMsgDlgType::mtError);
       return;

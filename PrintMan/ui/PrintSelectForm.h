@@ -70,6 +70,7 @@ public:
   // changed; the buttons follow the table the preview shows now.
   void StoreReportOptions(const TAttribItems& options) override;
   void ReportOptionsChanged(bool changed) override;
+  std::vector<TBatchRow> TickedReportRows() override;
 
   // -- Commands -------------------------------------------------------------------------------
   void PageControl1Change();

@@ -1,8 +1,8 @@
 // Feeds arbitrary bytes to the parsers of the two settings stores: the first byte chooses the
 // registry store file ("registry.conf", even) or an INI file (odd), the rest is the file. Every
 // key and value is read, then one value is written and the whole store read again: what the
-// store saves must always parse. Any outcome but a clean result or a raised exception of the
-// store is a finding.
+// store saves must always parse. Any outcome but a clean result, a store that reads as empty
+// and names its fault, or a raised exception of the store is a finding.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -87,11 +87,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (data[0] % 2 == 0) {
     const std::string file = folder.Path + "/Velmoran/registry.conf";
     WriteInput(file, data + 1, size - 1);
-    try {
-      ReadRegistry();
-    } catch (const platform::ERegistryException&) {
-      return 0;  // a store that does not parse is refused, named by file and line
-    }
+    ReadRegistry();
+    // A store that does not parse reads as empty, is named by file and line and is never
+    // written over.
+    if (!platform::RegistryStoreFault(platform::RegHive::CurrentUser).empty()) return 0;
     platform::Registry writer(platform::RegHive::CurrentUser, false);
     if (writer.OpenKey("\\Software\\Fuzz", true)) writer.WriteString("Name", "值\"\\\n");
     ReadRegistry();  // what the store saved parses again

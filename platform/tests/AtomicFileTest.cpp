@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <string>
 
@@ -63,4 +65,88 @@ TEST(FileLock, AFolderLockMakesNothingAndALockFileIsMade) {
     EXPECT_TRUE(file.Held());
   }
   EXPECT_TRUE(std::filesystem::is_regular_file(dir / "store.lock"));
+}
+
+// Files written aside for a target ("<target>.~<pid>_<n>", or the stem's mark before the
+// extension) and the temporaries a writing library makes beside them ("<aside>.XXXXXX"): the
+// cleaner of a folder takes those of gone processes that belong to the user, and nothing else.
+TEST(AtomicFile, AsideFilesOfGoneProcessesGoAndNothingElse) {
+  TempFolder dir;
+  const std::string self = std::to_string(::getpid());
+  const std::string gone = "99999999";
+  struct Case {
+    std::string name;
+    bool removed;
+  };
+  const Case cases[] = {
+      {"报表.pdf.~" + gone + "_0", true},
+      {"报表.~" + gone + "_3.xlsx", true},
+      {"报表.~" + gone + "_3.xlsx.Ab12Cd", true},  // the zip library's temporary of it
+      {"报表.~" + gone + "_4.xls.x1Y2z3", true},
+      {"工程.ZWQ.~" + gone + "_2", true},
+      {"报表.pdf.~1_0", false},               // process 1 is alive
+      {"报表.pdf.~" + self + "_0", false},     // this process may be writing it
+      {"报表.~" + gone + "_3.toolongext", false},
+      {"报表.~" + gone + "_3.xlsx.Ab12", false},
+      {"报表.~" + gone + "_x.xlsx", false},
+      {"报表.~" + gone + ".xlsx", false},
+      {"报表.xlsx", false},
+      {".gsf-save-AbC123", false},            // no mark ties it to this program
+      {"~" + gone + "_0", false},
+  };
+  for (const Case& c : cases) WriteTextFile(dir / c.name, "partial");
+  std::filesystem::create_directory(dir / ("目录.~" + gone + "_1"));
+  // Another user's file: left to its owner (only root can make one here).
+  const std::string foreign = "他人.pdf.~" + gone + "_0";
+  WriteTextFile(dir / foreign, "theirs");
+  const bool chowned = ::geteuid() == 0 && ::chown((dir / foreign).c_str(), 65534, 65534) == 0;
+
+  EXPECT_EQ(RemoveStaleAsideFiles(dir.Path()), 5 + (chowned ? 0 : 1));
+  for (const Case& c : cases) EXPECT_EQ(!std::filesystem::exists(dir / c.name), c.removed) << c.name;
+  EXPECT_TRUE(std::filesystem::is_directory(dir / ("目录.~" + gone + "_1")));
+  if (chowned) {
+    EXPECT_TRUE(std::filesystem::exists(dir / foreign));
+  }
+}
+
+TEST(AtomicFile, AsideNamesKeepTheExtensionWhenAskedAndNeverMeetAFile) {
+  const std::string mark = ".~" + std::to_string(::getpid()) + "_";
+  const struct {
+    std::string target;
+    bool keepExtension;
+    std::string prefix, suffix;
+  } cases[] = {
+      {"/out/报表.xlsx", true, "/out/报表" + mark, ".xlsx"},
+      {"/out/报表.xlsx", false, "/out/报表.xlsx" + mark, ""},
+      {"/out/报表", true, "/out/报表" + mark, ""},
+      {"/out.d/报表", true, "/out.d/报表" + mark, ""},
+      {"/out/.hidden", true, "/out/.hidden" + mark, ""},
+  };
+  for (const auto& c : cases) {
+    const std::string name = AsideFileName(c.target, c.keepExtension);
+    ASSERT_GT(name.size(), c.prefix.size() + c.suffix.size()) << name;
+    EXPECT_EQ(name.substr(0, c.prefix.size()), c.prefix) << name;
+    EXPECT_EQ(name.substr(name.size() - c.suffix.size()), c.suffix) << name;
+    const std::string counter = name.substr(c.prefix.size(), name.size() - c.prefix.size() - c.suffix.size());
+    EXPECT_EQ(counter.find_first_not_of("0123456789"), std::string::npos) << name;
+  }
+
+  // A name that a killed process of the same number left is passed over.
+  TempFolder dir;
+  const std::string target = dir / "报表.pdf";
+  const std::string next = AsideFileName(target);
+  const std::string stem = next.substr(0, next.rfind('_') + 1);
+  const unsigned n = static_cast<unsigned>(std::stoul(next.substr(next.rfind('_') + 1)));
+  for (unsigned k = n + 1; k <= n + 3; ++k) WriteTextFile(stem + std::to_string(k), "left");
+  std::string name;
+  const int fd = CreateAsideFile(target, name);
+  ASSERT_GE(fd, 0) << std::strerror(errno);
+  ::close(fd);
+  EXPECT_EQ(name, stem + std::to_string(n + 4));
+  EXPECT_EQ(ReadTextFile(stem + std::to_string(n + 1)), "left");
+
+  // A folder that cannot take the file: -1, errno tells why, and no name to remove.
+  EXPECT_EQ(CreateAsideFile(dir / "missing/报表.pdf", name), -1);
+  EXPECT_EQ(errno, ENOENT);
+  EXPECT_EQ(name, "");
 }

@@ -149,7 +149,10 @@ TEST_F(RegistryTest, WrongValueTypesAreRefused) {
   EXPECT_EQ(ReadRegDWord(RegHive::CurrentUser, "Missing\\Key", "Int", 9), 9);
 }
 
-TEST_F(RegistryTest, BrokenLinesNameFileAndLine) {
+// A store file with a line that breaks the rules is kept as it is: it reads as empty, the store
+// says where it breaks them, every write is refused naming file and line, and once the file is
+// corrected it reads again.
+TEST_F(RegistryTest, BrokenLinesNameFileAndLineAndTheFileIsKept) {
   const char* broken[] = {
       "\"a\"=dword:abc",     "\"a\"=dword:4294967296", "\"a\"=sz:\"unterminated",
       "[Key",                "\"a\"=bogus:1",          "\"a\"=hex:0g",
@@ -158,21 +161,37 @@ TEST_F(RegistryTest, BrokenLinesNameFileAndLine) {
   };
   std::filesystem::create_directories(FFolders.Root / "config/Velmoran");
   for (const char* line : broken) {
-    WriteTextFile(UserStoreFile(), std::string("[K]\n") + line + "\n");
+    const std::string text = std::string("[K]\n\"b\"=sz:\"kept\"\n") + line + "\n";
+    WriteTextFile(UserStoreFile(), text);
     Registry reg;
+    EXPECT_FALSE(reg.KeyExists("K")) << "read as empty: " << line;
+    EXPECT_EQ(RegistryStoreFault(RegHive::CurrentUser).rfind(UserStoreFile() + " line 3: ", 0), 0u)
+        << RegistryStoreFault(RegHive::CurrentUser);
+    EXPECT_FALSE(reg.OpenKey("\\K", true)) << "creating the key is a write";
     try {
-      reg.KeyExists("K");
-      ADD_FAILURE() << "accepted: " << line;
-    } catch (const ERegistryException& e) {
-      EXPECT_NE(std::string(e.what()).find(UserStoreFile() + " line 2: "), std::string::npos)
-          << e.what();
+      reg.WriteString("b", "lost?");
+      ADD_FAILURE() << "written over: " << line;
+    } catch (const ERegistryStoreUnreadable& e) {
+      EXPECT_NE(std::string(e.what()).find(UserStoreFile() + " line 3: "), std::string::npos) << e.what();
+      EXPECT_EQ(e.File(), UserStoreFile());
+      EXPECT_TRUE(e.Unreadable());
     }
+    EXPECT_EQ(ReadTextFile(UserStoreFile()), text) << "the file stays as it is";
   }
   WriteTextFile(UserStoreFile(), "\"a\"=sz:\"x\"\n");
-  EXPECT_THROW(Registry().KeyExists("K"), ERegistryException);
+  EXPECT_FALSE(Registry().KeyExists("K"));
+  EXPECT_NE(RegistryStoreFault(RegHive::CurrentUser).find(" line 1: "), std::string::npos);
   // The readers of single values never raise.
   EXPECT_EQ(ReadRegDWord(RegHive::CurrentUser, "K", "a", 4), 4);
   EXPECT_EQ(ReadRegSz(RegHive::CurrentUser, "K", "a", "d"), "d");
+  // Corrected, the file reads and takes writes again.
+  WriteTextFile(UserStoreFile(), "[K]\n\"a\"=sz:\"x\"\n");
+  EXPECT_EQ(RegistryStoreFault(RegHive::CurrentUser), "");
+  Registry reg;
+  ASSERT_TRUE(reg.OpenKey("\\K", false));
+  EXPECT_EQ(reg.ReadString("a"), "x");
+  reg.WriteString("c", "y");
+  EXPECT_EQ(ReadRegSz(RegHive::CurrentUser, "K", "c", "d"), "y");
 }
 
 TEST_F(RegistryTest, AChangedFileIsReloaded) {

@@ -1,11 +1,13 @@
 #include "print/devices/ExcelServer.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <optional>
 
 #include "base/core/services/LogServer.h"
 #include "platform/AsciiCase.h"
+#include "platform/AtomicFile.h"
 #include "platform/CodePage.h"
 #include "platform/Exception.h"
 #include "platform/Guid.h"
@@ -14,8 +16,8 @@
 #include "platform/com/ErrorInfo.h"
 #include "print/devices/Utf8Char.h"
 
-std::string ExcelSaveFailed(std::string_view fileName) {
-  return "保存文件: " + std::string(fileName) + " 失败";
+std::string ExcelSaveFailed(std::string_view fileName, int systemError) {
+  return WithSystemReason("保存文件: " + std::string(fileName) + " 失败", systemError);
 }
 
 namespace excel_server {
@@ -79,22 +81,30 @@ void Check(HRESULT hr) {
 
 void Save(IExcelFile& xls, const std::string& fileName) {
   namespace fs = std::filesystem;
-  fs::path target(fileName);
-  fs::path aside = target;
-  aside.replace_filename(target.stem().string() + ".~saving" + target.extension().string());
+  platform::RemoveStaleAsideFiles(fs::path(fileName).parent_path().string());
+  const std::string aside = platform::AsideFileName(fileName, true);
   std::error_code ec;
   int32_t result = -1;
-  std::string why;
-  if (FAILED(xls.put_FileName(aside.string())) || FAILED(xls.Close(&result)))
-    why = platform::com::TakeErrorDescription();
+  int systemError = 0;
+  HRESULT hr = xls.put_FileName(aside);
+  if (SUCCEEDED(hr)) {
+    // A failed save leaves the system's reason in errno, as a failed system call does; a server
+    // that does not set it gives none (not what an earlier call left there).
+    errno = 0;
+    hr = xls.Close(&result);
+    if (SUCCEEDED(hr) && result != 0) systemError = errno;
+  }
+  std::string why = FAILED(hr) ? platform::com::TakeErrorDescription() : std::string();
   if (result == 0) {
-    fs::rename(aside, target, ec);
+    fs::rename(aside, fileName, ec);
     if (!ec) return;
+    systemError = ec.value();
     why = ec.message();
   }
   fs::remove(aside, ec);
-  TLogUtils::Error("", "Excel", ExcelSaveFailed(fileName) + (why.empty() ? "" : ": " + why));
-  throw Exception(ExcelSaveFailed(fileName));
+  const std::string message = ExcelSaveFailed(fileName, systemError);
+  TLogUtils::Error("", "Excel", message + (why.empty() ? "" : ": " + why));
+  throw Exception(message);
 }
 
 std::string CleanSheetName(std::string_view name, const std::vector<std::string>& used) {

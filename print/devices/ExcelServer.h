@@ -16,8 +16,8 @@
 inline constexpr const char* kNoTabulexClass = "没有注册类别Tabulex";
 inline constexpr const char* kNoExcelClass = "没有注册类别\"ClassID\"";
 inline constexpr const char* kExcelCallFailed = "电子表格组件调用失败";
-// "保存文件: " + file name + " 失败".
-std::string ExcelSaveFailed(std::string_view fileName);
+// "保存文件: " + file name + " 失败", followed by the system's reason when `systemError` is not 0.
+std::string ExcelSaveFailed(std::string_view fileName, int systemError = 0);
 
 // The longest sheet name the spreadsheet accepts.
 inline constexpr size_t kMaxSheetNameChars = 31;
@@ -46,9 +46,11 @@ ComPtr<IExcelFile> CreateExcelFile(const char* failure);
 // Raises Exception with the server's error description (or kExcelCallFailed) when `hr` fails.
 void Check(HRESULT hr);
 
-// Writes the workbook to `fileName`: into a file beside it (same extension, so the server picks
-// the same format), renamed over the target when complete. Raises ExcelSaveFailed(fileName)
-// and leaves no partial file when it cannot be written.
+// Writes the workbook to `fileName`: into a file beside it (platform::AsideFileName, same
+// extension, so the server picks the same format), renamed over the target when complete;
+// first removes what saves killed half-way left in the folder (platform::RemoveStaleAsideFiles).
+// Raises ExcelSaveFailed(fileName) with the system's reason, and leaves no partial file, when
+// it cannot be written.
 void Save(IExcelFile& xls, const std::string& fileName);
 
 // How CleanSheetName treats blanks, long names and names already used. The defaults are the

@@ -6,20 +6,25 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <filesystem>
+#include <system_error>
+#include <unistd.h>
 
 #include "base/core/services/LogServer.h"
 #include "base/core/services/PrinterInfo.h"
+#include "platform/AtomicFile.h"
 #include "platform/Exception.h"
 #include "print/devices/PdfPostProcess_p.h"
 #include "print/devices/PrintUnits.h"
 
 namespace {
 
-std::string CannotWrite(const std::string& fileName) {
+std::string CannotWrite(const std::string& fileName, int systemError = 0) {
   std::string text = kPdfCannotWrite;
   text.replace(text.find("%s"), 2, fileName);
-  return text;
+  return WithSystemReason(std::move(text), systemError);
 }
 
 void RemoveQuietly(const std::string& path) {
@@ -27,25 +32,79 @@ void RemoveQuietly(const std::string& path) {
   std::filesystem::remove(path, ec);
 }
 
+// The drawn file as Qt's PDF writer's device: a file this process creates, written through a
+// buffer of its own, which keeps the system's error number of the first write that failed (the
+// writer does not look at what its writes return).
+class TDrawnFile : public QIODevice {
+public:
+  ~TDrawnFile() override {
+    if (FFd >= 0) ::close(FFd);
+  }
+  // Creates a new file beside `target` (platform::CreateAsideFile), names it in `path` and
+  // opens the device; 0 or the system's error number.
+  int Create(const std::string& target, std::string& path) {
+    FFd = platform::CreateAsideFile(target, path);
+    if (FFd < 0) return errno;
+    open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+    return 0;
+  }
+  // Writes what is buffered and closes the file; 0 or the system's error number of the first
+  // write or of the close that failed.
+  int Finish() {
+    Flush();
+    QIODevice::close();
+    if (FFd >= 0 && ::close(FFd) != 0 && FError == 0) FError = errno;
+    FFd = -1;
+    return FError;
+  }
+  bool isSequential() const override { return true; }
+
+protected:
+  qint64 readData(char*, qint64) override { return -1; }
+  qint64 writeData(const char* data, qint64 size) override {
+    if (FError != 0) return -1;
+    FBuffer.append(data, static_cast<size_t>(size));
+    if (FBuffer.size() >= kBufferSize) Flush();
+    return FError != 0 ? -1 : size;
+  }
+
+private:
+  static constexpr size_t kBufferSize = size_t{1} << 16;
+  void Flush() {
+    size_t done = 0;
+    while (FError == 0 && done < FBuffer.size()) {
+      const ssize_t n = ::write(FFd, FBuffer.data() + done, FBuffer.size() - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) FError = n < 0 ? errno : EIO;
+      else done += static_cast<size_t>(n);
+    }
+    FBuffer.clear();
+  }
+  int FFd = -1;
+  int FError = 0;
+  std::string FBuffer;
+};
+
 }  // namespace
 
 struct TPdfEmfDevice::Writer {
-  explicit Writer(const std::string& path) : Pdf(QString::fromStdString(path)) {}
-  QPdfWriter Pdf;
+  TDrawnFile File;
+  QPdfWriter Pdf{&File};
   QPainter Painter;
   // The widths of texts measured before: reports print the same texts page after page.
   TTextShapeCache Widths;
   std::unique_ptr<TCanvas> Canvas;
 };
 
-TPdfEmfDevice::TPdfEmfDevice(std::string pdfFileName)
-    : FFileName(std::move(pdfFileName)), FDrawnFile(FFileName + ".drawing") {
+TPdfEmfDevice::TPdfEmfDevice(std::string pdfFileName) : FFileName(std::move(pdfFileName)) {
   TPrinterPageInfo page = PrinterInfoService()->PageInfo("");
   FPageWidth = static_cast<int32_t>(print_units::Round(double(page.PageWidth) * kPdfResolution / page.DpiX));
   FPageHeight = static_cast<int32_t>(print_units::Round(double(page.PageHeight) * kPdfResolution / page.DpiY));
   FPrinterOrientation = FOrientation =
       page.Orientation == TPrinterOrientation::poLandscape ? kLandscape : kPortrait;
-  FWriter = std::make_unique<Writer>(FDrawnFile);
+  // What exports killed half-way left in the folder goes before this one starts its own files.
+  platform::RemoveStaleAsideFiles(std::filesystem::path(FFileName).parent_path().string());
+  FWriter = std::make_unique<Writer>();
   FWriter->Pdf.setResolution(kPdfResolution);
   FWriter->Pdf.setCreator(kPdfCreator);
   ApplyPageGeometry();
@@ -71,6 +130,9 @@ void TPdfEmfDevice::ApplyPageGeometry() {
 TCanvas* TPdfEmfDevice::GetCanvas() {
   if (FClosed) throw Exception(CannotWrite(FFileName));
   if (!FWriter->Canvas) {
+    // The drawn file is made when the first page is begun.
+    if (!FWriter->File.isOpen())
+      if (const int error = FWriter->File.Create(FFileName, FDrawnFile)) throw Exception(CannotWrite(FFileName, error));
     if (!FWriter->Painter.begin(&FWriter->Pdf)) throw Exception(CannotWrite(FFileName));
     FWriter->Canvas = std::make_unique<TCanvas>(FWriter->Painter);
     FWriter->Canvas->SetShapeCache(&FWriter->Widths);
@@ -123,21 +185,23 @@ void TPdfEmfDevice::Abort() {
 
 void TPdfEmfDevice::Finish() {
   if (FClosed) return;
-  std::string finished = FFileName + ".writing";
+  std::string finished;
   try {
     GetCanvas();  // a document without drawing still has its first page
     FWriter->Canvas.reset();
-    if (!FWriter->Painter.end()) throw Exception(CannotWrite(FFileName));
+    const bool ended = FWriter->Painter.end();
+    if (const int error = FWriter->File.Finish()) throw Exception(CannotWrite(FFileName, error));
+    if (!ended) throw Exception(CannotWrite(FFileName));
     FWriter.reset();
     for (const TOutline& entry : FOutlines)
       if (entry.Page < 1 || entry.Page > FPageCount) throw Exception(kPdfBadOutlinePage);
     PostProcess(FDrawnFile, finished);
     std::error_code ec;
     std::filesystem::rename(finished, FFileName, ec);
-    if (ec) throw Exception(CannotWrite(FFileName));
+    if (ec) throw Exception(CannotWrite(FFileName, ec.value()));
   } catch (const std::exception& e) {
     Discard();
-    RemoveQuietly(finished);
+    if (!finished.empty()) RemoveQuietly(finished);
     if (dynamic_cast<const Exception*>(&e)) throw;
     throw Exception(CannotWrite(FFileName) + ": " + e.what());
   }
@@ -145,7 +209,7 @@ void TPdfEmfDevice::Finish() {
   FClosed = true;
 }
 
-void TPdfEmfDevice::PostProcess(const std::string& from, const std::string& to) {
+void TPdfEmfDevice::PostProcess(const std::string& from, std::string& to) {
   // The drawn file is read mapped into memory: read from the file, every object of a document
   // of thousands of pages cost a seek and a buffer refill.
   QFile drawn(QString::fromStdString(from));
@@ -161,6 +225,28 @@ void TPdfEmfDevice::PostProcess(const std::string& from, const std::string& to) 
   std::vector<pdf_post::TOutlineEntry> outlines;
   outlines.reserve(FOutlines.size());
   for (const TOutline& entry : FOutlines) outlines.push_back({entry.Title, entry.Page, entry.Parent});
-  pdf_post::WriteFinishedPdf(reinterpret_cast<const char*>(bytes), static_cast<size_t>(size), from, to,
-                             info, outlines);
+  const int fd = platform::CreateAsideFile(FFileName, to);
+  if (fd < 0) {
+    const int error = errno;
+    throw Exception(CannotWrite(FFileName, error));
+  }
+  std::FILE* file = ::fdopen(fd, "wb");
+  if (!file) {
+    const int error = errno;
+    ::close(fd);
+    throw Exception(CannotWrite(FFileName, error));
+  }
+  try {
+    pdf_post::WriteFinishedPdf(reinterpret_cast<const char*>(bytes), static_cast<size_t>(size), from, file,
+                               info, outlines);
+  } catch (const std::system_error& e) {
+    std::fclose(file);
+    throw Exception(CannotWrite(FFileName, e.code().value()));
+  } catch (...) {
+    std::fclose(file);
+    throw;
+  }
+  const bool flushed = std::fflush(file) == 0;
+  const int error = errno;
+  if (std::fclose(file) != 0 || !flushed) throw Exception(CannotWrite(FFileName, flushed ? errno : error));
 }

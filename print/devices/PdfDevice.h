@@ -7,8 +7,10 @@
 // no printer) in the printer's orientation at creation, turned when SetOrientation asks for
 // the other one. Sizes are pixels of kPdfResolution.
 //
-// The file is written aside and renamed at Finish, which raises on failure. A device that is
-// released without Finish, or aborted, leaves no file.
+// The pages are drawn into a file beside the target and finished into another
+// (platform::AsideFileName), renamed to the target at Finish, which raises on failure with the
+// system's reason. A device that is released without Finish, or aborted, leaves no file; what a
+// device killed half-way left in the folder goes when the next one there is created.
 #pragma once
 
 #include <memory>
@@ -63,7 +65,8 @@ private:
   };
   void ApplyPageGeometry();
   void Discard() noexcept;
-  void PostProcess(const std::string& from, const std::string& to);
+  // Writes the finished file from the drawn one into a new file beside the target, named in `to`.
+  void PostProcess(const std::string& from, std::string& to);
 
   std::string FFileName;
   std::string FDrawnFile;

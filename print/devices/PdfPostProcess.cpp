@@ -5,10 +5,12 @@
 #include <algorithm>
 #include <map>
 #include <set>
+#include <system_error>
 // qpdf 11: its shared pointers are std::shared_ptr.
 #define POINTERHOLDER_TRANSITION 4
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFObjectHandle.hh>
+#include <qpdf/QPDFSystemError.hh>
 #include <qpdf/QPDFWriter.hh>
 
 namespace pdf_post {
@@ -71,7 +73,7 @@ void TagFontSubsets(QPDF& pdf) {
 
 }  // namespace
 
-void WriteFinishedPdf(const char* bytes, size_t size, const std::string& name, const std::string& to,
+void WriteFinishedPdf(const char* bytes, size_t size, const std::string& name, std::FILE* to,
                       const TDocumentInfo& document, const std::vector<TOutlineEntry>& outlines) {
   QPDF pdf;
   pdf.processMemoryFile(name.c_str(), bytes, size);
@@ -142,9 +144,13 @@ void WriteFinishedPdf(const char* bytes, size_t size, const std::string& name, c
     root.replaceKey("/Outlines", outlineRoot);
   }
 
-  QPDFWriter writer(pdf, to.c_str());
+  QPDFWriter writer(pdf, name.c_str(), to, false);
   writer.setCompressStreams(true);
-  writer.write();
+  try {
+    writer.write();
+  } catch (const QPDFSystemError& e) {
+    throw std::system_error(e.getErrno(), std::generic_category(), e.what());
+  }
 }
 
 }  // namespace pdf_post

@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -31,9 +32,11 @@ struct TDocumentInfo {
 };
 
 // Reads the drawn PDF (`size` bytes at `bytes`; `name` names it in libqpdf's messages) and
-// writes the finished one, streams compressed, to the file `to`. Raises std::exception (libqpdf's
-// QPDFExc, std::out_of_range for an outline page beyond the document) on failure.
-void WriteFinishedPdf(const char* bytes, size_t size, const std::string& name, const std::string& to,
+// writes the finished one, streams compressed, to the open file `to` (left open, not flushed).
+// Raises std::system_error with the system's error number when the file refuses the bytes, and
+// other std::exceptions (libqpdf's QPDFExc, std::out_of_range for an outline page beyond the
+// document) on other failures.
+void WriteFinishedPdf(const char* bytes, size_t size, const std::string& name, std::FILE* to,
                       const TDocumentInfo& info, const std::vector<TOutlineEntry>& outlines);
 
 }  // namespace pdf_post

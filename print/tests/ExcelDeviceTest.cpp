@@ -6,6 +6,8 @@
 #include <QBuffer>
 #include <QImage>
 #include <filesystem>
+#include <string>
+#include <utility>
 
 #include "base/core/services/LogServer.h"
 #include "platform/Base64.h"
@@ -717,7 +719,9 @@ for ws in wb.sheets():
 
 TEST_F(ExcelDeviceOverTabulex, UnwritableTargetRaisesAndLeavesNoFile) {
   fs::create_directory(FFolder / "taken.xlsx");
-  for (const std::string& file : {FFolder / "missing/报表.xlsx", FFolder / "taken.xlsx"}) {
+  const std::pair<std::string, std::string> cases[] = {{FFolder / "missing/报表.xlsx", "No such file or directory"},
+                                                       {FFolder / "taken.xlsx", "Is a directory"}};
+  for (const auto& [file, reason] : cases) {
     ComPtr<TExcelDevice> device(new TExcelDevice(file, false));
     device->BeginDoc();
     device->TextRect("a", {0, 0, 99, 99}, ftLeft, ftTop, false, false);
@@ -726,7 +730,7 @@ TEST_F(ExcelDeviceOverTabulex, UnwritableTargetRaisesAndLeavesNoFile) {
       device->Save();
       ADD_FAILURE() << "no exception for " << file;
     } catch (const Exception& e) {
-      EXPECT_EQ(e.Message(), "保存文件: " + file + " 失败");
+      EXPECT_EQ(e.Message(), "保存文件: " + file + " 失败（" + reason + "）");
     }
     EXPECT_EQ(std::distance(fs::directory_iterator(FFolder.Path()), fs::directory_iterator()), 1) << file;
     EXPECT_TRUE(fs::is_empty(FFolder / "taken.xlsx"));

@@ -53,10 +53,12 @@ inline constexpr int32_t kTakenColWidth = 2499;
 // The automatic colour of fonts, borders and fills.
 inline constexpr uint8_t kColorAuto = 64;
 
-// A member of the spreadsheet object could not do what it was asked.
-class ESheetError : public Exception {
+// A member of the spreadsheet object could not do what it was asked; a file the system did not
+// let it write keeps the system's error number.
+class ESheetError : public Exception, public TSystemErrorCode {
 public:
-  using Exception::Exception;
+  explicit ESheetError(const std::string& message, int systemError = 0)
+      : Exception(message), TSystemErrorCode(systemError) {}
 };
 
 }  // namespace sheetserver

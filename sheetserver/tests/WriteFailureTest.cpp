@@ -3,6 +3,10 @@
 // failure is logged, and the object stays usable.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
+#include <utility>
+
 #include "sheetserver/ExcelBook.h"
 #include "testsupport/ExternalTool.h"
 #include "testsupport/TestFolders.h"
@@ -24,13 +28,18 @@ TEST_P(WriteFailure, LeavesNoFileKeepsTheOldOneAndTheObjectUsable) {
   TExcelBook book;
   for (int r = 1; r <= 3000; ++r) book.PutStr(r, 1, "text number " + std::to_string(r * 7919));
 
-  // no such folder; a file in place of a folder; no file name
-  for (std::string name : {dir / ("missing/x" + ext), dir / ("file.txt/x" + ext), std::string()}) {
+  // no such folder; a file in place of a folder; no file name: the caller finds the system's
+  // reason in errno, 0 when the failure was not the system's
+  const std::pair<std::string, int> cases[] = {
+      {dir / ("missing/x" + ext), ENOENT}, {dir / ("file.txt/x" + ext), ENOTDIR}, {std::string(), 0}};
+  for (const auto& [name, reason] : cases) {
     std::ofstream(dir / "file.txt") << "plain";
     TExcelBook other;
     other.PutStr(1, 1, "x");
     other.SetFileName(name);
+    errno = EINVAL;
     EXPECT_EQ(other.Close(), -1) << name;
+    EXPECT_EQ(errno, reason) << name;
   }
   EXPECT_EQ(FilesIn(dir.Path()), std::vector<std::string>{"file.txt"});
   EXPECT_NE(LogText().find("The workbook has no file name"), std::string::npos);
@@ -40,11 +49,14 @@ TEST_P(WriteFailure, LeavesNoFileKeepsTheOldOneAndTheObjectUsable) {
   std::ofstream(target) << "old content";
   book.SetFileName(target);
   int32_t ret;
+  int reason = 0;
   {
     testing_support::FileSizeLimit limit(4096);
     ret = book.Close();
+    reason = errno;
   }
   EXPECT_EQ(ret, -1);
+  EXPECT_EQ(reason, EFBIG) << std::strerror(reason);
   EXPECT_EQ(ReadFile(target), "old content");
   EXPECT_EQ(FilesIn(dir.Path()), (std::vector<std::string>{"file.txt", "keep" + ext}));
   EXPECT_NE(LogText().find("Cannot write the file \"" + target + "\""), std::string::npos) << LogText();

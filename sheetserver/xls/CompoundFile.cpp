@@ -1,8 +1,15 @@
 #include "sheetserver/xls/CompoundFile.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <gsf/gsf.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
 
+#include "platform/AtomicFile.h"
 #include "sheetserver/book/SheetTypes.h"
 
 namespace sheetserver {
@@ -26,25 +33,43 @@ bool Failed(GsfOutput* out) { return gsf_output_error(out) != nullptr; }
 
 }  // namespace
 
+// The file is written into a temporary file of its own beside the target ("<file>.XXXXXX"),
+// not through libgsf's named output, whose hidden temporary file in the target's folder a
+// cleaner could not tie to the file it was meant for.
 struct TCompoundFileWriter::TImpl {
   std::string FileName;
-  GsfOutput* Sink = nullptr;     // the file, written aside and renamed when closed without error
+  std::string TempName;          // the temporary file, renamed over the target by Commit
+  FILE* File = nullptr;          // open on the temporary file until Commit closes it
+  GsfOutput* Sink = nullptr;     // libgsf's output over File
   GsfOutput* Outfile = nullptr;  // the compound file over it
   GsfOutput* Stream = nullptr;
   std::vector<std::pair<std::string, std::string>> Extra;  // further streams, written by Commit
   bool Committed = false;
 
-  [[noreturn]] void Fail(const std::string& why) { throw ESheetError("Cannot write the file \"" + FileName + "\": " + why); }
+  [[noreturn]] void Fail(const std::string& why, int systemError = 0) {
+    throw ESheetError("Cannot write the file \"" + FileName + "\": " + why, systemError);
+  }
+  [[noreturn]] void FailSystem(int error) { Fail(std::strerror(error), error); }
+  // A failed write: the system's reason when the file refused the bytes.
+  [[noreturn]] void FailWrite() {
+    const GError* error = Sink ? gsf_output_error(Sink) : nullptr;
+    const int code = error ? error->code : 0;
+    if (code > 0) FailSystem(code);
+    Fail("writing failed");
+  }
 
-  // Closes everything; a sink marked failed removes its temporary file and keeps the old one.
-  void Release(bool abort) noexcept {
-    if (abort && Sink && !gsf_output_is_closed(Sink)) gsf_output_set_error(Sink, 0, "aborted");
+  // Closes everything; without a commit the temporary file goes and the target stays as it was.
+  void Release() noexcept {
+    if (!Committed && Sink && !gsf_output_is_closed(Sink)) gsf_output_set_error(Sink, 0, "aborted");
     for (GsfOutput** out : {&Stream, &Outfile, &Sink}) {
       if (!*out) continue;
       if (!gsf_output_is_closed(*out)) gsf_output_close(*out);
       g_object_unref(*out);
       *out = nullptr;
     }
+    if (File) std::fclose(File);
+    File = nullptr;
+    if (!Committed && !TempName.empty()) ::unlink(TempName.c_str());
   }
 };
 
@@ -52,28 +77,36 @@ TCompoundFileWriter::TCompoundFileWriter(const std::string& fileName, const std:
     : F(std::make_unique<TImpl>()) {
   EnsureGsf();
   F->FileName = fileName;
-  GError* error = nullptr;
-  F->Sink = gsf_output_stdio_new(fileName.c_str(), &error);
-  if (!F->Sink) {
-    std::string why = error && error->message ? error->message : "it cannot be created";
-    if (error) g_error_free(error);
-    F->Fail(why);
+  std::string temp = fileName + ".XXXXXX";
+  const int fd = ::mkstemp(temp.data());
+  if (fd < 0) {
+    const int error = errno;
+    F->FailSystem(error);
   }
-  GsfOutfile* outfile = gsf_outfile_msole_new(F->Sink);
+  F->TempName = std::move(temp);
+  F->File = ::fdopen(fd, "w+b");
+  if (!F->File) {
+    const int error = errno;
+    ::close(fd);
+    F->Release();
+    F->FailSystem(error);
+  }
+  F->Sink = gsf_output_stdio_new_FILE(fileName.c_str(), F->File, TRUE);
+  GsfOutfile* outfile = F->Sink ? gsf_outfile_msole_new(F->Sink) : nullptr;
   F->Outfile = outfile ? GSF_OUTPUT(outfile) : nullptr;
   if (F->Outfile) F->Stream = gsf_outfile_new_child(outfile, streamName.c_str(), FALSE);
   if (!F->Stream) {
-    F->Release(true);
+    F->Release();
     F->Fail("the compound file cannot be started");
   }
 }
 
-TCompoundFileWriter::~TCompoundFileWriter() { F->Release(!F->Committed); }
+TCompoundFileWriter::~TCompoundFileWriter() { F->Release(); }
 
 void TCompoundFileWriter::Write(std::string_view bytes) {
   if (bytes.empty()) return;
   if (!gsf_output_write(F->Stream, bytes.size(), reinterpret_cast<const guint8*>(bytes.data())) || Failed(F->Stream))
-    F->Fail("writing failed (is the disk full?)");
+    F->FailWrite();
 }
 
 void TCompoundFileWriter::AddStream(std::string name, std::string bytes) {
@@ -89,20 +122,27 @@ void TCompoundFileWriter::Commit() {
          gsf_output_close(child) && !Failed(child);
     if (child) g_object_unref(child);
   }
-  if (!ok) gsf_output_set_error(F->Sink, 0, "aborted");
-  // Closing the compound file writes its directory and closes (and so renames) the sink.
+  // Closing the compound file writes its directory and closes the output over the file.
   ok = gsf_output_close(F->Outfile) && !Failed(F->Outfile) && ok;
-  if (!gsf_output_is_closed(F->Sink)) {
-    if (!ok) gsf_output_set_error(F->Sink, 0, "aborted");
-    ok = gsf_output_close(F->Sink) && ok;
-  }
+  if (!gsf_output_is_closed(F->Sink)) ok = gsf_output_close(F->Sink) && ok;
   ok = ok && !Failed(F->Sink);
-  F->Committed = ok;
-  if (!ok) {
-    F->Release(true);
-    F->Fail("writing failed (is the disk full?)");
+  if (!ok) F->FailWrite();
+  if (std::fflush(F->File) != 0) {
+    const int error = errno;
+    F->FailSystem(error);
   }
-  F->Release(false);
+  // The file gets the mode of the file it replaces, or that of a new file.
+  struct stat st {};
+  const mode_t mode = ::stat(F->FileName.c_str(), &st) == 0 ? st.st_mode & 07777 : platform::ModeUnderUmask(0666);
+  const int fd = ::fileno(F->File);
+  ::fchmod(fd, mode);
+  FILE* file = std::exchange(F->File, nullptr);
+  if (std::fclose(file) != 0 || ::rename(F->TempName.c_str(), F->FileName.c_str()) != 0) {
+    const int error = errno;
+    F->FailSystem(error);
+  }
+  F->Committed = true;
+  F->Release();
 }
 
 namespace {

@@ -94,17 +94,31 @@ struct TZipPackage::TStream : platform::ZipSourceReader {
   }
 };
 
+namespace {
+
+// The system's error number behind a libzip error (the archive or its temporary file refused by
+// the file system); 0 for any other failure.
+int ZipSystemError(zip_error_t* error) {
+  return zip_error_system_type(error) == ZIP_ET_SYS ? zip_error_code_system(error) : 0;
+}
+
+}  // namespace
+
 TZipPackage::TZipPackage(const std::string& fileName, size_t wholePartLimit)
     : FFileName(fileName), FWholePartLimit(wholePartLimit) {
-  int error = 0;
-  FZip = zip_open(fileName.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+  // Opened through a file source, whose error keeps the system's error number.
+  zip_error_t error;
+  zip_error_init(&error);
+  zip_source_t* source = zip_source_file_create(fileName.c_str(), 0, -1, &error);
+  FZip = source ? zip_open_from_source(source, ZIP_CREATE | ZIP_TRUNCATE, &error) : nullptr;
   if (!FZip) {
-    zip_error_t e;
-    zip_error_init_with_code(&e, error);
-    std::string why = zip_error_strerror(&e);
-    zip_error_fini(&e);
-    throw ESheetError("Cannot create the file \"" + fileName + "\": " + why);
+    if (source) zip_source_free(source);
+    const std::string why = zip_error_strerror(&error);
+    const int systemError = ZipSystemError(&error);
+    zip_error_fini(&error);
+    throw ESheetError("Cannot create the file \"" + fileName + "\": " + why, systemError);
   }
+  zip_error_fini(&error);
 }
 
 TZipPackage::~TZipPackage() {
@@ -151,11 +165,12 @@ void TZipPackage::Commit() {
     return;
   }
   std::string why = zip_strerror(FZip);
+  const int systemError = ZipSystemError(zip_get_error(FZip));
   for (const auto& s : FStreams)
     if (!s->Failure().empty()) why = s->Failure();
   zip_discard(FZip);
   FZip = nullptr;
-  throw ESheetError("Cannot write the file \"" + FFileName + "\": " + why);
+  throw ESheetError("Cannot write the file \"" + FFileName + "\": " + why, systemError);
 }
 
 }  // namespace sheetserver

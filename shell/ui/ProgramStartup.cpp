@@ -93,6 +93,9 @@ const TStartupStep kProgramStartup[] = {
     {"OnlineUpGrade_ui", [](TBindings&) { RegisterVqNewsTables(GlobalObjManager()); }},
     {"startup_init",
      [](TBindings&) {
+       // A settings store whose file cannot be read or does not parse is told once; the program
+       // starts with the defaults and leaves the file as it is.
+       ReportUnreadableSettingsStores();
        RunStartupInit(ProgramFolder());
        if (StartupValues().HasTitle)
          QGuiApplication::setApplicationDisplayName(QString::fromStdString(StartupValues().TitleText));

@@ -60,6 +60,10 @@ constexpr TStartupStep kBatchExportStartup[] = {
     {"printman", InitPrintManModule},
 };
 
+// The exit status of an export that wrote its files without the reports whose templates
+// cannot be read.
+constexpr int kSomeLeftOut = 3;
+
 int Usage() {
   std::cerr << "usage: batch_export FILE.ZWQ TEMPLATE_FOLDER OUT_FOLDER [--name NAME] [--tabulex LIBRARY]\n"
                "                    [--program-dir FOLDER]\n"
@@ -188,6 +192,10 @@ int main(int argc, char** argv) {
         const std::string out = outFolder + "/" + name + ext;
         runner.RunBatch(out, target, bmMerged);
         std::cout << "wrote " << out << " (" << fs::file_size(out) << " bytes)\n";
+        for (const TLeftOutReport& r : runner.LeftOut()) {
+          std::cout << "  left out: " << (r.Project.empty() ? std::string() : r.Project + "/") << r.Report << ": " << r.File << ": " << r.Reason << "\n";
+          rc = kSomeLeftOut;
+        }
       }
     }
   } catch (const std::exception& e) {

@@ -41,16 +41,25 @@ void ReportUnsavedSettings(std::string_view reason) {
   if (log) log("设置不能保存: " + std::string(reason));
 }
 
-void ReportUnwritableStore(const std::string& file, const std::string& reason) {
+void ReportUnwritableStore(const std::string& file, const std::string& reason, bool unreadable) {
   static std::mutex lock;
   static std::set<std::string> reported;
   {
     std::lock_guard<std::mutex> guard(lock);
     if (!reported.insert(file).second) return;
   }
-  const std::string text = "设置文件 " + file + " 不能写入（" + reason + "），程序的设置不会保存";
+  // A reason that names the file ("<file> line 3: ...") says it once.
+  const std::string why = reason.rfind(file + " ", 0) == 0 ? reason.substr(file.size() + 1) : reason;
+  const std::string text = unreadable ? "设置文件 " + file + " 不能读取（" + why + "），在改正之前程序的设置不会保存"
+                                      : "设置文件 " + file + " 不能写入（" + why + "），程序的设置不会保存";
   if (const auto& log = Bindings().Get<BSettingsFaultLog>()) log(text);
   if (const auto& notice = Bindings().Get<BSettingsUnsavedNotice>()) notice(text);
+}
+
+void ReportUnreadableSettingsStores() {
+  for (platform::RegHive hive : {platform::RegHive::CurrentUser, platform::RegHive::LocalMachine})
+    if (std::string reason = platform::RegistryStoreFault(hive); !reason.empty())
+      ReportUnwritableStore(platform::RegistryStoreFile(hive), reason, true);
 }
 
 template <class TAccessor>

@@ -43,9 +43,14 @@ struct BSettingsUnsavedNotice {
   static constexpr std::string_view Name = "SettingsUnsavedNotice";
   static Type Default() { return {}; }
 };
-// Reports, once per store file and process, that `file` cannot be written for `reason`: to the
-// fault log and through BSettingsUnsavedNotice. Later writes to it fail silently.
-void ReportUnwritableStore(const std::string& file, const std::string& reason);
+// Reports, once per store file and process, that `file` cannot be written for `reason` (or,
+// `unreadable`, cannot be read or does not parse, so that it is not saved over until corrected):
+// to the fault log and through BSettingsUnsavedNotice. Later writes to it fail silently.
+void ReportUnwritableStore(const std::string& file, const std::string& reason, bool unreadable = false);
+// Reports, as ReportUnwritableStore does, each settings store of the registry (the user's, the
+// machine's) whose file cannot be read or does not parse; the program then goes on with the
+// defaults and leaves the file as it is.
+void ReportUnreadableSettingsStores();
 // Runs `write`, a change of a settings store. A store the file system does not let the program
 // write (no permission, no space) is reported through ReportUnwritableStore and the change is
 // not saved; any other failure is raised.
@@ -54,7 +59,7 @@ void WriteSetting(F&& write) {
   try {
     write();
   } catch (const TUnwritableStore& e) {
-    ReportUnwritableStore(e.File(), e.Reason());
+    ReportUnwritableStore(e.File(), e.Reason(), e.Unreadable());
   }
 }
 // Runs `write`; a failure is reported through ReportUnsavedSettings (an unwritable store through
@@ -64,7 +69,7 @@ void SaveSettingsQuietly(F&& write) noexcept {
   try {
     write();
   } catch (const TUnwritableStore& e) {
-    ReportUnwritableStore(e.File(), e.Reason());
+    ReportUnwritableStore(e.File(), e.Reason(), e.Unreadable());
   } catch (const std::exception& e) {
     ReportUnsavedSettings(e.what());
   } catch (...) {

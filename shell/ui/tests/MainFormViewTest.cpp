@@ -834,6 +834,42 @@ TEST_F(MainFormViewTest, AReadOnlySettingsStoreStartsAndSaysSoOnce) {
   ReleaseProgramWindow(std::move(window));
 }
 
+// Settings files that do not parse, the user's and the machine's: the program's start-up goes
+// on with the defaults, says once for each file which it is, why and that settings are not saved
+// until it is corrected, and leaves both files as they were, also when it would write settings.
+TEST_F(MainFormViewTest, GarbageSettingsFilesStartWithTheDefaultsAndAreToldOnce) {
+  const std::string user = platform::RegistryStoreFile(platform::RegHive::CurrentUser);
+  const std::string machine = platform::RegistryStoreFile(platform::RegHive::LocalMachine);
+  fs::create_directories(fs::path(user).parent_path());
+  fs::create_directories(fs::path(machine).parent_path());
+  const std::string userText = "garbage \x01\x02 not a settings file\n[Software\\Velmoran]\n";
+  const std::string machineText = "[Software\\Velmoran\\LumtrexPrinter\\System]\n\"LogLevel\"=dword:many\n";
+  testing_support::WriteTextFile(user, userText);
+  testing_support::WriteTextFile(machine, machineText);
+
+  EXPECT_NO_THROW(RunStartup(ProgramModules(), Bindings()));
+  Boxes = BindNew<BMessageBox, TRecordingMessageBox>();
+  SysDir().SetSystem(FixtureSystemFolder(SysFolder.Path()));
+  EXPECT_TRUE(StartupValues().Tips.ShowOnStart) << "the default";
+  StartupValues().Tips.ShowOnStart = false;  // no tip of the day over the window
+  std::unique_ptr<TMainFormView> window = CreateProgramWindow();
+  ASSERT_NE(window, nullptr);
+  QCoreApplication::processEvents();
+  window->OpenBidFile(Dir / "a.ZWQX");
+  TRegSysIni().WriteString("System", "Written", "lost?");
+  QCoreApplication::processEvents();
+  EXPECT_NE(window->ActiveForm(), nullptr) << "the program works";
+
+  std::vector<std::string> texts;
+  for (const auto& call : Boxes->Calls()) texts.push_back(call.Text);
+  EXPECT_EQ(texts, (std::vector<std::string>{
+                       "设置文件 " + user + " 不能读取（line 1: a value line comes before any key line），在改正之前程序的设置不会保存",
+                       "设置文件 " + machine + " 不能读取（line 2: a 32-bit integer expected after dword:），在改正之前程序的设置不会保存"}));
+  EXPECT_EQ(testing_support::ReadTextFile(user), userText);
+  EXPECT_EQ(testing_support::ReadTextFile(machine), machineText);
+  ReleaseProgramWindow(std::move(window));
+}
+
 TEST_F(MainFormViewTest, NewsPanelClientAndUnreadCount) {
   TMainFormView view;
   ASSERT_NE(view.NewsClient(), nullptr);

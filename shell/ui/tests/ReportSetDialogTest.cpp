@@ -24,10 +24,13 @@
 #include <QTimer>
 #include <QAbstractScrollArea>
 #include <QFileDialog>
+#include <QElapsedTimer>
 #include <QMessageBox>
+#include <QTimer>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QToolButton>
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -37,6 +40,7 @@
 #include <vector>
 
 #include "PrintMan/reports/DesignReport.h"
+#include "PrintMan/ui/BatchSmallDlgs.h"
 #include "PrintMan/reports/ReportItems.h"
 #include "PrintMan/ui/BatchSmallDlgs.h"
 #include "PrintMan/reports/OptionTbl.h"
@@ -768,5 +772,139 @@ INSTANTIATE_TEST_SUITE_P(
         TDataTypeCase{7, "竣工结算", {"建设项目", "单项工程", "单位工程"},
                       {"竣工结算书封面", "建设项目竣工结算汇总表", "单位工程竣工结算汇总表"}, {"招标控制价", "投标"}}),
     [](const auto& info) { return "DataType" + std::to_string(info.param.DataType); });
+
+// Faults met while exporting from the batch print dialog, as a user meets them: the sample
+// opened from the window, a few reports ticked with the mouse, an export through the dialog's
+// own buttons and file dialogs, and what the dialog then says.
+class ExportFaultsDialogTest : public ReportSetDialogTest {
+protected:
+  // Opens the batch print dialog with the export button, ticks the project (with every single
+  // and unit project) and, in the group `group`, the reports `reports`; then runs `act` on the
+  // dialog and closes it.
+  void WithTicked(const std::string& group, const std::vector<std::string>& reports,
+                  const std::function<void(printman::TPrintSelect&)>& act) {
+    bool shown = false;
+    WhenModalOf<printman::TPrintSelect>([&](printman::TPrintSelect& dialog) {
+      shown = true;
+      dialog.resize(1200, 760);
+      dialog.show();
+      QApplication::processEvents();
+      TPrintRptsTbl& docs = dialog.Model().DocList();
+      ClickAt(docs, CheckBoxAt(docs, *docs.Row(0), docs.GetRecRow(docs.Row(0))));
+      for (int g = 0; g < dialog.ListBox1->count(); ++g) {
+        QListWidgetItem* item = dialog.ListBox1->item(g);
+        if (item->text().toStdString() != group) continue;
+        QTest::mouseClick(dialog.ListBox1->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          dialog.ListBox1->visualItemRect(item).center());
+        QApplication::processEvents();
+      }
+      TPrintTreeTbl& tree = dialog.Model().Tree();
+      std::vector<std::string> ticked;
+      for (int32_t i = 0; i < tree.RecCount(); ++i) {
+        TPrintTreeTblRec* rec = tree.TreeRec(i);
+        const int row = tree.GetRecRow(rec);
+        if (rec->IsGroup || row <= 0 || std::find(reports.begin(), reports.end(), rec->ReportName) == reports.end())
+          continue;
+        ClickAt(tree, CheckBoxAt(tree, *rec, row));
+        if (rec->CheckBox) ticked.push_back(rec->ReportName);
+      }
+      EXPECT_EQ(ticked.size(), reports.size()) << "ticked by their check boxes";
+      act(dialog);
+      dialog.QuitBtn->click();
+    });
+    emit Window->imgExportReport->Clicked(Window->imgExportReport);
+    EXPECT_TRUE(shown);
+  }
+  // Runs `action` on the next modal dialog of class T to show, passing over the dialogs below it
+  // (the batch dialog stays modal under its own); none within a minute: nothing runs.
+  template <class T>
+  static void WhenShown(std::function<void(T&)> action) {
+    auto* timer = new QTimer(qApp);
+    auto* clock = new QElapsedTimer;
+    clock->start();
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, clock, action] {
+      auto* dialog = qobject_cast<T*>(QApplication::activeModalWidget());
+      if (!dialog && clock->elapsed() < 60000) return;
+      timer->stop();
+      timer->deleteLater();
+      delete clock;
+      if (dialog) action(*dialog);
+    });
+    timer->start(10);
+  }
+  // Answers the next file dialog with `file`, then records the text of the message box the
+  // export shows and closes it (none: empty). `thenDone`: the export went on and its word that
+  // the file is complete follows; it is closed too.
+  static void AnswerThenReadBox(const std::string& file, std::string& box, bool thenDone = false) {
+    WhenShown<QFileDialog>([file, &box, thenDone](QFileDialog& files) {
+      WhenShown<QMessageBox>([&box, thenDone](QMessageBox& message) {
+        box = message.text().toStdString();
+        if (thenDone)
+          QTimer::singleShot(0, [] {
+            WhenShown<QMessageBox>([](QMessageBox& done) {
+              EXPECT_TRUE(done.text().contains(QStringLiteral("报表导出完成"))) << done.text().toStdString();
+              done.close();
+            });
+          });
+        message.close();
+      });
+      EXPECT_TRUE(AnswerFileDialog(files, QString::fromStdString(file)));
+    });
+  }
+};
+
+// A template of the installation's report folder that a broken copy truncated: the export goes
+// on with the other reports and then tells which report it left out and why (the template no
+// longer says which tables it needs, so no project took it).
+TEST_F(ExportFaultsDialogTest, ADamagedTemplateIsLeftOutAndTold) {
+  const std::string reports = Dir / "报表/";
+  fs::copy(std::string(LUMTREX_SHARE_DIR) + "/报表", reports, fs::copy_options::recursive);
+  const std::string bill = "分部分项工程和单价措施项目清单与计价表";
+  const std::string damaged = reports + "清单计价/单位工程/" + bill + ".pRpt";
+  const std::string bytes = testing_support::ReadTextFile(damaged);
+  testing_support::WriteTextFile(damaged, bytes.substr(0, bytes.size() / 2));
+  TRegSysIni().WriteString("System", "RptDir", reports);  // the user's settings of this test alone
+
+  const std::string pdf = Dir / "out/报表.pdf";
+  fs::create_directories(Dir / "out");
+  std::string box;
+  WithTicked("单位工程", {bill, "单位工程招标控制价汇总表"}, [&](printman::TPrintSelect& dialog) {
+    AnswerThenReadBox(pdf, box, true);
+    dialog.btnSavePDF->click();
+  });
+  const std::string told = "下列报表的模板不能读取，没有输出:\n" + bill + ": " + damaged + "（";
+  EXPECT_EQ(box.substr(0, told.size()), told) << box;
+  EXPECT_EQ(box.substr(box.size() - std::min(box.size(), std::string("Stream read error）").size())), "Stream read error）")
+      << box;
+  EXPECT_EQ(box.find('\n', told.size()), std::string::npos) << "told once: " << box;
+  // The other report is there, for every unit project.
+  ASSERT_TRUE(fs::exists(pdf));
+  std::string text;
+  testing_support::RunCommand("pdftotext " + testing_support::ShellQuote(pdf) + " -", text);
+  EXPECT_NE(text.find("单位工程招标控制价汇总表"), std::string::npos);
+  EXPECT_EQ(text.find(bill), std::string::npos) << "the damaged report is left out";
+}
+
+// A workbook exported into a folder the user may not write: the error names the file and then
+// gives the system's reason; nothing is left in the folder.
+TEST_F(ExportFaultsDialogTest, AWorkbookInAReadOnlyFolderSaysWhy) {
+  const std::string folder = Dir / "locked";
+  fs::create_directories(folder);
+  const std::string xls = folder + "/报表.xls";
+  std::string box;
+  {
+    testing_support::ReadOnlyFolder locked(folder);
+    WithTicked("单位工程", {"单位工程招标控制价汇总表"}, [&](printman::TPrintSelect& dialog) {
+      WhenShown<printman::TOutFileForm>([&](printman::TOutFileForm& form) {
+        EXPECT_EQ(form.CmdList->currentRow(), printman::kOutMerged);
+        AnswerThenReadBox(xls, box);
+        form.OkButton->click();
+      });
+      dialog.SaveExcel->click();
+    });
+  }
+  EXPECT_EQ(box, "保存文件: " + xls + " 失败（Permission denied）");
+  EXPECT_TRUE(fs::is_empty(folder));
+}
 
 }  // namespace report_set_dialog_test

@@ -1,0 +1,263 @@
+#!/usr/bin/env python3
+"""batch_export as a user runs it when things go wrong:
+
+- report templates that are truncated, damaged or unreadable: the export goes on without those
+  reports, names each with its reason and exits 3;
+- a folder the user may not write (read-only, or another user's) and a disk that fills up (a
+  limit on the size of the files the process may write): the error names the PDF file and then
+  gives the system's reason, and nothing is left in the folder;
+- an export killed while it writes (by the file size limit's signal, which ends a process as
+  SIGKILL does, without a chance to clean up): the next export into the folder removes what it
+  left and keeps what a running process writes there and what belongs to another user.
+
+Run as root, the cases that need another user run as `tester` (its own home and folders).
+
+usage: batch_export_faults_test.py BATCH_EXPORT TABULEX
+"""
+import errno
+import os
+import pwd
+import re
+import resource
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+
+TOOL, TABULEX = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
+# The sample bid file that ships with the program; its report set makes a PDF of some hundred
+# kilobytes, far more than any other file a run writes.
+SAMPLE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "share", "examples",
+                      "sample-tender.ZWQ")
+failures = []
+
+
+def check(cond, what):
+    if not cond:
+        failures.append(what)
+        print("FAIL:", what)
+
+
+try:
+    TESTER = pwd.getpwnam("tester") if os.geteuid() == 0 else None
+except KeyError:
+    TESTER = None
+
+root = tempfile.mkdtemp(prefix="batch-export-faults-")
+os.chmod(root, 0o755)
+
+
+def user_env(name):
+    """Fresh folders of their own for a user of the tool (`name`), owned by the running user."""
+    home = os.path.join(root, name)
+    env = dict(os.environ, HOME=home, QT_QPA_PLATFORM="offscreen", LUMTREX_VIRTUAL_PRINTER="1",
+               TMPDIR=os.path.join(home, "tmp"), XDG_RUNTIME_DIR=os.path.join(home, "runtime"))
+    for part in ("CONFIG", "DATA", "CACHE", "STATE"):
+        env["XDG_%s_HOME" % part] = os.path.join(home, part.lower())
+    for folder in (home, env["TMPDIR"], env["XDG_RUNTIME_DIR"]):
+        os.makedirs(folder, mode=0o700, exist_ok=True)
+    return env
+
+
+def give_to_tester(*paths):
+    for path in paths:
+        for dirpath, dirnames, filenames in os.walk(path):
+            for name in [dirpath] + [os.path.join(dirpath, n) for n in dirnames + filenames]:
+                os.lchown(name, TESTER.pw_uid, TESTER.pw_gid)
+
+
+ME = user_env("me")
+
+
+def run(*args, env=ME, as_tester=False, limit=None, ignore_limit_signal=True, wrap=()):
+    """Runs the tool (behind the command `wrap`); (exit status or -signal, stdout, stderr)."""
+
+    def before():
+        if limit is not None:
+            resource.setrlimit(resource.RLIMIT_CORE, (0, 0))
+            resource.setrlimit(resource.RLIMIT_FSIZE, (limit, limit))
+            if ignore_limit_signal:
+                signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+        if as_tester:
+            os.setgroups([])
+            os.setgid(TESTER.pw_gid)
+            os.setuid(TESTER.pw_uid)
+
+    p = subprocess.run([*wrap, TOOL, *args], env=env, capture_output=True, timeout=600, preexec_fn=before)
+    return p.returncode, p.stdout.decode("utf-8", "replace"), p.stderr.decode("utf-8", "replace")
+
+
+def pdf_pages(path):
+    out = subprocess.run(["pdfinfo", path], capture_output=True, text=True).stdout
+    m = re.search(r"^Pages:\s+(\d+)", out, re.M)
+    return int(m.group(1)) if m else 0
+
+
+try:
+    fx = os.path.join(root, "fx")
+    rc, out, err = run("--make-fixture", fx)
+    check(rc == 0, "the fixture is written: %r" % err)
+    bid, templates = os.path.join(fx, "fixture.ZWQ"), os.path.join(fx, "templates")
+    whole = os.path.join(root, "whole")
+    rc, out, err = run(bid, templates, whole, "--tabulex", TABULEX)
+    check(rc == 0 and "left out" not in out, "the whole export: %r %r" % (out, err))
+    whole_pages = pdf_pages(os.path.join(whole, "报表.pdf"))
+    set_whole = os.path.join(root, "set-whole")
+    rc, out, err = run(SAMPLE, "--set", set_whole, "--tabulex", TABULEX)
+    check(rc == 0, "the sample's report set: %r" % err)
+    pdf_size = os.path.getsize(os.path.join(set_whole, "报表.pdf"))
+    names = sorted(f for f in os.listdir(templates) if f.endswith(".uRpt"))
+    check(len(names) >= 2 and whole_pages > 0, "the fixture's templates %r, %d pages" % (names, whole_pages))
+
+    # -- Templates that cannot be read ----------------------------------------------------------
+    def truncate(path):
+        with open(path, "rb") as f:
+            data = f.read()
+        with open(path, "wb") as f:
+            f.write(data[: len(data) // 2])
+
+    def scramble(path):
+        with open(path, "r+b") as f:
+            f.seek(8)
+            f.write(bytes(range(256)) * 4)
+
+    def lock(path):
+        os.chmod(path, 0)
+
+    cases = [("truncated", truncate, None, False), ("damaged", scramble, None, False)]
+    if TESTER:
+        cases.append(("unreadable", lock, "Permission denied", True))
+    elif os.geteuid() != 0:
+        cases.append(("unreadable", lock, "Permission denied", False))
+    for label, damage, reason, as_tester in cases:
+        print("template:", label, "(as tester)" if as_tester else "")
+        folder = os.path.join(root, "templates-" + label)
+        shutil.copytree(templates, folder)
+        broken = os.path.join(folder, names[0])
+        damage(broken)
+        out_folder = os.path.join(root, "out-" + label)
+        env = ME
+        if as_tester:
+            env = user_env("tester-" + label)
+            os.makedirs(out_folder)
+            give_to_tester(env["HOME"], out_folder, folder)
+            os.chmod(broken, 0)
+        rc, out, err = run(bid, folder, out_folder, "--tabulex", TABULEX, env=env, as_tester=as_tester)
+        check(rc == 3, f"{label}: exit 3 when reports were left out, not {rc}: {err!r}")
+        left = [line for line in out.splitlines() if "left out: " in line]
+        report = os.path.splitext(names[0])[0]
+        check(left and all(f"/{report}: {broken}: " in line for line in left),
+              f"{label}: names the report and its file: {left!r}")
+        check(len(left) == 3, f"{label}: once per output (PDF, two workbooks) for the fixture's one project: {left!r}")
+        if reason:
+            check(all(reason in line for line in left), f"{label}: says {reason!r}: {left!r}")
+        pages = pdf_pages(os.path.join(out_folder, "报表.pdf"))
+        check(0 < pages < whole_pages, f"{label}: the other reports are exported ({pages} of {whole_pages} pages)")
+
+    # The installation's report set, with one template truncated in the report folder the user's
+    # settings name: the catalogue cannot tell which tables the report needs, so no project takes
+    # it; it is named once per output, without a project.
+    print("template: truncated in the report set")
+    reports = os.path.join(root, "set-reports")
+    shutil.copytree(os.path.join(os.path.dirname(SAMPLE), "..", "报表"), reports)
+    bill = "分部分项工程和单价措施项目清单与计价表"
+    broken = os.path.join(reports, "清单计价", "单位工程", bill + ".pRpt")
+    truncate(broken)
+    env = user_env("set-user")
+    os.makedirs(os.path.join(env["XDG_CONFIG_HOME"], "Velmoran"))
+    with open(os.path.join(env["XDG_CONFIG_HOME"], "Velmoran", "registry.conf"), "w", encoding="utf-8") as f:
+        f.write('[Software\\Velmoran\\batch_export\\System]\n"RptDir"=sz:"%s/"\n' % reports)
+    out_folder = os.path.join(root, "out-set")
+    rc, out, err = run(SAMPLE, "--set", out_folder, "--tabulex", TABULEX, env=env)
+    check(rc == 3, f"report set: exit 3 when a report was left out, not {rc}: {err!r}")
+    left = [line for line in out.splitlines() if "left out: " in line]
+    check(left == ["  left out: %s: %s: Stream read error" % (bill, broken)] * 3, f"report set: told {left!r}")
+    pages, set_pages = pdf_pages(os.path.join(out_folder, "报表.pdf")), pdf_pages(os.path.join(set_whole, "报表.pdf"))
+    check(0 < pages < set_pages, f"report set: the other reports are exported ({pages} of {set_pages} pages)")
+
+    # -- Folders that cannot be written, a disk that fills up ------------------------------------
+    def pdf_error(folder, reason):
+        return "error: 无法写入PDF文件" + os.path.join(folder, "报表.pdf") + "（" + reason + "）"
+
+    write_cases = [("full disk", "File too large", False, pdf_size // 2)]  # the sample's set
+    if TESTER or os.geteuid() != 0:
+        write_cases.append(("read-only folder", "Permission denied", bool(TESTER), None))
+    if TESTER:
+        write_cases.append(("another user's folder", "Permission denied", True, None))
+    for label, reason, as_tester, limit in write_cases:
+        print("write:", label, "(as tester)" if as_tester else "")
+        folder = os.path.join(root, "write-" + label.replace(" ", "-").replace("'", ""))
+        os.makedirs(folder)
+        env = ME
+        if as_tester:
+            env = user_env("tester-" + os.path.basename(folder))
+            give_to_tester(env["HOME"])
+            if label == "read-only folder":
+                give_to_tester(folder)
+        if label == "read-only folder":
+            os.chmod(folder, 0o555)
+        what = [SAMPLE, "--set", folder] if limit else [bid, templates, folder]
+        rc, out, err = run(*what, "--tabulex", TABULEX, env=env, as_tester=as_tester, limit=limit)
+        check(rc == 1, f"{label}: exit 1, not {rc}")
+        check(pdf_error(folder, reason) in err, f"{label}: the file and the system's reason: {err!r}")
+        check(os.listdir(folder) == [], f"{label}: nothing left: {os.listdir(folder)!r}")
+        os.chmod(folder, 0o755)
+
+    # A disk that is really full: a small file system (tmpfs) of the user's own, mounted in a
+    # mount namespace of a user namespace (no privilege needed where the kernel allows them), over
+    # the output folder; what is left there is listed before the namespace goes.
+    folder = os.path.join(root, "write-small-disk")
+    os.makedirs(folder)
+    env = ME
+    if TESTER:
+        env = user_env("tester-small-disk")
+        give_to_tester(env["HOME"], folder)
+    probe = subprocess.run(["unshare", "--user", "--map-root-user", "--mount", "mount", "-t", "tmpfs", "-o",
+                            "size=64k", "tmpfs", folder], capture_output=True,
+                           preexec_fn=(lambda: (os.setgroups([]), os.setgid(TESTER.pw_gid), os.setuid(TESTER.pw_uid)))
+                           if TESTER else None)
+    if probe.returncode != 0:
+        print("write: small disk skipped, no user namespace here:", probe.stderr.decode(errors="replace").strip())
+    else:
+        print("write: small disk", "(as tester)" if TESTER else "")
+        script = 'mount -t tmpfs -o size=64k tmpfs "$0" || exit 99; "$@"; rc=$?; echo "left: [$(ls -A "$0")]"; exit $rc'
+        rc, out, err = run(SAMPLE, "--set", folder, "--tabulex", TABULEX, env=env, as_tester=bool(TESTER),
+                           wrap=["unshare", "--user", "--map-root-user", "--mount", "sh", "-c", script, folder])
+        check(rc == 1, f"small disk: exit 1, not {rc}: {err!r}")
+        check(pdf_error(folder, os.strerror(errno.ENOSPC)) in err, f"small disk: the file and the system's reason: {err!r}")
+        check("left: []" in out, f"small disk: nothing left: {out!r}")
+
+    # -- An export killed while it writes --------------------------------------------------------
+    killed = os.path.join(root, "killed")
+    os.makedirs(killed)
+    sleeper = subprocess.Popen(["sleep", "600"])
+    live = "报表.xlsx.~%d_0" % sleeper.pid  # a running process writes it
+    with open(os.path.join(killed, live), "w") as f:
+        f.write("being written")
+    kept = [live]
+    if TESTER:
+        theirs = "报表.~99999999_1.xls.AbC123"  # a gone process's, but another user's
+        with open(os.path.join(killed, theirs), "w") as f:
+            f.write("theirs")
+        os.chown(os.path.join(killed, theirs), TESTER.pw_uid, TESTER.pw_gid)
+        kept.append(theirs)
+    rc, out, err = run(SAMPLE, "--set", killed, "--tabulex", TABULEX, limit=pdf_size // 2, ignore_limit_signal=False)
+    check(rc == -signal.SIGXFSZ, f"killed while writing the PDF: {rc} {err!r}")
+    left = sorted(set(os.listdir(killed)) - set(kept))
+    check(left and all(re.search(r"\.~\d+_\d+", name) for name in left), f"the killed export left its files: {left!r}")
+    # Beside them, what kills of a gone process left while it wrote the workbooks.
+    for name in ["报表.~99999999_1.xls.Zq83Lm", "报表.~99999999_2.xlsx.a1B2c3", "报表.~99999999_3.xlsx"]:
+        with open(os.path.join(killed, name), "w") as f:
+            f.write("left")
+    rc, out, err = run(bid, templates, killed, "--tabulex", TABULEX)
+    check(rc == 0, f"the next export: {rc} {err!r}")
+    check(sorted(os.listdir(killed)) == sorted(kept + ["报表.pdf", "报表.xls", "报表.xlsx"]),
+          f"the next export removed what the killed one left, and only that: {sorted(os.listdir(killed))!r}")
+    sleeper.kill()
+    sleeper.wait()
+finally:
+    shutil.rmtree(root, ignore_errors=True)
+
+print("%d failure(s)" % len(failures))
+sys.exit(1 if failures else 0)
