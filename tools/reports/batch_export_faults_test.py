@@ -162,7 +162,7 @@ try:
     reports = os.path.join(root, "set-reports")
     shutil.copytree(os.path.join(os.path.dirname(SAMPLE), "..", "报表"), reports)
     bill = "分部分项工程和单价措施项目清单与计价表"
-    broken = os.path.join(reports, "清单计价", "单位工程", bill + ".pRpt")
+    broken = os.path.join(reports, "清单计价", "招标控制价", "单位工程", bill + ".pRpt")
     truncate(broken)
     env = user_env("set-user")
     os.makedirs(os.path.join(env["XDG_CONFIG_HOME"], "Velmoran"))

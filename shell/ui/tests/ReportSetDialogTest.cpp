@@ -401,6 +401,11 @@ TEST_F(ReportSetDialogTest, TheCurrentReportPrintedToAFileIsItsPdfExportPageForP
       // Then the range to export: all pages.
       WhenModalOf<printman::TPrintToPDFDlg>([](printman::TPrintToPDFDlg& range) {
         EXPECT_TRUE(range.RBAll->isChecked());
+        // Then the word that the export is done.
+        WhenModalOfClass<QMessageBox>([](QMessageBox& box) {
+          EXPECT_TRUE(box.text().contains(QStringLiteral("报表导出完成"))) << box.text().toStdString();
+          QTest::keyClick(&box, Qt::Key_Return);
+        });
         QTest::mouseClick(range.OkBtn, Qt::LeftButton);
       });
     });
@@ -520,17 +525,16 @@ TEST_F(ReportSetDialogTest, WithoutAPrinterTheExportButtonOffersTheVirtualPrinte
 // Answers the message boxes an export shows: a question about replacing a file yes (its text
 // kept in `asked`), then the word that the export is done.
 void AnswerExportBoxes(std::vector<std::string>& asked) {
-  WhenModal([&asked](QWidget* shown) {
-    auto* box = qobject_cast<QMessageBox*>(shown);
-    if (!box) return;
-    if (box->text().contains(QStringLiteral("报表导出完成"))) {
-      box->accept();
+  // The file dialogs still closing are passed over: only message boxes are answered.
+  WhenModalOfClass<QMessageBox>([&asked](QMessageBox& box) {
+    if (box.text().contains(QStringLiteral("报表导出完成"))) {
+      box.accept();
       return;
     }
-    asked.push_back(box->text().toStdString());
+    asked.push_back(box.text().toStdString());
     AnswerExportBoxes(asked);
-    if (QAbstractButton* yes = box->button(QMessageBox::Yes)) QTest::mouseClick(yes, Qt::LeftButton);
-    else box->accept();
+    if (QAbstractButton* yes = box.button(QMessageBox::Yes)) QTest::mouseClick(yes, Qt::LeftButton);
+    else box.accept();
   });
 }
 
@@ -614,7 +618,7 @@ TEST_F(ReportSetDialogTest, ChangesToAShippedReportGoToTheUsersCopy) {
   fs::copy(LUMTREX_SHARE_DIR, sys, fs::copy_options::recursive);
   SysDir().SetSystem(sys);
   SysDir().SetMbDef(sys);
-  const std::string shipped = sys + "报表/清单计价/单位工程/分部分项工程和单价措施项目清单与计价表.pRpt";
+  const std::string shipped = sys + "报表/清单计价/招标控制价/单位工程/分部分项工程和单价措施项目清单与计价表.pRpt";
   ASSERT_TRUE(fs::is_regular_file(shipped));
   const auto installed = FilesOf(sys + "报表");
   const std::string pdf = Dir / "out/单位工程.pdf";
@@ -669,7 +673,7 @@ TEST_F(ReportSetDialogTest, ChangesToAShippedReportGoToTheUsersCopy) {
   });
   EXPECT_TRUE(FilesOf(sys + "报表") == installed) << "the shipped reports were written";
   const std::string copy = UserReportFile(shipped);
-  EXPECT_EQ(copy, SysDir().Work() + "报表/清单计价/单位工程/分部分项工程和单价措施项目清单与计价表.pRpt");
+  EXPECT_EQ(copy, SysDir().Work() + "报表/清单计价/招标控制价/单位工程/分部分项工程和单价措施项目清单与计价表.pRpt");
   ASSERT_TRUE(fs::is_regular_file(copy));
   printman::TUserDefReportBase saved(nullptr);
   ASSERT_TRUE(saved.LoadFromAloneFile(copy));
@@ -860,7 +864,7 @@ TEST_F(ExportFaultsDialogTest, ADamagedTemplateIsLeftOutAndTold) {
   const std::string reports = Dir / "报表/";
   fs::copy(std::string(LUMTREX_SHARE_DIR) + "/报表", reports, fs::copy_options::recursive);
   const std::string bill = "分部分项工程和单价措施项目清单与计价表";
-  const std::string damaged = reports + "清单计价/单位工程/" + bill + ".pRpt";
+  const std::string damaged = reports + "清单计价/招标控制价/单位工程/" + bill + ".pRpt";
   const std::string bytes = testing_support::ReadTextFile(damaged);
   testing_support::WriteTextFile(damaged, bytes.substr(0, bytes.size() / 2));
   TRegSysIni().WriteString("System", "RptDir", reports);  // the user's settings of this test alone
