@@ -45,14 +45,19 @@ function(lumtrex_test_code target)
   endif()
 endfunction()
 
-# lumtrex_tests(<target> LIBS ...)
-# One GoogleTest executable <target>_tests from tests/*.cpp, registered with CTest.
+# lumtrex_tests(<target> LIBS ... [EXCLUDE ...])
+# One GoogleTest executable <target>_tests from tests/*.cpp, registered with CTest. EXCLUDE names
+# sources of tests/ (relative to the folder) that a fixture library of their own builds; the
+# tests get them by linking that library.
 function(lumtrex_tests target)
-  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "LIBS;EXCLUDE" ${ARGN})
   if(NOT LUMTREX_TESTS)
     return()
   endif()
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
+  foreach(excluded IN LISTS ARG_EXCLUDE)
+    list(REMOVE_ITEM srcs ${CMAKE_CURRENT_SOURCE_DIR}/${excluded})
+  endforeach()
   if(NOT srcs)
     return()
   endif()

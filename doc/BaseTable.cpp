@@ -282,19 +282,6 @@ std::string TBaseTable::GetStatusStr() {
 bool TBaseTable::DoPrint() { return false; }
 bool TBaseTable::DoPreView() { return false; }
 
-int32_t TBaseTable::ShowViewAsForm(const std::string& title, int32_t width, int32_t height) {
-  auto factory = Bindings().Get<BTableViewFormFactory>();
-  std::unique_ptr<ITableViewForm> form = factory ? factory() : nullptr;
-  auto freeView = platform::ScopeExit([this] { FreeView(); });
-  if (!form) return 0;
-  form->SetClientSize(width, height);
-  form->SetCaption(title);
-  DockToWindow(form.get(), false);
-  OnEnter();
-  if (width == 0 && height == 0) form->Maximize();
-  return form->ShowModal();
-}
-
 bool TBaseTable::EnableDrag() { return false; }
 bool TBaseTable::AcceptDrag(TObject*, int32_t, int32_t) { return false; }
 bool TBaseTable::DragDrop(TObject*, int32_t, int32_t, uint32_t) { return false; }

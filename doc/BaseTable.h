@@ -41,23 +41,6 @@ public:
   virtual void RemoveBorder() {}
 };
 
-// The modal window ShowViewAsForm puts a view in.
-class ITableViewForm : public ITableView {
-public:
-  virtual void SetCaption(const std::string& caption) = 0;
-  virtual void SetClientSize(int32_t width, int32_t height) = 0;
-  virtual void Maximize() = 0;
-  // Shows the window modally and answers its modal result.
-  virtual int32_t ShowModal() = 0;
-};
-using TTableViewFormFactory = std::function<std::unique_ptr<ITableViewForm>()>;
-// The factory the window side binds; without one ShowViewAsForm shows nothing.
-struct BTableViewFormFactory {
-  using Type = TTableViewFormFactory;
-  static constexpr std::string_view Name = "TableViewFormFactory";
-  static Type Default() { return {}; }
-};
-
 // -- Tool bars ---------------------------------------------------------------------------------
 
 // A tool button as the table that made it sees it. It belongs to the control it was made on.
@@ -287,7 +270,6 @@ public:
   virtual std::string GetStatusStr();
   virtual bool DoPrint();
   virtual bool DoPreView();
-  virtual int32_t ShowViewAsForm(const std::string& title, int32_t width, int32_t height);
   virtual bool EnableDrag();
   virtual bool AcceptDrag(TObject* sou, int32_t x, int32_t y);
   virtual bool DragDrop(TObject* sou, int32_t x, int32_t y, uint32_t shift);

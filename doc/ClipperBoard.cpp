@@ -59,7 +59,6 @@ std::string ClipboardFormatName(uint16_t format) {
 }
 
 ComPtr<IMemoManagerBuffer> NewClipboardMemoBuffer() {
-  if (auto factory = Bindings().Get<BClipMemoBufferFactory>()) return factory();
   return ComPtr<IMemoManagerBuffer>(new TMemoManagerCliper());
 }
 

@@ -41,13 +41,7 @@ uint16_t RegisterClipboardFormat(const std::string& name);
 std::string ClipboardFormatName(uint16_t format);
 
 // Makes the clipboard's own memo buffer: a TMemoManagerCliper (three memory managers over a
-// temporary container) unless a factory is bound (tests bind their own).
-using TClipMemoBufferFactory = std::function<ComPtr<IMemoManagerBuffer>()>;
-struct BClipMemoBufferFactory {
-  using Type = TClipMemoBufferFactory;
-  static constexpr std::string_view Name = "ClipMemoBufferFactory";
-  static Type Default() { return {}; }
-};
+// temporary container).
 ComPtr<IMemoManagerBuffer> NewClipboardMemoBuffer();
 
 class TClipperBoard {

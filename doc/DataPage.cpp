@@ -39,7 +39,6 @@ constexpr int64_t kPageRecordInflateLimit = kDefaultInflateLimit;
 }  // namespace
 
 std::unique_ptr<TMacro> NewPageMacro() {
-  if (auto factory = Bindings().Get<BPageMacroFactory>()) return factory();
   return std::make_unique<TSupperMacro>();
 }
 

@@ -71,14 +71,7 @@ inline constexpr int32_t kPageMinVersion = 2000;
 // The file tag of the base page.
 inline constexpr std::string_view kPageFileID = "DEFVQ";
 
-// Makes the interpreter a new page owns: the fullest interpreter (TSupperMacro) unless a host
-// binds another factory at start-up.
-using TPageMacroFactory = std::function<std::unique_ptr<TMacro>()>;
-struct BPageMacroFactory {
-  using Type = TPageMacroFactory;
-  static constexpr std::string_view Name = "PageMacroFactory";
-  static Type Default() { return {}; }
-};
+// Makes the interpreter a new page owns: the fullest interpreter (TSupperMacro).
 std::unique_ptr<TMacro> NewPageMacro();
 
 class TDataPageBase : public TData {

@@ -62,7 +62,6 @@ bool FileThere(const std::string& fileName) {
 }  // namespace
 
 bool AltHeaderMagic() { return PacketSwitches.AltHeaderMagic; }
-void SetAltHeaderMagic(bool value) { PacketSwitches.AltHeaderMagic = value; }
 
 const TClassInfo* DefaultPageClass() { return Bindings().Get<BDefaultPageClass>(); }
 

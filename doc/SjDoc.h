@@ -33,7 +33,6 @@ inline constexpr const char* kNoTemplateName = "(无模板)";
 // Whether the last project header read carried the older magic (the calling thread's packet
 // switch of that name).
 bool AltHeaderMagic();
-void SetAltHeaderMagic(bool value);
 
 // The page class a new empty document gets one page of (none by default).
 struct BDefaultPageClass {

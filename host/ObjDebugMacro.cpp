@@ -132,8 +132,7 @@ void TObjDebugMacro::SetMacro(TMacro* macro) {
 
 void TObjDebugMacro::CreateDefaultMacro() {
   if (FDefaultMacro) return;
-  TMacroFactory factory = Bindings().Get<BDefaultMacroClass>();
-  FDefaultMacro = factory ? factory() : std::make_unique<TSupperMacro>();
+  FDefaultMacro = std::make_unique<TSupperMacro>();
   FDefaultMacro->SetLibdir(SysDir().System());
   SetMacro(FDefaultMacro.get());
 }

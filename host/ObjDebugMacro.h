@@ -67,14 +67,6 @@ struct BDebugFormFactory {
   static Type Default() { return {}; }
 };
 
-// The class of a host's own interpreter (CreateDefaultMacro); by default none is bound and the
-// host makes the fullest interpreter.
-struct BDefaultMacroClass {
-  using Type = std::function<std::unique_ptr<TMacro>()>;
-  static constexpr std::string_view Name = "DefaultMacroClass";
-  static Type Default() { return {}; }
-};
-
 class TObjDebugMacro;
 // ObjMacroHostClass, the class of every macro host the program makes (TObjDebugMacro::CreateHost):
 // the start-up binds the shell's host class; while nothing is bound hosts are plain
@@ -103,7 +95,6 @@ class TObjDebugMacro : public TObject, public IObjectMacro {
 public:
   using TGetFuncValueEvent =
       std::function<void(TMacro* sender, const std::string& funName, TVarList& para, Variant& value, bool& exist)>;
-  using TMacroFactory = std::function<std::unique_ptr<TMacro>()>;
   // Makes a new host of the class every host of the program is created as.
   using THostFactory = std::function<std::unique_ptr<TObjDebugMacro>()>;
 
@@ -141,7 +132,7 @@ public:
   TMacro* Macro() const noexcept { return FMacro; }
   // Binds the interpreter (not owned) and routes its events to this host.
   void SetMacro(TMacro* macro);
-  // Makes the host's own interpreter of the default class, once.
+  // Makes the host's own interpreter (the fullest, TSupperMacro), once.
   void CreateDefaultMacro();
 
   // -- The host class ----------------------------------------------------------------------------

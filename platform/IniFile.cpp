@@ -363,11 +363,11 @@ std::string ResolveIniName(std::string_view fileName) {
 }  // namespace
 
 IniFile::IniFile(std::string_view fileName, FolderOnWrite folder)
-    : FFileName(ResolveIniName(fileName)), FFolder(folder) {}
+    : CustomIniFile(ResolveIniName(fileName)), FFolder(folder) {}
 
 std::string IniFile::ReadString(std::string_view section, std::string_view ident,
                                 std::string_view def) {
-  std::string value = ReadFile(FFileName, [&](const IniDoc& doc) {
+  std::string value = ReadFile(FileName(), [&](const IniDoc& doc) {
     const IniLine* line = doc.FindKey(section, ident);
     return line && line->HasValue ? line->Value : std::string(def);
   });
@@ -378,8 +378,8 @@ std::string IniFile::ReadString(std::string_view section, std::string_view ident
 void IniFile::WriteString(std::string_view section, std::string_view ident,
                           std::string_view value) {
   if (HasLineBreak(section) || HasLineBreak(ident) || HasLineBreak(value))
-    throw EIniFileException("Unable to write to " + FFileName);
-  ChangeFile(FFileName, FFolder == FolderOnWrite::Made, [&](IniDoc& doc) {
+    throw EIniFileException("Unable to write to " + FileName());
+  ChangeFile(FileName(), FFolder == FolderOnWrite::Made, [&](IniDoc& doc) {
     const IniLine* line = doc.FindKey(section, ident);
     if (line && line->HasValue && line->Value == value) return false;
     doc.SetValue(section, ident, value);
@@ -391,20 +391,8 @@ int32_t IniFile::ReadInteger(std::string_view section, std::string_view ident, i
   return TryStrToInt(ReadString(section, ident, "")).value_or(def);
 }
 
-void IniFile::WriteInteger(std::string_view section, std::string_view ident, int32_t value) {
-  WriteString(section, ident, IntToStr(value));
-}
-
-bool IniFile::ReadBool(std::string_view section, std::string_view ident, bool def) {
-  return ReadInteger(section, ident, def ? 1 : 0) != 0;
-}
-
-void IniFile::WriteBool(std::string_view section, std::string_view ident, bool value) {
-  WriteInteger(section, ident, value ? 1 : 0);
-}
-
 void IniFile::ReadSection(std::string_view section, std::vector<std::string>& names) {
-  names = ReadFile(FFileName, [&](const IniDoc& doc) {
+  names = ReadFile(FileName(), [&](const IniDoc& doc) {
     std::vector<std::string> found;
     if (const SectionInfo* info = doc.Find(section))
       for (size_t line : info->KeyLines) found.push_back(doc.Lines[line].Name);
@@ -413,7 +401,7 @@ void IniFile::ReadSection(std::string_view section, std::vector<std::string>& na
 }
 
 void IniFile::ReadSections(std::vector<std::string>& names) {
-  names = ReadFile(FFileName, [&](const IniDoc& doc) {
+  names = ReadFile(FileName(), [&](const IniDoc& doc) {
     std::vector<std::string> found;
     for (const SectionInfo& info : doc.Sections) found.push_back(info.Name);
     return found;
@@ -421,7 +409,7 @@ void IniFile::ReadSections(std::vector<std::string>& names) {
 }
 
 void IniFile::ReadSectionValues(std::string_view section, std::vector<std::string>& lines) {
-  lines = ReadFile(FFileName, [&](const IniDoc& doc) {
+  lines = ReadFile(FileName(), [&](const IniDoc& doc) {
     std::vector<std::string> found;
     if (const SectionInfo* info = doc.Find(section))
       for (size_t index : info->KeyLines) {
@@ -433,19 +421,19 @@ void IniFile::ReadSectionValues(std::string_view section, std::vector<std::strin
 }
 
 void IniFile::EraseSection(std::string_view section) {
-  ChangeFile(FFileName, FFolder == FolderOnWrite::Made, [&](IniDoc& doc) { return doc.EraseSection(section); });
+  ChangeFile(FileName(), FFolder == FolderOnWrite::Made, [&](IniDoc& doc) { return doc.EraseSection(section); });
 }
 
 void IniFile::DeleteKey(std::string_view section, std::string_view ident) {
-  ChangeFile(FFileName, FFolder == FolderOnWrite::Made, [&](IniDoc& doc) { return doc.DeleteKey(section, ident); });
+  ChangeFile(FileName(), FFolder == FolderOnWrite::Made, [&](IniDoc& doc) { return doc.DeleteKey(section, ident); });
 }
 
 bool IniFile::SectionExists(std::string_view section) {
-  return ReadFile(FFileName, [&](const IniDoc& doc) { return doc.Find(section) != nullptr; });
+  return ReadFile(FileName(), [&](const IniDoc& doc) { return doc.Find(section) != nullptr; });
 }
 
 bool IniFile::ValueExists(std::string_view section, std::string_view ident) {
-  return ReadFile(FFileName,
+  return ReadFile(FileName(),
                   [&](const IniDoc& doc) { return doc.FindKey(section, ident) != nullptr; });
 }
 

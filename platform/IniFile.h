@@ -21,6 +21,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/CustomIniFile.h"
 #include "platform/Exception.h"
 
 namespace platform {
@@ -41,43 +42,36 @@ public:
 
 // One INI file. Cheap to create; the parsed content is shared through the process-wide cache.
 // A name with "\" separators is taken as a local path, and its parts are found ignoring case.
-class IniFile {
+// FileName() is the path of the file.
+class IniFile : public CustomIniFile {
 public:
   // Whether a write makes the file's folder when it is missing (a program's own per-user files)
   // or fails there, as the platform's profile functions do.
   enum class FolderOnWrite { MustExist, Made };
   explicit IniFile(std::string_view fileName, FolderOnWrite folder = FolderOnWrite::MustExist);
 
-  // The path of the file.
-  const std::string& FileName() const noexcept { return FFileName; }
-
   // The value, or `def` when the section or key is missing (also when the file is missing).
-  std::string ReadString(std::string_view section, std::string_view ident, std::string_view def);
+  std::string ReadString(std::string_view section, std::string_view ident, std::string_view def) override;
   // Writes the value at once; raises EIniFileException "Unable to write to <file>: <reason>" when the
   // file cannot be written or a name or value holds a line break.
-  void WriteString(std::string_view section, std::string_view ident, std::string_view value);
+  void WriteString(std::string_view section, std::string_view ident, std::string_view value) override;
   // The value as an integer: decimal, or hexadecimal with "0x", "0X" or "$"; `def` when
   // missing or not such a number (also "12abc").
-  int32_t ReadInteger(std::string_view section, std::string_view ident, int32_t def);
-  void WriteInteger(std::string_view section, std::string_view ident, int32_t value);
-  // ReadInteger with 1 or 0 as default, true when not 0.
-  bool ReadBool(std::string_view section, std::string_view ident, bool def);
-  void WriteBool(std::string_view section, std::string_view ident, bool value);
+  int32_t ReadInteger(std::string_view section, std::string_view ident, int32_t def) override;
   // The key names of a section in file order (each name once); empty when missing.
-  void ReadSection(std::string_view section, std::vector<std::string>& names);
+  void ReadSection(std::string_view section, std::vector<std::string>& names) override;
   // The section names in file order (each name once).
-  void ReadSections(std::vector<std::string>& names);
+  void ReadSections(std::vector<std::string>& names) override;
   // "Key=Value" per key of the section, in file order.
-  void ReadSectionValues(std::string_view section, std::vector<std::string>& lines);
+  void ReadSectionValues(std::string_view section, std::vector<std::string>& lines) override;
   // Deletes the section with its keys (every block of that name); raises as WriteString.
-  void EraseSection(std::string_view section);
+  void EraseSection(std::string_view section) override;
   // Deletes one key; raises as WriteString.
-  void DeleteKey(std::string_view section, std::string_view ident);
-  bool SectionExists(std::string_view section);
-  bool ValueExists(std::string_view section, std::string_view ident);
+  void DeleteKey(std::string_view section, std::string_view ident) override;
+  bool SectionExists(std::string_view section) override;
+  bool ValueExists(std::string_view section, std::string_view ident) override;
 
 private:
-  std::string FFileName;
   FolderOnWrite FFolder;
 };
 

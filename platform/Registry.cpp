@@ -729,7 +729,7 @@ std::string ReadRegSz(RegHive hive, std::string_view keyPath, std::string_view n
 // -- RegIniFile ---------------------------------------------------------------------------------
 
 RegIniFile::RegIniFile(std::string_view keyPath, RegHive hive)
-    : Registry(hive, false), FFileName(keyPath) {
+    : Registry(hive, false), CustomIniFile(std::string(keyPath)) {
   if (!OpenKey(keyPath, true)) SetCurrentPath(FullPath(keyPath));
 }
 
@@ -755,19 +755,11 @@ int32_t RegIniFile::ReadInteger(std::string_view section, std::string_view ident
   return TryStrToInt(value->Data).value_or(def);
 }
 
-void RegIniFile::WriteInteger(std::string_view section, std::string_view ident, int32_t value) {
-  WriteString(section, ident, IntToStr(value));
-}
-
 bool RegIniFile::ReadBool(std::string_view section, std::string_view ident, bool def) {
   // An operator may store a switch as a 32-bit integer ("dword:1"): any value but 0 is true.
   if (auto value = CopyValue(Store(), FullPath(section), ident); value && value->Type == RegDataType::DWord)
     return DWordOf(value->Data) != 0;
-  return ReadInteger(section, ident, def ? 1 : 0) != 0;
-}
-
-void RegIniFile::WriteBool(std::string_view section, std::string_view ident, bool value) {
-  WriteInteger(section, ident, value ? 1 : 0);
+  return CustomIniFile::ReadBool(section, ident, def);
 }
 
 void RegIniFile::ReadSection(std::string_view section, std::vector<std::string>& names) {

@@ -44,6 +44,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/CustomIniFile.h"
 #include "platform/Exception.h"
 
 namespace platform {
@@ -176,51 +177,45 @@ private:
 
 // The registry seen as an INI file: a section is a sub-key of the open key (the key itself
 // for an empty section), a key is a value name; integers and booleans are stored as text.
-class RegIniFile : public Registry {
+// FileName() is the key path given at construction.
+class RegIniFile : public Registry, public CustomIniFile {
 public:
   // Opens `keyPath` below the hive's root, creating it when missing (when that fails, the
   // handle still reads: every value then gives its default).
   explicit RegIniFile(std::string_view keyPath, RegHive hive = RegHive::CurrentUser);
 
-  // The key path given at construction.
-  const std::string& FileName() const noexcept { return FFileName; }
-
   // The text value, or `def` when the section or value is missing; raises
   // ERegistryException when the value exists with a type other than text.
-  std::string ReadString(std::string_view section, std::string_view ident, std::string_view def);
+  std::string ReadString(std::string_view section, std::string_view ident, std::string_view def) override;
   // Creates the section when missing and writes a text value; raises on failure.
-  void WriteString(std::string_view section, std::string_view ident, std::string_view value);
+  void WriteString(std::string_view section, std::string_view ident, std::string_view value) override;
   // The text value read as a decimal integer; `def` when missing or not a number; raises as
   // ReadString for a value that is not text.
-  int32_t ReadInteger(std::string_view section, std::string_view ident, int32_t def);
-  // Writes the decimal text.
-  void WriteInteger(std::string_view section, std::string_view ident, int32_t value);
-  // ReadInteger with 1 or 0, true when not 0.
-  bool ReadBool(std::string_view section, std::string_view ident, bool def);
-  void WriteBool(std::string_view section, std::string_view ident, bool value);
+  int32_t ReadInteger(std::string_view section, std::string_view ident, int32_t def) override;
+  // As the INI view reads it, and a DWord value too: any value but 0 is true.
+  bool ReadBool(std::string_view section, std::string_view ident, bool def) override;
   // The value names of a section, in the order they were first written; empty when missing.
-  void ReadSection(std::string_view section, std::vector<std::string>& names);
+  void ReadSection(std::string_view section, std::vector<std::string>& names) override;
   // The sub-key names of the open key.
-  void ReadSections(std::vector<std::string>& names);
+  void ReadSections(std::vector<std::string>& names) override;
   // One line "name=value" per value of the section (text values as they are, DWords in
   // decimal, binary data in hexadecimal).
-  void ReadSectionValues(std::string_view section, std::vector<std::string>& lines);
+  void ReadSectionValues(std::string_view section, std::vector<std::string>& lines) override;
   // Deletes the section's sub-key with everything below it.
-  void EraseSection(std::string_view section);
+  void EraseSection(std::string_view section) override;
   // Deletes one value of a section.
-  void DeleteKey(std::string_view section, std::string_view ident);
-  bool SectionExists(std::string_view section);
-  bool ValueExists(std::string_view section, std::string_view ident);
+  void DeleteKey(std::string_view section, std::string_view ident) override;
+  bool SectionExists(std::string_view section) override;
+  bool ValueExists(std::string_view section, std::string_view ident) override;
 
+  using CustomIniFile::WriteBool;
+  using CustomIniFile::WriteInteger;
   using Registry::DeleteKey;
   using Registry::ReadInteger;
   using Registry::ReadString;
   using Registry::ValueExists;
   using Registry::WriteInteger;
   using Registry::WriteString;
-
-private:
-  std::string FFileName;
 };
 
 }  // namespace platform

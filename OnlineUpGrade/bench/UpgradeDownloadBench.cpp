@@ -5,9 +5,9 @@
 
 #include <filesystem>
 
-#include "FakeUpgradeService.h"
+#include "OnlineUpGrade/tests/FakeUpgradeService.h"
 #include "OnlineUpGrade/OnlineUpGradeThread.h"
-#include "UpgradeTestSupport.h"
+#include "OnlineUpGrade/tests/UpgradeTestSupport.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "UpgradeTestSupport.h"
+#include "OnlineUpGrade/tests/UpgradeTestSupport.h"
 #include "platform/IniFile.h"
 #include "platform/Registry.h"
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "OnlineUpGrade/UpgradeManageSvr.h"
-#include "UpgradeTestSupport.h"
+#include "OnlineUpGrade/tests/UpgradeTestSupport.h"
 #include "base/core/settings/SysIni.h"
 #include "base/core/streams/MemoryStreams.h"
 #include "testsupport/GoldenFile.h"

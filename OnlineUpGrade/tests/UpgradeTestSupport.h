@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "FakeUpgradeService.h"
+#include "OnlineUpGrade/tests/FakeUpgradeService.h"
 #include "OnlineUpGrade/OnlineUpGradeThread.h"
 #include "testsupport/TestFolders.h"
 

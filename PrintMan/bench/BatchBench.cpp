@@ -17,7 +17,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "BatchFixture.h"
+#include "PrintMan/tests/BatchFixture.h"
 #include "PrintMan/batch/BatchRunner.h"
 #include "PrintMan/PrintManModule.h"
 #include "base/core/services/MainThreadDispatcher.h"
@@ -33,7 +33,7 @@
 #include "startup/HeadlessStartup.h"
 #include "startup/Startup.h"
 #include "PrintMan/reports/ReportItems.h"
-#include "PrintStub.h"
+#include "PrintMan/tests/PrintStub.h"
 #include "doc/Doc.h"
 #include "doc/Project.h"
 #include "platform/Exception.h"

@@ -17,7 +17,7 @@
 #include <string>
 
 #include "PrintMan/tree/PrintSelectModel.h"
-#include "SavedOrder.h"
+#include "PrintMan/bench/SavedOrder.h"
 #include "base/core/records/DataList.h"
 #include "doc/Doc.h"
 #include "doc/Project.h"

@@ -14,7 +14,7 @@
 
 #include "PrintMan/tree/PrintRptsTbl.h"
 #include "PrintMan/tree/PrintTreeTbl.h"
-#include "SavedOrder.h"
+#include "PrintMan/bench/SavedOrder.h"
 #include "base/core/records/DataList.h"
 #include "doc/Doc.h"
 

@@ -15,7 +15,7 @@
 #include "PrintMan/sources/PntQdModel.h"
 #include "PrintMan/sources/PrintDataSourceQz.h"
 #include "platform/MemoryPolicy.h"
-#include "QdSourceFixture.h"
+#include "PrintMan/tests/QdSourceFixture.h"
 
 namespace {
 

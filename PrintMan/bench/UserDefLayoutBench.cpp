@@ -15,8 +15,8 @@
 
 #include "PrintMan/PrintManModule.h"
 #include "PrintMan/reports/UserDefReport.h"
-#include "UserDefBenchData.h"
-#include "UserDefFixture.h"
+#include "PrintMan/bench/UserDefBenchData.h"
+#include "PrintMan/tests/UserDefFixture.h"
 #include "doc/ObjManager.h"
 #include "print/tables/PrnTable.h"
 #include "testsupport/RatioReporter.h"

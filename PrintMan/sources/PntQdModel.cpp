@@ -194,61 +194,6 @@ TPntVarsForm<M> PntVars(M m) { return {{m}}; }
 
 }  // namespace
 
-// -- The protocol from the field tables -----------------------------------------------------------
-
-template <class TRec, class TBase>
-void TPntRecord<TRec, TBase>::SaveToStream(TStream& stream) const {
-  TBase::SaveToStream(stream);
-  record_fields::TStreamWriter<TRec> v(static_cast<const TRec&>(*this), stream);
-  TRec::Fields(v);
-}
-
-template <class TRec, class TBase>
-void TPntRecord<TRec, TBase>::LoadFromStream(TStream& stream) {
-  TRec fresh;
-  fresh.TBase::LoadFromStream(stream);
-  record_fields::TStreamReader<TRec> v(fresh, stream);
-  TRec::Fields(v);
-  SwapContent(fresh);
-}
-
-template <class TRec, class TBase>
-void TPntRecord<TRec, TBase>::AssignFrom(const TDataPacket* source) {
-  TBase::AssignFrom(source);
-  const TRec* from = ObjectAs<TRec>(source);
-  if (!from || from == this) return;
-  record_fields::TCopier<TRec> v(static_cast<TRec&>(*this), *from);
-  TRec::Fields(v);
-}
-
-template <class TRec, class TBase>
-void TPntRecord<TRec, TBase>::Clear() {
-  TBase::Clear();
-  record_fields::TClearer<TRec> v(static_cast<TRec&>(*this));
-  TRec::Fields(v);
-}
-
-template <class TRec, class TBase>
-void TPntRecord<TRec, TBase>::XMLEnCode(platform::XmlNode element) const {
-  TBase::XMLEnCode(element);
-  record_fields::TXmlWriter<TRec> v(static_cast<const TRec&>(*this), element);
-  TRec::Fields(v);
-}
-
-template <class TRec, class TBase>
-void TPntRecord<TRec, TBase>::XMLDecode(platform::XmlNode element) {
-  TBase::XMLDecode(element);
-  record_fields::TXmlReader<TRec> v(static_cast<TRec&>(*this), element);
-  TRec::Fields(v);
-}
-
-template <class TRec, class TBase>
-void TPntRecord<TRec, TBase>::SwapContent(TDataPacket& fresh) noexcept {
-  TBase::SwapContent(fresh);
-  record_fields::TSwapper<TRec> v(static_cast<TRec&>(*this), static_cast<TRec&>(fresh));
-  TRec::Fields(v);
-}
-
 // -- Field tables ---------------------------------------------------------------------------------
 
 template <class V>
@@ -294,7 +239,7 @@ TPntClItem::TPntClItem() = default;
 TPntClItem::~TPntClItem() = default;
 
 void TPntClItem::AssignFrom(const TDataPacket* source) {
-  TPntRecord::AssignFrom(source);
+  TFieldRecord::AssignFrom(source);
   if (const auto* from = ObjectAs<TPntClItem>(source); from && from != this) VarList = from->VarList;
 }
 
@@ -588,13 +533,13 @@ void TPntQdTable::Fields(V& v) {
   v.Own("XMList", PntList(&Self::XmList, "数据项目"));
 }
 
-template class TPntRecord<TPntFjfybItem>;
-template class TPntRecord<TPntClItem>;
-template class TPntRecord<TPntFbItem>;
-template class TPntRecord<TPntEndItem>;
-template class TPntRecord<TPntDeItem>;
-template class TPntRecord<TPntQdItem>;
-template class TPntRecord<TPntXmItem>;
-template class TPntRecord<TPntQdTable>;
-
 }  // namespace printman
+
+template class TFieldRecord<printman::TPntFjfybItem>;
+template class TFieldRecord<printman::TPntClItem>;
+template class TFieldRecord<printman::TPntFbItem>;
+template class TFieldRecord<printman::TPntEndItem>;
+template class TFieldRecord<printman::TPntDeItem>;
+template class TFieldRecord<printman::TPntQdItem>;
+template class TFieldRecord<printman::TPntXmItem>;
+template class TFieldRecord<printman::TPntQdTable>;

@@ -4,9 +4,12 @@
 // lists, division subtotals, or first and last items. Every element but the data item carries
 // free name/value variables; every element carries a caption list for report designers.
 //
-// Each class states its fields once in `Fields(V&)`, in declaration order, and the record
-// visitors of base/core/records/RecordFields.h (XML, stream, copy, clear, swap) walk that table,
-// each field in a form of the print model's own. The XML form:
+// Each class states its fields once in `Fields(V&)`, in declaration order, and gets the record
+// protocol from TFieldRecord (base/core/records/RecordFields.h), whose visitors (XML, stream,
+// copy, clear, swap) walk that table, each field in a form of the print model's own. Every
+// element reads its stream into a fresh element and takes it over only when everything was read
+// (kReadsWhole). The field tables live in the .cpp, where the protocol is instantiated for each
+// class. The XML form:
 //   base packet fields, the variables as child elements (a variable with an empty name or value
 //   is left out), the attributes "_Alias"/"_AtrAlias", the fields (empty texts and zero reals
 //   left out; reals in the general 15-digit form, Clhl/Clhj/Zghj/Hl with 14 decimals), then
@@ -21,6 +24,7 @@
 #include <vector>
 
 #include "base/core/records/DataPacket.h"
+#include "base/core/records/RecordFields.h"
 
 namespace printman {
 
@@ -73,32 +77,13 @@ private:
   std::vector<std::unique_ptr<T>> FItems;
 };
 
-// The record protocol of a print element from its field table (see the file comment).
-template <class TRec, class TBase = TDataPacket>
-class TPntRecord : public TBase {
-public:
-  using Self = TRec;
-  void SaveToStream(TStream& stream) const override;
-  // Reads into a fresh element and takes it over only when everything was read.
-  void LoadFromStream(TStream& stream) override;
-  // Copies every text, real and Boolean field of an element of the same class.
-  void AssignFrom(const TDataPacket* source) override;
-  // Empties every text, zeroes every real, clears every list and the variables.
-  void Clear() override;
-  void XMLEnCode(platform::XmlNode element) const override;
-  // Reads the fields, attributes and lists the writer writes (variables are not rebuilt).
-  void XMLDecode(platform::XmlNode element) override;
-
-protected:
-  void SwapContent(TDataPacket& fresh) noexcept override;
-};
-
 // -- Element classes ------------------------------------------------------------------------------
 
 // A fee row (a composite unit price line).
-class TPntFjfybItem : public TPntRecord<TPntFjfybItem> {
+class TPntFjfybItem : public TFieldRecord<TPntFjfybItem> {
   LUMTREX_CLASS(TPntFjfybItem, TDataPacket)
 public:
+  static constexpr bool kReadsWhole = true;
   template <class V>
   static void Fields(V& v);
   TPntAlias AtrAlias;
@@ -111,9 +96,10 @@ public:
 class CLItem;
 
 // A material of a BOQ or quota item; created as CLItem.
-class TPntClItem : public TPntRecord<TPntClItem> {
+class TPntClItem : public TFieldRecord<TPntClItem> {
   LUMTREX_CLASS(TPntClItem, TDataPacket)
 public:
+  static constexpr bool kReadsWhole = true;
   TPntClItem();
   ~TPntClItem() override;
   template <class V>
@@ -136,9 +122,10 @@ class CLItem : public TPntClItem {
 };
 
 // A division row.
-class TPntFbItem : public TPntRecord<TPntFbItem> {
+class TPntFbItem : public TFieldRecord<TPntFbItem> {
   LUMTREX_CLASS(TPntFbItem, TDataPacket)
 public:
+  static constexpr bool kReadsWhole = true;
   template <class V>
   static void Fields(V& v);
   TPntAlias AtrAlias;
@@ -158,9 +145,10 @@ class TPntFbXjItem : public TPntFbItem {
 };
 
 // The fields of the first and last items.
-class TPntEndItem : public TPntRecord<TPntEndItem> {
+class TPntEndItem : public TFieldRecord<TPntEndItem> {
   LUMTREX_CLASS(TPntEndItem, TDataPacket)
 public:
+  static constexpr bool kReadsWhole = true;
   template <class V>
   static void Fields(V& v);
   TPntAlias AtrAlias;
@@ -204,9 +192,10 @@ struct TPntCostFields {
 };
 
 // A quota item.
-class TPntDeItem : public TPntRecord<TPntDeItem>, public TPntCostFields {
+class TPntDeItem : public TFieldRecord<TPntDeItem>, public TPntCostFields {
   LUMTREX_CLASS(TPntDeItem, TDataPacket)
 public:
+  static constexpr bool kReadsWhole = true;
   template <class V>
   static void Fields(V& v);
   std::string Sm;
@@ -216,9 +205,10 @@ public:
 };
 
 // A bill-of-quantities item.
-class TPntQdItem : public TPntRecord<TPntQdItem>, public TPntCostFields {
+class TPntQdItem : public TFieldRecord<TPntQdItem>, public TPntCostFields {
   LUMTREX_CLASS(TPntQdItem, TDataPacket)
 public:
+  static constexpr bool kReadsWhole = true;
   template <class V>
   static void Fields(V& v);
   std::string Tz, GZNR, Jsgz;
@@ -230,9 +220,10 @@ public:
 };
 
 // One data item (one print row group).
-class TPntXmItem : public TPntRecord<TPntXmItem> {
+class TPntXmItem : public TFieldRecord<TPntXmItem> {
   LUMTREX_CLASS(TPntXmItem, TDataPacket)
 public:
+  static constexpr bool kReadsWhole = true;
   template <class V>
   static void Fields(V& v);
   TPntAlias AtrAlias;  // never written to XML
@@ -247,9 +238,10 @@ public:
 };
 
 // The whole print data; its XML text is the packet XML form with the root "VqDataPacket".
-class TPntQdTable : public TPntRecord<TPntQdTable> {
+class TPntQdTable : public TFieldRecord<TPntQdTable> {
   LUMTREX_CLASS(TPntQdTable, TDataPacket)
 public:
+  static constexpr bool kReadsWhole = true;
   template <class V>
   static void Fields(V& v);
   std::string Alias;
@@ -263,3 +255,13 @@ public:
 };
 
 }  // namespace printman
+
+// Instantiated with the field tables in PntQdModel.cpp.
+extern template class TFieldRecord<printman::TPntFjfybItem>;
+extern template class TFieldRecord<printman::TPntClItem>;
+extern template class TFieldRecord<printman::TPntFbItem>;
+extern template class TFieldRecord<printman::TPntEndItem>;
+extern template class TFieldRecord<printman::TPntDeItem>;
+extern template class TFieldRecord<printman::TPntQdItem>;
+extern template class TFieldRecord<printman::TPntXmItem>;
+extern template class TFieldRecord<printman::TPntQdTable>;

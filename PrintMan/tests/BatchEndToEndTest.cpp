@@ -17,8 +17,8 @@
 #include <filesystem>
 #include <functional>
 
-#include "BatchFixture.h"
-#include "BidFixture.h"
+#include "PrintMan/tests/BatchFixture.h"
+#include "biddata/tests/BidFixture.h"
 #include "PrintMan/PrintManModule.h"
 #include "biddata/BidModule.h"
 #include "biddata/load/BidLoader.h"

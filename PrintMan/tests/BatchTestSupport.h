@@ -14,7 +14,7 @@
 
 #include "PrintMan/batch/BatchRunner.h"
 #include "PrintMan/reports/PrintIntf.h"
-#include "PrintStub.h"
+#include "PrintMan/tests/PrintStub.h"
 #include "PrintMan/reports/UserDefPrintTable.h"
 #include "doc/Doc.h"
 #include "doc/Project.h"

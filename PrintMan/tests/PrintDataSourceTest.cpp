@@ -9,7 +9,7 @@
 
 #include "PrintMan/sources/PrintDataSourceModule.h"
 #include "PrintMan/sources/PrintDataSourceQz.h"
-#include "QdSourceFixture.h"
+#include "PrintMan/tests/QdSourceFixture.h"
 #include "base/core/settings/SysDir.h"
 #include "host/ObjDebugMacro.h"
 #include "macro/lang/Macro.h"

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "BidFixture.h"
+#include "biddata/tests/BidFixture.h"
 #include "PrintMan/sources/PrintDataSourceQz.h"
 #include "PrintMan/reports/UserDefReport.h"
 #include "ReportTestSupport.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "PrintMan/sources/PrintDataSourceQz.h"
-#include "QdSourceFixture.h"
+#include "PrintMan/tests/QdSourceFixture.h"
 #include "base/core/records/XmlValues.h"
 #include "base/core/settings/SysDir.h"
 #include "base/core/settings/SysIni.h"

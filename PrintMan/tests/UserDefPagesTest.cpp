@@ -7,7 +7,7 @@
 
 #include "PrintMan/reports/UserDefReport.h"
 #include "ReportTestSupport.h"
-#include "UserDefFixture.h"
+#include "PrintMan/tests/UserDefFixture.h"
 #include "print/tables/PrnTable.h"
 #include "testsupport/ExceptionText.h"
 #include "testsupport/GoldenFile.h"

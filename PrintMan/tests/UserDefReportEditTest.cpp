@@ -14,7 +14,7 @@
 #include "PrintMan/reports/DesignReport.h"
 #include "PrintMan/reports/UserDefReportEdit.h"
 #include "ReportTestSupport.h"
-#include "UserDefFixture.h"
+#include "PrintMan/tests/UserDefFixture.h"
 #include "doc/Doc.h"
 #include "doc/DocModule.h"
 #include "doc/PageSaver.h"

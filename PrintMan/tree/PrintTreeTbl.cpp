@@ -39,8 +39,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-int32_t gSelectedGroup = 0;
-
 constexpr TColor kCurFont = 0xFFFFFF;
 constexpr TColor kCurBack = 0xF4AA66;
 constexpr TColor kCurDisabledFont = 0xC0C0C0;
@@ -169,8 +167,13 @@ std::string DataTypeReportRoot(const std::string& root) {
 
 }  // namespace
 
-int32_t SelectedReportGroup() { return gSelectedGroup; }
-void SetSelectedReportGroup(int32_t index) { gSelectedGroup = index; }
+// One value for the process: each tree opens on the group the one before it showed last.
+static int32_t& ProcessReportGroup() {
+  static int32_t group = 0;
+  return group;
+}
+int32_t SelectedReportGroup() { return ProcessReportGroup(); }
+void SetSelectedReportGroup(int32_t index) { ProcessReportGroup() = index; }
 
 struct TPrintTreeTbl::TPrintManagerRef {
   ComPtr<IPrintManager> Manager;
@@ -201,7 +204,7 @@ TPrintTreeTbl::TPrintTreeTbl(TDoc* doc)
   SetHintStyle(THintStyle::hsRow);
   SetStatusSetBit(0, true);
   SetEnMultiSelect(false);
-  FContext->CurGroupIndex = gSelectedGroup;
+  FContext->CurGroupIndex = SelectedReportGroup();
   if (WindsorContainer().HasService<IPrintManager>())
     FPrintManager->Manager = WindsorContainer().Resolve<IPrintManager>();
 }
@@ -325,12 +328,12 @@ void TPrintTreeTbl::FormReportList(TDoc* doc, IReportGroupList* listBox) {
   if (listBox) {
     const int32_t h = listBox->ItemHeight();
     listBox->SetHeights(h * 4, h * std::max<int32_t>(10, listBox->Count()));
-    int32_t index = gSelectedGroup;
+    int32_t index = SelectedReportGroup();
     if (index < 0 || index >= listBox->Count()) index = 0;
     listBox->SetItemIndex(index);
-    gSelectedGroup = listBox->ItemIndex();
+    SetSelectedReportGroup(listBox->ItemIndex());
   }
-  FContext->CurGroupIndex = gSelectedGroup;
+  FContext->CurGroupIndex = SelectedReportGroup();
   Renumber();
   // Each group opens with its first folder expanded.
   bool firstAfterGroup = false;

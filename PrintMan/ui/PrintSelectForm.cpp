@@ -663,22 +663,18 @@ void TPrintSelect::PrintSelBtnClick() {
   if (!HasTicks()) return;
   std::optional<int> copies;
   std::unique_ptr<TPrintDialogChoice> choice;
-  if (AskPrintCopies) {
-    copies = AskPrintCopies();
-  } else {
-    QPrinter& printer = PrintDialogPrinter();
-    // "Print to file" proposes the bid file's name.
-    printer.setDocName(Q(BaseName));
-    QPrintDialog dialog(&printer, this);
-    dialog.setOption(QAbstractPrintDialog::PrintPageRange, false);
-    dialog.setOption(QAbstractPrintDialog::PrintSelection, false);
-    if (dialog.exec() == QDialog::Accepted) {
-      copies = printer.copyCount();
-      // The copies go to the run; the dialog starts at one copy again next time.
-      printer.setCopyCount(1);
-      // The printer, or the file, the user chose is where the run prints.
-      choice = std::make_unique<TPrintDialogChoice>(Printer.Get(), printer);
-    }
+  QPrinter& printer = PrintDialogPrinter();
+  // "Print to file" proposes the bid file's name.
+  printer.setDocName(Q(BaseName));
+  QPrintDialog dialog(&printer, this);
+  dialog.setOption(QAbstractPrintDialog::PrintPageRange, false);
+  dialog.setOption(QAbstractPrintDialog::PrintSelection, false);
+  if (dialog.exec() == QDialog::Accepted) {
+    copies = printer.copyCount();
+    // The copies go to the run; the dialog starts at one copy again next time.
+    printer.setCopyCount(1);
+    // The printer, or the file, the user chose is where the run prints.
+    choice = std::make_unique<TPrintDialogChoice>(Printer.Get(), printer);
   }
   if (!copies) return;
   Options.FPrintNums = std::max(*copies, 1);

@@ -92,8 +92,6 @@ public:
   // Runs the batch with the dialog disabled; errors are shown.
   void RunBatch(const std::string& path, int32_t target, int32_t mode);
 
-  // Dialog hooks: the print dialog's copies (none: cancelled); tests replace it.
-  std::function<std::optional<int>()> AskPrintCopies;
   // The printer of the print dialog: it keeps the dialog's settings between runs.
   QPrinter& PrintDialogPrinter();
   // The print service of the runs and the preview; empty: the service container's.

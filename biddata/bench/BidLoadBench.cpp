@@ -38,8 +38,8 @@
 #include <memory>
 #include <string>
 
-#include "BidFixture.h"
-#include "FakeBidTables.h"
+#include "biddata/tests/BidFixture.h"
+#include "biddata/tests/FakeBidTables.h"
 #include "doc/SjDoc.h"
 #include "biddata/load/BidLoader.h"
 #include "biddata/BidModule.h"

@@ -6,8 +6,8 @@
 #include <exception>
 #include <string>
 
-#include "BidFixture.h"
-#include "FakeBidTables.h"
+#include "biddata/tests/BidFixture.h"
+#include "biddata/tests/FakeBidTables.h"
 #include "biddata/load/BidCheck.h"
 #include "biddata/load/BidLoader.h"
 #include "testsupport/FuzzScratch.h"

@@ -12,7 +12,7 @@
 #include <filesystem>
 #include <string>
 
-#include "BidFixture.h"
+#include "biddata/tests/BidFixture.h"
 #include "biddata/load/BidArchive.h"
 #include "platform/ZipArchive.h"
 #include "testsupport/FuzzScratch.h"

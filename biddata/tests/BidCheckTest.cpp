@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "BidFixture.h"
+#include "biddata/tests/BidFixture.h"
 #include "testsupport/AddressSpaceLimit.h"
 #include "testsupport/ZipClaim.h"
 #include "testsupport/RecordingUiServices.h"

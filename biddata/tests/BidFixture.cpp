@@ -1,4 +1,4 @@
-#include "BidFixture.h"
+#include "biddata/tests/BidFixture.h"
 
 #include <zlib.h>
 

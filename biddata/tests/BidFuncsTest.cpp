@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "BidFixture.h"
+#include "biddata/tests/BidFixture.h"
 #include "testsupport/RecordingUiServices.h"
 #include "testsupport/ExternalTool.h"
 #include "testsupport/TestBindings.h"

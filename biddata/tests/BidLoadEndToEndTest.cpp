@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "BidFixture.h"
-#include "SampleBid.h"
+#include "biddata/tests/BidFixture.h"
+#include "biddata/tests/SampleBid.h"
 #include "testsupport/RecordingUiServices.h"
 #include "testsupport/TestBindings.h"
 #include "testsupport/TestFolders.h"

@@ -1,4 +1,4 @@
-#include "FakeBidTables.h"
+#include "biddata/tests/FakeBidTables.h"
 
 #include <fstream>
 #include <new>

@@ -6,8 +6,8 @@
 #include <mutex>
 #include <thread>
 
-#include "BidFixture.h"
-#include "FakeBidTables.h"
+#include "biddata/tests/BidFixture.h"
+#include "biddata/tests/FakeBidTables.h"
 #include "testsupport/RecordingUiServices.h"
 #include "testsupport/TestBindings.h"
 #include "testsupport/TestFolders.h"

@@ -9,7 +9,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpinBox>
-#include <QTimer>
 #include <QVBoxLayout>
 #include <string>
 
@@ -173,8 +172,6 @@ bool ShowColumnPropertyDialog(bool typeMayChange, bool sumAllowed, TTableField* 
   dlg.Options = options;
   dlg.SumAllowed = sumAllowed;
   dlg.TypeMayChange = typeMayChange;
-  if (auto hook = Bindings().Get<BColumnPropertyDialogShownHook>())
-    QTimer::singleShot(0, &dlg, [&dlg, hook] { hook(dlg); });
   if (dlg.exec() != QDialog::Accepted) return false;
   dlg.WriteBack();
   options = dlg.Options;

@@ -69,9 +69,3 @@ private:
 // The dialog behind EditColumnProperties: made, filled, shown modally and freed; on OK the
 // column and the options are written back and the answer is true.
 bool ShowColumnPropertyDialog(bool typeMayChange, bool sumAllowed, TTableField* field, TColumnOptions& options);
-// The hook tests bind to act on the dialog once it is shown (none: the user decides).
-struct BColumnPropertyDialogShownHook {
-  using Type = std::function<void(TFrmAddDynamicCol&)>;
-  static constexpr std::string_view Name = "ColumnPropertyDialogShownHook";
-  static Type Default() { return {}; }
-};

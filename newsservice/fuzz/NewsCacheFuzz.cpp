@@ -12,7 +12,7 @@
 #include <filesystem>
 #include <string>
 
-#include "NewsFixture.h"
+#include "newsservice/tests/NewsFixture.h"
 #include "newsservice/VqNewsManager.h"
 #include "testsupport/FuzzScratch.h"
 #include "testsupport/FuzzSeeds.h"

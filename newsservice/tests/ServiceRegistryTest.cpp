@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "NewsFixture.h"
+#include "newsservice/tests/NewsFixture.h"
 #include "ServerTestSupport.h"
 #include "platform/Registry.h"
 #include "newsservice/VqNewsSettings.h"

@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "newsservice/NetServerBase.h"
-#include "NewsFixture.h"
+#include "newsservice/tests/NewsFixture.h"
 #include "UpstreamFake.h"
 #include "OnlineUpGrade/VqNewsClient.h"
 #include "newsservice/VqNewsManagerThread.h"

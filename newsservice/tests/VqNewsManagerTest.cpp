@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "NewsFixture.h"
+#include "newsservice/tests/NewsFixture.h"
 #include "base/core/settings/SysDir.h"
 #include "testsupport/GoldenFile.h"
 #include "testsupport/TestHttpServer.h"

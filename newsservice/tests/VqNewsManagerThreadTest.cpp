@@ -4,7 +4,7 @@
 
 #include <condition_variable>
 
-#include "NewsFixture.h"
+#include "newsservice/tests/NewsFixture.h"
 #include "ServerTestSupport.h"
 #include "UpstreamFake.h"
 

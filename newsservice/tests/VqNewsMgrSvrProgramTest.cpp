@@ -18,7 +18,7 @@
 #include <future>
 #include <thread>
 
-#include "NewsFixture.h"
+#include "newsservice/tests/NewsFixture.h"
 #include "newsservice/SystemdUnit.h"
 #include "base/core/net/CmdMessage.h"
 #include "base/core/net/IOHandlerStream.h"

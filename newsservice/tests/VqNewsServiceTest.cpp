@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "newsservice/NetServerBase.h"
-#include "NewsFixture.h"
+#include "newsservice/tests/NewsFixture.h"
 #include "ServerTestSupport.h"
 #include "testsupport/TestHttpServer.h"
 #include "OnlineUpGrade/VqNewsClient.h"

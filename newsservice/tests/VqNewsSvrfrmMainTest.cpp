@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "NewsFixture.h"
+#include "newsservice/tests/NewsFixture.h"
 #include "ServerTestSupport.h"
 #include "base/core/net/TcpConnection.h"
 #include "OnlineUpGrade/VqNewsClient.h"

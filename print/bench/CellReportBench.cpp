@@ -9,7 +9,7 @@
 
 #include <QImage>
 
-#include "CellReportSetup.h"
+#include "print/bench/CellReportSetup.h"
 #include "print/tables/PrintTable.h"
 #include "print/devices/PrintUnits.h"
 

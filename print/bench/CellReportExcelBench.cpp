@@ -8,7 +8,7 @@
 
 #include <QImage>
 
-#include "CellReportSetup.h"
+#include "print/bench/CellReportSetup.h"
 #include "platform/Guid.h"
 #include "platform/com/ComRegistry.h"
 #include "print/devices/ExcelServer.h"

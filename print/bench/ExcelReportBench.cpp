@@ -6,10 +6,10 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "TableReport.h"
+#include "print/bench/TableReport.h"
 #include "print/devices/ExcelDevice.h"
 #include "testsupport/TestFolders.h"
-#include "SpreadsheetServerSetup.h"
+#include "print/bench/SpreadsheetServerSetup.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include <filesystem>
 
-#include "TableReport.h"
+#include "print/bench/TableReport.h"
 #include "print/devices/PdfDevice.h"
 #include "testsupport/TestFolders.h"
 

@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <sys/stat.h>
 
-#include "BidFixture.h"
+#include "biddata/tests/BidFixture.h"
 #include "base/core/crypto/Packet.h"
 #include "base/core/settings/SysIni.h"
 #include "doc/Doc.h"

@@ -3,7 +3,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTimer>
 
 #include "base/ui/kit/CjkFonts.h"
 #include "tables/groups/TableDialogs.h"
@@ -56,8 +55,6 @@ bool ShowInNameDlgQt(const std::string& caption, const std::string& label, const
   dlg.Label1->setText(Q(label.empty() ? std::string(kInNameDefaultLabel) : label));
   dlg.Edit1->setText(Q(defaultText));
   dlg.Edit1->selectAll();
-  if (auto hook = Bindings().Get<BInNameDlgShownHook>())
-    QTimer::singleShot(0, &dlg, [&dlg, hook] { hook(dlg); });
   if (dlg.exec() != QDialog::Accepted) return false;
   text = dlg.Edit1->text().toStdString();
   return true;

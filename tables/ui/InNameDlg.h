@@ -31,9 +31,3 @@ public:
 // edit's text.
 bool ShowInNameDlgQt(const std::string& caption, const std::string& label, const std::string& defaultText,
                      int32_t helpContext, std::string& text);
-// The hook tests bind to act on the dialog once it is shown (none: the user decides).
-struct BInNameDlgShownHook {
-  using Type = std::function<void(TInNameDlg&)>;
-  static constexpr std::string_view Name = "InNameDlgShownHook";
-  static Type Default() { return {}; }
-};

@@ -5,7 +5,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -227,8 +226,6 @@ const TClassInfo* SelectTableTypeDialog(TDoc* doc, std::string& fileName, std::s
                                         std::string& title) {
   TSelectTableDlg dlg;
   dlg.SetDoc(doc);
-  if (auto hook = Bindings().Get<BSelectTableDlgShownHook>())
-    QTimer::singleShot(0, &dlg, [&dlg, hook] { hook(dlg); });
   if (dlg.exec() != QDialog::Accepted) return nullptr;
   fileName = dlg.FileName;
   tableName = dlg.TName;

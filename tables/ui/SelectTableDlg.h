@@ -89,9 +89,3 @@ private:
 // table), the table name (upper-case) and the label; none (outputs unchanged) otherwise.
 const TClassInfo* SelectTableTypeDialog(TDoc* doc, std::string& fileName, std::string& tableName,
                                         std::string& title);
-// The hook tests bind to act on the dialog once it is shown (none: the user decides).
-struct BSelectTableDlgShownHook {
-  using Type = std::function<void(TSelectTableDlg&)>;
-  static constexpr std::string_view Name = "SelectTableDlgShownHook";
-  static Type Default() { return {}; }
-};

@@ -34,7 +34,7 @@
 #include <utility>
 #include <vector>
 
-#include "BidFixture.h"
+#include "biddata/tests/BidFixture.h"
 #include "platform/ScopeExit.h"
 #include "platform/ZipArchive.h"
 

@@ -43,7 +43,7 @@
 #include <thread>
 #include <unordered_map>
 
-#include "BidFixture.h"
+#include "biddata/tests/BidFixture.h"
 #include "base/core/services/MainThreadDispatcher.h"
 #include "base/core/services/UiServices.h"
 #include "base/core/settings/SettingsFuncs.h"

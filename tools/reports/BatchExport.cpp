@@ -11,8 +11,8 @@
 #include <memory>
 #include <string>
 
-#include "BatchFixture.h"
-#include "BidFixture.h"
+#include "PrintMan/tests/BatchFixture.h"
+#include "biddata/tests/BidFixture.h"
 #include "PrintMan/PrintManModule.h"
 #include "PrintMan/tree/PrintSelectModel.h"
 #include "base/core/services/MainThreadDispatcher.h"

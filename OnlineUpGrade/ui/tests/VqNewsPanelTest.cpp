@@ -23,9 +23,9 @@
 #include <fstream>
 #include <random>
 
-#include "NewsFixture.h"
+#include "newsservice/tests/NewsFixture.h"
 #include "OnlineUpGrade/ui/VqNewsDrawSearchtbl.h"
-#include "UpstreamFake.h"
+#include "newsservice/tests/UpstreamFake.h"
 #include "testsupport/QtTestApp.h"
 #include "testsupport/RecordingDialogServices.h"
 #include "testsupport/RecordingUiServices.h"

@@ -712,7 +712,7 @@ TEST_F(PrintSelectOutputTest, QuickSelectionSavedUnderItsOwnExtensionAndAppliedF
   std::string folder;
   WithTicks(
       [&](TPrintSelect& dialog) {
-        Bindings().Bind<BInNameDlgExtShownHook>([](TInNameDlgExt& names) {
+        WhenModalOfClass<TInNameDlgExt>([](TInNameDlgExt& names) {
           names.CBox1->setCurrentText("常用.txt");
           names.OkButton->click();
         });

@@ -7,7 +7,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QTimer>
 #include <functional>
 #include "base/ui/kit/QtText.h"
 
@@ -57,8 +56,6 @@ std::string InputTableName(const std::string& caption, const std::string& prompt
   if (items)
     for (const std::string& item : *items) dlg.CBox1->addItem(Q(item));
   dlg.CBox1->setEditText(Q(def));
-  if (auto hook = Bindings().Get<BInNameDlgExtShownHook>())
-    QTimer::singleShot(0, &dlg, [&dlg, hook] { hook(dlg); });
   if (dlg.exec() != QDialog::Accepted) return {};
   return dlg.CBox1->currentText().toStdString();
 }

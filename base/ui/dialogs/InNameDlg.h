@@ -32,9 +32,3 @@ public:
 std::string InputTableName(const std::string& caption, const std::string& prompt,
                            const std::string& def, const std::vector<std::string>* items,
                            int helpContext);
-// The hook tests bind to act on the dialog once it is shown (none: the user decides).
-struct BInNameDlgExtShownHook {
-  using Type = std::function<void(TInNameDlgExt&)>;
-  static constexpr std::string_view Name = "InNameDlgExtShownHook";
-  static Type Default() { return {}; }
-};

@@ -13,8 +13,7 @@ TEST(InNameDlg, OkAnswersTheTextAndCancelAnswersNothing) {
   EnsureQtApp();
   std::string caption, label;
   {
-    TScopedBindings scope;
-    Bindings().Bind<BInNameDlgExtShownHook>([&](TInNameDlgExt& dlg) {
+    WhenModalOf<TInNameDlgExt>([&](TInNameDlgExt& dlg) {
       caption = dlg.windowTitle().toStdString();
       label = dlg.Label1->text().toStdString();
       EXPECT_EQ(dlg.CBox1->count(), 2);
@@ -28,8 +27,7 @@ TEST(InNameDlg, OkAnswersTheTextAndCancelAnswersNothing) {
   EXPECT_EQ(caption, "输入表格名称");
   EXPECT_EQ(label, "名称");
   {
-    TScopedBindings scope;
-    Bindings().Bind<BInNameDlgExtShownHook>([&](TInNameDlgExt& dlg) {
+    WhenModalOf<TInNameDlgExt>([&](TInNameDlgExt& dlg) {
       caption = dlg.windowTitle().toStdString();
       label = dlg.Label1->text().toStdString();
       EXPECT_EQ(dlg.CBox1->currentText().toStdString(), "默认");

@@ -151,7 +151,7 @@ TEST(BidTableView, TheColumnCommandStoresTheLabelAndTheTotalColumn) {
   table.Add(1, "4");
   table.AutoCalcTotal = true;
   Bindings().Bind<BColumnPropertyEditor>(&ShowColumnPropertyDialog);
-  Bindings().Bind<BColumnPropertyDialogShownHook>([](TFrmAddDynamicCol& dlg) {
+  WhenModalOf<TFrmAddDynamicCol>([](TFrmAddDynamicCol& dlg) {
     EXPECT_FALSE(dlg.CmbType->isEnabled());
     EXPECT_FALSE(dlg.CBSum->isChecked());
     dlg.Edtlabel->setPlainText(QStringLiteral("综合合价\n"));

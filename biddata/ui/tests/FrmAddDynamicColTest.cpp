@@ -41,7 +41,7 @@ TEST(FrmAddDynamicCol, FillsTheControlsAndStoresTheLabelWithoutItsFinalLineBreak
   EnsureQtApp();
   TTableField field = MakeField();
   TColumnOptions options{1, 4, true, false};
-  Bindings().Bind<BColumnPropertyDialogShownHook>([](TFrmAddDynamicCol& dlg) {
+  WhenModalOf<TFrmAddDynamicCol>([](TFrmAddDynamicCol& dlg) {
     EXPECT_EQ(dlg.windowTitle(), QStringLiteral("设置列属性"));
     EXPECT_EQ(dlg.Label7->text(), QStringLiteral("7"));
     EXPECT_EQ(dlg.Edtlabel->toPlainText(), QStringLiteral("合价\n(元)"));
@@ -74,7 +74,7 @@ TEST(FrmAddDynamicCol, CancelChangesNothing) {
   EnsureQtApp();
   TTableField field = MakeField();
   TColumnOptions options{0, 2, true, true};
-  Bindings().Bind<BColumnPropertyDialogShownHook>([](TFrmAddDynamicCol& dlg) {
+  WhenModalOf<TFrmAddDynamicCol>([](TFrmAddDynamicCol& dlg) {
     dlg.Edtlabel->setPlainText(QStringLiteral("另一个"));
     dlg.CBSum->setChecked(false);
     QTest::mouseClick(dlg.BitBtn2, Qt::LeftButton);
@@ -89,7 +89,7 @@ TEST(FrmAddDynamicCol, AnUnknownTypeSelectsNothingAndComesBackAsMinusOne) {
   EnsureQtApp();
   TTableField field = MakeField();
   TColumnOptions options{5, 2, false, false};
-  Bindings().Bind<BColumnPropertyDialogShownHook>([](TFrmAddDynamicCol& dlg) {
+  WhenModalOf<TFrmAddDynamicCol>([](TFrmAddDynamicCol& dlg) {
     EXPECT_EQ(dlg.CmbType->currentIndex(), -1);
     EXPECT_FALSE(dlg.SpinEdit->isEnabled());  // only "实数" enables the decimals
     EXPECT_TRUE(dlg.CmbType->isEnabled());
@@ -102,7 +102,7 @@ TEST(FrmAddDynamicCol, AnUnknownTypeSelectsNothingAndComesBackAsMinusOne) {
 TEST(FrmAddDynamicCol, WithoutAColumnOnlyTheOptionsAreWritten) {
   EnsureQtApp();
   TColumnOptions options{2, 1, false, false};
-  Bindings().Bind<BColumnPropertyDialogShownHook>([](TFrmAddDynamicCol& dlg) {
+  WhenModalOf<TFrmAddDynamicCol>([](TFrmAddDynamicCol& dlg) {
     EXPECT_TRUE(dlg.Label7->text().isEmpty());
     dlg.CmbType->setCurrentIndex(3);
     dlg.CBSum->setChecked(true);
@@ -119,7 +119,7 @@ TEST(FrmAddDynamicCol, TheInstalledDialogIsWhatTheCoreCalls) {
   TColumnOptions options;
   EXPECT_FALSE(EditColumnProperties(false, true, &field, options));  // no dialog: nothing edited
   InstallBidDataUi(Bindings());
-  Bindings().Bind<BColumnPropertyDialogShownHook>([](TFrmAddDynamicCol& dlg) {
+  WhenModalOf<TFrmAddDynamicCol>([](TFrmAddDynamicCol& dlg) {
     dlg.Edtlabel->setPlainText(QStringLiteral("编码\n"));
     dlg.accept();
   });

@@ -16,7 +16,7 @@
 #include <filesystem>
 #include <memory>
 
-#include "BidFixture.h"
+#include "biddata/tests/BidFixture.h"
 #include "base/core/settings/SysDir.h"
 #include "biddata/load/BidLoader.h"
 #include "biddata/load/LoadThread.h"

@@ -19,7 +19,7 @@
 #include <QTreeWidget>
 #include <filesystem>
 
-#include "BidFixture.h"
+#include "biddata/tests/BidFixture.h"
 #include "base/core/crypto/Blowfish.h"
 #include "base/core/crypto/EncryptBase.h"
 #include "base/core/crypto/Packet.h"

@@ -24,7 +24,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "BidFixture.h"
+#include "biddata/tests/BidFixture.h"
 #include "PrintMan/reports/DesignReport.h"
 #include "PrintMan/reports/OptionRecs.h"
 #include "PrintMan/preview/PreviewLaunch.h"

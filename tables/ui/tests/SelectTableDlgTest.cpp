@@ -169,7 +169,7 @@ TEST_F(SelectTableDlgTest, ConfirmingChecksTheName) {
 TEST_F(SelectTableDlgTest, SelectTableTypeAndAddingThroughTheGroup) {
   Bindings().Bind<BSelectTableTypeHandler>(SelectTableTypeDialog);
   Bindings().Bind<BInNameDlgHandler>(ShowInNameDlgQt);
-  Bindings().Bind<BSelectTableDlgShownHook>([](TSelectTableDlg& dlg) {
+  WhenModalOf<TSelectTableDlg>([](TSelectTableDlg& dlg) {
     dlg.TreeView1->setCurrentItem(Find(*dlg.TreeView1, QStringLiteral("Mixed")));
     dlg.TableName->setText(QStringLiteral("fromtpl"));
     dlg.DspLabel->setText(QStringLiteral("来自模板"));
@@ -185,7 +185,7 @@ TEST_F(SelectTableDlgTest, SelectTableTypeAndAddingThroughTheGroup) {
   EXPECT_EQ(made->ParentDoc(), &Doc);
 
   // Cancelled: nothing, outputs untouched.
-  Bindings().Bind<BSelectTableDlgShownHook>([](TSelectTableDlg& dlg) { dlg.CancelBtn->click(); });
+  WhenModalOf<TSelectTableDlg>([](TSelectTableDlg& dlg) { dlg.CancelBtn->click(); });
   std::string file = "f", name = "n", title = "t";
   EXPECT_EQ(SelectTableType(&Doc, file, name, title), nullptr);
   EXPECT_EQ(file + name + title, "fnt");
@@ -195,7 +195,7 @@ TEST_F(SelectTableDlgTest, NameDialog) {
   Bindings().Bind<BSelectTableTypeHandler>(SelectTableTypeDialog);
   Bindings().Bind<BInNameDlgHandler>(ShowInNameDlgQt);
   std::vector<std::string> seen;
-  Bindings().Bind<BInNameDlgShownHook>([&](TInNameDlg& dlg) {
+  WhenModalOf<TInNameDlg>([&](TInNameDlg& dlg) {
     seen = {dlg.windowTitle().toStdString(), dlg.Label1->text().toStdString(), dlg.Edit1->text().toStdString()};
     EXPECT_TRUE(RenderToPng(dlg, PngPath("InNameDlg")));
     dlg.Edit1->setText(QStringLiteral("新名称"));
@@ -203,13 +203,14 @@ TEST_F(SelectTableDlgTest, NameDialog) {
   });
   EXPECT_EQ(InNameBox("输入表格名称", "", "旧名称", 180), "新名称");
   EXPECT_EQ(seen, (std::vector<std::string>{"输入表格名称", "系数", "旧名称"}));
-  Bindings().Bind<BInNameDlgShownHook>([&](TInNameDlg& dlg) {
+  WhenModalOf<TInNameDlg>([&](TInNameDlg& dlg) {
     seen = {dlg.windowTitle().toStdString(), dlg.Label1->text().toStdString()};
     dlg.CancelBtn->click();
   });
   EXPECT_EQ(InNameBox("", "<A>名称", "x", 0), "");
   EXPECT_EQ(seen, (std::vector<std::string>{"输入费用表名称", "<A>名称"}));
   std::string text = "kept";
+  WhenModalOf<TInNameDlg>([](TInNameDlg& dlg) { dlg.CancelBtn->click(); });
   EXPECT_FALSE(ShowInNameDlg("c", "l", "d", 0, text));
   EXPECT_EQ(text, "kept");
 }
