@@ -49,6 +49,7 @@
 #include "testsupport/QtTestApp.h"
 #include "testsupport/TestFolders.h"
 #include "DialogDriving.h"
+#include "ProgramWindowFixture.h"
 
 namespace batch_dialog_test {
 
@@ -60,37 +61,13 @@ using printman::TPrintSelect;
 using testing_support::TempFolder;
 using testing_support::TempUserFolders;
 
-class BatchDialogTest : public ::testing::Test {
+class BatchDialogTest : public dialog_driving::ProgramWindowTest {
 protected:
-  void SetUp() override {
-    EnsureQtApp();
-    OldSystem = SysDir().System();
-    OldMb = SysDir().MbDef();
-    OldWork = SysDir().Work();
-    // The installation as shipped, in a folder of the test's own.
-    Sys = Dir / "share/";
-    fs::copy(LUMTREX_SHARE_DIR, Sys, fs::copy_options::recursive);
-    SysDir().SetSystem(Sys);
-    SysDir().SetMbDef(Sys);
-    SysDir().SetWork(Dir / "work/");
-    TRegSysIni registry;
-    registry.WriteBoolean("Tips", "Show", false);  // no tip of the day over the window
-    RunStartup(ProgramModules(), Bindings());
-    Window = CreateProgramWindow();
-    ASSERT_NE(Window, nullptr);
-    Window->resize(1200, 800);
-    Sample = Dir / "sample-tender.ZWQ";
-    fs::copy_file(Sys + "examples/sample-tender.ZWQ", Sample);
-    Window->OpenBidFile(Sample);
-    ASSERT_NE(Window->ActiveForm(), nullptr);
-  }
-  void TearDown() override {
-    if (Window) ReleaseProgramWindow(std::move(Window));
-    WindsorContainer().ReleaseService(IDesignReport::StaticInterface());
-    FinalizeBidDataModule();
-    SysDir().SetSystem(OldSystem);
-    SysDir().SetMbDef(OldMb);
-    SysDir().SetWork(OldWork);
+  // The installation as shipped, in a folder of the test's own.
+  std::string SystemFolder() override {
+    const std::string sys = Dir / "share/";
+    fs::copy(LUMTREX_SHARE_DIR, sys, fs::copy_options::recursive);
+    return sys;
   }
 
   // Opens the dialog with the window's export control, shown at a desktop size; `work` runs in
@@ -109,12 +86,6 @@ protected:
     QTest::mouseClick(Window->imgExportReport, Qt::LeftButton);
     EXPECT_TRUE(shown) << "the export control opens the batch dialog";
   }
-
-  TempUserFolders User;
-  TempFolder Dir;
-  std::string Sys, Sample;
-  std::string OldSystem, OldMb, OldWork;
-  std::unique_ptr<TMainFormView> Window;
 };
 
 QPoint CellCentre(TGridTable& table, int col, int row) {

@@ -69,6 +69,7 @@
 #include "testsupport/QtTestApp.h"
 #include "testsupport/TestFolders.h"
 #include "DialogDriving.h"
+#include "ProgramWindowFixture.h"
 
 namespace report_set_dialog_test {
 
@@ -100,53 +101,13 @@ std::map<std::string, std::vector<std::string>> ShippedSet(const std::string& da
   return set;
 }
 
-class ReportSetDialogTest : public ::testing::Test {
+class ReportSetDialogTest : public dialog_driving::ProgramWindowTest {
 protected:
-  void SetUp() override {
-    EnsureQtApp();
-    OldSystem = SysDir().System();
-    OldMb = SysDir().MbDef();
-    OldWork = SysDir().Work();
-    SysDir().SetSystem(std::string(LUMTREX_SHARE_DIR) + "/");
-    SysDir().SetMbDef(std::string(LUMTREX_SHARE_DIR) + "/");
-    SysDir().SetWork(Dir / "work/");
-    TRegSysIni registry;
-    registry.WriteBoolean("Tips", "Show", false);  // no tip of the day over the window
-    RunStartup(ProgramModules(), Bindings());
-    Window = CreateProgramWindow();
-    ASSERT_NE(Window, nullptr);
-    Window->resize(1200, 800);
-    Sample = BidFile();
-    Window->OpenBidFile(Sample);
-    ASSERT_NE(Window->ActiveForm(), nullptr);
-  }
-  void TearDown() override {
-    if (Window) ReleaseProgramWindow(std::move(Window));
-    WindsorContainer().ReleaseService(IDesignReport::StaticInterface());
-    FinalizeBidDataModule();
-    SysDir().SetSystem(OldSystem);
-    SysDir().SetMbDef(OldMb);
-    SysDir().SetWork(OldWork);
-  }
-
-  // The file the window opens: a copy of the shipped sample (the dialog keeps its selection
-  // with the project).
-  virtual std::string BidFile() {
-    const std::string sample = Dir / "sample-tender.ZWQ";
-    fs::copy_file(std::string(LUMTREX_SHARE_DIR) + "/examples/sample-tender.ZWQ", sample);
-    return sample;
-  }
   void TickTheSetAndExportIt();
   void TickTheSet(printman::TPrintSelect& dialog);
   void WithTheDialog(const std::function<void(printman::TPrintSelect&)>& action);
   void CheckTheSet(const std::string& pdf);
   void ExportAndPrintTheSet(const std::string& exported, const QString& printer, const std::string& file);
-
-  TempUserFolders User;
-  TempFolder Dir;
-  std::string Sample;
-  std::string OldSystem, OldMb, OldWork;
-  std::unique_ptr<TMainFormView> Window;
 };
 
 // Shows the batch print dialog at the size a user gives it and ticks the project's check box,
