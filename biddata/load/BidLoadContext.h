@@ -3,7 +3,7 @@
 // dictionary and template folder to load with; the open mode. Whoever opens a file fills the
 // first fields, the pre-check the rest, and the load thread takes it to the loader.
 //
-//   TBidLoadContext context(file);            // the configured installation, open mode 0
+//   TBidLoadContext context(file, system + kBidDictionaryName, templates);   // open mode 0
 //   if (CheckBidFile(context)) RunBidLoad(thread, context, set);
 #pragma once
 
@@ -16,9 +16,13 @@
 
 class TPrjInfoMgr;
 
+// The node dictionary's file name in the system folder.
+inline constexpr const char* kBidDictionaryName = "LoadXmlDictionarySet_QD.xml";
+
 struct TBidLoadContext {
-  // The file with the paths of the installation (DictionarySetFile and MbDirPath).
-  explicit TBidLoadContext(std::string fileName);
+  // The file to load with the dictionary and template folder to load it with (a separator is
+  // added to the folder when it has none).
+  TBidLoadContext(std::string fileName, std::string dictionaryFile, std::string templateFolder);
 
   std::string FileName;        // the ZWQ file (for a ZWQX, its bid file copied out)
   std::string DictionaryFile;  // the node dictionary; the captions file lies beside it

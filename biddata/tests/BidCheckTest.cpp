@@ -55,7 +55,7 @@ std::string Replace(std::string text, const std::string& from, const std::string
 
 // The pre-check of `path` in the open mode `mode`; `modeAfter` gets the mode it leaves.
 bool CheckFile(const std::string& path, int32_t mode = 0, int32_t* modeAfter = nullptr) {
-  TBidLoadContext context(path);
+  TBidLoadContext context(path, {}, {});  // the pre-check reads no dictionary
   context.OpenMode = mode;
   const bool passed = CheckBidFile(context);
   if (modeAfter) *modeAfter = context.OpenMode;

@@ -60,8 +60,6 @@ constexpr TStartupStep kMakeReportSetStartup[] = {
 int PrintData(const std::string& bidFile, const std::string& templateFile) {
   const std::string share = LUMTREX_SHARE_DIR "/";
   SysDir().SetSystem(share);
-  SetDictionarySetFile(share + "LoadXmlDictionarySet_QD.xml");
-  SetMbDirPath(share);
   RunStartup(kMakeReportSetStartup);
   std::string temp = (fs::temp_directory_path() / "make-report-set-XXXXXX").string();
   if (!::mkdtemp(temp.data())) return 1;
@@ -69,7 +67,7 @@ int PrintData(const std::string& bidFile, const std::string& templateFile) {
     std::error_code ec;
     fs::remove_all(temp, ec);
   });
-  TBidLoadContext context(UnpackBidArchive(bidFile, temp + "/"));
+  TBidLoadContext context(UnpackBidArchive(bidFile, temp + "/"), share + kBidDictionaryName, share);
   if (!CheckBidFile(context)) {
     std::cerr << "error: the pre-check refuses " << bidFile << "\n";
     return 1;
