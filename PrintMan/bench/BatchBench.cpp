@@ -224,6 +224,7 @@ void BM_ReportSetToPdf(benchmark::State& state) {
     state.SkipWithError("the generated file does not load");
     return;
   }
+  PrjInfoMgr().AssignFrom(&context.Header);  // as the open command does: reports go by its data type
   batch_fixture::TCatalogueSelection selection(set);
   TBatchRunner runner(selection);
   const std::string file = folder / "set.pdf";

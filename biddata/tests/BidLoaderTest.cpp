@@ -214,7 +214,7 @@ TEST_F(LoaderTest, ThePreCheckHandsItsArchiveAndProjectToTheLoad) {
   ASSERT_NE(context.Archive, nullptr);
   ASSERT_TRUE(context.Project.DocumentElement());
   EXPECT_EQ(context.Project.DocumentElement().Name(), "建设项目");
-  EXPECT_EQ(context.Header, &PrjInfoMgr());
+  EXPECT_EQ(context.Header.Xmmc, "某综合楼");
   fake_bid::TSjDoc set;
   TBidLoader loader;
   ASSERT_TRUE(loader.Load(context, set, false)) << ::testing::PrintToString(loader.Notes());

@@ -465,8 +465,8 @@ TEST_P(SampleDataType, HoldsWhatItsDataTypeHolds) {
   auto boxes = BindNew<BMessageBox, TRecordingMessageBox>();
   TBidLoadContext context = Context(path);
   ASSERT_TRUE(CheckBidFile(context));
-  EXPECT_EQ(PrjInfoMgr().Jjlx, std::to_string(c.DataType));
-  EXPECT_EQ(DataTypeName(PrjInfoMgr().Jjlx), c.Name);
+  EXPECT_EQ(context.Header.Jjlx, std::to_string(c.DataType));
+  EXPECT_EQ(DataTypeName(context.Header.Jjlx), c.Name);
   TSjDoc set;
   TBidLoader loader;
   ASSERT_TRUE(loader.Load(context, set, false)) << ::testing::PrintToString(loader.Notes());

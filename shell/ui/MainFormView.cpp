@@ -502,6 +502,8 @@ void TMainFormView::OpenBidFile(std::string file) {
   FOpenedFile = opened;
   SetOpenedBidFile(opened);
   FFileName = file;
+  // The program's header is the file's from now on (the print catalogue reads its data type).
+  PrjInfoMgr().AssignFrom(&context->Header);
   ProcessPendingEvents();
   try {
     LoadBidFile(*context);

@@ -414,7 +414,7 @@ int Dump(const TOptions& o, const std::string& workFolder) {
   // A ZWQX is opened as the program opens it: its bid file is copied out and loaded.
   TBidLoadContext context(UnpackBidArchive(o.File, workFolder), dictionary, templates);
   const bool passed = CheckBidFile(context);
-  const TPrjInfoMgr& h = PrjInfoMgr();
+  const TPrjInfoMgr& h = context.Header;
   if (!o.Quiet) {
     std::cout << "pre-check: " << (passed ? "passed" : "refused") << ", open mode " << context.OpenMode << "\n";
     if (passed)

@@ -97,6 +97,7 @@ bool Load(const std::string& file, const std::string& runFolder, const std::pair
     std::cout << "load: refused by the pre-check, 0 documents\n";
     return false;
   }
+  PrjInfoMgr().AssignFrom(&context.Header);  // as the open command does: reports go by its data type
   TBidLoader loader;
   const bool loaded = loader.Load(context, set, false);
   std::cout << "load: " << (loaded ? "ok" : "failed") << ", " << set.Count() << " documents\n";

@@ -72,6 +72,7 @@ int PrintData(const std::string& bidFile, const std::string& templateFile) {
     std::cerr << "error: the pre-check refuses " << bidFile << "\n";
     return 1;
   }
+  PrjInfoMgr().AssignFrom(&context.Header);  // as the open command does: reports go by its data type
   TSjDoc set;
   TBidLoader loader;
   if (!loader.Load(context, set, false)) {
