@@ -209,8 +209,6 @@ void BM_ReportSetToPdf(benchmark::State& state) {
   testing_support::TempFolder folder;
   const std::string share = LUMTREX_SHARE_DIR "/";
   SysDir().SetSystem(share);
-  SetDictionarySetFile(share + "LoadXmlDictionarySet_QD.xml");
-  SetMbDirPath(share);
   static const TStartupStep steps[] = {
       {"dispatcher", [](TBindings& b) { b.Bind<BMainThreadDispatcher>(std::make_shared<TEventLoopDispatcher>()); }},
       {"headless", RunHeadlessStartup},
@@ -219,13 +217,14 @@ void BM_ReportSetToPdf(benchmark::State& state) {
   RunStartup(steps);
   const std::string zwq = folder / "large.ZWQ";
   sample_bid::WriteSampleZwq(zwq, {.Seed = 3, .Copies = static_cast<int>(state.range(0))});
-  TBidLoadContext context(UnpackBidArchive(zwq, folder / ""));
+  TBidLoadContext context(UnpackBidArchive(zwq, folder / ""), share + kBidDictionaryName, share);
   TSjDoc set;
   TBidLoader loader;
   if (!CheckBidFile(context) || !loader.Load(context, set, false)) {
     state.SkipWithError("the generated file does not load");
     return;
   }
+  PrjInfoMgr().AssignFrom(&context.Header);  // as the open command does: reports go by its data type
   batch_fixture::TCatalogueSelection selection(set);
   TBatchRunner runner(selection);
   const std::string file = folder / "set.pdf";

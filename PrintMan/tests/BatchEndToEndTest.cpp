@@ -58,7 +58,7 @@ protected:
     ASSERT_TRUE(platform::com::WriteClassRegistration(platform::com::UserRegistrationFile(), entry));
     const std::string bid = FDir / "bid.ZWQ";
     bid_fixture::WriteFile(bid, bid_fixture::BuildBidFile());
-    ASSERT_TRUE(LoadBidData(bid, nullptr, FSet, false));
+    ASSERT_TRUE(LoadBidData(FInstalled.Context(bid), FSet, false));
     ASSERT_EQ(FSet.Count(), 3);
     FUnit = FSet.DocByIndex(2);
     batch_fixture::WriteTemplates(FDir / "templates", ObjectAs<TBaseTable>(FUnit->TableByName("Q_JJB")));
@@ -167,7 +167,7 @@ TEST(BatchOverTheMemoryLimit, ABidProjectWithoutStorageExportsWholeInEveryFormat
   const std::string bid = dir / "bid.ZWQ";
   bid_fixture::BuildLargeBidFile(bid, 60'000, 3, true);
   TSjDoc set;
-  ASSERT_TRUE(LoadBidData(bid, nullptr, set, false));
+  ASSERT_TRUE(LoadBidData(installed.Context(bid), set, false));
   ASSERT_EQ(set.StorageFile(), nullptr);
   std::vector<TDoc*> units;
   for (int32_t i = 0; i < set.Count(); ++i)

@@ -74,7 +74,7 @@ TEST(QdPrintEndToEnd, FixtureBidFileGivesLaidOutBill) {
   const std::string path = dir / "bid.ZWQ";
   bid_fixture::WriteFile(path, bid_fixture::BuildBidFile());
   TSjDoc set;
-  ASSERT_TRUE(LoadBidData(path, nullptr, set, false));
+  ASSERT_TRUE(LoadBidData(installed.Context(path), set, false));
   ASSERT_EQ(set.Count(), 3);
   auto* bill = ObjectAs<TGcsjFrame>(set.DocByIndex(2)->TableByName("Q_JJB"));
   ASSERT_NE(bill, nullptr);

@@ -150,7 +150,7 @@ void BM_Load(benchmark::State& state) {
   for (auto _ : state) {
     auto set = std::make_unique<TSjDoc>();
     TBidLoader loader;
-    if (!loader.Load(file.Bid, *set, false)) state.SkipWithError("load failed");
+    if (!loader.Load(Files().Installed.Context(file.Bid), *set, false)) state.SkipWithError("load failed");
     benchmark::DoNotOptimize(set->Count());
     // Closing the project is not part of the load.
     state.PauseTiming();
@@ -173,7 +173,7 @@ void LoadRuns(benchmark::State& state, bool lean) {
   for (auto _ : state) {
     fake_bid::TSjDoc set;
     TBidLoader loader;
-    if (!loader.Load(file.Bid, set, false)) state.SkipWithError("load failed");
+    if (!loader.Load(Files().Installed.Context(file.Bid), set, false)) state.SkipWithError("load failed");
     benchmark::DoNotOptimize(set.Count());
   }
   fake_bid::TTable::LeanRows = false;

@@ -31,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   bid_fixture::WriteFile(setup.Bid, std::string(reinterpret_cast<const char*>(data), size));
   // The pre-check, then the load with what it left (an archive and "Project" it kept), and a
   // load on its own, which opens and parses the file itself.
-  TBidLoadContext context(setup.Bid);
+  TBidLoadContext context = setup.Installed.Context(setup.Bid);
   try {
     CheckBidFile(context);
   } catch (const std::exception&) {
@@ -45,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   try {
     fake_bid::TSjDoc set;
     TBidLoader loader;
-    loader.Load(setup.Bid, set, false);
+    loader.Load(setup.Installed.Context(setup.Bid), set, false);
   } catch (const std::exception&) {
   }
   return 0;

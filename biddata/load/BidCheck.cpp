@@ -134,7 +134,8 @@ TViewHandle BidMainWindow() { return Bindings().Get<BBidMainWindow>(); }
 bool CheckBidFile(TBidLoadContext& context) {
   const std::string& FileName = context.FileName;
   std::string name = BaseName(FileName);
-  context.Header = nullptr;
+  TPrjInfoMgr& header = context.Header;
+  header.Clear();
   context.Project.Clear();
   // The archive stays open for the load; a file that is no archive raises the container's error.
   context.Archive = std::make_unique<platform::ZipArchive>(platform::ToLocalPath(FileName), platform::ZipOpenMode::ReadOnly);
@@ -146,19 +147,15 @@ bool CheckBidFile(TBidLoadContext& context) {
              "\r\n”不是一个正确的ZWQ文件，缺少“Project”，请联系计价软件供应商！\r\n请选择正确文件！");
     return false;
   }
-  TPrjInfoMgr& header = PrjInfoMgr();
   platform::XmlNode root;
   try {
     archive.SetRatioLimit(kBidEntryRatioLimit);
     CountProjectXmlParse();
     ReadBidXml(archive, *index, context.Project);
     root = context.Project.DocumentElement();
-    header.Clear();
     header.FileName = FileName;
     if (!root) throw platform::EXmlParseError("no document element", 0);
     header.SetDataFromXmlNode(root, FileName, &archive);
-    context.Header = &header;
-    DeliverToView(BidMainWindow(), WM_BIDHEADERREADY, 0, 0);
   } catch (const platform::EZipError& e) {
     context.Project.Clear();
     ErrorBox(e.what());  // a damaged or hostile archive says why

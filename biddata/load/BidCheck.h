@@ -1,8 +1,8 @@
 // The pre-check of a ZWQ bid file: the archive must hold the project XML ("Project"), which
 // must name the provincial data standard and its version, be priced by bill of quantities, have
 // a data type that fits the open mode, and list only projects whose internal files are present
-// under well-formed names. The pre-check fills the shared project header on the way and tells
-// the main window that the header is ready. Runs on the main thread.
+// under well-formed names. The pre-check reads the project header into the load context on the
+// way. Runs on the main thread.
 #pragma once
 
 #include <atomic>
@@ -14,9 +14,6 @@
 #include "doc/Data.h"
 #include "platform/Bindings.h"
 
-// The window message sent to the main window once the project header was read (both
-// parameters 0).
-inline constexpr int32_t WM_BIDHEADERREADY = 0x2B25;
 // The message the busy form accepts and ignores.
 inline constexpr int32_t DOWM_SETIMGPROGRASS = 0x2B1D;
 
@@ -42,8 +39,8 @@ struct BBidMainWindow {
 TViewHandle BidMainWindow();
 
 // Runs the pre-check on the context's file with its open mode; true when the file may be
-// loaded. The context keeps the open archive, the parsed "Project" and the header for the
-// load, and the open mode a mode of 0 derives. Failures are shown in message boxes (caption
+// loaded. The context keeps the open archive, the parsed "Project" and the header (read as far
+// as the file allowed, also when it is refused), and the open mode a mode of 0 derives. Failures are shown in message boxes (caption
 // "错误" with the error icon, or "提示" with the information icon, OK only) and give false. A
 // file that is no zip archive raises the container's error.
 bool CheckBidFile(TBidLoadContext& context);

@@ -1,9 +1,11 @@
 // What opening one bid file carries from the pre-check to the load: the archive, opened once;
 // its "Project", inflated and parsed once; the header the pre-check read from it; the node
 // dictionary and template folder to load with; the open mode. Whoever opens a file fills the
-// first fields, the pre-check the rest, and the load thread takes it to the loader.
+// first fields, the pre-check the rest, and the load thread takes it to the loader. The
+// program's shared header (PrjInfoMgr) is no business of either: the open command copies the
+// context's header there once the file passed.
 //
-//   TBidLoadContext context(file);            // the configured installation, open mode 0
+//   TBidLoadContext context(file, system + kBidDictionaryName, templates);   // open mode 0
 //   if (CheckBidFile(context)) RunBidLoad(thread, context, set);
 #pragma once
 
@@ -11,14 +13,17 @@
 #include <memory>
 #include <string>
 
+#include "biddata/load/BidHeader.h"
 #include "platform/XmlDom.h"
 #include "platform/ZipArchive.h"
 
-class TPrjInfoMgr;
+// The node dictionary's file name in the system folder.
+inline constexpr const char* kBidDictionaryName = "LoadXmlDictionarySet_QD.xml";
 
 struct TBidLoadContext {
-  // The file with the paths of the installation (DictionarySetFile and MbDirPath).
-  explicit TBidLoadContext(std::string fileName);
+  // The file to load with the dictionary and template folder to load it with (a separator is
+  // added to the folder when it has none).
+  TBidLoadContext(std::string fileName, std::string dictionaryFile, std::string templateFolder);
 
   std::string FileName;        // the ZWQ file (for a ZWQX, its bid file copied out)
   std::string DictionaryFile;  // the node dictionary; the captions file lies beside it
@@ -29,10 +34,10 @@ struct TBidLoadContext {
   int32_t OpenMode = 0;
 
   // Filled by the pre-check: the open archive, "Project" parsed (empty when it could not be),
-  // and the shared project header it filled.
+  // and the project header read from it (as far as it could be read).
   std::unique_ptr<platform::ZipArchive> Archive;
   platform::XmlDocument Project;
-  TPrjInfoMgr* Header = nullptr;
+  TPrjInfoMgr Header;
 };
 
 // How many times this process inflated and parsed a bid file's "Project" (pre-check and load

@@ -8,7 +8,6 @@
 #include <cstring>
 #include <exception>
 #include <fstream>
-#include <mutex>
 #include <new>
 #include <system_error>
 #include <unordered_map>
@@ -17,7 +16,6 @@
 
 #include "base/core/services/UiServices.h"
 #include "base/core/settings/SettingsFuncs.h"
-#include "base/core/settings/SysDir.h"
 #include "base/core/text/TextHelpers.h"
 #include "doc/DataPage.h"
 #include "doc/Doc.h"
@@ -41,7 +39,6 @@ using platform::XmlNode;
 constexpr std::string_view kTotalNode = "建设项目";
 constexpr std::string_view kSingleNode = "单项工程";
 constexpr std::string_view kUnitNode = "单位工程";
-constexpr const char* kDictionaryName = "LoadXmlDictionarySet_QD.xml";
 constexpr const char* kCaptionsName = "XMLFileInfor.ini";
 constexpr const char* kRelateDocGuid = "RELATEDOCGUID";
 // How deep per-document files may lead to further per-document files (a file naming itself
@@ -51,10 +48,6 @@ constexpr int kMaxDocFileNesting = 4;
 constexpr int kMaxDictionaryDepth = 64;
 // The memory limit of the relief steps, in MB (0 reads the setting).
 constexpr int32_t kReliefLimitMB = 1000;
-
-std::mutex gPathsLock;
-std::string gDictionarySetFile;
-std::string gMbDirPath;
 
 // The load was cancelled.
 struct TLoadCancelled {};
@@ -404,27 +397,9 @@ TAttributesRec* TNodeSetRec::PairAt(size_t position, std::string_view name) {
 
 std::shared_ptr<IBidSchemaCheck> BidSchemaCheck() { return Bindings().Get<BBidSchemaCheck>(); }
 
-const std::string& DictionarySetFile() {
-  std::lock_guard<std::mutex> guard(gPathsLock);
-  if (gDictionarySetFile.empty()) gDictionarySetFile = SysDir().System() + kDictionaryName;
-  return gDictionarySetFile;
-}
-void SetDictionarySetFile(std::string path) {
-  std::lock_guard<std::mutex> guard(gPathsLock);
-  gDictionarySetFile = std::move(path);
-}
-const std::string& MbDirPath() {
-  std::lock_guard<std::mutex> guard(gPathsLock);
-  if (gMbDirPath.empty()) gMbDirPath = SysDir().MbDef();
-  return gMbDirPath;
-}
-void SetMbDirPath(std::string path) {
-  std::lock_guard<std::mutex> guard(gPathsLock);
-  gMbDirPath = WithSlash(std::move(path));
-}
-
-TBidLoadContext::TBidLoadContext(std::string fileName)
-    : FileName(std::move(fileName)), DictionaryFile(DictionarySetFile()), TemplateFolder(MbDirPath()) {}
+TBidLoadContext::TBidLoadContext(std::string fileName, std::string dictionaryFile, std::string templateFolder)
+    : FileName(std::move(fileName)), DictionaryFile(std::move(dictionaryFile)),
+      TemplateFolder(WithSlash(std::move(templateFolder))) {}
 
 namespace {
 std::atomic<uint64_t> gProjectXmlParses{0};
@@ -522,9 +497,7 @@ void TBidLoader::CheckCancel() const {
   platform::AdviseHugeHeapPages();
 }
 
-bool TBidLoader::Load(const std::string& FileName, TAllDoc& SjDoc, bool NeedCheck,
-                      const std::atomic<bool>* cancel) {
-  TBidLoadContext context(FileName);
+bool TBidLoader::Load(TBidLoadContext&& context, TAllDoc& SjDoc, bool NeedCheck, const std::atomic<bool>* cancel) {
   return Load(context, SjDoc, NeedCheck, cancel);
 }
 
@@ -1327,9 +1300,9 @@ IBidLoadTable* TBidLoader::TableOf(TDoc* doc, std::string_view name) const {
 
 // -- Entry points -------------------------------------------------------------------------------
 
-bool LoadBidData(const std::string& FileName, void*, TAllDoc& SjDoc, bool NeedCheck) {
+bool LoadBidData(TBidLoadContext context, TAllDoc& SjDoc, bool NeedCheck) {
   TBidLoader loader;
-  return loader.Load(FileName, SjDoc, NeedCheck);
+  return loader.Load(context, SjDoc, NeedCheck);
 }
 
 void UnMountDocPair(TAllDoc& DocSet, TDoc* Doc, TDoc* Except) {

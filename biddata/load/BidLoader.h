@@ -192,15 +192,6 @@ struct BBidSchemaCheck {
 };
 std::shared_ptr<IBidSchemaCheck> BidSchemaCheck();
 
-// The installation's paths a new load context takes: the dictionary file (system folder +
-// "LoadXmlDictionarySet_QD.xml"; the captions file "XMLFileInfor.ini" is read from the same
-// folder) and the template folder (ends with a separator). Both default to the system folder's;
-// tools and tests that load with other files set them.
-const std::string& DictionarySetFile();
-void SetDictionarySetFile(std::string path);
-const std::string& MbDirPath();
-void SetMbDirPath(std::string path);
-
 // The state of one load. Use LoadBidData unless the notes or the cancel flag are wanted.
 class TBidLoader {
 public:
@@ -209,13 +200,12 @@ public:
   TBidLoader(const TBidLoader&) = delete;
   TBidLoader& operator=(const TBidLoader&) = delete;
 
-  // Loads FileName into SjDoc (see LoadBidData). `cancel`, when given, is checked before every
-  // node; a set flag ends the load with false. Raises only what the document set raises.
-  bool Load(const std::string& FileName, TAllDoc& SjDoc, bool NeedCheck,
-            const std::atomic<bool>* cancel = nullptr);
-  // The same with what the pre-check left in `context`: its open archive (taken over) and
-  // parsed "Project" (taken over; parsed here when empty), its dictionary and templates.
+  // Loads the context's file into SjDoc (see LoadBidData) with its dictionary and templates,
+  // taking over what the pre-check left in it: the open archive and the parsed "Project"
+  // (parsed here when empty). `cancel`, when given, is checked before every node; a set flag
+  // ends the load with false. Raises only what the document set raises.
   bool Load(TBidLoadContext& context, TAllDoc& SjDoc, bool NeedCheck, const std::atomic<bool>* cancel = nullptr);
+  bool Load(TBidLoadContext&& context, TAllDoc& SjDoc, bool NeedCheck, const std::atomic<bool>* cancel = nullptr);
   // What the load noticed without a message box (rows above level 16, unpacking errors,
   // documents a template could not give, a cancel), oldest first.
   const std::vector<std::string>& Notes() const noexcept { return FNotes; }
@@ -306,11 +296,10 @@ private:
   std::unique_ptr<TLoadRelief> FRelief;  // what the relief plans with, for the load
 };
 
-// Loads FileName into SjDoc: true when the project XML was read and walked; false when
-// unpacking failed, the project file or the dictionary file is missing, or the project XML
-// cannot be read. Called by the load thread only.
-// `ChildForm` is the bid document window that owns the set (not used by the load).
-bool LoadBidData(const std::string& FileName, void* ChildForm, TAllDoc& SjDoc, bool NeedCheck);
+// Loads the context's file into SjDoc: true when the project XML was read and walked; false
+// when unpacking failed, the project file or the dictionary file is missing, or the project
+// XML cannot be read.
+bool LoadBidData(TBidLoadContext context, TAllDoc& SjDoc, bool NeedCheck);
 
 // Memory relief before a single or unit project, and after a document was finished: unloads
 // the pages of documents (and of their related documents) when the process is over its limit.

@@ -4,6 +4,7 @@
 #include <new>
 #include <thread>
 
+#include "base/core/services/LogServer.h"
 #include "base/core/services/MainThreadDispatcher.h"
 #include "doc/Project.h"
 #include "biddata/load/BidFuncs.h"
@@ -17,50 +18,83 @@ TZivLoadSjdataThread::~TZivLoadSjdataThread() {
   TerminateAndWait();
 }
 
+bool TZivLoadSjdataThread::StartLoad(const TBidLoadRequest& request) {
+  if (Terminated() || Finished()) return false;  // no cycle would ever run
+  {
+    std::lock_guard<std::mutex> guard(FLock);
+    if (!FComplete) return false;
+    FRequest = request;
+    FComplete = false;
+    FResult = false;
+  }
+  StartEvent();
+  return true;
+}
+
+bool TZivLoadSjdataThread::WaitLoad(std::chrono::milliseconds timeout) const {
+  std::unique_lock<std::mutex> guard(FLock);
+  return FEnded.wait_for(guard, timeout, [this] { return FComplete; });
+}
+
+bool TZivLoadSjdataThread::LoadResult() const {
+  std::lock_guard<std::mutex> guard(FLock);
+  return FResult;
+}
+
 std::vector<std::string> TZivLoadSjdataThread::LoadNotes() const {
-  std::lock_guard<std::mutex> guard(FNotesLock);
+  std::lock_guard<std::mutex> guard(FLock);
   return FNotes;
 }
 
 int32_t TZivLoadSjdataThread::DoExecute() {
   if (Terminated()) return -1;
-  // Complete is set when the cycle ends, however it ends.
-  auto complete = platform::ScopeExit([this] { SetComplete(true); });
-  SetComplete(false);
-  FResult = false;
+  std::optional<TBidLoadRequest> request;
+  {
+    std::lock_guard<std::mutex> guard(FLock);
+    request.swap(FRequest);
+  }
+  if (!request) return 0;  // a cycle nobody asked for
   FCancel = false;
   std::vector<std::string> notes;
-  TAllDoc* set = FSjDoc.load();
-  TBidLoadContext* context = FContext.load();
-  if (!set) {
-    notes.push_back("没有要装入的文档集");
-  } else if (!context) {
-    notes.push_back("没有要装入的文件");
-  } else {
-    const std::string& file = context->FileName;
-    TBidLoader loader;
-    try {
-      FResult = loader.Load(*context, *set, FNeedCheck.load(), &FCancel);
-      notes = loader.Notes();
-    } catch (const std::bad_alloc&) {
-      // The load stops; the user is told why in the program's words, not the library's.
-      notes = loader.Notes();
-      notes.push_back("内存不足");
-      BidMessageBox("工程文件“" + file + "”装入失败：内存不足", kCaptionError, TMsgDlgType::mtError);
-    } catch (const std::exception& e) {
-      notes = loader.Notes();
-      notes.push_back(e.what());
-      // A failure the loader did not handle is shown on the GUI thread, never dropped.
-      BidMessageBox("工程文件“" + file + "”装入失败：" + e.what(), kCaptionError,
-                    TMsgDlgType::mtError);
-    } catch (...) {
-      notes.push_back("未知错误");
-      BidMessageBox("工程文件“" + file + "”装入失败！", kCaptionError, TMsgDlgType::mtError);
+  bool result = false;
+  // The load's end is told however it ends.
+  auto ended = platform::ScopeExit([&] {
+    {
+      std::lock_guard<std::mutex> guard(FLock);
+      FNotes = std::move(notes);
+      FResult = result;
+      FComplete = true;
     }
+    FEnded.notify_all();
+    if (auto dispatcher = MainThreadDispatcher()) dispatcher->Wake();
+  });
+  if (!request->Set) {
+    notes.push_back("没有要装入的文档集");
+    return 0;
   }
-  {
-    std::lock_guard<std::mutex> guard(FNotesLock);
-    FNotes = std::move(notes);
+  if (!request->Context) {
+    notes.push_back("没有要装入的文件");
+    return 0;
+  }
+  const std::string& file = request->Context->FileName;
+  TBidLoader loader;
+  try {
+    result = loader.Load(*request->Context, *request->Set, request->NeedCheck, &FCancel);
+    notes = loader.Notes();
+  } catch (const std::bad_alloc&) {
+    // The load stops; the user is told why in the program's words, not the library's.
+    notes = loader.Notes();
+    notes.push_back("内存不足");
+    BidMessageBox("工程文件“" + file + "”装入失败：内存不足", kCaptionError, TMsgDlgType::mtError);
+  } catch (const std::exception& e) {
+    notes = loader.Notes();
+    notes.push_back(e.what());
+    // A failure the loader did not handle is shown on the GUI thread, never dropped.
+    BidMessageBox("工程文件“" + file + "”装入失败：" + e.what(), kCaptionError,
+                  TMsgDlgType::mtError);
+  } catch (...) {
+    notes.push_back("未知错误");
+    BidMessageBox("工程文件“" + file + "”装入失败！", kCaptionError, TMsgDlgType::mtError);
   }
   return 0;
 }
@@ -84,29 +118,36 @@ bool ShowZivProgressView(bool Show, int32_t Number, int32_t) {
   return true;
 }
 
-bool RunBidLoad(TZivLoadSjdataThread& thread, const std::string& file, TAllDoc& set,
-                void* childForm, std::chrono::milliseconds poll) {
-  TBidLoadContext context(file);
-  return RunBidLoad(thread, context, set, childForm, poll);
-}
-
-bool RunBidLoad(TZivLoadSjdataThread& thread, TBidLoadContext& context, TAllDoc& set, void* childForm,
-                std::chrono::milliseconds poll) {
-  thread.SetLoadContext(&context);
-  auto forget = platform::ScopeExit([&thread] { thread.SetLoadContext(nullptr); });
-  thread.SetSjDoc(&set);
-  thread.SetNeedCheck(false);
-  thread.SetChildForm(childForm);
+bool RunBidLoad(TZivLoadSjdataThread& thread, TBidLoadContext& context, TAllDoc& set,
+                std::chrono::milliseconds events) {
   if (thread.Terminated() || thread.Finished()) return false;  // no cycle would ever run
-  thread.SetComplete(false);
   ShowZivProgressView(true, 100, 0);
-  thread.StartEvent();
+  if (!thread.StartLoad({&context, &set, false})) {
+    ShowZivProgressView(false, 0, 0);
+    return false;
+  }
+  // The dispatcher's wait ends at a queued call (a loader's message box) and at the load's
+  // end; the GUI's other events are handled between the waits.
+  auto dispatcher = MainThreadDispatcher();
+  const bool pump = dispatcher && dispatcher->IsMainThread();
   while (true) {
     ProcessPendingEvents();
     if (thread.Complete() || thread.Finished()) break;
-    std::this_thread::sleep_for(poll);
+    if (!pump) {
+      thread.WaitLoad(events);
+      continue;
+    }
+    // A queued call's error is logged, as the GUI's own drain does: the load goes on and the
+    // context and set stay in place until it has ended.
+    try {
+      dispatcher->ProcessPendingCalls(events);
+    } catch (const std::exception& e) {
+      TLogUtils::Error("", "MainThreadCall", e.what());
+    } catch (...) {
+      TLogUtils::Error("", "MainThreadCall", "Unknown error");
+    }
   }
   thread.StopEvent();
   ShowZivProgressView(false, 0, 0);
-  return thread.LoadResult();
+  return thread.Complete() && thread.LoadResult();
 }

@@ -2,14 +2,17 @@
 // message loop alive behind a small busy form. One thread lives from the main window's start to
 // its close and runs one load per signal (TThreadEx cycles).
 //
-//   TZivLoadSjdataThread thread;                 // made at start-up, waits on its event
-//   bool ok = RunBidLoad(thread, file, set);     // main thread: starts a load, polls Complete
+//   TZivLoadSjdataThread thread;                   // made at start-up, waits on its event
+//   bool ok = RunBidLoad(thread, context, set);    // main thread: starts a load, waits for its end
 #pragma once
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,44 +23,38 @@
 class TAllDoc;
 struct TBidLoadContext;
 
+// One load for the thread: the file with what its pre-check left (the load takes its archive
+// and "Project"), the document set to fill, and whether the schema check runs. Neither is
+// owned; the caller leaves both alone until the load has ended.
+struct TBidLoadRequest {
+  TBidLoadContext* Context = nullptr;
+  TAllDoc* Set = nullptr;
+  bool NeedCheck = false;
+};
+
 class TZivLoadSjdataThread : public TThreadEx {
   LUMTREX_CLASS(TZivLoadSjdataThread, TThreadEx)
 public:
-  // A thread waiting on its event; NeedCheck false, Complete true (no load pending).
+  // A thread waiting on its event, with no load started.
   TZivLoadSjdataThread();
   // Cancels a running load and waits for the thread's end.
   ~TZivLoadSjdataThread() override;
 
-  // The main window's view handle (not read by the load).
-  TViewHandle MainHandle() const noexcept { return FMainHandle.load(); }
-  void SetMainHandle(TViewHandle handle) noexcept { FMainHandle = handle; }
-  // The load to run: the file with what its pre-check left (not owned; the load takes its
-  // archive and "Project"). Set only while no load runs.
-  TBidLoadContext* LoadContext() const noexcept { return FContext.load(); }
-  void SetLoadContext(TBidLoadContext* context) noexcept { FContext = context; }
-  // The document set to fill (not owned). The main thread leaves it alone until Complete.
-  TAllDoc* SjDoc() const noexcept { return FSjDoc.load(); }
-  void SetSjDoc(TAllDoc* set) noexcept { FSjDoc = set; }
-  // Run the schema check while loading.
-  bool NeedCheck() const noexcept { return FNeedCheck.load(); }
-  void SetNeedCheck(bool value) noexcept { FNeedCheck = value; }
-  // Free for the caller; not used by the load.
-  int32_t Msg() const noexcept { return FMsg.load(); }
-  void SetMsg(int32_t value) noexcept { FMsg = value; }
-  // True once the last load cycle has ended, whatever its outcome (also when the loader
-  // raised); set false by the main window before it signals a load.
-  bool Complete() const noexcept { return FComplete.load(std::memory_order_acquire); }
-  void SetComplete(bool value) noexcept { FComplete.store(value, std::memory_order_release); }
-  // The bid document window that owns SjDoc (not used by the load).
-  void* ChildForm() const noexcept { return FChildForm.load(); }
-  void SetChildForm(void* form) noexcept { FChildForm = form; }
+  // Hands `request` to the thread and wakes it (on the thread that waits for it). False, and
+  // nothing started, once the thread has ended or while a load runs.
+  bool StartLoad(const TBidLoadRequest& request);
+  // Waits at most `timeout` for the load started last; true once it has ended, whatever its
+  // outcome (also when the loader raised), and when none was started. The end also wakes the
+  // main-thread dispatcher, so a main thread waiting for queued calls sees it at once.
+  bool WaitLoad(std::chrono::milliseconds timeout) const;
+  bool Complete() const { return WaitLoad(std::chrono::milliseconds(0)); }
 
   // Asks a running load to stop at its next node.
   void CancelLoad() noexcept { FCancel = true; }
-  // The loader's result of the last cycle; false also when it raised or was cancelled.
-  bool LoadResult() const noexcept { return FResult.load(); }
+  // The loader's result of the last load; false also when it raised or was cancelled.
+  bool LoadResult() const;
   // What the last load noted (see TBidLoader::Notes), and the error that ended it, if any.
-  // Read after Complete.
+  // Read after the load has ended.
   std::vector<std::string> LoadNotes() const;
 
   // Cancels the load, ends the thread and waits at most `timeout` for it, running the GUI
@@ -65,20 +62,21 @@ public:
   bool ShutdownAndWait(std::chrono::milliseconds timeout);
 
 protected:
-  // One cycle: -1 when terminated; otherwise the load, then Complete; 0.
+  // One cycle: -1 when terminated; otherwise the load handed over, if any, then its end; 0.
   int32_t DoExecute() override;
 
 private:
-  std::atomic<TViewHandle> FMainHandle{0};
-  std::atomic<TBidLoadContext*> FContext{nullptr};
-  std::atomic<TAllDoc*> FSjDoc{nullptr};
-  std::atomic<bool> FNeedCheck{false};
-  std::atomic<int32_t> FMsg{0};
-  std::atomic<bool> FComplete{true};
-  std::atomic<void*> FChildForm{nullptr};
-  std::atomic<bool> FCancel{false};
-  std::atomic<bool> FResult{false};
-  mutable std::mutex FNotesLock;
+  // Runs `request` and gives what the load noted; sets FResult.
+  std::vector<std::string> RunRequest(const TBidLoadRequest& request);
+
+  std::atomic<bool> FCancel{false};  // read by the loader at every node
+  mutable std::mutex FLock;
+  mutable std::condition_variable FEnded;
+  // Guarded by FLock: the load handed over and not yet taken, whether the last load ended,
+  // and what it ended with.
+  std::optional<TBidLoadRequest> FRequest;
+  bool FComplete = true;
+  bool FResult = false;
   std::vector<std::string> FNotes;
 };
 
@@ -92,12 +90,9 @@ struct BZivProgressView {
   static Type Default() { return {}; }
 };
 
-// The main window's side of a load, on the main thread: sets the thread's fields (NeedCheck
-// false), shows the busy form, signals the thread and then, every `poll`, handles pending
-// events until Complete; stops the cycle and hides the form. Returns the loader's result.
-bool RunBidLoad(TZivLoadSjdataThread& thread, TBidLoadContext& context, TAllDoc& set, void* childForm = nullptr,
-                std::chrono::milliseconds poll = std::chrono::milliseconds(100));
-// The same for a file without a pre-check, with the installation's paths.
-bool RunBidLoad(TZivLoadSjdataThread& thread, const std::string& file, TAllDoc& set,
-                void* childForm = nullptr,
-                std::chrono::milliseconds poll = std::chrono::milliseconds(100));
+// The main window's side of a load, on the main thread: shows the busy form, hands the thread
+// the load of `context` into `set` (no schema check) and, until the load has ended, handles
+// pending events at least every `events` and the queued calls as they come; stops the cycle
+// and hides the form. Returns the loader's result.
+bool RunBidLoad(TZivLoadSjdataThread& thread, TBidLoadContext& context, TAllDoc& set,
+                std::chrono::milliseconds events = std::chrono::milliseconds(100));

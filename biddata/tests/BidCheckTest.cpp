@@ -25,27 +25,6 @@ namespace {
 using bid_fixture::TBidOptions;
 using testing_support::TempFolder;
 
-// Counts the messages the main window receives.
-class TMainWindowProbe : public IDocView {
-public:
-  TMainWindowProbe() : FHandle(RegisterView(this)) { Bindings().Bind<BBidMainWindow>(FHandle); }
-  ~TMainWindowProbe() override {
-    Bindings().Unbind<BBidMainWindow>();
-    UnregisterView(FHandle);
-  }
-  void OnDocMessage(int32_t msg, intptr_t wParam, intptr_t lParam) override {
-    Messages.push_back({msg, wParam, lParam});
-  }
-  struct TMsg {
-    int32_t Msg;
-    intptr_t W, L;
-  };
-  std::vector<TMsg> Messages;
-
-private:
-  TViewHandle FHandle;
-};
-
 std::string Replace(std::string text, const std::string& from, const std::string& to) {
   size_t pos = text.find(from);
   EXPECT_NE(pos, std::string::npos) << from;
@@ -53,12 +32,15 @@ std::string Replace(std::string text, const std::string& from, const std::string
   return text;
 }
 
-// The pre-check of `path` in the open mode `mode`; `modeAfter` gets the mode it leaves.
-bool CheckFile(const std::string& path, int32_t mode = 0, int32_t* modeAfter = nullptr) {
-  TBidLoadContext context(path);
+// The pre-check of `path` in the open mode `mode`; `modeAfter` gets the mode it leaves and
+// `header` the header it read.
+bool CheckFile(const std::string& path, int32_t mode = 0, int32_t* modeAfter = nullptr,
+               TPrjInfoMgr* header = nullptr) {
+  TBidLoadContext context(path, {}, {});  // the pre-check reads no dictionary
   context.OpenMode = mode;
   const bool passed = CheckBidFile(context);
   if (modeAfter) *modeAfter = context.OpenMode;
+  if (header) header->AssignFrom(&context.Header);
   return passed;
 }
 
@@ -79,17 +61,15 @@ TEST_P(CheckBidFilePasses, FillsHeaderTreeAndDerivesTheMode) {
   bid_fixture::WriteFile(path, bid_fixture::BuildBidFile(o));
 
   auto boxes = BindNew<BMessageBox, TRecordingMessageBox>();
-  TMainWindowProbe mainWindow;
   int32_t mode = -1;
-  ASSERT_TRUE(CheckFile(path, 0, &mode));
+  TPrjInfoMgr h;
+  PrjInfoMgr().FileName = "open.ZWQ";
+  ASSERT_TRUE(CheckFile(path, 0, &mode, &h));
   EXPECT_TRUE(boxes->Calls().empty());
   EXPECT_EQ(mode, 2);
-  ASSERT_EQ(mainWindow.Messages.size(), 1u);
-  EXPECT_EQ(mainWindow.Messages[0].Msg, 0x2B25);
-  EXPECT_EQ(mainWindow.Messages[0].W, 0);
-  EXPECT_EQ(mainWindow.Messages[0].L, 0);
+  EXPECT_EQ(PrjInfoMgr().FileName, "open.ZWQ") << "the program's header is the open command's to set";
+  PrjInfoMgr().Clear();
 
-  const TPrjInfoMgr& h = PrjInfoMgr();
   EXPECT_EQ(h.FileName, path);
   EXPECT_EQ(h.Xmbh, "XM-001");
   EXPECT_EQ(h.Xmmc, "某综合楼");
@@ -382,8 +362,8 @@ TEST(PrjInfoMgr, TreeLevelsSettlementOverridesAndCaseInsensitiveEntries) {
   o.ProjectXml = project;
   bid_fixture::WriteFile(dir / "t.ZWQ", bid_fixture::BuildBidFile(o));
   auto boxes = BindNew<BMessageBox, TRecordingMessageBox>();
-  EXPECT_FALSE(CheckFile(dir / "t.ZWQ"));  // "@_无.xml" is missing
-  const TPrjInfoMgr& h = PrjInfoMgr();
+  TPrjInfoMgr h;
+  EXPECT_FALSE(CheckFile(dir / "t.ZWQ", 0, nullptr, &h));  // "@_无.xml" is missing
   EXPECT_EQ(h.Zbkzj, "") << "a settlement node overwrites even with nothing";
   EXPECT_EQ(h.Tbzj, "");
   EXPECT_EQ(h.Fbr, "甲");
@@ -401,8 +381,8 @@ TEST(PrjInfoMgr, StreamXmlAndCopyKeepEveryFieldAndTheTree) {
   TempFolder dir;
   bid_fixture::WriteFile(dir / "a.ZWQ", bid_fixture::BuildBidFile());
   auto boxes = BindNew<BMessageBox, TRecordingMessageBox>();
-  ASSERT_TRUE(CheckFile(dir / "a.ZWQ"));
-  TPrjInfoMgr& h = PrjInfoMgr();
+  TPrjInfoMgr h;
+  ASSERT_TRUE(CheckFile(dir / "a.ZWQ", 0, nullptr, &h));
   h.Xzzj = "kept";
   h.ZFGJJFL = "0.5";
 

@@ -245,13 +245,10 @@ TInstalledSystem::TInstalledSystem(const std::string& folder, const std::string&
     for (const char* name : {"工程总项目.MBDX", "单项工程.MBDX", "单位工程.MBDX"})
       std::filesystem::copy_file(std::filesystem::path(templateFolder) / name, FSys + name,
                                  std::filesystem::copy_options::overwrite_existing);
-  SetDictionarySetFile(FSys + "LoadXmlDictionarySet_QD.xml");
-  SetMbDirPath(FSys);
 }
 
-TInstalledSystem::~TInstalledSystem() {
-  SetDictionarySetFile("");
-  SetMbDirPath("");
+TBidLoadContext TInstalledSystem::Context(std::string file) const {
+  return TBidLoadContext(std::move(file), FSys + kBidDictionaryName, FSys);
 }
 
 int64_t BuildLargeBidFile(const std::string& path, int64_t targetBytes, int unitCount, bool varied) {

@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "biddata/load/BidLoadContext.h"
+
 namespace bid_fixture {
 
 // One entry of a raw archive. `Name` is the exact byte sequence stored.
@@ -61,18 +63,19 @@ std::string BuildBidFile(const TBidOptions& options = {});
 // feature table "Q_XMXX" of type 25011) into `sysFolder` (made when missing).
 void WriteSystemFolder(const std::string& sysFolder);
 
-// Writes the system folder into `folder` + "/sys/" and installs it as the loader's dictionary
-// and template folder until destruction (the paths are then reset). With `templateFolder` the
+// Writes the system folder into `folder` + "/sys/", whose dictionary and templates the contexts
+// it makes load with. With `templateFolder` the
 // three ".MBDX" templates are copied from there (the installation's share/ folder) in place of
 // the simple ones.
 class TInstalledSystem {
 public:
   explicit TInstalledSystem(const std::string& folder, const std::string& templateFolder = {});
-  ~TInstalledSystem();
   TInstalledSystem(const TInstalledSystem&) = delete;
   TInstalledSystem& operator=(const TInstalledSystem&) = delete;
   // The system folder, ending with "/".
   const std::string& Sys() const noexcept { return FSys; }
+  // A load context of `file` with this system folder's dictionary and templates.
+  TBidLoadContext Context(std::string file) const;
 
 private:
   std::string FSys;

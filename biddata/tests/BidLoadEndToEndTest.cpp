@@ -66,7 +66,7 @@ TEST_F(BidLoadEndToEnd, UnmountedDocumentComesBackWhole) {
   std::string path = Dir / "bid.ZWQ";
   bid_fixture::WriteFile(path, bid_fixture::BuildBidFile());
   TSjDoc set;
-  ASSERT_TRUE(LoadBidData(path, nullptr, set, false));
+  ASSERT_TRUE(LoadBidData(Installed.Context(path), set, false));
   TDoc& unit = *set.DocByIndex(2);
   // One cell attribute set by hand; the memory copy keeps it and the defaults around it.
   ObjectAs<TQdbRec>(Page<TGcsjFrame>(unit, "Q_JJB").QdmxTable()->RecByIndex(2))->GetCellAttribs(7)->BackColor = 0x00FF00;
@@ -97,7 +97,7 @@ TEST_F(BidLoadEndToEnd, UnmountedBillKeepsCharactersOutsideTheCodePage) {
   std::string path = Dir / "bid.ZWQ";
   bid_fixture::WriteFile(path, bid_fixture::BuildBidFile());
   TSjDoc set;
-  ASSERT_TRUE(LoadBidData(path, nullptr, set, false));
+  ASSERT_TRUE(LoadBidData(Installed.Context(path), set, false));
   TDoc& unit = *set.DocByIndex(2);
   const std::string outside = "土方\xF0\x9F\x98\x80\xF0\xA0\x80\x80 m\xC2\xB3";  // emoji, Ext-B ideograph, ³
   auto* bill = ObjectAs<TQdbRec>(Page<TGcsjFrame>(unit, "Q_JJB").QdmxTable()->RecByIndex(2));
@@ -143,7 +143,7 @@ TEST_F(BidLoadEndToEnd, RelievedLoadGivesTheSameDocuments) {
     auto load = [&](TSjDoc& set, std::function<int64_t()> probe) {
       Bindings().Bind<BWorkingSetProbe>(std::move(probe));
       TBidLoader loader;
-      EXPECT_TRUE(loader.Load(path, set, false)) << ::testing::PrintToString(loader.Notes());
+      EXPECT_TRUE(loader.Load(Installed.Context(path), set, false)) << ::testing::PrintToString(loader.Notes());
       Bindings().Unbind<BWorkingSetProbe>();
     };
     TSjDoc plain;
@@ -194,7 +194,7 @@ TEST_F(BidLoadEndToEnd, ReliefReadsTheResidentMemoryAtEveryBoundary) {
   {
     bid_fixture::TReliefWatch relief;
     TBidLoader loader;
-    ASSERT_TRUE(loader.Load(path, set, false)) << ::testing::PrintToString(loader.Notes());
+    ASSERT_TRUE(loader.Load(Installed.Context(path), set, false)) << ::testing::PrintToString(loader.Notes());
     checks = relief.Checks();
     highest = relief.HighestKb();
   }
@@ -218,7 +218,7 @@ TEST_P(BidLoadEndToEndVariants, FixtureFillsTheStandardDocuments) {
   TSjDoc set;
   TBidLoader loader;
   auto tmp = bid_fixture::TmpNames();
-  ASSERT_TRUE(loader.Load(path, set, false)) << ::testing::PrintToString(loader.Notes());
+  ASSERT_TRUE(loader.Load(Installed.Context(path), set, false)) << ::testing::PrintToString(loader.Notes());
   EXPECT_TRUE(boxes->Calls().empty());
   EXPECT_TRUE(loader.Notes().empty()) << ::testing::PrintToString(loader.Notes());
   EXPECT_EQ(bid_fixture::TmpNames(), tmp);

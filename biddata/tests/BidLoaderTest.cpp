@@ -65,7 +65,7 @@ TEST_F(LoaderTest, FixtureFillsTheDocumentSet) {
     fake_bid::TSjDoc set;
     TBidLoader loader;
     auto tmp = bid_fixture::TmpNames();
-    ASSERT_TRUE(loader.Load(path, set, false)) << ::testing::PrintToString(loader.Notes());
+    ASSERT_TRUE(loader.Load(Installed.Context(path), set, false)) << ::testing::PrintToString(loader.Notes());
     EXPECT_TRUE(boxes->Calls().empty());
     EXPECT_TRUE(loader.Notes().empty()) << ::testing::PrintToString(loader.Notes());
     EXPECT_EQ(bid_fixture::TmpNames(), tmp) << "nothing is left in the temporary folder";
@@ -193,7 +193,7 @@ TEST_F(LoaderTest, EntryNamesResolveIgnoringCase) {
   o.UnitEntryName = "@_dw1.XML";
   std::string path = WriteBid(o);
   fake_bid::TSjDoc set;
-  ASSERT_TRUE(LoadBidData(path, nullptr, set, false));
+  ASSERT_TRUE(LoadBidData(Installed.Context(path), set, false));
   ASSERT_EQ(set.Count(), 3);
   EXPECT_EQ(TableOf(*set.DocByIndex(2), "Q_JJB").Sub(TBidSubTable::QdmxTable).Rows.size(), 5u);
 }
@@ -204,7 +204,7 @@ TEST_F(LoaderTest, EntryNamesResolveIgnoringCase) {
 TEST_F(LoaderTest, ThePreCheckHandsItsArchiveAndProjectToTheLoad) {
   const std::string path = WriteBid();
   auto boxes = BindNew<BMessageBox, TRecordingMessageBox>();
-  TBidLoadContext context(path);
+  TBidLoadContext context = Installed.Context(path);
   EXPECT_EQ(context.DictionaryFile, Sys + "LoadXmlDictionarySet_QD.xml");
   EXPECT_EQ(context.TemplateFolder, Sys);
   const uint64_t before = ProjectXmlParses();
@@ -214,7 +214,7 @@ TEST_F(LoaderTest, ThePreCheckHandsItsArchiveAndProjectToTheLoad) {
   ASSERT_NE(context.Archive, nullptr);
   ASSERT_TRUE(context.Project.DocumentElement());
   EXPECT_EQ(context.Project.DocumentElement().Name(), "建设项目");
-  EXPECT_EQ(context.Header, &PrjInfoMgr());
+  EXPECT_EQ(context.Header.Xmmc, "某综合楼");
   fake_bid::TSjDoc set;
   TBidLoader loader;
   ASSERT_TRUE(loader.Load(context, set, false)) << ::testing::PrintToString(loader.Notes());
@@ -223,18 +223,17 @@ TEST_F(LoaderTest, ThePreCheckHandsItsArchiveAndProjectToTheLoad) {
   EXPECT_EQ(set.Count(), 3);
 
   fake_bid::TSjDoc again;
-  ASSERT_TRUE(LoadBidData(path, nullptr, again, false));
+  ASSERT_TRUE(LoadBidData(Installed.Context(path), again, false));
   EXPECT_EQ(ProjectXmlParses() - before, 2u);
   EXPECT_EQ(again.Count(), 3);
   EXPECT_TRUE(boxes->Calls().empty());
 }
 
-// The load goes by the context's dictionary and templates, not by the installation's paths.
+// The load goes by the context's dictionary and templates.
 TEST_F(LoaderTest, TheContextsDictionaryAndTemplatesAreTheLoads) {
   const std::string path = WriteBid();
   auto boxes = BindNew<BMessageBox, TRecordingMessageBox>();
-  TBidLoadContext context(path);
-  context.DictionaryFile = Sys + "none.xml";
+  TBidLoadContext context(path, Sys + "none.xml", Sys);
   fake_bid::TSjDoc set;
   TBidLoader loader;
   EXPECT_FALSE(loader.Load(context, set, false));
@@ -244,9 +243,7 @@ TEST_F(LoaderTest, TheContextsDictionaryAndTemplatesAreTheLoads) {
   TempFolder other;
   bid_fixture::WriteSystemFolder(other.Path());
   fs::remove(other / "单位工程.MBDX");
-  TBidLoadContext elsewhere(path);
-  elsewhere.DictionaryFile = other / "LoadXmlDictionarySet_QD.xml";
-  elsewhere.TemplateFolder = other.Path();
+  TBidLoadContext elsewhere(path, other / "LoadXmlDictionarySet_QD.xml", other.Path());
   fake_bid::TSjDoc partial;
   boxes->Clear();
   EXPECT_TRUE(loader.Load(elsewhere, partial, false));
@@ -280,7 +277,7 @@ TEST_F(LoaderTest, InternalFilesResolveAsInTheUnpackedFolder) {
     auto boxes = BindNew<BMessageBox, TRecordingMessageBox>();
     fake_bid::TSjDoc set;
     TBidLoader loader;
-    ASSERT_TRUE(loader.Load(WriteBid(o), set, false)) << ::testing::PrintToString(loader.Notes());
+    ASSERT_TRUE(loader.Load(Installed.Context(WriteBid(o)), set, false)) << ::testing::PrintToString(loader.Notes());
     EXPECT_TRUE(boxes->Calls().empty());
     ASSERT_EQ(set.Count(), 3);
     const TTable& features = TableOf(*set.DocByIndex(2), "Q_XMXX");
@@ -293,7 +290,7 @@ TEST_F(LoaderTest, InternalFilesResolveAsInTheUnpackedFolder) {
     o.Extra.push_back({name, std::string(name).back() == '/' ? "" : bid_fixture::ProjectXmlText()});
     fake_bid::TSjDoc set;
     TBidLoader loader;
-    EXPECT_FALSE(loader.Load(WriteBid(o), set, false));
+    EXPECT_FALSE(loader.Load(Installed.Context(WriteBid(o)), set, false));
     EXPECT_EQ(loader.Notes(), std::vector<std::string>{"缺少“Project”"});
     EXPECT_EQ(set.Count(), 0);
   }
@@ -309,7 +306,7 @@ TEST_F(LoaderTest, DamagedEntryFailsTheLoad) {
   fake_bid::TSjDoc set;
   TBidLoader loader;
   auto tmp = bid_fixture::TmpNames();
-  EXPECT_FALSE(loader.Load(WriteBid(o), set, false));
+  EXPECT_FALSE(loader.Load(Installed.Context(WriteBid(o)), set, false));
   ASSERT_EQ(boxes->Calls().size(), 1u);
   EXPECT_EQ(boxes->Calls()[0].Text, "解压失败！");
   ASSERT_FALSE(loader.Notes().empty());
@@ -337,7 +334,7 @@ TEST_F(LoaderTest, UnsafeArchivesFailCleanlyAndWriteNothingOutside) {
     fake_bid::TSjDoc set;
     TBidLoader loader;
     auto tmp = bid_fixture::TmpNames();
-    EXPECT_FALSE(loader.Load(path, set, false));
+    EXPECT_FALSE(loader.Load(Installed.Context(path), set, false));
     ASSERT_EQ(boxes->Calls().size(), 1u);
     EXPECT_EQ(boxes->Calls()[0].Text, "解压失败！");
     EXPECT_EQ(boxes->Calls()[0].Caption, "错误");
@@ -357,7 +354,7 @@ TEST_F(LoaderTest, InternalFileNamedByAPathIsRefused) {
   o.ProjectXml = project;
   fake_bid::TSjDoc set;
   TBidLoader loader;
-  ASSERT_TRUE(loader.Load(WriteBid(o), set, false));
+  ASSERT_TRUE(loader.Load(Installed.Context(WriteBid(o)), set, false));
   ASSERT_EQ(set.Count(), 3);
   EXPECT_TRUE(TableOf(*set.DocByIndex(2), "Q_JJB").Sub(TBidSubTable::QdmxTable).Rows.empty());
   ASSERT_EQ(loader.Notes().size(), 1u);
@@ -388,7 +385,7 @@ TEST_F(LoaderTest, AUnitFileOfAnotherKindIsNamed) {
     auto boxes = BindNew<BMessageBox, TRecordingMessageBox>();
     fake_bid::TSjDoc set;
     TBidLoader loader;
-    ASSERT_TRUE(loader.Load(WriteBid(o), set, false));
+    ASSERT_TRUE(loader.Load(Installed.Context(WriteBid(o)), set, false));
     ASSERT_EQ(set.Count(), 3);
     EXPECT_FALSE(TableOf(*set.DocByIndex(0), "Q_GCHZB").Rows.empty()) << "the rest of the project loads";
     const std::string text = "“@_DW1.xml”不是数据交换标准的单位工程文件，单位工程“1号楼土建”没有装入数据！";
@@ -412,7 +409,7 @@ TEST_F(LoaderTest, MissingPiecesGiveFalseOrEmptyDocuments) {
     fake_bid::TSjDoc set;
     TScopedBindings scope;
     auto boxes = BindNew<BMessageBox, TRecordingMessageBox>();
-    EXPECT_FALSE(LoadBidData(WriteBid(o), nullptr, set, false));
+    EXPECT_FALSE(LoadBidData(Installed.Context(WriteBid(o)), set, false));
     EXPECT_TRUE(boxes->Calls().empty());
   }
   {
@@ -422,7 +419,7 @@ TEST_F(LoaderTest, MissingPiecesGiveFalseOrEmptyDocuments) {
     fake_bid::TSjDoc set;
     TScopedBindings scope;
     auto boxes = BindNew<BMessageBox, TRecordingMessageBox>();
-    EXPECT_FALSE(LoadBidData(WriteBid(o), nullptr, set, false));
+    EXPECT_FALSE(LoadBidData(Installed.Context(WriteBid(o)), set, false));
     ASSERT_EQ(boxes->Calls().size(), 1u);
     EXPECT_EQ(boxes->Calls()[0].Text, "“Project”不是正确的Xml文件！");
     EXPECT_EQ(boxes->Calls()[0].Type, TMsgDlgType::mtError);
@@ -432,7 +429,7 @@ TEST_F(LoaderTest, MissingPiecesGiveFalseOrEmptyDocuments) {
     TBidOptions o;
     o.UnitEntryName = "other.xml";
     fake_bid::TSjDoc set;
-    ASSERT_TRUE(LoadBidData(WriteBid(o), nullptr, set, false));
+    ASSERT_TRUE(LoadBidData(Installed.Context(WriteBid(o)), set, false));
     ASSERT_EQ(set.Count(), 3);
     EXPECT_EQ(set.DocByIndex(2)->Head.Name, "1号楼土建");
     EXPECT_TRUE(TableOf(*set.DocByIndex(2), "Q_XMXX").Rows.empty());
@@ -443,7 +440,7 @@ TEST_F(LoaderTest, MissingPiecesGiveFalseOrEmptyDocuments) {
     fake_bid::TSjDoc set;
     TScopedBindings scope;
     auto boxes = BindNew<BMessageBox, TRecordingMessageBox>();
-    ASSERT_TRUE(LoadBidData(WriteBid(), nullptr, set, false));
+    ASSERT_TRUE(LoadBidData(Installed.Context(WriteBid()), set, false));
     ASSERT_EQ(boxes->Calls().size(), 1u);
     EXPECT_EQ(boxes->Calls()[0].Text, "未找到" + Sys + "单项工程.MBDX");
     EXPECT_EQ(boxes->Calls()[0].Caption, "提示");
@@ -455,7 +452,7 @@ TEST_F(LoaderTest, MissingPiecesGiveFalseOrEmptyDocuments) {
     fake_bid::TSjDoc set;
     TScopedBindings scope;
     auto boxes = BindNew<BMessageBox, TRecordingMessageBox>();
-    EXPECT_FALSE(LoadBidData(WriteBid(), nullptr, set, false));
+    EXPECT_FALSE(LoadBidData(Installed.Context(WriteBid()), set, false));
     ASSERT_EQ(boxes->Calls().size(), 1u) << "a file of the installation is named when it is missing";
     EXPECT_EQ(boxes->Calls()[0].Text, "未找到" + Sys + "LoadXmlDictionarySet_QD.xml");
     EXPECT_EQ(boxes->Calls()[0].Caption, "错误");
@@ -491,7 +488,7 @@ TEST_F(LoaderTest, CaptionsFileThatCannotBeUsedIsNamedAndTheLoadGoesOn) {
     TScopedBindings scope;
     auto boxes = BindNew<BMessageBox, TRecordingMessageBox>();
     TBidLoader loader;
-    ASSERT_TRUE(loader.Load(WriteBid(), set, false));
+    ASSERT_TRUE(loader.Load(Installed.Context(WriteBid()), set, false));
     ASSERT_EQ(set.Count(), 3);
     const std::string expected = c.Text == "-" ? "未找到" + captions : *c.Message ? "“" + captions + c.Message : "";
     if (expected.empty()) {
@@ -517,7 +514,7 @@ TEST_F(LoaderTest, PropertyLookupIsCachedPerRowClass) {
   std::string path = WriteProjectOnly(
       R"(<建设项目 项目名称="T"><甲><行 名="费" 码="X1"/></甲><乙><行 名="料" 码="C9"/></乙><甲><行 名="费2"/></甲></建设项目>)");
   fake_bid::TSjDoc set;
-  ASSERT_TRUE(LoadBidData(path, nullptr, set, false));
+  ASSERT_TRUE(LoadBidData(Installed.Context(path), set, false));
   const TTable& fees = TableOf(*set.DocByIndex(0), "Q_GCHZB");
   const TTable& res = TableOf(*set.DocByIndex(0), "Q_RCJ");
   ASSERT_EQ(fees.Rows.size(), 2u);
@@ -532,7 +529,7 @@ TEST_F(LoaderTest, PropertyLookupIsCachedPerRowClass) {
 TEST_F(LoaderTest, ProNameSlotStartsEmptyOnEveryLoad) {
   fake_bid::TSjDoc first;
   TBidLoader loader;
-  ASSERT_TRUE(loader.Load(WriteBid(), first, false));  // ends with the ProName "工作内容"
+  ASSERT_TRUE(loader.Load(Installed.Context(WriteBid()), first, false));  // ends with the ProName "工作内容"
   // A feature that follows no ATTRIBUTES node of its item adds nothing.
   std::string unit = bid_fixture::UnitXmlText();
   size_t from = unit.find("<清单特征>");
@@ -547,7 +544,7 @@ TEST_F(LoaderTest, ProNameSlotStartsEmptyOnEveryLoad) {
   project.replace(project.find("@_DW1.xml"), 9, "@_DW2.xml");
   o.ProjectXml = project;
   fake_bid::TSjDoc second;
-  ASSERT_TRUE(loader.Load(WriteBid(o, "second.ZWQ"), second, false));
+  ASSERT_TRUE(loader.Load(Installed.Context(WriteBid(o, "second.ZWQ")), second, false));
   const TTable& items = TableOf(*second.DocByIndex(2), "Q_JJB").Sub(TBidSubTable::QdmxTable);
   ASSERT_GE(items.Rows.size(), 3u);
   EXPECT_EQ(items.Row(2)["Xmtz"], "");
@@ -572,7 +569,7 @@ TEST_F(LoaderTest, TableRulesLevelsAndValueKinds) {
       "<无表><项 名=\"丢弃\"/></无表></建设项目>");
   fake_bid::TSjDoc set;
   TBidLoader loader;
-  ASSERT_TRUE(loader.Load(path, set, false));
+  ASSERT_TRUE(loader.Load(Installed.Context(path), set, false));
   TDoc& doc = *set.DocByIndex(0);
 
   TTable& qd = TableOf(doc, "Q_QD");
@@ -623,7 +620,7 @@ TEST_F(LoaderTest, FormulasOnTheLoadThreadDoNotShareTheGuiEvaluator) {
   bool loaded = false;
   std::thread load([&] {
     TBidLoader loader;
-    loaded = loader.Load(path, set, false);
+    loaded = loader.Load(Installed.Context(path), set, false);
     done = true;
   });
   int wrong = 0;
@@ -646,7 +643,7 @@ TEST_F(LoaderTest, InformationNodesOnFramesAndTables) {
   std::string path = WriteProjectOnly(
       R"(<建设项目><信息 a1="1" a2="2" a3="3" a4="4" 结构类型="2"/><深信息 b1="1" b2="2" b3="3" b4="4" b5="5"/><平信息 c1="1" c2="2" c3="3"/></建设项目>)");
   fake_bid::TSjDoc set;
-  ASSERT_TRUE(LoadBidData(path, nullptr, set, false));
+  ASSERT_TRUE(LoadBidData(Installed.Context(path), set, false));
   TDoc& doc = *set.DocByIndex(0);
   const TTable& frame = TableOf(doc, "Q_XMXX").Sub(TBidSubTable::GcxxTbl);
   ASSERT_EQ(frame.Rows.size(), 4u);
@@ -685,7 +682,7 @@ TEST_F(LoaderTest, DictionaryKeepsTheFirstEntryOfANameAndIgnoresEmptyProName) {
   std::string path = WriteProjectOnly(
       R"(<建设项目><清单><项 名="A"><特征/><特征项 值="x"/></项></清单></建设项目>)");
   fake_bid::TSjDoc set;
-  ASSERT_TRUE(LoadBidData(path, nullptr, set, false));
+  ASSERT_TRUE(LoadBidData(Installed.Context(path), set, false));
   const TTable& qd = TableOf(*set.DocByIndex(0), "Q_QD");
   ASSERT_EQ(qd.Rows.size(), 1u);
   EXPECT_EQ(qd.Row(0)["Xmmc"], "A");
@@ -713,7 +710,7 @@ TEST_F(LoaderTest, FeatureAndWorkContentLinesJoinTheirRowsTexts) {
       R"(<项 名="B"><内容><内容项 值="填"/></内容><特征项 值="1m" 名称="长" 名="宽" 名="窄"/></项>)"
       R"(</清单></建设项目>)");
   fake_bid::TSjDoc set;
-  ASSERT_TRUE(LoadBidData(path, nullptr, set, false));
+  ASSERT_TRUE(LoadBidData(Installed.Context(path), set, false));
   const TTable& items = TableOf(*set.DocByIndex(0), "Q_JJB").Sub(TBidSubTable::QdmxTable);
   ASSERT_EQ(items.Rows.size(), 2u);
   EXPECT_EQ(items.Row(0)["Xmmc"], "A");
@@ -748,7 +745,7 @@ TEST_F(LoaderTest, AttributeMapsFindTheirNamesWhereverARowPlacesThem) {
   std::string rows;
   for (const auto& c : cases) rows += std::string("<行 ") + c.Attributes + "/>";
   fake_bid::TSjDoc set;
-  ASSERT_TRUE(LoadBidData(WriteProjectOnly("<建设项目><甲>" + rows + "</甲></建设项目>"), nullptr, set, false));
+  ASSERT_TRUE(LoadBidData(Installed.Context(WriteProjectOnly("<建设项目><甲>" + rows + "</甲></建设项目>")), set, false));
   const TTable& table = TableOf(*set.DocByIndex(0), "Q_GCHZB");
   ASSERT_EQ(table.Rows.size(), std::size(cases));
   for (size_t i = 0; i < std::size(cases); ++i) {
@@ -779,7 +776,7 @@ TEST_F(LoaderTest, ManyElementNamesInTurnEachFindTheirOwnEntry) {
   std::string rows;
   for (int k : order) rows += "<行" + std::to_string(k) + attributes + "/>";
   fake_bid::TSjDoc set;
-  ASSERT_TRUE(LoadBidData(WriteProjectOnly("<建设项目><甲>" + rows + "</甲></建设项目>"), nullptr, set, false));
+  ASSERT_TRUE(LoadBidData(Installed.Context(WriteProjectOnly("<建设项目><甲>" + rows + "</甲></建设项目>")), set, false));
   const TTable& table = TableOf(*set.DocByIndex(0), "Q_GCHZB");
   ASSERT_EQ(table.Rows.size(), order.size());
   for (size_t i = 0; i < order.size(); ++i) EXPECT_EQ(table.Row(i)["Mc1"], std::to_string(order[i])) << "row " << i;
@@ -791,7 +788,7 @@ TEST_F(LoaderTest, CancelFlagStopsTheWalk) {
   TBidLoader loader;
   std::string path = WriteBid();
   auto tmp = bid_fixture::TmpNames();
-  EXPECT_FALSE(loader.Load(path, set, false, &cancel));
+  EXPECT_FALSE(loader.Load(Installed.Context(path), set, false, &cancel));
   EXPECT_EQ(loader.Notes().back(), "加载已取消");
   EXPECT_EQ(bid_fixture::TmpNames(), tmp);
 }
@@ -803,7 +800,7 @@ TEST_F(LoaderTest, SelfReferencingUnitFileEndsAtTheNestingCap) {
   o.Extra.push_back({"@_DW1.xml", unit});
   fake_bid::TSjDoc set;
   TBidLoader loader;
-  ASSERT_TRUE(loader.Load(WriteBid(o), set, false));
+  ASSERT_TRUE(loader.Load(Installed.Context(WriteBid(o)), set, false));
   EXPECT_EQ(set.Count(), 3 + 4);
   EXPECT_EQ(loader.Notes().back(), "内部文件嵌套过深: @_DW1.xml");
 }
@@ -882,7 +879,7 @@ TEST_F(LoaderTest, AnAllocationFailureStopsTheLoad) {
   Bindings().Bind<BBidSchemaCheck>(std::make_shared<TOutOfMemoryCheck>());
   fake_bid::TSjDoc set;
   TBidLoader loader;
-  EXPECT_THROW(loader.Load(path, set, true), std::bad_alloc);
+  EXPECT_THROW(loader.Load(Installed.Context(path), set, true), std::bad_alloc);
   Bindings().Unbind<BBidSchemaCheck>();
 }
 
@@ -892,7 +889,7 @@ TEST_F(LoaderTest, SchemaCheckRunsPerFileOnlyWhenAskedAndAvailable) {
     SCOPED_TRACE("not available");
     fake_bid::TSjDoc set;
     TBidLoader loader;
-    ASSERT_TRUE(loader.Load(path, set, true));
+    ASSERT_TRUE(loader.Load(Installed.Context(path), set, true));
     ASSERT_EQ(loader.Notes().size(), 1u);
     EXPECT_EQ(loader.Notes()[0], "结构检查不可用");
   }
@@ -900,11 +897,11 @@ TEST_F(LoaderTest, SchemaCheckRunsPerFileOnlyWhenAskedAndAvailable) {
   Bindings().Bind<BBidSchemaCheck>(check);
   {
     fake_bid::TSjDoc set;
-    ASSERT_TRUE(LoadBidData(path, nullptr, set, false));
+    ASSERT_TRUE(LoadBidData(Installed.Context(path), set, false));
     EXPECT_TRUE(check->Calls.empty()) << "NeedCheck false runs nothing";
   }
   fake_bid::TSjDoc set;
-  ASSERT_TRUE(LoadBidData(path, nullptr, set, true));
+  ASSERT_TRUE(LoadBidData(Installed.Context(path), set, true));
   Bindings().Unbind<BBidSchemaCheck>();
   // Each check reads its file's document element; the total project's is the project file's.
   EXPECT_EQ(check->Calls, (std::vector<std::string>{"clear", "Project|某综合楼|0|建设项目", "@_DX1.xml|1号楼|1|单项工程",
@@ -927,7 +924,7 @@ TEST_F(LoaderTest, EveryTruncationEndsCleanly) {
   for (size_t n = 0; n < whole.size(); ++n) {
     bid_fixture::WriteFile(path, whole.substr(0, n));
     try {
-      TBidLoadContext context(path);
+      TBidLoadContext context = Installed.Context(path);
       if (!CheckBidFile(context)) ++refused;
     } catch (const platform::EZipError&) {
       ++raised;
@@ -936,7 +933,7 @@ TEST_F(LoaderTest, EveryTruncationEndsCleanly) {
       fake_bid::TSjDoc set;
       TBidLoader loader;
       auto tmp = bid_fixture::TmpNames();
-      EXPECT_FALSE(loader.Load(path, set, false)) << n;
+      EXPECT_FALSE(loader.Load(Installed.Context(path), set, false)) << n;
       EXPECT_EQ(bid_fixture::TmpNames(), tmp) << n;
     }
   }

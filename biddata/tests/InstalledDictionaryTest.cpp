@@ -162,13 +162,11 @@ protected:
   void SetUp() override {
     InitializeDataPages();
     InitBidDataModule(GlobalObjManager());
-    SetDictionarySetFile(kShare + "LoadXmlDictionarySet_QD.xml");
-    SetMbDirPath(kShare);
   }
-  void TearDown() override {
-    SetDictionarySetFile("");
-    SetMbDirPath("");
-    FinalizeBidDataModule();
+  void TearDown() override { FinalizeBidDataModule(); }
+  // A load context of `file` with the shipped dictionary and templates.
+  static TBidLoadContext Context(std::string file) {
+    return TBidLoadContext(std::move(file), kShare + kBidDictionaryName, kShare);
   }
 
   template <class T>
@@ -258,7 +256,7 @@ TEST_P(SampleLoad, FillsEveryTableWithTheFilesTotals) {
   auto boxes = BindNew<BMessageBox, TRecordingMessageBox>();
   TSjDoc set;
   TBidLoader loader;
-  ASSERT_TRUE(loader.Load(path, set, false)) << ::testing::PrintToString(loader.Notes());
+  ASSERT_TRUE(loader.Load(Context(path), set, false)) << ::testing::PrintToString(loader.Notes());
   for (const auto& call : boxes->Calls()) ADD_FAILURE() << call.Text;
   EXPECT_TRUE(loader.Notes().empty()) << ::testing::PrintToString(loader.Notes());
 
@@ -465,10 +463,10 @@ TEST_P(SampleDataType, HoldsWhatItsDataTypeHolds) {
 
   TScopedBindings scope;
   auto boxes = BindNew<BMessageBox, TRecordingMessageBox>();
-  TBidLoadContext context(path);
+  TBidLoadContext context = Context(path);
   ASSERT_TRUE(CheckBidFile(context));
-  EXPECT_EQ(PrjInfoMgr().Jjlx, std::to_string(c.DataType));
-  EXPECT_EQ(DataTypeName(PrjInfoMgr().Jjlx), c.Name);
+  EXPECT_EQ(context.Header.Jjlx, std::to_string(c.DataType));
+  EXPECT_EQ(DataTypeName(context.Header.Jjlx), c.Name);
   TSjDoc set;
   TBidLoader loader;
   ASSERT_TRUE(loader.Load(context, set, false)) << ::testing::PrintToString(loader.Notes());

@@ -53,6 +53,12 @@ protected:
     Bindings().Bind<BZivProgressView>([this](bool show, int32_t n) { Progress.emplace_back(show, n); });
   }
 
+  // Loads Bid into `set` through `thread` with the test's system folder.
+  bool Load(TZivLoadSjdataThread& thread, TAllDoc& set) {
+    TBidLoadContext context = Installed.Context(Bid);
+    return RunBidLoad(thread, context, set, 5ms);
+  }
+
   TempFolder Dir;
   bid_fixture::TInstalledSystem Installed{Dir.Path()};
   std::string Sys = Installed.Sys();
@@ -64,19 +70,17 @@ protected:
 
 TEST_F(LoadThreadTest, LoadsOnTheWorkerAndShowsTheBusyForm) {
   TZivLoadSjdataThread thread;
-  EXPECT_FALSE(thread.NeedCheck());
+  EXPECT_TRUE(thread.Complete()) << "no load started yet";
   TThreadSjDoc set;
-  int child = 0;
-  EXPECT_TRUE(RunBidLoad(thread, Bid, set, &child, 5ms));
+  EXPECT_TRUE(Load(thread, set));
   EXPECT_TRUE(thread.Complete());
-  EXPECT_EQ(thread.ChildForm(), &child);
   EXPECT_EQ(set.Count(), 3);
   EXPECT_NE(set.MakerThread, std::this_thread::get_id());
   EXPECT_EQ(set.MakerThread == std::thread::id(), false);
   EXPECT_EQ(Progress, (std::vector<std::pair<bool, int32_t>>{{true, 100}, {false, 0}}));
   // The thread runs any number of cycles.
   TThreadSjDoc again;
-  EXPECT_TRUE(RunBidLoad(thread, Bid, again, nullptr, 5ms));
+  EXPECT_TRUE(Load(thread, again));
   EXPECT_EQ(again.Count(), 3);
 }
 
@@ -84,13 +88,12 @@ TEST_F(LoadThreadTest, CompleteIsSetWhenTheLoadFailsOrRaises) {
   TZivLoadSjdataThread thread;
   {
     SCOPED_TRACE("missing dictionary");
-    SetDictionarySetFile(Sys + "none.xml");
+    TBidLoadContext context(Bid, Sys + "none.xml", Sys);
     fake_bid::TSjDoc set;
-    EXPECT_FALSE(RunBidLoad(thread, Bid, set, nullptr, 5ms));
+    EXPECT_FALSE(RunBidLoad(thread, context, set, 5ms));
     EXPECT_TRUE(thread.Complete());
     EXPECT_EQ(set.Count(), 0);
     ASSERT_FALSE(thread.LoadNotes().empty());
-    SetDictionarySetFile(Sys + "LoadXmlDictionarySet_QD.xml");
     std::lock_guard<std::mutex> guard(Box->Lock);
     EXPECT_EQ(Box->Texts, std::vector<std::string>{"未找到" + Sys + "none.xml"});
     Box->Texts.clear();
@@ -100,7 +103,7 @@ TEST_F(LoadThreadTest, CompleteIsSetWhenTheLoadFailsOrRaises) {
     SCOPED_TRACE("loader raises");
     fake_bid::TSjDoc set;
     set.ThrowOnCreate = true;
-    EXPECT_FALSE(RunBidLoad(thread, Bid, set, nullptr, 5ms));
+    EXPECT_FALSE(Load(thread, set));
     EXPECT_TRUE(thread.Complete());
     std::lock_guard<std::mutex> guard(Box->Lock);
     ASSERT_EQ(Box->Texts.size(), 1u);
@@ -111,7 +114,7 @@ TEST_F(LoadThreadTest, CompleteIsSetWhenTheLoadFailsOrRaises) {
     SCOPED_TRACE("out of memory");
     fake_bid::TSjDoc set;
     set.OutOfMemoryOnCreate = true;
-    EXPECT_FALSE(RunBidLoad(thread, Bid, set, nullptr, 5ms));
+    EXPECT_FALSE(Load(thread, set));
     EXPECT_TRUE(thread.Complete());
     std::lock_guard<std::mutex> guard(Box->Lock);
     ASSERT_EQ(Box->Texts.size(), 2u);
@@ -123,7 +126,7 @@ TEST_F(LoadThreadTest, LoaderBoxesReachTheGuiThread) {
   std::filesystem::remove(Sys + "单项工程.MBDX");
   TZivLoadSjdataThread thread;
   fake_bid::TSjDoc set;
-  EXPECT_TRUE(RunBidLoad(thread, Bid, set, nullptr, 5ms));
+  EXPECT_TRUE(Load(thread, set));
   std::lock_guard<std::mutex> guard(Box->Lock);
   ASSERT_EQ(Box->Texts.size(), 1u);
   EXPECT_EQ(Box->Texts[0], "未找到" + Sys + "单项工程.MBDX");
@@ -133,16 +136,32 @@ TEST_F(LoadThreadTest, LoaderBoxesReachTheGuiThread) {
 TEST_F(LoadThreadTest, ShutdownIsBoundedAndLaterLoadsDoNotWait) {
   TZivLoadSjdataThread thread;
   fake_bid::TSjDoc set;
-  EXPECT_TRUE(RunBidLoad(thread, Bid, set, nullptr, 5ms));
+  EXPECT_TRUE(Load(thread, set));
   auto start = std::chrono::steady_clock::now();
   EXPECT_TRUE(thread.ShutdownAndWait(60s));
   EXPECT_LT(std::chrono::steady_clock::now() - start, 60s);
   fake_bid::TSjDoc after;
-  EXPECT_FALSE(RunBidLoad(thread, Bid, after, nullptr, 5ms));
+  EXPECT_FALSE(Load(thread, after));
   EXPECT_EQ(after.Count(), 0);
   // A thread that never ran shuts down at once, too.
   TZivLoadSjdataThread idle;
   EXPECT_TRUE(idle.ShutdownAndWait(60s));
+}
+
+// The load's end wakes the main thread's wait: a load does not wait out the interval at which
+// the GUI's events are handled.
+TEST_F(LoadThreadTest, TheEndOfTheLoadEndsTheWait) {
+  TZivLoadSjdataThread thread;
+  for (bool pump : {true, false}) {
+    SCOPED_TRACE(pump ? "dispatcher on this thread" : "no dispatcher");
+    if (!pump) Bindings().Unbind<BMainThreadDispatcher>();
+    TBidLoadContext context = Installed.Context(Bid);
+    fake_bid::TSjDoc set;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_TRUE(RunBidLoad(thread, context, set, 60s));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 30s);
+    EXPECT_EQ(set.Count(), 3);
+  }
 }
 
 TEST_F(LoadThreadTest, DestroyingTheThreadDuringALoadCancelsIt) {
@@ -151,16 +170,16 @@ TEST_F(LoadThreadTest, DestroyingTheThreadDuringALoadCancelsIt) {
   fake_bid::TSjDoc set;
   auto start = std::chrono::steady_clock::now();
   {
-    TBidLoadContext context(big);
+    TBidLoadContext context = Installed.Context(big);
     TZivLoadSjdataThread thread;
-    thread.SetLoadContext(&context);
-    thread.SetSjDoc(&set);
-    thread.SetComplete(false);
-    thread.StartEvent();
+    ASSERT_TRUE(thread.StartLoad({&context, &set, false}));
     while (set.Created == 0 && std::chrono::steady_clock::now() - start < 10s) {
       ProcessPendingEvents();
       std::this_thread::sleep_for(1ms);
     }
+    EXPECT_FALSE(thread.Complete());
+    fake_bid::TSjDoc other;
+    EXPECT_FALSE(thread.StartLoad({&context, &other, false})) << "one load at a time";
   }  // the destructor cancels and waits
   EXPECT_LT(std::chrono::steady_clock::now() - start, 20s);
 }

@@ -465,7 +465,7 @@ TEST(SchemaCheckTest, RunByTheLoaderOnTheFixtureBidFile) {
   Att(qd, "主要清单", "xs:boolean");
   Bindings().Bind<BBidSchemaCheck>(std::make_shared<TBidSchemaCheck>());
   fake_bid::TSjDoc set;
-  const bool loaded = LoadBidData(path, nullptr, set, true);
+  const bool loaded = LoadBidData(installed.Context(path), set, true);
   Bindings().Unbind<BBidSchemaCheck>();
   ASSERT_TRUE(loaded);
   TXMLEorConsList& findings = XMLEorConsList();

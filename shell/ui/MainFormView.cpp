@@ -153,7 +153,6 @@ TMainFormView::TMainFormView(QWidget* parent) : QWidget(parent, Qt::Window | Qt:
   Timer1->start();
   // 5. The load thread, waiting for its start event.
   FLoadThread = std::make_unique<TZivLoadSjdataThread>();
-  FLoadThread->SetMainHandle(static_cast<TViewHandle>(winId()));
   if (FLoadThread->Suspended()) FLoadThread->Resume();
   // 8. The news button starts at 2 until the news panel reports.
   FNewsNum = 2;
@@ -503,6 +502,8 @@ void TMainFormView::OpenBidFile(std::string file) {
   FOpenedFile = opened;
   SetOpenedBidFile(opened);
   FFileName = file;
+  // The program's header is the file's from now on (the print catalogue reads its data type).
+  PrjInfoMgr().AssignFrom(&context->Header);
   ProcessPendingEvents();
   try {
     LoadBidFile(*context);
@@ -528,10 +529,7 @@ void TMainFormView::DockActiveForm() {
 }
 
 std::unique_ptr<TBidLoadContext> TMainFormView::NewLoadContext(std::string file) {
-  auto context = std::make_unique<TBidLoadContext>(std::move(file));
-  context->DictionaryFile = SysDir().System() + "LoadXmlDictionarySet_QD.xml";
-  context->TemplateFolder = SysDir().MbDef();
-  return context;
+  return std::make_unique<TBidLoadContext>(std::move(file), SysDir().System() + kBidDictionaryName, SysDir().MbDef());
 }
 
 void TMainFormView::LoadBidFile() {
@@ -558,7 +556,7 @@ void TMainFormView::LoadBidFile(TBidLoadContext& context) {
       FActiveForm->Frm()->SetDocTree();
     }
   });
-  if (!RunBidLoad(*FLoadThread, context, *frm.SjDoc(), &frm)) {
+  if (!RunBidLoad(*FLoadThread, context, *frm.SjDoc())) {
     // The load failed (it has told why): nothing of the file is shown, not even the part that
     // was read, and there is nothing to export. The start page stays in front.
     if (FAppMacroHost) FAppMacroHost->SetObject(nullptr);

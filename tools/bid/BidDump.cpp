@@ -412,11 +412,9 @@ int Dump(const TOptions& o, const std::string& workFolder) {
   auto unbind = platform::ScopeExit([] { Bindings().Unbind<BMainThreadDispatcher>(); });
 
   // A ZWQX is opened as the program opens it: its bid file is copied out and loaded.
-  TBidLoadContext context(UnpackBidArchive(o.File, workFolder));
-  context.DictionaryFile = dictionary;
-  context.TemplateFolder = templates;
+  TBidLoadContext context(UnpackBidArchive(o.File, workFolder), dictionary, templates);
   const bool passed = CheckBidFile(context);
-  const TPrjInfoMgr& h = PrjInfoMgr();
+  const TPrjInfoMgr& h = context.Header;
   if (!o.Quiet) {
     std::cout << "pre-check: " << (passed ? "passed" : "refused") << ", open mode " << context.OpenMode << "\n";
     if (passed)
@@ -441,7 +439,7 @@ int Dump(const TOptions& o, const std::string& workFolder) {
     TZivLoadSjdataThread thread;
     {
       TLoadTicker ticker(o.File);
-      loaded = RunBidLoad(thread, context, set, nullptr, std::chrono::milliseconds(10));
+      loaded = RunBidLoad(thread, context, set, std::chrono::milliseconds(10));
     }
     if (!o.Quiet) {
       std::cout << "load: " << (loaded ? "ok" : "failed") << ", " << set.Count() << " documents\n";

@@ -88,13 +88,16 @@ bool WriteBillTemplates(TSjDoc& set, const std::string& folder) {
 
 // The bid file loaded into `set` as the program loads it: a ZWQX's bid file copied out into the
 // run's folder, pre-checked (a refusal prints its message box) and loaded; a load that fails
-// prints the loader's notes as its reason.
-bool Load(const std::string& file, const std::string& runFolder, TSjDoc& set) {
-  TBidLoadContext context(UnpackBidArchive(file, runFolder));
+// prints the loader's notes as its reason. The node dictionary and templates are the
+// installation's (`installation`: the dictionary file and the template folder).
+bool Load(const std::string& file, const std::string& runFolder, const std::pair<std::string, std::string>& installation,
+          TSjDoc& set) {
+  TBidLoadContext context(UnpackBidArchive(file, runFolder), installation.first, installation.second);
   if (!CheckBidFile(context)) {
     std::cout << "load: refused by the pre-check, 0 documents\n";
     return false;
   }
+  PrjInfoMgr().AssignFrom(&context.Header);  // as the open command does: reports go by its data type
   TBidLoader loader;
   const bool loaded = loader.Load(context, set, false);
   std::cout << "load: " << (loaded ? "ok" : "failed") << ", " << set.Count() << " documents\n";
@@ -139,21 +142,21 @@ int main(int argc, char** argv) {
   int rc = 0;
   try {
     std::unique_ptr<bid_fixture::TInstalledSystem> installed;
+    std::pair<std::string, std::string> installation;  // the dictionary file and template folder
     if (programDir.empty() && reportSet) {
       // The installation of the source tree, as the program run from the build tree reads it.
       const std::string share = LUMTREX_SHARE_DIR "/";
       SysDir().SetSystem(share);
-      SetDictionarySetFile(share + "LoadXmlDictionarySet_QD.xml");
-      SetMbDirPath(share);
+      installation = {share + kBidDictionaryName, share};
     } else if (programDir.empty()) {
       installed = std::make_unique<bid_fixture::TInstalledSystem>(temp, LUMTREX_SHARE_DIR);
+      installation = {installed->Sys() + kBidDictionaryName, installed->Sys()};
     } else {
       // The installation a program in that folder reads (its system folder holds the report
       // set and its data sources), and the spreadsheet server it ships.
       TSysDir program(programDir + "/LumtrexPrinter");
       SysDir().SetSystem(program.System());
-      SetDictionarySetFile(program.System() + "LoadXmlDictionarySet_QD.xml");
-      SetMbDirPath(program.MbDef());
+      installation = {program.System() + kBidDictionaryName, program.MbDef()};
       const std::string library = install_paths::TabulexLibrary(programDir);
       Bindings().Bind<excel_server::BExcelServerSetup>([library] { excel_server::RegisterShippedServer(library); });
     }
@@ -170,13 +173,13 @@ int main(int argc, char** argv) {
       fs::create_directories(make);
       const std::string bid = make + "/fixture.ZWQ";
       bid_fixture::WriteFile(bid, bid_fixture::BuildBidFile());
-      if (!Load(bid, temp, set) || !WriteBillTemplates(set, make + "/templates")) return 1;
+      if (!Load(bid, temp, installation, set) || !WriteBillTemplates(set, make + "/templates")) return 1;
       std::cout << "wrote " << bid << " and " << make << "/templates\n";
     } else if (makeTemplates) {
-      if (!Load(args[0], temp, set) || !WriteBillTemplates(set, args[1])) return 1;
+      if (!Load(args[0], temp, installation, set) || !WriteBillTemplates(set, args[1])) return 1;
       std::cout << "wrote " << args[1] << "\n";
     } else {
-      if (!Load(args[0], temp, set)) return 1;
+      if (!Load(args[0], temp, installation, set)) return 1;
       std::unique_ptr<IBatchSelection> selection;
       if (reportSet) {
         auto catalogue = std::make_unique<batch_fixture::TCatalogueSelection>(set);

@@ -60,8 +60,6 @@ constexpr TStartupStep kMakeReportSetStartup[] = {
 int PrintData(const std::string& bidFile, const std::string& templateFile) {
   const std::string share = LUMTREX_SHARE_DIR "/";
   SysDir().SetSystem(share);
-  SetDictionarySetFile(share + "LoadXmlDictionarySet_QD.xml");
-  SetMbDirPath(share);
   RunStartup(kMakeReportSetStartup);
   std::string temp = (fs::temp_directory_path() / "make-report-set-XXXXXX").string();
   if (!::mkdtemp(temp.data())) return 1;
@@ -69,11 +67,12 @@ int PrintData(const std::string& bidFile, const std::string& templateFile) {
     std::error_code ec;
     fs::remove_all(temp, ec);
   });
-  TBidLoadContext context(UnpackBidArchive(bidFile, temp + "/"));
+  TBidLoadContext context(UnpackBidArchive(bidFile, temp + "/"), share + kBidDictionaryName, share);
   if (!CheckBidFile(context)) {
     std::cerr << "error: the pre-check refuses " << bidFile << "\n";
     return 1;
   }
+  PrjInfoMgr().AssignFrom(&context.Header);  // as the open command does: reports go by its data type
   TSjDoc set;
   TBidLoader loader;
   if (!loader.Load(context, set, false)) {

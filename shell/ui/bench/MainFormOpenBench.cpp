@@ -65,8 +65,6 @@ void Start() {
     std::filesystem::copy_file(SysDir().System() + "RunLib.MAS", sys + "/RunLib.MAS",
                                std::filesystem::copy_options::overwrite_existing);
     SysDir().SetSystem(sys + "/");
-    SetDictionarySetFile(SysDir().System() + "LoadXmlDictionarySet_QD.xml");
-    SetMbDirPath(SysDir().MbDef());
     return true;
   }();
   (void)started;
@@ -79,13 +77,17 @@ void BM_RunBidLoadFloor(benchmark::State& state) {
   if (thread.Suspended()) thread.Resume();
   // One untimed load first: the file in the page cache and the loader's one-time set-up (node
   // dictionary, templates) are paid before either side is timed.
+  // The open command's files: the system folder's dictionary and templates.
+  auto context = [&bid] { return TBidLoadContext(bid, SysDir().System() + kBidDictionaryName, SysDir().MbDef()); };
   {
     TSjDoc warm;
-    RunBidLoad(thread, bid, warm);
+    TBidLoadContext warmContext = context();
+    RunBidLoad(thread, warmContext, warm);
   }
   for (auto _ : state) {
     auto set = std::make_unique<TSjDoc>();
-    if (!RunBidLoad(thread, bid, *set)) {
+    TBidLoadContext timed = context();
+    if (!RunBidLoad(thread, timed, *set)) {
       state.SkipWithError("load failed");
       break;
     }

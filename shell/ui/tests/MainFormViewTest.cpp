@@ -599,6 +599,7 @@ TEST_F(MainFormViewTest, ARefusedFileLeavesTheWindowAsItWas) {
     EXPECT_EQ(view.ActiveForm(), child) << "the open project stays";
     EXPECT_EQ(child->TreeDocs(), docs);
     EXPECT_EQ(view.FileName(), file);
+    EXPECT_EQ(PrjInfoMgr().FileName, file) << "the program's header stays the open project's";
     EXPECT_EQ(view.CurPage(), mpGcData);
     EXPECT_EQ(view.Pages->currentWidget(), view.pnl_GcData);
     EXPECT_TRUE(view.imgExportReport->isEnabled());
