@@ -57,7 +57,7 @@ struct TBatchRunner::TRun {
   explicit TRun(const TBatchRequest& request)
       : Request(request), MemLimit(TMemLimitPass::WithLimit(request.Settings.PrintMemoryLimitMB)) {}
   const TBatchRequest& Request;
-  TPrintRun Output;  // the device the tables are counted and printed on, numbering, outline
+  TPrintRun Output;  // the device the tables are counted and printed on, numbering
   std::vector<TBatchRow> Rows;
   std::vector<TPageEntry> Entries;
   TPrnPageAllRec PageAll;
@@ -445,7 +445,7 @@ void TBatchRunner::WriteOutline(TRun& run) {
     }
     const int32_t parentItem = itemOf(TBatchNaming::ParentDoc(doc), page);
     open.push_back(doc);
-    return docItems[doc] = run.Output.AddOutline(titles.at(doc), page, parentItem);
+    return docItems[doc] = run.Pdf->AddOutline(titles.at(doc), page, parentItem);
   };
   for (size_t j = 0; j < run.Entries.size(); ++j) {
     run.Progress->SetMaster(run.Counter);
@@ -454,15 +454,10 @@ void TBatchRunner::WriteOutline(TRun& run) {
     const int32_t start = run.Entries[j].StartPage;
     if (start > 0) {
       const int32_t page = std::min(start, std::max(pageCount, 1));
-      run.Output.AddOutline(row.ReportName, page, itemOf(row.Doc, page));
+      run.Pdf->AddOutline(row.ReportName, page, itemOf(row.Doc, page));
     }
-    if (!Step(run)) break;
+    if (!Step(run)) break;  // the outline as far as it got stays in the document
   }
-  // The run's outline, as far as it got, goes into the document.
-  std::vector<int32_t> items;
-  items.reserve(run.Output.Outline().size());
-  for (const TPrintRun::TOutlineItem& item : run.Output.Outline())
-    items.push_back(run.Pdf->AddOutline(item.Title, item.Page, item.Parent < 0 ? -1 : items[static_cast<size_t>(item.Parent)]));
 }
 
 // The end of a run: the progress window goes and the run lets go of its device. A finished or

@@ -5,7 +5,8 @@
 // on one output: the dialog's printer device (any number of copy sets), one PDF file with an
 // outline of projects and reports, or workbooks (one merged workbook with a contents sheet, or
 // one file per report in project folders). The output goes through a print run of its own
-// (TPrintRun), which carries the device, the page numbering and the outline from table to table.
+// (TPrintRun), which carries the device and the page numbering from table to table; the PDF
+// output takes the outline directly.
 //
 // The run works on the GUI thread and pumps events through its progress window; a second run
 // while one is going is refused. Everything around it comes in the request: the run reads no

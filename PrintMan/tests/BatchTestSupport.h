@@ -51,14 +51,14 @@ public:
     PageCount = FRecipe.Pages;
     return FRecipe.Pages;
   }
-  void PrintToDevice(IPrintDevice* device, bool printRange, int32_t fromPage, int32_t toPage, bool quiet) override {
+  void PrintOnDevice(IPrintDevice* device, bool printRange, int32_t fromPage, int32_t toPage, bool quiet) override {
     std::string total;
     for (const std::string& pair : TransTable())
       if (pair.rfind("连续总页数=", 0) == 0) total = pair.substr(std::string("连续总页数=").size());
     FLog.Lines.push_back(FRecipe.Name + " base=" + std::to_string(DefaultStartPage()) +
                          " total=" + std::to_string(DefaultTotalPage()) + " 连续总页数=" + total);
     FLog.Heads.push_back(FooterDef2() + "|" + TopDef1());
-    TPrintTableBase::PrintToDevice(device, printRange, fromPage, toPage, quiet);
+    TPrintTableBase::PrintOnDevice(device, printRange, fromPage, toPage, quiet);
   }
   void PrintPage(int32_t, int32_t page, int32_t subPage) override {
     if (FRecipe.FailPrint) throw Exception("打印失败: " + FRecipe.Name);
