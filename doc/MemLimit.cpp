@@ -15,8 +15,9 @@ TData* FindDocByRelateGuid(const std::string& guid, IMemLimitProject& project) {
   return nullptr;
 }
 
-void CommitDocsOnMemLimit(IMemLimitProject& project, TData* kept, TData* kept2, int32_t mode) {
-  if (!OverLimit(mode)) return;
+namespace {
+// Commits every document but the kept ones and their related documents.
+void CommitAllBut(IMemLimitProject& project, TData* kept, TData* kept2) {
   const std::string keptRelate = kept ? project.DocAttrib(kept, kRelateGuid) : std::string();
   // Committing unloads documents, not the list, so the count holds during the walk.
   for (int i = 0; i < project.DocCount(); ++i) {
@@ -28,6 +29,15 @@ void CommitDocsOnMemLimit(IMemLimitProject& project, TData* kept, TData* kept2, 
     if (related) project.CommitDoc(related);
     project.CommitDoc(doc);
   }
+}
+}  // namespace
+
+void CommitDocsOnMemLimit(IMemLimitProject& project, TData* kept, TData* kept2, int32_t mode) {
+  if (OverLimit(mode)) CommitAllBut(project, kept, kept2);
+}
+
+void CommitDocsOnMemLimit(IMemLimitProject& project, TData* kept, TData* kept2, TMemLimitPass& pass) {
+  if (pass.Over()) CommitAllBut(project, kept, kept2);
 }
 
 void CommitDocOnMemLimit(IMemLimitProject& project, TData* doc, TData* kept, int32_t mode) {

@@ -2,6 +2,7 @@
 // seen through IMemLimitProject, which the project layer implements.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -32,11 +33,19 @@ void CommitDocOnMemLimit(IMemLimitProject& project, TData* doc, TData* kept, int
 class TMemLimitPass {
 public:
   explicit TMemLimitPass(int32_t mode) noexcept : FMode(mode) {}
+  // A pass whose limit the caller read before (0: never over).
+  static TMemLimitPass WithLimit(int32_t limitMB) noexcept {
+    TMemLimitPass pass(1);
+    pass.FLimitMB = std::max(limitMB, 0);
+    return pass;
+  }
   bool Over();
 
 private:
   int32_t FMode;
   int32_t FLimitMB = -1;  // -1: not read yet
 };
+// CommitDocsOnMemLimit with the limit of the pass.
+void CommitDocsOnMemLimit(IMemLimitProject& project, TData* kept, TData* kept2, TMemLimitPass& pass);
 // CommitDocOnMemLimit with the limit of the pass.
 void CommitDocOnMemLimit(IMemLimitProject& project, TData* doc, TData* kept, TMemLimitPass& pass);

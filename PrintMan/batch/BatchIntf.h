@@ -1,8 +1,8 @@
-// What a batch run (TBatchRunner) needs from around it, each behind a small interface so that
-// the run works headless and under test: the options and selection of the batch dialog, the
+// What a batch run (TBatchRunner) is given, each behind a small interface or value so that
+// the run works headless and under test: the options and rows of the batch dialog, the
 // two-level progress window, the output devices it creates and the application macro host.
-// The batch dialog and the progress window bind the real ones; the defaults here run without a
-// window.
+// The batch dialog and the progress window bind the real ones, which ProcessBatchRequest puts
+// into a request; the defaults here run without a window.
 #pragma once
 
 #include <cstdint>
@@ -40,7 +40,7 @@ struct TBatchOptions {
 inline constexpr int32_t kRowKindData = 3;   // a report row
 inline constexpr int32_t kRowKindTotal = 6;  // a heading row (a document)
 
-// One row of the dialog's whole view, as the run reads it. `Rec` identifies the selection
+// One row of the dialog's whole view, as the request carries it. `Rec` identifies the selection
 // row it stands for (index entries point at it); the run never dereferences it.
 struct TBatchRow {
   const void* Rec = nullptr;
@@ -65,25 +65,6 @@ struct TIndexRec {
   std::string SheetName;  // the sheet the report went to; empty until written
 };
 }  // namespace printman
-
-// The batch dialog as the run sees it.
-class IBatchSelection {
-public:
-  virtual ~IBatchSelection() = default;
-  // True while the dialog shows the whole view ("整体查看报表").
-  virtual bool WholeViewActive() = 0;
-  // Rebuilds the whole view from the selection tree, the project list and the saved order.
-  virtual void RebuildWholeView() = 0;
-  // The rows of the whole view in order.
-  virtual std::vector<TBatchRow> WholeViewRows() = 0;
-  // The attribute lines of the definition record in use for the whole set; for the default
-  // definition the dialog writes its current header and footer settings into it first.
-  virtual std::vector<std::string> CurrentDefAttribs() = 0;
-  // The ticked report rows of the selection tree, before the whole view places them with
-  // documents (the run tells those whose template cannot be read, which no document takes);
-  // none where there is no such tree.
-  virtual std::vector<TBatchRow> TickedReportRows() { return {}; }
-};
 
 // The arguments of IDblProgress::Show.
 struct TDblProgressShow {

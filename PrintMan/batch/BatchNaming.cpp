@@ -4,7 +4,6 @@
 #include <set>
 
 #include "base/core/files/FileHelpers.h"
-#include "base/core/settings/SysIni.h"
 #include "base/core/text/TextHelpers.h"
 #include "doc/Doc.h"
 #include "doc/Project.h"
@@ -19,8 +18,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* kPrintSection = "System\\Print";
-constexpr int32_t kDefaultSheetNameRightLen = 3;
 
 bool ContainsNoCase(const std::vector<std::string>& list, std::string_view name) {
   for (const std::string& item : list)
@@ -56,10 +53,10 @@ void TBatchNaming::Clear() {
 
 // -- Sheets -----------------------------------------------------------------------------------
 
-std::string TBatchNaming::SanitizeSheetName(std::string_view text) {
+std::string TBatchNaming::SanitizeSheetName(std::string_view text, int32_t rightLen) {
   excel_server::TSheetNameRules rules;
   rules.RemoveBlanks = true;
-  rules.RightLen = RegSysIni().ReadInteger(kPrintSection, "SheetNameRightLen", kDefaultSheetNameRightLen);
+  rules.RightLen = rightLen;
   return excel_server::CleanSheetName(text, {}, rules);
 }
 
@@ -125,7 +122,7 @@ std::string TBatchNaming::GetSheetName(const TBatchRow& row, bool withProject, I
   }
   if (name.empty())
     name = withProject ? row.ReportName + "_" + docName : row.ReportName + std::to_string(DocNumber(row.Doc));
-  name = SanitizeSheetName(name);
+  name = SanitizeSheetName(name, SheetNameRightLen);
   if (ContainsNoCase(FSheetNames, name)) name = MakeSheetNameUnique(name);
   FSheetNames.push_back(name);
   return name;

@@ -16,6 +16,8 @@ class TDoc;
 
 // The parent level of a unit project that is left out of display names.
 inline constexpr const char* kSingleProjectWord = "单项工程";
+// The last characters a long sheet name keeps unless the settings say otherwise.
+inline constexpr int32_t kDefaultSheetNameRightLen = 3;
 // The caption of the contents sheet.
 inline constexpr const char* kContentsSheetName = "目录";
 // The macro function that may name sheets.
@@ -25,6 +27,9 @@ inline constexpr const char* kPathOutsideBase = "输出路径超出所选文件�
 
 class TBatchNaming {
 public:
+  // The last characters a long sheet name keeps (System\Print SheetNameRightLen of the request).
+  int32_t SheetNameRightLen = kDefaultSheetNameRightLen;
+
   // Empties the sheet-name, folder-name and file-name lists and the folder cache.
   void Clear();
 
@@ -34,9 +39,8 @@ public:
   // document number; then sanitised and made unique.
   std::string GetSheetName(const TBatchRow& row, bool withProject, IBatchMacroHost* host);
   // Characters at or below the blank and * ? \ / removed; a name over a sheet name's 31
-  // characters keeps its first 30 - n, "~" and its last n (n = registry System\Print
-  // SheetNameRightLen, default 3).
-  static std::string SanitizeSheetName(std::string_view text);
+  // characters keeps its first 30 - n, "~" and its last n (n = `rightLen`).
+  static std::string SanitizeSheetName(std::string_view text, int32_t rightLen = kDefaultSheetNameRightLen);
   // `name` with the counter 1, 2, ... appended until no sheet of this run has it (case
   // ignored), within 31 characters.
   std::string MakeSheetNameUnique(std::string_view name) const;

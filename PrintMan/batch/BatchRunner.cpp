@@ -10,18 +10,13 @@
 #include "PrintMan/reports/UserDefReport.h"
 #include "PrintMan/reports/UserDefPrintTable.h"
 #include "PrintMan/service/UserPrint.h"
-#include "base/core/services/UiServices.h"
 #include "base/core/files/FileHelpers.h"
-#include "base/core/services/WindsorContainer.h"
-#include "base/core/settings/SettingsFuncs.h"
-#include "base/core/settings/SysIni.h"
 #include "base/core/streams/MemoryStreams.h"
 #include "base/core/text/TextHelpers.h"
 #include "doc/Doc.h"
 #include "doc/MemLimit.h"
 #include "doc/Project.h"
 #include "platform/AsciiCase.h"
-#include "platform/Bindings.h"
 #include "platform/Exception.h"
 #include "platform/FileLookup.h"
 #include "platform/ScopeExit.h"
@@ -38,17 +33,9 @@ namespace {
 
 constexpr int32_t kFirstPassNum = 4001;
 constexpr int32_t kPrintNumModulo = 10000;
-constexpr int32_t kPrintMemoryMode = 1;
-constexpr const char* kRunnerPrintSection = "System\\Print";
 
 // The table's PRINTFORCESPLTPAGE read as a Boolean (false without one).
 bool ForceSplitPage(TPrintTableBase& table) { return StrToBoolEx(table.GetAttrib(kForceSplitPageAttr)); }
-
-ComPtr<IPrint> ResolvePrintService() {
-  ComPtr<IPrint> print = WindsorContainer().Resolve<IPrint>(kUserPrintServiceKey);
-  if (!print) throw Exception(kMsgNoPrintService);
-  return print;
-}
 
 // The tables of a document present (a partly loaded document loads them when counted).
 void MakeTablesPresent(TDoc* doc) {
@@ -67,18 +54,18 @@ struct TPageEntry {
 };
 
 struct TBatchRunner::TRun {
-  TPrintRun Output;  // the device the tables are counted and printed on, numbering, outline
-  int32_t Target = btPrinter;
-  int32_t Mode = bmMerged;
+  explicit TRun(const TBatchRequest& request)
+      : Request(request), MemLimit(TMemLimitPass::WithLimit(request.Settings.PrintMemoryLimitMB)) {}
+  const TBatchRequest& Request;
+  TPrintRun Output;  // the device the tables are counted and printed on, numbering
   std::vector<TBatchRow> Rows;
   std::vector<TPageEntry> Entries;
   TPrnPageAllRec PageAll;
   std::unique_ptr<TDoc> TempDoc;
   std::unique_ptr<IDblProgress> Progress;
   std::unique_ptr<IBatchPdfOutput> Pdf;
-  std::shared_ptr<IBatchMacroHost> Host;
   std::unique_ptr<IBatchExcelOutput> Counting;  // counts the pages of a per-report run without printer
-  std::string Path;
+  TMemLimitPass MemLimit;
   std::map<std::string, std::string> TemplateFaults;  // why each template file looked at cannot be read ("" when it can)
   int32_t Counter = 1;
   int32_t Total = 0;
@@ -108,36 +95,21 @@ std::vector<TBatchRow> ReportRowsOf(const std::vector<TPrintTreeTblRec*>& ticked
   return rows;
 }
 
-TBatchRunner::TBatchRunner(IBatchSelection& selection) : PrintService(ResolvePrintService), FSelection(selection) {}
+TBatchRunner::TBatchRunner() = default;
 
 TBatchRunner::~TBatchRunner() = default;
 
 // -- Rows and tables ----------------------------------------------------------------------------
 
-void TBatchRunner::CollectSelectedReports(std::vector<TBatchRow>& rows) {
-  rows.clear();
-  FIndexList.clear();
-  if (!FSelection.WholeViewActive()) FSelection.RebuildWholeView();
-  for (TBatchRow& row : FSelection.WholeViewRows()) {
-    const bool report = row.RowKind == kRowKindData && row.Checked;
-    if (!report && row.RowKind != kRowKindTotal) continue;
-    printman::TIndexRec entry;
-    entry.PrintRec = report ? row.Rec : nullptr;
-    entry.Name = std::string(static_cast<size_t>(std::clamp(2 * (row.Level - 1), 0, 10)), ' ') + row.ReportName;
-    FIndexList.push_back(std::move(entry));
-    if (report) rows.push_back(std::move(row));
-  }
-}
-
-TOwnedPtr<TPrintTableBase> TBatchRunner::CreateReportTable(const TBatchRow* row, TPrnPageAllRec* pageAll,
-                                                           TPrintDataNode* dataNode) {
+TOwnedPtr<TPrintTableBase> TBatchRunner::CreateReportTable(IPrint* print, const TBatchRow* row,
+                                                           TPrnPageAllRec* pageAll, TPrintDataNode* dataNode) {
   if (!row || !row->Doc) return NoOwned<TPrintTableBase>();
   // A document the memory relief let go of loads its tables again (the preview asks for one
   // report at a time, outside a run).
   MakeTablesPresent(row->Doc);
   TDataPageBase* source = row->Doc->TableByNameEx(row->RefTable);
   if (!source) return NoOwned<TPrintTableBase>();
-  ComPtr<IPrint> print = PrintService();
+  if (!print) throw Exception(kMsgNoPrintService);
   std::error_code ec;
   const bool templateExists =
       !row->FileNameEx.empty() && fs::exists(platform::ResolvePathNoCase(row->FileNameEx), ec);
@@ -165,52 +137,37 @@ bool TBatchRunner::IsFirstPassReport(const TBatchRow& row) {
   return value % kPrintNumModulo == kFirstPassNum;
 }
 
-void TBatchRunner::ApplyHeaderFooter(TPrintTableBase& table) {
-  if (!FTextsRead) {
-    FTexts = ReadHeaderFooters(FSelection.CurrentDefAttribs());
-    FTextsRead = FRunning;  // a run reads the definition once; other callers each time
-  }
-  ::ApplyHeaderFooter(table, FTexts);
-}
-
-IBatchExcelOutput& TBatchRunner::CreateExcelDevice(TPrintRun& run, const std::string& fileName) {
+IBatchExcelOutput& TBatchRunner::CreateExcelDevice(TRun& run, const std::string& fileName) {
   if (FExcel) {
     FExcel->Save();
     FExcel.reset();
   }
-  FExcel = Bindings().Get<BBatchDeviceFactory>()->CreateExcel(fileName, false);
-  if (RegSysIni().ReadBoolean(kRunnerPrintSection, "OutExcelNumString", true)) FExcel->SetNumDefaultFmt("@");
-  run.SetDevice(FExcel->Device());
+  FExcel = run.Request.Devices->CreateExcel(fileName, false);
+  if (run.Request.Settings.ExcelNumText) FExcel->SetNumDefaultFmt("@");
+  run.Output.SetDevice(FExcel->Device());
   return *FExcel;
 }
 
 // -- The run --------------------------------------------------------------------------------------
 
-bool TBatchRunner::RunBatch(const std::string& path, int32_t target, int32_t mode) {
+bool TBatchRunner::RunBatch(const TBatchRequest& request) {
   if (FRunning) throw Exception(kMsgBatchRunning);
   FRunning = true;
-  FTextsRead = false;
-  auto running = platform::ScopeExit([this] {
-    FRunning = false;
-    FTextsRead = false;
-  });
-  TRun run;
-  run.Target = target;
-  run.Mode = mode;
-  run.Path = path;
+  auto running = platform::ScopeExit([this] { FRunning = false; });
+  TRun run(request);
   FNaming.Clear();
-  FTexts = ReadHeaderFooters(FSelection.CurrentDefAttribs());
-  FTextsRead = true;
-  run.Output.SetDevice(Printer);
+  FNaming.SheetNameRightLen = request.Settings.SheetNameRightLen;
+  run.Output.SetDevice(request.Printer);
   FLeftOut.clear();
   NoteUnplaced(run);
-  CollectSelectedReports(run.Rows);
+  run.Rows = request.Rows;
+  FIndexList = request.Index;
   if (run.Rows.empty()) {
-    MessageBoxService()->MessageBox(kMsgNoReportsTicked, "", TMsgDlgButtons::mbOK, TMsgDlgType::mtInformation);
+    if (request.Inform) request.Inform(kMsgNoReportsTicked);
     return false;
   }
   try {
-    Execute(run, path);
+    Execute(run);
   } catch (...) {
     Finish(run, true);
     throw;
@@ -221,36 +178,38 @@ bool TBatchRunner::RunBatch(const std::string& path, int32_t target, int32_t mod
 
 // Steps 5 to 18 of the run. The output devices are created before the first pass, so that
 // pages are counted on the device they are printed on.
-void TBatchRunner::Execute(TRun& run, const std::string& path) {
+void TBatchRunner::Execute(TRun& run) {
+  const TBatchRequest& request = run.Request;
+  const TBatchOptions& options = request.Options;
+  const int32_t target = request.Target;
   run.TempDoc = std::make_unique<TDoc>();
-  run.Host = Bindings().Get<BBatchMacroHost>();
   const auto n = static_cast<int32_t>(run.Rows.size());
-  const int32_t copies = run.Target == btPrinter ? std::max(Options.FPrintNums, 1) : 1;
+  const int32_t copies = target == btPrinter ? std::max(options.FPrintNums, 1) : 1;
   static const char* const kTitles[] = {"输出到打印机", "生成PDF文件", "生成Excel文件"};
   TDblProgressShow show;
   show.Caption = "生成数据";
-  show.Title = kTitles[std::clamp(run.Target, 0, 2)];
+  show.Title = kTitles[std::clamp(target, 0, 2)];
   show.MasterText = "正在处理数据, 请稍候...";
   show.DetailText = "正在计算总页数...";
-  show.MasterMax = run.Target == btPrinter ? n * (copies + 2) : run.Target == btPdf ? 4 * n : 3 * n;
+  show.MasterMax = target == btPrinter ? n * (copies + 2) : target == btPdf ? 4 * n : 3 * n;
   show.DetailMax = n;
   show.QuarterHeight = true;
-  run.Progress = Bindings().Get<BDblProgressFactory>()();
+  run.Progress = request.Progress();
   run.Progress->Show(show);
   run.Progress->SetMaster(1);
-  FillPageAll(run.PageAll, FTexts, Options.CBNoPageEx && run.Target == btExcel);
+  FillPageAll(run.PageAll, request.Texts, options.CBNoPageEx && target == btExcel);
 
-  if (run.Target == btPrinter) {
-    if (Printer) Printer->SetOrientation(kPortrait);
-  } else if (run.Target == btPdf) {
-    run.Pdf = Bindings().Get<BBatchDeviceFactory>()->CreatePdf(path);
+  if (target == btPrinter) {
+    if (request.Printer) request.Printer->SetOrientation(kPortrait);
+  } else if (target == btPdf) {
+    run.Pdf = request.Devices->CreatePdf(request.Path);
     run.Output.SetDevice(run.Pdf->Device());
-  } else if (run.Mode == bmMerged) {
-    CreateExcelDevice(run.Output, path);
-  } else if (!Printer) {
+  } else if (request.Mode == bmMerged) {
+    CreateExcelDevice(run, request.Path);
+  } else if (!request.Printer) {
     // One workbook per report: pages are counted on the printer device, or, headless, on a
     // workbook device that is never saved.
-    run.Counting = Bindings().Get<BBatchDeviceFactory>()->CreateExcel(std::string(), false);
+    run.Counting = request.Devices->CreateExcel(std::string(), false);
     run.Output.SetDevice(run.Counting->Device());
   }
 
@@ -261,7 +220,7 @@ void TBatchRunner::Execute(TRun& run, const std::string& path) {
   run.Progress->SetText("正在生成报表数据...");
   CountPass(run, false);
   if (run.Stopped) return;
-  if (Options.chkAutoPagesEx && Options.edTotalEx > 0) run.Total = Options.edTotalEx;
+  if (options.chkAutoPagesEx && options.edTotalEx > 0) run.Total = options.edTotalEx;
   run.Progress->SetDetail(n);
   for (size_t i = run.Entries.size(); i-- > 0;)
     if (!run.Entries[i].Attached) {
@@ -270,9 +229,9 @@ void TBatchRunner::Execute(TRun& run, const std::string& path) {
     }
   for (int32_t k = 1; k <= copies; ++k)
     if (!OutputCopySet(run, k, copies)) return;
-  if (run.Target == btExcel && run.Mode == bmMerged) WriteContentsSheet(*FExcel->Excel(), FIndexList);
+  if (target == btExcel && request.Mode == bmMerged) WriteContentsSheet(*FExcel->Excel(), FIndexList);
   run.Progress->SetDetail(static_cast<int32_t>(run.Entries.size()));
-  if (run.Target == btPdf) WriteOutline(run);
+  if (target == btPdf) WriteOutline(run);
 }
 
 // Master and detail positions for the step at hand; false once stop was asked for.
@@ -285,10 +244,10 @@ bool TBatchRunner::Step(TRun& run) {
   return !run.Stopped;
 }
 
-void TBatchRunner::CommitOnDocChange(TDoc* doc, TDoc*& previous) {
+void TBatchRunner::CommitOnDocChange(TRun& run, TDoc* doc, TDoc*& previous) {
   if (previous && doc != previous && previous->Parent()) {
     TProjectMemLimit project(*previous->Parent());
-    CommitDocsOnMemLimit(project, doc, nullptr, kPrintMemoryMode);
+    CommitDocsOnMemLimit(project, doc, nullptr, run.MemLimit);
   }
   previous = doc;
 }
@@ -314,7 +273,7 @@ void TBatchRunner::NoteLeftOut(TRun& run, const TBatchRow& row) {
 // A template that cannot be read names no table, so the whole view gives it to no project: a
 // ticked report of the tree without a table is checked here.
 void TBatchRunner::NoteUnplaced(TRun& run) {
-  for (const TBatchRow& row : FSelection.TickedReportRows()) {
+  for (const TBatchRow& row : run.Request.TickedReports) {
     if (row.FileNameEx.empty() || !row.PrintDef.empty() || !row.RefTable.empty()) continue;
     if (const std::string& fault = TemplateFault(run, row.FileNameEx); !fault.empty())
       FLeftOut.push_back({std::string(), row.ReportName, row.FileNameEx, fault});
@@ -339,6 +298,7 @@ std::string TBatchRunner::LeftOutText() const {
 // reads a fresh table back, whose pages print as they were laid out here (the workbook's
 // no-page-break flag set on it afterwards does not lay it out again).
 void TBatchRunner::CountPass(TRun& run, bool firstPass) {
+  const TBatchSettings& settings = run.Request.Settings;
   TDoc* previous = nullptr;
   for (size_t i = 0; i < run.Rows.size(); ++i) {
     const TBatchRow& row = run.Rows[i];
@@ -348,14 +308,14 @@ void TBatchRunner::CountPass(TRun& run, bool firstPass) {
     const bool firstPassRow = IsFirstPassReport(row);
     TOwnedPtr<TPrintTableBase> table = NoOwned<TPrintTableBase>();
     if (firstPass == firstPassRow) {
-      table = CreateReportTable(&row, &run.PageAll);
+      table = CreateReportTable(run.Request.Print.Get(), &row, &run.PageAll);
       if (!table) NoteLeftOut(run, row);
     }
-    if (!firstPass && table && GetPrintLabel())
+    if (!firstPass && table && settings.PrintLabel)
       if (auto* grid = dynamic_cast<TGenGridPrintTbl*>(table.get()))
-        grid->SetAddBottom(GetFooterText(), GetPrintLabelRight(), GetTbrRightWid());
+        grid->SetAddBottom(settings.FooterText, settings.PrintLabelRight, settings.TbrRightWid);
     if (table) {
-      ApplyHeaderFooter(*table);
+      ApplyHeaderFooter(*table, run.Request.Texts);
       if (firstPass) table->SetTableName(row.ReportName);
     }
     if (firstPass) {
@@ -377,13 +337,14 @@ void TBatchRunner::CountPass(TRun& run, bool firstPass) {
       }
       run.Total += entry.Pages;
     }
-    CommitOnDocChange(row.Doc, previous);
+    CommitOnDocChange(run, row.Doc, previous);
     table.reset();
     if (!Step(run)) return;
   }
 }
 
 bool TBatchRunner::OutputCopySet(TRun& run, int32_t copySet, int32_t copies) {
+  const TBatchOptions& options = run.Request.Options;
   run.Progress->SetDetailMax(static_cast<int32_t>(run.Entries.size()));
   run.Progress->SetText(copies > 1 ? "正在打印第" + std::to_string(copySet) + "套报表数据..."
                                    : std::string("正在打印报表数据..."));
@@ -404,22 +365,22 @@ bool TBatchRunner::OutputCopySet(TRun& run, int32_t copySet, int32_t copies) {
       table = TOwnedPtr<TPrintTableBase>(read, [](TPrintTableBase* p) { delete p; });
       table->SetExcelNoPaged(run.PageAll.ExlNoSpltPage ? !ForceSplitPage(*table) : false);
     } else {
-      table = CreateReportTable(&run.Rows[j], &run.PageAll);
+      table = CreateReportTable(run.Request.Print.Get(), &run.Rows[j], &run.PageAll);
     }
     if (!table) continue;
     TDoc* doc = run.Rows[j].Doc;
     MakeTablesPresent(doc);
-    ApplyHeaderFooter(*table);
+    ApplyHeaderFooter(*table, run.Request.Texts);
     // Continuous numbering: the run numbers the table's pages on from the reports before it.
     run.Output.StartPage.reset();
     run.Output.TotalPages.reset();
-    if (Options.CBAllEx) {
-      run.Output.StartPage = Options.StartNumEx - 1 + offset;
+    if (options.CBAllEx) {
+      run.Output.StartPage = options.StartNumEx - 1 + offset;
       offset += pages;
       if (run.Total > 0) run.Output.TotalPages = run.Total;
     }
     table->UpdateTransTable(kContinuousTotalName, std::to_string(run.Total));
-    if (run.Target == btExcel) {
+    if (run.Request.Target == btExcel) {
       PrintEntry(run, j, *table, printedBefore);
     } else {
       // The reports of a PDF or printer run are one document, each report's first page in the
@@ -431,7 +392,7 @@ bool TBatchRunner::OutputCopySet(TRun& run, int32_t copySet, int32_t copies) {
     if (run.Pdf && copySet == 1) run.Entries[j].StartPage = std::max(run.Pdf->PageCount(), 1);
     table->Print(run.Output, false, 0, 0, true);
     printedBefore = true;
-    CommitOnDocChange(doc, previous);
+    CommitOnDocChange(run, doc, previous);
     table.reset();
     if (!Step(run)) return false;
   }
@@ -443,9 +404,9 @@ void TBatchRunner::PrintEntry(TRun& run, size_t j, TPrintTableBase& table, bool 
   const TBatchRow& row = run.Rows[j];
   using excel_server::Check;
   VARIANT_BOOL ok = VARIANT_FALSE;
-  if (run.Mode == bmMerged) {
+  if (run.Request.Mode == bmMerged) {
     IExcelFile& xls = *FExcel->Excel();
-    const std::string name = FNaming.GetSheetName(row, Options.CBGcIDEx, run.Host.get());
+    const std::string name = FNaming.GetSheetName(row, run.Request.Options.CBGcIDEx, run.Request.Host.get());
     if (!printedBefore) Check(xls.put_SheetNames(0, kContentsSheetName));
     Check(xls.AddSheet(name, &ok));
     Check(xls.SelectSheet(name, &ok));
@@ -453,9 +414,10 @@ void TBatchRunner::PrintEntry(TRun& run, size_t j, TPrintTableBase& table, bool 
       if (entry.PrintRec && entry.PrintRec == row.Rec) entry.SheetName = name;
     return;
   }
-  const std::string folder = FNaming.ReportFolder(run.Path, row);
-  IBatchExcelOutput& out = CreateExcelDevice(run.Output, FNaming.ReportFileName(folder, row));
-  if (!table.TitleLabel.empty()) Check(out.Excel()->put_SheetNames(0, TBatchNaming::SanitizeSheetName(table.TitleLabel)));
+  const std::string folder = FNaming.ReportFolder(run.Request.Path, row);
+  IBatchExcelOutput& out = CreateExcelDevice(run, FNaming.ReportFileName(folder, row));
+  if (!table.TitleLabel.empty())
+    Check(out.Excel()->put_SheetNames(0, TBatchNaming::SanitizeSheetName(table.TitleLabel, FNaming.SheetNameRightLen)));
 }
 
 void TBatchRunner::WriteOutline(TRun& run) {
@@ -483,7 +445,7 @@ void TBatchRunner::WriteOutline(TRun& run) {
     }
     const int32_t parentItem = itemOf(TBatchNaming::ParentDoc(doc), page);
     open.push_back(doc);
-    return docItems[doc] = run.Output.AddOutline(titles.at(doc), page, parentItem);
+    return docItems[doc] = run.Pdf->AddOutline(titles.at(doc), page, parentItem);
   };
   for (size_t j = 0; j < run.Entries.size(); ++j) {
     run.Progress->SetMaster(run.Counter);
@@ -492,15 +454,10 @@ void TBatchRunner::WriteOutline(TRun& run) {
     const int32_t start = run.Entries[j].StartPage;
     if (start > 0) {
       const int32_t page = std::min(start, std::max(pageCount, 1));
-      run.Output.AddOutline(row.ReportName, page, itemOf(row.Doc, page));
+      run.Pdf->AddOutline(row.ReportName, page, itemOf(row.Doc, page));
     }
-    if (!Step(run)) break;
+    if (!Step(run)) break;  // the outline as far as it got stays in the document
   }
-  // The run's outline, as far as it got, goes into the document.
-  std::vector<int32_t> items;
-  items.reserve(run.Output.Outline().size());
-  for (const TPrintRun::TOutlineItem& item : run.Output.Outline())
-    items.push_back(run.Pdf->AddOutline(item.Title, item.Page, item.Parent < 0 ? -1 : items[static_cast<size_t>(item.Parent)]));
 }
 
 // The end of a run: the progress window goes and the run lets go of its device. A finished or
@@ -535,33 +492,33 @@ void TBatchRunner::Finish(TRun& run, bool failed) {
 
 // -- The older direct export ----------------------------------------------------------------------
 
-std::string TBatchRunner::ExportExcelLegacy(const std::string& name, int32_t width, int32_t height) {
-  const std::string file =
-      IncludeBackslash(GetDialogPath("EXLOUPUTPATH", true, "")) + TBatchNaming::SanitizeFileName(name) + ".xls";
+std::string TBatchRunner::ExportExcelLegacy(const TBatchRequest& request, const std::string& name, int32_t width,
+                                            int32_t height) {
+  const std::string file = IncludeBackslash(request.Path) + TBatchNaming::SanitizeFileName(name) + ".xls";
   TOutToExcelXLSRW2 writer;
   writer.SetFileName(file);
   writer.SetCacheSetBoard(false);
   FNaming.Clear();
-  std::vector<TBatchRow> rows;
-  CollectSelectedReports(rows);
+  FNaming.SheetNameRightLen = request.Settings.SheetNameRightLen;
+  FIndexList = request.Index;
   int32_t sheets = 0;
-  TPrintRun layout(Printer);
-  for (const TBatchRow& row : rows) {
-    TOwnedPtr<TPrintTableBase> table = CreateReportTable(&row, nullptr);
+  TPrintRun layout(request.Printer);
+  for (const TBatchRow& row : request.Rows) {
+    TOwnedPtr<TPrintTableBase> table = CreateReportTable(request.Print.Get(), &row, nullptr);
     if (!table) continue;
     table->SetTopDef1("");
     table->SetTopDef2("");
     table->SetBotDef1("");
     table->SetBotDef2("");
     table->GetTotalPages(layout);
-    const std::string sheet = FNaming.GetSheetName(row, Options.CBGcIDEx, Bindings().Get<BBatchMacroHost>().get());
+    const std::string sheet = FNaming.GetSheetName(row, request.Options.CBGcIDEx, request.Host.get());
     table->SetCanvas(layout.Device(), height, width);
     if (sheets == 0)
       writer.SetSheetName(0, sheet);
     else
       writer.AddSheet(sheet);
     writer.SelectSheet(sheet);
-    table->SetExcelNoPaged(Options.CBNoPageEx && !ForceSplitPage(*table));
+    table->SetExcelNoPaged(request.Options.CBNoPageEx && !ForceSplitPage(*table));
     table->PrintExcel(false, 0, 0, &writer);
     ++sheets;
   }

@@ -1,14 +1,16 @@
 // The batch run: the one operation behind every multi-report output of the batch print dialog.
-// It takes the ticked reports of the dialog's whole view, lays each out as a print table
-// through the print service, counts pages in two passes so that page numbers and the page
-// total can run on across all reports, and prints every table on one output: the dialog's
-// printer device (any number of copy sets), one PDF file with an outline of projects and
-// reports, or workbooks (one merged workbook with a contents sheet, or one file per report in
-// project folders). The output goes through a print run of its own (TPrintRun), which carries
-// the device, the page numbering and the outline from table to table.
+// It takes the ticked reports of a request (TBatchRequest, built before the run by the dialog),
+// lays each out as a print table through the print service, counts pages in two passes so
+// that page numbers and the page total can run on across all reports, and prints every table
+// on one output: the dialog's printer device (any number of copy sets), one PDF file with an
+// outline of projects and reports, or workbooks (one merged workbook with a contents sheet, or
+// one file per report in project folders). The output goes through a print run of its own
+// (TPrintRun), which carries the device and the page numbering from table to table; the PDF
+// output takes the outline directly.
 //
 // The run works on the GUI thread and pumps events through its progress window; a second run
-// while one is going is refused. Everything around it comes through BatchIntf.h.
+// while one is going is refused. Everything around it comes in the request: the run reads no
+// binding, setting or service and never calls back into the dialog.
 #pragma once
 
 #include <cstdint>
@@ -18,6 +20,7 @@
 #include <vector>
 
 #include "PrintMan/batch/BatchIntf.h"
+#include "PrintMan/batch/BatchRequest.h"
 #include "PrintMan/batch/BatchNaming.h"
 #include "PrintMan/batch/HeaderFooter.h"
 #include "PrintMan/reports/PrintIntf.h"
@@ -51,50 +54,32 @@ struct TLeftOutReport {
 
 class TBatchRunner {
 public:
-  explicit TBatchRunner(IBatchSelection& selection);
+  TBatchRunner();
   ~TBatchRunner();
 
-  // Outputs the ticked reports. `path`: the PDF file (target 1), the workbook (target 2,
-  // mode 0) or the base folder (target 2, mode 2); not used for the printer. Shows
-  // "请勾选相应的工程和报表!" when nothing is ticked. A report whose template cannot be read is
-  // left out and listed in LeftOut(). A failure ends the run: the progress
-  // window is closed, no file is left under the target's name
-  // of the output being written, and the error is raised to the caller. Stop ends it after the
-  // report at hand (files written so far are kept, without contents sheet or outline).
-  // Raises kMsgBatchRunning while another run is going. True when every ticked report was
-  // output (false: nothing ticked, or stopped).
-  bool RunBatch(const std::string& path, int32_t target, int32_t mode);
+  // Outputs the request's report rows (see TBatchRequest). Tells request.Inform
+  // "请勾选相应的工程和报表!" when there are none. A report whose template cannot be read is
+  // left out and listed in LeftOut(). A failure ends the run: the progress window is closed,
+  // no file is left under the target's name of the output being written, and the error is
+  // raised to the caller. Stop ends it after the report at hand (files written so far are
+  // kept, without contents sheet or outline). Raises kMsgBatchRunning while another run of
+  // this runner is going. True when every ticked report was output (false: nothing ticked,
+  // or stopped).
+  bool RunBatch(const TBatchRequest& request);
 
-  // Fills `rows` with the ticked report rows of the whole view (rebuilt first unless the
-  // dialog shows it) and the contents index with those rows and the heading rows.
-  void CollectSelectedReports(std::vector<TBatchRow>& rows);
   // The print table of a row, or none: a print-definition report through
   // IPrint.CreatePrintTable, a template report through IPrint.CreateDsgReportTable (whose print
-  // data goes to `dataNode` when given).
-  TOwnedPtr<TPrintTableBase> CreateReportTable(const TBatchRow* row, TPrnPageAllRec* pageAll,
-                                               TPrintDataNode* dataNode = nullptr);
+  // data goes to `dataNode` when given). Raises kMsgNoPrintService when a table is to be made
+  // and `print` is none.
+  static TOwnedPtr<TPrintTableBase> CreateReportTable(IPrint* print, const TBatchRow* row, TPrnPageAllRec* pageAll,
+                                                      TPrintDataNode* dataNode = nullptr);
   // Rows whose print definition is a number giving 4001 modulo 10000 (no ".PTB") are laid out
   // in the first pass.
   static bool IsFirstPassReport(const TBatchRow& row);
-  // Puts the header and footer settings of the definition in use on the table.
-  void ApplyHeaderFooter(TPrintTableBase& table);
-  // Creates the workbook device for `fileName` (number format "@" when System\Print
-  // OutExcelNumString, default true) and makes it the device of `run`; the workbook written
-  // before it is saved first.
-  IBatchExcelOutput& CreateExcelDevice(TPrintRun& run, const std::string& fileName);
-  // The older direct export: every ticked report as one sheet of the workbook
-  // EXLOUPUTPATH + `name` + ".xls" through the cell-level writer, laid out on the printer
-  // device with a canvas of width x height. Returns the file written.
-  std::string ExportExcelLegacy(const std::string& name, int32_t width, int32_t height);
-
-  TBatchOptions Options;
-  // The printer device: the printer target prints on it, and a run writing one workbook per
-  // report counts its pages on it. None (headless): the printer target raises
-  // kNoPrintDevice, and a per-report run counts on a workbook device it never saves.
-  ComPtr<IPrintDevice> Printer;
-  // The print service; the default resolves "UserPrint1" from the service container on every
-  // call and raises "打印服务未注册" without one.
-  std::function<ComPtr<IPrint>()> PrintService;
+  // The older direct export: every report row of the request as one sheet of the workbook
+  // request.Path (the folder) + `name` + ".xls" through the cell-level writer, laid out on the
+  // request's printer device with a canvas of width x height. Returns the file written.
+  std::string ExportExcelLegacy(const TBatchRequest& request, const std::string& name, int32_t width, int32_t height);
 
   // The reports the last run left out (each project's once), in the order of the run; the run
   // goes on without them.
@@ -102,20 +87,24 @@ public:
   // What tells the user which reports the last run left out and why; empty when none were.
   std::string LeftOutText() const;
 
+  // The contents index of the last run, with the sheet each report went to.
   const std::vector<printman::TIndexRec>& IndexList() const noexcept { return FIndexList; }
   TBatchNaming& Naming() noexcept { return FNaming; }
   bool Running() const noexcept { return FRunning; }
 
 private:
   struct TRun;
-  void Execute(TRun& run, const std::string& path);
+  void Execute(TRun& run);
   void CountPass(TRun& run, bool firstPass);
   bool OutputCopySet(TRun& run, int32_t copySet, int32_t copies);
   void PrintEntry(TRun& run, size_t j, TPrintTableBase& table, bool printedBefore);
+  // Creates the workbook device for `fileName` (number format "@" when the request says so)
+  // and makes it the device of the run; the workbook written before it is saved first.
+  IBatchExcelOutput& CreateExcelDevice(TRun& run, const std::string& fileName);
   void WriteOutline(TRun& run);
   void Finish(TRun& run, bool failed);
   bool Step(TRun& run);
-  void CommitOnDocChange(TDoc* doc, TDoc*& previous);
+  void CommitOnDocChange(TRun& run, TDoc* doc, TDoc*& previous);
   // Why the template `file` cannot be read ("" when it can); each file is read once a run.
   const std::string& TemplateFault(TRun& run, const std::string& file);
   // Notes the row as left out when its template cannot be read (its table could not be made).
@@ -124,11 +113,8 @@ private:
   // any project because their templates cannot be read.
   void NoteUnplaced(TRun& run);
 
-  IBatchSelection& FSelection;
   std::vector<printman::TIndexRec> FIndexList;
   TBatchNaming FNaming;
-  THeaderFooterTexts FTexts;
-  bool FTextsRead = false;
   bool FRunning = false;
   std::unique_ptr<IBatchExcelOutput> FExcel;  // the workbook being written
   std::vector<TLeftOutReport> FLeftOut;

@@ -85,18 +85,6 @@ public:
   }
 };
 
-class TBenchSelection : public IBatchSelection {
-public:
-  explicit TBenchSelection(std::vector<TBatchRow> rows) : FRows(std::move(rows)) {}
-  bool WholeViewActive() override { return true; }
-  void RebuildWholeView() override {}
-  std::vector<TBatchRow> WholeViewRows() override { return FRows; }
-  std::vector<std::string> CurrentDefAttribs() override { return {}; }
-
-private:
-  std::vector<TBatchRow> FRows;
-};
-
 // `reports` reports of kPagesPerReport pages over ten projects, every one ticked.
 class TBenchProject {
 public:
@@ -130,11 +118,11 @@ private:
 // Runs the batch of `pages` pages to `file` once per round.
 void RunBatchRounds(benchmark::State& state, int pages, int32_t target, const std::string& file) {
   TBenchProject project(pages / kPagesPerReport);
-  TBenchSelection selection(project.Rows());
-  TBatchRunner runner(selection);
-  ComPtr<TBenchPrint> print(new TBenchPrint);
-  runner.PrintService = [print] { return ComPtr<IPrint>(print.Get()); };
-  for (auto _ : state) runner.RunBatch(file, target, bmMerged);
+  TBatchRequest request = ProcessBatchRequest(file, target, bmMerged);
+  SetWholeView(request, project.Rows());
+  request.Print = ComPtr<IPrint>(new TBenchPrint);
+  TBatchRunner runner;
+  for (auto _ : state) runner.RunBatch(request);
   state.counters["pages"] = pages;
   state.counters["file_bytes"] = double(std::filesystem::file_size(file));
 }
@@ -226,9 +214,10 @@ void BM_ReportSetToPdf(benchmark::State& state) {
   }
   PrjInfoMgr().AssignFrom(&context.Header);  // as the open command does: reports go by its data type
   batch_fixture::TCatalogueSelection selection(set);
-  TBatchRunner runner(selection);
+  TBatchRunner runner;
   const std::string file = folder / "set.pdf";
-  for (auto _ : state) runner.RunBatch(file, btPdf, bmMerged);
+  const TBatchRequest request = selection.Request(file, btPdf, bmMerged);
+  for (auto _ : state) runner.RunBatch(request);
   std::ifstream pdf(file, std::ios::binary);
   const std::string bytes((std::istreambuf_iterator<char>(pdf)), std::istreambuf_iterator<char>());
   int pages = 0;

@@ -14,6 +14,7 @@
 #include "base/core/settings/SysIni.h"
 #include "platform/CodePage.h"
 #include "platform/gfx/Canvas.h"
+#include "print/devices/PrintRun.h"
 #include "print/tables/GeneralPrintTables.h"
 #include "print/devices/PdfDevice.h"
 #include "tables/tests/TestGridTable.h"
@@ -139,7 +140,8 @@ void BM_PdfDeviceDirect(benchmark::State& state) {
   const std::string file = f.User.Root / "direct.pdf";
   for (auto _ : state) {
     ComPtr<TPdfEmfDevice> pdf(new TPdfEmfDevice(file));
-    f.Table.PrintToDevice(pdf.Get(), false, 0, 0, true);
+    TPrintRun run{ComPtr<IPrintDevice>(pdf.Get())};
+    f.Table.Print(run, false, 0, 0, true);
     pdf->Finish();
     f.Table.SetCanvas(f.Printer.Get(), f.Printer->GetPageHeight(), f.Printer->GetPageWidth());
   }

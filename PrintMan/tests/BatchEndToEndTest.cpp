@@ -74,9 +74,9 @@ protected:
 
 TEST_F(BatchEndToEnd, BidFileToPdfWithOutline) {
   batch_fixture::TFolderSelection selection(FSet, FDir / "templates");
-  TBatchRunner runner(selection);
+  TBatchRunner runner;
   const std::string pdf = FDir / "out/报表.pdf";
-  runner.RunBatch(pdf, btPdf, 0);
+  runner.RunBatch(selection.Request(pdf, btPdf, 0));
   ASSERT_TRUE(fs::exists(pdf));
   EXPECT_EQ(std::distance(fs::directory_iterator(FDir / "out"), fs::directory_iterator()), 1) << "no aside file";
 
@@ -110,11 +110,11 @@ TEST_F(BatchEndToEnd, BidFileToPdfWithOutline) {
 
 TEST_F(BatchEndToEnd, BidFileToWorkbooksWithContentsSheet) {
   batch_fixture::TFolderSelection selection(FSet, FDir / "templates");
-  TBatchRunner runner(selection);
+  TBatchRunner runner;
   const std::string xls = FDir / "out/报表.xls";
   const std::string xlsx = FDir / "out/报表.xlsx";
-  runner.RunBatch(xls, btExcel, bmMerged);
-  runner.RunBatch(xlsx, btExcel, bmMerged);
+  runner.RunBatch(selection.Request(xls, btExcel, bmMerged));
+  runner.RunBatch(selection.Request(xlsx, btExcel, bmMerged));
   const std::string project = TBatchNaming::ParentDocName(FUnit) + "【" + FUnit->Head.Name + "】";
   const std::string sheet1 = "分部分项工程量清单" + project;
   std::string out;
@@ -203,14 +203,14 @@ else:
   for (const TCase& c : {TCase{".pdf", btPdf, 0}, TCase{".xls", btExcel, bmMerged}, TCase{".xlsx", btExcel, bmMerged}}) {
     SCOPED_TRACE(c.Ext);
     batch_fixture::TFolderSelection selection(set, dir / "templates");
-    TBatchRunner runner(selection);
+    TBatchRunner runner;
     const std::string plain = dir / (std::string("out/plain") + c.Ext);
     const std::string limited = dir / (std::string("out/limited") + c.Ext);
-    runner.RunBatch(plain, c.Target, c.Mode);
+    runner.RunBatch(selection.Request(plain, c.Target, c.Mode));
     {
       Bindings().Bind<BWorkingSetProbe>([] { return int64_t{1} << 40; });
       auto unbind = platform::ScopeExit([] { Bindings().Unbind<BWorkingSetProbe>(); });
-      ASSERT_NO_THROW(runner.RunBatch(limited, c.Target, c.Mode));
+      ASSERT_NO_THROW(runner.RunBatch(selection.Request(limited, c.Target, c.Mode)));
     }
     EXPECT_FALSE(units[0]->LoadedTables()) << "the first unit was unloaded when the run moved on";
     EXPECT_TRUE(units[0]->HasInnerData());
@@ -239,7 +239,7 @@ TEST_F(BatchEndToEnd, WhatAnExportKilledWhileWritingLeftGoesWithTheNextExport) {
     SCOPED_TRACE(ext);
     const std::string whole = FDir / "whole";
     fs::create_directories(whole);
-    TBatchRunner(selection).RunBatch(whole + "/报表" + ext, target, bmMerged);
+    TBatchRunner().RunBatch(selection.Request(whole + "/报表" + ext, target, bmMerged));
     const auto size = static_cast<rlim_t>(fs::file_size(whole + "/报表" + ext));
 
     const std::string out = FDir / (std::string("out") + ext);
@@ -253,7 +253,7 @@ TEST_F(BatchEndToEnd, WhatAnExportKilledWhileWritingLeftGoesWithTheNextExport) {
       rlimit limit{size / 2, size / 2};
       ::setrlimit(RLIMIT_FSIZE, &limit);
       try {
-        TBatchRunner(selection).RunBatch(out + "/报表" + ext, target, bmMerged);
+        TBatchRunner().RunBatch(selection.Request(out + "/报表" + ext, target, bmMerged));
       } catch (...) {
       }
       ::_exit(0);  // the kill never came
@@ -266,7 +266,7 @@ TEST_F(BatchEndToEnd, WhatAnExportKilledWhileWritingLeftGoesWithTheNextExport) {
     for (const std::string& name : left)
       EXPECT_TRUE(name == live || name.find(".~" + std::to_string(child) + "_") != std::string::npos) << name;
 
-    TBatchRunner(selection).RunBatch(out + "/报表" + ext, target, bmMerged);
+    TBatchRunner().RunBatch(selection.Request(out + "/报表" + ext, target, bmMerged));
     std::vector<std::string> expected = {"报表" + std::string(ext), live};
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(names(out), expected);

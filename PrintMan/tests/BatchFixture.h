@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "PrintMan/batch/BatchRunner.h"
+#include "PrintMan/batch/HeaderFooter.h"
 #include "PrintMan/sources/PrintDataSourceQz.h"
 #include "PrintMan/tree/PrintSelectModel.h"
 #include "PrintMan/reports/UserDefReport.h"
@@ -81,7 +82,7 @@ inline void WriteTemplates(const std::string& folder, TBaseTable* bill) {
 
 // The whole view: for every document with the bill a heading row and one ticked row per
 // template of the folder (in name order).
-class TFolderSelection : public IBatchSelection {
+class TFolderSelection {
 public:
   TFolderSelection(TAllDoc& project, const std::string& folder) {
     std::vector<std::string> files;
@@ -112,10 +113,13 @@ public:
     }
     for (size_t i = 0; i < FRows.size(); ++i) FRows[i].Rec = FRows.data() + i;
   }
-  bool WholeViewActive() override { return true; }
-  void RebuildWholeView() override {}
-  std::vector<TBatchRow> WholeViewRows() override { return FRows; }
-  std::vector<std::string> CurrentDefAttribs() override { return Attribs; }
+  // The request of a run over the whole view, with what the process provides.
+  TBatchRequest Request(const std::string& path, int32_t target, int32_t mode) const {
+    TBatchRequest request = ProcessBatchRequest(path, target, mode);
+    request.Texts = ReadHeaderFooters(Attribs);
+    SetWholeView(request, FRows);
+    return request;
+  }
   std::vector<std::string> Attribs;
 
 private:
@@ -125,7 +129,7 @@ private:
 // The batch dialog's selection over the report catalogue of the installation: every document
 // ticked and, in the selection tree, every report; the whole view then holds each document's
 // reports as the dialog builds it.
-class TCatalogueSelection : public IBatchSelection {
+class TCatalogueSelection {
 public:
   explicit TCatalogueSelection(TAllDoc& set) {
     FModel.SetDefs(set.DocByIndex(0), nullptr);
@@ -134,17 +138,18 @@ public:
       if (TPrintTreeTblRec* rec = FModel.Tree().TreeRec(i); rec && rec->rtype == dtData) rec->CheckBox = true;
     FModel.RebuildWholeView();
   }
-  bool WholeViewActive() override { return true; }
-  void RebuildWholeView() override { FModel.RebuildWholeView(); }
-  std::vector<TBatchRow> WholeViewRows() override {
+  // The request of a run over the whole view and the ticked reports of the tree, with what the
+  // process provides.
+  TBatchRequest Request(const std::string& path, int32_t target, int32_t mode) {
+    TBatchRequest request = ProcessBatchRequest(path, target, mode);
+    request.TickedReports = ReportRowsOf(FModel.TickedRows());
     std::vector<TBatchRow> rows;
     TPrintTreeTbl& view = FModel.WholeView();
     for (int32_t i = 0; i < view.RecCount(); ++i)
       if (const TPrintTreeTblRec* rec = view.TreeRec(i)) rows.push_back(BatchRowOf(*rec));
-    return rows;
+    SetWholeView(request, std::move(rows));
+    return request;
   }
-  std::vector<std::string> CurrentDefAttribs() override { return {}; }
-  std::vector<TBatchRow> TickedReportRows() override { return ReportRowsOf(FModel.TickedRows()); }
   // The reports listed for the catalogue: "group/report" of every report row.
   std::vector<std::string> Listed() {
     std::vector<std::string> out;

@@ -5,7 +5,6 @@
 #include <filesystem>
 
 #include "PrintMan/batch/BatchNaming.h"
-#include "base/core/settings/SysIni.h"
 #include "doc/Doc.h"
 #include "doc/Project.h"
 #include "platform/Exception.h"
@@ -76,9 +75,7 @@ TEST_F(BatchNaming, SanitizeSheetNameCases) {
       {std::string(30, 'x'), std::string(30, 'x')},
   };
   for (const Case& c : cases) EXPECT_EQ(TBatchNaming::SanitizeSheetName(c.text), c.name) << c.text;
-  RegSysIni().WriteInteger("System\\Print", "SheetNameRightLen", 5);
-  EXPECT_EQ(TBatchNaming::SanitizeSheetName(forty), forty.substr(0, 25) + "~" + forty.substr(35));
-  RegSysIni().WriteInteger("System\\Print", "SheetNameRightLen", 3);
+  EXPECT_EQ(TBatchNaming::SanitizeSheetName(forty, 5), forty.substr(0, 25) + "~" + forty.substr(35));
 }
 
 TEST_F(BatchNaming, SheetNamesAreUniqueIgnoringCase) {

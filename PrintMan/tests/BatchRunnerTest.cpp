@@ -63,15 +63,15 @@ protected:
   }
 
   // A runner over the selection whose print service makes `recipes`.
-  std::unique_ptr<TBatchRunner> Runner(std::map<std::string, TTableRecipe> recipes) {
+  std::unique_ptr<TTestRunner> Runner(std::map<std::string, TTableRecipe> recipes) {
     FPrint = ComPtr<TFakePrint>(new TFakePrint(std::move(recipes), FLog));
-    auto runner = std::make_unique<TBatchRunner>(FSelection);
-    runner->PrintService = [print = FPrint] { return ComPtr<IPrint>(print.Get()); };
+    auto runner = std::make_unique<TTestRunner>(FSelection);
+    runner->Print = ComPtr<IPrint>(FPrint.Get());
     runner->Printer = ComPtr<IPrintDevice>(FPrinter.Get());
     return runner;
   }
   // Two reports of 3 and 5 pages in one document.
-  std::unique_ptr<TBatchRunner> ThreeAndFive() {
+  std::unique_ptr<TTestRunner> ThreeAndFive() {
     TDoc* doc = FProject.Add("工程", 1);
     FSelection.Rows = {HeadingRow(doc), ReportRow(&FRecs[0], doc, "表一", "a"), ReportRow(&FRecs[1], doc, "表二", "b")};
     return Runner({{"a;", {"表一", 3}}, {"b;", {"表二", 5}}});
@@ -164,12 +164,10 @@ TEST_F(BatchRun, NothingTickedShowsTheMessageOnly) {
   TDoc* doc = FProject.Add("工程", 1);
   FSelection.Rows = {HeadingRow(doc), ReportRow(&FRecs[0], doc, "表一", "a")};
   FSelection.Rows[1].Checked = false;
-  FSelection.WholeView = false;
   auto runner = Runner({});
-  runner->RunBatch("", btPdf, 0);
+  EXPECT_FALSE(runner->RunBatch("", btPdf, 0));
   ASSERT_EQ(box->Calls().size(), 1u);
   EXPECT_EQ(box->Calls()[0].Text, "请勾选相应的工程和报表!");
-  EXPECT_EQ(FSelection.Rebuilds, 1) << "the whole view is rebuilt when not shown";
   EXPECT_EQ(FProgress->Shown.Caption, "") << "no progress window";
   EXPECT_EQ(FilesIn(FFolder.Path()), 0);
 }
@@ -183,12 +181,12 @@ TEST_F(BatchRun, ContentsIndexOfTheWholeView) {
   FSelection.Rows.back().Checked = false;
   FSelection.Rows.push_back(HeadingRow(nullptr, 1));
   FSelection.Rows.back().RowKind = 2;  // neither report nor heading
-  auto runner = Runner({});
-  std::vector<TBatchRow> rows;
-  runner->CollectSelectedReports(rows);
+  TBatchRequest request;
+  SetWholeView(request, FSelection.Rows);
+  const std::vector<TBatchRow>& rows = request.Rows;
   ASSERT_EQ(rows.size(), 2u);
   EXPECT_EQ(rows[1].ReportName, "表二");
-  const auto& index = runner->IndexList();
+  const auto& index = request.Index;
   ASSERT_EQ(index.size(), 4u);
   EXPECT_EQ(index[0].Name, "工程");
   EXPECT_EQ(index[0].PrintRec, nullptr);
@@ -333,7 +331,7 @@ protected:
                                             TABULEX_LIBRARY_PATH};
     ASSERT_TRUE(platform::com::WriteClassRegistration(platform::com::UserRegistrationFile(), entry));
   }
-  std::unique_ptr<TBatchRunner> TwoProjects() {
+  std::unique_ptr<TTestRunner> TwoProjects() {
     TDoc* a = FProject.Add("A区", 1);
     TDoc* b = FProject.Add("B区", 1);
     FSelection.Rows = {HeadingRow(a), ReportRow(&FRecs[0], a, "封面", "c"), ReportRow(&FRecs[1], a, "清单", "q"),

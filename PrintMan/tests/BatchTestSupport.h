@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "PrintMan/batch/BatchRunner.h"
+#include "PrintMan/batch/HeaderFooter.h"
 #include "PrintMan/reports/PrintIntf.h"
 #include "PrintMan/tests/PrintStub.h"
 #include "PrintMan/reports/UserDefPrintTable.h"
@@ -50,14 +51,14 @@ public:
     PageCount = FRecipe.Pages;
     return FRecipe.Pages;
   }
-  void PrintToDevice(IPrintDevice* device, bool printRange, int32_t fromPage, int32_t toPage, bool quiet) override {
+  void PrintOnDevice(IPrintDevice* device, bool printRange, int32_t fromPage, int32_t toPage, bool quiet) override {
     std::string total;
     for (const std::string& pair : TransTable())
       if (pair.rfind("连续总页数=", 0) == 0) total = pair.substr(std::string("连续总页数=").size());
     FLog.Lines.push_back(FRecipe.Name + " base=" + std::to_string(DefaultStartPage()) +
                          " total=" + std::to_string(DefaultTotalPage()) + " 连续总页数=" + total);
     FLog.Heads.push_back(FooterDef2() + "|" + TopDef1());
-    TPrintTableBase::PrintToDevice(device, printRange, fromPage, toPage, quiet);
+    TPrintTableBase::PrintOnDevice(device, printRange, fromPage, toPage, quiet);
   }
   void PrintPage(int32_t, int32_t page, int32_t subPage) override {
     if (FRecipe.FailPrint) throw Exception("打印失败: " + FRecipe.Name);
@@ -103,17 +104,39 @@ private:
   TPrintLog& FLog;
 };
 
-// The whole view of the tests.
-class TFakeSelection : public IBatchSelection {
-public:
-  bool WholeViewActive() override { return WholeView; }
-  void RebuildWholeView() override { ++Rebuilds; }
-  std::vector<TBatchRow> WholeViewRows() override { return Rows; }
-  std::vector<std::string> CurrentDefAttribs() override { return Attribs; }
-  bool WholeView = true;
-  int Rebuilds = 0;
+// The whole view of the tests and the attribute lines of the definition in use, as the dialog
+// would hand them to a run.
+struct TFakeSelection {
   std::vector<TBatchRow> Rows;
   std::vector<std::string> Attribs;
+};
+
+// A runner driven as the batch dialog drives it: every RunBatch builds the request from the
+// process (ProcessBatchRequest), the scripted whole view and the fields below.
+class TTestRunner {
+public:
+  explicit TTestRunner(const TFakeSelection& selection) : FSelection(selection) {}
+  TBatchRequest Request(const std::string& path, int32_t target, int32_t mode) const {
+    TBatchRequest request = ProcessBatchRequest(path, target, mode);
+    request.Print = Print;
+    request.Printer = Printer;
+    request.Options = Options;
+    request.Texts = ReadHeaderFooters(FSelection.Attribs);
+    SetWholeView(request, FSelection.Rows);
+    return request;
+  }
+  bool RunBatch(const std::string& path, int32_t target, int32_t mode) {
+    return Runner.RunBatch(Request(path, target, mode));
+  }
+  bool Running() const noexcept { return Runner.Running(); }
+
+  TBatchOptions Options;
+  ComPtr<IPrintDevice> Printer;
+  ComPtr<IPrint> Print;
+  TBatchRunner Runner;
+
+private:
+  const TFakeSelection& FSelection;
 };
 
 // Records the progress window; asks to stop from the `StopAfter`-th stop check on.

@@ -33,6 +33,7 @@
 #include "base/core/services/FileFilter.h"
 #include "base/core/services/PrinterInfo.h"
 #include "base/core/services/UiServices.h"
+#include "base/core/services/WindsorContainer.h"
 #include "base/core/settings/SettingsFuncs.h"
 #include "base/core/settings/SysIni.h"
 #include "base/core/text/TextHelpers.h"
@@ -482,10 +483,6 @@ void TPrintSelect::ReportOptionsChanged(bool) {
   RefreshPageButtons(page);
 }
 
-bool TPrintSelect::WholeViewActive() { return PageControl1->currentIndex() == 1; }
-
-void TPrintSelect::RebuildWholeView() { FModel->RebuildWholeView(); }
-
 std::vector<TBatchRow> TPrintSelect::WholeViewRows() {
   std::vector<TBatchRow> rows;
   TPrintTreeTbl& zt = FModel->WholeView();
@@ -497,10 +494,26 @@ std::vector<TBatchRow> TPrintSelect::WholeViewRows() {
 
 std::vector<TBatchRow> TPrintSelect::TickedReportRows() { return ReportRowsOf(FModel->TickedRows()); }
 
-std::vector<std::string> TPrintSelect::CurrentDefAttribs() {
+TBatchRequest TPrintSelect::ViewRequest(const std::string& path, int32_t target, int32_t mode) {
+  TBatchRequest request = ProcessBatchRequest(path, target, mode);
+  if (PrintService) request.Print = PrintService();
+  request.Printer = Printer;
+  request.Options = Options;
+  request.TickedReports = TickedReportRows();
+  if (PageControl1->currentIndex() != 1) FModel->RebuildWholeView();
+  SetWholeView(request, WholeViewRows());
+  return request;
+}
+
+TBatchRequest TPrintSelect::BatchRequest(const std::string& path, int32_t target, int32_t mode) {
+  // The definition in use carries the header and footer texts; the default one takes the
+  // dialog's current settings first.
   TPrintRptsTblRec* rec = FModel->GetCurrentDefRec(S(CBUserDef->currentText()), true);
   if (rec->DocName == kSelAllRecName) rec->Attribs = FModel->YmYjs;
-  return rec->Attribs;
+  const THeaderFooterTexts texts = ReadHeaderFooters(rec->Attribs);
+  TBatchRequest request = ViewRequest(path, target, mode);
+  request.Texts = texts;
+  return request;
 }
 
 // -- Pages and buttons -------------------------------------------------------------------------
@@ -529,11 +542,10 @@ void TPrintSelect::PreviewCurrent() {
   FMyPreViewTbl->SetTable(nullptr);
   FPrintTbl.reset();
   try {
-    TBatchRunner runner(*this);
-    if (PrintService) runner.PrintService = PrintService;
+    const ComPtr<IPrint> print = PrintService ? PrintService() : WindsorContainer().Resolve<IPrint>(kUserPrintServiceKey);
     TBatchRow batchRow = BatchRowOf(*row);
     TPrintDataNode node;
-    auto table = runner.CreateReportTable(&batchRow, nullptr, &node);
+    auto table = TBatchRunner::CreateReportTable(print.Get(), &batchRow, nullptr, &node);
     FPrintTbl = std::unique_ptr<TPrintTableBase, void (*)(TPrintTableBase*)>(table.release(), FreeTable);
     if (FPrintTbl) {
       // A user-defined report: the preview knows its template, which the designer, the page
@@ -637,11 +649,8 @@ void TPrintSelect::RunBatch(const std::string& path, int32_t target, int32_t mod
     setEnabled(false);
     auto enable = platform::ScopeExit([this] { setEnabled(true); });
     try {
-      TBatchRunner runner(*this);
-      if (PrintService) runner.PrintService = PrintService;
-      runner.Printer = Printer;
-      runner.Options = Options;
-      done = runner.RunBatch(path, target, mode);
+      TBatchRunner runner;
+      done = runner.RunBatch(BatchRequest(path, target, mode));
       // The output went on without the reports whose templates cannot be read: the user hears which.
       if (const std::string leftOut = runner.LeftOutText(); !leftOut.empty())
         MessageBoxService()->MessageBox(leftOut, "警告", TMsgDlgButtons::mbOK, TMsgDlgType::mtWarning);
@@ -689,11 +698,10 @@ void TPrintSelect::ExportExcelChecked() {
   if (mode < 0) return;
   if (FOutExcelType == 0) {
     try {
-      TBatchRunner runner(*this);
-      if (PrintService) runner.PrintService = PrintService;
-      runner.Printer = Printer;
-      runner.Options = Options;
-      runner.ExportExcelLegacy(BaseName, 1000, 1400);
+      TBatchRunner runner;
+      // The older export puts no header or footer texts on the tables.
+      runner.ExportExcelLegacy(ViewRequest(GetDialogPath("EXLOUPUTPATH", true, ""), btExcel, bmMerged), BaseName, 1000,
+                               1400);
     } catch (const std::exception& e) {
       MessageBoxService()->MessageBox(e.what(), "错误", TMsgDlgButtons::mbOK, TMsgDlgType::mtError);
     }

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "PrintMan/batch/BatchIntf.h"
+#include "PrintMan/batch/BatchRequest.h"
 #include "PrintMan/reports/OptionTbl.h"
 #include "PrintMan/reports/PrintIntf.h"
 #include "PrintMan/tree/PrintSelectModel.h"
@@ -42,7 +42,7 @@ inline constexpr int32_t kMsgReportOption = 2234;
 // Said when an export has written every ticked report (the file or folder follows).
 inline constexpr const char* kMsgExportDone = "报表导出完成：\r\n";
 
-class TPrintSelect : public QDialog, public IDocView, public IBatchSelection, public IReportOptionOwner {
+class TPrintSelect : public QDialog, public IDocView, public IReportOptionOwner {
   Q_OBJECT
 public:
   explicit TPrintSelect(QWidget* parent = nullptr);
@@ -61,16 +61,20 @@ public:
 
   // IDocView: 2048, 2049, 2068 (posted by the trees), 2102, 2234.
   void OnDocMessage(int32_t msg, intptr_t wParam, intptr_t lParam) override;
-  // IBatchSelection
-  bool WholeViewActive() override;
-  void RebuildWholeView() override;
-  std::vector<TBatchRow> WholeViewRows() override;
-  std::vector<std::string> CurrentDefAttribs() override;
+  // The rows of the whole view in order.
+  std::vector<TBatchRow> WholeViewRows();
+  // The ticked report rows of the selection tree.
+  std::vector<TBatchRow> TickedReportRows();
+  // The request of a batch run for `path`, `target` and `mode`: the whole view (rebuilt first
+  // unless the dialog shows it) with its contents index, the ticked reports, the header and
+  // footer texts of the definition in use (for the default definition the dialog's current
+  // settings are written into it first), the options, the printer, the print service and what
+  // the process provides (ProcessBatchRequest).
+  TBatchRequest BatchRequest(const std::string& path, int32_t target, int32_t mode);
   // IReportOptionOwner: the previewed report's options were stored (its table rebuilt) or
   // changed; the buttons follow the table the preview shows now.
   void StoreReportOptions(const TAttribItems& options) override;
   void ReportOptionsChanged(bool changed) override;
-  std::vector<TBatchRow> TickedReportRows() override;
 
   // -- Commands -------------------------------------------------------------------------------
   void PageControl1Change();
@@ -143,6 +147,8 @@ private:
   TPrintTreeTblRec* CurrentReportRow();
   // Saves the selection and the definitions once, however the dialog closes.
   void SaveOnClose();
+  // BatchRequest without the header and footer texts (the definition in use is left as it is).
+  TBatchRequest ViewRequest(const std::string& path, int32_t target, int32_t mode);
 
   std::unique_ptr<TPrintSelectModel> FModel;
   std::unique_ptr<TGroupListAdapter> FGroups;

@@ -10,6 +10,7 @@
 #include <QImage>
 
 #include "print/bench/CellReportSetup.h"
+#include "print/devices/PrintRun.h"
 #include "print/tables/PrintTable.h"
 #include "print/devices/PrintUnits.h"
 
@@ -88,7 +89,8 @@ void BM_CellReportToCanvas(benchmark::State& state) {
   TCanvas canvas(page.Image);
   TBenchReport report;
   ComPtr<TCanvasDevice> device(new TCanvasDevice(&canvas, kPageW, kPageH));
-  for (auto _ : state) report.PrintToDevice(device.Get(), false, 0, 0, true);
+  TPrintRun run{ComPtr<IPrintDevice>(device.Get())};
+  for (auto _ : state) report.Print(run, false, 0, 0, true);
   state.counters["pages"] = report.PageCount;
   state.counters["lines_per_s"] = benchmark::Counter(double(kLines) * state.iterations(), benchmark::Counter::kIsRate);
 }

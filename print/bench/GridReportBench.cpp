@@ -11,6 +11,7 @@
 #include "base/core/settings/SysDir.h"
 #include "base/core/settings/SysIni.h"
 #include "platform/CodePage.h"
+#include "print/devices/PrintRun.h"
 #include "print/tables/GenGridPrintTbl.h"
 #include "print/devices/PrintUnits.h"
 #include "testsupport/TestFolders.h"
@@ -100,10 +101,10 @@ void BM_GridReportToCanvas(benchmark::State& state) {
   TBench b;
   TGenGridPrintTbl& report = b.Report;
   const int rows = b.Rows;
-  IPrintDevice* device = b.Device.Get();
+  TPrintRun run{ComPtr<IPrintDevice>(b.Device.Get())};
   for (auto _ : state) {
     report.Context().Pages.ClearItems();
-    report.PrintToDevice(device, false, 0, 0, true);
+    report.Print(run, false, 0, 0, true);
   }
   state.counters["pages"] = report.PageCount;
   state.counters["rows"] = rows;

@@ -1,10 +1,5 @@
 #include "print/devices/PrintRun.h"
 
-int32_t TPrintRun::AddOutline(std::string_view title, int32_t page, int32_t parent) {
-  FOutline.push_back(TOutlineItem{std::string(title), page, parent});
-  return static_cast<int32_t>(FOutline.size()) - 1;
-}
-
 void TPrintRun::NextTableInJob(int32_t orientation) {
   if (!FDevice) return;
   FDevice->SetOrientation(orientation);

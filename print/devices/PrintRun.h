@@ -1,10 +1,9 @@
 // TPrintRun: one print run of the program (a batch output, a preview's print or export, a
 // direct print). It carries what a print table needs beyond itself while it prints: the device
 // every page of the run is drawn on, the run's page numbering (the number before a table's
-// first page and the page total shown), the outline of the reports printed into it and the
-// cancel flag. Whoever prints makes a run over its own device and hands it to the tables, so
-// two runs going at once (a preview open while a batch exports) never draw on each other's
-// device.
+// first page and the page total shown) and the cancel flag. Whoever prints makes a run over its
+// own device and hands it to the tables, so two runs going at once (a preview open while a batch
+// exports) never draw on each other's device.
 #pragma once
 
 #include <cstdint>
@@ -34,17 +33,6 @@ public:
   // The page total the tables show; none: each table's own page count.
   std::optional<int32_t> TotalPages;
 
-  // One entry of the run's outline: a title going to `Page` (from 1), under entry `Parent`
-  // (-1: top level).
-  struct TOutlineItem {
-    std::string Title;
-    int32_t Page = 1;
-    int32_t Parent = -1;
-  };
-  // Adds an entry; answers its number for children.
-  int32_t AddOutline(std::string_view title, int32_t page, int32_t parent);
-  const std::vector<TOutlineItem>& Outline() const noexcept { return FOutline; }
-
   // Asks the run to stop: the table printing now aborts the device's job before its next page.
   void Cancel() noexcept { FCancelled = true; }
   bool Cancelled() const noexcept { return FCancelled; }
@@ -62,7 +50,6 @@ public:
 
 private:
   ComPtr<IPrintDevice> FDevice;
-  std::vector<TOutlineItem> FOutline;
   bool FCancelled = false;
   bool FJobOpen = false;
 };

@@ -193,10 +193,10 @@ int32_t TGenGridPrintTbl::ScanTable() {
   return PageCount;
 }
 
-void TGenGridPrintTbl::PrintToDevice(IPrintDevice* device, bool printRange, int32_t fromPage, int32_t toPage,
+void TGenGridPrintTbl::PrintOnDevice(IPrintDevice* device, bool printRange, int32_t fromPage, int32_t toPage,
                                      bool quiet) {
   FBaseFont = GetDefaultBaseFontSize();
-  TPrintTableBase::PrintToDevice(device, printRange, fromPage, toPage, quiet);
+  TPrintTableBase::PrintOnDevice(device, printRange, fromPage, toPage, quiet);
 }
 
 // -- Drawing --------------------------------------------------------------------------------------

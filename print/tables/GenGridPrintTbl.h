@@ -38,8 +38,6 @@ public:
   // The script functions of script-built reports on the context first, then "AddWatermark"
   // (any case, three arguments), "PRINTTABLENAME", "SETTYPENUM", then the page's functions.
   bool ExpGetFunc(const std::string& name, TVarList& params, Variant& value) override;
-  void PrintToDevice(IPrintDevice* device, bool printRange, int32_t fromPage, int32_t toPage,
-                     bool quiet) override;
   // Draws finished page `page` (1..PageCount; others draw nothing).
   void PrintPage(int32_t top, int32_t page, int32_t subPage) override;
   // The base's layout, then the text unit (9 points in pixels) and the line height.
@@ -77,6 +75,10 @@ public:
   bool PageType = false;  // stored, no behaviour
   int32_t LineHi = 0;     // row height in device pixels
   std::string FunName;    // the macro function that fills the table; empty: "PrintDef" + type
+
+  // The base font size of the settings, then the base's driver.
+  void PrintOnDevice(IPrintDevice* device, bool printRange, int32_t fromPage, int32_t toPage,
+                     bool quiet) override;
 
 private:
   std::unique_ptr<TSupperMacro> FMacro;

@@ -578,7 +578,7 @@ void TPrintTableBase::Print(TPrintRun& run, bool printRange, int32_t fromPage, i
   if (run.TotalPages) SetDefaultTotalPage(*run.TotalPages);
   FRun = &run;
   auto done = platform::ScopeExit([this] { FRun = nullptr; });
-  PrintToDevice(device.Get(), printRange, fromPage, toPage, quiet);
+  PrintOnDevice(device.Get(), printRange, fromPage, toPage, quiet);
 }
 
 int32_t TPrintTableBase::GetTotalPages(const TPrintRun& run) {
@@ -614,7 +614,7 @@ void TPrintTableBase::RunPages(bool printRange, int32_t fromPage, int32_t toPage
 // The run: page setup and layout, then BeginDoc, the pages and EndDoc. A failure anywhere puts
 // the device's printer back; EndDoc still runs when BeginDoc did. A quiet (batch) caller gets
 // the failure raised, an interactive one sees it in a message box.
-void TPrintTableBase::PrintToDevice(IPrintDevice* device, bool printRange, int32_t fromPage,
+void TPrintTableBase::PrintOnDevice(IPrintDevice* device, bool printRange, int32_t fromPage,
                                     int32_t toPage, bool quiet) {
   if (!device) throw Exception(kNoPrintDevice);
   ComPtr<IPrintDevice> keep(device);

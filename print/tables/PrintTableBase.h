@@ -67,16 +67,14 @@ public:
   static TObject* CreateInstance(TObject* owner);
 
   // -- Virtual operations, in slot order ------------------------------------------------------
-  // The print driver: lays the table out for `device`, counts its pages and draws them, pages
-  // outside fromPage..toPage skipped when `printRange`. BeginDoc and EndDoc frame the run
-  // (EndDoc also after an error, after Abort when the progress box was closed). A failure is
-  // raised to a `quiet` caller; an interactive run shows "打印错：" + the message instead. The
-  // progress box shows whenever ProgressFactory makes one.
-  virtual void PrintToDevice(IPrintDevice* device, bool printRange, int32_t fromPage,
-                             int32_t toPage, bool quiet);
-  // PrintToDevice on the run's device; raises kNoPrintDevice without one. The run's page
+  // Prints the table on the run's device; raises kNoPrintDevice without one. The run's page
   // numbering, where it has one, replaces the table's (DefaultStartPage, DefaultTotalPage);
-  // the run's cancel flag aborts the job before the next page.
+  // the run's cancel flag aborts the job before the next page. The table is laid out for the
+  // device, its pages counted and drawn, pages outside fromPage..toPage skipped when
+  // `printRange`. BeginDoc and EndDoc frame the table (EndDoc also after an error, after Abort
+  // when the progress box was closed). A failure is raised to a `quiet` caller; an interactive
+  // run shows "打印错：" + the message instead. The progress box shows whenever
+  // ProgressFactory makes one.
   virtual void Print(TPrintRun& run, bool printRange, int32_t fromPage, int32_t toPage, bool quiet);
   // Draws sub-page `subPage` of page `page` (both from 1) from y `top`; nothing here.
   virtual void PrintPage(int32_t top, int32_t page, int32_t subPage);
@@ -273,6 +271,8 @@ public:
   TPrintLineWidths LineWidths() const noexcept { return {DoubleLineWidth, SingleLineWidth}; }
 
 protected:
+  // The print driver behind Print, on the run's device with the run's numbering in place.
+  virtual void PrintOnDevice(IPrintDevice* device, bool printRange, int32_t fromPage, int32_t toPage, bool quiet);
   // Reads a key of this table's section of the page-setup file.
   std::string ReadPageSetupString(std::string_view key, std::string_view def) const;
 

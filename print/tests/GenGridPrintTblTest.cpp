@@ -70,7 +70,7 @@ TEST_F(GenGridPrintTblTest, AReportScriptIsPaginatedAndDrawnCellByCell) {
   // 192 x 288 units. Fixed rows: title 11, top 6, head 7 + 7 + 6, bottom 6, added bottom 6,
   // page total reserve 6: 38 body rows of 6 per page.
   ComPtr<TRecordingDevice> device(new TRecordingDevice(4800, 6600, 600));
-  t.PrintToDevice(device.Get(), false, 0, 0, true);
+  print_test::PrintOn(t, device.Get(), false, 0, 0, true);
   EXPECT_EQ(t.PageCount, 3);
   EXPECT_EQ(t.TextWid, 75);
   EXPECT_EQ(t.LineHi, 131);  // line height 7 units (1.75 x 4)
@@ -128,20 +128,20 @@ TEST_F(GenGridPrintTblTest, AnotherPageSizeIsPaginatedAnew) {
   TGenGridPrintTbl& t = *Table;
   ASSERT_TRUE(t.Initial());
   ComPtr<TRecordingDevice> tall(new TRecordingDevice(4800, 6600, 600));
-  t.PrintToDevice(tall.Get(), false, 0, 0, true);
+  print_test::PrintOn(t, tall.Get(), false, 0, 0, true);
   EXPECT_EQ(t.PageCount, 3);
   // 4800 x 4400: 3200 pixels high, 171 units: 19 body rows per page.
   ComPtr<TRecordingDevice> low(new TRecordingDevice(4800, 4400, 600));
-  t.PrintToDevice(low.Get(), false, 0, 0, true);
+  print_test::PrintOn(t, low.Get(), false, 0, 0, true);
   EXPECT_EQ(t.PageCount, 6);
   // The same page size again reuses the pages.
   TPrnPage* first = t.Context().Pages.Page(0);
-  t.PrintToDevice(low.Get(), false, 0, 0, true);
+  print_test::PrintOn(t, low.Get(), false, 0, 0, true);
   EXPECT_EQ(t.Context().Pages.Page(0), first);
   // The script run again drops the pages of its earlier blocks.
   ASSERT_TRUE(t.Initial());
   EXPECT_EQ(t.Context().Pages.Count(), 0);
-  t.PrintToDevice(low.Get(), false, 0, 0, true);
+  print_test::PrintOn(t, low.Get(), false, 0, 0, true);
   EXPECT_EQ(t.PageCount, 6);
 }
 
@@ -151,7 +151,7 @@ TEST_F(GenGridPrintTblTest, OnePageForSpreadsheetsAndStoredPagesAsTheyAre) {
   t.SetExcelNoPaged(true);
   EXPECT_TRUE(t.Context().NoPaged);
   ComPtr<TRecordingDevice> device(new TRecordingDevice(4800, 6600, 600));
-  t.PrintToDevice(device.Get(), false, 0, 0, true);
+  print_test::PrintOn(t, device.Get(), false, 0, 0, true);
   EXPECT_EQ(t.PageCount, 1);
   // Title, top, three head rows, the body, page and grand total, bottom, added bottom.
   EXPECT_EQ(t.Context().Pages.Page(0)->RowCount(), 5 + 101 + 2 + 1 + 1);
@@ -164,7 +164,7 @@ TEST_F(GenGridPrintTblTest, OnePageForSpreadsheetsAndStoredPagesAsTheyAre) {
   loaded.LoadFromStream(s);
   ASSERT_EQ(loaded.Context().Pages.Count(), 1);
   ComPtr<TRecordingDevice> other(new TRecordingDevice(4800, 4400, 600));
-  loaded.PrintToDevice(other.Get(), false, 0, 0, true);
+  print_test::PrintOn(loaded, other.Get(), false, 0, 0, true);
   EXPECT_EQ(loaded.PageCount, 1);
 }
 
@@ -199,7 +199,7 @@ TEST_F(GenGridPrintTblTest, ARowTallerThanThePageIsCutAtItsFoot) {
   c.AddLine("后", 0);
   c.EndPrint();
   ComPtr<TRecordingDevice> device(new TRecordingDevice(4800, 6600, 600));
-  t.PrintToDevice(device.Get(), false, 0, 0, true);
+  print_test::PrintOn(t, device.Get(), false, 0, 0, true);
   ASSERT_EQ(t.PageCount, 2);
   // 1000 units would be 18750 pixels; the cell ends at the page's foot (600 + 5400).
   device->ClearDrawing();

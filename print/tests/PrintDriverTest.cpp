@@ -61,7 +61,7 @@ TEST_F(PrintDriverTest, ARunSetsUpTheDeviceAndSeparatesPagesByNewPage) {
   Setup.Write("EXCEL", {"BOTTOMADJ=1"});
   T.PageTypeNum = 1;
   T.title = "清单";
-  T.PrintToDevice(Device.Get(), false, 0, 0, true);
+  print_test::PrintOn(T, Device.Get(), false, 0, 0, true);
   // The adjustments, in cm: right 0.5 (118 pixels) from the page setup, bottom 1 (236) from
   // the section "EXCEL".
   const std::vector<std::string> expected = {
@@ -76,7 +76,7 @@ TEST_F(PrintDriverTest, MergedPagesPrintEverySheet) {
   Setup.Write("PRINTER2", {"MergePage=1", "RowCnt=1", "ColCnt=2"});
   T.PageTypeNum = 2;
   T.Pages = 2;
-  T.PrintToDevice(Device.Get(), false, 0, 0, true);
+  print_test::PrintOn(T, Device.Get(), false, 0, 0, true);
   const std::vector<std::string> expected = {"BeginDoc", "page 1.1", "NewPage", "page 1.2", "NewPage",
                                              "page 2.1", "NewPage", "page 2.2", "EndDoc"};
   EXPECT_EQ(RunCalls(), expected);
@@ -109,7 +109,7 @@ TEST_F(PrintDriverTest, RangesCancellingAndTheBeginEvent) {
       done = c.beginDone;
     };
     t.OnEndDoc = [&](TPrintTableBase*, IPrintDevice*, bool&) { ++ends; };
-    t.PrintToDevice(Device.Get(), c.range, c.from, c.to, false);
+    print_test::PrintOn(t, Device.Get(), c.range, c.from, c.to, false);
     EXPECT_EQ(RunCalls(), c.calls) << c.name;
     EXPECT_EQ(ends, 1) << c.name;
     ASSERT_FALSE(progress.empty());
@@ -122,7 +122,7 @@ TEST_F(PrintDriverTest, QuietRunsGetTheErrorInteractiveOnesSeeIt) {
   EXPECT_THROW(
       {
         try {
-          T.PrintToDevice(Device.Get(), false, 0, 0, true);
+          print_test::PrintOn(T, Device.Get(), false, 0, 0, true);
         } catch (const Exception& e) {
           EXPECT_STREQ(e.what(), "纸张用完");
           throw;
@@ -137,7 +137,7 @@ TEST_F(PrintDriverTest, QuietRunsGetTheErrorInteractiveOnesSeeIt) {
   auto box = BindNew<BMessageBox, TRecordingMessageBox>();
   std::vector<std::string> progress;
   T.ProgressFactory = [&] { return std::make_unique<print_test::TFakeProgress>(progress); };
-  EXPECT_NO_THROW(T.PrintToDevice(Device.Get(), false, 0, 0, false));
+  EXPECT_NO_THROW(print_test::PrintOn(T, Device.Get(), false, 0, 0, false));
   EXPECT_EQ(RunCalls(), expected);
   ASSERT_EQ(box->Calls().size(), 1u);
   EXPECT_EQ(box->Calls()[0].Text, "打印错：纸张用完");
@@ -147,7 +147,7 @@ TEST_F(PrintDriverTest, QuietRunsGetTheErrorInteractiveOnesSeeIt) {
   // An error before the document began: no EndDoc.
   Device->Calls.clear();
   T.OnBeginDoc = [](TPrintTableBase*, IPrintDevice*, bool&) { throw Exception("不能开始"); };
-  EXPECT_THROW(T.PrintToDevice(Device.Get(), false, 0, 0, true), Exception);
+  EXPECT_THROW(print_test::PrintOn(T, Device.Get(), false, 0, 0, true), Exception);
   EXPECT_EQ(std::count(Device->Calls.begin(), Device->Calls.end(), "EndDoc"), 0);
 }
 
@@ -175,7 +175,7 @@ TEST_F(PrintDriverTest, PaperAndOrientationGoToThePrintedDeviceOnly) {
     ComPtr<TPaperDevice> device(new TPaperDevice(4800, 6600, 600));
     TPagedTable t(nullptr);
     t.PageTypeNum = n++;
-    t.PrintToDevice(device.Get(), false, 0, 0, true);
+    print_test::PrintOn(t, device.Get(), false, 0, 0, true);
     EXPECT_NE(std::find(device->Calls.begin(), device->Calls.end(), c.call), device->Calls.end()) << c.call;
   }
   const TPrinterPageInfo after = info->PageInfo("");
@@ -186,7 +186,7 @@ TEST_F(PrintDriverTest, PaperAndOrientationGoToThePrintedDeviceOnly) {
 
   // Without a user paper the device gets its own paper back.
   ComPtr<TPaperDevice> device(new TPaperDevice(4800, 6600, 600));
-  T.PrintToDevice(device.Get(), false, 0, 0, true);
+  print_test::PrintOn(T, device.Get(), false, 0, 0, true);
   EXPECT_NE(std::find(device->Calls.begin(), device->Calls.end(), "SetUserPaperSize(0,0)"), device->Calls.end());
 }
 

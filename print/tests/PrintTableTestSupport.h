@@ -15,11 +15,20 @@
 #include "base/core/streams/MemoryStreams.h"
 #include "print/devices/PrintDevice.h"
 #include "print/devices/PrintProgress.h"
+#include "print/devices/PrintRun.h"
 #include "platform/CodePage.h"
 #include "testsupport/GuiApp.h"
 #include "testsupport/TestFolders.h"
 
 namespace print_test {
+
+// Prints `table` through a run of its own over `device` (no numbering of the run, not
+// cancelled).
+template <class TTable>
+void PrintOn(TTable& table, IPrintDevice* device, bool printRange, int32_t fromPage, int32_t toPage, bool quiet) {
+  TPrintRun run{ComPtr<IPrintDevice>(device)};
+  table.Print(run, printRange, fromPage, toPage, quiet);
+}
 
 inline QImage PageImage(int w, int h, int dpi) {
   EnsureGuiApp();

@@ -283,7 +283,7 @@ TEST_F(RichText, SpreadsheetDeviceGetsThePageTextBetweenTheMargins) {
   TP_RichText print(nullptr);
   print.SetDataTable(&page);
   CallPage(print, "SETSPACE", {Variant(10), Variant(20), Variant(10), Variant(20)});
-  print.PrintToDevice(device.Get(), false, 0, 0, true);
+  print_test::PrintOn(print, device.Get(), false, 0, 0, true);
   ASSERT_EQ(print.PageCount, 1);
   ASSERT_EQ(device->Rects.size(), 1u);
   const auto& call = device->Rects[0];
@@ -306,7 +306,7 @@ TEST_F(RichText, PdfDevicePrintsEveryPageWithTheChineseText) {
   ComPtr<TPdfEmfDevice> device(new TPdfEmfDevice(file));
   TP_RichText print(nullptr);
   print.SetDataTable(&page);
-  print.PrintToDevice(device.Get(), false, 0, 0, true);
+  print_test::PrintOn(print, device.Get(), false, 0, 0, true);
   const int32_t pages = print.PageCount;
   ASSERT_GT(pages, 1);
   device->Finish();
@@ -332,7 +332,7 @@ TEST_F(RichText, AnEmptyPagePrintsOnePage) {
   TP_RichText print(nullptr);
   print.SetDataTable(&page);
   print.title = "工程说明";
-  print.PrintToDevice(device.Get(), false, 0, 0, true);
+  print_test::PrintOn(print, device.Get(), false, 0, 0, true);
   EXPECT_EQ(print.PageCount, 1);
   device->Finish();
   const std::string info = RunRtfTool("pdfinfo", {QString::fromStdString(file)});

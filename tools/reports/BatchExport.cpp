@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -180,20 +181,26 @@ int main(int argc, char** argv) {
       std::cout << "wrote " << args[1] << "\n";
     } else {
       if (!Load(args[0], temp, installation, set)) return 1;
-      std::unique_ptr<IBatchSelection> selection;
+      // The request of each output, as the batch dialog builds it from its selection.
+      std::function<TBatchRequest(const std::string&, int32_t, int32_t)> request;
       if (reportSet) {
-        auto catalogue = std::make_unique<batch_fixture::TCatalogueSelection>(set);
+        auto catalogue = std::make_shared<batch_fixture::TCatalogueSelection>(set);
         for (const std::string& report : catalogue->Listed()) std::cout << "report: " << report << "\n";
-        selection = std::move(catalogue);
+        request = [catalogue](const std::string& path, int32_t target, int32_t mode) {
+          return catalogue->Request(path, target, mode);
+        };
       } else {
-        selection = std::make_unique<batch_fixture::TFolderSelection>(set, args[1]);
+        auto folder = std::make_shared<batch_fixture::TFolderSelection>(set, args[1]);
+        request = [folder](const std::string& path, int32_t target, int32_t mode) {
+          return folder->Request(path, target, mode);
+        };
       }
-      TBatchRunner runner(*selection);
+      TBatchRunner runner;
       const std::string outFolder = args[reportSet ? 1 : 2];
       fs::create_directories(outFolder);
       for (const auto& [target, ext] : {std::pair{btPdf, ".pdf"}, {btExcel, ".xls"}, {btExcel, ".xlsx"}}) {
         const std::string out = outFolder + "/" + name + ext;
-        runner.RunBatch(out, target, bmMerged);
+        runner.RunBatch(request(out, target, bmMerged));
         std::cout << "wrote " << out << " (" << fs::file_size(out) << " bytes)\n";
         for (const TLeftOutReport& r : runner.LeftOut()) {
           std::cout << "  left out: " << (r.Project.empty() ? std::string() : r.Project + "/") << r.Report << ": " << r.File << ": " << r.Reason << "\n";
