@@ -76,12 +76,11 @@
 #include "testsupport/RecordingUiServices.h"
 #include "testsupport/TestBindings.h"
 #include "testsupport/TestFolders.h"
+#include "ProgramWindowFixture.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using testing_support::TempFolder;
-using testing_support::TempUserFolders;
 using testing_support::WriteTextFile;
 
 // The functions a site's RunLib gives the windows: the general row tables' calculation hooks and
@@ -146,45 +145,32 @@ double TextContrast(const QImage& image, const QRect& area) {
   return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
 }
 
-class ProgramWiringTest : public ::testing::Test {
+class ProgramWiringTest : public dialog_driving::ProgramWindowTest {
 protected:
   void SetUp() override {
-    EnsureQtApp();
-    OldSystem = SysDir().System();
-    OldMb = SysDir().MbDef();
-    OldWork = SysDir().Work();
-    Sys = Dir / "sys/";
-    fs::create_directories(Sys);
-    for (const fs::directory_entry& e : fs::directory_iterator(LUMTREX_SHARE_DIR))
-      if (e.is_regular_file()) fs::copy_file(e.path(), Sys + e.path().filename().string());
-    {
-      std::ifstream shipped(Sys + "RunLib.MAS", std::ios::binary);
-      std::string lib((std::istreambuf_iterator<char>(shipped)), std::istreambuf_iterator<char>());
-      WriteTextFile(Sys + "RunLib.MAS", lib + platform::Utf8ToCp936(SiteRunLib(Notes)));
-    }
-    PrepareSystem();
-    SysDir().SetSystem(Sys);
-    SysDir().SetMbDef(Sys);
-    SysDir().SetWork(Dir / "work/");
-    TRegSysIni registry;
-    registry.WriteBoolean("Tips", "Show", false);  // no tip of the day over the window
-    RunStartup(ProgramModules(), Bindings());
-    Window = CreateProgramWindow();
-    ASSERT_NE(Window, nullptr);
-    Window->resize(1200, 800);
-    bid_fixture::WriteFile(Dir / "a.ZWQX", bid_fixture::BuildZip({{kZwqxEntry, bid_fixture::BuildBidFile(), true}}));
-    Window->OpenBidFile(Dir / "a.ZWQX");
-    Child = Window->ActiveForm();
-    ASSERT_NE(Child, nullptr);
+    ProgramWindowTest::SetUp();
+    if (!HasFatalFailure()) Child = Window->ActiveForm();
   }
-  void TearDown() override {
-    if (Window) ReleaseProgramWindow(std::move(Window));
-    // The catalogue writes its cache when released: now, while its folders exist.
-    WindsorContainer().ReleaseService(IDesignReport::StaticInterface());
-    FinalizeBidDataModule();
-    SysDir().SetSystem(OldSystem);
-    SysDir().SetMbDef(OldMb);
-    SysDir().SetWork(OldWork);
+  // The shipped files of the installation's top folder, the site's run library added to the
+  // shipped one, then what the test adds.
+  std::string SystemFolder() override {
+    const std::string sys = Dir / "sys/";
+    fs::create_directories(sys);
+    for (const fs::directory_entry& e : fs::directory_iterator(LUMTREX_SHARE_DIR))
+      if (e.is_regular_file()) fs::copy_file(e.path(), sys + e.path().filename().string());
+    {
+      std::ifstream shipped(sys + "RunLib.MAS", std::ios::binary);
+      std::string lib((std::istreambuf_iterator<char>(shipped)), std::istreambuf_iterator<char>());
+      WriteTextFile(sys + "RunLib.MAS", lib + platform::Utf8ToCp936(SiteRunLib(Notes)));
+    }
+    Sys = sys;
+    PrepareSystem();
+    return sys;
+  }
+  // The fixture's bid file in a ZWQX archive.
+  std::string BidFile() override {
+    bid_fixture::WriteFile(Dir / "a.ZWQX", bid_fixture::BuildZip({{kZwqxEntry, bid_fixture::BuildBidFile(), true}}));
+    return Dir / "a.ZWQX";
   }
   // Adds what a test needs to the system folder before the program starts.
   virtual void PrepareSystem() {}
@@ -212,12 +198,7 @@ protected:
     return ObjectAs<TGridTable>(table);
   }
 
-  TempUserFolders User;
-  TempFolder Dir;
-  std::string Sys;
   const std::string Notes = Dir / "notes.ini";
-  std::string OldSystem, OldMb, OldWork;
-  std::unique_ptr<TMainFormView> Window;
   TZivFilerChildHost* Child = nullptr;
 };
 
