@@ -1,0 +1,139 @@
+// The structure of the batch run: nothing below its edge (ProcessBatchRequest) reads a
+// binding, a setting or a service, or calls back into the dialog. The check reads the sources
+// only, so it links nothing of the program.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// -- The structure of the batch run ----------------------------------------------------------------
+
+// What the run below the edge must not use: process-wide settings, bindings and services, and
+// the dialog. ProcessBatchRequest.cpp is the edge and the only file of the folder that may.
+struct TForbidden {
+  const char* Pattern;
+  const char* Why;
+};
+const TForbidden kForbidden[] = {
+    {R"(\bBindings\s*\(\s*\))", "the binding set"},
+    {R"(\b(Reg)?SysIni\s*\(\s*\))", "the settings store"},
+    {R"(\bWindsorContainer\s*\(\s*\))", "the service container"},
+    {R"(\bMessageBoxService\s*\(\s*\))", "the message box service"},
+    {R"(\b(Get|Set)DialogPath\s*\()", "a remembered folder"},
+    {R"(\b(GetPrintLabel|GetPrintLabelRight|GetFooterText|GetTbrRightWid)\s*\()", "a print setting"},
+    {R"(\b(PrintMemoryLimitMB|MemoryLimitMB|IsPrintMemoryOverLimit|IsMemoryOverLimit)\s*\()", "the memory limit setting"},
+    {R"(\bCommitDocs?OnMemLimit\s*\([^;]*,\s*\d+\s*\))", "a memory check that reads its limit setting"},
+    {R"(\bMakePrinterDevice\s*\()", "the bound printer"},
+    {R"((^|[=(,;{}]|return)\s*ProcessBatchRequest\s*\()", "the edge"},
+    {R"(\b(WholeViewActive|RebuildWholeView|WholeViewRows|CurrentDefAttribs|TickedReportRows)\s*\()", "the dialog"},
+    {R"(\b(IBatchSelection|TPrintSelect)\b)", "the dialog"},
+    {R"(#\s*include\s*"(base/core/settings/|platform/Bindings\.h|base/core/services/(WindsorContainer|UiServices)\.h|PrintMan/ui/))",
+     "a header of settings, bindings, services or the dialog"},
+};
+
+// The text without its comments and string literals, lines kept, so a comment may name what
+// the code may not use.
+std::string CodeOnly(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '/' && i + 1 < text.size() && text[i + 1] == '/') {
+      while (i < text.size() && text[i] != '\n') ++i;
+      if (i < text.size()) out += '\n';
+    } else if (c == '/' && i + 1 < text.size() && text[i + 1] == '*') {
+      for (i += 2; i + 1 < text.size() && !(text[i] == '*' && text[i + 1] == '/'); ++i)
+        if (text[i] == '\n') out += '\n';
+      ++i;
+    } else if (c == '\'') {
+      // A character literal ('"' among them) stays as it is.
+      out += c;
+      for (++i; i < text.size() && text[i] != '\'' && text[i] != '\n'; ++i) {
+        if (text[i] == '\\' && i + 1 < text.size()) out += text[i++];
+        out += text[i];
+      }
+      out += '\'';
+      if (i < text.size() && text[i] == '\n') out += '\n';
+    } else if (c == '"' && !out.ends_with("include ") && !out.ends_with("include")) {
+      // A literal's text is no use; its quotes stay.
+      out += '"';
+      for (++i; i < text.size() && text[i] != '"' && text[i] != '\n'; ++i)
+        if (text[i] == '\\') ++i;
+      out += '"';
+      if (i < text.size() && text[i] == '\n') out += '\n';
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+// "line: why" for every forbidden use in `text`.
+std::vector<std::string> ForbiddenUses(std::string_view text) {
+  std::vector<std::string> found;
+  std::istringstream lines(CodeOnly(text));
+  std::string line;
+  for (int n = 1; std::getline(lines, line); ++n)
+    for (const TForbidden& f : kForbidden)
+      if (std::regex_search(line, std::regex(f.Pattern))) found.push_back(std::to_string(n) + ": " + f.Why);
+  return found;
+}
+
+TEST(BatchStructure, TheCheckFindsEveryKindOfForbiddenUse) {
+  struct Case {
+    const char* Planted;
+    const char* Found;  // "" when the line is allowed
+  };
+  const Case cases[] = {
+      {R"(  if (RegSysIni().ReadBoolean("System\\Print", "OutExcelNumString", true)) x();)", "1: the settings store"},
+      {R"(  run.Host = Bindings().Get<BBatchMacroHost>();)", "1: the binding set"},
+      {R"(  ComPtr<IPrint> p = WindsorContainer().Resolve<IPrint>(kUserPrintServiceKey);)", "1: the service container"},
+      {R"(  MessageBoxService()->MessageBox(kMsgNoReportsTicked, "", b, t);)", "1: the message box service"},
+      {R"(  const std::string f = GetDialogPath("EXLOUPUTPATH", true, "");)", "1: a remembered folder"},
+      {R"(  if (GetPrintLabel()) grid->SetAddBottom(GetFooterText(), 0, 0);)", "1: a print setting"},
+      {R"(  CommitDocsOnMemLimit(project, doc, nullptr, 1);)", "1: a memory check that reads its limit setting"},
+      {R"(  TBatchRequest again = ProcessBatchRequest(path, target, mode);)", "1: the edge"},
+      {R"(  if (!FSelection.WholeViewActive()) FSelection.RebuildWholeView();)", "1: the dialog"},
+      {R"(#include "base/core/settings/SettingsFuncs.h")", "1: a header of settings, bindings, services or the dialog"},
+      // Allowed: what the request carries, comments and texts naming the forbidden things,
+      // the edge's declaration.
+      {R"(  CommitDocsOnMemLimit(project, doc, nullptr, run.MemLimit);)", ""},
+      {R"(  if (run.Request.Settings.ExcelNumText) FExcel->SetNumDefaultFmt("@");  // not RegSysIni())", ""},
+      {R"(  const char* text = "Bindings() are read by the edge";)", ""},
+      {R"(TBatchRequest ProcessBatchRequest(const std::string& path, int32_t target, int32_t mode);)", ""},
+  };
+  for (const Case& c : cases) {
+    const std::vector<std::string> found = ForbiddenUses(c.Planted);
+    EXPECT_EQ(found.empty() ? std::string() : found.front(), c.Found) << c.Planted;
+  }
+  // A planted use in a file of many lines is found at its line.
+  const std::string file = "#include \"PrintMan/batch/BatchRunner.h\"\n// Bindings() in a comment\n"
+                           "void F() {\n  /* RegSysIni() */\n  auto box = MessageBoxService();\n}\n";
+  EXPECT_EQ(ForbiddenUses(file), std::vector<std::string>{"5: the message box service"});
+}
+
+TEST(BatchStructure, NothingBelowTheEdgeReadsTheProcessOrTheDialog) {
+  const fs::path folder = fs::path(LUMTREX_SOURCE_DIR) / "PrintMan/batch";
+  int scanned = 0;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    const fs::path& file = entry.path();
+    if (file.filename() == "BatchRequest.cpp") continue;  // the edge
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    ++scanned;
+    for (const std::string& use : ForbiddenUses(text.str())) ADD_FAILURE() << file.filename().string() << ":" << use;
+  }
+  EXPECT_GE(scanned, 9) << "the runner, its header, the request, naming, header and footer, devices";
+}
+
+}  // namespace
