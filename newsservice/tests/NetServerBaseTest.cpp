@@ -548,6 +548,11 @@ TEST_F(NetServer, SilentAndSlowPeersDoNotDelayALegitimateClient) {
   }
   done = true;
   trickle.join();
+  // A connect returns once the kernel completed the handshake; the server accepts in its own
+  // time (slowly under a sanitizer), so every peer is counted within a ceiling, not at once.
+  const auto ceiling = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (Server->ConnectionCount() < 1064 && std::chrono::steady_clock::now() < ceiling)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
   EXPECT_GE(Server->ConnectionCount(), 1064);
 }
 
