@@ -397,9 +397,15 @@ TAttributesRec* TNodeSetRec::PairAt(size_t position, std::string_view name) {
 
 std::shared_ptr<IBidSchemaCheck> BidSchemaCheck() { return Bindings().Get<BBidSchemaCheck>(); }
 
-TBidLoadContext::TBidLoadContext(std::string fileName, std::string dictionaryFile, std::string templateFolder)
+TBidLoadContext::TBidLoadContext(std::string fileName, std::string dictionaryFile, std::string templateFolder, TBidAsk ask)
     : FileName(std::move(fileName)), DictionaryFile(std::move(dictionaryFile)),
-      TemplateFolder(WithSlash(std::move(templateFolder))) {}
+      TemplateFolder(WithSlash(std::move(templateFolder))), Ask(std::move(ask)) {}
+
+TModalResult TBidLoadContext::Tell(std::string text, std::string caption, TMsgDlgType type,
+                                   TMsgDlgButtons buttons) const {
+  if (!Ask) return DefaultMessageBoxAnswer(buttons);
+  return Ask(TBidNotice{std::move(text), std::move(caption), type, buttons});
+}
 
 namespace {
 std::atomic<uint64_t> gProjectXmlParses{0};
@@ -504,6 +510,8 @@ bool TBidLoader::Load(TBidLoadContext&& context, TAllDoc& SjDoc, bool NeedCheck,
 bool TBidLoader::Load(TBidLoadContext& context, TAllDoc& SjDoc, bool NeedCheck, const std::atomic<bool>* cancel) {
   FNeedCheck = NeedCheck;
   FCancel = cancel;
+  FAsk = context.Ask;
+  auto noAsk = platform::ScopeExit([this] { FAsk = nullptr; });
   FNotes.clear();
   FProName.clear();  // each load starts with an empty ProName slot
   FXmtzProp = FGznrProp = FQdTypeProp = {};
@@ -518,7 +526,7 @@ bool TBidLoader::Load(TBidLoadContext& context, TAllDoc& SjDoc, bool NeedCheck, 
     FEntries = std::make_unique<TBidEntries>(context.FileName, std::move(context.Archive));
   } catch (const std::exception& e) {
     Note(std::string("解压失败: ") + e.what());
-    BidMessageBox("解压失败！", kCaptionError, TMsgDlgType::mtError);
+    Tell("解压失败！", kCaptionError, TMsgDlgType::mtError);
     return false;
   }
   bool result = false;
@@ -540,7 +548,7 @@ bool TBidLoader::Load(TBidLoadContext& context, TAllDoc& SjDoc, bool NeedCheck, 
       result = false;
     } catch (const TUnpackFailed& e) {
       Note("解压失败: " + e.Reason);
-      BidMessageBox("解压失败！", kCaptionError, TMsgDlgType::mtError);
+      Tell("解压失败！", kCaptionError, TMsgDlgType::mtError);
       result = false;
     }
     FlushFeatureText();
@@ -583,7 +591,7 @@ bool TBidLoader::Run(TBidLoadContext& context, TAllDoc& sjDoc) {
   FMbDir = WithSlash(context.TemplateFolder);
   if (!FileExists(dictionary)) {
     Note("缺少节点字典 " + dictionary);
-    BidMessageBox("未找到" + dictionary, kCaptionError, TMsgDlgType::mtError);
+    Tell("未找到" + dictionary, kCaptionError, TMsgDlgType::mtError);
     return false;
   }
   FProjectEntry = *project;
@@ -600,7 +608,7 @@ bool TBidLoader::Run(TBidLoadContext& context, TAllDoc& sjDoc) {
     throw;  // out of memory is no fault of the file: the load stops and says so
   } catch (const std::exception& e) {
     Note(std::string("节点字典不能读取: ") + e.what());
-    BidMessageBox("“" + dictionary + "”不是正确的Xml文件！", kCaptionError, TMsgDlgType::mtError);
+    Tell("“" + dictionary + "”不是正确的Xml文件！", kCaptionError, TMsgDlgType::mtError);
     return false;
   }
   BuildDictionary(FDictDom.DocumentElement());
@@ -619,7 +627,7 @@ bool TBidLoader::Run(TBidLoadContext& context, TAllDoc& sjDoc) {
   } catch (const std::bad_alloc&) {
     throw;
   } catch (const std::exception&) {
-    BidMessageBox("“Project”不是正确的Xml文件！", kCaptionError, TMsgDlgType::mtError);
+    Tell("“Project”不是正确的Xml文件！", kCaptionError, TMsgDlgType::mtError);
     return false;
   }
   FSinglePrototype = CreateFromTemplate(FMbDir + std::string(kSingleNode) + ".MBDX");
@@ -780,7 +788,7 @@ void TBidLoader::HandleDoc(XmlNode element, TNodeSetRec& entry) {
   auto templateMissing = [&] {
     if (FileExists(tpl)) return false;
     FCurDoc = nullptr;
-    BidMessageBox("未找到" + tpl, kCaptionTip, TMsgDlgType::mtInformation);
+    Tell("未找到" + tpl, kCaptionTip, TMsgDlgType::mtInformation);
     return true;
   };
   if (name == kTotalNode) {
@@ -875,7 +883,7 @@ void TBidLoader::HandleDoc(XmlNode element, TNodeSetRec& entry) {
     const std::string text =
         "“" + file + "”不是数据交换标准的" + kind + "文件，" + kind + "“" + doc->Head.Name + "”没有装入数据！";
     Note(text);
-    BidMessageBox(text, kCaptionTip, TMsgDlgType::mtWarning);
+    Tell(text, kCaptionTip, TMsgDlgType::mtWarning);
     return;
   }
   if (FNeedCheck) {
@@ -1265,22 +1273,27 @@ void TBidLoader::AwaitRelief() {
   if (FUnmounter) FUnmounter->Wait();
 }
 
+TModalResult TBidLoader::Tell(std::string text, std::string caption, TMsgDlgType type) const {
+  if (!FAsk) return TModalResult::mrOk;
+  return FAsk(TBidNotice{std::move(text), std::move(caption), type, TMsgDlgButtons::mbOK});
+}
+
 bool TBidLoader::CaptionsFileUsable(const std::string& path) {
   if (!FileExists(path)) {
     Note("缺少说明文件 " + path);
-    BidMessageBox("未找到" + path, kCaptionTip, TMsgDlgType::mtInformation);
+    Tell("未找到" + path, kCaptionTip, TMsgDlgType::mtInformation);
     return false;
   }
   std::string why;
   try {
     if (IniTextFault(ReadFileBytes(path).View(), why)) {
       Note("说明文件不能读取: " + path + ": " + why);
-      BidMessageBox("“" + path + "”不是正确的INI文件！", kCaptionError, TMsgDlgType::mtError);
+      Tell("“" + path + "”不是正确的INI文件！", kCaptionError, TMsgDlgType::mtError);
       return false;
     }
   } catch (const Exception& e) {
     Note(e.what());
-    BidMessageBox("“" + path + "”不是正确的INI文件！", kCaptionError, TMsgDlgType::mtError);
+    Tell("“" + path + "”不是正确的INI文件！", kCaptionError, TMsgDlgType::mtError);
     return false;
   }
   return true;

@@ -6,8 +6,8 @@
 // to it; the captions file ("XMLFileInfor.ini", beside it) turns raw attribute values into the
 // texts shown. Tables and rows are reached through BidLoaderTargets.h.
 //
-// Runs on the load thread, one load at a time. Message boxes go to the GUI thread through the
-// UI services (SendToMainThread), never from the load thread itself.
+// Runs on the load thread, one load at a time. What the user is to be told goes to the load
+// context's Ask (BidLoadContext.h); the loader shows no message box itself.
 #pragma once
 
 #include <array>
@@ -203,10 +203,11 @@ public:
   // Loads the context's file into SjDoc (see LoadBidData) with its dictionary and templates,
   // taking over what the pre-check left in it: the open archive and the parsed "Project"
   // (parsed here when empty). `cancel`, when given, is checked before every node; a set flag
-  // ends the load with false. Raises only what the document set raises.
+  // ends the load with false. What the user is to be told goes to the context's Ask, and a
+  // notice's answer is the Ask's. Raises only what the document set raises.
   bool Load(TBidLoadContext& context, TAllDoc& SjDoc, bool NeedCheck, const std::atomic<bool>* cancel = nullptr);
   bool Load(TBidLoadContext&& context, TAllDoc& SjDoc, bool NeedCheck, const std::atomic<bool>* cancel = nullptr);
-  // What the load noticed without a message box (rows above level 16, unpacking errors,
+  // What the load noticed without telling the user (rows above level 16, unpacking errors,
   // documents a template could not give, a cancel), oldest first.
   const std::vector<std::string>& Notes() const noexcept { return FNotes; }
 
@@ -247,9 +248,12 @@ private:
   bool CaptionsFileUsable(const std::string& path);
   IBidLoadTable* TableOf(TDoc* doc, std::string_view name) const;
   void Note(std::string text);
+  // Hands a notice to the Ask of the context being loaded.
+  TModalResult Tell(std::string text, std::string caption, TMsgDlgType type) const;
   void CheckCancel() const;
 
   bool FNeedCheck = false;
+  TBidAsk FAsk;  // the context's, for one load
   const std::atomic<bool>* FCancel = nullptr;
   TAllDoc* FSjDoc = nullptr;
   TDoc* FCurDoc = nullptr;

@@ -81,7 +81,8 @@ public:
   void LoadBidFile(TBidLoadContext& context);
   // Loads the current file (FileName) without a pre-check.
   void LoadBidFile();
-  // A load of `file` with the installation's node dictionary and templates, open mode 0.
+  // A load of `file` with the installation's node dictionary and templates, open mode 0, that
+  // tells the user in message boxes.
   static std::unique_ptr<TBidLoadContext> NewLoadContext(std::string file);
   bool CloseActiveForm();
   // Closes the project for good (the upgrade's hand-off): the document window (after its own
