@@ -395,7 +395,7 @@ void TMainFormView::HandleMessage(int32_t msg, intptr_t lParam) {
       SetPageImage(mpGcData, pisPressed);
       break;
     case WM_NEWS_UNREAD: SetNewsNum(static_cast<int>(lParam)); break;
-    default: break;  // WM_MAINNOTIFY, WM_PRJINFOREAD and the others are ignored
+    default: break;  // WM_MAINNOTIFY and the others are ignored
   }
 }
 

@@ -40,7 +40,6 @@ class TVqNewsFrame;
 inline constexpr int32_t WM_MAINNOTIFY = 0x2B13;
 inline constexpr int32_t WM_OPENFILEDLG = 0x2B24;
 inline constexpr int32_t WM_LOADCURFILE = 0x2B1A;
-inline constexpr int32_t WM_PRJINFOREAD = 0x2B25;
 inline constexpr int32_t WM_SHOWPAGE2 = 0x2B23;
 inline constexpr int32_t WM_SHOWGCDATA = 0x2B20;
 // WM_NEWS_UNREAD (0x08D4, the news panel's unread count) comes with the news panel.
