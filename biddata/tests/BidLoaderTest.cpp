@@ -14,6 +14,7 @@
 #include "base/core/streams/MemoryStreams.h"
 #include "biddata/load/BidCheck.h"
 #include "biddata/load/BidHeader.h"
+#include "biddata/load/BidDictionary.h"
 #include "biddata/load/BidLoader.h"
 #include "macro/lang/SharedEvaluator.h"
 #include "platform/CodePage.h"
