@@ -49,12 +49,12 @@ bool ModeAccepts(int32_t mode, int32_t type) {
   }
 }
 
-void ErrorBox(const std::string& text) {
-  BidMessageBox(text, kCaptionError, TMsgDlgType::mtError);
+void ErrorBox(const TBidLoadContext& context, std::string text) {
+  context.Tell(std::move(text), kCaptionError, TMsgDlgType::mtError);
 }
 
-void InfoBox(const std::string& text) {
-  BidMessageBox(text, kCaptionTip, TMsgDlgType::mtInformation);
+void InfoBox(const TBidLoadContext& context, std::string text) {
+  context.Tell(std::move(text), kCaptionTip, TMsgDlgType::mtInformation);
 }
 
 std::string BaseName(const std::string& path) {
@@ -62,23 +62,25 @@ std::string BaseName(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// Steps 3 to 6 on the read header and root; false after showing the failure.
-bool CheckHeader(const std::string& fileName, const std::string& name, platform::XmlNode R,
-                 const TPrjInfoMgr& header, int32_t& openMode) {
+// Steps 3 to 6 on the read header and root; false after telling the failure.
+bool CheckHeader(TBidLoadContext& context, const std::string& name, platform::XmlNode R) {
+  const std::string& fileName = context.FileName;
+  const TPrjInfoMgr& header = context.Header;
+  int32_t& openMode = context.OpenMode;
   std::string standard = GetAttrText(R, "标准名称");
   if (standard != kBidStandardName) {
-    ErrorBox(fileName + "中标准名称《" + standard + "》与数据交换标准中规定的标准名称《" +
+    ErrorBox(context, fileName + "中标准名称《" + standard + "》与数据交换标准中规定的标准名称《" +
              kBidStandardName + "》不一致！\r\n请选择正确文件！");
     return false;
   }
   std::string version = GetAttrText(R, "版本号");
   if (version != kBidStandardVersion) {
-    ErrorBox(fileName + "中标准版本号“" + version + "”与数据交换标准中规定的标准版本号“" +
+    ErrorBox(context, fileName + "中标准版本号“" + version + "”与数据交换标准中规定的标准版本号“" +
              kBidStandardVersion + "”不一致！\r\n请选择正确文件！");
     return false;
   }
   if (GetAttrText(R, "计价方式") != kBidPricingMode) {
-    InfoBox("工程文件：“" + name + "\r\n”不是“清单计价”工程！" + "\r\n" + "请选择正确文件！");
+    InfoBox(context, "工程文件：“" + name + "\r\n”不是“清单计价”工程！" + "\r\n" + "请选择正确文件！");
     return false;
   }
   std::string typeText = GetAttrText(R, "数据类型");
@@ -89,18 +91,18 @@ bool CheckHeader(const std::string& fileName, const std::string& name, platform:
   } else if (!ModeAccepts(mode, type)) {
     std::string code = std::to_string(type);
     std::string piece = mode == 4 && type == 5 ? "”，" : "”数据，";
-    InfoBox("工程文件：“" + name + "”\r\n是“" + DataTypeName(code) + piece + DataTypeOpenHint(code));
+    InfoBox(context, "工程文件：“" + name + "”\r\n是“" + DataTypeName(code) + piece + DataTypeOpenHint(code));
     return false;
   }
   for (int32_t i = 1; i < header.GcTree.Count(); ++i) {
     const TZivGcTreeRec* entry = header.GcTree.Item(i);
     if (!entry) continue;
     if (!entry->FileExists) {
-      ErrorBox("工程文件：“" + name + "\r\n”工程结构中“" + entry->FileName + "”缺失");
+      ErrorBox(context, "工程文件：“" + name + "\r\n”工程结构中“" + entry->FileName + "”缺失");
       return false;
     }
     if (entry->FileName.compare(0, 2, "@_") != 0) {
-      ErrorBox("工程文件：“" + name + "\r\n”内部文件名称命名不规范，请联系计价软件供应商！");
+      ErrorBox(context, "工程文件：“" + name + "\r\n”内部文件名称命名不规范，请联系计价软件供应商！");
       return false;
     }
   }
@@ -143,7 +145,7 @@ bool CheckBidFile(TBidLoadContext& context) {
 
   std::optional<size_t> index = archive.Find("Project", true);
   if (!index) {
-    ErrorBox("工程文件：“" + name +
+    ErrorBox(context, "工程文件：“" + name +
              "\r\n”不是一个正确的ZWQ文件，缺少“Project”，请联系计价软件供应商！\r\n请选择正确文件！");
     return false;
   }
@@ -158,12 +160,12 @@ bool CheckBidFile(TBidLoadContext& context) {
     header.SetDataFromXmlNode(root, FileName, &archive);
   } catch (const platform::EZipError& e) {
     context.Project.Clear();
-    ErrorBox(e.what());  // a damaged or hostile archive says why
+    ErrorBox(context, e.what());  // a damaged or hostile archive says why
     return false;
   } catch (const std::exception&) {
     context.Project.Clear();
-    ErrorBox(FileName + "中“Project”不是正确的Xml文件！");
+    ErrorBox(context, FileName + "中“Project”不是正确的Xml文件！");
     return false;
   }
-  return CheckHeader(FileName, name, root, header, context.OpenMode);
+  return CheckHeader(context, name, root);
 }

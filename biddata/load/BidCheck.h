@@ -40,7 +40,8 @@ TViewHandle BidMainWindow();
 
 // Runs the pre-check on the context's file with its open mode; true when the file may be
 // loaded. The context keeps the open archive, the parsed "Project" and the header (read as far
-// as the file allowed, also when it is refused), and the open mode a mode of 0 derives. Failures are shown in message boxes (caption
-// "错误" with the error icon, or "提示" with the information icon, OK only) and give false. A
-// file that is no zip archive raises the container's error.
+// as the file allowed, also when it is refused), and the open mode a mode of 0 derives.
+// Failures are told through the context's Ask (caption "错误" with the error icon, or "提示"
+// with the information icon, OK only) and give false. A file that is no zip archive raises the
+// container's error.
 bool CheckBidFile(TBidLoadContext& context);

@@ -57,13 +57,6 @@ bool DeleteTree(const std::string& folder, int depth) {
 
 }  // namespace
 
-TModalResult BidMessageBox(const std::string& text, const std::string& caption,
-                           TMsgDlgType type, TMsgDlgButtons buttons) {
-  TModalResult result = DefaultMessageBoxAnswer(buttons);
-  SendToMainThread([&] { result = MessageBoxService()->MessageBox(text, caption, buttons, type); });
-  return result;
-}
-
 std::string GetAttrText(platform::XmlNode element, std::string_view name) {
   if (name.empty() || !element) return {};
   return std::string(element.AttributeValue(name));
@@ -78,7 +71,6 @@ bool UnZipToDir(const std::string& ZipFile, const std::string& Folder,
                 const std::string& Password, int32_t OverwriteMode, std::string* error,
                 uint32_t RatioLimit) {
   if (!ForceDirPath(Folder)) {
-    BidMessageBox(kForceDirFailedText, "警告", TMsgDlgType::mtWarning);
     if (error) *error = kForceDirFailedText;
     return false;
   }

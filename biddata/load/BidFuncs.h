@@ -19,10 +19,6 @@ namespace platform {
 class ZipArchive;
 }
 
-// A message box shown on the GUI thread (the caller waits for it), from any thread.
-TModalResult BidMessageBox(const std::string& text, const std::string& caption,
-                           TMsgDlgType type, TMsgDlgButtons buttons = TMsgDlgButtons::mbOK);
-
 // The attribute's text; empty when `name` is empty or the element has no such attribute.
 std::string GetAttrText(platform::XmlNode element, std::string_view name);
 
@@ -74,11 +70,11 @@ private:
   bool FOpen = false;  // the last piece ended with "<"
 };
 
-// The warning of a folder that cannot be made.
+// The reason given for a folder that cannot be made.
 inline constexpr const char* kForceDirFailedText = "创建目录出错，请确认输入的目录中无特殊字符！";
 
 // Unpacks every entry of the archive below `Folder` (made first with ForceDirPath; when that
-// fails the warning box kForceDirFailedText and false). Entries that would land outside the
+// fails false with the reason kForceDirFailedText). Entries that would land outside the
 // folder (absolute names, "..", links) refuse the whole archive before anything is written.
 // With kUnzipOverwriteNever existing files are kept. False when the archive cannot be read or
 // is refused; the reason then goes to `error` when given. Archives with a password are not

@@ -3,16 +3,20 @@
 // dictionary and template folder to load with; the open mode. Whoever opens a file fills the
 // first fields, the pre-check the rest, and the load thread takes it to the loader. The
 // program's shared header (PrjInfoMgr) is no business of either: the open command copies the
-// context's header there once the file passed.
+// context's header there once the file passed. Neither the pre-check nor the load shows a
+// message box: what they have to tell the user goes through the context's Ask, which the main
+// window fills with its message box and the tools with their printing.
 //
 //   TBidLoadContext context(file, system + kBidDictionaryName, templates);   // open mode 0
 //   if (CheckBidFile(context)) RunBidLoad(thread, context, set);
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
+#include "base/core/services/UiServices.h"
 #include "biddata/load/BidHeader.h"
 #include "platform/XmlDom.h"
 #include "platform/ZipArchive.h"
@@ -20,10 +24,21 @@
 // The node dictionary's file name in the system folder.
 inline constexpr const char* kBidDictionaryName = "LoadXmlDictionarySet_QD.xml";
 
+// What the pre-check or the load tells the user: the text, and the box it would be shown in.
+struct TBidNotice {
+  std::string Text;
+  std::string Caption;
+  TMsgDlgType Type = TMsgDlgType::mtInformation;
+  TMsgDlgButtons Buttons = TMsgDlgButtons::mbOK;
+};
+// Tells the user a notice and gives the answer. Called on the thread that runs the pre-check or
+// the load (the load thread's for a load run there), and the pre-check or load waits for it.
+using TBidAsk = std::function<TModalResult(const TBidNotice&)>;
+
 struct TBidLoadContext {
   // The file to load with the dictionary and template folder to load it with (a separator is
-  // added to the folder when it has none).
-  TBidLoadContext(std::string fileName, std::string dictionaryFile, std::string templateFolder);
+  // added to the folder when it has none), and who tells the user (Ask).
+  TBidLoadContext(std::string fileName, std::string dictionaryFile, std::string templateFolder, TBidAsk ask = {});
 
   std::string FileName;        // the ZWQ file (for a ZWQX, its bid file copied out)
   std::string DictionaryFile;  // the node dictionary; the captions file lies beside it
@@ -32,6 +47,12 @@ struct TBidLoadContext {
   // other value accepts every type); 0 derives it from the file's data type (see
   // BidOpenModeOfDataType), which the pre-check then stores here.
   int32_t OpenMode = 0;
+  // Who tells the user; without one notices go unseen and get DefaultMessageBoxAnswer.
+  TBidAsk Ask;
+
+  // Hands a notice to Ask and gives its answer.
+  TModalResult Tell(std::string text, std::string caption, TMsgDlgType type,
+                    TMsgDlgButtons buttons = TMsgDlgButtons::mbOK) const;
 
   // Filled by the pre-check: the open archive, "Project" parsed (empty when it could not be),
   // and the project header read from it (as far as it could be read).

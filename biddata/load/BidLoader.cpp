@@ -1,4 +1,5 @@
 #include "biddata/load/BidLoader.h"
+#include "biddata/load/BidLoader_p.h"
 
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -397,9 +398,15 @@ TAttributesRec* TNodeSetRec::PairAt(size_t position, std::string_view name) {
 
 std::shared_ptr<IBidSchemaCheck> BidSchemaCheck() { return Bindings().Get<BBidSchemaCheck>(); }
 
-TBidLoadContext::TBidLoadContext(std::string fileName, std::string dictionaryFile, std::string templateFolder)
+TBidLoadContext::TBidLoadContext(std::string fileName, std::string dictionaryFile, std::string templateFolder, TBidAsk ask)
     : FileName(std::move(fileName)), DictionaryFile(std::move(dictionaryFile)),
-      TemplateFolder(WithSlash(std::move(templateFolder))) {}
+      TemplateFolder(WithSlash(std::move(templateFolder))), Ask(std::move(ask)) {}
+
+TModalResult TBidLoadContext::Tell(std::string text, std::string caption, TMsgDlgType type,
+                                   TMsgDlgButtons buttons) const {
+  if (!Ask) return DefaultMessageBoxAnswer(buttons);
+  return Ask(TBidNotice{std::move(text), std::move(caption), type, buttons});
+}
 
 namespace {
 std::atomic<uint64_t> gProjectXmlParses{0};
@@ -413,7 +420,7 @@ void CountProjectXmlParse() { gProjectXmlParses.fetch_add(1); }
 // The bid archive, read in place: its entries as unpacking it into a new folder would leave
 // them at the folder's top level. A name unpacked twice is the last entry's; a folder entry,
 // or the first part of a longer name, is a folder and no file.
-class TBidLoader::TBidEntries {
+class TBidLoader::TImpl::TBidEntries {
 public:
   // Opens the archive and refuses it, before anything is read, where unpacking would refuse it:
   // links, names leading outside the folder, sizes or ratios beyond the caps, and a name that
@@ -486,24 +493,35 @@ private:
   std::unordered_map<std::string, size_t> FTopIndex;
 };
 
-TBidLoader::TBidLoader() = default;
+TBidLoader::TBidLoader() : FImpl(std::make_unique<TImpl>()) {}
 TBidLoader::~TBidLoader() = default;
 
-void TBidLoader::Note(std::string text) { FNotes.push_back(std::move(text)); }
+bool TBidLoader::Load(TBidLoadContext& context, TAllDoc& SjDoc, bool NeedCheck, const std::atomic<bool>* cancel) {
+  return FImpl->Load(context, SjDoc, NeedCheck, cancel);
+}
 
-void TBidLoader::CheckCancel() const {
+bool TBidLoader::Load(TBidLoadContext&& context, TAllDoc& SjDoc, bool NeedCheck, const std::atomic<bool>* cancel) {
+  return FImpl->Load(context, SjDoc, NeedCheck, cancel);
+}
+
+const std::vector<std::string>& TBidLoader::Notes() const noexcept { return FImpl->FNotes; }
+
+TBidLoader::TImpl::TImpl() = default;
+TBidLoader::TImpl::~TImpl() = default;
+
+void TBidLoader::TImpl::Note(std::string text) { FNotes.push_back(std::move(text)); }
+
+void TBidLoader::TImpl::CheckCancel() const {
   if (FCancel && FCancel->load(std::memory_order_relaxed)) throw TLoadCancelled{};
   // Called for every node: the rows the load builds come in huge pages as the heap grows.
   platform::AdviseHugeHeapPages();
 }
 
-bool TBidLoader::Load(TBidLoadContext&& context, TAllDoc& SjDoc, bool NeedCheck, const std::atomic<bool>* cancel) {
-  return Load(context, SjDoc, NeedCheck, cancel);
-}
-
-bool TBidLoader::Load(TBidLoadContext& context, TAllDoc& SjDoc, bool NeedCheck, const std::atomic<bool>* cancel) {
+bool TBidLoader::TImpl::Load(TBidLoadContext& context, TAllDoc& SjDoc, bool NeedCheck, const std::atomic<bool>* cancel) {
   FNeedCheck = NeedCheck;
   FCancel = cancel;
+  FAsk = context.Ask;
+  auto noAsk = platform::ScopeExit([this] { FAsk = nullptr; });
   FNotes.clear();
   FProName.clear();  // each load starts with an empty ProName slot
   FXmtzProp = FGznrProp = FQdTypeProp = {};
@@ -518,7 +536,7 @@ bool TBidLoader::Load(TBidLoadContext& context, TAllDoc& SjDoc, bool NeedCheck, 
     FEntries = std::make_unique<TBidEntries>(context.FileName, std::move(context.Archive));
   } catch (const std::exception& e) {
     Note(std::string("解压失败: ") + e.what());
-    BidMessageBox("解压失败！", kCaptionError, TMsgDlgType::mtError);
+    Tell("解压失败！", kCaptionError, TMsgDlgType::mtError);
     return false;
   }
   bool result = false;
@@ -540,7 +558,7 @@ bool TBidLoader::Load(TBidLoadContext& context, TAllDoc& SjDoc, bool NeedCheck, 
       result = false;
     } catch (const TUnpackFailed& e) {
       Note("解压失败: " + e.Reason);
-      BidMessageBox("解压失败！", kCaptionError, TMsgDlgType::mtError);
+      Tell("解压失败！", kCaptionError, TMsgDlgType::mtError);
       result = false;
     }
     FlushFeatureText();
@@ -556,7 +574,7 @@ bool TBidLoader::Load(TBidLoadContext& context, TAllDoc& SjDoc, bool NeedCheck, 
 }
 
 // The DOMs, the dictionary and the prototypes live for one load only.
-void TBidLoader::ReleaseLoadState() {
+void TBidLoader::TImpl::ReleaseLoadState() {
   FSinglePrototype.reset();
   FUnitPrototype.reset();
   FRetiredXml.clear();
@@ -571,7 +589,7 @@ void TBidLoader::ReleaseLoadState() {
   FRelief.reset();
 }
 
-bool TBidLoader::Run(TBidLoadContext& context, TAllDoc& sjDoc) {
+bool TBidLoader::TImpl::Run(TBidLoadContext& context, TAllDoc& sjDoc) {
   std::optional<size_t> project = FEntries->FindFile("Project");
   if (!project) {
     Note("缺少“Project”");
@@ -583,7 +601,7 @@ bool TBidLoader::Run(TBidLoadContext& context, TAllDoc& sjDoc) {
   FMbDir = WithSlash(context.TemplateFolder);
   if (!FileExists(dictionary)) {
     Note("缺少节点字典 " + dictionary);
-    BidMessageBox("未找到" + dictionary, kCaptionError, TMsgDlgType::mtError);
+    Tell("未找到" + dictionary, kCaptionError, TMsgDlgType::mtError);
     return false;
   }
   FProjectEntry = *project;
@@ -600,7 +618,7 @@ bool TBidLoader::Run(TBidLoadContext& context, TAllDoc& sjDoc) {
     throw;  // out of memory is no fault of the file: the load stops and says so
   } catch (const std::exception& e) {
     Note(std::string("节点字典不能读取: ") + e.what());
-    BidMessageBox("“" + dictionary + "”不是正确的Xml文件！", kCaptionError, TMsgDlgType::mtError);
+    Tell("“" + dictionary + "”不是正确的Xml文件！", kCaptionError, TMsgDlgType::mtError);
     return false;
   }
   BuildDictionary(FDictDom.DocumentElement());
@@ -619,7 +637,7 @@ bool TBidLoader::Run(TBidLoadContext& context, TAllDoc& sjDoc) {
   } catch (const std::bad_alloc&) {
     throw;
   } catch (const std::exception&) {
-    BidMessageBox("“Project”不是正确的Xml文件！", kCaptionError, TMsgDlgType::mtError);
+    Tell("“Project”不是正确的Xml文件！", kCaptionError, TMsgDlgType::mtError);
     return false;
   }
   FSinglePrototype = CreateFromTemplate(FMbDir + std::string(kSingleNode) + ".MBDX");
@@ -630,13 +648,13 @@ bool TBidLoader::Run(TBidLoadContext& context, TAllDoc& sjDoc) {
   return true;
 }
 
-void TBidLoader::BuildDictionary(XmlNode root) {
+void TBidLoader::TImpl::BuildDictionary(XmlNode root) {
   FDictionary = std::make_unique<TCurSetObjList>();
   for (XmlNode child = root.FirstChild(); child; child = child.NextSibling())
     if (child.IsElement()) BuildNodeSet(child, 0);
 }
 
-TNodeSetRec* TBidLoader::BuildNodeSet(XmlNode element, int depth) {
+TNodeSetRec* TBidLoader::TImpl::BuildNodeSet(XmlNode element, int depth) {
   if (TNodeSetRec* known = FDictionary->FindNode(element.Name())) return known;
   if (depth > kMaxDictionaryDepth) return nullptr;
   auto rec = std::make_unique<TNodeSetRec>();
@@ -675,7 +693,7 @@ TNodeSetRec* TBidLoader::BuildNodeSet(XmlNode element, int depth) {
 // 0 at a TABLE entry. With `dropWalked` every node below root whose subtree is done is taken
 // out of its document: a file's rows then take over the memory of the nodes they came from, and
 // a large file's nodes and all its rows are never held at once.
-void TBidLoader::WalkBidNode(XmlNode root, bool dropWalked) {
+void TBidLoader::TImpl::WalkBidNode(XmlNode root, bool dropWalked) {
   std::vector<int32_t> depths;  // detail depth of each node on the path from root
   // Rows come as runs of a few element names in turn (a row, its feature and work-content
   // lines): the entries of the names looked up last are kept, the oldest giving way.
@@ -731,7 +749,7 @@ void TBidLoader::WalkBidNode(XmlNode root, bool dropWalked) {
 
 // True when the element or one below it is named in the node dictionary; a standard file
 // answers at its first elements.
-bool TBidLoader::HoldsKnownNode(XmlNode root) const {
+bool TBidLoader::TImpl::HoldsKnownNode(XmlNode root) const {
   XmlNode node = root;
   while (node) {
     if (node.IsElement() && FDictionary->FindNode(node.Name())) return true;
@@ -746,7 +764,7 @@ bool TBidLoader::HoldsKnownNode(XmlNode root) const {
   return false;
 }
 
-void TBidLoader::HandleBidNode(XmlNode element, TNodeSetRec& entry) {
+void TBidLoader::TImpl::HandleBidNode(XmlNode element, TNodeSetRec& entry) {
   // Every other node may read or set a row's properties: a run of text lines ends there.
   if (entry.NodeType != kNodeXmtzMx && entry.NodeType != kNodeGznrMx) FlushFeatureText();
   switch (entry.NodeType) {
@@ -763,7 +781,7 @@ void TBidLoader::HandleBidNode(XmlNode element, TNodeSetRec& entry) {
   }
 }
 
-std::unique_ptr<TDoc> TBidLoader::CreateFromTemplate(const std::string& path) {
+std::unique_ptr<TDoc> TBidLoader::TImpl::CreateFromTemplate(const std::string& path) {
   if (!FileExists(path)) return nullptr;
   // The document a template gives is the caller's until AddDoc.
   std::unique_ptr<TDoc> doc(FSjDoc->CreateNewDoc(path, true));
@@ -774,13 +792,13 @@ std::unique_ptr<TDoc> TBidLoader::CreateFromTemplate(const std::string& path) {
 
 // DOC nodes: the total project from its template; single and unit projects as copies of their
 // prototypes, filled from their own XML files.
-void TBidLoader::HandleDoc(XmlNode element, TNodeSetRec& entry) {
+void TBidLoader::TImpl::HandleDoc(XmlNode element, TNodeSetRec& entry) {
   std::string_view name = element.Name();
   std::string tpl = FMbDir + entry.MbName + ".MBDX";
   auto templateMissing = [&] {
     if (FileExists(tpl)) return false;
     FCurDoc = nullptr;
-    BidMessageBox("未找到" + tpl, kCaptionTip, TMsgDlgType::mtInformation);
+    Tell("未找到" + tpl, kCaptionTip, TMsgDlgType::mtInformation);
     return true;
   };
   if (name == kTotalNode) {
@@ -875,7 +893,7 @@ void TBidLoader::HandleDoc(XmlNode element, TNodeSetRec& entry) {
     const std::string text =
         "“" + file + "”不是数据交换标准的" + kind + "文件，" + kind + "“" + doc->Head.Name + "”没有装入数据！";
     Note(text);
-    BidMessageBox(text, kCaptionTip, TMsgDlgType::mtWarning);
+    Tell(text, kCaptionTip, TMsgDlgType::mtWarning);
     return;
   }
   if (FNeedCheck) {
@@ -898,7 +916,7 @@ void TBidLoader::HandleDoc(XmlNode element, TNodeSetRec& entry) {
   else FRetiredXml.push_back(std::move(xml));
 }
 
-void TBidLoader::HandleTable(XmlNode element, TNodeSetRec& entry) {
+void TBidLoader::TImpl::HandleTable(XmlNode element, TNodeSetRec& entry) {
   FCurTable = nullptr;
   if (!FCurDoc) return;
   FCurTable = TableOf(FCurDoc, entry.TableName);
@@ -938,7 +956,7 @@ void TBidLoader::HandleTable(XmlNode element, TNodeSetRec& entry) {
   if (!s.empty()) FCurTable->SetTableAttrib("TABLESJDATA", s);
 }
 
-void TBidLoader::HandleTableMx(XmlNode element, TNodeSetRec& entry) {
+void TBidLoader::TImpl::HandleTableMx(XmlNode element, TNodeSetRec& entry) {
   if (!FCurTable) return;
   const int32_t d = FCurMxDepth;
   const int32_t type = FCurTable->BidTableType();
@@ -983,7 +1001,7 @@ void TBidLoader::HandleTableMx(XmlNode element, TNodeSetRec& entry) {
   RegisterRow(maker->AppendLoadRow(std::move(row)));
 }
 
-void TBidLoader::HandleXmxx(XmlNode element, TNodeSetRec& entry) {
+void TBidLoader::TImpl::HandleXmxx(XmlNode element, TNodeSetRec& entry) {
   if (FCurDoc) {
     FCurTable = TableOf(FCurDoc, entry.TableName.empty() ? "Q_XMXX" : entry.TableName);
     if (FCurTable) {
@@ -1028,14 +1046,14 @@ void TBidLoader::HandleXmxx(XmlNode element, TNodeSetRec& entry) {
   EmptySlots();
 }
 
-void TBidLoader::HandleBzsm(XmlNode element, TNodeSetRec& entry) {
+void TBidLoader::TImpl::HandleBzsm(XmlNode element, TNodeSetRec& entry) {
   if (!FCurDoc) return;
   FCurTable = TableOf(FCurDoc, "Q_XMXX");
   if (FCurTable && FCurTable->BidTableType() == kBidTblDeepGcxxFrame)
     FCurTable->SetNotes(GetAttrText(element, entry.NameAttr));
 }
 
-void TBidLoader::HandleAttributes(XmlNode element, TNodeSetRec& entry) {
+void TBidLoader::TImpl::HandleAttributes(XmlNode element, TNodeSetRec& entry) {
   IBidLoadRow* row = Slot(FCurMxDepth + 1);
   if (!row) return;
   SetRecProps(*row, element, entry);
@@ -1043,7 +1061,7 @@ void TBidLoader::HandleAttributes(XmlNode element, TNodeSetRec& entry) {
 }
 
 // XMTZMX (features) and GZNRMX (work content) append a text to the row of their level.
-void TBidLoader::HandleFeatureText(XmlNode element, TNodeSetRec& entry, bool features) {
+void TBidLoader::TImpl::HandleFeatureText(XmlNode element, TNodeSetRec& entry, bool features) {
   IBidLoadRow* row = Slot(FCurMxDepth + 1);
   if (!row || FProName.empty()) return;
   // Runs for every feature and work-content line: the texts are viewed in the XML, and the
@@ -1084,7 +1102,7 @@ void TBidLoader::HandleFeatureText(XmlNode element, TNodeSetRec& entry, bool fea
   if (prop.Kind != TBidPropKind::String) FlushFeatureText();
 }
 
-void TBidLoader::FlushFeatureText() {
+void TBidLoader::TImpl::FlushFeatureText() {
   TPendingText& pending = FPendingText;
   if (!pending.Row) return;
   IBidLoadRow* row = std::exchange(pending.Row, nullptr);
@@ -1092,7 +1110,7 @@ void TBidLoader::FlushFeatureText() {
   pending.Text.clear();
 }
 
-void TBidLoader::HandleChildMx(XmlNode element, TNodeSetRec& entry) {
+void TBidLoader::TImpl::HandleChildMx(XmlNode element, TNodeSetRec& entry) {
   if (!FCurTable) return;
   const int32_t k = FCurMxDepth;
   IBidLoadRow* parent = k > 0 ? Slot(k) : nullptr;
@@ -1110,7 +1128,7 @@ void TBidLoader::HandleChildMx(XmlNode element, TNodeSetRec& entry) {
   parent->AddLoadChild(std::move(child));
 }
 
-int32_t TBidLoader::GetMxDepth(XmlNode element) const {
+int32_t TBidLoader::TImpl::GetMxDepth(XmlNode element) const {
   int32_t depth = 0;
   for (XmlNode n = element; n && n.IsElement(); n = n.Parent()) {
     TNodeSetRec* e = FDictionary->FindNode(n.Name());
@@ -1121,7 +1139,7 @@ int32_t TBidLoader::GetMxDepth(XmlNode element) const {
   return depth;
 }
 
-int32_t TBidLoader::GetDocNodeLevel(XmlNode element) const {
+int32_t TBidLoader::TImpl::GetDocNodeLevel(XmlNode element) const {
   int32_t level = 0;
   for (XmlNode n = element.Parent(); n && n.IsElement(); n = n.Parent()) {
     TNodeSetRec* e = FDictionary->FindNode(n.Name());
@@ -1130,7 +1148,7 @@ int32_t TBidLoader::GetDocNodeLevel(XmlNode element) const {
   return level;
 }
 
-void TBidLoader::SetRecProps(IBidLoadRow& row, XmlNode element, TNodeSetRec& entry) {
+void TBidLoader::TImpl::SetRecProps(IBidLoadRow& row, XmlNode element, TNodeSetRec& entry) {
   // Most attributes of a bid element are not in the entry's map: their names are compared as
   // the document holds them, and only the values of mapped ones are measured.
   const auto attributes = platform::ReadAttributeTexts(element, FAttrTexts);
@@ -1156,7 +1174,7 @@ void TBidLoader::SetRecProps(IBidLoadRow& row, XmlNode element, TNodeSetRec& ent
 
 // Rows above level 16 are kept in their table but have no slot; the load notes them once per
 // table node.
-void TBidLoader::RegisterRow(IBidLoadRow* row) {
+void TBidLoader::TImpl::RegisterRow(IBidLoadRow* row) {
   if (!row) return;
   int32_t level = row->Level();
   if (level >= 1 && level <= kLevelSlots) {
@@ -1167,16 +1185,16 @@ void TBidLoader::RegisterRow(IBidLoadRow* row) {
   }
 }
 
-IBidLoadRow* TBidLoader::Slot(int32_t level) const {
+IBidLoadRow* TBidLoader::TImpl::Slot(int32_t level) const {
   return level >= 1 && level <= kLevelSlots ? FSlots[level] : nullptr;
 }
 
-void TBidLoader::EmptySlots() {
+void TBidLoader::TImpl::EmptySlots() {
   FSlots.fill(nullptr);
   FLevelNoted = false;
 }
 
-void TBidLoader::FillXmxxFromAttrs(XmlNode element, TDoc& doc) {
+void TBidLoader::TImpl::FillXmxxFromAttrs(XmlNode element, TDoc& doc) {
   IBidLoadTable* frame = TableOf(&doc, "Q_XMXX");
   if (!frame || frame->BidTableType() != kBidTblDeepGcxxFrame) return;
   IBidLoadTable* info = frame->SubTable(TBidSubTable::GcxxTbl);
@@ -1202,7 +1220,7 @@ void TBidLoader::FillXmxxFromAttrs(XmlNode element, TDoc& doc) {
 
 // The unit project's own attributes go to "Q_XTXX" when the document has it, else to its
 // project-feature table "Q_XMXX" (the name the standard unit document gives that table).
-void TBidLoader::FillXtxxFromAttrs(XmlNode element, TDoc& doc) {
+void TBidLoader::TImpl::FillXtxxFromAttrs(XmlNode element, TDoc& doc) {
   IBidLoadTable* table = TableOf(&doc, "Q_XTXX");
   if (!table || table->BidTableType() != kBidTblGcTzb) table = TableOf(&doc, "Q_XMXX");
   if (!table || table->BidTableType() != kBidTblGcTzb) return;
@@ -1215,7 +1233,7 @@ void TBidLoader::FillXtxxFromAttrs(XmlNode element, TDoc& doc) {
   }
 }
 
-void TBidLoader::FinishLoadedDoc(TDoc* doc) {
+void TBidLoader::TImpl::FinishLoadedDoc(TDoc* doc) {
   if (!doc) return;
   for (int i = 0; i < doc->PageCount(); ++i) {
     TDataPageBase* page = doc->Page(i);
@@ -1230,7 +1248,7 @@ void TBidLoader::FinishLoadedDoc(TDoc* doc) {
 // with it stay, and so does the document of the current table, which the next document's rows
 // may still reach (its rows are in the level slots). Feature lines waiting for their row are
 // written first.
-void TBidLoader::RelieveForTheRest(TDoc* keep) {
+void TBidLoader::TImpl::RelieveForTheRest(TDoc* keep) {
   if (!FRelief || !FRelief->On()) return;
   std::vector<std::vector<TDoc*>> groups = ReliefCandidates(*FSjDoc, keep, nullptr);
   if (FCurTable)
@@ -1244,7 +1262,7 @@ void TBidLoader::RelieveForTheRest(TDoc* keep) {
 // The documents go to the unmounting thread, which a load starts the first time it needs one.
 // Every document handed over is finished: the load never comes back to its pages. Each has its
 // GUID (UniqIDStr makes it when first asked), so the two threads never both write one.
-void TBidLoader::Relieve(std::vector<TDoc*> docs) {
+void TBidLoader::TImpl::Relieve(std::vector<TDoc*> docs) {
   if (docs.empty()) return;
   for (TDoc* d : docs) d->UniqIDStr();
   if (!FUnmounter) {
@@ -1261,39 +1279,44 @@ void TBidLoader::Relieve(std::vector<TDoc*> docs) {
 
 // What the previous document boundary handed over is unloaded before the next one hands over
 // more: at most one boundary's documents wait for their memory copies while the load goes on.
-void TBidLoader::AwaitRelief() {
+void TBidLoader::TImpl::AwaitRelief() {
   if (FUnmounter) FUnmounter->Wait();
 }
 
-bool TBidLoader::CaptionsFileUsable(const std::string& path) {
+TModalResult TBidLoader::TImpl::Tell(std::string text, std::string caption, TMsgDlgType type) const {
+  if (!FAsk) return TModalResult::mrOk;
+  return FAsk(TBidNotice{std::move(text), std::move(caption), type, TMsgDlgButtons::mbOK});
+}
+
+bool TBidLoader::TImpl::CaptionsFileUsable(const std::string& path) {
   if (!FileExists(path)) {
     Note("缺少说明文件 " + path);
-    BidMessageBox("未找到" + path, kCaptionTip, TMsgDlgType::mtInformation);
+    Tell("未找到" + path, kCaptionTip, TMsgDlgType::mtInformation);
     return false;
   }
   std::string why;
   try {
     if (IniTextFault(ReadFileBytes(path).View(), why)) {
       Note("说明文件不能读取: " + path + ": " + why);
-      BidMessageBox("“" + path + "”不是正确的INI文件！", kCaptionError, TMsgDlgType::mtError);
+      Tell("“" + path + "”不是正确的INI文件！", kCaptionError, TMsgDlgType::mtError);
       return false;
     }
   } catch (const Exception& e) {
     Note(e.what());
-    BidMessageBox("“" + path + "”不是正确的INI文件！", kCaptionError, TMsgDlgType::mtError);
+    Tell("“" + path + "”不是正确的INI文件！", kCaptionError, TMsgDlgType::mtError);
     return false;
   }
   return true;
 }
 
-std::string TBidLoader::Caption(std::string_view name, std::string_view value) {
+std::string TBidLoader::TImpl::Caption(std::string_view name, std::string_view value) {
   if (FCaptionsFile.empty()) return std::string(value);
   // A private INI object: settings read meanwhile by other threads are not disturbed.
   platform::IniFile ini(FCaptionsFile);
   return ini.ReadString(name, value, value);
 }
 
-IBidLoadTable* TBidLoader::TableOf(TDoc* doc, std::string_view name) const {
+IBidLoadTable* TBidLoader::TImpl::TableOf(TDoc* doc, std::string_view name) const {
   if (!doc || name.empty()) return nullptr;
   return dynamic_cast<IBidLoadTable*>(doc->TableByNameEx(name));
 }

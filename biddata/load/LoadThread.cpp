@@ -76,7 +76,8 @@ int32_t TZivLoadSjdataThread::DoExecute() {
     notes.push_back("没有要装入的文件");
     return 0;
   }
-  const std::string& file = request->Context->FileName;
+  const TBidLoadContext& context = *request->Context;
+  const std::string& file = context.FileName;
   TBidLoader loader;
   try {
     result = loader.Load(*request->Context, *request->Set, request->NeedCheck, &FCancel);
@@ -85,16 +86,15 @@ int32_t TZivLoadSjdataThread::DoExecute() {
     // The load stops; the user is told why in the program's words, not the library's.
     notes = loader.Notes();
     notes.push_back("内存不足");
-    BidMessageBox("工程文件“" + file + "”装入失败：内存不足", kCaptionError, TMsgDlgType::mtError);
+    context.Tell("工程文件“" + file + "”装入失败：内存不足", kCaptionError, TMsgDlgType::mtError);
   } catch (const std::exception& e) {
     notes = loader.Notes();
     notes.push_back(e.what());
-    // A failure the loader did not handle is shown on the GUI thread, never dropped.
-    BidMessageBox("工程文件“" + file + "”装入失败：" + e.what(), kCaptionError,
-                  TMsgDlgType::mtError);
+    // A failure the loader did not handle is told, never dropped.
+    context.Tell("工程文件“" + file + "”装入失败：" + e.what(), kCaptionError, TMsgDlgType::mtError);
   } catch (...) {
     notes.push_back("未知错误");
-    BidMessageBox("工程文件“" + file + "”装入失败！", kCaptionError, TMsgDlgType::mtError);
+    context.Tell("工程文件“" + file + "”装入失败！", kCaptionError, TMsgDlgType::mtError);
   }
   return 0;
 }
@@ -126,7 +126,7 @@ bool RunBidLoad(TZivLoadSjdataThread& thread, TBidLoadContext& context, TAllDoc&
     ShowZivProgressView(false, 0, 0);
     return false;
   }
-  // The dispatcher's wait ends at a queued call (a loader's message box) and at the load's
+  // The dispatcher's wait ends at a queued call (the shell's Ask of a notice) and at the load's
   // end; the GUI's other events are handled between the waits.
   auto dispatcher = MainThreadDispatcher();
   const bool pump = dispatcher && dispatcher->IsMainThread();

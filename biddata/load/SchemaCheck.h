@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "base/core/records/RecordFields.h"
+#include "biddata/load/BidDictionary.h"
 #include "biddata/load/BidLoader.h"
 #include "platform/XmlDom.h"
 

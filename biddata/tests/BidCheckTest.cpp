@@ -37,6 +37,7 @@ std::string Replace(std::string text, const std::string& from, const std::string
 bool CheckFile(const std::string& path, int32_t mode = 0, int32_t* modeAfter = nullptr,
                TPrjInfoMgr* header = nullptr) {
   TBidLoadContext context(path, {}, {});  // the pre-check reads no dictionary
+  context.Ask = bid_fixture::AskTheBoundBox();
   context.OpenMode = mode;
   const bool passed = CheckBidFile(context);
   if (modeAfter) *modeAfter = context.OpenMode;

@@ -10,6 +10,8 @@
 #include <random>
 #include <stdexcept>
 
+#include "base/core/services/MainThreadDispatcher.h"
+#include "base/core/services/UiServices.h"
 #include "base/core/settings/SettingsFuncs.h"
 #include "base/core/settings/SysDir.h"
 #include "biddata/load/BidLoader.h"
@@ -247,8 +249,16 @@ TInstalledSystem::TInstalledSystem(const std::string& folder, const std::string&
                                  std::filesystem::copy_options::overwrite_existing);
 }
 
+TBidAsk AskTheBoundBox() {
+  return [](const TBidNotice& n) {
+    TModalResult answer = DefaultMessageBoxAnswer(n.Buttons);
+    SendToMainThread([&] { answer = MessageBoxService()->MessageBox(n.Text, n.Caption, n.Buttons, n.Type); });
+    return answer;
+  };
+}
+
 TBidLoadContext TInstalledSystem::Context(std::string file) const {
-  return TBidLoadContext(std::move(file), FSys + kBidDictionaryName, FSys);
+  return TBidLoadContext(std::move(file), FSys + kBidDictionaryName, FSys, AskTheBoundBox());
 }
 
 int64_t BuildLargeBidFile(const std::string& path, int64_t targetBytes, int unitCount, bool varied) {

@@ -63,6 +63,10 @@ std::string BuildBidFile(const TBidOptions& options = {});
 // feature table "Q_XMXX" of type 25011) into `sysFolder` (made when missing).
 void WriteSystemFolder(const std::string& sysFolder);
 
+// The tests' Ask of a load context: hands every notice to the bound message box (a recording
+// one in the tests that look at them) on the main thread, as the program's open command does.
+TBidAsk AskTheBoundBox();
+
 // Writes the system folder into `folder` + "/sys/", whose dictionary and templates the contexts
 // it makes load with. With `templateFolder` the
 // three ".MBDX" templates are copied from there (the installation's share/ folder) in place of
@@ -74,7 +78,8 @@ public:
   TInstalledSystem& operator=(const TInstalledSystem&) = delete;
   // The system folder, ending with "/".
   const std::string& Sys() const noexcept { return FSys; }
-  // A load context of `file` with this system folder's dictionary and templates.
+  // A load context of `file` with this system folder's dictionary and templates that tells
+  // through AskTheBoundBox.
   TBidLoadContext Context(std::string file) const;
 
 private:

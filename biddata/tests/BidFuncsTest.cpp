@@ -105,11 +105,12 @@ TEST(UnZipToDir, BrokenArchivesAndUnmakeableFoldersGiveFalse) {
   EXPECT_FALSE(UnZipToDir(dir / "missing.zip", dir / "out", "", kUnzipOverwriteAlways));
 
   bid_fixture::WriteFile(dir / "file", "a file where a folder should be");
+  // No box: the reason goes to the caller.
   auto boxes = BindNew<BMessageBox, TRecordingMessageBox>();
-  EXPECT_FALSE(UnZipToDir(dir / "trunc.zip", dir / "file/sub", "", kUnzipOverwriteAlways));
-  ASSERT_EQ(boxes->Calls().size(), 1u);
-  EXPECT_EQ(boxes->Calls()[0].Text, "创建目录出错，请确认输入的目录中无特殊字符！");
-  EXPECT_EQ(boxes->Calls()[0].Type, TMsgDlgType::mtWarning);
+  std::string why;
+  EXPECT_FALSE(UnZipToDir(dir / "trunc.zip", dir / "file/sub", "", kUnzipOverwriteAlways, &why));
+  EXPECT_EQ(why, "创建目录出错，请确认输入的目录中无特殊字符！");
+  EXPECT_TRUE(boxes->Calls().empty());
 }
 
 TEST(ZipHasEntry, MatchesIgnoringCaseAndRaisesForBrokenArchives) {

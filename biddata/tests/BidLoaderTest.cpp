@@ -14,6 +14,7 @@
 #include "base/core/streams/MemoryStreams.h"
 #include "biddata/load/BidCheck.h"
 #include "biddata/load/BidHeader.h"
+#include "biddata/load/BidDictionary.h"
 #include "biddata/load/BidLoader.h"
 #include "macro/lang/SharedEvaluator.h"
 #include "platform/CodePage.h"
@@ -234,6 +235,7 @@ TEST_F(LoaderTest, TheContextsDictionaryAndTemplatesAreTheLoads) {
   const std::string path = WriteBid();
   auto boxes = BindNew<BMessageBox, TRecordingMessageBox>();
   TBidLoadContext context(path, Sys + "none.xml", Sys);
+  context.Ask = bid_fixture::AskTheBoundBox();
   fake_bid::TSjDoc set;
   TBidLoader loader;
   EXPECT_FALSE(loader.Load(context, set, false));
@@ -244,11 +246,36 @@ TEST_F(LoaderTest, TheContextsDictionaryAndTemplatesAreTheLoads) {
   bid_fixture::WriteSystemFolder(other.Path());
   fs::remove(other / "单位工程.MBDX");
   TBidLoadContext elsewhere(path, other / "LoadXmlDictionarySet_QD.xml", other.Path());
+  elsewhere.Ask = bid_fixture::AskTheBoundBox();
   fake_bid::TSjDoc partial;
   boxes->Clear();
   EXPECT_TRUE(loader.Load(elsewhere, partial, false));
   ASSERT_FALSE(boxes->Calls().empty());
   EXPECT_EQ(boxes->Calls()[0].Text, "未找到" + other.Path() + "/单位工程.MBDX");
+}
+
+// The loader tells through its context's Ask only: without one the bound message box hears
+// nothing, and the Ask's notice carries the box's text, caption, icon and buttons.
+TEST_F(LoaderTest, NoticesGoToTheContextsAskOnly) {
+  const std::string path = WriteBid();
+  auto boxes = BindNew<BMessageBox, TRecordingMessageBox>();
+  fake_bid::TSjDoc set;
+  TBidLoader loader;
+  EXPECT_FALSE(loader.Load(TBidLoadContext(path, Sys + "none.xml", Sys), set, false));
+  EXPECT_TRUE(boxes->Calls().empty());
+
+  std::vector<TBidNotice> told;
+  TBidLoadContext context(path, Sys + "none.xml", Sys, [&told](const TBidNotice& n) {
+    told.push_back(n);
+    return TModalResult::mrOk;
+  });
+  EXPECT_FALSE(loader.Load(context, set, false));
+  EXPECT_TRUE(boxes->Calls().empty());
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_EQ(told[0].Text, "未找到" + Sys + "none.xml");
+  EXPECT_EQ(told[0].Caption, "错误");
+  EXPECT_EQ(told[0].Type, TMsgDlgType::mtError);
+  EXPECT_EQ(told[0].Buttons, TMsgDlgButtons::mbOK);
 }
 
 // The unit file is found as it would be in the archive unpacked into an empty folder: the name

@@ -25,6 +25,7 @@
 #include "biddata/model/BidRecords.h"
 #include "biddata/model/GenTblBase.h"
 #include "biddata/tables/QdXmmxb.h"
+#include "biddata/tests/BidFixture.h"
 #include "biddata/tests/SampleBid.h"
 #include "doc/Doc.h"
 #include "doc/DocModule.h"
@@ -166,7 +167,7 @@ protected:
   void TearDown() override { FinalizeBidDataModule(); }
   // A load context of `file` with the shipped dictionary and templates.
   static TBidLoadContext Context(std::string file) {
-    return TBidLoadContext(std::move(file), kShare + kBidDictionaryName, kShare);
+    return TBidLoadContext(std::move(file), kShare + kBidDictionaryName, kShare, bid_fixture::AskTheBoundBox());
   }
 
   template <class T>

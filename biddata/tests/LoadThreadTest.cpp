@@ -89,6 +89,7 @@ TEST_F(LoadThreadTest, CompleteIsSetWhenTheLoadFailsOrRaises) {
   {
     SCOPED_TRACE("missing dictionary");
     TBidLoadContext context(Bid, Sys + "none.xml", Sys);
+    context.Ask = bid_fixture::AskTheBoundBox();
     fake_bid::TSjDoc set;
     EXPECT_FALSE(RunBidLoad(thread, context, set, 5ms));
     EXPECT_TRUE(thread.Complete());

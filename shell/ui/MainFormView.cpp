@@ -395,7 +395,7 @@ void TMainFormView::HandleMessage(int32_t msg, intptr_t lParam) {
       SetPageImage(mpGcData, pisPressed);
       break;
     case WM_NEWS_UNREAD: SetNewsNum(static_cast<int>(lParam)); break;
-    default: break;  // WM_MAINNOTIFY, WM_PRJINFOREAD and the others are ignored
+    default: break;  // WM_MAINNOTIFY and the others are ignored
   }
 }
 
@@ -529,7 +529,15 @@ void TMainFormView::DockActiveForm() {
 }
 
 std::unique_ptr<TBidLoadContext> TMainFormView::NewLoadContext(std::string file) {
-  return std::make_unique<TBidLoadContext>(std::move(file), SysDir().System() + kBidDictionaryName, SysDir().MbDef());
+  auto context = std::make_unique<TBidLoadContext>(std::move(file), SysDir().System() + kBidDictionaryName, SysDir().MbDef());
+  // What the pre-check and the load tell is shown in the message box, on the GUI thread
+  // whichever thread tells it (the load thread waits for the answer).
+  context->Ask = [](const TBidNotice& notice) {
+    TModalResult answer = DefaultMessageBoxAnswer(notice.Buttons);
+    SendToMainThread([&] { answer = MessageBoxService()->MessageBox(notice.Text, notice.Caption, notice.Buttons, notice.Type); });
+    return answer;
+  };
+  return context;
 }
 
 void TMainFormView::LoadBidFile() {

@@ -40,7 +40,6 @@ class TVqNewsFrame;
 inline constexpr int32_t WM_MAINNOTIFY = 0x2B13;
 inline constexpr int32_t WM_OPENFILEDLG = 0x2B24;
 inline constexpr int32_t WM_LOADCURFILE = 0x2B1A;
-inline constexpr int32_t WM_PRJINFOREAD = 0x2B25;
 inline constexpr int32_t WM_SHOWPAGE2 = 0x2B23;
 inline constexpr int32_t WM_SHOWGCDATA = 0x2B20;
 // WM_NEWS_UNREAD (0x08D4, the news panel's unread count) comes with the news panel.
@@ -81,7 +80,8 @@ public:
   void LoadBidFile(TBidLoadContext& context);
   // Loads the current file (FileName) without a pre-check.
   void LoadBidFile();
-  // A load of `file` with the installation's node dictionary and templates, open mode 0.
+  // A load of `file` with the installation's node dictionary and templates, open mode 0, that
+  // tells the user in message boxes.
   static std::unique_ptr<TBidLoadContext> NewLoadContext(std::string file);
   bool CloseActiveForm();
   // Closes the project for good (the upgrade's hand-off): the document window (after its own

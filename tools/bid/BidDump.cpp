@@ -413,6 +413,12 @@ int Dump(const TOptions& o, const std::string& workFolder) {
 
   // A ZWQX is opened as the program opens it: its bid file is copied out and loaded.
   TBidLoadContext context(UnpackBidArchive(o.File, workFolder), dictionary, templates);
+  // The pre-check's and the load's notices print as the boxes do, on the main thread.
+  context.Ask = [box](const TBidNotice& n) {
+    TModalResult answer = TModalResult::mrOk;
+    SendToMainThread([&] { answer = box->MessageBox(n.Text, n.Caption, n.Buttons, n.Type); });
+    return answer;
+  };
   const bool passed = CheckBidFile(context);
   const TPrjInfoMgr& h = context.Header;
   if (!o.Quiet) {

@@ -94,6 +94,7 @@ bool WriteBillTemplates(TSjDoc& set, const std::string& folder) {
 bool Load(const std::string& file, const std::string& runFolder, const std::pair<std::string, std::string>& installation,
           TSjDoc& set) {
   TBidLoadContext context(UnpackBidArchive(file, runFolder), installation.first, installation.second);
+  context.Ask = [](const TBidNotice& n) { return TPrintingBox().MessageBox(n.Text, n.Caption, n.Buttons, n.Type); };
   if (!CheckBidFile(context)) {
     std::cout << "load: refused by the pre-check, 0 documents\n";
     return false;

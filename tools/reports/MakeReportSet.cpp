@@ -68,6 +68,7 @@ int PrintData(const std::string& bidFile, const std::string& templateFile) {
     fs::remove_all(temp, ec);
   });
   TBidLoadContext context(UnpackBidArchive(bidFile, temp + "/"), share + kBidDictionaryName, share);
+  context.Ask = [](const TBidNotice& n) { return TPrintingBox().MessageBox(n.Text, n.Caption, n.Buttons, n.Type); };
   if (!CheckBidFile(context)) {
     std::cerr << "error: the pre-check refuses " << bidFile << "\n";
     return 1;
