@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "testsupport/SourceScan.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -19,11 +21,7 @@ namespace {
 
 // What the run below the edge must not use: process-wide settings, bindings and services, and
 // the dialog. ProcessBatchRequest.cpp is the edge and the only file of the folder that may.
-struct TForbidden {
-  const char* Pattern;
-  const char* Why;
-};
-const TForbidden kForbidden[] = {
+const TForbiddenUse kForbidden[] = {
     {R"(\bBindings\s*\(\s*\))", "the binding set"},
     {R"(\b(Reg)?SysIni\s*\(\s*\))", "the settings store"},
     {R"(\bWindsorContainer\s*\(\s*\))", "the service container"},
@@ -40,53 +38,8 @@ const TForbidden kForbidden[] = {
      "a header of settings, bindings, services or the dialog"},
 };
 
-// The text without its comments and string literals, lines kept, so a comment may name what
-// the code may not use.
-std::string CodeOnly(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (c == '/' && i + 1 < text.size() && text[i + 1] == '/') {
-      while (i < text.size() && text[i] != '\n') ++i;
-      if (i < text.size()) out += '\n';
-    } else if (c == '/' && i + 1 < text.size() && text[i + 1] == '*') {
-      for (i += 2; i + 1 < text.size() && !(text[i] == '*' && text[i + 1] == '/'); ++i)
-        if (text[i] == '\n') out += '\n';
-      ++i;
-    } else if (c == '\'') {
-      // A character literal ('"' among them) stays as it is.
-      out += c;
-      for (++i; i < text.size() && text[i] != '\'' && text[i] != '\n'; ++i) {
-        if (text[i] == '\\' && i + 1 < text.size()) out += text[i++];
-        out += text[i];
-      }
-      out += '\'';
-      if (i < text.size() && text[i] == '\n') out += '\n';
-    } else if (c == '"' && !out.ends_with("include ") && !out.ends_with("include")) {
-      // A literal's text is no use; its quotes stay.
-      out += '"';
-      for (++i; i < text.size() && text[i] != '"' && text[i] != '\n'; ++i)
-        if (text[i] == '\\') ++i;
-      out += '"';
-      if (i < text.size() && text[i] == '\n') out += '\n';
-    } else {
-      out += c;
-    }
-  }
-  return out;
-}
-
 // "line: why" for every forbidden use in `text`.
-std::vector<std::string> ForbiddenUses(std::string_view text) {
-  std::vector<std::string> found;
-  std::istringstream lines(CodeOnly(text));
-  std::string line;
-  for (int n = 1; std::getline(lines, line); ++n)
-    for (const TForbidden& f : kForbidden)
-      if (std::regex_search(line, std::regex(f.Pattern))) found.push_back(std::to_string(n) + ": " + f.Why);
-  return found;
-}
+std::vector<std::string> ForbiddenUses(std::string_view text) { return ::ForbiddenUses(text, kForbidden); }
 
 TEST(BatchStructure, TheCheckFindsEveryKindOfForbiddenUse) {
   struct Case {
