@@ -5,6 +5,8 @@
 //   for (const std::string& use : ForbiddenUses(text, kForbidden)) ADD_FAILURE() << use;
 #pragma once
 
+#include <filesystem>
+#include <fstream>
 #include <regex>
 #include <span>
 #include <sstream>
@@ -64,5 +66,25 @@ inline std::vector<std::string> ForbiddenUses(std::string_view text, std::span<c
   for (int n = 1; std::getline(lines, line); ++n)
     for (size_t k = 0; k < patterns.size(); ++k)
       if (std::regex_search(line, patterns[k])) found.push_back(std::to_string(n) + ": " + forbidden[k].Why);
+  return found;
+}
+
+// "file:line: why" for every forbidden use in the files of `folder` (not below it), leaving out
+// the file named `except`; `scanned` is the number of files read.
+inline std::vector<std::string> ForbiddenUsesInFolder(const std::filesystem::path& folder,
+                                                      std::span<const TForbiddenUse> forbidden, int& scanned,
+                                                      std::string_view except = {}) {
+  std::vector<std::string> found;
+  scanned = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    const std::filesystem::path& file = entry.path();
+    if (!entry.is_regular_file() || file.filename() == except) continue;
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    ++scanned;
+    for (const std::string& use : ForbiddenUses(text.str(), forbidden))
+      found.push_back(file.filename().string() + ":" + use);
+  }
   return found;
 }

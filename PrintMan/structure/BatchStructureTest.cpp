@@ -4,9 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <regex>
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -75,17 +73,11 @@ TEST(BatchStructure, TheCheckFindsEveryKindOfForbiddenUse) {
 }
 
 TEST(BatchStructure, NothingBelowTheEdgeReadsTheProcessOrTheDialog) {
-  const fs::path folder = fs::path(LUMTREX_SOURCE_DIR) / "PrintMan/batch";
   int scanned = 0;
-  for (const auto& entry : fs::directory_iterator(folder)) {
-    const fs::path& file = entry.path();
-    if (file.filename() == "BatchRequest.cpp") continue;  // the edge
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    ++scanned;
-    for (const std::string& use : ForbiddenUses(text.str())) ADD_FAILURE() << file.filename().string() << ":" << use;
-  }
+  // BatchRequest.cpp is the edge.
+  for (const std::string& use :
+       ForbiddenUsesInFolder(fs::path(LUMTREX_SOURCE_DIR) / "PrintMan/batch", kForbidden, scanned, "BatchRequest.cpp"))
+    ADD_FAILURE() << use;
   EXPECT_GE(scanned, 9) << "the runner, its header, the request, naming, header and footer, devices";
 }
 

@@ -4,8 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "testsupport/SourceScan.h"
 
@@ -52,16 +50,9 @@ TEST(BidLoadStructure, TheCheckFindsEveryKindOfForbiddenUse) {
 }
 
 TEST(BidLoadStructure, NothingInTheLoadFolderShowsAMessageBox) {
-  const fs::path folder = fs::path(LUMTREX_SOURCE_DIR) / "biddata/load";
   int scanned = 0;
-  for (const auto& entry : fs::directory_iterator(folder)) {
-    const fs::path& file = entry.path();
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    ++scanned;
-    for (const std::string& use : LoadForbiddenUses(text.str())) ADD_FAILURE() << file.filename().string() << ":" << use;
-  }
+  for (const std::string& use : ForbiddenUsesInFolder(fs::path(LUMTREX_SOURCE_DIR) / "biddata/load", kForbidden, scanned))
+    ADD_FAILURE() << use;
   EXPECT_GE(scanned, 20) << "the pre-check, the loader, the load thread and their helpers";
 }
 
