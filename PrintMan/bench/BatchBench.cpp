@@ -156,6 +156,13 @@ BENCHMARK(BM_BatchPagesToXls)->Arg(100)->Arg(1000)->Arg(5000)->Unit(benchmark::k
 void BM_BatchPagesToXlsx(benchmark::State& state) { RunWorkbookRounds(state, ".xlsx"); }
 BENCHMARK(BM_BatchPagesToXlsx)->Arg(100)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1);
 
+// With LUMTREX_BENCH_KEEP=FOLDER, the last round's file is copied there as `name`, to look at.
+void KeepCopy(const std::string& file, const char* name) {
+  if (const char* folder = std::getenv("LUMTREX_BENCH_KEEP"))
+    std::filesystem::copy_file(file, std::filesystem::path(folder) / name,
+                               std::filesystem::copy_options::overwrite_existing);
+}
+
 // The floor: the same lines and texts drawn by QPdfWriter on A4 pages at 600 dpi.
 void DrawFloorRounds(benchmark::State& state, int pages) {
   testing_support::TempFolder folder;
@@ -184,6 +191,7 @@ void DrawFloorRounds(benchmark::State& state, int pages) {
   }
   state.counters["pages"] = pages;
   state.counters["file_bytes"] = double(std::filesystem::file_size(file));
+  KeepCopy(file, "floor.pdf");
 }
 
 void BM_QPdfWriterFloor(benchmark::State& state) { DrawFloorRounds(state, kReports * kPagesPerReport); }
@@ -225,6 +233,7 @@ void BM_ReportSetToPdf(benchmark::State& state) {
     pages += bytes.compare(at, 12, "/Type /Pages") != 0;
   state.counters["pages"] = pages;
   state.counters["file_bytes"] = double(bytes.size());
+  KeepCopy(file, "set.pdf");
 }
 BENCHMARK(BM_ReportSetToPdf)->Arg(16)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
