@@ -5,7 +5,7 @@
 // to merged .xls and .xlsx workbooks (a sheet per report), so that growth shows; compare
 // them with --benchmark_repetitions and --benchmark_enable_random_interleaving.
 // Beside them, the shipped report set of a large generated bid file (every bill item 16 times,
-// 979 pages) printed to one PDF as the batch dialog does with every report ticked:
+// 1,082 pages) printed to one PDF as the batch dialog does with every report ticked:
 // loaded with the installation files of share/, laid out, written.
 #include <benchmark/benchmark.h>
 
@@ -199,7 +199,7 @@ BENCHMARK(BM_QPdfWriterFloor)->Unit(benchmark::kMillisecond)->UseRealTime()->Ite
 
 void BM_QPdfWriterFloorPages(benchmark::State& state) { DrawFloorRounds(state, static_cast<int>(state.range(0))); }
 BENCHMARK(BM_QPdfWriterFloorPages)->Arg(100)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1);
-// The shipped report set of a bid file of 979 pages. The set's pages are counted from
+// The shipped report set of a bid file of 1,082 pages. The set's pages are counted from
 // the PDF's page tree (one "/Type /Page" object per page).
 void BM_ReportSetToPdf(benchmark::State& state) {
   testing_support::TempFolder folder;
