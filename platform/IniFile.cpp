@@ -307,11 +307,13 @@ void ChangeFile(const std::string& path, bool makeFolder, F&& change) {
   entry->Stamp = StampOf(path);
 }
 
+// Reads the cached content, first brought up to date with the file when `look` (or when it
+// was never read).
 template <class F>
-auto ReadFile(const std::string& path, F&& read) {
+auto ReadFile(const std::string& path, bool look, F&& read) {
   auto entry = CacheEntry(path);
   std::lock_guard<std::mutex> guard(entry->Mutex);
-  entry->Refresh(path);
+  if (look || !entry->Loaded) entry->Refresh(path);
   return read(static_cast<const IniDoc&>(entry->Doc));
 }
 
@@ -362,12 +364,19 @@ std::string ResolveIniName(std::string_view fileName) {
 
 }  // namespace
 
-IniFile::IniFile(std::string_view fileName, FolderOnWrite folder)
-    : CustomIniFile(ResolveIniName(fileName)), FFolder(folder) {}
+IniFile::IniFile(std::string_view fileName, FolderOnWrite folder, Reads reads)
+    : CustomIniFile(ResolveIniName(fileName)), FFolder(folder), FReads(reads) {}
+
+bool IniFile::LookAtFile() noexcept {
+  if (FReads == Reads::Fresh) return true;
+  const bool first = !FLooked;
+  FLooked = true;
+  return first;
+}
 
 std::string IniFile::ReadString(std::string_view section, std::string_view ident,
                                 std::string_view def) {
-  std::string value = ReadFile(FileName(), [&](const IniDoc& doc) {
+  std::string value = ReadFile(FileName(), LookAtFile(), [&](const IniDoc& doc) {
     const IniLine* line = doc.FindKey(section, ident);
     return line && line->HasValue ? line->Value : std::string(def);
   });
@@ -379,6 +388,11 @@ void IniFile::WriteString(std::string_view section, std::string_view ident,
                           std::string_view value) {
   if (HasLineBreak(section) || HasLineBreak(ident) || HasLineBreak(value))
     throw EIniFileException("Unable to write to " + FileName());
+  const auto holds = [&](const IniDoc& doc) {
+    const IniLine* line = doc.FindKey(section, ident);
+    return line && line->HasValue && line->Value == value;
+  };
+  if (FReads == Reads::Once && ReadFile(FileName(), LookAtFile(), holds)) return;
   ChangeFile(FileName(), FFolder == FolderOnWrite::Made, [&](IniDoc& doc) {
     const IniLine* line = doc.FindKey(section, ident);
     if (line && line->HasValue && line->Value == value) return false;
@@ -392,7 +406,7 @@ int32_t IniFile::ReadInteger(std::string_view section, std::string_view ident, i
 }
 
 void IniFile::ReadSection(std::string_view section, std::vector<std::string>& names) {
-  names = ReadFile(FileName(), [&](const IniDoc& doc) {
+  names = ReadFile(FileName(), LookAtFile(), [&](const IniDoc& doc) {
     std::vector<std::string> found;
     if (const SectionInfo* info = doc.Find(section))
       for (size_t line : info->KeyLines) found.push_back(doc.Lines[line].Name);
@@ -401,7 +415,7 @@ void IniFile::ReadSection(std::string_view section, std::vector<std::string>& na
 }
 
 void IniFile::ReadSections(std::vector<std::string>& names) {
-  names = ReadFile(FileName(), [&](const IniDoc& doc) {
+  names = ReadFile(FileName(), LookAtFile(), [&](const IniDoc& doc) {
     std::vector<std::string> found;
     for (const SectionInfo& info : doc.Sections) found.push_back(info.Name);
     return found;
@@ -409,7 +423,7 @@ void IniFile::ReadSections(std::vector<std::string>& names) {
 }
 
 void IniFile::ReadSectionValues(std::string_view section, std::vector<std::string>& lines) {
-  lines = ReadFile(FileName(), [&](const IniDoc& doc) {
+  lines = ReadFile(FileName(), LookAtFile(), [&](const IniDoc& doc) {
     std::vector<std::string> found;
     if (const SectionInfo* info = doc.Find(section))
       for (size_t index : info->KeyLines) {
@@ -429,11 +443,11 @@ void IniFile::DeleteKey(std::string_view section, std::string_view ident) {
 }
 
 bool IniFile::SectionExists(std::string_view section) {
-  return ReadFile(FileName(), [&](const IniDoc& doc) { return doc.Find(section) != nullptr; });
+  return ReadFile(FileName(), LookAtFile(), [&](const IniDoc& doc) { return doc.Find(section) != nullptr; });
 }
 
 bool IniFile::ValueExists(std::string_view section, std::string_view ident) {
-  return ReadFile(FileName(),
+  return ReadFile(FileName(), LookAtFile(),
                   [&](const IniDoc& doc) { return doc.FindKey(section, ident) != nullptr; });
 }
 

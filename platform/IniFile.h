@@ -48,7 +48,13 @@ public:
   // Whether a write makes the file's folder when it is missing (a program's own per-user files)
   // or fails there, as the platform's profile functions do.
   enum class FolderOnWrite { MustExist, Made };
-  explicit IniFile(std::string_view fileName, FolderOnWrite folder = FolderOnWrite::MustExist);
+  // Whether every read looks whether the file changed on disk (Fresh), or only the first read
+  // of this object does (Once): the values read through it then come from one version of the
+  // file, and a write of the value it already read costs no look at the file either. For a
+  // group of values read or written together (a page setup).
+  enum class Reads { Fresh, Once };
+  explicit IniFile(std::string_view fileName, FolderOnWrite folder = FolderOnWrite::MustExist,
+                   Reads reads = Reads::Fresh);
 
   // The value, or `def` when the section or key is missing (also when the file is missing).
   std::string ReadString(std::string_view section, std::string_view ident, std::string_view def) override;
@@ -72,7 +78,12 @@ public:
   bool ValueExists(std::string_view section, std::string_view ident) override;
 
 private:
+  // Whether a read now looks at the file.
+  bool LookAtFile() noexcept;
+
   FolderOnWrite FFolder;
+  Reads FReads;
+  bool FLooked = false;  // the file was looked at through this object
 };
 
 }  // namespace platform

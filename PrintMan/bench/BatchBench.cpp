@@ -5,7 +5,7 @@
 // to merged .xls and .xlsx workbooks (a sheet per report), so that growth shows; compare
 // them with --benchmark_repetitions and --benchmark_enable_random_interleaving.
 // Beside them, the shipped report set of a large generated bid file (every bill item 16 times,
-// 979 pages) printed to one PDF as the batch dialog does with every report ticked:
+// 1,082 pages) printed to one PDF as the batch dialog does with every report ticked:
 // loaded with the installation files of share/, laid out, written.
 #include <benchmark/benchmark.h>
 
@@ -156,6 +156,13 @@ BENCHMARK(BM_BatchPagesToXls)->Arg(100)->Arg(1000)->Arg(5000)->Unit(benchmark::k
 void BM_BatchPagesToXlsx(benchmark::State& state) { RunWorkbookRounds(state, ".xlsx"); }
 BENCHMARK(BM_BatchPagesToXlsx)->Arg(100)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1);
 
+// With LUMTREX_BENCH_KEEP=FOLDER, the last round's file is copied there as `name`, to look at.
+void KeepCopy(const std::string& file, const char* name) {
+  if (const char* folder = std::getenv("LUMTREX_BENCH_KEEP"))
+    std::filesystem::copy_file(file, std::filesystem::path(folder) / name,
+                               std::filesystem::copy_options::overwrite_existing);
+}
+
 // The floor: the same lines and texts drawn by QPdfWriter on A4 pages at 600 dpi.
 void DrawFloorRounds(benchmark::State& state, int pages) {
   testing_support::TempFolder folder;
@@ -184,6 +191,7 @@ void DrawFloorRounds(benchmark::State& state, int pages) {
   }
   state.counters["pages"] = pages;
   state.counters["file_bytes"] = double(std::filesystem::file_size(file));
+  KeepCopy(file, "floor.pdf");
 }
 
 void BM_QPdfWriterFloor(benchmark::State& state) { DrawFloorRounds(state, kReports * kPagesPerReport); }
@@ -191,7 +199,7 @@ BENCHMARK(BM_QPdfWriterFloor)->Unit(benchmark::kMillisecond)->UseRealTime()->Ite
 
 void BM_QPdfWriterFloorPages(benchmark::State& state) { DrawFloorRounds(state, static_cast<int>(state.range(0))); }
 BENCHMARK(BM_QPdfWriterFloorPages)->Arg(100)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1);
-// The shipped report set of a bid file of 979 pages. The set's pages are counted from
+// The shipped report set of a bid file of 1,082 pages. The set's pages are counted from
 // the PDF's page tree (one "/Type /Page" object per page).
 void BM_ReportSetToPdf(benchmark::State& state) {
   testing_support::TempFolder folder;
@@ -225,6 +233,7 @@ void BM_ReportSetToPdf(benchmark::State& state) {
     pages += bytes.compare(at, 12, "/Type /Pages") != 0;
   state.counters["pages"] = pages;
   state.counters["file_bytes"] = double(bytes.size());
+  KeepCopy(file, "set.pdf");
 }
 BENCHMARK(BM_ReportSetToPdf)->Arg(16)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 

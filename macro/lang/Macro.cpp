@@ -253,8 +253,15 @@ void TMacro::RaiseMacError() {
     case TLineCache::kArrayIndex: return ExecArrayIndex(line, cache);
     case TLineCache::kArrayAssign: return ExecArrayAssign(line, cache);
     case TLineCache::kUnknown: return meRunTime;
+    case TLineCache::kUncompiled: return ExecuteFirstTime(line, cache);
   }
   __builtin_unreachable();  // Kind is one of the above (KindOf)
+}
+
+// A line's first run: compiled, then run as every later time.
+[[gnu::noinline, gnu::cold]] int32_t TMacro::ExecuteFirstTime(const TMacroLine& line, TLineCache& cache) {
+  cache.Compile(line);
+  return ExecuteLine(line, cache);
 }
 
 // The run loop: one compiled line per round, with the debugger's checks around it.

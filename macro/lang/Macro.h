@@ -339,6 +339,7 @@ private:
   void RunLoop();
   void WaitWhilePaused(int32_t lineNum);
   int32_t ExecuteLine(const TMacroLine& line, TLineCache& cache);
+  int32_t ExecuteFirstTime(const TMacroLine& line, TLineCache& cache);
   int32_t ExecAssign(const TMacroLine& line, TLineCache& cache);
   int32_t ExecTest(const TMacroLine& line, TLineCache& cache);
   int32_t ExecCall(const TMacroLine& line, TLineCache& cache);

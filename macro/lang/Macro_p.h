@@ -11,13 +11,14 @@
 #include "macro/lang/Macro.h"
 
 // The runnable form of a compiled line: its expression read into steps, its argument or name
-// list split, each with slots for the names it uses. Built when the file is loaded (a compiled
-// line never changes while its file is loaded), so running a line reads no text.
+// list split, each with slots for the names it uses. Built when the line first runs (a compiled
+// line never changes while its file is loaded), so running it again reads no text; a library
+// of many procedures loaded for a few of them costs no reading of the others.
 struct TMacro::TLineCache {
   // The commands by what the run loop does for them, numbered without gaps so that it picks
-  // the way with one look-up.
+  // the way with one look-up; kUncompiled until the line first runs.
   enum TKind : uint8_t {
-    kUnknown, kAssign, kTest, kJump, kCall, kPrint, kDim, kReturn, kDeclare, kParam, kUses, kPause,
+    kUncompiled, kUnknown, kAssign, kTest, kJump, kCall, kPrint, kDim, kReturn, kDeclare, kParam, kUses, kPause,
     kWith, kArrayIndex, kArrayAssign
   };
   static TKind KindOf(int32_t cmd) noexcept;
@@ -32,7 +33,7 @@ struct TMacro::TLineCache {
   }
   void PrepareExpr(const std::string& text);
 
-  TKind Kind = kUnknown;
+  TKind Kind = kUncompiled;
   bool ExprReady = false;
   TExprTokens Tokens;
   bool Ready = false;              // the argument or name list is split
@@ -49,9 +50,7 @@ struct TMacro::TLineCache {
 struct TMacro::TLoadedFile {
   explicit TLoadedFile(std::unique_ptr<TMacroFile> file)
       : File(std::move(file)), Cache(File->Macro().size()), Lines(File->Macro().data()),
-        Count(static_cast<int32_t>(File->Macro().size())) {
-    for (int32_t i = 0; i < Count; ++i) Cache[static_cast<size_t>(i)].Compile(Lines[i]);
-  }
+        Count(static_cast<int32_t>(File->Macro().size())) {}
   std::unique_ptr<TMacroFile> File;
   std::vector<TLineCache> Cache;
   const TMacroLine* Lines;  // File's lines, which do not change while it is loaded

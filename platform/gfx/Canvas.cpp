@@ -444,6 +444,16 @@ void TCanvas::ApplyPen(bool forText) {
     }
   }
   FPainter->setCompositionMode(mode);
+  // A PDF page fills text with the pen's colour alone: a line pen of the text's colour stays
+  // for the text (width, caps and dashes do not touch it), so that a ruled table does not write
+  // a pen change into the page before and after every cell. A cosmetic pen would place the
+  // page's text otherwise and is not kept.
+  if (forText && FPainter->paintEngine() && FPainter->paintEngine()->type() == QPaintEngine::Pdf) {
+    const QPen& pen = FPainter->pen();
+    if (pen.style() != Qt::NoPen && !pen.isCosmetic() && pen.brush().style() == Qt::SolidPattern &&
+        pen.color() == ToQColor(FFont.Color))
+      return;
+  }
   // The same pen as last time, still on the painter (nothing set another meanwhile): kept.
   PenCache& last = *FPenCache;
   const TColor color = forText ? FFont.Color : FPen.Color;

@@ -220,6 +220,24 @@ TEST_F(IniFileTest, AChangedFileIsReloaded) {
   EXPECT_EQ(ini.ReadString("S", "k", ""), "new");
 }
 
+// A read-once object keeps to the version it read first; another object sees the change. A
+// write of the value it holds leaves the file alone, a write of another value goes to the file.
+TEST_F(IniFileTest, AReadOnceObjectReadsOneVersion) {
+  ASSERT_TRUE(WriteFileAtomic(FPath, "[S]\r\nk=old\r\nj=1\r\n"));
+  IniFile once(FPath, IniFile::FolderOnWrite::MustExist, IniFile::Reads::Once);
+  EXPECT_EQ(once.ReadString("S", "k", ""), "old");
+  ASSERT_TRUE(WriteFileAtomic(FPath, "[S]\r\nk=new\r\nj=1\r\n"));
+  EXPECT_EQ(once.ReadString("S", "k", ""), "old");
+  EXPECT_EQ(IniFile(FPath, IniFile::FolderOnWrite::MustExist, IniFile::Reads::Once).ReadString("S", "k", ""), "new");
+  IniFile writer(FPath, IniFile::FolderOnWrite::MustExist, IniFile::Reads::Once);
+  ASSERT_TRUE(WriteFileAtomic(FPath, "[S]\r\nk=new\r\nj=1\r\n;kept\r\n"));
+  writer.WriteString("S", "j", "1");
+  EXPECT_EQ(ReadTextFile(FPath), "[S]\r\nk=new\r\nj=1\r\n;kept\r\n");
+  writer.WriteString("S", "j", "2");
+  EXPECT_EQ(ReadTextFile(FPath), "[S]\r\nk=new\r\nj=2\r\n;kept\r\n");
+  EXPECT_EQ(writer.ReadString("S", "j", ""), "2");
+}
+
 TEST_F(IniFileTest, TwoThreadsAndTwoProcessesWritingLoseNothing) {
   constexpr int kKeys = 60;
   auto write = [&](const std::string& prefix) {

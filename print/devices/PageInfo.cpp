@@ -18,9 +18,12 @@ std::string Section(int n) { return PageSetupSection(n); }
 // -- TPageSetupFile ------------------------------------------------------------------------------
 
 // The page-setup file lies beside the program's INI file, in the user's folder for an installed
-// program: that folder is made when the file is first written.
+// program: that folder is made when the file is first written. A page setup is read and written
+// as a whole (every report printed reads and saves its own): one look at the file serves all its
+// keys.
 std::unique_ptr<platform::IniFile> TPageSetupStore::NewAccessor(const std::string& fileName) {
-  return std::make_unique<platform::IniFile>(fileName, platform::IniFile::FolderOnWrite::Made);
+  return std::make_unique<platform::IniFile>(fileName, platform::IniFile::FolderOnWrite::Made,
+                                             platform::IniFile::Reads::Once);
 }
 
 TPageSetupFile::TPageSetupFile(const std::string& fileName) : FIni(fileName) { FIni.Open(); }
