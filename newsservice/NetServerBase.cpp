@@ -35,6 +35,11 @@ constexpr int kAcceptRetryMs = 100;         // after a failed accept (out of des
 constexpr size_t kSmallBody = 64 << 10;     // bodies up to this size need no share of the budget
 constexpr int64_t kKeptReplyBuffer = 1 << 20;  // a worker keeps a reply buffer up to this size
 constexpr int kMaxDefaultWorkers = 8;
+// Connections a loop accepts in a row before it serves the others that are due.
+constexpr int kAcceptBatch = 64;
+// A request's head is read with up to this many bytes beyond it, so that a small request
+// arrives in one system call; what belongs to the next request waits for it.
+constexpr size_t kReadAhead = 4096;
 // A loop inside one processor call for longer than this has the clients waiting on its
 // listening socket taken over by the watching thread, which looks this often while any loop is
 // inside one (and sleeps while none is).
@@ -263,7 +268,9 @@ struct TSession : std::enable_shared_from_this<TSession> {
   size_t Length = 0;                 // their size
   int64_t Reserved = 0;              // share of the large-body budget held
   bool HoldsSlot = false;
-  std::string Line;                  // text arrived for a line request
+  // Bytes that arrived and are not used yet: a line request's text, or a binary request's
+  // head with what came behind it (its body, or the start of the next request).
+  std::string Input;
   bool KeepOpen = true;
   std::string Unsent;                // what a slow reader has not yet taken of a reply
 
@@ -278,9 +285,15 @@ struct TSession : std::enable_shared_from_this<TSession> {
   void Process();
   void SendReply();
   void ReplySent();
-  // Reads that refresh the deadline whenever bytes arrive.
-  template <class Buffers, class Done>
-  void ReadAll(Buffers buffers, Done done);
+  // Reads until `size` bytes are there, taking first what Input holds: at `into` (which takes
+  // exactly `size` bytes) or, without it, into Input, then calls `done` (with the failure, if
+  // any, and whether any byte arrived). The deadline is refreshed whenever bytes arrive.
+  using TReceived = void (TSession::*)(const std::error_code&, bool);
+  void Receive(uint8_t* into, size_t size, TReceived done);
+  void ReceiveMore(uint8_t* into, size_t size, TReceived done);
+  void HeadRead(const std::error_code& ec, bool started);
+  void BodyRead(const std::error_code& ec, bool started);
+  size_t Filled = 0;  // bytes of `into` that have arrived
   void ReadFailed(const std::error_code& ec, bool started);
   void Refuse(const std::string& reason);
   void FreeBody();
@@ -293,27 +306,58 @@ struct TSession : std::enable_shared_from_this<TSession> {
 };
 
 // Each loop accepts on its own listening socket and serves the connection at once, on the same
-// thread, so a short exchange involves no other thread.
+// thread, so a short exchange involves no other thread. It accepts what waits, one connection
+// after the other, until the queue is empty (then it waits for the socket to become readable)
+// or kAcceptBatch have come (then it goes on after the handlers already due). The connections
+// come non-blocking from the accept itself.
 void TRun::StartAccept(TLoop& loop) {
-  loop.Acceptor.async_accept(loop.Peer, [this, &loop](const std::error_code& ec, tcp::socket socket) {
-    if (ec == asio::error::operation_aborted || !loop.Acceptor.is_open() || loop.Stopping) return;
-    if (ec) {
+  for (int accepted = 0;; ++accepted) {
+    if (loop.Stopping || !loop.Acceptor.is_open()) return;
+    if (accepted == kAcceptBatch) {
+      asio::post(loop.Io, [this, &loop] { StartAccept(loop); });
+      return;
+    }
+    sockaddr_storage address{};
+    socklen_t length = sizeof address;
+    int fd = ::accept4(loop.ListenFd, reinterpret_cast<sockaddr*>(&address), &length,
+                       SOCK_NONBLOCK | SOCK_CLOEXEC);
+    if (fd < 0) {
+      const int error = errno;
+      if (error == EINTR || error == ECONNABORTED) continue;
+      if (error == EAGAIN || error == EWOULDBLOCK) {
+        loop.Acceptor.async_wait(tcp::acceptor::wait_read,
+                                 [this, &loop](const std::error_code& ec) {
+                                   if (ec == asio::error::operation_aborted || loop.Stopping)
+                                     return;
+                                   StartAccept(loop);
+                                 });
+        return;
+      }
       // Out of descriptors and the like: say so and try again a little later.
-      TLogUtils::Error(kLogUser, "Accept", ec.message());
+      TLogUtils::Error(kLogUser, "Accept",
+                       std::error_code(error, std::system_category()).message());
       loop.AcceptRetry.expires_after(std::chrono::milliseconds(kAcceptRetryMs));
       loop.AcceptRetry.async_wait([this, &loop](const std::error_code& waited) {
         if (!waited && !loop.Stopping) StartAccept(loop);
       });
       return;
     }
+    tcp::socket socket(loop.Io);
+    std::error_code ec;
+    socket.assign(Protocol, fd, ec);
+    if (ec) {
+      ::close(fd);
+      continue;
+    }
+    loop.Peer.resize(std::min<size_t>(length, loop.Peer.capacity()));
+    std::memcpy(loop.Peer.data(), &address, loop.Peer.size());
     if (!Reserve(&loop)) {
       loop.Parked.emplace(std::move(socket));
       loop.ParkedPeer = loop.Peer;
       return;
     }
     Accepted(loop, std::move(socket), &loop.Peer);
-    StartAccept(loop);
-  });
+  }
 }
 
 // Counts a connection in when fewer than MaxOpenConnections are open. Otherwise `pausing`, the
@@ -526,20 +570,53 @@ void TSession::ReleaseRequest() {
   }
 }
 
-template <class Buffers, class Done>
-void TSession::ReadAll(Buffers buffers, Done done) {
+void TSession::Receive(uint8_t* into, size_t size, TReceived done) {
   Touch();
-  asio::async_read(
-      Socket, buffers,
-      [this](const std::error_code& ec, size_t) -> size_t {
-        if (ec) return 0;
-        Touch();
-        return 65536;
-      },
-      [self = shared_from_this(), done](const std::error_code& ec, size_t transferred) {
-        if (self->IsClosed) return;
-        done(ec, transferred);
-      });
+  Filled = 0;
+  if (into) {
+    Filled = std::min(size, Input.size());
+    std::memcpy(into, Input.data(), Filled);
+    Input.erase(0, Filled);
+  }
+  ReceiveMore(into, size, done);
+}
+
+// The socket is non-blocking: each read takes what has arrived, and only when nothing has does
+// the loop wait for the socket (edge-triggered, so the reads go on until the system says so).
+void TSession::ReceiveMore(uint8_t* into, size_t size, TReceived done) {
+  for (;;) {
+    const size_t have = into ? Filled : Input.size();
+    if (have >= size) return (this->*done)({}, true);
+    ssize_t n;
+    int error = 0;
+    if (into) {
+      n = ::recv(Socket.native_handle(), into + Filled, size - Filled, 0);
+      error = errno;
+    } else {
+      const size_t old = Input.size();
+      Input.resize(old + std::max(size - old, kReadAhead));
+      n = ::recv(Socket.native_handle(), Input.data() + old, Input.size() - old, 0);
+      error = errno;
+      Input.resize(old + static_cast<size_t>(std::max<ssize_t>(n, 0)));
+    }
+    if (n > 0) {
+      if (into) Filled += static_cast<size_t>(n);
+      Touch();
+      continue;
+    }
+    if (n == 0) return (this->*done)(asio::error::eof, have > 0);
+    if (error == EINTR) continue;
+    if (error != EAGAIN && error != EWOULDBLOCK)
+      return (this->*done)(std::error_code(error, std::system_category()), have > 0);
+    break;
+  }
+  Socket.async_wait(tcp::socket::wait_read,
+                    [self = shared_from_this(), into, size, done](const std::error_code& ec) {
+                      if (self->IsClosed) return;
+                      if (ec)
+                        return (self.get()->*done)(ec, self->Filled > 0 || !self->Input.empty());
+                      self->ReceiveMore(into, size, done);
+                    });
 }
 
 // A new request starts with a new message from the processor.
@@ -562,11 +639,13 @@ void TSession::ReadRequest() {
     ReadLine();
 }
 
-void TSession::ReadHead() {
-  ReadAll(asio::buffer(&Head, sizeof Head), [this](const std::error_code& ec, size_t n) {
-    if (ec) return ReadFailed(ec, n > 0);
-    HeadArrived();
-  });
+void TSession::ReadHead() { Receive(nullptr, sizeof Head, &TSession::HeadRead); }
+
+void TSession::HeadRead(const std::error_code& ec, bool started) {
+  if (ec) return ReadFailed(ec, started);
+  std::memcpy(&Head, Input.data(), sizeof Head);
+  Input.erase(0, sizeof Head);
+  HeadArrived();
 }
 
 // The announced length is checked before any of the body is read; a large body first waits
@@ -599,11 +678,12 @@ void TSession::ReadBody() {
   Length = sizeof Head + static_cast<size_t>(Head.MsgLen);
   Bytes.reset(new uint8_t[Length]);
   std::memcpy(Bytes.get(), &Head, sizeof Head);
-  ReadAll(asio::buffer(Bytes.get() + sizeof Head, Length - sizeof Head),
-          [this](const std::error_code& ec, size_t) {
-            if (ec) return ReadFailed(ec, true);
-            RequestArrived();
-          });
+  Receive(Bytes.get() + sizeof Head, Length - sizeof Head, &TSession::BodyRead);
+}
+
+void TSession::BodyRead(const std::error_code& ec, bool) {
+  if (ec) return ReadFailed(ec, true);
+  RequestArrived();
 }
 
 // A request without binary head is one UTF-8 text line up to LF (a CR before it is dropped),
@@ -612,7 +692,7 @@ void TSession::ReadLine() {
   const size_t maxLen = static_cast<size_t>(std::max(Run.Options.MaxMsgLen, 1));
   Touch();
   asio::async_read_until(
-      Socket, asio::dynamic_buffer(Line, maxLen + 1), '\n',
+      Socket, asio::dynamic_buffer(Input, maxLen + 1), '\n',
       [self = shared_from_this(), maxLen](const std::error_code& ec, size_t) {
         if (self->IsClosed) return;
         if (ec == asio::error::not_found) {
@@ -620,7 +700,7 @@ void TSession::ReadLine() {
           return self->Refuse("Command line too long (more than " + std::to_string(maxLen) +
                               " bytes)");
         }
-        if (ec) return self->ReadFailed(ec, !self->Line.empty());
+        if (ec) return self->ReadFailed(ec, !self->Input.empty());
         self->RequestArrived();
       });
 }
@@ -668,11 +748,11 @@ void TSession::Process() {
       Message->LoadCmdFromStream(request);
       FreeBody();
     } else {
-      size_t end = Line.find('\n');
-      size_t length = end > 0 && Line[end - 1] == '\r' ? end - 1 : end;
+      size_t end = Input.find('\n');
+      size_t length = end > 0 && Input[end - 1] == '\r' ? end - 1 : end;
       TMemoryStream line;
-      line.WriteBuffer(Line.data(), length);
-      Line.erase(0, end + 1);
+      line.WriteBuffer(Input.data(), length);
+      Input.erase(0, end + 1);
       line.SetPosition(0);
       Message->LoadCmdFromStream(line);
     }
@@ -783,7 +863,11 @@ void TSession::ReplySent() {
     ::shutdown(Socket.native_handle(), SHUT_WR);
     return Close();
   }
-  ReadRequest();
+  // The next request from the loop, not from here: a peer that sends requests back to back
+  // would otherwise have them served ever deeper down this stack.
+  asio::post(Loop.Io, [self = shared_from_this()] {
+    if (!self->IsClosed) self->ReadRequest();
+  });
 }
 
 }  // namespace
@@ -949,6 +1033,9 @@ void TNetServerBase::SetActive(bool value) {
           acceptor.set_option(tcp::no_delay(true), ec);
           check();
           acceptor.listen(asio::socket_base::max_listen_connections, ec);
+          check();
+          // The loop accepts until the queue is empty, and so does the watching thread.
+          acceptor.non_blocking(true, ec);
           check();
           loop->ListenFd = acceptor.native_handle();
         }
