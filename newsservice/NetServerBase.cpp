@@ -195,6 +195,7 @@ struct TLoop {
   bool Sweeping = false;
   std::list<TSession*> Sessions;  // open connections of this loop
   TMemoryStream Reply;            // replies are built here, one after the other
+  char ReadAhead[kReadAhead];     // a head's read with what follows it, before it goes to Input
   std::thread Thread;
 };
 
@@ -593,11 +594,9 @@ void TSession::ReceiveMore(uint8_t* into, size_t size, TReceived done) {
       n = ::recv(Socket.native_handle(), into + Filled, size - Filled, 0);
       error = errno;
     } else {
-      const size_t old = Input.size();
-      Input.resize(old + std::max(size - old, kReadAhead));
-      n = ::recv(Socket.native_handle(), Input.data() + old, Input.size() - old, 0);
+      n = ::recv(Socket.native_handle(), Loop.ReadAhead, sizeof Loop.ReadAhead, 0);
       error = errno;
-      Input.resize(old + static_cast<size_t>(std::max<ssize_t>(n, 0)));
+      if (n > 0) Input.append(Loop.ReadAhead, static_cast<size_t>(n));
     }
     if (n > 0) {
       if (into) Filled += static_cast<size_t>(n);
