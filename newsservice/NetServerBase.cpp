@@ -274,10 +274,12 @@ struct TSession : std::enable_shared_from_this<TSession> {
   std::string Input;
   bool KeepOpen = true;
   std::string Unsent;                // what a slow reader has not yet taken of a reply
+  bool Replied = false;              // a reply was sent: the next request may never come
 
   void Start(const tcp::endpoint* peer);
   void Close();
   void ReadRequest();
+  void AwaitRequest();
   void ReadHead();
   void HeadArrived();
   void ReadBody();
@@ -623,6 +625,7 @@ void TSession::ReadRequest() {
   KeepOpen = true;
   Message = nullptr;
   Holder.reset();
+  if (Replied && Input.empty()) return AwaitRequest();
   try {
     Run.Work->CreateMessage(Holder);
     Message = &CmdMessageOf(Holder.get());
@@ -636,6 +639,29 @@ void TSession::ReadRequest() {
     ReadHead();
   else
     ReadLine();
+}
+
+// After a reply most peers close: the first bytes of a next request are waited for before a
+// message is made for it.
+void TSession::AwaitRequest() {
+  Touch();
+  for (;;) {
+    ssize_t n = ::recv(Socket.native_handle(), Loop.ReadAhead, sizeof Loop.ReadAhead, 0);
+    if (n > 0) {
+      Input.append(Loop.ReadAhead, static_cast<size_t>(n));
+      return ReadRequest();
+    }
+    if (n == 0) return ReadFailed(asio::error::eof, false);
+    if (errno == EINTR) continue;
+    if (errno != EAGAIN && errno != EWOULDBLOCK)
+      return ReadFailed(std::error_code(errno, std::system_category()), false);
+    break;
+  }
+  Socket.async_wait(tcp::socket::wait_read, [self = shared_from_this()](const std::error_code& ec) {
+    if (self->IsClosed) return;
+    if (ec) return self->ReadFailed(ec, false);
+    self->AwaitRequest();
+  });
 }
 
 void TSession::ReadHead() { Receive(nullptr, sizeof Head, &TSession::HeadRead); }
@@ -862,6 +888,7 @@ void TSession::ReplySent() {
     ::shutdown(Socket.native_handle(), SHUT_WR);
     return Close();
   }
+  Replied = true;
   // The next request from the loop, not from here: a peer that sends requests back to back
   // would otherwise have them served ever deeper down this stack.
   asio::post(Loop.Io, [self = shared_from_this()] {
