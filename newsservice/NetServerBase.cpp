@@ -13,7 +13,6 @@
 #include <functional>
 #include <list>
 #include <mutex>
-#include <optional>
 #include <thread>
 #include <vector>
 
@@ -178,7 +177,7 @@ struct TLoop {
   asio::steady_timer AcceptRetry{Io};
   // A connection accepted while MaxOpenConnections were open: it waits here, unserved and
   // uncounted, as it would in the listen queue, and the loop accepts no more until it is taken.
-  std::optional<tcp::socket> Parked;
+  int Parked = -1;
   tcp::endpoint ParkedPeer;
   // The peer of the connection being accepted: the accept tells it, so no call asks for it.
   tcp::endpoint Peer;
@@ -240,7 +239,8 @@ struct TRun {
   void TakeOver(TLoop& busy);
   void Unpark(TLoop& loop);
   // `peer` is none when the accept did not tell it.
-  void Accepted(TLoop& loop, tcp::socket socket, const tcp::endpoint* peer);
+  // `socket` is `fd` already in the loop's event set, or an empty socket of the loop.
+  void Accepted(TLoop& loop, int fd, tcp::socket socket, const tcp::endpoint* peer);
   void Closed();
   void SweepLater(TLoop& loop);
 };
@@ -248,12 +248,16 @@ struct TRun {
 // One open connection: reads a request, waits for a processing slot, runs the processor,
 // writes the reply, and starts over, every step a callback on its loop.
 struct TSession : std::enable_shared_from_this<TSession> {
-  TSession(TRun& run, TLoop& loop, tcp::socket socket)
-      : Run(run), Loop(loop), Socket(std::move(socket)) {}
+  TSession(TRun& run, TLoop& loop, int fd, tcp::socket socket)
+      : Run(run), Loop(loop), Fd(fd), Socket(std::move(socket)) {}
 
   TRun& Run;
   TLoop& Loop;
+  // The connection; it joins the loop's event set (Socket) only when it first has to wait,
+  // so an exchange that never waits costs no registration.
+  int Fd;
   tcp::socket Socket;
+  std::error_code Attach();
   std::list<TSession*>::iterator InLoop;
   Clock::time_point Deadline = Clock::time_point::max();
   bool TimedOut = false;
@@ -345,21 +349,14 @@ void TRun::StartAccept(TLoop& loop) {
       });
       return;
     }
-    tcp::socket socket(loop.Io);
-    std::error_code ec;
-    socket.assign(Protocol, fd, ec);
-    if (ec) {
-      ::close(fd);
-      continue;
-    }
     loop.Peer.resize(std::min<size_t>(length, loop.Peer.capacity()));
     std::memcpy(loop.Peer.data(), &address, loop.Peer.size());
     if (!Reserve(&loop)) {
-      loop.Parked.emplace(std::move(socket));
+      loop.Parked = fd;
       loop.ParkedPeer = loop.Peer;
       return;
     }
-    Accepted(loop, std::move(socket), &loop.Peer);
+    Accepted(loop, fd, tcp::socket(loop.Io), &loop.Peer);
   }
 }
 
@@ -451,27 +448,26 @@ void TRun::TakeOver(TLoop& busy) {
       Closed();
       return;
     }
-    asio::post(target->Io, [this, target, socket] {
+    asio::post(target->Io, [this, target, socket, fd] {
       if (target->Stopping) return Closed();
-      Accepted(*target, std::move(*socket), nullptr);
+      Accepted(*target, fd, std::move(*socket), nullptr);
     });
   }
 }
 
 // A place came free: the parked connection is served if it still fits, and accepting goes on.
 void TRun::Unpark(TLoop& loop) {
-  if (loop.Stopping || !loop.Parked) return;
+  if (loop.Stopping || loop.Parked < 0) return;
   if (!Reserve(&loop)) return;
-  tcp::socket socket = std::move(*loop.Parked);
-  loop.Parked.reset();
-  Accepted(loop, std::move(socket), &loop.ParkedPeer);
+  const int fd = std::exchange(loop.Parked, -1);
+  Accepted(loop, fd, tcp::socket(loop.Io), &loop.ParkedPeer);
   StartAccept(loop);
 }
 
-void TRun::Accepted(TLoop& loop, tcp::socket socket, const tcp::endpoint* peer) {
+void TRun::Accepted(TLoop& loop, int fd, tcp::socket socket, const tcp::endpoint* peer) {
   // No delay of a reply's last piece for an ACK: the listening socket's TCP_NODELAY, which
   // every connection accepted on it inherits.
-  auto session = std::make_shared<TSession>(*this, loop, std::move(socket));
+  auto session = std::make_shared<TSession>(*this, loop, fd, std::move(socket));
   session->Start(peer);
 }
 
@@ -526,9 +522,8 @@ void TRun::SweepLater(TLoop& loop) {
 void TSession::Start(const tcp::endpoint* peer) {
   InLoop = Loop.Sessions.insert(Loop.Sessions.end(), this);
   if (!Loop.Sweeping) Run.SweepLater(Loop);
-  Handler = peer ? TTcpConnection::Borrow(Socket.native_handle(), peer->data(),
-                                          static_cast<socklen_t>(peer->size()))
-                 : TTcpConnection::Borrow(Socket.native_handle());
+  Handler = peer ? TTcpConnection::Borrow(Fd, peer->data(), static_cast<socklen_t>(peer->size()))
+                 : TTcpConnection::Borrow(Fd);
   Handler->SetTimeout(static_cast<int>(Run.Timeout.count()));
   try {
     Cli = std::make_unique<TCli>(*Handler, platform::Now());
@@ -541,12 +536,21 @@ void TSession::Start(const tcp::endpoint* peer) {
   ReadRequest();
 }
 
+std::error_code TSession::Attach() {
+  std::error_code ec;
+  if (!Socket.is_open()) Socket.assign(Run.Protocol, Fd, ec);
+  return ec;
+}
+
 void TSession::Close() {
   if (IsClosed) return;
   IsClosed = true;
   Loop.Sessions.erase(InLoop);
   std::error_code ignored;
-  Socket.close(ignored);
+  if (Socket.is_open())
+    Socket.close(ignored);
+  else
+    ::close(Fd);
   ReleaseRequest();
   try {
     if (Run.CliHost && Cli) Run.CliHost->CliDisconnected(*Cli);
@@ -593,10 +597,10 @@ void TSession::ReceiveMore(uint8_t* into, size_t size, TReceived done) {
     ssize_t n;
     int error = 0;
     if (into) {
-      n = ::recv(Socket.native_handle(), into + Filled, size - Filled, 0);
+      n = ::recv(Fd, into + Filled, size - Filled, 0);
       error = errno;
     } else {
-      n = ::recv(Socket.native_handle(), Loop.ReadAhead, sizeof Loop.ReadAhead, 0);
+      n = ::recv(Fd, Loop.ReadAhead, sizeof Loop.ReadAhead, 0);
       error = errno;
       if (n > 0) Input.append(Loop.ReadAhead, static_cast<size_t>(n));
     }
@@ -611,6 +615,7 @@ void TSession::ReceiveMore(uint8_t* into, size_t size, TReceived done) {
       return (this->*done)(std::error_code(error, std::system_category()), have > 0);
     break;
   }
+  if (std::error_code ec = Attach()) return (this->*done)(ec, (into ? Filled : Input.size()) > 0);
   Socket.async_wait(tcp::socket::wait_read,
                     [self = shared_from_this(), into, size, done](const std::error_code& ec) {
                       if (self->IsClosed) return;
@@ -646,7 +651,7 @@ void TSession::ReadRequest() {
 void TSession::AwaitRequest() {
   Touch();
   for (;;) {
-    ssize_t n = ::recv(Socket.native_handle(), Loop.ReadAhead, sizeof Loop.ReadAhead, 0);
+    ssize_t n = ::recv(Fd, Loop.ReadAhead, sizeof Loop.ReadAhead, 0);
     if (n > 0) {
       Input.append(Loop.ReadAhead, static_cast<size_t>(n));
       return ReadRequest();
@@ -657,6 +662,7 @@ void TSession::AwaitRequest() {
       return ReadFailed(std::error_code(errno, std::system_category()), false);
     break;
   }
+  if (std::error_code ec = Attach()) return ReadFailed(ec, false);
   Socket.async_wait(tcp::socket::wait_read, [self = shared_from_this()](const std::error_code& ec) {
     if (self->IsClosed) return;
     if (ec) return self->ReadFailed(ec, false);
@@ -716,6 +722,7 @@ void TSession::BodyRead(const std::error_code& ec, bool) {
 void TSession::ReadLine() {
   const size_t maxLen = static_cast<size_t>(std::max(Run.Options.MaxMsgLen, 1));
   Touch();
+  if (std::error_code ec = Attach()) return ReadFailed(ec, !Input.empty());
   asio::async_read_until(
       Socket, asio::dynamic_buffer(Input, maxLen + 1), '\n',
       [self = shared_from_this(), maxLen](const std::error_code& ec, size_t) {
@@ -838,7 +845,7 @@ void TSession::SendReply() {
   }
   size_t sent = 0;
   while (sent < length) {
-    ssize_t n = ::send(Socket.native_handle(), buffer.Memory() + sent, length - sent,
+    ssize_t n = ::send(Fd, buffer.Memory() + sent, length - sent,
                        MSG_DONTWAIT | MSG_NOSIGNAL);
     if (n > 0) {
       sent += static_cast<size_t>(n);
@@ -859,6 +866,11 @@ void TSession::SendReply() {
   if (Unsent.empty()) return ReplySent();
 
   Touch();
+  if (std::error_code ec = Attach()) {
+    TLogUtils::Info(kLogUser, "SendCmdTo", TransferError(ec, false, ""));
+    Handler->DiscardPending();
+    return Close();
+  }
   asio::async_write(
       Socket, asio::buffer(Unsent),
       [this](const std::error_code& ec, size_t) -> size_t {
@@ -885,7 +897,7 @@ void TSession::ReplySent() {
   ReleaseRequest();
   if (!KeepOpen) {
     Handler->DiscardPending();
-    ::shutdown(Socket.native_handle(), SHUT_WR);
+    ::shutdown(Fd, SHUT_WR);
     return Close();
   }
   Replied = true;
@@ -1122,7 +1134,7 @@ void TNetServerBase::StopListening() {
       std::error_code ignored;
       l->Acceptor.close(ignored);
       l->AcceptRetry.cancel();
-      l->Parked.reset();
+      if (l->Parked >= 0) ::close(std::exchange(l->Parked, -1));
       while (!l->Sessions.empty()) l->Sessions.front()->Close();
     });
     l->Work.reset();

@@ -147,7 +147,7 @@ extern "C" char** environ;
 
 // Below the 28,000 or so ephemeral ports of the loopback: each side's run uses a port of its
 // own, so no connection waits for a port still in TIME_WAIT and the rates compare the servers.
-constexpr int kRequests = 20000;
+constexpr int kRequests = 27000;
 // The daemon's threads besides the workers: main, signal waiter, refresh thread, the server's
 // watcher of busy workers.
 constexpr int kDaemonFixedThreads = 4;
@@ -430,7 +430,8 @@ void BM_DaemonBesideRedis(benchmark::State& state) {
     state.SkipWithError("redis-server is not installed");
     return;
   }
-  constexpr int kRounds = 5;
+  // Nine rounds: on a shared machine a burst of other work can slow a few of them.
+  constexpr int kRounds = 9;
   constexpr int kRoundRequests = kRequests / kRounds;
   testing_support::TempFolder root;
   std::filesystem::create_directories(root / "bin");
