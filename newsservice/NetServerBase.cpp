@@ -423,15 +423,12 @@ bool TRun::TakeOverHeld() {
 }
 
 // Accepts what waits on the busy loop's listening socket (while places are free) and hands
-// each connection to another loop. Accepting on the descriptor beside the busy loop is safe:
-// whichever accepts first has the client.
+// each connection to another loop that is not inside a processor call. Accepting on the
+// descriptor beside the busy loop is safe: whichever accepts first has the client. When every
+// other loop is inside one too, the clients stay where they wait: handed to a loop that is held
+// up, they would wait as long as there, or longer.
 void TRun::TakeOver(TLoop& busy) {
-  while (Reserve(nullptr)) {
-    int fd = ::accept4(busy.ListenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
-    if (fd < 0) {
-      Closed();  // nothing waiting (or the accept failed): the place goes back
-      return;
-    }
+  for (;;) {
     TLoop* target = nullptr;
     for (size_t i = 0; i < Loops.size() && !target; ++i) {
       TLoop& candidate = *Loops[NextLoop];
@@ -439,7 +436,12 @@ void TRun::TakeOver(TLoop& busy) {
       if (&candidate != &busy && candidate.BusySince.load(std::memory_order_relaxed) == 0)
         target = &candidate;
     }
-    if (!target) target = Loops[NextLoop].get();
+    if (!target || !Reserve(nullptr)) return;
+    int fd = ::accept4(busy.ListenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+    if (fd < 0) {
+      Closed();  // nothing waiting (or the accept failed): the place goes back
+      return;
+    }
     std::error_code ec;
     auto socket = std::make_shared<tcp::socket>(target->Io);
     socket->assign(Protocol, fd, ec);
