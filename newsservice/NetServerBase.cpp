@@ -13,7 +13,6 @@
 #include <functional>
 #include <list>
 #include <mutex>
-#include <optional>
 #include <thread>
 #include <vector>
 
@@ -35,6 +34,11 @@ constexpr int kAcceptRetryMs = 100;         // after a failed accept (out of des
 constexpr size_t kSmallBody = 64 << 10;     // bodies up to this size need no share of the budget
 constexpr int64_t kKeptReplyBuffer = 1 << 20;  // a worker keeps a reply buffer up to this size
 constexpr int kMaxDefaultWorkers = 8;
+// Connections a loop accepts in a row before it serves the others that are due.
+constexpr int kAcceptBatch = 64;
+// A request's head is read with up to this many bytes beyond it, so that a small request
+// arrives in one system call; what belongs to the next request waits for it.
+constexpr size_t kReadAhead = 4096;
 // A loop inside one processor call for longer than this has the clients waiting on its
 // listening socket taken over by the watching thread, which looks this often while any loop is
 // inside one (and sleeps while none is).
@@ -173,7 +177,7 @@ struct TLoop {
   asio::steady_timer AcceptRetry{Io};
   // A connection accepted while MaxOpenConnections were open: it waits here, unserved and
   // uncounted, as it would in the listen queue, and the loop accepts no more until it is taken.
-  std::optional<tcp::socket> Parked;
+  int Parked = -1;
   tcp::endpoint ParkedPeer;
   // The peer of the connection being accepted: the accept tells it, so no call asks for it.
   tcp::endpoint Peer;
@@ -190,6 +194,7 @@ struct TLoop {
   bool Sweeping = false;
   std::list<TSession*> Sessions;  // open connections of this loop
   TMemoryStream Reply;            // replies are built here, one after the other
+  char ReadAhead[kReadAhead];     // a head's read with what follows it, before it goes to Input
   std::thread Thread;
 };
 
@@ -234,7 +239,8 @@ struct TRun {
   void TakeOver(TLoop& busy);
   void Unpark(TLoop& loop);
   // `peer` is none when the accept did not tell it.
-  void Accepted(TLoop& loop, tcp::socket socket, const tcp::endpoint* peer);
+  // `socket` is `fd` already in the loop's event set, or an empty socket of the loop.
+  void Accepted(TLoop& loop, int fd, tcp::socket socket, const tcp::endpoint* peer);
   void Closed();
   void SweepLater(TLoop& loop);
 };
@@ -242,12 +248,16 @@ struct TRun {
 // One open connection: reads a request, waits for a processing slot, runs the processor,
 // writes the reply, and starts over, every step a callback on its loop.
 struct TSession : std::enable_shared_from_this<TSession> {
-  TSession(TRun& run, TLoop& loop, tcp::socket socket)
-      : Run(run), Loop(loop), Socket(std::move(socket)) {}
+  TSession(TRun& run, TLoop& loop, int fd, tcp::socket socket)
+      : Run(run), Loop(loop), Fd(fd), Socket(std::move(socket)) {}
 
   TRun& Run;
   TLoop& Loop;
+  // The connection; it joins the loop's event set (Socket) only when it first has to wait,
+  // so an exchange that never waits costs no registration.
+  int Fd;
   tcp::socket Socket;
+  std::error_code Attach();
   std::list<TSession*>::iterator InLoop;
   Clock::time_point Deadline = Clock::time_point::max();
   bool TimedOut = false;
@@ -263,13 +273,17 @@ struct TSession : std::enable_shared_from_this<TSession> {
   size_t Length = 0;                 // their size
   int64_t Reserved = 0;              // share of the large-body budget held
   bool HoldsSlot = false;
-  std::string Line;                  // text arrived for a line request
+  // Bytes that arrived and are not used yet: a line request's text, or a binary request's
+  // head with what came behind it (its body, or the start of the next request).
+  std::string Input;
   bool KeepOpen = true;
   std::string Unsent;                // what a slow reader has not yet taken of a reply
+  bool Replied = false;              // a reply was sent: the next request may never come
 
   void Start(const tcp::endpoint* peer);
   void Close();
   void ReadRequest();
+  void AwaitRequest();
   void ReadHead();
   void HeadArrived();
   void ReadBody();
@@ -278,9 +292,15 @@ struct TSession : std::enable_shared_from_this<TSession> {
   void Process();
   void SendReply();
   void ReplySent();
-  // Reads that refresh the deadline whenever bytes arrive.
-  template <class Buffers, class Done>
-  void ReadAll(Buffers buffers, Done done);
+  // Reads until `size` bytes are there, taking first what Input holds: at `into` (which takes
+  // exactly `size` bytes) or, without it, into Input, then calls `done` (with the failure, if
+  // any, and whether any byte arrived). The deadline is refreshed whenever bytes arrive.
+  using TReceived = void (TSession::*)(const std::error_code&, bool);
+  void Receive(uint8_t* into, size_t size, TReceived done);
+  void ReceiveMore(uint8_t* into, size_t size, TReceived done);
+  void HeadRead(const std::error_code& ec, bool started);
+  void BodyRead(const std::error_code& ec, bool started);
+  size_t Filled = 0;  // bytes of `into` that have arrived
   void ReadFailed(const std::error_code& ec, bool started);
   void Refuse(const std::string& reason);
   void FreeBody();
@@ -293,27 +313,51 @@ struct TSession : std::enable_shared_from_this<TSession> {
 };
 
 // Each loop accepts on its own listening socket and serves the connection at once, on the same
-// thread, so a short exchange involves no other thread.
+// thread, so a short exchange involves no other thread. It accepts what waits, one connection
+// after the other, until the queue is empty (then it waits for the socket to become readable)
+// or kAcceptBatch have come (then it goes on after the handlers already due). The connections
+// come non-blocking from the accept itself.
 void TRun::StartAccept(TLoop& loop) {
-  loop.Acceptor.async_accept(loop.Peer, [this, &loop](const std::error_code& ec, tcp::socket socket) {
-    if (ec == asio::error::operation_aborted || !loop.Acceptor.is_open() || loop.Stopping) return;
-    if (ec) {
+  for (int accepted = 0;; ++accepted) {
+    if (loop.Stopping || !loop.Acceptor.is_open()) return;
+    if (accepted == kAcceptBatch) {
+      asio::post(loop.Io, [this, &loop] { StartAccept(loop); });
+      return;
+    }
+    sockaddr_storage address{};
+    socklen_t length = sizeof address;
+    int fd = ::accept4(loop.ListenFd, reinterpret_cast<sockaddr*>(&address), &length,
+                       SOCK_NONBLOCK | SOCK_CLOEXEC);
+    if (fd < 0) {
+      const int error = errno;
+      if (error == EINTR || error == ECONNABORTED) continue;
+      if (error == EAGAIN || error == EWOULDBLOCK) {
+        loop.Acceptor.async_wait(tcp::acceptor::wait_read,
+                                 [this, &loop](const std::error_code& ec) {
+                                   if (ec == asio::error::operation_aborted || loop.Stopping)
+                                     return;
+                                   StartAccept(loop);
+                                 });
+        return;
+      }
       // Out of descriptors and the like: say so and try again a little later.
-      TLogUtils::Error(kLogUser, "Accept", ec.message());
+      TLogUtils::Error(kLogUser, "Accept",
+                       std::error_code(error, std::system_category()).message());
       loop.AcceptRetry.expires_after(std::chrono::milliseconds(kAcceptRetryMs));
       loop.AcceptRetry.async_wait([this, &loop](const std::error_code& waited) {
         if (!waited && !loop.Stopping) StartAccept(loop);
       });
       return;
     }
+    loop.Peer.resize(std::min<size_t>(length, loop.Peer.capacity()));
+    std::memcpy(loop.Peer.data(), &address, loop.Peer.size());
     if (!Reserve(&loop)) {
-      loop.Parked.emplace(std::move(socket));
+      loop.Parked = fd;
       loop.ParkedPeer = loop.Peer;
       return;
     }
-    Accepted(loop, std::move(socket), &loop.Peer);
-    StartAccept(loop);
-  });
+    Accepted(loop, fd, tcp::socket(loop.Io), &loop.Peer);
+  }
 }
 
 // Counts a connection in when fewer than MaxOpenConnections are open. Otherwise `pausing`, the
@@ -379,15 +423,12 @@ bool TRun::TakeOverHeld() {
 }
 
 // Accepts what waits on the busy loop's listening socket (while places are free) and hands
-// each connection to another loop. Accepting on the descriptor beside the busy loop is safe:
-// whichever accepts first has the client.
+// each connection to another loop that is not inside a processor call. Accepting on the
+// descriptor beside the busy loop is safe: whichever accepts first has the client. When every
+// other loop is inside one too, the clients stay where they wait: handed to a loop that is held
+// up, they would wait as long as there, or longer.
 void TRun::TakeOver(TLoop& busy) {
-  while (Reserve(nullptr)) {
-    int fd = ::accept4(busy.ListenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
-    if (fd < 0) {
-      Closed();  // nothing waiting (or the accept failed): the place goes back
-      return;
-    }
+  for (;;) {
     TLoop* target = nullptr;
     for (size_t i = 0; i < Loops.size() && !target; ++i) {
       TLoop& candidate = *Loops[NextLoop];
@@ -395,7 +436,12 @@ void TRun::TakeOver(TLoop& busy) {
       if (&candidate != &busy && candidate.BusySince.load(std::memory_order_relaxed) == 0)
         target = &candidate;
     }
-    if (!target) target = Loops[NextLoop].get();
+    if (!target || !Reserve(nullptr)) return;
+    int fd = ::accept4(busy.ListenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+    if (fd < 0) {
+      Closed();  // nothing waiting (or the accept failed): the place goes back
+      return;
+    }
     std::error_code ec;
     auto socket = std::make_shared<tcp::socket>(target->Io);
     socket->assign(Protocol, fd, ec);
@@ -404,27 +450,26 @@ void TRun::TakeOver(TLoop& busy) {
       Closed();
       return;
     }
-    asio::post(target->Io, [this, target, socket] {
+    asio::post(target->Io, [this, target, socket, fd] {
       if (target->Stopping) return Closed();
-      Accepted(*target, std::move(*socket), nullptr);
+      Accepted(*target, fd, std::move(*socket), nullptr);
     });
   }
 }
 
 // A place came free: the parked connection is served if it still fits, and accepting goes on.
 void TRun::Unpark(TLoop& loop) {
-  if (loop.Stopping || !loop.Parked) return;
+  if (loop.Stopping || loop.Parked < 0) return;
   if (!Reserve(&loop)) return;
-  tcp::socket socket = std::move(*loop.Parked);
-  loop.Parked.reset();
-  Accepted(loop, std::move(socket), &loop.ParkedPeer);
+  const int fd = std::exchange(loop.Parked, -1);
+  Accepted(loop, fd, tcp::socket(loop.Io), &loop.ParkedPeer);
   StartAccept(loop);
 }
 
-void TRun::Accepted(TLoop& loop, tcp::socket socket, const tcp::endpoint* peer) {
+void TRun::Accepted(TLoop& loop, int fd, tcp::socket socket, const tcp::endpoint* peer) {
   // No delay of a reply's last piece for an ACK: the listening socket's TCP_NODELAY, which
   // every connection accepted on it inherits.
-  auto session = std::make_shared<TSession>(*this, loop, std::move(socket));
+  auto session = std::make_shared<TSession>(*this, loop, fd, std::move(socket));
   session->Start(peer);
 }
 
@@ -479,9 +524,8 @@ void TRun::SweepLater(TLoop& loop) {
 void TSession::Start(const tcp::endpoint* peer) {
   InLoop = Loop.Sessions.insert(Loop.Sessions.end(), this);
   if (!Loop.Sweeping) Run.SweepLater(Loop);
-  Handler = peer ? TTcpConnection::Borrow(Socket.native_handle(), peer->data(),
-                                          static_cast<socklen_t>(peer->size()))
-                 : TTcpConnection::Borrow(Socket.native_handle());
+  Handler = peer ? TTcpConnection::Borrow(Fd, peer->data(), static_cast<socklen_t>(peer->size()))
+                 : TTcpConnection::Borrow(Fd);
   Handler->SetTimeout(static_cast<int>(Run.Timeout.count()));
   try {
     Cli = std::make_unique<TCli>(*Handler, platform::Now());
@@ -494,12 +538,21 @@ void TSession::Start(const tcp::endpoint* peer) {
   ReadRequest();
 }
 
+std::error_code TSession::Attach() {
+  std::error_code ec;
+  if (!Socket.is_open()) Socket.assign(Run.Protocol, Fd, ec);
+  return ec;
+}
+
 void TSession::Close() {
   if (IsClosed) return;
   IsClosed = true;
   Loop.Sessions.erase(InLoop);
   std::error_code ignored;
-  Socket.close(ignored);
+  if (Socket.is_open())
+    Socket.close(ignored);
+  else
+    ::close(Fd);
   ReleaseRequest();
   try {
     if (Run.CliHost && Cli) Run.CliHost->CliDisconnected(*Cli);
@@ -526,20 +579,52 @@ void TSession::ReleaseRequest() {
   }
 }
 
-template <class Buffers, class Done>
-void TSession::ReadAll(Buffers buffers, Done done) {
+void TSession::Receive(uint8_t* into, size_t size, TReceived done) {
   Touch();
-  asio::async_read(
-      Socket, buffers,
-      [this](const std::error_code& ec, size_t) -> size_t {
-        if (ec) return 0;
-        Touch();
-        return 65536;
-      },
-      [self = shared_from_this(), done](const std::error_code& ec, size_t transferred) {
-        if (self->IsClosed) return;
-        done(ec, transferred);
-      });
+  Filled = 0;
+  if (into) {
+    Filled = std::min(size, Input.size());
+    std::memcpy(into, Input.data(), Filled);
+    Input.erase(0, Filled);
+  }
+  ReceiveMore(into, size, done);
+}
+
+// The socket is non-blocking: each read takes what has arrived, and only when nothing has does
+// the loop wait for the socket (edge-triggered, so the reads go on until the system says so).
+void TSession::ReceiveMore(uint8_t* into, size_t size, TReceived done) {
+  for (;;) {
+    const size_t have = into ? Filled : Input.size();
+    if (have >= size) return (this->*done)({}, true);
+    ssize_t n;
+    int error = 0;
+    if (into) {
+      n = ::recv(Fd, into + Filled, size - Filled, 0);
+      error = errno;
+    } else {
+      n = ::recv(Fd, Loop.ReadAhead, sizeof Loop.ReadAhead, 0);
+      error = errno;
+      if (n > 0) Input.append(Loop.ReadAhead, static_cast<size_t>(n));
+    }
+    if (n > 0) {
+      if (into) Filled += static_cast<size_t>(n);
+      Touch();
+      continue;
+    }
+    if (n == 0) return (this->*done)(asio::error::eof, have > 0);
+    if (error == EINTR) continue;
+    if (error != EAGAIN && error != EWOULDBLOCK)
+      return (this->*done)(std::error_code(error, std::system_category()), have > 0);
+    break;
+  }
+  if (std::error_code ec = Attach()) return (this->*done)(ec, (into ? Filled : Input.size()) > 0);
+  Socket.async_wait(tcp::socket::wait_read,
+                    [self = shared_from_this(), into, size, done](const std::error_code& ec) {
+                      if (self->IsClosed) return;
+                      if (ec)
+                        return (self.get()->*done)(ec, self->Filled > 0 || !self->Input.empty());
+                      self->ReceiveMore(into, size, done);
+                    });
 }
 
 // A new request starts with a new message from the processor.
@@ -547,6 +632,7 @@ void TSession::ReadRequest() {
   KeepOpen = true;
   Message = nullptr;
   Holder.reset();
+  if (Replied && Input.empty()) return AwaitRequest();
   try {
     Run.Work->CreateMessage(Holder);
     Message = &CmdMessageOf(Holder.get());
@@ -562,11 +648,37 @@ void TSession::ReadRequest() {
     ReadLine();
 }
 
-void TSession::ReadHead() {
-  ReadAll(asio::buffer(&Head, sizeof Head), [this](const std::error_code& ec, size_t n) {
-    if (ec) return ReadFailed(ec, n > 0);
-    HeadArrived();
+// After a reply most peers close: the first bytes of a next request are waited for before a
+// message is made for it.
+void TSession::AwaitRequest() {
+  Touch();
+  for (;;) {
+    ssize_t n = ::recv(Fd, Loop.ReadAhead, sizeof Loop.ReadAhead, 0);
+    if (n > 0) {
+      Input.append(Loop.ReadAhead, static_cast<size_t>(n));
+      return ReadRequest();
+    }
+    if (n == 0) return ReadFailed(asio::error::eof, false);
+    if (errno == EINTR) continue;
+    if (errno != EAGAIN && errno != EWOULDBLOCK)
+      return ReadFailed(std::error_code(errno, std::system_category()), false);
+    break;
+  }
+  if (std::error_code ec = Attach()) return ReadFailed(ec, false);
+  Socket.async_wait(tcp::socket::wait_read, [self = shared_from_this()](const std::error_code& ec) {
+    if (self->IsClosed) return;
+    if (ec) return self->ReadFailed(ec, false);
+    self->AwaitRequest();
   });
+}
+
+void TSession::ReadHead() { Receive(nullptr, sizeof Head, &TSession::HeadRead); }
+
+void TSession::HeadRead(const std::error_code& ec, bool started) {
+  if (ec) return ReadFailed(ec, started);
+  std::memcpy(&Head, Input.data(), sizeof Head);
+  Input.erase(0, sizeof Head);
+  HeadArrived();
 }
 
 // The announced length is checked before any of the body is read; a large body first waits
@@ -599,11 +711,12 @@ void TSession::ReadBody() {
   Length = sizeof Head + static_cast<size_t>(Head.MsgLen);
   Bytes.reset(new uint8_t[Length]);
   std::memcpy(Bytes.get(), &Head, sizeof Head);
-  ReadAll(asio::buffer(Bytes.get() + sizeof Head, Length - sizeof Head),
-          [this](const std::error_code& ec, size_t) {
-            if (ec) return ReadFailed(ec, true);
-            RequestArrived();
-          });
+  Receive(Bytes.get() + sizeof Head, Length - sizeof Head, &TSession::BodyRead);
+}
+
+void TSession::BodyRead(const std::error_code& ec, bool) {
+  if (ec) return ReadFailed(ec, true);
+  RequestArrived();
 }
 
 // A request without binary head is one UTF-8 text line up to LF (a CR before it is dropped),
@@ -611,8 +724,9 @@ void TSession::ReadBody() {
 void TSession::ReadLine() {
   const size_t maxLen = static_cast<size_t>(std::max(Run.Options.MaxMsgLen, 1));
   Touch();
+  if (std::error_code ec = Attach()) return ReadFailed(ec, !Input.empty());
   asio::async_read_until(
-      Socket, asio::dynamic_buffer(Line, maxLen + 1), '\n',
+      Socket, asio::dynamic_buffer(Input, maxLen + 1), '\n',
       [self = shared_from_this(), maxLen](const std::error_code& ec, size_t) {
         if (self->IsClosed) return;
         if (ec == asio::error::not_found) {
@@ -620,7 +734,7 @@ void TSession::ReadLine() {
           return self->Refuse("Command line too long (more than " + std::to_string(maxLen) +
                               " bytes)");
         }
-        if (ec) return self->ReadFailed(ec, !self->Line.empty());
+        if (ec) return self->ReadFailed(ec, !self->Input.empty());
         self->RequestArrived();
       });
 }
@@ -668,11 +782,11 @@ void TSession::Process() {
       Message->LoadCmdFromStream(request);
       FreeBody();
     } else {
-      size_t end = Line.find('\n');
-      size_t length = end > 0 && Line[end - 1] == '\r' ? end - 1 : end;
+      size_t end = Input.find('\n');
+      size_t length = end > 0 && Input[end - 1] == '\r' ? end - 1 : end;
       TMemoryStream line;
-      line.WriteBuffer(Line.data(), length);
-      Line.erase(0, end + 1);
+      line.WriteBuffer(Input.data(), length);
+      Input.erase(0, end + 1);
       line.SetPosition(0);
       Message->LoadCmdFromStream(line);
     }
@@ -733,7 +847,7 @@ void TSession::SendReply() {
   }
   size_t sent = 0;
   while (sent < length) {
-    ssize_t n = ::send(Socket.native_handle(), buffer.Memory() + sent, length - sent,
+    ssize_t n = ::send(Fd, buffer.Memory() + sent, length - sent,
                        MSG_DONTWAIT | MSG_NOSIGNAL);
     if (n > 0) {
       sent += static_cast<size_t>(n);
@@ -754,6 +868,11 @@ void TSession::SendReply() {
   if (Unsent.empty()) return ReplySent();
 
   Touch();
+  if (std::error_code ec = Attach()) {
+    TLogUtils::Info(kLogUser, "SendCmdTo", TransferError(ec, false, ""));
+    Handler->DiscardPending();
+    return Close();
+  }
   asio::async_write(
       Socket, asio::buffer(Unsent),
       [this](const std::error_code& ec, size_t) -> size_t {
@@ -780,10 +899,15 @@ void TSession::ReplySent() {
   ReleaseRequest();
   if (!KeepOpen) {
     Handler->DiscardPending();
-    ::shutdown(Socket.native_handle(), SHUT_WR);
+    ::shutdown(Fd, SHUT_WR);
     return Close();
   }
-  ReadRequest();
+  Replied = true;
+  // The next request from the loop, not from here: a peer that sends requests back to back
+  // would otherwise have them served ever deeper down this stack.
+  asio::post(Loop.Io, [self = shared_from_this()] {
+    if (!self->IsClosed) self->ReadRequest();
+  });
 }
 
 }  // namespace
@@ -950,6 +1074,9 @@ void TNetServerBase::SetActive(bool value) {
           check();
           acceptor.listen(asio::socket_base::max_listen_connections, ec);
           check();
+          // The loop accepts until the queue is empty, and so does the watching thread.
+          acceptor.non_blocking(true, ec);
+          check();
           loop->ListenFd = acceptor.native_handle();
         }
         SteerByProcessor(run->Loops.front()->ListenFd, static_cast<uint32_t>(run->Loops.size()));
@@ -1009,7 +1136,7 @@ void TNetServerBase::StopListening() {
       std::error_code ignored;
       l->Acceptor.close(ignored);
       l->AcceptRetry.cancel();
-      l->Parked.reset();
+      if (l->Parked >= 0) ::close(std::exchange(l->Parked, -1));
       while (!l->Sessions.empty()) l->Sessions.front()->Close();
     });
     l->Work.reset();

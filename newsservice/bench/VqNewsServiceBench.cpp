@@ -1,12 +1,13 @@
 // Exchanges per second between the news client and the news service on the loopback address
 // (one connection per exchange, as the client makes them), and the cache's search alone.
 // BM_DaemonBesideRedis runs the daemon VqNewsMgrSvr as a process of its own and, in the same
-// run, redis-benchmark against a redis-server on a loopback port, both with 1, 2, 8 and 16 clients
-// and a new connection per request, in turns, round after round; it reports both rates (the
-// median round of each), the daemon's most threads during its run
-// beside their bound, and its resident memory idle and after the run (skipped when redis is
-// not installed). The servers run on one half of the processors the bench may use and the
-// clients on the other, the same for both sides (the label names them): run it pinned, e.g.
+// run, a redis-server answering PING on a loopback port, both driven by the same client loop
+// with 1, 2, 8 and 16 clients and a new connection per request, in turns, round after round;
+// it reports both rates (the median round of each), each server's processor time per request,
+// the daemon's most threads during its run beside their bound, and its resident memory idle
+// and after the run (skipped when redis is not installed). The servers run on one half of the
+// processors the bench may use and the clients on the other, the same for both sides (the
+// label names them): run it pinned, e.g.
 // `taskset -c 0-5 build/newsservice/newsservice_bench --benchmark_filter=Redis`.
 // LUMTREX_BENCH_VQNEWSMGRSVR names another daemon program to run (another build's).
 //   build/newsservice/newsservice_bench --benchmark_counters_tabular=true
@@ -16,6 +17,11 @@
 #include <sched.h>
 #include <signal.h>
 #include <spawn.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/epoll.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -24,13 +30,16 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <thread>
 #include <vector>
 
+#include "base/core/net/CmdMessage.h"
 #include "base/core/net/TcpConnection.h"
+#include "base/core/streams/MemoryStreams.h"
 #include "testsupport/BenchRounds.h"
 #include "testsupport/TestFolders.h"
 
@@ -138,13 +147,13 @@ extern "C" char** environ;
 
 // Below the 28,000 or so ephemeral ports of the loopback: each side's run uses a port of its
 // own, so no connection waits for a port still in TIME_WAIT and the rates compare the servers.
-constexpr int kRequests = 20000;
+constexpr int kRequests = 27000;
 // The daemon's threads besides the workers: main, signal waiter, refresh thread, the server's
 // watcher of busy workers.
 constexpr int kDaemonFixedThreads = 4;
 
 // The processors this process may run on, in two halves: the servers (the daemon, redis-server)
-// run on the first, their clients (this process's client threads, redis-benchmark) on the
+// run on the first, their clients (this process's client loop, the same for both) on the
 // second, the same for both sides, so that neither side's clients take the processors of its
 // server and both meet the same machine. One processor alone serves both.
 struct TCpuSplit {
@@ -235,13 +244,6 @@ struct TChild {
     while (read(Out, &c, 1) == 1 && c != '\n') line += c;
     return line;
   }
-  std::string ReadAll() {
-    std::string text;
-    char buffer[4096];
-    ssize_t n;
-    while ((n = read(Out, buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<size_t>(n));
-    return text;
-  }
 };
 
 int64_t ProcStatus(pid_t pid, const std::string& field) {
@@ -257,44 +259,166 @@ uint16_t FreePort() {
   return probe.Port();
 }
 
-// The higher of redis-benchmark's PING rates ("PING_INLINE: 123.45 requests per second").
-double RedisPingRate(uint16_t port, int clients, int requests) {
-  TChild bench({"redis-benchmark", "-q", "-n", std::to_string(requests), "-k", "0", "-c",
-                std::to_string(clients), "-t", "ping", "-p", std::to_string(port)},
-               {}, &CpuSplit().Clients);
-  std::string text = bench.ReadAll();
-  double best = 0;
-  std::istringstream lines(text);
-  for (std::string line; std::getline(lines, line, '\n');) {
-    size_t cr = line.rfind('\r');
-    if (cr != std::string::npos) line = line.substr(cr + 1);
-    size_t colon = line.find("PING");
-    if (colon == std::string::npos || (colon = line.find(": ", colon)) == std::string::npos)
-      continue;
-    best = std::max(best, std::atof(line.c_str() + colon + 2));
+// One client program for both servers, so that the rates compare the servers and not two
+// clients: `clientCount` connections at once on one thread with epoll, as redis-benchmark
+// drives redis, each connecting, sending `request`, reading until `replyLength` finds the
+// reply whole, closing (the client closes first) and starting over with a new connection,
+// until `requests` replies have come. `replyLength` gives the length of the whole reply from
+// the bytes that have arrived, or 0 while it cannot tell yet. `failed` counts the exchanges
+// that failed (refused, closed early, or no progress for 10 s).
+using TReplyLength = size_t (*)(std::string_view arrived);
+
+double ClientLoopRate(uint16_t port, int clientCount, int requests, std::string_view request,
+                      TReplyLength replyLength, std::atomic<int>& failed) {
+  struct TSlot {
+    int Fd = -1;
+    size_t Sent = 0;
+    std::string Reply;
+  };
+  const int epoll = ::epoll_create1(EPOLL_CLOEXEC);
+  if (epoll < 0) {
+    failed += requests;
+    return 0;
   }
-  return best;
+  sockaddr_in server{};
+  server.sin_family = AF_INET;
+  server.sin_port = htons(port);
+  server.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  std::vector<TSlot> slots(static_cast<size_t>(std::max(clientCount, 1)));
+  int started = 0, done = 0;
+  auto finish = [&](TSlot& slot, bool ok) {
+    ::close(slot.Fd);  // leaves the epoll set with it
+    slot.Fd = -1;
+    ++done;
+    if (!ok) ++failed;
+  };
+  // A new connection in `slot`, while requests are left to make.
+  auto connect = [&](size_t index) {
+    TSlot& slot = slots[index];
+    while (slot.Fd < 0 && started < requests) {
+      ++started;
+      slot.Sent = 0;
+      slot.Reply.clear();
+      slot.Fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+      int one = 1;
+      ::setsockopt(slot.Fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+      epoll_event event{};
+      event.events = EPOLLIN | EPOLLOUT | EPOLLET;
+      event.data.u64 = index;
+      if ((::connect(slot.Fd, reinterpret_cast<sockaddr*>(&server), sizeof server) != 0 &&
+           errno != EINPROGRESS) ||
+          ::epoll_ctl(epoll, EPOLL_CTL_ADD, slot.Fd, &event) != 0)
+        finish(slot, false);
+    }
+  };
+  auto start = std::chrono::steady_clock::now();
+  for (size_t i = 0; i < slots.size(); ++i) connect(i);
+  std::vector<epoll_event> events(slots.size());
+  char buffer[4096];
+  while (done < requests) {
+    int n = ::epoll_wait(epoll, events.data(), static_cast<int>(events.size()), 10000);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {  // no progress: the rest fail
+      for (TSlot& slot : slots)
+        if (slot.Fd >= 0) finish(slot, false);
+      failed += requests - started;
+      done += requests - started;
+      break;
+    }
+    for (int e = 0; e < n; ++e) {
+      const size_t index = events[e].data.u64;
+      TSlot& slot = slots[index];
+      if (slot.Fd < 0) continue;
+      bool ok = true, whole = false;
+      if (slot.Sent < request.size() && (events[e].events & (EPOLLOUT | EPOLLERR | EPOLLHUP))) {
+        ssize_t sent = ::send(slot.Fd, request.data() + slot.Sent, request.size() - slot.Sent,
+                              MSG_NOSIGNAL);
+        if (sent > 0) slot.Sent += static_cast<size_t>(sent);
+        else if (errno != EAGAIN) ok = false;
+      }
+      if (ok && slot.Sent == request.size() &&
+          (events[e].events & (EPOLLIN | EPOLLERR | EPOLLHUP))) {
+        for (;;) {
+          ssize_t got = ::recv(slot.Fd, buffer, sizeof buffer, 0);
+          if (got > 0) {
+            slot.Reply.append(buffer, static_cast<size_t>(got));
+            size_t length = replyLength(slot.Reply);
+            if (length > 0 && slot.Reply.size() >= length) {
+              whole = true;
+              break;
+            }
+          } else {
+            if (got == 0 || errno != EAGAIN) ok = false;
+            break;
+          }
+        }
+      }
+      if (!ok || whole) {
+        finish(slot, ok);
+        connect(index);
+      }
+    }
+  }
+  ::close(epoll);
+  return requests / std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The daemon's reply: its head, which tells the body's length, and the body.
+size_t NewsReplyLength(std::string_view arrived) {
+  if (arrived.size() < sizeof(TcpHead)) return 0;
+  TcpHead head;
+  std::memcpy(&head, arrived.data(), sizeof head);
+  return sizeof head + static_cast<size_t>(std::max(head.MsgLen, 0));
+}
+
+// redis's reply to PING: one line.
+size_t RedisReplyLength(std::string_view arrived) {
+  size_t end = arrived.find("\r\n");
+  return end == std::string_view::npos ? 0 : end + 2;
+}
+
+// The bytes TVqNewsClient sends for GetMaxVqNewsID, the panel's poll.
+std::string NewsRequest() {
+  TVqNewsClient client("127.0.0.1", 0, 10000);
+  auto m = client.CreateMessage();
+  m->SetCmd(vncGetMaxVqNewsID);
+  m->SetUTag(client.DTag());
+  m->SetDesKey(client.DesKey());
+  m->SetEnCodeType(static_cast<uint16_t>(client.EnCodeType()));
+  m->SetCompressType(static_cast<uint16_t>(client.CompressType()));
+  TMemoryStream bytes;
+  m->SaveCmdToStream(bytes);
+  return std::string(reinterpret_cast<const char*>(bytes.Memory()),
+                     static_cast<size_t>(bytes.Size()));
+}
+
+// The rate of one side: its clients' loop runs on the clients' processors.
+double SideRate(uint16_t port, int clientCount, int requests, std::string_view request,
+                TReplyLength replyLength, std::atomic<int>& failed) {
+  double rate = 0;
+  std::thread clients([&] {
+    PinThisThread(CpuSplit().Clients);
+    rate = ClientLoopRate(port, clientCount, requests, request, replyLength, failed);
+  });
+  clients.join();
+  return rate;
 }
 
 using testing_support::MedianOf;
-
-// The daemon's rate over `requests` new connections from `clientCount` client threads;
-// `failed` counts the exchanges that failed.
-double DaemonRate(int32_t port, int clientCount, int requests, std::atomic<int>& failed) {
-  auto start = std::chrono::steady_clock::now();
-  std::vector<std::thread> clients;
-  for (int c = 0; c < clientCount; ++c)
-    clients.emplace_back([&, c] {
-      PinThisThread(CpuSplit().Clients);
-      TVqNewsClient client("127.0.0.1", port, 10000);
-      for (int i = c; i < requests; i += clientCount) {
-        auto m = client.CreateMessage();
-        m->SetCmd(vncGetMaxVqNewsID);
-        if (client.SendMessage(*m) != 0) ++failed;
-      }
-    });
-  for (auto& c : clients) c.join();
-  return requests / std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+// The processor time `pid` has used so far, in seconds (the system counts it in ticks of
+// 1/100 s or so, so it tells apart only runs of some seconds).
+double ProcessCpuSeconds(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string text;
+  std::getline(in, text);
+  size_t end = text.rfind(')');
+  if (end == std::string::npos) return 0;
+  std::istringstream fields(text.substr(end + 2));
+  std::string field;
+  double ticks = 0;
+  for (int i = 3; i <= 15 && fields >> field; ++i)
+    if (i == 14 || i == 15) ticks += std::atof(field.c_str());  // utime, stime
+  return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
 // Both servers run side by side; each iteration is kRounds rounds of kRequests / kRounds
@@ -302,11 +426,12 @@ double DaemonRate(int32_t port, int clientCount, int requests, std::atomic<int>&
 // meet the same state of a shared machine. The rates are the median rounds of each side.
 void BM_DaemonBesideRedis(benchmark::State& state) {
   const int clientCount = static_cast<int>(state.range(0));
-  if (system("command -v redis-server >/dev/null && command -v redis-benchmark >/dev/null") != 0) {
-    state.SkipWithError("redis-server or redis-benchmark is not installed");
+  if (system("command -v redis-server >/dev/null") != 0) {
+    state.SkipWithError("redis-server is not installed");
     return;
   }
-  constexpr int kRounds = 5;
+  // Nine rounds: on a shared machine a burst of other work can slow a few of them.
+  constexpr int kRounds = 9;
   constexpr int kRoundRequests = kRequests / kRounds;
   testing_support::TempFolder root;
   std::filesystem::create_directories(root / "bin");
@@ -356,17 +481,31 @@ void BM_DaemonBesideRedis(benchmark::State& state) {
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
       }
     });
-    std::atomic<int> failed{0};
+    std::atomic<int> failed{0}, redisFailed{0};
     std::vector<double> newsRates, redisRates;
+    const std::string newsRequest = NewsRequest();
+    auto news = [&] {
+      newsRates.push_back(SideRate(static_cast<uint16_t>(port), clientCount, kRoundRequests,
+                                   newsRequest, NewsReplyLength, failed));
+    };
+    auto ping = [&] {
+      redisRates.push_back(SideRate(redisPort, clientCount, kRoundRequests, "PING\r\n",
+                                    RedisReplyLength, redisFailed));
+    };
+    const double newsCpu = ProcessCpuSeconds(daemon.Pid), redisCpu = ProcessCpuSeconds(redis.Pid);
     for (int round = 0; round < kRounds; ++round) {
       if (round % 2 == 0) {
-        newsRates.push_back(DaemonRate(port, clientCount, kRoundRequests, failed));
-        redisRates.push_back(RedisPingRate(redisPort, clientCount, kRoundRequests));
+        news();
+        ping();
       } else {
-        redisRates.push_back(RedisPingRate(redisPort, clientCount, kRoundRequests));
-        newsRates.push_back(DaemonRate(port, clientCount, kRoundRequests, failed));
+        ping();
+        news();
       }
     }
+    // Each server's processor time per request over all its rounds.
+    state.counters["news_cpu_us"] = (ProcessCpuSeconds(daemon.Pid) - newsCpu) * 1e6 / kRequests;
+    state.counters["redis_cpu_us"] = (ProcessCpuSeconds(redis.Pid) - redisCpu) * 1e6 / kRequests;
+    state.counters["redis_failed"] = redisFailed.load();
     running = false;
     watch.join();
     std::this_thread::sleep_for(std::chrono::milliseconds(200));

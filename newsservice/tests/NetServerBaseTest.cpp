@@ -250,6 +250,19 @@ TEST_F(NetServer, AnswersRequestsInOrderOnOneConnection) {
   client.Receive(reply);
   EXPECT_EQ(reply.P5(), 10);
   EXPECT_EQ(reply.Sp5(), "echo:工程");
+
+  // Many requests of varied lengths in one write: the server reads ahead of each head and
+  // keeps what belongs to the requests after it, wherever the reads split them.
+  std::string wire;
+  constexpr int kBatch = 300;
+  for (int i = 0; i < kBatch; ++i)
+    wire += TRawClient::Wire(*Request(1, i, std::string(i % 97, 'q')));
+  client.Send(wire);
+  for (int i = 0; i < kBatch; ++i) {
+    client.Receive(reply);
+    ASSERT_EQ(reply.P5(), i + 1);
+    ASSERT_EQ(reply.Sp5(), "echo:" + std::string(i % 97, 'q'));
+  }
 }
 
 TEST_F(NetServer, ReplyKeepsTheRequestHead) {
