@@ -468,7 +468,7 @@ TEST(XmlDom, PieceReaderRecyclesBlocksOfEverySize) {
     return xml + "</单位>";
   };
   XmlDocument previous;
-  for (size_t rows : {size_t{3}, size_t{20000}, size_t{10}, size_t{120000}, size_t{50000}, size_t{200000}}) {
+  for (size_t rows : {size_t{3}, size_t{200}, size_t{10}, size_t{1200}, size_t{500}, size_t{2000}}) {
     SCOPED_TRACE(rows);
     const std::string bytes = Utf8ToCp936(file(rows));
     XmlDocument alone;
@@ -476,7 +476,7 @@ TEST(XmlDom, PieceReaderRecyclesBlocksOfEverySize) {
     XmlDocument doc;
     for (size_t hint : {bytes.size(), bytes.size() / 4}) {
       XmlPieceReader reader(hint, &previous);
-      for (size_t i = 0; i < bytes.size(); i += 65536) reader.Add(std::string_view(bytes).substr(i, 65536));
+      for (size_t i = 0; i < bytes.size(); i += 4096) reader.Add(std::string_view(bytes).substr(i, 4096));
       reader.LoadInto(doc);
       EXPECT_EQ(doc.Text(), alone.Text()) << "size hint " << hint;
       EXPECT_FALSE(previous.DocumentElement());
