@@ -1,9 +1,12 @@
 #include "platform/XmlDom.h"
 #include "platform/XmlAttributeText.h"
 
+#include <unistd.h>
+
 #include <array>
 #include <atomic>
 #include <bit>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -638,6 +641,17 @@ struct XmlDocument::TextBlock {
     Data.reset(static_cast<char*>(grown));
     Capacity = wanted;
   }
+  // Reserve for a block whose text is not kept. A block in the heap is given back before a new
+  // one is taken: realloc would copy all of it. A block of its own mapping grows by realloc,
+  // which moves its pages, the touched ones with them, and copies nothing.
+  void ReserveEmpty(size_t wanted) {
+    if (wanted <= Capacity) return;
+    if (Data && reinterpret_cast<uintptr_t>(Data.get()) < reinterpret_cast<uintptr_t>(::sbrk(0))) {
+      Data.reset();
+      Capacity = 0;
+    }
+    Reserve(wanted);
+  }
   std::string_view View(size_t from = 0) const noexcept { return {Data.get() + from, Size - from}; }
 };
 
@@ -764,7 +778,7 @@ XmlPieceReader::XmlPieceReader(size_t sizeHint, XmlDocument* recycle) : FBlock(s
     recycle->Clear();
   }
   // Chinese text grows by half from code page 936 to UTF-8; more grows the block as it comes.
-  FBlock->Reserve(sizeHint + sizeHint / 2 + 64);
+  FBlock->ReserveEmpty(sizeHint + sizeHint / 2 + 64);
 }
 
 XmlPieceReader::~XmlPieceReader() = default;

@@ -456,3 +456,31 @@ TEST(XmlDom, PieceReaderReadsAsLoadBytes) {
     }
   }
 }
+
+// Files read one after the other, each into the memory of the one before (as a load reads the
+// files of a bid archive): smaller and larger ones, and one whose text outgrows its size hint,
+// each give the document that reading it alone gives.
+TEST(XmlDom, PieceReaderRecyclesBlocksOfEverySize) {
+  const std::string gbHead = "<?xml version=\"1.0\" encoding=\"GB2312\"?>";
+  auto file = [&](size_t rows) {
+    std::string xml = gbHead + "<单位>";
+    for (size_t i = 0; i < rows; ++i) xml += "<清单 编码=\"" + std::to_string(i) + "\" 名称=\"挖土方\"/>";
+    return xml + "</单位>";
+  };
+  XmlDocument previous;
+  for (size_t rows : {size_t{3}, size_t{200}, size_t{10}, size_t{1200}, size_t{500}, size_t{2000}}) {
+    SCOPED_TRACE(rows);
+    const std::string bytes = Utf8ToCp936(file(rows));
+    XmlDocument alone;
+    alone.LoadBytes(bytes);
+    XmlDocument doc;
+    for (size_t hint : {bytes.size(), bytes.size() / 4}) {
+      XmlPieceReader reader(hint, &previous);
+      for (size_t i = 0; i < bytes.size(); i += 4096) reader.Add(std::string_view(bytes).substr(i, 4096));
+      reader.LoadInto(doc);
+      EXPECT_EQ(doc.Text(), alone.Text()) << "size hint " << hint;
+      EXPECT_FALSE(previous.DocumentElement());
+      previous = std::move(doc);
+    }
+  }
+}

@@ -445,7 +445,9 @@ int Dump(const TOptions& o, const std::string& workFolder) {
     TZivLoadSjdataThread thread;
     {
       TLoadTicker ticker(o.File);
-      loaded = RunBidLoad(thread, context, set, std::chrono::milliseconds(10));
+      // Events handled as often as the program handles them: the load's notices and its end
+      // wake the main thread at once in any case.
+      loaded = RunBidLoad(thread, context, set);
     }
     if (!o.Quiet) {
       std::cout << "load: " << (loaded ? "ok" : "failed") << ", " << set.Count() << " documents\n";
