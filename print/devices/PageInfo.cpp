@@ -19,7 +19,7 @@ std::string Section(int n) { return PageSetupSection(n); }
 
 // The page-setup file lies beside the program's INI file, in the user's folder for an installed
 // program: that folder is made when the file is first written.
-std::unique_ptr<platform::IniFile> TPageSetupStore::NewAccessor(const std::string& fileName) {
+std::unique_ptr<platform::CustomIniFile> TPageSetupStore::NewAccessor(const std::string& fileName) {
   return std::make_unique<platform::IniFile>(fileName, platform::IniFile::FolderOnWrite::Made);
 }
 
