@@ -1,5 +1,6 @@
 #include "biddata/BidModule.h"
 
+#include "biddata/BidLoadInputs.h"
 #include "doc/ObjManager.h"
 #include "biddata/model/BidClassIDs.h"
 #include "biddata/model/BidRecords.h"

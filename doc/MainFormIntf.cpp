@@ -92,6 +92,7 @@ std::string gOemVersion;
 }  // namespace
 
 TMainFormIntf* MainFormIntf() { return Bindings().Get<BMainFormIntf>(); }
+TViewHandle BidMainWindow() { return Bindings().Get<BBidMainWindow>(); }
 
 std::string SysOEMVersion() {
   std::lock_guard lock(gOemLock);

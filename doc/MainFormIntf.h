@@ -99,6 +99,13 @@ struct BMainFormIntf {
   static Type Default() { return nullptr; }
 };
 TMainFormIntf* MainFormIntf();
+// The view that receives the main window's messages (0: none); the main window binds it.
+struct BBidMainWindow {
+  using Type = TViewHandle;
+  static constexpr std::string_view Name = "BidMainWindow";
+  static Type Default() { return 0; }
+};
+TViewHandle BidMainWindow();
 // The OEM version text the shell sets.
 std::string SysOEMVersion();
 void SetSysOEMVersion(std::string_view text);

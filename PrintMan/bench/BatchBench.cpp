@@ -22,6 +22,7 @@
 #include "PrintMan/PrintManModule.h"
 #include "base/core/services/MainThreadDispatcher.h"
 #include "base/core/settings/SysDir.h"
+#include "biddata/BidLoadInputs.h"
 #include "biddata/load/BidArchive.h"
 #include "biddata/load/BidCheck.h"
 #include "biddata/load/BidLoader.h"
@@ -214,6 +215,7 @@ void BM_ReportSetToPdf(benchmark::State& state) {
   const std::string zwq = folder / "large.ZWQ";
   sample_bid::WriteSampleZwq(zwq, {.Seed = 3, .Copies = static_cast<int>(state.range(0))});
   TBidLoadContext context(UnpackBidArchive(zwq, folder / ""), share + kBidDictionaryName, share);
+  TakeProcessLoadInputs(context);
   TSjDoc set;
   TBidLoader loader;
   if (!CheckBidFile(context) || !loader.Load(context, set, false)) {

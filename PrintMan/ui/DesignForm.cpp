@@ -20,7 +20,7 @@
 #include "base/core/services/WindsorContainer.h"
 #include "base/core/settings/SysDir.h"
 #include "base/core/settings/SysIni.h"
-#include "biddata/load/BidCheck.h"
+#include "doc/MainFormIntf.h"
 #include "platform/Bindings.h"
 #include "base/ui/kit/GuardedSlot.h"
 

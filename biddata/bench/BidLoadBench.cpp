@@ -149,8 +149,10 @@ void BM_Load(benchmark::State& state) {
   ResetPeak();
   for (auto _ : state) {
     auto set = std::make_unique<TSjDoc>();
+    TBidLoadContext context = Files().Installed.Context(file.Bid);
+    context.WorkingSetProbe = relief.Probe();
     TBidLoader loader;
-    if (!loader.Load(Files().Installed.Context(file.Bid), *set, false)) state.SkipWithError("load failed");
+    if (!loader.Load(context, *set, false)) state.SkipWithError("load failed");
     benchmark::DoNotOptimize(set->Count());
     // Closing the project is not part of the load.
     state.PauseTiming();

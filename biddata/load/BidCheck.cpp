@@ -131,8 +131,6 @@ std::string DataTypeOpenHint(std::string_view CodeText) {
   return t ? t->Hint : "";
 }
 
-TViewHandle BidMainWindow() { return Bindings().Get<BBidMainWindow>(); }
-
 bool CheckBidFile(TBidLoadContext& context) {
   const std::string& FileName = context.FileName;
   std::string name = BaseName(FileName);

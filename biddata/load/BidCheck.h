@@ -12,7 +12,6 @@
 
 #include "biddata/load/BidLoadContext.h"
 #include "doc/Data.h"
-#include "platform/Bindings.h"
 
 // The message the busy form accepts and ignores.
 inline constexpr int32_t DOWM_SETIMGPROGRASS = 0x2B1D;
@@ -29,14 +28,6 @@ int32_t BidOpenModeOfDataType(int32_t dataType);
 std::string DataTypeName(std::string_view CodeText);
 // The hint that names the command to open such a file; empty for other codes.
 std::string DataTypeOpenHint(std::string_view CodeText);
-
-// The view that receives the main window's messages (0: none); the main window binds it.
-struct BBidMainWindow {
-  using Type = TViewHandle;
-  static constexpr std::string_view Name = "BidMainWindow";
-  static Type Default() { return 0; }
-};
-TViewHandle BidMainWindow();
 
 // Runs the pre-check on the context's file with its open mode; true when the file may be
 // loaded. The context keeps the open archive, the parsed "Project" and the header (read as far

@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "base/core/services/UiServices.h"
-#include "base/core/services/MainThreadDispatcher.h"
 #include "doc/Doc.h"
 #include "doc/Project.h"
 #include "platform/ZipArchive.h"
@@ -60,11 +59,6 @@ bool DeleteTree(const std::string& folder, int depth) {
 std::string GetAttrText(platform::XmlNode element, std::string_view name) {
   if (name.empty() || !element) return {};
   return std::string(element.AttributeValue(name));
-}
-
-TDoc* GetActiveChildDoc() {
-  std::function<TDoc*()> func = Bindings().Get<BActiveChildDocFunc>();
-  return func ? func() : nullptr;
 }
 
 bool UnZipToDir(const std::string& ZipFile, const std::string& Folder,

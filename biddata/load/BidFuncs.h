@@ -1,7 +1,6 @@
 // Small helpers shared by the bid-file pre-check, the project header and the loader: an XML
-// attribute as text, the document of the active document window, unpacking and probing bid
-// archives, creating and deleting folder trees; and (ProjectTree.h) the parent and root of a
-// document in the project tree.
+// attribute as text, unpacking and probing bid archives, creating and deleting folder trees;
+// and (ProjectTree.h) the parent and root of a document in the project tree.
 #pragma once
 
 #include <cstdint>
@@ -11,7 +10,6 @@
 
 #include "base/core/services/UiServices.h"
 #include "biddata/model/ProjectTree.h"
-#include "platform/Bindings.h"
 #include "platform/XmlDom.h"
 
 class TDoc;
@@ -21,15 +19,6 @@ class ZipArchive;
 
 // The attribute's text; empty when `name` is empty or the element has no such attribute.
 std::string GetAttrText(platform::XmlNode element, std::string_view name);
-
-// The document shown by the main window's active document window, or none. The shell binds
-// the function that answers it (BActiveChildDocFunc); without one the answer is none.
-TDoc* GetActiveChildDoc();
-struct BActiveChildDocFunc {
-  using Type = std::function<TDoc*()>;
-  static constexpr std::string_view Name = "ActiveChildDocFunc";
-  static Type Default() { return {}; }
-};
 
 // Overwrite modes of UnZipToDir.
 inline constexpr int32_t kUnzipOverwriteNever = 0;

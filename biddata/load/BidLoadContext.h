@@ -5,7 +5,10 @@
 // program's shared header (PrjInfoMgr) is no business of either: the open command copies the
 // context's header there once the file passed. Neither the pre-check nor the load shows a
 // message box: what they have to tell the user goes through the context's Ask, which the main
-// window fills with its message box and the tools with their printing.
+// window fills with its message box and the tools with their printing. Nor do they read a
+// setting or slot of the process: what a load needs of it (the working-set probe and memory
+// limit of the relief, the schema check, the active document, the busy form) comes in the
+// context too, as its opener gives it (see TakeProcessLoadInputs in biddata/BidLoadInputs.h).
 //
 //   TBidLoadContext context(file, system + kBidDictionaryName, templates);   // open mode 0
 //   if (CheckBidFile(context)) RunBidLoad(thread, context, set);
@@ -31,9 +34,17 @@ struct TBidNotice {
   TMsgDlgType Type = TMsgDlgType::mtInformation;
   TMsgDlgButtons Buttons = TMsgDlgButtons::mbOK;
 };
+class IBidSchemaCheck;  // BidLoader.h
+class TDoc;
+
 // Tells the user a notice and gives the answer. Called on the thread that runs the pre-check or
 // the load (the load thread's for a load run there), and the pre-check or load waits for it.
 using TBidAsk = std::function<TModalResult(const TBidNotice&)>;
+// Shows the busy form with its number label at `number`, or hides it.
+using TBidProgress = std::function<void(bool show, int32_t number)>;
+
+// The memory relief's limit in MB when the opener gives none: the setting's own default.
+inline constexpr int32_t kBidReliefLimitMB = 1000;
 
 struct TBidLoadContext {
   // The file to load with the dictionary and template folder to load it with (a separator is
@@ -53,6 +64,22 @@ struct TBidLoadContext {
   // Hands a notice to Ask and gives its answer.
   TModalResult Tell(std::string text, std::string caption, TMsgDlgType type,
                     TMsgDlgButtons buttons = TMsgDlgButtons::mbOK) const;
+
+  // What the load takes of its opener's process; each default is what a process that bound
+  // and set nothing has.
+  // The working set in KB the memory relief compares with its limit; none measures the
+  // process's resident size.
+  std::function<int64_t()> WorkingSetProbe;
+  // The memory relief's limit in MB, as MemoryLimitMB gives the setting ("MaxMrySize" of
+  // "SYSTEM\MemoryMgr"); 0 switches the relief off.
+  int32_t MemoryLimitMB = kBidReliefLimitMB;
+  // The schema check a load with NeedCheck runs on every XML file; none: not available.
+  std::shared_ptr<IBidSchemaCheck> SchemaCheck;
+  // The document of the main window's active document window, which the relief keeps; none
+  // keeps none.
+  std::function<TDoc*()> ActiveChildDoc;
+  // The busy form RunBidLoad shows while the load runs (on the main thread); none shows nothing.
+  TBidProgress Progress;
 
   // Filled by the pre-check: the open archive, "Project" parsed (empty when it could not be),
   // and the project header read from it (as far as it could be read).

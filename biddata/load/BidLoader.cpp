@@ -171,12 +171,6 @@ TDoc* FindDocByRelateGuid(TAllDoc& set, const std::string& guid) {
   return nullptr;
 }
 
-// The working set the memory limits compare, through the probe tests bind.
-int64_t WorkingSetKB() {
-  auto probe = Bindings().Get<BWorkingSetProbe>();
-  return probe ? probe() : BWorkingSetProbe::Default()();
-}
-
 // The documents memory relief unloads, in order: none unless the process is over its limit.
 // After a document was finished: the document related to it, then the document itself.
 std::vector<TDoc*> DocPairToUnMount(TAllDoc& DocSet, TDoc* Doc, TDoc* Except) {
@@ -396,8 +390,6 @@ TAttributesRec* TNodeSetRec::PairAt(size_t position, std::string_view name) {
 
 // -- Settings -----------------------------------------------------------------------------------
 
-std::shared_ptr<IBidSchemaCheck> BidSchemaCheck() { return Bindings().Get<BBidSchemaCheck>(); }
-
 TBidLoadContext::TBidLoadContext(std::string fileName, std::string dictionaryFile, std::string templateFolder, TBidAsk ask)
     : FileName(std::move(fileName)), DictionaryFile(std::move(dictionaryFile)),
       TemplateFolder(WithSlash(std::move(templateFolder))), Ask(std::move(ask)) {}
@@ -521,7 +513,15 @@ bool TBidLoader::TImpl::Load(TBidLoadContext& context, TAllDoc& SjDoc, bool Need
   FNeedCheck = NeedCheck;
   FCancel = cancel;
   FAsk = context.Ask;
-  auto noAsk = platform::ScopeExit([this] { FAsk = nullptr; });
+  FSchemaCheck = context.SchemaCheck;
+  FWorkingSetProbe = context.WorkingSetProbe ? context.WorkingSetProbe : BWorkingSetProbe::Default();
+  FActiveChildDoc = context.ActiveChildDoc;
+  auto noAsk = platform::ScopeExit([this] {
+    FAsk = nullptr;
+    FSchemaCheck.reset();
+    FWorkingSetProbe = nullptr;
+    FActiveChildDoc = nullptr;
+  });
   FNotes.clear();
   FProName.clear();  // each load starts with an empty ProName slot
   FXmtzProp = FGznrProp = FQdTypeProp = {};
@@ -606,7 +606,7 @@ bool TBidLoader::TImpl::Run(TBidLoadContext& context, TAllDoc& sjDoc) {
   }
   FProjectEntry = *project;
   // The relief plans with the XML of the document files.
-  FRelief = std::make_unique<TLoadRelief>(int64_t{MemoryLimitMB(kReliefLimitMB)} * 1024,
+  FRelief = std::make_unique<TLoadRelief>(int64_t{std::max(context.MemoryLimitMB, 0)} * 1024,
                                           FEntries->FileBytesBut(FProjectEntry));
   FCaptionsFile = FolderOf(dictionary) + kCaptionsName;
   if (!CaptionsFileUsable(FCaptionsFile)) FCaptionsFile.clear();  // raw values are shown then
@@ -624,7 +624,7 @@ bool TBidLoader::TImpl::Run(TBidLoadContext& context, TAllDoc& sjDoc) {
   BuildDictionary(FDictDom.DocumentElement());
 
   FSjDoc = &sjDoc;
-  if (FNeedCheck && !BidSchemaCheck()) Note("结构检查不可用");
+  if (FNeedCheck && !FSchemaCheck) Note("结构检查不可用");
   // "Project" as the pre-check parsed it; parsed here only when the load runs without one.
   try {
     if (context.Project.DocumentElement()) {
@@ -815,10 +815,10 @@ void TBidLoader::TImpl::HandleDoc(XmlNode element, TNodeSetRec& entry) {
     try {
       FDocXml.Clear();
       if (FNeedCheck) {
-        if (auto check = BidSchemaCheck()) {
-          check->ClearFindings();
-          check->RunSchemaCheck(FEntries->Name(FProjectEntry), doc->Head.Name, 0, FProjectDom.DocumentElement(),
-                                FDictionary.get());
+        if (FSchemaCheck) {
+          FSchemaCheck->ClearFindings();
+          FSchemaCheck->RunSchemaCheck(FEntries->Name(FProjectEntry), doc->Head.Name, 0,
+                                       FProjectDom.DocumentElement(), FDictionary.get());
         }
       }
       FillXmxxFromAttrs(element, *doc);
@@ -839,13 +839,13 @@ void TBidLoader::TImpl::HandleDoc(XmlNode element, TNodeSetRec& entry) {
   if (unit) {
     AwaitRelief();
     if (FCurDoc) FinishLoadedDoc(FCurDoc);
-    RelieveForTheRest(GetActiveChildDoc());
+    RelieveForTheRest(FActiveChildDoc ? FActiveChildDoc() : nullptr);
   }
   if (templateMissing()) return;
   if (!unit) {
     AwaitRelief();
     if (FCurDoc) FinishLoadedDoc(FCurDoc);
-    RelieveForTheRest(GetActiveChildDoc());
+    RelieveForTheRest(FActiveChildDoc ? FActiveChildDoc() : nullptr);
   }
   TDoc* prototype = entry.MbName == kSingleNode ? FSinglePrototype.get() : FUnitPrototype.get();
   FCurDoc = nullptr;
@@ -897,8 +897,8 @@ void TBidLoader::TImpl::HandleDoc(XmlNode element, TNodeSetRec& entry) {
     return;
   }
   if (FNeedCheck) {
-    if (auto check = BidSchemaCheck())
-      check->RunSchemaCheck(FEntries->Name(*part), doc->Head.Name, unit ? 2 : 1, root, FDictionary.get());
+    if (FSchemaCheck)
+      FSchemaCheck->RunSchemaCheck(FEntries->Name(*part), doc->Head.Name, unit ? 2 : 1, root, FDictionary.get());
   }
   if (unit) FillXtxxFromAttrs(root, *doc);
   else FillXmxxFromAttrs(root, *doc);
@@ -1256,7 +1256,7 @@ void TBidLoader::TImpl::RelieveForTheRest(TDoc* keep) {
       return std::find(group.begin(), group.end(), current) != group.end();
     });
   FlushFeatureText();
-  Relieve(FRelief->Plan(WorkingSetKB(), groups));
+  Relieve(FRelief->Plan(FWorkingSetProbe(), groups));
 }
 
 // The documents go to the unmounting thread, which a load starts the first time it needs one.

@@ -18,15 +18,13 @@
 #include <vector>
 
 #include "biddata/load/BidLoadContext.h"
-#include "platform/Bindings.h"
 #include "platform/XmlDom.h"
 
 class TAllDoc;
 class TDoc;
 class TCurSetObjList;  // BidDictionary.h
 
-// The schema check the loader can run on every XML file. Until one is bound the check is not
-// available.
+// The schema check the loader can run on every XML file, given by the load context.
 class IBidSchemaCheck {
 public:
   virtual ~IBidSchemaCheck() = default;
@@ -38,12 +36,6 @@ public:
   virtual bool RunSchemaCheck(const std::string& file, const std::string& name, int32_t kind,
                               platform::XmlNode root, const TCurSetObjList* dictionary) = 0;
 };
-struct BBidSchemaCheck {
-  using Type = std::shared_ptr<IBidSchemaCheck>;
-  static constexpr std::string_view Name = "BidSchemaCheck";
-  static Type Default() { return {}; }
-};
-std::shared_ptr<IBidSchemaCheck> BidSchemaCheck();
 
 // The state of one load. Use LoadBidData unless the notes or the cancel flag are wanted.
 class TBidLoader {

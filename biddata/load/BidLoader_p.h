@@ -6,6 +6,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -71,7 +72,11 @@ public:
   void CheckCancel() const;
 
   bool FNeedCheck = false;
-  TBidAsk FAsk;  // the context's, for one load
+  // The context's, for one load.
+  TBidAsk FAsk;
+  std::shared_ptr<IBidSchemaCheck> FSchemaCheck;
+  std::function<int64_t()> FWorkingSetProbe;  // the process's own measurement when the context gives none
+  std::function<TDoc*()> FActiveChildDoc;
   const std::atomic<bool>* FCancel = nullptr;
   TAllDoc* FSjDoc = nullptr;
   TDoc* FCurDoc = nullptr;

@@ -113,17 +113,15 @@ bool TZivLoadSjdataThread::ShutdownAndWait(std::chrono::milliseconds timeout) {
   return Finished() || Suspended();
 }
 
-bool ShowZivProgressView(bool Show, int32_t Number, int32_t) {
-  if (auto func = Bindings().Get<BZivProgressView>()) func(Show, Number);
-  return true;
-}
-
 bool RunBidLoad(TZivLoadSjdataThread& thread, TBidLoadContext& context, TAllDoc& set,
                 std::chrono::milliseconds events) {
   if (thread.Terminated() || thread.Finished()) return false;  // no cycle would ever run
-  ShowZivProgressView(true, 100, 0);
+  auto progress = [&context](bool show, int32_t number) {
+    if (context.Progress) context.Progress(show, number);
+  };
+  progress(true, 100);
   if (!thread.StartLoad({&context, &set, false})) {
-    ShowZivProgressView(false, 0, 0);
+    progress(false, 0);
     return false;
   }
   // The dispatcher's wait ends at a queued call (the shell's Ask of a notice) and at the load's
@@ -148,6 +146,6 @@ bool RunBidLoad(TZivLoadSjdataThread& thread, TBidLoadContext& context, TAllDoc&
     }
   }
   thread.StopEvent();
-  ShowZivProgressView(false, 0, 0);
+  progress(false, 0);
   return thread.Complete() && thread.LoadResult();
 }

@@ -18,7 +18,6 @@
 
 #include "base/core/threads/ThreadEx.h"
 #include "doc/Data.h"
-#include "platform/Bindings.h"
 
 class TAllDoc;
 struct TBidLoadContext;
@@ -80,19 +79,9 @@ private:
   std::vector<std::string> FNotes;
 };
 
-// The busy form: shown (and brought to the front) or hidden, its number label set to
-// `Number`. `Extra` has no effect. Always true. The GUI binds the form's function; without
-// one nothing is shown.
-bool ShowZivProgressView(bool Show, int32_t Number, int32_t Extra);
-struct BZivProgressView {
-  using Type = std::function<void(bool show, int32_t number)>;
-  static constexpr std::string_view Name = "ZivProgressView";
-  static Type Default() { return {}; }
-};
-
-// The main window's side of a load, on the main thread: shows the busy form, hands the thread
-// the load of `context` into `set` (no schema check) and, until the load has ended, handles
-// pending events at least every `events` and the queued calls as they come; stops the cycle
-// and hides the form. Returns the loader's result.
+// The main window's side of a load, on the main thread: shows the context's busy form, hands
+// the thread the load of `context` into `set` (no schema check) and, until the load has ended,
+// handles pending events at least every `events` and the queued calls as they come; stops the
+// cycle and hides the form. Returns the loader's result.
 bool RunBidLoad(TZivLoadSjdataThread& thread, TBidLoadContext& context, TAllDoc& set,
                 std::chrono::milliseconds events = std::chrono::milliseconds(100));

@@ -409,18 +409,16 @@ std::vector<std::string> TmpNames() {
   return names;
 }
 
-TReliefWatch::TReliefWatch() {
-  Bindings().Bind<BWorkingSetProbe>([seen = FSeen, own = BWorkingSetProbe::Default()] {
+std::function<int64_t()> TReliefWatch::Probe() const {
+  return [seen = FSeen, own = BWorkingSetProbe::Default()] {
     const int64_t kb = own();
     seen->Checks.fetch_add(1);
     int64_t highest = seen->HighestKb.load();
     while (kb > highest && !seen->HighestKb.compare_exchange_weak(highest, kb)) {
     }
     return kb;
-  });
+  };
 }
-
-TReliefWatch::~TReliefWatch() { Bindings().Unbind<BWorkingSetProbe>(); }
 
 size_t ReadBidFileFloor(const std::string& path) {
   platform::ZipArchive zip(path, platform::ZipOpenMode::ReadOnly);

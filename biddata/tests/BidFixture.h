@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -113,14 +114,16 @@ std::vector<std::string> TmpNames();
 // A number of this process's /proc/self/status in KiB ("VmHWM:", "VmRSS:"); -1 when absent.
 int64_t SelfStatusKb(std::string_view key);
 
-// While it lives, counts the memory relief's checks and keeps the highest working set they
-// read: the figure the relief compares with its limit, measured as the program measures it.
+// Counts the memory relief's checks of the loads whose context has its Probe, and keeps the
+// highest working set they read: the figure the relief compares with its limit, measured as
+// the program measures it.
 class TReliefWatch {
 public:
-  TReliefWatch();
-  ~TReliefWatch();
+  TReliefWatch() = default;
   TReliefWatch(const TReliefWatch&) = delete;
   TReliefWatch& operator=(const TReliefWatch&) = delete;
+  // The working-set probe for a load context (it may outlive the watch).
+  std::function<int64_t()> Probe() const;
   int64_t Checks() const noexcept { return FSeen->Checks.load(); }
   int64_t HighestKb() const noexcept { return FSeen->HighestKb.load(); }
 

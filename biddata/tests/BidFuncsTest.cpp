@@ -179,15 +179,6 @@ TEST(DocTree, ParentAndRootByLevel) {
   EXPECT_EQ(GetParentDoc(&loose), nullptr);
 }
 
-TEST(GetActiveChildDoc, AnswersThroughTheInstalledFunction) {
-  EXPECT_EQ(GetActiveChildDoc(), nullptr);
-  TDoc d;
-  Bindings().Bind<BActiveChildDocFunc>([&] { return &d; });
-  EXPECT_EQ(GetActiveChildDoc(), &d);
-  Bindings().Unbind<BActiveChildDocFunc>();
-  EXPECT_EQ(GetActiveChildDoc(), nullptr);
-}
-
 }  // namespace
 
 namespace {

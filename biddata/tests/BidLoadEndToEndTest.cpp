@@ -141,10 +141,10 @@ TEST_F(BidLoadEndToEnd, RelievedLoadGivesTheSameDocuments) {
     else if (c.layout == kSample) sample_bid::WriteSampleZwq(path, {.Seed = 3, .Copies = 80});
     else bid_fixture::WriteFile(path, bid_fixture::BuildBidFile());
     auto load = [&](TSjDoc& set, std::function<int64_t()> probe) {
-      Bindings().Bind<BWorkingSetProbe>(std::move(probe));
+      TBidLoadContext context = Installed.Context(path);
+      context.WorkingSetProbe = std::move(probe);
       TBidLoader loader;
-      EXPECT_TRUE(loader.Load(Installed.Context(path), set, false)) << ::testing::PrintToString(loader.Notes());
-      Bindings().Unbind<BWorkingSetProbe>();
+      EXPECT_TRUE(loader.Load(context, set, false)) << ::testing::PrintToString(loader.Notes());
     };
     TSjDoc plain;
     TSjDoc relieved;
@@ -182,6 +182,46 @@ TEST_F(BidLoadEndToEnd, RelievedLoadGivesTheSameDocuments) {
   }
 }
 
+// The relief follows its load context: the limit the opener read (0 switches it off, one far
+// above the working set is never reached) and the document of the active document window,
+// which stays loaded while the documents around it go.
+TEST_F(BidLoadEndToEnd, ReliefFollowsItsContext) {
+  std::string path = Dir / "bid.ZWQ";
+  bid_fixture::BuildLargeBidFile(path, 4 << 20, 5, true);
+  struct TCase {
+    const char* name;
+    int32_t limitMB;
+    bool keepFirstUnit;
+    bool anyUnloaded;
+  };
+  const TCase cases[] = {
+      {"the default limit", kBidReliefLimitMB, false, true},
+      {"relief off", 0, false, false},
+      {"a limit never reached", 100000, false, false},
+      {"the first unit is the active document", kBidReliefLimitMB, true, true},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TSjDoc set;
+    TBidLoadContext context = Installed.Context(path);
+    context.MemoryLimitMB = c.limitMB;
+    // 900 MB and 100 MB for each unit project loaded, as above.
+    context.WorkingSetProbe = [&set] {
+      int64_t units = 0;
+      for (int32_t i = 2; i < set.Count(); ++i) units += set.DocByIndex(i)->LoadedTables();
+      return (900 + 100 * units) << 10;
+    };
+    if (c.keepFirstUnit) context.ActiveChildDoc = [&set] { return set.Count() > 2 ? set.DocByIndex(2) : nullptr; };
+    TBidLoader loader;
+    ASSERT_TRUE(loader.Load(context, set, false)) << ::testing::PrintToString(loader.Notes());
+    ASSERT_EQ(set.Count(), 7);
+    int32_t unloaded = 0;
+    for (int32_t i = 0; i < set.Count(); ++i) unloaded += !set.DocByIndex(i)->LoadedTables();
+    EXPECT_EQ(unloaded > 0, c.anyUnloaded);
+    EXPECT_EQ(set.DocByIndex(2)->LoadedTables(), !c.anyUnloaded || c.keepFirstUnit);
+  }
+}
+
 // The memory relief reads the working set once at every single- and unit-project boundary, and
 // never within a document. What it reads by default is the program's
 // resident memory: above nothing and never above the highest the process has had (an address
@@ -193,8 +233,10 @@ TEST_F(BidLoadEndToEnd, ReliefReadsTheResidentMemoryAtEveryBoundary) {
   int64_t checks = 0, highest = 0;
   {
     bid_fixture::TReliefWatch relief;
+    TBidLoadContext context = Installed.Context(path);
+    context.WorkingSetProbe = relief.Probe();
     TBidLoader loader;
-    ASSERT_TRUE(loader.Load(Installed.Context(path), set, false)) << ::testing::PrintToString(loader.Notes());
+    ASSERT_TRUE(loader.Load(context, set, false)) << ::testing::PrintToString(loader.Notes());
     checks = relief.Checks();
     highest = relief.HighestKb();
   }

@@ -903,11 +903,11 @@ public:
 // Running out of memory is no fault of one file: the load stops instead of noting it and going on.
 TEST_F(LoaderTest, AnAllocationFailureStopsTheLoad) {
   std::string path = WriteBid();
-  Bindings().Bind<BBidSchemaCheck>(std::make_shared<TOutOfMemoryCheck>());
+  TBidLoadContext context = Installed.Context(path);
+  context.SchemaCheck = std::make_shared<TOutOfMemoryCheck>();
   fake_bid::TSjDoc set;
   TBidLoader loader;
-  EXPECT_THROW(loader.Load(Installed.Context(path), set, true), std::bad_alloc);
-  Bindings().Unbind<BBidSchemaCheck>();
+  EXPECT_THROW(loader.Load(context, set, true), std::bad_alloc);
 }
 
 TEST_F(LoaderTest, SchemaCheckRunsPerFileOnlyWhenAskedAndAvailable) {
@@ -921,15 +921,17 @@ TEST_F(LoaderTest, SchemaCheckRunsPerFileOnlyWhenAskedAndAvailable) {
     EXPECT_EQ(loader.Notes()[0], "结构检查不可用");
   }
   auto check = std::make_shared<TRecordingSchemaCheck>();
-  Bindings().Bind<BBidSchemaCheck>(check);
   {
+    TBidLoadContext context = Installed.Context(path);
+    context.SchemaCheck = check;
     fake_bid::TSjDoc set;
-    ASSERT_TRUE(LoadBidData(Installed.Context(path), set, false));
+    ASSERT_TRUE(TBidLoader().Load(context, set, false));
     EXPECT_TRUE(check->Calls.empty()) << "NeedCheck false runs nothing";
   }
+  TBidLoadContext context = Installed.Context(path);
+  context.SchemaCheck = check;
   fake_bid::TSjDoc set;
-  ASSERT_TRUE(LoadBidData(Installed.Context(path), set, true));
-  Bindings().Unbind<BBidSchemaCheck>();
+  ASSERT_TRUE(TBidLoader().Load(context, set, true));
   // Each check reads its file's document element; the total project's is the project file's.
   EXPECT_EQ(check->Calls, (std::vector<std::string>{"clear", "Project|某综合楼|0|建设项目", "@_DX1.xml|1号楼|1|单项工程",
                                                     "@_DW1.xml|1号楼土建|2|单位工程"}));

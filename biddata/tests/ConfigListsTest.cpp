@@ -8,6 +8,7 @@
 #include "base/core/settings/SettingsRecords.h"
 #include "base/core/settings/SysDir.h"
 #include "base/core/settings/SysIni.h"
+#include "biddata/BidLoadInputs.h"
 #include "biddata/BidModule.h"
 #include "biddata/load/SchemaCheck.h"
 #include "biddata/model/Comparison.h"

@@ -1,6 +1,7 @@
 // The structure of the load road: nothing in biddata/load shows a message box or reaches one
-// through a process-wide slot; the pre-check, the loader and the load thread tell the user
-// through their load context's Ask, which the shell and the tools fill.
+// through a process-wide slot, and nothing reads a binding, a setting or a service; the
+// pre-check, the loader and the load thread tell the user through their load context's Ask and
+// take what they need of the process from the context, which the shell and the tools fill.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -17,6 +18,12 @@ const TForbiddenUse kForbidden[] = {
     {R"(\b(\w*MessageBox|MessageDlg|ShowMessage|ShowTipBox)\s*\()", "a message box"},
     {R"(\bQMessageBox\b)", "Qt's message box"},
     {R"(\bSendToMainThread\s*\()", "a call on the GUI thread"},
+    {R"(\bBindings\s*\(\s*\))", "the binding set"},
+    {R"(\b(Reg)?SysIni\s*\(\s*\))", "the settings store"},
+    {R"(\bSysDir\s*\(\s*\))", "the system folders"},
+    {R"(\bWindsorContainer\s*\(\s*\))", "the service container"},
+    {R"(#\s*include\s*"(platform/Bindings\.h|base/core/settings/(SysIni|SysDir)\.h|base/core/services/WindsorContainer\.h))",
+     "a header of bindings, settings or services"},
 };
 
 std::vector<std::string> LoadForbiddenUses(std::string_view text) { return ForbiddenUses(text, kForbidden); }
@@ -33,11 +40,22 @@ TEST(BidLoadStructure, TheCheckFindsEveryKindOfForbiddenUse) {
       {R"(  ShowTipBox("未找到" + tpl);)", "1: a message box"},
       {R"(  QMessageBox::warning(nullptr, "", "");)", "1: Qt's message box"},
       {R"(  SendToMainThread([&] { Tell(text); });)", "1: a call on the GUI thread"},
-      // Allowed: the context's Ask, comments and texts naming the forbidden things, other slots.
+      {R"(  auto probe = Bindings().Get<BWorkingSetProbe>();)", "1: the binding set"},
+      {R"(  if (auto check = Bindings ( ).Get<BBidSchemaCheck>()) check->ClearFindings();)", "1: the binding set"},
+      {R"(  const int32_t mb = RegSysIni().ReadInteger("SYSTEM\\MemoryMgr", "MaxMrySize", 1000);)", "1: the settings store"},
+      {R"(  if (SysIni().ReadBoolean("SYSTEM", "Develope", false)) return;)", "1: the settings store"},
+      {R"(  const std::string dictionary = SysDir().System() + kBidDictionaryName;)", "1: the system folders"},
+      {R"(  auto check = WindsorContainer().Resolve<IBidSchemaCheck>("check");)", "1: the service container"},
+      {R"(#include "platform/Bindings.h")", "1: a header of bindings, settings or services"},
+      {R"(#include "base/core/settings/SysIni.h")", "1: a header of bindings, settings or services"},
+      // Allowed: what the context carries, comments and texts naming the forbidden things.
       {R"(  context.Tell("未找到" + dictionary, kCaptionError, TMsgDlgType::mtError);)", ""},
       {R"(  if (FAsk) FAsk(notice);  // the shell shows it with MessageBoxService())", ""},
       {R"(  const char* text = "no MessageBox( here";)", ""},
-      {R"(  auto probe = Bindings().Get<BWorkingSetProbe>();)", ""},
+      {R"(  FWorkingSetProbe = context.WorkingSetProbe;  // the shell takes it from Bindings())", ""},
+      {R"(  if (FSchemaCheck) FSchemaCheck->ClearFindings();)", ""},
+      {R"(  const std::string& dictionary = context.DictionaryFile;  /* not SysDir().System() */)", ""},
+      {R"(  FMySysIni = 0; FBindingsCount = 0;)", ""},
   };
   for (const Case& c : cases) {
     const std::vector<std::string> found = LoadForbiddenUses(c.Planted);
@@ -49,7 +67,7 @@ TEST(BidLoadStructure, TheCheckFindsEveryKindOfForbiddenUse) {
   EXPECT_EQ(LoadForbiddenUses(file), std::vector<std::string>{"5: the message box service"});
 }
 
-TEST(BidLoadStructure, NothingInTheLoadFolderShowsAMessageBox) {
+TEST(BidLoadStructure, NothingInTheLoadFolderShowsAMessageBoxOrReadsTheProcess) {
   int scanned = 0;
   for (const std::string& use : ForbiddenUsesInFolder(fs::path(LUMTREX_SOURCE_DIR) / "biddata/load", kForbidden, scanned))
     ADD_FAILURE() << use;

@@ -50,12 +50,13 @@ protected:
     Bid = Dir / "a.ZWQ";
     bid_fixture::WriteFile(Bid, bid_fixture::BuildBidFile());
     Bindings().Bind<BMessageBox>(Box);
-    Bindings().Bind<BZivProgressView>([this](bool show, int32_t n) { Progress.emplace_back(show, n); });
   }
 
-  // Loads Bid into `set` through `thread` with the test's system folder.
+  // Loads Bid into `set` through `thread` with the test's system folder; the busy form's
+  // shows and hides go to Progress.
   bool Load(TZivLoadSjdataThread& thread, TAllDoc& set) {
     TBidLoadContext context = Installed.Context(Bid);
+    context.Progress = [this](bool show, int32_t n) { Progress.emplace_back(show, n); };
     return RunBidLoad(thread, context, set, 5ms);
   }
 

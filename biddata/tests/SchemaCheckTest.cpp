@@ -463,10 +463,10 @@ TEST(SchemaCheckTest, RunByTheLoaderOnTheFixtureBidFile) {
   auto& qd = Decl(unit, "清单项目");
   Att(qd, "工程量", "xs:integer");
   Att(qd, "主要清单", "xs:boolean");
-  Bindings().Bind<BBidSchemaCheck>(std::make_shared<TBidSchemaCheck>());
+  TBidLoadContext context = installed.Context(path);
+  context.SchemaCheck = std::make_shared<TBidSchemaCheck>();
   fake_bid::TSjDoc set;
-  const bool loaded = LoadBidData(installed.Context(path), set, true);
-  Bindings().Unbind<BBidSchemaCheck>();
+  const bool loaded = TBidLoader().Load(context, set, true);
   ASSERT_TRUE(loaded);
   TXMLEorConsList& findings = XMLEorConsList();
   std::vector<std::string> messages;

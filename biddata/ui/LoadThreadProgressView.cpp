@@ -5,7 +5,6 @@
 
 #include "base/ui/controls/BusyIndicator.h"
 #include "biddata/load/BidCheck.h"
-#include "biddata/load/LoadThread.h"
 #include "doc/MainFormIntf.h"
 #include "base/ui/kit/GuardedSlot.h"
 
@@ -94,3 +93,8 @@ void ShowZivProgressViewForm(bool show, int32_t number) {
 }
 
 TZivProgressViewForm* ZivProgressViewForm() { return gForm; }
+
+bool ShowZivProgressView(bool Show, int32_t Number, int32_t) {
+  if (auto func = Bindings().Get<BZivProgressView>()) func(Show, Number);
+  return true;
+}

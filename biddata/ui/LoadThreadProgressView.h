@@ -6,8 +6,12 @@
 #include <QLabel>
 #include <QTimer>
 #include <QWidget>
+#include <cstdint>
+#include <functional>
+#include <string_view>
 
 #include "doc/Data.h"
+#include "platform/Bindings.h"
 
 class TZivProgressViewForm : public QWidget, public IDocView {
   Q_OBJECT
@@ -31,6 +35,16 @@ private:
   QLabel* FLabel1;
   QTimer FAnimation;
   TViewHandle FHandle = 0;
+};
+
+// The busy form: shown (and brought to the front) or hidden, its number label set to
+// `Number`. `Extra` has no effect. Always true. The GUI binds the form's function; without
+// one nothing is shown. The main window's load shows it through its load context.
+bool ShowZivProgressView(bool Show, int32_t Number, int32_t Extra);
+struct BZivProgressView {
+  using Type = std::function<void(bool show, int32_t number)>;
+  static constexpr std::string_view Name = "ZivProgressView";
+  static Type Default() { return {}; }
 };
 
 // The busy form of ShowZivProgressView (what InstallBidDataUi binds): shown or hidden, its

@@ -21,7 +21,7 @@ std::string Section(int n) { return PageSetupSection(n); }
 // program: that folder is made when the file is first written. A page setup is read and written
 // as a whole (every report printed reads and saves its own): one look at the file serves all its
 // keys.
-std::unique_ptr<platform::IniFile> TPageSetupStore::NewAccessor(const std::string& fileName) {
+std::unique_ptr<platform::CustomIniFile> TPageSetupStore::NewAccessor(const std::string& fileName) {
   return std::make_unique<platform::IniFile>(fileName, platform::IniFile::FolderOnWrite::Made,
                                              platform::IniFile::Reads::Once);
 }

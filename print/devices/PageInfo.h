@@ -55,12 +55,12 @@ std::string PageSetupSection(int n);
 // The settings store of a page-setup file: an INI file named outright (a program INI file
 // would first probe whether the program folder is writable, a file made and removed on every
 // table printed).
-class TPageSetupStore : public TSettingsStore<platform::IniFile> {
+class TPageSetupStore : public TSettingsStore {
 public:
   explicit TPageSetupStore(std::string fileName) : TSettingsStore(std::move(fileName)) {}
 
 protected:
-  std::unique_ptr<platform::IniFile> NewAccessor(const std::string& fileName) override;
+  std::unique_ptr<platform::CustomIniFile> NewAccessor(const std::string& fileName) override;
 };
 
 // A settings object of its own over a page-setup file, opened for the calling thread and

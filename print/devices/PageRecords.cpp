@@ -62,7 +62,7 @@ constexpr int32_t kDefaultHeadFootPos = 100;
 
 }  // namespace
 
-void TPageHeadFootBase::LoadFromInf(TSettingsStore<platform::IniFile>& ini, std::string_view section,
+void TPageHeadFootBase::LoadFromInf(TSettingsStore& ini, std::string_view section,
                                     std::string_view prefix) {
   Enabled = ini.ReadBoolean(section, Key(prefix, "Enabled"), false);
   Pos = ini.ReadInteger(section, Key(prefix, "Pos"), kDefaultHeadFootPos);
@@ -81,7 +81,7 @@ void TPageHeadFootBase::LoadFromInf(TSettingsStore<platform::IniFile>& ini, std:
   ImageFileRight = ini.ReadString(section, Key(prefix, "ImageFileR"), "");
 }
 
-void TPageHeadFootBase::WriteToInf(TSettingsStore<platform::IniFile>& ini, std::string_view section,
+void TPageHeadFootBase::WriteToInf(TSettingsStore& ini, std::string_view section,
                                    std::string_view prefix) {
   ini.WriteBoolean(section, Key(prefix, "Enabled"), Enabled);
   ini.WriteInteger(section, Key(prefix, "Pos"), Pos);

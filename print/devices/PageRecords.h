@@ -84,8 +84,8 @@ public:
   // The INI form: every key is `prefix` followed by its name, in `section` of the store
   // (already pointed at the right file by the caller). Font colours and styles have no INI
   // form; loading leaves them as they are.
-  void LoadFromInf(TSettingsStore<platform::IniFile>& ini, std::string_view section, std::string_view prefix);
-  void WriteToInf(TSettingsStore<platform::IniFile>& ini, std::string_view section, std::string_view prefix);
+  void LoadFromInf(TSettingsStore& ini, std::string_view section, std::string_view prefix);
+  void WriteToInf(TSettingsStore& ini, std::string_view section, std::string_view prefix);
 };
 
 // The header or footer the print tables create: positioned 1 cm from the edge.

@@ -29,11 +29,13 @@
 #include "OnlineUpGrade/OnlineUpGradeThread.h"
 #include "OnlineUpGrade/VqNewsClient.h"
 #include "OnlineUpGrade/ui/OnlineUpGradeFrm.h"
+#include "biddata/BidLoadInputs.h"
 #include "biddata/load/BidArchive.h"
 #include "biddata/load/BidCheck.h"
 #include "biddata/load/BidHeader.h"
 #include "biddata/load/BidLoader.h"
 #include "biddata/load/LoadThread.h"
+#include "biddata/ui/LoadThreadProgressView.h"
 #include "doc/Doc.h"
 #include "doc/SjDoc.h"
 #include "host/ObjDebugMacro.h"
@@ -537,6 +539,12 @@ std::unique_ptr<TBidLoadContext> TMainFormView::NewLoadContext(std::string file)
     SendToMainThread([&] { answer = MessageBoxService()->MessageBox(notice.Text, notice.Caption, notice.Buttons, notice.Type); });
     return answer;
   };
+  context->Progress = [](bool show, int32_t number) { ShowZivProgressView(show, number, 0); };
+  context->ActiveChildDoc = [this]() -> TDoc* {
+    TZivFilerChildHost* child = ActiveForm();
+    return child && child->Frm() ? child->Frm()->CurDoc() : nullptr;
+  };
+  TakeProcessLoadInputs(*context);
   return context;
 }
 

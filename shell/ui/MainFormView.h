@@ -81,8 +81,9 @@ public:
   // Loads the current file (FileName) without a pre-check.
   void LoadBidFile();
   // A load of `file` with the installation's node dictionary and templates, open mode 0, that
-  // tells the user in message boxes.
-  static std::unique_ptr<TBidLoadContext> NewLoadContext(std::string file);
+  // tells the user in message boxes, shows the busy form, keeps the active document window's
+  // document in memory, and takes the process's memory limit, probe and schema check.
+  std::unique_ptr<TBidLoadContext> NewLoadContext(std::string file);
   bool CloseActiveForm();
   // Closes the project for good (the upgrade's hand-off): the document window (after its own
   // question), then the start page in front with the data and export pages disabled. False

@@ -27,8 +27,7 @@
 #include "shell/ui/SelectGcDlg.h"
 #include "shell/ui/SmallForms.h"
 #include "shell/ui/ZivFilerChildHost.h"
-#include "biddata/load/BidCheck.h"
-#include "biddata/load/BidFuncs.h"
+#include "doc/MainFormIntf.h"
 #include "OnlineUpGrade/ui/VqNewsFrame.h"
 #include "PrintMan/ui/PrintManUi.h"
 #include "base/ui/BaseUi.h"
@@ -55,21 +54,15 @@ std::unique_ptr<TMainFormView>& StartingWindow() {
 }
 
 // What the main window is to the rest of the program: the main-form object, its macro host as
-// the application macro host, the document of its active document window (the bid macro
-// functions), and the view that takes its messages.
+// the application macro host, and the view that takes its messages.
 void BindProgramWindow(TBindings& bindings, TMainFormView& window) {
   bindings.Bind<BMainFormIntf>(&window.MainFormObject());
   bindings.Bind<BAppMacroHost>(window.AppMacroHost());
-  bindings.Bind<BActiveChildDocFunc>([w = &window]() -> TDoc* {
-    TZivFilerChildHost* child = w->ActiveForm();
-    return child && child->Frm() ? child->Frm()->CurDoc() : nullptr;
-  });
   bindings.Bind<BBidMainWindow>(window.ViewHandle());
 }
 
 void UnbindProgramWindow(TBindings& bindings) {
   bindings.Unbind<BAppMacroHost>();
-  bindings.Unbind<BActiveChildDocFunc>();
   bindings.Unbind<BBidMainWindow>();
   bindings.Unbind<BMainFormIntf>();
 }
@@ -207,7 +200,6 @@ std::unique_ptr<TMainFormView> StartProgram() {
 void ReleaseProgramWindow(std::unique_ptr<TMainFormView> window) {
   // The window's links go before the window; the main-form object stays while it closes.
   Bindings().Unbind<BAppMacroHost>();
-  Bindings().Unbind<BActiveChildDocFunc>();
   Bindings().Unbind<BBidMainWindow>();
   window.reset();
   Bindings().Unbind<BMainFormIntf>();

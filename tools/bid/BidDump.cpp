@@ -48,6 +48,7 @@
 #include "base/core/services/UiServices.h"
 #include "base/core/settings/SettingsFuncs.h"
 #include "base/core/settings/SysDir.h"
+#include "biddata/BidLoadInputs.h"
 #include "biddata/load/BidArchive.h"
 #include "biddata/load/BidCheck.h"
 #include "biddata/load/BidHeader.h"
@@ -419,6 +420,7 @@ int Dump(const TOptions& o, const std::string& workFolder) {
     SendToMainThread([&] { answer = box->MessageBox(n.Text, n.Caption, n.Buttons, n.Type); });
     return answer;
   };
+  TakeProcessLoadInputs(context);
   const bool passed = CheckBidFile(context);
   const TPrjInfoMgr& h = context.Header;
   if (!o.Quiet) {
@@ -440,7 +442,10 @@ int Dump(const TOptions& o, const std::string& workFolder) {
   TSjDoc set;
   bool loaded = false;
   std::optional<bid_fixture::TReliefWatch> relief;
-  if (o.Peak) relief.emplace();
+  if (o.Peak) {
+    relief.emplace();
+    context.WorkingSetProbe = relief->Probe();
+  }
   {
     TZivLoadSjdataThread thread;
     {
@@ -456,7 +461,7 @@ int Dump(const TOptions& o, const std::string& workFolder) {
   }
   if (relief) {
     std::cout << "memory relief: " << relief->Checks() << " checks, highest working set read " << relief->HighestKb()
-              << " kB, limit " << MemoryLimitMB(1000) << " MB\n";
+              << " kB, limit " << context.MemoryLimitMB << " MB\n";
     relief.reset();
   }
   const TCaptionIndex captions = o.Rows ? ReadCaptions(dictionary) : TCaptionIndex{};

@@ -18,6 +18,7 @@
 #include "PrintMan/tree/PrintSelectModel.h"
 #include "base/core/services/MainThreadDispatcher.h"
 #include "base/core/services/UiServices.h"
+#include "biddata/BidLoadInputs.h"
 #include "biddata/load/BidArchive.h"
 #include "biddata/load/BidCheck.h"
 #include "biddata/load/BidLoader.h"
@@ -94,6 +95,7 @@ bool WriteBillTemplates(TSjDoc& set, const std::string& folder) {
 bool Load(const std::string& file, const std::string& runFolder, const std::pair<std::string, std::string>& installation,
           TSjDoc& set) {
   TBidLoadContext context(UnpackBidArchive(file, runFolder), installation.first, installation.second);
+  TakeProcessLoadInputs(context);
   context.Ask = [](const TBidNotice& n) { return TPrintingBox().MessageBox(n.Text, n.Caption, n.Buttons, n.Type); };
   if (!CheckBidFile(context)) {
     std::cout << "load: refused by the pre-check, 0 documents\n";

@@ -22,6 +22,7 @@
 #include "tools/reports/ReportSetSource.h"
 #include "base/core/services/UiServices.h"
 #include "base/core/settings/SysDir.h"
+#include "biddata/BidLoadInputs.h"
 #include "biddata/load/BidArchive.h"
 #include "biddata/load/BidCheck.h"
 #include "biddata/load/BidLoader.h"
@@ -68,6 +69,7 @@ int PrintData(const std::string& bidFile, const std::string& templateFile) {
     fs::remove_all(temp, ec);
   });
   TBidLoadContext context(UnpackBidArchive(bidFile, temp + "/"), share + kBidDictionaryName, share);
+  TakeProcessLoadInputs(context);
   context.Ask = [](const TBidNotice& n) { return TPrintingBox().MessageBox(n.Text, n.Caption, n.Buttons, n.Type); };
   if (!CheckBidFile(context)) {
     std::cerr << "error: the pre-check refuses " << bidFile << "\n";

@@ -62,23 +62,120 @@ void ReportUnreadableSettingsStores() {
       ReportUnwritableStore(platform::RegistryStoreFile(hive), reason, true);
 }
 
-template <class TAccessor>
-void TSettingsStore<TAccessor>::WriteReal(std::string_view section, std::string_view key,
-                                          double value) {
+// -- TSettingsStore ------------------------------------------------------------------------------
+
+template <class F>
+auto TSettingsStore::Access(F&& body) {
+  std::lock_guard<std::recursive_mutex> guard(FLock);
+  for (auto& [thread, accessor] : FOpen)
+    if (thread == std::this_thread::get_id()) return body(*accessor);
+  auto accessor = NewAccessor(IniFileName);
+  return body(*accessor);
+}
+
+template <class F>
+void TSettingsStore::Write(F&& body) {
+  WriteSetting([&] { Access(body); });
+}
+
+std::string TSettingsStore::TextOf(platform::CustomIniFile& a, std::string_view section, std::string_view key,
+                                   std::string_view def) {
+  try {
+    return a.ReadString(section, key, def);
+  } catch (const platform::ERegistryException& e) {
+    ReportUnreadableSetting(IniFileName, section, key, e.what());
+    return std::string(def);
+  }
+}
+
+std::unique_ptr<platform::CustomIniFile>& TSettingsStore::Slot() {
+  for (auto& [thread, accessor] : FOpen)
+    if (thread == std::this_thread::get_id()) return accessor;
+  return FOpen.emplace_back(std::this_thread::get_id(), nullptr).second;
+}
+
+platform::CustomIniFile& TSettingsStore::OpenFile(const std::string& fileName) {
+  std::lock_guard<std::recursive_mutex> guard(FLock);
+  auto accessor = NewAccessor(fileName);
+  platform::CustomIniFile& result = *accessor;
+  Slot() = std::move(accessor);
+  return result;
+}
+
+void TSettingsStore::Close() {
+  std::lock_guard<std::recursive_mutex> guard(FLock);
+  for (auto it = FOpen.begin(); it != FOpen.end(); ++it)
+    if (it->first == std::this_thread::get_id()) {
+      FOpen.erase(it);
+      return;
+    }
+}
+
+void TSettingsStore::WriteString(std::string_view section, std::string_view key, std::string_view value) {
+  Write([&](platform::CustomIniFile& a) { a.WriteString(section, key, value); });
+}
+
+std::string TSettingsStore::ReadString(std::string_view section, std::string_view key, std::string_view def) {
+  return Access([&](platform::CustomIniFile& a) { return TextOf(a, section, key, def); });
+}
+
+void TSettingsStore::WriteInteger(std::string_view section, std::string_view key, int32_t value) {
+  Write([&](platform::CustomIniFile& a) { a.WriteInteger(section, key, value); });
+}
+
+int32_t TSettingsStore::ReadInteger(std::string_view section, std::string_view key, int32_t def) {
+  return Access([&](platform::CustomIniFile& a) {
+    try {
+      return a.ReadInteger(section, key, def);
+    } catch (const platform::ERegistryException& e) {
+      ReportUnreadableSetting(IniFileName, section, key, e.what());
+      return def;
+    }
+  });
+}
+
+bool TSettingsStore::ReadBoolean(std::string_view section, std::string_view key, bool def) {
+  return Access([&](platform::CustomIniFile& a) {
+    try {
+      return a.ReadBool(section, key, def);
+    } catch (const platform::ERegistryException& e) {
+      ReportUnreadableSetting(IniFileName, section, key, e.what());
+      return def;
+    }
+  });
+}
+
+void TSettingsStore::WriteReal(std::string_view section, std::string_view key, double value) {
   WriteString(section, key, platform::FloatToStr(value));
 }
 
-template <class TAccessor>
-double TSettingsStore<TAccessor>::ReadReal(std::string_view section, std::string_view key,
-                                           double def) {
+double TSettingsStore::ReadReal(std::string_view section, std::string_view key, double def) {
   std::string text = ReadString(section, key, platform::FloatToStr(def));
   auto value = platform::TryStrToFloat(text);
   if (!value) throw EConvertError("'" + text + "' is not a valid floating point value");
   return *value;
 }
 
-template <class TAccessor>
-TWindowState TSettingsStore<TAccessor>::ReadWindowState(std::string_view windowName) {
+void TSettingsStore::EraseSection(std::string_view section) {
+  Write([&](platform::CustomIniFile& a) { a.EraseSection(section); });
+}
+
+void TSettingsStore::ReadSection(std::string_view section, std::vector<std::string>& list) {
+  Access([&](platform::CustomIniFile& a) { a.ReadSection(section, list); });
+}
+
+void TSettingsStore::ReadSectionValues(std::string_view section, std::vector<std::string>& list) {
+  Access([&](platform::CustomIniFile& a) {
+    a.ReadSection(section, list);
+    for (std::string& line : list) line += "=" + TextOf(a, section, line, "");
+  });
+}
+
+void TSettingsStore::ReadSections(std::vector<std::string>& list) {
+  Access([&](platform::CustomIniFile& a) { a.ReadSections(list); });
+}
+
+TWindowState TSettingsStore::ReadWindowState(std::string_view windowName) {
   switch (ReadInteger(kWinStatusSection, windowName, 0)) {
     case 1: return TWindowState::wsMaximized;
     case 2: return TWindowState::wsMinimized;
@@ -86,17 +183,12 @@ TWindowState TSettingsStore<TAccessor>::ReadWindowState(std::string_view windowN
   }
 }
 
-template <class TAccessor>
-void TSettingsStore<TAccessor>::WriteWindowState(std::string_view windowName,
-                                                 TWindowState state) {
+void TSettingsStore::WriteWindowState(std::string_view windowName, TWindowState state) {
   int32_t stored = state == TWindowState::wsMinimized   ? 2
                    : state == TWindowState::wsMaximized ? 1
                                                         : 0;
   WriteInteger(kWinStatusSection, windowName, stored);
 }
-
-template class TSettingsStore<platform::IniFile>;
-template class TSettingsStore<platform::RegIniFile>;
 
 // -- TSysIni ------------------------------------------------------------------------------------
 
@@ -109,7 +201,12 @@ TSysIni::TSysIni() : TSettingsStore(platform::ProgramFolder() + platform::Progra
                 platform::ProgramName() + ".INI";
 }
 
-std::unique_ptr<platform::IniFile> TSysIni::NewAccessor(const std::string& fileName) {
+std::unique_ptr<platform::IniFile> TSysIni::NewOwnAccessor() {
+  std::lock_guard<std::recursive_mutex> guard(Lock());
+  return NewIniFile(IniFileName);
+}
+
+std::unique_ptr<platform::IniFile> TSysIni::NewIniFile(const std::string& fileName) {
   // The user's copy of an installed INI file starts as a copy of it.
   std::error_code ec;
   if (!FInstalledFile.empty() && fileName == IniFileName && !fs::exists(fileName, ec) &&
@@ -127,7 +224,7 @@ std::unique_ptr<platform::IniFile> TSysIni::NewAccessor(const std::string& fileN
 
 TRegSysIni::TRegSysIni() : TSettingsStore("\\Software\\Velmoran\\" + platform::ProgramName()) {}
 
-std::unique_ptr<platform::RegIniFile> TRegSysIni::NewAccessor(const std::string& fileName) {
+std::unique_ptr<platform::CustomIniFile> TRegSysIni::NewAccessor(const std::string& fileName) {
   return std::make_unique<platform::RegIniFile>(fileName, platform::RegHive::CurrentUser);
 }
 

@@ -80,12 +80,11 @@ void SaveSettingsQuietly(F&& write) noexcept {
 // How a window was shown. Stored in section "WINSTATUS" as 0 normal, 1 maximised, 2 minimised.
 enum class TWindowState { wsNormal, wsMinimized, wsMaximized };
 
-// The operations both stores share, over an accessor of type TAccessor (platform::IniFile or
-// platform::RegIniFile). Each operation uses the accessor the calling thread opened with Open
-// or OpenFile; without one it opens the store named by IniFileName for that operation alone.
-// An accessor opened by one thread is not seen by the others, so redirecting a shared store
-// with OpenFile never leaks into the operations of other threads.
-template <class TAccessor>
+// The operations both stores share, over an accessor of the store (an INI file, or the registry
+// seen as one). Each operation uses the accessor the calling thread opened with Open or
+// OpenFile; without one it opens the store named by IniFileName for that operation alone. An
+// accessor opened by one thread is not seen by the others, so redirecting a shared store with
+// OpenFile never leaks into the operations of other threads.
 class TSettingsStore {
 public:
   virtual ~TSettingsStore() = default;
@@ -98,41 +97,18 @@ public:
 
   // Opens the store named by IniFileName for the calling thread, replacing an accessor it had
   // open; returns it (owned by the store, valid until Close).
-  TAccessor& Open() { return OpenFile(IniFileName); }
+  platform::CustomIniFile& Open() { return OpenFile(IniFileName); }
   // As Open, over another file or key; IniFileName is not changed.
-  TAccessor& OpenFile(const std::string& fileName) {
-    std::lock_guard<std::recursive_mutex> guard(FLock);
-    auto accessor = NewAccessor(fileName);
-    TAccessor& result = *accessor;
-    Slot() = std::move(accessor);
-    return result;
-  }
-  // A new accessor over the store named by IniFileName, owned by the caller and used by no
-  // operation of the store (an interpreter's own INI file or registry store).
-  std::unique_ptr<TAccessor> NewOwnAccessor() {
-    std::lock_guard<std::recursive_mutex> guard(FLock);
-    return NewAccessor(IniFileName);
-  }
+  platform::CustomIniFile& OpenFile(const std::string& fileName);
   // Frees the calling thread's accessor.
-  void Close() {
-    std::lock_guard<std::recursive_mutex> guard(FLock);
-    for (auto it = FOpen.begin(); it != FOpen.end(); ++it)
-      if (it->first == std::this_thread::get_id()) {
-        FOpen.erase(it);
-        return;
-      }
-  }
+  void Close();
 
   // Writers: a store the file system does not let the program write (no permission, no space)
   // is reported once (ReportUnwritableStore) and the value is not saved; the program goes on
   // with what it read.
-  void WriteString(std::string_view section, std::string_view key, std::string_view value) {
-    Write([&](TAccessor& a) { a.WriteString(section, key, value); });
-  }
+  void WriteString(std::string_view section, std::string_view key, std::string_view value);
   // The value, or `def` when it is missing or of another type than text (reported).
-  std::string ReadString(std::string_view section, std::string_view key, std::string_view def) {
-    return Access([&](TAccessor& a) { return TextOf(a, section, key, def); });
-  }
+  std::string ReadString(std::string_view section, std::string_view key, std::string_view def);
   // Store and read the text exactly as WriteString and ReadString do (no transformation: stored
   // files of the system hold these values as plain text).
   void WriteEnString(std::string_view section, std::string_view key, std::string_view value) {
@@ -142,59 +118,28 @@ public:
     return ReadString(section, key, def);
   }
   // Writes the decimal text.
-  void WriteInteger(std::string_view section, std::string_view key, int32_t value) {
-    Write([&](TAccessor& a) { a.WriteInteger(section, key, value); });
-  }
+  void WriteInteger(std::string_view section, std::string_view key, int32_t value);
   // The decimal text as an integer; `def` when missing, not a number (the INI store also
   // takes "0x" hexadecimal) or of another type than text (reported).
-  int32_t ReadInteger(std::string_view section, std::string_view key, int32_t def) {
-    return Access([&](TAccessor& a) {
-      try {
-        return a.ReadInteger(section, key, def);
-      } catch (const platform::ERegistryException& e) {
-        ReportUnreadableSetting(IniFileName, section, key, e.what());
-        return def;
-      }
-    });
-  }
+  int32_t ReadInteger(std::string_view section, std::string_view key, int32_t def);
   void WriteBoolean(std::string_view section, std::string_view key, bool value) {
     WriteInteger(section, key, value ? 1 : 0);
   }
   // A switch: a number other than 0 is true (the registry store also takes a 32-bit integer).
-  bool ReadBoolean(std::string_view section, std::string_view key, bool def) {
-    return Access([&](TAccessor& a) {
-      try {
-        return a.ReadBool(section, key, def);
-      } catch (const platform::ERegistryException& e) {
-        ReportUnreadableSetting(IniFileName, section, key, e.what());
-        return def;
-      }
-    });
-  }
+  bool ReadBoolean(std::string_view section, std::string_view key, bool def);
   // The real in the general form with 15 significant digits.
   void WriteReal(std::string_view section, std::string_view key, double value);
   // The stored text as a real, `def` when missing; raises EConvertError when the text is not
   // a number.
   double ReadReal(std::string_view section, std::string_view key, double def);
   // Deletes the section (INI section, or sub-key with everything below it).
-  void EraseSection(std::string_view section) {
-    Write([&](TAccessor& a) { a.EraseSection(section); });
-  }
+  void EraseSection(std::string_view section);
   // The key (value) names of the section.
-  void ReadSection(std::string_view section, std::vector<std::string>& list) {
-    Access([&](TAccessor& a) { a.ReadSection(section, list); });
-  }
+  void ReadSection(std::string_view section, std::vector<std::string>& list);
   // The key names as ReadSection, each line then replaced by key + "=" + its value.
-  void ReadSectionValues(std::string_view section, std::vector<std::string>& list) {
-    Access([&](TAccessor& a) {
-      a.ReadSection(section, list);
-      for (std::string& line : list) line += "=" + TextOf(a, section, line, "");
-    });
-  }
+  void ReadSectionValues(std::string_view section, std::vector<std::string>& list);
   // The section names (INI sections, or the sub-keys of the store's key).
-  void ReadSections(std::vector<std::string>& list) {
-    Access([&](TAccessor& a) { a.ReadSections(list); });
-  }
+  void ReadSections(std::vector<std::string>& list);
   // The state stored under the window's name in section "WINSTATUS" (default normal).
   TWindowState ReadWindowState(std::string_view windowName);
   void WriteWindowState(std::string_view windowName, TWindowState state);
@@ -205,69 +150,56 @@ public:
 protected:
   explicit TSettingsStore(std::string fileName) : IniFileName(std::move(fileName)) {}
   // A new accessor over a file or key.
-  virtual std::unique_ptr<TAccessor> NewAccessor(const std::string& fileName) = 0;
-
-  // Runs `body` on the calling thread's open accessor, or on one opened for this call alone.
-  template <class F>
-  auto Access(F&& body) {
-    std::lock_guard<std::recursive_mutex> guard(FLock);
-    for (auto& [thread, accessor] : FOpen)
-      if (thread == std::this_thread::get_id()) return body(*accessor);
-    auto accessor = NewAccessor(IniFileName);
-    return body(*accessor);
-  }
+  virtual std::unique_ptr<platform::CustomIniFile> NewAccessor(const std::string& fileName) = 0;
 
 private:
+  // Runs `body` on the calling thread's open accessor, or on one opened for this call alone.
   template <class F>
-  void Write(F&& body) {
-    WriteSetting([&] { Access(body); });
-  }
-
+  auto Access(F&& body);
+  template <class F>
+  void Write(F&& body);
   // The accessor's text, or `def` (reported) for a value of another type.
-  std::string TextOf(TAccessor& a, std::string_view section, std::string_view key, std::string_view def) {
-    try {
-      return a.ReadString(section, key, def);
-    } catch (const platform::ERegistryException& e) {
-      ReportUnreadableSetting(IniFileName, section, key, e.what());
-      return std::string(def);
-    }
-  }
-
-  std::unique_ptr<TAccessor>& Slot() {
-    for (auto& [thread, accessor] : FOpen)
-      if (thread == std::this_thread::get_id()) return accessor;
-    return FOpen.emplace_back(std::this_thread::get_id(), nullptr).second;
-  }
+  std::string TextOf(platform::CustomIniFile& a, std::string_view section, std::string_view key, std::string_view def);
+  std::unique_ptr<platform::CustomIniFile>& Slot();
 
   std::recursive_mutex FLock;
-  std::vector<std::pair<std::thread::id, std::unique_ptr<TAccessor>>> FOpen;
+  std::vector<std::pair<std::thread::id, std::unique_ptr<platform::CustomIniFile>>> FOpen;
 };
 
 // The settings in an INI file; by default the program's own INI file.
-class TSysIni : public TSettingsStore<platform::IniFile> {
+class TSysIni : public TSettingsStore {
 public:
   // IniFileName = program folder + program name + ".INI". For an installed program, and when
   // the program folder cannot be written, the user's copy in $XDG_DATA_HOME/Velmoran/<program>/
   // is used instead; it starts as a copy of the installed file when one exists, and its folder
   // is made when it is first written.
   TSysIni();
+  // A new accessor over the store named by IniFileName, owned by the caller and used by no
+  // operation of the store (an interpreter's own INI file).
+  std::unique_ptr<platform::IniFile> NewOwnAccessor();
 
 protected:
-  std::unique_ptr<platform::IniFile> NewAccessor(const std::string& fileName) override;
+  std::unique_ptr<platform::CustomIniFile> NewAccessor(const std::string& fileName) final { return NewIniFile(fileName); }
 
 private:
+  std::unique_ptr<platform::IniFile> NewIniFile(const std::string& fileName);
+
   std::string FInstalledFile;  // the file the user's copy starts from; empty when not in use
 };
 
 // The settings under a registry key of the current user; by default
 // "\Software\Velmoran\" + program name. A value of another type than text reads as the
 // caller's default and is reported (BSettingsFaultLog).
-class TRegSysIni : public TSettingsStore<platform::RegIniFile> {
+class TRegSysIni : public TSettingsStore {
 public:
   TRegSysIni();
+  // TSettingsStore::OpenFile, with the registry's own calls (value types, binary data).
+  platform::RegIniFile& OpenFile(const std::string& keyPath) {
+    return static_cast<platform::RegIniFile&>(TSettingsStore::OpenFile(keyPath));
+  }
 
 protected:
-  std::unique_ptr<platform::RegIniFile> NewAccessor(const std::string& fileName) override;
+  std::unique_ptr<platform::CustomIniFile> NewAccessor(const std::string& fileName) final;
 };
 
 // The process's shared stores, created at first use and freed at the end of the process.
@@ -296,6 +228,3 @@ std::string ReadAppHKLMString(std::string_view section, std::string_view name,
                               std::string_view def);
 void WriteAppHKLMString(std::string_view section, std::string_view name, std::string_view value);
 void WriteAppHKLMInteger(std::string_view section, std::string_view name, int32_t value);
-
-extern template class TSettingsStore<platform::IniFile>;
-extern template class TSettingsStore<platform::RegIniFile>;

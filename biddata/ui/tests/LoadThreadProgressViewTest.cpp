@@ -5,7 +5,6 @@
 #include "doc/MainFormIntf.h"
 #include "testsupport/QtTestApp.h"
 #include "biddata/load/BidCheck.h"
-#include "biddata/load/LoadThread.h"
 #include "biddata/ui/LoadThreadProgressView.h"
 
 namespace {

@@ -18,8 +18,10 @@
 
 #include "biddata/tests/BidFixture.h"
 #include "base/core/settings/SysDir.h"
+#include "biddata/BidLoadInputs.h"
 #include "biddata/load/BidLoader.h"
 #include "biddata/load/LoadThread.h"
+#include "biddata/ui/LoadThreadProgressView.h"
 #include "doc/SjDoc.h"
 #include "shell/ui/MainFormView.h"
 #include "shell/ui/ProgramStartup.h"
@@ -79,14 +81,21 @@ void BM_RunBidLoadFloor(benchmark::State& state) {
   // dictionary, templates) are paid before either side is timed.
   // The open command's files: the system folder's dictionary and templates.
   auto context = [&bid] { return TBidLoadContext(bid, SysDir().System() + kBidDictionaryName, SysDir().MbDef()); };
+  // The busy form and the process's inputs as the main window's load has them.
+  auto asTheWindow = [](TBidLoadContext& c) {
+    c.Progress = [](bool show, int32_t number) { ShowZivProgressView(show, number, 0); };
+    TakeProcessLoadInputs(c);
+  };
   {
     TSjDoc warm;
     TBidLoadContext warmContext = context();
+    asTheWindow(warmContext);
     RunBidLoad(thread, warmContext, warm);
   }
   for (auto _ : state) {
     auto set = std::make_unique<TSjDoc>();
     TBidLoadContext timed = context();
+    asTheWindow(timed);
     if (!RunBidLoad(thread, timed, *set)) {
       state.SkipWithError("load failed");
       break;
