@@ -34,7 +34,8 @@ private:
 
 class TExcelOutput : public IBatchExcelOutput {
 public:
-  TExcelOutput(const std::string& fileName, bool noPaged) : FDevice(new TExcelDevice(fileName, noPaged)) {}
+  TExcelOutput(const std::string& fileName, bool noPaged, const TPrintEnv& env)
+      : FDevice(new TExcelDevice(fileName, noPaged, env)) {}
   ComPtr<IPrintDevice> Device() override { return ComPtr<IPrintDevice>(static_cast<TPrintDeviceBase*>(FDevice.Get())); }
   ComPtr<IExcelFile> Excel() override { return ComPtr<IExcelFile>(&FDevice->ExcelFile()); }
   void SetNumDefaultFmt(std::string_view fmt) override { FDevice->SetNumDefaultFmt(fmt); }
@@ -49,8 +50,9 @@ public:
   std::unique_ptr<IBatchPdfOutput> CreatePdf(const std::string& fileName) override {
     return std::make_unique<TPdfOutput>(fileName);
   }
-  std::unique_ptr<IBatchExcelOutput> CreateExcel(const std::string& fileName, bool noPaged) override {
-    return std::make_unique<TExcelOutput>(fileName, noPaged);
+  std::unique_ptr<IBatchExcelOutput> CreateExcel(const std::string& fileName, bool noPaged,
+                                                 const TPrintEnv& env) override {
+    return std::make_unique<TExcelOutput>(fileName, noPaged, env);
   }
 };
 

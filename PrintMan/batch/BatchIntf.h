@@ -14,6 +14,7 @@
 
 #include "platform/Variant.h"
 #include "platform/com/Com.h"
+#include "print/devices/PrintEnv.h"
 
 class IPrintDevice;
 class IExcelFile;
@@ -137,7 +138,9 @@ class IBatchDeviceFactory {
 public:
   virtual ~IBatchDeviceFactory() = default;
   virtual std::unique_ptr<IBatchPdfOutput> CreatePdf(const std::string& fileName) = 0;
-  virtual std::unique_ptr<IBatchExcelOutput> CreateExcel(const std::string& fileName, bool noPaged) = 0;
+  // The workbook device follows the run's print environment (settings, server set-up).
+  virtual std::unique_ptr<IBatchExcelOutput> CreateExcel(const std::string& fileName, bool noPaged,
+                                                         const TPrintEnv& env) = 0;
 };
 struct BBatchDeviceFactory {
   using Type = std::shared_ptr<IBatchDeviceFactory>;

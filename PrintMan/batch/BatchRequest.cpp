@@ -5,11 +5,13 @@
 
 #include <algorithm>
 
+#include "PrintMan/service/UserPrint.h"
 #include "base/core/services/UiServices.h"
 #include "base/core/services/WindsorContainer.h"
 #include "base/core/settings/SettingsFuncs.h"
 #include "base/core/settings/SysIni.h"
 #include "platform/Bindings.h"
+#include "print/devices/PrintEnvStores.h"
 
 namespace {
 constexpr const char* kPrintSection = "System\\Print";
@@ -35,12 +37,14 @@ TBatchRequest ProcessBatchRequest(const std::string& path, int32_t target, int32
   request.Path = path;
   request.Target = target;
   request.Mode = mode;
+  request.Env = PrintEnvFromStores();
   request.Print = WindsorContainer().Resolve<IPrint>(kUserPrintServiceKey);
+  SetPrintServiceEnv(request.Print.Get(), request.Env);
   request.Progress = Bindings().Get<BDblProgressFactory>();
   request.Devices = Bindings().Get<BBatchDeviceFactory>();
   request.Host = Bindings().Get<BBatchMacroHost>();
   TBatchSettings& s = request.Settings;
-  s.ExcelNumText = RegSysIni().ReadBoolean(kPrintSection, "OutExcelNumString", true);
+  s.ExcelNumText = request.Env->Settings.OutExcelNumString;
   s.SheetNameRightLen = RegSysIni().ReadInteger(kPrintSection, "SheetNameRightLen", s.SheetNameRightLen);
   s.PrintLabel = GetPrintLabel();
   s.FooterText = GetFooterText();

@@ -15,6 +15,7 @@
 #include "PrintMan/batch/HeaderFooter.h"
 #include "PrintMan/reports/PrintIntf.h"
 #include "print/devices/PrintDevice.h"
+#include "print/devices/PrintEnv.h"
 
 // The settings a run follows, read once when the request is made.
 struct TBatchSettings {
@@ -57,6 +58,10 @@ struct TBatchRequest {
   // The application macro host; none: the run names sheets itself.
   std::shared_ptr<IBatchMacroHost> Host;
   TBatchSettings Settings;
+  // The print environment of the run: page-setup file, folders and print settings of the
+  // tables read back, the workbook devices' settings and server set-up; none: the built-in
+  // defaults. The print service works from its own (ProcessBatchRequest hands it this one).
+  std::shared_ptr<const TPrintEnv> Env;
   // Tells the user something that needs no answer (an information box); none: untold.
   std::function<void(const std::string&)> Inform;
 };
@@ -67,7 +72,8 @@ struct TBatchRequest {
 void SetWholeView(TBatchRequest& request, std::vector<TBatchRow> wholeView);
 
 // A request for `path`, `target` and `mode` with what the process provides: the progress
-// window, output devices and macro host bound now, the print service "UserPrint1" of the
-// service container (none without one), the settings above, and the message box. The rows,
+// window, output devices and macro host bound now, the print environment of the stores, the
+// print service "UserPrint1" of the service container (none without one) working from that
+// environment, the settings above, and the message box. The rows,
 // texts, options and printer are the caller's to fill.
 TBatchRequest ProcessBatchRequest(const std::string& path, int32_t target, int32_t mode);

@@ -37,6 +37,9 @@ constexpr int32_t kPrintNumModulo = 10000;
 // The table's PRINTFORCESPLTPAGE read as a Boolean (false without one).
 bool ForceSplitPage(TPrintTableBase& table) { return StrToBoolEx(table.GetAttrib(kForceSplitPageAttr)); }
 
+// The request's print environment, the built-in defaults without one.
+const TPrintEnv& Env(const TBatchRequest& request) { return request.Env ? *request.Env : *DefaultPrintEnv(); }
+
 // The tables of a document present (a partly loaded document loads them when counted).
 void MakeTablesPresent(TDoc* doc) {
   if (doc) doc->TableCount();
@@ -142,7 +145,7 @@ IBatchExcelOutput& TBatchRunner::CreateExcelDevice(TRun& run, const std::string&
     FExcel->Save();
     FExcel.reset();
   }
-  FExcel = run.Request.Devices->CreateExcel(fileName, false);
+  FExcel = run.Request.Devices->CreateExcel(fileName, false, Env(run.Request));
   if (run.Request.Settings.ExcelNumText) FExcel->SetNumDefaultFmt("@");
   run.Output.SetDevice(FExcel->Device());
   return *FExcel;
@@ -209,7 +212,7 @@ void TBatchRunner::Execute(TRun& run) {
   } else if (!request.Printer) {
     // One workbook per report: pages are counted on the printer device, or, headless, on a
     // workbook device that is never saved.
-    run.Counting = request.Devices->CreateExcel(std::string(), false);
+    run.Counting = request.Devices->CreateExcel(std::string(), false, Env(request));
     run.Output.SetDevice(run.Counting->Device());
   }
 
@@ -363,6 +366,7 @@ bool TBatchRunner::OutputCopySet(TRun& run, int32_t copySet, int32_t copies) {
       if (!read) throw Exception("错误的文件类型");
       page.release();
       table = TOwnedPtr<TPrintTableBase>(read, [](TPrintTableBase* p) { delete p; });
+      table->SetPrintEnv(run.Request.Env);
       table->SetExcelNoPaged(run.PageAll.ExlNoSpltPage ? !ForceSplitPage(*table) : false);
     } else {
       table = CreateReportTable(run.Request.Print.Get(), &run.Rows[j], &run.PageAll);
@@ -386,7 +390,7 @@ bool TBatchRunner::OutputCopySet(TRun& run, int32_t copySet, int32_t copies) {
       // The reports of a PDF or printer run are one document, each report's first page in the
       // report's own orientation, as its other pages are.
       TPageInfo info;
-      info.LoadFromFile(table->PageTypeNum);
+      info.LoadFromFile(table->PrintEnv().PageSetupFile, table->PageTypeNum);
       run.Output.NextTableInJob(info.Orientation());
     }
     if (run.Pdf && copySet == 1) run.Entries[j].StartPage = std::max(run.Pdf->PageCount(), 1);
@@ -495,7 +499,7 @@ void TBatchRunner::Finish(TRun& run, bool failed) {
 std::string TBatchRunner::ExportExcelLegacy(const TBatchRequest& request, const std::string& name, int32_t width,
                                             int32_t height) {
   const std::string file = IncludeBackslash(request.Path) + TBatchNaming::SanitizeFileName(name) + ".xls";
-  TOutToExcelXLSRW2 writer;
+  TOutToExcelXLSRW2 writer(Env(request).ExcelServerSetup);
   writer.SetFileName(file);
   writer.SetCacheSetBoard(false);
   FNaming.Clear();

@@ -8,7 +8,6 @@
 #include <filesystem>
 
 #include "base/core/services/UiServices.h"
-#include "base/core/settings/SysIni.h"
 #include "base/core/text/TextHelpers.h"
 #include "platform/AsciiCase.h"
 #include "platform/Exception.h"
@@ -18,6 +17,7 @@
 #include "print/tables/GenGridPrintTbl.h"
 #include "print/devices/PageInfo.h"
 #include "print/devices/PdfDevice.h"
+#include "print/devices/PrintEnvStores.h"
 #include "print/devices/PrintRun.h"
 #include "print/tables/PrintTableBase.h"
 
@@ -150,7 +150,9 @@ void TPreviewModel::LayoutTable() {
   ComPtr<IPrintDevice> device = MeasuringDevice();
   TCanvas* canvas = device->GetCanvas();
   const int32_t n = FTable ? FTable->PageTypeNum : 0;
-  const TPageRange range = canvas ? LoadPageRange(*canvas, n) : LoadPageRange(device->GetPixelsPerInch(), n);
+  const std::string setup = FTable ? FTable->PrintEnv().PageSetupFile : PageSetupFileName();
+  const TPageRange range =
+      canvas ? LoadPageRange(setup, *canvas, n) : LoadPageRange(setup, device->GetPixelsPerInch(), n);
   device->SetOrientation(range.ori);
   FDeviceDpi = canvas ? canvas->PixelsPerInch() : device->GetPixelsPerInch();
   FDeviceWidth = device->GetPageWidth();
@@ -310,9 +312,10 @@ void TPreviewModel::Print(bool range, int32_t fromPage, int32_t toPage, int32_t 
   } end{*this};
   TRunProgress progress(*FTable);
   TPrintRun run(FPrinter);
+  run.ShowFailure = ShowPrintFailureBox;
   // The copies are one job (one file when printed to a file), each starting on a page of its own.
   TPageInfo info;
-  info.LoadFromFile(FTable->PageTypeNum);
+  info.LoadFromFile(FTable->PrintEnv().PageSetupFile, FTable->PageTypeNum);
   try {
     for (int32_t i = 0; i < std::max(copies, 1) && !run.Cancelled(); ++i) {
       run.NextTableInJob(info.Orientation());
@@ -335,7 +338,8 @@ void TPreviewModel::InitialOnPrinter() {
 ComPtr<IPrintDevice> TPreviewModel::MakeDevice(TExportKind kind, const std::string& file, bool noPaged) {
   if (DeviceMaker) return DeviceMaker(kind, file, noPaged);
   if (kind == ekPdf) return ComPtr<IPrintDevice>(new TPdfEmfDevice(file));
-  return ComPtr<IPrintDevice>(new TExcelDevice(file, noPaged));
+  // The preview starts this export: the workbook follows the stores' settings now.
+  return ComPtr<IPrintDevice>(new TExcelDevice(file, noPaged, *PrintEnvFromStores()));
 }
 
 // The export devices write their file here, right after the pages, so that a failure is seen
@@ -390,7 +394,7 @@ bool TPreviewModel::ExportToFile(const std::string& fileName, TExportKind kind, 
     if (auto* grid = dynamic_cast<TGenGridPrintTbl*>(FTable)) grid->Context().Pages.Clear();
     device = MakeDevice(ekExcel, fileName, FTable->ExcelNoPaged());
     auto* excel = dynamic_cast<IExcelPrintDevice*>(device.Get());
-    if (excel && RegSysIni().ReadBoolean("System\\Print", "OutExcelNumString", true)) excel->SetNumDefaultFmt("@");
+    if (excel && PrintEnvFromStores()->Settings.OutExcelNumString) excel->SetNumDefaultFmt("@");
     if (auto* book = dynamic_cast<TExcelDevice*>(device.Get()); book && !FTable->TitleLabel.empty())
       excel_server::Check(book->ExcelFile().put_SheetNames(0, excel_server::CleanSheetName(FTable->TitleLabel)));
   }

@@ -10,6 +10,7 @@
 #include "base/core/services/WindsorContainer.h"
 #include "base/core/settings/SysDir.h"
 #include "base/core/settings/SysIni.h"
+#include "print/devices/PrintEnvStores.h"
 #include "base/core/text/TextHelpers.h"
 #include "platform/AsciiCase.h"
 
@@ -42,10 +43,11 @@ void TPreviewReportHost::RebuildReportTable() {
   FOwnedTable.reset();
   std::unique_ptr<TUserDefReportBase> report = Report();
   if (report && FDataNode) {
-    FOwnedTable = TUserDefPrintTable::CreateTbl(FDoc, FRptFileName, FDataNode.Node);
+    // The preview makes this table: its print environment is the stores' now.
+    FOwnedTable = TUserDefPrintTable::CreateTbl(FDoc, FRptFileName, FDataNode.Node, PrintEnvFromStores());
     FOwnedTable->PageTypeNum = report->PageNum();
     FOwnedTable->TitleLabel = std::filesystem::path(FRptFileName).stem().string();
-    report->Paper.SaveToFile(FOwnedTable->PageTypeNum);
+    report->Paper.SaveToFile(FOwnedTable->PrintEnv().PageSetupFile, FOwnedTable->PageTypeNum);
   }
   if (OnRebuilt) OnRebuilt(FOwnedTable.get());
 }
@@ -63,7 +65,7 @@ bool TPreviewReportHost::PageSetup(const TPageDialog& runDialog) {
   std::unique_ptr<TUserDefReportBase> report = Report();
   if (!report || !runDialog(report->Paper, *report)) return false;
   SaveTemplate(*report);
-  report->Paper.SaveToFile(report->PageNum());
+  report->Paper.SaveToFile(PageSetupFileName(), report->PageNum());
   RebuildReportTable();
   return true;
 }

@@ -7,7 +7,6 @@
 
 #include "PrintMan/reports/UserDefReport.h"
 #include "base/core/net/HttpClientBase.h"
-#include "base/core/settings/SysIni.h"
 #include "base/core/text/NumberHelpers.h"
 #include "base/core/text/TextHelpers.h"
 #include "platform/AsciiCase.h"

@@ -1,7 +1,5 @@
 #include "PrintMan/reports/UserDefPrintTable.h"
 
-#include "base/core/settings/SysDir.h"
-
 #include <cmath>
 
 #include "base/core/records/PacketSwitches.h"
@@ -19,8 +17,10 @@ TObject* TUserDefPrintTable::CreateInstance(TObject* owner) { return new TUserDe
 
 int32_t TUserDefPrintTable::GetDefaultBaseFontSize() { return TUserDefReportBase::kBaseFontSize; }
 
-std::unique_ptr<TUserDefPrintTable> TUserDefPrintTable::CreateTbl(platform::XmlNode sou, TUserDefReportBase* templ) {
+std::unique_ptr<TUserDefPrintTable> TUserDefPrintTable::CreateTbl(platform::XmlNode sou, TUserDefReportBase* templ,
+                                                                  std::shared_ptr<const TPrintEnv> env) {
   auto table = std::make_unique<TUserDefPrintTable>(templ ? templ->ParentDoc() : nullptr);
+  table->SetPrintEnv(std::move(env));
   table->AutoSplitLine = false;
   if (templ) table->FormData(sou, *templ);
   table->FTempTable = templ;
@@ -28,11 +28,13 @@ std::unique_ptr<TUserDefPrintTable> TUserDefPrintTable::CreateTbl(platform::XmlN
 }
 
 std::unique_ptr<TUserDefPrintTable> TUserDefPrintTable::CreateTbl(TDoc* doc, const std::string& templateFile,
-                                                                  platform::XmlNode sou) {
+                                                                  platform::XmlNode sou,
+                                                                  std::shared_ptr<const TPrintEnv> env) {
   auto table = std::make_unique<TUserDefPrintTable>(doc);
+  table->SetPrintEnv(std::move(env));
   table->AutoSplitLine = false;
   table->FMyTempTable = std::make_unique<TUserDefReportBase>(doc);
-  table->FMyTempTable->LoadFromAloneFile(ReportFileInUse(templateFile));
+  table->FMyTempTable->LoadFromAloneFile(table->PrintEnv().ReportFile(templateFile));
   // The file names the template: its page setup is the section of its own file name, not the
   // one every template without a name and title would share.
   table->FMyTempTable->FileName = templateFile;
@@ -44,7 +46,8 @@ std::unique_ptr<TUserDefPrintTable> TUserDefPrintTable::CreateTbl(TDoc* doc, con
 bool TUserDefPrintTable::FormData(platform::XmlNode sou, TUserDefReportBase& templ) {
   const int32_t base = GetDefaultBaseFontSize();
   if (PageTypeNum == 0) PageTypeNum = templ.PageNum();
-  const double lineHeight = TPageSetupFile().ReadReal(PageSetupSection(PageTypeNum), "LineHeight", 1.75);
+  const double lineHeight =
+      TPageSetupFile(PrintEnv().PageSetupFile).ReadReal(PageSetupSection(PageTypeNum), "LineHeight", 1.75);
   templ.BaseFontSize = base;
   Context().SetBaseFontSize(base);
   Context().SetDefaultLineHi(static_cast<int32_t>(std::nearbyint(lineHeight * base)));

@@ -21,11 +21,13 @@ public:
   explicit TUserDefPrintTable(TDoc* doc);
   ~TUserDefPrintTable() override;
   static TObject* CreateInstance(TObject* owner);
-  // A table over an already loaded template (not owned; it must outlive the table).
-  static std::unique_ptr<TUserDefPrintTable> CreateTbl(platform::XmlNode sou, TUserDefReportBase* templ);
+  // A table over an already loaded template (not owned; it must outlive the table), laid out
+  // with the print environment `env` (none: the built-in defaults).
+  static std::unique_ptr<TUserDefPrintTable> CreateTbl(platform::XmlNode sou, TUserDefReportBase* templ,
+                                                       std::shared_ptr<const TPrintEnv> env);
   // A table over a template file, which it owns (a file that does not load gives an empty one).
   static std::unique_ptr<TUserDefPrintTable> CreateTbl(TDoc* doc, const std::string& templateFile,
-                                                       platform::XmlNode sou);
+                                                       platform::XmlNode sou, std::shared_ptr<const TPrintEnv> env);
 
   // 32: the layout measures in logical units.
   int32_t GetDefaultBaseFontSize() override;

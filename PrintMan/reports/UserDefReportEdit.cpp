@@ -11,6 +11,7 @@
 #include "PrintMan/reports/ReportTransEngine.h"
 #include "base/core/services/UiServices.h"
 #include "base/core/settings/SysDir.h"
+#include "print/devices/PrintEnvStores.h"
 #include "base/core/text/NumberHelpers.h"
 #include "base/core/text/TextHelpers.h"
 #include "doc/Doc.h"
@@ -633,7 +634,8 @@ std::unique_ptr<TUserDefPrintTable> TUserDefReport::PreviewTable() {
     }
   }
   if (!root) return nullptr;
-  std::unique_ptr<TUserDefPrintTable> table = TUserDefPrintTable::CreateTbl(root, this);
+  // The designer's sample table follows the stores' print environment now.
+  std::unique_ptr<TUserDefPrintTable> table = TUserDefPrintTable::CreateTbl(root, this, PrintEnvFromStores());
   table->PageTypeNum = PageNum();
   return table;
 }

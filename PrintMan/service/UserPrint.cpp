@@ -4,14 +4,10 @@
 #include <charconv>
 #include <filesystem>
 
-#include "PrintMan/service/PrintLaunchers.h"
 #include "PrintMan/service/PrintManager.h"
 #include "PrintMan/reports/UserDefPrintTable.h"
 #include "PrintMan/reports/UserDefReport.h"
 #include "PrintMan/service/UserPrint_p.h"
-#include "base/core/services/WindsorContainer.h"
-#include "base/core/settings/SysDir.h"
-#include "base/core/services/UiServices.h"
 #include "base/core/text/TextHelpers.h"
 #include "doc/Doc.h"
 #include "doc/ObjManager.h"
@@ -20,12 +16,12 @@
 #include "macro/funcs/SupperMacro.h"
 #include "macro/funcs/XmlNodeObject.h"
 #include "platform/AsciiCase.h"
-#include "platform/Bindings.h"
 #include "platform/Exception.h"
 #include "platform/FileLookup.h"
 #include "print/tables/GenGridPrintTbl.h"
 #include "print/tables/GeneralPrintTables.h"
 #include "print/devices/PrintRun.h"
+#include "print/devices/PrintEnv.h"
 #include "print/tables/PrintTable.h"
 #include "tables/InfoSet.h"
 #include "tables/grid/GridTable.h"
@@ -81,11 +77,12 @@ std::string NameWithoutFolderAndExt(const std::string& file) {
 
 // Runs "GetPrintData"(element, False) of the report's macro against the page. Answers the data
 // text of the element when the function answered true; fills `error` when it failed.
-std::string RunGetPrintData(const printman::TUserDefReportBase& report, TDataPageBase* page, std::string& error) {
+std::string RunGetPrintData(const printman::TUserDefReportBase& report, TDataPageBase* page,
+                            const std::string& systemDir, std::string& error) {
   // The macro outlives the host, which lets go of it when it goes.
   TSupperMacro macro;
   std::unique_ptr<TObjDebugMacro> host = TObjDebugMacro::CreateHost();
-  macro.SetLibdir(SysDir().System());
+  macro.SetLibdir(systemDir);
   macro.SetMacros(report.MacroList());
   if (macro.ErrorNum() != 0) {
     error = macro.ErrorMessage();
@@ -115,6 +112,12 @@ std::string RunGetPrintData(const printman::TUserDefReportBase& report, TDataPag
 }
 
 }  // namespace
+
+TUserPrint::TUserPrint(std::shared_ptr<const TPrintEnv> env) { SetPrintEnv(std::move(env)); }
+
+void SetPrintServiceEnv(IPrint* print, std::shared_ptr<const TPrintEnv> env) {
+  if (auto* service = dynamic_cast<TUserPrint*>(print)) service->SetPrintEnv(std::move(env));
+}
 
 // -- Definition texts -----------------------------------------------------------------------------
 
@@ -166,7 +169,8 @@ void TUserPrint::PrintPageByDef(const std::string& def, TDataPageBase* page, boo
                                 int32_t toPage) {
   auto table = CreatePrintTable(def, page, nullptr);
   if (!table) return;
-  TPrintRun run(MakePrinterDevice());
+  TPrintRun run(FEnv->NewPrinterDevice());
+  run.ShowFailure = FEnv->ShowPrintFailure;
   table->Print(run, printRange, fromPage, toPage, false);
 }
 
@@ -201,6 +205,7 @@ TOwnedPtr<TPrintTableBase> TUserPrint::CreatePrintTable(const std::string& def, 
   if (!table && (ObjectAs<TGridTable>(page) || ObjectAs<TFrameBase>(page))) {
     if (auto* frame = ObjectAs<TFrameBase>(page); frame && frame->GetPrintNum() == 0) dataPage = frame->CurTable();
     auto grid = std::make_unique<TP_GridTable>(doc);
+    grid->SetPrintEnv(FEnv);
     grid->FTableName = page->TableName;
     grid->FDataTableName = page->TableName;
     printman_service::ApplyPageSettings(*grid, pageAll);
@@ -238,7 +243,8 @@ TOwnedPtr<TPrintTableBase> TUserPrint::CreatePrintTableByFile(const std::string&
   std::unique_ptr<TPrintTableBase> table;
   if (upper.find(".PTB") != std::string::npos) {
     auto grid = std::make_unique<TP_GridTable>(doc);
-    grid->LoadFromFile(platform::ResolvePathNoCase(SysDir().MbDef() + name).string());
+    grid->SetPrintEnv(FEnv);
+    grid->LoadFromFile(platform::ResolvePathNoCase(FEnv->TemplateDir + name).string());
     if (page) {
       const size_t at = grid->FTableName.find('@');
       grid->FTableName = at == std::string::npos ? page->TableName : page->TableName + grid->FTableName.substr(at);
@@ -246,19 +252,22 @@ TOwnedPtr<TPrintTableBase> TUserPrint::CreatePrintTableByFile(const std::string&
     table = std::move(grid);
   } else if (upper.size() >= 5 && upper.ends_with(".PRPT")) {
     TOwnedPtr<TPrintTableBase> report =
-        CreateReportFileTable(platform::ResolvePathNoCase(SysDir().MbDef() + name).string(), page);
+        CreateReportFileTable(platform::ResolvePathNoCase(FEnv->TemplateDir + name).string(), page);
     table.reset(report.release());
   } else if (upper.starts_with("N_")) {
     auto gen = std::make_unique<TGenGridPrintTbl>(doc);
+    gen->SetPrintEnv(FEnv);
     gen->FunName = name;
     table = std::move(gen);
   } else if (ObjectAs<TGridTable>(page) && !name.ends_with('$')) {
     auto grid = std::make_unique<TP_GridTable>(doc);
+    grid->SetPrintEnv(FEnv);
     grid->FTableName = page->TableName;
     grid->FFunName = name;
     table = std::move(grid);
   } else {
     auto normal = std::make_unique<TP_Normal>(doc);
+    normal->SetPrintEnv(FEnv);
     normal->FFunName = name;
     table = std::move(normal);
   }
@@ -273,6 +282,7 @@ TOwnedPtr<TPrintTableBase> TUserPrint::CreatePrintTableByNum(int32_t printNum, T
   TClassRef cls = GlobalClassManager().GetClass(kPrintTableClassPrefix + std::to_string(printNum % 10000));
   if (!cls || !cls->InheritsFrom(TPrintTableBase::StaticClass())) return NoOwned<TPrintTableBase>();
   std::unique_ptr<TPrintTableBase> table = cls->CreateAs<TPrintTableBase>(doc);
+  table->SetPrintEnv(FEnv);
   table->SetDataTable(page);
   table->PageTypeNum = printNum;
   if (page) table->FDataTableName = page->TableName;
@@ -294,22 +304,20 @@ void TUserPrint::ApplyPrintDef(TPrintTableBase* table, const std::string& printN
   table->SetAttrib(kUsedPrintDefAttr, name);
   std::string fileName = PrintDefFileName(printName, name);
   // The print-definition manager, while one is registered, points to a private copy.
-  IWindsorContainer& container = WindsorContainer();
-  if (container.HasService<IUsefPrintDefManager>())
-    if (ComPtr<IUsefPrintDefManager> manager = container.Resolve<IUsefPrintDefManager>()) {
-      std::string real;
-      if (manager->GetMacRealPath(fileName, real) == 0 && !real.empty()) fileName = real;
-    }
+  if (const ComPtr<IUsefPrintDefManager>& manager = FEnv->PrintDefManager) {
+    std::string real;
+    if (manager->GetMacRealPath(fileName, real) == 0 && !real.empty()) fileName = real;
+  }
   // A bare definition file name is looked for in the program folder, never the current one.
-  if (fileName.find_first_of("/\\") == std::string::npos) fileName = SysDir().RootPath() + fileName;
+  if (fileName.find_first_of("/\\") == std::string::npos) fileName = FEnv->RootDir + fileName;
   const std::filesystem::path file = platform::ResolvePathNoCase(fileName);
   std::error_code ec;
   if (!std::filesystem::is_regular_file(file, ec)) return;
 
   TMacroFile compiled;
   std::string error;
-  if (!printman_service::CompilePrintDef(file.string(), printName, compiled, error)) {
-    WarningBoxService()->ShowWarningMsg(error, 0);
+  if (!printman_service::CompilePrintDef(file.string(), printName, FEnv->SystemDir, compiled, error)) {
+    if (FEnv->Warn) FEnv->Warn(error);
     return;
   }
   TObjDebugMacro* host = table->ObjMacro();
@@ -334,7 +342,7 @@ TOwnedPtr<TPrintTableBase> TUserPrint::CreateReportFileTable(const std::string& 
     else if (report.MacroList().empty())
       error = kMsgNoDataSource + reportFile;
     else
-      data = RunGetPrintData(report, page, error);
+      data = RunGetPrintData(report, page, FEnv->SystemDir, error);
   } catch (const Exception& e) {
     data.clear();
     error = e.what();
@@ -347,6 +355,7 @@ TOwnedPtr<TPrintTableBase> TUserPrint::CreateReportFileTable(const std::string& 
     }
   }
   auto plain = std::make_unique<TPrintTable>(doc);
+  plain->SetPrintEnv(FEnv);
   plain->Add(200, ftLeft, 0, "", "");
   plain->title = error;
   return MakeOwned<TPrintTableBase>(std::move(plain));
@@ -361,7 +370,7 @@ void TUserPrint::PreviewReportFile(const std::string& reportFile, TDataPageBase*
 
 TOwnedPtr<TUserDefPrintTable> TUserPrint::CreateUserDefPrintTable(const std::string& templateFile,
                                                                   const TPrintDataNode& dataNode, TDoc* doc) {
-  auto table = TUserDefPrintTable::CreateTbl(doc, templateFile, dataNode.Node);
+  auto table = TUserDefPrintTable::CreateTbl(doc, templateFile, dataNode.Node, FEnv);
   printman_service::FinishUserDefTable(*table, templateFile);
   return MakeOwned<TUserDefPrintTable>(std::move(table));
 }
@@ -369,10 +378,10 @@ TOwnedPtr<TUserDefPrintTable> TUserPrint::CreateUserDefPrintTable(const std::str
 TOwnedPtr<TUserDefPrintTable> TUserPrint::CreateDsgReportTable(const std::string& templateFile,
                                                                TPrintDataNode& dataNode, TDoc* doc,
                                                                TPrnPageAllRec* pageAll) {
-  TBusyCursor busy;
+  const std::shared_ptr<void> busy = FEnv->BusyCursor ? FEnv->BusyCursor() : nullptr;
   GetDsgReportData(templateFile, doc, dataNode);
   if (!dataNode) return NoOwned<TUserDefPrintTable>();
-  auto table = TUserDefPrintTable::CreateTbl(doc, templateFile, dataNode.Node);
+  auto table = TUserDefPrintTable::CreateTbl(doc, templateFile, dataNode.Node, FEnv);
   // Cell borders of type 1 print twice as wide as type 2 in catalogue reports; the widths are
   // the table's own, so other tables keep theirs.
   table->DoubleLineWidth = 2 * table->SingleLineWidth;
@@ -387,7 +396,7 @@ void printman_service::FinishUserDefTable(TUserDefPrintTable& table, const std::
   table.TitleLabel = NameWithoutFolderAndExt(templateFile);
   if (templ) {
     templ->Paper.StartPageNum = 1;
-    templ->Paper.SaveToFile(table.PageTypeNum);
+    templ->Paper.SaveToFile(table.PrintEnv().PageSetupFile, table.PageTypeNum);
   }
 }
 
@@ -407,26 +416,4 @@ void TUserPrint::PreviewDsgReport(const std::string& templateFile, TDoc* doc) {
   TPrintDataNode node;
   auto table = CreateDsgReportTable(templateFile, node, doc, nullptr);
   ShowDsgPreview(table.get(), node, templateFile);
-}
-
-// -- Windows ----------------------------------------------------------------------------------
-
-void TUserPrint::ShowPreview(TPrintTableBase* table, bool) {
-  const auto& launcher = Bindings().Get<BPreviewPrintTable>();
-  if (!launcher) throw Exception(kMsgPreviewNotAvailable);
-  launcher(table, false);
-}
-
-void TUserPrint::ShowDsgPreview(TPrintTableBase* table, const TPrintDataNode& dataNode,
-                                const std::string& templateFile) {
-  const auto& launcher = Bindings().Get<BPreviewReport>();
-  if (!launcher) throw Exception(kMsgReportPreviewNotAvailable);
-  launcher(table, dataNode, templateFile);
-}
-
-void TUserPrint::ShowPrintSelect(TDoc* doc, std::vector<std::string>& printTables,
-                                 std::vector<std::string>& printDefs) {
-  const auto& launcher = Bindings().Get<BPrintSelectLauncher>();
-  if (!launcher) throw Exception(kMsgPrintSelectNotAvailable);
-  launcher(doc, printTables, printDefs, std::string());
 }

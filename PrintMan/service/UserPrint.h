@@ -2,8 +2,10 @@
 // and a print-definition text ("print part;definition name") into the right print table,
 // applies the batch page record and a named print definition to it, lays out catalogue reports
 // with their data, and opens the previews and the batch dialog through the launchers the ui/
-// targets bind (PrintLaunchers.h). It has no fields: every resolve of "UserPrint1" gives a new
-// stateless instance. GUI thread only.
+// targets bind (PrintLaunchers.h). Its one field is the print environment of the tables it
+// makes (print/devices/PrintEnv.h): every resolve of "UserPrint1" gives a new instance, whose
+// environment is filled from the stores when it is made (the shell and the tools print that
+// way); the batch run's edge hands it the request's own. GUI thread only.
 #pragma once
 
 #include <cstdint>
@@ -11,6 +13,7 @@
 #include <vector>
 
 #include "PrintMan/reports/PrintIntf.h"
+#include "print/devices/PrintEnv.h"
 
 class TGridTable;
 
@@ -38,7 +41,14 @@ inline constexpr const char* kMsgNoDataSource = "未定义数据来源: ";
 class TUserPrint : public TInterfacedObject, public IPrint {
   LUMTREX_CLASS(TUserPrint, TInterfacedObject, IPrint)
 public:
-  TUserPrint() = default;
+  // The print environment of the process's stores now (PrintEnvFromStores).
+  TUserPrint();
+  // Over `env` (none: the built-in defaults).
+  explicit TUserPrint(std::shared_ptr<const TPrintEnv> env);
+
+  // The environment every table made from now on is handed.
+  void SetPrintEnv(std::shared_ptr<const TPrintEnv> env) { FEnv = env ? std::move(env) : DefaultPrintEnv(); }
+  const std::shared_ptr<const TPrintEnv>& PrintEnvRef() const noexcept { return FEnv; }
 
   void PrintDataPage(TDataPageBase* page, bool printRange, int32_t fromPage, int32_t toPage,
                      const std::string& def) override;
@@ -67,4 +77,10 @@ public:
                       const std::string& templateFile) override;
   void ShowPrintSelect(TDoc* doc, std::vector<std::string>& printTables,
                        std::vector<std::string>& printDefs) override;
+
+private:
+  std::shared_ptr<const TPrintEnv> FEnv;
 };
+
+// Hands `env` to the print service when it is TUserPrint (another implementation keeps its own).
+void SetPrintServiceEnv(IPrint* print, std::shared_ptr<const TPrintEnv> env);

@@ -26,14 +26,14 @@ void ApplyPageTexts(TPrintTableBase& table, const TPrnPageAllRec& pageAll) {
 
 bool PageAllNoSplit(const TPrnPageAllRec& pageAll) { return pageAll.ExlNoSpltPage; }
 
-bool CompilePrintDef(const std::string& defFile, const std::string& printName, TMacroFile& compiled,
-                     std::string& error) {
+bool CompilePrintDef(const std::string& defFile, const std::string& printName, const std::string& systemDir,
+                     TMacroFile& compiled, std::string& error) {
   TPrnDefRec def;
   def.LoadFromXMLFile(defFile);
   std::vector<std::string> lines;
-  const std::string script = platform::ResolvePathNoCase(SysDir().System() + printName + ".mas").string();
+  const std::string script = platform::ResolvePathNoCase(systemDir + printName + ".mas").string();
   def.GenPrintMac(script, lines, false);
-  compiled.SetLibdir(SysDir().System());
+  compiled.SetLibdir(systemDir);
   compiled.SetFileName(printName);
   if (compiled.AnsysMacro(lines) == 0) return true;
   error = "打印定义 " + defFile + " 第" + std::to_string(compiled.ErrorLineNum()) + "行: " +

@@ -26,11 +26,11 @@ void ApplyPageTexts(TPrintTableBase& table, const TPrnPageAllRec& pageAll);
 bool PageAllNoSplit(const TPrnPageAllRec& pageAll);
 
 // Loads the print definition file (XML form), writes its macro source from the template script
-// printName + ".mas" of the system folder and compiles it into `compiled` with the system
-// folder as library folder. False with the compiler's message in `error` when it does not
-// compile; a definition file that cannot be read raises.
-bool CompilePrintDef(const std::string& defFile, const std::string& printName, TMacroFile& compiled,
-                     std::string& error);
+// printName + ".mas" of the system folder `systemDir` and compiles it into `compiled` with the
+// system folder as library folder. False with the compiler's message in `error` when it does
+// not compile; a definition file that cannot be read raises.
+bool CompilePrintDef(const std::string& defFile, const std::string& printName, const std::string& systemDir,
+                     TMacroFile& compiled, std::string& error);
 
 // What the print service reads of a catalogue template.
 struct TCatalogueTemplate {

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "PrintMan/structure/ProcessReads.h"
 #include "testsupport/SourceScan.h"
 
 namespace fs = std::filesystem;
@@ -17,24 +18,7 @@ namespace {
 
 // -- The structure of the batch run ----------------------------------------------------------------
 
-// What the run below the edge must not use: process-wide settings, bindings and services, and
-// the dialog. ProcessBatchRequest.cpp is the edge and the only file of the folder that may.
-const TForbiddenUse kForbidden[] = {
-    {R"(\bBindings\s*\(\s*\))", "the binding set"},
-    {R"(\b(Reg)?SysIni\s*\(\s*\))", "the settings store"},
-    {R"(\bWindsorContainer\s*\(\s*\))", "the service container"},
-    {R"(\bMessageBoxService\s*\(\s*\))", "the message box service"},
-    {R"(\b(Get|Set)DialogPath\s*\()", "a remembered folder"},
-    {R"(\b(GetPrintLabel|GetPrintLabelRight|GetFooterText|GetTbrRightWid)\s*\()", "a print setting"},
-    {R"(\b(PrintMemoryLimitMB|MemoryLimitMB|IsPrintMemoryOverLimit|IsMemoryOverLimit)\s*\()", "the memory limit setting"},
-    {R"(\bCommitDocs?OnMemLimit\s*\([^;]*,\s*\d+\s*\))", "a memory check that reads its limit setting"},
-    {R"(\bMakePrinterDevice\s*\()", "the bound printer"},
-    {R"((^|[=(,;{}]|return)\s*ProcessBatchRequest\s*\()", "the edge"},
-    {R"(\b(WholeViewActive|RebuildWholeView|WholeViewRows|CurrentDefAttribs|TickedReportRows)\s*\()", "the dialog"},
-    {R"(\b(IBatchSelection|TPrintSelect)\b)", "the dialog"},
-    {R"(#\s*include\s*"(base/core/settings/|platform/Bindings\.h|base/core/services/(WindsorContainer|UiServices)\.h|PrintMan/ui/))",
-     "a header of settings, bindings, services or the dialog"},
-};
+// BatchRequest.cpp is the edge and the only file of the batch folder that may read the process.
 
 // "line: why" for every forbidden use in `text`.
 std::vector<std::string> ForbiddenUses(std::string_view text) { return ::ForbiddenUses(text, kForbidden); }

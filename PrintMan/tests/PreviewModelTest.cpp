@@ -34,6 +34,7 @@ protected:
   void SetUp() override {
     Model.SetPrinter(Printer);
     Grid.TableName = "清单";
+    Table.SetPrintEnv(Setup.Env());
   }
   // The grid gets `rows` data rows; the print table is bound and initialised.
   void Fill(int rows) {

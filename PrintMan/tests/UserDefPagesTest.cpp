@@ -15,6 +15,7 @@
 #include "PrintMan/reports/ReportTransEngine.h"
 #include "PrintMan/reports/UserDefPrintTable.h"
 #include "base/core/streams/MemoryStreams.h"
+#include "print/devices/PrintEnvStores.h"
 
 namespace printman {
 
@@ -129,8 +130,8 @@ TEST(UserDefPages, TemplateFileAndDataGiveHtmlPages) {
   ASSERT_TRUE(t.SaveReportToFile(dir / "s.uRpt"));
   platform::XmlDocument data;
   data.LoadText(kData);
-  auto r = TUserDefPrintTable::CreateTbl(nullptr, dir / "r.uRpt", TUserDefReportBase::GetRootNode(data));
-  auto s = TUserDefPrintTable::CreateTbl(nullptr, dir / "s.uRpt", TUserDefReportBase::GetRootNode(data));
+  auto r = TUserDefPrintTable::CreateTbl(nullptr, dir / "r.uRpt", TUserDefReportBase::GetRootNode(data), PrintEnvFromStores());
+  auto s = TUserDefPrintTable::CreateTbl(nullptr, dir / "s.uRpt", TUserDefReportBase::GetRootNode(data), PrintEnvFromStores());
   EXPECT_EQ(r->TempTable()->FileName, dir / "r.uRpt");
   EXPECT_EQ(r->PageTypeNum, r->TempTable()->PageNum());
   EXPECT_NE(r->PageTypeNum, s->PageTypeNum);
@@ -142,7 +143,7 @@ TEST(UserDefPages, PrintTableLaysOutWithThePageSetupLineHeight) {
   Build(t);
   platform::XmlDocument data;
   data.LoadText(kData);
-  auto table = TUserDefPrintTable::CreateTbl(TUserDefReportBase::GetRootNode(data), &t);
+  auto table = TUserDefPrintTable::CreateTbl(TUserDefReportBase::GetRootNode(data), &t, PrintEnvFromStores());
   EXPECT_EQ(table->PageTypeNum, t.PageNum());
   EXPECT_EQ(table->Context().DefaultLineHi(), 56);  // no page-setup section: 1.75 x 32
   EXPECT_EQ(table->Context().BaseFontSize(), 32);

@@ -25,6 +25,7 @@
 #include "print/tables/PrintTable.h"
 #include "print/tests/PrintTableTestSupport.h"
 #include "tables/tests/TestGridTable.h"
+#include "print/devices/PrintEnvStores.h"
 #include "testsupport/ExceptionText.h"
 #include "testsupport/TestBindings.h"
 #include "testsupport/TestFolders.h"
@@ -327,6 +328,8 @@ protected:
     UserPrintTest::SetUp();
     Program = std::make_unique<TProgramFolderScope>(ProgramDir.Path() + "/");
     Warnings = BindNew<BWarningBoxes, report_test::TRecordingWarningBox>();
+    // The service takes the program folder and the warning box of the stores when it is made.
+    Service = ComPtr<TUserPrint>(new TUserPrint);
   }
   void TearDown() override {
     Program.reset();
@@ -449,7 +452,7 @@ TEST_F(CatalogueReportTest, DataOfTheSourceBecomesTheReportTable) {
   EXPECT_EQ(table->TopDef1(), "批量");
   // The page setup is saved with start page 1.
   TPageInfo paper;
-  paper.LoadFromFile(PageNum);
+  paper.LoadFromFile(PageSetupFileName(), PageNum);
   EXPECT_EQ(paper.StartPageNum, 1);
   // Other tables keep their own widths.
   TP_GridTable other(nullptr);

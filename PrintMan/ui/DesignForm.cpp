@@ -23,6 +23,7 @@
 #include "doc/MainFormIntf.h"
 #include "platform/Bindings.h"
 #include "base/ui/kit/GuardedSlot.h"
+#include "print/devices/PrintEnvStores.h"
 
 #include <QListWidget>
 #include <QPushButton>
@@ -162,7 +163,7 @@ bool TDesignForm::SaveTemplate() {
       std::error_code ec;
       std::filesystem::remove(copy, ec);
     }
-    DesignTbl->Paper.SaveToFile(DesignTbl->PageNum());
+    DesignTbl->Paper.SaveToFile(PageSetupFileName(), DesignTbl->PageNum());
   } else if (!SaveUserTemplate()) {
     return false;
   }

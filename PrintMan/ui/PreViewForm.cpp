@@ -52,6 +52,8 @@
 #include "print/tables/GenGridPrintTbl.h"
 #include "print/tables/GeneralPrintTables.h"
 #include "print/devices/PrintRun.h"
+#include "platform/Bindings.h"
+#include "print/devices/PrintEnvStores.h"
 #include "print/tables/PrintTable.h"
 #include "print/ui/PageForm.h"
 #include "print/ui/PrinterDevice.h"
@@ -945,6 +947,7 @@ void TPreViewForm::LoadTableDef() {
     auto* scratch = dynamic_cast<TPrintTable*>(made.get());
     auto* target = dynamic_cast<TPrintTable*>(table);
     if (!scratch || !target) return;
+    scratch->SetPrintEnv(target->PrintEnvRef());
     // The scratch table measures on the preview's printer while it loads: through the
     // measuring device.
     if (FModel.Printer()) {

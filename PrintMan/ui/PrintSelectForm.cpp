@@ -49,6 +49,7 @@
 #include "platform/ScopeExit.h"
 #include "print/devices/PrintDevice.h"
 #include "print/devices/PrintRun.h"
+#include "print/devices/PrintEnvStores.h"
 #include "print/tables/PrintTableBase.h"
 #include "print/ui/PrinterDevice.h"
 #include "tables/ui/GroupViews.h"

@@ -29,6 +29,7 @@
 #include "platform/ScopeExit.h"
 #include "base/ui/kit/QtText.h"
 #include "base/ui/kit/GuardedSlot.h"
+#include "print/devices/PrintEnvStores.h"
 
 
 // Registers the designer's resources; outside any namespace as Qt asks.
@@ -670,7 +671,7 @@ void TUDefRptTblView::PageBtnClick() {
   FTable->SetChanged(true);
   NeedSetWin = true;
   PBTitle->update();
-  FTable->Paper.SaveToFile(FTable->PageNum());
+  FTable->Paper.SaveToFile(PageSetupFileName(), FTable->PageNum());
 }
 
 void TUDefRptTblView::BtnMacroClick() {

@@ -9,7 +9,6 @@
 
 #include "base/core/services/LogServer.h"
 #include "base/core/services/PrinterInfo.h"
-#include "base/core/settings/SysIni.h"
 #include "base/core/services/MainThreadDispatcher.h"
 #include "platform/AsciiCase.h"
 #include "platform/Base64.h"
@@ -135,10 +134,12 @@ void TOrgPage::AddImage(int32_t typ, std::string_view name, const std::string& i
   Add(typ, {left, top, right, bottom}, image, name, ftMid, ftCenter);
 }
 
-TExcelDevice::TExcelDevice(std::string FileName, bool NoPaged)
-    : TExcelDevice(std::move(FileName), NoPaged, excel_server::CreateExcelFile(kNoTabulexClass)) {}
+TExcelDevice::TExcelDevice(std::string FileName, bool NoPaged, const TPrintEnv& env)
+    : TExcelDevice(std::move(FileName), NoPaged, excel_server::CreateExcelFile(kNoTabulexClass, env.ExcelServerSetup),
+                   env.Settings) {}
 
-TExcelDevice::TExcelDevice(std::string FileName, bool NoPaged, ComPtr<IExcelFile> xls)
+TExcelDevice::TExcelDevice(std::string FileName, bool NoPaged, ComPtr<IExcelFile> xls,
+                           const TPrintSettings& settings)
     : FFileName(std::move(FileName)), FXLS(std::move(xls)), FExcelNoPaged(NoPaged) {
   if (!FXLS) throw Exception(kNoTabulexClass);
   TPrinterPageInfo page = PrinterInfoService()->PageInfo("");
@@ -153,8 +154,8 @@ TExcelDevice::TExcelDevice(std::string FileName, bool NoPaged, ComPtr<IExcelFile
   FExcelXRate = 96.0 / dpiX;
   FExcelYRate = 96.0 / dpiY;
   FFontRate = 72.0 / std::max(GetPixelsPerInch(), 1);
-  FPosEpsilon = RegSysIni().ReadInteger("System", "PrintPosEpsilon", 5);
-  FDefaultExcelRate = RegSysIni().ReadInteger("System", "DefaultExcelRate", 98);
+  FPosEpsilon = settings.PrintPosEpsilon;
+  FDefaultExcelRate = settings.DefaultExcelRate;
   FSheetRows = IsExcel2007FileName(FFileName) ? kExcel2007SheetRows : kBinarySheetRows;
   FPages.emplace_back();
 }

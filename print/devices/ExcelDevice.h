@@ -21,6 +21,7 @@
 
 #include "print/devices/ExcelServer.h"
 #include "print/devices/PrintDevice.h"
+#include "print/devices/PrintEnv.h"
 
 class IExcelPrintDevice : public virtual IPrintDevice {
 public:
@@ -87,10 +88,12 @@ struct TPlacedPage {
 class TExcelDevice : public TPrintDeviceBase, public IExcelPrintDevice, public IPageFieldDevice {
   LUMTREX_CLASS(TExcelDevice, TPrintDeviceBase, IExcelPrintDevice, IPrintDevice, IPageFieldDevice)
 public:
-  // Creates the server's ExcelFile object; raises kNoTabulexClass when it cannot.
-  TExcelDevice(std::string FileName, bool NoPaged);
+  // Creates the server's ExcelFile object (after the environment's server set-up); raises
+  // kNoTabulexClass when it cannot. The environment gives PrintPosEpsilon and DefaultExcelRate.
+  TExcelDevice(std::string FileName, bool NoPaged, const TPrintEnv& env = *DefaultPrintEnv());
   // Writes through `xls` (an object the caller made).
-  TExcelDevice(std::string FileName, bool NoPaged, ComPtr<IExcelFile> xls);
+  TExcelDevice(std::string FileName, bool NoPaged, ComPtr<IExcelFile> xls,
+               const TPrintSettings& settings = TPrintSettings());
   ~TExcelDevice() override;
 
   // Orientation, then the page setup of the current sheet: margins from dots to points, the

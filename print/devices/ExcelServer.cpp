@@ -61,9 +61,9 @@ bool RegisterShippedServer(const std::string& library) {
   return true;
 }
 
-ComPtr<IExcelFile> CreateExcelFile(const char* failure) {
+ComPtr<IExcelFile> CreateExcelFile(const char* failure, const std::function<void()>& setup) {
   static const CLSID clsid = *platform::StringToGuid(kExcelFileClsid);
-  if (BExcelServerSetup::Type setup = Bindings().Get<BExcelServerSetup>()) setup();
+  if (setup) setup();
   void* out = nullptr;
   HRESULT hr = platform::com::CoCreateInstance(clsid, nullptr, IExcelFile::StaticInterface().IID(), &out);
   if (hr != S_OK || !out) {

@@ -25,7 +25,8 @@ inline constexpr size_t kMaxSheetNameChars = 31;
 namespace excel_server {
 
 // Run before each ExcelFile object is created: the program binds the registration of the
-// spreadsheet server it ships (RegisterShippedServer); tools and tests bind nothing.
+// spreadsheet server it ships (RegisterShippedServer); tools and tests bind nothing. Whoever
+// starts a print hands it down in the print environment (TPrintEnv::ExcelServerSetup).
 struct BExcelServerSetup {
   using Type = std::function<void()>;
   static constexpr std::string_view Name = "ExcelServerSetup";
@@ -40,8 +41,9 @@ bool RegisterShippedServer(const std::string& library);
 
 // A new ExcelFile object of the registered class, as IExcelFile. Raises Exception `failure`
 // when the class is not registered, its library cannot be loaded or the object lacks the
-// interface (the cause goes to the log).
-ComPtr<IExcelFile> CreateExcelFile(const char* failure);
+// interface (the cause goes to the log). `setup` (the server's set-up, BExcelServerSetup) runs
+// first when given.
+ComPtr<IExcelFile> CreateExcelFile(const char* failure, const std::function<void()>& setup = {});
 
 // Raises Exception with the server's error description (or kExcelCallFailed) when `hr` fails.
 void Check(HRESULT hr);

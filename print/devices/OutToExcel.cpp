@@ -41,7 +41,8 @@ void TOutToExcelBase::SetPageEndBorder(int32_t top, int32_t ExcelRow, int32_t Ex
     DoSetRangeBorder(b.Row1, b.Col1, b.Row2, b.Col2, b.Top, b.Left, b.Bottom, b.Right, b.InHorz, b.InVert);
 }
 
-TOutToExcelXLSRW2::TOutToExcelXLSRW2() : FXLS(excel_server::CreateExcelFile(kNoExcelClass)) {}
+TOutToExcelXLSRW2::TOutToExcelXLSRW2(const std::function<void()>& serverSetup)
+    : FXLS(excel_server::CreateExcelFile(kNoExcelClass, serverSetup)) {}
 
 TOutToExcelXLSRW2::TOutToExcelXLSRW2(ComPtr<IExcelFile> xls) : FXLS(std::move(xls)) {
   if (!FXLS) throw Exception(kNoExcelClass);

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -96,8 +97,9 @@ private:
 // FileName, writes and calls Save; a writer released unsaved writes nothing.
 class TOutToExcelXLSRW2 : public TOutToExcelBase {
 public:
-  // Creates the server's ExcelFile object; raises kNoExcelClass when it cannot.
-  TOutToExcelXLSRW2();
+  // Creates the server's ExcelFile object, after the server's set-up when given; raises
+  // kNoExcelClass when it cannot.
+  explicit TOutToExcelXLSRW2(const std::function<void()>& serverSetup = {});
   // Writes through `xls` (an object the caller made).
   explicit TOutToExcelXLSRW2(ComPtr<IExcelFile> xls);
   ~TOutToExcelXLSRW2() override;

@@ -27,7 +27,6 @@ std::unique_ptr<platform::CustomIniFile> TPageSetupStore::NewAccessor(const std:
 }
 
 TPageSetupFile::TPageSetupFile(const std::string& fileName) : FIni(fileName) { FIni.Open(); }
-TPageSetupFile::TPageSetupFile() : TPageSetupFile(PageSetupFileName()) {}
 TPageSetupFile::~TPageSetupFile() { FIni.Close(); }
 
 double TPageSetupFile::ReadReal(const std::string& section, std::string_view key, double def) {
@@ -48,8 +47,6 @@ std::string PageSetupFileNameFor(std::string_view iniFileName) {
   return name + "_PD.ini";
 }
 
-std::string PageSetupFileName() { return PageSetupFileNameFor(SysIni().IniFileName); }
-
 void TPageInfo::Initial() {
   PaperNum = 1;
   PaperWidth = 21;
@@ -65,9 +62,6 @@ void TPageInfo::Initial() {
   TitleFontName = FontName = HeadFontName = std::string(kDefaultFontName);
   StartPageNum = 1;
 }
-
-void TPageInfo::LoadFromFile(int n) { LoadFromFile(PageSetupFileName(), n); }
-void TPageInfo::SaveToFile(int n) { SaveToFile(PageSetupFileName(), n); }
 
 void TPageInfo::LoadFromFile(const std::string& fileName, int n) {
   TPageSetupFile file(fileName);
@@ -107,6 +101,7 @@ void TPageInfo::LoadFromFile(const std::string& fileName, int n) {
 }
 
 void TPageInfo::SaveToFile(const std::string& fileName, int n) {
+  if (fileName.empty()) return;
   TPageSetupFile file(fileName);
   TPageSetupStore& ini = file.Ini();
   const std::string s = Section(n);
@@ -166,14 +161,14 @@ TPageRange TPageInfo::GetPageRange(TCanvas& canvas) const {
   return GetPageRange(canvas.Font().PixelsPerInch);
 }
 
-TPageRange LoadPageRange(TCanvas& canvas, int n) {
+TPageRange LoadPageRange(const std::string& fileName, TCanvas& canvas, int n) {
   TPageInfo info;
-  info.LoadFromFile(n);
+  info.LoadFromFile(fileName, n);
   return info.GetPageRange(canvas);
 }
 
-TPageRange LoadPageRange(int pixelsPerInch, int n) {
+TPageRange LoadPageRange(const std::string& fileName, int pixelsPerInch, int n) {
   TPageInfo info;
-  info.LoadFromFile(n);
+  info.LoadFromFile(fileName, n);
   return info.GetPageRange(pixelsPerInch);
 }

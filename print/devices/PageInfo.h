@@ -44,9 +44,8 @@ struct TPageRange {
   int ori = 0;  // 0 portrait, 1 landscape
 };
 
-// The page-setup file beside the program INI file: X.INI gives X_PD.ini.
-std::string PageSetupFileName();
-// As PageSetupFileName for a given INI file name.
+// The page-setup file beside an INI file: X.INI gives X_PD.ini (the program's:
+// PageSetupFileName of PrintEnvStores.h).
 std::string PageSetupFileNameFor(std::string_view iniFileName);
 
 // The section of page setup n: "PRINTER" + n.
@@ -68,8 +67,7 @@ protected:
 // redirected.
 class TPageSetupFile {
 public:
-  // The program's page-setup file (PageSetupFileName).
-  TPageSetupFile();
+  // Over the page-setup file `fileName`; "" none: every key reads its default.
   explicit TPageSetupFile(const std::string& fileName);
   ~TPageSetupFile();
   TPageSetupFile(const TPageSetupFile&) = delete;
@@ -93,13 +91,11 @@ public:
   // A4 portrait, margins 1.5 cm, Rate 100, LineHeight 1.75, font names "宋体" at 100 %, start
   // page 1; the fields not named keep their values.
   void Initial();
-  // Every key of section "PRINTER" + n of the page-setup file; missing keys give their
-  // defaults. The file is read through a settings object of its own, so other threads using
-  // the program INI file meanwhile are not redirected.
-  void LoadFromFile(int n);
-  void SaveToFile(int n);
-  // The same over a given page-setup file.
+  // Every key of section "PRINTER" + n of the page-setup file `fileName`; missing keys give
+  // their defaults ("" no file: all of them). The file is read through a settings object of
+  // its own, so other threads using the program INI file meanwhile are not redirected.
   void LoadFromFile(const std::string& fileName, int n);
+  // Writes section n into `fileName`; nothing without a file.
   void SaveToFile(const std::string& fileName, int n);
   // Margins in device pixels at `pixelsPerInch`: pixels per cm are pixelsPerInch / 2.541; the
   // top (bottom) margin is never smaller than the header (footer) position.
@@ -116,7 +112,8 @@ public:
   int32_t PrintableWidth() const noexcept;
 };
 
-// Loads page setup n into a temporary TPageInfo and returns its GetPageRange at `pixelsPerInch`.
-TPageRange LoadPageRange(int pixelsPerInch, int n);
+// Loads page setup n of the page-setup file `fileName` into a temporary TPageInfo and returns
+// its GetPageRange at `pixelsPerInch`.
+TPageRange LoadPageRange(const std::string& fileName, int pixelsPerInch, int n);
 // As above for a canvas (TPageInfo::GetPageRange of a canvas).
-TPageRange LoadPageRange(TCanvas& canvas, int n);
+TPageRange LoadPageRange(const std::string& fileName, TCanvas& canvas, int n);

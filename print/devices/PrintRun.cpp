@@ -26,8 +26,3 @@ void TPrintRun::AbortJob() noexcept {
     // Dropping a job that already failed has nothing left to report.
   }
 }
-
-ComPtr<IPrintDevice> MakePrinterDevice() {
-  const BPrinterDevice::Type make = Bindings().Get<BPrinterDevice>();
-  return make ? make() : ComPtr<IPrintDevice>();
-}

@@ -13,7 +13,6 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/Bindings.h"
 #include "print/devices/PrintDevice.h"
 
 class TPrintRun {
@@ -32,6 +31,10 @@ public:
   std::optional<int32_t> StartPage;
   // The page total the tables show; none: each table's own page count.
   std::optional<int32_t> TotalPages;
+
+  // Tells the user why an interactive table (printed not quiet) failed, the text being "打印错："
+  // and the message; none: the failure is raised as to a quiet caller.
+  std::function<void(const std::string& text)> ShowFailure;
 
   // Asks the run to stop: the table printing now aborts the device's job before its next page.
   void Cancel() noexcept { FCancelled = true; }
@@ -53,15 +56,3 @@ private:
   bool FCancelled = false;
   bool FJobOpen = false;
 };
-
-// Makes a new device of the system printer for a run or a preview. Unbound in a program
-// without printing support (MakePrinterDevice then answers none); the GUI start-up binds the
-// printer device of the print dialogs.
-struct BPrinterDevice {
-  using Type = std::function<ComPtr<IPrintDevice>()>;
-  static constexpr std::string_view Name = "PrinterDevice";
-  static Type Default() { return {}; }
-};
-
-// A new printer device from BPrinterDevice, or none when no printer device is bound.
-ComPtr<IPrintDevice> MakePrinterDevice();

@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <limits>
 
-#include "base/core/settings/SysDir.h"
 #include "doc/Doc.h"
 #include "host/ObjDebugMacro.h"
 #include "macro/funcs/SupperMacro.h"
@@ -55,11 +54,16 @@ TGenGridPrintTbl::TGenGridPrintTbl(TDoc* doc)
       FObjMacro(std::make_unique<TObjDebugMacro>()) {
   FBaseFont = GetDefaultBaseFontSize();
   FContext->SetBaseFontSize(FBaseFont);
-  const std::string& folder = SysDir().System();
-  FMacro->SetLibdir(folder);
-  FMacroLoad = LoadPrintMacroLibrary(*FMacro, folder);
   FObjMacro->SetMacro(FMacro.get());
   SetOutExcelType(kGridOutExcelType);
+}
+
+void TGenGridPrintTbl::SetPrintEnv(std::shared_ptr<const TPrintEnv> env) {
+  TPrintTableBase::SetPrintEnv(std::move(env));
+  if (PrintEnv().SystemDir == FLibraryDir) return;
+  FLibraryDir = PrintEnv().SystemDir;
+  FMacro->SetLibdir(FLibraryDir);
+  FMacroLoad = LoadPrintMacroLibrary(*FMacro, FLibraryDir);
 }
 
 TGenGridPrintTbl::~TGenGridPrintTbl() { FObjMacro->SetMacro(nullptr); }

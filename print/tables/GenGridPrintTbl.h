@@ -51,6 +51,9 @@ public:
   void SetTopDef2(std::string_view value) override;
   void SetExcelNoPaged(bool value) override;
   TObjDebugMacro* GetObjMacro() override;
+  // The base's, then the main macro "PRINT" of the environment's system folder (once per
+  // folder).
+  void SetPrintEnv(std::shared_ptr<const TPrintEnv> env) override;
 
   // -- Added virtual operations -------------------------------------------------------------
   // The base font size this table measures in; 4 here.
@@ -83,6 +86,7 @@ public:
 private:
   std::unique_ptr<TSupperMacro> FMacro;
   bool FMacroLoad = false;
+  std::string FLibraryDir;  // the system folder "PRINT" was taken from; "" none
   std::unique_ptr<TPrnTable> FContext;
   std::unique_ptr<TObjDebugMacro> FObjMacro;
   int32_t FBaseFont = 4;

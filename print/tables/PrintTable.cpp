@@ -7,9 +7,6 @@
 #include <mutex>
 
 #include "base/core/services/LogServer.h"
-#include "base/core/services/WindsorContainer.h"
-#include "base/core/settings/SysDir.h"
-#include "base/core/settings/SysIni.h"
 #include "base/core/streams/Streams.h"
 #include "base/core/text/TextHelpers.h"
 #include "host/ObjDebugMacro.h"
@@ -63,6 +60,7 @@ std::optional<std::filesystem::path> PrintLibraryFile(const std::string& folder)
 // Gives `target` the main macro "PRINT" of `folder`; false when there is none or it does not
 // load.
 bool LoadPrintLibrary(TMacro& target, const std::string& folder) {
+  if (folder.empty()) return false;
   const auto file = PrintLibraryFile(folder);
   if (!file) return false;
   std::error_code ec;
@@ -81,34 +79,6 @@ bool LoadPrintLibrary(TMacro& target, const std::string& folder) {
   if (!library.Loaded) return false;
   target.AssignFrom(*library.Macro);
   return true;
-}
-
-// The print-definition manager while one is registered in the service container.
-ComPtr<IUsefPrintDefManager> PrintDefManager() {
-  IWindsorContainer& container = WindsorContainer();
-  if (!container.HasService<IUsefPrintDefManager>()) return {};
-  try {
-    return container.Resolve<IUsefPrintDefManager>();
-  } catch (const std::exception& e) {
-    TLogUtils::Error("", "打印表", e.what());
-    return {};
-  }
-}
-
-bool ReadBoolSetting(std::string_view section, std::string_view name, bool def) {
-  try {
-    return RegSysIni().ReadBoolean(section, name, def);
-  } catch (const std::exception&) {
-    return def;
-  }
-}
-
-std::string ReadTextSetting(std::string_view section, std::string_view name, std::string_view def) {
-  try {
-    return RegSysIni().ReadString(section, name, def);
-  } catch (const std::exception&) {
-    return std::string(def);
-  }
 }
 
 using print_stream::ReadItems;
@@ -133,12 +103,21 @@ TPrintTable::TPrintTable(TDoc* doc)
   FontName = "宋体";
   FLineHeight = 7;
   PageNumBase = 0;
-  SysBtJz = ReadTextSetting("System", "TableFooter", "墨岚软件");
-  const std::string& folder = SysDir().System();
-  FPrintMacro->SetLibdir(folder);
-  FMacroLoad = LoadPrintLibrary(*FPrintMacro, folder);
   FObjMacro->SetMacro(FPrintMacro.get());
-  FAutoSaveTitle = ReadBoolSetting("System\\Print", "AutoSaveTitle", ReadBoolSetting("System", "AutoSaveTitle", false));
+  TPrintTable::SetPrintEnv(DefaultPrintEnv());
+}
+
+void TPrintTable::SetPrintEnv(std::shared_ptr<const TPrintEnv> env) {
+  TPrintTableBase::SetPrintEnv(std::move(env));
+  const TPrintEnv& e = PrintEnv();
+  SysBtJz = e.Settings.TableFooter;
+  FAutoSaveTitle = e.Settings.AutoSaveTitle;
+  // The library is taken once per system folder: macros a print definition added later stay.
+  if (e.SystemDir != FLibraryDir) {
+    FLibraryDir = e.SystemDir;
+    FPrintMacro->SetLibdir(FLibraryDir);
+    FMacroLoad = LoadPrintLibrary(*FPrintMacro, FLibraryDir);
+  }
 }
 
 TPrintTable::~TPrintTable() { FObjMacro->SetMacro(nullptr); }
@@ -639,7 +618,7 @@ bool RunPrintMacro(TSupperMacro& macro, TObjDebugMacro& host, TPrintTableBase& t
   if (macro.GetFuncEnter(func) == 0) {
     macro.LoadMacro(name);
     if (macro.GetFuncEnter(func) == 0) {
-      if (ComPtr<IUsefPrintDefManager> manager = PrintDefManager()) {
+      if (const ComPtr<IUsefPrintDefManager>& manager = table.PrintEnv().PrintDefManager) {
         std::string path;
         if (manager->GetMacRealPath(name, path) == 0 && !path.empty()) macro.LoadMacro(path);
       }
@@ -658,8 +637,8 @@ bool LoadPrintMacroLibrary(TMacro& target, const std::string& folder) { return L
 
 // -- Spreadsheet and page arrays -----------------------------------------------------------------
 
-std::unique_ptr<TOutToExcelBase> TPrintTable::CreateExcelWriter(int32_t) {
-  return std::make_unique<TOutToExcelXLSRW2>();
+std::unique_ptr<TOutToExcelBase> TPrintTable::CreateExcelWriter(int32_t) const {
+  return std::make_unique<TOutToExcelXLSRW2>(PrintEnv().ExcelServerSetup);
 }
 
 void TPrintTable::EnsurePageSlots(int32_t index) {

@@ -26,17 +26,6 @@ class TMacro;
 class TSupperMacro;
 class TOutToExcelBase;
 
-// The print-definition manager of the report resources: maps a report macro file's name to
-// its real path. It registers itself in the service container (WindsorContainer) under this
-// interface; print tables consult it only while it is registered.
-class IUsefPrintDefManager : public virtual IInterface {
-public:
-  LUMTREX_INTERFACE(IUsefPrintDefManager, IInterface, "{59E17A61-FB2E-49CB-90A2-863C1ADBD27F}")
-public:
-  // The real path of the report macro file `name` in `path`; 0 on success, else an error code.
-  virtual int32_t GetMacRealPath(const std::string& name, std::string& path) = 0;
-};
-
 // Gives `target` the main macro "PRINT" of `folder` (compiled once per file and modification
 // time); false when there is none or it does not load.
 bool LoadPrintMacroLibrary(TMacro& target, const std::string& folder);
@@ -69,12 +58,14 @@ public:
   using TFieldList = std::vector<std::unique_ptr<TDataField>>;
 
   // File filter "FN*.FMT", file ID "TITLE", table name "PRTBT", type 0; body font "宋体", line
-  // height 7 quarters; the default bottom-right text from the registry value "TableFooter" of
-  // "System"; an interpreter over the system folder with the main macro "PRINT" (compiled once
-  // per file and modification time), and the object host that runs it on this table.
+  // height 7 quarters; an interpreter and the object host that runs it on this table. The
+  // print environment (SetPrintEnv) gives the default bottom-right text (TableFooter), the
+  // spreadsheet title flag and the interpreter's main macro "PRINT" of the system folder
+  // (compiled once per file and modification time).
   explicit TPrintTable(TDoc* doc);
   ~TPrintTable() override;
   static TObject* CreateInstance(TObject* owner);
+  void SetPrintEnv(std::shared_ptr<const TPrintEnv> env) override;
 
   // -- Virtual operations, in slot order ------------------------------------------------------
   // Sub-pages of a page while laying out; 1 here.
@@ -238,8 +229,9 @@ public:
   bool MacroLoad() const noexcept { return FMacroLoad; }
 
   // -- Spreadsheet ----------------------------------------------------------------------------
-  // A writer for the output kind; every kind writes through the spreadsheet server.
-  static std::unique_ptr<TOutToExcelBase> CreateExcelWriter(int32_t kind);
+  // A writer for the output kind; every kind writes through the spreadsheet server, set up as
+  // the print environment says.
+  std::unique_ptr<TOutToExcelBase> CreateExcelWriter(int32_t kind) const;
 
   // -- Text units -----------------------------------------------------------------------------
   // Text width in half-character units: 2 for every character below code 129, 4 for others.
@@ -405,6 +397,7 @@ protected:
   TPageDef FBtDef;
   std::unique_ptr<TSupperMacro> FPrintMacro;
   bool FMacroLoad = false;
+  std::string FLibraryDir;  // the system folder the main macro "PRINT" was taken from; "" none
   std::unique_ptr<TObjDebugMacro> FObjMacro;
   bool FPageType = false;
 

@@ -5,8 +5,6 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "base/core/services/UiServices.h"
-#include "base/core/settings/SysIni.h"
 #include "base/core/streams/Streams.h"
 #include "base/core/text/TextHelpers.h"
 #include "base/core/services/MainThreadDispatcher.h"
@@ -30,21 +28,11 @@ constexpr int32_t kPrintTableMinVersion = 1001;
 constexpr int32_t kVersionWithMerging = 200;
 constexpr int32_t kVersionWithOverrides = 1000;
 
-constexpr const char* kPrintSection = "System\\Print";
 constexpr const char* kDefaultFont = "宋体";
 
 // The paper limits of a user paper size, tenths of a millimetre.
 constexpr int32_t kMinPaperWidth = 76, kMinPaperLength = 127;
 constexpr int32_t kMaxPaperWidth = 5000, kMaxPaperLength = 10000;
-
-// A registry value of "System\Print"; `def` when it is missing or not a number.
-double ReadPrintSetting(std::string_view name, double def) {
-  try {
-    return RegSysIni().ReadReal(kPrintSection, name, def);
-  } catch (const std::exception&) {
-    return def;
-  }
-}
 
 double ClampExcelRate(double rate) { return std::clamp(rate, kMinExcelRate, kMaxExcelRate); }
 
@@ -109,10 +97,15 @@ std::string ErrorText(const std::exception_ptr& failure) {
 
 TPrintTableBase::TPrintTableBase(TDoc* doc) : TDataPageBase(doc) {
   SetMinVersion(kPrintTableMinVersion);
-  FOutExcelType = static_cast<int32_t>(ReadPrintSetting("OutExcelType", kDefaultOutExcelType));
-  FExcelXRate = ClampExcelRate(ReadPrintSetting("ExcelXRate", 100));
-  FExcelYRate = ClampExcelRate(ReadPrintSetting("ExcelYRate", 100));
-  FExcelPageRate = ClampExcelRate(ReadPrintSetting("ExcelPageRate", 100));
+  TPrintTableBase::SetPrintEnv(DefaultPrintEnv());
+}
+
+void TPrintTableBase::SetPrintEnv(std::shared_ptr<const TPrintEnv> env) {
+  FPrintEnv = env ? std::move(env) : DefaultPrintEnv();
+  const TPrintSettings& s = FPrintEnv->Settings;
+  FExcelXRate = ClampExcelRate(s.ExcelXRate);
+  FExcelYRate = ClampExcelRate(s.ExcelYRate);
+  FExcelPageRate = ClampExcelRate(s.ExcelPageRate);
 }
 
 TPrintTableBase::~TPrintTableBase() = default;
@@ -136,7 +129,7 @@ void TPrintTableBase::SetUserPaperSize(int32_t width, int32_t length) {
 
 void TPrintTableBase::LoadPageInfo(IPrintDevice* device) {
   TPageInfo info;
-  info.LoadFromFile(PageTypeNum);
+  info.LoadFromFile(FPrintEnv->PageSetupFile, PageTypeNum);
   ApplyPageInfo(info, device);
 }
 
@@ -177,7 +170,7 @@ void TPrintTableBase::SetCanvas(IPrintDevice* device, int32_t pageHeight, int32_
   if (!device) throw Exception(kNoPrintDevice);
   FDevice = device;
   TPageInfo info;
-  info.LoadFromFile(PageTypeNum);
+  info.LoadFromFile(FPrintEnv->PageSetupFile, PageTypeNum);
   ApplyPageInfo(info, device);
   TCanvas* canvas = device->GetCanvas();
   if (!canvas) throw Exception(kNoDeviceCanvas);
@@ -227,7 +220,7 @@ void TPrintTableBase::SetCanvas(IPrintDevice* device, int32_t pageHeight, int32_
 void TPrintTableBase::AdjustPageSize() {}
 
 std::string TPrintTableBase::ReadPageSetupString(std::string_view key, std::string_view def) const {
-  TPageSetupFile file;
+  TPageSetupFile file(FPrintEnv->PageSetupFile);
   return file.Ini().ReadString(PageSetupSection(PageTypeNum), key, def);
 }
 
@@ -245,7 +238,7 @@ void TPrintTableBase::LoadPageSetting() {
       {"CONTENTNAME", "CONTENTSIZE", 1.0, &FontName, &FontSize},
       {"HEADNAME", "HEADSIZE", 1.0, &HeadFontName, &HeadSize},
   };
-  TPageSetupFile file;
+  TPageSetupFile file(FPrintEnv->PageSetupFile);
   TPageSetupStore& ini = file.Ini();
   const std::string section = PageSetupSection(PageTypeNum);
   for (const TFontKey& k : keys) {
@@ -585,7 +578,7 @@ int32_t TPrintTableBase::GetTotalPages(const TPrintRun& run) {
   ComPtr<IPrintDevice> device = run.DeviceRef();
   if (!device) throw Exception(kNoPrintDevice);
   TPageInfo info;
-  info.LoadFromFile(PageTypeNum);
+  info.LoadFromFile(FPrintEnv->PageSetupFile, PageTypeNum);
   device->SetOrientation(info.Orientation());
   SetCanvas(device.Get(), device->GetPageHeight(), device->GetPageWidth());
   return ScanTable();
@@ -626,12 +619,12 @@ void TPrintTableBase::PrintOnDevice(IPrintDevice* device, bool printRange, int32
   bool begun = false;
   try {
     TPageInfo info;
-    info.LoadFromFile(PageTypeNum);
+    info.LoadFromFile(FPrintEnv->PageSetupFile, PageTypeNum);
     FPageOri = info.Orientation();
     device->SetOrientation(FPageOri);
     SetCanvas(device, device->GetPageHeight(), device->GetPageWidth());
 
-    TPageSetupFile file;
+    TPageSetupFile file(FPrintEnv->PageSetupFile);
     const std::string section = PageSetupSection(PageTypeNum);
     const double pixelsPerUnit = device->GetPixelsPerInch() / print_units::kInchCm;
     auto adjust = [&](std::string_view key) {
@@ -668,9 +661,9 @@ void TPrintTableBase::PrintOnDevice(IPrintDevice* device, bool printRange, int32
   if (!failure) return;
   device->SetPrinterIndex(printerIndex);
   ProcessPendingEvents();
-  if (quiet) std::rethrow_exception(failure);
-  MessageBoxService()->MessageBox(kPrintError + ErrorText(failure), kCaptionError,
-                                  TMsgDlgButtons::mbOK, TMsgDlgType::mtError);
+  // An interactive run without a way to tell the user raises, as a quiet one does.
+  if (quiet || !FRun || !FRun->ShowFailure) std::rethrow_exception(failure);
+  FRun->ShowFailure(kPrintError + ErrorText(failure));
 }
 
 // -- Forms ---------------------------------------------------------------------------------------

@@ -25,6 +25,7 @@
 #include "print/devices/Graphic.h"
 #include "print/devices/PageRecords.h"
 #include "print/devices/PrintDevice.h"
+#include "print/devices/PrintEnv.h"
 #include "print/devices/PrintProgress.h"
 #include "print/cells/TableCells.h"
 
@@ -60,8 +61,8 @@ class TPrintTableBase : public TDataPageBase {
   LUMTREX_CLASS(TPrintTableBase, TDataPageBase)
 public:
   // Page version at least 1001, page setup 0, one sheet, merge width 1 cm, crosses on, merging
-  // allowed, start page and total pages from the page setup; the spreadsheet kind and rates
-  // from section "System\Print" of the registry.
+  // allowed, start page and total pages from the page setup; the print environment of built-in
+  // defaults until SetPrintEnv.
   explicit TPrintTableBase(TDoc* doc);
   ~TPrintTableBase() override;
   static TObject* CreateInstance(TObject* owner);
@@ -73,8 +74,8 @@ public:
   // device, its pages counted and drawn, pages outside fromPage..toPage skipped when
   // `printRange`. BeginDoc and EndDoc frame the table (EndDoc also after an error, after Abort
   // when the progress box was closed). A failure is raised to a `quiet` caller; an interactive
-  // run shows "打印错：" + the message instead. The progress box shows whenever
-  // ProgressFactory makes one.
+  // run tells "打印错：" + the message through the run's ShowFailure instead. The progress box
+  // shows whenever ProgressFactory makes one.
   virtual void Print(TPrintRun& run, bool printRange, int32_t fromPage, int32_t toPage, bool quiet);
   // Draws sub-page `subPage` of page `page` (both from 1) from y `top`; nothing here.
   virtual void PrintPage(int32_t top, int32_t page, int32_t subPage);
@@ -214,8 +215,17 @@ public:
   double ExcelXRate() const noexcept { return FExcelXRate; }
   double ExcelYRate() const noexcept { return FExcelYRate; }
   double ExcelPageRate() const noexcept { return FExcelPageRate; }
-  int32_t OutExcelType() const noexcept { return FOutExcelType; }
+  // The table's own spreadsheet kind once set, else the print environment's.
+  int32_t OutExcelType() const noexcept { return FOutExcelType.value_or(FPrintEnv->Settings.OutExcelType); }
   void SetOutExcelType(int32_t value) noexcept { FOutExcelType = value; }
+
+  // The print environment the table works from: its page-setup file, folders and print
+  // settings. Whoever makes or reads a table hands it the environment of its print right
+  // after (none: the built-in defaults); this also sets the spreadsheet rates from the
+  // settings (a page setup applied later gives its own).
+  virtual void SetPrintEnv(std::shared_ptr<const TPrintEnv> env);
+  const TPrintEnv& PrintEnv() const noexcept { return *FPrintEnv; }
+  const std::shared_ptr<const TPrintEnv>& PrintEnvRef() const noexcept { return FPrintEnv; }
   bool ExcelNoPaged() const noexcept { return FExcelNoPaged; }
   bool IsPrintfirst() const noexcept { return FIsPrintfirst; }
   // Aliases of PageWidth, PageHeight and PageRate.
@@ -293,7 +303,8 @@ protected:
   double FVirtualPaperWidth = 0, FVirtualPaperHeight = 0;
   bool FAutoCalcSplitPage = false;
   double FExcelXRate = 100, FExcelYRate = 100, FExcelPageRate = 100;
-  int32_t FOutExcelType = kDefaultOutExcelType;
+  std::optional<int32_t> FOutExcelType;  // none: the print environment's
+  std::shared_ptr<const TPrintEnv> FPrintEnv = DefaultPrintEnv();
   TPageHeadFoot FPageHead, FPageFoot;
   int32_t FCurRow = 0, FCurCol = 0;
   int32_t FDefaultStartPage = -1;

@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "base/core/settings/SysDir.h"
 #include "platform/ScopeExit.h"
 #include "print/devices/OutToExcel.h"
 #include "print/devices/PageInfo.h"
@@ -51,7 +50,7 @@ std::string TPrintTable::OwnExcelFileName() const {
     if (c == '/' || c == '\\' || c == ':' || c == '*' || c == '?' || c == '"' || c == '<' || c == '>' || c == '|')
       c = '_';
   if (name.empty() || name == "." || name == "..") name = "Report";
-  return (std::filesystem::path(SysDir().Work()) / (name + ".xlsx")).string();
+  return (std::filesystem::path(PrintEnv().WorkDir) / (name + ".xlsx")).string();
 }
 
 // -- The run -------------------------------------------------------------------------------------
@@ -59,7 +58,7 @@ std::string TPrintTable::OwnExcelFileName() const {
 void TPrintTable::PrintExcel(bool printRange, int32_t fromPage, int32_t toPage, TOutToExcelBase* excel) {
   std::unique_ptr<TOutToExcelBase> own;
   if (!excel) {
-    own = CreateExcelWriter(FOutExcelType);
+    own = CreateExcelWriter(OutExcelType());
     own->SetFileName(OwnExcelFileName());
     own->SetCacheSetBoard(false);
     excel = own.get();

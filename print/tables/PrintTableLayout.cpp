@@ -58,7 +58,7 @@ void TPrintTable::SetCanvas(IPrintDevice* device, int32_t pageHeight, int32_t pa
 }
 
 int32_t TPrintTable::ReadLineHeight() const {
-  TPageSetupFile file;
+  TPageSetupFile file(PrintEnv().PageSetupFile);
   double v = file.ReadReal(PageSetupSection(PageTypeNum), "LINEHEIGHT", kDefaultLineHeight);
   v = static_cast<double>(Round(v * 100)) / 100;
   v = std::clamp(v, kMinLineHeight, kMaxLineHeight);
@@ -83,7 +83,7 @@ int32_t TitleRate(TPageSetupStore& ini, const std::string& section, const char* 
 }  // namespace
 
 void TPrintTable::ReadLayoutSetup() {
-  TPageSetupFile file;
+  TPageSetupFile file(PrintEnv().PageSetupFile);
   TPageSetupStore& ini = file.Ini();
   const std::string section = PageSetupSection(PageTypeNum);
   TLayoutSetup& s = FLayoutSetup;

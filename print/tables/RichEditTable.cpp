@@ -123,12 +123,6 @@ IRichTextEditView* TRichEditTable::EditView() const { return dynamic_cast<IRichT
 
 QTextDocument* TRichEditTable::ControlDocument() const { return FREdit ? FREdit->Document() : nullptr; }
 
-std::unique_ptr<ITableView> TRichEditTable::CreateView(ITableView* owner) {
-  const auto& factory = Bindings().Get<BRichTextEditViewFactory>();
-  if (!factory) return nullptr;
-  return factory(owner);
-}
-
 void TRichEditTable::SetView(ITableView* view) {
   if (view) {
     TBaseTable::SetView(view);

@@ -38,6 +38,7 @@ private:
 class DrawTableTest : public ::testing::Test {
 protected:
   void SetUp() override {
+    T.SetPrintEnv(Setup.Env());
     T.Add(20, ftLeft, 1, "a", "甲");
     T.Add(20, ftMid, 2, "b", "乙");
     T.SetCanvas(Device.Get(), Device->GetPageHeight(), Device->GetPageWidth());

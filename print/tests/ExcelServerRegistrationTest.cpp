@@ -13,6 +13,7 @@
 #include "testsupport/LevelRecordingLog.h"
 #include "testsupport/TestBindings.h"
 #include "testsupport/TestFolders.h"
+#include "print/devices/PrintEnvStores.h"
 
 namespace {
 
@@ -82,7 +83,8 @@ TEST(ShippedServerRegistration, FirstWorkbookRegistersTheServer) {
   EXPECT_THROW(excel_server::CreateExcelFile(kNoTabulexClass), Exception);
   EXPECT_FALSE(RegisteredLibrary());
   scope->Bind<excel_server::BExcelServerSetup>([] { excel_server::RegisterShippedServer(TABULEX_LIBRARY_PATH); });
-  ComPtr<IExcelFile> xls = excel_server::CreateExcelFile(kNoTabulexClass);
+  // The set-up bound reaches the workbook through the print environment of the stores.
+  ComPtr<IExcelFile> xls = excel_server::CreateExcelFile(kNoTabulexClass, PrintEnvFromStores()->ExcelServerSetup);
   ASSERT_TRUE(xls);
   EXPECT_EQ(RegisteredLibrary().value_or(""), TABULEX_LIBRARY_PATH);
   testing_support::TempFolder folder;

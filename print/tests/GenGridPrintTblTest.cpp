@@ -47,6 +47,7 @@ protected:
     Setup.WriteSystemFile("PRINT.MAS", kReport);
     Setup.Write("PRINTER0", {"TOP=2.541", "BOTTOM=2.541", "LEFT=2.541", "RIGHT=2.541", "RATE=100"});
     Table = std::make_unique<TGenGridPrintTbl>(nullptr);
+    Table->SetPrintEnv(Setup.Env());
     ASSERT_TRUE(Table->MacroLoad());
     Table->DoubleLineWidth = 0.3;
   }
@@ -161,6 +162,7 @@ TEST_F(GenGridPrintTblTest, OnePageForSpreadsheetsAndStoredPagesAsTheyAre) {
   t.SaveToStream(s);
   s.SetPosition(0);
   TGenGridPrintTbl loaded(nullptr);
+  loaded.SetPrintEnv(Setup.Env());
   loaded.LoadFromStream(s);
   ASSERT_EQ(loaded.Context().Pages.Count(), 1);
   ComPtr<TRecordingDevice> other(new TRecordingDevice(4800, 4400, 600));

@@ -48,6 +48,7 @@ protected:
 
 TEST_F(GeneralPrintTablesTest, DefaultsOfBothTables) {
   TP_GridTable g(nullptr);
+  g.SetPrintEnv(Setup.Env());
   EXPECT_EQ(g.Head.FileID, "PGRID");
   EXPECT_EQ(g.TableName, "PGRID");
   EXPECT_EQ(g.TableType(), 1000);
@@ -58,12 +59,14 @@ TEST_F(GeneralPrintTablesTest, DefaultsOfBothTables) {
   EXPECT_EQ(g.Cells[1]->bdtRight, btDouble);
   EXPECT_EQ(g.Filter, "打印表格定义文件[*.PTB]|*.PTB");
   TP_Normal n(nullptr);
+  n.SetPrintEnv(Setup.Env());
   EXPECT_EQ(n.Head.FileID, "PGEN");
   EXPECT_EQ(n.TableType(), 1001);
   EXPECT_EQ(n.DrawType, TBaseDrawType::dtDesign);
   EXPECT_TRUE(n.PageType());
   EXPECT_EQ(n.CurPage, -1);
   TP_GridTable unbound(nullptr);
+  unbound.SetPrintEnv(Setup.Env());
   EXPECT_FALSE(unbound.Initial());  // no source table
   TObjManager registry;
   RegisterPrintPages(registry);
@@ -74,6 +77,7 @@ TEST_F(GeneralPrintTablesTest, DefaultsOfBothTables) {
 
 TEST_F(GeneralPrintTablesTest, GridRowsTotalsAndHiddenColumns) {
   TP_GridTable p(nullptr);
+  p.SetPrintEnv(Setup.Env());
   p.SetDataTable(&Grid);
   Variant v;
   ASSERT_TRUE(Call(p, "ADDTOTAL", {Variant(1), Variant(2)}, &v));
@@ -129,6 +133,7 @@ TEST_F(GeneralPrintTablesTest, PageMacroWithTwoNewPagesGivesThreePages) {
                         "X := NEWPAGE()\n"
                         "RETURN 1\n");
   TP_Normal n(nullptr);
+  n.SetPrintEnv(Setup.Env());
   ASSERT_TRUE(n.MacroLoad());
   n.FFunName = "PAGES";
   n.SetCanvas(Device.Get(), Device->GetPageHeight(), Device->GetPageWidth());
@@ -144,6 +149,7 @@ TEST_F(GeneralPrintTablesTest, PageMacroWithTwoNewPagesGivesThreePages) {
 TEST_F(GeneralPrintTablesTest, PrintTableFileRoundTripAndBrokenFiles) {
   testing_support::TempFolder folder;
   TP_GridTable p(nullptr);
+  p.SetPrintEnv(Setup.Env());
   p.FTableName = "清单";
   p.FFunName = "PrintDef清单";
   p.Add(40, ftRight, 0, "=ROW", "行");
@@ -151,6 +157,7 @@ TEST_F(GeneralPrintTablesTest, PrintTableFileRoundTripAndBrokenFiles) {
   const std::string file = folder / "表.PTB";
   p.SaveToFile(file);
   TP_GridTable q(nullptr);
+  q.SetPrintEnv(Setup.Env());
   q.LoadFromFile(file);
   EXPECT_TRUE(q.FLoaded);
   EXPECT_EQ(q.FTableName, "清单");
@@ -161,6 +168,7 @@ TEST_F(GeneralPrintTablesTest, PrintTableFileRoundTripAndBrokenFiles) {
 
   // Another kind of print table: rejected, the table unchanged.
   TP_Normal other(nullptr);
+  other.SetPrintEnv(Setup.Env());
   other.FFunName = "X";
   const std::string otherFile = folder / "页.PTB";
   {
@@ -169,6 +177,7 @@ TEST_F(GeneralPrintTablesTest, PrintTableFileRoundTripAndBrokenFiles) {
     testing_support::WriteTextFile(otherFile, std::string(s.View()));
   }
   TP_GridTable r(nullptr);
+  r.SetPrintEnv(Setup.Env());
   try {
     r.LoadFromFile(otherFile);
     ADD_FAILURE() << "no exception";

@@ -13,6 +13,7 @@ namespace {
 class MergerDefsTest : public ::testing::Test {
 protected:
   void SetUp() override {
+    T.SetPrintEnv(Setup.Env());
     for (const char* caption : {"甲", "乙", "丙"}) T.Add(20, ftLeft, 0, {}, caption);
     for (auto& c : T.Cells) c->fheight = 12;
   }
@@ -56,6 +57,7 @@ TEST_F(MergerDefsTest, JoinDirectivesTakeTheirHeightFactor) {
   };
   for (const Case& c : cases) {
     TPrintTable t(nullptr);
+    t.SetPrintEnv(Setup.Env());
     for (const char* caption : {"甲", "乙", "丙"}) t.Add(20, ftLeft, 0, {}, caption);
     t.TitleMList() = {c.directive};
     ApplyMergerDefs(t);

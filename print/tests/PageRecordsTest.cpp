@@ -16,6 +16,7 @@
 #include "testsupport/GuiApp.h"
 
 #include <QImage>
+#include "print/devices/PrintEnvStores.h"
 #include "testsupport/GoldenPacket.h"
 #include "testsupport/TestFolders.h"
 
@@ -502,5 +503,5 @@ TEST(PageSetupFile, PageRangeOfACanvasUsesItsResolution) {
             std::nearbyint(1.5 * canvas.PixelsPerInch() / 2.541));
   EXPECT_EQ(canvas.PixelsPerInch(), 300);
   // The page-setup file beside the program INI file has no section 987654: defaults again.
-  EXPECT_EQ(LoadPageRange(canvas, 987654).left, std::nearbyint(1.5 * 300 / 2.541));
+  EXPECT_EQ(LoadPageRange(PageSetupFileName(), canvas, 987654).left, std::nearbyint(1.5 * 300 / 2.541));
 }

@@ -42,7 +42,10 @@ public:
 
 class PrintDriverTest : public ::testing::Test {
 protected:
-  void SetUp() override { Setup.Write("PRINTER0", kMargins); }
+  void SetUp() override {
+    Setup.Write("PRINTER0", kMargins);
+    T.SetPrintEnv(Setup.Env());
+  }
   // The calls from BeginDoc on.
   std::vector<std::string> RunCalls() const {
     const auto& c = Device->Calls;
@@ -101,6 +104,7 @@ TEST_F(PrintDriverTest, RangesCancellingAndTheBeginEvent) {
     Device->Calls.clear();
     std::vector<std::string> progress;
     TPagedTable t(nullptr);
+    t.SetPrintEnv(Setup.Env());
     t.ProgressFactory = [&] { return std::make_unique<print_test::TFakeProgress>(progress, c.cancelAfter); };
     int ends = 0;
     t.OnBeginDoc = [&](TPrintTableBase* sender, IPrintDevice* prn, bool& done) {
@@ -174,6 +178,7 @@ TEST_F(PrintDriverTest, PaperAndOrientationGoToThePrintedDeviceOnly) {
     Setup.Write("PRINTER" + std::to_string(n), keys);
     ComPtr<TPaperDevice> device(new TPaperDevice(4800, 6600, 600));
     TPagedTable t(nullptr);
+    t.SetPrintEnv(Setup.Env());
     t.PageTypeNum = n++;
     print_test::PrintOn(t, device.Get(), false, 0, 0, true);
     EXPECT_NE(std::find(device->Calls.begin(), device->Calls.end(), c.call), device->Calls.end()) << c.call;
@@ -216,6 +221,7 @@ TEST_F(PrintDriverTest, ARunCarriesItsDeviceAndPageNumbering) {
   EXPECT_EQ(T.DefaultStartPage(), 10);
   EXPECT_EQ(T.DefaultTotalPage(), 40);
   TPagedTable u(nullptr);
+  u.SetPrintEnv(Setup.Env());
   u.Pages = 1;
   u.SetDefaultStartPage(4);
   u.SetDefaultTotalPage(9);

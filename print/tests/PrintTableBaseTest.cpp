@@ -55,6 +55,7 @@ TEST_F(PrintTableBaseTest, SetCanvasWorksOutThePageOfPlainMergedAndVirtualPapers
   for (const Case& c : cases) {
     Setup.Write("PRINTER" + std::to_string(++n), c.keys);
     TPrintTableBase t(nullptr);
+    t.SetPrintEnv(Setup.Env());
     t.PageTypeNum = n;
     t.SetCanvas(Device.Get(), 6600, 4800);
     EXPECT_EQ(t.RowCnt(), c.rows) << c.name;
@@ -73,6 +74,7 @@ TEST_F(PrintTableBaseTest, SetCanvasWorksOutThePageOfPlainMergedAndVirtualPapers
 
 TEST_F(PrintTableBaseTest, SheetCountsAreOneToNine) {
   TPrintTableBase t(nullptr);
+  t.SetPrintEnv(Setup.Env());
   struct Case {
     int value, stored;
   };
@@ -96,6 +98,7 @@ TEST_F(PrintTableBaseTest, PageSettingFontsAndSpreadsheetRates) {
   RegSysIni().WriteString("System\\Print", "ExcelYRate", "500");
   RegSysIni().WriteString("System\\Print", "ExcelPageRate", "120");
   TPrintTableBase t(nullptr);
+  t.SetPrintEnv(Setup.Env());  // the registry's rates come in the print environment
   EXPECT_DOUBLE_EQ(t.ExcelXRate(), 50);
   EXPECT_DOUBLE_EQ(t.ExcelYRate(), 200);
   EXPECT_DOUBLE_EQ(t.ExcelPageRate(), 120);
@@ -120,6 +123,7 @@ TEST_F(PrintTableBaseTest, SheetOfAMergedPageGetsItsOffsetAndCrosses) {
   Setup.Write("PRINTER0",
               With(kBaseMargins, {"MergePage=1", "MergeUserDef=1", "MergeWidth=0.5", "VPaperWidth=30", "VPaperHeight=40"}));
   TPrintTableBase t(nullptr);
+  t.SetPrintEnv(Setup.Env());
   t.SetCanvas(Device.Get(), 6600, 4800);
   ASSERT_EQ(t.GetSubPageCount(1), 4);
   // Sheet 3 is row 1, column 0: crosses at its top-left, top-right and bottom-right corners.
@@ -153,6 +157,7 @@ TEST_F(PrintTableBaseTest, SheetOfAMergedPageGetsItsOffsetAndCrosses) {
 
 TEST_F(PrintTableBaseTest, TransTextEvaluatesExpressionsAndReplacesFirstPlaceholders) {
   TPrintTableBase t(nullptr);
+  t.SetPrintEnv(Setup.Env());
   t.PageNum = 2;
   t.PageCount = 5;
   t.PageNumBase = 10;
@@ -184,6 +189,7 @@ TEST_F(PrintTableBaseTest, TransTextEvaluatesExpressionsAndReplacesFirstPlacehol
 TEST_F(PrintTableBaseTest, HeaderAndFooterAreDrawnOnTheirLinesWithOverridesKept) {
   Setup.Write("PRINTER0", With(kBaseMargins, {"PHeadLineType=1", "PHeadLeft=页眉", "PFootMid=第%页%页"}));
   TPrintTableBase t(nullptr);
+  t.SetPrintEnv(Setup.Env());
   t.SetCanvas(Device.Get(), 6600, 4800);
   t.PageNum = 1;
   t.PageCount = 3;
@@ -237,6 +243,7 @@ TEST_F(PrintTableBaseTest, ADeviceThatNumbersItsPagesGetsPageFields) {
   Setup.Write("PRINTER0", With(kBaseMargins, {"PHeadLeft=%工程%", "PFootMid=第%页码%页 共%总页数%页"}));
   ComPtr<TFieldDevice> device(new TFieldDevice(4800, 6600, 600));
   TPrintTableBase t(nullptr);
+  t.SetPrintEnv(Setup.Env());
   t.SetCanvas(device.Get(), 6600, 4800);
   t.UpdateTransTable("工程", "A&B");
   t.PageNum = 2;
@@ -268,6 +275,7 @@ TEST_F(PrintTableBaseTest, PicturesByExtension) {
   // The watermark: at (10 mm, 5 mm), 30 x 15 pixels at 150 dpi are 120 x 60 at 600 dpi.
   Setup.Write("PRINTER0", kBaseMargins);
   TPrintTableBase t(nullptr);
+  t.SetPrintEnv(Setup.Env());
   t.SetCanvas(Device.Get(), 6600, 4800);
   t.DrawWaterMark(100, 50, Setup.SystemPath("mark.png"));
   t.DrawWaterMark(100, 50, Setup.SystemPath("missing.png"));
@@ -282,6 +290,7 @@ TEST_F(PrintTableBaseTest, PicturesByExtension) {
 TEST_F(PrintTableBaseTest, StreamKeepsGeometryHeaderAndOverrides) {
   Setup.Write("PRINTER0", With(kBaseMargins, {"MergePage=1", "RowCnt=2", "ColCnt=3", "PFootLeft=脚"}));
   TPrintTableBase t(nullptr);
+  t.SetPrintEnv(Setup.Env());
   t.title = "标题", t.title2 = "副标题", t.TitleLabel = "标签", t.PageTypeNum = 0;
   t.SetCanvas(Device.Get(), 6600, 4800);
   t.SetTopDef1("左上"), t.SetBotDef2("右下");
@@ -291,6 +300,7 @@ TEST_F(PrintTableBaseTest, StreamKeepsGeometryHeaderAndOverrides) {
   t.SaveToStream(s);
   s.SetPosition(0);
   TPrintTableBase back(nullptr);
+  back.SetPrintEnv(Setup.Env());
   back.LoadFromStream(s);
   EXPECT_EQ(s.Position(), s.Size());
   TMemoryStream again;
@@ -304,6 +314,7 @@ TEST_F(PrintTableBaseTest, StreamKeepsGeometryHeaderAndOverrides) {
 
   // A copy takes the geometry but not the second title, the label or the overrides.
   TPrintTableBase copy(nullptr);
+  copy.SetPrintEnv(Setup.Env());
   copy.AssignFrom(&t);
   EXPECT_EQ(copy.title, "标题");
   EXPECT_EQ(copy.title2, "");
@@ -312,4 +323,69 @@ TEST_F(PrintTableBaseTest, StreamKeepsGeometryHeaderAndOverrides) {
   EXPECT_EQ(copy.RowCnt(), 2);
   EXPECT_EQ(copy.PageHeight(), 2 * 5400);
   EXPECT_EQ(copy.PageFoot().Left, "脚");
+}
+
+// A table reads the page-setup file of the print environment it was handed, never the
+// program's: without one its page setup is the built-in defaults.
+TEST_F(PrintTableBaseTest, ThePageSetupIsTheEnvironmentsFile) {
+  Setup.Write("PRINTER0", With(kBaseMargins, {"CONTENTNAME=黑体"}));
+  auto other = std::make_shared<TPrintEnv>(*Setup.Env());
+  other->PageSetupFile = Setup.SystemPath("Other_PD.ini");
+  std::ofstream(other->PageSetupFile, std::ios::binary) << platform::Utf8ToCp936("[PRINTER0]\r\nTOP=5\r\n");
+  struct Case {
+    const char* Name;
+    std::shared_ptr<const TPrintEnv> Env;
+    const char* Font;
+    int Top;  // the page's top margin in pixels (600 dpi)
+  };
+  const Case cases[] = {
+      {"the program's", Setup.Env(), "黑体", 600},
+      {"another file", other, "宋体", 1181},
+      {"none", nullptr, "宋体", 354},
+  };
+  for (const Case& c : cases) {
+    TPrintTableBase t(nullptr);
+    t.SetPrintEnv(c.Env);
+    t.SetCanvas(Device.Get(), 6600, 4800);
+    EXPECT_EQ(t.FontName, c.Font) << c.Name;
+    EXPECT_EQ(t.GetPageTop(), c.Top) << c.Name;
+  }
+}
+
+// The print environment of the stores takes each print setting of the registry, and the
+// defaults of a default environment where the registry has none.
+TEST_F(PrintTableBaseTest, TheEnvironmentOfTheStoresTakesTheRegistrysSettings) {
+  const TPrintSettings defaults;
+  const TPrintSettings unset = Setup.Env()->Settings;
+  EXPECT_EQ(unset.OutExcelType, defaults.OutExcelType);
+  EXPECT_EQ(unset.TableFooter, defaults.TableFooter);
+  EXPECT_EQ(unset.AutoSaveTitle, defaults.AutoSaveTitle);
+  EXPECT_EQ(unset.PrintPosEpsilon, defaults.PrintPosEpsilon);
+  EXPECT_EQ(unset.DefaultExcelRate, defaults.DefaultExcelRate);
+  EXPECT_EQ(unset.OutExcelNumString, defaults.OutExcelNumString);
+
+  RegSysIni().WriteString("System\\Print", "OutExcelType", "3");
+  RegSysIni().WriteString("System", "TableFooter", "编制单位");
+  RegSysIni().WriteString("System", "AutoSaveTitle", "1");
+  RegSysIni().WriteInteger("System", "PrintPosEpsilon", 7);
+  RegSysIni().WriteInteger("System", "DefaultExcelRate", 90);
+  RegSysIni().WriteBoolean("System\\Print", "OutExcelNumString", false);
+  const std::shared_ptr<const TPrintEnv> env = Setup.Env();
+  const TPrintSettings& s = env->Settings;
+  EXPECT_EQ(s.OutExcelType, 3);
+  EXPECT_EQ(s.TableFooter, "编制单位");
+  EXPECT_TRUE(s.AutoSaveTitle);
+  EXPECT_EQ(s.PrintPosEpsilon, 7);
+  EXPECT_EQ(s.DefaultExcelRate, 90);
+  EXPECT_FALSE(s.OutExcelNumString);
+  EXPECT_EQ(env->PageSetupFile, Setup.SystemPath("X_PD.ini"));
+  EXPECT_EQ(env->SystemDir, SysDir().System());
+  // A table takes the spreadsheet kind of its environment until it sets its own.
+  TPrintTableBase t(nullptr);
+  EXPECT_EQ(t.OutExcelType(), defaults.OutExcelType);
+  t.SetPrintEnv(env);
+  EXPECT_EQ(t.OutExcelType(), 3);
+  t.SetOutExcelType(2);
+  t.SetPrintEnv(env);
+  EXPECT_EQ(t.OutExcelType(), 2);
 }

@@ -143,12 +143,13 @@ protected:
 };
 
 TEST_F(PrintTableExcelOverTabulex, WorkbookReadsBackWithOpenpyxl) {
+  // The table takes the work folder in its print environment when it is made.
+  const std::string oldWork = SysDir().Work();
+  SysDir().SetWork(Setup.Folders.Root.Path() + "/");
   TLinesTable t;
   Build(t);
   t.Head.Name = "清单/报表";
   Layout(t);
-  const std::string oldWork = SysDir().Work();
-  SysDir().SetWork(Setup.Folders.Root.Path() + "/");
   t.PrintExcel(false, 0, 0, nullptr);  // the own writer saves into the work folder
   SysDir().SetWork(oldWork);
   const std::string file = Setup.Folders.Root / "清单_报表.xlsx";

@@ -36,6 +36,7 @@ protected:
   void SetUp() override {
     Setup.WriteSystemFile("PRINT.MAS", kScriptReport);
     Table = std::make_unique<TPrintTable>(nullptr);
+    Table->SetPrintEnv(Setup.Env());
     ASSERT_TRUE(Table->MacroLoad());
   }
   // Calls a table function directly; the value in `value`.
@@ -94,6 +95,7 @@ TEST_F(PrintTableScriptTest, AReportScriptBuildsTheTableThatSavesAndLoadsEqual) 
 
   const std::string bytes = print_test::StreamBytes(t);
   TPrintTable back(nullptr);
+  back.SetPrintEnv(Setup.Env());
   print_test::TBytesStream s(bytes);
   back.LoadFromStream(s);
   EXPECT_EQ(s.Position(), s.Size());

@@ -41,6 +41,7 @@ TCellGeometry Geometry(const TTableCell& c) { return {c.fleft, c.ftop, c.fwidth,
 TEST_F(PrintTableTest, DefaultsAndColumns) {
   RegSysIni().WriteString("System", "TableFooter", "编制单位");
   TPrintTable t(nullptr);
+  t.SetPrintEnv(Setup.Env());  // the footer text comes in the print environment
   EXPECT_EQ(t.Head.FileID, "TITLE");
   EXPECT_EQ(t.TableName, "PRTBT");
   EXPECT_EQ(t.Filter, "FN*.FMT");
@@ -95,6 +96,7 @@ TEST_F(PrintTableTest, CellOperationsReshapeTheHead) {
   };
   for (const Case& c : cases) {
     TPrintTable t(nullptr);
+    t.SetPrintEnv(Setup.Env());
     AddColumns(t);
     EXPECT_EQ(c.op(t), c.result) << c.name;
     std::vector<TCellGeometry> got;
@@ -104,6 +106,7 @@ TEST_F(PrintTableTest, CellOperationsReshapeTheHead) {
   // Borders: the joined heading takes the last cell's right border; the joined cells get
   // single tops.
   TPrintTable t(nullptr);
+  t.SetPrintEnv(Setup.Env());
   AddColumns(t);
   const int all[] = {0, 1, 2};
   const int joined = t.joincellN(all, 3, "全部");
@@ -117,6 +120,7 @@ TEST_F(PrintTableTest, CellOperationsReshapeTheHead) {
 
 TEST_F(PrintTableTest, AddedLines) {
   TPrintTable t(nullptr);
+  t.SetPrintEnv(Setup.Env());
   AddColumns(t);
   t.AddLine("1|挖土方|100|多余", 0, 1, "nyn");
   t.AddLine("&&合计行|x|y", 1, 0, "");
@@ -180,6 +184,7 @@ TEST_F(PrintTableTest, SizeTitleTakesHiddenColumnsOut) {
   Setup.Write("PRINTER0", {"TOP=2.541", "BOTTOM=2.541", "LEFT=2.541", "RIGHT=2.541", "RATE=100"});
   ComPtr<TRecordingDevice> device(new TRecordingDevice(4800, 6600, 600));
   TPrintTable t(nullptr);
+  t.SetPrintEnv(Setup.Env());
   AddColumns(t);
   const int pair[] = {1, 2};
   t.joincellN(pair, 3, "乙丙");  // cell 3 spans columns 1 and 2
@@ -221,6 +226,7 @@ TEST_F(PrintTableTest, CellTextAndSplitText) {
   Setup.Write("PRINTER0", {"TOP=2.541", "BOTTOM=2.541", "LEFT=2.541", "RIGHT=2.541", "RATE=100"});
   ComPtr<TRecordingDevice> device(new TRecordingDevice(4800, 6600, 600));
   TPrintTable t(nullptr);
+  t.SetPrintEnv(Setup.Env());
   AddColumns(t);
   t.SetCanvas(device.Get(), 6600, 4800);
   t.SizeTitle();
@@ -241,6 +247,7 @@ TEST_F(PrintTableTest, CellTextAndSplitText) {
 
 TEST_F(PrintTableTest, StreamCopyAndDefinitionCopy) {
   TPrintTable t(nullptr);
+  t.SetPrintEnv(Setup.Env());
   AddColumns(t);
   t.topb1 = "工程名称", t.botb2 = "第%页%页";
   t.Cells[1]->FontName = "黑体";
@@ -248,6 +255,7 @@ TEST_F(PrintTableTest, StreamCopyAndDefinitionCopy) {
   const std::string bytes = print_test::StreamBytes(t);
 
   TPrintTable back(nullptr);
+  back.SetPrintEnv(Setup.Env());
   print_test::TBytesStream s(bytes);
   back.LoadFromStream(s);
   EXPECT_EQ(print_test::StreamBytes(back), bytes);
@@ -256,6 +264,7 @@ TEST_F(PrintTableTest, StreamCopyAndDefinitionCopy) {
 
   // Cut inside the cells: the cells and fields read before stay.
   TPrintTable target(nullptr);
+  target.SetPrintEnv(Setup.Env());
   target.Add(8, ftLeft, 0, {}, "旧");
   TMemoryStream cut;
   cut.WriteBuffer(bytes.data(), bytes.size() - 20);
@@ -265,6 +274,7 @@ TEST_F(PrintTableTest, StreamCopyAndDefinitionCopy) {
   EXPECT_EQ(target.Cells[0]->Caption(), "旧");
 
   TPrintTable copy(nullptr);
+  copy.SetPrintEnv(Setup.Env());
   copy.AssignFrom(&t);
   EXPECT_EQ(copy.fwidth, 60);
   EXPECT_EQ(copy.botb2, "第%页%页");
@@ -288,6 +298,7 @@ TEST_F(PrintTableTest, StreamCopyAndDefinitionCopy) {
 
 TEST_F(PrintTableTest, PageArraysGrowUpToTheLimit) {
   TPrintTable t(nullptr);
+  t.SetPrintEnv(Setup.Env());
   t.EnsurePageSlots(kMaxPrintPages);  // the entry after the last page
   EXPECT_EQ(t.PageStarts.size(), static_cast<size_t>(kMaxPrintPages + 1));
   EXPECT_EQ(t.PageSheetNames.size(), static_cast<size_t>(kMaxPrintPages + 1));
@@ -334,6 +345,7 @@ TEST_F(PrintTableTest, MacroFunctionsRunOnTheTableWithItsDataTable) {
   TDataPageBase* dataTable = doc.AddPage(std::move(data));
 
   TPrintTable t(nullptr);
+  t.SetPrintEnv(Setup.Env());
   ASSERT_TRUE(t.MacroLoad());
   t.PageTypeNum = 3;
   EXPECT_TRUE(t.Initial());
@@ -357,6 +369,8 @@ TEST_F(PrintTableTest, MacroFunctionsRunOnTheTableWithItsDataTable) {
   TRecordingManager::Folder = Setup.Folders.Root.Path();
   TRecordingManager::Asked.clear();
   TScopedComponent manager(IUsefPrintDefManager::StaticInterface(), TRecordingManager::StaticClass(), lsSingleton);
+  // The manager reaches the table in the print environment filled while it is registered.
+  t.SetPrintEnv(Setup.Env());
   EXPECT_TRUE(t.CallMacroFuncEx("HIDDEN", {}, result));
   EXPECT_EQ(result.AsInteger(), 4);
   EXPECT_EQ(TRecordingManager::Asked, std::vector<std::string>{"HIDDEN"});
@@ -366,8 +380,9 @@ TEST_F(PrintTableTest, ThePrintLibraryIsCompiledOncePerFileVersion) {
   const std::string file = Setup.SystemPath("PRINT.MAS");
   Setup.WriteSystemFile("PRINT.MAS", "FUNCTION F()\nRETURN 1\n");
   const auto stamp = std::filesystem::last_write_time(file);
-  auto call = [] {
+  auto call = [this] {
     TPrintTable t(nullptr);
+    t.SetPrintEnv(Setup.Env());
     Variant v;
     t.CallMacroFuncEx("F", {}, v);
     return v.AsInteger();

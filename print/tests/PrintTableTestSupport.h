@@ -12,6 +12,7 @@
 
 #include "base/core/settings/SysDir.h"
 #include "base/core/settings/SysIni.h"
+#include "print/devices/PrintEnvStores.h"
 #include "base/core/streams/MemoryStreams.h"
 #include "print/devices/PrintDevice.h"
 #include "print/devices/PrintProgress.h"
@@ -27,6 +28,7 @@ namespace print_test {
 template <class TTable>
 void PrintOn(TTable& table, IPrintDevice* device, bool printRange, int32_t fromPage, int32_t toPage, bool quiet) {
   TPrintRun run{ComPtr<IPrintDevice>(device)};
+  run.ShowFailure = ShowPrintFailureBox;  // an interactive print tells its failure in the error box
   table.Print(run, printRange, fromPage, toPage, quiet);
 }
 
@@ -147,6 +149,8 @@ public:
     testing_support::WriteTextFile(Folders.Root / name, platform::Utf8ToCp936(utf8));
   }
   std::string SystemPath(const std::string& name) const { return Folders.Root / name; }
+  // The print environment of the scope's folders and files.
+  std::shared_ptr<const TPrintEnv> Env() const { return PrintEnvFromStores(); }
 
   testing_support::TempUserFolders Folders;
 

@@ -158,6 +158,7 @@ TEST_F(RichText, PrtfFileRoundTripAndOldVersionsAndOtherTags) {
 
   // A file of another page kind is refused and changes nothing.
   TP_GridTable grid(nullptr);
+  grid.SetPrintEnv(Setup.Env());
   const std::string other = folder / "grid.PTB";
   grid.SaveToFile(other);
   try {
@@ -215,6 +216,7 @@ TEST_F(RichText, ScriptFunctionsOfThePage) {
 TEST_F(RichText, PrintTableFindsItsPageOrRaises) {
   TDoc doc;
   TP_RichText print(&doc);
+  print.SetPrintEnv(Setup.Env());
   try {
     print.SetDataTable(nullptr);
     FAIL();
@@ -225,6 +227,7 @@ TEST_F(RichText, PrintTableFindsItsPageOrRaises) {
   print.SetDataTable(nullptr);
   EXPECT_EQ(print.FData, page);
   TP_RichText direct(nullptr);
+  direct.SetPrintEnv(Setup.Env());
   direct.SetDataTable(page);
   EXPECT_EQ(direct.FData, page);
 }
@@ -234,6 +237,7 @@ TEST_F(RichText, PagesStartWhereTheLastEndedAndCoverTheText) {
   page.SetRichText(LongRtf(300));
   ComPtr<print_test::TRecordingDevice> device(new print_test::TRecordingDevice(1800, 2400, 180));
   TP_RichText print(nullptr);
+  print.SetPrintEnv(Setup.Env());
   print.SetDataTable(&page);
   print.SetCanvas(device.Get(), 2400, 1800);
   const int32_t pages = print.ScanTable();
@@ -269,6 +273,7 @@ TEST_F(RichText, PagesStartWhereTheLastEndedAndCoverTheText) {
   // An empty text is one page starting at 0.
   TRichEditTable empty(nullptr);
   TP_RichText none(nullptr);
+  none.SetPrintEnv(Setup.Env());
   none.SetDataTable(&empty);
   none.SetCanvas(device.Get(), 2400, 1800);
   EXPECT_EQ(none.ScanTable(), 1);
@@ -281,6 +286,7 @@ TEST_F(RichText, SpreadsheetDeviceGetsThePageTextBetweenTheMargins) {
   page.SetRichText(std::string("{\\rtf1 first\\line second\\par third}"));
   ComPtr<TExcelLikeDevice> device(new TExcelLikeDevice());
   TP_RichText print(nullptr);
+  print.SetPrintEnv(Setup.Env());
   print.SetDataTable(&page);
   CallPage(print, "SETSPACE", {Variant(10), Variant(20), Variant(10), Variant(20)});
   print_test::PrintOn(print, device.Get(), false, 0, 0, true);
@@ -305,6 +311,7 @@ TEST_F(RichText, PdfDevicePrintsEveryPageWithTheChineseText) {
   const std::string file = folder / "文本.pdf";
   ComPtr<TPdfEmfDevice> device(new TPdfEmfDevice(file));
   TP_RichText print(nullptr);
+  print.SetPrintEnv(Setup.Env());
   print.SetDataTable(&page);
   print_test::PrintOn(print, device.Get(), false, 0, 0, true);
   const int32_t pages = print.PageCount;
@@ -330,6 +337,7 @@ TEST_F(RichText, AnEmptyPagePrintsOnePage) {
   const std::string file = folder / "empty.pdf";
   ComPtr<TPdfEmfDevice> device(new TPdfEmfDevice(file));
   TP_RichText print(nullptr);
+  print.SetPrintEnv(Setup.Env());
   print.SetDataTable(&page);
   print.title = "工程说明";
   print_test::PrintOn(print, device.Get(), false, 0, 0, true);
@@ -451,6 +459,7 @@ TEST_F(RichText, SpreadsheetWriterGetsEachPageTextInACell) {
   ComPtr<TRecordingExcelFile> xls(new TRecordingExcelFile);
   TOutToExcelXLSRW2 writer{ComPtr<IExcelFile>(xls.Get())};
   TP_RichText print(nullptr);
+  print.SetPrintEnv(Setup.Env());
   print.SetDataTable(&page);
   print.SetCanvas(device.Get(), device->GetPageHeight(), device->GetPageWidth());
   ASSERT_EQ(print.ScanTable(), 1);

@@ -4,6 +4,8 @@
 
 #include "print/devices/PrintProgress.h"
 #include "print/devices/PrintRun.h"
+#include "platform/Bindings.h"
+#include "print/devices/PrintEnvStores.h"
 #include "print/ui/PrinterDevice.h"
 #include "print/ui/RichTextEditForm.h"
 #include "print/ui/RunPrintDlg.h"

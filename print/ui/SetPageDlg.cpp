@@ -28,6 +28,7 @@
 #include "base/ui/kit/CjkFonts.h"
 #include "base/ui/kit/QtText.h"
 #include "base/ui/kit/GuardedSlot.h"
+#include "print/devices/PrintEnvStores.h"
 
 namespace {
 

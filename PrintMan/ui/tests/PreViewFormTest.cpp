@@ -35,6 +35,8 @@
 #include "platform/CodePage.h"
 #include "print/tables/GeneralPrintTables.h"
 #include "print/devices/PrintRun.h"
+#include "platform/Bindings.h"
+#include "print/devices/PrintEnvStores.h"
 #include "print/tables/PrnTable.h"
 #include "print/ui/PrinterDevice.h"
 #include "platform/Registry.h"
@@ -265,7 +267,7 @@ TEST_F(PreviewWindowTest, ReportOptionChangeSavesTheTemplateAndLaysOutAgain) {
   auto data = std::make_shared<platform::XmlDocument>();
   data->LoadText(kData);
   TPrintDataNode node{data, TUserDefReportBase::GetRootNode(*data)};
-  std::unique_ptr<printman::TUserDefPrintTable> table = printman::TUserDefPrintTable::CreateTbl(nullptr, file, node.Node);
+  std::unique_ptr<printman::TUserDefPrintTable> table = printman::TUserDefPrintTable::CreateTbl(nullptr, file, node.Node, PrintEnvFromStores());
 
   TPreViewForm form;
   form.resize(1000, 700);
@@ -452,7 +454,7 @@ TEST_F(PreviewWindowTest, ReportPreviewAddsThePrintLabelFooter) {
   auto data = std::make_shared<platform::XmlDocument>();
   data->LoadText(kData);
   TPrintDataNode node{data, TUserDefReportBase::GetRootNode(*data)};
-  std::unique_ptr<printman::TUserDefPrintTable> table = printman::TUserDefPrintTable::CreateTbl(nullptr, file, node.Node);
+  std::unique_ptr<printman::TUserDefPrintTable> table = printman::TUserDefPrintTable::CreateTbl(nullptr, file, node.Node, PrintEnvFromStores());
   SysIni().WriteString("SYSTEM", "PrintLabel", "1");
   SysIni().WriteString("FOOTER", "A", "编制单位:某公司");
   SysIni().WriteString("FOOTER", "B", "第二行");

@@ -52,6 +52,8 @@
 #include "doc/Project.h"
 #include "print/devices/PrintDevice.h"
 #include "print/devices/PrintRun.h"
+#include "platform/Bindings.h"
+#include "print/devices/PrintEnvStores.h"
 #include "print/ui/PageForm.h"
 #include "print/ui/PrinterDevice.h"
 #include "tables/tests/TestGridTable.h"
@@ -501,8 +503,9 @@ public:
     FSeen.push_back(out->Device().Get());
     return out;
   }
-  std::unique_ptr<IBatchExcelOutput> CreateExcel(const std::string& fileName, bool noPaged) override {
-    auto out = FEngine->CreateExcel(fileName, noPaged);
+  std::unique_ptr<IBatchExcelOutput> CreateExcel(const std::string& fileName, bool noPaged,
+                                                 const TPrintEnv& env) override {
+    auto out = FEngine->CreateExcel(fileName, noPaged, env);
     FSeen.push_back(out->Device().Get());
     return out;
   }
@@ -661,7 +664,7 @@ TEST_F(PrintSelectOutputTest, ATemplateReportsDesignAndPageButtonsWorkOnItsTempl
   auto data = std::make_shared<platform::XmlDocument>();
   data->LoadText("<?xml version=\"1.0\" encoding=\"UTF-8\"?><VqDataPacket/>");
   Print->DsgReport = [&](const std::string& name, TDoc* doc) {
-    return MakeOwned(TUserDefPrintTable::CreateTbl(doc, name, TUserDefReportBase::GetRootNode(*data)));
+    return MakeOwned(TUserDefPrintTable::CreateTbl(doc, name, TUserDefReportBase::GetRootNode(*data), PrintEnvFromStores()));
   };
   std::vector<std::string> designed;
   Bindings().Bind<BReportDesignerLauncher>([&](const std::string& name, TDoc*, void*) {

@@ -43,6 +43,7 @@
 #include "biddata/model/ColumnPropertyEditor.h"
 #include "print/devices/PrintProgress.h"
 #include "print/devices/PrintRun.h"
+#include "print/devices/PrintEnvStores.h"
 #include "print/tables/GeneralPrintTables.h"
 #include "tables/grid/GridView.h"
 #include "OnlineUpGrade/ui/VqNewsFrame.h"
@@ -729,7 +730,8 @@ TEST_F(MainFormViewTest, ExportWithoutAPrintServiceSaysSo) {
 TEST_F(MainFormViewTest, FirstWorkbookRegistersTheProgramsSpreadsheetServer) {
   const CLSID clsid = *platform::StringToGuid(kExcelFileClsid);
   ASSERT_FALSE(platform::com::FindClassByClsid(clsid));
-  ComPtr<IExcelFile> xls = excel_server::CreateExcelFile(kNoTabulexClass);
+  // The start-up's set-up reaches a workbook through the print environment of the stores.
+  ComPtr<IExcelFile> xls = excel_server::CreateExcelFile(kNoTabulexClass, PrintEnvFromStores()->ExcelServerSetup);
   ASSERT_TRUE(xls);
   auto registered = platform::com::FindClassByClsid(clsid);
   ASSERT_TRUE(registered);

@@ -70,6 +70,7 @@
 #include "testsupport/TestFolders.h"
 #include "DialogDriving.h"
 #include "ProgramWindowFixture.h"
+#include "print/devices/PrintEnvStores.h"
 
 namespace report_set_dialog_test {
 

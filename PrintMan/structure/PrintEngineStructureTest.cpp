@@ -1,0 +1,135 @@
+// The structure of the print engine a print run reaches: its tables and devices read no
+// binding, setting, folder or service of the process (the print service and the print data
+// sources join the check as they are freed). Whoever starts a print fills a print environment
+// (print/devices/PrintEnv.h) and hands it down; the few files that fill it, or that only open
+// windows for the shell, are the edges named below, each with its reason. The check reads the
+// sources only.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "PrintMan/structure/ProcessReads.h"
+#include "testsupport/SourceScan.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A file of a scanned folder that may read the process, and why.
+struct TAllowedEdge {
+  const char* File;    // folder and file name from the source root
+  const char* Reason;
+};
+
+const TAllowedEdge kAllowedEdges[] = {
+    {"print/devices/PrintEnvStores.h", "declares what fills the print environment, for the places that start a print"},
+    {"print/devices/PrintEnvStores.cpp", "fills the print environment from the stores, bindings and container"},
+    {"print/tables/RichEditTableView.cpp", "the window's editor view of a rich-text page, bound by print/ui"},
+    {"PrintMan/service/UserPrintShell.cpp",
+     "the print service as the container makes it for the shell and the tools, and the windows it opens"},
+    {"PrintMan/service/PrintService.cpp", "the shell's print commands resolve the print service"},
+};
+
+// A use a file may make without being an edge: the header of the binding set in headers that
+// declare a slot the start-up binds (declaring is not reading), and the INI-file settings
+// object a page-setup file is read through.
+const std::pair<const char*, const char*> kAllowedIncludes[] = {
+    {"print/devices/ColorDefs.h", "platform/Bindings.h"},
+    {"print/devices/LineType.h", "platform/Bindings.h"},
+    {"print/devices/PrintProgress.h", "platform/Bindings.h"},
+    {"print/devices/PageRecords.h", "base/core/settings/SysIni.h"},
+};
+
+// The folders the print run reaches and that are free of reads; the rest of the run's folders
+// are checked as they are freed.
+const char* const kFolders[] = {"print/devices", "print/tables"};
+
+// "line: why" for every forbidden use in the text of `file` (folder and name from the source
+// root) that no allowance covers.
+std::vector<std::string> UnallowedUses(const std::string& file, std::string code) {
+  // An allowed include line is blanked, its line kept, so only it is let pass.
+  for (const auto& [allowedFile, header] : kAllowedIncludes) {
+    const std::string line = std::string("#include \"") + header + "\"";
+    if (file == allowedFile)
+      if (const size_t at = code.find(line); at != std::string::npos) code.replace(at, line.size(), "");
+  }
+  return ForbiddenUses(code, kForbidden);
+}
+
+std::string FileText(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// "folder/file:line: why" for every forbidden use in the folder's files that no allowance
+// covers; the edges are not read.
+std::vector<std::string> UnallowedUsesInFolder(const fs::path& root, const std::string& folder, int& scanned) {
+  std::set<std::string> edges;
+  for (const TAllowedEdge& e : kAllowedEdges) edges.insert(e.File);
+  std::vector<std::string> found;
+  scanned = 0;
+  for (const auto& entry : fs::directory_iterator(root / folder)) {
+    const std::string file = folder + "/" + entry.path().filename().string();
+    if (!entry.is_regular_file() || edges.count(file)) continue;
+    ++scanned;
+    for (const std::string& use : UnallowedUses(file, FileText(entry.path()))) found.push_back(file + ":" + use);
+  }
+  return found;
+}
+
+TEST(PrintStructure, NothingBelowTheEdgeReadsTheProcessOrTheDialog) {
+  const fs::path root(LUMTREX_SOURCE_DIR);
+  for (const char* folder : kFolders) {
+    int scanned = 0;
+    for (const std::string& use : UnallowedUsesInFolder(root, folder, scanned)) ADD_FAILURE() << use;
+    EXPECT_GE(scanned, 10) << folder;
+  }
+  // Every edge named is a file of a scanned folder or of one still to be freed.
+  for (const TAllowedEdge& e : kAllowedEdges) EXPECT_TRUE(fs::is_regular_file(root / e.File)) << e.File << ": " << e.Reason;
+}
+
+// The check fails on a real line: the lines of the engine as it read the page-setup file, the
+// settings and the container before the environment came, each planted into its file as it
+// stands now, are found at their line; an allowed include in another file than its own is too.
+TEST(PrintStructure, TheCheckFailsOnAPlantedRead) {
+  const fs::path root(LUMTREX_SOURCE_DIR);
+  struct Case {
+    const char* File;
+    const char* Line;
+    const char* Found;
+  };
+  const Case cases[] = {
+      {"print/devices/PageInfo.cpp", "std::string PageSetupFileName() { return PageSetupFileNameFor(SysIni().IniFileName); }",
+       "the settings store"},
+      {"print/tables/PrintTableBase.cpp", "    return RegSysIni().ReadReal(kPrintSection, name, def);", "the settings store"},
+      {"print/tables/PrintTable.cpp", "  const std::string& folder = SysDir().System();", "the program's folders"},
+      {"print/tables/PrintTable.cpp", "  IWindsorContainer& container = WindsorContainer();", "the service container"},
+      {"print/devices/ExcelServer.cpp", "  if (BExcelServerSetup::Type setup = Bindings().Get<BExcelServerSetup>()) setup();",
+       "the binding set"},
+      {"print/tables/PrintTableBase.cpp", "#include \"base/core/settings/SysIni.h\"",
+       "a header of settings, bindings, services or the dialog"},
+      {"print/devices/ColorDefs.h", "#include \"base/core/settings/SysIni.h\"",
+       "a header of settings, bindings, services or the dialog"},
+      {"print/devices/PageInfo.h", "#include \"platform/Bindings.h\"",
+       "a header of settings, bindings, services or the dialog"},
+  };
+  for (const Case& c : cases) {
+    const std::string text = FileText(root / c.File);
+    ASSERT_FALSE(text.empty()) << c.File;
+    EXPECT_TRUE(UnallowedUses(c.File, text).empty()) << c.File << " as it stands";
+    const auto line = std::count(text.begin(), text.end(), '\n') + 1;
+    const std::vector<std::string> found = UnallowedUses(c.File, text + c.Line + "\n");
+    EXPECT_EQ(found, std::vector<std::string>{std::to_string(line) + ": " + c.Found}) << c.File << ": " << c.Line;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,25 @@
+// What a print run below its edge must not use: process-wide settings, bindings and services,
+// and the batch dialog. The structure checks of the batch run and of the print engine scan
+// their folders for these; the edges that fill a request or a print environment may.
+#pragma once
+
+#include "testsupport/SourceScan.h"
+
+inline constexpr TForbiddenUse kForbidden[] = {
+    {R"(\bBindings\s*\(\s*\))", "the binding set"},
+    {R"(\b(Reg)?SysIni\s*\(\s*\))", "the settings store"},
+    {R"(\bSysDir\s*\(\s*\))", "the program's folders"},
+    {R"(\bWindsorContainer\s*\(\s*\))", "the service container"},
+    {R"(\bMessageBoxService\s*\(\s*\))", "the message box service"},
+    {R"(\b(Get|Set)DialogPath\s*\()", "a remembered folder"},
+    {R"(\b(GetPrintLabel|GetPrintLabelRight|GetFooterText|GetTbrRightWid)\s*\()", "a print setting"},
+    {R"(\b(PrintMemoryLimitMB|MemoryLimitMB|IsPrintMemoryOverLimit|IsMemoryOverLimit)\s*\()", "the memory limit setting"},
+    {R"(\bCommitDocs?OnMemLimit\s*\([^;]*,\s*\d+\s*\))", "a memory check that reads its limit setting"},
+    {R"(\bMakePrinterDevice\s*\()", "the bound printer"},
+    {R"((^|[=(,;{}]|return)\s*ProcessBatchRequest\s*\()", "the edge"},
+    {R"(\b(WholeViewActive|RebuildWholeView|WholeViewRows|CurrentDefAttribs|TickedReportRows)\s*\()", "the dialog"},
+    {R"(\b(IBatchSelection|TPrintSelect)\b)", "the dialog"},
+    {R"(#\s*include\s*"(base/core/settings/|platform/Bindings\.h|base/core/services/(WindsorContainer|UiServices)\.h|PrintMan/ui/))",
+     "a header of settings, bindings, services or the dialog"},
+};
+

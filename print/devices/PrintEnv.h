@@ -1,0 +1,75 @@
+// TPrintEnv: what the print engine of one print works from beyond its tables and devices: the
+// program's folders, the page-setup file, the print settings of the settings stores, the
+// print-definition manager, the spreadsheet server's set-up and the printer device. Whoever
+// starts a print (the batch run's request, the preview, the window's print command, a tool)
+// fills one value from the process's stores (PrintEnvStores.h) and hands it down; below that,
+// the engine reads nothing of the process. A default value is the engine's built-in defaults:
+// no folders, no page-setup file (every page setup at its defaults), no manager, no printer.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/Interface.h"
+#include "print/devices/PrintDevice.h"
+
+// The print-definition manager of the report resources: maps a report macro file's name to
+// its real path. It registers itself in the service container; whoever fills a print
+// environment takes it from there while it is registered.
+class IUsefPrintDefManager : public virtual IInterface {
+public:
+  LUMTREX_INTERFACE(IUsefPrintDefManager, IInterface, "{59E17A61-FB2E-49CB-90A2-863C1ADBD27F}")
+public:
+  // The real path of the report macro file `name` in `path`; 0 on success, else an error code.
+  virtual int32_t GetMacRealPath(const std::string& name, std::string& path) = 0;
+};
+
+// The print settings of the settings stores, with the defaults each has when it is not set.
+struct TPrintSettings {
+  int32_t OutExcelType = 1;           // System\Print OutExcelType: the cell tables' workbook writer
+  double ExcelXRate = 100;            // System\Print ExcelXRate, % (before a page setup gives its own)
+  double ExcelYRate = 100;            // System\Print ExcelYRate, %
+  double ExcelPageRate = 100;         // System\Print ExcelPageRate, %
+  bool OutExcelNumString = true;      // System\Print OutExcelNumString: workbook numbers written as text
+  bool AutoSaveTitle = false;         // System\Print AutoSaveTitle, else System AutoSaveTitle
+  std::string TableFooter = "墨岚软件";  // System TableFooter: the bottom-right text of cell tables
+  int32_t PrintPosEpsilon = 5;        // System PrintPosEpsilon: workbook cell positions this close are one
+  int32_t DefaultExcelRate = 98;      // System DefaultExcelRate, %
+};
+
+struct TPrintEnv {
+  std::string SystemDir;    // the system folder (print macro library, scripts); "" none
+  std::string WorkDir;      // the user's work folder (workbooks a table writes of itself)
+  std::string TemplateDir;  // the template folder (print-definition and report files)
+  std::string RootDir;      // the program folder (named print definitions)
+  // The page-setup file (X_PD.ini beside the program's INI file); "" none: defaults.
+  std::string PageSetupFile;
+  TPrintSettings Settings;
+  // The print-definition manager while one is registered; none: macros are looked for as named.
+  ComPtr<IUsefPrintDefManager> PrintDefManager;
+  // Run before each workbook object of the spreadsheet server is made; none: nothing to run.
+  std::function<void()> ExcelServerSetup;
+  // The file a report template is read from: the user's copy when one exists (SysDir.h's
+  // ReportFileInUse); none: the template itself.
+  std::function<std::string(const std::string& templateFile)> ReportFileInUse;
+  // Makes a new device of the system printer; none: no printing support.
+  std::function<ComPtr<IPrintDevice>()> PrinterDevice;
+  // Tells the user why an interactive print failed (the error box); none: the failure is raised.
+  std::function<void(const std::string& text)> ShowPrintFailure;
+  // Shows the busy cursor while the answer is held; none: nothing shown.
+  std::function<std::shared_ptr<void>()> BusyCursor;
+  // Shows a warning that needs no answer (a print definition that does not compile); none: untold.
+  std::function<void(const std::string& text)> Warn;
+
+  // The file `templateFile` is read from.
+  std::string ReportFile(const std::string& templateFile) const {
+    return ReportFileInUse ? ReportFileInUse(templateFile) : templateFile;
+  }
+  // A new printer device, or none without PrinterDevice.
+  ComPtr<IPrintDevice> NewPrinterDevice() const { return PrinterDevice ? PrinterDevice() : ComPtr<IPrintDevice>(); }
+};
+
+// The one shared environment of built-in defaults (never null).
+const std::shared_ptr<const TPrintEnv>& DefaultPrintEnv();

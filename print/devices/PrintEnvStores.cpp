@@ -1,0 +1,87 @@
+// The edge of the print engine: the one file of print/devices that reads the process.
+#include "print/devices/PrintEnvStores.h"
+
+#include "base/core/services/LogServer.h"
+#include "base/core/services/UiServices.h"
+#include "base/core/services/WindsorContainer.h"
+#include "base/core/settings/SysDir.h"
+#include "base/core/settings/SysIni.h"
+#include "platform/Bindings.h"
+#include "print/devices/ExcelServer.h"
+#include "print/devices/PageInfo.h"
+
+namespace {
+
+constexpr const char* kPrintSection = "System\\Print";
+
+// A registry value of the settings store; `def` when it is missing or does not read.
+template <class Read, class T>
+T ReadSetting(Read read, T def) {
+  try {
+    return read();
+  } catch (const std::exception&) {
+    return def;
+  }
+}
+
+TPrintSettings SettingsFromStores() {
+  TPrintSettings s;
+  TRegSysIni& reg = RegSysIni();
+  s.OutExcelType = static_cast<int32_t>(
+      ReadSetting([&] { return reg.ReadReal(kPrintSection, "OutExcelType", s.OutExcelType); }, double(s.OutExcelType)));
+  s.ExcelXRate = ReadSetting([&] { return reg.ReadReal(kPrintSection, "ExcelXRate", s.ExcelXRate); }, s.ExcelXRate);
+  s.ExcelYRate = ReadSetting([&] { return reg.ReadReal(kPrintSection, "ExcelYRate", s.ExcelYRate); }, s.ExcelYRate);
+  s.ExcelPageRate =
+      ReadSetting([&] { return reg.ReadReal(kPrintSection, "ExcelPageRate", s.ExcelPageRate); }, s.ExcelPageRate);
+  s.OutExcelNumString = reg.ReadBoolean(kPrintSection, "OutExcelNumString", s.OutExcelNumString);
+  const bool autoSave = ReadSetting([&] { return reg.ReadBoolean("System", "AutoSaveTitle", false); }, false);
+  s.AutoSaveTitle = ReadSetting([&] { return reg.ReadBoolean(kPrintSection, "AutoSaveTitle", autoSave); }, autoSave);
+  s.TableFooter = ReadSetting([&] { return reg.ReadString("System", "TableFooter", s.TableFooter); }, s.TableFooter);
+  s.PrintPosEpsilon = reg.ReadInteger("System", "PrintPosEpsilon", s.PrintPosEpsilon);
+  s.DefaultExcelRate = reg.ReadInteger("System", "DefaultExcelRate", s.DefaultExcelRate);
+  return s;
+}
+
+// The print-definition manager while one is registered in the service container.
+ComPtr<IUsefPrintDefManager> PrintDefManagerOfContainer() {
+  IWindsorContainer& container = WindsorContainer();
+  if (!container.HasService<IUsefPrintDefManager>()) return {};
+  try {
+    return container.Resolve<IUsefPrintDefManager>();
+  } catch (const std::exception& e) {
+    TLogUtils::Error("", "打印表", e.what());
+    return {};
+  }
+}
+
+}  // namespace
+
+void ShowPrintFailureBox(const std::string& text) {
+  MessageBoxService()->MessageBox(text, kCaptionError, TMsgDlgButtons::mbOK, TMsgDlgType::mtError);
+}
+
+ComPtr<IPrintDevice> MakePrinterDevice() {
+  const BPrinterDevice::Type make = Bindings().Get<BPrinterDevice>();
+  return make ? make() : ComPtr<IPrintDevice>();
+}
+
+std::string PageSetupFileName() { return PageSetupFileNameFor(SysIni().IniFileName); }
+
+std::shared_ptr<const TPrintEnv> PrintEnvFromStores() {
+  auto env = std::make_shared<TPrintEnv>();
+  const TSysDir& dirs = SysDir();
+  env->SystemDir = dirs.System();
+  env->WorkDir = dirs.Work();
+  env->TemplateDir = dirs.MbDef();
+  env->RootDir = dirs.RootPath();
+  env->PageSetupFile = PageSetupFileName();
+  env->Settings = SettingsFromStores();
+  env->PrintDefManager = PrintDefManagerOfContainer();
+  env->ExcelServerSetup = Bindings().Get<excel_server::BExcelServerSetup>();
+  env->ReportFileInUse = [](const std::string& templateFile) { return ::ReportFileInUse(templateFile); };
+  env->PrinterDevice = Bindings().Get<BPrinterDevice>();
+  env->ShowPrintFailure = ShowPrintFailureBox;
+  env->BusyCursor = [] { return std::static_pointer_cast<void>(std::make_shared<TBusyCursor>()); };
+  env->Warn = [](const std::string& text) { WarningBoxService()->ShowWarningMsg(text, 0); };
+  return env;
+}
