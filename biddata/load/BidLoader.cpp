@@ -463,6 +463,13 @@ public:
       if (top.File && *top.File != except) bytes += Size(*top.File);
     return bytes;
   }
+  // The inflated size of the largest file entry but `except`.
+  int64_t LargestFileBytesBut(size_t except) const {
+    int64_t bytes = 0;
+    for (const TTop& top : FTop)
+      if (top.File && *top.File != except) bytes = std::max(bytes, Size(*top.File));
+    return bytes;
+  }
 
   // Parses the entry into `doc` (see ReadBidXml). A damaged entry, or one inflating beyond the
   // caps, ends the load as an archive that cannot be unpacked.
@@ -607,7 +614,8 @@ bool TBidLoader::TImpl::Run(TBidLoadContext& context, TAllDoc& sjDoc) {
   FProjectEntry = *project;
   // The relief plans with the XML of the document files.
   FRelief = std::make_unique<TLoadRelief>(int64_t{std::max(context.MemoryLimitMB, 0)} * 1024,
-                                          FEntries->FileBytesBut(FProjectEntry));
+                                          FEntries->FileBytesBut(FProjectEntry),
+                                          FEntries->LargestFileBytesBut(FProjectEntry));
   FCaptionsFile = FolderOf(dictionary) + kCaptionsName;
   if (!CaptionsFileUsable(FCaptionsFile)) FCaptionsFile.clear();  // raw values are shown then
 

@@ -10,8 +10,9 @@ namespace {
 constexpr int64_t kRateFromBytes = int64_t{1} << 20;
 }  // namespace
 
-TLoadRelief::TLoadRelief(int64_t limitKb, int64_t pendingXmlBytes) noexcept
-    : FLimitKb(std::max<int64_t>(limitKb, 0)), FPendingBytes(std::max<int64_t>(pendingXmlBytes, 0)) {}
+TLoadRelief::TLoadRelief(int64_t limitKb, int64_t pendingXmlBytes, int64_t largestFileBytes) noexcept
+    : FLimitKb(std::max<int64_t>(limitKb, 0)), FPendingBytes(std::max<int64_t>(pendingXmlBytes, 0)),
+      FLargestBytes(std::clamp<int64_t>(largestFileBytes, 0, FPendingBytes)) {}
 
 void TLoadRelief::Read(TDoc* doc, int64_t bytes) {
   if (bytes <= 0) return;
@@ -21,7 +22,7 @@ void TLoadRelief::Read(TDoc* doc, int64_t bytes) {
 }
 
 std::vector<TDoc*> TLoadRelief::Plan(int64_t workingSetKb, const std::vector<std::vector<TDoc*>>& candidates) {
-  if (!On() || FReadBytes == 0) return {};
+  if (!On() || FReadBytes < kRateFromBytes) return {};
   if (FBaseKb < 0) {
     FBaseKb = workingSetKb;
     FBaseBytes = FReadBytes;
@@ -36,7 +37,8 @@ std::vector<TDoc*> TLoadRelief::Plan(int64_t workingSetKb, const std::vector<std
   const double unrelieved = double(FBaseKb) + FKbPerByte * double(measured);
   const double taken = std::clamp(unrelieved - double(workingSetKb), 0.0, FFreedKb);
   const double stillFree = FFreedKb - taken;
-  const double toCome = std::max(0.0, FKbPerByte * double(FPendingBytes) - stillFree);
+  const double held = FPendingBytes > 0 ? FKbPerByte * double(std::min(FLargestBytes, FPendingBytes)) : 0.0;
+  const double toCome = std::max(0.0, FKbPerByte * double(FPendingBytes) + held - stillFree);
   const double need = std::min(double(workingSetKb) + toCome - double(FLimitKb), toCome);
   if (need <= 0) return {};
   std::vector<TDoc*> docs;

@@ -7,12 +7,17 @@
 // documents until their memory covers the excess.
 //
 // The memory still to come is estimated from the XML still to read and the memory the load has
-// taken per byte of XML: measured from the first boundary after a document file was read (what
-// a load takes once, the templates, the prototypes and the text buffer the files share, is in
-// the working set by then) once at least 1 MiB more was read, and while nothing was unloaded;
+// taken per byte of XML: measured from the first boundary after at least 1 MiB of document files
+// was read (what a load takes once, the templates, the prototypes, the text buffer the files
+// share and the heap a file's parse leaves behind, is in the working set by then: counted per
+// byte it would start the relief where the load stays far below the limit) once at least 1 MiB
+// more was read, and while nothing was unloaded;
 // then kept, as after a relief the working set no longer grows with what is read. Memory freed and
 // not yet taken again counts against it: what the working set has grown less than the reading
-// would have grown it was taken from the freed memory, the rest of that is still free.
+// would have grown it was taken from the freed memory, the rest of that is still free. While a
+// file is still to come, the peak stands above the working set of its boundary by what the
+// largest file takes as it is read (its text and parse beside the rows already loaded), counted
+// at the same rate.
 #pragma once
 
 #include <cstdint>
@@ -24,8 +29,8 @@ class TDoc;
 class TLoadRelief {
 public:
   // `limitKb` 0 switches the relief off; `pendingXmlBytes` is the XML the load will read (its
-  // document files).
-  TLoadRelief(int64_t limitKb, int64_t pendingXmlBytes) noexcept;
+  // document files), `largestFileBytes` that of the largest of them.
+  TLoadRelief(int64_t limitKb, int64_t pendingXmlBytes, int64_t largestFileBytes = 0) noexcept;
 
   // A document's own XML file was read: `doc` holds what `bytes` of XML gave.
   void Read(TDoc* doc, int64_t bytes);
@@ -44,6 +49,7 @@ private:
   int64_t FBaseKb = -1;      // the working set where the rate is measured from (-1: not yet)
   int64_t FBaseBytes = 0;    // the XML read by then
   int64_t FPendingBytes;
+  int64_t FLargestBytes;
   int64_t FReadBytes = 0;
   double FKbPerByte = 0;
   bool FRelieved = false;  // something was unloaded: the rate is kept from then on

@@ -12,12 +12,13 @@
 namespace {
 
 constexpr int64_t kMB = 1024;  // in KB
-constexpr int64_t kUnitBytes = 1'000'000;
+constexpr int64_t kUnitBytes = int64_t{1} << 20;
 
 // A first unit read, the working set at 200 MB at the boundary after it; then four finished units
-// of 1 MB of XML each, with `pendingUnits` more to read.
+// of 1 MiB of XML each, with `pendingUnits` more to read, the largest file `largestUnits` long.
 struct TLoad {
-  explicit TLoad(int64_t limitMB, int64_t pendingUnits = 4) : Relief(limitMB * kMB, (5 + pendingUnits) * kUnitBytes) {
+  explicit TLoad(int64_t limitMB, int64_t pendingUnits = 4, int64_t largestUnits = 0)
+      : Relief(limitMB * kMB, (5 + pendingUnits) * kUnitBytes, largestUnits * kUnitBytes) {
     Relief.Read(&First, kUnitBytes);
     EXPECT_TRUE(Relief.Plan(200 * kMB, {{&First}}).empty()) << "the rate is measured from here";
     for (auto& d : Docs) {
@@ -50,6 +51,7 @@ TEST(LoadRelief, UnloadsWhatTheRestOfTheLoadNeedsAndNoMore) {
     int64_t PendingUnits;
     int64_t WorkingSetMB;
     const char* Unloaded;
+    int64_t LargestUnits = 0;
   };
   // At 600 MB the four units took 100 MB each; at 650 MB, 112.5 MB each.
   const TCase cases[] = {
@@ -60,22 +62,28 @@ TEST(LoadRelief, UnloadsWhatTheRestOfTheLoadNeedsAndNoMore) {
       {"250 MB over: three units", 850, 5, 600, "0 1 2"},
       {"over already and by more than is to come: what is to come", 500, 2, 600, "0 1"},
       {"over already, nothing to come: nothing lowers the peak", 500, 0, 600, ""},
+      {"the largest file, held as it is read, takes the rest 100 MB over: the oldest unit", 1000, 4, 600, "0", 1},
+      {"a file held as it is read counts only while one is to come", 500, 0, 600, "", 1},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
-    TLoad load(c.LimitMB, c.PendingUnits);
+    TLoad load(c.LimitMB, c.PendingUnits, c.LargestUnits);
     EXPECT_EQ(load.Relief.On(), c.LimitMB > 0);
     EXPECT_EQ(load.Names(load.Relief.Plan(c.WorkingSetMB * kMB, load.Groups())), c.Unloaded);
   }
 }
 
-// The memory a byte of XML takes is measured from the first boundary after a file was read, once
-// 1 MiB more was read: before, the plan unloads nothing, however far over the limit.
+// The memory a byte of XML takes is measured from the first boundary after 1 MiB of files was
+// read, once 1 MiB more was read: before, the plan unloads nothing, however far over the limit.
+// A small first file leaves out what the first large one takes once (its text and parse): counted
+// per byte, it would start the relief far below the limit.
 TEST(LoadRelief, PlansNothingBeforeTheRateIsKnown) {
   TDoc single, unit;
   TLoadRelief relief(500 * kMB, 100 * kUnitBytes);
   EXPECT_TRUE(relief.Plan(2000 * kMB, {{&single}}).empty()) << "nothing read";
   relief.Read(&single, 1000);  // a single project's small file
+  EXPECT_TRUE(relief.Plan(30 * kMB, {{&single}}).empty()) << "less than 1 MiB read";
+  relief.Read(&unit, (1 << 20) - 1000);
   EXPECT_TRUE(relief.Plan(2000 * kMB, {{&single}}).empty()) << "the boundary the rate is measured from";
   relief.Read(&unit, (1 << 20) - 1);
   EXPECT_TRUE(relief.Plan(2000 * kMB, {{&single}, {&unit}}).empty()) << "less than 1 MiB since";
