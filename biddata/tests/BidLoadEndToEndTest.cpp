@@ -137,7 +137,7 @@ TEST_F(BidLoadEndToEnd, RelievedLoadGivesTheSameDocuments) {
   for (const TCase& c : {TCase{"fixture", kFixture}, TCase{"five units", kFiveUnits}, TCase{"sample", kSample}}) {
     SCOPED_TRACE(c.name);
     std::string path = Dir / "bid.ZWQ";
-    if (c.layout == kFiveUnits) bid_fixture::BuildLargeBidFile(path, 4 << 20, 5, true);
+    if (c.layout == kFiveUnits) bid_fixture::BuildLargeBidFile(path, 8 << 20, 5, true);
     else if (c.layout == kSample) sample_bid::WriteSampleZwq(path, {.Seed = 3, .Copies = 80});
     else bid_fixture::WriteFile(path, bid_fixture::BuildBidFile());
     auto load = [&](TSjDoc& set, std::function<int64_t()> probe) {
@@ -149,8 +149,9 @@ TEST_F(BidLoadEndToEnd, RelievedLoadGivesTheSameDocuments) {
     TSjDoc plain;
     TSjDoc relieved;
     load(plain, [] { return int64_t{1}; });
-    // 900 MB and 100 MB for each document below the project that is loaded. Once 1 MiB of XML
-    // was read, the units still to come would take the working set over the 1,000 MB limit:
+    // 900 MB and 100 MB for each document below the project that is loaded. Once the first unit
+    // (more than 1 MiB of XML) was read and then the second, the units still to come, and the
+    // largest file held as it is read, would take the working set over the 1,000 MB limit:
     // the finished documents are unloaded as the load goes on. The last one (never finished by
     // the load) stays, so does the one before it (its table is still the current one at the
     // last boundary) and the project (no XML file of its own: nothing to gain). The fixture's
