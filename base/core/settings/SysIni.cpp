@@ -18,6 +18,17 @@ namespace {
 
 constexpr const char* kWinStatusSection = "WINSTATUS";
 
+// What `read` gives, or `def` when the stored value has another type (reported once per read).
+template <class T, class Read>
+T ValueOrDefault(std::string_view store, std::string_view section, std::string_view key, T def, Read read) {
+  try {
+    return read();
+  } catch (const platform::ERegistryException& e) {
+    ReportUnreadableSetting(store, section, key, e.what());
+    return def;
+  }
+}
+
 }  // namespace
 
 BSettingsFaultLog::Type BSettingsFaultLog::Default() {
@@ -80,12 +91,7 @@ void TSettingsStore::Write(F&& body) {
 
 std::string TSettingsStore::TextOf(platform::CustomIniFile& a, std::string_view section, std::string_view key,
                                    std::string_view def) {
-  try {
-    return a.ReadString(section, key, def);
-  } catch (const platform::ERegistryException& e) {
-    ReportUnreadableSetting(IniFileName, section, key, e.what());
-    return std::string(def);
-  }
+  return ValueOrDefault(IniFileName, section, key, std::string(def), [&] { return a.ReadString(section, key, def); });
 }
 
 std::unique_ptr<platform::CustomIniFile>& TSettingsStore::Slot() {
@@ -125,23 +131,13 @@ void TSettingsStore::WriteInteger(std::string_view section, std::string_view key
 
 int32_t TSettingsStore::ReadInteger(std::string_view section, std::string_view key, int32_t def) {
   return Access([&](platform::CustomIniFile& a) {
-    try {
-      return a.ReadInteger(section, key, def);
-    } catch (const platform::ERegistryException& e) {
-      ReportUnreadableSetting(IniFileName, section, key, e.what());
-      return def;
-    }
+    return ValueOrDefault(IniFileName, section, key, def, [&] { return a.ReadInteger(section, key, def); });
   });
 }
 
 bool TSettingsStore::ReadBoolean(std::string_view section, std::string_view key, bool def) {
   return Access([&](platform::CustomIniFile& a) {
-    try {
-      return a.ReadBool(section, key, def);
-    } catch (const platform::ERegistryException& e) {
-      ReportUnreadableSetting(IniFileName, section, key, e.what());
-      return def;
-    }
+    return ValueOrDefault(IniFileName, section, key, def, [&] { return a.ReadBool(section, key, def); });
   });
 }
 
