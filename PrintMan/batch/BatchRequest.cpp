@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "PrintMan/service/UserPrint.h"
+#include "PrintMan/sources/PrintDataSourceModule.h"
 #include "base/core/services/UiServices.h"
 #include "base/core/services/WindsorContainer.h"
 #include "base/core/settings/SettingsFuncs.h"
@@ -37,7 +38,7 @@ TBatchRequest ProcessBatchRequest(const std::string& path, int32_t target, int32
   request.Path = path;
   request.Target = target;
   request.Mode = mode;
-  request.Env = PrintEnvFromStores();
+  request.Env = PrintEnvWithDataSourceFromStores();
   request.Print = WindsorContainer().Resolve<IPrint>(kUserPrintServiceKey);
   SetPrintServiceEnv(request.Print.Get(), request.Env);
   request.Progress = Bindings().Get<BDblProgressFactory>();

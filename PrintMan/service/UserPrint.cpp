@@ -403,7 +403,7 @@ void printman_service::FinishUserDefTable(TUserDefPrintTable& table, const std::
 // A data text that does not parse, or has no "VqDataPacket" root, gives no node.
 void TUserPrint::GetDsgReportData(const std::string& templateFile, TDoc* doc, TPrintDataNode& dataNode) {
   dataNode = {};
-  dataNode = printman_service::CatalogueReportData(templateFile, doc).DataNode();
+  dataNode = printman_service::CatalogueReportData(templateFile, doc, *FEnv).DataNode();
 }
 
 void TUserPrint::PreviewDsgReport(const std::string& templateFile, TDoc* doc) {

@@ -59,13 +59,13 @@ TCatalogueTemplate CatalogueTemplate(const std::string& templateFile) {
   return result;
 }
 
-printman::TPrintData CatalogueReportData(const std::string& templateFile, TDoc* doc) {
+printman::TPrintData CatalogueReportData(const std::string& templateFile, TDoc* doc, const TPrintEnv& env) {
   std::unique_ptr<printman::TUserDefReportBase> templ = Catalogue()->GetDsgReport(templateFile);
   if (!templ) return {};
   TDataPageBase* page = doc ? doc->TableByNameEx(templ->XgTable) : nullptr;
   TBaseTable* table = ObjectAs<TBaseTable>(page);
   if (page && !table) throw Exception("Invalid class typecast: " + page->ClassName());
-  return printman::CreatePrintData(table, *templ);
+  return printman::CreatePrintData(table, *templ, env);
 }
 
 }  // namespace printman_service

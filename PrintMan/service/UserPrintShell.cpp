@@ -5,9 +5,10 @@
 #include "PrintMan/service/UserPrint.h"
 #include "platform/Bindings.h"
 #include "platform/Exception.h"
+#include "PrintMan/sources/PrintDataSourceModule.h"
 #include "print/devices/PrintEnvStores.h"
 
-TUserPrint::TUserPrint() : TUserPrint(PrintEnvFromStores()) {}
+TUserPrint::TUserPrint() : TUserPrint(PrintEnvWithDataSourceFromStores()) {}
 
 // -- Windows ----------------------------------------------------------------------------------
 

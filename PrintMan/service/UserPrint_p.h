@@ -39,8 +39,8 @@ struct TCatalogueTemplate {
 };
 TCatalogueTemplate CatalogueTemplate(const std::string& templateFile);
 // The print data XML text of a catalogue report for the document, from the print data source
-// class chosen at start-up. Raises the catalogue's and the source's errors.
-printman::TPrintData CatalogueReportData(const std::string& templateFile, TDoc* doc);
+// class the environment names. Raises the catalogue's and the source's errors.
+printman::TPrintData CatalogueReportData(const std::string& templateFile, TDoc* doc, const TPrintEnv& env);
 
 // Page setup number, title label (file name without folder and extension), start page 1 saved
 // to the page-setup file.

@@ -7,14 +7,12 @@
 
 #include "PrintMan/reports/UserDefReport.h"
 #include "base/core/records/DataPacket.h"
-#include "base/core/settings/SysDir.h"
 #include "base/core/text/NumberHelpers.h"
 #include "base/core/text/TextHelpers.h"
 #include "doc/DataPage.h"
 #include "host/ObjDebugMacro.h"
 #include "macro/lang/Macro.h"
 #include "macro/lang/MacroFile.h"
-#include "platform/Bindings.h"
 #include "platform/FileLookup.h"
 
 namespace printman {
@@ -70,8 +68,7 @@ TLibraryCache& LibraryCache() {
 }
 
 // The file of that name in the system folder (found ignoring case), or the path as it would be.
-std::string SystemFile(std::string_view name) {
-  const std::string& folder = SysDir().System();
+std::string SystemFile(const std::string& folder, std::string_view name) {
   if (auto found = platform::FindFileNoCase(folder, name)) return found->string();
   return folder + std::string(name);
 }
@@ -125,13 +122,14 @@ TPrintDataNode PrintDataNodeOfText(std::string_view text) {
   return node;
 }
 
-TPrintData CreatePrintData(TBaseTable* tbl, const TUserDefReportBase& report) {
-  const TPrintDataSourceClass* cls = Bindings().Get<BPrintDataSourceClass>();
-  return cls->CreatePrintData(tbl, report);
+TPrintData CreatePrintData(TBaseTable* tbl, const TUserDefReportBase& report, const TPrintEnv& env) {
+  const TPrintDataSourceClass* cls = env.PrintDataSourceClass ? env.PrintDataSourceClass() : nullptr;
+  if (!cls) cls = &TPrintDataSourceBase::Class;
+  return cls->CreatePrintData(tbl, report, env);
 }
 
-std::string CreatePrintSource(TBaseTable* tbl, const TUserDefReportBase& report) {
-  return CreatePrintData(tbl, report).XmlText();
+std::string CreatePrintSource(TBaseTable* tbl, const TUserDefReportBase& report, const TPrintEnv& env) {
+  return CreatePrintData(tbl, report, env).XmlText();
 }
 
 void TPrintDataSourceBase::CreateEngine() {
@@ -142,10 +140,11 @@ void TPrintDataSourceBase::CreateEngine() {
 
 // The library's compiled form comes from the cache; loading it is SetLibary's work: the file
 // as the one library, then its "Initial" when it has one.
-TPrintDataSourceBase::TPrintDataSourceBase() {
+TPrintDataSourceBase::TPrintDataSourceBase(const TPrintEnv& env) : FEnv(&env) {
   CreateEngine();
-  const std::string mac = SystemFile(kPrintSourceMac);
-  FMacFile = FileExists(mac) ? mac : SystemFile(kPrintSourceMas);
+  if (env.SystemDir.empty()) return;  // no system folder: no library
+  const std::string mac = SystemFile(env.SystemDir, kPrintSourceMac);
+  FMacFile = FileExists(mac) ? mac : SystemFile(env.SystemDir, kPrintSourceMas);
   if (!FileExists(FMacFile)) return;
   TMacro& macro = *FPrintSourceMac->Macro();
   auto library = LibraryCache().Get(FMacFile, macro.Libdir());
@@ -164,7 +163,9 @@ TPrintDataSourceBase::TPrintDataSourceBase(const TUserDefReportBase& report) {
 
 TPrintDataSourceBase::~TPrintDataSourceBase() = default;
 
-TPrintData TPrintDataSourceBase::CreatePrintData(TBaseTable*, const TUserDefReportBase&) { return {}; }
+TPrintData TPrintDataSourceBase::CreatePrintData(TBaseTable*, const TUserDefReportBase&, const TPrintEnv&) {
+  return {};
+}
 
 void TPrintDataSourceBase::SetReportMacro(const TUserDefReportBase& report) {
   FPrintSourceMac->Macro()->SetMacros(report.MacroList());

@@ -1,12 +1,14 @@
 // Print data sources: what turns one source table of an opened document and one user-defined
 // report template into the report's print data, an XML document whose root the layout binds to
 // the template. The print service does not know the concrete class: it calls CreatePrintSource of
-// the class bound to BPrintDataSourceClass (TPrintDataSourceBase until the start-up binds the
-// bill-of-quantities source, PrintDataSourceQz.h).
+// the class its print environment names, the one bound to BPrintDataSourceClass
+// (TPrintDataSourceBase until the start-up binds the bill-of-quantities source,
+// PrintDataSourceQz.h).
 //
 // A source owns a macro host (made through the program's host class) loaded with the
-// data-source library "PrintSource.mac" (else "PrintSource.mas") of the system folder, and
-// publishes a report's source-table name and options to it as macro globals.
+// data-source library "PrintSource.mac" (else "PrintSource.mas") of the environment's system
+// folder, and publishes a report's source-table name and options to it as macro globals. It
+// reads nothing of the process: folders and settings come in the print environment.
 #pragma once
 
 #include <memory>
@@ -14,6 +16,7 @@
 #include <string_view>
 
 #include "PrintMan/reports/PrintIntf.h"
+#include "print/devices/PrintEnv.h"
 
 class TBaseTable;
 class TDataPageBase;
@@ -45,7 +48,7 @@ struct TPrintDataSourceClass {
   // The report's print data over the table (which may be none); empty when no way applies. A
   // source object is made, used and freed inside the call; exceptions of the building pass to
   // the caller.
-  TPrintData (*CreatePrintData)(TBaseTable* tbl, const TUserDefReportBase& report);
+  TPrintData (*CreatePrintData)(TBaseTable* tbl, const TUserDefReportBase& report, const TPrintEnv& env);
 };
 
 // The print data source class of the program; TPrintDataSourceBase until the start-up binds
@@ -56,10 +59,10 @@ struct BPrintDataSourceClass {
   static Type Default();
 };
 
-// CreatePrintData of the bound print data source class.
-TPrintData CreatePrintData(TBaseTable* tbl, const TUserDefReportBase& report);
+// CreatePrintData of the environment's print data source class (TPrintEnv::PrintDataSourceClass).
+TPrintData CreatePrintData(TBaseTable* tbl, const TUserDefReportBase& report, const TPrintEnv& env);
 // Its XML text.
-std::string CreatePrintSource(TBaseTable* tbl, const TUserDefReportBase& report);
+std::string CreatePrintSource(TBaseTable* tbl, const TUserDefReportBase& report, const TPrintEnv& env);
 
 // The name of the data-source library in the system folder, compiled and as source.
 inline constexpr std::string_view kPrintSourceMac = "PrintSource.mac";
@@ -69,9 +72,10 @@ class TPrintDataSourceBase {
 public:
   static const TPrintDataSourceClass Class;
 
-  // The engine with the data-source library of the system folder as its one library (its
-  // function "Initial" run when it has one); without either file the engine has no library.
-  TPrintDataSourceBase();
+  // The engine with the data-source library of the environment's system folder as its one
+  // library (its function "Initial" run when it has one); without either file the engine has no
+  // library. The environment outlives the source.
+  explicit TPrintDataSourceBase(const TPrintEnv& env = *DefaultPrintEnv());
   // The engine with the report's own macro lines as its current macro; no library.
   explicit TPrintDataSourceBase(const TUserDefReportBase& report);
   virtual ~TPrintDataSourceBase();
@@ -79,7 +83,7 @@ public:
   TPrintDataSourceBase& operator=(const TPrintDataSourceBase&) = delete;
 
   // The base class produces no data.
-  static TPrintData CreatePrintData(TBaseTable* tbl, const TUserDefReportBase& report);
+  static TPrintData CreatePrintData(TBaseTable* tbl, const TUserDefReportBase& report, const TPrintEnv& env);
 
   // Removes every variable of the engine, then sets "SouTable_Name", "SouTable_IsHz",
   // "SouTable_IsSubHz" and one global per report option (upper-cased name; an empty name or
@@ -91,6 +95,8 @@ public:
   // The library file the default constructor chose.
   const std::string& MacFile() const noexcept { return FMacFile; }
   void SetMacFile(std::string file) { FMacFile = std::move(file); }
+  // The print environment the source works from.
+  const TPrintEnv& PrintEnv() const noexcept { return *FEnv; }
 
 protected:
   // Sets the lines as the engine's current macro (compiled on assignment).
@@ -104,6 +110,7 @@ private:
   void CreateEngine();
   std::unique_ptr<TObjDebugMacro> FPrintSourceMac;
   std::string FMacFile;
+  const TPrintEnv* FEnv = DefaultPrintEnv().get();
 };
 
 }  // namespace printman

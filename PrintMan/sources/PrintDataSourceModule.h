@@ -1,8 +1,16 @@
 // The start-up's step that makes the bill-of-quantities source the program's print data source.
 #pragma once
 
+#include <memory>
+
 class TBindings;
+struct TPrintEnv;
 
 // Binds TPrintDataSource_QZ as the print data source class (BPrintDataSourceClass); until then
 // the print service gets TPrintDataSourceBase, which produces no data.
 void RegisterPrintDataSource(TBindings& bindings);
+
+// The print environment of the process's stores (PrintEnvFromStores) that also names the print
+// data source class bound at the time a report's print data is made. The places that start a
+// print service's run fill its environment with this.
+std::shared_ptr<const TPrintEnv> PrintEnvWithDataSourceFromStores();

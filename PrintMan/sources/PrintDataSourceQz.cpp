@@ -6,8 +6,6 @@
 #include "PrintMan/reports/UserDefReport.h"
 #include "base/core/records/XmlValues.h"
 #include "base/core/services/LogServer.h"
-#include "base/core/settings/SysDir.h"
-#include "base/core/settings/SysIni.h"
 #include "base/core/text/TextHelpers.h"
 #include "biddata/frames/GcsjFrame.h"
 #include "biddata/tables/QdXmmxb.h"
@@ -84,14 +82,15 @@ void RemoveZeroFees(TPntList<TPntFjfybItem>& list) {
 
 const TPrintDataSourceClass TPrintDataSource_QZ::Class{"TPrintDataSource_QZ", &TPrintDataSource_QZ::CreatePrintData};
 
-TPrintDataSource_QZ::TPrintDataSource_QZ() = default;
+TPrintDataSource_QZ::TPrintDataSource_QZ(const TPrintEnv& env) : TPrintDataSourceBase(env) {}
 TPrintDataSource_QZ::~TPrintDataSource_QZ() = default;
 
 // The first way (the report's own "GetPrintData") needs a table and at least two macro lines;
 // once the function exists the way is taken, whether or not the call succeeds. The second way
 // (SysSource) applies to project-data frames only and never falls through to the third.
-TPrintData TPrintDataSource_QZ::CreatePrintData(TBaseTable* tbl, const TUserDefReportBase& report) {
-  TPrintDataSource_QZ source;
+TPrintData TPrintDataSource_QZ::CreatePrintData(TBaseTable* tbl, const TUserDefReportBase& report,
+                                                const TPrintEnv& env) {
+  TPrintDataSource_QZ source(env);
   TObjDebugMacro& host = source.PrintSourceMac();
   TPrintData data;
   if (tbl && report.MacroList().size() >= 2) {
@@ -118,16 +117,17 @@ TPrintData TPrintDataSource_QZ::CreatePrintData(TBaseTable* tbl, const TUserDefR
   return data;
 }
 
-std::string TPrintDataSource_QZ::CreatePrintSource(TBaseTable* tbl, const TUserDefReportBase& report) {
-  return CreatePrintData(tbl, report).XmlText();
+std::string TPrintDataSource_QZ::CreatePrintSource(TBaseTable* tbl, const TUserDefReportBase& report,
+                                                   const TPrintEnv& env) {
+  return CreatePrintData(tbl, report, env).XmlText();
 }
 
 // -- Options and caption lists --------------------------------------------------------------------
 
 void TPrintDataSource_QZ::ReadReportOptions(const TUserDefReportBase& report) {
   FOptions = TQdReportOptions{};
-  FOptions.XmtzPre = SysIni().ReadString("system", "XmtzPre", "【项目特征】");
-  FOptions.GznrPre = SysIni().ReadString("system", "GznrPre", "【工作内容】");
+  FOptions.XmtzPre = PrintEnv().Settings.XmtzPre;
+  FOptions.GznrPre = PrintEnv().Settings.GznrPre;
   for (int32_t i = 0; i < report.AttribItems.Count(); ++i) {
     const TOptionTblRec* option = report.AttribItems.Option(i);
     if (!option) continue;
@@ -220,7 +220,7 @@ std::shared_ptr<platform::XmlDocument> TPrintDataSource_QZ::BuildQdPrintData(TGc
   if (!last.empty()) LoadLastItems(last, model);
   if (IsFxb) AddAnalysisFigures(model, UnitLabourPrices());
   if (FOptions.OnlyNoZeroFjfy) RemoveZeroFeeRows(model);
-  if (RegSysIni().ReadBoolean("SYSTEM", "Develope", false)) DumpModel(model);
+  if (PrintEnv().Settings.Develope) DumpModel(model);
   auto document = std::make_shared<platform::XmlDocument>(model.GetXMLDocument());
   PrintSourceMac().Macro()->ClearLib();
   return document;
@@ -229,7 +229,7 @@ std::shared_ptr<platform::XmlDocument> TPrintDataSource_QZ::BuildQdPrintData(TGc
 // Written to the work folder (the program's folder is not writable once installed); a failed
 // write costs only the dump.
 void TPrintDataSource_QZ::DumpModel(const TPntQdTable& model) const {
-  const std::string file = SysDir().Work() + (IsFxb ? "QdFxbTable.xml" : "QdTable.xml");
+  const std::string file = PrintEnv().WorkDir + (IsFxb ? "QdFxbTable.xml" : "QdTable.xml");
   try {
     model.SaveToXMLFile(file);
   } catch (const std::exception& e) {

@@ -65,16 +65,19 @@ class TPrintDataSource_QZ : public TPrintDataSourceBase {
 public:
   static const TPrintDataSourceClass Class;
 
-  TPrintDataSource_QZ();
+  explicit TPrintDataSource_QZ(const TPrintEnv& env = *DefaultPrintEnv());
   ~TPrintDataSource_QZ() override;
 
   // The three ways in order (see the file comment); empty when none applies.
-  static TPrintData CreatePrintData(TBaseTable* tbl, const TUserDefReportBase& report);
+  // The environment gives the library's folder, the headings' settings and the developer dump.
+  static TPrintData CreatePrintData(TBaseTable* tbl, const TUserDefReportBase& report,
+                                    const TPrintEnv& env = *DefaultPrintEnv());
   // Its XML text.
-  static std::string CreatePrintSource(TBaseTable* tbl, const TUserDefReportBase& report);
+  static std::string CreatePrintSource(TBaseTable* tbl, const TUserDefReportBase& report,
+                                       const TPrintEnv& env = *DefaultPrintEnv());
 
   // -- The built-in source ------------------------------------------------------------------
-  // The option values: defaults, then the report's options of the right name and type in
+  // The option values: defaults (the headings from the environment's settings), then the report's options of the right name and type in
   // order (a later one wins).
   void ReadReportOptions(const TUserDefReportBase& report);
   // The print data of the bill-of-quantities tables of the frame's document. Raises what the
@@ -140,7 +143,7 @@ private:
   // The material row of a detail; none when it has none.
   TRcjRec* MaterialOf(const TQdbRec& detail);
   void CloseSubtotals(TPntQdTable& model, size_t downTo);
-  // The dump of the model for developers (registry "SYSTEM"/"Develope").
+  // The dump of the model for developers (the environment's Develope setting), in its work folder.
   void DumpModel(const TPntQdTable& model) const;
   bool CategoryIncluded(std::string_view category) const;
   // The prices of the labour-day resources of the current frame's document, each once.

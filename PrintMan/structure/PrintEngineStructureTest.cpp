@@ -1,6 +1,6 @@
-// The structure of the print engine a print run reaches: its tables and devices read no
-// binding, setting, folder or service of the process (the print service and the print data
-// sources join the check as they are freed). Whoever starts a print fills a print environment
+// The structure of the print engine a print run reaches: its tables, devices and print data
+// sources read no binding, setting, folder or service of the process (the print service joins
+// the check as it is freed). Whoever starts a print fills a print environment
 // (print/devices/PrintEnv.h) and hands it down; the few files that fill it, or that only open
 // windows for the shell, are the edges named below, each with its reason. The check reads the
 // sources only.
@@ -35,6 +35,8 @@ const TAllowedEdge kAllowedEdges[] = {
     {"PrintMan/service/UserPrintShell.cpp",
      "the print service as the container makes it for the shell and the tools, and the windows it opens"},
     {"PrintMan/service/PrintService.cpp", "the shell's print commands resolve the print service"},
+    {"PrintMan/sources/PrintDataSourceModule.cpp",
+     "the start-up binds the data source class, and a print service's environment names the class bound"},
 };
 
 // A use a file may make without being an edge: the header of the binding set in headers that
@@ -49,7 +51,7 @@ const std::pair<const char*, const char*> kAllowedIncludes[] = {
 
 // The folders the print run reaches and that are free of reads; the rest of the run's folders
 // are checked as they are freed.
-const char* const kFolders[] = {"print/devices", "print/tables"};
+const char* const kFolders[] = {"print/devices", "print/tables", "PrintMan/sources"};
 
 // "line: why" for every forbidden use in the text of `file` (folder and name from the source
 // root) that no allowance covers.
@@ -97,8 +99,9 @@ TEST(PrintStructure, NothingBelowTheEdgeReadsTheProcessOrTheDialog) {
   for (const TAllowedEdge& e : kAllowedEdges) EXPECT_TRUE(fs::is_regular_file(root / e.File)) << e.File << ": " << e.Reason;
 }
 
-// The check fails on a real line: the lines of the engine as it read the page-setup file, the
-// settings and the container before the environment came, each planted into its file as it
+// The check fails on a real line: the lines of the engine and of the print data sources as they
+// read the page-setup file, the settings, the folders, the binding and the container before the
+// environment came, each planted into its file as it
 // stands now, are found at their line; an allowed include in another file than its own is too.
 TEST(PrintStructure, TheCheckFailsOnAPlantedRead) {
   const fs::path root(LUMTREX_SOURCE_DIR);
@@ -120,6 +123,13 @@ TEST(PrintStructure, TheCheckFailsOnAPlantedRead) {
       {"print/devices/ColorDefs.h", "#include \"base/core/settings/SysIni.h\"",
        "a header of settings, bindings, services or the dialog"},
       {"print/devices/PageInfo.h", "#include \"platform/Bindings.h\"",
+       "a header of settings, bindings, services or the dialog"},
+      {"PrintMan/sources/PrintDataSource.cpp", "  const std::string& folder = SysDir().System();", "the program's folders"},
+      {"PrintMan/sources/PrintDataSource.cpp",
+       "  const TPrintDataSourceClass* cls = Bindings().Get<BPrintDataSourceClass>();", "the binding set"},
+      {"PrintMan/sources/PrintDataSourceQz.cpp",
+       "  if (RegSysIni().ReadBoolean(\"SYSTEM\", \"Develope\", false)) DumpModel(model);", "the settings store"},
+      {"PrintMan/sources/PrintDataSourceQz.cpp", "#include \"base/core/settings/SysIni.h\"",
        "a header of settings, bindings, services or the dialog"},
   };
   for (const Case& c : cases) {

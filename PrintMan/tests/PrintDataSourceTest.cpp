@@ -15,6 +15,7 @@
 #include "macro/lang/Macro.h"
 #include "macro/lang/MacroFile.h"
 #include "platform/CodePage.h"
+#include "print/devices/PrintEnvStores.h"
 #include "testsupport/TestBindings.h"
 #include "testsupport/TestFolders.h"
 
@@ -74,7 +75,7 @@ TEST_F(PrintDataSourceWays, WayChosenByMacroLinesSysSourceAndFunName) {
     report.FunName = c.funName;
     report.XgTable = "T";
     TBaseTable* table = c.withTable ? Doc.Clb : nullptr;
-    EXPECT_EQ(TPrintDataSource_QZ::CreatePrintSource(table, report), c.expected) << c.what;
+    EXPECT_EQ(TPrintDataSource_QZ::CreatePrintSource(table, report, *PrintEnvFromStores()), c.expected) << c.what;
   }
 }
 
@@ -82,21 +83,22 @@ TEST_F(PrintDataSourceWays, WayChosenByMacroLinesSysSourceAndFunName) {
 TEST_F(PrintDataSourceWays, LibraryFileChoiceAndReload) {
   TUserDefReportBase report(nullptr);
   report.SetMacroList({"FUNCTION Other()", "RETURN 1"});
-  EXPECT_EQ(TPrintDataSource_QZ::CreatePrintSource(Doc.Clb, report), "") << "no library";
+  EXPECT_EQ(TPrintDataSource_QZ::CreatePrintSource(Doc.Clb, report, *PrintEnvFromStores()), "") << "no library";
 
   WriteLibrary("PRINTSOURCE.MAS", "FUNCTION GetPrintData()\r\nRETURN \"source\"\r\n");
-  EXPECT_EQ(TPrintDataSource_QZ::CreatePrintSource(Doc.Clb, report), "source") << "found ignoring case";
+  EXPECT_EQ(TPrintDataSource_QZ::CreatePrintSource(Doc.Clb, report, *PrintEnvFromStores()), "source") << "found ignoring case";
   WriteLibrary("PRINTSOURCE.MAS", "FUNCTION GetPrintData()\r\nRETURN \"changed\"\r\n");
   std::filesystem::last_write_time(Dir / "PRINTSOURCE.MAS",
                                    std::filesystem::last_write_time(Dir / "PRINTSOURCE.MAS") + std::chrono::seconds(2));
-  EXPECT_EQ(TPrintDataSource_QZ::CreatePrintSource(Doc.Clb, report), "changed");
+  EXPECT_EQ(TPrintDataSource_QZ::CreatePrintSource(Doc.Clb, report, *PrintEnvFromStores()), "changed");
 
   TMacroFile compiled;
   ASSERT_EQ(compiled.AnsysMacro({"FUNCTION GetPrintData()", "RETURN \"compiled\""}), 0);
   ASSERT_TRUE(compiled.SaveToFile(Dir / "PrintSource.mac"));
-  TPrintDataSource_QZ source;
+  const auto env = PrintEnvFromStores();
+  TPrintDataSource_QZ source(*env);
   EXPECT_EQ(source.MacFile(), Dir / "PrintSource.mac");
-  EXPECT_EQ(TPrintDataSource_QZ::CreatePrintSource(Doc.Clb, report), "compiled");
+  EXPECT_EQ(TPrintDataSource_QZ::CreatePrintSource(Doc.Clb, report, *PrintEnvFromStores()), "compiled");
 }
 
 // Globals: the source table's name and flags, then the options by type; an empty name and a
@@ -134,10 +136,11 @@ TEST_F(PrintDataSourceWays, MacroGlobalsOfAReport) {
 TEST_F(PrintDataSourceWays, RegistrationBindsTheBillOfQuantitiesSource) {
   auto report = qd_fixture::SysSourceReport();
   EXPECT_EQ(Bindings().Get<BPrintDataSourceClass>()->ClassName, "TPrintDataSourceBase");
-  EXPECT_EQ(CreatePrintSource(Doc.Jjb, *report), "");
+  const auto env = PrintEnvWithDataSourceFromStores();
+  EXPECT_EQ(CreatePrintSource(Doc.Jjb, *report, *env), "");
   RegisterPrintDataSource(Bindings());
   EXPECT_EQ(Bindings().Get<BPrintDataSourceClass>()->ClassName, "TPrintDataSource_QZ");
-  EXPECT_NE(CreatePrintSource(Doc.Jjb, *report).find("<Bm>010101001001</Bm>"), std::string::npos);
+  EXPECT_NE(CreatePrintSource(Doc.Jjb, *report, *env).find("<Bm>010101001001</Bm>"), std::string::npos);
 }
 
 }  // namespace

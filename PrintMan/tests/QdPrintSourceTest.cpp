@@ -15,6 +15,7 @@
 #include "platform/CodePage.h"
 #include "platform/ScopeExit.h"
 #include "platform/XmlDom.h"
+#include "print/devices/PrintEnvStores.h"
 #include "testsupport/GoldenFile.h"
 #include "testsupport/LevelRecordingLog.h"
 #include "testsupport/TestBindings.h"
@@ -36,7 +37,7 @@ std::string PrintData(const std::vector<TOption>& options, qd_fixture::TQdDocume
     doc = &own;
   }
   auto report = qd_fixture::SysSourceReport(options);
-  return TPrintDataSource_QZ::CreatePrintSource(doc->Jjb, *report);
+  return TPrintDataSource_QZ::CreatePrintSource(doc->Jjb, *report, *PrintEnvFromStores());
 }
 
 // Texts selected by the XPath below the root, joined by " ".

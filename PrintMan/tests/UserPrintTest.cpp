@@ -408,7 +408,7 @@ namespace {
 struct TFixedSource {
   static inline std::string Text;
   static inline TBaseTable* Table = nullptr;
-  static printman::TPrintData Create(TBaseTable* tbl, const printman::TUserDefReportBase&) {
+  static printman::TPrintData Create(TBaseTable* tbl, const printman::TUserDefReportBase&, const TPrintEnv&) {
     Table = tbl;
     printman::TPrintData data;
     data.Text = Text;

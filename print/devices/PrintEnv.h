@@ -15,6 +15,10 @@
 #include "platform/Interface.h"
 #include "print/devices/PrintDevice.h"
 
+namespace printman {
+struct TPrintDataSourceClass;
+}
+
 // The print-definition manager of the report resources: maps a report macro file's name to
 // its real path. It registers itself in the service container; whoever fills a print
 // environment takes it from there while it is registered.
@@ -37,6 +41,9 @@ struct TPrintSettings {
   std::string TableFooter = "墨岚软件";  // System TableFooter: the bottom-right text of cell tables
   int32_t PrintPosEpsilon = 5;        // System PrintPosEpsilon: workbook cell positions this close are one
   int32_t DefaultExcelRate = 98;      // System DefaultExcelRate, %
+  std::string XmtzPre = "【项目特征】";  // INI system XmtzPre: the bill source's project-features heading
+  std::string GznrPre = "【工作内容】";  // INI system GznrPre: the bill source's work-content heading
+  bool Develope = false;              // SYSTEM Develope: the bill source dumps its model to the work folder
 };
 
 struct TPrintEnv {
@@ -60,6 +67,9 @@ struct TPrintEnv {
   std::function<void(const std::string& text)> ShowPrintFailure;
   // Shows the busy cursor while the answer is held; none: nothing shown.
   std::function<std::shared_ptr<void>()> BusyCursor;
+  // The print data source class the program binds (PrintMan/sources/PrintDataSource.h), asked
+  // when a report's print data is made; none: the base class, which produces no data.
+  std::function<const printman::TPrintDataSourceClass*()> PrintDataSourceClass;
   // Shows a warning that needs no answer (a print definition that does not compile); none: untold.
   std::function<void(const std::string& text)> Warn;
 

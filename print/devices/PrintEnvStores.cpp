@@ -39,6 +39,9 @@ TPrintSettings SettingsFromStores() {
   s.TableFooter = ReadSetting([&] { return reg.ReadString("System", "TableFooter", s.TableFooter); }, s.TableFooter);
   s.PrintPosEpsilon = reg.ReadInteger("System", "PrintPosEpsilon", s.PrintPosEpsilon);
   s.DefaultExcelRate = reg.ReadInteger("System", "DefaultExcelRate", s.DefaultExcelRate);
+  s.XmtzPre = SysIni().ReadString("system", "XmtzPre", s.XmtzPre);
+  s.GznrPre = SysIni().ReadString("system", "GznrPre", s.GznrPre);
+  s.Develope = reg.ReadBoolean("SYSTEM", "Develope", s.Develope);
   return s;
 }
 

@@ -19,6 +19,7 @@
 #include "PrintMan/sources/PrintDataSource.h"
 #include "PrintMan/PrintManModule.h"
 #include "PrintMan/reports/UserDefReport.h"
+#include "PrintMan/sources/PrintDataSourceModule.h"
 #include "tools/reports/ReportSetSource.h"
 #include "base/core/services/UiServices.h"
 #include "base/core/settings/SysDir.h"
@@ -87,11 +88,12 @@ int PrintData(const std::string& bidFile, const std::string& templateFile) {
     std::cerr << "error: cannot read " << templateFile << "\n";
     return 1;
   }
+  const auto env = PrintEnvWithDataSourceFromStores();
   for (int32_t i = 0; i < set.Count(); ++i) {
     TDoc* doc = set.DocByIndex(i);
     auto* table = ObjectAs<TBaseTable>(doc->TableByNameEx(report.XgTable));
     if (!table) continue;
-    std::cout << "== " << doc->Head.Name << "\n" << printman::CreatePrintSource(table, report) << "\n";
+    std::cout << "== " << doc->Head.Name << "\n" << printman::CreatePrintSource(table, report, *env) << "\n";
   }
   return 0;
 }
