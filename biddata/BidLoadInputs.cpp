@@ -1,5 +1,6 @@
 #include "biddata/BidLoadInputs.h"
 
+#include "base/core/services/MainThreadDispatcher.h"
 #include "base/core/settings/SettingsFuncs.h"
 
 std::shared_ptr<IBidSchemaCheck> BidSchemaCheck() { return Bindings().Get<BBidSchemaCheck>(); }
@@ -9,3 +10,5 @@ void TakeProcessLoadInputs(TBidLoadContext& context) {
   context.SchemaCheck = BidSchemaCheck();
   context.MemoryLimitMB = MemoryLimitMB(kBidReliefLimitMB);
 }
+
+TLoadMainThread ProcessLoadMainThread() { return {MainThreadDispatcher(), [] { ProcessPendingEvents(); }}; }

@@ -3,6 +3,7 @@
 //
 //   TBidLoadContext context(file, system + kBidDictionaryName, templates, ask);
 //   TakeProcessLoadInputs(context);   // bound probe and schema check, memory limit setting
+//   TZivLoadSjdataThread thread(ProcessLoadMainThread());
 #pragma once
 
 #include <memory>
@@ -10,6 +11,7 @@
 
 #include "biddata/load/BidLoadContext.h"
 #include "biddata/load/BidLoader.h"
+#include "biddata/load/LoadThread.h"
 #include "platform/Bindings.h"
 
 // The schema check of the process: the module binds it at start-up; none before.
@@ -23,3 +25,6 @@ std::shared_ptr<IBidSchemaCheck> BidSchemaCheck();
 // Fills the context's working-set probe (the bound one, when a test bound one), schema check
 // (the bound one) and memory limit (the setting, through MemoryLimitMB).
 void TakeProcessLoadInputs(TBidLoadContext& context);
+
+// The process's main thread for a load thread: the bound dispatcher and the bound event pump.
+TLoadMainThread ProcessLoadMainThread();

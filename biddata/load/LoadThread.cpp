@@ -11,7 +11,7 @@
 #include "biddata/load/BidLoader.h"
 #include "platform/ScopeExit.h"
 
-TZivLoadSjdataThread::TZivLoadSjdataThread() = default;
+TZivLoadSjdataThread::TZivLoadSjdataThread(TLoadMainThread mainThread) : FMainThread(std::move(mainThread)) {}
 
 TZivLoadSjdataThread::~TZivLoadSjdataThread() {
   FCancel = true;
@@ -66,7 +66,7 @@ int32_t TZivLoadSjdataThread::DoExecute() {
       FComplete = true;
     }
     FEnded.notify_all();
-    if (auto dispatcher = MainThreadDispatcher()) dispatcher->Wake();
+    if (FMainThread.Dispatcher) FMainThread.Dispatcher->Wake();
   });
   if (!request->Set) {
     notes.push_back("没有要装入的文档集");
@@ -103,7 +103,7 @@ bool TZivLoadSjdataThread::ShutdownAndWait(std::chrono::milliseconds timeout) {
   FCancel = true;
   Shutdown();
   auto deadline = std::chrono::steady_clock::now() + timeout;
-  auto dispatcher = MainThreadDispatcher();
+  IMainThreadDispatcher* dispatcher = FMainThread.Dispatcher.get();
   while (!Finished() && !Suspended() && std::chrono::steady_clock::now() < deadline) {
     if (dispatcher && dispatcher->IsMainThread())
       dispatcher->ProcessPendingCalls(std::chrono::milliseconds(10));
@@ -126,10 +126,11 @@ bool RunBidLoad(TZivLoadSjdataThread& thread, TBidLoadContext& context, TAllDoc&
   }
   // The dispatcher's wait ends at a queued call (the shell's Ask of a notice) and at the load's
   // end; the GUI's other events are handled between the waits.
-  auto dispatcher = MainThreadDispatcher();
+  IMainThreadDispatcher* dispatcher = thread.MainThread().Dispatcher.get();
+  const std::function<void()>& handleEvents = thread.MainThread().HandleEvents;
   const bool pump = dispatcher && dispatcher->IsMainThread();
   while (true) {
-    ProcessPendingEvents();
+    if (handleEvents) handleEvents();
     if (thread.Complete() || thread.Finished()) break;
     if (!pump) {
       thread.WaitLoad(events);

@@ -1,5 +1,6 @@
 // The structure of the load road: nothing in biddata/load shows a message box or reaches one
-// through a process-wide slot, and nothing reads a binding, a setting or a service; the
+// through a process-wide slot, and nothing reads a binding, a setting, a service or the
+// process's main thread (the load thread is given the one it reports to); the
 // pre-check, the loader and the load thread tell the user through their load context's Ask and
 // take what they need of the process from the context, which the shell and the tools fill.
 #include <gtest/gtest.h>
@@ -22,6 +23,8 @@ const TForbiddenUse kForbidden[] = {
     {R"(\b(Reg)?SysIni\s*\(\s*\))", "the settings store"},
     {R"(\bSysDir\s*\(\s*\))", "the system folders"},
     {R"(\bWindsorContainer\s*\(\s*\))", "the service container"},
+    {R"(\bMainThreadDispatcher\s*\(\s*\))", "the process's main-thread dispatcher"},
+    {R"((^|[^>.:\w])ProcessPendingEvents\s*\(\s*\))", "the process's event pump"},
     {R"(#\s*include\s*"(platform/Bindings\.h|base/core/settings/(SysIni|SysDir)\.h|base/core/services/WindsorContainer\.h))",
      "a header of bindings, settings or services"},
 };
@@ -46,6 +49,9 @@ TEST(BidLoadStructure, TheCheckFindsEveryKindOfForbiddenUse) {
       {R"(  if (SysIni().ReadBoolean("SYSTEM", "Develope", false)) return;)", "1: the settings store"},
       {R"(  const std::string dictionary = SysDir().System() + kBidDictionaryName;)", "1: the system folders"},
       {R"(  auto check = WindsorContainer().Resolve<IBidSchemaCheck>("check");)", "1: the service container"},
+      {R"(    if (auto dispatcher = MainThreadDispatcher()) dispatcher->Wake();)", "1: the process's main-thread dispatcher"},
+      {R"(  auto dispatcher = MainThreadDispatcher();)", "1: the process's main-thread dispatcher"},
+      {R"(    ProcessPendingEvents();)", "1: the process's event pump"},
       {R"(#include "platform/Bindings.h")", "1: a header of bindings, settings or services"},
       {R"(#include "base/core/settings/SysIni.h")", "1: a header of bindings, settings or services"},
       // Allowed: what the context carries, comments and texts naming the forbidden things.
@@ -56,6 +62,8 @@ TEST(BidLoadStructure, TheCheckFindsEveryKindOfForbiddenUse) {
       {R"(  if (FSchemaCheck) FSchemaCheck->ClearFindings();)", ""},
       {R"(  const std::string& dictionary = context.DictionaryFile;  /* not SysDir().System() */)", ""},
       {R"(  FMySysIni = 0; FBindingsCount = 0;)", ""},
+      {R"(    if (FMainThread.Dispatcher) FMainThread.Dispatcher->Wake();)", ""},
+      {R"(  events->ProcessPendingEvents();)", ""},
   };
   for (const Case& c : cases) {
     const std::vector<std::string> found = LoadForbiddenUses(c.Planted);

@@ -65,12 +65,14 @@ protected:
   std::string Sys = Installed.Sys();
   std::string Bid;
   std::shared_ptr<TMainThreadPump> Pump = BindNew<BMainThreadDispatcher, TMainThreadPump>();
+  // The main thread the threads report to: this one, through the pump.
+  TLoadMainThread Main{Pump, {}};
   std::shared_ptr<TThreadRecordingBox> Box = std::make_shared<TThreadRecordingBox>();
   std::vector<std::pair<bool, int32_t>> Progress;
 };
 
 TEST_F(LoadThreadTest, LoadsOnTheWorkerAndShowsTheBusyForm) {
-  TZivLoadSjdataThread thread;
+  TZivLoadSjdataThread thread(Main);
   EXPECT_TRUE(thread.Complete()) << "no load started yet";
   TThreadSjDoc set;
   EXPECT_TRUE(Load(thread, set));
@@ -86,7 +88,7 @@ TEST_F(LoadThreadTest, LoadsOnTheWorkerAndShowsTheBusyForm) {
 }
 
 TEST_F(LoadThreadTest, CompleteIsSetWhenTheLoadFailsOrRaises) {
-  TZivLoadSjdataThread thread;
+  TZivLoadSjdataThread thread(Main);
   {
     SCOPED_TRACE("missing dictionary");
     TBidLoadContext context(Bid, Sys + "none.xml", Sys);
@@ -126,7 +128,7 @@ TEST_F(LoadThreadTest, CompleteIsSetWhenTheLoadFailsOrRaises) {
 
 TEST_F(LoadThreadTest, LoaderBoxesReachTheGuiThread) {
   std::filesystem::remove(Sys + "单项工程.MBDX");
-  TZivLoadSjdataThread thread;
+  TZivLoadSjdataThread thread(Main);
   fake_bid::TSjDoc set;
   EXPECT_TRUE(Load(thread, set));
   std::lock_guard<std::mutex> guard(Box->Lock);
@@ -136,7 +138,7 @@ TEST_F(LoadThreadTest, LoaderBoxesReachTheGuiThread) {
 }
 
 TEST_F(LoadThreadTest, ShutdownIsBoundedAndLaterLoadsDoNotWait) {
-  TZivLoadSjdataThread thread;
+  TZivLoadSjdataThread thread(Main);
   fake_bid::TSjDoc set;
   EXPECT_TRUE(Load(thread, set));
   auto start = std::chrono::steady_clock::now();
@@ -146,23 +148,26 @@ TEST_F(LoadThreadTest, ShutdownIsBoundedAndLaterLoadsDoNotWait) {
   EXPECT_FALSE(Load(thread, after));
   EXPECT_EQ(after.Count(), 0);
   // A thread that never ran shuts down at once, too.
-  TZivLoadSjdataThread idle;
+  TZivLoadSjdataThread idle(Main);
   EXPECT_TRUE(idle.ShutdownAndWait(60s));
 }
 
 // The load's end wakes the main thread's wait: a load does not wait out the interval at which
-// the GUI's events are handled.
+// the GUI's events are handled. The thread reports to the main thread it was given, whatever the
+// process has bound.
 TEST_F(LoadThreadTest, TheEndOfTheLoadEndsTheWait) {
-  TZivLoadSjdataThread thread;
+  Bindings().Unbind<BMainThreadDispatcher>();
   for (bool pump : {true, false}) {
     SCOPED_TRACE(pump ? "dispatcher on this thread" : "no dispatcher");
-    if (!pump) Bindings().Unbind<BMainThreadDispatcher>();
+    int events = 0;
+    TZivLoadSjdataThread thread(pump ? TLoadMainThread{Pump, [&events] { ++events; }} : TLoadMainThread{});
     TBidLoadContext context = Installed.Context(Bid);
     fake_bid::TSjDoc set;
     const auto start = std::chrono::steady_clock::now();
     EXPECT_TRUE(RunBidLoad(thread, context, set, 60s));
     EXPECT_LT(std::chrono::steady_clock::now() - start, 30s);
     EXPECT_EQ(set.Count(), 3);
+    EXPECT_EQ(events > 0, pump) << "the given event pump runs between the waits";
   }
 }
 
@@ -173,7 +178,7 @@ TEST_F(LoadThreadTest, DestroyingTheThreadDuringALoadCancelsIt) {
   auto start = std::chrono::steady_clock::now();
   {
     TBidLoadContext context = Installed.Context(big);
-    TZivLoadSjdataThread thread;
+    TZivLoadSjdataThread thread(Main);
     ASSERT_TRUE(thread.StartLoad({&context, &set, false}));
     while (set.Created == 0 && std::chrono::steady_clock::now() - start < 10s) {
       ProcessPendingEvents();

@@ -154,7 +154,7 @@ TMainFormView::TMainFormView(QWidget* parent) : QWidget(parent, Qt::Window | Qt:
   }));
   Timer1->start();
   // 5. The load thread, waiting for its start event.
-  FLoadThread = std::make_unique<TZivLoadSjdataThread>();
+  FLoadThread = std::make_unique<TZivLoadSjdataThread>(ProcessLoadMainThread());
   if (FLoadThread->Suspended()) FLoadThread->Resume();
   // 8. The news button starts at 2 until the news panel reports.
   FNewsNum = 2;

@@ -447,7 +447,7 @@ int Dump(const TOptions& o, const std::string& workFolder) {
     context.WorkingSetProbe = relief->Probe();
   }
   {
-    TZivLoadSjdataThread thread;
+    TZivLoadSjdataThread thread(ProcessLoadMainThread());
     {
       TLoadTicker ticker(o.File);
       // Events handled as often as the program handles them: the load's notices and its end

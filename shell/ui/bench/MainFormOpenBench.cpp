@@ -75,7 +75,7 @@ void Start() {
 void BM_RunBidLoadFloor(benchmark::State& state) {
   Start();
   const std::string& bid = File().Bid;
-  TZivLoadSjdataThread thread;
+  TZivLoadSjdataThread thread(ProcessLoadMainThread());
   if (thread.Suspended()) thread.Resume();
   // One untimed load first: the file in the page cache and the loader's one-time set-up (node
   // dictionary, templates) are paid before either side is timed.
