@@ -19,7 +19,7 @@ public:
 
 class TPdfOutput : public IBatchPdfOutput {
 public:
-  explicit TPdfOutput(const std::string& fileName) : FDevice(new TPdfEmfDevice(fileName)) {}
+  TPdfOutput(const std::string& fileName, const TPrintEnv& env) : FDevice(new TPdfEmfDevice(fileName, env)) {}
   ComPtr<IPrintDevice> Device() override { return ComPtr<IPrintDevice>(FDevice.Get()); }
   int32_t AddOutline(std::string_view title, int32_t page, int32_t parent) override {
     return FDevice->AddOutline(title, page, parent);
@@ -47,8 +47,8 @@ private:
 
 class TEngineDevices : public IBatchDeviceFactory {
 public:
-  std::unique_ptr<IBatchPdfOutput> CreatePdf(const std::string& fileName) override {
-    return std::make_unique<TPdfOutput>(fileName);
+  std::unique_ptr<IBatchPdfOutput> CreatePdf(const std::string& fileName, const TPrintEnv& env) override {
+    return std::make_unique<TPdfOutput>(fileName, env);
   }
   std::unique_ptr<IBatchExcelOutput> CreateExcel(const std::string& fileName, bool noPaged,
                                                  const TPrintEnv& env) override {

@@ -137,8 +137,9 @@ public:
 class IBatchDeviceFactory {
 public:
   virtual ~IBatchDeviceFactory() = default;
-  virtual std::unique_ptr<IBatchPdfOutput> CreatePdf(const std::string& fileName) = 0;
-  // The workbook device follows the run's print environment (settings, server set-up).
+  // Both devices follow the run's print environment: the PDF device its default printer page,
+  // the workbook device that page, the settings and the server set-up.
+  virtual std::unique_ptr<IBatchPdfOutput> CreatePdf(const std::string& fileName, const TPrintEnv& env) = 0;
   virtual std::unique_ptr<IBatchExcelOutput> CreateExcel(const std::string& fileName, bool noPaged,
                                                          const TPrintEnv& env) = 0;
 };

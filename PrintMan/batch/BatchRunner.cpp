@@ -205,7 +205,7 @@ void TBatchRunner::Execute(TRun& run) {
   if (target == btPrinter) {
     if (request.Printer) request.Printer->SetOrientation(kPortrait);
   } else if (target == btPdf) {
-    run.Pdf = request.Devices->CreatePdf(request.Path);
+    run.Pdf = request.Devices->CreatePdf(request.Path, Env(request));
     run.Output.SetDevice(run.Pdf->Device());
   } else if (request.Mode == bmMerged) {
     CreateExcelDevice(run, request.Path);

@@ -7,7 +7,6 @@
 #include <exception>
 #include <filesystem>
 
-#include "base/core/services/UiServices.h"
 #include "base/core/text/TextHelpers.h"
 #include "platform/AsciiCase.h"
 #include "platform/Exception.h"
@@ -38,12 +37,13 @@ bool TextToBoolean(std::string_view text) {
   return ec == std::errc() && end == t.data() + t.size() && v != 0;
 }
 
-// The program's progress box for the table while one print or export runs, when the program
+// The progress box the preview is given, for the table while one print or export runs, when it
 // has one; the table's own factory comes back afterwards.
 class TRunProgress {
 public:
-  explicit TRunProgress(TPrintTableBase& table) : FTable(table), FOld(std::move(table.ProgressFactory)) {
-    if (Bindings().Has<BPrintProgressFactory>()) FTable.ProgressFactory = Bindings().Get<BPrintProgressFactory>();
+  TRunProgress(TPrintTableBase& table, const TPrintProgressFactory& progress)
+      : FTable(table), FOld(std::move(table.ProgressFactory)) {
+    if (progress) FTable.ProgressFactory = progress;
   }
   ~TRunProgress() { FTable.ProgressFactory = std::move(FOld); }
   TRunProgress(const TRunProgress&) = delete;
@@ -310,9 +310,9 @@ void TPreviewModel::Print(bool range, int32_t fromPage, int32_t toPage, int32_t 
       M.FLayoutValid = false;
     }
   } end{*this};
-  TRunProgress progress(*FTable);
+  TRunProgress progress(*FTable, RunProgress);
   TPrintRun run(FPrinter);
-  run.ShowFailure = ShowPrintFailureBox;
+  run.ShowFailure = ShowPrintFailure;
   // The copies are one job (one file when printed to a file), each starting on a page of its own.
   TPageInfo info;
   info.LoadFromFile(FTable->PrintEnv().PageSetupFile, FTable->PageTypeNum);
@@ -324,8 +324,8 @@ void TPreviewModel::Print(bool range, int32_t fromPage, int32_t toPage, int32_t 
     run.EndJob();
   } catch (const std::exception& e) {
     run.AbortJob();
-    MessageBoxService()->MessageBox(kPrintError + std::string(e.what()), kCaptionError, TMsgDlgButtons::mbOK,
-                                    TMsgDlgType::mtError);
+    if (!ShowPrintFailure) throw;
+    ShowPrintFailure(kPrintError + std::string(e.what()));
   }
 }
 
@@ -337,9 +337,10 @@ void TPreviewModel::InitialOnPrinter() {
 
 ComPtr<IPrintDevice> TPreviewModel::MakeDevice(TExportKind kind, const std::string& file, bool noPaged) {
   if (DeviceMaker) return DeviceMaker(kind, file, noPaged);
-  if (kind == ekPdf) return ComPtr<IPrintDevice>(new TPdfEmfDevice(file));
-  // The preview starts this export: the workbook follows the stores' settings now.
-  return ComPtr<IPrintDevice>(new TExcelDevice(file, noPaged, *PrintEnvFromStores()));
+  // The preview starts this export: the device follows the stores' printer page and settings now.
+  const std::shared_ptr<const TPrintEnv> env = PrintEnvFromStores();
+  if (kind == ekPdf) return ComPtr<IPrintDevice>(new TPdfEmfDevice(file, *env));
+  return ComPtr<IPrintDevice>(new TExcelDevice(file, noPaged, *env));
 }
 
 // The export devices write their file here, right after the pages, so that a failure is seen
@@ -398,7 +399,7 @@ bool TPreviewModel::ExportToFile(const std::string& fileName, TExportKind kind, 
     if (auto* book = dynamic_cast<TExcelDevice*>(device.Get()); book && !FTable->TitleLabel.empty())
       excel_server::Check(book->ExcelFile().put_SheetNames(0, excel_server::CleanSheetName(FTable->TitleLabel)));
   }
-  TRunProgress progress(*FTable);
+  TRunProgress progress(*FTable, RunProgress);
   TPrintRun run(device);
   FTable->Print(run, !range->All, range->From, range->To, true);
   FinishDevice(*device);

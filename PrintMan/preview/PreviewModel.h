@@ -18,6 +18,7 @@
 
 #include "platform/gfx/GdiTypes.h"
 #include "print/devices/PrintDevice.h"
+#include "print/devices/PrintProgress.h"
 
 class TCanvas;
 class TPrintTableBase;
@@ -143,8 +144,14 @@ public:
 
   // -- Printing and export ------------------------------------------------------------------
   // Prints `copies` times on the printer (pages from..to when `range`), as one print run; the
-  // layout is redone afterwards.
+  // layout is redone afterwards. A failure is told through ShowPrintFailure.
   void Print(bool range, int32_t fromPage, int32_t toPage, int32_t copies);
+  // Tells the user why a print failed ("打印错：" + the message); the window gives the error
+  // box. None: the failure is raised.
+  std::function<void(const std::string& text)> ShowPrintFailure;
+  // The progress box of a print or export run, in place of the table's own factory while the
+  // run lasts; the window gives the program's. None: the table shows none during the run.
+  TPrintProgressFactory RunProgress;
   // Asks for the output range (nullopt: cancelled). Caption "输出到PDF" or "输出到Excel".
   using TRangeAsk = std::function<std::optional<TOutputRange>(const std::string& caption)>;
   // Makes the export device of a kind for a file (tests give their own; by default the PDF

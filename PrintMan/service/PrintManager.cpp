@@ -3,10 +3,9 @@
 #include <algorithm>
 #include <filesystem>
 #include <system_error>
+#include <utility>
 
 #include "base/core/files/FileHelpers.h"
-#include "base/core/settings/SysDir.h"
-#include "base/core/settings/SysIni.h"
 #include "platform/AsciiCase.h"
 #include "platform/FileLookup.h"
 #include "platform/Guid.h"
@@ -42,21 +41,15 @@ bool SameFolder(const std::string& a, const std::string& b) { return SameTextAsc
 
 }  // namespace
 
-std::string PersonalWorkFolder() {
-  std::string folder = RegSysIni().ReadString("SysPath", "PRIWORKDIR", "");
-  if (folder.empty()) folder = SysDir().Work() + "个人环境/";
-  return WithSlash(folder);
-}
-
-std::string PrivateReportFolder() { return PersonalWorkFolder() + kReportFolder; }
-
 std::string PathFileName(std::string_view path) {
   const size_t cut = path.find_last_of("/\\");
   return std::string(cut == std::string_view::npos ? path : path.substr(cut + 1));
 }
 
-TPrintManager::TPrintManager() = default;
+TPrintManager::TPrintManager(TPrintManagerFoldersSource folders) : FFolders(std::move(folders)) {}
 TPrintManager::~TPrintManager() = default;
+
+std::string TPrintManager::PrivateReportFolder() const { return Folders().PersonalWork + kReportFolder; }
 
 // Only names without extension are mapped: the register's FileName carries none, so a name
 // given with its extension never matches and stays as it is.
@@ -79,7 +72,7 @@ int32_t TPrintManager::GetMacRealPath(const std::string& fileName, std::string& 
 }
 
 std::string TPrintManager::GetCmdCfgDirectory(int32_t ownerType) {
-  if (ownerType == kOwnerSys) return SysDir().System();
+  if (ownerType == kOwnerSys) return Folders().SystemDir;
   if (ownerType == kOwnerUser) return PrivateReportFolder();
   return {};
 }

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -53,21 +54,36 @@ public:
   virtual std::string GetResPath() = 0;
 };
 
+// The folders the print manager works in.
+struct TPrintManagerFolders {
+  std::string SystemDir;     // the system folder: owner 1's command folder
+  std::string PersonalWork;  // the personal work folder, ending with "/"; the private reports are in "报表/" of it
+};
+// Gives the folders as they are when the manager asks: the start-up writes the personal work
+// folder, which may come after the manager is made.
+using TPrintManagerFoldersSource = std::function<TPrintManagerFolders()>;
+
 // The personal work folder: registry "SysPath"/"PRIWORKDIR" as the start-up wrote it, else the
-// work folder + "个人环境/"; ends with "/".
+// work folder + "个人环境/"; ends with "/". Read from the stores (PrintManagerStores.cpp).
 std::string PersonalWorkFolder();
 // The private report folder: PersonalWorkFolder() + "报表/".
 std::string PrivateReportFolder();
+// The folders of the stores now: the system folder and PersonalWorkFolder().
+TPrintManagerFolders PrintManagerFoldersFromStores();
 // The part of a path after its last "/" or "\".
 std::string PathFileName(std::string_view path);
 
 // GetMacRealPath (of IUsefPrintDefManager): the real path of a macro or print-definition file
 // into `realPath`, the name unchanged when the private report folder holds no copy of that
-// name; 0, or -1 after a failure (`realPath` then empty).
+// name; 0, or -1 after a failure (`realPath` then empty). It reads its folders from the source
+// it is given, nothing of the process.
 class TPrintManager : public TInterfacedObject, public IPrintManager {
   LUMTREX_CLASS(TPrintManager, TInterfacedObject, IPrintManager, IUsefPrintDefManager)
 public:
+  // As the container makes it: the folders of the stores at each use (PrintManagerStores.cpp).
   TPrintManager();
+  // Over the folders `folders` gives (none: empty folders).
+  explicit TPrintManager(TPrintManagerFoldersSource folders);
   ~TPrintManager() override;
 
   int32_t GetMacRealPath(const std::string& fileName, std::string& realPath) override;
@@ -96,7 +112,11 @@ private:
   void ListOwnerFiles(const std::string& folder, const std::string& mask, int32_t ownerType,
                       const std::string& ownerName);
   TLclFileRec* FindByGuid(const std::string& guidText);
+  TPrintManagerFolders Folders() const { return FFolders ? FFolders() : TPrintManagerFolders(); }
+  // The private report folder: the personal work folder + "报表/".
+  std::string PrivateReportFolder() const;
 
+  TPrintManagerFoldersSource FFolders;
   std::string FSoftIDWork;
   std::string FSoftID;
   std::vector<std::unique_ptr<TLclFileRec>> FFileResRecs;

@@ -1,9 +1,9 @@
 #include "PrintMan/service/PrintParamTables.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "PrintMan/reports/SampleScriptNames.h"
-#include "base/core/services/UiServices.h"
 #include "base/core/text/TextHelpers.h"
 #include "doc/Doc.h"
 #include "doc/DragState.h"
@@ -156,15 +156,6 @@ void TParamstbl::DateChanged(TDateTime date) {
   FCurDatePar->Value = platform::DateToStr(date);
   SetChanged(true);
   if (IGridView* grid = ShowGrid()) grid->Invalidate();
-}
-
-void TParamstbl::SetShowGrid(IGridView* grid) {
-  FDate.reset();
-  FCurDatePar = nullptr;
-  TStrTable::SetShowGrid(grid);
-  if (!grid) return;
-  if (const TParamDatePickerFactory& make = Bindings().Get<BParamDatePicker>())
-    FDate = make(*grid, [this](TDateTime date) { DateChanged(date); });
 }
 
 void TParamstbl::SetViewTitle() {
@@ -376,21 +367,6 @@ bool TField::PickedItem(const std::string& Item, int num, int Row, int Col) {
   return true;
 }
 
-bool TField::PickDialogs(int Row, int Col, std::string& ans) {
-  auto* rec = ObjectAs<TFieldRec>(GetRowRec(Row));
-  if (!rec || Col != pfFormula) return TAdvStrtblN::PickDialogs(Row, Col, ans);
-  const TFomulaEditor& edit = Bindings().Get<BFomulaEditor>();
-  if (!edit) return false;
-  std::vector<std::string> names;
-  if (FPrnDef)
-    for (int32_t i = 0; i < FPrnDef->Vars.Count(); ++i)
-      if (const TVardefRec* var = FPrnDef->Var(i)) names.push_back(var->VName);
-  std::string formula = rec->Formula;
-  if (!edit(formula, names)) return false;
-  ans = formula;
-  return true;
-}
-
 void TField::MenuPopup(TTablePopupMenu* sender) {
   TAdvStrtblN::MenuPopup(sender);
   if (!sender) return;
@@ -439,12 +415,10 @@ bool TField::MoveRows(const std::vector<TStrRec*>& moved, TStrRec* target) {
     if (rec && rec != target && rows.IndexOf(rec) >= 0) list.push_back(rec);
   if (list.empty()) return false;
   AddUndo("拖动");
-  TModalResult answer = TModalResult::mrNo;
-  if (FPrnDef && FPrnDef->EnChild)
-    answer = MessageBoxService()->MessageBox(kAskMoveAsChild, kCaptionConfirm, TMsgDlgButtons::mbYesNoCancel,
-                                             TMsgDlgType::mtConfirmation);
-  if (answer != TModalResult::mrYes && answer != TModalResult::mrNo) return false;
-  if (answer == TModalResult::mrYes) {
+  std::optional<bool> asChild = false;
+  if (FPrnDef && FPrnDef->EnChild) asChild = AskMoveAsChild();
+  if (!asChild) return false;
+  if (*asChild) {
     // Last to first, each right after the target: the rows keep their order below it.
     const int32_t deep = std::min(target->deep + 1, kMaxRecDeep);
     for (auto it = list.rbegin(); it != list.rend(); ++it) {

@@ -2,12 +2,14 @@
 // parameters two to a row (label, value, label, value) and TField its printable fields as a tree
 // the user ticks, orders by dragging and nests. Both are table pages made without a document.
 // The windows they need (the date picker over a date cell, the formula dialog) are made by the
-// window side through the slots below.
+// window side through the slots below; what opens them and the message box of a move is in
+// PrintParamEditors.cpp, the tables' one edge.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -186,6 +188,9 @@ public:
   bool ExpGetValue(const std::string& name, Variant& value) override;
 
 private:
+  // Asks "移动为子项?" in the message box (PrintParamEditors.cpp): true Yes, false No, none for
+  // Cancel.
+  static std::optional<bool> AskMoveAsChild();
   TStrRec* DropTarget(TObject* sou, int32_t x, int32_t y);
   bool ForeignDrag(TObject* sou) const;
 

@@ -113,7 +113,10 @@ std::string RunGetPrintData(const printman::TUserDefReportBase& report, TDataPag
 
 }  // namespace
 
-TUserPrint::TUserPrint(std::shared_ptr<const TPrintEnv> env) { SetPrintEnv(std::move(env)); }
+TUserPrint::TUserPrint(std::shared_ptr<const TPrintEnv> env, TReportCatalogueSource catalogue)
+    : FCatalogue(std::move(catalogue)) {
+  SetPrintEnv(std::move(env));
+}
 
 void SetPrintServiceEnv(IPrint* print, std::shared_ptr<const TPrintEnv> env) {
   if (auto* service = dynamic_cast<TUserPrint*>(print)) service->SetPrintEnv(std::move(env));
@@ -403,11 +406,11 @@ void printman_service::FinishUserDefTable(TUserDefPrintTable& table, const std::
 // A data text that does not parse, or has no "VqDataPacket" root, gives no node.
 void TUserPrint::GetDsgReportData(const std::string& templateFile, TDoc* doc, TPrintDataNode& dataNode) {
   dataNode = {};
-  dataNode = printman_service::CatalogueReportData(templateFile, doc, *FEnv).DataNode();
+  dataNode = printman_service::CatalogueReportData(FCatalogue, templateFile, doc, *FEnv).DataNode();
 }
 
 void TUserPrint::PreviewDsgReport(const std::string& templateFile, TDoc* doc) {
-  const printman_service::TCatalogueTemplate templ = printman_service::CatalogueTemplate(templateFile);
+  const printman_service::TCatalogueTemplate templ = printman_service::CatalogueTemplate(FCatalogue, templateFile);
   if (!templ.PrintDef.empty()) {
     if (TDataPageBase* page = doc ? doc->TableByNameEx(templ.XgTable) : nullptr)
       PreviewPageByDef(templ.PrintDef, page, NameWithoutFolderAndExt(templateFile));

@@ -2,16 +2,19 @@
 // and a print-definition text ("print part;definition name") into the right print table,
 // applies the batch page record and a named print definition to it, lays out catalogue reports
 // with their data, and opens the previews and the batch dialog through the launchers the ui/
-// targets bind (PrintLaunchers.h). Its one field is the print environment of the tables it
-// makes (print/devices/PrintEnv.h): every resolve of "UserPrint1" gives a new instance, whose
-// environment is filled from the stores when it is made (the shell and the tools print that
-// way); the batch run's edge hands it the request's own. GUI thread only.
+// targets bind (PrintLaunchers.h). Its fields are the print environment of the tables it
+// makes (print/devices/PrintEnv.h) and where its report catalogue comes from: every resolve of
+// "UserPrint1" gives a new instance, whose environment is filled from the stores when it is
+// made and whose catalogue is the container's (the shell and the tools print that way); the
+// batch run's edge hands it the request's own environment. GUI thread only.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "PrintMan/reports/DesignReport.h"
 #include "PrintMan/reports/PrintIntf.h"
 #include "print/devices/PrintEnv.h"
 
@@ -38,13 +41,18 @@ inline constexpr const char* kForceSplitPageAttr = "PRINTFORCESPLTPAGE";
 inline constexpr const char* kMsgReportLoadFailed = "打印定义文件调入失败: ";
 inline constexpr const char* kMsgNoDataSource = "未定义数据来源: ";
 
+// The report catalogue the print service takes catalogue reports from, asked each time one is
+// laid out; none, or none answered: a catalogue report raises "未绑定的服务: DesignReport".
+using TReportCatalogueSource = std::function<ComPtr<IDesignReport>()>;
+
 class TUserPrint : public TInterfacedObject, public IPrint {
   LUMTREX_CLASS(TUserPrint, TInterfacedObject, IPrint)
 public:
-  // The print environment of the process's stores now (PrintEnvFromStores).
+  // The print environment of the process's stores now (PrintEnvFromStores) and the catalogue
+  // of the service container (UserPrintShell.cpp).
   TUserPrint();
-  // Over `env` (none: the built-in defaults).
-  explicit TUserPrint(std::shared_ptr<const TPrintEnv> env);
+  // Over `env` (none: the built-in defaults) and the catalogue `catalogue` gives.
+  explicit TUserPrint(std::shared_ptr<const TPrintEnv> env, TReportCatalogueSource catalogue = {});
 
   // The environment every table made from now on is handed.
   void SetPrintEnv(std::shared_ptr<const TPrintEnv> env) { FEnv = env ? std::move(env) : DefaultPrintEnv(); }
@@ -80,6 +88,7 @@ public:
 
 private:
   std::shared_ptr<const TPrintEnv> FEnv;
+  TReportCatalogueSource FCatalogue;
 };
 
 // Hands `env` to the print service when it is TUserPrint (another implementation keeps its own).

@@ -5,11 +5,9 @@
 #include "PrintMan/sources/PrintDataSource.h"
 #include "PrintMan/reports/ReportItems.h"
 #include "PrintMan/reports/UserDefReport.h"
-#include "base/core/services/WindsorContainer.h"
 #include "doc/BaseTable.h"
 #include "doc/Doc.h"
 #include "PrintMan/service/UserPrint_p.h"
-#include "base/core/settings/SysDir.h"
 #include "macro/lang/MacroErrors.h"
 #include "platform/Exception.h"
 #include "platform/FileLookup.h"
@@ -42,25 +40,26 @@ bool CompilePrintDef(const std::string& defFile, const std::string& printName, c
 }
 namespace {
 
-ComPtr<IDesignReport> Catalogue() {
-  ComPtr<IDesignReport> design = WindsorContainer().Resolve<IDesignReport>();
+ComPtr<IDesignReport> Catalogue(const TReportCatalogueSource& catalogue) {
+  ComPtr<IDesignReport> design = catalogue ? catalogue() : ComPtr<IDesignReport>();
   if (!design) throw Exception(std::string("未绑定的服务: ") + kDesignReportKey);
   return design;
 }
 
 }  // namespace
 
-TCatalogueTemplate CatalogueTemplate(const std::string& templateFile) {
+TCatalogueTemplate CatalogueTemplate(const TReportCatalogueSource& catalogue, const std::string& templateFile) {
   TCatalogueTemplate result;
-  if (std::unique_ptr<printman::TUserDefReportBase> templ = Catalogue()->GetDsgReport(templateFile)) {
+  if (std::unique_ptr<printman::TUserDefReportBase> templ = Catalogue(catalogue)->GetDsgReport(templateFile)) {
     result.PrintDef = templ->PrintDef;
     result.XgTable = templ->XgTable;
   }
   return result;
 }
 
-printman::TPrintData CatalogueReportData(const std::string& templateFile, TDoc* doc, const TPrintEnv& env) {
-  std::unique_ptr<printman::TUserDefReportBase> templ = Catalogue()->GetDsgReport(templateFile);
+printman::TPrintData CatalogueReportData(const TReportCatalogueSource& catalogue, const std::string& templateFile,
+                                         TDoc* doc, const TPrintEnv& env) {
+  std::unique_ptr<printman::TUserDefReportBase> templ = Catalogue(catalogue)->GetDsgReport(templateFile);
   if (!templ) return {};
   TDataPageBase* page = doc ? doc->TableByNameEx(templ->XgTable) : nullptr;
   TBaseTable* table = ObjectAs<TBaseTable>(page);

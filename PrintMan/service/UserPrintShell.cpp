@@ -1,14 +1,17 @@
 // Where the shell and the tools reach the print service: the service the container makes for
-// them fills its print environment from the process's stores, and the windows it opens come
-// through the launchers the ui/ targets bind. The rest of the service reads what it is handed.
+// them fills its print environment from the process's stores and takes its report catalogue
+// from the container, and the windows it opens come through the launchers the ui/ targets
+// bind. The rest of the service reads what it is handed.
 #include "PrintMan/service/PrintLaunchers.h"
 #include "PrintMan/service/UserPrint.h"
+#include "base/core/services/WindsorContainer.h"
 #include "platform/Bindings.h"
 #include "platform/Exception.h"
 #include "PrintMan/sources/PrintDataSourceModule.h"
 #include "print/devices/PrintEnvStores.h"
 
-TUserPrint::TUserPrint() : TUserPrint(PrintEnvWithDataSourceFromStores()) {}
+TUserPrint::TUserPrint()
+    : TUserPrint(PrintEnvWithDataSourceFromStores(), [] { return WindsorContainer().Resolve<IDesignReport>(); }) {}
 
 // -- Windows ----------------------------------------------------------------------------------
 

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "PrintMan/service/UserPrint.h"
 #include "PrintMan/sources/PrintDataSource.h"
 #include "macro/lang/MacroFile.h"
 
@@ -37,10 +38,13 @@ struct TCatalogueTemplate {
   std::string PrintDef;  // a print definition the template names (empty: none)
   std::string XgTable;   // its source table
 };
-TCatalogueTemplate CatalogueTemplate(const std::string& templateFile);
+// Both read the template from the catalogue `catalogue` gives, and raise "未绑定的服务:
+// DesignReport" without one.
+TCatalogueTemplate CatalogueTemplate(const TReportCatalogueSource& catalogue, const std::string& templateFile);
 // The print data XML text of a catalogue report for the document, from the print data source
 // class the environment names. Raises the catalogue's and the source's errors.
-printman::TPrintData CatalogueReportData(const std::string& templateFile, TDoc* doc, const TPrintEnv& env);
+printman::TPrintData CatalogueReportData(const TReportCatalogueSource& catalogue, const std::string& templateFile,
+                                         TDoc* doc, const TPrintEnv& env);
 
 // Page setup number, title label (file name without folder and extension), start page 1 saved
 // to the page-setup file.

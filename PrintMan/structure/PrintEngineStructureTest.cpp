@@ -1,6 +1,6 @@
-// The structure of the print engine a print run reaches: its tables, devices and print data
-// sources read no binding, setting, folder or service of the process (the print service joins
-// the check as it is freed). Whoever starts a print fills a print environment
+// The structure of the print engine a print run reaches: its tables, devices, print data
+// sources and the print service read no binding, setting, folder or service of the process.
+// Whoever starts a print fills a print environment
 // (print/devices/PrintEnv.h) and hands it down; the few files that fill it, or that only open
 // windows for the shell, are the edges named below, each with its reason. The check reads the
 // sources only.
@@ -35,23 +35,29 @@ const TAllowedEdge kAllowedEdges[] = {
     {"PrintMan/service/UserPrintShell.cpp",
      "the print service as the container makes it for the shell and the tools, and the windows it opens"},
     {"PrintMan/service/PrintService.cpp", "the shell's print commands resolve the print service"},
+    {"PrintMan/service/PrintManagerStores.cpp",
+     "the print manager the container makes reads its folders from the stores, and the catalogue the personal work "
+     "folder"},
+    {"PrintMan/service/PrintParamEditors.cpp",
+     "the print-definition editor's tables open the date picker, the formula dialog and the move question there"},
     {"PrintMan/sources/PrintDataSourceModule.cpp",
      "the start-up binds the data source class, and a print service's environment names the class bound"},
 };
 
 // A use a file may make without being an edge: the header of the binding set in headers that
-// declare a slot the start-up binds (declaring is not reading), and the INI-file settings
-// object a page-setup file is read through.
+// declare a slot the start-up binds (declaring is not reading), the INI-file settings object a
+// page-setup file is read through, and the record type of the print manager's register.
 const std::pair<const char*, const char*> kAllowedIncludes[] = {
     {"print/devices/ColorDefs.h", "platform/Bindings.h"},
     {"print/devices/LineType.h", "platform/Bindings.h"},
     {"print/devices/PrintProgress.h", "platform/Bindings.h"},
     {"print/devices/PageRecords.h", "base/core/settings/SysIni.h"},
+    {"PrintMan/service/PrintManager.h", "base/core/settings/SettingsRecords.h"},
 };
 
 // The folders the print run reaches and that are free of reads; the rest of the run's folders
 // are checked as they are freed.
-const char* const kFolders[] = {"print/devices", "print/tables", "PrintMan/sources"};
+const char* const kFolders[] = {"print/devices", "print/tables", "PrintMan/sources", "PrintMan/service"};
 
 // "line: why" for every forbidden use in the text of `file` (folder and name from the source
 // root) that no allowance covers.
@@ -99,10 +105,11 @@ TEST(PrintStructure, NothingBelowTheEdgeReadsTheProcessOrTheDialog) {
   for (const TAllowedEdge& e : kAllowedEdges) EXPECT_TRUE(fs::is_regular_file(root / e.File)) << e.File << ": " << e.Reason;
 }
 
-// The check fails on a real line: the lines of the engine and of the print data sources as they
-// read the page-setup file, the settings, the folders, the binding and the container before the
-// environment came, each planted into its file as it
-// stands now, are found at their line; an allowed include in another file than its own is too.
+// The check fails on a real line: the lines of the engine, the print data sources and the print
+// service as they read the page-setup file, the settings, the folders, the binding, the
+// container, the message box and the printer information before these were handed in, each
+// planted into its file as it stands now, are found at their line; an allowed include in
+// another file than its own is too.
 TEST(PrintStructure, TheCheckFailsOnAPlantedRead) {
   const fs::path root(LUMTREX_SOURCE_DIR);
   struct Case {
@@ -130,6 +137,30 @@ TEST(PrintStructure, TheCheckFailsOnAPlantedRead) {
       {"PrintMan/sources/PrintDataSourceQz.cpp",
        "  if (RegSysIni().ReadBoolean(\"SYSTEM\", \"Develope\", false)) DumpModel(model);", "the settings store"},
       {"PrintMan/sources/PrintDataSourceQz.cpp", "#include \"base/core/settings/SysIni.h\"",
+       "a header of settings, bindings, services or the dialog"},
+      {"print/devices/ExcelDevice.cpp", "  TPrinterPageInfo page = PrinterInfoService()->PageInfo(\"\");",
+       "the printer information service"},
+      {"print/devices/PdfDevice.cpp", "  TPrinterPageInfo page = PrinterInfoService()->PageInfo(\"\");",
+       "the printer information service"},
+      {"PrintMan/service/PrintManager.cpp", "  std::string folder = RegSysIni().ReadString(\"SysPath\", \"PRIWORKDIR\", \"\");",
+       "the settings store"},
+      {"PrintMan/service/PrintManager.cpp", "  if (folder.empty()) folder = SysDir().Work() + \"个人环境/\";",
+       "the program's folders"},
+      {"PrintMan/service/PrintManager.cpp", "  if (ownerType == kOwnerSys) return SysDir().System();", "the program's folders"},
+      {"PrintMan/service/PrintManager.cpp", "#include \"base/core/settings/SysIni.h\"",
+       "a header of settings, bindings, services or the dialog"},
+      {"PrintMan/service/PrintParamTables.cpp",
+       "  if (const TParamDatePickerFactory& make = Bindings().Get<BParamDatePicker>())", "the binding set"},
+      {"PrintMan/service/PrintParamTables.cpp", "  const TFomulaEditor& edit = Bindings().Get<BFomulaEditor>();",
+       "the binding set"},
+      {"PrintMan/service/PrintParamTables.cpp",
+       "    answer = MessageBoxService()->MessageBox(kAskMoveAsChild, kCaptionConfirm, TMsgDlgButtons::mbYesNoCancel,",
+       "the message box service"},
+      {"PrintMan/service/PrintParamTables.cpp", "#include \"base/core/services/UiServices.h\"",
+       "a header of settings, bindings, services or the dialog"},
+      {"PrintMan/service/UserPrintLinks.cpp",
+       "  ComPtr<IDesignReport> design = WindsorContainer().Resolve<IDesignReport>();", "the service container"},
+      {"PrintMan/service/UserPrintLinks.cpp", "#include \"base/core/services/WindsorContainer.h\"",
        "a header of settings, bindings, services or the dialog"},
   };
   for (const Case& c : cases) {

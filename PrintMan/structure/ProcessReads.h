@@ -11,6 +11,7 @@ inline constexpr TForbiddenUse kForbidden[] = {
     {R"(\bSysDir\s*\(\s*\))", "the program's folders"},
     {R"(\bWindsorContainer\s*\(\s*\))", "the service container"},
     {R"(\bMessageBoxService\s*\(\s*\))", "the message box service"},
+    {R"(\bPrinterInfoService\s*\()", "the printer information service"},
     {R"(\b(Get|Set)DialogPath\s*\()", "a remembered folder"},
     {R"(\b(GetPrintLabel|GetPrintLabelRight|GetFooterText|GetTbrRightWid)\s*\()", "a print setting"},
     {R"(\b(PrintMemoryLimitMB|MemoryLimitMB|IsPrintMemoryOverLimit|IsMemoryOverLimit)\s*\()", "the memory limit setting"},

@@ -11,6 +11,7 @@
 #include "PrintMan/preview/PreviewDefs.h"
 #include "PrintMan/preview/PreviewModel.h"
 #include "base/core/settings/SysIni.h"
+#include "platform/Exception.h"
 #include "platform/Guid.h"
 #include "platform/com/ComRegistry.h"
 #include "print/tables/GeneralPrintTables.h"
@@ -128,6 +129,37 @@ TEST_F(PreviewModelTest, CountsPagesAndKeepsTheLayoutOnZoom) {
   Model.ReCalSize(800, 600, 96);
   EXPECT_EQ(Model.StatusText(), "无可预览的报表");
   EXPECT_EQ(Model.Buttons(), TNavButtons{});
+}
+
+// A print shows the progress box the window hands the model while it runs (the table's own
+// factory comes back afterwards) and tells its failure through the window's box.
+TEST_F(PreviewModelTest, PrintShowsTheGivenProgressAndTellsAFailureThroughTheGivenBox) {
+  ASSERT_GT(RowsForPages(2), 0);
+  std::vector<std::string> progress, told;
+  Model.RunProgress = [&] { return std::make_unique<print_test::TFakeProgress>(progress); };
+  Model.ShowPrintFailure = [&](const std::string& text) { told.push_back(text); };
+  int own = 0;
+  Table.ProgressFactory = [&] {
+    ++own;
+    return std::unique_ptr<IPrintProgress>();
+  };
+  Model.Print(false, 0, 0, 1);
+  ASSERT_FALSE(progress.empty());
+  EXPECT_EQ(progress.back(), "progress freed");
+  EXPECT_TRUE(told.empty());
+  EXPECT_EQ(own, 0);
+  ASSERT_TRUE(Table.ProgressFactory);
+  Table.ProgressFactory();
+  EXPECT_EQ(own, 1) << "the table's own factory is back";
+
+  // Out of paper on the second page.
+  struct TOutOfPaper : print_test::TRecordingDevice {
+    using TRecordingDevice::TRecordingDevice;
+    void NewPage() override { throw Exception("纸张用完"); }
+  };
+  Model.SetPrinter(ComPtr<IPrintDevice>(new TOutOfPaper(kA4W, kA4H, 600)));
+  Model.Print(false, 0, 0, 1);
+  EXPECT_EQ(told, std::vector<std::string>{"打印错：纸张用完"});
 }
 
 TEST_F(PreviewModelTest, MergedSubPagesKeepNextEnabledUntilTheLast) {

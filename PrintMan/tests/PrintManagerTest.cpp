@@ -135,6 +135,19 @@ TEST_F(PrintManagerTest, FoldersByOwner) {
   EXPECT_FALSE(Manager->GetAuther());
 }
 
+// A manager made over a source of folders asks it each time: the personal work folder the
+// start-up writes may come after the manager is made.
+TEST(PrintManagerFolders, ComeFromTheSourceItIsGivenAtEachUse) {
+  TPrintManagerFolders folders{"/product/system/", "/home/me/个人环境/"};
+  ComPtr<TPrintManager> manager(new TPrintManager([&] { return folders; }));
+  EXPECT_EQ(manager->GetCmdCfgDirectory(1), "/product/system/");
+  EXPECT_EQ(manager->GetCmdCfgDirectory(2), "/home/me/个人环境/报表/");
+  folders = {"/other/system/", "/home/you/"};
+  EXPECT_EQ(manager->GetCmdCfgDirectory(1), "/other/system/");
+  EXPECT_EQ(manager->GetPriFileResPath(), "/home/you/报表/");
+  EXPECT_EQ(manager->GetFileResPath("x", 2), "/home/you/报表/");
+}
+
 TEST_F(PrintManagerTest, UpdateWriteAndDeleteRecords) {
   Manager->PrepareFiles(ProductDir(), "");
   TLclFileRec data;  // any packet serves as the attached content

@@ -265,9 +265,12 @@ TPreViewForm::TPreViewForm(QWidget* parent) : QDialog(parent) {
     BtnSaveOption->setStyleSheet(changed ? "color: red;" : "");
   };
   FReport.OnRebuilt = [this](TPrintTableBase* table) { TableRebuilt(table); };
-  // The preview lays out and prints on a printer device of its own.
+  // The preview lays out and prints on a printer device of its own, shows the program's progress
+  // box while a print or export runs and tells a print's failure in the error box.
   FModel.SetPrinter(MakePrinterDevice());
   FModel.LayoutDevice = MeasureOnPrinter;
+  if (Bindings().Has<BPrintProgressFactory>()) FModel.RunProgress = Bindings().Get<BPrintProgressFactory>();
+  FModel.ShowPrintFailure = ShowPrintFailureBox;
   AskExportFile = [this](TExportKind kind, const std::string& name, const std::string& folder) {
     // A name typed without extension takes the chosen filter's.
     TFileDialogOptions options;

@@ -136,13 +136,13 @@ void TOrgPage::AddImage(int32_t typ, std::string_view name, const std::string& i
 
 TExcelDevice::TExcelDevice(std::string FileName, bool NoPaged, const TPrintEnv& env)
     : TExcelDevice(std::move(FileName), NoPaged, excel_server::CreateExcelFile(kNoTabulexClass, env.ExcelServerSetup),
-                   env.Settings) {}
+                   env) {}
 
-TExcelDevice::TExcelDevice(std::string FileName, bool NoPaged, ComPtr<IExcelFile> xls,
-                           const TPrintSettings& settings)
+TExcelDevice::TExcelDevice(std::string FileName, bool NoPaged, ComPtr<IExcelFile> xls, const TPrintEnv& env)
     : FFileName(std::move(FileName)), FXLS(std::move(xls)), FExcelNoPaged(NoPaged) {
   if (!FXLS) throw Exception(kNoTabulexClass);
-  TPrinterPageInfo page = PrinterInfoService()->PageInfo("");
+  const TPrintSettings& settings = env.Settings;
+  TPrinterPageInfo page = env.PrinterPage();
   int32_t dpiX = std::max(page.DpiX, 1), dpiY = std::max(page.DpiY, 1);
   FPageWidth = page.PageWidth;
   FPageHeight = page.PageHeight;

@@ -89,11 +89,11 @@ class TExcelDevice : public TPrintDeviceBase, public IExcelPrintDevice, public I
   LUMTREX_CLASS(TExcelDevice, TPrintDeviceBase, IExcelPrintDevice, IPrintDevice, IPageFieldDevice)
 public:
   // Creates the server's ExcelFile object (after the environment's server set-up); raises
-  // kNoTabulexClass when it cannot. The environment gives PrintPosEpsilon and DefaultExcelRate.
+  // kNoTabulexClass when it cannot. The environment gives PrintPosEpsilon and DefaultExcelRate,
+  // and the default printer's page the device starts from.
   TExcelDevice(std::string FileName, bool NoPaged, const TPrintEnv& env = *DefaultPrintEnv());
   // Writes through `xls` (an object the caller made).
-  TExcelDevice(std::string FileName, bool NoPaged, ComPtr<IExcelFile> xls,
-               const TPrintSettings& settings = TPrintSettings());
+  TExcelDevice(std::string FileName, bool NoPaged, ComPtr<IExcelFile> xls, const TPrintEnv& env = *DefaultPrintEnv());
   ~TExcelDevice() override;
 
   // Orientation, then the page setup of the current sheet: margins from dots to points, the

@@ -96,8 +96,8 @@ struct TPdfEmfDevice::Writer {
   std::unique_ptr<TCanvas> Canvas;
 };
 
-TPdfEmfDevice::TPdfEmfDevice(std::string pdfFileName) : FFileName(std::move(pdfFileName)) {
-  TPrinterPageInfo page = PrinterInfoService()->PageInfo("");
+TPdfEmfDevice::TPdfEmfDevice(std::string pdfFileName, const TPrintEnv& env) : FFileName(std::move(pdfFileName)) {
+  TPrinterPageInfo page = env.PrinterPage();
   FPageWidth = static_cast<int32_t>(print_units::Round(double(page.PageWidth) * kPdfResolution / page.DpiX));
   FPageHeight = static_cast<int32_t>(print_units::Round(double(page.PageHeight) * kPdfResolution / page.DpiY));
   FPrinterOrientation = FOrientation =

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "print/devices/PrintDevice.h"
+#include "print/devices/PrintEnv.h"
 
 // The reference resolution of PDF pages, pixels per inch.
 inline constexpr int32_t kPdfResolution = 600;
@@ -31,7 +32,8 @@ class TPdfEmfDevice : public TPrintDeviceBase {
   LUMTREX_CLASS(TPdfEmfDevice, TPrintDeviceBase)
 public:
   // Takes the page size and orientation from the default printer (raises when there is none).
-  explicit TPdfEmfDevice(std::string pdfFileName);
+  // Starts from the environment's default printer page.
+  explicit TPdfEmfDevice(std::string pdfFileName, const TPrintEnv& env = *DefaultPrintEnv());
   ~TPdfEmfDevice() override;
 
   std::string GetDeviceName() override { return "PDF"; }

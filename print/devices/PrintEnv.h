@@ -1,6 +1,7 @@
 // TPrintEnv: what the print engine of one print works from beyond its tables and devices: the
 // program's folders, the page-setup file, the print settings of the settings stores, the
-// print-definition manager, the spreadsheet server's set-up and the printer device. Whoever
+// print-definition manager, the spreadsheet server's set-up, the printer device and the system
+// printer's page. Whoever
 // starts a print (the batch run's request, the preview, the window's print command, a tool)
 // fills one value from the process's stores (PrintEnvStores.h) and hands it down; below that,
 // the engine reads nothing of the process. A default value is the engine's built-in defaults:
@@ -12,6 +13,7 @@
 #include <memory>
 #include <string>
 
+#include "base/core/services/PrinterInfo.h"
 #include "platform/Interface.h"
 #include "print/devices/PrintDevice.h"
 
@@ -63,6 +65,9 @@ struct TPrintEnv {
   std::function<std::string(const std::string& templateFile)> ReportFileInUse;
   // Makes a new device of the system printer; none: no printing support.
   std::function<ComPtr<IPrintDevice>()> PrinterDevice;
+  // The page of the system's default printer as it is set up now (raises when there is none),
+  // which a PDF or workbook device starts from; none: the virtual printer's page.
+  std::function<TPrinterPageInfo()> DefaultPrinterPage;
   // Tells the user why an interactive print failed (the error box); none: the failure is raised.
   std::function<void(const std::string& text)> ShowPrintFailure;
   // Shows the busy cursor while the answer is held; none: nothing shown.
@@ -77,6 +82,8 @@ struct TPrintEnv {
   std::string ReportFile(const std::string& templateFile) const {
     return ReportFileInUse ? ReportFileInUse(templateFile) : templateFile;
   }
+  // The default printer's page, or the virtual printer's without DefaultPrinterPage.
+  TPrinterPageInfo PrinterPage() const { return DefaultPrinterPage ? DefaultPrinterPage() : VirtualPrinterPageInfo(); }
   // A new printer device, or none without PrinterDevice.
   ComPtr<IPrintDevice> NewPrinterDevice() const { return PrinterDevice ? PrinterDevice() : ComPtr<IPrintDevice>(); }
 };

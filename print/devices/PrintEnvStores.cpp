@@ -2,6 +2,7 @@
 #include "print/devices/PrintEnvStores.h"
 
 #include "base/core/services/LogServer.h"
+#include "base/core/services/PrinterInfo.h"
 #include "base/core/services/UiServices.h"
 #include "base/core/services/WindsorContainer.h"
 #include "base/core/settings/SysDir.h"
@@ -83,6 +84,7 @@ std::shared_ptr<const TPrintEnv> PrintEnvFromStores() {
   env->ExcelServerSetup = Bindings().Get<excel_server::BExcelServerSetup>();
   env->ReportFileInUse = [](const std::string& templateFile) { return ::ReportFileInUse(templateFile); };
   env->PrinterDevice = Bindings().Get<BPrinterDevice>();
+  env->DefaultPrinterPage = [] { return PrinterInfoService()->PageInfo(""); };
   env->ShowPrintFailure = ShowPrintFailureBox;
   env->BusyCursor = [] { return std::static_pointer_cast<void>(std::make_shared<TBusyCursor>()); };
   env->Warn = [](const std::string& text) { WarningBoxService()->ShowWarningMsg(text, 0); };

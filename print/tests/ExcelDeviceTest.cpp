@@ -175,6 +175,23 @@ TEST_F(ExcelDevice, TwoRecordedPagesBecomeCellsBordersPicturesAndBreaks) {
 
 // A line's printed width picks the border: thin up to 1 point, medium up to 1.75, thick beyond;
 // two thin lines that fold onto one cell side make a double border.
+// The device starts from the default printer's page its print environment gives.
+TEST_F(ExcelDevice, StartsFromThePrinterPageOfItsEnvironment) {
+  TPrintEnv env;
+  env.DefaultPrinterPage = [] {
+    TPrinterPageInfo page = VirtualPrinterPageInfo();
+    page.DpiX = page.DpiY = 300;
+    page.PageWidth = 3508;
+    page.PageHeight = 2480;
+    page.Orientation = TPrinterOrientation::poLandscape;
+    return page;
+  };
+  ComPtr<TExcelDevice> device(new TExcelDevice(FFolder / "报表.xlsx", false, ComPtr<IExcelFile>(FXls.Get()), env));
+  EXPECT_EQ(device->GetPageWidth(), 3508);
+  EXPECT_EQ(device->GetPageHeight(), 2480);
+  EXPECT_EQ(device->GetPixelsPerInch(), 300);
+}
+
 TEST_F(ExcelDevice, LineWidthsGiveThinMediumThickAndDoubleBorders) {
   struct Case {
     std::vector<double> pens;  // one line each, 12 dots apart, under the text row

@@ -15,6 +15,7 @@
 #include "platform/Exception.h"
 #include "testsupport/GuiApp.h"
 #include "print/devices/PdfDevice.h"
+#include "print/devices/PrintEnvStores.h"
 #include "testsupport/TestFolders.h"
 
 namespace {
@@ -131,7 +132,8 @@ TEST_F(PdfDevice, WritesPagesInfoOutlineAndEmbeddedFonts) {
 TEST_F(PdfDevice, LandscapeFromThePrinterOrFromTheJob) {
   std::string file = FFolder / "landscape.pdf";
   Bindings().Bind<BPrinterInfo>(std::make_shared<TLandscapePrinter>());
-  ComPtr<TPdfEmfDevice> device(new TPdfEmfDevice(file));
+  // The printer's page comes in the print environment filled from the stores.
+  ComPtr<TPdfEmfDevice> device(new TPdfEmfDevice(file, *PrintEnvFromStores()));
   EXPECT_EQ(device->GetPageWidth(), 7016);
   DrawPages(*device, 2);
   device->Finish();

@@ -498,8 +498,8 @@ TEST_F(PrintSelectOutputTest, PdfThroughTheFileDialogKeepsItsFolder) {
 class TSeenOutputDevices : public IBatchDeviceFactory {
 public:
   explicit TSeenOutputDevices(std::vector<IPrintDevice*>& seen) : FSeen(seen) {}
-  std::unique_ptr<IBatchPdfOutput> CreatePdf(const std::string& fileName) override {
-    auto out = FEngine->CreatePdf(fileName);
+  std::unique_ptr<IBatchPdfOutput> CreatePdf(const std::string& fileName, const TPrintEnv& env) override {
+    auto out = FEngine->CreatePdf(fileName, env);
     FSeen.push_back(out->Device().Get());
     return out;
   }
