@@ -14,6 +14,7 @@
 #include "base/core/settings/SysIni.h"
 #include "platform/CodePage.h"
 #include "platform/gfx/Canvas.h"
+#include "print/devices/PrintEnvStores.h"
 #include "print/devices/PrintRun.h"
 #include "print/tables/GeneralPrintTables.h"
 #include "print/devices/PdfDevice.h"
@@ -45,6 +46,7 @@ struct TFixture {
     probe.ReCalSize(1000, 700, 96);
     Fill(400 * kTargetPages / std::max(probe.PageCount(), 1) + 1);
     Model.SetPrinter(Printer);
+    Model.PrintEnvNow = PrintEnvFromStores;  // an export starts from the stores, as the window's does
     Model.SetTable(&Table);
     Model.ReCalSize(1000, 700, 96);
   }

@@ -16,7 +16,6 @@
 #include "print/tables/GenGridPrintTbl.h"
 #include "print/devices/PageInfo.h"
 #include "print/devices/PdfDevice.h"
-#include "print/devices/PrintEnvStores.h"
 #include "print/devices/PrintRun.h"
 #include "print/tables/PrintTableBase.h"
 
@@ -150,7 +149,7 @@ void TPreviewModel::LayoutTable() {
   ComPtr<IPrintDevice> device = MeasuringDevice();
   TCanvas* canvas = device->GetCanvas();
   const int32_t n = FTable ? FTable->PageTypeNum : 0;
-  const std::string setup = FTable ? FTable->PrintEnv().PageSetupFile : PageSetupFileName();
+  const std::string setup = FTable ? FTable->PrintEnv().PageSetupFile : Env()->PageSetupFile;
   const TPageRange range =
       canvas ? LoadPageRange(setup, *canvas, n) : LoadPageRange(setup, device->GetPixelsPerInch(), n);
   device->SetOrientation(range.ori);
@@ -337,8 +336,8 @@ void TPreviewModel::InitialOnPrinter() {
 
 ComPtr<IPrintDevice> TPreviewModel::MakeDevice(TExportKind kind, const std::string& file, bool noPaged) {
   if (DeviceMaker) return DeviceMaker(kind, file, noPaged);
-  // The preview starts this export: the device follows the stores' printer page and settings now.
-  const std::shared_ptr<const TPrintEnv> env = PrintEnvFromStores();
+  // The device follows the printer page and settings as they stand when the export starts.
+  const std::shared_ptr<const TPrintEnv> env = Env();
   if (kind == ekPdf) return ComPtr<IPrintDevice>(new TPdfEmfDevice(file, *env));
   return ComPtr<IPrintDevice>(new TExcelDevice(file, noPaged, *env));
 }
@@ -395,7 +394,7 @@ bool TPreviewModel::ExportToFile(const std::string& fileName, TExportKind kind, 
     if (auto* grid = dynamic_cast<TGenGridPrintTbl*>(FTable)) grid->Context().Pages.Clear();
     device = MakeDevice(ekExcel, fileName, FTable->ExcelNoPaged());
     auto* excel = dynamic_cast<IExcelPrintDevice*>(device.Get());
-    if (excel && PrintEnvFromStores()->Settings.OutExcelNumString) excel->SetNumDefaultFmt("@");
+    if (excel && Env()->Settings.OutExcelNumString) excel->SetNumDefaultFmt("@");
     if (auto* book = dynamic_cast<TExcelDevice*>(device.Get()); book && !FTable->TitleLabel.empty())
       excel_server::Check(book->ExcelFile().put_SheetNames(0, excel_server::CleanSheetName(FTable->TitleLabel)));
   }

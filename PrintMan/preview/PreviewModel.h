@@ -18,6 +18,7 @@
 
 #include "platform/gfx/GdiTypes.h"
 #include "print/devices/PrintDevice.h"
+#include "print/devices/PrintEnv.h"
 #include "print/devices/PrintProgress.h"
 
 class TCanvas;
@@ -152,6 +153,10 @@ public:
   // The progress box of a print or export run, in place of the table's own factory while the
   // run lasts; the window gives the program's. None: the table shows none during the run.
   TPrintProgressFactory RunProgress;
+  // The print environment as it stands now, asked when an export starts (the export devices
+  // start from its printer page and settings) and for the page-setup file of a layout without
+  // table; the window gives the stores'. None: the built-in defaults.
+  std::function<std::shared_ptr<const TPrintEnv>()> PrintEnvNow;
   // Asks for the output range (nullopt: cancelled). Caption "输出到PDF" or "输出到Excel".
   using TRangeAsk = std::function<std::optional<TOutputRange>(const std::string& caption)>;
   // Makes the export device of a kind for a file (tests give their own; by default the PDF
@@ -176,6 +181,7 @@ private:
   void InitialOnPrinter();
   ComPtr<IPrintDevice> MakeDevice(TExportKind kind, const std::string& file, bool noPaged);
   void FinishDevice(IPrintDevice& device);
+  std::shared_ptr<const TPrintEnv> Env() const { return PrintEnvNow ? PrintEnvNow() : DefaultPrintEnv(); }
 
   TPrintTableBase* FTable = nullptr;
   ComPtr<IPrintDevice> FPrinter;

@@ -7,10 +7,6 @@
 #include "PrintMan/reports/UserDefReport.h"
 #include "PrintMan/reports/UserDefReportEdit.h"
 #include "base/core/services/LogServer.h"
-#include "base/core/services/WindsorContainer.h"
-#include "base/core/settings/SysDir.h"
-#include "base/core/settings/SysIni.h"
-#include "print/devices/PrintEnvStores.h"
 #include "base/core/text/TextHelpers.h"
 #include "platform/AsciiCase.h"
 
@@ -26,8 +22,7 @@ void TPreviewReportHost::SetReport(const std::string& templateFile, const TPrint
 }
 
 std::unique_ptr<TUserDefReportBase> TPreviewReportHost::Report() const {
-  const TDsgReportLookup& lookup = Bindings().Get<BDsgReportLookup>();
-  std::unique_ptr<TUserDefReportBase> report = lookup ? lookup(FRptFileName) : nullptr;
+  std::unique_ptr<TUserDefReportBase> report = Lookup ? Lookup(FRptFileName) : nullptr;
   if (!report) TLogUtils::Warn("", kPreviewLogAction, "模板目录中没有报表: " + FRptFileName);
   return report;
 }
@@ -43,8 +38,7 @@ void TPreviewReportHost::RebuildReportTable() {
   FOwnedTable.reset();
   std::unique_ptr<TUserDefReportBase> report = Report();
   if (report && FDataNode) {
-    // The preview makes this table: its print environment is the stores' now.
-    FOwnedTable = TUserDefPrintTable::CreateTbl(FDoc, FRptFileName, FDataNode.Node, PrintEnvFromStores());
+    FOwnedTable = TUserDefPrintTable::CreateTbl(FDoc, FRptFileName, FDataNode.Node, Env());
     FOwnedTable->PageTypeNum = report->PageNum();
     FOwnedTable->TitleLabel = std::filesystem::path(FRptFileName).stem().string();
     report->Paper.SaveToFile(FOwnedTable->PrintEnv().PageSetupFile, FOwnedTable->PageTypeNum);
@@ -53,11 +47,7 @@ void TPreviewReportHost::RebuildReportTable() {
 }
 
 void TPreviewReportHost::ReloadReportData() {
-  if (ComPtr<IPrint> service = WindsorContainer().Resolve<IPrint>()) {
-    TPrintDataNode fresh;
-    service->GetDsgReportData(FRptFileName, FDoc, fresh);
-    FDataNode = fresh;
-  }
+  if (TPrintDataNode fresh; FetchData && FetchData(FRptFileName, FDoc, fresh)) FDataNode = fresh;
   RebuildReportTable();
 }
 
@@ -65,7 +55,7 @@ bool TPreviewReportHost::PageSetup(const TPageDialog& runDialog) {
   std::unique_ptr<TUserDefReportBase> report = Report();
   if (!report || !runDialog(report->Paper, *report)) return false;
   SaveTemplate(*report);
-  report->Paper.SaveToFile(PageSetupFileName(), report->PageNum());
+  report->Paper.SaveToFile(Env()->PageSetupFile, report->PageNum());
   RebuildReportTable();
   return true;
 }
@@ -102,13 +92,13 @@ void TPreviewReportHost::StoreReportOptions(const TAttribItems& options) {
   if (Forward) Forward->StoreReportOptions(options);
 }
 
-// A shipped template is saved as the user's copy (UserReportFile), never over the installed
-// file; the copy is what the template is read from afterwards. A failure is logged.
+// A shipped template is saved as the user's copy (UserCopyOf), never over the installed file;
+// the copy is what the template is read from afterwards. A failure is logged.
 bool TPreviewReportHost::SaveTemplate(const TUserDefReportBase& report) const {
-  const std::string file = UserReportFile(FRptFileName);
+  const std::string file = UserCopyOf ? UserCopyOf(FRptFileName) : std::string();
   std::error_code ec;
   std::filesystem::create_directories(std::filesystem::path(file).parent_path(), ec);
-  if (report.SaveReportToFile(file)) return true;
+  if (!file.empty() && report.SaveReportToFile(file)) return true;
   TLogUtils::Error("", kPreviewLogAction, "报表模板保存失败: " + file);
   return false;
 }

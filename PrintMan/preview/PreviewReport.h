@@ -1,17 +1,21 @@
 // What the print preview does for a user-defined report, without its window: it owns the
 // report table it rebuilds, stores option lists from the option table into the report's
 // template, saves the template and lays the report out again, runs the page setup of the
-// template. A shipped template is saved as the user's copy (UserReportFile), which is read
-// from then on; the installation is never written. The template comes from the template
-// catalogue (BDsgReportLookup); a report the catalogue no longer holds is left alone (logged).
+// template. A shipped template is saved as the user's copy (UserCopyOf), which is read from
+// then on; the installation is never written. The template comes from the template catalogue
+// (Lookup); a report the catalogue no longer holds is left alone (logged). The catalogue, the
+// print environment, the print service's data and the user's copies are handed in by the
+// window that makes the host; nothing here reads the process.
 #pragma once
 
 #include <functional>
 #include <memory>
 #include <string>
 
+#include "PrintMan/preview/PreviewLaunch.h"
 #include "PrintMan/reports/OptionTbl.h"
 #include "PrintMan/reports/PrintIntf.h"
+#include "print/devices/PrintEnv.h"
 
 class TDoc;
 class TPageInfo;
@@ -43,7 +47,7 @@ public:
   // title label from the template, the template's paper saved under that number. The previous
   // rebuilt table is freed first; OnRebuilt gets the new one (or none).
   void RebuildReportTable();
-  // Fetches fresh print data through the print service (when one is registered), then rebuilds.
+  // Fetches fresh print data through FetchData (kept when it gives none), then rebuilds.
   void ReloadReportData();
   // Runs the page setup of the template (`runDialog` edits the paper and the watermark); on
   // OK saves the template and its paper and rebuilds. Answers whether anything changed.
@@ -65,7 +69,21 @@ public:
   // The window the options go on to (the batch dialog's); may be none.
   IReportOptionOwner* Forward = nullptr;
 
+  // What the host works from, given by the window that makes it.
+  // The catalogue's template of a template file; none: no report is found.
+  TDsgReportLookup Lookup;
+  // The print environment as it stands now: of a rebuilt table, and the page-setup file a
+  // template's paper is saved to. None: the built-in defaults.
+  std::function<std::shared_ptr<const TPrintEnv>()> PrintEnvNow;
+  // Fresh print data of a template for a document from the print service; false when there is
+  // no print service (the data is kept then). None: the data is kept.
+  std::function<bool(const std::string& templateFile, TDoc* doc, TPrintDataNode& data)> FetchData;
+  // The user's copy a template is saved as (UserReportFile of SysDir.h). None: no template is
+  // saved (logged as a failed save).
+  std::function<std::string(const std::string& templateFile)> UserCopyOf;
+
 private:
+  std::shared_ptr<const TPrintEnv> Env() const { return PrintEnvNow ? PrintEnvNow() : DefaultPrintEnv(); }
   bool SaveTemplate(const TUserDefReportBase& report) const;
   std::string FRptFileName;
   TPrintDataNode FDataNode;

@@ -1,5 +1,6 @@
 // The structure of the print engine a print run reaches: its tables, devices, print data
-// sources and the print service read no binding, setting, folder or service of the process.
+// sources, the print service and the preview read no binding, setting, folder or service of
+// the process.
 // Whoever starts a print fills a print environment
 // (print/devices/PrintEnv.h) and hands it down; the few files that fill it, or that only open
 // windows for the shell, are the edges named below, each with its reason. The check reads the
@@ -42,6 +43,9 @@ const TAllowedEdge kAllowedEdges[] = {
      "the print-definition editor's tables open the date picker, the formula dialog and the move question there"},
     {"PrintMan/sources/PrintDataSourceModule.cpp",
      "the start-up binds the data source class, and a print service's environment names the class bound"},
+    {"PrintMan/preview/ObjDebugMacroWvk.cpp",
+     "the macro host class the shell may bind: it tells a macro's error in the message box, as its base class in host/ "
+     "does"},
 };
 
 // A use a file may make without being an edge: the header of the binding set in headers that
@@ -55,9 +59,14 @@ const std::pair<const char*, const char*> kAllowedIncludes[] = {
     {"PrintMan/service/PrintManager.h", "base/core/settings/SettingsRecords.h"},
 };
 
-// The folders the print run reaches and that are free of reads; the rest of the run's folders
-// are checked as they are freed.
-const char* const kFolders[] = {"print/devices", "print/tables", "PrintMan/sources", "PrintMan/service"};
+// The folders the print run reaches and that are free of reads, with the fewest files each
+// holds below its edges (a folder moved or emptied fails); the rest of the run's folders are
+// checked as they are freed.
+const struct {
+  const char* Path;
+  int MinFiles;
+} kFolders[] = {{"print/devices", 10}, {"print/tables", 10}, {"PrintMan/sources", 10}, {"PrintMan/service", 10},
+                {"PrintMan/preview", 8}};
 
 // "line: why" for every forbidden use in the text of `file` (folder and name from the source
 // root) that no allowance covers.
@@ -96,18 +105,19 @@ std::vector<std::string> UnallowedUsesInFolder(const fs::path& root, const std::
 
 TEST(PrintStructure, NothingBelowTheEdgeReadsTheProcessOrTheDialog) {
   const fs::path root(LUMTREX_SOURCE_DIR);
-  for (const char* folder : kFolders) {
+  for (const auto& folder : kFolders) {
     int scanned = 0;
-    for (const std::string& use : UnallowedUsesInFolder(root, folder, scanned)) ADD_FAILURE() << use;
-    EXPECT_GE(scanned, 10) << folder;
+    for (const std::string& use : UnallowedUsesInFolder(root, folder.Path, scanned)) ADD_FAILURE() << use;
+    EXPECT_GE(scanned, folder.MinFiles) << folder.Path;
   }
   // Every edge named is a file of a scanned folder or of one still to be freed.
   for (const TAllowedEdge& e : kAllowedEdges) EXPECT_TRUE(fs::is_regular_file(root / e.File)) << e.File << ": " << e.Reason;
 }
 
-// The check fails on a real line: the lines of the engine, the print data sources and the print
-// service as they read the page-setup file, the settings, the folders, the binding, the
-// container, the message box and the printer information before these were handed in, each
+// The check fails on a real line: the lines of the engine, the print data sources, the print
+// service and the preview as they read the page-setup file, the settings, the folders, the
+// binding, the container, the message box, the printer information and the stores' print
+// environment before these were handed in, each
 // planted into its file as it stands now, are found at their line; an allowed include in
 // another file than its own is too.
 TEST(PrintStructure, TheCheckFailsOnAPlantedRead) {
@@ -162,14 +172,38 @@ TEST(PrintStructure, TheCheckFailsOnAPlantedRead) {
        "  ComPtr<IDesignReport> design = WindsorContainer().Resolve<IDesignReport>();", "the service container"},
       {"PrintMan/service/UserPrintLinks.cpp", "#include \"base/core/services/WindsorContainer.h\"",
        "a header of settings, bindings, services or the dialog"},
+      {"PrintMan/preview/PreviewReport.cpp", "  const TDsgReportLookup& lookup = Bindings().Get<BDsgReportLookup>();",
+       "the binding set"},
+      {"PrintMan/preview/PreviewReport.cpp", "  if (ComPtr<IPrint> service = WindsorContainer().Resolve<IPrint>()) {",
+       "the service container"},
+      {"PrintMan/preview/PreviewReport.cpp",
+       "    FOwnedTable = TUserDefPrintTable::CreateTbl(FDoc, FRptFileName, FDataNode.Node, PrintEnvFromStores());",
+       "what fills the print environment from the stores"},
+      {"PrintMan/preview/PreviewReport.cpp", "  report->Paper.SaveToFile(PageSetupFileName(), report->PageNum());",
+       "what fills the print environment from the stores"},
+      {"PrintMan/preview/PreviewReport.cpp", "#include \"base/core/settings/SysDir.h\"",
+       "a header of settings, bindings, services or the dialog"},
+      {"PrintMan/preview/PreviewModel.cpp", "  const std::shared_ptr<const TPrintEnv> env = PrintEnvFromStores();",
+       "what fills the print environment from the stores"},
+      {"PrintMan/preview/PreviewModel.cpp",
+       "    if (excel && PrintEnvFromStores()->Settings.OutExcelNumString) excel->SetNumDefaultFmt(\"@\");",
+       "what fills the print environment from the stores"},
+      {"PrintMan/preview/PreviewModel.cpp",
+       "  const std::string setup = FTable ? FTable->PrintEnv().PageSetupFile : PageSetupFileName();",
+       "what fills the print environment from the stores"},
+      {"PrintMan/preview/PreviewModel.cpp", "#include \"print/devices/PrintEnvStores.h\"",
+       "the header of what fills the print environment from the stores"},
   };
   for (const Case& c : cases) {
     const std::string text = FileText(root / c.File);
     ASSERT_FALSE(text.empty()) << c.File;
     EXPECT_TRUE(UnallowedUses(c.File, text).empty()) << c.File << " as it stands";
     const auto line = std::count(text.begin(), text.end(), '\n') + 1;
+    // Found at the planted line only, for the reason named (a line may read more than one thing).
+    const std::string at = std::to_string(line) + ": ";
     const std::vector<std::string> found = UnallowedUses(c.File, text + c.Line + "\n");
-    EXPECT_EQ(found, std::vector<std::string>{std::to_string(line) + ": " + c.Found}) << c.File << ": " << c.Line;
+    EXPECT_NE(std::find(found.begin(), found.end(), at + c.Found), found.end()) << c.File << ": " << c.Line;
+    for (const std::string& use : found) EXPECT_EQ(use.rfind(at, 0), 0u) << c.File << ": " << use;
   }
 }
 

@@ -1,6 +1,7 @@
 // What a print run below its edge must not use: process-wide settings, bindings and services,
 // and the batch dialog. The structure checks of the batch run and of the print engine scan
-// their folders for these; the edges that fill a request or a print environment may.
+// their folders for these; the edges that fill a request or a print environment may, and they
+// alone call what fills a print environment from the stores.
 #pragma once
 
 #include "testsupport/SourceScan.h"
@@ -17,6 +18,8 @@ inline constexpr TForbiddenUse kForbidden[] = {
     {R"(\b(PrintMemoryLimitMB|MemoryLimitMB|IsPrintMemoryOverLimit|IsMemoryOverLimit)\s*\()", "the memory limit setting"},
     {R"(\bCommitDocs?OnMemLimit\s*\([^;]*,\s*\d+\s*\))", "a memory check that reads its limit setting"},
     {R"(\bMakePrinterDevice\s*\()", "the bound printer"},
+    {R"(\b(PrintEnvFromStores|PageSetupFileName|ShowPrintFailureBox)\s*\()", "what fills the print environment from the stores"},
+    {R"(#\s*include\s*"print/devices/PrintEnvStores\.h")", "the header of what fills the print environment from the stores"},
     {R"((^|[=(,;{}]|return)\s*ProcessBatchRequest\s*\()", "the edge"},
     {R"(\b(WholeViewActive|RebuildWholeView|WholeViewRows|CurrentDefAttribs|TickedReportRows)\s*\()", "the dialog"},
     {R"(\b(IBatchSelection|TPrintSelect)\b)", "the dialog"},

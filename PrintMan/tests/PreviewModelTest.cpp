@@ -34,6 +34,7 @@ class PreviewModelTest : public ::testing::Test {
 protected:
   void SetUp() override {
     Model.SetPrinter(Printer);
+    Model.PrintEnvNow = [this] { return Setup.Env(); };
     Grid.TableName = "清单";
     Table.SetPrintEnv(Setup.Env());
   }

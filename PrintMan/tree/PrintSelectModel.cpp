@@ -119,6 +119,8 @@ TToolButtons ToolButtonsFor(bool hasTable, bool userDefTable) {
 TPrintSelectModel::TPrintSelectModel() : FUnionDoc(std::make_unique<TDoc>()) {
   FPrintRptsTbl = static_cast<TPrintRptsTbl*>(FUnionDoc->AddTable(std::make_unique<TPrintRptsTbl>(FUnionDoc.get())));
   FPrintTreeTbl = static_cast<TPrintTreeTbl*>(FUnionDoc->AddTable(std::make_unique<TPrintTreeTbl>(FUnionDoc.get())));
+  // Without a print manager the user's groups are saved to the private report folder of the stores.
+  FPrintTreeTbl->PrivateReportFolderOf = PrivateReportFolder;
   auto zt = std::make_unique<TPrintTreeTbl>(FUnionDoc.get());
   zt->TableName = kWholeViewTreeName;
   zt->SetTableType(TPrintTreeTbl::kWholeViewType);

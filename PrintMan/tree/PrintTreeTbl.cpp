@@ -558,7 +558,12 @@ void TPrintTreeTbl::SaveUserGrpToXml() {
     current->Items.Add(std::move(item));
   }
   ComPtr<IPrintManager> manager = PrintManager();
-  const std::string folder = TreeFolderWithSlash(manager ? manager->GetCmdCfgDirectory(kOwnerPrivate) : PrivateReportFolder());
+  if (!manager && !PrivateReportFolderOf) {
+    TLogUtils::Error("", kLogAction, std::string("没有个人报表目录，未保存: ") + kPrintReportsDefFile);
+    return;
+  }
+  const std::string folder =
+      TreeFolderWithSlash(manager ? manager->GetCmdCfgDirectory(kOwnerPrivate) : PrivateReportFolderOf());
   std::error_code ec;
   fs::create_directories(folder, ec);
   platform::XmlDocument document;

@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -106,8 +107,13 @@ public:
   // Writes every folder's order file (only folders whose order or entries changed since the
   // catalogue was read, and that exist and can be written; failures are logged).
   void SaveReportListAndOrder();
-  // Writes the user's groups into the private report folder.
+  // Writes the user's groups into the private report folder: the print manager's, or
+  // PrivateReportFolderOf's when no manager is registered (without either nothing is written;
+  // logged).
   void SaveUserGrpToXml();
+  // The private report folder when no print manager is registered; whoever makes the table
+  // gives it (the selection model, from the stores).
+  std::function<std::string()> PrivateReportFolderOf;
   bool EnableMoveUp();
   bool EnableMoveDown();
   // Whether the document has a table of that name (its "TableNames" attribute caches the

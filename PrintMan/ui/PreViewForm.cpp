@@ -265,12 +265,27 @@ TPreViewForm::TPreViewForm(QWidget* parent) : QDialog(parent) {
     BtnSaveOption->setStyleSheet(changed ? "color: red;" : "");
   };
   FReport.OnRebuilt = [this](TPrintTableBase* table) { TableRebuilt(table); };
+  // The report commands work from the process as it stands when each runs: the catalogue bound,
+  // the stores' print environment, the print service registered and the user's template copies.
+  FReport.Lookup = [](const std::string& templateFile) -> std::unique_ptr<TUserDefReportBase> {
+    const TDsgReportLookup& lookup = Bindings().Get<BDsgReportLookup>();
+    return lookup ? lookup(templateFile) : nullptr;
+  };
+  FReport.PrintEnvNow = PrintEnvFromStores;
+  FReport.FetchData = [](const std::string& templateFile, TDoc* doc, TPrintDataNode& data) {
+    ComPtr<IPrint> service = WindsorContainer().Resolve<IPrint>();
+    if (!service) return false;
+    service->GetDsgReportData(templateFile, doc, data);
+    return true;
+  };
+  FReport.UserCopyOf = UserReportFile;
   // The preview lays out and prints on a printer device of its own, shows the program's progress
   // box while a print or export runs and tells a print's failure in the error box.
   FModel.SetPrinter(MakePrinterDevice());
   FModel.LayoutDevice = MeasureOnPrinter;
   if (Bindings().Has<BPrintProgressFactory>()) FModel.RunProgress = Bindings().Get<BPrintProgressFactory>();
   FModel.ShowPrintFailure = ShowPrintFailureBox;
+  FModel.PrintEnvNow = PrintEnvFromStores;
   AskExportFile = [this](TExportKind kind, const std::string& name, const std::string& folder) {
     // A name typed without extension takes the chosen filter's.
     TFileDialogOptions options;
