@@ -409,6 +409,24 @@ TEST_F(PrintTreeTblTest, OrderFilesAndUserGroups) {
   EXPECT_EQ(groups.Item(0)->Items.Item(0)->Caption, "R1");
   EXPECT_EQ(groups.Item(0)->Items.Item(0)->Deep, 1);
   EXPECT_EQ(groups.Item(0)->Items.Item(0)->XgTable, "T1");
+
+  // A tree made while no print manager is registered saves them to the folder its maker gives;
+  // without one either, nothing is written.
+  Catalogue.reset();
+  TPrintTreeTbl bare(&Doc);
+  Catalogue.emplace();
+  bare.FormReportList(&Doc, &Groups);
+  const std::string own = Dir.Path() + "/own/";
+  bare.PrivateReportFolderOf = [&] { return own; };
+  bare.SaveUserGrpToXml();
+  TPrintReportDef given;
+  given.LoadFromXMLFile(own + kPrintReportsDefFile);
+  ASSERT_EQ(given.Count(), 1);
+  EXPECT_EQ(given.Item(0)->Caption, "我的组");
+  fs::remove(own + kPrintReportsDefFile);
+  bare.PrivateReportFolderOf = nullptr;
+  bare.SaveUserGrpToXml();
+  EXPECT_FALSE(fs::exists(own + kPrintReportsDefFile));
 }
 
 TEST_F(PrintTreeTblTest, MessagesOfTheDialog) {
