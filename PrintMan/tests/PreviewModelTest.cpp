@@ -15,6 +15,7 @@
 #include "platform/Guid.h"
 #include "platform/com/ComRegistry.h"
 #include "print/tables/GeneralPrintTables.h"
+#include "print/devices/ExcelDevice.h"
 #include "print/devices/PdfDevice.h"
 #include "print/tests/PrintTableTestSupport.h"
 #include "sheetserver/ExcelFileIntf.h"
@@ -266,6 +267,44 @@ TEST_F(PreviewModelTest, PdfExportOfThreePagesAndItsFailures) {
   EXPECT_FALSE(fs::exists(unwritable));
   EXPECT_EQ(Model.Printer().Get(), Printer.Get());
   EXPECT_FALSE(Model.InPrinting());
+}
+
+// A workbook device that records the number format it is given.
+class TRecordingWorkbook : public print_test::TRecordingDevice, public IExcelPrintDevice {
+public:
+  TRecordingWorkbook() : TRecordingDevice(kA4W, kA4H, 600) {}
+  void SetNumDefaultFmt(std::string_view fmt) override { Formats.emplace_back(fmt); }
+  std::vector<std::string> Formats;
+};
+
+// A workbook export writes numbers as text when the print environment the window hands says so,
+// as it stands after the range dialog (which may change the setting); without one, the
+// built-in default (as text) holds.
+TEST_F(PreviewModelTest, WorkbookNumbersAsTextFollowTheEnvironmentAfterTheRangeDialog) {
+  RowsForPages(1);
+  const struct {
+    bool Given, NumText;
+    std::vector<std::string> Formats;
+  } cases[] = {{true, true, {"@"}}, {true, false, {}}, {false, false, {"@"}}};
+  for (const auto& c : cases) {
+    bool asked = false;
+    auto env = std::make_shared<TPrintEnv>(*Setup.Env());
+    if (c.Given)
+      Model.PrintEnvNow = [&] {
+        EXPECT_TRUE(asked) << "asked after the range dialog";
+        return env;
+      };
+    else
+      Model.PrintEnvNow = nullptr;
+    ComPtr<TRecordingWorkbook> book(new TRecordingWorkbook);
+    Model.DeviceMaker = [&](TExportKind, const std::string&, bool) { return ComPtr<IPrintDevice>(book.Get()); };
+    ASSERT_TRUE(Model.ExportToFile("x.xls", ekExcel, [&](const std::string&) {
+      asked = true;
+      env->Settings.OutExcelNumString = c.NumText;
+      return std::make_optional(TOutputRange{});
+    }));
+    EXPECT_EQ(book->Formats, c.Formats) << c.Given << c.NumText;
+  }
 }
 
 TEST_F(PreviewModelTest, WorkbookPageBreaksFollowTheForceAttribute) {
