@@ -287,6 +287,7 @@ struct TPartHost {
 };
 std::mutex gPartHostsLock;
 std::vector<TPartHost> gPartHosts;
+std::atomic<size_t> gPartHostCount{0};  // read without the lock: none is the common case
 
 void SetPartHost(const void* partDoc, void* host) {
   std::lock_guard lock(gPartHostsLock);
@@ -296,14 +297,17 @@ void SetPartHost(const void* partDoc, void* host) {
       return;
     }
   gPartHosts.push_back({partDoc, host});
+  gPartHostCount.store(gPartHosts.size(), std::memory_order_release);
 }
 
 void DropPartHost(const void* partDoc) noexcept {
   std::lock_guard lock(gPartHostsLock);
   std::erase_if(gPartHosts, [partDoc](const TPartHost& h) { return h.PartDoc == partDoc; });
+  gPartHostCount.store(gPartHosts.size(), std::memory_order_release);
 }
 
 void* PartHost(const void* doc) noexcept {
+  if (gPartHostCount.load(std::memory_order_acquire) == 0) return nullptr;
   std::lock_guard lock(gPartHostsLock);
   for (const TPartHost& h : gPartHosts)
     if (h.PartDoc == doc) return h.Host;
