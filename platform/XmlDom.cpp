@@ -965,15 +965,18 @@ struct XmlDocument::Impl {
   };
   std::unique_ptr<TParts> parts;
 
-  // With Release, gives back the whole pages of the text up to `to` (from the text's start).
+  // With Release, gives back the text up to `to` (from the text's start) in whole units of
+  // 2 MiB, the size of a huge page: a huge page the heap may lie in is never split, and the
+  // next file written into the block takes its memory back a huge page at a time.
   void ReleaseText(size_t to) noexcept {
     if (!parts || !parts->Release || to <= parts->Released) return;
-    const size_t page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+    constexpr uintptr_t kUnit = uintptr_t{2} << 20;
     const auto base = reinterpret_cast<uintptr_t>(block.Data.get() + parts->From);
-    const uintptr_t from = (base + parts->Released + page - 1) / page * page;
-    const uintptr_t end = (base + to) / page * page;
-    if (end > from) ::madvise(reinterpret_cast<void*>(from), end - from, MADV_DONTNEED);
-    parts->Released = to;
+    const uintptr_t from = (base + parts->Released + kUnit - 1) & ~(kUnit - 1);
+    const uintptr_t end = (base + to) & ~(kUnit - 1);
+    if (end <= from) return;
+    ::madvise(reinterpret_cast<void*>(from), end - from, MADV_DONTNEED);
+    parts->Released = end - base;
   }
   void DropPart() noexcept {
     if (!parts || !parts->PartLoaded) return;

@@ -649,6 +649,33 @@ TEST(XmlDomParts, OtherTextsAreParsedWholeErrorsAndAll) {
   }
 }
 
+// A document of several huge pages read a part at a time that gives back the text of the parts
+// it is done with still gives every part whole: the text given back lies before the part.
+TEST(XmlDomParts, TextGivenBackLiesBeforeThePart) {
+  std::string xml = "<单位工程 名称=\"大\">";
+  for (int t = 0; t < 3; ++t) {
+    xml += "<表 号=\"" + std::to_string(t) + "\">";
+    for (int r = 0; r < 25000; ++r)
+      xml += "\n  <行 编码=\"" + std::to_string(r) + "\" 名称=\"挖一般土方 " + std::to_string(r * 7) + "\"><项 值=\"a&amp;b\">文字</项></行>";
+    xml += "</表>";
+  }
+  xml += "</单位工程>";
+  ASSERT_GT(xml.size(), size_t{6} << 20) << "several huge pages";
+  const std::string whole = Outcome(xml, 0);
+  for (size_t partBytes : {size_t{4} << 10, size_t{256} << 10}) {
+    XmlDocument doc;
+    XmlPieceReader reader(xml.size());
+    reader.Add(xml);
+    reader.LoadInto(doc, partBytes);
+    ASSERT_TRUE(doc.InParts());
+    doc.ReleaseDoneText();
+    std::string text;
+    for (const std::string& l : ListSteps(doc)) text += l + "\n";
+    EXPECT_EQ(text, whole) << "parts of " << partBytes;
+    EXPECT_STREQ(doc.DocumentElement().AttributeValue("名称").data(), "大");
+  }
+}
+
 // Before the first step the text can still be parsed whole; the document is then the whole
 // parse, and a document emptied or loaded again leaves its parts.
 TEST(XmlDomParts, LoadWholeBeforeTheFirstStep) {
