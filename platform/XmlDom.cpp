@@ -704,7 +704,8 @@ namespace {
 // -- Plain text, planned in parts --------------------------------------------------------------
 // A text is plain when a quick scan can tell that it parses: a declaration at its start,
 // comments and white space around one element, and below it elements, attributes in quotes
-// without "<", text, comments and CDATA, each end tag naming its element. pugixml parses every
+// (pugixml takes a "<" in a value as it is), text, comments and CDATA, each end tag naming its
+// element. pugixml parses every
 // such text (what the scan refuses is parsed whole, as before, errors and all). The scan notes
 // where the elements lie that are larger than a part, and their children, down to a depth.
 
@@ -818,7 +819,7 @@ private:
       if (FP == FEnd || (*FP != '"' && *FP != '\'')) return 0;
       const unsigned char quote = *FP++;
       const auto* close = static_cast<const unsigned char*>(std::memchr(FP, quote, static_cast<size_t>(FEnd - FP)));
-      if (!close || std::memchr(FP, '<', static_cast<size_t>(close - FP))) return 0;
+      if (!close) return 0;
       FP = close + 1;
     }
   }

@@ -619,7 +619,8 @@ TEST(XmlDomParts, PartsGiveTheElementsOfTheWholeParse) {
 }
 
 // A text the quick scan cannot tell parses (declarations and instructions inside, a document
-// type, "<" in an attribute) or one that is damaged anywhere is parsed whole: the same document,
+// type) or one that is damaged anywhere is parsed whole, and one with "<" in an attribute value
+// (which pugixml takes) read in parts: the same document,
 // or the same error with its message and offset, as reading it whole gives.
 TEST(XmlDomParts, OtherTextsAreParsedWholeErrorsAndAll) {
   const std::string rows = "<行 a=\"1\"><项/></行><行 a=\"2\"><项/></行><行 a=\"3\"><项/></行>";
