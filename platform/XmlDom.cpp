@@ -962,16 +962,16 @@ struct XmlDocument::Impl {
     pugi::xml_document Part;
     bool PartLoaded = false;
     bool Release = false;  // ReleaseDoneText was asked for
+    bool Finely = false;   // in pages rather than huge pages
     size_t Released = 0;   // the text before this offset was given back
   };
   std::unique_ptr<TParts> parts;
 
   // With Release, gives back the text up to `to` (from the text's start) in whole units of
-  // 2 MiB, the size of a huge page: a huge page the heap may lie in is never split, and the
-  // next file written into the block takes its memory back a huge page at a time.
+  // 2 MiB, the size of a huge page (see ReleaseDoneText), or of a page.
   void ReleaseText(size_t to) noexcept {
     if (!parts || !parts->Release || to <= parts->Released) return;
-    constexpr uintptr_t kUnit = uintptr_t{2} << 20;
+    const uintptr_t kUnit = parts->Finely ? static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE)) : uintptr_t{2} << 20;
     const auto base = reinterpret_cast<uintptr_t>(block.Data.get() + parts->From);
     const uintptr_t from = (base + parts->Released + kUnit - 1) & ~(kUnit - 1);
     const uintptr_t end = (base + to) & ~(kUnit - 1);
@@ -1096,8 +1096,10 @@ void XmlDocument::LoadOwnedBlock(TextBlock&& block, size_t from, size_t partByte
 
 bool XmlDocument::InParts() const noexcept { return FImpl && FImpl->parts; }
 
-void XmlDocument::ReleaseDoneText() noexcept {
-  if (InParts()) FImpl->parts->Release = true;
+void XmlDocument::ReleaseDoneText(bool finely) noexcept {
+  if (!InParts()) return;
+  FImpl->parts->Release = true;
+  FImpl->parts->Finely = finely;
 }
 
 XmlPartStep XmlDocument::NextStep() {

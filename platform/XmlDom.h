@@ -227,8 +227,10 @@ public:
   // From now on each step gives the memory of the text before it back to the system, the text
   // of the parts before it and of the elements opened and closed there (opened elements keep
   // copies of their names and values): for a reader that keeps no names or values it viewed in
-  // earlier parts. The rest goes with the last step.
-  void ReleaseDoneText() noexcept;
+  // earlier parts. The rest goes with the last step. The memory goes back in whole huge pages,
+  // so that the heap's huge pages are not split and a next text written into the same memory
+  // takes it back a huge page at a time; `finely`, in pages, for the last text a reader reads.
+  void ReleaseDoneText(bool finely = false) noexcept;
 
   // The whole document as UTF-8 XML text, without indentation.
   std::string Text() const;

@@ -613,6 +613,7 @@ bool TBidLoader::TImpl::Run(TBidLoadContext& context, TAllDoc& sjDoc) {
     return false;
   }
   FProjectEntry = *project;
+  FXmlBytesToCome = FEntries->FileBytesBut(FProjectEntry);
   // The relief plans with the XML of the document files.
   FRelief = std::make_unique<TLoadRelief>(int64_t{std::max(context.MemoryLimitMB, 0)} * 1024,
                                           FEntries->FileBytesBut(FProjectEntry),
@@ -917,6 +918,7 @@ void TBidLoader::TImpl::HandleDoc(XmlNode element, TNodeSetRec& entry) {
   platform::XmlDocument xml;
   try {
     FEntries->ReadXml(*part, xml, FDocNesting == 0 ? &FDocXml : nullptr, FXmlPartBytes);
+    FXmlBytesToCome -= FEntries->Size(*part);
     if (FRelief) FRelief->Read(doc, FEntries->Size(*part));
   } catch (const std::bad_alloc&) {
     throw;
@@ -967,8 +969,9 @@ void TBidLoader::TImpl::HandleDoc(XmlNode element, TNodeSetRec& entry) {
   ++FDocNesting;
   auto leave = platform::ScopeExit([this] { --FDocNesting; });
   if (xml.InParts()) {
-    // Rows copy what they take; only the schema check keeps views into earlier parts' text.
-    if (!partCheck) xml.ReleaseDoneText();
+    // Rows copy what they take; only the schema check keeps views into earlier parts' text. The
+    // last file read gives its text back page by page: no file is read into that memory again.
+    if (!partCheck) xml.ReleaseDoneText(FXmlBytesToCome <= 0);
     WalkParts(xml, partCheck.get());
   } else {
     // Nodes are dropped as they are done; the text they lay in stays with the document.

@@ -80,6 +80,7 @@ public:
   std::function<TDoc*()> FActiveChildDoc;
   const std::atomic<bool>* FCancel = nullptr;
   size_t FXmlPartBytes = 0;  // the context's XmlPartBytes
+  int64_t FXmlBytesToCome = 0;  // of the archive's files but "Project", those not read yet
   TAllDoc* FSjDoc = nullptr;
   TDoc* FCurDoc = nullptr;
   IBidLoadTable* FCurTable = nullptr;

@@ -664,16 +664,18 @@ TEST(XmlDomParts, TextGivenBackLiesBeforeThePart) {
   ASSERT_GT(xml.size(), size_t{6} << 20) << "several huge pages";
   const std::string whole = Outcome(xml, 0);
   for (size_t partBytes : {size_t{4} << 10, size_t{256} << 10}) {
-    XmlDocument doc;
-    XmlPieceReader reader(xml.size());
-    reader.Add(xml);
-    reader.LoadInto(doc, partBytes);
-    ASSERT_TRUE(doc.InParts());
-    doc.ReleaseDoneText();
-    std::string text;
-    for (const std::string& l : ListSteps(doc)) text += l + "\n";
-    EXPECT_EQ(text, whole) << "parts of " << partBytes;
-    EXPECT_STREQ(doc.DocumentElement().AttributeValue("名称").data(), "大");
+    for (bool finely : {false, true}) {
+      XmlDocument doc;
+      XmlPieceReader reader(xml.size());
+      reader.Add(xml);
+      reader.LoadInto(doc, partBytes);
+      ASSERT_TRUE(doc.InParts());
+      doc.ReleaseDoneText(finely);
+      std::string text;
+      for (const std::string& l : ListSteps(doc)) text += l + "\n";
+      EXPECT_EQ(text, whole) << "parts of " << partBytes << (finely ? ", given back in pages" : "");
+      EXPECT_STREQ(doc.DocumentElement().AttributeValue("名称").data(), "大");
+    }
   }
 }
 
