@@ -1,6 +1,7 @@
 #include "platform/XmlDom.h"
 #include "platform/XmlAttributeText.h"
 
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <array>
@@ -9,6 +10,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <new>
 #include <pugixml.hpp>
 #include <type_traits>
@@ -275,6 +277,43 @@ bool IsCp936Name(std::string_view encoding) {
          SameTextAscii(encoding, "gb18030") || SameTextAscii(encoding, "cp936");
 }
 
+// -- Hosts of parts -----------------------------------------------------------------------------
+// The nodes of a document read a part at a time lie in a document of their own; its document
+// node stands for the element they were parsed for, which their Parent() answers.
+
+struct TPartHost {
+  const void* PartDoc;
+  void* Host;
+};
+std::mutex gPartHostsLock;
+std::vector<TPartHost> gPartHosts;
+std::atomic<size_t> gPartHostCount{0};  // read without the lock: none is the common case
+
+void SetPartHost(const void* partDoc, void* host) {
+  std::lock_guard lock(gPartHostsLock);
+  for (TPartHost& h : gPartHosts)
+    if (h.PartDoc == partDoc) {
+      h.Host = host;
+      return;
+    }
+  gPartHosts.push_back({partDoc, host});
+  gPartHostCount.store(gPartHosts.size(), std::memory_order_release);
+}
+
+void DropPartHost(const void* partDoc) noexcept {
+  std::lock_guard lock(gPartHostsLock);
+  std::erase_if(gPartHosts, [partDoc](const TPartHost& h) { return h.PartDoc == partDoc; });
+  gPartHostCount.store(gPartHosts.size(), std::memory_order_release);
+}
+
+void* PartHost(const void* doc) noexcept {
+  if (gPartHostCount.load(std::memory_order_acquire) == 0) return nullptr;
+  std::lock_guard lock(gPartHostsLock);
+  for (const TPartHost& h : gPartHosts)
+    if (h.PartDoc == doc) return h.Host;
+  return nullptr;
+}
+
 }  // namespace
 
 // -- XmlAttribute -------------------------------------------------------------------------------
@@ -362,7 +401,12 @@ void XmlNode::SetText(std::string_view text) {
   if (!text.empty()) NameNewNode(Checked(node.append_child(pugi::node_pcdata)), text);
 }
 
-XmlNode XmlNode::Parent() const noexcept { return XmlNode(N(FNode).parent().internal_object()); }
+XmlNode XmlNode::Parent() const noexcept {
+  const pugi::xml_node parent = N(FNode).parent();
+  if (parent.type() == pugi::node_document)
+    if (void* host = PartHost(parent.internal_object())) return XmlNode(host);
+  return XmlNode(parent.internal_object());
+}
 XmlNode XmlNode::FirstChild() const noexcept { return XmlNode(N(FNode).first_child().internal_object()); }
 XmlNode XmlNode::LastChild() const noexcept { return XmlNode(N(FNode).last_child().internal_object()); }
 XmlNode XmlNode::NextSibling() const noexcept {
@@ -655,6 +699,250 @@ struct XmlDocument::TextBlock {
   std::string_view View(size_t from = 0) const noexcept { return {Data.get() + from, Size - from}; }
 };
 
+namespace {
+
+// -- Plain text, planned in parts --------------------------------------------------------------
+// A text is plain when a quick scan can tell that it parses: a declaration at its start,
+// comments and white space around one element, and below it elements, attributes in quotes
+// (pugixml takes a "<" in a value as it is), text, comments and CDATA, each end tag naming its
+// element. pugixml parses every
+// such text (what the scan refuses is parsed whole, as before, errors and all). The scan notes
+// where the elements lie that are larger than a part, and their children, down to a depth.
+
+struct TPlainElement {
+  size_t Start;        // its "<"
+  size_t ContentFrom;  // after its start tag
+  size_t ContentTo;    // at its end tag ("<"); ContentFrom when it has none
+  size_t End;          // after its end tag (or its empty tag)
+  uint32_t Depth;      // 0: the document element
+  bool HasElements;    // an element lies below it
+};
+
+struct TCharTable {
+  std::array<uint8_t, 256> Kind{};  // bit 1 white space, 2 name start, 4 name character
+  constexpr TCharTable() {
+    for (int c : {' ', '\t', '\r', '\n'}) Kind[static_cast<size_t>(c)] = 1;
+    for (int c = 0; c < 256; ++c) {
+      const bool start = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == ':' || c >= 0x80;
+      if (start) Kind[static_cast<size_t>(c)] |= 2 | 4;
+      if ((c >= '0' && c <= '9') || c == '-' || c == '.') Kind[static_cast<size_t>(c)] |= 4;
+    }
+  }
+};
+constexpr TCharTable kChars;
+
+class TPlainScan {
+public:
+  TPlainScan(std::string_view text, size_t partBytes, uint32_t maxDepth)
+      : FBegin(reinterpret_cast<const unsigned char*>(text.data())), FEnd(FBegin + text.size()), FP(FBegin),
+        FPartBytes(partBytes), FMaxDepth(maxDepth) {}
+
+  // The elements that matter for the parts, in document order; false when the text is not plain.
+  bool Run(std::vector<TPlainElement>& out) {
+    if (std::memchr(FBegin, 0, static_cast<size_t>(FEnd - FBegin))) return false;
+    if (Starts("<?xml") && FEnd - FP > 5 && Is(FP[5], 1)) {
+      const unsigned char* close = Find("?>", FP + 5);
+      if (!close) return false;
+      FP = close + 2;
+    }
+    if (!Misc()) return false;
+    if (FP == FEnd || *FP != '<') return false;
+    if (!Element(out)) return false;
+    return Misc() && FP == FEnd;
+  }
+
+private:
+  bool Is(unsigned char c, uint8_t kind) const { return (kChars.Kind[c] & kind) != 0; }
+  bool Starts(std::string_view what) const {
+    return static_cast<size_t>(FEnd - FP) >= what.size() && std::memcmp(FP, what.data(), what.size()) == 0;
+  }
+  const unsigned char* Find(std::string_view what, const unsigned char* from) const {
+    const std::string_view rest(reinterpret_cast<const char*>(from), static_cast<size_t>(FEnd - from));
+    const size_t at = rest.find(what);
+    return at == std::string_view::npos ? nullptr : from + at;
+  }
+  void SkipSpace() {
+    while (FP != FEnd && Is(*FP, 1)) ++FP;
+  }
+  bool SkipName() {
+    if (FP == FEnd || !Is(*FP, 2)) return false;
+    ++FP;
+    while (FP != FEnd && Is(*FP, 4)) ++FP;
+    return true;
+  }
+  // White space and comments.
+  bool Misc() {
+    for (;;) {
+      SkipSpace();
+      if (!Starts("<!--")) return true;
+      const unsigned char* close = Find("-->", FP + 4);
+      if (!close) return false;
+      FP = close + 3;
+    }
+  }
+  // A comment or CDATA section at FP ("<!"); false for anything else.
+  bool Special() {
+    if (Starts("<!--")) {
+      const unsigned char* close = Find("-->", FP + 4);
+      if (!close) return false;
+      FP = close + 3;
+      return true;
+    }
+    if (Starts("<![CDATA[")) {
+      const unsigned char* close = Find("]]>", FP + 9);
+      if (!close) return false;
+      FP = close + 3;
+      return true;
+    }
+    return false;
+  }
+  // The attributes of a start tag and its end: 1 after ">", 2 after "/>", 0 when not plain.
+  int TagRest() {
+    for (;;) {
+      const unsigned char* before = FP;
+      SkipSpace();
+      if (FP == FEnd) return 0;
+      if (*FP == '>') {
+        ++FP;
+        return 1;
+      }
+      if (*FP == '/') {
+        if (FEnd - FP < 2 || FP[1] != '>') return 0;
+        FP += 2;
+        return 2;
+      }
+      if (FP == before || !SkipName()) return 0;
+      SkipSpace();
+      if (FP == FEnd || *FP != '=') return 0;
+      ++FP;
+      SkipSpace();
+      if (FP == FEnd || (*FP != '"' && *FP != '\'')) return 0;
+      const unsigned char quote = *FP++;
+      const auto* close = static_cast<const unsigned char*>(std::memchr(FP, quote, static_cast<size_t>(FEnd - FP)));
+      if (!close) return 0;
+      FP = close + 1;
+    }
+  }
+
+  struct TOpen {
+    const unsigned char* Name;
+    size_t Length;
+    size_t Record;  // in `out`, or npos
+  };
+
+  // The element at FP and everything below it.
+  bool Element(std::vector<TPlainElement>& out) {
+    std::vector<TOpen> open;
+    for (;;) {
+      // FP at "<" of a start tag.
+      const size_t start = static_cast<size_t>(FP - FBegin);
+      ++FP;
+      const unsigned char* name = FP;
+      if (!SkipName()) return false;
+      const size_t length = static_cast<size_t>(FP - name);
+      const int end = TagRest();
+      if (!end) return false;
+      const size_t at = static_cast<size_t>(FP - FBegin);
+      if (!open.empty() && open.back().Record != std::string::npos) out[open.back().Record].HasElements = true;
+      size_t record = std::string::npos;
+      const auto depth = static_cast<uint32_t>(open.size());
+      if (depth <= FMaxDepth && (open.empty() || open.back().Record != std::string::npos)) {
+        record = out.size();
+        out.push_back({start, at, at, at, depth, false});
+      }
+      if (end == 1) open.push_back({name, length, record});
+      // Content up to the next start tag, or the end of an element.
+      for (;;) {
+        if (open.empty()) return true;
+        const auto* lt = static_cast<const unsigned char*>(std::memchr(FP, '<', static_cast<size_t>(FEnd - FP)));
+        if (!lt || FEnd - lt < 2) return false;
+        FP = lt;
+        if (FP[1] == '/') {
+          const TOpen& o = open.back();
+          const unsigned char* n = FP + 2;
+          if (static_cast<size_t>(FEnd - n) <= o.Length || std::memcmp(n, o.Name, o.Length) != 0 || Is(n[o.Length], 4))
+            return false;
+          const size_t contentTo = static_cast<size_t>(FP - FBegin);
+          FP = n + o.Length;
+          SkipSpace();
+          if (FP == FEnd || *FP != '>') return false;
+          ++FP;
+          if (o.Record != std::string::npos) {
+            TPlainElement& e = out[o.Record];
+            e.ContentTo = contentTo;
+            e.End = static_cast<size_t>(FP - FBegin);
+            // What lies below an element no larger than a part is never opened.
+            if (e.ContentTo - e.ContentFrom <= FPartBytes) out.resize(o.Record + 1);
+          }
+          open.pop_back();
+        } else if (FP[1] == '!') {
+          if (!Special()) return false;
+        } else if (Is(FP[1], 2)) {
+          break;
+        } else {
+          return false;
+        }
+      }
+    }
+  }
+
+  const unsigned char* const FBegin;
+  const unsigned char* const FEnd;
+  const unsigned char* FP;
+  const size_t FPartBytes;
+  const uint32_t FMaxDepth;
+};
+
+// One step of the plan: an element to open (From to To its start tag), a range of text to
+// parse, or the close of the element opened last.
+struct TPlanStep {
+  XmlPartStep::TKind Kind;
+  size_t From = 0, To = 0;
+};
+
+// The steps below element `parent`: its children larger than a part (with elements below them)
+// opened, the others gathered in runs of about a part.
+void PlanChildren(const std::vector<TPlainElement>& els, size_t parent, size_t partBytes, std::vector<TPlanStep>& steps) {
+  const TPlainElement& e = els[parent];
+  size_t from = e.ContentFrom, to = from;
+  bool pending = false;
+  for (size_t i = parent + 1; i < els.size() && els[i].Depth > e.Depth; ++i) {
+    const TPlainElement& c = els[i];
+    if (c.Depth != e.Depth + 1) continue;
+    const bool large = c.ContentTo - c.ContentFrom > partBytes && c.HasElements && i + 1 < els.size() &&
+                       els[i + 1].Depth == c.Depth + 1;
+    if (large) {
+      if (pending) steps.push_back({XmlPartStep::TKind::Part, from, to});
+      pending = false;
+      steps.push_back({XmlPartStep::TKind::Open, c.Start, c.ContentFrom});
+      PlanChildren(els, i, partBytes, steps);
+      steps.push_back({XmlPartStep::TKind::Close});
+      from = to = c.End;
+      continue;
+    }
+    if (pending && c.End - from > partBytes) {
+      steps.push_back({XmlPartStep::TKind::Part, from, to});
+      from = to;
+    }
+    pending = true;
+    to = c.End;
+  }
+  if (pending) steps.push_back({XmlPartStep::TKind::Part, from, to});
+}
+
+// The depth down to which elements may be opened.
+constexpr uint32_t kMaxOpenDepth = 8;
+
+// The start tag from `from` to `to` (after its ">") as an empty element, parsed on its own (with
+// what comes before it from `from` on).
+bool ParseStartTag(pugi::xml_document& into, std::string_view text, size_t from, size_t to) {
+  std::string tag(text.substr(from, to - 1 - from));
+  tag += "/>";
+  return bool(into.load_buffer(tag.data(), tag.size(), kParseFlags, pugi::encoding_utf8));
+}
+
+}  // namespace
+
 struct XmlDocument::Impl {
   pugi::xml_document doc;
   // The decoded text a document converted from another encoding was parsed in; its names and
@@ -662,11 +950,49 @@ struct XmlDocument::Impl {
   std::string text;
   // The same for a text read in pieces.
   TextBlock block;
+  // Reading a part at a time: where the text starts in the block, the elements the scan noted
+  // and the plan's steps; the elements open (the document element first, in `doc`) and the
+  // document of the current part.
+  struct TParts {
+    size_t From = 0;
+    std::vector<TPlanStep> Steps;
+    size_t Next = 0;
+    std::vector<pugi::xml_node> Open;
+    bool CloseDue = false;
+    pugi::xml_document Part;
+    bool PartLoaded = false;
+    bool Release = false;  // ReleaseDoneText was asked for
+    bool Finely = false;   // in pages rather than huge pages
+    size_t Released = 0;   // the text before this offset was given back
+  };
+  std::unique_ptr<TParts> parts;
+
+  // With Release, gives back the text up to `to` (from the text's start) in whole units of
+  // 2 MiB, the size of a huge page (see ReleaseDoneText), or of a page.
+  void ReleaseText(size_t to) noexcept {
+    if (!parts || !parts->Release || to <= parts->Released) return;
+    const uintptr_t kUnit = parts->Finely ? static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE)) : uintptr_t{2} << 20;
+    const auto base = reinterpret_cast<uintptr_t>(block.Data.get() + parts->From);
+    const uintptr_t from = (base + parts->Released + kUnit - 1) & ~(kUnit - 1);
+    const uintptr_t end = (base + to) & ~(kUnit - 1);
+    if (end <= from) return;
+    ::madvise(reinterpret_cast<void*>(from), end - from, MADV_DONTNEED);
+    parts->Released = end - base;
+  }
+  void DropPart() noexcept {
+    if (!parts || !parts->PartLoaded) return;
+    DropPartHost(parts->Part.internal_object());
+    parts->Part.reset();
+    parts->PartLoaded = false;
+  }
   void Reset() {
+    DropPart();
+    parts.reset();
     doc.reset();
     std::string().swap(text);
     block = TextBlock();
   }
+  ~Impl() { DropPart(); }
 };
 
 XmlDocument::XmlDocument() : FImpl(std::make_unique<Impl>()) { NoteChange(); }
@@ -738,11 +1064,28 @@ void XmlDocument::LoadBytes(std::string_view bytes) {
   reader.LoadInto(*this);
 }
 
-void XmlDocument::LoadOwnedBlock(TextBlock&& block, size_t from) {
+void XmlDocument::LoadOwnedBlock(TextBlock&& block, size_t from, size_t partBytes) {
   if (!FImpl) FImpl = std::make_unique<Impl>();
   NoteChange();
   FImpl->Reset();
   FImpl->block = std::move(block);
+  if (partBytes > 0 && FImpl->block.Size - from > partBytes) {
+    // A plain text larger than a part: the document element alone (with what comes before it)
+    // now, the rest as the steps go.
+    auto parts = std::make_unique<Impl::TParts>();
+    const std::string_view text = FImpl->block.View(from);
+    std::vector<TPlainElement> elements;
+    if (TPlainScan(text, partBytes, kMaxOpenDepth).Run(elements) && elements.size() > 1 &&
+        ParseStartTag(FImpl->doc, text, 0, elements[0].ContentFrom)) {
+      parts->From = from;
+      PlanChildren(elements, 0, partBytes, parts->Steps);
+      parts->Steps.shrink_to_fit();
+      parts->Open.push_back(FImpl->doc.document_element());
+      FImpl->parts = std::move(parts);
+      return;
+    }
+    FImpl->doc.reset();
+  }
   pugi::xml_parse_result r = FImpl->doc.load_buffer_inplace(FImpl->block.Data.get() + from, FImpl->block.Size - from,
                                                             kParseFlags, pugi::encoding_utf8);
   if (!r) {
@@ -751,10 +1094,74 @@ void XmlDocument::LoadOwnedBlock(TextBlock&& block, size_t from) {
   }
 }
 
+bool XmlDocument::InParts() const noexcept { return FImpl && FImpl->parts; }
+
+void XmlDocument::ReleaseDoneText(bool finely) noexcept {
+  if (!InParts()) return;
+  FImpl->parts->Release = true;
+  FImpl->parts->Finely = finely;
+}
+
+XmlPartStep XmlDocument::NextStep() {
+  if (!InParts()) return {};
+  NoteChange();
+  Impl::TParts& p = *FImpl->parts;
+  FImpl->DropPart();
+  if (p.CloseDue) {
+    p.CloseDue = false;
+    p.Open.pop_back();
+  }
+  if (p.Next == p.Steps.size()) {
+    FImpl->ReleaseText(FImpl->block.Size - p.From);
+    return {};
+  }
+  const TPlanStep& step = p.Steps[p.Next++];
+  if (step.Kind == XmlPartStep::TKind::Part) FImpl->ReleaseText(step.From);
+  const std::string_view text = FImpl->block.View(p.From);
+  switch (step.Kind) {
+    case XmlPartStep::TKind::Open: {
+      pugi::xml_document tag;
+      if (!ParseStartTag(tag, text, step.From, step.To))
+        throw EXmlParseError("XML parse error: a start tag the scan took for plain at offset " + std::to_string(step.From),
+                             step.From);
+      pugi::xml_node opened = Checked(p.Open.back().append_copy(tag.document_element()));
+      p.Open.push_back(opened);
+      return {XmlPartStep::TKind::Open, XmlNode(opened.internal_object())};
+    }
+    case XmlPartStep::TKind::Part: {
+      char* at = FImpl->block.Data.get() + p.From + step.From;
+      const pugi::xml_parse_result r = p.Part.load_buffer_inplace(at, step.To - step.From,
+                                                                  kParseFlags | pugi::parse_fragment, pugi::encoding_utf8);
+      p.PartLoaded = true;
+      SetPartHost(p.Part.internal_object(), p.Open.back().internal_object());
+      if (!r) {
+        const size_t offset = step.From + static_cast<size_t>(r.offset);
+        throw EXmlParseError(std::string("XML parse error: ") + r.description() + " at offset " + std::to_string(offset),
+                             offset);
+      }
+      return {XmlPartStep::TKind::Part, XmlNode(p.Part.first_child().internal_object())};
+    }
+    case XmlPartStep::TKind::Close:
+      p.CloseDue = true;
+      return {XmlPartStep::TKind::Close, XmlNode(p.Open.back().internal_object())};
+    case XmlPartStep::TKind::End: break;
+  }
+  return {};
+}
+
+void XmlDocument::LoadWhole() {
+  if (!InParts()) return;
+  // The text is still as it was read only before the first part was parsed in it.
+  if (FImpl->parts->Next != 0) throw Exception("XmlDocument::LoadWhole after a step");
+  const size_t from = FImpl->parts->From;
+  TextBlock block = std::move(FImpl->block);
+  LoadOwnedBlock(std::move(block), from);
+}
+
 // Bytes as they were read: a byte-order mark, else the declaration, says how.
-void XmlDocument::LoadOwnedBytes(TextBlock&& block, size_t from) {
+void XmlDocument::LoadOwnedBytes(TextBlock&& block, size_t from, size_t partBytes) {
   const std::string_view bytes = block.View(from);
-  if (bytes.substr(0, 3) == "\xEF\xBB\xBF") return LoadOwnedBlock(std::move(block), from + 3);
+  if (bytes.substr(0, 3) == "\xEF\xBB\xBF") return LoadOwnedBlock(std::move(block), from + 3, partBytes);
   if (bytes.substr(0, 2) == "\xFF\xFE") return LoadOwnedText(Utf16BytesToUtf8(bytes.substr(2), false));
   if (bytes.substr(0, 2) == "\xFE\xFF") return LoadOwnedText(Utf16BytesToUtf8(bytes.substr(2), true));
   std::string_view declared = DeclaredEncoding(bytes);
@@ -766,7 +1173,7 @@ void XmlDocument::LoadOwnedBytes(TextBlock&& block, size_t from) {
     if (bad != std::string_view::npos)
       throw EXmlParseError("XML parse error: bytes not valid in UTF-8 at offset " + std::to_string(bad), bad);
   }
-  LoadOwnedBlock(std::move(block), from);
+  LoadOwnedBlock(std::move(block), from, partBytes);
 }
 
 // -- XmlPieceReader -----------------------------------------------------------------------------
@@ -827,14 +1234,14 @@ void XmlPieceReader::Add(std::string_view piece) {
   if (FMode == TMode::Undecided) Decide(false);
 }
 
-void XmlPieceReader::LoadInto(XmlDocument& doc) {
+void XmlPieceReader::LoadInto(XmlDocument& doc, size_t partBytes) {
   if (FMode == TMode::Undecided) Decide(true);
   if (FMode == TMode::Cp936) {
     Reserve(Cp936Utf8Bound(1));
     FBlock->Size = static_cast<size_t>(FConverter->Convert({}, FBlock->Data.get() + FBlock->Size, true) - FBlock->Data.get());
-    doc.LoadOwnedBlock(std::move(*FBlock), 0);
+    doc.LoadOwnedBlock(std::move(*FBlock), 0, partBytes);
   } else {
-    doc.LoadOwnedBytes(std::move(*FBlock), 0);
+    doc.LoadOwnedBytes(std::move(*FBlock), 0, partBytes);
   }
   *FBlock = XmlDocument::TextBlock();
   FMode = TMode::Undecided;

@@ -169,6 +169,19 @@ private:
   std::unique_ptr<Impl> FImpl;
 };
 
+// A step of a document read a part at a time (XmlDocument::NextStep).
+struct XmlPartStep {
+  enum class TKind : uint8_t {
+    Open,   // an element whose children come in the steps up to its Close; it has its attributes
+            // and its parent, but no children of its own
+    Part,   // a run of siblings below the element opened last: `Node` and its next siblings
+    Close,  // the end of the element opened last
+    End     // nothing more
+  };
+  TKind Kind = TKind::End;
+  XmlNode Node;
+};
+
 // Owns a tree of nodes.
 class XmlDocument {
 public:
@@ -194,6 +207,31 @@ public:
   void LoadBytes(std::string_view bytes);
   void Clear();
 
+  // A large document read by XmlPieceReader::LoadInto with a part size is, when its text is
+  // plain XML (elements, attributes, text, comments and CDATA below a declaration), parsed a part
+  // at a time instead of whole: at first the document element stands alone with its attributes
+  // (and the prolog before it), and NextStep gives what lies below it in document order, each
+  // element whose text is larger than the part size opened on its own and the rest in runs of
+  // siblings of about that size. The nodes of a part stay until the next step; an opened
+  // element stays (without its content, below the element it was opened in) until the document
+  // is emptied or loaded again, so that names and values read from it stay valid. Text and
+  // comments between opened elements are left out. A node of a part answers Parent() with the
+  // element it lies in. The
+  // text itself is known to parse, so a step never fails on it; a text that is not plain, or
+  // not larger than a part, is parsed whole as LoadInto parses it (errors and all).
+  bool InParts() const noexcept;
+  // The next step; End (and the document element alone) once the last was given.
+  XmlPartStep NextStep();
+  // Before the first step: parses the whole text as LoadInto would have, leaving the parts.
+  void LoadWhole();
+  // From now on each step gives the memory of the text before it back to the system, the text
+  // of the parts before it and of the elements opened and closed there (opened elements keep
+  // copies of their names and values): for a reader that keeps no names or values it viewed in
+  // earlier parts. The rest goes with the last step. The memory goes back in whole huge pages,
+  // so that the heap's huge pages are not split and a next text written into the same memory
+  // takes it back a huge page at a time; `finely`, in pages, for the last text a reader reads.
+  void ReleaseDoneText(bool finely = false) noexcept;
+
   // The whole document as UTF-8 XML text, without indentation.
   std::string Text() const;
   // The whole document as bytes in the encoding its declaration names (code page 936 for
@@ -206,9 +244,9 @@ private:
   // LoadText over a decoded text the document keeps and parses in place.
   void LoadOwnedText(std::string&& utf8);
   // LoadBytes over bytes the document keeps: UTF-8 text is parsed where it lies.
-  void LoadOwnedBytes(TextBlock&& block, size_t from);
-  // LoadText in place over text the document keeps.
-  void LoadOwnedBlock(TextBlock&& block, size_t from);
+  // LoadText in place over text the document keeps (a part at a time with a part size).
+  void LoadOwnedBlock(TextBlock&& block, size_t from, size_t partBytes = 0);
+  void LoadOwnedBytes(TextBlock&& block, size_t from, size_t partBytes = 0);
 
   struct Impl;
   std::unique_ptr<Impl> FImpl;
@@ -235,8 +273,9 @@ public:
   // The number of bytes added.
   size_t Size() const noexcept { return FRawSize; }
   // Parses what was added into `doc`; raises EXmlParseError as LoadBytes does. The reader is
-  // empty afterwards.
-  void LoadInto(XmlDocument& doc);
+  // empty afterwards. With `partBytes` a large plain text is parsed a part at a time of about
+  // that many bytes (see XmlDocument::InParts).
+  void LoadInto(XmlDocument& doc, size_t partBytes = 0);
 
 private:
   enum class TMode { Undecided, Raw, Cp936 };

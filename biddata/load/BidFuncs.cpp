@@ -156,7 +156,7 @@ void TDenseXmlCount::Check() const {
 }
 
 void ReadBidXml(const platform::ZipArchive& archive, size_t index, platform::XmlDocument& doc,
-                platform::XmlDocument* recycle) {
+                platform::XmlDocument* recycle, size_t partBytes) {
   // The size the directory claims is checked before the text's block is reserved for it.
   platform::XmlPieceReader reader(static_cast<size_t>(archive.CheckedSize(index)), recycle);
   TDenseXmlCount dense;
@@ -165,7 +165,7 @@ void ReadBidXml(const platform::ZipArchive& archive, size_t index, platform::Xml
     reader.Add({data, size});
   });
   dense.Check();
-  reader.LoadInto(doc);
+  reader.LoadInto(doc, partBytes);
 }
 
 void RefuseDenseXml(std::string_view xml) {

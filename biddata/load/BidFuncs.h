@@ -42,9 +42,10 @@ void RefuseDenseXml(std::string_view xml);
 // text the parser works in (see platform::XmlPieceReader, whose `recycle` document hands its
 // memory on); XML far denser than bid data is refused before it is parsed. Raises
 // platform::EZipError for a damaged entry or one beyond the caps, platform::EXmlParseError
-// for XML that is refused or not well formed.
+// for XML that is refused or not well formed. With `partBytes` a large plain text is parsed a
+// part at a time (platform::XmlDocument::InParts).
 void ReadBidXml(const platform::ZipArchive& archive, size_t index, platform::XmlDocument& doc,
-                platform::XmlDocument* recycle = nullptr);
+                platform::XmlDocument* recycle = nullptr, size_t partBytes = 0);
 
 // The same count over bid XML arriving in pieces (an archive entry as it is inflated).
 class TDenseXmlCount {

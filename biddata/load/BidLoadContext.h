@@ -45,6 +45,9 @@ using TBidProgress = std::function<void(bool show, int32_t number)>;
 
 // The memory relief's limit in MB when the opener gives none: the setting's own default.
 inline constexpr int32_t kBidReliefLimitMB = 1000;
+// About how many bytes of a large document file's text a load parses at a time, so that the
+// nodes of the whole file are never held beside its rows (see platform::XmlDocument::InParts).
+inline constexpr size_t kBidXmlPartBytes = size_t{256} << 10;
 
 struct TBidLoadContext {
   // The file to load with the dictionary and template folder to load it with (a separator is
@@ -80,6 +83,9 @@ struct TBidLoadContext {
   std::function<TDoc*()> ActiveChildDoc;
   // The busy form RunBidLoad shows while the load runs (on the main thread); none shows nothing.
   TBidProgress Progress;
+  // About how many bytes of a document file's text are parsed at a time; 0 parses every file
+  // whole.
+  size_t XmlPartBytes = kBidXmlPartBytes;
 
   // Filled by the pre-check: the open archive, "Project" parsed (empty when it could not be),
   // and the project header read from it (as far as it could be read).

@@ -473,9 +473,9 @@ public:
 
   // Parses the entry into `doc` (see ReadBidXml). A damaged entry, or one inflating beyond the
   // caps, ends the load as an archive that cannot be unpacked.
-  void ReadXml(size_t index, platform::XmlDocument& doc, platform::XmlDocument* recycle) const {
+  void ReadXml(size_t index, platform::XmlDocument& doc, platform::XmlDocument* recycle, size_t partBytes = 0) const {
     try {
-      ReadBidXml(*FZip, index, doc, recycle);
+      ReadBidXml(*FZip, index, doc, recycle, partBytes);
     } catch (const platform::EZipError& e) {
       throw TUnpackFailed{e.what()};
     }
@@ -523,6 +523,7 @@ bool TBidLoader::TImpl::Load(TBidLoadContext& context, TAllDoc& SjDoc, bool Need
   FSchemaCheck = context.SchemaCheck;
   FWorkingSetProbe = context.WorkingSetProbe ? context.WorkingSetProbe : BWorkingSetProbe::Default();
   FActiveChildDoc = context.ActiveChildDoc;
+  FXmlPartBytes = context.XmlPartBytes;
   auto noAsk = platform::ScopeExit([this] {
     FAsk = nullptr;
     FSchemaCheck.reset();
@@ -612,6 +613,7 @@ bool TBidLoader::TImpl::Run(TBidLoadContext& context, TAllDoc& sjDoc) {
     return false;
   }
   FProjectEntry = *project;
+  FXmlBytesToCome = FEntries->FileBytesBut(FProjectEntry);
   // The relief plans with the XML of the document files.
   FRelief = std::make_unique<TLoadRelief>(int64_t{std::max(context.MemoryLimitMB, 0)} * 1024,
                                           FEntries->FileBytesBut(FProjectEntry),
@@ -755,6 +757,36 @@ void TBidLoader::TImpl::WalkBidNode(XmlNode root, bool dropWalked) {
   }
 }
 
+// The steps of a file read a part at a time, in document order as WalkBidNode walks the whole
+// document below its element: an opened element is handled before what lies below it, and
+// each part is checked (by `check`, when given) before it is walked. A part's nodes go at the
+// next step.
+void TBidLoader::TImpl::WalkParts(platform::XmlDocument& xml, IBidSchemaPartCheck* check) {
+  using TKind = platform::XmlPartStep::TKind;
+  for (platform::XmlPartStep step = xml.NextStep(); step.Kind != TKind::End; step = xml.NextStep()) {
+    switch (step.Kind) {
+      case TKind::Open:
+        if (check) check->Open(step.Node);
+        CheckCancel();
+        if (TNodeSetRec* entry = FDictionary->FindNode(step.Node.Name())) {
+          FCurMxDepth = GetMxDepth(step.Node);
+          HandleBidNode(step.Node, *entry);
+        }
+        break;
+      case TKind::Part:
+        if (check)
+          for (XmlNode n = step.Node; n; n = n.NextSibling()) check->Part(n);
+        for (XmlNode n = step.Node; n; n = n.NextSibling()) WalkBidNode(n);
+        break;
+      case TKind::Close:
+        if (check) check->Close();
+        break;
+      case TKind::End: break;
+    }
+  }
+  if (check) check->Finish();
+}
+
 // True when the element or one below it is named in the node dictionary; a standard file
 // answers at its first elements.
 bool TBidLoader::TImpl::HoldsKnownNode(XmlNode root) const {
@@ -885,13 +917,37 @@ void TBidLoader::TImpl::HandleDoc(XmlNode element, TNodeSetRec& entry) {
   // next file's text is written into the memory its text took.
   platform::XmlDocument xml;
   try {
-    FEntries->ReadXml(*part, xml, FDocNesting == 0 ? &FDocXml : nullptr);
+    FEntries->ReadXml(*part, xml, FDocNesting == 0 ? &FDocXml : nullptr, FXmlPartBytes);
+    FXmlBytesToCome -= FEntries->Size(*part);
     if (FRelief) FRelief->Read(doc, FEntries->Size(*part));
   } catch (const std::bad_alloc&) {
     throw;
   } catch (const std::exception& e) {
     Note(file + ": " + e.what());
     return;
+  }
+  // A file read a part at a time is walked so when its document element is one the dictionary
+  // knows (the test below then reads nothing more) and the schema check, if it runs, can follow
+  // the parts; otherwise it is parsed whole, as it always could be.
+  std::unique_ptr<IBidSchemaPartCheck> partCheck;
+  if (xml.InParts()) {
+    const bool check = FNeedCheck && FSchemaCheck;
+    bool inParts = FDictionary->FindNode(xml.DocumentElement().Name()) != nullptr;
+    if (inParts && check) {
+      partCheck = FSchemaCheck->StartPartCheck(FEntries->Name(*part), doc->Head.Name, unit ? 2 : 1,
+                                               xml.DocumentElement(), FDictionary.get());
+      inParts = partCheck != nullptr;
+    }
+    if (!inParts) {
+      try {
+        xml.LoadWhole();
+      } catch (const std::bad_alloc&) {
+        throw;
+      } catch (const std::exception& e) {
+        Note(file + ": " + e.what());
+        return;
+      }
+    }
   }
   XmlNode root = xml.DocumentElement();
   // A file of another kind (well-formed, but neither its document element nor any element below
@@ -904,7 +960,7 @@ void TBidLoader::TImpl::HandleDoc(XmlNode element, TNodeSetRec& entry) {
     Tell(text, kCaptionTip, TMsgDlgType::mtWarning);
     return;
   }
-  if (FNeedCheck) {
+  if (FNeedCheck && !xml.InParts()) {
     if (FSchemaCheck)
       FSchemaCheck->RunSchemaCheck(FEntries->Name(*part), doc->Head.Name, unit ? 2 : 1, root, FDictionary.get());
   }
@@ -912,12 +968,19 @@ void TBidLoader::TImpl::HandleDoc(XmlNode element, TNodeSetRec& entry) {
   else FillXmxxFromAttrs(root, *doc);
   ++FDocNesting;
   auto leave = platform::ScopeExit([this] { --FDocNesting; });
-  // Nodes are dropped as they are done; the text they lay in stays with the document.
-  for (XmlNode child = root.FirstChild(); child;) {
-    WalkBidNode(child, true);
-    XmlNode done = child;
-    child = child.NextSibling();
-    root.RemoveChild(done);
+  if (xml.InParts()) {
+    // Rows copy what they take; only the schema check keeps views into earlier parts' text. The
+    // last file read gives its text back page by page: no file is read into that memory again.
+    if (!partCheck) xml.ReleaseDoneText(FXmlBytesToCome <= 0);
+    WalkParts(xml, partCheck.get());
+  } else {
+    // Nodes are dropped as they are done; the text they lay in stays with the document.
+    for (XmlNode child = root.FirstChild(); child;) {
+      WalkBidNode(child, true);
+      XmlNode done = child;
+      child = child.NextSibling();
+      root.RemoveChild(done);
+    }
   }
   // The per-document XML stays until the next document begins: its text block is reused.
   if (FDocNesting == 1) FDocXml = std::move(xml);

@@ -24,6 +24,21 @@ class TAllDoc;
 class TDoc;
 class TCurSetObjList;  // BidDictionary.h
 
+// A schema check of one XML file read a part at a time (platform::XmlDocument::NextStep): told
+// every step in turn, it makes the findings a check of the whole document makes.
+class IBidSchemaPartCheck {
+public:
+  virtual ~IBidSchemaPartCheck() = default;
+  // An opened element (it has element children, which come in the steps up to its Close).
+  virtual void Open(platform::XmlNode element) = 0;
+  // A node of a part and everything below it.
+  virtual void Part(platform::XmlNode node) = 0;
+  // The end of the element opened last.
+  virtual void Close() = 0;
+  // After the last step: the findings go where RunSchemaCheck puts them.
+  virtual void Finish() = 0;
+};
+
 // The schema check the loader can run on every XML file, given by the load context.
 class IBidSchemaCheck {
 public:
@@ -35,6 +50,15 @@ public:
   // in messages use `dictionary` (may be none). False when no check ran.
   virtual bool RunSchemaCheck(const std::string& file, const std::string& name, int32_t kind,
                               platform::XmlNode root, const TCurSetObjList* dictionary) = 0;
+  // As RunSchemaCheck over a document read a part at a time, whose element `root` has its
+  // attributes and element children still to come. None when the check needs the whole
+  // document (the loader then parses it whole).
+  virtual std::unique_ptr<IBidSchemaPartCheck> StartPartCheck(const std::string& file, const std::string& name,
+                                                              int32_t kind, platform::XmlNode root,
+                                                              const TCurSetObjList* dictionary) {
+    (void)file, (void)name, (void)kind, (void)root, (void)dictionary;
+    return nullptr;
+  }
 };
 
 // The state of one load. Use LoadBidData unless the notes or the cancel flag are wanted.

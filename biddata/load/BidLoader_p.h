@@ -38,6 +38,7 @@ public:
   void BuildDictionary(platform::XmlNode root);
   TNodeSetRec* BuildNodeSet(platform::XmlNode element, int depth);
   void WalkBidNode(platform::XmlNode element, bool dropWalked = false);
+  void WalkParts(platform::XmlDocument& xml, IBidSchemaPartCheck* check);
   void HandleBidNode(platform::XmlNode element, TNodeSetRec& entry);
   bool HoldsKnownNode(platform::XmlNode root) const;
   void HandleDoc(platform::XmlNode element, TNodeSetRec& entry);
@@ -78,6 +79,8 @@ public:
   std::function<int64_t()> FWorkingSetProbe;  // the process's own measurement when the context gives none
   std::function<TDoc*()> FActiveChildDoc;
   const std::atomic<bool>* FCancel = nullptr;
+  size_t FXmlPartBytes = 0;  // the context's XmlPartBytes
+  int64_t FXmlBytesToCome = 0;  // of the archive's files but "Project", those not read yet
   TAllDoc* FSjDoc = nullptr;
   TDoc* FCurDoc = nullptr;
   IBidLoadTable* FCurTable = nullptr;

@@ -96,13 +96,18 @@ TXMLEorConsList& XMLEorConsList() { return State().Findings; }
 void CreateSchemaCheckState() { SharedState() = std::make_unique<TSchemaState>(); }
 void FreeSchemaCheckState() { SharedState().reset(); }
 
+TBidSchemaCheck::TBidSchemaCheck() = default;
+TBidSchemaCheck::~TBidSchemaCheck() = default;
+
 void TBidSchemaCheck::ClearFindings() { XMLEorConsList().Clear(); }
+
+TXMLEorConsList& TBidSchemaCheck::Target() { return FWaiting.empty() ? XMLEorConsList() : *FWaiting.back(); }
 
 bool TBidSchemaCheck::RunSchemaCheck(const std::string& file, const std::string& name, int32_t kind,
                                      XmlNode root, const TCurSetObjList* dictionary) {
   const TXSDSchemaList* list = SchemaList(kind);
   if (!list) return false;
-  CheckXMLForXSD({list, dictionary, &XMLEorConsList()}, file, name, root);
+  CheckXMLForXSD({list, dictionary, &Target()}, file, name, root);
   return true;
 }
 
@@ -376,8 +381,14 @@ std::string Quoted(std::string_view text) { return "“" + std::string(text) + "
 // check (each element's own, by check, before those of the elements below it): each carries
 // that position and they are handed to the list, in that order, at the end.
 class TChecker {
+  struct TScratch;
+
 public:
-  TChecker(const TSchemaCheckRun& run, std::string label) : FRun(run), FLabel(std::move(label)) {}
+  // `ownScratch`: work lists of its own instead of the thread's, for a check that runs beside
+  // others (a document read a part at a time, whose walk checks further files meanwhile).
+  TChecker(const TSchemaCheckRun& run, std::string label, bool ownScratch = false)
+      : FRun(run), FLabel(std::move(label)), FOwnScratch(ownScratch ? std::make_unique<TScratch>() : nullptr),
+        FScratch(FOwnScratch ? *FOwnScratch : Scratch()) {}
 
   // Checks every element below and including `root`, without recursion: an element's frame
   // stays until the walk reaches an element no deeper than it.
@@ -390,6 +401,43 @@ public:
       for (const size_t depth = walker.Depth(); FFrames.size() > depth; FFrames.pop_back()) Leave(FFrames.back());
       Enter(walker, FFrames.empty() ? nullptr : &FFrames.back());
     }
+    for (; !FFrames.empty(); FFrames.pop_back()) Leave(FFrames.back());
+    Flush();
+  }
+
+  // The same check over a document read a part at a time: its element `root` (with its
+  // attributes, and element children to come), then every step in turn. The elements opened
+  // stay as frames between the parts; the values their uniqueness constraints gather are judged
+  // at the end of each part, while the nodes they came from are still there, in the order the
+  // check of the whole document judges them.
+  void Begin(XmlNode root) {
+    FFrames.clear();
+    FKids.clear();
+    FActive.clear();
+    Open(root);
+  }
+  void Open(XmlNode element) {
+    platform::XmlElementWalker walker(element);
+    if (walker.Next()) Enter(walker, FFrames.empty() ? nullptr : &FFrames.back(), true);
+  }
+  void Part(XmlNode node) {
+    const size_t base = FFrames.size();
+    platform::XmlElementWalker walker(node);
+    while (walker.Next()) {
+      for (const size_t depth = base + walker.Depth(); FFrames.size() > depth; FFrames.pop_back()) Leave(FFrames.back());
+      Enter(walker, FFrames.empty() ? nullptr : &FFrames.back());
+    }
+    for (; FFrames.size() > base; FFrames.pop_back()) Leave(FFrames.back());
+    CarryGathered();
+  }
+  void Close() {
+    if (FFrames.empty()) return;
+    CarryGathered();
+    Leave(FFrames.back());
+    FFrames.pop_back();
+  }
+  void End() {
+    CarryGathered();
     for (; !FFrames.empty(); FFrames.pop_back()) Leave(FFrames.back());
     Flush();
   }
@@ -485,6 +533,7 @@ private:
     TPreparedElem* LastDecl = nullptr;
     const TPreparedElem::TKidName* LastMeaning = nullptr;
     bool HaveLast = false;
+    bool Opened = false;  // an element opened on its own: its uniqueness is judged part by part
   };
 
   // The prepared declaration of an element name, or none.
@@ -502,7 +551,7 @@ private:
     return false;
   }
 
-  void Enter(platform::XmlElementWalker& walker, TFrame* parent) {
+  void Enter(platform::XmlElementWalker& walker, TFrame* parent, bool opened = false) {
     const XmlNode e = walker.Node();
     std::string_view name;
     TPreparedElem* p;
@@ -541,15 +590,20 @@ private:
     f.Decl = p;
     f.KidsFrom = FKids.size();
     f.ActiveFrom = FActive.size();
+    f.Opened = opened;
     if (p) {
       for (const TPreparedElem::TUnique& u : p->Uniques) {
         if (FGathered.size() <= FActive.size()) FGathered.emplace_back();
         FGathered[FActive.size()].clear();
+        if (opened) {
+          if (FCarried.size() <= FActive.size()) FCarried.resize(FActive.size() + 1);
+          FCarried[FActive.size()] = TCarried();
+        }
         FActive.push_back({depth, &u});
       }
       // Child declarations marked present before the run count so for the first element with
       // children, as they would were the marks read there.
-      if (p->Preset && !p->PresetTaken && p->HasChildDecls && HasElementChild(e)) {
+      if (p->Preset && !p->PresetTaken && p->HasChildDecls && (opened || HasElementChild(e))) {
         f.UsePreset = true;
         p->PresetTaken = true;
       }
@@ -573,7 +627,7 @@ private:
         CheckExtraChildren(e, p, kids);
       }
       FPhase = kUniquePhase;
-      for (size_t i = f.ActiveFrom; i < FActive.size(); ++i) {
+      for (size_t i = f.ActiveFrom; i < FActive.size() && !f.Opened; ++i) {
         FConstraint = static_cast<uint32_t>(i - f.ActiveFrom);
         CheckUnique(*FActive[i].Unique, FGathered[i]);
       }
@@ -939,6 +993,46 @@ private:
     }
   }
 
+  // The values a constraint of an opened element gathered so far, each seen once: the table
+  // grows as they come.
+  struct TCarried {
+    TNoCaseSeenSet Seen;
+    std::vector<std::string_view> Values;  // those inserted, at their positions in the table
+    std::vector<uint32_t> Hashes;
+    size_t Capacity = 0;
+  };
+
+  // Judges what the constraints of the opened elements gathered since the last time, as
+  // CheckUnique judges it at the element's end: each value against those before it.
+  void CarryGathered() {
+    for (size_t i = 0; i < FActive.size(); ++i) {
+      TGathered& g = FGathered[i];
+      const TFrame& f = FFrames[FActive[i].Depth];
+      if (g.empty() || !f.Opened) continue;
+      FElement = f.Number;
+      FPhase = kUniquePhase;
+      FConstraint = static_cast<uint32_t>(i - f.ActiveFrom);
+      TCarried& c = FCarried[i];
+      const auto valueAt = [&c](uint32_t k) { return c.Values[k]; };
+      for (const TGatheredValue& v : g) {
+        if (c.Values.size() + 1 > c.Capacity) {
+          c.Capacity = std::max<size_t>(64, c.Capacity * 2);
+          c.Seen.Reset(c.Capacity);
+          for (size_t k = 0; k < c.Values.size(); ++k) c.Seen.Insert(valueAt, static_cast<uint32_t>(k), c.Hashes[k]);
+        }
+        const auto index = static_cast<uint32_t>(c.Values.size());
+        c.Values.push_back(v.Value);
+        c.Hashes.push_back(v.Hash);
+        if (!c.Seen.Insert(valueAt, index, v.Hash)) {
+          c.Values.pop_back();
+          c.Hashes.pop_back();
+          Add("\"" + Place(v.Node) + "\"-" + FActive[i].Unique->Attr + "“" + std::string(v.Value) + "”存在重复。", "数据重复");
+        }
+      }
+      g.clear();
+    }
+  }
+
   // A value seen before (ignoring case) gives a finding. The table is sized once for the
   // gathered values and each value's slot is fetched ahead of its turn.
   void CheckUnique(const TPreparedElem::TUnique& u, const TGathered& g) {
@@ -966,6 +1060,7 @@ private:
   std::deque<TPending> FPending;  // a deque: the messages stay where they are, for the views below
   std::unordered_map<std::string_view, size_t> FPendingByMessage;
   // Work lists reused by every check of the thread (a list element may hold 10^5 children).
+  std::vector<TCarried> FCarried;  // per entry of FActive, for those of opened elements
   struct TScratch {
     std::vector<TFrame> Frames;
     std::vector<TKid> Kids;
@@ -982,7 +1077,8 @@ private:
     thread_local TScratch scratch;
     return scratch;
   }
-  TScratch& FScratch = Scratch();
+  std::unique_ptr<TScratch> FOwnScratch;
+  TScratch& FScratch;
   std::vector<TFrame>& FFrames = FScratch.Frames;
   std::vector<TKid>& FKids = FScratch.Kids;
   std::vector<TActive>& FActive = FScratch.Active;
@@ -999,10 +1095,104 @@ private:
 
 }  // namespace
 
+namespace {
+
+std::string FileLabel(const std::string& fileName, const std::string& name) {
+  return name + "[" + std::filesystem::path(fileName).filename().string() + "]";
+}
+
+}  // namespace
+
 void CheckXMLForXSD(const TSchemaCheckRun& run, const std::string& fileName, const std::string& name,
                     XmlNode root) {
   if (!root || !run.Findings) return;
-  std::string label = name + "[" + std::filesystem::path(fileName).filename().string() + "]";
-  TChecker checker(run, std::move(label));
+  TChecker checker(run, FileLabel(fileName, name));
   checker.Walk(root);
+}
+
+namespace {
+
+class TXSDPartCheck final : public IBidSchemaPartCheck {
+public:
+  TXSDPartCheck(const TSchemaCheckRun& run, std::string label, XmlNode root) : FRun(run) {
+    if (root && FRun.Findings) {
+      FChecker = std::make_unique<TChecker>(FRun, std::move(label), true);
+      FChecker->Begin(root);
+    }
+  }
+  void Open(XmlNode element) override {
+    if (FChecker) FChecker->Open(element);
+  }
+  void Part(XmlNode node) override {
+    if (FChecker) FChecker->Part(node);
+  }
+  void Close() override {
+    if (FChecker) FChecker->Close();
+  }
+  void Finish() override {
+    if (FChecker) FChecker->End();
+    FChecker.reset();
+  }
+
+private:
+  TSchemaCheckRun FRun;
+  std::unique_ptr<TChecker> FChecker;
+};
+
+}  // namespace
+
+std::unique_ptr<IBidSchemaPartCheck> StartXSDPartCheck(const TSchemaCheckRun& run, const std::string& fileName,
+                                                       const std::string& name, XmlNode root) {
+  return std::make_unique<TXSDPartCheck>(run, FileLabel(fileName, name), root);
+}
+
+// The loader's check of one document read a part at a time. Its own findings go where findings
+// went when it started; what other checks find before it ends waits in a list of its own and
+// follows them.
+class TBidSchemaCheck::TPartCheck final : public IBidSchemaPartCheck {
+public:
+  TPartCheck(TBidSchemaCheck& owner, const TXSDSchemaList* list, const TCurSetObjList* dictionary,
+             const std::string& file, const std::string& name, XmlNode root)
+      : FOwner(owner), FTarget(&owner.Target()) {
+    if (list) FCheck = StartXSDPartCheck({list, dictionary, FTarget}, file, name, root);
+    owner.FWaiting.push_back(std::make_unique<TXMLEorConsList>());
+    FWaiting = owner.FWaiting.back().get();
+  }
+  ~TPartCheck() override { Withdraw(); }
+
+  void Open(XmlNode element) override {
+    if (FCheck) FCheck->Open(element);
+  }
+  void Part(XmlNode node) override {
+    if (FCheck) FCheck->Part(node);
+  }
+  void Close() override {
+    if (FCheck) FCheck->Close();
+  }
+  void Finish() override {
+    if (FCheck) FCheck->Finish();
+    FCheck.reset();
+    if (!FWaiting) return;
+    for (int32_t i = 0; i < FWaiting->Count(); ++i)
+      if (const TXMLEorConsRec* rec = FWaiting->Item(i)) FTarget->AddFinding(rec->EorMes, rec->EorPath, rec->EorType);
+    Withdraw();
+  }
+
+private:
+  void Withdraw() noexcept {
+    if (!FWaiting) return;
+    std::erase_if(FOwner.FWaiting, [this](const std::unique_ptr<TXMLEorConsList>& l) { return l.get() == FWaiting; });
+    FWaiting = nullptr;
+  }
+
+  TBidSchemaCheck& FOwner;
+  TXMLEorConsList* FTarget;
+  std::unique_ptr<IBidSchemaPartCheck> FCheck;
+  TXMLEorConsList* FWaiting = nullptr;
+};
+
+std::unique_ptr<IBidSchemaPartCheck> TBidSchemaCheck::StartPartCheck(const std::string& file, const std::string& name,
+                                                                     int32_t kind, XmlNode root,
+                                                                     const TCurSetObjList* dictionary) {
+  return std::make_unique<TPartCheck>(*this, SchemaList(kind), dictionary, file, name, root);
 }

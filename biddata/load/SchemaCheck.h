@@ -236,10 +236,28 @@ struct TSchemaCheckRun {
 void CheckXMLForXSD(const TSchemaCheckRun& run, const std::string& fileName, const std::string& name,
                     platform::XmlNode root);
 
+// CheckXMLForXSD over a document read a part at a time (platform::XmlDocument::InParts):
+// `root` has its attributes, its element children come in the steps the check is told; the
+// findings go to run.Findings at Finish, the same as the check of the whole document makes.
+std::unique_ptr<IBidSchemaPartCheck> StartXSDPartCheck(const TSchemaCheckRun& run, const std::string& fileName,
+                                                       const std::string& name, platform::XmlNode root);
+
 // The loader's schema check over the shared lists and findings.
 class TBidSchemaCheck : public IBidSchemaCheck {
 public:
+  TBidSchemaCheck();
+  ~TBidSchemaCheck() override;
   void ClearFindings() override;
   bool RunSchemaCheck(const std::string& file, const std::string& name, int32_t kind, platform::XmlNode root,
                       const TCurSetObjList* dictionary) override;
+  std::unique_ptr<IBidSchemaPartCheck> StartPartCheck(const std::string& file, const std::string& name, int32_t kind,
+                                                      platform::XmlNode root, const TCurSetObjList* dictionary) override;
+
+private:
+  class TPartCheck;
+  // Where findings go: the shared list, or, while a check of a document read a part at a time
+  // is under way, the list where what ends meanwhile waits to follow that check's findings
+  // (the order a check of each whole document gives).
+  TXMLEorConsList& Target();
+  std::vector<std::unique_ptr<TXMLEorConsList>> FWaiting;
 };

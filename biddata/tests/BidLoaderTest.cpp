@@ -16,7 +16,9 @@
 #include "biddata/load/BidHeader.h"
 #include "biddata/load/BidDictionary.h"
 #include "biddata/load/BidLoader.h"
+#include "biddata/load/SchemaCheck.h"
 #include "macro/lang/SharedEvaluator.h"
+#include "platform/ScopeExit.h"
 #include "platform/CodePage.h"
 #include "platform/ZipArchive.h"
 
@@ -935,6 +937,126 @@ TEST_F(LoaderTest, SchemaCheckRunsPerFileOnlyWhenAskedAndAvailable) {
   // Each check reads its file's document element; the total project's is the project file's.
   EXPECT_EQ(check->Calls, (std::vector<std::string>{"clear", "Project|某综合楼|0|建设项目", "@_DX1.xml|1号楼|1|单项工程",
                                                     "@_DW1.xml|1号楼土建|2|单位工程"}));
+}
+
+}  // namespace
+
+namespace {
+
+// The fixture's unit file with its bill section `copies` times (bill codes repeating every
+// seventh copy), so that it is far larger than a part; `between` goes in the middle.
+std::string RepeatedUnitXml(int copies, const std::string& between = {}) {
+  const std::string unit = bid_fixture::UnitXmlText();
+  const size_t from = unit.find("    <分部 "), to = unit.find("  </分部分项清单>");
+  const std::string section = unit.substr(from, to - from);
+  std::string sections;
+  for (int i = 0; i < copies; ++i) {
+    std::string s = section;
+    s.replace(s.find("010101001001"), 12, "0101010010" + std::to_string(10 + i % 7));
+    sections += s + (i % 3 ? "" : "    <!-- 第" + std::to_string(i) + "节 -->\n");
+    if (i == copies / 2) sections += between;
+  }
+  return unit.substr(0, from) + sections + unit.substr(to);
+}
+
+// A schema check that counts the files it checks a part at a time.
+class TCountingSchemaCheck : public TBidSchemaCheck {
+public:
+  std::unique_ptr<IBidSchemaPartCheck> StartPartCheck(const std::string& file, const std::string& name, int32_t kind,
+                                                      platform::XmlNode root, const TCurSetObjList* dictionary) override {
+    ++PartChecks;
+    return TBidSchemaCheck::StartPartCheck(file, name, kind, root, dictionary);
+  }
+  int PartChecks = 0;
+};
+
+// A unit file read a part at a time loads as when it is parsed whole: the same documents and
+// rows, notes, notices and schema findings (a uniqueness constraint over the whole file, an
+// attribute missing everywhere, children out of order), also when it is damaged late (the same
+// message, and nothing of it loaded), is no plain text, names a further file in its middle, or
+// has its tables one level deeper than its known elements.
+TEST_F(LoaderTest, AFileReadAPartAtATimeLoadsAsAWholeOne) {
+  const std::string big = RepeatedUnitXml(40);
+  std::string damaged = big;
+  const std::string quotaEnd = "</定额子目>";
+  damaged.replace(damaged.rfind(quotaEnd), quotaEnd.size(), "</定额子>");
+  const struct {
+    const char* Name;
+    std::string Unit;
+    bool InParts;
+  } cases[] = {
+      {"plain", big, true},
+      {"damaged late", damaged, false},
+      {"with a document type", "<!DOCTYPE 单位工程>" + big, false},
+      {"naming a further file", RepeatedUnitXml(40, "    <单位工程 名称=\"附\" 文件名称=\"@_DW2.xml\"/>\n"), true},
+      {"tables one level deeper", "<其他标准><数据>" + big + "</数据></其他标准>", false},
+  };
+  CreateSchemaCheckState();
+  auto freeState = platform::ScopeExit([] { FreeSchemaCheckState(); });
+  TXSDSchemaList& schemas = *SchemaList(kSchemaUnit);
+  {
+    auto root = std::make_unique<TXSDSchema>();
+    root->Xsd_Name = "单位工程";
+    auto unique = std::make_unique<TXSDUnique>();
+    unique->XsdUni_Name = "@项目编码";
+    unique->XsdUni_Type = "清单项目";
+    root->Xsd_UniList.AddItem(std::move(unique));
+    for (const char* child : {"工料机汇总", "分部分项清单", "规费税金"}) {
+      auto c = std::make_unique<TXSDChildSchema>();
+      c->XsdChd_Name = child;
+      c->XsdChd_Type = "xs:sequence";
+      c->XsdChd_Min = "0";
+      c->XsdChoice_Order = std::to_string(root->Xsd_ChildList.Count() + 1);
+      root->Xsd_ChildList.AddItem(std::move(c));
+    }
+    schemas.AddItem(std::move(root));
+    auto quota = std::make_unique<TXSDSchema>();
+    quota->Xsd_Name = "定额子目";
+    auto att = std::make_unique<TXSDSchemaAtt>();
+    att->XsdAtt_Name = "审核人";
+    att->XsdAtt_Use = "required";
+    quota->Xsd_AttList.AddItem(std::move(att));
+    schemas.AddItem(std::move(quota));
+  }
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TBidOptions o;
+    o.UnitEntryName = "unused.xml";
+    o.Extra.push_back({"@_DW1.xml", c.Unit});
+    o.Extra.push_back({"@_DW2.xml", RepeatedUnitXml(30)});
+    const std::string path = WriteBid(o);
+    std::string whole;
+    for (size_t partBytes : {size_t{0}, size_t{300}, size_t{4096}}) {
+      SCOPED_TRACE(partBytes);
+      TScopedBindings scope;
+      auto boxes = BindNew<BMessageBox, TRecordingMessageBox>();
+      auto check = std::make_shared<TCountingSchemaCheck>();
+      TBidLoadContext context = Installed.Context(path);
+      context.XmlPartBytes = partBytes;
+      context.SchemaCheck = check;
+      fake_bid::TSjDoc set;
+      TBidLoader loader;
+      ASSERT_TRUE(loader.Load(context, set, true));
+      std::string outcome = fake_bid::Dump(set);
+      for (const std::string& note : loader.Notes()) outcome += "note: " + note + "\n";
+      for (const auto& box : boxes->Calls()) outcome += "box: " + box.Text + "\n";
+      const TXMLEorConsList& findings = XMLEorConsList();
+      for (int32_t i = 0; i < findings.Count(); ++i)
+        outcome += "finding: " + findings.Item(i)->EorPath + " " + findings.Item(i)->EorMes + " " + findings.Item(i)->EorType + "\n";
+      if (partBytes == 0) {
+        whole = outcome;
+        EXPECT_EQ(check->PartChecks, 0);
+        if (c.InParts) {
+          EXPECT_NE(whole.find("存在重复"), std::string::npos);
+          EXPECT_NE(whole.find("中无“审核人”"), std::string::npos);
+          EXPECT_NE(whole.find("子项顺序不正确"), std::string::npos);
+        }
+        continue;
+      }
+      EXPECT_EQ(outcome, whole);
+      EXPECT_EQ(check->PartChecks > 0, c.InParts);
+    }
+  }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <clocale>
 #include <functional>
 #include <locale>
+#include <optional>
 
 #include "base/core/streams/MemoryStreams.h"
 #include "biddata/load/SchemaCheck.h"
@@ -72,18 +73,64 @@ struct TFinding {
 };
 void PrintTo(const TFinding& f, std::ostream* os) { *os << f.Message << " / " << f.Category; }
 
-std::vector<TFinding> Check(const TXSDSchemaList& schemas, const std::string& xml,
-                            const TCurSetObjList* dictionary = nullptr) {
-  platform::XmlDocument doc;
-  doc.LoadText(xml);
-  TXMLEorConsList findings;
-  CheckXMLForXSD({&schemas, dictionary, &findings}, "/tmp/x/@_DW1.xml", "土建", doc.DocumentElement());
+std::vector<TFinding> Findings(const TXMLEorConsList& findings) {
   std::vector<TFinding> out;
   for (int32_t i = 0; i < findings.Count(); ++i) {
     EXPECT_EQ(findings.Item(i)->EorPath, "土建[@_DW1.xml]");
     out.push_back({findings.Item(i)->EorMes, findings.Item(i)->EorType});
   }
   return out;
+}
+
+// The check of `xml` read a part at a time of about `partBytes`; nothing when the text is not
+// read so (too small, or not plain).
+std::optional<std::vector<TFinding>> CheckInParts(const TXSDSchemaList& schemas, const std::string& xml,
+                                                  const TCurSetObjList* dictionary, size_t partBytes) {
+  platform::XmlDocument doc;
+  platform::XmlPieceReader reader(xml.size());
+  reader.Add(xml);
+  reader.LoadInto(doc, partBytes);
+  if (!doc.InParts()) return std::nullopt;
+  TXMLEorConsList findings;
+  auto check = StartXSDPartCheck({&schemas, dictionary, &findings}, "/tmp/x/@_DW1.xml", "土建", doc.DocumentElement());
+  using TKind = platform::XmlPartStep::TKind;
+  for (platform::XmlPartStep step = doc.NextStep(); step.Kind != TKind::End; step = doc.NextStep()) {
+    if (step.Kind == TKind::Open) check->Open(step.Node);
+    if (step.Kind == TKind::Close) check->Close();
+    if (step.Kind == TKind::Part)
+      for (platform::XmlNode n = step.Node; n; n = n.NextSibling()) check->Part(n);
+  }
+  check->Finish();
+  return Findings(findings);
+}
+
+// The findings of the check of the whole document. The same document read a part at a time,
+// in parts of every size from single elements up, gives the same findings; each run starts
+// from the schema records as they were (a check clears their work marks).
+std::vector<TFinding> Check(const TXSDSchemaList& schemas, const std::string& xml,
+                            const TCurSetObjList* dictionary = nullptr) {
+  TMemoryStream saved;
+  schemas.SaveToStream(saved);
+  platform::XmlDocument doc;
+  doc.LoadText(xml);
+  TXMLEorConsList findings;
+  CheckXMLForXSD({&schemas, dictionary, &findings}, "/tmp/x/@_DW1.xml", "土建", doc.DocumentElement());
+  std::vector<TFinding> whole = Findings(findings);
+  for (size_t partBytes : {1, 8, 40, 200}) {
+    saved.SetPosition(0);
+    TXSDSchemaList fresh;
+    fresh.LoadFromStream(saved);
+    const std::optional<std::vector<TFinding>> inParts = CheckInParts(fresh, xml, dictionary, partBytes);
+    if (inParts) {
+      EXPECT_EQ(*inParts, whole) << "in parts of " << partBytes << " bytes: " << xml;
+    }
+    bool elementBelow = false;
+    for (platform::XmlNode c = doc.DocumentElement().FirstChild(); c; c = c.NextSibling()) elementBelow |= c.IsElement();
+    if (partBytes == 1 && elementBelow) {
+      EXPECT_TRUE(inParts) << "read a part at a time: " << xml;
+    }
+  }
+  return whole;
 }
 
 struct TCase {

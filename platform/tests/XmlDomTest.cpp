@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <random>
+
 using namespace platform;
 
 TEST(Base64, EncodesWithAndWithoutMimeLines) {
@@ -483,4 +486,228 @@ TEST(XmlDom, PieceReaderRecyclesBlocksOfEverySize) {
       previous = std::move(doc);
     }
   }
+}
+
+// -- Reading a part at a time ---------------------------------------------------------------------
+
+namespace {
+
+// Every element below and including `e`, a line each: its depth, name, attributes and the texts
+// of its children that are not blank.
+void ListElements(XmlNode e, size_t depth, std::vector<std::string>& out) {
+  std::string line = std::string(depth, ' ') + std::string(e.Name());
+  for (XmlAttribute a = e.FirstAttribute(); a; a = a.Next()) line += " " + std::string(a.Name()) + "=[" + std::string(a.Value()) + "]";
+  for (XmlNode c = e.FirstChild(); c; c = c.NextSibling())
+    if ((c.Type() == XmlNodeType::Text || c.Type() == XmlNodeType::CData) &&
+        c.Value().find_first_not_of(" \t\r\n") != std::string_view::npos)
+      line += " |" + std::string(c.Value());
+  out.push_back(line);
+  for (XmlNode c = e.FirstChild(); c; c = c.NextSibling())
+    if (c.IsElement()) ListElements(c, depth + 1, out);
+}
+
+// The same lines from the steps of a document read a part at a time. The nodes of each part
+// answer Parent() with the element opened last, and an opened element has its own parent.
+std::vector<std::string> ListSteps(XmlDocument& doc) {
+  std::vector<std::string> out;
+  std::vector<XmlNode> open{doc.DocumentElement()};
+  ListElements(open.back(), 0, out);
+  using TKind = XmlPartStep::TKind;
+  for (XmlPartStep step = doc.NextStep(); step.Kind != TKind::End; step = doc.NextStep()) {
+    switch (step.Kind) {
+      case TKind::Open:
+        EXPECT_EQ(step.Node.Parent(), open.back());
+        EXPECT_FALSE(step.Node.FirstChild()) << "an opened element's children come in the steps";
+        ListElements(step.Node, open.size(), out);
+        open.push_back(step.Node);
+        break;
+      case TKind::Part:
+        EXPECT_TRUE(step.Node);
+        for (XmlNode n = step.Node; n; n = n.NextSibling()) {
+          EXPECT_EQ(n.Parent(), open.back());
+          if (n.IsElement()) ListElements(n, open.size(), out);
+        }
+        break;
+      case TKind::Close:
+        EXPECT_EQ(step.Node, open.back());
+        open.pop_back();
+        break;
+      case TKind::End: break;
+    }
+  }
+  EXPECT_EQ(open.size(), 1u);
+  EXPECT_EQ(doc.NextStep().Kind, TKind::End);
+  return out;
+}
+
+// What reading `xml` gives: its elements, or the parse error. `partBytes` 0 reads it whole.
+std::string Outcome(const std::string& xml, size_t partBytes, bool* inParts = nullptr) {
+  XmlDocument doc;
+  XmlPieceReader reader(xml.size());
+  reader.Add(xml);
+  try {
+    reader.LoadInto(doc, partBytes);
+  } catch (const EXmlParseError& e) {
+    return std::string("error: ") + e.what();
+  }
+  if (inParts) *inParts = doc.InParts();
+  std::vector<std::string> lines;
+  if (doc.InParts()) lines = ListSteps(doc);
+  else ListElements(doc.DocumentElement(), 0, lines);
+  std::string text;
+  for (const std::string& l : lines) text += l + "\n";
+  return text;
+}
+
+// A document of random shape: nested elements (texts, CDATA and entities in the innermost
+// ones), attributes in either quotes, comments and white space between elements, a prolog and
+// an epilog or not.
+std::string RandomDocument(std::mt19937& random) {
+  auto pick = [&](std::initializer_list<const char*> items) { return std::string(items.begin()[random() % items.size()]); };
+  std::string xml;
+  if (random() % 2) xml += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n";
+  if (random() % 3 == 0) xml += "<!-- 头 -->\n";
+  std::function<void(int)> element = [&](int depth) {
+    const std::string name = depth == 0 ? "单位工程" : pick({"分部", "清单项目", "a-b.c", "_x:y", "定额"});
+    xml += "<" + name;
+    for (unsigned i = random() % 4; i > 0; --i) {
+      const std::string q = random() % 2 ? "\"" : "'";
+      xml += pick({" ", "\n\t", "  "}) + pick({"编码", "名称", "v", "单价"}) + pick({"=", " = "}) + q +
+             pick({"1", "a &amp; b", "&lt;x&gt;", "造价", "多 空  格", "\t跳", "&#x4E2D;", "x\r\ny", ""}) + q;
+    }
+    const unsigned children = depth < 5 ? random() % 7 : 0;
+    if (children == 0 && random() % 2) {
+      xml += pick({"/>", " />"});
+      return;
+    }
+    xml += ">";
+    if (children == 0) xml += pick({"文字", "a &amp; b\r\nc", "<![CDATA[<不是>]]>", "", "  "});
+    for (unsigned i = 0; i < children; ++i) {
+      xml += pick({"", "\n", "\r\n  ", "<!-- 注 -->", " <!---->\n"});
+      element(depth + 1);
+    }
+    xml += "</" + name + pick({">", " >", "\n>"});
+  };
+  element(0);
+  xml += pick({"", "\n", "\n<!-- 尾 -->\n"});
+  return xml;
+}
+
+}  // namespace
+
+// A plain document read a part at a time, in parts of every size from single elements up,
+// gives the elements, attributes and texts of the whole parse, each part below the element it
+// lies in; one no larger than a part is parsed whole.
+TEST(XmlDomParts, PartsGiveTheElementsOfTheWholeParse) {
+  std::mt19937 random(20261216);
+  int parted = 0;
+  for (int round = 0; round < 60; ++round) {
+    const std::string xml = RandomDocument(random);
+    SCOPED_TRACE(xml);
+    const std::string whole = Outcome(xml, 0);
+    ASSERT_EQ(whole.find("error"), std::string::npos) << whole;
+    for (size_t partBytes : {size_t{1}, size_t{16}, size_t{100}, size_t{1000}, size_t{1} << 20}) {
+      bool inParts = false;
+      EXPECT_EQ(Outcome(xml, partBytes, &inParts), whole) << "parts of " << partBytes;
+      parted += inParts;
+      if (partBytes >= xml.size()) {
+        EXPECT_FALSE(inParts);
+      }
+    }
+  }
+  EXPECT_GT(parted, 100);
+}
+
+// A text the quick scan cannot tell parses (declarations and instructions inside, a document
+// type) or one that is damaged anywhere is parsed whole, and one with "<" in an attribute value
+// (which pugixml takes) read in parts: the same document,
+// or the same error with its message and offset, as reading it whole gives.
+TEST(XmlDomParts, OtherTextsAreParsedWholeErrorsAndAll) {
+  const std::string rows = "<行 a=\"1\"><项/></行><行 a=\"2\"><项/></行><行 a=\"3\"><项/></行>";
+  const std::string cases[] = {
+      "<!DOCTYPE 表><表>" + rows + "</表>",
+      "<表><?pi 指令?>" + rows + "</表>",
+      "<表>" + rows + "<?xml version=\"1.0\"?></表>",
+      "<表 a=\"<\">" + rows + "</表>",
+      "<表>" + rows + "</表>文字",
+      "<表>" + rows + "</表><表/>",
+      "<表>" + rows + "</表x>",
+      "<表>" + rows + "</行></表>",
+      "<表>" + rows,
+      "<表>" + rows + "<行 a=\"1></行></表>",
+      "<表>" + rows + "<行 a=\"1\"b=\"2\"/></表>",
+      "<表>" + rows + "<1行/></表>",
+      "<表>" + rows + "<!-- 未完</表>",
+      "<表>" + rows + "<![CDATA[ 未完</表>",
+      "<表>" + rows + "<行>&bogus;</行></表>",
+      "<表>" + rows + "<行>" + '\0' + "</行></表>",
+      "  <?xml version=\"1.0\"?><表>" + rows + "</表>",
+  };
+  for (const std::string& xml : cases) {
+    SCOPED_TRACE(xml);
+    const std::string whole = Outcome(xml, 0);
+    for (size_t partBytes : {size_t{1}, size_t{8}, size_t{30}}) EXPECT_EQ(Outcome(xml, partBytes), whole);
+  }
+}
+
+// A document of several huge pages read a part at a time that gives back the text of the parts
+// it is done with still gives every part whole: the text given back lies before the part.
+TEST(XmlDomParts, TextGivenBackLiesBeforeThePart) {
+  std::string xml = "<单位工程 名称=\"大\">";
+  for (int t = 0; t < 3; ++t) {
+    xml += "<表 号=\"" + std::to_string(t) + "\">";
+    for (int r = 0; r < 25000; ++r)
+      xml += "\n  <行 编码=\"" + std::to_string(r) + "\" 名称=\"挖一般土方 " + std::to_string(r * 7) + "\"><项 值=\"a&amp;b\">文字</项></行>";
+    xml += "</表>";
+  }
+  xml += "</单位工程>";
+  ASSERT_GT(xml.size(), size_t{6} << 20) << "several huge pages";
+  const std::string whole = Outcome(xml, 0);
+  for (size_t partBytes : {size_t{4} << 10, size_t{256} << 10}) {
+    for (bool finely : {false, true}) {
+      XmlDocument doc;
+      XmlPieceReader reader(xml.size());
+      reader.Add(xml);
+      reader.LoadInto(doc, partBytes);
+      ASSERT_TRUE(doc.InParts());
+      doc.ReleaseDoneText(finely);
+      std::string text;
+      for (const std::string& l : ListSteps(doc)) text += l + "\n";
+      EXPECT_EQ(text, whole) << "parts of " << partBytes << (finely ? ", given back in pages" : "");
+      EXPECT_STREQ(doc.DocumentElement().AttributeValue("名称").data(), "大");
+    }
+  }
+}
+
+// Before the first step the text can still be parsed whole; the document is then the whole
+// parse, and a document emptied or loaded again leaves its parts.
+TEST(XmlDomParts, LoadWholeBeforeTheFirstStep) {
+  std::mt19937 random(7);
+  std::string xml;
+  for (bool inParts = false; !inParts;) Outcome(xml = RandomDocument(random), 1, &inParts);
+  const std::string whole = Outcome(xml, 0);
+  XmlDocument doc;
+  XmlPieceReader reader(xml.size());
+  reader.Add(xml);
+  reader.LoadInto(doc, 1);
+  ASSERT_TRUE(doc.InParts());
+  EXPECT_FALSE(doc.DocumentElement().FirstChild());
+  doc.LoadWhole();
+  EXPECT_FALSE(doc.InParts());
+  std::vector<std::string> lines;
+  ListElements(doc.DocumentElement(), 0, lines);
+  std::string text;
+  for (const std::string& l : lines) text += l + "\n";
+  EXPECT_EQ(text, whole);
+  EXPECT_EQ(doc.NextStep().Kind, XmlPartStep::TKind::End);
+
+  XmlPieceReader again(xml.size(), &doc);
+  again.Add(xml);
+  again.LoadInto(doc, 1);
+  ASSERT_TRUE(doc.InParts());
+  ASSERT_EQ(doc.NextStep().Kind != XmlPartStep::TKind::End, true);
+  EXPECT_THROW(doc.LoadWhole(), Exception);
+  doc.Clear();
+  EXPECT_FALSE(doc.InParts());
+  EXPECT_EQ(doc.NextStep().Kind, XmlPartStep::TKind::End);
 }
