@@ -1,6 +1,7 @@
 #include "biddata/model/GenTblBase.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <utility>
 
@@ -182,11 +183,45 @@ void TGenTblBase::BeforeSumRec(TGenTblBaseRec*) {}
 
 // -- Numbering, levels and recalculation ---------------------------------------------------------
 
+// The tree numbering (rows numbered within their parent) and the level classification follow
+// one rule for a row's kind and state: a row followed by a deeper one is a group, expanded when
+// that row shows. When every row is a bid row both are done in one walk of the rows: a bill
+// of hundreds of thousands of rows is renumbered after every load and every recalculation.
 void TGenTblBase::ReSetLineNum() {
-  TAdvStrTblN::ReSetLineNum();
   const std::vector<TGenTblBaseRec*> rows = BidRows();
-  ClassifyBidLevels(rows, MaxDeep);
+  if (rows.size() == static_cast<size_t>(List().Count())) {
+    NumberTreeRows(rows);
+  } else {
+    TAdvStrTblN::ReSetLineNum();
+    ClassifyBidLevels(rows, MaxDeep);
+  }
   NumberBidRows(rows);
+}
+
+void TGenTblBase::NumberTreeRows(std::span<TGenTblBaseRec* const> rows) {
+  FCurRow = -1;
+  std::array<int32_t, kTreeLevels + 1> counters{};
+  const bool numberRows = !FDisAutoLineNum;
+  int32_t maxDeep = MaxDeep;
+  const size_t n = rows.size();
+  for (size_t i = 0; i < n; ++i) {
+    TGenTblBaseRec& rec = *rows[i];
+    const auto slot = static_cast<size_t>(std::clamp(rec.deep, 0, kTreeLevels));
+    ++counters[slot];
+    std::fill(counters.begin() + static_cast<ptrdiff_t>(slot) + 1, counters.end(), 0);
+    if (numberRows) rec.row = counters[slot];
+    if (rec.deep > maxDeep) maxDeep = rec.deep;
+    const TGenTblBaseRec* next = i + 1 < n ? rows[i + 1] : nullptr;
+    if (next && next->deep > rec.deep) {
+      rec.rtype = dtTotal;
+      rec.status = next->Showable() ? dsExpand : dsClose;
+    } else {
+      rec.rtype = dtData;
+      rec.status = dsNormal;
+    }
+  }
+  MaxDeep = maxDeep;
+  RowsChanged();
 }
 
 void TGenTblBase::NumberBidRows(std::span<TGenTblBaseRec* const>) {}

@@ -223,6 +223,8 @@ protected:
   // Called by ReSetLineNum with BidRows once their levels are classified, so that a table
   // numbering its rows does not walk the list again. Nothing here.
   virtual void NumberBidRows(std::span<TGenTblBaseRec* const> rows);
+  // The tree table's numbering and ClassifyBidLevels in one walk, for a list of bid rows only.
+  void NumberTreeRows(std::span<TGenTblBaseRec* const> rows);
   // Runs the column property dialog for the current column.
   void EditColumnStyle();
   void DrawFixedCell(TCanvas& canvas, IGridView& grid, int col, int row, const TRect& rect);
