@@ -32,6 +32,14 @@ platform::THandleTable<TBaseTable, int32_t>& LiveTables() {
   return live;
 }
 
+// The item vector of a plain list (item i is what GetItem(i) answers, no list overrides it):
+// walks over every row of a large table read it without a call per row.
+struct TNorListItems : TNorDataList {
+  static const std::vector<std::unique_ptr<TDataPacket>>& Of(const TNorDataList& list) {
+    return list.*(&TNorListItems::FList);
+  }
+};
+
 // Width in characters of a column made by SetMxColCount.
 constexpr int kMxColWidth = 8;
 
@@ -104,10 +112,21 @@ std::vector<TGenTblBaseRec*> TGenTblBase::BidRows() const {
   rows.reserve(static_cast<size_t>(n));
   // The rows of a table are of one class or a few: whether a class is a bid row class is
   // answered once per run of rows of that class, not for every row.
+  // The walk is bound by fetching each row from memory: the rows a few steps ahead are asked
+  // for while this one is looked at.
   const TDataList& list = List();
+  const auto* plain = dynamic_cast<const TNorDataList*>(&list);
+  const std::vector<std::unique_ptr<TDataPacket>>* items = plain ? &TNorListItems::Of(*plain) : nullptr;
   const TClassInfo* known = nullptr;
   for (int32_t i = 0; i < n; ++i) {
-    TDataPacket* item = list.GetItem(i);
+    TDataPacket* item;
+    if (items) {
+      if (i + kRowsAhead < n) __builtin_prefetch((*items)[static_cast<size_t>(i + kRowsAhead)].get());
+      item = (*items)[static_cast<size_t>(i)].get();
+    } else {
+      if (i + kRowsAhead < n) __builtin_prefetch(list.GetItem(i + kRowsAhead));
+      item = list.GetItem(i);
+    }
     if (!item) continue;
     const TClassInfo* cls = &item->ClassType();
     if (cls != known) {
@@ -205,6 +224,7 @@ void TGenTblBase::NumberTreeRows(std::span<TGenTblBaseRec* const> rows) {
   int32_t maxDeep = MaxDeep;
   const size_t n = rows.size();
   for (size_t i = 0; i < n; ++i) {
+    if (i + kRowsAhead < n) PrefetchRowHead(rows[i + kRowsAhead]);
     TGenTblBaseRec& rec = *rows[i];
     const auto slot = static_cast<size_t>(std::clamp(rec.deep, 0, kTreeLevels));
     ++counters[slot];
