@@ -86,7 +86,11 @@ IBidLoadRow* TGenTblBase::AppendLoadRow(std::unique_ptr<IBidLoadRow> row) {
 }
 
 void TGenTblBase::FinishLoad() {
-  for (TGenTblBaseRec* rec : BidRows()) rec->ClearAttrs();
+  const std::vector<TGenTblBaseRec*> rows = BidRows();
+  for (size_t i = 0; i < rows.size(); ++i) {
+    if (i + kRowsAhead < rows.size()) PrefetchRowHead(rows[i + kRowsAhead]);
+    rows[i]->ClearAttrs();
+  }
   RowsChanged();
   ReSetLineNum();
 }

@@ -39,10 +39,16 @@ void CalcBidLevelTotals(std::span<TGenTblBaseRec* const> rows, int32_t col,
   }
 }
 
+// A walk over every row of a large table is bound by fetching each row: the level of a row some
+// steps ahead is asked for while this one is looked at.
 double SumTopLevel(std::span<TGenTblBaseRec* const> rows, int32_t col) {
+  constexpr size_t kAhead = 8;
   double sum = 0;
-  for (const TGenTblBaseRec* rec : rows)
+  for (size_t i = 0; i < rows.size(); ++i) {
+    if (i + kAhead < rows.size()) __builtin_prefetch(&rows[i + kAhead]->deep);
+    const TGenTblBaseRec* rec = rows[i];
     if (rec->deep == 1) sum += StrToFloatSafe(rec->GetValue(col));
+  }
   return sum;
 }
 

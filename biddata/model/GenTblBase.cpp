@@ -1,6 +1,7 @@
 #include "biddata/model/GenTblBase.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <utility>
 
@@ -30,6 +31,14 @@ platform::THandleTable<TBaseTable, int32_t>& LiveTables() {
   static platform::THandleTable<TBaseTable, int32_t> live;
   return live;
 }
+
+// The item vector of a plain list (item i is what GetItem(i) answers, no list overrides it):
+// walks over every row of a large table read it without a call per row.
+struct TNorListItems : TNorDataList {
+  static const std::vector<std::unique_ptr<TDataPacket>>& Of(const TNorDataList& list) {
+    return list.*(&TNorListItems::FList);
+  }
+};
 
 // Width in characters of a column made by SetMxColCount.
 constexpr int kMxColWidth = 8;
@@ -103,10 +112,21 @@ std::vector<TGenTblBaseRec*> TGenTblBase::BidRows() const {
   rows.reserve(static_cast<size_t>(n));
   // The rows of a table are of one class or a few: whether a class is a bid row class is
   // answered once per run of rows of that class, not for every row.
+  // The walk is bound by fetching each row from memory: the rows a few steps ahead are asked
+  // for while this one is looked at.
   const TDataList& list = List();
+  const auto* plain = dynamic_cast<const TNorDataList*>(&list);
+  const std::vector<std::unique_ptr<TDataPacket>>* items = plain ? &TNorListItems::Of(*plain) : nullptr;
   const TClassInfo* known = nullptr;
   for (int32_t i = 0; i < n; ++i) {
-    TDataPacket* item = list.GetItem(i);
+    TDataPacket* item;
+    if (items) {
+      if (i + kRowsAhead < n) __builtin_prefetch((*items)[static_cast<size_t>(i + kRowsAhead)].get());
+      item = (*items)[static_cast<size_t>(i)].get();
+    } else {
+      if (i + kRowsAhead < n) __builtin_prefetch(list.GetItem(i + kRowsAhead));
+      item = list.GetItem(i);
+    }
     if (!item) continue;
     const TClassInfo* cls = &item->ClassType();
     if (cls != known) {
@@ -182,11 +202,46 @@ void TGenTblBase::BeforeSumRec(TGenTblBaseRec*) {}
 
 // -- Numbering, levels and recalculation ---------------------------------------------------------
 
+// The tree numbering (rows numbered within their parent) and the level classification follow
+// one rule for a row's kind and state: a row followed by a deeper one is a group, expanded when
+// that row shows. When every row is a bid row both are done in one walk of the rows: a bill
+// of hundreds of thousands of rows is renumbered after every load and every recalculation.
 void TGenTblBase::ReSetLineNum() {
-  TAdvStrTblN::ReSetLineNum();
   const std::vector<TGenTblBaseRec*> rows = BidRows();
-  ClassifyBidLevels(rows, MaxDeep);
+  if (rows.size() == static_cast<size_t>(List().Count())) {
+    NumberTreeRows(rows);
+  } else {
+    TAdvStrTblN::ReSetLineNum();
+    ClassifyBidLevels(rows, MaxDeep);
+  }
   NumberBidRows(rows);
+}
+
+void TGenTblBase::NumberTreeRows(std::span<TGenTblBaseRec* const> rows) {
+  FCurRow = -1;
+  std::array<int32_t, kTreeLevels + 1> counters{};
+  const bool numberRows = !FDisAutoLineNum;
+  int32_t maxDeep = MaxDeep;
+  const size_t n = rows.size();
+  for (size_t i = 0; i < n; ++i) {
+    if (i + kRowsAhead < n) PrefetchRowHead(rows[i + kRowsAhead]);
+    TGenTblBaseRec& rec = *rows[i];
+    const auto slot = static_cast<size_t>(std::clamp(rec.deep, 0, kTreeLevels));
+    ++counters[slot];
+    std::fill(counters.begin() + static_cast<ptrdiff_t>(slot) + 1, counters.end(), 0);
+    if (numberRows) rec.row = counters[slot];
+    if (rec.deep > maxDeep) maxDeep = rec.deep;
+    const TGenTblBaseRec* next = i + 1 < n ? rows[i + 1] : nullptr;
+    if (next && next->deep > rec.deep) {
+      rec.rtype = dtTotal;
+      rec.status = next->Showable() ? dsExpand : dsClose;
+    } else {
+      rec.rtype = dtData;
+      rec.status = dsNormal;
+    }
+  }
+  MaxDeep = maxDeep;
+  RowsChanged();
 }
 
 void TGenTblBase::NumberBidRows(std::span<TGenTblBaseRec* const>) {}

@@ -223,6 +223,18 @@ protected:
   // Called by ReSetLineNum with BidRows once their levels are classified, so that a table
   // numbering its rows does not walk the list again. Nothing here.
   virtual void NumberBidRows(std::span<TGenTblBaseRec* const> rows);
+  // How many rows ahead walks over every row ask for the memory of the row they reach then,
+  // and that asking for the head of the row: its class, level, kind, state, number and the bid
+  // row's own small fields.
+  static constexpr int32_t kRowsAhead = 8;
+  static void PrefetchRowHead(const TGenTblBaseRec* rec) noexcept {
+    const char* at = reinterpret_cast<const char*>(static_cast<const TStrRec*>(rec));
+    __builtin_prefetch(at);
+    __builtin_prefetch(at + 64);
+    __builtin_prefetch(at + 128);
+  }
+  // The tree table's numbering and ClassifyBidLevels in one walk, for a list of bid rows only.
+  void NumberTreeRows(std::span<TGenTblBaseRec* const> rows);
   // Runs the column property dialog for the current column.
   void EditColumnStyle();
   void DrawFixedCell(TCanvas& canvas, IGridView& grid, int col, int row, const TRect& rect);

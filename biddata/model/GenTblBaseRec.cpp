@@ -157,7 +157,10 @@ void TGenTblBaseRec::SetCellCount(int32_t n) {
   if (FCellAttrs.size() > static_cast<size_t>(FCellCount)) FCellAttrs.resize(static_cast<size_t>(FCellCount));
 }
 
-void TGenTblBaseRec::ClearAttrs() { FCellAttrs.clear(); }
+// Rows without entries, nearly all of them, are only read: a load clears every row's entries.
+void TGenTblBaseRec::ClearAttrs() {
+  if (!FCellAttrs.empty()) FCellAttrs.clear();
+}
 
 namespace {
 

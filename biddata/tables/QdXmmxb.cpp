@@ -210,10 +210,25 @@ void TQdXmmxb::OnDrawCell(TCanvas& canvas, int col, int row, const TRect& rect, 
 
 // -- Numbering and levels ----------------------------------------------------------------------
 
+// The walk is bound by fetching each row from memory: the class and the kind of a row some
+// steps ahead are asked for while this one is numbered (the kind's place in a row is taken from
+// the first bill row met).
 void TQdXmmxb::NumberBidRows(std::span<TGenTblBaseRec* const> rows) {
   int n = 0;
-  for (TGenTblBaseRec* row : rows)
-    if (auto* rec = ObjectAs<TQdbRec>(row); rec && rec->QdType == 2) rec->Xh = std::to_string(++n);
+  ptrdiff_t kindAt = -1;
+  const size_t count = rows.size();
+  for (size_t i = 0; i < count; ++i) {
+    if (i + kRowsAhead < count) {
+      const char* ahead = reinterpret_cast<const char*>(rows[i + kRowsAhead]);
+      __builtin_prefetch(ahead);
+      if (kindAt >= 0) __builtin_prefetch(ahead + kindAt);
+    }
+    auto* rec = ObjectAs<TQdbRec>(rows[i]);
+    if (!rec) continue;
+    if (kindAt < 0)
+      kindAt = reinterpret_cast<const char*>(&rec->QdType) - reinterpret_cast<const char*>(rows[i]);
+    if (rec->QdType == 2) rec->Xh = std::to_string(++n);
+  }
 }
 
 // Renumbering derives a parent's open or closed state from whether its next row is shown, so a

@@ -94,6 +94,45 @@ TEST(GenTblBase, NumberingMakesSubtotalRowsAndLevelTotalsSumThem) {
   EXPECT_EQ(table.GetRecEndPos(4), 4);
 }
 
+// A list of bid rows only is numbered and classified in one walk, a list holding another row
+// by the tree table's walk and then the classification: both give the bid rows the same numbers,
+// kinds and states (levels outside 0..15 counted as the nearest, a group closed when its first
+// row is hidden).
+TEST(GenTblBase, NumberingInOneWalkMatchesTheTreeWalk) {
+  const int deeps[] = {1, 2, 3, 3, 2, 0, 1, 2, 17, 16, 2, 1, 1, 2, 2};
+  const bool hidden[] = {false, false, false, false, false, false, false, true, true, false,
+                         false, false, false, true, false};
+  TTestBidTable bidOnly, mixed;
+  for (TTestBidTable* table : {&bidOnly, &mixed})
+    for (size_t i = 0; i < std::size(deeps); ++i)
+      if (hidden[i]) table->Add(deeps[i])->Hide();
+      else table->Add(deeps[i]);
+  auto plain = std::make_unique<TStrRec>();
+  plain->deep = 1;
+  mixed.recs()->Add(std::move(plain));
+  for (TTestBidTable* table : {&bidOnly, &mixed}) {
+    table->MaxDeep = 1;
+    table->ReSetLineNum();
+  }
+  EXPECT_EQ(bidOnly.MaxDeep, 17);
+  EXPECT_EQ(mixed.MaxDeep, 17);
+  const int rows[] = {1, 1, 1, 2, 2, 1, 1, 1, 1, 2, 2, 2, 3, 1, 2};
+  for (size_t i = 0; i < std::size(deeps); ++i) {
+    const TQdbRec& a = bidOnly.Row(static_cast<int>(i));
+    const TQdbRec& b = mixed.Row(static_cast<int>(i));
+    EXPECT_EQ(a.row, rows[i]) << i;
+    EXPECT_EQ(b.row, rows[i]) << i;
+    EXPECT_EQ(a.rtype, b.rtype) << i;
+    EXPECT_EQ(a.status, b.status) << i;
+  }
+  EXPECT_EQ(bidOnly.Row(0).rtype, dtTotal);
+  EXPECT_EQ(bidOnly.Row(0).status, dsExpand);
+  EXPECT_EQ(bidOnly.Row(6).status, dsClose);  // its first row is hidden
+  EXPECT_EQ(bidOnly.Row(12).status, dsClose);
+  EXPECT_EQ(bidOnly.Row(14).rtype, dtData);
+  EXPECT_EQ(bidOnly.Row(14).status, dsNormal);
+}
+
 TEST(GenTblBase, TheTotalRowSumsLevelOneRowsOfTheTotalColumns) {
   TTestBidTable table;
   table.Add(1, "12.5");

@@ -194,8 +194,18 @@ void TNorDataList::InsertItem(int32_t index, std::unique_ptr<TDataPacket> packet
 }
 
 void TNorDataList::ClearItems() {
-  // First to last, as the items were added.
-  for (auto& item : FList) item.reset();
+  // First to last, as the items were added. Freeing a large list is bound by fetching each
+  // item from memory: the item a few places ahead is asked for while this one is freed (its
+  // first lines, a bill row's fields).
+  constexpr size_t kAhead = 4;
+  constexpr size_t kLinesAhead = 6;
+  const size_t n = FList.size();
+  for (size_t i = 0; i < n; ++i) {
+    if (i + kAhead < n)
+      for (size_t line = 0; line < kLinesAhead; ++line)
+        __builtin_prefetch(reinterpret_cast<const char*>(FList[i + kAhead].get()) + line * 64);
+    FList[i].reset();
+  }
   FList.clear();
 }
 
