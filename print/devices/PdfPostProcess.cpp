@@ -35,6 +35,35 @@ bool HasSubsetTag(const std::string& name) {
   return std::all_of(name.begin(), name.begin() + 6, [](char c) { return c >= 'A' && c <= 'Z'; });
 }
 
+// The fonts the pages use (those of their resources and of the composite fonts' descendants),
+// each once, by object number: the pages' content is not read for them.
+std::vector<QPDFObjectHandle> PageFonts(QPDF& pdf) {
+  std::vector<QPDFObjectHandle> fonts;
+  std::set<QPDFObjGen> seen, seenDicts;
+  auto add = [&](QPDFObjectHandle font) {
+    if (!font.isIndirect() || !seen.insert(font.getObjGen()).second) return false;
+    fonts.push_back(font);
+    return true;
+  };
+  for (QPDFObjectHandle page : pdf.getAllPages()) {
+    QPDFObjectHandle resources = page.getKey("/Resources");
+    if (!resources.isDictionary()) continue;
+    QPDFObjectHandle dict = resources.getKey("/Font");
+    if (!dict.isDictionary() || (dict.isIndirect() && !seenDicts.insert(dict.getObjGen()).second)) continue;
+    for (auto item : dict.ditems()) {
+      QPDFObjectHandle font = item.second;
+      if (!font.isDictionary() || !add(font)) continue;
+      QPDFObjectHandle kids = font.getKey("/DescendantFonts");
+      if (kids.isArray())
+        for (QPDFObjectHandle kid : kids.aitems())
+          if (kid.isDictionary()) add(kid);
+    }
+  }
+  std::sort(fonts.begin(), fonts.end(),
+            [](QPDFObjectHandle& a, QPDFObjectHandle& b) { return a.getObjGen() < b.getObjGen(); });
+  return fonts;
+}
+
 // Gives every embedded font (its descriptor holds the font program) a subset tag before its
 // name, in the font, its descriptor and the composite font above it, as readers expect of the
 // subsets the writer embeds.
@@ -42,7 +71,7 @@ void TagFontSubsets(QPDF& pdf) {
   std::set<std::string> used;
   std::map<QPDFObjGen, std::string> tags;  // embedded font -> its tag
   std::vector<QPDFObjectHandle> composites;
-  for (QPDFObjectHandle object : pdf.getAllObjects()) {
+  for (QPDFObjectHandle object : PageFonts(pdf)) {
     if (!object.isDictionary() || !object.getKey("/Type").isNameAndEquals("/Font")) continue;
     if (object.getKey("/Subtype").isNameAndEquals("/Type0")) {
       composites.push_back(object);
