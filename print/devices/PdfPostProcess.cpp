@@ -112,9 +112,19 @@ void WriteFinishedPdf(const char* bytes, size_t size, const std::string& name, s
   TagFontSubsets(pdf);
 
   QPDFObjectHandle trailer = pdf.getTrailer();
+  // New objects take the numbers after the drawn file's: libqpdf's own choice of a new number
+  // first resolves every object of the file, which the writer does not need.
+  QPDFObjectHandle count = trailer.getKey("/Size");
+  int nextId = count.isInteger() && count.getIntValue() > 0 ? static_cast<int>(count.getIntValue())
+                                                           : static_cast<int>(pdf.getObjectCount()) + 1;
+  auto newObject = [&](QPDFObjectHandle direct) {
+    const QPDFObjGen id(nextId++, 0);
+    pdf.replaceObject(id, direct);
+    return pdf.getObject(id);
+  };
   QPDFObjectHandle info = trailer.getKey("/Info");
   if (!info.isDictionary()) {
-    info = pdf.makeIndirectObject(QPDFObjectHandle::newDictionary());
+    info = newObject(QPDFObjectHandle::newDictionary());
     trailer.replaceKey("/Info", info);
   }
   auto text = [](const std::string& s) { return QPDFObjectHandle::newUnicodeString(s); };
@@ -130,7 +140,7 @@ void WriteFinishedPdf(const char* bytes, size_t size, const std::string& name, s
     std::vector<QPDFObjectHandle> items;
     items.reserve(outlines.size());
     for (const TOutlineEntry& entry : outlines) {
-      QPDFObjectHandle item = pdf.makeIndirectObject(QPDFObjectHandle::newDictionary());
+      QPDFObjectHandle item = newObject(QPDFObjectHandle::newDictionary());
       item.replaceKey("/Title", text(entry.Title));
       QPDFObjectHandle dest = QPDFObjectHandle::newArray();
       dest.appendItem(pages.at(entry.Page - 1));
@@ -138,7 +148,7 @@ void WriteFinishedPdf(const char* bytes, size_t size, const std::string& name, s
       item.replaceKey("/Dest", dest);
       items.push_back(item);
     }
-    QPDFObjectHandle outlineRoot = pdf.makeIndirectObject(QPDFObjectHandle::newDictionary());
+    QPDFObjectHandle outlineRoot = newObject(QPDFObjectHandle::newDictionary());
     outlineRoot.replaceKey("/Type", QPDFObjectHandle::newName("/Outlines"));
     // Links each parent to its children in order; every entry is shown open, so a count is
     // the number of all entries below.
