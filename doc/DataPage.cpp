@@ -695,6 +695,24 @@ void WriteDataPageToStream(TStream& stream, const TDataPageBase* page, bool comp
     StreamWriteInt(stream, 0);
     return;
   }
+  auto* memory = dynamic_cast<TMemoryStream*>(&stream);
+  if (memory && !compress && memory->Position() == memory->Size()) {
+    // An uncompressed record appended to memory is written in place, its size put in after it.
+    const int64_t start = memory->Position();
+    try {
+      StreamWriteInt(*memory, page->TableType());
+      StreamWriteInt(*memory, 0);
+      page->SaveToStream(*memory);
+    } catch (...) {
+      memory->SetSize(start);  // nothing of a record that failed stays
+      throw;
+    }
+    const int64_t end = memory->Position();
+    memory->SetPosition(start + 4);
+    StreamWriteInt(*memory, static_cast<int32_t>(end - start - 8));
+    memory->SetPosition(end);
+    return;
+  }
   TMemoryStream body;
   page->SaveToStream(body);
   std::string bytes(body.View());

@@ -34,6 +34,13 @@ namespace {
 constexpr int32_t kFirstPassNum = 4001;
 constexpr int32_t kPrintNumModulo = 10000;
 
+// How many bytes of laid-out tables a run keeps uncompressed (see TBatchSettings).
+int64_t PlainTablesLimit(const TBatchSettings& settings) {
+  constexpr int64_t kMB = int64_t{1} << 20;
+  if (settings.PlainTablesLimitMB >= 0) return settings.PlainTablesLimitMB * kMB;
+  return settings.PrintMemoryLimitMB > 0 ? settings.PrintMemoryLimitMB * kMB / 8 : 128 * kMB;
+}
+
 // The table's PRINTFORCESPLTPAGE read as a Boolean (false without one).
 bool ForceSplitPage(TPrintTableBase& table) { return StrToBoolEx(table.GetAttrib(kForceSplitPageAttr)); }
 
@@ -53,6 +60,7 @@ struct TPageEntry {
   int32_t Pages = 0;
   bool Attached = false;
   std::unique_ptr<TMemoryStream> Stream;
+  bool Compressed = false;  // Stream holds the record through zlib
   int32_t StartPage = 0;  // the PDF page the report started on; 0 when it was not printed
 };
 
@@ -70,6 +78,7 @@ struct TBatchRunner::TRun {
   std::unique_ptr<IBatchExcelOutput> Counting;  // counts the pages of a per-report run without printer
   TMemLimitPass MemLimit;
   std::map<std::string, std::string> TemplateFaults;  // why each template file looked at cannot be read ("" when it can)
+  int64_t PlainTableBytes = 0;  // the uncompressed laid-out tables kept so far
   int32_t Counter = 1;
   int32_t Total = 0;
   bool Stopped = false;
@@ -292,10 +301,11 @@ std::string TBatchRunner::LeftOutText() const {
 }
 
 // Pass 1 lays out the first-pass rows and appends every row's entry; pass 2 lays out the
-// other rows, keeps user-defined report tables as compressed page records and sums the total.
+// other rows, keeps user-defined report tables as page records (compressed past a bound) and
+// sums the total.
 // Both passes put the header and footer settings on a table before counting, as the output
 // pass does before printing, so the counts are those of the printed pages.
-// A laid-out user-defined table is kept as its compressed page record, not as the table: the
+// A laid-out user-defined table is kept as its page record, not as the table: the
 // run lets documents go when the print memory limit is passed, and hundreds of laid-out tables
 // (a page model each, with its template) would hold the memory that frees. Each copy set
 // reads a fresh table back, whose pages print as they were laid out here (the workbook's
@@ -334,8 +344,17 @@ void TBatchRunner::CountPass(TRun& run, bool firstPass) {
           // Tables made outside the class registry carry no type; the record needs it to be
           // read back as this class.
           if (table->TableType() == 0) table->SetTableType(printman::TUserDefPrintTable::kTableType);
+          // Compressing and inflating the record cost as much as writing and reading it: a run
+          // keeps its tables uncompressed while they are few enough for the print memory.
           entry.Stream = std::make_unique<TMemoryStream>();
-          WriteDataPageToStream(*entry.Stream, table.get(), true);
+          WriteDataPageToStream(*entry.Stream, table.get(), false);
+          if (run.PlainTableBytes + entry.Stream->AllocatedSize() > PlainTablesLimit(settings)) {
+            entry.Stream = std::make_unique<TMemoryStream>();
+            WriteDataPageToStream(*entry.Stream, table.get(), true);
+            entry.Compressed = true;
+          } else {
+            run.PlainTableBytes += entry.Stream->AllocatedSize();
+          }
         }
       }
       run.Total += entry.Pages;
@@ -361,7 +380,7 @@ bool TBatchRunner::OutputCopySet(TRun& run, int32_t copySet, int32_t copies) {
     TOwnedPtr<TPrintTableBase> table = NoOwned<TPrintTableBase>();
     if (TMemoryStream* stream = run.Entries[j].Stream.get()) {
       stream->SetPosition(0);
-      std::unique_ptr<TDataPageBase> page = ReadDataPageFromStream(*stream, run.TempDoc.get(), true);
+      std::unique_ptr<TDataPageBase> page = ReadDataPageFromStream(*stream, run.TempDoc.get(), run.Entries[j].Compressed);
       auto* read = dynamic_cast<TPrintTableBase*>(page.get());
       if (!read) throw Exception("错误的文件类型");
       page.release();

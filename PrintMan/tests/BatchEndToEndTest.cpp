@@ -150,6 +150,40 @@ print('bill', any('平整场地' in str(c.value) for row in wb.worksheets[1].ite
   EXPECT_NE(out.find("bill True"), std::string::npos) << out;
 }
 
+// The laid-out tables kept between counting and printing are kept uncompressed up to a bound and
+// compressed past it: a run whose tables are all compressed prints the same pages, to PDF and
+// to a workbook, as one that keeps them all uncompressed.
+TEST_F(BatchEndToEnd, CompressedAndUncompressedLaidOutTablesPrintTheSamePages) {
+  batch_fixture::TFolderSelection selection(FSet, FDir / "templates");
+  TBatchRunner runner;
+  auto run = [&](const std::string& name, int32_t target, int32_t plainLimitMB) {
+    const std::string file = FDir / ("out/" + name);
+    TBatchRequest request = selection.Request(file, target, bmMerged);
+    request.Settings.PlainTablesLimitMB = plainLimitMB;
+    runner.RunBatch(request);
+    return file;
+  };
+  const std::string plainPdf = run("plain.pdf", btPdf, -1), packedPdf = run("packed.pdf", btPdf, 0);
+  for (const QStringList& args : {QStringList{"--show-npages"}, QStringList{"--json", "--json-key=outlines"}}) {
+    const std::string plain = RunTool("qpdf", args + QStringList{QString::fromStdString(plainPdf)});
+    EXPECT_FALSE(plain.empty());
+    EXPECT_EQ(RunTool("qpdf", args + QStringList{QString::fromStdString(packedPdf)}), plain);
+  }
+  const std::string text = RunTool("pdftotext", {QString::fromStdString(plainPdf), "-"});
+  EXPECT_NE(text.find("平整场地"), std::string::npos) << text;
+  EXPECT_EQ(RunTool("pdftotext", {QString::fromStdString(packedPdf), "-"}), text);
+  const std::string dump = R"(
+import sys, xlrd
+for sh in xlrd.open_workbook(sys.argv[1]).sheets():
+    print(sh.name, [[c.value for c in row] for row in sh.get_rows()])
+)";
+  std::string plainBook, packedBook;
+  ASSERT_EQ(testing_support::RunPython(dump, {run("plain.xls", btExcel, -1)}, plainBook), 0) << plainBook;
+  ASSERT_EQ(testing_support::RunPython(dump, {run("packed.xls", btExcel, 0)}, packedBook), 0) << packedBook;
+  EXPECT_NE(plainBook.find("平整场地"), std::string::npos) << plainBook;
+  EXPECT_EQ(packedBook, plainBook);
+}
+
 // Over the print memory limit the run unloads every document but the current one whenever the
 // document changes. A loaded bid project has no storage: each unloaded document keeps a memory
 // copy and is mounted again for its reports, so every format exports whole and the same as

@@ -277,6 +277,20 @@ TEST(PageRecord, FormsAndRawPages) {
     StreamReadInt(s, after);
     EXPECT_EQ(after, 1234) << compress;
   }
+  // An uncompressed record appended to a memory stream is written in place; one written over
+  // bytes already there goes through a copy of its own: both are the same bytes.
+  {
+    TMemoryStream appended;
+    StreamWriteInt(appended, 7);
+    WriteDataPageToStream(appended, &page, false);
+    TMemoryStream over;
+    StreamWriteInt(over, 7);
+    over.SetSize(appended.Size());
+    over.SetPosition(4);
+    WriteDataPageToStream(over, &page, false);
+    EXPECT_EQ(over.Position(), appended.Size());
+    EXPECT_EQ(std::string(over.View()), std::string(appended.View()));
+  }
   // A record of an unregistered class becomes a raw page that writes back the same record.
   page.SetTableType(55555);
   for (bool compress : {true, false}) {

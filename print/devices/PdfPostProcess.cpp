@@ -35,6 +35,35 @@ bool HasSubsetTag(const std::string& name) {
   return std::all_of(name.begin(), name.begin() + 6, [](char c) { return c >= 'A' && c <= 'Z'; });
 }
 
+// The fonts the pages use (those of their resources and of the composite fonts' descendants),
+// each once, by object number: the pages' content is not read for them.
+std::vector<QPDFObjectHandle> PageFonts(QPDF& pdf) {
+  std::vector<QPDFObjectHandle> fonts;
+  std::set<QPDFObjGen> seen, seenDicts;
+  auto add = [&](QPDFObjectHandle font) {
+    if (!font.isIndirect() || !seen.insert(font.getObjGen()).second) return false;
+    fonts.push_back(font);
+    return true;
+  };
+  for (QPDFObjectHandle page : pdf.getAllPages()) {
+    QPDFObjectHandle resources = page.getKey("/Resources");
+    if (!resources.isDictionary()) continue;
+    QPDFObjectHandle dict = resources.getKey("/Font");
+    if (!dict.isDictionary() || (dict.isIndirect() && !seenDicts.insert(dict.getObjGen()).second)) continue;
+    for (auto item : dict.ditems()) {
+      QPDFObjectHandle font = item.second;
+      if (!font.isDictionary() || !add(font)) continue;
+      QPDFObjectHandle kids = font.getKey("/DescendantFonts");
+      if (kids.isArray())
+        for (QPDFObjectHandle kid : kids.aitems())
+          if (kid.isDictionary()) add(kid);
+    }
+  }
+  std::sort(fonts.begin(), fonts.end(),
+            [](QPDFObjectHandle& a, QPDFObjectHandle& b) { return a.getObjGen() < b.getObjGen(); });
+  return fonts;
+}
+
 // Gives every embedded font (its descriptor holds the font program) a subset tag before its
 // name, in the font, its descriptor and the composite font above it, as readers expect of the
 // subsets the writer embeds.
@@ -42,7 +71,7 @@ void TagFontSubsets(QPDF& pdf) {
   std::set<std::string> used;
   std::map<QPDFObjGen, std::string> tags;  // embedded font -> its tag
   std::vector<QPDFObjectHandle> composites;
-  for (QPDFObjectHandle object : pdf.getAllObjects()) {
+  for (QPDFObjectHandle object : PageFonts(pdf)) {
     if (!object.isDictionary() || !object.getKey("/Type").isNameAndEquals("/Font")) continue;
     if (object.getKey("/Subtype").isNameAndEquals("/Type0")) {
       composites.push_back(object);
@@ -83,9 +112,19 @@ void WriteFinishedPdf(const char* bytes, size_t size, const std::string& name, s
   TagFontSubsets(pdf);
 
   QPDFObjectHandle trailer = pdf.getTrailer();
+  // New objects take the numbers after the drawn file's: libqpdf's own choice of a new number
+  // first resolves every object of the file, which the writer does not need.
+  QPDFObjectHandle count = trailer.getKey("/Size");
+  int nextId = count.isInteger() && count.getIntValue() > 0 ? static_cast<int>(count.getIntValue())
+                                                           : static_cast<int>(pdf.getObjectCount()) + 1;
+  auto newObject = [&](QPDFObjectHandle direct) {
+    const QPDFObjGen id(nextId++, 0);
+    pdf.replaceObject(id, direct);
+    return pdf.getObject(id);
+  };
   QPDFObjectHandle info = trailer.getKey("/Info");
   if (!info.isDictionary()) {
-    info = pdf.makeIndirectObject(QPDFObjectHandle::newDictionary());
+    info = newObject(QPDFObjectHandle::newDictionary());
     trailer.replaceKey("/Info", info);
   }
   auto text = [](const std::string& s) { return QPDFObjectHandle::newUnicodeString(s); };
@@ -101,7 +140,7 @@ void WriteFinishedPdf(const char* bytes, size_t size, const std::string& name, s
     std::vector<QPDFObjectHandle> items;
     items.reserve(outlines.size());
     for (const TOutlineEntry& entry : outlines) {
-      QPDFObjectHandle item = pdf.makeIndirectObject(QPDFObjectHandle::newDictionary());
+      QPDFObjectHandle item = newObject(QPDFObjectHandle::newDictionary());
       item.replaceKey("/Title", text(entry.Title));
       QPDFObjectHandle dest = QPDFObjectHandle::newArray();
       dest.appendItem(pages.at(entry.Page - 1));
@@ -109,7 +148,7 @@ void WriteFinishedPdf(const char* bytes, size_t size, const std::string& name, s
       item.replaceKey("/Dest", dest);
       items.push_back(item);
     }
-    QPDFObjectHandle outlineRoot = pdf.makeIndirectObject(QPDFObjectHandle::newDictionary());
+    QPDFObjectHandle outlineRoot = newObject(QPDFObjectHandle::newDictionary());
     outlineRoot.replaceKey("/Type", QPDFObjectHandle::newName("/Outlines"));
     // Links each parent to its children in order; every entry is shown open, so a count is
     // the number of all entries below.
