@@ -970,8 +970,11 @@ void TBidLoader::TImpl::HandleDoc(XmlNode element, TNodeSetRec& entry) {
   auto leave = platform::ScopeExit([this] { --FDocNesting; });
   if (xml.InParts()) {
     // Rows copy what they take; only the schema check keeps views into earlier parts' text. The
-    // last file read gives its text back page by page: no file is read into that memory again.
-    if (!partCheck) xml.ReleaseDoneText(FXmlBytesToCome <= 0);
+    // last file read gives its text back page by page as it is walked, since no file is read
+    // into that memory after it and the load's peak comes with it. An earlier file keeps its
+    // block for the next file's text: given back, it would only be faulted in again page by
+    // page, at more cost in time than the memory it saved for a while is worth.
+    if (!partCheck && FXmlBytesToCome <= 0) xml.ReleaseDoneText(true);
     WalkParts(xml, partCheck.get());
   } else {
     // Nodes are dropped as they are done; the text they lay in stays with the document.

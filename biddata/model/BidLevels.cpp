@@ -9,14 +9,7 @@ void ClassifyBidLevels(std::span<TGenTblBaseRec* const> rows, int32_t& maxDeep) 
   for (size_t i = rows.size(); i-- > 0;) {
     TGenTblBaseRec& rec = *rows[i];
     if (rec.deep > maxDeep) maxDeep = rec.deep;
-    const TGenTblBaseRec* next = i + 1 < rows.size() ? rows[i + 1] : nullptr;
-    if (next && next->deep > rec.deep) {
-      rec.rtype = dtTotal;
-      rec.status = next->Showable() ? dsExpand : dsClose;
-    } else {
-      rec.rtype = dtData;
-      rec.status = dsNormal;
-    }
+    ClassifyBidRow(rec, i + 1 < rows.size() ? rows[i + 1] : nullptr);
   }
 }
 

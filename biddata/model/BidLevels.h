@@ -20,6 +20,17 @@ inline constexpr int32_t kBidMaxLevels = 16;
 // data row (dtData, dsNormal).
 void ClassifyBidLevels(std::span<TGenTblBaseRec* const> rows, int32_t& maxDeep);
 
+// The rule for one row, given the row after it (none for the last).
+inline void ClassifyBidRow(TGenTblBaseRec& rec, const TGenTblBaseRec* next) {
+  if (next && next->deep > rec.deep) {
+    rec.rtype = dtTotal;
+    rec.status = next->Showable() ? dsExpand : dsClose;
+  } else {
+    rec.rtype = dtData;
+    rec.status = dsNormal;
+  }
+}
+
 // Fills column `col` of every subtotal row with the sum of the rows one level deeper below it
 // (up to the next row of its own or a shallower level), written in the default number format;
 // a subtotal row feeds its own sum into its parent. `beforeSum` runs for every other row

@@ -231,14 +231,7 @@ void TGenTblBase::NumberTreeRows(std::span<TGenTblBaseRec* const> rows) {
     std::fill(counters.begin() + static_cast<ptrdiff_t>(slot) + 1, counters.end(), 0);
     if (numberRows) rec.row = counters[slot];
     if (rec.deep > maxDeep) maxDeep = rec.deep;
-    const TGenTblBaseRec* next = i + 1 < n ? rows[i + 1] : nullptr;
-    if (next && next->deep > rec.deep) {
-      rec.rtype = dtTotal;
-      rec.status = next->Showable() ? dsExpand : dsClose;
-    } else {
-      rec.rtype = dtData;
-      rec.status = dsNormal;
-    }
+    ClassifyBidRow(rec, i + 1 < n ? rows[i + 1] : nullptr);
   }
   MaxDeep = maxDeep;
   RowsChanged();
