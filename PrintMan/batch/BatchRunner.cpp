@@ -79,6 +79,7 @@ struct TBatchRunner::TRun {
   TMemLimitPass MemLimit;
   std::map<std::string, std::string> TemplateFaults;  // why each template file looked at cannot be read ("" when it can)
   int64_t PlainTableBytes = 0;  // the uncompressed laid-out tables kept so far
+  bool PlainTablesFull = false;  // one passed the bound: the rest are written compressed at once
   int32_t Counter = 1;
   int32_t Total = 0;
   bool Stopped = false;
@@ -346,14 +347,17 @@ void TBatchRunner::CountPass(TRun& run, bool firstPass) {
           if (table->TableType() == 0) table->SetTableType(printman::TUserDefPrintTable::kTableType);
           // Compressing and inflating the record cost as much as writing and reading it: a run
           // keeps its tables uncompressed while they are few enough for the print memory.
+          // Once one has passed the bound the rest are written compressed at once, not twice.
           entry.Stream = std::make_unique<TMemoryStream>();
-          WriteDataPageToStream(*entry.Stream, table.get(), false);
-          if (run.PlainTableBytes + entry.Stream->AllocatedSize() > PlainTablesLimit(settings)) {
-            entry.Stream = std::make_unique<TMemoryStream>();
+          if (!run.PlainTablesFull) {
+            WriteDataPageToStream(*entry.Stream, table.get(), false);
+            run.PlainTablesFull = run.PlainTableBytes + entry.Stream->AllocatedSize() > PlainTablesLimit(settings);
+            if (run.PlainTablesFull) entry.Stream = std::make_unique<TMemoryStream>();
+            else run.PlainTableBytes += entry.Stream->AllocatedSize();
+          }
+          if (run.PlainTablesFull) {
             WriteDataPageToStream(*entry.Stream, table.get(), true);
             entry.Compressed = true;
-          } else {
-            run.PlainTableBytes += entry.Stream->AllocatedSize();
           }
         }
       }
