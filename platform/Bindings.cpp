@@ -9,6 +9,7 @@
 #include <unordered_map>
 
 #include "platform/Exception.h"
+#include "platform/ProcessReads.h"
 
 namespace {
 
@@ -114,6 +115,7 @@ void TBindings::ThrowUnbound(std::string_view name) {
 }
 
 TBindings& Bindings() {
+  platform::NoteProcessRead("the binding set");
   TBindings* current = gCurrent.load(std::memory_order_acquire);
   return current ? *current : ProcessBindings();
 }

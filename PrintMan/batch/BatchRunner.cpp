@@ -19,6 +19,7 @@
 #include "platform/AsciiCase.h"
 #include "platform/Exception.h"
 #include "platform/FileLookup.h"
+#include "platform/ProcessReads.h"
 #include "platform/ScopeExit.h"
 #include "print/devices/ExcelServer.h"
 #include "print/tables/GenGridPrintTbl.h"
@@ -165,6 +166,7 @@ IBatchExcelOutput& TBatchRunner::CreateExcelDevice(TRun& run, const std::string&
 
 bool TBatchRunner::RunBatch(const TBatchRequest& request) {
   if (FRunning) throw Exception(kMsgBatchRunning);
+  const platform::TBelowEdge below("the batch run");
   FRunning = true;
   auto running = platform::ScopeExit([this] { FRunning = false; });
   TRun run(request);

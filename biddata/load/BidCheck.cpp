@@ -10,6 +10,7 @@
 #include "platform/NumberText.h"
 #include "platform/ScopeExit.h"
 #include "platform/XmlDom.h"
+#include "platform/ProcessReads.h"
 #include "platform/ZipArchive.h"
 
 namespace {
@@ -132,6 +133,7 @@ std::string DataTypeOpenHint(std::string_view CodeText) {
 }
 
 bool CheckBidFile(TBidLoadContext& context) {
+  const platform::TBelowEdge below("the pre-check of a bid file");
   const std::string& FileName = context.FileName;
   std::string name = BaseName(FileName);
   TPrjInfoMgr& header = context.Header;

@@ -31,6 +31,7 @@
 #include "platform/MemoryPolicy.h"
 #include "platform/NumberText.h"
 #include "platform/ScopeExit.h"
+#include "platform/ProcessReads.h"
 #include "platform/ZipArchive.h"
 
 namespace {
@@ -397,6 +398,7 @@ TBidLoadContext::TBidLoadContext(std::string fileName, std::string dictionaryFil
 TModalResult TBidLoadContext::Tell(std::string text, std::string caption, TMsgDlgType type,
                                    TMsgDlgButtons buttons) const {
   if (!Ask) return DefaultMessageBoxAnswer(buttons);
+  const platform::TAboveEdge up;  // the opener's code tells the user
   return Ask(TBidNotice{std::move(text), std::move(caption), type, buttons});
 }
 

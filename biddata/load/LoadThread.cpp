@@ -9,6 +9,7 @@
 #include "doc/Project.h"
 #include "biddata/load/BidFuncs.h"
 #include "biddata/load/BidLoader.h"
+#include "platform/ProcessReads.h"
 #include "platform/ScopeExit.h"
 
 TZivLoadSjdataThread::TZivLoadSjdataThread(TLoadMainThread mainThread) : FMainThread(std::move(mainThread)) {}
@@ -54,6 +55,7 @@ int32_t TZivLoadSjdataThread::DoExecute() {
     request.swap(FRequest);
   }
   if (!request) return 0;  // a cycle nobody asked for
+  const platform::TBelowEdge below("the load of a bid file");
   FCancel = false;
   std::vector<std::string> notes;
   bool result = false;

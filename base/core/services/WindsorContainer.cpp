@@ -4,6 +4,8 @@
 #include <map>
 #include <mutex>
 
+#include "platform/ProcessReads.h"
+
 namespace {
 
 // The constructors each class declares, as RegisterSvcConstructors gave them.
@@ -271,6 +273,7 @@ std::vector<const TInterfaceInfo*> AskedServices() {
 }
 
 IWindsorContainer& WindsorContainer() {
+  platform::NoteProcessRead("the service container");
   static ComPtr<IWindsorContainer> container(new TWindsorContainer);
   return *container;
 }

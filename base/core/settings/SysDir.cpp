@@ -7,6 +7,7 @@
 #include "base/core/files/FileHelpers.h"
 #include "base/core/settings/InstallPaths.h"
 #include "platform/FileLookup.h"
+#include "platform/ProcessReads.h"
 #include "base/core/settings/SysIni.h"
 
 namespace fs = std::filesystem;
@@ -80,6 +81,7 @@ void TSysDir::SetRootPath(std::string_view root) {
 }
 
 TSysDir& SysDir() {
+  platform::NoteProcessRead("the program's folders");
   static TSysDir instance(platform::ProgramFilePath());
   return instance;
 }

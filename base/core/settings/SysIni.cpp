@@ -11,6 +11,7 @@
 #include "platform/AppPaths.h"
 #include "platform/Bindings.h"
 #include "platform/NumberText.h"
+#include "platform/ProcessReads.h"
 
 namespace fs = std::filesystem;
 
@@ -227,11 +228,13 @@ std::unique_ptr<platform::CustomIniFile> TRegSysIni::NewAccessor(const std::stri
 // -- Shared instances ---------------------------------------------------------------------------
 
 TSysIni& SysIni() {
+  platform::NoteProcessRead("the settings store");
   static TSysIni instance;
   return instance;
 }
 
 TRegSysIni& RegSysIni() {
+  platform::NoteProcessRead("the settings store");
   static TRegSysIni instance;
   return instance;
 }

@@ -32,6 +32,12 @@
 #include <QToolButton>
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
+#include <cxxabi.h>
+#include <execinfo.h>
+#include <mutex>
+#include <set>
+#include <thread>
 #include <filesystem>
 #include <functional>
 #include <iostream>
@@ -57,6 +63,7 @@
 #include "biddata/tests/SampleBid.h"
 #include "doc/Doc.h"
 #include "platform/AppPaths.h"
+#include "platform/ProcessReads.h"
 #include "platform/ScopeExit.h"
 #include "print/devices/PageInfo.h"
 #include "shell/ui/MainFormView.h"
@@ -871,6 +878,156 @@ TEST_F(ExportFaultsDialogTest, AWorkbookInAReadOnlyFolderSaysWhy) {
   }
   EXPECT_EQ(box, "保存文件: " + xls + " 失败（Permission denied）");
   EXPECT_TRUE(fs::is_empty(folder));
+}
+
+}  // namespace report_set_dialog_test
+
+namespace report_set_dialog_test {
+
+// -- What runs below the edges reads nothing of the process ------------------------------------
+
+// The reads of the process made below an edge, as "edge: what <= the function reading <= its
+// caller", each once; the watcher of every window test below.
+struct TReadsBelowEdges {
+  std::mutex Lock;
+  std::set<std::string> Found;
+};
+TReadsBelowEdges& ReadsBelowEdges() {
+  static TReadsBelowEdges reads;
+  return reads;
+}
+
+// The name of a frame as backtrace_symbols gives it ("file(mangled+0x1f) [0x...]"), demangled;
+// "" for a frame without one (a function of its own file only).
+std::string FrameName(const char* symbol) {
+  const char* open = std::strchr(symbol, '(');
+  const char* plus = open ? std::strchr(open, '+') : nullptr;
+  if (!open || !plus || plus == open + 1) return {};
+  const std::string mangled(open + 1, plus);
+  int status = 0;
+  std::unique_ptr<char, void (*)(void*)> name(abi::__cxa_demangle(mangled.c_str(), nullptr, nullptr, &status), std::free);
+  std::string shown = status == 0 && name ? name.get() : mangled;
+  // The function's name without its parameters.
+  int depth = 0;
+  for (size_t i = shown.size(); i-- > 0;) {
+    if (shown[i] == ')') ++depth;
+    if (shown[i] == '(' && --depth == 0) return shown.substr(0, i);
+  }
+  return shown;
+}
+
+// The accessors of the process, and this file's watcher: frames the finding leaves out.
+bool IsBookkeeping(const std::string& name) {
+  static const std::set<std::string> names = {"Bindings",         "SysIni",
+                                              "RegSysIni",        "SysDir",
+                                              "WindsorContainer", "platform::NoteProcessRead",
+                                              "report_set_dialog_test::NoteReadBelowEdge"};
+  return name.empty() || names.count(name) > 0;
+}
+
+void NoteReadBelowEdge(const char* what, const char* edge) {
+  void* frames[16];
+  const int count = backtrace(frames, 16);
+  std::unique_ptr<char*, void (*)(void*)> symbols(backtrace_symbols(frames, count), std::free);
+  std::vector<std::string> callers;
+  for (int i = 0; i < count && callers.size() < 2; ++i)
+    if (std::string name = FrameName(symbols.get()[i]); !IsBookkeeping(name)) callers.push_back(std::move(name));
+  std::string found = std::string(edge) + ": " + what;
+  for (const std::string& caller : callers) found += " <= " + caller;
+  TReadsBelowEdges& reads = ReadsBelowEdges();
+  std::lock_guard<std::mutex> guard(reads.Lock);
+  reads.Found.insert(found);
+}
+
+// The window tests with the watcher on from before the window opens the sample.
+class ReadsBelowEdgesTest : public ReportSetDialogTest {
+protected:
+  ReadsBelowEdgesTest() {
+    ReadsBelowEdges().Found.clear();
+    FOld = platform::SetProcessReadWatcher(&NoteReadBelowEdge);
+  }
+  ~ReadsBelowEdgesTest() override { platform::SetProcessReadWatcher(FOld); }
+
+  // What was read below an edge, each once.
+  std::set<std::string> Found() {
+    TReadsBelowEdges& reads = ReadsBelowEdges();
+    std::lock_guard<std::mutex> guard(reads.Lock);
+    return reads.Found;
+  }
+
+private:
+  platform::TProcessReadWatcher FOld = nullptr;
+};
+
+// The reads still made below an edge, as "edge: what <= the function reading", each with where
+// it is to be handed in. The check fails on a read not listed here, and on a listed one no
+// longer made, so the list only shrinks.
+const std::pair<const char*, const char*> kStillReadBelowEdges[] = {
+    {"the batch run: the binding set <= DesktopService", "the print service opens no window during a run"},
+    {"the batch run: the binding set <= PrinterInfoService", "the printer information comes with the devices"},
+    {"the batch run: the binding set <= TObjDebugMacro::CreateHost", "the macro host of the data sources"},
+    {"the batch run: the binding set <= TObjDebugMacro::DoGetFuncValue", "the macro host of the data sources"},
+    {"the batch run: the binding set <= TObjDebugMacro::DoWith", "the macro host of the data sources"},
+    {"the batch run: the binding set <= TObjDebugMacro::HostFunc", "the macro host of the data sources"},
+    {"the batch run: the binding set <= TObjDebugMacro::SetObject", "the macro host of the data sources"},
+    {"the batch run: the binding set <= WorkingSetReaches", "the working-set probe comes with the request"},
+    {"the batch run: the binding set <= printman::CreatePrintData", "the data source class of the print environment"},
+    {"the batch run: the program's folders <= ReportFolder[abi:cxx11]", "the report folder of the print environment"},
+    {"the batch run: the program's folders <= TSourceDebugForm::TSourceDebugForm", "the macro host of the data sources"},
+    {"the batch run: the program's folders <= UserReportFile", "the report folder of the print environment"},
+    {"the batch run: the service container <= ResolveXmlManager", "the XML manager of a macro"},
+    {"the batch run: the service container <= printman_service::CatalogueReportData", "the designer's catalogue"},
+    {"the batch run: the settings store <= ReportFolder[abi:cxx11]", "the report folder of the print environment"},
+    {"the load of a bid file: the binding set <= TObjDebugMacro::SetObject", "the macro host of a new document"},
+    {"the load of a bid file: the service container <= ResolveXmlManager", "the XML manager of a macro"},
+    {"the load of a bid file: the settings store <= ReadBcclCodes[abi:cxx11]", "the settings of the tables"},
+    {"the load of a bid file: the settings store <= TGridTable::LoadColorDef", "the settings of the tables"},
+    {"the load of a bid file: the settings store <= TGridTable::ReadStartupSettings", "the settings of the tables"},
+    {"the load of a bid file: the settings store <= TGroupBase::TGroupBase", "the settings of the tables"},
+    {"the load of a bid file: the settings store <= TQdXmmxb::FormView", "the settings of the tables"},
+};
+
+// The sample opened from the window (pre-check and load), then the set exported to a PDF and
+// printed to a file from the batch dialog: nothing below the open command's or the batch run's
+// edge reads a setting, binding, folder or service of the process but what is listed above.
+TEST_F(ReadsBelowEdgesTest, NothingBelowTheOpenOrTheBatchRunReadsTheProcess) {
+  ExportAndPrintTheSet(Dir / "out/导出.pdf", QString(), Dir / "out/打印到文件.pdf");
+  std::set<std::string> listedAndMade;
+  for (const std::string& read : Found()) {
+    // The read and the function reading, without the caller.
+    const std::string reader = read.substr(0, read.find(" <= ", read.find(" <= ") + 4));
+    bool listed = false;
+    for (const auto& [still, why] : kStillReadBelowEdges)
+      if (reader == still) listed = listedAndMade.insert(still).second || true;
+    if (!listed) ADD_FAILURE() << read;
+  }
+  for (const auto& [still, why] : kStillReadBelowEdges)
+    EXPECT_TRUE(listedAndMade.count(still)) << still << ": no longer read; take it off the list";
+}
+
+// The watcher hears a read below an edge, on any thread, and none above one or after the edge
+// is left; a call up into the caller's code is above.
+TEST_F(ReadsBelowEdgesTest, TheCheckFindsAPlantedRead) {
+  ReadsBelowEdges().Found.clear();
+  (void)SysDir();
+  {
+    const platform::TBelowEdge below("the batch run");
+    (void)RegSysIni();
+    {
+      const platform::TAboveEdge up;
+      (void)WindsorContainer();
+    }
+  }
+  std::thread([] {
+    const platform::TBelowEdge below("the load of a bid file");
+    (void)Bindings();
+  }).join();
+  const std::set<std::string> found = Found();
+  ASSERT_EQ(found.size(), 2u) << ::testing::PrintToString(found);
+  EXPECT_EQ(found.begin()->rfind("the batch run: the settings store <= ", 0), 0u) << *found.begin();
+  EXPECT_NE(found.begin()->find("TheCheckFindsAPlantedRead"), std::string::npos) << *found.begin();
+  EXPECT_EQ(std::next(found.begin())->rfind("the load of a bid file: the binding set", 0), 0u)
+      << *std::next(found.begin());
 }
 
 }  // namespace report_set_dialog_test
