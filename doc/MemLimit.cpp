@@ -45,8 +45,16 @@ void CommitDocOnMemLimit(IMemLimitProject& project, TData* doc, TData* kept, int
   CommitDocOnMemLimit(project, doc, kept, pass);
 }
 
+TMemLimitPass TMemLimitPass::WithLimit(int32_t limitMB, std::function<int64_t()> probe) {
+  TMemLimitPass pass(1);
+  pass.FLimitMB = std::max(limitMB, 0);
+  pass.FProbe = probe ? std::move(probe) : BWorkingSetProbe::Default();
+  return pass;
+}
+
 bool TMemLimitPass::Over() {
   if (FLimitMB < 0) FLimitMB = FMode == 1 ? PrintMemoryLimitMB(900) : MemoryLimitMB(1000);
+  if (FProbe) return FLimitMB > 0 && FProbe() >= int64_t{FLimitMB} * 1024;
   return WorkingSetReaches(FLimitMB);
 }
 

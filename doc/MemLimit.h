@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -33,17 +34,15 @@ void CommitDocOnMemLimit(IMemLimitProject& project, TData* doc, TData* kept, int
 class TMemLimitPass {
 public:
   explicit TMemLimitPass(int32_t mode) noexcept : FMode(mode) {}
-  // A pass whose limit the caller read before (0: never over).
-  static TMemLimitPass WithLimit(int32_t limitMB) noexcept {
-    TMemLimitPass pass(1);
-    pass.FLimitMB = std::max(limitMB, 0);
-    return pass;
-  }
+  // A pass whose limit and working-set probe (KB) the caller took before (0: never over); without
+  // a probe it measures the process's resident size.
+  static TMemLimitPass WithLimit(int32_t limitMB, std::function<int64_t()> probe = {});
   bool Over();
 
 private:
   int32_t FMode;
   int32_t FLimitMB = -1;  // -1: not read yet
+  std::function<int64_t()> FProbe;  // none: the bound probe, read at each check
 };
 // CommitDocsOnMemLimit with the limit of the pass.
 void CommitDocsOnMemLimit(IMemLimitProject& project, TData* kept, TData* kept2, TMemLimitPass& pass);

@@ -52,6 +52,7 @@ TBatchRequest ProcessBatchRequest(const std::string& path, int32_t target, int32
   s.PrintLabelRight = GetPrintLabelRight();
   s.TbrRightWid = GetTbrRightWid();
   s.PrintMemoryLimitMB = PrintMemoryLimitMB(kDefaultPrintMemoryLimitMB);
+  request.WorkingSetProbe = Bindings().Get<BWorkingSetProbe>();
   request.Inform = [box = MessageBoxService()](const std::string& text) {
     if (box) box->MessageBox(text, "", TMsgDlgButtons::mbOK, TMsgDlgType::mtInformation);
   };

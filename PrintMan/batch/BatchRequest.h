@@ -68,6 +68,9 @@ struct TBatchRequest {
   std::shared_ptr<const TPrintEnv> Env;
   // Tells the user something that needs no answer (an information box); none: untold.
   std::function<void(const std::string&)> Inform;
+  // The working set in KB the run compares with its print memory limit; none measures the
+  // process's resident size.
+  std::function<int64_t()> WorkingSetProbe;
 };
 
 // Puts the rows of a whole view into the request: its ticked report rows as Rows, and the

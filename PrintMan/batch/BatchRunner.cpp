@@ -67,7 +67,7 @@ struct TPageEntry {
 
 struct TBatchRunner::TRun {
   explicit TRun(const TBatchRequest& request)
-      : Request(request), MemLimit(TMemLimitPass::WithLimit(request.Settings.PrintMemoryLimitMB)) {}
+      : Request(request), MemLimit(TMemLimitPass::WithLimit(request.Settings.PrintMemoryLimitMB, request.WorkingSetProbe)) {}
   const TBatchRequest& Request;
   TPrintRun Output;  // the device the tables are counted and printed on, numbering
   std::vector<TBatchRow> Rows;

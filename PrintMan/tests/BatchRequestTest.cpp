@@ -4,6 +4,7 @@
 
 #include "BatchTestSupport.h"
 #include "PrintMan/batch/BatchRequest.h"
+#include "base/core/settings/SettingsFuncs.h"
 #include "base/core/settings/SysIni.h"
 #include "platform/ScopeExit.h"
 #include "testsupport/RecordingUiServices.h"
@@ -57,9 +58,15 @@ TEST(BatchRequest, TheEdgeTakesTheBoundServices) {
   auto box = BindNew<BMessageBox, TRecordingMessageBox>();
   auto host = std::make_shared<TNamingHost>();
   Bindings().Bind<BBatchMacroHost>(host);
-  auto unbind = platform::ScopeExit([] { Bindings().Unbind<BBatchMacroHost>(); });
+  Bindings().Bind<BWorkingSetProbe>([] { return int64_t{4321}; });
+  auto unbind = platform::ScopeExit([] {
+    Bindings().Unbind<BBatchMacroHost>();
+    Bindings().Unbind<BWorkingSetProbe>();
+  });
   const TBatchRequest request = ProcessBatchRequest("", btPrinter, bmMerged);
   EXPECT_EQ(request.Host.get(), host.get());
+  ASSERT_TRUE(request.WorkingSetProbe);
+  EXPECT_EQ(request.WorkingSetProbe(), 4321);
   ASSERT_TRUE(request.Progress);
   EXPECT_NE(request.Progress(), nullptr);
   EXPECT_NE(request.Devices, nullptr);

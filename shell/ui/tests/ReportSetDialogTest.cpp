@@ -43,6 +43,7 @@
 #include <iostream>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "PrintMan/reports/DesignReport.h"
@@ -970,7 +971,6 @@ const std::pair<const char*, const char*> kStillReadBelowEdges[] = {
     {"the batch run: the binding set <= TObjDebugMacro::DoWith", "the macro host of the data sources"},
     {"the batch run: the binding set <= TObjDebugMacro::HostFunc", "the macro host of the data sources"},
     {"the batch run: the binding set <= TObjDebugMacro::SetObject", "the macro host of the data sources"},
-    {"the batch run: the binding set <= WorkingSetReaches", "the working-set probe comes with the request"},
     {"the batch run: the binding set <= printman::CreatePrintData", "the data source class of the print environment"},
     {"the batch run: the program's folders <= ReportFolder[abi:cxx11]", "the report folder of the print environment"},
     {"the batch run: the program's folders <= TSourceDebugForm::TSourceDebugForm", "the macro host of the data sources"},
@@ -982,7 +982,8 @@ const std::pair<const char*, const char*> kStillReadBelowEdges[] = {
     {"the load of a bid file: the service container <= ResolveXmlManager", "the XML manager of a macro"},
     {"the load of a bid file: the settings store <= ReadBcclCodes[abi:cxx11]", "the settings of the tables"},
     {"the load of a bid file: the settings store <= TGridTable::LoadColorDef", "the settings of the tables"},
-    {"the load of a bid file: the settings store <= TGridTable::ReadStartupSettings", "the settings of the tables"},
+    {"the load of a bid file: the settings store <= TGridTable::ReadStartupSettings",
+     "the settings of the tables; read once in a process"},
     {"the load of a bid file: the settings store <= TGroupBase::TGroupBase", "the settings of the tables"},
     {"the load of a bid file: the settings store <= TQdXmmxb::FormView", "the settings of the tables"},
 };
@@ -1001,8 +1002,10 @@ TEST_F(ReadsBelowEdgesTest, NothingBelowTheOpenOrTheBatchRunReadsTheProcess) {
       if (reader == still) listed = listedAndMade.insert(still).second || true;
     if (!listed) ADD_FAILURE() << read;
   }
+  // A read made once in a process is not made again when an earlier test of the program made it.
   for (const auto& [still, why] : kStillReadBelowEdges)
-    EXPECT_TRUE(listedAndMade.count(still)) << still << ": no longer read; take it off the list";
+    if (!std::string_view(why).ends_with("read once in a process"))
+      EXPECT_TRUE(listedAndMade.count(still)) << still << ": no longer read; take it off the list";
 }
 
 // The watcher hears a read below an edge, on any thread, and none above one or after the edge
