@@ -978,6 +978,16 @@ const std::pair<const char*, const char*> kStillReadBelowEdges[] = {
     {"the batch run: the service container <= ResolveXmlManager", "the XML manager of a macro"},
     {"the batch run: the service container <= printman_service::CatalogueReportData", "the designer's catalogue"},
     {"the batch run: the settings store <= ReportFolder[abi:cxx11]", "the report folder of the print environment"},
+    // Documents given back over the print memory limit and mounted again make their tables anew
+    // (NorDoesARunOverThePrintMemoryLimit).
+    {"the batch run: the settings store <= ReadBcclCodes[abi:cxx11]",
+     "the settings of the tables; over the print memory limit"},
+    {"the batch run: the settings store <= TGridTable::LoadColorDef",
+     "the settings of the tables; over the print memory limit"},
+    {"the batch run: the settings store <= TGroupBase::TGroupBase",
+     "the settings of the tables; over the print memory limit"},
+    {"the batch run: the settings store <= TQdXmmxb::FormView",
+     "the settings of the tables; over the print memory limit"},
     {"the load of a bid file: the binding set <= TObjDebugMacro::SetObject", "the macro host of a new document"},
     {"the load of a bid file: the service container <= ResolveXmlManager", "the XML manager of a macro"},
     {"the load of a bid file: the settings store <= ReadBcclCodes[abi:cxx11]", "the settings of the tables"},
@@ -988,13 +998,11 @@ const std::pair<const char*, const char*> kStillReadBelowEdges[] = {
     {"the load of a bid file: the settings store <= TQdXmmxb::FormView", "the settings of the tables"},
 };
 
-// The sample opened from the window (pre-check and load), then the set exported to a PDF and
-// printed to a file from the batch dialog: nothing below the open command's or the batch run's
-// edge reads a setting, binding, folder or service of the process but what is listed above.
-TEST_F(ReadsBelowEdgesTest, NothingBelowTheOpenOrTheBatchRunReadsTheProcess) {
-  ExportAndPrintTheSet(Dir / "out/导出.pdf", QString(), Dir / "out/打印到文件.pdf");
+// Fails on each read below an edge in `found` that kStillReadBelowEdges does not list; gives
+// the listed reads made.
+std::set<std::string> ExpectOnlyListedReads(const std::set<std::string>& found) {
   std::set<std::string> listedAndMade;
-  for (const std::string& read : Found()) {
+  for (const std::string& read : found) {
     // The read and the function reading, without the caller.
     const std::string reader = read.substr(0, read.find(" <= ", read.find(" <= ") + 4));
     bool listed = false;
@@ -1002,9 +1010,31 @@ TEST_F(ReadsBelowEdgesTest, NothingBelowTheOpenOrTheBatchRunReadsTheProcess) {
       if (reader == still) listed = listedAndMade.insert(still).second || true;
     if (!listed) ADD_FAILURE() << read;
   }
+  return listedAndMade;
+}
+
+// The sample opened from the window (pre-check and load), then the set exported to a PDF and
+// printed to a file from the batch dialog: nothing below the open command's or the batch run's
+// edge reads a setting, binding, folder or service of the process but what is listed above.
+TEST_F(ReadsBelowEdgesTest, NothingBelowTheOpenOrTheBatchRunReadsTheProcess) {
+  ExportAndPrintTheSet(Dir / "out/导出.pdf", QString(), Dir / "out/打印到文件.pdf");
+  const std::set<std::string> listedAndMade = ExpectOnlyListedReads(Found());
   // A read made once in a process is not made again when an earlier test of the program made it.
   for (const auto& [still, why] : kStillReadBelowEdges)
     if (!std::string_view(why).ends_with("read once in a process"))
+      EXPECT_TRUE(listedAndMade.count(still) || std::string_view(why).ends_with("over the print memory limit"))
+          << still << ": no longer read; take it off the list";
+}
+
+// Over the print memory limit the run gives documents back to the project's storage and mounts
+// them again: that reads nothing of the process either.
+TEST_F(ReadsBelowEdgesTest, NorDoesARunOverThePrintMemoryLimit) {
+  Bindings().Bind<BWorkingSetProbe>([] { return int64_t{1} << 40; });
+  auto unbind = platform::ScopeExit([] { Bindings().Unbind<BWorkingSetProbe>(); });
+  TickTheSetAndExportIt();
+  const std::set<std::string> listedAndMade = ExpectOnlyListedReads(Found());
+  for (const auto& [still, why] : kStillReadBelowEdges)
+    if (std::string_view(why).ends_with("over the print memory limit"))
       EXPECT_TRUE(listedAndMade.count(still)) << still << ": no longer read; take it off the list";
 }
 
