@@ -508,6 +508,36 @@ void AnswerExportBoxes(std::vector<std::string>& asked) {
   });
 }
 
+// «导出Excel» with «合并输出» into the workbook `name` (Excel2007) in `folder` through the save
+// dialog; the questions the export asks are answered and their texts added to `asked`.
+void ExportTickedToAWorkbook(printman::TPrintSelect& dialog, const std::string& folder, const QString& name,
+                             std::vector<std::string>& asked) {
+  WhenModalOf<printman::TOutFileForm>([&](printman::TOutFileForm& mode) {
+    QListWidgetItem* merged = mode.CmdList->item(printman::kOutMerged);
+    QTest::mouseClick(mode.CmdList->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      mode.CmdList->visualItemRect(merged).center());
+    WhenModal([&](QWidget* modal) {
+      auto* files = qobject_cast<QFileDialog*>(modal);
+      ASSERT_NE(files, nullptr) << modal->metaObject()->className();
+      files->setDirectory(QString::fromStdString(folder));
+      auto* types = files->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+      ASSERT_NE(types, nullptr);
+      types->setFocus();
+      QTest::keyClick(types, Qt::Key_Down);
+      EXPECT_TRUE(types->currentText().startsWith(QStringLiteral("Excel2007"))) << types->currentText().toStdString();
+      auto* edit = files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+      ASSERT_NE(edit, nullptr);
+      edit->setFocus();
+      edit->selectAll();
+      edit->insert(name);
+      AnswerExportBoxes(asked);
+      QTest::keyClick(edit, Qt::Key_Return);
+    });
+    QTest::mouseClick(mode.OkButton, Qt::LeftButton);
+  });
+  dialog.SaveExcel->click();
+}
+
 // «导出Excel», «合并为一个文件», then in the save dialog «Excel2007电子表格文件(*.xlsx)» chosen
 // from the file-type list and a name typed without extension: the workbook is an .xlsx file.
 // With that file already there, the dialog asks about that file before replacing it.
@@ -528,30 +558,7 @@ TEST_F(ReportSetDialogTest, AWorkbookSavedAsExcel2007UnderABareNameIsAnXlsxFile)
           if (!rec->CheckBox) ClickAt(tree, CheckBoxAt(tree, *rec, tree.GetRecRow(rec)));
           break;
         }
-      WhenModalOf<printman::TOutFileForm>([&](printman::TOutFileForm& mode) {
-        QListWidgetItem* merged = mode.CmdList->item(printman::kOutMerged);
-        QTest::mouseClick(mode.CmdList->viewport(), Qt::LeftButton, Qt::NoModifier,
-                          mode.CmdList->visualItemRect(merged).center());
-        WhenModal([&](QWidget* modal) {
-          auto* files = qobject_cast<QFileDialog*>(modal);
-          ASSERT_NE(files, nullptr) << modal->metaObject()->className();
-          files->setDirectory(QString::fromStdString(folder));
-          auto* types = files->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
-          ASSERT_NE(types, nullptr);
-          types->setFocus();
-          QTest::keyClick(types, Qt::Key_Down);
-          EXPECT_TRUE(types->currentText().startsWith(QStringLiteral("Excel2007"))) << types->currentText().toStdString();
-          auto* edit = files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-          ASSERT_NE(edit, nullptr);
-          edit->setFocus();
-          edit->selectAll();
-          edit->insert(name);
-          AnswerExportBoxes(asked);
-          QTest::keyClick(edit, Qt::Key_Return);
-        });
-        QTest::mouseClick(mode.OkButton, Qt::LeftButton);
-      });
-      dialog.SaveExcel->click();
+      ExportTickedToAWorkbook(dialog, folder, name, asked);
     });
   };
   std::vector<std::string> asked;
@@ -988,6 +995,11 @@ const std::pair<const char*, const char*> kStillReadBelowEdges[] = {
      "the settings of the tables; over the print memory limit"},
     {"the batch run: the settings store <= TQdXmmxb::FormView",
      "the settings of the tables; over the print memory limit"},
+    // The program's log: an output every layer writes to, read by nothing below the edges.
+    {"the batch run: the binding set <= GetLogServer", "the program's log; in a workbook export"},
+    {"the batch run: the binding set <= ProcessPendingEvents", "the workbook device's event pump; in a workbook export"},
+    {"the batch run: the binding set <= TBatchNaming::GetSheetName[abi:cxx11]",
+     "the application macro host of the request; in a workbook export"},
     {"the load of a bid file: the binding set <= TObjDebugMacro::SetObject", "the macro host of a new document"},
     {"the load of a bid file: the service container <= ResolveXmlManager", "the XML manager of a macro"},
     {"the load of a bid file: the settings store <= ReadBcclCodes[abi:cxx11]", "the settings of the tables"},
@@ -1013,17 +1025,28 @@ std::set<std::string> ExpectOnlyListedReads(const std::set<std::string>& found) 
   return listedAndMade;
 }
 
+// Fails on each listed read of `scenario` not in `made`. A listed read names the test making it
+// after its last "; " ("over the print memory limit", "in a workbook export"; none: the PDF
+// export and print); one made "read once in a process" is not made again when an earlier test
+// of the program made it, and is not looked for.
+void ExpectListedReadsMade(const std::set<std::string>& made, std::string_view scenario) {
+  for (const auto& [still, why] : kStillReadBelowEdges) {
+    const std::string_view reason(why);
+    const size_t last = reason.rfind("; ");
+    const std::string_view tail = last == std::string_view::npos ? std::string_view() : reason.substr(last + 2);
+    const bool ofScenario = tail == "over the print memory limit" || tail == "in a workbook export" ? tail == scenario
+                                                                                                      : scenario.empty();
+    if (ofScenario && tail != "read once in a process")
+      EXPECT_TRUE(made.count(still)) << still << ": no longer read; take it off the list";
+  }
+}
+
 // The sample opened from the window (pre-check and load), then the set exported to a PDF and
 // printed to a file from the batch dialog: nothing below the open command's or the batch run's
 // edge reads a setting, binding, folder or service of the process but what is listed above.
 TEST_F(ReadsBelowEdgesTest, NothingBelowTheOpenOrTheBatchRunReadsTheProcess) {
   ExportAndPrintTheSet(Dir / "out/导出.pdf", QString(), Dir / "out/打印到文件.pdf");
-  const std::set<std::string> listedAndMade = ExpectOnlyListedReads(Found());
-  // A read made once in a process is not made again when an earlier test of the program made it.
-  for (const auto& [still, why] : kStillReadBelowEdges)
-    if (!std::string_view(why).ends_with("read once in a process"))
-      EXPECT_TRUE(listedAndMade.count(still) || std::string_view(why).ends_with("over the print memory limit"))
-          << still << ": no longer read; take it off the list";
+  ExpectListedReadsMade(ExpectOnlyListedReads(Found()), "");
 }
 
 // Over the print memory limit the run gives documents back to the project's storage and mounts
@@ -1032,10 +1055,21 @@ TEST_F(ReadsBelowEdgesTest, NorDoesARunOverThePrintMemoryLimit) {
   Bindings().Bind<BWorkingSetProbe>([] { return int64_t{1} << 40; });
   auto unbind = platform::ScopeExit([] { Bindings().Unbind<BWorkingSetProbe>(); });
   TickTheSetAndExportIt();
-  const std::set<std::string> listedAndMade = ExpectOnlyListedReads(Found());
-  for (const auto& [still, why] : kStillReadBelowEdges)
-    if (std::string_view(why).ends_with("over the print memory limit"))
-      EXPECT_TRUE(listedAndMade.count(still)) << still << ": no longer read; take it off the list";
+  ExpectListedReadsMade(ExpectOnlyListedReads(Found()), "over the print memory limit");
+}
+
+// The set exported into one workbook: the workbook road reads nothing of the process either.
+TEST_F(ReadsBelowEdgesTest, NorDoesAWorkbookExport) {
+  const std::string folder = Dir / "out";
+  fs::create_directories(folder);
+  std::vector<std::string> asked;
+  WithTheDialog([&](printman::TPrintSelect& dialog) {
+    TickTheSet(dialog);
+    ExportTickedToAWorkbook(dialog, folder, QStringLiteral("招标控制价"), asked);
+  });
+  EXPECT_TRUE(fs::is_regular_file(folder + "/招标控制价.xlsx"));
+  EXPECT_TRUE(asked.empty()) << ::testing::PrintToString(asked);
+  ExpectListedReadsMade(ExpectOnlyListedReads(Found()), "in a workbook export");
 }
 
 // The watcher hears a read below an edge, on any thread, and none above one or after the edge
