@@ -152,6 +152,8 @@ TEST(PrintStructure, TheCheckFailsOnAPlantedRead) {
        "the printer information service"},
       {"print/devices/PdfDevice.cpp", "  TPrinterPageInfo page = PrinterInfoService()->PageInfo(\"\");",
        "the printer information service"},
+      {"print/devices/ExcelDevice.cpp", "    ProcessPendingEvents();", "the process's event pump"},
+      {"print/tables/PrintTableBase.cpp", "  ProcessPendingEvents();", "the process's event pump"},
       {"PrintMan/service/PrintManager.cpp", "  std::string folder = RegSysIni().ReadString(\"SysPath\", \"PRIWORKDIR\", \"\");",
        "the settings store"},
       {"PrintMan/service/PrintManager.cpp", "  if (folder.empty()) folder = SysDir().Work() + \"个人环境/\";",

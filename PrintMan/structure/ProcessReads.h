@@ -18,6 +18,7 @@ inline constexpr TForbiddenUse kForbidden[] = {
     {R"(\b(PrintMemoryLimitMB|MemoryLimitMB|IsPrintMemoryOverLimit|IsMemoryOverLimit)\s*\()", "the memory limit setting"},
     {R"(\bCommitDocs?OnMemLimit\s*\([^;]*,\s*\d+\s*\))", "a memory check that reads its limit setting"},
     {R"(\bMakePrinterDevice\s*\()", "the bound printer"},
+    {R"((^|[^>.:\w])ProcessPendingEvents\s*\(\s*\))", "the process's event pump"},
     {R"(\b(PrintEnvFromStores|PageSetupFileName|ShowPrintFailureBox)\s*\()", "what fills the print environment from the stores"},
     {R"(#\s*include\s*"print/devices/PrintEnvStores\.h")", "the header of what fills the print environment from the stores"},
     {R"((^|[=(,;{}]|return)\s*ProcessBatchRequest\s*\()", "the edge"},

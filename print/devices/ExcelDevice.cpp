@@ -9,7 +9,6 @@
 
 #include "base/core/services/LogServer.h"
 #include "base/core/services/PrinterInfo.h"
-#include "base/core/services/MainThreadDispatcher.h"
 #include "platform/AsciiCase.h"
 #include "platform/Base64.h"
 #include "platform/Exception.h"
@@ -141,6 +140,7 @@ TExcelDevice::TExcelDevice(std::string FileName, bool NoPaged, const TPrintEnv& 
 TExcelDevice::TExcelDevice(std::string FileName, bool NoPaged, ComPtr<IExcelFile> xls, const TPrintEnv& env)
     : FFileName(std::move(FileName)), FXLS(std::move(xls)), FExcelNoPaged(NoPaged) {
   if (!FXLS) throw Exception(kNoTabulexClass);
+  FHandleEvents = env.HandleEvents;
   const TPrintSettings& settings = env.Settings;
   TPrinterPageInfo page = env.PrinterPage();
   int32_t dpiX = std::max(page.DpiX, 1), dpiY = std::max(page.DpiY, 1);
@@ -501,7 +501,7 @@ void TExcelDevice::WritePages() {
       a = ExcelRow;
     }
     a = WritePage(FPages[k], placed[k], a);
-    ProcessPendingEvents();
+    if (FHandleEvents) FHandleEvents();
     if (!FExcelNoPaged) Check(FXLS->SetPageBreak(a, ExcelCol));
   }
 }

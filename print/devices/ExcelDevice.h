@@ -14,6 +14,7 @@
 // nothing (and says so in the log).
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -200,6 +201,7 @@ private:
   std::string FSheetName;                   // the sheet the recorded pages go to
   bool FSaved = false;
   int32_t FSheetRows = kBinarySheetRows;    // the rows a sheet of the file's format holds
+  std::function<void()> FHandleEvents;      // the environment's event pump, between pages
   // The page setup, header and footer last given, for a continuation sheet.
   struct TSheetSetup {
     bool HasLayout = false;

@@ -77,6 +77,9 @@ struct TPrintEnv {
   std::function<const printman::TPrintDataSourceClass*()> PrintDataSourceClass;
   // Shows a warning that needs no answer (a print definition that does not compile); none: untold.
   std::function<void(const std::string& text)> Warn;
+  // Lets the windows handle what queued up while a long write keeps the thread busy; none:
+  // nothing.
+  std::function<void()> HandleEvents;
 
   // The file `templateFile` is read from.
   std::string ReportFile(const std::string& templateFile) const {
@@ -84,6 +87,10 @@ struct TPrintEnv {
   }
   // The default printer's page, or the virtual printer's without DefaultPrinterPage.
   TPrinterPageInfo PrinterPage() const { return DefaultPrinterPage ? DefaultPrinterPage() : VirtualPrinterPageInfo(); }
+  // Runs HandleEvents when there is one.
+  void PumpEvents() const {
+    if (HandleEvents) HandleEvents();
+  }
   // A new printer device, or none without PrinterDevice.
   ComPtr<IPrintDevice> NewPrinterDevice() const { return PrinterDevice ? PrinterDevice() : ComPtr<IPrintDevice>(); }
 };

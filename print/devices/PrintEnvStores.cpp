@@ -2,6 +2,7 @@
 #include "print/devices/PrintEnvStores.h"
 
 #include "base/core/services/LogServer.h"
+#include "base/core/services/MainThreadDispatcher.h"
 #include "base/core/services/PrinterInfo.h"
 #include "base/core/services/UiServices.h"
 #include "base/core/services/WindsorContainer.h"
@@ -88,5 +89,6 @@ std::shared_ptr<const TPrintEnv> PrintEnvFromStores() {
   env->ShowPrintFailure = ShowPrintFailureBox;
   env->BusyCursor = [] { return std::static_pointer_cast<void>(std::make_shared<TBusyCursor>()); };
   env->Warn = [](const std::string& text) { WarningBoxService()->ShowWarningMsg(text, 0); };
+  env->HandleEvents = ProcessEventPump();
   return env;
 }

@@ -7,7 +7,6 @@
 
 #include "base/core/streams/Streams.h"
 #include "base/core/text/TextHelpers.h"
-#include "base/core/services/MainThreadDispatcher.h"
 #include "doc/Doc.h"
 #include "platform/DateTime.h"
 #include "platform/Exception.h"
@@ -660,7 +659,7 @@ void TPrintTableBase::PrintOnDevice(IPrintDevice* device, bool printRange, int32
   progress.reset();
   if (!failure) return;
   device->SetPrinterIndex(printerIndex);
-  ProcessPendingEvents();
+  PrintEnv().PumpEvents();
   // An interactive run without a way to tell the user raises, as a quiet one does.
   if (quiet || !FRun || !FRun->ShowFailure) std::rethrow_exception(failure);
   FRun->ShowFailure(kPrintError + ErrorText(failure));

@@ -16,12 +16,22 @@ void PostToMainThread(TMainThreadCall call) {
   else call();
 }
 
+namespace {
+void PumpEvents(IProcessEventsService* service, IMainThreadDispatcher* dispatcher) {
+  if (service) service->ProcessPendingEvents();
+  else if (dispatcher && dispatcher->IsMainThread()) dispatcher->ProcessPendingCalls(std::chrono::milliseconds(0));
+}
+}  // namespace
+
 void ProcessPendingEvents() {
-  if (auto service = Bindings().Get<BProcessEvents>()) {
-    service->ProcessPendingEvents();
-  } else if (auto dispatcher = MainThreadDispatcher(); dispatcher && dispatcher->IsMainThread()) {
-    dispatcher->ProcessPendingCalls(std::chrono::milliseconds(0));
-  }
+  if (auto service = Bindings().Get<BProcessEvents>()) PumpEvents(service.get(), nullptr);
+  else PumpEvents(nullptr, MainThreadDispatcher().get());
+}
+
+std::function<void()> ProcessEventPump() {
+  return [service = Bindings().Get<BProcessEvents>(), dispatcher = MainThreadDispatcher()] {
+    PumpEvents(service.get(), dispatcher.get());
+  };
 }
 
 // -- TEventLoopDispatcher -------------------------------------------------------------------

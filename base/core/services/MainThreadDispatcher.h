@@ -75,6 +75,9 @@ struct BProcessEvents {
 // Handles pending events: through the bound service; without one, runs the bound dispatcher's
 // queued calls when called on its main thread; else nothing.
 void ProcessPendingEvents();
+// ProcessPendingEvents through the service and dispatcher bound now, for a long task that is
+// handed what keeps the windows answering instead of reading the bindings as it runs.
+std::function<void()> ProcessEventPump();
 
 // The plain event loop of a program without GUI: the thread that creates it is the main
 // thread, which runs the queued calls in Run (until Quit) or in ProcessPendingCalls.
