@@ -63,10 +63,12 @@ struct TPrintEnv {
   // The file a report template is read from: the user's copy when one exists (SysDir.h's
   // ReportFileInUse); none: the template itself.
   std::function<std::string(const std::string& templateFile)> ReportFileInUse;
-  // Makes a new device of the system printer; none: no printing support.
+  // Makes a new device of the system printer, over the printer information of whoever filled
+  // the environment; none: no printing support.
   std::function<ComPtr<IPrintDevice>()> PrinterDevice;
   // The page of the system's default printer as it is set up now (raises when there is none),
-  // which a PDF or workbook device starts from; none: the virtual printer's page.
+  // asked of the printer information of whoever filled the environment when a PDF or workbook
+  // device starts from it; none: the virtual printer's page.
   std::function<TPrinterPageInfo()> DefaultPrinterPage;
   // Tells the user why an interactive print failed (the error box); none: the failure is raised.
   std::function<void(const std::string& text)> ShowPrintFailure;

@@ -67,7 +67,7 @@ void ShowPrintFailureBox(const std::string& text) {
 
 ComPtr<IPrintDevice> MakePrinterDevice() {
   const BPrinterDevice::Type make = Bindings().Get<BPrinterDevice>();
-  return make ? make() : ComPtr<IPrintDevice>();
+  return make ? make(PrinterInfoService()) : ComPtr<IPrintDevice>();
 }
 
 std::string PageSetupFileName() { return PageSetupFileNameFor(SysIni().IniFileName); }
@@ -84,8 +84,12 @@ std::shared_ptr<const TPrintEnv> PrintEnvFromStores() {
   env->PrintDefManager = PrintDefManagerOfContainer();
   env->ExcelServerSetup = Bindings().Get<excel_server::BExcelServerSetup>();
   env->ReportFileInUse = [](const std::string& templateFile) { return ::ReportFileInUse(templateFile); };
-  env->PrinterDevice = Bindings().Get<BPrinterDevice>();
-  env->DefaultPrinterPage = [] { return PrinterInfoService()->PageInfo(""); };
+  // The printer information of now goes with the environment: its devices and the default
+  // printer's page are asked of it, not of the binding, when the print needs them.
+  const std::shared_ptr<IPrinterInfo> printers = PrinterInfoService();
+  if (const BPrinterDevice::Type make = Bindings().Get<BPrinterDevice>())
+    env->PrinterDevice = [make, printers] { return make(printers); };
+  env->DefaultPrinterPage = [printers] { return printers->PageInfo(""); };
   env->ShowPrintFailure = ShowPrintFailureBox;
   env->BusyCursor = [] { return std::static_pointer_cast<void>(std::make_shared<TBusyCursor>()); };
   env->Warn = [](const std::string& text) { WarningBoxService()->ShowWarningMsg(text, 0); };

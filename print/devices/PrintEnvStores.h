@@ -11,16 +11,17 @@
 
 #include "print/devices/PrintEnv.h"
 
-// Makes a new device of the system printer for a run or a preview. Unbound in a program
-// without printing support (MakePrinterDevice then answers none); the GUI start-up binds the
-// printer device of the print dialogs.
+// Makes a new device of the system printer for a run or a preview, over the printer
+// information it is handed. Unbound in a program without printing support (MakePrinterDevice
+// then answers none); the GUI start-up binds the printer device of the print dialogs.
 struct BPrinterDevice {
-  using Type = std::function<ComPtr<IPrintDevice>()>;
+  using Type = std::function<ComPtr<IPrintDevice>(std::shared_ptr<IPrinterInfo> printers)>;
   static constexpr std::string_view Name = "PrinterDevice";
   static Type Default() { return {}; }
 };
 
-// A new printer device from BPrinterDevice, or none when no printer device is bound.
+// A new printer device from BPrinterDevice over the bound printer information, or none when
+// no printer device is bound.
 ComPtr<IPrintDevice> MakePrinterDevice();
 
 // Tells the failure of an interactive print in the error box bound when it fails.
@@ -32,5 +33,6 @@ std::string PageSetupFileName();
 // A print environment of what the process holds now: the folders of SysDir, the page-setup
 // file of the program INI file, the print settings of the registry store, the
 // print-definition manager of the service container, the spreadsheet server's set-up and
-// printer device bound, the error box for interactive prints and the warning box.
+// printer device bound, the printer information bound (its default printer's page is asked
+// when a device needs it), the error box for interactive prints and the warning box.
 std::shared_ptr<const TPrintEnv> PrintEnvFromStores();

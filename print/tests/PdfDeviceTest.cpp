@@ -33,11 +33,13 @@ public:
   std::vector<std::string> Printers() override { return {kVirtualPrinterName}; }
   std::string DefaultPrinterName() override { return kVirtualPrinterName; }
   TPrinterPageInfo PageInfo(const std::string&) override {
+    ++Asked;
     TPrinterPageInfo page = VirtualPrinterPageInfo();
     std::swap(page.PageWidth, page.PageHeight);
     page.Orientation = TPrinterOrientation::poLandscape;
     return page;
   }
+  int Asked = 0;  // pages asked for
 };
 
 class PdfDevice : public ::testing::Test {
@@ -152,6 +154,20 @@ TEST_F(PdfDevice, LandscapeFromThePrinterOrFromTheJob) {
   info = RunTool("pdfinfo", {"-f", "1", "-l", "2", QString::fromStdString(turned)});
   EXPECT_NE(info.find("Page    1 size:  842 x 595 pts"), std::string::npos) << info;
   EXPECT_NE(info.find("Page    2 size:  842 x 595 pts"), std::string::npos) << info;
+}
+
+// The printer information bound when the environment was filled goes with it: the default
+// printer's page is asked of it when a device starts, not when the environment is filled, and
+// not of whatever is bound by then.
+TEST_F(PdfDevice, StartsFromThePrinterInformationItsEnvironmentWasFilledWith) {
+  auto printer = std::make_shared<TLandscapePrinter>();
+  Bindings().Bind<BPrinterInfo>(printer);
+  const std::shared_ptr<const TPrintEnv> env = PrintEnvFromStores();
+  Bindings().Unbind<BPrinterInfo>();
+  EXPECT_EQ(printer->Asked, 0) << "asked when the environment was filled";
+  ComPtr<TPdfEmfDevice> device(new TPdfEmfDevice(FFolder / "later.pdf", *env));
+  EXPECT_EQ(printer->Asked, 1);
+  EXPECT_EQ(device->GetPageWidth(), 7016);
 }
 
 TEST_F(PdfDevice, AbortAndReleaseWithoutFinishLeaveNoFile) {

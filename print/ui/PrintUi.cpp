@@ -20,5 +20,7 @@ void InstallPrintUi(TBindings& bindings) {
   bindings.Bind<BRichTextEditViewFactory>(
       [](ITableView*) -> std::unique_ptr<IRichTextEditView> { return std::make_unique<TRichTextEditForm>(); });
   // Every print run and preview on the printer gets a printer device of its own.
-  bindings.Bind<BPrinterDevice>([] { return ComPtr<IPrintDevice>(new TPrinterDevice); });
+  bindings.Bind<BPrinterDevice>([](std::shared_ptr<IPrinterInfo> printers) {
+    return ComPtr<IPrintDevice>(new TPrinterDevice(std::move(printers)));
+  });
 }

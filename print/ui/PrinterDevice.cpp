@@ -48,7 +48,8 @@ void CarryDrawingState(TCanvas& from, TCanvas& to) {
 
 }  // namespace
 
-TPrinterDevice::TPrinterDevice() = default;
+TPrinterDevice::TPrinterDevice(std::shared_ptr<IPrinterInfo> printers)
+    : FPrinters(printers ? std::move(printers) : BPrinterInfo::Default()) {}
 
 TPrinterDevice::~TPrinterDevice() {
   if (FJob && FJob->Painter.isActive()) {
@@ -59,11 +60,10 @@ TPrinterDevice::~TPrinterDevice() {
 }
 
 std::string TPrinterDevice::PrinterName() {
-  std::shared_ptr<IPrinterInfo> info = PrinterInfoService();
-  std::vector<std::string> printers = info->Printers();
+  std::vector<std::string> printers = FPrinters->Printers();
   if (FPrinterIndex >= 0 && FPrinterIndex < static_cast<int32_t>(printers.size()))
     return printers[FPrinterIndex];
-  return info->DefaultPrinterName();
+  return FPrinters->DefaultPrinterName();
 }
 
 void TPrinterDevice::SetPrinterIndex(int32_t index) {
@@ -95,7 +95,7 @@ void TPrinterDevice::SetUserPaperSize(int32_t width, int32_t length) {
 // from the printer's. Layout and jobs both take it, so a job's page is the page the tables
 // were laid out on, in dots as the PDF export's.
 TSize TPrinterDevice::PageSize() {
-  TPrinterPageInfo page = PrinterInfoService()->PageInfo(PrinterName());
+  TPrinterPageInfo page = FPrinters->PageInfo(PrinterName());
   if (FPaperWidth > 0) {
     auto dots = [](int32_t tenthMM) { return static_cast<int>(tenthMM * kPdfResolution / 254.0 + 0.5); };
     TSize size{dots(FPaperWidth), dots(FPaperLength)};
@@ -120,7 +120,7 @@ int32_t TPrinterDevice::GetPageHeight() { return PageSize().cy; }
 // dots is PageSize(). (Qt hands CUPS a PDF, which the printer's filters render at its own
 // resolution.)
 void TPrinterDevice::ApplyPageLayout(QPrinter& printer) {
-  const TPrinterPageInfo page = PrinterInfoService()->PageInfo(PrinterName());
+  const TPrinterPageInfo page = FPrinters->PageInfo(PrinterName());
   if (!Printing()) printer.setResolution(kPdfResolution);
   const QSizeF mm = FPaperWidth > 0 ? QSizeF(FPaperWidth / 10.0, FPaperLength / 10.0)
                                     : QSizeF(std::min(page.PaperWidthMM, page.PaperHeightMM),
@@ -228,7 +228,7 @@ TPrintDialogChoice::TPrintDialogChoice(IPrintDevice* device, const std::string& 
   FOutputBefore = FDevice->OutputFile();
   FDevice->SetOutputFile(outputFile);
   if (!outputFile.empty()) return;
-  const std::vector<std::string> printers = PrinterInfoService()->Printers();
+  const std::vector<std::string> printers = FDevice->Printers().Printers();
   const auto at = std::find(printers.begin(), printers.end(), printerName);
   if (at != printers.end()) FDevice->SetPrinterIndex(static_cast<int32_t>(at - printers.begin()));
 }

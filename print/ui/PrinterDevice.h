@@ -6,12 +6,14 @@
 #include <memory>
 #include <string>
 
+#include "base/core/services/PrinterInfo.h"
 #include "print/devices/PrintDevice.h"
 
 class QPrinter;
 
 // Draws on the system printer through Qt's printing support (CUPS). The printer is one of the
-// printer information's list (SetPrinterIndex), the default one at first. Pages are laid out
+// list of the printer information the device was made with (SetPrinterIndex), the default one
+// at first; the printer's page is asked of that information when it is needed. Pages are laid out
 // and printed at the resolution of the PDF export's pages (kPdfResolution), in and outside a
 // job alike: the printer's paper in those dots, so a page printed is the page the preview and
 // the PDF export lay out. Between BeginDoc and EndDoc a job prints; a BeginDoc inside a job
@@ -23,7 +25,8 @@ class QPrinter;
 class TPrinterDevice : public TPrintDeviceBase, public IUserPaperDevice {
   LUMTREX_CLASS(TPrinterDevice, TPrintDeviceBase, IUserPaperDevice)
 public:
-  TPrinterDevice();
+  // A device over the printers `printers` knows; none: the virtual printer alone.
+  explicit TPrinterDevice(std::shared_ptr<IPrinterInfo> printers);
   ~TPrinterDevice() override;
 
   void NewPage() override;
@@ -44,6 +47,8 @@ public:
   // Prints the jobs into this PDF file instead of on paper (print to file); empty: paper.
   void SetOutputFile(std::string path);
   const std::string& OutputFile() const noexcept { return FOutputFile; }
+  // The printer information the device prints by.
+  IPrinterInfo& Printers() const noexcept { return *FPrinters; }
 
 private:
   struct Job;
@@ -53,6 +58,7 @@ private:
   bool ConfigureJob(QPrinter& printer, const std::string& name);
   void ApplyPageLayout(QPrinter& printer);
   void ForgetInfoCanvas();
+  std::shared_ptr<IPrinterInfo> FPrinters;
   std::unique_ptr<Job> FJob;
   std::unique_ptr<InfoCanvas> FInfo;  // the canvas outside a job, made when first asked for
   int32_t FPrinterIndex = -1;  // -1: the default printer

@@ -71,7 +71,8 @@ protected:
     SysDir().SetSystem(Folders.Root.Path() + "/");
     InstallTablesUi(Bindings());
     InstallPrintManUi(Bindings());
-    Bindings().Bind<BPrinterDevice>([] { return ComPtr<IPrintDevice>(new TPrinterDevice); });
+    Bindings().Bind<BPrinterDevice>(
+        [](std::shared_ptr<IPrinterInfo> printers) { return ComPtr<IPrintDevice>(new TPrinterDevice(printers)); });
     Grid.TableName = "工程量清单";
   }
   void TearDown() override {

@@ -228,7 +228,8 @@ protected:
   void SetUp() override {
     BatchDialogsTest::SetUp();
     // Every dialog and preview makes the system printer's device, as the program does.
-    Bindings().Bind<BPrinterDevice>([] { return ComPtr<IPrintDevice>(new TPrinterDevice); });
+    Bindings().Bind<BPrinterDevice>(
+        [](std::shared_ptr<IPrinterInfo> printers) { return ComPtr<IPrintDevice>(new TPrinterDevice(printers)); });
     OldSystem = SysDir().System();
     OldWork = SysDir().Work();
     SysDir().SetSystem(Dir.Path() + "/sys/");
@@ -424,7 +425,7 @@ protected:
     Bindings().Bind<BDblProgressFactory>(
         [state = Progress] { return std::make_unique<batch_test::TRecordingProgress>(state); });
     Printer = ComPtr<batch_test::TRecordingPrinter>(new batch_test::TRecordingPrinter);
-    Bindings().Bind<BPrinterDevice>([printer = Printer] { return ComPtr<IPrintDevice>(printer.Get()); });
+    Bindings().Bind<BPrinterDevice>([printer = Printer](auto) { return ComPtr<IPrintDevice>(printer.Get()); });
     Print = ComPtr<TAnyAttribsPrint>(
         new TAnyAttribsPrint({{"f1;", {"分部分项工程量清单", 2}}, {"f2;", {"措施项目清单", 1}}}, Log));
     fs::create_directories(Dir.Path() + "/out");
@@ -522,7 +523,7 @@ private:
 // reports' pages.
 TEST_F(PrintSelectOutputTest, APreviewLayingOutDuringAPdfExportKeepsToItsOwnDevice) {
   std::vector<ComPtr<batch_test::TRecordingPrinter>> printers;
-  Bindings().Bind<BPrinterDevice>([&printers] {
+  Bindings().Bind<BPrinterDevice>([&printers](auto) {
     printers.push_back(ComPtr<batch_test::TRecordingPrinter>(new batch_test::TRecordingPrinter));
     return ComPtr<IPrintDevice>(printers.back().Get());
   });
@@ -621,8 +622,8 @@ TEST_F(PrintSelectOutputTest, PrintsTwoCopySetsAndResetsTheDialogsCopies) {
 // prints, into the file the user named there (the default printer is the virtual one, which
 // prints no paper); afterwards the device prints on paper again.
 TEST_F(PrintSelectOutputTest, TheFileChosenInThePrintDialogIsWhatPrints) {
-  ComPtr<TPrinterDevice> device(new TPrinterDevice);
-  Bindings().Bind<BPrinterDevice>([device] { return ComPtr<IPrintDevice>(device.Get()); });
+  ComPtr<TPrinterDevice> device(new TPrinterDevice(PrinterInfoService()));
+  Bindings().Bind<BPrinterDevice>([device](auto) { return ComPtr<IPrintDevice>(device.Get()); });
   const std::string pdf = Dir.Path() + "/out/打印到文件.pdf";
   WithTicks([&](TPrintSelect& dialog) {
     WhenModal([&](QWidget* modal) {

@@ -1,11 +1,13 @@
 // The system printer's device on the virtual default printer (A4, 600 dpi): it prints no paper,
-// but prints to a PDF file when given one, keeping its orientation while a job runs.
+// but prints to a PDF file when given one, keeping its orientation while a job runs; and on
+// the printers of the printer information it is made with.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
 #include "base/core/services/PrinterInfo.h"
 #include "platform/Exception.h"
+#include "print/devices/PdfDevice.h"
 #include "print/ui/PrinterDevice.h"
 #include "print/ui/tests/PrintUiTestApp.h"
 #include "testsupport/ExternalTool.h"
@@ -25,7 +27,7 @@ std::string ToolOutput(const std::string& command) {
 TEST(PrinterDevice, PrintsOneJobWhosePagesTakeTheOrientationAskedBeforeThem) {
   App();
   testing_support::TempFolder folder;
-  ComPtr<TPrinterDevice> printer(new TPrinterDevice);
+  ComPtr<TPrinterDevice> printer(new TPrinterDevice(PrinterInfoService()));
   EXPECT_EQ(printer->GetPageWidth(), 4961);
   EXPECT_EQ(printer->GetPageHeight(), 7016);
   EXPECT_THROW(printer->BeginDoc(), Exception) << "the virtual printer prints no paper";
@@ -68,7 +70,7 @@ TEST(PrinterDevice, PrintsOneJobWhosePagesTakeTheOrientationAskedBeforeThem) {
 
 TEST(PrinterDevice, ReportsTheUserPaperOfItsOwnJobs) {
   App();
-  TPrinterDevice printer;  // the virtual printer: A4 at 600 dpi
+  TPrinterDevice printer(PrinterInfoService());  // the virtual printer: A4 at 600 dpi
   printer.SetUserPaperSize(1000, 2000);
   EXPECT_EQ(printer.GetPageWidth(), 2362);  // 100 mm at 600 dpi
   EXPECT_EQ(printer.GetPageHeight(), 4724);
@@ -84,7 +86,7 @@ TEST(PrinterDevice, ReportsTheUserPaperOfItsOwnJobs) {
 TEST(PrinterDevice, MeasuresOutsideAJobWithoutStartingOne) {
   App();
   testing_support::TempFolder folder;
-  ComPtr<TPrinterDevice> printer(new TPrinterDevice);  // the virtual printer: no paper
+  ComPtr<TPrinterDevice> printer(new TPrinterDevice(PrinterInfoService()));  // the virtual printer: no paper
   printer->SetFont("", 0, -100);
   EXPECT_GT(printer->TextWidth("第二页"), 0);
   EXPECT_EQ(printer->GetPixelsPerInch(), VirtualPrinterPageInfo().DpiY);
@@ -108,6 +110,41 @@ TEST(PrinterDevice, MeasuresOutsideAJobWithoutStartingOne) {
   EXPECT_FALSE(printer->Printing());
   std::string info = ToolOutput("pdfinfo " + testing_support::ShellQuote(file));
   EXPECT_NE(info.find("Pages:           1"), std::string::npos) << info;
+}
+
+// Two printers the device was made with, not the bound printer information: the default one's
+// page (landscape Letter at 300 dpi) and the page of the other (a portrait one).
+class TTwoPrinters : public IPrinterInfo {
+public:
+  std::vector<std::string> Printers() override { return {"甲", "乙"}; }
+  std::string DefaultPrinterName() override { return "甲"; }
+  TPrinterPageInfo PageInfo(const std::string& name) override {
+    TPrinterPageInfo page;
+    page.PrinterName = name.empty() ? "甲" : name;
+    page.DpiX = page.DpiY = 300;
+    const bool first = page.PrinterName == "甲";
+    page.PageWidth = first ? 3300 : 1500;
+    page.PageHeight = first ? 2550 : 2100;
+    page.Orientation = first ? TPrinterOrientation::poLandscape : TPrinterOrientation::poPortrait;
+    return page;
+  }
+};
+
+// The device's pages and the printer a print dialog chooses come from the printer information
+// it was made with.
+TEST(PrinterDevice, PrintsByThePrinterInformationItIsMadeWith) {
+  App();
+  ComPtr<TPrinterDevice> printer(new TPrinterDevice(std::make_shared<TTwoPrinters>()));
+  const auto dots = [](int32_t printerDots) { return printerDots * kPdfResolution / 300; };
+  EXPECT_EQ(printer->GetPageWidth(), dots(3300));
+  EXPECT_EQ(printer->GetPageHeight(), dots(2550));
+  {
+    TPrintDialogChoice choice(printer.Get(), "乙", "");
+    EXPECT_EQ(printer->GetPrinterIndex(), 1);
+    EXPECT_EQ(printer->GetPageWidth(), dots(1500));
+    EXPECT_EQ(printer->GetPageHeight(), dots(2100));
+  }
+  EXPECT_EQ(printer->GetPrinterIndex(), 1) << "the printer chosen stays";
 }
 
 }  // namespace

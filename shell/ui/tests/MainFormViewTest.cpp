@@ -227,8 +227,8 @@ TEST_F(MainFormViewTest, TheModulesBindTheSlotsOfEveryLayer) {
   ASSERT_TRUE(b.Has<BPrinterDevice>());
   {
     // Every print run and preview gets a printer device of its own.
-    const ComPtr<IPrintDevice> first = b.Get<BPrinterDevice>()();
-    const ComPtr<IPrintDevice> second = b.Get<BPrinterDevice>()();
+    const ComPtr<IPrintDevice> first = b.Get<BPrinterDevice>()(PrinterInfoService());
+    const ComPtr<IPrintDevice> second = b.Get<BPrinterDevice>()(PrinterInfoService());
     ASSERT_TRUE(first && second);
     EXPECT_NE(first.Get(), second.Get());
   }

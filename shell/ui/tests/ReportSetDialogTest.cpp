@@ -972,7 +972,6 @@ private:
 // longer made, so the list only shrinks.
 const std::pair<const char*, const char*> kStillReadBelowEdges[] = {
     {"the batch run: the binding set <= DesktopService", "the print service opens no window during a run"},
-    {"the batch run: the binding set <= PrinterInfoService", "the printer information comes with the devices"},
     {"the batch run: the binding set <= TObjDebugMacro::CreateHost", "the macro host of the data sources"},
     {"the batch run: the binding set <= TObjDebugMacro::DoGetFuncValue", "the macro host of the data sources"},
     {"the batch run: the binding set <= TObjDebugMacro::DoWith", "the macro host of the data sources"},
