@@ -38,6 +38,7 @@
 #include <mutex>
 #include <set>
 #include <thread>
+#include <tuple>
 #include <filesystem>
 #include <functional>
 #include <iostream>
@@ -899,6 +900,9 @@ namespace report_set_dialog_test {
 struct TReadsBelowEdges {
   std::mutex Lock;
   std::set<std::string> Found;
+  // The call stacks already named (a table made a thousand times reads from one place), so
+  // that each is looked up once.
+  std::set<std::tuple<const char*, const char*, std::vector<void*>>> Seen;
 };
 TReadsBelowEdges& ReadsBelowEdges() {
   static TReadsBelowEdges reads;
@@ -934,15 +938,20 @@ bool IsBookkeeping(const std::string& name) {
 }
 
 void NoteReadBelowEdge(const char* what, const char* edge) {
-  void* frames[16];
-  const int count = backtrace(frames, 16);
+  // The reader and its caller lie within the first frames (the watcher, the note, the accessor).
+  void* frames[8];
+  const int count = backtrace(frames, 8);
+  TReadsBelowEdges& reads = ReadsBelowEdges();
+  {
+    std::lock_guard<std::mutex> guard(reads.Lock);
+    if (!reads.Seen.emplace(what, edge, std::vector<void*>(frames, frames + count)).second) return;
+  }
   std::unique_ptr<char*, void (*)(void*)> symbols(backtrace_symbols(frames, count), std::free);
   std::vector<std::string> callers;
   for (int i = 0; i < count && callers.size() < 2; ++i)
     if (std::string name = FrameName(symbols.get()[i]); !IsBookkeeping(name)) callers.push_back(std::move(name));
   std::string found = std::string(edge) + ": " + what;
   for (const std::string& caller : callers) found += " <= " + caller;
-  TReadsBelowEdges& reads = ReadsBelowEdges();
   std::lock_guard<std::mutex> guard(reads.Lock);
   reads.Found.insert(found);
 }
@@ -952,6 +961,7 @@ class ReadsBelowEdgesTest : public ReportSetDialogTest {
 protected:
   ReadsBelowEdgesTest() {
     ReadsBelowEdges().Found.clear();
+    ReadsBelowEdges().Seen.clear();
     FOld = platform::SetProcessReadWatcher(&NoteReadBelowEdge);
   }
   ~ReadsBelowEdgesTest() override { platform::SetProcessReadWatcher(FOld); }
@@ -1074,6 +1084,7 @@ TEST_F(ReadsBelowEdgesTest, NorDoesAWorkbookExport) {
 // is left; a call up into the caller's code is above.
 TEST_F(ReadsBelowEdgesTest, TheCheckFindsAPlantedRead) {
   ReadsBelowEdges().Found.clear();
+  ReadsBelowEdges().Seen.clear();
   (void)SysDir();
   {
     const platform::TBelowEdge below("the batch run");
