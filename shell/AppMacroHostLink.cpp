@@ -13,41 +13,46 @@ namespace {
 
 TObjDebugMacro* BoundHost() { return Bindings().Get<BAppMacroHost>(); }
 
-bool HostHasFunction(std::string_view name) {
-  TObjDebugMacro* host = BoundHost();
+bool HostHasFunction(TObjDebugMacro* host, std::string_view name) {
   const TMacro* macro = host ? host->Macro() : nullptr;
   return macro && macro->GetFuncEnter(name) != 0;
 }
 
-bool HostCall(std::string_view name, std::span<const Variant> args, Variant& result) {
-  TObjDebugMacro* host = BoundHost();
+bool HostCall(TObjDebugMacro* host, std::string_view name, std::span<const Variant> args, Variant& result) {
   return host && host->CallFunc(std::string(name), args, result);
 }
 
-// The batch print's view of the same host.
+// The batch print's view of the host it was made with.
 class TBatchMacroHostLink : public IBatchMacroHost {
 public:
-  bool HasFunction(std::string_view name) override { return HostHasFunction(name); }
+  explicit TBatchMacroHostLink(TObjDebugMacro* host) : FHost(host) {}
+  bool HasFunction(std::string_view name) override { return HostHasFunction(FHost, name); }
   bool CallFunc(std::string_view name, const std::vector<Variant>& args, Variant& result) override {
-    return HostCall(name, args, result);
+    return HostCall(FHost, name, args, result);
   }
+
+private:
+  TObjDebugMacro* FHost;
 };
 
 }  // namespace
 
-bool TAppMacroHostLink::HasFunction(std::string_view name) { return HostHasFunction(name); }
+bool TAppMacroHostLink::HasFunction(std::string_view name) { return HostHasFunction(BoundHost(), name); }
 
 void TAppMacroHostLink::SetObject(TDataPageBase* page) {
   if (TObjDebugMacro* host = BoundHost()) host->SetObject(page);
 }
 
 bool TAppMacroHostLink::CallFunction(std::string_view name, std::span<const Variant> args, Variant& result) {
-  return HostCall(name, args, result);
+  return HostCall(BoundHost(), name, args, result);
 }
 
 void RegisterAppMacroHostLinks(TBindings& bindings) {
   IWindsorContainer& container = WindsorContainer();
   if (!container.HasService<IAppMacroHost>())
     container.AddComponent(IAppMacroHost::StaticInterface(), TAppMacroHostLink::StaticClass(), lsSingleton);
-  bindings.Bind<BBatchMacroHost>(std::make_shared<TBatchMacroHostLink>());
+  bindings.Bind<BBatchMacroHost>([]() -> std::shared_ptr<IBatchMacroHost> {
+    TObjDebugMacro* host = BoundHost();
+    return host ? std::make_shared<TBatchMacroHostLink>(host) : nullptr;
+  });
 }

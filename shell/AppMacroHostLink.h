@@ -32,5 +32,5 @@ public:
 };
 
 // Registers the link as the IAppMacroHost service (one shared instance) and binds the batch
-// print's macro host (BBatchMacroHost) to the same host.
+// print's macro host (BBatchMacroHost) to a link to the host bound when a run asks for it.
 void RegisterAppMacroHostLinks(TBindings& bindings);

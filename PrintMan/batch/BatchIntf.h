@@ -158,9 +158,10 @@ public:
   // Calls it; true when the call ran, with its value in `result`.
   virtual bool CallFunc(std::string_view name, const std::vector<Variant>& args, Variant& result) = 0;
 };
-// None by default: the run then names sheets itself.
+// Gives the application macro host as it is now (none while there is none); the edge of a run
+// takes it once and hands it down. None by default: the run then names sheets itself.
 struct BBatchMacroHost {
-  using Type = std::shared_ptr<IBatchMacroHost>;
+  using Type = std::function<std::shared_ptr<IBatchMacroHost>()>;
   static constexpr std::string_view Name = "BatchMacroHost";
   static Type Default() { return {}; }
 };

@@ -43,7 +43,7 @@ TBatchRequest ProcessBatchRequest(const std::string& path, int32_t target, int32
   SetPrintServiceEnv(request.Print.Get(), request.Env);
   request.Progress = Bindings().Get<BDblProgressFactory>();
   request.Devices = Bindings().Get<BBatchDeviceFactory>();
-  request.Host = Bindings().Get<BBatchMacroHost>();
+  if (const BBatchMacroHost::Type host = Bindings().Get<BBatchMacroHost>()) request.Host = host();
   TBatchSettings& s = request.Settings;
   s.ExcelNumText = request.Env->Settings.OutExcelNumString;
   s.SheetNameRightLen = RegSysIni().ReadInteger(kPrintSection, "SheetNameRightLen", s.SheetNameRightLen);

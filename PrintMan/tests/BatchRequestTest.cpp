@@ -57,7 +57,7 @@ TEST(BatchRequest, TheEdgeReadsSettingsOnce) {
 TEST(BatchRequest, TheEdgeTakesTheBoundServices) {
   auto box = BindNew<BMessageBox, TRecordingMessageBox>();
   auto host = std::make_shared<TNamingHost>();
-  Bindings().Bind<BBatchMacroHost>(host);
+  Bindings().Bind<BBatchMacroHost>([host] { return host; });
   Bindings().Bind<BWorkingSetProbe>([] { return int64_t{4321}; });
   auto unbind = platform::ScopeExit([] {
     Bindings().Unbind<BBatchMacroHost>();

@@ -445,9 +445,15 @@ bool SelectSyncDocs(const std::string& souDocGuid, const TPrintRptsTbl& docs, TP
 
 // -- Fast-select menu --------------------------------------------------------------------------
 
+// The application macro host of now; none while there is none.
+std::shared_ptr<IBatchMacroHost> AppMacroHost() {
+  const BBatchMacroHost::Type host = Bindings().Get<BBatchMacroHost>();
+  return host ? host() : nullptr;
+}
+
 std::vector<std::string> FastSelectMenuItems() {
   std::vector<std::string> items;
-  const auto host = Bindings().Get<BBatchMacroHost>();
+  const auto host = AppMacroHost();
   Variant result;
   if (!host || !host->HasFunction("GetFastSelectMenus") || !host->CallFunc("GetFastSelectMenus", {}, result))
     return items;
@@ -464,7 +470,7 @@ std::vector<std::string> FastSelectMenuItems() {
 }
 
 std::string FastSelectItemGuids(const std::string& caption, int32_t tag) {
-  const auto host = Bindings().Get<BBatchMacroHost>();
+  const auto host = AppMacroHost();
   Variant result;
   if (!host || !host->CallFunc("GetFastSelectItems", {Variant(caption), Variant(tag)}, result)) return {};
   return result.AsString();

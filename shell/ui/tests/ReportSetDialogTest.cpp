@@ -1006,8 +1006,6 @@ const std::pair<const char*, const char*> kStillReadBelowEdges[] = {
      "the settings of the tables; over the print memory limit"},
     // The program's log: an output every layer writes to, read by nothing below the edges.
     {"the batch run: the binding set <= GetLogServer", "the program's log; in a workbook export"},
-    {"the batch run: the binding set <= TBatchNaming::GetSheetName[abi:cxx11]",
-     "the application macro host of the request; in a workbook export"},
     {"the load of a bid file: the binding set <= TObjDebugMacro::SetObject", "the macro host of a new document"},
     {"the load of a bid file: the service container <= ResolveXmlManager", "the XML manager of a macro"},
     {"the load of a bid file: the settings store <= ReadBcclCodes[abi:cxx11]", "the settings of the tables"},
