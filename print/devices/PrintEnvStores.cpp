@@ -82,11 +82,15 @@ std::shared_ptr<const TPrintEnv> PrintEnvFromStores() {
   env->Settings = SettingsFromStores();
   env->PrintDefManager = PrintDefManagerOfContainer();
   env->ExcelServerSetup = Bindings().Get<excel_server::BExcelServerSetup>();
-  env->ReportFileInUse = [](const std::string& templateFile) { return ::ReportFileInUse(templateFile); };
+  env->ReportFileInUse = [folders = ReportFoldersOfProcess()](const std::string& templateFile) {
+    return folders.FileInUse(templateFile);
+  };
   env->PrinterDevice = Bindings().Get<BPrinterDevice>();
   env->DefaultPrinterPage = [] { return PrinterInfoService()->PageInfo(""); };
   env->ShowPrintFailure = ShowPrintFailureBox;
-  env->BusyCursor = [] { return std::static_pointer_cast<void>(std::make_shared<TBusyCursor>()); };
+  env->BusyCursor = [desktop = DesktopService()] {
+    return std::static_pointer_cast<void>(std::make_shared<TBusyCursor>(desktop));
+  };
   env->Warn = [](const std::string& text) { WarningBoxService()->ShowWarningMsg(text, 0); };
   return env;
 }
