@@ -6,7 +6,7 @@
 #include <algorithm>
 
 #include "PrintMan/service/UserPrint.h"
-#include "PrintMan/sources/PrintDataSourceModule.h"
+#include "PrintMan/sources/PrintDataSource.h"
 #include "base/core/services/UiServices.h"
 #include "base/core/services/WindsorContainer.h"
 #include "base/core/settings/SettingsFuncs.h"
@@ -38,9 +38,15 @@ TBatchRequest ProcessBatchRequest(const std::string& path, int32_t target, int32
   request.Path = path;
   request.Target = target;
   request.Mode = mode;
-  request.Env = PrintEnvWithDataSourceFromStores();
-  request.Print = WindsorContainer().Resolve<IPrint>(kUserPrintServiceKey);
+  // The data source class and the report catalogue as they are bound now: the run asks for
+  // them at each catalogue report.
+  auto env = std::make_shared<TPrintEnv>(*PrintEnvFromStores());
+  env->PrintDataSourceClass = [cls = Bindings().Get<printman::BPrintDataSourceClass>()] { return cls; };
+  request.Env = std::move(env);
+  IWindsorContainer& container = WindsorContainer();
+  request.Print = container.Resolve<IPrint>(kUserPrintServiceKey);
   SetPrintServiceEnv(request.Print.Get(), request.Env);
+  SetPrintServiceCatalogue(request.Print.Get(), [catalogue = container.Resolve<IDesignReport>()] { return catalogue; });
   request.Progress = Bindings().Get<BDblProgressFactory>();
   request.Devices = Bindings().Get<BBatchDeviceFactory>();
   if (const BBatchMacroHost::Type host = Bindings().Get<BBatchMacroHost>()) request.Host = host();

@@ -519,10 +519,15 @@ static std::unique_ptr<printman::TUserDefReportBase> NewTemplate() {
 }
 
 std::unique_ptr<printman::TUserDefReportBase> TDesignReport::GetDsgReport(const std::string& FileName) {
+  return GetDsgReportFrom(FileName, ReportFileInUse(FileName));
+}
+
+std::unique_ptr<printman::TUserDefReportBase> TDesignReport::GetDsgReportFrom(const std::string& FileName,
+                                                                              const std::string& ReadFrom) {
   try {
     std::unique_ptr<printman::TUserDefReportBase> report = NewTemplate();
-    // A shipped template the user changed is read from the user's copy; it keeps its own name.
-    report->LoadFromAloneFile(ReportFileInUse(FileName));
+    // A user's copy keeps the shipped template's name.
+    report->LoadFromAloneFile(ReadFrom);
     report->FileName = FileName;
     return report;
   } catch (const std::exception&) {

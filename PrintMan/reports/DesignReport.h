@@ -44,7 +44,13 @@ public:
   // the report module is registered), loaded from `FileName` and carrying it (the caller owns
   // it). A missing or unreadable file gives the empty template; any other failure is shown in
   // a message box ("报表错误：") and gives none.
+  // A shipped template the user changed is read from the user's copy (ReportFileInUse).
   virtual std::unique_ptr<printman::TUserDefReportBase> GetDsgReport(const std::string& FileName) = 0;
+  // The same template read from `ReadFrom`, the file its caller found in use for it (the
+  // user's copy or the template itself, as the caller's report folders give), carrying
+  // `FileName`; the message box names `FileName`.
+  virtual std::unique_ptr<printman::TUserDefReportBase> GetDsgReportFrom(const std::string& FileName,
+                                                                         const std::string& ReadFrom) = 0;
   // The entry kept for the file in its present state (owned by the catalogue); none when the
   // file was not listed in that state.
   virtual TPrintTreeTblRec* GetDsgReportEx(const std::string& FileName) = 0;
@@ -123,6 +129,8 @@ public:
 
   const std::vector<TPrintTreeTblRec*>& GetDsgReports(const std::string& RptPath, int32_t OwnerType) override;
   std::unique_ptr<printman::TUserDefReportBase> GetDsgReport(const std::string& FileName) override;
+  std::unique_ptr<printman::TUserDefReportBase> GetDsgReportFrom(const std::string& FileName,
+                                                                 const std::string& ReadFrom) override;
   TPrintTreeTblRec* GetDsgReportEx(const std::string& FileName) override;
   std::string GetRootPath(int32_t OwnerType, TDoc* Doc) override;
 

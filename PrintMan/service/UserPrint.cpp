@@ -122,6 +122,10 @@ void SetPrintServiceEnv(IPrint* print, std::shared_ptr<const TPrintEnv> env) {
   if (auto* service = dynamic_cast<TUserPrint*>(print)) service->SetPrintEnv(std::move(env));
 }
 
+void SetPrintServiceCatalogue(IPrint* print, TReportCatalogueSource catalogue) {
+  if (auto* service = dynamic_cast<TUserPrint*>(print)) service->SetReportCatalogue(std::move(catalogue));
+}
+
 // -- Definition texts -----------------------------------------------------------------------------
 
 TPrintDefText SplitPrintDefText(const std::string& def) {
@@ -410,7 +414,7 @@ void TUserPrint::GetDsgReportData(const std::string& templateFile, TDoc* doc, TP
 }
 
 void TUserPrint::PreviewDsgReport(const std::string& templateFile, TDoc* doc) {
-  const printman_service::TCatalogueTemplate templ = printman_service::CatalogueTemplate(FCatalogue, templateFile);
+  const printman_service::TCatalogueTemplate templ = printman_service::CatalogueTemplate(FCatalogue, templateFile, *FEnv);
   if (!templ.PrintDef.empty()) {
     if (TDataPageBase* page = doc ? doc->TableByNameEx(templ.XgTable) : nullptr)
       PreviewPageByDef(templ.PrintDef, page, NameWithoutFolderAndExt(templateFile));

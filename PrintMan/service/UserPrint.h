@@ -6,7 +6,8 @@
 // makes (print/devices/PrintEnv.h) and where its report catalogue comes from: every resolve of
 // "UserPrint1" gives a new instance, whose environment is filled from the stores when it is
 // made and whose catalogue is the container's (the shell and the tools print that way); the
-// batch run's edge hands it the request's own environment. GUI thread only.
+// batch run's edge hands it the request's own environment and the catalogue it resolved. GUI
+// thread only.
 #pragma once
 
 #include <cstdint>
@@ -57,6 +58,8 @@ public:
   // The environment every table made from now on is handed.
   void SetPrintEnv(std::shared_ptr<const TPrintEnv> env) { FEnv = env ? std::move(env) : DefaultPrintEnv(); }
   const std::shared_ptr<const TPrintEnv>& PrintEnvRef() const noexcept { return FEnv; }
+  // Where every catalogue report from now on is taken from.
+  void SetReportCatalogue(TReportCatalogueSource catalogue) { FCatalogue = std::move(catalogue); }
 
   void PrintDataPage(TDataPageBase* page, bool printRange, int32_t fromPage, int32_t toPage,
                      const std::string& def) override;
@@ -93,3 +96,5 @@ private:
 
 // Hands `env` to the print service when it is TUserPrint (another implementation keeps its own).
 void SetPrintServiceEnv(IPrint* print, std::shared_ptr<const TPrintEnv> env);
+// Hands the catalogue `catalogue` gives to the print service when it is TUserPrint.
+void SetPrintServiceCatalogue(IPrint* print, TReportCatalogueSource catalogue);

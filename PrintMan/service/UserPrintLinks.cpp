@@ -48,9 +48,11 @@ ComPtr<IDesignReport> Catalogue(const TReportCatalogueSource& catalogue) {
 
 }  // namespace
 
-TCatalogueTemplate CatalogueTemplate(const TReportCatalogueSource& catalogue, const std::string& templateFile) {
+TCatalogueTemplate CatalogueTemplate(const TReportCatalogueSource& catalogue, const std::string& templateFile,
+                                     const TPrintEnv& env) {
   TCatalogueTemplate result;
-  if (std::unique_ptr<printman::TUserDefReportBase> templ = Catalogue(catalogue)->GetDsgReport(templateFile)) {
+  if (std::unique_ptr<printman::TUserDefReportBase> templ =
+          Catalogue(catalogue)->GetDsgReportFrom(templateFile, env.ReportFile(templateFile))) {
     result.PrintDef = templ->PrintDef;
     result.XgTable = templ->XgTable;
   }
@@ -59,7 +61,8 @@ TCatalogueTemplate CatalogueTemplate(const TReportCatalogueSource& catalogue, co
 
 printman::TPrintData CatalogueReportData(const TReportCatalogueSource& catalogue, const std::string& templateFile,
                                          TDoc* doc, const TPrintEnv& env) {
-  std::unique_ptr<printman::TUserDefReportBase> templ = Catalogue(catalogue)->GetDsgReport(templateFile);
+  std::unique_ptr<printman::TUserDefReportBase> templ =
+      Catalogue(catalogue)->GetDsgReportFrom(templateFile, env.ReportFile(templateFile));
   if (!templ) return {};
   TDataPageBase* page = doc ? doc->TableByNameEx(templ->XgTable) : nullptr;
   TBaseTable* table = ObjectAs<TBaseTable>(page);

@@ -38,9 +38,11 @@ struct TCatalogueTemplate {
   std::string PrintDef;  // a print definition the template names (empty: none)
   std::string XgTable;   // its source table
 };
-// Both read the template from the catalogue `catalogue` gives, and raise "未绑定的服务:
-// DesignReport" without one.
-TCatalogueTemplate CatalogueTemplate(const TReportCatalogueSource& catalogue, const std::string& templateFile);
+// Both read the template from the catalogue `catalogue` gives, out of the file the environment
+// finds in use for it (the user's copy of a shipped template), and raise "未绑定的服务:
+// DesignReport" without a catalogue.
+TCatalogueTemplate CatalogueTemplate(const TReportCatalogueSource& catalogue, const std::string& templateFile,
+                                     const TPrintEnv& env);
 // The print data XML text of a catalogue report for the document, from the print data source
 // class the environment names. Raises the catalogue's and the source's errors.
 printman::TPrintData CatalogueReportData(const TReportCatalogueSource& catalogue, const std::string& templateFile,

@@ -11,6 +11,7 @@ struct TPrintEnv;
 void RegisterPrintDataSource(TBindings& bindings);
 
 // The print environment of the process's stores (PrintEnvFromStores) that also names the print
-// data source class bound at the time a report's print data is made. The places that start a
-// print service's run fill its environment with this.
+// data source class bound at the time a report's print data is made. The print service the
+// container makes and the tools fill their environment with this; the batch run's edge names
+// the class bound when it starts, so that the run reads no binding.
 std::shared_ptr<const TPrintEnv> PrintEnvWithDataSourceFromStores();

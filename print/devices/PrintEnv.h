@@ -60,8 +60,9 @@ struct TPrintEnv {
   ComPtr<IUsefPrintDefManager> PrintDefManager;
   // Run before each workbook object of the spreadsheet server is made; none: nothing to run.
   std::function<void()> ExcelServerSetup;
-  // The file a report template is read from: the user's copy when one exists (SysDir.h's
-  // ReportFileInUse); none: the template itself.
+  // The file a report template is read from: the user's copy when one exists, below the report
+  // folders read when the environment is filled (SysDir.h's TReportFolders); none: the template
+  // itself.
   std::function<std::string(const std::string& templateFile)> ReportFileInUse;
   // Makes a new device of the system printer, over the printer information of whoever filled
   // the environment; none: no printing support.

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/Bindings.h"
@@ -243,7 +244,11 @@ std::shared_ptr<IDesktopService> DesktopService();
 // Shows the busy cursor for its lifetime (also when the guarded code raises).
 class TBusyCursor {
 public:
-  TBusyCursor() : FService(DesktopService()) { FService->BeginBusyCursor(); }
+  TBusyCursor() : TBusyCursor(DesktopService()) {}
+  // Over the desktop `service` (never null) instead of the bound one.
+  explicit TBusyCursor(std::shared_ptr<IDesktopService> service) : FService(std::move(service)) {
+    FService->BeginBusyCursor();
+  }
   ~TBusyCursor() { FService->EndBusyCursor(); }
   TBusyCursor(const TBusyCursor&) = delete;
   TBusyCursor& operator=(const TBusyCursor&) = delete;

@@ -104,16 +104,28 @@ fs::path ComparablePath(const std::string& path) {
 
 }  // namespace
 
-std::string UserReportFile(const std::string& templateFile) {
-  const fs::path file = ComparablePath(platform::ToLocalPath(templateFile));
-  const fs::path shipped = ComparablePath(ReportFolder());
-  const fs::path relative = file.lexically_relative(shipped);
-  if (relative.empty() || relative == "." || *relative.begin() == ".." || relative.is_absolute()) return templateFile;
-  return (fs::path(ExpandDirName(SysDir().Work())) / "报表" / relative).string();
+TReportFolders ReportFoldersOfProcess() {
+  TReportFolders folders;
+  folders.Shipped = ReportFolder();
+  folders.User = (fs::path(ExpandDirName(SysDir().Work())) / "报表/").string();
+  return folders;
 }
 
-std::string ReportFileInUse(const std::string& templateFile) {
-  const std::string copy = UserReportFile(templateFile);
+std::string TReportFolders::UserFile(const std::string& templateFile) const {
+  if (Shipped.empty()) return templateFile;
+  const fs::path file = ComparablePath(platform::ToLocalPath(templateFile));
+  const fs::path shipped = ComparablePath(Shipped);
+  const fs::path relative = file.lexically_relative(shipped);
+  if (relative.empty() || relative == "." || *relative.begin() == ".." || relative.is_absolute()) return templateFile;
+  return (fs::path(User) / relative).string();
+}
+
+std::string TReportFolders::FileInUse(const std::string& templateFile) const {
+  const std::string copy = UserFile(templateFile);
   std::error_code ec;
   return copy != templateFile && fs::is_regular_file(copy, ec) ? copy : templateFile;
 }
+
+std::string UserReportFile(const std::string& templateFile) { return ReportFoldersOfProcess().UserFile(templateFile); }
+
+std::string ReportFileInUse(const std::string& templateFile) { return ReportFoldersOfProcess().FileInUse(templateFile); }

@@ -65,10 +65,24 @@ TSysDir& SysDir();
 // The report catalogue, the table style dialog and the document window all look here.
 std::string ReportFolder();
 
-// The user's copy of a report template: for a template below the shipped report folder
-// (ReportFolder()), the same place below "报表/" in the work folder; any other template is its
-// own copy. What a user changes in a shipped template (its options, page setup, column widths)
-// is saved there, so the installation is never written.
+// The shipped report folder and the folder of the user's copies of its templates, as one value
+// that whoever starts an operation reads once (ReportFoldersOfProcess) and hands down.
+struct TReportFolders {
+  std::string Shipped;  // the shipped report folder (ReportFolder()); "" none: no template has a copy
+  std::string User;     // where the user's copies lie: "报表/" in the work folder
+
+  // The user's copy of a report template: for a template below Shipped, the same place below
+  // User; any other template is its own copy. What a user changes in a shipped template (its
+  // options, page setup, column widths) is saved there, so the installation is never written.
+  std::string UserFile(const std::string& templateFile) const;
+  // The file a report template is read from: its user's copy when one exists, else the template.
+  std::string FileInUse(const std::string& templateFile) const;
+};
+
+// The report folders of the process's settings and folders now.
+TReportFolders ReportFoldersOfProcess();
+
+// ReportFoldersOfProcess().UserFile(templateFile).
 std::string UserReportFile(const std::string& templateFile);
-// The file a report template is read from: its user's copy when one exists, else the template.
+// ReportFoldersOfProcess().FileInUse(templateFile).
 std::string ReportFileInUse(const std::string& templateFile);

@@ -160,3 +160,34 @@ TEST_F(SysDirTest, WithoutASysFolderTheInstallationsSystemFolderIsUsed) {
   EXPECT_TRUE(fs::is_regular_file(install_paths::ShareFolder(platform::ProgramFolder()) + "RunLib.MAS"));
   EXPECT_EQ(TSysDir(platform::ProgramFolder() + "P", FReg, FIni).System(), std::string(LUMTREX_SOURCE_SHARE_DIR) + "/");
 }
+
+// A template below the shipped report folder has its copy at the same place below the user's
+// folder and is read from it once it exists; any other template, and every template without a
+// shipped folder, is its own copy.
+TEST_F(SysDirTest, AShippedTemplatesCopyLiesAtItsPlaceBelowTheUsersReportFolder) {
+  const std::string shipped = FApp + "Sys/报表/";
+  const std::string user = FApp + "work/报表/";
+  fs::create_directories(shipped + "清单/");
+  const TReportFolders folders{shipped, user};
+  const TReportFolders none{"", user};
+  const struct {
+    std::string Template, Copy;
+  } cases[] = {
+      {shipped + "清单/a.pRpt", user + "清单/a.pRpt"},
+      {shipped + "b.uRpt", user + "b.uRpt"},
+      {shipped + "清单/../c.pRpt", user + "c.pRpt"},
+      {shipped + "../d.pRpt", shipped + "../d.pRpt"},
+      {FApp + "e.pRpt", FApp + "e.pRpt"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(folders.UserFile(c.Template), c.Copy) << c.Template;
+    EXPECT_EQ(none.UserFile(c.Template), c.Template) << c.Template;
+  }
+
+  const std::string templ = shipped + "清单/a.pRpt";
+  WriteTextFile(templ, "shipped");
+  EXPECT_EQ(folders.FileInUse(templ), templ) << "no copy yet";
+  fs::create_directories(user + "清单/");
+  WriteTextFile(user + "清单/a.pRpt", "changed");
+  EXPECT_EQ(folders.FileInUse(templ), user + "清单/a.pRpt");
+}

@@ -981,19 +981,13 @@ private:
 // it is to be handed in. The check fails on a read not listed here, and on a listed one no
 // longer made, so the list only shrinks.
 const std::pair<const char*, const char*> kStillReadBelowEdges[] = {
-    {"the batch run: the binding set <= DesktopService", "the print service opens no window during a run"},
     {"the batch run: the binding set <= TObjDebugMacro::CreateHost", "the macro host of the data sources"},
     {"the batch run: the binding set <= TObjDebugMacro::DoGetFuncValue", "the macro host of the data sources"},
     {"the batch run: the binding set <= TObjDebugMacro::DoWith", "the macro host of the data sources"},
     {"the batch run: the binding set <= TObjDebugMacro::HostFunc", "the macro host of the data sources"},
     {"the batch run: the binding set <= TObjDebugMacro::SetObject", "the macro host of the data sources"},
-    {"the batch run: the binding set <= printman::CreatePrintData", "the data source class of the print environment"},
-    {"the batch run: the program's folders <= ReportFolder[abi:cxx11]", "the report folder of the print environment"},
     {"the batch run: the program's folders <= TSourceDebugForm::TSourceDebugForm", "the macro host of the data sources"},
-    {"the batch run: the program's folders <= UserReportFile", "the report folder of the print environment"},
     {"the batch run: the service container <= ResolveXmlManager", "the XML manager of a macro"},
-    {"the batch run: the service container <= printman_service::CatalogueReportData", "the designer's catalogue"},
-    {"the batch run: the settings store <= ReportFolder[abi:cxx11]", "the report folder of the print environment"},
     // Documents given back over the print memory limit and mounted again make their tables anew
     // (NorDoesARunOverThePrintMemoryLimit).
     {"the batch run: the settings store <= ReadBcclCodes[abi:cxx11]",
