@@ -83,21 +83,15 @@ std::shared_ptr<const TPrintEnv> PrintEnvFromStores() {
   env->Settings = SettingsFromStores();
   env->PrintDefManager = PrintDefManagerOfContainer();
   env->ExcelServerSetup = Bindings().Get<excel_server::BExcelServerSetup>();
-<<<<<<< HEAD
-  env->ReportFileInUse = [](const std::string& templateFile) { return ::ReportFileInUse(templateFile); };
+  env->ReportFileInUse = [folders = ReportFoldersOfProcess()](const std::string& templateFile) {
+    return folders.FileInUse(templateFile);
+  };
   // The printer information of now goes with the environment: its devices and the default
   // printer's page are asked of it, not of the binding, when the print needs them.
   const std::shared_ptr<IPrinterInfo> printers = PrinterInfoService();
   if (const BPrinterDevice::Type make = Bindings().Get<BPrinterDevice>())
     env->PrinterDevice = [make, printers] { return make(printers); };
   env->DefaultPrinterPage = [printers] { return printers->PageInfo(""); };
-=======
-  env->ReportFileInUse = [folders = ReportFoldersOfProcess()](const std::string& templateFile) {
-    return folders.FileInUse(templateFile);
-  };
-  env->PrinterDevice = Bindings().Get<BPrinterDevice>();
-  env->DefaultPrinterPage = [] { return PrinterInfoService()->PageInfo(""); };
->>>>>>> h-reports
   env->ShowPrintFailure = ShowPrintFailureBox;
   env->BusyCursor = [desktop = DesktopService()] {
     return std::static_pointer_cast<void>(std::make_shared<TBusyCursor>(desktop));
