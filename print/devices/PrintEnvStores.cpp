@@ -7,6 +7,7 @@
 #include "base/core/services/WindsorContainer.h"
 #include "base/core/settings/SysDir.h"
 #include "base/core/settings/SysIni.h"
+#include "host/MacroHostEnvStores.h"
 #include "platform/Bindings.h"
 #include "print/devices/ExcelServer.h"
 #include "print/devices/PageInfo.h"
@@ -88,5 +89,6 @@ std::shared_ptr<const TPrintEnv> PrintEnvFromStores() {
   env->ShowPrintFailure = ShowPrintFailureBox;
   env->BusyCursor = [] { return std::static_pointer_cast<void>(std::make_shared<TBusyCursor>()); };
   env->Warn = [](const std::string& text) { WarningBoxService()->ShowWarningMsg(text, 0); };
+  env->MacroHost = MacroHostEnvFromProcess();
   return env;
 }
