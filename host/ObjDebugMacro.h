@@ -3,9 +3,10 @@
 // about names the language does not know (values and functions of pages, documents and
 // projects, the program's folders), resolves references of the form [project]{document}page$name,
 // keeps the stacks of objects WITH blocks open, and holds page aliases and extra projects.
-// Projects are seen through THostProjectLinks. What a host needs of the program (folders, links,
-// host class, XML cache) comes in its TMacroHostEnv, handed in by whoever makes it: a host
-// reads nothing of the process.
+// Projects are seen through THostProjectLinks. What a host's runs need of the program (folders,
+// links, host class, XML cache) comes in its TMacroHostEnv, handed in by whoever makes it, so a
+// run reads none of it from the process; the debugger window and the error box still come from
+// the UI bindings.
 #pragma once
 
 #include <cstdint>
