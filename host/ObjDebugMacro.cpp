@@ -4,7 +4,6 @@
 #include <filesystem>
 
 #include "base/core/services/UiServices.h"
-#include "base/core/settings/SysDir.h"
 #include "base/core/text/TextHelpers.h"
 #include "doc/BaseTable.h"
 #include "doc/Project.h"
@@ -49,8 +48,8 @@ const THostProjectLinks& ProjectLinks() {
   return links;
 }
 
-THostProjectLinks Links() {
-  THostProjectLinks links = Bindings().Get<BHostProjectLinks>();
+// The links given, each empty one answered by the project class itself.
+THostProjectLinks CompletedLinks(THostProjectLinks links) {
   const THostProjectLinks& own = ProjectLinks();
   if (!links.IsProject) links.IsProject = own.IsProject;
   if (!links.ProjectOf) links.ProjectOf = own.ProjectOf;
@@ -81,13 +80,25 @@ bool PageFunc(TDataPageBase* page, TMacro* macro, const std::string& name, TVarL
 
 }  // namespace
 
-std::unique_ptr<TObjDebugMacro> TObjDebugMacro::CreateHost() {
-  BObjMacroHostClass::Type factory = Bindings().Get<BObjMacroHostClass>();
-  std::unique_ptr<TObjDebugMacro> host = factory ? factory() : nullptr;
-  return host ? std::move(host) : std::make_unique<TObjDebugMacro>();
+const std::shared_ptr<const TMacroHostEnv>& DefaultMacroHostEnv() {
+  static const std::shared_ptr<const TMacroHostEnv> env = std::make_shared<const TMacroHostEnv>();
+  return env;
 }
 
-TObjDebugMacro::TObjDebugMacro() = default;
+std::unique_ptr<TObjDebugMacro> TObjDebugMacro::CreateHost(std::shared_ptr<const TMacroHostEnv> env) {
+  if (!env) env = DefaultMacroHostEnv();
+  std::unique_ptr<TObjDebugMacro> host = env->HostClass ? env->HostClass(env) : nullptr;
+  return host ? std::move(host) : std::make_unique<TObjDebugMacro>(std::move(env));
+}
+
+TObjDebugMacro::TObjDebugMacro() : TObjDebugMacro(nullptr) {}
+
+TObjDebugMacro::TObjDebugMacro(std::shared_ptr<const TMacroHostEnv> env) { SetEnv(std::move(env)); }
+
+void TObjDebugMacro::SetEnv(std::shared_ptr<const TMacroHostEnv> env) {
+  FEnv = env ? std::move(env) : DefaultMacroHostEnv();
+  FLinks = CompletedLinks(FEnv->Links);
+}
 
 HRESULT TObjDebugMacro::QueryInterface(const TGUID& iid, void** obj) noexcept {
   if (!obj) return E_POINTER;
@@ -132,8 +143,8 @@ void TObjDebugMacro::SetMacro(TMacro* macro) {
 
 void TObjDebugMacro::CreateDefaultMacro() {
   if (FDefaultMacro) return;
-  FDefaultMacro = std::make_unique<TSupperMacro>();
-  FDefaultMacro->SetLibdir(SysDir().System());
+  FDefaultMacro = std::make_unique<TSupperMacro>(FEnv->XmlManager);
+  FDefaultMacro->SetLibdir(FEnv->SystemDir);
   SetMacro(FDefaultMacro.get());
 }
 
@@ -155,7 +166,7 @@ bool TObjDebugMacro::SetObject(TData* object) {
   FAllDoc = nullptr, FDoc = nullptr, FTable = nullptr;
   FCurAllDoc = nullptr, FCurDoc = nullptr, FCurTable = nullptr;
   FAllDocStack.clear(), FDocStack.clear(), FTableStack.clear();
-  const THostProjectLinks links = Links();
+  const THostProjectLinks& links = FLinks;
   auto projectOf = [&](TDoc* doc) -> TData* { return doc && links.ProjectOf ? links.ProjectOf(doc) : nullptr; };
   if (auto* page = ObjectAs<TDataPageBase>(object)) {
     FTable = page;
@@ -287,7 +298,7 @@ TDataPageBase* TObjDebugMacro::PageOfDoc(TDoc* doc, const std::string& name) {
 
 void TObjDebugMacro::DoWith(TMacro&, const std::string& objName, bool& sucess) {
   ParseReference(objName, true);
-  const THostProjectLinks links = Links();
+  const THostProjectLinks& links = FLinks;
   TData* project = ProjectByName();
   TDoc* doc = nullptr;
   if (!FDocName.empty() && project) {
@@ -332,7 +343,7 @@ TDataPageBase* TObjDebugMacro::PageByReference(const std::string& text) {
     return PageOfDoc(CurDoc(), FTableName);
   }
   if (FTableName.empty()) return nullptr;
-  const THostProjectLinks links = Links();
+  const THostProjectLinks& links = FLinks;
   TData* project = FAllDocName.empty() ? CurAllDoc() : ProjectByName();
   TDoc* doc = project && links.DocByName ? links.DocByName(project, FDocName) : nullptr;
   return PageOfDoc(doc, FTableName);
@@ -347,26 +358,27 @@ bool TObjDebugMacro::HostFunc(const std::string& name, TVarList& para, Variant& 
   using T = TObjDebugMacro;
   using E = TMacroFuncEntry<T>;
   static const E kFuncs[] = {
-      {"WORKDIR", 0, 0, [](T&, TVarList&, Variant& v) { v = Variant(SysDir().Work()); }},
-      {"SYSDIR", 0, 0, [](T&, TVarList&, Variant& v) { v = Variant(SysDir().System()); }},
-      {"DBFDIR", 0, 0, [](T&, TVarList&, Variant& v) { v = Variant(SysDir().SysDBF()); }},
-      {"MBDIR", 0, 0, [](T&, TVarList&, Variant& v) { v = Variant(SysDir().MbDef()); }},
-      {"TMPDIR", 0, 0, [](T&, TVarList&, Variant& v) {
+      {"WORKDIR", 0, 0, [](T& h, TVarList&, Variant& v) { v = Variant(h.FEnv->WorkDir); }},
+      {"SYSDIR", 0, 0, [](T& h, TVarList&, Variant& v) { v = Variant(h.FEnv->SystemDir); }},
+      {"DBFDIR", 0, 0, [](T& h, TVarList&, Variant& v) { v = Variant(h.FEnv->DbfDir); }},
+      {"MBDIR", 0, 0, [](T& h, TVarList&, Variant& v) { v = Variant(h.FEnv->TemplateDir); }},
+      {"TMPDIR", 0, 0, [](T& h, TVarList&, Variant& v) {
+         const std::string& folder = h.FEnv->TmpDir;
          std::error_code ec;
-         std::filesystem::create_directories(SysDir().Tmp(), ec);
-         v = Variant(SysDir().Tmp());
+         if (!folder.empty()) std::filesystem::create_directories(folder, ec);
+         v = Variant(folder);
        }},
-      {"JGBDIR", 0, 0, [](T&, TVarList&, Variant& v) { v = Variant(SysDir().Jgb()); }},
+      {"JGBDIR", 0, 0, [](T& h, TVarList&, Variant& v) { v = Variant(h.FEnv->JgbDir); }},
       {"CURRENTTABLE", 0, 0, [](T& h, TVarList&, Variant& v) { v = Variant(h.FTable ? h.FTable->TableName : std::string()); }},
       {"CURRENTTABLENAME", 0, 0, [](T& h, TVarList&, Variant& v) {
          v = Variant(h.FTable ? h.FTable->Head.Name : std::string());
        }},
       {"CURRENTDOC", 0, 0, [](T& h, TVarList&, Variant& v) {
-         const THostProjectLinks links = Links();
+         const THostProjectLinks& links = h.FLinks;
          v = Variant(h.FAllDoc && links.FileName ? links.FileName(h.FAllDoc) : std::string());
        }},
       {"CURRENTGC", 0, 1, [](T& h, TVarList& p, Variant& v) {
-         const THostProjectLinks links = Links();
+         const THostProjectLinks& links = h.FLinks;
          std::string text;
          if (h.FDoc) {
            const bool flag = p.size() == 1 && p[0].AsBoolean();
@@ -385,7 +397,7 @@ bool TObjDebugMacro::HostFunc(const std::string& name, TVarList& para, Variant& 
 void TObjDebugMacro::DoGetFuncValue(TExpress& sender, const std::string& funName, TVarList& para,
                                     Variant& value, bool& exist) {
   exist = false;
-  const THostProjectLinks links = Links();
+  const THostProjectLinks& links = FLinks;
   if (TDataPageBase* page = PageByReference(funName)) exist = PageFunc(page, FMacro, FVarName, para, value);
   const std::string name = FVarName;
   if (!exist)

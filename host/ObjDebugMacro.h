@@ -3,7 +3,10 @@
 // about names the language does not know (values and functions of pages, documents and
 // projects, the program's folders), resolves references of the form [project]{document}page$name,
 // keeps the stacks of objects WITH blocks open, and holds page aliases and extra projects.
-// Projects are seen through THostProjectLinks, which the project layer binds.
+// Projects are seen through THostProjectLinks. What a host's runs need of the program (folders,
+// links, host class, XML cache) comes in its TMacroHostEnv, handed in by whoever makes it, so a
+// run reads none of it from the process; the debugger window and the error box still come from
+// the UI bindings.
 #pragma once
 
 #include <cstdint>
@@ -15,6 +18,7 @@
 
 #include "doc/DataPage.h"
 #include "doc/Doc.h"
+#include "macro/funcs/XmlManager.h"
 #include "macro/lang/Macro.h"
 #include "platform/Bindings.h"
 #include "platform/ClassInfo.h"
@@ -33,7 +37,8 @@ struct THostProjectLinks {
   std::function<bool(TDoc*, const std::string&, TVarList&, Variant&)> DocFunc;
   std::function<bool(TData* project, const std::string&, TVarList&, Variant&)> ProjectFunc;
 };
-// The links the project layer binds; by default every link is left empty.
+// The links the project layer binds, which a host environment filled from the process takes; by
+// default every link is left empty.
 struct BHostProjectLinks {
   using Type = THostProjectLinks;
   static constexpr std::string_view Name = "HostProjectLinks";
@@ -68,14 +73,43 @@ struct BDebugFormFactory {
 };
 
 class TObjDebugMacro;
+struct TMacroHostEnv;
+// Makes a new host of a class with the environment it is handed.
+using TMacroHostClass = std::function<std::unique_ptr<TObjDebugMacro>(std::shared_ptr<const TMacroHostEnv>)>;
 // ObjMacroHostClass, the class of every macro host the program makes (TObjDebugMacro::CreateHost):
 // the start-up binds the shell's host class; while nothing is bound hosts are plain
-// TObjDebugMacro.
+// TObjDebugMacro. Read where a host environment is filled from the process
+// (host/MacroHostEnvStores.h), never by a host.
 struct BObjMacroHostClass {
-  using Type = std::function<std::unique_ptr<TObjDebugMacro>()>;
+  using Type = TMacroHostClass;
   static constexpr std::string_view Name = "ObjMacroHostClass";
   static Type Default() { return {}; }
 };
+
+// What a macro host works from beyond the objects it binds: the program's folders its folder
+// functions answer (WORKDIR, SYSDIR, DBFDIR, MBDIR, TMPDIR, JGBDIR), the links to projects, the
+// class of the hosts made with it, and the XML cache of the interpreters it makes. Whoever makes
+// a host hands one in: the places that start an operation fill it from the process once
+// (MacroHostEnvFromProcess) and hand it down, a print through its print environment. The
+// default value has no folders, the project class's own links, the plain host class, and no
+// cache (an interpreter then finds the process's on its first XML function).
+struct TMacroHostEnv {
+  std::string WorkDir;      // WORKDIR
+  std::string SystemDir;    // SYSDIR; the library folder of the interpreters a host makes
+  std::string DbfDir;       // DBFDIR
+  std::string TemplateDir;  // MBDIR
+  std::string TmpDir;       // TMPDIR, made when asked for
+  std::string JgbDir;       // JGBDIR
+  // Links left empty are answered by the project class (TAllDoc) itself.
+  THostProjectLinks Links;
+  // Makes the hosts of CreateHost; none: plain TObjDebugMacro.
+  TMacroHostClass HostClass;
+  // The XML cache of the interpreters a host makes; none: the process's, found when first used.
+  ComPtr<IXmlManager> XmlManager;
+};
+
+// The one shared environment of built-in defaults (never null).
+const std::shared_ptr<const TMacroHostEnv>& DefaultMacroHostEnv();
 
 // A macro host seen as an interface: its one operation answers the host's bound interpreter.
 class IObjectMacro : public virtual IInterface {
@@ -95,10 +129,10 @@ class TObjDebugMacro : public TObject, public IObjectMacro {
 public:
   using TGetFuncValueEvent =
       std::function<void(TMacro* sender, const std::string& funName, TVarList& para, Variant& value, bool& exist)>;
-  // Makes a new host of the class every host of the program is created as.
-  using THostFactory = std::function<std::unique_ptr<TObjDebugMacro>()>;
-
+  // A host with the built-in environment (DefaultMacroHostEnv).
   TObjDebugMacro();
+  // A host working from `env` (null: the built-in one).
+  explicit TObjDebugMacro(std::shared_ptr<const TMacroHostEnv> env);
   virtual ~TObjDebugMacro();
   TObjDebugMacro(const TObjDebugMacro&) = delete;
   TObjDebugMacro& operator=(const TObjDebugMacro&) = delete;
@@ -132,14 +166,22 @@ public:
   TMacro* Macro() const noexcept { return FMacro; }
   // Binds the interpreter (not owned) and routes its events to this host.
   void SetMacro(TMacro* macro);
-  // Makes the host's own interpreter (the fullest, TSupperMacro), once.
+  // Makes the host's own interpreter (the fullest, TSupperMacro, with the environment's system
+  // folder as library folder and its XML cache), once.
   void CreateDefaultMacro();
 
+  // -- Environment ------------------------------------------------------------------------------
+  const TMacroHostEnv& Env() const noexcept { return *FEnv; }
+  const std::shared_ptr<const TMacroHostEnv>& SharedEnv() const noexcept { return FEnv; }
+  // Works from `env` from now on (null: the built-in one); an interpreter made already keeps
+  // its library folder.
+  void SetEnv(std::shared_ptr<const TMacroHostEnv> env);
+
   // -- The host class ----------------------------------------------------------------------------
-  // A new host of the class ObjMacroHostClass names (the shell's host class, bound by the
-  // start-up), else a plain TObjDebugMacro; without interpreter (creators call
-  // CreateDefaultMacro or set one).
-  static std::unique_ptr<TObjDebugMacro> CreateHost();
+  // A new host of the environment's host class (the shell's host class, as the start-up bound
+  // it), else a plain TObjDebugMacro, working from `env` (null: the built-in one); without
+  // interpreter (creators call CreateDefaultMacro or set one).
+  static std::unique_ptr<TObjDebugMacro> CreateHost(std::shared_ptr<const TMacroHostEnv> env);
   // Replaces the libraries with the file and calls its "Initial" when it has one.
   bool SetLibary(const std::string& fileName);
   // Lends this host's resolver: the upper-cased name through DoGetFuncValue.
@@ -199,6 +241,8 @@ protected:
   void ArmBreakpoints();
   bool Running() const noexcept { return FMacro && FMacro->Runing(); }
 
+  std::shared_ptr<const TMacroHostEnv> FEnv;
+  THostProjectLinks FLinks;  // the environment's links, each empty one the project class's own
   TMacro* FMacro = nullptr;
   std::unique_ptr<TMacro> FDefaultMacro;
   std::unique_ptr<IDebugForm> FDebugForm;

@@ -419,9 +419,9 @@ bool TMDIChildBaseForm::RunUserEvents(TBaseTable* table, int32_t oddKind, std::s
     matched = true;
     bool ok = false;
     if (ObjMacroHost && ObjMacroHost->Macro()) {
-      // A host of the program's class with a copy of the object host's code, the table as its
-      // object; it goes with the call.
-      std::unique_ptr<TObjDebugMacro> host = TObjDebugMacro::CreateHost();
+      // A host of the program's class with the object host's environment and a copy of its
+      // code, the table as its object; it goes with the call.
+      std::unique_ptr<TObjDebugMacro> host = TObjDebugMacro::CreateHost(ObjMacroHost->SharedEnv());
       if (!host->Macro()) host->CreateDefaultMacro();
       host->Macro()->AssignFrom(*ObjMacroHost->Macro());
       host->SetObject(table);

@@ -6,11 +6,14 @@
 #include "shell/SourceDebugFormZivFiler.h"
 
 void RegisterAppMacroHost(TBindings& bindings) {
-  bindings.Bind<BObjMacroHostClass>([] { return std::make_unique<TSourceDebugForm>(); });
+  bindings.Bind<BObjMacroHostClass>(
+      [](std::shared_ptr<const TMacroHostEnv> env) { return std::make_unique<TSourceDebugForm>(std::move(env)); });
 }
 
 void RegisterZivFilerMacroHost(TBindings& bindings) {
-  bindings.Bind<BObjMacroHostClass>([] { return std::make_unique<TSourceDebugFormZivFiler>(); });
+  bindings.Bind<BObjMacroHostClass>([](std::shared_ptr<const TMacroHostEnv> env) {
+    return std::make_unique<TSourceDebugFormZivFiler>(std::move(env));
+  });
 }
 
 void RegisterShellPages() {

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "base/core/services/UiServices.h"
-#include "base/core/settings/SysDir.h"
 #include "base/core/settings/SysIni.h"
 #include "base/core/streams/FileStream.h"
 #include "base/core/streams/MemoryStreams.h"
@@ -13,9 +12,9 @@
 #include "platform/DateTime.h"
 #include "shell/HostFuncTable_p.h"
 
-TSourceDebugForm::TSourceDebugForm() {
-  auto own = std::make_unique<TSupperMacro>();
-  own->SetLibdir(SysDir().System());
+TSourceDebugForm::TSourceDebugForm(std::shared_ptr<const TMacroHostEnv> env) : TObjDebugMacro(std::move(env)) {
+  auto own = std::make_unique<TSupperMacro>(Env().XmlManager);
+  own->SetLibdir(Env().SystemDir);
   FDefaultMacro = std::move(own);
   SetMacro(FDefaultMacro.get());
   AddAlias("SYSGLOBE", GlobalEnvPage());

@@ -5,9 +5,9 @@
 // parts, extra projects kept for one run, printing a page, main-window calls, and the clipboard
 // table that reads a pasted spreadsheet range and classifies its columns.
 //
-// Every host of the program is made through the host class (TObjDebugMacro::CreateHost), which
-// RegisterAppMacroHost sets to this class; the product's start-up replaces it by
-// TSourceDebugFormZivFiler (ShellModule.h).
+// Every host of the program is made through the host class of its environment
+// (TObjDebugMacro::CreateHost), which RegisterAppMacroHost binds to this class; the product's
+// start-up replaces it by TSourceDebugFormZivFiler (ShellModule.h).
 //
 // Macros of opened projects and templates run with these functions, file writes included: only
 // trusted project and template files should be opened.
@@ -28,10 +28,11 @@ class TSjDoc;
 
 class TSourceDebugForm : public TObjDebugMacro {
 public:
-  // Makes its own interpreter (the fullest one, library folder = the system folder) the host's
-  // interpreter, registers the alias SYSGLOBE for the global environment page (when it exists),
-  // and starts with functions enabled and an empty clipboard table.
-  TSourceDebugForm();
+  // Works from `env` (null: the built-in one; see TMacroHostEnv). Makes its own interpreter (the
+  // fullest one, library folder = the environment's system folder, with its XML cache) the
+  // host's interpreter, registers the alias SYSGLOBE for the global environment page (when it
+  // exists), and starts with functions enabled and an empty clipboard table.
+  explicit TSourceDebugForm(std::shared_ptr<const TMacroHostEnv> env);
   // Frees the extra projects it loaded, the clipboard table and its interpreter.
   ~TSourceDebugForm() override;
 

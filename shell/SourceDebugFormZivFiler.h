@@ -15,5 +15,6 @@
 
 class TSourceDebugFormZivFiler : public TSourceDebugForm {
 public:
+  using TSourceDebugForm::TSourceDebugForm;
   bool GetExtFunc(TMacro* sender, const std::string& funName, TVarList& para, Variant& value) override;
 };

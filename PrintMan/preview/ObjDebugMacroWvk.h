@@ -9,7 +9,7 @@
 
 class TObjDebugMacro_Wvk : public TObjDebugMacro {
 public:
-  TObjDebugMacro_Wvk() = default;
+  using TObjDebugMacro::TObjDebugMacro;
   // The inherited error report, then "表格定义错误，请用打印预览重新定义！".
   void DoMacError(TMacro& sender) override;
   // The inherited behaviour.

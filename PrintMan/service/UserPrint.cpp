@@ -77,12 +77,12 @@ std::string NameWithoutFolderAndExt(const std::string& file) {
 
 // Runs "GetPrintData"(element, False) of the report's macro against the page. Answers the data
 // text of the element when the function answered true; fills `error` when it failed.
-std::string RunGetPrintData(const printman::TUserDefReportBase& report, TDataPageBase* page,
-                            const std::string& systemDir, std::string& error) {
+std::string RunGetPrintData(const printman::TUserDefReportBase& report, TDataPageBase* page, const TPrintEnv& env,
+                            std::string& error) {
   // The macro outlives the host, which lets go of it when it goes.
-  TSupperMacro macro;
-  std::unique_ptr<TObjDebugMacro> host = TObjDebugMacro::CreateHost();
-  macro.SetLibdir(systemDir);
+  TSupperMacro macro(env.MacroHost ? env.MacroHost->XmlManager : ComPtr<IXmlManager>());
+  std::unique_ptr<TObjDebugMacro> host = TObjDebugMacro::CreateHost(env.MacroHost);
+  macro.SetLibdir(env.SystemDir);
   macro.SetMacros(report.MacroList());
   if (macro.ErrorNum() != 0) {
     error = macro.ErrorMessage();
@@ -349,7 +349,7 @@ TOwnedPtr<TPrintTableBase> TUserPrint::CreateReportFileTable(const std::string& 
     else if (report.MacroList().empty())
       error = kMsgNoDataSource + reportFile;
     else
-      data = RunGetPrintData(report, page, FEnv->SystemDir, error);
+      data = RunGetPrintData(report, page, *FEnv, error);
   } catch (const Exception& e) {
     data.clear();
     error = e.what();

@@ -133,7 +133,7 @@ std::string CreatePrintSource(TBaseTable* tbl, const TUserDefReportBase& report,
 }
 
 void TPrintDataSourceBase::CreateEngine() {
-  FPrintSourceMac = TObjDebugMacro::CreateHost();
+  FPrintSourceMac = TObjDebugMacro::CreateHost(FEnv ? FEnv->MacroHost : nullptr);
   FPrintSourceMac->CreateDefaultMacro();
   FPrintSourceMac->Macro()->ClearLib();
 }

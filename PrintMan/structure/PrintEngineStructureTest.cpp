@@ -195,6 +195,11 @@ TEST(PrintStructure, TheCheckFailsOnAPlantedRead) {
        "what fills the print environment from the stores"},
       {"PrintMan/preview/PreviewModel.cpp", "#include \"print/devices/PrintEnvStores.h\"",
        "the header of what fills the print environment from the stores"},
+      {"PrintMan/sources/PrintDataSource.cpp",
+       "  FPrintSourceMac = TObjDebugMacro::CreateHost(MacroHostEnvFromProcess());",
+       "what fills a macro host's environment from the process"},
+      {"print/tables/PrintTable.cpp", "#include \"host/MacroHostEnvStores.h\"",
+       "what fills a macro host's environment from the process"},
   };
   for (const Case& c : cases) {
     const std::string text = FileText(root / c.File);

@@ -21,6 +21,8 @@ inline constexpr TForbiddenUse kForbidden[] = {
     {R"((^|[^>.:\w])ProcessPendingEvents\s*\(\s*\))", "the process's event pump"},
     {R"(\b(PrintEnvFromStores|PageSetupFileName|ShowPrintFailureBox)\s*\()", "what fills the print environment from the stores"},
     {R"(#\s*include\s*"print/devices/PrintEnvStores\.h")", "the header of what fills the print environment from the stores"},
+    {R"(\bMacroHostEnvFromProcess\s*\(|#\s*include\s*"host/MacroHostEnvStores\.h")",
+     "what fills a macro host's environment from the process"},
     {R"((^|[=(,;{}]|return)\s*ProcessBatchRequest\s*\()", "the edge"},
     {R"(\b(WholeViewActive|RebuildWholeView|WholeViewRows|CurrentDefAttribs|TickedReportRows)\s*\()", "the dialog"},
     {R"(\b(IBatchSelection|TPrintSelect)\b)", "the dialog"},

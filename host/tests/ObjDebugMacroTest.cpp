@@ -7,9 +7,11 @@
 #include <utility>
 #include <vector>
 
+#include "base/core/settings/SysDir.h"
 #include "doc/BaseTable.h"
 #include "doc/MemoManager.h"
 #include "doc/tests/DocTestSupport.h"
+#include "host/MacroHostEnvStores.h"
 #include "testsupport/RecordingUiServices.h"
 #include "testsupport/TestBindings.h"
 #include "testsupport/TestFolders.h"
@@ -53,9 +55,12 @@ struct World {
     links.SysDoc = [](TData* p) -> TDoc* { return &static_cast<TFakeProject*>(p)->System; };
     links.DocName = [this](TDoc* d) { return std::string(d == &doc ? "单位工程" : "其它"); };
     links.DocNameID = [](TData*, TDoc*, bool) { return std::string("KEY-1"); };
-    Bindings().Bind<BHostProjectLinks>(links);
+    auto env = std::make_shared<TMacroHostEnv>();
+    env->Links = links;
+    Env = std::move(env);
   }
-  ~World() { Bindings().Unbind<BHostProjectLinks>(); }
+  // The environment of the hosts that see this world.
+  std::shared_ptr<const TMacroHostEnv> Env;
   static TValuePage* Add(TTestDoc& d, const std::string& name) {
     auto page = std::make_unique<TValuePage>(&d);
     page->TableName = name;
@@ -97,7 +102,7 @@ TEST(ObjHost, ReferencesAreTakenApart) {
 TEST(ObjHost, WithPushesWhatItFinds) {
   World w;
   TMacro m;
-  TObjDebugMacro host;
+  TObjDebugMacro host(w.Env);
   host.SetMacro(&m);
   ASSERT_TRUE(host.SetObject(w.t));
   EXPECT_EQ(host.OriDoc(), &w.doc);
@@ -122,7 +127,7 @@ TEST(ObjHost, WithPushesWhatItFinds) {
 TEST(ObjHost, AliasesAndStackRemoval) {
   World w;
   TMacro m;
-  TObjDebugMacro host;
+  TObjDebugMacro host(w.Env);
   host.SetMacro(&m);
   host.SetObject(&w.doc);
   TValuePage alias(&w.other);
@@ -147,7 +152,7 @@ TEST(ObjHost, AliasesAndStackRemoval) {
 TEST(ObjHost, HostNamesAndExtensionFunctions) {
   World w;
   TMacro m;
-  TObjDebugMacro host;
+  TObjDebugMacro host(w.Env);
   host.SetMacro(&m);
   host.SetObject(nullptr);
   EXPECT_EQ(RunF(host, m, {"FUNCTION F()", "RETURN CURRENTGC()"}).AsString(), "");
@@ -166,6 +171,57 @@ TEST(ObjHost, HostNamesAndExtensionFunctions) {
   // The current page's own functions come first.
   EXPECT_EQ(RunF(host, m, {"FUNCTION F()", "SETVIEWRATE(150)", "RETURN 1"}).AsInteger(), 1);
   EXPECT_EQ(w.t->GetViewRate(), 150);
+}
+
+// The folder functions answer the environment's folders (TMPDIR makes its folder), and the
+// host's own interpreter takes its system folder as library folder.
+TEST(ObjHost, FolderFunctionsAnswerTheEnvironment) {
+  testing_support::TempFolder dir;
+  auto env = std::make_shared<TMacroHostEnv>();
+  env->WorkDir = "/w/", env->SystemDir = "/s/", env->DbfDir = "/d/", env->TemplateDir = "/m/", env->JgbDir = "/j/";
+  env->TmpDir = dir.Path() + "/tmp/";
+  TMacro m;
+  TObjDebugMacro host(env);
+  host.SetMacro(&m);
+  EXPECT_EQ(RunF(host, m, {"FUNCTION F()", "RETURN WORKDIR() + SYSDIR() + DBFDIR() + MBDIR() + JGBDIR()"}).AsString(),
+            "/w//s//d//m//j/");
+  EXPECT_EQ(RunF(host, m, {"FUNCTION F()", "RETURN TMPDIR()"}).AsString(), env->TmpDir);
+  EXPECT_TRUE(std::filesystem::is_directory(env->TmpDir));
+  host.SetMacro(nullptr);
+  host.CreateDefaultMacro();
+  EXPECT_EQ(host.Macro()->Libdir(), "/s/");
+  // The built-in environment has no folders.
+  TObjDebugMacro plain;
+  plain.SetMacro(&m);
+  EXPECT_EQ(RunF(plain, m, {"FUNCTION F()", "RETURN SYSDIR() + \"|\" + TMPDIR()"}).AsString(), "|");
+}
+
+// What the places that start an operation hand their hosts: the program's folders, and the links,
+// host class and XML cache the process has, read once.
+TEST(ObjHost, TheProcessEnvironmentTakesTheFoldersAndTheBoundSlots) {
+  THostProjectLinks links;
+  links.DocName = [](TDoc*) { return std::string("bound"); };
+  Bindings().Bind<BHostProjectLinks>(links);
+  int made = 0;
+  Bindings().Bind<BObjMacroHostClass>([&made](std::shared_ptr<const TMacroHostEnv> e) {
+    ++made;
+    return std::make_unique<TObjDebugMacro>(std::move(e));
+  });
+  const std::shared_ptr<const TMacroHostEnv> env = MacroHostEnvFromProcess();
+  EXPECT_EQ(env->WorkDir, SysDir().Work());
+  EXPECT_EQ(env->SystemDir, SysDir().System());
+  EXPECT_EQ(env->DbfDir, SysDir().SysDBF());
+  EXPECT_EQ(env->TemplateDir, SysDir().MbDef());
+  EXPECT_EQ(env->JgbDir, SysDir().Jgb());
+  EXPECT_EQ(env->TmpDir, SysDir().Tmp());
+  ASSERT_TRUE(env->Links.DocName);
+  EXPECT_EQ(env->Links.DocName(nullptr), "bound");
+  EXPECT_EQ(env->XmlManager.Get(), ResolveXmlManager().Get());
+  std::unique_ptr<TObjDebugMacro> host = TObjDebugMacro::CreateHost(env);
+  EXPECT_EQ(made, 1);
+  EXPECT_EQ(&host->Env(), env.get());
+  host->CreateDefaultMacro();
+  EXPECT_EQ(host->Macro()->Libdir(), SysDir().System());
 }
 
 TEST(ObjHost, PagesWithoutAViewAnswerTheirFunctions) {
@@ -191,7 +247,7 @@ TEST(ObjHost, RunMacroSetObjectAndLibraries) {
   World w;
   TMacro m;
   TMacro fresh;  // outlives the host, which lets go of its interpreter when it goes
-  TObjDebugMacro host;
+  TObjDebugMacro host(w.Env);
   host.SetMacro(&m);
   m.SetMacros({"FUNCTION ONE()", "RETURN 1", "FUNCTION ZERO()", "RETURN 0", "FUNCTION NONE()", "X := 1"});
   EXPECT_FALSE(host.RunMacro("ONE"));
@@ -248,8 +304,8 @@ TEST(ObjHost, AsIObjectMacroItAnswersItsInterpreter) {
   EXPECT_EQ(host.ClassName(), "TObjDebugMacro");
 }
 
-// ObjMacroHostClass chooses the class of every host CreateHost makes; unbound, it is the plain
-// host, with no interpreter until its creator gives it one.
+// The environment's host class chooses the class of every host CreateHost makes; without one it
+// is the plain host, with no interpreter until its creator gives it one.
 TEST(ObjHost, ObjMacroHostClassChoosesTheClassOfNewHosts) {
   struct TOwnHost : TObjDebugMacro {
     bool GetExtFunc(TMacro*, const std::string& name, TVarList&, Variant& value) override {
@@ -257,13 +313,19 @@ TEST(ObjHost, ObjMacroHostClassChoosesTheClassOfNewHosts) {
       return true;
     }
   };
-  std::unique_ptr<TObjDebugMacro> plain = TObjDebugMacro::CreateHost();
+  std::unique_ptr<TObjDebugMacro> plain = TObjDebugMacro::CreateHost(nullptr);
   ASSERT_NE(plain, nullptr);
   EXPECT_EQ(dynamic_cast<TOwnHost*>(plain.get()), nullptr);
   EXPECT_EQ(plain->Macro(), nullptr);
-  Bindings().Bind<BObjMacroHostClass>([] { return std::make_unique<TOwnHost>(); });
-  std::unique_ptr<TObjDebugMacro> own = TObjDebugMacro::CreateHost();
+  auto env = std::make_shared<TMacroHostEnv>();
+  env->HostClass = [](std::shared_ptr<const TMacroHostEnv> e) {
+    auto host = std::make_unique<TOwnHost>();
+    host->SetEnv(std::move(e));
+    return host;
+  };
+  std::unique_ptr<TObjDebugMacro> own = TObjDebugMacro::CreateHost(env);
   ASSERT_NE(dynamic_cast<TOwnHost*>(own.get()), nullptr);
+  EXPECT_EQ(&own->Env(), env.get());  // the new host works from the environment it was made with
   own->CreateDefaultMacro();
   ComPtr<IObjectMacro> intf(static_cast<IObjectMacro*>(own.get()));
   EXPECT_EQ(intf->GetMacro(), own->Macro());

@@ -13,8 +13,11 @@ const TMacroFuncTable<TSupperMacro>& SupperFuncTable() {
 
 }  // namespace
 
-TSupperMacro::TSupperMacro() {
-  XmlMan = ResolveXmlManager();
+TSupperMacro::TSupperMacro(ComPtr<IXmlManager> xmlManager) : FXmlMan(std::move(xmlManager)) {}
+
+IXmlManager& TSupperMacro::XmlMan() {
+  if (!FXmlMan) FXmlMan = ResolveXmlManager();
+  return *FXmlMan;
 }
 
 TSupperMacro::~TSupperMacro() = default;

@@ -13,9 +13,10 @@
 
 class TSupperMacro : public TAdvMacro {
 public:
-  // Constructs the base, then resolves the XML cache from the service container (registering
-  // it first when this is the first interpreter of the process).
-  TSupperMacro();
+  // Constructs the base with the XML cache its owner hands in; without one, the process's cache
+  // is found in the service container when an XML function first needs it (a page's
+  // interpreter, made by the thousand in a load, mostly never does).
+  explicit TSupperMacro(ComPtr<IXmlManager> xmlManager = {});
   ~TSupperMacro() override;
 
   // The base's functions first; then the libraries of this interpreter, by name and argument
@@ -32,8 +33,14 @@ public:
   DISPPARAMS DispParams;
   // What a failing late-bound call reported; zeroed before each call.
   EXCEPINFO ExcepInfo;
-  // The process-wide XML cache, held for the interpreter's life.
-  ComPtr<IXmlManager> XmlMan;
+  // The XML cache of the XML functions: the one handed in, else the process's (resolved once,
+  // then held for the interpreter's life).
+  IXmlManager& XmlMan();
+  // Hands in the XML cache from now on; none: the process's, when first needed.
+  void SetXmlMan(ComPtr<IXmlManager> xmlManager) { FXmlMan = std::move(xmlManager); }
+
+private:
+  ComPtr<IXmlManager> FXmlMan;
 };
 
 // Packs the files (names or wildcard masks, "\" or "/" separated) into the zip file, which is

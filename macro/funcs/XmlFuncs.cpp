@@ -166,20 +166,20 @@ void XmlOpenDataNode(TSupperMacro&, TVarList& args, Variant& result) {
 }
 
 void XmlOpenDocEx(TSupperMacro& m, TVarList& args, Variant& result) {
-  result = ToVariant(m.XmlMan->OpenDoc(args[0].AsString()));
+  result = ToVariant(m.XmlMan().OpenDoc(args[0].AsString()));
 }
 
 void XmlOpenDataNodeEx(TSupperMacro& m, TVarList& args, Variant& result) {
-  result = ToVariant(m.XmlMan->OpenDataNode(args[0].AsString()));
+  result = ToVariant(m.XmlMan().OpenDataNode(args[0].AsString()));
 }
 
 void XmlReleaseDoc(TSupperMacro& m, TVarList& args, Variant& result) {
-  m.XmlMan->ReleaseDoc(NodeOrEmpty(args[0]));
+  m.XmlMan().ReleaseDoc(NodeOrEmpty(args[0]));
   result = Variant(true);
 }
 
 void XmlReleaseDocAll(TSupperMacro& m, TVarList&, Variant& result) {
-  m.XmlMan->ReleaseAll();
+  m.XmlMan().ReleaseAll();
   result = Variant(true);
 }
 

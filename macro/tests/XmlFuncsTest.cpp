@@ -13,8 +13,8 @@ std::string XmlQuoted(const std::string& s) { return "\"" + s + "\""; }
 // Each test starts and ends with an empty cache.
 class XmlFuncs : public ::testing::Test {
 protected:
-  void SetUp() override { r.Macro.XmlMan->ReleaseAll(); }
-  void TearDown() override { r.Macro.XmlMan->ReleaseAll(); }
+  void SetUp() override { r.Macro.XmlMan().ReleaseAll(); }
+  void TearDown() override { r.Macro.XmlMan().ReleaseAll(); }
   TSupperRun r;
   TempFolder dir;
 };

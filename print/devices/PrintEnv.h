@@ -20,6 +20,7 @@
 namespace printman {
 struct TPrintDataSourceClass;
 }
+struct TMacroHostEnv;
 
 // The print-definition manager of the report resources: maps a report macro file's name to
 // its real path. It registers itself in the service container; whoever fills a print
@@ -83,6 +84,10 @@ struct TPrintEnv {
   // Lets the windows handle what queued up while a long write keeps the thread busy; none:
   // nothing.
   std::function<void()> HandleEvents;
+  // What the macro hosts of the print's tables and data sources work from (host/ObjDebugMacro.h):
+  // the folders their macros ask for, the host class, the XML cache; none: the hosts' built-in
+  // environment.
+  std::shared_ptr<const TMacroHostEnv> MacroHost;
 
   // The file `templateFile` is read from.
   std::string ReportFile(const std::string& templateFile) const {

@@ -8,6 +8,7 @@
 #include "base/core/services/WindsorContainer.h"
 #include "base/core/settings/SysDir.h"
 #include "base/core/settings/SysIni.h"
+#include "host/MacroHostEnvStores.h"
 #include "platform/Bindings.h"
 #include "print/devices/ExcelServer.h"
 #include "print/devices/PageInfo.h"
@@ -98,5 +99,6 @@ std::shared_ptr<const TPrintEnv> PrintEnvFromStores() {
   };
   env->Warn = [](const std::string& text) { WarningBoxService()->ShowWarningMsg(text, 0); };
   env->HandleEvents = ProcessEventPump();
+  env->MacroHost = MacroHostEnvFromProcess();
   return env;
 }

@@ -60,6 +60,8 @@ TGenGridPrintTbl::TGenGridPrintTbl(TDoc* doc)
 
 void TGenGridPrintTbl::SetPrintEnv(std::shared_ptr<const TPrintEnv> env) {
   TPrintTableBase::SetPrintEnv(std::move(env));
+  FObjMacro->SetEnv(PrintEnv().MacroHost);
+  FMacro->SetXmlMan(FObjMacro->Env().XmlManager);
   if (PrintEnv().SystemDir == FLibraryDir) return;
   FLibraryDir = PrintEnv().SystemDir;
   FMacro->SetLibdir(FLibraryDir);

@@ -110,6 +110,8 @@ TPrintTable::TPrintTable(TDoc* doc)
 void TPrintTable::SetPrintEnv(std::shared_ptr<const TPrintEnv> env) {
   TPrintTableBase::SetPrintEnv(std::move(env));
   const TPrintEnv& e = PrintEnv();
+  FObjMacro->SetEnv(e.MacroHost);
+  FPrintMacro->SetXmlMan(FObjMacro->Env().XmlManager);
   SysBtJz = e.Settings.TableFooter;
   FAutoSaveTitle = e.Settings.AutoSaveTitle;
   // The library is taken once per system folder: macros a print definition added later stay.

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/core/services/UiServices.h"
+#include "host/MacroHostEnvStores.h"
 #include "shell/SourceDebugForm.h"
 
 namespace {
@@ -60,7 +61,7 @@ double gHostSeconds = 0, gFloorSeconds = 0;
 
 void BM_ClipFormAndAnsysThroughInterpreter(benchmark::State& state) {
   Bindings().Bind<BClipboard>(std::make_shared<TFixedClipboard>());
-  TSourceDebugForm host;
+  TSourceDebugForm host(MacroHostEnvFromProcess());
   host.Macro()->SetMacros({"FUNCTION F()", "OK := CLIPFORMTABLE()", "OK := CLIPANSYSTABLE()",
                            "RETURN CLIPROWCOUNT() * 100 + CLIPCOLCOUNT()"});
   for (auto _ : state) {

@@ -7,6 +7,7 @@
 #include "base/core/records/PacketSwitches.h"
 #include "base/core/settings/SysIni.h"
 #include "doc/GlobleEnv.h"
+#include "host/MacroHostEnvStores.h"
 #include "shell/ShellModule.h"
 #include "shell/SourceDebugFormZivFiler.h"
 #include "shell/ViewMessages.h"
@@ -95,7 +96,7 @@ protected:
   TempUserFolders User;
   TempFolder Dir;
   std::unique_ptr<TSjDoc> Project;
-  TSourceDebugForm Host;
+  TSourceDebugForm Host{MacroHostEnvFromProcess()};
   std::shared_ptr<TRecordingMessageBox> Box = BindNew<BMessageBox, TRecordingMessageBox>();
 };
 
@@ -120,7 +121,7 @@ TEST_F(AppMacroHostTest, DeleteTableSparesTheBoundPageAndTellsTheViews) {
   EXPECT_EQ(view.Msgs[0].LParam, 0) << "a table without a live ID is sent as none, never as a pointer";
 
   // Without a current document the name goes on to the base host, which knows nothing of it.
-  TSourceDebugForm unbound;
+  TSourceDebugForm unbound(MacroHostEnvFromProcess());
   EXPECT_FALSE(Eval(unbound, "DELETETABLE(\"T2\")").Ok);
 }
 
@@ -265,7 +266,7 @@ TEST_F(AppMacroHostTest, PagesAndDocumentsOfTheBinding) {
   EXPECT_EQ(Eval(Host, "CURRENTTYPE()").Result, "外壳测试表");
   static_cast<TBaseTable*>(Doc(0)->TableByName("T1"))->SetOwnerTable(t3);
   EXPECT_EQ(Eval(Host, "OWNERTABLE()").Result, "T3");
-  TSourceDebugForm unbound;
+  TSourceDebugForm unbound(MacroHostEnvFromProcess());
   EXPECT_EQ(Eval(unbound, "OWNERTABLE()").Result, "");
   EXPECT_EQ(Eval(unbound, "CURRENTGCID()").Result, "");
   EXPECT_EQ(Eval(unbound, "CURRENTTYPE()").Result, "");
@@ -305,7 +306,7 @@ TEST_F(AppMacroHostTest, ViewMessagesCarryNumbers) {
     }
     EXPECT_EQ(msgs[0].Text, c.Text) << c.Expression;
   }
-  TSourceDebugForm unbound;
+  TSourceDebugForm unbound(MacroHostEnvFromProcess());
   EXPECT_EQ(Eval(unbound, "SHOWPAGE(\"T2\")").Result, "False");
 }
 
@@ -335,7 +336,7 @@ TEST(AppMacroHostDeathTest, PrintTableWithoutPrintServiceIsARunTimeError) {
       {
         InitShellTests();
         auto project = ThreeDocProject();
-        TSourceDebugForm host;
+        TSourceDebugForm host(MacroHostEnvFromProcess());
         host.SetObject(project->DocByIndex(0)->TableByName("T1"));
         TRun run = Eval(host, "PRINTTABLE(\"def\")");
         const bool raised = !run.Ok && run.Error.find("打印服务未注册") != std::string::npos;
@@ -357,7 +358,7 @@ TEST_F(AppMacroHostTest, TemplatesAndPageMacros) {
   WriteTextFile(mas, "FUNCTION AFTERCHANGEMACRO()\r\nRETURN 1\r\n");
   EXPECT_EQ(Eval(Host, "LOADTABLEMACRO(\"" + mas + "\")").Result, "True");
   EXPECT_EQ(Eval(Host, "UPDATETABLEMACRO()").Result, "True");
-  TSourceDebugForm unbound;
+  TSourceDebugForm unbound(MacroHostEnvFromProcess());
   EXPECT_EQ(Eval(unbound, "LOADTABLEMACRO(\"" + mas + "\")").Result, "False");
   EXPECT_EQ(Eval(unbound, "UPDATETABLEMACRO()").Result, "False");
 }
@@ -423,7 +424,7 @@ TEST_F(AppMacroHostTest, MainWindowCalls) {
 // -- The product's host -------------------------------------------------------------------------
 
 TEST_F(AppMacroHostTest, ProductHostFunctions) {
-  TSourceDebugFormZivFiler host;
+  TSourceDebugFormZivFiler host(MacroHostEnvFromProcess());
   EXPECT_EQ(Eval(host, "HAVEOPENPROJECTED()").Result, "False") << "no main-form object";
   TFakeMainForm form;
   Bindings().Bind<BMainFormIntf>(&form);
@@ -440,7 +441,7 @@ TEST_F(AppMacroHostTest, ProductHostFunctions) {
   EXPECT_FALSE(PacketSwitches.XmlNoDefault);
   EXPECT_FALSE(Eval(host, "SETXMLNODEFAULT(1, 2)").Ok) << "two arguments: an unknown function";
   EXPECT_FALSE(PacketSwitches.XmlNoDefault);
-  TSourceDebugForm base;
+  TSourceDebugForm base(MacroHostEnvFromProcess());
   EXPECT_FALSE(Eval(base, "SETXMLNODEFAULT(1)").Ok) << "only the product's host has it";
   EXPECT_FALSE(PacketSwitches.XmlNoDefault);
   // The application host's table is still there behind the product's two names.
@@ -451,7 +452,7 @@ TEST_F(AppMacroHostTest, TheGlobalEnvironmentPageIsSysGlobe) {
   EXPECT_FALSE(Eval(Host, "SYSGLOBE$GETSTATUS(3)").Ok) << "no page: no alias";
   CreateGlobalEnvPage();
   {
-    TSourceDebugForm host;
+    TSourceDebugForm host(MacroHostEnvFromProcess());
     TRun run = RunProgram(host, {"OK := SYSGLOBE$SETSTATUS(3, 1)", "RETURN SYSGLOBE$GETSTATUS(3)"});
     EXPECT_EQ(run.Result, "True") << run.Error;
   }
@@ -475,17 +476,17 @@ TEST_F(AppMacroHostTest, CanRunfunctionOffRunsNothing) {
 
 TEST(AppMacroHostClass, TheStartUpChoosesTheClassOfEveryHost) {
   InitShellTests();
-  EXPECT_FALSE(dynamic_cast<TSourceDebugForm*>(TObjDebugMacro::CreateHost().get()));
+  EXPECT_FALSE(dynamic_cast<TSourceDebugForm*>(TObjDebugMacro::CreateHost(MacroHostEnvFromProcess()).get()));
   RegisterAppMacroHost(Bindings());
-  auto app = TObjDebugMacro::CreateHost();
+  auto app = TObjDebugMacro::CreateHost(MacroHostEnvFromProcess());
   EXPECT_TRUE(dynamic_cast<TSourceDebugForm*>(app.get()));
   EXPECT_FALSE(dynamic_cast<TSourceDebugFormZivFiler*>(app.get()));
   RegisterZivFilerMacroHost(Bindings());
-  auto product = TObjDebugMacro::CreateHost();
+  auto product = TObjDebugMacro::CreateHost(MacroHostEnvFromProcess());
   EXPECT_TRUE(dynamic_cast<TSourceDebugFormZivFiler*>(product.get()));
   product->CreateDefaultMacro();
   EXPECT_EQ(product->Macro(), static_cast<TSourceDebugForm*>(product.get())->OwnMacro())
       << "the own interpreter stays the host's";
   Bindings().Unbind<BObjMacroHostClass>();
-  EXPECT_FALSE(dynamic_cast<TSourceDebugForm*>(TObjDebugMacro::CreateHost().get()));
+  EXPECT_FALSE(dynamic_cast<TSourceDebugForm*>(TObjDebugMacro::CreateHost(MacroHostEnvFromProcess()).get()));
 }

@@ -9,6 +9,7 @@
 #include "ShellTestSupport.h"
 #include "base/core/settings/SysDir.h"
 #include "doc/DocStorageProxy.h"
+#include "host/MacroHostEnvStores.h"
 #include "platform/AsciiCase.h"
 #include "shell/ChildBaseForm.h"
 #include "shell/PrjUserInfoManager.h"
@@ -390,7 +391,7 @@ TEST_F(ChildBaseFormTest, SecondDocumentSwitchDuringOneIsRefused) {
 
 TEST_F(ChildBaseFormTest, FailingInitialHookShowsItsMessage) {
   const std::string path = SaveTwoDocProject("hook.PDT");
-  TSourceDebugForm host;
+  TSourceDebugForm host(MacroHostEnvFromProcess());
   host.Macro()->SetMacros({"FUNCTION INITIALXM()", "X := 1 / \"A\"", "RETURN 1"});
   ASSERT_GT(host.Macro()->GetFuncEnter("INITIALXM"), 0) << host.Macro()->ErrorMessage();
   auto form = NewForm();
@@ -710,7 +711,7 @@ TEST_F(ChildBaseFormTest, MacrosRunOnTheCurrentTableOrItsSubTable) {
   auto* table = static_cast<TSubTable*>(form->CurDoc()->AddTable(std::move(owned)));
   EXPECT_FALSE(form->RunMacro("F")) << "no object macro host: nothing runs";
 
-  TSourceDebugForm host;
+  TSourceDebugForm host(MacroHostEnvFromProcess());
   host.Macro()->SetMacros({"FUNCTION F()", "RETURN 0", "FUNCTION G(A, B)", "RETURN A + B"});
   form->ObjMacroHost = &host;
   form->ActivateTable(table);

@@ -3,6 +3,7 @@
 #include "ShellTestSupport.h"
 #include "doc/ClipperBoard.h"
 #include "doc/PageSaver.h"
+#include "host/MacroHostEnvStores.h"
 #include "shell/ChildBaseForm.h"
 #include "tables/grid/GridTable.h"
 #include "testsupport/RecordingUiServices.h"
@@ -296,7 +297,7 @@ public:
 TEST_F(ChildCommandsTest, FailingEventMacroWarnsAndTheOthersRun) {
   TEventMainForm main;
   Bindings().Bind<BMainFormIntf>(&main);
-  TSourceDebugForm host;
+  TSourceDebugForm host(MacroHostEnvFromProcess());
   host.Macro()->SetMacros({"FUNCTION BAD()", "RETURN 1", "FUNCTION GOOD()", "RETURN 0"});
   ASSERT_EQ(host.Macro()->ErrorNum(), 0) << host.Macro()->ErrorMessage();
   Form->ObjMacroHost = &host;

@@ -7,6 +7,7 @@
 #include "PrintMan/tests/PrintStub.h"
 #include "base/core/settings/SysDir.h"
 #include "base/core/settings/SysIni.h"
+#include "host/MacroHostEnvStores.h"
 #include "shell/ChildBaseForm.h"
 #include "testsupport/RecordingUiServices.h"
 #include "testsupport/TestBindings.h"
@@ -229,7 +230,7 @@ TEST_F(ChildPrintTest, NoToTheRealTimeQuestionPrintsNothing) {
 
 TEST_F(ChildPrintTest, BeforePrintAllCancelsButAfterPrintAllRuns) {
   Form->SetIsAutoCalcMode(true);
-  TSourceDebugForm host;
+  TSourceDebugForm host(MacroHostEnvFromProcess());
   host.Macro()->SetMacros({"FUNCTION ONBEFOREPRINTALL(F)", "RETURN -1000", "FUNCTION ONAFTERPRINTALL(F)", "RETURN 0"});
   ASSERT_EQ(host.Macro()->ErrorNum(), 0) << host.Macro()->ErrorMessage();
   Form->AppMacroHost = &host;

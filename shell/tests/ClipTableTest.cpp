@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "host/MacroHostEnvStores.h"
 #include "testsupport/TestBindings.h"
 #include "ShellTestSupport.h"
 
@@ -21,7 +22,7 @@ struct TClipCase {
 // MiniMacro programs on a fake clipboard, through the host's function table.
 TEST(ClipTable, MacroProgramsReadThePastedRange) {
   auto clip = BindNew<BClipboard, TTextClipboard>();
-  TSourceDebugForm host;
+  TSourceDebugForm host(MacroHostEnvFromProcess());
   const std::string two = "a\tb\r\nc";
   const std::string mixed = "项目编码\t项目名称\t单位\r\n010101001\t挖 土方\tm3\r\n010101002\t回填\t";
   const TClipCase cases[] = {
@@ -77,7 +78,7 @@ TEST(ClipTable, CellTypes) {
       // A text with "|" is looked up in the whole list: across two units it still matches.
       {"m|M2", 3}, {"1234个", 1}, {"混凝土", 1}, {"m4", 1},
   };
-  TSourceDebugForm host;
+  TSourceDebugForm host(MacroHostEnvFromProcess());
   for (const Case& c : cases) {
     EXPECT_EQ(ClipCellType(c.Text), c.Type) << c.Text;
     TRun run = Eval(host, "CHECKSTRTYPE(\"" + c.Text + "\")");

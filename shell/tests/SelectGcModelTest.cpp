@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "ShellTestSupport.h"
+#include "host/MacroHostEnvStores.h"
 #include "testsupport/ScopedComponent.h"
 #include "testsupport/TestBindings.h"
 #include "testsupport/RecordingUiServices.h"
@@ -269,7 +270,7 @@ TEST(SelectGcFunctions, AnswerWhatTheDialogChose) {
                           lsTransient);
   auto box = BindNew<BMessageBox, TRecordingMessageBox>();
   auto project = ThreeDocProject();
-  TSourceDebugForm host;
+  TSourceDebugForm host(MacroHostEnvFromProcess());
   host.SetObject(project.get());
   Script() = {};
   EXPECT_EQ(Eval(host, "SELECTGC(\"@_KEY\")").Result, "单项");
@@ -289,7 +290,7 @@ TEST(SelectGcFunctions, AnswerWhatTheDialogChose) {
   EXPECT_EQ(Eval(host, "SELECTGCLIST(\"NOARRAY\")").Result, "-1");
   EXPECT_EQ(Script().Calls, calls) << "no dialog for an array that does not exist";
 
-  TSourceDebugForm unbound;
+  TSourceDebugForm unbound(MacroHostEnvFromProcess());
   EXPECT_EQ(RunProgram(unbound, {"DIM A[1]", "RETURN SELECTGCLIST(\"A\")"}).Result, "-1");
   EXPECT_EQ(Eval(unbound, "SELECTGC(\"x\")").Result, "");
   EXPECT_EQ(Script().Calls, calls);

@@ -38,6 +38,7 @@
 #include "biddata/ui/LoadThreadProgressView.h"
 #include "doc/Doc.h"
 #include "doc/SjDoc.h"
+#include "host/MacroHostEnvStores.h"
 #include "host/ObjDebugMacro.h"
 #include "platform/AsciiCase.h"
 #include "platform/ScopeExit.h"
@@ -103,7 +104,7 @@ TMainFormView::TMainFormView(QWidget* parent) : QWidget(parent, Qt::Window | Qt:
   // 1. Personal work folder.
   FPriWorkDir = InitPersonalWorkFolder(SysDir(), RegSysIni());
   // 2. The application macro host with its library.
-  FAppMacroHost = TObjDebugMacro::CreateHost();
+  FAppMacroHost = TObjDebugMacro::CreateHost(MacroHostEnvFromProcess());
   FAppMacroHost->CreateDefaultMacro();
   if (!FAppMacroHost->SetLibary("RunLib")) {
     FRunLibFailed = true;

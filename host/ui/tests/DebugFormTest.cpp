@@ -14,6 +14,7 @@
 
 #include "base/core/services/UiServices.h"
 #include "base/ui/controls/HintExtend.h"
+#include "host/MacroHostEnvStores.h"
 #include "macro/lang/MacroFile.h"
 #include "host/ui/MacroUi.h"
 #include "testsupport/QtTestApp.h"
@@ -434,7 +435,7 @@ TEST_F(DebugFormTest, HostOpensAndFillsTheWindowThroughTheBoundFactory) {
   InstallMacroUi(Bindings());
   const std::string file = Write("hosted.mas", "RETURN 7\r\n");
   {
-    TObjDebugMacro host;
+    TObjDebugMacro host(MacroHostEnvFromProcess());
     host.CreateDefaultMacro();
     host.ShowDebugForm(file);
     auto* form = dynamic_cast<TDebugForm*>(host.ActiveDebugForm());

@@ -981,13 +981,6 @@ private:
 // it is to be handed in. The check fails on a read not listed here, and on a listed one no
 // longer made, so the list only shrinks.
 const std::pair<const char*, const char*> kStillReadBelowEdges[] = {
-    {"the batch run: the binding set <= TObjDebugMacro::CreateHost", "the macro host of the data sources"},
-    {"the batch run: the binding set <= TObjDebugMacro::DoGetFuncValue", "the macro host of the data sources"},
-    {"the batch run: the binding set <= TObjDebugMacro::DoWith", "the macro host of the data sources"},
-    {"the batch run: the binding set <= TObjDebugMacro::HostFunc", "the macro host of the data sources"},
-    {"the batch run: the binding set <= TObjDebugMacro::SetObject", "the macro host of the data sources"},
-    {"the batch run: the program's folders <= TSourceDebugForm::TSourceDebugForm", "the macro host of the data sources"},
-    {"the batch run: the service container <= ResolveXmlManager", "the XML manager of a macro"},
     // Documents given back over the print memory limit and mounted again make their tables anew
     // (NorDoesARunOverThePrintMemoryLimit).
     {"the batch run: the settings store <= ReadBcclCodes[abi:cxx11]",
@@ -1000,8 +993,6 @@ const std::pair<const char*, const char*> kStillReadBelowEdges[] = {
      "the settings of the tables; over the print memory limit"},
     // The program's log: an output every layer writes to, read by nothing below the edges.
     {"the batch run: the binding set <= GetLogServer", "the program's log; in a workbook export"},
-    {"the load of a bid file: the binding set <= TObjDebugMacro::SetObject", "the macro host of a new document"},
-    {"the load of a bid file: the service container <= ResolveXmlManager", "the XML manager of a macro"},
     {"the load of a bid file: the settings store <= ReadBcclCodes[abi:cxx11]", "the settings of the tables"},
     {"the load of a bid file: the settings store <= TGridTable::LoadColorDef", "the settings of the tables"},
     {"the load of a bid file: the settings store <= TGridTable::ReadStartupSettings",

@@ -12,6 +12,7 @@
 #include "base/core/services/WindsorContainer.h"
 #include "doc/DocModule.h"
 #include "doc/SjDoc.h"
+#include "host/MacroHostEnvStores.h"
 #include "shell/SourceDebugForm.h"
 #include "testsupport/TestBindings.h"
 #include "testsupport/QtTestApp.h"
@@ -108,7 +109,7 @@ TEST_F(SelectGcDlgTest, TicksWithKeysAndClicksAndAnswersTheList) {
 
 TEST_F(SelectGcDlgTest, SelectGcListFillsTheMacroArray) {
   auto project = Project();
-  TSourceDebugForm host;
+  TSourceDebugForm host(MacroHostEnvFromProcess());
   host.SetObject(project.get());
   auto run = [&](const std::vector<std::string>& lines) {
     host.Macro()->SetMacros(lines);
@@ -132,7 +133,7 @@ TEST_F(SelectGcDlgTest, SelectGcListFillsTheMacroArray) {
 
 TEST_F(SelectGcDlgTest, SingleChoiceConfirmsByDoubleClick) {
   auto project = Project();
-  TSourceDebugForm host;
+  TSourceDebugForm host(MacroHostEnvFromProcess());
   host.SetObject(project.get());
   const std::string key = project->DocByIndex(1)->DocNameID();
   WhenModal([](QWidget* modal) {

@@ -1,0 +1,19 @@
+#include "host/MacroHostEnvStores.h"
+
+#include "base/core/settings/SysDir.h"
+#include "platform/Bindings.h"
+
+std::shared_ptr<const TMacroHostEnv> MacroHostEnvFromProcess() {
+  auto env = std::make_shared<TMacroHostEnv>();
+  const TSysDir& dirs = SysDir();
+  env->WorkDir = dirs.Work();
+  env->SystemDir = dirs.System();
+  env->DbfDir = dirs.SysDBF();
+  env->TemplateDir = dirs.MbDef();
+  env->TmpDir = dirs.Tmp();
+  env->JgbDir = dirs.Jgb();
+  env->Links = Bindings().Get<BHostProjectLinks>();
+  env->HostClass = Bindings().Get<BObjMacroHostClass>();
+  env->XmlManager = ResolveXmlManager();
+  return env;
+}
