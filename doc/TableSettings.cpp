@@ -5,23 +5,25 @@
 #include "base/core/settings/SysIni.h"
 #include "doc/Doc.h"
 
-TTableSettings ProcessTableSettings() {
-  TTableSettings settings;
-  settings.Ini = &SysIni();
-  settings.Reg = &RegSysIni();
+TTableSwitches ProcessTableSwitches() {
   // The switches count as the program started: read once, a later change reaches the next run.
   static std::once_flag once;
-  static bool autoSplitCell = false, autoRowHeight = false;
-  std::call_once(once, [&] {
-    autoSplitCell = settings.Reg->ReadBoolean("System", "AutoSplitCell", false);
-    autoRowHeight = settings.Reg->ReadBoolean("System", "AutoRowHeight", false);
+  static TTableSwitches read;
+  std::call_once(once, [] {
+    read.AutoSplitCell = RegSysIni().ReadBoolean("System", "AutoSplitCell", false);
+    read.AutoRowHeight = RegSysIni().ReadBoolean("System", "AutoRowHeight", false);
   });
-  settings.AutoSplitCell = autoSplitCell;
-  settings.AutoRowHeight = autoRowHeight;
-  return settings;
+  return read;
 }
+
+TTableSettings ProcessTableSettings() { return {&SysIni(), &RegSysIni(), ProcessTableSwitches()}; }
 
 TTableSettings TableSettingsOf(const TDoc* doc) {
   if (const TTableSettings* handed = doc ? doc->TableSettings() : nullptr) return *handed;
   return ProcessTableSettings();
+}
+
+TTableSwitches TableSwitchesOf(const TDoc* doc) {
+  if (const TTableSettings* handed = doc ? doc->TableSettings() : nullptr) return handed->Switches;
+  return ProcessTableSwitches();
 }

@@ -13,19 +13,29 @@ class TDoc;
 class TRegSysIni;
 class TSysIni;
 
+// The "System" values "AutoSplitCell" and "AutoRowHeight" of the user's settings as the program
+// started.
+struct TTableSwitches {
+  bool AutoSplitCell = false;
+  bool AutoRowHeight = false;
+};
+
 struct TTableSettings {
   // The settings file: section "ColorDef" + a table's name, section "BCCLDM".
   TSysIni* Ini = nullptr;
   // The user's settings: "System" value "TableHint", "system" value "ShowBccl".
   TRegSysIni* Reg = nullptr;
-  // The "System" values "AutoSplitCell" and "AutoRowHeight" as the program started.
-  bool AutoSplitCell = false;
-  bool AutoRowHeight = false;
+  TTableSwitches Switches;
 };
 
-// The process's stores, and the two switches as the process first read them.
+// The switches as the process read them the first time they were asked for: once per process.
+TTableSwitches ProcessTableSwitches();
+// The process's stores and switches.
 TTableSettings ProcessTableSettings();
 
 // The settings of the document's set (or of the set the document is made for), else the
 // process's.
 TTableSettings TableSettingsOf(const TDoc* doc);
+// The switches of the document's set, else the process's: a grid table outside every set (a
+// report's table) takes the program's start-up switches without a store to read.
+TTableSwitches TableSwitchesOf(const TDoc* doc);

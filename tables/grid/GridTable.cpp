@@ -35,9 +35,9 @@ void TCoreGridView::SetFixedCols(int value) {
 
 TGridTable::TGridTable(TDoc* doc) : TBaseTable(doc) {
   for (uint8_t i = 0; i <= 9; ++i) FBtns.insert(i);
-  const TTableSettings settings = TableSettingsOf(doc);
-  FAutoSplitCell = settings.AutoSplitCell;
-  FAutoRowHeight = settings.AutoRowHeight;
+  const TTableSwitches switches = TableSwitchesOf(doc);
+  FAutoSplitCell = switches.AutoSplitCell;
+  FAutoRowHeight = switches.AutoRowHeight;
   SetStatus(Status() & ~(kStatusAttribForDspColor | kStatusInAmendment));
   ClearMergeTitles();
 }

@@ -78,7 +78,7 @@ inline constexpr TColor kDefaultCurFixedColor = 0x6FC0FF;
 class TGridTable : public TBaseTable {
   LUMTREX_CLASS(TGridTable, TBaseTable)
 public:
-  // AutoSplitCell and AutoRowHeight as the settings of the document's set say (TableSettingsOf).
+  // AutoSplitCell and AutoRowHeight as the switches of the document's set say (TableSwitchesOf).
   explicit TGridTable(TDoc* doc);
   ~TGridTable() override;
   static TObject* CreateInstance(TObject* owner);

@@ -35,7 +35,7 @@ protected:
     Reg.WriteInteger("System", "TableHint", 2);
     Settings.Ini = &Ini;
     Settings.Reg = &Reg;
-    Settings.AutoSplitCell = Settings.AutoRowHeight = true;
+    Settings.Switches = {true, true};
     Set.SetTableSettings(Settings);
   }
 

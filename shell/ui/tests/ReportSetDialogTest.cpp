@@ -980,11 +980,6 @@ const std::pair<const char*, const char*> kStillReadBelowEdges[] = {
     {"the batch run: the settings store <= ReportFolder[abi:cxx11]", "the report folder of the print environment"},
     {"the load of a bid file: the binding set <= TObjDebugMacro::SetObject", "the macro host of a new document"},
     {"the load of a bid file: the service container <= ResolveXmlManager", "the XML manager of a macro"},
-    {"the load of a bid file: the settings store <= ReadBcclCodes[abi:cxx11]", "the settings of the tables"},
-    {"the load of a bid file: the settings store <= TGridTable::LoadColorDef", "the settings of the tables"},
-    {"the load of a bid file: the settings store <= TGridTable::ReadStartupSettings", "the settings of the tables"},
-    {"the load of a bid file: the settings store <= TGroupBase::TGroupBase", "the settings of the tables"},
-    {"the load of a bid file: the settings store <= TQdXmmxb::FormView", "the settings of the tables"},
 };
 
 // The sample opened from the window (pre-check and load), then the set exported to a PDF and
