@@ -566,7 +566,7 @@ TEST(QdXmmxb, SupplementaryMaterialsFollowTheSettingsOfTheDocumentSet) {
   reg.IniFileName = "\\Software\\Velmoran\\QdXmmxbSettingsTest";
   reg.WriteBoolean("system", "ShowBccl", true);
   TAllDoc set;
-  set.SetTableSettings({&ini, &reg});
+  set.SetTableSettings({&ini, &reg, {}});
   TDoc doc(&set);
   TQdXmmxb table(&doc);
   EXPECT_EQ(table.BcclList(), std::vector<std::string>{"MY_BC"});
