@@ -153,7 +153,8 @@ void TDoc::AssignFrom(const TDoc& source) {
   for (int i = 0; i < count; ++i) {
     const TDataPageBase* page = from.Item(i);
     if (!page) continue;
-    std::unique_ptr<TObject> made = page->ClassType().Create(nullptr);
+    // Made for this document, so that the page reads the settings of its set as it is made.
+    std::unique_ptr<TObject> made = page->ClassType().Create(this);
     std::unique_ptr<TDataPageBase> copy(ObjectAs<TDataPageBase>(made.get()));
     if (!copy) continue;
     made.release();
@@ -175,6 +176,7 @@ std::unique_ptr<TDoc> TDoc::Clone() {
   std::unique_ptr<TDoc> copy(ObjectAs<TDoc>(made.get()));
   if (!copy) return nullptr;
   made.release();
+  copy->FTableSettings = FTableSettings;
   copy->CloneFrom(*this);
   return copy;
 }
@@ -196,6 +198,11 @@ void TDoc::SetStatusSetBit(int bit, bool value) noexcept {
 
 bool TDoc::GetStatusSetBit(int bit) const noexcept {
   return (FStatusSet >> (static_cast<unsigned>(bit) & 31u)) & 1u;
+}
+
+const TTableSettings* TDoc::TableSettings() const noexcept {
+  if (const TTableSettings* of = FParent ? FParent->TableSettings() : nullptr) return of;
+  return FTableSettings ? &*FTableSettings : nullptr;
 }
 
 bool TDoc::GetReadOnly() const {

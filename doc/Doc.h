@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "base/core/streams/MemoryStreams.h"
 #include "doc/PageList.h"
 #include "doc/PageSaver.h"
+#include "doc/TableSettings.h"
 
 class TAllDoc;
 class TDoc;
@@ -98,6 +100,11 @@ public:
   int32_t DocType() const noexcept { return FDocType; }
   TAllDoc* Parent() const noexcept { return FParent; }
   void SetParent(TAllDoc* parent) noexcept { FParent = parent; }
+  // The settings its tables read: its set's; before it joins a set (a document a template
+  // gives), those handed to it for the set it is made for; none: the process's
+  // (TableSettingsOf).
+  const TTableSettings* TableSettings() const noexcept;
+  void SetTableSettings(const TTableSettings& settings) { FTableSettings = settings; }
   int32_t ID() const noexcept { return FID; }
   void SetID(int32_t id) noexcept { FID = id; }
   int32_t ShowStatus() const noexcept { return FShowStatus; }
@@ -232,6 +239,7 @@ protected:
   int32_t FRemi = 0;
   int32_t FDocType = kDocClassID;
   TAllDoc* FParent = nullptr;
+  std::optional<TTableSettings> FTableSettings;
   std::unique_ptr<TMemoryStream> FInnerData;
   std::recursive_mutex FLock;
   // Memo, attribute and modification manager of the document's own.

@@ -43,6 +43,8 @@ void TAllDoc::AssignFrom(const TAllDoc& source) {
     if (auto* doc = ObjectAs<TDoc>(made.get())) {
       made.release();
       FSysDoc.reset(doc);
+      // Without project, its tables still read this set's settings.
+      if (FTableSettings) FSysDoc->SetTableSettings(*FTableSettings);
       FSysDoc->AssignFrom(*source.FSysDoc);
     }
   }
@@ -72,6 +74,7 @@ std::unique_ptr<TAllDoc> TAllDoc::Clone() {
   std::unique_ptr<TAllDoc> copy(ObjectAs<TAllDoc>(made.get()));
   if (!copy) return nullptr;
   made.release();
+  copy->FTableSettings = FTableSettings;
   copy->CloneFrom(*this);
   return copy;
 }

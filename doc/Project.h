@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "doc/DocumentStorage.h"
 #include "doc/MemLimit.h"
 #include "doc/MemoManager.h"
+#include "doc/TableSettings.h"
 
 // The class ID of TAllDoc.
 inline constexpr int32_t kProjectClassID = 10000;
@@ -96,6 +98,10 @@ public:
   void SendMsgToAll(int32_t tagType, TDocMessage& message);
   TDoc* SysDoc() const noexcept { return FSysDoc.get(); }
   void SetSysDoc(std::unique_ptr<TDoc> doc) { FSysDoc = std::move(doc); }
+  // The settings the tables of its documents read, handed in by whoever makes the set; none
+  // (the process's, see TableSettingsOf) until then. A copy of the set (Clone) gets them too.
+  const TTableSettings* TableSettings() const noexcept { return FTableSettings ? &*FTableSettings : nullptr; }
+  void SetTableSettings(const TTableSettings& settings) { FTableSettings = settings; }
 
   // -- State ----------------------------------------------------------------------------------
   void SetVersion(int32_t v) noexcept {
@@ -189,6 +195,7 @@ protected:
   ComPtr<IDocumentStorage> FStorageFile;
   ComPtr<IMemoManager> FManagers[3];
   int32_t FTypeID = kProjectClassID;
+  std::optional<TTableSettings> FTableSettings;
 };
 
 // The project as the memory-limit functions see it: its documents in order, their attributes,

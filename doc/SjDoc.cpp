@@ -162,7 +162,7 @@ TDoc* TSjDoc::CreateNewDoc(const std::string& fileName, bool useMB) {
   const bool noTemplate = doc_paths::BaseNameOf(fileName) == kNoTemplateName;
   if (useMB && !noTemplate) {
     if (fileName.empty()) return nullptr;
-    std::unique_ptr<TObject> loaded = LoadTemplateFile(fileName);
+    std::unique_ptr<TObject> loaded = LoadTemplateFile(fileName, TableSettings());
     if (!dynamic_cast<TDoc*>(loaded.get())) return nullptr;
     doc.reset(static_cast<TDoc*>(loaded.release()));
     doc->SetParent(this);
@@ -350,7 +350,7 @@ bool SaveTemplateFile(TObject* object, const std::string& fileName, const std::s
   }
 }
 
-std::unique_ptr<TObject> LoadTemplateFile(const std::string& fileName) {
+std::unique_ptr<TObject> LoadTemplateFile(const std::string& fileName, const TTableSettings* settings) {
   try {
     if (!FileThere(fileName)) return nullptr;
     auto stream = OpenForReading(fileName);
@@ -362,6 +362,10 @@ std::unique_ptr<TObject> LoadTemplateFile(const std::string& fileName) {
     std::unique_ptr<TObject> object = GlobalObjManager().CreateObject(classId, nullptr);
     auto* data = dynamic_cast<TData*>(object.get());
     if (!data) return nullptr;
+    if (settings) {
+      if (auto* doc = dynamic_cast<TDoc*>(data)) doc->SetTableSettings(*settings);
+      if (auto* project = dynamic_cast<TAllDoc*>(data)) project->SetTableSettings(*settings);
+    }
     if (dynamic_cast<TDataPageBase*>(data) || dynamic_cast<TDoc*>(data) || dynamic_cast<TAllDoc*>(data))
       data->LoadFromStream(*stream);
     return object;

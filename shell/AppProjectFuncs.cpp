@@ -17,6 +17,7 @@ bool AppendGc(THostCall& c, TVarList& a, Variant& r) {
   TAllDoc* project = CurrentProject(c.Host);
   if (!project) return true;
   TSjDoc loaded;
+  if (const TTableSettings* settings = project->TableSettings()) loaded.SetTableSettings(*settings);
   try {
     if (!LoadSjDocFile(loaded, MacroFilePath(a[0].AsString()), "", true, "")) return true;
   } catch (const std::exception&) {
@@ -39,6 +40,7 @@ bool SaveChildGc(THostCall& c, TVarList& a, Variant& r) {
   if (!project) return true;
   const std::string name = a[0].AsString();
   TSjDoc part;
+  if (const TTableSettings* settings = project->TableSettings()) part.SetTableSettings(*settings);
   TDoc* named = project->DocByName(name);
   if (name == "$ROOT$" && !named) {
     part.AssignFrom(*project);

@@ -20,6 +20,7 @@
 #include "doc/DocStorageProxy.h"
 #include "doc/MainFormIntf.h"
 #include "doc/ObjManager.h"
+#include "doc/TableSettings.h"
 #include "host/ObjDebugMacro.h"
 #include "macro/lang/ParserHelpers.h"
 #include "macro/lang/SharedEvaluator.h"
@@ -152,6 +153,9 @@ private:
 
 TMDIChildBaseForm::TMDIChildBaseForm(IChildWindow* window) : FWindow(window) {
   FSjDoc = CreateSjDoc();
+  // The window's documents read the program's settings: the load and the batch run below it
+  // reach them through the set.
+  FSjDoc->SetTableSettings(ProcessTableSettings());
   FSjDoc->OnLoadError = [this](TObject* s, TObject* o, const std::exception& e, TFileLoadErrorAction& a) {
     DocLoadError(s, o, e, a);
   };

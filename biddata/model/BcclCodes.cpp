@@ -2,12 +2,12 @@
 
 #include "base/core/settings/SysIni.h"
 
-std::vector<std::string> ReadBcclCodes() {
+std::vector<std::string> ReadBcclCodes(TSysIni& settings) {
   std::vector<std::string> codes;
   std::vector<std::string> keys;
-  SysIni().ReadSection("BCCLDM", keys);
+  settings.ReadSection("BCCLDM", keys);
   for (const std::string& key : keys) {
-    std::string code = SysIni().ReadString("BCCLDM", key, "");
+    std::string code = settings.ReadString("BCCLDM", key, "");
     if (!code.empty()) codes.push_back(std::move(code));
   }
   if (!codes.empty()) return codes;

@@ -10,6 +10,8 @@
 inline constexpr std::string_view kDefaultBcclCodes =
     "SC2015_BCJX,SC2015_BCCL,SC2015_BCRG,SC2009_BCJX,SC2009_BCCL,SC2009_BCRG";
 
-// Every non-empty value of section "BCCLDM" of the system settings file, in key order; the
-// non-empty comma-separated parts of kDefaultBcclCodes when there is none.
-std::vector<std::string> ReadBcclCodes();
+class TSysIni;
+
+// Every non-empty value of section "BCCLDM" of the settings file, in key order; the non-empty
+// comma-separated parts of kDefaultBcclCodes when there is none.
+std::vector<std::string> ReadBcclCodes(TSysIni& settings);

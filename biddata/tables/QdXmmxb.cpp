@@ -115,7 +115,7 @@ TQdbRec* TQdXmmxb::QdRec(int32_t i) const {
 
 // -- Supplementary materials -----------------------------------------------------------------
 
-void TQdXmmxb::InitBcclList() { FBcclList = ReadBcclCodes(); }
+void TQdXmmxb::InitBcclList() { FBcclList = ReadBcclCodes(*TableSettingsOf(ParentDoc()).Ini); }
 
 bool TQdXmmxb::CheckRecIsBccl(const TQdbRec& row) const {
   if (row.QdType != 4) return false;
@@ -168,7 +168,7 @@ void TQdXmmxb::SetViewTitle() {
 
 void TQdXmmxb::FormView() {
   InvalidateLookups();
-  const bool showBccl = RegSysIni().ReadBoolean("system", "ShowBccl", false);
+  const bool showBccl = TableSettingsOf(ParentDoc()).Reg->ReadBoolean("system", "ShowBccl", false);
   for (int32_t i = 0; i < RecCount(); ++i)
     if (TQdbRec* rec = QdRec(i); rec && CheckRecIsBccl(*rec)) rec->HideRec = !showBccl;
   TGenTblBase::FormView();

@@ -75,9 +75,10 @@ public:
   void SetView(ITableView* view) override;
   // The bid title set-up, then three fixed columns, grey columns shown, fixed cells editable.
   void SetViewTitle() override;
-  // Supplementary materials hidden or shown by the setting "ShowBccl" of section "system",
-  // the record view formed, the grid given the shown rows plus 2, at least 20 rows. The index
-  // maps of the looked-up tables are rebuilt on the next lookup.
+  // Supplementary materials hidden or shown by the setting "ShowBccl" of section "system" (in
+  // the settings of the document's set, TableSettingsOf), the record view formed, the grid
+  // given the shown rows plus 2, at least 20 rows. The index maps of the looked-up tables are
+  // rebuilt on the next lookup.
   void FormView() override;
   // The inherited positioning, then BTM_QDROWCHANGED to the owner table and its sub-tables.
   bool SetCurPos(int row, int col) override;
@@ -107,7 +108,8 @@ public:
   TGenTblBaseRec* GetRelatedDjjsbRec(const TQdbRec& row);
   // Whether the row is a material row whose code is a supplementary material.
   bool CheckRecIsBccl(const TQdbRec& row) const;
-  // Fills BcclList from section "BCCLDM" of the settings, else with the default codes.
+  // Fills BcclList from section "BCCLDM" of the settings of the document's set, else with the
+  // default codes.
   void InitBcclList();
   // Rebuilds the row's material list from the material rows of its subtree; index -1: the
   // row is looked up.

@@ -171,7 +171,7 @@ int32_t TPbMxb::DispatchMsg(TDataPageBase* sender, TDocMessage& message) {
 
 // -- TRcjhzb ------------------------------------------------------------------------------------
 
-TRcjhzb::TRcjhzb(TDoc* doc) : TGenTblBase(doc), FBcclList(ReadBcclCodes()) {
+TRcjhzb::TRcjhzb(TDoc* doc) : TGenTblBase(doc), FBcclList(ReadBcclCodes(*TableSettingsOf(doc).Ini)) {
   SetUpResourceTable(*this, kTblRcjhzb, "数据文件[*.]|*.", ".", ".");
   Head.Name.clear();
   TableName.clear();
@@ -269,7 +269,7 @@ bool TRcjhzb::IsBccl(const std::string& code) const {
 void TRcjhzb::FormView() {
   // The row's own hide switch, not the hide counter: forming the view again must not hide a
   // row once more, or it would stay hidden when its level is opened.
-  if (!RegSysIni().ReadBoolean("system", "ShowBccl", false)) {
+  if (!TableSettingsOf(ParentDoc()).Reg->ReadBoolean("system", "ShowBccl", false)) {
     bool hidden = false;
     for (int32_t i = 0; i < RecCount(); ++i)
       if (TRcjRec* rec = RcjRec(i); rec && !rec->HideRec && IsBccl(rec->Cldm)) rec->HideRec = hidden = true;

@@ -93,8 +93,8 @@ public:
   std::string GetDisplayData(int row, int col) override;
   bool GetDisplayColor(int row, int col, TColor& font, TColor& back) override;
   void SetViewTitle() override;
-  // Hides the supplementary materials unless "ShowBccl" is set, then the record view with at
-  // least 20 grid rows.
+  // Hides the supplementary materials unless "ShowBccl" is set (in the settings of the
+  // document's set, TableSettingsOf), then the record view with at least 20 grid rows.
   void FormView() override;
   // Positions, then tells the owner and its sub-tables the resource of the new current row.
   bool SetCurPos(int row, int col) override;

@@ -555,6 +555,31 @@ TEST(QdXmmxb, FormingTheViewHidesSupplementaryMaterialsUnlessTheSettingShowsThem
   table.SetView(nullptr);
 }
 
+// The item and resource tables of a document set take the supplementary codes and the ShowBccl
+// switch from the set's settings, not from the process's.
+TEST(QdXmmxb, SupplementaryMaterialsFollowTheSettingsOfTheDocumentSet) {
+  TempUserFolders folders;
+  TSysIni ini;
+  ini.IniFileName = folders.Root / "SET.INI";
+  ini.WriteString("BCCLDM", "A", "MY_BC");
+  TRegSysIni reg;
+  reg.IniFileName = "\\Software\\Velmoran\\QdXmmxbSettingsTest";
+  reg.WriteBoolean("system", "ShowBccl", true);
+  TAllDoc set;
+  set.SetTableSettings({&ini, &reg, {}});
+  TDoc doc(&set);
+  TQdXmmxb table(&doc);
+  EXPECT_EQ(table.BcclList(), std::vector<std::string>{"MY_BC"});
+  EXPECT_EQ(TRcjhzb(&doc).BcclList(), std::vector<std::string>{"MY_BC"});
+  AddQd(table, 1, 2, "Q1", "清单");
+  AddQd(table, 2, 4, "MY_BC");
+  table.FormView();
+  EXPECT_FALSE(table.QdRec(1)->HideRec);
+  reg.WriteBoolean("system", "ShowBccl", false);
+  table.FormView();
+  EXPECT_TRUE(table.QdRec(1)->HideRec);
+}
+
 TEST(QdXmmxb, InitialShowsDivisionsAndCollapsedBillItems) {
   TQdXmmxb table(nullptr);
   AddQd(table, 1, 1, "A", "分部");

@@ -2,23 +2,15 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <mutex>
 
 #include "base/core/records/XmlValues.h"
 #include "base/core/services/UiServices.h"
-#include "base/core/settings/SysIni.h"
 #include "base/core/streams/Streams.h"
 #include "base/core/text/DateHelpers.h"
 #include "doc/Doc.h"
 #include "doc/DragState.h"
+#include "doc/TableSettings.h"
 #include "platform/ScopeExit.h"
-
-namespace {
-
-bool gStartupAutoSplitCell = false;
-bool gStartupAutoRowHeight = false;
-
-}  // namespace
 
 // -- The view factory and the shared view rules ----------------------------------------------------
 
@@ -41,19 +33,11 @@ void TCoreGridView::SetFixedCols(int value) {
 
 // -- Construction ---------------------------------------------------------------------------------
 
-void TGridTable::ReadStartupSettings() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    gStartupAutoSplitCell = RegSysIni().ReadBoolean("System", "AutoSplitCell", false);
-    gStartupAutoRowHeight = RegSysIni().ReadBoolean("System", "AutoRowHeight", false);
-  });
-}
-
 TGridTable::TGridTable(TDoc* doc) : TBaseTable(doc) {
   for (uint8_t i = 0; i <= 9; ++i) FBtns.insert(i);
-  ReadStartupSettings();
-  FAutoSplitCell = gStartupAutoSplitCell;
-  FAutoRowHeight = gStartupAutoRowHeight;
+  const TTableSwitches switches = TableSwitchesOf(doc);
+  FAutoSplitCell = switches.AutoSplitCell;
+  FAutoRowHeight = switches.AutoRowHeight;
   SetStatus(Status() & ~(kStatusAttribForDspColor | kStatusInAmendment));
   ClearMergeTitles();
 }
@@ -118,9 +102,9 @@ void TGridTable::SaveColumnWidths() const {
   for (int i = 0; i < n; ++i) shown[size_t(i)]->Width = self->UnZoomColWidth(FShowGrid->ColWidths(i));
 }
 
-void TGridTable::SaveColorDef() { ::SaveColorDef(SysIni(), TableName, FColorList); }
+void TGridTable::SaveColorDef() { ::SaveColorDef(*TableSettingsOf(ParentDoc()).Ini, TableName, FColorList); }
 
-void TGridTable::LoadColorDef() { ::LoadColorDef(SysIni(), TableName, FColorList); }
+void TGridTable::LoadColorDef() { ::LoadColorDef(*TableSettingsOf(ParentDoc()).Ini, TableName, FColorList); }
 
 // -- Abstract cell operations ------------------------------------------------------------------------
 

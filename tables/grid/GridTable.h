@@ -78,6 +78,7 @@ inline constexpr TColor kDefaultCurFixedColor = 0x6FC0FF;
 class TGridTable : public TBaseTable {
   LUMTREX_CLASS(TGridTable, TBaseTable)
 public:
+  // AutoSplitCell and AutoRowHeight as the switches of the document's set say (TableSwitchesOf).
   explicit TGridTable(TDoc* doc);
   ~TGridTable() override;
   static TObject* CreateInstance(TObject* owner);
@@ -114,7 +115,8 @@ public:
   int CountFields(bool Hide) const { return FFields.CountFields(Hide); }
   // Each visible column takes its shown width, unzoomed (nothing without a grid).
   void SaveColumnWidths() const;
-  // The row-colour list in the settings file, section "ColorDef" + TableName.
+  // The row-colour list in the settings file of the document's set (TableSettingsOf), section
+  // "ColorDef" + TableName.
   void SaveColorDef();
   void LoadColorDef();
 
@@ -529,8 +531,6 @@ public:
   int MouseRow() const noexcept { return FMouseRow; }
   int MouseCol() const noexcept { return FMouseCol; }
   IGridTimer* Timer() const noexcept { return FTimer; }
-  // The settings read once at start-up: "System" values "AutoSplitCell" and "AutoRowHeight".
-  static void ReadStartupSettings();
 
 protected:
   // The columns and StatusSet of another grid table (AssignFrom and AssignStyle share it).

@@ -11,6 +11,7 @@
 #include "doc/Doc.h"
 #include "doc/ObjManager.h"
 #include "doc/SjDoc.h"
+#include "doc/TableSettings.h"
 #include "macro/lang/FuncTable.h"
 #include "platform/Exception.h"
 #include "tables/groups/TableDialogs.h"
@@ -25,9 +26,9 @@ std::string NameWithoutFolder(const std::string& path) {
 
 constexpr int32_t kHintStyleMax = static_cast<int32_t>(THintStyle::hsRowCol);
 
-THintStyle ReadSysHintStyle() {
+THintStyle ReadSysHintStyle(TRegSysIni& settings) {
   try {
-    const int32_t v = RegSysIni().ReadInteger("System", "TableHint", 0);
+    const int32_t v = settings.ReadInteger("System", "TableHint", 0);
     return v >= 0 && v <= kHintStyleMax ? static_cast<THintStyle>(v) : THintStyle::hsDisable;
   } catch (const std::exception&) {
     return THintStyle::hsDisable;  // a value of another type counts as absent
@@ -198,7 +199,8 @@ void TTrunTable::AssignFrom(const TDataPageBase* source) {
 
 // -- TGroupBase ----------------------------------------------------------------------------------
 
-TGroupBase::TGroupBase(TDoc* doc) : TTrunTable(doc), SysHintStyle(ReadSysHintStyle()), FOwnerDoc(doc) {}
+TGroupBase::TGroupBase(TDoc* doc)
+    : TTrunTable(doc), SysHintStyle(ReadSysHintStyle(*TableSettingsOf(doc).Reg)), FOwnerDoc(doc) {}
 
 TGroupBase::~TGroupBase() {
   // The child tables stay in the document; they only lose the group's mark and views. Only

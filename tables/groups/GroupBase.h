@@ -138,6 +138,8 @@ public:
   static constexpr int kHideMenuItemsUsed = 30;
   static constexpr int kHideMenuItemsKept = 32;
 
+  // SysHintStyle from the "System" value "TableHint" of the settings of the document's set
+  // (TableSettingsOf); a value outside the styles reads as none.
   explicit TGroupBase(TDoc* doc);
   ~TGroupBase() override;
   static TObject* CreateInstance(TObject* owner);

@@ -58,6 +58,7 @@
 #include "biddata/model/GenTblBase.h"
 #include "doc/Doc.h"
 #include "doc/SjDoc.h"
+#include "doc/TableSettings.h"
 #include "platform/MemoryPolicy.h"
 #include "platform/ScopeExit.h"
 #include "platform/XmlDom.h"
@@ -440,6 +441,7 @@ int Dump(const TOptions& o, const std::string& workFolder) {
                 << (r->FileExists ? "present" : "MISSING") << "\n";
     }
   TSjDoc set;
+  set.SetTableSettings(ProcessTableSettings());  // as the program's window hands them
   bool loaded = false;
   std::optional<bid_fixture::TReliefWatch> relief;
   if (o.Peak) {

@@ -26,6 +26,7 @@
 #include "base/core/settings/SysDir.h"
 #include "doc/ObjManager.h"
 #include "doc/SjDoc.h"
+#include "doc/TableSettings.h"
 #include "platform/ClassInfo.h"
 #include "platform/Guid.h"
 #include "platform/ProcessRelease.h"
@@ -173,6 +174,7 @@ int main(int argc, char** argv) {
         throw std::runtime_error("cannot register " + tabulex);
     }
     TSjDoc set;
+    set.SetTableSettings(ProcessTableSettings());  // as the program's window hands them
     if (!make.empty()) {
       fs::create_directories(make);
       const std::string bid = make + "/fixture.ZWQ";

@@ -29,6 +29,7 @@
 #include "biddata/load/BidLoader.h"
 #include "doc/ObjManager.h"
 #include "doc/SjDoc.h"
+#include "doc/TableSettings.h"
 #include "platform/ProcessRelease.h"
 #include "platform/ScopeExit.h"
 #include "startup/HeadlessStartup.h"
@@ -78,6 +79,7 @@ int PrintData(const std::string& bidFile, const std::string& templateFile) {
   }
   PrjInfoMgr().AssignFrom(&context.Header);  // as the open command does: reports go by its data type
   TSjDoc set;
+  set.SetTableSettings(ProcessTableSettings());  // as the program's window hands them
   TBidLoader loader;
   if (!loader.Load(context, set, false)) {
     std::cerr << "error: " << bidFile << " does not load\n";

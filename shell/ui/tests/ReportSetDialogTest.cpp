@@ -993,12 +993,6 @@ const std::pair<const char*, const char*> kStillReadBelowEdges[] = {
      "the settings of the tables; over the print memory limit"},
     // The program's log: an output every layer writes to, read by nothing below the edges.
     {"the batch run: the binding set <= GetLogServer", "the program's log; in a workbook export"},
-    {"the load of a bid file: the settings store <= ReadBcclCodes[abi:cxx11]", "the settings of the tables"},
-    {"the load of a bid file: the settings store <= TGridTable::LoadColorDef", "the settings of the tables"},
-    {"the load of a bid file: the settings store <= TGridTable::ReadStartupSettings",
-     "the settings of the tables; read once in a process"},
-    {"the load of a bid file: the settings store <= TGroupBase::TGroupBase", "the settings of the tables"},
-    {"the load of a bid file: the settings store <= TQdXmmxb::FormView", "the settings of the tables"},
 };
 
 // Fails on each read below an edge in `found` that kStillReadBelowEdges does not list; gives

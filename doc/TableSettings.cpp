@@ -1,0 +1,29 @@
+#include "doc/TableSettings.h"
+
+#include <mutex>
+
+#include "base/core/settings/SysIni.h"
+#include "doc/Doc.h"
+
+TTableSwitches ProcessTableSwitches() {
+  // The switches count as the program started: read once, a later change reaches the next run.
+  static std::once_flag once;
+  static TTableSwitches read;
+  std::call_once(once, [] {
+    read.AutoSplitCell = RegSysIni().ReadBoolean("System", "AutoSplitCell", false);
+    read.AutoRowHeight = RegSysIni().ReadBoolean("System", "AutoRowHeight", false);
+  });
+  return read;
+}
+
+TTableSettings ProcessTableSettings() { return {&SysIni(), &RegSysIni(), ProcessTableSwitches()}; }
+
+TTableSettings TableSettingsOf(const TDoc* doc) {
+  if (const TTableSettings* handed = doc ? doc->TableSettings() : nullptr) return *handed;
+  return ProcessTableSettings();
+}
+
+TTableSwitches TableSwitchesOf(const TDoc* doc) {
+  if (const TTableSettings* handed = doc ? doc->TableSettings() : nullptr) return handed->Switches;
+  return ProcessTableSwitches();
+}

@@ -1,0 +1,41 @@
+// What the tables of a document set read of the program's settings: the settings file (the
+// row-colour lists of the tables, the supplementary material codes), the user's settings (the
+// table hint style, whether supplementary materials show) and the two "System" switches the
+// grid tables take when they are made. Whoever makes a document set (the main window, the
+// tools) hands it the settings (TAllDoc::SetTableSettings); a set without them, and a table
+// outside every set, reads the process's (ProcessTableSettings).
+//
+//   set.SetTableSettings(ProcessTableSettings());
+//   const TTableSettings settings = TableSettingsOf(doc);   // in a table: its document's
+#pragma once
+
+class TDoc;
+class TRegSysIni;
+class TSysIni;
+
+// The "System" values "AutoSplitCell" and "AutoRowHeight" of the user's settings as the program
+// started.
+struct TTableSwitches {
+  bool AutoSplitCell = false;
+  bool AutoRowHeight = false;
+};
+
+struct TTableSettings {
+  // The settings file: section "ColorDef" + a table's name, section "BCCLDM".
+  TSysIni* Ini = nullptr;
+  // The user's settings: "System" value "TableHint", "system" value "ShowBccl".
+  TRegSysIni* Reg = nullptr;
+  TTableSwitches Switches;
+};
+
+// The switches as the process read them the first time they were asked for: once per process.
+TTableSwitches ProcessTableSwitches();
+// The process's stores and switches.
+TTableSettings ProcessTableSettings();
+
+// The settings of the document's set (or of the set the document is made for), else the
+// process's.
+TTableSettings TableSettingsOf(const TDoc* doc);
+// The switches of the document's set, else the process's: a grid table outside every set (a
+// report's table) takes the program's start-up switches without a store to read.
+TTableSwitches TableSwitchesOf(const TDoc* doc);
