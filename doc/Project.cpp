@@ -75,6 +75,7 @@ std::unique_ptr<TAllDoc> TAllDoc::Clone() {
   if (!copy) return nullptr;
   made.release();
   copy->FTableSettings = FTableSettings;
+  copy->FDesktop = FDesktop;
   copy->CloneFrom(*this);
   return copy;
 }
@@ -425,8 +426,9 @@ bool TAllDoc::SaveToStgFile(IDocumentStorage& storage) {
   return true;
 }
 
-void TAllDoc::LoadDocFromToStorage(IDocumentStorage& storage, TDoc& doc) {
-  TBusyCursor busy;
+void TAllDoc::LoadDocFromToStorage(IDocumentStorage& storage, TDoc& doc) const {
+  std::optional<TBusyCursor> busy;
+  if (FDesktop) busy.emplace(FDesktop);
   storage.LoadDoc(doc);
 }
 

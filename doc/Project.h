@@ -25,6 +25,8 @@ inline constexpr int32_t kProjectMagic = -788;
 // The largest document count a project stream may state.
 inline constexpr int32_t kMaxProjectDocs = 1 << 20;
 
+class IDesktopService;
+
 class TAllDoc : public TData {
   LUMTREX_CLASS(TAllDoc, TData)
 public:
@@ -102,6 +104,9 @@ public:
   // (the process's, see TableSettingsOf) until then. A copy of the set (Clone) gets them too.
   const TTableSettings* TableSettings() const noexcept { return FTableSettings ? &*FTableSettings : nullptr; }
   void SetTableSettings(const TTableSettings& settings) { FTableSettings = settings; }
+  // The desktop the set shows the busy cursor on while a document is read back from storage,
+  // handed in by whoever makes the set; none: no cursor. A copy of the set gets it too.
+  void SetDesktop(std::shared_ptr<IDesktopService> desktop) { FDesktop = std::move(desktop); }
 
   // -- State ----------------------------------------------------------------------------------
   void SetVersion(int32_t v) noexcept {
@@ -162,7 +167,7 @@ public:
   // -- Storage --------------------------------------------------------------------------------
   bool LoadFromStgFile(IDocumentStorage& storage);
   bool SaveToStgFile(IDocumentStorage& storage);
-  static void LoadDocFromToStorage(IDocumentStorage& storage, TDoc& doc);
+  void LoadDocFromToStorage(IDocumentStorage& storage, TDoc& doc) const;
   static void SaveDocToToStorage(IDocumentStorage& storage, TDoc& doc);
   void SaveDocsToStorage(IDocumentStorage& storage, bool forced);
   void LoadDocsFromStorage(IDocumentStorage& storage);
@@ -196,6 +201,7 @@ protected:
   ComPtr<IMemoManager> FManagers[3];
   int32_t FTypeID = kProjectClassID;
   std::optional<TTableSettings> FTableSettings;
+  std::shared_ptr<IDesktopService> FDesktop;
 };
 
 // The project as the memory-limit functions see it: its documents in order, their attributes,

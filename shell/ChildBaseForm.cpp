@@ -156,6 +156,7 @@ TMDIChildBaseForm::TMDIChildBaseForm(IChildWindow* window) : FWindow(window) {
   // The window's documents read the program's settings: the load and the batch run below it
   // reach them through the set.
   FSjDoc->SetTableSettings(ProcessTableSettings());
+  FSjDoc->SetDesktop(DesktopService());
   FSjDoc->OnLoadError = [this](TObject* s, TObject* o, const std::exception& e, TFileLoadErrorAction& a) {
     DocLoadError(s, o, e, a);
   };
@@ -604,12 +605,12 @@ void TMDIChildBaseForm::InitialNewFile() {
   FChanged = false;
 }
 
-void TMDIChildBaseForm::NeedLoadDoc(TAllDoc*, TDoc* doc, bool& loaded) {
+void TMDIChildBaseForm::NeedLoadDoc(TAllDoc* set, TDoc* doc, bool& loaded) {
   const int32_t level = doc->Level;
   const uint32_t status = doc->StatusSetValue();
   const std::string id = doc->UniqIDStr();
   try {
-    TAllDoc::LoadDocFromToStorage(*FStorageFile, *doc);
+    (set ? set : FSjDoc.get())->LoadDocFromToStorage(*FStorageFile, *doc);
     doc->Level = level;
     doc->SetStatusSetValue(status);
     doc->SetUniqIDStr(id);

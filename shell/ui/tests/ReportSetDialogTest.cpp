@@ -977,21 +977,11 @@ private:
   platform::TProcessReadWatcher FOld = nullptr;
 };
 
-// The reads still made below an edge, as "edge: what <= the function reading", each with where
-// it is to be handed in. The check fails on a read not listed here, and on a listed one no
-// longer made, so the list only shrinks.
+// The reads let be below an edge, as "edge: what <= the function reading", each with why. The
+// check fails on a read not listed here, and on a listed one no longer made.
 const std::pair<const char*, const char*> kStillReadBelowEdges[] = {
-    // Documents given back over the print memory limit and mounted again make their tables anew
-    // (NorDoesARunOverThePrintMemoryLimit).
-    {"the batch run: the settings store <= ReadBcclCodes[abi:cxx11]",
-     "the settings of the tables; over the print memory limit"},
-    {"the batch run: the settings store <= TGridTable::LoadColorDef",
-     "the settings of the tables; over the print memory limit"},
-    {"the batch run: the settings store <= TGroupBase::TGroupBase",
-     "the settings of the tables; over the print memory limit"},
-    {"the batch run: the settings store <= TQdXmmxb::FormView",
-     "the settings of the tables; over the print memory limit"},
-    // The program's log: an output every layer writes to, read by nothing below the edges.
+    // The program's log: an output every layer writes to, as a program's log is; nothing below
+    // the edges reads what it holds.
     {"the batch run: the binding set <= GetLogServer", "the program's log; in a workbook export"},
 };
 
