@@ -60,11 +60,14 @@ ComPtr<IUsefPrintDefManager> PrintDefManagerOfContainer() {
   }
 }
 
+// The failure of an interactive print in the error box `box`.
+void ShowPrintFailureIn(const std::shared_ptr<IMessageBoxService>& box, const std::string& text) {
+  if (box) box->MessageBox(text, kCaptionError, TMsgDlgButtons::mbOK, TMsgDlgType::mtError);
+}
+
 }  // namespace
 
-void ShowPrintFailureBox(const std::string& text) {
-  MessageBoxService()->MessageBox(text, kCaptionError, TMsgDlgButtons::mbOK, TMsgDlgType::mtError);
-}
+void ShowPrintFailureBox(const std::string& text) { ShowPrintFailureIn(MessageBoxService(), text); }
 
 ComPtr<IPrintDevice> MakePrinterDevice() {
   const BPrinterDevice::Type make = Bindings().Get<BPrinterDevice>();
@@ -93,11 +96,14 @@ std::shared_ptr<const TPrintEnv> PrintEnvFromStores() {
   if (const BPrinterDevice::Type make = Bindings().Get<BPrinterDevice>())
     env->PrinterDevice = [make, printers] { return make(printers); };
   env->DefaultPrinterPage = [printers] { return printers->PageInfo(""); };
-  env->ShowPrintFailure = ShowPrintFailureBox;
+  // The boxes bound now tell what goes wrong: a print asks no binding for them when it fails.
+  env->ShowPrintFailure = [box = MessageBoxService()](const std::string& text) { ShowPrintFailureIn(box, text); };
   env->BusyCursor = [desktop = DesktopService()] {
     return std::static_pointer_cast<void>(std::make_shared<TBusyCursor>(desktop));
   };
-  env->Warn = [](const std::string& text) { WarningBoxService()->ShowWarningMsg(text, 0); };
+  env->Warn = [warnings = WarningBoxService()](const std::string& text) {
+    if (warnings) warnings->ShowWarningMsg(text, 0);
+  };
   env->HandleEvents = ProcessEventPump();
   env->MacroHost = MacroHostEnvFromProcess();
   return env;

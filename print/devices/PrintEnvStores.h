@@ -34,5 +34,6 @@ std::string PageSetupFileName();
 // file of the program INI file, the print settings of the registry store, the
 // print-definition manager of the service container, the spreadsheet server's set-up and
 // printer device bound, the printer information bound (its default printer's page is asked
-// when a device needs it), the error box for interactive prints and the warning box.
+// when a device needs it), and the error box for interactive prints and the warning box bound
+// now.
 std::shared_ptr<const TPrintEnv> PrintEnvFromStores();
