@@ -1,5 +1,6 @@
 #include "host/MacroHostEnvStores.h"
 
+#include "base/core/services/UiServices.h"
 #include "base/core/settings/SysDir.h"
 #include "platform/Bindings.h"
 
@@ -15,5 +16,6 @@ std::shared_ptr<const TMacroHostEnv> MacroHostEnvFromProcess() {
   env->Links = Bindings().Get<BHostProjectLinks>();
   env->HostClass = Bindings().Get<BObjMacroHostClass>();
   env->XmlManager = ResolveXmlManager();
+  env->ErrorBox = MessageBoxService();
   return env;
 }

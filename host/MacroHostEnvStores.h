@@ -7,6 +7,6 @@
 
 #include "host/ObjDebugMacro.h"
 
-// The process's folders (SysDir), the bound BHostProjectLinks and BObjMacroHostClass, and the
-// XML cache of the service container, read now.
+// The process's folders (SysDir), the bound BHostProjectLinks and BObjMacroHostClass, the
+// XML cache of the service container and the bound message box, read now.
 std::shared_ptr<const TMacroHostEnv> MacroHostEnvFromProcess();

@@ -206,9 +206,13 @@ void TObjDebugMacro::AfterRunMacro() {}
 void TObjDebugMacro::DoMessage(TMacro&, const std::string&, const std::string&, const std::string&, int32_t,
                                bool&, std::string&) {}
 
+std::shared_ptr<IMessageBoxService> TObjDebugMacro::ErrorBox() const {
+  return FEnv->ErrorBox ? FEnv->ErrorBox : MessageBoxService();
+}
+
 void TObjDebugMacro::DoMacError(TMacro& sender) {
-  MessageBoxService()->MessageBox("运行错误:" + sender.ErrorMessage(), kCaptionError, TMsgDlgButtons::mbOK,
-                                  TMsgDlgType::mtError);
+  if (const auto box = ErrorBox())
+    box->MessageBox("运行错误:" + sender.ErrorMessage(), kCaptionError, TMsgDlgButtons::mbOK, TMsgDlgType::mtError);
 }
 
 void TObjDebugMacro::DoRunEnd(TMacro&) { HideDebugForm(); }

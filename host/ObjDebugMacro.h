@@ -72,6 +72,7 @@ struct BDebugFormFactory {
   static Type Default() { return {}; }
 };
 
+class IMessageBoxService;
 class TObjDebugMacro;
 struct TMacroHostEnv;
 // Makes a new host of a class with the environment it is handed.
@@ -106,6 +107,8 @@ struct TMacroHostEnv {
   TMacroHostClass HostClass;
   // The XML cache of the interpreters a host makes; none: the process's, found when first used.
   ComPtr<IXmlManager> XmlManager;
+  // The box a run's macro error is told in; none: the one bound when the error comes.
+  std::shared_ptr<IMessageBoxService> ErrorBox;
 };
 
 // The one shared environment of built-in defaults (never null).
@@ -173,6 +176,8 @@ public:
   // -- Environment ------------------------------------------------------------------------------
   const TMacroHostEnv& Env() const noexcept { return *FEnv; }
   const std::shared_ptr<const TMacroHostEnv>& SharedEnv() const noexcept { return FEnv; }
+  // The box this host tells a macro's error in: its environment's, else the bound one.
+  std::shared_ptr<IMessageBoxService> ErrorBox() const;
   // Works from `env` from now on (null: the built-in one); an interpreter made already keeps
   // its library folder.
   void SetEnv(std::shared_ptr<const TMacroHostEnv> env);

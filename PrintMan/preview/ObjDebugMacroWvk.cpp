@@ -4,8 +4,8 @@
 
 void TObjDebugMacro_Wvk::DoMacError(TMacro& sender) {
   TObjDebugMacro::DoMacError(sender);
-  MessageBoxService()->MessageBox("表格定义错误，请用打印预览重新定义！", kCaptionTip, TMsgDlgButtons::mbOK,
-                                  TMsgDlgType::mtWarning);
+  if (const auto box = ErrorBox())
+    box->MessageBox("表格定义错误，请用打印预览重新定义！", kCaptionTip, TMsgDlgButtons::mbOK, TMsgDlgType::mtWarning);
 }
 
 void TObjDebugMacro_Wvk::DoMessage(TMacro& sender, const std::string& msg, const std::string& buttons,

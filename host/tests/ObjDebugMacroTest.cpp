@@ -217,6 +217,8 @@ TEST(ObjHost, TheProcessEnvironmentTakesTheFoldersAndTheBoundSlots) {
   ASSERT_TRUE(env->Links.DocName);
   EXPECT_EQ(env->Links.DocName(nullptr), "bound");
   EXPECT_EQ(env->XmlManager.Get(), ResolveXmlManager().Get());
+  auto box = BindNew<BMessageBox, TRecordingMessageBox>();
+  EXPECT_EQ(MacroHostEnvFromProcess()->ErrorBox, box);
   std::unique_ptr<TObjDebugMacro> host = TObjDebugMacro::CreateHost(env);
   EXPECT_EQ(made, 1);
   EXPECT_EQ(&host->Env(), env.get());
@@ -345,6 +347,17 @@ TEST(ObjHost, RunErrorsAreShown) {
   ASSERT_EQ(box->Calls().size(), 1u);
   EXPECT_EQ(box->Calls()[0].Text.rfind("运行错误:", 0), 0u);
   EXPECT_EQ(box->Calls()[0].Caption, "错误");
+
+  // A host handed an error box tells its errors there, not in the bound one.
+  auto handed = std::make_shared<TRecordingMessageBox>();
+  auto env = std::make_shared<TMacroHostEnv>();
+  env->ErrorBox = handed;
+  TObjDebugMacro withEnv(env);
+  withEnv.SetMacro(&m);
+  withEnv.DoMacError(m);
+  ASSERT_EQ(handed->Calls().size(), 1u);
+  EXPECT_EQ(handed->Calls()[0].Text.rfind("运行错误:", 0), 0u);
+  EXPECT_EQ(box->Calls().size(), 1u);
 }
 
 TEST(ObjHost, RealProjectsAnswerWithoutInstalledLinks) {
