@@ -977,51 +977,45 @@ private:
   platform::TProcessReadWatcher FOld = nullptr;
 };
 
-// The reads let be below an edge, as "edge: what <= the function reading", each with why. The
-// check fails on a read not listed here, and on a listed one no longer made.
-const std::pair<const char*, const char*> kStillReadBelowEdges[] = {
-    // The program's log: an output every layer writes to, as a program's log is; nothing below
-    // the edges reads what it holds.
-    {"the batch run: the binding set <= GetLogServer", "the program's log; in a workbook export"},
+// The reads let be below an edge, each with the test that makes it and why. The check fails on
+// a read not listed here, and on a listed one its test no longer makes.
+struct TReadLetBe {
+  const char* Read;  // "edge: what <= the function reading"
+  const char* Test;  // the test of ReadsBelowEdgesTest making it
+  const char* Why;
+};
+const TReadLetBe kReadsLetBeBelowEdges[] = {
+    {"the batch run: the binding set <= GetLogServer", "NorDoesAWorkbookExport",
+     "the program's log: an output every layer writes to, as a program's log is; nothing below the edges reads "
+     "what it holds"},
 };
 
-// Fails on each read below an edge in `found` that kStillReadBelowEdges does not list; gives
-// the listed reads made.
-std::set<std::string> ExpectOnlyListedReads(const std::set<std::string>& found) {
-  std::set<std::string> listedAndMade;
+// Fails on each read below an edge in `found` that kReadsLetBeBelowEdges does not list, and on
+// each listed read of the running test that is not in `found`.
+void ExpectOnlyTheReadsLetBe(const std::set<std::string>& found) {
+  std::set<std::string> made;
   for (const std::string& read : found) {
     // The read and the function reading, without the caller.
     const std::string reader = read.substr(0, read.find(" <= ", read.find(" <= ") + 4));
     bool listed = false;
-    for (const auto& [still, why] : kStillReadBelowEdges)
-      if (reader == still) listed = listedAndMade.insert(still).second || true;
+    for (const TReadLetBe& letBe : kReadsLetBeBelowEdges)
+      if (reader == letBe.Read) {
+        made.insert(reader);
+        listed = true;
+      }
     if (!listed) ADD_FAILURE() << read;
   }
-  return listedAndMade;
-}
-
-// Fails on each listed read of `scenario` not in `made`. A listed read names the test making it
-// after its last "; " ("over the print memory limit", "in a workbook export"; none: the PDF
-// export and print); one made "read once in a process" is not made again when an earlier test
-// of the program made it, and is not looked for.
-void ExpectListedReadsMade(const std::set<std::string>& made, std::string_view scenario) {
-  for (const auto& [still, why] : kStillReadBelowEdges) {
-    const std::string_view reason(why);
-    const size_t last = reason.rfind("; ");
-    const std::string_view tail = last == std::string_view::npos ? std::string_view() : reason.substr(last + 2);
-    const bool ofScenario = tail == "over the print memory limit" || tail == "in a workbook export" ? tail == scenario
-                                                                                                      : scenario.empty();
-    if (ofScenario && tail != "read once in a process")
-      EXPECT_TRUE(made.count(still)) << still << ": no longer read; take it off the list";
-  }
+  const std::string_view test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+  for (const TReadLetBe& letBe : kReadsLetBeBelowEdges)
+    if (test == letBe.Test) EXPECT_TRUE(made.count(letBe.Read)) << letBe.Read << ": no longer read; take it off the list";
 }
 
 // The sample opened from the window (pre-check and load), then the set exported to a PDF and
 // printed to a file from the batch dialog: nothing below the open command's or the batch run's
-// edge reads a setting, binding, folder or service of the process but what is listed above.
+// edge reads a setting, binding, folder or service of the process.
 TEST_F(ReadsBelowEdgesTest, NothingBelowTheOpenOrTheBatchRunReadsTheProcess) {
   ExportAndPrintTheSet(Dir / "out/导出.pdf", QString(), Dir / "out/打印到文件.pdf");
-  ExpectListedReadsMade(ExpectOnlyListedReads(Found()), "");
+  ExpectOnlyTheReadsLetBe(Found());
 }
 
 // Over the print memory limit the run gives documents back to the project's storage and mounts
@@ -1030,7 +1024,7 @@ TEST_F(ReadsBelowEdgesTest, NorDoesARunOverThePrintMemoryLimit) {
   Bindings().Bind<BWorkingSetProbe>([] { return int64_t{1} << 40; });
   auto unbind = platform::ScopeExit([] { Bindings().Unbind<BWorkingSetProbe>(); });
   TickTheSetAndExportIt();
-  ExpectListedReadsMade(ExpectOnlyListedReads(Found()), "over the print memory limit");
+  ExpectOnlyTheReadsLetBe(Found());
 }
 
 // The set exported into one workbook: the workbook road reads nothing of the process either.
@@ -1044,7 +1038,7 @@ TEST_F(ReadsBelowEdgesTest, NorDoesAWorkbookExport) {
   });
   EXPECT_TRUE(fs::is_regular_file(folder + "/招标控制价.xlsx"));
   EXPECT_TRUE(asked.empty()) << ::testing::PrintToString(asked);
-  ExpectListedReadsMade(ExpectOnlyListedReads(Found()), "in a workbook export");
+  ExpectOnlyTheReadsLetBe(Found());
 }
 
 // The watcher hears a read below an edge, on any thread, and none above one or after the edge
