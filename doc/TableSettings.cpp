@@ -4,8 +4,10 @@
 
 #include "base/core/settings/SysIni.h"
 #include "doc/Doc.h"
+#include "platform/ProcessReads.h"
 
 TTableSwitches ProcessTableSwitches() {
+  platform::NoteProcessRead("the table switches");
   // The switches count as the program started: read once, a later change reaches the next run.
   static std::once_flag once;
   static TTableSwitches read;

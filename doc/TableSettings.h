@@ -29,6 +29,7 @@ struct TTableSettings {
 };
 
 // The switches as the process read them the first time they were asked for: once per process.
+// Each call counts as a read of the process (platform::NoteProcessRead).
 TTableSwitches ProcessTableSwitches();
 // The process's stores and switches.
 TTableSettings ProcessTableSettings();
@@ -36,6 +37,5 @@ TTableSettings ProcessTableSettings();
 // The settings of the document's set (or of the set the document is made for), else the
 // process's.
 TTableSettings TableSettingsOf(const TDoc* doc);
-// The switches of the document's set, else the process's: a grid table outside every set (a
-// report's table) takes the program's start-up switches without a store to read.
+// The switches of the document's set, else the process's.
 TTableSwitches TableSwitchesOf(const TDoc* doc);

@@ -53,6 +53,18 @@ void MakeTablesPresent(TDoc* doc) {
   if (doc) doc->TableCount();
 }
 
+// The run's scratch document, which holds the tables read back from their streams: it takes
+// the settings the rows' document set was handed, so those tables read nothing of the process.
+std::unique_ptr<TDoc> ScratchDocFor(const std::vector<TBatchRow>& rows) {
+  auto scratch = std::make_unique<TDoc>();
+  for (const TBatchRow& row : rows)
+    if (const TTableSettings* settings = row.Doc ? row.Doc->TableSettings() : nullptr) {
+      scratch->SetTableSettings(*settings);
+      break;
+    }
+  return scratch;
+}
+
 }  // namespace
 
 // One entry of the page list: the row's page count and what the output pass takes the table
@@ -197,7 +209,7 @@ void TBatchRunner::Execute(TRun& run) {
   const TBatchRequest& request = run.Request;
   const TBatchOptions& options = request.Options;
   const int32_t target = request.Target;
-  run.TempDoc = std::make_unique<TDoc>();
+  run.TempDoc = ScratchDocFor(run.Rows);
   const auto n = static_cast<int32_t>(run.Rows.size());
   const int32_t copies = target == btPrinter ? std::max(options.FPrintNums, 1) : 1;
   static const char* const kTitles[] = {"输出到打印机", "生成PDF文件", "生成Excel文件"};

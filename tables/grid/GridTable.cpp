@@ -35,11 +35,21 @@ void TCoreGridView::SetFixedCols(int value) {
 
 TGridTable::TGridTable(TDoc* doc) : TBaseTable(doc) {
   for (uint8_t i = 0; i <= 9; ++i) FBtns.insert(i);
-  const TTableSwitches switches = TableSwitchesOf(doc);
-  FAutoSplitCell = switches.AutoSplitCell;
-  FAutoRowHeight = switches.AutoRowHeight;
+  if (doc) {
+    const TTableSwitches switches = TableSwitchesOf(doc);
+    FAutoSplitCell = switches.AutoSplitCell;
+    FAutoRowHeight = switches.AutoRowHeight;
+  }
   SetStatus(Status() & ~(kStatusAttribForDspColor | kStatusInAmendment));
   ClearMergeTitles();
+}
+
+bool TGridTable::AutoSplitCell() const {
+  return FAutoSplitCell ? *FAutoSplitCell : ProcessTableSwitches().AutoSplitCell;
+}
+
+bool TGridTable::AutoRowHeight() const {
+  return FAutoRowHeight ? *FAutoRowHeight : ProcessTableSwitches().AutoRowHeight;
 }
 
 TGridTable::~TGridTable() {
@@ -223,6 +233,7 @@ void TGridTable::AdjustRowHeights() {
   const int top = FShowGrid->TopRow();
   const int last = std::min(top + FShowGrid->VisibleRowCount() + 10, FShowGrid->RowCount() - 1);
   const int cols = FShowGrid->ColCount();
+  const bool splitCell = AutoSplitCell();
   for (int r = top; r <= last; ++r) {
     int h = FShowGrid->DefaultRowHeight();
     for (int c = 0; c < cols; ++c) {
@@ -232,7 +243,7 @@ void TGridTable::AdjustRowHeights() {
       } catch (const std::exception&) {
         text.clear();
       }
-      h = std::max(h, CellTextHeight(text, fh, FAutoSplitCell));
+      h = std::max(h, CellTextHeight(text, fh, splitCell));
     }
     FShowGrid->SetRowHeights(r, h);
   }
@@ -296,7 +307,7 @@ void TGridTable::OnDrawCell(TCanvas& Canvas, int Col, int Row, const TRect& Rect
       Canvas.Font().Color = clRed;
       Canvas.Font().Style |= fsUnderline;
     }
-    DrawCellText(Canvas, Rect, align, text, FAutoSplitCell);
+    DrawCellText(Canvas, Rect, align, text, AutoSplitCell());
   } else if (displayType == dstCheck) {
     Canvas.FillRect(Rect);
     const size_t comma = text.find(',');
@@ -356,7 +367,7 @@ void TGridTable::ShowTimerTick() {
   if (FShowTimer) FShowTimer->SetEnabled(false);
   if (!FShowGrid) return;
   FShowGrid->Invalidate();
-  if (FAutoRowHeight) AdjustRowHeights();
+  if (AutoRowHeight()) AdjustRowHeights();
   AfterFormView();
 }
 

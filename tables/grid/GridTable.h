@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -79,6 +80,9 @@ class TGridTable : public TBaseTable {
   LUMTREX_CLASS(TGridTable, TBaseTable)
 public:
   // AutoSplitCell and AutoRowHeight as the switches of the document's set say (TableSwitchesOf).
+  // A table outside every set (doc nullptr: a report's template, a fresh copy) reads no switch
+  // as it is made: until it is given one, it answers the program's (ProcessTableSwitches) when
+  // asked, which only a view showing it or a script asking does.
   explicit TGridTable(TDoc* doc);
   ~TGridTable() override;
   static TObject* CreateInstance(TObject* owner);
@@ -495,9 +499,9 @@ public:
   void SetEnMultiSelect(bool v) noexcept { FEnMultiSelect = v; }
   bool ShowCurrentRow() const noexcept { return FShowCurrentRow; }
   void SetShowCurrentRow(bool v) noexcept { FShowCurrentRow = v; }
-  bool AutoSplitCell() const noexcept { return FAutoSplitCell; }
+  bool AutoSplitCell() const;
   void SetAutoSplitCell(bool v) noexcept { FAutoSplitCell = v; }
-  bool AutoRowHeight() const noexcept { return FAutoRowHeight; }
+  bool AutoRowHeight() const;
   void SetAutoRowHeight(bool v) noexcept { FAutoRowHeight = v; }
   TColor UnFocusedColor() const noexcept { return FUnFocusedColor; }
   void SetUnFocusedColor(TColor c) noexcept { FUnFocusedColor = c; }
@@ -542,7 +546,7 @@ protected:
   void ReceiveSyn(F&& reaction);
   void ShowTimerTick();
 
-  bool FAutoSplitCell = false;
+  std::optional<bool> FAutoSplitCell;  // none: not given yet (a table outside every set)
   TColor FUnFocusedColor = 0;
   TColor FCurrentCellColor = kDefaultCurrentCellColor;
   bool FIdCurFixedCell = true;
@@ -564,7 +568,7 @@ protected:
   int FEnSynGridCnt = 1;
   bool FShowCurrentRow = false;
   int FLastRow = 0, FLastCol = 0;
-  bool FAutoRowHeight = false;
+  std::optional<bool> FAutoRowHeight;
   bool FEnabledBottomLine = false;
   TBottomLineTexts FBottomLine;
   int FAddTitleRows = 0;

@@ -6,12 +6,15 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "base/core/settings/SysIni.h"
 #include "base/core/streams/MemoryStreams.h"
 #include "doc/ObjManager.h"
 #include "doc/SjDoc.h"
 #include "doc/TableSettings.h"
+#include "platform/ProcessReads.h"
+#include "platform/ScopeExit.h"
 #include "tables/TablesModule.h"
 #include "tables/gen/GenStrtbl.h"
 #include "tables/groups/GroupTabSheet.h"
@@ -128,6 +131,34 @@ TEST_F(TableSettingsTest, OutsideEverySetTheProcessesStoresAreRead) {
   EXPECT_EQ(TableSettingsOf(&inSet).Ini, &Ini);
   // A copy of the set carries them.
   EXPECT_EQ(Set.Clone()->TableSettings()->Reg, &Reg);
+}
+
+std::vector<std::string> gReadsBelow;
+
+// A grid table made outside every set below an operation's edge (a report's template in a
+// batch run) reads no switch as it is made; it answers the program's switches only when asked,
+// and a switch given to it is its own.
+TEST_F(TableSettingsTest, OutsideEverySetAGridTableReadsNoSwitchAsItIsMade) {
+  gReadsBelow.clear();
+  const auto before = platform::SetProcessReadWatcher([](const char* what, const char*) { gReadsBelow.push_back(what); });
+  auto restore = platform::ScopeExit([before] { platform::SetProcessReadWatcher(before); });
+  platform::TBelowEdge below("the test's run");
+  TGridTable table(nullptr);
+  EXPECT_TRUE(gReadsBelow.empty()) << ::testing::PrintToString(gReadsBelow);
+
+  EXPECT_EQ(table.AutoSplitCell(), ProcessTableSwitches().AutoSplitCell);
+  EXPECT_EQ(gReadsBelow.front(), "the table switches");
+  table.SetAutoSplitCell(true);
+  table.SetAutoRowHeight(true);
+  gReadsBelow.clear();
+  EXPECT_TRUE(table.AutoSplitCell());
+  EXPECT_TRUE(table.AutoRowHeight());
+  EXPECT_TRUE(gReadsBelow.empty());
+  // Made for a document of the set, it takes the set's switches.
+  TDoc doc(&Set);
+  TGenStrtbl ofTheSet(&doc);
+  EXPECT_TRUE(static_cast<TGridTable&>(ofTheSet).AutoRowHeight());
+  EXPECT_TRUE(gReadsBelow.empty()) << ::testing::PrintToString(gReadsBelow);
 }
 
 }  // namespace
