@@ -165,7 +165,7 @@ bool TDataPageBase::Initial() {
   if (!FMacroLoaded || Macro().Runing() || Macro().GetFuncEnter("INITIAL") == 0) return true;
   Variant result;
   if (Macro().CallFunc("INITIAL", {}, result)) return true;
-  return MessageBoxService()->MessageBox("忽略初始化宏错:" + Macro().ErrorMessage(), kCaptionError,
+  return BoxOf(ParentDoc())->MessageBox("忽略初始化宏错:" + Macro().ErrorMessage(), kCaptionError,
                                          TMsgDlgButtons::mbYesNo,
                                          TMsgDlgType::mtError) == TModalResult::mrYes;
 }

@@ -161,7 +161,7 @@ void TDoc::AssignFrom(const TDoc& source) {
     copy->AssignFrom(page);
     TDataPageBase* added = AddTable(std::move(copy));
     if (!added->Initial())
-      MessageBoxService()->MessageBox("初始化失败：" + added->TableName, kCaptionError,
+      BoxOf(this)->MessageBox("初始化失败：" + added->TableName, kCaptionError,
                                       TMsgDlgButtons::mbOK, TMsgDlgType::mtError);
   }
 }
@@ -483,7 +483,7 @@ void TDoc::LoadFromStream(TStream& s) {
         try {
           page = CreateTable(classID);
         } catch (const std::exception& e) {
-          MessageBoxService()->MessageBox(
+          BoxOf(this)->MessageBox(
               "创建表格" + std::to_string(classID) + "失败:" + e.what(), kCaptionError,
               TMsgDlgButtons::mbOK, TMsgDlgType::mtError);
         }
@@ -554,7 +554,7 @@ void TDoc::LoadFromStream(TStream& s) {
   FPartlyLoaded = partly;
   if (partly) {
     RunningReadOnly = true;
-    MessageBoxService()->MessageBox("文档未能完整调入，已按只读方式打开", kCaptionTip,
+    BoxOf(this)->MessageBox("文档未能完整调入，已按只读方式打开", kCaptionTip,
                                     TMsgDlgButtons::mbOK, TMsgDlgType::mtWarning);
   }
   FChanged = false;

@@ -402,7 +402,7 @@ void TAllDoc::LoadFromStream(TStream& s) {
     if (doc->ID() == 0) doc->SetID(NextID());
   FPartlyLoaded = partly;
   if (partly)
-    MessageBoxService()->MessageBox("项目未能完整调入，已按只读方式打开", kCaptionTip,
+    BoxIn(TableSettings())->MessageBox("项目未能完整调入，已按只读方式打开", kCaptionTip,
                                     TMsgDlgButtons::mbOK, TMsgDlgType::mtWarning);
 }
 

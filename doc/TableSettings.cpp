@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "base/core/services/UiServices.h"
 #include "base/core/settings/SysIni.h"
 #include "doc/Doc.h"
 #include "platform/ProcessReads.h"
@@ -18,7 +19,7 @@ TTableSwitches ProcessTableSwitches() {
   return read;
 }
 
-TTableSettings ProcessTableSettings() { return {&SysIni(), &RegSysIni(), ProcessTableSwitches()}; }
+TTableSettings ProcessTableSettings() { return {&SysIni(), &RegSysIni(), ProcessTableSwitches(), MessageBoxService()}; }
 
 TTableSettings TableSettingsOf(const TDoc* doc) {
   if (const TTableSettings* handed = doc ? doc->TableSettings() : nullptr) return *handed;
@@ -29,3 +30,10 @@ TTableSwitches TableSwitchesOf(const TDoc* doc) {
   if (const TTableSettings* handed = doc ? doc->TableSettings() : nullptr) return handed->Switches;
   return ProcessTableSwitches();
 }
+
+std::shared_ptr<IMessageBoxService> BoxIn(const TTableSettings* settings) {
+  if (settings && settings->Box) return settings->Box;
+  return MessageBoxService();
+}
+
+std::shared_ptr<IMessageBoxService> BoxOf(const TDoc* doc) { return BoxIn(doc ? doc->TableSettings() : nullptr); }

@@ -1,7 +1,8 @@
-// What the tables of a document set read of the program's settings: the settings file (the
-// row-colour lists of the tables, the supplementary material codes), the user's settings (the
-// table hint style, whether supplementary materials show) and the two "System" switches the
-// grid tables take when they are made. Whoever makes a document set (the main window, the
+// What the tables of a document set read of the program: the settings file (the row-colour
+// lists of the tables, the supplementary material codes), the user's settings (the table hint
+// style, whether supplementary materials show), the two "System" switches the grid tables take
+// when they are made, and the box the set's documents tell a failure in (a page that does not
+// initialise, a document read only partly). Whoever makes a document set (the main window, the
 // tools) hands it the settings (TAllDoc::SetTableSettings); a set without them, and a table
 // outside every set, reads the process's (ProcessTableSettings).
 //
@@ -9,6 +10,9 @@
 //   const TTableSettings settings = TableSettingsOf(doc);   // in a table: its document's
 #pragma once
 
+#include <memory>
+
+class IMessageBoxService;
 class TDoc;
 class TRegSysIni;
 class TSysIni;
@@ -26,6 +30,8 @@ struct TTableSettings {
   // The user's settings: "System" value "TableHint", "system" value "ShowBccl".
   TRegSysIni* Reg = nullptr;
   TTableSwitches Switches;
+  // The box the set's documents and pages tell a failure in; none: the process's.
+  std::shared_ptr<IMessageBoxService> Box;
 };
 
 // The switches as the process read them the first time they were asked for: once per process.
@@ -39,3 +45,6 @@ TTableSettings ProcessTableSettings();
 TTableSettings TableSettingsOf(const TDoc* doc);
 // The switches of the document's set, else the process's.
 TTableSwitches TableSwitchesOf(const TDoc* doc);
+// The box of the settings (of the document's set), else the process's (MessageBoxService).
+std::shared_ptr<IMessageBoxService> BoxIn(const TTableSettings* settings);
+std::shared_ptr<IMessageBoxService> BoxOf(const TDoc* doc);

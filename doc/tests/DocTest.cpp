@@ -9,6 +9,11 @@
 #include "doc/DocModule.h"
 #include "doc/DocumentStorage.h"
 #include "doc/Project.h"
+#include "doc/TableSettings.h"
+#include "platform/ProcessReads.h"
+#include "platform/ScopeExit.h"
+#include "testsupport/RecordingUiServices.h"
+#include "testsupport/TestBindings.h"
 
 namespace {
 
@@ -368,6 +373,39 @@ TEST_F(DocTest, IgnoredFailureGoesOnOnlyForCompressedPagesAndMarksPartlyLoaded) 
     // A partly read document is not written over its file.
     EXPECT_FALSE(doc.SaveToAloneFile("/nonexistent-dir/x.fgc"));
   }
+}
+
+std::vector<std::string> gReadsBelow;
+
+// A document of a set read only partly tells it in the box the set was handed, not the
+// process's. Below an operation's edge (a batch run mounting documents again) that reads nothing
+// of the process.
+TEST_F(DocTest, ADocumentOfASetTellsItsFailuresInTheSetsBox) {
+  auto processBox = BindNew<BMessageBox, TRecordingMessageBox>();
+  auto setBox = std::make_shared<TRecordingMessageBox>();
+  TAllDoc set;
+  TTableSettings settings;
+  settings.Box = setBox;
+  set.SetTableSettings(settings);
+  gReadsBelow.clear();
+  const auto before = platform::SetProcessReadWatcher([](const char* what, const char*) { gReadsBelow.push_back(what); });
+  auto restore = platform::ScopeExit([before] { platform::SetProcessReadWatcher(before); });
+  platform::TBelowEdge below("the test's run");
+
+  const std::string bytes = DocWithBrokenMiddle(2);
+  TMemoryStream s;
+  s.WriteBuffer(bytes.data(), bytes.size());
+  s.SetPosition(0);
+  TDoc doc(&set);
+  doc.OnLoadError = [](TObject*, TObject*, const std::exception&, TFileLoadErrorAction& action) {
+    action = flaIgnore;
+  };
+  doc.LoadFromStream(s);
+  const auto told = setBox->Calls();
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_EQ(told[0].Text, "文档未能完整调入，已按只读方式打开");
+  EXPECT_TRUE(processBox->Calls().empty());
+  EXPECT_TRUE(gReadsBelow.empty()) << ::testing::PrintToString(gReadsBelow);
 }
 
 TEST_F(DocTest, AbortKeepsThePagesBeforeAndUnhandledFailureChangesNothing) {
