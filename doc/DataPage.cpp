@@ -38,8 +38,8 @@ constexpr int64_t kPageRecordInflateLimit = kDefaultInflateLimit;
 
 }  // namespace
 
-std::unique_ptr<TMacro> NewPageMacro() {
-  return std::make_unique<TSupperMacro>();
+std::unique_ptr<TMacro> NewPageMacro(const TDoc* doc) {
+  return std::make_unique<TSupperMacro>(XmlCacheOf(doc));
 }
 
 // -- Construction -----------------------------------------------------------------------------
@@ -53,7 +53,7 @@ TDataPageBase::TDataPageBase(TDoc* doc, TLaterMacro) : FParentDoc(doc) {
 
 TMacro& TDataPageBase::Macro() const {
   if (!FMacro) {
-    FMacro = NewPageMacro();
+    FMacro = NewPageMacro(FParentDoc);
     // The page's macro finds unknown names through the page, its document and its project.
     auto* self = const_cast<TDataPageBase*>(this);
     FMacro->SetOnGetFunc([self](TExpress&, const std::string& name, TVarList& params, Variant& value,

@@ -71,8 +71,9 @@ inline constexpr int32_t kPageMinVersion = 2000;
 // The file tag of the base page.
 inline constexpr std::string_view kPageFileID = "DEFVQ";
 
-// Makes the interpreter a new page owns: the fullest interpreter (TSupperMacro).
-std::unique_ptr<TMacro> NewPageMacro();
+// Makes the interpreter a page of `doc` owns: the fullest interpreter (TSupperMacro), its XML
+// functions on the XML cache of the document's set (XmlCacheOf).
+std::unique_ptr<TMacro> NewPageMacro(const TDoc* doc);
 
 class TDataPageBase : public TData {
   LUMTREX_CLASS(TDataPageBase, TData)

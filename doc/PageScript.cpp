@@ -120,7 +120,7 @@ bool TDataPageBase::LoadMacro(const std::string& fileName) {
     auto bytes = platform::ReadWholeFile(platform::ResolvePathNoCase(fileName).string());
     if (!bytes) return false;
     std::vector<std::string> lines = SplitLines(DecodeTextFile(*bytes));
-    auto scratch = NewPageMacro();
+    auto scratch = NewPageMacro(ParentDoc());
     scratch->SetMacros(lines);
     if (scratch->ErrorNum() != 0) return false;
     FMacroList = std::move(lines);
@@ -141,7 +141,7 @@ bool TDataPageBase::RunMacro(std::string_view name) {
 }
 
 std::unique_ptr<TMacro> TDataPageBase::CreateMacroCopy() {
-  auto copy = NewPageMacro();
+  auto copy = NewPageMacro(ParentDoc());
   copy->SetOnGetFunc([this](TExpress&, const std::string& name, TVarList& params, Variant& value,
                             bool& exist) { exist = ResolveFunc(name, params, value); });
   copy->SetOnGetValue([this](TExpress&, const std::string& name, Variant& value, bool& exist) {

@@ -19,7 +19,9 @@ TTableSwitches ProcessTableSwitches() {
   return read;
 }
 
-TTableSettings ProcessTableSettings() { return {&SysIni(), &RegSysIni(), ProcessTableSwitches(), MessageBoxService()}; }
+TTableSettings ProcessTableSettings() {
+  return {&SysIni(), &RegSysIni(), ProcessTableSwitches(), MessageBoxService(), ResolveXmlManager()};
+}
 
 TTableSettings TableSettingsOf(const TDoc* doc) {
   if (const TTableSettings* handed = doc ? doc->TableSettings() : nullptr) return *handed;
@@ -37,3 +39,8 @@ std::shared_ptr<IMessageBoxService> BoxIn(const TTableSettings* settings) {
 }
 
 std::shared_ptr<IMessageBoxService> BoxOf(const TDoc* doc) { return BoxIn(doc ? doc->TableSettings() : nullptr); }
+
+ComPtr<IXmlManager> XmlCacheOf(const TDoc* doc) {
+  const TTableSettings* settings = doc ? doc->TableSettings() : nullptr;
+  return settings ? settings->Xml : ComPtr<IXmlManager>();
+}

@@ -1,8 +1,8 @@
 // What the tables of a document set read of the program: the settings file (the row-colour
 // lists of the tables, the supplementary material codes), the user's settings (the table hint
 // style, whether supplementary materials show), the two "System" switches the grid tables take
-// when they are made, and the box the set's documents tell a failure in (a page that does not
-// initialise, a document read only partly). Whoever makes a document set (the main window, the
+// when they are made, the box the set's documents tell a failure in (a page that does not
+// initialise, a document read only partly) and the XML cache of the pages' scripts. Whoever makes a document set (the main window, the
 // tools) hands it the settings (TAllDoc::SetTableSettings); a set without them, and a table
 // outside every set, reads the process's (ProcessTableSettings).
 //
@@ -11,6 +11,8 @@
 #pragma once
 
 #include <memory>
+
+#include "macro/funcs/XmlManager.h"
 
 class IMessageBoxService;
 class TDoc;
@@ -32,6 +34,9 @@ struct TTableSettings {
   TTableSwitches Switches;
   // The box the set's documents and pages tell a failure in; none: the process's.
   std::shared_ptr<IMessageBoxService> Box;
+  // The XML documents the scripts of the set's pages open (their XML functions); none: the
+  // process's, when a script first needs it.
+  ComPtr<IXmlManager> Xml;
 };
 
 // The switches as the process read them the first time they were asked for: once per process.
@@ -48,3 +53,5 @@ TTableSwitches TableSwitchesOf(const TDoc* doc);
 // The box of the settings (of the document's set), else the process's (MessageBoxService).
 std::shared_ptr<IMessageBoxService> BoxIn(const TTableSettings* settings);
 std::shared_ptr<IMessageBoxService> BoxOf(const TDoc* doc);
+// The XML cache of the document's set; none outside every set.
+ComPtr<IXmlManager> XmlCacheOf(const TDoc* doc);

@@ -375,7 +375,9 @@ TEST_F(DocTest, IgnoredFailureGoesOnOnlyForCompressedPagesAndMarksPartlyLoaded) 
   }
 }
 
-std::vector<std::string> gReadsBelow;
+namespace {
+std::vector<std::string> gDocReadsBelow;
+}  // namespace
 
 // A document of a set read only partly tells it in the box the set was handed, not the
 // process's. Below an operation's edge (a batch run mounting documents again) that reads nothing
@@ -387,8 +389,8 @@ TEST_F(DocTest, ADocumentOfASetTellsItsFailuresInTheSetsBox) {
   TTableSettings settings;
   settings.Box = setBox;
   set.SetTableSettings(settings);
-  gReadsBelow.clear();
-  const auto before = platform::SetProcessReadWatcher([](const char* what, const char*) { gReadsBelow.push_back(what); });
+  gDocReadsBelow.clear();
+  const auto before = platform::SetProcessReadWatcher([](const char* what, const char*) { gDocReadsBelow.push_back(what); });
   auto restore = platform::ScopeExit([before] { platform::SetProcessReadWatcher(before); });
   platform::TBelowEdge below("the test's run");
 
@@ -405,7 +407,7 @@ TEST_F(DocTest, ADocumentOfASetTellsItsFailuresInTheSetsBox) {
   ASSERT_EQ(told.size(), 1u);
   EXPECT_EQ(told[0].Text, "文档未能完整调入，已按只读方式打开");
   EXPECT_TRUE(processBox->Calls().empty());
-  EXPECT_TRUE(gReadsBelow.empty()) << ::testing::PrintToString(gReadsBelow);
+  EXPECT_TRUE(gDocReadsBelow.empty()) << ::testing::PrintToString(gDocReadsBelow);
 }
 
 TEST_F(DocTest, AbortKeepsThePagesBeforeAndUnhandledFailureChangesNothing) {

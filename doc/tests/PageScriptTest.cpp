@@ -5,7 +5,11 @@
 #include "DocTestSupport.h"
 #include "doc/DocModule.h"
 #include "doc/PageScript.h"
+#include "doc/TableSettings.h"
 #include "macro/funcs/AdvMacro.h"
+#include "macro/funcs/XmlManager.h"
+#include "platform/ProcessReads.h"
+#include "platform/ScopeExit.h"
 #include "testsupport/RecordingUiServices.h"
 #include "testsupport/TestBindings.h"
 #include "testsupport/TestFolders.h"
@@ -343,6 +347,42 @@ TEST_F(PageScriptTest, EventsRunInOrderAndOnMessageAnswersTheSender) {
   EXPECT_EQ(T->SendMsgToName("A", m), 501);
   EXPECT_EQ(m.sp1, "from T");
   EXPECT_EQ(A->GetAttrib("LOG"), "IRAM");
+}
+
+// An XML cache that notes the files its documents are opened from.
+class TNotingXmlCache : public TXmlManager {
+public:
+  std::vector<std::string> Opened;
+  ComPtr<TXmlNodeObject> OpenDoc(const std::string& file) override {
+    Opened.push_back(file);
+    return TXmlManager::OpenDoc(file);
+  }
+};
+
+namespace {
+std::vector<std::string> gScriptReadsBelow;
+}  // namespace
+
+// A page made for a document of a set whose settings carry an XML cache: its script's XML
+// functions open their documents there, and below an operation's edge (a load running the
+// pages' scripts) they read nothing of the process.
+TEST_F(PageScriptTest, AScriptsXmlFunctionsUseTheCacheOfTheSet) {
+  ComPtr<TNotingXmlCache> cache(new TNotingXmlCache);
+  TTableSettings settings;
+  settings.Xml = cache;
+  P.SetTableSettings(settings);
+  const std::string file = FDir / "数据.xml";
+  WriteTextFile(file, "<a>1</a>");
+  gScriptReadsBelow.clear();
+  const auto before = platform::SetProcessReadWatcher([](const char* what, const char*) { gScriptReadsBelow.push_back(what); });
+  auto restore = platform::ScopeExit([before] { platform::SetProcessReadWatcher(before); });
+  platform::TBelowEdge below("the test's load");
+  TValuePage* page = D->Add("Z", 5);
+  page->SetMacroList({"FUNCTION F()", "GLOBE DOC", "DOC := XMLOPENDOCEX(\"" + file + "\")", "RETURN 1"});
+  Variant value;
+  ASSERT_TRUE(page->CallMacro("F", {}, value)) << page->Macro().ErrorMessage();
+  EXPECT_EQ(cache->Opened, std::vector<std::string>{file});
+  EXPECT_TRUE(gScriptReadsBelow.empty()) << ::testing::PrintToString(gScriptReadsBelow);
 }
 
 TEST_F(PageScriptTest, FailingInitialAsksWhetherToIgnoreIt) {

@@ -58,7 +58,7 @@ std::vector<int32_t> NumberList(const std::string& list) {
 
 TGenStrtbl::TGenStrtbl(TDoc* doc)
     : TStyleStrTable(doc),
-      FFyMacro(NewPageMacro()),
+      FFyMacro(NewPageMacro(doc)),
       FAutoXhPlan(std::make_unique<TAutoxhEdit>()),
       FNames(std::make_unique<TRowNameIndex>()) {
   Filter = "通用行式表文件[*.GEN]|*.GEN";
