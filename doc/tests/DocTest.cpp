@@ -11,7 +11,7 @@
 #include "doc/Project.h"
 #include "doc/TableSettings.h"
 #include "platform/ProcessReads.h"
-#include "platform/ScopeExit.h"
+#include "testsupport/ProcessReadsHeard.h"
 #include "testsupport/RecordingUiServices.h"
 #include "testsupport/TestBindings.h"
 
@@ -375,10 +375,6 @@ TEST_F(DocTest, IgnoredFailureGoesOnOnlyForCompressedPagesAndMarksPartlyLoaded) 
   }
 }
 
-namespace {
-std::vector<std::string> gDocReadsBelow;
-}  // namespace
-
 // A document of a set read only partly tells it in the box the set was handed, not the
 // process's. Below an operation's edge (a batch run mounting documents again) that reads nothing
 // of the process.
@@ -389,9 +385,7 @@ TEST_F(DocTest, ADocumentOfASetTellsItsFailuresInTheSetsBox) {
   TTableSettings settings;
   settings.Box = setBox;
   set.SetTableSettings(settings);
-  gDocReadsBelow.clear();
-  const auto before = platform::SetProcessReadWatcher([](const char* what, const char*) { gDocReadsBelow.push_back(what); });
-  auto restore = platform::ScopeExit([before] { platform::SetProcessReadWatcher(before); });
+  testing_support::TProcessReadsHeard heard;
   platform::TBelowEdge below("the test's run");
 
   const std::string bytes = DocWithBrokenMiddle(2);
@@ -407,7 +401,7 @@ TEST_F(DocTest, ADocumentOfASetTellsItsFailuresInTheSetsBox) {
   ASSERT_EQ(told.size(), 1u);
   EXPECT_EQ(told[0].Text, "文档未能完整调入，已按只读方式打开");
   EXPECT_TRUE(processBox->Calls().empty());
-  EXPECT_TRUE(gDocReadsBelow.empty()) << ::testing::PrintToString(gDocReadsBelow);
+  EXPECT_TRUE(heard.Reads().empty()) << ::testing::PrintToString(heard.Reads());
 }
 
 TEST_F(DocTest, AbortKeepsThePagesBeforeAndUnhandledFailureChangesNothing) {

@@ -9,7 +9,7 @@
 #include "macro/funcs/AdvMacro.h"
 #include "macro/funcs/XmlManager.h"
 #include "platform/ProcessReads.h"
-#include "platform/ScopeExit.h"
+#include "testsupport/ProcessReadsHeard.h"
 #include "testsupport/RecordingUiServices.h"
 #include "testsupport/TestBindings.h"
 #include "testsupport/TestFolders.h"
@@ -359,10 +359,6 @@ public:
   }
 };
 
-namespace {
-std::vector<std::string> gScriptReadsBelow;
-}  // namespace
-
 // A page made for a document of a set whose settings carry an XML cache: its script's XML
 // functions open their documents there, and below an operation's edge (a load running the
 // pages' scripts) they read nothing of the process.
@@ -373,16 +369,14 @@ TEST_F(PageScriptTest, AScriptsXmlFunctionsUseTheCacheOfTheSet) {
   P.SetTableSettings(settings);
   const std::string file = FDir / "数据.xml";
   WriteTextFile(file, "<a>1</a>");
-  gScriptReadsBelow.clear();
-  const auto before = platform::SetProcessReadWatcher([](const char* what, const char*) { gScriptReadsBelow.push_back(what); });
-  auto restore = platform::ScopeExit([before] { platform::SetProcessReadWatcher(before); });
+  testing_support::TProcessReadsHeard heard;
   platform::TBelowEdge below("the test's load");
   TValuePage* page = D->Add("Z", 5);
   page->SetMacroList({"FUNCTION F()", "GLOBE DOC", "DOC := XMLOPENDOCEX(\"" + file + "\")", "RETURN 1"});
   Variant value;
   ASSERT_TRUE(page->CallMacro("F", {}, value)) << page->Macro().ErrorMessage();
   EXPECT_EQ(cache->Opened, std::vector<std::string>{file});
-  EXPECT_TRUE(gScriptReadsBelow.empty()) << ::testing::PrintToString(gScriptReadsBelow);
+  EXPECT_TRUE(heard.Reads().empty()) << ::testing::PrintToString(heard.Reads());
 }
 
 TEST_F(PageScriptTest, FailingInitialAsksWhetherToIgnoreIt) {

@@ -14,7 +14,7 @@
 #include "doc/SjDoc.h"
 #include "doc/TableSettings.h"
 #include "platform/ProcessReads.h"
-#include "platform/ScopeExit.h"
+#include "testsupport/ProcessReadsHeard.h"
 #include "tables/TablesModule.h"
 #include "tables/gen/GenStrtbl.h"
 #include "tables/groups/GroupTabSheet.h"
@@ -133,32 +133,29 @@ TEST_F(TableSettingsTest, OutsideEverySetTheProcessesStoresAreRead) {
   EXPECT_EQ(Set.Clone()->TableSettings()->Reg, &Reg);
 }
 
-std::vector<std::string> gReadsBelow;
-
 // A grid table made outside every set below an operation's edge (a report's template in a
 // batch run) reads no switch as it is made; it answers the program's switches only when asked,
 // and a switch given to it is its own.
 TEST_F(TableSettingsTest, OutsideEverySetAGridTableReadsNoSwitchAsItIsMade) {
-  gReadsBelow.clear();
-  const auto before = platform::SetProcessReadWatcher([](const char* what, const char*) { gReadsBelow.push_back(what); });
-  auto restore = platform::ScopeExit([before] { platform::SetProcessReadWatcher(before); });
+  const TTableSwitches program = ProcessTableSwitches();
+  testing_support::TProcessReadsHeard heard;
   platform::TBelowEdge below("the test's run");
   TGridTable table(nullptr);
-  EXPECT_TRUE(gReadsBelow.empty()) << ::testing::PrintToString(gReadsBelow);
+  EXPECT_TRUE(heard.Reads().empty()) << ::testing::PrintToString(heard.Reads());
 
-  EXPECT_EQ(table.AutoSplitCell(), ProcessTableSwitches().AutoSplitCell);
-  EXPECT_EQ(gReadsBelow.front(), "the table switches");
+  EXPECT_EQ(table.AutoSplitCell(), program.AutoSplitCell);
+  EXPECT_EQ(heard.Reads(), std::vector<std::string>{"the table switches"});
   table.SetAutoSplitCell(true);
   table.SetAutoRowHeight(true);
-  gReadsBelow.clear();
+  heard.Clear();
   EXPECT_TRUE(table.AutoSplitCell());
   EXPECT_TRUE(table.AutoRowHeight());
-  EXPECT_TRUE(gReadsBelow.empty());
+  EXPECT_TRUE(heard.Reads().empty());
   // Made for a document of the set, it takes the set's switches.
   TDoc doc(&Set);
   TGenStrtbl ofTheSet(&doc);
   EXPECT_TRUE(static_cast<TGridTable&>(ofTheSet).AutoRowHeight());
-  EXPECT_TRUE(gReadsBelow.empty()) << ::testing::PrintToString(gReadsBelow);
+  EXPECT_TRUE(heard.Reads().empty()) << ::testing::PrintToString(heard.Reads());
 }
 
 }  // namespace
