@@ -26,7 +26,6 @@
 #include <QFileDialog>
 #include <QElapsedTimer>
 #include <QMessageBox>
-#include <QTimer>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QToolButton>
@@ -681,16 +680,19 @@ struct TDataTypeCase {
 
 void PrintTo(const TDataTypeCase& c, std::ostream* os) { *os << "data type " << c.DataType; }
 
+// A generated bid file of the data type in `dir`.
+std::string WriteFileOfDataType(const std::string& dir, int dataType) {
+  const std::string file = dir + "/type-" + std::to_string(dataType) + ".ZWQ";
+  sample_bid::TSampleOptions options;
+  options.Seed = 5;
+  options.DataType = dataType;
+  sample_bid::WriteSampleZwq(file, options);
+  return file;
+}
+
 class ReportSetDataTypeTest : public ReportSetDialogTest, public ::testing::WithParamInterface<TDataTypeCase> {
 protected:
-  std::string BidFile() override {
-    const std::string file = Dir / ("type-" + std::to_string(GetParam().DataType) + ".ZWQ");
-    sample_bid::TSampleOptions options;
-    options.Seed = 5;
-    options.DataType = GetParam().DataType;
-    sample_bid::WriteSampleZwq(file, options);
-    return file;
-  }
+  std::string BidFile() override { return WriteFileOfDataType(Dir.Path(), GetParam().DataType); }
 };
 
 TEST_P(ReportSetDataTypeTest, TheDialogListsTheReportsOfTheFilesDataType) {
@@ -932,8 +934,8 @@ std::string FrameName(const char* symbol) {
 bool IsBookkeeping(const std::string& name) {
   static const std::set<std::string> names = {"Bindings",         "SysIni",
                                               "RegSysIni",        "SysDir",
-                                              "WindsorContainer", "platform::NoteProcessRead",
-                                              "report_set_dialog_test::NoteReadBelowEdge"};
+                                              "WindsorContainer", "ProcessTableSwitches",
+                                              "platform::NoteProcessRead", "report_set_dialog_test::NoteReadBelowEdge"};
   return name.empty() || names.count(name) > 0;
 }
 
@@ -1041,8 +1043,33 @@ TEST_F(ReadsBelowEdgesTest, NorDoesAWorkbookExport) {
   ExpectOnlyTheReadsLetBe(Found());
 }
 
+// A file of each data type opened from the window and its whole report set (every group the
+// dialog lists, ticked) exported to a PDF: each type's templates and scripts read nothing of
+// the process below the edges either.
+class ReadsBelowEdgesDataTypeTest : public ReadsBelowEdgesTest, public ::testing::WithParamInterface<int> {
+protected:
+  std::string BidFile() override { return WriteFileOfDataType(Dir.Path(), GetParam()); }
+};
+
+TEST_P(ReadsBelowEdgesDataTypeTest, NorDoesAnyDataTypesSet) {
+  const std::string pdf = Dir / "out/导出.pdf";
+  fs::create_directories(Dir / "out");
+  WithTheDialog([&](printman::TPrintSelect& dialog) {
+    ShowWithEveryDocument(dialog);
+    if (testing::Test::HasFatalFailure()) return;
+    for (int g = 0; g < dialog.ListBox1->count(); ++g) EXPECT_FALSE(TickGroup(dialog, g).empty());
+    ExportTicked(dialog, pdf);
+  });
+  EXPECT_TRUE(fs::is_regular_file(pdf));
+  ExpectOnlyTheReadsLetBe(Found());
+}
+
+INSTANTIATE_TEST_SUITE_P(DataTypes, ReadsBelowEdgesDataTypeTest, ::testing::Values(3, 4, 5, 6, 7),
+                         [](const auto& info) { return "DataType" + std::to_string(info.param); });
+
 // The watcher hears a read below an edge, on any thread, and none above one or after the edge
-// is left; a call up into the caller's code is above.
+// is left; a call up into the caller's code, and an event the windows handle meanwhile, are
+// above.
 TEST_F(ReadsBelowEdgesTest, TheCheckFindsAPlantedRead) {
   ReadsBelowEdges().Found.clear();
   ReadsBelowEdges().Seen.clear();
@@ -1054,6 +1081,9 @@ TEST_F(ReadsBelowEdgesTest, TheCheckFindsAPlantedRead) {
       const platform::TAboveEdge up;
       (void)WindsorContainer();
     }
+    // The windows' events, let run during the operation, are their own code.
+    QTimer::singleShot(0, [] { (void)SysIni(); });
+    QCoreApplication::processEvents();
   }
   std::thread([] {
     const platform::TBelowEdge below("the load of a bid file");
