@@ -1,10 +1,10 @@
-// What the tables of a document set read of the program: the settings file (the row-colour
-// lists of the tables, the supplementary material codes), the user's settings (the table hint
-// style, whether supplementary materials show), the two "System" switches the grid tables take
-// when they are made, the box the set's documents tell a failure in (a page that does not
-// initialise, a document read only partly) and the XML cache of the pages' scripts. Whoever makes a document set (the main window, the
-// tools) hands it the settings (TAllDoc::SetTableSettings); a set without them, and a table
-// outside every set, reads the process's (ProcessTableSettings).
+// What the tables of a document set read of the program: the settings file (the row-colour lists
+// of the tables, the supplementary material codes), the user's settings (the table hint style,
+// whether supplementary materials show), the two "System" switches the grid tables take when
+// they are made, the box the set's documents tell a failure in (a page that does not initialise,
+// a document read only partly) and the XML cache of the pages' scripts. Whoever makes a document
+// set (the main window, the tools) hands it the settings (TAllDoc::SetTableSettings); a set
+// without them, and a table outside every set, reads the process's (ProcessTableSettings).
 //
 //   set.SetTableSettings(ProcessTableSettings());
 //   const TTableSettings settings = TableSettingsOf(doc);   // in a table: its document's
