@@ -167,8 +167,9 @@ TEST_F(BidLoadEndToEnd, RelievedLoadGivesTheSameDocuments) {
     for (int32_t i = 0; i < relieved.Count(); ++i) {
       TDoc& doc = *relieved.DocByIndex(i);
       EXPECT_TRUE(plain.DocByIndex(i)->LoadedTables()) << i;
-      if (c.layout != kSample)
+      if (c.layout != kSample) {
         EXPECT_EQ(doc.LoadedTables(), c.layout == kFixture || i == 0 || i >= relieved.Count() - 2) << i;
+      }
       EXPECT_TRUE(i < relieved.Count() - 1 || doc.LoadedTables()) << "the last document stays";
       unloaded += !doc.LoadedTables();
       const std::string back = streamOf(doc);

@@ -340,7 +340,9 @@ TEST(BidRecords, StoredFormsOfABillRowKeepTheirBytes) {
     row.rtype = dtData;
     const TRecPropTable& props = row.PropTable();
     for (size_t i = 0; i < props.Count(); ++i)
-      if (all || i % 3 == 0) EXPECT_TRUE(row.SetValueByName(props[i].Name(), ValueFor(props[i], i)));
+      if (all || i % 3 == 0) {
+        EXPECT_TRUE(row.SetValueByName(props[i].Name(), ValueFor(props[i], i)));
+      }
     TMemoryStream stream;
     row.SaveToStream(stream);
     const std::string base = std::string("bill-row-") + (all ? "full" : "part");

@@ -566,7 +566,10 @@ TEST(QdXmmxb, SupplementaryMaterialsFollowTheSettingsOfTheDocumentSet) {
   reg.IniFileName = "\\Software\\Velmoran\\QdXmmxbSettingsTest";
   reg.WriteBoolean("system", "ShowBccl", true);
   TAllDoc set;
-  set.SetTableSettings({&ini, &reg, {}});
+  TTableSettings settings;
+  settings.Ini = &ini;
+  settings.Reg = &reg;
+  set.SetTableSettings(settings);
   TDoc doc(&set);
   TQdXmmxb table(&doc);
   EXPECT_EQ(table.BcclList(), std::vector<std::string>{"MY_BC"});

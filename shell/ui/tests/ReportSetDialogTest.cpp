@@ -1009,7 +1009,9 @@ void ExpectOnlyTheReadsLetBe(const std::set<std::string>& found) {
   }
   const std::string_view test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
   for (const TReadLetBe& letBe : kReadsLetBeBelowEdges)
-    if (test == letBe.Test) EXPECT_TRUE(made.count(letBe.Read)) << letBe.Read << ": no longer read; take it off the list";
+    if (test == letBe.Test) {
+      EXPECT_TRUE(made.count(letBe.Read)) << letBe.Read << ": no longer read; take it off the list";
+    }
 }
 
 // The sample opened from the window (pre-check and load), then the set exported to a PDF and
