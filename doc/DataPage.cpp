@@ -166,8 +166,7 @@ bool TDataPageBase::Initial() {
   Variant result;
   if (Macro().CallFunc("INITIAL", {}, result)) return true;
   return BoxOf(ParentDoc())->MessageBox("忽略初始化宏错:" + Macro().ErrorMessage(), kCaptionError,
-                                         TMsgDlgButtons::mbYesNo,
-                                         TMsgDlgType::mtError) == TModalResult::mrYes;
+                                        TMsgDlgButtons::mbYesNo, TMsgDlgType::mtError) == TModalResult::mrYes;
 }
 
 bool TDataPageBase::FisrtAppend() { return true; }

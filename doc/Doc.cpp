@@ -161,8 +161,8 @@ void TDoc::AssignFrom(const TDoc& source) {
     copy->AssignFrom(page);
     TDataPageBase* added = AddTable(std::move(copy));
     if (!added->Initial())
-      BoxOf(this)->MessageBox("初始化失败：" + added->TableName, kCaptionError,
-                                      TMsgDlgButtons::mbOK, TMsgDlgType::mtError);
+      BoxOf(this)->MessageBox("初始化失败：" + added->TableName, kCaptionError, TMsgDlgButtons::mbOK,
+                              TMsgDlgType::mtError);
   }
 }
 
@@ -554,8 +554,8 @@ void TDoc::LoadFromStream(TStream& s) {
   FPartlyLoaded = partly;
   if (partly) {
     RunningReadOnly = true;
-    BoxOf(this)->MessageBox("文档未能完整调入，已按只读方式打开", kCaptionTip,
-                                    TMsgDlgButtons::mbOK, TMsgDlgType::mtWarning);
+    BoxOf(this)->MessageBox("文档未能完整调入，已按只读方式打开", kCaptionTip, TMsgDlgButtons::mbOK,
+                            TMsgDlgType::mtWarning);
   }
   FChanged = false;
 }

@@ -402,8 +402,8 @@ void TAllDoc::LoadFromStream(TStream& s) {
     if (doc->ID() == 0) doc->SetID(NextID());
   FPartlyLoaded = partly;
   if (partly)
-    BoxIn(TableSettings())->MessageBox("项目未能完整调入，已按只读方式打开", kCaptionTip,
-                                    TMsgDlgButtons::mbOK, TMsgDlgType::mtWarning);
+    BoxIn(TableSettings())->MessageBox("项目未能完整调入，已按只读方式打开", kCaptionTip, TMsgDlgButtons::mbOK,
+                                       TMsgDlgType::mtWarning);
 }
 
 bool TAllDoc::SaveToAloneFile(const std::string& fileName) {

@@ -378,7 +378,7 @@ TEST_F(DocTest, IgnoredFailureGoesOnOnlyForCompressedPagesAndMarksPartlyLoaded) 
 // A document of a set read only partly tells it in the box the set was handed, not the
 // process's. Below an operation's edge (a batch run mounting documents again) that reads nothing
 // of the process.
-TEST_F(DocTest, ADocumentOfASetTellsItsFailuresInTheSetsBox) {
+TEST_F(DocTest, ADocumentOfASetReadOnlyPartlyTellsItInTheSetsBox) {
   auto processBox = BindNew<BMessageBox, TRecordingMessageBox>();
   auto setBox = std::make_shared<TRecordingMessageBox>();
   TAllDoc set;

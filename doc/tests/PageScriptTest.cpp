@@ -394,6 +394,21 @@ TEST_F(PageScriptTest, FailingInitialAsksWhetherToIgnoreIt) {
   EXPECT_GT(box->Calls()[0].Text.size(), std::string("忽略初始化宏错:").size());
 }
 
+// A page of a set handed a box asks that box whether to ignore its failing start-up script.
+TEST_F(PageScriptTest, AFailingInitialOfAPageOfASetAsksTheSetsBox) {
+  auto processBox = BindNew<BMessageBox, TRecordingMessageBox>();
+  auto setBox = std::make_shared<TRecordingMessageBox>();
+  TTableSettings settings;
+  settings.Box = setBox;
+  P.SetTableSettings(settings);
+  A->SetMacroList({"FUNCTION INITIAL()", "RETURN NOSUCHFUNCTION(1)"});
+  setBox->QueueAnswer(TModalResult::mrYes);
+  EXPECT_TRUE(A->Initial());
+  ASSERT_EQ(setBox->Calls().size(), 1u);
+  EXPECT_EQ(setBox->Calls()[0].Text.rfind("忽略初始化宏错:", 0), 0u) << setBox->Calls()[0].Text;
+  EXPECT_TRUE(processBox->Calls().empty());
+}
+
 TEST_F(PageScriptTest, ContentScriptsKeepNameStatusAndGroup) {
   auto box = BindNew<BMessageBox, TRecordingMessageBox>();
   T->SetStatus(5);
