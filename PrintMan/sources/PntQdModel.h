@@ -8,8 +8,8 @@
 // protocol from TFieldRecord (base/core/records/RecordFields.h), whose visitors (XML, stream,
 // copy, clear, swap) walk that table, each field in a form of the print model's own. Every
 // element reads its stream into a fresh element and takes it over only when everything was read
-// (kReadsWhole). The field tables live in the .cpp, where the protocol is instantiated for each
-// class. The XML form:
+// (kReadsWhole). The field tables are in PntQdFields_p.h, read at the end of this header, since
+// every file that uses the protocol inline needs them. The XML form:
 //   base packet fields, the variables as child elements (a variable with an empty name or value
 //   is left out), the attributes "_Alias"/"_AtrAlias", the fields (empty texts and zero reals
 //   left out; reals in the general 15-digit form, Clhl/Clhj/Zghj/Hl with 14 decimals), then
@@ -256,7 +256,7 @@ public:
 
 }  // namespace printman
 
-// Instantiated with the field tables in PntQdModel.cpp.
+// Instantiated in PntQdModel.cpp.
 extern template class TFieldRecord<printman::TPntFjfybItem>;
 extern template class TFieldRecord<printman::TPntClItem>;
 extern template class TFieldRecord<printman::TPntFbItem>;
@@ -265,3 +265,5 @@ extern template class TFieldRecord<printman::TPntDeItem>;
 extern template class TFieldRecord<printman::TPntQdItem>;
 extern template class TFieldRecord<printman::TPntXmItem>;
 extern template class TFieldRecord<printman::TPntQdTable>;
+
+#include "PrintMan/sources/PntQdFields_p.h"
