@@ -152,22 +152,12 @@ function(lumtrex_qt_build)
       set(donor pch_lib)
     elseif(type STREQUAL "EXECUTABLE" AND target MATCHES "_tests$" AND LUMTREX_TESTS)
       set(donor pch_test)
-    elseif(type STREQUAL "EXECUTABLE" AND target MATCHES "_bench$" AND LUMTREX_CI_BUILD AND LUMTREX_TESTS)
-      set(donor pch_test)  # CI compiles them as test code (see lumtrex_benchmark)
     elseif(type STREQUAL "EXECUTABLE" AND target MATCHES "_bench$")
       set(donor pch_lib)  # Qt's -fPIC makes them compile as the libraries do
     else()
       continue()  # the products' programs, tools of a file or two, plug-in modules
     endif()
     target_precompile_headers(${target} REUSE_FROM ${donor}_${kind})
-    if(donor STREQUAL "pch_test" AND NOT target MATCHES "_tests$")
-      # The test programs' headers were compiled with GoogleTest's definitions: the
-      # benchmarks that share them get those too, or GCC cannot use them.
-      get_target_property(gtest_opts GTest::gtest INTERFACE_COMPILE_OPTIONS)
-      if(gtest_opts)
-        target_compile_options(${target} PRIVATE ${gtest_opts})
-      endif()
-    endif()
     if(CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
       target_compile_options(${target} PRIVATE
         -Wno-array-bounds -Wno-stringop-overflow -Wno-stringop-overread)

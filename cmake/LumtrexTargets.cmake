@@ -32,17 +32,13 @@ function(lumtrex_library target)
 endfunction()
 
 # lumtrex_test_code(<target>)
-# Test code compiles at -O1 where the build optimises, and at -O0 in CI's build. The code under
-# test keeps the build's optimisation; the tests' own code (assertion macros expanded by the
-# thousand) compiles in half the time at -O1 and runs as fast where it matters; CI, which
-# builds everything once and runs it once, saves another third of that at -O0. The test
+# Test code compiles at -O1 where the build optimises, in every build alike (CI's too), so that
+# what CI compiles and links is what a user's `scripts/dev test` compiles and links. The code
+# under test keeps the build's optimisation; the tests' own code (assertion macros expanded by
+# the thousand) compiles in half the time at -O1 and runs as fast where it matters. The test
 # programs' precompiled headers come through here too, so both sides agree on __OPTIMIZE__.
 function(lumtrex_test_code target)
-  if(LUMTREX_CI_BUILD)
-    target_compile_options(${target} PRIVATE $<$<CONFIG:RelWithDebInfo,Release,MinSizeRel>:-O0>)
-  else()
-    target_compile_options(${target} PRIVATE $<$<CONFIG:RelWithDebInfo,Release,MinSizeRel>:-O1>)
-  endif()
+  target_compile_options(${target} PRIVATE $<$<CONFIG:RelWithDebInfo,Release,MinSizeRel>:-O1>)
 endfunction()
 
 # lumtrex_tests(<target> LIBS ... [EXCLUDE ...])
@@ -115,10 +111,8 @@ function(lumtrex_structure_gtest name)
 endfunction()
 
 # lumtrex_benchmark(<name> SOURCES ... LIBS ...)
-# A Google Benchmark program; built with the tree, run by hand, never by CTest. CI only
-# compiles and links them, so that they keep building: there their own code compiles as test
-# code does (-O0, the test programs' precompiled headers) without debug information; the
-# libraries they measure are as always.
+# A Google Benchmark program; built with the tree, run by hand, never by CTest. Its own code
+# compiles with the build's optimisation, as the code it measures does.
 function(lumtrex_benchmark name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
   if(NOT LUMTREX_BENCHMARKS)
@@ -126,12 +120,6 @@ function(lumtrex_benchmark name)
   endif()
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} testsupport benchmark::benchmark)
-  if(LUMTREX_CI_BUILD AND LUMTREX_TESTS)
-    lumtrex_test_code(${name})
-    target_compile_options(${name} PRIVATE -g0)
-  elseif(LUMTREX_CI_BUILD)
-    target_compile_options(${name} PRIVATE $<$<CONFIG:RelWithDebInfo,Release,MinSizeRel>:-O1> -g0)
-  endif()
 endfunction()
 
 # lumtrex_fuzzer(<name> SOURCES ... LIBS ...)
@@ -250,6 +238,18 @@ function(lumtrex_structure_tests)
                        Structure.FolderCycleCheckCatchesAPlantedCycle
                        Structure.FolderCycleCheckSeesTools Structure.FileCycleCheckCatchesAPlantedCycle Structure.UiCheckCatchesAPlantedInclude
                        Structure.IncludeGraphChecksAcceptALayeredTree PROPERTIES LABELS structure)
+
+  # CI's build and a user's compile every object alike but for the debug information; a
+  # planted difference (another optimisation in the other tree) is caught.
+  set(same ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/cmake/CheckSameOptimisation.py
+      ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR})
+  add_test(NAME Structure.CiCompilesAsAUserBuilds COMMAND ${same})
+  add_test(NAME Structure.SameOptimisationCheckCatchesAPlantedFlag
+           COMMAND ${same} --plant -DCMAKE_CXX_FLAGS=-O0)
+  set_tests_properties(Structure.SameOptimisationCheckCatchesAPlantedFlag PROPERTIES
+                       PASS_REGULAR_EXPRESSION "objects compile otherwise")
+  set_tests_properties(Structure.CiCompilesAsAUserBuilds Structure.SameOptimisationCheckCatchesAPlantedFlag
+                       PROPERTIES LABELS structure TIMEOUT 300)
 
   # Every Register...()/Install...() function is called by the product, not only by tests; and
   # the check catches a planted module that only its test registers.

@@ -172,21 +172,10 @@ TDoc* FindDocByRelateGuid(TAllDoc& set, const std::string& guid) {
   return nullptr;
 }
 
-// The documents memory relief unloads, in order: none unless the process is over its limit.
-// After a document was finished: the document related to it, then the document itself.
-std::vector<TDoc*> DocPairToUnMount(TAllDoc& DocSet, TDoc* Doc, TDoc* Except) {
-  if (!IsMemoryOverLimit(kReliefLimitMB)) return {};
-  if (!Doc || Doc == Except) return {};
-  std::vector<TDoc*> docs;
-  if (TDoc* related = FindDocByRelateGuid(DocSet, Doc->UniqIDStr())) docs.push_back(related);
-  docs.push_back(Doc);
-  return docs;
-}
-
-// Before a single or unit project: every document but Keep, Keep2 and Keep's related-from
-// document, each preceded by the document related to it (none when that is Keep2). The
-// candidates are the same documents in groups (a document with its related one), without the
-// limit's check.
+// The documents memory relief unloads, in order: every document but Keep, Keep2 and Keep's
+// related-from document, each preceded by the document related to it (none when that is
+// Keep2). The candidates are the same documents in groups (a document with its related one),
+// without the limit's check.
 std::vector<std::vector<TDoc*>> ReliefCandidates(TAllDoc& DocSet, TDoc* Keep, TDoc* Keep2) {
   std::vector<std::vector<TDoc*>> groups;
   for (int32_t i = 0; i < DocSet.Count(); ++i) {
@@ -1402,10 +1391,6 @@ IBidLoadTable* TBidLoader::TImpl::TableOf(TDoc* doc, std::string_view name) cons
 bool LoadBidData(TBidLoadContext context, TAllDoc& SjDoc, bool NeedCheck) {
   TBidLoader loader;
   return loader.Load(context, SjDoc, NeedCheck);
-}
-
-void UnMountDocPair(TAllDoc& DocSet, TDoc* Doc, TDoc* Except) {
-  for (TDoc* d : DocPairToUnMount(DocSet, Doc, Except)) d->UnMountData();
 }
 
 void UnMountOtherDocs(TAllDoc& DocSet, TDoc* Keep, TDoc* Keep2) {

@@ -90,7 +90,7 @@ private:
 // XML cannot be read.
 bool LoadBidData(TBidLoadContext context, TAllDoc& SjDoc, bool NeedCheck);
 
-// Memory relief before a single or unit project, and after a document was finished: unloads
-// the pages of documents (and of their related documents) when the process is over its limit.
+// Memory relief when the document window changes its current document: unloads the pages of
+// every document but Keep and Keep2 (and of their related documents) when the process is over
+// its limit. A load relieves through its own plan (LoadRelief.h).
 void UnMountOtherDocs(TAllDoc& DocSet, TDoc* Keep, TDoc* Keep2);
-void UnMountDocPair(TAllDoc& DocSet, TDoc* Doc, TDoc* Except);

@@ -3,8 +3,8 @@
 $XDG_DATA_HOME/Velmoran/ in it (as other programs of the suite leave it). The program runs from
 a fresh folder of its own beside the original (a hard link to it, else a copy), which that user
 may read but not write and which holds nothing else, as an installation's bin/ holds no settings
-file that earlier runs left. Exits 77 (skipped) where that cannot be done: not run by root, or
-no user `tester`.
+file that earlier runs left. Exits 77 (skipped) where that cannot be done: not run by root, no
+user `tester`, or a build or source folder that user cannot reach (a clone in a private folder).
 
     AsUser.py PROGRAM [ARGS...]
 """
@@ -24,8 +24,15 @@ except KeyError:
     print("AsUser.py: no user tester; skipped")
     sys.exit(77)
 
-home = tempfile.mkdtemp(prefix="lumtrex-as-user-")
 program = os.path.abspath(sys.argv[1])
+# The program reads the sources' share/ and test data beside this script.
+reach = subprocess.run(["/bin/sh", "-c", 'for p; do [ -r "$p" ] || exit 1; done', "sh",
+                        os.path.dirname(program), os.path.dirname(os.path.abspath(__file__))],
+                       user=user.pw_uid, group=user.pw_gid, extra_groups=[])
+if reach.returncode != 0:
+    print("AsUser.py: the user tester cannot reach the build or source folder; skipped")
+    sys.exit(77)
+home = tempfile.mkdtemp(prefix="lumtrex-as-user-")
 bindir = tempfile.mkdtemp(prefix="as-user-bin-", dir=os.path.dirname(program))
 try:
     os.chmod(bindir, 0o755)

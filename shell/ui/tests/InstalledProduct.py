@@ -240,6 +240,10 @@ try:
         tester = pwd.getpwnam("tester") if os.geteuid() == 0 else None
     except KeyError:
         tester = None
+    if tester and subprocess.run(["/bin/sh", "-c", '[ -x "$1" ]', "sh", batch_export], user=tester.pw_uid,
+                                 group=tester.pw_gid, extra_groups=[]).returncode != 0:
+        print("the user tester cannot reach the build folder: the export as that user is left out")
+        tester = None
     if tester:
         os.chmod(work, 0o755)  # the user reads the installation
         home = os.path.join(work, "tester-home")
