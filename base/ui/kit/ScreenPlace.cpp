@@ -1,0 +1,67 @@
+#include "base/ui/kit/ScreenPlace.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWidget>
+
+#include <algorithm>
+
+namespace {
+
+// The frame around `window`: the one it has once shown, else the one assumed.
+QMargins FrameOf(const QWidget& window) {
+  const QRect frame = window.frameGeometry(), client = window.geometry();
+  if (window.isVisible() && frame != client)
+    return QMargins(client.left() - frame.left(), client.top() - frame.top(), frame.right() - client.right(),
+                    frame.bottom() - client.bottom());
+  return kAssumedFrame;
+}
+
+// The client size that keeps `window` with its frame inside `area`.
+QSize BoundedClientSize(const QWidget& window, const QRect& area) {
+  const QMargins frame = FrameOf(window);
+  const QSize room(std::max(area.width() - frame.left() - frame.right(), 1),
+                   std::max(area.height() - frame.top() - frame.bottom(), 1));
+  return window.size().boundedTo(room).expandedTo(window.minimumSize().boundedTo(room));
+}
+
+}  // namespace
+
+QRect AvailableAreaAt(QPoint point) {
+  QScreen* screen = QGuiApplication::screenAt(point);
+  if (!screen) screen = QGuiApplication::primaryScreen();
+  return screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+}
+
+void PlaceOnScreen(QWidget& window, QPoint topLeft) {
+  const QRect area = AvailableAreaAt(topLeft);
+  const QSize size = BoundedClientSize(window, area);
+  if (size != window.size()) window.resize(size);
+  const QMargins frame = FrameOf(window);
+  const int outerWidth = size.width() + frame.left() + frame.right();
+  const int outerHeight = size.height() + frame.top() + frame.bottom();
+  const int x = std::clamp(topLeft.x(), area.left(), std::max(area.left(), area.left() + area.width() - outerWidth));
+  const int y = std::clamp(topLeft.y(), area.top(), std::max(area.top(), area.top() + area.height() - outerHeight));
+  window.move(x, y);
+}
+
+void PlaceCentred(QWidget& window, const QRect& over) {
+  QScreen* primary = QGuiApplication::primaryScreen();
+  const QPoint centre = !over.isEmpty() ? over.center() : primary ? primary->availableGeometry().center() : QPoint();
+  const QRect area = AvailableAreaAt(centre);
+  const QSize size = BoundedClientSize(window, area);
+  if (size != window.size()) window.resize(size);
+  const QMargins frame = FrameOf(window);
+  const QSize outer(size.width() + frame.left() + frame.right(), size.height() + frame.top() + frame.bottom());
+  PlaceOnScreen(window, centre - QPoint(outer.width() / 2, outer.height() / 2));
+}
+
+void FitIntoScreen(QWidget& window) {
+  QPoint at = window.pos();
+  if (!window.isVisible()) {
+    const QWidget* parent = window.parentWidget() ? window.parentWidget()->window() : nullptr;
+    at = parent ? parent->frameGeometry().center() : AvailableAreaAt(QPoint()).center();
+  }
+  const QSize size = BoundedClientSize(window, AvailableAreaAt(at));
+  if (size != window.size()) window.resize(size);
+}
