@@ -8,10 +8,15 @@
 
 namespace {
 
-// The frame around `window`: the one it has once shown, else the one assumed.
+// The frame around `window`: none for a window without one (frameless, a pop-up), the one it
+// has once shown, else the one assumed.
 QMargins FrameOf(const QWidget& window) {
+  const Qt::WindowType type = window.windowType();
+  if ((window.windowFlags() & Qt::FramelessWindowHint) || type == Qt::Popup || type == Qt::ToolTip ||
+      type == Qt::SplashScreen)
+    return {};
   const QRect frame = window.frameGeometry(), client = window.geometry();
-  if (window.isVisible() && frame != client)
+  if (window.isVisible())
     return QMargins(client.left() - frame.left(), client.top() - frame.top(), frame.right() - client.right(),
                     frame.bottom() - client.bottom());
   return kAssumedFrame;
@@ -47,13 +52,11 @@ void PlaceOnScreen(QWidget& window, QPoint topLeft) {
 
 void PlaceCentred(QWidget& window, const QRect& over) {
   QScreen* primary = QGuiApplication::primaryScreen();
-  const QPoint centre = !over.isEmpty() ? over.center() : primary ? primary->availableGeometry().center() : QPoint();
-  const QRect area = AvailableAreaAt(centre);
-  const QSize size = BoundedClientSize(window, area);
+  const QRect base = !over.isEmpty() ? over : primary ? primary->availableGeometry() : QRect(0, 0, 1024, 768);
+  const QSize size = BoundedClientSize(window, AvailableAreaAt(base.center()));
   if (size != window.size()) window.resize(size);
-  const QMargins frame = FrameOf(window);
-  const QSize outer(size.width() + frame.left() + frame.right(), size.height() + frame.top() + frame.bottom());
-  PlaceOnScreen(window, centre - QPoint(outer.width() / 2, outer.height() / 2));
+  const QSize outer = size.grownBy(FrameOf(window));
+  PlaceOnScreen(window, QPoint(base.x() + (base.width() - outer.width()) / 2, base.y() + (base.height() - outer.height()) / 2));
 }
 
 void FitIntoScreen(QWidget& window) {

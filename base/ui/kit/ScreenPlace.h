@@ -1,6 +1,7 @@
 // Where the program places its windows: always wholly on a screen, inside the screen's
 // available area (without the desktop's panels), the frame and title bar that the window
-// manager adds included. A window not shown yet has no frame: kAssumedFrame stands for it.
+// manager adds included. A window not shown yet has no frame: kAssumedFrame stands for it
+// (for windows that have a frame at all: not frameless ones, nor pop-ups).
 #pragma once
 
 #include <QMargins>

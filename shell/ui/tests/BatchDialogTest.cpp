@@ -333,12 +333,11 @@ QSize RoomOnScreen() {
   return QGuiApplication::primaryScreen()->availableGeometry().size().shrunkBy(kAssumedFrame);
 }
 
-// `window` with its frame (the window manager's, or the one the program allows for before it
-// has one) lies wholly inside the screen's available area.
+// The shown `window` with its frame (the window manager's; none without a window manager, as
+// offscreen) lies wholly inside the screen's available area.
 void ExpectWhollyOnScreen(const QWidget& window) {
   const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
-  const QRect outer = window.frameGeometry() != window.geometry() ? window.frameGeometry()
-                                                                   : window.geometry().marginsAdded(kAssumedFrame);
+  const QRect outer = window.frameGeometry();
   EXPECT_TRUE(area.contains(outer)) << window.metaObject()->className() << " at " << outer.x() << "," << outer.y() << " "
                                     << outer.width() << "x" << outer.height() << " on a screen of " << area.x() << ","
                                     << area.y() << " " << area.width() << "x" << area.height();
