@@ -588,6 +588,38 @@ TEST_F(ReportSetDialogTest, AWorkbookSavedAsExcel2007UnderABareNameIsAnXlsxFile)
   EXPECT_FALSE(fs::exists(folder + "/招标控制价.xls"));
 }
 
+// The report `name` of the first unit project previewed in the dialog, clicked as a user
+// clicks: the unit project in the document list, the group «单位工程», the report's row.
+// Answers the report's row (none, after a failure, when it is not listed).
+TPrintTreeTblRec* PreviewUnitReport(printman::TPrintSelect& dialog, const std::string& name) {
+  dialog.resize(1200, 760);
+  dialog.show();
+  EXPECT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+  QApplication::processEvents();
+  TPrintRptsTbl& docs = dialog.Model().DocList();
+  int32_t unit = 0;
+  while (unit < docs.RecCount() && docs.Row(unit)->deep != 3) ++unit;
+  if (unit >= docs.RecCount()) {
+    ADD_FAILURE() << "no unit project";
+    return nullptr;
+  }
+  ClickRow(docs, *docs.Row(unit));
+  QTest::mouseClick(dialog.ListBox1->viewport(), Qt::LeftButton, Qt::NoModifier,
+                    dialog.ListBox1->visualItemRect(dialog.ListBox1->item(2)).center());
+  QApplication::processEvents();
+  TPrintTreeTbl& tree = dialog.Model().Tree();
+  TPrintTreeTblRec* report = nullptr;
+  for (int32_t i = 0; i < tree.RecCount() && !report; ++i)
+    if (tree.TreeRec(i)->ReportName == name) report = tree.TreeRec(i);
+  if (!report) {
+    ADD_FAILURE() << name << " is not listed";
+    return nullptr;
+  }
+  ClickRow(tree, *report);
+  EXPECT_NE(dialog.Preview()->Form()->PrintTbl(), nullptr) << "previewed";
+  return report;
+}
+
 // Every file below `folder` with its bytes.
 std::map<std::string, std::string> FilesOf(const std::string& folder) {
   std::map<std::string, std::string> files;
@@ -611,27 +643,12 @@ TEST_F(ReportSetDialogTest, ChangesToAShippedReportGoToTheUsersCopy) {
   const std::string pdf = Dir / "out/单位工程.pdf";
   fs::create_directories(Dir / "out");
   WithTheDialog([&](printman::TPrintSelect& dialog) {
-    dialog.resize(1200, 760);
-    dialog.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
-    QApplication::processEvents();
     // The first unit project, its group, the report: previewed.
-    TPrintRptsTbl& docs = dialog.Model().DocList();
-    int32_t unit = 0;
-    while (unit < docs.RecCount() && docs.Row(unit)->deep != 3) ++unit;
-    ASSERT_LT(unit, docs.RecCount());
-    ClickRow(docs, *docs.Row(unit));
-    QTest::mouseClick(dialog.ListBox1->viewport(), Qt::LeftButton, Qt::NoModifier,
-                      dialog.ListBox1->visualItemRect(dialog.ListBox1->item(2)).center());
-    QApplication::processEvents();
-    TPrintTreeTbl& tree = dialog.Model().Tree();
-    TPrintTreeTblRec* report = nullptr;
-    for (int32_t i = 0; i < tree.RecCount() && !report; ++i)
-      if (tree.TreeRec(i)->ReportName == "分部分项工程和单价措施项目清单与计价表") report = tree.TreeRec(i);
-    ASSERT_NE(report, nullptr);
-    ClickRow(tree, *report);
+    TPrintTreeTblRec* report = PreviewUnitReport(dialog, "分部分项工程和单价措施项目清单与计价表");
     TPreViewForm* form = dialog.Preview()->Form();
-    ASSERT_NE(form->PrintTbl(), nullptr) << "previewed";
+    ASSERT_NE(report, nullptr);
+    ASSERT_NE(form->PrintTbl(), nullptr);
+    TPrintTreeTbl& tree = dialog.Model().Tree();
     ASSERT_TRUE(dialog.BtnFitPage->isEnabled());
 
     dialog.BtnFitPage->click();
@@ -671,30 +688,6 @@ TEST_F(ReportSetDialogTest, ChangesToAShippedReportGoToTheUsersCopy) {
   ASSERT_EQ(testing_support::RunCommand("pdfinfo -f 1 -l 1000 " + testing_support::ShellQuote(pdf), info), 0) << info;
   EXPECT_NE(info.find("595 x 842 pts"), std::string::npos) << info;
   EXPECT_EQ(info.find("842 x 595 pts"), std::string::npos) << info;
-}
-
-// The report `name` of the first unit project previewed in the dialog, clicked as a user
-// clicks: the unit project in the document list, the group «单位工程», the report's row.
-void PreviewUnitReport(printman::TPrintSelect& dialog, const std::string& name) {
-  dialog.resize(1200, 760);
-  dialog.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
-  QApplication::processEvents();
-  TPrintRptsTbl& docs = dialog.Model().DocList();
-  int32_t unit = 0;
-  while (unit < docs.RecCount() && docs.Row(unit)->deep != 3) ++unit;
-  ASSERT_LT(unit, docs.RecCount());
-  ClickRow(docs, *docs.Row(unit));
-  QTest::mouseClick(dialog.ListBox1->viewport(), Qt::LeftButton, Qt::NoModifier,
-                    dialog.ListBox1->visualItemRect(dialog.ListBox1->item(2)).center());
-  QApplication::processEvents();
-  TPrintTreeTbl& tree = dialog.Model().Tree();
-  TPrintTreeTblRec* report = nullptr;
-  for (int32_t i = 0; i < tree.RecCount() && !report; ++i)
-    if (tree.TreeRec(i)->ReportName == name) report = tree.TreeRec(i);
-  ASSERT_NE(report, nullptr);
-  ClickRow(tree, *report);
-  ASSERT_NE(dialog.Preview()->Form()->PrintTbl(), nullptr) << "previewed";
 }
 
 // «导出当前报表到PDF» of the previewed report into `pdf`, all pages.
@@ -780,8 +773,7 @@ TEST_F(ReportSetDialogTest, FittingOnAPortraitPageNeverBreaksANumberOrACode) {
   const std::string landscape = Dir / "out/横向.pdf", portrait = Dir / "out/纵向适应宽度.pdf";
   fs::create_directories(Dir / "out");
   WithTheDialog([&](printman::TPrintSelect& dialog) {
-    PreviewUnitReport(dialog, bill);
-    if (HasFatalFailure()) return;
+    if (!PreviewUnitReport(dialog, bill)) return;
     ExportPreviewedToPdf(dialog, landscape);
     SetOrientation(dialog, true);
     ASSERT_TRUE(dialog.BtnFitPage->isEnabled());
@@ -813,8 +805,7 @@ TEST_F(ReportSetDialogTest, ALandscapeFitSwitchedToPortraitIsFittedAgain) {
   const std::string bill = "分部分项工程和单价措施项目清单与计价表";
   const std::string shipped = Sys + "报表/清单计价/招标控制价/单位工程/" + bill + ".pRpt";
   WithTheDialog([&](printman::TPrintSelect& dialog) {
-    PreviewUnitReport(dialog, bill);
-    if (HasFatalFailure()) return;
+    if (!PreviewUnitReport(dialog, bill)) return;
     dialog.BtnFitPage->click();
     const auto [fitted, landscape] = ColumnsAndPaper(shipped);
     EXPECT_LE(fitted, landscape);
