@@ -30,16 +30,22 @@ QSize BoundedClientSize(const QWidget& window, const QRect& area) {
   return window.size().boundedTo(room).expandedTo(window.minimumSize().boundedTo(room));
 }
 
+// The primary screen's available area (a common desktop's without any screen).
+QRect PrimaryArea() {
+  QScreen* primary = QGuiApplication::primaryScreen();
+  return primary ? primary->availableGeometry() : QRect(0, 0, 1024, 768);
+}
+
 }  // namespace
 
 QRect AvailableAreaAt(QPoint point) {
   QScreen* screen = QGuiApplication::screenAt(point);
-  if (!screen) screen = QGuiApplication::primaryScreen();
-  return screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+  return screen ? screen->availableGeometry() : PrimaryArea();
 }
 
 void PlaceOnScreen(QWidget& window, QPoint topLeft) {
-  const QRect area = AvailableAreaAt(topLeft);
+  // The screen under the middle of the place asked for.
+  const QRect area = AvailableAreaAt(QRect(topLeft, window.size().grownBy(FrameOf(window))).center());
   const QSize size = BoundedClientSize(window, area);
   if (size != window.size()) window.resize(size);
   const QMargins frame = FrameOf(window);
@@ -51,8 +57,7 @@ void PlaceOnScreen(QWidget& window, QPoint topLeft) {
 }
 
 void PlaceCentred(QWidget& window, const QRect& over) {
-  QScreen* primary = QGuiApplication::primaryScreen();
-  const QRect base = !over.isEmpty() ? over : primary ? primary->availableGeometry() : QRect(0, 0, 1024, 768);
+  const QRect base = !over.isEmpty() ? over : PrimaryArea();
   const QSize size = BoundedClientSize(window, AvailableAreaAt(base.center()));
   if (size != window.size()) window.resize(size);
   const QSize outer = size.grownBy(FrameOf(window));
@@ -63,7 +68,7 @@ void FitIntoScreen(QWidget& window) {
   QPoint at = window.pos();
   if (!window.isVisible()) {
     const QWidget* parent = window.parentWidget() ? window.parentWidget()->window() : nullptr;
-    at = parent ? parent->frameGeometry().center() : AvailableAreaAt(QPoint()).center();
+    at = parent ? parent->frameGeometry().center() : PrimaryArea().center();
   }
   const QSize size = BoundedClientSize(window, AvailableAreaAt(at));
   if (size != window.size()) window.resize(size);
