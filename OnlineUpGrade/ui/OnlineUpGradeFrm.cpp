@@ -28,6 +28,7 @@
 #include "base/core/services/UiServices.h"
 #include "platform/AppPaths.h"
 #include "base/ui/kit/QtText.h"
+#include "base/ui/kit/ScreenPlace.h"
 #include "base/ui/kit/GuardedSlot.h"
 
 namespace {
@@ -315,7 +316,7 @@ void TOnlineUpGradeFrm::ShowOnlineUpgradeForm() {
   setWindowFlag(Qt::WindowStaysOnTopHint, false);
   if (QScreen* screen = QGuiApplication::primaryScreen()) {
     QRect area = screen->availableGeometry();
-    move(area.right() - width() - 10, area.top() + (area.height() - height()) / 4);
+    PlaceOnScreen(*this, QPoint(area.right() - width() - 10, area.top() + (area.height() - height()) / 4));
   }
   exec();
 }
@@ -382,7 +383,7 @@ void TOnlineUpGradeFrm::WMUpgradeDownState(int32_t state) {
     } else {
       if (QScreen* screen = QGuiApplication::primaryScreen()) {
         QRect area = screen->availableGeometry();
-        move(area.right() - width() - 5, area.bottom() - height() - 5);
+        PlaceOnScreen(*this, QPoint(area.right() - width() - 5, area.bottom() - height() - 5));
       }
       setWindowFlag(Qt::WindowStaysOnTopHint, true);
       show();

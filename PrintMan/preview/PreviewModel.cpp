@@ -299,8 +299,8 @@ QImage TPreviewModel::RenderPage(int32_t page, int32_t subPage, int32_t w, int32
 
 // -- Printing and export ------------------------------------------------------------------------
 
-void TPreviewModel::Print(bool range, int32_t fromPage, int32_t toPage, int32_t copies) {
-  if (!FTable) return;
+bool TPreviewModel::Print(bool range, int32_t fromPage, int32_t toPage, int32_t copies) {
+  if (!FTable) return false;
   FInPrinting = true;
   struct TEnd {
     TPreviewModel& M;
@@ -321,10 +321,12 @@ void TPreviewModel::Print(bool range, int32_t fromPage, int32_t toPage, int32_t 
       FTable->Print(run, range, fromPage, toPage, false);
     }
     run.EndJob();
+    return !run.Cancelled();
   } catch (const std::exception& e) {
     run.AbortJob();
     if (!ShowPrintFailure) throw;
     ShowPrintFailure(kPrintError + std::string(e.what()));
+    return false;
   }
 }
 

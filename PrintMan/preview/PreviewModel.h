@@ -145,8 +145,9 @@ public:
 
   // -- Printing and export ------------------------------------------------------------------
   // Prints `copies` times on the printer (pages from..to when `range`), as one print run; the
-  // layout is redone afterwards. A failure is told through ShowPrintFailure.
-  void Print(bool range, int32_t fromPage, int32_t toPage, int32_t copies);
+  // layout is redone afterwards. A failure is told through ShowPrintFailure. Answers whether
+  // the job was printed whole (not failed, not cancelled).
+  bool Print(bool range, int32_t fromPage, int32_t toPage, int32_t copies);
   // Tells the user why a print failed ("打印错：" + the message); the window gives the error
   // box. None: the failure is raised.
   std::function<void(const std::string& text)> ShowPrintFailure;

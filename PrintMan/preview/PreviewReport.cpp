@@ -1,11 +1,12 @@
 #include "PrintMan/preview/PreviewReport.h"
 
+#include <cstdlib>
 #include <filesystem>
 
 #include "PrintMan/preview/PreviewLaunch.h"
+#include "PrintMan/reports/UserDefFit.h"
 #include "PrintMan/reports/UserDefPrintTable.h"
 #include "PrintMan/reports/UserDefReport.h"
-#include "PrintMan/reports/UserDefReportEdit.h"
 #include "base/core/services/LogServer.h"
 #include "base/core/text/TextHelpers.h"
 #include "platform/AsciiCase.h"
@@ -51,9 +52,31 @@ void TPreviewReportHost::ReloadReportData() {
   RebuildReportTable();
 }
 
+namespace {
+
+// The columns' logical width.
+int64_t ColumnsWidth(TUserDefReportBase& report) {
+  int64_t width = 0;
+  for (int c = 1; c <= report.GetColCount(); ++c) width += GetLogicSize(report.ColWidth(c));
+  return width;
+}
+
+}  // namespace
+
 bool TPreviewReportHost::PageSetup(const TPageDialog& runDialog) {
   std::unique_ptr<TUserDefReportBase> report = Report();
-  if (!report || !runDialog(report->Paper, *report)) return false;
+  if (!report) return false;
+  const int32_t before = report->Paper.PrintableWidth();
+  if (!runDialog(report->Paper, *report)) return false;
+  // A table fitted to the old paper (its columns fill the printable width, up to the screen
+  // pixels they are kept in) is fitted to the new one, as is a table the new paper is too
+  // narrow for.
+  const int32_t after = report->Paper.PrintableWidth();
+  const int64_t width = ColumnsWidth(*report);
+  if (after != before && (std::abs(width - before) <= 2 * int64_t{report->GetColCount()} + 2 || width > after)) {
+    if (const TFitOutcome fit = FitToPaper(*report, FDataNode.Node); !fit.Fits)
+      TellUser(TableTooWideText(fit) + "超出纸张的列打印不全，请选用较宽的纸张或横向打印。");
+  }
   SaveTemplate(*report);
   report->Paper.SaveToFile(Env()->PageSetupFile, report->PageNum());
   RebuildReportTable();
@@ -63,13 +86,18 @@ bool TPreviewReportHost::PageSetup(const TPageDialog& runDialog) {
 bool TPreviewReportHost::FitPage() {
   std::unique_ptr<TUserDefReportBase> report = Report();
   if (!report) return false;
-  // The designer's "自适应列宽" on an editable copy of the template.
-  TUserDefReport editable(nullptr);
-  editable.AssignFrom(report.get());
-  editable.FitColsClick();
-  if (!SaveTemplate(editable)) return false;
+  if (const TFitOutcome fit = FitToPaper(*report, FDataNode.Node); !fit.Fits) {
+    TellUser(TableTooWideText(fit) + "表格的列宽没有改变，请选用较宽的纸张或横向打印。");
+    return false;
+  }
+  if (!SaveTemplate(*report)) return false;
   RebuildReportTable();
   return true;
+}
+
+void TPreviewReportHost::TellUser(const std::string& text) const {
+  TLogUtils::Warn("", kPreviewLogAction, text);
+  if (Tell) Tell(text);
 }
 
 void TPreviewReportHost::StoreReportOptions(const TAttribItems& options) {

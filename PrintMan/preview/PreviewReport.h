@@ -50,11 +50,17 @@ public:
   // Fetches fresh print data through FetchData (kept when it gives none), then rebuilds.
   void ReloadReportData();
   // Runs the page setup of the template (`runDialog` edits the paper and the watermark); on
-  // OK saves the template and its paper and rebuilds. Answers whether anything changed.
+  // OK saves the template and its paper and rebuilds. A table that filled the printable width
+  // of the paper before, or is wider than the new paper's, is fitted to the new paper (as
+  // FitPage); when it does not fit there, the user is told (Tell). Answers whether anything
+  // changed.
   using TPageDialog = std::function<bool(TPageInfo& paper, TUserDefReportBase& report)>;
   bool PageSetup(const TPageDialog& runDialog);
-  // "自适应宽度": the template's columns fitted to the printable width (the designer's command),
-  // the template saved and the report laid out again. False when the catalogue cannot give it.
+  // "适应宽度": the template's columns fitted to the printable width over the report's print
+  // data, numbers and codes kept whole on their lines (FitToPaper of UserDefFit.h); the
+  // template saved and the report laid out again. A table that does not fit its paper is left
+  // as it was and the user is told why (Tell). False when the catalogue cannot give the
+  // template or the table does not fit.
   bool FitPage();
 
   // IReportOptionOwner: stores the options into the template (IsTotal2 and BottomType
@@ -81,10 +87,13 @@ public:
   // The user's copy a template is saved as (UserReportFile of SysDir.h). None: no template is
   // saved (logged as a failed save).
   std::function<std::string(const std::string& templateFile)> UserCopyOf;
+  // Tells the user what a command could not do (a table wider than its paper). None: logged.
+  std::function<void(const std::string& text)> Tell;
 
 private:
   std::shared_ptr<const TPrintEnv> Env() const { return PrintEnvNow ? PrintEnvNow() : DefaultPrintEnv(); }
   bool SaveTemplate(const TUserDefReportBase& report) const;
+  void TellUser(const std::string& text) const;
   std::string FRptFileName;
   TPrintDataNode FDataNode;
   TDoc* FDoc = nullptr;

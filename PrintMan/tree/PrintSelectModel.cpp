@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
+#include <set>
 
 #include "PrintMan/reports/DesignReport.h"
 #include "PrintMan/service/PrintManager.h"
@@ -68,6 +70,33 @@ ComPtr<IPrintManager> PreparedPrintManager() {
 std::string WithSlash(std::string folder) {
   if (!folder.empty() && folder.back() != '/' && folder.back() != '\\') folder += '/';
   return folder;
+}
+
+// The document rows of a selection table by their place in the project tree: the names from
+// the project down to the row's own, and which of the rows of that path it is. A bid file gives
+// its documents new GUIDs each time it is loaded; its tree and names stay.
+std::map<std::string, std::string> DocGuidsByPlace(const TPrintRptsTbl& table) {
+  std::map<std::string, std::string> byPlace;
+  std::map<std::string, int> seen;
+  std::vector<std::string> path;  // the names down to the last row, by level
+  for (int32_t i = 0; i < table.RecCount(); ++i) {
+    const TPrintRptsTblRec* row = table.Row(i);
+    if (!row || row->DocGUID.empty() || row->deep < 1) continue;
+    path.resize(static_cast<size_t>(row->deep));
+    path.back() = row->DocName;
+    std::string place;
+    for (const std::string& name : path) place += name + '\x1f';
+    place += std::to_string(seen[place]++);
+    byPlace.emplace(std::move(place), row->DocGUID);
+  }
+  return byPlace;
+}
+
+// Rewrites the document GUIDs of a row and of the rows below it.
+void RenameDocGuids(TStrRec& row, const std::map<std::string, std::string>& renamed) {
+  if (auto* report = ObjectAs<TPrintTreeTblRec>(&row))
+    if (auto it = renamed.find(report->DocGUID); it != renamed.end()) report->DocGUID = it->second;
+  for (auto& child : row.childs) RenameDocGuids(*child, renamed);
 }
 
 }  // namespace
@@ -180,6 +209,25 @@ void TPrintSelectModel::LoadFromContainer() {
   FLoadedStreamBytes = std::move(bytes);
 }
 
+void TPrintSelectModel::RebindSavedDocuments() {
+  std::set<std::string> open;
+  for (int32_t i = 0; i < FPrintRptsTbl->RecCount(); ++i)
+    if (const TPrintRptsTblRec* row = FPrintRptsTbl->Row(i)) open.insert(row->DocGUID);
+  const std::map<std::string, std::string> now = DocGuidsByPlace(*FPrintRptsTbl);
+  std::map<std::string, std::string> renamed;  // saved GUID -> the open document's
+  for (const auto& [place, guid] : DocGuidsByPlace(*FDefRptsTbl))
+    if (auto it = now.find(place); it != now.end() && !open.count(guid)) renamed.emplace(guid, it->second);
+  if (renamed.empty()) return;
+  for (int32_t i = 0; i < FDefRptsTbl->RecCount(); ++i) {
+    TPrintRptsTblRec* rec = FDefRptsTbl->Row(i);
+    if (!rec) continue;
+    if (auto it = renamed.find(rec->DocGUID); it != renamed.end()) rec->DocGUID = it->second;
+    for (auto& report : rec->RptRecs) RenameDocGuids(*report, renamed);
+    rec->LoadPendingRows();
+    for (auto& child : rec->childs) RenameDocGuids(*child, renamed);
+  }
+}
+
 void TPrintSelectModel::LoadDefaultSelection() {
   // A saved order still waiting comes from the rows about to be replaced.
   FormSavedWholeView();
@@ -204,6 +252,7 @@ void TPrintSelectModel::LoadDefaultSelection() {
     TLogUtils::Warn("", kSelectLogAction, std::string("读取报表选择失败: ") + e.what());
   }
   try {
+    RebindSavedDocuments();
     if (!FDefRptsTbl->FindByName(kSelAllRecName)) {
       auto all = std::make_unique<TPrintRptsTblRec>();
       all->DocName = kSelAllRecName;

@@ -165,6 +165,10 @@ private:
   bool WriteToContainer(std::string& error);
   bool WriteUserDefs(std::string& error);
   void ApplyDefaultSelection();
+  // A selection saved while the bid file was loaded before names its documents by the GUIDs
+  // they had then: each saved document row is matched to the open document at its place in the
+  // project tree, and the selection's GUIDs become the open documents'.
+  void RebindSavedDocuments();
   // Applying the default selection only notes that the whole view is to start as the saved
   // order ("工程选中_各分项"); the rows are copied when the whole view is first read, and not
   // at all when a rebuild replaces them first (opening the dialog rebuilds it at once).

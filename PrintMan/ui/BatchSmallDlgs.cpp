@@ -32,6 +32,7 @@
 #include "platform/Bindings.h"
 #include "tables/ui/GroupViews.h"
 #include "base/ui/kit/QtText.h"
+#include "base/ui/kit/ScreenPlace.h"
 #include "base/ui/kit/GuardedSlot.h"
 
 namespace fs = std::filesystem;
@@ -132,7 +133,7 @@ void TDblProgressFrm::Show(const TDblProgressShow& s) {
   if (QScreen* screen = QGuiApplication::primaryScreen()) {
     const QRect area = screen->geometry();
     const int top = s.QuarterHeight ? area.height() / 4 : (area.height() - height()) / 2;
-    move((area.width() - width()) / 2, top);
+    PlaceOnScreen(*this, QPoint(area.x() + (area.width() - width()) / 2, area.y() + top));
   }
   FCanStop = false;
   FStartTime = Clock();

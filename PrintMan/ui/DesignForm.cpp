@@ -23,6 +23,7 @@
 #include "doc/MainFormIntf.h"
 #include "platform/Bindings.h"
 #include "base/ui/kit/GuardedSlot.h"
+#include "base/ui/kit/ScreenPlace.h"
 #include "print/devices/PrintEnvStores.h"
 
 #include <QListWidget>
@@ -129,7 +130,8 @@ bool TDesignForm::RunFile(const std::string& FileName, TViewHandle OwnerHandle, 
   TDesignForm form(over);
   form.Open(FileName, OwnerHandle, Doc);
   form.resize(OpeningSize());
-  if (over) form.move(over->geometry().center() - form.rect().center());
+  // Centred over the window it opens from, wholly on the screen.
+  PlaceCentred(form, over ? over->frameGeometry() : QRect());
   if (RegSysIni().ReadBoolean(kDesignerWinSection, "Maximized", false)) form.setWindowState(Qt::WindowMaximized);
   form.exec();
   return form.ClosedOk();

@@ -257,12 +257,9 @@ TPreViewForm::TPreViewForm(QWidget* parent) : QDialog(parent) {
     TLogUtils::Error("", kPreviewLogAction, e.what());
   }
   FOptionTbl->SetOwnerHandle(&FReport);
-  FReport.OnChanged = [this](bool changed) {
-    BtnSaveOption->setEnabled(changed);
-    QFont font = BtnSaveOption->font();
-    font.setBold(changed);
-    BtnSaveOption->setFont(font);
-    BtnSaveOption->setStyleSheet(changed ? "color: red;" : "");
+  FReport.OnChanged = [this](bool changed) { ShowOptionsChanged(changed); };
+  FReport.Tell = [](const std::string& text) {
+    MessageBoxService()->MessageBox(text, kCaptionTip, TMsgDlgButtons::mbOK, TMsgDlgType::mtWarning);
   };
   FReport.OnRebuilt = [this](TPrintTableBase* table) { TableRebuilt(table); };
   // The report commands work from the process as it stands when each runs: the catalogue bound,
@@ -662,9 +659,16 @@ void TPreViewForm::PrintBtnClick() {
   const std::optional<TPrintChoice> choice = AskPrint();
   if (!choice) return;
   QApplication::processEvents();
-  TPrintDialogChoice target(FModel.Printer().Get(), choice->PrinterName, choice->OutputFile);
-  FModel.Print(choice->Range, choice->From, choice->To, choice->Copies);
+  std::string file;  // printed into it («打印到文件»)
+  {
+    TPrintDialogChoice target(FModel.Printer().Get(), choice->PrinterName, choice->OutputFile);
+    if (FModel.Print(choice->Range, choice->From, choice->To, choice->Copies)) file = target.OutputFile();
+  }
   ReCalSize();
+  // A print into a file says where it went, as an export does.
+  if (!file.empty())
+    MessageBoxService()->MessageBox(kMsgPrintedToFile + file, kCaptionTip, TMsgDlgButtons::mbOK,
+                                    TMsgDlgType::mtInformation);
 }
 
 void TPreViewForm::SetupBtnClick() {
@@ -779,8 +783,17 @@ void TPreViewForm::BtnDebugClick() {
 
 // -- Options ------------------------------------------------------------------------------------
 
+void TPreViewForm::ShowOptionsChanged(bool changed) {
+  BtnSaveOption->setEnabled(changed);
+  QFont font = BtnSaveOption->font();
+  font.setBold(changed);
+  BtnSaveOption->setFont(font);
+  BtnSaveOption->setStyleSheet(changed ? "color: red;" : "");
+}
+
 void TPreViewForm::BtnSaveOptionClick() {
-  BtnSaveOption->setEnabled(false);
+  // Saved: nothing is left to save, and the button says so.
+  ShowOptionsChanged(false);
   FOptionTbl->SaveDataToReportFile();
 }
 

@@ -96,6 +96,8 @@ private:
 
 // Said when an export of the previewed report has written its file (the file follows).
 inline constexpr const char* kMsgPreviewExportDone = "报表导出完成：\r\n";
+// Said when a print into a file (the print dialog's «打印到文件») is complete (the file follows).
+inline constexpr const char* kMsgPrintedToFile = "报表已打印到文件：\r\n";
 
 // The help topic of the preview (and of the batch dialog's help button, which is the preview's).
 inline constexpr int32_t kPreviewHelpContext = 990;
@@ -232,6 +234,8 @@ private:
   void ShowError(const std::string& text);
   void ExportClick(TExportKind kind);
   void TableRebuilt(TPrintTableBase* table);
+  // «保存选项» enabled, red and bold while the options have changes to save; plain otherwise.
+  void ShowOptionsChanged(bool changed);
   void LoadTableDef();
   void SaveTableDef();
   int ScreenDpi() const;

@@ -54,6 +54,7 @@
 #include "print/ui/PrinterDevice.h"
 #include "tables/ui/GroupViews.h"
 #include "base/ui/kit/QtText.h"
+#include "base/ui/kit/ScreenPlace.h"
 #include "base/ui/kit/GuardedSlot.h"
 
 namespace fs = std::filesystem;
@@ -357,6 +358,7 @@ void TPrintSelect::BuildControls() {
   FastSelRpt->setPopupMode(QToolButton::InstantPopup);
   connect(quick, &QMenu::aboutToShow, this, Guarded([this, quick] { FillQuickSelMenu(quick); }));
   resize(1200, 760);
+  FitIntoScreen(*this);
 }
 
 void TPrintSelect::BuildFastSelectMenu() {
@@ -644,7 +646,7 @@ bool TPrintSelect::HasTicks() {
   return false;
 }
 
-void TPrintSelect::RunBatch(const std::string& path, int32_t target, int32_t mode) {
+bool TPrintSelect::RunBatch(const std::string& path, int32_t target, int32_t mode) {
   bool done = false;
   {
     setEnabled(false);
@@ -657,11 +659,12 @@ void TPrintSelect::RunBatch(const std::string& path, int32_t target, int32_t mod
         MessageBoxService()->MessageBox(leftOut, "警告", TMsgDlgButtons::mbOK, TMsgDlgType::mtWarning);
     } catch (const std::exception& e) {
       MessageBoxService()->MessageBox(e.what(), "错误", TMsgDlgButtons::mbOK, TMsgDlgType::mtError);
-      return;
+      return false;
     }
   }
   // A file output says where it went once it is complete.
   if (done && target != btPrinter) Tip(kMsgExportDone + platform::ToLocalPath(path));
+  return done;
 }
 
 QPrinter& TPrintSelect::PrintDialogPrinter() {
@@ -688,7 +691,9 @@ void TPrintSelect::PrintSelBtnClick() {
   }
   if (!copies) return;
   Options.FPrintNums = std::max(*copies, 1);
-  RunBatch("", btPrinter, 0);
+  // A print into a file («打印到文件») says where it went, as an export does.
+  if (RunBatch("", btPrinter, 0) && !choice->OutputFile().empty())
+    Tip(kMsgPrintedToFile + platform::ToLocalPath(choice->OutputFile()));
 }
 
 void TPrintSelect::ExportExcelChecked() {

@@ -93,8 +93,8 @@ public:
   void SaveSelectRptClick();
   void FillQuickSelMenu(QMenu* menu);
   void ListBox1Click(int index);
-  // Runs the batch with the dialog disabled; errors are shown.
-  void RunBatch(const std::string& path, int32_t target, int32_t mode);
+  // Runs the batch with the dialog disabled; errors are shown. Answers whether it completed.
+  bool RunBatch(const std::string& path, int32_t target, int32_t mode);
 
   // The printer of the print dialog: it keeps the dialog's settings between runs.
   QPrinter& PrintDialogPrinter();

@@ -7,6 +7,7 @@
 #include "biddata/load/BidCheck.h"
 #include "doc/MainFormIntf.h"
 #include "base/ui/kit/GuardedSlot.h"
+#include "base/ui/kit/ScreenPlace.h"
 
 namespace {
 
@@ -81,8 +82,7 @@ void ShowZivProgressViewForm(bool show, int32_t number) {
   if (!gForm) gForm = new TZivProgressViewForm(owner);
   TZivProgressViewForm* form = gForm;
   if (show) {
-    QRect area = owner->frameGeometry();
-    form->move(area.x() + (area.width() - kFormSize) / 2, area.y() + (area.height() - kFormSize) / 2);
+    PlaceCentred(*form, owner->frameGeometry());
     form->show();
     form->raise();
   } else {

@@ -40,6 +40,7 @@
 #include "host/ui/MacroLexer.h"
 #include "platform/FileLookup.h"
 #include "base/ui/kit/QtText.h"
+#include "base/ui/kit/ScreenPlace.h"
 #include "base/ui/kit/GuardedSlot.h"
 
 namespace {
@@ -152,8 +153,7 @@ TDebugForm::TDebugForm(QWidget* parent) : QMainWindow(parent) {
   BuildActions();
   BuildLayout();
   resize(775, 495 + 60);
-  if (QScreen* screen = QGuiApplication::primaryScreen())
-    move(screen->availableGeometry().center() - rect().center());
+  PlaceCentred(*this, QRect());
 
   mwEdit0 = CreateEditor();
   mwEdit0->setText(QStringLiteral("; MiniMacro\r\nPROCEDURE Main\r\n  PRINT \"Hello\"\r\nRETURN\r\n"));

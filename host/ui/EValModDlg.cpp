@@ -20,6 +20,7 @@
 #include "host/ui/DebugImages.h"
 #include "host/ui/MacroDebugTools.h"
 #include "base/ui/kit/GuardedSlot.h"
+#include "base/ui/kit/ScreenPlace.h"
 
 namespace {
 
@@ -82,8 +83,7 @@ TEValModDlg::TEValModDlg(TMacro* macro, QWidget* parent) : QDialog(parent), FMac
   connect(ModifyBtn, &QToolButton::clicked, this, Guarded([this] { ModifyBtnClick(); }));
 
   resize(376, 233);
-  if (QScreen* screen = QGuiApplication::primaryScreen())
-    move(screen->availableGeometry().center() - rect().center());
+  PlaceCentred(*this, QRect());
 }
 
 TEValModDlg::~TEValModDlg() {

@@ -112,17 +112,39 @@ void BreakParagraph(std::span<const uint32_t> chars, std::span<const int32_t> wi
   if (trial.size() == count) starts.swap(trial);
 }
 
+uint32_t CodePointAt(std::string_view text, size_t i) noexcept {
+  const size_t len = CharLen(text, i);
+  const auto b0 = static_cast<unsigned char>(text[i]);
+  uint32_t cp = len == 1 ? b0 : b0 & (0x7Fu >> len);
+  for (size_t k = 1; k < len; ++k) cp = (cp << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3Fu);
+  return cp;
+}
+
+int32_t WidestUnbreakable(std::string_view para, const std::function<int32_t(uint32_t codePoint)>& widthOf) {
+  int32_t widest = 0, piece = 0, hanging = 0;
+  uint32_t before = 0;
+  for (size_t i = 0; i < para.size(); i += CharLen(para, i)) {
+    const uint32_t cp = CodePointAt(para, i);
+    if (i > 0 && BreakAllowed(before, cp)) piece = hanging = 0;
+    const int32_t w = widthOf(cp);
+    if (IsHangingBlank(cp)) {
+      hanging += w;
+    } else {
+      piece += hanging + w;
+      hanging = 0;
+    }
+    widest = std::max(widest, piece);
+    before = cp;
+  }
+  return widest;
+}
+
 void TParagraphLines::Decode(std::string_view para) {
   FChars.clear();
   FOffsets.clear();
-  for (size_t i = 0; i < para.size();) {
-    const size_t len = CharLen(para, i);
-    const auto b0 = static_cast<unsigned char>(para[i]);
-    uint32_t cp = len == 1 ? b0 : b0 & (0x7Fu >> len);
-    for (size_t k = 1; k < len; ++k) cp = (cp << 6) | (static_cast<unsigned char>(para[i + k]) & 0x3Fu);
-    FChars.push_back(cp);
+  for (size_t i = 0; i < para.size(); i += CharLen(para, i)) {
+    FChars.push_back(CodePointAt(para, i));
     FOffsets.push_back(i);
-    i += len;
   }
   FOffsets.push_back(para.size());
 }

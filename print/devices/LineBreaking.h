@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -23,6 +24,14 @@ size_t HardBreakAt(std::string_view text, size_t i) noexcept;
 
 // Whether a line may break between the characters `before` and `after` (code points).
 bool BreakAllowed(uint32_t before, uint32_t after) noexcept;
+
+// The code point of the UTF-8 character that starts at text[i] (CharLen bytes long).
+uint32_t CodePointAt(std::string_view text, size_t i) noexcept;
+
+// The width of the widest piece of the paragraph `para` (no hard breaks) inside which no line
+// may break (a word, a number or a code, with the brackets and punctuation it holds on to);
+// blanks hanging at a piece's end do not count. `widthOf` measures one character.
+int32_t WidestUnbreakable(std::string_view para, const std::function<int32_t(uint32_t codePoint)>& widthOf);
 
 // Breaks one paragraph (no hard breaks) into lines: fills `starts` with the character indexes
 // where lines 2, 3, ... begin. `chars` are its code points, `widths` their widths; no line is

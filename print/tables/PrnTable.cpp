@@ -363,7 +363,7 @@ int32_t TPrnTable::DoAutoSplitLine(int32_t row) {
   for (int32_t c = 1; c <= p.ColCount(); ++c) {
     const TCell& cell = *p.GetCell(c, row);
     if (cell.IsCombine()) continue;
-    lines = std::max(lines, LineBreak(cell.Value, p.GetCellWidth(cell), broken));
+    lines = std::max(lines, LineBreak(cell.Value, p.GetCellWidth(cell), broken, false, cell.FontSize));
   }
   if (lines <= 1) return 0;
   const int32_t flags = p.GetRow(row)->DataStatus();
@@ -389,16 +389,23 @@ int32_t TPrnTable::DoAutoSplitLine(int32_t row) {
   return 0;
 }
 
-// Character widths: half the base size for codes below 129, the base size for others. A line
-// ends at a hard break (CR LF, CR, LF or "$": trailing blanks trimmed) or where the line
-// breaking rules put a soft break before the width - 2 is exceeded.
-int32_t TPrnTable::LineBreak(std::string_view text, int32_t width, std::string& broken, bool balanced) const {
+int32_t TPrnTable::CharUnits(int32_t fontSize) const noexcept {
+  // The base size is the width of a 9-point character.
+  if (fontSize <= 0 || fontSize == kBaseFontPoints) return FBaseFontSize;
+  return std::max<int32_t>(1, static_cast<int32_t>(int64_t{FBaseFontSize} * fontSize / kBaseFontPoints));
+}
+
+// Character widths: half the character size for codes below 129, the character size for
+// others. A line ends at a hard break (CR LF, CR, LF or "$": trailing blanks trimmed) or where
+// the line breaking rules put a soft break before the width - 2 is exceeded.
+int32_t TPrnTable::LineBreak(std::string_view text, int32_t width, std::string& broken, bool balanced,
+                             int32_t fontSize) const {
   broken.clear();
   if (width < 3) {
     broken = text;
     return 1;
   }
-  const int32_t limit = width - 2, full = FBaseFontSize, half = FBaseFontSize / 2;
+  const int32_t limit = width - 2, full = CharUnits(fontSize), half = full / 2;
   auto widthOf = [&](uint32_t cp, std::string_view) { return cp < 129 ? half : full; };
   broken.reserve(text.size() + 8);
   int32_t lines = 1;
@@ -449,8 +456,8 @@ void TPrnTable::MeasureRow(const TPrnPage& block, TCellRow& row, std::string& br
     const int32_t width = cell->IsWrap() ? block.GetCellWidth(*cell) : kNoWidthLimit;
     // A text without hard breaks too narrow to reach the width stays one line as it is.
     const bool oneLine = !HasLineMark(cell->Value) &&
-                         static_cast<int64_t>(cell->Value.size()) * std::max(FBaseFontSize, 0) <= int64_t{width} - 2;
-    const int32_t lines = oneLine ? 1 : LineBreak(cell->Value, width, broken, IsCentred(*cell));
+                         static_cast<int64_t>(cell->Value.size()) * CharUnits(cell->FontSize) <= int64_t{width} - 2;
+    const int32_t lines = oneLine ? 1 : LineBreak(cell->Value, width, broken, IsCentred(*cell), cell->FontSize);
     if (lines < 2) {
       cell->Height = dlh;
     } else {
@@ -498,7 +505,8 @@ void TPrnTable::FinishBlock(TPrnPage& block) {
       measured = FMeasuredRows;
       for (size_t i = 0; i + 1 < FDeferredBreaks.size(); i += 2)
         if (TCell* cell = block.GetCell(FDeferredBreaks[i + 1], FDeferredBreaks[i])) {
-          LineBreak(cell->Value, cell->IsWrap() ? block.GetCellWidth(*cell) : kNoWidthLimit, broken, IsCentred(*cell));
+          LineBreak(cell->Value, cell->IsWrap() ? block.GetCellWidth(*cell) : kNoWidthLimit, broken, IsCentred(*cell),
+                    cell->FontSize);
           cell->Value = broken;
         }
     }

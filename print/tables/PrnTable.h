@@ -33,6 +33,8 @@ enum TPrnRowFlag : int32_t {
 };
 // Options bit 0: total rows take their format from the PageTotal/PageSubTotal blocks.
 inline constexpr int32_t kUseTotalFmtDef = 1;
+// The type size (points) of the base font size the layout measures in.
+inline constexpr int32_t kBaseFontPoints = 9;
 
 class TPrnTable : public TDataPageBase {
   LUMTREX_CLASS(TPrnTable, TDataPageBase)
@@ -117,8 +119,13 @@ public:
   // `text` broken into lines `width` units wide: the line count, and the broken text in
   // `broken` (CR LF after hard breaks, LF after soft ones). Hard breaks are CR LF, CR, LF and
   // "$"; soft ones fall where print_text (print/devices/LineBreaking.h) allows, evened out
-  // over the lines when `balanced` (centred texts).
-  int32_t LineBreak(std::string_view text, int32_t width, std::string& broken, bool balanced = false) const;
+  // over the lines when `balanced` (centred texts). Characters are measured at the type size
+  // `fontSize` (points, as a cell's FontSize; 0: the base size, which is 9 points).
+  int32_t LineBreak(std::string_view text, int32_t width, std::string& broken, bool balanced = false,
+                    int32_t fontSize = 0) const;
+  // The width of a full-width character at the type size `fontSize` (points; 0: the base size);
+  // ASCII characters take half of it.
+  int32_t CharUnits(int32_t fontSize) const noexcept;
 
   // -- Pagination ---------------------------------------------------------------------------
   // Lays PageData out into Pages of `height` units; filler rows at each page's foot when

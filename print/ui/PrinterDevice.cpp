@@ -227,6 +227,7 @@ TPrintDialogChoice::TPrintDialogChoice(IPrintDevice* device, const std::string& 
   if (!FDevice) return;
   FOutputBefore = FDevice->OutputFile();
   FDevice->SetOutputFile(outputFile);
+  FOutputFile = outputFile;
   if (!outputFile.empty()) return;
   const std::vector<std::string> printers = FDevice->Printers().Printers();
   const auto at = std::find(printers.begin(), printers.end(), printerName);

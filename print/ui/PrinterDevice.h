@@ -82,8 +82,12 @@ public:
   ~TPrintDialogChoice();
   TPrintDialogChoice(const TPrintDialogChoice&) = delete;
   TPrintDialogChoice& operator=(const TPrintDialogChoice&) = delete;
+  // The file the device prints into while the choice lasts; empty: paper (or a device that is
+  // no printer device, which the choice leaves alone).
+  const std::string& OutputFile() const noexcept { return FOutputFile; }
 
 private:
   TPrinterDevice* FDevice = nullptr;
   std::string FOutputBefore;
+  std::string FOutputFile;
 };

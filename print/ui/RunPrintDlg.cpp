@@ -1,5 +1,6 @@
 #include "print/ui/RunPrintDlg.h"
 #include "base/ui/kit/CjkFonts.h"
+#include "base/ui/kit/ScreenPlace.h"
 #include "base/ui/kit/GuardedSlot.h"
 
 #include <QGuiApplication>
@@ -25,8 +26,7 @@ TRunPrintDlg::TRunPrintDlg(QWidget* parent) : QDialog(parent) {
     hide();
   }));
   adjustSize();
-  if (QScreen* screen = QGuiApplication::primaryScreen())
-    move(screen->availableGeometry().center() - rect().center());
+  PlaceCentred(*this, QRect());
 }
 
 void TRunPrintDlg::SetPageNum(int n) {

@@ -25,6 +25,7 @@
 #include "base/core/text/TextHelpers.h"
 #include "doc/MainFormIntf.h"
 #include "base/ui/kit/GuardedSlot.h"
+#include "base/ui/kit/ScreenPlace.h"
 
 std::string BuildVersionText() {
   return "V" + std::to_string(LUMTREX_VERSION_MAJOR) + "." + std::to_string(LUMTREX_VERSION_MINOR) + "." +
@@ -140,7 +141,7 @@ TOnLineSvrFrm::TOnLineSvrFrm(QWidget* parent) : QDialog(parent) {
   // 263 x 532 at the right of the screen, 150 pixels from the top.
   resize(263, 532);
   if (QScreen* screen = QGuiApplication::primaryScreen())
-    move(screen->geometry().width() - width() - 25, 150);
+    PlaceOnScreen(*this, QPoint(screen->geometry().width() - width() - 25, 150));
 }
 
 TTips::TTips(TTipState& state, QWidget* parent) : QDialog(parent), FState(state) {

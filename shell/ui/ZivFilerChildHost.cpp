@@ -162,8 +162,13 @@ TZivFilerChildHost::TZivFilerChildHost(QWidget* parent) : TMDIChildBaseHost(pare
   connect(PageControl1->tabBar(), &QTabBar::tabMoved, this, Guarded([this](int from, int to) {
     if (Frm()) Frm()->TabMoved(from, to);
   }));
+  // A right click on a tab makes it the current one (as a left click does), so the menu's
+  // commands act on the tab clicked; then the tab menu opens (developer mode).
   PageControl1->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(PageControl1, &QWidget::customContextMenuRequested, this, Guarded([this](const QPoint& at) {
+    QTabBar* tabs = PageControl1->tabBar();
+    const int tab = tabs->tabAt(tabs->mapFrom(PageControl1, at));
+    if (tab >= 0 && tab != PageControl1->currentIndex()) PageControl1->setCurrentIndex(tab);
     if (PopupMenuTabPopup()) PopupMenuTab->popup(PageControl1->mapToGlobal(at));
   }));
   BuildMenus();

@@ -12,6 +12,7 @@
 #include "base/core/settings/SysIni.h"
 #include "tables/grid/GridMemo.h"
 #include "base/ui/kit/CjkFonts.h"
+#include "base/ui/kit/ScreenPlace.h"
 #include "base/ui/kit/QtText.h"
 #include "base/ui/kit/GuardedSlot.h"
 
@@ -63,11 +64,7 @@ TModiMemoDlg::TModiMemoDlg(QWidget* parent) : QDialog(parent) {
   const int width = RegSysIni().ReadInteger(kSizeSection, "Width", kDesignedWidth);
   const int height = RegSysIni().ReadInteger(kSizeSection, "Height", kDesignedHeight);
   resize(std::max(width, kMinWidth), std::max(height, kMinHeight));
-  if (QScreen* screen = QGuiApplication::primaryScreen()) {
-    QRect frame = geometry();
-    frame.moveCenter(screen->availableGeometry().center());
-    move(frame.topLeft());
-  }
+  PlaceCentred(*this, QRect());
 }
 
 TModiMemoDlg::~TModiMemoDlg() {

@@ -453,14 +453,18 @@ protected:
     EXPECT_TRUE(shown);
     EXPECT_EQ(DisabledDuringRun.empty(), !batchRuns);
     for (bool disabled : DisabledDuringRun) EXPECT_TRUE(disabled);
-    // No box but the word that a file export is done.
+    // No box but the word that a file export or a print into a file is done.
     ExportsDone.clear();
+    PrintedToFiles.clear();
     for (const auto& call : Boxes->Calls()) {
       if (call.Text.starts_with(kMsgExportDone)) ExportsDone.push_back(call.Text.substr(std::string(kMsgExportDone).size()));
+      else if (call.Text.starts_with(kMsgPrintedToFile))
+        PrintedToFiles.push_back(call.Text.substr(std::string(kMsgPrintedToFile).size()));
       else ADD_FAILURE() << call.Text;
     }
   }
-  std::vector<std::string> ExportsDone;  // the files and folders the word named
+  std::vector<std::string> ExportsDone;     // the files and folders the word named
+  std::vector<std::string> PrintedToFiles;  // the files printed into
 
   std::shared_ptr<batch_test::TRecordingProgress::TState> Progress;
   ComPtr<batch_test::TRecordingPrinter> Printer;
@@ -616,6 +620,7 @@ TEST_F(PrintSelectOutputTest, PrintsTwoCopySetsAndResetsTheDialogsCopies) {
   EXPECT_EQ(Log.Lines.size(), 4u);
   EXPECT_NE(std::find(Progress->Texts.begin(), Progress->Texts.end(), "正在打印第2套报表数据..."), Progress->Texts.end());
   EXPECT_GT(Printer->NewPages, 0);
+  EXPECT_TRUE(PrintedToFiles.empty()) << "printed on paper: no file to name";
 }
 
 // "打印选中" on the dialog's printer device: the print dialog's "print to file" choice is what
@@ -646,6 +651,8 @@ TEST_F(PrintSelectOutputTest, TheFileChosenInThePrintDialogIsWhatPrints) {
   ASSERT_EQ(testing_support::RunCommand("pdftotext " + testing_support::ShellQuote(pdf) + " -", out), 0);
   EXPECT_NE(out.find("分部分项工程量清单"), std::string::npos) << out;
   EXPECT_EQ(device->OutputFile(), "") << "the next job prints on paper again";
+  // The dialog says where the file went, as an export does.
+  EXPECT_EQ(PrintedToFiles, std::vector<std::string>{pdf});
 }
 
 // A template report previewed in «打印»: the preview knows its template, so «设计» opens the

@@ -31,6 +31,7 @@
 #include "PrintMan/ui/PreViewForm.h"
 #include "PrintMan/ui/PrintSelectForm.h"
 #include "PrintMan/ui/UDefRptTblView.h"
+#include "base/ui/kit/ScreenPlace.h"
 #include "base/core/services/WindsorContainer.h"
 #include "base/core/settings/SysDir.h"
 #include "base/core/settings/SysIni.h"
@@ -297,8 +298,14 @@ TEST_F(BatchDialogTest, SavedOptionsRebuildTheReportAndThePageButtonsFollowIt) {
     ASSERT_GT(row, 0) << "the bill's option «含分部»";
     ClickAt(options, CellCentre(options, options.GetDisplayNum(printman::ocValue), row));
     ASSERT_TRUE(preview->BtnSaveOption->isEnabled()) << "the option changed";
+    EXPECT_TRUE(preview->BtnSaveOption->font().bold()) << "marked while there is something to save";
+    EXPECT_TRUE(preview->BtnSaveOption->styleSheet().contains("red"));
     QTest::mouseClick(preview->BtnSaveOption, Qt::LeftButton);
     QApplication::processEvents();
+    // Saved: the button is no longer marked.
+    EXPECT_FALSE(preview->BtnSaveOption->isEnabled());
+    EXPECT_FALSE(preview->BtnSaveOption->font().bold()) << "«保存选项» still bold after saving";
+    EXPECT_FALSE(preview->BtnSaveOption->styleSheet().contains("red")) << "«保存选项» still red after saving";
 
     ASSERT_NE(preview->PrintTbl(), nullptr);
     EXPECT_NE(preview->PrintTbl(), first) << "laid out anew";
@@ -321,11 +328,28 @@ TEST_F(BatchDialogTest, SavedOptionsRebuildTheReportAndThePageButtonsFollowIt) {
 
 // -- The report designer ---------------------------------------------------------------------------
 
-// «设计» opens the designer over the dialog at a usable size, with its own «保存» and «关闭».
-// Escape closes what has the focus: a cell's editor first, then the designer; the dialog stays.
-// A size the user gives the designer is the size it opens at next time.
+// The screen's available area less the frame a window manager puts around a window.
+QSize RoomOnScreen() {
+  return QGuiApplication::primaryScreen()->availableGeometry().size().shrunkBy(kAssumedFrame);
+}
+
+// The shown `window` with its frame (the window manager's; none without a window manager, as
+// offscreen) lies wholly inside the screen's available area.
+void ExpectWhollyOnScreen(const QWidget& window) {
+  const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+  const QRect outer = window.frameGeometry();
+  EXPECT_TRUE(area.contains(outer)) << window.metaObject()->className() << " at " << outer.x() << "," << outer.y() << " "
+                                    << outer.width() << "x" << outer.height() << " on a screen of " << area.x() << ","
+                                    << area.y() << " " << area.width() << "x" << area.height();
+}
+
+// «设计» opens the designer over the dialog at a usable size, with its own «保存» and «关闭»,
+// wholly on the screen (its tool bar never above the screen's edge), also when the size it
+// was last left at is larger than the screen. Escape closes what has the focus: a cell's
+// editor first, then the designer; the dialog stays. A size the user gives the designer is the
+// size it opens at next time.
 TEST_F(BatchDialogTest, TheDesignerOpensUsableKeepsItsSizeAndEscapeClosesOnlyIt) {
-  const QSize screen = QGuiApplication::primaryScreen()->availableGeometry().size();
+  const QSize screen = RoomOnScreen();
   WithDialog([&](TPrintSelect& dialog) {
     PickDocument(dialog, "建筑与装饰工程");
     ASSERT_NE(PickReport(dialog, "单位工程", "分部分项工程和单价措施项目清单与计价表"), nullptr);
@@ -338,6 +362,7 @@ TEST_F(BatchDialogTest, TheDesignerOpensUsableKeepsItsSizeAndEscapeClosesOnlyIt)
       EXPECT_GE(designer.width(), std::min(800, screen.width()));
       EXPECT_GE(designer.height(), std::min(560, screen.height()));
       EXPECT_GE(designer.width() * designer.height(), screen.width() * screen.height() / 2) << "most of the screen";
+      ExpectWhollyOnScreen(designer);
       TUDefRptGrid* grid = designer.View() ? designer.View()->Grid() : nullptr;
       ASSERT_NE(grid, nullptr);
       EXPECT_GE(grid->ClientHeight() / std::max(grid->DefaultRowHeight(), 1), 15) << "room for rows to work on";
@@ -374,11 +399,26 @@ TEST_F(BatchDialogTest, TheDesignerOpensUsableKeepsItsSizeAndEscapeClosesOnlyIt)
     WhenModalOfClass<TDesignForm>([&](TDesignForm& designer) {
       opened = true;
       EXPECT_EQ(designer.size(), QSize(900, 620).boundedTo(screen));
+      ExpectWhollyOnScreen(designer);
       QTest::mouseClick(designer.CloseBtn, Qt::LeftButton);
     });
     QTest::mouseClick(dialog.DesignBtn, Qt::LeftButton);
     EXPECT_TRUE(opened);
     EXPECT_TRUE(dialog.isVisible());
+
+    // Left larger than this screen (on another one, say): it opens as large as the screen lets
+    // it, on the screen.
+    TRegSysIni().WriteInteger("Winstatus\\DesignForm", "Width", 3000);
+    TRegSysIni().WriteInteger("Winstatus\\DesignForm", "Height", 2000);
+    opened = false;
+    WhenModalOfClass<TDesignForm>([&](TDesignForm& designer) {
+      opened = true;
+      EXPECT_EQ(designer.size(), screen);
+      ExpectWhollyOnScreen(designer);
+      QTest::mouseClick(designer.CloseBtn, Qt::LeftButton);
+    });
+    QTest::mouseClick(dialog.DesignBtn, Qt::LeftButton);
+    EXPECT_TRUE(opened);
   });
 }
 

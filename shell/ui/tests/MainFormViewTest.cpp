@@ -1158,6 +1158,43 @@ TEST_F(MainFormViewTest, TabMenuHidesShowsRenamesAndDeletes) {
   EXPECT_FALSE(child->PopupMenuTab->isEnabled());
 }
 
+// A right click on a tab that is not the current one (developer mode): the tab menu opens for
+// that tab, which becomes the current one, and «隐藏表格» hides it, not the tab that was current.
+TEST_F(MainFormViewTest, TheTabMenuActsOnTheTabRightClicked) {
+  TMainFormView view;
+  view.OpenBidFile(Dir / "a.ZWQX");
+  TZivFilerChildHost* child = view.ActiveForm();
+  ASSERT_NE(child, nullptr);
+  child->TreeView1->setCurrentItem(child->TreeView1->topLevelItem(0)->child(0)->child(0));
+  TRegSysIni().WriteBoolean("SYSTEM", "DEVELOPE", true);
+  view.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+  child->SetActiveTab(0);
+  TBaseTable* current = child->TabTable(0);
+  int clicked = -1;
+  for (int i = child->TabCount() - 1; i > 0 && clicked < 0; --i)
+    if (child->TabTable(i) && child->TabVisible(i)) clicked = i;
+  ASSERT_GT(clicked, 0);
+  TBaseTable* target = child->TabTable(clicked);
+  ASSERT_NE(current, nullptr);
+  ASSERT_NE(target, current);
+
+  // The right click: the tab bar passes its context-menu event on to the tab control.
+  QTabBar* tabs = child->PageControl1->tabBar();
+  const QPoint at = tabs->tabRect(clicked).center();
+  QContextMenuEvent menu(QContextMenuEvent::Mouse, at, tabs->mapToGlobal(at));
+  QApplication::sendEvent(tabs, &menu);
+  QApplication::processEvents();
+  EXPECT_EQ(child->ActiveTab(), clicked) << "the tab clicked is the current one";
+  EXPECT_TRUE(child->PopupMenuTab->isVisible()) << "its menu is open";
+  EXPECT_TRUE(RenderToPng(view, PngPath("MainFormView-tab-menu")));
+  child->HideTblItem->trigger();
+  child->PopupMenuTab->close();
+  EXPECT_TRUE(target->StatusBit(psIsHide)) << "the tab clicked is hidden";
+  EXPECT_FALSE(current->StatusBit(psIsHide)) << "the tab current before stays";
+  view.hide();
+}
+
 // «立即升级» with a project open: an updater that is not installed closes nothing; one that is
 // there but does not start gets the project opened again, so the window is as it was. Without an
 // upgrade address (none in the tests) the window says so instead of connecting forever.

@@ -35,21 +35,34 @@ protected:
     SysDir().SetWork(Dir / "work/");
     TRegSysIni registry;
     registry.WriteBoolean("Tips", "Show", false);  // no tip of the day over the window
+    Sample = BidFile();
+    Start();
+  }
+  void TearDown() override {
+    Stop();
+    SysDir().SetSystem(OldSystem);
+    SysDir().SetMbDef(OldMb);
+    SysDir().SetWork(OldWork);
+  }
+  // The program started as a user starts it, opening the bid file from the window.
+  void Start() {
     RunStartup(ProgramModules(), Bindings());
     Window = CreateProgramWindow();
     ASSERT_NE(Window, nullptr);
     Window->resize(1200, 800);
-    Sample = BidFile();
     Window->OpenBidFile(Sample);
     ASSERT_NE(Window->ActiveForm(), nullptr);
   }
-  void TearDown() override {
+  // The program ended: its window and modules gone.
+  void Stop() {
     if (Window) ReleaseProgramWindow(std::move(Window));
     WindsorContainer().ReleaseService(IDesignReport::StaticInterface());
     FinalizeBidDataModule();
-    SysDir().SetSystem(OldSystem);
-    SysDir().SetMbDef(OldMb);
-    SysDir().SetWork(OldWork);
+  }
+  // Ended and started again over the same folders, the same bid file opened anew.
+  void Restart() {
+    Stop();
+    Start();
   }
 
   // The installation folder the program reads, with its trailing slash: the shipped one.

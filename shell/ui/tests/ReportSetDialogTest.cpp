@@ -52,6 +52,9 @@
 #include "PrintMan/ui/BatchSmallDlgs.h"
 #include "PrintMan/reports/OptionTbl.h"
 #include "PrintMan/reports/UserDefReport.h"
+#include "PrintMan/reports/UserDefPrintTable.h"
+#include "print/devices/LineBreaking.h"
+#include "print/tables/PrnTable.h"
 #include "PrintMan/ui/PreViewForm.h"
 #include "PrintMan/ui/PrintSelectForm.h"
 #include "print/ui/PageForm.h"
@@ -306,6 +309,13 @@ void AnswerPrintDialog(QPrintDialog& print, const QString& printer, const std::s
   for (int i = 1; i < copies; ++i) QTest::keyClick(count, Qt::Key_Up);
   EXPECT_EQ(count->value(), copies);
   EXPECT_TRUE(RenderToPng(print, PngPath("ReportSet-print-dialog")));
+  // Printed into a file, the dialog then says where the file went.
+  if (printer.isEmpty())
+    WhenModalOfClass<QMessageBox>([file](QMessageBox& box) {
+      EXPECT_TRUE(box.text().startsWith(QString::fromUtf8(printman::kMsgPrintedToFile))) << box.text().toStdString();
+      EXPECT_TRUE(box.text().endsWith(QString::fromStdString(file))) << box.text().toStdString();
+      QTest::keyClick(&box, Qt::Key_Return);
+    });
   auto* buttons = print.findChild<QDialogButtonBox*>();
   ASSERT_NE(buttons, nullptr);
   QTest::mouseClick(buttons->button(QDialogButtonBox::Ok), Qt::LeftButton);
@@ -578,6 +588,38 @@ TEST_F(ReportSetDialogTest, AWorkbookSavedAsExcel2007UnderABareNameIsAnXlsxFile)
   EXPECT_FALSE(fs::exists(folder + "/招标控制价.xls"));
 }
 
+// The report `name` of the first unit project previewed in the dialog, clicked as a user
+// clicks: the unit project in the document list, the group «单位工程», the report's row.
+// Answers the report's row (none, after a failure, when it is not listed).
+TPrintTreeTblRec* PreviewUnitReport(printman::TPrintSelect& dialog, const std::string& name) {
+  dialog.resize(1200, 760);
+  dialog.show();
+  EXPECT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+  QApplication::processEvents();
+  TPrintRptsTbl& docs = dialog.Model().DocList();
+  int32_t unit = 0;
+  while (unit < docs.RecCount() && docs.Row(unit)->deep != 3) ++unit;
+  if (unit >= docs.RecCount()) {
+    ADD_FAILURE() << "no unit project";
+    return nullptr;
+  }
+  ClickRow(docs, *docs.Row(unit));
+  QTest::mouseClick(dialog.ListBox1->viewport(), Qt::LeftButton, Qt::NoModifier,
+                    dialog.ListBox1->visualItemRect(dialog.ListBox1->item(2)).center());
+  QApplication::processEvents();
+  TPrintTreeTbl& tree = dialog.Model().Tree();
+  TPrintTreeTblRec* report = nullptr;
+  for (int32_t i = 0; i < tree.RecCount() && !report; ++i)
+    if (tree.TreeRec(i)->ReportName == name) report = tree.TreeRec(i);
+  if (!report) {
+    ADD_FAILURE() << name << " is not listed";
+    return nullptr;
+  }
+  ClickRow(tree, *report);
+  EXPECT_NE(dialog.Preview()->Form()->PrintTbl(), nullptr) << "previewed";
+  return report;
+}
+
 // Every file below `folder` with its bytes.
 std::map<std::string, std::string> FilesOf(const std::string& folder) {
   std::map<std::string, std::string> files;
@@ -601,27 +643,12 @@ TEST_F(ReportSetDialogTest, ChangesToAShippedReportGoToTheUsersCopy) {
   const std::string pdf = Dir / "out/单位工程.pdf";
   fs::create_directories(Dir / "out");
   WithTheDialog([&](printman::TPrintSelect& dialog) {
-    dialog.resize(1200, 760);
-    dialog.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
-    QApplication::processEvents();
     // The first unit project, its group, the report: previewed.
-    TPrintRptsTbl& docs = dialog.Model().DocList();
-    int32_t unit = 0;
-    while (unit < docs.RecCount() && docs.Row(unit)->deep != 3) ++unit;
-    ASSERT_LT(unit, docs.RecCount());
-    ClickRow(docs, *docs.Row(unit));
-    QTest::mouseClick(dialog.ListBox1->viewport(), Qt::LeftButton, Qt::NoModifier,
-                      dialog.ListBox1->visualItemRect(dialog.ListBox1->item(2)).center());
-    QApplication::processEvents();
-    TPrintTreeTbl& tree = dialog.Model().Tree();
-    TPrintTreeTblRec* report = nullptr;
-    for (int32_t i = 0; i < tree.RecCount() && !report; ++i)
-      if (tree.TreeRec(i)->ReportName == "分部分项工程和单价措施项目清单与计价表") report = tree.TreeRec(i);
-    ASSERT_NE(report, nullptr);
-    ClickRow(tree, *report);
+    TPrintTreeTblRec* report = PreviewUnitReport(dialog, "分部分项工程和单价措施项目清单与计价表");
     TPreViewForm* form = dialog.Preview()->Form();
-    ASSERT_NE(form->PrintTbl(), nullptr) << "previewed";
+    ASSERT_NE(report, nullptr);
+    ASSERT_NE(form->PrintTbl(), nullptr);
+    TPrintTreeTbl& tree = dialog.Model().Tree();
     ASSERT_TRUE(dialog.BtnFitPage->isEnabled());
 
     dialog.BtnFitPage->click();
@@ -661,6 +688,201 @@ TEST_F(ReportSetDialogTest, ChangesToAShippedReportGoToTheUsersCopy) {
   ASSERT_EQ(testing_support::RunCommand("pdfinfo -f 1 -l 1000 " + testing_support::ShellQuote(pdf), info), 0) << info;
   EXPECT_NE(info.find("595 x 842 pts"), std::string::npos) << info;
   EXPECT_EQ(info.find("842 x 595 pts"), std::string::npos) << info;
+}
+
+// «导出当前报表到PDF» of the previewed report into `pdf`, all pages.
+void ExportPreviewedToPdf(printman::TPrintSelect& dialog, const std::string& pdf) {
+  WhenModal([&](QWidget* modal) {
+    auto* files = qobject_cast<QFileDialog*>(modal);
+    ASSERT_NE(files, nullptr) << modal->metaObject()->className();
+    EXPECT_TRUE(AnswerFileDialog(*files, QString::fromStdString(pdf)));
+    WhenModalOf<printman::TPrintToPDFDlg>([](printman::TPrintToPDFDlg& range) {
+      WhenModalOfClass<QMessageBox>([](QMessageBox& box) {
+        EXPECT_TRUE(box.text().contains(QStringLiteral("报表导出完成"))) << box.text().toStdString();
+        QTest::keyClick(&box, Qt::Key_Return);
+      });
+      QTest::mouseClick(range.OkBtn, Qt::LeftButton);
+    });
+  });
+  dialog.ActCurPdf->trigger();
+}
+
+// «页面» of the previewed report answered with the orientation `portrait`.
+void SetOrientation(printman::TPrintSelect& dialog, bool portrait) {
+  int pages = 0;
+  WhenModalOf<TPageForm>([&](TPageForm& page) {
+    ++pages;
+    QTest::mouseClick(portrait ? page.Rad1 : page.Rad2, Qt::LeftButton);
+    QTest::mouseClick(page.OkBtn, Qt::LeftButton);
+  });
+  dialog.SetupBtn->click();
+  EXPECT_EQ(pages, 1);
+}
+
+// The soft breaks of the previewed report's laid-out cells that fall inside a piece no line may
+// break (a number, a code, a word), each as "the text before | the text after"; and whether its
+// columns are wider than its paper's printable width.
+std::vector<std::string> BrokenPieces(printman::TPrintSelect& dialog) {
+  std::vector<std::string> broken;
+  auto* table = dynamic_cast<printman::TUserDefPrintTable*>(dialog.Preview()->Form()->PrintTbl());
+  if (!table) return {"no user-defined report is previewed"};
+  for (const auto& block : table->Context().PageData)
+    for (const auto& row : block->CellList)
+      for (const auto& cell : row->CellRow)
+        for (size_t i = 1; i + 1 < cell->Value.size(); ++i) {
+          const std::string& v = cell->Value;
+          if (v[i] != '\n' || v[i - 1] == '\r') continue;
+          size_t before = i - 1;
+          while (before > 0 && (static_cast<unsigned char>(v[before]) & 0xC0) == 0x80) --before;
+          if (!print_text::BreakAllowed(print_text::CodePointAt(v, before), print_text::CodePointAt(v, i + 1)))
+            broken.push_back(v.substr(0, i) + " | " + v.substr(i + 1));
+        }
+  return broken;
+}
+
+// The report's columns as they lie in its user copy, and the printable width of its paper.
+std::pair<int64_t, int32_t> ColumnsAndPaper(const std::string& shipped) {
+  printman::TUserDefReportBase saved(nullptr);
+  if (!saved.LoadFromAloneFile(UserReportFile(shipped))) return {-1, 0};
+  int64_t width = 0;
+  for (int c = 1; c <= saved.GetColCount(); ++c) width += printman::GetLogicSize(saved.ColWidth(c));
+  return {width, saved.Paper.PrintableWidth()};
+}
+
+// Every item code (12 digits) and quantity (three decimals) of the landscape export `shipped`
+// stands whole in the text of `fitted`: the ones that do not.
+std::string MissingNumbers(const std::string& shipped, const std::string& fitted) {
+  std::string out;
+  testing_support::RunPython("import re, subprocess, sys\n"
+                             "def words(pdf):\n"
+                             "    text = subprocess.run(['pdftotext', pdf, '-'], capture_output=True, text=True).stdout\n"
+                             "    return set(re.findall(r'(?<![\\d.])(?:\\d{12}|\\d+\\.\\d{3})(?![\\d.])', text))\n"
+                             "want, got = words(sys.argv[1]), words(sys.argv[2])\n"
+                             "print(len(want), sorted(want - got))\n",
+                             {shipped, fitted}, out);
+  return out;
+}
+
+// «适应宽度» on a portrait page, on the landscape form 分部分项工程和单价措施项目清单与计价表
+// previewed in «打印» (codes of 12 digits, quantities like 1420.500): the columns fit the page
+// and no number or code is broken across lines, neither in the laid-out cells nor in the PDF,
+// where every code and quantity of the landscape export stands whole.
+TEST_F(ReportSetDialogTest, FittingOnAPortraitPageNeverBreaksANumberOrACode) {
+  const std::string bill = "分部分项工程和单价措施项目清单与计价表";
+  const std::string shipped = Sys + "报表/清单计价/招标控制价/单位工程/" + bill + ".pRpt";
+  const std::string landscape = Dir / "out/横向.pdf", portrait = Dir / "out/纵向适应宽度.pdf";
+  fs::create_directories(Dir / "out");
+  WithTheDialog([&](printman::TPrintSelect& dialog) {
+    if (!PreviewUnitReport(dialog, bill)) return;
+    ExportPreviewedToPdf(dialog, landscape);
+    SetOrientation(dialog, true);
+    ASSERT_TRUE(dialog.BtnFitPage->isEnabled());
+    dialog.BtnFitPage->click();
+    QApplication::processEvents();
+    EXPECT_EQ(BrokenPieces(dialog), std::vector<std::string>{});
+    EXPECT_TRUE(RenderToPng(dialog, PngPath("ReportSet-fitted-portrait")));
+    ExportPreviewedToPdf(dialog, portrait);
+  });
+  const auto [columns, paper] = ColumnsAndPaper(shipped);
+  EXPECT_GT(columns, 0);
+  EXPECT_LE(columns, paper) << "the columns fit the portrait page";
+  std::string info;
+  ASSERT_EQ(testing_support::RunCommand("pdfinfo " + testing_support::ShellQuote(portrait), info), 0) << info;
+  EXPECT_NE(info.find("595 x 842 pts"), std::string::npos) << info;
+  const std::string missing = MissingNumbers(landscape, portrait);
+  EXPECT_EQ(missing.substr(missing.find(' ')), " []\n") << "codes and quantities broken: " << missing;
+  EXPECT_GT(std::atoi(missing.c_str()), 10) << missing;
+  testing_support::RunCommand("pdftoppm -png -r 60 -f 1 -l 1 " + testing_support::ShellQuote(portrait) + " " +
+                                  testing_support::ShellQuote(fs::path(PngPath("x").toStdString()).parent_path() /
+                                                              "ReportSet-fitted-portrait-pdf"),
+                              info);
+}
+
+// «适应宽度» while landscape, then «页面» switched to portrait: the table is fitted to the
+// portrait page again (not left wider than the page with columns cut), numbers and codes
+// whole; switched back to landscape it fills the landscape page again.
+TEST_F(ReportSetDialogTest, ALandscapeFitSwitchedToPortraitIsFittedAgain) {
+  const std::string bill = "分部分项工程和单价措施项目清单与计价表";
+  const std::string shipped = Sys + "报表/清单计价/招标控制价/单位工程/" + bill + ".pRpt";
+  WithTheDialog([&](printman::TPrintSelect& dialog) {
+    if (!PreviewUnitReport(dialog, bill)) return;
+    dialog.BtnFitPage->click();
+    const auto [fitted, landscape] = ColumnsAndPaper(shipped);
+    EXPECT_LE(fitted, landscape);
+    EXPECT_GE(fitted, landscape - 30) << "the columns fill the landscape page";
+    SetOrientation(dialog, true);
+    const auto [columns, portrait] = ColumnsAndPaper(shipped);
+    EXPECT_LT(portrait, landscape);
+    EXPECT_LE(columns, portrait) << "fitted to the portrait page";
+    EXPECT_EQ(BrokenPieces(dialog), std::vector<std::string>{});
+    SetOrientation(dialog, false);
+    const auto [again, wide] = ColumnsAndPaper(shipped);
+    EXPECT_EQ(wide, landscape);
+    EXPECT_LE(again, wide);
+    EXPECT_GE(again, wide - 30) << "fitted to the landscape page again";
+  });
+}
+
+// The ticks of the documents and of the reports as the dialog shows them: the names of the
+// ticked documents, and of the ticked reports of the selection tree.
+std::pair<std::vector<std::string>, std::vector<std::string>> TicksShown(printman::TPrintSelect& dialog) {
+  std::pair<std::vector<std::string>, std::vector<std::string>> ticks;
+  TPrintRptsTbl& docs = dialog.Model().DocList();
+  for (int32_t d = 0; d < docs.RecCount(); ++d)
+    if (docs.Row(d)->CheckBox) ticks.first.push_back(docs.Row(d)->DocName);
+  TPrintTreeTbl& tree = dialog.Model().Tree();
+  for (int32_t i = 0; i < tree.RecCount(); ++i)
+    if (TPrintTreeTblRec* rec = tree.TreeRec(i); !rec->IsGroup && rec->CheckBox) ticks.second.push_back(rec->ReportName);
+  return ticks;
+}
+
+// The project and one report of the unit projects ticked with the mouse come back ticked
+// however the dialog is closed: with «退出», with Escape, and when the program is started anew
+// (the bid file then loads with new document GUIDs). «导出勾选报表到PDF» then exports them.
+TEST_F(ReportSetDialogTest, TicksComeBackAfterTheDialogClosesAndAfterARestart) {
+  const std::string report = "单位工程招标控制价汇总表";
+  std::pair<std::vector<std::string>, std::vector<std::string>> ticked;
+  WithTheDialog([&](printman::TPrintSelect& dialog) {
+    ShowWithEveryDocument(dialog);
+    QTest::mouseClick(dialog.ListBox1->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      dialog.ListBox1->visualItemRect(dialog.ListBox1->item(2)).center());
+    QApplication::processEvents();
+    TPrintTreeTbl& tree = dialog.Model().Tree();
+    for (int32_t i = 0; i < tree.RecCount(); ++i)
+      if (TPrintTreeTblRec* rec = tree.TreeRec(i); rec->ReportName == report) ClickAt(tree, CheckBoxAt(tree, *rec, tree.GetRecRow(rec)));
+    ticked = TicksShown(dialog);
+  });
+  ASSERT_EQ(ticked.first.size(), 7u) << "the project with its single and unit projects";
+  ASSERT_EQ(ticked.second, std::vector<std::string>{report});
+
+  // Opened again: as left; closed with Escape.
+  bool shown = false;
+  WhenModalOf<printman::TPrintSelect>([&](printman::TPrintSelect& dialog) {
+    shown = true;
+    dialog.show();
+    QApplication::processEvents();
+    EXPECT_EQ(TicksShown(dialog), ticked) << "after «退出»";
+    QTest::keyClick(&dialog, Qt::Key_Escape);
+  });
+  emit Window->imgExportReport->Clicked(Window->imgExportReport);
+  ASSERT_TRUE(shown);
+
+  Restart();
+  const std::string pdf = Dir / "out/重新启动后.pdf";
+  fs::create_directories(Dir / "out");
+  WithTheDialog([&](printman::TPrintSelect& dialog) {
+    dialog.resize(1200, 760);
+    dialog.show();
+    QApplication::processEvents();
+    EXPECT_EQ(TicksShown(dialog), ticked) << "after Escape and a restart";
+    EXPECT_TRUE(RenderToPng(dialog, PngPath("ReportSet-ticks-after-restart")));
+    ExportTicked(dialog, pdf);
+  });
+  std::string text;
+  ASSERT_EQ(testing_support::RunCommand("pdftotext " + testing_support::ShellQuote(pdf) + " -", text), 0);
+  size_t pages = 0;
+  for (size_t at = text.find(report); at != std::string::npos; at = text.find(report, at + 1)) ++pages;
+  EXPECT_GE(pages, 4u) << "the report of each of the four unit projects";
 }
 
 }  // namespace report_set_dialog_test
