@@ -391,7 +391,7 @@ struct TClaimDef {
   const char* Basis;  // 依据
 };
 const TClaimDef kBuildingClaims[] = {
-    {"索赔计价", "索赔项", "SP001", "发包人原因停工造成的窝工损失", "工日", 36000, 12800, "费用索赔申请（核准）表第1号"},
+    {"索赔计价", "索赔项", "SP001", "发包人原因停工造成的窝工损失", "工日", 36000, 12800, "索赔核准表第1号"},
     {"现场签证", "签证项", "QZ001", "基础土方超挖及回填", "m3", 48500, 4650, "现场签证表第3号"},
     {"现场签证", "签证项", "QZ002", "基坑临时排水", "台班", 6000, 23500, "现场签证表第5号"},
 };
@@ -866,15 +866,14 @@ private:
                     {"备注", ""}};
     };
 
-    if (final)
-      x.Leaf("其他项目汇总", {{"暂列金额", Money(provisionalSum + riskSum)},
-                              {"专业工程暂估价", Money(unit.SpecialistWork)},
-                              {"专业工程结算价", Money(specialist)},
-                              {"计日工", Money(dayWork)},
-                              {"总承包服务费", Money(service)},
-                              {"索赔与现场签证", Money(claims)},
-                              {"合计", Money(others)}});
-    else
+    if (final) {
+      // A unit without claims or site instructions has no figure for them.
+      TAttrs settled{{"暂列金额", Money(provisionalSum + riskSum)}, {"专业工程暂估价", Money(unit.SpecialistWork)},
+                     {"专业工程结算价", Money(specialist)}, {"计日工", Money(dayWork)}, {"总承包服务费", Money(service)}};
+      if (claims) settled.emplace_back("索赔与现场签证", Money(claims));
+      settled.emplace_back("合计", Money(others));
+      x.Leaf("其他项目汇总", settled);
+    } else
       x.Leaf("其他项目汇总", {{"暂列金额", Money(provisionalSum + riskSum)},
                               {"专业工程暂估价", Money(unit.SpecialistWork)},
                               {"计日工", Priced(Money(dayWork))},

@@ -403,8 +403,11 @@ def type_reports(code):
         covers = ["投标总价封面", "投标总价扉页"] if code == "6" else PROJECT_REPORTS[:2]
         return (covers + ["总说明", "建设项目%s汇总表" % word, "需评审的材料及设备汇总表"], ["单项工程%s汇总表" % word],
                 ["单位工程%s汇总表" % word] + [r for r in details if code != "5" or r != "综合单价分析表"])
-    covers = ["竣工结算书封面", "竣工结算总价扉页"] if code == "7" else [word + "封面"]
-    return covers + ["总说明", "建设项目%s汇总表" % word], ["单项工程%s汇总表" % word], ["单位工程%s汇总表" % word] + details
+    if code == "7":  # a final account: its title page and its claims and site instructions
+        at = details.index("总承包服务费计价表") + 1
+        return (["竣工结算书封面", "竣工结算总价扉页", "总说明", "建设项目%s汇总表" % word], ["单项工程%s汇总表" % word],
+                ["单位工程%s汇总表" % word] + details[:at] + ["索赔与现场签证计价汇总表"] + details[at:])
+    return [word + "封面", "总说明", "建设项目%s汇总表" % word], ["单项工程%s汇总表" % word], ["单位工程%s汇总表" % word] + details
 
 
 SUMMARY_NOTES = {"建设项目": "注：本表适用于建设项目招标控制价或投标报价的汇总。",
@@ -430,6 +433,7 @@ FORMS = {
                          "投标时，单价由投标人自主报价，按暂定数量计算合价计入投标总价中。结算时，按发承包双方确定的实际数量计算合价。"]),
     "总承包服务费计价表": ("表-12-5", ["注：此表项目名称、服务内容由招标人填写，编制招标控制价时，费率及金额由招标人按有关计价规定确定；"
                               "投标时，费率及金额由投标人自主报价，计入投标总价中。"]),
+    "索赔与现场签证计价汇总表": ("表-12-6", ["注：签证及索赔依据是指经双方认可的签证单和索赔依据的编号。"]),
     "规费、税金项目计价表": ("表-13", []),
     "发包人提供材料和工程设备一览表": ("表-20", ["注：此表由招标人填写，供投标人在投标报价、确定总承包服务费时参考。"]),
     "承包人提供主要材料和工程设备一览表（适用于造价信息差额调整法）": (
@@ -538,6 +542,8 @@ def typed_expect(doc, report, pages, code):
         return Expect(TOTAL_LINE, [fee(r, "单位工程造价汇总", TOTAL_LINE)])
     if report == "专业工程暂估价表" and code == "7":
         return settled_work_expect(doc)
+    if report == "索赔与现场签证计价汇总表":
+        return claims_expect(doc, pages)
     if code != "3":
         return None
     # A bill of quantities prints no prices: the amount columns stay empty.
@@ -1006,6 +1012,24 @@ def settled_work_expect(doc):
     settled = [e for e in works if e.get("结算金额")]
     return Expect("合计", [sum(cents(e.get("暂估金额")) for e in works), sum(cents(e.get("结算金额")) for e in settled),
                          sum(cents(e.get("结算金额")) - cents(e.get("暂估金额")) for e in settled)])
+
+
+def claims_expect(doc, pages):
+    """表-12-6: the claims and then the site instructions, numbered on, each with its figures; the
+    page subtotals add up to the total of their amounts."""
+    rows = [e for path in ("索赔计价", "现场签证") if doc.root.find(path) is not None for e in doc.root.find(path)]
+    lines = [line for p in pages for line in p.splitlines()]
+    for k, e in enumerate(rows, 1):
+        label = "%d%s" % (k, e.get("项目名称"))
+        line = next((x for x in lines if after_label(x, label) is not None), "")
+        got = decimals(after_label(line, label) or "")  # amounts; the quantity has three decimals
+        want = [cents(e.get(a)) for a in ("单价", "合价")]
+        check(got == want and "%.3f" % Decimal(e.get("数量")) in line,
+              "%s / 表-12-6: the line %s: %s, expected %s %s" % (doc.name, label, line.strip(), e.get("数量"), want))
+    total = sum(cents(e.get("合价")) for e in rows)
+    subtotals = [x for line in lines if squeeze(line).startswith("本页小计") for x in decimals(line)]
+    check(sum(subtotals) == total, "%s / 表-12-6: the page subtotals %s add up to %s" % (doc.name, subtotals, total))
+    return Expect("合计", [total], [e.get("依据") for e in rows])
 
 
 def check_final_other_lines(doc, lines, xh, where):
