@@ -837,16 +837,16 @@ private:
       if (r.Flags & kOwnerSupplied) ownerMaterials += ResourceTotal(r.Code);
     // A final account settles the specialist work at a sum of its own (the service fee follows
     // it), adds the claims and site instructions and leaves the provisional sums out.
-    const bool final = FOptions.DataType == 7;
-    const TCents specialist = final ? unit.SpecialistWork + RoundDiv(unit.SpecialistWork * Vary(unit.Name, 60), 1000)
+    const bool finalAccount = FOptions.DataType == 7;
+    const TCents specialist = finalAccount ? unit.SpecialistWork + RoundDiv(unit.SpecialistWork * Vary(unit.Name, 60), 1000)
                                     : unit.SpecialistWork;
     TCents claims = 0;
-    if (final && unit.Building)
+    if (finalAccount && unit.Building)
       for (const TClaimDef& c : kBuildingClaims) claims += RoundDiv(c.Qty * c.Price, 1000);
     const TCents specialistService = RoundDiv(specialist * kContractorServiceRate, 10000);
     const TCents ownerService = RoundDiv(ownerMaterials * kOwnerMaterialServiceRate, 10000);
     const TCents service = specialistService + ownerService;
-    const TCents others = final ? specialist + dayWork + service + claims
+    const TCents others = finalAccount ? specialist + dayWork + service + claims
                                 : provisionalSum + riskSum + unit.SpecialistWork + dayWork + service;
     TCents social = 0;
     for (const TFeePart& part : kSocialParts) social += RoundDiv(labour * part.Rate, 10000);
@@ -866,7 +866,7 @@ private:
                     {"备注", ""}};
     };
 
-    if (final) {
+    if (finalAccount) {
       // A unit without claims or site instructions has no figure for them.
       TAttrs settled{{"暂列金额", Money(provisionalSum + riskSum)}, {"专业工程暂估价", Money(unit.SpecialistWork)},
                      {"专业工程结算价", Money(specialist)}, {"计日工", Money(dayWork)}, {"总承包服务费", Money(service)}};
@@ -890,7 +890,7 @@ private:
       x.Open("专业工程暂估价明细");
       TAttrs work{{"序号", "1"}, {"工程编号", "ZY001"}, {"工程名称", "玻璃幕墙工程"},
                    {"工程内容", "外立面玻璃幕墙的设计、制作、安装"}, {"暂估金额", Money(unit.SpecialistWork)}};
-      if (final) work.emplace_back("结算金额", Money(specialist));
+      if (finalAccount) work.emplace_back("结算金额", Money(specialist));
       work.emplace_back("备注", "");
       x.Leaf("专业工程暂估项", work);
       x.Close();
@@ -922,7 +922,7 @@ private:
       int i = 0;
       if (specialistService)
         x.Leaf("总承包服务项", {{"序号", std::to_string(++i)}, {"编号", "FW001"}, {"工程名称", "发包人发包专业工程"},
-                                {"计算基础", final ? "专业工程结算价" : "专业工程暂估价"},
+                                {"计算基础", finalAccount ? "专业工程结算价" : "专业工程暂估价"},
                                 {"服务内容", "总承包管理、协调及竣工资料汇总"},
                                 {"项目价值", Money(specialist)}, {"费率", Priced(Rate(kContractorServiceRate))},
                                 {"金额", Priced(Money(specialistService))}});
@@ -962,7 +962,7 @@ private:
       x.Leaf("费用项", fee("2.1", "B1", "单价措施项目", "DJCSHJ", "单价措施项目费合计", 0, unitMeasures, "措施项目费"));
       x.Leaf("费用项", fee("2.2", "B2", "总价措施项目", "ZJCSHJ", "总价措施项目费合计", 0, lumpTotal, "措施项目费"));
       x.Close();
-      if (final) {
+      if (finalAccount) {
         // A final account's other items: the settled specialist work (unless only the other
         // items hold it), the day work, the service fee and the claims and site instructions.
         std::vector<std::tuple<const char*, const char*, const char*, TCents>> parts;
