@@ -8,6 +8,8 @@
 #include <map>
 #include <set>
 #include <stdexcept>
+#include <string_view>
+#include <tuple>
 #include <utility>
 
 #include "platform/XmlDom.h"
@@ -377,6 +379,23 @@ constexpr int64_t kTaxRate = 900;        // 增值税
 constexpr int64_t kContractorServiceRate = 150;  // 总承包服务费 of the specialist work
 constexpr int64_t kOwnerMaterialServiceRate = 100;  // 总承包服务费 of the owner's materials
 
+// The claims (索赔计价) and site instructions (现场签证) a final account settles for a building.
+struct TClaimDef {
+  const char* Table;
+  const char* Row;
+  const char* Code;
+  const char* Name;
+  const char* Unit;
+  TMilli Qty;
+  TCents Price;
+  const char* Basis;  // 依据
+};
+const TClaimDef kBuildingClaims[] = {
+    {"索赔计价", "索赔项", "SP001", "发包人原因停工造成的窝工损失", "工日", 36000, 12800, "索赔核准表第1号"},
+    {"现场签证", "签证项", "QZ001", "基础土方超挖及回填", "m3", 48500, 4650, "现场签证表第3号"},
+    {"现场签证", "签证项", "QZ002", "基坑临时排水", "台班", 6000, 23500, "现场签证表第5号"},
+};
+
 // -- One unit project --------------------------------------------------------------------------
 
 struct TUnitDef {
@@ -526,8 +545,8 @@ private:
   }
 
   // What a bill of quantities leaves to the bidder stays out of it: a priced value, or
-  // nothing in a file of data type 3.
-  bool Priced() const { return FOptions.DataType != 3; }
+  // nothing in a file of data type 3 (unless it keeps its estimate's prices).
+  bool Priced() const { return FOptions.DataType != 3 || FOptions.EstimatePrices; }
   std::string Priced(std::string value) const { return Priced() ? std::move(value) : std::string(); }
   // The quota items that work out the unit prices: not in a bill of quantities, nor in a
   // tender control price without them (5).
@@ -816,10 +835,19 @@ private:
     TCents ownerMaterials = 0;
     for (const TResDef& r : kResources)
       if (r.Flags & kOwnerSupplied) ownerMaterials += ResourceTotal(r.Code);
-    const TCents specialistService = RoundDiv(unit.SpecialistWork * kContractorServiceRate, 10000);
+    // A final account settles the specialist work at a sum of its own (the service fee follows
+    // it), adds the claims and site instructions and leaves the provisional sums out.
+    const bool finalAccount = FOptions.DataType == 7;
+    const TCents specialist = finalAccount ? unit.SpecialistWork + RoundDiv(unit.SpecialistWork * Vary(unit.Name, 60), 1000)
+                                    : unit.SpecialistWork;
+    TCents claims = 0;
+    if (finalAccount && unit.Building)
+      for (const TClaimDef& c : kBuildingClaims) claims += RoundDiv(c.Qty * c.Price, 1000);
+    const TCents specialistService = RoundDiv(specialist * kContractorServiceRate, 10000);
     const TCents ownerService = RoundDiv(ownerMaterials * kOwnerMaterialServiceRate, 10000);
     const TCents service = specialistService + ownerService;
-    const TCents others = provisionalSum + riskSum + unit.SpecialistWork + dayWork + service;
+    const TCents others = finalAccount ? specialist + dayWork + service + claims
+                                : provisionalSum + riskSum + unit.SpecialistWork + dayWork + service;
     TCents social = 0;
     for (const TFeePart& part : kSocialParts) social += RoundDiv(labour * part.Rate, 10000);
     const TCents housing = RoundDiv(labour * kHousingRate, 10000);
@@ -838,11 +866,19 @@ private:
                     {"备注", ""}};
     };
 
-    x.Leaf("其他项目汇总", {{"暂列金额", Money(provisionalSum + riskSum)},
-                            {"专业工程暂估价", Money(unit.SpecialistWork)},
-                            {"计日工", Priced(Money(dayWork))},
-                            {"总承包服务费", Priced(Money(service))},
-                            {"合计", Priced(Money(others))}});
+    if (finalAccount) {
+      // A unit without claims or site instructions has no figure for them.
+      TAttrs settled{{"暂列金额", Money(provisionalSum + riskSum)}, {"专业工程暂估价", Money(unit.SpecialistWork)},
+                     {"专业工程结算价", Money(specialist)}, {"计日工", Money(dayWork)}, {"总承包服务费", Money(service)}};
+      if (claims) settled.emplace_back("索赔与现场签证", Money(claims));
+      settled.emplace_back("合计", Money(others));
+      x.Leaf("其他项目汇总", settled);
+    } else
+      x.Leaf("其他项目汇总", {{"暂列金额", Money(provisionalSum + riskSum)},
+                              {"专业工程暂估价", Money(unit.SpecialistWork)},
+                              {"计日工", Priced(Money(dayWork))},
+                              {"总承包服务费", Priced(Money(service))},
+                              {"合计", Priced(Money(others))}});
     x.Open("暂列金额明细");
     x.Leaf("暂列金额项", {{"序号", "1"}, {"项目名称", "工程量清单中工程量偏差和设计变更"}, {"计量单位", "项"},
                           {"暂定金额", Money(provisionalSum)}, {"备注", ""}});
@@ -852,9 +888,11 @@ private:
     x.Close();
     if (unit.SpecialistWork) {
       x.Open("专业工程暂估价明细");
-      x.Leaf("专业工程暂估项", {{"序号", "1"}, {"工程编号", "ZY001"}, {"工程名称", "玻璃幕墙工程"},
-                                {"工程内容", "外立面玻璃幕墙的设计、制作、安装"}, {"暂估金额", Money(unit.SpecialistWork)},
-                                {"备注", ""}});
+      TAttrs work{{"序号", "1"}, {"工程编号", "ZY001"}, {"工程名称", "玻璃幕墙工程"},
+                   {"工程内容", "外立面玻璃幕墙的设计、制作、安装"}, {"暂估金额", Money(unit.SpecialistWork)}};
+      if (finalAccount) work.emplace_back("结算金额", Money(specialist));
+      work.emplace_back("备注", "");
+      x.Leaf("专业工程暂估项", work);
       x.Close();
     }
     x.Open("计日工明细");
@@ -884,8 +922,9 @@ private:
       int i = 0;
       if (specialistService)
         x.Leaf("总承包服务项", {{"序号", std::to_string(++i)}, {"编号", "FW001"}, {"工程名称", "发包人发包专业工程"},
-                                {"计算基础", "专业工程暂估价"}, {"服务内容", "总承包管理、协调及竣工资料汇总"},
-                                {"项目价值", Money(unit.SpecialistWork)}, {"费率", Priced(Rate(kContractorServiceRate))},
+                                {"计算基础", finalAccount ? "专业工程结算价" : "专业工程暂估价"},
+                                {"服务内容", "总承包管理、协调及竣工资料汇总"},
+                                {"项目价值", Money(specialist)}, {"费率", Priced(Rate(kContractorServiceRate))},
                                 {"金额", Priced(Money(specialistService))}});
       if (ownerService)
         x.Leaf("总承包服务项", {{"序号", std::to_string(++i)}, {"编号", "FW002"}, {"工程名称", "发包人提供材料"},
@@ -893,6 +932,18 @@ private:
                                 {"项目价值", Money(ownerMaterials)}, {"费率", Priced(Rate(kOwnerMaterialServiceRate))},
                                 {"金额", Priced(Money(ownerService))}});
       x.Close();
+    }
+    if (claims) {
+      for (const char* table : {"索赔计价", "现场签证"}) {
+        x.Open(table);
+        int i = 0;
+        for (const TClaimDef& c : kBuildingClaims)
+          if (c.Table == std::string_view(table))
+            x.Leaf(c.Row, {{"序号", std::to_string(++i)}, {"编号", c.Code}, {"项目名称", c.Name}, {"单位", c.Unit},
+                           {"数量", Qty(c.Qty)}, {"单价", Money(c.Price)},
+                           {"合价", Money(RoundDiv(c.Qty * c.Price, 1000))}, {"依据", c.Basis}});
+        x.Close();
+      }
     }
 
     x.Open("规费税金");
@@ -911,7 +962,26 @@ private:
       x.Leaf("费用项", fee("2.1", "B1", "单价措施项目", "DJCSHJ", "单价措施项目费合计", 0, unitMeasures, "措施项目费"));
       x.Leaf("费用项", fee("2.2", "B2", "总价措施项目", "ZJCSHJ", "总价措施项目费合计", 0, lumpTotal, "措施项目费"));
       x.Close();
-      if (FOptions.SpecialistOnlyInOthers) {
+      if (finalAccount) {
+        // A final account's other items: the settled specialist work (unless only the other
+        // items hold it), the day work, the service fee and the claims and site instructions.
+        std::vector<std::tuple<const char*, const char*, const char*, TCents>> parts;
+        if (!FOptions.SpecialistOnlyInOthers) parts.emplace_back("专业工程结算价", "ZYGCJSJ", "专业工程结算价合计", specialist);
+        parts.emplace_back("计日工", "JRG", "计日工合计", dayWork);
+        parts.emplace_back("总承包服务费", "ZCBFWF", "总承包服务费合计", service);
+        parts.emplace_back("索赔与现场签证", "SPXCQZ", "索赔与现场签证合计", claims);
+        std::string codes, names;
+        for (size_t k = 0; k < parts.size(); ++k) {
+          codes += (k ? "+C" : "C") + std::to_string(k + 1);
+          names += (k ? "+" : "") + std::string(std::get<0>(parts[k]));
+        }
+        x.Open("费用项", fee("3", "C", "其他项目", codes.c_str(), names.c_str(), 0, others, "其他项目费"));
+        for (size_t k = 0; k < parts.size(); ++k) {
+          const std::string xh = "3." + std::to_string(k + 1), code = "C" + std::to_string(k + 1);
+          const auto& [name, base, baseText, amount] = parts[k];
+          x.Leaf("费用项", fee(xh.c_str(), code.c_str(), name, base, baseText, 0, amount, "其他项目费"));
+        }
+      } else if (FOptions.SpecialistOnlyInOthers) {
         // The specialist work stands in the other items' total and its own table only.
         x.Open("费用项", fee("3", "C", "其他项目", "QTXMHJ", "其他项目合计", 0, others, "其他项目费"));
         x.Leaf("费用项", fee("3.1", "C1", "暂列金额", "ZLJE", "暂列金额合计", 0, provisionalSum + riskSum, "其他项目费"));
@@ -1119,10 +1189,11 @@ private:
                           {"投标人法定代表人或其授权人", "赵建业"},
                           {"投标工期", "280日历天"},
                           {"投标报价", Money(grand)}});
+    // A final account: the contract was signed at a price of its own.
     if (FOptions.DataType == 7)
       x.Leaf("结算信息", {{"发包人", "某职业技术学院"},
                           {"承包人", "某建设集团有限公司"},
-                          {"合同总价", Money(grand)},
+                          {"合同总价", Money(grand - RoundDiv(grand * 37, 1000))},
                           {"结算总价", Money(grand)}});
     x.Close();
     x.Open("系统信息");

@@ -23,8 +23,13 @@ struct TSampleOptions {
   // shipped sample. 3, a bill of quantities, leaves out what a bidder prices: unit prices,
   // amounts and rates, the quota items, the cost summaries and the resource lists drawn from
   // the pricing. 5 leaves out the quota items. 6, a bid, carries the bidder's information and
-  // 7, a final account, the parties of the contract; each names its totals after itself.
+  // 7, a final account, the parties of the contract, the contract price beside the settled
+  // total, the specialist work's settled sum and the claims and site instructions, and other
+  // items without provisional sums; each names its totals after itself.
   int DataType = 4;
+  // A bill of quantities (3) that still holds the prices of the estimate it was made from, as a
+  // tenderer's file may: every priced value written as a tender control price writes it.
+  bool EstimatePrices = false;
 
   // Layouts other files of the standard have, each for its own reports to be tried on.
   // 安全文明施工费 with its sub-items (环境保护, 文明施工, 安全施工, 临时设施) as lump-sum measures

@@ -1,13 +1,15 @@
 // Writes the sample bid file of the installation, or another file of its layout.
 //
-//   make_sample_bid [--seed N] [--copies N] [--data-type N] [--safety-items]
+//   make_sample_bid [--seed N] [--copies N] [--data-type N] [--with-prices] [--safety-items]
 //                   [--specialist-in-others] [--twin-units] [--quota-labour] OUT.ZWQ [OUT.ZWQX]
 //
 // Without options it writes the sample shipped in share/examples/ (regenerate it with
 // `build/tools/bid/make_sample_bid share/examples/sample-tender.ZWQ share/examples/sample-tender.ZWQX`).
 // --seed changes quantities and prices, --copies repeats every bill item, --data-type makes a
 // file of another data type (1 to 8; 4, a tender control price, by default; 3, a bill of
-// quantities, without prices). The second name also gets the file packed as a ZWQX archive.
+// quantities, without prices; with --with-prices it keeps its estimate's prices, as a tenderer's
+// file may; 7, a final account, with its settlement figures). The second name also gets the file
+// packed as a ZWQX archive.
 // The layouts other files have, for any data type: --safety-items writes 安全文明施工费 with
 // its sub-items, --specialist-in-others keeps 专业工程暂估价 out of the unit's cost summary
 // (only the other items and their table hold it), --twin-units gives the second single project
@@ -27,10 +29,10 @@
 namespace {
 
 constexpr const char* kUsage =
-    "usage: make_sample_bid [--seed N] [--copies N] [--data-type N] [--safety-items] [--specialist-in-others]\n"
-    "                       [--twin-units] [--quota-labour] OUT.ZWQ [OUT.ZWQX]\n";
+    "usage: make_sample_bid [--seed N] [--copies N] [--data-type N] [--with-prices] [--safety-items]\n"
+    "                       [--specialist-in-others] [--twin-units] [--quota-labour] OUT.ZWQ [OUT.ZWQX]\n";
 
-// The switches of other layouts and the option each sets.
+// The switches of other layouts (and of a priced bill of quantities) and the option each sets.
 struct TLayoutSwitch {
   std::string_view Name;
   bool sample_bid::TSampleOptions::*Option;
@@ -40,6 +42,7 @@ constexpr TLayoutSwitch kLayoutSwitches[] = {
     {"--specialist-in-others", &sample_bid::TSampleOptions::SpecialistOnlyInOthers},
     {"--twin-units", &sample_bid::TSampleOptions::TwinUnits},
     {"--quota-labour", &sample_bid::TSampleOptions::QuotaLabourAndMachines},
+    {"--with-prices", &sample_bid::TSampleOptions::EstimatePrices},
 };
 
 std::optional<long> NumberOf(std::string_view text) {

@@ -107,6 +107,7 @@ struct TLook {
 struct TColumn {
   double Width = 20;  // mm
   TLook Look;
+  bool BidderPrices = false;  // 报价="是": a figure the bidder prices (see LeftToTheBidder)
 };
 
 const std::map<std::string, int32_t, std::less<>>& PageTypes() {
@@ -145,6 +146,10 @@ void ApplyLook(TCell& cell, const TLook& look) {
 class TReportCompiler {
 public:
   TReportCompiler(std::string file, TUserDefReportBase& t) : FFile(std::move(file)), T(t) {}
+
+  // The set of a data type that prints no prices (a bill of quantities): the figures of the
+  // columns the bidder prices stay empty, whatever the file holds.
+  void LeaveBidderPricesOut() { FNoBidderPrices = true; }
 
   // Compiles the source's root into the template; `formNo` (the form's number, e.g. "表-08";
   // empty for none) prints right-aligned below the form and its notes on every page.
@@ -238,6 +243,7 @@ private:
     column.Width = NumberAttr(FFile, node, "宽", 0);
     if (column.Width <= 0) Fault(FFile, "<列> 应有正的 宽（毫米）");
     column.Look.Read(FFile, node);
+    column.BidderPrices = YesAttr(node, "报价");
     FColumns.push_back(column);
   }
 
@@ -395,7 +401,7 @@ private:
         TCell& origin = *T.GetCell(c, r);
         origin.Style().ExtCols = colSpan - 1;
         origin.Style().ExtRows = rowSpan - 1;
-        origin.SetValue(source.Text);
+        origin.SetValue(LeftToTheBidder(c, row->PageType, source.Text) ? std::string() : source.Text);
         c += colSpan;
       }
       // Cells the row leaves out stay empty and take the column's look.
@@ -409,8 +415,18 @@ private:
     }
   }
 
+  // Whether a set without prices leaves the cell empty: a bound text (an expression) of a body
+  // row whose first column is one the bidder prices. Texts written out (a «—») stay, and so do
+  // the column totals of the total rows, which add up the empty column to nothing but keep the
+  // rows printed.
+  bool LeftToTheBidder(int col, int32_t pageType, const std::string& text) const {
+    if (!FNoBidderPrices || !FColumns[col - 1].BidderPrices || pageType != printman::tptBody) return false;
+    return text.find('[') != std::string::npos;
+  }
+
   std::string FFile;
   TUserDefReportBase& T;
+  bool FNoBidderPrices = false;
   std::vector<TColumn> FColumns;
   std::vector<platform::XmlNode> FRows;
   std::vector<std::string> FNotes;
@@ -579,6 +595,12 @@ std::string Fill(const std::string& text, const TIndexType& type, const std::vec
   return out;
 }
 
+// A data type whose set prints no prices (报价="否", a bill of quantities).
+bool PrintsNoBidderPrices(const TIndexType& type) {
+  auto it = type.Values.find("报价");
+  return it != type.Values.end() && it->second == "否";
+}
+
 }  // namespace
 
 std::vector<std::string> BuildReportSet(const std::string& sourceFolder, const std::string& outFolder) {
@@ -609,7 +631,9 @@ std::vector<std::string> BuildReportSet(const std::string& sourceFolder, const s
         platform::XmlDocument source =
             LoadSource(sourcePath, [&](const std::string& text) { return Fill(text, type, types, sourcePath); });
         TUserDefReportBase t(nullptr);
-        TReportCompiler(sourcePath, t).Compile(source.DocumentElement(), name, Fill(entry.FormNo, type, types, indexPath));
+        TReportCompiler compiler(sourcePath, t);
+        if (PrintsNoBidderPrices(type)) compiler.LeaveBidderPricesOut();
+        compiler.Compile(source.DocumentElement(), name, Fill(entry.FormNo, type, types, indexPath));
         const std::string rel = typeRel + "/" + group.Name + "/" + name + ".pRpt";
         t.FileName = outFolder + "/" + rel;
         if (!t.SaveReportToFile(t.FileName)) throw Exception("不能写 " + t.FileName);

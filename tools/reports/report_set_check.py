@@ -403,8 +403,11 @@ def type_reports(code):
         covers = ["投标总价封面", "投标总价扉页"] if code == "6" else PROJECT_REPORTS[:2]
         return (covers + ["总说明", "建设项目%s汇总表" % word, "需评审的材料及设备汇总表"], ["单项工程%s汇总表" % word],
                 ["单位工程%s汇总表" % word] + [r for r in details if code != "5" or r != "综合单价分析表"])
-    cover = "竣工结算书封面" if code == "7" else word + "封面"
-    return [cover, "总说明", "建设项目%s汇总表" % word], ["单项工程%s汇总表" % word], ["单位工程%s汇总表" % word] + details
+    if code == "7":  # a final account: its title page and its claims and site instructions
+        at = details.index("总承包服务费计价表") + 1
+        return (["竣工结算书封面", "竣工结算总价扉页", "总说明", "建设项目%s汇总表" % word], ["单项工程%s汇总表" % word],
+                ["单位工程%s汇总表" % word] + details[:at] + ["索赔与现场签证计价汇总表"] + details[at:])
+    return [word + "封面", "总说明", "建设项目%s汇总表" % word], ["单项工程%s汇总表" % word], ["单位工程%s汇总表" % word] + details
 
 
 SUMMARY_NOTES = {"建设项目": "注：本表适用于建设项目招标控制价或投标报价的汇总。",
@@ -413,7 +416,7 @@ SUMMARY_NOTES = {"建设项目": "注：本表适用于建设项目招标控制�
 FORMS = {
     "招标工程量清单封面": ("封-1", []), "招标控制价封面": ("封-2", []), "投标总价封面": ("封-3", []),
     "竣工结算书封面": ("封-4", []), "招标工程量清单扉页": ("扉-1", []), "招标控制价扉页": ("扉-2", []),
-    "投标总价扉页": ("扉-3", []), "总说明": ("表-01", []),
+    "投标总价扉页": ("扉-3", []), "竣工结算总价扉页": ("扉-4", []), "总说明": ("表-01", []),
     "分部分项工程和单价措施项目清单与计价表": ("表-08", ["注：为计取规费等的使用，可在表中增设其中：“定额人工费”。"]),
     "综合单价分析表": ("表-09", ["注：1 如不使用省级或行业建设主管部门发布的计价依据，可不填定额编码、名称等。",
                           "2 招标文件提供了暂估单价的材料，按暂估的单价填入表内“暂估单价”栏及“暂估合价”栏。"]),
@@ -430,6 +433,7 @@ FORMS = {
                          "投标时，单价由投标人自主报价，按暂定数量计算合价计入投标总价中。结算时，按发承包双方确定的实际数量计算合价。"]),
     "总承包服务费计价表": ("表-12-5", ["注：此表项目名称、服务内容由招标人填写，编制招标控制价时，费率及金额由招标人按有关计价规定确定；"
                               "投标时，费率及金额由投标人自主报价，计入投标总价中。"]),
+    "索赔与现场签证计价汇总表": ("表-12-6", ["注：签证及索赔依据是指经双方认可的签证单和索赔依据的编号。"]),
     "规费、税金项目计价表": ("表-13", []),
     "发包人提供材料和工程设备一览表": ("表-20", ["注：此表由招标人填写，供投标人在投标报价、确定总承包服务费时参考。"]),
     "承包人提供主要材料和工程设备一览表（适用于造价信息差额调整法）": (
@@ -513,6 +517,8 @@ def typed_expect(doc, report, pages, code):
             check(total == stated_total(r), "the file's bid price is its total")
             return Expect(texts=[money(total), rmb(total), info("招标信息", "招标人"), info("投标信息", "投标人"),
                                  info("投标信息", "投标人法定代表人或其授权人")])
+        if report == "竣工结算总价扉页":
+            return final_title_expect(doc, info)
         if report in covers and code != "4" and code != "5":
             return Expect(texts=covers[report])
         if report.startswith("建设项目") and report.endswith("汇总表") and code not in ("3", "4", "5", "6"):
@@ -532,8 +538,12 @@ def typed_expect(doc, report, pages, code):
     if report.startswith("单位工程") and report.endswith("汇总表"):
         if code in ("4", "5", "6"):
             return unit_expect(doc, "单位工程招标控制价汇总表", pages)
-        check_unit_summary(doc, pages, provisional=False)
+        check_unit_summary(doc, pages, provisional=False, final=code == "7")
         return Expect(TOTAL_LINE, [fee(r, "单位工程造价汇总", TOTAL_LINE)])
+    if report == "专业工程暂估价表" and code == "7":
+        return settled_work_expect(doc)
+    if report == "索赔与现场签证计价汇总表":
+        return claims_expect(doc, pages)
     if code != "3":
         return None
     # A bill of quantities prints no prices: the amount columns stay empty.
@@ -556,8 +566,78 @@ def typed_expect(doc, report, pages, code):
     if report == "其他项目清单与计价汇总表":
         other = r.find("其他项目汇总")
         return Expect("合计", [cents(other.get("暂列金额")) + cents(other.get("专业工程暂估价"))])
-    return None
+    return unpriced_expect(doc, report)
 
+
+def unpriced_expect(doc, report):
+    """The forms of a bill of quantities whose totals the bidder prices: their lines, no total
+    (whatever prices the file holds); None for the others."""
+    r = doc.root
+    names = lambda table, attr: [e.get(attr) for e in r.iter(table)]
+    forms = {"总价措施项目清单与计价表": ("合计", names("措施项目", "项目名称")),
+             "材料（工程设备）暂估单价表": ("合计", names("暂估材料", "材料名称")),
+             "计日工表": ("总计", names("计日工项", "名称")),
+             "总承包服务费计价表": ("合计", names("总承包服务项", "工程名称")),
+             "规费、税金项目计价表": ("合计", [e.get("名称") for e in r.find("规费税金").iter("费用项")])}
+    if report not in forms:
+        return None
+    label, texts = forms[report]
+    return Expect(label, [], texts)
+
+
+
+# -- A bill of quantities prints no prices -------------------------------------------------------
+# Whatever prices the file of a bill of quantities holds (the estimate it was made from), its set
+# prints none of them: no figure of an attribute the bidder prices appears anywhere in the PDF or
+# in a workbook, unless the same figure is one the tenderer fixes (a quantity, a provisional sum,
+# a provisional material's unit price, the owner's materials ...), which the set prints.
+
+BIDDER_PRICES = {
+    "清单项目": ("综合单价", "综合合价", "人工费", "材料费", "机械费", "管理费", "利润", "人工费合价", "机械费合价", "暂估价"),
+    "定额子目": ("综合单价", "综合合价", "人工费", "材料费", "机械费", "管理费", "利润"), "定额材料": ("单价", "合价"),
+    "分部": ("金额",), "分部分项工程量清单": ("合计",), "单价措施项目清单": ("合计",), "总价措施项目清单": ("合计",),
+    "措施项目": ("基数金额", "费率", "金额"), "其他项目汇总": ("计日工", "总承包服务费", "合计"),
+    "计日工项": ("综合单价", "合价"), "人工": ("合价",), "材料": ("合价",), "施工机械": ("合价",),
+    "总承包服务项": ("费率", "金额"), "费用项": ("费率", "金额"), "汇总项": ("金额",),
+    "人材机": ("定额价", "市场价", "合价"), "配合比明细": ("单价",), "暂估材料": ("暂估数量", "暂估合价"),
+    "评审清单项": ("综合单价",), "评审清单材料": ("单价",), "评审材料": ("单价",), "差额调整材料": ("投标单价",),
+    "指数调整项": ("变值权重", "现行价格指数"), "程序明细": ("费率",)}
+FIGURE = re.compile(r"-?\d+\.\d+")
+
+
+def bid_price_figures(project):
+    """The figures of the file the bidder prices, less those that are also figures the tenderer
+    fixes (any other attribute's numbers, and the other items' sum of the provisional sums and the
+    specialist work, which 表-12 prints)."""
+    priced, fixed = set(), set()
+    roots = [project.root] + [d.root for s in project.children for d in [s] + s.children]
+    for root in roots:
+        for e in root.iter():
+            for attr, value in e.attrib.items():
+                numbers = {Decimal(x) for x in FIGURE.findall(value)}
+                (priced if attr in BIDDER_PRICES.get(e.tag, ()) else fixed).update(numbers)
+        other = root.find("其他项目汇总")
+        if other is not None:
+            fixed.add(Decimal(cents(other.get("暂列金额")) + cents(other.get("专业工程暂估价"))) / 100)
+    return priced - fixed
+
+
+def check_no_bid_prices(project, pages, books):
+    """No figure the bidder prices appears in the PDF's text or in a workbook's cells."""
+    prices = bid_price_figures(project)
+    places = [("PDF p.%d" % n, page) for n, page in enumerate(pages, 1)]
+    for book in books:
+        for name, rows in sheets_of(book):
+            # A number cell's integer (a page number of the contents) reads back as "9.0".
+            cells = [c for row in rows for c in row if not re.fullmatch(r"-?\d+\.0", c)]
+            places.append(("%s %s" % (os.path.basename(book), name), "\n".join(cells)))
+    found = 0
+    for where, text in places:
+        shown = sorted({x for x in FIGURE.findall(text) if Decimal(x) in prices}, key=Decimal)
+        found += len(shown)
+        check(not shown, "%s: a bill of quantities prints the prices %s" % (where, shown[:8]))
+    print("no price of the bill of quantities printed: %d figures looked for in %d pages and sheets, %d found"
+          % (len(prices), len(places), found))
 
 
 # -- The forms' own lines and arithmetic ----------------------------------------------------------
@@ -761,7 +841,7 @@ def line_starting(lines, label):
     return None
 
 
-def check_unit_summary(doc, pages, provisional=True):
+def check_unit_summary(doc, pages, provisional=True, final=False):
     """表-04: the unit's cost summary with the standard's lines: under 分部分项工程 its divisions
     (1.1 …) with their provisional sums, under 措施项目 «2.1 其中：安全文明施工费», under 其他项目
     its four parts; the provisional sums the bill's as the bill prints them and the specialist
@@ -792,6 +872,9 @@ def check_unit_summary(doc, pages, provisional=True):
                               ("其中：专业工程暂估价", specialist, specialist if provisional else 0),
                               ("其中：计日工", sum(cents(g.get("合价")) for g in r.find("计日工明细")), 0),
                               ("其中：总承包服务费", sum_of(r, "总承包服务费明细", "总承包服务项", "金额"), 0)]}
+        if final and kind == "其他项目费":
+            check_final_other_lines(doc, lines, xh, where)
+            continue
         for k, (name, amount, prov) in enumerate(parts.get(kind, []), 1):
             got = line_starting(lines, "%s.%d%s" % (xh, k, name))
             check(got == [c for c in (amount, prov) if c], "%s: the line %s.%d %s %s, expected %s" % (where, xh, k, name, got, [amount, prov]))
@@ -852,16 +935,17 @@ def check_fee_table(doc, pages, project, priced=True):
         check(total == amount, "%s: the parts of 社会保险费 add up to %s, not %s" % (where, total, amount))
 
 
-def check_other_items(doc, pages):
-    """表-12: the standard's lines, each with the figure of the table that holds it."""
+def check_other_items(doc, pages, priced=True):
+    """表-12: the standard's lines, each with the figure of the table that holds it; a bill of
+    quantities (not `priced`) leaves the day work and the service fee to the bidder."""
     r, where = doc.root, doc.name + " / 其他项目清单与计价汇总表"
     lines = [line for p in pages for line in p.splitlines()]
     specialist = specialist_of(doc)
     want = [("1暂列金额", sum_of(r, "暂列金额明细", "暂列金额项", "暂定金额"), "明细详见表-12-1"),
             ("2暂估价", specialist, ""), ("2.1材料（工程设备）暂估价", 0, "明细详见表-12-2"),
             ("2.2专业工程暂估价", specialist, "明细详见表-12-3"),
-            ("3计日工", sum(cents(g.get("合价")) for g in r.find("计日工明细")), "明细详见表-12-4"),
-            ("4总承包服务费", sum_of(r, "总承包服务费明细", "总承包服务项", "金额"), "明细详见表-12-5"),
+            ("3计日工", sum(cents(g.get("合价")) for g in r.find("计日工明细")) if priced else 0, "明细详见表-12-4"),
+            ("4总承包服务费", sum_of(r, "总承包服务费明细", "总承包服务项", "金额") if priced else 0, "明细详见表-12-5"),
             ("5索赔与现场签证", 0, "明细详见表-12-6")]
     for label, amount, note in want:
         line = next((after_label(x, label) for x in lines if after_label(x, label) is not None), None)
@@ -871,6 +955,115 @@ def check_other_items(doc, pages):
         check(note in squeeze(line), "%s: %s refers to %s" % (where, label, note))
         if label.startswith(("2.1", "5")):
             check("—" in line, "%s: %s prints «—»" % (where, label))
+
+
+# -- A final account ------------------------------------------------------------------------------
+# 扉-4 carries the contract price and the settled total in figures and in capitals; the other
+# items of 表-07 and 表-12 are the settled ones, each from the table of the file that holds it,
+# «—» where the file has no figure for it.
+
+def final_title_expect(doc, info):
+    """扉-4: the contract price (结算信息's 合同总价) and the settled total (the project's 工程费合计,
+    which is the header's 结算总价) in figures and in capitals, the parties and the people."""
+    r = doc.root
+    total = next(cents(e.get("金额")) for e in r.find("工程造价汇总") if e.get("名称") == "工程费合计")
+    check(total == stated_total(r), "the file's settled total is its total")
+    contract = cents(info("结算信息", "合同总价"))
+    check(contract and contract != total, "the file has a contract price of its own")
+    people = r.find("工程总信息")
+    return Expect(texts=["签约合同价（小写）：" + money(contract), "（大写）：" + rmb(contract),
+                         "竣工结算价（小写）：" + money(total), "（大写）：" + rmb(total),
+                         "发包人：" + info("结算信息", "发包人"), "承包人：" + info("结算信息", "承包人"),
+                         "造价咨询人：" + people.get("造价咨询人"), people.get("造价咨询法人"),
+                         "编制人：" + people.get("编制人"), "核对人：" + people.get("复核人"), "核对时间："])
+
+
+def settled_of(u):
+    """The settled other items of a unit of a final account, each from the table of the file that
+    holds it, else its line of the other items (其他项目汇总), else None (no figure: «—»)."""
+    r = u.root
+    others = r.find("其他项目汇总")
+    line = lambda name: cents(others.get(name)) if others is not None and others.get(name) is not None else None
+
+    def table(path, item, attr, name):
+        t = r.find(path)
+        rows = [e for e in (t if t is not None else []) if e.tag == item or item is None]
+        given = [e.get(attr) for e in rows if e.get(attr) not in (None, "")]
+        return sum(cents(v) for v in given) if given else line(name)
+    claims = [e for path in ("索赔计价", "现场签证") if r.find(path) is not None for e in r.find(path)]
+    return {"专业工程结算价": table("专业工程暂估价明细", "专业工程暂估项", "结算金额", "专业工程结算价"),
+            "计日工": table("计日工明细", None, "合价", "计日工"),
+            "总承包服务费": table("总承包服务费明细", "总承包服务项", "金额", "总承包服务费"),
+            "索赔与现场签证": sum(cents(e.get("合价")) for e in claims) if claims else line("索赔与现场签证")}
+
+
+def figures_or_dash(where, label, rest, amounts):
+    """The text after a line's label holds the amounts (None: «—», 0: nothing) and no other."""
+    want = [a for a in amounts if a]
+    check(decimals(rest) == want, "%s: %s %s, expected %s" % (where, label, decimals(rest), want))
+    dashes = sum(1 for a in amounts if a is None)
+    check(rest.count("—") == dashes, "%s: %s prints «—» %d times: %s" % (where, label, dashes, rest.strip()))
+
+
+def settled_work_expect(doc):
+    """表-12-3 of a final account: the totals of the provisional sums, the settled sums and their
+    differences (settled less provisional) of the works the file settles."""
+    works = list(doc.root.iter("专业工程暂估项"))
+    settled = [e for e in works if e.get("结算金额")]
+    return Expect("合计", [sum(cents(e.get("暂估金额")) for e in works), sum(cents(e.get("结算金额")) for e in settled),
+                         sum(cents(e.get("结算金额")) - cents(e.get("暂估金额")) for e in settled)])
+
+
+def claims_expect(doc, pages):
+    """表-12-6: the claims and then the site instructions, numbered on, each with its figures; the
+    page subtotals add up to the total of their amounts."""
+    rows = [e for path in ("索赔计价", "现场签证") if doc.root.find(path) is not None for e in doc.root.find(path)]
+    lines = [line for p in pages for line in p.splitlines()]
+    for k, e in enumerate(rows, 1):
+        label = "%d%s" % (k, e.get("项目名称"))
+        line = next((x for x in lines if after_label(x, label) is not None), "")
+        got = decimals(after_label(line, label) or "")  # amounts; the quantity has three decimals
+        want = [cents(e.get(a)) for a in ("单价", "合价")]
+        check(got == want and "%.3f" % Decimal(e.get("数量")) in line,
+              "%s / 表-12-6: the line %s: %s, expected %s %s" % (doc.name, label, line.strip(), e.get("数量"), want))
+    total = sum(cents(e.get("合价")) for e in rows)
+    subtotals = [x for line in lines if squeeze(line).startswith("本页小计") for x in decimals(line)]
+    check(sum(subtotals) == total, "%s / 表-12-6: the page subtotals %s add up to %s" % (doc.name, subtotals, total))
+    return Expect("合计", [total], [e.get("依据") for e in rows])
+
+
+def check_final_other_lines(doc, lines, xh, where):
+    """表-07: below 其他项目 the settled 3.1 专业工程结算价, 3.2 计日工, 3.3 总承包服务费 and 3.4 索赔与现场签证."""
+    settled = settled_of(doc)
+    for k, name in enumerate(("专业工程结算价", "计日工", "总承包服务费", "索赔与现场签证"), 1):
+        label = "%s.%d其中：%s" % (xh, k, name)
+        rest = next((after_label(x, label) for x in lines if after_label(x, label) is not None), None)
+        if check(rest is not None, "%s: the line %s" % (where, label)):
+            figures_or_dash(where, label, rest, [settled[name]])
+
+
+def check_final_other_items(doc, pages):
+    """表-12 of a final account: the settled sums in the column 结算金额, each from its own table;
+    the provisional sum and the provisional materials are not settled («—»), and the specialist
+    work shows its provisional sum beside its settled one; the total adds up the settled sums."""
+    r, where = doc.root, doc.name + " / 其他项目清单与计价汇总表"
+    lines = [line for p in pages for line in p.splitlines()]
+    settled = settled_of(doc)
+    work = settled["专业工程结算价"]
+    want = [("1暂列金额", [None], "明细详见表-12-1"), ("2暂估价", [work], ""),
+            ("2.1材料（工程设备）暂估价/结算价", [None, None], "明细详见表-12-2"),
+            ("2.2专业工程暂估价/结算价", [specialist_of(doc), work], "明细详见表-12-3"),
+            ("3计日工", [settled["计日工"]], "明细详见表-12-4"), ("4总承包服务费", [settled["总承包服务费"]], "明细详见表-12-5"),
+            ("5索赔与现场签证", [settled["索赔与现场签证"]], "明细详见表-12-6")]
+    for label, amounts, note in want:
+        rest = next((after_label(x, label) for x in lines if after_label(x, label) is not None), None)
+        if not check(rest is not None, "%s: the line %s" % (where, label)):
+            continue
+        check(note in squeeze(rest), "%s: %s refers to %s" % (where, label, note))
+        figures_or_dash(where, label, rest.replace(note, ""), amounts)
+    total = sum(x or 0 for x in (work, settled["计日工"], settled["总承包服务费"], settled["索赔与现场签证"]))
+    check(total == fee(r, "单位工程造价汇总", "其他项目"), where + ": the settled other items are the summary's")
+    check(total_line(lines, "合计") == [c for c in (total,) if c], "%s: 合计 %s, expected %s" % (where, total_line(lines, "合计"), total))
 
 
 def check_summary_rows(doc, report, pages, provisional=True):
@@ -954,8 +1147,10 @@ def check_own_form(doc, report, text_pages, first, pdf, project, code):
             check_analysis("%s / %s p.%d" % (doc.name, report, first + n), page, False, skip)
     elif report == "规费、税金项目计价表":
         check_fee_table(doc, text_pages, project, code != "3")
+    elif report == "其他项目清单与计价汇总表" and code == "7":
+        check_final_other_items(doc, text_pages)
     elif report == "其他项目清单与计价汇总表":
-        check_other_items(doc, text_pages)
+        check_other_items(doc, text_pages, code != "3")
     elif is_summary(report) and not report.startswith("单位工程"):
         check_summary_rows(doc, report, text_pages, code in ("4", "5", "6"))
     elif report == "总价措施项目清单与计价表":
@@ -1327,6 +1522,8 @@ def main():
             check_sheet("%s %s" % (os.path.basename(book), name), doc, report, rows)
 
     check_engine_layout(project, pdf, books)
+    if code == "3":
+        check_no_bid_prices(project, pages, books)
 
     print("%d reports, %d pages, %d workbooks: %s" % (len(totals), count, len(books),
                                                       "%d checks failed" % len(failures) if failures else "all checks passed"))

@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """make_report_set over small sources: the index's data types with their groups, 同 and 除, and
-the placeholders filled per type in names, form numbers and texts; a mistake in the index or a
-source stops it with the file's name and what is wrong.
+the placeholders filled per type in names, form numbers and texts; the columns a bidder prices
+left empty in the set of a type without prices; a mistake in the index or a source stops it with
+the file's name and what is wrong.
 
     report_set_source_test.py MAKE_REPORT_SET
 """
@@ -32,7 +33,9 @@ REPORT = """<?xml version="1.0" encoding="UTF-8"?>
 """
 
 
-def run(index, sources):
+def run(index, sources, contents=None):
+    """Compiles the index and sources; answers the exit code, the output and the files written
+    (their bytes into `contents` when given)."""
     work = tempfile.mkdtemp(prefix="report-set-source-")
     try:
         src = os.path.join(work, "src")
@@ -49,6 +52,10 @@ def run(index, sources):
         result = subprocess.run([make, out, "--source", src], stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
                                 env=dict(os.environ, QT_QPA_PLATFORM="offscreen"))
         written = sorted(os.path.relpath(os.path.join(d, f), out) for d, _, fs in os.walk(out) for f in fs)
+        if contents is not None:
+            for name in written:
+                with open(os.path.join(out, name), "rb") as f:
+                    contents[name] = f.read()
         return result.returncode, result.stdout.decode("utf-8", "replace"), written
     finally:
         shutil.rmtree(work, ignore_errors=True)
@@ -75,6 +82,32 @@ want = ["清单计价/PrintReportsDef.xml",
         "清单计价/甲类/PrintReportsDef.xml", "清单计价/甲类/单位/PrintReportsDef.xml", "清单计价/甲类/单位/明细.pRpt",
         "清单计价/甲类/项目/PrintReportsDef.xml", "清单计价/甲类/项目/明细.pRpt", "清单计价/甲类/项目/项目甲价汇总表.pRpt"]
 check(written == sorted(want), "the files of each type: %s" % written)
+
+# A type without prices (报价="否") leaves the bound cells of the columns marked 报价 empty in the
+# body rows; the head, a text written out and the column total (which keeps the total row) stay,
+# and the other type keeps the binding.
+PRICED = """<?xml version="1.0" encoding="UTF-8"?>
+<报表 关联表="Q_LXXM" 宏函数="RptJrg">
+	<样本><VqDataPacket><Items _ItemType="Item"><Item _AtrAlias="名称=Mc,单价=Dj,数量=Sl" Mc="" Dj="" Sl=""/></Items></VqDataPacket></样本>
+	<列 宽="60"/><列 宽="30" 格式="0.000"/><列 宽="30" 格式="0.00" 报价="是"/>
+	<行 类型="表头">名称|数量|单价（元）</行>
+	<行 数据="Items.Item" 层="1">[名称]|[数量]|[单价]</行>
+	<行 数据="Items.Item" 层="1"><格 跨="2">[名称]</格><格>—</格></行>
+	<行 类型="表合计"><格 跨="2">合计</格><格>[2]</格></行>
+</报表>
+"""
+index = """
+<数据类型 名称="清单" 报价="否"><分组 名称="单位"><报表>计价</报表></分组></数据类型>
+<数据类型 名称="控制价"><分组 名称="单位"><报表>计价</报表></分组></数据类型>
+"""
+files = {}
+rc, out, _ = run(index, {"计价": PRICED}, files)
+check(rc == 0, "the set with a type without prices compiles: " + out)
+bill, tender = files.get("清单计价/清单/单位/计价.pRpt", b""), files.get("清单计价/控制价/单位/计价.pRpt", b"")
+gbk = lambda text: text.encode("gbk")
+check(gbk("[单价]") not in bill and gbk("[单价]") in tender, "the column the bidder prices is bound only where prices print")
+for kept in ("[名称]", "[数量]", "单价（元）", "—", "[2]"):
+    check(gbk(kept) in bill and gbk(kept) in tender, "both types keep %s" % kept)
 
 # Mistakes, each named with its file.
 for what, bad_index, bad_sources, message in [

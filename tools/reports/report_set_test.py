@@ -7,7 +7,7 @@ also pass qpdf --check, and the same check against another file's figures must f
 checker sees what it reads). The first page of every report is written as a PNG into PNG_DIR
 for a look.
 
-    report_set_test.py BATCH_EXPORT TABULEX MAKE_SAMPLE_BID SHARE PNG_DIR sample|generated|layouts|typeN|typeNlayouts
+    report_set_test.py BATCH_EXPORT TABULEX MAKE_SAMPLE_BID SHARE PNG_DIR sample|generated|layouts|typeN|typeNlayouts|type3priced
 
 "sample" exports share/examples/sample-tender.ZWQ; "generated" a ZWQX of the same layout with
 other figures and every bill item twice (make_sample_bid --seed 11 --copies 2); "layouts" a file
@@ -15,7 +15,10 @@ of the layouts other files have (安全文明施工费 with its sub-items, 专�
 other items, two unit projects of one name, labour and machines below the quota items); "typeN"
 a file of the data type N (make_sample_bid --seed 5 --data-type N), whose set has the covers,
 titles and reports of its type, checked against the shipped sample (a tender control price) to
-fail; "typeNlayouts" a file of the data type N with the other layouts.
+fail; "typeNlayouts" a file of the data type N with the other layouts; "type3priced" a bill of
+quantities of the other layouts that still holds its estimate's prices (--with-prices), whose set
+must print none of them: the checker must also find them in the export of a tender control price
+of the same figures.
 """
 import json
 import os
@@ -52,12 +55,15 @@ try:
     rc, out = run([make_sample, "--seed", "11", "--copies", "2", other, os.path.join(work, "other.ZWQX")], env)
     check(rc == 0, "make_sample_bid: " + out)
     bid, wrong = (sample, other) if which == "sample" else (os.path.join(work, "other.ZWQX"), sample)
+    layouts = ["--safety-items", "--specialist-in-others", "--twin-units", "--quota-labour"]
     if which.startswith("type") or which == "layouts":
-        kind = which[4:].replace("layouts", "") if which.startswith("type") else ""
+        kind = which[4:].replace("layouts", "").replace("priced", "") if which.startswith("type") else ""
         bid = os.path.join(work, which + ".ZWQ")
         args = [make_sample, "--seed", "5"] + (["--data-type", kind] if kind else [])
         if which.endswith("layouts"):
-            args += ["--safety-items", "--specialist-in-others", "--twin-units", "--quota-labour"]
+            args += layouts
+        if which.endswith("priced"):
+            args += layouts + ["--with-prices"]
         rc, out = run(args + [bid], env)
         check(rc == 0, "make_sample_bid: " + out)
 
@@ -81,6 +87,19 @@ try:
         # The checker fails on figures that are not the file's.
         rc, out = run(["/usr/bin/python3", checker, wrong, pdf] + books, env)
         check(rc == 1 and "FAILED:" in out, "report_set_check.py fails against another file's figures")
+        if which.endswith("priced"):
+            # The same figures as a tender control price, whose set prints them: the checker sees
+            # the bill's prices there.
+            tender = os.path.join(work, "tender.ZWQ")
+            rc, out = run([make_sample, "--seed", "5"] + layouts + [tender], env)
+            check(rc == 0, "make_sample_bid: " + out)
+            priced_dir = os.path.join(work, "priced")
+            rc, out = run([batch_export, tender, "--set", priced_dir, "--name", "招标控制价", "--tabulex", tabulex], env)
+            check(rc == 0, "batch_export --set of the tender control price exits 0")
+            rc, out = run(["/usr/bin/python3", checker, bid, os.path.join(priced_dir, "招标控制价.pdf")] +
+                          [os.path.join(priced_dir, "招标控制价" + ext) for ext in (".xls", ".xlsx")], env)
+            check(rc == 1 and "a bill of quantities prints the prices" in out,
+                  "report_set_check.py finds the bill's prices in a set that prints them")
 
         # The first page of every report, for a look.
         outline = json.loads(subprocess.run(["qpdf", "--json=2", "--json-key=outlines", pdf], check=True,

@@ -976,7 +976,9 @@ INSTANTIATE_TEST_SUITE_P(
                       {"投标总价封面", "投标总价扉页", "建设项目投标报价汇总表", "单位工程投标报价汇总表", "综合单价分析表"},
                       {"招标控制价"}},
         TDataTypeCase{7, "竣工结算", {"建设项目", "单项工程", "单位工程"},
-                      {"竣工结算书封面", "建设项目竣工结算汇总表", "单位工程竣工结算汇总表"}, {"招标控制价", "投标"}}),
+                      {"竣工结算书封面", "竣工结算总价扉页", "建设项目竣工结算汇总表", "单位工程竣工结算汇总表",
+                       "索赔与现场签证计价汇总表"},
+                      {"招标控制价", "投标"}}),
     [](const auto& info) { return "DataType" + std::to_string(info.param.DataType); });
 
 // Faults met while exporting from the batch print dialog, as a user meets them: the sample
