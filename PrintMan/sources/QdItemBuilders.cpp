@@ -255,6 +255,7 @@ void TPrintDataSource_QZ::AddQdMaterials(int32_t index, const TQdbRec& row, TPnt
   TQdXmmxb& table = *FFrame->QdmxTable();
   double divisor = FrameValue(qd.Gcl);
   if (divisor == 0) divisor = 1;
+  qd.FxDivisor = divisor;
   double materialSum = 0;
   const TClmx& details = row.Clmx();
   for (int32_t j = 0; j < details.Count(); ++j) {
@@ -320,6 +321,8 @@ TPntDeItem* TPrintDataSource_QZ::AddDeItem(int32_t index, const TQdbRec& row, TP
   double divisor = IsFxb ? FrameValue(qd.Gcl) : 1;
   if (divisor == 0) divisor = 1;
   item->Hl = quantity / divisor;
+  item->FxQuantity = quantity;
+  qd.FxDivisor = divisor;
   EvalInto<TPntCostFields>(*item, row, kCostUnits);
   EvalInto<TPntCostFields>(*item, row, kCostTotals);
   HookVars("SetDeSourceEx", std::array{Variant(std::to_string(index)), Variant(FTableName)}, item->VarList);

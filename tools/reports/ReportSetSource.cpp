@@ -26,6 +26,7 @@ using printman::TCell;
 using printman::TCellRowRpt;
 using printman::TOptionTblRec;
 using printman::TUserDefReportBase;
+using printman::kShortNameKey;
 
 // -- Reading the source ------------------------------------------------------------------------
 
@@ -173,6 +174,8 @@ public:
     T.HzTable = YesAttr(root, "汇总表");
     T.SubHzTable = YesAttr(root, "汇总子表");
     T.SetOptionBit(printman::uoIsTotal2, YesAttr(root, "合计每页"));
+    // 简称: the short name of a form the standard does not number, for its workbook sheets.
+    if (const std::string shortName = Attr(root, "简称"); !shortName.empty()) T.Memo = std::string(kShortNameKey) + shortName;
     // Totals and page subtotals print with the look of their template rows.
     T.SetOptionBit(printman::uoUseTotalFmtDef, true);
     if (T.XgTable.empty()) Fault(FFile, "缺少 关联表");
