@@ -241,6 +241,8 @@ TPntQdItem* TPrintDataSource_QZ::AddQdItem(int32_t index, const TQdbRec* row, TP
   EvalInto<TPntCostFields>(*item, *row, kQdRates);
   item->QdZdxj = Eval(row->Cost(&TQdbCosts::Zdxj));
   item->Qdzgxj = Eval(row->Cost(&TQdbCosts::Zgxj));
+  if (auto share = FProvisionalShares.find(row); share != FProvisionalShares.end() && share->second != 0)
+    item->VarList.push_back({"FxZgjhj", FormatFloatEx(0, 2, static_cast<double>(share->second) / 100)});
   HookVars("SetQdSourceEx", std::array{Variant(index), Variant(FTableName)}, item->VarList);
   if (FOptions.OnlyCheck) {
     for (const auto& open : FOpenSubtotals) {

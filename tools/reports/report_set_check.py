@@ -715,12 +715,35 @@ def analysis_blocks(lines):
 
 
 def provisional_of(u, table):
-    """The provisional sum of a bill of the unit as the bill prints it, by division."""
+    """The provisional sum of a bill of the unit as the bill prints it, by division: the items'
+    shares of the provisional materials table (provisional_shares)."""
     t = u.root.find(table)
-    out = []
-    for d in (t.findall("分部") if t is not None else []):
-        out.append((d, sum(int(half_up(Decimal(i.get("暂估价")) * Decimal(i.get("工程量"))) * 100)
-                           for i in d.iter("清单项目") if i.get("暂估价"))))
+    shares = provisional_shares(u)
+    return [(d, sum(shares.get(id(i), 0) for i in d.iter("清单项目"))) for d in (t.findall("分部") if t is not None else [])]
+
+
+def provisional_shares(u):
+    """Cents by bill item (its id): the total of the unit's provisional materials table (暂估材料明细)
+    shared out over the items of its bills that have a provisional price, in proportion to that
+    price times the quantity, each share what the items up to it take of the total, rounded half
+    up, less what those before took; without that total each item's price times its quantity."""
+    from fractions import Fraction
+    items = [i for t in ("分部分项工程量清单", "单价措施项目清单") if u.root.find(t) is not None
+             for i in u.root.find(t).iter("清单项目") if i.get("暂估价")]
+    weights = [Fraction(Decimal(i.get("暂估价")) * Decimal(i.get("工程量")) * 100) for i in items]
+    total = sum_of(u.root, "暂估材料明细", "暂估材料", "暂估合价")
+    whole = sum(weights)
+
+    def rounded(x):
+        return int(x + Fraction(1, 2)) if x >= 0 else -int(-x + Fraction(1, 2))
+    if not total or not whole:
+        return {id(i): rounded(w) for i, w in zip(items, weights)}
+    out, before, given = {}, Fraction(0), 0
+    for i, w in zip(items, weights):
+        before += w
+        up_to = rounded(total * before / whole)
+        out[id(i)] = up_to - given
+        given = up_to
     return out
 
 
@@ -1387,8 +1410,7 @@ def check_printed_arithmetic(project, code, sections, pdf, books):
     docs = [(project, None)] + [(s, project) for s in project.children] + \
         [(u, s) for s in project.children for u in s.children]
     titles = outline_titles(docs)
-    parents = {id(d): p for d, p in docs}
-    labels = []
+    labels, printed = [], {}
     for doc, report, text_pages, first in sections:
         where = "%s / %s" % (doc.name, report)
         last = first + len(text_pages) - 1
@@ -1407,6 +1429,14 @@ def check_printed_arithmetic(project, code, sections, pdf, books):
         elif report == "总说明":
             for page in range(first, last + 1):
                 check_frame_height(where, pdf, page)
+        if report in ("材料（工程设备）暂估单价表", BILL_REPORT):
+            printed.setdefault(id(doc), {})[report] = total_line([x for p in text_pages for x in p.splitlines()], "合计")
+    # One source: 表-08's 暂估价 合计 is 表-12-2's 合计 wherever both print one.
+    for doc in {id(d): d for d, _, _, _ in sections}.values():
+        got = printed.get(id(doc), {})
+        bill, materials = got.get(BILL_REPORT) or [], got.get("材料（工程设备）暂估单价表") or []
+        if len(bill) == 2 and materials:
+            check(bill[1] == materials[0], "%s: 表-08's 暂估价 合计 %s, 表-12-2's 合计 %s" % (doc.name, bill[1], materials[0]))
     for book in books:
         sheets = read_sheets(book)[1:]
         check_whole_sheet_names(book, [s.name for s in sheets], labels)
