@@ -25,7 +25,11 @@ against the bid file's own figures (its XML, read here independently of the prog
   with a title of its own for each document, each bill item's description whole on the page of
   its code with every feature and work-content line starting a line, and in the workbooks the
   description cells line by line in rows high enough and never across a page break, no merged
-  area hiding a text, footers that number each printed page, whole sheet names where they fit.
+  area hiding a text, footers that number each printed page;
+- every page adds up as printed (check_printed_arithmetic): every row of the resource lists its
+  quantity times its price, the analysis's 工程量 as 表-08's, 表-08's 暂估价 合计 as 表-12-2's, the
+  合计 line of 表-11 a full line with its rule, 总说明's frame as high as the page, and every sheet
+  name whole, its own and made of the form and the document's outline title.
 
     report_set_check.py BID_FILE PDF [WORKBOOK ...]
 
@@ -1024,7 +1028,7 @@ def sheets_of(path):
 # description stands whole on the page of its code), the PDF outline nested as the project is
 # (project, single project, unit project, reports) with a title of its own for each document,
 # and the workbooks' sheets as they print: titles that leave the project-name line visible,
-# footers that number each printed page, whole sheet names where they fit, rows high enough for
+# footers that number each printed page, rows high enough for
 # their lines.
 
 BILL_REPORT = "分部分项工程和单价措施项目清单与计价表"
