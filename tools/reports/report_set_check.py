@@ -1454,6 +1454,12 @@ def check_printed_arithmetic(project, code, sections, pdf, books):
             elif report == "综合单价分析表":
                 for n, block in enumerate(analysis_blocks(lines), 1):
                     check_analysis_quantity("%s item %d" % (where, n), block, doc)
+            elif report == "总说明":
+                # The frame below the head reaches down to the form number: most of an A4 page
+                # (842 points) high.
+                head = min((r for (r, _), t in sheet.cells.items() if t.startswith("工程名称")), default=0)
+                frame = sum(sheet.heights[head + 1:-1])
+                check(frame >= 0.6 * 842, "%s: the frame is %.0f points high" % (where, frame))
             elif report == "总价措施项目清单与计价表":
                 height, above, ruled = rules.get(sheet.name, (0, 0, False))
                 check(height >= above - 0.5 and ruled,
