@@ -333,6 +333,50 @@ TEST(QdPrintSource, AnalysisQuantitiesGiveTheItemsOwnFigures) {
   }
 }
 
+// The bill's provisional sums have one source, the provisional materials table: its total is
+// shared out over the items with a provisional price, in proportion to that price times the
+// quantity, so that the items and any run of them add up to it; the bill frame's ZGJHJ (what the
+// summaries' macros ask) gives the same sums. Without amounts in that table each item keeps its
+// price times its quantity.
+TEST(QdPrintSource, ProvisionalSumsAreSharesOfTheMaterialsTable) {
+  struct TCase {
+    const char* what;
+    const char* table;   // the materials table's amount, "" for none
+    const char* shares;  // of the three items
+    const char* jjb;     // ZGJHJ of the whole item table
+    const char* first;   // ZGJHJ of the rows up to the second item
+  };
+  const TCase cases[] = {
+      {"the table's 999.97 shared by 100 : 200 : 700.01", "999.97", "100.00 199.99 699.98", "999.97", "100"},
+      {"no amount in the table", "", "100.00 200.00 700.01", "1000.01", "100"},
+  };
+  for (const TCase& c : cases) {
+    qd_fixture::TQdDocument doc;
+    auto table = std::make_unique<TRcjhzb>(doc.Doc);
+    table->SetTableName("Q_ZGCLB");
+    auto* provisional = static_cast<TRcjhzb*>(doc.Doc->AddTable(std::move(table)));
+    auto material = std::make_unique<TRcjRec>();
+    material->deep = 1, material->Cldm = "C001", material->Je = c.table;
+    provisional->recs()->Add(std::move(material));
+    TGcsjFrame& j = *doc.Jjb;
+    using qd_fixture::TQdDocument;
+    TQdDocument::Row(j, 1, 0, "", "分部分项清单", "", "0");
+    const std::pair<const char*, const char*> items[] = {{"10", "10"}, {"20", "10"}, {"70.001", "10"}};
+    int n = 0;
+    for (const auto& [price, quantity] : items)
+      TQdDocument::Row(j, 2, 2, "01010100100" + std::to_string(++n), "项目", quantity, "1").Zgdj = price;
+    auto report = qd_fixture::SysSourceReport({});
+    const std::string xml = TPrintDataSource_QZ::CreatePrintSource(doc.Jjb, *report);
+    EXPECT_EQ(Select(xml, "//TPntQdItem/FxZgjhj"), c.shares) << c.what;
+    TVarList all{Variant(int32_t(0)), Variant(int32_t(-1))}, first{Variant(int32_t(0)), Variant(int32_t(2))};
+    Variant value;
+    ASSERT_TRUE(j.ExpGetFunc("ZGJHJ", all, value)) << c.what;
+    EXPECT_EQ(value.AsString(), c.jjb) << c.what;
+    ASSERT_TRUE(j.ExpGetFunc("ZGJHJ", first, value)) << c.what;
+    EXPECT_EQ(value.AsString(), c.first) << c.what;
+  }
+}
+
 // The built-in source hands its document on without a text; the layout's node is the same tree
 // as the one its text parses to, and the text keeps the gb2312 declaration.
 TEST(QdPrintSource, DocumentGoesOnWithoutText) {
