@@ -1,6 +1,8 @@
 #include "PrintMan/batch/BatchNaming.h"
 
+#include <algorithm>
 #include <filesystem>
+#include <iterator>
 #include <set>
 
 #include "PrintMan/reports/UserDefPrintTable.h"
@@ -169,13 +171,12 @@ namespace {
 
 // "表-08", "封-2", "表-12-1": a form's number as the standard writes it.
 bool IsFormNumber(std::string_view text) {
-  bool prefix = false;
-  for (std::string_view p : {"表-", "封-", "扉-"})
-    if (text.substr(0, p.size()) == p) {
-      text.remove_prefix(p.size());
-      prefix = true;
-    }
-  if (!prefix || text.empty()) return false;
+  const std::string_view prefixes[] = {"表-", "封-", "扉-"};
+  const auto prefix = std::find_if(std::begin(prefixes), std::end(prefixes),
+                                   [&](std::string_view p) { return text.starts_with(p); });
+  if (prefix == std::end(prefixes)) return false;
+  text.remove_prefix(prefix->size());
+  if (text.empty()) return false;
   bool digit = false;
   for (char c : text) {
     if (c >= '0' && c <= '9') digit = true;
